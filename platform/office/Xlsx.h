@@ -1,0 +1,70 @@
+#pragma once
+// Spreadsheet files (xlsx). XlsxWriter builds a workbook in memory through libxlsxwriter and writes it on
+// save(); XlsxReader reads the cell values of an existing workbook (libzip + pugixml). Rows and columns
+// are 0-based. Both raise OfficeError naming the file; a writer destroyed without save() writes nothing.
+
+#include "platform/office/OfficeError.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+struct XlsxCellStyle {
+    bool bold = false;
+    bool italic = false;
+    QString numberFormat;  // spreadsheet number format, e.g. "#,##0.00"; empty = General
+    int align = 0;         // 0 general, 1 left, 2 centre, 3 right
+};
+
+class XlsxWriter {
+public:
+    explicit XlsxWriter(const QString &path);
+    ~XlsxWriter();
+    XlsxWriter(const XlsxWriter &) = delete;
+    XlsxWriter &operator=(const XlsxWriter &) = delete;
+
+    // Returns the sheet's index. Names longer than 31 characters or holding []:*?/\ are refused.
+    int addSheet(const QString &name);
+    void setColumnWidth(int sheet, int column, double width);  // in characters
+    void writeString(int sheet, int row, int column, const QString &text, const XlsxCellStyle &style = {});
+    void writeNumber(int sheet, int row, int column, double value, const XlsxCellStyle &style = {});
+    void writeBoolean(int sheet, int row, int column, bool value, const XlsxCellStyle &style = {});
+    // A date-time cell; an empty numberFormat becomes "dd/mm/yyyy".
+    void writeDateTime(int sheet, int row, int column, const QDateTime &value, const XlsxCellStyle &style = {});
+    // Writes a QVariant by its type: numbers, booleans, dates and date-times typed, everything else text;
+    // a null value leaves the cell empty.
+    void write(int sheet, int row, int column, const QVariant &value, const XlsxCellStyle &style = {});
+    void save();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+class XlsxReader {
+public:
+    explicit XlsxReader(const QString &path);
+    ~XlsxReader();
+
+    QStringList sheetNames() const;
+    // The used cells of one sheet as rows of values: double for numbers, QString for text, bool for
+    // booleans, QDateTime for numbers styled as dates; empty cells are null QVariants.
+    QList<QList<QVariant>> readSheet(int index) const;
+    QList<QList<QVariant>> readSheet(const QString &name) const;
+
+private:
+    QString path_;
+    QStringList sheetNames_;
+    QStringList sheetPaths_;
+    QStringList sharedStrings_;
+    QList<bool> dateStyles_;  // per cell style index
+    QByteArray readEntry(const QString &entry) const;
+};
+
+// "A1" style reference of a 0-based cell.
+QString xlsxCellName(int row, int column);

@@ -1,0 +1,167 @@
+#include "platform/office/Zip.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+QString zipMessage(zip_t *archive) { return QString::fromUtf8(zip_strerror(archive)); }
+
+QString openMessage(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    QString text = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
+}
+
+bool safeEntryName(const QString &name) {
+    if (name.isEmpty() || name.startsWith('/') || name.startsWith('\\') || name.contains(':'))
+        return false;
+    const QStringList parts = QString(name).replace('\\', '/').split('/');
+    return !parts.contains(QStringLiteral(".."));
+}
+
+}  // namespace
+
+ZipWriter::ZipWriter(const QString &path) : path_(path) {
+    int code = 0;
+    archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive_)
+        throw OfficeError(QStringLiteral("Cannot create the archive %1: %2").arg(path, openMessage(code)));
+}
+
+ZipWriter::~ZipWriter() {
+    if (archive_)
+        zip_discard(archive_);
+}
+
+void ZipWriter::addBytes(const QString &entryName, const QByteArray &data) {
+    if (!archive_)
+        throw OfficeError(QStringLiteral("The archive %1 is already closed").arg(path_));
+    // libzip reads the buffer at close(); give it its own copy.
+    void *copy = std::malloc(data.size() > 0 ? data.size() : 1);
+    if (data.size() > 0)
+        std::memcpy(copy, data.constData(), data.size());
+    zip_source_t *source = zip_source_buffer(archive_, copy, data.size(), 1);
+    if (!source) {
+        std::free(copy);
+        throw OfficeError(QStringLiteral("Cannot add %1 to %2: %3").arg(entryName, path_, zipMessage(archive_)));
+    }
+    if (zip_file_add(archive_, entryName.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_free(source);
+        throw OfficeError(QStringLiteral("Cannot add %1 to %2: %3").arg(entryName, path_, zipMessage(archive_)));
+    }
+}
+
+void ZipWriter::addFile(const QString &entryName, const QString &filePath) {
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw OfficeError(QStringLiteral("Cannot read %1: %2").arg(filePath, file.errorString()));
+    addBytes(entryName, file.readAll());
+}
+
+void ZipWriter::addFolder(const QString &folder, const QString &prefix) {
+    QDir base(folder);
+    if (!base.exists())
+        throw OfficeError(QStringLiteral("The folder %1 does not exist").arg(folder));
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QStringList files;
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    for (const QString &file : files) {
+        QString entry = base.relativeFilePath(file);
+        if (!prefix.isEmpty())
+            entry = prefix + '/' + entry;
+        addFile(entry, file);
+    }
+}
+
+void ZipWriter::close() {
+    if (!archive_)
+        return;
+    if (zip_close(archive_) < 0) {
+        QString message = zipMessage(archive_);
+        zip_discard(archive_);
+        archive_ = nullptr;
+        throw OfficeError(QStringLiteral("Cannot write the archive %1: %2").arg(path_, message));
+    }
+    archive_ = nullptr;
+}
+
+ZipReader::ZipReader(const QString &path) : path_(path) {
+    int code = 0;
+    archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!archive_)
+        throw OfficeError(QStringLiteral("Cannot open the archive %1: %2").arg(path, openMessage(code)));
+}
+
+ZipReader::~ZipReader() {
+    if (archive_)
+        zip_discard(archive_);
+}
+
+QStringList ZipReader::entries() const {
+    QStringList names;
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    for (zip_int64_t i = 0; i < count; ++i)
+        names << QString::fromUtf8(zip_get_name(archive_, i, ZIP_FL_ENC_GUESS));
+    return names;
+}
+
+bool ZipReader::contains(const QString &entryName) const {
+    return zip_name_locate(archive_, entryName.toUtf8().constData(), 0) >= 0;
+}
+
+QByteArray ZipReader::read(const QString &entryName) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(archive_, entryName.toUtf8().constData(), 0, &st) < 0)
+        throw OfficeError(QStringLiteral("The archive %1 has no entry %2").arg(path_, entryName));
+    zip_file_t *file = zip_fopen(archive_, entryName.toUtf8().constData(), 0);
+    if (!file)
+        throw OfficeError(QStringLiteral("Cannot read %1 from %2: %3").arg(entryName, path_, zipMessage(archive_)));
+    QByteArray data;
+    data.resize(static_cast<qsizetype>(st.size));
+    zip_int64_t done = 0;
+    while (done < static_cast<zip_int64_t>(st.size)) {
+        zip_int64_t n = zip_fread(file, data.data() + done, st.size - done);
+        if (n <= 0) {
+            QString message = QString::fromUtf8(zip_file_strerror(file));
+            zip_fclose(file);
+            throw OfficeError(QStringLiteral("Cannot read %1 from %2: %3").arg(entryName, path_, message));
+        }
+        done += n;
+    }
+    zip_fclose(file);
+    return data;
+}
+
+void ZipReader::extractAll(const QString &folder) const {
+    const QStringList names = entries();
+    for (const QString &name : names)
+        if (!safeEntryName(name))
+            throw OfficeError(QStringLiteral("The archive %1 holds an unsafe entry name %2").arg(path_, name));
+    QDir target(folder);
+    if (!target.mkpath(QStringLiteral(".")))
+        throw OfficeError(QStringLiteral("Cannot create the folder %1").arg(folder));
+    for (const QString &name : names) {
+        const QString path = target.filePath(name);
+        if (name.endsWith('/')) {
+            target.mkpath(name);
+            continue;
+        }
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(read(name)) < 0)
+            throw OfficeError(QStringLiteral("Cannot write %1: %2").arg(path, out.errorString()));
+    }
+}
