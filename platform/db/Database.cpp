@@ -1,0 +1,1274 @@
+#include "Database.h"
+
+#include "FbApi.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstring>
+
+using namespace Firebird;
+using fbapi::Status;
+using fbapi::Xpb;
+
+// ---------------------------------------------------------------------------------------------------------
+// DbError
+
+DbError::DbError(Kind kind, const QString &message, QList<qint64> codes, int sqlCode, QString sqlState)
+    : std::runtime_error(message.toStdString()),
+      kind_(kind),
+      message_(message),
+      codes_(std::move(codes)),
+      sqlCode_(sqlCode),
+      sqlState_(std::move(sqlState))
+{
+}
+
+static DbError usageError(const QString &message) { return DbError(DbError::Kind::Usage, message); }
+
+// ---------------------------------------------------------------------------------------------------------
+// Fault injection
+
+namespace {
+
+struct FaultPlan {
+    int count = 0;
+    QString message;
+};
+
+FaultPlan &plan(DbFaults::Op op)
+{
+    static FaultPlan plans[3];
+    return plans[int(op)];
+}
+
+const char *opName(DbFaults::Op op)
+{
+    switch (op) {
+    case DbFaults::Op::Connect: return "connect";
+    case DbFaults::Op::Execute: return "execute";
+    case DbFaults::Op::Commit: return "commit";
+    }
+    return "";
+}
+
+}  // namespace
+
+void DbFaults::failNext(Op op, int count, const QString &message)
+{
+    plan(op).count = count;
+    plan(op).message = message;
+}
+
+void DbFaults::clear()
+{
+    for (Op op : {Op::Connect, Op::Execute, Op::Commit})
+        plan(op) = FaultPlan{};
+}
+
+void DbFaults::check(Op op)
+{
+    FaultPlan &p = plan(op);
+    if (p.count <= 0)
+        return;
+    --p.count;
+    const QString text = p.message.isEmpty()
+                             ? QStringLiteral("Injected failure of %1").arg(QLatin1String(opName(op)))
+                             : p.message;
+    throw DbError(op == Op::Connect ? DbError::Kind::Connection : DbError::Kind::Other, text);
+}
+
+QString dbIdentifier(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+    if (!plain.match(name).hasMatch())
+        throw usageError(QStringLiteral("Invalid identifier: %1").arg(name));
+    return name.toUpper();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// DbConnection
+
+bool DbConnectParams::isRemote() const
+{
+    // host:path or host/port:path; a one-letter prefix is a Windows drive, a leading "/" a local file.
+    static const QRegularExpression remote(QStringLiteral("^[^:/\\\\]{2,}(/[0-9]+)?:"));
+    return database.startsWith(QLatin1String("inet://")) || remote.match(database).hasMatch();
+}
+
+struct DbConnection::Private {
+    IAttachment *att = nullptr;
+    ITransaction *metaTra = nullptr;  // read-only read committed, for prepares outside a transaction
+    DbConnectParams params;
+    QList<DbTransaction *> active;
+
+    ITransaction *metaTransaction()
+    {
+        if (!metaTra) {
+            Xpb tpb(IXpbBuilder::TPB);
+            tpb.tag(isc_tpb_read);
+            tpb.tag(isc_tpb_read_committed);
+            tpb.tag(isc_tpb_rec_version);
+            tpb.tag(isc_tpb_nowait);
+            Status st;
+            metaTra = att->startTransaction(&st, tpb.length(), tpb.buffer());
+            st.check();
+        }
+        return metaTra;
+    }
+};
+
+static QByteArray attachBlock(const DbConnectParams &p, bool create, Xpb &dpb)
+{
+    if (!p.user.isEmpty())
+        dpb.string(isc_dpb_user_name, p.user.toUtf8());
+    if (!p.password.isEmpty())
+        dpb.string(isc_dpb_password, p.password.toUtf8());
+    if (!p.role.isEmpty())
+        dpb.string(isc_dpb_sql_role_name, p.role.toUtf8());
+    dpb.string(isc_dpb_lc_ctype, p.charset.toUtf8());
+    if (create) {
+        dpb.integer(isc_dpb_sql_dialect, 3);
+        dpb.string(isc_dpb_set_db_charset, p.charset.toUtf8());
+        dpb.integer(isc_dpb_page_size, p.pageSize);
+    }
+    return QByteArray(reinterpret_cast<const char *>(dpb.buffer()), int(dpb.length()));
+}
+
+DbConnection::DbConnection() : d(std::make_unique<Private>()) {}
+
+DbConnection::~DbConnection()
+{
+    try {
+        close();
+    } catch (...) {
+        // A lost connection cannot be closed cleanly; the handles are gone either way.
+    }
+}
+
+void DbConnection::open(const DbConnectParams &params)
+{
+    close();
+    DbFaults::check(DbFaults::Op::Connect);
+    Xpb dpb(IXpbBuilder::DPB);
+    const QByteArray block = attachBlock(params, false, dpb);
+    Status st;
+    const QByteArray path = params.database.toUtf8();
+    d->att = fbapi::provider()->attachDatabase(&st, path.constData(), unsigned(block.size()),
+                                               reinterpret_cast<const unsigned char *>(block.constData()));
+    st.check(DbError::Kind::Connection);
+    d->params = params;
+}
+
+void DbConnection::create(const DbConnectParams &params)
+{
+    close();
+    DbFaults::check(DbFaults::Op::Connect);
+    Xpb dpb(IXpbBuilder::DPB);
+    const QByteArray block = attachBlock(params, true, dpb);
+    Status st;
+    const QByteArray path = params.database.toUtf8();
+    d->att = fbapi::provider()->createDatabase(&st, path.constData(), unsigned(block.size()),
+                                               reinterpret_cast<const unsigned char *>(block.constData()));
+    st.check(DbError::Kind::Connection);
+    d->params = params;
+}
+
+void DbConnection::createFromStatement(const QString &createStatement)
+{
+    close();
+    DbFaults::check(DbFaults::Op::Connect);
+    const QByteArray text = createStatement.toUtf8();
+    Status st;
+    FB_BOOLEAN isCreate = FB_FALSE;
+    d->att = fbapi::util()->executeCreateDatabase(&st, unsigned(text.size()), text.constData(), 3, &isCreate);
+    st.check(DbError::Kind::Connection);
+    if (!isCreate || !d->att) {
+        close();
+        throw usageError(QStringLiteral("Not a CREATE DATABASE statement: %1").arg(createStatement));
+    }
+    static const QRegularExpression pathRe(QStringLiteral("^\\s*CREATE\\s+(?:DATABASE|SCHEMA)\\s+'([^']*)'"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    d->params = DbConnectParams{};
+    d->params.database = pathRe.match(createStatement).captured(1);
+}
+
+void DbConnection::close()
+{
+    for (DbTransaction *t : QList<DbTransaction *>(d->active)) {
+        try {
+            t->rollback();
+        } catch (const DbError &) {
+        }
+        t->detachFromConnection();
+    }
+    d->active.clear();
+    if (d->metaTra) {
+        Status st;
+        d->metaTra->rollback(&st);
+        if (st.failed())
+            d->metaTra->release();
+        d->metaTra = nullptr;
+    }
+    if (d->att) {
+        Status st;
+        d->att->detach(&st);
+        if (st.failed())
+            d->att->release();  // a dead connection: drop the handle
+        d->att = nullptr;
+    }
+}
+
+void DbConnection::dropDatabase()
+{
+    if (!d->att)
+        throw usageError(QStringLiteral("Connection is not open"));
+    for (DbTransaction *t : QList<DbTransaction *>(d->active)) {
+        t->rollback();
+        t->detachFromConnection();
+    }
+    d->active.clear();
+    if (d->metaTra) {
+        Status st;
+        d->metaTra->rollback(&st);
+        d->metaTra = nullptr;
+    }
+    Status st;
+    d->att->dropDatabase(&st);
+    st.check();
+    d->att = nullptr;
+}
+
+bool DbConnection::isOpen() const { return d->att != nullptr; }
+
+const DbConnectParams &DbConnection::params() const { return d->params; }
+
+IAttachment *DbConnection::attachment() const { return d->att; }
+
+QList<DbTransaction *> DbConnection::activeTransactions() const { return d->active; }
+
+qint64 DbConnection::genId(const QString &generator, qint64 step)
+{
+    DbTransaction tr(*this);
+    DbStatement st(tr, QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE")
+                           .arg(dbIdentifier(generator))
+                           .arg(step));
+    st.execute();
+    if (!st.next())
+        throw DbError(DbError::Kind::Other, QStringLiteral("Generator %1 returned no value").arg(generator));
+    const qint64 value = st.value(0).toLongLong();
+    st.close();
+    tr.commit();
+    return value;
+}
+
+void DbConnection::setGenerator(const QString &generator, qint64 value)
+{
+    DbTransaction tr(*this);
+    DbStatement st(tr, QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2").arg(dbIdentifier(generator)).arg(value));
+    st.execute();
+    tr.commit();
+}
+
+qint64 DbConnection::executeImmediate(const QString &sql, const QVariantHash &params)
+{
+    DbTransaction tr(*this);
+    DbStatement st(tr, sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        st.setParam(it.key(), it.value());
+    st.execute();
+    const qint64 rows = st.rowsAffected();
+    st.close();
+    tr.commit();
+    return rows;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// DbTransaction
+
+DbTransaction::DbTransaction(DbConnection &connection, DbTransactionOptions options)
+    : connection_(&connection), options_(options)
+{
+    start();
+}
+
+DbTransaction::~DbTransaction()
+{
+    closeCursors();
+    if (tra_) {
+        Status st;
+        tra_->rollback(&st);
+        if (st.failed())
+            tra_->release();
+        tra_ = nullptr;
+    }
+    detachFromConnection();
+}
+
+void DbTransaction::closeCursors()
+{
+    for (DbStatement *s : QList<DbStatement *>(cursors_))
+        s->close();
+    cursors_.clear();
+}
+
+void DbTransaction::detachFromConnection()
+{
+    closeCursors();
+    if (connection_)
+        connection_->d->active.removeAll(this);
+    if (tra_) {
+        tra_->release();
+        tra_ = nullptr;
+    }
+}
+
+void DbTransaction::start()
+{
+    if (tra_)
+        throw usageError(QStringLiteral("Transaction is already active"));
+    if (!connection_ || !connection_->isOpen())
+        throw usageError(QStringLiteral("Connection is not open"));
+    Xpb tpb(IXpbBuilder::TPB);
+    tpb.tag(options_.readOnly ? isc_tpb_read : isc_tpb_write);
+    if (options_.isolation == DbIsolation::Snapshot) {
+        tpb.tag(isc_tpb_concurrency);
+    } else {
+        tpb.tag(isc_tpb_read_committed);
+        tpb.tag(isc_tpb_rec_version);
+    }
+    tpb.tag(options_.wait ? isc_tpb_wait : isc_tpb_nowait);
+    if (options_.wait && options_.lockTimeoutSec > 0)
+        tpb.integer(isc_tpb_lock_timeout, options_.lockTimeoutSec);
+    Status st;
+    tra_ = connection_->attachment()->startTransaction(&st, tpb.length(), tpb.buffer());
+    st.check();
+    if (!connection_->d->active.contains(this))
+        connection_->d->active.append(this);
+}
+
+void DbTransaction::commit()
+{
+    if (!tra_)
+        throw usageError(QStringLiteral("No active transaction to commit"));
+    DbFaults::check(DbFaults::Op::Commit);
+    closeCursors();
+    Status st;
+    tra_->commit(&st);
+    st.check();
+    tra_ = nullptr;  // commit released the interface
+    connection_->d->active.removeAll(this);
+}
+
+void DbTransaction::rollback()
+{
+    if (!tra_)
+        return;
+    closeCursors();
+    Status st;
+    tra_->rollback(&st);
+    if (st.failed()) {
+        tra_->release();
+        tra_ = nullptr;
+        connection_->d->active.removeAll(this);
+        st.check();
+    }
+    tra_ = nullptr;
+    connection_->d->active.removeAll(this);
+}
+
+void DbTransaction::commitRetaining()
+{
+    if (!tra_)
+        throw usageError(QStringLiteral("No active transaction to commit"));
+    DbFaults::check(DbFaults::Op::Commit);
+    Status st;
+    tra_->commitRetaining(&st);
+    st.check();
+}
+
+void DbTransaction::rollbackRetaining()
+{
+    if (!tra_)
+        throw usageError(QStringLiteral("No active transaction to roll back"));
+    closeCursors();
+    Status st;
+    tra_->rollbackRetaining(&st);
+    st.check();
+}
+
+bool DbTransaction::inTransaction() const { return tra_ != nullptr; }
+
+ITransaction *DbTransaction::handle() const { return tra_; }
+
+// ---------------------------------------------------------------------------------------------------------
+// DbStatement
+
+namespace {
+
+constexpr int kUtf8 = 4;
+constexpr int kOctets = 1;
+
+DbType typeOf(unsigned sqlType, int scale, int subType)
+{
+    switch (sqlType & ~1u) {
+    case SQL_SHORT: return scale < 0 ? DbType::Numeric : DbType::Smallint;
+    case SQL_LONG: return scale < 0 ? DbType::Numeric : DbType::Integer;
+    case SQL_INT64: return scale < 0 ? DbType::Numeric : DbType::Bigint;
+    case SQL_FLOAT: return DbType::Float;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return DbType::Double;
+    case SQL_TEXT: return DbType::Char;
+    case SQL_VARYING: return DbType::Varchar;
+    case SQL_TYPE_DATE: return DbType::Date;
+    case SQL_TYPE_TIME: return DbType::Time;
+    case SQL_TIMESTAMP: return DbType::Timestamp;
+    case SQL_BLOB: return subType == 1 ? DbType::TextBlob : DbType::BinaryBlob;
+    case SQL_BOOLEAN: return DbType::Boolean;
+    case SQL_NULL: return DbType::Null;
+    default: return DbType::Other;
+    }
+}
+
+const qint64 kPow10[] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL,
+                         1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL,
+                         10000000000000LL, 100000000000000LL, 1000000000000000LL,
+                         10000000000000000LL, 100000000000000000LL, 1000000000000000000LL};
+
+// Days between 17 Nov 1858, Firebird's day 0, and the Julian day count.
+constexpr qint64 kJulianOffset = 2400001;
+
+ISC_DATE encodeDate(const QDate &date) { return ISC_DATE(date.toJulianDay() - kJulianOffset); }
+QDate decodeDate(ISC_DATE d) { return QDate::fromJulianDay(qint64(d) + kJulianOffset); }
+ISC_TIME encodeTime(const QTime &t) { return ISC_TIME(t.msecsSinceStartOfDay()) * 10; }
+QTime decodeTime(ISC_TIME t) { return QTime::fromMSecsSinceStartOfDay(int(t / 10)); }
+
+struct ParamSlot {
+    QString name;   // upper case
+    int position;   // index into the message
+};
+
+// One piece of metadata per column or parameter, kept in plain memory for fast access.
+struct Slot {
+    unsigned sqlType = 0;
+    int subType = 0;
+    int scale = 0;
+    unsigned length = 0;
+    unsigned charSet = 0;
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+    DbType type = DbType::Other;
+};
+
+QList<Slot> readSlots(IMessageMetadata *meta)
+{
+    Status st;
+    const unsigned n = meta->getCount(&st);
+    st.check();
+    QList<Slot> out;
+    out.reserve(int(n));
+    for (unsigned i = 0; i < n; ++i) {
+        Slot s;
+        s.sqlType = meta->getType(&st, i);
+        s.subType = meta->getSubType(&st, i);
+        s.scale = meta->getScale(&st, i);
+        s.length = meta->getLength(&st, i);
+        s.charSet = meta->getCharSet(&st, i);
+        s.offset = meta->getOffset(&st, i);
+        s.nullOffset = meta->getNullOffset(&st, i);
+        st.check();
+        s.type = typeOf(s.sqlType, s.scale, s.subType);
+        out.append(s);
+    }
+    return out;
+}
+
+// Rewrites ":NAME" and "?" into positional markers, skipping texts, quoted names and comments.
+// Returns the rewritten text and the name of each marker in order.
+QString rewriteParams(const QString &sql, QStringList &names, bool &positional)
+{
+    QString out;
+    out.reserve(sql.size());
+    positional = false;
+    bool named = false;
+    const int n = int(sql.size());
+    // An EXECUTE BLOCK's body refers to its own variables as ":X"; only its header carries parameters.
+    static const QRegularExpression blockRe(QStringLiteral("^\\s*EXECUTE\\s+BLOCK\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const bool block = blockRe.match(sql).hasMatch();
+    int parenDepth = 0;
+    for (int i = 0; i < n;) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += QStringView(sql).mid(i, j + 1 - i);
+            i = j + 1;
+            continue;
+        }
+        if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            int j = int(sql.indexOf(QLatin1Char('\n'), i));
+            if (j < 0)
+                j = n;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            int j = int(sql.indexOf(QLatin1String("*/"), i + 2));
+            j = j < 0 ? n : j + 2;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('('))
+            ++parenDepth;
+        else if (c == QLatin1Char(')'))
+            --parenDepth;
+        if (block && parenDepth == 0 && (c == QLatin1Char('A') || c == QLatin1Char('a')) &&
+            QStringView(sql).mid(i, 2).compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0 &&
+            (i == 0 || !sql.at(i - 1).isLetterOrNumber()) && (i + 2 >= n || !sql.at(i + 2).isLetterOrNumber())) {
+            out += QStringView(sql).mid(i);
+            break;
+        }
+        if (c == QLatin1Char('?')) {
+            positional = true;
+            names.append(QString::number(names.size() + 1));
+            out += QLatin1Char('?');
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char(':') && i + 1 < n &&
+            (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
+            int j = i + 1;
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_') ||
+                             sql.at(j) == QLatin1Char('$')))
+                ++j;
+            named = true;
+            names.append(sql.mid(i + 1, j - i - 1).toUpper());
+            out += QLatin1Char('?');
+            i = j;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    if (named && positional)
+        throw usageError(QStringLiteral("A statement cannot mix named and positional parameters"));
+    return out;
+}
+
+}  // namespace
+
+struct DbStatement::Private {
+    DbConnection *connection = nullptr;
+    DbTransaction *defaultTransaction = nullptr;
+    DbTransaction *execTransaction = nullptr;
+    QString sql;
+    IStatement *stmt = nullptr;
+    unsigned stmtType = 0;
+
+    IMessageMetadata *inMeta = nullptr;
+    QList<Slot> inSlots;
+    QByteArray inBuffer;
+    QStringList markerNames;           // name per marker, in order
+    QStringList uniqueNames;           // distinct names, in first-appearance order
+    QHash<QString, QList<int>> byName; // name -> marker positions
+    QList<QVariant> values;            // per distinct name
+
+    IMessageMetadata *outMeta = nullptr;
+    QList<Slot> outSlots;
+    QList<DbColumn> columns;
+    QHash<QString, int> columnByName;
+    QByteArray outBuffer;
+    QHash<int, QVariant> blobCache;  // blob columns of the current row, read at fetch
+
+    DbStatement *owner = nullptr;
+    DbTransaction *cursorTransaction = nullptr;  // where the open cursor is registered
+    IResultSet *cursor = nullptr;
+    bool pendingRow = false;   // EXECUTE PROCEDURE / RETURNING: one row waiting for next()
+    bool rowValid = false;
+    qint64 affected = -1;
+
+    ~Private() { release(); }
+
+    void release()
+    {
+        closeCursor();
+        if (stmt) {
+            stmt->release();
+            stmt = nullptr;
+        }
+        if (inMeta) {
+            inMeta->release();
+            inMeta = nullptr;
+        }
+        if (outMeta) {
+            outMeta->release();
+            outMeta = nullptr;
+        }
+    }
+
+    void closeCursor()
+    {
+        if (cursor) {
+            Status st;
+            cursor->close(&st);
+            if (st.failed())
+                cursor->release();
+            cursor = nullptr;
+        }
+        if (cursorTransaction) {
+            cursorTransaction->cursors_.removeAll(owner);
+            cursorTransaction = nullptr;
+        }
+        pendingRow = false;
+        rowValid = false;
+        blobCache.clear();
+    }
+
+    void prepare(ITransaction *tra, bool parseParams);
+    void encodeParams(ITransaction *tra);
+    void encodeValue(const Slot &slot, unsigned char *buf, const QVariant &v, const QString &name,
+                     ITransaction *tra);
+    void readBlobs(ITransaction *tra);
+    QVariant decode(int index) const;
+};
+
+void DbStatement::Private::prepare(ITransaction *tra, bool parseParams)
+{
+    bool positional = false;
+    const QString text = parseParams ? rewriteParams(sql, markerNames, positional) : sql;
+    const QByteArray utf8 = text.toUtf8();
+    Status st;
+    stmt = connection->attachment()->prepare(&st, tra, unsigned(utf8.size()), utf8.constData(), 3,
+                                             IStatement::PREPARE_PREFETCH_METADATA);
+    st.check();
+    stmtType = stmt->getType(&st);
+    st.check();
+
+    // Input: CHAR parameters travel as VARCHAR of the same size and untyped ones as text, so any string
+    // can be bound without padding; the server converts.
+    IMessageMetadata *described = stmt->getInputMetadata(&st);
+    st.check();
+    const unsigned inCount = described->getCount(&st);
+    st.check();
+    if (inCount != unsigned(markerNames.size())) {
+        described->release();
+        throw usageError(QStringLiteral("Parameter count mismatch in: %1").arg(sql));
+    }
+    IMetadataBuilder *builder = described->getBuilder(&st);
+    st.check();
+    for (unsigned i = 0; i < inCount; ++i) {
+        const unsigned t = described->getType(&st, i) & ~1u;
+        if (t == SQL_TEXT) {
+            builder->setType(&st, i, SQL_VARYING);
+        } else if (t == SQL_NULL) {
+            builder->setType(&st, i, SQL_VARYING);
+            builder->setLength(&st, i, 32000);
+            builder->setCharSet(&st, i, kUtf8);
+        }
+        st.check();
+    }
+    inMeta = builder->getMetadata(&st);
+    st.check();
+    builder->release();
+    described->release();
+    inSlots = readSlots(inMeta);
+    const unsigned inLength = inMeta->getMessageLength(&st);
+    st.check();
+    inBuffer = QByteArray(int(inLength), '\0');
+    for (int i = 0; i < markerNames.size(); ++i) {
+        const QString &name = markerNames.at(i);
+        if (!byName.contains(name))
+            uniqueNames.append(name);
+        byName[name].append(i);
+    }
+    values = QList<QVariant>(uniqueNames.size());
+
+    outMeta = stmt->getOutputMetadata(&st);
+    st.check();
+    outSlots = readSlots(outMeta);
+    const unsigned outLength = outMeta->getMessageLength(&st);
+    st.check();
+    outBuffer = QByteArray(int(outLength), '\0');
+    for (int i = 0; i < outSlots.size(); ++i) {
+        const Slot &s = outSlots.at(i);
+        DbColumn c;
+        c.name = QString::fromUtf8(outMeta->getAlias(&st, unsigned(i)));
+        c.field = QString::fromUtf8(outMeta->getField(&st, unsigned(i)));
+        c.relation = QString::fromUtf8(outMeta->getRelation(&st, unsigned(i)));
+        c.nullable = outMeta->isNullable(&st, unsigned(i));
+        st.check();
+        c.type = s.type;
+        c.scale = s.scale;
+        c.length = int(s.length);
+        c.subType = s.subType;
+        c.charSet = int(s.charSet);
+        if (c.type == DbType::Char || c.type == DbType::Varchar)
+            c.charLength = s.charSet == kUtf8 ? int(s.length) / 4 : int(s.length);
+        if (c.name.isEmpty())
+            c.name = c.field;
+        columnByName.insert(c.name.toUpper(), i);
+        columns.append(c);
+    }
+}
+
+static qint64 toScaled(const QVariant &v, int scale, const QString &name)
+{
+    const int digits = -scale;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Bool:
+        return v.toLongLong() * kPow10[digits];
+    default:
+        break;
+    }
+    bool ok = false;
+    const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        throw usageError(QStringLiteral("Parameter %1: not a number: %2").arg(name, v.toString()));
+    const double scaled = d * double(kPow10[digits]);
+    if (std::fabs(scaled) > 9.2e18)
+        throw usageError(QStringLiteral("Parameter %1: number out of range: %2").arg(name, v.toString()));
+    return std::llround(scaled);
+}
+
+static QDate toDate(const QVariant &v, const QString &name)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    const QDate d = QDate::fromString(v.toString().trimmed().left(10), Qt::ISODate);
+    if (!d.isValid())
+        throw usageError(QStringLiteral("Parameter %1: not a date: %2").arg(name, v.toString()));
+    return d;
+}
+
+static QTime toTime(const QVariant &v, const QString &name)
+{
+    if (v.typeId() == QMetaType::QTime)
+        return v.toTime();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().time();
+    const QTime t = QTime::fromString(v.toString().trimmed(), Qt::ISODateWithMs);
+    if (!t.isValid())
+        throw usageError(QStringLiteral("Parameter %1: not a time: %2").arg(name, v.toString()));
+    return t;
+}
+
+static QDateTime toDateTime(const QVariant &v, const QString &name)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    QDateTime dt = QDateTime::fromString(v.toString().trimmed(), Qt::ISODateWithMs);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(v.toString().trimmed(), Qt::ISODate);
+        if (d.isValid())
+            dt = d.startOfDay();
+    }
+    if (!dt.isValid())
+        throw usageError(QStringLiteral("Parameter %1: not a timestamp: %2").arg(name, v.toString()));
+    return dt;
+}
+
+static QByteArray toBytes(const QVariant &v, unsigned charSet)
+{
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(Qt::ISODate).toUtf8();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+    if (v.typeId() == QMetaType::Double)
+        return QByteArray::number(v.toDouble(), 'g', 17);
+    const QString s = v.toString();
+    return charSet == kUtf8 || charSet == 0 || charSet == 3 /* UNICODE_FSS */ ? s.toUtf8() : s.toLatin1();
+}
+
+void DbStatement::Private::encodeValue(const Slot &s, unsigned char *buf, const QVariant &v, const QString &name,
+                                       ITransaction *tra)
+{
+    unsigned char *p = buf + s.offset;
+    switch (s.sqlType & ~1u) {
+    case SQL_SHORT: {
+        const qint64 x = s.scale < 0 ? toScaled(v, s.scale, name) : toScaled(v, 0, name);
+        if (x < -32768 || x > 32767)
+            throw usageError(QStringLiteral("Parameter %1: out of SMALLINT range: %2").arg(name, v.toString()));
+        const qint16 y = qint16(x);
+        std::memcpy(p, &y, sizeof y);
+        break;
+    }
+    case SQL_LONG: {
+        const qint64 x = toScaled(v, s.scale, name);
+        if (x < INT32_MIN || x > INT32_MAX)
+            throw usageError(QStringLiteral("Parameter %1: out of INTEGER range: %2").arg(name, v.toString()));
+        const qint32 y = qint32(x);
+        std::memcpy(p, &y, sizeof y);
+        break;
+    }
+    case SQL_INT64: {
+        const qint64 x = toScaled(v, s.scale, name);
+        std::memcpy(p, &x, sizeof x);
+        break;
+    }
+    case SQL_FLOAT: {
+        bool ok = false;
+        const float f = float(v.toDouble(&ok));
+        if (!ok)
+            throw usageError(QStringLiteral("Parameter %1: not a number: %2").arg(name, v.toString()));
+        std::memcpy(p, &f, sizeof f);
+        break;
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        bool ok = false;
+        const double f = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+        if (!ok)
+            throw usageError(QStringLiteral("Parameter %1: not a number: %2").arg(name, v.toString()));
+        std::memcpy(p, &f, sizeof f);
+        break;
+    }
+    case SQL_VARYING: {
+        const QByteArray bytes = toBytes(v, s.charSet);
+        if (unsigned(bytes.size()) > s.length)
+            throw DbError(DbError::Kind::Other,
+                          QStringLiteral("String truncation: parameter %1 is longer than %2 bytes")
+                              .arg(name)
+                              .arg(s.length));
+        const quint16 len = quint16(bytes.size());
+        std::memcpy(p, &len, sizeof len);
+        std::memcpy(p + 2, bytes.constData(), size_t(bytes.size()));
+        break;
+    }
+    case SQL_TYPE_DATE: {
+        const ISC_DATE x = encodeDate(toDate(v, name));
+        std::memcpy(p, &x, sizeof x);
+        break;
+    }
+    case SQL_TYPE_TIME: {
+        const ISC_TIME x = encodeTime(toTime(v, name));
+        std::memcpy(p, &x, sizeof x);
+        break;
+    }
+    case SQL_TIMESTAMP: {
+        const QDateTime dt = toDateTime(v, name);
+        ISC_TIMESTAMP ts;
+        ts.timestamp_date = encodeDate(dt.date());
+        ts.timestamp_time = encodeTime(dt.time());
+        std::memcpy(p, &ts, sizeof ts);
+        break;
+    }
+    case SQL_BOOLEAN: {
+        const FB_BOOLEAN b = v.toBool() ? FB_TRUE : FB_FALSE;
+        std::memcpy(p, &b, sizeof b);
+        break;
+    }
+    case SQL_BLOB: {
+        const QByteArray bytes = s.subType == 1 && v.typeId() != QMetaType::QByteArray ? v.toString().toUtf8()
+                                                                                      : v.toByteArray();
+        ISC_QUAD id{};
+        Status st;
+        IBlob *blob = connection->attachment()->createBlob(&st, tra, &id, 0, nullptr);
+        st.check();
+        constexpr qsizetype kChunk = 32768;
+        for (qsizetype off = 0; off < bytes.size(); off += kChunk) {
+            const qsizetype len = std::min(kChunk, bytes.size() - off);
+            blob->putSegment(&st, unsigned(len), bytes.constData() + off);
+            if (st.failed()) {
+                DbError e = st.error();
+                st.clear();
+                blob->cancel(&st);
+                throw e;
+            }
+        }
+        blob->close(&st);
+        st.check();
+        std::memcpy(p, &id, sizeof id);
+        break;
+    }
+    default:
+        throw usageError(QStringLiteral("Parameter %1: unsupported type %2").arg(name).arg(s.sqlType));
+    }
+}
+
+void DbStatement::Private::encodeParams(ITransaction *tra)
+{
+    unsigned char *buf = reinterpret_cast<unsigned char *>(inBuffer.data());
+    for (int u = 0; u < uniqueNames.size(); ++u) {
+        const QVariant &v = values.at(u);
+        const bool null = !v.isValid() || v.isNull();
+        for (int pos : byName.value(uniqueNames.at(u))) {
+            const Slot &s = inSlots.at(pos);
+            const short flag = null ? -1 : 0;
+            std::memcpy(buf + s.nullOffset, &flag, sizeof flag);
+            if (!null)
+                encodeValue(s, buf, v, uniqueNames.at(u), tra);
+        }
+    }
+}
+
+void DbStatement::Private::readBlobs(ITransaction *tra)
+{
+    blobCache.clear();
+    const unsigned char *buf = reinterpret_cast<const unsigned char *>(outBuffer.constData());
+    for (int i = 0; i < outSlots.size(); ++i) {
+        const Slot &s = outSlots.at(i);
+        if ((s.sqlType & ~1u) != SQL_BLOB)
+            continue;
+        short null = 0;
+        std::memcpy(&null, buf + s.nullOffset, sizeof null);
+        if (null)
+            continue;
+        ISC_QUAD id;
+        std::memcpy(&id, buf + s.offset, sizeof id);
+        Status st;
+        IBlob *blob = connection->attachment()->openBlob(&st, tra, &id, 0, nullptr);
+        st.check();
+        QByteArray data;
+        char chunk[32768];
+        for (;;) {
+            unsigned got = 0;
+            const int r = blob->getSegment(&st, sizeof chunk, chunk, &got);
+            if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT) {
+                data.append(chunk, int(got));
+                continue;
+            }
+            if (r == IStatus::RESULT_NO_DATA)
+                break;
+            DbError e = st.error();
+            st.clear();
+            blob->close(&st);
+            throw e;
+        }
+        blob->close(&st);
+        st.check();
+        blobCache.insert(i, s.subType == 1 ? QVariant(QString::fromUtf8(data)) : QVariant(data));
+    }
+}
+
+QVariant DbStatement::Private::decode(int index) const
+{
+    const Slot &s = outSlots.at(index);
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(outBuffer.constData()) + s.offset;
+    short null = 0;
+    std::memcpy(&null, outBuffer.constData() + s.nullOffset, sizeof null);
+    if (null)
+        return QVariant();
+    switch (s.sqlType & ~1u) {
+    case SQL_SHORT: {
+        qint16 x;
+        std::memcpy(&x, p, sizeof x);
+        return s.scale < 0 ? QVariant(double(x) / double(kPow10[-s.scale])) : QVariant(qint64(x));
+    }
+    case SQL_LONG: {
+        qint32 x;
+        std::memcpy(&x, p, sizeof x);
+        return s.scale < 0 ? QVariant(double(x) / double(kPow10[-s.scale])) : QVariant(qint64(x));
+    }
+    case SQL_INT64: {
+        qint64 x;
+        std::memcpy(&x, p, sizeof x);
+        return s.scale < 0 ? QVariant(double(x) / double(kPow10[-s.scale])) : QVariant(x);
+    }
+    case SQL_FLOAT: {
+        float f;
+        std::memcpy(&f, p, sizeof f);
+        return QVariant(double(f));
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        double f;
+        std::memcpy(&f, p, sizeof f);
+        return QVariant(f);
+    }
+    case SQL_TEXT: {
+        if (s.charSet == kOctets)
+            return QVariant(QByteArray(reinterpret_cast<const char *>(p), int(s.length)));
+        QString text = QString::fromUtf8(reinterpret_cast<const char *>(p), int(s.length));
+        // UTF8 CHAR(n) arrives as 4n bytes padded with blanks; keep n characters.
+        const int chars = s.charSet == kUtf8 ? int(s.length) / 4 : int(s.length);
+        if (text.size() > chars)
+            text.truncate(chars);
+        return QVariant(text);
+    }
+    case SQL_VARYING: {
+        quint16 len;
+        std::memcpy(&len, p, sizeof len);
+        if (s.charSet == kOctets)
+            return QVariant(QByteArray(reinterpret_cast<const char *>(p + 2), len));
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(p + 2), len));
+    }
+    case SQL_TYPE_DATE: {
+        ISC_DATE d;
+        std::memcpy(&d, p, sizeof d);
+        return QVariant(decodeDate(d));
+    }
+    case SQL_TYPE_TIME: {
+        ISC_TIME t;
+        std::memcpy(&t, p, sizeof t);
+        return QVariant(decodeTime(t));
+    }
+    case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP ts;
+        std::memcpy(&ts, p, sizeof ts);
+        return QVariant(QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time)));
+    }
+    case SQL_BOOLEAN: return QVariant(*p != 0);
+    case SQL_BLOB: return blobCache.value(index);
+    default: return QVariant();
+    }
+}
+
+static std::unique_ptr<DbStatement::Private> makeStatement(DbConnection &connection, DbTransaction *tr,
+                                                           const QString &sql, ITransaction *metaTra)
+{
+    if (!connection.isOpen())
+        throw usageError(QStringLiteral("Connection is not open"));
+    auto d = std::make_unique<DbStatement::Private>();
+    d->connection = &connection;
+    d->defaultTransaction = tr;
+    d->sql = sql;
+    // DDL carries PSQL bodies whose ":X" are variables, not parameters.
+    static const QRegularExpression ddlRe(
+        QStringLiteral("^\\s*(CREATE|ALTER|RECREATE|DROP|COMMENT|GRANT|REVOKE|DECLARE|SET\\s+(TERM|STATISTICS|GENERATOR))\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    const bool parseParams = !ddlRe.match(sql).hasMatch();
+    ITransaction *tra = tr && tr->inTransaction() ? tr->handle() : metaTra;
+    d->prepare(tra, parseParams);
+    return d;
+}
+
+// Without an active transaction the statement is prepared in the connection's metadata transaction,
+// which lives as long as the connection.
+DbStatement::DbStatement(DbTransaction &transaction, const QString &sql)
+    : d(makeStatement(transaction.connection(), &transaction, sql,
+                      transaction.inTransaction() || !transaction.connection().isOpen()
+                          ? nullptr
+                          : transaction.connection().d->metaTransaction()))
+{
+    d->owner = this;
+}
+
+DbStatement::DbStatement(DbConnection &connection, const QString &sql)
+    : d(makeStatement(connection, nullptr, sql, connection.isOpen() ? connection.d->metaTransaction() : nullptr))
+{
+    d->owner = this;
+}
+
+DbStatement::~DbStatement() = default;
+
+const QString &DbStatement::sql() const { return d->sql; }
+
+DbStatementType DbStatement::type() const
+{
+    switch (d->stmtType) {
+    case isc_info_sql_stmt_select: return DbStatementType::Select;
+    case isc_info_sql_stmt_select_for_upd: return DbStatementType::SelectForUpdate;
+    case isc_info_sql_stmt_insert: return DbStatementType::Insert;
+    case isc_info_sql_stmt_update: return DbStatementType::Update;
+    case isc_info_sql_stmt_delete: return DbStatementType::Delete;
+    case isc_info_sql_stmt_exec_procedure: return DbStatementType::ExecProcedure;
+    case isc_info_sql_stmt_ddl: return DbStatementType::Ddl;
+    default: return DbStatementType::Other;
+    }
+}
+
+QStringList DbStatement::paramNames() const { return d->uniqueNames; }
+
+bool DbStatement::hasParam(const QString &name) const { return d->byName.contains(name.toUpper()); }
+
+DbType DbStatement::paramType(const QString &name) const
+{
+    const auto it = d->byName.constFind(name.toUpper());
+    if (it == d->byName.constEnd())
+        throw usageError(QStringLiteral("Unknown parameter: %1").arg(name));
+    return d->inSlots.at(it->first()).type;
+}
+
+void DbStatement::setParam(const QString &name, const QVariant &value)
+{
+    const int u = int(d->uniqueNames.indexOf(name.toUpper()));
+    if (u < 0)
+        throw usageError(QStringLiteral("Unknown parameter: %1").arg(name));
+    d->values[u] = value;
+}
+
+void DbStatement::setParamNull(const QString &name) { setParam(name, QVariant()); }
+
+void DbStatement::setParam(int index, const QVariant &value)
+{
+    if (index < 0 || index >= d->values.size())
+        throw usageError(QStringLiteral("Parameter index out of range: %1").arg(index));
+    d->values[index] = value;
+}
+
+void DbStatement::clearParams()
+{
+    for (QVariant &v : d->values)
+        v = QVariant();
+}
+
+void DbStatement::execute()
+{
+    if (!d->defaultTransaction)
+        throw usageError(QStringLiteral("No transaction given for: %1").arg(d->sql));
+    execute(*d->defaultTransaction);
+}
+
+void DbStatement::execute(DbTransaction &transaction)
+{
+    if (&transaction.connection() != d->connection)
+        throw usageError(QStringLiteral("Transaction belongs to another connection"));
+    if (!transaction.inTransaction())
+        throw usageError(QStringLiteral("Transaction is not active"));
+    d->closeCursor();
+    DbFaults::check(DbFaults::Op::Execute);
+    ITransaction *tra = transaction.handle();
+    d->execTransaction = &transaction;
+    d->encodeParams(tra);
+    Status st;
+    void *in = d->inBuffer.data();
+    if (d->stmtType == isc_info_sql_stmt_select || d->stmtType == isc_info_sql_stmt_select_for_upd) {
+        d->cursor = d->stmt->openCursor(&st, tra, d->inMeta, in, d->outMeta, 0);
+        st.check();
+        d->cursorTransaction = &transaction;
+        transaction.cursors_.append(this);
+        d->affected = -1;
+        return;
+    }
+    const bool hasOutput = !d->outSlots.isEmpty();
+    d->stmt->execute(&st, tra, d->inMeta, in, hasOutput ? d->outMeta : nullptr,
+                     hasOutput ? d->outBuffer.data() : nullptr);
+    st.check();
+    d->affected = qint64(d->stmt->getAffectedRecords(&st));
+    st.check();
+    if (hasOutput) {
+        d->readBlobs(tra);
+        d->pendingRow = true;
+        d->rowValid = true;
+    }
+}
+
+bool DbStatement::next()
+{
+    if (d->pendingRow) {
+        d->pendingRow = false;
+        d->rowValid = true;
+        return true;
+    }
+    if (!d->cursor) {
+        d->rowValid = false;
+        return false;
+    }
+    Status st;
+    const int r = d->cursor->fetchNext(&st, d->outBuffer.data());
+    if (r == IStatus::RESULT_OK) {
+        d->rowValid = true;
+        if (d->execTransaction && d->execTransaction->inTransaction())
+            d->readBlobs(d->execTransaction->handle());
+        return true;
+    }
+    if (st.failed()) {
+        DbError e = st.error();
+        d->closeCursor();
+        throw e;
+    }
+    d->closeCursor();
+    return false;
+}
+
+void DbStatement::close() { d->closeCursor(); }
+
+bool DbStatement::isOpen() const { return d->cursor != nullptr || d->pendingRow; }
+
+qint64 DbStatement::rowsAffected() const { return d->affected; }
+
+int DbStatement::columnCount() const { return int(d->columns.size()); }
+
+const DbColumn &DbStatement::column(int index) const { return d->columns.at(index); }
+
+const QList<DbColumn> &DbStatement::columns() const { return d->columns; }
+
+int DbStatement::columnIndex(const QString &name) const { return d->columnByName.value(name.toUpper(), -1); }
+
+bool DbStatement::isNull(int index) const
+{
+    if (!d->rowValid)
+        throw usageError(QStringLiteral("No current row"));
+    short null = 0;
+    std::memcpy(&null, d->outBuffer.constData() + d->outSlots.at(index).nullOffset, sizeof null);
+    return null != 0;
+}
+
+QVariant DbStatement::value(int index) const
+{
+    if (!d->rowValid)
+        throw usageError(QStringLiteral("No current row"));
+    if (index < 0 || index >= d->outSlots.size())
+        throw usageError(QStringLiteral("Column index out of range: %1").arg(index));
+    return d->decode(index);
+}
+
+QVariant DbStatement::value(const QString &name) const
+{
+    const int i = columnIndex(name);
+    if (i < 0)
+        throw usageError(QStringLiteral("Unknown column: %1").arg(name));
+    return value(i);
+}
+
+qint64 DbStatement::scaledValue(int index) const
+{
+    if (isNull(index))
+        return 0;
+    const Slot &s = d->outSlots.at(index);
+    const char *p = d->outBuffer.constData() + s.offset;
+    switch (s.sqlType & ~1u) {
+    case SQL_SHORT: {
+        qint16 x;
+        std::memcpy(&x, p, sizeof x);
+        return x;
+    }
+    case SQL_LONG: {
+        qint32 x;
+        std::memcpy(&x, p, sizeof x);
+        return x;
+    }
+    case SQL_INT64: {
+        qint64 x;
+        std::memcpy(&x, p, sizeof x);
+        return x;
+    }
+    default: throw usageError(QStringLiteral("Column %1 is not an exact number").arg(index));
+    }
+}
+
+QList<QVariantList> DbStatement::fetchAll()
+{
+    QList<QVariantList> rows;
+    while (next()) {
+        QVariantList row;
+        row.reserve(columnCount());
+        for (int i = 0; i < columnCount(); ++i)
+            row.append(value(i));
+        rows.append(row);
+    }
+    return rows;
+}

@@ -1,0 +1,252 @@
+#pragma once
+// Firebird access: connections, transactions, prepared statements with named parameters, generators.
+// A DbConnection owns its attachment; DbTransaction and DbStatement borrow a connection and must not
+// outlive it. Every call raises DbError on failure. Nothing here is thread-safe: one connection is used
+// by one thread at a time (a background task opens its own connection).
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <QVariant>
+
+#include <memory>
+#include <stdexcept>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+}
+
+// A database failure: the server's message text with its codes. Kind tells the cases callers act on.
+class DbError : public std::runtime_error {
+public:
+    enum class Kind {
+        Other,
+        UpdateConflict,   // another transaction changed or locked the row (also deadlock, lock timeout)
+        UniqueViolation,  // primary or unique key violated
+        ForeignKey,       // foreign key violated
+        Exception,        // a user exception raised by PSQL (name in exceptionName())
+        Connection,       // attach/create failed or the connection was lost
+        Usage,            // a mistake of the caller: unknown parameter, wrong type, closed statement
+    };
+
+    DbError(Kind kind, const QString &message, QList<qint64> codes = {}, int sqlCode = 0,
+            QString sqlState = {});
+
+    Kind kind() const { return kind_; }
+    QString message() const { return message_; }
+    const QList<qint64> &codes() const { return codes_; }  // ISC status codes in order
+    qint64 gdsCode() const { return codes_.isEmpty() ? 0 : codes_.first(); }
+    int sqlCode() const { return sqlCode_; }
+    QString sqlState() const { return sqlState_; }
+    QString exceptionName() const { return exceptionName_; }
+    void setExceptionName(const QString &name) { exceptionName_ = name; }
+
+    bool isUpdateConflict() const { return kind_ == Kind::UpdateConflict; }
+    bool isUniqueViolation() const { return kind_ == Kind::UniqueViolation; }
+
+private:
+    Kind kind_;
+    QString message_;
+    QList<qint64> codes_;
+    int sqlCode_;
+    QString sqlState_;
+    QString exceptionName_;
+};
+
+// Where and as whom to attach. A database without a host opens the file in-process (embedded); "host:path"
+// or "host/port:path" goes to a Firebird server. Credentials come from settings, never from code.
+struct DbConnectParams {
+    QString database;
+    QString user;
+    QString password;
+    QString role;
+    QString charset = QStringLiteral("UTF8");
+    int pageSize = 8192;  // used by create only
+
+    bool isRemote() const;
+};
+
+enum class DbIsolation {
+    ReadCommitted,  // read committed, record versions: saving and numbering
+    Snapshot,       // repeatable view of the data: reports
+};
+
+struct DbTransactionOptions {
+    DbIsolation isolation = DbIsolation::ReadCommitted;
+    bool readOnly = false;
+    bool wait = true;         // wait for a locked row, or fail at once
+    int lockTimeoutSec = 0;   // with wait: 0 waits for ever
+};
+
+class DbTransaction;
+class DbStatement;
+
+class DbConnection {
+public:
+    DbConnection();
+    ~DbConnection();
+    DbConnection(const DbConnection &) = delete;
+    DbConnection &operator=(const DbConnection &) = delete;
+
+    void open(const DbConnectParams &params);
+    // Creates the database (dialect 3, the character set of params) and stays attached to it.
+    void create(const DbConnectParams &params);
+    // Runs an isql-style "CREATE DATABASE ..." statement and stays attached to the new database.
+    void createFromStatement(const QString &createStatement);
+    void close();  // rolls back open transactions first
+    void dropDatabase();
+    bool isOpen() const;
+    const DbConnectParams &params() const;
+
+    // Generators. The name must be a plain identifier; it is checked, never spliced blindly.
+    qint64 genId(const QString &generator, qint64 step = 1);
+    void setGenerator(const QString &generator, qint64 value);
+
+    // One statement in a transaction of its own, committed; returns the rows affected.
+    qint64 executeImmediate(const QString &sql, const QVariantHash &params = {});
+
+    QList<DbTransaction *> activeTransactions() const;
+    Firebird::IAttachment *attachment() const;
+
+    struct Private;
+
+private:
+    friend class DbTransaction;
+    friend class DbStatement;
+    std::unique_ptr<Private> d;
+};
+
+// A unit of work. Commit is explicit; the destructor rolls back whatever was not committed.
+class DbTransaction {
+public:
+    explicit DbTransaction(DbConnection &connection, DbTransactionOptions options = {});
+    ~DbTransaction();
+    DbTransaction(const DbTransaction &) = delete;
+    DbTransaction &operator=(const DbTransaction &) = delete;
+
+    void start();  // again, after commit or rollback
+    void commit();
+    void rollback();
+    void commitRetaining();
+    void rollbackRetaining();
+    bool inTransaction() const;
+
+    DbConnection &connection() const { return *connection_; }
+    const DbTransactionOptions &options() const { return options_; }
+    Firebird::ITransaction *handle() const;
+
+private:
+    friend class DbConnection;
+    friend class DbStatement;
+    void detachFromConnection();
+    void closeCursors();  // cursors die with the transaction: close them before it ends
+    DbConnection *connection_;
+    QList<DbStatement *> cursors_;
+    DbTransactionOptions options_;
+    Firebird::ITransaction *tra_ = nullptr;
+};
+
+enum class DbType {
+    Null,  // a parameter whose type the server could not tell (":p IS NULL")
+    Smallint,
+    Integer,
+    Bigint,
+    Float,
+    Double,
+    Numeric,  // DECIMAL/NUMERIC with scale; values are double, scaledValue() gives the exact integer
+    Char,
+    Varchar,
+    Date,
+    Time,
+    Timestamp,
+    TextBlob,
+    BinaryBlob,
+    Boolean,
+    Other,
+};
+
+struct DbColumn {
+    QString name;      // alias as the select list gives it
+    QString field;     // underlying column name, empty for expressions
+    QString relation;  // table or view, empty for expressions
+    DbType type = DbType::Other;
+    int scale = 0;        // 0 or negative for NUMERIC
+    int length = 0;       // bytes in the message
+    int charLength = 0;   // characters, for CHAR and VARCHAR
+    int subType = 0;
+    int charSet = 0;
+    bool nullable = true;
+};
+
+enum class DbStatementType { Select, SelectForUpdate, Insert, Update, Delete, ExecProcedure, Ddl, Other };
+
+// A prepared statement. Named parameters are written ":NAME" (one name may occur several times, each
+// occurrence gets the same value); "?" gives positional parameters named "1", "2" ... in order. A select
+// is executed and then read with next(); EXECUTE PROCEDURE and "... RETURNING" give one row readable
+// at once. The statement is prepared once and executed as often as wanted, in any transaction of its
+// connection.
+class DbStatement {
+public:
+    DbStatement(DbTransaction &transaction, const QString &sql);
+    DbStatement(DbConnection &connection, const QString &sql);  // execute(tr) names the transaction
+    ~DbStatement();
+    DbStatement(const DbStatement &) = delete;
+    DbStatement &operator=(const DbStatement &) = delete;
+
+    const QString &sql() const;
+    DbStatementType type() const;
+
+    // Parameters, by name (case-insensitive) or by position. An invalid QVariant binds NULL.
+    QStringList paramNames() const;
+    bool hasParam(const QString &name) const;
+    DbType paramType(const QString &name) const;
+    void setParam(const QString &name, const QVariant &value);
+    void setParamNull(const QString &name);
+    void setParam(int index, const QVariant &value);  // index into paramNames()
+    void clearParams();                                // all NULL
+
+    void execute();  // in the transaction given at construction
+    void execute(DbTransaction &transaction);
+    bool next();     // the next row of a select; false at the end, then the cursor is closed
+    void close();    // closes an open cursor
+    bool isOpen() const;  // a cursor is open or a single result row is pending
+    qint64 rowsAffected() const;
+
+    int columnCount() const;
+    const DbColumn &column(int index) const;
+    const QList<DbColumn> &columns() const;
+    int columnIndex(const QString &name) const;  // by alias, case-insensitive; -1 when absent
+    bool isNull(int index) const;
+    // Values of the current row: qint64 for integers, double for floating and NUMERIC, QString for text
+    // and text BLOBs, QByteArray for binary BLOBs and OCTETS text, QDate, QTime, QDateTime, bool.
+    QVariant value(int index) const;
+    QVariant value(const QString &name) const;
+    qint64 scaledValue(int index) const;  // NUMERIC as the stored integer (value * 10^-scale)
+
+    // Reads every remaining row of a select into memory.
+    QList<QVariantList> fetchAll();
+
+    struct Private;
+
+private:
+    std::unique_ptr<Private> d;
+};
+
+// Tests tell the layer to fail the next operations of one kind, so every error path of a save has a test.
+class DbFaults {
+public:
+    enum class Op { Connect, Execute, Commit };
+    static void failNext(Op op, int count = 1, const QString &message = {});
+    static void clear();
+    static void check(Op op);  // raises the injected DbError when one is due
+};
+
+// Quotes an identifier for the places SQL cannot bind it (generator names, table names chosen from a
+// fixed list). Refuses anything that is not a plain identifier.
+QString dbIdentifier(const QString &name);

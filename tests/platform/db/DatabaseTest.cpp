@@ -1,0 +1,299 @@
+#include "DbTestUtil.h"
+
+#include <QThread>
+
+#include <cmath>
+#include <future>
+
+namespace {
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db.exec(QStringLiteral(
+            "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, S SMALLINT, I INTEGER, B BIGINT,"
+            " DP DOUBLE PRECISION, F FLOAT, N NUMERIC(15,2), D4 DECIMAL(18,4), C CHAR(5), V VARCHAR(40),"
+            " DT DATE, TM TIME, TS TIMESTAMP, TB BLOB SUB_TYPE TEXT, BB BLOB SUB_TYPE BINARY, BO BOOLEAN)"));
+    }
+    ScratchDb db;
+};
+
+QVariant roundTrip(DbConnection &conn, const QString &column, const QVariant &in)
+{
+    DbTransaction tr(conn);
+    DbStatement del(tr, QStringLiteral("DELETE FROM T"));
+    del.execute();
+    DbStatement ins(tr, QStringLiteral("INSERT INTO T (ID, %1) VALUES (1, :V)").arg(column));
+    ins.setParam(QStringLiteral("V"), in);
+    ins.execute();
+    EXPECT_EQ(ins.rowsAffected(), 1);
+    DbStatement sel(tr, QStringLiteral("SELECT %1 FROM T WHERE ID = 1").arg(column));
+    sel.execute();
+    EXPECT_TRUE(sel.next());
+    QVariant out = sel.value(0);
+    EXPECT_FALSE(sel.next());
+    tr.commit();
+    return out;
+}
+
+TEST_F(DatabaseTest, EveryColumnTypeRoundTrips)
+{
+    const QString utf8 = QStringLiteral("Grüße – 東京 ✓");
+    struct Case {
+        const char *column;
+        QVariant in;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"S", -32768, qint64(-32768)},
+        {"I", 2147483647, qint64(2147483647)},
+        {"B", qint64(-9007199254740993LL), qint64(-9007199254740993LL)},
+        {"DP", 1234567.891234, 1234567.891234},
+        {"N", 12.345, 12.35},          // half away from zero onto the column's scale
+        {"N", -12.345, -12.35},
+        {"N", QStringLiteral("99.5"), 99.5},
+        {"D4", 0.0001, 0.0001},
+        {"C", QStringLiteral("AB"), QStringLiteral("AB   ")},  // CHAR keeps its blanks
+        {"V", utf8, utf8},
+        {"DT", QDate(2026, 2, 28), QDate(2026, 2, 28)},
+        {"DT", QDate(1858, 11, 17), QDate(1858, 11, 17)},
+        {"TM", QTime(23, 59, 59, 999), QTime(23, 59, 59, 999)},
+        {"TS", QDateTime(QDate(2000, 1, 1), QTime(0, 0, 1, 5)), QDateTime(QDate(2000, 1, 1), QTime(0, 0, 1, 5))},
+        {"TB", utf8, utf8},
+        {"BB", QByteArray("\x00\x01\xff", 3), QByteArray("\x00\x01\xff", 3)},
+        {"BO", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        const QVariant out = roundTrip(db.conn, QLatin1String(c.column), c.in);
+        if (c.expected.typeId() == QMetaType::Double)
+            EXPECT_NEAR(out.toDouble(), c.expected.toDouble(), 1e-9);
+        else
+            EXPECT_EQ(out, c.expected);
+    }
+}
+
+TEST_F(DatabaseTest, NullsOfEveryType)
+{
+    for (const char *col : {"S", "I", "B", "DP", "F", "N", "D4", "C", "V", "DT", "TM", "TS", "TB", "BB", "BO"}) {
+        SCOPED_TRACE(col);
+        EXPECT_FALSE(roundTrip(db.conn, QLatin1String(col), QVariant()).isValid());
+    }
+}
+
+TEST_F(DatabaseTest, ColumnMetadataDescribesTheSelect)
+{
+    DbTransaction tr(db.conn);
+    DbStatement sel(tr, QStringLiteral("SELECT ID, N AS AMOUNT, C, V, COUNT(*) OVER () AS CNT FROM T"));
+    ASSERT_EQ(sel.columnCount(), 5);
+    EXPECT_EQ(sel.column(0).name, QStringLiteral("ID"));
+    EXPECT_EQ(sel.column(0).relation, QStringLiteral("T"));
+    EXPECT_FALSE(sel.column(0).nullable);
+    EXPECT_EQ(sel.column(1).name, QStringLiteral("AMOUNT"));
+    EXPECT_EQ(sel.column(1).field, QStringLiteral("N"));
+    EXPECT_EQ(sel.column(1).type, DbType::Numeric);
+    EXPECT_EQ(sel.column(1).scale, -2);
+    EXPECT_EQ(sel.column(2).charLength, 5);
+    EXPECT_EQ(sel.column(3).charLength, 40);
+    EXPECT_EQ(sel.columnIndex(QStringLiteral("amount")), 1);
+    EXPECT_EQ(sel.columnIndex(QStringLiteral("NOPE")), -1);
+}
+
+TEST_F(DatabaseTest, OneParameterNameUsedTwiceGetsOneValue)
+{
+    db.exec(QStringLiteral("INSERT INTO T (ID, I, V) VALUES (1, 5, 'a')"));
+    db.exec(QStringLiteral("INSERT INTO T (ID, I, V) VALUES (2, 7, 'b')"));
+    db.exec(QStringLiteral("INSERT INTO T (ID, I, V) VALUES (3, 5, NULL)"));
+    DbTransaction tr(db.conn);
+    DbStatement sel(tr, QStringLiteral("SELECT ID FROM T WHERE (I = :X OR ID = :X) AND (:V IS NULL OR V = :V) "
+                                       "AND V <> ':NOT_A_PARAM' -- :NOR_THIS\n ORDER BY ID"));
+    EXPECT_EQ(sel.paramNames(), (QStringList{QStringLiteral("X"), QStringLiteral("V")}));
+    sel.setParam(QStringLiteral("x"), 5);
+    sel.setParam(QStringLiteral("V"), QVariant());
+    sel.execute();
+    QList<qint64> ids;
+    while (sel.next())
+        ids.append(sel.value(0).toLongLong());
+    EXPECT_EQ(ids, (QList<qint64>{1}));  // row 3 has V NULL, so V <> '...' is not true
+
+    sel.setParam(QStringLiteral("X"), 2);
+    sel.setParam(QStringLiteral("V"), QStringLiteral("b"));
+    sel.execute();
+    ASSERT_TRUE(sel.next());
+    EXPECT_EQ(sel.value(QStringLiteral("ID")).toLongLong(), 2);
+    EXPECT_THROW(sel.setParam(QStringLiteral("MISSING"), 1), DbError);
+}
+
+TEST_F(DatabaseTest, LargeBlobsRoundTrip)
+{
+    QByteArray big(3 * 1024 * 1024 + 17, '\0');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = char((i * 7919) & 0xff);
+    EXPECT_EQ(roundTrip(db.conn, QStringLiteral("BB"), big).toByteArray(), big);
+    QString text;
+    while (text.size() < 1200000)
+        text += QStringLiteral("Zeile ü %1\n").arg(text.size());
+    EXPECT_EQ(roundTrip(db.conn, QStringLiteral("TB"), text).toString(), text);
+}
+
+TEST_F(DatabaseTest, ProceduresGeneratorsAndReturning)
+{
+    db.exec(QStringLiteral("CREATE SEQUENCE G_TEST"));
+    db.exec(QStringLiteral("CREATE PROCEDURE P_ADD (A INTEGER, B INTEGER) RETURNS (S INTEGER, P INTEGER) AS "
+                           "BEGIN S = :A + :B; P = :A * :B; END"));
+    db.exec(QStringLiteral("CREATE PROCEDURE P_RANGE (N INTEGER) RETURNS (K INTEGER) AS "
+                           "BEGIN K = 0; WHILE (K < :N) DO BEGIN K = K + 1; SUSPEND; END END"));
+    db.conn.setGenerator(QStringLiteral("G_TEST"), 100);
+    EXPECT_EQ(db.conn.genId(QStringLiteral("G_TEST")), 101);
+    EXPECT_EQ(db.conn.genId(QStringLiteral("G_TEST"), 0), 101);
+    EXPECT_THROW(db.conn.genId(QStringLiteral("G_TEST; DROP TABLE T")), DbError);
+
+    DbTransaction tr(db.conn);
+    DbStatement exec(tr, QStringLiteral("EXECUTE PROCEDURE P_ADD(:A, :B)"));
+    EXPECT_EQ(exec.type(), DbStatementType::ExecProcedure);
+    exec.setParam(QStringLiteral("A"), 6);
+    exec.setParam(QStringLiteral("B"), 7);
+    exec.execute();
+    EXPECT_EQ(exec.value(QStringLiteral("S")).toInt(), 13);  // readable at once
+    EXPECT_TRUE(exec.next());
+    EXPECT_EQ(exec.value(QStringLiteral("P")).toInt(), 42);
+    EXPECT_FALSE(exec.next());
+
+    DbStatement sel(tr, QStringLiteral("SELECT K FROM P_RANGE(?)"));
+    sel.setParam(0, 4);
+    sel.execute();
+    EXPECT_EQ(sel.fetchAll().size(), 4);
+
+    DbStatement ret(tr, QStringLiteral("INSERT INTO T (ID, V) VALUES (GEN_ID(G_TEST, 1), 'r') RETURNING ID"));
+    ret.execute();
+    EXPECT_EQ(ret.value(0).toLongLong(), 102);
+    tr.commit();
+}
+
+TEST_F(DatabaseTest, ErrorsTellConflictsAndUniqueViolationsApart)
+{
+    db.exec(QStringLiteral("INSERT INTO T (ID, I) VALUES (1, 0)"));
+    try {
+        db.exec(QStringLiteral("INSERT INTO T (ID, I) VALUES (1, 0)"));
+        FAIL() << "duplicate key accepted";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.isUniqueViolation()) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QLatin1String("PRIMARY"))) << e.message().toStdString();
+        EXPECT_NE(e.sqlCode(), 0);
+    }
+
+    // Two connections change one row: the second is refused with an update conflict, at once without
+    // wait, and after the first commits when it waits.
+    DbConnection other;
+    other.open(db.params);
+    DbTransaction first(db.conn);
+    DbStatement upd1(first, QStringLiteral("UPDATE T SET I = I + 1 WHERE ID = 1"));
+    upd1.execute();
+
+    DbTransaction noWait(other, DbTransactionOptions{DbIsolation::ReadCommitted, false, false, 0});
+    DbStatement upd2(noWait, QStringLiteral("UPDATE T SET I = I + 10 WHERE ID = 1"));
+    try {
+        upd2.execute();
+        FAIL() << "conflicting update accepted";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.isUpdateConflict()) << e.message().toStdString();
+    }
+    noWait.rollback();
+
+    auto waiter = std::async(std::launch::async, [&]() -> DbError::Kind {
+        DbTransaction waiting(other);
+        DbStatement upd(waiting, QStringLiteral("UPDATE T SET I = I + 100 WHERE ID = 1"));
+        try {
+            upd.execute();
+            waiting.commit();
+            return DbError::Kind::Other;
+        } catch (const DbError &e) {
+            return e.kind();
+        }
+    });
+    QThread::msleep(200);
+    first.commit();
+    EXPECT_EQ(waiter.get(), DbError::Kind::UpdateConflict);
+}
+
+TEST_F(DatabaseTest, UserExceptionCarriesItsName)
+{
+    db.exec(QStringLiteral("CREATE EXCEPTION E_TEST 'Stock is short'"));
+    db.exec(QStringLiteral("CREATE PROCEDURE P_FAIL AS BEGIN EXCEPTION E_TEST; END"));
+    try {
+        db.exec(QStringLiteral("EXECUTE PROCEDURE P_FAIL"));
+        FAIL();
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Exception);
+        EXPECT_EQ(e.exceptionName(), QStringLiteral("E_TEST"));
+        EXPECT_TRUE(e.message().contains(QLatin1String("Stock is short")));
+    }
+}
+
+TEST_F(DatabaseTest, TransactionsCommitRollBackAndRollBackWhenDropped)
+{
+    {
+        DbTransaction tr(db.conn);
+        DbStatement(tr, QStringLiteral("INSERT INTO T (ID) VALUES (1)")).execute();
+        EXPECT_TRUE(tr.inTransaction());
+        tr.commitRetaining();
+        EXPECT_TRUE(tr.inTransaction());
+        DbStatement(tr, QStringLiteral("INSERT INTO T (ID) VALUES (2)")).execute();
+        tr.rollback();
+        EXPECT_FALSE(tr.inTransaction());
+        tr.start();
+        DbStatement(tr, QStringLiteral("INSERT INTO T (ID) VALUES (3)")).execute();
+    }  // not committed: rolled back
+    {
+        DbTransaction tr(db.conn);
+        DbStatement(tr, QStringLiteral("INSERT INTO T (ID) VALUES (4)")).execute();
+        DbFaults::failNext(DbFaults::Op::Commit);
+        EXPECT_THROW(tr.commit(), DbError);
+        EXPECT_TRUE(tr.inTransaction());  // a failed commit leaves the work to roll back
+    }
+    DbTransaction snap(db.conn, DbTransactionOptions{DbIsolation::Snapshot, true});
+    DbStatement sel(snap, QStringLiteral("SELECT ID FROM T ORDER BY ID"));
+    sel.execute();
+    const auto rows = sel.fetchAll();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0][0].toLongLong(), 1);
+
+    DbFaults::failNext(DbFaults::Op::Execute);
+    EXPECT_THROW(sel.execute(), DbError);
+    sel.execute();  // one failure only
+    EXPECT_TRUE(sel.next());
+}
+
+TEST(DbConnectParamsTest, RemoteOrEmbedded)
+{
+    const struct {
+        const char *path;
+        bool remote;
+    } cases[] = {
+        {"/var/lib/molvo/DB_ABC.FDB", false}, {"C:\\Data\\DB_ABC.FDB", false}, {"srv1:D:\\Data\\DB_ABC.FDB", true},
+        {"srv1/3051:/data/DB_ABC.FDB", true},  {"localhost:/data/x.fdb", true}, {"relative/db.fdb", false},
+    };
+    for (const auto &c : cases) {
+        DbConnectParams p;
+        p.database = QLatin1String(c.path);
+        EXPECT_EQ(p.isRemote(), c.remote) << c.path;
+    }
+}
+
+TEST(DbConnectionTest, OpeningAMissingFileFailsAsConnectionError)
+{
+    DbConnection conn;
+    DbConnectParams p;
+    p.database = tempPath(QStringLiteral("-missing.fdb"));
+    try {
+        conn.open(p);
+        FAIL();
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Connection);
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+    EXPECT_FALSE(conn.isOpen());
+}
+
+}  // namespace
