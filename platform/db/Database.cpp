@@ -584,6 +584,7 @@ struct DbStatement::Private {
     QStringList uniqueNames;           // distinct names, in first-appearance order
     QHash<QString, QList<int>> byName; // name -> marker positions
     QList<QVariant> values;            // per distinct name
+    QList<QList<int>> positions;       // marker positions per distinct name
 
     IMessageMetadata *outMeta = nullptr;
     QList<Slot> outSlots;
@@ -694,6 +695,8 @@ void DbStatement::Private::prepare(ITransaction *tra, bool parseParams)
         byName[name].append(i);
     }
     values = QList<QVariant>(uniqueNames.size());
+    for (const QString &name : uniqueNames)
+        positions.append(byName.value(name));
 
     outMeta = stmt->getOutputMetadata(&st);
     st.check();
@@ -914,7 +917,7 @@ void DbStatement::Private::encodeParams(ITransaction *tra)
     for (int u = 0; u < uniqueNames.size(); ++u) {
         const QVariant &v = values.at(u);
         const bool null = !v.isValid() || v.isNull();
-        for (int pos : byName.value(uniqueNames.at(u))) {
+        for (int pos : positions.at(u)) {
             const Slot &s = inSlots.at(pos);
             const short flag = null ? -1 : 0;
             std::memcpy(buf + s.nullOffset, &flag, sizeof flag);
@@ -1157,8 +1160,7 @@ void DbStatement::execute(DbTransaction &transaction)
     d->stmt->execute(&st, tra, d->inMeta, in, hasOutput ? d->outMeta : nullptr,
                      hasOutput ? d->outBuffer.data() : nullptr);
     st.check();
-    d->affected = qint64(d->stmt->getAffectedRecords(&st));
-    st.check();
+    d->affected = -2;  // asked of the server only when someone wants it
     if (hasOutput) {
         d->readBlobs(tra);
         d->pendingRow = true;
@@ -1198,7 +1200,15 @@ void DbStatement::close() { d->closeCursor(); }
 
 bool DbStatement::isOpen() const { return d->cursor != nullptr || d->pendingRow; }
 
-qint64 DbStatement::rowsAffected() const { return d->affected; }
+qint64 DbStatement::rowsAffected() const
+{
+    if (d->affected == -2) {
+        Status st;
+        d->affected = qint64(d->stmt->getAffectedRecords(&st));
+        st.check();
+    }
+    return d->affected;
+}
 
 int DbStatement::columnCount() const { return int(d->columns.size()); }
 
