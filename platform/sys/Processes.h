@@ -1,0 +1,22 @@
+#pragma once
+// Starting other programs with an argument list (never a shell string), waiting for them while the
+// caller's event loop keeps running, counting running copies of a program, stopping a system service.
+
+#include <QString>
+#include <QStringList>
+
+namespace SysProcesses {
+
+// Starts the program and returns at once; true when it started.
+bool startDetached(const QString &program, const QStringList &arguments,
+                   const QString &workingFolder = QString());
+// Starts the program without a window of its own and processes the application's events until it ends
+// or the application is quitting. False when it could not be started; its exit code is not looked at.
+bool runAndWait(const QString &program, const QStringList &arguments);
+// Running processes whose executable file name, or full executable path, equals exeName (any case).
+int countInstances(const QString &exeName);
+// Stops a service of this computer (computerName empty) through the service manager and waits, up to
+// timeoutMs, until it is inactive; true when it ended stopped.
+bool stopService(const QString &computerName, const QString &serviceName, int timeoutMs = 30000);
+
+}  // namespace SysProcesses
