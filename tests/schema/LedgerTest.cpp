@@ -1,0 +1,419 @@
+// Ledger triggers on a real company database: ACBALANCE follows the signed nets of active voucher rows and
+// UNALLOC holds one open item per row posted to a bill-allocated account.
+
+#include "tests/support/CompanyDb.h"
+
+#include <random>
+
+namespace {
+
+const QString Bank = QStringLiteral("12030003");      // not bill-allocated
+const QString Sales = QStringLiteral("41010001");     // not bill-allocated
+const QString Customer = QStringLiteral("1201C001");  // bill-allocated
+const QString Supplier = QStringLiteral("2101S001");  // bill-allocated
+
+class LedgerTest : public CompanyDbTest {
+protected:
+    void SetUp() override
+    {
+        CompanyDbTest::SetUp();
+        DbTransaction tr(db);
+        addAccount(tr, Customer, QStringLiteral("CUSTOMER ONE"), true);
+        addAccount(tr, Supplier, QStringLiteral("SUPPLIER ONE"), true);
+        tr.commit();
+    }
+
+    TestBalance bal(const QString &ac, int year = 1)
+    {
+        DbTransaction tr(db);
+        return balanceOf(tr, year, ac);
+    }
+    TestOpenItem item(int code, qint64 no, int serial)
+    {
+        DbTransaction tr(db);
+        return openItem(tr, code, no, serial);
+    }
+    qint64 post(const TestVoucher &v)
+    {
+        DbTransaction tr(db);
+        const qint64 no = postVoucher(tr, v);
+        tr.commit();
+        return no;
+    }
+
+    // ACBALANCE must equal the sums of the signed nets of the active rows, recomputed from scratch.
+    void expectBalancesMatchVouchers()
+    {
+        const QString recomputed = QStringLiteral(
+            "SELECT FIN_YR_CODE, AC_CODE, SUM(IIF(TRAN_CODE = 0, N, 0)), SUM(IIF(TRAN_CODE = 0, 0, N)) FROM ("
+            " SELECT H.FIN_YR_CODE, H.AC_CODE, H.TRAN_CODE,"
+            "   IIF(H.DR_CR = 'D', 1, -1) * (COALESCE(H.AMOUNT, 0) - COALESCE(H.DISC_AMOUNT, 0)) N"
+            " FROM TRANHEAD H WHERE H.TRAN_STATUS IS DISTINCT FROM 'C'"
+            " UNION ALL"
+            " SELECT H.FIN_YR_CODE, D.AC_CODE, D.TRAN_CODE,"
+            "   IIF(D.DR_CR = 'D', 1, -1) * (COALESCE(D.AMOUNT, 0) - COALESCE(D.DISC_AMOUNT, 0))"
+            " FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO"
+            " WHERE H.TRAN_STATUS IS DISTINCT FROM 'C' AND D.AC_CODE IS NOT NULL) GROUP BY 1, 2");
+        DbTransaction tr(db);
+        QHash<QString, QPair<double, double>> expected;
+        DbStatement st(tr, recomputed);
+        st.execute();
+        while (st.next())
+            expected[st.value(0).toString() + QLatin1Char('/') + st.value(1).toString()] = {
+                st.value(2).toDouble(), st.value(3).toDouble()};
+        DbStatement b(tr, QStringLiteral("SELECT FIN_YR_CODE, AC_CODE, OP_AMOUNT, CUR_AMOUNT FROM ACBALANCE"));
+        b.execute();
+        while (b.next()) {
+            const QString key = b.value(0).toString() + QLatin1Char('/') + b.value(1).toString();
+            const auto e = expected.take(key);  // missing: a row whose postings cancelled out, expected 0
+            EXPECT_NEAR(b.value(2).toDouble(), e.first, 1e-6) << key.toStdString();
+            EXPECT_NEAR(b.value(3).toDouble(), e.second, 1e-6) << key.toStdString();
+        }
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            ADD_FAILURE() << "no ACBALANCE row for " << it.key().toStdString();
+    }
+};
+
+TestVoucher receipt(double amount)
+{
+    TestVoucher v;
+    v.tranCode = 3;
+    v.acCode = Bank;
+    v.amount = amount;
+    v.drCr = QStringLiteral("D");
+    v.lines = {{Customer, amount, QStringLiteral("C")}};
+    return v;
+}
+
+TestVoucher invoice(double amount)
+{
+    TestVoucher v;
+    v.tranCode = 1;
+    v.acCode = Customer;
+    v.amount = amount;
+    v.drCr = QStringLiteral("D");
+    v.lines = {{Sales, amount, QStringLiteral("C")}};
+    return v;
+}
+
+TEST_F(LedgerTest, ReceiptPostsBankAndCustomerAndOpensTheCustomerLineOnly)
+{
+    const qint64 no = post(receipt(250));
+    EXPECT_DOUBLE_EQ(bal(Bank).curAmount, 250);
+    EXPECT_DOUBLE_EQ(bal(Customer).curAmount, -250);
+    EXPECT_DOUBLE_EQ(bal(Bank).opAmount, 0);
+
+    const TestOpenItem line = item(3, no, 1);
+    ASSERT_TRUE(line.exists);
+    EXPECT_EQ(line.acCode, Customer);
+    EXPECT_DOUBLE_EQ(line.amount, 250);
+    EXPECT_DOUBLE_EQ(line.balAmount, 250);
+    EXPECT_EQ(line.drCr, QStringLiteral("C"));
+    EXPECT_EQ(line.allocTag, QStringLiteral("N"));
+    EXPECT_EQ(line.tranDate.date(), QDate(2026, 1, 15));
+    EXPECT_FALSE(item(3, no, 997).exists) << "the bank header is not bill-allocated";
+}
+
+TEST_F(LedgerTest, OpeningBalanceGoesToOpAmountWithItemSerialOne)
+{
+    TestVoucher v;
+    v.tranCode = 0;
+    v.acCode = Supplier;
+    v.amount = 500;
+    v.drCr = QStringLiteral("C");
+    const qint64 no = post(v);
+    EXPECT_DOUBLE_EQ(bal(Supplier).opAmount, -500);
+    EXPECT_DOUBLE_EQ(bal(Supplier).curAmount, 0);
+    const TestOpenItem it = item(0, no, 1);
+    ASSERT_TRUE(it.exists);
+    EXPECT_DOUBLE_EQ(it.amount, 500);
+    EXPECT_EQ(it.drCr, QStringLiteral("C"));
+}
+
+TEST_F(LedgerTest, HeaderItemSerialIsThousandLessTheCode)
+{
+    TestVoucher v = invoice(100);
+    const qint64 no = post(v);
+    EXPECT_TRUE(item(1, no, 999).exists);
+
+    TestVoucher pay;
+    pay.tranCode = 4;
+    pay.acCode = Supplier;
+    pay.amount = 40;
+    pay.drCr = QStringLiteral("C");
+    pay.lines = {{Bank, 40, QStringLiteral("D")}};
+    const qint64 p = post(pay);
+    EXPECT_TRUE(item(4, p, 996).exists);
+}
+
+TEST_F(LedgerTest, DiscountIsTakenOffAndDeleteTakesTheVoucherBack)
+{
+    TestVoucher v;
+    v.tranCode = 1;
+    v.acCode = Customer;
+    v.amount = 100;
+    v.discAmount = 10;
+    v.drCr = QStringLiteral("D");
+    v.lines = {{Sales, 100, QStringLiteral("C"), 10}};
+    const qint64 no = post(v);
+    EXPECT_DOUBLE_EQ(bal(Customer).curAmount, 90);
+    EXPECT_DOUBLE_EQ(bal(Sales).curAmount, -90);
+    EXPECT_DOUBLE_EQ(item(1, no, 999).amount, 90);
+
+    exec(QStringLiteral("DELETE FROM TRANHEAD WHERE TRAN_CODE = 1 AND TRAN_NO = :N"), {{"N", no}});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TRANDET WHERE TRAN_NO = :N"), {{"N", no}}).toInt(), 0);
+    EXPECT_FALSE(item(1, no, 999).exists);
+    const TestBalance after = bal(Customer);
+    EXPECT_TRUE(after.exists) << "a balance row is never deleted";
+    EXPECT_DOUBLE_EQ(after.curAmount, 0);
+    EXPECT_DOUBLE_EQ(bal(Sales).curAmount, 0);
+}
+
+TEST_F(LedgerTest, NoBalanceRowBeforeTheFirstPosting)
+{
+    EXPECT_FALSE(bal(Customer).exists);
+    post(invoice(10));
+    EXPECT_TRUE(bal(Customer).exists);
+    EXPECT_FALSE(bal(Customer, 2).exists);
+}
+
+// Changing an allocated line moves its open balance by the change, kept between 0 and the amount.
+TEST_F(LedgerTest, EditingAnAllocatedLineMovesItsOpenBalanceWithinBounds)
+{
+    struct Case {
+        double original, allocated, changed, expectBal;
+        const char *tag;
+    };
+    const Case cases[] = {{100, 30, 80, 50, "N"}, {100, 90, 20, 0, "Y"}, {100, 0, 130, 130, "N"}};
+    for (const Case &c : cases) {
+        const qint64 inv = post(invoice(1000));
+        const qint64 rec = post(receipt(c.original));
+        if (c.allocated > 0) {
+            DbTransaction tr(db);
+            allocate(tr, 3, rec, 1, 1, inv, 999, Customer, c.allocated, c.allocated);
+            tr.commit();
+        }
+        exec(QStringLiteral("UPDATE TRANDET SET AMOUNT = :A, FC_AMOUNT = :A WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
+             {{"A", c.changed}, {"N", rec}});
+        const TestOpenItem it = item(3, rec, 1);
+        EXPECT_DOUBLE_EQ(it.amount, c.changed) << c.original << "->" << c.changed;
+        EXPECT_DOUBLE_EQ(it.fcAmount, c.changed);
+        EXPECT_DOUBLE_EQ(it.balAmount, c.expectBal) << c.original << "->" << c.changed;
+        EXPECT_DOUBLE_EQ(it.balFcAmount, c.expectBal);
+        EXPECT_EQ(it.allocTag, QString::fromLatin1(c.tag));
+    }
+    expectBalancesMatchVouchers();
+}
+
+TEST_F(LedgerTest, CancellingTakesTheVoucherOutOnceAndLaterChangesPostNothing)
+{
+    const qint64 keep = post(receipt(70));
+    const qint64 no = post(receipt(100));
+    exec(QStringLiteral("UPDATE TRANHEAD SET TRAN_STATUS = 'C' WHERE TRAN_CODE = 3 AND TRAN_NO = :N"), {{"N", no}});
+    EXPECT_DOUBLE_EQ(bal(Bank).curAmount, 70);
+    EXPECT_DOUBLE_EQ(bal(Customer).curAmount, -70);
+    EXPECT_TRUE(item(3, no, 1).exists) << "open items of a cancelled voucher stay";
+
+    // Printing, reconciling, editing a line, deleting: none of it moves a balance again.
+    exec(QStringLiteral("UPDATE TRANHEAD SET PRINTCOUNT = 3, TRAN_STATUS = 'C' WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
+         {{"N", no}});
+    exec(QStringLiteral("UPDATE TRANDET SET RECONCILED = 'Y', AMOUNT = 55 WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
+         {{"N", no}});
+    EXPECT_DOUBLE_EQ(bal(Bank).curAmount, 70);
+    EXPECT_DOUBLE_EQ(bal(Customer).curAmount, -70);
+    exec(QStringLiteral("DELETE FROM TRANHEAD WHERE TRAN_CODE = 3 AND TRAN_NO = :N"), {{"N", no}});
+    EXPECT_DOUBLE_EQ(bal(Bank).curAmount, 70);
+    EXPECT_DOUBLE_EQ(bal(Customer).curAmount, -70);
+    EXPECT_TRUE(item(3, keep, 1).exists);
+    expectBalancesMatchVouchers();
+}
+
+TEST_F(LedgerTest, MovingALineOffAndBackOnABillAllocatedAccount)
+{
+    const qint64 inv = post(invoice(1000));
+    const qint64 rec = post(receipt(100));
+    {
+        DbTransaction tr(db);
+        allocate(tr, 3, rec, 1, 1, inv, 999, Customer, 60, 60);
+        tr.commit();
+    }
+    exec(QStringLiteral("UPDATE TRANDET SET AC_CODE = :AC WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
+         {{"AC", Sales}, {"N", rec}});
+    EXPECT_FALSE(item(3, rec, 1).exists);
+    EXPECT_DOUBLE_EQ(bal(Customer).curAmount, 1000);
+    EXPECT_DOUBLE_EQ(bal(Sales).curAmount, -1100);
+
+    exec(QStringLiteral("UPDATE TRANDET SET AC_CODE = :AC WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
+         {{"AC", Customer}, {"N", rec}});
+    const TestOpenItem back = item(3, rec, 1);
+    ASSERT_TRUE(back.exists);
+    EXPECT_DOUBLE_EQ(back.balAmount, 100) << "a fresh item with its full balance";
+    EXPECT_EQ(back.allocTag, QStringLiteral("N"));
+    expectBalancesMatchVouchers();
+}
+
+TEST_F(LedgerTest, HeaderAccountAndAmountChanges)
+{
+    const qint64 no = post(invoice(100));
+    exec(QStringLiteral("UPDATE TRANHEAD SET AMOUNT = 120, FC_AMOUNT = 120 WHERE TRAN_CODE = 1 AND TRAN_NO = :N"),
+         {{"N", no}});
+    EXPECT_DOUBLE_EQ(bal(Customer).curAmount, 120);
+    EXPECT_DOUBLE_EQ(item(1, no, 999).balAmount, 120);
+
+    exec(QStringLiteral("UPDATE TRANHEAD SET AC_CODE = :AC, VOUCHER_DATE = '2026-02-01' "
+                        "WHERE TRAN_CODE = 1 AND TRAN_NO = :N"),
+         {{"AC", Supplier}, {"N", no}});
+    EXPECT_DOUBLE_EQ(bal(Customer).curAmount, 0);
+    EXPECT_DOUBLE_EQ(bal(Supplier).curAmount, 120);
+    const TestOpenItem moved = item(1, no, 999);
+    EXPECT_EQ(moved.acCode, Supplier);
+    EXPECT_EQ(moved.tranDate.date(), QDate(2026, 2, 1));
+
+    exec(QStringLiteral("UPDATE TRANHEAD SET AC_CODE = :AC WHERE TRAN_CODE = 1 AND TRAN_NO = :N"),
+         {{"AC", Bank}, {"N", no}});
+    EXPECT_FALSE(item(1, no, 999).exists) << "a header moved off bill allocation loses its item";
+    expectBalancesMatchVouchers();
+}
+
+// A voucher moved to another year takes its header and its lines with it.
+TEST_F(LedgerTest, YearChangeMovesHeaderAndLines)
+{
+    const qint64 no = post(receipt(80));
+    exec(QStringLiteral("UPDATE TRANHEAD SET FIN_YR_CODE = 2 WHERE TRAN_CODE = 3 AND TRAN_NO = :N"), {{"N", no}});
+    EXPECT_DOUBLE_EQ(bal(Bank, 1).curAmount, 0);
+    EXPECT_DOUBLE_EQ(bal(Customer, 1).curAmount, 0);
+    EXPECT_DOUBLE_EQ(bal(Bank, 2).curAmount, 80);
+    EXPECT_DOUBLE_EQ(bal(Customer, 2).curAmount, -80);
+}
+
+TEST_F(LedgerTest, HeaderWithoutAccountIsRefused)
+{
+    TestVoucher v = receipt(10);
+    v.acCode = QString();
+    DbTransaction tr(db);
+    EXPECT_THROW(postVoucher(tr, v), DbError);
+}
+
+TEST_F(LedgerTest, LineSerialClashingWithTheHeaderItemIsRefused)
+{
+    TestVoucher v = invoice(10);
+    v.acCode = Customer;
+    v.lines = {{Customer, 10, QStringLiteral("C"), 0, -1, 999}};
+    DbTransaction tr(db);
+    EXPECT_THROW(postVoucher(tr, v), DbError);
+}
+
+TEST_F(LedgerTest, LineWithoutAccountPostsNothing)
+{
+    TestVoucher v = receipt(30);
+    v.lines.append({QString(), 30, QStringLiteral("C")});
+    const qint64 no = post(v);
+    EXPECT_FALSE(item(3, no, 2).exists);
+    expectBalancesMatchVouchers();
+}
+
+// Lines that arrive before their header found no year; they are posted when the header comes.
+TEST_F(LedgerTest, LinesWrittenBeforeTheirHeaderArePostedWithIt)
+{
+    DbTransaction tr(db);
+    DbStatement d(tr, QStringLiteral("INSERT INTO TRANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, AC_CODE, AMOUNT, "
+                                     "FC_AMOUNT, DR_CR) VALUES (3, 77, 1, :AC, 40, 40, 'C')"));
+    d.setParam(QStringLiteral("AC"), Customer);
+    d.execute();
+    EXPECT_FALSE(openItem(tr, 3, 77, 1).tranDate.isValid()) << "no header yet: no date";
+    TestVoucher v = receipt(40);
+    v.tranNo = 77;
+    v.lines.clear();
+    postVoucher(tr, v);
+    EXPECT_DOUBLE_EQ(balanceOf(tr, 1, Customer).curAmount, -40);
+    EXPECT_EQ(openItem(tr, 3, 77, 1).tranDate.date(), QDate(2026, 1, 15));
+    tr.commit();
+    expectBalancesMatchVouchers();
+}
+
+TEST_F(LedgerTest, PartySaveKeepsItsAccountRow)
+{
+    exec(QStringLiteral("INSERT INTO PARTYMAS (AC_CODE, AC_NAME, PARENT_CODE, PREFIX) "
+                        "VALUES ('1201C777', 'NEW PARTY', '1201', 'MR')"));
+    DbTransaction tr(db);
+    DbStatement st(tr, QStringLiteral("SELECT AC_NAME, PARENT_CODE, PREFIX, BILL_ALLOCATION, MAX_LIMIT, ACTIVEACC, "
+                                      "TAX_CODE FROM ACMASTER WHERE AC_CODE = '1201C777'"));
+    st.execute();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.value(0).toString(), QStringLiteral("NEW PARTY"));
+    EXPECT_EQ(st.value(1).toString(), QStringLiteral("1201"));
+    EXPECT_EQ(st.value(2).toString(), QStringLiteral("MR"));
+    EXPECT_EQ(st.value(3).toString(), QStringLiteral("Y"));
+    EXPECT_EQ(st.value(4).toString(), QStringLiteral("N"));
+    EXPECT_EQ(st.value(5).toInt(), 1);
+    st.close();
+    tr.commit();
+
+    // The party screen restricts the account and sets its tax code; a rename keeps both.
+    exec(QStringLiteral("UPDATE ACMASTER SET ACTIVEACC = 0, TAX_CODE = 'N/A', BILL_ALLOCATION = 'N' "
+                        "WHERE AC_CODE = '1201C777'"));
+    exec(QStringLiteral("UPDATE PARTYMAS SET AC_NAME = 'RENAMED' WHERE AC_CODE = '1201C777'"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT AC_NAME || '|' || BILL_ALLOCATION || '|' || ACTIVEACC || '|' || TAX_CODE "
+                                    "FROM ACMASTER WHERE AC_CODE = '1201C777'")).toString(),
+              QStringLiteral("RENAMED|Y|0|N/A"));
+}
+
+// Random saves, edits, cancellations and deletes: the balances always equal the recomputed sums.
+TEST_F(LedgerTest, RandomHistoryKeepsBalancesEqualToActiveVoucherSums)
+{
+    std::mt19937 rng(4711);
+    const QStringList accounts = {Bank, Sales, Customer, Supplier, QStringLiteral("52010001")};
+    auto pick = [&](const QStringList &l) { return l[int(rng() % l.size())]; };
+    auto amount = [&] { return double(rng() % 100000) / 100.0; };
+    QList<QPair<int, qint64>> vouchers;
+    for (int step = 0; step < 150; ++step) {
+        const int op = int(rng() % 6);
+        if (op <= 1 || vouchers.isEmpty()) {
+            TestVoucher v;
+            v.tranCode = QList<int>{0, 1, 3, 4, 5}[int(rng() % 5)];
+            v.finYrCode = 1 + int(rng() % 2);
+            v.acCode = pick(accounts);
+            v.amount = amount();
+            v.discAmount = rng() % 4 == 0 ? 1.5 : 0;
+            v.drCr = rng() % 2 ? QStringLiteral("D") : QStringLiteral("C");
+            const int n = v.tranCode == 0 ? 0 : 1 + int(rng() % 3);
+            for (int i = 0; i < n; ++i)
+                v.lines.append({pick(accounts), amount(), rng() % 2 ? QStringLiteral("D") : QStringLiteral("C")});
+            vouchers.append({v.tranCode, post(v)});
+            continue;
+        }
+        const auto [code, no] = vouchers[int(rng() % vouchers.size())];
+        const QVariantHash key = {{"C", code}, {"N", no}};
+        QVariantHash change = key;
+        change.insert(QStringLiteral("A"), amount());
+        change.insert(QStringLiteral("AC"), pick(accounts));
+        switch (op) {
+        case 2:
+            exec(QStringLiteral("UPDATE TRANDET SET AMOUNT = :A, AC_CODE = :AC WHERE TRAN_CODE = :C AND TRAN_NO = :N "
+                                "AND SERIAL_NO = 1"), change);
+            break;
+        case 3:
+            exec(QStringLiteral("UPDATE TRANHEAD SET AMOUNT = :A, AC_CODE = :AC, DR_CR = IIF(DR_CR = 'D', 'C', 'D') "
+                                "WHERE TRAN_CODE = :C AND TRAN_NO = :N"), change);
+            break;
+        case 4:
+            exec(QStringLiteral("UPDATE TRANHEAD SET TRAN_STATUS = 'C' WHERE TRAN_CODE = :C AND TRAN_NO = :N"), key);
+            break;
+        default:
+            exec(QStringLiteral("DELETE FROM TRANHEAD WHERE TRAN_CODE = :C AND TRAN_NO = :N"), key);
+            vouchers.removeOne(QPair<int, qint64>(code, no));
+        }
+    }
+    expectBalancesMatchVouchers();
+    // Every active row on a bill-allocated account has its open item, and no item lacks its row.
+    EXPECT_EQ(scalar(QStringLiteral(
+                  "SELECT COUNT(*) FROM VI_LEDGER L JOIN ACMASTER M ON M.AC_CODE = L.AC_CODE "
+                  "WHERE M.BILL_ALLOCATION = 'Y' AND L.BAL_AMOUNT IS NULL")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral(
+                  "SELECT COUNT(*) FROM UNALLOC U WHERE NOT EXISTS (SELECT 1 FROM TRANDET D WHERE D.TRAN_CODE = "
+                  "U.TRAN_CODE AND D.TRAN_NO = U.TRAN_NO AND D.SERIAL_NO = U.SERIAL_NO) AND NOT EXISTS (SELECT 1 "
+                  "FROM TRANHEAD H WHERE H.TRAN_CODE = U.TRAN_CODE AND H.TRAN_NO = U.TRAN_NO AND U.SERIAL_NO = "
+                  "IIF(H.TRAN_CODE = 0, 1, 1000 - H.TRAN_CODE))")).toInt(), 0);
+}
+
+}  // namespace
