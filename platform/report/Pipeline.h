@@ -1,0 +1,74 @@
+#pragma once
+// Data pipelines: the rows a report walks, bound to the report by name. The renderer calls first() and
+// next() and reads fields of the current row by name; onTraversal runs after each move onto a row.
+// A pipeline is owned by whoever feeds it (a data module, a screen, a test) and must outlive every
+// render of a report it is bound to. MemoryPipeline holds its rows itself.
+
+#include "platform/report/ReportError.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+class ReportPipeline {
+public:
+    explicit ReportPipeline(QString name) : name_(std::move(name)) {}
+    virtual ~ReportPipeline() = default;
+    ReportPipeline(const ReportPipeline &) = delete;
+    ReportPipeline &operator=(const ReportPipeline &) = delete;
+
+    QString name() const { return name_; }
+
+    virtual void first() = 0;
+    virtual void next() = 0;
+    virtual bool eof() const = 0;
+    virtual bool hasField(const QString &field) const = 0;
+    virtual QStringList fieldNames() const = 0;
+    // The current row's value; raises ReportError for a field the pipeline lacks.
+    virtual QVariant value(const QString &field) const = 0;
+
+    // Traversal event: after every move onto a row (not onto the end).
+    std::function<void(ReportPipeline &)> onTraversal;
+
+    // Moves used by the renderer: the move, then the traversal event.
+    void traverseFirst();
+    void traverseNext();
+
+protected:
+    [[noreturn]] void unknownField(const QString &field) const;
+
+private:
+    QString name_;
+};
+
+class MemoryPipeline : public ReportPipeline {
+public:
+    MemoryPipeline(QString name, QStringList fields);
+
+    // One value per field, in field order.
+    void addRow(const QVariantList &row);
+    void clear() { rows_.clear(); }
+    int rowCount() const { return rows_.size(); }
+
+    void first() override { pos_ = 0; }
+    void next() override {
+        if (pos_ < rows_.size())
+            ++pos_;
+    }
+    bool eof() const override { return pos_ >= rows_.size(); }
+    bool hasField(const QString &field) const override { return indexOf(field) >= 0; }
+    QStringList fieldNames() const override { return fields_; }
+    QVariant value(const QString &field) const override;
+
+private:
+    int indexOf(const QString &field) const;
+
+    QStringList fields_;
+    QHash<QString, int> index_;  // upper-cased names: field names are not case-sensitive
+    QList<QVariantList> rows_;
+    int pos_ = 0;
+};

@@ -1,0 +1,137 @@
+#include "platform/report/Report.h"
+
+bool ReportComponent::isDataAware() const {
+    switch (kind) {
+        case ComponentKind::DBText:
+        case ComponentKind::DBMemo:
+        case ComponentKind::DBRichText:
+        case ComponentKind::DBImage:
+        case ComponentKind::DBBarcode:
+        case ComponentKind::Calc:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool ReportComponent::isTextual() const {
+    switch (kind) {
+        case ComponentKind::Label:
+        case ComponentKind::DBText:
+        case ComponentKind::Memo:
+        case ComponentKind::DBMemo:
+        case ComponentKind::RichText:
+        case ComponentKind::DBRichText:
+        case ComponentKind::Calc:
+        case ComponentKind::SystemVariable:
+            return true;
+        default:
+            return false;
+    }
+}
+
+Report::Report() { clear(); }
+
+Report::~Report() = default;
+
+void Report::clear() {
+    title = std::make_unique<ReportBand>(BandKind::Title);
+    pageHeader = std::make_unique<ReportBand>(BandKind::PageHeader);
+    columnHeader = std::make_unique<ReportBand>(BandKind::ColumnHeader);
+    detail = std::make_unique<ReportBand>(BandKind::Detail);
+    summary = std::make_unique<ReportBand>(BandKind::Summary);
+    pageFooter = std::make_unique<ReportBand>(BandKind::PageFooter);
+    groups.clear();
+    pipelineName.clear();
+    name.clear();
+    page = PageSetup();
+    twoPass = false;
+}
+
+Report &Report::root() { return parent_ ? parent_->root() : *this; }
+
+void Report::bindPipeline(ReportPipeline *pipeline) {
+    if (!pipeline)
+        return;
+    pipelines_.insert(pipeline->name().toUpper(), pipeline);
+}
+
+ReportPipeline *Report::pipeline(const QString &name) const {
+    if (ReportPipeline *p = pipelines_.value(name.toUpper()))
+        return p;
+    return parent_ ? parent_->pipeline(name) : nullptr;
+}
+
+const ComponentHandlers *Report::componentHandlers(const QString &name) const {
+    auto it = componentHandlers_.constFind(name);
+    if (it != componentHandlers_.constEnd())
+        return &it.value();
+    return parent_ ? parent_->componentHandlers(name) : nullptr;
+}
+
+const BandHandlers *Report::bandHandlers(const QString &name) const {
+    auto it = bandHandlers_.constFind(name);
+    if (it != bandHandlers_.constEnd())
+        return &it.value();
+    return parent_ ? parent_->bandHandlers(name) : nullptr;
+}
+
+std::vector<ReportBand *> Report::bands() const {
+    std::vector<ReportBand *> out{title.get(), pageHeader.get(), columnHeader.get()};
+    for (const auto &g : groups)
+        out.push_back(g->header.get());
+    out.push_back(detail.get());
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it)
+        out.push_back((*it)->footer.get());
+    out.push_back(summary.get());
+    out.push_back(pageFooter.get());
+    return out;
+}
+
+namespace {
+
+void walk(ReportComponent &c, const std::function<void(ReportComponent &)> &visit) {
+    if (c.subReport)
+        c.subReport->forEachComponent(visit);
+    visit(c);
+    for (auto &child : c.children)
+        walk(*child, visit);
+}
+
+}  // namespace
+
+void Report::forEachComponent(const std::function<void(ReportComponent &)> &visit) {
+    for (ReportBand *band : bands())
+        for (auto &c : band->components)
+            walk(*c, visit);
+}
+
+std::vector<ReportComponent *> Report::findByName(const QString &name) {
+    std::vector<ReportComponent *> out;
+    forEachComponent([&](ReportComponent &c) {
+        if (c.name == name)
+            out.push_back(&c);
+    });
+    return out;
+}
+
+std::vector<ReportComponent *> Report::findByTag(int tag) {
+    std::vector<ReportComponent *> out;
+    forEachComponent([&](ReportComponent &c) {
+        if (c.tag == tag)
+            out.push_back(&c);
+    });
+    return out;
+}
+
+ReportBand *Report::findBand(const QString &name) {
+    for (ReportBand *band : bands())
+        if (band->name == name)
+            return band;
+    for (ReportBand *band : bands())
+        for (auto &c : band->components)
+            if (c->subReport)
+                if (ReportBand *b = c->subReport->findBand(name))
+                    return b;
+    return nullptr;
+}

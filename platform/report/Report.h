@@ -1,0 +1,218 @@
+#pragma once
+// The report object model: a Report holds its page setup, its bands in print order, its groups and the
+// components of each band (a sub-report component owns a whole child Report). Templates are XML files of
+// our own (.rtm) read and written by load()/save(); a template carries layout only, never code. C++
+// handlers are registered on a Report by component or band name and survive a reload of the template.
+// Data pipelines are bound by name with bindPipeline(); the Report does not own them. Main thread only.
+
+#include "platform/report/Pipeline.h"
+#include "platform/report/ReportError.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Report;
+
+struct ReportFont {
+    QString family = QStringLiteral("Helvetica");
+    double pointSize = 10;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    QColor color = Qt::black;
+};
+
+enum class ComponentKind {
+    Label, DBText, Memo, DBMemo, RichText, DBRichText, Calc, SystemVariable, Image, DBImage, Line, Shape,
+    Region, SubReport, CrossTab, Barcode, DBBarcode
+};
+enum class CalcKind { Sum, Count, Min, Max, Average, Variable };
+enum class SystemVariableKind { PageNo, PageCount, PageNoDesc, PageSetDesc, Date, Time, DateTime, PrintDateTime };
+enum class ShapeKind { Rectangle, RoundRect, Ellipse };
+
+class ReportComponent {
+public:
+    explicit ReportComponent(ComponentKind kind) : kind(kind) {}
+
+    ComponentKind kind;
+    QString name;  // the user name handlers and helpers address
+    int tag = 0;
+    QRectF rect;   // millimetres, relative to the band (or the region that holds it)
+    bool visible = true;
+    ReportFont font;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
+    bool wordWrap = false;
+    bool stretch = false;     // the band grows to fit the wrapped text
+    bool hyperlinks = false;  // text that looks like an address is a link
+    QColor backColor;         // invalid = transparent
+
+    QString text;           // label, memo, rich text (HTML)
+    QString pipeline;       // data-aware kinds; empty = the report's own pipeline
+    QString field;
+    QString displayFormat;
+
+    CalcKind calcKind = CalcKind::Sum;
+    SystemVariableKind variable = SystemVariableKind::PageNo;
+
+    QByteArray imageData;  // PNG/JPEG bytes of an image component
+    QImage image;          // decoded once when loaded or set
+
+    double penWidth = 0.25;  // millimetres, lines and shapes
+    QColor penColor = Qt::black;
+    QColor brushColor;  // invalid = no fill
+    ShapeKind shape = ShapeKind::Rectangle;
+
+    QString symbology = QStringLiteral("code128");  // barcodes: code128, code39, ean13, qr, datamatrix, pdf417
+
+    QString rowField, columnField, valueField;  // cross-tab; calcKind sums or counts the values
+
+    std::vector<std::unique_ptr<ReportComponent>> children;  // region
+    std::unique_ptr<Report> subReport;                       // sub-report
+
+    bool isDataAware() const;
+    bool isTextual() const;
+};
+
+enum class BandKind { Title, PageHeader, ColumnHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
+
+class ReportBand {
+public:
+    explicit ReportBand(BandKind kind) : kind(kind) {}
+    BandKind kind;
+    QString name;
+    double height = 0;  // millimetres
+    bool visible = true;
+    std::vector<std::unique_ptr<ReportComponent>> components;
+};
+
+class ReportGroup {
+public:
+    QString name;
+    QString field;     // the value whose change starts a new group
+    QString pipeline;  // empty = the report's own pipeline
+    bool newPage = false;
+    bool reprintHeader = false;  // repeat the header at the top of a page the group continues on
+    std::unique_ptr<ReportBand> header = std::make_unique<ReportBand>(BandKind::GroupHeader);
+    std::unique_ptr<ReportBand> footer = std::make_unique<ReportBand>(BandKind::GroupFooter);
+};
+
+struct PageSetup {
+    double width = 210, height = 297;  // millimetres, as printed (landscape swaps them)
+    double marginLeft = 10, marginTop = 10, marginRight = 10, marginBottom = 10;
+    bool landscape() const { return width > height; }
+};
+
+struct ComponentHandlers {
+    std::function<void(ReportComponent &)> beforePrint;
+    std::function<void(ReportComponent &, QString &text)> getText;
+    std::function<void(ReportComponent &, QVariant &value)> calc;  // per detail row, variables only
+};
+
+struct BandHandlers {
+    std::function<void(ReportBand &)> beforePrint;
+    std::function<void(ReportBand &)> afterPrint;
+};
+
+struct ReportEmailSettings {
+    QStringList recipients, copies, blindCopies;
+    QString subject, fromAddress, fromName, attachmentName;
+    QStringList body;
+    bool enabled = true;
+    bool showDialog = false;
+};
+
+class Report {
+public:
+    Report();
+    ~Report();
+    Report(const Report &) = delete;
+    Report &operator=(const Report &) = delete;
+
+    // Template files. load() replaces the layout (handlers and bound pipelines stay); it raises
+    // ReportError for a missing or damaged file and for a pipeline name that is not bound.
+    void load(const QString &path);
+    void loadFromData(const QByteArray &xml, const QString &source = QStringLiteral("template"));
+    void save(const QString &path) const;
+    QByteArray toXml() const;
+    void clear();
+
+    QString name;
+    QString fileName;      // the template file last loaded or saved
+    QString documentName;  // the title of previews, files and mail
+    QString pipelineName;  // the pipeline the detail band walks; empty = detail prints once
+    PageSetup page;
+    bool twoPass = false;  // force a second pass (handlers that read the page count)
+    int tag = 0;
+
+    std::unique_ptr<ReportBand> title, pageHeader, columnHeader, detail, summary, pageFooter;
+    std::vector<std::unique_ptr<ReportGroup>> groups;  // outermost first
+
+    // Output settings, used by the shell's output procedures and the preview.
+    QString deviceType = QStringLiteral("Screen");  // Screen, Printer, PDF, XlsxReport, RTF, TextFile
+    QString textFileName;
+    bool showPrintDialog = true;
+    bool allowPrintToFile = true;
+    int copies = 1;
+    QString printerName;
+    QString pdfAuthor, pdfTitle;
+    ReportEmailSettings email;
+    bool textSearch = true;
+    bool singlePageOnly = false;
+
+    // Sub-reports: the report holding the sub-report component, null at the top.
+    Report *parent() const { return parent_; }
+    Report &root();
+
+    // Pipelines by name (case-insensitive); a sub-report sees the pipelines of the report above it.
+    void bindPipeline(ReportPipeline *pipeline);
+    ReportPipeline *pipeline(const QString &name) const;
+
+    // Handlers by component or band name; a sub-report's components also find the handlers of the
+    // report above it.
+    ComponentHandlers &onComponent(const QString &name) { return componentHandlers_[name]; }
+    BandHandlers &onBand(const QString &name) { return bandHandlers_[name]; }
+    const ComponentHandlers *componentHandlers(const QString &name) const;
+    const BandHandlers *bandHandlers(const QString &name) const;
+    std::function<void(Report &)> beforePrint;  // before the first pass
+    std::function<void(Report &)> afterPrint;
+
+    // Bands in print order: title, page header, column header, group headers outer to inner, detail,
+    // group footers inner to outer, summary, page footer.
+    std::vector<ReportBand *> bands() const;
+
+    // The report walk: every component of every band in band order, a sub-report's own components
+    // first and then the sub-report component itself; region members follow their region.
+    void forEachComponent(const std::function<void(ReportComponent &)> &visit);
+    std::vector<ReportComponent *> findByName(const QString &name);
+    std::vector<ReportComponent *> findByTag(int tag);
+    ReportBand *findBand(const QString &name);
+
+    // Set by the renderer while it lays out pages; read by handlers.
+    int absolutePageNo() const { return root_().pageNo_; }
+    int absolutePageCount() const { return root_().pageCount_; }
+    int passNo() const { return root_().passNo_; }
+
+private:
+    friend class ReportRenderer;
+    friend class ReportRendererImpl;
+    friend class ReportTemplateReader;
+    const Report &root_() const { return parent_ ? parent_->root_() : *this; }
+
+    Report *parent_ = nullptr;
+    QHash<QString, ReportPipeline *> pipelines_;
+    QHash<QString, ComponentHandlers> componentHandlers_;
+    QHash<QString, BandHandlers> bandHandlers_;
+    int pageNo_ = 0, pageCount_ = 0, passNo_ = 0;
+};

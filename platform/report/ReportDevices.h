@@ -1,0 +1,39 @@
+#pragma once
+// Output devices over a rendered report: PDF (QPdfWriter, text kept as text so it can be searched and
+// copied), printer (QPrinter), xlsx (cells placed from the layout), RTF (one paragraph per printed line,
+// tab stops at the component positions), plain text (10 characters an inch, 6 lines an inch, pages
+// separated by form feeds). Each raises ReportError naming the file when it cannot write.
+// printReport() renders a Report and sends it to the device its deviceType names.
+
+#include "platform/report/DisplayList.h"
+
+#include <QPainter>
+
+class QPrinter;
+class QWidget;
+
+struct PdfOptions {
+    QString title;
+    QString author;  // written as the document's creator (QPdfWriter has no author entry)
+    int resolution = 1200;
+};
+
+// Paints one page; pxPerMm maps millimetres to device pixels, fontScale multiplies point sizes (the
+// screen preview's zoom; 1 on printers and PDF, whose point sizes follow their own resolution).
+void paintDisplayPage(QPainter &painter, const DisplayPage &page, double pxPerMm, double fontScale = 1.0);
+
+void writeReportPdf(const RenderedReport &report, const QString &path, const PdfOptions &options = {});
+void printRenderedReport(const RenderedReport &report, QPrinter &printer);
+void writeReportXlsx(const RenderedReport &report, const QString &path);
+void writeReportRtf(const RenderedReport &report, const QString &path);
+QString reportAsText(const RenderedReport &report);
+void writeReportText(const RenderedReport &report, const QString &path);
+
+// A device name of Report::deviceType: "PDF", "XlsxReport", "RTF", "TextFile", "Printer".
+bool isFileDevice(const QString &deviceType);
+// Renders report and writes it to its device: the file devices to textFileName; "Printer" to the
+// named (or default) printer with report.copies, through the print dialog when showPrintDialog is set
+// and dialogParent is given. Returns false when the user cancelled the print dialog.
+bool printReport(Report &report, QWidget *dialogParent = nullptr);
+// The same for an already rendered report.
+bool sendToDevice(const RenderedReport &rendered, const Report &settings, QWidget *dialogParent = nullptr);
