@@ -1,0 +1,388 @@
+#include "DataTestUtil.h"
+#include "platform/data/DataSource.h"
+
+#include <functional>
+
+namespace {
+
+struct EventCase {
+    const char *name;
+    std::function<void(DataSet &)> setup;  // before the log starts
+    std::function<void(DataSet &)> action;
+    const char *expected;
+};
+
+const EventCase kEventCases[] = {
+    {"append", nullptr, [](DataSet &d) { d.Append(); },
+     "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll"},
+    {"insert", nullptr, [](DataSet &d) { d.Insert(); },
+     "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll"},
+    {"post a new record", [](DataSet &d) { d.Append(); d.FieldByName("ID").SetValue(9); },
+     [](DataSet &d) { d.Post(); }, "BeforePost AfterPost"},
+    {"edit", nullptr, [](DataSet &d) { d.Edit(); }, "BeforeEdit AfterEdit"},
+    {"edit twice fires once", [](DataSet &d) { d.Edit(); }, [](DataSet &d) { d.Edit(); }, ""},
+    {"post an edit", [](DataSet &d) { d.Edit(); d.FieldByName("NAME").SetValue("x"); },
+     [](DataSet &d) { d.Post(); }, "BeforePost AfterPost"},
+    {"post while browsing", nullptr, [](DataSet &d) { d.Post(); }, ""},
+    {"cancel an edit", [](DataSet &d) { d.Edit(); }, [](DataSet &d) { d.Cancel(); }, "BeforeCancel AfterCancel"},
+    {"cancel an insert", [](DataSet &d) { d.Insert(); }, [](DataSet &d) { d.Cancel(); },
+     "BeforeCancel BeforeScroll AfterCancel AfterScroll"},
+    {"delete", nullptr, [](DataSet &d) { d.Delete(); }, "BeforeDelete BeforeScroll AfterDelete AfterScroll"},
+    {"delete while inserting cancels", [](DataSet &d) { d.Append(); }, [](DataSet &d) { d.Delete(); },
+     "BeforeCancel BeforeScroll AfterCancel AfterScroll"},
+    {"next", nullptr, [](DataSet &d) { d.Next(); }, "BeforeScroll AfterScroll"},
+    {"next at the end", [](DataSet &d) { d.Last(); }, [](DataSet &d) { d.Next(); }, "BeforeScroll"},
+    {"moving posts a changed edit",
+     [](DataSet &d) { d.Edit(); d.FieldByName("NAME").SetValue("x"); }, [](DataSet &d) { d.Next(); },
+     "BeforePost AfterPost BeforeScroll AfterScroll"},
+    {"moving cancels an unchanged edit", [](DataSet &d) { d.Edit(); }, [](DataSet &d) { d.Next(); },
+     "BeforeCancel AfterCancel BeforeScroll AfterScroll"},
+    {"insert while editing posts first",
+     [](DataSet &d) { d.Edit(); d.FieldByName("NAME").SetValue("x"); }, [](DataSet &d) { d.Append(); },
+     "BeforePost AfterPost BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll"},
+    {"locate", nullptr, [](DataSet &d) { d.Locate("ID", 3); }, "BeforeScroll AfterScroll"},
+    {"locate not found", nullptr, [](DataSet &d) { d.Locate("ID", 42); }, "BeforeScroll"},
+    {"close", nullptr, [](DataSet &d) { d.Close(); }, "BeforeClose AfterClose"},
+    {"create", [](DataSet &d) { d.Close(); }, [](DataSet &d) { d.CreateDataSet(); },
+     "BeforeOpen AfterOpen AfterScroll"},
+};
+
+class EventOrder : public ::testing::TestWithParam<EventCase> {};
+
+TEST_P(EventOrder, FiresInTheOrderTheRulesRelyOn)
+{
+    const EventCase &c = GetParam();
+    DataSet ds;
+    makeItems(ds);
+    if (c.setup)
+        c.setup(ds);
+    EventLog log;
+    log.attach(ds);
+    c.action(ds);
+    EXPECT_EQ(log.joined(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EventOrder, ::testing::ValuesIn(kEventCases),
+                         [](const auto &info) {
+                             std::string n = info.param.name;
+                             for (char &ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+}  // namespace
+
+TEST(DataSet, EditOnAnEmptyDataSetInserts)
+{
+    DataSet ds;
+    ds.FieldDefs() = {fd("ID", FieldType::Integer)};
+    ds.CreateDataSet();
+    EventLog log;
+    log.attach(ds);
+    ds.Edit();
+    EXPECT_EQ(ds.State(), DataSetState::Insert);
+    EXPECT_EQ(log.joined(), "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll");
+}
+
+TEST(DataSet, DetachedHandlerStaysSilentAndCanBePutBack)
+{
+    DataSet ds;
+    makeItems(ds);
+    int posts = 0;
+    auto handler = [&posts](DataSet &) { ++posts; };
+    ds.BeforePost = handler;
+
+    ds.Edit();
+    ds.FieldByName("NAME").SetValue("a");
+    ds.Post();
+    EXPECT_EQ(posts, 1);
+
+    ds.BeforePost = nullptr;  // detached
+    ds.Edit();
+    ds.FieldByName("NAME").SetValue("b");
+    ds.Post();
+    EXPECT_EQ(posts, 1);
+
+    ds.BeforePost = handler;  // back
+    {
+        EventSuspend<DataSet::Event> off(ds.BeforePost);
+        ds.Edit();
+        ds.FieldByName("NAME").SetValue("c");
+        ds.Post();
+        EXPECT_FALSE(ds.BeforePost);
+    }
+    EXPECT_EQ(posts, 1);
+    // EventSuspend puts the handler back also when the block ends by an error.
+    try {
+        EventSuspend<DataSet::Event> off(ds.BeforePost);
+        throw std::runtime_error("boom");
+    } catch (const std::runtime_error &) {
+    }
+    ds.Edit();
+    ds.FieldByName("NAME").SetValue("d");
+    ds.Post();
+    EXPECT_EQ(posts, 2);
+
+    // Field events detach the same way.
+    Field &qty = ds.FieldByName("QTY");
+    int changes = 0;
+    qty.OnChange = [&changes](Field &) { ++changes; };
+    ds.Edit();
+    qty.SetValue(1);
+    {
+        EventSuspend<std::function<void(Field &)>> off(qty.OnChange);
+        qty.SetValue(2);
+    }
+    qty.SetValue(3);
+    ds.Post();
+    EXPECT_EQ(changes, 2);
+}
+
+TEST(DataSet, RefusedValidationKeepsTheOldValueUnlessTheHandlerWroteOne)
+{
+    DataSet ds;
+    makeItems(ds);
+    Field &qty = ds.FieldByName("QTY");
+    qty.OnValidate = [](Field &f) {
+        if (f.AsInteger() < 0)
+            throw DataSetError("Cannot accept negative amount");
+        if (f.AsInteger() > 1000) {
+            EventSuspend<std::function<void(Field &)>> self(f.OnValidate);
+            f.SetValue(0);
+            throw DataSetError("Too much");
+        }
+    };
+    int changes = 0;
+    qty.OnChange = [&changes](Field &) { ++changes; };
+    ds.Edit();
+    EXPECT_THROW(qty.SetValue(-1), DataSetError);
+    EXPECT_EQ(qty.AsInteger(), 5);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(ds.State(), DataSetState::Edit);
+    EXPECT_THROW(qty.SetValue(5000), DataSetError);
+    EXPECT_EQ(qty.AsInteger(), 0);  // the handler's own write stands
+    qty.SetValue(7);
+    EXPECT_EQ(changes, 2);  // the handler's write and this one
+    ds.Post();
+    EXPECT_EQ(qty.AsInteger(), 7);
+}
+
+TEST(DataSet, FieldRulesAndStates)
+{
+    DataSet ds;
+    ds.FieldDefs() = {fd("ID", FieldType::Integer, 0, true), fd("CODE", FieldType::String, 3),
+                      fd("AMT", FieldType::Currency), fd("N", FieldType::Smallint)};
+    ds.CreateDataSet();
+    EXPECT_THROW(ds.FieldByName("ID").SetValue(1), DataSetError);  // browsing
+    ds.Append();
+    EXPECT_THROW(ds.Post(), DataSetError);  // ID is required
+    EXPECT_EQ(ds.State(), DataSetState::Insert);
+    ds.FieldByName("ID").SetAsString("12");
+    ds.FieldByName("CODE").SetValue("ABCDE");  // cut to the size
+    ds.FieldByName("AMT").SetAsFloat(1.00005);
+    EXPECT_THROW(ds.FieldByName("N").SetValue(70000), DataSetError);
+    EXPECT_THROW(ds.FieldByName("ID").SetAsString("x1"), DataSetError);
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName("ID").Value(), QVariant(qint64(12)));
+    EXPECT_EQ(ds.FieldByName("CODE").AsString(), "ABC");
+    EXPECT_EQ(ds.FieldByName("AMT").AsCurrency().scaled(), 10001);  // 1.00005 lies just above the half in binary
+    EXPECT_TRUE(ds.FieldByName("N").IsNull());
+    ds.FieldByName("CODE").SetReadOnly(true);
+    ds.Edit();
+    EXPECT_THROW(ds.FieldByName("CODE").SetValue("Z"), DataSetError);
+    ds.Cancel();
+    ds.SetReadOnly(true);
+    EXPECT_THROW(ds.Edit(), DataSetError);
+    EXPECT_THROW(ds.Delete(), DataSetError);
+}
+
+TEST(DataSet, NavigationBofEofRecNoAndBookmarks)
+{
+    DataSet ds;
+    makeItems(ds);
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_FALSE(ds.Eof());
+    EXPECT_EQ(ds.RecNo(), 1);
+    int seen = 0;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        ++seen;
+    EXPECT_EQ(seen, 5);
+    EXPECT_EQ(ds.RecNo(), 5);
+    EXPECT_EQ(ds.MoveBy(-10), -4);
+    EXPECT_TRUE(ds.Bof());
+    EXPECT_EQ(ds.MoveBy(2), 2);
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 3);
+    const Bookmark b = ds.GetBookmark();
+    ds.Last();
+    ds.GotoBookmark(b);
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 3);
+    ds.Delete();
+    EXPECT_FALSE(ds.BookmarkValid(b));
+    EXPECT_THROW(ds.GotoBookmark(b), DataSetError);
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 4);  // the next row takes the place
+    ds.SetRecNo(1);
+    ds.Insert();
+    ds.FieldByName("ID").SetValue(0);
+    ds.Post();
+    EXPECT_EQ(ids(ds), (std::vector<int>{0, 1, 2, 4, 5}));  // inserted before the current row
+
+    DataSet empty;
+    empty.FieldDefs() = {fd("ID", FieldType::Integer)};
+    empty.CreateDataSet();
+    EXPECT_TRUE(empty.Bof() && empty.Eof());
+    EXPECT_EQ(empty.RecNo(), 0);
+    EXPECT_THROW(empty.Delete(), DataSetError);
+}
+
+TEST(DataSet, LocateAndLookup)
+{
+    DataSet ds;
+    makeItems(ds);
+    EXPECT_FALSE(ds.Locate("NAME", "banana"));
+    EXPECT_TRUE(ds.Locate("NAME", "banana", loCaseInsensitive));
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 2);
+    EXPECT_TRUE(ds.Locate("NAME", "ch", loPartialKey));
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 3);
+    EXPECT_TRUE(ds.Locate("ID;QTY", QVariantList{2, QVariant()}));  // a null key matches a null value
+    EXPECT_TRUE(ds.Locate("ID", "5"));                               // converted to the field's type
+    EXPECT_FALSE(ds.Locate("ID", "x"));
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 5);  // not moved
+    EXPECT_EQ(ds.Lookup("ID", 3, "NAME").toString(), "cherry");
+    EXPECT_EQ(ds.Lookup("ID", 3, "NAME;QTY").toList(), (QVariantList{"cherry", qint64(120)}));
+    EXPECT_FALSE(ds.Lookup("ID", 42, "NAME").isValid());
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 5);  // Lookup does not move either
+}
+
+TEST(DataSet, CalculatedAndLookupFieldsFollowTheActiveRecord)
+{
+    DataSet units;
+    units.FieldDefs() = {fd("UID", FieldType::Integer), fd("UNAME", FieldType::String, 10)};
+    units.CreateDataSet();
+    units.AppendRecord({1, "kg"});
+    units.AppendRecord({2, "box"});
+
+    DataSet ds;
+    ds.AddField(fd("ID", FieldType::Integer));
+    ds.AddField(fd("QTY", FieldType::Integer));
+    ds.AddField(fd("UID", FieldType::Integer));
+    ds.AddCalcField("DOUBLE", FieldType::Integer);
+    ds.AddLookupField("UNIT", FieldType::String, 10, &units, "UID", "UID", "UNAME");
+    int calcs = 0;
+    ds.OnCalcFields = [&calcs](DataSet &d) {
+        ++calcs;
+        d.FieldByName("DOUBLE").SetValue(d.FieldByName("QTY").AsInteger() * 2);
+        EXPECT_THROW(d.FieldByName("QTY").SetValue(0), DataSetError);  // data fields stay as they are
+    };
+    ds.CreateDataSet();
+    ds.AppendRecord({1, 3, 1});
+    ds.AppendRecord({2, 4, 2});
+    ds.First();
+    EXPECT_EQ(ds.FieldByName("DOUBLE").AsInteger(), 6);
+    EXPECT_EQ(ds.FieldByName("UNIT").AsString(), "kg");
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName("DOUBLE").AsInteger(), 8);
+    EXPECT_EQ(ds.FieldByName("UNIT").AsString(), "box");
+    ds.Edit();
+    ds.FieldByName("QTY").SetValue(10);
+    EXPECT_EQ(ds.FieldByName("DOUBLE").AsInteger(), 20);  // recalculated while editing
+    ds.Cancel();
+    EXPECT_EQ(ds.FieldByName("DOUBLE").AsInteger(), 8);
+    EXPECT_EQ(ds.ValueAt(1, ds.FieldByName("DOUBLE")).toInt(), 6);
+    EXPECT_THROW(ds.FieldByName("DOUBLE").SetValue(1), DataSetError);
+    EXPECT_GT(calcs, 0);
+}
+
+TEST(DataSet, TextFormatsAndTextEvents)
+{
+    DataSet ds;
+    ds.FieldDefs() = {fd("AMT", FieldType::Float), fd("DAY", FieldType::Date), fd("FLAG", FieldType::String, 1)};
+    ds.CreateDataSet();
+    ds.AppendRecord({-1234.567, QDate(2024, 7, 5), "Y"});
+    Field &amt = ds.FieldByName("AMT");
+    struct Case {
+        const char *format;
+        double value;
+        const char *text;
+    } cases[] = {
+        {"#,##0.00", -1234.567, "-1,234.57"}, {"0.00", 0.5, "0.50"},      {"#,##0.00;(#,##0.00)", -3, "(3.00)"},
+        {"0.###", 2.5, "2.5"},                {"#,##0", 1234567, "1,234,567"}, {"0.00;-0.00;'nil'", 0, "nil"},
+        {"", 0.1, "0.1"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FormatFloat(QString::fromLatin1(c.format), c.value), QString::fromLatin1(c.text)) << c.format;
+    amt.SetDisplayFormat("#,##0.00");
+    EXPECT_EQ(amt.DisplayText(), "-1,234.57");
+    ds.FieldByName("DAY").SetDisplayFormat("dd/mm/yyyy");
+    EXPECT_EQ(ds.FieldByName("DAY").DisplayText(), "05/07/2024");
+    EXPECT_EQ(FormatDateTime("mmm yyyy hh:nn am/pm", QDateTime(QDate(2024, 7, 5), QTime(15, 4))), "Jul 2024 03:04 pm");
+
+    Field &flag = ds.FieldByName("FLAG");
+    flag.OnGetText = [](Field &f, QString &text, bool display) {
+        text = display ? (f.AsString() == "Y" ? "Yes" : "No") : f.AsString();
+    };
+    flag.OnSetText = [](Field &f, const QString &text) { f.SetValue(text.startsWith('Y') ? "Y" : "N"); };
+    EXPECT_EQ(flag.DisplayText(), "Yes");
+    EXPECT_EQ(flag.Text(), "Y");
+    ds.Edit();
+    flag.SetText("No way");
+    ds.Post();
+    EXPECT_EQ(flag.AsString(), "N");
+}
+
+namespace {
+struct RecordingLink : DataLink {
+    std::vector<DataEvent> events;
+    void DataEventFired(DataEvent e, Field *) override { events.push_back(e); }
+};
+}  // namespace
+
+TEST(DataSet, DataSourceTellsBoundControlsAndPausesWhileDisabled)
+{
+    DataSet ds;
+    makeItems(ds);
+    DataSource src(&ds);
+    RecordingLink link;
+    link.SetSource(&src);
+    int stateChanges = 0, dataChanges = 0;
+    src.OnStateChange = [&](DataSource &) { ++stateChanges; };
+    src.OnDataChange = [&](DataSource &, Field *) { ++dataChanges; };
+
+    src.Edit();
+    ds.FieldByName("NAME").SetValue("z");
+    ds.Post();
+    ds.Next();
+    EXPECT_EQ(link.events, (std::vector<DataEvent>{DataEvent::StateChanged, DataEvent::RecordChanged,
+                                                   DataEvent::UpdateData, DataEvent::StateChanged,
+                                                   DataEvent::DataSetChanged, DataEvent::Scrolled}));
+    EXPECT_EQ(stateChanges, 2);
+    EXPECT_EQ(dataChanges, 3);
+
+    link.events.clear();
+    ds.DisableControls();
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+    }
+    EXPECT_TRUE(link.events.empty());
+    ds.EnableControls();
+    EXPECT_EQ(link.events, (std::vector<DataEvent>{DataEvent::StateChanged, DataEvent::DataSetChanged}));
+}
+
+TEST(DataSet, PostErrorHandlerCanRetryAfterFixingTheRow)
+{
+    DataSet ds;
+    ds.FieldDefs() = {fd("ID", FieldType::Integer, 0, true)};
+    ds.CreateDataSet();
+    int calls = 0;
+    ds.OnPostError = [&calls](DataSet &d, const DataSetError &, DataAction &action) {
+        ++calls;
+        d.FieldByName("ID").SetValue(1);
+        action = DataAction::Retry;
+    };
+    ds.Append();
+    ds.Post();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 1);
+    ds.OnPostError = [](DataSet &, const DataSetError &, DataAction &action) { action = DataAction::Abort; };
+    ds.Append();
+    EXPECT_THROW(ds.Post(), DataSetAbort);
+}
