@@ -221,8 +221,9 @@ TEST_F(SmtpFixture, BackgroundSenderReportsOnTheCallersThread) {
     const int sent = int(std::count_if(results.begin(), results.end(), [](const MailResult &r) { return r.sent; }));
     EXPECT_EQ(sent, 1);
     for (const MailResult &r : results) {
-        if (!r.sent)
+        if (!r.sent) {
             EXPECT_TRUE(r.error.contains("Login denied")) << r.error.toStdString();
+        }
     }
 }
 
