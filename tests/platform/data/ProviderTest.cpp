@@ -1,0 +1,379 @@
+#include "DataTestUtil.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Provider.h"
+
+namespace {
+
+// One embedded database for the whole program; each test resets the rows it uses.
+struct Db {
+    DbConnectParams params;
+    DbConnection conn;   // the program's connection
+    DbConnection other;  // another user
+
+    Db()
+    {
+        params.database = tempPath(".fdb");
+        conn.create(params);
+        for (const char *ddl : {
+                 "CREATE TABLE ITEMS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), QTY INTEGER,"
+                 " PRICE DOUBLE PRECISION, VDATE DATE, CODE CHAR(3), NOTE BLOB SUB_TYPE TEXT, AMT NUMERIC(15,2),"
+                 " TWICE COMPUTED BY (QTY * 2))",
+                 "CREATE UNIQUE INDEX ITEMS_NAME ON ITEMS (NAME)",
+                 "CREATE TABLE HEAD (TRAN_CODE SMALLINT NOT NULL, TRAN_NO INTEGER NOT NULL, NARRATION VARCHAR(40),"
+                 " PRIMARY KEY (TRAN_CODE, TRAN_NO))",
+                 "CREATE TABLE LINES (TRAN_CODE SMALLINT NOT NULL, TRAN_NO INTEGER NOT NULL, SERIAL_NO SMALLINT NOT NULL,"
+                 " AC_CODE VARCHAR(8), AMOUNT DOUBLE PRECISION, PRIMARY KEY (TRAN_CODE, TRAN_NO, SERIAL_NO))",
+                 "CREATE TABLE SETTINGS (NAME VARCHAR(20), VAL VARCHAR(20))",
+             })
+            conn.executeImmediate(QString::fromLatin1(ddl));
+        other.open(params);
+    }
+    ~Db()
+    {
+        other.close();
+        try {
+            conn.dropDatabase();
+        } catch (...) {
+            QFile::remove(params.database);
+        }
+    }
+    void reset()
+    {
+        for (const char *sql : {"DELETE FROM ITEMS", "DELETE FROM LINES", "DELETE FROM HEAD", "DELETE FROM SETTINGS",
+                                "INSERT INTO ITEMS (ID, NAME, QTY, PRICE, VDATE, CODE, AMT) VALUES (1, 'apple', 5, 1.5, '2024-01-10', 'A', 10.25)",
+                                "INSERT INTO ITEMS (ID, NAME, QTY, PRICE) VALUES (2, 'banana', NULL, 0.25)",
+                                "INSERT INTO ITEMS (ID, NAME, QTY, PRICE) VALUES (3, 'cherry', 120, 7)",
+                                "INSERT INTO HEAD VALUES (5, 1, 'first')", "INSERT INTO HEAD VALUES (5, 2, 'second')",
+                                "INSERT INTO LINES VALUES (5, 1, 1, '1001', 100)", "INSERT INTO LINES VALUES (5, 1, 2, '2001', -100)",
+                                "INSERT INTO LINES VALUES (5, 2, 1, '1001', 40)",
+                                "INSERT INTO SETTINGS VALUES ('A', '1')", "INSERT INTO SETTINGS VALUES ('B', '2')"})
+            conn.executeImmediate(QString::fromLatin1(sql));
+    }
+    QVariant scalar(const QString &sql)
+    {
+        DbTransaction tr(other);
+        DbStatement st(tr, sql);
+        st.execute();
+        const QVariant v = st.next() ? st.value(0) : QVariant();
+        st.close();
+        tr.commit();
+        return v;
+    }
+};
+
+Db &db()
+{
+    static Db instance;
+    return instance;
+}
+
+class ProviderTest : public ::testing::Test {
+protected:
+    void SetUp() override { db().reset(); }
+
+    // query -> provider -> client dataset, as the data modules chain them
+    struct Chain {
+        SqlQuery query;
+        Provider provider;
+        DataSet cds;
+        Chain(const QString &sql, UpdateMode mode) : query(db().conn, sql), provider(&query, mode)
+        {
+            cds.SetProvider(&provider);
+        }
+    };
+};
+
+}  // namespace
+
+TEST_F(ProviderTest, OpenTypesFieldsFromTheQueryAndBindsParametersByName)
+{
+    Chain c("SELECT * FROM ITEMS WHERE QTY IS NULL OR (QTY >= :MINQ AND :MINQ >= 0) ORDER BY ID", UpdateMode::WhereKeyOnly);
+    c.cds.SetParam("MINQ", 10);
+    EventLog log;
+    log.attach(c.cds);
+    c.cds.Open();
+    EXPECT_EQ(log.joined(), "BeforeOpen AfterOpen AfterScroll");
+    EXPECT_EQ(ids(c.cds), (std::vector<int>{2, 3}));  // the name occurs twice, both get 10
+    const DataSet &ds = c.cds;
+    struct Case {
+        const char *field;
+        FieldType type;
+        int size;
+        ProviderFlags flags;
+    } cases[] = {
+        {"ID", FieldType::Integer, 0, pfInUpdate | pfInWhere | pfInKey},
+        {"NAME", FieldType::String, 20, pfInUpdate | pfInWhere},
+        {"PRICE", FieldType::Float, 0, pfInUpdate | pfInWhere},
+        {"VDATE", FieldType::Date, 0, pfInUpdate | pfInWhere},
+        {"CODE", FieldType::FixedChar, 3, pfInUpdate | pfInWhere},
+        {"NOTE", FieldType::Memo, 0, pfInUpdate},
+        {"AMT", FieldType::Numeric, 0, pfInUpdate | pfInWhere},
+        {"TWICE", FieldType::LargeInt, 0, 0},  // computed: read only for the provider
+    };
+    for (const Case &k : cases) {
+        const Field &f = ds.FieldByName(k.field);
+        EXPECT_EQ(f.DataType(), k.type) << k.field;
+        EXPECT_EQ(f.Size(), k.size) << k.field;
+        EXPECT_EQ(f.GetProviderFlags(), k.flags) << k.field;
+    }
+    EXPECT_EQ(ds.FieldByName("AMT").Scale(), 2);
+    EXPECT_EQ(ds.FieldByName("ID").Origin(), "ITEMS.ID");
+
+    // The text may change while the dataset is closed; fields follow the new columns.
+    Field &idField = c.cds.FieldByName("ID");
+    idField.OnValidate = [](Field &) {};
+    c.cds.Close();
+    c.query.SetSQL("SELECT ID, NAME FROM ITEMS ORDER BY NAME DESC");
+    c.cds.Open();
+    EXPECT_EQ(c.cds.FieldNames(), (QStringList{"ID", "NAME"}));
+    EXPECT_EQ(&c.cds.FieldByName("ID"), &idField);  // the same field object, handler and all
+    EXPECT_TRUE(idField.OnValidate != nullptr);
+    EXPECT_EQ(ids(c.cds), (std::vector<int>{3, 2, 1}));
+
+    c.cds.Close();
+    c.cds.SetPacketRecords(0);
+    c.cds.Open();
+    EXPECT_EQ(c.cds.RecordCount(), 0);
+    EXPECT_EQ(c.cds.FieldCount(), 2);
+}
+
+TEST_F(ProviderTest, ApplyUpdatesByKeyWritesInsertsChangesAndDeletes)
+{
+    Chain c("SELECT * FROM ITEMS ORDER BY ID", UpdateMode::WhereKeyOnly);
+    c.cds.Open();
+    c.cds.Locate("ID", 1);
+    c.cds.Edit();
+    c.cds.FieldByName("QTY").SetValue(6);
+    c.cds.FieldByName("NOTE").SetValue("a note");
+    c.cds.Post();
+    c.cds.Locate("ID", 2);
+    c.cds.Delete();
+    c.cds.AppendRecord({4, "date", 1, 2.5, QDate(2024, 4, 4), "D"});
+    ASSERT_EQ(c.cds.ChangeCount(), 3);
+    EXPECT_EQ(c.cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(c.cds.ChangeCount(), 0);
+    EXPECT_EQ(db().scalar("SELECT QTY || ' ' || NOTE FROM ITEMS WHERE ID = 1").toString(), "6 a note");
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM ITEMS WHERE ID = 2").toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT NAME FROM ITEMS WHERE ID = 4").toString(), "date");
+    EXPECT_EQ(db().scalar("SELECT AMT FROM ITEMS WHERE ID = 1").toDouble(), 10.25);  // untouched columns stay
+
+    // By key, a change made meanwhile by another user does not stop the write.
+    db().other.executeImmediate("UPDATE ITEMS SET PRICE = 9 WHERE ID = 3");
+    c.cds.Locate("ID", 3);
+    c.cds.Edit();
+    c.cds.FieldByName("NAME").SetValue("cherry2");
+    c.cds.Post();
+    EXPECT_EQ(c.cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(db().scalar("SELECT NAME || ' ' || PRICE FROM ITEMS WHERE ID = 3").toString().left(9), "cherry2 9");
+}
+
+TEST_F(ProviderTest, ByOldValuesARowChangedByAnotherUserIsRefusedAndReported)
+{
+    Chain c("SELECT * FROM ITEMS ORDER BY ID", UpdateMode::WhereAll);
+    c.cds.Open();
+    db().other.executeImmediate("UPDATE ITEMS SET QTY = 50 WHERE ID = 2");  // read as null, now 50
+
+    struct Seen {
+        QString message;
+        UpdateKind kind;
+        bool notFound;
+        int id;
+    };
+    std::vector<Seen> seen;
+    ReconcileAction answer = ReconcileAction::Skip;
+    c.cds.OnReconcileError = [&](DataSet &d, const ReconcileError &e, UpdateKind kind, ReconcileAction &action) {
+        seen.push_back({e.message, kind, e.rowNotFound, d.FieldByName("ID").AsInteger()});
+        action = answer;
+    };
+    auto change = [&](int id, const char *name) {
+        c.cds.Locate("ID", id);
+        c.cds.Edit();
+        c.cds.FieldByName("NAME").SetValue(name);
+        c.cds.Post();
+    };
+    change(2, "blueberry");
+    change(3, "cranberry");
+
+    // Skip: the refused row stays pending, the other is written (no error limit).
+    EXPECT_EQ(c.cds.ApplyUpdates(-1), 1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].id, 2);
+    EXPECT_EQ(seen[0].kind, UpdateKind::Modify);
+    EXPECT_TRUE(seen[0].notFound);
+    EXPECT_FALSE(seen[0].message.isEmpty());
+    EXPECT_EQ(db().scalar("SELECT NAME FROM ITEMS WHERE ID = 3").toString(), "cranberry");
+    EXPECT_EQ(db().scalar("SELECT NAME FROM ITEMS WHERE ID = 2").toString(), "banana");
+    EXPECT_EQ(c.cds.ChangeCount(), 1);
+
+    // Refresh: the change is dropped and the row read again with the other user's values.
+    answer = ReconcileAction::Refresh;
+    EXPECT_EQ(c.cds.ApplyUpdates(-1), 1);
+    EXPECT_EQ(c.cds.ChangeCount(), 0);
+    c.cds.Locate("ID", 2);
+    EXPECT_EQ(c.cds.FieldByName("QTY").AsInteger(), 50);
+    EXPECT_EQ(c.cds.FieldByName("NAME").AsString(), "banana");
+
+    // Merge: the change is written over the other user's by key.
+    db().other.executeImmediate("UPDATE ITEMS SET QTY = 51 WHERE ID = 2");
+    change(2, "blackberry");
+    answer = ReconcileAction::Merge;
+    EXPECT_EQ(c.cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(db().scalar("SELECT NAME || ' ' || QTY FROM ITEMS WHERE ID = 2").toString(), "blackberry 51");
+
+    // Cancel: the row goes back to its values as read.
+    db().other.executeImmediate("UPDATE ITEMS SET QTY = 52 WHERE ID = 1");
+    change(1, "apricot");
+    answer = ReconcileAction::Cancel;
+    EXPECT_EQ(c.cds.ApplyUpdates(-1), 1);
+    c.cds.Locate("ID", 1);
+    EXPECT_EQ(c.cds.FieldByName("NAME").AsString(), "apple");
+    EXPECT_EQ(c.cds.ChangeCount(), 0);
+
+    // A server error reaches the handler with the server's message; Correct writes the fixed row.
+    c.cds.AppendRecord({7, "apple"});  // NAME is unique in the table
+    answer = ReconcileAction::Correct;
+    seen.clear();
+    c.cds.OnReconcileError = [&](DataSet &d, const ReconcileError &e, UpdateKind kind, ReconcileAction &action) {
+        seen.push_back({e.message, kind, e.rowNotFound, d.FieldByName("ID").AsInteger()});
+        d.FieldByName("NAME").SetValue("cherry7");
+        action = answer;
+    };
+    EXPECT_EQ(c.cds.ApplyUpdates(0), 0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, UpdateKind::Insert);
+    EXPECT_TRUE(seen[0].message.contains("ITEMS_NAME", Qt::CaseInsensitive)) << seen[0].message.toStdString();
+    EXPECT_EQ(db().scalar("SELECT NAME FROM ITEMS WHERE ID = 7").toString(), "cherry7");
+}
+
+TEST_F(ProviderTest, ARefusalBeyondMaxErrorsRollsEverythingBackAndKeepsTheChanges)
+{
+    Chain c("SELECT * FROM ITEMS ORDER BY ID", UpdateMode::WhereAll);
+    c.cds.Open();
+    c.cds.Locate("ID", 1);
+    c.cds.Edit();
+    c.cds.FieldByName("QTY").SetValue(7);
+    c.cds.Post();
+    db().other.executeImmediate("DELETE FROM ITEMS WHERE ID = 3");
+    c.cds.Locate("ID", 3);
+    c.cds.Delete();
+    EXPECT_EQ(c.cds.ApplyUpdates(0), 1);
+    EXPECT_EQ(db().scalar("SELECT QTY FROM ITEMS WHERE ID = 1").toInt(), 5);  // rolled back
+    EXPECT_EQ(c.cds.ChangeCount(), 2);
+    c.cds.OnReconcileError = [](DataSet &, const ReconcileError &, UpdateKind, ReconcileAction &a) {
+        a = ReconcileAction::Abort;
+    };
+    EXPECT_EQ(c.cds.ApplyUpdates(-1), 1);  // abort stops and keeps nothing
+    EXPECT_EQ(db().scalar("SELECT QTY FROM ITEMS WHERE ID = 1").toInt(), 5);
+    EXPECT_EQ(c.cds.ChangeCount(), 2);
+
+    // A table without a key is written by all old values.
+    Chain s("SELECT * FROM SETTINGS", UpdateMode::WhereAll);
+    s.cds.Open();
+    s.cds.Locate("NAME", "B");
+    s.cds.Edit();
+    s.cds.FieldByName("VAL").SetValue("3");
+    s.cds.Post();
+    EXPECT_EQ(s.cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(db().scalar("SELECT VAL FROM SETTINGS WHERE NAME = 'B'").toString(), "3");
+    Chain k("SELECT * FROM SETTINGS", UpdateMode::WhereKeyOnly);
+    k.cds.Open();
+    k.cds.Edit();
+    k.cds.FieldByName("VAL").SetValue("4");
+    k.cds.Post();
+    EXPECT_THROW(k.cds.ApplyUpdates(0), DataSetError);  // no key to name the row by
+}
+
+TEST_F(ProviderTest, SeveralDataSetsInOneTransactionAreKeptOrCancelledTogether)
+{
+    Chain head("SELECT * FROM HEAD ORDER BY TRAN_CODE, TRAN_NO", UpdateMode::WhereKeyOnly);
+    Chain lines("SELECT * FROM LINES ORDER BY TRAN_CODE, TRAN_NO, SERIAL_NO", UpdateMode::WhereKeyOnly);
+    head.cds.Open();
+    lines.cds.Open();
+    head.cds.AppendRecord({5, 3, "third"});
+    lines.cds.AppendRecord({5, 3, 1, "1001", 10.0});
+    lines.cds.AppendRecord({5, 3, 2, "2001", -10.0});
+    {
+        DbTransaction tr(db().conn);
+        UpdateBatch batch(tr);
+        EXPECT_EQ(batch.Apply(head.cds), 0);
+        EXPECT_EQ(batch.Apply(lines.cds), 0);
+        // no commit: the batch rolls back when it goes
+    }
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM HEAD WHERE TRAN_NO = 3").toInt(), 0);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM LINES WHERE TRAN_NO = 3").toInt(), 0);
+    EXPECT_EQ(head.cds.ChangeCount(), 1);
+    EXPECT_EQ(lines.cds.ChangeCount(), 2);
+    {
+        DbTransaction tr(db().conn);
+        UpdateBatch batch(tr);
+        batch.Apply(head.cds);
+        batch.Apply(lines.cds);
+        EXPECT_EQ(batch.ErrorCount(), 0);
+        batch.Commit();
+    }
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM LINES WHERE TRAN_NO = 3").toInt(), 2);
+    EXPECT_EQ(head.cds.ChangeCount(), 0);
+    EXPECT_EQ(lines.cds.ChangeCount(), 0);
+
+    // Inside the query's own transaction ApplyUpdates neither commits nor rolls back.
+    DbTransaction tr(db().conn);
+    head.query.SetTransaction(&tr);
+    head.cds.Locate("TRAN_NO", 3);
+    head.cds.Edit();
+    head.cds.FieldByName("NARRATION").SetValue("changed");
+    head.cds.Post();
+    EXPECT_EQ(head.cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(db().scalar("SELECT NARRATION FROM HEAD WHERE TRAN_NO = 3").toString(), "third");
+    tr.commit();
+    head.query.SetTransaction(nullptr);
+    EXPECT_EQ(db().scalar("SELECT NARRATION FROM HEAD WHERE TRAN_NO = 3").toString(), "changed");
+}
+
+TEST_F(ProviderTest, DetailRefetchesItsRowsWhenTheMasterRowChanges)
+{
+    Chain head("SELECT * FROM HEAD ORDER BY TRAN_CODE, TRAN_NO", UpdateMode::WhereKeyOnly);
+    Chain lines("SELECT * FROM LINES WHERE TRAN_CODE = :TRAN_CODE AND TRAN_NO = :TRAN_NO ORDER BY SERIAL_NO",
+                UpdateMode::WhereKeyOnly);
+    DataSource dsHead(&head.cds);
+    lines.cds.SetMasterSource(&dsHead);
+    lines.cds.SetMasterFields("TRAN_CODE;TRAN_NO");
+    lines.cds.SetIndexFieldNames("TRAN_CODE;TRAN_NO;SERIAL_NO");
+    lines.cds.SetPacketRecords(0);
+    head.cds.Open();
+    lines.cds.Open();
+    EXPECT_EQ(ids(lines.cds, "SERIAL_NO"), (std::vector<int>{1, 2}));
+    head.cds.Next();
+    EXPECT_EQ(ids(lines.cds, "SERIAL_NO"), (std::vector<int>{1}));
+
+    db().other.executeImmediate("INSERT INTO LINES VALUES (5, 1, 3, '3001', 0)");
+    lines.cds.Edit();  // a pending change of voucher 2 survives the moves
+    lines.cds.FieldByName("AMOUNT").SetValue(41.0);
+    lines.cds.Post();
+    head.cds.First();
+    EXPECT_EQ(ids(lines.cds, "SERIAL_NO"), (std::vector<int>{1, 2, 3}));  // read again, the new line shows
+    head.cds.Next();
+    ASSERT_EQ(lines.cds.RecordCount(), 1);
+    EXPECT_EQ(lines.cds.FieldByName("AMOUNT").AsFloat(), 41.0);
+    EXPECT_EQ(lines.cds.ApplyUpdates(0), 0);
+    EXPECT_EQ(db().scalar("SELECT AMOUNT FROM LINES WHERE TRAN_NO = 2").toDouble(), 41.0);
+
+    // A new master row: no lines, and new lines take its key.
+    head.cds.Append();
+    head.cds.FieldByName("TRAN_CODE").SetValue(5);
+    head.cds.FieldByName("TRAN_NO").SetValue(9);
+    EXPECT_EQ(lines.cds.RecordCount(), 0);
+    lines.cds.Append();
+    EXPECT_EQ(lines.cds.FieldByName("TRAN_NO").AsInteger(), 9);
+    lines.cds.Cancel();
+    head.cds.Cancel();
+
+    // Refresh reads again and keeps the position; it is refused while changes are pending.
+    head.cds.Locate("TRAN_NO", 2);
+    db().other.executeImmediate("UPDATE HEAD SET NARRATION = 'second!' WHERE TRAN_NO = 2");
+    head.cds.Refresh();
+    EXPECT_EQ(head.cds.FieldByName("NARRATION").AsString(), "second!");
+    head.cds.Edit();
+    head.cds.FieldByName("NARRATION").SetValue("x");
+    head.cds.Post();
+    EXPECT_THROW(head.cds.Refresh(), DataSetError);
+}
