@@ -1,0 +1,267 @@
+// Visible numbers claimed inside the saving transaction, generator keys, and the transaction log, on a real
+// company database.
+
+#include "tests/support/CompanyDb.h"
+
+#include "shell/GlobalVars.h"
+#include "shell/Numbering.h"
+#include "shell/TransLog.h"
+#include "shell/WinUtils.h"
+
+#include <QSet>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class NumberingTest : public CompanyDbTest {
+protected:
+    qint32 counter(int year, int code)
+    {
+        return scalar(QStringLiteral("SELECT VR_NO FROM TRANNO WHERE FIN_YR_CODE = :Y AND TRAN_CODE = :C"),
+                      {{"Y", year}, {"C", code}})
+            .toInt();
+    }
+};
+
+TEST_F(NumberingTest, FirstDocumentOfAYearCreatesTheCounterAndGetsOne)
+{
+    DbTransaction tr(db);
+    EXPECT_EQ(GetNextVoucherNo(tr, 3, 5), 1);
+    ClaimVoucherNo(tr, 3, 5, 1, NumberingCaller::Accounts);
+    tr.commit();
+    EXPECT_EQ(counter(3, 5), 1);
+    DbTransaction next(db);
+    EXPECT_EQ(GetNextVoucherNoDirect(next, 3, 5), 2);
+    EXPECT_EQ(GetNextVoucherNo(next, 4, 5), 1) << "numbers run per year";
+}
+
+TEST_F(NumberingTest, RollbackLeavesNoGapButTheGeneratorKeyIsSpent)
+{
+    qint32 key = 0;
+    {
+        DbTransaction tr(db);
+        key = GetGeneratorNext(tr, QStringLiteral("TRANNO"));
+        const qint32 no = GetNextVoucherNo(tr, 1, 3);
+        ClaimVoucherNo(tr, 1, 3, no, NumberingCaller::Accounts);
+        tr.rollback();
+    }
+    EXPECT_EQ(key, 2113) << "the generator stands at 2112";
+    DbTransaction tr(db);
+    EXPECT_EQ(GetNextVoucherNo(tr, 1, 3), 1);
+    EXPECT_EQ(GetGeneratorNextOn(tr, QStringLiteral("TRANNO")), 2114);
+}
+
+TEST_F(NumberingTest, StaleClaimIsALostRaceWithTheCallersMessage)
+{
+    exec(QStringLiteral("INSERT INTO TRANNO VALUES (1, 1, 0, 7)"));
+    DbTransaction tr(db);
+    try {
+        ClaimVoucherNo(tr, 1, 1, 7, NumberingCaller::Accounts);  // 7 is already out
+        FAIL() << "claimed a number given out before";
+    } catch (const EMvException &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Voucher No already allocated to another user.\rSave again!!"));
+    }
+    try {
+        ClaimVoucherNo(tr, 1, 1, 9, NumberingCaller::Inventory);  // 8 is not out yet
+        FAIL() << "skipped a number";
+    } catch (const InitError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Voucher No Updation Failed"));
+    }
+    ClaimVoucherNo(tr, 1, 1, 8, NumberingCaller::Inventory);
+}
+
+// A counter row left NULL has given out nothing: the first number is 1 and can be claimed.
+TEST_F(NumberingTest, NullCounterCountsAsZero)
+{
+    exec(QStringLiteral("INSERT INTO TRANNO (FIN_YR_CODE, TRAN_CODE, TRAN_NO, VR_NO) VALUES (1, 2, 0, NULL)"));
+    DbTransaction tr(db);
+    EXPECT_EQ(GetNextVoucherNo(tr, 1, 2), 1);
+    EXPECT_NO_THROW(ClaimVoucherNo(tr, 1, 2, 1, NumberingCaller::Accounts));
+}
+
+// A failing database is reported as such, never answered with the number 1.
+TEST_F(NumberingTest, DatabaseErrorIsAnErrorNotTheNumberOne)
+{
+    DbTransaction tr(db);
+    DbFaults::failNext(DbFaults::Op::Execute, 1, QStringLiteral("connection lost"));
+    EXPECT_THROW(GetNextVoucherNo(tr, 1, 5), DbError);
+    DbFaults::failNext(DbFaults::Op::Execute, 1, QStringLiteral("connection lost"));
+    EXPECT_THROW(GetNextMaxNoOn(tr, QStringLiteral("TRANHEAD"), QStringLiteral("VOUCHER_NO")), DbError);
+    DbFaults::failNext(DbFaults::Op::Execute, 1, QStringLiteral("connection lost"));
+    EXPECT_THROW(ClaimVoucherNo(tr, 1, 5, 1, NumberingCaller::Accounts), DbError);
+    DbFaults::clear();
+    EXPECT_THROW(GetGeneratorNext(tr, QStringLiteral("NO_SUCH_GENERATOR")), DbError);
+    EXPECT_THROW(GetNextMaxNo(tr, QStringLiteral("TRANHEAD; DROP TABLE X"), QStringLiteral("VOUCHER_NO")), DbError);
+}
+
+TEST_F(NumberingTest, NextMaxNo)
+{
+    DbTransaction tr(db);
+    EXPECT_EQ(GetNextMaxNo(tr, QStringLiteral("PAYMTAPP"), QStringLiteral("PAYMTNO")), 1) << "empty table";
+    DbStatement(tr, QStringLiteral("INSERT INTO PAYMTAPP (PAYMTKEY, PAYMTNO) VALUES (1, -4)")).execute();
+    EXPECT_EQ(GetNextMaxNo(tr, QStringLiteral("PAYMTAPP"), QStringLiteral("PAYMTNO")), 1) << "below 1";
+    DbStatement(tr, QStringLiteral("INSERT INTO PAYMTAPP (PAYMTKEY, PAYMTNO) VALUES (2, 41)")).execute();
+    EXPECT_EQ(GetNextMaxNoOn(tr, QStringLiteral("PAYMTAPP"), QStringLiteral("PAYMTNO")), 42);
+}
+
+// Two users save documents of one code and year at the same moment, 1,000 saves in all, every tenth save
+// failing after its claim: the committed numbers run 1..n without a gap or a repeat, and every lost race
+// carried the program's message.
+TEST_F(NumberingTest, TwoConnectionsRaceForNumbers)
+{
+    constexpr int Saves = 1000;
+    constexpr int Year = 1, Code = 5;
+    std::atomic<int> started{0};
+    std::atomic<int> committed{0};
+    std::atomic<int> lostRaces{0};
+    std::atomic<int> wrongMessages{0};
+    std::atomic<int> rolledBack{0};
+    QString failure[2];
+
+    auto worker = [&](int id) {
+        try {
+            DbConnection conn;
+            conn.open(testdb::embedded(dbPath));
+            DbStatement insert(conn, QStringLiteral(
+                "INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO, VOUCHER_DATE, AC_CODE, AMOUNT, "
+                "DR_CR, TRAN_STATUS) VALUES (:C, :N, :Y, :V, CURRENT_TIMESTAMP, '0', 0, 'D', 'A')"));
+            while (true) {
+                const int save = started.fetch_add(1);
+                if (save >= Saves)
+                    break;
+                while (true) {
+                    DbTransaction tr(conn);
+                    const qint32 key = GetGeneratorNext(tr, QStringLiteral("TRANNO"));
+                    const qint32 no = GetNextVoucherNo(tr, Year, Code);
+                    try {
+                        ClaimVoucherNo(tr, Year, Code, no, NumberingCaller::Accounts);
+                    } catch (const EMvException &e) {
+                        ++lostRaces;
+                        if (e.message() != VoucherNoTakenMessage)
+                            ++wrongMessages;
+                        tr.rollback();
+                        continue;  // the user saves again
+                    }
+                    insert.setParam(QStringLiteral("C"), Code);
+                    insert.setParam(QStringLiteral("N"), key);
+                    insert.setParam(QStringLiteral("Y"), Year);
+                    insert.setParam(QStringLiteral("V"), no);
+                    insert.execute(tr);
+                    if (save % 10 == 9) {  // a save that fails after its claim
+                        tr.rollback();
+                        ++rolledBack;
+                        break;
+                    }
+                    tr.commit();
+                    ++committed;
+                    break;
+                }
+            }
+        } catch (const std::exception &e) {
+            failure[id] = QString::fromUtf8(e.what());
+        }
+    };
+    std::thread a(worker, 0), b(worker, 1);
+    a.join();
+    b.join();
+    ASSERT_TRUE(failure[0].isEmpty()) << failure[0].toStdString();
+    ASSERT_TRUE(failure[1].isEmpty()) << failure[1].toStdString();
+
+    EXPECT_EQ(committed + rolledBack, Saves);
+    const QList<QVariantList> numbers = [&] {
+        DbTransaction tr(db);
+        DbStatement st(tr, QStringLiteral("SELECT VOUCHER_NO FROM TRANHEAD WHERE TRAN_CODE = 5 ORDER BY 1"));
+        st.execute();
+        return st.fetchAll();
+    }();
+    ASSERT_EQ(numbers.size(), committed.load());
+    for (int i = 0; i < numbers.size(); ++i)
+        ASSERT_EQ(numbers[i].value(0).toInt(), i + 1) << "gap or repeat at position " << i;
+    EXPECT_EQ(counter(Year, Code), committed.load());
+    EXPECT_EQ(wrongMessages.load(), 0);
+    std::printf("%d saves, %d committed, %d lost races\n", Saves, committed.load(), lostRaces.load());
+}
+
+class TransLogTest : public CompanyDbTest {
+protected:
+    void SetUp() override
+    {
+        CompanyDbTest::SetUp();
+        CurrentPkgCode = QStringLiteral("AC");
+        CurrentUserID = QStringLiteral("ANNA");
+        GetLocalComputerName(pc);
+    }
+    QStringList lastRow()
+    {
+        DbTransaction tr(db);
+        DbStatement st(tr, QStringLiteral(
+            "SELECT PKGCODE, TRAN_CODE, TRAN_NO, TRAN_TYPE, VOUCHER_NO, VOUCHER_DATE, PREV_VOUCHER_DATE, HAC_CODE, "
+            "PREV_HAC_CODE, ITEM_TOTAL, PREV_ITEM_TOTAL, NET_AMOUNT, PREV_NET_AMOUNT, USERID, REMARKS FROM TRANSLOG "
+            "ORDER BY SLKEY DESC ROWS 1"));
+        st.execute();
+        QStringList out;
+        if (st.next())
+            for (int i = 0; i < st.columnCount(); ++i)
+                out << (st.isNull(i) ? QStringLiteral("<null>") : st.value(i).toString());
+        st.close();
+        return out;
+    }
+    QString pc;
+};
+
+TEST_F(TransLogTest, NewDocumentLogsNoPreviousValues)
+{
+    DbTransaction tr(db);
+    const QDateTime when(QDate(2026, 3, 1), QTime(10, 0));
+    ASSERT_TRUE(UpdateTransLog(tr, 3, 2200, 14, QStringLiteral("Insert"), when, QDateTime(), QStringLiteral("12030003"),
+                               QString(), 150, 0, 150, 0, QStringLiteral("saved")));
+    tr.commit();
+    const QStringList r = lastRow();
+    ASSERT_EQ(r.size(), 15);
+    EXPECT_EQ(r[0], QStringLiteral("AC"));
+    EXPECT_EQ(r[3], QStringLiteral("Insert"));
+    EXPECT_EQ(r[4], QStringLiteral("14"));
+    EXPECT_EQ(r[6], QStringLiteral("<null>"));
+    EXPECT_EQ(r[8], QString());
+    EXPECT_EQ(r[10].toDouble(), 0.0);
+    EXPECT_EQ(r[13], QStringLiteral("ANNA"));
+    EXPECT_EQ(r[14], (pc + QStringLiteral(": saved")).left(50));
+}
+
+TEST_F(TransLogTest, LongRemarksAreCutNotRejected)
+{
+    DbTransaction tr(db);
+    const QString remark(80, QLatin1Char('x'));
+    ASSERT_TRUE(UpdateTransLog(tr, -1, -1, -1, QStringLiteral("IN"), QDateTime::currentDateTime(),
+                               QDateTime::currentDateTime(), QString(), QString(), 0, 0, 0, 0, remark));
+    ASSERT_TRUE(UpdateTransLogWithModule(tr, 1, 9, 9, QString(60, QLatin1Char('M')), QDateTime::currentDateTime(),
+                                         QDateTime(QDate(1899, 12, 30), QTime(0, 0)), QStringLiteral("1201C001"),
+                                         QStringLiteral("1201C002"), 5, 4, 5, 4, QStringLiteral("Edit")));
+    tr.commit();
+    const QStringList r = lastRow();
+    EXPECT_EQ(r[14], (QStringLiteral("Module: ") + QString(60, QLatin1Char('M'))).left(50));
+    EXPECT_EQ(r[6], QStringLiteral("<null>")) << "date 0 means no previous date";
+    EXPECT_EQ(r[3], QStringLiteral("Edit"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT MAX(CHAR_LENGTH(REMARKS)) FROM TRANSLOG")).toInt(), 50);
+}
+
+// A value the log cannot hold fails the call (the caller rolls back) and keeps the database's message.
+TEST_F(TransLogTest, FailureIsReportedAsFalse)
+{
+    DbTransaction tr(db);
+    EXPECT_FALSE(UpdateTransLog(tr, 1, 1, 1, QStringLiteral("Insert"), QDateTime::currentDateTime(), QDateTime(),
+                                QStringLiteral("TOO-LONG-ACCOUNT"), QString(), 0, 0, 0, 0, QString()));
+    EXPECT_FALSE(LastTransLogError().isEmpty());
+    EXPECT_EQ(TransLogFailedMessage, QStringLiteral("Transaction log updation failed."));
+    DbFaults::failNext(DbFaults::Op::Execute);
+    EXPECT_FALSE(UpdateTransLog(tr, 1, 1, 1, QStringLiteral("Insert"), QDateTime::currentDateTime(), QDateTime(),
+                                QString(), QString(), 0, 0, 0, 0, QString()));
+    DbFaults::clear();
+    EXPECT_TRUE(UpdateTransLog(tr, 1, 1, 1, QStringLiteral("Insert"), QDateTime::currentDateTime(), QDateTime(),
+                               QString(), QString(), 0, 0, 0, 0, QString()));
+    EXPECT_TRUE(LastTransLogError().isEmpty());
+}
+
+}  // namespace
