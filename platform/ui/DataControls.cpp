@@ -1,0 +1,1082 @@
+#include "DataControls.h"
+
+#include "UiErrors.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+
+#include <QAbstractItemView>
+#include <QBuffer>
+#include <QButtonGroup>
+#include <QCompleter>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListView>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QStandardItemModel>
+#include <QTextStream>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+bool isEditing(const DataSet &ds)
+{
+    return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
+}
+
+bool isNumeric(FieldType t)
+{
+    switch (t) {
+    case FieldType::Smallint:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::Float:
+    case FieldType::Numeric:
+    case FieldType::Currency:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isInteger(FieldType t)
+{
+    return t == FieldType::Smallint || t == FieldType::Integer || t == FieldType::LargeInt;
+}
+
+// Runs a commit from an event handler: an error (a refused value) is reported, never thrown into Qt.
+template <class F>
+void guarded(F &&f)
+{
+    try {
+        f();
+    } catch (const std::exception &e) {
+        reportUiError(e);
+    }
+}
+
+}  // namespace
+
+// ---- DataEditor ------------------------------------------------------------------------------------------
+
+DataEditor::DataEditor()
+{
+    link_.onEvent = [this](DataEvent e, Field *f) { onDataEvent(e, f); };
+}
+
+DataEditor::~DataEditor() = default;
+
+void DataEditor::setDataSource(DataSource *source)
+{
+    link_.SetSource(source);
+    reload();
+}
+
+void DataEditor::setDataField(const QString &name)
+{
+    fieldName_ = name;
+    reload();
+}
+
+Field *DataEditor::field() const
+{
+    DataSet *ds = link_.GetDataSet();
+    if (!ds || !ds->Active() || fieldName_.isEmpty())
+        return nullptr;
+    return ds->FindField(fieldName_);
+}
+
+void DataEditor::commit()
+{
+    if (!pending_)
+        return;
+    Field *f = field();
+    if (!f || !isEditing(f->Owner())) {
+        pending_ = false;
+        return;
+    }
+    storing_ = true;
+    try {
+        storeValue(*f);
+    } catch (...) {
+        storing_ = false;
+        throw;  // stays pending: the user corrects the value
+    }
+    storing_ = false;
+    pending_ = false;
+}
+
+void DataEditor::reload()
+{
+    pending_ = false;
+    loading_ = true;
+    showValue(field());
+    loading_ = false;
+}
+
+bool DataEditor::userChanging()
+{
+    if (loading_ || storing_)
+        return false;
+    if (readOnlyState())
+        return false;
+    Field *f = field();
+    if (!f || f->ReadOnly())
+        return false;
+    DataSet &ds = f->Owner();
+    if (!isEditing(ds)) {
+        if (ds.ReadOnly())
+            return false;
+        try {
+            dataSource()->Edit();
+        } catch (const std::exception &e) {
+            reportUiError(e);
+        }
+        if (!isEditing(ds)) {
+            reload();
+            return false;
+        }
+    }
+    pending_ = true;
+    return true;
+}
+
+void DataEditor::onDataEvent(DataEvent event, Field *f)
+{
+    switch (event) {
+    case DataEvent::UpdateData:
+        commit();  // a refused value stops the post
+        break;
+    case DataEvent::RecordChanged:
+        if (storing_)
+            break;
+        if (f && f->FieldName().compare(fieldName_, Qt::CaseInsensitive) != 0)
+            break;
+        reload();
+        break;
+    case DataEvent::StateChanged: {
+        DataSet *ds = link_.GetDataSet();
+        if (ds && !isEditing(*ds))
+            reload();
+        break;
+    }
+    default:
+        if (!storing_)
+            reload();
+        break;
+    }
+}
+
+// ---- DBTextEdit -------------------------------------------------------------------------------------------
+
+DBTextEdit::DBTextEdit(QWidget *parent) : QLineEdit(parent)
+{
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (!userChanging()) {
+            reload();
+            return;
+        }
+        if (upperCase_ && text != text.toUpper()) {
+            const int pos = cursorPosition();
+            setText(text.toUpper());
+            setCursorPosition(pos);
+        }
+    });
+    connect(this, &QLineEdit::returnPressed, this, [this] { guarded([this] { commit(); }); });
+}
+
+void DBTextEdit::showValue(Field *f)
+{
+    if (f && (f->DataType() == FieldType::String || f->DataType() == FieldType::FixedChar) && f->Size() > 0)
+        setMaxLength(f->Size());
+    setText(f ? (hasFocus() ? f->Text() : f->DisplayText()) : QString());
+}
+
+void DBTextEdit::storeValue(Field &f)
+{
+    f.SetText(upperCase_ ? text().toUpper() : text());
+}
+
+void DBTextEdit::focusOutEvent(QFocusEvent *event)
+{
+    guarded([this] { commit(); });
+    QLineEdit::focusOutEvent(event);
+}
+
+DBButtonEdit::DBButtonEdit(QWidget *parent) : DBTextEdit(parent), button_(new QToolButton(this))
+{
+    button_->setText(QStringLiteral("..."));
+    button_->setCursor(Qt::ArrowCursor);
+    button_->setFocusPolicy(Qt::NoFocus);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 1, 0);
+    layout->addStretch();
+    layout->addWidget(button_);
+    setTextMargins(0, 0, 24, 0);
+    connect(button_, &QToolButton::clicked, this, &DBButtonEdit::buttonClicked);
+}
+
+void DBButtonEdit::setReadOnlyState(bool readOnly)
+{
+    setReadOnly(readOnly);
+    button_->setEnabled(!readOnly);
+}
+
+// ---- DBCalcEdit -------------------------------------------------------------------------------------------
+
+namespace {
+struct ExprParser {
+    QString s;
+    int p = 0;
+    bool ok = true;
+    void skip()
+    {
+        while (p < s.size() && s[p].isSpace())
+            ++p;
+    }
+    double primary()
+    {
+        skip();
+        if (p < s.size() && (s[p] == '-' || s[p] == '+')) {
+            const bool neg = s[p++] == '-';
+            const double v = primary();
+            return neg ? -v : v;
+        }
+        if (p < s.size() && s[p] == '(') {
+            ++p;
+            const double v = sum();
+            skip();
+            if (p >= s.size() || s[p] != ')')
+                ok = false;
+            else
+                ++p;
+            return v;
+        }
+        const int start = p;
+        while (p < s.size() && (s[p].isDigit() || s[p] == '.' || s[p] == ','))
+            ++p;
+        bool good = false;
+        const double v = s.mid(start, p - start).remove(',').toDouble(&good);
+        if (!good)
+            ok = false;
+        return v;
+    }
+    double product()
+    {
+        double v = primary();
+        for (;;) {
+            skip();
+            if (p < s.size() && (s[p] == '*' || s[p] == '/')) {
+                const QChar op = s[p++];
+                const double r = primary();
+                if (op == '*')
+                    v *= r;
+                else if (r == 0)
+                    ok = false;
+                else
+                    v /= r;
+            } else {
+                return v;
+            }
+        }
+    }
+    double sum()
+    {
+        double v = product();
+        for (;;) {
+            skip();
+            if (p < s.size() && (s[p] == '+' || s[p] == '-')) {
+                const QChar op = s[p++];
+                const double r = product();
+                v = op == '+' ? v + r : v - r;
+            } else {
+                return v;
+            }
+        }
+    }
+};
+}  // namespace
+
+bool DBCalcEdit::evaluate(const QString &text, double &result)
+{
+    ExprParser parser{text.trimmed()};
+    if (parser.s.isEmpty())
+        return false;
+    result = parser.sum();
+    parser.skip();
+    return parser.ok && parser.p == parser.s.size();
+}
+
+DBCalcEdit::DBCalcEdit(QWidget *parent) : QLineEdit(parent)
+{
+    setAlignment(Qt::AlignRight);
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (!userChanging())
+            reload();
+    });
+    connect(this, &QLineEdit::returnPressed, this, [this] { guarded([this] { commit(); }); });
+}
+
+void DBCalcEdit::showValue(Field *f)
+{
+    displayText_ = f ? f->DisplayText() : QString();
+    setText(f ? (hasFocus() ? f->Text() : displayText_) : QString());
+}
+
+void DBCalcEdit::storeValue(Field &f)
+{
+    const QString t = text().trimmed();
+    if (t.isEmpty()) {
+        f.Clear();
+        return;
+    }
+    double v = 0;
+    if (!evaluate(t, v))
+        throw DataSetError(QStringLiteral("'%1' is not a valid floating point value").arg(t));
+    if (isInteger(f.DataType()))
+        f.SetValue(qint64(v));
+    else
+        f.SetAsFloat(v);
+    setText(f.Text());
+}
+
+void DBCalcEdit::focusInEvent(QFocusEvent *event)
+{
+    if (Field *f = field(); f && !isModified())
+        setText(f->Text());
+    QLineEdit::focusInEvent(event);
+}
+
+void DBCalcEdit::focusOutEvent(QFocusEvent *event)
+{
+    guarded([this] { commit(); });
+    if (Field *f = field())
+        setText(f->DisplayText());
+    QLineEdit::focusOutEvent(event);
+}
+
+// ---- DBDateEdit / DBTimeEdit -------------------------------------------------------------------------------
+
+DBDateEdit::DBDateEdit(QWidget *parent) : QDateEdit(parent)
+{
+    setCalendarPopup(true);
+    setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    setMinimumDate(QDate(1899, 12, 30));
+    setSpecialValueText(QStringLiteral(" "));
+    setDate(minimumDate());
+    connect(this, &QDateEdit::dateChanged, this, [this] {
+        if (!loading() && !userChanging())
+            reload();
+    });
+}
+
+QDate DBDateEdit::value() const
+{
+    return date() == minimumDate() ? QDate() : date();
+}
+
+void DBDateEdit::setValue(const QDate &d)
+{
+    setDate(d.isValid() ? d : minimumDate());
+}
+
+void DBDateEdit::showValue(Field *f)
+{
+    setValue(f && !f->IsNull() ? f->AsDate() : QDate());
+}
+
+void DBDateEdit::storeValue(Field &f)
+{
+    const QDate d = value();
+    if (d.isValid())
+        f.SetAsDate(d);
+    else
+        f.Clear();
+}
+
+void DBDateEdit::focusOutEvent(QFocusEvent *event)
+{
+    guarded([this] { commit(); });
+    QDateEdit::focusOutEvent(event);
+}
+
+void DBDateEdit::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && !isReadOnly() &&
+        lineEdit()->selectedText() == lineEdit()->text()) {
+        if (userChanging())
+            setDate(minimumDate());
+        return;
+    }
+    QDateEdit::keyPressEvent(event);
+}
+
+DBTimeEdit::DBTimeEdit(QWidget *parent) : QTimeEdit(parent)
+{
+    setDisplayFormat(QStringLiteral("hh:mm"));
+    connect(this, &QTimeEdit::timeChanged, this, [this] {
+        if (!loading() && !userChanging())
+            reload();
+    });
+}
+
+void DBTimeEdit::showValue(Field *f)
+{
+    if (!f || f->IsNull())
+        setTime(QTime(0, 0));
+    else
+        setTime(f->AsDateTime().time());
+}
+
+void DBTimeEdit::storeValue(Field &f)
+{
+    if (f.DataType() == FieldType::Time)
+        f.SetValue(time());
+    else
+        f.SetAsDateTime(QDateTime(f.IsNull() ? QDate(1899, 12, 30) : f.AsDate(), time()));
+}
+
+void DBTimeEdit::focusOutEvent(QFocusEvent *event)
+{
+    guarded([this] { commit(); });
+    QTimeEdit::focusOutEvent(event);
+}
+
+// ---- DBSpinEdit --------------------------------------------------------------------------------------------
+
+DBSpinEdit::DBSpinEdit(QWidget *parent) : QDoubleSpinBox(parent)
+{
+    setRange(-1e12, 1e12);
+    connect(this, &QDoubleSpinBox::valueChanged, this, [this] {
+        if (!loading() && !userChanging())
+            reload();
+    });
+}
+
+void DBSpinEdit::showValue(Field *f)
+{
+    if (f && isInteger(f->DataType()))
+        setDecimals(0);
+    setValue(f && !f->IsNull() ? f->AsFloat() : 0.0);
+}
+
+void DBSpinEdit::storeValue(Field &f)
+{
+    if (isInteger(f.DataType()))
+        f.SetValue(qint64(qRound64(value())));
+    else
+        f.SetAsFloat(value());
+}
+
+void DBSpinEdit::focusOutEvent(QFocusEvent *event)
+{
+    guarded([this] { commit(); });
+    QDoubleSpinBox::focusOutEvent(event);
+}
+
+// ---- DBCheckBox / DBRadioGroup ------------------------------------------------------------------------------
+
+DBCheckBox::DBCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent) {}
+
+void DBCheckBox::setValues(const QVariant &checked, const QVariant &unchecked)
+{
+    checked_ = checked;
+    unchecked_ = unchecked;
+    reload();
+}
+
+void DBCheckBox::setReadOnlyState(bool readOnly)
+{
+    readOnly_ = readOnly;
+    setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
+}
+
+void DBCheckBox::nextCheckState()
+{
+    if (!userChanging())
+        return;
+    QCheckBox::nextCheckState();
+    guarded([this] { commit(); });
+}
+
+namespace {
+QVariant checkValue(const Field &f, const QVariant &configured, bool on)
+{
+    if (configured.isValid())
+        return configured;
+    if (f.DataType() == FieldType::String || f.DataType() == FieldType::FixedChar)
+        return on ? QStringLiteral("Y") : QStringLiteral("N");
+    if (isNumeric(f.DataType()))
+        return on ? 1 : 0;
+    return on;
+}
+}  // namespace
+
+void DBCheckBox::showValue(Field *f)
+{
+    bool on = false;
+    if (f && !f->IsNull()) {
+        const QVariant want = checkValue(*f, checked_, true);
+        on = f->Value().toString().compare(want.toString(), Qt::CaseInsensitive) == 0;
+    }
+    setChecked(on);
+}
+
+void DBCheckBox::storeValue(Field &f)
+{
+    f.SetValue(checkValue(f, isChecked() ? checked_ : unchecked_, isChecked()));
+}
+
+DBRadioGroup::DBRadioGroup(const QString &title, QWidget *parent)
+    : QGroupBox(title, parent), group_(new QButtonGroup(this))
+{
+    new QVBoxLayout(this);
+    group_->setExclusive(true);
+    connect(group_, &QButtonGroup::idClicked, this, [this](int id) {
+        if (!userChanging()) {
+            reload();
+            return;
+        }
+        guarded([this] { commit(); });
+    });
+}
+
+void DBRadioGroup::addItem(const QString &caption, const QVariant &value)
+{
+    auto *b = new QRadioButton(caption, this);
+    group_->addButton(b, int(values_.size()));
+    values_.append(value);
+    layout()->addWidget(b);
+    reload();
+}
+
+int DBRadioGroup::itemIndex() const
+{
+    return group_->checkedId();
+}
+
+void DBRadioGroup::setItemIndex(int index)
+{
+    if (QAbstractButton *b = group_->button(index)) {
+        b->setChecked(true);
+    } else if (QAbstractButton *c = group_->checkedButton()) {
+        group_->setExclusive(false);
+        c->setChecked(false);
+        group_->setExclusive(true);
+    }
+}
+
+void DBRadioGroup::setReadOnlyState(bool readOnly)
+{
+    readOnly_ = readOnly;
+    for (QAbstractButton *b : group_->buttons())
+        b->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
+}
+
+void DBRadioGroup::showValue(Field *f)
+{
+    int index = -1;
+    if (f && !f->IsNull())
+        for (int i = 0; i < values_.size(); ++i)
+            if (values_[i].toString() == f->Value().toString())
+                index = i;
+    setItemIndex(index);
+}
+
+void DBRadioGroup::storeValue(Field &f)
+{
+    const int i = itemIndex();
+    f.SetValue(i >= 0 ? values_[i] : QVariant());
+}
+
+// ---- DBLookupCombo ----------------------------------------------------------------------------------------
+
+DBLookupCombo::DBLookupCombo(QWidget *parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (filling_)
+            return;
+        if (!userChanging()) {
+            reload();
+            return;
+        }
+        guarded([this] { commit(); });
+    });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (readOnly_) {
+            reload();
+            return;
+        }
+        applyFilter(text);
+    });
+}
+
+void DBLookupCombo::setListSource(DataSet *list, const QString &keyField, const QString &listFields)
+{
+    list_ = list;
+    keyField_ = keyField;
+    listFields_ = SplitFieldNames(listFields);
+    if (listFields_.isEmpty())
+        listFields_ << keyField;
+    reloadList();
+}
+
+void DBLookupCombo::reloadList()
+{
+    keys_.clear();
+    rows_.clear();
+    if (list_ && list_->Active()) {
+        Field *key = list_->FindField(keyField_);
+        QList<Field *> shown;
+        for (const QString &n : listFields_)
+            if (Field *f = list_->FindField(n))
+                shown << f;
+        const int n = list_->RecordCount();
+        for (int r = 1; key && r <= n; ++r) {
+            keys_ << list_->ValueAt(r, *key);
+            QStringList texts;
+            for (Field *f : shown)
+                texts << list_->ValueAt(r, *f).toString();
+            rows_ << texts;
+        }
+    }
+    applyFilter({});
+    reload();
+}
+
+QList<int> DBLookupCombo::matches(const QString &text) const
+{
+    QList<int> out;
+    for (int i = 0; i < rows_.size(); ++i) {
+        bool hit = text.isEmpty();
+        for (const QString &t : rows_[i])
+            hit = hit || t.contains(text, Qt::CaseInsensitive);
+        if (hit)
+            out << i;
+    }
+    return out;
+}
+
+void DBLookupCombo::applyFilter(const QString &text)
+{
+    filling_ = true;
+    const QString typed = lineEdit()->text();
+    const int cursor = lineEdit()->cursorPosition();
+    clear();
+    for (int i : matches(text))
+        addItem(rows_[i].join(QStringLiteral("  |  ")), i);
+    setCurrentIndex(-1);
+    lineEdit()->setText(typed);
+    lineEdit()->setCursorPosition(cursor);
+    filling_ = false;
+    if (!text.isEmpty() && count() > 0 && hasFocus())
+        QComboBox::showPopup();
+}
+
+void DBLookupCombo::showPopup()
+{
+    if (readOnly_)
+        return;
+    QComboBox::showPopup();
+}
+
+QVariant DBLookupCombo::keyValue() const
+{
+    const int i = currentIndex();
+    if (i < 0)
+        return {};
+    const int row = itemData(i).toInt();
+    return row >= 0 && row < keys_.size() ? keys_[row] : QVariant();
+}
+
+void DBLookupCombo::setKeyValue(const QVariant &key)
+{
+    filling_ = true;
+    if (count() != rows_.size())
+        applyFilter({});
+    filling_ = true;
+    int found = -1;
+    for (int i = 0; key.isValid() && i < keys_.size(); ++i)
+        if (keys_[i].toString() == key.toString())
+            found = i;
+    setCurrentIndex(found >= 0 ? findData(found) : -1);
+    lineEdit()->setText(found >= 0 && !rows_[found].isEmpty() ? rows_[found].first() : QString());
+    filling_ = false;
+}
+
+void DBLookupCombo::setReadOnlyState(bool readOnly)
+{
+    readOnly_ = readOnly;
+    lineEdit()->setReadOnly(readOnly);
+}
+
+void DBLookupCombo::showValue(Field *f)
+{
+    setKeyValue(f && !f->IsNull() ? f->Value() : QVariant());
+}
+
+void DBLookupCombo::storeValue(Field &f)
+{
+    f.SetValue(keyValue());
+    setKeyValue(f.Value());
+}
+
+void DBLookupCombo::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Delete && clearOnDelete_ && !readOnly_) {
+        if (userChanging()) {
+            filling_ = true;
+            setCurrentIndex(-1);
+            lineEdit()->clear();
+            filling_ = false;
+            guarded([this] { commit(); });
+        }
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void DBLookupCombo::focusOutEvent(QFocusEvent *event)
+{
+    // Typed text that matches exactly one row picks it; otherwise the shown value is put back.
+    const QString typed = lineEdit()->text();
+    if (!readOnly_ && !typed.isEmpty()) {
+        const QList<int> hits = matches(typed);
+        Field *f = field();
+        const QVariant current = f ? f->Value() : QVariant();
+        if (hits.size() == 1 && keys_[hits[0]].toString() != current.toString() && userChanging()) {
+            setCurrentIndex(findData(hits[0]));
+            guarded([this] { commit(); });
+        }
+    }
+    if (!filling_)
+        showValue(field());
+    QComboBox::focusOutEvent(event);
+}
+
+// ---- DBMemo / DBRichEdit / DBImage / DBTrackBar -------------------------------------------------------------
+
+DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent)
+{
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!loading() && !userChanging())
+            reload();
+    });
+}
+
+void DBMemo::showValue(Field *f)
+{
+    setPlainText(f ? f->AsString() : QString());
+}
+
+void DBMemo::storeValue(Field &f)
+{
+    f.SetAsString(toPlainText());
+}
+
+void DBMemo::focusOutEvent(QFocusEvent *event)
+{
+    guarded([this] { commit(); });
+    QPlainTextEdit::focusOutEvent(event);
+}
+
+DBRichEdit::DBRichEdit(QWidget *parent) : QTextEdit(parent)
+{
+    connect(this, &QTextEdit::textChanged, this, [this] {
+        if (!loading() && !userChanging())
+            reload();
+    });
+}
+
+void DBRichEdit::showValue(Field *f)
+{
+    const QString t = f ? f->AsString() : QString();
+    if (Qt::mightBeRichText(t))
+        setHtml(t);
+    else
+        setPlainText(t);
+}
+
+void DBRichEdit::storeValue(Field &f)
+{
+    f.SetAsString(document()->isEmpty() ? QString() : toHtml());
+}
+
+void DBRichEdit::focusOutEvent(QFocusEvent *event)
+{
+    guarded([this] { commit(); });
+    QTextEdit::focusOutEvent(event);
+}
+
+DBImage::DBImage(QWidget *parent) : QLabel(parent)
+{
+    setAlignment(Qt::AlignCenter);
+    setMinimumSize(64, 64);
+    setFrameShape(QFrame::StyledPanel);
+}
+
+bool DBImage::loadFromFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.readAll();
+    QPixmap pm;
+    if (!pm.loadFromData(data) || !userChanging())
+        return false;
+    bytes_ = data;
+    try {
+        commit();
+    } catch (const std::exception &e) {
+        reportUiError(e);
+        return false;
+    }
+    return true;
+}
+
+void DBImage::clearImage()
+{
+    if (!userChanging())
+        return;
+    bytes_.clear();
+    guarded([this] { commit(); });
+}
+
+void DBImage::showValue(Field *f)
+{
+    bytes_ = f && !f->IsNull() ? f->AsBytes() : QByteArray();
+    QPixmap pm;
+    if (!bytes_.isEmpty() && pm.loadFromData(bytes_))
+        setPixmap(pm.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else
+        setPixmap(QPixmap());
+}
+
+void DBImage::storeValue(Field &f)
+{
+    if (bytes_.isEmpty())
+        f.Clear();
+    else
+        f.SetValue(bytes_);
+    showValue(&f);
+}
+
+DBTrackBar::DBTrackBar(QWidget *parent) : QSlider(Qt::Horizontal, parent)
+{
+    connect(this, &QSlider::valueChanged, this, [this] {
+        if (loading())
+            return;
+        if (!userChanging()) {
+            reload();
+            return;
+        }
+        guarded([this] { commit(); });
+    });
+}
+
+void DBTrackBar::setReadOnlyState(bool readOnly)
+{
+    readOnly_ = readOnly;
+    setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
+    setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
+}
+
+void DBTrackBar::showValue(Field *f)
+{
+    setValue(f && !f->IsNull() ? f->AsInteger() : minimum());
+}
+
+void DBTrackBar::storeValue(Field &f)
+{
+    f.SetAsInteger(value());
+}
+
+// ---- MRU ------------------------------------------------------------------------------------------------
+
+MruList::MruList(QString path, int maxCount) : path_(std::move(path)), maxCount_(qMax(1, maxCount))
+{
+    load();
+}
+
+void MruList::setPath(const QString &path)
+{
+    path_ = path;
+    load();
+}
+
+void MruList::setMaxCount(int count)
+{
+    maxCount_ = qMax(1, count);
+    while (items_.size() > maxCount_)
+        items_.removeLast();
+}
+
+void MruList::load()
+{
+    items_.clear();
+    QFile file(path_);
+    if (path_.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QTextStream in(&file);
+    while (!in.atEnd() && items_.size() < maxCount_) {
+        const QString line = in.readLine();
+        if (!line.trimmed().isEmpty() && !items_.contains(line))
+            items_ << line;
+    }
+}
+
+void MruList::add(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return;
+    items_.removeAll(text);
+    items_.prepend(text);
+    while (items_.size() > maxCount_)
+        items_.removeLast();
+    save();
+}
+
+void MruList::clear()
+{
+    items_.clear();
+    save();
+}
+
+bool MruList::save() const
+{
+    if (path_.isEmpty())
+        return true;
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QTextStream out(&file);
+    for (const QString &s : items_)
+        out << s << '\n';
+    out.flush();
+    return file.commit();
+}
+
+DBMruEdit::DBMruEdit(QWidget *parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (!userChanging()) {
+            reload();
+            return;
+        }
+        if (upperCase_ && text != text.toUpper()) {
+            const int pos = lineEdit()->cursorPosition();
+            lineEdit()->setText(text.toUpper());
+            lineEdit()->setCursorPosition(pos);
+        }
+    });
+    connect(this, &QComboBox::activated, this, [this] {
+        if (!userChanging()) {
+            reload();
+            return;
+        }
+        guarded([this] { commit(); });
+    });
+}
+
+void DBMruEdit::setMruFile(const QString &path, int maxCount)
+{
+    mru_.setMaxCount(maxCount);
+    mru_.setPath(path);
+    refill();
+}
+
+void DBMruEdit::refill()
+{
+    const QString t = lineEdit()->text();
+    clear();
+    addItems(mru_.items());
+    setCurrentIndex(-1);
+    lineEdit()->setText(t);
+}
+
+void DBMruEdit::setReadOnlyState(bool readOnly)
+{
+    readOnly_ = readOnly;
+    lineEdit()->setReadOnly(readOnly);
+}
+
+void DBMruEdit::showValue(Field *f)
+{
+    lineEdit()->setText(f ? f->AsString() : QString());
+}
+
+void DBMruEdit::storeValue(Field &f)
+{
+    const QString t = upperCase_ ? lineEdit()->text().toUpper() : lineEdit()->text();
+    f.SetText(t);
+    mru_.add(t);
+    refill();
+}
+
+void DBMruEdit::focusOutEvent(QFocusEvent *event)
+{
+    guarded([this] { commit(); });
+    QComboBox::focusOutEvent(event);
+}
+
+// ---- DBNavigator --------------------------------------------------------------------------------------------
+
+DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    const char *texts[4] = {"|<", "<", ">", ">|"};
+    const char *tips[4] = {"First", "Prior", "Next", "Last"};
+    for (int i = 0; i < 4; ++i) {
+        buttons_[i] = new QToolButton(this);
+        buttons_[i]->setText(QString::fromLatin1(texts[i]));
+        buttons_[i]->setToolTip(QString::fromLatin1(tips[i]));
+        layout->addWidget(buttons_[i]);
+        connect(buttons_[i], &QToolButton::clicked, this, [this, i] {
+            DataSet *ds = link_.GetDataSet();
+            if (!ds || !ds->Active())
+                return;
+            guarded([ds, i] {
+                switch (i) {
+                case 0: ds->First(); break;
+                case 1: ds->Prior(); break;
+                case 2: ds->Next(); break;
+                default: ds->Last(); break;
+                }
+            });
+        });
+    }
+    link_.onEvent = [this](DataEvent, Field *) { updateButtons(); };
+    updateButtons();
+}
+
+DBNavigator::~DBNavigator() = default;
+
+void DBNavigator::setDataSource(DataSource *source)
+{
+    link_.SetSource(source);
+    updateButtons();
+}
+
+void DBNavigator::updateButtons()
+{
+    DataSet *ds = link_.GetDataSet();
+    const bool active = ds && ds->Active() && !ds->IsEmpty();
+    const bool browsing = active && ds->State() == DataSetState::Browse;
+    buttons_[0]->setEnabled(browsing && !ds->Bof());
+    buttons_[1]->setEnabled(browsing && !ds->Bof());
+    buttons_[2]->setEnabled(browsing && !ds->Eof());
+    buttons_[3]->setEnabled(browsing && !ds->Eof());
+}

@@ -1,0 +1,2022 @@
+#include "DataGrid.h"
+
+#include "UiErrors.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/office/Xlsx.h"
+#include "platform/sys/IniFile.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTextStream>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+
+namespace {
+
+bool isEditingState(const DataSet &ds)
+{
+    return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
+}
+
+bool numericType(FieldType t)
+{
+    switch (t) {
+    case FieldType::Smallint:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::Float:
+    case FieldType::Numeric:
+    case FieldType::Currency:
+        return true;
+    default:
+        return false;
+    }
+}
+
+double toDouble(const QVariant &v)
+{
+    if (v.typeId() == qMetaTypeId<Currency>())
+        return v.value<Currency>().toDouble();
+    return v.toDouble();
+}
+
+ColumnEditor editorOf(const GridColumn &c, const Field *f)
+{
+    if (c.editor != ColumnEditor::Auto)
+        return c.editor;
+    if (c.lookupList)
+        return ColumnEditor::Lookup;
+    if (!f)
+        return ColumnEditor::Text;
+    switch (f->DataType()) {
+    case FieldType::Float:
+    case FieldType::Numeric:
+    case FieldType::Currency:
+        return ColumnEditor::Calc;
+    case FieldType::Smallint:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+        return ColumnEditor::Spin;
+    case FieldType::Boolean:
+        return ColumnEditor::Check;
+    case FieldType::Date:
+    case FieldType::DateTime:
+        return ColumnEditor::Date;
+    case FieldType::Time:
+        return ColumnEditor::Time;
+    case FieldType::Memo:
+        return ColumnEditor::Memo;
+    default:
+        return ColumnEditor::Text;
+    }
+}
+
+QVariant checkValueFor(const Field &f, const QVariant &configured, bool on)
+{
+    if (configured.isValid())
+        return configured;
+    if (f.DataType() == FieldType::String || f.DataType() == FieldType::FixedChar)
+        return on ? QStringLiteral("Y") : QStringLiteral("N");
+    if (numericType(f.DataType()))
+        return on ? 1 : 0;
+    return on;
+}
+
+int compareValues(const QVariant &a, const QVariant &b)
+{
+    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+        return a.toString().compare(b.toString(), Qt::CaseInsensitive);
+    if (a.typeId() == qMetaTypeId<Currency>() || b.typeId() == qMetaTypeId<Currency>()) {
+        const double x = toDouble(a), y = toDouble(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    const QPartialOrdering o = QVariant::compare(a, b);
+    if (o == QPartialOrdering::Less)
+        return -1;
+    if (o == QPartialOrdering::Greater)
+        return 1;
+    return 0;
+}
+
+QString xmlName(const QString &name)
+{
+    QString out;
+    for (QChar c : name)
+        out += (c.isLetterOrNumber() || c == '_' || c == '-' || c == '.') ? c : QChar('_');
+    if (out.isEmpty() || !(out[0].isLetter() || out[0] == '_'))
+        out.prepend('_');
+    return out;
+}
+
+}  // namespace
+
+QVariant GridRow::value(const QString &fieldName) const
+{
+    Field *f = dataSet_.FindField(fieldName);
+    if (!f)
+        return {};
+    if (recNo_ <= 0 || (isEditingState(dataSet_) && dataSet_.RecNo() == recNo_))
+        return f->Value();
+    return dataSet_.ValueAt(recNo_, *f);
+}
+
+// ---- in-place editors --------------------------------------------------------------------------------
+
+class GridDelegate : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(DataGrid &grid) : QStyledItemDelegate(&grid), grid_(grid) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        const GridColumn *c = grid_.model_->columnAt(index.column());
+        if (!c)
+            return nullptr;
+        Field *f = grid_.fieldOf(*c);
+        QWidget *editor = nullptr;
+        switch (editorOf(*c, f)) {
+        case ColumnEditor::Check:
+            return nullptr;  // toggled in place
+        case ColumnEditor::Date: {
+            auto *e = new QDateEdit(parent);
+            e->setCalendarPopup(true);
+            e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+            editor = e;
+            break;
+        }
+        case ColumnEditor::Time: {
+            auto *e = new QTimeEdit(parent);
+            e->setDisplayFormat(QStringLiteral("hh:mm"));
+            editor = e;
+            break;
+        }
+        case ColumnEditor::Spin: {
+            auto *e = new QDoubleSpinBox(parent);
+            e->setRange(-1e12, 1e12);
+            e->setDecimals(f && numericType(f->DataType()) && f->DataType() != FieldType::Float &&
+                                   f->DataType() != FieldType::Numeric && f->DataType() != FieldType::Currency
+                               ? 0
+                               : 2);
+            editor = e;
+            break;
+        }
+        case ColumnEditor::Lookup: {
+            auto *e = new QComboBox(parent);
+            e->setEditable(true);
+            e->setInsertPolicy(QComboBox::NoInsert);
+            if (c->lookupList && c->lookupList->Active()) {
+                Field *key = c->lookupList->FindField(c->lookupKeyField);
+                QList<Field *> shown;
+                for (const QString &n : SplitFieldNames(c->lookupListFields))
+                    if (Field *lf = c->lookupList->FindField(n))
+                        shown << lf;
+                if (shown.isEmpty() && key)
+                    shown << key;
+                for (int r = 1; key && r <= c->lookupList->RecordCount(); ++r) {
+                    QStringList texts;
+                    for (Field *lf : shown)
+                        texts << c->lookupList->ValueAt(r, *lf).toString();
+                    e->addItem(texts.join(QStringLiteral("  |  ")), c->lookupList->ValueAt(r, *key));
+                }
+            }
+            if (e->completer()) {
+                e->completer()->setFilterMode(Qt::MatchContains);
+                e->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+                e->completer()->setCompletionMode(QCompleter::PopupCompletion);
+            }
+            editor = e;
+            break;
+        }
+        case ColumnEditor::Button: {
+            auto *e = new QLineEdit(parent);
+            QAction *a = e->addAction(grid_.style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                      QLineEdit::TrailingPosition);
+            const QString name = c->fieldName;
+            QObject::connect(a, &QAction::triggered, &grid_, [this, name] { emit grid_.buttonClicked(name); });
+            editor = e;
+            break;
+        }
+        case ColumnEditor::Mru: {
+            auto *e = new QComboBox(parent);
+            e->setEditable(true);
+            e->setInsertPolicy(QComboBox::NoInsert);
+            e->addItems(MruList(c->mruFile).items());
+            editor = e;
+            break;
+        }
+        default: {
+            auto *e = new QLineEdit(parent);
+            if (f && (f->DataType() == FieldType::String || f->DataType() == FieldType::FixedChar) &&
+                f->Size() > 0)
+                e->setMaxLength(f->Size());
+            if (editorOf(*c, f) == ColumnEditor::UpperText)
+                QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
+                    if (t != t.toUpper()) {
+                        const int p = e->cursorPosition();
+                        e->setText(t.toUpper());
+                        e->setCursorPosition(p);
+                    }
+                });
+            if (editorOf(*c, f) == ColumnEditor::Calc)
+                e->setAlignment(Qt::AlignRight);
+            editor = e;
+            break;
+        }
+        }
+        editor->installEventFilter(&grid_);
+        grid_.openEditor_ = editor;
+        return editor;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        const QVariant v = index.data(Qt::EditRole);
+        if (auto *d = qobject_cast<QDateEdit *>(editor))
+            d->setDate(v.toDate().isValid() ? v.toDate() : QDate::currentDate());
+        else if (auto *t = qobject_cast<QTimeEdit *>(editor))
+            t->setTime(v.toDateTime().isValid() ? v.toDateTime().time() : v.toTime());
+        else if (auto *s = qobject_cast<QDoubleSpinBox *>(editor))
+            s->setValue(toDouble(v));
+        else if (auto *cb = qobject_cast<QComboBox *>(editor)) {
+            const int i = cb->findData(v);
+            if (i >= 0)
+                cb->setCurrentIndex(i);
+            else
+                cb->setEditText(v.toString());
+        } else if (auto *l = qobject_cast<QLineEdit *>(editor))
+            l->setText(v.toString());
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        const GridColumn *c = grid_.model_->columnAt(index.column());
+        QVariant v;
+        if (auto *d = qobject_cast<QDateEdit *>(editor))
+            v = d->date();
+        else if (auto *t = qobject_cast<QTimeEdit *>(editor))
+            v = t->time();
+        else if (auto *s = qobject_cast<QDoubleSpinBox *>(editor))
+            v = s->value();
+        else if (auto *cb = qobject_cast<QComboBox *>(editor)) {
+            if (c && editorOf(*c, grid_.fieldOf(*c)) == ColumnEditor::Lookup) {
+                // typed text that names exactly one entry picks it
+                int i = cb->findText(cb->currentText(), Qt::MatchExactly);
+                if (i < 0)
+                    i = cb->findText(cb->currentText(), Qt::MatchContains);
+                v = i >= 0 ? cb->itemData(i) : QVariant();
+                if (cb->currentText().isEmpty())
+                    v = QVariant();
+            } else {
+                v = cb->currentText();
+                if (c && !c->mruFile.isEmpty()) {
+                    MruList mru(c->mruFile);
+                    mru.add(cb->currentText());
+                }
+            }
+        } else if (auto *l = qobject_cast<QLineEdit *>(editor)) {
+            QString text = l->text();
+            if (c && editorOf(*c, grid_.fieldOf(*c)) == ColumnEditor::Calc && !text.trimmed().isEmpty()) {
+                double r = 0;
+                if (DBCalcEdit::evaluate(text, r))
+                    text = QString::number(r, 'g', 15);
+            }
+            v = text;
+        }
+        model->setData(index, v, Qt::EditRole);
+    }
+
+private:
+    DataGrid &grid_;
+};
+
+// ---- model ---------------------------------------------------------------------------------------------
+
+DataGridModel::DataGridModel(DataGrid &grid) : QAbstractTableModel(&grid), grid_(grid) {}
+DataGridModel::~DataGridModel() = default;
+
+int DataGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(entries_.size());
+}
+
+int DataGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(grid_.columns_.size()) + (hasSelectionColumn() ? 1 : 0);
+}
+
+bool DataGridModel::hasSelectionColumn() const
+{
+    return grid_.selectionColumn_;
+}
+
+const GridColumn *DataGridModel::columnAt(int column) const
+{
+    const int i = column - (hasSelectionColumn() ? 1 : 0);
+    return i >= 0 && i < int(grid_.columns_.size()) ? &grid_.columns_[size_t(i)] : nullptr;
+}
+
+int DataGridModel::columnOfField(const QString &fieldName) const
+{
+    for (size_t i = 0; i < grid_.columns_.size(); ++i)
+        if (grid_.columns_[i].fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return int(i) + (hasSelectionColumn() ? 1 : 0);
+    return -1;
+}
+
+int DataGridModel::recNoAt(int row) const
+{
+    return row >= 0 && row < int(entries_.size()) ? entries_[size_t(row)].recNo : 0;
+}
+
+int DataGridModel::rowOfRecNo(int recNo) const
+{
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].recNo == recNo)
+            return int(i);
+    return -1;
+}
+
+bool DataGridModel::isGroupRow(int row) const
+{
+    return row >= 0 && row < int(entries_.size()) && entries_[size_t(row)].recNo == 0;
+}
+
+int DataGridModel::dataRowCount() const
+{
+    return int(std::count_if(entries_.begin(), entries_.end(), [](const Entry &e) { return e.recNo != 0; }));
+}
+
+QList<int> DataGridModel::dataRecNos() const
+{
+    QList<int> out;
+    for (const Entry &e : entries_)
+        if (e.recNo > 0)
+            out << e.recNo;
+    return out;
+}
+
+QVariant DataGridModel::cellValue(int recNo, const Field &field) const
+{
+    DataSet *ds = grid_.dataSet();
+    if (!ds)
+        return {};
+    return GridRow(*ds, recNo).value(field.FieldName());
+}
+
+std::optional<RowStyle> DataGridModel::styleOf(int recNo) const
+{
+    DataSet *ds = grid_.dataSet();
+    if (!ds || recNo == 0)
+        return std::nullopt;
+    const GridRow row(*ds, recNo);
+    for (const RowStyle &s : grid_.rowStyles_) {
+        try {
+            if (s.rule && s.rule(row))
+                return s;
+        } catch (const std::exception &) {
+            // a rule that cannot read its row styles nothing
+        }
+    }
+    return std::nullopt;
+}
+
+QVariant DataGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(entries_.size()))
+        return {};
+    const Entry &e = entries_[size_t(index.row())];
+    if (e.recNo == 0) {
+        if (role == Qt::DisplayRole && index.column() == 0) {
+            const QString summary = grid_.groupSummaryText(index.row());
+            return QString(e.level * 4, QLatin1Char(' ')) + e.text +
+                   (summary.isEmpty() ? QString() : QStringLiteral("   ") + summary);
+        }
+        if (role == Qt::FontRole) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        if (role == Qt::BackgroundRole)
+            return QColor(235, 235, 235);
+        return {};
+    }
+    const GridColumn *c = columnAt(index.column());
+    if (!c) {  // selection column
+        if (role == Qt::CheckStateRole)
+            return grid_.rowChecked(e.recNo) ? Qt::Checked : Qt::Unchecked;
+        return {};
+    }
+    Field *f = grid_.fieldOf(*c);
+    if (!f)
+        return {};
+    const ColumnEditor kind = editorOf(*c, f);
+    switch (role) {
+    case Qt::DisplayRole:
+        if (kind == ColumnEditor::Check)
+            return {};
+        return grid_.cellText(e.recNo, c->fieldName);
+    case Qt::EditRole:
+        return cellValue(e.recNo, *f);
+    case Qt::CheckStateRole:
+        if (kind != ColumnEditor::Check)
+            return {};
+        {
+            const QVariant v = cellValue(e.recNo, *f);
+            const QVariant want = checkValueFor(*f, c->checkedValue, true);
+            return v.isValid() && v.toString().compare(want.toString(), Qt::CaseInsensitive) == 0 ? Qt::Checked
+                                                                                                : Qt::Unchecked;
+        }
+    case Qt::TextAlignmentRole:
+        if (numericType(f->DataType()) && !c->lookupList)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    case Qt::BackgroundRole:
+        if (auto s = styleOf(e.recNo); s && s->background.isValid())
+            return s->background;
+        return {};
+    case Qt::ForegroundRole:
+        if (auto s = styleOf(e.recNo); s && s->foreground.isValid())
+            return s->foreground;
+        return {};
+    case Qt::FontRole:
+        if (auto s = styleOf(e.recNo); s && s->bold) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags DataGridModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (isGroupRow(index.row()))
+        return Qt::ItemIsEnabled;
+    Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const GridColumn *c = columnAt(index.column());
+    if (!c)
+        return fl | Qt::ItemIsUserCheckable;
+    Field *f = grid_.fieldOf(*c);
+    DataSet *ds = grid_.dataSet();
+    const bool editable = grid_.editable_ && !c->readOnly && f && !f->ReadOnly() && ds && !ds->ReadOnly() &&
+                          f->Kind() != FieldKind::Calculated && f->Kind() != FieldKind::Lookup &&
+                          f->Kind() != FieldKind::Aggregate;
+    if (editable) {
+        if (editorOf(*c, f) == ColumnEditor::Check)
+            fl |= Qt::ItemIsUserCheckable;
+        else
+            fl |= Qt::ItemIsEditable;
+    }
+    return fl;
+}
+
+bool DataGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || isGroupRow(index.row()))
+        return false;
+    const int recNo = recNoAt(index.row());
+    const GridColumn *c = columnAt(index.column());
+    if (!c) {
+        if (role != Qt::CheckStateRole)
+            return false;
+        grid_.setRowChecked(recNo, value.toInt() == Qt::Checked);
+        return true;
+    }
+    DataSet *ds = grid_.dataSet();
+    Field *f = grid_.fieldOf(*c);
+    if (!ds || !f || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)))
+        return false;
+    try {
+        if (recNo > 0 && ds->RecNo() != recNo)
+            ds->SetRecNo(recNo);
+        if (!isEditingState(*ds)) {
+            if (grid_.dataSource())
+                grid_.dataSource()->Edit();
+            if (!isEditingState(*ds))
+                return false;
+        }
+        if (role == Qt::CheckStateRole) {
+            const bool on = value.toInt() == Qt::Checked;
+            f->SetValue(checkValueFor(*f, on ? c->checkedValue : c->uncheckedValue, on));
+        } else if (role == Qt::EditRole) {
+            if (value.typeId() == QMetaType::QString)
+                f->SetText(value.toString());
+            else if (value.typeId() == QMetaType::QTime && f->DataType() != FieldType::Time)
+                f->SetAsDateTime(QDateTime(f->IsNull() ? QDate(1899, 12, 30) : f->AsDate(), value.toTime()));
+            else
+                f->SetValue(value);
+        } else {
+            return false;
+        }
+    } catch (const std::exception &e) {
+        reportUiError(e);
+        return false;
+    }
+    const int row = rowOfRecNo(ds->State() == DataSetState::Insert ? -1 : ds->RecNo());
+    if (row >= 0)
+        emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
+    grid_.updateFooter();
+    return true;
+}
+
+QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return role == Qt::DisplayRole ? QVariant() : QVariant();
+    const GridColumn *c = columnAt(section);
+    if (!c) {
+        if (role == Qt::DisplayRole) {
+            const QList<int> recs = dataRecNos();
+            const bool all = !recs.isEmpty() && std::all_of(recs.begin(), recs.end(),
+                                                            [this](int r) { return grid_.rowChecked(r); });
+            return all ? QStringLiteral("\u2611") : QStringLiteral("\u2610");
+        }
+        return {};
+    }
+    const bool filtered = !grid_.columnFilter(c->fieldName).isEmpty();
+    switch (role) {
+    case Qt::DisplayRole: {
+        QString caption = c->caption;
+        if (caption.isEmpty())
+            if (Field *f = grid_.fieldOf(*c))
+                caption = f->DisplayLabel();
+        if (caption.isEmpty())
+            caption = c->fieldName;
+        if (grid_.sortField_.compare(c->fieldName, Qt::CaseInsensitive) == 0)
+            caption += grid_.sortOrder_ == Qt::AscendingOrder ? QStringLiteral(" \u25B2") : QStringLiteral(" \u25BC");
+        return caption;
+    }
+    case Qt::DecorationRole:
+        if (filtered)
+            return grid_.style()->standardIcon(QStyle::SP_FileDialogContentsView);
+        return {};
+    case Qt::ToolTipRole:
+        if (filtered)
+            return QStringLiteral("Filtered: ") + grid_.columnFilter(c->fieldName).join(QStringLiteral(", "));
+        return {};
+    default:
+        return {};
+    }
+}
+
+void DataGridModel::rebuild()
+{
+    beginResetModel();
+    entries_.clear();
+    DataSet *ds = grid_.dataSet();
+    if (ds && ds->Active()) {
+        const int n = ds->RecordCount();
+        QList<int> recs;
+        recs.reserve(n);
+        for (int r = 1; r <= n; ++r) {
+            bool ok = true;
+            for (auto it = grid_.columnFilters_.cbegin(); ok && it != grid_.columnFilters_.cend(); ++it)
+                if (!it.value().isEmpty() && !it.value().contains(grid_.cellText(r, it.key())))
+                    ok = false;
+            if (ok && grid_.findFiltering_ && !grid_.findText_.isEmpty())
+                ok = grid_.rowMatchesFind(r);
+            if (ok)
+                recs << r;
+        }
+        QList<Field *> keys;
+        QList<bool> desc;
+        for (const QString &g : grid_.groupBy_)
+            if (Field *f = ds->FindField(g)) {
+                keys << f;
+                desc << false;
+            }
+        if (!grid_.sortField_.isEmpty())
+            if (Field *f = ds->FindField(grid_.sortField_)) {
+                keys << f;
+                desc << (grid_.sortOrder_ == Qt::DescendingOrder);
+            }
+        if (!keys.isEmpty()) {
+            std::vector<std::pair<int, QVariantList>> rows;
+            rows.reserve(size_t(recs.size()));
+            for (int r : recs) {
+                QVariantList vals;
+                for (Field *f : keys)
+                    vals << cellValue(r, *f);
+                rows.emplace_back(r, vals);
+            }
+            std::stable_sort(rows.begin(), rows.end(), [&](const auto &a, const auto &b) {
+                for (int k = 0; k < keys.size(); ++k) {
+                    const int c = compareValues(a.second[k], b.second[k]);
+                    if (c != 0)
+                        return desc[k] ? c > 0 : c < 0;
+                }
+                return false;
+            });
+            recs.clear();
+            for (const auto &p : rows)
+                recs << p.first;
+        }
+        QStringList current(grid_.groupBy_.size());
+        bool first = true;
+        for (int r : recs) {
+            for (int level = 0; level < grid_.groupBy_.size(); ++level) {
+                const QString text = grid_.cellText(r, grid_.groupBy_[level]);
+                if (first || text != current[level]) {
+                    for (int l = level; l < grid_.groupBy_.size(); ++l) {
+                        current[l] = grid_.cellText(r, grid_.groupBy_[l]);
+                        QString caption = grid_.groupBy_[l];
+                        if (const GridColumn *gc = grid_.columnByField(grid_.groupBy_[l]); gc && !gc->caption.isEmpty())
+                            caption = gc->caption;
+                        else if (Field *f = ds->FindField(grid_.groupBy_[l]))
+                            caption = f->DisplayLabel();
+                        entries_.push_back(Entry{0, l, caption + QStringLiteral(" : ") + current[l]});
+                    }
+                    break;
+                }
+            }
+            first = false;
+            entries_.push_back(Entry{r, 0, {}});
+        }
+        if (ds->State() == DataSetState::Insert)
+            entries_.push_back(Entry{-1, 0, {}});
+    }
+    endResetModel();
+}
+
+// ---- grid ----------------------------------------------------------------------------------------------
+
+DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    findPanel_ = new QWidget(this);
+    auto *fl = new QHBoxLayout(findPanel_);
+    fl->setContentsMargins(2, 2, 2, 2);
+    findEdit_ = new QLineEdit(findPanel_);
+    findEdit_->setPlaceholderText(QStringLiteral("Enter text to search..."));
+    findEdit_->setClearButtonEnabled(true);
+    auto *findBtn = new QPushButton(QStringLiteral("Find"), findPanel_);
+    auto *clearBtn = new QPushButton(QStringLiteral("Clear"), findPanel_);
+    findBtn->setFocusPolicy(Qt::NoFocus);
+    clearBtn->setFocusPolicy(Qt::NoFocus);
+    fl->addWidget(findEdit_, 1);
+    fl->addWidget(findBtn);
+    fl->addWidget(clearBtn);
+    findPanel_->hide();
+    layout->addWidget(findPanel_);
+    connect(findEdit_, &QLineEdit::textChanged, this, [this](const QString &t) { setFindText(t); });
+    connect(findBtn, &QPushButton::clicked, this, [this] {
+        findMru_.add(findEdit_->text());
+        setFindText(findEdit_->text());
+    });
+    connect(clearBtn, &QPushButton::clicked, this, [this] { findEdit_->clear(); });
+    findEdit_->installEventFilter(this);
+
+    bandBar_ = new QWidget(this);
+    bandBar_->setFixedHeight(22);
+    bandBar_->hide();
+    layout->addWidget(bandBar_);
+
+    view_ = new QTableView(this);
+    model_ = new DataGridModel(*this);
+    view_->setModel(model_);
+    view_->setItemDelegate(new GridDelegate(*this));
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
+                           QAbstractItemView::SelectedClicked);
+    view_->verticalHeader()->setDefaultSectionSize(22);
+    view_->verticalHeader()->setFixedWidth(18);
+    view_->horizontalHeader()->setSectionsMovable(true);
+    view_->horizontalHeader()->setHighlightSections(false);
+    view_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    view_->installEventFilter(this);
+    layout->addWidget(view_, 1);
+
+    footer_ = new QWidget(this);
+    footer_->setFixedHeight(22);
+    footer_->hide();
+    layout->addWidget(footer_);
+
+    filterBar_ = new QWidget(this);
+    auto *fb = new QHBoxLayout(filterBar_);
+    fb->setContentsMargins(4, 1, 4, 1);
+    auto *clearFilter = new QToolButton(filterBar_);
+    clearFilter->setText(QStringLiteral("x"));
+    clearFilter->setToolTip(QStringLiteral("Clear filter"));
+    filterLabel_ = new QLabel(filterBar_);
+    fb->addWidget(clearFilter);
+    fb->addWidget(filterLabel_, 1);
+    filterBar_->hide();
+    layout->addWidget(filterBar_);
+    connect(clearFilter, &QToolButton::clicked, this, [this] { clearFilters(); });
+
+    QHeaderView *h = view_->horizontalHeader();
+    connect(h, &QHeaderView::sectionResized, this, [this] {
+        updateFooter();
+        updateBands();
+    });
+    connect(h, &QHeaderView::sectionMoved, this, [this] {
+        updateFooter();
+        updateBands();
+    });
+    connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        updateFooter();
+        updateBands();
+    });
+    connect(h, &QHeaderView::sectionClicked, this, [this](int section) {
+        const GridColumn *c = model_->columnAt(section);
+        if (!c) {
+            const QList<int> recs = model_->dataRecNos();
+            const bool all = !recs.isEmpty() &&
+                             std::all_of(recs.begin(), recs.end(), [this](int r) { return rowChecked(r); });
+            setAllChecked(!all);
+            return;
+        }
+        if (!sortingAllowed_)
+            return;
+        const Qt::SortOrder order = sortField_.compare(c->fieldName, Qt::CaseInsensitive) == 0 &&
+                                            sortOrder_ == Qt::AscendingOrder
+                                        ? Qt::DescendingOrder
+                                        : Qt::AscendingOrder;
+        setSortColumn(c->fieldName, order);
+    });
+    connect(h, &QHeaderView::customContextMenuRequested, this,
+            [this, h](const QPoint &pos) { showHeaderFilterMenu(h->logicalIndexAt(pos)); });
+    connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        const int recNo = model_->recNoAt(index.row());
+        if (recNo > 0 && !(model_->flags(index) & Qt::ItemIsEditable))
+            emit rowDoubleClicked(recNo);
+    });
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { syncDataSetFromCurrent(); });
+
+    link_.onEvent = [this](DataEvent e, Field *f) { onDataEvent(e, f); };
+}
+
+DataGrid::~DataGrid()
+{
+    // the view asks the model (and the model this grid) while it is torn down: go first
+    link_.SetSource(nullptr);
+    delete view_;
+    view_ = nullptr;
+}
+
+void DataGrid::setDataSource(DataSource *source)
+{
+    link_.SetSource(source);
+    refresh();
+}
+
+DataSet *DataGrid::dataSet() const
+{
+    return link_.GetDataSet();
+}
+
+Field *DataGrid::fieldOf(const GridColumn &column) const
+{
+    DataSet *ds = dataSet();
+    return ds && ds->Active() ? ds->FindField(column.fieldName) : nullptr;
+}
+
+GridColumn &DataGrid::addColumn(const QString &fieldName, const QString &caption)
+{
+    GridColumn c;
+    c.fieldName = fieldName;
+    c.caption = caption;
+    columns_.push_back(c);
+    columnsChanged();
+    return columns_.back();
+}
+
+void DataGrid::clearColumns()
+{
+    columns_.clear();
+    columnsChanged();
+}
+
+void DataGrid::createColumnsFromFields()
+{
+    columns_.clear();
+    if (DataSet *ds = dataSet(); ds && ds->Active())
+        for (int i = 0; i < ds->FieldCount(); ++i) {
+            Field &f = ds->FieldAt(i);
+            GridColumn c;
+            c.fieldName = f.FieldName();
+            c.visible = f.Visible();
+            columns_.push_back(c);
+        }
+    columnsChanged();
+}
+
+GridColumn *DataGrid::columnByField(const QString &fieldName)
+{
+    for (GridColumn &c : columns_)
+        if (c.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+void DataGrid::setColumnVisible(const QString &fieldName, bool visible)
+{
+    if (GridColumn *c = columnByField(fieldName)) {
+        c->visible = visible;
+        view_->setColumnHidden(model_->columnOfField(fieldName), !visible);
+        updateFooter();
+        updateBands();
+    }
+}
+
+void DataGrid::moveColumnToFront(const QString &fieldName)
+{
+    const int logical = model_->columnOfField(fieldName);
+    if (logical < 0)
+        return;
+    QHeaderView *h = view_->horizontalHeader();
+    h->moveSection(h->visualIndex(logical), model_->hasSelectionColumn() ? 1 : 0);
+}
+
+QStringList DataGrid::visibleFieldsInOrder() const
+{
+    QStringList out;
+    QHeaderView *h = view_->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int logical = h->logicalIndex(v);
+        const GridColumn *c = model_->columnAt(logical);
+        if (c && c->visible)
+            out << c->fieldName;
+    }
+    return out;
+}
+
+void DataGrid::fitColumns()
+{
+    for (int i = 0; i < model_->columnCount(); ++i) {
+        const GridColumn *c = model_->columnAt(i);
+        if (!c) {
+            view_->setColumnWidth(i, 30);
+            continue;
+        }
+        if (c->width > 0)
+            view_->setColumnWidth(i, c->width);
+        else
+            view_->resizeColumnToContents(i);
+    }
+    updateFooter();
+    updateBands();
+}
+
+void DataGrid::setColumnAutoWidth(bool on)
+{
+    autoWidth_ = on;
+    view_->horizontalHeader()->setSectionResizeMode(on ? QHeaderView::Stretch : QHeaderView::Interactive);
+    if (on && model_->hasSelectionColumn())
+        view_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+}
+
+void DataGrid::columnsChanged()
+{
+    refresh();
+}
+
+int DataGrid::addBand(const QString &caption)
+{
+    bands_ << caption;
+    setBandsVisible(true);
+    return int(bands_.size()) - 1;
+}
+
+void DataGrid::setBandsVisible(bool on)
+{
+    bandBar_->setVisible(on);
+    updateBands();
+}
+
+void DataGrid::updateBands()
+{
+    if (!bandBar_->isVisible())
+        return;
+    qDeleteAll(bandBar_->findChildren<QLabel *>(Qt::FindDirectChildrenOnly));
+    QHeaderView *h = view_->horizontalHeader();
+    const int offset = view_->verticalHeader()->width() + view_->frameWidth();
+    for (int b = 0; b < bands_.size(); ++b) {
+        int left = INT_MAX, right = INT_MIN;
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            if (columns_[i].band != b || !columns_[i].visible)
+                continue;
+            const int logical = int(i) + (model_->hasSelectionColumn() ? 1 : 0);
+            const int x = h->sectionViewportPosition(logical);
+            left = std::min(left, x);
+            right = std::max(right, x + h->sectionSize(logical));
+        }
+        if (left > right)
+            continue;
+        auto *l = new QLabel(bands_[b], bandBar_);
+        l->setAlignment(Qt::AlignCenter);
+        l->setFrameShape(QFrame::StyledPanel);
+        l->setGeometry(offset + left, 0, right - left, bandBar_->height());
+        l->show();
+    }
+}
+
+void DataGrid::setEditable(bool on)
+{
+    if (editable_ == on)
+        return;
+    editable_ = on;
+    if (!on && openEditor_)
+        emit view_->itemDelegate()->closeEditor(openEditor_, QAbstractItemDelegate::RevertModelCache);
+    emit model_->dataChanged(model_->index(0, 0),
+                             model_->index(model_->rowCount() - 1, model_->columnCount() - 1));
+}
+
+void DataGrid::focusFirstCellOfCurrentRow()
+{
+    int row = view_->currentIndex().row();
+    if (row < 0)
+        row = model_->rowOfRecNo(dataSet() && dataSet()->State() == DataSetState::Insert ? -1
+                                                                                         : (dataSet() ? dataSet()->RecNo() : 0));
+    if (row < 0)
+        row = 0;
+    QHeaderView *h = view_->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int logical = h->logicalIndex(v);
+        const GridColumn *c = model_->columnAt(logical);
+        if (c && c->visible) {
+            view_->setCurrentIndex(model_->index(row, logical));
+            break;
+        }
+    }
+    view_->setFocus();
+}
+
+void DataGrid::editCurrentCell()
+{
+    const QModelIndex i = view_->currentIndex();
+    if (i.isValid() && (model_->flags(i) & Qt::ItemIsEditable))
+        view_->edit(i);
+}
+
+// ---- data events ----------------------------------------------------------------------------------------
+
+void DataGrid::refresh()
+{
+    syncing_ = true;
+    model_->rebuild();
+    for (int i = 0; i < model_->columnCount(); ++i) {
+        const GridColumn *c = model_->columnAt(i);
+        view_->setColumnHidden(i, c && !c->visible);
+    }
+    for (int r = 0; r < model_->rowCount(); ++r)
+        if (model_->isGroupRow(r))
+            view_->setSpan(r, 0, 1, model_->columnCount());
+    syncing_ = false;
+    syncCurrentFromDataSet();
+    updateFooter();
+    updateBands();
+    updateFilterBar();
+}
+
+void DataGrid::onDataEvent(DataEvent event, Field *field)
+{
+    switch (event) {
+    case DataEvent::RecordChanged: {
+        DataSet *ds = dataSet();
+        const int row = ds ? model_->rowOfRecNo(ds->State() == DataSetState::Insert ? -1 : ds->RecNo()) : -1;
+        if (row >= 0)
+            emit model_->dataChanged(model_->index(row, 0), model_->index(row, model_->columnCount() - 1));
+        updateFooter();
+        break;
+    }
+    case DataEvent::Scrolled:
+        syncCurrentFromDataSet();
+        break;
+    case DataEvent::UpdateData:
+        if (openEditor_)  // write the open cell editor before the post
+            view_->itemDelegate()->setModelData(openEditor_, model_, view_->currentIndex());
+        break;
+    case DataEvent::StateChanged: {
+        DataSet *ds = dataSet();
+        const bool hasInsertRow = model_->rowOfRecNo(-1) >= 0;
+        if (ds && (ds->State() == DataSetState::Insert) != hasInsertRow)
+            refresh();
+        break;
+    }
+    default:
+        refresh();
+        break;
+    }
+}
+
+void DataGrid::syncCurrentFromDataSet()
+{
+    DataSet *ds = dataSet();
+    if (!ds || !ds->Active() || syncing_)
+        return;
+    const int row = model_->rowOfRecNo(ds->State() == DataSetState::Insert ? -1 : ds->RecNo());
+    if (row < 0)
+        return;
+    int col = view_->currentIndex().column();
+    if (col < 0) {
+        QHeaderView *h = view_->horizontalHeader();
+        for (int v = 0; v < h->count() && col < 0; ++v)
+            if (!view_->isColumnHidden(h->logicalIndex(v)))
+                col = h->logicalIndex(v);
+    }
+    if (view_->currentIndex().row() == row)
+        return;
+    syncing_ = true;
+    view_->setCurrentIndex(model_->index(row, std::max(col, 0)));
+    syncing_ = false;
+}
+
+void DataGrid::syncDataSetFromCurrent()
+{
+    if (syncing_)
+        return;
+    DataSet *ds = dataSet();
+    if (!ds || !ds->Active())
+        return;
+    const int recNo = model_->recNoAt(view_->currentIndex().row());
+    if (recNo <= 0 || recNo == ds->RecNo())
+        return;
+    syncing_ = true;
+    try {
+        ds->SetRecNo(recNo);
+    } catch (const std::exception &e) {
+        reportUiError(e);
+    }
+    syncing_ = false;
+    syncCurrentFromDataSet();
+}
+
+// ---- text of cells ---------------------------------------------------------------------------------------
+
+QString DataGrid::cellText(int recNo, const QString &fieldName) const
+{
+    DataSet *ds = dataSet();
+    if (!ds || !ds->Active())
+        return {};
+    Field *f = ds->FindField(fieldName);
+    if (!f)
+        return {};
+    const GridColumn *c = nullptr;
+    for (const GridColumn &col : columns_)
+        if (col.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            c = &col;
+    const QVariant v = GridRow(*ds, recNo).value(f->FieldName());
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (c && c->lookupList && c->lookupList->Active()) {
+        const QStringList shown = SplitFieldNames(c->lookupListFields);
+        const QVariant text = c->lookupList->Lookup(c->lookupKeyField, v, shown.isEmpty() ? c->lookupKeyField
+                                                                                          : shown.first());
+        return text.toString();
+    }
+    const QString format = c && !c->displayFormat.isEmpty() ? c->displayFormat : f->DisplayFormat();
+    switch (f->DataType()) {
+    case FieldType::Float:
+    case FieldType::Numeric:
+    case FieldType::Currency:
+    case FieldType::Smallint:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+        if (!format.isEmpty())
+            return FormatFloat(format, toDouble(v));
+        if (v.typeId() == qMetaTypeId<Currency>())
+            return v.value<Currency>().toString();
+        return v.toString();
+    case FieldType::Date:
+        return FormatDateTime(format.isEmpty() ? QStringLiteral("dd/mm/yyyy") : format, v.toDateTime());
+    case FieldType::DateTime:
+        return FormatDateTime(format.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn") : format, v.toDateTime());
+    case FieldType::Time:
+        return FormatDateTime(format.isEmpty() ? QStringLiteral("hh:nn") : format,
+                              QDateTime(QDate(1899, 12, 30), v.toTime()));
+    case FieldType::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Blob:
+        return QStringLiteral("(BLOB)");
+    default:
+        return v.toString();
+    }
+}
+
+// ---- footer and group summaries ----------------------------------------------------------------------
+
+QVariant DataGrid::summarize(SummaryKind kind, const QList<QVariant> &values)
+{
+    QList<QVariant> present;
+    for (const QVariant &v : values)
+        if (v.isValid() && !v.isNull())
+            present << v;
+    switch (kind) {
+    case SummaryKind::Count:
+        return qint64(present.size());
+    case SummaryKind::Sum:
+    case SummaryKind::Average: {
+        // summed in the currency type's fixed point when the values are currency, else as doubles
+        double sum = 0;
+        for (const QVariant &v : present)
+            sum += toDouble(v);
+        if (kind == SummaryKind::Average)
+            return present.isEmpty() ? QVariant() : QVariant(sum / double(present.size()));
+        return sum;
+    }
+    case SummaryKind::Min:
+    case SummaryKind::Max: {
+        QVariant best;
+        for (const QVariant &v : present)
+            if (!best.isValid() || (kind == SummaryKind::Min ? compareValues(v, best) < 0 : compareValues(v, best) > 0))
+                best = v;
+        return best;
+    }
+    default:
+        return {};
+    }
+}
+
+QList<QVariant> DataGrid::valuesOf(const QString &fieldName, const QList<int> &recNos) const
+{
+    QList<QVariant> out;
+    DataSet *ds = dataSet();
+    if (!ds)
+        return out;
+    for (int r : recNos)
+        out << GridRow(*ds, r).value(fieldName);
+    return out;
+}
+
+QString DataGrid::formatSummary(const QVariant &value, const QString &format, SummaryKind kind) const
+{
+    if (!value.isValid())
+        return {};
+    if (kind == SummaryKind::Count)
+        return format.isEmpty() ? value.toString() : FormatFloat(format, value.toDouble());
+    if (value.typeId() == QMetaType::QString)
+        return value.toString();
+    if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime)
+        return FormatDateTime(format.isEmpty() ? QStringLiteral("dd/mm/yyyy") : format, value.toDateTime());
+    return format.isEmpty() ? QString::number(toDouble(value), 'f', 2) : FormatFloat(format, toDouble(value));
+}
+
+QVariant DataGrid::footerValue(const QString &fieldName) const
+{
+    for (const GridColumn &c : columns_)
+        if (c.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0) {
+            QList<int> recs = model_->dataRecNos();
+            if (model_->rowOfRecNo(-1) >= 0)
+                recs << -1;
+            return summarize(c.footerSummary, valuesOf(c.fieldName, recs));
+        }
+    return {};
+}
+
+QString DataGrid::footerText(const QString &fieldName) const
+{
+    for (const GridColumn &c : columns_)
+        if (c.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return formatSummary(footerValue(fieldName), c.footerFormat, c.footerSummary);
+    return {};
+}
+
+void DataGrid::setFooterVisible(bool on)
+{
+    footer_->setVisible(on);
+    updateFooter();
+}
+
+bool DataGrid::footerVisible() const
+{
+    return !footer_->isHidden();
+}
+
+void DataGrid::updateFooter()
+{
+    if (footer_->isHidden())
+        return;
+    qDeleteAll(footerLabels_);
+    footerLabels_.clear();
+    QHeaderView *h = view_->horizontalHeader();
+    const int offset = view_->verticalHeader()->width() + view_->frameWidth();
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        const GridColumn &c = columns_[i];
+        if (c.footerSummary == SummaryKind::None || !c.visible)
+            continue;
+        const int logical = int(i) + (model_->hasSelectionColumn() ? 1 : 0);
+        auto *l = new QLabel(footerText(c.fieldName), footer_);
+        l->setObjectName(QStringLiteral("footer_") + c.fieldName);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        l->setFrameShape(QFrame::StyledPanel);
+        l->setGeometry(offset + h->sectionViewportPosition(logical), 0, h->sectionSize(logical), footer_->height());
+        l->show();
+        footerLabels_ << l;
+    }
+}
+
+QString DataGrid::groupSummaryText(int row) const
+{
+    if (!model_->isGroupRow(row))
+        return {};
+    const int level = model_->entries_[size_t(row)].level;
+    QList<int> recs;
+    for (size_t i = size_t(row) + 1; i < model_->entries_.size(); ++i) {
+        const auto &e = model_->entries_[i];
+        if (e.recNo == 0 && e.level <= level)
+            break;
+        if (e.recNo > 0)
+            recs << e.recNo;
+    }
+    QStringList parts;
+    for (const GridColumn &c : columns_) {
+        if (c.groupSummary == SummaryKind::None)
+            continue;
+        QString caption = c.caption;
+        if (caption.isEmpty())
+            if (Field *f = fieldOf(c))
+                caption = f->DisplayLabel();
+        parts << caption + QStringLiteral(": ") +
+                     formatSummary(summarize(c.groupSummary, valuesOf(c.fieldName, recs)), c.groupFormat,
+                                   c.groupSummary);
+    }
+    return parts.join(QStringLiteral("  "));
+}
+
+// ---- find panel and incremental search ----------------------------------------------------------------
+
+void DataGrid::setFindPanelVisible(bool on)
+{
+    findPanel_->setVisible(on);
+}
+
+void DataGrid::setFindText(const QString &text)
+{
+    if (findEdit_->text() != text) {
+        findEdit_->setText(text);  // comes back here through textChanged
+        return;
+    }
+    if (findText_ == text)
+        return;
+    findText_ = text;
+    if (findFiltering_) {
+        refresh();
+    } else if (!text.isEmpty()) {
+        for (int r = 0; r < model_->rowCount(); ++r) {
+            const int recNo = model_->recNoAt(r);
+            if (recNo > 0 && rowMatchesFind(recNo)) {
+                view_->setCurrentIndex(model_->index(r, std::max(view_->currentIndex().column(), 0)));
+                break;
+            }
+        }
+    }
+    updateFilterBar();
+    emit filterChanged();
+}
+
+QString DataGrid::findText() const
+{
+    return findText_;
+}
+
+void DataGrid::setFindFiltering(bool on)
+{
+    if (findFiltering_ == on)
+        return;
+    findFiltering_ = on;
+    refresh();
+}
+
+void DataGrid::setFindExtendedSyntax(bool on)
+{
+    findExtended_ = on;
+    if (!findText_.isEmpty())
+        refresh();
+}
+
+void DataGrid::setFindColumns(const QStringList &fieldNames)
+{
+    findColumns_ = fieldNames;
+    if (!findText_.isEmpty())
+        refresh();
+}
+
+void DataGrid::focusFindPanel()
+{
+    findPanel_->show();
+    findEdit_->setFocus();
+    findEdit_->selectAll();
+}
+
+bool DataGrid::textMatches(const QString &cell, const QString &pattern) const
+{
+    if (!pattern.contains(QLatin1Char('*')))
+        return cell.contains(pattern, Qt::CaseInsensitive);
+    QString rx;
+    for (const QString &part : pattern.split(QLatin1Char('*')))
+        rx += QRegularExpression::escape(part) + QStringLiteral(".*");
+    rx.chop(2);
+    return QRegularExpression(rx, QRegularExpression::CaseInsensitiveOption).match(cell).hasMatch();
+}
+
+QStringList DataGrid::extendedTerms(const QString &text) const
+{
+    QStringList terms;
+    static const QRegularExpression rx(QStringLiteral("(-?)\"([^\"]*)\"|(\\S+)"));
+    auto it = rx.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (m.capturedLength(3) > 0)
+            terms << m.captured(3);
+        else
+            terms << m.captured(1) + m.captured(2);
+    }
+    return terms;
+}
+
+bool DataGrid::rowMatchesFind(int recNo) const
+{
+    if (findText_.isEmpty())
+        return true;
+    QStringList cells;
+    for (const GridColumn &c : columns_) {
+        if (!c.visible)
+            continue;
+        if (!findColumns_.isEmpty() && !findColumns_.contains(c.fieldName, Qt::CaseInsensitive))
+            continue;
+        cells << cellText(recNo, c.fieldName);
+    }
+    const auto anyCell = [&](const QString &pattern) {
+        return std::any_of(cells.begin(), cells.end(), [&](const QString &cell) { return textMatches(cell, pattern); });
+    };
+    if (!findExtended_)
+        return anyCell(findText_);
+    for (const QString &term : extendedTerms(findText_)) {
+        if (term.startsWith(QLatin1Char('-')) && term.size() > 1) {
+            if (anyCell(term.mid(1)))
+                return false;
+        } else if (!anyCell(term)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DataGrid::incrementalSearch(const QString &text)
+{
+    const QModelIndex cur = view_->currentIndex();
+    const GridColumn *c = model_->columnAt(cur.isValid() ? cur.column() : -1);
+    if (!c) {
+        for (const GridColumn &col : columns_)
+            if (col.visible) {
+                c = &col;
+                break;
+            }
+    }
+    if (!c)
+        return false;
+    const int column = model_->columnOfField(c->fieldName);
+    const int start = std::max(cur.row(), 0);
+    for (int k = 0; k < model_->rowCount(); ++k) {
+        const int r = (start + k) % model_->rowCount();
+        const int recNo = model_->recNoAt(r);
+        if (recNo > 0 && cellText(recNo, c->fieldName).startsWith(text, Qt::CaseInsensitive)) {
+            view_->setCurrentIndex(model_->index(r, column));
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- header filters --------------------------------------------------------------------------------------
+
+void DataGrid::setColumnFilter(const QString &fieldName, const QStringList &values)
+{
+    if (values.isEmpty())
+        columnFilters_.remove(fieldName.toUpper());
+    else
+        columnFilters_[fieldName.toUpper()] = values;
+    refresh();
+    emit filterChanged();
+}
+
+QStringList DataGrid::columnFilter(const QString &fieldName) const
+{
+    return columnFilters_.value(fieldName.toUpper());
+}
+
+QStringList DataGrid::distinctValues(const QString &fieldName) const
+{
+    QStringList out;
+    DataSet *ds = dataSet();
+    if (!ds || !ds->Active())
+        return out;
+    for (int r = 1; r <= ds->RecordCount(); ++r) {
+        const QString t = cellText(r, fieldName);
+        if (!out.contains(t))
+            out << t;
+    }
+    std::sort(out.begin(), out.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    return out;
+}
+
+void DataGrid::clearFilters()
+{
+    columnFilters_.clear();
+    findText_.clear();
+    findEdit_->blockSignals(true);
+    findEdit_->clear();
+    findEdit_->blockSignals(false);
+    refresh();
+    emit filterChanged();
+}
+
+bool DataGrid::filterActive() const
+{
+    for (auto it = columnFilters_.cbegin(); it != columnFilters_.cend(); ++it)
+        if (!it.value().isEmpty())
+            return true;
+    return false;
+}
+
+QString DataGrid::filterDescription() const
+{
+    QStringList parts;
+    for (const GridColumn &c : columns_) {
+        const QStringList v = columnFilter(c.fieldName);
+        if (v.isEmpty())
+            continue;
+        QString caption = c.caption.isEmpty() ? c.fieldName : c.caption;
+        parts << (v.size() == 1 ? caption + QStringLiteral(" = ") + v.first()
+                                : caption + QStringLiteral(" in (") + v.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    }
+    return parts.join(QStringLiteral(" and "));
+}
+
+void DataGrid::updateFilterBar()
+{
+    filterBar_->setVisible(filterActive());
+    filterLabel_->setText(filterDescription());
+}
+
+void DataGrid::showHeaderFilterMenu(int section)
+{
+    const GridColumn *c = model_->columnAt(section);
+    if (!c || !headerFilters_)
+        return;
+    const QString field = c->fieldName;
+    QStringList current = columnFilter(field);
+    QMenu menu(this);
+    QAction *all = menu.addAction(QStringLiteral("(All)"));
+    menu.addSeparator();
+    for (const QString &v : distinctValues(field)) {
+        QAction *a = menu.addAction(v.isEmpty() ? QStringLiteral("(Blanks)") : v);
+        a->setData(v);
+        a->setCheckable(true);
+        a->setChecked(current.contains(v));
+    }
+    QAction *chosen = menu.exec(QCursor::pos());
+    if (!chosen)
+        return;
+    if (chosen == all) {
+        setColumnFilter(field, {});
+        return;
+    }
+    const QString v = chosen->data().toString();
+    if (chosen->isChecked()) {
+        if (!current.contains(v))
+            current << v;
+    } else {
+        current.removeAll(v);
+    }
+    setColumnFilter(field, current);
+}
+
+// ---- sorting and grouping ----------------------------------------------------------------------------
+
+void DataGrid::setSortColumn(const QString &fieldName, Qt::SortOrder order)
+{
+    sortField_ = fieldName;
+    sortOrder_ = order;
+    refresh();
+}
+
+void DataGrid::clearSorting()
+{
+    sortField_.clear();
+    refresh();
+}
+
+void DataGrid::setSortingAllowed(bool on)
+{
+    sortingAllowed_ = on;
+}
+
+void DataGrid::setGroupBy(const QStringList &fieldNames)
+{
+    groupBy_ = fieldNames;
+    view_->clearSpans();
+    refresh();
+}
+
+// ---- selection column -------------------------------------------------------------------------------------
+
+void DataGrid::setSelectionColumn(bool on)
+{
+    if (selectionColumn_ == on)
+        return;
+    selectionColumn_ = on;
+    checked_.clear();
+    refresh();
+    if (on)
+        view_->setColumnWidth(0, 30);
+}
+
+QString DataGrid::rowKey(int recNo) const
+{
+    DataSet *ds = dataSet();
+    if (ds && !keyField_.isEmpty())
+        if (ds->FindField(keyField_))
+            return GridRow(*ds, recNo).value(keyField_).toString();
+    return QStringLiteral("#") + QString::number(recNo);
+}
+
+void DataGrid::setRowChecked(int recNo, bool on)
+{
+    if (recNo <= 0)
+        return;
+    const QString key = rowKey(recNo);
+    if (on)
+        checked_.insert(key);
+    else
+        checked_.remove(key);
+    const int row = model_->rowOfRecNo(recNo);
+    if (row >= 0 && selectionColumn_)
+        emit model_->dataChanged(model_->index(row, 0), model_->index(row, 0));
+    emit model_->headerDataChanged(Qt::Horizontal, 0, 0);
+    emit checkedChanged();
+}
+
+bool DataGrid::rowChecked(int recNo) const
+{
+    return recNo > 0 && checked_.contains(rowKey(recNo));
+}
+
+void DataGrid::setAllChecked(bool on)
+{
+    for (int r : model_->dataRecNos()) {
+        if (on)
+            checked_.insert(rowKey(r));
+        else
+            checked_.remove(rowKey(r));
+    }
+    if (model_->rowCount() > 0)
+        emit model_->dataChanged(model_->index(0, 0), model_->index(model_->rowCount() - 1, 0));
+    emit model_->headerDataChanged(Qt::Horizontal, 0, 0);
+    emit checkedChanged();
+}
+
+QList<int> DataGrid::checkedRecNos() const
+{
+    QList<int> out;
+    for (int r : model_->dataRecNos())
+        if (rowChecked(r))
+            out << r;
+    return out;
+}
+
+QList<int> DataGrid::selectedRecNos() const
+{
+    if (selectionColumn_)
+        return checkedRecNos();
+    QList<int> out;
+    for (const QModelIndex &i : view_->selectionModel()->selectedRows()) {
+        const int r = model_->recNoAt(i.row());
+        out << r;  // 0 for a group row
+    }
+    return out;
+}
+
+void DataGrid::setMultiSelect(bool on)
+{
+    view_->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void DataGrid::clearSelection()
+{
+    view_->clearSelection();
+    if (!checked_.isEmpty())
+        setAllChecked(false);
+}
+
+void DataGrid::addRowStyle(const RowStyle &style)
+{
+    rowStyles_.push_back(style);
+    view_->viewport()->update();
+}
+
+void DataGrid::clearRowStyles()
+{
+    rowStyles_.clear();
+    view_->viewport()->update();
+}
+
+// ---- keys ----------------------------------------------------------------------------------------------
+
+namespace {
+bool isDescendant(const QWidget *w, const QWidget *ancestor)
+{
+    for (; w; w = w->parentWidget())
+        if (w == ancestor)
+            return true;
+    return false;
+}
+}  // namespace
+
+void DataGrid::moveToNextCell()
+{
+    QModelIndex cur = view_->currentIndex();
+    if (!cur.isValid()) {
+        focusFirstCellOfCurrentRow();
+        return;
+    }
+    QHeaderView *h = view_->horizontalHeader();
+    const auto usable = [&](int logical) {
+        const GridColumn *c = model_->columnAt(logical);
+        return c && c->visible;
+    };
+    for (int v = h->visualIndex(cur.column()) + 1; v < h->count(); ++v)
+        if (usable(h->logicalIndex(v))) {
+            view_->setCurrentIndex(model_->index(cur.row(), h->logicalIndex(v)));
+            return;
+        }
+    int first = -1;
+    for (int v = 0; v < h->count() && first < 0; ++v)
+        if (usable(h->logicalIndex(v)))
+            first = h->logicalIndex(v);
+    int row = cur.row() + 1;
+    while (row < model_->rowCount() && model_->isGroupRow(row))
+        ++row;
+    if (row < model_->rowCount()) {
+        view_->setCurrentIndex(model_->index(row, first));
+        return;
+    }
+    DataSet *ds = dataSet();
+    if (ds && appendAllowed_ && editable_ && !ds->ReadOnly()) {
+        try {
+            ds->Append();
+        } catch (const std::exception &e) {
+            reportUiError(e);
+            return;
+        }
+        const int newRow = model_->rowOfRecNo(-1);
+        if (newRow >= 0)
+            view_->setCurrentIndex(model_->index(newRow, first));
+    }
+}
+
+bool DataGrid::handleKey(QKeyEvent *event)
+{
+    if (onKeyDown && onKeyDown(event))
+        return true;
+    const int key = event->key();
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+        // function keys belong to the screen
+        if (QWidget *p = parentWidget())
+            QCoreApplication::sendEvent(p, event);
+        return true;
+    }
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        const bool forward = key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+        emit tabOut(forward);
+        QWidget *w = forward ? nextInFocusChain() : previousInFocusChain();
+        while (w && w != this &&
+               (isDescendant(w, this) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled()))
+            w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (w && w != this)
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && enterMoves_) {
+        moveToNextCell();
+        return true;
+    }
+    if (key == Qt::Key_Down && appendAllowed_ && editable_) {
+        const int row = view_->currentIndex().row();
+        if (row == model_->rowCount() - 1 && model_->recNoAt(row) != -1) {
+            moveToNextCell();  // walks off the last cell: appends
+            return true;
+        }
+    }
+    if (incremental_ && !event->text().isEmpty() && event->text().at(0).isPrint() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        const QModelIndex cur = view_->currentIndex();
+        if (!(cur.isValid() && (model_->flags(cur) & Qt::ItemIsEditable))) {
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            if (now - incrementalStamp_ > 1500)
+                incrementalText_.clear();
+            incrementalStamp_ = now;
+            incrementalText_ += event->text();
+            if (!incrementalSearch(incrementalText_))
+                incrementalText_.chop(event->text().size());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto *ke = static_cast<QKeyEvent *>(event);
+    if (watched == findEdit_) {
+        if (ke->key() == Qt::Key_Down || ke->key() == Qt::Key_Tab) {
+            view_->setFocus();
+            return true;
+        }
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter)
+            findMru_.add(findEdit_->text());
+        return false;
+    }
+    if (watched == view_)
+        return handleKey(ke);
+    // a cell editor
+    auto *editor = qobject_cast<QWidget *>(watched);
+    if (!editor)
+        return false;
+    const int key = ke->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        if (auto *cb = qobject_cast<QComboBox *>(editor); cb && cb->view()->isVisible())
+            return false;
+        const QModelIndex index = view_->currentIndex();
+        view_->itemDelegate()->setModelData(editor, model_, index);
+        view_->closePersistentEditor(index);
+        emit view_->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        view_->setFocus();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            handleKey(ke);
+        } else if (enterMoves_) {
+            moveToNextCell();
+        }
+        return true;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+        if (onKeyDown && onKeyDown(ke))
+            return true;
+        if (QWidget *p = parentWidget())
+            QCoreApplication::sendEvent(p, ke);
+        return true;
+    }
+    return false;
+}
+
+// ---- layout ------------------------------------------------------------------------------------------
+
+bool DataGrid::saveLayout(const QString &iniPath, const QString &section) const
+{
+    IniFile ini(iniPath);
+    ini.eraseSection(section);
+    QStringList order;
+    QHeaderView *h = view_->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v)
+        if (const GridColumn *c = model_->columnAt(h->logicalIndex(v)))
+            order << c->fieldName;
+    ini.writeString(section, QStringLiteral("ColumnOrder"), order.join(QLatin1Char(',')));
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        const GridColumn &c = columns_[i];
+        const int logical = int(i) + (model_->hasSelectionColumn() ? 1 : 0);
+        ini.writeString(section, c.fieldName + QStringLiteral(".Width"), QString::number(h->sectionSize(logical)));
+        ini.writeString(section, c.fieldName + QStringLiteral(".Visible"), c.visible ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    ini.writeString(section, QStringLiteral("SortField"), sortField_);
+    ini.writeString(section, QStringLiteral("SortOrder"),
+                    sortOrder_ == Qt::AscendingOrder ? QStringLiteral("Asc") : QStringLiteral("Desc"));
+    ini.writeString(section, QStringLiteral("GroupBy"), groupBy_.join(QLatin1Char(',')));
+    return ini.save();
+}
+
+void DataGrid::restoreLayout(const QString &iniPath, const QString &section)
+{
+    IniFile ini(iniPath);
+    if (!ini.sections().contains(section, Qt::CaseInsensitive))
+        return;
+    for (GridColumn &c : columns_) {
+        const QString visible = ini.readString(section, c.fieldName + QStringLiteral(".Visible"));
+        if (!visible.isEmpty())
+            c.visible = visible == QStringLiteral("1");
+    }
+    sortField_ = ini.readString(section, QStringLiteral("SortField"));
+    if (!sortField_.isEmpty() && !columnByField(sortField_))
+        sortField_.clear();
+    sortOrder_ = ini.readString(section, QStringLiteral("SortOrder")) == QStringLiteral("Desc") ? Qt::DescendingOrder
+                                                                                                 : Qt::AscendingOrder;
+    QStringList groups;
+    for (const QString &g : ini.readString(section, QStringLiteral("GroupBy")).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (columnByField(g))
+            groups << g;
+    groupBy_ = groups;
+    view_->clearSpans();
+    refresh();
+    QHeaderView *h = view_->horizontalHeader();
+    int target = model_->hasSelectionColumn() ? 1 : 0;
+    for (const QString &name : ini.readString(section, QStringLiteral("ColumnOrder")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const int logical = model_->columnOfField(name);
+        if (logical < 0)
+            continue;
+        h->moveSection(h->visualIndex(logical), target++);
+    }
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        bool ok = false;
+        const int w = ini.readString(section, columns_[i].fieldName + QStringLiteral(".Width")).toInt(&ok);
+        if (ok && w > 0)
+            view_->setColumnWidth(int(i) + (model_->hasSelectionColumn() ? 1 : 0), w);
+    }
+    updateFooter();
+    updateBands();
+}
+
+// ---- export ------------------------------------------------------------------------------------------
+
+namespace {
+struct ExportColumn {
+    QString field;
+    QString caption;
+    const GridColumn *column;
+};
+}  // namespace
+
+void DataGrid::exportToXlsx(const QString &path, const QString &sheetName) const
+{
+    DataSet *ds = dataSet();
+    XlsxWriter w(path);
+    const int sheet = w.addSheet(sheetName);
+    QList<ExportColumn> cols;
+    for (const QString &f : visibleFieldsInOrder()) {
+        const int logical = model_->columnOfField(f);
+        cols << ExportColumn{f, model_->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString(),
+                             model_->columnAt(logical)};
+        cols.back().caption.remove(QStringLiteral(" \u25B2")).remove(QStringLiteral(" \u25BC"));
+    }
+    XlsxCellStyle bold;
+    bold.bold = true;
+    for (int c = 0; c < cols.size(); ++c) {
+        w.writeString(sheet, 0, c, cols[c].caption, bold);
+        const int logical = model_->columnOfField(cols[c].field);
+        w.setColumnWidth(sheet, c, std::max(8.0, view_->columnWidth(logical) / 7.0));
+    }
+    int row = 1;
+    for (int recNo : model_->dataRecNos()) {
+        for (int c = 0; c < cols.size(); ++c) {
+            Field *f = ds ? ds->FindField(cols[c].field) : nullptr;
+            if (!f)
+                continue;
+            const QVariant v = GridRow(*ds, recNo).value(f->FieldName());
+            if (!v.isValid() || v.isNull())
+                continue;
+            XlsxCellStyle style;
+            const QString fmt = cols[c].column && !cols[c].column->displayFormat.isEmpty() ? cols[c].column->displayFormat
+                                                                                           : f->DisplayFormat();
+            if (cols[c].column && cols[c].column->lookupList)
+                w.writeString(sheet, row, c, cellText(recNo, cols[c].field));
+            else if (numericType(f->DataType())) {
+                style.numberFormat = fmt;
+                w.writeNumber(sheet, row, c, toDouble(v), style);
+            } else if (f->DataType() == FieldType::Date || f->DataType() == FieldType::DateTime) {
+                style.numberFormat = f->DataType() == FieldType::Date ? QStringLiteral("dd/mm/yyyy")
+                                                                      : QStringLiteral("dd/mm/yyyy hh:mm");
+                w.writeDateTime(sheet, row, c, v.toDateTime(), style);
+            } else if (f->DataType() == FieldType::Boolean)
+                w.writeBoolean(sheet, row, c, v.toBool());
+            else
+                w.writeString(sheet, row, c, cellText(recNo, cols[c].field));
+        }
+        ++row;
+    }
+    if (footerVisible()) {
+        for (int c = 0; c < cols.size(); ++c) {
+            if (!cols[c].column || cols[c].column->footerSummary == SummaryKind::None)
+                continue;
+            const QVariant v = footerValue(cols[c].field);
+            if (!v.isValid())
+                continue;
+            XlsxCellStyle style = bold;
+            style.numberFormat = cols[c].column->footerFormat;
+            if (v.typeId() == QMetaType::QString)
+                w.writeString(sheet, row, c, v.toString(), style);
+            else
+                w.writeNumber(sheet, row, c, toDouble(v), style);
+        }
+    }
+    w.save();
+}
+
+namespace {
+void writeTextFile(const QString &path, const QString &content)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content.toUtf8()) < 0 || !file.commit())
+        throw MolvoUiError(QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()));
+}
+}  // namespace
+
+void DataGrid::exportToText(const QString &path, QChar separator) const
+{
+    const QStringList fields = visibleFieldsInOrder();
+    QStringList lines;
+    QStringList header;
+    for (const QString &f : fields) {
+        QString caption = model_->headerData(model_->columnOfField(f), Qt::Horizontal, Qt::DisplayRole).toString();
+        header << caption.remove(QStringLiteral(" \u25B2")).remove(QStringLiteral(" \u25BC"));
+    }
+    lines << header.join(separator);
+    for (int recNo : model_->dataRecNos()) {
+        QStringList cells;
+        for (const QString &f : fields)
+            cells << cellText(recNo, f).replace(separator, QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        lines << cells.join(separator);
+    }
+    if (footerVisible()) {
+        QStringList cells;
+        bool any = false;
+        for (const QString &f : fields) {
+            cells << footerText(f);
+            any = any || !cells.back().isEmpty();
+        }
+        if (any)
+            lines << cells.join(separator);
+    }
+    writeTextFile(path, lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+void DataGrid::exportToHtml(const QString &path) const
+{
+    const QStringList fields = visibleFieldsInOrder();
+    QString html = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body>\n<table border=\"1\">\n<tr>");
+    for (const QString &f : fields) {
+        QString caption = model_->headerData(model_->columnOfField(f), Qt::Horizontal, Qt::DisplayRole).toString();
+        caption.remove(QStringLiteral(" \u25B2")).remove(QStringLiteral(" \u25BC"));
+        html += QStringLiteral("<th>") + caption.toHtmlEscaped() + QStringLiteral("</th>");
+    }
+    html += QStringLiteral("</tr>\n");
+    for (int recNo : model_->dataRecNos()) {
+        html += QStringLiteral("<tr>");
+        for (const QString &f : fields)
+            html += QStringLiteral("<td>") + cellText(recNo, f).toHtmlEscaped() + QStringLiteral("</td>");
+        html += QStringLiteral("</tr>\n");
+    }
+    if (footerVisible()) {
+        html += QStringLiteral("<tr>");
+        for (const QString &f : fields)
+            html += QStringLiteral("<td><b>") + footerText(f).toHtmlEscaped() + QStringLiteral("</b></td>");
+        html += QStringLiteral("</tr>\n");
+    }
+    html += QStringLiteral("</table>\n</body></html>\n");
+    writeTextFile(path, html);
+}
+
+void DataGrid::exportToXml(const QString &path) const
+{
+    const QStringList fields = visibleFieldsInOrder();
+    QString out;
+    QXmlStreamWriter x(&out);
+    x.setAutoFormatting(true);
+    x.writeStartDocument();
+    x.writeStartElement(QStringLiteral("rows"));
+    for (int recNo : model_->dataRecNos()) {
+        x.writeStartElement(QStringLiteral("row"));
+        for (const QString &f : fields)
+            x.writeTextElement(xmlName(f), cellText(recNo, f));
+        x.writeEndElement();
+    }
+    x.writeEndElement();
+    x.writeEndDocument();
+    writeTextFile(path, out);
+}

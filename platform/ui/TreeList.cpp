@@ -1,0 +1,194 @@
+#include "TreeList.h"
+
+#include "UiErrors.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStandardItemModel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+DataTreeList::DataTreeList(QWidget *parent) : QTreeView(parent), model_(new QStandardItemModel(this))
+{
+    setModel(model_);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    link_.onEvent = [this](DataEvent e, Field *) {
+        if (e == DataEvent::Scrolled) {
+            if (!syncing_)
+                if (DataSet *ds = link_.GetDataSet(); ds && ds->Active())
+                    if (Field *k = ds->FindField(keyField_)) {
+                        syncing_ = true;
+                        selectKey(k->Value());
+                        syncing_ = false;
+                    }
+        } else if (e != DataEvent::StateChanged && e != DataEvent::UpdateData) {
+            rebuild();
+        }
+    };
+    connect(this, &QTreeView::doubleClicked, this, [this] { emit keyChosen(currentKey()); });
+}
+
+DataTreeList::~DataTreeList()
+{
+    link_.SetSource(nullptr);
+}
+
+void DataTreeList::setDataSource(DataSource *source)
+{
+    link_.SetSource(source);
+    rebuild();
+}
+
+void DataTreeList::setFields(const QString &keyField, const QString &parentField, const QString &displayFields)
+{
+    keyField_ = keyField;
+    parentField_ = parentField;
+    displayFields_ = SplitFieldNames(displayFields);
+    if (displayFields_.isEmpty())
+        displayFields_ << keyField;
+    rebuild();
+}
+
+void DataTreeList::rebuild()
+{
+    const QVariant keep = currentKey();
+    model_->clear();
+    parentOf_.clear();
+    DataSet *ds = link_.GetDataSet();
+    if (!ds || !ds->Active() || keyField_.isEmpty())
+        return;
+    Field *key = ds->FindField(keyField_);
+    Field *parent = ds->FindField(parentField_);
+    if (!key || !parent)
+        return;
+    QStringList headers;
+    QList<Field *> shown;
+    for (const QString &n : displayFields_)
+        if (Field *f = ds->FindField(n)) {
+            shown << f;
+            headers << f->DisplayLabel();
+        }
+    model_->setHorizontalHeaderLabels(headers);
+    QHash<QString, QList<QStandardItem *>> rows;
+    QStringList order;
+    for (int r = 1; r <= ds->RecordCount(); ++r) {
+        const QString k = ds->ValueAt(r, *key).toString();
+        QList<QStandardItem *> items;
+        for (Field *f : shown) {
+            auto *item = new QStandardItem(ds->ValueAt(r, *f).toString());
+            item->setData(k, Qt::UserRole);
+            items << item;
+        }
+        rows.insert(k, items);
+        parentOf_.insert(k, ds->ValueAt(r, *parent).toString());
+        order << k;
+    }
+    for (const QString &k : order) {
+        const QString p = parentOf_.value(k);
+        // a parent that is missing, the row itself or one of its descendants makes the row a root
+        bool cycle = false;
+        for (QString a = p; !a.isEmpty() && rows.contains(a); a = parentOf_.value(a))
+            if (a == k) {
+                cycle = true;
+                break;
+            }
+        if (!p.isEmpty() && p != k && rows.contains(p) && !cycle)
+            rows[p].first()->appendRow(rows[k]);
+        else
+            model_->appendRow(rows[k]);
+    }
+    expandAll();
+    for (int c = 0; c < model_->columnCount(); ++c)
+        resizeColumnToContents(c);
+    if (keep.isValid())
+        selectKey(keep);
+}
+
+QStandardItem *DataTreeList::itemOf(const QVariant &key) const
+{
+    const QModelIndexList hits = model_->match(model_->index(0, 0), Qt::UserRole, key.toString(), 1,
+                                               Qt::MatchExactly | Qt::MatchRecursive);
+    return hits.isEmpty() ? nullptr : model_->itemFromIndex(hits.first());
+}
+
+QVariant DataTreeList::currentKey() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.data(Qt::UserRole) : QVariant();
+}
+
+bool DataTreeList::selectKey(const QVariant &key)
+{
+    QStandardItem *item = itemOf(key);
+    if (!item)
+        return false;
+    setCurrentIndex(item->index());
+    scrollTo(item->index());
+    return true;
+}
+
+QStringList DataTreeList::pathOf(const QVariant &key) const
+{
+    QStringList path;
+    for (QStandardItem *item = itemOf(key); item; item = item->parent())
+        path.prepend(item->data(Qt::UserRole).toString());
+    return path;
+}
+
+void DataTreeList::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit keyChosen(currentKey());
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+DBTreeCombo::DBTreeCombo(QWidget *parent) : DBButtonEdit(parent), popup_(new QWidget(this, Qt::Popup))
+{
+    auto *layout = new QVBoxLayout(popup_);
+    layout->setContentsMargins(1, 1, 1, 1);
+    tree_ = new DataTreeList(popup_);
+    layout->addWidget(tree_);
+    popup_->resize(320, 260);
+    connect(this, &DBButtonEdit::buttonClicked, this, &DBTreeCombo::showTree);
+    connect(tree_, &DataTreeList::keyChosen, this, [this](const QVariant &key) {
+        popup_->hide();
+        choose(key);
+    });
+}
+
+DBTreeCombo::~DBTreeCombo() = default;
+
+void DBTreeCombo::setListSource(DataSource *list, const QString &keyField, const QString &parentField,
+                                const QString &displayFields)
+{
+    tree_->setDataSource(list);
+    tree_->setFields(keyField, parentField, displayFields);
+}
+
+void DBTreeCombo::showTree()
+{
+    if (isReadOnly())
+        return;
+    if (Field *f = field())
+        tree_->selectKey(f->Value());
+    popup_->move(mapToGlobal(QPoint(0, height())));
+    popup_->show();
+    tree_->setFocus();
+}
+
+void DBTreeCombo::choose(const QVariant &key)
+{
+    if (!key.isValid() || !userChanging())
+        return;
+    setText(key.toString());
+    try {
+        commit();
+    } catch (const std::exception &e) {
+        reportUiError(e);
+    }
+}

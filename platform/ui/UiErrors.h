@@ -1,0 +1,16 @@
+#pragma once
+// How widgets report an error raised inside a Qt event handler, where it must not escape: the program
+// installs a reporter (the standard message dialog); without one the message goes to the Qt log.
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+using UiErrorReporter = std::function<void(const QString &message)>;
+
+void setUiErrorReporter(UiErrorReporter reporter);
+// The text of any exception (the program's own carry their message; others their what()).
+QString exceptionText(const std::exception &error);
+void reportUiError(const std::exception &error);
+void reportUiError(const QString &message);

@@ -1,0 +1,17 @@
+#pragma once
+// Tag and Hint of any widget, kept as dynamic properties so that screens built in code carry the same
+// markers the entry screens read (the read-only walk, the Enter-key rule). A widget without a tag has 0.
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+inline int tagOf(const QObject *object)
+{
+    return object ? object->property("Tag").toInt() : 0;
+}
+
+inline void setTag(QObject *object, int tag)
+{
+    object->setProperty("Tag", tag);
+}
