@@ -1,0 +1,97 @@
+#pragma once
+// The report preview: a widget that sits in a tab and shows rendered pages with zoom (percent, page
+// width, whole page), single or continuous pages, text search, print, export and mail. It borrows the
+// Report (the caller owns it and keeps it alive while the preview shows it); generate() renders it once,
+// guarded against a second render while one runs. Mail hands a PDF of the report to whoever listens
+// to mailRequested(); the preview does not send mail itself. Main thread only.
+
+#include "platform/report/DisplayList.h"
+
+#include <QWidget>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QToolBar;
+class ReportPreviewCanvas;
+
+class ReportPreview : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReportPreview(QWidget *parent = nullptr);
+    ~ReportPreview() override;
+
+    void setReport(Report *report);
+    Report *report() const { return report_; }
+    // Renders the report into the preview; ReportError propagates to the caller. Returns false when a
+    // render is already running.
+    bool generate();
+    void setRendered(RenderedReport rendered);
+    const RenderedReport &rendered() const { return rendered_; }
+
+    int pageCount() const { return int(rendered_.pages.size()); }
+    int currentPage() const { return current_; }
+    void setCurrentPage(int index);
+
+    enum class ZoomMode { Percent, PageWidth, WholePage };
+    void setZoom(int percent);
+    void setZoomMode(ZoomMode mode);
+    ZoomMode zoomMode() const { return zoomMode_; }
+    double zoomFactor() const;  // 1.0 = 100 %
+
+    void setSinglePage(bool single);
+    bool singlePage() const { return single_; }
+
+    // Finds the next page item holding text (case-insensitive), after the last match unless fromStart;
+    // shows its page and marks it. Returns false when there is none further.
+    bool findText(const QString &text, bool fromStart = false);
+    QRectF foundRect() const { return found_; }  // millimetres on currentPage(), empty when nothing found
+
+    // Prints with the report's printer settings (dialog when the report asks for one); false when
+    // cancelled.
+    bool print();
+    // Writes the report to a file: device "PDF", "XlsxReport", "RTF" or "TextFile".
+    void exportTo(const QString &device, const QString &path);
+    // Writes a PDF into the temporary folder, named after the mail attachment or the document, and
+    // emits mailRequested with its path.
+    QString prepareMail();
+
+signals:
+    void mailRequested(const QString &pdfPath);
+    void closeRequested();
+    void pageChanged(int index);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    friend class ReportPreviewCanvas;
+    void buildToolBar();
+    void refresh();
+    void exportWithDialog(const QString &device);
+    void scrollToCurrent();
+    QString exportBaseName() const;
+
+    Report *report_ = nullptr;
+    RenderedReport rendered_;
+    bool busy_ = false;
+    int current_ = 0;
+    int percent_ = 100;
+    ZoomMode zoomMode_ = ZoomMode::Percent;
+    bool single_ = false;
+    QString lastSearch_;
+    int searchPage_ = 0;
+    int searchItem_ = -1;
+    QRectF found_;
+
+    QToolBar *toolBar_ = nullptr;
+    QComboBox *zoomBox_ = nullptr;
+    QLabel *pageLabel_ = nullptr;
+    QLineEdit *searchEdit_ = nullptr;
+    QAction *singleAction_ = nullptr;
+    QAction *mailAction_ = nullptr;
+    QScrollArea *scroll_ = nullptr;
+    ReportPreviewCanvas *canvas_ = nullptr;
+};

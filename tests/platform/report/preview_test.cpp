@@ -1,0 +1,103 @@
+#include "ReportFixture.h"
+
+#include "platform/report/ReportPreview.h"
+#include "platform/report/ReportRenderer.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data.bind(report);
+        report.load(fixturePath("SalesByCategory.rtm"));
+        preview.resize(900, 700);
+        preview.setReport(&report);
+        preview.show();
+        ASSERT_TRUE(preview.generate());
+    }
+    QSize canvasSize() { return preview.findChild<QScrollArea *>()->widget()->size(); }
+
+    SalesData data;
+    Report report;
+    ReportPreview preview;
+};
+
+}  // namespace
+
+TEST_F(PreviewTest, ZoomPageWidthAndSinglePage) {
+    ASSERT_GT(preview.pageCount(), 3);
+    const QSize at100 = canvasSize();
+    preview.setZoom(200);
+    const QSize at200 = canvasSize();
+    EXPECT_NEAR(double(at200.height()) / at100.height(), 2.0, 0.02);  // gaps between pages stay fixed
+    preview.setZoomMode(ReportPreview::ZoomMode::PageWidth);
+    const int viewport = preview.findChild<QScrollArea *>()->viewport()->width();
+    EXPECT_LE(canvasSize().width(), viewport);
+    EXPECT_GT(canvasSize().width(), viewport - 60);
+    preview.setSinglePage(true);
+    const int oneHeight = canvasSize().height();
+    preview.setSinglePage(false);
+    EXPECT_GT(canvasSize().height(), oneHeight * (preview.pageCount() - 1));
+    // Painting the pages at any zoom works offscreen.
+    preview.setZoom(50);
+    EXPECT_FALSE(preview.grab().isNull());
+}
+
+TEST_F(PreviewTest, SearchMovesFromMatchToMatch) {
+    const RenderedReport &r = preview.rendered();
+    int expectedPage = -1;
+    for (int i = 0; i < preview.pageCount() && expectedPage < 0; ++i)
+        if (r.pageText(i).contains("Item 150 of"))
+            expectedPage = i;
+    ASSERT_GT(expectedPage, 0);
+    QSignalSpy pages(&preview, &ReportPreview::pageChanged);
+    ASSERT_TRUE(preview.findText("item 150 OF"));
+    EXPECT_EQ(preview.currentPage(), expectedPage);
+    EXPECT_FALSE(preview.foundRect().isEmpty());
+    EXPECT_EQ(pages.count(), 1);
+    // "Produce" heads a group, names its footer and every detail row of the group: the second match
+    // is further down.
+    ASSERT_TRUE(preview.findText("Produce", true));
+    const QRectF first = preview.foundRect();
+    const int firstPage = preview.currentPage();
+    ASSERT_TRUE(preview.findText("Produce"));
+    EXPECT_TRUE(preview.currentPage() > firstPage || preview.foundRect().top() > first.top());
+    EXPECT_FALSE(preview.findText("no such text anywhere"));
+    EXPECT_TRUE(preview.foundRect().isEmpty());
+}
+
+TEST_F(PreviewTest, ExportAndMailWriteTheReport) {
+    QTemporaryDir dir(testTempRoot() + "/preview-XXXXXX");
+    const QString pdf = dir.filePath("Exported.pdf");
+    preview.exportTo("PDF", pdf);
+    const QString text = runTool("pdftotext", {pdf, "-"});
+    EXPECT_EQ(text.count('\f'), preview.pageCount());
+    report.email.attachmentName = "Sales Summary";
+    QSignalSpy mail(&preview, &ReportPreview::mailRequested);
+    const QString attachment = preview.prepareMail();
+    ASSERT_EQ(mail.count(), 1);
+    EXPECT_EQ(mail.at(0).at(0).toString(), attachment);
+    EXPECT_TRUE(attachment.endsWith("/Sales Summary.pdf"));
+    QFile f(attachment);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(4) == "%PDF");
+    f.remove();
+}
+
+TEST_F(PreviewTest, SinglePageChoiceComesFromTheReport) {
+    Report other;
+    data.bind(other);
+    other.load(fixturePath("SalesByCategory.rtm"));
+    other.singlePageOnly = true;
+    ReportPreview single;
+    single.setReport(&other);
+    EXPECT_TRUE(single.singlePage());
+}
