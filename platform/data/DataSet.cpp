@@ -47,15 +47,18 @@ int compareValues(const QVariant &a, const QVariant &b, bool caseInsensitive)
     if (ta == tb) {
         switch (ta) {
         case QMetaType::LongLong: {
-            const qint64 x = a.toLongLong(), y = b.toLongLong();
+            const qint64 x = *static_cast<const qint64 *>(a.constData());
+            const qint64 y = *static_cast<const qint64 *>(b.constData());
             return x < y ? -1 : (x > y ? 1 : 0);
         }
         case QMetaType::Double: {
-            const double x = a.toDouble(), y = b.toDouble();
+            const double x = *static_cast<const double *>(a.constData());
+            const double y = *static_cast<const double *>(b.constData());
             return x < y ? -1 : (x > y ? 1 : 0);
         }
         case QMetaType::QString: {
-            const int c = QString::compare(a.toString(), b.toString(),
+            const int c = QString::compare(*static_cast<const QString *>(a.constData()),
+                                           *static_cast<const QString *>(b.constData()),
                                            caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
             return c < 0 ? -1 : (c > 0 ? 1 : 0);
         }
@@ -823,8 +826,9 @@ int DataSet::Private::findRow(const QStringList &keyFields, const QVariant &keyV
             const QVariant &w = wanted[i];
             if (!w.isValid() || !v.isValid()) {
                 match = !w.isValid() && !v.isValid();
-            } else if (isText(f->DataType())) {
-                const QString s = v.toString(), t = w.toString();
+            } else if (isText(f->DataType()) && v.typeId() == QMetaType::QString) {
+                const QString &s = *static_cast<const QString *>(v.constData());
+                const QString &t = *static_cast<const QString *>(w.constData());
                 match = partial ? s.startsWith(t, ci ? Qt::CaseInsensitive : Qt::CaseSensitive)
                                 : s.compare(t, ci ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
             } else {

@@ -679,10 +679,11 @@ Tri eval(const Node &n, const std::vector<QVariant> &row)
             if (!v.isValid())
                 return Tri::Unknown;
             double x;
-            if (v.typeId() == QMetaType::LongLong)
-                x = double(v.toLongLong());
-            else if (v.typeId() == QMetaType::Double)
-                x = v.toDouble();
+            const int tid = v.typeId();
+            if (tid == QMetaType::LongLong)
+                x = double(*static_cast<const qint64 *>(v.constData()));
+            else if (tid == QMetaType::Double)
+                x = *static_cast<const double *>(v.constData());
             else {
                 bool ok;
                 x = numberOf(v, ok);
@@ -693,7 +694,7 @@ Tri eval(const Node &n, const std::vector<QVariant> &row)
             const QVariant &v = row[n.lhs.slot];
             if (!v.isValid())
                 return Tri::Unknown;
-            const QString s = v.toString();
+            const QString s = v.typeId() == QMetaType::QString ? *static_cast<const QString *>(v.constData()) : v.toString();
             const Qt::CaseSensitivity cs = n.caseIns ? Qt::CaseInsensitive : Qt::CaseSensitive;
             if (n.partial)
                 return s.startsWith(n.str, cs) ? Tri::True : Tri::False;
