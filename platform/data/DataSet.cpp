@@ -380,7 +380,8 @@ std::vector<QVariant> DataSet::Private::masterKey(bool &ok) const
 {
     ok = false;
     std::vector<QVariant> key;
-    DataSet *m = q.masterSource_ ? q.masterSource_->GetDataSet() : nullptr;
+    // The link, not masterSource_, knows when the master's data source has gone.
+    DataSet *m = masterLink.Source() ? masterLink.Source()->GetDataSet() : nullptr;
     if (!m || !m->Active() || q.masterFields_.isEmpty())
         return key;
     if (m->state_ != DataSetState::Insert && m->state_ != DataSetState::Edit && !m->d->current())
@@ -425,7 +426,7 @@ void DataSet::Private::masterChanged(DataEvent e, Field *f)
 
 void DataSet::Private::followMaster(bool force, bool fetch)
 {
-    if (!q.Active() || !q.masterSource_ || q.masterFields_.isEmpty() || nestedOwner)
+    if (!q.Active() || !masterLink.Source() || q.masterFields_.isEmpty() || nestedOwner)
         return;
     bool ok = false;
     std::vector<QVariant> key = masterKey(ok);
@@ -463,7 +464,7 @@ void DataSet::Private::followMaster(bool force, bool fetch)
 
 void DataSet::Private::applyLinkValues(std::vector<QVariant> &row)
 {
-    if (!q.masterSource_ || q.masterFields_.isEmpty() || nestedOwner)
+    if (!masterLink.Source() || q.masterFields_.isEmpty() || nestedOwner)
         return;
     bool ok = false;
     const std::vector<QVariant> key = masterKey(ok);
@@ -984,7 +985,7 @@ void DataSet::Open()
         BeforeOpen(*this);
     bool ok = false;
     std::vector<QVariant> key = d->masterKey(ok);
-    const bool linked = masterSource_ && !masterFields_.isEmpty();
+    const bool linked = d->masterLink.Source() && !masterFields_.isEmpty();
     const bool structureOnly = linked ? !ok : packetRecords_ == 0;
     Provider::FetchResult res = provider_->Fetch(linked && ok ? d->linkParams(key) : params_, structureOnly);
     std::vector<int> slotOfColumn;
@@ -1073,7 +1074,7 @@ void DataSet::Refresh()
     const int oldCur = d->cur;
     bool ok = false;
     std::vector<QVariant> key = d->masterKey(ok);
-    const bool linked = masterSource_ && !masterFields_.isEmpty();
+    const bool linked = d->masterLink.Source() && !masterFields_.isEmpty();
     Provider::FetchResult res = provider_->Fetch(linked && ok ? d->linkParams(key) : params_, linked ? !ok : packetRecords_ == 0);
     std::vector<int> slotOfColumn;
     d->adoptStructure(res.columns, slotOfColumn);
@@ -1909,7 +1910,7 @@ void DataSet::SetMasterFields(const QString &masterFields)
 {
     masterFields_ = masterFields;
     d->haveFetchedKey = false;
-    if (Active() && masterSource_)
+    if (Active() && d->masterLink.Source())
         d->followMaster(true);
 }
 

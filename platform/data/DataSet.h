@@ -163,7 +163,9 @@ public:
     int PacketRecords() const { return packetRecords_; }
     void SetPacketRecords(int n) { packetRecords_ = n; }
 
-    // ---- navigation (a pending edit is posted first)
+    // ---- navigation. A pending edit or insert is settled first: posted when a field was changed,
+    // cancelled when none was (values set by OnNewRecord do not count). BeforeScroll always fires,
+    // AfterScroll only when the cursor moved (First and Last always move).
     void First();
     void Last();
     void Next();
@@ -191,7 +193,7 @@ public:
     void Cancel();
     void Delete();
     void AppendRecord(const QVariantList &values);  // in field order; invalid entries stay null
-    void CheckBrowseMode();  // posts a pending edit
+    void CheckBrowseMode();  // settles a pending edit or insert as navigation does
     bool Modified() const { return modified_; }
 
     // ---- change log

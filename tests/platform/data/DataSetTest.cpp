@@ -1,4 +1,4 @@
-#include "DataTestUtil.h"
+#include "DataTestDb.h"
 #include "platform/data/DataSource.h"
 
 #include <functional>
@@ -43,32 +43,46 @@ const EventCase kEventCases[] = {
     {"locate", nullptr, [](DataSet &d) { d.Locate("ID", 3); }, "BeforeScroll AfterScroll"},
     {"locate not found", nullptr, [](DataSet &d) { d.Locate("ID", 42); }, "BeforeScroll"},
     {"close", nullptr, [](DataSet &d) { d.Close(); }, "BeforeClose AfterClose"},
-    {"create", [](DataSet &d) { d.Close(); }, [](DataSet &d) { d.CreateDataSet(); },
-     "BeforeOpen AfterOpen AfterScroll"},
+    {"open", [](DataSet &d) { d.Close(); },
+     [](DataSet &d) { d.GetProvider() ? d.Open() : d.CreateDataSet(); }, "BeforeOpen AfterOpen AfterScroll"},
 };
 
-class EventOrder : public ::testing::TestWithParam<EventCase> {};
+// The same table runs on rows made in memory and on rows read from the database.
+enum class Source { Memory, Database };
+
+class EventOrder : public ::testing::TestWithParam<std::tuple<EventCase, Source>> {};
 
 TEST_P(EventOrder, FiresInTheOrderTheRulesRelyOn)
 {
-    const EventCase &c = GetParam();
-    DataSet ds;
-    makeItems(ds);
+    const auto &[c, source] = GetParam();
+    std::unique_ptr<Chain> chain;
+    DataSet memory;
+    DataSet *ds = &memory;
+    if (source == Source::Memory) {
+        makeItems(memory);
+    } else {
+        db().reset();
+        chain = std::make_unique<Chain>("SELECT * FROM ITEMS ORDER BY ID", UpdateMode::WhereKeyOnly);
+        ds = &chain->cds;
+        ds->Open();
+    }
     if (c.setup)
-        c.setup(ds);
+        c.setup(*ds);
     EventLog log;
-    log.attach(ds);
-    c.action(ds);
+    log.attach(*ds);
+    c.action(*ds);
     EXPECT_EQ(log.joined(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EventOrder, ::testing::ValuesIn(kEventCases),
+INSTANTIATE_TEST_SUITE_P(Cases, EventOrder,
+                         ::testing::Combine(::testing::ValuesIn(kEventCases),
+                                            ::testing::Values(Source::Memory, Source::Database)),
                          [](const auto &info) {
-                             std::string n = info.param.name;
+                             std::string n = std::get<0>(info.param).name;
                              for (char &ch : n)
                                  if (!isalnum(static_cast<unsigned char>(ch)))
                                      ch = '_';
-                             return n;
+                             return n + (std::get<1>(info.param) == Source::Memory ? "_memory" : "_database");
                          });
 
 }  // namespace
