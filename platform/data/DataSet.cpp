@@ -828,8 +828,15 @@ int DataSet::Private::findRow(const QStringList &keyFields, const QVariant &keyV
             if (!w.isValid() || !v.isValid()) {
                 match = !w.isValid() && !v.isValid();
             } else if (isText(f->DataType()) && v.typeId() == QMetaType::QString) {
-                const QString &s = *static_cast<const QString *>(v.constData());
-                const QString &t = *static_cast<const QString *>(w.constData());
+                QStringView s = *static_cast<const QString *>(v.constData());
+                QStringView t = *static_cast<const QString *>(w.constData());
+                if (f->DataType() == FieldType::FixedChar) {  // CHAR: trailing blanks do not count
+                    while (!s.isEmpty() && s.back() == QLatin1Char(' '))
+                        s.chop(1);
+                    if (!partial)
+                        while (!t.isEmpty() && t.back() == QLatin1Char(' '))
+                            t.chop(1);
+                }
                 match = partial ? s.startsWith(t, ci ? Qt::CaseInsensitive : Qt::CaseSensitive)
                                 : s.compare(t, ci ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
             } else {

@@ -45,6 +45,7 @@ struct FilterExpression::Node {
     bool negate = false;
     bool caseIns = false;
     bool partial = false;  // '=' with a text ending in '*'
+    bool padded = false;   // CHAR field: trailing blanks do not count, as in SQL
     Tri literal = Tri::True;
     int pos = 0;
     // Compare mode chosen at bind time.
@@ -565,6 +566,7 @@ void bindNode(Node &n, const DataSet &ds, FilterOptions options)
     case Node::Like:
         bindOperand(n.lhs, ds);
         bindOperand(n.rhs, ds);
+        n.padded = n.lhs.isField && n.lhs.type == FieldType::FixedChar;
         break;
     case Node::Compare: {
         bindOperand(n.lhs, ds);
@@ -593,6 +595,10 @@ void bindNode(Node &n, const DataSet &ds, FilterOptions options)
             } else if (isTextType(n.lhs.type)) {
                 n.str = n.rhs.value.toString();
                 n.mode = Node::StrFieldConst;
+                n.padded = n.lhs.type == FieldType::FixedChar;
+                if (n.padded)
+                    while (n.str.endsWith(QLatin1Char(' ')))
+                        n.str.chop(1);
                 if (n.op == CmpOp::Eq && !(options & foNoPartialCompare) && n.str.endsWith(QLatin1Char('*'))) {
                     n.partial = true;
                     n.str.chop(1);
@@ -659,7 +665,11 @@ Tri eval(const Node &n, const std::vector<QVariant> &row)
         const QVariant &p = operandValue(n.rhs, row);
         if (!v.isValid() || !p.isValid())
             return Tri::Unknown;
-        const bool m = likeMatch(v.toString(), p.toString(), n.caseIns);
+        QString text = v.toString();
+        if (n.padded)
+            while (text.endsWith(QLatin1Char(' ')))
+                text.chop(1);
+        const bool m = likeMatch(text, p.toString(), n.caseIns);
         return (m != n.negate) ? Tri::True : Tri::False;
     }
     case Node::Compare: {
@@ -694,11 +704,20 @@ Tri eval(const Node &n, const std::vector<QVariant> &row)
             const QVariant &v = row[n.lhs.slot];
             if (!v.isValid())
                 return Tri::Unknown;
-            const QString s = v.typeId() == QMetaType::QString ? *static_cast<const QString *>(v.constData()) : v.toString();
+            QStringView s = v.typeId() == QMetaType::QString ? QStringView(*static_cast<const QString *>(v.constData()))
+                                                             : QStringView();
+            QString converted;
+            if (v.typeId() != QMetaType::QString) {
+                converted = v.toString();
+                s = converted;
+            }
+            if (n.padded)
+                while (!s.isEmpty() && s.back() == QLatin1Char(' '))
+                    s.chop(1);
             const Qt::CaseSensitivity cs = n.caseIns ? Qt::CaseInsensitive : Qt::CaseSensitive;
             if (n.partial)
                 return s.startsWith(n.str, cs) ? Tri::True : Tri::False;
-            return cmpResult(QString::compare(s, n.str, cs), n.op);
+            return cmpResult(s.compare(n.str, cs), n.op);
         }
         case Node::Generic: {
             const QVariant &a = operandValue(n.lhs, row);

@@ -39,6 +39,7 @@ struct Db {
     }
     void reset()
     {
+        DbTransaction tr(conn);
         for (const char *sql : {"DELETE FROM ITEMS", "DELETE FROM LINES", "DELETE FROM HEAD", "DELETE FROM SETTINGS",
                                 "INSERT INTO ITEMS (ID, NAME, QTY, PRICE, VDATE, CODE, AMT) VALUES (1, 'apple', 5, 1.5, '2024-01-10', 'A', 10.25)",
                                 "INSERT INTO ITEMS (ID, NAME, QTY, PRICE) VALUES (2, 'banana', NULL, 0.25)",
@@ -46,8 +47,11 @@ struct Db {
                                 "INSERT INTO HEAD VALUES (5, 1, 'first')", "INSERT INTO HEAD VALUES (5, 2, 'second')",
                                 "INSERT INTO LINES VALUES (5, 1, 1, '1001', 100)", "INSERT INTO LINES VALUES (5, 1, 2, '2001', -100)",
                                 "INSERT INTO LINES VALUES (5, 2, 1, '1001', 40)",
-                                "INSERT INTO SETTINGS VALUES ('A', '1')", "INSERT INTO SETTINGS VALUES ('B', '2')"})
-            conn.executeImmediate(QString::fromLatin1(sql));
+                                "INSERT INTO SETTINGS VALUES ('A', '1')", "INSERT INTO SETTINGS VALUES ('B', '2')"}) {
+            DbStatement st(tr, QString::fromLatin1(sql));
+            st.execute();
+        }
+        tr.commit();  // one commit: each one waits for the disk
     }
     QVariant scalar(const QString &sql)
     {

@@ -68,7 +68,15 @@ TEST_F(ProviderTest, ApplyUpdatesByKeyWritesInsertsChangesAndDeletes)
 {
     Chain c("SELECT * FROM ITEMS ORDER BY ID", UpdateMode::WhereKeyOnly);
     c.cds.Open();
-    c.cds.Locate("ID", 1);
+    // CHAR values arrive padded; filters and Locate compare them as SQL does.
+    EXPECT_EQ(c.cds.FieldByName("CODE").AsString(), "A  ");
+    c.cds.SetFilter("CODE = 'A' AND CODE LIKE '%A'");
+    c.cds.SetFiltered(true);
+    EXPECT_EQ(ids(c.cds), (std::vector<int>{1}));
+    c.cds.SetFiltered(false);
+    c.cds.Last();
+    EXPECT_TRUE(c.cds.Locate("CODE", "A"));
+    EXPECT_EQ(c.cds.FieldByName("ID").AsInteger(), 1);
     c.cds.Edit();
     c.cds.FieldByName("QTY").SetValue(6);
     c.cds.FieldByName("NOTE").SetValue("a note");
