@@ -4,6 +4,7 @@
 // A pipeline is owned by whoever feeds it (a data module, a screen, a test) and must outlive every
 // render of a report it is bound to. MemoryPipeline holds its rows itself.
 
+#include "platform/report/DisplayFormat.h"
 #include "platform/report/ReportError.h"
 
 #include <QHash>
@@ -30,6 +31,9 @@ public:
     virtual QStringList fieldNames() const = 0;
     // The current row's value; raises ReportError for a field the pipeline lacks.
     virtual QVariant value(const QString &field) const = 0;
+    // The field's declared type, when the pipeline knows it (display formats differ for currency);
+    // Other lets the formatter go by the value.
+    virtual ReportDataType fieldType(const QString &field) const { return ReportDataType::Other; }
 
     // Traversal event: after every move onto a row (not onto the end).
     std::function<void(ReportPipeline &)> onTraversal;

@@ -123,7 +123,7 @@ QString RenderedReport::pageText(int index) const {
         return {};
     std::vector<const DisplayItem *> texts;
     for (const DisplayItem &item : pages[index].items)
-        if (item.kind == DisplayItemKind::Text || item.kind == DisplayItemKind::RichText)
+        if ((item.kind == DisplayItemKind::Text || item.kind == DisplayItemKind::RichText) && !item.text.isEmpty())
             texts.push_back(&item);
     std::stable_sort(texts.begin(), texts.end(), [](const DisplayItem *a, const DisplayItem *b) {
         if (std::fabs(a->rect.top() - b->rect.top()) > 1.0)
@@ -232,6 +232,13 @@ private:
             return {};
         }
         return p->value(field);
+    }
+
+    ReportDataType dataTypeOf(Report &owner, const ReportComponent &c, const QVariant &value) {
+        if (value.isNull())
+            return ReportDataType::Other;
+        const ReportDataType declared = pipelineOf(owner, c.pipeline)->fieldType(c.field);
+        return declared != ReportDataType::Other ? declared : reportDataTypeOf(value);
     }
 
     // Every field of pipeline p that owner's layout reads, so the last row of a group can be kept while
@@ -513,7 +520,7 @@ private:
                 case ComponentKind::DBText:
                 case ComponentKind::DBMemo:
                     p.value = fieldValue(owner, c.pipeline, c.field);
-                    p.text = formatReportValue(c.displayFormat, p.value);
+                    p.text = formatReportValue(c.displayFormat, dataTypeOf(owner, c, p.value), p.value);
                     break;
                 case ComponentKind::DBRichText: {
                     const QVariant v = fieldValue(owner, c.pipeline, c.field);

@@ -1,6 +1,8 @@
 #include "ReportFixture.h"
 
 #include "platform/office/Rtf.h"
+#include "platform/data/Currency.h"
+#include "platform/report/DataSetPipeline.h"
 #include "platform/report/ReportDevices.h"
 #include "platform/report/ReportRenderer.h"
 
@@ -295,8 +297,9 @@ TEST_F(ReportTest, RtfReadsBackWithTheSameContent) {
     const QString ours = rtfToPlainText(file.readAll());
     EXPECT_EQ(ours.count('\f'), int(r.pages.size()) - 1);
 
-    // LibreOffice's reading of the same file, with a profile of its own in the scratch folder.
-    const QString profile = QUrl::fromLocalFile(dir->filePath("lo-profile")).toString();
+    // LibreOffice's reading of the same file, with a profile of its own kept in the test scratch folder
+    // (making a profile takes most of the time of the first conversion).
+    const QString profile = QUrl::fromLocalFile(testTempRoot() + "/libreoffice-profile").toString();
     runTool("soffice", {"--headless", "-env:UserInstallation=" + profile, "--convert-to", "txt:Text", "--outdir",
                         dir->path(), rtf},
             120000);
@@ -432,4 +435,41 @@ TEST(ReportComponents, StretchingMemoGrowsItsBand) {
     const QRectF first = r.pages[0].items[0].rect, second = r.pages[0].items[1].rect;
     EXPECT_GT(first.height(), 20.0);
     EXPECT_NEAR(second.top(), first.bottom(), 1.0);  // the next row starts below the grown memo
+}
+
+TEST(DataSetPipelines, ReportWalksAClientDataset) {
+    DataSet ds("cdsLines");
+    auto def = [](const char *name, FieldType type, int size = 0) {
+        FieldDef d;
+        d.name = name;
+        d.type = type;
+        d.size = size;
+        return d;
+    };
+    ds.FieldDefs() = {def("CODE", FieldType::String, 10), def("CATEGORY", FieldType::String, 20),
+                      def("DESCRIPTION", FieldType::String, 40), def("QTY", FieldType::Integer),
+                      def("AMOUNT", FieldType::Currency)};
+    DataSetPipeline pipe("Sales", ds);
+    MemoryPipeline regions("Regions", {"REGION", "TOTAL"});
+    Report report;
+    report.bindPipeline(&pipe);
+    report.bindPipeline(&regions);
+    report.load(fixturePath("SalesByCategory.rtm"));
+    // Closed: a clear error, not an empty report.
+    try {
+        ReportRenderer::render(report);
+        ADD_FAILURE() << "no error";
+    } catch (const ReportError &e) {
+        EXPECT_EQ(e.message(), "The dataset cdsLines of the data pipeline Sales is not open");
+    }
+    ds.CreateDataSet();
+    ds.AppendRecord({"A1", "Tools", "Hammer", 2, QVariant::fromValue(Currency::fromDouble(10.5))});
+    ds.AppendRecord({"A2", "Tools", "Saw", 1, QVariant::fromValue(Currency::fromDouble(20.25))});
+    ds.AppendRecord({"B1", "Paint", "Primer", 3, QVariant()});
+    report.findByName("Amount")[0]->displayFormat.clear();  // currency without a format: the locale's
+    const QString text = ReportRenderer::render(report).pageText(0);
+    EXPECT_TRUE(text.contains("A1 Hammer 2 " + QLocale().toCurrencyString(10.5))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("B1 Primer 3\\n"))) << text.toStdString();  // null prints nothing
+    EXPECT_TRUE(text.contains("Tools 2 3 30.75"));
+    EXPECT_TRUE(text.contains("Grand total 30.75"));
 }
