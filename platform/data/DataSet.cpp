@@ -1303,6 +1303,20 @@ QVariant DataSet::ValueAt(int recNo, const Field &field)
     return r->values[field.Index()];
 }
 
+void DataSet::ReadRecord(int recNo, const std::function<void()> &read)
+{
+    d->checkActive();
+    d->sync();
+    if (recNo < 1 || recNo > int(d->view.size()))
+        throw DataSetError(QStringLiteral("Record number %1 out of range in '%2'").arg(recNo).arg(name_));
+    Record *r = d->view[recNo - 1];
+    std::vector<QVariant> *row = (state_ == DataSetState::Edit && r == d->editRec) ? &d->buffer : &r->values;
+    if (row == &r->values)
+        d->calc(r->values);
+    ProbeScope scope(d.get(), state_, row, state_);
+    read();
+}
+
 // ---- editing
 
 static void checkCanModify(DataSet &ds, DataSet::Private *d)

@@ -260,6 +260,10 @@ public:
 
     // Reads a field of any visible row without moving the cursor or firing events (grids, footers).
     QVariant ValueAt(int recNo, const Field &field);
+    // Runs read with every field showing visible row recNo (calculated fields computed, OnGetText
+    // seeing that row), without moving the cursor or firing events: grids, report pipelines. The
+    // fields must not be written meanwhile.
+    void ReadRecord(int recNo, const std::function<void()> &read);
 
     // ---- events
     Event BeforeOpen, AfterOpen, BeforeClose, AfterClose;

@@ -400,3 +400,27 @@ TEST(DataSet, PostErrorHandlerCanRetryAfterFixingTheRow)
     ds.Append();
     EXPECT_THROW(ds.Post(), DataSetAbort);
 }
+
+TEST(DataSet, ReadRecordShowsAnyRowToTextEventsWithoutMoving)
+{
+    DataSet ds;
+    makeItems(ds);
+    ds.FieldByName("NAME").OnGetText = [](Field &f, QString &text, bool) {
+        text = f.AsString() + "/" + f.Owner().FieldByName("ID").AsString();
+    };
+    EventLog log;
+    log.attach(ds);
+    ds.Locate("ID", 2);
+    log.names.clear();
+    QStringList texts;
+    for (int r = 1; r <= ds.RecordCount(); ++r)
+        ds.ReadRecord(r, [&] { texts << ds.FieldByName("NAME").DisplayText(); });
+    EXPECT_EQ(texts, (QStringList{"apple/1", "Banana/2", "cherry/3", "Date/4", "elder/5"}));
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 2);
+    EXPECT_TRUE(log.names.empty());
+    ds.Edit();
+    ds.FieldByName("NAME").SetValue("pending");
+    ds.ReadRecord(2, [&] { EXPECT_EQ(ds.FieldByName("NAME").AsString(), "pending"); });
+    ds.ReadRecord(1, [&] { EXPECT_THROW(ds.FieldByName("NAME").SetValue("x"), DataSetError); });
+    EXPECT_EQ(ds.FieldByName("NAME").AsString(), "pending");
+}

@@ -312,3 +312,25 @@ TEST_F(ProviderTest, DetailRefetchesItsRowsWhenTheMasterRowChanges)
     head.cds.Post();
     EXPECT_THROW(head.cds.Refresh(), DataSetError);
 }
+
+TEST_F(ProviderTest, AFailedCommitKeepsEveryChangePending)
+{
+    Chain head("SELECT * FROM HEAD ORDER BY TRAN_CODE, TRAN_NO", UpdateMode::WhereKeyOnly);
+    head.cds.Open();
+    head.cds.AppendRecord({5, 4, "fourth"});
+    DbFaults::failNext(DbFaults::Op::Commit);
+    EXPECT_THROW(head.cds.ApplyUpdates(0), DbError);
+    EXPECT_EQ(head.cds.ChangeCount(), 1);
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM HEAD WHERE TRAN_NO = 4").toInt(), 0);
+    {
+        DbTransaction tr(db().conn);
+        UpdateBatch batch(tr);
+        batch.Apply(head.cds);
+        DbFaults::failNext(DbFaults::Op::Commit);
+        EXPECT_THROW(batch.Commit(), DbError);
+    }
+    DbFaults::clear();
+    EXPECT_EQ(head.cds.ChangeCount(), 1);
+    EXPECT_EQ(head.cds.ApplyUpdates(0), 0);  // saving again works
+    EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM HEAD WHERE TRAN_NO = 4").toInt(), 1);
+}
