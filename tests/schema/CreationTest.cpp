@@ -19,7 +19,9 @@ const QStringList Triggers = {
     "XLTEMPLATE_BI", "SYNCLOG_BI"};
 const QStringList Procedures = {"UPDATETRANSLOG", "PROC_ACAGEING", "PROC_FIX_ALLOC", "PROC_BILLALLOC_FIX",
                                 "PROC_ACBALANCE_ADD"};
-const QStringList Views = {"VI_LEDGER", "VI_BILLALLO"};
+const QStringList Views = {"VI_LEDGER",      "VI_BILLALLO",    "VI_ACCTMASTER",   "VI_ACCTTRANS",
+                           "VI_ACCTTRANSLIST", "VI_PDC",        "VI_BANKRECON",    "VI_I_PRODUCTS",
+                           "VI_I_PRODLIST",  "VI_I_PRODLIST_VENDOR", "VI_I_PRICELIST", "VI_I_TRANSPROD"};
 const QStringList GlobalTemporary = {"TMPAGEING", "TMPBILLALLO", "TMPTRANS", "TMPCUST", "I_SALES_ANLZ"};
 const QStringList Tables = {
     "TRANHEAD", "TRANDET", "ACBALANCE", "UNALLOC", "BILLALLO", "TRANCTRL", "TRANNO", "ADDLNARR", "TRANDETD",

@@ -416,4 +416,40 @@ TEST_F(LedgerTest, RandomHistoryKeepsBalancesEqualToActiveVoucherSums)
                   "IIF(H.TRAN_CODE = 0, 1, 1000 - H.TRAN_CODE))")).toInt(), 0);
 }
 
+// The ledger view: active vouchers only, no header row for journals, no line rows for opening balances, and
+// a line without narration shows its header's.
+TEST_F(LedgerTest, LedgerViewShowsActiveEntriesWithTheHeaderNarrationAsFallback)
+{
+    TestVoucher jv;
+    jv.tranCode = 5;
+    jv.acCode = Bank;
+    jv.amount = 0;
+    jv.lines = {{Bank, 20, QStringLiteral("D")}, {Customer, 20, QStringLiteral("C")}};
+    const qint64 j = post(jv);
+    exec(QStringLiteral("UPDATE TRANHEAD SET NARRATION = 'month end' WHERE TRAN_NO = :N"), {{"N", j}});
+    exec(QStringLiteral("UPDATE TRANDET SET NARRATION = 'own text' WHERE TRAN_NO = :N AND SERIAL_NO = 2"), {{"N", j}});
+    TestVoucher op;
+    op.tranCode = 0;
+    op.acCode = Supplier;
+    op.amount = 5;
+    op.drCr = QStringLiteral("C");
+    op.lines = {{Bank, 5, QStringLiteral("D")}};
+    const qint64 o = post(op);
+    const qint64 cancelled = post(receipt(9));
+    exec(QStringLiteral("UPDATE TRANHEAD SET TRAN_STATUS = 'C' WHERE TRAN_NO = :N"), {{"N", cancelled}});
+
+    DbTransaction tr(db);
+    DbStatement st(tr, QStringLiteral("SELECT TRAN_CODE, UNALLOCSLNO, NARRATION, NET_AMOUNT, BAL_AMOUNT FROM VI_LEDGER "
+                                      "ORDER BY TRAN_CODE, UNALLOCSLNO"));
+    st.execute();
+    QStringList seen;
+    while (st.next())
+        seen << QStringLiteral("%1/%2/%3/%4/%5").arg(st.value(0).toString(), st.value(1).toString(),
+                                                   st.value(2).toString(), st.value(3).toString(),
+                                                   st.isNull(4) ? QStringLiteral("-") : st.value(4).toString());
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("0/1//-5/5"), QStringLiteral("5/1/month end/20/-"),
+                                 QStringLiteral("5/2/own text/-20/20")}));
+    Q_UNUSED(o);
+}
+
 }  // namespace
