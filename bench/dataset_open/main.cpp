@@ -24,8 +24,7 @@ namespace {
 constexpr int kRows = 100000;
 const QString kSelect = QStringLiteral("SELECT * FROM BIG ORDER BY ID");
 
-double bestOf(int runs, const std::function<void()> &work)
-{
+double bestOf(int runs, const std::function<void()> &work) {
     double best = 1e300;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
@@ -36,27 +35,29 @@ double bestOf(int runs, const std::function<void()> &work)
     return best;
 }
 
-void createTable(DbConnection &conn)
-{
+void createTable(DbConnection &conn) {
     conn.executeImmediate(QStringLiteral(
         "CREATE TABLE BIG (ID INTEGER NOT NULL PRIMARY KEY, FORMNO INTEGER, NAME VARCHAR(30), CODE CHAR(5),"
-        " QTY INTEGER, PRICE DOUBLE PRECISION, AMT NUMERIC(15,2), VDATE DATE, TS TIMESTAMP, NOTE VARCHAR(40))"));
-    conn.executeImmediate(QStringLiteral(
-        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
-        "INSERT INTO BIG VALUES (:I, MOD(:I * 7919, 1000), 'Item ' || :I, 'C' || MOD(:I, 97), MOD(:I, 500), "
-        ":I * 0.37, MOD(:I, 10000) / 4.0, DATEADD(MOD(:I, 3650) DAY TO DATE '2015-01-01'), "
-        "DATEADD(:I SECOND TO TIMESTAMP '2024-01-01 00:00:00'), 'note ' || MOD(:I, 13)); I = I + 1; END END")
-                              .arg(kRows));
+        " QTY INTEGER, PRICE DOUBLE PRECISION, AMT NUMERIC(15,2), VDATE DATE, TS TIMESTAMP, NOTE "
+        "VARCHAR(40))"));
+    conn.executeImmediate(
+        QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
+                       "INSERT INTO BIG VALUES (:I, MOD(:I * 7919, 1000), 'Item ' || :I, 'C' || MOD(:I, 97), "
+                       "MOD(:I, 500), "
+                       ":I * 0.37, MOD(:I, 10000) / 4.0, DATEADD(MOD(:I, 3650) DAY TO DATE '2015-01-01'), "
+                       "DATEADD(:I SECOND TO TIMESTAMP '2024-01-01 00:00:00'), 'note ' || MOD(:I, 13)); I = "
+                       "I + 1; END END")
+            .arg(kRows));
 }
 
 }  // namespace
 
-int main()
-{
+int main() {
     const QString dir = QDir::tempPath() + QStringLiteral("/molvo-bench");
     QDir().mkpath(dir);
     DbConnectParams params;
-    params.database = dir + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".fdb");
+    params.database =
+        dir + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".fdb");
     DbConnection conn;
     conn.create(params);
     createTable(conn);

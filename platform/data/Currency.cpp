@@ -11,8 +11,7 @@ constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
 // Rounds a long double to the nearest integer, ties to even, and checks the int64 range.
-std::int64_t roundEven(long double x)
-{
+std::int64_t roundEven(long double x) {
     if (!std::isfinite(x))
         throw std::overflow_error("Currency: value is not a finite number");
     const long double r = std::nearbyintl(x);  // the default rounding mode is to nearest, ties to even
@@ -22,8 +21,7 @@ std::int64_t roundEven(long double x)
 }
 
 // Divides a 128-bit value by a divisor, rounding ties to even.
-std::int64_t divRoundEven(__int128 num, __int128 den)
-{
+std::int64_t divRoundEven(__int128 num, __int128 den) {
     if (den < 0) {
         num = -num;
         den = -den;
@@ -42,13 +40,11 @@ std::int64_t divRoundEven(__int128 num, __int128 den)
 
 }  // namespace
 
-Currency Currency::fromDouble(double value)
-{
+Currency Currency::fromDouble(double value) {
     return fromScaled(roundEven(static_cast<long double>(value) * Scale));
 }
 
-bool Currency::tryParse(const QString &input, Currency &out)
-{
+bool Currency::tryParse(const QString &input, Currency &out) {
     QString text = input.trimmed();
     text.remove(QLatin1Char(','));
     if (text.isEmpty())
@@ -103,44 +99,39 @@ bool Currency::tryParse(const QString &input, Currency &out)
     return true;
 }
 
-QString Currency::toString() const
-{
+QString Currency::toString() const {
     const bool neg = v_ < 0;
-    const unsigned long long a = neg ? 0ULL - static_cast<unsigned long long>(v_) : static_cast<unsigned long long>(v_);
+    const unsigned long long a =
+        neg ? 0ULL - static_cast<unsigned long long>(v_) : static_cast<unsigned long long>(v_);
     QString s = QString::number(a / Scale);
     unsigned long long frac = a % Scale;
     if (frac != 0) {
         QString f = QString::number(frac).rightJustified(4, QLatin1Char('0'));
-        while (f.endsWith(QLatin1Char('0')))
-            f.chop(1);
+        while (f.endsWith(QLatin1Char('0'))) f.chop(1);
         s += QLatin1Char('.') + f;
     }
     return neg ? QLatin1Char('-') + s : s;
 }
 
-Currency Currency::operator+(Currency o) const
-{
+Currency Currency::operator+(Currency o) const {
     std::int64_t r;
     if (__builtin_add_overflow(v_, o.v_, &r))
         throw std::overflow_error("Currency: value out of range");
     return fromScaled(r);
 }
 
-Currency Currency::operator-(Currency o) const
-{
+Currency Currency::operator-(Currency o) const {
     std::int64_t r;
     if (__builtin_sub_overflow(v_, o.v_, &r))
         throw std::overflow_error("Currency: value out of range");
     return fromScaled(r);
 }
 
-Currency Currency::operator*(Currency o) const
-{
+Currency Currency::operator*(Currency o) const {
     return fromScaled(divRoundEven(__int128(v_) * o.v_, Scale));
 }
 
-Currency Currency::operator/(Currency o) const
-{
+Currency Currency::operator/(Currency o) const {
     if (o.v_ == 0)
         throw std::domain_error("Currency: division by zero");
     return fromScaled(divRoundEven(__int128(v_) * Scale, o.v_));

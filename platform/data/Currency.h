@@ -15,7 +15,11 @@ public:
 
     constexpr Currency() = default;
     constexpr Currency(int units) : v_(std::int64_t(units) * Scale) {}
-    static constexpr Currency fromScaled(std::int64_t scaled) { Currency c; c.v_ = scaled; return c; }
+    static constexpr Currency fromScaled(std::int64_t scaled) {
+        Currency c;
+        c.v_ = scaled;
+        return c;
+    }
     static Currency fromDouble(double value);
     // "1234.5", "-0.0001", "1,234.50" (group commas ignored). Returns false on anything else.
     static bool tryParse(const QString &text, Currency &out);

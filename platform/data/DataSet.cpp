@@ -11,8 +11,7 @@
 
 namespace {
 
-bool isText(FieldType t)
-{
+bool isText(FieldType t) {
     return t == FieldType::String || t == FieldType::FixedChar || t == FieldType::Memo;
 }
 
@@ -23,13 +22,11 @@ struct ProbeScope {
     DataSetState savedState;
     std::vector<QVariant> *savedProbe;
     ProbeScope(DataSet::Private *d, DataSetState &state, std::vector<QVariant> *row, DataSetState during)
-        : d(d), state(state), savedState(state), savedProbe(d->probe)
-    {
+        : d(d), state(state), savedState(state), savedProbe(d->probe) {
         d->probe = row;
         state = during;
     }
-    ~ProbeScope()
-    {
+    ~ProbeScope() {
         d->probe = savedProbe;
         state = savedState;
     }
@@ -37,8 +34,7 @@ struct ProbeScope {
 
 }  // namespace
 
-int compareValues(const QVariant &a, const QVariant &b, bool caseInsensitive)
-{
+int compareValues(const QVariant &a, const QVariant &b, bool caseInsensitive) {
     const bool an = !a.isValid(), bn = !b.isValid();
     if (an || bn)
         return an == bn ? 0 : (an ? -1 : 1);
@@ -46,46 +42,46 @@ int compareValues(const QVariant &a, const QVariant &b, bool caseInsensitive)
     static const int curId = qMetaTypeId<Currency>();
     if (ta == tb) {
         switch (ta) {
-        case QMetaType::LongLong: {
-            const qint64 x = *static_cast<const qint64 *>(a.constData());
-            const qint64 y = *static_cast<const qint64 *>(b.constData());
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
-        case QMetaType::Double: {
-            const double x = *static_cast<const double *>(a.constData());
-            const double y = *static_cast<const double *>(b.constData());
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
-        case QMetaType::QString: {
-            const int c = QString::compare(*static_cast<const QString *>(a.constData()),
-                                           *static_cast<const QString *>(b.constData()),
-                                           caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
-            return c < 0 ? -1 : (c > 0 ? 1 : 0);
-        }
-        case QMetaType::QDate: {
-            const QDate x = a.toDate(), y = b.toDate();
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
-        case QMetaType::QTime: {
-            const QTime x = a.toTime(), y = b.toTime();
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
-        case QMetaType::QDateTime: {
-            const QDateTime x = a.toDateTime(), y = b.toDateTime();
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
-        case QMetaType::Bool:
-            return int(a.toBool()) - int(b.toBool());
-        case QMetaType::QByteArray: {
-            const int c = a.toByteArray().compare(b.toByteArray());
-            return c < 0 ? -1 : (c > 0 ? 1 : 0);
-        }
-        default:
-            if (ta == curId) {
-                const Currency x = a.value<Currency>(), y = b.value<Currency>();
+            case QMetaType::LongLong: {
+                const qint64 x = *static_cast<const qint64 *>(a.constData());
+                const qint64 y = *static_cast<const qint64 *>(b.constData());
                 return x < y ? -1 : (x > y ? 1 : 0);
             }
-            break;
+            case QMetaType::Double: {
+                const double x = *static_cast<const double *>(a.constData());
+                const double y = *static_cast<const double *>(b.constData());
+                return x < y ? -1 : (x > y ? 1 : 0);
+            }
+            case QMetaType::QString: {
+                const int c = QString::compare(*static_cast<const QString *>(a.constData()),
+                                               *static_cast<const QString *>(b.constData()),
+                                               caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+                return c < 0 ? -1 : (c > 0 ? 1 : 0);
+            }
+            case QMetaType::QDate: {
+                const QDate x = a.toDate(), y = b.toDate();
+                return x < y ? -1 : (x > y ? 1 : 0);
+            }
+            case QMetaType::QTime: {
+                const QTime x = a.toTime(), y = b.toTime();
+                return x < y ? -1 : (x > y ? 1 : 0);
+            }
+            case QMetaType::QDateTime: {
+                const QDateTime x = a.toDateTime(), y = b.toDateTime();
+                return x < y ? -1 : (x > y ? 1 : 0);
+            }
+            case QMetaType::Bool:
+                return int(a.toBool()) - int(b.toBool());
+            case QMetaType::QByteArray: {
+                const int c = a.toByteArray().compare(b.toByteArray());
+                return c < 0 ? -1 : (c > 0 ? 1 : 0);
+            }
+            default:
+                if (ta == curId) {
+                    const Currency x = a.value<Currency>(), y = b.value<Currency>();
+                    return x < y ? -1 : (x > y ? 1 : 0);
+                }
+                break;
         }
     }
     auto num = [&](const QVariant &v, bool &ok) -> double {
@@ -102,42 +98,40 @@ int compareValues(const QVariant &a, const QVariant &b, bool caseInsensitive)
     const double x = num(a, oka), y = num(b, okb);
     if (oka && okb)
         return x < y ? -1 : (x > y ? 1 : 0);
-    if ((ta == QMetaType::QDate || ta == QMetaType::QDateTime) && (tb == QMetaType::QDate || tb == QMetaType::QDateTime)) {
+    if ((ta == QMetaType::QDate || ta == QMetaType::QDateTime) &&
+        (tb == QMetaType::QDate || tb == QMetaType::QDateTime)) {
         const QDateTime p = ta == QMetaType::QDate ? QDateTime(a.toDate(), QTime(0, 0)) : a.toDateTime();
         const QDateTime q = tb == QMetaType::QDate ? QDateTime(b.toDate(), QTime(0, 0)) : b.toDateTime();
         return p < q ? -1 : (p > q ? 1 : 0);
     }
-    const int c = QString::compare(a.toString(), b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    const int c = QString::compare(a.toString(), b.toString(),
+                                   caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 // ---------------------------------------------------------------- Params
 
-Param *Params::FindParam(const QString &name)
-{
+Param *Params::FindParam(const QString &name) {
     for (Param &p : list_)
         if (p.Name.compare(name, Qt::CaseInsensitive) == 0)
             return &p;
     return nullptr;
 }
 
-const Param *Params::FindParam(const QString &name) const
-{
+const Param *Params::FindParam(const QString &name) const {
     for (const Param &p : list_)
         if (p.Name.compare(name, Qt::CaseInsensitive) == 0)
             return &p;
     return nullptr;
 }
 
-Param &Params::ParamByName(const QString &name)
-{
+Param &Params::ParamByName(const QString &name) {
     if (Param *p = FindParam(name))
         return *p;
     throw DataSetError(QStringLiteral("Parameter '%1' not found").arg(name));
 }
 
-Param &Params::Add(const QString &name, const QVariant &value)
-{
+Param &Params::Add(const QString &name, const QVariant &value) {
     if (Param *p = FindParam(name)) {
         p->Value = value;
         return *p;
@@ -148,38 +142,36 @@ Param &Params::Add(const QString &name, const QVariant &value)
 
 // ---------------------------------------------------------------- Private helpers
 
-void MasterLink::DataEventFired(DataEvent event, Field *field) { detail_.masterChanged(event, field); }
-
-DataSet::Private::Private(DataSet &q) : q(q), masterLinkPtr(std::make_unique<MasterLink>(*this)), masterLink(*masterLinkPtr) {}
-
-void DataSet::Private::checkActive() const
-{
-    if (q.state_ == DataSetState::Inactive)
-        throw DataSetError(QStringLiteral("Cannot perform this operation on a closed dataset '%1'").arg(q.name_));
+void MasterLink::DataEventFired(DataEvent event, Field *field) {
+    detail_.masterChanged(event, field);
 }
 
-bool DataSet::Private::isDynamic(const Field *f) const
-{
+DataSet::Private::Private(DataSet &q)
+    : q(q), masterLinkPtr(std::make_unique<MasterLink>(*this)), masterLink(*masterLinkPtr) {}
+
+void DataSet::Private::checkActive() const {
+    if (q.state_ == DataSetState::Inactive)
+        throw DataSetError(
+            QStringLiteral("Cannot perform this operation on a closed dataset '%1'").arg(q.name_));
+}
+
+bool DataSet::Private::isDynamic(const Field *f) const {
     return std::find(dynamicFields.begin(), dynamicFields.end(), f) != dynamicFields.end();
 }
 
-std::vector<int> DataSet::Private::slotsOf(const QStringList &names) const
-{
+std::vector<int> DataSet::Private::slotsOf(const QStringList &names) const {
     std::vector<int> out;
     out.reserve(names.size());
-    for (const QString &n : names)
-        out.push_back(q.FieldByName(n).Index());
+    for (const QString &n : names) out.push_back(q.FieldByName(n).Index());
     return out;
 }
 
-void DataSet::Private::sync()
-{
+void DataSet::Private::sync() {
     if (store && viewVersion != store->version)
         rebuildView(current());
 }
 
-std::vector<SortKey> DataSet::Private::sortKeys() const
-{
+std::vector<SortKey> DataSet::Private::sortKeys() const {
     std::vector<SortKey> keys;
     if (!q.indexName_.isEmpty()) {
         for (const IndexDef &ix : q.indexDefs_) {
@@ -191,7 +183,8 @@ std::vector<SortKey> DataSet::Private::sortKeys() const
                 Field *f = q.FindField(n);
                 if (!f)
                     continue;
-                keys.push_back({f->Index(), (ix.options & ixDescending) || desc.contains(n, Qt::CaseInsensitive),
+                keys.push_back({f->Index(),
+                                (ix.options & ixDescending) || desc.contains(n, Qt::CaseInsensitive),
                                 (ix.options & ixCaseInsensitive) || ci.contains(n, Qt::CaseInsensitive)});
             }
             break;
@@ -204,8 +197,7 @@ std::vector<SortKey> DataSet::Private::sortKeys() const
     return keys;
 }
 
-bool DataSet::Private::rowVisible(Record *r)
-{
+bool DataSet::Private::rowVisible(Record *r) {
     if (r->status == UpdateStatus::Deleted)
         return false;
     if (rangeActive) {
@@ -229,8 +221,7 @@ bool DataSet::Private::rowVisible(Record *r)
     return true;
 }
 
-void DataSet::Private::rebuildView(const Record *keep)
-{
+void DataSet::Private::rebuildView(const Record *keep) {
     const int oldCur = cur;
     view.clear();
     if (!store) {
@@ -269,8 +260,7 @@ void DataSet::Private::rebuildView(const Record *keep)
     }
 }
 
-std::vector<QVariant> *DataSet::Private::activeRow()
-{
+std::vector<QVariant> *DataSet::Private::activeRow() {
     if (probe)
         return probe;
     if (q.state_ == DataSetState::Edit || q.state_ == DataSetState::Insert)
@@ -279,8 +269,7 @@ std::vector<QVariant> *DataSet::Private::activeRow()
     return c ? &c->values : nullptr;
 }
 
-void DataSet::Private::calc(std::vector<QVariant> &row)
-{
+void DataSet::Private::calc(std::vector<QVariant> &row) {
     if (!q.HasCalculatedFields())
         return;
     ProbeScope scope(this, q.state_, &row, DataSetState::CalcFields);
@@ -308,16 +297,14 @@ void DataSet::Private::calc(std::vector<QVariant> &row)
         q.OnCalcFields(q);
 }
 
-void DataSet::Private::calcCurrent()
-{
+void DataSet::Private::calcCurrent() {
     if (q.state_ == DataSetState::Edit || q.state_ == DataSetState::Insert)
         calc(buffer);
     else if (Record *c = current())
         calc(c->values);
 }
 
-void DataSet::Private::attachNested()
-{
+void DataSet::Private::attachNested() {
     for (auto &f : q.fields_) {
         if (f->def_.type != FieldType::Nested || !f->nested_)
             continue;
@@ -353,31 +340,26 @@ void DataSet::Private::attachNested()
     }
 }
 
-void DataSet::Private::afterMove()
-{
+void DataSet::Private::afterMove() {
     calcCurrent();
     attachNested();
 }
 
-void DataSet::Private::notify(DataEvent e, Field *f)
-{
+void DataSet::Private::notify(DataEvent e, Field *f) {
     if (q.disableCount_ > 0)
         return;
     const std::vector<DataSource *> copy = sources;
-    for (DataSource *s : copy)
-        s->Notify(e, f);
+    for (DataSource *s : copy) s->Notify(e, f);
 }
 
-void DataSet::Private::ensureBound()
-{
+void DataSet::Private::ensureBound() {
     if (q.filtered_ && !filterBound && !filter.isEmpty()) {
         filter.bind(q, q.filterOptions_);
         filterBound = true;
     }
 }
 
-std::vector<QVariant> DataSet::Private::masterKey(bool &ok) const
-{
+std::vector<QVariant> DataSet::Private::masterKey(bool &ok) const {
     ok = false;
     std::vector<QVariant> key;
     // The link, not masterSource_, knows when the master's data source has gone.
@@ -386,14 +368,12 @@ std::vector<QVariant> DataSet::Private::masterKey(bool &ok) const
         return key;
     if (m->state_ != DataSetState::Insert && m->state_ != DataSetState::Edit && !m->d->current())
         return key;
-    for (const QString &n : SplitFieldNames(q.masterFields_))
-        key.push_back(m->FieldByName(n).Value());
+    for (const QString &n : SplitFieldNames(q.masterFields_)) key.push_back(m->FieldByName(n).Value());
     ok = true;
     return key;
 }
 
-Params DataSet::Private::linkParams(const std::vector<QVariant> &key) const
-{
+Params DataSet::Private::linkParams(const std::vector<QVariant> &key) const {
     Params p = q.params_;
     const QStringList mf = SplitFieldNames(q.masterFields_);
     const QStringList df = q.DetailFields();
@@ -406,26 +386,24 @@ Params DataSet::Private::linkParams(const std::vector<QVariant> &key) const
     return p;
 }
 
-void DataSet::Private::masterChanged(DataEvent e, Field *f)
-{
+void DataSet::Private::masterChanged(DataEvent e, Field *f) {
     switch (e) {
-    case DataEvent::ActiveChanged:
-    case DataEvent::DataSetChanged:
-    case DataEvent::Scrolled:
-    case DataEvent::StateChanged:
-        followMaster(false);
-        break;
-    case DataEvent::RecordChanged:
-        if (!f || SplitFieldNames(q.masterFields_).contains(f->FieldName(), Qt::CaseInsensitive))
+        case DataEvent::ActiveChanged:
+        case DataEvent::DataSetChanged:
+        case DataEvent::Scrolled:
+        case DataEvent::StateChanged:
             followMaster(false);
-        break;
-    default:
-        break;
+            break;
+        case DataEvent::RecordChanged:
+            if (!f || SplitFieldNames(q.masterFields_).contains(f->FieldName(), Qt::CaseInsensitive))
+                followMaster(false);
+            break;
+        default:
+            break;
     }
 }
 
-void DataSet::Private::followMaster(bool force, bool fetch)
-{
+void DataSet::Private::followMaster(bool force, bool fetch) {
     if (!q.Active() || !masterLink.Source() || q.masterFields_.isEmpty() || nestedOwner)
         return;
     bool ok = false;
@@ -434,7 +412,8 @@ void DataSet::Private::followMaster(bool force, bool fetch)
         if (!haveFetchedKey || fetchedKey.size() != key.size())
             return false;
         for (size_t i = 0; i < key.size(); ++i)
-            if (compareValues(key[i], fetchedKey[i], false) != 0 || key[i].isValid() != fetchedKey[i].isValid())
+            if (compareValues(key[i], fetchedKey[i], false) != 0 ||
+                key[i].isValid() != fetchedKey[i].isValid())
                 return false;
         return true;
     };
@@ -448,7 +427,8 @@ void DataSet::Private::followMaster(bool force, bool fetch)
         loadRows(std::move(res.rows), slotOfColumn, true);
     }
     rangeActive = true;
-    rangeSlots = slotsOf(q.DetailFields().mid(0, int(key.size() ? key.size() : SplitFieldNames(q.masterFields_).size())));
+    rangeSlots = slotsOf(
+        q.DetailFields().mid(0, int(key.size() ? key.size() : SplitFieldNames(q.masterFields_).size())));
     rangeValues = ok ? key : std::vector<QVariant>{};
     if (rangeSlots.size() > rangeValues.size() && ok)
         rangeSlots.resize(rangeValues.size());
@@ -462,8 +442,7 @@ void DataSet::Private::followMaster(bool force, bool fetch)
     notify(DataEvent::DataSetChanged);
 }
 
-void DataSet::Private::applyLinkValues(std::vector<QVariant> &row)
-{
+void DataSet::Private::applyLinkValues(std::vector<QVariant> &row) {
     if (!masterLink.Source() || q.masterFields_.isEmpty() || nestedOwner)
         return;
     bool ok = false;
@@ -477,12 +456,10 @@ void DataSet::Private::applyLinkValues(std::vector<QVariant> &row)
     }
 }
 
-void DataSet::Private::adoptStructure(const QList<FieldDef> &columns, std::vector<int> &slotOfColumn)
-{
+void DataSet::Private::adoptStructure(const QList<FieldDef> &columns, std::vector<int> &slotOfColumn) {
     // Check first, change afterwards: a declared data field must find its column.
     QSet<QString> names;
-    for (const FieldDef &c : columns)
-        names.insert(c.name.toUpper());
+    for (const FieldDef &c : columns) names.insert(c.name.toUpper());
     for (auto &f : q.fields_)
         if (f->kind_ == FieldKind::Data && !isDynamic(f.get()) && !names.contains(f->def_.name.toUpper()))
             throw DataSetError(QStringLiteral("Field '%1' not found").arg(f->def_.name));
@@ -530,27 +507,23 @@ void DataSet::Private::adoptStructure(const QList<FieldDef> &columns, std::vecto
             if (f->def_.type == FieldType::Nested) {
                 // The inner dataset follows the inner definitions it is given.
                 QStringList want, have;
-                for (const FieldDef &c : col.children)
-                    want << c.name.toUpper();
+                for (const FieldDef &c : col.children) want << c.name.toUpper();
                 if (f->nested_)
                     have = f->nested_->FieldNames();
-                for (QString &h : have)
-                    h = h.toUpper();
+                for (QString &h : have) h = h.toUpper();
                 if (!f->nested_ || want != have) {
                     delete f->nested_;
                     f->def_.children = col.children;
                     f->nested_ = new DataSet(f->def_.name);
                     f->nested_->d->nestedOwner = f;
-                    for (const FieldDef &c : col.children)
-                        f->nested_->AddField(c);
+                    for (const FieldDef &c : col.children) f->nested_->AddField(c);
                 }
             }
-            f->def_.providerFlags = col.providerFlags | (declaredKey ? pfInKey : 0);
+            f->def_.providerFlags = col.providerFlags | (declaredKey ? unsigned(pfInKey) : 0u);
             f->def_.origin = col.origin;
         }
     }
-    for (size_t i = 0; i < q.fields_.size(); ++i)
-        q.fields_[i]->index_ = int(i);
+    for (size_t i = 0; i < q.fields_.size(); ++i) q.fields_[i]->index_ = int(i);
     for (int c = 0; c < columns.size(); ++c)
         if (Field *f = q.FindField(columns[c].name); f && f->kind_ == FieldKind::Data)
             slotOfColumn[c] = f->index_;
@@ -559,13 +532,11 @@ void DataSet::Private::adoptStructure(const QList<FieldDef> &columns, std::vecto
         notify(DataEvent::LayoutChanged);
 }
 
-void DataSet::Private::loadRows(std::vector<std::vector<QVariant>> &&rows, const std::vector<int> &slotOfColumn,
-                                bool merge)
-{
+void DataSet::Private::loadRows(std::vector<std::vector<QVariant>> &&rows,
+                                const std::vector<int> &slotOfColumn, bool merge) {
     const size_t width = q.fields_.size();
     bool identity = slotOfColumn.size() == width;
-    for (size_t i = 0; identity && i < slotOfColumn.size(); ++i)
-        identity = slotOfColumn[i] == int(i);
+    for (size_t i = 0; identity && i < slotOfColumn.size(); ++i) identity = slotOfColumn[i] == int(i);
     // Columns whose values need converting to a declared field's type.
     std::vector<int> convertCols;
     for (size_t c = 0; c < slotOfColumn.size(); ++c)
@@ -581,10 +552,11 @@ void DataSet::Private::loadRows(std::vector<std::vector<QVariant>> &&rows, const
         // Rows without a pending change are read again; rows with one are kept as they are.
         auto &recs = store->records;
         recs.erase(std::remove_if(recs.begin(), recs.end(),
-                                  [](const std::unique_ptr<Record> &r) { return r->status == UpdateStatus::Unmodified; }),
+                                  [](const std::unique_ptr<Record> &r) {
+                                      return r->status == UpdateStatus::Unmodified;
+                                  }),
                    recs.end());
-        for (auto &r : recs)
-            pending.push_back(r.get());
+        for (auto &r : recs) pending.push_back(r.get());
     } else {
         store = std::make_shared<RowStore>();
     }
@@ -637,8 +609,7 @@ void DataSet::Private::loadRows(std::vector<std::vector<QVariant>> &&rows, const
     ++store->version;
 }
 
-void DataSet::Private::markChanged(Record *r)
-{
+void DataSet::Private::markChanged(Record *r) {
     if (!q.logChanges_)
         return;
     if (r->status == UpdateStatus::Unmodified) {
@@ -648,16 +619,14 @@ void DataSet::Private::markChanged(Record *r)
     }
 }
 
-void DataSet::Private::mergeRecord(Record *r)
-{
+void DataSet::Private::mergeRecord(Record *r) {
     r->orig.reset();
     r->status = UpdateStatus::Unmodified;
     r->applied = false;
     r->changeSeq = 0;
 }
 
-void DataSet::Private::revertRecord(Record *r)
-{
+void DataSet::Private::revertRecord(Record *r) {
     if (r->status == UpdateStatus::Inserted) {
         store->remove(r);
         return;
@@ -668,8 +637,7 @@ void DataSet::Private::revertRecord(Record *r)
     ++store->version;
 }
 
-void DataSet::Private::checkUnique(const std::vector<QVariant> &row, const Record *self)
-{
+void DataSet::Private::checkUnique(const std::vector<QVariant> &row, const Record *self) {
     for (const IndexDef &ix : q.indexDefs_) {
         if (!(ix.options & (ixUnique | ixPrimary)))
             continue;
@@ -677,7 +645,8 @@ void DataSet::Private::checkUnique(const std::vector<QVariant> &row, const Recor
         const QStringList ci = SplitFieldNames(ix.caseInsFields);
         std::vector<std::pair<int, bool>> keys;
         for (const QString &n : names)
-            keys.push_back({q.FieldByName(n).Index(), (ix.options & ixCaseInsensitive) || ci.contains(n, Qt::CaseInsensitive)});
+            keys.push_back({q.FieldByName(n).Index(),
+                            (ix.options & ixCaseInsensitive) || ci.contains(n, Qt::CaseInsensitive)});
         for (auto &r : store->records) {
             if (r.get() == self || r->status == UpdateStatus::Deleted)
                 continue;
@@ -689,17 +658,16 @@ void DataSet::Private::checkUnique(const std::vector<QVariant> &row, const Recor
                 }
             if (same) {
                 QStringList vals;
-                for (auto &[slot, caseIns] : keys)
-                    vals << row[slot].toString();
-                throw DataSetError(QStringLiteral("Key violation: a row with %1 = %2 already exists (index %3)")
-                                       .arg(names.join(QLatin1Char(';')), vals.join(QLatin1Char(';')), ix.name));
+                for (auto &[slot, caseIns] : keys) vals << row[slot].toString();
+                throw DataSetError(
+                    QStringLiteral("Key violation: a row with %1 = %2 already exists (index %3)")
+                        .arg(names.join(QLatin1Char(';')), vals.join(QLatin1Char(';')), ix.name));
             }
         }
     }
 }
 
-QVariant DataSet::Private::aggregate(const Field &f)
-{
+QVariant DataSet::Private::aggregate(const Field &f) {
     if (!q.aggregatesActive_ || !q.Active())
         return {};
     sync();
@@ -707,16 +675,19 @@ QVariant DataSet::Private::aggregate(const Field &f)
     AggCache *cache = (f.index_ >= 0 && f.index_ < int(aggCache.size())) ? &aggCache[f.index_] : nullptr;
     if (!editing && cache && cache->valid && cache->version == store->version && cache->stamp == viewStamp)
         return cache->value;
-    static const QRegularExpression re(QStringLiteral(R"(^\s*(SUM|COUNT|MIN|MAX)\s*\(\s*(\*|[A-Za-z_$][A-Za-z0-9_$]*)\s*\)\s*$)"),
-                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*(SUM|COUNT|MIN|MAX)\s*\(\s*(\*|[A-Za-z_$][A-Za-z0-9_$]*)\s*\)\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(f.expression_);
     if (!m.hasMatch())
-        throw DataSetError(QStringLiteral("Invalid aggregate expression '%1' of field '%2'").arg(f.expression_, f.def_.name));
+        throw DataSetError(QStringLiteral("Invalid aggregate expression '%1' of field '%2'")
+                               .arg(f.expression_, f.def_.name));
     const QString fn = m.captured(1).toUpper();
     const QString arg = m.captured(2);
     Field *src = arg == QLatin1String("*") ? nullptr : &q.FieldByName(arg);
     if (!src && fn != QLatin1String("COUNT"))
-        throw DataSetError(QStringLiteral("Invalid aggregate expression '%1' of field '%2'").arg(f.expression_, f.def_.name));
+        throw DataSetError(QStringLiteral("Invalid aggregate expression '%1' of field '%2'")
+                               .arg(f.expression_, f.def_.name));
 
     std::vector<const std::vector<QVariant> *> rows;
     rows.reserve(view.size() + 1);
@@ -776,7 +747,8 @@ QVariant DataSet::Private::aggregate(const Field &f)
             const QVariant &v = (*r)[src->index_];
             if (!v.isValid())
                 continue;
-            if (!result.isValid() || (wantMin ? compareValues(v, result, false) < 0 : compareValues(v, result, false) > 0))
+            if (!result.isValid() ||
+                (wantMin ? compareValues(v, result, false) < 0 : compareValues(v, result, false) > 0))
                 result = v;
         }
     }
@@ -789,19 +761,19 @@ QVariant DataSet::Private::aggregate(const Field &f)
     return result;
 }
 
-int DataSet::Private::findRow(const QStringList &keyFields, const QVariant &keyValues, LocateOptions options)
-{
+int DataSet::Private::findRow(const QStringList &keyFields, const QVariant &keyValues,
+                              LocateOptions options) {
     sync();
     std::vector<Field *> fields;
-    for (const QString &n : keyFields)
-        fields.push_back(&q.FieldByName(n));
+    for (const QString &n : keyFields) fields.push_back(&q.FieldByName(n));
     QVariantList values;
     if (fields.size() == 1)
         values << keyValues;
     else
         values = keyValues.toList();
     if (values.size() != int(fields.size()))
-        throw DataSetError(QStringLiteral("Locate: %1 key fields but %2 values").arg(fields.size()).arg(values.size()));
+        throw DataSetError(
+            QStringLiteral("Locate: %1 key fields but %2 values").arg(fields.size()).arg(values.size()));
     const bool ci = options & loCaseInsensitive;
     const bool partial = options & loPartialKey;
     std::vector<QVariant> wanted;
@@ -831,11 +803,9 @@ int DataSet::Private::findRow(const QStringList &keyFields, const QVariant &keyV
                 QStringView s = *static_cast<const QString *>(v.constData());
                 QStringView t = *static_cast<const QString *>(w.constData());
                 if (f->DataType() == FieldType::FixedChar) {  // CHAR: trailing blanks do not count
-                    while (!s.isEmpty() && s.back() == QLatin1Char(' '))
-                        s.chop(1);
+                    while (!s.isEmpty() && s.back() == QLatin1Char(' ')) s.chop(1);
                     if (!partial)
-                        while (!t.isEmpty() && t.back() == QLatin1Char(' '))
-                            t.chop(1);
+                        while (!t.isEmpty() && t.back() == QLatin1Char(' ')) t.chop(1);
                 }
                 match = partial ? s.startsWith(t, ci ? Qt::CaseInsensitive : Qt::CaseSensitive)
                                 : s.compare(t, ci ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
@@ -853,19 +823,17 @@ int DataSet::Private::findRow(const QStringList &keyFields, const QVariant &keyV
 
 DataSet::DataSet(QString name) : d(std::make_unique<Private>(*this)), name_(std::move(name)) {}
 
-DataSet::~DataSet()
-{
+DataSet::~DataSet() {
     d->masterLink.SetSource(nullptr);
-    for (DataSource *s : d->sources)
-        s->dataSet_ = nullptr;
+    for (DataSource *s : d->sources) s->dataSet_ = nullptr;
     d->sources.clear();
     fields_.clear();
 }
 
-Field &DataSet::AddField(const FieldDef &def, FieldKind kind)
-{
+Field &DataSet::AddField(const FieldDef &def, FieldKind kind) {
     if (Active())
-        throw DataSetError(QStringLiteral("Cannot add field '%1' to the open dataset '%2'").arg(def.name, name_));
+        throw DataSetError(
+            QStringLiteral("Cannot add field '%1' to the open dataset '%2'").arg(def.name, name_));
     if (FindField(def.name))
         throw DataSetError(QStringLiteral("Duplicate field name '%1'").arg(def.name));
     fields_.push_back(std::unique_ptr<Field>(new Field(*this, def, kind)));
@@ -874,8 +842,7 @@ Field &DataSet::AddField(const FieldDef &def, FieldKind kind)
     return *fields_.back();
 }
 
-Field &DataSet::AddCalcField(const QString &name, FieldType type, int size)
-{
+Field &DataSet::AddCalcField(const QString &name, FieldType type, int size) {
     FieldDef def;
     def.name = name;
     def.type = type;
@@ -885,8 +852,8 @@ Field &DataSet::AddCalcField(const QString &name, FieldType type, int size)
 }
 
 Field &DataSet::AddLookupField(const QString &name, FieldType type, int size, DataSet *lookupDataSet,
-                               const QString &keyFields, const QString &lookupKeyFields, const QString &resultField)
-{
+                               const QString &keyFields, const QString &lookupKeyFields,
+                               const QString &resultField) {
     FieldDef def;
     def.name = name;
     def.type = type;
@@ -897,8 +864,7 @@ Field &DataSet::AddLookupField(const QString &name, FieldType type, int size, Da
     return f;
 }
 
-Field &DataSet::AddAggregateField(const QString &name, const QString &expression)
-{
+Field &DataSet::AddAggregateField(const QString &name, const QString &expression) {
     FieldDef def;
     def.name = name;
     def.type = FieldType::Float;
@@ -908,53 +874,46 @@ Field &DataSet::AddAggregateField(const QString &name, const QString &expression
     return f;
 }
 
-Field &DataSet::FieldAt(int index) const
-{
+Field &DataSet::FieldAt(int index) const {
     if (index < 0 || index >= int(fields_.size()))
         throw DataSetError(QStringLiteral("Field index %1 out of range in '%2'").arg(index).arg(name_));
     return *fields_[index];
 }
 
-Field *DataSet::FindField(const QString &name) const
-{
+Field *DataSet::FindField(const QString &name) const {
     for (auto &f : fields_)
         if (f->def_.name.compare(name, Qt::CaseInsensitive) == 0)
             return f.get();
     return nullptr;
 }
 
-Field &DataSet::FieldByName(const QString &name) const
-{
+Field &DataSet::FieldByName(const QString &name) const {
     if (Field *f = FindField(name))
         return *f;
     throw DataSetError(name_.isEmpty() ? QStringLiteral("Field '%1' not found").arg(name)
                                        : QStringLiteral("%1: Field '%2' not found").arg(name_, name));
 }
 
-QStringList DataSet::FieldNames() const
-{
+QStringList DataSet::FieldNames() const {
     QStringList out;
-    for (auto &f : fields_)
-        out << f->def_.name;
+    for (auto &f : fields_) out << f->def_.name;
     return out;
 }
 
-bool DataSet::HasCalculatedFields() const
-{
+bool DataSet::HasCalculatedFields() const {
     for (auto &f : fields_)
-        if (f->kind_ == FieldKind::Calculated || f->kind_ == FieldKind::Lookup || f->kind_ == FieldKind::InternalCalc)
+        if (f->kind_ == FieldKind::Calculated || f->kind_ == FieldKind::Lookup ||
+            f->kind_ == FieldKind::InternalCalc)
             return true;
     return false;
 }
 
-bool DataSet::IsEmpty() const
-{
+bool DataSet::IsEmpty() const {
     d->sync();
     return d->view.empty() && state_ != DataSetState::Insert;
 }
 
-void DataSet::CreateDataSet()
-{
+void DataSet::CreateDataSet() {
     if (Active())
         Close();
     for (const FieldDef &def : fieldDefs_)
@@ -980,14 +939,14 @@ void DataSet::CreateDataSet()
         AfterScroll(*this);
 }
 
-void DataSet::Open()
-{
+void DataSet::Open() {
     if (Active())
         return;
     if (d->nestedOwner)
         throw DataSetError(QStringLiteral("The nested dataset '%1' opens with its master").arg(name_));
     if (!provider_)
-        throw DataSetError(QStringLiteral("Dataset '%1' has no provider: use CreateDataSet or LoadFromFile").arg(name_));
+        throw DataSetError(
+            QStringLiteral("Dataset '%1' has no provider: use CreateDataSet or LoadFromFile").arg(name_));
     if (BeforeOpen)
         BeforeOpen(*this);
     bool ok = false;
@@ -1026,8 +985,7 @@ void DataSet::Open()
         AfterScroll(*this);
 }
 
-void DataSet::Close()
-{
+void DataSet::Close() {
     if (!Active())
         return;
     if (BeforeClose)
@@ -1059,8 +1017,7 @@ void DataSet::Close()
         AfterClose(*this);
 }
 
-void DataSet::Refresh()
-{
+void DataSet::Refresh() {
     d->checkActive();
     CheckBrowseMode();
     if (ChangeCount() > 0)
@@ -1076,13 +1033,13 @@ void DataSet::Refresh()
             keySlots.push_back(f->index_);
     std::vector<QVariant> keyVals;
     if (Record *c = d->current())
-        for (int s : keySlots)
-            keyVals.push_back(c->values[s]);
+        for (int s : keySlots) keyVals.push_back(c->values[s]);
     const int oldCur = d->cur;
     bool ok = false;
     std::vector<QVariant> key = d->masterKey(ok);
     const bool linked = d->masterLink.Source() && !masterFields_.isEmpty();
-    Provider::FetchResult res = provider_->Fetch(linked && ok ? d->linkParams(key) : params_, linked ? !ok : packetRecords_ == 0);
+    Provider::FetchResult res =
+        provider_->Fetch(linked && ok ? d->linkParams(key) : params_, linked ? !ok : packetRecords_ == 0);
     std::vector<int> slotOfColumn;
     d->adoptStructure(res.columns, slotOfColumn);
     d->loadRows(std::move(res.rows), slotOfColumn, false);
@@ -1111,8 +1068,7 @@ void DataSet::Refresh()
 
 // ---- navigation
 
-void DataSet::First()
-{
+void DataSet::First() {
     d->checkActive();
     CheckBrowseMode();
     d->sync();
@@ -1127,8 +1083,7 @@ void DataSet::First()
         AfterScroll(*this);
 }
 
-void DataSet::Last()
-{
+void DataSet::Last() {
     d->checkActive();
     CheckBrowseMode();
     d->sync();
@@ -1143,11 +1098,14 @@ void DataSet::Last()
         AfterScroll(*this);
 }
 
-void DataSet::Next() { MoveBy(1); }
-void DataSet::Prior() { MoveBy(-1); }
+void DataSet::Next() {
+    MoveBy(1);
+}
+void DataSet::Prior() {
+    MoveBy(-1);
+}
 
-int DataSet::MoveBy(int distance)
-{
+int DataSet::MoveBy(int distance) {
     d->checkActive();
     CheckBrowseMode();
     d->sync();
@@ -1180,16 +1138,14 @@ int DataSet::MoveBy(int distance)
     return moved;
 }
 
-int DataSet::RecNo() const
-{
+int DataSet::RecNo() const {
     d->sync();
     if (state_ == DataSetState::Insert || d->cur < 0)
         return 0;
     return d->cur + 1;
 }
 
-void DataSet::SetRecNo(int recNo)
-{
+void DataSet::SetRecNo(int recNo) {
     d->checkActive();
     CheckBrowseMode();
     d->sync();
@@ -1207,21 +1163,18 @@ void DataSet::SetRecNo(int recNo)
         AfterScroll(*this);
 }
 
-int DataSet::RecordCount() const
-{
+int DataSet::RecordCount() const {
     d->sync();
     return int(d->view.size());
 }
 
-Bookmark DataSet::GetBookmark() const
-{
+Bookmark DataSet::GetBookmark() const {
     d->sync();
     Record *r = d->editRec ? d->editRec : d->current();
     return Bookmark{r && state_ != DataSetState::Insert ? r->id : 0};
 }
 
-bool DataSet::BookmarkValid(Bookmark bookmark) const
-{
+bool DataSet::BookmarkValid(Bookmark bookmark) const {
     d->sync();
     if (bookmark.isNull())
         return false;
@@ -1231,8 +1184,7 @@ bool DataSet::BookmarkValid(Bookmark bookmark) const
     return false;
 }
 
-void DataSet::GotoBookmark(Bookmark bookmark)
-{
+void DataSet::GotoBookmark(Bookmark bookmark) {
     d->checkActive();
     CheckBrowseMode();
     d->sync();
@@ -1254,8 +1206,7 @@ void DataSet::GotoBookmark(Bookmark bookmark)
         AfterScroll(*this);
 }
 
-bool DataSet::Locate(const QString &keyFields, const QVariant &keyValues, LocateOptions options)
-{
+bool DataSet::Locate(const QString &keyFields, const QVariant &keyValues, LocateOptions options) {
     d->checkActive();
     CheckBrowseMode();
     if (BeforeScroll)
@@ -1272,8 +1223,7 @@ bool DataSet::Locate(const QString &keyFields, const QVariant &keyValues, Locate
     return true;
 }
 
-QVariant DataSet::Lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields)
-{
+QVariant DataSet::Lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields) {
     d->checkActive();
     const int idx = d->findRow(SplitFieldNames(keyFields), keyValues, 0);
     if (idx < 0)
@@ -1282,13 +1232,11 @@ QVariant DataSet::Lookup(const QString &keyFields, const QVariant &keyValues, co
     if (names.size() == 1)
         return ValueAt(idx + 1, FieldByName(names.first()));
     QVariantList out;
-    for (const QString &n : names)
-        out << ValueAt(idx + 1, FieldByName(n));
+    for (const QString &n : names) out << ValueAt(idx + 1, FieldByName(n));
     return out;
 }
 
-QVariant DataSet::ValueAt(int recNo, const Field &field)
-{
+QVariant DataSet::ValueAt(int recNo, const Field &field) {
     d->checkActive();
     d->sync();
     if (field.Kind() == FieldKind::Aggregate)
@@ -1303,8 +1251,7 @@ QVariant DataSet::ValueAt(int recNo, const Field &field)
     return r->values[field.Index()];
 }
 
-void DataSet::ReadRecord(int recNo, const std::function<void()> &read)
-{
+void DataSet::ReadRecord(int recNo, const std::function<void()> &read) {
     d->checkActive();
     d->sync();
     if (recNo < 1 || recNo > int(d->view.size()))
@@ -1319,8 +1266,7 @@ void DataSet::ReadRecord(int recNo, const std::function<void()> &read)
 
 // ---- editing
 
-static void checkCanModify(DataSet &ds, DataSet::Private *d)
-{
+static void checkCanModify(DataSet &ds, DataSet::Private *d) {
     if (ds.ReadOnly())
         throw DataSetError(QStringLiteral("Cannot modify a read-only dataset '%1'").arg(ds.Name()));
     if (d->nestedOwner) {
@@ -1330,8 +1276,7 @@ static void checkCanModify(DataSet &ds, DataSet::Private *d)
     }
 }
 
-void DataSet::Append()
-{
+void DataSet::Append() {
     d->checkActive();
     CheckBrowseMode();
     checkCanModify(*this, d.get());
@@ -1371,8 +1316,7 @@ void DataSet::Append()
         AfterScroll(*this);
 }
 
-void DataSet::Insert()
-{
+void DataSet::Insert() {
     d->checkActive();
     CheckBrowseMode();
     checkCanModify(*this, d.get());
@@ -1412,8 +1356,7 @@ void DataSet::Insert()
         AfterScroll(*this);
 }
 
-void DataSet::Edit()
-{
+void DataSet::Edit() {
     d->checkActive();
     if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
         return;
@@ -1435,8 +1378,7 @@ void DataSet::Edit()
         AfterEdit(*this);
 }
 
-void DataSet::CheckBrowseMode()
-{
+void DataSet::CheckBrowseMode() {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
         return;
     d->notify(DataEvent::UpdateData);
@@ -1446,8 +1388,7 @@ void DataSet::CheckBrowseMode()
         Cancel();
 }
 
-void DataSet::Post()
-{
+void DataSet::Post() {
     d->checkActive();
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
         return;
@@ -1515,8 +1456,7 @@ void DataSet::Post()
         AfterPost(*this);
 }
 
-void DataSet::Cancel()
-{
+void DataSet::Cancel() {
     if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
         return;
     if (BeforeCancel)
@@ -1544,8 +1484,7 @@ void DataSet::Cancel()
         AfterScroll(*this);
 }
 
-void DataSet::Delete()
-{
+void DataSet::Delete() {
     d->checkActive();
     if (state_ == DataSetState::Insert) {
         Cancel();
@@ -1553,7 +1492,8 @@ void DataSet::Delete()
     }
     d->sync();
     if (d->view.empty())
-        throw DataSetError(QStringLiteral("Cannot perform this operation on an empty dataset '%1'").arg(name_));
+        throw DataSetError(
+            QStringLiteral("Cannot perform this operation on an empty dataset '%1'").arg(name_));
     checkCanModify(*this, d.get());
     if (BeforeDelete)
         BeforeDelete(*this);
@@ -1590,8 +1530,7 @@ void DataSet::Delete()
         AfterScroll(*this);
 }
 
-void DataSet::AppendRecord(const QVariantList &values)
-{
+void DataSet::AppendRecord(const QVariantList &values) {
     Append();
     try {
         int i = 0;
@@ -1613,8 +1552,7 @@ void DataSet::AppendRecord(const QVariantList &values)
 
 // ---- change log
 
-UpdateStatus DataSet::GetUpdateStatus() const
-{
+UpdateStatus DataSet::GetUpdateStatus() const {
     if (state_ == DataSetState::Insert)
         return UpdateStatus::Inserted;
     if (d->reconcileRec)
@@ -1624,8 +1562,7 @@ UpdateStatus DataSet::GetUpdateStatus() const
     return r ? r->status : UpdateStatus::Unmodified;
 }
 
-int DataSet::ChangeCount() const
-{
+int DataSet::ChangeCount() const {
     if (!d->store)
         return 0;
     int n = 0;
@@ -1635,16 +1572,16 @@ int DataSet::ChangeCount() const
     return n;
 }
 
-void DataSet::CancelUpdates()
-{
+void DataSet::CancelUpdates() {
     if (!Active())
         return;
     Cancel();
     Record *keep = d->current();
     auto &recs = d->store->records;
-    recs.erase(std::remove_if(recs.begin(), recs.end(),
-                              [](const std::unique_ptr<Record> &r) { return r->status == UpdateStatus::Inserted; }),
-               recs.end());
+    recs.erase(
+        std::remove_if(recs.begin(), recs.end(),
+                       [](const std::unique_ptr<Record> &r) { return r->status == UpdateStatus::Inserted; }),
+        recs.end());
     bool keepAlive = false;
     for (auto &r : recs) {
         if (r.get() == keep)
@@ -1663,8 +1600,7 @@ void DataSet::CancelUpdates()
     d->notify(DataEvent::DataSetChanged);
 }
 
-void DataSet::RevertRecord()
-{
+void DataSet::RevertRecord() {
     d->checkActive();
     Cancel();
     Record *r = d->current();
@@ -1681,24 +1617,22 @@ void DataSet::RevertRecord()
     d->notify(DataEvent::DataSetChanged);
 }
 
-void DataSet::MergeChangeLog()
-{
+void DataSet::MergeChangeLog() {
     if (!Active())
         return;
     CheckBrowseMode();
     auto &recs = d->store->records;
-    recs.erase(std::remove_if(recs.begin(), recs.end(),
-                              [](const std::unique_ptr<Record> &r) { return r->status == UpdateStatus::Deleted; }),
-               recs.end());
-    for (auto &r : recs)
-        d->mergeRecord(r.get());
+    recs.erase(
+        std::remove_if(recs.begin(), recs.end(),
+                       [](const std::unique_ptr<Record> &r) { return r->status == UpdateStatus::Deleted; }),
+        recs.end());
+    for (auto &r : recs) d->mergeRecord(r.get());
     ++d->store->version;
     d->sync();
     d->notify(DataEvent::DataSetChanged);
 }
 
-void DataSet::CommitUpdates()
-{
+void DataSet::CommitUpdates() {
     if (!Active())
         return;
     auto &recs = d->store->records;
@@ -1715,8 +1649,7 @@ void DataSet::CommitUpdates()
     d->notify(DataEvent::DataSetChanged);
 }
 
-int DataSet::ApplyUpdates(int maxErrors)
-{
+int DataSet::ApplyUpdates(int maxErrors) {
     d->checkActive();
     CheckBrowseMode();
     if (!provider_ || !provider_->Query() || !provider_->Query()->Connection())
@@ -1726,13 +1659,11 @@ int DataSet::ApplyUpdates(int maxErrors)
     DbTransaction *outer = provider_->Query()->Transaction();
     bool aborted = false;
     if (outer && outer->inTransaction()) {
-        for (auto &r : d->store->records)
-            r->applied = false;
+        for (auto &r : d->store->records) r->applied = false;
         const int errors = provider_->Apply(*this, *outer, maxErrors, aborted);
         if (!aborted && (maxErrors < 0 || errors <= maxErrors))
             CommitUpdates();
-        for (auto &r : d->store->records)
-            r->applied = false;
+        for (auto &r : d->store->records) r->applied = false;
         d->rebuildView(d->current());
         d->afterMove();
         d->notify(DataEvent::DataSetChanged);
@@ -1741,21 +1672,18 @@ int DataSet::ApplyUpdates(int maxErrors)
     DbTransaction own(*provider_->Query()->Connection());
     int errors = 0;
     try {
-        for (auto &r : d->store->records)
-            r->applied = false;
+        for (auto &r : d->store->records) r->applied = false;
         errors = provider_->Apply(*this, own, maxErrors, aborted);
         if (aborted || (maxErrors >= 0 && errors > maxErrors)) {
             own.rollback();
-            for (auto &r : d->store->records)
-                r->applied = false;
+            for (auto &r : d->store->records) r->applied = false;
         } else {
             own.commit();
             CommitUpdates();
         }
     } catch (...) {
         if (d->store)
-            for (auto &r : d->store->records)
-                r->applied = false;
+            for (auto &r : d->store->records) r->applied = false;
         throw;
     }
     d->rebuildView(d->current());
@@ -1764,19 +1692,16 @@ int DataSet::ApplyUpdates(int maxErrors)
     return errors;
 }
 
-int DataSet::ApplyUpdates(int maxErrors, DbTransaction &transaction)
-{
+int DataSet::ApplyUpdates(int maxErrors, DbTransaction &transaction) {
     d->checkActive();
     CheckBrowseMode();
     if (!provider_)
         throw DataSetError(QStringLiteral("Dataset '%1' has no provider to apply its updates").arg(name_));
-    for (auto &r : d->store->records)
-        r->applied = false;
+    for (auto &r : d->store->records) r->applied = false;
     bool aborted = false;
     const int errors = provider_->Apply(*this, transaction, maxErrors, aborted);
     if (aborted)
-        for (auto &r : d->store->records)
-            r->applied = false;
+        for (auto &r : d->store->records) r->applied = false;
     d->rebuildView(d->current());
     d->afterMove();
     d->notify(DataEvent::DataSetChanged);
@@ -1785,8 +1710,7 @@ int DataSet::ApplyUpdates(int maxErrors, DbTransaction &transaction)
 
 // ---- filter and indexes
 
-void DataSet::SetFilter(const QString &expression)
-{
+void DataSet::SetFilter(const QString &expression) {
     FilterExpression parsed = FilterExpression::parse(expression);
     if (Active() && filtered_ && !parsed.isEmpty())
         parsed.bind(*this, filterOptions_);
@@ -1801,8 +1725,7 @@ void DataSet::SetFilter(const QString &expression)
     }
 }
 
-void DataSet::SetFiltered(bool on)
-{
+void DataSet::SetFiltered(bool on) {
     if (on == filtered_)
         return;
     if (on && Active() && !d->filter.isEmpty())
@@ -1817,8 +1740,7 @@ void DataSet::SetFiltered(bool on)
     }
 }
 
-void DataSet::SetFilterOptions(FilterOptions options)
-{
+void DataSet::SetFilterOptions(FilterOptions options) {
     filterOptions_ = options;
     if (Active() && filtered_ && !d->filter.isEmpty()) {
         d->filter.bind(*this, filterOptions_);
@@ -1828,11 +1750,9 @@ void DataSet::SetFilterOptions(FilterOptions options)
     }
 }
 
-void DataSet::SetIndexFieldNames(const QString &names)
-{
+void DataSet::SetIndexFieldNames(const QString &names) {
     if (Active())
-        for (const QString &n : SplitFieldNames(names))
-            FieldByName(n);
+        for (const QString &n : SplitFieldNames(names)) FieldByName(n);
     CheckBrowseMode();
     indexFieldNames_ = names;
     indexName_.clear();
@@ -1842,13 +1762,11 @@ void DataSet::SetIndexFieldNames(const QString &names)
     }
 }
 
-void DataSet::AddIndex(const QString &name, const QString &fields, IndexOptions options, const QString &descFields,
-                       const QString &caseInsFields)
-{
+void DataSet::AddIndex(const QString &name, const QString &fields, IndexOptions options,
+                       const QString &descFields, const QString &caseInsFields) {
     IndexDef def{name, fields, options, descFields, caseInsFields};
     if (Active()) {
-        for (const QString &n : SplitFieldNames(fields))
-            FieldByName(n);
+        for (const QString &n : SplitFieldNames(fields)) FieldByName(n);
         if (options & (ixUnique | ixPrimary)) {
             // Refuse a unique index that the rows already violate.
             QList<IndexDef> saved = indexDefs_;
@@ -1872,8 +1790,7 @@ void DataSet::AddIndex(const QString &name, const QString &fields, IndexOptions 
     indexDefs_.append(def);
 }
 
-void DataSet::DeleteIndex(const QString &name)
-{
+void DataSet::DeleteIndex(const QString &name) {
     for (int i = 0; i < indexDefs_.size(); ++i)
         if (indexDefs_[i].name.compare(name, Qt::CaseInsensitive) == 0) {
             indexDefs_.removeAt(i);
@@ -1883,8 +1800,7 @@ void DataSet::DeleteIndex(const QString &name)
         }
 }
 
-void DataSet::SetIndexName(const QString &name)
-{
+void DataSet::SetIndexName(const QString &name) {
     if (!name.isEmpty()) {
         bool found = false;
         for (const IndexDef &ix : indexDefs_)
@@ -1901,18 +1817,15 @@ void DataSet::SetIndexName(const QString &name)
     }
 }
 
-void DataSet::SetAggregatesActive(bool on)
-{
+void DataSet::SetAggregatesActive(bool on) {
     aggregatesActive_ = on;
-    for (auto &c : d->aggCache)
-        c.valid = false;
+    for (auto &c : d->aggCache) c.valid = false;
     d->notify(DataEvent::DataSetChanged);
 }
 
 // ---- master/detail
 
-void DataSet::SetMasterSource(DataSource *source)
-{
+void DataSet::SetMasterSource(DataSource *source) {
     masterSource_ = source;
     d->masterLink.SetSource(source);
     d->haveFetchedKey = false;
@@ -1927,16 +1840,14 @@ void DataSet::SetMasterSource(DataSource *source)
     }
 }
 
-void DataSet::SetMasterFields(const QString &masterFields)
-{
+void DataSet::SetMasterFields(const QString &masterFields) {
     masterFields_ = masterFields;
     d->haveFetchedKey = false;
     if (Active() && d->masterLink.Source())
         d->followMaster(true);
 }
 
-QStringList DataSet::DetailFields() const
-{
+QStringList DataSet::DetailFields() const {
     const QStringList master = SplitFieldNames(masterFields_);
     QStringList index = SplitFieldNames(indexFieldNames_);
     if (index.isEmpty() && !indexName_.isEmpty())
@@ -1950,8 +1861,7 @@ QStringList DataSet::DetailFields() const
 
 // ---- clones
 
-void DataSet::CloneCursor(DataSet &source, bool reset, bool keepSettings)
-{
+void DataSet::CloneCursor(DataSet &source, bool reset, bool keepSettings) {
     if (!source.Active())
         throw DataSetError(QStringLiteral("Cannot clone the closed dataset '%1'").arg(source.name_));
     if (Active())
@@ -2008,10 +1918,11 @@ void DataSet::CloneCursor(DataSet &source, bool reset, bool keepSettings)
 
 // ---- controls
 
-void DataSet::DisableControls() { ++disableCount_; }
+void DataSet::DisableControls() {
+    ++disableCount_;
+}
 
-void DataSet::EnableControls()
-{
+void DataSet::EnableControls() {
     if (disableCount_ > 0 && --disableCount_ == 0) {
         d->notify(DataEvent::StateChanged);
         d->notify(DataEvent::DataSetChanged);
@@ -2020,5 +1931,9 @@ void DataSet::EnableControls()
 
 // ---- files
 
-void DataSet::SaveToFile(const QString &path) { DataSetFile::save(*this, path); }
-void DataSet::LoadFromFile(const QString &path) { DataSetFile::load(*this, path); }
+void DataSet::SaveToFile(const QString &path) {
+    DataSetFile::save(*this, path);
+}
+void DataSet::LoadFromFile(const QString &path) {
+    DataSetFile::load(*this, path);
+}

@@ -70,8 +70,8 @@ struct Bookmark {
 
 // A refused row handed to OnReconcileError.
 struct ReconcileError {
-    QString message;     // the server's message
-    int errorCode = 0;   // the server's code (gds), 0 for "changed by another user"
+    QString message;           // the server's message
+    int errorCode = 0;         // the server's code (gds), 0 for "changed by another user"
     bool rowNotFound = false;  // the row was changed or deleted by someone else since it was read
 };
 
@@ -193,7 +193,7 @@ public:
     void Cancel();
     void Delete();
     void AppendRecord(const QVariantList &values);  // in field order; invalid entries stay null
-    void CheckBrowseMode();  // settles a pending edit or insert as navigation does
+    void CheckBrowseMode();                         // settles a pending edit or insert as navigation does
     bool Modified() const { return modified_; }
 
     // ---- change log
@@ -273,8 +273,7 @@ public:
     Event OnNewRecord, OnCalcFields;
     std::function<void(DataSet &, const DataSetError &, DataAction &)> OnPostError;
     std::function<void(DataSet &, bool &accept)> OnFilterRecord;
-    std::function<void(DataSet &, const ReconcileError &, UpdateKind, ReconcileAction &)>
-        OnReconcileError;
+    std::function<void(DataSet &, const ReconcileError &, UpdateKind, ReconcileAction &)> OnReconcileError;
 
     struct Private;
 

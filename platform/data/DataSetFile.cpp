@@ -11,58 +11,56 @@ namespace {
 
 const QByteArray kMagic("MVDS1\r\n\x1a", 8);
 constexpr int kHeader = 8 + 2 + 2 + 8;  // magic, version, flags, payload length
-constexpr int kDigest = 32;            // SHA-256 of the payload
+constexpr int kDigest = 32;             // SHA-256 of the payload
 
 struct Damaged {
     QString what;
 };
 
-void writeValue(QDataStream &s, FieldType t, const QVariant &v)
-{
+void writeValue(QDataStream &s, FieldType t, const QVariant &v) {
     if (!v.isValid()) {
         s << quint8(0);
         return;
     }
     s << quint8(1);
     switch (t) {
-    case FieldType::Smallint:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-        s << qint64(v.toLongLong());
-        break;
-    case FieldType::Float:
-    case FieldType::Numeric:
-        s << v.toDouble();
-        break;
-    case FieldType::Currency:
-        s << qint64(v.typeId() == qMetaTypeId<Currency>() ? v.value<Currency>().scaled()
-                                                           : Currency::fromDouble(v.toDouble()).scaled());
-        break;
-    case FieldType::Boolean:
-        s << v.toBool();
-        break;
-    case FieldType::Date:
-        s << qint64(v.toDate().toJulianDay());
-        break;
-    case FieldType::Time:
-        s << qint32(v.toTime().msecsSinceStartOfDay());
-        break;
-    case FieldType::DateTime: {
-        const QDateTime dt = v.toDateTime();
-        s << qint64(dt.date().toJulianDay()) << qint32(dt.time().msecsSinceStartOfDay());
-        break;
-    }
-    case FieldType::Blob:
-        s << v.toByteArray();
-        break;
-    default:
-        s << v.toString();
-        break;
+        case FieldType::Smallint:
+        case FieldType::Integer:
+        case FieldType::LargeInt:
+            s << qint64(v.toLongLong());
+            break;
+        case FieldType::Float:
+        case FieldType::Numeric:
+            s << v.toDouble();
+            break;
+        case FieldType::Currency:
+            s << qint64(v.typeId() == qMetaTypeId<Currency>() ? v.value<Currency>().scaled()
+                                                              : Currency::fromDouble(v.toDouble()).scaled());
+            break;
+        case FieldType::Boolean:
+            s << v.toBool();
+            break;
+        case FieldType::Date:
+            s << qint64(v.toDate().toJulianDay());
+            break;
+        case FieldType::Time:
+            s << qint32(v.toTime().msecsSinceStartOfDay());
+            break;
+        case FieldType::DateTime: {
+            const QDateTime dt = v.toDateTime();
+            s << qint64(dt.date().toJulianDay()) << qint32(dt.time().msecsSinceStartOfDay());
+            break;
+        }
+        case FieldType::Blob:
+            s << v.toByteArray();
+            break;
+        default:
+            s << v.toString();
+            break;
     }
 }
 
-QVariant readValue(QDataStream &s, FieldType t)
-{
+QVariant readValue(QDataStream &s, FieldType t) {
     quint8 flag = 0;
     s >> flag;
     if (flag == 0)
@@ -70,70 +68,68 @@ QVariant readValue(QDataStream &s, FieldType t)
     if (flag != 1)
         throw Damaged{QStringLiteral("a value marker is invalid")};
     switch (t) {
-    case FieldType::Smallint:
-    case FieldType::Integer:
-    case FieldType::LargeInt: {
-        qint64 n;
-        s >> n;
-        return n;
-    }
-    case FieldType::Float:
-    case FieldType::Numeric: {
-        double x;
-        s >> x;
-        return x;
-    }
-    case FieldType::Currency: {
-        qint64 n;
-        s >> n;
-        return QVariant::fromValue(Currency::fromScaled(n));
-    }
-    case FieldType::Boolean: {
-        bool b;
-        s >> b;
-        return b;
-    }
-    case FieldType::Date: {
-        qint64 j;
-        s >> j;
-        return QDate::fromJulianDay(j);
-    }
-    case FieldType::Time: {
-        qint32 ms;
-        s >> ms;
-        return QTime::fromMSecsSinceStartOfDay(ms);
-    }
-    case FieldType::DateTime: {
-        qint64 j;
-        qint32 ms;
-        s >> j >> ms;
-        return QDateTime(QDate::fromJulianDay(j), QTime::fromMSecsSinceStartOfDay(ms));
-    }
-    case FieldType::Blob: {
-        QByteArray b;
-        s >> b;
-        return b;
-    }
-    default: {
-        QString str;
-        s >> str;
-        return str;
-    }
+        case FieldType::Smallint:
+        case FieldType::Integer:
+        case FieldType::LargeInt: {
+            qint64 n;
+            s >> n;
+            return n;
+        }
+        case FieldType::Float:
+        case FieldType::Numeric: {
+            double x;
+            s >> x;
+            return x;
+        }
+        case FieldType::Currency: {
+            qint64 n;
+            s >> n;
+            return QVariant::fromValue(Currency::fromScaled(n));
+        }
+        case FieldType::Boolean: {
+            bool b;
+            s >> b;
+            return b;
+        }
+        case FieldType::Date: {
+            qint64 j;
+            s >> j;
+            return QDate::fromJulianDay(j);
+        }
+        case FieldType::Time: {
+            qint32 ms;
+            s >> ms;
+            return QTime::fromMSecsSinceStartOfDay(ms);
+        }
+        case FieldType::DateTime: {
+            qint64 j;
+            qint32 ms;
+            s >> j >> ms;
+            return QDateTime(QDate::fromJulianDay(j), QTime::fromMSecsSinceStartOfDay(ms));
+        }
+        case FieldType::Blob: {
+            QByteArray b;
+            s >> b;
+            return b;
+        }
+        default: {
+            QString str;
+            s >> str;
+            return str;
+        }
     }
 }
 
-void writeDefs(QDataStream &s, const QList<FieldDef> &defs)
-{
+void writeDefs(QDataStream &s, const QList<FieldDef> &defs) {
     s << quint32(defs.size());
     for (const FieldDef &d : defs) {
-        s << d.name << qint32(d.type) << qint32(d.size) << qint32(d.precision) << qint32(d.scale) << d.required
-          << d.readOnly << quint32(d.providerFlags) << d.origin;
+        s << d.name << qint32(d.type) << qint32(d.size) << qint32(d.precision) << qint32(d.scale)
+          << d.required << d.readOnly << quint32(d.providerFlags) << d.origin;
         writeDefs(s, d.children);
     }
 }
 
-QList<FieldDef> readDefs(QDataStream &s, int depth)
-{
+QList<FieldDef> readDefs(QDataStream &s, int depth) {
     if (depth > 8)
         throw Damaged{QStringLiteral("nested rows are too deep")};
     quint32 n = 0;
@@ -146,8 +142,8 @@ QList<FieldDef> readDefs(QDataStream &s, int depth)
         qint32 type, size, precision, scale;
         quint32 flags;
         s >> d.name >> type >> size >> precision >> scale >> d.required >> d.readOnly >> flags >> d.origin;
-        if (s.status() != QDataStream::Ok || type < int(FieldType::Unknown) || type > int(FieldType::Nested)
-            || d.name.isEmpty())
+        if (s.status() != QDataStream::Ok || type < int(FieldType::Unknown) ||
+            type > int(FieldType::Nested) || d.name.isEmpty())
             throw Damaged{QStringLiteral("a field definition is invalid")};
         d.type = FieldType(type);
         d.size = size;
@@ -161,8 +157,8 @@ QList<FieldDef> readDefs(QDataStream &s, int depth)
 }
 
 // Rows are written in the order of the given definitions; slotList[i] is where definition i lives.
-void writeStore(QDataStream &s, const RowStore *store, const QList<FieldDef> &defs, const std::vector<int> &slotList)
-{
+void writeStore(QDataStream &s, const RowStore *store, const QList<FieldDef> &defs,
+                const std::vector<int> &slotList) {
     const quint32 n = store ? quint32(store->records.size()) : 0;
     s << n;
     if (!store)
@@ -183,16 +179,14 @@ void writeStore(QDataStream &s, const RowStore *store, const QList<FieldDef> &de
             const int slot = slotList[i];
             const RowStore *child = slot < int(r->nested.size()) ? r->nested[slot].get() : nullptr;
             std::vector<int> childSlots;
-            for (int c = 0; c < defs[i].children.size(); ++c)
-                childSlots.push_back(c);
+            for (int c = 0; c < defs[i].children.size(); ++c) childSlots.push_back(c);
             writeStore(s, child, defs[i].children, childSlots);
         }
     }
 }
 
 // Reads rows with values in definition order (slot i = definition i).
-std::shared_ptr<RowStore> readStore(QDataStream &s, const QList<FieldDef> &defs, qint64 remaining)
-{
+std::shared_ptr<RowStore> readStore(QDataStream &s, const QList<FieldDef> &defs, qint64 remaining) {
     quint32 n = 0;
     s >> n;
     if (s.status() != QDataStream::Ok || qint64(n) > remaining)
@@ -236,8 +230,7 @@ std::shared_ptr<RowStore> readStore(QDataStream &s, const QList<FieldDef> &defs,
     return store;
 }
 
-QList<FieldDef> persistedDefs(const DataSet &ds, std::vector<int> &slotList)
-{
+QList<FieldDef> persistedDefs(const DataSet &ds, std::vector<int> &slotList) {
     QList<FieldDef> defs;
     for (int i = 0; i < ds.FieldCount(); ++i) {
         const Field &f = ds.FieldAt(i);
@@ -254,10 +247,10 @@ QList<FieldDef> persistedDefs(const DataSet &ds, std::vector<int> &slotList)
 
 }  // namespace
 
-DataSetFileError::DataSetFileError(Reason reason, const QString &message) : DataSetError(message), reason_(reason) {}
+DataSetFileError::DataSetFileError(Reason reason, const QString &message)
+    : DataSetError(message), reason_(reason) {}
 
-QByteArray DataSetFile::encode(DataSet &ds)
-{
+QByteArray DataSetFile::encode(DataSet &ds) {
     if (!ds.Active())
         throw DataSetError(QStringLiteral("Cannot save the closed dataset '%1'").arg(ds.Name()));
     ds.CheckBrowseMode();
@@ -285,18 +278,22 @@ QByteArray DataSetFile::encode(DataSet &ds)
     return out;
 }
 
-void DataSetFile::decode(const QByteArray &bytes, DataSet &ds, const QString &sourceName)
-{
-    const QString what = sourceName.isEmpty() ? QStringLiteral("the data") : QStringLiteral("\"%1\"").arg(sourceName);
+void DataSetFile::decode(const QByteArray &bytes, DataSet &ds, const QString &sourceName) {
+    const QString what =
+        sourceName.isEmpty() ? QStringLiteral("the data") : QStringLiteral("\"%1\"").arg(sourceName);
     if (bytes.size() < kMagic.size()) {
         if (!bytes.isEmpty() && kMagic.startsWith(bytes))
-            throw DataSetFileError(DataSetFileError::Reason::Truncated, QStringLiteral("The dataset file %1 is truncated").arg(what));
-        throw DataSetFileError(DataSetFileError::Reason::Foreign, QStringLiteral("%1 is not a dataset file").arg(what));
+            throw DataSetFileError(DataSetFileError::Reason::Truncated,
+                                   QStringLiteral("The dataset file %1 is truncated").arg(what));
+        throw DataSetFileError(DataSetFileError::Reason::Foreign,
+                               QStringLiteral("%1 is not a dataset file").arg(what));
     }
     if (!bytes.startsWith(kMagic))
-        throw DataSetFileError(DataSetFileError::Reason::Foreign, QStringLiteral("%1 is not a dataset file").arg(what));
+        throw DataSetFileError(DataSetFileError::Reason::Foreign,
+                               QStringLiteral("%1 is not a dataset file").arg(what));
     if (bytes.size() < kHeader)
-        throw DataSetFileError(DataSetFileError::Reason::Truncated, QStringLiteral("The dataset file %1 is truncated").arg(what));
+        throw DataSetFileError(DataSetFileError::Reason::Truncated,
+                               QStringLiteral("The dataset file %1 is truncated").arg(what));
     QDataStream h(bytes);
     h.setVersion(QDataStream::Qt_6_4);
     h.skipRawData(kMagic.size());
@@ -304,21 +301,25 @@ void DataSetFile::decode(const QByteArray &bytes, DataSet &ds, const QString &so
     quint64 length = 0;
     h >> version >> flags >> length;
     if (version == 0 || version > CurrentVersion)
-        throw DataSetFileError(DataSetFileError::Reason::Version,
-                               QStringLiteral("The dataset file %1 has format version %2; this program reads up to version %3")
-                                   .arg(what)
-                                   .arg(version)
-                                   .arg(CurrentVersion));
+        throw DataSetFileError(
+            DataSetFileError::Reason::Version,
+            QStringLiteral("The dataset file %1 has format version %2; this program reads up to version %3")
+                .arg(what)
+                .arg(version)
+                .arg(CurrentVersion));
     const quint64 expected = quint64(kHeader) + length + kDigest;
     if (length > quint64(bytes.size()) || quint64(bytes.size()) < expected)
-        throw DataSetFileError(DataSetFileError::Reason::Truncated, QStringLiteral("The dataset file %1 is truncated").arg(what));
+        throw DataSetFileError(DataSetFileError::Reason::Truncated,
+                               QStringLiteral("The dataset file %1 is truncated").arg(what));
     if (quint64(bytes.size()) > expected)
-        throw DataSetFileError(DataSetFileError::Reason::Damaged,
-                               QStringLiteral("The dataset file %1 is damaged: unexpected data after its end").arg(what));
+        throw DataSetFileError(
+            DataSetFileError::Reason::Damaged,
+            QStringLiteral("The dataset file %1 is damaged: unexpected data after its end").arg(what));
     const QByteArray payload = bytes.mid(kHeader, qsizetype(length));
     if (QCryptographicHash::hash(payload, QCryptographicHash::Sha256) != bytes.right(kDigest))
-        throw DataSetFileError(DataSetFileError::Reason::Damaged,
-                               QStringLiteral("The dataset file %1 is damaged: its checksum does not match").arg(what));
+        throw DataSetFileError(
+            DataSetFileError::Reason::Damaged,
+            QStringLiteral("The dataset file %1 is damaged: its checksum does not match").arg(what));
 
     QList<FieldDef> defs;
     QList<IndexDef> indexes;
@@ -342,7 +343,8 @@ void DataSetFile::decode(const QByteArray &bytes, DataSet &ds, const QString &so
         if (s.status() != QDataStream::Ok || !s.atEnd())
             throw Damaged{QStringLiteral("its contents do not parse")};
     } catch (const Damaged &d) {
-        throw DataSetFileError(DataSetFileError::Reason::Damaged, QStringLiteral("The dataset file %1 is damaged: %2").arg(what, d.what));
+        throw DataSetFileError(DataSetFileError::Reason::Damaged,
+                               QStringLiteral("The dataset file %1 is damaged: %2").arg(what, d.what));
     }
 
     // Declared data fields must find their columns before anything changes.
@@ -354,8 +356,9 @@ void DataSetFile::decode(const QByteArray &bytes, DataSet &ds, const QString &so
         for (const FieldDef &d : defs)
             found = found || d.name.compare(f.FieldName(), Qt::CaseInsensitive) == 0;
         if (!found)
-            throw DataSetFileError(DataSetFileError::Reason::Mismatch,
-                                   QStringLiteral("The dataset file %1 has no field '%2'").arg(what, f.FieldName()));
+            throw DataSetFileError(
+                DataSetFileError::Reason::Mismatch,
+                QStringLiteral("The dataset file %1 has no field '%2'").arg(what, f.FieldName()));
     }
 
     ds.Close();
@@ -416,24 +419,25 @@ void DataSetFile::decode(const QByteArray &bytes, DataSet &ds, const QString &so
     d->notify(DataEvent::ActiveChanged);
 }
 
-void DataSetFile::save(DataSet &ds, const QString &path)
-{
+void DataSetFile::save(DataSet &ds, const QString &path) {
     const QByteArray bytes = encode(ds);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
-        throw DataSetFileError(DataSetFileError::Reason::Io,
-                               QStringLiteral("Cannot write the dataset file \"%1\": %2").arg(path, f.errorString()));
+        throw DataSetFileError(
+            DataSetFileError::Reason::Io,
+            QStringLiteral("Cannot write the dataset file \"%1\": %2").arg(path, f.errorString()));
     if (f.write(bytes) != bytes.size() || !f.commit())
-        throw DataSetFileError(DataSetFileError::Reason::Io,
-                               QStringLiteral("Cannot write the dataset file \"%1\": %2").arg(path, f.errorString()));
+        throw DataSetFileError(
+            DataSetFileError::Reason::Io,
+            QStringLiteral("Cannot write the dataset file \"%1\": %2").arg(path, f.errorString()));
 }
 
-void DataSetFile::load(DataSet &ds, const QString &path)
-{
+void DataSetFile::load(DataSet &ds, const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw DataSetFileError(DataSetFileError::Reason::Io,
-                               QStringLiteral("Cannot read the dataset file \"%1\": %2").arg(path, f.errorString()));
+        throw DataSetFileError(
+            DataSetFileError::Reason::Io,
+            QStringLiteral("Cannot read the dataset file \"%1\": %2").arg(path, f.errorString()));
     const QByteArray bytes = f.readAll();
     decode(bytes, ds, path);
 }

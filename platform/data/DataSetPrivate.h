@@ -10,8 +10,8 @@
 
 struct Record {
     quint64 id = 0;
-    std::vector<QVariant> values;                // one slot per field of the dataset
-    std::unique_ptr<std::vector<QVariant>> orig; // the values as read, while a change is pending
+    std::vector<QVariant> values;                 // one slot per field of the dataset
+    std::unique_ptr<std::vector<QVariant>> orig;  // the values as read, while a change is pending
     UpdateStatus status = UpdateStatus::Unmodified;
     quint64 changeSeq = 0;  // order of the first pending change (apply order)
     bool applied = false;   // written by ApplyUpdates inside a caller's transaction, not yet merged
@@ -25,23 +25,20 @@ struct RowStore {
     quint64 nextId = 1;
     quint64 nextSeq = 1;
 
-    Record *make()
-    {
+    Record *make() {
         auto r = std::make_unique<Record>();
         r->id = nextId++;
         Record *p = r.get();
         records.push_back(std::move(r));
         return p;
     }
-    int indexOf(const Record *r) const
-    {
+    int indexOf(const Record *r) const {
         for (size_t i = 0; i < records.size(); ++i)
             if (records[i].get() == r)
                 return int(i);
         return -1;
     }
-    void remove(const Record *r)
-    {
+    void remove(const Record *r) {
         const int i = indexOf(r);
         if (i >= 0)
             records.erase(records.begin() + i);
@@ -69,9 +66,9 @@ struct DataSet::Private {
 
     std::vector<QVariant> buffer;  // edit / insert buffer
     Record *editRec = nullptr;
-    int insertAt = -1;        // view position the new record is shown at
+    int insertAt = -1;  // view position the new record is shown at
     bool insertAppend = false;
-    int returnCur = -1;       // cursor to return to when an insert is cancelled
+    int returnCur = -1;  // cursor to return to when an insert is cancelled
     std::vector<std::shared_ptr<RowStore>> insertNested;
 
     std::vector<QVariant> *probe = nullptr;  // row read by fields in calc, filter and reconcile
@@ -92,7 +89,7 @@ struct DataSet::Private {
     bool created = false;  // an in-memory row set from CreateDataSet or a file (reopened by Open)
     bool isClone = false;
     DataSet *cloneSource = nullptr;
-    Field *nestedOwner = nullptr;  // for the dataset of a nested field: that field
+    Field *nestedOwner = nullptr;        // for the dataset of a nested field: that field
     std::vector<Field *> dynamicFields;  // made from query or file columns, not declared
 
     // aggregate cache

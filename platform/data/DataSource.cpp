@@ -4,10 +4,11 @@
 
 #include <algorithm>
 
-DataLink::~DataLink() { SetSource(nullptr); }
+DataLink::~DataLink() {
+    SetSource(nullptr);
+}
 
-void DataLink::SetSource(DataSource *source)
-{
+void DataLink::SetSource(DataSource *source) {
     if (source_ == source)
         return;
     if (source_) {
@@ -19,17 +20,16 @@ void DataLink::SetSource(DataSource *source)
         source_->links_.push_back(this);
 }
 
-DataSet *DataLink::GetDataSet() const { return source_ ? source_->GetDataSet() : nullptr; }
-
-DataSource::~DataSource()
-{
-    SetDataSet(nullptr);
-    for (DataLink *l : links_)
-        l->source_ = nullptr;
+DataSet *DataLink::GetDataSet() const {
+    return source_ ? source_->GetDataSet() : nullptr;
 }
 
-void DataSource::SetDataSet(DataSet *dataSet)
-{
+DataSource::~DataSource() {
+    SetDataSet(nullptr);
+    for (DataLink *l : links_) l->source_ = nullptr;
+}
+
+void DataSource::SetDataSet(DataSet *dataSet) {
     if (dataSet_ == dataSet)
         return;
     if (dataSet_) {
@@ -42,27 +42,23 @@ void DataSource::SetDataSet(DataSet *dataSet)
     Notify(DataEvent::ActiveChanged, nullptr);
 }
 
-void DataSource::SetEnabled(bool on)
-{
+void DataSource::SetEnabled(bool on) {
     if (enabled_ == on)
         return;
     enabled_ = on;
     Notify(DataEvent::ActiveChanged, nullptr);
 }
 
-DataSetState DataSource::State() const
-{
+DataSetState DataSource::State() const {
     return dataSet_ ? dataSet_->State() : DataSetState::Inactive;
 }
 
-void DataSource::Edit()
-{
+void DataSource::Edit() {
     if (dataSet_ && enabled_ && dataSet_->State() == DataSetState::Browse)
         dataSet_->Edit();
 }
 
-void DataSource::Notify(DataEvent event, Field *field)
-{
+void DataSource::Notify(DataEvent event, Field *field) {
     if (!enabled_)
         return;
     const std::vector<DataLink *> copy = links_;
@@ -70,24 +66,24 @@ void DataSource::Notify(DataEvent event, Field *field)
         if (std::find(links_.begin(), links_.end(), l) != links_.end())
             l->DataEventFired(event, field);
     switch (event) {
-    case DataEvent::ActiveChanged:
-    case DataEvent::StateChanged:
-        if (OnStateChange)
-            OnStateChange(*this);
-        if (event == DataEvent::ActiveChanged && OnDataChange)
-            OnDataChange(*this, nullptr);
-        break;
-    case DataEvent::DataSetChanged:
-    case DataEvent::Scrolled:
-    case DataEvent::RecordChanged:
-        if (OnDataChange)
-            OnDataChange(*this, field);
-        break;
-    case DataEvent::UpdateData:
-        if (OnUpdateData)
-            OnUpdateData(*this);
-        break;
-    case DataEvent::LayoutChanged:
-        break;
+        case DataEvent::ActiveChanged:
+        case DataEvent::StateChanged:
+            if (OnStateChange)
+                OnStateChange(*this);
+            if (event == DataEvent::ActiveChanged && OnDataChange)
+                OnDataChange(*this, nullptr);
+            break;
+        case DataEvent::DataSetChanged:
+        case DataEvent::Scrolled:
+        case DataEvent::RecordChanged:
+            if (OnDataChange)
+                OnDataChange(*this, field);
+            break;
+        case DataEvent::UpdateData:
+            if (OnUpdateData)
+                OnUpdateData(*this);
+            break;
+        case DataEvent::LayoutChanged:
+            break;
     }
 }

@@ -6,14 +6,11 @@
 #include <cmath>
 
 DataSetError::DataSetError(const QString &message)
-    : std::runtime_error(message.toStdString()), message_(message)
-{
-}
+    : std::runtime_error(message.toStdString()), message_(message) {}
 
 DataSetAbort::DataSetAbort() : DataSetError(QStringLiteral("Operation aborted")) {}
 
-QStringList SplitFieldNames(const QString &names)
-{
+QStringList SplitFieldNames(const QString &names) {
     QStringList out;
     for (const QString &part : names.split(QLatin1Char(';'))) {
         const QString t = part.trimmed();
@@ -24,83 +21,76 @@ QStringList SplitFieldNames(const QString &names)
 }
 
 Field::Field(DataSet &owner, FieldDef def, FieldKind kind)
-    : dataSet_(&owner), def_(std::move(def)), kind_(kind)
-{
+    : dataSet_(&owner), def_(std::move(def)), kind_(kind) {
     if (def_.type == FieldType::Nested) {
         nested_ = new DataSet(def_.name);
         nested_->d->nestedOwner = this;
-        for (const FieldDef &c : def_.children)
-            nested_->AddField(c);
+        for (const FieldDef &c : def_.children) nested_->AddField(c);
     }
 }
 
-Field::~Field() { delete nested_; }
+Field::~Field() {
+    delete nested_;
+}
 
-void Field::SetVisible(bool on)
-{
+void Field::SetVisible(bool on) {
     if (visible_ == on)
         return;
     visible_ = on;
     dataSet_->d->notify(DataEvent::LayoutChanged);
 }
 
-void Field::SetDisplayLabel(const QString &label)
-{
+void Field::SetDisplayLabel(const QString &label) {
     displayLabel_ = label;
     dataSet_->d->notify(DataEvent::LayoutChanged);
 }
 
-void Field::SetDisplayFormat(const QString &format)
-{
+void Field::SetDisplayFormat(const QString &format) {
     displayFormat_ = format;
     dataSet_->d->notify(DataEvent::LayoutChanged);
 }
 
-int Field::DisplayWidth() const
-{
+int Field::DisplayWidth() const {
     if (displayWidth_ > 0)
         return displayWidth_;
     switch (def_.type) {
-    case FieldType::String:
-    case FieldType::FixedChar:
-        return def_.size > 0 ? def_.size : 20;
-    case FieldType::Smallint:
-        return 6;
-    case FieldType::Integer:
-        return 11;
-    case FieldType::LargeInt:
-        return 20;
-    case FieldType::Boolean:
-        return 5;
-    case FieldType::Date:
-        return 10;
-    case FieldType::Time:
-        return 8;
-    case FieldType::DateTime:
-        return 19;
-    default:
-        return 10;
+        case FieldType::String:
+        case FieldType::FixedChar:
+            return def_.size > 0 ? def_.size : 20;
+        case FieldType::Smallint:
+            return 6;
+        case FieldType::Integer:
+            return 11;
+        case FieldType::LargeInt:
+            return 20;
+        case FieldType::Boolean:
+            return 5;
+        case FieldType::Date:
+            return 10;
+        case FieldType::Time:
+            return 8;
+        case FieldType::DateTime:
+            return 19;
+        default:
+            return 10;
     }
 }
 
 void Field::SetLookup(DataSet *lookupDataSet, const QString &keyFields, const QString &lookupKeyFields,
-                      const QString &resultField)
-{
+                      const QString &resultField) {
     lookupDataSet_ = lookupDataSet;
     keyFields_ = keyFields;
     lookupKeyFields_ = lookupKeyFields;
     lookupResultField_ = resultField;
 }
 
-void Field::SetExpression(const QString &expression)
-{
+void Field::SetExpression(const QString &expression) {
     expression_ = expression;
     if (index_ >= 0 && index_ < int(dataSet_->d->aggCache.size()))
         dataSet_->d->aggCache[index_].valid = false;
 }
 
-QVariant Field::Value() const
-{
+QVariant Field::Value() const {
     DataSet::Private *d = dataSet_->d.get();
     if (kind_ == FieldKind::Aggregate)
         return d->aggregate(*this);
@@ -114,10 +104,11 @@ QVariant Field::Value() const
     return (*row)[index_];
 }
 
-bool Field::IsNull() const { return !Value().isValid(); }
+bool Field::IsNull() const {
+    return !Value().isValid();
+}
 
-QVariant Field::OldValue() const
-{
+QVariant Field::OldValue() const {
     DataSet::Private *d = dataSet_->d.get();
     if (kind_ == FieldKind::Aggregate)
         return {};
@@ -127,8 +118,7 @@ QVariant Field::OldValue() const
     return r->orig ? (*r->orig)[index_] : r->values[index_];
 }
 
-QVariant Field::CurValue() const
-{
+QVariant Field::CurValue() const {
     DataSet::Private *d = dataSet_->d.get();
     if (kind_ == FieldKind::Aggregate)
         return Value();
@@ -138,8 +128,7 @@ QVariant Field::CurValue() const
     return r->values[index_];
 }
 
-void Field::SetValue(const QVariant &value)
-{
+void Field::SetValue(const QVariant &value) {
     DataSet &ds = *dataSet_;
     DataSet::Private *d = ds.d.get();
     if (kind_ == FieldKind::Aggregate || def_.type == FieldType::Nested)
@@ -185,33 +174,31 @@ void Field::SetValue(const QVariant &value)
     d->notify(DataEvent::RecordChanged, this);
 }
 
-static QString typeName(FieldType t)
-{
+static QString typeName(FieldType t) {
     switch (t) {
-    case FieldType::Smallint:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-        return QStringLiteral("integer");
-    case FieldType::Float:
-    case FieldType::Numeric:
-        return QStringLiteral("floating point");
-    case FieldType::Currency:
-        return QStringLiteral("currency");
-    case FieldType::Boolean:
-        return QStringLiteral("boolean");
-    case FieldType::Date:
-        return QStringLiteral("date");
-    case FieldType::Time:
-        return QStringLiteral("time");
-    case FieldType::DateTime:
-        return QStringLiteral("date and time");
-    default:
-        return QStringLiteral("text");
+        case FieldType::Smallint:
+        case FieldType::Integer:
+        case FieldType::LargeInt:
+            return QStringLiteral("integer");
+        case FieldType::Float:
+        case FieldType::Numeric:
+            return QStringLiteral("floating point");
+        case FieldType::Currency:
+            return QStringLiteral("currency");
+        case FieldType::Boolean:
+            return QStringLiteral("boolean");
+        case FieldType::Date:
+            return QStringLiteral("date");
+        case FieldType::Time:
+            return QStringLiteral("time");
+        case FieldType::DateTime:
+            return QStringLiteral("date and time");
+        default:
+            return QStringLiteral("text");
     }
 }
 
-static QDate parseDate(const QString &s)
-{
+static QDate parseDate(const QString &s) {
     const QString t = s.trimmed();
     for (const char *f : {"yyyy-MM-dd", "dd/MM/yyyy", "d/M/yyyy", "dd-MM-yyyy", "dd.MM.yyyy"}) {
         QDate d = QDate::fromString(t, QString::fromLatin1(f));
@@ -221,8 +208,7 @@ static QDate parseDate(const QString &s)
     return {};
 }
 
-static QTime parseTime(const QString &s)
-{
+static QTime parseTime(const QString &s) {
     const QString t = s.trimmed();
     for (const char *f : {"HH:mm:ss.zzz", "HH:mm:ss", "HH:mm", "H:mm:ss", "H:mm"}) {
         QTime v = QTime::fromString(t, QString::fromLatin1(f));
@@ -232,8 +218,7 @@ static QTime parseTime(const QString &s)
     return {};
 }
 
-static QDateTime parseDateTime(const QString &s)
-{
+static QDateTime parseDateTime(const QString &s) {
     const QString t = s.trimmed();
     QDateTime v = QDateTime::fromString(t, Qt::ISODateWithMs);
     if (v.isValid())
@@ -248,28 +233,26 @@ static QDateTime parseDateTime(const QString &s)
     return (d.isValid() && tm.isValid()) ? QDateTime(d, tm) : QDateTime();
 }
 
-static bool isNumericVariant(const QVariant &v)
-{
+static bool isNumericVariant(const QVariant &v) {
     switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Bool:
+            return true;
+        default:
+            return false;
     }
 }
 
-QVariant Field::Convert(const QVariant &v) const
-{
+QVariant Field::Convert(const QVariant &v) const {
     if (!v.isValid() || v.isNull())
         return {};
     auto bad = [&]() -> DataSetError {
@@ -279,155 +262,157 @@ QVariant Field::Convert(const QVariant &v) const
     const int tid = v.typeId();
     const bool isCur = tid == qMetaTypeId<Currency>();
     switch (def_.type) {
-    case FieldType::String:
-    case FieldType::FixedChar:
-    case FieldType::Memo:
-    case FieldType::Unknown: {
-        QString s = isCur ? v.value<Currency>().toString()
-                          : (tid == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString());
-        if (def_.size > 0 && def_.type != FieldType::Memo && s.size() > def_.size)
-            s.truncate(def_.size);
-        return s;
-    }
-    case FieldType::Smallint:
-    case FieldType::Integer:
-    case FieldType::LargeInt: {
-        qint64 n = 0;
-        if (tid == QMetaType::LongLong) {
-            n = v.toLongLong();
-        } else if (isCur) {
-            const Currency c = v.value<Currency>();
-            n = std::int64_t(std::nearbyint(c.toDouble()));
-        } else if (tid == QMetaType::Double || tid == QMetaType::Float) {
-            const double x = v.toDouble();
-            if (!std::isfinite(x) || std::fabs(x) > 9.2e18)
-                throw bad();
-            n = std::int64_t(std::nearbyint(x));
-        } else if (isNumericVariant(v)) {
-            n = v.toLongLong();
-        } else {
+        case FieldType::String:
+        case FieldType::FixedChar:
+        case FieldType::Memo:
+        case FieldType::Unknown: {
+            QString s =
+                isCur ? v.value<Currency>().toString()
+                      : (tid == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString());
+            if (def_.size > 0 && def_.type != FieldType::Memo && s.size() > def_.size)
+                s.truncate(def_.size);
+            return s;
+        }
+        case FieldType::Smallint:
+        case FieldType::Integer:
+        case FieldType::LargeInt: {
+            qint64 n = 0;
+            if (tid == QMetaType::LongLong) {
+                n = v.toLongLong();
+            } else if (isCur) {
+                const Currency c = v.value<Currency>();
+                n = std::int64_t(std::nearbyint(c.toDouble()));
+            } else if (tid == QMetaType::Double || tid == QMetaType::Float) {
+                const double x = v.toDouble();
+                if (!std::isfinite(x) || std::fabs(x) > 9.2e18)
+                    throw bad();
+                n = std::int64_t(std::nearbyint(x));
+            } else if (isNumericVariant(v)) {
+                n = v.toLongLong();
+            } else {
+                bool ok = false;
+                n = v.toString().trimmed().toLongLong(&ok);
+                if (!ok)
+                    throw bad();
+            }
+            if ((def_.type == FieldType::Smallint && (n < -32768 || n > 32767)) ||
+                (def_.type == FieldType::Integer && (n < INT32_MIN || n > INT32_MAX)))
+                throw DataSetError(
+                    QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
+                        .arg(n)
+                        .arg(def_.name)
+                        .arg(def_.type == FieldType::Smallint ? -32768 : INT32_MIN)
+                        .arg(def_.type == FieldType::Smallint ? 32767 : INT32_MAX));
+            return n;
+        }
+        case FieldType::Float:
+        case FieldType::Numeric: {
+            if (tid == QMetaType::Double)
+                return v;
+            if (isCur)
+                return v.value<Currency>().toDouble();
+            if (isNumericVariant(v))
+                return v.toDouble();
             bool ok = false;
-            n = v.toString().trimmed().toLongLong(&ok);
+            const double x = v.toString().trimmed().toDouble(&ok);
             if (!ok)
                 throw bad();
+            return x;
         }
-        if ((def_.type == FieldType::Smallint && (n < -32768 || n > 32767))
-            || (def_.type == FieldType::Integer && (n < INT32_MIN || n > INT32_MAX)))
-            throw DataSetError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
-                                   .arg(n)
-                                   .arg(def_.name)
-                                   .arg(def_.type == FieldType::Smallint ? -32768 : INT32_MIN)
-                                   .arg(def_.type == FieldType::Smallint ? 32767 : INT32_MAX));
-        return n;
-    }
-    case FieldType::Float:
-    case FieldType::Numeric: {
-        if (tid == QMetaType::Double)
-            return v;
-        if (isCur)
-            return v.value<Currency>().toDouble();
-        if (isNumericVariant(v))
-            return v.toDouble();
-        bool ok = false;
-        const double x = v.toString().trimmed().toDouble(&ok);
-        if (!ok)
+        case FieldType::Currency: {
+            if (isCur)
+                return v;
+            if (tid == QMetaType::LongLong || tid == QMetaType::Int)
+                return QVariant::fromValue(Currency::fromScaled(v.toLongLong() * Currency::Scale));
+            if (isNumericVariant(v))
+                return QVariant::fromValue(Currency::fromDouble(v.toDouble()));
+            Currency c;
+            if (!Currency::tryParse(v.toString(), c))
+                throw bad();
+            return QVariant::fromValue(c);
+        }
+        case FieldType::Boolean: {
+            if (tid == QMetaType::Bool)
+                return v;
+            if (isNumericVariant(v))
+                return v.toDouble() != 0;
+            const QString s = v.toString().trimmed().toLower();
+            if (s == QLatin1String("true") || s == QLatin1String("1") || s == QLatin1String("y") ||
+                s == QLatin1String("yes"))
+                return true;
+            if (s == QLatin1String("false") || s == QLatin1String("0") || s == QLatin1String("n") ||
+                s == QLatin1String("no"))
+                return false;
             throw bad();
-        return x;
-    }
-    case FieldType::Currency: {
-        if (isCur)
-            return v;
-        if (tid == QMetaType::LongLong || tid == QMetaType::Int)
-            return QVariant::fromValue(Currency::fromScaled(v.toLongLong() * Currency::Scale));
-        if (isNumericVariant(v))
-            return QVariant::fromValue(Currency::fromDouble(v.toDouble()));
-        Currency c;
-        if (!Currency::tryParse(v.toString(), c))
-            throw bad();
-        return QVariant::fromValue(c);
-    }
-    case FieldType::Boolean: {
-        if (tid == QMetaType::Bool)
-            return v;
-        if (isNumericVariant(v))
-            return v.toDouble() != 0;
-        const QString s = v.toString().trimmed().toLower();
-        if (s == QLatin1String("true") || s == QLatin1String("1") || s == QLatin1String("y") || s == QLatin1String("yes"))
-            return true;
-        if (s == QLatin1String("false") || s == QLatin1String("0") || s == QLatin1String("n") || s == QLatin1String("no"))
-            return false;
-        throw bad();
-    }
-    case FieldType::Date: {
-        if (tid == QMetaType::QDate)
-            return v;
-        if (tid == QMetaType::QDateTime)
-            return v.toDateTime().date();
-        QDate d = parseDate(v.toString());
-        if (!d.isValid())
-            throw bad();
-        return d;
-    }
-    case FieldType::Time: {
-        if (tid == QMetaType::QTime)
-            return v;
-        if (tid == QMetaType::QDateTime)
-            return v.toDateTime().time();
-        QTime t = parseTime(v.toString());
-        if (!t.isValid())
-            throw bad();
-        return t;
-    }
-    case FieldType::DateTime: {
-        if (tid == QMetaType::QDateTime)
-            return v;
-        if (tid == QMetaType::QDate)
-            return QDateTime(v.toDate(), QTime(0, 0));
-        QDateTime t = parseDateTime(v.toString());
-        if (!t.isValid())
-            throw bad();
-        return t;
-    }
-    case FieldType::Blob:
-        if (tid == QMetaType::QByteArray)
-            return v;
-        return v.toString().toUtf8();
-    case FieldType::Nested:
-        throw DataSetError(QStringLiteral("Field '%1' cannot be modified").arg(def_.name));
+        }
+        case FieldType::Date: {
+            if (tid == QMetaType::QDate)
+                return v;
+            if (tid == QMetaType::QDateTime)
+                return v.toDateTime().date();
+            QDate d = parseDate(v.toString());
+            if (!d.isValid())
+                throw bad();
+            return d;
+        }
+        case FieldType::Time: {
+            if (tid == QMetaType::QTime)
+                return v;
+            if (tid == QMetaType::QDateTime)
+                return v.toDateTime().time();
+            QTime t = parseTime(v.toString());
+            if (!t.isValid())
+                throw bad();
+            return t;
+        }
+        case FieldType::DateTime: {
+            if (tid == QMetaType::QDateTime)
+                return v;
+            if (tid == QMetaType::QDate)
+                return QDateTime(v.toDate(), QTime(0, 0));
+            QDateTime t = parseDateTime(v.toString());
+            if (!t.isValid())
+                throw bad();
+            return t;
+        }
+        case FieldType::Blob:
+            if (tid == QMetaType::QByteArray)
+                return v;
+            return v.toString().toUtf8();
+        case FieldType::Nested:
+            throw DataSetError(QStringLiteral("Field '%1' cannot be modified").arg(def_.name));
     }
     return v;
 }
 
-QString Field::AsString() const
-{
+QString Field::AsString() const {
     const QVariant v = Value();
     if (!v.isValid())
         return {};
     switch (def_.type) {
-    case FieldType::Float:
-    case FieldType::Numeric:
-        return QString::number(v.toDouble(), 'g', 15);
-    case FieldType::Currency:
-        return v.value<Currency>().toString();
-    case FieldType::Boolean:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case FieldType::Date:
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case FieldType::Time:
-        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case FieldType::DateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case FieldType::Blob:
-        return QString::fromUtf8(v.toByteArray());
-    default:
-        if (v.typeId() == qMetaTypeId<Currency>())
+        case FieldType::Float:
+        case FieldType::Numeric:
+            return QString::number(v.toDouble(), 'g', 15);
+        case FieldType::Currency:
             return v.value<Currency>().toString();
-        return v.toString();
+        case FieldType::Boolean:
+            return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        case FieldType::Date:
+            return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        case FieldType::Time:
+            return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+        case FieldType::DateTime:
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        case FieldType::Blob:
+            return QString::fromUtf8(v.toByteArray());
+        default:
+            if (v.typeId() == qMetaTypeId<Currency>())
+                return v.value<Currency>().toString();
+            return v.toString();
     }
 }
 
-int Field::AsInteger() const
-{
+int Field::AsInteger() const {
     const QVariant v = Value();
     if (!v.isValid())
         return 0;
@@ -446,8 +431,7 @@ int Field::AsInteger() const
     return v.toInt();
 }
 
-qint64 Field::AsLargeInt() const
-{
+qint64 Field::AsLargeInt() const {
     const QVariant v = Value();
     if (!v.isValid())
         return 0;
@@ -458,8 +442,7 @@ qint64 Field::AsLargeInt() const
     return v.toLongLong();
 }
 
-double Field::AsFloat() const
-{
+double Field::AsFloat() const {
     const QVariant v = Value();
     if (!v.isValid())
         return 0;
@@ -476,8 +459,7 @@ double Field::AsFloat() const
     return v.toDouble();
 }
 
-Currency Field::AsCurrency() const
-{
+Currency Field::AsCurrency() const {
     const QVariant v = Value();
     if (!v.isValid())
         return {};
@@ -495,8 +477,7 @@ Currency Field::AsCurrency() const
     return Currency::fromDouble(v.toDouble());
 }
 
-bool Field::AsBoolean() const
-{
+bool Field::AsBoolean() const {
     const QVariant v = Value();
     if (!v.isValid())
         return false;
@@ -507,8 +488,7 @@ bool Field::AsBoolean() const
     return v.toBool();
 }
 
-QDateTime Field::AsDateTime() const
-{
+QDateTime Field::AsDateTime() const {
     const QVariant v = Value();
     if (!v.isValid())
         return {};
@@ -521,62 +501,61 @@ QDateTime Field::AsDateTime() const
     return v.toDateTime();
 }
 
-QDate Field::AsDate() const { return AsDateTime().date(); }
+QDate Field::AsDate() const {
+    return AsDateTime().date();
+}
 
-QByteArray Field::AsBytes() const
-{
+QByteArray Field::AsBytes() const {
     const QVariant v = Value();
     if (v.typeId() == QMetaType::QByteArray)
         return v.toByteArray();
     return AsString().toUtf8();
 }
 
-void Field::SetAsString(const QString &v)
-{
+void Field::SetAsString(const QString &v) {
     switch (def_.type) {
-    case FieldType::String:
-    case FieldType::FixedChar:
-    case FieldType::Memo:
-    case FieldType::Unknown:
-        SetValue(v);
-        return;
-    default:
-        if (v.trimmed().isEmpty())
-            SetValue(QVariant());
-        else
+        case FieldType::String:
+        case FieldType::FixedChar:
+        case FieldType::Memo:
+        case FieldType::Unknown:
             SetValue(v);
+            return;
+        default:
+            if (v.trimmed().isEmpty())
+                SetValue(QVariant());
+            else
+                SetValue(v);
     }
 }
 
-static QString plainText(const Field &f, const QVariant &v, const QString &format)
-{
+static QString plainText(const Field &f, const QVariant &v, const QString &format) {
     if (!v.isValid())
         return {};
     switch (f.DataType()) {
-    case FieldType::Float:
-    case FieldType::Numeric:
-    case FieldType::Currency:
-    case FieldType::Smallint:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-        if (!format.isEmpty())
-            return FormatFloat(format, v.typeId() == qMetaTypeId<Currency>() ? v.value<Currency>().toDouble()
-                                                                             : v.toDouble());
-        break;
-    case FieldType::Date:
-    case FieldType::DateTime:
-    case FieldType::Time:
-        if (!format.isEmpty())
-            return FormatDateTime(format, f.AsDateTime());
-        break;
-    default:
-        break;
+        case FieldType::Float:
+        case FieldType::Numeric:
+        case FieldType::Currency:
+        case FieldType::Smallint:
+        case FieldType::Integer:
+        case FieldType::LargeInt:
+            if (!format.isEmpty())
+                return FormatFloat(format, v.typeId() == qMetaTypeId<Currency>()
+                                               ? v.value<Currency>().toDouble()
+                                               : v.toDouble());
+            break;
+        case FieldType::Date:
+        case FieldType::DateTime:
+        case FieldType::Time:
+            if (!format.isEmpty())
+                return FormatDateTime(format, f.AsDateTime());
+            break;
+        default:
+            break;
     }
     return f.AsString();
 }
 
-QString Field::DisplayText() const
-{
+QString Field::DisplayText() const {
     if (OnGetText) {
         QString text;
         OnGetText(const_cast<Field &>(*this), text, true);
@@ -585,8 +564,7 @@ QString Field::DisplayText() const
     return plainText(*this, Value(), displayFormat_);
 }
 
-QString Field::Text() const
-{
+QString Field::Text() const {
     if (OnGetText) {
         QString text;
         OnGetText(const_cast<Field &>(*this), text, false);
@@ -595,13 +573,13 @@ QString Field::Text() const
     return plainText(*this, Value(), editFormat_);
 }
 
-void Field::SetText(const QString &text)
-{
+void Field::SetText(const QString &text) {
     if (OnSetText) {
         OnSetText(*this, text);
         return;
     }
-    if (def_.type == FieldType::Float || def_.type == FieldType::Numeric || def_.type == FieldType::Currency) {
+    if (def_.type == FieldType::Float || def_.type == FieldType::Numeric ||
+        def_.type == FieldType::Currency) {
         QString t = text;
         t.remove(QLatin1Char(','));
         SetAsString(t);
@@ -614,8 +592,7 @@ void Field::SetText(const QString &text)
 
 namespace {
 
-QList<QString> splitSections(const QString &format)
-{
+QList<QString> splitSections(const QString &format) {
     QList<QString> out;
     QString cur;
     QChar quote;
@@ -638,8 +615,7 @@ QList<QString> splitSections(const QString &format)
     return out;
 }
 
-QString formatSection(const QString &section, double value, bool withSign)
-{
+QString formatSection(const QString &section, double value, bool withSign) {
     QString prefix, suffix;
     int intZeros = 0, intDigits = 0, decZeros = 0, decHashes = 0;
     bool thousands = false, seenPoint = false, seenDigit = false;
@@ -687,12 +663,10 @@ QString formatSection(const QString &section, double value, bool withSign)
         ip = num.left(dot);
         fp = num.mid(dot + 1);
     }
-    while (fp.size() > decZeros && fp.endsWith(QLatin1Char('0')))
-        fp.chop(1);
+    while (fp.size() > decZeros && fp.endsWith(QLatin1Char('0'))) fp.chop(1);
     if (ip == QLatin1String("0") && intZeros == 0)
         ip.clear();
-    while (ip.size() < intZeros)
-        ip.prepend(QLatin1Char('0'));
+    while (ip.size() < intZeros) ip.prepend(QLatin1Char('0'));
     if (thousands && ip.size() > 3) {
         QString g;
         int n = 0;
@@ -716,8 +690,7 @@ QString formatSection(const QString &section, double value, bool withSign)
 
 }  // namespace
 
-QString FormatFloat(const QString &format, double value)
-{
+QString FormatFloat(const QString &format, double value) {
     if (format.isEmpty())
         return QString::number(value, 'g', 15);
     const QList<QString> sections = splitSections(format);
@@ -728,26 +701,25 @@ QString FormatFloat(const QString &format, double value)
     return formatSection(sections[0], value, true);
 }
 
-QString FormatDateTime(const QString &format, const QDateTime &value)
-{
-    static const char *months[] = {"January", "February", "March", "April", "May", "June", "July",
-                                   "August", "September", "October", "November", "December"};
-    static const char *days[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+QString FormatDateTime(const QString &format, const QDateTime &value) {
+    static const char *months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                   "July",    "August",   "September", "October", "November", "December"};
+    static const char *days[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                 "Friday", "Saturday", "Sunday"};
     if (!value.isValid())
         return {};
     const QDate d = value.date();
     const QTime t = value.time();
     const QString f = format.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn:ss") : format;
-    const bool ampm = f.contains(QLatin1String("am/pm"), Qt::CaseInsensitive)
-                      || f.contains(QLatin1String("ampm"), Qt::CaseInsensitive);
+    const bool ampm = f.contains(QLatin1String("am/pm"), Qt::CaseInsensitive) ||
+                      f.contains(QLatin1String("ampm"), Qt::CaseInsensitive);
     QString out;
     bool lastWasHour = false;
     auto two = [](int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); };
     int i = 0;
     auto run = [&](QChar c) {
         int n = 0;
-        while (i + n < f.size() && f[i + n].toLower() == c)
-            ++n;
+        while (i + n < f.size() && f[i + n].toLower() == c) ++n;
         return n;
     };
     while (i < f.size()) {
@@ -821,7 +793,8 @@ QString FormatDateTime(const QString &format, const QDateTime &value)
             lastWasHour = false;
         } else if (lc == QLatin1Char('z')) {
             n = run(lc);
-            out += n >= 3 ? QString::number(t.msec()).rightJustified(3, QLatin1Char('0')) : QString::number(t.msec());
+            out += n >= 3 ? QString::number(t.msec()).rightJustified(3, QLatin1Char('0'))
+                          : QString::number(t.msec());
         } else {
             out += c;
             n = 1;

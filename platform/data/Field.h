@@ -44,15 +44,15 @@ enum class FieldType {
     Smallint,
     Integer,
     LargeInt,
-    Float,      // FLOAT, DOUBLE PRECISION
-    Numeric,    // NUMERIC/DECIMAL with Precision/Scale, value double
-    Currency,   // 4-decimal fixed point
+    Float,     // FLOAT, DOUBLE PRECISION
+    Numeric,   // NUMERIC/DECIMAL with Precision/Scale, value double
+    Currency,  // 4-decimal fixed point
     Boolean,
     Date,
     Time,
     DateTime,
-    Memo,       // text BLOB
-    Blob,       // binary BLOB
+    Memo,  // text BLOB
+    Blob,  // binary BLOB
     Nested,
 };
 
@@ -77,14 +77,14 @@ using ProviderFlags = unsigned;
 struct FieldDef {
     QString name;
     FieldType type = FieldType::String;  // Unknown in a declared field: take the column's type
-    int size = 0;       // characters for texts
-    int precision = 0;  // Numeric
-    int scale = 0;      // Numeric: digits after the point (positive)
+    int size = 0;                        // characters for texts
+    int precision = 0;                   // Numeric
+    int scale = 0;                       // Numeric: digits after the point (positive)
     bool required = false;
     bool readOnly = false;
     ProviderFlags providerFlags = pfInUpdate | pfInWhere;
-    QString origin;                // TABLE.COLUMN for columns of a query, empty otherwise
-    QList<FieldDef> children;      // Nested: the definition of the inner rows
+    QString origin;            // TABLE.COLUMN for columns of a query, empty otherwise
+    QList<FieldDef> children;  // Nested: the definition of the inner rows
 };
 
 class Field {

@@ -7,62 +7,60 @@
 
 namespace {
 
-QVariant bindable(const QVariant &v)
-{
+QVariant bindable(const QVariant &v) {
     if (v.typeId() == qMetaTypeId<Currency>())
         return v.value<Currency>().toDouble();
     return v;
 }
 
-FieldType fieldTypeOf(const DbColumn &c)
-{
+FieldType fieldTypeOf(const DbColumn &c) {
     switch (c.type) {
-    case DbType::Smallint:
-        return FieldType::Smallint;
-    case DbType::Integer:
-        return FieldType::Integer;
-    case DbType::Bigint:
-        return FieldType::LargeInt;
-    case DbType::Float:
-    case DbType::Double:
-        return FieldType::Float;
-    case DbType::Numeric:
-        return FieldType::Numeric;
-    case DbType::Char:
-        return c.charSet == 1 ? FieldType::Blob : FieldType::FixedChar;
-    case DbType::Varchar:
-        return c.charSet == 1 ? FieldType::Blob : FieldType::String;
-    case DbType::Date:
-        return FieldType::Date;
-    case DbType::Time:
-        return FieldType::Time;
-    case DbType::Timestamp:
-        return FieldType::DateTime;
-    case DbType::TextBlob:
-        return FieldType::Memo;
-    case DbType::BinaryBlob:
-        return FieldType::Blob;
-    case DbType::Boolean:
-        return FieldType::Boolean;
-    default:
-        return FieldType::String;
+        case DbType::Smallint:
+            return FieldType::Smallint;
+        case DbType::Integer:
+            return FieldType::Integer;
+        case DbType::Bigint:
+            return FieldType::LargeInt;
+        case DbType::Float:
+        case DbType::Double:
+            return FieldType::Float;
+        case DbType::Numeric:
+            return FieldType::Numeric;
+        case DbType::Char:
+            return c.charSet == 1 ? FieldType::Blob : FieldType::FixedChar;
+        case DbType::Varchar:
+            return c.charSet == 1 ? FieldType::Blob : FieldType::String;
+        case DbType::Date:
+            return FieldType::Date;
+        case DbType::Time:
+            return FieldType::Time;
+        case DbType::Timestamp:
+            return FieldType::DateTime;
+        case DbType::TextBlob:
+            return FieldType::Memo;
+        case DbType::BinaryBlob:
+            return FieldType::Blob;
+        case DbType::Boolean:
+            return FieldType::Boolean;
+        default:
+            return FieldType::String;
     }
 }
 
-bool isBlob(FieldType t) { return t == FieldType::Memo || t == FieldType::Blob; }
+bool isBlob(FieldType t) {
+    return t == FieldType::Memo || t == FieldType::Blob;
+}
 
 // A modify or delete that found no row: someone else changed or deleted it since it was read.
 struct RowChanged {};
 
-QString columnOf(const Field &f)
-{
+QString columnOf(const Field &f) {
     const QString &o = f.Origin();
     const int dot = o.indexOf(QLatin1Char('.'));
     return dot >= 0 ? o.mid(dot + 1) : f.FieldName();
 }
 
-QString tableOf(const Field &f)
-{
+QString tableOf(const Field &f) {
     const QString &o = f.Origin();
     const int dot = o.indexOf(QLatin1Char('.'));
     return dot >= 0 ? o.left(dot) : QString();
@@ -75,15 +73,13 @@ struct Writer {
     std::vector<Field *> columns;  // writable fields of the table
     std::vector<Field *> keys;
 
-    bool sameValue(const QVariant &a, const QVariant &b) const
-    {
+    bool sameValue(const QVariant &a, const QVariant &b) const {
         return a.isValid() == b.isValid() && compareValues(a, b, false) == 0;
     }
 
     // Appends "COL = :On" or "COL IS NULL" for each field, naming the row by its old values.
     void where(QString &sql, const std::vector<Field *> &fields, const std::vector<QVariant> &old,
-               QList<std::pair<QString, QVariant>> &params) const
-    {
+               QList<std::pair<QString, QVariant>> &params) const {
         QStringList parts;
         for (Field *f : fields) {
             const QVariant &v = old[f->Index()];
@@ -99,8 +95,7 @@ struct Writer {
         sql += QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
     }
 
-    std::vector<Field *> whereFields(UpdateMode mode, const Record &r) const
-    {
+    std::vector<Field *> whereFields(UpdateMode mode, const Record &r) const {
         std::vector<Field *> out;
         if (mode == UpdateMode::WhereKeyOnly)
             return keys;
@@ -108,8 +103,8 @@ struct Writer {
             out = keys;
             if (r.orig)
                 for (Field *f : columns)
-                    if (!(f->GetProviderFlags() & pfInKey) && !isBlob(f->DataType())
-                        && !sameValue((*r.orig)[f->Index()], r.values[f->Index()]))
+                    if (!(f->GetProviderFlags() & pfInKey) && !isBlob(f->DataType()) &&
+                        !sameValue((*r.orig)[f->Index()], r.values[f->Index()]))
                         out.push_back(f);
             return out;
         }
@@ -121,83 +116,81 @@ struct Writer {
         return out;
     }
 
-    void run(const QString &sql, const QList<std::pair<QString, QVariant>> &params, bool mustFind)
-    {
+    void run(const QString &sql, const QList<std::pair<QString, QVariant>> &params, bool mustFind) {
         DbStatement st(tr, sql);
-        for (const auto &[name, value] : params)
-            st.setParam(name, value);
+        for (const auto &[name, value] : params) st.setParam(name, value);
         st.execute();
         if (mustFind && st.rowsAffected() == 0)
             throw RowChanged{};
     }
 
-    void write(Record &r, UpdateKind kind, UpdateMode mode)
-    {
+    void write(Record &r, UpdateKind kind, UpdateMode mode) {
         QList<std::pair<QString, QVariant>> params;
         QString sql;
         const std::vector<QVariant> &old = r.orig ? *r.orig : r.values;
         switch (kind) {
-        case UpdateKind::Insert: {
-            QStringList cols, vals;
-            for (Field *f : columns) {
-                const QVariant &v = r.values[f->Index()];
-                if (!v.isValid())
-                    continue;  // left to the column's default and the triggers
-                const QString p = QStringLiteral("N%1").arg(params.size());
-                cols << dbIdentifier(columnOf(*f));
-                vals << QLatin1Char(':') + p;
-                params.append({p, bindable(v)});
+            case UpdateKind::Insert: {
+                QStringList cols, vals;
+                for (Field *f : columns) {
+                    const QVariant &v = r.values[f->Index()];
+                    if (!v.isValid())
+                        continue;  // left to the column's default and the triggers
+                    const QString p = QStringLiteral("N%1").arg(params.size());
+                    cols << dbIdentifier(columnOf(*f));
+                    vals << QLatin1Char(':') + p;
+                    params.append({p, bindable(v)});
+                }
+                if (cols.isEmpty())
+                    throw DataSetError(QStringLiteral("Nothing to insert into %1").arg(table));
+                sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(dbIdentifier(table), cols.join(QStringLiteral(", ")),
+                               vals.join(QStringLiteral(", ")));
+                run(sql, params, false);
+                return;
             }
-            if (cols.isEmpty())
-                throw DataSetError(QStringLiteral("Nothing to insert into %1").arg(table));
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(dbIdentifier(table), cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
-            run(sql, params, false);
-            return;
-        }
-        case UpdateKind::Modify: {
-            QStringList sets;
-            for (Field *f : columns) {
-                const QVariant &v = r.values[f->Index()];
-                if (sameValue(old[f->Index()], v))
-                    continue;
-                const QString p = QStringLiteral("N%1").arg(params.size());
-                sets << dbIdentifier(columnOf(*f)) + QStringLiteral(" = :") + p;
-                params.append({p, bindable(v)});
+            case UpdateKind::Modify: {
+                QStringList sets;
+                for (Field *f : columns) {
+                    const QVariant &v = r.values[f->Index()];
+                    if (sameValue(old[f->Index()], v))
+                        continue;
+                    const QString p = QStringLiteral("N%1").arg(params.size());
+                    sets << dbIdentifier(columnOf(*f)) + QStringLiteral(" = :") + p;
+                    params.append({p, bindable(v)});
+                }
+                if (sets.isEmpty())
+                    return;  // only fields of other tables or calculated fields changed
+                sql = QStringLiteral("UPDATE %1 SET %2")
+                          .arg(dbIdentifier(table), sets.join(QStringLiteral(", ")));
+                where(sql, whereFields(mode, r), old, params);
+                run(sql, params, true);
+                return;
             }
-            if (sets.isEmpty())
-                return;  // only fields of other tables or calculated fields changed
-            sql = QStringLiteral("UPDATE %1 SET %2").arg(dbIdentifier(table), sets.join(QStringLiteral(", ")));
-            where(sql, whereFields(mode, r), old, params);
-            run(sql, params, true);
-            return;
-        }
-        case UpdateKind::Delete:
-            sql = QStringLiteral("DELETE FROM %1").arg(dbIdentifier(table));
-            where(sql, whereFields(mode, r), old, params);
-            run(sql, params, true);
-            return;
+            case UpdateKind::Delete:
+                sql = QStringLiteral("DELETE FROM %1").arg(dbIdentifier(table));
+                where(sql, whereFields(mode, r), old, params);
+                run(sql, params, true);
+                return;
         }
     }
 
     // Reads the row again from the table by its key (or all old values); false when it is gone.
-    bool refetch(Record &r)
-    {
+    bool refetch(Record &r) {
         QStringList cols;
-        for (Field *f : columns)
-            cols << dbIdentifier(columnOf(*f));
-        QString sql = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), dbIdentifier(table));
+        for (Field *f : columns) cols << dbIdentifier(columnOf(*f));
+        QString sql =
+            QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QStringLiteral(", ")), dbIdentifier(table));
         QList<std::pair<QString, QVariant>> params;
         const std::vector<QVariant> &old = r.orig ? *r.orig : r.values;
         where(sql, keys.empty() ? whereFields(UpdateMode::WhereAll, r) : keys, old, params);
         DbStatement st(tr, sql);
-        for (const auto &[name, value] : params)
-            st.setParam(name, value);
+        for (const auto &[name, value] : params) st.setParam(name, value);
         st.execute();
         if (!st.next())
             return false;
         for (size_t i = 0; i < columns.size(); ++i)
-            r.values[columns[i]->Index()] = st.isNull(int(i)) ? QVariant() : columns[i]->Convert(st.value(int(i)));
+            r.values[columns[i]->Index()] =
+                st.isNull(int(i)) ? QVariant() : columns[i]->Convert(st.value(int(i)));
         st.close();
         return true;
     }
@@ -207,8 +200,7 @@ struct Writer {
 
 SqlQuery::SqlQuery(DbConnection &connection, const QString &sql) : connection_(&connection), sql_(sql) {}
 
-Provider::FetchResult Provider::Fetch(const Params &overrides, bool structureOnly)
-{
+Provider::FetchResult Provider::Fetch(const Params &overrides, bool structureOnly) {
     if (!query_ || !query_->Connection())
         throw DataSetError(QStringLiteral("The provider has no query or connection"));
     if (query_->SQL().trimmed().isEmpty())
@@ -245,27 +237,26 @@ Provider::FetchResult Provider::Fetch(const Params &overrides, bool structureOnl
     table = table.trimmed().toUpper();
     if (!table.isEmpty() && !primaryKeys_.contains(table)) {
         QStringList pk, computed;
-        DbStatement k(*tr, QStringLiteral(
-                               "SELECT TRIM(s.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS c "
-                               "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME "
-                               "WHERE c.RDB$RELATION_NAME = :T AND c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
-                               "ORDER BY s.RDB$FIELD_POSITION"));
+        DbStatement k(
+            *tr, QStringLiteral("SELECT TRIM(s.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS c "
+                                "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME "
+                                "WHERE c.RDB$RELATION_NAME = :T AND c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+                                "ORDER BY s.RDB$FIELD_POSITION"));
         k.setParam(QStringLiteral("T"), table);
         k.execute();
-        while (k.next())
-            pk << k.value(0).toString().trimmed();
-        DbStatement cc(*tr, QStringLiteral(
-                                "SELECT TRIM(rf.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS rf "
-                                "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
-                                "WHERE rf.RDB$RELATION_NAME = :T AND f.RDB$COMPUTED_BLR IS NOT NULL"));
+        while (k.next()) pk << k.value(0).toString().trimmed();
+        DbStatement cc(*tr,
+                       QStringLiteral("SELECT TRIM(rf.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS rf "
+                                      "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                                      "WHERE rf.RDB$RELATION_NAME = :T AND f.RDB$COMPUTED_BLR IS NOT NULL"));
         cc.setParam(QStringLiteral("T"), table);
         cc.execute();
-        while (cc.next())
-            computed << cc.value(0).toString().trimmed();
+        while (cc.next()) computed << cc.value(0).toString().trimmed();
         primaryKeys_.insert(table, pk);
         computedColumns_.insert(table, computed);
     }
-    const QStringList keyNames = keyFields_.isEmpty() ? primaryKeys_.value(table) : SplitFieldNames(keyFields_);
+    const QStringList keyNames =
+        keyFields_.isEmpty() ? primaryKeys_.value(table) : SplitFieldNames(keyFields_);
     const QStringList computed = computedColumns_.value(table);
     QSet<QString> used;
     for (const DbColumn &c : cols) {
@@ -274,18 +265,19 @@ Provider::FetchResult Provider::Fetch(const Params &overrides, bool structureOnl
         if (name.isEmpty())
             name = QStringLiteral("COLUMN");
         QString unique = name;
-        for (int n = 1; used.contains(unique.toUpper()); ++n)
-            unique = name + QStringLiteral("_%1").arg(n);
+        for (int n = 1; used.contains(unique.toUpper()); ++n) unique = name + QStringLiteral("_%1").arg(n);
         used.insert(unique.toUpper());
         def.name = unique;
         def.type = fieldTypeOf(c);
         def.size = (c.type == DbType::Char || c.type == DbType::Varchar) ? c.charLength : 0;
         def.scale = c.type == DbType::Numeric ? -c.scale : 0;
         def.precision = c.type == DbType::Numeric ? (c.length <= 2 ? 4 : c.length <= 4 ? 9 : 18) : 0;
-        def.origin = c.relation.isEmpty() ? QString() : c.relation.trimmed() + QLatin1Char('.') + c.field.trimmed();
+        def.origin =
+            c.relation.isEmpty() ? QString() : c.relation.trimmed() + QLatin1Char('.') + c.field.trimmed();
         def.providerFlags = 0;
-        const bool ofTable = !c.relation.isEmpty() && c.relation.trimmed().compare(table, Qt::CaseInsensitive) == 0
-                             && !c.field.isEmpty();
+        const bool ofTable = !c.relation.isEmpty() &&
+                             c.relation.trimmed().compare(table, Qt::CaseInsensitive) == 0 &&
+                             !c.field.isEmpty();
         if (ofTable && !computed.contains(c.field.trimmed(), Qt::CaseInsensitive)) {
             def.providerFlags = pfInUpdate;
             if (!isBlob(def.type))
@@ -313,8 +305,7 @@ Provider::FetchResult Provider::Fetch(const Params &overrides, bool structureOnl
     return res;
 }
 
-int Provider::Apply(DataSet &ds, DbTransaction &transaction, int maxErrors, bool &aborted)
-{
+int Provider::Apply(DataSet &ds, DbTransaction &transaction, int maxErrors, bool &aborted) {
     aborted = false;
     DataSet::Private *d = ds.d.get();
     if (!d->store)
@@ -350,11 +341,12 @@ int Provider::Apply(DataSet &ds, DbTransaction &transaction, int maxErrors, bool
             w.keys.push_back(&f);
     }
     if (w.keys.empty() && updateMode_ != UpdateMode::WhereAll)
-        throw DataSetError(QStringLiteral("Dataset '%1': no key fields to identify the rows of %2").arg(ds.Name(), w.table));
+        throw DataSetError(
+            QStringLiteral("Dataset '%1': no key fields to identify the rows of %2").arg(ds.Name(), w.table));
 
     int errors = 0;
     for (Record *r : changed) {
-        const UpdateKind kind = r->status == UpdateStatus::Inserted   ? UpdateKind::Insert
+        const UpdateKind kind = r->status == UpdateStatus::Inserted  ? UpdateKind::Insert
                                 : r->status == UpdateStatus::Deleted ? UpdateKind::Delete
                                                                      : UpdateKind::Modify;
         ReconcileError err;
@@ -380,34 +372,35 @@ int Provider::Apply(DataSet &ds, DbTransaction &transaction, int maxErrors, bool
             ds.OnReconcileError(ds, err, kind, action);
         }
         switch (action) {
-        case ReconcileAction::Skip:
-            break;
-        case ReconcileAction::Abort:
-            aborted = true;
-            return errors;
-        case ReconcileAction::Merge:
-        case ReconcileAction::Correct:
-            try {
-                w.write(*r, kind, action == ReconcileAction::Merge ? UpdateMode::WhereKeyOnly : updateMode_);
-                r->applied = true;
-                --errors;
-            } catch (const RowChanged &) {
-            } catch (const DbError &) {
-            }
-            break;
-        case ReconcileAction::Cancel:
-            d->revertRecord(r);
-            break;
-        case ReconcileAction::Refresh:
-            if (kind == UpdateKind::Insert) {
+            case ReconcileAction::Skip:
+                break;
+            case ReconcileAction::Abort:
+                aborted = true;
+                return errors;
+            case ReconcileAction::Merge:
+            case ReconcileAction::Correct:
+                try {
+                    w.write(*r, kind,
+                            action == ReconcileAction::Merge ? UpdateMode::WhereKeyOnly : updateMode_);
+                    r->applied = true;
+                    --errors;
+                } catch (const RowChanged &) {
+                } catch (const DbError &) {
+                }
+                break;
+            case ReconcileAction::Cancel:
                 d->revertRecord(r);
-            } else if (w.refetch(*r)) {
-                d->mergeRecord(r);
-                ++d->store->version;
-            } else {
-                d->store->remove(r);
-            }
-            break;
+                break;
+            case ReconcileAction::Refresh:
+                if (kind == UpdateKind::Insert) {
+                    d->revertRecord(r);
+                } else if (w.refetch(*r)) {
+                    d->mergeRecord(r);
+                    ++d->store->version;
+                } else {
+                    d->store->remove(r);
+                }
+                break;
         }
         if (maxErrors >= 0 && errors > maxErrors)
             break;
@@ -417,8 +410,7 @@ int Provider::Apply(DataSet &ds, DbTransaction &transaction, int maxErrors, bool
 
 UpdateBatch::UpdateBatch(DbTransaction &transaction) : transaction_(transaction) {}
 
-UpdateBatch::~UpdateBatch()
-{
+UpdateBatch::~UpdateBatch() {
     if (!done_) {
         try {
             Rollback();
@@ -427,24 +419,20 @@ UpdateBatch::~UpdateBatch()
     }
 }
 
-int UpdateBatch::Apply(DataSet &dataSet, int maxErrors)
-{
+int UpdateBatch::Apply(DataSet &dataSet, int maxErrors) {
     const int n = dataSet.ApplyUpdates(maxErrors, transaction_);
     applied_.push_back(&dataSet);
     errors_ += n;
     return n;
 }
 
-void UpdateBatch::Commit()
-{
+void UpdateBatch::Commit() {
     transaction_.commit();
     done_ = true;
-    for (DataSet *ds : applied_)
-        ds->CommitUpdates();
+    for (DataSet *ds : applied_) ds->CommitUpdates();
 }
 
-void UpdateBatch::Rollback()
-{
+void UpdateBatch::Rollback() {
     done_ = true;
     if (transaction_.inTransaction())
         transaction_.rollback();

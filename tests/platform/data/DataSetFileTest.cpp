@@ -6,8 +6,7 @@
 namespace {
 
 // A product list with nested price rows, a pending change of each kind and an index definition.
-void makeProducts(DataSet &ds)
-{
+void makeProducts(DataSet &ds) {
     FieldDef prices = fd("PRICES", FieldType::Nested);
     prices.children = {fd("PTYPEKEY", FieldType::Integer), fd("PRICE", FieldType::Currency)};
     FieldDef key = fd("PRODKEY", FieldType::Integer, 0, true);
@@ -26,8 +25,9 @@ void makeProducts(DataSet &ds)
     ds.CreateDataSet();
     ds.AddIndex("byCode", "CODE", ixUnique | ixCaseInsensitive);
     DataSet *nested = ds.FieldByName("PRICES").NestedDataSet();
-    ds.AppendRecord({1, QString::fromUtf8("Çay 1"), "long\ntext", 1.25, true, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 10)),
-                     QDate(2024, 1, 2), QTime(23, 59, 58), QByteArray("\x00\x01\xff", 3), qint64(1) << 40});
+    ds.AppendRecord({1, QString::fromUtf8("Çay 1"), "long\ntext", 1.25, true,
+                     QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 10)), QDate(2024, 1, 2), QTime(23, 59, 58),
+                     QByteArray("\x00\x01\xff", 3), qint64(1) << 40});
     nested->AppendRecord({1, QVariant::fromValue(Currency::fromScaled(12345))});
     nested->AppendRecord({2, QVariant()});
     ds.Post();
@@ -43,15 +43,13 @@ void makeProducts(DataSet &ds)
     ds.AppendRecord({4, "D"});
 }
 
-QByteArray fileBytes(const QString &path)
-{
+QByteArray fileBytes(const QString &path) {
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     return f.readAll();
 }
 
-void writeBytes(const QString &path, const QByteArray &b)
-{
+void writeBytes(const QString &path, const QByteArray &b) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(b);
@@ -59,8 +57,7 @@ void writeBytes(const QString &path, const QByteArray &b)
 
 }  // namespace
 
-TEST(DataSetFile, RoundTripKeepsFieldsRowsNestedRowsAndChangeLog)
-{
+TEST(DataSetFile, RoundTripKeepsFieldsRowsNestedRowsAndChangeLog) {
     DataSet src;
     makeProducts(src);
     const QString path = tempPath(".cds");
@@ -102,8 +99,7 @@ TEST(DataSetFile, RoundTripKeepsFieldsRowsNestedRowsAndChangeLog)
     QFile::remove(path);
 }
 
-TEST(DataSetFile, DamagedTruncatedAndForeignFilesAreRefusedAndTheDataSetIsUnchanged)
-{
+TEST(DataSetFile, DamagedTruncatedAndForeignFilesAreRefusedAndTheDataSetIsUnchanged) {
     DataSet src;
     makeProducts(src);
     const QString good = tempPath(".cds");
@@ -123,7 +119,8 @@ TEST(DataSetFile, DamagedTruncatedAndForeignFilesAreRefusedAndTheDataSetIsUnchan
         DataSetFileError::Reason reason;
     };
     std::vector<Case> cases;
-    cases.push_back({"truncated in the rows", bytes.left(bytes.size() - 40), DataSetFileError::Reason::Truncated});
+    cases.push_back(
+        {"truncated in the rows", bytes.left(bytes.size() - 40), DataSetFileError::Reason::Truncated});
     cases.push_back({"truncated in the header", bytes.left(12), DataSetFileError::Reason::Truncated});
     cases.push_back({"cut to the magic's start", bytes.left(3), DataSetFileError::Reason::Truncated});
     for (int pos : {30, int(bytes.size()) / 2, int(bytes.size()) - 40, int(bytes.size()) - 1}) {
@@ -132,7 +129,8 @@ TEST(DataSetFile, DamagedTruncatedAndForeignFilesAreRefusedAndTheDataSetIsUnchan
         cases.push_back({"one bit flipped", flipped, DataSetFileError::Reason::Damaged});
     }
     cases.push_back({"extra bytes at the end", bytes + "x", DataSetFileError::Reason::Damaged});
-    cases.push_back({"foreign", QByteArray("<?xml version=\"1.0\"?><DATAPACKET/>"), DataSetFileError::Reason::Foreign});
+    cases.push_back(
+        {"foreign", QByteArray("<?xml version=\"1.0\"?><DATAPACKET/>"), DataSetFileError::Reason::Foreign});
     cases.push_back({"empty", QByteArray(), DataSetFileError::Reason::Foreign});
     QByteArray newer = bytes;
     newer[8] = char(9);  // the format version, big-endian, after the 8-byte magic
@@ -159,8 +157,7 @@ TEST(DataSetFile, DamagedTruncatedAndForeignFilesAreRefusedAndTheDataSetIsUnchan
     QFile::remove(good);
 }
 
-TEST(DataSetFile, DeclaredFieldsKeepTheirHandlersAndMustBeInTheFile)
-{
+TEST(DataSetFile, DeclaredFieldsKeepTheirHandlersAndMustBeInTheFile) {
     DataSet list;
     list.FieldDefs() = {fd("COMPANY_CODE", FieldType::String, 5), fd("COMPANY_NAME", FieldType::String, 100)};
     list.CreateDataSet();

@@ -17,14 +17,23 @@ const EventCase kEventCases[] = {
      "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll"},
     {"insert", nullptr, [](DataSet &d) { d.Insert(); },
      "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll"},
-    {"post a new record", [](DataSet &d) { d.Append(); d.FieldByName("ID").SetValue(9); },
+    {"post a new record",
+     [](DataSet &d) {
+         d.Append();
+         d.FieldByName("ID").SetValue(9);
+     },
      [](DataSet &d) { d.Post(); }, "BeforePost AfterPost"},
     {"edit", nullptr, [](DataSet &d) { d.Edit(); }, "BeforeEdit AfterEdit"},
     {"edit twice fires once", [](DataSet &d) { d.Edit(); }, [](DataSet &d) { d.Edit(); }, ""},
-    {"post an edit", [](DataSet &d) { d.Edit(); d.FieldByName("NAME").SetValue("x"); },
+    {"post an edit",
+     [](DataSet &d) {
+         d.Edit();
+         d.FieldByName("NAME").SetValue("x");
+     },
      [](DataSet &d) { d.Post(); }, "BeforePost AfterPost"},
     {"post while browsing", nullptr, [](DataSet &d) { d.Post(); }, ""},
-    {"cancel an edit", [](DataSet &d) { d.Edit(); }, [](DataSet &d) { d.Cancel(); }, "BeforeCancel AfterCancel"},
+    {"cancel an edit", [](DataSet &d) { d.Edit(); }, [](DataSet &d) { d.Cancel(); },
+     "BeforeCancel AfterCancel"},
     {"cancel an insert", [](DataSet &d) { d.Insert(); }, [](DataSet &d) { d.Cancel(); },
      "BeforeCancel BeforeScroll AfterCancel AfterScroll"},
     {"delete", nullptr, [](DataSet &d) { d.Delete(); }, "BeforeDelete BeforeScroll AfterDelete AfterScroll"},
@@ -33,12 +42,19 @@ const EventCase kEventCases[] = {
     {"next", nullptr, [](DataSet &d) { d.Next(); }, "BeforeScroll AfterScroll"},
     {"next at the end", [](DataSet &d) { d.Last(); }, [](DataSet &d) { d.Next(); }, "BeforeScroll"},
     {"moving posts a changed edit",
-     [](DataSet &d) { d.Edit(); d.FieldByName("NAME").SetValue("x"); }, [](DataSet &d) { d.Next(); },
-     "BeforePost AfterPost BeforeScroll AfterScroll"},
+     [](DataSet &d) {
+         d.Edit();
+         d.FieldByName("NAME").SetValue("x");
+     },
+     [](DataSet &d) { d.Next(); }, "BeforePost AfterPost BeforeScroll AfterScroll"},
     {"moving cancels an unchanged edit", [](DataSet &d) { d.Edit(); }, [](DataSet &d) { d.Next(); },
      "BeforeCancel AfterCancel BeforeScroll AfterScroll"},
     {"insert while editing posts first",
-     [](DataSet &d) { d.Edit(); d.FieldByName("NAME").SetValue("x"); }, [](DataSet &d) { d.Append(); },
+     [](DataSet &d) {
+         d.Edit();
+         d.FieldByName("NAME").SetValue("x");
+     },
+     [](DataSet &d) { d.Append(); },
      "BeforePost AfterPost BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll"},
     {"locate", nullptr, [](DataSet &d) { d.Locate("ID", 3); }, "BeforeScroll AfterScroll"},
     {"locate not found", nullptr, [](DataSet &d) { d.Locate("ID", 42); }, "BeforeScroll"},
@@ -52,8 +68,7 @@ enum class Source { Memory, Database };
 
 class EventOrder : public ::testing::TestWithParam<std::tuple<EventCase, Source>> {};
 
-TEST_P(EventOrder, FiresInTheOrderTheRulesRelyOn)
-{
+TEST_P(EventOrder, FiresInTheOrderTheRulesRelyOn) {
     const auto &[c, source] = GetParam();
     std::unique_ptr<Chain> chain;
     DataSet memory;
@@ -87,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EventOrder,
 
 }  // namespace
 
-TEST(DataSet, EditOnAnEmptyDataSetInserts)
-{
+TEST(DataSet, EditOnAnEmptyDataSetInserts) {
     DataSet ds;
     ds.FieldDefs() = {fd("ID", FieldType::Integer)};
     ds.CreateDataSet();
@@ -99,8 +113,7 @@ TEST(DataSet, EditOnAnEmptyDataSetInserts)
     EXPECT_EQ(log.joined(), "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll");
 }
 
-TEST(DataSet, DetachedHandlerStaysSilentAndCanBePutBack)
-{
+TEST(DataSet, DetachedHandlerStaysSilentAndCanBePutBack) {
     DataSet ds;
     makeItems(ds);
     int posts = 0;
@@ -153,8 +166,7 @@ TEST(DataSet, DetachedHandlerStaysSilentAndCanBePutBack)
     EXPECT_EQ(changes, 2);
 }
 
-TEST(DataSet, RefusedValidationKeepsTheOldValueUnlessTheHandlerWroteOne)
-{
+TEST(DataSet, RefusedValidationKeepsTheOldValueUnlessTheHandlerWroteOne) {
     DataSet ds;
     makeItems(ds);
     Field &qty = ds.FieldByName("QTY");
@@ -182,8 +194,7 @@ TEST(DataSet, RefusedValidationKeepsTheOldValueUnlessTheHandlerWroteOne)
     EXPECT_EQ(qty.AsInteger(), 7);
 }
 
-TEST(DataSet, FieldRulesAndStates)
-{
+TEST(DataSet, FieldRulesAndStates) {
     DataSet ds;
     ds.FieldDefs() = {fd("ID", FieldType::Integer, 0, true), fd("CODE", FieldType::String, 3),
                       fd("AMT", FieldType::Currency), fd("N", FieldType::Smallint)};
@@ -200,7 +211,8 @@ TEST(DataSet, FieldRulesAndStates)
     ds.Post();
     EXPECT_EQ(ds.FieldByName("ID").Value(), QVariant(qint64(12)));
     EXPECT_EQ(ds.FieldByName("CODE").AsString(), "ABC");
-    EXPECT_EQ(ds.FieldByName("AMT").AsCurrency().scaled(), 10001);  // 1.00005 lies just above the half in binary
+    EXPECT_EQ(ds.FieldByName("AMT").AsCurrency().scaled(),
+              10001);  // 1.00005 lies just above the half in binary
     EXPECT_TRUE(ds.FieldByName("N").IsNull());
     ds.FieldByName("CODE").SetReadOnly(true);
     ds.Edit();
@@ -211,16 +223,14 @@ TEST(DataSet, FieldRulesAndStates)
     EXPECT_THROW(ds.Delete(), DataSetError);
 }
 
-TEST(DataSet, NavigationBofEofRecNoAndBookmarks)
-{
+TEST(DataSet, NavigationBofEofRecNoAndBookmarks) {
     DataSet ds;
     makeItems(ds);
     EXPECT_TRUE(ds.Bof());
     EXPECT_FALSE(ds.Eof());
     EXPECT_EQ(ds.RecNo(), 1);
     int seen = 0;
-    for (ds.First(); !ds.Eof(); ds.Next())
-        ++seen;
+    for (ds.First(); !ds.Eof(); ds.Next()) ++seen;
     EXPECT_EQ(seen, 5);
     EXPECT_EQ(ds.RecNo(), 5);
     EXPECT_EQ(ds.MoveBy(-10), -4);
@@ -249,8 +259,7 @@ TEST(DataSet, NavigationBofEofRecNoAndBookmarks)
     EXPECT_THROW(empty.Delete(), DataSetError);
 }
 
-TEST(DataSet, LocateAndLookup)
-{
+TEST(DataSet, LocateAndLookup) {
     DataSet ds;
     makeItems(ds);
     EXPECT_FALSE(ds.Locate("NAME", "banana"));
@@ -259,7 +268,7 @@ TEST(DataSet, LocateAndLookup)
     EXPECT_TRUE(ds.Locate("NAME", "ch", loPartialKey));
     EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 3);
     EXPECT_TRUE(ds.Locate("ID;QTY", QVariantList{2, QVariant()}));  // a null key matches a null value
-    EXPECT_TRUE(ds.Locate("ID", "5"));                               // converted to the field's type
+    EXPECT_TRUE(ds.Locate("ID", "5"));                              // converted to the field's type
     EXPECT_FALSE(ds.Locate("ID", "x"));
     EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 5);  // not moved
     EXPECT_EQ(ds.Lookup("ID", 3, "NAME").toString(), "cherry");
@@ -268,8 +277,7 @@ TEST(DataSet, LocateAndLookup)
     EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 5);  // Lookup does not move either
 }
 
-TEST(DataSet, CalculatedAndLookupFieldsFollowTheActiveRecord)
-{
+TEST(DataSet, CalculatedAndLookupFieldsFollowTheActiveRecord) {
     DataSet units;
     units.FieldDefs() = {fd("UID", FieldType::Integer), fd("UNAME", FieldType::String, 10)};
     units.CreateDataSet();
@@ -307,10 +315,10 @@ TEST(DataSet, CalculatedAndLookupFieldsFollowTheActiveRecord)
     EXPECT_GT(calcs, 0);
 }
 
-TEST(DataSet, TextFormatsAndTextEvents)
-{
+TEST(DataSet, TextFormatsAndTextEvents) {
     DataSet ds;
-    ds.FieldDefs() = {fd("AMT", FieldType::Float), fd("DAY", FieldType::Date), fd("FLAG", FieldType::String, 1)};
+    ds.FieldDefs() = {fd("AMT", FieldType::Float), fd("DAY", FieldType::Date),
+                      fd("FLAG", FieldType::String, 1)};
     ds.CreateDataSet();
     ds.AppendRecord({-1234.567, QDate(2024, 7, 5), "Y"});
     Field &amt = ds.FieldByName("AMT");
@@ -319,17 +327,23 @@ TEST(DataSet, TextFormatsAndTextEvents)
         double value;
         const char *text;
     } cases[] = {
-        {"#,##0.00", -1234.567, "-1,234.57"}, {"0.00", 0.5, "0.50"},      {"#,##0.00;(#,##0.00)", -3, "(3.00)"},
-        {"0.###", 2.5, "2.5"},                {"#,##0", 1234567, "1,234,567"}, {"0.00;-0.00;'nil'", 0, "nil"},
+        {"#,##0.00", -1234.567, "-1,234.57"},
+        {"0.00", 0.5, "0.50"},
+        {"#,##0.00;(#,##0.00)", -3, "(3.00)"},
+        {"0.###", 2.5, "2.5"},
+        {"#,##0", 1234567, "1,234,567"},
+        {"0.00;-0.00;'nil'", 0, "nil"},
         {"", 0.1, "0.1"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(FormatFloat(QString::fromLatin1(c.format), c.value), QString::fromLatin1(c.text)) << c.format;
+        EXPECT_EQ(FormatFloat(QString::fromLatin1(c.format), c.value), QString::fromLatin1(c.text))
+            << c.format;
     amt.SetDisplayFormat("#,##0.00");
     EXPECT_EQ(amt.DisplayText(), "-1,234.57");
     ds.FieldByName("DAY").SetDisplayFormat("dd/mm/yyyy");
     EXPECT_EQ(ds.FieldByName("DAY").DisplayText(), "05/07/2024");
-    EXPECT_EQ(FormatDateTime("mmm yyyy hh:nn am/pm", QDateTime(QDate(2024, 7, 5), QTime(15, 4))), "Jul 2024 03:04 pm");
+    EXPECT_EQ(FormatDateTime("mmm yyyy hh:nn am/pm", QDateTime(QDate(2024, 7, 5), QTime(15, 4))),
+              "Jul 2024 03:04 pm");
 
     Field &flag = ds.FieldByName("FLAG");
     flag.OnGetText = [](Field &f, QString &text, bool display) {
@@ -351,8 +365,7 @@ struct RecordingLink : DataLink {
 };
 }  // namespace
 
-TEST(DataSet, DataSourceTellsBoundControlsAndPausesWhileDisabled)
-{
+TEST(DataSet, DataSourceTellsBoundControlsAndPausesWhileDisabled) {
     DataSet ds;
     makeItems(ds);
     DataSource src(&ds);
@@ -381,8 +394,7 @@ TEST(DataSet, DataSourceTellsBoundControlsAndPausesWhileDisabled)
     EXPECT_EQ(link.events, (std::vector<DataEvent>{DataEvent::StateChanged, DataEvent::DataSetChanged}));
 }
 
-TEST(DataSet, PostErrorHandlerCanRetryAfterFixingTheRow)
-{
+TEST(DataSet, PostErrorHandlerCanRetryAfterFixingTheRow) {
     DataSet ds;
     ds.FieldDefs() = {fd("ID", FieldType::Integer, 0, true)};
     ds.CreateDataSet();
@@ -401,8 +413,7 @@ TEST(DataSet, PostErrorHandlerCanRetryAfterFixingTheRow)
     EXPECT_THROW(ds.Post(), DataSetAbort);
 }
 
-TEST(DataSet, ReadRecordShowsAnyRowToTextEventsWithoutMoving)
-{
+TEST(DataSet, ReadRecordShowsAnyRowToTextEventsWithoutMoving) {
     DataSet ds;
     makeItems(ds);
     ds.FieldByName("NAME").OnGetText = [](Field &f, QString &text, bool) {

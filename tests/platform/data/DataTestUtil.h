@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-inline FieldDef fd(const QString &name, FieldType type, int size = 0, bool required = false)
-{
+inline FieldDef fd(const QString &name, FieldType type, int size = 0, bool required = false) {
     FieldDef d;
     d.name = name;
     d.type = type;
@@ -24,10 +23,10 @@ inline FieldDef fd(const QString &name, FieldType type, int size = 0, bool requi
 }
 
 // ID (integer), NAME (text 20), QTY (integer, may be null), PRICE (float), DAY (date).
-inline void makeItems(DataSet &ds)
-{
-    ds.FieldDefs() = {fd("ID", FieldType::Integer), fd("NAME", FieldType::String, 20), fd("QTY", FieldType::Integer),
-                      fd("PRICE", FieldType::Float), fd("DAY", FieldType::Date)};
+inline void makeItems(DataSet &ds) {
+    ds.FieldDefs() = {fd("ID", FieldType::Integer), fd("NAME", FieldType::String, 20),
+                      fd("QTY", FieldType::Integer), fd("PRICE", FieldType::Float),
+                      fd("DAY", FieldType::Date)};
     ds.CreateDataSet();
     ds.AppendRecord({1, "apple", 5, 1.5, QDate(2024, 1, 10)});
     ds.AppendRecord({2, "Banana", QVariant(), 0.25, QDate(2024, 2, 1)});
@@ -38,19 +37,16 @@ inline void makeItems(DataSet &ds)
     ds.First();
 }
 
-inline std::vector<int> ids(DataSet &ds, const QString &field = QStringLiteral("ID"))
-{
+inline std::vector<int> ids(DataSet &ds, const QString &field = QStringLiteral("ID")) {
     std::vector<int> out;
-    for (int i = 1; i <= ds.RecordCount(); ++i)
-        out.push_back(ds.ValueAt(i, ds.FieldByName(field)).toInt());
+    for (int i = 1; i <= ds.RecordCount(); ++i) out.push_back(ds.ValueAt(i, ds.FieldByName(field)).toInt());
     return out;
 }
 
 // Records the order in which dataset events fire.
 struct EventLog {
     std::vector<std::string> names;
-    void attach(DataSet &ds)
-    {
+    void attach(DataSet &ds) {
         auto rec = [this](const char *n) { return [this, n](DataSet &) { names.emplace_back(n); }; };
         ds.BeforeOpen = rec("BeforeOpen");
         ds.AfterOpen = rec("AfterOpen");
@@ -70,17 +66,14 @@ struct EventLog {
         ds.AfterScroll = rec("AfterScroll");
         ds.OnNewRecord = rec("OnNewRecord");
     }
-    std::string joined() const
-    {
+    std::string joined() const {
         std::string s;
-        for (const auto &n : names)
-            s += (s.empty() ? "" : " ") + n;
+        for (const auto &n : names) s += (s.empty() ? "" : " ") + n;
         return s;
     }
 };
 
-inline QString testTempDir()
-{
+inline QString testTempDir() {
     QString dir = qEnvironmentVariable("MOLVO_TEST_TMP");
     if (dir.isEmpty())
         dir = QDir::tempPath() + QStringLiteral("/molvo-tests");
@@ -88,7 +81,6 @@ inline QString testTempDir()
     return dir;
 }
 
-inline QString tempPath(const QString &suffix)
-{
+inline QString tempPath(const QString &suffix) {
     return testTempDir() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + suffix;
 }

@@ -7,14 +7,13 @@ namespace {
 class ProviderTest : public ::testing::Test {
 protected:
     void SetUp() override { db().reset(); }
-
 };
 
 }  // namespace
 
-TEST_F(ProviderTest, OpenTypesFieldsFromTheQueryAndBindsParametersByName)
-{
-    Chain c("SELECT * FROM ITEMS WHERE QTY IS NULL OR (QTY >= :MINQ AND :MINQ >= 0) ORDER BY ID", UpdateMode::WhereKeyOnly);
+TEST_F(ProviderTest, OpenTypesFieldsFromTheQueryAndBindsParametersByName) {
+    Chain c("SELECT * FROM ITEMS WHERE QTY IS NULL OR (QTY >= :MINQ AND :MINQ >= 0) ORDER BY ID",
+            UpdateMode::WhereKeyOnly);
     c.cds.SetParam("MINQ", 10);
     EventLog log;
     log.attach(c.cds);
@@ -64,8 +63,7 @@ TEST_F(ProviderTest, OpenTypesFieldsFromTheQueryAndBindsParametersByName)
     EXPECT_EQ(c.cds.FieldCount(), 2);
 }
 
-TEST_F(ProviderTest, ApplyUpdatesByKeyWritesInsertsChangesAndDeletes)
-{
+TEST_F(ProviderTest, ApplyUpdatesByKeyWritesInsertsChangesAndDeletes) {
     Chain c("SELECT * FROM ITEMS ORDER BY ID", UpdateMode::WhereKeyOnly);
     c.cds.Open();
     // CHAR values arrive padded; filters and Locate compare them as SQL does.
@@ -99,11 +97,11 @@ TEST_F(ProviderTest, ApplyUpdatesByKeyWritesInsertsChangesAndDeletes)
     c.cds.FieldByName("NAME").SetValue("cherry2");
     c.cds.Post();
     EXPECT_EQ(c.cds.ApplyUpdates(0), 0);
-    EXPECT_EQ(db().scalar("SELECT NAME || ' ' || PRICE FROM ITEMS WHERE ID = 3").toString().left(9), "cherry2 9");
+    EXPECT_EQ(db().scalar("SELECT NAME || ' ' || PRICE FROM ITEMS WHERE ID = 3").toString().left(9),
+              "cherry2 9");
 }
 
-TEST_F(ProviderTest, ByOldValuesARowChangedByAnotherUserIsRefusedAndReported)
-{
+TEST_F(ProviderTest, ByOldValuesARowChangedByAnotherUserIsRefusedAndReported) {
     Chain c("SELECT * FROM ITEMS ORDER BY ID", UpdateMode::WhereAll);
     c.cds.Open();
     db().other.executeImmediate("UPDATE ITEMS SET QTY = 50 WHERE ID = 2");  // read as null, now 50
@@ -116,7 +114,8 @@ TEST_F(ProviderTest, ByOldValuesARowChangedByAnotherUserIsRefusedAndReported)
     };
     std::vector<Seen> seen;
     ReconcileAction answer = ReconcileAction::Skip;
-    c.cds.OnReconcileError = [&](DataSet &d, const ReconcileError &e, UpdateKind kind, ReconcileAction &action) {
+    c.cds.OnReconcileError = [&](DataSet &d, const ReconcileError &e, UpdateKind kind,
+                                 ReconcileAction &action) {
         seen.push_back({e.message, kind, e.rowNotFound, d.FieldByName("ID").AsInteger()});
         action = answer;
     };
@@ -168,7 +167,8 @@ TEST_F(ProviderTest, ByOldValuesARowChangedByAnotherUserIsRefusedAndReported)
     c.cds.AppendRecord({7, "apple"});  // NAME is unique in the table
     answer = ReconcileAction::Correct;
     seen.clear();
-    c.cds.OnReconcileError = [&](DataSet &d, const ReconcileError &e, UpdateKind kind, ReconcileAction &action) {
+    c.cds.OnReconcileError = [&](DataSet &d, const ReconcileError &e, UpdateKind kind,
+                                 ReconcileAction &action) {
         seen.push_back({e.message, kind, e.rowNotFound, d.FieldByName("ID").AsInteger()});
         d.FieldByName("NAME").SetValue("cherry7");
         action = answer;
@@ -180,8 +180,7 @@ TEST_F(ProviderTest, ByOldValuesARowChangedByAnotherUserIsRefusedAndReported)
     EXPECT_EQ(db().scalar("SELECT NAME FROM ITEMS WHERE ID = 7").toString(), "cherry7");
 }
 
-TEST_F(ProviderTest, ARefusalBeyondMaxErrorsRollsEverythingBackAndKeepsTheChanges)
-{
+TEST_F(ProviderTest, ARefusalBeyondMaxErrorsRollsEverythingBackAndKeepsTheChanges) {
     Chain c("SELECT * FROM ITEMS ORDER BY ID", UpdateMode::WhereAll);
     c.cds.Open();
     c.cds.Locate("ID", 1);
@@ -218,8 +217,7 @@ TEST_F(ProviderTest, ARefusalBeyondMaxErrorsRollsEverythingBackAndKeepsTheChange
     EXPECT_THROW(k.cds.ApplyUpdates(0), DataSetError);  // no key to name the row by
 }
 
-TEST_F(ProviderTest, SeveralDataSetsInOneTransactionAreKeptOrCancelledTogether)
-{
+TEST_F(ProviderTest, SeveralDataSetsInOneTransactionAreKeptOrCancelledTogether) {
     Chain head("SELECT * FROM HEAD ORDER BY TRAN_CODE, TRAN_NO", UpdateMode::WhereKeyOnly);
     Chain lines("SELECT * FROM LINES ORDER BY TRAN_CODE, TRAN_NO, SERIAL_NO", UpdateMode::WhereKeyOnly);
     head.cds.Open();
@@ -264,8 +262,7 @@ TEST_F(ProviderTest, SeveralDataSetsInOneTransactionAreKeptOrCancelledTogether)
     EXPECT_EQ(db().scalar("SELECT NARRATION FROM HEAD WHERE TRAN_NO = 3").toString(), "changed");
 }
 
-TEST_F(ProviderTest, DetailRefetchesItsRowsWhenTheMasterRowChanges)
-{
+TEST_F(ProviderTest, DetailRefetchesItsRowsWhenTheMasterRowChanges) {
     Chain head("SELECT * FROM HEAD ORDER BY TRAN_CODE, TRAN_NO", UpdateMode::WhereKeyOnly);
     Chain lines("SELECT * FROM LINES WHERE TRAN_CODE = :TRAN_CODE AND TRAN_NO = :TRAN_NO ORDER BY SERIAL_NO",
                 UpdateMode::WhereKeyOnly);
@@ -313,8 +310,7 @@ TEST_F(ProviderTest, DetailRefetchesItsRowsWhenTheMasterRowChanges)
     EXPECT_THROW(head.cds.Refresh(), DataSetError);
 }
 
-TEST_F(ProviderTest, AFailedCommitKeepsEveryChangePending)
-{
+TEST_F(ProviderTest, AFailedCommitKeepsEveryChangePending) {
     Chain head("SELECT * FROM HEAD ORDER BY TRAN_CODE, TRAN_NO", UpdateMode::WhereKeyOnly);
     head.cds.Open();
     head.cds.AppendRecord({5, 4, "fourth"});

@@ -2,8 +2,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Filter.h"
 
-TEST(Filter, SelectsTheRowsOfEachExpression)
-{
+TEST(Filter, SelectsTheRowsOfEachExpression) {
     DataSet ds;
     ds.AddField(fd("FORMNO", FieldType::Integer));
     ds.AddField(fd("TRAN_TYPE_ID", FieldType::Integer));
@@ -59,8 +58,7 @@ TEST(Filter, SelectsTheRowsOfEachExpression)
     EXPECT_EQ(ds.RecordCount(), 5);
 }
 
-TEST(Filter, BadExpressionsNameThePositionAndLeaveTheFilterAsItWas)
-{
+TEST(Filter, BadExpressionsNameThePositionAndLeaveTheFilterAsItWas) {
     DataSet ds;
     makeItems(ds);
     ds.SetFiltered(true);
@@ -70,19 +68,11 @@ TEST(Filter, BadExpressionsNameThePositionAndLeaveTheFilterAsItWas)
         const char *expr;
         int position;
     } cases[] = {
-        {"QTY >", 6},
-        {"(QTY > 1", 9},
-        {"QTY > 1)", 8},
-        {"NAME = 'abc", 8},
-        {"QTY >> 1", 6},
-        {"QTY 5", 5},
-        {"QTY > 1 AND", 12},
-        {"QTY IN (1, 2", 13},
-        {"QTY IS 5", 8},
+        {"QTY >", 6},        {"(QTY > 1", 9},          {"QTY > 1)", 8},
+        {"NAME = 'abc", 8},  {"QTY >> 1", 6},          {"QTY 5", 5},
+        {"QTY > 1 AND", 12}, {"QTY IN (1, 2", 13},     {"QTY IS 5", 8},
         {"NOPE = 1", 1},  // unknown field
-        {"QTY = 'many'", 7},
-        {"DAY > 'yesterday'", 7},
-        {"QTY # 2", 5},
+        {"QTY = 'many'", 7}, {"DAY > 'yesterday'", 7}, {"QTY # 2", 5},
     };
     for (const Case &c : cases) {
         try {
@@ -97,8 +87,7 @@ TEST(Filter, BadExpressionsNameThePositionAndLeaveTheFilterAsItWas)
     }
 }
 
-TEST(Filter, OnFilterRecordSeesEachRow)
-{
+TEST(Filter, OnFilterRecordSeesEachRow) {
     DataSet ds;
     makeItems(ds);
     ds.OnFilterRecord = [](DataSet &d, bool &accept) { accept = d.FieldByName("ID").AsInteger() % 2 == 1; };
@@ -108,8 +97,7 @@ TEST(Filter, OnFilterRecordSeesEachRow)
     EXPECT_EQ(ids(ds), (std::vector<int>{3, 5}));
 }
 
-TEST(Index, FieldNamesNamedIndexesAndSwitching)
-{
+TEST(Index, FieldNamesNamedIndexesAndSwitching) {
     DataSet ds;
     makeItems(ds);
     ds.Locate("ID", 3);
@@ -138,10 +126,10 @@ TEST(Index, FieldNamesNamedIndexesAndSwitching)
     EXPECT_EQ(ds.RecNo(), 4);
 }
 
-TEST(Index, UniqueIndexRefusesTheDuplicatePost)
-{
+TEST(Index, UniqueIndexRefusesTheDuplicatePost) {
     DataSet ds;
-    ds.FieldDefs() = {fd("PRODKEY", FieldType::Integer), fd("LOCKEY", FieldType::Integer), fd("CODE", FieldType::String, 5)};
+    ds.FieldDefs() = {fd("PRODKEY", FieldType::Integer), fd("LOCKEY", FieldType::Integer),
+                      fd("CODE", FieldType::String, 5)};
     ds.CreateDataSet();
     ds.AddIndex("uq", "PRODKEY;LOCKEY", ixUnique);
     ds.AddIndex("uqCode", "CODE", ixUnique | ixCaseInsensitive);
@@ -178,8 +166,7 @@ TEST(Index, UniqueIndexRefusesTheDuplicatePost)
     EXPECT_EQ(ds.RecordCount(), 3);
 }
 
-TEST(Aggregates, KeptCurrentThroughEditsFiltersAndDeletes)
-{
+TEST(Aggregates, KeptCurrentThroughEditsFiltersAndDeletes) {
     DataSet ds;
     ds.AddField(fd("ID", FieldType::Integer));
     ds.AddField(fd("AMT", FieldType::Currency));
@@ -215,8 +202,7 @@ TEST(Aggregates, KeptCurrentThroughEditsFiltersAndDeletes)
     EXPECT_FALSE(sum.Value().isValid());
 }
 
-TEST(ChangeLog, StatusCancelRevertAndMerge)
-{
+TEST(ChangeLog, StatusCancelRevertAndMerge) {
     DataSet ds;
     makeItems(ds);
     EXPECT_EQ(ds.ChangeCount(), 0);
@@ -269,8 +255,7 @@ TEST(ChangeLog, StatusCancelRevertAndMerge)
     EXPECT_EQ(ds.ChangeCount(), 0);
 }
 
-TEST(Clone, SharesRowsButNotTheCursor)
-{
+TEST(Clone, SharesRowsButNotTheCursor) {
     DataSet ds;
     makeItems(ds);
     ds.SetIndexFieldNames("NAME");
@@ -296,8 +281,7 @@ TEST(Clone, SharesRowsButNotTheCursor)
     EXPECT_EQ(kept.FieldByName("ID").AsInteger(), 6);
 }
 
-TEST(MasterDetail, InMemoryDetailShowsTheMasterRowsLinesAndTakesItsKey)
-{
+TEST(MasterDetail, InMemoryDetailShowsTheMasterRowsLinesAndTakesItsKey) {
     DataSet head, lines;
     head.FieldDefs() = {fd("TRAN_CODE", FieldType::Smallint), fd("TRAN_NO", FieldType::Integer)};
     head.CreateDataSet();
@@ -338,8 +322,7 @@ TEST(MasterDetail, InMemoryDetailShowsTheMasterRowsLinesAndTakesItsKey)
     EXPECT_EQ(lines.RecordCount(), 5);
 }
 
-TEST(MemTable, FieldsDefinedAtRunTimeAndNestedRows)
-{
+TEST(MemTable, FieldsDefinedAtRunTimeAndNestedRows) {
     DataSet prod;
     FieldDef prices = fd("PRICES", FieldType::Nested);
     prices.children = {fd("PTYPEKEY", FieldType::Integer), fd("PRICE", FieldType::Float)};
