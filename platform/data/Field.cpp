@@ -262,10 +262,11 @@ QVariant Field::Convert(const QVariant &v) const {
     const int tid = v.typeId();
     const bool isCur = tid == qMetaTypeId<Currency>();
     switch (def_.type) {
+        case FieldType::Unknown:  // a declared field that takes its type from the column when opened
+            return v;
         case FieldType::String:
         case FieldType::FixedChar:
-        case FieldType::Memo:
-        case FieldType::Unknown: {
+        case FieldType::Memo: {
             QString s =
                 isCur ? v.value<Currency>().toString()
                       : (tid == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString());

@@ -73,11 +73,14 @@ TEST(DataSetFile, RoundTripKeepsFieldsRowsNestedRowsAndChangeLog) {
     EXPECT_TRUE(back.FieldByName("PRODKEY").GetProviderFlags() & pfInKey);
     EXPECT_EQ(back.RecordCount(), 3);
     EXPECT_EQ(back.ChangeCount(), 3);
-    for (int r = 1; r <= src.RecordCount(); ++r)
-        for (int f = 0; f < src.FieldCount(); ++f)
-            if (src.FieldAt(f).DataType() != FieldType::Nested)
-                EXPECT_EQ(back.ValueAt(r, back.FieldAt(f)), src.ValueAt(r, src.FieldAt(f)))
-                    << "row " << r << " field " << src.FieldAt(f).FieldName().toStdString();
+    for (int r = 1; r <= src.RecordCount(); ++r) {
+        for (int f = 0; f < src.FieldCount(); ++f) {
+            if (src.FieldAt(f).DataType() == FieldType::Nested)
+                continue;
+            EXPECT_EQ(back.ValueAt(r, back.FieldAt(f)), src.ValueAt(r, src.FieldAt(f)))
+                << "row " << r << " field " << src.FieldAt(f).FieldName().toStdString();
+        }
+    }
     back.First();
     DataSet *nested = back.FieldByName("PRICES").NestedDataSet();
     EXPECT_EQ(nested->RecordCount(), 2);
