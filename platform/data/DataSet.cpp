@@ -140,6 +140,15 @@ Param &Params::Add(const QString &name, const QVariant &value) {
     return list_.last();
 }
 
+Param &DataSet::ParamByName(const QString &name) {
+    if (Param *p = params_.FindParam(name))
+        return *p;
+    if (provider_ && provider_->Query())
+        if (const Param *q = provider_->Query()->GetParams().FindParam(name))
+            return params_.Add(q->Name, q->Value);
+    throw DataSetError(QStringLiteral("%1: Parameter '%2' not found").arg(name_, name));
+}
+
 // ---------------------------------------------------------------- Private helpers
 
 void MasterLink::DataEventFired(DataEvent event, Field *field) {

@@ -157,7 +157,9 @@ public:
     Provider *GetProvider() const { return provider_; }
     void SetProvider(Provider *provider) { provider_ = provider; }
     Params &GetParams() { return params_; }  // passed to the provider's query, over its own values
-    Param &ParamByName(const QString &name) { return params_.ParamByName(name); }
+    // A parameter of the provider's query that the dataset has not set yet is taken over with the
+    // query's value; a name the query does not have raises DataSetError.
+    Param &ParamByName(const QString &name);
     void SetParam(const QString &name, const QVariant &value) { params_.Add(name, value); }
     // -1: all rows at open; 0: structure only (a detail fetches its rows when the master row changes).
     int PacketRecords() const { return packetRecords_; }

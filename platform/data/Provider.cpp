@@ -198,7 +198,44 @@ struct Writer {
 
 }  // namespace
 
-SqlQuery::SqlQuery(DbConnection &connection, const QString &sql) : connection_(&connection), sql_(sql) {}
+SqlQuery::SqlQuery(DbConnection &connection, const QString &sql) : connection_(&connection) {
+    SetSQL(sql);
+}
+
+void SqlQuery::SetSQL(const QString &sql) {
+    sql_ = sql;
+    // Names after ':' outside texts, quoted names and comments, in order of first use.
+    QStringList names;
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int end = sql.indexOf(c, i + 1);
+            i = end < 0 ? sql.size() : end;
+        } else if (c == QLatin1Char('-') && i + 1 < sql.size() && sql[i + 1] == QLatin1Char('-')) {
+            const int end = sql.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? sql.size() : end;
+        } else if (c == QLatin1Char('/') && i + 1 < sql.size() && sql[i + 1] == QLatin1Char('*')) {
+            const int end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? sql.size() : end + 1;
+        } else if (c == QLatin1Char(':') && i + 1 < sql.size() &&
+                   (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))) {
+            int j = i + 1;
+            while (j < sql.size() &&
+                   (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$')))
+                ++j;
+            const QString name = sql.mid(i + 1, j - i - 1);
+            if (!names.contains(name, Qt::CaseInsensitive))
+                names << name;
+            i = j - 1;
+        }
+    }
+    Params next;
+    for (const QString &n : names) {
+        const Param *old = params_.FindParam(n);
+        next.Add(n, old ? old->Value : QVariant());
+    }
+    params_ = next;
+}
 
 Provider::FetchResult Provider::Fetch(const Params &overrides, bool structureOnly) {
     if (!query_ || !query_->Connection())

@@ -24,7 +24,9 @@ public:
     DbConnection *Connection() const { return connection_; }
     void SetConnection(DbConnection *connection) { connection_ = connection; }
     const QString &SQL() const { return sql_; }
-    void SetSQL(const QString &sql) { sql_ = sql; }  // may change while the dataset is closed
+    // May change while the dataset is closed. The ":NAME" parameters of the text become Params
+    // (values of names that stay are kept).
+    void SetSQL(const QString &sql);
     Params &GetParams() { return params_; }
     Param &ParamByName(const QString &name) { return params_.ParamByName(name); }
     void SetParam(const QString &name, const QVariant &value) { params_.Add(name, value); }

@@ -12,9 +12,11 @@ protected:
 }  // namespace
 
 TEST_F(ProviderTest, OpenTypesFieldsFromTheQueryAndBindsParametersByName) {
-    Chain c("SELECT * FROM ITEMS WHERE QTY IS NULL OR (QTY >= :MINQ AND :MINQ >= 0) ORDER BY ID",
+    Chain c("SELECT * FROM ITEMS WHERE QTY IS NULL OR (QTY >= :MINQ AND :MINQ >= 0) /* :NOTME */ ORDER BY ID",
             UpdateMode::WhereKeyOnly);
-    c.cds.SetParam("MINQ", 10);
+    EXPECT_EQ(c.query.GetParams().Count(), 1);  // one name, written twice
+    EXPECT_THROW(c.cds.ParamByName("NOTME"), DataSetError);
+    c.cds.ParamByName("minq").SetValue(10);
     EventLog log;
     log.attach(c.cds);
     c.cds.Open();
