@@ -1,7 +1,6 @@
 #include "TransLog.h"
 
 #include "GlobalVars.h"
-#include "WinUtils.h"
 #include "platform/sys/Workstation.h"
 
 const QString TransLogFailedMessage = QStringLiteral("Transaction log updation failed.");
@@ -17,12 +16,7 @@ const QString ExecUpdateTransLog = QStringLiteral(
 
 QString workstation()
 {
-    QString name;
-    if (WebRemoting::isActive())
-        GetLocalIpAddress(name);
-    else
-        GetLocalComputerName(name);
-    return name;
+    return WebRemoting::isActive() ? SysWorkstation::localIpAddress() : SysWorkstation::computerName();
 }
 
 // Date-time 0 of the stored form (30/12/1899) and anything before it mean "no previous value".
@@ -81,8 +75,7 @@ bool UpdateTransLogWithModule(DbTransaction &tr, qint32 tranCode, qint32 tranNo,
                               const QString &prevAccount, double itemTotal, double prevItemTotal,
                               double netAmount, double prevNetAmount, const QString &tranType)
 {
-    QString pc;
-    GetLocalComputerName(pc);
+    const QString pc = SysWorkstation::computerName();
     return writeRow(tr, tranCode, tranNo, voucherNo, tranType, voucherDate, prevVoucherDate, account, prevAccount,
                     itemTotal, prevItemTotal, netAmount, prevNetAmount,
                     QStringLiteral("Module: ") + moduleName + QStringLiteral("  PC: ") + pc);

@@ -143,10 +143,7 @@ protected:
 
         // The same scripts, taken from the program's resources, through the isql tool.
         isqlPath = testdb::tempPath(QStringLiteral("-isql.fdb"));
-        {
-            DbConnection create;
-            create.create(testdb::embedded(isqlPath));
-        }
+        testdb::createEmptyDatabase(isqlPath);
         for (const QString &name : schemaScriptNames()) {
             const QString file = testdb::tempPath(QStringLiteral("-%1.sql").arg(name));
             QFile out(file);
@@ -328,8 +325,9 @@ TEST(ScriptOrder, AccountsAloneWorksInventoryDefaultsAloneFail)
 {
     {
         const QString path = testdb::tempPath(QStringLiteral(".fdb"));
+        testdb::createEmptyDatabase(path);
         DbConnection db;
-        db.create(testdb::embedded(path));
+        db.open(testdb::embedded(path));
         EXPECT_NO_THROW(DbScriptRunner(db).run(schemaScriptText(QStringLiteral("AC"))));
         TestVoucher v;
         v.tranCode = 3;
@@ -343,8 +341,9 @@ TEST(ScriptOrder, AccountsAloneWorksInventoryDefaultsAloneFail)
     }
     {
         const QString path = testdb::tempPath(QStringLiteral(".fdb"));
+        testdb::createEmptyDatabase(path);
         DbConnection db;
-        db.create(testdb::embedded(path));
+        db.open(testdb::embedded(path));
         EXPECT_THROW(DbScriptRunner(db).run(schemaScriptText(QStringLiteral("IV_DEFAULTS"))), DbScriptError);
         db.dropDatabase();
     }

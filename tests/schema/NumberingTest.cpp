@@ -6,7 +6,7 @@
 #include "shell/GlobalVars.h"
 #include "shell/Numbering.h"
 #include "shell/TransLog.h"
-#include "shell/WinUtils.h"
+#include "platform/sys/Workstation.h"
 
 #include <QSet>
 
@@ -191,7 +191,7 @@ protected:
         CompanyDbTest::SetUp();
         CurrentPkgCode = QStringLiteral("AC");
         CurrentUserID = QStringLiteral("ANNA");
-        GetLocalComputerName(pc);
+        pc = SysWorkstation::computerName();
     }
     QStringList lastRow()
     {

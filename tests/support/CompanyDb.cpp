@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUuid>
 
 #include <cstdlib>
@@ -42,6 +44,19 @@ QString &templateFile()
     return path;
 }
 
+// Test databases need not survive a power cut: without forced writes a commit skips the disk flush, which
+// halves the time of the scripts and of every committing test. The copies inherit the setting. Where the
+// tool is missing the databases simply keep forced writes.
+void switchOffForcedWrites(const QString &file)
+{
+    const QString gfix = QStandardPaths::findExecutable(QStringLiteral("gfix"));
+    if (gfix.isEmpty())
+        return;
+    QProcess p;
+    p.start(gfix, {QStringLiteral("-write"), QStringLiteral("async"), file});
+    p.waitForFinished(30000);
+}
+
 void removeTemplate()
 {
     if (!templateFile().isEmpty())
@@ -50,6 +65,15 @@ void removeTemplate()
 
 }  // namespace
 
+void createEmptyDatabase(const QString &path)
+{
+    {
+        DbConnection conn;
+        conn.create(embedded(path));
+    }
+    switchOffForcedWrites(path);
+}
+
 QString templatePath()
 {
     QString &path = templateFile();
@@ -57,8 +81,9 @@ QString templatePath()
         return path;
     const QString file = tempPath(QStringLiteral("-template.fdb"));
     {
+        createEmptyDatabase(file);
         DbConnection conn;
-        conn.create(embedded(file));
+        conn.open(embedded(file));
         DbScriptRunner runner(conn);
         for (const QString &name : schemaScriptNames())
             runner.run(schemaScriptText(name));

@@ -23,6 +23,10 @@ QString tempDir();
 // A unique file path under tempDir() ending in suffix.
 QString tempPath(const QString &suffix);
 
+// Creates an empty database file (dialect 3, UTF8) with forced writes off, for tests that run scripts of
+// their own; nothing stays attached. The caller owns the file.
+void createEmptyDatabase(const QString &path);
+
 // The template database of this program, created on first use. Never attach to it: copy it.
 QString templatePath();
 
