@@ -1443,7 +1443,17 @@ void DataSet::Post() {
         }
     } else {
         r = d->editRec;
-        d->markChanged(r);
+        // A post that changed nothing (no field written, same values) leaves the change log alone.
+        bool same = true;
+        for (auto &f : fields_)
+            if ((f->kind_ == FieldKind::Data || f->kind_ == FieldKind::InternalCalc) &&
+                (r->values[f->index_].isValid() != d->buffer[f->index_].isValid() ||
+                 compareValues(r->values[f->index_], d->buffer[f->index_], false) != 0)) {
+                same = false;
+                break;
+            }
+        if (modified_ || !same)
+            d->markChanged(r);
         r->values = std::move(d->buffer);
     }
     ++d->store->version;

@@ -206,6 +206,9 @@ TEST(ChangeLog, StatusCancelRevertAndMerge) {
     DataSet ds;
     makeItems(ds);
     EXPECT_EQ(ds.ChangeCount(), 0);
+    ds.Edit();
+    ds.Post();  // nothing written: no change to log
+    EXPECT_EQ(ds.ChangeCount(), 0);
     ds.Locate("ID", 2);
     ds.Edit();
     ds.FieldByName("NAME").SetValue("blueberry");
