@@ -2330,7 +2330,9 @@ SET TERM ; ^
 SET TERM ^ ;
 
 /* Adds AVALUE to the balance of (year, account): OP_AMOUNT for opening balances (code 0), CUR_AMOUNT for
-   every other code; the row is created on the first posting. Relative update only. */
+   every other code; the row is created on the first posting. Relative update only. When another
+   transaction created the row meanwhile (its insert made ours wait, then fail on the key once it
+   committed), the update is made on that row, so two first postings to one account both succeed. */
 CREATE OR ALTER PROCEDURE PROC_ACBALANCE_ADD (AFIN_YR_CODE INTEGER, AAC_CODE VARCHAR(8), ATRAN_CODE SMALLINT,
     AVALUE DOUBLE PRECISION)
 AS
@@ -2342,8 +2344,19 @@ BEGIN
     UPDATE ACBALANCE SET CUR_AMOUNT = COALESCE(CUR_AMOUNT, 0) + :AVALUE
     WHERE AC_CODE = :AAC_CODE AND FIN_YR_CODE = :AFIN_YR_CODE;
   IF (ROW_COUNT = 0) THEN
+  BEGIN
     INSERT INTO ACBALANCE (FIN_YR_CODE, AC_CODE, OP_AMOUNT, CUR_AMOUNT)
     VALUES (:AFIN_YR_CODE, :AAC_CODE, IIF(:ATRAN_CODE = 0, :AVALUE, 0), IIF(:ATRAN_CODE = 0, 0, :AVALUE));
+    WHEN GDSCODE UNIQUE_KEY_VIOLATION, GDSCODE NO_DUP DO
+    BEGIN
+      IF (ATRAN_CODE = 0) THEN
+        UPDATE ACBALANCE SET OP_AMOUNT = COALESCE(OP_AMOUNT, 0) + :AVALUE
+        WHERE AC_CODE = :AAC_CODE AND FIN_YR_CODE = :AFIN_YR_CODE;
+      ELSE
+        UPDATE ACBALANCE SET CUR_AMOUNT = COALESCE(CUR_AMOUNT, 0) + :AVALUE
+        WHERE AC_CODE = :AAC_CODE AND FIN_YR_CODE = :AFIN_YR_CODE;
+    END
+  END
 END^
 
 CREATE OR ALTER PROCEDURE UPDATETRANSLOG (NPKGCODE VARCHAR(10), NTRAN_CODE SMALLINT, NTRAN_NO INTEGER,

@@ -3,7 +3,9 @@
 
 #include "tests/support/CompanyDb.h"
 
+#include <chrono>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -450,6 +452,32 @@ TEST_F(LedgerTest, LedgerViewShowsActiveEntriesWithTheHeaderNarrationAsFallback)
     EXPECT_EQ(seen, (QStringList{QStringLiteral("0/1//-5/5"), QStringLiteral("5/1/month end/20/-"),
                                  QStringLiteral("5/2/own text/-20/20")}));
     Q_UNUSED(o);
+}
+
+// Two users post the first entries of one account and year at the same moment: the second waits for the
+// first one's new balance row and then adds to it instead of failing on its key.
+TEST_F(LedgerTest, ConcurrentFirstPostingsToOneAccountBothSucceed)
+{
+    DbTransaction first(db);
+    postVoucher(first, receipt(10));
+    QString failure;
+    std::thread second([&] {
+        try {
+            DbConnection other;
+            other.open(testdb::embedded(dbPath));
+            DbTransaction tr(other);
+            postVoucher(tr, receipt(32));  // waits on the first transaction's balance rows
+            tr.commit();
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the second reach the lock
+    first.commit();
+    second.join();
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_DOUBLE_EQ(bal(Bank).curAmount, 42);
+    EXPECT_DOUBLE_EQ(bal(Customer).curAmount, -42);
 }
 
 }  // namespace
