@@ -62,9 +62,10 @@ int main() {
     conn.create(params);
     createTable(conn);
 
-    // Bare fetch: every value of every row into memory.
+    // Bare fetch: every value of every row into memory. The runs alternate with the dataset's, so a
+    // change of the machine's load meets both.
     std::vector<std::vector<QVariant>> bareRows;
-    const double bare = bestOf(5, [&] {
+    auto bareFetch = [&] {
         bareRows.clear();
         DbTransactionOptions opt;
         opt.readOnly = true;
@@ -80,16 +81,20 @@ int main() {
             bareRows.push_back(std::move(row));
         }
         tr.commit();
-    });
-
+    };
     SqlQuery query(conn, kSelect);
     Provider provider(&query, UpdateMode::WhereKeyOnly);
     DataSet ds(QStringLiteral("cdsBig"));
     ds.SetProvider(&provider);
-    const double open = bestOf(5, [&] {
-        ds.Close();
-        ds.Open();
-    });
+    double bare = 1e300, open = 1e300;
+    for (int run = 0; run < 5; ++run) {
+        bare = std::min(bare, bestOf(1, bareFetch));
+        open = std::min(
+            open, bestOf(1, [&] {
+                ds.Close();  // frees the rows of the previous run, as clear() does for the bare fetch
+                ds.Open();
+            }));
+    }
     if (ds.RecordCount() != kRows || int(bareRows.size()) != kRows) {
         std::fprintf(stderr, "row counts differ: dataset %d, bare %zu\n", ds.RecordCount(), bareRows.size());
         return 1;
@@ -98,21 +103,9 @@ int main() {
     // Filter against the same condition written by hand over the same rows.
     const QString expr = QStringLiteral("FORMNO>100 AND FORMNO<300");
     int filtered = 0;
-    ds.SetFiltered(true);
-    double filter = 1e300;
-    for (int run = 0; run < 10; ++run) {
-        ds.SetFilter(QString());
-        QElapsedTimer t;
-        t.start();
-        ds.SetFilter(expr);  // parsed, bound and applied to every row
-        filtered = ds.RecordCount();
-        filter = std::min(filter, t.nsecsElapsed() / 1e6);
-    }
-    ds.SetFilter(QString());
-    ds.SetFiltered(false);
     const int formNo = 1;
     std::vector<const std::vector<QVariant> *> kept;
-    const double hand = bestOf(10, [&] {
+    auto handLoop = [&] {
         kept.clear();
         kept.reserve(bareRows.size());
         for (const auto &row : bareRows) {
@@ -123,7 +116,20 @@ int main() {
                     kept.push_back(&row);
             }
         }
-    });
+    };
+    ds.SetFiltered(true);
+    double filter = 1e300, hand = 1e300;
+    for (int run = 0; run < 15; ++run) {
+        ds.SetFilter(QString());
+        QElapsedTimer t;
+        t.start();
+        ds.SetFilter(expr);  // parsed, bound and applied to every row
+        filtered = ds.RecordCount();
+        filter = std::min(filter, t.nsecsElapsed() / 1e6);
+        hand = std::min(hand, bestOf(1, handLoop));
+    }
+    ds.SetFilter(QString());
+    ds.SetFiltered(false);
     if (filtered != int(kept.size())) {
         std::fprintf(stderr, "filter kept %d rows, the loop %zu\n", filtered, kept.size());
         return 1;

@@ -238,9 +238,19 @@ void DataSet::Private::rebuildView(const Record *keep) {
         return;
     }
     view.reserve(store->records.size());
-    for (auto &r : store->records)
-        if (rowVisible(r.get()))
-            view.push_back(r.get());
+    if (!rangeActive && !(q.filtered_ && q.OnFilterRecord)) {
+        // The common case in one tight loop: deleted rows and at most an expression.
+        const bool useExpr = q.filtered_ && filterBound && !filter.isEmpty();
+        for (auto &r : store->records) {
+            Record *p = r.get();
+            if (p->status != UpdateStatus::Deleted && (!useExpr || filter.matches(p->values)))
+                view.push_back(p);
+        }
+    } else {
+        for (auto &r : store->records)
+            if (rowVisible(r.get()))
+                view.push_back(r.get());
+    }
     const std::vector<SortKey> keys = sortKeys();
     if (!keys.empty()) {
         std::stable_sort(view.begin(), view.end(), [&keys](const Record *a, const Record *b) {
