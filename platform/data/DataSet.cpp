@@ -522,6 +522,10 @@ void DataSet::Private::adoptStructure(const QList<FieldDef> &columns, std::vecto
                 }
                 f->def_.children = col.children;
                 layoutChanged = layoutChanged || changed;
+            } else if ((f->def_.type == FieldType::String || f->def_.type == FieldType::FixedChar) &&
+                       f->def_.size > 0 && (col.size == 0 || col.size > f->def_.size)) {
+                // A declared text field narrower than its column would cut the values it reads.
+                f->def_.size = col.size;
             }
             if (f->def_.type == FieldType::Nested) {
                 // The inner dataset follows the inner definitions it is given.

@@ -165,11 +165,14 @@ TEST(DataSetFile, DeclaredFieldsKeepTheirHandlersAndMustBeInTheFile) {
     list.FieldDefs() = {fd("COMPANY_CODE", FieldType::String, 5), fd("COMPANY_NAME", FieldType::String, 100)};
     list.CreateDataSet();
     list.AppendRecord({"A1", "Alpha"});
+    const QString longName = QString(60, QLatin1Char('n'));
+    list.AppendRecord({"A2", longName});
     const QString path = tempPath(".xml");
     list.SaveToFile(path);
 
     DataSet reader;
     reader.AddField(fd("COMPANY_CODE", FieldType::String, 5));
+    reader.AddField(fd("COMPANY_NAME", FieldType::String, 45));  // narrower than the file's column
     reader.AddCalcField("LABEL", FieldType::String, 120);
     reader.OnCalcFields = [](DataSet &d) {
         d.FieldByName("LABEL").SetValue(d.FieldByName("COMPANY_CODE").AsString() + " " +
@@ -177,6 +180,8 @@ TEST(DataSetFile, DeclaredFieldsKeepTheirHandlersAndMustBeInTheFile) {
     };
     reader.LoadFromFile(path);
     EXPECT_EQ(reader.FieldByName("LABEL").AsString(), "A1 Alpha");
+    EXPECT_EQ(reader.Lookup("COMPANY_CODE", "A2", "COMPANY_NAME").toString(), longName);  // nothing cut
+    EXPECT_EQ(reader.FieldByName("COMPANY_NAME").Size(), 100);
     EXPECT_EQ(reader.FindField("IBDBFILE_PATH"), nullptr);  // callers can tell an older list
 
     DataSet strict;
