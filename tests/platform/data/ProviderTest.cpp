@@ -332,3 +332,25 @@ TEST_F(ProviderTest, AFailedCommitKeepsEveryChangePending) {
     EXPECT_EQ(head.cds.ApplyUpdates(0), 0);  // saving again works
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM HEAD WHERE TRAN_NO = 4").toInt(), 1);
 }
+
+TEST_F(ProviderTest, InMemoryFieldsOfAQueryAreKeptPerRowAndNeverWritten)
+{
+    Chain c("SELECT ID, QTY FROM ITEMS ORDER BY ID", UpdateMode::WhereKeyOnly);
+    FieldDef applied = fd("APPLIED", FieldType::Currency);
+    applied.providerFlags = 0;
+    c.cds.AddField(applied, FieldKind::InternalCalc);
+    c.cds.Open();
+    EXPECT_TRUE(c.cds.FieldByName("APPLIED").IsNull());
+    c.cds.Edit();
+    c.cds.FieldByName("APPLIED").SetAsFloat(12.5);
+    c.cds.FieldByName("QTY").SetValue(8);
+    c.cds.Post();
+    DataSet clone;
+    clone.CloneCursor(c.cds);
+    EXPECT_EQ(clone.FieldByName("APPLIED").AsCurrency().scaled(), 125000);  // the clone sees the same row
+    c.cds.Next();
+    c.cds.First();
+    EXPECT_EQ(c.cds.FieldByName("APPLIED").AsFloat(), 12.5);
+    EXPECT_EQ(c.cds.ApplyUpdates(0), 0);  // APPLIED is no column: only QTY is written
+    EXPECT_EQ(db().scalar("SELECT QTY FROM ITEMS WHERE ID = 1").toInt(), 8);
+}
