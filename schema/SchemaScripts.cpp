@@ -4,19 +4,16 @@
 
 #include <stdexcept>
 
-QStringList schemaScriptNames()
-{
+QStringList schemaScriptNames() {
     return {QStringLiteral("AC"), QStringLiteral("IV"), QStringLiteral("AC_DEFAULTS"),
             QStringLiteral("IV_DEFAULTS")};
 }
 
-QString schemaScriptPath(const QString &name)
-{
+QString schemaScriptPath(const QString &name) {
     return QStringLiteral(":/schema/%1.sql").arg(name);
 }
 
-QString schemaScriptText(const QString &name)
-{
+QString schemaScriptText(const QString &name) {
     if (!schemaScriptNames().contains(name))
         throw std::runtime_error(QStringLiteral("Unknown schema script: %1").arg(name).toStdString());
     QFile f(schemaScriptPath(name));

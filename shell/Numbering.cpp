@@ -2,7 +2,8 @@
 
 #include "GlobalVars.h"
 
-const QString VoucherNoTakenMessage = QStringLiteral("Voucher No already allocated to another user.\rSave again!!");
+const QString VoucherNoTakenMessage =
+    QStringLiteral("Voucher No already allocated to another user.\rSave again!!");
 const QString VoucherNoUpdationFailedMessage = QStringLiteral("Voucher No Updation Failed");
 
 namespace {
@@ -16,15 +17,13 @@ const QString ClaimCounter = QStringLiteral(
     "UPDATE TRANNO SET VR_NO = :CLAIMED WHERE FIN_YR_CODE = :YEAR AND TRAN_CODE = :CODE "
     "AND COALESCE(VR_NO, 0) = :CLAIMED - 1");
 
-[[noreturn]] void lostRace(NumberingCaller caller)
-{
+[[noreturn]] void lostRace(NumberingCaller caller) {
     if (caller == NumberingCaller::Accounts)
         throw EMvException(VoucherNoTakenMessage);
     throw InitError(VoucherNoUpdationFailedMessage);
 }
 
-qint64 singleValue(DbStatement &st)
-{
+qint64 singleValue(DbStatement &st) {
     st.execute();
     const bool found = st.next();
     const qint64 v = found && !st.isNull(0) ? st.value(0).toLongLong() : 0;
@@ -34,33 +33,30 @@ qint64 singleValue(DbStatement &st)
 
 }  // namespace
 
-qint32 GetGeneratorNext(DbTransaction &tr, const QString &generator)
-{
+qint32 GetGeneratorNext(DbTransaction &tr, const QString &generator) {
     DbStatement st(tr, QStringLiteral("SELECT CAST(GEN_ID(%1, 1) AS INTEGER) AS NextNo FROM rdb$Database")
                            .arg(dbIdentifier(generator)));
     const qint64 v = singleValue(st);
     return v < 1 ? 0 : qint32(v);
 }
 
-qint32 GetGeneratorNextOn(DbTransaction &tr, const QString &generator)
-{
+qint32 GetGeneratorNextOn(DbTransaction &tr, const QString &generator) {
     return GetGeneratorNext(tr, generator);
 }
 
-qint32 GetNextMaxNo(DbTransaction &tr, const QString &table, const QString &column)
-{
-    DbStatement st(tr, QStringLiteral("SELECT MAX(%1) AS NextNo FROM %2").arg(dbIdentifier(column), dbIdentifier(table)));
+qint32 GetNextMaxNo(DbTransaction &tr, const QString &table, const QString &column) {
+    DbStatement st(
+        tr,
+        QStringLiteral("SELECT MAX(%1) AS NextNo FROM %2").arg(dbIdentifier(column), dbIdentifier(table)));
     const qint64 v = singleValue(st);
     return v < 1 ? 1 : qint32(v + 1);
 }
 
-qint32 GetNextMaxNoOn(DbTransaction &tr, const QString &table, const QString &column)
-{
+qint32 GetNextMaxNoOn(DbTransaction &tr, const QString &table, const QString &column) {
     return GetNextMaxNo(tr, table, column);
 }
 
-qint32 GetNextVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode)
-{
+qint32 GetNextVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode) {
     {
         DbStatement st(tr, SelectCounter);
         st.setParam(QStringLiteral("YEAR"), finYrCode);
@@ -88,13 +84,12 @@ qint32 GetNextVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode)
     return 1;
 }
 
-qint32 GetNextVoucherNoDirect(DbTransaction &tr, qint32 finYrCode, qint32 tranCode)
-{
+qint32 GetNextVoucherNoDirect(DbTransaction &tr, qint32 finYrCode, qint32 tranCode) {
     return GetNextVoucherNo(tr, finYrCode, tranCode);
 }
 
-void ClaimVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode, qint32 number, NumberingCaller caller)
-{
+void ClaimVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode, qint32 number,
+                    NumberingCaller caller) {
     DbStatement st(tr, ClaimCounter);
     st.setParam(QStringLiteral("CLAIMED"), number);
     st.setParam(QStringLiteral("YEAR"), finYrCode);

@@ -19,7 +19,7 @@
 // InitError, each with its own text.
 enum class NumberingCaller { Accounts, Inventory };
 
-extern const QString VoucherNoTakenMessage;         // accounting screens
+extern const QString VoucherNoTakenMessage;           // accounting screens
 extern const QString VoucherNoUpdationFailedMessage;  // inventory and payroll screens
 
 // Next value of the generator; 0 when that value is below 1. The name must be a plain identifier.
@@ -41,4 +41,5 @@ qint32 GetNextVoucherNoDirect(DbTransaction &tr, qint32 finYrCode, qint32 tranCo
 // counter still stands at number - 1. Another transaction that got there first (row count 0, or an update
 // conflict while it is open) is a lost race: EMvException or InitError with the caller's message; the
 // caller rolls back and saves again. Any other database failure raises DbError.
-void ClaimVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode, qint32 number, NumberingCaller caller);
+void ClaimVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode, qint32 number,
+                    NumberingCaller caller);

@@ -15,10 +15,10 @@ extern const QString TransLogFailedMessage;  // "Transaction log updation failed
 // REMARKS: the workstation (computer name; under browser remoting the local address found at start-up),
 // ": " and the remarks, cut to 50 characters. A previous date that is not valid or not after 30/12/1899
 // (no previous value) is stored as NULL.
-bool UpdateTransLog(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherNo, const QString &tranType,
-                    const QDateTime &voucherDate, const QDateTime &prevVoucherDate, const QString &account,
-                    const QString &prevAccount, double itemTotal, double prevItemTotal, double netAmount,
-                    double prevNetAmount, const QString &remarks);
+bool UpdateTransLog(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherNo,
+                    const QString &tranType, const QDateTime &voucherDate, const QDateTime &prevVoucherDate,
+                    const QString &account, const QString &prevAccount, double itemTotal,
+                    double prevItemTotal, double netAmount, double prevNetAmount, const QString &remarks);
 
 // The same row with REMARKS "Module: " + module + "  PC: " + computer name, cut to 50 characters.
 bool UpdateTransLogWithModule(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherNo,

@@ -28,8 +28,7 @@ constexpr int Customers = 50;
 constexpr int SingleCommitVouchers = 1000;
 
 // CREATE TABLE <name> ( ... ); as the accounts script has it, under a new name.
-QString tableDdl(const QString &script, const QString &table, const QString &newName)
-{
+QString tableDdl(const QString &script, const QString &table, const QString &newName) {
     const QRegularExpression re(QStringLiteral("CREATE TABLE %1 \\((.*?)\\n\\);").arg(table),
                                 QRegularExpression::DotMatchesEverythingOption);
     const auto m = re.match(script);
@@ -38,17 +37,23 @@ QString tableDdl(const QString &script, const QString &table, const QString &new
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(newName, m.captured(1));
 }
 
-double run(DbConnection &db, const QString &head, const QString &det, int firstNo, int count, int perTransaction)
-{
-    DbStatement h(db, QStringLiteral(
-        "INSERT INTO %1 (TRAN_CODE, TRAN_NO, FIN_YR_CODE, TRAN_DATE, VOUCHER_NO, VOUCHER_DATE, AC_CODE, "
-        "CURRENCY_CODE, CONV_RATE, AMOUNT, FC_AMOUNT, DR_CR, DISC_AMOUNT, DISC_FC_AMOUNT, TRAN_STATUS, MODULECODE) "
-        "VALUES (3, :NO, 1, CURRENT_TIMESTAMP, :NO, :VDATE, '12030003', 'USD', 1, :AMT, :AMT, 'D', 0, 0, 'A', 'A')")
-                          .arg(head));
-    DbStatement d(db, QStringLiteral(
-        "INSERT INTO %1 (TRAN_CODE, TRAN_NO, SERIAL_NO, TRAN_TYPE_ID, AC_CODE, AMOUNT, FC_AMOUNT, DR_CR, "
-        "DISC_AMOUNT, DISC_FC_AMOUNT, SNO) VALUES (3, :NO, :SER, 0, :AC, :AMT, :AMT, 'C', 0, 0, :SER)")
-                          .arg(det));
+double run(DbConnection &db, const QString &head, const QString &det, int firstNo, int count,
+           int perTransaction) {
+    DbStatement h(
+        db,
+        QStringLiteral(
+            "INSERT INTO %1 (TRAN_CODE, TRAN_NO, FIN_YR_CODE, TRAN_DATE, VOUCHER_NO, VOUCHER_DATE, AC_CODE, "
+            "CURRENCY_CODE, CONV_RATE, AMOUNT, FC_AMOUNT, DR_CR, DISC_AMOUNT, DISC_FC_AMOUNT, TRAN_STATUS, "
+            "MODULECODE) "
+            "VALUES (3, :NO, 1, CURRENT_TIMESTAMP, :NO, :VDATE, '12030003', 'USD', 1, :AMT, :AMT, 'D', 0, 0, "
+            "'A', 'A')")
+            .arg(head));
+    DbStatement d(
+        db,
+        QStringLiteral(
+            "INSERT INTO %1 (TRAN_CODE, TRAN_NO, SERIAL_NO, TRAN_TYPE_ID, AC_CODE, AMOUNT, FC_AMOUNT, DR_CR, "
+            "DISC_AMOUNT, DISC_FC_AMOUNT, SNO) VALUES (3, :NO, :SER, 0, :AC, :AMT, :AMT, 'C', 0, 0, :SER)")
+            .arg(det));
     QElapsedTimer timer;
     timer.start();
     DbTransaction tr(db);
@@ -61,7 +66,8 @@ double run(DbConnection &db, const QString &head, const QString &det, int firstN
         h.execute(tr);
         d.setParam(QStringLiteral("NO"), no);
         d.setParam(QStringLiteral("SER"), 1);
-        d.setParam(QStringLiteral("AC"), QStringLiteral("1201C%1").arg(i % Customers, 3, 10, QLatin1Char('0')));
+        d.setParam(QStringLiteral("AC"),
+                   QStringLiteral("1201C%1").arg(i % Customers, 3, 10, QLatin1Char('0')));
         d.setParam(QStringLiteral("AMT"), amount - 10);
         d.execute(tr);
         d.setParam(QStringLiteral("SER"), 2);
@@ -79,38 +85,39 @@ double run(DbConnection &db, const QString &head, const QString &det, int firstN
 
 }  // namespace
 
-int main()
-{
+int main() {
     QString dir = qEnvironmentVariable("MOLVO_TEST_TMP");
     if (dir.isEmpty())
         dir = QDir::tempPath();
     QDir().mkpath(dir);
-    const QString path = dir + QStringLiteral("/ledger_post-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                         QStringLiteral(".fdb");
+    const QString path = dir + QStringLiteral("/ledger_post-") +
+                         QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".fdb");
     try {
         DbConnectParams params;
         params.database = path;
         DbConnection db;
         db.create(params);
         DbScriptRunner runner(db);
-        for (const QString &name : schemaScriptNames())
-            runner.run(schemaScriptText(name));
+        for (const QString &name : schemaScriptNames()) runner.run(schemaScriptText(name));
 
         const QString ac = schemaScriptText(QStringLiteral("AC"));
         db.executeImmediate(tableDdl(ac, QStringLiteral("TRANHEAD"), QStringLiteral("TRANHEAD_BASE")));
         db.executeImmediate(tableDdl(ac, QStringLiteral("TRANDET"), QStringLiteral("TRANDET_BASE")));
-        for (const char *ddl : {
-                 "ALTER TABLE TRANHEAD_BASE ADD CONSTRAINT PK_TRANHEAD_BASE PRIMARY KEY (TRAN_CODE, TRAN_NO)",
-                 "CREATE UNIQUE INDEX TRANHEAD_BASE_IDX1 ON TRANHEAD_BASE (FIN_YR_CODE, TRAN_CODE, VOUCHER_NO)",
-                 "ALTER TABLE TRANDET_BASE ADD CONSTRAINT PK_TRANDET_BASE PRIMARY KEY (TRAN_CODE, TRAN_NO, SERIAL_NO)",
-                 "CREATE INDEX TRANDET_BASE_IDX1 ON TRANDET_BASE (AC_CODE)",
-                 "CREATE INDEX TRANDET_BASE_IDX2 ON TRANDET_BASE (TRAN_CODE, TRAN_NO, AC_CODE, DEPTCODE, JOB_NO)"})
+        for (const char *ddl :
+             {"ALTER TABLE TRANHEAD_BASE ADD CONSTRAINT PK_TRANHEAD_BASE PRIMARY KEY (TRAN_CODE, TRAN_NO)",
+              "CREATE UNIQUE INDEX TRANHEAD_BASE_IDX1 ON TRANHEAD_BASE (FIN_YR_CODE, TRAN_CODE, VOUCHER_NO)",
+              "ALTER TABLE TRANDET_BASE ADD CONSTRAINT PK_TRANDET_BASE PRIMARY KEY (TRAN_CODE, TRAN_NO, "
+              "SERIAL_NO)",
+              "CREATE INDEX TRANDET_BASE_IDX1 ON TRANDET_BASE (AC_CODE)",
+              "CREATE INDEX TRANDET_BASE_IDX2 ON TRANDET_BASE (TRAN_CODE, TRAN_NO, AC_CODE, DEPTCODE, "
+              "JOB_NO)"})
             db.executeImmediate(QString::fromLatin1(ddl));
         {
             DbTransaction tr(db);
-            DbStatement acc(tr, QStringLiteral(
-                "INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, ACTIVEACC) "
-                "VALUES (:AC, 'CUSTOMER', '1201', 'Y', 1)"));
+            DbStatement acc(
+                tr, QStringLiteral(
+                        "INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, ACTIVEACC) "
+                        "VALUES (:AC, 'CUSTOMER', '1201', 'Y', 1)"));
             for (int c = 0; c < Customers; ++c) {
                 acc.setParam(QStringLiteral("AC"), QStringLiteral("1201C%1").arg(c, 3, 10, QLatin1Char('0')));
                 acc.execute();
@@ -118,12 +125,14 @@ int main()
             tr.commit();
         }
 
-        const double base = run(db, QStringLiteral("TRANHEAD_BASE"), QStringLiteral("TRANDET_BASE"), 1, Vouchers, PerTransaction);
-        const double program = run(db, QStringLiteral("TRANHEAD"), QStringLiteral("TRANDET"), 1, Vouchers, PerTransaction);
-        const double baseEach = run(db, QStringLiteral("TRANHEAD_BASE"), QStringLiteral("TRANDET_BASE"), 100001,
-                                    SingleCommitVouchers, 1);
-        const double programEach = run(db, QStringLiteral("TRANHEAD"), QStringLiteral("TRANDET"), 100001,
-                                       SingleCommitVouchers, 1);
+        const double base = run(db, QStringLiteral("TRANHEAD_BASE"), QStringLiteral("TRANDET_BASE"), 1,
+                                Vouchers, PerTransaction);
+        const double program =
+            run(db, QStringLiteral("TRANHEAD"), QStringLiteral("TRANDET"), 1, Vouchers, PerTransaction);
+        const double baseEach = run(db, QStringLiteral("TRANHEAD_BASE"), QStringLiteral("TRANDET_BASE"),
+                                    100001, SingleCommitVouchers, 1);
+        const double programEach =
+            run(db, QStringLiteral("TRANHEAD"), QStringLiteral("TRANDET"), 100001, SingleCommitVouchers, 1);
 
         // The triggers did their work: every customer line has its open item.
         DbTransaction tr(db);
@@ -138,8 +147,8 @@ int main()
         std::printf("vouchers: %d (two lines each), %d per transaction\n", Vouchers, PerTransaction);
         std::printf("program (triggers):  %.3f s  %.0f vouchers/s\n", program, Vouchers / program);
         std::printf("baseline (bare):     %.3f s  %.0f vouchers/s\n", base, Vouchers / base);
-        std::printf("%d vouchers, one commit each: program %.3f s, baseline %.3f s, ratio %.2f\n", SingleCommitVouchers,
-                    programEach, baseEach, programEach / baseEach);
+        std::printf("%d vouchers, one commit each: program %.3f s, baseline %.3f s, ratio %.2f\n",
+                    SingleCommitVouchers, programEach, baseEach, programEach / baseEach);
         std::printf("open items written: %lld\n", static_cast<long long>(items));
         std::printf("ratio: %.2f\n", program / base);
         return items == Vouchers + SingleCommitVouchers ? 0 : 1;

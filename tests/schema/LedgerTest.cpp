@@ -16,8 +16,7 @@ const QString Supplier = QStringLiteral("2101S001");  // bill-allocated
 
 class LedgerTest : public CompanyDbTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CompanyDbTest::SetUp();
         DbTransaction tr(db);
         addAccount(tr, Customer, QStringLiteral("CUSTOMER ONE"), true);
@@ -25,18 +24,15 @@ protected:
         tr.commit();
     }
 
-    TestBalance bal(const QString &ac, int year = 1)
-    {
+    TestBalance bal(const QString &ac, int year = 1) {
         DbTransaction tr(db);
         return balanceOf(tr, year, ac);
     }
-    TestOpenItem item(int code, qint64 no, int serial)
-    {
+    TestOpenItem item(int code, qint64 no, int serial) {
         DbTransaction tr(db);
         return openItem(tr, code, no, serial);
     }
-    qint64 post(const TestVoucher &v)
-    {
+    qint64 post(const TestVoucher &v) {
         DbTransaction tr(db);
         const qint64 no = postVoucher(tr, v);
         tr.commit();
@@ -44,8 +40,7 @@ protected:
     }
 
     // ACBALANCE must equal the sums of the signed nets of the active rows, recomputed from scratch.
-    void expectBalancesMatchVouchers()
-    {
+    void expectBalancesMatchVouchers() {
         const QString recomputed = QStringLiteral(
             "SELECT FIN_YR_CODE, AC_CODE, SUM(IIF(TRAN_CODE = 0, N, 0)), SUM(IIF(TRAN_CODE = 0, 0, N)) FROM ("
             " SELECT H.FIN_YR_CODE, H.AC_CODE, H.TRAN_CODE,"
@@ -63,7 +58,8 @@ protected:
         while (st.next())
             expected[st.value(0).toString() + QLatin1Char('/') + st.value(1).toString()] = {
                 st.value(2).toDouble(), st.value(3).toDouble()};
-        DbStatement b(tr, QStringLiteral("SELECT FIN_YR_CODE, AC_CODE, OP_AMOUNT, CUR_AMOUNT FROM ACBALANCE"));
+        DbStatement b(tr,
+                      QStringLiteral("SELECT FIN_YR_CODE, AC_CODE, OP_AMOUNT, CUR_AMOUNT FROM ACBALANCE"));
         b.execute();
         while (b.next()) {
             const QString key = b.value(0).toString() + QLatin1Char('/') + b.value(1).toString();
@@ -76,8 +72,7 @@ protected:
     }
 };
 
-TestVoucher receipt(double amount)
-{
+TestVoucher receipt(double amount) {
     TestVoucher v;
     v.tranCode = 3;
     v.acCode = Bank;
@@ -87,8 +82,7 @@ TestVoucher receipt(double amount)
     return v;
 }
 
-TestVoucher invoice(double amount)
-{
+TestVoucher invoice(double amount) {
     TestVoucher v;
     v.tranCode = 1;
     v.acCode = Customer;
@@ -98,8 +92,7 @@ TestVoucher invoice(double amount)
     return v;
 }
 
-TEST_F(LedgerTest, ReceiptPostsBankAndCustomerAndOpensTheCustomerLineOnly)
-{
+TEST_F(LedgerTest, ReceiptPostsBankAndCustomerAndOpensTheCustomerLineOnly) {
     const qint64 no = post(receipt(250));
     EXPECT_DOUBLE_EQ(bal(Bank).curAmount, 250);
     EXPECT_DOUBLE_EQ(bal(Customer).curAmount, -250);
@@ -116,8 +109,7 @@ TEST_F(LedgerTest, ReceiptPostsBankAndCustomerAndOpensTheCustomerLineOnly)
     EXPECT_FALSE(item(3, no, 997).exists) << "the bank header is not bill-allocated";
 }
 
-TEST_F(LedgerTest, OpeningBalanceGoesToOpAmountWithItemSerialOne)
-{
+TEST_F(LedgerTest, OpeningBalanceGoesToOpAmountWithItemSerialOne) {
     TestVoucher v;
     v.tranCode = 0;
     v.acCode = Supplier;
@@ -132,8 +124,7 @@ TEST_F(LedgerTest, OpeningBalanceGoesToOpAmountWithItemSerialOne)
     EXPECT_EQ(it.drCr, QStringLiteral("C"));
 }
 
-TEST_F(LedgerTest, HeaderItemSerialIsThousandLessTheCode)
-{
+TEST_F(LedgerTest, HeaderItemSerialIsThousandLessTheCode) {
     TestVoucher v = invoice(100);
     const qint64 no = post(v);
     EXPECT_TRUE(item(1, no, 999).exists);
@@ -148,8 +139,7 @@ TEST_F(LedgerTest, HeaderItemSerialIsThousandLessTheCode)
     EXPECT_TRUE(item(4, p, 996).exists);
 }
 
-TEST_F(LedgerTest, DiscountIsTakenOffAndDeleteTakesTheVoucherBack)
-{
+TEST_F(LedgerTest, DiscountIsTakenOffAndDeleteTakesTheVoucherBack) {
     TestVoucher v;
     v.tranCode = 1;
     v.acCode = Customer;
@@ -163,7 +153,8 @@ TEST_F(LedgerTest, DiscountIsTakenOffAndDeleteTakesTheVoucherBack)
     EXPECT_DOUBLE_EQ(item(1, no, 999).amount, 90);
 
     exec(QStringLiteral("DELETE FROM TRANHEAD WHERE TRAN_CODE = 1 AND TRAN_NO = :N"), {{"N", no}});
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TRANDET WHERE TRAN_NO = :N"), {{"N", no}}).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM TRANDET WHERE TRAN_NO = :N"), {{"N", no}}).toInt(),
+              0);
     EXPECT_FALSE(item(1, no, 999).exists);
     const TestBalance after = bal(Customer);
     EXPECT_TRUE(after.exists) << "a balance row is never deleted";
@@ -171,8 +162,7 @@ TEST_F(LedgerTest, DiscountIsTakenOffAndDeleteTakesTheVoucherBack)
     EXPECT_DOUBLE_EQ(bal(Sales).curAmount, 0);
 }
 
-TEST_F(LedgerTest, NoBalanceRowBeforeTheFirstPosting)
-{
+TEST_F(LedgerTest, NoBalanceRowBeforeTheFirstPosting) {
     EXPECT_FALSE(bal(Customer).exists);
     post(invoice(10));
     EXPECT_TRUE(bal(Customer).exists);
@@ -180,8 +170,7 @@ TEST_F(LedgerTest, NoBalanceRowBeforeTheFirstPosting)
 }
 
 // Changing an allocated line moves its open balance by the change, kept between 0 and the amount.
-TEST_F(LedgerTest, EditingAnAllocatedLineMovesItsOpenBalanceWithinBounds)
-{
+TEST_F(LedgerTest, EditingAnAllocatedLineMovesItsOpenBalanceWithinBounds) {
     struct Case {
         double original, allocated, changed, expectBal;
         const char *tag;
@@ -195,7 +184,8 @@ TEST_F(LedgerTest, EditingAnAllocatedLineMovesItsOpenBalanceWithinBounds)
             allocate(tr, 3, rec, 1, 1, inv, 999, Customer, c.allocated, c.allocated);
             tr.commit();
         }
-        exec(QStringLiteral("UPDATE TRANDET SET AMOUNT = :A, FC_AMOUNT = :A WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
+        exec(QStringLiteral(
+                 "UPDATE TRANDET SET AMOUNT = :A, FC_AMOUNT = :A WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
              {{"A", c.changed}, {"N", rec}});
         const TestOpenItem it = item(3, rec, 1);
         EXPECT_DOUBLE_EQ(it.amount, c.changed) << c.original << "->" << c.changed;
@@ -207,19 +197,21 @@ TEST_F(LedgerTest, EditingAnAllocatedLineMovesItsOpenBalanceWithinBounds)
     expectBalancesMatchVouchers();
 }
 
-TEST_F(LedgerTest, CancellingTakesTheVoucherOutOnceAndLaterChangesPostNothing)
-{
+TEST_F(LedgerTest, CancellingTakesTheVoucherOutOnceAndLaterChangesPostNothing) {
     const qint64 keep = post(receipt(70));
     const qint64 no = post(receipt(100));
-    exec(QStringLiteral("UPDATE TRANHEAD SET TRAN_STATUS = 'C' WHERE TRAN_CODE = 3 AND TRAN_NO = :N"), {{"N", no}});
+    exec(QStringLiteral("UPDATE TRANHEAD SET TRAN_STATUS = 'C' WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
+         {{"N", no}});
     EXPECT_DOUBLE_EQ(bal(Bank).curAmount, 70);
     EXPECT_DOUBLE_EQ(bal(Customer).curAmount, -70);
     EXPECT_TRUE(item(3, no, 1).exists) << "open items of a cancelled voucher stay";
 
     // Printing, reconciling, editing a line, deleting: none of it moves a balance again.
-    exec(QStringLiteral("UPDATE TRANHEAD SET PRINTCOUNT = 3, TRAN_STATUS = 'C' WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
+    exec(QStringLiteral(
+             "UPDATE TRANHEAD SET PRINTCOUNT = 3, TRAN_STATUS = 'C' WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
          {{"N", no}});
-    exec(QStringLiteral("UPDATE TRANDET SET RECONCILED = 'Y', AMOUNT = 55 WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
+    exec(QStringLiteral(
+             "UPDATE TRANDET SET RECONCILED = 'Y', AMOUNT = 55 WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
          {{"N", no}});
     EXPECT_DOUBLE_EQ(bal(Bank).curAmount, 70);
     EXPECT_DOUBLE_EQ(bal(Customer).curAmount, -70);
@@ -230,8 +222,7 @@ TEST_F(LedgerTest, CancellingTakesTheVoucherOutOnceAndLaterChangesPostNothing)
     expectBalancesMatchVouchers();
 }
 
-TEST_F(LedgerTest, MovingALineOffAndBackOnABillAllocatedAccount)
-{
+TEST_F(LedgerTest, MovingALineOffAndBackOnABillAllocatedAccount) {
     const qint64 inv = post(invoice(1000));
     const qint64 rec = post(receipt(100));
     {
@@ -254,10 +245,10 @@ TEST_F(LedgerTest, MovingALineOffAndBackOnABillAllocatedAccount)
     expectBalancesMatchVouchers();
 }
 
-TEST_F(LedgerTest, HeaderAccountAndAmountChanges)
-{
+TEST_F(LedgerTest, HeaderAccountAndAmountChanges) {
     const qint64 no = post(invoice(100));
-    exec(QStringLiteral("UPDATE TRANHEAD SET AMOUNT = 120, FC_AMOUNT = 120 WHERE TRAN_CODE = 1 AND TRAN_NO = :N"),
+    exec(QStringLiteral(
+             "UPDATE TRANHEAD SET AMOUNT = 120, FC_AMOUNT = 120 WHERE TRAN_CODE = 1 AND TRAN_NO = :N"),
          {{"N", no}});
     EXPECT_DOUBLE_EQ(bal(Customer).curAmount, 120);
     EXPECT_DOUBLE_EQ(item(1, no, 999).balAmount, 120);
@@ -278,26 +269,24 @@ TEST_F(LedgerTest, HeaderAccountAndAmountChanges)
 }
 
 // A voucher moved to another year takes its header and its lines with it.
-TEST_F(LedgerTest, YearChangeMovesHeaderAndLines)
-{
+TEST_F(LedgerTest, YearChangeMovesHeaderAndLines) {
     const qint64 no = post(receipt(80));
-    exec(QStringLiteral("UPDATE TRANHEAD SET FIN_YR_CODE = 2 WHERE TRAN_CODE = 3 AND TRAN_NO = :N"), {{"N", no}});
+    exec(QStringLiteral("UPDATE TRANHEAD SET FIN_YR_CODE = 2 WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
+         {{"N", no}});
     EXPECT_DOUBLE_EQ(bal(Bank, 1).curAmount, 0);
     EXPECT_DOUBLE_EQ(bal(Customer, 1).curAmount, 0);
     EXPECT_DOUBLE_EQ(bal(Bank, 2).curAmount, 80);
     EXPECT_DOUBLE_EQ(bal(Customer, 2).curAmount, -80);
 }
 
-TEST_F(LedgerTest, HeaderWithoutAccountIsRefused)
-{
+TEST_F(LedgerTest, HeaderWithoutAccountIsRefused) {
     TestVoucher v = receipt(10);
     v.acCode = QString();
     DbTransaction tr(db);
     EXPECT_THROW(postVoucher(tr, v), DbError);
 }
 
-TEST_F(LedgerTest, LineSerialClashingWithTheHeaderItemIsRefused)
-{
+TEST_F(LedgerTest, LineSerialClashingWithTheHeaderItemIsRefused) {
     TestVoucher v = invoice(10);
     v.acCode = Customer;
     v.lines = {{Customer, 10, QStringLiteral("C"), 0, -1, 999}};
@@ -305,8 +294,7 @@ TEST_F(LedgerTest, LineSerialClashingWithTheHeaderItemIsRefused)
     EXPECT_THROW(postVoucher(tr, v), DbError);
 }
 
-TEST_F(LedgerTest, LineWithoutAccountPostsNothing)
-{
+TEST_F(LedgerTest, LineWithoutAccountPostsNothing) {
     TestVoucher v = receipt(30);
     v.lines.append({QString(), 30, QStringLiteral("C")});
     const qint64 no = post(v);
@@ -315,8 +303,7 @@ TEST_F(LedgerTest, LineWithoutAccountPostsNothing)
 }
 
 // Lines that arrive before their header found no year; they are posted when the header comes.
-TEST_F(LedgerTest, LinesWrittenBeforeTheirHeaderArePostedWithIt)
-{
+TEST_F(LedgerTest, LinesWrittenBeforeTheirHeaderArePostedWithIt) {
     DbTransaction tr(db);
     DbStatement d(tr, QStringLiteral("INSERT INTO TRANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, AC_CODE, AMOUNT, "
                                      "FC_AMOUNT, DR_CR) VALUES (3, 77, 1, :AC, 40, 40, 'C')"));
@@ -333,13 +320,14 @@ TEST_F(LedgerTest, LinesWrittenBeforeTheirHeaderArePostedWithIt)
     expectBalancesMatchVouchers();
 }
 
-TEST_F(LedgerTest, PartySaveKeepsItsAccountRow)
-{
-    exec(QStringLiteral("INSERT INTO PARTYMAS (AC_CODE, AC_NAME, PARENT_CODE, PREFIX) "
-                        "VALUES ('1201C777', 'NEW PARTY', '1201', 'MR')"));
+TEST_F(LedgerTest, PartySaveKeepsItsAccountRow) {
+    exec(
+        QStringLiteral("INSERT INTO PARTYMAS (AC_CODE, AC_NAME, PARENT_CODE, PREFIX) "
+                       "VALUES ('1201C777', 'NEW PARTY', '1201', 'MR')"));
     DbTransaction tr(db);
-    DbStatement st(tr, QStringLiteral("SELECT AC_NAME, PARENT_CODE, PREFIX, BILL_ALLOCATION, MAX_LIMIT, ACTIVEACC, "
-                                      "TAX_CODE FROM ACMASTER WHERE AC_CODE = '1201C777'"));
+    DbStatement st(
+        tr, QStringLiteral("SELECT AC_NAME, PARENT_CODE, PREFIX, BILL_ALLOCATION, MAX_LIMIT, ACTIVEACC, "
+                           "TAX_CODE FROM ACMASTER WHERE AC_CODE = '1201C777'"));
     st.execute();
     ASSERT_TRUE(st.next());
     EXPECT_EQ(st.value(0).toString(), QStringLiteral("NEW PARTY"));
@@ -352,17 +340,19 @@ TEST_F(LedgerTest, PartySaveKeepsItsAccountRow)
     tr.commit();
 
     // The party screen restricts the account and sets its tax code; a rename keeps both.
-    exec(QStringLiteral("UPDATE ACMASTER SET ACTIVEACC = 0, TAX_CODE = 'N/A', BILL_ALLOCATION = 'N' "
-                        "WHERE AC_CODE = '1201C777'"));
+    exec(
+        QStringLiteral("UPDATE ACMASTER SET ACTIVEACC = 0, TAX_CODE = 'N/A', BILL_ALLOCATION = 'N' "
+                       "WHERE AC_CODE = '1201C777'"));
     exec(QStringLiteral("UPDATE PARTYMAS SET AC_NAME = 'RENAMED' WHERE AC_CODE = '1201C777'"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT AC_NAME || '|' || BILL_ALLOCATION || '|' || ACTIVEACC || '|' || TAX_CODE "
-                                    "FROM ACMASTER WHERE AC_CODE = '1201C777'")).toString(),
+    EXPECT_EQ(scalar(QStringLiteral(
+                         "SELECT AC_NAME || '|' || BILL_ALLOCATION || '|' || ACTIVEACC || '|' || TAX_CODE "
+                         "FROM ACMASTER WHERE AC_CODE = '1201C777'"))
+                  .toString(),
               QStringLiteral("RENAMED|Y|0|N/A"));
 }
 
 // Random saves, edits, cancellations and deletes: the balances always equal the recomputed sums.
-TEST_F(LedgerTest, RandomHistoryKeepsBalancesEqualToActiveVoucherSums)
-{
+TEST_F(LedgerTest, RandomHistoryKeepsBalancesEqualToActiveVoucherSums) {
     std::mt19937 rng(4711);
     const QStringList accounts = {Bank, Sales, Customer, Supplier, QStringLiteral("52010001")};
     auto pick = [&](const QStringList &l) { return l[int(rng() % l.size())]; };
@@ -380,7 +370,8 @@ TEST_F(LedgerTest, RandomHistoryKeepsBalancesEqualToActiveVoucherSums)
             v.drCr = rng() % 2 ? QStringLiteral("D") : QStringLiteral("C");
             const int n = v.tranCode == 0 ? 0 : 1 + int(rng() % 3);
             for (int i = 0; i < n; ++i)
-                v.lines.append({pick(accounts), amount(), rng() % 2 ? QStringLiteral("D") : QStringLiteral("C")});
+                v.lines.append(
+                    {pick(accounts), amount(), rng() % 2 ? QStringLiteral("D") : QStringLiteral("C")});
             vouchers.append({v.tranCode, post(v)});
             continue;
         }
@@ -390,38 +381,52 @@ TEST_F(LedgerTest, RandomHistoryKeepsBalancesEqualToActiveVoucherSums)
         change.insert(QStringLiteral("A"), amount());
         change.insert(QStringLiteral("AC"), pick(accounts));
         switch (op) {
-        case 2:
-            exec(QStringLiteral("UPDATE TRANDET SET AMOUNT = :A, AC_CODE = :AC WHERE TRAN_CODE = :C AND TRAN_NO = :N "
-                                "AND SERIAL_NO = 1"), change);
-            break;
-        case 3:
-            exec(QStringLiteral("UPDATE TRANHEAD SET AMOUNT = :A, AC_CODE = :AC, DR_CR = IIF(DR_CR = 'D', 'C', 'D') "
-                                "WHERE TRAN_CODE = :C AND TRAN_NO = :N"), change);
-            break;
-        case 4:
-            exec(QStringLiteral("UPDATE TRANHEAD SET TRAN_STATUS = 'C' WHERE TRAN_CODE = :C AND TRAN_NO = :N"), key);
-            break;
-        default:
-            exec(QStringLiteral("DELETE FROM TRANHEAD WHERE TRAN_CODE = :C AND TRAN_NO = :N"), key);
-            vouchers.removeOne(QPair<int, qint64>(code, no));
+            case 2:
+                exec(
+                    QStringLiteral(
+                        "UPDATE TRANDET SET AMOUNT = :A, AC_CODE = :AC WHERE TRAN_CODE = :C AND TRAN_NO = :N "
+                        "AND SERIAL_NO = 1"),
+                    change);
+                break;
+            case 3:
+                exec(QStringLiteral(
+                         "UPDATE TRANHEAD SET AMOUNT = :A, AC_CODE = :AC, DR_CR = IIF(DR_CR = 'D', 'C', 'D') "
+                         "WHERE TRAN_CODE = :C AND TRAN_NO = :N"),
+                     change);
+                break;
+            case 4:
+                exec(QStringLiteral(
+                         "UPDATE TRANHEAD SET TRAN_STATUS = 'C' WHERE TRAN_CODE = :C AND TRAN_NO = :N"),
+                     key);
+                break;
+            default:
+                exec(QStringLiteral("DELETE FROM TRANHEAD WHERE TRAN_CODE = :C AND TRAN_NO = :N"), key);
+                vouchers.removeOne(QPair<int, qint64>(code, no));
         }
     }
     expectBalancesMatchVouchers();
     // Every active row on a bill-allocated account has its open item, and no item lacks its row.
-    EXPECT_EQ(scalar(QStringLiteral(
-                  "SELECT COUNT(*) FROM VI_LEDGER L JOIN ACMASTER M ON M.AC_CODE = L.AC_CODE "
-                  "WHERE M.BILL_ALLOCATION = 'Y' AND L.BAL_AMOUNT IS NULL")).toInt(), 0);
-    EXPECT_EQ(scalar(QStringLiteral(
-                  "SELECT COUNT(*) FROM UNALLOC U WHERE NOT EXISTS (SELECT 1 FROM TRANDET D WHERE D.TRAN_CODE = "
-                  "U.TRAN_CODE AND D.TRAN_NO = U.TRAN_NO AND D.SERIAL_NO = U.SERIAL_NO) AND NOT EXISTS (SELECT 1 "
-                  "FROM TRANHEAD H WHERE H.TRAN_CODE = U.TRAN_CODE AND H.TRAN_NO = U.TRAN_NO AND U.SERIAL_NO = "
-                  "IIF(H.TRAN_CODE = 0, 1, 1000 - H.TRAN_CODE))")).toInt(), 0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM VI_LEDGER L JOIN ACMASTER M ON M.AC_CODE = L.AC_CODE "
+                              "WHERE M.BILL_ALLOCATION = 'Y' AND L.BAL_AMOUNT IS NULL"))
+            .toInt(),
+        0);
+    EXPECT_EQ(
+        scalar(
+            QStringLiteral(
+                "SELECT COUNT(*) FROM UNALLOC U WHERE NOT EXISTS (SELECT 1 FROM TRANDET D WHERE D.TRAN_CODE "
+                "= "
+                "U.TRAN_CODE AND D.TRAN_NO = U.TRAN_NO AND D.SERIAL_NO = U.SERIAL_NO) AND NOT EXISTS (SELECT "
+                "1 "
+                "FROM TRANHEAD H WHERE H.TRAN_CODE = U.TRAN_CODE AND H.TRAN_NO = U.TRAN_NO AND U.SERIAL_NO = "
+                "IIF(H.TRAN_CODE = 0, 1, 1000 - H.TRAN_CODE))"))
+            .toInt(),
+        0);
 }
 
 // The ledger view: active vouchers only, no header row for journals, no line rows for opening balances, and
 // a line without narration shows its header's.
-TEST_F(LedgerTest, LedgerViewShowsActiveEntriesWithTheHeaderNarrationAsFallback)
-{
+TEST_F(LedgerTest, LedgerViewShowsActiveEntriesWithTheHeaderNarrationAsFallback) {
     TestVoucher jv;
     jv.tranCode = 5;
     jv.acCode = Bank;
@@ -429,7 +434,8 @@ TEST_F(LedgerTest, LedgerViewShowsActiveEntriesWithTheHeaderNarrationAsFallback)
     jv.lines = {{Bank, 20, QStringLiteral("D")}, {Customer, 20, QStringLiteral("C")}};
     const qint64 j = post(jv);
     exec(QStringLiteral("UPDATE TRANHEAD SET NARRATION = 'month end' WHERE TRAN_NO = :N"), {{"N", j}});
-    exec(QStringLiteral("UPDATE TRANDET SET NARRATION = 'own text' WHERE TRAN_NO = :N AND SERIAL_NO = 2"), {{"N", j}});
+    exec(QStringLiteral("UPDATE TRANDET SET NARRATION = 'own text' WHERE TRAN_NO = :N AND SERIAL_NO = 2"),
+         {{"N", j}});
     TestVoucher op;
     op.tranCode = 0;
     op.acCode = Supplier;
@@ -441,14 +447,15 @@ TEST_F(LedgerTest, LedgerViewShowsActiveEntriesWithTheHeaderNarrationAsFallback)
     exec(QStringLiteral("UPDATE TRANHEAD SET TRAN_STATUS = 'C' WHERE TRAN_NO = :N"), {{"N", cancelled}});
 
     DbTransaction tr(db);
-    DbStatement st(tr, QStringLiteral("SELECT TRAN_CODE, UNALLOCSLNO, NARRATION, NET_AMOUNT, BAL_AMOUNT FROM VI_LEDGER "
-                                      "ORDER BY TRAN_CODE, UNALLOCSLNO"));
+    DbStatement st(
+        tr, QStringLiteral("SELECT TRAN_CODE, UNALLOCSLNO, NARRATION, NET_AMOUNT, BAL_AMOUNT FROM VI_LEDGER "
+                           "ORDER BY TRAN_CODE, UNALLOCSLNO"));
     st.execute();
     QStringList seen;
     while (st.next())
-        seen << QStringLiteral("%1/%2/%3/%4/%5").arg(st.value(0).toString(), st.value(1).toString(),
-                                                   st.value(2).toString(), st.value(3).toString(),
-                                                   st.isNull(4) ? QStringLiteral("-") : st.value(4).toString());
+        seen << QStringLiteral("%1/%2/%3/%4/%5")
+                    .arg(st.value(0).toString(), st.value(1).toString(), st.value(2).toString(),
+                         st.value(3).toString(), st.isNull(4) ? QStringLiteral("-") : st.value(4).toString());
     EXPECT_EQ(seen, (QStringList{QStringLiteral("0/1//-5/5"), QStringLiteral("5/1/month end/20/-"),
                                  QStringLiteral("5/2/own text/-20/20")}));
     Q_UNUSED(o);
@@ -456,8 +463,7 @@ TEST_F(LedgerTest, LedgerViewShowsActiveEntriesWithTheHeaderNarrationAsFallback)
 
 // Two users post the first entries of one account and year at the same moment: the second waits for the
 // first one's new balance row and then adds to it instead of failing on its key.
-TEST_F(LedgerTest, ConcurrentFirstPostingsToOneAccountBothSucceed)
-{
+TEST_F(LedgerTest, ConcurrentFirstPostingsToOneAccountBothSucceed) {
     DbTransaction first(db);
     postVoucher(first, receipt(10));
     QString failure;

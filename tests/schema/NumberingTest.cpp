@@ -3,10 +3,10 @@
 
 #include "tests/support/CompanyDb.h"
 
+#include "platform/sys/Workstation.h"
 #include "shell/GlobalVars.h"
 #include "shell/Numbering.h"
 #include "shell/TransLog.h"
-#include "platform/sys/Workstation.h"
 
 #include <QSet>
 
@@ -17,16 +17,14 @@ namespace {
 
 class NumberingTest : public CompanyDbTest {
 protected:
-    qint32 counter(int year, int code)
-    {
+    qint32 counter(int year, int code) {
         return scalar(QStringLiteral("SELECT VR_NO FROM TRANNO WHERE FIN_YR_CODE = :Y AND TRAN_CODE = :C"),
                       {{"Y", year}, {"C", code}})
             .toInt();
     }
 };
 
-TEST_F(NumberingTest, FirstDocumentOfAYearCreatesTheCounterAndGetsOne)
-{
+TEST_F(NumberingTest, FirstDocumentOfAYearCreatesTheCounterAndGetsOne) {
     DbTransaction tr(db);
     EXPECT_EQ(GetNextVoucherNo(tr, 3, 5), 1);
     ClaimVoucherNo(tr, 3, 5, 1, NumberingCaller::Accounts);
@@ -37,8 +35,7 @@ TEST_F(NumberingTest, FirstDocumentOfAYearCreatesTheCounterAndGetsOne)
     EXPECT_EQ(GetNextVoucherNo(next, 4, 5), 1) << "numbers run per year";
 }
 
-TEST_F(NumberingTest, RollbackLeavesNoGapButTheGeneratorKeyIsSpent)
-{
+TEST_F(NumberingTest, RollbackLeavesNoGapButTheGeneratorKeyIsSpent) {
     qint32 key = 0;
     {
         DbTransaction tr(db);
@@ -53,8 +50,7 @@ TEST_F(NumberingTest, RollbackLeavesNoGapButTheGeneratorKeyIsSpent)
     EXPECT_EQ(GetGeneratorNextOn(tr, QStringLiteral("TRANNO")), 2114);
 }
 
-TEST_F(NumberingTest, StaleClaimIsALostRaceWithTheCallersMessage)
-{
+TEST_F(NumberingTest, StaleClaimIsALostRaceWithTheCallersMessage) {
     exec(QStringLiteral("INSERT INTO TRANNO VALUES (1, 1, 0, 7)"));
     DbTransaction tr(db);
     try {
@@ -73,17 +69,16 @@ TEST_F(NumberingTest, StaleClaimIsALostRaceWithTheCallersMessage)
 }
 
 // A counter row left NULL has given out nothing: the first number is 1 and can be claimed.
-TEST_F(NumberingTest, NullCounterCountsAsZero)
-{
-    exec(QStringLiteral("INSERT INTO TRANNO (FIN_YR_CODE, TRAN_CODE, TRAN_NO, VR_NO) VALUES (1, 2, 0, NULL)"));
+TEST_F(NumberingTest, NullCounterCountsAsZero) {
+    exec(
+        QStringLiteral("INSERT INTO TRANNO (FIN_YR_CODE, TRAN_CODE, TRAN_NO, VR_NO) VALUES (1, 2, 0, NULL)"));
     DbTransaction tr(db);
     EXPECT_EQ(GetNextVoucherNo(tr, 1, 2), 1);
     EXPECT_NO_THROW(ClaimVoucherNo(tr, 1, 2, 1, NumberingCaller::Accounts));
 }
 
 // A failing database is reported as such, never answered with the number 1.
-TEST_F(NumberingTest, DatabaseErrorIsAnErrorNotTheNumberOne)
-{
+TEST_F(NumberingTest, DatabaseErrorIsAnErrorNotTheNumberOne) {
     DbTransaction tr(db);
     DbFaults::failNext(DbFaults::Op::Execute, 1, QStringLiteral("connection lost"));
     EXPECT_THROW(GetNextVoucherNo(tr, 1, 5), DbError);
@@ -93,11 +88,11 @@ TEST_F(NumberingTest, DatabaseErrorIsAnErrorNotTheNumberOne)
     EXPECT_THROW(ClaimVoucherNo(tr, 1, 5, 1, NumberingCaller::Accounts), DbError);
     DbFaults::clear();
     EXPECT_THROW(GetGeneratorNext(tr, QStringLiteral("NO_SUCH_GENERATOR")), DbError);
-    EXPECT_THROW(GetNextMaxNo(tr, QStringLiteral("TRANHEAD; DROP TABLE X"), QStringLiteral("VOUCHER_NO")), DbError);
+    EXPECT_THROW(GetNextMaxNo(tr, QStringLiteral("TRANHEAD; DROP TABLE X"), QStringLiteral("VOUCHER_NO")),
+                 DbError);
 }
 
-TEST_F(NumberingTest, NextMaxNo)
-{
+TEST_F(NumberingTest, NextMaxNo) {
     DbTransaction tr(db);
     EXPECT_EQ(GetNextMaxNo(tr, QStringLiteral("PAYMTAPP"), QStringLiteral("PAYMTNO")), 1) << "empty table";
     DbStatement(tr, QStringLiteral("INSERT INTO PAYMTAPP (PAYMTKEY, PAYMTNO) VALUES (1, -4)")).execute();
@@ -109,8 +104,7 @@ TEST_F(NumberingTest, NextMaxNo)
 // Two users save documents of one code and year at the same moment, 1,000 saves in all, every tenth save
 // failing after its claim: the committed numbers run 1..n without a gap or a repeat, and every lost race
 // carried the program's message.
-TEST_F(NumberingTest, TwoConnectionsRaceForNumbers)
-{
+TEST_F(NumberingTest, TwoConnectionsRaceForNumbers) {
     constexpr int Saves = 1000;
     constexpr int Year = 1, Code = 5;
     std::atomic<int> started{0};
@@ -124,9 +118,12 @@ TEST_F(NumberingTest, TwoConnectionsRaceForNumbers)
         try {
             DbConnection conn;
             conn.open(testdb::embedded(dbPath));
-            DbStatement insert(conn, QStringLiteral(
-                "INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO, VOUCHER_DATE, AC_CODE, AMOUNT, "
-                "DR_CR, TRAN_STATUS) VALUES (:C, :N, :Y, :V, CURRENT_TIMESTAMP, '0', 0, 'D', 'A')"));
+            DbStatement insert(
+                conn,
+                QStringLiteral(
+                    "INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO, VOUCHER_DATE, "
+                    "AC_CODE, AMOUNT, "
+                    "DR_CR, TRAN_STATUS) VALUES (:C, :N, :Y, :V, CURRENT_TIMESTAMP, '0', 0, 'D', 'A')"));
             while (true) {
                 const int save = started.fetch_add(1);
                 if (save >= Saves)
@@ -186,20 +183,19 @@ TEST_F(NumberingTest, TwoConnectionsRaceForNumbers)
 
 class TransLogTest : public CompanyDbTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CompanyDbTest::SetUp();
         CurrentPkgCode = QStringLiteral("AC");
         CurrentUserID = QStringLiteral("ANNA");
         pc = SysWorkstation::computerName();
     }
-    QStringList lastRow()
-    {
+    QStringList lastRow() {
         DbTransaction tr(db);
-        DbStatement st(tr, QStringLiteral(
-            "SELECT PKGCODE, TRAN_CODE, TRAN_NO, TRAN_TYPE, VOUCHER_NO, VOUCHER_DATE, PREV_VOUCHER_DATE, HAC_CODE, "
-            "PREV_HAC_CODE, ITEM_TOTAL, PREV_ITEM_TOTAL, NET_AMOUNT, PREV_NET_AMOUNT, USERID, REMARKS FROM TRANSLOG "
-            "ORDER BY SLKEY DESC ROWS 1"));
+        DbStatement st(tr, QStringLiteral("SELECT PKGCODE, TRAN_CODE, TRAN_NO, TRAN_TYPE, VOUCHER_NO, "
+                                          "VOUCHER_DATE, PREV_VOUCHER_DATE, HAC_CODE, "
+                                          "PREV_HAC_CODE, ITEM_TOTAL, PREV_ITEM_TOTAL, NET_AMOUNT, "
+                                          "PREV_NET_AMOUNT, USERID, REMARKS FROM TRANSLOG "
+                                          "ORDER BY SLKEY DESC ROWS 1"));
         st.execute();
         QStringList out;
         if (st.next())
@@ -211,12 +207,12 @@ protected:
     QString pc;
 };
 
-TEST_F(TransLogTest, NewDocumentLogsNoPreviousValues)
-{
+TEST_F(TransLogTest, NewDocumentLogsNoPreviousValues) {
     DbTransaction tr(db);
     const QDateTime when(QDate(2026, 3, 1), QTime(10, 0));
-    ASSERT_TRUE(UpdateTransLog(tr, 3, 2200, 14, QStringLiteral("Insert"), when, QDateTime(), QStringLiteral("12030003"),
-                               QString(), 150, 0, 150, 0, QStringLiteral("saved")));
+    ASSERT_TRUE(UpdateTransLog(tr, 3, 2200, 14, QStringLiteral("Insert"), when, QDateTime(),
+                               QStringLiteral("12030003"), QString(), 150, 0, 150, 0,
+                               QStringLiteral("saved")));
     tr.commit();
     const QStringList r = lastRow();
     ASSERT_EQ(r.size(), 15);
@@ -230,15 +226,15 @@ TEST_F(TransLogTest, NewDocumentLogsNoPreviousValues)
     EXPECT_EQ(r[14], (pc + QStringLiteral(": saved")).left(50));
 }
 
-TEST_F(TransLogTest, LongRemarksAreCutNotRejected)
-{
+TEST_F(TransLogTest, LongRemarksAreCutNotRejected) {
     DbTransaction tr(db);
     const QString remark(80, QLatin1Char('x'));
     ASSERT_TRUE(UpdateTransLog(tr, -1, -1, -1, QStringLiteral("IN"), QDateTime::currentDateTime(),
                                QDateTime::currentDateTime(), QString(), QString(), 0, 0, 0, 0, remark));
-    ASSERT_TRUE(UpdateTransLogWithModule(tr, 1, 9, 9, QString(60, QLatin1Char('M')), QDateTime::currentDateTime(),
-                                         QDateTime(QDate(1899, 12, 30), QTime(0, 0)), QStringLiteral("1201C001"),
-                                         QStringLiteral("1201C002"), 5, 4, 5, 4, QStringLiteral("Edit")));
+    ASSERT_TRUE(
+        UpdateTransLogWithModule(tr, 1, 9, 9, QString(60, QLatin1Char('M')), QDateTime::currentDateTime(),
+                                 QDateTime(QDate(1899, 12, 30), QTime(0, 0)), QStringLiteral("1201C001"),
+                                 QStringLiteral("1201C002"), 5, 4, 5, 4, QStringLiteral("Edit")));
     tr.commit();
     const QStringList r = lastRow();
     EXPECT_EQ(r[14], (QStringLiteral("Module: ") + QString(60, QLatin1Char('M'))).left(50));
@@ -248,19 +244,19 @@ TEST_F(TransLogTest, LongRemarksAreCutNotRejected)
 }
 
 // A value the log cannot hold fails the call (the caller rolls back) and keeps the database's message.
-TEST_F(TransLogTest, FailureIsReportedAsFalse)
-{
+TEST_F(TransLogTest, FailureIsReportedAsFalse) {
     DbTransaction tr(db);
-    EXPECT_FALSE(UpdateTransLog(tr, 1, 1, 1, QStringLiteral("Insert"), QDateTime::currentDateTime(), QDateTime(),
-                                QStringLiteral("TOO-LONG-ACCOUNT"), QString(), 0, 0, 0, 0, QString()));
+    EXPECT_FALSE(UpdateTransLog(tr, 1, 1, 1, QStringLiteral("Insert"), QDateTime::currentDateTime(),
+                                QDateTime(), QStringLiteral("TOO-LONG-ACCOUNT"), QString(), 0, 0, 0, 0,
+                                QString()));
     EXPECT_FALSE(LastTransLogError().isEmpty());
     EXPECT_EQ(TransLogFailedMessage, QStringLiteral("Transaction log updation failed."));
     DbFaults::failNext(DbFaults::Op::Execute);
-    EXPECT_FALSE(UpdateTransLog(tr, 1, 1, 1, QStringLiteral("Insert"), QDateTime::currentDateTime(), QDateTime(),
-                                QString(), QString(), 0, 0, 0, 0, QString()));
+    EXPECT_FALSE(UpdateTransLog(tr, 1, 1, 1, QStringLiteral("Insert"), QDateTime::currentDateTime(),
+                                QDateTime(), QString(), QString(), 0, 0, 0, 0, QString()));
     DbFaults::clear();
-    EXPECT_TRUE(UpdateTransLog(tr, 1, 1, 1, QStringLiteral("Insert"), QDateTime::currentDateTime(), QDateTime(),
-                               QString(), QString(), 0, 0, 0, 0, QString()));
+    EXPECT_TRUE(UpdateTransLog(tr, 1, 1, 1, QStringLiteral("Insert"), QDateTime::currentDateTime(),
+                               QDateTime(), QString(), QString(), 0, 0, 0, 0, QString()));
     EXPECT_TRUE(LastTransLogError().isEmpty());
 }
 

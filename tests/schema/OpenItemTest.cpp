@@ -11,8 +11,7 @@ const QString Customer = QStringLiteral("1201C001");
 
 class OpenItemTest : public CompanyDbTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CompanyDbTest::SetUp();
         DbTransaction tr(db);
         addAccount(tr, Customer, QStringLiteral("CUSTOMER ONE"), true);
@@ -32,18 +31,15 @@ protected:
         tr.commit();
     }
 
-    TestOpenItem invoiceItem()
-    {
+    TestOpenItem invoiceItem() {
         DbTransaction tr(db);
         return openItem(tr, 1, invoiceNo, 999);
     }
-    TestOpenItem receiptItem()
-    {
+    TestOpenItem receiptItem() {
         DbTransaction tr(db);
         return openItem(tr, 3, receiptNo, 1);
     }
-    void allocateReceipt(double amount)
-    {
+    void allocateReceipt(double amount) {
         DbTransaction tr(db);
         allocate(tr, 3, receiptNo, 1, 1, invoiceNo, 999, Customer, amount, amount);
         tr.commit();
@@ -53,8 +49,7 @@ protected:
     qint64 receiptNo = 0;
 };
 
-TEST_F(OpenItemTest, AllocationLowersBothItemsAndDeleteGivesItBack)
-{
+TEST_F(OpenItemTest, AllocationLowersBothItemsAndDeleteGivesItBack) {
     allocateReceipt(60);
     EXPECT_DOUBLE_EQ(invoiceItem().balAmount, 40);
     EXPECT_DOUBLE_EQ(invoiceItem().balFcAmount, 40);
@@ -65,8 +60,7 @@ TEST_F(OpenItemTest, AllocationLowersBothItemsAndDeleteGivesItBack)
     EXPECT_EQ(invoiceItem().allocTag, QStringLiteral("N"));
 }
 
-TEST_F(OpenItemTest, OverAllocationStopsAtZeroAndItsDeleteIsCappedAtTheAmount)
-{
+TEST_F(OpenItemTest, OverAllocationStopsAtZeroAndItsDeleteIsCappedAtTheAmount) {
     allocateReceipt(130);
     EXPECT_DOUBLE_EQ(invoiceItem().balAmount, 0);
     EXPECT_EQ(invoiceItem().allocTag, QStringLiteral("Y"));
@@ -76,8 +70,7 @@ TEST_F(OpenItemTest, OverAllocationStopsAtZeroAndItsDeleteIsCappedAtTheAmount)
     EXPECT_DOUBLE_EQ(receiptItem().balAmount, 150);
 }
 
-TEST_F(OpenItemTest, UpdateMovesTheAmountBetweenItems)
-{
+TEST_F(OpenItemTest, UpdateMovesTheAmountBetweenItems) {
     allocateReceipt(60);
     exec(QStringLiteral("UPDATE BILLALLO SET APPL_AMOUNT = 25, APPL_FC_AMOUNT = 25"));
     EXPECT_DOUBLE_EQ(invoiceItem().balAmount, 75);
@@ -90,8 +83,7 @@ TEST_F(OpenItemTest, UpdateMovesTheAmountBetweenItems)
     EXPECT_DOUBLE_EQ(receiptItem().balAmount, 100);
 }
 
-TEST_F(OpenItemTest, AllocationAgainstAMissingItemChangesOnlyTheAllocatingOne)
-{
+TEST_F(OpenItemTest, AllocationAgainstAMissingItemChangesOnlyTheAllocatingOne) {
     DbTransaction tr(db);
     allocate(tr, 3, receiptNo, 1, 1, 999999, 999, Customer, 50, 50);
     tr.commit();
@@ -100,16 +92,15 @@ TEST_F(OpenItemTest, AllocationAgainstAMissingItemChangesOnlyTheAllocatingOne)
 }
 
 // Whatever balance and tag a writer supplies, the stored row is clamped and tagged by its balance.
-TEST_F(OpenItemTest, WrittenBalancesAreClampedAndTaggedByBalance)
-{
+TEST_F(OpenItemTest, WrittenBalancesAreClampedAndTaggedByBalance) {
     struct Case {
         double written;
         const char *tagWritten;
         double stored;
         const char *tag;
     };
-    const Case cases[] = {{250, "N", 100, "N"}, {-5, "N", 0, "Y"}, {0, "N", 0, "Y"}, {40, "X", 40, "N"},
-                          {40, "Y", 40, "N"}};
+    const Case cases[] = {
+        {250, "N", 100, "N"}, {-5, "N", 0, "Y"}, {0, "N", 0, "Y"}, {40, "X", 40, "N"}, {40, "Y", 40, "N"}};
     for (const Case &c : cases) {
         exec(QStringLiteral("UPDATE UNALLOC SET BAL_AMOUNT = :B, BAL_FC_AMOUNT = :B, ALLOC_TAG = :T "
                             "WHERE TRAN_CODE = 1 AND TRAN_NO = :N"),
@@ -119,8 +110,9 @@ TEST_F(OpenItemTest, WrittenBalancesAreClampedAndTaggedByBalance)
         EXPECT_DOUBLE_EQ(it.balFcAmount, c.stored) << c.written;
         EXPECT_EQ(it.allocTag, QString::fromLatin1(c.tag)) << c.written << c.tagWritten;
     }
-    exec(QStringLiteral("INSERT INTO UNALLOC (TRAN_CODE, TRAN_NO, SERIAL_NO, AC_CODE, AMOUNT, FC_AMOUNT, DR_CR, "
-                        "BAL_AMOUNT, BAL_FC_AMOUNT, ALLOC_TAG) VALUES (5, 1, 1, :AC, 10, 10, 'D', 11, 12, 'Q')"),
+    exec(QStringLiteral(
+             "INSERT INTO UNALLOC (TRAN_CODE, TRAN_NO, SERIAL_NO, AC_CODE, AMOUNT, FC_AMOUNT, DR_CR, "
+             "BAL_AMOUNT, BAL_FC_AMOUNT, ALLOC_TAG) VALUES (5, 1, 1, :AC, 10, 10, 'D', 11, 12, 'Q')"),
          {{"AC", Customer}});
     DbTransaction tr(db);
     const TestOpenItem inserted = openItem(tr, 5, 1, 1);
@@ -130,10 +122,10 @@ TEST_F(OpenItemTest, WrittenBalancesAreClampedAndTaggedByBalance)
 }
 
 // 1.1 settled by 0.2 and 0.9: in doubles 1.1 - 0.2 - 0.9 leaves 1.1E-16, which must not keep the item open.
-TEST_F(OpenItemTest, FloatingResidueOfAFullSettlementCountsAsSettled)
-{
-    exec(QStringLiteral("UPDATE UNALLOC SET AMOUNT = 1.1, BAL_AMOUNT = 1.1, FC_AMOUNT = 1.1, BAL_FC_AMOUNT = 1.1 "
-                        "WHERE TRAN_CODE = 1 AND TRAN_NO = :N"),
+TEST_F(OpenItemTest, FloatingResidueOfAFullSettlementCountsAsSettled) {
+    exec(QStringLiteral(
+             "UPDATE UNALLOC SET AMOUNT = 1.1, BAL_AMOUNT = 1.1, FC_AMOUNT = 1.1, BAL_FC_AMOUNT = 1.1 "
+             "WHERE TRAN_CODE = 1 AND TRAN_NO = :N"),
          {{"N", invoiceNo}});
     DbTransaction tr(db);
     allocate(tr, 3, receiptNo, 1, 1, invoiceNo, 999, Customer, 0.2, 0.2);
@@ -143,8 +135,7 @@ TEST_F(OpenItemTest, FloatingResidueOfAFullSettlementCountsAsSettled)
     EXPECT_EQ(invoiceItem().balAmount, 0.0);
 }
 
-TEST_F(OpenItemTest, AllocationViewNeedsBothVouchers)
-{
+TEST_F(OpenItemTest, AllocationViewNeedsBothVouchers) {
     allocateReceipt(60);
     EXPECT_EQ(scalar(QStringLiteral("SELECT VOUCHER_DATE FROM VI_BILLALLO")).toDate(), QDate(2026, 2, 1));
     exec(QStringLiteral("DELETE FROM TRANHEAD WHERE TRAN_CODE = 1 AND TRAN_NO = :N"), {{"N", invoiceNo}});
@@ -153,8 +144,7 @@ TEST_F(OpenItemTest, AllocationViewNeedsBothVouchers)
 }
 
 // Balances that drifted are rebuilt from the allocations whose vouchers still exist.
-TEST_F(OpenItemTest, FixAllocRebuildsEveryBalanceFromTheAllocations)
-{
+TEST_F(OpenItemTest, FixAllocRebuildsEveryBalanceFromTheAllocations) {
     allocateReceipt(60);
     {
         DbTransaction tr(db);
@@ -170,8 +160,7 @@ TEST_F(OpenItemTest, FixAllocRebuildsEveryBalanceFromTheAllocations)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM UNALLOC WHERE ALLOC_TAG = 'Y'")).toInt(), 0);
 }
 
-TEST_F(OpenItemTest, BillallocFixDropsAllocationsOfEntriesThatLeftTheLedger)
-{
+TEST_F(OpenItemTest, BillallocFixDropsAllocationsOfEntriesThatLeftTheLedger) {
     allocateReceipt(60);
     exec(QStringLiteral("UPDATE TRANHEAD SET TRAN_STATUS = 'C' WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
          {{"N", receiptNo}});
@@ -194,11 +183,11 @@ TEST_F(OpenItemTest, BillallocFixDropsAllocationsOfEntriesThatLeftTheLedger)
     EXPECT_DOUBLE_EQ(invoiceItem().balAmount, 100);
 }
 
-TEST_F(OpenItemTest, TransactionLogRowsGetDistinctKeysAndTheServerTime)
-{
+TEST_F(OpenItemTest, TransactionLogRowsGetDistinctKeysAndTheServerTime) {
     for (int i = 0; i < 2; ++i)
-        exec(QStringLiteral("EXECUTE PROCEDURE UPDATETRANSLOG('AC', 3, 1, 'Insert', 1, '2026-01-01', NULL, '12030003', "
-                            "NULL, 10, 0, 10, 0, 'DBA', 'PC: saved')"));
+        exec(QStringLiteral(
+            "EXECUTE PROCEDURE UPDATETRANSLOG('AC', 3, 1, 'Insert', 1, '2026-01-01', NULL, '12030003', "
+            "NULL, 10, 0, 10, 0, 'DBA', 'PC: saved')"));
     DbTransaction tr(db);
     DbStatement st(tr, QStringLiteral("SELECT SLKEY, TRAN_DATE FROM TRANSLOG ORDER BY SLKEY"));
     st.execute();

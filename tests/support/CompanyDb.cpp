@@ -15,8 +15,7 @@
 
 namespace testdb {
 
-QString tempDir()
-{
+QString tempDir() {
     QString dir = qEnvironmentVariable("MOLVO_TEST_TMP");
     if (dir.isEmpty())
         dir = QDir::tempPath() + QStringLiteral("/molvo-tests");
@@ -24,13 +23,11 @@ QString tempDir()
     return dir;
 }
 
-QString tempPath(const QString &suffix)
-{
+QString tempPath(const QString &suffix) {
     return tempDir() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + suffix;
 }
 
-DbConnectParams embedded(const QString &path)
-{
+DbConnectParams embedded(const QString &path) {
     DbConnectParams p;
     p.database = path;
     return p;
@@ -38,8 +35,7 @@ DbConnectParams embedded(const QString &path)
 
 namespace {
 
-QString &templateFile()
-{
+QString &templateFile() {
     static QString path;
     return path;
 }
@@ -47,8 +43,7 @@ QString &templateFile()
 // Test databases need not survive a power cut: without forced writes a commit skips the disk flush, which
 // halves the time of the scripts and of every committing test. The copies inherit the setting. Where the
 // tool is missing the databases simply keep forced writes.
-void switchOffForcedWrites(const QString &file)
-{
+void switchOffForcedWrites(const QString &file) {
     const QString gfix = QStandardPaths::findExecutable(QStringLiteral("gfix"));
     if (gfix.isEmpty())
         return;
@@ -57,16 +52,14 @@ void switchOffForcedWrites(const QString &file)
     p.waitForFinished(30000);
 }
 
-void removeTemplate()
-{
+void removeTemplate() {
     if (!templateFile().isEmpty())
         QFile::remove(templateFile());
 }
 
 }  // namespace
 
-void createEmptyDatabase(const QString &path)
-{
+void createEmptyDatabase(const QString &path) {
     {
         DbConnection conn;
         conn.create(embedded(path));
@@ -74,8 +67,7 @@ void createEmptyDatabase(const QString &path)
     switchOffForcedWrites(path);
 }
 
-QString templatePath()
-{
+QString templatePath() {
     QString &path = templateFile();
     if (!path.isEmpty())
         return path;
@@ -85,8 +77,7 @@ QString templatePath()
         DbConnection conn;
         conn.open(embedded(file));
         DbScriptRunner runner(conn);
-        for (const QString &name : schemaScriptNames())
-            runner.run(schemaScriptText(name));
+        for (const QString &name : schemaScriptNames()) runner.run(schemaScriptText(name));
         conn.close();
     }
     path = file;
@@ -94,8 +85,7 @@ QString templatePath()
     return path;
 }
 
-QString freshCopy()
-{
+QString freshCopy() {
     const QString source = templatePath();
     const QString copy = tempPath(QStringLiteral(".fdb"));
     if (!QFile::copy(source, copy))
@@ -106,29 +96,24 @@ QString freshCopy()
 
 }  // namespace testdb
 
-void CompanyDbTest::SetUp()
-{
+void CompanyDbTest::SetUp() {
     dbPath = testdb::freshCopy();
     db.open(testdb::embedded(dbPath));
 }
 
-void CompanyDbTest::TearDown()
-{
+void CompanyDbTest::TearDown() {
     db.close();
     QFile::remove(dbPath);
 }
 
-qint64 CompanyDbTest::exec(const QString &sql, const QVariantHash &params)
-{
+qint64 CompanyDbTest::exec(const QString &sql, const QVariantHash &params) {
     return db.executeImmediate(sql, params);
 }
 
-QVariant CompanyDbTest::scalar(const QString &sql, const QVariantHash &params)
-{
+QVariant CompanyDbTest::scalar(const QString &sql, const QVariantHash &params) {
     DbTransaction tr(db);
     DbStatement st(tr, sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        st.setParam(it.key(), it.value());
+    for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
     st.execute();
     QVariant v;
     if (st.next())
@@ -138,11 +123,10 @@ QVariant CompanyDbTest::scalar(const QString &sql, const QVariantHash &params)
     return v;
 }
 
-void addAccount(DbTransaction &tr, const QString &acCode, const QString &name, bool billAllocation)
-{
-    DbStatement st(tr, QStringLiteral(
-        "UPDATE OR INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, ACTIVEACC) "
-        "VALUES (:AC, :NAME, :PARENT, :BILL, 'N', 1) MATCHING (AC_CODE)"));
+void addAccount(DbTransaction &tr, const QString &acCode, const QString &name, bool billAllocation) {
+    DbStatement st(tr, QStringLiteral("UPDATE OR INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, "
+                                      "BILL_ALLOCATION, MAX_LIMIT, ACTIVEACC) "
+                                      "VALUES (:AC, :NAME, :PARENT, :BILL, 'N', 1) MATCHING (AC_CODE)"));
     st.setParam(QStringLiteral("AC"), acCode);
     st.setParam(QStringLiteral("NAME"), name);
     st.setParam(QStringLiteral("PARENT"), acCode.left(4));
@@ -150,21 +134,20 @@ void addAccount(DbTransaction &tr, const QString &acCode, const QString &name, b
     st.execute();
 }
 
-void addFinYear(DbTransaction &tr, int finYrCode, int startYear, int startMonth)
-{
+void addFinYear(DbTransaction &tr, int finYrCode, int startYear, int startMonth) {
     const QDate start(startYear, startMonth, 1);
     const QDate last = start.addMonths(11);
-    DbStatement y(tr, QStringLiteral(
-        "INSERT INTO FINYEAR (FIN_YR_CODE, START_MONTH, START_YEAR, END_MONTH, END_YEAR, PERIODS, STATUS) "
-        "VALUES (:Y, :SM, :SY, :EM, :EY, 12, 'O')"));
+    DbStatement y(tr, QStringLiteral("INSERT INTO FINYEAR (FIN_YR_CODE, START_MONTH, START_YEAR, END_MONTH, "
+                                     "END_YEAR, PERIODS, STATUS) "
+                                     "VALUES (:Y, :SM, :SY, :EM, :EY, 12, 'O')"));
     y.setParam(QStringLiteral("Y"), finYrCode);
     y.setParam(QStringLiteral("SM"), start.month());
     y.setParam(QStringLiteral("SY"), start.year());
     y.setParam(QStringLiteral("EM"), last.month());
     y.setParam(QStringLiteral("EY"), last.year());
     y.execute();
-    DbStatement p(tr, QStringLiteral(
-        "INSERT INTO PERIODS (FIN_YR_CODE, PERIOD, START_DATE, END_DATE, CLOSED) VALUES (:Y, :P, :S, :E, 0)"));
+    DbStatement p(tr, QStringLiteral("INSERT INTO PERIODS (FIN_YR_CODE, PERIOD, START_DATE, END_DATE, "
+                                     "CLOSED) VALUES (:Y, :P, :S, :E, 0)"));
     for (int i = 0; i < 12; ++i) {
         const QDate s = start.addMonths(i);
         p.setParam(QStringLiteral("Y"), finYrCode);
@@ -175,8 +158,7 @@ void addFinYear(DbTransaction &tr, int finYrCode, int startYear, int startMonth)
     }
 }
 
-qint64 postVoucher(DbTransaction &tr, const TestVoucher &v)
-{
+qint64 postVoucher(DbTransaction &tr, const TestVoucher &v) {
     qint64 tranNo = v.tranNo;
     if (tranNo == 0) {
         DbStatement g(tr, QStringLiteral("SELECT GEN_ID(TRANNO, 1) FROM RDB$DATABASE"));
@@ -185,11 +167,13 @@ qint64 postVoucher(DbTransaction &tr, const TestVoucher &v)
         tranNo = g.value(0).toLongLong();
         g.close();
     }
-    DbStatement h(tr, QStringLiteral(
-        "INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, TRAN_DATE, VOUCHER_NO, VOUCHER_DATE, AC_CODE, "
-        "CURRENCY_CODE, CONV_RATE, AMOUNT, FC_AMOUNT, DR_CR, DISC_AMOUNT, DISC_FC_AMOUNT, TRAN_STATUS, MODULECODE) "
-        "VALUES (:CODE, :NO, :Y, CURRENT_TIMESTAMP, :VNO, :VDATE, :AC, 'USD', :RATE, :AMT, :FC, :DRCR, :DISC, "
-        ":DISCFC, :STATUS, 'A')"));
+    DbStatement h(tr, QStringLiteral("INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, TRAN_DATE, "
+                                     "VOUCHER_NO, VOUCHER_DATE, AC_CODE, "
+                                     "CURRENCY_CODE, CONV_RATE, AMOUNT, FC_AMOUNT, DR_CR, DISC_AMOUNT, "
+                                     "DISC_FC_AMOUNT, TRAN_STATUS, MODULECODE) "
+                                     "VALUES (:CODE, :NO, :Y, CURRENT_TIMESTAMP, :VNO, :VDATE, :AC, 'USD', "
+                                     ":RATE, :AMT, :FC, :DRCR, :DISC, "
+                                     ":DISCFC, :STATUS, 'A')"));
     h.setParam(QStringLiteral("CODE"), v.tranCode);
     h.setParam(QStringLiteral("NO"), tranNo);
     h.setParam(QStringLiteral("Y"), v.finYrCode);
@@ -205,9 +189,10 @@ qint64 postVoucher(DbTransaction &tr, const TestVoucher &v)
     h.setParam(QStringLiteral("STATUS"), v.status);
     h.execute();
 
-    DbStatement d(tr, QStringLiteral(
-        "INSERT INTO TRANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, TRAN_TYPE_ID, AC_CODE, AMOUNT, FC_AMOUNT, DR_CR, "
-        "DISC_AMOUNT, DISC_FC_AMOUNT, SNO) VALUES (:CODE, :NO, :SER, 0, :AC, :AMT, :FC, :DRCR, :DISC, :DISCFC, :SER)"));
+    DbStatement d(tr, QStringLiteral("INSERT INTO TRANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, TRAN_TYPE_ID, "
+                                     "AC_CODE, AMOUNT, FC_AMOUNT, DR_CR, "
+                                     "DISC_AMOUNT, DISC_FC_AMOUNT, SNO) VALUES (:CODE, :NO, :SER, 0, :AC, "
+                                     ":AMT, :FC, :DRCR, :DISC, :DISCFC, :SER)"));
     for (int i = 0; i < v.lines.size(); ++i) {
         const TestLine &l = v.lines[i];
         d.setParam(QStringLiteral("CODE"), v.tranCode);
@@ -224,10 +209,10 @@ qint64 postVoucher(DbTransaction &tr, const TestVoucher &v)
     return tranNo;
 }
 
-TestBalance balanceOf(DbTransaction &tr, int finYrCode, const QString &acCode)
-{
-    DbStatement st(tr, QStringLiteral(
-        "SELECT OP_AMOUNT, CUR_AMOUNT FROM ACBALANCE WHERE FIN_YR_CODE = :Y AND AC_CODE = :AC"));
+TestBalance balanceOf(DbTransaction &tr, int finYrCode, const QString &acCode) {
+    DbStatement st(
+        tr, QStringLiteral(
+                "SELECT OP_AMOUNT, CUR_AMOUNT FROM ACBALANCE WHERE FIN_YR_CODE = :Y AND AC_CODE = :AC"));
     st.setParam(QStringLiteral("Y"), finYrCode);
     st.setParam(QStringLiteral("AC"), acCode);
     st.execute();
@@ -241,11 +226,10 @@ TestBalance balanceOf(DbTransaction &tr, int finYrCode, const QString &acCode)
     return b;
 }
 
-TestOpenItem openItem(DbTransaction &tr, int tranCode, qint64 tranNo, int serialNo)
-{
-    DbStatement st(tr, QStringLiteral(
-        "SELECT AC_CODE, AMOUNT, FC_AMOUNT, BAL_AMOUNT, BAL_FC_AMOUNT, DR_CR, ALLOC_TAG, TRAN_DATE FROM UNALLOC "
-        "WHERE TRAN_CODE = :CODE AND TRAN_NO = :NO AND SERIAL_NO = :SER"));
+TestOpenItem openItem(DbTransaction &tr, int tranCode, qint64 tranNo, int serialNo) {
+    DbStatement st(tr, QStringLiteral("SELECT AC_CODE, AMOUNT, FC_AMOUNT, BAL_AMOUNT, BAL_FC_AMOUNT, DR_CR, "
+                                      "ALLOC_TAG, TRAN_DATE FROM UNALLOC "
+                                      "WHERE TRAN_CODE = :CODE AND TRAN_NO = :NO AND SERIAL_NO = :SER"));
     st.setParam(QStringLiteral("CODE"), tranCode);
     st.setParam(QStringLiteral("NO"), tranNo);
     st.setParam(QStringLiteral("SER"), serialNo);
@@ -267,12 +251,11 @@ TestOpenItem openItem(DbTransaction &tr, int tranCode, qint64 tranNo, int serial
 }
 
 void allocate(DbTransaction &tr, int tranCode, qint64 tranNo, int serialNo, int allocCode, qint64 allocNo,
-              int allocSerial, const QString &acCode, double applAmount, double applFcAmount)
-{
-    DbStatement st(tr, QStringLiteral(
-        "INSERT INTO BILLALLO (TRAN_CODE, TRAN_NO, SERIAL_NO, ALLOC_TRAN_CODE, ALLOC_TRAN_NO, ALLOC_SERIAL_NO, "
-        "AC_CODE, APPL_AMOUNT, APPL_FC_AMOUNT, CONV_FACTOR, DR_CR) "
-        "VALUES (:C, :N, :S, :AC_, :AN, :AS_, :ACC, :AMT, :FC, 1, 'D')"));
+              int allocSerial, const QString &acCode, double applAmount, double applFcAmount) {
+    DbStatement st(tr, QStringLiteral("INSERT INTO BILLALLO (TRAN_CODE, TRAN_NO, SERIAL_NO, ALLOC_TRAN_CODE, "
+                                      "ALLOC_TRAN_NO, ALLOC_SERIAL_NO, "
+                                      "AC_CODE, APPL_AMOUNT, APPL_FC_AMOUNT, CONV_FACTOR, DR_CR) "
+                                      "VALUES (:C, :N, :S, :AC_, :AN, :AS_, :ACC, :AMT, :FC, 1, 'D')"));
     st.setParam(QStringLiteral("C"), tranCode);
     st.setParam(QStringLiteral("N"), tranNo);
     st.setParam(QStringLiteral("S"), serialNo);

@@ -62,7 +62,7 @@ void addFinYear(DbTransaction &tr, int finYrCode, int startYear, int startMonth 
 
 struct TestLine {
     QString acCode;
-    double amount = 0;   // base currency; FC_AMOUNT = amount / convRate of the voucher unless fcAmount is set
+    double amount = 0;  // base currency; FC_AMOUNT = amount / convRate of the voucher unless fcAmount is set
     QString drCr = QStringLiteral("C");
     double discAmount = 0;
     double fcAmount = -1;  // -1: derived
@@ -75,7 +75,7 @@ struct TestVoucher {
     int finYrCode = 1;
     int voucherNo = 0;  // 0: the TRAN_NO
     QDate voucherDate = QDate(2026, 1, 15);
-    QString acCode;     // header account
+    QString acCode;  // header account
     double amount = 0;
     QString drCr = QStringLiteral("D");
     double discAmount = 0;
