@@ -441,9 +441,22 @@ void DataSet::Private::followMaster(bool force, bool fetch) {
     q.CheckBrowseMode();
     if (fetch && ok && q.provider_ && !isClone) {
         Provider::FetchResult res = q.provider_->Fetch(linkParams(key), false);
+        // Rows kept for their pending changes are laid out for the present fields; a query whose
+        // columns changed meanwhile can only replace all rows.
+        bool sameColumns = true;
+        int dynamicSeen = 0;
+        for (const FieldDef &c : res.columns) {
+            Field *f = q.FindField(c.name);
+            sameColumns = sameColumns && f;
+            dynamicSeen += (f && isDynamic(f)) ? 1 : 0;
+        }
+        sameColumns = sameColumns && dynamicSeen == int(dynamicFields.size());
+        if (!sameColumns && q.ChangeCount() > 0)
+            throw DataSetError(
+                QStringLiteral("The columns of '%1' changed while it has pending changes").arg(q.name_));
         std::vector<int> slotOfColumn;
         adoptStructure(res.columns, slotOfColumn);
-        loadRows(std::move(res.rows), slotOfColumn, true);
+        loadRows(std::move(res.rows), slotOfColumn, sameColumns);
     }
     rangeActive = true;
     rangeSlots = slotsOf(
@@ -544,6 +557,23 @@ void DataSet::Private::adoptStructure(const QList<FieldDef> &columns, std::vecto
             }
             f->def_.providerFlags = col.providerFlags | (declaredKey ? unsigned(pfInKey) : 0u);
             f->def_.origin = col.origin;
+        }
+    }
+    // Fields made from columns follow the columns' order, after the declared ones: files and
+    // exchange statements rely on the order of the select list.
+    {
+        QHash<QString, int> colIndex;
+        for (int c = 0; c < columns.size(); ++c) colIndex.insert(columns[c].name.toUpper(), c);
+        std::vector<std::unique_ptr<Field>> declared, made;
+        for (auto &f : q.fields_) (isDynamic(f.get()) ? made : declared).push_back(std::move(f));
+        std::stable_sort(made.begin(), made.end(), [&colIndex](const auto &a, const auto &b) {
+            return colIndex.value(a->def_.name.toUpper()) < colIndex.value(b->def_.name.toUpper());
+        });
+        q.fields_.clear();
+        for (auto &f : declared) q.fields_.push_back(std::move(f));
+        for (auto &f : made) {
+            layoutChanged = layoutChanged || f->index_ != int(q.fields_.size());
+            q.fields_.push_back(std::move(f));
         }
     }
     for (size_t i = 0; i < q.fields_.size(); ++i) q.fields_[i]->index_ = int(i);

@@ -51,9 +51,9 @@ TEST_F(ProviderTest, OpenTypesFieldsFromTheQueryAndBindsParametersByName) {
     Field &idField = c.cds.FieldByName("ID");
     idField.OnValidate = [](Field &) {};
     c.cds.Close();
-    c.query.SetSQL("SELECT ID, NAME FROM ITEMS ORDER BY NAME DESC");
+    c.query.SetSQL("SELECT NAME, ID FROM ITEMS ORDER BY NAME DESC");
     c.cds.Open();
-    EXPECT_EQ(c.cds.FieldNames(), (QStringList{"ID", "NAME"}));
+    EXPECT_EQ(c.cds.FieldNames(), (QStringList{"NAME", "ID"}));  // in the new select list's order
     EXPECT_EQ(&c.cds.FieldByName("ID"), &idField);  // the same field object, handler and all
     EXPECT_TRUE(idField.OnValidate != nullptr);
     EXPECT_EQ(ids(c.cds), (std::vector<int>{3, 2, 1}));
