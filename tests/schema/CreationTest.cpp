@@ -215,6 +215,13 @@ QStringList fingerprint(DbConnection &db) {
     f << rows(db, QStringLiteral(
                       "SELECT RDB$FIELD_NAME, CAST(RDB$VALIDATION_SOURCE AS VARCHAR(200)) FROM RDB$FIELDS "
                       "WHERE RDB$FIELD_NAME NOT STARTING WITH 'RDB$' ORDER BY 1"));
+    // Default rows, text included (the two paths talk to the server through different clients).
+    for (const char *sql :
+         {"SELECT * FROM COUNTRY ORDER BY COUNTRY_CODE", "SELECT * FROM TRANCTRL ORDER BY TRAN_CODE",
+          "SELECT * FROM ACMASTER ORDER BY AC_CODE", "SELECT * FROM MAP_FIELDS ORDER BY FIELD_ID",
+          "SELECT PKGCODE, FORMNO, FORMDESCRIPTION, SHOWITEM, MENUORDER, MENUGROUP, MENUGROUPORDER "
+          "FROM MODULES ORDER BY 1, 2"})
+        f << rows(db, QString::fromLatin1(sql));
     for (const QString &g : rows(db, QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS "
                                                     "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1")))
         f << g + QLatin1Char('=') +

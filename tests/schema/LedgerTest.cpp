@@ -442,7 +442,7 @@ TEST_F(LedgerTest, LedgerViewShowsActiveEntriesWithTheHeaderNarrationAsFallback)
     op.amount = 5;
     op.drCr = QStringLiteral("C");
     op.lines = {{Bank, 5, QStringLiteral("D")}};
-    const qint64 o = post(op);
+    post(op);
     const qint64 cancelled = post(receipt(9));
     exec(QStringLiteral("UPDATE TRANHEAD SET TRAN_STATUS = 'C' WHERE TRAN_NO = :N"), {{"N", cancelled}});
 
@@ -458,7 +458,6 @@ TEST_F(LedgerTest, LedgerViewShowsActiveEntriesWithTheHeaderNarrationAsFallback)
                          st.value(3).toString(), st.isNull(4) ? QStringLiteral("-") : st.value(4).toString());
     EXPECT_EQ(seen, (QStringList{QStringLiteral("0/1//-5/5"), QStringLiteral("5/1/month end/20/-"),
                                  QStringLiteral("5/2/own text/-20/20")}));
-    Q_UNUSED(o);
 }
 
 // Two users post the first entries of one account and year at the same moment: the second waits for the
