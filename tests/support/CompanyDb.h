@@ -2,7 +2,9 @@
 // Company databases for tests. The first call in a test program creates a template database from the four
 // carried scripts (through the script runner) under $MOLVO_TEST_TMP; every test then works on a fresh file
 // copy of it, so a test program pays for the scripts once. Files are removed when the test (copy) or the
-// program (template) ends. Main thread only.
+// program (template) ends. Main thread only (a test may open further connections to its copy on other
+// threads). The databases hold the default rows of a new company and nothing else: no COMPANY row, no
+// financial year, no voucher; add what a test needs with the helpers below. Forced writes are off.
 //
 //   class MyTest : public CompanyDbTest {};          // db is open on a fresh copy in every test
 //   TEST_F(MyTest, X) { DbTransaction tr(db); postVoucher(tr, {...}); tr.commit(); }
@@ -33,6 +35,7 @@ QString templatePath();
 // A fresh copy of the template; the caller owns (and removes) the file.
 QString freshCopy();
 
+// Connection parameters of an embedded (in-process) database file.
 DbConnectParams embedded(const QString &path);
 
 }  // namespace testdb
