@@ -238,9 +238,20 @@ void DataSet::Private::rebuildView(const Record *keep) {
         return;
     }
     view.reserve(store->records.size());
-    if (!rangeActive && !(q.filtered_ && q.OnFilterRecord)) {
+    const bool useExpr = q.filtered_ && filterBound && !filter.isEmpty();
+    bool calcFirst = false;  // the expression reads calculated fields: compute them for each row
+    if (useExpr)
+        for (int slot : filter.fieldSlots()) calcFirst = calcFirst || q.fields_[slot]->IsCalculated();
+    if (calcFirst) {
+        for (auto &r : store->records) {
+            Record *p = r.get();
+            if (p->status != UpdateStatus::Deleted)
+                calc(p->values);
+            if (rowVisible(p))
+                view.push_back(p);
+        }
+    } else if (!rangeActive && !(q.filtered_ && q.OnFilterRecord)) {
         // The common case in one tight loop: deleted rows and at most an expression.
-        const bool useExpr = q.filtered_ && filterBound && !filter.isEmpty();
         for (auto &r : store->records) {
             Record *p = r.get();
             if (p->status != UpdateStatus::Deleted && (!useExpr || filter.matches(p->values)))

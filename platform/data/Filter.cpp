@@ -777,3 +777,26 @@ void FilterExpression::bind(const DataSet &dataSet, FilterOptions options) {
 bool FilterExpression::matches(const std::vector<QVariant> &row) const {
     return !root_ || eval(*root_, row) == Tri::True;
 }
+
+namespace {
+void collectSlots(const Node &n, std::vector<int> &out) {
+    auto add = [&out](const Operand &o) {
+        if (o.isField && o.slot >= 0)
+            out.push_back(o.slot);
+    };
+    add(n.lhs);
+    add(n.rhs);
+    for (const Operand &o : n.list) add(o);
+    if (n.a)
+        collectSlots(*n.a, out);
+    if (n.b)
+        collectSlots(*n.b, out);
+}
+}  // namespace
+
+std::vector<int> FilterExpression::fieldSlots() const {
+    std::vector<int> out;
+    if (root_)
+        collectSlots(*root_, out);
+    return out;
+}

@@ -35,6 +35,8 @@ public:
     void bind(const DataSet &dataSet, FilterOptions options);
     // Evaluates against the values of one row (field slots as in the dataset).
     bool matches(const std::vector<QVariant> &row) const;
+    // The field slots the bound expression reads.
+    std::vector<int> fieldSlots() const;
 
     struct Node;
 

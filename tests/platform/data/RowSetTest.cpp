@@ -87,6 +87,26 @@ TEST(Filter, BadExpressionsNameThePositionAndLeaveTheFilterAsItWas) {
     }
 }
 
+TEST(Filter, AnExpressionOnACalculatedFieldSeesItsValueForEachRow) {
+    DataSet ds;
+    ds.AddField(fd("QTY", FieldType::Integer));
+    ds.AddField(fd("PRICE", FieldType::Float));
+    ds.AddCalcField("TOTAL", FieldType::Float);
+    double factor = 1;  // the rule reads a value of its module
+    ds.OnCalcFields = [&factor](DataSet &d) {
+        d.FieldByName("TOTAL").SetValue(d.FieldByName("QTY").AsInteger() * d.FieldByName("PRICE").AsFloat() *
+                                        factor);
+    };
+    ds.CreateDataSet();
+    ds.AppendRecord({2, 3.0});
+    ds.AppendRecord({10, 1.0});
+    ds.AppendRecord({1, 100.0});
+    factor = 10;  // totals computed so far are stale
+    ds.SetFilter("TOTAL > 70");
+    ds.SetFiltered(true);
+    EXPECT_EQ(ids(ds, "QTY"), (std::vector<int>{10, 1}));
+}
+
 TEST(Filter, OnFilterRecordSeesEachRow) {
     DataSet ds;
     makeItems(ds);
