@@ -1058,6 +1058,7 @@ void DataSet::Close() {
     d->editRec = nullptr;
     d->buffer.clear();
     d->insertNested.clear();
+    d->nestedBeforeEdit.clear();
     d->store.reset();
     d->view.clear();
     d->cur = -1;
@@ -1434,6 +1435,8 @@ void DataSet::Edit() {
         BeforeEdit(*this);
     d->editRec = d->current();
     d->buffer = d->editRec->values;
+    d->nestedBeforeEdit.clear();
+    for (const auto &n : d->editRec->nested) d->nestedBeforeEdit.push_back(n ? n->clone() : nullptr);
     state_ = DataSetState::Edit;
     modified_ = false;
     d->calc(d->buffer);
@@ -1514,6 +1517,7 @@ void DataSet::Post() {
     ++d->store->version;
     d->buffer.clear();
     d->insertNested.clear();
+    d->nestedBeforeEdit.clear();
     d->editRec = nullptr;
     state_ = DataSetState::Browse;
     modified_ = false;
@@ -1538,6 +1542,9 @@ void DataSet::Cancel() {
     const bool inserting = state_ == DataSetState::Insert;
     if (inserting && BeforeScroll)
         BeforeScroll(*this);
+    if (!inserting && d->editRec && !d->nestedBeforeEdit.empty())
+        d->editRec->nested = std::move(d->nestedBeforeEdit);  // nested rows return with the record
+    d->nestedBeforeEdit.clear();
     d->buffer.clear();
     d->insertNested.clear();
     d->editRec = nullptr;
@@ -1574,6 +1581,7 @@ void DataSet::Delete() {
     if (BeforeScroll)
         BeforeScroll(*this);
     if (state_ == DataSetState::Edit) {  // the edit is dropped with the row
+        d->nestedBeforeEdit.clear();
         d->buffer.clear();
         d->editRec = nullptr;
         state_ = DataSetState::Browse;

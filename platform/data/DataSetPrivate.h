@@ -38,6 +38,27 @@ struct RowStore {
                 return int(i);
         return -1;
     }
+    // A deep copy: the rows, their change state and their nested rows.
+    std::shared_ptr<RowStore> clone() const {
+        auto c = std::make_shared<RowStore>();
+        c->nextId = nextId;
+        c->nextSeq = nextSeq;
+        c->version = version + 1;
+        c->records.reserve(records.size());
+        for (const auto &r : records) {
+            auto n = std::make_unique<Record>();
+            n->id = r->id;
+            n->values = r->values;
+            if (r->orig)
+                n->orig = std::make_unique<std::vector<QVariant>>(*r->orig);
+            n->status = r->status;
+            n->changeSeq = r->changeSeq;
+            n->applied = r->applied;
+            for (const auto &s : r->nested) n->nested.push_back(s ? s->clone() : nullptr);
+            c->records.push_back(std::move(n));
+        }
+        return c;
+    }
     void remove(const Record *r) {
         const int i = indexOf(r);
         if (i >= 0)
@@ -70,6 +91,7 @@ struct DataSet::Private {
     bool insertAppend = false;
     int returnCur = -1;  // cursor to return to when an insert is cancelled
     std::vector<std::shared_ptr<RowStore>> insertNested;
+    std::vector<std::shared_ptr<RowStore>> nestedBeforeEdit;  // restored by Cancel
 
     std::vector<QVariant> *probe = nullptr;  // row read by fields in calc, filter and reconcile
     Record *reconcileRec = nullptr;

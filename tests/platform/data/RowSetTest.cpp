@@ -362,4 +362,20 @@ TEST(MemTable, FieldsDefinedAtRunTimeAndNestedRows) {
     prod.First();
     EXPECT_EQ(nested->RecordCount(), 2);
     EXPECT_EQ(nested->Lookup("PTYPEKEY", 2, "PRICE").toDouble(), 8.0);
+
+    // Nested changes belong to the master's edit: cancelling it takes them back.
+    nested->Last();
+    nested->Delete();
+    nested->AppendRecord({3, 7.0});
+    EXPECT_EQ(prod.State(), DataSetState::Edit);
+    prod.Cancel();
+    EXPECT_EQ(ids(*nested, "PTYPEKEY"), (std::vector<int>{1, 2}));
+    nested->First();
+    nested->Edit();
+    nested->FieldByName("PRICE").SetValue(9.75);
+    nested->Post();
+    prod.Post();
+    prod.Last();
+    prod.First();
+    EXPECT_EQ(nested->FieldByName("PRICE").AsFloat(), 9.75);
 }
