@@ -60,6 +60,15 @@ int main() {
         dir + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".fdb");
     DbConnection conn;
     conn.create(params);
+    struct Drop {  // the scratch database goes whatever the outcome
+        DbConnection &c;
+        ~Drop() {
+            try {
+                c.dropDatabase();
+            } catch (...) {
+            }
+        }
+    } drop{conn};
     createTable(conn);
 
     // Bare fetch: every value of every row into memory. The runs alternate with the dataset's, so a
@@ -187,7 +196,6 @@ int main() {
     std::printf("index switch back to none: %8.1f ms\n", indexBack);
 
     ds.Close();
-    conn.dropDatabase();
     const bool ok = found && openRatio <= 2.0 && filterRatio <= 3.0;
     if (!ok)
         std::printf("FAILED: a figure is over its limit\n");
