@@ -1,0 +1,810 @@
+#include "UMPassword.h"
+
+#include "Connections.h"
+#include "LocalSettings.h"
+#include "LoginDat.h"
+#include "PasswordDlg.h"
+#include "TextUtils.h"
+#include "WinUtils.h"
+#include "platform/data/DataSetFile.h"
+#include "platform/sys/Files.h"
+#include "platform/sys/IniFile.h"
+#include "platform/sys/Workstation.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/ModalDialog.h"
+#include "platform/ui/UiTags.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QWindow>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+TPasswordForm *PasswordForm = nullptr;
+
+const QString NewAccessDeniedMessage = QStringLiteral("New access denied.");
+const QString EditAccessDeniedMessage = QStringLiteral("Edit access denied.");
+const QString DeleteAccessDeniedMessage = QStringLiteral("Delete access denied.");
+const QString LoginIncorrectMessage = QStringLiteral("The User ID or Password is incorrect.");
+const QString LoginFailedMessage = QStringLiteral("You have failed to enter this application.");
+const QString NoCompanyChosenMessage = QStringLiteral("Choose a company to sign in to.");
+const QString CompanyDatabaseMissingMessage = QStringLiteral("The company database %1 cannot be opened.\n%2");
+
+TLoginSettings LoginSettings;
+TSessionUser SessionUser;
+int LoginFailures = 0;
+QString RightsPkgCode;
+bool IsAdminUser = false;
+bool CanAdd = true, CanEdit = true, CanDelete = true, CanPrint = true, CanView = true;
+QString LastSetAliasError;
+std::function<bool()> SetAliasHandler = DefaultSetAlias;
+std::function<bool()> ShowServerSettingsHandler;
+std::function<void()> ShowCompanySetupHandler;
+std::function<bool()> ShowUpgradeScriptHandler;
+
+// ---- settings ------------------------------------------------------------------------------------------
+
+QString SettingsFilePath()
+{
+    return SysFiles::joinPath(SysFiles::programFolder(), CurrentProgCode + QStringLiteral(".ini"));
+}
+
+void LoadLoginSettings(bool force)
+{
+    if (LoginSettings.Loaded && !force)
+        return;
+    const IniFile ini(SettingsFilePath());
+    const QString s = QStringLiteral("Settings");
+    LoginSettings.InitialAdminPassword = ini.readString(s, QStringLiteral("ADMIN_PASSWORD"));
+    LoginSettings.InitialDBAPassword = ini.readString(s, QStringLiteral("DBA_PASSWORD"));
+    LoginSettings.SecretKey = ini.readString(s, QStringLiteral("SECRET_KEY"));
+    LoginSettings.RemoteSupportUrl = ini.readString(s, QStringLiteral("REMOTE_SUPPORT_URL"));
+    LoginSettings.Loaded = true;
+}
+
+// ---- stored passwords and secrets ------------------------------------------------------------------------
+
+namespace {
+constexpr int kIterations = 100000;
+constexpr int kSaltBytes = 16;
+constexpr int kDigestBytes = 32;
+const QString kHashScheme = QStringLiteral("pbkdf2-sha256");
+const QString kSecretPrefix = QStringLiteral("v1:");
+
+QByteArray pbkdf2(const QString &password, const QByteArray &salt, int iterations)
+{
+    const QByteArray pw = password.toUtf8();
+    QByteArray out(kDigestBytes, '\0');
+    if (PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), int(out.size()),
+                          reinterpret_cast<unsigned char *>(out.data())) != 1)
+        throw MolvoError(QStringLiteral("The password cannot be hashed."));
+    return out;
+}
+
+QByteArray randomBytes(int n)
+{
+    QByteArray b(n, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(b.data()), n) != 1)
+        throw MolvoError(QStringLiteral("No random numbers are available."));
+    return b;
+}
+
+QByteArray secretKey()
+{
+    LoadLoginSettings();
+    if (LoginSettings.SecretKey.isEmpty())
+        return {};
+    return QCryptographicHash::hash(LoginSettings.SecretKey.toUtf8(), QCryptographicHash::Sha256);
+}
+
+bool constantTimeEqual(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+}  // namespace
+
+QString HashUserPassword(const QString &password)
+{
+    const QByteArray salt = randomBytes(kSaltBytes);
+    return QStringLiteral("%1$%2$%3$%4")
+        .arg(kHashScheme)
+        .arg(kIterations)
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(pbkdf2(password, salt, kIterations).toBase64()));
+}
+
+bool VerifyUserPassword(const QString &password, const QString &stored)
+{
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts[0] != kHashScheme)
+        return false;
+    bool ok = false;
+    const int iterations = parts[1].toInt(&ok);
+    if (!ok || iterations < 1 || iterations > 10000000)
+        return false;
+    const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
+    const QByteArray digest = QByteArray::fromBase64(parts[3].toLatin1());
+    if (salt.isEmpty() || digest.size() != kDigestBytes)
+        return false;
+    return constantTimeEqual(pbkdf2(password, salt, iterations), digest);
+}
+
+QString EncryptSecret(const QString &secret)
+{
+    if (secret.isEmpty())
+        return {};
+    const QByteArray key = secretKey();
+    if (key.isEmpty())
+        throw MolvoError(QStringLiteral("No key for secrets is set (SECRET_KEY)."));
+    const QByteArray iv = randomBytes(12);
+    const QByteArray plain = secret.toUtf8();
+    QByteArray cipher(plain.size() + 16, '\0');
+    QByteArray tag(16, '\0');
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    int len = 0, total = 0;
+    bool ok = ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
+                                        reinterpret_cast<const unsigned char *>(key.constData()),
+                                        reinterpret_cast<const unsigned char *>(iv.constData())) == 1 &&
+              EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(cipher.data()), &len,
+                                reinterpret_cast<const unsigned char *>(plain.constData()), int(plain.size())) == 1;
+    total = len;
+    ok = ok && EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(cipher.data()) + total, &len) == 1;
+    total += len;
+    ok = ok && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag.data()) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    if (!ok)
+        throw MolvoError(QStringLiteral("The secret cannot be encrypted."));
+    cipher.truncate(total);
+    return kSecretPrefix + QString::fromLatin1((iv + tag + cipher).toBase64());
+}
+
+QString DecryptSecret(const QString &stored)
+{
+    if (!stored.startsWith(kSecretPrefix))
+        return {};
+    const QByteArray key = secretKey();
+    const QByteArray raw = QByteArray::fromBase64(stored.mid(kSecretPrefix.size()).toLatin1());
+    if (key.isEmpty() || raw.size() < 28)
+        return {};
+    const QByteArray iv = raw.left(12), tag = raw.mid(12, 16), cipher = raw.mid(28);
+    QByteArray plain(cipher.size() + 16, '\0');
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    int len = 0, total = 0;
+    bool ok = ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
+                                        reinterpret_cast<const unsigned char *>(key.constData()),
+                                        reinterpret_cast<const unsigned char *>(iv.constData())) == 1 &&
+              EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char *>(plain.data()), &len,
+                                reinterpret_cast<const unsigned char *>(cipher.constData()), int(cipher.size())) == 1;
+    total = len;
+    ok = ok && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, const_cast<char *>(tag.constData())) == 1;
+    ok = ok && EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(plain.data()) + total, &len) == 1;
+    total += len;
+    EVP_CIPHER_CTX_free(ctx);
+    if (!ok)
+        return {};
+    plain.truncate(total);
+    return QString::fromUtf8(plain);
+}
+
+// ---- rights ----------------------------------------------------------------------------------------------
+
+namespace {
+TPasswordForm &loginForm()
+{
+    if (!PasswordForm)
+        throw MolvoError(QStringLiteral("The login form has not been created."));
+    return *PasswordForm;
+}
+
+bool locateGrant(const QString &package, int formNo)
+{
+    TPasswordForm &f = loginForm();
+    f.Grant.Reopen();
+    return f.cdsGrant.Locate(QStringLiteral("PKGCODE;GROUPID;FORMNO"),
+                             QVariantList{package, CurrentGroupID, formNo});
+}
+
+bool granted(const char *column)
+{
+    return loginForm().cdsGrant.FieldByName(QLatin1String(column)).AsInteger() == 1;
+}
+}  // namespace
+
+void SetActivePackage(const QString &package)
+{
+    RightsPkgCode = package;
+    CurrentGroupID = loginForm().GetGroupID(package, CurrentUserID);
+    IsAdminUser = CurrentGroupID == QLatin1String("ADMINISTRATOR") || CurrentUserID == QLatin1String("DBA");
+}
+
+bool CanViewForm(int formNo, const QString &package)
+{
+    if (package != RightsPkgCode)
+        SetActivePackage(package);
+    const bool found = locateGrant(package, formNo);
+    if (IsAdminUser)
+        return true;
+    return found && granted("CANVIEW");
+}
+
+bool CanEditForm(int formNo, const QString &package)
+{
+    if (package != RightsPkgCode)
+        SetActivePackage(package);
+    const bool found = locateGrant(package, formNo);
+    if (IsAdminUser)
+        return true;
+    return found && granted("CANEDIT");
+}
+
+void SetFormRights(int formNoOrTag, const QString &package)
+{
+    QString pkg = package;
+    int formNo = formNoOrTag;
+    if (formNoOrTag < 0) {
+        const QString text = QString::number(formNoOrTag);
+        static const QHash<QString, QString> prefixes = {
+            {QStringLiteral("-1"), QStringLiteral("AC")}, {QStringLiteral("-2"), QStringLiteral("IV")},
+            {QStringLiteral("-3"), QStringLiteral("RE")}, {QStringLiteral("-4"), QStringLiteral("SP")},
+            {QStringLiteral("-5"), QStringLiteral("E")}};
+        pkg = prefixes.value(text.left(2), package);
+        bool ok = false;
+        formNo = text.mid(2).toInt(&ok);
+        if (!ok)
+            formNo = 0;
+    }
+    if (IsAdminUser) {
+        CanAdd = CanEdit = CanDelete = CanPrint = CanView = true;
+        return;
+    }
+    // No grant row means no rights: a screen nobody has granted stays closed to everyone but the
+    // administrators, instead of inheriting the rights of the screen used before it.
+    if (!locateGrant(pkg, formNo)) {
+        CanAdd = CanEdit = CanDelete = CanPrint = CanView = false;
+        return;
+    }
+    CanAdd = granted("CANADD");
+    CanEdit = granted("CANEDIT");
+    CanDelete = granted("CANDELETE");
+    CanPrint = granted("CANPRINT");
+    CanView = granted("CANVIEW");
+}
+
+bool IsAdministratorGroup(const QString &userID, const QString &package)
+{
+    return loginForm().GetGroupID(package, userID) == QLatin1String("ADMINISTRATOR");
+}
+
+void CheckNewAccess()
+{
+    if (!CanAdd)
+        throw UMAccessError(NewAccessDeniedMessage);
+}
+
+void CheckEditAccess()
+{
+    if (!CanEdit)
+        throw UMAccessError(EditAccessDeniedMessage);
+}
+
+void CheckDeleteAccess()
+{
+    if (!CanDelete)
+        throw UMAccessError(DeleteAccessDeniedMessage);
+}
+
+bool DefaultSetAlias()
+{
+    LastSetAliasError.clear();
+    if (!AppConnections.SQLConnAcctData) {
+        LastSetAliasError = QStringLiteral("SQLConnAcctData is not set up.");
+        return false;
+    }
+    const CompanyConnectionTargets targets = ComputeConnectionTargets(DatabaseLocation, CurrentCompCode);
+    AppConnections.SQLConnAcctData->setTarget(targets.acctData);
+    if (AppConnections.FDConnection1)
+        AppConnections.FDConnection1->setTarget(targets.direct);
+    if (AppConnections.DocConnection)
+        AppConnections.DocConnection->setTarget(targets.documents);
+    try {
+        AppConnections.SQLConnAcctData->connection();
+        return true;
+    } catch (const DbError &e) {
+        LastSetAliasError = e.message();
+    } catch (const MolvoError &e) {
+        LastSetAliasError = e.message();
+    }
+    return false;
+}
+
+// ---- the dialog ------------------------------------------------------------------------------------------
+
+TPasswordForm::TPasswordForm(QWidget *parent)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog),
+      User(QStringLiteral("User"), QStringLiteral("select * from USERS order by USERID")),
+      GroupDet(QStringLiteral("GroupDet"), QStringLiteral("SELECT * FROM GROUPDET ORDER BY PKGCODE,GROUPID")),
+      Grant(QStringLiteral("Grant"), QStringLiteral("select * from RIGHTS order by PKGCODE, GROUPID, FORMNO")),
+      GetGroupIDQuery(QStringLiteral("GetGroupID"),
+                      QStringLiteral(" select GROUPID from groupdet where pkgcode=:pcode and UserId=:uid"))
+{
+    setObjectName(QStringLiteral("TPasswordForm"));
+    cdsGrant.SetReadOnly(true);
+    cdsGetGroupID.SetReadOnly(true);
+    TerminateApplication = [this]() {
+        reject();
+        QCoreApplication::exit(0);
+    };
+    BuildControls();
+    FormCreate();
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, [this]() { Timer1Timer(); });
+    Timer1.start();
+}
+
+TPasswordForm::~TPasswordForm()
+{
+    Timer1.stop();
+    if (PasswordForm == this)
+        PasswordForm = nullptr;
+}
+
+void TPasswordForm::BuildControls()
+{
+    auto *grid = new QGridLayout(this);
+    cxLabel1 = new QLabel(QStringLiteral("Login"), this);
+    cxLabel1->installEventFilter(this);
+    lblApplication = new QLabel(this);
+    lblVersion = new QLabel(this);
+    cxCBCompanyCode = new QComboBox(this);
+    cxCBCompanyCode->setMaxVisibleItems(25);
+    UserIDEdit = new QLineEdit(this);
+    UserIDEdit->setPlaceholderText(QStringLiteral("User ID"));
+    connect(UserIDEdit, &QLineEdit::textEdited, this, [this](const QString &t) {
+        const int pos = UserIDEdit->cursorPosition();
+        UserIDEdit->setText(t.toUpper());
+        UserIDEdit->setCursorPosition(pos);
+    });
+    PasswordEdit = new QLineEdit(this);
+    PasswordEdit->setEchoMode(QLineEdit::Password);
+    PasswordEdit->setPlaceholderText(QStringLiteral("Password"));
+    DateMEdit = new QDateEdit(this);
+    DateMEdit->setCalendarPopup(true);
+    cbSavePassword = new QCheckBox(QStringLiteral("Remember me"), this);
+    OKBBtn = new QPushButton(QStringLiteral("Sign in"), this);
+    OKBBtn->setDefault(true);
+    CancelBBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    btnTeamViewer = new QPushButton(this);
+    btnTeamViewer->setToolTip(QStringLiteral("TeamViewer Quick Support"));
+    btnSettings = new QPushButton(this);
+    btnSettings->setToolTip(QStringLiteral("Settings"));
+    actUpgradeScript = new QAction(this);
+    actUpgradeScript->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Q));
+    addAction(actUpgradeScript);
+
+    int row = 0;
+    grid->addWidget(cxLabel1, row++, 0, 1, 2);
+    grid->addWidget(cxCBCompanyCode, row++, 0, 1, 2);
+    grid->addWidget(UserIDEdit, row++, 0, 1, 2);
+    grid->addWidget(PasswordEdit, row++, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Date"), this), row, 0);
+    grid->addWidget(DateMEdit, row++, 1);
+    grid->addWidget(cbSavePassword, row++, 0, 1, 2);
+    grid->addWidget(OKBBtn, row, 0);
+    grid->addWidget(CancelBBtn, row++, 1);
+    grid->addWidget(btnTeamViewer, row, 0);
+    grid->addWidget(btnSettings, row++, 1);
+    grid->addWidget(lblApplication, row, 0);
+    grid->addWidget(lblVersion, row++, 1);
+
+    connect(OKBBtn, &QPushButton::clicked, this, [this]() { OKBBtnClick(); });
+    connect(CancelBBtn, &QPushButton::clicked, this, [this]() { CancelBBtnClick(); });
+    connect(btnTeamViewer, &QPushButton::clicked, this, [this]() { btnTeamViewerClick(); });
+    connect(btnSettings, &QPushButton::clicked, this, [this]() { btnSettingsClick(); });
+    connect(actUpgradeScript, &QAction::triggered, this, [this]() { actUpgradeScriptExecute(); });
+}
+
+void TPasswordForm::FormCreate()
+{
+    QString title = QGuiApplication::applicationDisplayName();
+    title.remove(QStringLiteral("Molvo "));
+    title.replace(QStringLiteral("& "), QStringLiteral("&& "));
+    lblApplication->setText(title);
+    QString version;
+    GetExeVersion(version);
+    lblVersion->setText(QStringLiteral("Version ") + version);
+}
+
+void TPasswordForm::FormActivate()
+{
+    cdsCompLib.Close();
+    const QString path = CompanyListPath();
+    if (SysFiles::fileIsPresent(path)) {
+        cdsCompLib.LoadFromFile(path);
+        if (!cdsCompLib.FindField(QStringLiteral("IBDBFILE_PATH"))) {
+            DataSet converted;
+            CreateCompanyList(converted);
+            for (cdsCompLib.First(); !cdsCompLib.Eof(); cdsCompLib.Next()) {
+                converted.Append();
+                converted.FieldByName(QStringLiteral("COMPANY_CODE")).SetValue(cdsCompLib.FieldByName(QStringLiteral("COMPANY_CODE")).Value());
+                converted.FieldByName(QStringLiteral("COMPANY_NAME")).SetValue(cdsCompLib.FieldByName(QStringLiteral("COMPANY_NAME")).Value());
+                converted.Post();
+            }
+            SaveCompanyList(converted);
+        }
+    } else {
+        CreateCompanyList(cdsCompLib);
+        SaveCompanyList(cdsCompLib);
+    }
+    cdsCompLib.SetIndexFieldNames(QStringLiteral("COMPANY_NAME"));
+
+    ReadLocalSetting(CompanyValueName, QString(), CurrentCompCode);
+    cxCBCompanyCode->clear();
+    int chosen = -1;
+    for (cdsCompLib.First(); !cdsCompLib.Eof(); cdsCompLib.Next()) {
+        const QString code = cdsCompLib.FieldByName(QStringLiteral("COMPANY_CODE")).AsString();
+        cxCBCompanyCode->addItem(cdsCompLib.FieldByName(QStringLiteral("COMPANY_NAME")).AsString(), code);
+        if (chosen < 0 && !CurrentCompCode.isEmpty() && code.startsWith(CurrentCompCode))
+            chosen = cxCBCompanyCode->count() - 1;
+    }
+    if (cxCBCompanyCode->count() > 0)
+        cxCBCompanyCode->setCurrentIndex(chosen < 0 ? 0 : chosen);
+
+    if (!activeHookAttached_) {
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *) {
+            if (activeHookAttached_)
+                SetAccessValues(QApplication::activeWindow());
+        });
+        activeHookAttached_ = true;
+    }
+}
+
+void TPasswordForm::FormShow()
+{
+    cxCBCompanyCode->setEnabled(CanChangeCompany);
+    setWindowTitle(QGuiApplication::applicationDisplayName() + QLatin1Char(' ') + lblVersion->text().mid(8));
+    PasswordEdit->clear();
+    DateMEdit->setDate(QDate::currentDate());
+    if (!UserIDEdit->text().isEmpty())
+        PasswordEdit->setFocus();
+    else
+        UserIDEdit->setFocus();
+    QString savePwd;
+    ReadLocalSetting(QStringLiteral("SavePwd"), QStringLiteral("N"), savePwd);
+    cbSavePassword->setChecked(savePwd == QLatin1String("Y"));
+    if (cbSavePassword->isChecked()) {
+        QString stored;
+        ReadLocalSetting(QStringLiteral("Pwd"), QString(), stored);
+        PasswordEdit->setText(DecryptSecret(stored));
+        if (!UserIDEdit->text().isEmpty() && !PasswordEdit->text().isEmpty())
+            OKBBtn->setFocus();
+    }
+    if (WebRemoting::isActive()) {
+        UserIDEdit->clear();
+        PasswordEdit->clear();
+        cbSavePassword->setChecked(false);
+        cbSavePassword->hide();
+        UserIDEdit->setFocus();
+    }
+    btnSettings->setVisible(bool(ShowServerSettingsHandler));
+}
+
+void TPasswordForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+}
+
+bool TPasswordForm::UserEntry(const QString &PCode, const QString &DefUser, const QString &DefPassword)
+{
+    RightsPkgCode = PCode;
+    UserIDEdit->setText(GetLastUser());
+    FormActivate();
+    FormShow();
+    const bool ok = ExecModal(*this) == QDialog::Accepted;
+    if (ok) {
+        if (!cdsUser.Active())
+            User.Reopen();
+        WriteLocalSetting(QStringLiteral("LastUser"), UserIDEdit->text());
+        WorkingDate = DateMEdit->date();
+        if (CurrentUserID.isEmpty())
+            CurrentUserID = cdsUser.FieldByName(QStringLiteral("USERID")).AsString();
+        else
+            cdsUser.Locate(QStringLiteral("USERID"), CurrentUserID);
+        CurrentGroupID = GetGroupID(RightsPkgCode, CurrentUserID);
+        IsAdminUser = CurrentGroupID == QLatin1String("ADMINISTRATOR") || CurrentUserID == QLatin1String("DBA");
+    }
+    return ok;
+}
+
+void TPasswordForm::OKBBtnClick()
+{
+    Timer1.stop();
+    OKBBtn->setEnabled(false);
+    CurrentUserID = UserIDEdit->text().trimmed().toUpper();
+    CurrentCompCode = cxCBCompanyCode->currentData().toString();
+    bool ok = false;
+    if (CurrentCompCode.isEmpty()) {
+        MessageDlg(NoCompanyChosenMessage, mtInformation, mbOK);
+    } else {
+        if (cdsCompLib.Active() &&
+            cdsCompLib.Locate(QStringLiteral("COMPANY_CODE"), CurrentCompCode) &&
+            cdsCompLib.FindField(QStringLiteral("IBDBFILE_PATH")) &&
+            !cdsCompLib.FieldByName(QStringLiteral("IBDBFILE_PATH")).AsString().isEmpty())
+            DatabaseLocation = SysFiles::toLocalPath(cdsCompLib.FieldByName(QStringLiteral("IBDBFILE_PATH")).AsString());
+        LastSetAliasError.clear();
+        ok = Authenticate(true);
+        if (!ok && !LastSetAliasError.isEmpty()) {
+            // A database that cannot be opened is not a wrong password: say which, and do not count it.
+            MessageDlg(CompanyDatabaseMissingMessage.arg(CompanyDatabasePath(DatabaseLocation, CurrentCompCode),
+                                                         LastSetAliasError),
+                       mtError, mbOK);
+        } else if (!ok) {
+            ++LoginFailures;
+            MessageDlg(LoginIncorrectMessage, mtInformation, mbOK);
+            UserIDEdit->setFocus();
+            if (LoginFailures > 3) {
+                MessageDlg(LoginFailedMessage, mtInformation, mbOK);
+                done(QDialog::Rejected);
+            }
+        }
+    }
+    if (ok)
+        done(QDialog::Accepted);
+    QString year;
+    ReadLocalSubkeySetting(QStringLiteral("FinancialYear"), CurrentUserID, QString(), year);
+    if (!year.isEmpty() && IsAllDigits(year)) {
+        CurrentFinYrCode = year.toInt();
+    } else if (ok) {
+        try {
+            DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
+            DbStatement st(tr, QStringLiteral("SELECT MAX(FIN_YR_CODE) FROM FINYEAR"));
+            st.execute();
+            if (st.next() && !st.isNull(0))
+                CurrentFinYrCode = st.value(0).toInt();
+        } catch (const DbError &) {
+            // The session open reads the year again and reports a database that cannot be read.
+        }
+    }
+    OKBBtn->setEnabled(true);
+}
+
+bool TPasswordForm::Authenticate(bool CheckPassword)
+{
+    if (!SetAliasHandler || !SetAliasHandler())
+        return false;
+    User.Reopen();
+    GroupDet.Reopen();
+    Grant.Reopen();
+    const bool found = cdsUser.Locate(QStringLiteral("USERID"), CurrentUserID);
+    bool result = found;
+    if (CheckPassword)
+        result = found && VerifyUserPassword(PasswordEdit->text().trimmed(),
+                                             cdsUser.FieldByName(QStringLiteral("UPASSWORD")).AsString());
+    if (found) {
+        auto text = [this](const char *name) {
+            const Field *f = cdsUser.FindField(QLatin1String(name));
+            return f ? f->AsString() : QString();
+        };
+        SessionUser = TSessionUser();
+        SessionUser.DEPTCODE = text("DEPTCODE");
+        SessionUser.USERNAME = text("USERNAME");
+        SessionUser.EMAILADDRESS = text("EMAILADDRESS");
+        SessionUser.BRANCH_CODE = text("BRANCH_CODE");
+        SessionUser.MAILSERVER = text("MAILSERVER");
+        SessionUser.LOGONUSING = text("LOGONUSING");
+        SessionUser.LOGONPASSWORD = DecryptSecret(text("LOGONPASSWORD"));
+        bool portOk = false;
+        const int port = text("MAILSERVER_PORT").toInt(&portOk);
+        SessionUser.MAILSERVER_PORT = portOk ? port : 25;
+        SessionUser.USE_MAILCLIENT = text("USE_MAILCLIENT");
+        SessionUser.USE_DROPBOX = text("USE_DROPBOX") == QLatin1String("Y");
+        SessionUser.USE_GOOGLEDRIVE = text("USE_GOOGLEDRIVE") == QLatin1String("Y");
+        SessionUser.USE_ONEDRIVE = text("USE_ONEDRIVE") == QLatin1String("Y");
+    }
+    if (cbSavePassword->isChecked()) {
+        WriteLocalSetting(QStringLiteral("SavePwd"), QStringLiteral("Y"));
+        if (CheckPassword) {
+            QString stored;
+            try {
+                stored = EncryptSecret(PasswordEdit->text().trimmed());
+            } catch (const MolvoError &) {
+                // Without the installation's key nothing is remembered.
+            }
+            WriteLocalSetting(QStringLiteral("Pwd"), stored);
+        }
+    } else {
+        WriteLocalSetting(QStringLiteral("SavePwd"), QStringLiteral("N"));
+        WriteLocalSetting(QStringLiteral("Pwd"), QString());
+    }
+    return result;
+}
+
+bool TPasswordForm::CompUserEntry(const QString &DataBaseName, const QString &PCode, const QString &DefUser,
+                                  const QString &DefPassword)
+{
+    RightsPkgCode = PCode;
+    User.Reopen();
+    GroupDet.Reopen();
+    Grant.Reopen();
+    UserIDEdit->setText(DefUser.toUpper() == QLatin1String("DEFAULT") ? GetLastUser() : DefUser);
+    CurrentGroupID = GetGroupID(RightsPkgCode, CurrentUserID);
+    IsAdminUser = CurrentGroupID == QLatin1String("ADMINISTRATOR") || CurrentUserID == QLatin1String("DBA");
+    return true;
+}
+
+QString TPasswordForm::GetGroupID(const QString &nPkgCode, const QString &nUserID)
+{
+    cdsGetGroupID.Close();
+    GetGroupIDQuery.sds.SetParam(QStringLiteral("pcode"), nPkgCode);
+    GetGroupIDQuery.sds.SetParam(QStringLiteral("uid"), nUserID);
+    cdsGetGroupID.Open();
+    QString result;
+    if (!cdsGetGroupID.IsEmpty()) {
+        cdsGetGroupID.First();
+        result = cdsGetGroupID.FieldByName(QStringLiteral("GROUPID")).AsString();
+    }
+    cdsGetGroupID.Close();
+    return result;
+}
+
+QString TPasswordForm::GetLastUser()
+{
+    QString user;
+    ReadLocalSetting(QStringLiteral("LastUser"), QString(), user);
+    return user;
+}
+
+void TPasswordForm::CancelBBtnClick()
+{
+    activeHookAttached_ = false;
+    Timer1.stop();
+    done(QDialog::Rejected);
+}
+
+void TPasswordForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (focusWidget() == OKBBtn) {
+            OKBBtnClick();
+        } else {
+            focusNextChild();
+        }
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        done(QDialog::Rejected);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TPasswordForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == cxLabel1 && event->type() == QEvent::MouseButtonDblClick) {
+        cxLabel1DblClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TPasswordForm::Timer1Timer()
+{
+    if (GetIdleSeconds() > IdleLimitSeconds) {
+        Timer1.stop();
+        if (TerminateApplication)
+            TerminateApplication();
+    }
+}
+
+void TPasswordForm::SetAccessValues(QWidget *activeWindow)
+{
+    if (!activeWindow)
+        return;
+    if (tagOf(activeWindow) >= 100)
+        SetFormRights(tagOf(activeWindow), CurrentPkgCode);
+}
+
+bool TPasswordForm::AdministratorSignsIn()
+{
+    const QString user = UserIDEdit->text().trimmed().toUpper();
+    const QString company = cxCBCompanyCode->currentData().toString();
+    if (user.isEmpty() || company.isEmpty())
+        return false;
+    QString password;
+    AskPassword(password);
+    if (password.isEmpty())
+        return false;
+    const QString savedUser = CurrentUserID, savedCompany = CurrentCompCode;
+    CurrentUserID = user;
+    CurrentCompCode = company;
+    bool ok = false;
+    try {
+        if (SetAliasHandler && SetAliasHandler()) {
+            User.Reopen();
+            if (cdsUser.Locate(QStringLiteral("USERID"), user) &&
+                VerifyUserPassword(password.trimmed(), cdsUser.FieldByName(QStringLiteral("UPASSWORD")).AsString()))
+                ok = user == QLatin1String("DBA") || IsAdministratorGroup(user, RightsPkgCode.isEmpty() ? QStringLiteral("AC") : RightsPkgCode);
+        }
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    if (!ok) {
+        CurrentUserID = savedUser;
+        CurrentCompCode = savedCompany;
+    }
+    return ok;
+}
+
+void TPasswordForm::btnSettingsClick()
+{
+    if (!ShowServerSettingsHandler || !AdministratorSignsIn())
+        return;
+    if (!ShowServerSettingsHandler())
+        return;
+    // The settings dialog wrote the new location into DatabaseLocation and the settings file; the chosen
+    // company's row keeps it for the next sign-in.
+    if (cdsCompLib.Active() && cdsCompLib.Locate(QStringLiteral("COMPANY_CODE"), cxCBCompanyCode->currentData())) {
+        cdsCompLib.Edit();
+        cdsCompLib.FieldByName(QStringLiteral("IBDBFILE_PATH")).SetAsString(DatabaseLocation);
+        cdsCompLib.Post();
+        cdsCompLib.SetIndexFieldNames(QString());
+        SaveCompanyList(cdsCompLib);
+        cdsCompLib.SetIndexFieldNames(QStringLiteral("COMPANY_NAME"));
+    }
+}
+
+void TPasswordForm::btnTeamViewerClick()
+{
+    const QStringList places = {
+        SysFiles::joinPath(SysFiles::programFolder(), QStringLiteral("teamviewerqs.exe")),
+        SysFiles::joinPath(SysFiles::joinPath(SharedFolder, QStringLiteral("Updates")), QStringLiteral("teamviewerqs.exe")),
+        SysFiles::joinPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), QStringLiteral("TeamViewerqs.exe")),
+    };
+    for (const QString &p : places) {
+        if (SysFiles::fileIsPresent(p)) {
+            StartProgram(p);
+            return;
+        }
+    }
+    LoadLoginSettings();
+    if (!LoginSettings.RemoteSupportUrl.isEmpty())
+        OpenUrl(LoginSettings.RemoteSupportUrl);
+}
+
+void TPasswordForm::cxLabel1DblClick()
+{
+    if (UserIDEdit->text().trimmed().toUpper() != QLatin1String("DBA") || !ShowCompanySetupHandler)
+        return;
+    if (AdministratorSignsIn())
+        ShowCompanySetupHandler();
+}
+
+void TPasswordForm::actUpgradeScriptExecute()
+{
+    if (!ShowUpgradeScriptHandler || !AdministratorSignsIn())
+        return;
+    if (!ShowUpgradeScriptHandler())
+        return;
+    CurrentUserID = UserIDEdit->text().trimmed().toUpper();
+    CurrentCompCode = cxCBCompanyCode->currentData().toString();
+    if (Authenticate(false))
+        done(QDialog::Accepted);
+}

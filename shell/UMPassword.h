@@ -1,0 +1,170 @@
+#pragma once
+// The sign-in dialog TPasswordForm (global PasswordForm), the datasets through which the program knows
+// its users, group members and grants, and the rights procedures over them. Stored user passwords are
+// salted PBKDF2 hashes; secrets that must be replayed (the remembered sign-in password, mail passwords)
+// are encrypted with the installation's key (setting SECRET_KEY). The maintenance entries of the dialog
+// open only for an administrator who signs in with a real password. Main thread only.
+
+#include "GlobalVars.h"
+#include "shell/DataChain.h"
+
+#include <QDialog>
+#include <QTimer>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QAction;
+
+// A rights denial: "New access denied.", "Edit access denied.", "Delete access denied.".
+class UMAccessError : public MolvoError {
+public:
+    using MolvoError::MolvoError;
+};
+
+extern const QString NewAccessDeniedMessage;
+extern const QString EditAccessDeniedMessage;
+extern const QString DeleteAccessDeniedMessage;
+extern const QString LoginIncorrectMessage;     // "The User ID or Password is incorrect."
+extern const QString LoginFailedMessage;        // "You have failed to enter this application."
+extern const QString NoCompanyChosenMessage;
+extern const QString CompanyDatabaseMissingMessage;  // "%1": the database, "%2": the server's message
+
+// ---- installation settings of the sign-in (settings file, section Settings) ----------------------------
+struct TLoginSettings {
+    QString InitialAdminPassword;  // ADMIN_PASSWORD: pre-filled in the new-company wizard
+    QString InitialDBAPassword;    // DBA_PASSWORD: password of the user DBA of a new company
+    QString SecretKey;             // SECRET_KEY: key of the encrypted secrets; empty: nothing is remembered
+    QString RemoteSupportUrl;      // REMOTE_SUPPORT_URL: download page of the remote-support program
+    bool Loaded = false;
+};
+extern TLoginSettings LoginSettings;
+// The settings file: <program folder>/<edition code>.ini.
+QString SettingsFilePath();
+// Reads the values above from the settings file once (again with force); tests set LoginSettings directly
+// and mark it Loaded.
+void LoadLoginSettings(bool force = false);
+
+// ---- stored passwords and secrets ------------------------------------------------------------------------
+// "pbkdf2-sha256$<iterations>$<salt>$<digest>" (base64 parts) of the password with a fresh random salt.
+QString HashUserPassword(const QString &password);
+// True when the password matches the stored hash; a stored value in any other form never matches.
+bool VerifyUserPassword(const QString &password, const QString &stored);
+// AES-256-GCM under the installation's key; "" for an empty secret. Raises MolvoError without a key.
+QString EncryptSecret(const QString &secret);
+// The plain secret; empty when the value is empty, was made with another key or is damaged.
+QString DecryptSecret(const QString &stored);
+
+// ---- session values of the sign-in and the rights ------------------------------------------------------
+struct TSessionUser {
+    QString DEPTCODE, USERNAME, EMAILADDRESS, BRANCH_CODE, MAILSERVER, LOGONUSING, LOGONPASSWORD;
+    int MAILSERVER_PORT = 25;
+    QString USE_MAILCLIENT;
+    bool USE_DROPBOX = false, USE_GOOGLEDRIVE = false, USE_ONEDRIVE = false;
+};
+extern TSessionUser SessionUser;
+extern int LoginFailures;  // counts over the run
+extern QString RightsPkgCode;
+extern bool IsAdminUser;
+extern bool CanAdd, CanEdit, CanDelete, CanPrint, CanView;
+
+// ---- rights procedures ---------------------------------------------------------------------------------
+void SetActivePackage(const QString &package);
+bool CanViewForm(int formNo, const QString &package);
+bool CanEditForm(int formNo, const QString &package);
+// A negative number is a menu tag (-<package digit><form number>). Administrators get every right; a
+// screen without a grant row gives everybody else none.
+void SetFormRights(int formNoOrTag, const QString &package);
+bool IsAdministratorGroup(const QString &userID, const QString &package);
+// Raise UMAccessError with the denial's message when the flag is not set.
+void CheckNewAccess();
+void CheckEditAccess();
+void CheckDeleteAccess();
+
+// Points the main window's connections at CurrentCompCode under DatabaseLocation and attaches
+// SQLConnAcctData; the main window may replace it with its own SetAlias. On failure it returns false and
+// leaves the server's message in LastSetAliasError.
+extern std::function<bool()> SetAliasHandler;
+extern QString LastSetAliasError;
+bool DefaultSetAlias();
+
+// Screens of other units the dialog opens; each is registered by its unit. Unregistered: the entry is
+// not offered.
+extern std::function<bool()> ShowServerSettingsHandler;  // true when the settings were changed
+extern std::function<void()> ShowCompanySetupHandler;
+extern std::function<bool()> ShowUpgradeScriptHandler;   // true when closed with OK
+
+class TPasswordForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TPasswordForm(QWidget *parent = nullptr);
+    ~TPasswordForm() override;
+
+    bool UserEntry(const QString &PCode, const QString &DefUser, const QString &DefPassword);
+    bool Authenticate(bool CheckPassword);
+    bool CompUserEntry(const QString &DataBaseName, const QString &PCode, const QString &DefUser,
+                       const QString &DefPassword);
+    QString GetGroupID(const QString &nPkgCode, const QString &nUserID);
+    QString GetLastUser();
+
+    // Handlers, public so that the active-window hook and tests reach them.
+    void FormCreate();
+    void FormActivate();
+    void FormShow();
+    void OKBBtnClick();
+    void CancelBBtnClick();
+    void btnSettingsClick();
+    void btnTeamViewerClick();
+    void cxLabel1DblClick();
+    void actUpgradeScriptExecute();
+    void Timer1Timer();
+    void SetAccessValues(QWidget *activeWindow);
+
+    // Widgets and datasets under their given names.
+    QComboBox *cxCBCompanyCode = nullptr;
+    QLineEdit *UserIDEdit = nullptr;
+    QLineEdit *PasswordEdit = nullptr;
+    QDateEdit *DateMEdit = nullptr;
+    QCheckBox *cbSavePassword = nullptr;
+    QPushButton *OKBBtn = nullptr;
+    QPushButton *CancelBBtn = nullptr;
+    QPushButton *btnTeamViewer = nullptr;
+    QPushButton *btnSettings = nullptr;
+    QLabel *cxLabel1 = nullptr;
+    QLabel *lblApplication = nullptr;
+    QLabel *lblVersion = nullptr;
+    QAction *actUpgradeScript = nullptr;
+    QTimer Timer1;
+    int IdleLimitSeconds = 119;  // the program ends after more idle seconds than this
+
+    DataChain User;
+    DataChain GroupDet;
+    DataChain Grant;
+    DataChain GetGroupIDQuery;
+    DataSet &cdsUser = User.cds;
+    DataSet &cdsGroupDet = GroupDet.cds;
+    DataSet &cdsGrant = Grant.cds;
+    DataSet &cdsGetGroupID = GetGroupIDQuery.cds;
+    DataSet cdsCompLib{QStringLiteral("cdsCompLib")};
+
+    // Ends the program when the idle time runs out; tests replace it.
+    std::function<void()> TerminateApplication;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildControls();
+    // The typed id and password sign in as an administrator of the chosen company.
+    bool AdministratorSignsIn();
+    bool activeHookAttached_ = false;
+};
+
+extern TPasswordForm *PasswordForm;

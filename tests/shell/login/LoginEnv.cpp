@@ -1,0 +1,143 @@
+#include "LoginEnv.h"
+
+#include "shell/GlobalVars.h"
+#include "shell/LocalSettings.h"
+#include "shell/Session.h"
+#include "platform/sys/UserSettings.h"
+#include "tests/support/CompanyDb.h"
+
+#include <QDir>
+#include <QFile>
+
+void LoginEnvTest::SetUp()
+{
+    dir = std::make_unique<QTemporaryDir>(testdb::tempDir() + QStringLiteral("/login-XXXXXX"));
+    ASSERT_TRUE(dir->isValid());
+    root = dir->path();
+    share = root + QStringLiteral("/share");
+    data = root + QStringLiteral("/data");
+    QDir().mkpath(share);
+    QDir().mkpath(data);
+    UserSettings::setFilePath(root + QStringLiteral("/user.ini"));
+    SharedFolder = share;
+    DatabaseLocation = data;
+    CurrentProgCode = QStringLiteral("MOLVOI");
+    CurrentPkgCode = QStringLiteral("IV");
+    CurrentUserID.clear();
+    CurrentCompCode.clear();
+    CurrentFinYrCode = 0;
+    CanChangeCompany = true;
+    CompanyValueName = QStringLiteral("Company");
+    LoginFailures = 0;
+    IsAdminUser = false;
+    CanAdd = CanEdit = CanDelete = CanPrint = CanView = true;
+    LoginSettings = TLoginSettings();
+    LoginSettings.InitialDBAPassword = QStringLiteral("dba secret");
+    LoginSettings.SecretKey = QStringLiteral("test key of this workstation");
+    LoginSettings.Loaded = true;
+    DatabaseCredentials = InstallationCredentials();
+
+    acct = std::make_unique<TConnection>(QStringLiteral("SQLConnAcctData"));
+    direct = std::make_unique<TConnection>(QStringLiteral("FDConnection1"));
+    docs = std::make_unique<TConnection>(QStringLiteral("DocConnection"));
+    AppConnections = {acct.get(), direct.get(), docs.get()};
+    SetAliasHandler = DefaultSetAlias;
+    form = std::make_unique<TPasswordForm>();
+    PasswordForm = form.get();
+    loginMod = std::make_unique<TLoginDataMod>();
+    LoginDataMod = loginMod.get();
+    accountsMod = std::make_unique<TdmAccounts>();
+}
+
+void LoginEnvTest::TearDown()
+{
+    accountsMod.reset();
+    loginMod.reset();
+    form.reset();
+    for (TConnection *c : {acct.get(), direct.get(), docs.get()})
+        if (c)
+            c->Close();
+    AppConnections = {};
+    acct.reset();
+    direct.reset();
+    docs.reset();
+    SessionHooks = TSessionHooks();
+    dir.reset();
+}
+
+DbConnectParams LoginEnvTest::companyParams(const QString &code) const
+{
+    return testdb::embedded(CompanyDatabasePath(data, code));
+}
+
+qint64 LoginEnvTest::execOn(const QString &code, const QString &sql, const QVariantHash &params)
+{
+    DbConnection c;
+    c.open(companyParams(code));
+    return c.executeImmediate(sql, params);
+}
+
+QVariant LoginEnvTest::scalarOn(const QString &code, const QString &sql, const QVariantHash &params)
+{
+    DbConnection c;
+    c.open(companyParams(code));
+    DbTransaction tr(c);
+    DbStatement st(tr, sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        st.setParam(it.key(), it.value());
+    st.execute();
+    return st.next() ? st.value(0) : QVariant();
+}
+
+void LoginEnvTest::writeCompanyList(const QList<QPair<QString, QString>> &companies)
+{
+    DataSet list;
+    CreateCompanyList(list);
+    for (const auto &c : companies) {
+        list.Append();
+        list.FieldByName(QStringLiteral("COMPANY_CODE")).SetAsString(c.first);
+        list.FieldByName(QStringLiteral("COMPANY_NAME")).SetAsString(c.second);
+        list.Post();
+    }
+    SaveCompanyList(list);
+}
+
+void LoginEnvTest::addUser(const QString &code, const QString &userId, const QString &password,
+                           const QString &groupId, const QStringList &packages)
+{
+    execOn(code, QStringLiteral("INSERT INTO USERS (USERID, USERNAME, UPASSWORD) VALUES (:U, :U, :P)"),
+           {{QStringLiteral("U"), userId}, {QStringLiteral("P"), HashUserPassword(password)}});
+    for (const QString &pkg : packages) {
+        execOn(code, QStringLiteral("UPDATE OR INSERT INTO GROUPMAS (PKGCODE, GROUPID, GROUPNAME) VALUES (:K, :G, :G) MATCHING (PKGCODE, GROUPID)"),
+               {{QStringLiteral("K"), pkg}, {QStringLiteral("G"), groupId}});
+        execOn(code, QStringLiteral("INSERT INTO GROUPDET (PKGCODE, GROUPID, USERID) VALUES (:K, :G, :U)"),
+               {{QStringLiteral("K"), pkg}, {QStringLiteral("G"), groupId}, {QStringLiteral("U"), userId}});
+    }
+}
+
+void LoginEnvTest::makeCompany(const QString &code, const QString &name, int year)
+{
+    const QString path = CompanyDatabasePath(data, code);
+    ASSERT_TRUE(QFile::copy(testdb::templatePath(), path));
+    {
+        DbConnection c;
+        c.open(companyParams(code));
+        DbTransaction tr(c);
+        DbStatement st(tr, QStringLiteral("INSERT INTO COMPANY (COMPANY_CODE, COMPANY_NAME, BC_CODE, CITY, COUNTRY, "
+                                          "TELEPHONE1, UPDATEVERSION) VALUES (:C, :N, 'BHD', 'Manama', 'Bahrain', '1234', 7031)"));
+        st.setParam(QStringLiteral("C"), code);
+        st.setParam(QStringLiteral("N"), name);
+        st.execute();
+        addFinYear(tr, 1, year, 1);
+        tr.commit();
+    }
+    addUser(code, QStringLiteral("ADMIN"), adminPassword, QStringLiteral("ADMINISTRATOR"),
+            {QStringLiteral("AC"), QStringLiteral("IV"), QStringLiteral("E")});
+    DataSet list;
+    LoadCompanyList(list);
+    list.Append();
+    list.FieldByName(QStringLiteral("COMPANY_CODE")).SetAsString(code);
+    list.FieldByName(QStringLiteral("COMPANY_NAME")).SetAsString(name);
+    list.Post();
+    SaveCompanyList(list);
+}
