@@ -1,0 +1,586 @@
+// The stock engine of the company database: stock ledger and moving average cost, the posting of every
+// inventory document kind through PROC_UPDATESTOCK, reservations and on-order quantities, consignment costing.
+
+#include "StockTestSupport.h"
+
+using namespace stock;
+
+namespace {
+
+QDateTime at(int month, int day, int h = 12, int m = 0)
+{
+    return QDateTime(QDate(2026, month, day), QTime(h, m));
+}
+
+}  // namespace
+
+// ---- Average cost ----------------------------------------------------------------------------------------
+
+TEST_F(StockTest, PurchaseBlendsWithStockAndLaterSalesCarryTheAverage)
+{
+    const int p = addProduct(QStringLiteral("A1"));
+    post({.code = 2, .date = QDate(2026, 2, 1), .lines = {{.prod = p, .qty = 10, .price = 5}}});
+    post({.code = 2, .date = QDate(2026, 2, 3), .lines = {{.prod = p, .qty = 10, .price = 8}}});
+    const int inv = post({.code = 1, .date = QDate(2026, 2, 3), .lines = {{.prod = p, .qty = 4, .price = 20}}});
+
+    EXPECT_DOUBLE_EQ(avgCost(p), 6.5);
+    EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 16);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT COST FROM I_INVDET WHERE INVKEY = :K"), {{"K", inv}}), 6.5);
+    EXPECT_DOUBLE_EQ(voucherLines(1, inv, Cogs), 26);
+    EXPECT_DOUBLE_EQ(voucherLines(1, inv, Inventory), -26);
+    EXPECT_DOUBLE_EQ(voucherLines(1, inv, Sales), -80);
+    EXPECT_DOUBLE_EQ(balance(Customer), 80);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT LASTSALPRICE FROM I_PRODUCT WHERE PRODKEY = :P"), {{"P", p}}), 20);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT LASTPURPRICE FROM I_PRODUCT WHERE PRODKEY = :P"), {{"P", p}}), 8);
+}
+
+TEST_F(StockTest, AverageCostCases)
+{
+    struct Case {
+        const char *name;
+        double openQty, openPrice;  // opening stock (0: none)
+        double saleFirst;           // sold before the purchase (oversold when above the opening stock)
+        double buyQty, buyPrice, expected;
+    };
+    const std::vector<Case> cases = {
+        {"blend", 10, 5, 0, 10, 8, 6.5},
+        {"oversold stock does not blend", 0, 0, 4, 10, 8, 8},
+        {"stock sold out does not blend", 5, 5, 5, 10, 8, 8},
+        {"no stock before", 0, 0, 0, 3, 7, 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int p = addProduct(QString::fromLatin1(c.name).left(20));
+        if (c.openQty > 0)
+            opening(p, Loc1, c.openQty, c.openPrice);
+        if (c.saleFirst > 0)
+            post({.code = 1, .date = QDate(2026, 2, 1), .lines = {{.prod = p, .qty = c.saleFirst, .price = 9}}});
+        post({.code = 2, .date = QDate(2026, 2, 5), .lines = {{.prod = p, .qty = c.buyQty, .price = c.buyPrice}}});
+        EXPECT_DOUBLE_EQ(avgCost(p), c.expected);
+    }
+}
+
+TEST_F(StockTest, SameDayPurchasesGetDistinctStampsAndBlendInOrder)
+{
+    const int p = addProduct(QStringLiteral("A2"));
+    const int a = post({.code = 2, .date = QDate(2026, 3, 2), .lines = {{.prod = p, .qty = 10, .price = 4}}});
+    const int b = post({.code = 2, .date = QDate(2026, 3, 2), .lines = {{.prod = p, .qty = 10, .price = 8}}});
+    auto stamp = [&](int key) {
+        return scalar(QStringLiteral("SELECT VOUCHER_DATE FROM I_TRANSPROD WHERE TRAN_CODE = 2 AND TRAN_NO = :K"),
+                      {{"K", key}}).toDateTime();
+    };
+    EXPECT_EQ(stamp(a), QDateTime(QDate(2026, 3, 2), QTime(0, 0, 1)));
+    EXPECT_EQ(stamp(b), QDateTime(QDate(2026, 3, 2), QTime(0, 1, 1)));
+    EXPECT_DOUBLE_EQ(avgCost(p), 6);
+
+    // Re-posting the first keeps its stamp; a third document goes after the second.
+    repost(2, a);
+    EXPECT_EQ(stamp(a), QDateTime(QDate(2026, 3, 2), QTime(0, 0, 1)));
+    const int c = post({.code = 2, .date = QDate(2026, 3, 2), .lines = {{.prod = p, .qty = 20, .price = 3}}});
+    EXPECT_EQ(stamp(c), QDateTime(QDate(2026, 3, 2), QTime(0, 2, 1)));
+    EXPECT_DOUBLE_EQ(avgCost(p), 4.5);
+}
+
+TEST_F(StockTest, SameDayStampsNeverTieBeyondSixtyDocuments)
+{
+    const int p = addProduct(QStringLiteral("A3"));
+    for (int i = 0; i < 62; ++i)
+        post({.code = 2, .date = QDate(2026, 3, 3), .lines = {{.prod = p, .qty = 1, .price = 1}}});
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(DISTINCT VOUCHER_DATE) FROM I_TRANSPROD WHERE PRODKEY = :P"),
+                  {{"P", p}}), 62);
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_TRANSPROD WHERE PRODKEY = :P AND "
+                                 "VOUCHER_DATE >= '2026-03-03 01:00:00'"), {{"P", p}}), 0);
+}
+
+TEST_F(StockTest, BackDatedPurchaseReaveragesLaterSalesAndItsCancelRestoresThem)
+{
+    const int p = addProduct(QStringLiteral("A4"));
+    opening(p, Loc1, 10, 5);
+    const int sale = post({.code = 1, .date = QDate(2026, 3, 10), .lines = {{.prod = p, .qty = 2, .price = 9}}});
+    auto saleAvg = [&] {
+        return num(QStringLiteral("SELECT AVGCOST FROM I_TRANSPROD WHERE TRAN_CODE = 1 AND TRAN_NO = :K"),
+                   {{"K", sale}});
+    };
+    EXPECT_DOUBLE_EQ(saleAvg(), 5);
+
+    const int buy = post({.code = 2, .date = QDate(2026, 3, 1), .lines = {{.prod = p, .qty = 10, .price = 9}}});
+    EXPECT_DOUBLE_EQ(saleAvg(), 7);
+    EXPECT_DOUBLE_EQ(avgCost(p), 7);
+    EXPECT_DOUBLE_EQ(getAvgCost(p, at(3, 20)), 7);
+    EXPECT_DOUBLE_EQ(getAvgCost(p, at(2, 20)), 5);
+
+    setStatus(2, buy, QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(saleAvg(), 5);
+    EXPECT_DOUBLE_EQ(avgCost(p), 5);
+    EXPECT_DOUBLE_EQ(stockOf(p), 8);
+}
+
+TEST_F(StockTest, ReturnsMoveStockAtTheAverageWithoutChangingIt)
+{
+    const int p = addProduct(QStringLiteral("A5"));
+    opening(p, Loc1, 10, 5);
+    post({.code = 2, .date = QDate(2026, 2, 1), .lines = {{.prod = p, .qty = 10, .price = 7}}});
+    const int sr = post({.code = 11, .date = QDate(2026, 2, 5), .lines = {{.prod = p, .qty = 2, .price = 15}}});
+    const int pr = post({.code = 10, .date = QDate(2026, 2, 6), .lines = {{.prod = p, .qty = 4, .price = 7}},
+                         .amount = 24});
+    EXPECT_DOUBLE_EQ(avgCost(p), 6);
+    EXPECT_DOUBLE_EQ(stockOf(p), 18);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT PRICE FROM I_TRANSPROD WHERE TRAN_CODE = 10 AND TRAN_NO = :K"),
+                         {{"K", pr}}), 6);
+    EXPECT_DOUBLE_EQ(voucherLines(11, sr, Sales), 30);
+    EXPECT_DOUBLE_EQ(voucherLines(11, sr, Inventory), 12);
+    EXPECT_DOUBLE_EQ(voucherLines(11, sr, Cogs), -12);
+    // Purchase return of 4 at cost 6 against an amount of 24: no purchase-difference line.
+    EXPECT_DOUBLE_EQ(voucherLines(10, pr, Inventory), -24);
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND "
+                                 "H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = 10 AND H.VOUCHER_NO = :K"), {{"K", pr}}),
+              1);
+}
+
+TEST_F(StockTest, CostFallbacks)
+{
+    // Standard-costed product: dated cost, else the product cost.
+    const int s = addProduct(QStringLiteral("STD"), 0, 3.5);
+    exec(QStringLiteral("UPDATE I_PRODUCT SET COSTING_METHOD = 1 WHERE PRODKEY = :P"), {{"P", s}});
+    EXPECT_DOUBLE_EQ(getAvgCost(s, at(3, 1)), 3.5);
+    exec(QStringLiteral("INSERT INTO I_PRODCOST (PRODKEY, COST_DATE, COST) VALUES (:P, '2026-02-15', 4.25)"),
+         {{"P", s}});
+    EXPECT_DOUBLE_EQ(getAvgCost(s, at(3, 1)), 4.25);
+    EXPECT_DOUBLE_EQ(getAvgCost(s, at(2, 14)), 3.5);
+
+    // A ledger row without an average counts as none.
+    const int n = addProduct(QStringLiteral("NULLAVG"), 0, 2);
+    opening(n, Loc1, 5, 0);
+    exec(QStringLiteral("UPDATE I_TRANSPROD SET AVGCOST = NULL WHERE PRODKEY = :P"), {{"P", n}});
+    EXPECT_DOUBLE_EQ(getAvgCost(n, at(3, 1)), 2);
+
+    // Non-stock items and kits never reach the ledger.
+    for (int type : {1, 2}) {
+        const int k = addProduct(QStringLiteral("NS%1").arg(type), type, 1);
+        post({.code = 1, .lines = {{.prod = k, .qty = 3, .price = 10}}});
+        EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_TRANSPROD WHERE PRODKEY = :P"), {{"P", k}}), 0);
+        EXPECT_DOUBLE_EQ(stockOf(k), 0);
+    }
+}
+
+// ---- Posting of each document kind -----------------------------------------------------------------------
+
+// Post, edit (re-post), cancel and delete one document of each kind that moves stock: the stock at the
+// line's location follows the document's sign, and nothing of it stays after a cancel or delete.
+TEST_F(StockTest, EveryKindPostsEditsCancelsAndDeletes)
+{
+    struct Kind {
+        int code;
+        int sign;  // stock change per unit at the line's location
+    };
+    const std::vector<Kind> kinds = {{1, -1},  {21, -1}, {7, -1},  {22, -1}, {11, 1},  {32, -1}, {34, -1},
+                                     {39, -1}, {33, 1},  {20, -1}, {24, -1}, {2, 1},   {10, -1}, {36, 1},
+                                     {37, -1}, {41, 1},  {40, -1}};
+    for (const Kind &k : kinds) {
+        SCOPED_TRACE(k.code);
+        const int p = addProduct(QStringLiteral("K%1").arg(k.code));
+        opening(p, Loc1, 100, 4);
+        const int key = post({.code = k.code, .lines = {{.prod = p, .qty = 3, .price = 10}}});
+        EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 100 + 3 * k.sign);
+        if (k.code == 40)
+            EXPECT_DOUBLE_EQ(stockAt(p, Loc2), 3);
+        EXPECT_DOUBLE_EQ(stockOf(p), k.code == 40 ? 100 : 100 + 3 * k.sign);
+
+        setLineQty(k.code, key, 1, 5);
+        EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 100 + 5 * k.sign);
+
+        setStatus(k.code, key, QStringLiteral("C"));
+        EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 100);
+        EXPECT_DOUBLE_EQ(stockOf(p), 100);
+
+        setStatus(k.code, key, QStringLiteral("A"));
+        EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 100 + 5 * k.sign);
+
+        deleteDoc(k.code, key);
+        EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 100);
+        EXPECT_DOUBLE_EQ(stockOf(p), 100);
+        EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_TRANSPROD WHERE PRODKEY = :P AND TRAN_CODE <> 0"),
+                      {{"P", p}}), 0);
+        EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_CODE = :C AND VOUCHER_NO = :K"),
+                      {{"C", k.code}, {"K", key}}), 0);
+    }
+}
+
+TEST_F(StockTest, InvoiceLineInBoxesPostsBaseUnitsNetOfDiscount)
+{
+    const int p = addProduct(QStringLiteral("BOX"));
+    opening(p, Loc1, 100, 4);
+    const int inv = post({.code = 1, .lines = {{.prod = p, .qty = 2, .price = 120, .unit = Dozen, .disc = 24}}});
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT QUANTITY FROM I_TRANSPROD WHERE TRAN_CODE = 1 AND TRAN_NO = :K"),
+                         {{"K", inv}}), -24);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT PRICE FROM I_TRANSPROD WHERE TRAN_CODE = 1 AND TRAN_NO = :K"),
+                         {{"K", inv}}), 9);
+    EXPECT_DOUBLE_EQ(voucherLines(1, inv, Cogs), 96);
+    EXPECT_DOUBLE_EQ(voucherLines(1, inv, Sales), -216);
+}
+
+TEST_F(StockTest, InvoiceTaxDiscountAndReceivedMoney)
+{
+    const int p = addProduct(QStringLiteral("TAXED"));
+    opening(p, Loc1, 100, 4);
+    const QString Vat = QStringLiteral("21040001");
+
+    // Prices include 10 % tax: 110 splits into 100 sales and 10 tax.
+    const int a = post({.code = 1, .lines = {{.prod = p, .qty = 1, .price = 110, .tax = "VAT"}},
+                        .taxAmount = 10, .taxInclusive = "Y"});
+    EXPECT_NEAR(voucherLines(1, a, Sales), -100, 1e-9);
+    EXPECT_NEAR(voucherLines(1, a, Vat), -10, 1e-9);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT D.NARRATION FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE "
+                                    "AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = 1 AND H.VOUCHER_NO = :K AND "
+                                    "D.TRAN_TYPE_ID = 99"), {{"K", a}}).toString(),
+              QStringLiteral("Tax Posting"));
+
+    // Tax-exclusive with a 10 % document discount: the discount comes off the sales line, so the voucher
+    // balances (the fixture checks it) with the customer owing 90 + 9.
+    const int b = post({.code = 1, .lines = {{.prod = p, .qty = 1, .price = 100, .tax = "VAT"}},
+                        .taxAmount = 9, .discPer = 10, .discAmount = 10});
+    EXPECT_NEAR(voucherLines(1, b, Sales), -90, 1e-9);
+    EXPECT_NEAR(voucherLines(1, b, Vat), -9, 1e-9);
+
+    // 50 received in cash: the header carries the rest and the cash account the 50.
+    const int c = post({.code = 1, .lines = {{.prod = p, .qty = 2, .price = 40}}, .received = 50, .pmId = 7});
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT AMOUNT FROM TRANHEAD WHERE TRAN_CODE = 1 AND VOUCHER_NO = :K"),
+                         {{"K", c}}), 30);
+    EXPECT_DOUBLE_EQ(voucherLines(1, c, CashAc), 50);
+    EXPECT_DOUBLE_EQ(balance(CashAc), 50);
+    EXPECT_DOUBLE_EQ(balance(Customer), 110 + 99 + 30);
+}
+
+TEST_F(StockTest, CancelledInvoiceKeepsItsLinesAndLeavesTheBalances)
+{
+    const int p = addProduct(QStringLiteral("CANC"));
+    opening(p, Loc1, 10, 4);
+    const int inv = post({.code = 1, .lines = {{.prod = p, .qty = 2, .price = 10}}});
+    EXPECT_DOUBLE_EQ(balance(Sales), -20);
+    setStatus(1, inv, QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 10);
+    EXPECT_DOUBLE_EQ(voucherLines(1, inv, Sales), -20);
+    EXPECT_DOUBLE_EQ(balance(Sales), 0);
+    EXPECT_DOUBLE_EQ(balance(Customer), 0);
+    setStatus(1, inv, QStringLiteral("C"));  // saving it again changes nothing
+    EXPECT_DOUBLE_EQ(balance(Sales), 0);
+    EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 10);
+}
+
+TEST_F(StockTest, InsufficientStockIsRefusedUnlessNegativeStockIsAllowed)
+{
+    const int p = addProduct(QStringLiteral("SHORT"));
+    opening(p, Loc1, 5, 4);
+    setting(QStringLiteral("NSTOCK"), 0);
+    try {
+        post({.code = 1, .lines = {{.prod = p, .qty = 8, .price = 10}}});
+        FAIL() << "an invoice beyond the stock was posted";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.kind(), DbError::Kind::Exception);
+        EXPECT_EQ(e.exceptionName(), QStringLiteral("E_INSUFFICIENT_STOCK"));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Insufficient Stock"))) << e.message().toStdString();
+    }
+    EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 5);
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS")), 0);
+
+    // What stock there is may go, and a document that does not lower a negative stock is not refused.
+    post({.code = 1, .lines = {{.prod = p, .qty = 5, .price = 10}}});
+    EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 0);
+    setting(QStringLiteral("NSTOCK"), 1);
+    post({.code = 1, .lines = {{.prod = p, .qty = 2, .price = 10}}});
+    setting(QStringLiteral("NSTOCK"), 0);
+    post({.code = 2, .lines = {{.prod = p, .qty = 1, .price = 4}}});
+    EXPECT_DOUBLE_EQ(stockAt(p, Loc1), -1);
+    EXPECT_THROW(post({.code = 40, .lines = {{.prod = p, .qty = 1}}}), DbError);
+}
+
+TEST_F(StockTest, TransferMovesStockBetweenLocationsAtCost)
+{
+    const int p = addProduct(QStringLiteral("TRF"));
+    opening(p, Loc1, 10, 5);
+    const int tr = post({.code = 40, .date = QDate(2026, 2, 1), .lines = {{.prod = p, .qty = 4}}});
+    struct Row {
+        int serial, loc;
+        double qty;
+        QTime time;
+    };
+    for (const Row &r : {Row{1, Loc2, 4, QTime(23, 0)}, Row{-1, Loc1, -4, QTime(23, 5)}}) {
+        DbTransaction t(db);
+        DbStatement st(t, QStringLiteral("SELECT LOCKEY, QUANTITY, PRICE, VOUCHER_DATE FROM I_TRANSPROD WHERE "
+                                         "TRAN_CODE = 40 AND TRAN_NO = :K AND SERIAL_NO = :S"));
+        st.setParam(QStringLiteral("K"), tr);
+        st.setParam(QStringLiteral("S"), r.serial);
+        st.execute();
+        ASSERT_TRUE(st.next());
+        EXPECT_EQ(st.value(0).toInt(), r.loc);
+        EXPECT_DOUBLE_EQ(st.value(1).toDouble(), r.qty);
+        EXPECT_DOUBLE_EQ(st.value(2).toDouble(), 5);
+        EXPECT_EQ(st.value(3).toDateTime().time(), r.time);
+    }
+    EXPECT_DOUBLE_EQ(stockOf(p), 10);
+    EXPECT_DOUBLE_EQ(avgCost(p), 5);
+}
+
+TEST_F(StockTest, AdjustmentPostsInventoryAgainstTheAdjustmentAccount)
+{
+    const int p = addProduct(QStringLiteral("ADJ"));
+    opening(p, Loc1, 10, 4);
+    const int adj = post({.code = 41, .lines = {{.prod = p, .qty = -3}}});
+    EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 7);
+    EXPECT_DOUBLE_EQ(voucherLines(41, adj, Inventory), -12);
+    EXPECT_DOUBLE_EQ(voucherLines(41, adj, AdjustAc), 12);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT COST FROM I_ADJDET WHERE ADJKEY = :K"), {{"K", adj}}), 4);
+    EXPECT_DOUBLE_EQ(balance(Inventory), -12);
+}
+
+TEST_F(StockTest, PointOfSaleReturnLineReversesTheCostLines)
+{
+    const int p = addProduct(QStringLiteral("POS"));
+    opening(p, Loc1, 10, 4);
+    const int pos = post({.code = 7, .lines = {{.prod = p, .qty = -1, .price = 10}}, .amount = 0});
+    exec(QStringLiteral("INSERT INTO I_INVPOS (INVKEY, PAYKEY, AC_CODE, AMOUNT) VALUES (:K, 1, :A, -10)"),
+         {{"K", pos}, {"A", CashAc}});
+    repost(7, pos);
+    EXPECT_DOUBLE_EQ(voucherLines(7, pos, CashAc), -10);
+    EXPECT_DOUBLE_EQ(voucherLines(7, pos, Sales), 10);
+    EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 11);
+    EXPECT_DOUBLE_EQ(voucherLines(7, pos, Inventory), 4);
+    EXPECT_DOUBLE_EQ(voucherLines(7, pos, Cogs), -4);
+}
+
+TEST_F(StockTest, PurchaseAtCostFactorPostsLandedCost)
+{
+    const int p = addProduct(QStringLiteral("LAND"));
+    const int pch = post({.code = 2, .lines = {{.prod = p, .qty = 10, .price = 100}}, .costFactor = 1.1});
+    // The factor carries 100 of freight billed by the supplier.
+    exec(QStringLiteral("INSERT INTO I_CHARGES (CHARGEKEY, PAC_CODE, SAC_CODE, CHARGEDESC, SORP) "
+                        "VALUES (902, '51020001', '51020001', 'FREIGHT', 'P')"));
+    exec(QStringLiteral("INSERT INTO I_PCHAMT (PCHKEY, SLKEY, CHARGEKEY, CURRENCY_CODE, CONV_RATE, AMOUNT, PAIDTOSUP) "
+                        "VALUES (:K, 1, 902, 'AED', 1, 100, 'Y')"), {{"K", pch}});
+    exec(QStringLiteral("UPDATE I_PCHMAS SET ACCAMOUNT = 1100 WHERE PCHKEY = :K"), {{"K", pch}});
+    repost(2, pch);
+    EXPECT_NEAR(num(QStringLiteral("SELECT PRICE FROM I_TRANSPROD WHERE TRAN_CODE = 2 AND TRAN_NO = :K"),
+                    {{"K", pch}}), 110, 1e-9);
+    EXPECT_NEAR(avgCost(p), 110, 1e-9);
+    EXPECT_NEAR(voucherLines(2, pch, Inventory), 1100, 1e-9);
+}
+
+// ---- Hand-overs ------------------------------------------------------------------------------------------
+
+TEST_F(StockTest, DeliveryOrderHandsOverToItsInvoices)
+{
+    const int p = addProduct(QStringLiteral("DO"));
+    opening(p, Loc1, 50, 4);
+    const int dord = post({.code = 32, .date = QDate(2026, 2, 1), .lines = {{.prod = p, .qty = 10, .price = 10}}});
+    auto doRow = [&] {
+        return num(QStringLiteral("SELECT QUANTITY FROM I_TRANSPROD WHERE TRAN_CODE = 32 AND TRAN_NO = :K"),
+                   {{"K", dord}});
+    };
+    EXPECT_DOUBLE_EQ(doRow(), -10);
+    const int inv = post({.code = 1, .date = QDate(2026, 2, 4),
+                          .lines = {{.prod = p, .qty = 4, .price = 10, .doKey = dord, .doLine = 1}}});
+    EXPECT_DOUBLE_EQ(doRow(), -6);
+    EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 40);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT INVQUANTITY FROM I_DODET WHERE DOKEY = :K"), {{"K", dord}}), 4);
+
+    setStatus(1, inv, QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(doRow(), -10);
+    EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 40);
+    setStatus(1, inv, QStringLiteral("A"));
+    EXPECT_DOUBLE_EQ(doRow(), -6);
+
+    deleteLine(1, inv, 1);
+    EXPECT_DOUBLE_EQ(doRow(), -10);
+    EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 40);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT INVQUANTITY FROM I_DODET WHERE DOKEY = :K"), {{"K", dord}}), 0);
+}
+
+TEST_F(StockTest, GoodsReceivedHandOverToTheirPurchase)
+{
+    const int p = addProduct(QStringLiteral("GRV"));
+    opening(p, Loc1, 10, 5);
+    const int grv = post({.code = 36, .date = QDate(2026, 2, 1), .lines = {{.prod = p, .qty = 10, .price = 9}}});
+    auto grvRow = [&] {
+        return num(QStringLiteral("SELECT SUM(QUANTITY) FROM I_TRANSPROD WHERE TRAN_CODE = 36 AND TRAN_NO = :K"),
+                   {{"K", grv}});
+    };
+    EXPECT_DOUBLE_EQ(grvRow(), 10);
+    EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 20);
+    EXPECT_DOUBLE_EQ(avgCost(p), 5);
+
+    const int pch = post({.code = 2, .date = QDate(2026, 2, 3),
+                          .lines = {{.prod = p, .qty = 10, .price = 9, .grvKey = grv, .grvLine = 1}}});
+    EXPECT_DOUBLE_EQ(grvRow(), 0);
+    EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 20);
+    EXPECT_DOUBLE_EQ(avgCost(p), 7);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT PCHQUANTITY FROM I_GRVDET WHERE GRVKEY = :K"), {{"K", grv}}), 10);
+
+    setStatus(2, pch, QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(grvRow(), 10);
+    EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 20);
+    EXPECT_DOUBLE_EQ(avgCost(p), 5);
+    setStatus(2, pch, QStringLiteral("A"));
+    deleteLine(2, pch, 1);
+    EXPECT_DOUBLE_EQ(grvRow(), 10);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT PCHQUANTITY FROM I_GRVDET WHERE GRVKEY = :K"), {{"K", grv}}), 0);
+}
+
+// ---- Reservations and on-order quantities ----------------------------------------------------------------
+
+TEST_F(StockTest, SalesOrderReservationThroughDeliveryInvoiceAndCancel)
+{
+    const int p = addProduct(QStringLiteral("SO"));
+    opening(p, Loc1, 100, 4);
+    auto reserved = [&] { return num(QStringLiteral("SELECT RESERVED_QTY FROM I_PRODUCT WHERE PRODKEY = :P"), {{"P", p}}); };
+    auto issued = [&](int so) { return num(QStringLiteral("SELECT ISSUEDQUANTITY FROM I_QUOTEDET WHERE QUOTEKEY = :K"), {{"K", so}}); };
+    auto transferred = [&](int so) {
+        return scalar(QStringLiteral("SELECT TRANSFERRED FROM I_QUOTEMAS WHERE QUOTEKEY = :K"), {{"K", so}}).toString();
+    };
+
+    const int so = post({.code = 31, .lines = {{.prod = p, .qty = 10, .price = 10}}});
+    EXPECT_DOUBLE_EQ(reserved(), 10);
+    const int dord = post({.code = 32, .lines = {{.prod = p, .qty = 4, .price = 10, .soKey = so, .soLine = 1}}});
+    EXPECT_DOUBLE_EQ(reserved(), 6);
+    EXPECT_DOUBLE_EQ(issued(so), 4);
+    EXPECT_EQ(transferred(so), QStringLiteral("N"));
+    const int inv = post({.code = 1, .lines = {{.prod = p, .qty = 6, .price = 10, .soKey = so, .soLine = 1}}});
+    EXPECT_DOUBLE_EQ(reserved(), 0);
+    EXPECT_DOUBLE_EQ(issued(so), 10);
+    EXPECT_EQ(transferred(so), QStringLiteral("Y"));
+
+    // A cancelled invoice gives back what it released; saving it cancelled again changes nothing.
+    setStatus(1, inv, QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(reserved(), 6);
+    EXPECT_DOUBLE_EQ(issued(so), 4);
+    setStatus(1, inv, QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(reserved(), 6);
+    setStatus(1, inv, QStringLiteral("A"));
+    EXPECT_DOUBLE_EQ(reserved(), 0);
+
+    deleteLine(32, dord, 1);
+    EXPECT_DOUBLE_EQ(reserved(), 4);
+    EXPECT_DOUBLE_EQ(issued(so), 6);
+    EXPECT_EQ(transferred(so), QStringLiteral("N"));
+
+    // Cancelling the order releases what it still holds.
+    setStatus(1, inv, QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(reserved(), 10);
+    setStatus(31, so, QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(reserved(), 0);
+}
+
+TEST_F(StockTest, ReservationsCountBaseUnitsAndQuotationsReserveNothing)
+{
+    const int p = addProduct(QStringLiteral("SOBOX"));
+    opening(p, Loc1, 100, 4);
+    const int so = post({.code = 31, .lines = {{.prod = p, .qty = 2, .price = 10, .unit = Dozen}}});
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT RESERVED_QTY FROM I_PRODUCT WHERE PRODKEY = :P"), {{"P", p}}), 24);
+    post({.code = 32, .lines = {{.prod = p, .qty = 1, .price = 10, .unit = Dozen, .soKey = so, .soLine = 1}}});
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT RESERVED_QTY FROM I_PRODUCT WHERE PRODKEY = :P"), {{"P", p}}), 12);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT ISSUEDQUANTITY FROM I_QUOTEDET WHERE QUOTEKEY = :K"), {{"K", so}}), 12);
+
+    const int q = addProduct(QStringLiteral("QUO"));
+    const int quo = post({.code = 30, .lines = {{.prod = q, .qty = 5, .price = 10}}});
+    post({.code = 32, .lines = {{.prod = q, .qty = 2, .price = 10, .soKey = quo, .soLine = 1}}});
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT COALESCE(RESERVED_QTY, 0) FROM I_PRODUCT WHERE PRODKEY = :P"),
+                         {{"P", q}}), 0);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT ISSUEDQUANTITY FROM I_QUOTEDET WHERE QUOTEKEY = :K"), {{"K", quo}}), 2);
+}
+
+TEST_F(StockTest, OnOrderQuantityFollowsOrderAndPurchaseLines)
+{
+    const int a = addProduct(QStringLiteral("POA"));
+    const int b = addProduct(QStringLiteral("POB"));
+    auto onOrder = [&](int p) {
+        return num(QStringLiteral("SELECT COALESCE(ONORDER_QTY, 0) FROM I_PRODUCT WHERE PRODKEY = :P"), {{"P", p}});
+    };
+    const int po = post({.code = 35, .lines = {{.prod = a, .qty = 5, .price = 3}}});
+    EXPECT_DOUBLE_EQ(onOrder(a), 5);
+    setLineQty(35, po, 1, 8);
+    EXPECT_DOUBLE_EQ(onOrder(a), 8);
+    exec(QStringLiteral("UPDATE I_PODET SET PRODKEY = :B WHERE POKEY = :K"), {{"B", b}, {"K", po}});
+    EXPECT_DOUBLE_EQ(onOrder(a), 0);
+    EXPECT_DOUBLE_EQ(onOrder(b), 8);
+
+    const int pch = post({.code = 2, .lines = {{.prod = b, .qty = 3, .price = 3, .poKey = po}}});
+    EXPECT_DOUBLE_EQ(onOrder(b), 5);
+    setStatus(2, pch, QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(onOrder(b), 8);
+    setStatus(2, pch, QStringLiteral("A"));
+    deleteLine(2, pch, 1);
+    EXPECT_DOUBLE_EQ(onOrder(b), 8);
+    setStatus(35, po, QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(onOrder(b), 0);
+}
+
+// ---- Consignment costing ---------------------------------------------------------------------------------
+
+class ConsignmentTest : public StockTest {
+protected:
+    void SetUp() override
+    {
+        StockTest::SetUp();
+        exec(QStringLiteral("UPDATE I_SETTINGS SET AAC_CODE = '12040009'"));
+        exec(QStringLiteral("INSERT INTO I_CHARGES (CHARGEKEY, PAC_CODE, SAC_CODE, CHARGEDESC, SORP) "
+                            "VALUES (901, '12040009', '12040009', 'CONSIGNMENT', 'P')"));
+    }
+    void costLines(const QString &consNo, const QList<QPair<double, QString>> &lines)
+    {
+        exec(QStringLiteral("DELETE FROM I_COSTDET"));
+        exec(QStringLiteral("DELETE FROM I_COST"));
+        exec(QStringLiteral("INSERT INTO I_COST (COSTKEY, FIN_YR_CODE, CONSNO, CONSDATE, AC_CODE) "
+                            "VALUES (1, 1, :C, '2026-02-10', '2101S001')"), {{"C", consNo}});
+        int sl = 0;
+        for (const auto &l : lines)
+            exec(QStringLiteral("INSERT INTO I_COSTDET (COSTKEY, SLKEY, AC_CODE, AMOUNT, TAX_CODE) "
+                                "VALUES (1, :S, '52010001', :A, :T)"),
+                 {{"S", ++sl}, {"A", l.first}, {"T", l.second.isEmpty() ? QVariant() : QVariant(l.second)}});
+    }
+    void spread(int consNo) { exec(QStringLiteral("EXECUTE PROCEDURE PROC_UPDATE_CONSCOST(:C)"), {{"C", consNo}}); }
+    double shares(int pch)
+    {
+        return num(QStringLiteral("SELECT SUM(AMOUNT) FROM I_PCHAMT WHERE PCHKEY = :K AND SLKEY < 0"), {{"K", pch}});
+    }
+};
+
+TEST_F(ConsignmentTest, SpreadsCostsOverActivePurchasesByValue)
+{
+    const int p = addProduct(QStringLiteral("CONS"));
+    const int a = post({.code = 2, .lines = {{.prod = p, .qty = 6, .price = 100}}, .consNo = "77"});
+    const int b = post({.code = 2, .lines = {{.prod = p, .qty = 4, .price = 100}}, .consNo = "77"});
+    const int c = post({.code = 2, .lines = {{.prod = p, .qty = 1, .price = 100}}, .consNo = "77"});
+    setStatus(2, c, QStringLiteral("C"));
+    costLines(QStringLiteral("77"), {{100, QString()}});
+    spread(77);
+    EXPECT_DOUBLE_EQ(shares(a), 60);
+    EXPECT_DOUBLE_EQ(shares(b), 40);
+    EXPECT_DOUBLE_EQ(shares(c), 0);
+    EXPECT_NEAR(num(QStringLiteral("SELECT COSTFACTOR FROM I_PCHMAS WHERE PCHKEY = :K"), {{"K", a}}), 1.1, 1e-12);
+    EXPECT_NEAR(num(QStringLiteral("SELECT PRICE FROM I_TRANSPROD WHERE TRAN_CODE = 2 AND TRAN_NO = :K"), {{"K", a}}),
+                110, 1e-9);
+    EXPECT_NEAR(avgCost(p), 110, 1e-9);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT FIRST 1 NARRATION FROM I_PCHAMT WHERE PCHKEY = :K AND SLKEY < 0"),
+                     {{"K", a}}).toString(),
+              QStringLiteral("Consignment Costing no: 77"));
+
+    // Spreading again replaces the earlier shares; two tax codes give two rows per purchase.
+    costLines(QStringLiteral("77"), {{50, QString()}, {50, QStringLiteral("VAT")}});
+    spread(77);
+    EXPECT_DOUBLE_EQ(shares(a), 60);
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_PCHAMT WHERE PCHKEY = :K AND SLKEY < 0"), {{"K", a}}), 2);
+}
+
+TEST_F(ConsignmentTest, ConsignmentWithoutActiveValueIsRefused)
+{
+    const int p = addProduct(QStringLiteral("CONS0"));
+    const int a = post({.code = 2, .lines = {{.prod = p, .qty = 1, .price = 100}}, .consNo = "78"});
+    setStatus(2, a, QStringLiteral("C"));
+    costLines(QStringLiteral("78"), {{100, QString()}});
+    try {
+        spread(78);
+        FAIL() << "costs were spread over nothing";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.exceptionName(), QStringLiteral("E_CONSCOST"));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no value to spread"))) << e.message().toStdString();
+    }
+}
