@@ -170,6 +170,8 @@ public:
     ReportEmailSettings email;
     bool textSearch = true;
     bool singlePageOnly = false;
+    int previewZoom = 100;          // percent
+    bool previewPageWidth = false;  // the preview opens fitted to the page width
 
     // Sub-reports: the report holding the sub-report component, null at the top.
     Report *parent() const { return parent_; }

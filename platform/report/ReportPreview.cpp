@@ -185,6 +185,8 @@ void ReportPreview::setReport(Report *report) {
     report_ = report;
     if (report_) {
         setSinglePage(report_->singlePageOnly);
+        percent_ = std::clamp(report_->previewZoom, 10, 800);
+        zoomMode_ = report_->previewPageWidth ? ZoomMode::PageWidth : ZoomMode::Percent;
         mailAction_->setEnabled(report_->email.enabled);
         searchEdit_->setEnabled(report_->textSearch);
     }

@@ -1,0 +1,144 @@
+// The report walk helpers and the report number formats of the shell.
+#include "platform/data/DataSet.h"
+#include "platform/report/Report.h"
+#include "shell/NumberFormats.h"
+#include "shell/ReportHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+// A main report with a heading, the company header and a sub-report that reuses the name "Heading".
+const char *kTemplate = R"rtm(<report version="1" name="Statement" pipeline="Lines">
+  <band kind="pageheader" height="20">
+    <label name="CompanyName" x="0" y="0" width="120" height="5"/>
+    <label name="Address1" x="0" y="5" width="120" height="5"/>
+    <label name="Address2" x="0" y="10" width="120" height="5"/>
+    <label name="Heading" tag="4" x="120" y="0" width="70" height="5"/>
+    <label name="FinYr" x="120" y="5" width="70" height="5"/>
+  </band>
+  <band kind="detail" height="5">
+    <dbtext name="Amount1" tag="1" x="0" y="0" width="40" height="5" field="AMOUNT" format="0.000"/>
+    <dbtext name="Amount2" tag="2" x="50" y="0" width="40" height="5" field="AMOUNT" format="0.00"/>
+    <dbtext name="Qty" tag="1" x="100" y="0" width="30" height="5" field="AMOUNT" hyperlinks="1"/>
+  </band>
+  <band kind="summary" height="20">
+    <calc name="Amount12" x="0" y="0" width="40" height="5" calc="sum" field="AMOUNT" format="#,0.000;(#,0.000)"/>
+    <subreport name="sub" x="0" y="6" width="190" height="10">
+      <report version="1" pipeline="Lines">
+        <band kind="title" height="6"><label name="Heading" tag="4" x="0" y="0" width="80" height="5"/></band>
+        <band kind="detail" height="5"><dbtext name="Amount3" tag="1" x="0" y="0" width="40" height="5" field="AMOUNT"/></band>
+      </report>
+    </subreport>
+  </band>
+</report>)rtm";
+
+struct Lines {
+    MemoryPipeline pipe{"Lines", {"AMOUNT"}};
+    Lines() {
+        pipe.addRow({1234.5});
+        pipe.addRow({-20.0});
+    }
+};
+
+class CurrencyList : public CurrencyListSource {
+public:
+    bool isOpen() const override { return true; }
+    void open() override {}
+    std::optional<CurrencyUnits> find(const QString &code) const override {
+        if (code == "USD")
+            return CurrencyUnits{2, "US $", "CENTS", 1};
+        if (code == "KWD")
+            return CurrencyUnits{3, "KWD", "FILS", 1};
+        return std::nullopt;
+    }
+};
+
+}  // namespace
+
+TEST(ReportHelpers, ChangesReachSubReportsByNameAndTag) {
+    Lines lines;
+    Report report;
+    report.bindPipeline(&lines.pipe);
+    report.loadFromData(kTemplate);
+    SetReportText("Heading", "LEDGER", &report);
+    const auto headings = report.findByName("Heading");
+    ASSERT_EQ(headings.size(), 2u);
+    for (ReportComponent *c : headings)
+        EXPECT_EQ(c->text, "LEDGER");
+    SetReportText("NoSuchName", "x", &report);  // nothing matches, nothing raised
+    SetReportText("Amount1", "ignored", &report);  // a data text takes no text
+    EXPECT_TRUE(report.findByName("Amount1")[0]->text.isEmpty());
+
+    SetReportVisibleByTag(4, false, &report);
+    EXPECT_FALSE(headings[0]->visible || headings[1]->visible);
+    SetReportComponentVisible("Heading", true, &report);
+    EXPECT_TRUE(headings[0]->visible && headings[1]->visible);
+    SetReportFontStyleByTag(4, fsBold | fsUnderline, &report);
+    EXPECT_TRUE(headings[1]->font.bold && headings[1]->font.underline && !headings[1]->font.italic);
+    SetReportFontColorByTag(4, Qt::red, &report);
+    EXPECT_EQ(headings[0]->font.color, QColor(Qt::red));
+    SetReportComponentPosition("Amount2", &report, 60, 25);
+    EXPECT_EQ(report.findByName("Amount2")[0]->rect, QRectF(60, 0, 25, 5));
+    SetReportDataField("Qty", "QUANTITY", &report);
+    EXPECT_EQ(report.findByName("Qty")[0]->field, "QUANTITY");
+    DisableReportHyperlinks(&report);
+    EXPECT_FALSE(report.findByName("Qty")[0]->hyperlinks);
+
+    struct Case {
+        const char *in, *out;
+    };
+    for (const Case &c : std::vector<Case>{{"Amount12", "Amount"}, {"1234", ""}, {"A1b2", "Ab"}, {"", ""}})
+        EXPECT_EQ(RemoveDigits(c.in), QString(c.out)) << c.in;
+}
+
+TEST(ReportHelpers, NumberFormatsFollowTheCurrency) {
+    CurrencyList currencies;
+    SetCurrencyListSource(&currencies);
+    Lines lines;
+    Report report;
+    report.bindPipeline(&lines.pipe);
+    report.loadFromData(kTemplate);
+    FormatReportAmounts("KWD", &report);
+    EXPECT_EQ(report.findByName("Amount1")[0]->displayFormat, ReportAmountFormat(1, 3));
+    EXPECT_EQ(report.findByName("Amount3")[0]->displayFormat, ReportAmountFormat(1, 3));  // inside the sub-report
+    EXPECT_EQ(report.findByName("Amount2")[0]->displayFormat, ReportAmountFormat(2, 3));
+    SetReportAmountFormatByName("Amount", "USD", &report);
+    for (const char *name : {"Amount1", "Amount2", "Amount3", "Amount12"})
+        EXPECT_EQ(report.findByName(name)[0]->displayFormat, "#,0.00;(#,0.00)") << name;
+    SetReportQtyFormatByName("Qty", &report, 2, true);
+    EXPECT_EQ(report.findByName("Qty")[0]->displayFormat, ReportPlainQuantityFormat(2, true));
+    SetCurrencyListSource(nullptr);
+    FormatReportAmounts("USD", &report);  // no currency list: swallowed, formats stay
+    EXPECT_EQ(report.findByName("Amount1")[0]->displayFormat, "#,0.00;(#,0.00)");
+}
+
+TEST(ReportHelpers, ApplyAmountFormatsUsesTheCompanyDecimals) {
+    const int saved = CompanyDefaultDecimals;
+    CompanyDefaultDecimals = 2;
+    Lines lines;
+    Report report;
+    report.bindPipeline(&lines.pipe);
+    report.loadFromData(kTemplate);
+    DataSet ds("cdsAmounts");
+    FieldDef amount, own, text;
+    amount.name = "AMOUNT";
+    amount.type = FieldType::Float;
+    own.name = "RATE";
+    own.type = FieldType::Float;
+    text.name = "NAME";
+    text.size = 10;
+    ds.FieldDefs() = {amount, own, text};
+    ds.CreateDataSet();
+    ds.FieldByName("RATE").SetDisplayFormat("0.000000");
+    ApplyAmountFormats({&ds}, {&report});
+    EXPECT_EQ(ds.FieldByName("AMOUNT").DisplayFormat(), "0.00");
+    EXPECT_EQ(ds.FieldByName("AMOUNT").EditFormat(), "0.00");
+    EXPECT_EQ(ds.FieldByName("RATE").DisplayFormat(), "0.000000");
+    EXPECT_EQ(report.findByName("Amount1")[0]->displayFormat, "#,0.00;(#,0.00)");   // designed "0.000"
+    EXPECT_EQ(report.findByName("Amount2")[0]->displayFormat, "0.00");              // its own format
+    EXPECT_EQ(report.findByName("Amount12")[0]->displayFormat, "#,0.00;(#,0.00)");
+    CompanyDefaultDecimals = saved;
+}
+
