@@ -5,6 +5,7 @@
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/ReportDevices.h"
 #include "platform/report/ReportRenderer.h"
+#include "platform/report/TablePrint.h"
 
 #include <QApplication>
 #include <QFile>
@@ -472,4 +473,41 @@ TEST(DataSetPipelines, ReportWalksAClientDataset) {
     EXPECT_TRUE(text.contains(QRegularExpression("B1 Primer 3\\n"))) << text.toStdString();  // null prints nothing
     EXPECT_TRUE(text.contains("Tools 2 3 30.75"));
     EXPECT_TRUE(text.contains("Grand total 30.75"));
+}
+
+TEST(TablePrint, GridTablePagesWithHeaderTitleAndFooters) {
+    TablePrintSpec spec;
+    spec.companyName = "Acme Trading";
+    spec.title = "Transaction Log";
+    spec.columns = {{"Date", 120, Qt::AlignLeft}, {"User", 300, Qt::AlignLeft}, {"Amount", 900, Qt::AlignRight}};
+    for (int i = 0; i < 120; ++i)
+        spec.rows << QStringList{QStringLiteral("2024-01-%1").arg(i % 28 + 1), QStringLiteral("user%1").arg(i),
+                                 QString::number(i * 10.5, 'f', 2)};
+    spec.summary = {"", "Total", "74,970.00"};
+    RenderedReport r = renderTable(spec);
+    ASSERT_GT(r.pages.size(), 1u);
+    EXPECT_GT(r.page.width, r.page.height);  // landscape unless asked
+    const int pages = int(r.pages.size());
+    for (int i = 0; i < pages; ++i) {
+        const QString text = r.pageText(i);
+        EXPECT_TRUE(text.startsWith("Acme Trading\n")) << i;
+        EXPECT_TRUE(text.contains("Date User Amount")) << i;
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages))) << i;
+        EXPECT_EQ(text.contains("Transaction Log"), i == 0) << i;
+    }
+    EXPECT_TRUE(r.pageText(pages - 1).contains("Total 74,970.00"));
+    // Wider than the page: the columns are narrowed to the printable width.
+    double right = 0;
+    for (const DisplayItem &item : r.pages[0].items)
+        right = std::max(right, item.rect.right());
+    EXPECT_LE(right, r.page.width - r.page.marginRight + 0.01);
+
+    spec.lastPageFooter = "Closing balance 12.00";
+    spec.portrait = true;
+    spec.rows = spec.rows.mid(0, 3);
+    r = renderTable(spec);
+    ASSERT_EQ(r.pages.size(), 1u);
+    EXPECT_LT(r.page.width, r.page.height);
+    EXPECT_TRUE(r.pageText(0).endsWith("Closing balance 12.00"));
+    EXPECT_FALSE(r.pageText(0).contains("Page 1 of 1"));
 }
