@@ -27,6 +27,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -76,16 +78,40 @@ const QString kDocumentSchema = QStringLiteral(
 
 const QString kAdministrator = QStringLiteral("ADMINISTRATOR");
 
-QString quoted(const QString &text)
+FieldDef fieldDef(const char *name, FieldType type, int size = 0, bool required = false)
 {
-    QString t = text;
-    t.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
+    FieldDef d;
+    d.name = QLatin1String(name);
+    d.type = type;
+    d.size = size;
+    d.required = required;
+    return d;
 }
 
 QString stamp()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmm"));
+}
+
+// Forced writes of a database through the gfix tool; credentials through its environment. The creation
+// runs without them (a half-made database is thrown away anyway) and switches them back on before the
+// company's rows are written. False when the tool is missing or failed.
+bool setForcedWrites(const DbConnectParams &params, bool on)
+{
+    const QString gfix = QStandardPaths::findExecutable(QStringLiteral("gfix"));
+    if (gfix.isEmpty())
+        return false;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("ISC_USER"));
+    env.remove(QStringLiteral("ISC_PASSWORD"));
+    if (!params.user.isEmpty())
+        env.insert(QStringLiteral("ISC_USER"), params.user);
+    if (!params.password.isEmpty())
+        env.insert(QStringLiteral("ISC_PASSWORD"), params.password);
+    p.setProcessEnvironment(env);
+    p.start(gfix, {QStringLiteral("-write"), on ? QStringLiteral("sync") : QStringLiteral("async"), params.database});
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // The percentage of the bar when each script has run; the rows and the document database take the rest.
@@ -340,8 +366,8 @@ void TCompanyForm::FormShow()
 
     cdsCompanyRec.Close();
     cdsCompanyRec.FieldDefs().clear();
-    auto text = [](const char *name, int size) { return FieldDef{QLatin1String(name), FieldType::String, size}; };
-    cdsCompanyRec.FieldDefs() << FieldDef{QStringLiteral("COMPANY_CODE"), FieldType::String, 5, 0, 0, true}
+    auto text = [](const char *name, int size) { return fieldDef(name, FieldType::String, size); };
+    cdsCompanyRec.FieldDefs() << fieldDef("COMPANY_CODE", FieldType::String, 5, true)
                               << text("COMPANY_NAME", 100) << text("ADDRESS1", 60) << text("ADDRESS2", 60)
                               << text("ADDRESS3", 60) << text("CITY", 30) << text("STATE", 30) << text("COUNTRY", 30)
                               << text("POSTAL_CODE", 15) << text("TELEPHONE1", 20) << text("TELEPHONE2", 20)
@@ -349,15 +375,15 @@ void TCompanyForm::FormShow()
                               << text("SALESMAN_MASTER", 1) << text("JOB_ALLOCATION", 1) << text("LC_MODULE", 1)
                               << text("MULTIPLE_CURRENCY", 1) << text("PAYROLL", 1) << text("AUTO_JOB_NO", 1)
                               << text("TAX_INCLUSIVE", 1) << text("BANKRECON_TYPE", 1)
-                              << FieldDef{QStringLiteral("COMPANY_LOGO"), FieldType::Blob} << text("BC_CODE", 4)
-                              << FieldDef{QStringLiteral("STATEMENTFOOTER"), FieldType::Memo} << text("REG1CAPTION", 15);
+                              << fieldDef("COMPANY_LOGO", FieldType::Blob) << text("BC_CODE", 4)
+                              << fieldDef("STATEMENTFOOTER", FieldType::Memo) << text("REG1CAPTION", 15);
     cdsCompanyRec.CreateDataSet();
     cdsCompanyRec.FieldByName(QStringLiteral("COMPANY_CODE")).OnValidate = [this](Field &f) { cdsCompanyRecCOMPANY_CODEValidate(f); };
 
     cdsFinYrRec.Close();
     cdsFinYrRec.FieldDefs().clear();
-    auto small = [](const char *name) { return FieldDef{QLatin1String(name), FieldType::Smallint}; };
-    cdsFinYrRec.FieldDefs() << FieldDef{QStringLiteral("FIN_YR_CODE"), FieldType::Integer, 0, 0, 0, true}
+    auto small = [](const char *name) { return fieldDef(name, FieldType::Smallint); };
+    cdsFinYrRec.FieldDefs() << fieldDef("FIN_YR_CODE", FieldType::Integer, 0, true)
                             << small("START_MONTH") << small("START_YEAR") << small("END_MONTH") << small("END_YEAR")
                             << small("PERIODS") << text("STATUS", 1);
     cdsFinYrRec.CreateDataSet();
@@ -694,11 +720,6 @@ void TCompanyForm::BuildAndRunCreation()
     try {
         for (int i = 0; i < names.size(); ++i) {
             QString text = CompanyScriptSource(names[i]);
-            // The first script creates the database; the credentials reach the tool through its
-            // environment, so the file holds no password.
-            if (i == 0)
-                text = QStringLiteral("CREATE DATABASE %1 PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8 COLLATION UTF8;\n")
-                           .arg(quoted(strNewDB)) + text;
             const QString file = base + QLatin1Char('_') + names[i] + QStringLiteral(".txt");
             QFile::remove(file);
             QFile out(file);
@@ -726,11 +747,19 @@ void TCompanyForm::BuildAndRunCreation()
     QThreadPool::globalInstance()->start([self, files, names, params]() {
         QString error;
         bool ok = true;
+        // The tool runs the scripts on an empty database made here (dialect 3, UTF8, 16 KB pages); the
+        // credentials reach the tool through its environment, so no file holds a password.
+        try {
+            DbConnection c;
+            c.create(params);
+            c.close();
+        } catch (const DbError &e) {
+            ok = false;
+            error = e.message();
+        }
+        const bool async = ok && setForcedWrites(params, false);
         for (int i = 0; i < files.size() && ok; ++i) {
-            DbConnectParams p = params;
-            if (i == 0)
-                p.database.clear();  // the script's CREATE DATABASE names it
-            const DbIsqlResult r = DbIsql::runFile(files[i], p);
+            const DbIsqlResult r = DbIsql::runFile(files[i], params);
             if (!r.ok) {
                 ok = false;
                 error = QStringLiteral("%1 line %2: %3").arg(names[i]).arg(r.failedLine).arg(r.message.isEmpty() ? r.output.trimmed() : r.message);
@@ -747,6 +776,10 @@ void TCompanyForm::BuildAndRunCreation()
         }
         for (const QString &f : files)
             QFile::remove(f);
+        if (ok && async && !setForcedWrites(params, true)) {
+            ok = false;
+            error = QStringLiteral("Forced writes cannot be switched on again for %1").arg(params.database);
+        }
         QMetaObject::invokeMethod(qApp, [self, ok, error]() {
             if (self)
                 self->CreationScriptsDone(ok, error);

@@ -30,6 +30,8 @@ void LoginEnvTest::SetUp()
     CompanyValueName = QStringLiteral("Company");
     LoginFailures = 0;
     IsAdminUser = false;
+    RightsPkgCode.clear();
+    CurrentGroupID.clear();
     CanAdd = CanEdit = CanDelete = CanPrint = CanView = true;
     LoginSettings = TLoginSettings();
     LoginSettings.InitialDBAPassword = QStringLiteral("dba secret");

@@ -1,0 +1,336 @@
+// The sign-in dialog on a real company database, the stored password and secret forms, and the rights
+// procedures over real grant rows.
+#include "LoginEnv.h"
+
+#include "platform/sys/UserSettings.h"
+#include "platform/ui/ModalDialog.h"
+#include "shell/GlobalVars.h"
+#include "shell/LocalSettings.h"
+#include "shell/PasswordDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+class SignInTest : public LoginEnvTest {
+protected:
+    // Activates and shows the dialog as UserEntry does, types and presses "Sign in".
+    void signIn(const QString &user, const QString &password)
+    {
+        form->UserIDEdit->setText(user);
+        form->PasswordEdit->setText(password);
+        form->OKBBtnClick();
+    }
+    void prepare()
+    {
+        form->setResult(-1);
+        form->FormActivate();
+        form->FormShow();
+    }
+};
+
+TEST_F(SignInTest, UserIdAndPasswordAreTrimmedAndTheIdUpperCased)
+{
+    makeCompany(QStringLiteral("TST"), QStringLiteral("Test Co"));
+    prepare();
+    ScopedMessageAnswerer messages;
+    signIn(QStringLiteral("  admin "), QStringLiteral(" Adm1n pass "));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(CurrentUserID, QStringLiteral("ADMIN"));
+    EXPECT_EQ(CurrentCompCode, QStringLiteral("TST"));
+    EXPECT_EQ(CurrentFinYrCode, 1);
+    EXPECT_EQ(SessionUser.USERNAME, QStringLiteral("ADMIN"));
+    EXPECT_EQ(LoginFailures, 0);
+}
+
+TEST_F(SignInTest, FourthFailureEndsTheLogin)
+{
+    makeCompany(QStringLiteral("TST"), QStringLiteral("Test Co"));
+    prepare();
+    ScopedMessageAnswerer messages;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        signIn(QStringLiteral("ADMIN"), QStringLiteral("wrong"));
+        EXPECT_NE(form->result(), QDialog::Rejected) << attempt;
+    }
+    EXPECT_EQ(messages.texts(), QStringList(3, LoginIncorrectMessage));
+    // Lower case is another password: the password is case sensitive.
+    signIn(QStringLiteral("ADMIN"), QStringLiteral("adm1n pass"));
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_EQ(messages.texts().mid(3), (QStringList{LoginIncorrectMessage, LoginFailedMessage}));
+    EXPECT_EQ(LoginFailures, 4);
+}
+
+TEST_F(SignInTest, EachRefusalSaysWhatIsWrong)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        QString user;
+        QString expectedStart;
+        int failuresCounted;
+    };
+    const QList<Case> cases = {
+        {"unknown user", [this]() { makeCompany(QStringLiteral("TST"), QStringLiteral("Test Co")); },
+         QStringLiteral("NOBODY"), LoginIncorrectMessage, 1},
+        {"empty company list", [this]() { writeCompanyList({}); }, QStringLiteral("ADMIN"),
+         NoCompanyChosenMessage, 0},
+        {"list names a missing database",
+         [this]() { writeCompanyList({{QStringLiteral("GONE"), QStringLiteral("Gone Co")}}); },
+         QStringLiteral("ADMIN"), QStringLiteral("The company database %1 cannot be opened.").arg(CompanyDatabasePath(QString(), QString())), 0},
+    };
+    for (const Case &c : cases) {
+        TearDown();
+        SetUp();
+        c.arrange();
+        prepare();
+        ScopedMessageAnswerer messages;
+        signIn(c.user, adminPassword);
+        ASSERT_EQ(messages.messages().size(), 1) << c.what;
+        if (QString::fromLatin1(c.what).startsWith(QLatin1String("list")))
+            EXPECT_TRUE(messages.texts()[0].startsWith(
+                QStringLiteral("The company database %1 cannot be opened.").arg(CompanyDatabasePath(data, QStringLiteral("GONE")))))
+                << messages.texts()[0].toStdString();
+        else
+            EXPECT_EQ(messages.texts()[0], c.expectedStart) << c.what;
+        EXPECT_NE(form->result(), QDialog::Accepted) << c.what;
+        EXPECT_EQ(LoginFailures, c.failuresCounted) << c.what;
+    }
+}
+
+TEST_F(SignInTest, RememberMeKeepsThePasswordEncrypted)
+{
+    makeCompany(QStringLiteral("TST"), QStringLiteral("Test Co"));
+    prepare();
+    form->cbSavePassword->setChecked(true);
+    signIn(QStringLiteral("ADMIN"), adminPassword);
+    ASSERT_EQ(form->result(), QDialog::Accepted);
+    const QString stored = UserSettings::readString(MolvoKey, QStringLiteral("Pwd"));
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_FALSE(stored.contains(adminPassword));
+    EXPECT_FALSE(UserSettings::readString(MolvoKey, QStringLiteral("Pwd")).contains(QStringLiteral("Adm1n")));
+
+    prepare();  // the next start
+    EXPECT_TRUE(form->cbSavePassword->isChecked());
+    EXPECT_EQ(form->PasswordEdit->text(), adminPassword);
+
+    LoginSettings.SecretKey = QStringLiteral("another installation's key");
+    prepare();
+    EXPECT_TRUE(form->PasswordEdit->text().isEmpty());
+
+    form->cbSavePassword->setChecked(false);
+    signIn(QStringLiteral("ADMIN"), adminPassword);
+    EXPECT_EQ(UserSettings::readString(MolvoKey, QStringLiteral("SavePwd")), QStringLiteral("N"));
+    EXPECT_TRUE(UserSettings::readString(MolvoKey, QStringLiteral("Pwd")).isEmpty());
+}
+
+TEST_F(SignInTest, IdleTimeOutEndsTheProgramUntilTheFirstSignIn)
+{
+    int terminated = 0;
+    form->TerminateApplication = [&terminated]() { ++terminated; };
+    form->IdleLimitSeconds = -1;  // whatever the idle time, it is over the limit
+    EXPECT_TRUE(form->Timer1.isActive());
+    form->Timer1Timer();
+    EXPECT_EQ(terminated, 1);
+
+    form->Timer1.start();
+    writeCompanyList({});
+    prepare();
+    ScopedMessageAnswerer messages;
+    signIn(QStringLiteral("ADMIN"), QStringLiteral("x"));
+    EXPECT_FALSE(form->Timer1.isActive());
+}
+
+TEST_F(SignInTest, FirstActivationWritesAnEmptyCompanyList)
+{
+    ASSERT_FALSE(QFile::exists(CompanyListPath()));
+    prepare();
+    EXPECT_TRUE(QFile::exists(CompanyListPath()));
+    EXPECT_EQ(form->cxCBCompanyCode->count(), 0);
+}
+
+TEST_F(SignInTest, UserEntryRemembersTheUserAndKnowsTheAdministrator)
+{
+    makeCompany(QStringLiteral("TST"), QStringLiteral("Test Co"));
+    ScopedDialogAnswerer login(QStringLiteral("TPasswordForm"), [this](QDialog &) {
+        signIn(QStringLiteral("admin"), adminPassword);
+        return form->result();
+    });
+    ASSERT_TRUE(form->UserEntry(QStringLiteral("IV"), QStringLiteral("Default"), QString()));
+    EXPECT_EQ(form->GetLastUser(), QStringLiteral("admin"));
+    EXPECT_EQ(CurrentGroupID, QStringLiteral("ADMINISTRATOR"));
+    EXPECT_TRUE(IsAdminUser);
+    EXPECT_EQ(WorkingDate, QDate::currentDate());
+}
+
+TEST_F(SignInTest, MaintenanceEntriesNeedAnAdministratorsPassword)
+{
+    makeCompany(QStringLiteral("TST"), QStringLiteral("Test Co"));
+    addUser(QStringLiteral("TST"), QStringLiteral("CLERK"), QStringLiteral("clerk pw"), QStringLiteral("SALES"), {QStringLiteral("AC")});
+    int opened = 0;
+    ShowUpgradeScriptHandler = [&opened]() {
+        ++opened;
+        return false;
+    };
+    struct Case {
+        QString user, typed;
+        int opens;
+    };
+    for (const Case &c : {Case{QStringLiteral("CLERK"), QStringLiteral("clerk pw"), 0},
+                          Case{QStringLiteral("ADMIN"), QStringLiteral("wrong"), 0},
+                          Case{QStringLiteral("ADMIN"), QString(), 0},
+                          Case{QStringLiteral("ADMIN"), adminPassword, 1}}) {
+        prepare();
+        opened = 0;
+        form->UserIDEdit->setText(c.user);
+        ScopedDialogAnswerer prompt(QStringLiteral("TPasswordDlgForm"), [&c](QDialog &d) {
+            auto &p = static_cast<TPasswordDlgForm &>(d);
+            p.edtPassword->setText(c.typed);
+            return c.typed.isEmpty() ? int(QDialog::Rejected) : int(QDialog::Accepted);
+        });
+        form->actUpgradeScriptExecute();
+        EXPECT_EQ(opened, c.opens) << c.user.toStdString() << "/" << c.typed.toStdString();
+    }
+    ShowUpgradeScriptHandler = nullptr;
+}
+
+TEST(StoredSecrets, PasswordHashesAreSaltedAndOnlyMatchTheirPassword)
+{
+    const QString a = HashUserPassword(QStringLiteral("Secret"));
+    const QString b = HashUserPassword(QStringLiteral("Secret"));
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(a.startsWith(QStringLiteral("pbkdf2-sha256$")));
+    EXPECT_LE(a.size(), 200);  // USERS.UPASSWORD
+    struct Case {
+        QString typed, stored;
+        bool matches;
+    };
+    for (const Case &c : {Case{QStringLiteral("Secret"), a, true}, Case{QStringLiteral("secret"), a, false},
+                          Case{QString(), a, false}, Case{QStringLiteral("Secret"), QStringLiteral("Secret"), false},
+                          Case{QStringLiteral("Secret"), QString(), false},
+                          Case{QStringLiteral("Secret"), QStringLiteral("pbkdf2-sha256$0$AAAA$AAAA"), false}})
+        EXPECT_EQ(VerifyUserPassword(c.typed, c.stored), c.matches) << c.typed.toStdString() << " vs " << c.stored.toStdString();
+}
+
+TEST(StoredSecrets, SecretsNeedTheInstallationKey)
+{
+    LoginSettings.Loaded = true;
+    LoginSettings.SecretKey = QStringLiteral("key one");
+    const QString sealed = EncryptSecret(QStringLiteral("mail pässword"));
+    EXPECT_FALSE(sealed.contains(QStringLiteral("mail")));
+    EXPECT_EQ(DecryptSecret(sealed), QStringLiteral("mail pässword"));
+    EXPECT_EQ(EncryptSecret(QString()), QString());
+    QString damaged = sealed;
+    damaged[damaged.size() - 3] = damaged[damaged.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    EXPECT_EQ(DecryptSecret(damaged), QString());
+    EXPECT_EQ(DecryptSecret(QStringLiteral("plain text")), QString());
+    LoginSettings.SecretKey = QStringLiteral("key two");
+    EXPECT_EQ(DecryptSecret(sealed), QString());
+    LoginSettings.SecretKey.clear();
+    EXPECT_THROW(EncryptSecret(QStringLiteral("x")), MolvoError);
+}
+
+class RightsTest : public LoginEnvTest {
+protected:
+    void SetUp() override
+    {
+        LoginEnvTest::SetUp();
+        makeCompany(QStringLiteral("RT"), QStringLiteral("Rights Co"));
+        addUser(QStringLiteral("RT"), QStringLiteral("CLERK"), QStringLiteral("pw"), QStringLiteral("SALES"),
+                {QStringLiteral("AC"), QStringLiteral("E")});
+        addUser(QStringLiteral("RT"), QStringLiteral("STORE"), QStringLiteral("pw"), QStringLiteral("ADMINISTRATOR"),
+                {QStringLiteral("IV")});
+        addUser(QStringLiteral("RT"), QStringLiteral("DBA"), QStringLiteral("pw"), QStringLiteral("SALES"), {QStringLiteral("AC")});
+        auto grant = [this](const char *pkg, const char *group, int form, int add, int edit, int del, int print, int view) {
+            execOn(QStringLiteral("RT"),
+                   QStringLiteral("INSERT INTO RIGHTS (PKGCODE, GROUPID, FORMNO, CANADD, CANEDIT, CANDELETE, CANPRINT, CANVIEW) "
+                                  "VALUES (:K, :G, :F, :A, :E, :D, :P, :V)"),
+                   {{QStringLiteral("K"), QLatin1String(pkg)}, {QStringLiteral("G"), QLatin1String(group)},
+                    {QStringLiteral("F"), form}, {QStringLiteral("A"), add}, {QStringLiteral("E"), edit},
+                    {QStringLiteral("D"), del}, {QStringLiteral("P"), print}, {QStringLiteral("V"), view}});
+        };
+        grant("AC", "SALES", 101, 1, 0, 0, 1, 1);
+        grant("E", "SALES", 101, 0, 1, 0, 0, 1);
+        grant("IV", "SALES", 101, 0, 0, 1, 0, 0);
+        CurrentCompCode = QStringLiteral("RT");
+        ASSERT_TRUE(DefaultSetAlias());
+        form->Grant.Reopen();
+    }
+    void as(const QString &user, const QString &package)
+    {
+        CurrentUserID = user;
+        SetActivePackage(package);
+    }
+    QString flags() const
+    {
+        QString f;
+        for (bool b : {CanAdd, CanEdit, CanDelete, CanPrint, CanView})
+            f += b ? QLatin1Char('1') : QLatin1Char('0');
+        return f;
+    }
+};
+
+TEST_F(RightsTest, FormRightsFollowTheGrantRowOfTheTagsPackage)
+{
+    struct Case {
+        QString user, package;
+        int formOrTag;
+        QString expected;  // add edit delete print view
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("CLERK"), QStringLiteral("AC"), -1101, QStringLiteral("10011")},
+        {QStringLiteral("CLERK"), QStringLiteral("AC"), -5101, QStringLiteral("01001")},  // payroll form 101
+        {QStringLiteral("CLERK"), QStringLiteral("IV"), 101, QStringLiteral("00000")},  // inventory: no group there
+        {QStringLiteral("CLERK"), QStringLiteral("AC"), 102, QStringLiteral("00000")},  // no grant row: no rights
+        {QStringLiteral("DBA"), QStringLiteral("AC"), 999, QStringLiteral("11111")},
+        {QStringLiteral("STORE"), QStringLiteral("IV"), 101, QStringLiteral("11111")},
+        {QStringLiteral("STORE"), QStringLiteral("AC"), 101, QStringLiteral("00000")},  // administrator of IV only
+    };
+    for (const Case &c : cases) {
+        as(c.user, c.package);
+        CanAdd = CanEdit = CanDelete = CanPrint = CanView = true;  // as the dispatcher leaves them
+        SetFormRights(c.formOrTag, c.package);
+        EXPECT_EQ(flags(), c.expected) << c.user.toStdString() << " " << c.package.toStdString() << " " << c.formOrTag;
+    }
+}
+
+TEST_F(RightsTest, ViewAndEditQuestionsAndDenials)
+{
+    as(QStringLiteral("CLERK"), QStringLiteral("AC"));
+    EXPECT_TRUE(CanViewForm(101, QStringLiteral("AC")));
+    EXPECT_FALSE(CanEditForm(101, QStringLiteral("AC")));
+    EXPECT_TRUE(CanEditForm(101, QStringLiteral("E")));
+    EXPECT_FALSE(CanViewForm(101, QStringLiteral("IV")));
+    EXPECT_FALSE(CanViewForm(555, QStringLiteral("AC")));
+    EXPECT_FALSE(IsAdministratorGroup(QStringLiteral("CLERK"), QStringLiteral("AC")));
+    EXPECT_TRUE(IsAdministratorGroup(QStringLiteral("STORE"), QStringLiteral("IV")));
+    as(QStringLiteral("DBA"), QStringLiteral("AC"));
+    EXPECT_TRUE(CanViewForm(555, QStringLiteral("SP")));
+    EXPECT_FALSE(IsAdministratorGroup(QStringLiteral("DBA"), QStringLiteral("AC")));
+
+    // Grants saved meanwhile apply at the next check.
+    as(QStringLiteral("CLERK"), QStringLiteral("AC"));
+    execOn(QStringLiteral("RT"), QStringLiteral("UPDATE RIGHTS SET CANEDIT = 1 WHERE PKGCODE = 'AC' AND FORMNO = 101"));
+    EXPECT_TRUE(CanEditForm(101, QStringLiteral("AC")));
+
+    struct Denial {
+        void (*check)();
+        QString message;
+        bool *flag;
+    };
+    for (const Denial &d : {Denial{CheckNewAccess, QStringLiteral("New access denied."), &CanAdd},
+                            Denial{CheckEditAccess, QStringLiteral("Edit access denied."), &CanEdit},
+                            Denial{CheckDeleteAccess, QStringLiteral("Delete access denied."), &CanDelete}}) {
+        *d.flag = true;
+        EXPECT_NO_THROW(d.check());
+        *d.flag = false;
+        try {
+            d.check();
+            ADD_FAILURE() << "no denial for " << d.message.toStdString();
+        } catch (const UMAccessError &e) {
+            EXPECT_EQ(e.message(), d.message);
+        }
+    }
+}
