@@ -1,5 +1,6 @@
 #include "shell/GlobalVars.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -108,4 +109,40 @@ void GetRegionByIpFrom(const QString &host, TRegion &region, int timeoutMs)
 void GetRegionByIp(TRegion &region)
 {
     GetRegionByIpFrom(IpInfoHost, region);
+}
+
+int OpenCashBankForms = 0;
+int OpenPDCForms = 0;
+int OpenInvoiceForms = 0;
+
+QString ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+QChar DateSeparator = QLatin1Char('/');
+
+QString QtShortDateFormat()
+{
+    QString f = ShortDateFormat;
+    f.replace(QLatin1Char('m'), QLatin1Char('M'));
+    f.replace(QStringLiteral("D"), QStringLiteral("d")).replace(QStringLiteral("Y"), QStringLiteral("y"));
+    return f;
+}
+
+namespace {
+bool terminateRequested = false;
+}
+
+void RequestTerminate()
+{
+    terminateRequested = true;
+    if (QCoreApplication::instance())
+        QCoreApplication::exit(0);
+}
+
+bool TerminateRequested()
+{
+    return terminateRequested;
+}
+
+void ResetTerminateRequest()
+{
+    terminateRequested = false;
 }

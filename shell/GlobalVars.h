@@ -168,3 +168,20 @@ extern QString ActiveMenuCaption;
 // Point-of-sale devices of the workstation, loaded after start-up and after the inventory settings save.
 extern bool PoleDisplayEnabled;  // "PoleDisplay" == "Y"
 extern QString PoleDisplayPort;  // "PoleDisplayPort"
+
+// Open transaction screens of the kinds that exclude each other; reset at start-up, kept by the dispatcher.
+extern int OpenCashBankForms;
+extern int OpenPDCForms;
+extern int OpenInvoiceForms;
+
+// The program-wide short date format as the settings file keeps it ("dd/mm/yyyy": d day, m month,
+// y year) and its separator.
+extern QString ShortDateFormat;
+extern QChar DateSeparator;
+// ShortDateFormat in the notation of Qt's date functions ("dd/MM/yyyy").
+QString QtShortDateFormat();
+
+// Asks the program to end: the event loop ends at once when it runs, or does not start at all.
+void RequestTerminate();
+bool TerminateRequested();
+void ResetTerminateRequest();  // for tests that run the start-up more than once

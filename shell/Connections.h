@@ -1,0 +1,81 @@
+#pragma once
+// The three connections of the main window to the open company: SQLConnAcctData (the data modules'
+// provider chains and most voucher transactions), FDConnection1 (direct queries, scripts, procedures,
+// the invoice group's datasets) and DocConnection (the companion database of attachments).
+//
+// A connection attaches on first use and stays attached until Close(); the target comes from
+// DatabaseLocation and the company code. A location without a server opens the files embedded; one with
+// a server prefix ("host:folder" or "host/port:folder") goes to that Firebird server. Credentials come
+// from the installation (settings file and environment), never from the code; the password is never
+// logged or shown. Main thread only: a background task opens a connection of its own.
+
+#include "platform/db/Database.h"
+
+#include <QString>
+
+#include <memory>
+
+// Where one connection points, in the form the connection settings take it: the database (which keeps a
+// server prefix when the location had one that was not split off), and the server and port given apart.
+struct ConnectionTarget {
+    QString database;
+    QString server;                              // empty: none given apart from the database
+    QString port = QStringLiteral("3050");
+
+    // The attach string: "server/port:database" when a server is given apart and the database does not
+    // already carry it, else the database as it stands.
+    QString attachString() const;
+    bool operator==(const ConnectionTarget &) const = default;
+};
+
+struct CompanyConnectionTargets {
+    ConnectionTarget acctData;  // SQLConnAcctData
+    ConnectionTarget direct;    // FDConnection1
+    ConnectionTarget documents; // DocConnection
+};
+
+// DatabaseLocation + separator + "DB_" + code + ".FDB", without the added separator when the location
+// already ends in "/" or "\". The separator is this machine's.
+QString CompanyDatabasePath(const QString &location, const QString &companyCode);
+// The companion database: the same folder, "DOC_" + code + ".FDB". Only the file name is derived; a
+// folder or code that happens to hold "DB_" is left as it is.
+QString DocumentDatabasePath(const QString &location, const QString &companyCode);
+// The targets of the three connections for a location and company.
+CompanyConnectionTargets ComputeConnectionTargets(const QString &location, const QString &companyCode);
+
+// Installation credentials for a server: the user from the settings file ("DB_USER", default "SYSDBA"),
+// the password from the environment (ISC_PASSWORD) or from the file named by "DB_PASSWORD_FILE", which
+// must be readable by its owner only. Embedded databases need no password.
+struct InstallationCredentials {
+    QString user = QStringLiteral("SYSDBA");
+    QString password;
+    QString passwordFile;
+};
+extern InstallationCredentials DatabaseCredentials;
+// Sets the user and password of the connection parameters from the installation's credentials. Raises
+// MolvoError when a password file is named but cannot be read or is readable by others.
+void SetConnectionCredentials(DbConnectParams &params);
+
+class TConnection {
+public:
+    explicit TConnection(QString name);
+    ~TConnection();
+    TConnection(const TConnection &) = delete;
+    TConnection &operator=(const TConnection &) = delete;
+
+    const QString &name() const { return name_; }
+    const ConnectionTarget &target() const { return target_; }
+    void setTarget(const ConnectionTarget &target);  // closes the attachment when the target changes
+    DbConnectParams params() const;                  // with the installation's credentials
+
+    // The attachment, opened on first use. Raises DbError when the database cannot be opened.
+    DbConnection &connection();
+    bool Connected() const;
+    bool InTransaction() const;
+    void Close();  // rolls back open transactions and detaches
+
+private:
+    QString name_;
+    ConnectionTarget target_;
+    std::unique_ptr<DbConnection> connection_;
+};

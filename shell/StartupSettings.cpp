@@ -1,0 +1,273 @@
+#include "shell/StartupSettings.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSetFile.h"
+#include "platform/sys/Files.h"
+#include "platform/sys/IniFile.h"
+#include "platform/ui/MessageDlg.h"
+#include "shell/Connections.h"
+#include "shell/GlobalVars.h"
+#include "shell/LocalSettings.h"
+#include "shell/ServerSettings.h"
+#include "shell/WinUtils.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+const QStringList SupportFileNames = {QStringLiteral("dbxfb.dll"), QStringLiteral("fbclient.dll"),
+                                      QStringLiteral("MolvoSkin.skinres")};
+const QString UpdaterFileName = QStringLiteral("MolvoUpdate");
+const QString UpgradeScriptsFileName = QStringLiteral("Upgrade.cds");
+std::function<bool()> ShowNewCompanyWizardHook;
+
+namespace {
+
+const QString kSection = QStringLiteral("Settings");
+
+QString updatesFolder()
+{
+    return SysFiles::joinPath(SharedFolder, QStringLiteral("Updates"));
+}
+
+QString inUpdates(const QString &name)
+{
+    return SysFiles::joinPath(updatesFolder(), name);
+}
+
+// Copies into the shared Updates folder; failures are not reported, as with every publishing copy.
+void publish(const QString &file)
+{
+    ShellCopyFiles(file, updatesFolder() + QLatin1Char('/'));
+}
+
+bool readableFolder(const QString &folder)
+{
+    const QFileInfo fi(folder);
+    return fi.isDir() && fi.isReadable() && fi.isExecutable();
+}
+
+void readSettingsFile(const StartupContext &c)
+{
+    IniFile ini(c.settingsFile);
+    InvDetEntry = ini.readString(kSection, QStringLiteral("InvDetails"));
+    DatabaseLocation = ini.readString(kSection, QStringLiteral("IBDBFILE_PATH"));
+    SharedFolder = SysFiles::toLocalPath(ini.readString(kSection, QStringLiteral("SHARE_NAME")));
+    QString dateFormat = ini.readString(kSection, QStringLiteral("DATE_FORMAT"));
+    SettingsVersion = ini.readString(kSection, QStringLiteral("Version"));
+    QString separator = ini.readString(kSection, QStringLiteral("DATE_SEPARATOR"));
+    DefaultLocationID = ini.readString(kSection, QStringLiteral("LOCATION_ID"), QStringLiteral("1"));
+    CanChangeCompany = ini.readString(kSection, QStringLiteral("CHANGE_COMPANY"), QStringLiteral("YES")) ==
+                       QLatin1String("YES");
+    IpInfoHost = ini.readString(kSection, QStringLiteral("IPINFO_HOST"));
+    DatabaseCredentials.user = ini.readString(kSection, QStringLiteral("DB_USER"), QStringLiteral("SYSDBA"));
+    DatabaseCredentials.passwordFile = ini.readString(kSection, QStringLiteral("DB_PASSWORD_FILE"));
+
+    bool changed = false;
+    if (SettingsVersion != c.runningVersion) {
+        ini.writeString(kSection, QStringLiteral("Version"), c.runningVersion);
+        changed = true;
+    }
+    if (dateFormat.isEmpty()) {
+        dateFormat = SystemShortDateFormat();
+        ini.writeString(kSection, QStringLiteral("DATE_FORMAT"), dateFormat);
+        changed = true;
+    }
+    if (separator.isEmpty()) {
+        separator = QString(DateSeparatorOf(SystemShortDateFormat()));
+        ini.writeString(kSection, QStringLiteral("DATE_SEPARATOR"), separator);
+        changed = true;
+    }
+    ShortDateFormat = dateFormat;
+    DateSeparator = separator.at(0);
+
+    if (DatabaseLocation.isEmpty() || SharedFolder.isEmpty()) {
+        QString server;
+        QString databasePath = DatabaseLocation;
+        QString sharedPath = SharedFolder;
+        if (changed)
+            ini.save();  // a cancel keeps what was written so far
+        if (!ShowServerSettings(server, databasePath, sharedPath, true, dateFormat))
+            throw SilentAbort();
+        DateSeparator = DateSeparatorOf(dateFormat);
+        ShortDateFormat = dateFormat;
+        DatabaseLocation = server.isEmpty() ? databasePath : server + QLatin1Char(':') + databasePath;
+        SharedFolder = SysFiles::toLocalPath(sharedPath);
+        while (SharedFolder.size() > 1 && SharedFolder.endsWith(QLatin1Char('/')))
+            SharedFolder.chop(1);
+        ini.writeString(kSection, QStringLiteral("IBDBFILE_PATH"), DatabaseLocation);
+        ini.writeString(kSection, QStringLiteral("SHARE_NAME"), SharedFolder);
+        ini.writeString(kSection, QStringLiteral("DATE_FORMAT"), ShortDateFormat);
+        ini.writeString(kSection, QStringLiteral("DATE_SEPARATOR"), QString(DateSeparator));
+        ini.writeString(kSection, QStringLiteral("LOCATION_ID"), DefaultLocationID);
+        ini.writeString(kSection, QStringLiteral("CHANGE_COMPANY"), QStringLiteral("YES"));
+        CanChangeCompany = true;
+        changed = true;
+    }
+    while (SharedFolder.size() > 1 && SharedFolder.endsWith(QLatin1Char('/')))
+        SharedFolder.chop(1);
+    if (changed && !ini.save())
+        AppendErrorLog(QStringLiteral("Settings file %1 not written: %2").arg(c.settingsFile, ini.errorString()));
+}
+
+void alignVersions(const StartupContext &c)
+{
+    const QString programName = QFileInfo(c.programFile).fileName();
+    const QString shared = inUpdates(programName);
+    if (!SysFiles::fileIsPresent(shared))
+        return;
+    TEXEVersionData data;
+    try {
+        GetExeVersionData(shared, data);
+    } catch (const MolvoError &) {
+        return;  // a shared file without a version cannot be compared: leave both as they are
+    }
+    const std::optional<int> order = CompareProgramVersions(data.FileVersion, c.runningVersion);
+    if (!order)
+        return;
+    if (*order > 0) {
+        const QString sharedUpdater = inUpdates(UpdaterFileName);
+        const QString localUpdater = SysFiles::joinPath(c.programFolder, UpdaterFileName);
+        bool started = false;
+        if (SysFiles::fileIsPresent(sharedUpdater))
+            started = c.startProgram(sharedUpdater, {QStringLiteral("2"), shared, c.programFolder + QLatin1Char('/')});
+        else if (SysFiles::fileIsPresent(localUpdater))
+            started = c.startProgram(localUpdater, {QStringLiteral("2"), shared});
+        if (started)
+            RequestTerminate();
+    } else if (*order < 0) {
+        PublishSupportFiles(c);
+        publish(c.programFile);
+        const QString upgrade = SysFiles::joinPath(c.programFolder, UpgradeScriptsFileName);
+        if (SysFiles::fileIsPresent(upgrade))
+            publish(upgrade);
+    }
+}
+
+bool loadCompanyList(const StartupContext &c)
+{
+    const QString file = SysFiles::joinPath(SystemFolder, QStringLiteral("CompLib.xml"));
+    bool haveCompany = false;
+    if (SysFiles::fileIsPresent(file) && c.companyList) {
+        try {
+            c.companyList->Close();
+            DataSetFile::load(*c.companyList, file);
+            haveCompany = !c.companyList->IsEmpty();
+        } catch (const std::exception &e) {
+            // A damaged list is never replaced by a new one: the user is told and the program ends.
+            MessageDlg(QStringLiteral("The company list %1 cannot be read:\n%2").arg(file, QString::fromUtf8(e.what())),
+                       mtError, mbOK, 0);
+            RequestTerminate();
+            return false;
+        }
+    }
+    if (!haveCompany) {
+        const bool created = c.newCompanyWizard && c.newCompanyWizard();
+        if (!created) {
+            RequestTerminate();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+QString SharedFolderMessage(const QString &sharedFolder)
+{
+    return QStringLiteral("Molvo cannot access the folder \"") + sharedFolder +
+           QStringLiteral("\" \nMost common case is that your access to this folder is denied!\n\n"
+                          "       Please contact your IT administrator     ");
+}
+
+QChar DateSeparatorOf(const QString &dateFormat)
+{
+    if (dateFormat.contains(QLatin1Char('-')))
+        return QLatin1Char('-');
+    if (dateFormat.contains(QLatin1Char('.')))
+        return QLatin1Char('.');
+    return QLatin1Char('/');
+}
+
+QString SystemShortDateFormat()
+{
+    QString f = QLocale::system().dateFormat(QLocale::ShortFormat);
+    f.replace(QLatin1Char('M'), QLatin1Char('m'));
+    return f;
+}
+
+StartupContext DefaultStartupContext()
+{
+    StartupContext c;
+    c.programFile = SysFiles::programFile();
+    c.programFolder = SysFiles::programFolder();
+    c.settingsFile = SysFiles::joinPath(c.programFolder, CurrentProgCode + QStringLiteral(".ini"));
+    GetExeVersion(c.runningVersion);
+    c.startProgram = [](const QString &program, const QStringList &arguments) {
+        return StartProgram(program, arguments);
+    };
+    c.newCompanyWizard = [] { return ShowNewCompanyWizardHook && ShowNewCompanyWizardHook(); };
+    return c;
+}
+
+void PublishSupportFiles(const StartupContext &c)
+{
+    for (const QString &name : SupportFileNames) {
+        const QString local = SysFiles::joinPath(c.programFolder, name);
+        if (!SysFiles::fileIsPresent(local))
+            continue;
+        const QString shared = inUpdates(name);
+        if (!SysFiles::fileIsPresent(shared) ||
+            QFileInfo(shared).lastModified() < QFileInfo(local).lastModified())
+            publish(local);
+    }
+}
+
+bool LoadStartupSettings(StartupContext &c)
+{
+    OpenCashBankForms = 0;
+    OpenPDCForms = 0;
+    OpenInvoiceForms = 0;
+    ActiveMenuCaption.clear();
+
+    readSettingsFile(c);
+
+    ReportsFolder = SysFiles::joinPath(SharedFolder, QStringLiteral("Reports"));
+    SystemFolder = SysFiles::joinPath(SharedFolder, QStringLiteral("System"));
+    if (!readableFolder(SystemFolder)) {
+        MessageDlg(SharedFolderMessage(SharedFolder), mtInformation, mbOK, 0);
+        return false;
+    }
+
+    alignVersions(c);
+    const QString programName = QFileInfo(c.programFile).fileName();
+    if (!SysFiles::fileIsPresent(inUpdates(programName)))
+        publish(c.programFile);
+    const QString upgrade = SysFiles::joinPath(c.programFolder, UpgradeScriptsFileName);
+    if (SysFiles::fileIsPresent(upgrade) && ShellCopyFiles(upgrade, updatesFolder() + QLatin1Char('/')))
+        QFile::remove(upgrade);
+    QString notes;
+    GetReleaseNotesFileName(notes);
+    const QString localNotes = notes.isEmpty() ? QString() : SysFiles::joinPath(c.programFolder, notes);
+    if (!localNotes.isEmpty() && SysFiles::fileIsPresent(localNotes) &&
+        ShellCopyFiles(localNotes, updatesFolder() + QLatin1Char('/')))
+        QFile::remove(localNotes);
+    if (!SysFiles::fileIsPresent(inUpdates(SupportFileNames.first())))
+        PublishSupportFiles(c);
+
+    ReadLocalSetting(CompanyValueName, QString(), CurrentCompCode);
+    ACReportsFolder = SysFiles::joinPath(ReportsFolder, QStringLiteral("AC"));
+    REReportsFolder = SysFiles::joinPath(ReportsFolder, QStringLiteral("RE"));
+    IVReportsFolder = SysFiles::joinPath(ReportsFolder, QStringLiteral("IV"));
+    SPReportsFolder = SysFiles::joinPath(ReportsFolder, QStringLiteral("SP"));
+    EReportsFolder = SysFiles::joinPath(ReportsFolder, QStringLiteral("E"));
+    GetTempFolder(TempFolder);
+
+    if (!loadCompanyList(c))
+        return false;
+    SystemDirectory = SysFiles::systemFolder();
+    return true;
+}

@@ -1,0 +1,148 @@
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/ModalDialog.h"
+#include "platform/ui/WaitWindow.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+TEST(MessageDlg, AnswererSeesEveryMessageAndAnswers)
+{
+    ScopedMessageAnswerer answers({mrNo});
+    EXPECT_EQ(MessageDlg(QStringLiteral("Delete this row?"), mtConfirmation, mbYesNo, 0), mrNo);
+    EXPECT_EQ(MessageDlg(QStringLiteral("Error: %S"), mtError, mbOK, 0), mrOk);  // script ran out: default
+    EXPECT_EQ(MessageDlg(QStringLiteral("Save?"), mtWarning, mbYesNoCancel, 0, mbCancel), mrCancel);
+    ShowMessage(QStringLiteral("Done"));
+
+    ASSERT_EQ(answers.messages().size(), 4);
+    const MessageRecord &first = answers.messages().at(0);
+    EXPECT_EQ(first.caption, QLatin1String("Confirm"));
+    EXPECT_EQ(first.type, mtConfirmation);
+    EXPECT_EQ(first.buttons, mbYes | mbNo);
+    EXPECT_EQ(first.defaultButton, mbYes);
+    EXPECT_EQ(answers.messages().at(1).caption, QLatin1String("Error"));
+    EXPECT_EQ(answers.messages().at(2).defaultButton, mbCancel);
+    EXPECT_EQ(answers.messages().at(3).caption, QApplication::applicationDisplayName());
+    EXPECT_EQ(answers.texts().last(), QLatin1String("Done"));
+}
+
+TEST(MessageDlg, DefaultButtonsAndResults)
+{
+    struct Case {
+        TMsgDlgButtons buttons;
+        TMsgDlgBtn expected;
+    };
+    const Case cases[] = {{mbOKCancel, mbOK},  {mbYesNoCancel, mbYes}, {mbAbort | mbRetry | mbIgnore, mbRetry},
+                          {mbNo, mbNo},        {mbClose, mbClose},     {mbIgnore | mbAbort, mbAbort}};
+    for (const Case &c : cases)
+        EXPECT_EQ(DefaultButtonOf(c.buttons), c.expected) << c.buttons;
+    EXPECT_EQ(ResultOfButton(mbYesToAll), mrYesToAll);
+    EXPECT_EQ(ResultOfButton(mbNoToAll), mrNoToAll);
+
+    ScopedMessageAnswerer answers;
+    MessageDlg(QStringLiteral("x"), mtInformation, mbYesNo, 0, mbOK);  // a default not offered is ignored
+    EXPECT_EQ(answers.messages().at(0).defaultButton, mbYes);
+    MessageDlg(QStringLiteral("x"), mtInformation, 0, 0);  // no buttons at all: OK
+    EXPECT_EQ(answers.messages().at(1).buttons, mbOK);
+}
+
+namespace {
+
+// Presses a button of the message box that is up, from inside its event loop.
+void pressWhenShown(const QString &buttonText)
+{
+    QTimer::singleShot(0, [buttonText] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton *b : box->buttons()) {
+            if (b->text() == buttonText) {
+                b->click();
+                return;
+            }
+        }
+        if (buttonText == QLatin1String("<escape>"))
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            ADD_FAILURE() << "no button " << buttonText.toStdString();
+    });
+}
+
+}  // namespace
+
+TEST(MessageDlg, TheRealDialogShowsTheProgramsButtons)
+{
+    ASSERT_FALSE(HasMessageAnswerer());
+    pressWhenShown(QStringLiteral("&No"));
+    EXPECT_EQ(MessageDlg(QStringLiteral("Continue?"), mtConfirmation, mbYesNo, 0), mrNo);
+
+    QTimer::singleShot(0, [] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), QLatin1String("Warning"));
+        EXPECT_EQ(box->icon(), QMessageBox::Warning);
+        EXPECT_EQ(box->text(), QLatin1String("Stock is low"));
+        ASSERT_NE(box->defaultButton(), nullptr);
+        EXPECT_EQ(box->defaultButton()->text(), QLatin1String("Cancel"));
+        QStringList texts;
+        for (QAbstractButton *b : box->buttons())
+            texts << b->text();
+        EXPECT_EQ(texts.size(), 2);
+        EXPECT_TRUE(texts.contains(QLatin1String("OK")) && texts.contains(QLatin1String("Cancel")));
+        box->defaultButton()->click();
+    });
+    EXPECT_EQ(MessageDlg(QStringLiteral("Stock is low"), mtWarning, mbOKCancel, 0, mbCancel), mrCancel);
+
+    pressWhenShown(QStringLiteral("<escape>"));
+    EXPECT_EQ(MessageDlg(QStringLiteral("Keep?"), mtConfirmation, mbYesNo, 0), mrNo);  // closing answers No
+}
+
+TEST(ModalDialog, AnswererFillsTheDialogInsteadOfShowingIt)
+{
+    QDialog dialog;
+    dialog.setObjectName(QStringLiteral("ServerSettings"));
+    auto *edit = new QLineEdit(&dialog);
+    edit->setObjectName(QStringLiteral("edtServer"));
+    {
+        ScopedDialogAnswerer answer(QStringLiteral("ServerSettings"), [](QDialog &d) {
+            EXPECT_FALSE(d.isVisible());
+            d.findChild<QLineEdit *>(QStringLiteral("edtServer"))->setText(QStringLiteral("srv1"));
+            return int(QDialog::Accepted);
+        });
+        EXPECT_EQ(ExecModal(dialog), QDialog::Accepted);
+        EXPECT_EQ(answer.count(), 1);
+        EXPECT_EQ(edit->text(), QLatin1String("srv1"));
+    }
+    SetFallbackDialogAnswerer([](QDialog &) { return int(QDialog::Rejected); });
+    EXPECT_EQ(ExecModal(dialog), QDialog::Rejected);
+    SetFallbackDialogAnswerer({});
+}
+
+TEST(WaitWindow, ShowsItsMessageAndKeepsMoving)
+{
+    {
+        WaitCursor outer;
+        WaitCursor::begin();
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        WaitCursor::end();
+        EXPECT_NE(QApplication::overrideCursor(), nullptr);  // the outer one still holds
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    WaitWindow w;
+    w.setMessage(QStringLiteral("Upgrading database.."));
+    w.showCentred();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(w.message(), QLatin1String("Upgrading database.."));
+    auto *dots = w.findChild<ActivityDots *>();
+    ASSERT_NE(dots, nullptr);
+    const int before = dots->litDot();
+    QTest::qWait(200);
+    EXPECT_NE(dots->litDot(), before);
+}

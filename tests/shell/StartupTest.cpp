@@ -1,0 +1,338 @@
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSetFile.h"
+#include "platform/sys/IniFile.h"
+#include "platform/sys/UserSettings.h"
+#include "platform/sys/Versions.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/ModalDialog.h"
+#include "shell/GlobalVars.h"
+#include "shell/LocalSettings.h"
+#include "shell/ServerSettings.h"
+#include "shell/StartupSettings.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Makes the file look two days old.
+void age(const QString &path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A program folder, a shared folder with System and Updates, and a settings store of their own.
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetTerminateRequest();
+        UserSettings::setFilePath(dir.filePath(QStringLiteral("user.ini")));
+        programFolder = dir.filePath(QStringLiteral("bin"));
+        share = dir.filePath(QStringLiteral("share"));
+        QDir().mkpath(share + QStringLiteral("/System"));
+        QDir().mkpath(share + QStringLiteral("/Updates"));
+        context.programFolder = programFolder;
+        context.programFile = programFolder + QStringLiteral("/MolvoI");
+        context.settingsFile = programFolder + QStringLiteral("/MOLVOI.ini");
+        context.runningVersion = QStringLiteral("7.0.9.9");
+        context.companyList = &companies;
+        context.startProgram = [this](const QString &program, const QStringList &args) {
+            started.append(QStringList{program} + args);
+            return true;
+        };
+        context.newCompanyWizard = [this] {
+            ++wizardRuns;
+            return wizardCreates;
+        };
+        writeFile(context.programFile, SysVersions::stampBlock(QStringLiteral("FileVersion=7.0.9.9\n")));
+        writeCompanyList(1);
+    }
+    void TearDown() override { ResetTerminateRequest(); }
+
+    void writeSettings(const QByteArray &text) { writeFile(context.settingsFile, text); }
+    void goodSettings()
+    {
+        writeSettings("[Settings]\nIBDBFILE_PATH=" + dir.filePath(QStringLiteral("data")).toUtf8() +
+                      "\nSHARE_NAME=" + share.toUtf8() + "\nDATE_FORMAT=dd/mm/yyyy\nDATE_SEPARATOR=/\n");
+    }
+    void writeCompanyList(int rows)
+    {
+        DataSet list;
+        FieldDef code, name;
+        code.name = QStringLiteral("COMPANY_CODE");
+        code.size = 5;
+        name.name = QStringLiteral("COMPANY_NAME");
+        name.size = 45;
+        list.FieldDefs() = {code, name};
+        list.CreateDataSet();
+        for (int i = 0; i < rows; ++i)
+            list.AppendRecord({QStringLiteral("C%1").arg(i), QStringLiteral("Company %1").arg(i)});
+        DataSetFile::save(list, share + QStringLiteral("/System/CompLib.xml"));
+    }
+    QString setting(const QString &key) const
+    {
+        return IniFile(context.settingsFile).readString(QStringLiteral("Settings"), key);
+    }
+    void stampShared(const char *version)
+    {
+        writeFile(share + QStringLiteral("/Updates/MolvoI"),
+                  SysVersions::stampBlock(QStringLiteral("FileVersion=%1\n").arg(QLatin1String(version))));
+    }
+
+    QTemporaryDir dir;
+    QString programFolder, share;
+    StartupContext context;
+    DataSet companies;
+    QList<QStringList> started;
+    int wizardRuns = 0;
+    bool wizardCreates = false;
+};
+
+}  // namespace
+
+TEST_F(Startup, NoSettingsFileAsksForTheServerSettingsAndWritesThem)
+{
+    ScopedDialogAnswerer answer(QStringLiteral("TServerSettingsForm"), [&](QDialog &d) {
+        auto &form = static_cast<TServerSettingsForm &>(d);
+        EXPECT_TRUE(form.edtServer->text().isEmpty());
+        EXPECT_TRUE(form.edtDatabasePath->text().isEmpty());
+        form.edtServer->setText(QStringLiteral("  dbhost "));
+        form.edtDatabasePath->setText(QStringLiteral("/srv/molvo/data"));
+        form.edtSharedPath->setText(share + QStringLiteral("/"));
+        form.cmbDateFormat->setCurrentText(QStringLiteral("dd-mm-yyyy"));
+        form.btnOk->click();
+        return form.result();
+    });
+    ASSERT_TRUE(LoadStartupSettings(context));
+    EXPECT_EQ(answer.count(), 1);
+    EXPECT_FALSE(TerminateRequested());
+
+    EXPECT_EQ(DatabaseLocation, QLatin1String("dbhost:/srv/molvo/data"));
+    EXPECT_EQ(SharedFolder, share);  // the trailing separator goes
+    EXPECT_EQ(SystemFolder, share + QStringLiteral("/System"));
+    EXPECT_EQ(ReportsFolder, share + QStringLiteral("/Reports"));
+    EXPECT_EQ(IVReportsFolder, share + QStringLiteral("/Reports/IV"));
+    EXPECT_EQ(DateSeparator, QLatin1Char('-'));
+    struct Row {
+        const char *key, *value;
+    };
+    for (const Row &r : {Row{"Version", "7.0.9.9"}, Row{"IBDBFILE_PATH", "dbhost:/srv/molvo/data"},
+                         Row{"DATE_FORMAT", "dd-mm-yyyy"}, Row{"DATE_SEPARATOR", "-"}, Row{"LOCATION_ID", "1"},
+                         Row{"CHANGE_COMPANY", "YES"}})
+        EXPECT_EQ(setting(QLatin1String(r.key)), QLatin1String(r.value)) << r.key;
+    EXPECT_EQ(setting(QStringLiteral("SHARE_NAME")), share);
+}
+
+TEST_F(Startup, DateSeparatorFollowsTheChosenFormat)
+{
+    struct Case {
+        const char *format;
+        char separator;
+    };
+    for (const Case &c : {Case{"dd-mm-yyyy", '-'}, Case{"dd.mm.yyyy", '.'}, Case{"dd/mm/yyyy", '/'}, Case{"d/MM/yy", '/'}})
+        EXPECT_EQ(DateSeparatorOf(QLatin1String(c.format)), QLatin1Char(c.separator)) << c.format;
+}
+
+TEST_F(Startup, CancelledServerSettingsEndsTheProgramSilently)
+{
+    writeSettings("[Settings]\nSHARE_NAME=" + share.toUtf8() + "\n");  // no database path
+    ScopedMessageAnswerer messages;
+    ScopedDialogAnswerer answer(QStringLiteral("TServerSettingsForm"), [](QDialog &d) {
+        static_cast<TServerSettingsForm &>(d).btnCancel->click();
+        return d.result();
+    });
+    EXPECT_THROW(LoadStartupSettings(context), SilentAbort);
+    EXPECT_TRUE(TerminateRequested());
+    EXPECT_TRUE(messages.messages().isEmpty());
+    // What was read and defaulted before the dialog stays; nothing of the dialog is written.
+    EXPECT_EQ(setting(QStringLiteral("Version")), QLatin1String("7.0.9.9"));
+    EXPECT_FALSE(setting(QStringLiteral("DATE_FORMAT")).isEmpty());
+    EXPECT_TRUE(setting(QStringLiteral("IBDBFILE_PATH")).isEmpty());
+    EXPECT_TRUE(setting(QStringLiteral("CHANGE_COMPANY")).isEmpty());
+}
+
+TEST_F(Startup, MissingSharedFolderShowsTheMessageAndStops)
+{
+    writeSettings("[Settings]\nIBDBFILE_PATH=/data\nSHARE_NAME=" + dir.filePath(QStringLiteral("gone")).toUtf8() +
+                  "\nDATE_FORMAT=dd/mm/yyyy\nDATE_SEPARATOR=/\n");
+    ScopedMessageAnswerer messages;
+    EXPECT_FALSE(LoadStartupSettings(context));
+    ASSERT_EQ(messages.messages().size(), 1);
+    const MessageRecord &m = messages.messages().first();
+    EXPECT_EQ(m.text, QStringLiteral("Molvo cannot access the folder \"") + dir.filePath(QStringLiteral("gone")) +
+                          QStringLiteral("\" \nMost common case is that your access to this folder is denied!\n\n"
+                                         "       Please contact your IT administrator     "));
+    EXPECT_EQ(m.type, mtInformation);
+    EXPECT_EQ(m.buttons, mbOK);
+    EXPECT_EQ(wizardRuns, 0);
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("gone/Updates/MolvoI"))));
+}
+
+TEST_F(Startup, GoodSettingsKeepValuesAndReadTheLastCompany)
+{
+    goodSettings();
+    IniFile ini(context.settingsFile);
+    ini.writeString(QStringLiteral("Settings"), QStringLiteral("LOCATION_ID"), QStringLiteral("3"));
+    ini.writeString(QStringLiteral("Settings"), QStringLiteral("CHANGE_COMPANY"), QStringLiteral("NO"));
+    ini.writeString(QStringLiteral("Settings"), QStringLiteral("InvDetails"), QStringLiteral("Y"));
+    ini.writeString(QStringLiteral("Settings"), QStringLiteral("Version"), QStringLiteral("6.0.0.0"));
+    ASSERT_TRUE(ini.save());
+    WriteLocalSetting(QStringLiteral("Company"), QStringLiteral("C0"));
+
+    ASSERT_TRUE(LoadStartupSettings(context));
+    EXPECT_EQ(DefaultLocationID, QLatin1String("3"));
+    EXPECT_FALSE(CanChangeCompany);
+    EXPECT_EQ(InvDetEntry, QLatin1String("Y"));
+    EXPECT_EQ(SettingsVersion, QLatin1String("6.0.0.0"));
+    EXPECT_EQ(setting(QStringLiteral("Version")), QLatin1String("7.0.9.9"));
+    EXPECT_EQ(setting(QStringLiteral("CHANGE_COMPANY")), QLatin1String("NO"));  // only the dialog writes it
+    EXPECT_EQ(CurrentCompCode, QLatin1String("C0"));
+    EXPECT_EQ(companies.RecordCount(), 1);
+    EXPECT_EQ(wizardRuns, 0);
+    EXPECT_TRUE(TempFolder.endsWith(QLatin1Char('/')));
+    // No program file was in Updates: this one is published there, and no updater starts.
+    EXPECT_EQ(readFile(share + QStringLiteral("/Updates/MolvoI")), readFile(context.programFile));
+    EXPECT_TRUE(started.isEmpty());
+}
+
+TEST_F(Startup, NewerSharedProgramStartsTheUpdater)
+{
+    goodSettings();
+    stampShared("7.1.0.0");  // 7.1.0.0 against the running 7.0.9.9
+    writeFile(share + QStringLiteral("/Updates/MolvoUpdate"), "updater");
+    writeFile(programFolder + QStringLiteral("/MolvoUpdate"), "local updater");
+    EXPECT_TRUE(LoadStartupSettings(context));  // the remaining steps still run
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started.first(), (QStringList{share + QStringLiteral("/Updates/MolvoUpdate"), QStringLiteral("2"),
+                                            share + QStringLiteral("/Updates/MolvoI"), programFolder + QStringLiteral("/")}));
+    EXPECT_TRUE(TerminateRequested());
+
+    // Without the shared updater, the program folder's updater gets the new file only.
+    started.clear();
+    ResetTerminateRequest();
+    QFile::remove(share + QStringLiteral("/Updates/MolvoUpdate"));
+    EXPECT_TRUE(LoadStartupSettings(context));
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started.first(), (QStringList{programFolder + QStringLiteral("/MolvoUpdate"), QStringLiteral("2"),
+                                            share + QStringLiteral("/Updates/MolvoI")}));
+
+    // No updater at all, or one that does not start: start-up goes on with the older program.
+    started.clear();
+    ResetTerminateRequest();
+    QFile::remove(programFolder + QStringLiteral("/MolvoUpdate"));
+    EXPECT_TRUE(LoadStartupSettings(context));
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_FALSE(TerminateRequested());
+}
+
+TEST_F(Startup, NewerRunningProgramPublishesItself)
+{
+    goodSettings();
+    context.runningVersion = QStringLiteral("7.2.0.0");
+    stampShared("7.1.0.0");
+    writeFile(programFolder + QStringLiteral("/Upgrade.cds"), "scripts");
+    writeFile(programFolder + QStringLiteral("/fbclient.dll"), "new client");
+    writeFile(share + QStringLiteral("/Updates/fbclient.dll"), "old client");
+    age(share + QStringLiteral("/Updates/fbclient.dll"));
+    writeFile(programFolder + QStringLiteral("/MolvoSkin.skinres"), "local skin");
+    writeFile(share + QStringLiteral("/Updates/MolvoSkin.skinres"), "newer shared skin");
+    age(programFolder + QStringLiteral("/MolvoSkin.skinres"));
+    writeFile(programFolder + QStringLiteral("/Molvo Pellory Release Notes.rtf"), "notes");
+
+    ASSERT_TRUE(LoadStartupSettings(context));
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(readFile(share + QStringLiteral("/Updates/MolvoI")), readFile(context.programFile));
+    EXPECT_EQ(readFile(share + QStringLiteral("/Updates/Upgrade.cds")), QByteArray("scripts"));
+    EXPECT_FALSE(QFile::exists(programFolder + QStringLiteral("/Upgrade.cds")));  // moved
+    EXPECT_EQ(readFile(share + QStringLiteral("/Updates/fbclient.dll")), QByteArray("new client"));
+    EXPECT_EQ(readFile(share + QStringLiteral("/Updates/MolvoSkin.skinres")), QByteArray("newer shared skin"));
+    EXPECT_EQ(readFile(share + QStringLiteral("/Updates/Molvo Pellory Release Notes.rtf")), QByteArray("notes"));
+    EXPECT_FALSE(QFile::exists(programFolder + QStringLiteral("/Molvo Pellory Release Notes.rtf")));
+}
+
+TEST_F(Startup, VersionsEqualInTheirFirstFieldsChangeNothing)
+{
+    goodSettings();
+    context.runningVersion = QStringLiteral("7.0.1.9");
+    stampShared("7.0.1.5");
+    const QByteArray shared = readFile(share + QStringLiteral("/Updates/MolvoI"));
+    ASSERT_TRUE(LoadStartupSettings(context));
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(readFile(share + QStringLiteral("/Updates/MolvoI")), shared);
+
+    // A shared file with no version to compare is left alone as well.
+    writeFile(share + QStringLiteral("/Updates/MolvoI"), "no stamp");
+    ASSERT_TRUE(LoadStartupSettings(context));
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(readFile(share + QStringLiteral("/Updates/MolvoI")), QByteArray("no stamp"));
+}
+
+TEST_F(Startup, NoCompanyRunsTheWizard)
+{
+    goodSettings();
+    writeCompanyList(0);
+    EXPECT_FALSE(LoadStartupSettings(context));  // an empty list, the wizard creates nothing
+    EXPECT_EQ(wizardRuns, 1);
+    EXPECT_TRUE(TerminateRequested());
+
+    ResetTerminateRequest();
+    QFile::remove(share + QStringLiteral("/System/CompLib.xml"));
+    wizardCreates = true;
+    EXPECT_TRUE(LoadStartupSettings(context));  // no list at all, a company created
+    EXPECT_EQ(wizardRuns, 2);
+    EXPECT_FALSE(TerminateRequested());
+}
+
+TEST_F(Startup, DamagedCompanyListIsReportedNotReplaced)
+{
+    goodSettings();
+    writeFile(share + QStringLiteral("/System/CompLib.xml"), "MVDS1 but not really");
+    ScopedMessageAnswerer messages;
+    EXPECT_FALSE(LoadStartupSettings(context));
+    ASSERT_EQ(messages.messages().size(), 1);
+    EXPECT_EQ(messages.messages().first().type, mtError);
+    EXPECT_EQ(wizardRuns, 0);
+    EXPECT_EQ(readFile(share + QStringLiteral("/System/CompLib.xml")), QByteArray("MVDS1 but not really"));
+}
+
+TEST(ServerSettingsDialog, PresetsOfTheSharedPath)
+{
+    struct Case {
+        const char *folder, *shared;
+    };
+    for (const Case &c : {Case{"/opt/molvo/bin", "/opt/molvo"}, Case{"/opt/molvo/bin/x", "/opt/molvox"},
+                          Case{"/opt/Molvo/Bin", "/opt/Molvo"}, Case{"/opt/molvo", "/opt/molvo"}})
+        EXPECT_EQ(TServerSettingsForm::DefaultSharedPath(QLatin1String(c.folder)), QLatin1String(c.shared)) << c.folder;
+
+    TServerSettingsForm form;
+    form.edtServer->setText(QStringLiteral("  fileserver "));
+    form.edtServerChange();
+    EXPECT_EQ(form.edtSharedPath->text(), QLatin1String("//fileserver/Molvo"));
+    EXPECT_EQ(form.windowTitle(), QLatin1String("Server Settings"));
+    EXPECT_EQ(form.cmbDateFormat->count(), 5);
+}
