@@ -1,0 +1,207 @@
+// The accounts data module on a copy of the company template: periods of the active year, decimals and
+// rates of the currency list, and the general-purpose methods the voucher rules use.
+#include "accounts/core/AcDataMdl.h"
+#include "shell/Connections.h"
+#include "shell/GlobalVars.h"
+#include "tests/support/CompanyDb.h"
+
+#include <memory>
+
+class AcDataMdlTest : public CompanyDbTest {
+protected:
+    void SetUp() override
+    {
+        CompanyDbTest::SetUp();
+        {
+            DbTransaction tr(db);
+            addFinYear(tr, 1, 2025, 1);
+            addFinYear(tr, 2, 2026, 1);
+            tr.commit();
+        }
+        exec(QStringLiteral("UPDATE PERIODS SET CLOSED = 1 WHERE FIN_YR_CODE = 1 AND PERIOD = 3"));
+        exec(QStringLiteral("INSERT INTO CURRENCY (CURRENCY_CODE, CURRENCY_NAME, CONV_FACTOR, DECIMALS) VALUES ('ZZZ', 'NO CENTS', 0.0123, 0)"));
+        ConnectionTarget target;
+        target.database = dbPath;
+        acct = std::make_unique<TConnection>(QStringLiteral("SQLConnAcctData"));
+        direct = std::make_unique<TConnection>(QStringLiteral("FDConnection1"));
+        acct->setTarget(target);
+        direct->setTarget(target);
+        AppConnections = {acct.get(), direct.get(), nullptr};
+        dm = std::make_unique<TdmAccounts>();
+        dm->SetAC_ActiveFinYrCode(2);
+        dm->SetAC_BaseCurrency(QStringLiteral("BHD"));
+        dm->SetAC_BaseCurrencyDecimals(3);
+    }
+    void TearDown() override
+    {
+        dm.reset();
+        AppConnections = {};
+        acct.reset();
+        direct.reset();
+        CompanyDbTest::TearDown();
+    }
+    std::unique_ptr<TConnection> acct, direct;
+    std::unique_ptr<TdmAccounts> dm;
+};
+
+TEST_F(AcDataMdlTest, PeriodBoundsAreInclusiveAndClosedPeriodsOfAnyYearCount)
+{
+    struct Case {
+        QDate date;
+        bool inYear;
+        qint16 period;
+        bool closed;
+    };
+    const QList<Case> cases = {
+        {QDate(2026, 1, 1), true, 1, false},    {QDate(2026, 1, 31), true, 1, false},
+        {QDate(2026, 12, 31), true, 12, false}, {QDate(2027, 1, 1), false, 0, false},
+        {QDate(2025, 3, 1), false, 0, true},    {QDate(2025, 3, 31), false, 0, true},  // closed, other year
+        {QDate(2025, 4, 1), false, 0, false},   {QDate(2020, 6, 1), false, 0, false},
+    };
+    for (const Case &c : cases) {
+        const std::string d = c.date.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(dm->GetPeriod(c.date), c.inYear) << d;
+        EXPECT_EQ(dm->GetPeriodEx(c.date), c.period) << d;
+        EXPECT_EQ(dm->IsPeriodClosed(c.date), c.closed) << d;
+    }
+    EXPECT_FALSE(dm->IsYearEndDone());
+    dm->SetAC_ActiveFinYrCode(1);
+    EXPECT_TRUE(dm->IsYearEndDone());
+}
+
+TEST_F(AcDataMdlTest, DecimalsFallBackToTheBaseAndAreCached)
+{
+    EXPECT_EQ(dm->GetDecimal(QStringLiteral("USD")), 2);
+    EXPECT_EQ(dm->GetDecimal(QStringLiteral("NOPE")), 3);
+    dm->cdsCurrencyL.Close();
+    EXPECT_EQ(dm->GetDecimal(QStringLiteral("NOPE")), 3);
+    EXPECT_FALSE(dm->cdsCurrencyL.Active());  // answered from the cache, no lookup
+    EXPECT_EQ(dm->GetTransCurrDecimal(QStringLiteral("ZZZ")), 0);
+    EXPECT_EQ(dm->GetTransCurrDecimal(QStringLiteral("NOPE")), 3);
+    EXPECT_EQ(BaseDecimalFormat, QStringLiteral("0.000"));
+
+    CurrencyFormatDecimals = -1;
+    dm->SetDecimal(QStringLiteral("NOPE"));
+    EXPECT_EQ(CurrencyFormatDecimals, -1);
+    dm->SetDecimal(QStringLiteral("USD"));
+    EXPECT_EQ(CurrencyFormatDecimals, 2);
+}
+
+TEST_F(AcDataMdlTest, TransDecimalFormatsFollowTheCurrency)
+{
+    dm->cdsTranHdrTrans.Open();
+    Field &fc = dm->cdsTranHdrTrans.FieldByName(QStringLiteral("FC_AMOUNT"));
+    dm->SetTransDecimalFormat(QStringLiteral("BHD"));
+    EXPECT_EQ(fc.DisplayFormat(), QStringLiteral("0.000"));
+    EXPECT_EQ(fc.EditFormat(), QStringLiteral("0.000"));
+    dm->SetTransDecimalFormat(QStringLiteral("ZZZ"));  // 0 decimals: the default formatting, not "0"
+    EXPECT_EQ(fc.DisplayFormat(), QString());
+    EXPECT_EQ(TransDecimalFormatText(4), QStringLiteral("0.0000"));
+    EXPECT_EQ(TransDecimalFormatText(5), QString());
+}
+
+TEST_F(AcDataMdlTest, RatesAndConversionIntoTheBaseCurrency)
+{
+    EXPECT_DOUBLE_EQ(dm->GetCurrencyRate(QStringLiteral("ZZZ")), 0.0123);
+    EXPECT_DOUBLE_EQ(dm->GetCurrencyRate(QStringLiteral("NOPE")), 1.0);
+    EXPECT_DOUBLE_EQ(dm->GetTransCurrencyRate(5, 4711), 0.0);
+    {
+        DbTransaction tr(db);
+        addAccount(tr, QStringLiteral("10010001"), QStringLiteral("Cash"), false);
+        TestVoucher v;
+        v.tranNo = 77;
+        v.finYrCode = 2;
+        v.voucherDate = QDate(2026, 2, 1);
+        v.acCode = QStringLiteral("10010001");
+        v.convRate = 3.6725;
+        tr.commit();
+        DbTransaction t2(db);
+        postVoucher(t2, v);
+        t2.commit();
+    }
+    EXPECT_DOUBLE_EQ(dm->GetTransCurrencyRate(5, 77), 3.6725);
+
+    dm->SetAC_BaseCurrencyDecimals(2);
+    const Currency hundred = Currency::fromDouble(100.00);
+    EXPECT_EQ(dm->ToBaseCurrency(QStringLiteral("USD"), hundred, 3.6725, false), Currency::fromDouble(367.25));
+    EXPECT_EQ(dm->ToBaseCurrency(QStringLiteral("USD"), hundred, 0.333333, false), Currency::fromDouble(33.3333));
+    EXPECT_EQ(dm->ToBaseCurrency(QStringLiteral("USD"), hundred, 0.333333, true), Currency::fromDouble(33.33));
+    EXPECT_EQ(dm->ToBaseCurrency(QStringLiteral("BHD"), hundred, 0.5, true), hundred);
+}
+
+TEST_F(AcDataMdlTest, FoundBindsItsValuesAndRefusesOtherConditions)
+{
+    EXPECT_TRUE(dm->Found(QStringLiteral("CURRENCY"), QStringLiteral("CURRENCY_CODE = 'USD'")));
+    EXPECT_EQ(dm->cdsLookup.FieldByName(QStringLiteral("DECIMALS")).AsInteger(), 2);
+    EXPECT_TRUE(dm->Found(QStringLiteral("CURRENCY"), QStringLiteral("CURRENCY_CODE = 'ZZZ' and DECIMALS = 0")));
+    EXPECT_FALSE(dm->Found(QStringLiteral("CURRENCY"), QStringLiteral("CURRENCY_CODE = 'it''s'")));
+    EXPECT_TRUE(dm->cdsLookup.Active());
+    EXPECT_TRUE(dm->cdsLookup.IsEmpty());
+    for (const QString &bad : {QStringLiteral("CURRENCY_CODE = 'X' OR 1 = 1"), QStringLiteral("1 = 1"),
+                               QStringLiteral("CURRENCY_CODE = 'X'; DELETE FROM CURRENCY"), QString()})
+        EXPECT_THROW(dm->Found(QStringLiteral("CURRENCY"), bad), MolvoError) << bad.toStdString();
+    EXPECT_ANY_THROW(dm->Found(QStringLiteral("CURRENCY; DROP TABLE X"), QStringLiteral("CURRENCY_CODE = 'USD'")));
+}
+
+TEST_F(AcDataMdlTest, UsageChecksOfTheMasters)
+{
+    {
+        DbTransaction tr(db);
+        addAccount(tr, QStringLiteral("10010001"), QStringLiteral("Cash"), false);
+        addAccount(tr, QStringLiteral("10010002"), QStringLiteral("Bank"), false);
+        TestVoucher v;
+        v.finYrCode = 2;
+        v.voucherDate = QDate(2026, 2, 1);
+        v.acCode = QStringLiteral("10010001");
+        v.amount = 10;
+        v.lines = {TestLine{QStringLiteral("10010002"), 10}};
+        postVoucher(tr, v);
+        tr.commit();
+    }
+    EXPECT_TRUE(dm->ValidateAccount(QStringLiteral("10010001")));
+    EXPECT_TRUE(dm->ValidateAccount(QStringLiteral("10010002")));
+    EXPECT_FALSE(dm->ValidateAccount(QStringLiteral("99999999")));
+    EXPECT_FALSE(dm->ValidateCCentre(12345));
+    EXPECT_FALSE(dm->ValidateSalesMan(QStringLiteral("S1")));
+    EXPECT_FALSE(dm->ValidateAreaCode(QStringLiteral("A1")));
+}
+
+TEST(AcDataMdlMemory, TotalsAndSerialNumbersOfLines)
+{
+    TdmAccounts dm;
+    DataSet lines;
+    FieldDef amount;
+    amount.name = QStringLiteral("AMOUNT");
+    amount.type = FieldType::Float;
+    FieldDef side;
+    side.name = QStringLiteral("DR_CR");
+    side.size = 1;
+    FieldDef serial;
+    serial.name = QStringLiteral("SERIAL_NO");
+    serial.type = FieldType::Integer;
+    lines.FieldDefs() << amount << side << serial;
+    lines.CreateDataSet();
+    Currency dr, cr;
+    dm.GetCrDrTotal(lines.FieldByName(QStringLiteral("AMOUNT")), lines.FieldByName(QStringLiteral("DR_CR")), dr, cr);
+    EXPECT_EQ(dr, Currency());
+    EXPECT_EQ(cr, Currency());
+    dm.SetTranDetSNo(lines);
+    EXPECT_EQ(dm.VarTranDetSNo, 1);
+
+    for (const auto &[a, s, n] : {std::tuple{10.5, "D", 1}, std::tuple{4.25, "C", 2}, std::tuple{99.0, "", 5}}) {
+        lines.Append();
+        lines.FieldByName(QStringLiteral("AMOUNT")).SetAsFloat(a);
+        lines.FieldByName(QStringLiteral("DR_CR")).SetAsString(QLatin1String(s));
+        lines.FieldByName(QStringLiteral("SERIAL_NO")).SetAsInteger(n);
+        lines.Post();
+    }
+    lines.First();
+    lines.Next();
+    dm.GetCrDrTotal(lines.FieldByName(QStringLiteral("AMOUNT")), lines.FieldByName(QStringLiteral("DR_CR")), dr, cr);
+    EXPECT_EQ(dr, Currency::fromDouble(10.5));
+    EXPECT_EQ(cr, Currency::fromDouble(4.25));
+    EXPECT_EQ(lines.RecNo(), 2);  // the position is kept
+    EXPECT_EQ(dm.SumOfField(lines.FieldByName(QStringLiteral("AMOUNT"))), Currency::fromDouble(113.75));
+    dm.SetTranDetSNo(lines);
+    EXPECT_EQ(dm.VarTranDetSNo, 6);
+}
