@@ -9,6 +9,7 @@
 #include "UMPassword.h"
 #include "WinUtils.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/sys/Files.h"
 #include "platform/sys/Versions.h"
 #include "platform/sys/Workstation.h"
@@ -328,7 +329,7 @@ void LoadCompanySettings()
     DataSet &periods = ac.ReopenPeriodList();
     if (!periods.Locate(QStringLiteral("FIN_YR_CODE;PERIOD"), QVariantList{finYr, 1}))
         throw InitError(QStringLiteral("Cannot Locate Period"));
-    ac.SetAC_FinYrStartDate(QLocale().toString(periods.FieldByName(QStringLiteral("START_DATE")).AsDate(), QLocale::ShortFormat));
+    ac.SetAC_FinYrStartDate(FormatDateTime(ShortDateFormat, periods.FieldByName(QStringLiteral("START_DATE")).AsDateTime()));
 
     LCModuleEnabled = companyFlag("LC_MODULE");
     SalesmanMasterEnabled = companyFlag("SALESMAN_MASTER");

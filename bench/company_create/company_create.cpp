@@ -1,9 +1,9 @@
 // Creating a company: the new-company wizard's own road (its pages filled and Finish pressed: the empty
 // database, the four carried scripts through isql, forced writes back on, the document database, the
 // company rows in one transaction, the company list) against the same four scripts run by hand with the
-// isql tool in the same run, once as a person would type them (CREATE DATABASE in the first script; run in the first
-// round only, it is several times slower) and on a database without forced writes, as the wizard runs them. Embedded databases under a
-// temporary folder; each road runs `rounds` times and the best time counts. The ratio is the wizard's
+// isql tool in the same run: as a person would type them (CREATE DATABASE in the first script; first
+// round only, it is several times slower) and on a database without forced writes, as the wizard runs
+// them. Embedded databases under a temporary folder; each road runs `rounds` times, the best time counts. The ratio is the wizard's
 // best time over the faster of the two hand-run baselines.
 
 #include "platform/data/DataSet.h"

@@ -107,14 +107,26 @@ void LoginEnvTest::writeCompanyList(const QList<QPair<QString, QString>> &compan
 void LoginEnvTest::addUser(const QString &code, const QString &userId, const QString &password,
                            const QString &groupId, const QStringList &packages)
 {
-    execOn(code, QStringLiteral("INSERT INTO USERS (USERID, USERNAME, UPASSWORD) VALUES (:U, :U, :P)"),
-           {{QStringLiteral("U"), userId}, {QStringLiteral("P"), HashUserPassword(password)}});
+    DbConnection c;
+    c.open(companyParams(code));
+    DbTransaction tr(c);
+    DbStatement user(tr, QStringLiteral("INSERT INTO USERS (USERID, USERNAME, UPASSWORD) VALUES (:U, :U, :P)"));
+    user.setParam(QStringLiteral("U"), userId);
+    user.setParam(QStringLiteral("P"), HashUserPassword(password));
+    user.execute();
+    DbStatement group(tr, QStringLiteral("UPDATE OR INSERT INTO GROUPMAS (PKGCODE, GROUPID, GROUPNAME) VALUES (:K, :G, :G) "
+                                         "MATCHING (PKGCODE, GROUPID)"));
+    DbStatement member(tr, QStringLiteral("INSERT INTO GROUPDET (PKGCODE, GROUPID, USERID) VALUES (:K, :G, :U)"));
     for (const QString &pkg : packages) {
-        execOn(code, QStringLiteral("UPDATE OR INSERT INTO GROUPMAS (PKGCODE, GROUPID, GROUPNAME) VALUES (:K, :G, :G) MATCHING (PKGCODE, GROUPID)"),
-               {{QStringLiteral("K"), pkg}, {QStringLiteral("G"), groupId}});
-        execOn(code, QStringLiteral("INSERT INTO GROUPDET (PKGCODE, GROUPID, USERID) VALUES (:K, :G, :U)"),
-               {{QStringLiteral("K"), pkg}, {QStringLiteral("G"), groupId}, {QStringLiteral("U"), userId}});
+        group.setParam(QStringLiteral("K"), pkg);
+        group.setParam(QStringLiteral("G"), groupId);
+        group.execute();
+        member.setParam(QStringLiteral("K"), pkg);
+        member.setParam(QStringLiteral("G"), groupId);
+        member.setParam(QStringLiteral("U"), userId);
+        member.execute();
     }
+    tr.commit();
 }
 
 void LoginEnvTest::makeCompany(const QString &code, const QString &name, int year)

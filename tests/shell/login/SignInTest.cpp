@@ -243,17 +243,24 @@ protected:
         addUser(QStringLiteral("RT"), QStringLiteral("STORE"), QStringLiteral("pw"), QStringLiteral("ADMINISTRATOR"),
                 {QStringLiteral("IV")});
         addUser(QStringLiteral("RT"), QStringLiteral("DBA"), QStringLiteral("pw"), QStringLiteral("SALES"), {QStringLiteral("AC")});
-        auto grant = [this](const char *pkg, const char *group, int form, int add, int edit, int del, int print, int view) {
-            execOn(QStringLiteral("RT"),
-                   QStringLiteral("INSERT INTO RIGHTS (PKGCODE, GROUPID, FORMNO, CANADD, CANEDIT, CANDELETE, CANPRINT, CANVIEW) "
-                                  "VALUES (:K, :G, :F, :A, :E, :D, :P, :V)"),
-                   {{QStringLiteral("K"), QLatin1String(pkg)}, {QStringLiteral("G"), QLatin1String(group)},
-                    {QStringLiteral("F"), form}, {QStringLiteral("A"), add}, {QStringLiteral("E"), edit},
-                    {QStringLiteral("D"), del}, {QStringLiteral("P"), print}, {QStringLiteral("V"), view}});
+        DbConnection c;
+        c.open(companyParams(QStringLiteral("RT")));
+        DbTransaction tr(c);
+        DbStatement insert(tr, QStringLiteral("INSERT INTO RIGHTS (PKGCODE, GROUPID, FORMNO, CANADD, CANEDIT, CANDELETE, "
+                                              "CANPRINT, CANVIEW) VALUES (:K, :G, :F, :A, :E, :D, :P, :V)"));
+        auto grant = [&insert](const char *pkg, const char *group, int form, int add, int edit, int del, int print, int view) {
+            const QVariantList values = {QLatin1String(pkg), QLatin1String(group), form, add, edit, del, print, view};
+            const QStringList names = {QStringLiteral("K"), QStringLiteral("G"), QStringLiteral("F"), QStringLiteral("A"),
+                                       QStringLiteral("E"), QStringLiteral("D"), QStringLiteral("P"), QStringLiteral("V")};
+            for (int i = 0; i < names.size(); ++i)
+                insert.setParam(names[i], values[i]);
+            insert.execute();
         };
         grant("AC", "SALES", 101, 1, 0, 0, 1, 1);
         grant("E", "SALES", 101, 0, 1, 0, 0, 1);
         grant("IV", "SALES", 101, 0, 0, 1, 0, 0);
+        tr.commit();
+        c.close();
         CurrentCompCode = QStringLiteral("RT");
         ASSERT_TRUE(DefaultSetAlias());
         form->Grant.Reopen();
