@@ -1,0 +1,388 @@
+#include "shell/ReportOutput.h"
+
+#include "platform/db/Database.h"
+#include "platform/report/ReportDevices.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/report/ReportRenderer.h"
+#include "platform/sys/Workstation.h"
+#include "platform/ui/MessageDlg.h"
+#include "shell/DataChain.h"
+#include "shell/GlobalVars.h"
+#include "shell/LoginDat.h"
+#include "shell/Numbering.h"
+#include "shell/ReportHelpers.h"
+#include "shell/TextUtils.h"
+#include "shell/UMPassword.h"
+#include "shell/uSMTPMailer.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+bool ReportShowPrintDialog = true;
+QTabWidget *ReportPageControl = nullptr;
+
+namespace {
+
+ReportPreviewFormFactory &previewFactory() {
+    static ReportPreviewFormFactory factory;
+    return factory;
+}
+
+QString outputFolder() {
+    return UserDocumentsFolder.isEmpty() ? QDir::homePath() : UserDocumentsFolder;
+}
+
+QString extensionOf(const QString &device) {
+    if (device == QLatin1String("XlsxReport"))
+        return QStringLiteral(".xlsx");
+    if (device == QLatin1String("RTF"))
+        return QStringLiteral(".rtf");
+    if (device == QLatin1String("TextFile"))
+        return QStringLiteral(".txt");
+    return QStringLiteral(".pdf");
+}
+
+QString yearText() {
+    DbTransaction tr(DirectConnection());
+    DbStatement st(tr, QStringLiteral("select START_MONTH, START_YEAR, END_MONTH, END_YEAR from FINYEAR "
+                                      "where FIN_YR_CODE = :code"));
+    st.setParam(QStringLiteral("code"), CurrentFinYrCode);
+    st.execute();
+    QString text;
+    if (st.next())
+        text = FinancialYearText(st.value(0).toInt(), st.value(1).toInt(), st.value(2).toInt(), st.value(3).toInt());
+    st.close();
+    tr.commit();
+    return text;
+}
+
+// COMPANY_NAME, ADDRESS_LINE1..3, ADDRESS1, CITY, COUNTRY, TELEPHONE1, FACSIMILE of the company row, trimmed.
+QStringList companyRow() {
+    DbTransaction tr(DirectConnection());
+    DbStatement st(tr, QStringLiteral("select COMPANY_NAME, ADDRESS_LINE1, ADDRESS_LINE2, ADDRESS_LINE3, ADDRESS1, "
+                                      "CITY, COUNTRY, TELEPHONE1, FACSIMILE from COMPANY"));
+    st.execute();
+    QStringList v(9);
+    if (st.next())
+        for (int i = 0; i < 9; ++i)
+            v[i] = st.value(i).toString().trimmed();
+    st.close();
+    tr.commit();
+    return v;
+}
+
+QStringList mailBody(const QString &title, const QString &contactName) {
+    if (contactName.isEmpty())
+        return {};
+    return {QStringLiteral("Dear ") + contactName + QStringLiteral(",\r\n"),
+            QStringLiteral("Please find ") + ProperCase(title) + QStringLiteral(" as attachment\r\n"),
+            QStringLiteral("Sincerely,\r\n"), SessionUser.USERNAME, companyRow().value(0)};
+}
+
+// Steps shared by the output procedures: dialogs, company header, hyperlinks.
+void prepareCommon(Report *report, bool singlePage) {
+    report->allowPrintToFile = true;
+    report->previewZoom = 100;
+    report->previewPageWidth = false;
+    report->singlePageOnly = singlePage;
+    report->email.enabled = true;
+    report->textSearch = true;
+    FillReportCompanyHeader(report);
+    DisableReportHyperlinks(report);
+}
+
+void setHeadingTexts(Report *report, const QString &title) {
+    SetReportText(QStringLiteral("Heading"), title.toUpper(), report);
+    SetReportText(QStringLiteral("FinYr"), CurrentCompCode + QStringLiteral("-") + yearText(), report);
+}
+
+void deliver(Report *report, const QString &title, bool singlePage) {
+    report->pdfAuthor = QStringLiteral("Molvo");
+    report->pdfTitle = report->textFileName;
+    if (WebRemoting::isActive()) {
+        report->showPrintDialog = false;
+        if (report->deviceType != QLatin1String("Screen")) {
+            QString name = ProperCase(title);
+            if (name.isEmpty())
+                name = report->name.isEmpty() ? QStringLiteral("Report") : report->name;
+            if (report->deviceType != QLatin1String("XlsxReport"))
+                report->deviceType = QStringLiteral("PDF");
+            report->textFileName = QDir(QDir::tempPath()).filePath(name + extensionOf(report->deviceType));
+            printReport(*report);
+            return;
+        }
+    }
+    if (report->deviceType != QLatin1String("Screen"))
+        report->tag = 2;
+    if (report->tag == 2)
+        printReport(*report, ReportPageControl ? ReportPageControl->window() : nullptr);
+    else
+        ShowReportPreviewTab(report, singlePage);
+}
+
+QWidget *defaultPreviewForm(Report *report, QWidget *calleeTab, bool singlePage, QWidget *tab) {
+    auto *preview = new ReportPreview(tab);
+    preview->setObjectName(QStringLiteral("TPreviewRBForm"));
+    report->singlePageOnly = singlePage;
+    preview->setReport(report);
+    QPointer<QWidget> callee(calleeTab);
+    QObject::connect(preview, &ReportPreview::closeRequested, preview, [preview, callee] {
+        QWidget *tabPage = preview->parentWidget();
+        if (ReportPageControl) {
+            const int index = ReportPageControl->indexOf(tabPage);
+            if (callee && ReportPageControl->indexOf(callee) >= 0)
+                ReportPageControl->setCurrentWidget(callee);
+            if (index >= 0)
+                ReportPageControl->removeTab(ReportPageControl->indexOf(tabPage));
+        }
+        if (tabPage)
+            tabPage->deleteLater();
+    });
+    QObject::connect(preview, &ReportPreview::mailRequested, preview,
+                     [report](const QString &path) { MailReportFromPreview(report, path); });
+    preview->generate();
+    return preview;
+}
+
+QString htmlOf(const QStringList &lines) {
+    QStringList out;
+    for (const QString &line : lines)
+        out << QString(line).remove(QStringLiteral("\r\n")).toHtmlEscaped();
+    return out.join(QStringLiteral("<br>\r\n"));
+}
+
+}  // namespace
+
+void SetReportPreviewFormFactory(ReportPreviewFormFactory factory) { previewFactory() = std::move(factory); }
+
+QString ReportOutputFileName(const QString &title, const QString &deviceType) {
+    if (title.isEmpty())
+        return QDir(outputFolder()).filePath(QStringLiteral("Report.pdf"));
+    QString name = ProperCase(title);
+    name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
+    return QDir(outputFolder()).filePath(name + extensionOf(deviceType));
+}
+
+QString ReportPreviewCaption(const QString &documentName) {
+    QString name = ProperCase(documentName);
+    name.remove(QStringLiteral("Report"), Qt::CaseInsensitive);
+    return QStringLiteral("Preview: ") + name.trimmed();
+}
+
+void OutputReport(Report *report, const QString &title, bool singlePage) {
+    prepareCommon(report, singlePage);
+    report->showPrintDialog = ReportShowPrintDialog;
+    report->textFileName = ReportOutputFileName(title, report->deviceType);
+    report->email = ReportEmailSettings();
+    report->email.fromAddress = SessionUser.EMAILADDRESS;
+    report->email.fromName = SessionUser.USERNAME;
+    report->email.subject = ProperCase(title);
+    report->email.attachmentName = title;
+    if (!title.isEmpty())
+        report->documentName = title;
+    setHeadingTexts(report, title);
+    deliver(report, title, singlePage);
+}
+
+void OutputReportPlain(Report *report, bool singlePage) {
+    const bool dialog = report->showPrintDialog;
+    prepareCommon(report, singlePage);
+    report->showPrintDialog = dialog;
+    report->email.subject.clear();
+    report->email.fromAddress.clear();
+    report->email.fromName.clear();
+    const QString base = QFileInfo(report->textFileName).fileName();
+    report->textFileName = QDir(outputFolder()).filePath(base.isEmpty() ? QStringLiteral("Report.pdf") : base);
+    const RenderedReport probe = ReportRenderer::render(*report);
+    if (probe.noData) {
+        MessageDlg(QStringLiteral("There is no data for this report."), mtInformation, mbOK);
+        return;
+    }
+    deliver(report, QString(), singlePage);
+}
+
+void OutputReportForEmail(Report *report, const QString &title, const QString &recipient, const QString &contactName,
+                          bool withCompanyHeader, bool singlePage) {
+    prepareCommon(report, singlePage);
+    report->previewPageWidth = true;
+    report->showPrintDialog = ReportShowPrintDialog;
+    report->textFileName = ReportOutputFileName(title, report->deviceType);
+    report->email = ReportEmailSettings();
+    report->email.recipients = {recipient};
+    report->email.fromAddress = SessionUser.EMAILADDRESS;
+    report->email.fromName = SessionUser.USERNAME;
+    report->email.subject = ProperCase(title);
+    if (!title.isEmpty()) {
+        report->email.body = mailBody(title, contactName);
+        report->documentName = title;
+    }
+    report->email.attachmentName = ProperCase(title);
+    if (!withCompanyHeader)
+        for (const char *name : {"CompanyName", "Address1", "Address2", "Address3"})
+            SetReportText(QString::fromLatin1(name), QString(), report);
+    setHeadingTexts(report, title);
+    deliver(report, title, singlePage);
+}
+
+void EmailReport(Report *report, const QString &title, const QString &recipient, const QString &contactName,
+                 bool singlePage) {
+    report->email = ReportEmailSettings();
+    report->email.showDialog = false;
+    if (!recipient.isEmpty())
+        report->email.recipients = {recipient};
+    if (!title.isEmpty())
+        report->email.body = mailBody(title, contactName);
+    const ReportEmailSettings kept = report->email;
+    prepareCommon(report, singlePage);
+    report->showPrintDialog = ReportShowPrintDialog;
+    report->textFileName = ReportOutputFileName(title, report->deviceType);
+    report->email.recipients = kept.recipients;
+    report->email.body = kept.body;
+    report->email.fromAddress = SessionUser.EMAILADDRESS;
+    report->email.fromName = SessionUser.USERNAME;
+    report->email.subject = ProperCase(title);
+    report->email.attachmentName = title;
+    if (!title.isEmpty())
+        report->documentName = title;
+    setHeadingTexts(report, title);
+    deliver(report, title, singlePage);
+}
+
+void ExportReportToPdf(Report *report, const QString &title, QString &fileName) {
+    const QString name = title.isEmpty() ? QStringLiteral("Report") : title;
+    fileName = QDir(outputFolder()).filePath(ProperCase(name) + QStringLiteral(".pdf"));
+    setHeadingTexts(report, name);
+    FillReportCompanyHeader(report);
+    DisableReportHyperlinks(report);
+    report->deviceType = QStringLiteral("PDF");
+    report->showPrintDialog = false;
+    report->textFileName = fileName;
+    report->pdfAuthor = QStringLiteral("Molvo");
+    report->pdfTitle = fileName;
+    printReport(*report);
+}
+
+void ShowReportPreviewTab(Report *report, bool singlePage) {
+    if (!ReportPageControl)
+        throw EMvException(QStringLiteral("The main window has no page for the report preview."));
+    if ((report->documentName.isEmpty() || report->documentName == QLatin1String("Report")) &&
+        !report->fileName.isEmpty())
+        report->documentName = QFileInfo(report->fileName).completeBaseName();
+    const QString caption = ReportPreviewCaption(report->documentName);
+    QWidget *callee = ReportPageControl->currentWidget();
+    for (int i = 0; i < ReportPageControl->count(); ++i) {
+        if (ReportPageControl->tabText(i) != caption)
+            continue;
+        // The same report again: its old tab is emptied and a new one shows the new preview.
+        QWidget *old = ReportPageControl->widget(i);
+        ReportPageControl->setCurrentIndex(i);
+        for (QWidget *child : old->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            delete child;
+        if (callee == old)
+            callee = nullptr;
+        break;
+    }
+    auto *tab = new QWidget;
+    auto *layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const ReportPreviewFormFactory &factory = previewFactory();
+    QWidget *form = factory ? factory(report, callee, singlePage, tab) : defaultPreviewForm(report, callee, singlePage, tab);
+    form->setWindowTitle(caption);
+    layout->addWidget(form);
+    const int index = ReportPageControl->addTab(tab, caption);
+    ReportPageControl->setTabsClosable(true);
+    ReportPageControl->setFocus();
+    ReportPageControl->setCurrentIndex(index);
+}
+
+void FillReportCompanyHeader(Report *report) {
+    const QStringList v = companyRow();
+    SetReportText(QStringLiteral("CompanyName"), v[0], report);
+    if (!v[1].isEmpty()) {
+        SetReportText(QStringLiteral("Address1"), v[1], report);
+        SetReportText(QStringLiteral("Address2"), v[2], report);
+        SetReportText(QStringLiteral("Address3"), v[3], report);
+        return;
+    }
+    QString address1 = v[4];
+    if (!v[5].isEmpty())
+        address1 += QStringLiteral("  ") + v[5];
+    if (!v[6].isEmpty())
+        address1 += QStringLiteral("  ") + v[6];
+    QString address2;
+    if (!v[7].isEmpty())
+        address2 = QStringLiteral("Tel: ") + v[7];
+    if (!v[8].isEmpty())
+        address2 += QStringLiteral("  Fax: ") + v[8];
+    SetReportText(QStringLiteral("Address1"), address1, report);
+    SetReportText(QStringLiteral("Address2"), address2, report);
+    SetReportText(QStringLiteral("Address3"), QString(), report);
+}
+
+bool MailReportFromPreview(Report *report, const QString &pdfPath) {
+    const ReportEmailSettings &mail = report->email;
+    const QString recipients = mail.recipients.join(QStringLiteral("; "));
+    const QString cc = mail.copies.join(QStringLiteral("; "));
+    const QString bcc = mail.blindCopies.join(QStringLiteral("; "));
+    const QString subject = mail.subject.isEmpty() ? report->documentName : mail.subject;
+    const QString mailClient = SessionUser.USE_MAILCLIENT;
+    if (mailClient == QLatin1String("Y") || mailClient == QLatin1String("N"))
+        return SendMailOutlook(subject, recipients, cc, bcc, pdfPath, mail.body.join(QString()));
+    try {
+        SendMailSmtp(mail.fromAddress.isEmpty() ? SessionUser.EMAILADDRESS : mail.fromAddress,
+                     mail.fromName.isEmpty() ? SessionUser.USERNAME : mail.fromName, recipients, subject, cc, bcc,
+                     htmlOf(mail.body), pdfPath);
+    } catch (const std::exception &) {
+        return false;  // shown by the sender; nothing is logged for a mail that did not go
+    }
+    LogEmailSent(SessionUser.LOGONUSING, recipients, QString(), QString(), cc, subject.left(30), QStringLiteral("SEND"),
+                 QString());
+    return true;
+}
+
+bool LogEmailSent(const QString &sender, const QString &recipient, const QString &contact, const QString &acCode,
+                  const QString &ccAddress, const QString &reportType, const QString &status,
+                  const QString &statusMessage) {
+    try {
+        DbTransaction tr(DirectConnection());
+        DbStatement st(tr, QStringLiteral(
+                               "insert into EMAIL_SENTLOG (ID, SENT_ON, USER_ID, SENT_FROM, SENT_TO, CONTACT_PERSON, "
+                               "AC_CODE, CC_ADDRESS, REPORT_TYPE, STATUS, STATUS_MESSAGE) values (:ID, :SENT_ON, "
+                               ":USER_ID, :SENT_FROM, :SENT_TO, :CONTACT_PERSON, :AC_CODE, :CC_ADDRESS, :REPORT_TYPE, "
+                               ":STATUS, :STATUS_MESSAGE)"));
+        st.setParam(QStringLiteral("ID"), GetGeneratorNextOn(tr, QStringLiteral("EMAIL_SENTLOG_ID")));
+        st.setParam(QStringLiteral("SENT_ON"), QDateTime::currentDateTime());
+        st.setParam(QStringLiteral("USER_ID"), CurrentUserID);
+        st.setParam(QStringLiteral("SENT_FROM"), sender);
+        st.setParam(QStringLiteral("SENT_TO"), recipient);
+        st.setParam(QStringLiteral("CONTACT_PERSON"), contact);
+        st.setParam(QStringLiteral("AC_CODE"), acCode);
+        st.setParam(QStringLiteral("CC_ADDRESS"), ccAddress);
+        st.setParam(QStringLiteral("REPORT_TYPE"), reportType);
+        st.setParam(QStringLiteral("STATUS"), status);
+        st.setParam(QStringLiteral("STATUS_MESSAGE"), statusMessage);
+        st.execute();
+        tr.commit();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void GetVoucherTemplateName(const QVariant &templateId, QString &name) {
+    const QVariant id = templateId.isNull() || !templateId.isValid() ? QVariant(-1) : templateId;
+    DbTransaction tr(AcctDataConnection());
+    DbStatement st(tr, QStringLiteral("select vchrtmname from RPTTEMPLATES where rptid=:rptid"));
+    st.setParam(QStringLiteral("rptid"), id);
+    st.execute();
+    name = st.next() ? st.value(0).toString() : QString();
+    st.close();
+    tr.commit();
+}
+
+void ShowNoRecordsFound() { MessageDlg(QStringLiteral("Sorry !!! No Records Found."), mtInformation, mbOK); }

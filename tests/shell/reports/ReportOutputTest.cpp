@@ -1,0 +1,385 @@
+// The shell's report helpers, report output and mail: a real company database copied per test and a
+// real SMTP server with TLS on loopback (tests/platform/net/smtp_server.py).
+#include "../../support/CompanyDb.h"
+
+#include "platform/report/ReportPreview.h"
+#include "platform/report/ReportRenderer.h"
+#include "platform/ui/MessageDlg.h"
+#include "shell/Connections.h"
+#include "shell/DataChain.h"
+#include "shell/GlobalVars.h"
+#include "shell/NumberFormats.h"
+#include "platform/data/DataSource.h"
+#include "platform/ui/DataGrid.h"
+#include "shell/ReportHelpers.h"
+#include "shell/dxPrintPreview.h"
+#include "shell/ReportOutput.h"
+#include "shell/TextUtils.h"
+#include "shell/UMPassword.h"
+#include "shell/uSMTPMailer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "test_shell_reports";
+        static char *argv[] = {name, nullptr};
+        app_ = new QApplication(argc, argv);
+    }
+    void TearDown() override { delete app_; }
+
+private:
+    QApplication *app_ = nullptr;
+};
+
+[[maybe_unused]] auto *const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// A main report with a heading, the company header and a sub-report that reuses the name "Heading".
+const char *kTemplate = R"rtm(<report version="1" name="Statement" pipeline="Lines">
+  <band kind="pageheader" height="20">
+    <label name="CompanyName" x="0" y="0" width="120" height="5"/>
+    <label name="Address1" x="0" y="5" width="120" height="5"/>
+    <label name="Address2" x="0" y="10" width="120" height="5"/>
+    <label name="Heading" tag="4" x="120" y="0" width="70" height="5"/>
+    <label name="FinYr" x="120" y="5" width="70" height="5"/>
+  </band>
+  <band kind="detail" height="5">
+    <dbtext name="Amount1" tag="1" x="0" y="0" width="40" height="5" field="AMOUNT" format="0.000"/>
+    <dbtext name="Amount2" tag="2" x="50" y="0" width="40" height="5" field="AMOUNT" format="0.00"/>
+    <dbtext name="Qty" tag="1" x="100" y="0" width="30" height="5" field="AMOUNT" hyperlinks="1"/>
+  </band>
+  <band kind="summary" height="20">
+    <calc name="Amount12" x="0" y="0" width="40" height="5" calc="sum" field="AMOUNT" format="#,0.000;(#,0.000)"/>
+    <subreport name="sub" x="0" y="6" width="190" height="10">
+      <report version="1" pipeline="Lines">
+        <band kind="title" height="6"><label name="Heading" tag="4" x="0" y="0" width="80" height="5"/></band>
+        <band kind="detail" height="5"><dbtext name="Amount3" tag="1" x="0" y="0" width="40" height="5" field="AMOUNT"/></band>
+      </report>
+    </subreport>
+  </band>
+</report>)rtm";
+
+struct Lines {
+    MemoryPipeline pipe{"Lines", {"AMOUNT"}};
+    Lines() {
+        pipe.addRow({1234.5});
+        pipe.addRow({-20.0});
+    }
+};
+
+class CurrencyList : public CurrencyListSource {
+public:
+    bool isOpen() const override { return true; }
+    void open() override {}
+    std::optional<CurrencyUnits> find(const QString &code) const override {
+        if (code == "USD")
+            return CurrencyUnits{2, "US $", "CENTS", 1};
+        if (code == "KWD")
+            return CurrencyUnits{3, "KWD", "FILS", 1};
+        return std::nullopt;
+    }
+};
+
+}  // namespace
+
+TEST(MailAddresses, ValidAndInvalid) {
+    struct Case {
+        const char *address;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"john.smith@example.com", true},
+        {"John Smith <john.smith@example.com>", true},
+        {"\"Smith, John\" <john@example.com>", true},
+        {"<john@example.com>", true},
+        {"\"quoted\\\"local\"@example.com", true},
+        {"user@[192.168.0.1]", true},
+        {"o'brien+tag@mail.example.co.uk", true},
+        {"john@example", false},                    // no top-level label
+        {"john..smith@example.com", false},         // two dots in a row
+        {".john@example.com", false},
+        {"John <john@example.com", false},          // "<" without ">"
+        {"john@-example.com", false},
+        {"john@example.c", false},
+        {"user@[256.1.1.1]", false},
+        {"", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IsValidEmail(c.address), c.valid) << c.address;
+    EXPECT_TRUE(MatchesRegex("abc123", "[0-9]+"));
+    EXPECT_FALSE(MatchesRegex("abc", "("));  // an invalid pattern matches nothing
+}
+
+TEST(SendMailThread, EncryptionTypeChoosesThePort) {
+    struct Case {
+        TEMailEncryptionType type;
+        int port;
+    };
+    for (const Case &c : std::vector<Case>{{TEMailEncryptionType::etNone, 25},
+                                           {TEMailEncryptionType::etSSL, 465},
+                                           {TEMailEncryptionType::etTLS, 587}}) {
+        TSendMail mail(true);
+        mail.SetPortNumber(25);
+        mail.SetEncryptionType(c.type);
+        EXPECT_EQ(mail.EffectivePort(), c.port);
+    }
+}
+
+TEST(SendMailOutlook, WithoutADesktopMailProgramTheUserIsTold) {
+    if (!QStandardPaths::findExecutable("xdg-email").isEmpty())
+        GTEST_SKIP() << "this machine has a desktop mail program";
+    ScopedMessageAnswerer answers;
+    EXPECT_FALSE(SendMailOutlook("Subject", "a@example.invalid", "", "", "", "body"));
+    ASSERT_EQ(answers.messages().size(), 1);
+    EXPECT_TRUE(answers.messages()[0].text.startsWith("No desktop mail program is available"));
+}
+
+// ---- with a company database
+
+namespace {
+
+class ReportOutputTest : public CompanyDbTest {
+protected:
+    void SetUp() override {
+        CompanyDbTest::SetUp();
+        connection = std::make_unique<TConnection>("FDConnection1");
+        ConnectionTarget target;
+        target.database = dbPath;
+        connection->setTarget(target);
+        AppConnections.FDConnection1 = connection.get();
+        AppConnections.SQLConnAcctData = connection.get();
+        exec("insert into COMPANY (COMPANY_CODE, COMPANY_NAME, ADDRESS1, CITY, TELEPHONE1) "
+             "values ('ACME', '  Acme Trading  ', 'PO Box 12', 'Manama', '1700')");
+        exec("insert into FINYEAR (FIN_YR_CODE, START_MONTH, START_YEAR, END_MONTH, END_YEAR, PERIODS, STATUS) "
+             "values (7, 1, 2024, 12, 2024, 12, 'O')");
+        CurrentCompCode = "ACME";
+        CurrentFinYrCode = 7;
+        CurrentUserID = "ADMIN";
+        out = std::make_unique<QTemporaryDir>(testdb::tempDir() + "/out-XXXXXX");
+        savedFolder = UserDocumentsFolder;
+        UserDocumentsFolder = out->path();
+        report.bindPipeline(&lines.pipe);
+        report.loadFromData(kTemplate);
+    }
+    void TearDown() override {
+        AppConnections = MainConnections();
+        connection.reset();
+        UserDocumentsFolder = savedFolder;
+        CompanyDbTest::TearDown();
+    }
+    qint64 logRows() { return scalar("select count(*) from EMAIL_SENTLOG").toLongLong(); }
+
+    std::unique_ptr<TConnection> connection;
+    std::unique_ptr<QTemporaryDir> out;
+    QString savedFolder;
+    Lines lines;
+    Report report;
+};
+
+}  // namespace
+
+TEST_F(ReportOutputTest, OutputToPdfFillsHeadingYearAndCompany) {
+    report.deviceType = "PDF";
+    OutputReport(&report, "statement of account", false);
+    EXPECT_EQ(report.textFileName, out->filePath(ProperCase("statement of account") + ".pdf"));
+    EXPECT_EQ(report.tag, 2);
+    const QString text = QString::fromUtf8([&] {
+        QProcess p;
+        p.start("pdftotext", {report.textFileName, "-"});
+        p.waitForFinished();
+        return p.readAllStandardOutput();
+    }());
+    EXPECT_TRUE(text.contains("Acme Trading")) << text.toStdString();
+    // No address lines: the address, two blanks, the city.
+    EXPECT_EQ(report.findByName("Address1")[0]->text, "PO Box 12  Manama");
+    EXPECT_TRUE(text.contains("PO Box 12 Manama"));
+    EXPECT_TRUE(text.contains("Tel: 1700"));
+    EXPECT_TRUE(text.contains("STATEMENT OF ACCOUNT"));
+    EXPECT_TRUE(text.contains("ACME-"));
+    // No title: Report.pdf in the output folder.
+    EXPECT_EQ(ReportOutputFileName("", "PDF"), out->filePath("Report.pdf"));
+}
+
+TEST_F(ReportOutputTest, PreviewTabIsReusedForTheSameReport) {
+    QTabWidget tabs;
+    auto *screen = new QWidget;
+    tabs.addTab(screen, "Ledger");
+    ReportPageControl = &tabs;
+    report.documentName = "Sales Report";
+    ShowReportPreviewTab(&report, false);
+    ASSERT_EQ(tabs.count(), 2);
+    EXPECT_EQ(tabs.tabText(1), "Preview: Sales");
+    EXPECT_EQ(tabs.currentIndex(), 1);
+    ShowReportPreviewTab(&report, true);
+    ASSERT_EQ(tabs.count(), 3);
+    EXPECT_TRUE(tabs.widget(1)->findChildren<QWidget *>().isEmpty());  // the old tab was emptied
+    EXPECT_EQ(tabs.tabText(2), "Preview: Sales");
+    auto *preview = tabs.widget(2)->findChild<ReportPreview *>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->singlePage());
+    EXPECT_EQ(preview->pageCount(), 1);
+    ReportPageControl = nullptr;
+}
+
+TEST_F(ReportOutputTest, LogRowsAndVoucherTemplateNames) {
+    EXPECT_TRUE(LogEmailSent("mailer", "one@example.invalid", "Mr One", "C001", "", "Statement", "SEND", ""));
+    EXPECT_EQ(logRows(), 1);
+    EXPECT_EQ(scalar("select USER_ID || '|' || STATUS || '|' || AC_CODE from EMAIL_SENTLOG").toString(),
+              "ADMIN|SEND|C001");
+    // Too long for its column: not written, and said so.
+    EXPECT_FALSE(LogEmailSent("mailer", "x", "", "ACCOUNT-TOO-LONG", "", "Statement", "SEND", ""));
+    EXPECT_EQ(logRows(), 1);
+
+    QString name = "stale";
+    GetVoucherTemplateName(QVariant(10), name);
+    EXPECT_EQ(name, "Tax Invoice.rtm");
+    GetVoucherTemplateName(QVariant(), name);
+    EXPECT_EQ(name, "");
+}
+
+// ---- mail through a real server
+
+namespace {
+
+class MailServerTest : public ReportOutputTest {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new QTemporaryDir(testdb::tempDir() + "/smtp-XXXXXX");
+        cert_ = dir_->filePath("cert.pem");
+        const QString key = dir_->filePath("key.pem");
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert_,
+                                  "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+        openssl.waitForFinished(30000);
+        QDir(dir_->path()).mkpath("mail");
+        server_ = new QProcess;
+        server_->start("/usr/bin/python3", {qEnvironmentVariable("MOLVO_SOURCE_DIR") + "/tests/platform/net/smtp_server.py",
+                                            dir_->filePath("mail"), cert_, key});
+        QByteArray line;
+        while (!line.contains('\n') && server_->waitForReadyRead(20000))
+            line += server_->readAllStandardOutput();
+        startTlsPort_ = line.trimmed().split(' ').value(2).toInt();
+    }
+    static void TearDownTestSuite() {
+        server_->closeWriteChannel();
+        if (!server_->waitForFinished(10000))
+            server_->kill();
+        delete server_;
+        delete dir_;
+    }
+    void SetUp() override {
+        ReportOutputTest::SetUp();
+        ASSERT_GT(startTlsPort_, 0) << "the SMTP server did not start";
+        SessionUser = TSessionUser();
+        SessionUser.MAILSERVER = "127.0.0.1";
+        SessionUser.MAILSERVER_PORT = startTlsPort_;
+        SessionUser.LOGONUSING = "mailer";
+        SessionUser.LOGONPASSWORD = "letmein";
+        SessionUser.EMAILADDRESS = "accounts@example.invalid";
+        SessionUser.USERNAME = "Accounts";
+        SessionUser.USE_MAILCLIENT = "O";
+        MailSettings.Loaded = true;
+        MailSettings.TrustedCertificateFile = cert_;
+    }
+    static int received() { return QDir(dir_->filePath("mail")).entryList({"*.eml"}).size(); }
+
+    static inline QTemporaryDir *dir_ = nullptr;
+    static inline QProcess *server_ = nullptr;
+    static inline QString cert_;
+    static inline int startTlsPort_ = 0;
+};
+
+}  // namespace
+
+TEST_F(MailServerTest, StatementMailedWithPdfIsLogged) {
+    QString pdf;
+    ExportReportToPdf(&report, "statement of account", pdf);
+    ASSERT_TRUE(QFile::exists(pdf));
+    report.email.recipients = {"Customer <customer@example.invalid>"};
+    report.email.subject = "Statement Of Account";
+    report.email.body = {"Dear Customer,\r\n", "Please find Statement Of Account as attachment\r\n"};
+    const int before = received();
+    EXPECT_TRUE(MailReportFromPreview(&report, pdf));
+    EXPECT_EQ(received(), before + 1);
+    EXPECT_EQ(logRows(), 1);
+    EXPECT_EQ(scalar("select SENT_FROM || '|' || SENT_TO || '|' || STATUS from EMAIL_SENTLOG").toString(),
+              "mailer|Customer <customer@example.invalid>|SEND");
+}
+
+TEST_F(MailServerTest, RefusedLoginIsReportedAndNotLogged) {
+    SessionUser.LOGONPASSWORD = "wrong";
+    QString pdf;
+    ExportReportToPdf(&report, "statement", pdf);
+    report.email.recipients = {"customer@example.invalid"};
+    ScopedMessageAnswerer answers;
+    const int before = received();
+    EXPECT_FALSE(MailReportFromPreview(&report, pdf));
+    EXPECT_EQ(received(), before);
+    EXPECT_EQ(logRows(), 0);
+    ASSERT_EQ(answers.messages().size(), 1);
+    EXPECT_TRUE(answers.messages()[0].text.startsWith("Failed!\r[NetError] ")) << answers.messages()[0].text.toStdString();
+    EXPECT_TRUE(answers.messages()[0].text.contains("Login denied"));
+    EXPECT_FALSE(answers.messages()[0].text.contains("wrong"));
+}
+
+TEST(GridPrintPreview, SaveNamesAndTheGridsTable) {
+    struct Case {
+        const char *caption, *saveName;
+    };
+    for (const Case &c : std::vector<Case>{{"Ledger Preview", "Ledger"},
+                                           {"Cash Preview Flow", "Cash  Flow"},
+                                           {" Preview Preview ", ""},
+                                           {"Trial Balance", "Trial Balance"}})
+        EXPECT_EQ(PreviewSaveName(c.caption), QString(c.saveName)) << c.caption;
+
+    DataSet ds("cdsLog");
+    FieldDef user, amount;
+    user.name = "USER_ID";
+    user.size = 20;
+    amount.name = "AMOUNT";
+    amount.type = FieldType::Float;
+    ds.FieldDefs() = {user, amount};
+    ds.CreateDataSet();
+    for (int i = 0; i < 80; ++i)
+        ds.AppendRecord({QStringLiteral("user%1").arg(i), i * 1.5});
+    DataSource source;
+    source.SetDataSet(&ds);
+    DataGrid grid;
+    grid.setDataSource(&source);
+    grid.addColumn("USER_ID", "User");
+    grid.addColumn("AMOUNT", "Amount");
+    grid.columnsChanged();
+
+    QTabWidget tabs;
+    ReportPageControl = &tabs;
+    PreviewGrid(&grid, "Transaction Log Preview", "TRANSACTION LOG", false, true);
+    ASSERT_EQ(tabs.count(), 1);
+    EXPECT_EQ(tabs.tabText(0), "Transaction Log Preview");
+    auto *form = tabs.widget(0)->findChild<TdxPrintPreviewForm *>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Params.saveName, "Transaction Log");
+    const RenderedReport &r = form->PSPreviewWindow->rendered();
+    ASSERT_GE(r.pages.size(), 2u);
+    EXPECT_GT(r.page.width, r.page.height);
+    EXPECT_TRUE(r.pageText(0).contains("TRANSACTION LOG\nUser Amount\nuser0 0"));
+    EXPECT_TRUE(r.pageText(1).contains("User Amount"));
+    EXPECT_TRUE(r.pageText(int(r.pages.size()) - 1).contains("user79"));
+    EXPECT_TRUE(form->btnExcel->isVisibleTo(form));
+    // A second preview with the same caption brings the open one to the front.
+    PreviewGrid(&grid, "Transaction Log Preview", "TRANSACTION LOG", false, true);
+    EXPECT_EQ(tabs.count(), 1);
+    ReportPageControl = nullptr;
+}
