@@ -467,13 +467,14 @@ void TPasswordForm::FormActivate()
     if (cxCBCompanyCode->count() > 0)
         cxCBCompanyCode->setCurrentIndex(chosen < 0 ? 0 : chosen);
 
-    if (!activeHookAttached_) {
+    if (!activeHookConnected_) {
         connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *) {
             if (activeHookAttached_)
                 SetAccessValues(QApplication::activeWindow());
         });
-        activeHookAttached_ = true;
+        activeHookConnected_ = true;
     }
+    activeHookAttached_ = true;
 }
 
 void TPasswordForm::FormShow()

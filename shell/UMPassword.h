@@ -165,6 +165,7 @@ private:
     // The typed id and password sign in as an administrator of the chosen company.
     bool AdministratorSignsIn();
     bool activeHookAttached_ = false;
+    bool activeHookConnected_ = false;
 };
 
 extern TPasswordForm *PasswordForm;
