@@ -238,6 +238,13 @@ public:
         grid->addWidget(cxMemoMessage, 3, 2, 4, 1);
         cxButton1 = new QPushButton(QStringLiteral("Send"), this);
         CloseBtn = new QPushButton(QStringLiteral("&Close"), this);
+        cxTxtSubject->setObjectName(QStringLiteral("cxTxtSubject"));
+        cxTxtCC->setObjectName(QStringLiteral("cxTxtCC"));
+        cxTxtBCC->setObjectName(QStringLiteral("cxTxtBCC"));
+        cxMemoMessage->setObjectName(QStringLiteral("cxMemoMessage"));
+        lblCount->setObjectName(QStringLiteral("lblCount"));
+        cxButton1->setObjectName(QStringLiteral("cxButton1"));
+        CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
         auto *buttons = new QHBoxLayout;
         buttons->addStretch();
         buttons->addWidget(cxButton1);

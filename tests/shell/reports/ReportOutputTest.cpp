@@ -22,7 +22,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -382,4 +386,40 @@ TEST(GridPrintPreview, SaveNamesAndTheGridsTable) {
     PreviewGrid(&grid, "Transaction Log Preview", "TRANSACTION LOG", false, true);
     EXPECT_EQ(tabs.count(), 1);
     ReportPageControl = nullptr;
+}
+
+TEST(EmailConfirmation, EditsComeBackWhateverTheAnswer) {
+    struct Case {
+        const char *button;
+        QList<int> answers;
+        bool result;
+    };
+    const std::vector<Case> cases = {{"CloseBtn", {}, false}, {"cxButton1", {mrYes}, true}, {"cxButton1", {mrNo}, false}};
+    for (const Case &c : cases) {
+        ScopedMessageAnswerer answers(c.answers);
+        QString subject = "Statement", cc = "copy@example.invalid", bcc;
+        QTextEdit message;
+        message.setPlainText("Dear Customer,");
+        QString count;
+        QTimer::singleShot(0, [&] {
+            QWidget *form = QApplication::activeModalWidget();
+            ASSERT_NE(form, nullptr);
+            count = form->findChild<QLabel *>("lblCount")->text();
+            form->findChild<QLineEdit *>("cxTxtSubject")->setText("Statement for March");
+            form->findChild<QLineEdit *>("cxTxtBCC")->setText("audit@example.invalid");
+            form->findChild<QTextEdit *>("cxMemoMessage")->setPlainText("Dear Customer, see attached.");
+            form->findChild<QPushButton *>(c.button)->click();
+        });
+        const bool result = ConfirmEmailRecipients(subject, cc, bcc, &message, {"one@example.invalid", "two@example.invalid"});
+        EXPECT_EQ(result, c.result) << c.button;
+        EXPECT_EQ(count, "Count: 2");
+        EXPECT_EQ(subject, "Statement for March");
+        EXPECT_EQ(cc, "copy@example.invalid");
+        EXPECT_EQ(bcc, "audit@example.invalid");
+        EXPECT_EQ(message.toPlainText(), "Dear Customer, see attached.");
+        if (QString(c.button) == "cxButton1") {
+            ASSERT_EQ(answers.messages().size(), 1);
+            EXPECT_EQ(answers.messages()[0].text, "Are you sure you want to send emails to the selected Recipients?");
+        }
+    }
 }
