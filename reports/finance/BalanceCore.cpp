@@ -1,0 +1,228 @@
+#include "reports/finance/BalanceCore.h"
+
+namespace {
+
+const QString kActive = QStringLiteral("H.TRAN_STATUS IS DISTINCT FROM 'C'");
+
+QDateTime dayStart(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
+
+// Conditions and values of a movement filter. The texts are fixed; only values are bound.
+struct FilterSql {
+    QString lineWhere, headWhere;
+    QVariantHash values;
+    bool headersExcluded = false;
+};
+
+FilterSql filterSql(const MovementFilter &f, const QString &account)
+{
+    FilterSql s;
+    if (!f.deptCode.isEmpty()) {
+        s.lineWhere += QStringLiteral(" AND D.DEPTCODE = :DEPTCODE");
+        s.headWhere += QStringLiteral(" AND H.DEPTCODE = :DEPTCODE");
+        s.values.insert(QStringLiteral("DEPTCODE"), f.deptCode);
+    }
+    if (!f.jobNo.isEmpty()) {
+        s.lineWhere += QStringLiteral(" AND D.JOB_NO = :JOB_NO");
+        s.headersExcluded = true;
+        s.values.insert(QStringLiteral("JOB_NO"), f.jobNo);
+    }
+    if (!f.branchCode.isEmpty()) {
+        s.lineWhere += QStringLiteral(" AND H.BRANCH_CODE = :BRANCH_CODE");
+        s.headWhere += QStringLiteral(" AND H.BRANCH_CODE = :BRANCH_CODE");
+        s.values.insert(QStringLiteral("BRANCH_CODE"), f.branchCode);
+    }
+    if (!account.isEmpty()) {
+        s.lineWhere += QStringLiteral(" AND D.AC_CODE = :AC_CODE");
+        s.values.insert(QStringLiteral("AC_CODE"), account);
+    }
+    return s;
+}
+
+void bindAll(DbStatement &st, const QVariantHash &values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (st.hasParam(it.key()))
+            st.setParam(it.key(), it.value());
+}
+
+// Movements and discounts with from <= VOUCHER_DATE < toExclusive (timestamps at midnight, so the
+// voucher-date index serves both bounds).
+void addMovements(DbTransaction &tr, const DefaultAccounts &defaults, const QDateTime &from,
+                  const QDateTime &toExclusive, const MovementFilter &filter, const QString &account,
+                  QHash<QString, DebitCredit> &out)
+{
+    const FilterSql fs = filterSql(filter, account);
+    {
+        DbStatement st(tr, QStringLiteral(
+            "SELECT D.AC_CODE, "
+            "SUM(IIF(D.DR_CR = 'D', (COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * H.CONV_RATE, 0)), "
+            "SUM(IIF(D.DR_CR = 'D', 0, (COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * H.CONV_RATE)) "
+            "FROM TRANHEAD H JOIN TRANDET D ON D.TRAN_CODE = H.TRAN_CODE AND D.TRAN_NO = H.TRAN_NO "
+            "WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND H.TRAN_CODE <> 0 AND ")
+            + kActive + fs.lineWhere + QStringLiteral(" GROUP BY D.AC_CODE"));
+        st.setParam(QStringLiteral("FROM_TS"), from);
+        st.setParam(QStringLiteral("TO_TS"), toExclusive);
+        bindAll(st, fs.values);
+        st.execute();
+        while (st.next()) {
+            DebitCredit &dc = out[st.value(0).toString()];
+            dc.debit += st.value(1).toDouble();
+            dc.credit += st.value(2).toDouble();
+        }
+    }
+    if (fs.headersExcluded)
+        return;
+    const bool wantDiscounts = account.isEmpty() || account == defaults.salesDiscAcCode
+                               || account == defaults.purchDiscAcCode;
+    QString sql = QStringLiteral(
+        "SELECT H.AC_CODE, "
+        "SUM(IIF(H.TRAN_CODE IN (5, 7) OR H.DR_CR <> 'D', 0, "
+        "(COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE)), "
+        "SUM(IIF(H.TRAN_CODE IN (5, 7) OR H.DR_CR = 'D', 0, "
+        "(COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE)), "
+        "SUM(IIF(H.DR_CR = 'D', COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE, 0)), "
+        "SUM(IIF(H.DR_CR = 'D', 0, COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE)) "
+        "FROM TRANHEAD H WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND H.TRAN_CODE <> 0 AND ")
+        + kActive + fs.headWhere;
+    if (!account.isEmpty() && !wantDiscounts)
+        sql += QStringLiteral(" AND H.AC_CODE = :AC_CODE");
+    sql += QStringLiteral(" GROUP BY H.AC_CODE");
+    DbStatement st(tr, sql);
+    st.setParam(QStringLiteral("FROM_TS"), from);
+    st.setParam(QStringLiteral("TO_TS"), toExclusive);
+    bindAll(st, fs.values);
+    st.execute();
+    double discDebit = 0, discCredit = 0;
+    while (st.next()) {
+        const QString ac = st.value(0).toString();
+        if (account.isEmpty() || ac == account) {
+            DebitCredit &dc = out[ac];
+            dc.debit += st.value(1).toDouble();
+            dc.credit += st.value(2).toDouble();
+        }
+        discDebit += st.value(3).toDouble();
+        discCredit += st.value(4).toDouble();
+    }
+    if (!wantDiscounts)
+        return;
+    if (discDebit != 0 && !defaults.salesDiscAcCode.isEmpty()
+        && (account.isEmpty() || account == defaults.salesDiscAcCode))
+        out[defaults.salesDiscAcCode].debit += discDebit;
+    if (discCredit != 0 && !defaults.purchDiscAcCode.isEmpty()
+        && (account.isEmpty() || account == defaults.purchDiscAcCode))
+        out[defaults.purchDiscAcCode].credit += discCredit;
+}
+
+// Carried balances of the years up to the open one: balance-sheet accounts keep theirs, profit-and-loss
+// accounts hand theirs to the retained-earnings account (summed over all of them).
+void addCarried(DbTransaction &tr, const FinYearContext &year, const DefaultAccounts &defaults,
+                const QString &account, QHash<QString, double> &out)
+{
+    const bool wantRetained = account.isEmpty() || account == defaults.plAcCode;
+    QString sql = QStringLiteral(
+        "SELECT B.AC_CODE, G1.PL_BS, "
+        "SUM(IIF(B.FIN_YR_CODE < :FIN_YR_CODE, COALESCE(B.OP_AMOUNT, 0) + COALESCE(B.CUR_AMOUNT, 0), "
+        "COALESCE(B.OP_AMOUNT, 0))) "
+        "FROM ACBALANCE B "
+        "LEFT JOIN ACMASTER M ON M.AC_CODE = B.AC_CODE "
+        "LEFT JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
+        "LEFT JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE "
+        "LEFT JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE "
+        "WHERE B.FIN_YR_CODE <= :FIN_YR_CODE");
+    if (!wantRetained)
+        sql += QStringLiteral(" AND B.AC_CODE = :AC_CODE");
+    sql += QStringLiteral(" GROUP BY B.AC_CODE, G1.PL_BS");
+    DbStatement st(tr, sql);
+    st.setParam(QStringLiteral("FIN_YR_CODE"), year.finYrCode);
+    if (!wantRetained)
+        st.setParam(QStringLiteral("AC_CODE"), account);
+    st.execute();
+    double retained = 0;
+    while (st.next()) {
+        const QString ac = st.value(0).toString();
+        const double v = st.value(2).toDouble();
+        if (st.value(1).toString() == QLatin1String("P"))
+            retained += v;
+        else if (account.isEmpty() || ac == account)
+            out[ac] += v;
+    }
+    if (!wantRetained)
+        return;
+    DbStatement disc(tr, QStringLiteral(
+        "SELECT SUM(COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE * IIF(H.DR_CR = 'D', 1, -1)) FROM TRANHEAD H "
+        "WHERE H.FIN_YR_CODE < :FIN_YR_CODE AND H.TRAN_CODE <> 0 AND ") + kActive);
+    disc.setParam(QStringLiteral("FIN_YR_CODE"), year.finYrCode);
+    disc.execute();
+    if (disc.next())
+        retained += disc.value(0).toDouble();
+    disc.close();
+    if (!defaults.plAcCode.isEmpty())
+        out[defaults.plAcCode] += retained;
+}
+
+}  // namespace
+
+DefaultAccounts LoadDefaultAccounts(DbTransaction &tr)
+{
+    DbStatement st(tr, QStringLiteral(
+        "SELECT FIRST 1 PL_ACCODE, SALES_DISC_ACCODE, PURCH_DISC_ACCODE, ROUNDING_DIFF_ACCODE FROM DEFA_AC"));
+    st.execute();
+    DefaultAccounts d;
+    if (st.next()) {
+        d.plAcCode = st.value(0).toString().trimmed();
+        d.salesDiscAcCode = st.value(1).toString().trimmed();
+        d.purchDiscAcCode = st.value(2).toString().trimmed();
+        d.roundingDiffAcCode = st.value(3).toString().trimmed();
+    }
+    st.close();
+    return d;
+}
+
+FinYearContext LoadFinYear(DbTransaction &tr, int finYrCode)
+{
+    DbStatement st(tr, QStringLiteral(
+        "SELECT MIN(CAST(START_DATE AS DATE)), MAX(CAST(END_DATE AS DATE)) FROM PERIODS WHERE FIN_YR_CODE = :Y"));
+    st.setParam(QStringLiteral("Y"), finYrCode);
+    st.execute();
+    FinYearContext y;
+    if (st.next() && !st.isNull(0)) {
+        y.finYrCode = finYrCode;
+        y.startDate = st.value(0).toDate();
+        y.endDate = st.value(1).toDate();
+    }
+    st.close();
+    return y;
+}
+
+QHash<QString, DebitCredit> PeriodMovements(DbTransaction &tr, const DefaultAccounts &defaults, const QDate &from,
+                                            const QDate &to, const MovementFilter &filter)
+{
+    QHash<QString, DebitCredit> out;
+    if (from.isValid() && to.isValid() && from <= to)
+        addMovements(tr, defaults, dayStart(from), dayStart(to.addDays(1)), filter, {}, out);
+    return out;
+}
+
+QHash<QString, double> OpeningBalances(DbTransaction &tr, const FinYearContext &year, const DefaultAccounts &defaults,
+                                       const QDate &asOn, const MovementFilter &filter,
+                                       const QString &accountFilter)
+{
+    QHash<QString, double> out;
+    addCarried(tr, year, defaults, accountFilter, out);
+    if (asOn > year.startDate) {
+        QHash<QString, DebitCredit> moves;
+        addMovements(tr, defaults, dayStart(year.startDate), dayStart(asOn), filter, accountFilter, moves);
+        for (auto it = moves.cbegin(); it != moves.cend(); ++it)
+            out[it.key()] += it.value().net();
+    }
+    return out;
+}
+
+double RetainedEarningsBroughtForward(DbTransaction &tr, const FinYearContext &year, const DefaultAccounts &defaults)
+{
+    if (defaults.plAcCode.isEmpty())
+        return 0;
+    QHash<QString, double> out;
+    addCarried(tr, year, defaults, defaults.plAcCode, out);
+    return out.value(defaults.plAcCode);
+}
