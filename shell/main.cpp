@@ -1,23 +1,147 @@
-// Program entry of MolvoI: creates the application-lifetime objects in their fixed order and runs the
-// event loop until the main window closes.
+// Program entry of MolvoI: shows the splash, creates the application-lifetime objects in their fixed
+// order (the main window first, whose creation reads the settings), and runs the event loop until the
+// main window closes. MOLVO_EXIT_WHEN_SHOWN=1 (tests, CI) answers every dialog and message by itself,
+// reports each on stderr, and ends the program once its main window is up.
+
+#include "platform/sys/Versions.h"
+#include "platform/sys/Workstation.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/ModalDialog.h"
+#include "platform/ui/WaitWindow.h"
+#include "shell/GlobalVars.h"
+#include "shell/LoginDat.h"
+#include "shell/Main.h"
+#include "shell/Splash.h"
+#include "shell/UMPassword.h"
+#include "shell/WinUtils.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QDialog>
+#include <QProgressBar>
 #include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+MOLVO_VERSION_STAMP("CompanyName=Molvo Solutions\nFileDescription=Molvo Pellory\nFileVersion=" MOLVO_VERSION
+                    "\nInternalName=MolvoI\nOriginalFileName=MolvoI\nProductName=Molvo Pellory\nProductVersion="
+                    MOLVO_VERSION "\n");
+
+namespace {
+
+// Errors that reach the event loop are shown and logged; a silent abort ends its operation quietly.
+class TApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const SilentAbort &) {
+        } catch (const std::exception &e) {
+            report(QString::fromUtf8(e.what()));
+        }
+        return false;
+    }
+    static void report(const QString &message)
+    {
+        try {
+            AppendErrorLog(message);
+        } catch (...) {
+        }
+        MessageDlg(message, mtError, mbOK, 0);
+    }
+};
+
+void say(const QString &line)
+{
+    std::fprintf(stderr, "MolvoI: %s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+// Answers everything the start-up shows, so a smoke run never waits for a person.
+void answerEverything()
+{
+    SetMessageAnswerer([](const MessageRecord &m) {
+        QString text = m.text;
+        say(QStringLiteral("message: ") + text.replace(QLatin1Char('\n'), QStringLiteral("\\n")));
+        return static_cast<int>(ResultOfButton(m.defaultButton));
+    });
+    SetFallbackDialogAnswerer([](QDialog &d) {
+        say(QStringLiteral("dialog: ") + d.objectName() + QStringLiteral(" (cancelled)"));
+        return static_cast<int>(QDialog::Rejected);
+    });
+}
+
+}  // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MolvoI"));
+    QApplication::setApplicationDisplayName(ApplicationTitle);
     QApplication::setApplicationVersion(QStringLiteral(MOLVO_VERSION));
+    const bool exitWhenShown = qEnvironmentVariableIsSet("MOLVO_EXIT_WHEN_SHOWN");
+    if (exitWhenShown)
+        answerEverything();
+    SysWorkstation::installIdleTracker();
 
-    QMainWindow mainWindow;
-    mainWindow.setWindowTitle(QStringLiteral("MolvoI"));
-    mainWindow.resize(1024, 700);
-    mainWindow.show();
+    WaitCursor::begin();
+    SplashForm = new TSplashForm;
+    SplashForm->ProgressBar->setMaximum(100);
+    SplashForm->show();
 
-    // Smoke runs (tests, CI) end the loop as soon as the window is up.
-    if (qEnvironmentVariableIsSet("MOLVO_EXIT_WHEN_SHOWN"))
-        QTimer::singleShot(0, &app, &QApplication::quit);
-    return app.exec();
+    // The singletons in their fixed order; each is held in its global. Those of subsystems that are not
+    // part of this build yet have no entry.
+    std::unique_ptr<TMainForm> mainForm;
+    std::unique_ptr<TPasswordForm> passwordForm;
+    std::unique_ptr<TLoginDataMod> loginData;
+    const std::vector<std::function<void()>> singletons = {
+        [&] { mainForm = std::make_unique<TMainForm>(); },
+        [&] { PasswordForm = (passwordForm = std::make_unique<TPasswordForm>()).get(); },
+        {},  // TdmAccounts: joins when the accounts library is part of the program
+        {},  // TdmFinRpt
+        [&] { LoginDataMod = (loginData = std::make_unique<TLoginDataMod>()).get(); },
+        {},  // TI_DataModule
+        {},  // TI_LkpDataModule
+        {},  // TI_RptDataModule
+    };
+    for (size_t i = 0; i < singletons.size(); ++i) {
+        if (singletons[i]) {
+            try {
+                singletons[i]();
+            } catch (const SilentAbort &) {
+            } catch (const std::exception &e) {
+                TApplication::report(QString::fromUtf8(e.what()));
+            }
+        }
+        if (i + 1 < singletons.size())
+            SplashForm->StepProgress(10);
+    }
+    WaitCursor::end();
+
+    if (TerminateRequested() || !mainForm || !mainForm->StartupSucceeded()) {
+        if (exitWhenShown)
+            say(QStringLiteral("start-up ended the program"));
+        SplashForm->close();
+        delete SplashForm;
+        SplashForm = nullptr;
+        return 0;
+    }
+
+    QObject::connect(mainForm.get(), &TMainForm::firstShown, [&] {
+        if (exitWhenShown) {
+            say(QStringLiteral("main window shown, sign-in next"));
+            QTimer::singleShot(0, &app, &QApplication::quit);
+        }
+        if (!MainFormShownHook && SplashForm)
+            SplashForm->close();
+    });
+    mainForm->show();
+    const int rc = app.exec();
+    delete SplashForm;
+    SplashForm = nullptr;
+    return rc;
 }

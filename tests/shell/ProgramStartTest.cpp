@@ -1,0 +1,95 @@
+// The program itself, started from a folder of its own with the settings it finds there.
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSetFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ProgramStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(dir.filePath(QStringLiteral("bin")));
+        QDir().mkpath(dir.filePath(QStringLiteral("home")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MOLVOI_PROGRAM), program()));
+        QFile::setPermissions(program(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString program() const { return dir.filePath(QStringLiteral("bin/MolvoI")); }
+    void settings(const QByteArray &text)
+    {
+        QFile f(dir.filePath(QStringLiteral("bin/MOLVOI.ini")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    // Runs the program until it ends by itself; its report lines on stderr.
+    QString run()
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MOLVO_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
+        p.setProcessEnvironment(env);
+        p.start(program(), {});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        return QString::fromLocal8Bit(p.readAllStandardError());
+    }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(ProgramStart, WithoutSettingsItAsksForTheServer)
+{
+    const QString out = run();
+    EXPECT_TRUE(out.contains(QLatin1String("MolvoI: dialog: TServerSettingsForm (cancelled)"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String("MolvoI: start-up ended the program"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QLatin1String("main window shown")));
+}
+
+TEST_F(ProgramStart, MissingSharedFolderShowsTheMessageAndEnds)
+{
+    settings("[Settings]\nIBDBFILE_PATH=" + dir.filePath(QStringLiteral("data")).toUtf8() + "\nSHARE_NAME=" +
+             dir.filePath(QStringLiteral("gone")).toUtf8() + "\n");
+    const QString out = run();
+    EXPECT_TRUE(out.contains(QStringLiteral("MolvoI: message: Molvo cannot access the folder \"%1\" \\nMost common case")
+                                 .arg(dir.filePath(QStringLiteral("gone")))))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String("MolvoI: start-up ended the program")));
+    EXPECT_FALSE(out.contains(QLatin1String("dialog:")));
+}
+
+TEST_F(ProgramStart, GoodSettingsReachTheSignIn)
+{
+    const QString share = dir.filePath(QStringLiteral("share"));
+    QDir().mkpath(share + QStringLiteral("/System"));
+    QDir().mkpath(share + QStringLiteral("/Updates"));
+    DataSet list;
+    FieldDef code, name;
+    code.name = QStringLiteral("COMPANY_CODE");
+    code.size = 5;
+    name.name = QStringLiteral("COMPANY_NAME");
+    name.size = 45;
+    list.FieldDefs() = {code, name};
+    list.CreateDataSet();
+    list.AppendRecord({QStringLiteral("ABC"), QStringLiteral("Abc Trading")});
+    DataSetFile::save(list, share + QStringLiteral("/System/CompLib.xml"));
+    settings("[Settings]\nIBDBFILE_PATH=" + dir.filePath(QStringLiteral("data")).toUtf8() + "\nSHARE_NAME=" +
+             share.toUtf8() + "\nDATE_FORMAT=dd/mm/yyyy\nDATE_SEPARATOR=/\n");
+
+    const QString out = run();
+    EXPECT_TRUE(out.contains(QLatin1String("MolvoI: main window shown, sign-in next"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QLatin1String("message:"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QLatin1String("dialog:"))) << out.toStdString();
+    // The workstation published its program file to the shared Updates folder on the way.
+    EXPECT_TRUE(QFile::exists(share + QStringLiteral("/Updates/MolvoI")));
+}
