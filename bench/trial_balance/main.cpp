@@ -56,9 +56,9 @@ int main(int argc, char **argv)
                 "CONV_RATE, AMOUNT, FC_AMOUNT, DR_CR, TRAN_STATUS, MODULECODE) "
                 "VALUES (5, :N, 1, :N, :D, 'AED', 1, 0, 0, 'D', 'A', 'A'); "
                 "INSERT INTO TRANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, TRAN_TYPE_ID, AC_CODE, AMOUNT, FC_AMOUNT, DR_CR) "
-                "VALUES (5, :N, 1, 0, '5201' || LPAD(MOD(I, 200), 4, '0'), :A, :A, 'D'); "
+                "VALUES (5, :N, 1, 0, '5201' || LPAD(MOD(:I, 200), 4, '0'), :A, :A, 'D'); "
                 "INSERT INTO TRANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, TRAN_TYPE_ID, AC_CODE, AMOUNT, FC_AMOUNT, DR_CR) "
-                "VALUES (5, :N, 2, 0, '5201' || LPAD(MOD(I * 7 + 3, 200), 4, '0'), :A, :A, 'C'); "
+                "VALUES (5, :N, 2, 0, '5201' || LPAD(MOD(:I * 7 + 3, 200), 4, '0'), :A, :A, 'C'); "
                 "I = I + 1; END END").arg(chunk * 50000).arg((chunk + 1) * 50000));
         }
         db.executeImmediate(QStringLiteral(
