@@ -4,7 +4,9 @@ namespace {
 
 const QString kActive = QStringLiteral("H.TRAN_STATUS IS DISTINCT FROM 'C'");
 
-QDateTime dayStart(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
+QDateTime dayStart(const QDate &d) {
+    return QDateTime(d, QTime(0, 0));
+}
 
 // Conditions and values of a movement filter. The texts are fixed; only values are bound.
 struct FilterSql {
@@ -13,8 +15,7 @@ struct FilterSql {
     bool headersExcluded = false;
 };
 
-FilterSql filterSql(const MovementFilter &f, const QString &account)
-{
+FilterSql filterSql(const MovementFilter &f, const QString &account) {
     FilterSql s;
     if (!f.deptCode.isEmpty()) {
         s.lineWhere += QStringLiteral(" AND D.DEPTCODE = :DEPTCODE");
@@ -38,8 +39,7 @@ FilterSql filterSql(const MovementFilter &f, const QString &account)
     return s;
 }
 
-void bindAll(DbStatement &st, const QVariantHash &values)
-{
+void bindAll(DbStatement &st, const QVariantHash &values) {
     for (auto it = values.begin(); it != values.end(); ++it)
         if (st.hasParam(it.key()))
             st.setParam(it.key(), it.value());
@@ -49,17 +49,20 @@ void bindAll(DbStatement &st, const QVariantHash &values)
 // voucher-date index serves both bounds).
 void addMovements(DbTransaction &tr, const DefaultAccounts &defaults, const QDateTime &from,
                   const QDateTime &toExclusive, const MovementFilter &filter, const QString &account,
-                  QHash<QString, DebitCredit> &out)
-{
+                  QHash<QString, DebitCredit> &out) {
     const FilterSql fs = filterSql(filter, account);
     {
-        DbStatement st(tr, QStringLiteral(
-            "SELECT D.AC_CODE, "
-            "SUM(IIF(D.DR_CR = 'D', (COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * H.CONV_RATE, 0)), "
-            "SUM(IIF(D.DR_CR = 'D', 0, (COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * H.CONV_RATE)) "
-            "FROM TRANHEAD H JOIN TRANDET D ON D.TRAN_CODE = H.TRAN_CODE AND D.TRAN_NO = H.TRAN_NO "
-            "WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND H.TRAN_CODE <> 0 AND ")
-            + kActive + fs.lineWhere + QStringLiteral(" GROUP BY D.AC_CODE"));
+        DbStatement st(
+            tr,
+            QStringLiteral(
+                "SELECT D.AC_CODE, "
+                "SUM(IIF(D.DR_CR = 'D', (COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * "
+                "H.CONV_RATE, 0)), "
+                "SUM(IIF(D.DR_CR = 'D', 0, (COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * "
+                "H.CONV_RATE)) "
+                "FROM TRANHEAD H JOIN TRANDET D ON D.TRAN_CODE = H.TRAN_CODE AND D.TRAN_NO = H.TRAN_NO "
+                "WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND H.TRAN_CODE <> 0 AND ") +
+                kActive + fs.lineWhere + QStringLiteral(" GROUP BY D.AC_CODE"));
         st.setParam(QStringLiteral("FROM_TS"), from);
         st.setParam(QStringLiteral("TO_TS"), toExclusive);
         bindAll(st, fs.values);
@@ -72,18 +75,19 @@ void addMovements(DbTransaction &tr, const DefaultAccounts &defaults, const QDat
     }
     if (fs.headersExcluded)
         return;
-    const bool wantDiscounts = account.isEmpty() || account == defaults.salesDiscAcCode
-                               || account == defaults.purchDiscAcCode;
+    const bool wantDiscounts =
+        account.isEmpty() || account == defaults.salesDiscAcCode || account == defaults.purchDiscAcCode;
     QString sql = QStringLiteral(
-        "SELECT H.AC_CODE, "
-        "SUM(IIF(H.TRAN_CODE IN (5, 7) OR H.DR_CR <> 'D', 0, "
-        "(COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE)), "
-        "SUM(IIF(H.TRAN_CODE IN (5, 7) OR H.DR_CR = 'D', 0, "
-        "(COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE)), "
-        "SUM(IIF(H.DR_CR = 'D', COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE, 0)), "
-        "SUM(IIF(H.DR_CR = 'D', 0, COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE)) "
-        "FROM TRANHEAD H WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND H.TRAN_CODE <> 0 AND ")
-        + kActive + fs.headWhere;
+                      "SELECT H.AC_CODE, "
+                      "SUM(IIF(H.TRAN_CODE IN (5, 7) OR H.DR_CR <> 'D', 0, "
+                      "(COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE)), "
+                      "SUM(IIF(H.TRAN_CODE IN (5, 7) OR H.DR_CR = 'D', 0, "
+                      "(COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE)), "
+                      "SUM(IIF(H.DR_CR = 'D', COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE, 0)), "
+                      "SUM(IIF(H.DR_CR = 'D', 0, COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE)) "
+                      "FROM TRANHEAD H WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND "
+                      "H.TRAN_CODE <> 0 AND ") +
+                  kActive + fs.headWhere;
     if (!account.isEmpty() && !wantDiscounts)
         sql += QStringLiteral(" AND H.AC_CODE = :AC_CODE");
     sql += QStringLiteral(" GROUP BY H.AC_CODE");
@@ -105,19 +109,18 @@ void addMovements(DbTransaction &tr, const DefaultAccounts &defaults, const QDat
     }
     if (!wantDiscounts)
         return;
-    if (discDebit != 0 && !defaults.salesDiscAcCode.isEmpty()
-        && (account.isEmpty() || account == defaults.salesDiscAcCode))
+    if (discDebit != 0 && !defaults.salesDiscAcCode.isEmpty() &&
+        (account.isEmpty() || account == defaults.salesDiscAcCode))
         out[defaults.salesDiscAcCode].debit += discDebit;
-    if (discCredit != 0 && !defaults.purchDiscAcCode.isEmpty()
-        && (account.isEmpty() || account == defaults.purchDiscAcCode))
+    if (discCredit != 0 && !defaults.purchDiscAcCode.isEmpty() &&
+        (account.isEmpty() || account == defaults.purchDiscAcCode))
         out[defaults.purchDiscAcCode].credit += discCredit;
 }
 
 // Carried balances of the years up to the open one: balance-sheet accounts keep theirs, profit-and-loss
 // accounts hand theirs to the retained-earnings account (summed over all of them).
 void addCarried(DbTransaction &tr, const FinYearContext &year, const DefaultAccounts &defaults,
-                const QString &account, QHash<QString, double> &out)
-{
+                const QString &account, QHash<QString, double> &out) {
     const bool wantRetained = account.isEmpty() || account == defaults.plAcCode;
     QString sql = QStringLiteral(
         "SELECT B.AC_CODE, G1.PL_BS, "
@@ -148,9 +151,10 @@ void addCarried(DbTransaction &tr, const FinYearContext &year, const DefaultAcco
     }
     if (!wantRetained)
         return;
-    DbStatement disc(tr, QStringLiteral(
-        "SELECT SUM(COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE * IIF(H.DR_CR = 'D', 1, -1)) FROM TRANHEAD H "
-        "WHERE H.FIN_YR_CODE < :FIN_YR_CODE AND H.TRAN_CODE <> 0 AND ") + kActive);
+    DbStatement disc(tr, QStringLiteral("SELECT SUM(COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE * "
+                                        "IIF(H.DR_CR = 'D', 1, -1)) FROM TRANHEAD H "
+                                        "WHERE H.FIN_YR_CODE < :FIN_YR_CODE AND H.TRAN_CODE <> 0 AND ") +
+                             kActive);
     disc.setParam(QStringLiteral("FIN_YR_CODE"), year.finYrCode);
     disc.execute();
     if (disc.next())
@@ -162,10 +166,9 @@ void addCarried(DbTransaction &tr, const FinYearContext &year, const DefaultAcco
 
 }  // namespace
 
-DefaultAccounts LoadDefaultAccounts(DbTransaction &tr)
-{
-    DbStatement st(tr, QStringLiteral(
-        "SELECT FIRST 1 PL_ACCODE, SALES_DISC_ACCODE, PURCH_DISC_ACCODE, ROUNDING_DIFF_ACCODE FROM DEFA_AC"));
+DefaultAccounts LoadDefaultAccounts(DbTransaction &tr) {
+    DbStatement st(tr, QStringLiteral("SELECT FIRST 1 PL_ACCODE, SALES_DISC_ACCODE, PURCH_DISC_ACCODE, "
+                                      "ROUNDING_DIFF_ACCODE FROM DEFA_AC"));
     st.execute();
     DefaultAccounts d;
     if (st.next()) {
@@ -178,10 +181,9 @@ DefaultAccounts LoadDefaultAccounts(DbTransaction &tr)
     return d;
 }
 
-FinYearContext LoadFinYear(DbTransaction &tr, int finYrCode)
-{
-    DbStatement st(tr, QStringLiteral(
-        "SELECT MIN(CAST(START_DATE AS DATE)), MAX(CAST(END_DATE AS DATE)) FROM PERIODS WHERE FIN_YR_CODE = :Y"));
+FinYearContext LoadFinYear(DbTransaction &tr, int finYrCode) {
+    DbStatement st(tr, QStringLiteral("SELECT MIN(CAST(START_DATE AS DATE)), MAX(CAST(END_DATE AS DATE)) "
+                                      "FROM PERIODS WHERE FIN_YR_CODE = :Y"));
     st.setParam(QStringLiteral("Y"), finYrCode);
     st.execute();
     FinYearContext y;
@@ -194,32 +196,30 @@ FinYearContext LoadFinYear(DbTransaction &tr, int finYrCode)
     return y;
 }
 
-QHash<QString, DebitCredit> PeriodMovements(DbTransaction &tr, const DefaultAccounts &defaults, const QDate &from,
-                                            const QDate &to, const MovementFilter &filter)
-{
+QHash<QString, DebitCredit> PeriodMovements(DbTransaction &tr, const DefaultAccounts &defaults,
+                                            const QDate &from, const QDate &to,
+                                            const MovementFilter &filter) {
     QHash<QString, DebitCredit> out;
     if (from.isValid() && to.isValid() && from <= to)
         addMovements(tr, defaults, dayStart(from), dayStart(to.addDays(1)), filter, {}, out);
     return out;
 }
 
-QHash<QString, double> OpeningBalances(DbTransaction &tr, const FinYearContext &year, const DefaultAccounts &defaults,
-                                       const QDate &asOn, const MovementFilter &filter,
-                                       const QString &accountFilter)
-{
+QHash<QString, double> OpeningBalances(DbTransaction &tr, const FinYearContext &year,
+                                       const DefaultAccounts &defaults, const QDate &asOn,
+                                       const MovementFilter &filter, const QString &accountFilter) {
     QHash<QString, double> out;
     addCarried(tr, year, defaults, accountFilter, out);
     if (asOn > year.startDate) {
         QHash<QString, DebitCredit> moves;
         addMovements(tr, defaults, dayStart(year.startDate), dayStart(asOn), filter, accountFilter, moves);
-        for (auto it = moves.cbegin(); it != moves.cend(); ++it)
-            out[it.key()] += it.value().net();
+        for (auto it = moves.cbegin(); it != moves.cend(); ++it) out[it.key()] += it.value().net();
     }
     return out;
 }
 
-double RetainedEarningsBroughtForward(DbTransaction &tr, const FinYearContext &year, const DefaultAccounts &defaults)
-{
+double RetainedEarningsBroughtForward(DbTransaction &tr, const FinYearContext &year,
+                                      const DefaultAccounts &defaults) {
     if (defaults.plAcCode.isEmpty())
         return 0;
     QHash<QString, double> out;

@@ -31,11 +31,13 @@ struct FinYearContext {
 };
 
 struct DefaultAccounts {
-    QString plAcCode;            // retained earnings
+    QString plAcCode;  // retained earnings
     QString salesDiscAcCode;
     QString purchDiscAcCode;
     QString roundingDiffAcCode;
-    bool complete() const { return !plAcCode.isEmpty() && !salesDiscAcCode.isEmpty() && !purchDiscAcCode.isEmpty(); }
+    bool complete() const {
+        return !plAcCode.isEmpty() && !salesDiscAcCode.isEmpty() && !purchDiscAcCode.isEmpty();
+    }
 };
 
 // Department, job and branch filters of movements; empty means not filtered. Carried balances
@@ -59,15 +61,17 @@ DefaultAccounts LoadDefaultAccounts(DbTransaction &tr);
 FinYearContext LoadFinYear(DbTransaction &tr, int finYrCode);
 
 // Signed movements and header discounts of every account dated from <= d <= to (no year condition).
-QHash<QString, DebitCredit> PeriodMovements(DbTransaction &tr, const DefaultAccounts &defaults, const QDate &from,
-                                            const QDate &to, const MovementFilter &filter = {});
+QHash<QString, DebitCredit> PeriodMovements(DbTransaction &tr, const DefaultAccounts &defaults,
+                                            const QDate &from, const QDate &to,
+                                            const MovementFilter &filter = {});
 
 // Opening balances as on asOn (the balance before that day) of every account with a figure, signed.
 // accountFilter, when not empty, restricts the movements to that account (the ledger's case).
-QHash<QString, double> OpeningBalances(DbTransaction &tr, const FinYearContext &year, const DefaultAccounts &defaults,
-                                       const QDate &asOn, const MovementFilter &filter = {},
-                                       const QString &accountFilter = {});
+QHash<QString, double> OpeningBalances(DbTransaction &tr, const FinYearContext &year,
+                                       const DefaultAccounts &defaults, const QDate &asOn,
+                                       const MovementFilter &filter = {}, const QString &accountFilter = {});
 
 // The retained earnings brought forward into the open year: summed over every profit-and-loss account
 // and every earlier year, plus the retained-earnings account's own carried balance.
-double RetainedEarningsBroughtForward(DbTransaction &tr, const FinYearContext &year, const DefaultAccounts &defaults);
+double RetainedEarningsBroughtForward(DbTransaction &tr, const FinYearContext &year,
+                                      const DefaultAccounts &defaults);

@@ -14,8 +14,8 @@ struct FinRptContext {
     FinYearContext year;
     QString baseCurrency = QStringLiteral("AED");
     int baseDecimals = 2;
-    QString fileOpenFolder;      // where saved and exported reports go
-    QString acReportsFolder;     // template folder of package AC
+    QString fileOpenFolder;   // where saved and exported reports go
+    QString acReportsFolder;  // template folder of package AC
     QString companyName, address1, address2, address3;
     QDate workingDate = QDate::currentDate();
 };

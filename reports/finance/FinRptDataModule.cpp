@@ -8,8 +8,8 @@
 
 #include <QDir>
 
-#include <cmath>
 #include <QFileInfo>
+#include <cmath>
 
 const QString ReportTemplateMissingMessage = QStringLiteral("Report template missing..");
 const QString NoRecordsFoundMessage = QStringLiteral("Sorry !!! No Records Found.");
@@ -24,12 +24,17 @@ const QList<int> kDebitSideDocs = {1, 3, 5, 6, 8, 10, 19, 20, 21, 22, 24};
 const QList<int> kCreditSideDocs = {2, 4, 9, 11, 12, 13, 16, 23};
 const QList<int> kHeaderPartyDocs = {1, 2, 10, 11, 13, 14, 15, 17, 21, 22};
 
-QVariant val(const QVariantHash &row, const char *name) { return row.value(QString::fromLatin1(name)); }
-double num(const QVariantHash &row, const char *name) { return val(row, name).toDouble(); }
-QString text(const QVariantHash &row, const char *name) { return val(row, name).toString(); }
+QVariant val(const QVariantHash &row, const char *name) {
+    return row.value(QString::fromLatin1(name));
+}
+double num(const QVariantHash &row, const char *name) {
+    return val(row, name).toDouble();
+}
+QString text(const QVariantHash &row, const char *name) {
+    return val(row, name).toString();
+}
 
-QList<QVariantHash> fetchRows(DbStatement &st, QStringList &names)
-{
+QList<QVariantHash> fetchRows(DbStatement &st, QStringList &names) {
     QList<QVariantHash> rows;
     st.execute();
     names.clear();
@@ -46,46 +51,43 @@ QList<QVariantHash> fetchRows(DbStatement &st, QStringList &names)
     return rows;
 }
 
-std::unique_ptr<MemoryPipeline> toPipeline(const QString &name, const QStringList &fields, const QList<QVariantHash> &rows)
-{
+std::unique_ptr<MemoryPipeline> toPipeline(const QString &name, const QStringList &fields,
+                                           const QList<QVariantHash> &rows) {
     auto p = std::make_unique<MemoryPipeline>(name, fields);
     for (const QVariantHash &r : rows) {
         QVariantList values;
-        for (const QString &f : fields)
-            values << r.value(f);
+        for (const QString &f : fields) values << r.value(f);
         p->addRow(values);
     }
     return p;
 }
 
-QString plainNumber(double v) { return QString::number(v, 'g', 15); }
+QString plainNumber(double v) {
+    return QString::number(v, 'g', 15);
+}
 
 }  // namespace
 
-bool IsSafeTemplateName(const QString &name)
-{
+bool IsSafeTemplateName(const QString &name) {
     const QString n = name.trimmed();
-    return !n.isEmpty() && !n.contains(QLatin1Char('/')) && !n.contains(QLatin1Char('\\')) && !n.contains(QLatin1String(".."))
-           && !n.contains(QLatin1Char(':'));
+    return !n.isEmpty() && !n.contains(QLatin1Char('/')) && !n.contains(QLatin1Char('\\')) &&
+           !n.contains(QLatin1String("..")) && !n.contains(QLatin1Char(':'));
 }
 
 TdmFinRpt::TdmFinRpt(FinRptContext context, QObject *parent) : QObject(parent), ctx_(std::move(context)) {}
 TdmFinRpt::~TdmFinRpt() = default;
 
-void TdmFinRpt::SetSendOutput(const QString &value)
-{
+void TdmFinRpt::SetSendOutput(const QString &value) {
     SendOutput = value;
     showPrintDialog_ = true;
 }
 
-void TdmFinRpt::SetSendOutput(const QString &value, bool showDialog)
-{
+void TdmFinRpt::SetSendOutput(const QString &value, bool showDialog) {
     SendOutput = value;
     showPrintDialog_ = showDialog;
 }
 
-void TdmFinRpt::SetVchTranCode(int v)
-{
+void TdmFinRpt::SetVchTranCode(int v) {
     VchTranCode = v;
     DbTransaction tr(*ctx_.connection, {DbIsolation::ReadCommitted, true});
     DbStatement st(tr, QStringLiteral("SELECT TRAN_NAME_AC FROM TRANCTRL WHERE TRAN_CODE=:TRAN_CODE"));
@@ -96,15 +98,13 @@ void TdmFinRpt::SetVchTranCode(int v)
     tr.commit();
 }
 
-void TdmFinRpt::SetVchRtmName(const QString &value)
-{
+void TdmFinRpt::SetVchRtmName(const QString &value) {
     if (!IsSafeTemplateName(value))
         throw EFinRptError(InvalidTemplateNameMessage + value);
     VchRtmName = QDir(ctx_.acReportsFolder).filePath(value.trimmed());
 }
 
-QString TdmFinRpt::GetVoucherTemplateName(int rptId)
-{
+QString TdmFinRpt::GetVoucherTemplateName(int rptId) {
     DbTransaction tr(*ctx_.connection, {DbIsolation::ReadCommitted, true});
     DbStatement st(tr, QStringLiteral("SELECT VCHRTMNAME FROM RPTTEMPLATES WHERE RPTID = :RPTID"));
     st.setParam(QStringLiteral("RPTID"), rptId);
@@ -115,12 +115,12 @@ QString TdmFinRpt::GetVoucherTemplateName(int rptId)
     return name;
 }
 
-int TdmFinRpt::FirstTemplateId(const QString &pkgCode, int tranCode)
-{
+int TdmFinRpt::FirstTemplateId(const QString &pkgCode, int tranCode) {
     DbTransaction tr(*ctx_.connection, {DbIsolation::ReadCommitted, true});
-    DbStatement st(tr, QStringLiteral(
-        "SELECT FIRST 1 RPTID FROM RPTTEMPLATES WHERE PKGCODE = :PKGCODE AND TRAN_CODE = :TRAN_CODE "
-        "ORDER BY SORTORDER NULLS LAST, VCHRPTDESC"));
+    DbStatement st(
+        tr, QStringLiteral(
+                "SELECT FIRST 1 RPTID FROM RPTTEMPLATES WHERE PKGCODE = :PKGCODE AND TRAN_CODE = :TRAN_CODE "
+                "ORDER BY SORTORDER NULLS LAST, VCHRPTDESC"));
     st.setParam(QStringLiteral("PKGCODE"), pkgCode);
     st.setParam(QStringLiteral("TRAN_CODE"), tranCode);
     st.execute();
@@ -130,12 +130,12 @@ int TdmFinRpt::FirstTemplateId(const QString &pkgCode, int tranCode)
     return id;
 }
 
-void TdmFinRpt::IncrementPrintCount(int tranCode, int vchNo)
-{
+void TdmFinRpt::IncrementPrintCount(int tranCode, int vchNo) {
     DbTransaction tr(*ctx_.connection);
-    DbStatement st(tr, QStringLiteral(
-        "UPDATE TRANHEAD SET PRINTCOUNT = COALESCE(PRINTCOUNT, 0) + 1 "
-        "WHERE TRAN_CODE = :TRAN_CODE AND VOUCHER_NO = :VOUCHER_NO AND FIN_YR_CODE = :FIN_YR_CODE"));
+    DbStatement st(
+        tr, QStringLiteral(
+                "UPDATE TRANHEAD SET PRINTCOUNT = COALESCE(PRINTCOUNT, 0) + 1 "
+                "WHERE TRAN_CODE = :TRAN_CODE AND VOUCHER_NO = :VOUCHER_NO AND FIN_YR_CODE = :FIN_YR_CODE"));
     st.setParam(QStringLiteral("TRAN_CODE"), tranCode);
     st.setParam(QStringLiteral("VOUCHER_NO"), vchNo);
     st.setParam(QStringLiteral("FIN_YR_CODE"), ctx_.year.finYrCode);
@@ -143,17 +143,20 @@ void TdmFinRpt::IncrementPrintCount(int tranCode, int vchNo)
     tr.commit();
 }
 
-bool TdmFinRpt::loadVoucherA(DbTransaction &tr, int tranCode, int vchNo)
-{
+bool TdmFinRpt::loadVoucherA(DbTransaction &tr, int tranCode, int vchNo) {
     QStringList headFields, lineFields;
-    DbStatement h(tr, QStringLiteral(
-        "SELECT H.*, M.PREFIX, M.AC_NAME, P.CONTACT_PERSON, P.ADDRESS1, P.ADDRESS2, P.ADDRESS3, P.TELEPHONE1, "
-        "P.EMAIL, P.REGNO1 AS UFLD1, B.REGNO1 AS BRANCH_REGNO1, DP.DEPTNAME "
-        "FROM TRANHEAD H LEFT JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE "
-        "LEFT JOIN PARTYMAS P ON P.AC_CODE = H.AC_CODE LEFT JOIN BRANCH B ON B.BRANCH_CODE = H.BRANCH_CODE "
-        "LEFT JOIN DEPT DP ON DP.DEPTCODE = H.DEPTCODE "
-        "WHERE H.TRAN_CODE = :TRAN_CODE AND H.VOUCHER_NO = :VOUCHER_NO AND H.FIN_YR_CODE = :FIN_YR_CODE "
-        "ORDER BY H.VOUCHER_NO"));
+    DbStatement h(
+        tr,
+        QStringLiteral(
+            "SELECT H.*, M.PREFIX, M.AC_NAME, P.CONTACT_PERSON, P.ADDRESS1, P.ADDRESS2, P.ADDRESS3, "
+            "P.TELEPHONE1, "
+            "P.EMAIL, P.REGNO1 AS UFLD1, B.REGNO1 AS BRANCH_REGNO1, DP.DEPTNAME "
+            "FROM TRANHEAD H LEFT JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE "
+            "LEFT JOIN PARTYMAS P ON P.AC_CODE = H.AC_CODE LEFT JOIN BRANCH B ON B.BRANCH_CODE = "
+            "H.BRANCH_CODE "
+            "LEFT JOIN DEPT DP ON DP.DEPTCODE = H.DEPTCODE "
+            "WHERE H.TRAN_CODE = :TRAN_CODE AND H.VOUCHER_NO = :VOUCHER_NO AND H.FIN_YR_CODE = :FIN_YR_CODE "
+            "ORDER BY H.VOUCHER_NO"));
     h.setParam(QStringLiteral("TRAN_CODE"), tranCode);
     h.setParam(QStringLiteral("VOUCHER_NO"), vchNo);
     h.setParam(QStringLiteral("FIN_YR_CODE"), ctx_.year.finYrCode);
@@ -162,28 +165,33 @@ bool TdmFinRpt::loadVoucherA(DbTransaction &tr, int tranCode, int vchNo)
         return false;
     QVariantHash &hd = heads.first();
 
-    DbStatement d(tr, QStringLiteral(
-        "SELECT D.*, M.AC_NAME, P.EMAIL, P.CONTACT_PERSON, T.TAX_PERC, T.TAX_NAME, DP.DEPTNAME AS DEPTNAME_L "
-        "FROM TRANDET D LEFT JOIN ACMASTER M ON M.AC_CODE = D.AC_CODE "
-        "LEFT JOIN PARTYMAS P ON P.AC_CODE = D.AC_CODE LEFT JOIN TAX T ON T.TAX_CODE = D.TAX_CODE "
-        "LEFT JOIN DEPT DP ON DP.DEPTCODE = D.DEPTCODE "
-        "WHERE D.TRAN_CODE = :TRAN_CODE AND D.TRAN_NO = :TRAN_NO AND D.TRAN_TYPE_ID IS DISTINCT FROM 99 "
-        "ORDER BY D.SERIAL_NO"));
+    DbStatement d(
+        tr,
+        QStringLiteral(
+            "SELECT D.*, M.AC_NAME, P.EMAIL, P.CONTACT_PERSON, T.TAX_PERC, T.TAX_NAME, DP.DEPTNAME AS "
+            "DEPTNAME_L "
+            "FROM TRANDET D LEFT JOIN ACMASTER M ON M.AC_CODE = D.AC_CODE "
+            "LEFT JOIN PARTYMAS P ON P.AC_CODE = D.AC_CODE LEFT JOIN TAX T ON T.TAX_CODE = D.TAX_CODE "
+            "LEFT JOIN DEPT DP ON DP.DEPTCODE = D.DEPTCODE "
+            "WHERE D.TRAN_CODE = :TRAN_CODE AND D.TRAN_NO = :TRAN_NO AND D.TRAN_TYPE_ID IS DISTINCT FROM 99 "
+            "ORDER BY D.SERIAL_NO"));
     d.setParam(QStringLiteral("TRAN_CODE"), tranCode);
     d.setParam(QStringLiteral("TRAN_NO"), val(hd, "TRAN_NO"));
     QList<QVariantHash> lines = fetchRows(d, lineFields);
 
     // Allocations per line: the applied amounts in the allocated documents' currency.
-    DbStatement a(tr, QStringLiteral(
-        "SELECT B.SERIAL_NO, SUM(B.APPL_FC_AMOUNT / NULLIF(B.CONV_FACTOR, 0)), MIN(A.CURRENCY_CODE) "
-        "FROM BILLALLO B JOIN TRANHEAD A ON A.TRAN_CODE = B.ALLOC_TRAN_CODE AND A.TRAN_NO = B.ALLOC_TRAN_NO "
-        "WHERE B.TRAN_CODE = :TRAN_CODE AND B.TRAN_NO = :TRAN_NO AND B.APPL_AMOUNT > 0 GROUP BY B.SERIAL_NO"));
+    DbStatement a(
+        tr, QStringLiteral(
+                "SELECT B.SERIAL_NO, SUM(B.APPL_FC_AMOUNT / NULLIF(B.CONV_FACTOR, 0)), MIN(A.CURRENCY_CODE) "
+                "FROM BILLALLO B JOIN TRANHEAD A ON A.TRAN_CODE = B.ALLOC_TRAN_CODE AND A.TRAN_NO = "
+                "B.ALLOC_TRAN_NO "
+                "WHERE B.TRAN_CODE = :TRAN_CODE AND B.TRAN_NO = :TRAN_NO AND B.APPL_AMOUNT > 0 GROUP BY "
+                "B.SERIAL_NO"));
     a.setParam(QStringLiteral("TRAN_CODE"), tranCode);
     a.setParam(QStringLiteral("TRAN_NO"), val(hd, "TRAN_NO"));
     a.execute();
     QHash<int, QPair<double, QString>> alloc;
-    while (a.next())
-        alloc.insert(a.value(0).toInt(), {a.value(1).toDouble(), a.value(2).toString()});
+    while (a.next()) alloc.insert(a.value(0).toInt(), {a.value(1).toDouble(), a.value(2).toString()});
 
     const QString cur = text(hd, "CURRENCY_CODE");
     const int curDec = GetCurrencyDecimals(cur);
@@ -210,8 +218,7 @@ bool TdmFinRpt::loadVoucherA(DbTransaction &tr, int tranCode, int vchNo)
         const QDate cd = val(l, "CHEQUE_DATE").toDateTime().date();
         if (cd.isValid()) {
             QStringList chars;
-            for (QChar c : cd.toString(QStringLiteral("ddMMyyyy")))
-                chars << QString(c);
+            for (QChar c : cd.toString(QStringLiteral("ddMMyyyy"))) chars << QString(c);
             l.insert(QStringLiteral("ChequeDateExt"), chars.join(QStringLiteral("  ")));
         }
         l.insert(QStringLiteral("DEPTNAME"), val(l, "DEPTNAME_L"));
@@ -225,20 +232,26 @@ bool TdmFinRpt::loadVoucherA(DbTransaction &tr, int tranCode, int vchNo)
     }
     const double net = num(hd, "FC_AMOUNT") - num(hd, "DISC_FC_AMOUNT");
     const double tax = num(hd, "TAX_AMOUNT"), rate = num(hd, "CONV_RATE");
-    hd.insert(QStringLiteral("DebitAmount"), text(hd, "DR_CR") == QLatin1String("D") ? num(hd, "FC_AMOUNT") : 0.0);
-    hd.insert(QStringLiteral("CreditAmount"), text(hd, "DR_CR") == QLatin1String("C") ? num(hd, "FC_AMOUNT") : 0.0);
+    hd.insert(QStringLiteral("DebitAmount"),
+              text(hd, "DR_CR") == QLatin1String("D") ? num(hd, "FC_AMOUNT") : 0.0);
+    hd.insert(QStringLiteral("CreditAmount"),
+              text(hd, "DR_CR") == QLatin1String("C") ? num(hd, "FC_AMOUNT") : 0.0);
     hd.insert(QStringLiteral("CreditTotal3"), creditTotal);
     hd.insert(QStringLiteral("NumToWords3"), AmountInWordsPlain(cur, true, creditTotal));
     hd.insert(QStringLiteral("netamount"), net);
     hd.insert(QStringLiteral("numtowords"), AmountInWords(cur, net));
     hd.insert(QStringLiteral("NumToWords2"), AmountInWordsPlain(cur, false, net));
     hd.insert(QStringLiteral("NumToWords4"), AmountInWordsStarred(cur, false, QStringLiteral("U"), net));
-    hd.insert(QStringLiteral("AccountName"), (text(hd, "PREFIX") + QLatin1Char(' ') + text(hd, "AC_NAME")).trimmed());
-    const QString balanceAc = (tranCode == 3 || tranCode == 4) && !lines.isEmpty() ? text(lines.first(), "AC_CODE")
-                                                                                   : text(hd, "AC_CODE");
+    hd.insert(QStringLiteral("AccountName"),
+              (text(hd, "PREFIX") + QLatin1Char(' ') + text(hd, "AC_NAME")).trimmed());
+    const QString balanceAc = (tranCode == 3 || tranCode == 4) && !lines.isEmpty()
+                                  ? text(lines.first(), "AC_CODE")
+                                  : text(hd, "AC_CODE");
     hd.insert(QStringLiteral("CurrentBalance"), GetCurrentBalance(balanceAc));
-    hd.insert(QStringLiteral("IsCancelled"), text(hd, "TRAN_STATUS") == QLatin1String("C") ? QStringLiteral("CANCELLED") : QString());
-    hd.insert(QStringLiteral("PrintStatus"), val(hd, "PRINTCOUNT").toInt() >= 1 ? QStringLiteral("DUPLICATE") : QString());
+    hd.insert(QStringLiteral("IsCancelled"),
+              text(hd, "TRAN_STATUS") == QLatin1String("C") ? QStringLiteral("CANCELLED") : QString());
+    hd.insert(QStringLiteral("PrintStatus"),
+              val(hd, "PRINTCOUNT").toInt() >= 1 ? QStringLiteral("DUPLICATE") : QString());
     hd.insert(QStringLiteral("net_before_tax"), net - tax);
     hd.insert(QStringLiteral("net_before_taxb"), (net - tax) * rate);
     hd.insert(QStringLiteral("tax_amountb"), tax * rate);
@@ -258,14 +271,16 @@ bool TdmFinRpt::loadVoucherA(DbTransaction &tr, int tranCode, int vchNo)
         hd.insert(QStringLiteral("samount_currency"), samountCurrency);
         hd.insert(QStringLiteral("samount_inwords"), AmountInWords(samountCurrency, samountTotal));
     }
-    for (const char *f : {"DebitAmount", "CreditAmount", "CreditTotal3", "NumToWords3", "netamount", "numtowords",
-                          "NumToWords2", "NumToWords4", "AccountName", "CurrentBalance", "IsCancelled", "PrintStatus",
-                          "net_before_tax", "net_before_taxb", "tax_amountb", "total_amountb", "taxamount_inwords",
-                          "bc_inwords", "TAX1_AMOUNT", "TAX2_AMOUNT", "TAX3_AMOUNT", "voucher_no_ar", "netamount_ar",
-                          "samount", "samount_currency", "samount_inwords"})
+    for (const char *f :
+         {"DebitAmount",    "CreditAmount",      "CreditTotal3",   "NumToWords3",     "netamount",
+          "numtowords",     "NumToWords2",       "NumToWords4",    "AccountName",     "CurrentBalance",
+          "IsCancelled",    "PrintStatus",       "net_before_tax", "net_before_taxb", "tax_amountb",
+          "total_amountb",  "taxamount_inwords", "bc_inwords",     "TAX1_AMOUNT",     "TAX2_AMOUNT",
+          "TAX3_AMOUNT",    "voucher_no_ar",     "netamount_ar",   "samount",         "samount_currency",
+          "samount_inwords"})
         headFields << QString::fromLatin1(f);
-    for (const char *f : {"SNO", "DebitAmount", "CreditAmount", "BALAMOUNT", "aamount", "adiscount", "adiscount_desc",
-                          "tax_perc_desc", "ChequeDateExt", "DEPTNAME", "samount"})
+    for (const char *f : {"SNO", "DebitAmount", "CreditAmount", "BALAMOUNT", "aamount", "adiscount",
+                          "adiscount_desc", "tax_perc_desc", "ChequeDateExt", "DEPTNAME", "samount"})
         if (!lineFields.contains(QString::fromLatin1(f), Qt::CaseInsensitive))
             lineFields << QString::fromLatin1(f);
     head_ = toPipeline(QStringLiteral("TranHeadVchLPipeline"), headFields, heads);
@@ -277,20 +292,23 @@ bool TdmFinRpt::loadVoucherA(DbTransaction &tr, int tranCode, int vchNo)
     return true;
 }
 
-void TdmFinRpt::GetAgainstVch()
-{
+void TdmFinRpt::GetAgainstVch() {
     againstVch_.clear();
     DbTransaction tr(*ctx_.connection, {DbIsolation::ReadCommitted, true});
-    DbStatement st(tr, QStringLiteral(
-        "SELECT A.TRAN_CODE, C.TRAN_ABBREV, A.VOUCHER_NO, A.CURRENCY_CODE, B.APPL_AMOUNT, A.REF_DOC_NO "
-        "FROM TRANHEAD H "
-        "JOIN TRANDET F ON F.TRAN_CODE = H.TRAN_CODE AND F.TRAN_NO = H.TRAN_NO AND F.SERIAL_NO = "
-        "(SELECT MIN(F2.SERIAL_NO) FROM TRANDET F2 WHERE F2.TRAN_CODE = H.TRAN_CODE AND F2.TRAN_NO = H.TRAN_NO) "
-        "JOIN BILLALLO B ON B.TRAN_CODE = H.TRAN_CODE AND B.TRAN_NO = H.TRAN_NO AND B.AC_CODE = F.AC_CODE "
-        "JOIN TRANHEAD A ON A.TRAN_CODE = B.ALLOC_TRAN_CODE AND A.TRAN_NO = B.ALLOC_TRAN_NO "
-        "LEFT JOIN TRANCTRL C ON C.TRAN_CODE = A.TRAN_CODE "
-        "WHERE H.TRAN_CODE = :TRAN_CODE AND H.VOUCHER_NO = :VOUCHER_NO AND H.FIN_YR_CODE = :FIN_YR_CODE "
-        "ORDER BY A.VOUCHER_DATE, A.TRAN_CODE, A.VOUCHER_NO"));
+    DbStatement st(
+        tr,
+        QStringLiteral(
+            "SELECT A.TRAN_CODE, C.TRAN_ABBREV, A.VOUCHER_NO, A.CURRENCY_CODE, B.APPL_AMOUNT, A.REF_DOC_NO "
+            "FROM TRANHEAD H "
+            "JOIN TRANDET F ON F.TRAN_CODE = H.TRAN_CODE AND F.TRAN_NO = H.TRAN_NO AND F.SERIAL_NO = "
+            "(SELECT MIN(F2.SERIAL_NO) FROM TRANDET F2 WHERE F2.TRAN_CODE = H.TRAN_CODE AND F2.TRAN_NO = "
+            "H.TRAN_NO) "
+            "JOIN BILLALLO B ON B.TRAN_CODE = H.TRAN_CODE AND B.TRAN_NO = H.TRAN_NO AND B.AC_CODE = "
+            "F.AC_CODE "
+            "JOIN TRANHEAD A ON A.TRAN_CODE = B.ALLOC_TRAN_CODE AND A.TRAN_NO = B.ALLOC_TRAN_NO "
+            "LEFT JOIN TRANCTRL C ON C.TRAN_CODE = A.TRAN_CODE "
+            "WHERE H.TRAN_CODE = :TRAN_CODE AND H.VOUCHER_NO = :VOUCHER_NO AND H.FIN_YR_CODE = :FIN_YR_CODE "
+            "ORDER BY A.VOUCHER_DATE, A.TRAN_CODE, A.VOUCHER_NO"));
     st.setParam(QStringLiteral("TRAN_CODE"), VchTranCode);
     st.setParam(QStringLiteral("VOUCHER_NO"), VchNo);
     st.setParam(QStringLiteral("FIN_YR_CODE"), ctx_.year.finYrCode);
@@ -299,16 +317,16 @@ void TdmFinRpt::GetAgainstVch()
         if (!againstVch_.isEmpty())
             againstVch_ += QStringLiteral(", ");
         if (st.value(0).toInt() != 0)
-            againstVch_ += QLatin1Char(' ') + st.value(1).toString() + QStringLiteral("# ") + st.value(2).toString()
-                           + QLatin1Char(' ') + st.value(3).toString() + QLatin1Char(' ') + plainNumber(st.value(4).toDouble());
+            againstVch_ += QLatin1Char(' ') + st.value(1).toString() + QStringLiteral("# ") +
+                           st.value(2).toString() + QLatin1Char(' ') + st.value(3).toString() +
+                           QLatin1Char(' ') + plainNumber(st.value(4).toDouble());
         else
             againstVch_ += QLatin1Char(' ') + st.value(5).toString();
     }
     tr.commit();
 }
 
-bool TdmFinRpt::PrintVoucher_TypeA(int tranCode, int vchNo)
-{
+bool TdmFinRpt::PrintVoucher_TypeA(int tranCode, int vchNo) {
     bool found = false;
     {
         DbTransaction tr(*ctx_.connection, {DbIsolation::Snapshot, true});
@@ -333,11 +351,12 @@ bool TdmFinRpt::PrintVoucher_TypeA(int tranCode, int vchNo)
         email = lines_->value(QStringLiteral("EMAIL")).toString();
         contact = lines_->value(QStringLiteral("CONTACT_PERSON")).toString();
     }
-    return PrintVoucher(acVchReport_, head_->value(QStringLiteral("CURRENCY_CODE")).toString(), email, contact);
+    return PrintVoucher(acVchReport_, head_->value(QStringLiteral("CURRENCY_CODE")).toString(), email,
+                        contact);
 }
 
-bool TdmFinRpt::PrintVoucher(Report &report, const QString &currCode, const QString &toEmailAddr, const QString &toName)
-{
+bool TdmFinRpt::PrintVoucher(Report &report, const QString &currCode, const QString &toEmailAddr,
+                             const QString &toName) {
     report.clear();
     report.bindPipeline(head_.get());
     report.bindPipeline(lines_.get());
@@ -364,7 +383,8 @@ bool TdmFinRpt::PrintVoucher(Report &report, const QString &currCode, const QStr
     SetReportText(report, QStringLiteral("Address2"), ctx_.address2);
     SetReportText(report, QStringLiteral("Address3"), ctx_.address3);
     SetReportAmountFormatByName(report, QStringLiteral("Amount"), dec);
-    SetReportText(report, QStringLiteral("AgainstVoucher"), VchType == QLatin1String("A") ? againstVch_ : QString());
+    SetReportText(report, QStringLiteral("AgainstVoucher"),
+                  VchType == QLatin1String("A") ? againstVch_ : QString());
     report.documentName = tranName_;
     report.email.recipients = toEmailAddr.isEmpty() ? QStringList() : QStringList{toEmailAddr};
     report.email.subject = tranName_;
@@ -373,35 +393,42 @@ bool TdmFinRpt::PrintVoucher(Report &report, const QString &currCode, const QStr
     QString output = SendOutput;
     if (output == QLatin1String("Excel") || output == QLatin1String("MS Excel"))
         output = QStringLiteral("Excel");
-    lastOutputFile_ = OutputFinReport(report, output, base, output == QLatin1String("Printer") && showPrintDialog_);
+    lastOutputFile_ =
+        OutputFinReport(report, output, base, output == QLatin1String("Printer") && showPrintDialog_);
     return true;
 }
 
-double TdmFinRpt::GetOpeningBalance(const QString &acCode, const QDate &asOnDate, QString &balDrCr)
-{
+double TdmFinRpt::GetOpeningBalance(const QString &acCode, const QDate &asOnDate, QString &balDrCr) {
     DbTransaction tr(*ctx_.connection, {DbIsolation::Snapshot, true});
     Currency b;
-    DbStatement bs(tr, QStringLiteral(
-        "SELECT SUM(COALESCE(B.OP_AMOUNT, 0) + COALESCE(B.CUR_AMOUNT, 0)) FROM ACBALANCE B "
-        "JOIN ACMASTER M ON M.AC_CODE = B.AC_CODE JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
-        "JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE "
-        "WHERE B.AC_CODE = :AC_CODE AND B.FIN_YR_CODE < :FIN_YR_CODE AND G1.PL_BS = 'B'"));
+    DbStatement bs(
+        tr,
+        QStringLiteral(
+            "SELECT SUM(COALESCE(B.OP_AMOUNT, 0) + COALESCE(B.CUR_AMOUNT, 0)) FROM ACBALANCE B "
+            "JOIN ACMASTER M ON M.AC_CODE = B.AC_CODE JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
+            "JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE "
+            "WHERE B.AC_CODE = :AC_CODE AND B.FIN_YR_CODE < :FIN_YR_CODE AND G1.PL_BS = 'B'"));
     bs.setParam(QStringLiteral("AC_CODE"), acCode);
     bs.setParam(QStringLiteral("FIN_YR_CODE"), ctx_.year.finYrCode);
     bs.execute();
     if (bs.next())
         b += Currency::fromDouble(bs.value(0).toDouble());
     bs.close();
-    DbStatement op(tr, QStringLiteral("SELECT SUM(OP_AMOUNT) FROM ACBALANCE WHERE AC_CODE = :AC_CODE AND FIN_YR_CODE = :FIN_YR_CODE"));
+    DbStatement op(
+        tr,
+        QStringLiteral(
+            "SELECT SUM(OP_AMOUNT) FROM ACBALANCE WHERE AC_CODE = :AC_CODE AND FIN_YR_CODE = :FIN_YR_CODE"));
     op.setParam(QStringLiteral("AC_CODE"), acCode);
     op.setParam(QStringLiteral("FIN_YR_CODE"), ctx_.year.finYrCode);
     op.execute();
     if (op.next())
         b += Currency::fromDouble(op.value(0).toDouble());
     op.close();
-    DbStatement l(tr, QStringLiteral(
-        "SELECT SUM(NET_AMOUNT) FROM VI_LEDGER WHERE AC_CODE = :AC_CODE AND FIN_YR_CODE = :FIN_YR_CODE "
-        "AND VOUCHER_DATE >= :START_DATE AND VOUCHER_DATE < :AS_ON"));
+    DbStatement l(
+        tr,
+        QStringLiteral(
+            "SELECT SUM(NET_AMOUNT) FROM VI_LEDGER WHERE AC_CODE = :AC_CODE AND FIN_YR_CODE = :FIN_YR_CODE "
+            "AND VOUCHER_DATE >= :START_DATE AND VOUCHER_DATE < :AS_ON"));
     l.setParam(QStringLiteral("AC_CODE"), acCode);
     l.setParam(QStringLiteral("FIN_YR_CODE"), ctx_.year.finYrCode);
     l.setParam(QStringLiteral("START_DATE"), ctx_.year.startDate);
@@ -415,14 +442,14 @@ double TdmFinRpt::GetOpeningBalance(const QString &acCode, const QDate &asOnDate
     return std::abs(b.toDouble());
 }
 
-double TdmFinRpt::GetOpeningBalance(const QString &acCode, const QDate &asOnDate, double &debitTotal, double &creditTotal)
-{
+double TdmFinRpt::GetOpeningBalance(const QString &acCode, const QDate &asOnDate, double &debitTotal,
+                                    double &creditTotal) {
     DbTransaction tr(*ctx_.connection, {DbIsolation::Snapshot, true});
     int year = 0;
     QDate start(1899, 12, 30);
     {
-        DbStatement y(tr, QStringLiteral(
-            "SELECT FIRST 1 FIN_YR_CODE FROM PERIODS WHERE CAST(START_DATE AS DATE) <= :D AND CAST(END_DATE AS DATE) >= :D"));
+        DbStatement y(tr, QStringLiteral("SELECT FIRST 1 FIN_YR_CODE FROM PERIODS WHERE CAST(START_DATE AS "
+                                         "DATE) <= :D AND CAST(END_DATE AS DATE) >= :D"));
         y.setParam(QStringLiteral("D"), asOnDate);
         y.execute();
         if (y.next())
@@ -432,27 +459,32 @@ double TdmFinRpt::GetOpeningBalance(const QString &acCode, const QDate &asOnDate
             start = LoadFinYear(tr, year).startDate;
     }
     Currency b;
-    DbStatement bs(tr, QStringLiteral(
-        "SELECT SUM(COALESCE(B.OP_AMOUNT, 0) + COALESCE(B.CUR_AMOUNT, 0)) FROM ACBALANCE B "
-        "JOIN ACMASTER M ON M.AC_CODE = B.AC_CODE JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
-        "JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE "
-        "WHERE B.AC_CODE = :AC_CODE AND B.FIN_YR_CODE < :FIN_YR_CODE AND G1.PL_BS = 'B'"));
+    DbStatement bs(
+        tr,
+        QStringLiteral(
+            "SELECT SUM(COALESCE(B.OP_AMOUNT, 0) + COALESCE(B.CUR_AMOUNT, 0)) FROM ACBALANCE B "
+            "JOIN ACMASTER M ON M.AC_CODE = B.AC_CODE JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
+            "JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE "
+            "WHERE B.AC_CODE = :AC_CODE AND B.FIN_YR_CODE < :FIN_YR_CODE AND G1.PL_BS = 'B'"));
     bs.setParam(QStringLiteral("AC_CODE"), acCode);
     bs.setParam(QStringLiteral("FIN_YR_CODE"), year);
     bs.execute();
     if (bs.next())
         b += Currency::fromDouble(RoundN(bs.value(0).toDouble(), ctx_.baseDecimals));
     bs.close();
-    DbStatement op(tr, QStringLiteral("SELECT SUM(OP_AMOUNT) FROM ACBALANCE WHERE AC_CODE = :AC_CODE AND FIN_YR_CODE = :FIN_YR_CODE"));
+    DbStatement op(
+        tr,
+        QStringLiteral(
+            "SELECT SUM(OP_AMOUNT) FROM ACBALANCE WHERE AC_CODE = :AC_CODE AND FIN_YR_CODE = :FIN_YR_CODE"));
     op.setParam(QStringLiteral("AC_CODE"), acCode);
     op.setParam(QStringLiteral("FIN_YR_CODE"), year);
     op.execute();
     if (op.next())
         b += Currency::fromDouble(op.value(0).toDouble());
     op.close();
-    DbStatement l(tr, QStringLiteral(
-        "SELECT SUM(COALESCE(NET_AMOUNT, 0)) FROM VI_LEDGER WHERE AC_CODE = :AC_CODE "
-        "AND VOUCHER_DATE >= :START_DATE AND VOUCHER_DATE < :AS_ON"));
+    DbStatement l(
+        tr, QStringLiteral("SELECT SUM(COALESCE(NET_AMOUNT, 0)) FROM VI_LEDGER WHERE AC_CODE = :AC_CODE "
+                           "AND VOUCHER_DATE >= :START_DATE AND VOUCHER_DATE < :AS_ON"));
     l.setParam(QStringLiteral("AC_CODE"), acCode);
     l.setParam(QStringLiteral("START_DATE"), start);
     l.setParam(QStringLiteral("AS_ON"), asOnDate);
@@ -469,31 +501,35 @@ double TdmFinRpt::GetOpeningBalance(const QString &acCode, const QDate &asOnDate
 
 double TdmFinRpt::GetOpeningBalance(const QString &acCode, const QString &deptCode, const QString &jobNo,
                                     const QString &branchCode, const QDate &asOnDate, double &debitTotal,
-                                    double &creditTotal)
-{
+                                    double &creditTotal) {
     // The ledger's brought-forward figure: the balance core's rule, so it agrees with the trial balance.
     DbTransaction tr(*ctx_.connection, {DbIsolation::Snapshot, true});
     const DefaultAccounts defaults = LoadDefaultAccounts(tr);
-    const double v = Currency::fromDouble(
-        OpeningBalances(tr, ctx_.year, defaults, asOnDate, {deptCode, jobNo, branchCode}, acCode).value(acCode)).toDouble();
+    const double v = Currency::fromDouble(OpeningBalances(tr, ctx_.year, defaults, asOnDate,
+                                                          {deptCode, jobNo, branchCode}, acCode)
+                                              .value(acCode))
+                         .toDouble();
     tr.commit();
     debitTotal = creditTotal = 0;
     (v >= 0 ? debitTotal : creditTotal) = std::abs(v);
     return v;
 }
 
-double TdmFinRpt::GetCurrentBalance(const QString &acCode)
-{
+double TdmFinRpt::GetCurrentBalance(const QString &acCode) {
     DbTransaction tr(*ctx_.connection, {DbIsolation::Snapshot, true});
-    DbStatement st(tr, QStringLiteral(
-        "SELECT (SELECT SUM(COALESCE(B.OP_AMOUNT, 0) + COALESCE(B.CUR_AMOUNT, 0)) FROM ACBALANCE B "
-        "  LEFT JOIN ACMASTER M ON M.AC_CODE = B.AC_CODE LEFT JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
-        "  LEFT JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE LEFT JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE "
-        "  WHERE B.AC_CODE = :AC_CODE AND (B.FIN_YR_CODE = :FIN_YR_CODE "
-        "  OR (B.FIN_YR_CODE < :FIN_YR_CODE AND G1.PL_BS = 'B'))), "
-        "(SELECT SUM(COALESCE(D.AMOUNT, 0) * IIF(D.DR_CR = 'D', 1, -1)) FROM PDDET D "
-        "  JOIN PDHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
-        "  WHERE D.AC_CODE = :AC_CODE AND D.POSTED = 'N' AND H.TRAN_STATUS = 'A') FROM RDB$DATABASE"));
+    DbStatement st(
+        tr,
+        QStringLiteral(
+            "SELECT (SELECT SUM(COALESCE(B.OP_AMOUNT, 0) + COALESCE(B.CUR_AMOUNT, 0)) FROM ACBALANCE B "
+            "  LEFT JOIN ACMASTER M ON M.AC_CODE = B.AC_CODE LEFT JOIN ACLEVEL3 G3 ON G3.L3_CODE = "
+            "M.PARENT_CODE "
+            "  LEFT JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE LEFT JOIN ACLEVE1 G1 ON G1.L1_CODE = "
+            "G2.PARENT_CODE "
+            "  WHERE B.AC_CODE = :AC_CODE AND (B.FIN_YR_CODE = :FIN_YR_CODE "
+            "  OR (B.FIN_YR_CODE < :FIN_YR_CODE AND G1.PL_BS = 'B'))), "
+            "(SELECT SUM(COALESCE(D.AMOUNT, 0) * IIF(D.DR_CR = 'D', 1, -1)) FROM PDDET D "
+            "  JOIN PDHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
+            "  WHERE D.AC_CODE = :AC_CODE AND D.POSTED = 'N' AND H.TRAN_STATUS = 'A') FROM RDB$DATABASE"));
     st.setParam(QStringLiteral("AC_CODE"), acCode);
     st.setParam(QStringLiteral("FIN_YR_CODE"), ctx_.year.finYrCode);
     st.execute();
@@ -505,10 +541,10 @@ double TdmFinRpt::GetCurrentBalance(const QString &acCode)
     return v;
 }
 
-double TdmFinRpt::GetBudgetAmount(const QString &acCode, const QString &jobNo)
-{
+double TdmFinRpt::GetBudgetAmount(const QString &acCode, const QString &jobNo) {
     DbTransaction tr(*ctx_.connection, {DbIsolation::ReadCommitted, true});
-    DbStatement st(tr, QStringLiteral("SELECT BUDGETAMT FROM JOB_BUDG WHERE JOB_NO = :JNO AND ACCODE = :ACODE"));
+    DbStatement st(tr,
+                   QStringLiteral("SELECT BUDGETAMT FROM JOB_BUDG WHERE JOB_NO = :JNO AND ACCODE = :ACODE"));
     st.setParam(QStringLiteral("JNO"), jobNo);
     st.setParam(QStringLiteral("ACODE"), acCode);
     st.execute();
@@ -518,8 +554,7 @@ double TdmFinRpt::GetBudgetAmount(const QString &acCode, const QString &jobNo)
     return v;
 }
 
-PartyAddress TdmFinRpt::GetPartyAddress(const QString &acCode)
-{
+PartyAddress TdmFinRpt::GetPartyAddress(const QString &acCode) {
     PartyAddress a;
     DbTransaction tr(*ctx_.connection, {DbIsolation::ReadCommitted, true});
     DbStatement m(tr, QStringLiteral("SELECT AC_NAME FROM ACMASTER WHERE AC_CODE = :AC_CODE"));
@@ -528,8 +563,8 @@ PartyAddress TdmFinRpt::GetPartyAddress(const QString &acCode)
     if (m.next())
         a.acName = m.value(0).toString();
     m.close();
-    DbStatement p(tr, QStringLiteral(
-        "SELECT ADDRESS1, ADDRESS2, ADDRESS3, TELEPHONE1, FACSIMILE, CONTACT_PERSON FROM PARTYMAS WHERE AC_CODE = :AC_CODE"));
+    DbStatement p(tr, QStringLiteral("SELECT ADDRESS1, ADDRESS2, ADDRESS3, TELEPHONE1, FACSIMILE, "
+                                     "CONTACT_PERSON FROM PARTYMAS WHERE AC_CODE = :AC_CODE"));
     p.setParam(QStringLiteral("AC_CODE"), acCode);
     p.execute();
     if (p.next()) {

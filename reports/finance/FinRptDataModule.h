@@ -32,8 +32,8 @@ public:
 
     FinRptContext &context() { return ctx_; }
 
-    bool PrintCompDet = false, PrintFinYr = false, PrintDateTime = false, PrintPageNo = false, PrintNarr = false,
-         PrintAddlNarr = false;
+    bool PrintCompDet = false, PrintFinYr = false, PrintDateTime = false, PrintPageNo = false,
+         PrintNarr = false, PrintAddlNarr = false;
     int VchTranCode = 0;
     int VchNo = 0;
     QString VchType;
@@ -62,7 +62,8 @@ public:
     // missing.." when the template file is absent; shows "Sorry !!! No Records Found." when there is no
     // such voucher. Returns true when something was output.
     bool PrintVoucher_TypeA(int tranCode, int vchNo);
-    bool PrintVoucher(Report &report, const QString &currCode, const QString &toEmailAddr, const QString &toName);
+    bool PrintVoucher(Report &report, const QString &currCode, const QString &toEmailAddr,
+                      const QString &toName);
     void GetAgainstVch();
 
     // Voucher pipelines as last loaded (header row and line rows with the calculated fields).
@@ -78,7 +79,8 @@ public:
 
     // Balance services (raise DbError).
     double GetOpeningBalance(const QString &acCode, const QDate &asOnDate, QString &balDrCr);
-    double GetOpeningBalance(const QString &acCode, const QDate &asOnDate, double &debitTotal, double &creditTotal);
+    double GetOpeningBalance(const QString &acCode, const QDate &asOnDate, double &debitTotal,
+                             double &creditTotal);
     double GetOpeningBalance(const QString &acCode, const QString &deptCode, const QString &jobNo,
                              const QString &branchCode, const QDate &asOnDate, double &debitTotal,
                              double &creditTotal);

@@ -55,8 +55,8 @@ struct LedgerResult {
 LedgerResult BuildLedgerPortrait(DbTransaction &tr, const FinRptContext &ctx,
                                  const QList<QPair<QString, QString>> &accounts, LedgerOptions &options);
 
-void PrepareLedgerReport1(Report &report, MemoryPipeline &pipeline, const LedgerResult &r, const FinRptContext &ctx,
-                          const LedgerOptions &o, const QString &deptText = {});
+void PrepareLedgerReport1(Report &report, MemoryPipeline &pipeline, const LedgerResult &r,
+                          const FinRptContext &ctx, const LedgerOptions &o, const QString &deptText = {});
 
 // The Preview button of the portrait type: "No Account Selected!" when accounts is empty; returns the
 // file written for a file output.

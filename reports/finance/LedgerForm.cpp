@@ -15,11 +15,11 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
-const QString LedgerToDateMessage = QStringLiteral("Invalid Date!  Please select the date within active financial year");
+const QString LedgerToDateMessage =
+    QStringLiteral("Invalid Date!  Please select the date within active financial year");
 
 TLedgerForm::TLedgerForm(const FinRptContext &ctx, const QString &groupId, QWidget *parent)
-    : QWidget(parent), ctx_(ctx), groupId_(groupId)
-{
+    : QWidget(parent), ctx_(ctx), groupId_(groupId) {
     setWindowTitle(QStringLiteral("Ledger"));
     buildControls();
     FormShow();
@@ -27,17 +27,16 @@ TLedgerForm::TLedgerForm(const FinRptContext &ctx, const QString &groupId, QWidg
 
 TLedgerForm::~TLedgerForm() = default;
 
-void TLedgerForm::buildControls()
-{
+void TLedgerForm::buildControls() {
     auto *grid = new QGridLayout(this);
     cxDBTreeAcGroup = new QTreeWidget(this);
     cxDBTreeAcGroup->setHeaderHidden(true);
     grid->addWidget(cxDBTreeAcGroup, 0, 0, 8, 1);
     cxgrdLedgerAcDBTableView = new QTableWidget(this);
     cxgrdLedgerAcDBTableView->setColumnCount(5);
-    cxgrdLedgerAcDBTableView->setHorizontalHeaderLabels(
-        {QStringLiteral("A/c Code"), QStringLiteral("A/c Name"), QStringLiteral("Type"), QStringLiteral("Debit"),
-         QStringLiteral("Credit")});
+    cxgrdLedgerAcDBTableView->setHorizontalHeaderLabels({QStringLiteral("A/c Code"),
+                                                         QStringLiteral("A/c Name"), QStringLiteral("Type"),
+                                                         QStringLiteral("Debit"), QStringLiteral("Credit")});
     cxgrdLedgerAcDBTableView->horizontalHeader()->setStretchLastSection(true);
     grid->addWidget(cxgrdLedgerAcDBTableView, 0, 1, 1, 4);
     cxdeFrmDate = new QDateEdit(this);
@@ -84,7 +83,9 @@ void TLedgerForm::buildControls()
     connect(cxbtnExecute, &QPushButton::clicked, this, &TLedgerForm::cxbtnExecuteClick);
     connect(cxdeToDate, &QDateEdit::editingFinished, this, &TLedgerForm::cxdeToDatePropertiesValidate);
     connect(cxrgbPrintOption, &QButtonGroup::idClicked, this, [this](int id) {
-        cxbtnExecute->setText(id == 2 ? QStringLiteral("Generate") : id == 1 ? QStringLiteral("Print") : QStringLiteral("Preview"));
+        cxbtnExecute->setText(id == 2   ? QStringLiteral("Generate")
+                              : id == 1 ? QStringLiteral("Print")
+                                        : QStringLiteral("Preview"));
     });
     auto applyPeriod = [this] {
         if (!periods_ || cxLkpPeriod->currentIndex() < 0)
@@ -98,8 +99,7 @@ void TLedgerForm::buildControls()
     connect(cxCbUpto, &QCheckBox::toggled, this, applyPeriod);
 }
 
-void TLedgerForm::FormShow()
-{
+void TLedgerForm::FormShow() {
     QList<AcGroupNode> groups;
     {
         DbTransaction tr(*ctx_.connection, {DbIsolation::Snapshot, true});
@@ -107,14 +107,13 @@ void TLedgerForm::FormShow()
         groups = LoadAccountGroups(tr, groupId_);
         accounts_ = LoadAccountList(tr, ctx_.year, groupId_);
     }
-    periods_ = std::make_unique<PeriodSelector>(periodRows_, PeriodSelector::YearStart::List, ctx_.year.startDate,
-                                                ctx_.year.endDate, ctx_.workingDate);
+    periods_ = std::make_unique<PeriodSelector>(periodRows_, PeriodSelector::YearStart::List,
+                                                ctx_.year.startDate, ctx_.year.endDate, ctx_.workingDate);
     const QDate to = QDate::currentDate() > ctx_.year.endDate ? ctx_.year.endDate : ctx_.workingDate;
     const QDate from(to.year(), to.month(), 1);
     cxdeFrmDate->setDate(from);
     cxdeToDate->setDate(to);
-    for (const PeriodRow &p : periodRows_)
-        cxLkpPeriod->addItem(p.monthYear(), p.period);
+    for (const PeriodRow &p : periodRows_) cxLkpPeriod->addItem(p.monthYear(), p.period);
     for (int i = 0; i < periodRows_.size(); ++i)
         if (periodRows_[i].startDate == from)
             cxLkpPeriod->setCurrentIndex(i);
@@ -134,8 +133,7 @@ void TLedgerForm::FormShow()
     showAccounts(accounts_);
 }
 
-void TLedgerForm::showAccounts(const QList<AcListRow> &rows)
-{
+void TLedgerForm::showAccounts(const QList<AcListRow> &rows) {
     cxgrdLedgerAcDBTableView->clearContents();
     cxgrdLedgerAcDBTableView->setRowCount(int(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
@@ -147,26 +145,30 @@ void TLedgerForm::showAccounts(const QList<AcListRow> &rows)
         cxgrdLedgerAcDBTableView->setItem(i, 0, code);
         cxgrdLedgerAcDBTableView->setItem(i, 1, new QTableWidgetItem(r.AC_NAME));
         cxgrdLedgerAcDBTableView->setItem(i, 2, new QTableWidgetItem(r.type()));
-        cxgrdLedgerAcDBTableView->setItem(i, 3, new QTableWidgetItem(r.DEBIT.isNull() ? QString() : QString::number(r.DEBIT.toDouble(), 'f', ctx_.baseDecimals)));
-        cxgrdLedgerAcDBTableView->setItem(i, 4, new QTableWidgetItem(r.CREDIT.isNull() ? QString() : QString::number(r.CREDIT.toDouble(), 'f', ctx_.baseDecimals)));
+        cxgrdLedgerAcDBTableView->setItem(
+            i, 3,
+            new QTableWidgetItem(
+                r.DEBIT.isNull() ? QString() : QString::number(r.DEBIT.toDouble(), 'f', ctx_.baseDecimals)));
+        cxgrdLedgerAcDBTableView->setItem(
+            i, 4,
+            new QTableWidgetItem(r.CREDIT.isNull()
+                                     ? QString()
+                                     : QString::number(r.CREDIT.toDouble(), 'f', ctx_.baseDecimals)));
     }
 }
 
-void TLedgerForm::cxDBTreeAcGroupClick()
-{
+void TLedgerForm::cxDBTreeAcGroupClick() {
     const QTreeWidgetItem *item = cxDBTreeAcGroup->currentItem();
     showAccounts(FilterAccountsByGroup(accounts_, item ? item->data(0, Qt::UserRole).toString() : QString()));
 }
 
-void TLedgerForm::cxBtnRefreshClick()
-{
+void TLedgerForm::cxBtnRefreshClick() {
     DbTransaction tr(*ctx_.connection, {DbIsolation::Snapshot, true});
     accounts_ = LoadAccountList(tr, ctx_.year, groupId_, false);
     cxDBTreeAcGroupClick();
 }
 
-void TLedgerForm::cxdeToDatePropertiesValidate()
-{
+void TLedgerForm::cxdeToDatePropertiesValidate() {
     const QDate d = cxdeToDate->date();
     if (d < ctx_.year.startDate || d > ctx_.year.endDate) {
         MessageDlg(LedgerToDateMessage, mtError, mbOK);
@@ -174,8 +176,7 @@ void TLedgerForm::cxdeToDatePropertiesValidate()
     }
 }
 
-QList<QPair<QString, QString>> TLedgerForm::tickedAccounts() const
-{
+QList<QPair<QString, QString>> TLedgerForm::tickedAccounts() const {
     QList<QPair<QString, QString>> out;
     for (int i = 0; i < cxgrdLedgerAcDBTableView->rowCount(); ++i) {
         const QTableWidgetItem *it = cxgrdLedgerAcDBTableView->item(i, 0);
@@ -185,8 +186,7 @@ QList<QPair<QString, QString>> TLedgerForm::tickedAccounts() const
     return out;
 }
 
-void TLedgerForm::cxbtnExecuteClick()
-{
+void TLedgerForm::cxbtnExecuteClick() {
     cxbtnExecute->setEnabled(false);
     struct Enable {
         QPushButton *b;
@@ -199,7 +199,8 @@ void TLedgerForm::cxbtnExecuteClick()
     o.deptCode = cxLkpDept->text().trimmed();
     o.jobNo = cxLkpJob->text().trimmed();
     o.branchCode = cxLkpBranch->text().trimmed();
-    static const QStringList outputs = {QStringLiteral("Screen"), QStringLiteral("Printer"), QStringLiteral("Excel")};
+    static const QStringList outputs = {QStringLiteral("Screen"), QStringLiteral("Printer"),
+                                        QStringLiteral("Excel")};
     o.output = outputs.value(cxrgbPrintOption->checkedId(), outputs.first());
     o.saveReport = cxCbSaveReport->isChecked();
     lastOutputFile.clear();

@@ -51,4 +51,5 @@ private:
     std::unique_ptr<PeriodSelector> periods_;
 };
 
-extern const QString LedgerToDateMessage;  // "Invalid Date!  Please select the date within active financial year"
+extern const QString
+    LedgerToDateMessage;  // "Invalid Date!  Please select the date within active financial year"

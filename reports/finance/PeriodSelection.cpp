@@ -2,13 +2,14 @@
 
 #include <QLocale>
 
-QString PeriodRow::monthYear() const { return QLocale().toString(startDate, QStringLiteral("MMMM yyyy")); }
+QString PeriodRow::monthYear() const {
+    return QLocale().toString(startDate, QStringLiteral("MMMM yyyy"));
+}
 
-QList<PeriodRow> LoadPeriods(DbTransaction &tr, int finYrCode)
-{
-    DbStatement st(tr, QStringLiteral(
-        "SELECT FIN_YR_CODE, PERIOD, CAST(START_DATE AS DATE), CAST(END_DATE AS DATE), CLOSED FROM PERIODS "
-        "WHERE FIN_YR_CODE = :FIN_YR_CODE ORDER BY PERIOD"));
+QList<PeriodRow> LoadPeriods(DbTransaction &tr, int finYrCode) {
+    DbStatement st(tr, QStringLiteral("SELECT FIN_YR_CODE, PERIOD, CAST(START_DATE AS DATE), CAST(END_DATE "
+                                      "AS DATE), CLOSED FROM PERIODS "
+                                      "WHERE FIN_YR_CODE = :FIN_YR_CODE ORDER BY PERIOD"));
     st.setParam(QStringLiteral("FIN_YR_CODE"), finYrCode);
     st.execute();
     QList<PeriodRow> rows;
@@ -18,8 +19,7 @@ QList<PeriodRow> LoadPeriods(DbTransaction &tr, int finYrCode)
     return rows;
 }
 
-QDate ClampedWorkingDate(const QDate &working, const QDate &yearStart, const QDate &yearEnd)
-{
+QDate ClampedWorkingDate(const QDate &working, const QDate &yearStart, const QDate &yearEnd) {
     if (working > yearEnd)
         return yearEnd;
     if (working < yearStart)
@@ -27,22 +27,21 @@ QDate ClampedWorkingDate(const QDate &working, const QDate &yearStart, const QDa
     return working;
 }
 
-PeriodSelector::PeriodSelector(QList<PeriodRow> periods, YearStart source, QDate sessionStart, QDate sessionEnd,
-                               QDate workingDate)
-    : periods_(std::move(periods)), source_(source), sessionStart_(sessionStart), sessionEnd_(sessionEnd),
-      working_(workingDate)
-{
-}
+PeriodSelector::PeriodSelector(QList<PeriodRow> periods, YearStart source, QDate sessionStart,
+                               QDate sessionEnd, QDate workingDate)
+    : periods_(std::move(periods)),
+      source_(source),
+      sessionStart_(sessionStart),
+      sessionEnd_(sessionEnd),
+      working_(workingDate) {}
 
-QDate PeriodSelector::yearStart() const
-{
+QDate PeriodSelector::yearStart() const {
     if (source_ == YearStart::List && !periods_.isEmpty())
         return periods_.first().startDate;
     return sessionStart_;
 }
 
-void PeriodSelector::applyPeriod(int value)
-{
+void PeriodSelector::applyPeriod(int value) {
     periodValue = value;
     if (periods_.isEmpty())
         return;
@@ -56,14 +55,12 @@ void PeriodSelector::applyPeriod(int value)
     toDate = r.endDate;
 }
 
-void PeriodSelector::setUpto(bool checked)
-{
+void PeriodSelector::setUpto(bool checked) {
     upto = checked;
     applyPeriod(periodValue);
 }
 
-void PeriodSelector::clickFor(bool checked)
-{
+void PeriodSelector::clickFor(bool checked) {
     forChecked = checked;
     upto = today = false;
     if (checked && !periods_.isEmpty()) {
@@ -78,8 +75,7 @@ void PeriodSelector::clickFor(bool checked)
     }
 }
 
-void PeriodSelector::clickUpto(bool checked)
-{
+void PeriodSelector::clickUpto(bool checked) {
     upto = checked;
     forChecked = today = false;
     fromDate = sessionStart_;
@@ -87,8 +83,7 @@ void PeriodSelector::clickUpto(bool checked)
         toDate = ClampedWorkingDate(working_, sessionStart_, sessionEnd_);
 }
 
-void PeriodSelector::clickToday(bool checked, const QDate &day)
-{
+void PeriodSelector::clickToday(bool checked, const QDate &day) {
     today = checked;
     forChecked = upto = false;
     if (checked)

@@ -26,7 +26,8 @@ QDate ClampedWorkingDate(const QDate &working, const QDate &yearStart, const QDa
 class PeriodSelector {
 public:
     enum class YearStart { Session, List };
-    PeriodSelector(QList<PeriodRow> periods, YearStart source, QDate sessionStart, QDate sessionEnd, QDate workingDate);
+    PeriodSelector(QList<PeriodRow> periods, YearStart source, QDate sessionStart, QDate sessionEnd,
+                   QDate workingDate);
 
     // The lookup's change event: From := year start with Upto, else the period's start; To := its end.
     // A value with no row keeps the current row.

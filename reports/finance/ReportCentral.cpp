@@ -12,8 +12,7 @@
 const QString DeleteTemplateQuestion = QStringLiteral("Are you sure you want to delete this template?");
 
 namespace {
-QString nameColumn(const QString &pkg)
-{
+QString nameColumn(const QString &pkg) {
     if (pkg == QLatin1String("AC") || pkg == QLatin1String("E"))
         return QStringLiteral("TRAN_NAME_AC");
     if (pkg == QLatin1String("IV"))
@@ -26,8 +25,7 @@ QString nameColumn(const QString &pkg)
 }
 }  // namespace
 
-QString PackageTemplateFolder(const QString &reportsFolder, const QString &pkgCode)
-{
+QString PackageTemplateFolder(const QString &reportsFolder, const QString &pkgCode) {
     static const QStringList packages = {QStringLiteral("AC"), QStringLiteral("IV"), QStringLiteral("RE"),
                                          QStringLiteral("SP"), QStringLiteral("E")};
     if (!packages.contains(pkgCode))
@@ -35,11 +33,12 @@ QString PackageTemplateFolder(const QString &reportsFolder, const QString &pkgCo
     return QDir(reportsFolder).filePath(pkgCode);
 }
 
-QList<RptTemplateRow> LoadTemplateRows(DbTransaction &tr, const QString &pkgCode)
-{
-    DbStatement st(tr, QStringLiteral(
-        "SELECT RPTID, PKGCODE, TRAN_CODE, VCHRTMNAME, VCHRPTDESC, VCHRPTDEFAULT, VCHRTMTYPE, SORTORDER "
-        "FROM RPTTEMPLATES WHERE PKGCODE = :PKGCODE ORDER BY VCHRPTDESC"));
+QList<RptTemplateRow> LoadTemplateRows(DbTransaction &tr, const QString &pkgCode) {
+    DbStatement st(
+        tr,
+        QStringLiteral(
+            "SELECT RPTID, PKGCODE, TRAN_CODE, VCHRTMNAME, VCHRPTDESC, VCHRPTDEFAULT, VCHRTMTYPE, SORTORDER "
+            "FROM RPTTEMPLATES WHERE PKGCODE = :PKGCODE ORDER BY VCHRPTDESC"));
     st.setParam(QStringLiteral("PKGCODE"), pkgCode);
     st.execute();
     QList<RptTemplateRow> rows;
@@ -50,22 +49,21 @@ QList<RptTemplateRow> LoadTemplateRows(DbTransaction &tr, const QString &pkgCode
     return rows;
 }
 
-QList<TranNameRow> LoadTranNames(DbTransaction &tr, const QString &pkgCode)
-{
+QList<TranNameRow> LoadTranNames(DbTransaction &tr, const QString &pkgCode) {
     const QString col = nameColumn(pkgCode);
     if (col.isEmpty())
         return {};
-    DbStatement st(tr, QStringLiteral("SELECT TRAN_CODE, %1 FROM TRANCTRL WHERE TRAN_CODE > 0 AND %1 IS NOT NULL "
-                                      "AND %1 <> '' ORDER BY MENUORDER, %1").arg(col));
+    DbStatement st(tr,
+                   QStringLiteral("SELECT TRAN_CODE, %1 FROM TRANCTRL WHERE TRAN_CODE > 0 AND %1 IS NOT NULL "
+                                  "AND %1 <> '' ORDER BY MENUORDER, %1")
+                       .arg(col));
     st.execute();
     QList<TranNameRow> rows;
-    while (st.next())
-        rows.append({st.value(0).toInt(), st.value(1).toString()});
+    while (st.next()) rows.append({st.value(0).toInt(), st.value(1).toString()});
     return rows;
 }
 
-RptTemplateRow NewTemplateRow(DbTransaction &tr, const QString &pkgCode, const QString &currentPkgCode)
-{
+RptTemplateRow NewTemplateRow(DbTransaction &tr, const QString &pkgCode, const QString &currentPkgCode) {
     RptTemplateRow r;
     r.RPTID = GetNextMaxNo(tr, QStringLiteral("RPTTEMPLATES"), QStringLiteral("RPTID"));
     r.PKGCODE = pkgCode;
@@ -77,30 +75,34 @@ RptTemplateRow NewTemplateRow(DbTransaction &tr, const QString &pkgCode, const Q
     return r;
 }
 
-QString SaveTemplateRow(DbConnection &db, const RptTemplateRow &row, bool isNew)
-{
+QString SaveTemplateRow(DbConnection &db, const RptTemplateRow &row, bool isNew) {
     try {
         DbTransaction tr(db);
-        DbStatement st(tr, isNew ? QStringLiteral(
-            "INSERT INTO RPTTEMPLATES (RPTID, PKGCODE, TRAN_CODE, VCHRTMNAME, VCHRPTDESC, VCHRPTDEFAULT, VCHRTMTYPE, "
-            "SORTORDER) VALUES (:RPTID, :PKGCODE, :TRAN_CODE, :VCHRTMNAME, :VCHRPTDESC, :VCHRPTDEFAULT, :VCHRTMTYPE, "
-            ":SORTORDER)")
-                                 : QStringLiteral(
-            "UPDATE RPTTEMPLATES SET PKGCODE = :PKGCODE, TRAN_CODE = :TRAN_CODE, VCHRTMNAME = :VCHRTMNAME, "
-            "VCHRPTDESC = :VCHRPTDESC, VCHRPTDEFAULT = :VCHRPTDEFAULT, VCHRTMTYPE = :VCHRTMTYPE, SORTORDER = :SORTORDER "
-            "WHERE RPTID = :RPTID"));
+        DbStatement st(tr, isNew ? QStringLiteral("INSERT INTO RPTTEMPLATES (RPTID, PKGCODE, TRAN_CODE, "
+                                                  "VCHRTMNAME, VCHRPTDESC, VCHRPTDEFAULT, VCHRTMTYPE, "
+                                                  "SORTORDER) VALUES (:RPTID, :PKGCODE, :TRAN_CODE, "
+                                                  ":VCHRTMNAME, :VCHRPTDESC, :VCHRPTDEFAULT, :VCHRTMTYPE, "
+                                                  ":SORTORDER)")
+                                 : QStringLiteral("UPDATE RPTTEMPLATES SET PKGCODE = :PKGCODE, TRAN_CODE = "
+                                                  ":TRAN_CODE, VCHRTMNAME = :VCHRTMNAME, "
+                                                  "VCHRPTDESC = :VCHRPTDESC, VCHRPTDEFAULT = :VCHRPTDEFAULT, "
+                                                  "VCHRTMTYPE = :VCHRTMTYPE, SORTORDER = :SORTORDER "
+                                                  "WHERE RPTID = :RPTID"));
         st.setParam(QStringLiteral("RPTID"), row.RPTID);
         st.setParam(QStringLiteral("PKGCODE"), row.PKGCODE);
         st.setParam(QStringLiteral("TRAN_CODE"), row.TRAN_CODE);
-        st.setParam(QStringLiteral("VCHRTMNAME"), row.VCHRTMNAME.isEmpty() ? QVariant() : QVariant(row.VCHRTMNAME));
-        st.setParam(QStringLiteral("VCHRPTDESC"), row.VCHRPTDESC.isEmpty() ? QVariant() : QVariant(row.VCHRPTDESC));
+        st.setParam(QStringLiteral("VCHRTMNAME"),
+                    row.VCHRTMNAME.isEmpty() ? QVariant() : QVariant(row.VCHRTMNAME));
+        st.setParam(QStringLiteral("VCHRPTDESC"),
+                    row.VCHRPTDESC.isEmpty() ? QVariant() : QVariant(row.VCHRPTDESC));
         st.setParam(QStringLiteral("VCHRPTDEFAULT"), row.VCHRPTDEFAULT);
         st.setParam(QStringLiteral("VCHRTMTYPE"), row.VCHRTMTYPE);
         st.setParam(QStringLiteral("SORTORDER"), row.SORTORDER);
         st.execute();
         const QDateTime now = QDateTime::currentDateTime();
-        if (!UpdateTransLog(tr, -6, -6, -6, QStringLiteral("Edit"), now, now, {}, {}, 0, 0, 0, 0,
-                            QStringLiteral("Report Template ") + row.VCHRTMNAME + QStringLiteral(" modified")))
+        if (!UpdateTransLog(
+                tr, -6, -6, -6, QStringLiteral("Edit"), now, now, {}, {}, 0, 0, 0, 0,
+                QStringLiteral("Report Template ") + row.VCHRTMNAME + QStringLiteral(" modified")))
             return QStringLiteral("Error: ") + LastTransLogError();
         tr.commit();
         return {};
@@ -109,8 +111,7 @@ QString SaveTemplateRow(DbConnection &db, const RptTemplateRow &row, bool isNew)
     }
 }
 
-QString DeleteTemplateRow(DbConnection &db, const RptTemplateRow &row)
-{
+QString DeleteTemplateRow(DbConnection &db, const RptTemplateRow &row) {
     try {
         DbTransaction tr(db);
         const QDateTime now = QDateTime::currentDateTime();
@@ -127,8 +128,7 @@ QString DeleteTemplateRow(DbConnection &db, const RptTemplateRow &row)
     }
 }
 
-QString PlaceTemplateFile(const QString &chosenPath, const QString &packageFolder)
-{
+QString PlaceTemplateFile(const QString &chosenPath, const QString &packageFolder) {
     const QFileInfo src(chosenPath);
     if (!src.isFile())
         return {};
@@ -143,8 +143,7 @@ QString PlaceTemplateFile(const QString &chosenPath, const QString &packageFolde
     return name;
 }
 
-QString TemplateFilePath(const QString &packageFolder, const QString &name)
-{
+QString TemplateFilePath(const QString &packageFolder, const QString &name) {
     if (packageFolder.isEmpty() || !IsSafeTemplateName(name))
         return {};
     return QDir(packageFolder).filePath(name.trimmed());

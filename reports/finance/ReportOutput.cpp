@@ -8,29 +8,23 @@
 #include <QFile>
 
 namespace {
-ScreenSink &screenSink()
-{
+ScreenSink &screenSink() {
     static ScreenSink sink;
     return sink;
 }
 }  // namespace
 
-void SetReportText(Report &report, const QString &componentName, const QString &text)
-{
-    for (ReportComponent *c : report.findByName(componentName))
-        c->text = text;
+void SetReportText(Report &report, const QString &componentName, const QString &text) {
+    for (ReportComponent *c : report.findByName(componentName)) c->text = text;
 }
 
-void SetReportComponentVisible(Report &report, const QString &componentName, bool visible)
-{
-    for (ReportComponent *c : report.findByName(componentName))
-        c->visible = visible;
+void SetReportComponentVisible(Report &report, const QString &componentName, bool visible) {
+    for (ReportComponent *c : report.findByName(componentName)) c->visible = visible;
     if (ReportBand *b = report.findBand(componentName))
         b->visible = visible;
 }
 
-void FormatReportAmounts(Report &report, int decimals)
-{
+void FormatReportAmounts(Report &report, int decimals) {
     const int d = qBound(1, decimals, 4);
     report.forEachComponent([d](ReportComponent &c) {
         if (c.tag == 1 || c.tag == 2 || c.tag == 10)
@@ -38,14 +32,12 @@ void FormatReportAmounts(Report &report, int decimals)
     });
 }
 
-void SetReportAmountFormatByName(Report &report, const QString &componentName, int decimals)
-{
+void SetReportAmountFormatByName(Report &report, const QString &componentName, int decimals) {
     for (ReportComponent *c : report.findByName(componentName))
         c->displayFormat = ReportAmountFormat(1, qBound(1, decimals, 4));
 }
 
-void LoadCarriedLayout(Report &report, const QString &name)
-{
+void LoadCarriedLayout(Report &report, const QString &name) {
     const QString path = QStringLiteral(":/finance/layouts/") + name + QStringLiteral(".rtm");
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -53,10 +45,12 @@ void LoadCarriedLayout(Report &report, const QString &name)
     report.loadFromData(f.readAll(), name);
 }
 
-void SetReportScreenSink(ScreenSink sink) { screenSink() = std::move(sink); }
+void SetReportScreenSink(ScreenSink sink) {
+    screenSink() = std::move(sink);
+}
 
-QString OutputFinReport(Report &report, const QString &output, const QString &fileBase, bool showPrintDialog)
-{
+QString OutputFinReport(Report &report, const QString &output, const QString &fileBase,
+                        bool showPrintDialog) {
     QString file;
     if (output == QLatin1String("Excel")) {
         report.deviceType = QStringLiteral("XlsxReport");

@@ -25,4 +25,5 @@ void SetReportScreenSink(ScreenSink sink);
 // Device by output choice: "Excel" -> XlsxReport (.xlsx), "PDF" -> PDF (.pdf), "MS Word" -> RTF (.doc),
 // "Printer", anything else "Screen". fileBase is the path without extension. Returns the file written,
 // empty for screen and printer.
-QString OutputFinReport(Report &report, const QString &output, const QString &fileBase, bool showPrintDialog = true);
+QString OutputFinReport(Report &report, const QString &output, const QString &fileBase,
+                        bool showPrintDialog = true);

@@ -12,7 +12,8 @@
 #include <tuple>
 
 const QString TbMissingAccountsMessage = QStringLiteral(
-    "Retained Earnings account or Sales Discount account or Purchase Discount account not set in the Accounts Setup.");
+    "Retained Earnings account or Sales Discount account or Purchase Discount account not set in the "
+    "Accounts Setup.");
 const QString TbFromDateMessage = QStringLiteral("Date cannot be less than financial year start date!");
 
 namespace {
@@ -25,20 +26,21 @@ const char *const kAccountsSql =
     "JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE "
     "ORDER BY G1.L1_CODE, G2.L2_CODE, G3.L3_CODE, M.AC_CODE";
 
-QStringList tbPipelineFields()
-{
-    return {QStringLiteral("L1_CODE"), QStringLiteral("L1_NAME"), QStringLiteral("L2_CODE"), QStringLiteral("L2_NAME"),
-            QStringLiteral("L3_CODE"), QStringLiteral("L3_NAME"), QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME"),
-            QStringLiteral("SUB_GROUP_TYPE"), QStringLiteral("OP_DEBIT"), QStringLiteral("OP_CREDIT"),
-            QStringLiteral("CUR_DEBIT"), QStringLiteral("CUR_CREDIT"), QStringLiteral("CL_DEBIT"),
-            QStringLiteral("CL_CREDIT"), QStringLiteral("PRINTLINE"), QStringLiteral("L1_FOOTER"),
-            QStringLiteral("L2_FOOTER"), QStringLiteral("L3_FOOTER")};
+QStringList tbPipelineFields() {
+    return {QStringLiteral("L1_CODE"),    QStringLiteral("L1_NAME"),   QStringLiteral("L2_CODE"),
+            QStringLiteral("L2_NAME"),    QStringLiteral("L3_CODE"),   QStringLiteral("L3_NAME"),
+            QStringLiteral("AC_CODE"),    QStringLiteral("AC_NAME"),   QStringLiteral("SUB_GROUP_TYPE"),
+            QStringLiteral("OP_DEBIT"),   QStringLiteral("OP_CREDIT"), QStringLiteral("CUR_DEBIT"),
+            QStringLiteral("CUR_CREDIT"), QStringLiteral("CL_DEBIT"),  QStringLiteral("CL_CREDIT"),
+            QStringLiteral("PRINTLINE"),  QStringLiteral("L1_FOOTER"), QStringLiteral("L2_FOOTER"),
+            QStringLiteral("L3_FOOTER")};
 }
 
-double r3(double v) { return RoundN(v, 3); }
+double r3(double v) {
+    return RoundN(v, 3);
+}
 
-void splitBySign(double net, double &debit, double &credit)
-{
+void splitBySign(double net, double &debit, double &credit) {
     debit = net >= 0 ? net : 0;
     credit = net < 0 ? -net : 0;
 }
@@ -46,8 +48,7 @@ void splitBySign(double net, double &debit, double &credit)
 // Periodic stock: the first INVENTORY-group account opens with the stock at the day before the year
 // start; the retained earnings lose the previous year's closing stock.
 void applyClosingStock(DbTransaction &tr, const FinRptContext &ctx, const DefaultAccounts &defaults,
-                       QList<TrialBalanceRow> &rows)
-{
+                       QList<TrialBalanceRow> &rows) {
     auto stockValue = [&tr](const QDate &from, const QDate &to) {
         DbStatement st(tr, QStringLiteral("SELECT CLSTOCK FROM PROC_STOCKVALUE_EX(:FROMDATE, :TODATE)"));
         st.setParam(QStringLiteral("FROMDATE"), from);
@@ -82,10 +83,12 @@ void applyClosingStock(DbTransaction &tr, const FinRptContext &ctx, const Defaul
 
 }  // namespace
 
-double TrialBalanceRow::closing() const { return RoundN(OP_DEBIT - OP_CREDIT + CUR_DEBIT - CUR_CREDIT, 3); }
+double TrialBalanceRow::closing() const {
+    return RoundN(OP_DEBIT - OP_CREDIT + CUR_DEBIT - CUR_CREDIT, 3);
+}
 
-TrialBalanceResult BuildTrialBalance(DbTransaction &tr, const FinRptContext &ctx, const TrialBalanceOptions &o)
-{
+TrialBalanceResult BuildTrialBalance(DbTransaction &tr, const FinRptContext &ctx,
+                                     const TrialBalanceOptions &o) {
     const DefaultAccounts defaults = LoadDefaultAccounts(tr);
     TrialBalanceResult res;
     QHash<QString, int> index;
@@ -160,8 +163,7 @@ TrialBalanceResult BuildTrialBalance(DbTransaction &tr, const FinRptContext &ctx
 }
 
 void PrepareTrialBalanceReport(Report &report, MemoryPipeline &pipeline, const TrialBalanceResult &r,
-                               const FinRptContext &ctx, const TrialBalanceOptions &o)
-{
+                               const FinRptContext &ctx, const TrialBalanceOptions &o) {
     pipeline.clear();
     const bool detailed = o.type == TbType::Detailed;
     for (const TrialBalanceRow &row : r.visible) {
@@ -171,12 +173,12 @@ void PrepareTrialBalanceReport(Report &report, MemoryPipeline &pipeline, const T
             print = row.OP_DEBIT != 0 || row.OP_CREDIT != 0;
         else if (detailed && o.columns == TbColumns::Current)
             print = row.CUR_DEBIT != 0 || row.CUR_CREDIT != 0;
-        if (detailed && o.suppressRecPay
-            && (row.SUB_GROUP_TYPE == QLatin1String("R") || row.SUB_GROUP_TYPE == QLatin1String("P")))
+        if (detailed && o.suppressRecPay &&
+            (row.SUB_GROUP_TYPE == QLatin1String("R") || row.SUB_GROUP_TYPE == QLatin1String("P")))
             print = false;
         pipeline.addRow({row.L1_CODE, row.L1_NAME, row.L2_CODE, row.L2_NAME, row.L3_CODE, row.L3_NAME,
-                         row.AC_CODE, row.AC_NAME, row.SUB_GROUP_TYPE, row.OP_DEBIT, row.OP_CREDIT, row.CUR_DEBIT,
-                         row.CUR_CREDIT, row.CL_DEBIT(), row.CL_CREDIT(), print,
+                         row.AC_CODE, row.AC_NAME, row.SUB_GROUP_TYPE, row.OP_DEBIT, row.OP_CREDIT,
+                         row.CUR_DEBIT, row.CUR_CREDIT, row.CL_DEBIT(), row.CL_CREDIT(), print,
                          QStringLiteral("Total: ") + ProperCase(row.L1_NAME),
                          QStringLiteral("Total: ") + ProperCase(row.L2_NAME),
                          detailed ? QStringLiteral("Total: ") + ProperCase(row.L3_NAME) : row.L3_NAME});
@@ -190,8 +192,8 @@ void PrepareTrialBalanceReport(Report &report, MemoryPipeline &pipeline, const T
     SetReportText(report, QStringLiteral("Address2"), ctx.address2);
     SetReportText(report, QStringLiteral("Address3"), QString());
     SetReportText(report, QStringLiteral("HdgLabel"),
-                  QStringLiteral("TRIAL BALANCE    ") + o.fromDate.toString(QStringLiteral("dd/MM/yyyy"))
-                      + QStringLiteral(" - ") + o.toDate.toString(QStringLiteral("dd/MM/yyyy")));
+                  QStringLiteral("TRIAL BALANCE    ") + o.fromDate.toString(QStringLiteral("dd/MM/yyyy")) +
+                      QStringLiteral(" - ") + o.toDate.toString(QStringLiteral("dd/MM/yyyy")));
     // Detail lines the traversal rules leave out print as an empty band of no height.
     report.onBand(QStringLiteral("RptDetBand")).beforePrint = [&pipeline, detailed](ReportBand &b) {
         b.visible = detailed && pipeline.value(QStringLiteral("PRINTLINE")).toBool();
@@ -202,10 +204,10 @@ void PrepareTrialBalanceReport(Report &report, MemoryPipeline &pipeline, const T
         SetReportComponentVisible(report, QStringLiteral("RptDetBand"), false);
     // Single-column modes keep one pair under the third caption.
     if (o.columns != TbColumns::All) {
-        static const char *const hide[] = {"CapOpening", "CapCurrent", "CapOpDr", "CapOpCr", "CapCurDr", "CapCurCr"};
-        for (const char *n : hide)
-            SetReportComponentVisible(report, QString::fromLatin1(n), false);
-        const QString prefix = o.columns == TbColumns::Opening ? QStringLiteral("OP_")
+        static const char *const hide[] = {"CapOpening", "CapCurrent", "CapOpDr",
+                                           "CapOpCr",    "CapCurDr",   "CapCurCr"};
+        for (const char *n : hide) SetReportComponentVisible(report, QString::fromLatin1(n), false);
+        const QString prefix = o.columns == TbColumns::Opening   ? QStringLiteral("OP_")
                                : o.columns == TbColumns::Current ? QStringLiteral("CUR_")
                                                                  : QStringLiteral("CL_");
         SetReportText(report, QStringLiteral("CapClosing"),
@@ -223,8 +225,7 @@ void PrepareTrialBalanceReport(Report &report, MemoryPipeline &pipeline, const T
     FormatReportAmounts(report, ctx.baseDecimals);
 }
 
-bool TrialBalanceFromDateValid(const FinRptContext &ctx, const QDate &from)
-{
+bool TrialBalanceFromDateValid(const FinRptContext &ctx, const QDate &from) {
     if (from.isValid() && from < ctx.year.startDate) {
         MessageDlg(TbFromDateMessage, mtWarning, mbOK);
         return false;
@@ -232,8 +233,7 @@ bool TrialBalanceFromDateValid(const FinRptContext &ctx, const QDate &from)
     return true;
 }
 
-bool RunTrialBalance(const FinRptContext &ctx, const TrialBalanceOptions &o, QString *outputFile)
-{
+bool RunTrialBalance(const FinRptContext &ctx, const TrialBalanceOptions &o, QString *outputFile) {
     TrialBalanceResult result;
     try {
         DbTransaction tr(*ctx.connection, {DbIsolation::Snapshot, true});

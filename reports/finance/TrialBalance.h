@@ -29,7 +29,7 @@ struct TrialBalanceOptions {
     TbColumns columns = TbColumns::All;
     bool suppressZero = true;
     bool suppressRecPay = false;
-    bool inventoryPostsToAccounts = true;  // false: periodic stock valued by PROC_STOCKVALUE_EX
+    bool inventoryPostsToAccounts = true;       // false: periodic stock valued by PROC_STOCKVALUE_EX
     QString output = QStringLiteral("Screen");  // "Screen", "Printer", "Excel"
     bool saveReport = false;                    // PDF into the output folder
 };
@@ -46,7 +46,8 @@ struct TrialBalanceResult {
 };
 
 // Builds the rows (raises DbError). Requires complete default accounts.
-TrialBalanceResult BuildTrialBalance(DbTransaction &tr, const FinRptContext &ctx, const TrialBalanceOptions &o);
+TrialBalanceResult BuildTrialBalance(DbTransaction &tr, const FinRptContext &ctx,
+                                     const TrialBalanceOptions &o);
 
 // Loads the carried layout, fills it from the result and sets texts, columns and device.
 void PrepareTrialBalanceReport(Report &report, class MemoryPipeline &pipeline, const TrialBalanceResult &r,

@@ -1,8 +1,8 @@
 #include "reports/finance/TrialBalanceForm.h"
 
-#include "reports/finance/TrialBalance.h"
-#include "reports/finance/FinRptDataModule.h"
 #include "platform/ui/MessageDlg.h"
+#include "reports/finance/FinRptDataModule.h"
+#include "reports/finance/TrialBalance.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -16,8 +16,8 @@
 #include <QRadioButton>
 
 namespace {
-QButtonGroup *radioGroup(QWidget *owner, QGridLayout *grid, int row, const QString &title, const QStringList &items)
-{
+QButtonGroup *radioGroup(QWidget *owner, QGridLayout *grid, int row, const QString &title,
+                         const QStringList &items) {
     auto *box = new QGroupBox(title, owner);
     auto *lay = new QHBoxLayout(box);
     auto *group = new QButtonGroup(owner);
@@ -32,8 +32,7 @@ QButtonGroup *radioGroup(QWidget *owner, QGridLayout *grid, int row, const QStri
 }
 }  // namespace
 
-TTrialBalanceForm::TTrialBalanceForm(const FinRptContext &ctx, QWidget *parent) : QWidget(parent), ctx_(ctx)
-{
+TTrialBalanceForm::TTrialBalanceForm(const FinRptContext &ctx, QWidget *parent) : QWidget(parent), ctx_(ctx) {
     setWindowTitle(QStringLiteral("Trial Balance"));
     buildControls();
     FormShow();
@@ -41,8 +40,7 @@ TTrialBalanceForm::TTrialBalanceForm(const FinRptContext &ctx, QWidget *parent) 
 
 TTrialBalanceForm::~TTrialBalanceForm() = default;
 
-void TTrialBalanceForm::buildControls()
-{
+void TTrialBalanceForm::buildControls() {
     auto *grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("From"), this), 0, 0);
     cxFromDate = new QDateEdit(this);
@@ -58,17 +56,20 @@ void TTrialBalanceForm::buildControls()
     cxCbUpto = new QCheckBox(QStringLiteral("Upto"), this);
     cxCbUpto->setChecked(true);
     grid->addWidget(cxCbUpto, 1, 2);
-    TBOption = radioGroup(this, grid, 2, QStringLiteral("Type"), {QStringLiteral("Detailed"), QStringLiteral("Summary")});
-    RgTbColumns = radioGroup(this, grid, 3, QStringLiteral("Show"),
-                             {QStringLiteral("All Columns"), QStringLiteral("Opening Balance Column"),
-                              QStringLiteral("Current Period Column"), QStringLiteral("Closing Balance Column")});
+    TBOption = radioGroup(this, grid, 2, QStringLiteral("Type"),
+                          {QStringLiteral("Detailed"), QStringLiteral("Summary")});
+    RgTbColumns =
+        radioGroup(this, grid, 3, QStringLiteral("Show"),
+                   {QStringLiteral("All Columns"), QStringLiteral("Opening Balance Column"),
+                    QStringLiteral("Current Period Column"), QStringLiteral("Closing Balance Column")});
     cxcbSupressZero = new QCheckBox(QStringLiteral("Suppress Zero Accounts"), this);
     cxcbSupressZero->setChecked(true);
     grid->addWidget(cxcbSupressZero, 4, 0, 1, 2);
     RecPayOptn = new QCheckBox(QStringLiteral("Suppress Receivables && Payables"), this);
     grid->addWidget(RecPayOptn, 4, 2, 1, 2);
-    cxrgbPrintOption = radioGroup(this, grid, 5, QStringLiteral("Output Report to"),
-                                  {QStringLiteral("Screen"), QStringLiteral("Printer"), QStringLiteral("Excel")});
+    cxrgbPrintOption =
+        radioGroup(this, grid, 5, QStringLiteral("Output Report to"),
+                   {QStringLiteral("Screen"), QStringLiteral("Printer"), QStringLiteral("Excel")});
     cxCbSaveReport = new QCheckBox(QStringLiteral("Save Report"), this);
     cxCbSaveReport->setToolTip(QStringLiteral("Save Report in PDF Format"));
     grid->addWidget(cxCbSaveReport, 6, 0);
@@ -81,23 +82,22 @@ void TTrialBalanceForm::buildControls()
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     connect(TBOption, &QButtonGroup::idClicked, this, &TTrialBalanceForm::TBOptionClick);
     connect(cxrgbPrintOption, &QButtonGroup::idClicked, this, &TTrialBalanceForm::cxrgbPrintOptionClick);
-    connect(cxLkpPeriod, &QComboBox::currentIndexChanged, this, &TTrialBalanceForm::cxLkpPeriodPropertiesChange);
+    connect(cxLkpPeriod, &QComboBox::currentIndexChanged, this,
+            &TTrialBalanceForm::cxLkpPeriodPropertiesChange);
     connect(cxCbUpto, &QCheckBox::toggled, this, &TTrialBalanceForm::cxLkpPeriodPropertiesChange);
     connect(cxFromDate, &QDateEdit::editingFinished, this, &TTrialBalanceForm::cxFromDatePropertiesValidate);
 }
 
-void TTrialBalanceForm::FormShow()
-{
+void TTrialBalanceForm::FormShow() {
     {
         DbTransaction tr(*ctx_.connection, {DbIsolation::Snapshot, true});
         periodRows_ = LoadPeriods(tr, ctx_.year.finYrCode);
     }
-    periods_ = std::make_unique<PeriodSelector>(periodRows_, PeriodSelector::YearStart::Session, ctx_.year.startDate,
-                                                ctx_.year.endDate, ctx_.workingDate);
+    periods_ = std::make_unique<PeriodSelector>(periodRows_, PeriodSelector::YearStart::Session,
+                                                ctx_.year.startDate, ctx_.year.endDate, ctx_.workingDate);
     const QSignalBlocker block(cxLkpPeriod);
     cxLkpPeriod->clear();
-    for (const PeriodRow &p : periodRows_)
-        cxLkpPeriod->addItem(p.monthYear(), p.period);
+    for (const PeriodRow &p : periodRows_) cxLkpPeriod->addItem(p.monthYear(), p.period);
     // The period of today's month; else the last period when that month is on or after the year start.
     const QDate first = StartOfMonth(QDate::currentDate());
     int index = -1;
@@ -111,10 +111,11 @@ void TTrialBalanceForm::FormShow()
     cxToDate->setDate(ClampedWorkingDate(ctx_.workingDate, ctx_.year.startDate, ctx_.year.endDate));
 }
 
-QDate TTrialBalanceForm::StartOfMonth(const QDate &d) { return QDate(d.year(), d.month(), 1); }
+QDate TTrialBalanceForm::StartOfMonth(const QDate &d) {
+    return QDate(d.year(), d.month(), 1);
+}
 
-void TTrialBalanceForm::cxLkpPeriodPropertiesChange()
-{
+void TTrialBalanceForm::cxLkpPeriodPropertiesChange() {
     if (!periods_ || cxLkpPeriod->currentIndex() < 0)
         return;
     periods_->upto = cxCbUpto->isChecked();
@@ -123,28 +124,26 @@ void TTrialBalanceForm::cxLkpPeriodPropertiesChange()
     cxToDate->setDate(periods_->toDate);
 }
 
-void TTrialBalanceForm::cxFromDatePropertiesValidate()
-{
+void TTrialBalanceForm::cxFromDatePropertiesValidate() {
     if (!TrialBalanceFromDateValid(ctx_, cxFromDate->date()))
         cxFromDate->setDate(ctx_.year.startDate);
 }
 
-void TTrialBalanceForm::TBOptionClick()
-{
+void TTrialBalanceForm::TBOptionClick() {
     const bool summary = TBOption->checkedId() == 1;
     RecPayOptn->setChecked(false);
     RecPayOptn->setEnabled(!summary);
     cxcbSupressZero->setChecked(true);
 }
 
-void TTrialBalanceForm::cxrgbPrintOptionClick()
-{
+void TTrialBalanceForm::cxrgbPrintOptionClick() {
     const int id = cxrgbPrintOption->checkedId();
-    btnPrint->setText(id == 2 ? QStringLiteral("Generate") : id == 1 ? QStringLiteral("Print") : QStringLiteral("Preview"));
+    btnPrint->setText(id == 2   ? QStringLiteral("Generate")
+                      : id == 1 ? QStringLiteral("Print")
+                                : QStringLiteral("Preview"));
 }
 
-TrialBalanceOptions TTrialBalanceForm::options() const
-{
+TrialBalanceOptions TTrialBalanceForm::options() const {
     TrialBalanceOptions o;
     o.fromDate = cxFromDate->date();
     o.toDate = cxToDate->date();
@@ -152,14 +151,14 @@ TrialBalanceOptions TTrialBalanceForm::options() const
     o.columns = TbColumns(RgTbColumns->checkedId());
     o.suppressZero = cxcbSupressZero->isChecked();
     o.suppressRecPay = RecPayOptn->isChecked();
-    static const QStringList outputs = {QStringLiteral("Screen"), QStringLiteral("Printer"), QStringLiteral("Excel")};
+    static const QStringList outputs = {QStringLiteral("Screen"), QStringLiteral("Printer"),
+                                        QStringLiteral("Excel")};
     o.output = outputs.value(cxrgbPrintOption->checkedId(), outputs.first());
     o.saveReport = cxCbSaveReport->isChecked();
     return o;
 }
 
-void TTrialBalanceForm::btnPrintClick()
-{
+void TTrialBalanceForm::btnPrintClick() {
     btnPrint->setEnabled(false);
     struct Enable {
         QPushButton *b;

@@ -23,7 +23,8 @@ public:
 
     QDateEdit *cxFromDate = nullptr, *cxToDate = nullptr;
     QComboBox *cxLkpPeriod = nullptr;
-    QCheckBox *cxCbUpto = nullptr, *cxcbSupressZero = nullptr, *RecPayOptn = nullptr, *cxCbSaveReport = nullptr;
+    QCheckBox *cxCbUpto = nullptr, *cxcbSupressZero = nullptr, *RecPayOptn = nullptr,
+              *cxCbSaveReport = nullptr;
     QButtonGroup *TBOption = nullptr, *RgTbColumns = nullptr, *cxrgbPrintOption = nullptr;
     QPushButton *btnPrint = nullptr, *btnClose = nullptr;
 

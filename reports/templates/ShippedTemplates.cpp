@@ -7,18 +7,15 @@
 
 #include <stdexcept>
 
-QStringList ShippedTemplateNames()
-{
+QStringList ShippedTemplateNames() {
     QStringList names;
     QDirIterator it(QStringLiteral(":/templates"), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        names << it.next().mid(int(qstrlen(":/templates/")));
+    while (it.hasNext()) names << it.next().mid(int(qstrlen(":/templates/")));
     names.sort();
     return names;
 }
 
-QStringList InstallMissingTemplates(const QString &reportsFolder)
-{
+QStringList InstallMissingTemplates(const QString &reportsFolder) {
     QStringList written;
     for (const QString &name : ShippedTemplateNames()) {
         const QString target = QDir(reportsFolder).filePath(name);
@@ -28,8 +25,8 @@ QStringList InstallMissingTemplates(const QString &reportsFolder)
             throw std::runtime_error(("Cannot create the folder of " + target).toStdString());
         QFile src(QStringLiteral(":/templates/") + name);
         QFile dst(target);
-        if (!src.open(QIODevice::ReadOnly) || !dst.open(QIODevice::WriteOnly)
-            || dst.write(src.readAll()) < 0 || !dst.flush())
+        if (!src.open(QIODevice::ReadOnly) || !dst.open(QIODevice::WriteOnly) ||
+            dst.write(src.readAll()) < 0 || !dst.flush())
             throw std::runtime_error(("Cannot write the template " + target).toStdString());
         written << target;
     }

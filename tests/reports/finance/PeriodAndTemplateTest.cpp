@@ -11,8 +11,7 @@
 
 namespace {
 
-QList<PeriodRow> year2024()
-{
+QList<PeriodRow> year2024() {
     QList<PeriodRow> rows;
     for (int m = 1; m <= 12; ++m) {
         const QDate s(2024, m, 1);
@@ -21,9 +20,9 @@ QList<PeriodRow> year2024()
     return rows;
 }
 
-TEST(PeriodSelectionTest, UptoAndPeriod)
-{
-    PeriodSelector p(year2024(), PeriodSelector::YearStart::List, QDate(2024, 1, 1), QDate(2024, 12, 31), QDate(2024, 6, 15));
+TEST(PeriodSelectionTest, UptoAndPeriod) {
+    PeriodSelector p(year2024(), PeriodSelector::YearStart::List, QDate(2024, 1, 1), QDate(2024, 12, 31),
+                     QDate(2024, 6, 15));
     p.setUpto(true);
     p.applyPeriod(3);
     EXPECT_EQ(p.fromDate, QDate(2024, 1, 1));
@@ -37,9 +36,9 @@ TEST(PeriodSelectionTest, UptoAndPeriod)
     EXPECT_EQ(QLocale().toString(QDate(2024, 3, 1), QStringLiteral("MMMM yyyy")), year2024()[2].monthYear());
 }
 
-TEST(PeriodSelectionTest, ChoiceVariant)
-{
-    PeriodSelector p(year2024(), PeriodSelector::YearStart::Session, QDate(2024, 1, 1), QDate(2024, 12, 31), QDate(2025, 2, 1));
+TEST(PeriodSelectionTest, ChoiceVariant) {
+    PeriodSelector p(year2024(), PeriodSelector::YearStart::Session, QDate(2024, 1, 1), QDate(2024, 12, 31),
+                     QDate(2025, 2, 1));
     p.applyPeriod(5);
     p.clickToday(true, QDate(2024, 7, 9));
     EXPECT_FALSE(p.forChecked);
@@ -60,8 +59,7 @@ TEST(PeriodSelectionTest, ChoiceVariant)
 
 class ReportCentralTest : public CompanyDbTest {};
 
-TEST_F(ReportCentralTest, SaveDeleteAndTheLog)
-{
+TEST_F(ReportCentralTest, SaveDeleteAndTheLog) {
     RptTemplateRow row;
     {
         DbTransaction tr(db);
@@ -82,24 +80,27 @@ TEST_F(ReportCentralTest, SaveDeleteAndTheLog)
     EXPECT_TRUE(err.startsWith(QStringLiteral("Error: "))) << err.toStdString();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM TRANSLOG WHERE TRAN_CODE = -6").toInt(), 1);
     EXPECT_EQ(DeleteTemplateRow(db, row), QString());
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM RPTTEMPLATES WHERE RPTID = :ID", {{QStringLiteral("ID"), row.RPTID}}).toInt(), 0);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM TRANSLOG WHERE TRAN_CODE = -6 AND TRAN_TYPE = 'Delete'").toInt(), 1);
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM RPTTEMPLATES WHERE RPTID = :ID", {{QStringLiteral("ID"), row.RPTID}})
+            .toInt(),
+        0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM TRANSLOG WHERE TRAN_CODE = -6 AND TRAN_TYPE = 'Delete'").toInt(),
+              1);
 }
 
-TEST_F(ReportCentralTest, ListsByPackage)
-{
+TEST_F(ReportCentralTest, ListsByPackage) {
     DbTransaction tr(db, {DbIsolation::Snapshot, true});
     const QList<RptTemplateRow> iv = LoadTemplateRows(tr, QStringLiteral("IV"));
     ASSERT_FALSE(iv.isEmpty());
-    for (const RptTemplateRow &r : iv)
-        EXPECT_EQ(r.PKGCODE, QStringLiteral("IV"));
+    for (const RptTemplateRow &r : iv) EXPECT_EQ(r.PKGCODE, QStringLiteral("IV"));
     const QList<TranNameRow> ivNames = LoadTranNames(tr, QStringLiteral("IV"));
     const QList<TranNameRow> eNames = LoadTranNames(tr, QStringLiteral("E"));
     const QList<TranNameRow> acNames = LoadTranNames(tr, QStringLiteral("AC"));
     EXPECT_EQ(eNames.size(), acNames.size());
     for (const TranNameRow &n : ivNames)
         EXPECT_EQ(n.TRAN_NAME, scalar("SELECT TRAN_NAME_IV FROM TRANCTRL WHERE TRAN_CODE = :C",
-                                      {{QStringLiteral("C"), n.TRAN_CODE}}).toString());
+                                      {{QStringLiteral("C"), n.TRAN_CODE}})
+                                   .toString());
     EXPECT_TRUE(LoadTranNames(tr, QStringLiteral("X; DROP TABLE TRANCTRL")).isEmpty());
     // The first template of a code: lowest sort order, then description.
     TdmFinRpt fin(FinRptContext{&db});
@@ -107,8 +108,7 @@ TEST_F(ReportCentralTest, ListsByPackage)
     EXPECT_EQ(fin.GetVoucherTemplateName(6), QStringLiteral("Tax Payment.rtm"));
 }
 
-TEST_F(ReportCentralTest, TemplateFilesStayInThePackageFolder)
-{
+TEST_F(ReportCentralTest, TemplateFilesStayInThePackageFolder) {
     const QString root = testdb::tempPath(QStringLiteral("-reports"));
     const QString ac = PackageTemplateFolder(root, QStringLiteral("AC"));
     EXPECT_TRUE(PackageTemplateFolder(root, QStringLiteral("../x")).isEmpty());
@@ -123,7 +123,8 @@ TEST_F(ReportCentralTest, TemplateFilesStayInThePackageFolder)
     // A file already in the folder is taken as it is.
     EXPECT_EQ(PlaceTemplateFile(ac + QStringLiteral("/Voucher A.rtm"), ac), QStringLiteral("Voucher A.rtm"));
     EXPECT_TRUE(PlaceTemplateFile(root + QStringLiteral("/missing.rtm"), ac).isEmpty());
-    for (const QString &bad : {QStringLiteral("../../etc/passwd"), QStringLiteral("sub/x.rtm"), QStringLiteral("C:\\x.rtm")})
+    for (const QString &bad :
+         {QStringLiteral("../../etc/passwd"), QStringLiteral("sub/x.rtm"), QStringLiteral("C:\\x.rtm")})
         EXPECT_TRUE(TemplateFilePath(ac, bad).isEmpty()) << bad.toStdString();
     EXPECT_EQ(TemplateFilePath(ac, QStringLiteral("Journal.rtm")), ac + QStringLiteral("/Journal.rtm"));
     QDir(root).removeRecursively();
