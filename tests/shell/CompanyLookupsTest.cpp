@@ -1,0 +1,110 @@
+#include "platform/db/Database.h"
+#include "shell/CompanyLookups.h"
+#include "shell/GlobalVars.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The few tables the lookups read, with rows that show each rule.
+class CompanyLookups : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DbConnectParams p;
+        p.database = dir.filePath(QStringLiteral("lookups.fdb"));
+        p.user = QStringLiteral("SYSDBA");
+        db.create(p);
+        for (const char *sql : {
+                 "create table FINYEAR (FIN_YR_CODE integer not null, STATUS varchar(1))",
+                 "create table PERIODS (FIN_YR_CODE integer, PERIOD smallint, START_DATE timestamp, END_DATE timestamp)",
+                 "create table TAX (TAX_CODE varchar(5), PAC_CODE varchar(8), RAC_CODE varchar(8), IS_DEFAULT varchar(1))",
+                 "create table TRANCTRL (TRAN_CODE smallint, ENABLED smallint)",
+                 "create table ACMASTER (AC_CODE varchar(8), PARENT_CODE varchar(4))",
+                 "create table PARTYMAS (AC_CODE varchar(8), AC_NAME varchar(50), CR_PERIOD integer, CLIMIT double precision,"
+                 " PTYPEKEY integer, REGNO1 varchar(20))",
+                 "insert into FINYEAR values (1, 'C')", "insert into FINYEAR values (2, 'O')",
+                 "insert into PERIODS values (1, 1, '2025-01-01', '2025-01-31')",
+                 "insert into PERIODS values (1, 2, '2025-02-01', '2025-12-31')",
+                 "insert into PERIODS values (2, 1, '2026-01-01', '2026-12-31')",
+                 "insert into TAX values ('VAT5', '2101', '1301', 'Y')", "insert into TAX values ('NIL', null, null, 'N')",
+                 "insert into TRANCTRL values (1, 1)", "insert into TRANCTRL values (2, null)",
+                 "insert into ACMASTER values ('1201A001', '1201')", "insert into ACMASTER values ('1201A009', '1201')",
+                 "insert into ACMASTER values ('1201B999', '1201')",
+                 "insert into PARTYMAS values ('1201A001', 'Alpha', null, null, 3, 'R-1')"})
+            db.executeImmediate(QLatin1String(sql));
+    }
+    QTemporaryDir dir;
+    DbConnection db;
+};
+
+}  // namespace
+
+TEST_F(CompanyLookups, YearsAndPeriods)
+{
+    DbTransaction tr(db);
+    EXPECT_TRUE(IsLatestFinYear(tr, 2));
+    EXPECT_FALSE(IsLatestFinYear(tr, 1));
+    EXPECT_FALSE(IsLatestFinYear(tr, 3));  // above every year: the count is 0
+    EXPECT_TRUE(IsFirstFinYear(tr, 1));
+    EXPECT_EQ(GetLastFinYearCodeOf(tr), 2);
+    EXPECT_TRUE(IsFinYearClosed(tr, 1));
+    EXPECT_FALSE(IsFinYearClosed(tr, 2));
+    EXPECT_FALSE(IsFinYearClosed(tr, 9));
+    EXPECT_EQ(GetFinYearOfDate(tr, QDate(2025, 6, 30)), 1);
+    EXPECT_EQ(GetFinYearStartOfDate(tr, QDate(2025, 6, 30)), QDate(2025, 1, 1));
+    EXPECT_EQ(GetFinYearOfDate(tr, QDate(2027, 1, 1)), 0);
+    EXPECT_FALSE(GetFinYearStartOfDate(tr, QDate(2027, 1, 1)).isValid());
+}
+
+TEST_F(CompanyLookups, TaxAccountsAndFlags)
+{
+    DbTransaction tr(db);
+    QString a;
+    GetTaxAccountForTranCode(tr, QStringLiteral("VAT5"), 11, a);  // credit note: receivable
+    EXPECT_EQ(a, QLatin1String("1301"));
+    GetTaxAccountForTranCode(tr, QStringLiteral("VAT5"), 2, a);   // purchase: payable
+    EXPECT_EQ(a, QLatin1String("2101"));
+    GetTaxAccountForParty(tr, QStringLiteral("NIL"), QStringLiteral("C"), a);
+    EXPECT_TRUE(a.isEmpty());
+    GetDefaultTaxCode(tr, QStringLiteral("1301"), a);
+    EXPECT_EQ(a, QLatin1String("VAT5"));
+    GetDefaultTaxCode(tr, QStringLiteral("9999"), a);
+    EXPECT_TRUE(a.isEmpty());
+    EXPECT_TRUE(IsTranCodeEnabled(tr, 1));
+    EXPECT_FALSE(IsTranCodeEnabled(tr, 2));
+    EXPECT_FALSE(IsTranCodeEnabled(tr, 77));
+}
+
+TEST_F(CompanyLookups, NextPartyCodePerInitialLetter)
+{
+    DbTransaction tr(db);
+    struct Case {
+        const char *name, *code;
+    };
+    for (const Case &c : {Case{"Acme", "1201A010"}, Case{"Beta", "1201B1000"}, Case{"cedar", "1201c001"},
+                          Case{"O'Neil", "1201O001"}})
+    {
+        QString code;
+        GetNextPartyAccountCode(tr, QLatin1String(c.name), QStringLiteral("1201"), code);
+        EXPECT_EQ(code, QLatin1String(c.code)) << c.name;
+    }
+}
+
+TEST_F(CompanyLookups, PartyDetails)
+{
+    TPartyDetails d;
+    GetPartyDetails(db, QStringLiteral("1201A001"), d);
+    EXPECT_EQ(d.Ac_Name, QLatin1String("Alpha"));
+    EXPECT_EQ(d.Cr_period, 0);  // null
+    EXPECT_EQ(d.Climit, 0.0);   // null
+    EXPECT_EQ(d.Ptypekey, 3);
+    EXPECT_EQ(d.RegNo1, QLatin1String("R-1"));
+
+    TPartyDetails untouched;
+    untouched.Ac_Name = QStringLiteral("kept");
+    GetPartyDetails(db, QStringLiteral("NOPE"), untouched);
+    EXPECT_EQ(untouched.Ac_Name, QLatin1String("kept"));
+}
