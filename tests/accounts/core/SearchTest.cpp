@@ -1,0 +1,463 @@
+#include "accounts/core/SearchEx.h"
+#include "accounts/core/SearchMulti.h"
+#include "accounts/core/TranDetD.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Provider.h"
+#include "platform/sys/UserSettings.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/ModalDialog.h"
+#include "shell/GlobalVars.h"
+#include "shell/LocalSettings.h"
+#include "tests/support/CompanyDb.h"
+
+#include <QComboBox>
+#include <QTableView>
+#include <QFile>
+#include <QPushButton>
+
+namespace {
+
+class SearchTest : public CompanyDbTest {
+protected:
+    void SetUp() override
+    {
+        CompanyDbTest::SetUp();
+        settingsFile = testdb::tempPath(QStringLiteral("-settings.ini"));
+        UserSettings::setFilePath(settingsFile);
+        CurrentCompCode = QStringLiteral("T01");
+        CurrentPkgCode = QStringLiteral("AC");
+        TSearchExForm::AcctConnection = &db;
+        for (const char *row : {"('N', 'North', 'T1')", "('S', 'South', 'T2')", "('E', 'East', 'T1')",
+                                "('W', 'West \"far\"', 'T3')"})
+            exec(QStringLiteral("INSERT INTO AREA (AREA_CODE, AREA_NAME, TERR_CODE) VALUES ") + QString::fromLatin1(row));
+    }
+    void TearDown() override
+    {
+        TSearchExForm::AcctConnection = nullptr;
+        FreeSearchMulti();
+        QFile::remove(settingsFile);
+        CompanyDbTest::TearDown();
+    }
+    static QString memory(const QString &name)
+    {
+        QString v;
+        AccessCompanySetting(QStringLiteral("TestScr"), name, QString(), QString(), QStringLiteral("R"), v);
+        return v;
+    }
+    QString settingsFile;
+};
+
+const QString kAreas = QStringLiteral("SELECT AREA_CODE, AREA_NAME, TERR_CODE FROM AREA");
+
+TSearchExForm &asSearch(QDialog &d)
+{
+    return static_cast<TSearchExForm &>(d);
+}
+
+// Moves the dialog's result to the row where field = value.
+void pick(TSearchExForm &d, const char *field, const char *value)
+{
+    ASSERT_TRUE(d.dsSrch.GetDataSet()->Locate(QString::fromLatin1(field), QString::fromLatin1(value)));
+}
+
+}  // namespace
+
+TEST_F(SearchTest, ReturnsTheChosenCodeAndRemembersColumnAndValue)
+{
+    QVariant code;
+    {
+        ScopedDialogAnswerer answer(QStringLiteral("SearchExForm"), [](QDialog &dlg) {
+            TSearchExForm &d = asSearch(dlg);
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Search "));
+            EXPECT_EQ(d.sortedfield, QStringLiteral("AREA_NAME"));  // SearchFName on a first search
+            EXPECT_EQ(d.dsSrch.GetDataSet()->FieldByName("AREA_NAME").AsString(), QStringLiteral("East"));
+            pick(d, "AREA_CODE", "S");
+            d.cxbtnOK->click();
+            return d.result();
+        });
+        ASSERT_TRUE(TSearchExForm::GetCodeFromQuery(kAreas, QStringLiteral("AREA_CODE"), db, code,
+                                                    QStringLiteral("AREA_NAME"), QStringLiteral("TestScr"),
+                                                    QStringLiteral("1")));
+        EXPECT_EQ(answer.count(), 1);
+    }
+    EXPECT_EQ(code.toString(), QStringLiteral("S"));
+    EXPECT_EQ(memory(QStringLiteral("Key#1")), QStringLiteral("AREA_NAME"));
+    EXPECT_EQ(memory(QStringLiteral("SV#1")), QStringLiteral("South"));
+
+    // the next search of the screen opens sorted by the remembered column, on the remembered value, even
+    // when it names another search field
+    ScopedDialogAnswerer again(QStringLiteral("SearchExForm"), [](QDialog &dlg) {
+        TSearchExForm &d = asSearch(dlg);
+        EXPECT_EQ(d.sortedfield, QStringLiteral("AREA_NAME"));
+        EXPECT_EQ(d.SelectCBox->currentText(), QStringLiteral("AREA_NAME"));
+        EXPECT_EQ(d.dsSrch.GetDataSet()->FieldByName("AREA_CODE").AsString(), QStringLiteral("S"));
+        EXPECT_EQ(d.cxgrdSearch->visibleFieldsInOrder().value(0), QStringLiteral("AREA_NAME"));
+        d.cxbtnOK->click();
+        return d.result();
+    });
+    ASSERT_TRUE(TSearchExForm::GetCodeFromQuery(kAreas, QStringLiteral("AREA_CODE"), db, code,
+                                                QStringLiteral("AREA_CODE"), QStringLiteral("TestScr"),
+                                                QStringLiteral("1")));
+    EXPECT_EQ(code.toString(), QStringLiteral("S"));
+}
+
+TEST_F(SearchTest, CancelRemembersColumnAndValueButNotTheSearchableColumns)
+{
+    QVariant code = 42;
+    ScopedDialogAnswerer answer(QStringLiteral("SearchExForm"), [](QDialog &dlg) {
+        TSearchExForm &d = asSearch(dlg);
+        const auto choices = d.SearchableChoices();
+        // "All", then every run of adjacent visible columns
+        EXPECT_EQ(choices.size(), 1 + 3 + 2 + 1);
+        EXPECT_EQ(choices.value(0).first, QStringLiteral("All"));
+        EXPECT_EQ(choices.value(2).first, QStringLiteral("Area Code; Area Name"));
+        d.icbFindFilterColumns->setCurrentIndex(2);
+        EXPECT_EQ(d.cxgrdSearch->findColumns(), (QStringList{"AREA_CODE", "AREA_NAME"}));
+        pick(d, "AREA_CODE", "N");
+        d.cxbtnCancel->click();
+        return d.result();
+    });
+    EXPECT_FALSE(TSearchExForm::GetCodeFromQuery(kAreas, QStringLiteral("AREA_CODE"), db, code,
+                                                 QStringLiteral("AREA_CODE"), QStringLiteral("TestScr"),
+                                                 QStringLiteral("1")));
+    EXPECT_FALSE(code.isValid());  // set to null at the start of the call
+    EXPECT_EQ(memory(QStringLiteral("Key#1")), QStringLiteral("AREA_CODE"));
+    EXPECT_EQ(memory(QStringLiteral("SV#1")), QStringLiteral("N"));
+    EXPECT_TRUE(memory(QStringLiteral("PSI#1")).isEmpty());
+}
+
+TEST_F(SearchTest, EmptyResultIsRefusedWithAMessageAndNoDialog)
+{
+    ScopedMessageAnswerer messages;
+    ScopedDialogAnswerer answer(QStringLiteral("SearchExForm"), [](QDialog &) { return int(QDialog::Accepted); });
+    QVariant code;
+    EXPECT_FALSE(TSearchExForm::GetCodeFromQuery(kAreas + QStringLiteral(" WHERE AREA_CODE = 'none'"),
+                                                 QStringLiteral("AREA_CODE"), db, code, QStringLiteral("AREA_CODE"),
+                                                 QStringLiteral("TestScr"), QStringLiteral("1")));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("No records found!")});
+    EXPECT_EQ(messages.messages()[0].type, mtInformation);
+    EXPECT_EQ(answer.count(), 0);
+    EXPECT_TRUE(TSearchExForm::GetCodeFromQuery(QStringLiteral("SELECT AREA_CODE FROM AREA WHERE 1 = 0"), db,
+                                                QStringLiteral("AREA_CODE"), {}, {}, {0})
+                    .isEmpty());
+}
+
+TEST_F(SearchTest, QueryErrorForgetsTheScreenMemory)
+{
+    QString stored;
+    AccessCompanySetting(QStringLiteral("TestScr"), QStringLiteral("Key#1"), QString(), QStringLiteral("GONE"),
+                         QStringLiteral("W"), stored);
+    ScopedMessageAnswerer messages;
+    QVariant a, b, c, d;
+    // the four-key form answers false without a message
+    EXPECT_FALSE(TSearchExForm::GetCodeFromQuery(QStringLiteral("SELECT NOPE FROM AREA"), QStringLiteral("AREA_CODE"),
+                                                 {}, {}, {}, db, a, b, c, d, QStringLiteral("AREA_CODE"),
+                                                 QStringLiteral("TestScr"), QStringLiteral("1")));
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_TRUE(memory(QStringLiteral("Key#1")).isEmpty());
+    // the one-key form lets the error through
+    QVariant code;
+    EXPECT_ANY_THROW(TSearchExForm::GetCodeFromQuery(QStringLiteral("SELECT NOPE FROM AREA"),
+                                                     QStringLiteral("AREA_CODE"), db, code, QStringLiteral("AREA_CODE"),
+                                                     QStringLiteral("TestScr"), QStringLiteral("1")));
+}
+
+TEST_F(SearchTest, StaleRememberedColumnStillOpensInQueryOrder)
+{
+    QString out;
+    AccessCompanySetting(QStringLiteral("TestScr"), QStringLiteral("Key#1"), QString(), QStringLiteral("OLD_COL"),
+                         QStringLiteral("W"), out);
+    ScopedDialogAnswerer answer(QStringLiteral("SearchExForm"), [](QDialog &dlg) {
+        TSearchExForm &d = asSearch(dlg);
+        EXPECT_EQ(d.SelectCBox->currentIndex(), 0);  // not in the list: the first entry
+        d.cxbtnOK->click();
+        return d.result();
+    });
+    QVariant code;
+    EXPECT_TRUE(TSearchExForm::GetCodeFromQuery(kAreas, QStringLiteral("AREA_CODE"), db, code,
+                                                QStringLiteral("AREA_CODE"), QStringLiteral("TestScr"),
+                                                QStringLiteral("1")));
+}
+
+TEST(SearchColumns, KeyAndAmountRules)
+{
+    // Fault kept out: a name ending in "ID" hid PAID and VALID columns.
+    struct KeyCase {
+        const char *name;
+        bool hidden;
+    } keys[] = {{"PRODKEY", true}, {"USERID", true}, {"TRAN_TYPE_ID", true}, {"ID", true}, {"doc_id", true},
+                {"PAID", false},   {"VALID", false}, {"ISPAID", false},      {"AREA_CODE", false}, {"KEYWORD", false}};
+    for (const KeyCase &c : keys)
+        EXPECT_EQ(TSearchExForm::IsHiddenKeyField(QString::fromLatin1(c.name)), c.hidden) << c.name;
+    // Fault kept out: a name that merely occurs inside the list text ("NET", "RE", "T") got the money format.
+    struct AmountCase {
+        const char *name;
+        bool amount;
+    } amounts[] = {{"AMOUNT", true}, {"fc_amount", true}, {"RENT", true},  {"PRICE", true}, {"TOTAL", true},
+                   {"NET_AMOUNT", true}, {"NET", false},  {"RE", false},   {"T", false},    {"TAX_AMOUNT", false},
+                   {"AMOUNT2", false}};
+    for (const AmountCase &c : amounts)
+        EXPECT_EQ(TSearchExForm::IsAmountField(QString::fromLatin1(c.name)), c.amount) << c.name;
+}
+
+TEST_F(SearchTest, HiddenKeyColumnIsStillReturnedAndSmallQueriesGetTheSmallDialog)
+{
+    ScopedDialogAnswerer answer(QStringLiteral("SearchExForm"), [](QDialog &dlg) {
+        TSearchExForm &d = asSearch(dlg);
+        EXPECT_EQ(d.cxgrdSearch->visibleFieldsInOrder(), (QStringList{"AREA_NAME", "PAID", "VALID", "AMOUNT"}));
+        EXPECT_EQ(d.cxgrdSearch->cellText(1, QStringLiteral("AMOUNT")), QStringLiteral("1,234.50"));
+        pick(d, "AREA_NAME", "South");
+        d.cxbtnOK->click();
+        return d.result();
+    });
+    QVariant key;
+    ASSERT_TRUE(TSearchExForm::GetCodeFromQuery(
+        QStringLiteral("SELECT AREA_NAME, CAST(ASCII_VAL(AREA_CODE) AS INTEGER) AS PRODKEY, 'Y' AS PAID, "
+                       "'N' AS VALID, CAST(1234.5 AS DOUBLE PRECISION) AS AMOUNT FROM AREA"),
+        QStringLiteral("PRODKEY"), db, key, QStringLiteral("AREA_NAME"), QString(), QString()));
+    EXPECT_EQ(key.toInt(), int('S'));
+
+    ScopedDialogAnswerer small(QStringLiteral("SearchExForm"), [](QDialog &dlg) {
+        EXPECT_EQ(dlg.width(), 870);
+        EXPECT_EQ(dlg.height(), 450);
+        return int(QDialog::Rejected);
+    });
+    TSearchExForm::GetCodeFromQuery(QStringLiteral("SELECT AREA_CODE, AREA_NAME FROM AREA"), QStringLiteral("AREA_CODE"),
+                                    db, key, QStringLiteral("AREA_CODE"), QString(), QString());
+    EXPECT_EQ(small.count(), 1);
+}
+
+TEST_F(SearchTest, TextFormJoinsTheChosenColumnsAndBlanksQuotes)
+{
+    ScopedDialogAnswerer answer(QStringLiteral("SearchExForm"), [](QDialog &dlg) {
+        TSearchExForm &d = asSearch(dlg);
+        pick(d, "AREA_CODE", "W");
+        d.cxbtnOK->click();
+        return d.result();
+    });
+    // columns 0 and 2 of the row W, "West "far"", T3
+    EXPECT_EQ(TSearchExForm::GetCodeFromQuery(QStringLiteral("SELECT AREA_NAME, AREA_CODE, TERR_CODE FROM AREA"), db,
+                                              QStringLiteral("AREA_CODE"), QString(), QString(), {0, 2}),
+              QStringLiteral("West  far ;T3;"));
+}
+
+TEST_F(SearchTest, MultiRowPickReturnsTickedKeysOrTheFocusedOneAndRefusesWhatDoesNotFit)
+{
+    const QString sql = QStringLiteral("SELECT CAST(ASCII_VAL(AREA_CODE) AS INTEGER) AS PRODKEY, AREA_NAME FROM AREA");
+    struct Case {
+        const char *name;
+        QList<const char *> tick;
+        QList<int> expected;  // count, keys
+    } cases[] = {
+        {"none ticked: the focused row", {}, {1, 'S'}},
+        {"two ticked", {"E", "N"}, {2, 'E', 'N'}},
+    };
+    for (const Case &c : cases) {
+        ScopedDialogAnswerer answer(QStringLiteral("SearchExForm"), [&c](QDialog &dlg) {
+            TSearchExForm &d = asSearch(dlg);
+            DataSet *ds = d.dsSrch.GetDataSet();
+            for (const char *name : c.tick) {
+                EXPECT_TRUE(ds->Locate(QStringLiteral("PRODKEY"), int(name[0])));
+                d.cxgrdSearch->setRowChecked(ds->RecNo(), true);
+            }
+            pick(d, "AREA_NAME", "South");
+            d.cxbtnOK->click();
+            return d.result();
+        });
+        QVector<int> keys(50, 0);
+        ASSERT_TRUE(TSearchExForm::GetCodeFromQuery_Ex(sql, QStringLiteral("PRODKEY"), db, keys,
+                                                       QStringLiteral("AREA_NAME"), QString(), QString()))
+            << c.name;
+        QList<int> got(keys.begin(), keys.begin() + c.expected.size());
+        QList<int> want = c.expected;
+        std::sort(got.begin() + 1, got.end());
+        std::sort(want.begin() + 1, want.end());
+        EXPECT_EQ(got, want) << c.name;
+    }
+    // room for two keys, three ticked: OK is refused with a message and the dialog stays
+    ScopedMessageAnswerer messages;
+    ScopedDialogAnswerer answer(QStringLiteral("SearchExForm"), [](QDialog &dlg) {
+        TSearchExForm &d = asSearch(dlg);
+        d.cxgrdSearch->setAllChecked(true);
+        d.cxbtnOK->click();
+        EXPECT_EQ(d.result(), 0);
+        d.cxgrdSearch->setRowChecked(1, false);
+        d.cxgrdSearch->setRowChecked(2, false);
+        d.cxbtnOK->click();
+        return d.result();
+    });
+    QVector<int> keys(3, 0);
+    ASSERT_TRUE(TSearchExForm::GetCodeFromQuery_Ex(sql, QStringLiteral("PRODKEY"), db, keys,
+                                                   QStringLiteral("AREA_NAME"), QString(), QString()));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Select at most 2 rows at a time.")});
+    EXPECT_EQ(keys[0], 2);
+}
+
+TEST_F(SearchTest, SearchRecordMovesTheDataSetToTheChosenKey)
+{
+    SqlQuery q(db, kAreas + QStringLiteral(" ORDER BY AREA_CODE"));
+    Provider p(&q);
+    DataSet areas;
+    areas.SetProvider(&p);
+    areas.Open();
+    ScopedDialogAnswerer answer(QStringLiteral("SearchExForm"), [](QDialog &dlg) {
+        pick(asSearch(dlg), "AREA_NAME", "South");
+        asSearch(dlg).cxbtnOK->click();
+        return dlg.result();
+    });
+    ASSERT_TRUE(TSearchExForm::SearchRecord(areas, QStringLiteral("AREA_CODE"), QStringLiteral("AREA_NAME"),
+                                            QString(), QString()));
+    EXPECT_EQ(areas.FieldByName("AREA_CODE").AsString(), QStringLiteral("S"));
+    EXPECT_EQ(areas.RecordCount(), 4);
+}
+
+TEST_F(SearchTest, SearchMultiPicksManyRowsUpToTheLimit)
+{
+    CreateSearchMulti(nullptr, db,
+                      QStringLiteral("SELECT FIRST 60 CAST(ROW_NUMBER() OVER () AS INTEGER) AS PRODKEY, "
+                                     "RDB$TYPE_NAME AS NAME FROM RDB$TYPES"),
+                      QStringLiteral("NAME"), QStringLiteral("PRODKEY"), true, false);
+    ASSERT_NE(SearchMultiForm, nullptr);
+    ASSERT_EQ(SearchMultiForm->fdqSearch->RecordCount(), 60);
+    EXPECT_FALSE(SearchMultiForm->cxgrdSearch->view()->isColumnHidden(
+        SearchMultiForm->cxgrdSearch->model()->columnOfField("NAME")));
+    EXPECT_TRUE(SearchMultiForm->cxgrdSearch->view()->isColumnHidden(
+        SearchMultiForm->cxgrdSearch->model()->columnOfField("PRODKEY")));
+    struct Case {
+        const char *name;
+        int ticked;
+        bool refusedFirst;  // all 60 ticked first: refused, then only `ticked` rows stay
+        int count;
+    } cases[] = {{"nothing ticked: the current row", 0, false, 1},
+                 {"fifty", 50, false, 50},
+                 {"sixty refused, then fifty", 50, true, 50}};
+    for (const Case &c : cases) {
+        ScopedMessageAnswerer messages;
+        QList<int> expected;
+        ScopedDialogAnswerer answer(QStringLiteral("SearchMultiForm"), [&c, &expected](QDialog &dlg) {
+            auto &d = static_cast<TSearchMultiForm &>(dlg);
+            EXPECT_TRUE(d.cxgrdSearch->checkedRecNos().isEmpty());  // every show starts without ticks
+            if (c.refusedFirst) {
+                d.cxgrdSearch->setAllChecked(true);
+                d.cxbtnOK->click();
+                EXPECT_EQ(d.result(), 0);
+                d.cxgrdSearch->setAllChecked(false);
+            }
+            Field &key = d.fdqSearch->FieldByName(QStringLiteral("PRODKEY"));
+            for (int r = 1; r <= c.ticked; ++r) {
+                d.cxgrdSearch->setRowChecked(r, true);
+                expected << d.fdqSearch->ValueAt(r, key).toInt();
+            }
+            d.fdqSearch->SetRecNo(7);
+            if (c.ticked == 0)
+                expected << key.AsInteger();
+            d.cxbtnOK->click();
+            return d.result();
+        });
+        QVector<int> keys(51, -1);
+        ASSERT_TRUE(ShowSearchMulti(nullptr, QStringLiteral("PRODKEY"), keys)) << c.name;
+        EXPECT_EQ(keys[0], c.count) << c.name;
+        EXPECT_EQ(QList<int>(keys.begin() + 1, keys.begin() + 1 + c.count), expected) << c.name;
+        EXPECT_EQ(messages.texts().size(), c.refusedFirst ? 1 : 0) << c.name;
+    }
+    ScopedDialogAnswerer cancel(QStringLiteral("SearchMultiForm"), [](QDialog &) { return int(QDialog::Rejected); });
+    QVector<int> untouched(51, -1);
+    EXPECT_FALSE(ShowSearchMulti(nullptr, QStringLiteral("PRODKEY"), untouched));
+    EXPECT_EQ(untouched, QVector<int>(51, -1));
+    FreeSearchMulti();
+    EXPECT_EQ(SearchMultiForm, nullptr);
+}
+
+namespace {
+
+// The caller's description dataset of one voucher line (code 5, voucher 900, line 1).
+struct DescriptionRows {
+    SqlQuery query;
+    Provider provider;
+    DataSet ds{QStringLiteral("cdsTranDetD")};
+    int nextSubKey = 1;
+    explicit DescriptionRows(DbConnection &db)
+        : query(db, QStringLiteral("SELECT TRAN_CODE, TRAN_NO, SERIAL_NO, SUBKEY, DESCRIPTION, UNIT, QUANTITY, AMOUNT, "
+                                   "DESCDETAILS FROM TRANDETD WHERE TRAN_CODE = 5 AND TRAN_NO = 900 AND SERIAL_NO = 1")),
+          provider(&query)
+    {
+        ds.SetProvider(&provider);
+        ds.AddCalcField(QStringLiteral("totamount"), FieldType::Float);
+        ds.OnCalcFields = [](DataSet &d) {
+            d.FieldByName("totamount").SetAsFloat(d.FieldByName("QUANTITY").AsFloat() * d.FieldByName("AMOUNT").AsFloat());
+        };
+        ds.OnNewRecord = [this](DataSet &d) {
+            d.FieldByName("TRAN_CODE").SetAsInteger(5);
+            d.FieldByName("TRAN_NO").SetAsInteger(900);
+            d.FieldByName("SERIAL_NO").SetAsInteger(1);
+            d.FieldByName("SUBKEY").SetAsInteger(nextSubKey++);
+            d.FieldByName("QUANTITY").SetAsFloat(1);
+        };
+        ds.Open();
+    }
+};
+
+}  // namespace
+
+TEST_F(SearchTest, TransactionDetailsCopyAppendsFromAnotherVoucher)
+{
+    exec(QStringLiteral("INSERT INTO TRANDETD (TRAN_CODE, TRAN_NO, SERIAL_NO, SUBKEY, DESCRIPTION, UNIT, QUANTITY, "
+                        "AMOUNT) VALUES (5, 700, 1, 1, 'Labour', 'HRS', 3, 20)"));
+    exec(QStringLiteral("INSERT INTO TRANDETD (TRAN_CODE, TRAN_NO, SERIAL_NO, SUBKEY, DESCRIPTION, UNIT, QUANTITY, "
+                        "AMOUNT) VALUES (5, 700, 2, 1, 'Parts', 'PCS', NULL, 7.5)"));
+    DescriptionRows rows(db);
+    rows.ds.Append();
+    rows.ds.FieldByName("DESCRIPTION").SetAsString(QStringLiteral("Existing"));
+    rows.ds.Post();
+
+    TTranDetDForm form(5, 900, rows.ds);
+    EXPECT_EQ(form.CopyFromVoucher(701), 0);  // a voucher without description rows adds nothing
+    EXPECT_EQ(form.CopyFromVoucher(700), 2);
+    ASSERT_EQ(rows.ds.RecordCount(), 3);
+    QStringList got;
+    for (rows.ds.First(); !rows.ds.Eof(); rows.ds.Next())
+        got << QStringLiteral("%1|%2|%3|%4").arg(rows.ds.FieldByName("DESCRIPTION").AsString(),
+                                                 rows.ds.FieldByName("UNIT").AsString(),
+                                                 rows.ds.FieldByName("QUANTITY").AsString(),
+                                                 rows.ds.FieldByName("AMOUNT").AsString());
+    // appended to what was there; the unit is not copied; a null quantity keeps the new row's default
+    EXPECT_EQ(got, (QStringList{"Existing||1|", "Labour||3|20", "Parts||1|7.5"}));
+    EXPECT_DOUBLE_EQ(form.cxgrdTranDetD->footerValue(QStringLiteral("totamount")).toDouble(), 60 + 7.5);
+
+    // cancelling the voucher search (here: no voucher to choose) adds nothing
+    ScopedMessageAnswerer messages;
+    ScopedDialogAnswerer cancel(QStringLiteral("SearchExForm"), [](QDialog &) { return int(QDialog::Rejected); });
+    form.cxbtnCopyFrm->click();
+    EXPECT_EQ(rows.ds.RecordCount(), 3);
+}
+
+TEST_F(SearchTest, TransactionDetailsCloseKeepsAndCancelDropsThePendingRow)
+{
+    DescriptionRows rows(db);
+    struct Case {
+        const char *button;
+        bool result;
+        int rowsAfter;
+    } cases[] = {{"CloseBtn", true, 1}, {"cxButton1", false, 1}};
+    for (const Case &c : cases) {
+        ScopedDialogAnswerer answer(QStringLiteral("TranDetDForm"), [&c](QDialog &dlg) {
+            auto &d = static_cast<TTranDetDForm &>(dlg);
+            d.cxbtnAdd->click();
+            EXPECT_EQ(d.ADataSet->State(), DataSetState::Insert);
+            d.ADataSet->FieldByName("DESCRIPTION").SetAsString(QStringLiteral("typed"));
+            (c.button == std::string("CloseBtn") ? d.CloseBtn : d.cxButton1)->click();
+            return d.result();
+        });
+        EXPECT_EQ(ShowTransactionDetails(5, 900, rows.ds), c.result) << c.button;
+        EXPECT_EQ(rows.ds.State(), DataSetState::Browse) << c.button;
+        EXPECT_EQ(rows.ds.RecordCount(), c.rowsAfter) << c.button;
+    }
+    // Delete removes the current row without a question
+    ScopedMessageAnswerer messages;
+    TTranDetDForm form(5, 900, rows.ds);
+    form.cxbtnDel->click();
+    EXPECT_EQ(rows.ds.RecordCount(), 0);
+    form.cxbtnDel->click();  // nothing left: nothing happens
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
