@@ -215,6 +215,7 @@ bool ShowSearchMulti(QWidget *, const QString &KeyFName, QVector<int> &AKeyValue
     dlg->cxgrdSearch->clearSelection();
     dlg->cxgrdSearch->findMru().clear();
     dlg->Timer1->start();
+    dlg->setResult(0);  // the dialog is reused: no answer of an earlier show may count
     if (ExecModal(*dlg) != QDialog::Accepted) {
         dlg->Timer1->stop();
         return false;

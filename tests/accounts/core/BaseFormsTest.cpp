@@ -443,6 +443,7 @@ TEST_F(BaseFormsTest, VoucherCancelAsksTwiceAndStopsSilently)
     }
     {
         ScopedMessageAnswerer answers;
+        form->cancelled = 0;
         form->CancelledImage->show();  // already cancelled: no question, no message
         form->btnDelete->click();
         form->CancelledImage->hide();
