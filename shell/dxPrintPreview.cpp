@@ -52,14 +52,14 @@ QString PreviewSaveName(const QString &caption) {
     return name.trimmed();
 }
 
-TablePrintSpec GridPrintSpec(const DataGrid &grid, const QString &companyName, const QString &title, bool portrait,
+TablePrintSetup GridPrintSpec(const DataGrid &grid, const QString &companyName, const QString &title, bool portrait,
                              bool autoWidth) {
-    TablePrintSpec spec;
-    spec.documentName = title;
-    spec.companyName = companyName;
-    spec.title = title;
-    spec.portrait = portrait;
-    spec.autoWidth = autoWidth;
+    TablePrintSetup setup;
+    setup.documentName = title;
+    setup.companyName = companyName;
+    setup.title = title;
+    setup.portrait = portrait;
+    setup.autoWidth = autoWidth;
     const DataGridModel &model = *grid.model();
     const QStringList fields = grid.visibleFieldsInOrder();
     QList<int> columns;
@@ -74,7 +74,7 @@ TablePrintSpec GridPrintSpec(const DataGrid &grid, const QString &companyName, c
         c.width = width > 0 ? width : 100;
         const QVariant align = model.data(model.index(0, column), Qt::TextAlignmentRole);
         c.alignment = align.isValid() ? Qt::Alignment(align.toInt()) : Qt::AlignLeft;
-        spec.columns << c;
+        setup.columns << c;
     }
     for (int row = 0; row < model.rowCount(); ++row) {
         QStringList cells;
@@ -84,13 +84,13 @@ TablePrintSpec GridPrintSpec(const DataGrid &grid, const QString &companyName, c
             for (int column : columns)
                 cells << model.data(model.index(row, column), Qt::DisplayRole).toString();
         }
-        spec.rows << cells;
+        setup.rows << cells;
     }
     if (grid.footerVisible()) {
         for (const QString &field : fields)
-            spec.summary << grid.footerText(field);
+            setup.summary << grid.footerText(field);
     }
-    return spec;
+    return setup;
 }
 
 TdxPrintPreviewForm::TdxPrintPreviewForm(QWidget *parent) : QWidget(parent), Params(PrintPreviewParams) {
@@ -125,10 +125,10 @@ void TdxPrintPreviewForm::BuildPreview() {
         PSPreviewWindow->setRendered(RenderedReport());
         return;
     }
-    TablePrintSpec spec = GridPrintSpec(*Params.grid, openCompanyName(), Params.title, Params.portrait, Params.autoWidth);
-    spec.documentName = Params.saveName;
-    spec.lastPageFooter = Params.footer;
-    PSPreviewWindow->setRendered(renderTable(spec));
+    TablePrintSetup setup = GridPrintSpec(*Params.grid, openCompanyName(), Params.title, Params.portrait, Params.autoWidth);
+    setup.documentName = Params.saveName;
+    setup.lastPageFooter = Params.footer;
+    PSPreviewWindow->setRendered(renderTable(setup));
 }
 
 void TdxPrintPreviewForm::btnPrintClick() {

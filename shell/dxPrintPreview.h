@@ -29,7 +29,7 @@ extern TPrintPreviewParams PrintPreviewParams;
 // The caption with every "Preview" removed and the blanks at both ends trimmed.
 QString PreviewSaveName(const QString &caption);
 // The table the grid shows, ready to print.
-TablePrintSpec GridPrintSpec(const DataGrid &grid, const QString &companyName, const QString &title, bool portrait,
+TablePrintSetup GridPrintSpec(const DataGrid &grid, const QString &companyName, const QString &title, bool portrait,
                              bool autoWidth);
 
 class TdxPrintPreviewForm : public QWidget {

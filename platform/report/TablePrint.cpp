@@ -4,34 +4,34 @@
 
 #include <algorithm>
 
-RenderedReport renderTable(const TablePrintSpec &spec) {
+RenderedReport renderTable(const TablePrintSetup &setup) {
     RenderedReport out;
-    out.documentName = spec.documentName;
+    out.documentName = setup.documentName;
     PageSetup &page = out.page;
-    page.width = spec.portrait ? spec.paperWidth : spec.paperHeight;
-    page.height = spec.portrait ? spec.paperHeight : spec.paperWidth;
-    page.marginLeft = page.marginRight = page.marginTop = page.marginBottom = spec.margin;
-    const double printable = page.width - 2 * spec.margin;
+    page.width = setup.portrait ? setup.paperWidth : setup.paperHeight;
+    page.height = setup.portrait ? setup.paperHeight : setup.paperWidth;
+    page.marginLeft = page.marginRight = page.marginTop = page.marginBottom = setup.margin;
+    const double printable = page.width - 2 * setup.margin;
 
     std::vector<double> widths;
     double natural = 0;
-    for (const TablePrintColumn &c : spec.columns) {
+    for (const TablePrintColumn &c : setup.columns) {
         widths.push_back(std::max(1.0, c.width) * 25.4 / 96.0);
         natural += widths.back();
     }
-    if (natural > 0 && (spec.autoWidth || natural > printable))
+    if (natural > 0 && (setup.autoWidth || natural > printable))
         for (double &w : widths)
             w *= printable / natural;
 
     ReportFont font;
-    font.pointSize = spec.fontSize;
+    font.pointSize = setup.fontSize;
     ReportFont bold = font;
     bold.bold = true;
     ReportFont titleFont = bold;
-    titleFont.pointSize = spec.fontSize + 4;
+    titleFont.pointSize = setup.fontSize + 4;
     const double rowHeight = ReportRenderer::lineHeight(font) * 1.35;
-    const double top = spec.margin + spec.headerFooterHeight;
-    const double bottom = page.height - spec.margin - spec.headerFooterHeight;
+    const double top = setup.margin + setup.headerFooterHeight;
+    const double bottom = page.height - setup.margin - setup.headerFooterHeight;
 
     auto text = [](DisplayPage &p, QRectF rect, const QString &s, const ReportFont &f, Qt::Alignment a, BandKind band,
                    QColor back = QColor()) {
@@ -55,16 +55,16 @@ RenderedReport renderTable(const TablePrintSpec &spec) {
     };
     auto cells = [&](DisplayPage &p, double y, const QStringList &values, const ReportFont &f, BandKind band,
                      QColor back = QColor()) {
-        double x = spec.margin;
+        double x = setup.margin;
         for (int c = 0; c < int(widths.size()); ++c) {
-            const Qt::Alignment a = spec.columns[c].alignment & Qt::AlignHorizontal_Mask;
+            const Qt::Alignment a = setup.columns[c].alignment & Qt::AlignHorizontal_Mask;
             text(p, QRectF(x + 0.8, y, widths[size_t(c)] - 1.6, rowHeight), values.value(c), f, a ? a : Qt::AlignLeft,
                  band, back);
             x += widths[size_t(c)];
         }
     };
     QStringList captions;
-    for (const TablePrintColumn &c : spec.columns)
+    for (const TablePrintColumn &c : setup.columns)
         captions << c.caption;
 
     double y = 0;
@@ -73,42 +73,42 @@ RenderedReport renderTable(const TablePrintSpec &spec) {
         DisplayPage &p = out.pages.back();
         p.width = page.width;
         p.height = page.height;
-        text(p, QRectF(spec.margin, spec.margin, printable, spec.headerFooterHeight), spec.companyName, bold,
+        text(p, QRectF(setup.margin, setup.margin, printable, setup.headerFooterHeight), setup.companyName, bold,
              Qt::AlignHCenter, BandKind::PageHeader);
         y = top;
-        if (out.pages.size() == 1 && !spec.title.isEmpty()) {
+        if (out.pages.size() == 1 && !setup.title.isEmpty()) {
             const double h = ReportRenderer::lineHeight(titleFont) * 1.5;
-            text(p, QRectF(spec.margin, y, printable, h), spec.title, titleFont, Qt::AlignHCenter, BandKind::Title);
+            text(p, QRectF(setup.margin, y, printable, h), setup.title, titleFont, Qt::AlignHCenter, BandKind::Title);
             y += h;
         }
         cells(p, y, captions, bold, BandKind::ColumnHeader, QColor(0xd8, 0xd8, 0xd8));
         y += rowHeight;
     };
     newPage();
-    for (const QStringList &row : spec.rows) {
+    for (const QStringList &row : setup.rows) {
         if (y + rowHeight > bottom) {
             newPage();
         }
         cells(out.pages.back(), y, row, font, BandKind::Detail);
         y += rowHeight;
-        line(out.pages.back(), spec.margin, y, spec.margin + printable);
+        line(out.pages.back(), setup.margin, y, setup.margin + printable);
     }
-    if (!spec.summary.isEmpty()) {
+    if (!setup.summary.isEmpty()) {
         if (y + rowHeight > bottom)
             newPage();
-        cells(out.pages.back(), y, spec.summary, bold, BandKind::Summary);
+        cells(out.pages.back(), y, setup.summary, bold, BandKind::Summary);
     }
     const int count = int(out.pages.size());
     for (int i = 0; i < count; ++i) {
         DisplayPage &p = out.pages[size_t(i)];
-        const QRectF footer(spec.margin, page.height - spec.margin - spec.headerFooterHeight, printable,
-                            spec.headerFooterHeight);
-        if (i == count - 1 && !spec.lastPageFooter.isEmpty())
-            text(p, footer, spec.lastPageFooter, bold, Qt::AlignLeft, BandKind::PageFooter, Qt::white);
+        const QRectF footer(setup.margin, page.height - setup.margin - setup.headerFooterHeight, printable,
+                            setup.headerFooterHeight);
+        if (i == count - 1 && !setup.lastPageFooter.isEmpty())
+            text(p, footer, setup.lastPageFooter, bold, Qt::AlignLeft, BandKind::PageFooter, Qt::white);
         else
             text(p, footer, QStringLiteral("Page %1 of %2").arg(i + 1).arg(count), font, Qt::AlignRight,
                  BandKind::PageFooter);
     }
-    out.noData = spec.rows.isEmpty();
+    out.noData = setup.rows.isEmpty();
     return out;
 }

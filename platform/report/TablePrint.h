@@ -17,7 +17,7 @@ struct TablePrintColumn {
     Qt::Alignment alignment = Qt::AlignLeft;
 };
 
-struct TablePrintSpec {
+struct TablePrintSetup {
     QString documentName;
     QString companyName;
     QString title;
@@ -33,4 +33,4 @@ struct TablePrintSpec {
     double fontSize = 8;
 };
 
-RenderedReport renderTable(const TablePrintSpec &spec);
+RenderedReport renderTable(const TablePrintSetup &setup);

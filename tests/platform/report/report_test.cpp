@@ -476,15 +476,15 @@ TEST(DataSetPipelines, ReportWalksAClientDataset) {
 }
 
 TEST(TablePrint, GridTablePagesWithHeaderTitleAndFooters) {
-    TablePrintSpec spec;
-    spec.companyName = "Acme Trading";
-    spec.title = "Transaction Log";
-    spec.columns = {{"Date", 120, Qt::AlignLeft}, {"User", 300, Qt::AlignLeft}, {"Amount", 900, Qt::AlignRight}};
+    TablePrintSetup setup;
+    setup.companyName = "Acme Trading";
+    setup.title = "Transaction Log";
+    setup.columns = {{"Date", 120, Qt::AlignLeft}, {"User", 300, Qt::AlignLeft}, {"Amount", 900, Qt::AlignRight}};
     for (int i = 0; i < 120; ++i)
-        spec.rows << QStringList{QStringLiteral("2024-01-%1").arg(i % 28 + 1), QStringLiteral("user%1").arg(i),
+        setup.rows << QStringList{QStringLiteral("2024-01-%1").arg(i % 28 + 1), QStringLiteral("user%1").arg(i),
                                  QString::number(i * 10.5, 'f', 2)};
-    spec.summary = {"", "Total", "74,970.00"};
-    RenderedReport r = renderTable(spec);
+    setup.summary = {"", "Total", "74,970.00"};
+    RenderedReport r = renderTable(setup);
     ASSERT_GT(r.pages.size(), 1u);
     EXPECT_GT(r.page.width, r.page.height);  // landscape unless asked
     const int pages = int(r.pages.size());
@@ -502,10 +502,10 @@ TEST(TablePrint, GridTablePagesWithHeaderTitleAndFooters) {
         right = std::max(right, item.rect.right());
     EXPECT_LE(right, r.page.width - r.page.marginRight + 0.01);
 
-    spec.lastPageFooter = "Closing balance 12.00";
-    spec.portrait = true;
-    spec.rows = spec.rows.mid(0, 3);
-    r = renderTable(spec);
+    setup.lastPageFooter = "Closing balance 12.00";
+    setup.portrait = true;
+    setup.rows = setup.rows.mid(0, 3);
+    r = renderTable(setup);
     ASSERT_EQ(r.pages.size(), 1u);
     EXPECT_LT(r.page.width, r.page.height);
     EXPECT_TRUE(r.pageText(0).endsWith("Closing balance 12.00"));
