@@ -122,12 +122,12 @@ void TBaseMasterForm::SetTag(int tag)
 
 QString TBaseMasterForm::Hint() const
 {
-    return property("Hint").toString();
+    return hintOf(this);
 }
 
 void TBaseMasterForm::SetHint(const QString &hint)
 {
-    setProperty("Hint", hint);
+    setHint(this, hint);
 }
 
 void TBaseMasterForm::bindClick(QPushButton *button, std::function<void()> handler)

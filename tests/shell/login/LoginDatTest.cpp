@@ -1,5 +1,5 @@
 // The company list file, the year text, and the schema upgrade run against a real company database.
-#include "LoginEnv.h"
+#include "tests/support/session/SessionEnv.h"
 
 #include "platform/data/DataSetFile.h"
 #include "shell/GlobalVars.h"

@@ -1,6 +1,6 @@
 // The sign-in dialog on a real company database, the stored password and secret forms, and the rights
 // procedures over real grant rows.
-#include "LoginEnv.h"
+#include "tests/support/session/SessionEnv.h"
 
 #include "platform/sys/UserSettings.h"
 #include "platform/ui/ModalDialog.h"
@@ -340,4 +340,21 @@ TEST_F(RightsTest, ViewAndEditQuestionsAndDenials)
             EXPECT_EQ(e.message(), d.message);
         }
     }
+}
+
+// The signed-in fixture that the subsystems' tests start from reaches the session as the program does.
+class SignedInFixtureTest : public SignedInTest {};
+
+TEST_F(SignedInFixtureTest, SessionContextOfTheAccountsModuleIsSet)
+{
+    EXPECT_EQ(CurrentUserID, QStringLiteral("ADMIN"));
+    EXPECT_TRUE(IsAdminUser);
+    EXPECT_EQ(accountsMod->AC_UserID(), QStringLiteral("ADMIN"));
+    EXPECT_EQ(accountsMod->AC_ActiveCompCode(), QStringLiteral("TST"));
+    EXPECT_EQ(accountsMod->AC_ActiveFinYrCode(), 1);
+    EXPECT_EQ(accountsMod->AC_ActiveNoPeriods(), 12);
+    EXPECT_EQ(accountsMod->AC_BaseCurrency(), QStringLiteral("BHD"));
+    EXPECT_EQ(accountsMod->AC_TrStDate().date(), QDate(2026, 1, 1));
+    EXPECT_EQ(accountsMod->AC_TrEnDate().date(), QDate(2026, 12, 31));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COMPANY_CODE FROM COMPANY")).toString().trimmed(), QStringLiteral("TST"));
 }

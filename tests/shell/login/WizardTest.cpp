@@ -1,6 +1,6 @@
 // The new-company wizard driven through its own buttons: the whole road from an empty data folder to a
 // signed-in session and its close, a creation whose script fails half-way, and the rules of its pages.
-#include "LoginEnv.h"
+#include "tests/support/session/SessionEnv.h"
 
 #include "platform/sys/UserSettings.h"
 #include "platform/ui/ModalDialog.h"

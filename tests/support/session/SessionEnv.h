@@ -4,6 +4,10 @@
 // the accounts data module, and the installation settings of the sign-in. A company database made
 // from the test template stands in for one the wizard made, with an administrator whose password is
 // known.
+//
+// LoginEnvTest leaves the sign-in to the test; SignedInTest signs in through the program's own road
+// (LoginAndOpenCompany) to company TST, year 1 = January to December 2026, as ADMIN, so a test starts
+// with the session context of TdmAccounts set as the program sets it.
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/ui/MessageDlg.h"
@@ -26,8 +30,8 @@ protected:
     // (January to December of year) with its periods, and the user ADMIN (group ADMINISTRATOR in AC, IV
     // and E) with password adminPassword; the company joins the company list.
     void makeCompany(const QString &code, const QString &name, int year = 2026);
-    void addUser(const QString &code, const QString &userId, const QString &password,
-                 const QString &groupId, const QStringList &packages);
+    void addUser(const QString &code, const QString &userId, const QString &password, const QString &groupId,
+                 const QStringList &packages);
     DbConnectParams companyParams(const QString &code) const;
     qint64 execOn(const QString &code, const QString &sql, const QVariantHash &params = {});
     QVariant scalarOn(const QString &code, const QString &sql, const QVariantHash &params = {});
@@ -40,4 +44,19 @@ protected:
     std::unique_ptr<TPasswordForm> form;
     std::unique_ptr<TdmAccounts> accountsMod;
     const QString adminPassword = QStringLiteral("Adm1n pass");
+};
+
+class SignedInTest : public LoginEnvTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // One statement on the open company in a transaction of its own, committed; rows affected.
+    qint64 exec(const QString &sql, const QVariantHash &params = {});
+    // First column of the first row of a query on the open company (invalid QVariant when none).
+    QVariant scalar(const QString &sql, const QVariantHash &params = {});
+    // The direct connection (FDConnection1) to the open company.
+    DbConnection &db();
+
+    const QString companyCode = QStringLiteral("TST");
 };

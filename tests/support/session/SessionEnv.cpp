@@ -1,16 +1,20 @@
-#include "LoginEnv.h"
+#include "tests/support/session/SessionEnv.h"
 
+#include "platform/sys/UserSettings.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/ModalDialog.h"
 #include "shell/GlobalVars.h"
 #include "shell/LocalSettings.h"
 #include "shell/Session.h"
-#include "platform/sys/UserSettings.h"
 #include "tests/support/CompanyDb.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 
-void LoginEnvTest::SetUp()
-{
+void LoginEnvTest::SetUp() {
     dir = std::make_unique<QTemporaryDir>(testdb::tempDir() + QStringLiteral("/login-XXXXXX"));
     ASSERT_TRUE(dir->isValid());
     root = dir->path();
@@ -51,8 +55,7 @@ void LoginEnvTest::SetUp()
     accountsMod = std::make_unique<TdmAccounts>();
 }
 
-void LoginEnvTest::TearDown()
-{
+void LoginEnvTest::TearDown() {
     accountsMod.reset();
     loginMod.reset();
     form.reset();
@@ -67,32 +70,27 @@ void LoginEnvTest::TearDown()
     dir.reset();
 }
 
-DbConnectParams LoginEnvTest::companyParams(const QString &code) const
-{
+DbConnectParams LoginEnvTest::companyParams(const QString &code) const {
     return testdb::embedded(CompanyDatabasePath(data, code));
 }
 
-qint64 LoginEnvTest::execOn(const QString &code, const QString &sql, const QVariantHash &params)
-{
+qint64 LoginEnvTest::execOn(const QString &code, const QString &sql, const QVariantHash &params) {
     DbConnection c;
     c.open(companyParams(code));
     return c.executeImmediate(sql, params);
 }
 
-QVariant LoginEnvTest::scalarOn(const QString &code, const QString &sql, const QVariantHash &params)
-{
+QVariant LoginEnvTest::scalarOn(const QString &code, const QString &sql, const QVariantHash &params) {
     DbConnection c;
     c.open(companyParams(code));
     DbTransaction tr(c);
     DbStatement st(tr, sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        st.setParam(it.key(), it.value());
+    for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
     st.execute();
     return st.next() ? st.value(0) : QVariant();
 }
 
-void LoginEnvTest::writeCompanyList(const QList<QPair<QString, QString>> &companies)
-{
+void LoginEnvTest::writeCompanyList(const QList<QPair<QString, QString>> &companies) {
     DataSet list;
     CreateCompanyList(list);
     for (const auto &c : companies) {
@@ -105,18 +103,20 @@ void LoginEnvTest::writeCompanyList(const QList<QPair<QString, QString>> &compan
 }
 
 void LoginEnvTest::addUser(const QString &code, const QString &userId, const QString &password,
-                           const QString &groupId, const QStringList &packages)
-{
+                           const QString &groupId, const QStringList &packages) {
     DbConnection c;
     c.open(companyParams(code));
     DbTransaction tr(c);
-    DbStatement user(tr, QStringLiteral("INSERT INTO USERS (USERID, USERNAME, UPASSWORD) VALUES (:U, :U, :P)"));
+    DbStatement user(tr,
+                     QStringLiteral("INSERT INTO USERS (USERID, USERNAME, UPASSWORD) VALUES (:U, :U, :P)"));
     user.setParam(QStringLiteral("U"), userId);
     user.setParam(QStringLiteral("P"), HashUserPassword(password));
     user.execute();
-    DbStatement group(tr, QStringLiteral("UPDATE OR INSERT INTO GROUPMAS (PKGCODE, GROUPID, GROUPNAME) VALUES (:K, :G, :G) "
-                                         "MATCHING (PKGCODE, GROUPID)"));
-    DbStatement member(tr, QStringLiteral("INSERT INTO GROUPDET (PKGCODE, GROUPID, USERID) VALUES (:K, :G, :U)"));
+    DbStatement group(
+        tr, QStringLiteral("UPDATE OR INSERT INTO GROUPMAS (PKGCODE, GROUPID, GROUPNAME) VALUES (:K, :G, :G) "
+                           "MATCHING (PKGCODE, GROUPID)"));
+    DbStatement member(tr,
+                       QStringLiteral("INSERT INTO GROUPDET (PKGCODE, GROUPID, USERID) VALUES (:K, :G, :U)"));
     for (const QString &pkg : packages) {
         group.setParam(QStringLiteral("K"), pkg);
         group.setParam(QStringLiteral("G"), groupId);
@@ -129,16 +129,17 @@ void LoginEnvTest::addUser(const QString &code, const QString &userId, const QSt
     tr.commit();
 }
 
-void LoginEnvTest::makeCompany(const QString &code, const QString &name, int year)
-{
+void LoginEnvTest::makeCompany(const QString &code, const QString &name, int year) {
     const QString path = CompanyDatabasePath(data, code);
     ASSERT_TRUE(QFile::copy(testdb::templatePath(), path));
     {
         DbConnection c;
         c.open(companyParams(code));
         DbTransaction tr(c);
-        DbStatement st(tr, QStringLiteral("INSERT INTO COMPANY (COMPANY_CODE, COMPANY_NAME, BC_CODE, CITY, COUNTRY, "
-                                          "TELEPHONE1, UPDATEVERSION) VALUES (:C, :N, 'BHD', 'Manama', 'Bahrain', '1234', 7031)"));
+        DbStatement st(
+            tr, QStringLiteral(
+                    "INSERT INTO COMPANY (COMPANY_CODE, COMPANY_NAME, BC_CODE, CITY, COUNTRY, "
+                    "TELEPHONE1, UPDATEVERSION) VALUES (:C, :N, 'BHD', 'Manama', 'Bahrain', '1234', 7031)"));
         st.setParam(QStringLiteral("C"), code);
         st.setParam(QStringLiteral("N"), name);
         st.execute();
@@ -154,4 +155,47 @@ void LoginEnvTest::makeCompany(const QString &code, const QString &name, int yea
     list.FieldByName(QStringLiteral("COMPANY_NAME")).SetAsString(name);
     list.Post();
     SaveCompanyList(list);
+}
+
+void SignedInTest::SetUp() {
+    LoginEnvTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(makeCompany(companyCode, QStringLiteral("Test Trading Co")));
+    WriteLocalSetting(CompanyValueName, companyCode);
+    const QString password = adminPassword;
+    ScopedDialogAnswerer login(QStringLiteral("TPasswordForm"), [password](QDialog &d) {
+        auto &f = static_cast<TPasswordForm &>(d);
+        f.UserIDEdit->setText(QStringLiteral("ADMIN"));
+        f.PasswordEdit->setText(password);
+        f.OKBBtn->click();
+        return f.result();
+    });
+    ScopedMessageAnswerer messages;
+    ASSERT_TRUE(LoginAndOpenCompany()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+}
+
+void SignedInTest::TearDown() {
+    LoginEnvTest::TearDown();
+}
+
+DbConnection &SignedInTest::db() {
+    return direct->connection();
+}
+
+qint64 SignedInTest::exec(const QString &sql, const QVariantHash &params) {
+    DbTransaction tr(db());
+    DbStatement st(tr, sql);
+    for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
+    st.execute();
+    const qint64 rows = st.rowsAffected();
+    tr.commit();
+    return rows;
+}
+
+QVariant SignedInTest::scalar(const QString &sql, const QVariantHash &params) {
+    DbTransaction tr(db());
+    DbStatement st(tr, sql);
+    for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
+    st.execute();
+    return st.next() ? st.value(0) : QVariant();
 }
