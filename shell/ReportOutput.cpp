@@ -37,16 +37,6 @@ QString outputFolder() {
     return UserDocumentsFolder.isEmpty() ? QDir::homePath() : UserDocumentsFolder;
 }
 
-QString extensionOf(const QString &device) {
-    if (device == QLatin1String("XlsxReport"))
-        return QStringLiteral(".xlsx");
-    if (device == QLatin1String("RTF"))
-        return QStringLiteral(".rtf");
-    if (device == QLatin1String("TextFile"))
-        return QStringLiteral(".txt");
-    return QStringLiteral(".pdf");
-}
-
 QString yearText() {
     DbTransaction tr(DirectConnection());
     DbStatement st(tr, QStringLiteral("select START_MONTH, START_YEAR, END_MONTH, END_YEAR from FINYEAR "
@@ -55,7 +45,8 @@ QString yearText() {
     st.execute();
     QString text;
     if (st.next())
-        text = FinancialYearText(st.value(0).toInt(), st.value(1).toInt(), st.value(2).toInt(), st.value(3).toInt());
+        text = FinancialYearText(st.value(0).toInt(), st.value(1).toInt(), st.value(2).toInt(),
+                                 st.value(3).toInt());
     st.close();
     tr.commit();
     return text;
@@ -64,13 +55,13 @@ QString yearText() {
 // COMPANY_NAME, ADDRESS_LINE1..3, ADDRESS1, CITY, COUNTRY, TELEPHONE1, FACSIMILE of the company row, trimmed.
 QStringList companyRow() {
     DbTransaction tr(DirectConnection());
-    DbStatement st(tr, QStringLiteral("select COMPANY_NAME, ADDRESS_LINE1, ADDRESS_LINE2, ADDRESS_LINE3, ADDRESS1, "
-                                      "CITY, COUNTRY, TELEPHONE1, FACSIMILE from COMPANY"));
+    DbStatement st(
+        tr, QStringLiteral("select COMPANY_NAME, ADDRESS_LINE1, ADDRESS_LINE2, ADDRESS_LINE3, ADDRESS1, "
+                           "CITY, COUNTRY, TELEPHONE1, FACSIMILE from COMPANY"));
     st.execute();
     QStringList v(9);
     if (st.next())
-        for (int i = 0; i < 9; ++i)
-            v[i] = st.value(i).toString().trimmed();
+        for (int i = 0; i < 9; ++i) v[i] = st.value(i).toString().trimmed();
     st.close();
     tr.commit();
     return v;
@@ -112,7 +103,8 @@ void deliver(Report *report, const QString &title, bool singlePage) {
                 name = report->name.isEmpty() ? QStringLiteral("Report") : report->name;
             if (report->deviceType != QLatin1String("XlsxReport"))
                 report->deviceType = QStringLiteral("PDF");
-            report->textFileName = QDir(QDir::tempPath()).filePath(name + extensionOf(report->deviceType));
+            report->textFileName =
+                QDir(QDir::tempPath()).filePath(name + deviceFileExtension(report->deviceType));
             printReport(*report);
             return;
         }
@@ -151,21 +143,22 @@ QWidget *defaultPreviewForm(Report *report, QWidget *calleeTab, bool singlePage,
 
 QString htmlOf(const QStringList &lines) {
     QStringList out;
-    for (const QString &line : lines)
-        out << QString(line).remove(QStringLiteral("\r\n")).toHtmlEscaped();
+    for (const QString &line : lines) out << QString(line).remove(QStringLiteral("\r\n")).toHtmlEscaped();
     return out.join(QStringLiteral("<br>\r\n"));
 }
 
 }  // namespace
 
-void SetReportPreviewFormFactory(ReportPreviewFormFactory factory) { previewFactory() = std::move(factory); }
+void SetReportPreviewFormFactory(ReportPreviewFormFactory factory) {
+    previewFactory() = std::move(factory);
+}
 
 QString ReportOutputFileName(const QString &title, const QString &deviceType) {
     if (title.isEmpty())
         return QDir(outputFolder()).filePath(QStringLiteral("Report.pdf"));
     QString name = ProperCase(title);
     name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
-    return QDir(outputFolder()).filePath(name + extensionOf(deviceType));
+    return QDir(outputFolder()).filePath(name + deviceFileExtension(deviceType));
 }
 
 QString ReportPreviewCaption(const QString &documentName) {
@@ -197,7 +190,8 @@ void OutputReportPlain(Report *report, bool singlePage) {
     report->email.fromAddress.clear();
     report->email.fromName.clear();
     const QString base = QFileInfo(report->textFileName).fileName();
-    report->textFileName = QDir(outputFolder()).filePath(base.isEmpty() ? QStringLiteral("Report.pdf") : base);
+    report->textFileName =
+        QDir(outputFolder()).filePath(base.isEmpty() ? QStringLiteral("Report.pdf") : base);
     const RenderedReport probe = ReportRenderer::render(*report);
     if (probe.noData) {
         MessageDlg(QStringLiteral("There is no data for this report."), mtInformation, mbOK);
@@ -206,8 +200,8 @@ void OutputReportPlain(Report *report, bool singlePage) {
     deliver(report, QString(), singlePage);
 }
 
-void OutputReportForEmail(Report *report, const QString &title, const QString &recipient, const QString &contactName,
-                          bool withCompanyHeader, bool singlePage) {
+void OutputReportForEmail(Report *report, const QString &title, const QString &recipient,
+                          const QString &contactName, bool withCompanyHeader, bool singlePage) {
     prepareCommon(report, singlePage);
     report->previewPageWidth = true;
     report->showPrintDialog = ReportShowPrintDialog;
@@ -291,7 +285,8 @@ void ShowReportPreviewTab(Report *report, bool singlePage) {
     auto *layout = new QVBoxLayout(tab);
     layout->setContentsMargins(0, 0, 0, 0);
     const ReportPreviewFormFactory &factory = previewFactory();
-    QWidget *form = factory ? factory(report, callee, singlePage, tab) : defaultPreviewForm(report, callee, singlePage, tab);
+    QWidget *form = factory ? factory(report, callee, singlePage, tab)
+                            : defaultPreviewForm(report, callee, singlePage, tab);
     form->setWindowTitle(caption);
     layout->addWidget(form);
     const int index = ReportPageControl->addTab(tab, caption);
@@ -335,26 +330,27 @@ bool MailReportFromPreview(Report *report, const QString &pdfPath) {
         return SendMailOutlook(subject, recipients, cc, bcc, pdfPath, mail.body.join(QString()));
     try {
         SendMailSmtp(mail.fromAddress.isEmpty() ? SessionUser.EMAILADDRESS : mail.fromAddress,
-                     mail.fromName.isEmpty() ? SessionUser.USERNAME : mail.fromName, recipients, subject, cc, bcc,
-                     htmlOf(mail.body), pdfPath);
+                     mail.fromName.isEmpty() ? SessionUser.USERNAME : mail.fromName, recipients, subject, cc,
+                     bcc, htmlOf(mail.body), pdfPath);
     } catch (const std::exception &) {
         return false;  // shown by the sender; nothing is logged for a mail that did not go
     }
-    LogEmailSent(SessionUser.LOGONUSING, recipients, QString(), QString(), cc, subject.left(30), QStringLiteral("SEND"),
-                 QString());
+    LogEmailSent(SessionUser.LOGONUSING, recipients, QString(), QString(), cc, subject.left(30),
+                 QStringLiteral("SEND"), QString());
     return true;
 }
 
-bool LogEmailSent(const QString &sender, const QString &recipient, const QString &contact, const QString &acCode,
-                  const QString &ccAddress, const QString &reportType, const QString &status,
-                  const QString &statusMessage) {
+bool LogEmailSent(const QString &sender, const QString &recipient, const QString &contact,
+                  const QString &acCode, const QString &ccAddress, const QString &reportType,
+                  const QString &status, const QString &statusMessage) {
     try {
         DbTransaction tr(DirectConnection());
-        DbStatement st(tr, QStringLiteral(
-                               "insert into EMAIL_SENTLOG (ID, SENT_ON, USER_ID, SENT_FROM, SENT_TO, CONTACT_PERSON, "
-                               "AC_CODE, CC_ADDRESS, REPORT_TYPE, STATUS, STATUS_MESSAGE) values (:ID, :SENT_ON, "
-                               ":USER_ID, :SENT_FROM, :SENT_TO, :CONTACT_PERSON, :AC_CODE, :CC_ADDRESS, :REPORT_TYPE, "
-                               ":STATUS, :STATUS_MESSAGE)"));
+        DbStatement st(
+            tr, QStringLiteral(
+                    "insert into EMAIL_SENTLOG (ID, SENT_ON, USER_ID, SENT_FROM, SENT_TO, CONTACT_PERSON, "
+                    "AC_CODE, CC_ADDRESS, REPORT_TYPE, STATUS, STATUS_MESSAGE) values (:ID, :SENT_ON, "
+                    ":USER_ID, :SENT_FROM, :SENT_TO, :CONTACT_PERSON, :AC_CODE, :CC_ADDRESS, :REPORT_TYPE, "
+                    ":STATUS, :STATUS_MESSAGE)"));
         st.setParam(QStringLiteral("ID"), GetGeneratorNextOn(tr, QStringLiteral("EMAIL_SENTLOG_ID")));
         st.setParam(QStringLiteral("SENT_ON"), QDateTime::currentDateTime());
         st.setParam(QStringLiteral("USER_ID"), CurrentUserID);
@@ -385,4 +381,6 @@ void GetVoucherTemplateName(const QVariant &templateId, QString &name) {
     tr.commit();
 }
 
-void ShowNoRecordsFound() { MessageDlg(QStringLiteral("Sorry !!! No Records Found."), mtInformation, mbOK); }
+void ShowNoRecordsFound() {
+    MessageDlg(QStringLiteral("Sorry !!! No Records Found."), mtInformation, mbOK);
+}

@@ -29,6 +29,7 @@ struct DisplayItem {
     QString displayFormat;  // its display format
     BandKind band = BandKind::Detail;
     QString component;  // the user name of the component that printed it
+    QString drillDown;  // printed by a drill-down component: the key Report::toggleDrillDown takes
 };
 
 struct DisplayPage {

@@ -30,7 +30,9 @@ bool ReportComponent::isTextual() const {
     }
 }
 
-Report::Report() { clear(); }
+Report::Report() {
+    clear();
+}
 
 Report::~Report() = default;
 
@@ -43,12 +45,31 @@ void Report::clear() {
     pageFooter = std::make_unique<ReportBand>(BandKind::PageFooter);
     groups.clear();
     pipelineName.clear();
+    masterFields.clear();
+    detailFields.clear();
+    drillToggles_.clear();
     name.clear();
     page = PageSetup();
     twoPass = false;
 }
 
-Report &Report::root() { return parent_ ? parent_->root() : *this; }
+Report &Report::root() {
+    return parent_ ? parent_->root() : *this;
+}
+
+void Report::toggleDrillDown(const QString &key) {
+    QSet<QString> &toggles = root().drillToggles_;
+    if (!toggles.remove(key))
+        toggles.insert(key);
+}
+
+void Report::setDrillDownsExpanded(bool expanded) {
+    root().drillToggles_.clear();
+    forEachComponent([&](ReportComponent &c) {
+        if (c.kind == ComponentKind::SubReport && !c.drillDown.isEmpty())
+            c.expanded = expanded;
+    });
+}
 
 void Report::bindPipeline(ReportPipeline *pipeline) {
     if (!pipeline)
@@ -78,11 +99,9 @@ const BandHandlers *Report::bandHandlers(const QString &name) const {
 
 std::vector<ReportBand *> Report::bands() const {
     std::vector<ReportBand *> out{title.get(), pageHeader.get(), columnHeader.get()};
-    for (const auto &g : groups)
-        out.push_back(g->header.get());
+    for (const auto &g : groups) out.push_back(g->header.get());
     out.push_back(detail.get());
-    for (auto it = groups.rbegin(); it != groups.rend(); ++it)
-        out.push_back((*it)->footer.get());
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it) out.push_back((*it)->footer.get());
     out.push_back(summary.get());
     out.push_back(pageFooter.get());
     return out;
@@ -94,16 +113,14 @@ void walk(ReportComponent &c, const std::function<void(ReportComponent &)> &visi
     if (c.subReport)
         c.subReport->forEachComponent(visit);
     visit(c);
-    for (auto &child : c.children)
-        walk(*child, visit);
+    for (auto &child : c.children) walk(*child, visit);
 }
 
 }  // namespace
 
 void Report::forEachComponent(const std::function<void(ReportComponent &)> &visit) {
     for (ReportBand *band : bands())
-        for (auto &c : band->components)
-            walk(*c, visit);
+        for (auto &c : band->components) walk(*c, visit);
 }
 
 std::vector<ReportComponent *> Report::findByName(const QString &name) {

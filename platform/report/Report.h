@@ -14,12 +14,14 @@
 #include <QImage>
 #include <QList>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Report;
@@ -35,12 +37,42 @@ struct ReportFont {
 };
 
 enum class ComponentKind {
-    Label, DBText, Memo, DBMemo, RichText, DBRichText, Calc, SystemVariable, Image, DBImage, Line, Shape,
-    Region, SubReport, CrossTab, Barcode, DBBarcode
+    Label,
+    DBText,
+    Memo,
+    DBMemo,
+    RichText,
+    DBRichText,
+    Calc,
+    SystemVariable,
+    Image,
+    DBImage,
+    Line,
+    Shape,
+    Region,
+    SubReport,
+    CrossTab,
+    Barcode,
+    DBBarcode
 };
 enum class CalcKind { Sum, Count, Min, Max, Average, Variable };
-enum class SystemVariableKind { PageNo, PageCount, PageNoDesc, PageSetDesc, Date, Time, DateTime, PrintDateTime };
+enum class SystemVariableKind {
+    PageNo,
+    PageCount,
+    PageNoDesc,
+    PageSetDesc,
+    Date,
+    Time,
+    DateTime,
+    PrintDateTime
+};
 enum class ShapeKind { Rectangle, RoundRect, Ellipse };
+// Child sub-reports print inside their band, below what precedes them; a section starts on a page of its
+// own, with its own page header and footer, and the report above resumes on a new page after it.
+enum class SubReportKind { Child, Section };
+// When a calculation starts again: Auto goes by its band (group bands: their group; page footer: each
+// page; elsewhere: once per report, so a page header shows the total brought forward).
+enum class CalcReset { Auto, Report, Page, Group };
 
 class ReportComponent {
 public:
@@ -49,7 +81,7 @@ public:
     ComponentKind kind;
     QString name;  // the user name handlers and helpers address
     int tag = 0;
-    QRectF rect;   // millimetres, relative to the band (or the region that holds it)
+    QRectF rect;  // millimetres, relative to the band (or the region that holds it)
     bool visible = true;
     ReportFont font;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
@@ -58,12 +90,17 @@ public:
     bool hyperlinks = false;  // text that looks like an address is a link
     QColor backColor;         // invalid = transparent
 
-    QString text;           // label, memo, rich text (HTML)
-    QString pipeline;       // data-aware kinds; empty = the report's own pipeline
+    QString text;      // label, memo, rich text (HTML)
+    QString pipeline;  // data-aware kinds; empty = the report's own pipeline
     QString field;
     QString displayFormat;
 
     CalcKind calcKind = CalcKind::Sum;
+    CalcReset reset = CalcReset::Auto;
+    QString resetGroup;  // CalcReset::Group: the group's name; empty = the group of the band
+    // A calculation that prints its final value where it stands (a group total in the group header):
+    // unset = yes in title and group header bands, no elsewhere. Such a report renders in two passes.
+    std::optional<bool> lookAhead;
     SystemVariableKind variable = SystemVariableKind::PageNo;
 
     QByteArray imageData;  // PNG/JPEG bytes of an image component
@@ -74,18 +111,34 @@ public:
     QColor brushColor;  // invalid = no fill
     ShapeKind shape = ShapeKind::Rectangle;
 
-    QString symbology = QStringLiteral("code128");  // barcodes: code128, code39, ean13, qr, datamatrix, pdf417
+    QString symbology =
+        QStringLiteral("code128");  // barcodes: code128, code39, ean13, qr, datamatrix, pdf417
 
     QString rowField, columnField, valueField;  // cross-tab; calcKind sums or counts the values
 
     std::vector<std::unique_ptr<ReportComponent>> children;  // region
     std::unique_ptr<Report> subReport;                       // sub-report
+    SubReportKind subReportKind = SubReportKind::Child;
+    // Drill-down: the name of a component of the same band whose click in the preview opens or closes
+    // this sub-report for that row; expanded is the state it starts in.
+    QString drillDown;
+    bool expanded = false;
+    bool resetPageNo = false;  // section: its pages are numbered (and counted) from 1
 
     bool isDataAware() const;
     bool isTextual() const;
 };
 
-enum class BandKind { Title, PageHeader, ColumnHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
+enum class BandKind {
+    Title,
+    PageHeader,
+    ColumnHeader,
+    GroupHeader,
+    Detail,
+    GroupFooter,
+    Summary,
+    PageFooter
+};
 
 class ReportBand {
 public:
@@ -114,10 +167,22 @@ struct PageSetup {
     bool landscape() const { return width > height; }
 };
 
+// One cell of a printed cross-tab. Rows 0 and 1 and column 0 are captions: row 0 holds the corner and the
+// column dimension's caption, row 1 the row dimension's caption, the column values and "Total", column 0
+// the row values and "Total"; the other cells hold values and totals.
+struct CrossTabCell {
+    int row = 0, column = 0;
+    bool caption = false;
+    QVariant value;         // value cells: the sum or count
+    QString text;           // what prints
+    QString displayFormat;  // value cells: the format of the text; setting another reformats it
+};
+
 struct ComponentHandlers {
     std::function<void(ReportComponent &)> beforePrint;
     std::function<void(ReportComponent &, QString &text)> getText;
     std::function<void(ReportComponent &, QVariant &value)> calc;  // per detail row, variables only
+    std::function<void(ReportComponent &, CrossTabCell &cell)> crossTabCell;
 };
 
 struct BandHandlers {
@@ -141,9 +206,12 @@ public:
     Report &operator=(const Report &) = delete;
 
     // Template files. load() replaces the layout (handlers and bound pipelines stay); it raises
-    // ReportError for a missing or damaged file and for a pipeline name that is not bound.
-    void load(const QString &path);
-    void loadFromData(const QByteArray &xml, const QString &source = QStringLiteral("template"));
+    // ReportError for a missing or damaged file and, unless only the layout is wanted (the designer),
+    // for a pipeline name that is not bound.
+    enum class Check { Pipelines, LayoutOnly };
+    void load(const QString &path, Check check = Check::Pipelines);
+    void loadFromData(const QByteArray &xml, const QString &source = QStringLiteral("template"),
+                      Check check = Check::Pipelines);
     void save(const QString &path) const;
     QByteArray toXml() const;
     void clear();
@@ -152,6 +220,9 @@ public:
     QString fileName;      // the template file last loaded or saved
     QString documentName;  // the title of previews, files and mail
     QString pipelineName;  // the pipeline the detail band walks; empty = detail prints once
+    // A sub-report's link to the report above: its pipeline's detailFields must equal the masterFields
+    // of the current row of the report above (";"-separated lists of the same length).
+    QStringList masterFields, detailFields;
     PageSetup page;
     bool twoPass = false;  // force a second pass (handlers that read the page count)
     int tag = 0;
@@ -201,6 +272,12 @@ public:
     std::vector<ReportComponent *> findByTag(int tag);
     ReportBand *findBand(const QString &name);
 
+    // Drill-down sub-reports: a click on a drill-down component toggles that row's sub-report (the key is
+    // DisplayItem::drillDown); setDrillDownsExpanded opens or closes all of them and forgets the toggles.
+    void toggleDrillDown(const QString &key);
+    void setDrillDownsExpanded(bool expanded);
+    bool drillDownToggled(const QString &key) const { return root_().drillToggles_.contains(key); }
+
     // Set by the renderer while it lays out pages; read by handlers.
     int absolutePageNo() const { return root_().pageNo_; }
     int absolutePageCount() const { return root_().pageCount_; }
@@ -217,4 +294,5 @@ private:
     QHash<QString, ComponentHandlers> componentHandlers_;
     QHash<QString, BandHandlers> bandHandlers_;
     int pageNo_ = 0, pageCount_ = 0, passNo_ = 0;
+    QSet<QString> drillToggles_;
 };

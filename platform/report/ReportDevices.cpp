@@ -23,25 +23,58 @@ namespace {
 
 constexpr double kMmPerInch = 25.4;
 
-QPageSize pageSizeOf(const RenderedReport &report) {
-    const double w = report.pages.empty() ? report.page.width : report.pages.front().width;
-    const double h = report.pages.empty() ? report.page.height : report.pages.front().height;
-    // Portrait size with a landscape orientation, as printers expect.
+// Portrait size with a landscape orientation, as printers expect.
+QPageSize pageSizeOf(double w, double h) {
     return QPageSize(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Millimeter, QString(),
                      QPageSize::FuzzyOrientationMatch);
 }
 
-QPageLayout::Orientation orientationOf(const RenderedReport &report) {
-    return report.page.width > report.page.height ? QPageLayout::Landscape : QPageLayout::Portrait;
+QPageLayout::Orientation orientationOf(double w, double h) {
+    return w > h ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
-void paintAll(QPainter &painter, QPagedPaintDevice &device, const RenderedReport &report) {
+void setPageOf(QPagedPaintDevice &device, double w, double h) {
+    device.setPageSize(pageSizeOf(w, h));
+    device.setPageOrientation(orientationOf(w, h));
+}
+
+void setFirstPage(QPagedPaintDevice &device, const RenderedReport &report) {
+    if (report.pages.empty())
+        setPageOf(device, report.page.width, report.page.height);
+    else
+        setPageOf(device, report.pages.front().width, report.pages.front().height);
+}
+
+// Pages from..to (indexes), each copies times when the device cannot make copies itself; a page of
+// another size than the one before (a section of its own page setup) changes the paper first.
+void paintPages(QPainter &painter, QPagedPaintDevice &device, const RenderedReport &report, int from, int to,
+                int copies, bool collate) {
     const double pxPerMm = device.logicalDpiX() / kMmPerInch;
-    for (size_t i = 0; i < report.pages.size(); ++i) {
-        if (i > 0)
+    std::vector<int> order;
+    for (int c = 0; c < (collate ? copies : 1); ++c)
+        for (int i = from; i <= to; ++i)
+            for (int k = 0; k < (collate ? 1 : copies); ++k) order.push_back(i);
+    bool first = true;
+    const DisplayPage *previous = nullptr;
+    for (int i : order) {
+        const DisplayPage &page = report.pages[size_t(i)];
+        if (!first) {
+            if (previous && (page.width != previous->width || page.height != previous->height))
+                setPageOf(device, page.width, page.height);
             device.newPage();
-        paintDisplayPage(painter, report.pages[i], pxPerMm);
+        }
+        first = false;
+        previous = &page;
+        paintDisplayPage(painter, page, pxPerMm);
     }
+}
+
+QString canonicalDevice(const QString &device) {
+    if (device == QLatin1String("RTFFile"))
+        return QStringLiteral("RTF");
+    if (device == QLatin1String("ExcelFile"))
+        return QStringLiteral("XlsxReport");
+    return device;
 }
 
 }  // namespace
@@ -60,8 +93,13 @@ void paintDisplayPage(QPainter &painter, const DisplayPage &page, double pxPerMm
                 if (item.brushColor.isValid())
                     painter.fillRect(rect, item.brushColor);
                 const ReportFont &f = item.font;
-                const QString key = QStringLiteral("%1|%2|%3%4%5%6").arg(f.family).arg(f.pointSize).arg(f.bold).arg(
-                    f.italic).arg(f.underline).arg(f.strikeOut);
+                const QString key = QStringLiteral("%1|%2|%3%4%5%6")
+                                        .arg(f.family)
+                                        .arg(f.pointSize)
+                                        .arg(f.bold)
+                                        .arg(f.italic)
+                                        .arg(f.underline)
+                                        .arg(f.strikeOut);
                 if (key != lastFontKey) {
                     QFont font = ReportRenderer::qfont(f);
                     font.setPointSizeF(font.pointSizeF() * fontScale);
@@ -126,7 +164,8 @@ void paintDisplayPage(QPainter &painter, const DisplayPage &page, double pxPerMm
                 if (item.image.isNull())
                     break;
                 QSizeF size = QSizeF(item.image.size()).scaled(rect.size(), Qt::KeepAspectRatio);
-                const QRectF target(rect.x() + (rect.width() - size.width()) / 2, rect.y(), size.width(), size.height());
+                const QRectF target(rect.x() + (rect.width() - size.width()) / 2, rect.y(), size.width(),
+                                    size.height());
                 painter.drawImage(target, item.image);
                 break;
             }
@@ -138,32 +177,43 @@ void writeReportPdf(const RenderedReport &report, const QString &path, const Pdf
     {
         QFile probe(path);
         if (!probe.open(QIODevice::WriteOnly))
-            throw ReportError(QStringLiteral("The file %1 cannot be written: %2").arg(path, probe.errorString()));
+            throw ReportError(
+                QStringLiteral("The file %1 cannot be written: %2").arg(path, probe.errorString()));
     }
     QPdfWriter writer(path);
     writer.setResolution(options.resolution);
-    writer.setPageSize(pageSizeOf(report));
-    writer.setPageOrientation(orientationOf(report));
+    setFirstPage(writer, report);
     writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     writer.setTitle(options.title.isEmpty() ? report.documentName : options.title);
     writer.setCreator(options.author);
     QPainter painter;
     if (!painter.begin(&writer))
         throw ReportError(QStringLiteral("The file %1 cannot be written").arg(path));
-    paintAll(painter, writer, report);
+    paintPages(painter, writer, report, 0, int(report.pages.size()) - 1, 1, true);
     if (!painter.end())
         throw ReportError(QStringLiteral("The file %1 cannot be written").arg(path));
 }
 
-void printRenderedReport(const RenderedReport &report, QPrinter &printer) {
+void printRenderedReport(const RenderedReport &report, QPrinter &printer, int currentPage) {
+    if (report.pages.empty())
+        return;
+    int from = 0, to = int(report.pages.size()) - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        from = std::clamp(printer.fromPage() - 1, 0, to);
+        to = std::clamp(printer.toPage() > 0 ? printer.toPage() - 1 : to, from, to);
+    } else if (printer.printRange() == QPrinter::CurrentPage && currentPage >= 0) {
+        from = to = std::clamp(currentPage, 0, to);
+    }
+    // A driver that makes the copies itself gets one; otherwise every copy is painted.
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
     printer.setFullPage(true);
-    printer.setPageSize(pageSizeOf(report));
-    printer.setPageOrientation(orientationOf(report));
+    const DisplayPage &first = report.pages[size_t(from)];
+    setPageOf(printer, first.width, first.height);
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     QPainter painter;
     if (!painter.begin(&printer))
         throw ReportError(QStringLiteral("The printer %1 cannot print").arg(printer.printerName()));
-    paintAll(painter, printer, report);
+    paintPages(painter, printer, report, from, to, copies, printer.collateCopies());
     painter.end();
 }
 
@@ -245,7 +295,8 @@ void writeReportXlsx(const RenderedReport &report, const QString &path) {
         sheetName = sheetName.left(31).trimmed();
         const int sheet = writer.addSheet(sheetName.isEmpty() ? QStringLiteral("Report") : sheetName);
         for (size_t c = 0; c < columns.starts.size(); ++c) {
-            const double next = c + 1 < columns.starts.size() ? columns.starts[c + 1] : columns.starts[c] + 30;
+            const double next =
+                c + 1 < columns.starts.size() ? columns.starts[c + 1] : columns.starts[c] + 30;
             writer.setColumnWidth(sheet, int(c), std::clamp((next - columns.starts[c]) / 2.0, 4.0, 80.0));
         }
         int rowBase = 0;
@@ -264,8 +315,7 @@ void writeReportXlsx(const RenderedReport &report, const QString &path) {
                     continue;
                 const int row = rowBase + rows.indexOf(item.rect.top(), 1.0);
                 int column = columns.indexOf(item.rect.left(), 1.5);
-                while (used.count({row, column}))
-                    ++column;
+                while (used.count({row, column})) ++column;
                 used[{row, column}] = 1;
                 XlsxCellStyle style;
                 style.bold = item.font.bold;
@@ -277,7 +327,8 @@ void writeReportXlsx(const RenderedReport &report, const QString &path) {
                 if (isNumber(item.value)) {
                     style.numberFormat = spreadsheetFormat(item.displayFormat);
                     writer.writeNumber(sheet, row, column, item.value.toDouble(), style);
-                } else if (item.value.typeId() == QMetaType::QDate || item.value.typeId() == QMetaType::QDateTime) {
+                } else if (item.value.typeId() == QMetaType::QDate ||
+                           item.value.typeId() == QMetaType::QDateTime) {
                     writer.write(sheet, row, column, item.value, style);
                 } else {
                     const QString text = plainOf(item);
@@ -298,13 +349,15 @@ void writeReportXlsx(const RenderedReport &report, const QString &path) {
 void writeReportRtf(const RenderedReport &report, const QString &path) {
     RtfWriter rtf;
     const PageSetup &page = report.page;
-    rtf.setPage(page.width, page.height, page.marginLeft, page.marginTop, page.marginRight, page.marginBottom);
+    rtf.setPage(page.width, page.height, page.marginLeft, page.marginTop, page.marginRight,
+                page.marginBottom);
     for (size_t p = 0; p < report.pages.size(); ++p) {
         if (p > 0)
             rtf.pageBreak();
         std::vector<const DisplayItem *> texts;
         for (const DisplayItem &item : report.pages[p].items)
-            if ((item.kind == DisplayItemKind::Text || item.kind == DisplayItemKind::RichText) && !item.text.isEmpty())
+            if ((item.kind == DisplayItemKind::Text || item.kind == DisplayItemKind::RichText) &&
+                !item.text.isEmpty())
                 texts.push_back(&item);
         std::stable_sort(texts.begin(), texts.end(), [](const DisplayItem *a, const DisplayItem *b) {
             if (std::fabs(a->rect.top() - b->rect.top()) > 1.0)
@@ -393,8 +446,7 @@ QString reportAsText(const RenderedReport &report) {
                 const int from = std::max(0, at - 1);  // keep one blank after the text before
                 return !line.mid(from, text.size() + (at - from)).trimmed().isEmpty();
             };
-            while (column <= line.size() && clashes(column))
-                ++column;
+            while (column <= line.size() && clashes(column)) ++column;
             if (line.size() < column + text.size())
                 line = line.leftJustified(column + int(text.size()), ' ');
             line.replace(column, text.size(), text);
@@ -412,17 +464,16 @@ QString reportAsText(const RenderedReport &report) {
                 if (item.alignment & Qt::AlignRight)
                     column = qRound((item.rect.right() - setup.marginLeft) / kCharMm) - int(text.size());
                 else if (item.alignment & Qt::AlignHCenter)
-                    column = qRound((item.rect.center().x() - setup.marginLeft) / kCharMm) - int(text.size()) / 2;
+                    column =
+                        qRound((item.rect.center().x() - setup.marginLeft) / kCharMm) - int(text.size()) / 2;
                 else
                     column = qRound((item.rect.left() - setup.marginLeft) / kCharMm);
                 put(row + k, column, text);
             }
         }
         for (QString &line : lines)
-            while (line.endsWith(' '))
-                line.chop(1);
-        while (!lines.empty() && lines.back().isEmpty())
-            lines.pop_back();
+            while (line.endsWith(' ')) line.chop(1);
+        while (!lines.empty() && lines.back().isEmpty()) lines.pop_back();
         QStringList joined(lines.begin(), lines.end());
         pages << joined.join('\n');
     }
@@ -439,12 +490,25 @@ void writeReportText(const RenderedReport &report, const QString &path) {
 }
 
 bool isFileDevice(const QString &deviceType) {
-    return deviceType == QLatin1String("PDF") || deviceType == QLatin1String("XlsxReport") ||
-           deviceType == QLatin1String("RTF") || deviceType == QLatin1String("TextFile");
+    const QString device = canonicalDevice(deviceType);
+    return device == QLatin1String("PDF") || device == QLatin1String("XlsxReport") ||
+           device == QLatin1String("RTF") || device == QLatin1String("TextFile");
 }
 
-bool sendToDevice(const RenderedReport &rendered, const Report &settings, QWidget *dialogParent) {
-    const QString &device = settings.deviceType;
+QString deviceFileExtension(const QString &deviceType) {
+    const QString device = canonicalDevice(deviceType);
+    if (device == QLatin1String("XlsxReport"))
+        return QStringLiteral(".xlsx");
+    if (device == QLatin1String("RTF"))
+        return QStringLiteral(".rtf");
+    if (device == QLatin1String("TextFile"))
+        return QStringLiteral(".txt");
+    return QStringLiteral(".pdf");
+}
+
+bool sendToDevice(const RenderedReport &rendered, const Report &settings, QWidget *dialogParent,
+                  int currentPage) {
+    const QString device = canonicalDevice(settings.deviceType);
     if (isFileDevice(device) && settings.textFileName.isEmpty())
         throw ReportError(QStringLiteral("The report %1 has no output file name").arg(rendered.documentName));
     if (device == QLatin1String("PDF")) {
@@ -467,11 +531,13 @@ bool sendToDevice(const RenderedReport &rendered, const Report &settings, QWidge
         if (settings.showPrintDialog && dialogParent) {
             QPrintDialog dialog(&printer, dialogParent);
             dialog.setOption(QAbstractPrintDialog::PrintToFile, settings.allowPrintToFile);
-            dialog.setMinMax(1, int(rendered.pages.size()));
+            dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+            dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, currentPage >= 0);
+            dialog.setMinMax(1, std::max(1, int(rendered.pages.size())));
             if (dialog.exec() != QDialog::Accepted)
                 return false;
         }
-        printRenderedReport(rendered, printer);
+        printRenderedReport(rendered, printer, currentPage);
     } else {
         throw ReportError(QStringLiteral("The output device %1 is not known").arg(device));
     }

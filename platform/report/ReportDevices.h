@@ -23,17 +23,22 @@ struct PdfOptions {
 void paintDisplayPage(QPainter &painter, const DisplayPage &page, double pxPerMm, double fontScale = 1.0);
 
 void writeReportPdf(const RenderedReport &report, const QString &path, const PdfOptions &options = {});
-void printRenderedReport(const RenderedReport &report, QPrinter &printer);
+// Prints the pages the printer's range names (all, a range, or currentPage when that is its choice),
+// painting each copy itself when the driver cannot make copies.
+void printRenderedReport(const RenderedReport &report, QPrinter &printer, int currentPage = -1);
 void writeReportXlsx(const RenderedReport &report, const QString &path);
 void writeReportRtf(const RenderedReport &report, const QString &path);
 QString reportAsText(const RenderedReport &report);
 void writeReportText(const RenderedReport &report, const QString &path);
 
-// A device name of Report::deviceType: "PDF", "XlsxReport", "RTF", "TextFile", "Printer".
+// A device name of Report::deviceType: "PDF", "XlsxReport" (also "ExcelFile"), "RTF" (also "RTFFile"),
+// "TextFile", "Printer".
 bool isFileDevice(const QString &deviceType);
+QString deviceFileExtension(const QString &deviceType);  // ".pdf" for anything but the other file devices
 // Renders report and writes it to its device: the file devices to textFileName; "Printer" to the
 // named (or default) printer with report.copies, through the print dialog when showPrintDialog is set
 // and dialogParent is given. Returns false when the user cancelled the print dialog.
 bool printReport(Report &report, QWidget *dialogParent = nullptr);
-// The same for an already rendered report.
-bool sendToDevice(const RenderedReport &rendered, const Report &settings, QWidget *dialogParent = nullptr);
+// The same for an already rendered report; currentPage (an index) lets the print dialog offer it.
+bool sendToDevice(const RenderedReport &rendered, const Report &settings, QWidget *dialogParent = nullptr,
+                  int currentPage = -1);

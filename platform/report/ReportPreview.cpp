@@ -2,6 +2,7 @@
 
 #include "platform/report/ReportDevices.h"
 #include "platform/report/ReportRenderer.h"
+#include "platform/sys/Workstation.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegularExpression>
@@ -27,6 +29,23 @@ class ReportPreviewCanvas : public QWidget {
 public:
     explicit ReportPreviewCanvas(ReportPreview *preview) : QWidget(nullptr), preview_(preview) {
         setAttribute(Qt::WA_OpaquePaintEvent);
+        setMouseTracking(true);
+    }
+
+    // The page under a canvas point and the point in millimetres on it; -1 when between pages.
+    int pageAt(QPoint pos, QPointF &mm) const {
+        const auto &pages = preview_->rendered_.pages;
+        const double scale = pxPerMm();
+        for (const auto &[index, top] : layout()) {
+            const DisplayPage &page = pages[size_t(index)];
+            const int w = int(page.width * scale), h = int(page.height * scale);
+            const int left = std::max(kGap, (width() - w) / 2);
+            if (QRect(left, top, w, h).contains(pos)) {
+                mm = QPointF((pos.x() - left) / scale, (pos.y() - top) / scale);
+                return index;
+            }
+        }
+        return -1;
     }
 
     double pxPerMm() const { return preview_->zoomFactor() * logicalDpiX() / 25.4; }
@@ -92,6 +111,23 @@ protected:
         }
     }
 
+    void mousePressEvent(QMouseEvent *event) override {
+        QPointF mm;
+        const int page = pageAt(event->pos(), mm);
+        if (event->button() != Qt::LeftButton || page < 0)
+            return QWidget::mousePressEvent(event);
+        const QString key = preview_->drillDownAt(page, mm);
+        if (!key.isEmpty())
+            preview_->toggleDrillDown(key);
+    }
+
+    void mouseMoveEvent(QMouseEvent *event) override {
+        QPointF mm;
+        const int page = pageAt(event->pos(), mm);
+        const bool link = page >= 0 && !preview_->drillDownAt(page, mm).isEmpty();
+        setCursor(link ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+
 private:
     ReportPreview *preview_;
 };
@@ -153,8 +189,7 @@ void ReportPreview::buildToolBar() {
     toolBar_->addAction(tr("Zoom out"), this, [this] { setZoom(int(zoomFactor() * 100) - 25); });
     zoomBox_ = new QComboBox(toolBar_);
     zoomBox_->setEditable(true);
-    for (int z : {25, 50, 75, 100, 125, 150, 200, 300, 400})
-        zoomBox_->addItem(QStringLiteral("%1 %").arg(z));
+    for (int z : {25, 50, 75, 100, 125, 150, 200, 300, 400}) zoomBox_->addItem(QStringLiteral("%1 %").arg(z));
     zoomBox_->addItem(tr("Page width"));
     zoomBox_->addItem(tr("Whole page"));
     connect(zoomBox_, &QComboBox::textActivated, this, [this](const QString &text) {
@@ -162,7 +197,8 @@ void ReportPreview::buildToolBar() {
             setZoomMode(ZoomMode::PageWidth);
         else if (text == tr("Whole page"))
             setZoomMode(ZoomMode::WholePage);
-        else if (const int z = QString(text).remove(QRegularExpression(QStringLiteral("[^0-9]"))).toInt(); z > 0)
+        else if (const int z = QString(text).remove(QRegularExpression(QStringLiteral("[^0-9]"))).toInt();
+                 z > 0)
             setZoom(z);
     });
     toolBar_->addWidget(zoomBox_);
@@ -231,8 +267,9 @@ double ReportPreview::zoomFactor() const {
     const DisplayPage &page = rendered_.pages[size_t(current_)];
     const double dpmm = canvas_->logicalDpiX() / 25.4;
     const int scrollBar = scroll_->verticalScrollBar()->sizeHint().width();
-    const double byWidth = (scroll_->viewport()->width() - 2 * kGap - (zoomMode_ == ZoomMode::PageWidth ? scrollBar : 0)) /
-                           (page.width * dpmm);
+    const double byWidth =
+        (scroll_->viewport()->width() - 2 * kGap - (zoomMode_ == ZoomMode::PageWidth ? scrollBar : 0)) /
+        (page.width * dpmm);
     if (zoomMode_ == ZoomMode::PageWidth)
         return std::max(0.1, byWidth);
     const double byHeight = (scroll_->viewport()->height() - 2 * kGap) / (page.height * dpmm);
@@ -322,13 +359,42 @@ bool ReportPreview::print() {
         throw ReportError(QStringLiteral("The preview has no report to print"));
     Report &r = *report_;
     const QString device = r.deviceType;
+    const bool dialog = r.showPrintDialog;
     r.deviceType = QStringLiteral("Printer");
+    if (WebRemoting::isActive())
+        r.showPrintDialog = false;
     struct Restore {
         Report &r;
         QString device;
-        ~Restore() { r.deviceType = device; }
-    } restore{r, device};
-    return sendToDevice(rendered_, r, this);
+        bool dialog;
+        ~Restore() {
+            r.deviceType = device;
+            r.showPrintDialog = dialog;
+        }
+    } restore{r, device, dialog};
+    return sendToDevice(rendered_, r, this, current_);
+}
+
+QString ReportPreview::drillDownAt(int page, QPointF mm) const {
+    if (page < 0 || page >= pageCount())
+        return {};
+    const auto &items = rendered_.pages[size_t(page)].items;
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (!it->drillDown.isEmpty() && it->rect.contains(mm))
+            return it->drillDown;
+    return {};
+}
+
+void ReportPreview::toggleDrillDown(const QString &key) {
+    if (!report_ || key.isEmpty() || busy_)
+        return;
+    const int page = current_;
+    const int scroll = scroll_->verticalScrollBar()->value();
+    report_->toggleDrillDown(key);
+    generate();
+    current_ = std::clamp(page, 0, std::max(0, pageCount() - 1));
+    refresh();
+    scroll_->verticalScrollBar()->setValue(scroll);
 }
 
 void ReportPreview::exportTo(const QString &device, const QString &path) {
@@ -344,7 +410,7 @@ void ReportPreview::exportTo(const QString &device, const QString &path) {
 
 QString ReportPreview::exportBaseName() const {
     QString name = report_ && !report_->email.attachmentName.isEmpty() ? report_->email.attachmentName
-                                                                        : rendered_.documentName;
+                                                                       : rendered_.documentName;
     name.remove(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")));
     name = name.trimmed();
     return name.isEmpty() ? QStringLiteral("Report") : name;

@@ -3,7 +3,8 @@
 // width, whole page), single or continuous pages, text search, print, export and mail. It borrows the
 // Report (the caller owns it and keeps it alive while the preview shows it); generate() renders it once,
 // guarded against a second render while one runs. Mail hands a PDF of the report to whoever listens
-// to mailRequested(); the preview does not send mail itself. Main thread only.
+// to mailRequested(); the preview does not send mail itself. A click on a drill-down component opens or
+// closes its sub-report and renders the report again on the same page. Main thread only.
 
 #include "platform/report/DisplayList.h"
 
@@ -49,9 +50,14 @@ public:
     bool findText(const QString &text, bool fromStart = false);
     QRectF foundRect() const { return found_; }  // millimetres on currentPage(), empty when nothing found
 
-    // Prints with the report's printer settings (dialog when the report asks for one); false when
-    // cancelled.
+    // Prints with the report's printer settings (dialog when the report asks for one, never under browser
+    // remoting; it offers the current page); false when cancelled.
     bool print();
+
+    // The drill-down key of what is printed at a point (millimetres) of a page; empty when none.
+    QString drillDownAt(int page, QPointF mm) const;
+    // Opens or closes that drill-down and renders again, staying on the page shown.
+    void toggleDrillDown(const QString &key);
     // Writes the report to a file: device "PDF", "XlsxReport", "RTF" or "TextFile".
     void exportTo(const QString &device, const QString &path);
     // Writes a PDF into the temporary folder, named after the mail attachment or the document, and

@@ -34,17 +34,6 @@ QPaintDevice *measureDevice() {
     return &image;
 }
 
-bool showsPageCount(Report &report) {
-    bool found = false;
-    report.forEachComponent([&](ReportComponent &c) {
-        if (c.kind == ComponentKind::SystemVariable &&
-            (c.variable == SystemVariableKind::PageCount || c.variable == SystemVariableKind::PageNoDesc ||
-             c.variable == SystemVariableKind::PageSetDesc))
-            found = true;
-    });
-    return found;
-}
-
 int zintSymbology(const QString &name) {
     const QString n = name.toLower();
     if (n == QLatin1String("code128"))
@@ -77,12 +66,13 @@ QImage renderBarcodeImage(const QString &symbology, const QString &text) {
     symbol->input_mode = UNICODE_MODE;
     symbol->scale = 2;
     const QByteArray data = text.toUtf8();
-    const int error = ZBarcode_Encode_and_Buffer(symbol, reinterpret_cast<const unsigned char *>(data.constData()),
-                                                 int(data.size()), 0);
+    const int error = ZBarcode_Encode_and_Buffer(
+        symbol, reinterpret_cast<const unsigned char *>(data.constData()), int(data.size()), 0);
     if (error >= ZINT_ERROR) {
         const QString message = QString::fromUtf8(symbol->errtxt);
         ZBarcode_Delete(symbol);
-        throw ReportError(QStringLiteral("The %1 barcode cannot encode \"%2\": %3").arg(symbology, text, message));
+        throw ReportError(
+            QStringLiteral("The %1 barcode cannot encode \"%2\": %3").arg(symbology, text, message));
     }
     QImage image(symbol->bitmap_width, symbol->bitmap_height, QImage::Format_RGB888);
     for (int row = 0; row < symbol->bitmap_height; ++row)
@@ -123,7 +113,8 @@ QString RenderedReport::pageText(int index) const {
         return {};
     std::vector<const DisplayItem *> texts;
     for (const DisplayItem &item : pages[index].items)
-        if ((item.kind == DisplayItemKind::Text || item.kind == DisplayItemKind::RichText) && !item.text.isEmpty())
+        if ((item.kind == DisplayItemKind::Text || item.kind == DisplayItemKind::RichText) &&
+            !item.text.isEmpty())
             texts.push_back(&item);
     std::stable_sort(texts.begin(), texts.end(), [](const DisplayItem *a, const DisplayItem *b) {
         if (std::fabs(a->rect.top() - b->rect.top()) > 1.0)
@@ -157,51 +148,127 @@ class ReportRendererImpl {
 public:
     explicit ReportRendererImpl(Report &report) : root_(report) {}
 
-    RenderedReport run(bool emitItems, int pageCount) {
+    // One pass. The second pass of a two-pass render reads what the first recorded: the page count of
+    // each numbering set and the final value of each look-ahead calculation.
+    RenderedReport run(bool emitItems) {
         emit_ = emitItems;
-        root_.pageCount_ = pageCount;
         pages_.clear();
+        pageOpen_ = false;
+        pageReport_ = &root_;
+        pendingTitle_ = &root_;
+        pendingRow_.owner = nullptr;
         active_.clear();
+        walking_.clear();
+        openGroups_.clear();
         frozen_.clear();
         accums_.clear();
+        drillPath_.clear();
+        drillCounts_.clear();
+        finals_.clear();
+        setCounts_.clear();
+        setStack_.clear();
+        startPageSet();
         collectAccumulators(root_);
-        startPage();
-        layoutBody(root_);
-        endPage();
+        layoutBody(root_, false);
+        closePage();
+        if (pages_.empty()) {
+            openPage();
+            closePage();
+        }
+        for (auto &[comp, a] : accums_)
+            if (a.lookAhead && a.instance >= 0)
+                recordFinal(a);
         RenderedReport out;
         out.documentName = root_.documentName;
         out.page = root_.page;
         out.pages = std::move(pages_);
         out.noData = noData_;
+        previousFinals_ = std::move(finals_);
+        previousSetCounts_ = std::move(setCounts_);
         return out;
     }
 
+    bool needsTwoPasses() {
+        bool found = root_.twoPass;
+        root_.forEachComponent([&](ReportComponent &c) {
+            if (c.kind == ComponentKind::SystemVariable && (c.variable == SystemVariableKind::PageCount ||
+                                                            c.variable == SystemVariableKind::PageNoDesc ||
+                                                            c.variable == SystemVariableKind::PageSetDesc))
+                found = true;
+            if (c.kind == ComponentKind::Calc && c.lookAhead.value_or(false))
+                found = true;
+        });
+        if (!found)
+            visitBands(root_, [&](Report &, ReportBand &band, ReportGroup *) {
+                if (band.kind == BandKind::Title || band.kind == BandKind::GroupHeader)
+                    for (auto &c : band.components) found = found || hasDefaultLookAhead(*c);
+            });
+        return found;
+    }
+
 private:
+    enum class Scope { Report, Page, Group };
+
     struct Accum {
         ReportComponent *comp = nullptr;
         Report *owner = nullptr;
-        BandKind scope = BandKind::Summary;
+        Scope scope = Scope::Report;
         ReportGroup *group = nullptr;
+        bool lookAhead = false;
+        int instance = -1;  // how often it started again, less one
         double sum = 0, min = 0, max = 0;
         qint64 count = 0;
         QVariant variable;
-        void reset() {
+        void clear() {
             sum = min = max = 0;
             count = 0;
             variable = QVariant();
         }
         QVariant result() const {
             switch (comp->calcKind) {
-                case CalcKind::Sum: return sum;
-                case CalcKind::Count: return count;
-                case CalcKind::Min: return count ? QVariant(min) : QVariant(0.0);
-                case CalcKind::Max: return count ? QVariant(max) : QVariant(0.0);
-                case CalcKind::Average: return count ? QVariant(sum / double(count)) : QVariant(0.0);
-                case CalcKind::Variable: return variable;
+                case CalcKind::Sum:
+                    return sum;
+                case CalcKind::Count:
+                    return count;
+                case CalcKind::Min:
+                    return count ? QVariant(min) : QVariant(0.0);
+                case CalcKind::Max:
+                    return count ? QVariant(max) : QVariant(0.0);
+                case CalcKind::Average:
+                    return count ? QVariant(sum / double(count)) : QVariant(0.0);
+                case CalcKind::Variable:
+                    return variable;
             }
             return {};
         }
     };
+
+    static bool hasDefaultLookAhead(const ReportComponent &c) {
+        if (c.kind == ComponentKind::Calc && !c.lookAhead)
+            return true;
+        for (const auto &child : c.children)
+            if (hasDefaultLookAhead(*child))
+                return true;
+        return false;
+    }
+
+    // Every band of a report and of its sub-reports, with the group a group band belongs to.
+    static void visitBands(Report &owner,
+                           const std::function<void(Report &, ReportBand &, ReportGroup *)> &visit) {
+        for (ReportBand *band : owner.bands()) {
+            ReportGroup *group = nullptr;
+            for (auto &g : owner.groups)
+                if (g->header.get() == band || g->footer.get() == band)
+                    group = g.get();
+            visit(owner, *band, group);
+            std::function<void(ReportComponent &)> down = [&](ReportComponent &c) {
+                if (c.subReport)
+                    visitBands(*c.subReport, visit);
+                for (auto &child : c.children) down(*child);
+            };
+            for (auto &c : band->components) down(*c);
+        }
+    }
 
     // ---- data access
 
@@ -211,15 +278,13 @@ private:
             return nullptr;
         ReportPipeline *p = owner.pipeline(n);
         if (!p)
-            throw ReportError(QStringLiteral("The report %1 uses the data pipeline %2, which is not available")
-                                  .arg(root_.name.isEmpty() ? root_.fileName : root_.name, n));
+            throw ReportError(
+                QStringLiteral("The report %1 uses the data pipeline %2, which is not available")
+                    .arg(root_.name.isEmpty() ? root_.fileName : root_.name, n));
         return p;
     }
 
-    QVariant fieldValue(Report &owner, const QString &pipelineName, const QString &field) {
-        ReportPipeline *p = pipelineOf(owner, pipelineName);
-        if (!p)
-            throw ReportError(QStringLiteral("The field %1 has no data pipeline").arg(field));
+    QVariant pipelineValue(ReportPipeline *p, const QString &field) {
         auto it = frozen_.find(p);
         if (it != frozen_.end()) {
             auto v = it->second.find(field.toUpper());
@@ -228,10 +293,18 @@ private:
         }
         if (p->eof()) {
             if (!p->hasField(field))
-                throw ReportError(QStringLiteral("The data pipeline %1 has no field %2").arg(p->name(), field));
+                throw ReportError(
+                    QStringLiteral("The data pipeline %1 has no field %2").arg(p->name(), field));
             return {};
         }
         return p->value(field);
+    }
+
+    QVariant fieldValue(Report &owner, const QString &pipelineName, const QString &field) {
+        ReportPipeline *p = pipelineOf(owner, pipelineName);
+        if (!p)
+            throw ReportError(QStringLiteral("The field %1 has no data pipeline").arg(field));
+        return pipelineValue(p, field);
     }
 
     ReportDataType dataTypeOf(Report &owner, const ReportComponent &c, const QVariant &value) {
@@ -241,19 +314,23 @@ private:
         return declared != ReportDataType::Other ? declared : reportDataTypeOf(value);
     }
 
-    // Every field of pipeline p that owner's layout reads, so the last row of a group can be kept while
-    // the pipeline already stands on the next one.
+    // Every field of pipeline p that owner's layout (and the links of its sub-reports) reads, so the last
+    // row of a group can be kept while the pipeline already stands on the next one.
     std::map<QString, QString> snapshotFields(Report &owner, ReportPipeline *p) {
         std::map<QString, QString> fields;
         std::function<void(ReportComponent &)> visit = [&](ReportComponent &c) {
             if (!c.field.isEmpty() && pipelineOf(owner, c.pipeline) == p)
                 fields[c.field.toUpper()] = c.field;
-            for (auto &child : c.children)
-                visit(*child);
+            if (c.subReport) {
+                for (const QString &f : c.subReport->masterFields) fields[f.toUpper()] = f;
+                ReportPipeline *detail = c.subReport->pipeline(c.subReport->pipelineName);
+                if (detail && detail->masterPipeline() == p)
+                    for (const QString &f : detail->masterFields()) fields[f.toUpper()] = f;
+            }
+            for (auto &child : c.children) visit(*child);
         };
         for (ReportBand *band : owner.bands())
-            for (auto &c : band->components)
-                visit(*c);
+            for (auto &c : band->components) visit(*c);
         for (auto &g : owner.groups)
             if (pipelineOf(owner, g->pipeline) == p)
                 fields[g->field.toUpper()] = g->field;
@@ -262,47 +339,104 @@ private:
 
     // ---- accumulators
 
-    void collectAccumulators(Report &owner) {
-        for (ReportBand *band : owner.bands()) {
-            ReportGroup *group = nullptr;
-            for (auto &g : owner.groups)
-                if (g->header.get() == band || g->footer.get() == band)
-                    group = g.get();
+    void collectAccumulators(Report &top) {
+        visitBands(top, [&](Report &owner, ReportBand &band, ReportGroup *group) {
             std::function<void(ReportComponent &)> visit = [&](ReportComponent &c) {
-                if (c.kind == ComponentKind::Calc) {
-                    Accum a;
-                    a.comp = &c;
-                    a.owner = &owner;
-                    a.scope = band->kind;
-                    a.group = group;
-                    accums_[&c] = a;
-                }
-                if (c.subReport)
-                    collectAccumulators(*c.subReport);
-                for (auto &child : c.children)
-                    visit(*child);
+                if (c.kind == ComponentKind::Calc)
+                    accums_[&c] = makeAccum(owner, band, group, c);
+                for (auto &child : c.children) visit(*child);
             };
-            for (auto &c : band->components)
-                visit(*c);
-        }
+            for (auto &c : band.components) visit(*c);
+        });
     }
 
-    void resetAccums(Report &owner, BandKind scope, ReportGroup *group) {
-        for (auto &[comp, a] : accums_) {
-            if (a.owner != &owner)
-                continue;
-            const bool groupScope = a.scope == BandKind::GroupHeader || a.scope == BandKind::GroupFooter;
-            const bool pageScope = a.scope == BandKind::PageHeader || a.scope == BandKind::PageFooter;
-            if (group ? (groupScope && a.group == group)
-                      : (scope == BandKind::PageHeader ? pageScope : (!groupScope && !pageScope)))
-                a.reset();
+    Accum makeAccum(Report &owner, const ReportBand &band, ReportGroup *group, ReportComponent &c) {
+        Accum a;
+        a.comp = &c;
+        a.owner = &owner;
+        a.lookAhead =
+            c.lookAhead.value_or(band.kind == BandKind::Title || band.kind == BandKind::GroupHeader);
+        switch (c.reset) {
+            case CalcReset::Auto:
+                a.scope = group                               ? Scope::Group
+                          : band.kind == BandKind::PageFooter ? Scope::Page
+                                                              : Scope::Report;
+                a.group = group;
+                break;
+            case CalcReset::Report:
+                a.scope = Scope::Report;
+                break;
+            case CalcReset::Page:
+                a.scope = Scope::Page;
+                break;
+            case CalcReset::Group:
+                a.scope = Scope::Group;
+                a.group = group;
+                if (!c.resetGroup.isEmpty()) {
+                    a.group = nullptr;
+                    for (auto &g : owner.groups)
+                        if (g->name == c.resetGroup)
+                            a.group = g.get();
+                }
+                if (!a.group)
+                    throw ReportError(
+                        QStringLiteral(
+                            "The calculation %1 starts again with the group %2, which its report lacks")
+                            .arg(c.name, c.resetGroup));
+                break;
         }
+        return a;
     }
 
-    void accumulate(Report &owner) {
+    static void swapValues(Accum &a, Accum &b) {
+        std::swap(a.sum, b.sum);
+        std::swap(a.min, b.min);
+        std::swap(a.max, b.max);
+        std::swap(a.count, b.count);
+        std::swap(a.variable, b.variable);
+    }
+
+    // Trades the totals with the pending row for those with it (page totals already start afresh).
+    void swapPendingRow() {
+        for (auto &[comp, before] : pendingRow_.before)
+            if (before.scope != Scope::Page)
+                swapValues(accums_.at(comp), before);
+    }
+
+    void recordFinal(Accum &a) {
+        std::vector<QVariant> &values = finals_[a.comp];
+        if (int(values.size()) <= a.instance)
+            values.resize(size_t(a.instance) + 1);
+        values[size_t(a.instance)] = a.result();
+    }
+
+    void restart(Accum &a) {
+        if (a.lookAhead && a.instance >= 0)
+            recordFinal(a);
+        ++a.instance;
+        a.clear();
+    }
+
+    void restartAccums(Report *owner, Scope scope, ReportGroup *group) {
+        for (auto &[comp, a] : accums_)
+            if (a.scope == scope && (!owner || a.owner == owner) &&
+                (scope != Scope::Group || a.group == group))
+                restart(a);
+    }
+
+    QVariant accumValue(const Accum &a) const {
+        if (a.lookAhead) {
+            auto it = previousFinals_.find(a.comp);
+            if (it != previousFinals_.end() && a.instance >= 0 && a.instance < int(it->second.size()))
+                return it->second[size_t(a.instance)];
+        }
+        return a.result();
+    }
+
+    void accumulate(Report &owner, std::optional<Scope> only = std::nullopt) {
         for (auto &[comp, a] : accums_) {
-            // Page totals of the main report count the rows of the main report only.
-            if (a.owner != &owner)
+            // Each report counts its own rows: a total of the main report leaves sub-report rows out.
+            if (a.owner != &owner || (only && a.scope != *only))
                 continue;
             if (a.comp->calcKind == CalcKind::Variable) {
                 const ComponentHandlers *h = owner.componentHandlers(a.comp->name);
@@ -332,124 +466,213 @@ private:
         }
     }
 
-    // ---- pages
+    // ---- pages. A page opens when the first band prints on it, so a section ending the report leaves
+    // no empty page behind.
+
+    void startPageSet() {
+        setStack_.push_back({int(setCounts_.size()), 0});
+        setCounts_.push_back(0);
+    }
 
     double bottomLimit() const {
-        double limit = root_.page.height - root_.page.marginBottom;
-        if (root_.pageFooter->visible)
-            limit -= root_.pageFooter->height;
+        double limit = pageReport_->page.height - pageReport_->page.marginBottom;
+        if (pageReport_->pageFooter->visible)
+            limit -= pageReport_->pageFooter->height;
         return limit;
     }
 
-    void startPage() {
+    void openPage() {
+        pageOpen_ = true;
         pages_.emplace_back();
-        pages_.back().width = root_.page.width;
-        pages_.back().height = root_.page.height;
+        const PageSetup &setup = pageReport_->page;
+        pages_.back().width = setup.width;
+        pages_.back().height = setup.height;
         root_.pageNo_ = int(pages_.size());
-        y_ = root_.page.marginTop;
-        resetAccums(root_, BandKind::PageHeader, nullptr);
-        printBand(root_, *root_.pageHeader, false);
-        if (pages_.size() == 1)
-            printBand(root_, *root_.title, false);
-        printBand(root_, *root_.columnHeader, false);
-        for (Report *r : active_) {
-            if (r == &root_)
-                continue;
-            printBand(*r, *r->columnHeader, false);
+        PageSet &set = setStack_.back();
+        ++set.page;
+        setCounts_[size_t(set.id)] = set.page;
+        y_ = setup.marginTop;
+        restartAccums(nullptr, Scope::Page, nullptr);
+        // The heads of a page show what was brought forward, without the row that moved here.
+        const bool moving = pendingRow_.owner != nullptr;
+        if (moving) {
+            accumulate(*pendingRow_.owner, Scope::Page);
+            swapPendingRow();
         }
-        for (Report *r : active_)
-            for (auto &g : r->groups)
+        printBand(*pageReport_, *pageReport_->pageHeader, false);
+        if (pendingTitle_ == pageReport_) {
+            pendingTitle_ = nullptr;
+            printBand(*pageReport_, *pageReport_->title, false);
+        }
+        printBand(*pageReport_, *pageReport_->columnHeader, false);
+        const auto owner = std::find(active_.begin(), active_.end(), pageReport_);
+        for (auto it = owner == active_.end() ? active_.begin() : owner + 1; it != active_.end(); ++it)
+            printBand(**it, *(*it)->columnHeader, false);
+        for (auto it = owner == active_.end() ? active_.begin() : owner; it != active_.end(); ++it)
+            for (auto &g : (*it)->groups)
                 if (g->reprintHeader && openGroups_.count(g.get()))
-                    printBand(*r, *g->header, false);
+                    printBand(**it, *g->header, false);
+        if (moving)
+            swapPendingRow();
         pageEmpty_ = true;
     }
 
-    void endPage() {
-        ReportBand &footer = *root_.pageFooter;
-        y_ = root_.page.height - root_.page.marginBottom - footer.height;
-        printBand(root_, footer, false);
+    void closePage() {
+        if (!pageOpen_)
+            return;
+        // A row that moves to the next page counts in that page's totals, not in this one's.
+        if (pendingRow_.owner)
+            for (auto &[comp, before] : pendingRow_.before)
+                if (before.scope == Scope::Page)
+                    swapValues(accums_.at(comp), before);
+        ReportBand &footer = *pageReport_->pageFooter;
+        y_ = pageReport_->page.height - pageReport_->page.marginBottom - footer.height;
+        printBand(*pageReport_, footer, false);
+        pageOpen_ = false;
     }
 
     void newPage() {
-        endPage();
-        startPage();
+        closePage();
+        openPage();
     }
 
     // ---- the body of a report: its rows, groups and summary
 
-    void layoutBody(Report &r) {
+    // Sets the master-field link of a sub-report's pipeline for the current row of the report above and
+    // clears it again, also when the walk fails.
+    struct LinkGuard {
+        ReportPipeline *pipe = nullptr;
+        ~LinkGuard() {
+            if (pipe)
+                pipe->clearLink();
+        }
+    };
+
+    void linkToMaster(Report &r, ReportPipeline *pipe, LinkGuard &guard) {
+        if (!pipe || !r.parent())
+            return;
+        QVariantList values;
+        if (!r.masterFields.isEmpty()) {
+            ReportPipeline *master = pipelineOf(*r.parent(), QString());
+            if (!master)
+                throw ReportError(
+                    QStringLiteral("The sub-report %1 is linked to a report without a data pipeline")
+                        .arg(r.name));
+            for (const QString &f : r.masterFields) values << pipelineValue(master, f);
+            pipe->setLink(r.detailFields, values);
+        } else if (ReportPipeline *master = pipe->masterPipeline()) {
+            for (const QString &f : pipe->masterFields()) values << pipelineValue(master, f);
+            pipe->setLink(pipe->detailFields(), values);
+        } else {
+            return;
+        }
+        guard.pipe = pipe;
+    }
+
+    void layoutBody(Report &r, bool section) {
         ReportPipeline *pipe = pipelineOf(r, QString());
         if (pipe && std::find(walking_.begin(), walking_.end(), pipe) != walking_.end())
-            throw ReportError(QStringLiteral("The sub-report walks the data pipeline %1, which its report is already walking")
-                                  .arg(pipe->name()));
+            throw ReportError(
+                QStringLiteral(
+                    "The sub-report walks the data pipeline %1, which its report is already walking")
+                    .arg(pipe->name()));
+        LinkGuard guard;
+        linkToMaster(r, pipe, guard);
         active_.push_back(&r);
-        if (&r != &root_) {
+        restartAccums(&r, Scope::Report, nullptr);
+        // The report's first page carries its page header and title before any section.
+        if (&r == &root_ &&
+            (hasContent(*r.pageHeader) || hasContent(*r.title) || hasContent(*r.columnHeader)))
+            ensurePage();
+        if (section) {
+            pendingTitle_ = &r;
+        } else if (&r != &root_) {
             printBand(r, *r.title, true);
             printBand(r, *r.columnHeader, true);
         }
-        resetAccums(r, BandKind::Summary, nullptr);
         if (!pipe) {
             if (&r == &root_)
                 noData_ = false;
             accumulate(r);
             printBand(r, *r.detail, true);
         } else {
-            walking_.push_back(pipe);
-            const std::map<QString, QString> keep = snapshotFields(r, pipe);
-            std::map<QString, QVariant> last;
-            std::vector<QString> previous(r.groups.size());
-            bool firstRow = true;
-            pipe->traverseFirst();
-            if (&r == &root_)
-                noData_ = pipe->eof();
-            while (!pipe->eof()) {
-                int breakLevel = -1;
-                for (size_t gi = 0; gi < r.groups.size(); ++gi) {
-                    const QString key = fieldValue(r, r.groups[gi]->pipeline, r.groups[gi]->field).toString();
-                    if (firstRow || key != previous[gi]) {
-                        breakLevel = int(gi);
-                        break;
-                    }
-                }
-                if (breakLevel >= 0) {
-                    if (!firstRow) {
-                        frozen_[pipe] = last;
-                        for (int gi = int(r.groups.size()) - 1; gi >= breakLevel; --gi)
-                            closeGroup(r, *r.groups[gi]);
-                        frozen_.erase(pipe);
-                    }
-                    for (size_t gi = size_t(breakLevel); gi < r.groups.size(); ++gi) {
-                        ReportGroup &g = *r.groups[gi];
-                        previous[gi] = fieldValue(r, g.pipeline, g.field).toString();
-                        if (g.newPage && !firstRow && !pageEmpty_)
-                            newPage();
-                        resetAccums(r, BandKind::GroupHeader, &g);
-                        printBand(r, *g.header, true);
-                        openGroups_.insert(&g);
-                    }
-                }
-                accumulate(r);
-                printBand(r, *r.detail, true);
-                for (const auto &[upper, field] : keep)
-                    last[upper] = pipe->value(field);
-                firstRow = false;
-                pipe->traverseNext();
-            }
-            frozen_[pipe] = last;
-            if (!firstRow)
-                for (int gi = int(r.groups.size()) - 1; gi >= 0; --gi)
-                    closeGroup(r, *r.groups[gi]);
-            walking_.pop_back();
+            walkRows(r, pipe);
         }
         printBand(r, *r.summary, true);
         if (pipe)
             frozen_.erase(pipe);
+        if (pendingTitle_ == &r) {
+            // A section that printed nothing still shows its title.
+            ensurePage();
+        }
         active_.pop_back();
+    }
+
+    void walkRows(Report &r, ReportPipeline *pipe) {
+        walking_.push_back(pipe);
+        const std::map<QString, QString> keep = snapshotFields(r, pipe);
+        std::map<QString, QVariant> last;
+        std::vector<QString> previous(r.groups.size());
+        bool firstRow = true;
+        pipe->traverseFirst();
+        if (&r == &root_)
+            noData_ = pipe->eof();
+        while (!pipe->eof()) {
+            int breakLevel = -1;
+            for (size_t gi = 0; gi < r.groups.size(); ++gi) {
+                const QString key = fieldValue(r, r.groups[gi]->pipeline, r.groups[gi]->field).toString();
+                if (firstRow || key != previous[gi]) {
+                    breakLevel = int(gi);
+                    break;
+                }
+            }
+            if (breakLevel >= 0) {
+                if (!firstRow) {
+                    frozen_[pipe] = last;
+                    for (int gi = int(r.groups.size()) - 1; gi >= breakLevel; --gi)
+                        closeGroup(r, *r.groups[gi]);
+                    frozen_.erase(pipe);
+                }
+                for (size_t gi = size_t(breakLevel); gi < r.groups.size(); ++gi) {
+                    ReportGroup &g = *r.groups[gi];
+                    previous[gi] = fieldValue(r, g.pipeline, g.field).toString();
+                    if (g.newPage && !firstRow && !pageEmpty_)
+                        newPage();
+                    restartAccums(&r, Scope::Group, &g);
+                    printBand(r, *g.header, true);
+                    openGroups_.insert(&g);
+                }
+            }
+            pendingRow_.owner = &r;
+            pendingRow_.before.clear();
+            for (const auto &[comp, a] : accums_)
+                if (a.owner == &r)
+                    pendingRow_.before.emplace_back(comp, a);
+            accumulate(r);
+            printBand(r, *r.detail, true);
+            pendingRow_.owner = nullptr;
+            for (const auto &[upper, field] : keep) last[upper] = pipe->value(field);
+            firstRow = false;
+            pipe->traverseNext();
+        }
+        frozen_[pipe] = last;
+        if (!firstRow)
+            for (int gi = int(r.groups.size()) - 1; gi >= 0; --gi) closeGroup(r, *r.groups[gi]);
+        walking_.pop_back();
     }
 
     void closeGroup(Report &r, ReportGroup &g) {
         printBand(r, *g.footer, true);
         openGroups_.erase(&g);
+    }
+
+    static bool hasContent(const ReportBand &band) {
+        return band.visible && (band.height > 0 || !band.components.empty());
+    }
+
+    void ensurePage() {
+        if (!pageOpen_)
+            openPage();
     }
 
     // ---- bands
@@ -461,7 +684,24 @@ private:
         QVariant value;
         QImage image;
         double height;
+        QString drillKey;  // a drill-down component: the key of the sub-report it opens
+        double top() const { return offset.y() + comp->rect.y(); }
+        double bottom() const { return top() + height; }
     };
+
+    struct SubReportRun {
+        Prepared *p;
+        QString key;
+        bool shown;
+    };
+
+    // The key of one printing of a sub-report: the key of the sub-report instance it sits in, its name
+    // and how often it printed there. Stable between renders, so a drill-down toggle survives a re-render.
+    QString instanceKey(const ReportComponent &c) {
+        const QString id = c.name.isEmpty() ? QStringLiteral("@%1").arg(quintptr(&c), 0, 16) : c.name;
+        const QString base = drillPath_ + QLatin1Char('/') + id;
+        return base + QLatin1Char('#') + QString::number(drillCounts_[base]++);
+    }
 
     void printBand(Report &owner, ReportBand &band, bool body) {
         if (band.components.empty() && band.height <= 0)
@@ -472,37 +712,112 @@ private:
         if (!band.visible)
             return;
         std::vector<Prepared> prepared;
-        double height = band.height;
-        prepare(owner, band.components, QPointF(0, 0), prepared, height);
-        if (body && y_ + height > bottomLimit() + 1e-6 && !pageEmpty_)
-            newPage();
-        const double top = y_;
-        const int page = int(pages_.size());
-        std::vector<Prepared *> subReports;
+        prepare(owner, band.components, QPointF(0, 0), prepared);
+
+        std::vector<SubReportRun> children, sections;
+        double subTop = 1e18, subBottom = -1;
+        for (Prepared &p : prepared) {
+            if (p.comp->kind != ComponentKind::SubReport || !p.comp->subReport)
+                continue;
+            if (p.comp->subReportKind == SubReportKind::Section) {
+                sections.push_back({&p, QString(), true});
+                continue;
+            }
+            const QString key = instanceKey(*p.comp);
+            bool shown = true;
+            if (!p.comp->drillDown.isEmpty()) {
+                shown = p.comp->expanded != root_.drillToggles_.contains(key);
+                for (Prepared &q : prepared)
+                    if (q.comp->name == p.comp->drillDown && q.drillKey.isEmpty())
+                        q.drillKey = key;
+            }
+            children.push_back({&p, key, shown});
+            subTop = std::min(subTop, p.top());
+            subBottom = std::max(subBottom, p.top() + p.comp->rect.height());
+        }
+        std::stable_sort(children.begin(), children.end(), [](const SubReportRun &a, const SubReportRun &b) {
+            return a.p->top() < b.p->top();
+        });
+
+        // Without child sub-reports the band is one block. With them, what lies below the lowest
+        // sub-report prints after the sub-reports, wherever they ended.
+        std::vector<Prepared *> lead, trailing;
+        double leadHeight = children.empty() ? band.height : subTop;
+        double tailBottom = band.height;
         for (Prepared &p : prepared) {
             if (p.comp->kind == ComponentKind::SubReport)
-                subReports.push_back(&p);
-            else
-                emitItem(owner, band, p, top);
+                continue;
+            if (!children.empty() && p.top() >= subBottom - 1e-6) {
+                trailing.push_back(&p);
+                tailBottom = std::max(tailBottom, p.bottom());
+            } else {
+                lead.push_back(&p);
+                leadHeight = std::max(leadHeight, p.bottom());
+            }
         }
-        y_ = top + height;
-        if (body)
-            pageEmpty_ = false;
-        std::stable_sort(subReports.begin(), subReports.end(),
-                         [](const Prepared *a, const Prepared *b) { return a->comp->rect.y() < b->comp->rect.y(); });
-        for (Prepared *p : subReports) {
-            if (int(pages_.size()) == page)
-                y_ = top + p->offset.y() + p->comp->rect.y();
-            layoutBody(*p->comp->subReport);
-            if (int(pages_.size()) == page)
-                y_ = std::max(y_, top + height);
+        // A band holding nothing but sections prints no page of its own.
+        if (!lead.empty() || !children.empty() || sections.empty()) {
+            ensurePage();
+            if (body && y_ + leadHeight > bottomLimit() + 1e-6 && !pageEmpty_)
+                newPage();
+            if (pendingRow_.owner == &owner && &band == owner.detail.get())
+                pendingRow_.owner = nullptr;  // the row prints here
+            const double top = y_;
+            const int page = int(pages_.size());
+            for (Prepared *p : lead) emitItem(owner, band, *p, top);
+            y_ = top + leadHeight;
+            if (body)
+                pageEmpty_ = false;
+
+            if (!children.empty()) {
+                // Each sub-report starts at its place in the band, or below the one before when that grew.
+                double previousEnd = -1e18;
+                for (const SubReportRun &run : children) {
+                    if (int(pages_.size()) == page)
+                        y_ = std::max(top + run.p->top(), previousEnd);
+                    previousEnd = y_;
+                    if (!run.shown)
+                        continue;
+                    const QString saved = drillPath_;
+                    drillPath_ = run.key;
+                    layoutBody(*run.p->comp->subReport, false);
+                    drillPath_ = saved;
+                    ensurePage();
+                    previousEnd = y_;
+                }
+                if (int(pages_.size()) == page)
+                    y_ = std::max(y_, top + leadHeight);
+                const double tail = std::max(0.0, tailBottom - subBottom);
+                if (!trailing.empty() && body && y_ + tail > bottomLimit() + 1e-6 && !pageEmpty_)
+                    newPage();
+                const double base = y_;
+                for (Prepared *p : trailing) emitItem(owner, band, *p, base - subBottom);
+                y_ = base + tail;
+            }
+        }
+
+        for (const SubReportRun &run : sections) {
+            closePage();
+            Report *saved = pageReport_;
+            Report &section = *run.p->comp->subReport;
+            pageReport_ = &section;
+            if (run.p->comp->resetPageNo)
+                startPageSet();
+            const QString savedPath = drillPath_;
+            drillPath_ = instanceKey(*run.p->comp);
+            layoutBody(section, true);
+            drillPath_ = savedPath;
+            closePage();
+            if (run.p->comp->resetPageNo)
+                setStack_.pop_back();
+            pageReport_ = saved;
         }
         if (handlers && handlers->afterPrint)
             handlers->afterPrint(band);
     }
 
     void prepare(Report &owner, std::vector<std::unique_ptr<ReportComponent>> &components, QPointF offset,
-                 std::vector<Prepared> &out, double &bandHeight) {
+                 std::vector<Prepared> &out) {
         for (auto &cp : components) {
             ReportComponent &c = *cp;
             const ComponentHandlers *h = c.name.isEmpty() ? nullptr : owner.componentHandlers(c.name);
@@ -510,7 +825,7 @@ private:
                 h->beforePrint(c);
             if (!c.visible)
                 continue;
-            Prepared p{&c, offset, QString(), QVariant(), QImage(), c.rect.height()};
+            Prepared p{&c, offset, QString(), QVariant(), QImage(), c.rect.height(), QString()};
             switch (c.kind) {
                 case ComponentKind::Label:
                 case ComponentKind::Memo:
@@ -524,12 +839,14 @@ private:
                     break;
                 case ComponentKind::DBRichText: {
                     const QVariant v = fieldValue(owner, c.pipeline, c.field);
-                    const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-                    p.text = bytes.trimmed().startsWith("{\\rtf") ? rtfToPlainText(bytes).trimmed() : v.toString();
+                    const QByteArray bytes =
+                        v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+                    p.text =
+                        bytes.trimmed().startsWith("{\\rtf") ? rtfToPlainText(bytes).trimmed() : v.toString();
                     break;
                 }
                 case ComponentKind::Calc:
-                    p.value = accums_.at(&c).result();
+                    p.value = accumValue(accums_.at(&c));
                     p.text = formatReportValue(c.displayFormat, p.value);
                     break;
                 case ComponentKind::Image:
@@ -545,11 +862,12 @@ private:
                     p.image = renderBarcodeImage(c.symbology, c.text);
                     break;
                 case ComponentKind::DBBarcode:
-                    p.image = renderBarcodeImage(c.symbology, fieldValue(owner, c.pipeline, c.field).toString());
+                    p.image =
+                        renderBarcodeImage(c.symbology, fieldValue(owner, c.pipeline, c.field).toString());
                     break;
                 case ComponentKind::Region:
                     out.push_back(p);
-                    prepare(owner, c.children, offset + c.rect.topLeft(), out, bandHeight);
+                    prepare(owner, c.children, offset + c.rect.topLeft(), out);
                     continue;
                 case ComponentKind::CrossTab:
                     p.height = crossTabHeight(owner, c);
@@ -560,11 +878,11 @@ private:
             if (c.isTextual() && c.kind != ComponentKind::SystemVariable && h && h->getText)
                 h->getText(c, p.text);
             if (c.stretch && c.isTextual()) {
-                double needed = c.kind == ComponentKind::RichText ? richTextHeight(p.text, c) :
-                                textHeight(p.text, c.font, c.wordWrap ? c.rect.width() : 0);
+                double needed = c.kind == ComponentKind::RichText
+                                    ? richTextHeight(p.text, c)
+                                    : textHeight(p.text, c.font, c.wordWrap ? c.rect.width() : 0);
                 p.height = std::max(c.rect.height(), needed);
             }
-            bandHeight = std::max(bandHeight, offset.y() + c.rect.y() + p.height);
             out.push_back(std::move(p));
         }
     }
@@ -582,15 +900,22 @@ private:
         return doc.size().height() * kMmPerInch / kRichTextDpi;
     }
 
+    // Page numbers count within the numbering set of the page (a section may start its own).
     QString variableText(const ReportComponent &c) {
-        const int pageNo = root_.pageNo_;
-        const int count = root_.pageCount_ > 0 ? root_.pageCount_ : int(pages_.size());
+        const PageSet &set = setStack_.back();
+        const int pageNo = set.page;
+        auto known = previousSetCounts_.size() > size_t(set.id) ? previousSetCounts_[size_t(set.id)] : 0;
+        const int count = known > 0 ? known : setCounts_[size_t(set.id)];
         const QDateTime now = printTime();
         switch (c.variable) {
-            case SystemVariableKind::PageNo: return QString::number(pageNo);
-            case SystemVariableKind::PageCount: return QString::number(count);
-            case SystemVariableKind::PageNoDesc: return QStringLiteral("Page %1 of %2").arg(pageNo).arg(count);
-            case SystemVariableKind::PageSetDesc: return QStringLiteral("%1 of %2").arg(pageNo).arg(count);
+            case SystemVariableKind::PageNo:
+                return QString::number(pageNo);
+            case SystemVariableKind::PageCount:
+                return QString::number(count);
+            case SystemVariableKind::PageNoDesc:
+                return QStringLiteral("Page %1 of %2").arg(pageNo).arg(count);
+            case SystemVariableKind::PageSetDesc:
+                return QStringLiteral("%1 of %2").arg(pageNo).arg(count);
             case SystemVariableKind::Date:
                 return formatReportValue(c.displayFormat, ReportDataType::Date, now.date());
             case SystemVariableKind::Time:
@@ -611,13 +936,14 @@ private:
     DisplayItem baseItem(const ReportBand &band, const Prepared &p, double top) const {
         const ReportComponent &c = *p.comp;
         DisplayItem item;
-        item.rect = QRectF(root_.page.marginLeft + p.offset.x() + c.rect.x(), top + p.offset.y() + c.rect.y(),
-                           c.rect.width(), p.height);
+        item.rect = QRectF(pageReport_->page.marginLeft + p.offset.x() + c.rect.x(),
+                           top + p.offset.y() + c.rect.y(), c.rect.width(), p.height);
         item.font = c.font;
         item.alignment = c.alignment;
         item.wordWrap = c.wordWrap;
         item.band = band.kind;
         item.component = c.name;
+        item.drillDown = p.drillKey;
         return item;
     }
 
@@ -701,8 +1027,10 @@ private:
         if (!p)
             throw ReportError(QStringLiteral("The cross-tab %1 has no data pipeline").arg(c.name));
         if (std::find(walking_.begin(), walking_.end(), p) != walking_.end())
-            throw ReportError(QStringLiteral("The cross-tab %1 walks the data pipeline %2, which the report is already walking")
-                                  .arg(c.name, p->name()));
+            throw ReportError(
+                QStringLiteral(
+                    "The cross-tab %1 walks the data pipeline %2, which the report is already walking")
+                    .arg(c.name, p->name()));
         CrossTable t;
         std::set<QString> rows, columns;
         for (p->first(); !p->eof(); p->next()) {
@@ -728,58 +1056,97 @@ private:
 
     double crossTabHeight(Report &owner, ReportComponent &c) {
         const CrossTable t = crossTable(owner, c);
-        return (t.rows.size() + 2) * ReportRenderer::lineHeight(c.font) * 1.3;
+        return (t.rows.size() + 3) * ReportRenderer::lineHeight(c.font) * 1.3;
     }
 
     void emitCrossTab(Report &owner, const ReportBand &band, ReportComponent &c, QPointF origin) {
         const CrossTable t = crossTable(owner, c);
+        const ComponentHandlers *h = c.name.isEmpty() ? nullptr : owner.componentHandlers(c.name);
         const double rowHeight = ReportRenderer::lineHeight(c.font) * 1.3;
-        const double cellWidth = c.rect.width() / double(t.columns.size() + 2);
+        const int columnCount = int(t.columns.size()) + 2;
+        const double cellWidth = c.rect.width() / double(columnCount);
         std::vector<DisplayItem> &items = pages_.back().items;
         auto cell = [&](int row, int column, const QString &text, const QVariant &value, bool bold) {
+            CrossTabCell data;
+            data.row = row;
+            data.column = column;
+            data.caption = !value.isValid();
+            data.value = value;
+            data.displayFormat = c.displayFormat;
+            data.text = text;
+            if (h && h->crossTabCell) {
+                h->crossTabCell(c, data);
+                if (!data.caption && data.displayFormat != c.displayFormat && data.text == text)
+                    data.text = formatReportValue(data.displayFormat, ReportDataType::Double, value);
+            }
+            if (data.text.isEmpty())
+                return;
             DisplayItem item;
-            item.rect = QRectF(origin.x() + column * cellWidth, origin.y() + row * rowHeight, cellWidth, rowHeight);
-            item.text = text;
+            item.rect =
+                QRectF(origin.x() + column * cellWidth, origin.y() + row * rowHeight,
+                       column == 1 && row == 0 ? cellWidth * (columnCount - 1) : cellWidth, rowHeight);
+            item.text = data.text;
             item.value = value;
-            item.displayFormat = c.displayFormat;
+            item.displayFormat = data.displayFormat;
             item.font = c.font;
             item.font.bold = bold;
-            item.alignment = (column == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
+            item.alignment = (column == 0 || row == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
             item.band = band.kind;
             item.component = c.name;
             items.push_back(std::move(item));
         };
         auto number = [&](double v) { return formatReportValue(c.displayFormat, ReportDataType::Double, v); };
-        for (int j = 0; j < t.columns.size(); ++j)
-            cell(0, j + 1, t.columns[j], {}, true);
-        cell(0, int(t.columns.size()) + 1, QStringLiteral("Total"), {}, true);
+        cell(0, 0, QString(), {}, true);
+        cell(0, 1, c.columnField, {}, true);
+        cell(1, 0, c.rowField, {}, true);
+        for (int j = 0; j < t.columns.size(); ++j) cell(1, j + 1, t.columns[j], {}, true);
+        cell(1, columnCount - 1, QStringLiteral("Total"), {}, true);
         for (int i = 0; i < t.rows.size(); ++i) {
-            cell(i + 1, 0, t.rows[i], {}, true);
+            cell(i + 2, 0, t.rows[i], {}, true);
             for (int j = 0; j < t.columns.size(); ++j) {
                 auto it = t.cells.find({t.rows[i], t.columns[j]});
                 if (it != t.cells.end())
-                    cell(i + 1, j + 1, number(it->second), it->second, false);
+                    cell(i + 2, j + 1, number(it->second), it->second, false);
             }
-            cell(i + 1, int(t.columns.size()) + 1, number(t.rowTotals.at(t.rows[i])), t.rowTotals.at(t.rows[i]), true);
+            const double total = t.rowTotals.at(t.rows[i]);
+            cell(i + 2, columnCount - 1, number(total), total, true);
         }
-        const int last = int(t.rows.size()) + 1;
+        const int last = int(t.rows.size()) + 2;
         cell(last, 0, QStringLiteral("Total"), {}, true);
         for (int j = 0; j < t.columns.size(); ++j)
             cell(last, j + 1, number(t.columnTotals.at(t.columns[j])), t.columnTotals.at(t.columns[j]), true);
-        cell(last, int(t.columns.size()) + 1, number(t.total), t.total, true);
+        cell(last, columnCount - 1, number(t.total), t.total, true);
     }
+
+    struct PageSet {
+        int id = 0;
+        int page = 0;  // pages so far
+    };
 
     Report &root_;
     bool emit_ = true;
     bool noData_ = false;
     bool pageEmpty_ = true;
+    bool pageOpen_ = false;
     double y_ = 0;
+    Report *pageReport_ = nullptr;    // the report whose page header, footer and size the page has
+    Report *pendingTitle_ = nullptr;  // its title prints at the top of the next page
     std::vector<DisplayPage> pages_;
     std::vector<Report *> active_;
     std::vector<ReportPipeline *> walking_;
     std::set<ReportGroup *> openGroups_;
     std::map<ReportPipeline *, std::map<QString, QVariant>> frozen_;
     std::map<ReportComponent *, Accum> accums_;
+    QString drillPath_;
+    std::map<QString, int> drillCounts_;
+    // The detail row being printed until it has found its page, with its page totals before it.
+    struct {
+        Report *owner = nullptr;
+        std::vector<std::pair<ReportComponent *, Accum>> before;
+    } pendingRow_;
+    std::vector<PageSet> setStack_;
+    std::vector<int> setCounts_, previousSetCounts_;
+    std::map<ReportComponent *, std::vector<QVariant>> finals_, previousFinals_;
     QDateTime printTime_;
 };
 
@@ -792,16 +1159,21 @@ RenderedReport ReportRenderer::render(Report &report) {
     RenderedReport out;
     struct PassGuard {
         Report &r;
-        ~PassGuard() { r.passNo_ = 0; }
+        ~PassGuard() {
+            r.passNo_ = 0;
+            r.pageCount_ = 0;
+        }
     } guard{report};
-    if (report.twoPass || showsPageCount(report)) {
+    report.pageCount_ = 0;
+    if (impl.needsTwoPasses()) {
         report.passNo_ = 1;
-        const int count = int(impl.run(false, 0).pages.size());
+        const int count = int(impl.run(false).pages.size());
         report.passNo_ = 2;
-        out = impl.run(true, count);
+        report.pageCount_ = count;
+        out = impl.run(true);
     } else {
         report.passNo_ = 1;
-        out = impl.run(true, 0);
+        out = impl.run(true);
     }
     if (report.afterPrint)
         report.afterPrint(report);

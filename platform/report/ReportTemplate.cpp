@@ -30,20 +30,39 @@ const Names kComponentNames[] = {
     {"dbbarcode", int(ComponentKind::DBBarcode)},
 };
 const Names kBandNames[] = {
-    {"title", int(BandKind::Title)},     {"pageheader", int(BandKind::PageHeader)},
-    {"columnheader", int(BandKind::ColumnHeader)}, {"detail", int(BandKind::Detail)},
-    {"summary", int(BandKind::Summary)}, {"pagefooter", int(BandKind::PageFooter)},
+    {"title", int(BandKind::Title)},
+    {"pageheader", int(BandKind::PageHeader)},
+    {"columnheader", int(BandKind::ColumnHeader)},
+    {"detail", int(BandKind::Detail)},
+    {"summary", int(BandKind::Summary)},
+    {"pagefooter", int(BandKind::PageFooter)},
 };
-const Names kCalcNames[] = {{"sum", int(CalcKind::Sum)},         {"count", int(CalcKind::Count)},
-                            {"min", int(CalcKind::Min)},         {"max", int(CalcKind::Max)},
-                            {"avg", int(CalcKind::Average)},     {"variable", int(CalcKind::Variable)}};
-const Names kVariableNames[] = {
-    {"pageno", int(SystemVariableKind::PageNo)},         {"pagecount", int(SystemVariableKind::PageCount)},
-    {"pagenodesc", int(SystemVariableKind::PageNoDesc)}, {"pagesetdesc", int(SystemVariableKind::PageSetDesc)},
-    {"date", int(SystemVariableKind::Date)},             {"time", int(SystemVariableKind::Time)},
-    {"datetime", int(SystemVariableKind::DateTime)},     {"printdatetime", int(SystemVariableKind::PrintDateTime)}};
-const Names kShapeNames[] = {{"rect", int(ShapeKind::Rectangle)}, {"roundrect", int(ShapeKind::RoundRect)},
+const Names kCalcNames[] = {{"sum", int(CalcKind::Sum)},     {"count", int(CalcKind::Count)},
+                            {"min", int(CalcKind::Min)},     {"max", int(CalcKind::Max)},
+                            {"avg", int(CalcKind::Average)}, {"variable", int(CalcKind::Variable)}};
+const Names kVariableNames[] = {{"pageno", int(SystemVariableKind::PageNo)},
+                                {"pagecount", int(SystemVariableKind::PageCount)},
+                                {"pagenodesc", int(SystemVariableKind::PageNoDesc)},
+                                {"pagesetdesc", int(SystemVariableKind::PageSetDesc)},
+                                {"date", int(SystemVariableKind::Date)},
+                                {"time", int(SystemVariableKind::Time)},
+                                {"datetime", int(SystemVariableKind::DateTime)},
+                                {"printdatetime", int(SystemVariableKind::PrintDateTime)}};
+const Names kShapeNames[] = {{"rect", int(ShapeKind::Rectangle)},
+                             {"roundrect", int(ShapeKind::RoundRect)},
                              {"ellipse", int(ShapeKind::Ellipse)}};
+const Names kSubReportNames[] = {{"child", int(SubReportKind::Child)},
+                                 {"section", int(SubReportKind::Section)}};
+const Names kResetNames[] = {{"auto", int(CalcReset::Auto)},
+                             {"report", int(CalcReset::Report)},
+                             {"page", int(CalcReset::Page)},
+                             {"group", int(CalcReset::Group)}};
+
+QStringList fieldList(const QString &text) {
+    QStringList out;
+    for (const QString &f : text.split(';', Qt::SkipEmptyParts)) out << f.trimmed();
+    return out;
+}
 
 template <size_t N>
 const char *nameOf(const Names (&table)[N], int value) {
@@ -66,7 +85,8 @@ int valueOf(const Names (&table)[N], const char *text) {
 // Reads one template document; every failure names the source and the line.
 class ReportTemplateReader {
 public:
-    ReportTemplateReader(const QByteArray &xml, QString source) : xml_(xml), source_(std::move(source)) {}
+    ReportTemplateReader(const QByteArray &xml, QString source, Report::Check check)
+        : xml_(xml), source_(std::move(source)), check_(check) {}
 
     void read(Report &report) {
         pugi::xml_document doc;
@@ -80,15 +100,17 @@ public:
             throw ReportError(QStringLiteral("The file %1 is not a report template").arg(source_));
         const int version = root.attribute("version").as_int(0);
         if (version < 1 || version > kTemplateVersion)
-            throw ReportError(QStringLiteral("The report template %1 has version %2, which this program cannot read")
-                                  .arg(source_, QString::fromUtf8(root.attribute("version").value())));
+            throw ReportError(
+                QStringLiteral("The report template %1 has version %2, which this program cannot read")
+                    .arg(source_, QString::fromUtf8(root.attribute("version").value())));
         report.clear();
         readReport(root, report);
     }
 
 private:
     int lineOf(ptrdiff_t offset) const {
-        return 1 + int(std::count(xml_.constData(), xml_.constData() + qMin<ptrdiff_t>(offset, xml_.size()), '\n'));
+        return 1 + int(std::count(xml_.constData(), xml_.constData() + qMin<ptrdiff_t>(offset, xml_.size()),
+                                  '\n'));
     }
     int lineOf(const pugi::xml_node &node) const { return lineOf(node.offset_debug()); }
 
@@ -109,7 +131,8 @@ private:
         bool ok = false;
         const double v = QString::fromUtf8(a.value()).toDouble(&ok);
         if (!ok || !std::isfinite(v))
-            fail(n, QStringLiteral("%1=\"%2\" is not a number").arg(QString::fromUtf8(attr), QString::fromUtf8(a.value())));
+            fail(n, QStringLiteral("%1=\"%2\" is not a number")
+                        .arg(QString::fromUtf8(attr), QString::fromUtf8(a.value())));
         return v;
     }
     int integer(const pugi::xml_node &n, const char *attr, int def) const {
@@ -119,7 +142,8 @@ private:
         bool ok = false;
         const int v = QString::fromUtf8(a.value()).toInt(&ok);
         if (!ok)
-            fail(n, QStringLiteral("%1=\"%2\" is not a whole number").arg(QString::fromUtf8(attr), QString::fromUtf8(a.value())));
+            fail(n, QStringLiteral("%1=\"%2\" is not a whole number")
+                        .arg(QString::fromUtf8(attr), QString::fromUtf8(a.value())));
         return v;
     }
     bool flag(const pugi::xml_node &n, const char *attr, bool def) const {
@@ -139,7 +163,8 @@ private:
             return def;
         QColor c = QColor::fromString(QString::fromUtf8(a.value()));
         if (!c.isValid())
-            fail(n, QStringLiteral("%1=\"%2\" is not a colour").arg(QString::fromUtf8(attr), QString::fromUtf8(a.value())));
+            fail(n, QStringLiteral("%1=\"%2\" is not a colour")
+                        .arg(QString::fromUtf8(attr), QString::fromUtf8(a.value())));
         return c;
     }
     template <size_t N>
@@ -149,15 +174,18 @@ private:
             return def;
         const int v = valueOf(table, a.value());
         if (v < 0)
-            fail(n, QStringLiteral("%1=\"%2\" is not known").arg(QString::fromUtf8(attr), QString::fromUtf8(a.value())));
+            fail(n, QStringLiteral("%1=\"%2\" is not known")
+                        .arg(QString::fromUtf8(attr), QString::fromUtf8(a.value())));
         return v;
     }
 
     void readPipelineName(const pugi::xml_node &n, const QString &name, Report &report) {
-        if (!name.isEmpty() && !report.pipeline(name))
-            throw ReportError(QStringLiteral("The report template %1 names the data pipeline %2, which is not available (line %3)")
-                                  .arg(source_, name)
-                                  .arg(lineOf(n)));
+        if (check_ == Report::Check::Pipelines && !name.isEmpty() && !report.pipeline(name))
+            throw ReportError(
+                QStringLiteral(
+                    "The report template %1 names the data pipeline %2, which is not available (line %3)")
+                    .arg(source_, name)
+                    .arg(lineOf(n)));
     }
 
     void readReport(const pugi::xml_node &root, Report &report) {
@@ -165,7 +193,15 @@ private:
         report.documentName = str(root, "documentName");
         report.pipelineName = str(root, "pipeline");
         report.twoPass = flag(root, "twoPass", false);
+        report.masterFields = fieldList(str(root, "masterFields"));
+        report.detailFields = fieldList(str(root, "detailFields"));
+        if (report.masterFields.size() != report.detailFields.size())
+            fail(root, QStringLiteral("%1 master fields are linked to %2 detail fields")
+                           .arg(report.masterFields.size())
+                           .arg(report.detailFields.size()));
         readPipelineName(root, report.pipelineName, report);
+        if (report.parent())
+            report.page = report.parent()->page;  // a sub-report without a page of its own uses its report's
         if (const pugi::xml_node p = root.child("page")) {
             report.page.width = num(p, "width", 210);
             report.page.height = num(p, "height", 297);
@@ -188,13 +224,26 @@ private:
                     fail(n, QStringLiteral("a band without kind"));
                 std::unique_ptr<ReportBand> *slot = nullptr;
                 switch (BandKind(kind)) {
-                    case BandKind::Title: slot = &report.title; break;
-                    case BandKind::PageHeader: slot = &report.pageHeader; break;
-                    case BandKind::ColumnHeader: slot = &report.columnHeader; break;
-                    case BandKind::Detail: slot = &report.detail; break;
-                    case BandKind::Summary: slot = &report.summary; break;
-                    case BandKind::PageFooter: slot = &report.pageFooter; break;
-                    default: break;
+                    case BandKind::Title:
+                        slot = &report.title;
+                        break;
+                    case BandKind::PageHeader:
+                        slot = &report.pageHeader;
+                        break;
+                    case BandKind::ColumnHeader:
+                        slot = &report.columnHeader;
+                        break;
+                    case BandKind::Detail:
+                        slot = &report.detail;
+                        break;
+                    case BandKind::Summary:
+                        slot = &report.summary;
+                        break;
+                    case BandKind::PageFooter:
+                        slot = &report.pageFooter;
+                        break;
+                    default:
+                        break;
                 }
                 *slot = std::make_unique<ReportBand>(BandKind(kind));
                 readBand(n, **slot, report);
@@ -240,7 +289,8 @@ private:
         }
     }
 
-    std::unique_ptr<ReportComponent> readComponent(const pugi::xml_node &n, ComponentKind kind, Report &report) {
+    std::unique_ptr<ReportComponent> readComponent(const pugi::xml_node &n, ComponentKind kind,
+                                                   Report &report) {
         auto c = std::make_unique<ReportComponent>(kind);
         c->name = str(n, "name");
         c->tag = integer(n, "tag", 0);
@@ -281,6 +331,14 @@ private:
         c->field = str(n, "field");
         c->displayFormat = str(n, "format");
         c->calcKind = CalcKind(choice(n, "calc", kCalcNames, int(CalcKind::Sum)));
+        c->reset = CalcReset(choice(n, "reset", kResetNames, int(CalcReset::Auto)));
+        c->resetGroup = str(n, "resetGroup");
+        if (n.attribute("lookAhead"))
+            c->lookAhead = flag(n, "lookAhead", false);
+        c->subReportKind = SubReportKind(choice(n, "type", kSubReportNames, int(SubReportKind::Child)));
+        c->drillDown = str(n, "drillDown");
+        c->expanded = flag(n, "expanded", false);
+        c->resetPageNo = flag(n, "resetPageNo", false);
         c->variable = SystemVariableKind(choice(n, "var", kVariableNames, int(SystemVariableKind::PageNo)));
         c->penWidth = num(n, "pen", 0.25);
         c->penColor = color(n, "penColor", Qt::black);
@@ -294,8 +352,8 @@ private:
 
         if (c->isDataAware() && kind != ComponentKind::Calc && c->field.isEmpty())
             fail(n, QStringLiteral("the component %1 has no field").arg(c->name));
-        if (kind == ComponentKind::Calc && c->calcKind != CalcKind::Variable && c->calcKind != CalcKind::Count &&
-            c->field.isEmpty())
+        if (kind == ComponentKind::Calc && c->calcKind != CalcKind::Variable &&
+            c->calcKind != CalcKind::Count && c->field.isEmpty())
             fail(n, QStringLiteral("the calculation %1 has no field").arg(c->name));
 
         switch (kind) {
@@ -318,6 +376,8 @@ private:
                 const pugi::xml_node child = n.child("report");
                 if (!child)
                     fail(n, QStringLiteral("the sub-report %1 has no report").arg(c->name));
+                if (c->subReportKind == SubReportKind::Section && !c->drillDown.isEmpty())
+                    fail(n, QStringLiteral("the section %1 cannot be a drill-down").arg(c->name));
                 c->subReport = std::make_unique<Report>();
                 c->subReport->parent_ = &report;
                 readReport(child, *c->subReport);
@@ -335,19 +395,21 @@ private:
 
     const QByteArray &xml_;
     QString source_;
+    Report::Check check_;
 };
 
-void Report::loadFromData(const QByteArray &xml, const QString &source) {
-    ReportTemplateReader(xml, source).read(*this);
+void Report::loadFromData(const QByteArray &xml, const QString &source, Check check) {
+    ReportTemplateReader(xml, source, check).read(*this);
 }
 
-void Report::load(const QString &path) {
+void Report::load(const QString &path, Check check) {
     QFile file(path);
     if (!file.exists())
         throw ReportError(QStringLiteral("The report template %1 does not exist").arg(path));
     if (!file.open(QIODevice::ReadOnly))
-        throw ReportError(QStringLiteral("The report template %1 cannot be read: %2").arg(path, file.errorString()));
-    loadFromData(file.readAll(), path);
+        throw ReportError(
+            QStringLiteral("The report template %1 cannot be read: %2").arg(path, file.errorString()));
+    loadFromData(file.readAll(), path, check);
     fileName = path;
 }
 
@@ -373,7 +435,8 @@ void setColor(pugi::xml_node &n, const char *attr, const QColor &c, const QColor
 
 void writeReport(pugi::xml_node &node, const Report &report);
 
-void writeComponents(pugi::xml_node &parent, const std::vector<std::unique_ptr<ReportComponent>> &components) {
+void writeComponents(pugi::xml_node &parent,
+                     const std::vector<std::unique_ptr<ReportComponent>> &components) {
     for (const auto &cp : components) {
         const ReportComponent &c = *cp;
         pugi::xml_node n = parent.append_child(nameOf(kComponentNames, int(c.kind)));
@@ -411,6 +474,20 @@ void writeComponents(pugi::xml_node &parent, const std::vector<std::unique_ptr<R
         setStr(n, "format", c.displayFormat);
         if (c.kind == ComponentKind::Calc || c.kind == ComponentKind::CrossTab)
             n.append_attribute("calc").set_value(nameOf(kCalcNames, int(c.calcKind)));
+        if (c.kind == ComponentKind::Calc) {
+            if (c.reset != CalcReset::Auto)
+                n.append_attribute("reset").set_value(nameOf(kResetNames, int(c.reset)));
+            setStr(n, "resetGroup", c.resetGroup);
+            if (c.lookAhead)
+                n.append_attribute("lookAhead").set_value(*c.lookAhead ? "1" : "0");
+        }
+        if (c.kind == ComponentKind::SubReport) {
+            if (c.subReportKind != SubReportKind::Child)
+                n.append_attribute("type").set_value(nameOf(kSubReportNames, int(c.subReportKind)));
+            setStr(n, "drillDown", c.drillDown);
+            setFlag(n, "expanded", c.expanded, false);
+            setFlag(n, "resetPageNo", c.resetPageNo, false);
+        }
         if (c.kind == ComponentKind::SystemVariable)
             n.append_attribute("var").set_value(nameOf(kVariableNames, int(c.variable)));
         if (c.kind == ComponentKind::Line || c.kind == ComponentKind::Shape) {
@@ -465,13 +542,22 @@ void writeReport(pugi::xml_node &node, const Report &report) {
     setStr(node, "documentName", report.documentName);
     setStr(node, "pipeline", report.pipelineName);
     setFlag(node, "twoPass", report.twoPass, false);
-    pugi::xml_node p = node.append_child("page");
-    setNum(p, "width", report.page.width);
-    setNum(p, "height", report.page.height);
-    setNum(p, "left", report.page.marginLeft);
-    setNum(p, "top", report.page.marginTop);
-    setNum(p, "right", report.page.marginRight);
-    setNum(p, "bottom", report.page.marginBottom);
+    setStr(node, "masterFields", report.masterFields.join(';'));
+    setStr(node, "detailFields", report.detailFields.join(';'));
+    const PageSetup &pg = report.page;
+    const Report *up = report.parent();
+    const bool samePage = up && pg.width == up->page.width && pg.height == up->page.height &&
+                          pg.marginLeft == up->page.marginLeft && pg.marginTop == up->page.marginTop &&
+                          pg.marginRight == up->page.marginRight && pg.marginBottom == up->page.marginBottom;
+    if (!samePage) {
+        pugi::xml_node p = node.append_child("page");
+        setNum(p, "width", pg.width);
+        setNum(p, "height", pg.height);
+        setNum(p, "left", pg.marginLeft);
+        setNum(p, "top", pg.marginTop);
+        setNum(p, "right", pg.marginRight);
+        setNum(p, "bottom", pg.marginBottom);
+    }
     auto band = [&](const ReportBand &b, const char *kind) {
         if (b.height <= 0 && b.components.empty() && !b.name.size())
             return;
@@ -501,7 +587,9 @@ void writeReport(pugi::xml_node &node, const Report &report) {
 
 struct ByteWriter : pugi::xml_writer {
     QByteArray out;
-    void write(const void *data, size_t size) override { out.append(static_cast<const char *>(data), qsizetype(size)); }
+    void write(const void *data, size_t size) override {
+        out.append(static_cast<const char *>(data), qsizetype(size));
+    }
 };
 
 }  // namespace
@@ -518,8 +606,10 @@ QByteArray Report::toXml() const {
 void Report::save(const QString &path) const {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(QStringLiteral("The report template %1 cannot be written: %2").arg(path, file.errorString()));
+        throw ReportError(
+            QStringLiteral("The report template %1 cannot be written: %2").arg(path, file.errorString()));
     file.write(toXml());
     if (!file.commit())
-        throw ReportError(QStringLiteral("The report template %1 cannot be written: %2").arg(path, file.errorString()));
+        throw ReportError(
+            QStringLiteral("The report template %1 cannot be written: %2").arg(path, file.errorString()));
 }

@@ -101,3 +101,45 @@ TEST_F(PreviewTest, SinglePageChoiceComesFromTheReport) {
     single.setReport(&other);
     EXPECT_TRUE(single.singlePage());
 }
+
+TEST(PreviewDrillDown, AClickOpensTheRowsSubReportOnTheSamePage) {
+    MemoryPipeline groups("Groups", {"L1_CODE", "L1_NAME"});
+    MemoryPipeline accounts("Accounts", {"PARENT", "AC_NAME"});
+    for (int g = 0; g < 3; ++g) {
+        groups.addRow({g, QStringLiteral("Group %1").arg(g)});
+        for (int a = 0; a < 4; ++a) accounts.addRow({g, QStringLiteral("Account %1.%2").arg(g).arg(a)});
+    }
+    Report report;
+    report.bindPipeline(&groups);
+    report.bindPipeline(&accounts);
+    report.loadFromData(R"(<report version="1" pipeline="Groups">
+      <band kind="detail" height="6">
+        <dbtext name="GroupName" x="0" y="0" width="60" height="5" field="L1_NAME"/>
+        <subreport name="subAccounts" drillDown="GroupName" x="10" y="6" width="100" height="0">
+          <report version="1" pipeline="Accounts" masterFields="L1_CODE" detailFields="PARENT">
+            <band kind="detail" height="5"><dbtext x="0" y="0" width="60" height="5" field="AC_NAME"/></band>
+          </report>
+        </subreport>
+      </band>
+    </report>)");
+    ReportPreview preview;
+    preview.resize(800, 600);
+    preview.setReport(&report);
+    preview.show();
+    ASSERT_TRUE(preview.generate());
+    EXPECT_EQ(preview.rendered().pageText(0), "Group 0\nGroup 1\nGroup 2");
+    // Between the rows nothing reacts; on the second group's name the click opens its accounts.
+    const DisplayItem *second = nullptr;
+    for (const DisplayItem &item : preview.rendered().pages[0].items)
+        if (item.text == "Group 1")
+            second = &item;
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(preview.drillDownAt(0, second->rect.topLeft() - QPointF(0, 0.5)).isEmpty());
+    preview.toggleDrillDown(preview.drillDownAt(0, second->rect.center()));
+    EXPECT_EQ(preview.rendered().pageText(0),
+              "Group 0\nGroup 1\nAccount 1.0\nAccount 1.1\nAccount 1.2\nAccount 1.3\nGroup 2");
+    // "Expanded" opens them all.
+    report.setDrillDownsExpanded(true);
+    ASSERT_TRUE(preview.generate());
+    EXPECT_EQ(preview.rendered().pageText(0).count("Account "), 12);
+}

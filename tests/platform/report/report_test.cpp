@@ -1,7 +1,7 @@
 #include "ReportFixture.h"
 
-#include "platform/office/Rtf.h"
 #include "platform/data/Currency.h"
+#include "platform/office/Rtf.h"
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/ReportDevices.h"
 #include "platform/report/ReportRenderer.h"
@@ -10,9 +10,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QPrinter>
-#include <QUrl>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -36,8 +36,7 @@ private:
 
 QString allText(const RenderedReport &r) {
     QStringList pages;
-    for (int i = 0; i < int(r.pages.size()); ++i)
-        pages << r.pageText(i);
+    for (int i = 0; i < int(r.pages.size()); ++i) pages << r.pageText(i);
     return pages.join('\f');
 }
 
@@ -101,7 +100,8 @@ TEST_F(ReportTest, BrokenTemplatesGiveClearErrors) {
             ADD_FAILURE() << c.what << ": no error";
         } catch (const ReportError &e) {
             EXPECT_TRUE(e.message().contains("Broken.rtm")) << c.what << ": " << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.expected))) << c.what << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.expected)))
+                << c.what << ": " << e.message().toStdString();
         }
     }
     Report r;
@@ -121,7 +121,8 @@ TEST_F(ReportTest, NamesAndTagsReachIntoSubReports) {
     EXPECT_EQ(titles[1]->text, QStringLiteral("Sales by region"));
     // Within a band the sub-report's own components come before the sub-report component.
     std::vector<QString> order;
-    report.summary->components[2]->subReport->forEachComponent([&](ReportComponent &c) { order.push_back(c.name); });
+    report.summary->components[2]->subReport->forEachComponent(
+        [&](ReportComponent &c) { order.push_back(c.name); });
     std::vector<QString> summaryWalk;
     report.forEachComponent([&](ReportComponent &c) {
         if (c.name == "RegionsTotal" || c.name == "subRegions")
@@ -158,11 +159,13 @@ TEST_F(ReportTest, GroupsSumsSubReportAndPageCount) {
     }
     EXPECT_TRUE(text.contains("Grand total " + money(data.grandTotal)));
     EXPECT_TRUE(text.contains("P0049 Item 49 of Beverages 1 " + money(((49 * 37) % 1000) / 4.0 - 400)));
-    EXPECT_TRUE(text.contains("Sales by region\nNorth 1,500.50\nSouth 2,250.25\nEast (100.00)\nAll regions 3,650.75"));
+    EXPECT_TRUE(text.contains(
+        "Sales by region\nNorth 1,500.50\nSouth 2,250.25\nEast (100.00)\nAll regions 3,650.75"));
     // A group continuing on a new page repeats its header.
     int headers = 0;
     for (int i = 1; i < pages; ++i)
-        headers += r.pageText(i).contains(QRegularExpression("Amount\\n(Beverages|Dairy|Grains|Produce|Seafood)\\n"));
+        headers += r.pageText(i).contains(
+            QRegularExpression("Amount\\n(Beverages|Dairy|Grains|Produce|Seafood)\\n"));
     EXPECT_GT(headers, 0);
 }
 
@@ -247,7 +250,9 @@ TEST_F(ReportTest, PdfIsSearchableWithTheRightPageCount) {
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(r.pages.size()))))
         << info.toStdString();
     EXPECT_TRUE(info.contains("Title:           Sales by Category"));
-    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))) << info.toStdString();
+    EXPECT_TRUE(
+        info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)")))
+        << info.toStdString();
     const QString text = runTool("pdftotext", {"-layout", pdf, "-"});
     const int pages = int(r.pages.size());
     EXPECT_EQ(text.count('\f'), pages);
@@ -274,7 +279,8 @@ print([r for r in rows if r and r[0] == 'P0049'])
 print([r for r in rows if r and r[0] == 'Grand total'])
 print(sum(1 for r in rows if r == ['Code', 'Description', 'Qty', 'Amount']))
 print(sum(1 for r in rows if r and str(r[0]).startswith('Page ')))
-)", xlsx});
+)",
+                                                     xlsx});
     const QStringList lines = out.split('\n');
     ASSERT_GE(lines.size(), 10) << out.toStdString();
     EXPECT_EQ(lines[0], "Sales by Category") << out.toStdString();
@@ -286,7 +292,7 @@ print(sum(1 for r in rows if r and str(r[0]).startswith('Page ')))
     EXPECT_EQ(lines[7], "[['P0049', 'Item 49 of Beverages', 1, -196.75]]") << lines[7].toStdString();
     EXPECT_EQ(lines[8], QStringLiteral("[['Grand total', %1]]").arg(data.grandTotal));
     EXPECT_EQ(lines[9], QString::number(r.pages.size()));  // the column header of every page
-    EXPECT_EQ(lines[10], "1");  // the page footer of the last page only
+    EXPECT_EQ(lines[10], "1");                             // the page footer of the last page only
 }
 
 TEST_F(ReportTest, RtfReadsBackWithTheSameContent) {
@@ -301,8 +307,9 @@ TEST_F(ReportTest, RtfReadsBackWithTheSameContent) {
     // LibreOffice's reading of the same file, with a profile of its own kept in the test scratch folder
     // (making a profile takes most of the time of the first conversion).
     const QString profile = QUrl::fromLocalFile(testTempRoot() + "/libreoffice-profile").toString();
-    runTool("soffice", {"--headless", "-env:UserInstallation=" + profile, "--convert-to", "txt:Text", "--outdir",
-                        dir->path(), rtf},
+    runTool("soffice",
+            {"--headless", "-env:UserInstallation=" + profile, "--convert-to", "txt:Text", "--outdir",
+             dir->path(), rtf},
             120000);
     QFile txt(dir->filePath("Report.txt"));
     ASSERT_TRUE(txt.open(QIODevice::ReadOnly)) << "LibreOffice wrote no text";
@@ -311,8 +318,7 @@ TEST_F(ReportTest, RtfReadsBackWithTheSameContent) {
     auto normalise = [](QString s) {
         s.replace('\f', '\n').replace('\t', ' ').replace(QRegularExpression(" +"), " ");
         QStringList lines = s.split('\n');
-        for (QString &l : lines)
-            l = l.trimmed();
+        for (QString &l : lines) l = l.trimmed();
         lines.removeAll(QString());
         return lines;
     };
@@ -347,9 +353,9 @@ TEST_F(ReportTest, DeviceChosenByTheReport) {
         const char *file;
         QByteArray magic;
     };
-    const std::vector<Case> cases = {
-        {"PDF", "out.pdf", "%PDF"}, {"XlsxReport", "out.xlsx", "PK"}, {"RTF", "out.rtf", "{\\rtf1"},
-        {"TextFile", "out.txt", "Acme"}};
+    const std::vector<Case> cases = {{"PDF", "out.pdf", "%PDF"},      {"XlsxReport", "out.xlsx", "PK"},
+                                     {"RTF", "out.rtf", "{\\rtf1"},   {"TextFile", "out.txt", "Acme"},
+                                     {"ExcelFile", "old.xlsx", "PK"}, {"RTFFile", "old.doc", "{\\rtf1"}};
     report.findByName("CompanyName")[0]->text = "Acme";
     for (const Case &c : cases) {
         report.deviceType = c.device;
@@ -375,6 +381,30 @@ TEST_F(ReportTest, PrinterDevicePrintsThroughQPrinter) {
     const QString text = runTool("pdftotext", {dir->filePath("printed.pdf"), "-"});
     EXPECT_EQ(text.count('\f'), int(r.pages.size()));
     EXPECT_TRUE(text.contains("Grand total"));
+
+    // The print dialog's choices: pages 2 to 3 in two collated copies (painted here, since a PDF
+    // printer makes no copies of its own), or the current page only.
+    QPrinter range(QPrinter::HighResolution);
+    range.setOutputFormat(QPrinter::PdfFormat);
+    range.setOutputFileName(dir->filePath("range.pdf"));
+    range.setPrintRange(QPrinter::PageRange);
+    range.setFromTo(2, 3);
+    range.setCopyCount(2);
+    printRenderedReport(r, range);
+    const QStringList pages = runTool("pdftotext", {dir->filePath("range.pdf"), "-"}).split('\f');
+    ASSERT_EQ(pages.size(), 5);
+    const QString second = QStringLiteral("Page 2 of %1").arg(r.pages.size());
+    const QString third = QStringLiteral("Page 3 of %1").arg(r.pages.size());
+    EXPECT_TRUE(pages[0].contains(second) && pages[1].contains(third));
+    EXPECT_TRUE(pages[2].contains(second) && pages[3].contains(third));
+    QPrinter current(QPrinter::HighResolution);
+    current.setOutputFormat(QPrinter::PdfFormat);
+    current.setOutputFileName(dir->filePath("current.pdf"));
+    current.setPrintRange(QPrinter::CurrentPage);
+    printRenderedReport(r, current, int(r.pages.size()) - 1);
+    const QString last = runTool("pdftotext", {dir->filePath("current.pdf"), "-"});
+    EXPECT_EQ(last.count('\f'), 1);
+    EXPECT_TRUE(last.contains("All regions"));
 }
 
 TEST(ReportComponents, BarcodeRegionCrossTabAndRichText) {
@@ -398,13 +428,15 @@ TEST(ReportComponents, BarcodeRegionCrossTabAndRichText) {
     RenderedReport r = ReportRenderer::render(report);
     ASSERT_EQ(r.pages.size(), 1u);
     const auto &items = r.pages[0].items;
-    const auto qr = std::find_if(items.begin(), items.end(), [](const DisplayItem &i) { return i.component == "qr"; });
+    const auto qr =
+        std::find_if(items.begin(), items.end(), [](const DisplayItem &i) { return i.component == "qr"; });
     ASSERT_NE(qr, items.end());
     EXPECT_EQ(qr->kind, DisplayItemKind::Image);
     EXPECT_FALSE(qr->image.isNull());
     const QString text = r.pageText(0);
     EXPECT_TRUE(text.contains("inside the box"));
-    EXPECT_TRUE(text.contains("Feb Jan Total\nApples 4 3 7\nPears 5 5\nTotal 4 8 12")) << text.toStdString();
+    EXPECT_TRUE(text.contains("MONTH\nITEM Feb Jan Total\nApples 4 3 7\nPears 5 5\nTotal 4 8 12"))
+        << text.toStdString();
     EXPECT_TRUE(text.contains("Bold and plain"));
     // Hiding the region hides what it holds.
     report.findByName("Box")[0]->visible = false;
@@ -416,7 +448,8 @@ TEST(ReportComponents, BarcodeRegionCrossTabAndRichText) {
         ReportRenderer::render(report);
         ADD_FAILURE() << "no error";
     } catch (const ReportError &e) {
-        EXPECT_TRUE(e.message().startsWith("The ean13 barcode cannot encode \"not digits\"")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith("The ean13 barcode cannot encode \"not digits\""))
+            << e.message().toStdString();
     }
 }
 
@@ -470,7 +503,8 @@ TEST(DataSetPipelines, ReportWalksAClientDataset) {
     report.findByName("Amount")[0]->displayFormat.clear();  // currency without a format: the locale's
     const QString text = ReportRenderer::render(report).pageText(0);
     EXPECT_TRUE(text.contains("A1 Hammer 2 " + QLocale().toCurrencyString(10.5))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression("B1 Primer 3\\n"))) << text.toStdString();  // null prints nothing
+    EXPECT_TRUE(text.contains(QRegularExpression("B1 Primer 3\\n")))
+        << text.toStdString();  // null prints nothing
     EXPECT_TRUE(text.contains("Tools 2 3 30.75"));
     EXPECT_TRUE(text.contains("Grand total 30.75"));
 }
@@ -479,10 +513,11 @@ TEST(TablePrint, GridTablePagesWithHeaderTitleAndFooters) {
     TablePrintSetup setup;
     setup.companyName = "Acme Trading";
     setup.title = "Transaction Log";
-    setup.columns = {{"Date", 120, Qt::AlignLeft}, {"User", 300, Qt::AlignLeft}, {"Amount", 900, Qt::AlignRight}};
+    setup.columns = {
+        {"Date", 120, Qt::AlignLeft}, {"User", 300, Qt::AlignLeft}, {"Amount", 900, Qt::AlignRight}};
     for (int i = 0; i < 120; ++i)
-        setup.rows << QStringList{QStringLiteral("2024-01-%1").arg(i % 28 + 1), QStringLiteral("user%1").arg(i),
-                                 QString::number(i * 10.5, 'f', 2)};
+        setup.rows << QStringList{QStringLiteral("2024-01-%1").arg(i % 28 + 1),
+                                  QStringLiteral("user%1").arg(i), QString::number(i * 10.5, 'f', 2)};
     setup.summary = {"", "Total", "74,970.00"};
     RenderedReport r = renderTable(setup);
     ASSERT_GT(r.pages.size(), 1u);
@@ -498,8 +533,7 @@ TEST(TablePrint, GridTablePagesWithHeaderTitleAndFooters) {
     EXPECT_TRUE(r.pageText(pages - 1).contains("Total 74,970.00"));
     // Wider than the page: the columns are narrowed to the printable width.
     double right = 0;
-    for (const DisplayItem &item : r.pages[0].items)
-        right = std::max(right, item.rect.right());
+    for (const DisplayItem &item : r.pages[0].items) right = std::max(right, item.rect.right());
     EXPECT_LE(right, r.page.width - r.page.marginRight + 0.01);
 
     setup.lastPageFooter = "Closing balance 12.00";
