@@ -2332,11 +2332,14 @@ SET TERM ^ ;
 /* Adds AVALUE to the balance of (year, account): OP_AMOUNT for opening balances (code 0), CUR_AMOUNT for
    every other code; the row is created on the first posting. Relative update only. When another
    transaction created the row meanwhile (its insert made ours wait, then fail on the key once it
-   committed), the update is made on that row, so two first postings to one account both succeed. */
+   committed), the update is made on that row, so two first postings to one account both succeed. A header
+   without an account posts nothing while its amount is 0; with an amount it is refused (ACBALANCE keeps no
+   row without an account), so no amount is ever posted to no account. */
 CREATE OR ALTER PROCEDURE PROC_ACBALANCE_ADD (AFIN_YR_CODE INTEGER, AAC_CODE VARCHAR(8), ATRAN_CODE SMALLINT,
     AVALUE DOUBLE PRECISION)
 AS
 BEGIN
+  IF (AAC_CODE IS NULL AND COALESCE(AVALUE, 0) = 0) THEN EXIT;
   IF (ATRAN_CODE = 0) THEN
     UPDATE ACBALANCE SET OP_AMOUNT = COALESCE(OP_AMOUNT, 0) + :AVALUE
     WHERE AC_CODE = :AAC_CODE AND FIN_YR_CODE = :AFIN_YR_CODE;

@@ -109,6 +109,8 @@ TdmAccounts::TdmAccounts(QObject *parent)
     for (DataSet *ds : {&cdsPeriodsL, &cdsFinYrL, &cdsCurrencyL, &cdsGetTransCurrL, &cdsTarven, &cdsUserL})
         ds->SetReadOnly(true);
 
+    InitAccountingRules();
+
     DataModuleCreate();
     if (!dmAccounts)
         dmAccounts = this;

@@ -178,6 +178,157 @@ public:
     SqlQuery &qryGen = Gen.sds;
     SqlQuery &qryGenBase = GenBase.sds;
 
+    // ==== Transaction codes, transaction control and voucher navigation (AcDataMdlTranCtrl.cpp) ====
+    // The TRANCTRL row of AC_ActiveTranCode (or of TrnCode) into cdsTranCtrlDef; the new-record rules
+    // read it while it is open.
+    void GetTranControlDefaults();
+    void GetTranControlDefaults(qint16 TrnCode);
+    qint32 GetMaxVchNo(qint32 TranCode, qint32 FinYrCode);
+    // The nearest lower (higher) number of column fldName in table tblName for the code in the session's
+    // year, 0 when none. Table and column must name a table and column of the company database.
+    qint32 PriorVoucher(qint32 TranCode, qint32 VchNo, const QString &tblName, const QString &fldName);
+    qint32 NextVoucher(qint32 TranCode, qint32 VchNo, const QString &tblName, const QString &fldName);
+    bool IsTranHeadEmpty(qint32 TranCode);
+    bool IsTranHeadEmpty(qint32 TranCode, qint32 VoucherNo);
+    bool IsPDHeadEmpty(qint32 TranCode, qint32 VoucherNo);
+    bool IsPJvHeadEmpty(qint32 TranCode, qint32 VoucherNo);
+    bool IsNewReceiptForm(qint32 tran_code);
+    // The account lookup query of a voucher side ("H" header, "D" lines) for the search dialog. The text
+    // carries the code and the side letter, both the program's own; any other side raises MolvoError.
+    void OpenCodeFilterAC(const QString &HDTag, QString &strSQL, qint32 TranCode);
+    bool CodeFilterHasPartyGroups(qint32 TranCode, const QString &HDTag);
+
+    void cdsTranCtrlSHOWDEPTChange(Field &Sender);
+    void cdsTranCtrlSHOWJOBChange(Field &Sender);
+    void cdsTranCtrlAfterPost(DataSet &ds);
+    void cdsTranNoBeforePost(DataSet &ds);
+    void cdsTranNoBeforeDelete(DataSet &ds);
+    void cdsTranNoAfterCancel(DataSet &ds);
+    void cdsTranNoCalcFields(DataSet &ds);
+
+    DataChain TranCtrl{QStringLiteral("TranCtrl"), QString()};
+    DataChain TranCtrlL{QStringLiteral("TranCtrlL"), QString()};
+    DataChain TranCtrlDef{QStringLiteral("TranCtrlDef"), QString()};
+    DataChain TranNo{QStringLiteral("TranNo"), QString()};
+    DataChain CodeFilter{QStringLiteral("CodeFilter"), QString(), UpdateMode::WhereKeyOnly};
+    DataChain CodeFilter3{QStringLiteral("CodeFilter3"), QString()};
+    DataChain CodeFilterHdrL{QStringLiteral("CodeFilterHdrL"), QString()};
+    DataChain CodeFilterDetL{QStringLiteral("CodeFilterDetL"), QString()};
+    DataChain HeaderFilter{QStringLiteral("HeaderFilter"), QString()};
+    DataChain DetailFilter{QStringLiteral("DetailFilter"), QString(), UpdateMode::WhereKeyOnly};
+    DataSet &cdsTranCtrl = TranCtrl.cds;
+    DataSet &cdsTranCtrlL = TranCtrlL.cds;
+    DataSet &cdsTranCtrlDef = TranCtrlDef.cds;
+    SqlQuery &qryTranCtrlDef = TranCtrlDef.sds;
+    DataSet &cdsTranNo = TranNo.cds;
+    DataSet &cdsCodeFilter = CodeFilter.cds;
+    DataSet &cdsCodeFilter3 = CodeFilter3.cds;
+    DataSet &cdsCodeFilterHdrL = CodeFilterHdrL.cds;
+    DataSet &cdsCodeFilterDetL = CodeFilterDetL.cds;
+    DataSet &cdsHeaderFilter = HeaderFilter.cds;
+    DataSet &cdsDetailFilter = DetailFilter.cds;
+
+    // ==== Lookup lists the voucher rules read (account list, tax list, cost centres, open jobs) ====
+    DataChain AcmasterL{QStringLiteral("AcmasterL"), QString()};
+    DataChain TaxL{QStringLiteral("TaxL"), QString()};
+    DataChain CCentreL{QStringLiteral("CCentreL"), QString()};
+    DataChain JobDeptL{QStringLiteral("JobDeptL"), QString(), UpdateMode::WhereAll, DataChain::On::Direct};
+    DataSet &cdsAcmasterL = AcmasterL.cds;
+    DataSet &cdsTaxL = TaxL.cds;
+    DataSet &cdsCCentreL = CCentreL.cds;
+    DataSet &fdqJobDeptL = JobDeptL.cds;
+
+    // ==== Voucher header rules (AcDataMdlVoucher.cpp) ====
+    void UpdateTotals();
+    void CalcHdrBaseCurrAmount();
+    void TranHdrCancel();
+    // Refuses a reference number already on another voucher of the code (of the same account for codes
+    // 2, 10 and 15): error box, then SilentAbort. Only for codes whose control row asks UFLD1UNIQUE.
+    void ValidateREF_DOC_NO(qint32 TrCode, qint32 VchNo, const QString &ACode, const QString &refno);
+    Currency AmountMoreThanLPO(qint32 pono);
+
+    void cdsTranHdrTransBeforeOpen(DataSet &ds);
+    void cdsTranHdrTransBeforeInsert(DataSet &ds);
+    void cdsTranHdrTransNewRecord(DataSet &ds);
+    void cdsTranHdrTransBeforeEdit(DataSet &ds);
+    void cdsTranHdrTransBeforePost(DataSet &ds);
+    void cdsTranHdrTransCalcFields(DataSet &ds);
+    void cdsTranHdrTransVOUCHER_DATEValidate(Field &Sender);
+    void cdsTranHdrTransAC_CODEValidate(Field &Sender);
+    void cdsTranHdrTransREF_DOC_NOValidate(Field &Sender);
+    void cdsTranHdrTransCURRENCY_CODEValidate(Field &Sender);
+    void cdsTranHdrTransCURRENCY_CODEChange(Field &Sender);
+    void cdsTranHdrTransCONV_RATEValidate(Field &Sender);
+    void cdsTranHdrTransFC_AMOUNTValidate(Field &Sender);
+    void cdsTranHdrTransDISC_PERCValidate(Field &Sender);
+    void cdsTranHdrTransDISC_AMOUNTValidate(Field &Sender);
+    void cdsTranHdrTransTRAN_TYPE_IDValidate(Field &Sender);
+
+    // ==== Voucher line rules (AcDataMdlVoucherLines.cpp) ====
+    void cdsTranDetTransBeforeOpen(DataSet &ds);
+    void cdsTranDetTransBeforeInsert(DataSet &ds);
+    void cdsTranDetTransNewRecord(DataSet &ds);
+    void cdsTranDetTransBeforeEdit(DataSet &ds);
+    void cdsTranDetTransAfterEdit(DataSet &ds);
+    void cdsTranDetTransBeforePost(DataSet &ds);
+    void cdsTranDetTransAfterPost(DataSet &ds);  // also after delete
+    void cdsTranDetTransAfterCancel(DataSet &ds);
+    void cdsTranDetTransBeforeDelete(DataSet &ds);
+    void cdsTranDetTransCalcFields(DataSet &ds);
+    void cdsTranDetTransAC_CODEValidate(Field &Sender);
+    void cdsTranDetTransDR_CRValidate(Field &Sender);
+    void cdsTranDetTransFC_AMOUNTValidate(Field &Sender);
+    void cdsTranDetTransFC_AMOUNTChange(Field &Sender);
+    void cdsTranDetTransDISC_PERCValidate(Field &Sender);
+    void cdsTranDetTransDISC_FC_AMOUNTValidate(Field &Sender);
+    void cdsTranDetTransJOB_NOValidate(Field &Sender);
+    void cdsTranDetTransDEPTCODEValidate(Field &Sender);
+    void cdsTranDetDTransBeforeInsert(DataSet &ds);
+    void cdsTranDetDTransNewRecord(DataSet &ds);
+    void cdsTranDetDTransBeforeEdit(DataSet &ds);  // also before delete
+    void cdsTranDetDTransCalcFields(DataSet &ds);
+    void cdsAddlNarrTransBeforeInsert(DataSet &ds);  // also before edit and before delete
+    // The budget check of a job for a voucher line: UsedCost comes in holding the line's amount and
+    // leaves with the job's whole used cost; true when the budget covers it.
+    bool ValidateBudgetedCost(DataSet &AClientDataSet, qint32 ATranCode, qint32 ATranNo,
+                              const QString &ACosAcCode, const QString &AJobNo, Currency &UsedCost,
+                              Currency &BudgetedCost);
+
+    DataChain TranDetDTrans{QStringLiteral("TranDetDTrans"), QString(), UpdateMode::WhereKeyOnly};
+    DataChain AddlNarrTrans{QStringLiteral("AddlNarrTrans"), QString(), UpdateMode::WhereKeyOnly};
+    DataSet &cdsTranDetDTrans = TranDetDTrans.cds;
+    DataSet &cdsAddlNarrTrans = AddlNarrTrans.cds;
+
+    // ==== Tax on voucher lines and tax posting (AcDataMdlTax.cpp) ====
+    double GetTaxPerc(const QString &TaxCode);
+    Currency GetTaxAmount(Currency Amount, double TaxPerc, const QString &TaxInclusive);
+    bool RecalculateTax(const QString &TaxInclusive);
+    // Regenerates the tax and header-discount lines (TRAN_TYPE_ID 99) of the voucher in cdsTranDetTrans.
+    void PostTaxEntry();
+    DataSet cdsTaxPosting{QStringLiteral("cdsTaxPosting")};
+
+    // ==== Allocation checks, current balance and reconciliation status (AcDataMdlAlloc.cpp) ====
+    // Raises EMvException with the list of allocating vouchers; false when there is none.
+    bool IsAllocated(const QString &Accode, qint32 TranCode, qint32 TranNo);
+    bool CheckAllocation(qint32 TranCode, qint32 TranNo, qint32 SerialNo);
+    bool CheckBillwiseAlloc(const QString &Accode);
+    bool ValidToEditTrans(qint32 TranCode, qint32 TranNo, qint32 SerialNo);
+    bool ValidToEditTrans(qint32 TranCode, qint32 TranNo);
+    bool ValidToEditTrans(qint32 TranCode, qint32 TranNo, qint32 SerialNo, double FcAmount);
+    bool ValidToEditTrans(qint32 TranCode, qint32 TranNo, double FcAmount);
+    bool CheckNetBalance(double NewAmount, const QString &Ac_code, qint32 tran_code, qint32 Tran_no,
+                         qint32 Serial_No);
+    // The header-level limit for the line being edited: raises EMvException when the voucher's amount
+    // after the edit would fall below what was allocated against its header; true otherwise.
+    bool ValidateNetAmount();
+    bool ValidateAlloc();
+    Currency GetCurrentBalance(const QString &Accode);
+    qint32 AcReconcileStatus(const QString &AcCode, const QDate &RDate, QString &Status);
+    void cdsUnallocLCalcFields(DataSet &ds);
+
+    DataChain UnallocL{QStringLiteral("UnallocL"), QString()};
+    DataSet &cdsUnallocL = UnallocL.cds;
+
 private:
     // Runs sql on a statement chain with the given parameters and leaves its dataset open.
     void openStatement(DataChain &chain, const QString &sql, const QVariantHash &params);
@@ -189,6 +340,46 @@ private:
     qint16 FAC_ActiveNoPeriods = 0, FAC_ActiveStMonth = 0, FAC_ActiveStYear = 0, FAC_ActiveEnMonth = 0,
            FAC_ActiveEnYear = 0, FAC_BaseCurrencyDecimals = 0, FAC_ActiveTranCode = 0;
     QDateTime FAC_TrStDate, FAC_TrEnDate;
+
+    // ==== helpers of the accounting rules ====
+    void InitAccountingRules();
+    void InitTranCtrlRules();
+    void InitVoucherRules();
+    void InitVoucherLineRules();
+    void InitTaxRules();
+    void InitAllocRules();
+    // First column of the first row of sql on the chain's statement dataset (closed again); invalid when
+    // there is no row.
+    QVariant scalarOf(DataChain &chain, const QString &sql, const QVariantHash &params);
+    // One statement on SQLConnAcctData in a transaction of its own, committed.
+    void executeOnAcct(const QString &sql, const QVariantHash &params);
+    // The account in the account list cdsAcmasterL (opened when closed), which then stands on its row.
+    bool locateAccount(const QString &acCode);
+    // The account's PARTYMAS row in cdsLookup.
+    bool partyFound(const QString &acCode);
+    // Refuses a date of a bank account with a currency whose statement of that date is closed.
+    void checkBankMonthOpen(const QString &acCode, const QDate &date);
+    bool isForeignVoucher(DataSet &header) const;
+    // The voucher's header amount as UpdateTotals computes it from the lines, with the current line
+    // left out (excludeCurrent) or counted with its values being edited; sideFlips tells that the header
+    // side would change. Reads the lines without moving them.
+    Currency headerNetWith(bool excludeCurrent, bool &sideFlips);
+    // The header-level allocation limit: true when what was applied against the header's open item
+    // fits the header amount with the current line left out (or as edited).
+    bool headerAllocationFits(bool excludeCurrent);
+    bool lineCalcBusy_ = false;
+    bool lineDiscPercSuspended_ = false;
 };
 
 extern TdmAccounts *dmAccounts;
+
+// Program-wide values of the voucher screens that the voucher rules read and write: the code of the
+// voucher, cheque and recurring screen in use, and the values a voucher had when its edit began, which
+// the screens pass to the transaction log.
+extern qint16 CurrentTranCode;
+extern qint16 CurrentPDCTranCode;
+extern qint16 CurrentPJTranCode;
+extern QString LogPrevAcCode;
+extern QDateTime LogPrevVoucherDate;
+extern double LogPrevAmount;
+extern double LogPrevFcAmount;

@@ -485,4 +485,22 @@ TEST_F(LedgerTest, ConcurrentFirstPostingsToOneAccountBothSucceed) {
     EXPECT_DOUBLE_EQ(bal(Customer).curAmount, -42);
 }
 
+// A header without an account failed its insert on the key of ACBALANCE even with nothing to post.
+TEST_F(LedgerTest, HeaderWithoutAccountPostsNothingUnlessItCarriesAnAmount) {
+    TestVoucher v;
+    v.tranCode = 5;
+    v.acCode = QString();
+    v.amount = 0;
+    v.lines = {{Sales, 40, QStringLiteral("C")}, {Bank, 40, QStringLiteral("D")}};
+    post(v);
+    EXPECT_DOUBLE_EQ(bal(Sales).curAmount, -40);
+    EXPECT_DOUBLE_EQ(bal(Bank).curAmount, 40);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ACBALANCE WHERE AC_CODE IS NULL")).toInt(), 0);
+
+    v.amount = 40;
+    v.lines.clear();
+    DbTransaction tr(db);
+    EXPECT_THROW(postVoucher(tr, v), DbError);
+}
+
 }  // namespace

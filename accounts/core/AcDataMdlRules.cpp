@@ -1,0 +1,120 @@
+// The accounts data module's rules: wiring of the rule files and the helpers they share.
+#include "AcDataMdlRules.h"
+#include "AcDataMdl.h"
+
+#include "platform/db/Database.h"
+#include "shell/GlobalVars.h"
+
+qint16 CurrentTranCode = 0;
+qint16 CurrentPDCTranCode = 0;
+qint16 CurrentPJTranCode = 0;
+QString LogPrevAcCode;
+QDateTime LogPrevVoucherDate;
+double LogPrevAmount = 0;
+double LogPrevFcAmount = 0;
+
+using namespace acrules;
+
+namespace {
+const QString kAcmasterL = QStringLiteral(
+    "select M.AC_CODE, M.AC_NAME, M.PARENT_CODE, M.BILL_ALLOCATION, M.MAX_LIMIT, M.PREFIX, M.ACNO, "
+    "M.ACTIVEACC, "
+    "M.TAX_CODE, M.CURRENCY_CODE, L3.L3_NAME, L3.SUBGROUP_TYPE, L2.L2_CODE, L2.L2_NAME, L1.L1_CODE, "
+    "L1.L1_NAME, "
+    "L1.PL_BS from ACMASTER M left join ACLEVEL3 L3 on L3.L3_CODE = M.PARENT_CODE "
+    "left join ACLEVEL2 L2 on L2.L2_CODE = L3.PARENT_CODE left join ACLEVE1 L1 on L1.L1_CODE = "
+    "L2.PARENT_CODE "
+    "order by M.AC_CODE");
+const QString kTaxL = QStringLiteral("select * from TAX order by TAX_CODE");
+const QString kCCentreL = QStringLiteral("select * from CCENTRE order by CCCODE");
+const QString kJobDeptL = QStringLiteral(
+    "select JOB_NO, DEPTCODE, JOB_DESCRIPTION, CONTCODE, JOB_DATE, STATUS, PERCENT_COMPLETED from JOB_DEPT "
+    "where STATUS = :STATUS1 or STATUS = :STATUS2 order by DEPTCODE, JOB_NO");
+}  // namespace
+
+namespace acrules {
+
+QString trimControl(const QString &text) {
+    qsizetype from = 0, to = text.size();
+    while (from < to && text.at(from).unicode() <= 0x20) ++from;
+    while (to > from && text.at(to - 1).unicode() <= 0x20) --to;
+    return text.mid(from, to - from);
+}
+
+Field &declare(DataSet &ds, const char *name) {
+    if (Field *f = ds.FindField(QLatin1String(name)))
+        return *f;
+    FieldDef def;
+    def.name = QLatin1String(name);
+    def.type = FieldType::Unknown;
+    return ds.AddField(def);
+}
+
+Field &declareCurrencyCalc(DataSet &ds, const char *name) {
+    return ds.AddCalcField(QLatin1String(name), FieldType::Currency);
+}
+
+}  // namespace acrules
+
+void TdmAccounts::InitAccountingRules() {
+    AcmasterL.sds.SetSQL(kAcmasterL);
+    TaxL.sds.SetSQL(kTaxL);
+    CCentreL.sds.SetSQL(kCCentreL);
+    JobDeptL.sds.SetSQL(kJobDeptL);
+    for (DataSet *ds : {&cdsAcmasterL, &cdsTaxL, &cdsCCentreL}) ds->SetReadOnly(true);
+
+    InitTranCtrlRules();
+    InitVoucherRules();
+    InitVoucherLineRules();
+    InitTaxRules();
+    InitAllocRules();
+
+    for (DataSet *ds : {&cdsTranDetDTrans, &cdsAddlNarrTrans})
+        ds->OnReconcileError = [this](DataSet &d, const ReconcileError &e, UpdateKind k, ReconcileAction &a) {
+            cdsACRaiseErrorMessage(d, e, k, a);
+        };
+}
+
+QVariant TdmAccounts::scalarOf(DataChain &chain, const QString &sql, const QVariantHash &params) {
+    openStatement(chain, sql, params);
+    QVariant value;
+    if (!chain.cds.IsEmpty() && chain.cds.FieldCount() > 0)
+        value = chain.cds.FieldAt(0).Value();
+    chain.cds.Close();
+    return value;
+}
+
+void TdmAccounts::executeOnAcct(const QString &sql, const QVariantHash &params) {
+    DbTransaction tr(AcctDataConnection());
+    DbStatement st(tr, sql);
+    for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
+    st.execute();
+    tr.commit();
+}
+
+bool TdmAccounts::locateAccount(const QString &acCode) {
+    if (!cdsAcmasterL.Active())
+        cdsAcmasterL.Open();
+    return !acCode.isEmpty() && cdsAcmasterL.Locate(QStringLiteral("AC_CODE"), acCode);
+}
+
+bool TdmAccounts::partyFound(const QString &acCode) {
+    QString quoted = acCode;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return Found(QStringLiteral("PARTYMAS"), QStringLiteral("AC_CODE = '%1'").arg(quoted));
+}
+
+void TdmAccounts::checkBankMonthOpen(const QString &acCode, const QDate &date) {
+    if (acCode.isEmpty() || !locateAccount(acCode))
+        return;
+    if (S(cdsAcmasterL, "SUBGROUP_TYPE") != QLatin1String("B") || S(cdsAcmasterL, "CURRENCY_CODE").isEmpty())
+        return;
+    QString status;
+    if (AcReconcileStatus(acCode, date, status) != 0 && status == QLatin1String("C"))
+        throw EMvException(
+            QStringLiteral("Reconcilation already done and closed for this account for this month"));
+}
+
+bool TdmAccounts::isForeignVoucher(DataSet &header) const {
+    return S(header, "CURRENCY_CODE") != FAC_BaseCurrency;
+}

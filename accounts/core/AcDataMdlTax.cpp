@@ -1,0 +1,182 @@
+// Tax on voucher lines: the percentage of a tax code, the tax in an amount (exclusive or inclusive), and
+// the generated ledger lines (TRAN_TYPE_ID 99) that carry the lines' tax to the tax accounts, move the tax
+// of tax-inclusive lines out of the lines' accounts and carry the header discount.
+#include "AcDataMdl.h"
+#include "AcDataMdlRules.h"
+
+#include "platform/db/Database.h"
+#include "shell/CompanyLookups.h"
+#include "shell/GlobalVars.h"
+
+using namespace acrules;
+
+namespace {
+constexpr int kGenerated = 99;
+const QString kOnlyGenerated = QStringLiteral("TRAN_TYPE_ID = 99");
+
+FieldDef textDef(const char *name, int size) {
+    FieldDef def;
+    def.name = QLatin1String(name);
+    def.type = FieldType::String;
+    def.size = size;
+    return def;
+}
+
+// Adds `amount` to the working row of (tax code, account, side), appending the row when it is missing.
+void addWorking(DataSet &work, const QString &taxCode, const QString &account, const QString &side,
+                Currency amount) {
+    if (!work.Locate(QStringLiteral("TAX_CODE;AC_CODE;DR_CR"), QVariantList{taxCode, account, side})) {
+        work.Append();
+        F(work, "TAX_CODE").SetAsString(taxCode);
+        F(work, "AC_CODE").SetAsString(account);
+        F(work, "DR_CR").SetAsString(side);
+        F(work, "AMOUNT").SetAsCurrency(Currency());
+    } else {
+        work.Edit();
+    }
+    F(work, "AMOUNT").SetAsCurrency(C(work, "AMOUNT") + amount);
+    work.Post();
+}
+
+// Closes the working table when the run ends, however it ends.
+struct CloseAtEnd {
+    DataSet &ds;
+    ~CloseAtEnd() { ds.Close(); }
+};
+}  // namespace
+
+void TdmAccounts::InitTaxRules() {
+    cdsTaxPosting.FieldDefs() << textDef("AC_CODE", 8) << textDef("DR_CR", 1) << textDef("DEPTCODE", 10)
+                              << textDef("JOB_NO", 15);
+    FieldDef amount;
+    amount.name = QStringLiteral("AMOUNT");
+    amount.type = FieldType::Currency;
+    cdsTaxPosting.FieldDefs() << amount << textDef("TAX_CODE", 5);
+}
+
+double TdmAccounts::GetTaxPerc(const QString &TaxCode) {
+    if (!cdsTaxL.Active())
+        cdsTaxL.Open();
+    const QVariant perc = cdsTaxL.Lookup(QStringLiteral("TAX_CODE"), TaxCode, QStringLiteral("TAX_PERC"));
+    return perc.isValid() ? perc.toDouble() : 0.0;
+}
+
+Currency TdmAccounts::GetTaxAmount(Currency Amount, double TaxPerc, const QString &TaxInclusive) {
+    if (TaxInclusive != QLatin1String("Y"))
+        return mulC(Amount, static_cast<long double>(TaxPerc) / 100);
+    const Currency net = mulC(Amount, 1.0L / (1.0L + static_cast<long double>(TaxPerc) / 100));
+    return Amount - net;
+}
+
+// The lines' tax follows from their calculation event and the header totals from every line and header
+// post, so a change of the tax-inclusive choice needs nothing more here.
+bool TdmAccounts::RecalculateTax(const QString &) {
+    return true;
+}
+
+void TdmAccounts::PostTaxEntry() {
+    DataSet &h = cdsTranHdrTrans;
+    DataSet &l = cdsTranDetTrans;
+    if (!h.Active() || !l.Active())
+        return;
+    EventSuspend<DataSet::Event> noTotalsPerLine(l.AfterPost);
+    ControlsOff off(l);
+    KeepPosition keep(l);
+    cdsTaxPosting.Close();
+    cdsTaxPosting.CreateDataSet();
+    CloseAtEnd closeWork{cdsTaxPosting};
+    const QString filter = l.Filter();
+    struct RestoreFilter {
+        DataSet &l;
+        QString text;
+        ~RestoreFilter() {
+            try {
+                if (isEditing(l))
+                    l.Cancel();
+                l.SetFilter(text);
+                l.SetFiltered(true);
+            } catch (...) {
+            }
+        }
+    } restoreFilter{l, filter};
+
+    // The generated lines go first; the header totals follow once, at the end.
+    {
+        EventSuspend<DataSet::Event> noTotalsPerDelete(l.AfterDelete);
+        l.SetFilter(kOnlyGenerated);
+        l.SetFiltered(true);
+        while (!l.IsEmpty()) {
+            l.First();
+            l.Delete();
+        }
+        l.SetFiltered(false);
+        l.SetFilter(filter);
+    }
+
+    const bool inclusive = S(h, "TAX_INCLUSIVE") == QLatin1String("Y");
+    {
+        DbTransaction tr(AcctDataConnection(), DbTransactionOptions{DbIsolation::ReadCommitted, true});
+        for (l.First(); !l.Eof(); l.Next()) {
+            if (F(l, "TRAN_TYPE_ID").AsInteger() == kGenerated)
+                continue;
+            const QString s = S(l, "DR_CR");
+            const QString o = s == QLatin1String("C") ? QStringLiteral("D") : QStringLiteral("C");
+            const QString c = S(l, "TAX_CODE");
+            const Currency t = C(l, "TAX_AMOUNT");
+            if (t <= Currency())
+                continue;
+            QString a;
+            GetTaxAccountForParty(tr, c, s, a);
+            addWorking(cdsTaxPosting, c, a, s, t);
+            if (inclusive)  // the tax inside the line's gross amount leaves the line's account
+                addWorking(cdsTaxPosting, c, S(l, "AC_CODE"), o, t);
+        }
+    }
+
+    auto postGenerated = [&l](const QString &taxCode, const QString &account, const QString &side,
+                              const QVariant &amount, const QVariant &fcAmount, bool taxLine) {
+        const bool found = l.Locate(QStringLiteral("TRAN_TYPE_ID;AC_CODE;DR_CR") +
+                                        (taxLine ? QStringLiteral(";TAX_CODE") : QString()),
+                                    taxLine ? QVariantList{kGenerated, account, side, taxCode}
+                                            : QVariantList{kGenerated, account, side});
+        if (found) {
+            l.Edit();
+        } else {
+            l.Append();
+            F(l, "AC_CODE").SetAsString(account);
+            F(l, "DR_CR").SetAsString(side);
+            if (taxLine)
+                F(l, "TAX_CODE").SetAsString(taxCode);
+            F(l, "TRAN_TYPE_ID").SetAsInteger(kGenerated);
+            if (taxLine)
+                F(l, "NARRATION").SetAsString(QStringLiteral("Tax posting"));
+        }
+        F(l, "AMOUNT").SetValue(amount);
+        F(l, "FC_AMOUNT").SetValue(fcAmount);
+        l.Post();
+    };
+
+    for (cdsTaxPosting.First(); !cdsTaxPosting.Eof(); cdsTaxPosting.Next()) {
+        const QVariant amount = F(cdsTaxPosting, "AMOUNT").AsFloat();
+        postGenerated(S(cdsTaxPosting, "TAX_CODE"), S(cdsTaxPosting, "AC_CODE"), S(cdsTaxPosting, "DR_CR"),
+                      amount, amount, true);
+    }
+
+    // The header totals are those the header's own post will compute: from the ordinary lines, whose net
+    // amounts hold their tax already.
+    l.SetFiltered(true);
+    UpdateTotals();
+    l.SetFiltered(false);
+
+    // The header discount needs a line of its own on the header's side, whether or not the amounts
+    // include tax, or the voucher would not balance by the discount.
+    if (C(h, "DISC_AMOUNT") > Currency()) {
+        if (!cdsDefAcMasL.Active())
+            cdsDefAcMasL.Open();
+        const QString side = S(h, "DR_CR");
+        const QString account = side == QLatin1String("D") ? S(cdsDefAcMasL, "SALES_DISC_ACCODE")
+                                                           : S(cdsDefAcMasL, "PURCH_DISC_ACCODE");
+        postGenerated(QString(), account, side, F(h, "DISC_AMOUNT").Value(), F(h, "DISC_FC_AMOUNT").Value(),
+                      false);
+    }
+}

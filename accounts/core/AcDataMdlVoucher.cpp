@@ -1,0 +1,491 @@
+// Voucher header rules of cdsTranHdrTrans (TRANHEAD): new-record defaults, the checks before insert, edit
+// and post, the field validations in the order they run, the calculated totals, the header amounts
+// recomputed from the lines, and the cancel rule.
+#include "AcDataMdl.h"
+#include "AcDataMdlRules.h"
+
+#include "platform/db/Database.h"
+#include "platform/ui/MessageDlg.h"
+#include "shell/GlobalVars.h"
+#include "shell/Numbering.h"
+#include "shell/TextUtils.h"
+#include "shell/UMPassword.h"
+
+using namespace acrules;
+
+namespace {
+const QString kPeriodClosed = QStringLiteral("Period is Closed, Can't create/alter transaction.");
+const QString kNoPeriod = QStringLiteral("Cannot locate period.");
+const QString kOutsideYear = QStringLiteral("Date is outside the active financial year.");
+const QString kFutureDate = QStringLiteral("Check Date, You entered a future date !");
+const QString kCancelAllocated = QStringLiteral("Cannot Cancel this transaction.\rSome amount is allocated.");
+
+const QString kAddlNarr =
+    QStringLiteral("select * from ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO");
+const QString kUnique = QStringLiteral("SELECT UFLD1UNIQUE FROM TRANCTRL WHERE TRAN_CODE = :C");
+// The voucher itself is the one of this code, year and number; other years of the code count.
+const QString kSameReference = QStringLiteral(
+    "SELECT FIRST 1 VOUCHER_NO, VOUCHER_DATE FROM TRANHEAD WHERE TRAN_CODE = :C AND REF_DOC_NO = :R "
+    "AND NOT (FIN_YR_CODE = :Y AND VOUCHER_NO = :N)%1 ORDER BY FIN_YR_CODE, VOUCHER_NO");
+const QString kOrderAmount =
+    QStringLiteral("SELECT SUM(COALESCE(AMOUNT, 0) - COALESCE(DISC_AMOUNT, 0)) FROM I_POMAS WHERE PONO = :P");
+
+Field &addInternalCurrency(DataSet &ds, const char *name) {
+    FieldDef def;
+    def.name = QLatin1String(name);
+    def.type = FieldType::Currency;
+    def.providerFlags = 0;
+    return ds.AddField(def, FieldKind::InternalCalc);
+}
+
+bool sameRate(const QVariant &a, const QVariant &b) {
+    return a.isValid() == b.isValid() && a.toDouble() == b.toDouble();
+}
+}  // namespace
+
+void TdmAccounts::InitVoucherRules() {
+    DataSet &h = cdsTranHdrTrans;
+    TranHdrTrans.cds.BeforeOpen = [this](DataSet &ds) {
+        TranHdrTrans.ResolveConnection();
+        cdsTranHdrTransBeforeOpen(ds);
+    };
+    h.BeforeInsert = [this](DataSet &ds) { cdsTranHdrTransBeforeInsert(ds); };
+    h.OnNewRecord = [this](DataSet &ds) { cdsTranHdrTransNewRecord(ds); };
+    h.BeforeEdit = [this](DataSet &ds) { cdsTranHdrTransBeforeEdit(ds); };
+    h.BeforePost = [this](DataSet &ds) { cdsTranHdrTransBeforePost(ds); };
+    h.OnCalcFields = [this](DataSet &ds) { cdsTranHdrTransCalcFields(ds); };
+
+    declare(h, "VOUCHER_DATE").OnValidate = [this](Field &f) { cdsTranHdrTransVOUCHER_DATEValidate(f); };
+    declare(h, "AC_CODE").OnValidate = [this](Field &f) { cdsTranHdrTransAC_CODEValidate(f); };
+    declare(h, "REF_DOC_NO").OnValidate = [this](Field &f) { cdsTranHdrTransREF_DOC_NOValidate(f); };
+    Field &currency = declare(h, "CURRENCY_CODE");
+    currency.OnValidate = [this](Field &f) { cdsTranHdrTransCURRENCY_CODEValidate(f); };
+    currency.OnChange = [this](Field &f) { cdsTranHdrTransCURRENCY_CODEChange(f); };
+    declare(h, "CONV_RATE").OnValidate = [this](Field &f) { cdsTranHdrTransCONV_RATEValidate(f); };
+    declare(h, "FC_AMOUNT").OnValidate = [this](Field &f) { cdsTranHdrTransFC_AMOUNTValidate(f); };
+    declare(h, "DISC_PERC").OnValidate = [this](Field &f) { cdsTranHdrTransDISC_PERCValidate(f); };
+    declare(h, "DISC_AMOUNT").OnValidate = [this](Field &f) { cdsTranHdrTransDISC_AMOUNTValidate(f); };
+    declare(h, "TRAN_TYPE_ID").OnValidate = [this](Field &f) { cdsTranHdrTransTRAN_TYPE_IDValidate(f); };
+
+    for (const char *name : {"TOTAL", "TOTALFC", "netfc", "total_excl_tax"}) declareCurrencyCalc(h, name);
+    // Set by the line rules of journal vouchers rather than computed per row: kept with the row.
+    addInternalCurrency(h, "JVDRTOTAL");
+    addInternalCurrency(h, "JVCRTOTAL");
+    for (const char *name : {"NETDISCDRCR", "BASETOTDRCR", "TOTDRCR"})
+        h.AddCalcField(QLatin1String(name), FieldType::String, 1);
+    h.AddCalcField(QStringLiteral("ModuleDesc"), FieldType::String, 25);
+    h.AddLookupField(QStringLiteral("ACNAME"), FieldType::String, 100, &cdsAcmasterL,
+                     QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME"));
+
+    AddlNarrTrans.sds.SetSQL(kAddlNarr);
+    cdsAddlNarrTrans.SetMasterSource(&TranHdrTrans.ds);
+    cdsAddlNarrTrans.SetMasterFields(QStringLiteral("TRAN_CODE;TRAN_NO"));
+    cdsAddlNarrTrans.SetPacketRecords(0);
+    cdsAddlNarrTrans.BeforeInsert = [this](DataSet &ds) { cdsAddlNarrTransBeforeInsert(ds); };
+    cdsAddlNarrTrans.BeforeEdit = [this](DataSet &ds) { cdsAddlNarrTransBeforeInsert(ds); };
+    cdsAddlNarrTrans.BeforeDelete = [this](DataSet &ds) { cdsAddlNarrTransBeforeInsert(ds); };
+}
+
+// ---- dataset events -------------------------------------------------------------------------------------
+
+void TdmAccounts::cdsTranHdrTransBeforeOpen(DataSet &) {
+    BankAbbrev.clear();
+}
+
+void TdmAccounts::cdsTranHdrTransBeforeInsert(DataSet &) {
+    if (!CanAdd)
+        throw UMAccessError(NewAccessDeniedMessage);
+    FPrevHAcCode.clear();
+    CurrencyChanged = false;
+}
+
+void TdmAccounts::cdsTranHdrTransNewRecord(DataSet &ds) {
+    EventSuspend<DataSet::Event> noCalc(ds.OnCalcFields);
+    QDate d = WorkingDate;
+    if (FAC_TrStDate.isValid() && d < FAC_TrStDate.date())
+        d = FAC_TrStDate.date();
+    if (FAC_TrEnDate.isValid() && d > FAC_TrEnDate.date())
+        d = FAC_TrEnDate.date();
+    if (IsPeriodClosed(d))
+        throw EMvException(kPeriodClosed);
+
+    qint32 tranNo = 0, voucherNo = 0;
+    {
+        DbTransaction direct(DirectConnection());
+        tranNo = GetGeneratorNext(direct, QStringLiteral("TRANNO"));
+        direct.commit();
+        DbTransaction acct(AcctDataConnection());
+        voucherNo = GetNextVoucherNo(acct, FAC_ActiveFinYrCode, CurrentTranCode);
+        acct.commit();
+    }
+    F(ds, "TRAN_CODE").SetAsInteger(CurrentTranCode);
+    F(ds, "TRAN_NO").SetAsInteger(tranNo);
+    F(ds, "FIN_YR_CODE").SetAsInteger(FAC_ActiveFinYrCode);
+    F(ds, "VOUCHER_NO").SetAsInteger(voucherNo);
+    F(ds, "VOUCHER_DATE").SetAsDateTime(QDateTime(d, QTime(0, 0)));
+    F(ds, "DUE_DATE").SetAsDateTime(QDateTime(d, QTime(0, 0)));
+    F(ds, "CURRENCY_CODE").SetAsString(FAC_BaseCurrency);
+    F(ds, "TRAN_DATE").SetAsDateTime(QDateTime::currentDateTime());
+
+    const bool control = cdsTranCtrlDef.Active() && !cdsTranCtrlDef.IsEmpty();
+    if (isJournalCode(CurrentTranCode)) {
+        F(ds, "AC_CODE").SetAsString(QStringLiteral("0"));
+    } else if (control) {
+        const QString account = S(cdsTranCtrlDef, "DEF_HEADER_ACCODE");
+        if (!account.isEmpty() && locateAccount(account))
+            F(ds, "AC_CODE").SetAsString(account);
+    }
+    F(ds, "TRAN_TYPE").SetAsString(QStringLiteral("N"));
+    F(ds, "CONV_RATE").SetAsFloat(1);
+    for (const char *name :
+         {"AMOUNT", "FC_AMOUNT", "DISC_PERC", "DISC_AMOUNT", "DISC_FC_AMOUNT", "TAX_AMOUNT"})
+        F(ds, name).SetAsFloat(0);
+    F(ds, "TRAN_STATUS").SetAsString(QStringLiteral("A"));
+    F(ds, "USER_ID").SetAsString(CurrentUserID);
+    if (control)
+        F(ds, "DR_CR").SetAsString(S(cdsTranCtrlDef, "DR_CR_H"));
+    F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
+    F(ds, "RECONCILED").SetAsString(QStringLiteral("N"));
+    F(ds, "PRINTCOUNT").SetAsInteger(0);
+    F(ds, "MODULECODE").SetAsString(QStringLiteral("A"));
+    F(ds, "RECEIVED_AMOUNT").SetAsFloat(0);
+    F(ds, "RECEIVED_AC_CODE").SetAsString(QString());
+    F(ds, "TAX_INCLUSIVE").SetAsString(IsTaxEnabled ? TaxInclusive : QStringLiteral("N"));
+}
+
+void TdmAccounts::cdsTranHdrTransBeforeEdit(DataSet &ds) {
+    const QDate date = F(ds, "VOUCHER_DATE").AsDate();
+    if (IsPeriodClosed(date))
+        throw EMvException(kPeriodClosed);
+    if (!GetPeriod(date))
+        throw EMvException(kNoPeriod);
+    if (S(ds, "TRAN_STATUS") == QLatin1String("C"))
+        throw EMvException(QStringLiteral("Cannot make changes in cancelled transaction."));
+    const QString module = S(ds, "MODULECODE");
+    if (module == QLatin1String("I"))
+        throw EMvException(QStringLiteral("This transaction can be edited only through Inventory module"));
+    if (module == QLatin1String("S") && CurrentPkgCode != QLatin1String("SP"))
+        throw EMvException(QStringLiteral("This transaction can be edited only through Shipping module"));
+    if (module == QLatin1String("R"))
+        throw EMvException(QStringLiteral("This transaction can be edited only through RealEstate module"));
+    FPrevHAcCode = S(ds, "AC_CODE");
+    CurrencyChanged = false;
+    LogPrevAcCode = S(ds, "AC_CODE");
+    LogPrevVoucherDate = F(ds, "VOUCHER_DATE").AsDateTime();
+    LogPrevAmount = F(ds, "AMOUNT").AsFloat();
+    LogPrevFcAmount = F(ds, "FC_AMOUNT").AsFloat();
+}
+
+void TdmAccounts::cdsTranHdrTransBeforePost(DataSet &ds) {
+    if (IsPeriodClosed(F(ds, "VOUCHER_DATE").AsDate()))
+        throw EMvException(kPeriodClosed);
+
+    // The order-amount check: the order number is REF_DOC_NO under a caption "LPO...", or DOC_CR_REF when
+    // the caption the screens show over it (reference field 3) is "LPO...".
+    qint32 pono = 0;
+    if (cdsTranCtrlDef.Active() && !cdsTranCtrlDef.IsEmpty()) {
+        QString order;
+        if (S(cdsTranCtrlDef, "UFLD1CAPTION").startsWith(QLatin1String("LPO")))
+            order = S(ds, "REF_DOC_NO");
+        else if (S(cdsTranCtrlDef, "UFLD3CAPTION").startsWith(QLatin1String("LPO")))
+            order = S(ds, "DOC_CR_REF");
+        if (!order.isEmpty() && IsAllDigits(order))
+            pono = order.toInt();
+    }
+    if (pono > 0) {
+        const Currency limit = AmountMoreThanLPO(pono);
+        if (limit < C(ds, "AMOUNT") - C(ds, "DISC_AMOUNT"))
+            throw EMvException(QStringLiteral("Amount more than LPO Amount (%1)").arg(limit.toString()));
+    }
+
+    F(ds, "EDITSTATUS").SetAsString(QStringLiteral("C"));
+    F(ds, "LASTUSER").SetAsString(CurrentUserID);
+    F(ds, "TRAN_DATE").SetAsDateTime(QDateTime::currentDateTime());
+    F(ds, "NARRATION").SetAsString(trimControl(S(ds, "NARRATION")));
+    F(ds, "NARRATION2").SetAsString(trimControl(S(ds, "NARRATION2")));
+
+    Field &rate = F(ds, "CONV_RATE");
+    const bool rateChanged = ds.State() == DataSetState::Insert || !sameRate(rate.Value(), rate.CurValue());
+    if (rateChanged && cdsTranDetTrans.Active()) {
+        EventSuspend<DataSet::Event> noLineChecks(cdsTranDetTrans.BeforePost);
+        ControlsOff off(cdsTranDetTrans);
+        KeepPosition keep(cdsTranDetTrans);
+        // The generated tax and discount lines carry base amounts as well.
+        FilterOff all(cdsTranDetTrans);
+        const bool foreign = isForeignVoucher(ds);
+        const double r = rate.AsFloat();
+        for (cdsTranDetTrans.First(); !cdsTranDetTrans.Eof(); cdsTranDetTrans.Next()) {
+            cdsTranDetTrans.Edit();
+            if (foreign) {
+                F(cdsTranDetTrans, "AMOUNT")
+                    .SetAsCurrency(
+                        roundC(mulC(C(cdsTranDetTrans, "FC_AMOUNT"), r), FAC_BaseCurrencyDecimals));
+                F(cdsTranDetTrans, "DISC_AMOUNT")
+                    .SetAsCurrency(
+                        roundC(mulC(C(cdsTranDetTrans, "DISC_FC_AMOUNT"), r), FAC_BaseCurrencyDecimals));
+            } else {
+                F(cdsTranDetTrans, "AMOUNT").SetValue(F(cdsTranDetTrans, "FC_AMOUNT").Value());
+                F(cdsTranDetTrans, "DISC_AMOUNT").SetValue(F(cdsTranDetTrans, "DISC_FC_AMOUNT").Value());
+            }
+            cdsTranDetTrans.Post();
+        }
+    }
+    UpdateTotals();
+    TranDetEditFlag = false;
+}
+
+void TdmAccounts::cdsTranHdrTransCalcFields(DataSet &ds) {
+    const QString currency = S(ds, "CURRENCY_CODE");
+    const qint16 d = GetDecimal(currency);
+    const Currency fc = C(ds, "FC_AMOUNT");
+    const Currency disc = C(ds, "DISC_FC_AMOUNT");
+    const Currency tax = C(ds, "TAX_AMOUNT");
+    if (isForeignVoucher(ds)) {
+        const Currency totalFc = roundC(fc, d) - roundC(disc, d);
+        F(ds, "TOTALFC").SetAsCurrency(totalFc);
+        F(ds, "TOTAL")
+            .SetAsCurrency(roundC(mulC(totalFc, F(ds, "CONV_RATE").AsFloat()), FAC_BaseCurrencyDecimals));
+    } else {
+        F(ds, "TOTAL").SetAsCurrency(fc - disc);
+        F(ds, "TOTALFC").SetAsCurrency(Currency());
+    }
+    const QString side = S(ds, "DR_CR");
+    F(ds, "NETDISCDRCR").SetAsString(side == QLatin1String("D") ? QStringLiteral("C") : QStringLiteral("D"));
+    F(ds, "BASETOTDRCR").SetAsString(side);
+    F(ds, "TOTDRCR").SetAsString(side);
+    const bool inclusive = S(ds, "TAX_INCLUSIVE") == QLatin1String("Y");
+    F(ds, "netfc").SetAsCurrency(fc - disc + (inclusive ? Currency() : tax));
+    F(ds, "total_excl_tax").SetAsCurrency(roundC(fc - disc - tax, d));
+    const QString module = S(ds, "MODULECODE");
+    QString desc;
+    if (module == QLatin1String("I"))
+        desc = QStringLiteral("Inventory Posting");
+    else if (module == QLatin1String("S"))
+        desc = QStringLiteral("Shipping Posting");
+    else if (module == QLatin1String("R"))
+        desc = QStringLiteral("Realestate Posting");
+    F(ds, "ModuleDesc").SetAsString(desc);
+}
+
+// ---- field validations ----------------------------------------------------------------------------------
+
+void TdmAccounts::cdsTranHdrTransVOUCHER_DATEValidate(Field &Sender) {
+    DataSet &h = Sender.Owner();
+    const QDate date = Sender.AsDate();
+    if (IsPeriodClosed(date))
+        throw EMvException(kPeriodClosed);
+    if (!GetPeriod(date))
+        throw EMvException(kOutsideYear);
+    if (date > WorkingDate)
+        MessageDlg(kFutureDate, mtWarning, mbOK);
+    checkBankMonthOpen(S(h, "AC_CODE"), date);
+    if (!inCodes(F(h, "TRAN_CODE").AsInteger(), {1, 2}))
+        F(h, "DUE_DATE").SetValue(Sender.Value());
+}
+
+void TdmAccounts::cdsTranHdrTransAC_CODEValidate(Field &Sender) {
+    DataSet &h = Sender.Owner();
+    const QString account = Sender.AsString();
+    if (isJournalCode(F(h, "TRAN_CODE").AsInteger()) || account == QLatin1String("0"))
+        return;
+    if (!locateAccount(account))
+        throw EMvException(QStringLiteral("A/c Code not found."));
+    const QString prefix = S(cdsAcmasterL, "PREFIX");
+    checkBankMonthOpen(account, F(h, "VOUCHER_DATE").AsDate());
+    if (!S(h, "REF_DOC_NO").trimmed().isEmpty())
+        ValidateREF_DOC_NO(F(h, "TRAN_CODE").AsInteger(), F(h, "VOUCHER_NO").AsInteger(), account,
+                           S(h, "REF_DOC_NO"));
+    if (partyFound(account)) {
+        if (S(cdsLookup, "CRESTRICT") == QLatin1String("Y"))
+            throw EMvException(QStringLiteral("Cannot make transactions for this account."));
+        const QVariant creditPeriod = F(cdsLookup, "CR_PERIOD").Value();
+        const double limit = F(cdsLookup, "CLIMIT").AsFloat();
+        const QString currency = S(cdsLookup, "DEFA_CURRENCY");
+        F(h, "TRAN_TYPE_ID").SetValue(creditPeriod);
+        if (limit != 0 && GetCurrentBalance(account) > Currency::fromDouble(limit))
+            MessageDlg(QStringLiteral("Credit Limit exceeds for this Customer."), mtWarning, mbOK);
+        // A party without a default currency leaves the voucher's currency as it is.
+        const bool noLines = !cdsTranDetTrans.Active() || cdsTranDetTrans.IsEmpty();
+        if (noLines && !currency.isEmpty())
+            F(h, "CURRENCY_CODE").SetAsString(currency);
+    }
+    BankAbbrev = F(h, "TRAN_CODE").AsInteger() == 4 ? prefix : QString();
+}
+
+void TdmAccounts::cdsTranHdrTransREF_DOC_NOValidate(Field &Sender) {
+    DataSet &h = Sender.Owner();
+    if (!Sender.AsString().trimmed().isEmpty())
+        ValidateREF_DOC_NO(F(h, "TRAN_CODE").AsInteger(), F(h, "VOUCHER_NO").AsInteger(), S(h, "AC_CODE"),
+                           Sender.AsString());
+}
+
+void TdmAccounts::cdsTranHdrTransCURRENCY_CODEValidate(Field &Sender) {
+    const QString currency = Sender.AsString();
+    F(Sender.Owner(), "CONV_RATE").SetAsFloat(currency != FAC_BaseCurrency ? GetCurrencyRate(currency) : 1.0);
+    SetDecimal(currency);
+}
+
+void TdmAccounts::cdsTranHdrTransCURRENCY_CODEChange(Field &) {
+    if (!cdsTranDetTrans.Active() || cdsTranDetTrans.IsEmpty())
+        return;
+    EventSuspend<DataSet::Event> noTotals(cdsTranDetTrans.AfterPost);
+    KeepPosition keep(cdsTranDetTrans);
+    for (cdsTranDetTrans.First(); !cdsTranDetTrans.Eof(); cdsTranDetTrans.Next()) {
+        cdsTranDetTrans.Edit();
+        F(cdsTranDetTrans, "DISC_FC_AMOUNT").SetAsFloat(0);
+        cdsTranDetTrans.Post();
+    }
+}
+
+void TdmAccounts::cdsTranHdrTransCONV_RATEValidate(Field &Sender) {
+    DataSet &h = Sender.Owner();
+    const qint32 code = F(h, "TRAN_CODE").AsInteger();
+    const qint32 no = F(h, "TRAN_NO").AsInteger();
+    IsAllocated(S(h, "AC_CODE"), code, no);
+    const bool hasLines = cdsTranDetTrans.Active() && !cdsTranDetTrans.IsEmpty();
+    CurrencyChanged = hasLines;
+    if (!hasLines)
+        return;
+    KeepPosition keep(cdsTranDetTrans);
+    for (cdsTranDetTrans.First(); !cdsTranDetTrans.Eof(); cdsTranDetTrans.Next())
+        if (!ValidToEditTrans(code, no, qint32(F(cdsTranDetTrans, "SERIAL_NO").AsInteger())))
+            throw EMvException(QStringLiteral("Cannot Edit! This voucher is allocated"));
+}
+
+void TdmAccounts::cdsTranHdrTransFC_AMOUNTValidate(Field &Sender) {
+    DataSet &h = Sender.Owner();
+    const qint32 code = F(h, "TRAN_CODE").AsInteger();
+    if (isInvoiceCode(code) && !ValidToEditTrans(code, F(h, "TRAN_NO").AsInteger(), Sender.AsFloat()))
+        throw EMvException(QStringLiteral("Cannot Accept this amount.\rSome amount is allocated."));
+}
+
+void TdmAccounts::cdsTranHdrTransDISC_PERCValidate(Field &Sender) {
+    DataSet &h = Sender.Owner();
+    if (C(h, "FC_AMOUNT") == Currency())
+        F(h, "DISC_FC_AMOUNT").SetAsFloat(0);
+}
+
+void TdmAccounts::cdsTranHdrTransDISC_AMOUNTValidate(Field &Sender) {
+    if (Sender.AsCurrency() < Currency())
+        throw EMvException(QStringLiteral("Discount should be greater than zero"));
+}
+
+void TdmAccounts::cdsTranHdrTransTRAN_TYPE_IDValidate(Field &Sender) {
+    if (Sender.IsNull())
+        return;
+    DataSet &h = Sender.Owner();
+    const QDateTime date = F(h, "VOUCHER_DATE").AsDateTime();
+    if (date.isValid())
+        F(h, "DUE_DATE").SetAsDateTime(date.addDays(Sender.AsInteger()));
+}
+
+// ---- methods --------------------------------------------------------------------------------------------
+
+void TdmAccounts::UpdateTotals() {
+    DataSet &h = cdsTranHdrTrans;
+    DataSet &l = cdsTranDetTrans;
+    const int code = F(h, "TRAN_CODE").AsInteger();
+    const QString side = S(h, "DR_CR");
+    Currency t, n;
+    if (l.Active()) {
+        ControlsOff off(l);
+        KeepPosition keep(l);
+        for (l.First(); !l.Eof(); l.Next()) {
+            t += C(l, "TAX_AMOUNT");
+            Currency v;
+            if (isNetCode(code))
+                v = C(l, "NET_AMOUNT");
+            else if (isFcCode(code))
+                v = C(l, "FC_AMOUNT");
+            else
+                continue;
+            if (S(l, "DR_CR") != side)
+                n += v;
+            else
+                n -= v;
+        }
+    }
+    ensureEditing(h);
+    const qint16 d = GetDecimal(S(h, "CURRENCY_CODE"));
+    if (n < Currency()) {
+        F(h, "DR_CR").SetAsString(side != QLatin1String("C") ? QStringLiteral("C") : QStringLiteral("D"));
+        n = roundC(absC(n), d);
+    }
+    F(h, "TAX_AMOUNT").SetAsCurrency(t);
+    F(h, "FC_AMOUNT").SetAsCurrency(n);
+    const double disc = F(h, "DISC_PERC").AsFloat() * F(h, "FC_AMOUNT").AsFloat() / 100;
+    F(h, "DISC_FC_AMOUNT").SetAsFloat(RoundN(RoundN(disc, d), d));
+    CalcHdrBaseCurrAmount();
+}
+
+void TdmAccounts::CalcHdrBaseCurrAmount() {
+    DataSet &h = cdsTranHdrTrans;
+    ensureEditing(h);
+    F(h, "AMOUNT").SetAsFloat(0);
+    Currency amount, disc;
+    if (isForeignVoucher(h)) {
+        const double rate = F(h, "CONV_RATE").AsFloat();
+        amount = roundC(mulC(C(h, "FC_AMOUNT"), rate), FAC_BaseCurrencyDecimals);
+        disc = roundC(mulC(C(h, "DISC_FC_AMOUNT"), rate), FAC_BaseCurrencyDecimals);
+    } else {
+        amount = C(h, "FC_AMOUNT");
+        disc = C(h, "DISC_FC_AMOUNT");
+    }
+    F(h, "AMOUNT").SetAsCurrency(roundC(amount, FAC_BaseCurrencyDecimals));
+    F(h, "DISC_AMOUNT").SetAsCurrency(roundC(disc, FAC_BaseCurrencyDecimals));
+}
+
+void TdmAccounts::TranHdrCancel() {
+    DataSet &h = cdsTranHdrTrans;
+    const qint32 code = F(h, "TRAN_CODE").AsInteger();
+    const qint32 no = F(h, "TRAN_NO").AsInteger();
+    if (isInvoiceCode(code)) {
+        if (!ValidToEditTrans(code, no))
+            throw EMvException(kCancelAllocated);
+    } else if (cdsTranDetTrans.Active()) {
+        KeepPosition keep(cdsTranDetTrans);
+        for (cdsTranDetTrans.First(); !cdsTranDetTrans.Eof(); cdsTranDetTrans.Next())
+            if (!ValidToEditTrans(code, no, qint32(F(cdsTranDetTrans, "SERIAL_NO").AsInteger())))
+                throw EMvException(kCancelAllocated);
+    }
+    ensureEditing(h);
+    F(h, "TRAN_STATUS").SetAsString(QStringLiteral("C"));
+    h.Post();
+    TranDetEditFlag = false;
+}
+
+void TdmAccounts::ValidateREF_DOC_NO(qint32 TrCode, qint32 VchNo, const QString &ACode,
+                                     const QString &refno) {
+    if (scalarOf(Gen, kUnique, {{QStringLiteral("C"), TrCode}}).toInt() != 1)
+        return;
+    const bool perAccount = inCodes(TrCode, {2, 10, 15});
+    QVariantHash params{{QStringLiteral("C"), TrCode},
+                        {QStringLiteral("R"), refno.trimmed()},
+                        {QStringLiteral("Y"), FAC_ActiveFinYrCode},
+                        {QStringLiteral("N"), VchNo}};
+    if (perAccount)
+        params.insert(QStringLiteral("A"), ACode);
+    openStatement(FdQuery, kSameReference.arg(perAccount ? QStringLiteral(" AND AC_CODE = :A") : QString()),
+                  params);
+    const bool found = !fdQuery.IsEmpty();
+    const QString number = found ? S(fdQuery, "VOUCHER_NO") : QString();
+    const QDate date = found ? F(fdQuery, "VOUCHER_DATE").AsDate() : QDate();
+    fdQuery.Close();
+    if (!found)
+        return;
+    MessageDlg(QStringLiteral("This Voucher is already entered\n\rVoucher No : %1  Date : %2")
+                   .arg(number, date.toString(QtShortDateFormat())),
+               mtError, mbOK);
+    throw SilentAbort();
+}
+
+Currency TdmAccounts::AmountMoreThanLPO(qint32 pono) {
+    if (CurrentProgCode != QLatin1String("MOLVOI") || FAC_ActiveTranCode != 2)
+        return {};
+    return Currency::fromDouble(scalarOf(Gen, kOrderAmount, {{QStringLiteral("P"), pono}}).toDouble());
+}
+
+void TdmAccounts::cdsAddlNarrTransBeforeInsert(DataSet &) {
+    if (cdsTranHdrTrans.Active())
+        ensureEditing(cdsTranHdrTrans);
+}
