@@ -545,3 +545,51 @@ TEST(TablePrint, GridTablePagesWithHeaderTitleAndFooters) {
     EXPECT_TRUE(r.pageText(0).endsWith("Closing balance 12.00"));
     EXPECT_FALSE(r.pageText(0).contains("Page 1 of 1"));
 }
+
+TEST(TablePrint, MatrixSpansCutByAPageShowTheirTextAgain) {
+    // Header column "Customer"; one year spanning ten months; "Acme" spanning 90 rows.
+    MatrixPrintSetup setup;
+    setup.companyName = "Acme Trading";
+    setup.title = "SALES";
+    setup.headerRows = 2;
+    setup.headerColumns = 1;
+    setup.shrinkWide = false;
+    auto cell = [](const QString &text, int rows = 1, int columns = 1) {
+        MatrixPrintCell c;
+        c.text = text;
+        c.rowSpan = rows;
+        c.columnSpan = columns;
+        return c;
+    };
+    QList<MatrixPrintCell> year{cell(""), cell("2024", 1, 10)}, months{cell("Customer")};
+    for (int m = 1; m <= 10; ++m) {
+        year << cell("");
+        months << cell(QStringLiteral("Month %1").arg(m));
+    }
+    year.removeLast();
+    setup.rows << year << months;
+    for (int r = 0; r < 90; ++r) {
+        QList<MatrixPrintCell> row{cell(r == 0 ? "Acme" : "", r == 0 ? 90 : 1)};
+        for (int m = 1; m <= 10; ++m) row << cell(QString::number(r * 10 + m));
+        setup.rows << row;
+    }
+    setup.columnWidths << 150;
+    for (int m = 0; m < 10; ++m) setup.columnWidths << 150;  // 40 mm each: six fit beside the header column
+    const RenderedReport r = renderMatrix(setup);
+    const int rowPages = matrixRowPages(setup);
+    ASSERT_GE(rowPages, 2);
+    ASSERT_EQ(int(r.pages.size()), 2 * rowPages);
+    EXPECT_TRUE(r.pageText(0).startsWith("Acme Trading\nSALES\n2024\nCustomer Month 1"));
+    EXPECT_TRUE(r.pageText(1).contains("Customer Month 1"));
+    EXPECT_FALSE(r.pageText(1).contains("SALES"));  // the title on the top pages only
+    const QString right = r.pageText(rowPages);
+    EXPECT_TRUE(right.startsWith("Acme Trading\nSALES\n2024\nCustomer Month ")) << right.toStdString();
+    EXPECT_TRUE(right.contains("Month 10"));
+    EXPECT_FALSE(right.contains("Month 1 "));
+    for (int i = 0; i < int(r.pages.size()); ++i)
+        EXPECT_EQ(r.pageText(i).count("\nAcme "), 1) << i;  // the customer heads each page once
+    // Shrunk: one column of pages.
+    setup.shrinkWide = true;
+    EXPECT_EQ(int(renderMatrix(setup).pages.size()), rowPages);
+    EXPECT_GT(matrixNaturalWidth(setup), matrixPrintableWidth(setup));
+}

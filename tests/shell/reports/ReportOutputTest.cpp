@@ -2,34 +2,38 @@
 // real SMTP server with TLS on loopback (tests/platform/net/smtp_server.py).
 #include "../../support/CompanyDb.h"
 
+#include "platform/data/DataSource.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportRenderer.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
+#include "platform/ui/ModalDialog.h"
+#include "platform/ui/PivotGrid.h"
 #include "shell/Connections.h"
 #include "shell/DataChain.h"
 #include "shell/GlobalVars.h"
 #include "shell/NumberFormats.h"
-#include "platform/data/DataSource.h"
-#include "platform/ui/DataGrid.h"
 #include "shell/ReportHelpers.h"
-#include "shell/dxPrintPreview.h"
 #include "shell/ReportOutput.h"
 #include "shell/TextUtils.h"
 #include "shell/UMPassword.h"
+#include "shell/dxPrintPreview.h"
 #include "shell/uSMTPMailer.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
-#include <QTextEdit>
-#include <QTimer>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -112,17 +116,16 @@ TEST(MailAddresses, ValidAndInvalid) {
         {"\"quoted\\\"local\"@example.com", true},
         {"user@[192.168.0.1]", true},
         {"o'brien+tag@mail.example.co.uk", true},
-        {"john@example", false},                    // no top-level label
-        {"john..smith@example.com", false},         // two dots in a row
+        {"john@example", false},             // no top-level label
+        {"john..smith@example.com", false},  // two dots in a row
         {".john@example.com", false},
-        {"John <john@example.com", false},          // "<" without ">"
+        {"John <john@example.com", false},  // "<" without ">"
         {"john@-example.com", false},
         {"john@example.c", false},
         {"user@[256.1.1.1]", false},
         {"", false},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(IsValidEmail(c.address), c.valid) << c.address;
+    for (const Case &c : cases) EXPECT_EQ(IsValidEmail(c.address), c.valid) << c.address;
     EXPECT_TRUE(MatchesRegex("abc123", "[0-9]+"));
     EXPECT_FALSE(MatchesRegex("abc", "("));  // an invalid pattern matches nothing
 }
@@ -165,10 +168,13 @@ protected:
         connection->setTarget(target);
         AppConnections.FDConnection1 = connection.get();
         AppConnections.SQLConnAcctData = connection.get();
-        exec("insert into COMPANY (COMPANY_CODE, COMPANY_NAME, ADDRESS1, CITY, TELEPHONE1) "
-             "values ('ACME', '  Acme Trading  ', 'PO Box 12', 'Manama', '1700')");
-        exec("insert into FINYEAR (FIN_YR_CODE, START_MONTH, START_YEAR, END_MONTH, END_YEAR, PERIODS, STATUS) "
-             "values (7, 1, 2024, 12, 2024, 12, 'O')");
+        exec(
+            "insert into COMPANY (COMPANY_CODE, COMPANY_NAME, ADDRESS1, CITY, TELEPHONE1) "
+            "values ('ACME', '  Acme Trading  ', 'PO Box 12', 'Manama', '1700')");
+        exec(
+            "insert into FINYEAR (FIN_YR_CODE, START_MONTH, START_YEAR, END_MONTH, END_YEAR, PERIODS, "
+            "STATUS) "
+            "values (7, 1, 2024, 12, 2024, 12, 'O')");
         CurrentCompCode = "ACME";
         CurrentFinYrCode = 7;
         CurrentUserID = "ADMIN";
@@ -265,13 +271,15 @@ protected:
         cert_ = dir_->filePath("cert.pem");
         const QString key = dir_->filePath("key.pem");
         QProcess openssl;
-        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert_,
-                                  "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+        openssl.start("openssl",
+                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert_,
+                       "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
         openssl.waitForFinished(30000);
         QDir(dir_->path()).mkpath("mail");
         server_ = new QProcess;
-        server_->start("/usr/bin/python3", {qEnvironmentVariable("MOLVO_SOURCE_DIR") + "/tests/platform/net/smtp_server.py",
-                                            dir_->filePath("mail"), cert_, key});
+        server_->start("/usr/bin/python3",
+                       {qEnvironmentVariable("MOLVO_SOURCE_DIR") + "/tests/platform/net/smtp_server.py",
+                        dir_->filePath("mail"), cert_, key});
         QByteArray line;
         while (!line.contains('\n') && server_->waitForReadyRead(20000))
             line += server_->readAllStandardOutput();
@@ -334,7 +342,8 @@ TEST_F(MailServerTest, RefusedLoginIsReportedAndNotLogged) {
     EXPECT_EQ(received(), before);
     EXPECT_EQ(logRows(), 0);
     ASSERT_EQ(answers.messages().size(), 1);
-    EXPECT_TRUE(answers.messages()[0].text.startsWith("Failed!\r[NetError] ")) << answers.messages()[0].text.toStdString();
+    EXPECT_TRUE(answers.messages()[0].text.startsWith("Failed!\r[NetError] "))
+        << answers.messages()[0].text.toStdString();
     EXPECT_TRUE(answers.messages()[0].text.contains("Login denied"));
     EXPECT_FALSE(answers.messages()[0].text.contains("wrong"));
 }
@@ -357,8 +366,7 @@ TEST(GridPrintPreview, SaveNamesAndTheGridsTable) {
     amount.type = FieldType::Float;
     ds.FieldDefs() = {user, amount};
     ds.CreateDataSet();
-    for (int i = 0; i < 80; ++i)
-        ds.AppendRecord({QStringLiteral("user%1").arg(i), i * 1.5});
+    for (int i = 0; i < 80; ++i) ds.AppendRecord({QStringLiteral("user%1").arg(i), i * 1.5});
     DataSource source;
     source.SetDataSet(&ds);
     DataGrid grid;
@@ -394,7 +402,8 @@ TEST(EmailConfirmation, EditsComeBackWhateverTheAnswer) {
         QList<int> answers;
         bool result;
     };
-    const std::vector<Case> cases = {{"CloseBtn", {}, false}, {"cxButton1", {mrYes}, true}, {"cxButton1", {mrNo}, false}};
+    const std::vector<Case> cases = {
+        {"CloseBtn", {}, false}, {"cxButton1", {mrYes}, true}, {"cxButton1", {mrNo}, false}};
     for (const Case &c : cases) {
         ScopedMessageAnswerer answers(c.answers);
         QString subject = "Statement", cc = "copy@example.invalid", bcc;
@@ -410,7 +419,8 @@ TEST(EmailConfirmation, EditsComeBackWhateverTheAnswer) {
             form->findChild<QTextEdit *>("cxMemoMessage")->setPlainText("Dear Customer, see attached.");
             form->findChild<QPushButton *>(c.button)->click();
         });
-        const bool result = ConfirmEmailRecipients(subject, cc, bcc, &message, {"one@example.invalid", "two@example.invalid"});
+        const bool result = ConfirmEmailRecipients(subject, cc, bcc, &message,
+                                                   {"one@example.invalid", "two@example.invalid"});
         EXPECT_EQ(result, c.result) << c.button;
         EXPECT_EQ(count, "Count: 2");
         EXPECT_EQ(subject, "Statement for March");
@@ -419,7 +429,140 @@ TEST(EmailConfirmation, EditsComeBackWhateverTheAnswer) {
         EXPECT_EQ(message.toPlainText(), "Dear Customer, see attached.");
         if (QString(c.button) == "cxButton1") {
             ASSERT_EQ(answers.messages().size(), 1);
-            EXPECT_EQ(answers.messages()[0].text, "Are you sure you want to send emails to the selected Recipients?");
+            EXPECT_EQ(answers.messages()[0].text,
+                      "Are you sure you want to send emails to the selected Recipients?");
         }
     }
+}
+
+namespace {
+
+// Sales of customers over 40 days: a pivot wider than any page; rows as many as asked.
+struct WidePivot {
+    DataSet ds{"fdqSalesAnalysis"};
+    DataSource source{&ds};
+    PivotGrid grid;
+    explicit WidePivot(int customers) {
+        FieldDef name, day, amount;
+        name.name = "AC_NAME";
+        name.size = 40;
+        day.name = "INVDATE";
+        day.type = FieldType::Date;
+        amount.name = "AMOUNT";
+        amount.type = FieldType::Float;
+        ds.FieldDefs() = {name, day, amount};
+        ds.CreateDataSet();
+        for (int c = 0; c < customers; ++c)
+            for (int d = 0; d < 40; ++d)
+                ds.AppendRecord({QStringLiteral("Customer %1").arg(c, 3, 10, QChar('0')),
+                                 QDate(2024, 1, 1).addDays(d), 100.0 + d});
+        grid.addField("AC_NAME", "Customer", PivotArea::Row);
+        grid.addField("INVDATE", "Date", PivotArea::Column).displayFormat = "dd.mm.yyyy";
+        grid.addField("AMOUNT", "Amount", PivotArea::Data).displayFormat = "#,0.00";
+        grid.setDataSource(&source);
+    }
+};
+
+TdxPrintPreviewForm *openForm(QTabWidget &tabs, int index) {
+    return tabs.widget(index)->findChild<TdxPrintPreviewForm *>();
+}
+
+}  // namespace
+
+TEST(GridPrintPreview, PivotPreviewsKeepOnePagePivotsAtTheirWidth) {
+    QTabWidget tabs;
+    ReportPageControl = &tabs;
+    WidePivot one(3);
+    PreviewPivotGridWithFooter(&one.grid, "Sales Analysis Preview", "SALES ANALYSIS", "Closing footer", false,
+                               false);
+    ASSERT_EQ(tabs.count(), 1);
+    TdxPrintPreviewForm *form = openForm(tabs, 0);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Params.saveName, "Sales Analysis");
+    EXPECT_FALSE(form->btnExcel->isVisibleTo(form));  // no spreadsheet button for pivots
+    EXPECT_TRUE(form->btnDesigner->isVisibleTo(form));
+    const RenderedReport &r = form->PSPreviewWindow->rendered();
+    // The rows fit one page: the dates go on over further pages, each repeating the customers.
+    ASSERT_GE(r.pages.size(), 2u);
+    for (int i = 0; i < int(r.pages.size()); ++i) {
+        EXPECT_TRUE(r.pageText(i).contains("Customer 002")) << i;
+        EXPECT_TRUE(r.pageText(i).contains("SALES ANALYSIS")) << i;  // the title on every top page
+    }
+    EXPECT_TRUE(r.pageText(0).contains("01.01.2024"));
+    EXPECT_FALSE(r.pageText(0).contains("09.02.2024"));
+    EXPECT_TRUE(r.pageText(int(r.pages.size()) - 1).contains("Grand Total"));
+    EXPECT_TRUE(r.pageText(int(r.pages.size()) - 1).endsWith("Closing footer"));
+    EXPECT_FALSE(r.pageText(0).contains("Closing footer"));
+
+    // Rows over several pages: narrowed to the page width, every date on each page.
+    WidePivot many(120);
+    PreviewPivotGrid(&many.grid, "Customer wise Preview", "CUSTOMERS", false, false);
+    ASSERT_EQ(tabs.count(), 2);
+    const RenderedReport &shrunk = openForm(tabs, 1)->PSPreviewWindow->rendered();
+    ASSERT_GE(shrunk.pages.size(), 2u);
+    for (int i = 0; i < int(shrunk.pages.size()); ++i) {
+        EXPECT_TRUE(shrunk.pageText(i).contains("09.02.2024")) << i;
+        EXPECT_FALSE(shrunk.pageText(i).contains("Closing footer"))
+            << i;  // the footer was the earlier preview's
+    }
+    double right = 0;
+    for (const DisplayItem &item : shrunk.pages[0].items) right = std::max(right, item.rect.right());
+    EXPECT_LE(right, shrunk.page.width - shrunk.page.marginRight + 0.01);
+    ReportPageControl = nullptr;
+}
+
+TEST(GridPrintPreview, TheDesignerChangesTitleOrientationAndColumns) {
+    DataSet ds("cdsParties");
+    FieldDef code, name, city;
+    code.name = "AC_CODE";
+    code.size = 8;
+    name.name = "AC_NAME";
+    name.size = 40;
+    city.name = "CITY";
+    city.size = 20;
+    ds.FieldDefs() = {code, name, city};
+    ds.CreateDataSet();
+    ds.AppendRecord({"C001", "Acme Trading", "Manama"});
+    ds.AppendRecord({"C002", "Bolt Supplies", "Riffa"});
+    DataSource source(&ds);
+    DataGrid grid;
+    grid.setDataSource(&source);
+    grid.addColumn("AC_CODE", "Code");
+    grid.addColumn("AC_NAME", "Name");
+    grid.addColumn("CITY", "City");
+    grid.columnsChanged();
+    QTabWidget tabs;
+    ReportPageControl = &tabs;
+    PreviewGrid(&grid, "Party List Preview", "PARTY LIST", false, false);
+    TdxPrintPreviewForm *form = openForm(tabs, 0);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(
+        form->PSPreviewWindow->rendered().pageText(0).contains("Code Name City\nC001 Acme Trading Manama"));
+    ScopedDialogAnswerer answer("GridPrintDesigner", [](QDialog &dialog) {
+        auto *designer = dialog.findChild<TGridPrintDesigner *>();
+        designer->edtTitle->setText("CUSTOMERS BY CITY");
+        designer->rbPortrait->setChecked(true);
+        QListWidget *columns = designer->lstColumns;
+        columns->item(0)->setCheckState(Qt::Unchecked);  // no code
+        columns->setCurrentRow(2);
+        designer->btnUp->click();  // city before name
+        designer->btnOk->click();
+        return dialog.result();
+    });
+    form->btnDesigner->click();
+    EXPECT_EQ(answer.count(), 1);
+    const RenderedReport &r = form->PSPreviewWindow->rendered();
+    EXPECT_LT(r.page.width, r.page.height);
+    EXPECT_TRUE(r.pageText(0).contains("CUSTOMERS BY CITY\nCity Name\nManama Acme Trading"))
+        << r.pageText(0).toStdString();
+    // Cancel leaves everything as it was.
+    ScopedDialogAnswerer cancel("GridPrintDesigner", [](QDialog &dialog) {
+        auto *designer = dialog.findChild<TGridPrintDesigner *>();
+        designer->edtTitle->setText("IGNORED");
+        designer->btnCancel->click();
+        return dialog.result();
+    });
+    form->btnDesigner->click();
+    EXPECT_EQ(form->Params.title, "CUSTOMERS BY CITY");
+    ReportPageControl = nullptr;
 }
