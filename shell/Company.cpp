@@ -715,7 +715,10 @@ void TCompanyForm::BuildAndRunCreation()
     const QStringList names = CompanyScriptNames(edition);
     QString folder;
     GetTempFolder(folder);
-    const QString base = folder + QStringLiteral("r6") + stamp();
+    // The process id keeps two workstations' creations in one minute on one machine apart: the same
+    // name would let one delete the other's scripts while its tool still reads them.
+    const QString base = folder + QStringLiteral("r6") + stamp() + QLatin1Char('_') +
+                         QString::number(QCoreApplication::applicationPid());
     QStringList files;
     try {
         for (int i = 0; i < names.size(); ++i) {
