@@ -27,6 +27,7 @@ QString CurrentBranchCode;
 bool IsTaxEnabled = false;
 bool AccountsLinked = false;
 bool SyncEnabled = false;
+QString SyncFolder;
 bool InventoryAlsoInstalled = false;
 bool IVAccountsPosting = true;
 double SuppressDecimal = 0;

@@ -64,6 +64,7 @@ extern QString CurrentBranchCode;
 extern bool IsTaxEnabled;
 extern bool AccountsLinked;
 extern bool SyncEnabled;
+extern QString SyncFolder;  // COMPANY.SYNC_FOLDER, kept by TdmAccounts.IsSyncEnabled
 extern bool InventoryAlsoInstalled;
 extern bool IVAccountsPosting;
 extern double SuppressDecimal;

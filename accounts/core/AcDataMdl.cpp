@@ -291,7 +291,7 @@ void TdmAccounts::SetTransDecimalFormat(const QString &Currcode)
     const QString format = TransDecimalFormatText(GetDecimal(Currcode));
     setFormats(cdsTranHdrTrans, {"FC_AMOUNT", "DISC_FC_AMOUNT", "TOTALFC"}, format);
     setFormats(cdsTranDetTrans, {"FC_AMOUNT", "DISC_FC_AMOUNT", "NET_AMOUNT"}, format);
-    setFormats(cdsTranDesc, {"AMOUNT", "TotAmount"}, format);
+    setFormats(cdsTranDetDTrans, {"AMOUNT", "TotAmount"}, format);
 }
 
 void TdmAccounts::SetPDTransDecimalFormat(const QString &Currcode)

@@ -4,8 +4,12 @@
 // company and year, and the answers every voucher rule asks of the session: periods, decimals and
 // currency rates. It registers itself with the shell as the session's TAccountsContext and as the
 // currency list of the number formats. The accounting rules of the voucher and master datasets join as
-// one named handler per event. Main thread only; the shared statement datasets (cdsGen, cdsGenBase,
-// fdQuery, cdsLookup) are closed and reopened by every method that uses them.
+// one named handler per event, kept in files of their own (AcDataMdlTranCtrl, AcDataMdlVoucher,
+// AcDataMdlVoucherLines, AcDataMdlTax, AcDataMdlPdc, AcDataMdlPjv, AcDataMdlParty, AcDataMdlAlloc); they
+// raise EMvException, UMAccessError or InitError with the program's texts and leave the dataset editing.
+// The voucher datasets reach the database only when a screen applies them inside its save transaction.
+// Main thread only; the shared statement datasets (cdsGen, cdsGenBase, fdQuery, cdsLookup) are closed and
+// reopened by every method that uses them.
 
 #include "platform/data/Currency.h"
 #include "shell/DataChain.h"
@@ -237,6 +241,8 @@ public:
     DataSet &cdsTaxL = TaxL.cds;
     DataSet &cdsCCentreL = CCentreL.cds;
     DataSet &fdqJobDeptL = JobDeptL.cds;
+    DataChain PartyMasL{QStringLiteral("PartyMasL"), QString()};
+    DataSet &cdsPartyMasL = PartyMasL.cds;
 
     // ==== Voucher header rules (AcDataMdlVoucher.cpp) ====
     void UpdateTotals();
@@ -307,6 +313,86 @@ public:
     void PostTaxEntry();
     DataSet cdsTaxPosting{QStringLiteral("cdsTaxPosting")};
 
+    // ==== Post-dated cheque rules (AcDataMdlPdc.cpp) ====
+    void UpdatePDTotals();
+    void CalcPDHdrBaseCurrAmount();
+    void PDHdrCancel();
+    void cdsPdHdrTransNewRecord(DataSet &ds);
+    void cdsPdHdrTransBeforeEdit(DataSet &ds);  // also before delete
+    void cdsPdHdrTransBeforePost(DataSet &ds);
+    void cdsPdHdrTransCalcFields(DataSet &ds);
+    void cdsPdHdrTransVOUCHER_DATEValidate(Field &Sender);
+    void cdsPdHdrTransAC_CODEValidate(Field &Sender);
+    void cdsPdHdrTransCURRENCY_CODEValidate(Field &Sender);
+    void cdsPdHdrTransCURRENCY_CODEChange(Field &Sender);
+    void cdsPdDetTransBeforeInsert(DataSet &ds);
+    void cdsPdDetTransNewRecord(DataSet &ds);
+    void cdsPdDetTransBeforeEdit(DataSet &ds);
+    void cdsPdDetTransBeforePost(DataSet &ds);
+    void cdsPdDetTransAfterPost(DataSet &ds);
+    void cdsPdDetTransBeforeDelete(DataSet &ds);
+    void cdsPdDetTransAC_CODEValidate(Field &Sender);
+    void cdsPdDetTransFC_AMOUNTValidate(Field &Sender);
+    void cdsPdAddlNarrTransBeforeInsert(DataSet &ds);  // also before edit and before delete
+
+    DataChain PdAddlNarrTrans{QStringLiteral("PdAddlNarrTrans"), QString(), UpdateMode::WhereKeyOnly};
+    DataChain PDHeadL{QStringLiteral("PDHeadL"), QString()};
+    DataChain PDDetL{QStringLiteral("PDDetL"), QString()};
+    DataSet &cdsPdAddlNarrTrans = PdAddlNarrTrans.cds;
+    DataSet &cdsPDHeadL = PDHeadL.cds;
+    DataSet &cdsPDDetL = PDDetL.cds;
+
+    // ==== Recurring voucher rules (AcDataMdlPjv.cpp) ====
+    void UpdatePJTotals();
+    void CalcPJHdrBaseCurrAmount();
+    void cdsPJHdrTransBeforeInsert(DataSet &ds);
+    void cdsPJHdrTransNewRecord(DataSet &ds);
+    void cdsPJHdrTransBeforeEdit(DataSet &ds);
+    void cdsPJHdrTransBeforeDelete(DataSet &ds);
+    void cdsPJHdrTransCalcFields(DataSet &ds);
+    void cdsPJHdrTransVOUCHER_DATEValidate(Field &Sender);
+    void cdsPJDetTransBeforeInsert(DataSet &ds);
+    void cdsPJDetTransNewRecord(DataSet &ds);
+    void cdsPJDetTransBeforeEdit(DataSet &ds);
+    void cdsPJDetTransBeforeDelete(DataSet &ds);
+    void cdsPJDetTransAfterPost(DataSet &ds);  // also after delete
+    void cdsPJDetTransCalcFields(DataSet &ds);
+    void cdsPJDetTransFC_AMOUNTValidate(Field &Sender);
+    void cdsPJAddlNarrTransBeforeInsert(DataSet &ds);  // also before edit and before delete
+    void cdsPJHdrLCalcFields(DataSet &ds);
+    // The date from which the next posting of a template is counted (today; tests set their own).
+    std::function<QDate()> Today = [] { return QDate::currentDate(); };
+
+    DataChain PJHdrTrans{QStringLiteral("PJHdrTrans"), QString(), UpdateMode::WhereKeyOnly};
+    DataChain PJDetTrans{QStringLiteral("PJDetTrans"), QString(), UpdateMode::WhereKeyOnly};
+    DataChain PJAddlNarrTrans{QStringLiteral("PJAddlNarrTrans"), QString(), UpdateMode::WhereKeyOnly};
+    DataChain PJHdrL{QStringLiteral("PJHdrL"), QString()};
+    DataChain PJDetL{QStringLiteral("PJDetL"), QString()};
+    DataChain PJAddlNarrL{QStringLiteral("PJAddlNarrL"), QString()};
+    DataChain PJParty{QStringLiteral("PJParty"), QString()};
+    DataChain PJList{QStringLiteral("PJList"), QString(), UpdateMode::WhereAll, DataChain::On::Direct};
+    DataSet &cdsPJHdrTrans = PJHdrTrans.cds;
+    DataSet &cdsPJDetTrans = PJDetTrans.cds;
+    DataSet &cdsPJAddlNarrTrans = PJAddlNarrTrans.cds;
+    DataSet &cdsPJHdrL = PJHdrL.cds;
+    DataSet &cdsPJDetL = PJDetL.cds;
+    DataSet &cdsPJAddlNarrL = PJAddlNarrL.cds;
+    DataSet &cdsPJParty = PJParty.cds;
+    DataSet &fdqPJList = PJList.cds;
+
+    // ==== Customer checks, document expiry reminders, synchronisation log (AcDataMdlParty.cpp) ====
+    bool DueDaysBlocking(const QString &Accode);
+    // Raises InitError for a blocked customer or, with LocalLookup, one over its credit limit.
+    void ValidateCustomer(const QString &Ac_code, Currency NewAmount, Currency PrevAmount, double Conv_Rate);
+    // Rebuilds the calendar events of an attached document: one per member of its group.
+    void CheckDocExpiry(qint32 DocID);
+    // Records a changed row for branch synchronisation in a transaction of its own (the caller's save is
+    // committed). A failure raises EMvException naming it; the saved data stay.
+    void InsertSyncLog(const QString &TableName, const QString &KeyFieldName, const QString &KeyFieldValue,
+                       const QString &KeyField2Name, const QString &KeyField2Value,
+                       const QString &KeyField3Name, const QString &KeyField3Value);
+    bool IsSyncEnabled();
+
     // ==== Allocation checks, current balance and reconciliation status (AcDataMdlAlloc.cpp) ====
     // Raises EMvException with the list of allocating vouchers; false when there is none.
     bool IsAllocated(const QString &Accode, qint32 TranCode, qint32 TranNo);
@@ -347,6 +433,8 @@ private:
     void InitVoucherRules();
     void InitVoucherLineRules();
     void InitTaxRules();
+    void InitPdcRules();
+    void InitPjvRules();
     void InitAllocRules();
     // First column of the first row of sql on the chain's statement dataset (closed again); invalid when
     // there is no row.
@@ -360,6 +448,10 @@ private:
     // Refuses a date of a bank account with a currency whose statement of that date is closed.
     void checkBankMonthOpen(const QString &acCode, const QDate &date);
     bool isForeignVoucher(DataSet &header) const;
+    // The working date kept within AC_TrStDate .. AC_TrEnDate: the date of a new voucher.
+    QDate newVoucherDate() const;
+    // The next internal key (generator TRANNO) and the tentative voucher number of the code and year.
+    void newVoucherNumbers(qint16 tranCode, qint32 &tranNo, qint32 &voucherNo);
     // The voucher's header amount as UpdateTotals computes it from the lines, with the current line
     // left out (excludeCurrent) or counted with its values being edited; sideFlips tells that the header
     // side would change. Reads the lines without moving them.
@@ -367,6 +459,12 @@ private:
     // The header-level allocation limit: true when what was applied against the header's open item
     // fits the header amount with the current line left out (or as edited).
     bool headerAllocationFits(bool excludeCurrent);
+    // The narration, cheque number, cheque date and bank of the current line, each when it has one, as
+    // the Prev... values a new line may repeat.
+    void rememberLine(DataSet &ds);
+    // A new cheque or template line: the next serial, no amounts, the control row's line side and the
+    // last line's narration.
+    void newRepeatingLine(DataSet &ds);
     bool lineCalcBusy_ = false;
     bool lineDiscPercSuspended_ = false;
 };

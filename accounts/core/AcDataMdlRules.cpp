@@ -4,6 +4,7 @@
 
 #include "platform/db/Database.h"
 #include "shell/GlobalVars.h"
+#include "shell/Numbering.h"
 
 qint16 CurrentTranCode = 0;
 qint16 CurrentPDCTranCode = 0;
@@ -27,6 +28,7 @@ const QString kAcmasterL = QStringLiteral(
     "order by M.AC_CODE");
 const QString kTaxL = QStringLiteral("select * from TAX order by TAX_CODE");
 const QString kCCentreL = QStringLiteral("select * from CCENTRE order by CCCODE");
+const QString kPartyMasL = QStringLiteral("select * from PARTYMAS order by AC_CODE");
 const QString kJobDeptL = QStringLiteral(
     "select JOB_NO, DEPTCODE, JOB_DESCRIPTION, CONTCODE, JOB_DATE, STATUS, PERCENT_COMPLETED from JOB_DEPT "
     "where STATUS = :STATUS1 or STATUS = :STATUS2 order by DEPTCODE, JOB_NO");
@@ -61,12 +63,15 @@ void TdmAccounts::InitAccountingRules() {
     TaxL.sds.SetSQL(kTaxL);
     CCentreL.sds.SetSQL(kCCentreL);
     JobDeptL.sds.SetSQL(kJobDeptL);
-    for (DataSet *ds : {&cdsAcmasterL, &cdsTaxL, &cdsCCentreL}) ds->SetReadOnly(true);
+    PartyMasL.sds.SetSQL(kPartyMasL);
+    for (DataSet *ds : {&cdsAcmasterL, &cdsTaxL, &cdsCCentreL, &cdsPartyMasL}) ds->SetReadOnly(true);
 
     InitTranCtrlRules();
     InitVoucherRules();
     InitVoucherLineRules();
     InitTaxRules();
+    InitPdcRules();
+    InitPjvRules();
     InitAllocRules();
 
     for (DataSet *ds : {&cdsTranDetDTrans, &cdsAddlNarrTrans})
@@ -117,4 +122,44 @@ void TdmAccounts::checkBankMonthOpen(const QString &acCode, const QDate &date) {
 
 bool TdmAccounts::isForeignVoucher(DataSet &header) const {
     return S(header, "CURRENCY_CODE") != FAC_BaseCurrency;
+}
+
+QDate TdmAccounts::newVoucherDate() const {
+    QDate d = WorkingDate;
+    if (FAC_TrStDate.isValid() && d < FAC_TrStDate.date())
+        d = FAC_TrStDate.date();
+    if (FAC_TrEnDate.isValid() && d > FAC_TrEnDate.date())
+        d = FAC_TrEnDate.date();
+    return d;
+}
+
+void TdmAccounts::newVoucherNumbers(qint16 tranCode, qint32 &tranNo, qint32 &voucherNo) {
+    DbTransaction direct(DirectConnection());
+    tranNo = GetGeneratorNext(direct, QStringLiteral("TRANNO"));
+    direct.commit();
+    DbTransaction acct(AcctDataConnection());
+    voucherNo = GetNextVoucherNo(acct, FAC_ActiveFinYrCode, tranCode);
+    acct.commit();
+}
+
+void TdmAccounts::rememberLine(DataSet &ds) {
+    if (!F(ds, "NARRATION").IsNull())
+        PrevNarration = S(ds, "NARRATION");
+    if (!F(ds, "CHEQUE_NO").IsNull())
+        PrevChequeNo = S(ds, "CHEQUE_NO");
+    if (!F(ds, "CHEQUE_DATE").IsNull())
+        PrevCheqDate = F(ds, "CHEQUE_DATE").AsDateTime();
+    if (!F(ds, "BANK").IsNull())
+        PrevBank = S(ds, "BANK");
+}
+
+void TdmAccounts::newRepeatingLine(DataSet &ds) {
+    F(ds, "SERIAL_NO").SetAsInteger(VarTranDetSNo);
+    F(ds, "AMOUNT").SetAsFloat(0);
+    F(ds, "FC_AMOUNT").SetAsFloat(0);
+    if (cdsTranCtrlDef.Active() && !cdsTranCtrlDef.IsEmpty())
+        F(ds, "DR_CR").SetAsString(S(cdsTranCtrlDef, "DR_CR_D"));
+    F(ds, "NARRATION").SetAsString(PrevNarration);
+    PrevTranDetNet = 0;
+    PrevTranDetDrCr.clear();
 }

@@ -7,7 +7,6 @@
 #include "platform/db/Database.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/GlobalVars.h"
-#include "shell/Numbering.h"
 #include "shell/TextUtils.h"
 #include "shell/UMPassword.h"
 
@@ -101,23 +100,11 @@ void TdmAccounts::cdsTranHdrTransBeforeInsert(DataSet &) {
 
 void TdmAccounts::cdsTranHdrTransNewRecord(DataSet &ds) {
     EventSuspend<DataSet::Event> noCalc(ds.OnCalcFields);
-    QDate d = WorkingDate;
-    if (FAC_TrStDate.isValid() && d < FAC_TrStDate.date())
-        d = FAC_TrStDate.date();
-    if (FAC_TrEnDate.isValid() && d > FAC_TrEnDate.date())
-        d = FAC_TrEnDate.date();
+    const QDate d = newVoucherDate();
     if (IsPeriodClosed(d))
         throw EMvException(kPeriodClosed);
-
     qint32 tranNo = 0, voucherNo = 0;
-    {
-        DbTransaction direct(DirectConnection());
-        tranNo = GetGeneratorNext(direct, QStringLiteral("TRANNO"));
-        direct.commit();
-        DbTransaction acct(AcctDataConnection());
-        voucherNo = GetNextVoucherNo(acct, FAC_ActiveFinYrCode, CurrentTranCode);
-        acct.commit();
-    }
+    newVoucherNumbers(CurrentTranCode, tranNo, voucherNo);
     F(ds, "TRAN_CODE").SetAsInteger(CurrentTranCode);
     F(ds, "TRAN_NO").SetAsInteger(tranNo);
     F(ds, "FIN_YR_CODE").SetAsInteger(FAC_ActiveFinYrCode);

@@ -109,14 +109,7 @@ void TdmAccounts::cdsTranDetTransBeforeInsert(DataSet &ds) {
         return;
     }
     ds.Last();
-    if (!F(ds, "NARRATION").IsNull())
-        PrevNarration = S(ds, "NARRATION");
-    if (!F(ds, "CHEQUE_NO").IsNull())
-        PrevChequeNo = S(ds, "CHEQUE_NO");
-    if (!F(ds, "CHEQUE_DATE").IsNull())
-        PrevCheqDate = F(ds, "CHEQUE_DATE").AsDateTime();
-    if (!F(ds, "BANK").IsNull())
-        PrevBank = S(ds, "BANK");
+    rememberLine(ds);
 }
 
 void TdmAccounts::cdsTranDetTransNewRecord(DataSet &ds) {

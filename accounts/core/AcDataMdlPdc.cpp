@@ -1,0 +1,270 @@
+// Post-dated cheque rules of cdsPdHdrTrans (PDHEAD), its cheque lines cdsPdDetTrans (PDDET) and the
+// additional narration: defaults, period checks, the header total from the cheques, and the guard that a
+// posted cheque is neither edited nor deleted.
+#include "AcDataMdl.h"
+#include "AcDataMdlRules.h"
+
+#include "platform/ui/MessageDlg.h"
+#include "shell/GlobalVars.h"
+#include "shell/UMPassword.h"
+
+using namespace acrules;
+
+namespace {
+const QString kPeriodClosed = QStringLiteral("Period is Closed, Can't create/alter transaction.");
+const QString kPdAddlNarr =
+    QStringLiteral("select * from PDADNARR where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO");
+const QString kPDHeadL = QStringLiteral("select * from PDHEAD order by TRAN_CODE, TRAN_NO");
+const QString kPDDetL = QStringLiteral("select * from PDDET order by TRAN_CODE, TRAN_NO, SERIAL_NO");
+
+Field &addInternalText(DataSet &ds, const char *name, int size) {
+    FieldDef def;
+    def.name = QLatin1String(name);
+    def.type = FieldType::String;
+    def.size = size;
+    def.providerFlags = 0;
+    return ds.AddField(def, FieldKind::InternalCalc);
+}
+}  // namespace
+
+void TdmAccounts::InitPdcRules() {
+    DataSet &h = cdsPdHdrTrans;
+    h.OnNewRecord = [this](DataSet &ds) { cdsPdHdrTransNewRecord(ds); };
+    h.BeforeEdit = [this](DataSet &ds) { cdsPdHdrTransBeforeEdit(ds); };
+    h.BeforeDelete = [this](DataSet &ds) { cdsPdHdrTransBeforeEdit(ds); };
+    h.BeforePost = [this](DataSet &ds) { cdsPdHdrTransBeforePost(ds); };
+    h.OnCalcFields = [this](DataSet &ds) { cdsPdHdrTransCalcFields(ds); };
+    declare(h, "VOUCHER_DATE").OnValidate = [this](Field &f) { cdsPdHdrTransVOUCHER_DATEValidate(f); };
+    declare(h, "AC_CODE").OnValidate = [this](Field &f) { cdsPdHdrTransAC_CODEValidate(f); };
+    Field &currency = declare(h, "CURRENCY_CODE");
+    currency.OnValidate = [this](Field &f) { cdsPdHdrTransCURRENCY_CODEValidate(f); };
+    currency.OnChange = [this](Field &f) { cdsPdHdrTransCURRENCY_CODEChange(f); };
+    declareCurrencyCalc(h, "total");
+    declareCurrencyCalc(h, "totalfc");
+    h.AddLookupField(QStringLiteral("acname"), FieldType::String, 100, &cdsAcmasterL,
+                     QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME"));
+    addInternalText(h, "SALESMAN_CODE", 3);
+    addInternalText(h, "deptcode", 10);
+
+    DataSet &l = cdsPdDetTrans;
+    l.BeforeInsert = [this](DataSet &ds) { cdsPdDetTransBeforeInsert(ds); };
+    l.OnNewRecord = [this](DataSet &ds) { cdsPdDetTransNewRecord(ds); };
+    l.BeforeEdit = [this](DataSet &ds) { cdsPdDetTransBeforeEdit(ds); };
+    l.BeforePost = [this](DataSet &ds) { cdsPdDetTransBeforePost(ds); };
+    l.AfterPost = [this](DataSet &ds) { cdsPdDetTransAfterPost(ds); };
+    l.BeforeDelete = [this](DataSet &ds) { cdsPdDetTransBeforeDelete(ds); };
+    declare(l, "AC_CODE").OnValidate = [this](Field &f) { cdsPdDetTransAC_CODEValidate(f); };
+    declare(l, "FC_AMOUNT").OnValidate = [this](Field &f) { cdsPdDetTransFC_AMOUNTValidate(f); };
+    l.AddLookupField(QStringLiteral("acname"), FieldType::String, 100, &cdsAcmasterL,
+                     QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME"));
+    l.SetIndexFieldNames(QStringLiteral("TRAN_CODE;TRAN_NO;SERIAL_NO"));
+
+    PdAddlNarrTrans.sds.SetSQL(kPdAddlNarr);
+    cdsPdAddlNarrTrans.SetMasterSource(&PdHdrTrans.ds);
+    cdsPdAddlNarrTrans.SetMasterFields(QStringLiteral("TRAN_CODE;TRAN_NO"));
+    cdsPdAddlNarrTrans.SetPacketRecords(0);
+    for (DataSet::Event *e :
+         {&cdsPdAddlNarrTrans.BeforeInsert, &cdsPdAddlNarrTrans.BeforeEdit, &cdsPdAddlNarrTrans.BeforeDelete})
+        *e = [this](DataSet &ds) { cdsPdAddlNarrTransBeforeInsert(ds); };
+
+    PDHeadL.sds.SetSQL(kPDHeadL);
+    PDDetL.sds.SetSQL(kPDDetL);
+}
+
+// ---- header ---------------------------------------------------------------------------------------------
+
+void TdmAccounts::cdsPdHdrTransNewRecord(DataSet &ds) {
+    qint32 tranNo = 0, voucherNo = 0;
+    newVoucherNumbers(CurrentPDCTranCode, tranNo, voucherNo);
+    F(ds, "TRAN_CODE").SetAsInteger(CurrentPDCTranCode);
+    F(ds, "TRAN_NO").SetAsInteger(tranNo);
+    F(ds, "FIN_YR_CODE").SetAsInteger(FAC_ActiveFinYrCode);
+    F(ds, "VOUCHER_NO").SetAsInteger(voucherNo);
+    // Kept within the year at both ends: a working date before the year would be refused as outside it.
+    F(ds, "VOUCHER_DATE").SetAsDateTime(QDateTime(newVoucherDate(), QTime(0, 0)));
+    F(ds, "TRAN_DATE").SetAsDateTime(QDateTime::currentDateTime());
+    const bool control = cdsTranCtrlDef.Active() && !cdsTranCtrlDef.IsEmpty();
+    if (control && !S(cdsTranCtrlDef, "DEF_HEADER_ACCODE").trimmed().isEmpty())
+        F(ds, "AC_CODE").SetAsString(S(cdsTranCtrlDef, "DEF_HEADER_ACCODE").trimmed());
+    F(ds, "TRAN_TYPE").SetAsString(QStringLiteral("N"));
+    F(ds, "CURRENCY_CODE").SetAsString(FAC_BaseCurrency);
+    F(ds, "CONV_RATE").SetAsFloat(1);
+    F(ds, "AMOUNT").SetAsFloat(0);
+    F(ds, "FC_AMOUNT").SetAsFloat(0);
+    F(ds, "TRAN_STATUS").SetAsString(QStringLiteral("A"));
+    F(ds, "USER_ID").SetAsString(CurrentUserID);
+    if (control)
+        F(ds, "DR_CR").SetAsString(S(cdsTranCtrlDef, "DR_CR_H"));
+}
+
+void TdmAccounts::cdsPdHdrTransBeforeEdit(DataSet &ds) {
+    const QDate date = F(ds, "VOUCHER_DATE").AsDate();
+    if (IsPeriodClosed(date))
+        throw EMvException(kPeriodClosed);
+    if (!GetPeriod(date))
+        throw EMvException(QStringLiteral("Cannot locate period."));
+}
+
+void TdmAccounts::cdsPdHdrTransBeforePost(DataSet &) {
+    UpdatePDTotals();
+}
+
+void TdmAccounts::cdsPdHdrTransCalcFields(DataSet &ds) {
+    const Currency fc = C(ds, "FC_AMOUNT");
+    if (isForeignVoucher(ds)) {
+        F(ds, "totalfc").SetAsCurrency(fc);
+        F(ds, "total").SetAsCurrency(mulC(fc, F(ds, "CONV_RATE").AsFloat()));
+    } else {
+        F(ds, "total").SetAsCurrency(fc);
+        F(ds, "totalfc").SetAsCurrency(Currency());
+    }
+}
+
+void TdmAccounts::cdsPdHdrTransVOUCHER_DATEValidate(Field &Sender) {
+    if (!GetPeriod(Sender.AsDate()))
+        throw EMvException(QStringLiteral("Date is outside the active financial year."));
+    if (Sender.AsDate() > WorkingDate)
+        MessageDlg(QStringLiteral("Check Date, You entered a future date !"), mtWarning, mbOK);
+}
+
+void TdmAccounts::cdsPdHdrTransAC_CODEValidate(Field &Sender) {
+    if (!locateAccount(Sender.AsString()))
+        throw EMvException(QStringLiteral("A/c Code does not exist."));
+    if (partyFound(Sender.AsString()) && S(cdsLookup, "CRESTRICT") == QLatin1String("Y"))
+        throw EMvException(QStringLiteral("Cannot make transactions for this account."));
+}
+
+void TdmAccounts::cdsPdHdrTransCURRENCY_CODEValidate(Field &Sender) {
+    const QString currency = Sender.AsString();
+    F(Sender.Owner(), "CONV_RATE").SetAsFloat(currency != FAC_BaseCurrency ? GetCurrencyRate(currency) : 1.0);
+    SetDecimal(currency);
+}
+
+void TdmAccounts::cdsPdHdrTransCURRENCY_CODEChange(Field &) {
+    UpdatePDTotals();
+}
+
+// ---- cheque lines ---------------------------------------------------------------------------------------
+
+void TdmAccounts::cdsPdDetTransBeforeInsert(DataSet &ds) {
+    if (!CanAdd)
+        throw UMAccessError(NewAccessDeniedMessage);
+    if (cdsPdHdrTrans.Active())
+        ensureEditing(cdsPdHdrTrans);
+    SetTranDetSNo(ds);
+    TranDetInsFlag = true;
+    TranDetEditFlag = true;
+    PrevAcCode.clear();
+    if (ds.IsEmpty()) {
+        PrevJobNo.clear();
+        PrevNarration.clear();
+        return;
+    }
+    rememberLine(ds);
+}
+
+void TdmAccounts::cdsPdDetTransNewRecord(DataSet &ds) {
+    newRepeatingLine(ds);
+    F(ds, "POSTED").SetAsString(QStringLiteral("N"));
+}
+
+void TdmAccounts::cdsPdDetTransBeforeEdit(DataSet &ds) {
+    if (S(ds, "POSTED") != QLatin1String("N")) {
+        MessageDlg(QStringLiteral("Cannot Edit !Already Posted."), mtError, mbOK);
+        throw SilentAbort();
+    }
+    TranDetInsFlag = false;
+    if (cdsPdHdrTrans.Active())
+        ensureEditing(cdsPdHdrTrans);
+    PrevTranDetNet = F(ds, "FC_AMOUNT").AsFloat();
+    PrevTranDetDrCr = S(ds, "DR_CR");
+    PrevAcCode = S(ds, "AC_CODE");
+}
+
+void TdmAccounts::cdsPdDetTransBeforePost(DataSet &ds) {
+    Field &chequeDate = F(ds, "CHEQUE_DATE");
+    if (!chequeDate.IsNull() && chequeDate.AsDateTime().date() > QDate(1899, 12, 30))
+        F(ds, "EFFECT_DATE").SetValue(chequeDate.Value());
+    DataSet &h = cdsPdHdrTrans;
+    if (h.Active() && isForeignVoucher(h))
+        F(ds, "AMOUNT")
+            .SetAsCurrency(
+                roundC(mulC(C(ds, "FC_AMOUNT"), F(h, "CONV_RATE").AsFloat()), FAC_BaseCurrencyDecimals));
+    else
+        F(ds, "AMOUNT").SetValue(F(ds, "FC_AMOUNT").Value());
+}
+
+void TdmAccounts::cdsPdDetTransAfterPost(DataSet &) {
+    if (cdsPdHdrTrans.Active())
+        UpdatePDTotals();
+}
+
+void TdmAccounts::cdsPdDetTransBeforeDelete(DataSet &ds) {
+    if (S(ds, "POSTED") != QLatin1String("N")) {
+        MessageDlg(QStringLiteral("Cannot Delete !Already Posted."), mtError, mbOK);
+        throw SilentAbort();
+    }
+    if (!CanDelete && ds.GetUpdateStatus() != UpdateStatus::Inserted)
+        throw UMAccessError(DeleteAccessDeniedMessage);
+    if (cdsPdHdrTrans.Active())
+        ensureEditing(cdsPdHdrTrans);
+}
+
+void TdmAccounts::cdsPdDetTransAC_CODEValidate(Field &Sender) {
+    if (!locateAccount(Sender.AsString()))
+        throw EMvException(QStringLiteral("A/c Code does not exist."));
+    if (partyFound(Sender.AsString()) && S(cdsLookup, "CRESTRICT") == QLatin1String("Y"))
+        throw EMvException(QStringLiteral("Cannot make transactions for this account."));
+}
+
+void TdmAccounts::cdsPdDetTransFC_AMOUNTValidate(Field &Sender) {
+    if (Sender.AsCurrency() < Currency())
+        throw EMvException(QStringLiteral("Cannot accept negative amount"));
+}
+
+void TdmAccounts::cdsPdAddlNarrTransBeforeInsert(DataSet &) {
+    if (cdsPdHdrTrans.Active())
+        ensureEditing(cdsPdHdrTrans);
+}
+
+// ---- methods --------------------------------------------------------------------------------------------
+
+void TdmAccounts::UpdatePDTotals() {
+    DataSet &h = cdsPdHdrTrans;
+    DataSet &l = cdsPdDetTrans;
+    const QString side = S(h, "DR_CR");
+    long double n = 0;
+    if (l.Active()) {
+        ControlsOff off(l);
+        KeepPosition keep(l);
+        for (l.First(); !l.Eof(); l.Next()) {
+            const long double amount = F(l, "FC_AMOUNT").AsFloat();
+            n += S(l, "DR_CR") != side ? amount : -amount;
+        }
+    }
+    ensureEditing(h);
+    if (n < 0) {
+        F(h, "DR_CR").SetAsString(side != QLatin1String("C") ? QStringLiteral("C") : QStringLiteral("D"));
+        n = -n;
+    }
+    F(h, "FC_AMOUNT").SetAsCurrency(Currency::fromDouble(double(n)));
+    CalcPDHdrBaseCurrAmount();
+}
+
+void TdmAccounts::CalcPDHdrBaseCurrAmount() {
+    DataSet &h = cdsPdHdrTrans;
+    ensureEditing(h);
+    F(h, "AMOUNT").SetAsFloat(0);
+    const Currency amount = isForeignVoucher(h) ? roundC(mulC(C(h, "FC_AMOUNT"), F(h, "CONV_RATE").AsFloat()),
+                                                         FAC_BaseCurrencyDecimals)
+                                                : C(h, "FC_AMOUNT");
+    F(h, "AMOUNT").SetAsCurrency(roundC(amount, FAC_BaseCurrencyDecimals));
+}
+
+void TdmAccounts::PDHdrCancel() {
+    DataSet &h = cdsPdHdrTrans;
+    ensureEditing(h);
+    F(h, "TRAN_STATUS").SetAsString(QStringLiteral("C"));
+    h.Post();
+    TranDetEditFlag = false;
+}
