@@ -108,6 +108,8 @@ TEST_F(PartyTest, CreditLimitAsErrorOrAsWarning) {
     LocalLookup = false;
 }
 
+// Rebuilding through the signed-in user's calendar gave every event to that user and added the other
+// members' events again on each run.
 TEST_F(PartyTest, ExpiryRemindersOnePerGroupMember) {
     addUser(companyCode, QStringLiteral("CLERK"), QStringLiteral("pw one"), QStringLiteral("OFFICE"),
             {QStringLiteral("AC"), QStringLiteral("IV")});
@@ -186,7 +188,7 @@ TEST_F(PartyTest, SyncLogKeepsOneRowPerRecord) {
         scalar(QStringLiteral("SELECT LOCATION_CODE FROM SYNCLOG WHERE TABLE_NAME = 'TRANHEAD'")).toString(),
         QStringLiteral("9'"));
 
-    // A failed write is reported; the caller's committed save is not touched.
+    // A failed write was swallowed; it is reported now, and the caller's committed save is not touched.
     DbFaults::failNext(DbFaults::Op::Execute, 1, QStringLiteral("lock conflict on no wait transaction"));
     const QString error = errorOf(log);
     DbFaults::clear();

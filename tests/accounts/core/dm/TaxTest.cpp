@@ -147,6 +147,8 @@ TEST_F(TaxTest, GeneratedLinesPerAccountSideAndCode) {
     EXPECT_NEAR(imbalance(4, no), 0, 1e-9);
 }
 
+// A header discount left the voucher out of balance by the discount unless the amounts included tax, and
+// with the generated lines counted twice its line took the discount of a total that held the tax twice.
 TEST_F(TaxTest, VouchersBuiltThroughTheRulesBalanceTheLedger) {
     struct Case {
         const char *label;

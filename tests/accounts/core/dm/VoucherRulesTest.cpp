@@ -293,6 +293,8 @@ TEST_F(VoucherRulesTest, RateChangeRecomputesEveryLineBeforeTheTotals) {
     EXPECT_NEAR(balanceTotal(), 0, 1e-9);
 }
 
+// The reference check compared the vouchers of every code and left out another year's voucher of the
+// same number.
 TEST_F(VoucherRulesTest, ReferenceNumberIsUniquePerCodeAndAccountAcrossYears) {
     addParty(QStringLiteral("21010001"));
     addParty(QStringLiteral("21010002"));
@@ -445,6 +447,7 @@ TEST_F(VoucherRulesTest, AllocatedVouchersRefuseChanges) {
     EXPECT_NEAR(balanceTotal(), 0, 1e-9);
 }
 
+// The header-level limit never refused a line delete: it looked for an open item under the line's serial.
 TEST_F(VoucherRulesTest, LineDeleteKeepsWhatWasAllocatedAgainstTheHeader) {
     // An invoice of 150 (two sales lines) with 120 applied against its header's open item.
     addParty(QStringLiteral("12010001"));
