@@ -1,5 +1,6 @@
 // The stock engine of the company database: stock ledger and moving average cost, the posting of every
-// inventory document kind through PROC_UPDATESTOCK, reservations and on-order quantities, consignment costing.
+// inventory document kind through PROC_UPDATESTOCK, reservations and on-order quantities, consignment
+// costing.
 
 #include "StockTestSupport.h"
 
@@ -7,8 +8,7 @@ using namespace stock;
 
 namespace {
 
-QDateTime at(int month, int day, int h = 12, int m = 0)
-{
+QDateTime at(int month, int day, int h = 12, int m = 0) {
     return QDateTime(QDate(2026, month, day), QTime(h, m));
 }
 
@@ -16,12 +16,12 @@ QDateTime at(int month, int day, int h = 12, int m = 0)
 
 // ---- Average cost ----------------------------------------------------------------------------------------
 
-TEST_F(StockTest, PurchaseBlendsWithStockAndLaterSalesCarryTheAverage)
-{
+TEST_F(StockTest, PurchaseBlendsWithStockAndLaterSalesCarryTheAverage) {
     const int p = addProduct(QStringLiteral("A1"));
     post({.code = 2, .date = QDate(2026, 2, 1), .lines = {{.prod = p, .qty = 10, .price = 5}}});
     post({.code = 2, .date = QDate(2026, 2, 3), .lines = {{.prod = p, .qty = 10, .price = 8}}});
-    const int inv = post({.code = 1, .date = QDate(2026, 2, 3), .lines = {{.prod = p, .qty = 4, .price = 20}}});
+    const int inv =
+        post({.code = 1, .date = QDate(2026, 2, 3), .lines = {{.prod = p, .qty = 4, .price = 20}}});
 
     EXPECT_DOUBLE_EQ(avgCost(p), 6.5);
     EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 16);
@@ -30,12 +30,13 @@ TEST_F(StockTest, PurchaseBlendsWithStockAndLaterSalesCarryTheAverage)
     EXPECT_DOUBLE_EQ(voucherLines(1, inv, Inventory), -26);
     EXPECT_DOUBLE_EQ(voucherLines(1, inv, Sales), -80);
     EXPECT_DOUBLE_EQ(balance(Customer), 80);
-    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT LASTSALPRICE FROM I_PRODUCT WHERE PRODKEY = :P"), {{"P", p}}), 20);
-    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT LASTPURPRICE FROM I_PRODUCT WHERE PRODKEY = :P"), {{"P", p}}), 8);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT LASTSALPRICE FROM I_PRODUCT WHERE PRODKEY = :P"), {{"P", p}}),
+                     20);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT LASTPURPRICE FROM I_PRODUCT WHERE PRODKEY = :P"), {{"P", p}}),
+                     8);
 }
 
-TEST_F(StockTest, AverageCostCases)
-{
+TEST_F(StockTest, AverageCostCases) {
     struct Case {
         const char *name;
         double openQty, openPrice;  // opening stock (0: none)
@@ -54,20 +55,25 @@ TEST_F(StockTest, AverageCostCases)
         if (c.openQty > 0)
             opening(p, Loc1, c.openQty, c.openPrice);
         if (c.saleFirst > 0)
-            post({.code = 1, .date = QDate(2026, 2, 1), .lines = {{.prod = p, .qty = c.saleFirst, .price = 9}}});
-        post({.code = 2, .date = QDate(2026, 2, 5), .lines = {{.prod = p, .qty = c.buyQty, .price = c.buyPrice}}});
+            post({.code = 1,
+                  .date = QDate(2026, 2, 1),
+                  .lines = {{.prod = p, .qty = c.saleFirst, .price = 9}}});
+        post({.code = 2,
+              .date = QDate(2026, 2, 5),
+              .lines = {{.prod = p, .qty = c.buyQty, .price = c.buyPrice}}});
         EXPECT_DOUBLE_EQ(avgCost(p), c.expected);
     }
 }
 
-TEST_F(StockTest, SameDayPurchasesGetDistinctStampsAndBlendInOrder)
-{
+TEST_F(StockTest, SameDayPurchasesGetDistinctStampsAndBlendInOrder) {
     const int p = addProduct(QStringLiteral("A2"));
     const int a = post({.code = 2, .date = QDate(2026, 3, 2), .lines = {{.prod = p, .qty = 10, .price = 4}}});
     const int b = post({.code = 2, .date = QDate(2026, 3, 2), .lines = {{.prod = p, .qty = 10, .price = 8}}});
     auto stamp = [&](int key) {
-        return scalar(QStringLiteral("SELECT VOUCHER_DATE FROM I_TRANSPROD WHERE TRAN_CODE = 2 AND TRAN_NO = :K"),
-                      {{"K", key}}).toDateTime();
+        return scalar(QStringLiteral(
+                          "SELECT VOUCHER_DATE FROM I_TRANSPROD WHERE TRAN_CODE = 2 AND TRAN_NO = :K"),
+                      {{"K", key}})
+            .toDateTime();
     };
     EXPECT_EQ(stamp(a), QDateTime(QDate(2026, 3, 2), QTime(0, 0, 1)));
     EXPECT_EQ(stamp(b), QDateTime(QDate(2026, 3, 2), QTime(0, 1, 1)));
@@ -81,29 +87,32 @@ TEST_F(StockTest, SameDayPurchasesGetDistinctStampsAndBlendInOrder)
     EXPECT_DOUBLE_EQ(avgCost(p), 4.5);
 }
 
-TEST_F(StockTest, SameDayStampsNeverTieBeyondSixtyDocuments)
-{
+TEST_F(StockTest, SameDayStampsNeverTieBeyondSixtyDocuments) {
     const int p = addProduct(QStringLiteral("A3"));
     for (int i = 0; i < 62; ++i)
         post({.code = 2, .date = QDate(2026, 3, 3), .lines = {{.prod = p, .qty = 1, .price = 1}}});
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(DISTINCT VOUCHER_DATE) FROM I_TRANSPROD WHERE PRODKEY = :P"),
-                  {{"P", p}}), 62);
+                  {{"P", p}}),
+              62);
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_TRANSPROD WHERE PRODKEY = :P AND "
-                                 "VOUCHER_DATE >= '2026-03-03 01:00:00'"), {{"P", p}}), 0);
+                                 "VOUCHER_DATE >= '2026-03-03 01:00:00'"),
+                  {{"P", p}}),
+              0);
 }
 
-TEST_F(StockTest, BackDatedPurchaseReaveragesLaterSalesAndItsCancelRestoresThem)
-{
+TEST_F(StockTest, BackDatedPurchaseReaveragesLaterSalesAndItsCancelRestoresThem) {
     const int p = addProduct(QStringLiteral("A4"));
     opening(p, Loc1, 10, 5);
-    const int sale = post({.code = 1, .date = QDate(2026, 3, 10), .lines = {{.prod = p, .qty = 2, .price = 9}}});
+    const int sale =
+        post({.code = 1, .date = QDate(2026, 3, 10), .lines = {{.prod = p, .qty = 2, .price = 9}}});
     auto saleAvg = [&] {
         return num(QStringLiteral("SELECT AVGCOST FROM I_TRANSPROD WHERE TRAN_CODE = 1 AND TRAN_NO = :K"),
                    {{"K", sale}});
     };
     EXPECT_DOUBLE_EQ(saleAvg(), 5);
 
-    const int buy = post({.code = 2, .date = QDate(2026, 3, 1), .lines = {{.prod = p, .qty = 10, .price = 9}}});
+    const int buy =
+        post({.code = 2, .date = QDate(2026, 3, 1), .lines = {{.prod = p, .qty = 10, .price = 9}}});
     EXPECT_DOUBLE_EQ(saleAvg(), 7);
     EXPECT_DOUBLE_EQ(avgCost(p), 7);
     EXPECT_DOUBLE_EQ(getAvgCost(p, at(3, 20)), 7);
@@ -115,30 +124,92 @@ TEST_F(StockTest, BackDatedPurchaseReaveragesLaterSalesAndItsCancelRestoresThem)
     EXPECT_DOUBLE_EQ(stockOf(p), 8);
 }
 
-TEST_F(StockTest, ReturnsMoveStockAtTheAverageWithoutChangingIt)
-{
+// An outside caller re-averages after writing a document's rows itself (a rebuild posting type 1 does not).
+TEST_F(StockTest, AverageCostProcedureReaveragesTheRowsAfterADocument) {
+    const int p = addProduct(QStringLiteral("AVG"));
+    opening(p, Loc1, 10, 5);
+    const int sale =
+        post({.code = 1, .date = QDate(2026, 3, 10), .lines = {{.prod = p, .qty = 2, .price = 9}}});
+    DbTransaction tr(db);
+    Doc buy{.code = 2, .date = QDate(2026, 3, 1), .lines = {{.prod = p, .qty = 10, .price = 9}}};
+    const int pch = write(tr, buy);
+    DbStatement rebuild(tr, QStringLiteral("EXECUTE PROCEDURE PROC_UPDATESTOCK(2, :K, 1)"));
+    rebuild.setParam(QStringLiteral("K"), pch);
+    rebuild.execute();
+    tr.commit();
+    auto saleAvg = [&] {
+        return num(QStringLiteral("SELECT AVGCOST FROM I_TRANSPROD WHERE TRAN_CODE = 1 AND TRAN_NO = :K"),
+                   {{"K", sale}});
+    };
+    EXPECT_DOUBLE_EQ(saleAvg(), 5);
+    exec(QStringLiteral("EXECUTE PROCEDURE PROC_UPDATE_AVERAGECOST(2, :K)"), {{"K", pch}});
+    EXPECT_DOUBLE_EQ(saleAvg(), 7);
+}
+
+// Purchases posted onto negative stock move back to the day of the latest earlier row and then cover it.
+TEST_F(StockTest, PurchasesOntoNegativeStockMoveBackToTheDayTheyCover) {
+    const int p = addProduct(QStringLiteral("GRVD"), 0, 4);
+    const int sale =
+        post({.code = 1, .date = QDate(2026, 3, 10), .lines = {{.prod = p, .qty = 5, .price = 9}}});
+    const int late =
+        post({.code = 2, .date = QDate(2026, 3, 20), .lines = {{.prod = p, .qty = 10, .price = 8}}});
+    const int covered = addProduct(QStringLiteral("GRVOK"));
+    opening(covered, Loc1, 10, 5);
+    const int kept =
+        post({.code = 2, .date = QDate(2026, 3, 20), .lines = {{.prod = covered, .qty = 10, .price = 8}}});
+    const int outside = addProduct(QStringLiteral("GRVOUT"), 0, 4);
+    post({.code = 1, .date = QDate(2026, 3, 10), .lines = {{.prod = outside, .qty = 1, .price = 9}}});
+    const int after =
+        post({.code = 2, .date = QDate(2026, 4, 2), .lines = {{.prod = outside, .qty = 1, .price = 8}}});
+
+    exec(QStringLiteral("EXECUTE PROCEDURE PROC_UPDATE_GRV_DATE('2026-03-01', '2026-03-31')"));
+    auto grvDate = [&](int key) {
+        return scalar(QStringLiteral("SELECT GRVDATE FROM I_PCHMAS WHERE PCHKEY = :K"), {{"K", key}})
+            .toDate();
+    };
+    auto rowStamp = [&](int key) {
+        return scalar(QStringLiteral(
+                          "SELECT VOUCHER_DATE FROM I_TRANSPROD WHERE TRAN_CODE = 2 AND TRAN_NO = :K"),
+                      {{"K", key}})
+            .toDateTime();
+    };
+    EXPECT_EQ(grvDate(late), QDate(2026, 3, 10));
+    EXPECT_EQ(rowStamp(late), QDateTime(QDate(2026, 3, 10), QTime(0, 0, 1)));
+    EXPECT_DOUBLE_EQ(
+        num(QStringLiteral("SELECT AVGCOST FROM I_TRANSPROD WHERE TRAN_CODE = 1 AND TRAN_NO = :K"),
+            {{"K", sale}}),
+        8);
+    EXPECT_EQ(grvDate(kept), QDate(2026, 3, 20));
+    EXPECT_EQ(grvDate(after), QDate(2026, 4, 2));
+}
+
+TEST_F(StockTest, ReturnsMoveStockAtTheAverageWithoutChangingIt) {
     const int p = addProduct(QStringLiteral("A5"));
     opening(p, Loc1, 10, 5);
     post({.code = 2, .date = QDate(2026, 2, 1), .lines = {{.prod = p, .qty = 10, .price = 7}}});
-    const int sr = post({.code = 11, .date = QDate(2026, 2, 5), .lines = {{.prod = p, .qty = 2, .price = 15}}});
-    const int pr = post({.code = 10, .date = QDate(2026, 2, 6), .lines = {{.prod = p, .qty = 4, .price = 7}},
-                         .amount = 24});
+    const int sr =
+        post({.code = 11, .date = QDate(2026, 2, 5), .lines = {{.prod = p, .qty = 2, .price = 15}}});
+    const int pr = post(
+        {.code = 10, .date = QDate(2026, 2, 6), .lines = {{.prod = p, .qty = 4, .price = 7}}, .amount = 24});
     EXPECT_DOUBLE_EQ(avgCost(p), 6);
     EXPECT_DOUBLE_EQ(stockOf(p), 18);
-    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT PRICE FROM I_TRANSPROD WHERE TRAN_CODE = 10 AND TRAN_NO = :K"),
-                         {{"K", pr}}), 6);
+    EXPECT_DOUBLE_EQ(
+        num(QStringLiteral("SELECT PRICE FROM I_TRANSPROD WHERE TRAN_CODE = 10 AND TRAN_NO = :K"),
+            {{"K", pr}}),
+        6);
     EXPECT_DOUBLE_EQ(voucherLines(11, sr, Sales), 30);
     EXPECT_DOUBLE_EQ(voucherLines(11, sr, Inventory), 12);
     EXPECT_DOUBLE_EQ(voucherLines(11, sr, Cogs), -12);
     // Purchase return of 4 at cost 6 against an amount of 24: no purchase-difference line.
     EXPECT_DOUBLE_EQ(voucherLines(10, pr, Inventory), -24);
-    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND "
-                                 "H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = 10 AND H.VOUCHER_NO = :K"), {{"K", pr}}),
-              1);
+    EXPECT_EQ(
+        num(QStringLiteral("SELECT COUNT(*) FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND "
+                           "H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = 10 AND H.VOUCHER_NO = :K"),
+            {{"K", pr}}),
+        1);
 }
 
-TEST_F(StockTest, CostFallbacks)
-{
+TEST_F(StockTest, CostFallbacks) {
     // Standard-costed product: dated cost, else the product cost.
     const int s = addProduct(QStringLiteral("STD"), 0, 3.5);
     exec(QStringLiteral("UPDATE I_PRODUCT SET COSTING_METHOD = 1 WHERE PRODKEY = :P"), {{"P", s}});
@@ -163,27 +234,74 @@ TEST_F(StockTest, CostFallbacks)
     }
 }
 
+// ---- Assembled products --------------------------------------------------------------------------------
+
+TEST_F(StockTest, AssemblyCostAndDatedStandardCost) {
+    const int a = addProduct(QStringLiteral("COMPA"), 0, 2);
+    const int b = addProduct(QStringLiteral("COMPB"), 0, 3);
+    const int kit = addProduct(QStringLiteral("ASM1"), 3);
+    const int bare = addProduct(QStringLiteral("ASM0"), 3, 9);
+    const int plain = addProduct(QStringLiteral("PLAIN"));
+    // Two of A, one dozen of B: the dozen counts twelve pieces at B's cost.
+    exec(QStringLiteral("INSERT INTO I_PRODASM (PRODKEY, ASMKEY, RELPRODKEY, UNITKEY, QUANTITY) VALUES "
+                        "(:K, 1, :A, 1, 2)"),
+         {{"K", kit}, {"A", a}});
+    exec(QStringLiteral("INSERT INTO I_PRODASM (PRODKEY, ASMKEY, RELPRODKEY, UNITKEY, QUANTITY) VALUES "
+                        "(:K, 2, :B, :U, 1)"),
+         {{"K", kit}, {"B", b}, {"U", Dozen}});
+    exec(QStringLiteral("EXECUTE PROCEDURE PROC_UPDATE_ASSEMBLY_COST"));
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT PRICE FROM I_PRODASM WHERE PRODKEY = :K AND RELPRODKEY = :B"),
+                         {{"K", kit}, {"B", b}}),
+                     3);
+    EXPECT_DOUBLE_EQ(avgCost(kit), 2 * 2 + 12 * 3);
+    EXPECT_DOUBLE_EQ(
+        num(QStringLiteral("SELECT STANDARD_COST FROM I_PRODUCT WHERE PRODKEY = :K"), {{"K", kit}}), 40);
+    EXPECT_DOUBLE_EQ(avgCost(bare), 0);  // no components, no built cost
+
+    // The dated standard cost is the latest ledger average on the day, else the built cost; a second run for
+    // the same day replaces it.
+    opening(kit, Loc1, 5, 38.5);
+    for (int run = 0; run < 2; ++run)
+        exec(QStringLiteral("EXECUTE PROCEDURE PROC_STANDARDCOST('2026-03-31')"));
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_PRODCOST WHERE PRODKEY = :K"), {{"K", kit}}), 1);
+    EXPECT_DOUBLE_EQ(
+        num(QStringLiteral("SELECT COST FROM I_PRODCOST WHERE PRODKEY = :K AND COST_DATE = '2026-03-31'"),
+            {{"K", kit}}),
+        38.5);
+    EXPECT_EQ(num(QStringLiteral("SELECT COSTING_METHOD FROM I_PRODUCT WHERE PRODKEY = :K"), {{"K", kit}}),
+              1);
+    EXPECT_EQ(num(QStringLiteral("SELECT COSTING_METHOD FROM I_PRODUCT WHERE PRODKEY = :K"), {{"K", plain}}),
+              0);
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_PRODCOST WHERE PRODKEY = :K"), {{"K", plain}}), 0);
+    EXPECT_EQ(
+        num(QStringLiteral("SELECT COUNT(*) FROM I_PRODCOST WHERE PRODKEY = :K AND COST = 0"), {{"K", bare}}),
+        1);
+    // From then on the kit is costed at that dated cost.
+    EXPECT_DOUBLE_EQ(getAvgCost(kit, at(4, 2)), 38.5);
+    EXPECT_DOUBLE_EQ(getAvgCost(kit, at(3, 30)), 40);
+}
+
 // ---- Posting of each document kind -----------------------------------------------------------------------
 
 // Post, edit (re-post), cancel and delete one document of each kind that moves stock: the stock at the
 // line's location follows the document's sign, and nothing of it stays after a cancel or delete.
-TEST_F(StockTest, EveryKindPostsEditsCancelsAndDeletes)
-{
+TEST_F(StockTest, EveryKindPostsEditsCancelsAndDeletes) {
     struct Kind {
         int code;
         int sign;  // stock change per unit at the line's location
     };
-    const std::vector<Kind> kinds = {{1, -1},  {21, -1}, {7, -1},  {22, -1}, {11, 1},  {32, -1}, {34, -1},
-                                     {39, -1}, {33, 1},  {20, -1}, {24, -1}, {2, 1},   {10, -1}, {36, 1},
-                                     {37, -1}, {41, 1},  {40, -1}};
+    const std::vector<Kind> kinds = {{1, -1},  {21, -1}, {7, -1},  {22, -1}, {11, 1},  {32, -1},
+                                     {34, -1}, {39, -1}, {33, 1},  {20, -1}, {24, -1}, {2, 1},
+                                     {10, -1}, {36, 1},  {37, -1}, {41, 1},  {40, -1}};
     for (const Kind &k : kinds) {
         SCOPED_TRACE(k.code);
         const int p = addProduct(QStringLiteral("K%1").arg(k.code));
         opening(p, Loc1, 100, 4);
         const int key = post({.code = k.code, .lines = {{.prod = p, .qty = 3, .price = 10}}});
         EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 100 + 3 * k.sign);
-        if (k.code == 40)
+        if (k.code == 40) {
             EXPECT_DOUBLE_EQ(stockAt(p, Loc2), 3);
+        }
         EXPECT_DOUBLE_EQ(stockOf(p), k.code == 40 ? 100 : 100 + 3 * k.sign);
 
         setLineQty(k.code, key, 1, 5);
@@ -199,60 +317,181 @@ TEST_F(StockTest, EveryKindPostsEditsCancelsAndDeletes)
         deleteDoc(k.code, key);
         EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 100);
         EXPECT_DOUBLE_EQ(stockOf(p), 100);
-        EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_TRANSPROD WHERE PRODKEY = :P AND TRAN_CODE <> 0"),
-                      {{"P", p}}), 0);
-        EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_CODE = :C AND VOUCHER_NO = :K"),
-                      {{"C", k.code}, {"K", key}}), 0);
+        EXPECT_EQ(
+            num(QStringLiteral("SELECT COUNT(*) FROM I_TRANSPROD WHERE PRODKEY = :P AND TRAN_CODE <> 0"),
+                {{"P", p}}),
+            0);
+        EXPECT_EQ(
+            num(QStringLiteral("SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_CODE = :C AND VOUCHER_NO = :K"),
+                {{"C", k.code}, {"K", key}}),
+            0);
     }
 }
 
-TEST_F(StockTest, InvoiceLineInBoxesPostsBaseUnitsNetOfDiscount)
-{
+TEST_F(StockTest, InvoiceLineInBoxesPostsBaseUnitsNetOfDiscount) {
     const int p = addProduct(QStringLiteral("BOX"));
     opening(p, Loc1, 100, 4);
-    const int inv = post({.code = 1, .lines = {{.prod = p, .qty = 2, .price = 120, .unit = Dozen, .disc = 24}}});
-    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT QUANTITY FROM I_TRANSPROD WHERE TRAN_CODE = 1 AND TRAN_NO = :K"),
-                         {{"K", inv}}), -24);
+    const int inv =
+        post({.code = 1, .lines = {{.prod = p, .qty = 2, .price = 120, .unit = Dozen, .disc = 24}}});
+    EXPECT_DOUBLE_EQ(
+        num(QStringLiteral("SELECT QUANTITY FROM I_TRANSPROD WHERE TRAN_CODE = 1 AND TRAN_NO = :K"),
+            {{"K", inv}}),
+        -24);
     EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT PRICE FROM I_TRANSPROD WHERE TRAN_CODE = 1 AND TRAN_NO = :K"),
-                         {{"K", inv}}), 9);
+                         {{"K", inv}}),
+                     9);
     EXPECT_DOUBLE_EQ(voucherLines(1, inv, Cogs), 96);
     EXPECT_DOUBLE_EQ(voucherLines(1, inv, Sales), -216);
 }
 
-TEST_F(StockTest, InvoiceTaxDiscountAndReceivedMoney)
-{
+TEST_F(StockTest, InvoiceTaxDiscountAndReceivedMoney) {
     const int p = addProduct(QStringLiteral("TAXED"));
     opening(p, Loc1, 100, 4);
     const QString Vat = QStringLiteral("21040001");
 
     // Prices include 10 % tax: 110 splits into 100 sales and 10 tax.
-    const int a = post({.code = 1, .lines = {{.prod = p, .qty = 1, .price = 110, .tax = "VAT"}},
-                        .taxAmount = 10, .taxInclusive = "Y"});
+    const int a = post({.code = 1,
+                        .lines = {{.prod = p, .qty = 1, .price = 110, .tax = "VAT"}},
+                        .taxAmount = 10,
+                        .taxInclusive = "Y"});
     EXPECT_NEAR(voucherLines(1, a, Sales), -100, 1e-9);
     EXPECT_NEAR(voucherLines(1, a, Vat), -10, 1e-9);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT D.NARRATION FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE "
-                                    "AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = 1 AND H.VOUCHER_NO = :K AND "
-                                    "D.TRAN_TYPE_ID = 99"), {{"K", a}}).toString(),
+    EXPECT_EQ(scalar(QStringLiteral(
+                         "SELECT D.NARRATION FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE "
+                         "AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = 1 AND H.VOUCHER_NO = :K AND "
+                         "D.TRAN_TYPE_ID = 99"),
+                     {{"K", a}})
+                  .toString(),
               QStringLiteral("Tax Posting"));
 
     // Tax-exclusive with a 10 % document discount: the discount comes off the sales line, so the voucher
     // balances (the fixture checks it) with the customer owing 90 + 9.
-    const int b = post({.code = 1, .lines = {{.prod = p, .qty = 1, .price = 100, .tax = "VAT"}},
-                        .taxAmount = 9, .discPer = 10, .discAmount = 10});
+    const int b = post({.code = 1,
+                        .lines = {{.prod = p, .qty = 1, .price = 100, .tax = "VAT"}},
+                        .taxAmount = 9,
+                        .discPer = 10,
+                        .discAmount = 10});
     EXPECT_NEAR(voucherLines(1, b, Sales), -90, 1e-9);
     EXPECT_NEAR(voucherLines(1, b, Vat), -9, 1e-9);
 
     // 50 received in cash: the header carries the rest and the cash account the 50.
     const int c = post({.code = 1, .lines = {{.prod = p, .qty = 2, .price = 40}}, .received = 50, .pmId = 7});
-    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT AMOUNT FROM TRANHEAD WHERE TRAN_CODE = 1 AND VOUCHER_NO = :K"),
-                         {{"K", c}}), 30);
+    EXPECT_DOUBLE_EQ(
+        num(QStringLiteral("SELECT AMOUNT FROM TRANHEAD WHERE TRAN_CODE = 1 AND VOUCHER_NO = :K"),
+            {{"K", c}}),
+        30);
     EXPECT_DOUBLE_EQ(voucherLines(1, c, CashAc), 50);
     EXPECT_DOUBLE_EQ(balance(CashAc), 50);
     EXPECT_DOUBLE_EQ(balance(Customer), 110 + 99 + 30);
 }
 
-TEST_F(StockTest, CancelledInvoiceKeepsItsLinesAndLeavesTheBalances)
-{
+// A document in another currency: the ledger rows and voucher lines are in base currency, every voucher line
+// keeps its document-currency amount, and the voucher balances in both.
+TEST_F(StockTest, ForeignCurrencyDocumentsPostBaseAmounts) {
+    struct Case {
+        int code;
+        double rowPrice;  // base currency per piece on the stock row
+    };
+    const std::vector<Case> cases = {{1, 25}, {21, 25}, {11, 25}, {2, 25}, {10, 4}, {22, 25}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        const int p = addProduct(QStringLiteral("FX%1").arg(c.code));
+        opening(p, Loc1, 100, 4);
+        const int key = post(
+            {.code = c.code, .lines = {{.prod = p, .qty = 4, .price = 10}}, .currency = "USD", .rate = 2.5});
+        EXPECT_DOUBLE_EQ(
+            num(QStringLiteral("SELECT PRICE FROM I_TRANSPROD WHERE TRAN_CODE = :C AND TRAN_NO = :K"),
+                {{"C", c.code}, {"K", key}}),
+            c.rowPrice);
+        const QVariantHash k{{"C", c.code}, {"K", key}};
+        EXPECT_DOUBLE_EQ(
+            num(QStringLiteral("SELECT AMOUNT FROM TRANHEAD WHERE TRAN_CODE = :C AND VOUCHER_NO = :K"), k),
+            100);
+        EXPECT_DOUBLE_EQ(
+            num(QStringLiteral("SELECT FC_AMOUNT FROM TRANHEAD WHERE TRAN_CODE = :C AND VOUCHER_NO = :K"), k),
+            40);
+        EXPECT_GT(num(QStringLiteral(
+                          "SELECT COUNT(*) FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND "
+                          "H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = :C AND H.VOUCHER_NO = :K"),
+                      k),
+                  0);
+        EXPECT_NEAR(
+            num(QStringLiteral("SELECT MAX(ABS(D.AMOUNT - D.FC_AMOUNT * H.CONV_RATE)) FROM TRANDET D "
+                               "JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
+                               "WHERE H.TRAN_CODE = :C AND H.VOUCHER_NO = :K"),
+                k),
+            0, 1e-9);
+        EXPECT_NEAR(
+            num(QStringLiteral("SELECT SUM(IIF(D.DR_CR = 'D', 1, -1) * D.FC_AMOUNT) - MAX(IIF(H.DR_CR = 'D', "
+                               "-1, 1) * H.FC_AMOUNT) FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = "
+                               "D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = :C AND "
+                               "H.VOUCHER_NO = :K"),
+                k),
+            0, 1e-9);
+    }
+    // The purchase blends its base cost: (100 x 4 + 4 x 25) / 104.
+    EXPECT_NEAR(avgCost(num(QStringLiteral("SELECT PRODKEY FROM I_PRODUCT WHERE PRODCODE1 = 'FX2'"))),
+                500.0 / 104, 1e-9);
+}
+
+// Touch point of sale: sales per account and tax code less the document discount, tax to the tax code's
+// purchase-side account, cost lines per side; a negative line is a return at the till.
+TEST_F(StockTest, TouchPointOfSaleLedgerLines) {
+    const QString Vat = QStringLiteral("12070003");
+    struct Case {
+        const char *name;
+        QString inclusive;
+        double discPer;
+        QList<Line> lines;
+        double taxAmount, discAmount;
+        double sales, tax, inventory, cogs;  // signed, debit positive
+        double stock;
+    };
+    const int p = addProduct(QStringLiteral("TPOS"));
+    opening(p, Loc1, 100, 4);
+    const std::vector<Case> cases = {
+        {"exclusive with a return line and 10 % off",
+         "N",
+         10,
+         {{.prod = p, .qty = 3, .price = 10, .tax = "VAT"},
+          {.prod = p, .qty = -1, .price = 10, .tax = "VAT"}},
+         1.8,
+         2,
+         -18,
+         -1.8,
+         -8,
+         8,
+         98},
+        {"inclusive", "Y", 0, {{.prod = p, .qty = 1, .price = 11, .tax = "VAT"}}, 1, 0, -10, -1, -4, 4, 97},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int pos = post({.code = 22,
+                              .lines = c.lines,
+                              .taxAmount = c.taxAmount,
+                              .discPer = c.discPer,
+                              .discAmount = c.discAmount,
+                              .taxInclusive = c.inclusive});
+        EXPECT_NEAR(voucherLines(22, pos, Sales), c.sales, 1e-9);
+        EXPECT_NEAR(voucherLines(22, pos, Vat), c.tax, 1e-9);
+        EXPECT_NEAR(voucherLines(22, pos, Inventory), c.inventory, 1e-9);
+        EXPECT_NEAR(voucherLines(22, pos, Cogs), c.cogs, 1e-9);
+        EXPECT_DOUBLE_EQ(stockAt(p, Loc1), c.stock);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT D.NARRATION FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = "
+                                        "D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = 22 AND "
+                                        "H.VOUCHER_NO = :K AND D.TRAN_TYPE_ID = 99"),
+                         {{"K", pos}})
+                      .toString(),
+                  QStringLiteral("Tax Posting"));
+    }
+    // A cancelled sale gives its stock back and counts nothing.
+    const int last = post({.code = 22, .lines = {{.prod = p, .qty = 2, .price = 10}}});
+    setStatus(22, last, QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 97);
+    EXPECT_NEAR(balance(Sales), -28, 1e-9);
+}
+
+TEST_F(StockTest, CancelledInvoiceKeepsItsLinesAndLeavesTheBalances) {
     const int p = addProduct(QStringLiteral("CANC"));
     opening(p, Loc1, 10, 4);
     const int inv = post({.code = 1, .lines = {{.prod = p, .qty = 2, .price = 10}}});
@@ -267,8 +506,7 @@ TEST_F(StockTest, CancelledInvoiceKeepsItsLinesAndLeavesTheBalances)
     EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 10);
 }
 
-TEST_F(StockTest, InsufficientStockIsRefusedUnlessNegativeStockIsAllowed)
-{
+TEST_F(StockTest, InsufficientStockIsRefusedUnlessNegativeStockIsAllowed) {
     const int p = addProduct(QStringLiteral("SHORT"));
     opening(p, Loc1, 5, 4);
     setting(QStringLiteral("NSTOCK"), 0);
@@ -294,8 +532,7 @@ TEST_F(StockTest, InsufficientStockIsRefusedUnlessNegativeStockIsAllowed)
     EXPECT_THROW(post({.code = 40, .lines = {{.prod = p, .qty = 1}}}), DbError);
 }
 
-TEST_F(StockTest, TransferMovesStockBetweenLocationsAtCost)
-{
+TEST_F(StockTest, TransferMovesStockBetweenLocationsAtCost) {
     const int p = addProduct(QStringLiteral("TRF"));
     opening(p, Loc1, 10, 5);
     const int tr = post({.code = 40, .date = QDate(2026, 2, 1), .lines = {{.prod = p, .qty = 4}}});
@@ -306,8 +543,9 @@ TEST_F(StockTest, TransferMovesStockBetweenLocationsAtCost)
     };
     for (const Row &r : {Row{1, Loc2, 4, QTime(23, 0)}, Row{-1, Loc1, -4, QTime(23, 5)}}) {
         DbTransaction t(db);
-        DbStatement st(t, QStringLiteral("SELECT LOCKEY, QUANTITY, PRICE, VOUCHER_DATE FROM I_TRANSPROD WHERE "
-                                         "TRAN_CODE = 40 AND TRAN_NO = :K AND SERIAL_NO = :S"));
+        DbStatement st(t,
+                       QStringLiteral("SELECT LOCKEY, QUANTITY, PRICE, VOUCHER_DATE FROM I_TRANSPROD WHERE "
+                                      "TRAN_CODE = 40 AND TRAN_NO = :K AND SERIAL_NO = :S"));
         st.setParam(QStringLiteral("K"), tr);
         st.setParam(QStringLiteral("S"), r.serial);
         st.execute();
@@ -321,8 +559,7 @@ TEST_F(StockTest, TransferMovesStockBetweenLocationsAtCost)
     EXPECT_DOUBLE_EQ(avgCost(p), 5);
 }
 
-TEST_F(StockTest, AdjustmentPostsInventoryAgainstTheAdjustmentAccount)
-{
+TEST_F(StockTest, AdjustmentPostsInventoryAgainstTheAdjustmentAccount) {
     const int p = addProduct(QStringLiteral("ADJ"));
     opening(p, Loc1, 10, 4);
     const int adj = post({.code = 41, .lines = {{.prod = p, .qty = -3}}});
@@ -333,8 +570,7 @@ TEST_F(StockTest, AdjustmentPostsInventoryAgainstTheAdjustmentAccount)
     EXPECT_DOUBLE_EQ(balance(Inventory), -12);
 }
 
-TEST_F(StockTest, PointOfSaleReturnLineReversesTheCostLines)
-{
+TEST_F(StockTest, PointOfSaleReturnLineReversesTheCostLines) {
     const int p = addProduct(QStringLiteral("POS"));
     opening(p, Loc1, 10, 4);
     const int pos = post({.code = 7, .lines = {{.prod = p, .qty = -1, .price = 10}}, .amount = 0});
@@ -348,40 +584,45 @@ TEST_F(StockTest, PointOfSaleReturnLineReversesTheCostLines)
     EXPECT_DOUBLE_EQ(voucherLines(7, pos, Cogs), -4);
 }
 
-TEST_F(StockTest, PurchaseAtCostFactorPostsLandedCost)
-{
+TEST_F(StockTest, PurchaseAtCostFactorPostsLandedCost) {
     const int p = addProduct(QStringLiteral("LAND"));
     const int pch = post({.code = 2, .lines = {{.prod = p, .qty = 10, .price = 100}}, .costFactor = 1.1});
     // The factor carries 100 of freight billed by the supplier.
-    exec(QStringLiteral("INSERT INTO I_CHARGES (CHARGEKEY, PAC_CODE, SAC_CODE, CHARGEDESC, SORP) "
-                        "VALUES (902, '51020001', '51020001', 'FREIGHT', 'P')"));
-    exec(QStringLiteral("INSERT INTO I_PCHAMT (PCHKEY, SLKEY, CHARGEKEY, CURRENCY_CODE, CONV_RATE, AMOUNT, PAIDTOSUP) "
-                        "VALUES (:K, 1, 902, 'AED', 1, 100, 'Y')"), {{"K", pch}});
+    exec(
+        QStringLiteral("INSERT INTO I_CHARGES (CHARGEKEY, PAC_CODE, SAC_CODE, CHARGEDESC, SORP) "
+                       "VALUES (902, '51020001', '51020001', 'FREIGHT', 'P')"));
+    exec(QStringLiteral(
+             "INSERT INTO I_PCHAMT (PCHKEY, SLKEY, CHARGEKEY, CURRENCY_CODE, CONV_RATE, AMOUNT, PAIDTOSUP) "
+             "VALUES (:K, 1, 902, 'AED', 1, 100, 'Y')"),
+         {{"K", pch}});
     exec(QStringLiteral("UPDATE I_PCHMAS SET ACCAMOUNT = 1100 WHERE PCHKEY = :K"), {{"K", pch}});
     repost(2, pch);
     EXPECT_NEAR(num(QStringLiteral("SELECT PRICE FROM I_TRANSPROD WHERE TRAN_CODE = 2 AND TRAN_NO = :K"),
-                    {{"K", pch}}), 110, 1e-9);
+                    {{"K", pch}}),
+                110, 1e-9);
     EXPECT_NEAR(avgCost(p), 110, 1e-9);
     EXPECT_NEAR(voucherLines(2, pch, Inventory), 1100, 1e-9);
 }
 
 // ---- Hand-overs ------------------------------------------------------------------------------------------
 
-TEST_F(StockTest, DeliveryOrderHandsOverToItsInvoices)
-{
+TEST_F(StockTest, DeliveryOrderHandsOverToItsInvoices) {
     const int p = addProduct(QStringLiteral("DO"));
     opening(p, Loc1, 50, 4);
-    const int dord = post({.code = 32, .date = QDate(2026, 2, 1), .lines = {{.prod = p, .qty = 10, .price = 10}}});
+    const int dord =
+        post({.code = 32, .date = QDate(2026, 2, 1), .lines = {{.prod = p, .qty = 10, .price = 10}}});
     auto doRow = [&] {
         return num(QStringLiteral("SELECT QUANTITY FROM I_TRANSPROD WHERE TRAN_CODE = 32 AND TRAN_NO = :K"),
                    {{"K", dord}});
     };
     EXPECT_DOUBLE_EQ(doRow(), -10);
-    const int inv = post({.code = 1, .date = QDate(2026, 2, 4),
+    const int inv = post({.code = 1,
+                          .date = QDate(2026, 2, 4),
                           .lines = {{.prod = p, .qty = 4, .price = 10, .doKey = dord, .doLine = 1}}});
     EXPECT_DOUBLE_EQ(doRow(), -6);
     EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 40);
-    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT INVQUANTITY FROM I_DODET WHERE DOKEY = :K"), {{"K", dord}}), 4);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT INVQUANTITY FROM I_DODET WHERE DOKEY = :K"), {{"K", dord}}),
+                     4);
 
     setStatus(1, inv, QStringLiteral("C"));
     EXPECT_DOUBLE_EQ(doRow(), -10);
@@ -392,28 +633,32 @@ TEST_F(StockTest, DeliveryOrderHandsOverToItsInvoices)
     deleteLine(1, inv, 1);
     EXPECT_DOUBLE_EQ(doRow(), -10);
     EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 40);
-    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT INVQUANTITY FROM I_DODET WHERE DOKEY = :K"), {{"K", dord}}), 0);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT INVQUANTITY FROM I_DODET WHERE DOKEY = :K"), {{"K", dord}}),
+                     0);
 }
 
-TEST_F(StockTest, GoodsReceivedHandOverToTheirPurchase)
-{
+TEST_F(StockTest, GoodsReceivedHandOverToTheirPurchase) {
     const int p = addProduct(QStringLiteral("GRV"));
     opening(p, Loc1, 10, 5);
-    const int grv = post({.code = 36, .date = QDate(2026, 2, 1), .lines = {{.prod = p, .qty = 10, .price = 9}}});
+    const int grv =
+        post({.code = 36, .date = QDate(2026, 2, 1), .lines = {{.prod = p, .qty = 10, .price = 9}}});
     auto grvRow = [&] {
-        return num(QStringLiteral("SELECT SUM(QUANTITY) FROM I_TRANSPROD WHERE TRAN_CODE = 36 AND TRAN_NO = :K"),
-                   {{"K", grv}});
+        return num(
+            QStringLiteral("SELECT SUM(QUANTITY) FROM I_TRANSPROD WHERE TRAN_CODE = 36 AND TRAN_NO = :K"),
+            {{"K", grv}});
     };
     EXPECT_DOUBLE_EQ(grvRow(), 10);
     EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 20);
     EXPECT_DOUBLE_EQ(avgCost(p), 5);
 
-    const int pch = post({.code = 2, .date = QDate(2026, 2, 3),
+    const int pch = post({.code = 2,
+                          .date = QDate(2026, 2, 3),
                           .lines = {{.prod = p, .qty = 10, .price = 9, .grvKey = grv, .grvLine = 1}}});
     EXPECT_DOUBLE_EQ(grvRow(), 0);
     EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 20);
     EXPECT_DOUBLE_EQ(avgCost(p), 7);
-    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT PCHQUANTITY FROM I_GRVDET WHERE GRVKEY = :K"), {{"K", grv}}), 10);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT PCHQUANTITY FROM I_GRVDET WHERE GRVKEY = :K"), {{"K", grv}}),
+                     10);
 
     setStatus(2, pch, QStringLiteral("C"));
     EXPECT_DOUBLE_EQ(grvRow(), 10);
@@ -422,28 +667,75 @@ TEST_F(StockTest, GoodsReceivedHandOverToTheirPurchase)
     setStatus(2, pch, QStringLiteral("A"));
     deleteLine(2, pch, 1);
     EXPECT_DOUBLE_EQ(grvRow(), 10);
-    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT PCHQUANTITY FROM I_GRVDET WHERE GRVKEY = :K"), {{"K", grv}}), 0);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT PCHQUANTITY FROM I_GRVDET WHERE GRVKEY = :K"), {{"K", grv}}),
+                     0);
+}
+
+// Returned quantities of invoice and purchase lines: the base quantity on their active returns.
+TEST_F(StockTest, ReturnedQuantitiesFollowActiveReturnsInBaseUnits) {
+    struct Side {
+        int source, ret;
+        const char *query;
+    };
+    const std::vector<Side> sides = {
+        {1, 11, "SELECT RETQUANTITY FROM I_INVDET WHERE INVKEY = :K AND SLKEY = 1"},
+        {2, 10, "SELECT RETQUANTITY FROM I_PCHDET WHERE PCHKEY = :K AND SLKEY = 1"},
+    };
+    for (const Side &s : sides) {
+        SCOPED_TRACE(s.source);
+        const int p = addProduct(QStringLiteral("RET%1").arg(s.source));
+        opening(p, Loc1, 100, 4);
+        const int src =
+            post({.code = s.source, .lines = {{.prod = p, .qty = 2, .price = 120, .unit = Dozen}}});
+        auto returned = [&] { return num(QString::fromLatin1(s.query), {{"K", src}}); };
+        auto from = [&](double qty, int unit) {
+            Line l{.prod = p, .qty = qty, .price = 10, .unit = unit};
+            (s.ret == 11 ? l.invKey : l.pchKey) = src;
+            (s.ret == 11 ? l.invLine : l.pchLine) = 1;
+            return l;
+        };
+        const int a = post({.code = s.ret, .lines = {from(1, Dozen)}, .amount = 0});
+        EXPECT_DOUBLE_EQ(returned(), 12);
+        const int b = post({.code = s.ret, .lines = {from(6, Pcs)}, .amount = 0});
+        EXPECT_DOUBLE_EQ(returned(), 18);
+        setLineQty(s.ret, b, 1, 4);
+        EXPECT_DOUBLE_EQ(returned(), 16);
+        setStatus(s.ret, a, QStringLiteral("C"));
+        EXPECT_DOUBLE_EQ(returned(), 4);
+        setStatus(s.ret, a, QStringLiteral("A"));
+        EXPECT_DOUBLE_EQ(returned(), 16);
+        deleteLine(s.ret, b, 1);
+        EXPECT_DOUBLE_EQ(returned(), 12);
+        deleteDoc(s.ret, a);
+        EXPECT_DOUBLE_EQ(returned(), 0);
+    }
 }
 
 // ---- Reservations and on-order quantities ----------------------------------------------------------------
 
-TEST_F(StockTest, SalesOrderReservationThroughDeliveryInvoiceAndCancel)
-{
+TEST_F(StockTest, SalesOrderReservationThroughDeliveryInvoiceAndCancel) {
     const int p = addProduct(QStringLiteral("SO"));
     opening(p, Loc1, 100, 4);
-    auto reserved = [&] { return num(QStringLiteral("SELECT RESERVED_QTY FROM I_PRODUCT WHERE PRODKEY = :P"), {{"P", p}}); };
-    auto issued = [&](int so) { return num(QStringLiteral("SELECT ISSUEDQUANTITY FROM I_QUOTEDET WHERE QUOTEKEY = :K"), {{"K", so}}); };
+    auto reserved = [&] {
+        return num(QStringLiteral("SELECT RESERVED_QTY FROM I_PRODUCT WHERE PRODKEY = :P"), {{"P", p}});
+    };
+    auto issued = [&](int so) {
+        return num(QStringLiteral("SELECT ISSUEDQUANTITY FROM I_QUOTEDET WHERE QUOTEKEY = :K"), {{"K", so}});
+    };
     auto transferred = [&](int so) {
-        return scalar(QStringLiteral("SELECT TRANSFERRED FROM I_QUOTEMAS WHERE QUOTEKEY = :K"), {{"K", so}}).toString();
+        return scalar(QStringLiteral("SELECT TRANSFERRED FROM I_QUOTEMAS WHERE QUOTEKEY = :K"), {{"K", so}})
+            .toString();
     };
 
     const int so = post({.code = 31, .lines = {{.prod = p, .qty = 10, .price = 10}}});
     EXPECT_DOUBLE_EQ(reserved(), 10);
-    const int dord = post({.code = 32, .lines = {{.prod = p, .qty = 4, .price = 10, .soKey = so, .soLine = 1}}});
+    const int dord =
+        post({.code = 32, .lines = {{.prod = p, .qty = 4, .price = 10, .soKey = so, .soLine = 1}}});
     EXPECT_DOUBLE_EQ(reserved(), 6);
     EXPECT_DOUBLE_EQ(issued(so), 4);
     EXPECT_EQ(transferred(so), QStringLiteral("N"));
-    const int inv = post({.code = 1, .lines = {{.prod = p, .qty = 6, .price = 10, .soKey = so, .soLine = 1}}});
+    const int inv =
+        post({.code = 1, .lines = {{.prod = p, .qty = 6, .price = 10, .soKey = so, .soLine = 1}}});
     EXPECT_DOUBLE_EQ(reserved(), 0);
     EXPECT_DOUBLE_EQ(issued(so), 10);
     EXPECT_EQ(transferred(so), QStringLiteral("Y"));
@@ -469,30 +761,35 @@ TEST_F(StockTest, SalesOrderReservationThroughDeliveryInvoiceAndCancel)
     EXPECT_DOUBLE_EQ(reserved(), 0);
 }
 
-TEST_F(StockTest, ReservationsCountBaseUnitsAndQuotationsReserveNothing)
-{
+TEST_F(StockTest, ReservationsCountBaseUnitsAndQuotationsReserveNothing) {
     const int p = addProduct(QStringLiteral("SOBOX"));
     opening(p, Loc1, 100, 4);
     const int so = post({.code = 31, .lines = {{.prod = p, .qty = 2, .price = 10, .unit = Dozen}}});
-    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT RESERVED_QTY FROM I_PRODUCT WHERE PRODKEY = :P"), {{"P", p}}), 24);
-    post({.code = 32, .lines = {{.prod = p, .qty = 1, .price = 10, .unit = Dozen, .soKey = so, .soLine = 1}}});
-    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT RESERVED_QTY FROM I_PRODUCT WHERE PRODKEY = :P"), {{"P", p}}), 12);
-    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT ISSUEDQUANTITY FROM I_QUOTEDET WHERE QUOTEKEY = :K"), {{"K", so}}), 12);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT RESERVED_QTY FROM I_PRODUCT WHERE PRODKEY = :P"), {{"P", p}}),
+                     24);
+    post(
+        {.code = 32, .lines = {{.prod = p, .qty = 1, .price = 10, .unit = Dozen, .soKey = so, .soLine = 1}}});
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT RESERVED_QTY FROM I_PRODUCT WHERE PRODKEY = :P"), {{"P", p}}),
+                     12);
+    EXPECT_DOUBLE_EQ(
+        num(QStringLiteral("SELECT ISSUEDQUANTITY FROM I_QUOTEDET WHERE QUOTEKEY = :K"), {{"K", so}}), 12);
 
     const int q = addProduct(QStringLiteral("QUO"));
     const int quo = post({.code = 30, .lines = {{.prod = q, .qty = 5, .price = 10}}});
     post({.code = 32, .lines = {{.prod = q, .qty = 2, .price = 10, .soKey = quo, .soLine = 1}}});
-    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT COALESCE(RESERVED_QTY, 0) FROM I_PRODUCT WHERE PRODKEY = :P"),
-                         {{"P", q}}), 0);
-    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT ISSUEDQUANTITY FROM I_QUOTEDET WHERE QUOTEKEY = :K"), {{"K", quo}}), 2);
+    EXPECT_DOUBLE_EQ(
+        num(QStringLiteral("SELECT COALESCE(RESERVED_QTY, 0) FROM I_PRODUCT WHERE PRODKEY = :P"), {{"P", q}}),
+        0);
+    EXPECT_DOUBLE_EQ(
+        num(QStringLiteral("SELECT ISSUEDQUANTITY FROM I_QUOTEDET WHERE QUOTEKEY = :K"), {{"K", quo}}), 2);
 }
 
-TEST_F(StockTest, OnOrderQuantityFollowsOrderAndPurchaseLines)
-{
+TEST_F(StockTest, OnOrderQuantityFollowsOrderAndPurchaseLines) {
     const int a = addProduct(QStringLiteral("POA"));
     const int b = addProduct(QStringLiteral("POB"));
     auto onOrder = [&](int p) {
-        return num(QStringLiteral("SELECT COALESCE(ONORDER_QTY, 0) FROM I_PRODUCT WHERE PRODKEY = :P"), {{"P", p}});
+        return num(QStringLiteral("SELECT COALESCE(ONORDER_QTY, 0) FROM I_PRODUCT WHERE PRODKEY = :P"),
+                   {{"P", p}});
     };
     const int po = post({.code = 35, .lines = {{.prod = a, .qty = 5, .price = 3}}});
     EXPECT_DOUBLE_EQ(onOrder(a), 5);
@@ -517,34 +814,35 @@ TEST_F(StockTest, OnOrderQuantityFollowsOrderAndPurchaseLines)
 
 class ConsignmentTest : public StockTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         StockTest::SetUp();
         exec(QStringLiteral("UPDATE I_SETTINGS SET AAC_CODE = '12040009'"));
-        exec(QStringLiteral("INSERT INTO I_CHARGES (CHARGEKEY, PAC_CODE, SAC_CODE, CHARGEDESC, SORP) "
-                            "VALUES (901, '12040009', '12040009', 'CONSIGNMENT', 'P')"));
+        exec(
+            QStringLiteral("INSERT INTO I_CHARGES (CHARGEKEY, PAC_CODE, SAC_CODE, CHARGEDESC, SORP) "
+                           "VALUES (901, '12040009', '12040009', 'CONSIGNMENT', 'P')"));
     }
-    void costLines(const QString &consNo, const QList<QPair<double, QString>> &lines)
-    {
+    void costLines(const QString &consNo, const QList<QPair<double, QString>> &lines) {
         exec(QStringLiteral("DELETE FROM I_COSTDET"));
         exec(QStringLiteral("DELETE FROM I_COST"));
         exec(QStringLiteral("INSERT INTO I_COST (COSTKEY, FIN_YR_CODE, CONSNO, CONSDATE, AC_CODE) "
-                            "VALUES (1, 1, :C, '2026-02-10', '2101S001')"), {{"C", consNo}});
+                            "VALUES (1, 1, :C, '2026-02-10', '2101S001')"),
+             {{"C", consNo}});
         int sl = 0;
         for (const auto &l : lines)
             exec(QStringLiteral("INSERT INTO I_COSTDET (COSTKEY, SLKEY, AC_CODE, AMOUNT, TAX_CODE) "
                                 "VALUES (1, :S, '52010001', :A, :T)"),
                  {{"S", ++sl}, {"A", l.first}, {"T", l.second.isEmpty() ? QVariant() : QVariant(l.second)}});
     }
-    void spread(int consNo) { exec(QStringLiteral("EXECUTE PROCEDURE PROC_UPDATE_CONSCOST(:C)"), {{"C", consNo}}); }
-    double shares(int pch)
-    {
-        return num(QStringLiteral("SELECT SUM(AMOUNT) FROM I_PCHAMT WHERE PCHKEY = :K AND SLKEY < 0"), {{"K", pch}});
+    void spread(int consNo) {
+        exec(QStringLiteral("EXECUTE PROCEDURE PROC_UPDATE_CONSCOST(:C)"), {{"C", consNo}});
+    }
+    double shares(int pch) {
+        return num(QStringLiteral("SELECT SUM(AMOUNT) FROM I_PCHAMT WHERE PCHKEY = :K AND SLKEY < 0"),
+                   {{"K", pch}});
     }
 };
 
-TEST_F(ConsignmentTest, SpreadsCostsOverActivePurchasesByValue)
-{
+TEST_F(ConsignmentTest, SpreadsCostsOverActivePurchasesByValue) {
     const int p = addProduct(QStringLiteral("CONS"));
     const int a = post({.code = 2, .lines = {{.prod = p, .qty = 6, .price = 100}}, .consNo = "77"});
     const int b = post({.code = 2, .lines = {{.prod = p, .qty = 4, .price = 100}}, .consNo = "77"});
@@ -555,23 +853,26 @@ TEST_F(ConsignmentTest, SpreadsCostsOverActivePurchasesByValue)
     EXPECT_DOUBLE_EQ(shares(a), 60);
     EXPECT_DOUBLE_EQ(shares(b), 40);
     EXPECT_DOUBLE_EQ(shares(c), 0);
-    EXPECT_NEAR(num(QStringLiteral("SELECT COSTFACTOR FROM I_PCHMAS WHERE PCHKEY = :K"), {{"K", a}}), 1.1, 1e-12);
-    EXPECT_NEAR(num(QStringLiteral("SELECT PRICE FROM I_TRANSPROD WHERE TRAN_CODE = 2 AND TRAN_NO = :K"), {{"K", a}}),
-                110, 1e-9);
+    EXPECT_NEAR(num(QStringLiteral("SELECT COSTFACTOR FROM I_PCHMAS WHERE PCHKEY = :K"), {{"K", a}}), 1.1,
+                1e-12);
+    EXPECT_NEAR(
+        num(QStringLiteral("SELECT PRICE FROM I_TRANSPROD WHERE TRAN_CODE = 2 AND TRAN_NO = :K"), {{"K", a}}),
+        110, 1e-9);
     EXPECT_NEAR(avgCost(p), 110, 1e-9);
     EXPECT_EQ(scalar(QStringLiteral("SELECT FIRST 1 NARRATION FROM I_PCHAMT WHERE PCHKEY = :K AND SLKEY < 0"),
-                     {{"K", a}}).toString(),
+                     {{"K", a}})
+                  .toString(),
               QStringLiteral("Consignment Costing no: 77"));
 
     // Spreading again replaces the earlier shares; two tax codes give two rows per purchase.
     costLines(QStringLiteral("77"), {{50, QString()}, {50, QStringLiteral("VAT")}});
     spread(77);
     EXPECT_DOUBLE_EQ(shares(a), 60);
-    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_PCHAMT WHERE PCHKEY = :K AND SLKEY < 0"), {{"K", a}}), 2);
+    EXPECT_EQ(
+        num(QStringLiteral("SELECT COUNT(*) FROM I_PCHAMT WHERE PCHKEY = :K AND SLKEY < 0"), {{"K", a}}), 2);
 }
 
-TEST_F(ConsignmentTest, ConsignmentWithoutActiveValueIsRefused)
-{
+TEST_F(ConsignmentTest, ConsignmentWithoutActiveValueIsRefused) {
     const int p = addProduct(QStringLiteral("CONS0"));
     const int a = post({.code = 2, .lines = {{.prod = p, .qty = 1, .price = 100}}, .consNo = "78"});
     setStatus(2, a, QStringLiteral("C"));

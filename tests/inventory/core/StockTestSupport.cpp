@@ -11,28 +11,46 @@ struct Family {
     const char *no;
 };
 
-Family familyOf(int code)
-{
+Family familyOf(int code) {
     switch (code) {
-    case 1: case 21: case 7: case 20: case 24: return {"I_INVMAS", "I_INVDET", "INVKEY", "INVNO"};
-    case 22: return {"I_POSMAS", "I_POSDET", "POSKEY", "POSNO"};
-    case 11: return {"I_SRMAS", "I_SRDET", "SRKEY", "SRNO"};
-    case 32: case 34: case 39: return {"I_DOMAS", "I_DODET", "DOKEY", "DONO"};
-    case 33: return {"I_DORETMAS", "I_DORETDET", "DORETKEY", "DORETNO"};
-    case 2: return {"I_PCHMAS", "I_PCHDET", "PCHKEY", "PCHNO"};
-    case 10: return {"I_PRMAS", "I_PRDET", "PRKEY", "PRNO"};
-    case 36: return {"I_GRVMAS", "I_GRVDET", "GRVKEY", "GRVNO"};
-    case 37: return {"I_GRVRETMAS", "I_GRVRETDET", "GRVRETKEY", "GRVRETNO"};
-    case 41: return {"I_ADJMAS", "I_ADJDET", "ADJKEY", "ADJNO"};
-    case 40: return {"I_TRMAS", "I_TRDET", "TRKEY", "TRNO"};
-    case 30: case 31: return {"I_QUOTEMAS", "I_QUOTEDET", "QUOTEKEY", "QUOTENO"};
-    case 35: return {"I_POMAS", "I_PODET", "POKEY", "PONO"};
+        case 1:
+        case 21:
+        case 7:
+        case 20:
+        case 24:
+            return {"I_INVMAS", "I_INVDET", "INVKEY", "INVNO"};
+        case 22:
+            return {"I_POSMAS", "I_POSDET", "POSKEY", "POSNO"};
+        case 11:
+            return {"I_SRMAS", "I_SRDET", "SRKEY", "SRNO"};
+        case 32:
+        case 34:
+        case 39:
+            return {"I_DOMAS", "I_DODET", "DOKEY", "DONO"};
+        case 33:
+            return {"I_DORETMAS", "I_DORETDET", "DORETKEY", "DORETNO"};
+        case 2:
+            return {"I_PCHMAS", "I_PCHDET", "PCHKEY", "PCHNO"};
+        case 10:
+            return {"I_PRMAS", "I_PRDET", "PRKEY", "PRNO"};
+        case 36:
+            return {"I_GRVMAS", "I_GRVDET", "GRVKEY", "GRVNO"};
+        case 37:
+            return {"I_GRVRETMAS", "I_GRVRETDET", "GRVRETKEY", "GRVRETNO"};
+        case 41:
+            return {"I_ADJMAS", "I_ADJDET", "ADJKEY", "ADJNO"};
+        case 40:
+            return {"I_TRMAS", "I_TRDET", "TRKEY", "TRNO"};
+        case 30:
+        case 31:
+            return {"I_QUOTEMAS", "I_QUOTEDET", "QUOTEKEY", "QUOTENO"};
+        case 35:
+            return {"I_POMAS", "I_PODET", "POKEY", "PONO"};
     }
     throw std::runtime_error("no document family for code " + std::to_string(code));
 }
 
-void run(DbTransaction &tr, const QString &sql, const QVariantHash &p)
-{
+void run(DbTransaction &tr, const QString &sql, const QVariantHash &p) {
     DbStatement st(tr, sql);
     for (auto it = p.begin(); it != p.end(); ++it)
         if (st.hasParam(it.key()))
@@ -41,71 +59,92 @@ void run(DbTransaction &tr, const QString &sql, const QVariantHash &p)
 }
 
 // Header totals follow the lines, as the screens keep them.
-void retotal(DbTransaction &tr, int code, int key)
-{
+void retotal(DbTransaction &tr, int code, int key) {
     const QVariantHash k{{QStringLiteral("K"), key}};
     switch (code) {
-    case 1: case 21: case 7: case 20: case 24:
-        run(tr, QStringLiteral("UPDATE I_INVMAS M SET AMOUNT = (SELECT COALESCE(SUM(QUANTITY * PRICE - DISC_AMOUNT), 0) "
-                               "FROM I_INVDET D WHERE D.INVKEY = M.INVKEY) WHERE INVKEY = :K"), k);
-        break;
-    case 11:
-        run(tr, QStringLiteral("UPDATE I_SRMAS M SET AMOUNT = (SELECT COALESCE(SUM(QUANTITY * PRICE - DISC_AMOUNT), 0) "
-                               "FROM I_SRDET D WHERE D.SRKEY = M.SRKEY) WHERE SRKEY = :K"), k);
-        break;
-    case 10:
-        run(tr, QStringLiteral("UPDATE I_PRMAS M SET AMOUNT = (SELECT COALESCE(SUM(QUANTITY * PRICE - DISC_AMOUNT), 0) "
-                               "FROM I_PRDET D WHERE D.PRKEY = M.PRKEY) WHERE PRKEY = :K"), k);
-        break;
-    case 2:
-        run(tr, QStringLiteral("UPDATE I_PCHMAS M SET AMOUNT = (SELECT COALESCE(SUM(QUANTITY * PRICE - DISC_AMOUNT), 0) "
-                               "FROM I_PCHDET D WHERE D.PCHKEY = M.PCHKEY) WHERE PCHKEY = :K"), k);
-        run(tr, QStringLiteral("UPDATE I_PCHMAS SET ACCAMOUNT = AMOUNT - DISC_AMOUNT + COALESCE(TAX_AMOUNT, 0) "
-                               "WHERE PCHKEY = :K"), k);
-        break;
-    case 22:
-        run(tr, QStringLiteral("UPDATE I_POSMAS M SET AMOUNT = (SELECT COALESCE(SUM(QUANTITY * PRICE - DISC_AMOUNT), 0) "
-                               "FROM I_POSDET D WHERE D.POSKEY = M.POSKEY) WHERE POSKEY = :K"), k);
-        break;
+        case 1:
+        case 21:
+        case 7:
+        case 20:
+        case 24:
+            run(tr,
+                QStringLiteral(
+                    "UPDATE I_INVMAS M SET AMOUNT = (SELECT COALESCE(SUM(QUANTITY * PRICE - DISC_AMOUNT), 0) "
+                    "FROM I_INVDET D WHERE D.INVKEY = M.INVKEY) WHERE INVKEY = :K"),
+                k);
+            break;
+        case 11:
+            run(tr,
+                QStringLiteral(
+                    "UPDATE I_SRMAS M SET AMOUNT = (SELECT COALESCE(SUM(QUANTITY * PRICE - DISC_AMOUNT), 0) "
+                    "FROM I_SRDET D WHERE D.SRKEY = M.SRKEY) WHERE SRKEY = :K"),
+                k);
+            break;
+        case 10:
+            run(tr,
+                QStringLiteral(
+                    "UPDATE I_PRMAS M SET AMOUNT = (SELECT COALESCE(SUM(QUANTITY * PRICE - DISC_AMOUNT), 0) "
+                    "FROM I_PRDET D WHERE D.PRKEY = M.PRKEY) WHERE PRKEY = :K"),
+                k);
+            break;
+        case 2:
+            run(tr,
+                QStringLiteral(
+                    "UPDATE I_PCHMAS M SET AMOUNT = (SELECT COALESCE(SUM(QUANTITY * PRICE - DISC_AMOUNT), 0) "
+                    "FROM I_PCHDET D WHERE D.PCHKEY = M.PCHKEY) WHERE PCHKEY = :K"),
+                k);
+            run(tr,
+                QStringLiteral(
+                    "UPDATE I_PCHMAS SET ACCAMOUNT = AMOUNT - DISC_AMOUNT + COALESCE(TAX_AMOUNT, 0) "
+                    "WHERE PCHKEY = :K"),
+                k);
+            break;
+        case 22:
+            run(tr,
+                QStringLiteral(
+                    "UPDATE I_POSMAS M SET AMOUNT = (SELECT COALESCE(SUM(QUANTITY * PRICE - DISC_AMOUNT), 0) "
+                    "FROM I_POSDET D WHERE D.POSKEY = M.POSKEY) WHERE POSKEY = :K"),
+                k);
+            break;
     }
 }
 
-bool isPosting(int code)
-{
+bool isPosting(int code) {
     return code != 30 && code != 31 && code != 35;
 }
 
 }  // namespace
 
-void StockTest::SetUp()
-{
+void StockTest::SetUp() {
     CompanyDbTest::SetUp();
     DbTransaction tr(db);
     addFinYear(tr, 1, 2026, 1);
     addAccount(tr, Customer, QStringLiteral("CUSTOMER ONE"), true);
     addAccount(tr, Supplier, QStringLiteral("SUPPLIER ONE"), true);
     run(tr, QStringLiteral("UPDATE I_SETTINGS SET IV_AC_POSTING = 1, NSTOCK = 1"), {});
-    run(tr, QStringLiteral("INSERT INTO I_LOCATION (LOCKEY, LOCCODE, LOCDESC, ISACTIVE) VALUES (102, 'T2', 'Two', 1)"),
+    run(tr,
+        QStringLiteral(
+            "INSERT INTO I_LOCATION (LOCKEY, LOCCODE, LOCDESC, ISACTIVE) VALUES (102, 'T2', 'Two', 1)"),
         {});
-    run(tr, QStringLiteral("INSERT INTO PAYMENT_METHOD (PM_ID, PM_DESC, PM_AC_CODE, PM_TYPE) "
-                           "VALUES (7, 'CASH', :AC, 0)"),
+    run(tr,
+        QStringLiteral("INSERT INTO PAYMENT_METHOD (PM_ID, PM_DESC, PM_AC_CODE, PM_TYPE) "
+                       "VALUES (7, 'CASH', :AC, 0)"),
         {{QStringLiteral("AC"), CashAc}});
     tr.commit();
 }
 
-void StockTest::TearDown()
-{
+void StockTest::TearDown() {
     if (!HasFatalFailure())
         checkInvariants();
     CompanyDbTest::TearDown();
 }
 
-int StockTest::addProduct(const QString &code, int assembled, double cost)
-{
+int StockTest::addProduct(const QString &code, int assembled, double cost) {
     const int key = nextKey_++;
-    exec(QStringLiteral("INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, PUNITKEY, LUNITKEY, LMFACTOR, "
-                        "ASSEMBLED, NONSTOCK, LPKGCOST, LPKGSTOCK, IAC_CODE, PAC_CODE, SAC_CODE, COSTING_METHOD) "
-                        "VALUES (:K, :C, :C, 1, 1, 1, :A, :NS, :COST, 0, :IAC, :PAC, :SAC, 0)"),
+    exec(QStringLiteral(
+             "INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, PUNITKEY, LUNITKEY, LMFACTOR, "
+             "ASSEMBLED, NONSTOCK, LPKGCOST, LPKGSTOCK, IAC_CODE, PAC_CODE, SAC_CODE, COSTING_METHOD) "
+             "VALUES (:K, :C, :C, 1, 1, 1, :A, :NS, :COST, 0, :IAC, :PAC, :SAC, 0)"),
          {{QStringLiteral("K"), key},
           {QStringLiteral("C"), code},
           {QStringLiteral("A"), assembled},
@@ -117,13 +156,12 @@ int StockTest::addProduct(const QString &code, int assembled, double cost)
     return key;
 }
 
-void StockTest::setting(const QString &column, const QVariant &value)
-{
-    exec(QStringLiteral("UPDATE I_SETTINGS SET %1 = :V").arg(dbIdentifier(column)), {{QStringLiteral("V"), value}});
+void StockTest::setting(const QString &column, const QVariant &value) {
+    exec(QStringLiteral("UPDATE I_SETTINGS SET %1 = :V").arg(dbIdentifier(column)),
+         {{QStringLiteral("V"), value}});
 }
 
-void StockTest::opening(int prod, int loc, double qty, double price)
-{
+void StockTest::opening(int prod, int loc, double qty, double price) {
     exec(QStringLiteral("EXECUTE PROCEDURE PROC_UPDATETRANSPROD(:P, 0, 0, 0, :L, :D, 0, :Q, :PR, '', :D)"),
          {{QStringLiteral("P"), prod},
           {QStringLiteral("L"), loc},
@@ -132,188 +170,255 @@ void StockTest::opening(int prod, int loc, double qty, double price)
           {QStringLiteral("PR"), price}});
 }
 
-int StockTest::write(DbTransaction &tr, Doc &d)
-{
+int StockTest::write(DbTransaction &tr, Doc &d) {
     if (d.key == 0)
         d.key = nextKey_++;
     double net = 0;
-    for (const Line &l : d.lines)
-        net += l.qty * l.price - l.disc;
+    for (const Line &l : d.lines) net += l.qty * l.price - l.disc;
     const double amount = d.amount >= 0 ? d.amount : net;
     const bool purchaseSide = d.code == 2 || d.code == 10 || d.code == 35 || d.code == 36 || d.code == 37;
     const QString party = !d.acCode.isEmpty() ? d.acCode : (purchaseSide ? Supplier : Customer);
     const double accAmount = amount - d.discAmount + d.taxAmount;
-    QVariantHash m{{QStringLiteral("K"), d.key},     {QStringLiteral("C"), d.code},
-                   {QStringLiteral("D"), d.date},    {QStringLiteral("AC"), party},
-                   {QStringLiteral("AMT"), amount},  {QStringLiteral("TAX"), d.taxAmount},
-                   {QStringLiteral("DP"), d.discPer}, {QStringLiteral("DA"), d.discAmount},
-                   {QStringLiteral("R"), d.received}, {QStringLiteral("PM"), d.pmId},
-                   {QStringLiteral("TI"), d.taxInclusive}, {QStringLiteral("S"), d.status},
-                   {QStringLiteral("CF"), d.costFactor}, {QStringLiteral("ACC"), accAmount},
+    QVariantHash m{{QStringLiteral("K"), d.key},
+                   {QStringLiteral("C"), d.code},
+                   {QStringLiteral("D"), d.date},
+                   {QStringLiteral("AC"), party},
+                   {QStringLiteral("AMT"), amount},
+                   {QStringLiteral("TAX"), d.taxAmount},
+                   {QStringLiteral("DP"), d.discPer},
+                   {QStringLiteral("DA"), d.discAmount},
+                   {QStringLiteral("R"), d.received},
+                   {QStringLiteral("PM"), d.pmId},
+                   {QStringLiteral("TI"), d.taxInclusive},
+                   {QStringLiteral("S"), d.status},
+                   {QStringLiteral("CF"), d.costFactor},
+                   {QStringLiteral("ACC"), accAmount},
                    {QStringLiteral("CN"), d.consNo.isEmpty() ? QVariant() : QVariant(d.consNo)},
                    {QStringLiteral("FL"), d.lines.isEmpty() ? Loc1 : d.lines.first().loc},
-                   {QStringLiteral("TL"), d.toLoc}};
+                   {QStringLiteral("TL"), d.toLoc},
+                   {QStringLiteral("CUR"), d.currency},
+                   {QStringLiteral("RATE"), d.rate}};
     QString master;
     switch (d.code) {
-    case 1: case 21: case 7: case 20: case 24:
-        master = QStringLiteral(
-            "INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, CREDIT, AMOUNT, "
-            "CHARGEAMOUNT, DISC_PER, DISC_AMOUNT, CURRENCY_CODE, CONV_RATE, TRAN_STATUS, TAX_INCLUSIVE, TAX_AMOUNT, "
-            "RECEIVED_AMOUNT, PM_ID, USERID) VALUES (:K, 1, :K, :C, :D, :AC, 'Y', :AMT, 0, :DP, :DA, 'AED', 1, :S, "
-            ":TI, :TAX, :R, :PM, 'TEST')");
-        break;
-    case 22:
-        master = QStringLiteral(
-            "INSERT INTO I_POSMAS (POSKEY, FIN_YR_CODE, POSNO, TRAN_CODE, POSDATE, AC_CODE, AMOUNT, DISC_PER, "
-            "DISC_AMOUNT, CURRENCY_CODE, CONV_RATE, TRAN_STATUS, TAX_INCLUSIVE, TAX_AMOUNT, USERID) "
-            "VALUES (:K, 1, :K, 22, :D, :AC, :AMT, :DP, :DA, 'AED', 1, :S, :TI, :TAX, 'TEST')");
-        break;
-    case 11:
-        master = QStringLiteral(
-            "INSERT INTO I_SRMAS (SRKEY, FIN_YR_CODE, SRNO, TRAN_CODE, SRDATE, AC_CODE, CURRENCY_CODE, CONV_RATE, "
-            "AMOUNT, CHARGEAMOUNT, DISC_PER, DISC_AMOUNT, TRAN_STATUS, TAX_INCLUSIVE, TAX_AMOUNT, USER_ID) "
-            "VALUES (:K, 1, :K, 11, :D, :AC, 'AED', 1, :AMT, 0, :DP, :DA, :S, :TI, :TAX, 'TEST')");
-        break;
-    case 32: case 34: case 39:
-        master = QStringLiteral(
-            "INSERT INTO I_DOMAS (DOKEY, FIN_YR_CODE, DONO, TRAN_CODE, DODATE, AC_CODE, AMOUNT, CURRENCY_CODE, "
-            "CONV_RATE, TRAN_STATUS) VALUES (:K, 1, :K, :C, :D, :AC, :AMT, 'AED', 1, :S)");
-        break;
-    case 33:
-        master = QStringLiteral(
-            "INSERT INTO I_DORETMAS (DORETKEY, FIN_YR_CODE, DORETNO, TRAN_CODE, DORETDATE, AC_CODE, CURRENCY_CODE, "
-            "CONV_RATE, TRAN_STATUS) VALUES (:K, 1, :K, 33, :D, :AC, 'AED', 1, :S)");
-        break;
-    case 2:
-        master = QStringLiteral(
-            "INSERT INTO I_PCHMAS (PCHKEY, FIN_YR_CODE, PCHNO, TRAN_CODE, PCHDATE, GRVDATE, AC_CODE, CREDIT, "
-            "CURRENCY_CODE, CONV_RATE, AMOUNT, DISC_PER, DISC_AMOUNT, ACCAMOUNT, COSTFACTOR, TRAN_STATUS, CONSNO, "
-            "TAX_INCLUSIVE, TAX_AMOUNT, USER_ID) VALUES (:K, 1, :K, 2, :D, :D, :AC, 'Y', 'AED', 1, :AMT, :DP, :DA, "
-            ":ACC, :CF, :S, :CN, :TI, :TAX, 'TEST')");
-        break;
-    case 10:
-        master = QStringLiteral(
-            "INSERT INTO I_PRMAS (PRKEY, FIN_YR_CODE, PRNO, TRAN_CODE, PRDATE, AC_CODE, CREDIT, CURRENCY_CODE, "
-            "CONV_RATE, AMOUNT, DISC_PER, DISC_AMOUNT, TRAN_STATUS, TAX_INCLUSIVE, TAX_AMOUNT, USER_ID) "
-            "VALUES (:K, 1, :K, 10, :D, :AC, 'Y', 'AED', 1, :AMT, :DP, :DA, :S, :TI, :TAX, 'TEST')");
-        break;
-    case 36:
-        master = QStringLiteral(
-            "INSERT INTO I_GRVMAS (GRVKEY, FIN_YR_CODE, GRVNO, TRAN_CODE, GRVDATE, AC_CODE, AMOUNT, CURRENCY_CODE, "
-            "CONV_RATE, TRAN_STATUS) VALUES (:K, 1, :K, 36, :D, :AC, :AMT, 'AED', 1, :S)");
-        break;
-    case 37:
-        master = QStringLiteral(
-            "INSERT INTO I_GRVRETMAS (GRVRETKEY, FIN_YR_CODE, GRVRETNO, TRAN_CODE, GRVRETDATE, AC_CODE, AMOUNT, "
-            "CURRENCY_CODE, CONV_RATE, TRAN_STATUS) VALUES (:K, 1, :K, 37, :D, :AC, :AMT, 'AED', 1, :S)");
-        break;
-    case 41:
-        m[QStringLiteral("AC")] = d.acCode.isEmpty() ? AdjustAc : d.acCode;
-        master = QStringLiteral(
-            "INSERT INTO I_ADJMAS (ADJKEY, FIN_YR_CODE, ADJNO, ADJDATE, AC_CODE, TRAN_STATUS, TRAN_CODE, VOUCHER_NO, "
-            "USER_ID) VALUES (:K, 1, :K, :D, :AC, :S, 41, :K, 'TEST')");
-        break;
-    case 40:
-        master = QStringLiteral(
-            "INSERT INTO I_TRMAS (TRKEY, FIN_YR_CODE, TRNO, TRAN_CODE, TRDATE, FLOCKEY, TLOCKEY, TRAN_STATUS) "
-            "VALUES (:K, 1, :K, 40, :D, :FL, :TL, :S)");
-        break;
-    case 30: case 31:
-        master = QStringLiteral(
-            "INSERT INTO I_QUOTEMAS (QUOTEKEY, FIN_YR_CODE, QUOTENO, TRAN_CODE, QUOTEDATE, AC_CODE, AMOUNT, "
-            "TRAN_STATUS) VALUES (:K, 1, :K, :C, :D, :AC, :AMT, :S)");
-        break;
-    case 35:
-        master = QStringLiteral(
-            "INSERT INTO I_POMAS (POKEY, FIN_YR_CODE, PONO, TRAN_CODE, PODATE, AC_CODE, AMOUNT, TRAN_STATUS) "
-            "VALUES (:K, 1, :K, 35, :D, :AC, :AMT, :S)");
-        break;
-    default:
-        throw std::runtime_error("unknown code");
+        case 1:
+        case 21:
+        case 7:
+        case 20:
+        case 24:
+            master = QStringLiteral(
+                "INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, CREDIT, "
+                "AMOUNT, "
+                "CHARGEAMOUNT, DISC_PER, DISC_AMOUNT, CURRENCY_CODE, CONV_RATE, TRAN_STATUS, TAX_INCLUSIVE, "
+                "TAX_AMOUNT, "
+                "RECEIVED_AMOUNT, PM_ID, USERID) VALUES (:K, 1, :K, :C, :D, :AC, 'Y', :AMT, 0, :DP, :DA, "
+                ":CUR, :RATE, :S, "
+                ":TI, :TAX, :R, :PM, 'TEST')");
+            break;
+        case 22:
+            master = QStringLiteral(
+                "INSERT INTO I_POSMAS (POSKEY, FIN_YR_CODE, POSNO, TRAN_CODE, POSDATE, AC_CODE, AMOUNT, "
+                "DISC_PER, "
+                "DISC_AMOUNT, CURRENCY_CODE, CONV_RATE, TRAN_STATUS, TAX_INCLUSIVE, TAX_AMOUNT, USERID) "
+                "VALUES (:K, 1, :K, 22, :D, :AC, :AMT, :DP, :DA, :CUR, :RATE, :S, :TI, :TAX, 'TEST')");
+            break;
+        case 11:
+            master = QStringLiteral(
+                "INSERT INTO I_SRMAS (SRKEY, FIN_YR_CODE, SRNO, TRAN_CODE, SRDATE, AC_CODE, CURRENCY_CODE, "
+                "CONV_RATE, "
+                "AMOUNT, CHARGEAMOUNT, DISC_PER, DISC_AMOUNT, TRAN_STATUS, TAX_INCLUSIVE, TAX_AMOUNT, "
+                "USER_ID) "
+                "VALUES (:K, 1, :K, 11, :D, :AC, :CUR, :RATE, :AMT, 0, :DP, :DA, :S, :TI, :TAX, 'TEST')");
+            break;
+        case 32:
+        case 34:
+        case 39:
+            master = QStringLiteral(
+                "INSERT INTO I_DOMAS (DOKEY, FIN_YR_CODE, DONO, TRAN_CODE, DODATE, AC_CODE, AMOUNT, "
+                "CURRENCY_CODE, "
+                "CONV_RATE, TRAN_STATUS) VALUES (:K, 1, :K, :C, :D, :AC, :AMT, :CUR, :RATE, :S)");
+            break;
+        case 33:
+            master = QStringLiteral(
+                "INSERT INTO I_DORETMAS (DORETKEY, FIN_YR_CODE, DORETNO, TRAN_CODE, DORETDATE, AC_CODE, "
+                "CURRENCY_CODE, "
+                "CONV_RATE, TRAN_STATUS) VALUES (:K, 1, :K, 33, :D, :AC, :CUR, :RATE, :S)");
+            break;
+        case 2:
+            master = QStringLiteral(
+                "INSERT INTO I_PCHMAS (PCHKEY, FIN_YR_CODE, PCHNO, TRAN_CODE, PCHDATE, GRVDATE, AC_CODE, "
+                "CREDIT, "
+                "CURRENCY_CODE, CONV_RATE, AMOUNT, DISC_PER, DISC_AMOUNT, ACCAMOUNT, COSTFACTOR, "
+                "TRAN_STATUS, CONSNO, "
+                "TAX_INCLUSIVE, TAX_AMOUNT, USER_ID) VALUES (:K, 1, :K, 2, :D, :D, :AC, 'Y', :CUR, :RATE, "
+                ":AMT, :DP, :DA, "
+                ":ACC, :CF, :S, :CN, :TI, :TAX, 'TEST')");
+            break;
+        case 10:
+            master = QStringLiteral(
+                "INSERT INTO I_PRMAS (PRKEY, FIN_YR_CODE, PRNO, TRAN_CODE, PRDATE, AC_CODE, CREDIT, "
+                "CURRENCY_CODE, "
+                "CONV_RATE, AMOUNT, DISC_PER, DISC_AMOUNT, TRAN_STATUS, TAX_INCLUSIVE, TAX_AMOUNT, USER_ID) "
+                "VALUES (:K, 1, :K, 10, :D, :AC, 'Y', :CUR, :RATE, :AMT, :DP, :DA, :S, :TI, :TAX, 'TEST')");
+            break;
+        case 36:
+            master = QStringLiteral(
+                "INSERT INTO I_GRVMAS (GRVKEY, FIN_YR_CODE, GRVNO, TRAN_CODE, GRVDATE, AC_CODE, AMOUNT, "
+                "CURRENCY_CODE, "
+                "CONV_RATE, TRAN_STATUS) VALUES (:K, 1, :K, 36, :D, :AC, :AMT, :CUR, :RATE, :S)");
+            break;
+        case 37:
+            master = QStringLiteral(
+                "INSERT INTO I_GRVRETMAS (GRVRETKEY, FIN_YR_CODE, GRVRETNO, TRAN_CODE, GRVRETDATE, AC_CODE, "
+                "AMOUNT, "
+                "CURRENCY_CODE, CONV_RATE, TRAN_STATUS) VALUES (:K, 1, :K, 37, :D, :AC, :AMT, :CUR, :RATE, "
+                ":S)");
+            break;
+        case 41:
+            m[QStringLiteral("AC")] = d.acCode.isEmpty() ? AdjustAc : d.acCode;
+            master = QStringLiteral(
+                "INSERT INTO I_ADJMAS (ADJKEY, FIN_YR_CODE, ADJNO, ADJDATE, AC_CODE, TRAN_STATUS, TRAN_CODE, "
+                "VOUCHER_NO, "
+                "USER_ID) VALUES (:K, 1, :K, :D, :AC, :S, 41, :K, 'TEST')");
+            break;
+        case 40:
+            master = QStringLiteral(
+                "INSERT INTO I_TRMAS (TRKEY, FIN_YR_CODE, TRNO, TRAN_CODE, TRDATE, FLOCKEY, TLOCKEY, "
+                "TRAN_STATUS) "
+                "VALUES (:K, 1, :K, 40, :D, :FL, :TL, :S)");
+            break;
+        case 30:
+        case 31:
+            master = QStringLiteral(
+                "INSERT INTO I_QUOTEMAS (QUOTEKEY, FIN_YR_CODE, QUOTENO, TRAN_CODE, QUOTEDATE, AC_CODE, "
+                "AMOUNT, "
+                "TRAN_STATUS) VALUES (:K, 1, :K, :C, :D, :AC, :AMT, :S)");
+            break;
+        case 35:
+            master = QStringLiteral(
+                "INSERT INTO I_POMAS (POKEY, FIN_YR_CODE, PONO, TRAN_CODE, PODATE, AC_CODE, AMOUNT, "
+                "TRAN_STATUS) "
+                "VALUES (:K, 1, :K, 35, :D, :AC, :AMT, :S)");
+            break;
+        default:
+            throw std::runtime_error("unknown code");
     }
     run(tr, master, m);
 
     int sl = 0;
     for (const Line &l : d.lines) {
         ++sl;
-        QVariantHash p{{QStringLiteral("K"), d.key},    {QStringLiteral("SL"), sl},
-                       {QStringLiteral("P"), l.prod},   {QStringLiteral("L"), l.loc},
-                       {QStringLiteral("U"), l.unit},   {QStringLiteral("Q"), l.qty},
-                       {QStringLiteral("PR"), l.price}, {QStringLiteral("DA"), l.disc},
-                       {QStringLiteral("DK"), l.doKey}, {QStringLiteral("DS"), l.doLine},
-                       {QStringLiteral("QK"), l.soKey}, {QStringLiteral("QS"), l.soLine},
-                       {QStringLiteral("GK"), l.grvKey}, {QStringLiteral("GS"), l.grvLine},
+        QVariantHash p{{QStringLiteral("K"), d.key},
+                       {QStringLiteral("SL"), sl},
+                       {QStringLiteral("P"), l.prod},
+                       {QStringLiteral("L"), l.loc},
+                       {QStringLiteral("U"), l.unit},
+                       {QStringLiteral("Q"), l.qty},
+                       {QStringLiteral("PR"), l.price},
+                       {QStringLiteral("DA"), l.disc},
+                       {QStringLiteral("DK"), l.doKey},
+                       {QStringLiteral("DS"), l.doLine},
+                       {QStringLiteral("QK"), l.soKey},
+                       {QStringLiteral("QS"), l.soLine},
+                       {QStringLiteral("GK"), l.grvKey},
+                       {QStringLiteral("GS"), l.grvLine},
                        {QStringLiteral("PK"), l.poKey > 0 ? QVariant(l.poKey) : QVariant()},
+                       {QStringLiteral("IK"), l.invKey},
+                       {QStringLiteral("IS"), l.invLine},
+                       {QStringLiteral("HK"), l.pchKey},
+                       {QStringLiteral("HS"), l.pchLine},
                        {QStringLiteral("TX"), l.tax.isEmpty() ? QVariant() : QVariant(l.tax)},
-                       {QStringLiteral("SA"), Sales},   {QStringLiteral("CA"), Cogs},
+                       {QStringLiteral("SA"), Sales},
+                       {QStringLiteral("CA"), Cogs},
                        {QStringLiteral("IA"), Inventory}};
         QString sql;
         switch (d.code) {
-        case 1: case 21: case 7: case 20: case 24:
-            sql = QStringLiteral(
-                "INSERT INTO I_INVDET (INVKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, DISC_AMOUNT, DOKEY, "
-                "DOSLKEY, QUOTEKEY, QUOTESLKEY, AC_CODE, CAC_CODE, GAC_CODE, TAX_CODE) VALUES (:K, :SL, :P, :L, :U, "
-                ":Q, :PR, :DA, :DK, :DS, :QK, :QS, :SA, :CA, :CA, :TX)");
-            break;
-        case 22:
-            sql = QStringLiteral("INSERT INTO I_POSDET (POSKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
-                                 "DISC_AMOUNT, AC_CODE, TAX_CODE) VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :DA, :SA, :TX)");
-            break;
-        case 11:
-            sql = QStringLiteral("INSERT INTO I_SRDET (SRKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
-                                 "DISC_AMOUNT, AC_CODE, CAC_CODE, GAC_CODE, TAX_CODE) "
-                                 "VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :DA, :SA, :CA, :CA, :TX)");
-            break;
-        case 32: case 34: case 39:
-            sql = QStringLiteral("INSERT INTO I_DODET (DOKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
-                                 "DISC_AMOUNT, QUOTEKEY, QUOTESLKEY) VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :DA, :QK, :QS)");
-            break;
-        case 33:
-            sql = QStringLiteral("INSERT INTO I_DORETDET (DORETKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
-                                 "DOKEY, DOSLKEY) VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :DK, :DS)");
-            break;
-        case 2:
-            sql = QStringLiteral("INSERT INTO I_PCHDET (PCHKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
-                                 "DISC_AMOUNT, AC_CODE, POKEY, GRVKEY, GRVSLKEY, TAX_CODE) VALUES (:K, :SL, :P, :L, :U, "
-                                 ":Q, :PR, :DA, :IA, :PK, :GK, :GS, :TX)");
-            break;
-        case 10:
-            sql = QStringLiteral("INSERT INTO I_PRDET (PRKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
-                                 "DISC_AMOUNT, AC_CODE, TAX_CODE) VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :DA, :IA, :TX)");
-            break;
-        case 36:
-            sql = QStringLiteral("INSERT INTO I_GRVDET (GRVKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE) "
-                                 "VALUES (:K, :SL, :P, :L, :U, :Q, :PR)");
-            break;
-        case 37:
-            sql = QStringLiteral("INSERT INTO I_GRVRETDET (GRVRETKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, "
-                                 "PRICE, GRVKEY, GRVSLKEY) VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :GK, :GS)");
-            break;
-        case 41:
-            sql = QStringLiteral("INSERT INTO I_ADJDET (ADJKEY, SLKEY, PRODKEY, UNITKEY, LOCKEY, QUANTITY) "
-                                 "VALUES (:K, :SL, :P, :U, :L, :Q)");
-            break;
-        case 40:
-            sql = QStringLiteral("INSERT INTO I_TRDET (TRKEY, SLKEY, PRODKEY, UNITKEY, QUANTITY) "
-                                 "VALUES (:K, :SL, :P, :U, :Q)");
-            break;
-        case 30: case 31:
-            sql = QStringLiteral("INSERT INTO I_QUOTEDET (QUOTEKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, "
-                                 "LQUANTITY, PRICE) VALUES (:K, :SL, :P, :L, :U, :Q, :Q * "
-                                 "(SELECT LMFACTOR FROM I_UNIT WHERE UNITKEY = :U), :PR)");
-            break;
-        case 35:
-            sql = QStringLiteral("INSERT INTO I_PODET (POKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE) "
-                                 "VALUES (:K, :SL, :P, :L, :U, :Q, :PR)");
-            break;
+            case 1:
+            case 21:
+            case 7:
+            case 20:
+            case 24:
+                sql = QStringLiteral(
+                    "INSERT INTO I_INVDET (INVKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
+                    "DISC_AMOUNT, DOKEY, "
+                    "DOSLKEY, QUOTEKEY, QUOTESLKEY, AC_CODE, CAC_CODE, GAC_CODE, TAX_CODE) VALUES (:K, :SL, "
+                    ":P, :L, :U, "
+                    ":Q, :PR, :DA, :DK, :DS, :QK, :QS, :SA, :CA, :CA, :TX)");
+                break;
+            case 22:
+                sql = QStringLiteral(
+                    "INSERT INTO I_POSDET (POSKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
+                    "DISC_AMOUNT, AC_CODE, TAX_CODE) VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :DA, :SA, :TX)");
+                break;
+            case 11:
+                sql = QStringLiteral(
+                    "INSERT INTO I_SRDET (SRKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
+                    "DISC_AMOUNT, AC_CODE, CAC_CODE, GAC_CODE, TAX_CODE, INVKEY, INVSLKEY) "
+                    "VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :DA, :SA, :CA, :CA, :TX, :IK, :IS)");
+                break;
+            case 32:
+            case 34:
+            case 39:
+                sql = QStringLiteral(
+                    "INSERT INTO I_DODET (DOKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
+                    "DISC_AMOUNT, QUOTEKEY, QUOTESLKEY) VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :DA, :QK, "
+                    ":QS)");
+                break;
+            case 33:
+                sql = QStringLiteral(
+                    "INSERT INTO I_DORETDET (DORETKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
+                    "DOKEY, DOSLKEY) VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :DK, :DS)");
+                break;
+            case 2:
+                sql = QStringLiteral(
+                    "INSERT INTO I_PCHDET (PCHKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
+                    "DISC_AMOUNT, AC_CODE, POKEY, GRVKEY, GRVSLKEY, TAX_CODE) VALUES (:K, :SL, :P, :L, :U, "
+                    ":Q, :PR, :DA, :IA, :PK, :GK, :GS, :TX)");
+                break;
+            case 10:
+                sql = QStringLiteral(
+                    "INSERT INTO I_PRDET (PRKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
+                    "DISC_AMOUNT, AC_CODE, TAX_CODE, PCHKEY, PCHSLKEY) "
+                    "VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :DA, :IA, :TX, :HK, :HS)");
+                break;
+            case 36:
+                sql = QStringLiteral(
+                    "INSERT INTO I_GRVDET (GRVKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE) "
+                    "VALUES (:K, :SL, :P, :L, :U, :Q, :PR)");
+                break;
+            case 37:
+                sql = QStringLiteral(
+                    "INSERT INTO I_GRVRETDET (GRVRETKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, "
+                    "PRICE, GRVKEY, GRVSLKEY) VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :GK, :GS)");
+                break;
+            case 41:
+                sql = QStringLiteral(
+                    "INSERT INTO I_ADJDET (ADJKEY, SLKEY, PRODKEY, UNITKEY, LOCKEY, QUANTITY) "
+                    "VALUES (:K, :SL, :P, :U, :L, :Q)");
+                break;
+            case 40:
+                sql = QStringLiteral(
+                    "INSERT INTO I_TRDET (TRKEY, SLKEY, PRODKEY, UNITKEY, QUANTITY) "
+                    "VALUES (:K, :SL, :P, :U, :Q)");
+                break;
+            case 30:
+            case 31:
+                sql = QStringLiteral(
+                    "INSERT INTO I_QUOTEDET (QUOTEKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, "
+                    "LQUANTITY, PRICE) VALUES (:K, :SL, :P, :L, :U, :Q, :Q * "
+                    "(SELECT LMFACTOR FROM I_UNIT WHERE UNITKEY = :U), :PR)");
+                break;
+            case 35:
+                sql = QStringLiteral(
+                    "INSERT INTO I_PODET (POKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE) "
+                    "VALUES (:K, :SL, :P, :L, :U, :Q, :PR)");
+                break;
         }
         run(tr, sql, p);
     }
     return d.key;
 }
 
-int StockTest::post(Doc d)
-{
+int StockTest::post(Doc d) {
     DbTransaction tr(db);
     const int key = write(tr, d);
     if (isPosting(d.code))
@@ -323,14 +428,12 @@ int StockTest::post(Doc d)
     return key;
 }
 
-void StockTest::repost(int code, int key)
-{
+void StockTest::repost(int code, int key) {
     exec(QStringLiteral("EXECUTE PROCEDURE PROC_UPDATESTOCK(:C, :K, 0)"),
          {{QStringLiteral("C"), code}, {QStringLiteral("K"), key}});
 }
 
-void StockTest::setStatus(int code, int key, const QString &status)
-{
+void StockTest::setStatus(int code, int key, const QString &status) {
     const Family f = familyOf(code);
     DbTransaction tr(db);
     run(tr, QStringLiteral("UPDATE %1 SET TRAN_STATUS = :S WHERE %2 = :K").arg(f.master, f.key),
@@ -341,8 +444,7 @@ void StockTest::setStatus(int code, int key, const QString &status)
     tr.commit();
 }
 
-void StockTest::setLineQty(int code, int key, int slkey, double qty)
-{
+void StockTest::setLineQty(int code, int key, int slkey, double qty) {
     const Family f = familyOf(code);
     DbTransaction tr(db);
     run(tr, QStringLiteral("UPDATE %1 SET QUANTITY = :Q WHERE %2 = :K AND SLKEY = :SL").arg(f.detail, f.key),
@@ -357,14 +459,12 @@ void StockTest::setLineQty(int code, int key, int slkey, double qty)
     tr.commit();
 }
 
-void StockTest::deleteDoc(int code, int key)
-{
+void StockTest::deleteDoc(int code, int key) {
     const Family f = familyOf(code);
     exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :K").arg(f.master, f.key), {{QStringLiteral("K"), key}});
 }
 
-void StockTest::deleteLine(int code, int key, int slkey)
-{
+void StockTest::deleteLine(int code, int key, int slkey) {
     const Family f = familyOf(code);
     DbTransaction tr(db);
     run(tr, QStringLiteral("DELETE FROM %1 WHERE %2 = :K AND SLKEY = :SL").arg(f.detail, f.key),
@@ -376,86 +476,86 @@ void StockTest::deleteLine(int code, int key, int slkey)
     tr.commit();
 }
 
-double StockTest::num(const QString &sql, const QVariantHash &params)
-{
+double StockTest::num(const QString &sql, const QVariantHash &params) {
     const QVariant v = scalar(sql, params);
     return v.isValid() && !v.isNull() ? v.toDouble() : 0.0;
 }
 
-double StockTest::stockAt(int prod, int loc)
-{
+double StockTest::stockAt(int prod, int loc) {
     return num(QStringLiteral("SELECT LPKGSTOCK FROM I_PRODLOC WHERE PRODKEY = :P AND LOCKEY = :L"),
                {{QStringLiteral("P"), prod}, {QStringLiteral("L"), loc}});
 }
 
-double StockTest::stockOf(int prod)
-{
-    return num(QStringLiteral("SELECT LPKGSTOCK FROM I_PRODUCT WHERE PRODKEY = :P"), {{QStringLiteral("P"), prod}});
+double StockTest::stockOf(int prod) {
+    return num(QStringLiteral("SELECT LPKGSTOCK FROM I_PRODUCT WHERE PRODKEY = :P"),
+               {{QStringLiteral("P"), prod}});
 }
 
-double StockTest::avgCost(int prod)
-{
-    return num(QStringLiteral("SELECT LPKGCOST FROM I_PRODUCT WHERE PRODKEY = :P"), {{QStringLiteral("P"), prod}});
+double StockTest::avgCost(int prod) {
+    return num(QStringLiteral("SELECT LPKGCOST FROM I_PRODUCT WHERE PRODKEY = :P"),
+               {{QStringLiteral("P"), prod}});
 }
 
-double StockTest::getAvgCost(int prod, const QDateTime &at, int code, int no)
-{
-    return num(QStringLiteral("SELECT AVGCOST FROM PROC_GETAVGCOST(:PRODKEY,:VOUCHER_DATE,:TRAN_CODE,:TRAN_NO)"),
-               {{QStringLiteral("PRODKEY"), prod},
-                {QStringLiteral("VOUCHER_DATE"), at},
-                {QStringLiteral("TRAN_CODE"), code},
-                {QStringLiteral("TRAN_NO"), no}});
+double StockTest::getAvgCost(int prod, const QDateTime &at, int code, int no) {
+    return num(
+        QStringLiteral("SELECT AVGCOST FROM PROC_GETAVGCOST(:PRODKEY,:VOUCHER_DATE,:TRAN_CODE,:TRAN_NO)"),
+        {{QStringLiteral("PRODKEY"), prod},
+         {QStringLiteral("VOUCHER_DATE"), at},
+         {QStringLiteral("TRAN_CODE"), code},
+         {QStringLiteral("TRAN_NO"), no}});
 }
 
-double StockTest::voucherLines(int code, int docNo, const QString &acCode)
-{
-    return num(QStringLiteral("SELECT SUM(IIF(D.DR_CR = 'D', 1, -1) * D.AMOUNT) FROM TRANDET D JOIN TRANHEAD H "
-                              "ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = :C "
-                              "AND H.VOUCHER_NO = :N AND H.FIN_YR_CODE = 1 AND D.AC_CODE = :A"),
-               {{QStringLiteral("C"), code}, {QStringLiteral("N"), docNo}, {QStringLiteral("A"), acCode}});
+double StockTest::voucherLines(int code, int docNo, const QString &acCode) {
+    return num(
+        QStringLiteral("SELECT SUM(IIF(D.DR_CR = 'D', 1, -1) * D.AMOUNT) FROM TRANDET D JOIN TRANHEAD H "
+                       "ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = :C "
+                       "AND H.VOUCHER_NO = :N AND H.FIN_YR_CODE = 1 AND D.AC_CODE = :A"),
+        {{QStringLiteral("C"), code}, {QStringLiteral("N"), docNo}, {QStringLiteral("A"), acCode}});
 }
 
-double StockTest::balance(const QString &acCode)
-{
+double StockTest::balance(const QString &acCode) {
     return num(QStringLiteral("SELECT CUR_AMOUNT FROM ACBALANCE WHERE FIN_YR_CODE = 1 AND AC_CODE = :A"),
                {{QStringLiteral("A"), acCode}});
 }
 
-void StockTest::checkInvariants()
-{
+void StockTest::checkInvariants() {
     DbTransaction tr(db);
     {
-        DbStatement st(tr, QStringLiteral(
-            "SELECT L.PRODKEY, L.LOCKEY, COALESCE(L.LPKGSTOCK, 0), "
-            "COALESCE((SELECT SUM(T.QUANTITY) FROM I_TRANSPROD T WHERE T.PRODKEY = L.PRODKEY AND T.LOCKEY = L.LOCKEY), 0) "
-            "FROM I_PRODLOC L"));
+        DbStatement st(tr, QStringLiteral("SELECT L.PRODKEY, L.LOCKEY, COALESCE(L.LPKGSTOCK, 0), "
+                                          "COALESCE((SELECT SUM(T.QUANTITY) FROM I_TRANSPROD T WHERE "
+                                          "T.PRODKEY = L.PRODKEY AND T.LOCKEY = L.LOCKEY), 0) "
+                                          "FROM I_PRODLOC L"));
         st.execute();
         while (st.next())
             EXPECT_NEAR(st.value(2).toDouble(), st.value(3).toDouble(), 1e-6)
                 << "stock of product " << st.value(0).toInt() << " at location " << st.value(1).toInt();
     }
     {
-        DbStatement st(tr, QStringLiteral(
-            "SELECT P.PRODKEY, COALESCE(P.LPKGSTOCK, 0), "
-            "COALESCE((SELECT SUM(T.QUANTITY) FROM I_TRANSPROD T WHERE T.PRODKEY = P.PRODKEY), 0) FROM I_PRODUCT P"));
+        DbStatement st(tr, QStringLiteral("SELECT P.PRODKEY, COALESCE(P.LPKGSTOCK, 0), "
+                                          "COALESCE((SELECT SUM(T.QUANTITY) FROM I_TRANSPROD T WHERE "
+                                          "T.PRODKEY = P.PRODKEY), 0) FROM I_PRODUCT P"));
         st.execute();
         while (st.next())
             EXPECT_NEAR(st.value(1).toDouble(), st.value(2).toDouble(), 1e-6)
                 << "total stock of product " << st.value(0).toInt();
     }
     {
-        DbStatement st(tr, QStringLiteral(
-            "SELECT H.TRAN_CODE, H.VOUCHER_NO, IIF(H.DR_CR = 'D', 1, -1) * (COALESCE(H.AMOUNT, 0) - "
-            "COALESCE(H.DISC_AMOUNT, 0)) + COALESCE((SELECT SUM(IIF(D.DR_CR = 'D', 1, -1) * (COALESCE(D.AMOUNT, 0) - "
-            "COALESCE(D.DISC_AMOUNT, 0))) FROM TRANDET D WHERE D.TRAN_CODE = H.TRAN_CODE AND D.TRAN_NO = H.TRAN_NO), 0) "
-            "FROM TRANHEAD H WHERE H.MODULECODE = 'I' AND H.TRAN_STATUS IS DISTINCT FROM 'C'"));
+        DbStatement st(
+            tr, QStringLiteral(
+                    "SELECT H.TRAN_CODE, H.VOUCHER_NO, IIF(H.DR_CR = 'D', 1, -1) * (COALESCE(H.AMOUNT, 0) - "
+                    "COALESCE(H.DISC_AMOUNT, 0)) + COALESCE((SELECT SUM(IIF(D.DR_CR = 'D', 1, -1) * "
+                    "(COALESCE(D.AMOUNT, 0) - "
+                    "COALESCE(D.DISC_AMOUNT, 0))) FROM TRANDET D WHERE D.TRAN_CODE = H.TRAN_CODE AND "
+                    "D.TRAN_NO = H.TRAN_NO), 0) "
+                    "FROM TRANHEAD H WHERE H.MODULECODE = 'I' AND H.TRAN_STATUS IS DISTINCT FROM 'C'"));
         st.execute();
         while (st.next())
             EXPECT_NEAR(st.value(2).toDouble(), 0.0, 1e-6)
                 << "voucher " << st.value(0).toInt() << "/" << st.value(1).toInt() << " does not balance";
     }
     // The ledger triggers keep ACBALANCE from balanced vouchers only, so the year's balances sum to zero.
-    DbStatement st(tr, QStringLiteral("SELECT COALESCE(SUM(CUR_AMOUNT), 0) FROM ACBALANCE WHERE FIN_YR_CODE = 1"));
+    DbStatement st(
+        tr, QStringLiteral("SELECT COALESCE(SUM(CUR_AMOUNT), 0) FROM ACBALANCE WHERE FIN_YR_CODE = 1"));
     st.execute();
     ASSERT_TRUE(st.next());
     EXPECT_NEAR(st.value(0).toDouble(), 0.0, 1e-6) << "account balances of the year do not sum to zero";

@@ -33,13 +33,16 @@ struct Line {
     int loc = Loc1;
     int unit = Pcs;
     double disc = 0;
-    QString tax;          // tax code, empty for none
+    QString tax{};  // tax code, empty for none
     // Source links (-1: none): delivery-order line (invoices, delivery returns), sales-order line (delivery
-    // orders, invoices), goods-received line (purchases, goods returns), purchase order (purchases).
+    // orders, invoices), goods-received line (purchases, goods returns), purchase order (purchases), the
+    // invoice line a sales return and the purchase line a purchase return gives back.
     int doKey = -1, doLine = -1;
     int soKey = -1, soLine = -1;
     int grvKey = -1, grvLine = -1;
     int poKey = -1;
+    int invKey = -1, invLine = -1;
+    int pchKey = -1, pchLine = -1;
 };
 
 struct Doc {
@@ -48,17 +51,19 @@ struct Doc {
     QDate date = QDate(2026, 2, 1);
     QList<Line> lines;
     QString status = QStringLiteral("A");
-    QString acCode;          // party; default by kind
-    double amount = -1;      // header AMOUNT; -1: the sum of line nets
+    QString acCode{};    // party; default by kind
+    double amount = -1;  // header AMOUNT; -1: the sum of line nets
     double taxAmount = 0;
     double discPer = 0;
     double discAmount = 0;
     double received = 0;
     int pmId = 0;
     QString taxInclusive = QStringLiteral("N");
+    QString currency = QStringLiteral("AED");
+    double rate = 1;  // CONV_RATE: base currency per unit of the document's
     double costFactor = 1;
-    QString consNo;
-    int toLoc = Loc2;        // transfers: FLOCKEY is the line's location
+    QString consNo{};
+    int toLoc = Loc2;  // transfers: FLOCKEY is the line's location
 };
 
 }  // namespace stock
@@ -77,7 +82,7 @@ protected:
     int post(stock::Doc d);
     int write(DbTransaction &tr, stock::Doc &d);
     void repost(int code, int key);
-    void setStatus(int code, int key, const QString &status);  // and re-post
+    void setStatus(int code, int key, const QString &status);   // and re-post
     void setLineQty(int code, int key, int slkey, double qty);  // and re-post
     void deleteDoc(int code, int key);
     void deleteLine(int code, int key, int slkey);
