@@ -1602,14 +1602,22 @@ COMMIT;
    Units. Every stock quantity outside a document line is in the product's base unit: I_TRANSPROD.QUANTITY,
    I_PRODLOC.LPKGSTOCK, I_PRODUCT.LPKGSTOCK, RESERVED_QTY and ONORDER_QTY, I_QUOTEDET.ISSUEDQUANTITY,
    I_DODET.INVQUANTITY, I_GRVDET.PCHQUANTITY and the returned quantities I_INVDET.RETQUANTITY and
-   I_PCHDET.RETQUANTITY. A line's base quantity is its QUANTITY times the LMFACTOR
-   of its unit (FUNC_LMFACTOR); an unknown unit or a factor of 0 counts as 1, so a quantity is never lost
-   and a price is never divided by zero.
+   I_PCHDET.RETQUANTITY. A line's base quantity is its QUANTITY times the LMFACTOR of its unit
+   (FUNC_LMFACTOR); an unknown unit or a factor of 0 counts as 1, so a quantity is never lost and a price is
+   never divided by zero.
 
    Stock columns. I_PRODLOC.LPKGSTOCK and I_PRODUCT.LPKGSTOCK follow every write to I_TRANSPROD through
    TRIG_TRANSPROD_STOCK (relative updates), so a posting costs time in the rows it writes and the later rows
-   it re-averages, never in the length of a product's history. PROC_UPDATEPRODMASTER recomputes them from
-   the ledger for the rebuild.
+   it re-averages, never in the length of a product's history. The stock a purchase blends with (the stock
+   before its moment) is therefore the product's total less its rows from that moment on.
+   PROC_UPDATEPRODMASTER recomputes the columns from the ledger for the rebuild.
+
+   Plans. A connection compiles these procedures once, often while the tables are still small, so no
+   statement may rely on table statistics: a condition that would let the optimizer read a whole index range
+   into a bitmap (every row of a product, a code or a source key across the history) is written as an
+   expression ("PRODKEY + 0", "QUOTEKEY + 0 > 0"), and a document's lines are joined to their products by
+   LEFT JOIN so that the lines lead. A posting reads the rows of its own documents and the later rows of
+   its products, nothing more.
 
    Ordering stamps. Purchases, adjustments and goods received of one product and day are stamped into
    their hour band one minute apart (00:00:01, 00:01:01 ...), then one millisecond apart, each after the
@@ -1985,10 +1993,9 @@ BEGIN
   DD = NULL;
   IF (TRAN_CODE IN (1, 21, 22)) THEN
     SELECT M.DODATE FROM I_DOMAS M
-    WHERE M.DOKEY = (SELECT MIN(L.DOKEY) FROM I_INVDET L WHERE L.INVKEY = :TRAN_NO AND L.DOKEY + 0 > 0
+    WHERE M.DOKEY = (SELECT MIN(L.DOKEY + 0) FROM I_INVDET L WHERE L.INVKEY = :TRAN_NO AND L.DOKEY + 0 > 0
                        AND EXISTS (SELECT 1 FROM I_DOMAS O WHERE O.DOKEY = L.DOKEY))
     INTO :DD;
-  /* "+ 0": grouped from the document's own index, not by walking the product index of the whole ledger. */
   FOR SELECT PRODKEY + 0, MIN(VOUCHER_DATE) FROM I_TRANSPROD
       WHERE TRAN_CODE = :TRAN_CODE AND TRAN_NO = :TRAN_NO GROUP BY 1 ORDER BY 1 INTO :P, :D
   DO
@@ -3171,7 +3178,7 @@ BEGIN
   DO
   BEGIN
     /* The row may have moved already with another product of the same purchase. */
-    SELECT FIRST 1 VOUCHER_DATE FROM I_TRANSPROD WHERE TRAN_CODE = 2 AND TRAN_NO = :N AND PRODKEY = :P INTO :VD;
+    SELECT FIRST 1 VOUCHER_DATE FROM I_TRANSPROD WHERE TRAN_CODE = 2 AND TRAN_NO = :N AND PRODKEY + 0 = :P INTO :VD;
     PD = NULL;
     STK = NULL;
     SELECT FIRST 1 VOUCHER_DATE, STOCK FROM VI_I_TRANSPROD
@@ -3269,12 +3276,12 @@ BEGIN
              COALESCE(C.DECIMALS, 2)
       FROM I_PCHMAS M LEFT JOIN CURRENCY C ON C.CURRENCY_CODE = M.CURRENCY_CODE
       WHERE M.CONSNO = :CNO AND M.TRAN_STATUS = 'A' AND COALESCE(M.AMOUNT, 0) - COALESCE(M.DISC_AMOUNT, 0) > 0
-      ORDER BY M.PCHKEY INTO :PK, :NET, :RATE, :NDEC
+      ORDER BY M.PCHKEY + 0 INTO :PK, :NET, :RATE, :NDEC
   DO
   BEGIN
     CNT = 0;
-    FOR SELECT D.AMOUNT, D.TAX_CODE FROM I_COSTDET D JOIN I_COST M ON M.COSTKEY = D.COSTKEY
-        WHERE M.CONSNO = :CNO AND D.AMOUNT > 0 ORDER BY D.COSTKEY, D.SLKEY INTO :CAMT, :CTAX
+    FOR SELECT D.AMOUNT, D.TAX_CODE FROM I_COST M LEFT JOIN I_COSTDET D ON D.COSTKEY = M.COSTKEY
+        WHERE M.CONSNO = :CNO AND D.AMOUNT > 0 ORDER BY D.COSTKEY + 0, D.SLKEY + 0 INTO :CAMT, :CTAX
     DO
     BEGIN
       CNT = CNT - 1;
@@ -3297,7 +3304,7 @@ BEGIN
   FOR SELECT M.PCHKEY, COALESCE(M.AMOUNT, 0), COALESCE(M.DISC_AMOUNT, 0), COALESCE(M.DISC_PER, 0),
              COALESCE(NULLIF(M.CONV_RATE, 0), 1), M.TAX_INCLUSIVE, COALESCE(C.DECIMALS, 2)
       FROM I_PCHMAS M LEFT JOIN CURRENCY C ON C.CURRENCY_CODE = M.CURRENCY_CODE
-      WHERE M.CONSNO = :CNO ORDER BY M.PCHKEY INTO :PK, :AMT, :DISC, :DP, :RATE, :INCL, :NDEC
+      WHERE M.CONSNO = :CNO ORDER BY M.PCHKEY + 0 INTO :PK, :AMT, :DISC, :DP, :RATE, :INCL, :NDEC
   DO
   BEGIN
     SELECT COALESCE(SUM(AMOUNT * COALESCE(NULLIF(CONV_RATE, 0), 1)), 0),

@@ -1,52 +1,162 @@
 #include "StockTestSupport.h"
 
+#include <algorithm>
+#include <vector>
+
 using namespace stock;
 
 namespace {
 
 struct Family {
+    std::vector<int> codes;
     const char *master;
     const char *detail;
     const char *key;
-    const char *no;
+    bool totalled;  // the header's AMOUNT is the sum of the line nets
+    const char *insertMaster;
+    const char *insertLine;
 };
 
-Family familyOf(int code) {
-    switch (code) {
-        case 1:
-        case 21:
-        case 7:
-        case 20:
-        case 24:
-            return {"I_INVMAS", "I_INVDET", "INVKEY", "INVNO"};
-        case 22:
-            return {"I_POSMAS", "I_POSDET", "POSKEY", "POSNO"};
-        case 11:
-            return {"I_SRMAS", "I_SRDET", "SRKEY", "SRNO"};
-        case 32:
-        case 34:
-        case 39:
-            return {"I_DOMAS", "I_DODET", "DOKEY", "DONO"};
-        case 33:
-            return {"I_DORETMAS", "I_DORETDET", "DORETKEY", "DORETNO"};
-        case 2:
-            return {"I_PCHMAS", "I_PCHDET", "PCHKEY", "PCHNO"};
-        case 10:
-            return {"I_PRMAS", "I_PRDET", "PRKEY", "PRNO"};
-        case 36:
-            return {"I_GRVMAS", "I_GRVDET", "GRVKEY", "GRVNO"};
-        case 37:
-            return {"I_GRVRETMAS", "I_GRVRETDET", "GRVRETKEY", "GRVRETNO"};
-        case 41:
-            return {"I_ADJMAS", "I_ADJDET", "ADJKEY", "ADJNO"};
-        case 40:
-            return {"I_TRMAS", "I_TRDET", "TRKEY", "TRNO"};
-        case 30:
-        case 31:
-            return {"I_QUOTEMAS", "I_QUOTEDET", "QUOTEKEY", "QUOTENO"};
-        case 35:
-            return {"I_POMAS", "I_PODET", "POKEY", "PONO"};
-    }
+// The tables of each document kind and how the tests write a document of it.
+const Family &familyOf(int code) {
+    static const std::vector<Family> families = {
+        {{1, 21, 7, 20, 24},
+         "I_INVMAS",
+         "I_INVDET",
+         "INVKEY",
+         true,
+         "INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, CREDIT, "
+         "AMOUNT, CHARGEAMOUNT, DISC_PER, DISC_AMOUNT, CURRENCY_CODE, CONV_RATE, TRAN_STATUS, "
+         "TAX_INCLUSIVE, TAX_AMOUNT, RECEIVED_AMOUNT, PM_ID, USERID) VALUES (:K, 1, :K, :C, :D, :AC, "
+         "'Y', :AMT, 0, :DP, :DA, :CUR, :RATE, :S, :TI, :TAX, :R, :PM, 'TEST')",
+         "INSERT INTO I_INVDET (INVKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, DISC_AMOUNT, "
+         "DOKEY, DOSLKEY, QUOTEKEY, QUOTESLKEY, AC_CODE, CAC_CODE, GAC_CODE, TAX_CODE) VALUES (:K, "
+         ":SL, :P, :L, :U, :Q, :PR, :DA, :DK, :DS, :QK, :QS, :SA, :CA, :CA, :TX)"},
+        {{22},
+         "I_POSMAS",
+         "I_POSDET",
+         "POSKEY",
+         true,
+         "INSERT INTO I_POSMAS (POSKEY, FIN_YR_CODE, POSNO, TRAN_CODE, POSDATE, AC_CODE, AMOUNT, "
+         "DISC_PER, DISC_AMOUNT, CURRENCY_CODE, CONV_RATE, TRAN_STATUS, TAX_INCLUSIVE, TAX_AMOUNT, "
+         "USERID) VALUES (:K, 1, :K, 22, :D, :AC, :AMT, :DP, :DA, :CUR, :RATE, :S, :TI, :TAX, 'TEST')",
+         "INSERT INTO I_POSDET (POSKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, DISC_AMOUNT, "
+         "AC_CODE, TAX_CODE) VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :DA, :SA, :TX)"},
+        {{11},
+         "I_SRMAS",
+         "I_SRDET",
+         "SRKEY",
+         true,
+         "INSERT INTO I_SRMAS (SRKEY, FIN_YR_CODE, SRNO, TRAN_CODE, SRDATE, AC_CODE, CURRENCY_CODE, "
+         "CONV_RATE, AMOUNT, CHARGEAMOUNT, DISC_PER, DISC_AMOUNT, TRAN_STATUS, TAX_INCLUSIVE, "
+         "TAX_AMOUNT, USER_ID) VALUES (:K, 1, :K, 11, :D, :AC, :CUR, :RATE, :AMT, 0, :DP, :DA, :S, "
+         ":TI, :TAX, 'TEST')",
+         "INSERT INTO I_SRDET (SRKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, DISC_AMOUNT, "
+         "AC_CODE, CAC_CODE, GAC_CODE, TAX_CODE, INVKEY, INVSLKEY) VALUES (:K, :SL, :P, :L, :U, :Q, "
+         ":PR, :DA, :SA, :CA, :CA, :TX, :IK, :IS)"},
+        {{32, 34, 39},
+         "I_DOMAS",
+         "I_DODET",
+         "DOKEY",
+         false,
+         "INSERT INTO I_DOMAS (DOKEY, FIN_YR_CODE, DONO, TRAN_CODE, DODATE, AC_CODE, AMOUNT, "
+         "CURRENCY_CODE, CONV_RATE, TRAN_STATUS) VALUES (:K, 1, :K, :C, :D, :AC, :AMT, :CUR, :RATE, "
+         ":S)",
+         "INSERT INTO I_DODET (DOKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, DISC_AMOUNT, "
+         "QUOTEKEY, QUOTESLKEY) VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :DA, :QK, :QS)"},
+        {{33},
+         "I_DORETMAS",
+         "I_DORETDET",
+         "DORETKEY",
+         false,
+         "INSERT INTO I_DORETMAS (DORETKEY, FIN_YR_CODE, DORETNO, TRAN_CODE, DORETDATE, AC_CODE, "
+         "CURRENCY_CODE, CONV_RATE, TRAN_STATUS) VALUES (:K, 1, :K, 33, :D, :AC, :CUR, :RATE, :S)",
+         "INSERT INTO I_DORETDET (DORETKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, DOKEY, "
+         "DOSLKEY) VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :DK, :DS)"},
+        {{2},
+         "I_PCHMAS",
+         "I_PCHDET",
+         "PCHKEY",
+         true,
+         "INSERT INTO I_PCHMAS (PCHKEY, FIN_YR_CODE, PCHNO, TRAN_CODE, PCHDATE, GRVDATE, AC_CODE, "
+         "CREDIT, CURRENCY_CODE, CONV_RATE, AMOUNT, DISC_PER, DISC_AMOUNT, ACCAMOUNT, COSTFACTOR, "
+         "TRAN_STATUS, CONSNO, TAX_INCLUSIVE, TAX_AMOUNT, USER_ID) VALUES (:K, 1, :K, 2, :D, :D, :AC, "
+         "'Y', :CUR, :RATE, :AMT, :DP, :DA, :ACC, :CF, :S, :CN, :TI, :TAX, 'TEST')",
+         "INSERT INTO I_PCHDET (PCHKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, DISC_AMOUNT, "
+         "AC_CODE, POKEY, GRVKEY, GRVSLKEY, TAX_CODE) VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :DA, :IA, "
+         ":PK, :GK, :GS, :TX)"},
+        {{10},
+         "I_PRMAS",
+         "I_PRDET",
+         "PRKEY",
+         true,
+         "INSERT INTO I_PRMAS (PRKEY, FIN_YR_CODE, PRNO, TRAN_CODE, PRDATE, AC_CODE, CREDIT, "
+         "CURRENCY_CODE, CONV_RATE, AMOUNT, DISC_PER, DISC_AMOUNT, TRAN_STATUS, TAX_INCLUSIVE, "
+         "TAX_AMOUNT, USER_ID) VALUES (:K, 1, :K, 10, :D, :AC, 'Y', :CUR, :RATE, :AMT, :DP, :DA, :S, "
+         ":TI, :TAX, 'TEST')",
+         "INSERT INTO I_PRDET (PRKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, DISC_AMOUNT, "
+         "AC_CODE, TAX_CODE, PCHKEY, PCHSLKEY) VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :DA, :IA, :TX, "
+         ":HK, :HS)"},
+        {{36},
+         "I_GRVMAS",
+         "I_GRVDET",
+         "GRVKEY",
+         false,
+         "INSERT INTO I_GRVMAS (GRVKEY, FIN_YR_CODE, GRVNO, TRAN_CODE, GRVDATE, AC_CODE, AMOUNT, "
+         "CURRENCY_CODE, CONV_RATE, TRAN_STATUS) VALUES (:K, 1, :K, 36, :D, :AC, :AMT, :CUR, :RATE, "
+         ":S)",
+         "INSERT INTO I_GRVDET (GRVKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE) VALUES (:K, "
+         ":SL, :P, :L, :U, :Q, :PR)"},
+        {{37},
+         "I_GRVRETMAS",
+         "I_GRVRETDET",
+         "GRVRETKEY",
+         false,
+         "INSERT INTO I_GRVRETMAS (GRVRETKEY, FIN_YR_CODE, GRVRETNO, TRAN_CODE, GRVRETDATE, AC_CODE, "
+         "AMOUNT, CURRENCY_CODE, CONV_RATE, TRAN_STATUS) VALUES (:K, 1, :K, 37, :D, :AC, :AMT, :CUR, "
+         ":RATE, :S)",
+         "INSERT INTO I_GRVRETDET (GRVRETKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
+         "GRVKEY, GRVSLKEY) VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :GK, :GS)"},
+        {{41},
+         "I_ADJMAS",
+         "I_ADJDET",
+         "ADJKEY",
+         false,
+         "INSERT INTO I_ADJMAS (ADJKEY, FIN_YR_CODE, ADJNO, ADJDATE, AC_CODE, TRAN_STATUS, TRAN_CODE, "
+         "VOUCHER_NO, USER_ID) VALUES (:K, 1, :K, :D, :AC, :S, 41, :K, 'TEST')",
+         "INSERT INTO I_ADJDET (ADJKEY, SLKEY, PRODKEY, UNITKEY, LOCKEY, QUANTITY) VALUES (:K, :SL, "
+         ":P, :U, :L, :Q)"},
+        {{40},
+         "I_TRMAS",
+         "I_TRDET",
+         "TRKEY",
+         false,
+         "INSERT INTO I_TRMAS (TRKEY, FIN_YR_CODE, TRNO, TRAN_CODE, TRDATE, FLOCKEY, TLOCKEY, "
+         "TRAN_STATUS) VALUES (:K, 1, :K, 40, :D, :FL, :TL, :S)",
+         "INSERT INTO I_TRDET (TRKEY, SLKEY, PRODKEY, UNITKEY, QUANTITY) VALUES (:K, :SL, :P, :U, :Q)"},
+        {{30, 31},
+         "I_QUOTEMAS",
+         "I_QUOTEDET",
+         "QUOTEKEY",
+         false,
+         "INSERT INTO I_QUOTEMAS (QUOTEKEY, FIN_YR_CODE, QUOTENO, TRAN_CODE, QUOTEDATE, AC_CODE, "
+         "AMOUNT, TRAN_STATUS) VALUES (:K, 1, :K, :C, :D, :AC, :AMT, :S)",
+         "INSERT INTO I_QUOTEDET (QUOTEKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, LQUANTITY, "
+         "PRICE) VALUES (:K, :SL, :P, :L, :U, :Q, :Q * (SELECT LMFACTOR FROM I_UNIT WHERE UNITKEY = "
+         ":U), :PR)"},
+        {{35},
+         "I_POMAS",
+         "I_PODET",
+         "POKEY",
+         false,
+         "INSERT INTO I_POMAS (POKEY, FIN_YR_CODE, PONO, TRAN_CODE, PODATE, AC_CODE, AMOUNT, "
+         "TRAN_STATUS) VALUES (:K, 1, :K, 35, :D, :AC, :AMT, :S)",
+         "INSERT INTO I_PODET (POKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE) VALUES (:K, "
+         ":SL, :P, :L, :U, :Q, :PR)"},
+    };
+    for (const Family &f : families)
+        if (std::find(f.codes.begin(), f.codes.end(), code) != f.codes.end())
+            return f;
     throw std::runtime_error("no document family for code " + std::to_string(code));
 }
 
@@ -60,57 +170,32 @@ void run(DbTransaction &tr, const QString &sql, const QVariantHash &p) {
 
 // Header totals follow the lines, as the screens keep them.
 void retotal(DbTransaction &tr, int code, int key) {
+    const Family &f = familyOf(code);
+    if (!f.totalled)
+        return;
     const QVariantHash k{{QStringLiteral("K"), key}};
-    switch (code) {
-        case 1:
-        case 21:
-        case 7:
-        case 20:
-        case 24:
-            run(tr,
-                QStringLiteral(
-                    "UPDATE I_INVMAS M SET AMOUNT = (SELECT COALESCE(SUM(QUANTITY * PRICE - DISC_AMOUNT), 0) "
-                    "FROM I_INVDET D WHERE D.INVKEY = M.INVKEY) WHERE INVKEY = :K"),
-                k);
-            break;
-        case 11:
-            run(tr,
-                QStringLiteral(
-                    "UPDATE I_SRMAS M SET AMOUNT = (SELECT COALESCE(SUM(QUANTITY * PRICE - DISC_AMOUNT), 0) "
-                    "FROM I_SRDET D WHERE D.SRKEY = M.SRKEY) WHERE SRKEY = :K"),
-                k);
-            break;
-        case 10:
-            run(tr,
-                QStringLiteral(
-                    "UPDATE I_PRMAS M SET AMOUNT = (SELECT COALESCE(SUM(QUANTITY * PRICE - DISC_AMOUNT), 0) "
-                    "FROM I_PRDET D WHERE D.PRKEY = M.PRKEY) WHERE PRKEY = :K"),
-                k);
-            break;
-        case 2:
-            run(tr,
-                QStringLiteral(
-                    "UPDATE I_PCHMAS M SET AMOUNT = (SELECT COALESCE(SUM(QUANTITY * PRICE - DISC_AMOUNT), 0) "
-                    "FROM I_PCHDET D WHERE D.PCHKEY = M.PCHKEY) WHERE PCHKEY = :K"),
-                k);
-            run(tr,
-                QStringLiteral(
-                    "UPDATE I_PCHMAS SET ACCAMOUNT = AMOUNT - DISC_AMOUNT + COALESCE(TAX_AMOUNT, 0) "
-                    "WHERE PCHKEY = :K"),
-                k);
-            break;
-        case 22:
-            run(tr,
-                QStringLiteral(
-                    "UPDATE I_POSMAS M SET AMOUNT = (SELECT COALESCE(SUM(QUANTITY * PRICE - DISC_AMOUNT), 0) "
-                    "FROM I_POSDET D WHERE D.POSKEY = M.POSKEY) WHERE POSKEY = :K"),
-                k);
-            break;
-    }
+    run(tr,
+        QStringLiteral(
+            "UPDATE %1 M SET AMOUNT = (SELECT COALESCE(SUM(QUANTITY * PRICE - DISC_AMOUNT), 0) FROM %2 D "
+            "WHERE D.%3 = M.%3) WHERE %3 = :K")
+            .arg(QLatin1String(f.master), QLatin1String(f.detail), QLatin1String(f.key)),
+        k);
+    if (code == 2)
+        run(tr,
+            QStringLiteral("UPDATE I_PCHMAS SET ACCAMOUNT = AMOUNT - DISC_AMOUNT + COALESCE(TAX_AMOUNT, 0) "
+                           "WHERE PCHKEY = :K"),
+            k);
 }
 
 bool isPosting(int code) {
     return code != 30 && code != 31 && code != 35;
+}
+
+// What the saving screen runs after writing a document of a kind that posts.
+void postStock(DbTransaction &tr, int code, int key) {
+    if (isPosting(code))
+        run(tr, QStringLiteral("EXECUTE PROCEDURE PROC_UPDATESTOCK(:C, :K, 0)"),
+            {{QStringLiteral("C"), code}, {QStringLiteral("K"), key}});
 }
 
 }  // namespace
@@ -198,111 +283,10 @@ int StockTest::write(DbTransaction &tr, Doc &d) {
                    {QStringLiteral("TL"), d.toLoc},
                    {QStringLiteral("CUR"), d.currency},
                    {QStringLiteral("RATE"), d.rate}};
-    QString master;
-    switch (d.code) {
-        case 1:
-        case 21:
-        case 7:
-        case 20:
-        case 24:
-            master = QStringLiteral(
-                "INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, CREDIT, "
-                "AMOUNT, "
-                "CHARGEAMOUNT, DISC_PER, DISC_AMOUNT, CURRENCY_CODE, CONV_RATE, TRAN_STATUS, TAX_INCLUSIVE, "
-                "TAX_AMOUNT, "
-                "RECEIVED_AMOUNT, PM_ID, USERID) VALUES (:K, 1, :K, :C, :D, :AC, 'Y', :AMT, 0, :DP, :DA, "
-                ":CUR, :RATE, :S, "
-                ":TI, :TAX, :R, :PM, 'TEST')");
-            break;
-        case 22:
-            master = QStringLiteral(
-                "INSERT INTO I_POSMAS (POSKEY, FIN_YR_CODE, POSNO, TRAN_CODE, POSDATE, AC_CODE, AMOUNT, "
-                "DISC_PER, "
-                "DISC_AMOUNT, CURRENCY_CODE, CONV_RATE, TRAN_STATUS, TAX_INCLUSIVE, TAX_AMOUNT, USERID) "
-                "VALUES (:K, 1, :K, 22, :D, :AC, :AMT, :DP, :DA, :CUR, :RATE, :S, :TI, :TAX, 'TEST')");
-            break;
-        case 11:
-            master = QStringLiteral(
-                "INSERT INTO I_SRMAS (SRKEY, FIN_YR_CODE, SRNO, TRAN_CODE, SRDATE, AC_CODE, CURRENCY_CODE, "
-                "CONV_RATE, "
-                "AMOUNT, CHARGEAMOUNT, DISC_PER, DISC_AMOUNT, TRAN_STATUS, TAX_INCLUSIVE, TAX_AMOUNT, "
-                "USER_ID) "
-                "VALUES (:K, 1, :K, 11, :D, :AC, :CUR, :RATE, :AMT, 0, :DP, :DA, :S, :TI, :TAX, 'TEST')");
-            break;
-        case 32:
-        case 34:
-        case 39:
-            master = QStringLiteral(
-                "INSERT INTO I_DOMAS (DOKEY, FIN_YR_CODE, DONO, TRAN_CODE, DODATE, AC_CODE, AMOUNT, "
-                "CURRENCY_CODE, "
-                "CONV_RATE, TRAN_STATUS) VALUES (:K, 1, :K, :C, :D, :AC, :AMT, :CUR, :RATE, :S)");
-            break;
-        case 33:
-            master = QStringLiteral(
-                "INSERT INTO I_DORETMAS (DORETKEY, FIN_YR_CODE, DORETNO, TRAN_CODE, DORETDATE, AC_CODE, "
-                "CURRENCY_CODE, "
-                "CONV_RATE, TRAN_STATUS) VALUES (:K, 1, :K, 33, :D, :AC, :CUR, :RATE, :S)");
-            break;
-        case 2:
-            master = QStringLiteral(
-                "INSERT INTO I_PCHMAS (PCHKEY, FIN_YR_CODE, PCHNO, TRAN_CODE, PCHDATE, GRVDATE, AC_CODE, "
-                "CREDIT, "
-                "CURRENCY_CODE, CONV_RATE, AMOUNT, DISC_PER, DISC_AMOUNT, ACCAMOUNT, COSTFACTOR, "
-                "TRAN_STATUS, CONSNO, "
-                "TAX_INCLUSIVE, TAX_AMOUNT, USER_ID) VALUES (:K, 1, :K, 2, :D, :D, :AC, 'Y', :CUR, :RATE, "
-                ":AMT, :DP, :DA, "
-                ":ACC, :CF, :S, :CN, :TI, :TAX, 'TEST')");
-            break;
-        case 10:
-            master = QStringLiteral(
-                "INSERT INTO I_PRMAS (PRKEY, FIN_YR_CODE, PRNO, TRAN_CODE, PRDATE, AC_CODE, CREDIT, "
-                "CURRENCY_CODE, "
-                "CONV_RATE, AMOUNT, DISC_PER, DISC_AMOUNT, TRAN_STATUS, TAX_INCLUSIVE, TAX_AMOUNT, USER_ID) "
-                "VALUES (:K, 1, :K, 10, :D, :AC, 'Y', :CUR, :RATE, :AMT, :DP, :DA, :S, :TI, :TAX, 'TEST')");
-            break;
-        case 36:
-            master = QStringLiteral(
-                "INSERT INTO I_GRVMAS (GRVKEY, FIN_YR_CODE, GRVNO, TRAN_CODE, GRVDATE, AC_CODE, AMOUNT, "
-                "CURRENCY_CODE, "
-                "CONV_RATE, TRAN_STATUS) VALUES (:K, 1, :K, 36, :D, :AC, :AMT, :CUR, :RATE, :S)");
-            break;
-        case 37:
-            master = QStringLiteral(
-                "INSERT INTO I_GRVRETMAS (GRVRETKEY, FIN_YR_CODE, GRVRETNO, TRAN_CODE, GRVRETDATE, AC_CODE, "
-                "AMOUNT, "
-                "CURRENCY_CODE, CONV_RATE, TRAN_STATUS) VALUES (:K, 1, :K, 37, :D, :AC, :AMT, :CUR, :RATE, "
-                ":S)");
-            break;
-        case 41:
-            m[QStringLiteral("AC")] = d.acCode.isEmpty() ? AdjustAc : d.acCode;
-            master = QStringLiteral(
-                "INSERT INTO I_ADJMAS (ADJKEY, FIN_YR_CODE, ADJNO, ADJDATE, AC_CODE, TRAN_STATUS, TRAN_CODE, "
-                "VOUCHER_NO, "
-                "USER_ID) VALUES (:K, 1, :K, :D, :AC, :S, 41, :K, 'TEST')");
-            break;
-        case 40:
-            master = QStringLiteral(
-                "INSERT INTO I_TRMAS (TRKEY, FIN_YR_CODE, TRNO, TRAN_CODE, TRDATE, FLOCKEY, TLOCKEY, "
-                "TRAN_STATUS) "
-                "VALUES (:K, 1, :K, 40, :D, :FL, :TL, :S)");
-            break;
-        case 30:
-        case 31:
-            master = QStringLiteral(
-                "INSERT INTO I_QUOTEMAS (QUOTEKEY, FIN_YR_CODE, QUOTENO, TRAN_CODE, QUOTEDATE, AC_CODE, "
-                "AMOUNT, "
-                "TRAN_STATUS) VALUES (:K, 1, :K, :C, :D, :AC, :AMT, :S)");
-            break;
-        case 35:
-            master = QStringLiteral(
-                "INSERT INTO I_POMAS (POKEY, FIN_YR_CODE, PONO, TRAN_CODE, PODATE, AC_CODE, AMOUNT, "
-                "TRAN_STATUS) "
-                "VALUES (:K, 1, :K, 35, :D, :AC, :AMT, :S)");
-            break;
-        default:
-            throw std::runtime_error("unknown code");
-    }
-    run(tr, master, m);
+    const Family &f = familyOf(d.code);
+    if (d.code == 41)
+        m[QStringLiteral("AC")] = d.acCode.isEmpty() ? AdjustAc : d.acCode;
+    run(tr, QString::fromLatin1(f.insertMaster), m);
 
     int sl = 0;
     for (const Line &l : d.lines) {
@@ -330,90 +314,7 @@ int StockTest::write(DbTransaction &tr, Doc &d) {
                        {QStringLiteral("SA"), Sales},
                        {QStringLiteral("CA"), Cogs},
                        {QStringLiteral("IA"), Inventory}};
-        QString sql;
-        switch (d.code) {
-            case 1:
-            case 21:
-            case 7:
-            case 20:
-            case 24:
-                sql = QStringLiteral(
-                    "INSERT INTO I_INVDET (INVKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
-                    "DISC_AMOUNT, DOKEY, "
-                    "DOSLKEY, QUOTEKEY, QUOTESLKEY, AC_CODE, CAC_CODE, GAC_CODE, TAX_CODE) VALUES (:K, :SL, "
-                    ":P, :L, :U, "
-                    ":Q, :PR, :DA, :DK, :DS, :QK, :QS, :SA, :CA, :CA, :TX)");
-                break;
-            case 22:
-                sql = QStringLiteral(
-                    "INSERT INTO I_POSDET (POSKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
-                    "DISC_AMOUNT, AC_CODE, TAX_CODE) VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :DA, :SA, :TX)");
-                break;
-            case 11:
-                sql = QStringLiteral(
-                    "INSERT INTO I_SRDET (SRKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
-                    "DISC_AMOUNT, AC_CODE, CAC_CODE, GAC_CODE, TAX_CODE, INVKEY, INVSLKEY) "
-                    "VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :DA, :SA, :CA, :CA, :TX, :IK, :IS)");
-                break;
-            case 32:
-            case 34:
-            case 39:
-                sql = QStringLiteral(
-                    "INSERT INTO I_DODET (DOKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
-                    "DISC_AMOUNT, QUOTEKEY, QUOTESLKEY) VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :DA, :QK, "
-                    ":QS)");
-                break;
-            case 33:
-                sql = QStringLiteral(
-                    "INSERT INTO I_DORETDET (DORETKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
-                    "DOKEY, DOSLKEY) VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :DK, :DS)");
-                break;
-            case 2:
-                sql = QStringLiteral(
-                    "INSERT INTO I_PCHDET (PCHKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
-                    "DISC_AMOUNT, AC_CODE, POKEY, GRVKEY, GRVSLKEY, TAX_CODE) VALUES (:K, :SL, :P, :L, :U, "
-                    ":Q, :PR, :DA, :IA, :PK, :GK, :GS, :TX)");
-                break;
-            case 10:
-                sql = QStringLiteral(
-                    "INSERT INTO I_PRDET (PRKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
-                    "DISC_AMOUNT, AC_CODE, TAX_CODE, PCHKEY, PCHSLKEY) "
-                    "VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :DA, :IA, :TX, :HK, :HS)");
-                break;
-            case 36:
-                sql = QStringLiteral(
-                    "INSERT INTO I_GRVDET (GRVKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE) "
-                    "VALUES (:K, :SL, :P, :L, :U, :Q, :PR)");
-                break;
-            case 37:
-                sql = QStringLiteral(
-                    "INSERT INTO I_GRVRETDET (GRVRETKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, "
-                    "PRICE, GRVKEY, GRVSLKEY) VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :GK, :GS)");
-                break;
-            case 41:
-                sql = QStringLiteral(
-                    "INSERT INTO I_ADJDET (ADJKEY, SLKEY, PRODKEY, UNITKEY, LOCKEY, QUANTITY) "
-                    "VALUES (:K, :SL, :P, :U, :L, :Q)");
-                break;
-            case 40:
-                sql = QStringLiteral(
-                    "INSERT INTO I_TRDET (TRKEY, SLKEY, PRODKEY, UNITKEY, QUANTITY) "
-                    "VALUES (:K, :SL, :P, :U, :Q)");
-                break;
-            case 30:
-            case 31:
-                sql = QStringLiteral(
-                    "INSERT INTO I_QUOTEDET (QUOTEKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, "
-                    "LQUANTITY, PRICE) VALUES (:K, :SL, :P, :L, :U, :Q, :Q * "
-                    "(SELECT LMFACTOR FROM I_UNIT WHERE UNITKEY = :U), :PR)");
-                break;
-            case 35:
-                sql = QStringLiteral(
-                    "INSERT INTO I_PODET (POKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE) "
-                    "VALUES (:K, :SL, :P, :L, :U, :Q, :PR)");
-                break;
-        }
-        run(tr, sql, p);
+        run(tr, QString::fromLatin1(f.insertLine), p);
     }
     return d.key;
 }
@@ -421,9 +322,7 @@ int StockTest::write(DbTransaction &tr, Doc &d) {
 int StockTest::post(Doc d) {
     DbTransaction tr(db);
     const int key = write(tr, d);
-    if (isPosting(d.code))
-        run(tr, QStringLiteral("EXECUTE PROCEDURE PROC_UPDATESTOCK(:C, :K, 0)"),
-            {{QStringLiteral("C"), d.code}, {QStringLiteral("K"), key}});
+    postStock(tr, d.code, key);
     tr.commit();
     return key;
 }
@@ -434,18 +333,16 @@ void StockTest::repost(int code, int key) {
 }
 
 void StockTest::setStatus(int code, int key, const QString &status) {
-    const Family f = familyOf(code);
+    const Family &f = familyOf(code);
     DbTransaction tr(db);
     run(tr, QStringLiteral("UPDATE %1 SET TRAN_STATUS = :S WHERE %2 = :K").arg(f.master, f.key),
         {{QStringLiteral("S"), status}, {QStringLiteral("K"), key}});
-    if (isPosting(code))
-        run(tr, QStringLiteral("EXECUTE PROCEDURE PROC_UPDATESTOCK(:C, :K, 0)"),
-            {{QStringLiteral("C"), code}, {QStringLiteral("K"), key}});
+    postStock(tr, code, key);
     tr.commit();
 }
 
 void StockTest::setLineQty(int code, int key, int slkey, double qty) {
-    const Family f = familyOf(code);
+    const Family &f = familyOf(code);
     DbTransaction tr(db);
     run(tr, QStringLiteral("UPDATE %1 SET QUANTITY = :Q WHERE %2 = :K AND SLKEY = :SL").arg(f.detail, f.key),
         {{QStringLiteral("Q"), qty}, {QStringLiteral("K"), key}, {QStringLiteral("SL"), slkey}});
@@ -453,26 +350,22 @@ void StockTest::setLineQty(int code, int key, int slkey, double qty) {
         run(tr, QStringLiteral("UPDATE I_QUOTEDET SET LQUANTITY = QUANTITY WHERE QUOTEKEY = :K"),
             {{QStringLiteral("K"), key}});
     retotal(tr, code, key);
-    if (isPosting(code))
-        run(tr, QStringLiteral("EXECUTE PROCEDURE PROC_UPDATESTOCK(:C, :K, 0)"),
-            {{QStringLiteral("C"), code}, {QStringLiteral("K"), key}});
+    postStock(tr, code, key);
     tr.commit();
 }
 
 void StockTest::deleteDoc(int code, int key) {
-    const Family f = familyOf(code);
+    const Family &f = familyOf(code);
     exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :K").arg(f.master, f.key), {{QStringLiteral("K"), key}});
 }
 
 void StockTest::deleteLine(int code, int key, int slkey) {
-    const Family f = familyOf(code);
+    const Family &f = familyOf(code);
     DbTransaction tr(db);
     run(tr, QStringLiteral("DELETE FROM %1 WHERE %2 = :K AND SLKEY = :SL").arg(f.detail, f.key),
         {{QStringLiteral("K"), key}, {QStringLiteral("SL"), slkey}});
     retotal(tr, code, key);
-    if (isPosting(code))
-        run(tr, QStringLiteral("EXECUTE PROCEDURE PROC_UPDATESTOCK(:C, :K, 0)"),
-            {{QStringLiteral("C"), code}, {QStringLiteral("K"), key}});
+    postStock(tr, code, key);
     tr.commit();
 }
 
