@@ -83,6 +83,22 @@ ReportPipeline *Report::pipeline(const QString &name) const {
     return parent_ ? parent_->pipeline(name) : nullptr;
 }
 
+Report &Report::createSubReport(ReportComponent &component) {
+    component.subReport = std::make_unique<Report>();
+    component.subReport->parent_ = this;
+    component.subReport->page = page;
+    return *component.subReport;
+}
+
+QStringList Report::pipelineNames() const {
+    QStringList names = parent_ ? parent_->pipelineNames() : QStringList();
+    for (const ReportPipeline *p : pipelines_)
+        if (!names.contains(p->name(), Qt::CaseInsensitive))
+            names << p->name();
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
 const ComponentHandlers *Report::componentHandlers(const QString &name) const {
     auto it = componentHandlers_.constFind(name);
     if (it != componentHandlers_.constEnd())

@@ -246,11 +246,14 @@ public:
 
     // Sub-reports: the report holding the sub-report component, null at the top.
     Report *parent() const { return parent_; }
+    // Gives component a new, empty sub-report that sees this report's pipelines and handlers.
+    Report &createSubReport(ReportComponent &component);
     Report &root();
 
     // Pipelines by name (case-insensitive); a sub-report sees the pipelines of the report above it.
     void bindPipeline(ReportPipeline *pipeline);
     ReportPipeline *pipeline(const QString &name) const;
+    QStringList pipelineNames() const;  // bound here or above, sorted
 
     // Handlers by component or band name; a sub-report's components also find the handlers of the
     // report above it.

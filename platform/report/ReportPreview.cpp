@@ -223,7 +223,7 @@ void ReportPreview::setReport(Report *report) {
         setSinglePage(report_->singlePageOnly);
         percent_ = std::clamp(report_->previewZoom, 10, 800);
         zoomMode_ = report_->previewPageWidth ? ZoomMode::PageWidth : ZoomMode::Percent;
-        mailAction_->setEnabled(report_->email.enabled);
+        mailAction_->setEnabled(report_->email.enabled && mailAvailable_);
         searchEdit_->setEnabled(report_->textSearch);
     }
 }
@@ -287,6 +287,12 @@ void ReportPreview::setZoomMode(ZoomMode mode) {
     zoomMode_ = mode;
     refresh();
     scrollToCurrent();
+}
+
+void ReportPreview::setMailAvailable(bool available) {
+    mailAvailable_ = available;
+    mailAction_->setVisible(available);
+    mailAction_->setEnabled(available && (!report_ || report_->email.enabled));
 }
 
 void ReportPreview::setSinglePage(bool single) {

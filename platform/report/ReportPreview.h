@@ -43,6 +43,8 @@ public:
     double zoomFactor() const;  // 1.0 = 100 %
 
     void setSinglePage(bool single);
+    // Hosts that offer no mail (the designer) hide the mail command.
+    void setMailAvailable(bool available);
     bool singlePage() const { return single_; }
 
     // Finds the next page item holding text (case-insensitive), after the last match unless fromStart;
@@ -98,6 +100,7 @@ private:
     QLineEdit *searchEdit_ = nullptr;
     QAction *singleAction_ = nullptr;
     QAction *mailAction_ = nullptr;
+    bool mailAvailable_ = true;
     QScrollArea *scroll_ = nullptr;
     ReportPreviewCanvas *canvas_ = nullptr;
 };

@@ -1,5 +1,6 @@
 // Reading and writing the XML template format (.rtm files).
 #include "platform/report/Report.h"
+#include "platform/report/ReportNames.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -81,6 +82,56 @@ int valueOf(const Names (&table)[N], const char *text) {
 }
 
 }  // namespace
+
+namespace {
+
+template <size_t N>
+std::pair<const Names *, size_t> span(const Names (&table)[N]) {
+    return {table, N};
+}
+
+std::pair<const Names *, size_t> tableOf(ReportNameList list) {
+    switch (list) {
+        case ReportNameList::Components:
+            return span(kComponentNames);
+        case ReportNameList::Calcs:
+            return span(kCalcNames);
+        case ReportNameList::Resets:
+            return span(kResetNames);
+        case ReportNameList::Variables:
+            return span(kVariableNames);
+        case ReportNameList::Shapes:
+            return span(kShapeNames);
+        case ReportNameList::SubReports:
+            return span(kSubReportNames);
+    }
+    return {nullptr, 0};
+}
+
+}  // namespace
+
+QStringList reportNames(ReportNameList list) {
+    const auto [table, size] = tableOf(list);
+    QStringList out;
+    for (size_t i = 0; i < size; ++i) out << QString::fromLatin1(table[i].text);
+    return out;
+}
+
+QString reportNameOf(ReportNameList list, int value) {
+    const auto [table, size] = tableOf(list);
+    for (size_t i = 0; i < size; ++i)
+        if (table[i].value == value)
+            return QString::fromLatin1(table[i].text);
+    return {};
+}
+
+std::optional<int> reportValueOf(ReportNameList list, const QString &name) {
+    const auto [table, size] = tableOf(list);
+    for (size_t i = 0; i < size; ++i)
+        if (name == QLatin1String(table[i].text))
+            return table[i].value;
+    return std::nullopt;
+}
 
 // Reads one template document; every failure names the source and the line.
 class ReportTemplateReader {
