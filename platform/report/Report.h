@@ -224,7 +224,7 @@ public:
     // of the current row of the report above (";"-separated lists of the same length).
     QStringList masterFields, detailFields;
     PageSetup page;
-    bool twoPass = false;  // force a second pass (handlers that read the page count)
+    bool twoPass = false;  // force a second pass (a handler that asks for the page count gets one anyway)
     int tag = 0;
 
     std::unique_ptr<ReportBand> title, pageHeader, columnHeader, detail, summary, pageFooter;
@@ -283,7 +283,13 @@ public:
 
     // Set by the renderer while it lays out pages; read by handlers.
     int absolutePageNo() const { return root_().pageNo_; }
-    int absolutePageCount() const { return root_().pageCount_; }
+    // 0 in a first pass; asking for it there makes the renderer lay the pages out a second time.
+    int absolutePageCount() const {
+        const Report &root = root_();
+        if (root.passNo_ == 1)
+            root.pageCountAsked_ = true;
+        return root.pageCount_;
+    }
     int passNo() const { return root_().passNo_; }
 
 private:
@@ -297,5 +303,6 @@ private:
     QHash<QString, ComponentHandlers> componentHandlers_;
     QHash<QString, BandHandlers> bandHandlers_;
     int pageNo_ = 0, pageCount_ = 0, passNo_ = 0;
+    mutable bool pageCountAsked_ = false;
     QSet<QString> drillToggles_;
 };

@@ -1173,7 +1173,14 @@ RenderedReport ReportRenderer::render(Report &report) {
         out = impl.run(true);
     } else {
         report.passNo_ = 1;
+        report.pageCountAsked_ = false;
         out = impl.run(true);
+        if (report.pageCountAsked_) {
+            // A handler asked for the page count (a last-page footer): lay out again knowing it.
+            report.passNo_ = 2;
+            report.pageCount_ = int(out.pages.size());
+            out = impl.run(true);
+        }
     }
     if (report.afterPrint)
         report.afterPrint(report);

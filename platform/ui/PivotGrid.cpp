@@ -377,6 +377,7 @@ public:
                 return {};
         }
     }
+    QVariant headerData(int, Qt::Orientation, int) const override { return {}; }
     Qt::ItemFlags flags(const QModelIndex &index) const override {
         return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
     }
@@ -447,8 +448,19 @@ PivotGrid::PivotGrid(QWidget *parent) : QWidget(parent), engine_(std::make_uniqu
     view_ = new QTableView(this);
     model_ = new PivotTableModel(this);
     view_->setModel(model_);
-    view_->horizontalHeader()->hide();
+    // A bare header row: no captions (those are in the matrix), but edges to drag column widths by.
+    view_->horizontalHeader()->setFixedHeight(6);
+    view_->horizontalHeader()->setHighlightSections(false);
     view_->verticalHeader()->hide();
+    connect(view_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (rebuilding_)
+            return;
+        const Engine &e = *engine_;
+        if (column < std::max(1, int(e.rowFields.size())))
+            widths_[e.rowFields.isEmpty() ? QStringLiteral("@row") : e.rowFields[column]->name] = size;
+        else
+            widths_[QStringLiteral("@value")] = size;
+    });
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
@@ -703,6 +715,7 @@ void PivotGrid::rebuild() {
     buildLines(e.columns, int(e.columnFields.size()), e.columnFields, columnGrandTotals_,
                grandTotalsForSingle_, totalsForSingle_, std::max(1, int(e.dataFields.size())), columnOpen,
                e.columnLines);
+    rebuilding_ = true;
     model_->setMatrix(matrix());
     view_->clearSpans();
     const PivotMatrix &m = model_->matrix();
@@ -711,6 +724,15 @@ void PivotGrid::rebuild() {
             if (m.at(r, c).rowSpan > 1 || m.at(r, c).columnSpan > 1)
                 view_->setSpan(r, c, m.at(r, c).rowSpan, m.at(r, c).columnSpan);
     view_->resizeColumnsToContents();
+    // Widths the user gave: header columns by their row field, value columns all alike.
+    for (int c = 0; c < m.columnCount(); ++c) {
+        const QString key = c >= m.headerColumns    ? QStringLiteral("@value")
+                            : e.rowFields.isEmpty() ? QStringLiteral("@row")
+                                                    : e.rowFields[c]->name;
+        if (widths_.contains(key))
+            view_->setColumnWidth(c, widths_.value(key));
+    }
+    rebuilding_ = false;
 }
 
 PivotMatrix PivotGrid::matrix() const {
@@ -1032,6 +1054,8 @@ QMap<QString, QString> PivotGrid::layout() const {
         out[p + QStringLiteral("Summary")] = QString::fromLatin1(summaryName(f->summaryType));
         out[p + QStringLiteral("Filter")] = encodeList(f->excludedValues);
     }
+    for (auto it = widths_.begin(); it != widths_.end(); ++it)
+        out[it.key() + QStringLiteral(".Width")] = QString::number(it.value());
     out[QStringLiteral("Expanded")] = expandedByDefault_ ? QStringLiteral("1") : QStringLiteral("0");
     out[QStringLiteral("Toggled")] = encodeList(QStringList(toggled_.begin(), toggled_.end()));
     return out;
@@ -1055,6 +1079,9 @@ void PivotGrid::restoreLayout(const QMap<QString, QString> &layout) {
                 f->summaryType = t;
         f->excludedValues = decodeList(layout.value(p + QStringLiteral("Filter")));
     }
+    for (auto it = layout.begin(); it != layout.end(); ++it)
+        if (it.key().endsWith(QLatin1String(".Width")) && it.value().toInt() > 0)
+            widths_[it.key().chopped(6)] = it.value().toInt();
     if (layout.contains(QStringLiteral("Expanded"))) {
         expandedByDefault_ = layout.value(QStringLiteral("Expanded")) != QLatin1String("0");
         const QStringList toggled = decodeList(layout.value(QStringLiteral("Toggled")));

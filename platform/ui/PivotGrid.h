@@ -13,6 +13,7 @@
 
 #include "DataControls.h"
 
+#include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QStringList>
@@ -179,6 +180,8 @@ private:
     bool expandedByDefault_ = true;
     QSet<QString> toggled_;  // groups opened or closed against the default, by area and value path
     bool dragging_ = false;
+    bool rebuilding_ = false;
+    QHash<QString, int> widths_;  // column widths the user gave, by row field ("@value" for values)
     bool inButtonEvent_ = false;
     struct PendingMove {
         QString name;

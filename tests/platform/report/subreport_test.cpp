@@ -306,3 +306,43 @@ TEST(Templates, TheDesignerLoadsALayoutWhosePipelinesAreNotBound) {
     EXPECT_EQ(total.lookAhead, std::optional<bool>(true));
     EXPECT_EQ(again.toXml().count("<page"), 1);  // the sub-report shares its report's page
 }
+
+TEST(Footers, AHandlerAskingForThePageCountGetsTheSecondPass) {
+    // A document whose layout fits one page shows only the last-page footer; a longer one shows the
+    // running footer on every page but the last. The layout shows no page count itself.
+    for (int lines : {3, 40}) {
+        VoucherData data;
+        Report report;
+        data.bind(report);
+        report.loadFromData(R"(<report version="1" pipeline="Lines">
+          <page width="210" height="100" left="10" top="10" right="10" bottom="10"/>
+          <band kind="detail" height="5"><dbtext x="0" y="0" width="40" height="5" field="ACCOUNT"/></band>
+          <band kind="pagefooter" height="6">
+            <region name="FooterRegion" x="0" y="0" width="100" height="5">
+              <label x="0" y="0" width="60" height="5">continued overleaf</label>
+            </region>
+            <region name="FooterRegionLastPage" x="0" y="0" width="100" height="5">
+              <label x="0" y="0" width="60" height="5">total and signatures</label>
+            </region>
+          </band>
+        </report>)");
+        data.lines.clear();
+        for (int i = 0; i < lines; ++i) data.lines.addRow({101, QStringLiteral("Line %1").arg(i), 1.0});
+        int passes = 0;
+        report.beforePrint = [&](Report &) { passes = 0; };
+        data.lines.onTraversal = [&](ReportPipeline &) {
+            const bool last = report.absolutePageNo() == report.absolutePageCount();
+            report.findByName("FooterRegion")[0]->visible = !last;
+            report.findByName("FooterRegionLastPage")[0]->visible = last;
+            passes = std::max(passes, report.passNo());
+        };
+        const RenderedReport r = ReportRenderer::render(report);
+        EXPECT_EQ(passes, 2) << lines;
+        const int pages = int(r.pages.size());
+        EXPECT_EQ(pages > 1, lines == 40);
+        for (int i = 0; i < pages; ++i) {
+            EXPECT_EQ(r.pageText(i).endsWith("continued overleaf"), i + 1 < pages) << lines << " " << i;
+            EXPECT_EQ(r.pageText(i).endsWith("total and signatures"), i + 1 == pages) << lines << " " << i;
+        }
+    }
+}

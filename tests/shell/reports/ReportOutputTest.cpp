@@ -244,6 +244,46 @@ TEST_F(ReportOutputTest, PreviewTabIsReusedForTheSameReport) {
     ReportPageControl = nullptr;
 }
 
+TEST_F(ReportOutputTest, ClosingAPreviewReturnsToTheScreenThatOpenedIt) {
+    QTabWidget tabs;
+    auto *ledger = new QWidget;
+    auto *other = new QWidget;
+    tabs.addTab(ledger, "Ledger");
+    tabs.addTab(other, "Day Book");
+    tabs.setCurrentWidget(ledger);
+    ReportPageControl = &tabs;
+    report.documentName = "Ledger";
+    ShowReportPreviewTab(&report, false);
+    ASSERT_EQ(tabs.count(), 3);
+    tabs.setCurrentWidget(other);  // the user looks elsewhere meanwhile
+    auto *preview = tabs.widget(2)->findChild<ReportPreview *>();
+    ASSERT_NE(preview, nullptr);
+    emit preview->closeRequested();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tabs.count(), 2);
+    EXPECT_EQ(tabs.currentWidget(), ledger);
+    // When the screen's own tab went first, the preview just closes.
+    ShowReportPreviewTab(&report, false);
+    preview = tabs.widget(2)->findChild<ReportPreview *>();
+    tabs.removeTab(0);
+    delete ledger;
+    emit preview->closeRequested();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tabs.count(), 1);
+    ReportPageControl = nullptr;
+}
+
+TEST_F(ReportOutputTest, CompanyHeaderWithOnlyACity) {
+    exec("update COMPANY set ADDRESS1 = null, TELEPHONE1 = null, FACSIMILE = '1701'");
+    FillReportCompanyHeader(&report);
+    EXPECT_EQ(report.findByName("Address1")[0]->text, "  Manama");
+    EXPECT_EQ(report.findByName("Address2")[0]->text, "  Fax: 1701");
+    exec("update COMPANY set ADDRESS_LINE1 = ' Building 7 ', ADDRESS_LINE2 = 'Road 12'");
+    FillReportCompanyHeader(&report);
+    EXPECT_EQ(report.findByName("Address1")[0]->text, "Building 7");
+    EXPECT_EQ(report.findByName("Address2")[0]->text, "Road 12");
+}
+
 TEST_F(ReportOutputTest, LogRowsAndVoucherTemplateNames) {
     EXPECT_TRUE(LogEmailSent("mailer", "one@example.invalid", "Mr One", "C001", "", "Statement", "SEND", ""));
     EXPECT_EQ(logRows(), 1);

@@ -236,6 +236,10 @@ TEST_F(PivotFixture, LayoutRoundTripsThroughAnIniFile) {
     grid.field("PRODDESC")->excludedValues = {"Gizmo", "a, b"};
     grid.fieldsChanged();
     grid.setExpanded(PivotArea::Row, {"Acme"}, false);
+    grid.view()->setColumnWidth(0, 222);  // as the user drags it
+    grid.view()->setColumnWidth(3, 99);
+    grid.refresh();
+    EXPECT_EQ(grid.view()->columnWidth(0), 222);  // kept over a new reading of the rows
     const QString ini = scratch(".ini");
     ASSERT_TRUE(grid.saveLayout(ini, "cxDBPivotGrid1"));
     const QStringList before = rowsOf(grid.matrix());
@@ -245,6 +249,8 @@ TEST_F(PivotFixture, LayoutRoundTripsThroughAnIniFile) {
     EXPECT_EQ(rowsOf(other.grid.matrix()), before);
     EXPECT_EQ(other.grid.field("PRODDESC")->excludedValues, (QStringList{"Gizmo", "a, b"}));
     EXPECT_FALSE(other.grid.isExpanded(PivotArea::Row, {"Acme"}));
+    EXPECT_EQ(other.grid.view()->columnWidth(0), 222);
+    EXPECT_EQ(other.grid.view()->columnWidth(other.grid.matrix().columnCount() - 1), 99);
     // Another section of the same file is another grid's.
     SalesPivot third;
     third.grid.restoreLayout(ini, "cxDBPivotGrid2");
