@@ -556,7 +556,6 @@ void PivotGrid::clearFields() {
 }
 
 void PivotGrid::fieldsChanged() {
-    rebuildBars();
     refresh();
     emit layoutChanged();
 }
@@ -582,6 +581,7 @@ void PivotGrid::setTotalsForSingleValues(bool on) {
 }
 
 void PivotGrid::refresh() {
+    rebuildBars();
     Engine &e = *engine_;
     e = Engine();
     e.rowFields = fieldsInArea(PivotArea::Row);

@@ -2,6 +2,8 @@
 // the reset scopes of calculations and the cross-tab events.
 #include "ReportFixture.h"
 
+#include "platform/data/DataSource.h"
+#include "platform/report/DataSetPipeline.h"
 #include "platform/report/ReportRenderer.h"
 
 #include <QRegularExpression>
@@ -345,4 +347,43 @@ TEST(Footers, AHandlerAskingForThePageCountGetsTheSecondPass) {
             EXPECT_EQ(r.pageText(i).endsWith("total and signatures"), i + 1 == pages) << lines << " " << i;
         }
     }
+}
+
+TEST(SubReports, ClientDatasetsLinkedAsMasterAndDetail) {
+    // The voucher lines are a detail dataset of the header: the sub-report sees the current voucher's
+    // lines without a link of its own.
+    auto def = [](const char *name, FieldType type, int size = 0) {
+        FieldDef d;
+        d.name = name;
+        d.type = type;
+        d.size = size;
+        return d;
+    };
+    DataSet head("cdsTranHeadVchL"), lines("cdsTranDetVchL");
+    head.FieldDefs() = {def("TRAN_NO", FieldType::Integer), def("PARTY", FieldType::String, 20)};
+    lines.FieldDefs() = {def("TRAN_NO", FieldType::Integer), def("ACCOUNT", FieldType::String, 20)};
+    head.CreateDataSet();
+    lines.CreateDataSet();
+    head.AppendRecord({7, "Acme"});
+    head.AppendRecord({8, "Bolt"});
+    lines.AppendRecord({7, "Cash"});
+    lines.AppendRecord({8, "Bank"});
+    lines.AppendRecord({7, "Sales"});
+    DataSource headSource(&head);
+    lines.SetIndexFieldNames("TRAN_NO");
+    lines.SetMasterFields("TRAN_NO");
+    lines.SetMasterSource(&headSource);
+    DataSetPipeline headPipe("Heads", head), linePipe("Lines", lines);
+    Report report;
+    report.bindPipeline(&headPipe);
+    report.bindPipeline(&linePipe);
+    QByteArray xml(kChildTemplate);
+    xml.replace(" masterFields=\"VNO\" detailFields=\"VNO\"", "");
+    xml.replace("field=\"VNO\"", "field=\"TRAN_NO\"");
+    xml.replace("field=\"AMOUNT\"", "field=\"TRAN_NO\"");
+    report.loadFromData(xml);
+    const QString text = allText(ReportRenderer::render(report));
+    EXPECT_TRUE(
+        text.startsWith("7 Acme\nCash 7.00\nSales 7.00\n14.00\nend of voucher\n8 Bolt\nBank 8.00\n8.00\n"))
+        << text.toStdString();
 }

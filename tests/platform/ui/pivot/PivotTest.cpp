@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -101,6 +102,12 @@ struct PivotFixture : ::testing::Test {
 
 TEST_F(PivotFixture, RowsColumnsTotalsAndACustomSummary) {
     EXPECT_EQ(grid.field("AMOUNT2")->caption, "%");  // the second field of a name gets its own
+    // Each area shows its fields' buttons, in order.
+    QStringList buttons;
+    for (auto *b : grid.findChild<QWidget *>("area_row")->findChildren<QToolButton *>()) buttons << b->text();
+    EXPECT_EQ(buttons,
+              (QStringList{QStringLiteral("Customer \u25B2"), QStringLiteral("Product Name \u25B2")}));
+    EXPECT_EQ(grid.findChild<QWidget *>("area_data")->findChildren<QToolButton *>().size(), 2);
     const PivotMatrix m = grid.matrix();
     EXPECT_EQ(m.headerRows, 2);
     EXPECT_EQ(m.headerColumns, 2);
@@ -220,6 +227,14 @@ TEST_F(PivotFixture, FieldsMoveBetweenAreasAndTheDataFollows) {
     EXPECT_EQ(grid.fieldsInArea(PivotArea::Row).size(), 1);
     EXPECT_DOUBLE_EQ(grid.cellValue({"Acme"}, {"Widget", "2024"}, "AMOUNT").toDouble(), 150);
     EXPECT_EQ(grid.matrix().headerRows, 3);  // product, year, the data captions
+    // A click on a row field's button turns its order round.
+    grid.show();
+    auto *customer = grid.findChild<QToolButton *>("field_AC_NAME");
+    ASSERT_NE(customer, nullptr);
+    QTest::mouseClick(customer, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.field("AC_NAME")->sortOrder, Qt::DescendingOrder);
+    EXPECT_EQ(grid.matrix().at(grid.matrix().headerRows, 0).text, "Crane");
     grid.setFieldVisible("PRODDESC", false);
     EXPECT_EQ(grid.fieldsInArea(PivotArea::Column).size(), 1);
     // Rows added to the dataset show at once.
