@@ -1,18 +1,27 @@
 #include "shell/CompanyLookups.h"
 
 #include "platform/db/Database.h"
+#include "platform/ui/MessageDlg.h"
+#include "shell/DataChain.h"
 #include "shell/GlobalVars.h"
 #include "shell/NumberFormats.h"
+#include "shell/Session.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QWidget>
 
 #include <cmath>
+
+bool JobCardFlag = false;
 
 namespace {
 
 QVariant firstValue(DbTransaction &tr, const QString &sql, const QVariantHash &params)
 {
     DbStatement st(tr, sql);
-    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
-        st.setParam(it.key(), it.value());
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it) st.setParam(it.key(), it.value());
     st.execute();
     if (!st.next())
         return {};
@@ -30,17 +39,75 @@ QString text(const QVariant &v)
 
 bool IsProfitLossAccount(DbTransaction &tr, const QString &accountCode)
 {
-    const QVariant v = firstValue(tr,
-                                  QStringLiteral("select a.pl_bs from acleve1 a, aclevel2 b, aclevel3 c, acmaster d "
-                                                 "where a.l1_code=b.parent_code and b.l2_code=c.parent_code and "
-                                                 "c.l3_code=d.parent_code and d.ac_code=:AC"),
-                                  {{QStringLiteral("AC"), accountCode}});
+    const QVariant v =
+        firstValue(tr,
+                   QStringLiteral("select a.pl_bs from acleve1 a, aclevel2 b, aclevel3 c, acmaster d "
+                                  "where a.l1_code=b.parent_code and b.l2_code=c.parent_code and "
+                                  "c.l3_code=d.parent_code and d.ac_code=:AC"),
+                   {{QStringLiteral("AC"), accountCode}});
     return text(v).trimmed() == QLatin1String("P");
+}
+
+void GetAccountCurrency(DbTransaction &tr, const QString &accountCode, QString &currency)
+{
+    currency = text(firstValue(tr, QStringLiteral("select CURRENCY_CODE from ACMASTER where AC_CODE = :AC"),
+                               {{QStringLiteral("AC"), accountCode}}))
+                   .trimmed();
+    if (currency.isEmpty())
+        currency = AccountsContext ? AccountsContext->BaseCurrency() : QString();
+}
+
+void GetAccountRemarks(DbTransaction &tr, const QString &accountCode, QString &remarks)
+{
+    const QVariant v = firstValue(tr, QStringLiteral("select REMARKS from ACREMARKS where AC_CODE = :AC"),
+                                  {{QStringLiteral("AC"), accountCode}});
+    remarks = v.isValid() && !v.isNull() ? QString::fromUtf8(v.toByteArray()) : QString();
+}
+
+bool HasDefaultAccounts(DbTransaction &tr)
+{
+    DbStatement st(tr,
+                   QStringLiteral("select pl_accode, exch_diff_accode, sales_disc_accode, purch_disc_accode "
+                                  "from defa_ac"));
+    st.execute();
+    if (!st.next())
+        return false;
+    auto filled = [&st](int i) { return !st.isNull(i) && !st.value(i).toString().trimmed().isEmpty(); };
+    const bool all = filled(0) && filled(2) && filled(3);
+    st.close();
+    return all;
+}
+
+void GetNextAccountCodeInGroup(DbTransaction &tr, const QString &groupCode, QString &code)
+{
+    code.clear();
+    qint64 highest = -1;
+    try {
+        DbStatement st(tr, QStringLiteral("select AC_CODE from ACMASTER where AC_CODE starting with :G"));
+        st.setParam(QStringLiteral("G"), groupCode);
+        st.execute();
+        while (st.next()) {
+            const QString c = st.value(0).toString().trimmed();
+            bool digits = c.size() > groupCode.size();
+            for (const QChar ch : c) digits = digits && ch.isDigit();
+            if (digits)
+                highest = qMax(highest, c.toLongLong());
+        }
+    } catch (const DbError &e) {
+        MessageDlg(QStringLiteral("The following Database Error occured %1").arg(QString::fromUtf8(e.what())),
+                   mtError, mbOK);
+        return;
+    }
+    if (highest < 0)
+        code = QString::number((groupCode + QStringLiteral("0000")).toLongLong() + 1);
+    else
+        code = QString::number(highest + 1);
 }
 
 void GetTaxAccountForParty(DbTransaction &tr, const QString &taxCode, const QString &side, QString &account)
 {
-    const QString column = side == QLatin1String("C") ? QStringLiteral("RAC_CODE") : QStringLiteral("PAC_CODE");
+    const QString column =
+        side == QLatin1String("C") ? QStringLiteral("RAC_CODE") : QStringLiteral("PAC_CODE");
     account = text(firstValue(tr, QStringLiteral("select %1 from tax where tax_code=:T").arg(column),
                               {{QStringLiteral("T"), taxCode}}));
 }
@@ -53,10 +120,11 @@ void GetTaxAccountForTranCode(DbTransaction &tr, const QString &taxCode, int tra
 
 void GetDefaultTaxCode(DbTransaction &tr, const QString &accountCode, QString &taxCode)
 {
-    taxCode = text(firstValue(tr,
-                              QStringLiteral("select tax_code from tax where (pac_code=:AcCode or rac_code=:AcCode) and "
-                                             "is_default='Y'"),
-                              {{QStringLiteral("AcCode"), accountCode}}));
+    taxCode = text(
+        firstValue(tr,
+                   QStringLiteral("select tax_code from tax where (pac_code=:AcCode or rac_code=:AcCode) and "
+                                  "is_default='Y'"),
+                   {{QStringLiteral("AcCode"), accountCode}}));
 }
 
 bool IsLatestFinYear(DbTransaction &tr, int yearCode)
@@ -90,12 +158,31 @@ bool IsFinYearClosed(DbTransaction &tr, int yearCode)
     return status != QLatin1String("O");
 }
 
+bool GetPreviousFinYearPeriod(DbTransaction &tr, int yearCode, QDate &start, QDate &end)
+{
+    DbStatement st(tr,
+                   QStringLiteral("select first 1 START_MONTH, START_YEAR, END_MONTH, END_YEAR from finyear "
+                                  "where fin_yr_code < :Y order by fin_yr_code desc"));
+    st.setParam(QStringLiteral("Y"), yearCode);
+    st.execute();
+    if (!st.next())
+        return false;
+    const QDate first(st.value(1).toInt(), st.value(0).toInt(), 1);
+    const QDate lastMonth(st.value(3).toInt(), st.value(2).toInt(), 1);
+    st.close();
+    start = first;
+    end = QDate(lastMonth.year(), lastMonth.month(), lastMonth.daysInMonth());
+    return true;
+}
+
 int GetFinYearOfDate(DbTransaction &tr, const QDate &date)
 {
-    return firstValue(tr,
-                      QStringLiteral("SELECT FIN_YR_CODE FROM PERIODS WHERE :START_DATE BETWEEN CAST(START_DATE AS DATE) "
-                                     "AND CAST(END_DATE AS DATE)"),
-                      {{QStringLiteral("START_DATE"), date}})
+    return firstValue(
+               tr,
+               QStringLiteral(
+                   "SELECT FIN_YR_CODE FROM PERIODS WHERE :START_DATE BETWEEN CAST(START_DATE AS DATE) "
+                   "AND CAST(END_DATE AS DATE)"),
+               {{QStringLiteral("START_DATE"), date}})
         .toInt();
 }
 
@@ -113,17 +200,106 @@ QDate GetFinYearStartOfDate(DbTransaction &tr, const QDate &date)
 
 bool IsTranCodeEnabled(DbTransaction &tr, int tranCode)
 {
-    return firstValue(tr, QStringLiteral("select enabled from tranctrl where tran_code=:C"), {{QStringLiteral("C"), tranCode}})
+    return firstValue(tr, QStringLiteral("select enabled from tranctrl where tran_code=:C"),
+                      {{QStringLiteral("C"), tranCode}})
                .toInt() != 0;
+}
+
+bool IsInventoryInstalled(DbTransaction &tr)
+{
+    return firstValue(tr, QStringLiteral("select PROGCODE from tarven where progcode='IV'"), {}).isValid();
+}
+
+bool IsTimesheetEnabled(DbTransaction &tr)
+{
+    try {
+        return firstValue(tr, QStringLiteral("select timesheet_enabled from e_settings"), {}).toInt() == 1;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void LoadJobCardFlag(DbTransaction &tr)
+{
+    JobCardFlag = text(firstValue(tr,
+                                  QStringLiteral("SELECT FormDescription FROM MODULES WHERE PKGCODE='IV' AND "
+                                                 "FORMNO=20202032"),
+                                  {})) == QLatin1String("Job Card");
+}
+
+void GetSalesmanCaption(DbTransaction &tr, QString &caption)
+{
+    caption = QStringLiteral("Salesman");
+    const QVariant v = firstValue(
+        tr, QStringLiteral("select formdescription from modules where pkgcode='AC' and formno=108"), {});
+    if (v.isValid() && !v.isNull())
+        caption = v.toString();
+}
+
+void SetTransactionCaption(DbTransaction &tr, QWidget *control, int tranCode)
+{
+    if (!control)
+        return;
+    const QString name =
+        text(firstValue(tr, QStringLiteral("select TRAN_NAME_AC from TRANCTRL where TRAN_CODE = :C"),
+                        {{QStringLiteral("C"), tranCode}}));
+    const QString caption = name + QStringLiteral("               [Company - ") + CurrentCompCode +
+                            QStringLiteral("] [Fin. Year -") + CompanyYearText + QLatin1Char(']');
+    if (auto *label = qobject_cast<QLabel *>(control))
+        label->setText(caption);
+    else if (auto *button = qobject_cast<QAbstractButton *>(control))
+        button->setText(caption);
+    else if (auto *box = qobject_cast<QGroupBox *>(control))
+        box->setTitle(caption);
+    else
+        control->setWindowTitle(caption);
+}
+
+namespace {
+DataChain &signatories()
+{
+    static DataChain chain(QStringLiteral("Signatories"),
+                           QStringLiteral("select userid,username,signature from users where userid = :V"));
+    return chain;
+}
+
+void openSignatory(const QString &sql, const QString &value)
+{
+    DataChain &chain = signatories();
+    chain.cds.Close();
+    chain.sds.SetSQL(sql);
+    chain.sds.SetParam(QStringLiteral("V"), value);
+    chain.cds.Open();
+}
+}  // namespace
+
+DataSet &SignatoriesDataSet()
+{
+    return signatories().cds;
+}
+
+void OpenUserSignatureByName(const QString &userName)
+{
+    if (userName.trimmed().isEmpty())
+        return;
+    openSignatory(QStringLiteral("select userid,username,signature from users where username = :V"),
+                  userName.trimmed());
+}
+
+void OpenCurrentUserSignature()
+{
+    openSignatory(QStringLiteral("select userid,username,signature from users where userid = :V"),
+                  CurrentUserID);
 }
 
 void GetNextPartyAccountCode(DbTransaction &tr, const QString &name, const QString &parentCode, QString &code)
 {
     const QString letter = name.left(1);
-    const QVariant top = firstValue(tr,
-                                    QStringLiteral("SELECT AC_CODE FROM ACMASTER WHERE PARENT_CODE=:P AND "
-                                                   "SUBSTRING(AC_CODE FROM 5 FOR 1) = :L ORDER BY AC_CODE DESC"),
-                                    {{QStringLiteral("P"), parentCode}, {QStringLiteral("L"), letter}});
+    const QVariant top =
+        firstValue(tr,
+                   QStringLiteral("SELECT AC_CODE FROM ACMASTER WHERE PARENT_CODE=:P AND "
+                                  "SUBSTRING(AC_CODE FROM 5 FOR 1) = :L ORDER BY AC_CODE DESC"),
+                   {{QStringLiteral("P"), parentCode}, {QStringLiteral("L"), letter}});
     if (!top.isValid() || top.isNull()) {
         code = parentCode + letter + QStringLiteral("001");
         return;

@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -29,6 +30,8 @@ bool CanChangeCompany = true;
 QString SettingsVersion;
 QString InvDetEntry;
 QString IpInfoHost;
+QString UpdateServerUrl;
+QString MakerWebUrl;
 
 QString CurrentProgCode = QStringLiteral("MOLVOI");
 QString CurrentPkgCode;
@@ -43,6 +46,8 @@ QString ActiveMenuCaption;
 
 bool PoleDisplayEnabled = false;
 QString PoleDisplayPort;
+QString ReceiptPrinter;
+QString CashDrawer;
 
 namespace {
 
@@ -53,16 +58,11 @@ struct RegionRow {
 };
 
 const RegionRow kRegions[] = {
-    {"AU", "AUD", "Australia"},
-    {"US", "USD", "United States of America"},
-    {"BH", "BHD", "Bahrain"},
-    {"AE", "AED", "United Arab Emirates"},
-    {"QA", "QAR", "Qatar"},
-    {"SA", "SAR", "Saudi Arabia"},
-    {"OM", "OMR", "Oman"},
-    {"IN", "INR", "India"},
-    {"KW", "KWD", "Kuwait"},
-    {"CA", "CAD", "Canada"},
+    {"AU", "AUD", "Australia"},      {"US", "USD", "United States of America"},
+    {"BH", "BHD", "Bahrain"},        {"AE", "AED", "United Arab Emirates"},
+    {"QA", "QAR", "Qatar"},          {"SA", "SAR", "Saudi Arabia"},
+    {"OM", "OMR", "Oman"},           {"IN", "INR", "India"},
+    {"KW", "KWD", "Kuwait"},         {"CA", "CAD", "Canada"},
     {"UK", "GBP", "United Kingdom"},
 };
 
@@ -133,7 +133,9 @@ bool terminateRequested = false;
 void RequestTerminate()
 {
     terminateRequested = true;
-    if (QCoreApplication::instance())
+    // Outside any event loop the flag is the whole request: exit() would make every later event loop of
+    // the thread return at once (the start-up before exec, tests).
+    if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
         QCoreApplication::exit(0);
 }
 

@@ -145,7 +145,7 @@ extern QString SharedFolder;      // SHARE_NAME
 extern QString ReportsFolder;     // SharedFolder/Reports (the sign-in may move it to a company folder)
 extern QString SystemFolder;      // SharedFolder/System
 extern QString ACReportsFolder, REReportsFolder, IVReportsFolder, SPReportsFolder, EReportsFolder;
-extern QString TempFolder;        // with a trailing separator, as callers append file names to it
+extern QString TempFolder;  // with a trailing separator, as callers append file names to it
 extern QString SystemDirectory;
 extern QString UserDocumentsFolder;  // the user's output folder, made after sign-in
 extern QString DefaultLocationID;    // LOCATION_ID, default "1"
@@ -153,6 +153,8 @@ extern bool CanChangeCompany;        // CHANGE_COMPANY == "YES"
 extern QString SettingsVersion;      // "Version" as found before it was rewritten
 extern QString InvDetEntry;          // "InvDetails"
 extern QString IpInfoHost;           // "IPINFO_HOST": host of the IP-information service, empty for none
+extern QString UpdateServerUrl;      // "UPDATE_URL": folder address of the update-information files
+extern QString MakerWebUrl;          // "WEB_URL": the maker's web page (about box)
 
 extern QString CurrentProgCode;  // edition code of this build, MOLVOI
 extern QString CurrentPkgCode;   // active package: AC, IV, RE, SP, E
@@ -168,6 +170,8 @@ extern QString ActiveMenuCaption;
 // Point-of-sale devices of the workstation, loaded after start-up and after the inventory settings save.
 extern bool PoleDisplayEnabled;  // "PoleDisplay" == "Y"
 extern QString PoleDisplayPort;  // "PoleDisplayPort"
+extern QString ReceiptPrinter;   // "ReceiptPrinter"
+extern QString CashDrawer;       // "CashDrawer"
 
 // Open transaction screens of the kinds that exclude each other; reset at start-up, kept by the dispatcher.
 extern int OpenCashBankForms;

@@ -1,5 +1,6 @@
 #include "LoginDat.h"
 
+#include "Company.h"
 #include "Connections.h"
 #include "GlobalVars.h"
 #include "platform/data/DataSetFile.h"
@@ -83,9 +84,36 @@ bool CompanyListHasCompanies()
     return !list.IsEmpty();
 }
 
+bool EnsureCompanyExists(DataSet *list, const std::function<bool()> &wizard)
+{
+    const QString path = CompanyListPath();
+    bool haveCompany = false;
+    if (SysFiles::fileIsPresent(path)) {
+        DataSet own;
+        DataSet &target = list ? *list : own;
+        try {
+            target.Close();
+            target.LoadFromFile(path);
+            haveCompany = !target.IsEmpty();
+        } catch (const std::exception &e) {
+            MessageDlg(QStringLiteral("The company list %1 cannot be read:\n%2")
+                           .arg(path, QString::fromUtf8(e.what())),
+                       mtError, mbOK, 0);
+            return false;
+        }
+    }
+    if (haveCompany)
+        return true;
+    return wizard ? wizard() : ShowNewCompanyWizard();
+}
+
 QString FinancialYearText(int startMonth, int startYear, int endMonth, int endYear)
 {
-    return QStringLiteral("%1 %2 - %3 %4").arg(monthName(startMonth)).arg(startYear).arg(monthName(endMonth)).arg(endYear);
+    return QStringLiteral("%1 %2 - %3 %4")
+        .arg(monthName(startMonth))
+        .arg(startYear)
+        .arg(monthName(endMonth))
+        .arg(endYear);
 }
 
 QStringList UpgradePackages(const QString &edition)
@@ -201,8 +229,7 @@ QString TLoginDataMod::GetUpdateVersion()
 
 void TLoginDataMod::closeAcctDataSets()
 {
-    for (DataSet *ds : {&cdsCompany, &cdsFinYr, &cdsTarven, &cdsTranNo})
-        ds->Close();
+    for (DataSet *ds : {&cdsCompany, &cdsFinYr, &cdsTarven, &cdsTranNo}) ds->Close();
     if (AppConnections.SQLConnAcctData)
         AppConnections.SQLConnAcctData->Close();
 }
@@ -277,7 +304,9 @@ bool TLoginDataMod::RunUpgrade(const QString &DbVer, const QString &AppVer, cons
     for (size_t i = 0; i < scripts.size(); ++i) {
         const Script &s = scripts[i];
         if (!ExecuteUpgradeScript(s.text)) {
-            MessageDlg(QStringLiteral("Upgrade script %1 (version %2) failed: %3").arg(s.id).arg(s.versionText, LastUpgradeError),
+            MessageDlg(QStringLiteral("Upgrade script %1 (version %2) failed: %3")
+                           .arg(s.id)
+                           .arg(s.versionText, LastUpgradeError),
                        mtError, mbOK);
             return false;
         }
@@ -286,7 +315,8 @@ bool TLoginDataMod::RunUpgrade(const QString &DbVer, const QString &AppVer, cons
             try {
                 DirectConnection().executeImmediate(kRecordUpdateVersion, {{QStringLiteral("V"), s.version}});
             } catch (const DbError &e) {
-                MessageDlg(QStringLiteral("The database version cannot be recorded: %1").arg(e.message()), mtError, mbOK);
+                MessageDlg(QStringLiteral("The database version cannot be recorded: %1").arg(e.message()),
+                           mtError, mbOK);
                 return false;
             }
         }

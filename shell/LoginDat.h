@@ -13,8 +13,8 @@
 #include <functional>
 
 // Paths below SharedFolder.
-QString CompanyListPath();   // SharedFolder/System/CompLib.xml
-QString UpgradeScriptPath(); // SharedFolder/Updates/Upgrade.cds
+QString CompanyListPath();    // SharedFolder/System/CompLib.xml
+QString UpgradeScriptPath();  // SharedFolder/Updates/Upgrade.cds
 
 // The company list's columns: COMPANY_CODE (5), COMPANY_NAME (100), IBDBFILE_PATH (255: a path of this
 // machine is longer than the 50 characters a drive and folder once took). Makes an empty in-memory list.
@@ -26,6 +26,10 @@ bool LoadCompanyList(DataSet &list);
 void SaveCompanyList(DataSet &list);
 // The company list exists and holds at least one company.
 bool CompanyListHasCompanies();
+// The company list loaded into list (when given); when it is missing or empty, the new-company wizard
+// (wizard, or ShowNewCompanyWizard when empty) runs. False when no company was created, and after a
+// damaged list was reported: a damaged list is never replaced by a new one.
+bool EnsureCompanyExists(DataSet *list = nullptr, const std::function<bool()> &wizard = {});
 
 // "Jan 2024 - Dec 2024", month names fixed whatever the locale.
 QString FinancialYearText(int startMonth, int startYear, int endMonth, int endYear);

@@ -1,60 +1,283 @@
 #include "shell/Main.h"
 
+#include "platform/sys/UserSettings.h"
+#include "platform/sys/Versions.h"
 #include "platform/sys/Workstation.h"
 #include "platform/ui/MessageDlg.h"
+#include "platform/ui/Ribbon.h"
+#include "platform/ui/SideMenu.h"
+#include "platform/ui/Skins.h"
+#include "platform/ui/StatusPanels.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/DataChain.h"
+#include "shell/About.h"
+#include "shell/DataVerification.h"
 #include "shell/GlobalVars.h"
-#include "shell/StartupSettings.h"
+#include "shell/LocalSettings.h"
+#include "shell/LoginDat.h"
+#include "shell/MolvoUpdateEx.h"
+#include "shell/ReportOutput.h"
+#include "shell/ScreenRegistry.h"
+#include "shell/Session.h"
+#include "shell/Splash.h"
+#include "shell/TarvenMenus.h"
+#include "shell/TransLog.h"
+#include "shell/UMPassword.h"
 #include "shell/WinUtils.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStatusBar>
+#include <QToolButton>
 
 TMainForm *MainForm = nullptr;
-std::function<void()> MainFormShownHook;
+TMainWindowServices MainWindowServices;
 const QString ApplicationTitle = QStringLiteral("Molvo Pellory");
 
-TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
-{
+namespace {
+const QString kGeometryKey = MolvoKey + QStringLiteral("\\TMainForm");
+
+QString runningVersion() {
+    QString version = SysVersions::programVersion();
+    GetExeVersion(version);
+    return version;
+}
+}  // namespace
+
+QString ScreenNotAvailableMessage(const QString &caption) {
+    return QStringLiteral("The screen \"%1\" is not available in this version of Molvo.").arg(caption);
+}
+
+void RegisterShellScreens() {
+    RegisterScreen<TTransLogForm>(QStringLiteral("TTransLogForm"));
+    RegisterScreen<TMolvoUpdateExForm>(QStringLiteral("TMolvoUpdateExForm"));
+    RegisterScreen<TDataVerificationForm>(QStringLiteral("TDataVerificationForm"));
+    RegisterScreen<TReleaseNotesForm>(QStringLiteral("TReleaseNotesForm"));
+}
+
+TMainForm::TMainForm(QWidget *parent) : TMainForm(DefaultStartupContext(), parent) {}
+
+TMainForm::TMainForm(const StartupContext &context, QWidget *parent)
+    : QMainWindow(parent),
+      Modules(QStringLiteral("Modules"), QStringLiteral("select * from MODULES order by PKGCODE, FORMNO")),
+      TranCtrlL(QStringLiteral("TranCtrlL"),
+                QStringLiteral("select * from TRANCTRL order by MENUORDER, TRAN_CODE")),
+      SideMenuQuery(QStringLiteral("SideMenu"), QString()),
+      context_(context) {
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(ApplicationTitle);
     resize(1280, 800);
-    statusBar();
     FieldDef code, name;
     code.name = QStringLiteral("COMPANY_CODE");
     code.size = 5;
     name.name = QStringLiteral("COMPANY_NAME");
     name.size = 45;
     cdsCompLib.FieldDefs() = {code, name};
+    for (DataSet *ds : {&cdsModules, &cdsTranCtrlL, &cdsSideMenu}) ds->SetReadOnly(true);
+    CommandLine = QCoreApplication::arguments().mid(1);
+    RestartProgram = [] { StartProgram(QCoreApplication::applicationFilePath(), {}); };
     MainForm = this;
     AppConnections = {&SQLConnAcctData, &FDConnection1, &DocConnection};
+    ReportPageControl = nullptr;
+    BuildControls();
+    ConnectSession();
+    qApp->installEventFilter(this);
     FormCreate();
 }
 
-TMainForm::~TMainForm()
-{
+TMainForm::~TMainForm() {
+    closing_ = true;
+    qApp->removeEventFilter(this);
+    if (ReportPageControl == cxPgMain)
+        ReportPageControl = nullptr;
+    // The hosted screens go with their tabs; none of them may call back into a half-destroyed window.
+    if (cxPgMain) {
+        while (cxPgMain->count() > 1) {
+            QWidget *page = cxPgMain->widget(cxPgMain->count() - 1);
+            cxPgMain->removeTab(cxPgMain->count() - 1);
+            delete page;
+        }
+    }
     DBXTransaction.reset();
     if (AppConnections.SQLConnAcctData == &SQLConnAcctData)
         AppConnections = {};
     if (MainForm == this)
         MainForm = nullptr;
+    SessionHooks = TSessionHooks();
+    DispatchServices.ShowRefreshStatus = nullptr;
+    DispatchServices.StepRefreshProgress = nullptr;
 }
 
-void TMainForm::FormCreate()
-{
+void TMainForm::BuildControls() {
+    BuildRibbon();
+    auto *central = new QWidget(this);
+    auto *layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    dxNavBar1 = new SideMenu(central);
+    dxNavBar1->setObjectName(QStringLiteral("dxNavBar1"));
+    cxPgMain = new TPageControl(central);
+    cxPgMain->setObjectName(QStringLiteral("cxPgMain"));
+    layout->addWidget(dxNavBar1);
+    layout->addWidget(cxPgMain, 1);
+    setCentralWidget(central);
+    BuildHomeTab();
+    BuildStatusBar();
+    ReportPageControl = cxPgMain;
+
+    connect(cxPgMain, &QTabWidget::currentChanged, this, [this](int index) {
+        // The rights always describe the screen that is now in front.
+        QWidget *page = index >= 0 ? cxPgMain->widget(index) : nullptr;
+        if (!page || closing_)
+            return;
+        SetFormRights(page->property("Tag").toInt(), page->property("HelpKeyword").toString());
+    });
+    connect(dxNavBar1, &SideMenu::collapsedChanged, this, [this](bool collapsed) {
+        if (!collapsed)
+            NavBarWidth = dxNavBar1->expandedWidth();
+    });
+    Timer1.setSingleShot(true);
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+}
+
+void TMainForm::BuildHomeTab() {
+    cxTabSheet0 = new QWidget;
+    cxTabSheet0->setObjectName(QStringLiteral("cxTabSheet0"));
+    cxTabSheet0->setProperty("Tag", 0);
+    cxTabSheet0->setAutoFillBackground(true);
+    auto *grid = new QVBoxLayout(cxTabSheet0);
+    grid->setContentsMargins(32, 32, 32, 24);
+    imgCompanyLogo = new QLabel(cxTabSheet0);
+    imgCompanyLogo->setObjectName(QStringLiteral("imgCompanyLogo"));
+    imgCompanyLogo->setMaximumSize(240, 120);
+    imgCompanyLogo->setScaledContents(false);
+    lblCompanyName = new QLabel(cxTabSheet0);
+    lblCompanyName->setObjectName(QStringLiteral("lblCompanyName"));
+    QFont big = lblCompanyName->font();
+    big.setPointSizeF(big.pointSizeF() * 2.0);
+    big.setBold(true);
+    lblCompanyName->setFont(big);
+    imgProductLogo = new QLabel(cxTabSheet0);
+    imgProductLogo->setObjectName(QStringLiteral("imgProductLogo"));
+    imgProductLogo->setPixmap(ProductLogo(72));
+    lblModuleName = new QLabel(cxTabSheet0);
+    lblModuleName->setObjectName(QStringLiteral("lblModuleName"));
+    QFont module = lblModuleName->font();
+    module.setPointSizeF(module.pointSizeF() * 1.6);
+    lblModuleName->setFont(module);
+    lblVer = new QLabel(cxTabSheet0);
+    lblVer->setObjectName(QStringLiteral("lblVer"));
+    lblVer->setForegroundRole(QPalette::PlaceholderText);
+    grid->addWidget(imgCompanyLogo, 0, Qt::AlignLeft);
+    grid->addWidget(lblCompanyName, 0, Qt::AlignLeft);
+    grid->addStretch(1);
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    auto *product = new QVBoxLayout;
+    product->addWidget(imgProductLogo, 0, Qt::AlignRight);
+    product->addWidget(lblModuleName, 0, Qt::AlignRight);
+    product->addWidget(lblVer, 0, Qt::AlignRight);
+    bottom->addLayout(product);
+    grid->addLayout(bottom);
+    cxPgMain->addTab(cxTabSheet0, QStringLiteral("Home"));
+}
+
+void TMainForm::BuildStatusBar() {
+    dxStatusBar = new StatusPanels(6, this);
+    dxStatusBar->setObjectName(QStringLiteral("dxStatusBar"));
+    setStatusBar(dxStatusBar);
+    btnInstances = new QToolButton(this);
+    btnInstances->setObjectName(QStringLiteral("btnInstances"));
+    btnInstances->setText(QStringLiteral("Instances"));
+    btnInstances->setAutoRaise(true);
+    dxStatusBar->setWidget(0, btnInstances);
+    dxStatusBar->setPanelVisible(0, false);
+    RefreshProgress = new QProgressBar(this);
+    RefreshProgress->setMaximumWidth(120);
+    RefreshProgress->setMaximum(12);
+    RefreshProgress->setTextVisible(false);
+    RefreshProgress->hide();
+    dxStatusBar->addPermanentWidget(RefreshProgress);
+    connect(btnInstances, &QToolButton::clicked, this, &TMainForm::btnInstancesClick);
+    connect(dxStatusBar, &StatusPanels::panelClicked, this, [this](int panel) {
+        if (!sessionOpen_)
+            return;
+        if (panel == 3)
+            SwitchCompanyYear();
+        else if (panel == 4)
+            dxBarBtnLogoffClick();
+    });
+}
+
+void TMainForm::ConnectSession() {
+    SessionHooks.AdvanceSplash = [](int by) {
+        if (SplashForm)
+            SplashForm->StepProgress(by);
+    };
+    SessionHooks.HideSplash = [] {
+        if (SplashForm)
+            SplashForm->hide();
+    };
+    SessionHooks.ShowSplash = [] {
+        if (SplashForm)
+            SplashForm->show();
+    };
+    SessionHooks.BuildMenus = [this] {
+        ClearMenus();
+        SessionHooks.AdvanceSplash(5);
+        DisableToolsMenu();
+        PopulateACMenus();
+        SetToolsMenuRights();
+        SessionHooks.AdvanceSplash(10);
+        if (InstalledPackages.contains(QStringLiteral("SP")))
+            PopulateSPMenus();
+        if (InstalledPackages.contains(QStringLiteral("RE")))
+            PopulateREMenus();
+        if (InstalledPackages.contains(QStringLiteral("IV")))
+            PopulateIVMenus();
+        if (InstalledPackages.contains(QStringLiteral("PY")))
+            PopulateEMenus();
+        SessionHooks.AdvanceSplash(10);
+        PopulateSideMenu();
+        SessionHooks.AdvanceSplash(5);
+    };
+    SessionHooks.ApplyAmountFormats = [] {
+        if (MainWindowServices.ApplyAmountFormats)
+            MainWindowServices.ApplyAmountFormats();
+    };
+    SessionHooks.ShowCompanyTexts = [this] { ShowCompanyTexts(); };
+    DispatchServices.ShowRefreshStatus = [this](const QString &text) {
+        dxStatusBar->setText(5, text);
+        dxStatusBar->repaint();
+    };
+    DispatchServices.StepRefreshProgress = [this](int by) {
+        if (by == 0)
+            RefreshProgress->setValue(0);
+        else
+            RefreshProgress->setValue(RefreshProgress->value() + by);
+        RefreshProgress->setVisible(RefreshProgress->value() > 0);
+    };
+}
+
+void TMainForm::FormCreate() {
     hide();
-    // Browser remoting is never active here: the window keeps its own geometry and border icons.
+    // Browser remoting is never active here: the window keeps its own geometry and border icons, and
+    // the instance-count button stays hidden until a DBA signs in.
+    dxStatusBar->setPanelVisible(0, WebRemoting::isActive());
     WorkingDate = QDate::currentDate();
     SQLConnAcctData.Close();
     SQLConnAcctData.setTarget({});
     FDConnection1.Close();
-    CurrentProgCode = QStringLiteral("MOLVOI");
+    SetBuildEdition();
 
-    StartupContext context = DefaultStartupContext();
+    StartupContext context = context_;
     context.companyList = &cdsCompLib;
     try {
         startupOk_ = LoadStartupSettings(context);
@@ -66,30 +289,202 @@ void TMainForm::FormCreate()
         RequestTerminate();
         return;
     }
+    RestoreGeometry();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         resize(qMin(width(), area.width()), qMin(height(), area.height()));
     }
 }
 
-void TMainForm::showEvent(QShowEvent *event)
-{
+void TMainForm::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
     if (shown_ || !startupOk_)
         return;
     shown_ = true;
-    FormShow();
+    // The sign-in runs once the window is on screen, from the event loop.
+    QTimer::singleShot(0, this, &TMainForm::FormShow);
 }
 
-void TMainForm::FormShow()
-{
+void TMainForm::FormShow() {
     emit firstShown();
-    if (MainFormShownHook)
-        MainFormShownHook();
+    if (TerminateRequested())
+        return;
+    bool ok = false;
+    try {
+        ok = LoginAndOpenCompany(CommandLine);
+    } catch (const SilentAbort &) {
+        ok = false;
+    } catch (const std::exception &e) {
+        MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK, 0);
+        ok = false;
+    }
+    if (!ok) {
+        // Nothing opens while the program ends: no release notes, no start screen.
+        if (SplashForm)
+            SplashForm->close();
+        RequestTerminate();
+        return;
+    }
+    sessionOpen_ = true;
+    SessionHooks.AdvanceSplash(5);
+    const QString version = context_.runningVersion.isEmpty() ? runningVersion() : context_.runningVersion;
+    lblModuleName->setText(SplashApplicationName(ApplicationTitle));
+    setWindowTitle(ApplicationTitle);
+    dxStatusBar->setText(1, ApplicationTitle + QStringLiteral(" Version ") + version);
+    lblVer->setText(version.left(3));
+    ApplySessionDisplay();
+    dxStatusBar->setPanelVisible(0, WebRemoting::isActive() || ShowInstanceCountButton);
+    dxBarStaticUserName->setText(CurrentUserID);
+    try {
+        WriteLoginLog(true);
+    } catch (const std::exception &e) {
+        AppendErrorLog(QStringLiteral("Login log not written: ") + QString::fromUtf8(e.what()));
+    }
+    SessionHooks.AdvanceSplash(10);
+    RefreshLookups();
+    SessionHooks.AdvanceSplash(10);
+    Timer1.start();
+
+    if (SettingsVersion != version) {
+        ActiveMenuCaption = QStringLiteral("Release Notes");
+        CreateForm(QStringLiteral("TReleaseNotesForm"), this, QString());
+    }
+    QString startup;
+    ReadLocalSubkeySetting(QStringLiteral("StartupForm"), CurrentCompCode, QString(), startup);
+    if (!startup.isEmpty() && IsScreenClassRegistered(QStringLiteral("T") + startup)) {
+        ActiveMenuCaption = QStringLiteral("Dashboard");
+        CreateForm(QStringLiteral("T") + startup, this, QString());
+    }
 }
 
-bool TMainForm::SetDatabase()
-{
+void TMainForm::ApplySessionDisplay() {
+    const TSessionDisplay display = ReadSessionDisplay();
+    SkinCombo->blockSignals(true);
+    SkinCombo->clear();
+    SkinCombo->addItems(Skins::names());
+    SkinCombo->blockSignals(false);
+    CompanyValueName = QStringLiteral("Company") + QFileInfo(context_.programFile)
+                                                       .fileName()
+                                                       .remove(QStringLiteral("Molvo"))
+                                                       .remove(QStringLiteral(".exe"));
+    btnShowHideNavBar->setChecked(display.ShowNavBar);
+    dxNavBar1->setVisible(display.ShowNavBar);
+    dxNavBar1->setCollapsed(display.NavBarCollapsed);
+    NavBarWidth = dxNavBar1->expandedWidth();
+    // The stored choices go through the combos' own handlers, which apply and remember them. A stored
+    // skin this machine does not have leaves the plain look and stays stored as it was.
+    const int skin = SkinCombo->findText(display.SkinName);
+    SkinCombo->blockSignals(true);
+    SkinCombo->setCurrentIndex(skin >= 0 ? skin : SkinCombo->findText(Skins::NoSkin));
+    SkinCombo->blockSignals(false);
+    if (skin >= 0) {
+        SkinComboChange();
+    } else {
+        Skins::apply(Skins::NoSkin);
+        cmbSkinPalette->clear();
+        if (auto *colour = qobject_cast<QAction *>(dxBarColorCombo->property("barAction").value<QObject *>()))
+            colour->setVisible(true);
+    }
+    const int palette = cmbSkinPalette->findText(display.SkinPaletteName);
+    if (palette >= 0 && palette != cmbSkinPalette->currentIndex())
+        cmbSkinPalette->setCurrentIndex(palette);  // its handler applies and remembers it
+}
+
+void TMainForm::ShowCompanyTexts() {
+    lblCompanyName->setText(QStringLiteral("  ") + CompanyNameText);
+    dxBarCompName->setText(CompanyBarText);
+    dxStatusBar->setText(2, CompanyStatusText);
+    dxStatusBar->setText(3, QStringLiteral("Financial year: ") + CompanyYearText);
+    dxStatusBar->setText(4, QStringLiteral("User: ") + CurrentUserID);
+    QPixmap logo;
+    if (LoginDataMod && LoginDataMod->cdsCompany.Active()) {
+        if (const Field *f = LoginDataMod->cdsCompany.FindField(QStringLiteral("COMPANY_LOGO"));
+            f && !f->IsNull())
+            logo.loadFromData(f->AsBytes());
+    }
+    imgCompanyLogo->setPixmap(
+        logo.isNull() ? QPixmap() : logo.scaled(240, 120, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void TMainForm::SetCompanyLogo() {
+    ::SetCompanyLogo();
+}
+
+void TMainForm::Timer1Timer() {
+    Timer1.stop();
+    SessionHooks.AdvanceSplash(5);
+    try {
+        RefreshReminders();
+        QString package, caption;
+        int tag = 0;
+        ReadStartupScreen(package, tag, caption);
+        if (!package.isEmpty()) {
+            ActiveMenuCaption = caption;
+            ActiveMenuTag = tag;
+            // The stored tag is the screen's form number; an accounts edition stores "AC" as its package,
+            // which opens through the accounts dispatcher rather than nothing.
+            if (tag != 0)
+                OpenPackageScreen(package, this, tag);
+            ActiveMenuCaption.clear();
+            ActiveMenuTag = 0;
+        }
+    } catch (const std::exception &) {
+        // The start screen is a convenience; the program runs without it.
+    }
+    if (SplashForm)
+        SplashForm->close();
+}
+
+void TMainForm::RefreshReminders() {
+    if (MainWindowServices.RefreshReminders)
+        MainWindowServices.RefreshReminders();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event) {
+    FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+void TMainForm::FormClose() {
+    Timer1.stop();
+    if (!sessionOpen_)
+        return;
+    try {
+        TSessionCloseState state;
+        state.Maximized = isMaximized();
+        state.NavBarCollapsed = dxNavBar1->isCollapsed();
+        state.HomeTabActive = cxPgMain->currentIndex() == 0;
+        CloseSession(state);
+        SaveGeometry();
+    } catch (const std::exception &) {
+        // The window closes whatever could not be remembered.
+    }
+    sessionOpen_ = false;
+}
+
+void TMainForm::RestoreGeometry() {
+    const int w = int(UserSettings::readNumber(kGeometryKey, QStringLiteral("Width"), 0));
+    const int h = int(UserSettings::readNumber(kGeometryKey, QStringLiteral("Height"), 0));
+    if (w > 200 && h > 200) {
+        resize(w, h);
+        move(int(UserSettings::readNumber(kGeometryKey, QStringLiteral("Left"), x())),
+             int(UserSettings::readNumber(kGeometryKey, QStringLiteral("Top"), y())));
+    }
+    if (UserSettings::readString(kGeometryKey, QStringLiteral("WindowState")) == QLatin1String("Maximized"))
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TMainForm::SaveGeometry() {
+    const QRect g = normalGeometry();
+    UserSettings::writeNumber(kGeometryKey, QStringLiteral("Left"), quint32(qMax(0, g.x())));
+    UserSettings::writeNumber(kGeometryKey, QStringLiteral("Top"), quint32(qMax(0, g.y())));
+    UserSettings::writeNumber(kGeometryKey, QStringLiteral("Width"), quint32(g.width()));
+    UserSettings::writeNumber(kGeometryKey, QStringLiteral("Height"), quint32(g.height()));
+    UserSettings::writeString(kGeometryKey, QStringLiteral("WindowState"),
+                              isMaximized() ? QStringLiteral("Maximized") : QStringLiteral("Normal"));
+}
+
+bool TMainForm::SetDatabase() {
     try {
         const CompanyConnectionTargets t = ComputeConnectionTargets(DatabaseLocation, CurrentCompCode);
         SQLConnAcctData.setTarget(t.acctData);
@@ -101,8 +496,7 @@ bool TMainForm::SetDatabase()
     }
 }
 
-bool TMainForm::SetAlias()
-{
+bool TMainForm::SetAlias() {
     try {
         if (CurrentCompCode.isEmpty()) {
             if (ShowNewCompanyWizardHook)
@@ -119,8 +513,7 @@ bool TMainForm::SetAlias()
     }
 }
 
-void TMainForm::CloseDatabases()
-{
+void TMainForm::CloseDatabases() {
     WaitCursor wait;
     SQLConnAcctData.Close();
     FDConnection1.Close();

@@ -1,6 +1,7 @@
 #include "Session.h"
 
 #include "Company.h"
+#include "CompanyLookups.h"
 #include "Connections.h"
 #include "LocalSettings.h"
 #include "LoginDat.h"
@@ -41,6 +42,10 @@ bool LCModuleEnabled = false, SalesmanMasterEnabled = false, AutoJobNo = false, 
      DocDatabaseEnabled = false;
 bool MultiCurrencyEnabled = false, JobAllocationEnabled = false;
 QString TaxInclusive;
+bool TimesheetEnabled = false;
+QString SalesmanCaption = QStringLiteral("Salesman");
+QString SupplierCaption = QStringLiteral("Supplier");
+QString SPMasterCaption;
 QString CompanyNameText, CompanyAddressText, CompanyContactText;
 QString CompanyYearText, CompanyStatusText, CompanyBarText;
 bool ShowPosUpdateButton = false, ShowSyncButton = false, ShowCalendarButton = false,
@@ -86,13 +91,9 @@ bool companyFlag(const char *column)
 
 void clampWorkingDate()
 {
-    const DataSet &y = login().cdsFinYr;
-    const int sm = y.FieldByName(QStringLiteral("START_MONTH")).AsInteger();
-    const int sy = y.FieldByName(QStringLiteral("START_YEAR")).AsInteger();
-    const int em = y.FieldByName(QStringLiteral("END_MONTH")).AsInteger();
-    const int ey = y.FieldByName(QStringLiteral("END_YEAR")).AsInteger();
-    const QDate start(sy, sm, 1);
-    const QDate end(ey, em, QDate(ey, em, 1).daysInMonth());
+    QDate start, end;
+    if (!TransactionPeriod(start, end))
+        return;
     if (WorkingDate > end)
         WorkingDate = end;
     else if (WorkingDate < start)
@@ -102,13 +103,31 @@ void clampWorkingDate()
 
 QString EditionPackage(const QString &edition)
 {
-    if (edition == QLatin1String("MOLVOI") || edition == QLatin1String("MOLVOIP") || edition == QLatin1String("MOLVOIS"))
+    if (edition == QLatin1String("MOLVOI") || edition == QLatin1String("MOLVOIP") ||
+        edition == QLatin1String("MOLVOIS"))
         return QStringLiteral("IV");
-    if (edition == QLatin1String("MOLVOS") || edition == QLatin1String("MOLVOSP") || edition == QLatin1String("MOLVOSDS"))
+    if (edition == QLatin1String("MOLVOS") || edition == QLatin1String("MOLVOSP") ||
+        edition == QLatin1String("MOLVOSDS"))
         return QStringLiteral("SP");
     if (edition == QLatin1String("MOLVOR") || edition == QLatin1String("MOLVORP"))
         return QStringLiteral("RE");
     return QStringLiteral("AC");
+}
+
+bool TransactionPeriod(QDate &start, QDate &end)
+{
+    if (!LoginDataMod || !LoginDataMod->cdsFinYr.Active() || LoginDataMod->cdsFinYr.IsEmpty())
+        return false;
+    const DataSet &y = LoginDataMod->cdsFinYr;
+    const QDate first(y.FieldByName(QStringLiteral("START_YEAR")).AsInteger(),
+                      y.FieldByName(QStringLiteral("START_MONTH")).AsInteger(), 1);
+    const QDate lastMonth(y.FieldByName(QStringLiteral("END_YEAR")).AsInteger(),
+                          y.FieldByName(QStringLiteral("END_MONTH")).AsInteger(), 1);
+    if (!first.isValid() || !lastMonth.isValid())
+        return false;
+    start = first;
+    end = QDate(lastMonth.year(), lastMonth.month(), lastMonth.daysInMonth());
+    return true;
 }
 
 qint32 GetLastFinYearCode()
@@ -117,13 +136,6 @@ qint32 GetLastFinYearCode()
     DbStatement st(tr, QStringLiteral("SELECT MAX(FIN_YR_CODE) FROM FINYEAR"));
     st.execute();
     return st.next() && !st.isNull(0) ? qint32(st.value(0).toLongLong()) : 0;
-}
-
-bool EnsureCompanyExists()
-{
-    if (CompanyListHasCompanies())
-        return true;
-    return ShowNewCompanyWizard();
 }
 
 bool LoginAndOpenCompany(const QStringList &args)
@@ -163,7 +175,8 @@ bool LoginAndOpenCompany(const QStringList &args)
                 }
             }
         }
-        if (CurrentUserID.isEmpty() && !PasswordForm->UserEntry(package, QStringLiteral("Default"), QString()))
+        if (CurrentUserID.isEmpty() &&
+            !PasswordForm->UserEntry(package, QStringLiteral("Default"), QString()))
             return false;
     }
     accounts().SetAC_UserID(CurrentUserID);
@@ -204,7 +217,8 @@ bool LoginAndOpenCompany(const QStringList &args)
     CurrentFinYrCode = lastYear;
     QString userCompany, userYear;
     ReadLocalSubkeySetting(QStringLiteral("Company"), CurrentUserID, CurrentCompCode, userCompany);
-    ReadLocalSubkeySetting(QStringLiteral("FinancialYear"), CurrentUserID, QString::number(lastYear), userYear);
+    ReadLocalSubkeySetting(QStringLiteral("FinancialYear"), CurrentUserID, QString::number(lastYear),
+                           userYear);
     if (userCompany == CurrentCompCode && !userYear.isEmpty()) {
         bool ok = false;
         const int y = userYear.toInt(&ok);
@@ -235,14 +249,17 @@ bool LoginAndOpenCompany(const QStringList &args)
     // 14. Installed packages.
     DataSet &tarven = accounts().ReopenTarven();
     tarven.First();
-    auto has = [&tarven](const char *code) { return tarven.Locate(QStringLiteral("PROGCODE"), QLatin1String(code)); };
+    auto has = [&tarven](const char *code) {
+        return tarven.Locate(QStringLiteral("PROGCODE"), QLatin1String(code));
+    };
     const QString e = CurrentProgCode;
     if (e == QLatin1String("MOLVOI") || e == QLatin1String("MOLVOIP") || e == QLatin1String("MOLVOIS")) {
         if (has("IV"))
             InstalledPackages << QStringLiteral("IV");
         ShowPosUpdateButton = true;
-    } else if (e == QLatin1String("MOLVOS") || e == QLatin1String("MOLVOSP") || e == QLatin1String("MOLVOSDS") ||
-               e == QLatin1String("MOLVOR") || e == QLatin1String("MOLVORP")) {
+    } else if (e == QLatin1String("MOLVOS") || e == QLatin1String("MOLVOSP") ||
+               e == QLatin1String("MOLVOSDS") || e == QLatin1String("MOLVOR") ||
+               e == QLatin1String("MOLVORP")) {
         const char *own = e.startsWith(QLatin1String("MOLVOS")) ? "SP" : "RE";
         if (has(own))
             InstalledPackages << QLatin1String(own);
@@ -257,6 +274,11 @@ bool LoginAndOpenCompany(const QStringList &args)
         tarven.First();
     AccountsLinked = !tarven.IsEmpty() && tarven.FieldByName(QStringLiteral("ACCLINK")).AsInteger() == 1;
     tarven.Close();
+    {
+        DbTransaction tr(DirectConnection(), {DbIsolation::ReadCommitted, true});
+        TimesheetEnabled = IsTimesheetEnabled(tr);
+        GetSalesmanCaption(tr, SalesmanCaption);
+    }
 
     // 15, 16. Menus and display formats belong to the main window.
     advance(5);
@@ -292,14 +314,16 @@ bool LoginAndOpenCompany(const QStringList &args)
 
     // 20, 21. Buttons that depend on rights.
     SyncEnabled = companyFlag("SYNC_ENABLED");
-    ShowSyncButton = package == QLatin1String("IV") && SyncEnabled && CanViewForm(527, QStringLiteral("IV")) &&
-                     !companyText("SYNC_FOLDER").isEmpty() && QDir(companyText("SYNC_FOLDER")).exists();
+    ShowSyncButton = package == QLatin1String("IV") && SyncEnabled &&
+                     CanViewForm(527, QStringLiteral("IV")) && !companyText("SYNC_FOLDER").isEmpty() &&
+                     QDir(companyText("SYNC_FOLDER")).exists();
     advance(5);
     ShowCalendarButton = CanViewForm(518, QStringLiteral("AC"));
 
     // 22.
     advance(5);
     UserDocumentsFolder = MakeUserOutputFolder(CurrentUserID);
+    OpenCurrentUserSignature();
     return true;
 }
 
@@ -330,7 +354,8 @@ void LoadCompanySettings()
     DataSet &periods = ac.ReopenPeriodList();
     if (!periods.Locate(QStringLiteral("FIN_YR_CODE;PERIOD"), QVariantList{finYr, 1}))
         throw InitError(QStringLiteral("Cannot Locate Period"));
-    ac.SetAC_FinYrStartDate(FormatDateTime(ShortDateFormat, periods.FieldByName(QStringLiteral("START_DATE")).AsDateTime()));
+    ac.SetAC_FinYrStartDate(
+        FormatDateTime(ShortDateFormat, periods.FieldByName(QStringLiteral("START_DATE")).AsDateTime()));
 
     LCModuleEnabled = companyFlag("LC_MODULE");
     SalesmanMasterEnabled = companyFlag("SALESMAN_MASTER");
@@ -343,7 +368,8 @@ void LoadCompanySettings()
     CurrentCompCode = companyText("COMPANY_CODE");
     CurrentFinYrCode = finYr;
     WriteLocalSetting(CompanyValueName, CurrentCompCode);
-    WriteLocalSubkeySetting(QStringLiteral("FinancialYear"), CurrentUserID, QString::number(CurrentFinYrCode));
+    WriteLocalSubkeySetting(QStringLiteral("FinancialYear"), CurrentUserID,
+                            QString::number(CurrentFinYrCode));
 }
 
 void SetCompanyLogo()
@@ -373,7 +399,8 @@ TSessionDisplay ReadSessionDisplay()
 {
     TSessionDisplay d;
     ReadLocalSubkeySetting(QStringLiteral("MolvoSkin"), CurrentUserID, QStringLiteral("WXI"), d.SkinName);
-    ReadLocalSubkeySetting(QStringLiteral("MolvoSkinPalette"), CurrentUserID, QStringLiteral("Default"), d.SkinPaletteName);
+    ReadLocalSubkeySetting(QStringLiteral("MolvoSkinPalette"), CurrentUserID, QStringLiteral("Default"),
+                           d.SkinPaletteName);
     QString show, collapsed;
     ReadLocalSubkeySetting(QStringLiteral("ShowNavBar"), CurrentUserID, QStringLiteral("Y"), show);
     ReadLocalSubkeySetting(QStringLiteral("NavBarCollapsed"), CurrentUserID, QStringLiteral("N"), collapsed);
@@ -388,8 +415,9 @@ bool WriteLoginLog(bool signIn)
         return true;
     const QDateTime now = QDateTime::currentDateTime();
     DbTransaction tr(DirectConnection());
-    if (!UpdateTransLog(tr, -1, -1, -1, signIn ? QStringLiteral("IN") : QStringLiteral("OUT"), now, now, QString(),
-                        QString(), 0, 0, 0, 0, signIn ? QStringLiteral("Login!") : QStringLiteral("Logout!")))
+    if (!UpdateTransLog(tr, -1, -1, -1, signIn ? QStringLiteral("IN") : QStringLiteral("OUT"), now, now,
+                        QString(), QString(), 0, 0, 0, 0,
+                        signIn ? QStringLiteral("Login!") : QStringLiteral("Logout!")))
         return false;
     tr.commit();
     return true;
@@ -409,7 +437,8 @@ void CloseSession(const TSessionCloseState &state)
     if (state.HomeTabActive)
         WriteLocalSubkeySetting(QStringLiteral("LastTrans"), CurrentCompCode, QStringLiteral("0"));
     WriteLocalSubkeySetting(QStringLiteral("Company"), CurrentUserID, CurrentCompCode);
-    WriteLocalSubkeySetting(QStringLiteral("FinancialYear"), CurrentUserID, QString::number(CurrentFinYrCode));
+    WriteLocalSubkeySetting(QStringLiteral("FinancialYear"), CurrentUserID,
+                            QString::number(CurrentFinYrCode));
 }
 
 void SwitchCompanyYear(int openTabs, bool allTabsSwitchable, const std::function<bool()> &showChangeDialog)
@@ -418,8 +447,9 @@ void SwitchCompanyYear(int openTabs, bool allTabsSwitchable, const std::function
     if (!CanViewForm(514, QStringLiteral("AC")) && !CanViewForm(514, CurrentPkgCode))
         return;
     if (openTabs >= 2 && !allTabsSwitchable) {
-        MessageDlg(QStringLiteral("Please close all the open forms before switching company / financial year"),
-                   mtInformation, mbOK);
+        MessageDlg(
+            QStringLiteral("Please close all the open forms before switching company / financial year"),
+            mtInformation, mbOK);
         return;
     }
     if (showChangeDialog && showChangeDialog()) {
@@ -454,5 +484,6 @@ void ReadStartupScreen(QString &package, int &tag, QString &caption)
     tag = tagText.toInt();
     caption.clear();
     if (!package.isEmpty())
-        ReadLocalSubkeySetting(QStringLiteral("StartupCaption"), CurrentCompCode, QStringLiteral("..."), caption);
+        ReadLocalSubkeySetting(QStringLiteral("StartupCaption"), CurrentCompCode, QStringLiteral("..."),
+                               caption);
 }

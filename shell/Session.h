@@ -49,10 +49,10 @@ struct TSessionHooks {
     std::function<void(int)> AdvanceSplash;
     std::function<void()> HideSplash;
     std::function<void()> ShowSplash;
-    std::function<void()> BuildMenus;          // ClearMenus ... PopulateSideMenu
+    std::function<void()> BuildMenus;  // ClearMenus ... PopulateSideMenu
     std::function<void()> RefreshLookups;
     std::function<void()> ApplyAmountFormats;
-    std::function<void()> ShowCompanyTexts;    // after SetCompanyLogo: home page, status bar, bar items
+    std::function<void()> ShowCompanyTexts;  // after SetCompanyLogo: home page, status bar, bar items
 };
 extern TSessionHooks SessionHooks;
 
@@ -77,21 +77,25 @@ extern bool DeptMandatory;
 extern bool LCModuleEnabled, SalesmanMasterEnabled, AutoJobNo, LocalLookup, DocDatabaseEnabled;
 extern bool MultiCurrencyEnabled, JobAllocationEnabled;
 extern QString TaxInclusive;
+extern bool TimesheetEnabled;    // IsTimesheetEnabled at sign-in
+extern QString SalesmanCaption;  // GetSalesmanCaption at sign-in
+extern QString SupplierCaption;  // the caption of accounts form 111 ("Vendors" kept as "Vendor")
+extern QString SPMasterCaption;  // the caption of shipping master 108
 extern QString CompanyNameText, CompanyAddressText, CompanyContactText;
-extern QString CompanyYearText;     // yearstr of the open year
-extern QString CompanyStatusText;   // status panel 2: code + " - " + name
-extern QString CompanyBarText;      // company bar item: code + " (" + year text + ")"
+extern QString CompanyYearText;    // yearstr of the open year
+extern QString CompanyStatusText;  // status panel 2: code + " - " + name
+extern QString CompanyBarText;     // company bar item: code + " (" + year text + ")"
 // What the main window shows after the login.
 extern bool ShowPosUpdateButton, ShowSyncButton, ShowCalendarButton, ShowInstanceCountButton;
 
 // The edition's package used by the login: IV, SP, RE or AC.
 QString EditionPackage(const QString &edition);
+// The transaction period of the open year: the first day of its start month to the last day of its end
+// month; false when no year is open.
+bool TransactionPeriod(QDate &start, QDate &end);
 // The highest FIN_YR_CODE of the company, 0 when it has none.
 qint32 GetLastFinYearCode();
 
-// Opens the new-company wizard when the company list is missing or empty; false when that created no
-// company (the program then ends).
-bool EnsureCompanyExists();
 // The whole login road; true when a company and year are open. args: the program's arguments.
 bool LoginAndOpenCompany(const QStringList &args = {});
 // Hands the open company and year to the accounts data module and reads the company options. Raises

@@ -5,9 +5,11 @@
 #include "platform/sys/Files.h"
 #include "platform/sys/IniFile.h"
 #include "platform/ui/MessageDlg.h"
+#include "shell/Company.h"
 #include "shell/Connections.h"
 #include "shell/GlobalVars.h"
 #include "shell/LocalSettings.h"
+#include "shell/LoginDat.h"
 #include "shell/ServerSettings.h"
 #include "shell/WinUtils.h"
 
@@ -22,7 +24,7 @@ const QStringList SupportFileNames = {QStringLiteral("dbxfb.dll"), QStringLitera
                                       QStringLiteral("MolvoSkin.skinres")};
 const QString UpdaterFileName = QStringLiteral("MolvoUpdate");
 const QString UpgradeScriptsFileName = QStringLiteral("Upgrade.cds");
-std::function<bool()> ShowNewCompanyWizardHook;
+std::function<bool()> ShowNewCompanyWizardHook = ShowNewCompanyWizard;
 
 namespace {
 
@@ -63,6 +65,8 @@ void readSettingsFile(const StartupContext &c)
     CanChangeCompany = ini.readString(kSection, QStringLiteral("CHANGE_COMPANY"), QStringLiteral("YES")) ==
                        QLatin1String("YES");
     IpInfoHost = ini.readString(kSection, QStringLiteral("IPINFO_HOST"));
+    UpdateServerUrl = ini.readString(kSection, QStringLiteral("UPDATE_URL"));
+    MakerWebUrl = ini.readString(kSection, QStringLiteral("WEB_URL"));
     DatabaseCredentials.user = ini.readString(kSection, QStringLiteral("DB_USER"), QStringLiteral("SYSDBA"));
     DatabaseCredentials.passwordFile = ini.readString(kSection, QStringLiteral("DB_PASSWORD_FILE"));
 
@@ -96,8 +100,7 @@ void readSettingsFile(const StartupContext &c)
         ShortDateFormat = dateFormat;
         DatabaseLocation = server.isEmpty() ? databasePath : server + QLatin1Char(':') + databasePath;
         SharedFolder = SysFiles::toLocalPath(sharedPath);
-        while (SharedFolder.size() > 1 && SharedFolder.endsWith(QLatin1Char('/')))
-            SharedFolder.chop(1);
+        while (SharedFolder.size() > 1 && SharedFolder.endsWith(QLatin1Char('/'))) SharedFolder.chop(1);
         ini.writeString(kSection, QStringLiteral("IBDBFILE_PATH"), DatabaseLocation);
         ini.writeString(kSection, QStringLiteral("SHARE_NAME"), SharedFolder);
         ini.writeString(kSection, QStringLiteral("DATE_FORMAT"), ShortDateFormat);
@@ -107,10 +110,10 @@ void readSettingsFile(const StartupContext &c)
         CanChangeCompany = true;
         changed = true;
     }
-    while (SharedFolder.size() > 1 && SharedFolder.endsWith(QLatin1Char('/')))
-        SharedFolder.chop(1);
+    while (SharedFolder.size() > 1 && SharedFolder.endsWith(QLatin1Char('/'))) SharedFolder.chop(1);
     if (changed && !ini.save())
-        AppendErrorLog(QStringLiteral("Settings file %1 not written: %2").arg(c.settingsFile, ini.errorString()));
+        AppendErrorLog(
+            QStringLiteral("Settings file %1 not written: %2").arg(c.settingsFile, ini.errorString()));
 }
 
 void alignVersions(const StartupContext &c)
@@ -133,7 +136,8 @@ void alignVersions(const StartupContext &c)
         const QString localUpdater = SysFiles::joinPath(c.programFolder, UpdaterFileName);
         bool started = false;
         if (SysFiles::fileIsPresent(sharedUpdater))
-            started = c.startProgram(sharedUpdater, {QStringLiteral("2"), shared, c.programFolder + QLatin1Char('/')});
+            started = c.startProgram(sharedUpdater,
+                                     {QStringLiteral("2"), shared, c.programFolder + QLatin1Char('/')});
         else if (SysFiles::fileIsPresent(localUpdater))
             started = c.startProgram(localUpdater, {QStringLiteral("2"), shared});
         if (started)
@@ -149,29 +153,12 @@ void alignVersions(const StartupContext &c)
 
 bool loadCompanyList(const StartupContext &c)
 {
-    const QString file = SysFiles::joinPath(SystemFolder, QStringLiteral("CompLib.xml"));
-    bool haveCompany = false;
-    if (SysFiles::fileIsPresent(file) && c.companyList) {
-        try {
-            c.companyList->Close();
-            DataSetFile::load(*c.companyList, file);
-            haveCompany = !c.companyList->IsEmpty();
-        } catch (const std::exception &e) {
-            // A damaged list is never replaced by a new one: the user is told and the program ends.
-            MessageDlg(QStringLiteral("The company list %1 cannot be read:\n%2").arg(file, QString::fromUtf8(e.what())),
-                       mtError, mbOK, 0);
-            RequestTerminate();
-            return false;
-        }
-    }
-    if (!haveCompany) {
-        const bool created = c.newCompanyWizard && c.newCompanyWizard();
-        if (!created) {
-            RequestTerminate();
-            return false;
-        }
-    }
-    return true;
+    // Without a wizard of its own the start-up still never runs one: no company, no program.
+    const std::function<bool()> wizard = c.newCompanyWizard ? c.newCompanyWizard : [] { return false; };
+    if (EnsureCompanyExists(c.companyList, wizard))
+        return true;
+    RequestTerminate();
+    return false;
 }
 
 }  // namespace
@@ -179,8 +166,9 @@ bool loadCompanyList(const StartupContext &c)
 QString SharedFolderMessage(const QString &sharedFolder)
 {
     return QStringLiteral("Molvo cannot access the folder \"") + sharedFolder +
-           QStringLiteral("\" \nMost common case is that your access to this folder is denied!\n\n"
-                          "       Please contact your IT administrator     ");
+           QStringLiteral(
+               "\" \nMost common case is that your access to this folder is denied!\n\n"
+               "       Please contact your IT administrator     ");
 }
 
 QChar DateSeparatorOf(const QString &dateFormat)

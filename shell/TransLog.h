@@ -4,11 +4,22 @@
 // never saved without its log row. The package and user come from the session (CurrentPkgCode,
 // CurrentUserID). A false result means the row was not written; the caller raises TransLogFailedMessage
 // and rolls the whole save back.
+//
+// TTransLogForm ("Transaction Log") is the viewer: the log rows of a range of log dates on FDConnection1,
+// newest first, with the document kind, the user and the old and new account and amount.
 
 #include "platform/db/Database.h"
+#include "shell/DataChain.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QWidget>
+
+class DataGrid;
+class DBNavigator;
+class QDateEdit;
+class QLabel;
+class QPushButton;
 
 extern const QString TransLogFailedMessage;  // "Transaction log updation failed."
 
@@ -30,3 +41,31 @@ bool UpdateTransLogWithModule(DbTransaction &tr, qint32 tranCode, qint32 tranNo,
 // The text of the last failure of either function on this thread (the database's message), for the error
 // log; empty after a success.
 QString LastTransLogError();
+
+// The names of the system entries (negative transaction codes): -1 "Login-Logout" ... -10 "Bank
+// Reconciliation"; empty for any other code.
+QString SystemLogEntryName(int tranCode);
+
+class TTransLogForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTransLogForm(QWidget *parent = nullptr);
+    ~TTransLogForm() override;
+
+    void FormCreate();
+    void FormClose();
+    void btnGenerateClick();
+    void btnPrintClick();
+    void btnCloseClick();
+
+    QDateEdit *dtFrom = nullptr, *dtTo = nullptr;
+    QPushButton *btnGenerate = nullptr, *btnPrint = nullptr, *btnClose = nullptr;
+    DBNavigator *cxDBNavigator1 = nullptr;
+    QLabel *lblRecord = nullptr;
+    DataGrid *cxgrdTransLog = nullptr;
+    DataChain TransLog;  // fdqTransLog: parameters fromdate, todate
+    DataSet &fdqTransLog = TransLog.cds;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+};

@@ -1,8 +1,11 @@
 // Program entry of MolvoI: shows the splash, creates the application-lifetime objects in their fixed
-// order (the main window first, whose creation reads the settings), and runs the event loop until the
-// main window closes. MOLVO_EXIT_WHEN_SHOWN=1 (tests, CI) answers every dialog and message by itself,
-// reports each on stderr, and ends the program once its main window is up.
+// order (the main window first, whose creation reads the settings), enters every subsystem's screens,
+// and runs the event loop until the main window closes. MOLVO_EXIT_WHEN_SHOWN=1 (tests, CI) answers
+// every dialog and message by itself, reports each on stderr, and ends the program once its main window
+// is up.
 
+#include "shell/Main.h"
+#include "accounts/core/AcDataMdl.h"
 #include "platform/sys/Versions.h"
 #include "platform/sys/Workstation.h"
 #include "platform/ui/MessageDlg.h"
@@ -10,8 +13,9 @@
 #include "platform/ui/WaitWindow.h"
 #include "shell/GlobalVars.h"
 #include "shell/LoginDat.h"
-#include "shell/Main.h"
 #include "shell/Splash.h"
+#include "shell/Subsystems.h"
+#include "shell/TarvenMenus.h"
 #include "shell/UMPassword.h"
 #include "shell/WinUtils.h"
 
@@ -25,9 +29,28 @@
 #include <memory>
 #include <vector>
 
-MOLVO_VERSION_STAMP("CompanyName=Molvo Solutions\nFileDescription=Molvo Pellory\nFileVersion=" MOLVO_VERSION
-                    "\nInternalName=MolvoI\nOriginalFileName=MolvoI\nProductName=Molvo Pellory\nProductVersion="
-                    MOLVO_VERSION "\n");
+// ==== Subsystem registration: one line per subsystem library, in the order of the layout ================
+void RegisterSubsystems() {
+    RegisterShellScreens();
+}
+// ==========================================================================================================
+
+void ConnectDataModules() {
+    DispatchServices.ActiveTranCode = [] { return dmAccounts ? dmAccounts->AC_ActiveTranCode() : qint16(0); };
+    DispatchServices.SetActiveTranCode = [](qint16 code) {
+        if (dmAccounts)
+            dmAccounts->SetAC_ActiveTranCode(code);
+    };
+    // TdmAccounts keeps the code in a plain field: the direct write and the setter are one here.
+    DispatchServices.RestoreActiveTranCode = DispatchServices.SetActiveTranCode;
+}
+
+#ifndef MOLVO_WIRING_TEST
+
+MOLVO_VERSION_STAMP(
+    "CompanyName=Molvo Solutions\nFileDescription=Molvo Pellory\nFileVersion=" MOLVO_VERSION
+    "\nInternalName=MolvoI\nOriginalFileName=MolvoI\nProductName=Molvo Pellory\nProductVersion=" MOLVO_VERSION
+    "\n");
 
 namespace {
 
@@ -35,8 +58,7 @@ namespace {
 class TApplication : public QApplication {
 public:
     using QApplication::QApplication;
-    bool notify(QObject *receiver, QEvent *event) override
-    {
+    bool notify(QObject *receiver, QEvent *event) override {
         try {
             return QApplication::notify(receiver, event);
         } catch (const SilentAbort &) {
@@ -45,8 +67,7 @@ public:
         }
         return false;
     }
-    static void report(const QString &message)
-    {
+    static void report(const QString &message) {
         try {
             AppendErrorLog(message);
         } catch (...) {
@@ -55,15 +76,13 @@ public:
     }
 };
 
-void say(const QString &line)
-{
+void say(const QString &line) {
     std::fprintf(stderr, "MolvoI: %s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
 }
 
 // Answers everything the start-up shows, so a smoke run never waits for a person.
-void answerEverything()
-{
+void answerEverything() {
     SetMessageAnswerer([](const MessageRecord &m) {
         QString text = m.text;
         say(QStringLiteral("message: ") + text.replace(QLatin1Char('\n'), QStringLiteral("\\n")));
@@ -77,8 +96,7 @@ void answerEverything()
 
 }  // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     TApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MolvoI"));
     QApplication::setApplicationDisplayName(ApplicationTitle);
@@ -87,6 +105,7 @@ int main(int argc, char *argv[])
     if (exitWhenShown)
         answerEverything();
     SysWorkstation::installIdleTracker();
+    RegisterSubsystems();
 
     WaitCursor::begin();
     SplashForm = new TSplashForm;
@@ -97,11 +116,12 @@ int main(int argc, char *argv[])
     // part of this build yet have no entry.
     std::unique_ptr<TMainForm> mainForm;
     std::unique_ptr<TPasswordForm> passwordForm;
+    std::unique_ptr<TdmAccounts> accounts;
     std::unique_ptr<TLoginDataMod> loginData;
     const std::vector<std::function<void()>> singletons = {
         [&] { mainForm = std::make_unique<TMainForm>(); },
         [&] { PasswordForm = (passwordForm = std::make_unique<TPasswordForm>()).get(); },
-        {},  // TdmAccounts: joins when the accounts library is part of the program
+        [&] { accounts = std::make_unique<TdmAccounts>(); },
         {},  // TdmFinRpt
         [&] { LoginDataMod = (loginData = std::make_unique<TLoginDataMod>()).get(); },
         {},  // TI_DataModule
@@ -120,6 +140,7 @@ int main(int argc, char *argv[])
         if (i + 1 < singletons.size())
             SplashForm->StepProgress(10);
     }
+    ConnectDataModules();
     WaitCursor::end();
 
     if (TerminateRequested() || !mainForm || !mainForm->StartupSucceeded()) {
@@ -132,16 +153,19 @@ int main(int argc, char *argv[])
     }
 
     QObject::connect(mainForm.get(), &TMainForm::firstShown, [&] {
-        if (exitWhenShown) {
+        if (exitWhenShown)
             say(QStringLiteral("main window shown, sign-in next"));
-            QTimer::singleShot(0, &app, &QApplication::quit);
-        }
-        if (!MainFormShownHook && SplashForm)
-            SplashForm->close();
     });
-    mainForm->show();
+    // Shown from the event loop, so that ending the program at sign-in ends the loop too.
+    QTimer::singleShot(0, mainForm.get(), [&] { mainForm->show(); });
     const int rc = app.exec();
+    if (exitWhenShown)
+        say(mainForm->SessionOpen() ? QStringLiteral("signed in")
+                                    : QStringLiteral("ended without a session"));
+    mainForm.reset();
     delete SplashForm;
     SplashForm = nullptr;
     return rc;
 }
+
+#endif

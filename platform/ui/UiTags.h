@@ -27,3 +27,26 @@ inline void setHint(QObject *object, const QString &hint)
 {
     object->setProperty("Hint", hint);
 }
+
+// Captions that reach widgets which read "&" as a mnemonic marker (buttons, actions, tabs): the text
+// as written ("Profit & Loss") and back.
+inline QString literalAmpersands(const QString &text)
+{
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// The text a mnemonic caption shows: "&&" is one "&", a single "&" marks the next letter and goes.
+inline QString mnemonicFree(const QString &text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        else if (text[i] == QLatin1Char('&'))
+            continue;
+        plain += text[i];
+    }
+    return plain;
+}

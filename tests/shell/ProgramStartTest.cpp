@@ -51,18 +51,20 @@ protected:
 TEST_F(ProgramStart, WithoutSettingsItAsksForTheServer)
 {
     const QString out = run();
-    EXPECT_TRUE(out.contains(QLatin1String("MolvoI: dialog: TServerSettingsForm (cancelled)"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String("MolvoI: dialog: TServerSettingsForm (cancelled)")))
+        << out.toStdString();
     EXPECT_TRUE(out.contains(QLatin1String("MolvoI: start-up ended the program"))) << out.toStdString();
     EXPECT_FALSE(out.contains(QLatin1String("main window shown")));
 }
 
 TEST_F(ProgramStart, MissingSharedFolderShowsTheMessageAndEnds)
 {
-    settings("[Settings]\nIBDBFILE_PATH=" + dir.filePath(QStringLiteral("data")).toUtf8() + "\nSHARE_NAME=" +
-             dir.filePath(QStringLiteral("gone")).toUtf8() + "\n");
+    settings("[Settings]\nIBDBFILE_PATH=" + dir.filePath(QStringLiteral("data")).toUtf8() +
+             "\nSHARE_NAME=" + dir.filePath(QStringLiteral("gone")).toUtf8() + "\n");
     const QString out = run();
-    EXPECT_TRUE(out.contains(QStringLiteral("MolvoI: message: Molvo cannot access the folder \"%1\" \\nMost common case")
-                                 .arg(dir.filePath(QStringLiteral("gone")))))
+    EXPECT_TRUE(out.contains(
+        QStringLiteral("MolvoI: message: Molvo cannot access the folder \"%1\" \\nMost common case")
+            .arg(dir.filePath(QStringLiteral("gone")))))
         << out.toStdString();
     EXPECT_TRUE(out.contains(QLatin1String("MolvoI: start-up ended the program")));
     EXPECT_FALSE(out.contains(QLatin1String("dialog:")));
@@ -83,13 +85,17 @@ TEST_F(ProgramStart, GoodSettingsReachTheSignIn)
     list.CreateDataSet();
     list.AppendRecord({QStringLiteral("ABC"), QStringLiteral("Abc Trading")});
     DataSetFile::save(list, share + QStringLiteral("/System/CompLib.xml"));
-    settings("[Settings]\nIBDBFILE_PATH=" + dir.filePath(QStringLiteral("data")).toUtf8() + "\nSHARE_NAME=" +
-             share.toUtf8() + "\nDATE_FORMAT=dd/mm/yyyy\nDATE_SEPARATOR=/\n");
+    settings("[Settings]\nIBDBFILE_PATH=" + dir.filePath(QStringLiteral("data")).toUtf8() +
+             "\nSHARE_NAME=" + share.toUtf8() + "\nDATE_FORMAT=dd/mm/yyyy\nDATE_SEPARATOR=/\n");
 
     const QString out = run();
     EXPECT_TRUE(out.contains(QLatin1String("MolvoI: main window shown, sign-in next"))) << out.toStdString();
     EXPECT_FALSE(out.contains(QLatin1String("message:"))) << out.toStdString();
-    EXPECT_FALSE(out.contains(QLatin1String("dialog:"))) << out.toStdString();
+    // The sign-in dialog is the one dialog; cancelled, it ends the program without a session.
+    EXPECT_EQ(out.count(QLatin1String("dialog:")), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String("MolvoI: dialog: TPasswordForm (cancelled)")))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String("MolvoI: ended without a session"))) << out.toStdString();
     // The workstation published its program file to the shared Updates folder on the way.
     EXPECT_TRUE(QFile::exists(share + QStringLiteral("/Updates/MolvoI")));
 }

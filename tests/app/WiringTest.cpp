@@ -1,0 +1,84 @@
+// The program's wiring: every subsystem's screens registered as the program entry registers them, and
+// every form number of the dispatch tables whose class is registered opened through the dispatcher in a
+// tab of the real main window, signed in to a company, without a message, and closed again. The numbers
+// whose screens are not part of the program yet are listed, not failed.
+#include "shell/Subsystems.h"
+#include "tests/support/session/MainWindowEnv.h"
+
+#include "platform/ui/MessageDlg.h"
+#include "shell/GlobalVars.h"
+#include "shell/ScreenRegistry.h"
+#include "shell/Session.h"
+#include "shell/TarvenMenus.h"
+
+#include <QAction>
+
+#include <iostream>
+
+namespace {
+class Wiring : public MainWindowTest {
+protected:
+    void TearDown() override {
+        DispatchServices = TDispatchServices();
+        OpenCashBankForms = OpenPDCForms = OpenInvoiceForms = 0;
+        MainWindowTest::TearDown();
+    }
+    // Opens through the sender and closes the screen in front; the failures name the screen.
+    void openAndClose(const QString &what, const QString &className, const std::function<void()> &open) {
+        ScopedMessageAnswerer messages;
+        const int opened = main->FormsOpened();
+        open();
+        QWidget *page = main->cxPgMain->currentWidget();
+        EXPECT_GT(main->FormsOpened(), opened) << what.toStdString();
+        EXPECT_EQ(page->property("Hint").toString(), className) << what.toStdString();
+        EXPECT_TRUE(messages.messages().isEmpty())
+            << what.toStdString() << ": " << messages.texts().join(QLatin1Char('|')).toStdString();
+        if (QWidget *screen = main->ActiveScreen()) {
+            screen->close();
+            settle();
+            EXPECT_EQ(main->cxPgMain->currentIndex(), 0) << what.toStdString() << " did not close";
+        }
+    }
+};
+}  // namespace
+
+TEST_F(Wiring, EveryRegisteredScreenOpensInATabAndClosesAgain) {
+    RegisterSubsystems();
+    ASSERT_TRUE(createMainWindow());
+    ConnectDataModules();
+    ASSERT_TRUE(signIn());
+
+    QStringList missing;
+    int checked = 0;
+    for (const TDispatchEntry &e : DispatchTable()) {
+        if (!IsScreenClassRegistered(e.className)) {
+            missing << QStringLiteral("%1 %2 %3").arg(e.package).arg(e.formNo).arg(e.className);
+            continue;
+        }
+        // The company options and guards that lead a number to this class.
+        LCModuleEnabled = e.className == QLatin1String("TJobCostForm");
+        IsTaxEnabled = true;
+        OpenCashBankForms = OpenPDCForms = OpenInvoiceForms = 0;
+        CurrentFinYrCode = 1;
+        const QString cls = e.className;
+        DispatchServices.IsNewReceiptForm = [cls](int) {
+            return cls == QLatin1String("TReceiptPaymentForm");
+        };
+        QAction *sender =
+            menuItem(QStringLiteral("%1 %2").arg(e.package).arg(e.formNo), MenuTag(e.package, e.formNo));
+        openAndClose(QStringLiteral("%1 %2 %3").arg(e.package).arg(e.formNo).arg(e.className), e.className,
+                     [&] { OpenScreen(e.package, sender, e.formNo); });
+        ++checked;
+    }
+    // The shell's own screens of the Tools page.
+    for (QAction *tool : {main->dxBarBtnTransLog, main->dxBarBtnCheckUpdates, main->dxBarBtnSysMaintenance}) {
+        const QString cls = tool == main->dxBarBtnTransLog       ? QStringLiteral("TTransLogForm")
+                            : tool == main->dxBarBtnCheckUpdates ? QStringLiteral("TMolvoUpdateExForm")
+                                                                 : QStringLiteral("TDataVerificationForm");
+        openAndClose(tool->text(), cls, [tool] { tool->trigger(); });
+        ++checked;
+    }
+    std::cout << "screens opened and closed: " << checked << "\n"
+              << "form numbers whose screens are not registered yet (" << missing.size() << "):\n  "
+              << missing.join(QStringLiteral("\n  ")).toStdString() << std::endl;
+}

@@ -1,0 +1,530 @@
+// The main window after a real sign-in on a company database: what the ribbon, the side menu and the
+// Tools page show for the user's rights, how menu tags reach the dispatcher and the tab host, the
+// guards of the voucher screens, and the window's own commands.
+#include "tests/shell/mainwin/StandIn.h"
+#include "tests/support/session/MainWindowEnv.h"
+
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/ModalDialog.h"
+#include "platform/ui/Ribbon.h"
+#include "platform/ui/SideMenu.h"
+#include "platform/ui/Skins.h"
+#include "platform/ui/StatusPanels.h"
+#include "shell/CompanyLookups.h"
+#include "shell/GlobalVars.h"
+#include "shell/LocalSettings.h"
+#include "shell/Session.h"
+#include "shell/TarvenMenus.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+class MainWindow : public MainWindowTest {
+protected:
+    void TearDown() override {
+        unregisterStandIns();
+        DispatchServices.QuotationOpen = nullptr;
+        DispatchServices.IsNewReceiptForm = nullptr;
+        DispatchServices.ActiveTranCode = nullptr;
+        DispatchServices.SetActiveTranCode = nullptr;
+        DispatchServices.RestoreActiveTranCode = nullptr;
+        OpenCashBankForms = OpenPDCForms = OpenInvoiceForms = 0;
+        MainWindowTest::TearDown();
+    }
+    // The accounts module's active transaction code, as the program entry wires it.
+    void wireAccounts() {
+        DispatchServices.ActiveTranCode = [this] { return accountsMod->AC_ActiveTranCode(); };
+        DispatchServices.SetActiveTranCode = [this](qint16 c) { accountsMod->SetAC_ActiveTranCode(c); };
+        DispatchServices.RestoreActiveTranCode = DispatchServices.SetActiveTranCode;
+    }
+    QAction *item(int tag) { return main->MenuItemOfTag(tag); }
+    // Clicks the ribbon item of a tag; a missing item fails the test instead of the program.
+    void click(int tag) {
+        QAction *a = item(tag);
+        if (!a)
+            ADD_FAILURE() << "no menu item with tag " << tag;
+        else
+            a->trigger();
+    }
+    QStringList tabCaptions() const {
+        QStringList list;
+        for (int i = 0; i < main->cxPgMain->count(); ++i)
+            if (main->cxPgMain->isTabVisible(i))
+                list << main->TabCaption(i);
+        return list;
+    }
+    StandInScreen *active() const { return dynamic_cast<StandInScreen *>(main->ActiveScreen()); }
+};
+
+QStringList visibleCaptions(const RibbonGroup *group) {
+    QStringList list;
+    for (const QAction *a : group->items())
+        if (a->isVisible())
+            list << a->text();
+    return list;
+}
+
+}  // namespace
+
+TEST_F(MainWindow, RibbonShowsTheEditionsPackagesAndHidesWhatTheDataHides) {
+    // SHOWITEM 0 is never built; ENABLED 0 in TRANCTRL keeps a transaction out even when MODULES shows it;
+    // a hidden form (no branches) stays out of the ribbon but not out of the side menu.
+    execOn(companyCode,
+           QStringLiteral("UPDATE MODULES SET SHOWITEM = 0 WHERE PKGCODE = 'AC' AND FORMNO = 102"));
+    execOn(companyCode,
+           QStringLiteral("UPDATE MODULES SET SHOWITEM = 1 WHERE PKGCODE = 'AC' AND FORMNO = 21300016"));
+    execOn(companyCode, QStringLiteral("UPDATE MODULES SET MENUGROUP = 'Masters', MENUGROUPORDER = 1 "
+                                       "WHERE PKGCODE = 'AC' AND FORMNO = 120"));
+    ASSERT_TRUE(signIn());
+    Ribbon &r = *main->dxRibbon;
+    EXPECT_TRUE(r.isPageVisible(main->AccountsMenuSubItem));
+    EXPECT_TRUE(r.isPageVisible(main->InventoryMenuSubItem));
+    EXPECT_TRUE(r.isPageVisible(main->PayrollMenuSubItem));
+    EXPECT_TRUE(r.isPageVisible(main->ToolsMenuSubItem));
+    EXPECT_FALSE(r.isPageVisible(main->ShippingMenuSubItem));
+    EXPECT_FALSE(r.isPageVisible(main->RealEstateMenuSubItem));
+    EXPECT_TRUE(main->btnInventory->isVisible());
+    EXPECT_FALSE(main->btnShipping->isVisible());
+
+    ASSERT_TRUE(item(-1101));
+    EXPECT_EQ(item(-1101)->text(), QStringLiteral("Chart of Accounts"));
+    EXPECT_EQ(item(-1102), nullptr);  // SHOWITEM 0
+    EXPECT_TRUE(item(-1117));         // tax is enabled for BHD
+    EXPECT_TRUE(item(-120300003));    // "Receipt" from TRANCTRL
+    EXPECT_EQ(item(-120300003)->text(), QStringLiteral("Receipt"));
+    EXPECT_EQ(item(-121300016), nullptr);  // Cash Expense: ENABLED 0
+    EXPECT_EQ(item(-2110), nullptr);       // Payment Type: SHOWITEM 0
+    EXPECT_TRUE(item(-220203001));         // inventory invoice
+    EXPECT_TRUE(item(-5101));              // payroll employee
+    EXPECT_EQ(item(-5105), nullptr);       // work site: no timesheets
+    EXPECT_TRUE(visibleCaptions(main->ACMasterSubItem).contains(QStringLiteral("Customer")));
+    EXPECT_FALSE(visibleCaptions(main->ACMasterSubItem).contains(QStringLiteral("Branch")));
+    bool branchInSideMenu = false;
+    for (QAction *a : main->dxNavBar1->items())
+        branchInSideMenu = branchInSideMenu || (tagOf(a) == -1120 && a->isVisible());
+    EXPECT_TRUE(branchInSideMenu);
+    EXPECT_FALSE(main->dxNavBar1->groups().isEmpty());
+
+    // Status bar and company texts.
+    EXPECT_EQ(main->dxStatusBar->text(2), QStringLiteral("TST - Test Trading Co"));
+    EXPECT_EQ(main->dxStatusBar->text(3), QStringLiteral("Financial year: Jan 2026 - Dec 2026"));
+    EXPECT_EQ(main->dxStatusBar->text(4), QStringLiteral("User: ADMIN"));
+    EXPECT_EQ(main->dxStatusBar->text(1), QStringLiteral("Molvo Pellory Version 7.0.3.1"));
+    EXPECT_EQ(main->dxBarCompName->text(), QStringLiteral("TST (Jan 2026 - Dec 2026)"));
+    for (QAction *a : main->ToolsItems) EXPECT_TRUE(a->isVisible()) << a->text().toStdString();
+}
+
+TEST_F(MainWindow, RightsHideWhatTheUserMayNotView) {
+    addUser(companyCode, QStringLiteral("CLERK"), QStringLiteral("clerk pw"), QStringLiteral("CLERKS"),
+            {QStringLiteral("AC"), QStringLiteral("IV"), QStringLiteral("E")});
+    for (const char *grant :
+         {"('AC', 'CLERKS', 101, 1, 1, 0, 1, 1)", "('AC', 'CLERKS', 309, 0, 1, 0, 1, 0)",
+          "('AC', 'CLERKS', 504, 0, 1, 0, 1, 1)", "('AC', 'CLERKS', 20300003, 1, 1, 0, 1, 1)"})
+        execOn(companyCode,
+               QStringLiteral("INSERT INTO RIGHTS (PKGCODE, GROUPID, FORMNO, CANADD, CANEDIT, CANDELETE, "
+                              "CANPRINT, CANVIEW) VALUES ") +
+                   QLatin1String(grant));
+    ASSERT_TRUE(signIn(QStringLiteral("CLERK"), QStringLiteral("clerk pw")));
+    ASSERT_TRUE(item(-1101));
+    EXPECT_TRUE(item(-1101)->isVisible());
+    ASSERT_TRUE(item(-1309));  // built, but hidden: no view right
+    EXPECT_FALSE(item(-1309)->isVisible());
+    EXPECT_TRUE(item(-120300003)->isVisible());
+    EXPECT_FALSE(item(-120400004)->isVisible());  // no grant row: no right
+    EXPECT_EQ(visibleCaptions(main->ACMasterSubItem), QStringList{QStringLiteral("Chart of Accounts")});
+    // No grant in inventory or payroll: the whole package menu and its button are hidden.
+    EXPECT_FALSE(main->dxRibbon->isPageVisible(main->InventoryMenuSubItem));
+    EXPECT_FALSE(main->btnInventory->isVisible());
+    EXPECT_FALSE(main->dxRibbon->isPageVisible(main->PayrollMenuSubItem));
+    EXPECT_TRUE(main->dxRibbon->isPageVisible(main->AccountsMenuSubItem));
+    // Tools: numbered items follow the grants, the others show for everybody.
+    EXPECT_TRUE(main->dxBarBtnTransLog->isVisible());
+    EXPECT_FALSE(main->dxBarBtnBackup->isVisible());
+    EXPECT_FALSE(main->dxBarBtnCheckUpdates->isVisible());
+    EXPECT_FALSE(main->dxBarBtnConsolidation->isVisible());
+    EXPECT_FALSE(main->dxBarBtnNewCompany->isVisible());
+    EXPECT_TRUE(main->dxBarBtnLogoff->isVisible());
+    EXPECT_TRUE(main->dxBarBtnAbout->isVisible());
+    EXPECT_TRUE(main->dxBarBtnClearSettings->isVisible());
+    // The search box offers only what the user can open.
+    EXPECT_TRUE(main->dxRibbon->findItems(QStringLiteral("Ledger")).isEmpty());
+    EXPECT_EQ(main->dxRibbon->findItems(QStringLiteral("chart")).size(), 1);
+}
+
+TEST(MenuTags, EncodeAndDecode) {
+    struct Case {
+        const char *package;
+        int formNo;
+        int tag;
+        const char *decoded;
+    };
+    const Case cases[] = {{"AC", 101, -1101, "AC"},
+                          {"IV", 20201030, -220201030, "IV"},
+                          {"RE", 301, -3301, "RE"},
+                          {"SP", 20100005, -420100005, "SP"},
+                          {"E", 20200206, -520200206, "E"}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(MenuTag(QLatin1String(c.package), c.formNo), c.tag) << c.package;
+        QString package;
+        int formNo = 0;
+        EXPECT_TRUE(DecodeMenuTag(c.tag, package, formNo));
+        EXPECT_EQ(package, QLatin1String(c.decoded));
+        EXPECT_EQ(formNo, c.formNo);
+    }
+    QString package;
+    int formNo = 0;
+    EXPECT_TRUE(DecodeMenuTag(-6101, package, formNo));  // a side-menu item of another package
+    EXPECT_EQ(package, QStringLiteral("CRM"));
+    EXPECT_EQ(formNo, 101);
+    EXPECT_FALSE(DecodeMenuTag(508, package, formNo));  // not a menu tag: the number itself
+    EXPECT_TRUE(package.isEmpty());
+    EXPECT_EQ(formNo, 508);
+}
+
+TEST_F(MainWindow, MenuTagOpensItsScreenWithTheModeTextAndReusesTheTab) {
+    registerStandIn(QStringLiteral("TCustomerForm"));
+    registerStandIn(QStringLiteral("TSupplierForm"));
+    registerStandIn(QStringLiteral("TBankReconForm"));
+    registerStandIn(QStringLiteral("TBankReconExForm"));
+    registerStandIn(QStringLiteral("TProfitLossForm"));
+    execOn(companyCode,
+           QStringLiteral("UPDATE MODULES SET SHOWITEM = 1 WHERE PKGCODE = 'AC' AND FORMNO = 416"));
+    ASSERT_TRUE(signIn());
+    ScopedMessageAnswerer messages;
+    click(-1110);
+    ASSERT_TRUE(active());
+    EXPECT_EQ(active()->className(), QStringLiteral("TCustomerForm"));
+    EXPECT_EQ(hintOf(active()), QStringLiteral("D"));
+    EXPECT_EQ(tagOf(active()), -1110);
+    EXPECT_EQ(active()->rightsAtCreate, (std::array<bool, 5>{true, true, true, true, true}));
+    QWidget *customer = active();
+
+    click(-1111);
+    EXPECT_EQ(hintOf(active()), QStringLiteral("C"));
+    click(-1110);  // the open tab comes to the front, no second screen
+    EXPECT_EQ(active(), customer);
+    EXPECT_EQ(tabCaptions(),
+              (QStringList{QStringLiteral("Home"), QStringLiteral("Customer"), QStringLiteral("Supplier")}));
+
+    // An ampersand of a caption is text, not a mnemonic, on the item, the search and the tab.
+    ASSERT_EQ(main->dxRibbon->findItems(QStringLiteral("Profit & Loss")).size(), 1);
+    main->dxRibbon->findItems(QStringLiteral("Profit & Loss")).first()->trigger();
+    EXPECT_EQ(main->TabCaption(main->cxPgMain->currentIndex()), QStringLiteral("Profit & Loss Statement"));
+    EXPECT_EQ(main->cxPgMain->tabText(main->cxPgMain->currentIndex()),
+              QStringLiteral("Profit && Loss Statement"));
+
+    // One caption, two tags: two tabs.
+    click(-1416);
+    click(-1418);
+    EXPECT_EQ(tabCaptions().count(QStringLiteral("Bank Reconciliation")), 2);
+
+    // A closed screen blanks its own tab (not the one in front) and Home comes to the front; the next
+    // screen frees the blank tab.
+    main->cxPgMain->setCurrentIndex(1);
+    QPointer<QWidget> supplier = main->cxPgMain->widget(2)->property("Form").value<QWidget *>();
+    supplier->close();
+    settle();
+    EXPECT_EQ(main->cxPgMain->currentIndex(), 0);
+    EXPECT_EQ(tabCaptions().count(QStringLiteral("Supplier")), 0);
+    EXPECT_EQ(main->TabCaption(1), QStringLiteral("Customer"));
+    const int before = main->cxPgMain->count();
+    click(-1111);
+    settle();
+    EXPECT_EQ(main->cxPgMain->count(), before);  // the blank one went, the new one came
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(MainWindow, ScreenNotInTheBuildIsReportedAndKeepsTheActiveTabsRights) {
+    registerStandIn(QStringLiteral("TCustomerForm"));
+    ASSERT_TRUE(signIn());
+    click(-1110);
+    CanAdd = CanEdit = CanDelete = false;  // as the grants of the tab in front would have it
+    ScopedMessageAnswerer messages;
+    click(-1101);  // TChartOfAccountsForm is not registered in this program
+    ASSERT_EQ(messages.texts(),
+              QStringList{QStringLiteral(
+                  "The screen \"Chart of Accounts\" is not available in this version of Molvo.")});
+    EXPECT_EQ(tabCaptions(), (QStringList{QStringLiteral("Home"), QStringLiteral("Customer")}));
+    EXPECT_FALSE(CanAdd);
+    EXPECT_FALSE(CanEdit);
+    EXPECT_FALSE(CanDelete);
+    // A cash/bank screen that is not available does not count as open.
+    messages.clear();
+    click(-120300003);
+    EXPECT_EQ(OpenCashBankForms, 0);
+    EXPECT_EQ(messages.messages().size(), 1);
+}
+
+TEST_F(MainWindow, GuardsOfTheVoucherScreens) {
+    // The cash/bank and cheque screens keep their counters as the real ones do.
+    auto cashBank = StandInHooks{[](QWidget &w) { OpenCashBankFormName = w.windowTitle(); },
+                                 [](QWidget &) { --OpenCashBankForms; }};
+    registerStandIn(QStringLiteral("TReceiptForm"), cashBank);
+    registerStandIn(QStringLiteral("TPDCForm"), {[](QWidget &w) { OpenPDCFormName = w.windowTitle(); },
+                                                 [](QWidget &) { --OpenPDCForms; }});
+    registerStandIn(QStringLiteral("TPDpostForm"));
+    registerStandIn(QStringLiteral("TAcOpeningForm"));
+    registerStandIn(QStringLiteral("TI_SalesInvoiceForm"));
+    registerStandIn(QStringLiteral("TI_PchCostingForm"));
+    registerStandIn(QStringLiteral("TI_QuoteForm"));
+    registerStandIn(QStringLiteral("TI_UpdateOpStockForm"));
+    wireAccounts();
+    ASSERT_TRUE(signIn());
+    ScopedMessageAnswerer messages;
+
+    // Receipt while a contra voucher is open: both are cash/bank screens; the code goes back.
+    click(-121100012);
+    EXPECT_EQ(OpenCashBankForms, 1);
+    EXPECT_EQ(CashBankTranCode, 12);
+    EXPECT_EQ(accountsMod->AC_ActiveTranCode(), 12);
+    click(-120300003);
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("Please close Contra Voucher before opening Receipt")});
+    EXPECT_EQ(accountsMod->AC_ActiveTranCode(), 12);
+    EXPECT_EQ(OpenCashBankForms, 1);
+
+    // Cheque posting with a cheque screen and a cash/bank screen open: two messages, the cheque one first.
+    messages.clear();
+    click(-120700008);
+    EXPECT_EQ(OpenPDCForms, 1);
+    ActiveMenuCaption = QStringLiteral("PDC - Receipts Posting");
+    OpenScreen(QStringLiteral("AC"), nullptr, 401);
+    EXPECT_EQ(
+        messages.texts(),
+        (QStringList{QStringLiteral("Please close P D C Receipt before opening PDC - Receipts Posting"),
+                     QStringLiteral("Please close Contra Voucher before opening PDC - Receipts Posting")}));
+
+    // Closing the screens lowers the counters; then the posting opens and counts in both groups.
+    for (int i = main->cxPgMain->count() - 1; i > 0; --i)
+        if (QWidget *f = main->cxPgMain->widget(i)->property("Form").value<QWidget *>())
+            f->close();
+    settle();
+    EXPECT_EQ(OpenCashBankForms, 0);
+    EXPECT_EQ(OpenPDCForms, 0);
+    messages.clear();
+    OpenScreen(QStringLiteral("AC"), menuItem(QStringLiteral("PDC - Receipts Posting"), -1401), 401);
+    EXPECT_EQ(hintOf(active()), QStringLiteral("PDR"));
+    EXPECT_EQ(OpenCashBankForms, 1);
+    EXPECT_EQ(OpenPDCForms, 1);
+
+    // Unknown transaction code: nothing opens, the code stays the active one.
+    OpenScreen(QStringLiteral("AC"), nullptr, 20000022);
+    EXPECT_EQ(accountsMod->AC_ActiveTranCode(), 22);
+
+    // Opening balances outside the first year; opening stock in a later year and in a closed first year.
+    messages.clear();
+    execOn(companyCode,
+           QStringLiteral("INSERT INTO FINYEAR (FIN_YR_CODE, START_MONTH, START_YEAR, END_MONTH, "
+                          "END_YEAR, PERIODS, STATUS) VALUES (2, 1, 2027, 12, 2027, 12, 'O')"));
+    CurrentFinYrCode = 2;
+    OpenScreen(QStringLiteral("AC"), nullptr, 414);
+    OpenScreen(QStringLiteral("IV"), nullptr, 406);
+    CurrentFinYrCode = 1;
+    execOn(companyCode, QStringLiteral("UPDATE FINYEAR SET STATUS = 'C' WHERE FIN_YR_CODE = 1"));
+    OpenScreen(QStringLiteral("IV"), nullptr, 406);
+    EXPECT_EQ(messages.texts(),
+              (QStringList{
+                  QStringLiteral("Opening balance can be entered only in the first financial year"),
+                  QStringLiteral("You can edit opening stock only in first financial year"),
+                  QStringLiteral(
+                      "First financial year is already closed, You cannot make changes to opening stock")}));
+
+    // The invoice group: one at a time; a refusal still records LastTrans, a refused quotation does not.
+    messages.clear();
+    click(-220203001);
+    EXPECT_EQ(OpenInvoiceForms, 1);
+    WriteLocalSubkeySetting(QStringLiteral("LastTrans"), companyCode, QStringLiteral("0"));
+    OpenScreen(QStringLiteral("IV"), nullptr, 20203001);
+    OpenScreen(QStringLiteral("IV"), nullptr, 20214043);
+    QString lastTrans;
+    ReadLocalSubkeySetting(QStringLiteral("LastTrans"), companyCode, QString(), lastTrans);
+    EXPECT_EQ(lastTrans, QStringLiteral("20214043"));
+    DispatchServices.QuotationOpen = [] { return true; };
+    OpenScreen(QStringLiteral("IV"), nullptr, 20201031);
+    ReadLocalSubkeySetting(QStringLiteral("LastTrans"), companyCode, QString(), lastTrans);
+    EXPECT_EQ(lastTrans, QStringLiteral("20214043"));
+    EXPECT_EQ(messages.texts(),
+              (QStringList{QStringLiteral("Cannot open Invoice, Cash Memo or Stock Issue same time"),
+                           QStringLiteral("Cannot open more than one Transaction Forms"),
+                           QStringLiteral("Cannot use Quotation and Sales Order at the same time")}));
+    DispatchServices.QuotationOpen = [] { return false; };
+    click(-220201031);
+    EXPECT_EQ(QuoteMode, QStringLiteral("SOI"));
+}
+
+TEST_F(MainWindow, BuildHiddenFormListFollowsTheCompanyOptions) {
+    struct Case {
+        bool tax, branch, timesheet;
+        const char *package;
+        QList<int> hidden;
+    };
+    const Case cases[] = {{true, true, false, "AC", {}},
+                          {false, false, false, "AC", {117, 331, 332, 120}},
+                          {false, true, false, "AC", {117, 331, 332}},
+                          {true, true, false, "E", {105, 106, 107, 20200204, 20200205, 20200206}},
+                          {true, true, true, "E", {}},
+                          {false, false, false, "IV", {}}};
+    for (const Case &c : cases) {
+        IsTaxEnabled = c.tax;
+        BranchEnabled = c.branch;
+        TimesheetEnabled = c.timesheet;
+        HiddenForms = {1, 2, 3};  // nothing of an earlier call survives
+        BuildHiddenFormList(QLatin1String(c.package));
+        EXPECT_EQ(HiddenForms, c.hidden) << c.package;
+    }
+}
+
+TEST_F(MainWindow, LogOffAndYearSwitchNeedTheScreensClosed) {
+    registerStandIn(QStringLiteral("TJvForm"));
+    ASSERT_TRUE(signIn());
+    click(-120500005);
+    ASSERT_TRUE(active());
+    EXPECT_EQ(hintOf(active()), QStringLiteral("5#0"));
+    ScopedMessageAnswerer messages;
+    main->dxBarBtnLogoff->trigger();
+    main->dxBarBtnChangeFinYear->trigger();
+    EXPECT_EQ(
+        messages.texts(),
+        (QStringList{
+            QStringLiteral("Please close all the open forms before logging off"),
+            QStringLiteral("Please close all the open forms before switching company / financial year")}));
+    EXPECT_FALSE(TerminateRequested());
+
+    // With only Home open, log off asks; No keeps the program running, Yes restarts it.
+    active()->close();
+    settle();
+    messages.clear();
+    messages.addAnswers({mrNo, mrYes});
+    int restarts = 0;
+    main->RestartProgram = [&restarts] { ++restarts; };
+    main->dxBarBtnLogoffClick();
+    EXPECT_EQ(restarts, 0);
+    main->dxBarBtnLogoffClick();
+    EXPECT_EQ(messages.texts(), (QStringList{QStringLiteral("Do you want to Logoff"),
+                                             QStringLiteral("Do you want to Logoff")}));
+    EXPECT_EQ(restarts, 1);
+    EXPECT_TRUE(TerminateRequested());
+    // The sign-out was written before the new process starts.
+    EXPECT_EQ(scalarOn(companyCode, QStringLiteral("SELECT COUNT(*) FROM TRANSLOG WHERE TRAN_TYPE = 'OUT'"))
+                  .toInt(),
+              1);
+}
+
+TEST_F(MainWindow, YearEndOnlyInTheLastYearAndToolsRightsOfTheirForms) {
+    ASSERT_TRUE(signIn());
+    execOn(companyCode,
+           QStringLiteral("INSERT INTO FINYEAR (FIN_YR_CODE, START_MONTH, START_YEAR, END_MONTH, "
+                          "END_YEAR, PERIODS, STATUS) VALUES (2, 1, 2027, 12, 2027, 12, 'O')"));
+    ScopedMessageAnswerer messages;
+    main->dxBarBtnYearEnd->trigger();
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("Year-end can be done only in the last financial year")});
+    // The update check opens (form 510) for an administrator.
+    messages.clear();
+    main->dxBarBtnCheckUpdates->trigger();
+    ASSERT_TRUE(main->ActiveScreen());
+    EXPECT_EQ(main->ActiveScreen()->objectName(), QStringLiteral("TMolvoUpdateExForm"));
+    EXPECT_EQ(main->TabCaption(main->cxPgMain->currentIndex()), QStringLiteral("Check for Updates"));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(MainWindow, SkinsAreRememberedAndTheBackgroundComboFollowsTheirLook) {
+    ASSERT_TRUE(signIn());
+    EXPECT_EQ(Skins::current(), QStringLiteral("WXI"));  // the default, written on first sign-in
+    QString stored;
+    ReadLocalSubkeySetting(QStringLiteral("MolvoSkin"), QStringLiteral("ADMIN"), QString(), stored);
+    EXPECT_EQ(stored, QStringLiteral("WXI"));
+    main->cmbSkinPalette->setCurrentText(QStringLiteral("Dark"));
+    ReadLocalSubkeySetting(QStringLiteral("MolvoSkinPalette"), QStringLiteral("ADMIN"), QString(), stored);
+    EXPECT_EQ(stored, QStringLiteral("Dark"));
+    main->SkinCombo->setCurrentText(QStringLiteral("No Skin"));
+    ReadLocalSubkeySetting(QStringLiteral("MolvoSkin"), QStringLiteral("ADMIN"), QString(), stored);
+    EXPECT_EQ(stored, QStringLiteral("No Skin"));
+    EXPECT_EQ(Skins::current(), QStringLiteral("No Skin"));
+    EXPECT_EQ(main->cmbSkinPalette->count(), 0);
+
+    // The next sign-in restores the plain look; a stored skin this machine lacks leaves it plain too.
+    main.reset();
+    ASSERT_TRUE(signIn());
+    EXPECT_EQ(Skins::current(), QStringLiteral("No Skin"));
+    main.reset();
+    WriteLocalSubkeySetting(QStringLiteral("MolvoSkin"), QStringLiteral("ADMIN"), QStringLiteral("Lilian"));
+    ASSERT_TRUE(signIn());
+    EXPECT_EQ(Skins::current(), QStringLiteral("No Skin"));
+    Skins::apply(QStringLiteral("WXI"));
+}
+
+TEST_F(MainWindow, EnterMovesToTheNextControlExceptWhereItHasAMeaning) {
+    RegisterScreenClass(QStringLiteral("TEnterForm"), [](QWidget *parent) -> QWidget * {
+        auto *w = new QWidget(parent);
+        auto *layout = new QVBoxLayout(w);
+        for (QWidget *c :
+             std::initializer_list<QWidget *>{new QDateEdit(w), new QCheckBox(QStringLiteral("C"), w),
+                                              new QLineEdit(w), new QPlainTextEdit(w), new QLineEdit(w)})
+            layout->addWidget(c);
+        return w;
+    });
+    ASSERT_TRUE(signIn());
+    ActiveMenuCaption = QStringLiteral("Enter");
+    QWidget *screen = main->CreateForm(QStringLiteral("TEnterForm"), nullptr, QString());
+    ASSERT_TRUE(screen);
+    main->activateWindow();
+    QApplication::setActiveWindow(main.get());
+    auto *date = screen->findChild<QDateEdit *>();
+    auto *check = screen->findChild<QCheckBox *>();
+    auto *line = screen->findChildren<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly).first();
+    auto *memo = screen->findChild<QPlainTextEdit *>();
+    struct Case {
+        QWidget *from;
+        bool moves;
+    };
+    for (const Case &c : {Case{date, true}, Case{check, true}, Case{line, false}, Case{memo, false}}) {
+        c.from->setFocus();
+        settle();
+        QWidget *target = QApplication::focusWidget();
+        ASSERT_TRUE(target);
+        QTest::keyClick(target, Qt::Key_Return);
+        settle();
+        const bool moved = QApplication::focusWidget() != target;
+        EXPECT_EQ(moved, c.moves) << c.from->metaObject()->className();
+    }
+    UnregisterScreenClass(QStringLiteral("TEnterForm"));
+}
+
+TEST_F(MainWindow, FailedSignInEndsWithoutASession) {
+    ASSERT_TRUE(createMainWindow());
+    ScopedMessageAnswerer messages;
+    ScopedDialogAnswerer login(QStringLiteral("TPasswordForm"), [](QDialog &d) {
+        static_cast<TPasswordForm &>(d).CancelBBtn->click();
+        return int(QDialog::Rejected);
+    });
+    main->show();
+    for (int i = 0; i < 100 && !TerminateRequested(); ++i) settle(20);
+    EXPECT_TRUE(TerminateRequested());
+    EXPECT_FALSE(main->SessionOpen());
+    EXPECT_FALSE(main->dxRibbon->isPageVisible(main->AccountsMenuSubItem));
+}
+
+// Under Xvfb (MOLVO_SCREENSHOT=<file>): the window after sign-in, drawn by the windowing system.
+TEST_F(MainWindow, Screenshot) {
+    const QString file = qEnvironmentVariable("MOLVO_SCREENSHOT");
+    if (file.isEmpty())
+        GTEST_SKIP() << "MOLVO_SCREENSHOT names no file";
+    ASSERT_TRUE(signIn());
+    main->resize(1366, 768);
+    main->dxRibbon->setCurrentPage(main->AccountsMenuSubItem);
+    settle(1500);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    EXPECT_TRUE(main->grab().save(file));
+}

@@ -1,0 +1,97 @@
+#include "tests/support/session/MainWindowEnv.h"
+
+#include "platform/sys/Versions.h"
+#include "platform/ui/ModalDialog.h"
+#include "platform/ui/UiTags.h"
+#include "shell/GlobalVars.h"
+#include "shell/LocalSettings.h"
+#include "shell/Splash.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+void MainWindowTest::SetUp() {
+    LoginEnvTest::SetUp();
+    ResetTerminateRequest();
+    ASSERT_NO_FATAL_FAILURE(makeCompany(companyCode, QStringLiteral("Test Trading Co")));
+    programFolder = root + QStringLiteral("/bin");
+    QDir().mkpath(programFolder);
+    QDir().mkpath(share + QStringLiteral("/Reports"));
+    QDir().mkpath(share + QStringLiteral("/Updates"));
+    settingsFile = programFolder + QStringLiteral("/MOLVOI.ini");
+    QFile ini(settingsFile);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Settings]\nIBDBFILE_PATH=" + data.toUtf8() + "\nSHARE_NAME=" + share.toUtf8() +
+              "\nDATE_FORMAT=dd/mm/yyyy\nDATE_SEPARATOR=/\nVersion=7.0.3.1\n");
+    ini.close();
+    QFile program(programFolder + QStringLiteral("/MolvoI"));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write(SysVersions::stampBlock(QStringLiteral("FileVersion=7.0.3.1\n")));
+    program.close();
+    context.programFile = programFolder + QStringLiteral("/MolvoI");
+    context.programFolder = programFolder;
+    context.settingsFile = settingsFile;
+    context.runningVersion = QStringLiteral("7.0.3.1");
+    context.startProgram = [](const QString &, const QStringList &) { return true; };
+    context.newCompanyWizard = [] { return false; };
+    WriteLocalSetting(CompanyValueName, companyCode);
+    RegisterShellScreens();
+}
+
+void MainWindowTest::TearDown() {
+    main.reset();
+    settle();
+    ResetTerminateRequest();
+    LoginEnvTest::TearDown();
+}
+
+bool MainWindowTest::createMainWindow() {
+    main = std::make_unique<TMainForm>(context);
+    main->CommandLine.clear();
+    main->RestartProgram = [] {};
+    return main->StartupSucceeded();
+}
+
+bool MainWindowTest::signIn(const QString &user, const QString &password) {
+    if (!main && !createMainWindow())
+        return false;
+    const QString pw = password.isEmpty() ? adminPassword : password;
+    CurrentUserID.clear();  // a new process has no user yet; the login asks
+    ScopedDialogAnswerer login(QStringLiteral("TPasswordForm"), [user, pw](QDialog &d) {
+        auto &f = static_cast<TPasswordForm &>(d);
+        f.UserIDEdit->setText(user);
+        f.PasswordEdit->setText(pw);
+        f.OKBBtn->click();
+        return f.result();
+    });
+    // Whatever the sign-in says is kept for the test's report; no message ever waits for a person.
+    ScopedMessageAnswerer messages;
+    main->show();
+    const QDeadlineTimer deadline(30000);
+    while (!main->SessionOpen() && !TerminateRequested() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    settle();
+    signInMessages = messages.texts();
+    if (!main->SessionOpen())
+        ADD_FAILURE() << "sign-in failed: " << signInMessages.join(QLatin1Char('|')).toStdString();
+    return main->SessionOpen();
+}
+
+void MainWindowTest::settle(int ms) {
+    const QDeadlineTimer deadline(ms);
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } while (!deadline.hasExpired());
+}
+
+QAction *MainWindowTest::menuItem(const QString &caption, int tag) {
+    auto *a = new QAction(caption, main.get());
+    setTag(a, tag);
+    QObject::connect(a, &QAction::triggered, main.get(), [this, a] { main->MenuItemClick(a); });
+    return a;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The program's main window on a workstation of its own: LoginEnvTest's folders and company TST, a
+// settings file and a stamped program file in a program folder, and a TMainForm that reads them while it
+// is created. signIn() shows the window and signs in through its own road (FormShow, the sign-in dialog
+// answered with the given user and password), so a test starts where the user does after the login:
+// ribbon, side menu, status bar and tab host built for the user's rights.
+
+#include "shell/Main.h"
+#include "tests/support/session/SessionEnv.h"
+
+#include <QAction>
+
+#include <memory>
+
+class MainWindowTest : public LoginEnvTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates the main window (its start-up reads the settings file); false when the start-up stopped.
+    bool createMainWindow();
+    // Shows the window and answers the sign-in; true when the session is open.
+    bool signIn(const QString &user = QStringLiteral("ADMIN"), const QString &password = {});
+    // Lets the event loop run until nothing is pending (deferred deletes included).
+    static void settle(int ms = 0);
+    // A menu item as the ribbon makes one: caption and tag, its click the main window's menu click.
+    QAction *menuItem(const QString &caption, int tag);
+
+    QString programFolder, settingsFile;
+    QStringList signInMessages;  // what the last signIn() showed
+    StartupContext context;
+    std::unique_ptr<TMainForm> main;
+    const QString companyCode = QStringLiteral("TST");
+};
