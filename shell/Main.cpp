@@ -326,6 +326,8 @@ void TMainForm::FormShow() {
         return;
     }
     sessionOpen_ = true;
+    if (MainWindowServices.SessionOpened)
+        MainWindowServices.SessionOpened();
     SessionHooks.AdvanceSplash(5);
     const QString version = context_.runningVersion.isEmpty() ? runningVersion() : context_.runningVersion;
     lblModuleName->setText(SplashApplicationName(ApplicationTitle));

@@ -250,6 +250,7 @@ struct TMainWindowServices {
     std::function<void(const QString &package, int formNo, const QString &caption)> ShowUserManager;
     std::function<void()> RefreshReminders;    // the scheduler datasets and their reminders
     std::function<void()> ApplyAmountFormats;  // the data modules' amount fields
+    std::function<void()> SessionOpened;       // after the sign-in and after a company or year switch
 };
 extern TMainWindowServices MainWindowServices;
 

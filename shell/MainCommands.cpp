@@ -249,6 +249,8 @@ void TMainForm::SwitchCompanyYear() {
                   return false;
               });
     ::SwitchCompanyYear(VisibleTabCount(), AllTabsSwitchable(), dialog);
+    if (MainWindowServices.SessionOpened)
+        MainWindowServices.SessionOpened();
 }
 
 void TMainForm::dxBarBtnLogoffClick() {

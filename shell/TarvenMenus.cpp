@@ -288,14 +288,7 @@ auto withDirectTransaction(F &&f) {
 }
 
 bool isNewReceiptForm(int code) {
-    if (DispatchServices.IsNewReceiptForm)
-        return DispatchServices.IsNewReceiptForm(code);
-    return withDirectTransaction([code](DbTransaction &tr) {
-        DbStatement st(tr, QStringLiteral("select DET_VCH from TRANCTRL where TRAN_CODE = :C"));
-        st.setParam(QStringLiteral("C"), code);
-        st.execute();
-        return st.next() && !st.isNull(0) && st.value(0).toString() == QLatin1String("Y");
-    });
+    return DispatchServices.IsNewReceiptForm && DispatchServices.IsNewReceiptForm(code);
 }
 
 QString senderCaption(QObject *sender) {
@@ -418,7 +411,8 @@ void BuildHiddenFormList(const QString &package) {
 }
 
 TRightsKeeper::TRightsKeeper()
-    : opened_(MainForm ? MainForm->FormsOpened() : 0), flags_{CanAdd, CanEdit, CanDelete, CanPrint, CanView} {}
+    : opened_(MainForm ? MainForm->FormsOpened() : 0),
+      flags_{CanAdd, CanEdit, CanDelete, CanPrint, CanView} {}
 
 TRightsKeeper::~TRightsKeeper() {
     if (MainForm && MainForm->FormsOpened() != opened_)

@@ -57,7 +57,7 @@ struct TDispatchServices {
     std::function<qint16()> ActiveTranCode;
     std::function<void(qint16)> SetActiveTranCode;
     std::function<void(qint16)> RestoreActiveTranCode;
-    // TdmAccounts.IsNewReceiptForm; unset: the control row's DET_VCH = "Y" is read here.
+    // TdmAccounts.IsNewReceiptForm; unset: the plain receipt screen.
     std::function<bool(int)> IsNewReceiptForm;
     // TI_DataModule: the quotation header dataset cdsQuoteMas is open; its settings dataset reopened.
     std::function<bool()> QuotationOpen;

@@ -6,11 +6,13 @@
 
 #include "shell/Main.h"
 #include "accounts/core/AcDataMdl.h"
+#include "accounts/core/SearchEx.h"
 #include "platform/sys/Versions.h"
 #include "platform/sys/Workstation.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/WaitWindow.h"
+#include "shell/DataHelpers.h"
 #include "shell/GlobalVars.h"
 #include "shell/LoginDat.h"
 #include "shell/Splash.h"
@@ -43,6 +45,25 @@ void ConnectDataModules() {
     };
     // TdmAccounts keeps the code in a plain field: the direct write and the setter are one here.
     DispatchServices.RestoreActiveTranCode = DispatchServices.SetActiveTranCode;
+    DispatchServices.IsNewReceiptForm = [](int code) {
+        return dmAccounts && dmAccounts->IsNewReceiptForm(code);
+    };
+    DispatchServices.RefreshAccountsLookups = [] {
+        if (!dmAccounts)
+            return;
+        for (DataSet *ds : {&dmAccounts->cdsCurrencyL, &dmAccounts->cdsAcmasterL, &dmAccounts->cdsCCentreL})
+            ReopenDataSet(*ds);
+    };
+    DispatchServices.RefreshTaxCodes = [] {
+        if (dmAccounts)
+            ReopenDataSet(dmAccounts->cdsTaxL);
+    };
+    // The search dialogs read the accounts connection and the base decimals of the open company.
+    MainWindowServices.SessionOpened = [] {
+        TSearchExForm::AcctConnection = &AcctDataConnection();
+        if (dmAccounts)
+            TSearchExForm::BaseCurrencyDecimals = dmAccounts->AC_BaseCurrencyDecimals();
+    };
 }
 
 #ifndef MOLVO_WIRING_TEST
