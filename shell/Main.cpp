@@ -336,6 +336,9 @@ void TMainForm::FormShow() {
     lblVer->setText(version.left(3));
     ApplySessionDisplay();
     dxStatusBar->setPanelVisible(0, WebRemoting::isActive() || ShowInstanceCountButton);
+    btnCalendar->setVisible(ShowCalendarButton);
+    btnSync->setVisible(ShowSyncButton);
+    PackagePopup(dxRibbon->currentPage());
     dxBarStaticUserName->setText(CurrentUserID);
     try {
         WriteLoginLog(true);
@@ -449,6 +452,9 @@ void TMainForm::closeEvent(QCloseEvent *event) {
 
 void TMainForm::FormClose() {
     Timer1.stop();
+    // Closed before the start-up timer ran: the splash goes too, or it would keep the program alive.
+    if (SplashForm)
+        SplashForm->close();
     if (!sessionOpen_)
         return;
     try {

@@ -26,6 +26,9 @@ constexpr int kRemotingTabLimit = 9;
 TPageControl::TPageControl(QWidget *parent) : QTabWidget(parent) {
     setDocumentMode(true);
     setUsesScrollButtons(true);
+    // Closable from the start: report previews close from their tab, and turning it on later would put
+    // a close button on the screens' tabs too (tabInserted takes theirs away).
+    setTabsClosable(true);
     connect(this, &QTabWidget::tabCloseRequested, this, [this](int index) {
         QWidget *page = widget(index);
         if (!page || isScreenTab(page) || index == 0)

@@ -9,6 +9,7 @@
 #include "shell/WinUtils.h"
 
 #include <QCryptographicHash>
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
@@ -372,6 +373,11 @@ void TMolvoUpdateExForm::lblUpdateToolClick() {
 
 void TMolvoUpdateExForm::btnCloseClick() {
     close();
+}
+
+void TMolvoUpdateExForm::closeEvent(QCloseEvent *event) {
+    Timer1.stop();  // a closed screen checks and installs nothing
+    QWidget::closeEvent(event);
 }
 
 bool TMolvoUpdateExForm::eventFilter(QObject *watched, QEvent *event) {

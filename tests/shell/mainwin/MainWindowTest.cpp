@@ -162,6 +162,20 @@ TEST_F(MainWindow, RightsHideWhatTheUserMayNotView) {
     EXPECT_EQ(main->dxRibbon->findItems(QStringLiteral("chart")).size(), 1);
 }
 
+TEST_F(MainWindow, DbaSeesTheInstanceCountAndLeavesNoLoginRows) {
+    addUser(companyCode, QStringLiteral("DBA"), QStringLiteral("dba pw"), QStringLiteral("ADMINISTRATOR"),
+            {QStringLiteral("AC")});
+    ASSERT_TRUE(signIn(QStringLiteral("DBA"), QStringLiteral("dba pw")));
+    EXPECT_TRUE(main->dxStatusBar->isPanelVisible(0));
+    main->close();
+    EXPECT_EQ(
+        scalarOn(companyCode, QStringLiteral("SELECT COUNT(*) FROM TRANSLOG WHERE USERID = 'DBA'")).toInt(),
+        0);
+    QString state;
+    ReadLocalSubkeySetting(QStringLiteral("WindowState"), QStringLiteral("DBA"), QString(), state);
+    EXPECT_EQ(state, QStringLiteral("Normal"));  // the close remembered the window
+}
+
 TEST(MenuTags, EncodeAndDecode) {
     struct Case {
         const char *package;
