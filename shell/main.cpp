@@ -7,6 +7,8 @@
 #include "shell/Main.h"
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/SearchEx.h"
+#include "accounts/core/AccountsCoreScreens.h"
+#include "admin/AdminServices.h"
 #include "platform/sys/Versions.h"
 #include "platform/sys/Workstation.h"
 #include "platform/ui/MessageDlg.h"
@@ -34,6 +36,8 @@
 // ==== Subsystem registration: one line per subsystem library, in the order of the layout ================
 void RegisterSubsystems() {
     RegisterShellScreens();
+    RegisterAccountsCoreScreens();
+    RegisterAdminServices();
 }
 // ==========================================================================================================
 

@@ -110,6 +110,7 @@ TdmAccounts::TdmAccounts(QObject *parent)
         ds->SetReadOnly(true);
 
     InitAccountingRules();
+    MastersCreate();
 
     DataModuleCreate();
     if (!dmAccounts)

@@ -157,6 +157,122 @@ public:
     qint16 SlKey = 0;
     bool Tax_Enabled = false;
 
+    // ---- masters: account tree, parties, currencies and the code lists (AcDataMdlMasters.cpp) ----------
+    // The chains over the account tree apply each post and each delete at once; the other masters hold
+    // their changes until the screen that edits them saves.
+    DataChain AcLevel1{QStringLiteral("AcLevel1"), {}}, AcLevel2{QStringLiteral("AcLevel2"), {}},
+        AcLevel3{QStringLiteral("AcLevel3"), {}},
+        AcMaster{QStringLiteral("AcMaster"), {}, UpdateMode::WhereKeyOnly},
+        PartyMaster{QStringLiteral("PartyMaster"), {}, UpdateMode::WhereKeyOnly};
+    DataChain AcLevel3L{QStringLiteral("AcLevel3L"), {}}, CashBankL{QStringLiteral("CashBankL"), {}}, CustomerL{QStringLiteral("CustomerL"), {}};
+    DataChain Customer{QStringLiteral("Customer"), {}, UpdateMode::WhereKeyOnly},
+        Supplier{QStringLiteral("Supplier"), {}, UpdateMode::WhereKeyOnly},
+        CustomerRemarks{QStringLiteral("CustomerRemarks"), {}, UpdateMode::WhereKeyOnly},
+        SupplierRemarks{QStringLiteral("SupplierRemarks"), {}, UpdateMode::WhereKeyOnly};
+    DataChain CurrencyM{QStringLiteral("Currency"), {}}, CurrencyDet{QStringLiteral("CurrencyDet"), {}};
+    DataChain Dept{QStringLiteral("Dept"), {}, UpdateMode::WhereKeyOnly}, DeptL{QStringLiteral("DeptL"), {}},
+        Area{QStringLiteral("Area"), {}}, AreaMasL{QStringLiteral("AreaMasL"), {}},
+        SalesMan{QStringLiteral("SalesMan"), {}, UpdateMode::WhereKeyOnly},
+        SalesmanL{QStringLiteral("SalesmanL"), {}}, SalesmanCustomer{QStringLiteral("SalesmanCustomer"), {}},
+        Terms{QStringLiteral("Terms"), {}, UpdateMode::WhereKeyOnly},
+        TermsL{QStringLiteral("TermsL"), {}, UpdateMode::WhereKeyOnly},
+        Country{QStringLiteral("Country"), {}, UpdateMode::WhereKeyOnly}, TAX{QStringLiteral("TAX"), {}},
+        PaymentMethod{QStringLiteral("PaymentMethod"), {}},
+        Tags{QStringLiteral("Tags"), {}}, TagsL{QStringLiteral("TagsL"), {}};
+    // Direct queries on FDConnection1: a posted branch is written at once.
+    DataChain Branch{QStringLiteral("Branch"), {}, UpdateMode::WhereAll, DataChain::On::Direct},
+        BranchL{QStringLiteral("BranchL"), {}, UpdateMode::WhereAll, DataChain::On::Direct};
+    DataSet &cdsAcLevel1 = AcLevel1.cds;
+    DataSet &cdsAcLevel2 = AcLevel2.cds;
+    DataSet &cdsAcLevel3 = AcLevel3.cds;
+    DataSet &cdsAcMaster = AcMaster.cds;
+    DataSet &cdsPartyMaster = PartyMaster.cds;
+    DataSet &cdsAcLevel3L = AcLevel3L.cds;
+    DataSet &cdsCashBankL = CashBankL.cds;
+    DataSet &cdsCustomerL = CustomerL.cds;
+    DataSet &cdsCustomer = Customer.cds;
+    DataSet &cdsSupplier = Supplier.cds;
+    DataSet &cdsCustomerRemarks = CustomerRemarks.cds;
+    DataSet &cdsSupplierRemarks = SupplierRemarks.cds;
+    DataSet &cdsCurrency = CurrencyM.cds;
+    DataSet &cdsCurrencyDet = CurrencyDet.cds;
+    DataSet &cdsDept = Dept.cds;
+    DataSet &cdsDeptL = DeptL.cds;
+    DataSet &cdsArea = Area.cds;
+    DataSet &cdsAreaMasL = AreaMasL.cds;
+    DataSet &cdsSalesMan = SalesMan.cds;
+    DataSet &cdsSalesmanL = SalesmanL.cds;
+    DataSet &cdsSalesmanCustomer = SalesmanCustomer.cds;
+    DataSet &cdsTerms = Terms.cds;
+    DataSet &cdsTermsL = TermsL.cds;
+    DataSet &cdsCountry = Country.cds;
+    DataSet &cdsTAX = TAX.cds;
+    DataSet &cdsPaymentMethod = PaymentMethod.cds;
+    DataSet &cdsTags = Tags.cds;
+    DataSet &cdsTagsL = TagsL.cds;
+    DataSet &fdqBranch = Branch.cds;
+    DataSet &fdqBranchL = BranchL.cds;
+    // The shared in-memory table of the spreadsheet export and import (fields made by each user).
+    DataSet MemTable{QStringLiteral("MemTable")};
+
+    // Account tree (the sub-group type of an account, the name of an account, its remarks).
+    QString GetAcType(const QString &Accode);
+    QString GetAcName(const QString &Accode);
+    void UpdateAccRemarks(const QString &Accode, const QString &Remarks);
+    // Codes of the table (ACLEVEL2, ACLEVEL3 or ACMASTER) that begin with prefix, read afresh on
+    // SQLConnAcctData: what the next-code rules of AccountCodes.h work from.
+    QStringList CodesStartingWith(const QString &table, const QString &prefix);
+    // The next party code of a level-3 group: numeric, or for a letter of an alphabetic group.
+    QString GetAcMasterNextCode(const QString &GroupCode);
+    QString GetAcMasterNextCodeAlpha(const QString &GroupCode, QChar Letter);
+    // True when a balance row of the account holds an amount (an opening typed on the list counts: the
+    // books would no longer balance without it).
+    bool HasAccountBalance(const QString &Accode);
+    // The next value of a generator on SQLConnAcctData, in a transaction of its own.
+    qint32 NextGeneratorValue(const QString &generator);
+
+    void cdsAcLevel1BeforeInsert(DataSet &);
+    void cdsAcLevel1BeforeDelete(DataSet &);
+    void cdsAcLevelBeforeEdit(DataSet &);
+    void cdsAcLevel2BeforeInsert(DataSet &);
+    void cdsAcLevel3BeforeInsert(DataSet &);
+    void cdsAcMasterBeforeInsert(DataSet &);
+    void cdsAcLevel2NewRecord(DataSet &);
+    void cdsAcLevel3NewRecord(DataSet &);
+    void cdsAcMasterNewRecord(DataSet &);
+    void cdsAcMasterAfterInsert(DataSet &);
+    void cdsAcMasterBeforePost(DataSet &);
+    void cdsAcMasterAfterPost(DataSet &);
+    void cdsAcLevelGroupBeforeDelete(DataSet &);
+    void cdsAcLevelGroupAfterDelete(DataSet &);
+    void cdsAcMasterBeforeDelete(DataSet &);
+    void cdsAcMasterBeforeCancel(DataSet &);
+    void cdsPartyMasterNewRecord(DataSet &);
+    void cdsPartyMasterAfterEdit(DataSet &);
+    void cdsPartyMasterBeforeDelete(DataSet &);
+    void cdsCustomerNewRecord(DataSet &);
+    void cdsCustomerTERMSKEYChange(Field &);
+    void cdsCurrencyNewRecord(DataSet &);
+    void cdsCurrencyBeforeDelete(DataSet &);
+    void cdsCurrencyDetNewRecord(DataSet &);
+    void cdsCurrencyDetBeforeChange(DataSet &);
+    void cdsCurrencyDetBeforePost(DataSet &);
+    void cdsCurrencyDetAfterChange(DataSet &);
+    void cdsDeptNewRecord(DataSet &);
+    void cdsDeptAfterPost(DataSet &);
+    void cdsDeptDEPTCODEValidate(Field &);
+    void cdsDeptBeforeDelete(DataSet &);
+    void cdsAreaAREA_CODEValidate(Field &);
+    void cdsAreaBeforeDelete(DataSet &);
+    void cdsSalesManNewRecord(DataSet &);
+    void cdsSalesManAfterEdit(DataSet &);
+    void cdsSalesManSALESMAN_CODEValidate(Field &);
+    void cdsSalesManBeforeDelete(DataSet &);
+    void cdsTermsNewRecord(DataSet &);
+    void cdsTAXBeforeDelete(DataSet &);
+    void cdsPaymentMethodNewRecord(DataSet &);
+    void cdsTagsNewRecord(DataSet &);
+
     // ---- dataset chains of this module (more join with the rules that use them)
     DataChain TranHdrTrans, TranDetTrans, TranDesc, PdHdrTrans, PdDetTrans;
     DataChain PeriodsL, FinYrL, GenBase, CurrencyL, GetTransCurrL, Tarven, Modules, UserL, DefAcMasL;
@@ -419,6 +535,9 @@ private:
     // Runs sql on a statement chain with the given parameters and leaves its dataset open.
     void openStatement(DataChain &chain, const QString &sql, const QVariantHash &params);
     bool inUse(const QString &sql, const QVariant &value);
+    void MastersCreate();  // AcDataMdlMasters.cpp
+    void applyNow(std::initializer_list<DataSet *> dataSets);
+    QString FNextCode, FDeletedGroupCode;
 
     QString FAC_UserID, FAC_ActiveCompCode, FAC_BaseCurrency, FAC_FinYrStartDate, FAC_ActiveTranType,
         FAC_ErrorMessage, FPrevHAcCode, FPrevDAcCode, FTrandetAcCode;

@@ -1,5 +1,7 @@
 #include "BaseMaster.h"
 
+#include "ScreenForm.h"
+
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
@@ -137,16 +139,7 @@ void TBaseMasterForm::bindClick(QPushButton *button, std::function<void()> handl
 
 bool TBaseMasterForm::RunHandler(const std::function<void()> &handler)
 {
-    try {
-        handler();
-        return true;
-    } catch (const SilentAbort &) {
-    } catch (const MolvoError &e) {
-        MessageDlg(e.message(), mtError, mbOK);
-    } catch (const std::exception &e) {
-        MessageDlg(exceptionText(e), mtError, mbOK);
-    }
-    return false;
+    return RunGuarded(handler);
 }
 
 void TBaseMasterForm::EnsureCreated()
@@ -350,7 +343,12 @@ void TBaseMasterForm::dsEntryStateChange()
 // A control that must stay read-only in every state carries another tag.
 void TBaseMasterForm::ChangeStatus(bool ReadOnlyStatus)
 {
-    for (QObject *o : findChildren<QObject *>()) {
+    ChangeEditorStatus(this, ReadOnlyStatus);
+}
+
+void ChangeEditorStatus(QWidget *root, bool ReadOnlyStatus)
+{
+    for (QObject *o : root->findChildren<QObject *>()) {
         const int tag = tagOf(o);
         if (auto *image = qobject_cast<DBImage *>(o)) {
             if (tag == 0)

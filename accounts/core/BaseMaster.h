@@ -19,6 +19,10 @@ class QMenu;
 class QPushButton;
 class QVBoxLayout;
 
+// The editor status rule over every widget below root (see BaseMaster.cpp); screens that are not base
+// screens apply it to their own editors.
+void ChangeEditorStatus(QWidget *root, bool ReadOnlyStatus);
+
 class TBaseMasterForm : public QWidget {
     Q_OBJECT
 public:

@@ -262,7 +262,11 @@ void sendMailInBackground(const SmtpServer &server, const MailMessage &message, 
     thread->start();
 }
 
-HttpResponse httpGet(const QString &url, const QStringList &headers, int timeoutSeconds) {
+namespace {
+
+// One GET, or a POST of postBody when it is given.
+HttpResponse httpRequest(const QString &url, const QStringList &headers, int timeoutSeconds,
+                         const QByteArray *postBody) {
     initCurl();
     const QByteArray target = url.toUtf8();
     if (!target.startsWith("http://") && !target.startsWith("https://"))
@@ -286,6 +290,11 @@ HttpResponse httpGet(const QString &url, const QStringList &headers, int timeout
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    if (postBody) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postBody->constData());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(postBody->size()));
+    }
     const CURLcode code = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -300,4 +309,14 @@ HttpResponse httpGet(const QString &url, const QStringList &headers, int timeout
         throw NetError(QStringLiteral("%1 did not answer: %2").arg(url, reason));
     response.status = int(status);
     return response;
+}
+
+}  // namespace
+
+HttpResponse httpGet(const QString &url, const QStringList &headers, int timeoutSeconds) {
+    return httpRequest(url, headers, timeoutSeconds, nullptr);
+}
+
+HttpResponse httpPost(const QString &url, const QByteArray &body, const QStringList &headers, int timeoutSeconds) {
+    return httpRequest(url, headers, timeoutSeconds, &body);
 }

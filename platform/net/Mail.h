@@ -74,3 +74,6 @@ struct HttpResponse {
 };
 // A GET over HTTP or HTTPS (certificates verified); raises NetError when no response arrives.
 HttpResponse httpGet(const QString &url, const QStringList &headers = {}, int timeoutSeconds = 30);
+// A POST of body with the headers ("Content-Type: ..."); the same failures as httpGet.
+HttpResponse httpPost(const QString &url, const QByteArray &body, const QStringList &headers = {},
+                      int timeoutSeconds = 30);

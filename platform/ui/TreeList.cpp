@@ -105,6 +105,7 @@ void DataTreeList::rebuild()
         resizeColumnToContents(c);
     if (keep.isValid())
         selectKey(keep);
+    emit rebuilt();
 }
 
 QStandardItem *DataTreeList::itemOf(const QVariant &key) const

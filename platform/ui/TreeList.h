@@ -29,6 +29,7 @@ public:
 
 signals:
     void keyChosen(const QVariant &key);  // double click or Enter
+    void rebuilt();                       // the items were made afresh from the rows
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -1,0 +1,698 @@
+// TdmAccounts: the master datasets and their rules (account tree, parties, currencies, code lists).
+#include "AcDataMdl.h"
+
+#include "AccountCodes.h"
+#include "QueryValue.h"
+#include "platform/data/Field.h"
+#include "platform/db/Database.h"
+#include "platform/ui/MessageDlg.h"
+#include "shell/DataHelpers.h"
+#include "shell/GlobalVars.h"
+#include "shell/Numbering.h"
+#include "shell/UMPassword.h"
+
+namespace {
+
+const QString kAcLevel1 = QStringLiteral("select * from ACLEVE1 order by L1_CODE");
+const QString kAcLevel2 =
+    QStringLiteral("select * from ACLEVEL2 where PARENT_CODE = :L1_CODE order by L2_CODE");
+const QString kAcLevel3 =
+    QStringLiteral("select * from ACLEVEL3 where PARENT_CODE = :L2_CODE order by L3_CODE");
+const QString kAcMaster =
+    QStringLiteral("select * from ACMASTER where PARENT_CODE = :L3_CODE order by AC_CODE");
+const QString kPartyMaster =
+    QStringLiteral("select * from PARTYMAS where AC_CODE = :AC_CODE order by AC_NAME");
+const QString kAcLevel3L = QStringLiteral("select * from ACLEVEL3 ORDER BY L3_CODE");
+const QString kAccountsWithLevels = QStringLiteral(
+    "select m.AC_CODE, m.AC_NAME, m.PARENT_CODE, m.BILL_ALLOCATION, m.MAX_LIMIT, m.PREFIX, m.ACNO, "
+    "m.ACTIVEACC, "
+    "m.MODIFIEDON, m.TAX_CODE, m.CURRENCY_CODE, l3.L3_NAME, l3.SUBGROUP_TYPE, l3.ALPHA_CODES, l2.L2_CODE, "
+    "l2.L2_NAME, l1.L1_CODE, l1.L1_NAME, l1.PL_BS, l1.DR_CR "
+    "from ACMASTER m left join ACLEVEL3 l3 on l3.L3_CODE = m.PARENT_CODE "
+    "left join ACLEVEL2 l2 on l2.L2_CODE = l3.PARENT_CODE left join ACLEVE1 l1 on l1.L1_CODE = "
+    "l2.PARENT_CODE ");
+const QString kCashBankL =
+    kAccountsWithLevels +
+    QStringLiteral("where l3.SUBGROUP_TYPE in ('C', 'B') and m.ACTIVEACC = 1 order by m.AC_NAME");
+const QString kCustomerL =
+    kAccountsWithLevels + QStringLiteral("where l3.SUBGROUP_TYPE = 'R' order by m.AC_NAME");
+const QString kParties =
+    QStringLiteral("SELECT * FROM PARTYMAS WHERE PARENT_CODE = :PARENT_CODE ORDER BY AC_NAME");
+const QString kPartyRemarks = QStringLiteral("select * from ACREMARKS where AC_CODE = :AC_CODE");
+const QString kCurrency = QStringLiteral("select * from CURRENCY order by CURRENCY_CODE");
+// Ordered by date within a currency, so the current factor follows the latest dated rate.
+const QString kCurrencyDet = QStringLiteral(
+    "select * from CURRDET where CURRENCY_CODE = cast(:CURRENCY_CODE as varchar(4)) order by CURRENCY_CODE, "
+    "NDATE");
+const QString kDept = QStringLiteral("select * from DEPT");
+const QString kDeptL = QStringLiteral("select * from DEPT order by DEPTCODE");
+const QString kArea = QStringLiteral("select * from AREA order by AREA_CODE");
+const QString kSalesMan = QStringLiteral("select * from SALESMAN order by SALESMAN_CODE");
+const QString kSalesmanL =
+    QStringLiteral("select * from SALESMAN where ISACTIVE = 'Y' order by SALESMAN_CODE");
+const QString kSalesmanCustomer =
+    QStringLiteral("select * from SALESMANCUSTOMER where SALESMAN_CODE = :SALESMAN_CODE order by CUST_CODE");
+const QString kTerms = QStringLiteral("select * from TERMS");
+const QString kCountry = QStringLiteral("select * from COUNTRY order by COUNTRY_CODE");
+const QString kTax = QStringLiteral("select * from TAX ORDER BY TAX_CODE");
+const QString kPaymentMethod = QStringLiteral("select * from PAYMENT_METHOD order by PM_DESC");
+const QString kTags = QStringLiteral("select * from TAGS order by TAG_DESCRIPTION");
+const QString kBranch = QStringLiteral("SELECT * FROM BRANCH ORDER BY BRANCH_NAME");
+
+const QString kSubGroupType = QStringLiteral(
+    "select l3.SUBGROUP_TYPE from ACMASTER m join ACLEVEL3 l3 on l3.L3_CODE = m.PARENT_CODE where m.AC_CODE "
+    "= :AC_CODE");
+const QString kGroupOf =
+    QStringLiteral("select SUBGROUP_TYPE, ALPHA_CODES from ACLEVEL3 where L3_CODE = :L3_CODE");
+const QString kTermDays = QStringLiteral("select NOOFDAYS from TERMS where TERMSKEY = :K");
+const QString kTaxInUse = QStringLiteral("select count(*) ctr from trandet where tax_code = :TAX_CODE");
+const QString kRemarksFound = QStringLiteral("select count(*) from ACREMARKS where AC_CODE = :AC_CODE");
+const QString kRemarksUpdate =
+    QStringLiteral("update ACREMARKS set REMARKS = :REMARKS where AC_CODE = :AC_CODE");
+const QString kRemarksInsert =
+    QStringLiteral("insert into ACREMARKS (AC_CODE, REMARKS) values (:AC_CODE, :REMARKS)");
+// Accounts of a group or sub-group, for the check before the whole branch goes.
+const QString kAccountsUnder = QStringLiteral(
+    "select m.AC_CODE from ACMASTER m join ACLEVEL3 l3 on l3.L3_CODE = m.PARENT_CODE "
+    "where l3.L3_CODE = cast(:CODE as varchar(8)) or l3.PARENT_CODE = cast(:CODE as varchar(8))");
+const QString kDeletePartiesUnder = QStringLiteral(
+    "delete from PARTYMAS where AC_CODE in (select m.AC_CODE from ACMASTER m join ACLEVEL3 l3 on l3.L3_CODE "
+    "= "
+    "m.PARENT_CODE where l3.L3_CODE = cast(:CODE as varchar(8)) or l3.PARENT_CODE = cast(:CODE as "
+    "varchar(8)))");
+const QString kDeleteAccountsUnder = QStringLiteral(
+    "delete from ACMASTER where PARENT_CODE in (select L3_CODE from ACLEVEL3 where L3_CODE = cast(:CODE as "
+    "varchar(8)) or PARENT_CODE = cast(:CODE as varchar(8)))");
+const QString kDeleteSubGroupsUnder = QStringLiteral("delete from ACLEVEL3 where PARENT_CODE = :CODE");
+
+const QString kHasBalance = QStringLiteral(
+    "select count(*) from ACBALANCE where AC_CODE = :AC_CODE and (coalesce(OP_AMOUNT, 0) <> 0 or "
+    "coalesce(CUR_AMOUNT, 0) <> 0)");
+
+const QString kInUseDelete = QStringLiteral("Cannot Delete! \rAlready some transaction exists.");
+const QString kInUseEdit = QStringLiteral("Cannot Edit! \rAlready some transaction exists.");
+
+bool editing(const DataSet &ds) {
+    return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
+}
+
+void putInEdit(DataSet &ds) {
+    if (ds.Active() && !editing(ds) && !ds.IsEmpty())
+        ds.Edit();
+}
+
+QString str(const DataSet &ds, const char *field) {
+    return ds.FieldByName(QLatin1String(field)).AsString();
+}
+
+bool isParty(const QString &subGroupType) {
+    return subGroupType == QLatin1String("R") || subGroupType == QLatin1String("P");
+}
+
+}  // namespace
+
+void TdmAccounts::MastersCreate() {
+    const auto sql = [](DataChain &chain, const QString &text) { chain.sds.SetSQL(text); };
+    sql(AcLevel1, kAcLevel1);
+    sql(AcLevel2, kAcLevel2);
+    sql(AcLevel3, kAcLevel3);
+    sql(AcMaster, kAcMaster);
+    sql(PartyMaster, kPartyMaster);
+    sql(AcLevel3L, kAcLevel3L);
+    sql(CashBankL, kCashBankL);
+    sql(CustomerL, kCustomerL);
+    sql(Customer, kParties);
+    sql(Supplier, kParties);
+    sql(CustomerRemarks, kPartyRemarks);
+    sql(SupplierRemarks, kPartyRemarks);
+    sql(CurrencyM, kCurrency);
+    sql(CurrencyDet, kCurrencyDet);
+    sql(Dept, kDept);
+    sql(DeptL, kDeptL);
+    sql(Area, kArea);
+    sql(AreaMasL, kArea);
+    sql(SalesMan, kSalesMan);
+    sql(SalesmanL, kSalesmanL);
+    sql(SalesmanCustomer, kSalesmanCustomer);
+    sql(Terms, kTerms);
+    sql(TermsL, kTerms);
+    sql(Country, kCountry);
+    sql(TAX, kTax);
+    sql(PaymentMethod, kPaymentMethod);
+    sql(Tags, kTags);
+    sql(TagsL, kTags);
+    sql(Branch, kBranch);
+    sql(BranchL, kBranch);
+    // The lists are read-only; the account list and the tax list are set up with the voucher rules.
+    for (DataSet *ds : {&cdsAcLevel3L, &cdsCashBankL, &cdsCustomerL, &cdsDeptL, &cdsAreaMasL, &cdsSalesmanL,
+                        &cdsTagsL, &fdqBranchL})
+        ds->SetReadOnly(true);
+
+    // The tree: each level is a detail of the one above, fetched per master row.
+    const auto detail = [](DataChain &chain, DataChain &master, const char *masterField, const char *index) {
+        chain.cds.SetMasterSource(&master.ds);
+        chain.cds.SetMasterFields(QLatin1String(masterField));
+        chain.cds.SetIndexFieldNames(QLatin1String(index));
+        chain.cds.SetPacketRecords(0);
+    };
+    detail(AcLevel2, AcLevel1, "L1_CODE", "PARENT_CODE;L2_CODE");
+    detail(AcLevel3, AcLevel2, "L2_CODE", "PARENT_CODE;L3_CODE");
+    detail(AcMaster, AcLevel3, "L3_CODE", "PARENT_CODE;AC_CODE");
+    detail(PartyMaster, AcMaster, "AC_CODE", "AC_CODE");
+    detail(CustomerRemarks, Customer, "AC_CODE", "AC_CODE");
+    detail(SupplierRemarks, Supplier, "AC_CODE", "AC_CODE");
+    detail(CurrencyDet, CurrencyM, "CURRENCY_CODE", "CURRENCY_CODE");
+    detail(SalesmanCustomer, SalesMan, "SALESMAN_CODE", "SALESMAN_CODE;CUST_CODE");
+
+    cdsAcLevel1.BeforeInsert = [this](DataSet &ds) { cdsAcLevel1BeforeInsert(ds); };
+    cdsAcLevel1.BeforeDelete = [this](DataSet &ds) { cdsAcLevel1BeforeDelete(ds); };
+    for (DataSet *ds : {&cdsAcLevel1, &cdsAcLevel2, &cdsAcLevel3, &cdsAcMaster})
+        ds->BeforeEdit = [this](DataSet &d) { cdsAcLevelBeforeEdit(d); };
+    cdsAcLevel2.BeforeInsert = [this](DataSet &ds) { cdsAcLevel2BeforeInsert(ds); };
+    cdsAcLevel3.BeforeInsert = [this](DataSet &ds) { cdsAcLevel3BeforeInsert(ds); };
+    cdsAcMaster.BeforeInsert = [this](DataSet &ds) { cdsAcMasterBeforeInsert(ds); };
+    cdsAcLevel2.OnNewRecord = [this](DataSet &ds) { cdsAcLevel2NewRecord(ds); };
+    cdsAcLevel3.OnNewRecord = [this](DataSet &ds) { cdsAcLevel3NewRecord(ds); };
+    cdsAcMaster.OnNewRecord = [this](DataSet &ds) { cdsAcMasterNewRecord(ds); };
+    cdsAcMaster.AfterInsert = [this](DataSet &ds) { cdsAcMasterAfterInsert(ds); };
+    cdsAcMaster.BeforePost = [this](DataSet &ds) { cdsAcMasterBeforePost(ds); };
+    cdsAcMaster.AfterPost = [this](DataSet &ds) { cdsAcMasterAfterPost(ds); };
+    cdsAcMaster.BeforeDelete = [this](DataSet &ds) { cdsAcMasterBeforeDelete(ds); };
+    cdsAcMaster.BeforeCancel = [this](DataSet &ds) { cdsAcMasterBeforeCancel(ds); };
+    cdsAcMaster.AfterDelete = [this](DataSet &) { applyNow({&cdsAcMaster, &cdsPartyMaster}); };
+    for (DataSet *ds : {&cdsAcLevel1, &cdsAcLevel2, &cdsAcLevel3})
+        ds->AfterPost = [this](DataSet &d) { applyNow({&d}); };
+    cdsAcLevel1.AfterDelete = [this](DataSet &d) { applyNow({&d}); };
+    for (DataSet *ds : {&cdsAcLevel2, &cdsAcLevel3}) {
+        ds->BeforeDelete = [this](DataSet &d) { cdsAcLevelGroupBeforeDelete(d); };
+        ds->AfterDelete = [this](DataSet &d) { cdsAcLevelGroupAfterDelete(d); };
+    }
+    cdsPartyMaster.OnNewRecord = [this](DataSet &ds) { cdsPartyMasterNewRecord(ds); };
+    cdsPartyMaster.BeforeEdit = [this](DataSet &) { putInEdit(cdsAcMaster); };
+    cdsPartyMaster.AfterEdit = [this](DataSet &ds) { cdsPartyMasterAfterEdit(ds); };
+    cdsPartyMaster.AfterPost = [this](DataSet &ds) { applyNow({&ds}); };
+    cdsPartyMaster.BeforeDelete = [this](DataSet &ds) { cdsPartyMasterBeforeDelete(ds); };
+
+    for (DataSet *ds : {&cdsCustomer, &cdsSupplier}) {
+        ds->OnNewRecord = [this](DataSet &d) { cdsCustomerNewRecord(d); };
+        ds->AfterOpen = [this](DataSet &d) {
+            d.FieldByName(QStringLiteral("TERMSKEY")).OnChange = [this](Field &f) {
+                cdsCustomerTERMSKEYChange(f);
+            };
+        };
+    }
+    for (DataSet *ds : {&cdsCustomer, &cdsSupplier, &cdsCustomerRemarks, &cdsSupplierRemarks})
+        ds->OnReconcileError = [this](DataSet &d, const ReconcileError &e, UpdateKind k, ReconcileAction &a) {
+            cdsACRaiseErrorMessage(d, e, k, a);
+        };
+
+    cdsCurrency.SetIndexFieldNames(QStringLiteral("CURRENCY_CODE"));
+    cdsCurrency.OnNewRecord = [this](DataSet &ds) { cdsCurrencyNewRecord(ds); };
+    cdsCurrency.BeforeDelete = [this](DataSet &ds) { cdsCurrencyBeforeDelete(ds); };
+    cdsCurrencyDet.OnNewRecord = [this](DataSet &ds) { cdsCurrencyDetNewRecord(ds); };
+    cdsCurrencyDet.BeforeInsert = [this](DataSet &ds) { cdsCurrencyDetBeforeChange(ds); };
+    cdsCurrencyDet.BeforeEdit = [this](DataSet &ds) { cdsCurrencyDetBeforeChange(ds); };
+    cdsCurrencyDet.BeforeDelete = [this](DataSet &ds) { cdsCurrencyDetBeforeChange(ds); };
+    cdsCurrencyDet.BeforePost = [this](DataSet &ds) { cdsCurrencyDetBeforePost(ds); };
+    cdsCurrencyDet.AfterPost = [this](DataSet &ds) { cdsCurrencyDetAfterChange(ds); };
+    cdsCurrencyDet.AfterDelete = [this](DataSet &ds) { cdsCurrencyDetAfterChange(ds); };
+
+    cdsDept.SetIndexFieldNames(QStringLiteral("DEPTCODE"));
+    cdsDept.OnNewRecord = [this](DataSet &ds) { cdsDeptNewRecord(ds); };
+    cdsDept.AfterPost = [this](DataSet &ds) { cdsDeptAfterPost(ds); };
+    cdsDept.AfterCancel = [this](DataSet &ds) { cdsDeptAfterPost(ds); };
+    cdsDept.AfterOpen = [this](DataSet &ds) { cdsDeptAfterPost(ds); };
+    cdsDept.BeforeDelete = [this](DataSet &ds) { cdsDeptBeforeDelete(ds); };
+    cdsArea.SetIndexFieldNames(QStringLiteral("AREA_CODE"));
+    cdsArea.AfterOpen = [this](DataSet &ds) {
+        ds.FieldByName(QStringLiteral("AREA_CODE")).OnValidate = [this](Field &f) {
+            cdsAreaAREA_CODEValidate(f);
+        };
+    };
+    cdsArea.BeforeDelete = [this](DataSet &ds) { cdsAreaBeforeDelete(ds); };
+    cdsSalesMan.SetIndexFieldNames(QStringLiteral("SALESMAN_CODE"));
+    cdsSalesMan.OnNewRecord = [this](DataSet &ds) { cdsSalesManNewRecord(ds); };
+    cdsSalesMan.AfterEdit = [this](DataSet &ds) { cdsSalesManAfterEdit(ds); };
+    cdsSalesMan.AfterOpen = [this](DataSet &ds) {
+        ds.FieldByName(QStringLiteral("SALESMAN_CODE")).OnValidate = [this](Field &f) {
+            cdsSalesManSALESMAN_CODEValidate(f);
+        };
+    };
+    cdsSalesMan.BeforeDelete = [this](DataSet &ds) { cdsSalesManBeforeDelete(ds); };
+    cdsSalesmanCustomer.AddLookupField(QStringLiteral("CustomerName"), FieldType::String, 100, &cdsAcmasterL,
+                                       QStringLiteral("CUST_CODE"), QStringLiteral("AC_CODE"),
+                                       QStringLiteral("AC_NAME"));
+    for (DataSet *ds : {&cdsTerms, &cdsTermsL})
+        ds->OnNewRecord = [this](DataSet &d) { cdsTermsNewRecord(d); };
+    cdsTAX.BeforeDelete = [this](DataSet &ds) { cdsTAXBeforeDelete(ds); };
+    cdsPaymentMethod.OnNewRecord = [this](DataSet &ds) { cdsPaymentMethodNewRecord(ds); };
+    cdsTags.OnNewRecord = [this](DataSet &ds) { cdsTagsNewRecord(ds); };
+    fdqBranch.AfterPost = [this](DataSet &ds) { applyNow({&ds}); };
+    fdqBranch.AfterDelete = [this](DataSet &ds) { applyNow({&ds}); };
+}
+
+// Writes the pending changes of the datasets in one transaction. A refusal takes the changes back (the
+// rows return to what the database holds) and raises the server's message: nothing looks saved that is
+// not.
+void TdmAccounts::applyNow(std::initializer_list<DataSet *> dataSets) {
+    FAC_ErrorMessage.clear();
+    QList<DataSet *> pending;
+    for (DataSet *ds : dataSets)
+        if (ds->Active() && ds->ChangeCount() > 0)
+            pending << ds;
+    if (pending.isEmpty())
+        return;
+    QString refusal;
+    std::vector<decltype(DataSet::OnReconcileError)> saved;
+    for (DataSet *ds : pending) {
+        saved.push_back(ds->OnReconcileError);
+        ds->OnReconcileError = [&refusal](DataSet &, const ReconcileError &e, UpdateKind, ReconcileAction &) {
+            refusal = e.message;
+        };
+    }
+    const auto restore = [&] {
+        for (qsizetype i = 0; i < pending.size(); ++i) pending[i]->OnReconcileError = saved[size_t(i)];
+    };
+    try {
+        DbTransaction tr(pending.first()->GetProvider()->Query()->Connection()
+                             ? *pending.first()->GetProvider()->Query()->Connection()
+                             : AcctDataConnection());
+        UpdateBatch batch(tr);
+        for (DataSet *ds : pending) batch.Apply(*ds, 0);
+        if (batch.ErrorCount() == 0)
+            batch.Commit();
+        else
+            batch.Rollback();
+    } catch (...) {
+        restore();
+        for (DataSet *ds : pending) ds->CancelUpdates();
+        throw;
+    }
+    restore();
+    if (!refusal.isEmpty()) {
+        FAC_ErrorMessage = refusal;
+        for (DataSet *ds : pending) ds->CancelUpdates();
+        throw EMvException(QStringLiteral("Error: ") + refusal);
+    }
+}
+
+// ---- account tree ----------------------------------------------------------------------------------------
+
+QString TdmAccounts::GetAcType(const QString &Accode) {
+    return QueryValue(AcctDataConnection(), kSubGroupType, {{QStringLiteral("AC_CODE"), Accode}}).toString();
+}
+
+QString TdmAccounts::GetAcName(const QString &Accode) {
+    AcmasterL.Reopen();
+    const QVariant name =
+        cdsAcmasterL.Lookup(QStringLiteral("AC_CODE"), Accode.trimmed().toUpper(), QStringLiteral("AC_NAME"));
+    return name.toString();
+}
+
+// The remarks are bound values (the program's text of this statement spliced them in quoted).
+void TdmAccounts::UpdateAccRemarks(const QString &Accode, const QString &Remarks) {
+    const QVariantHash params{{QStringLiteral("AC_CODE"), Accode},
+                              {QStringLiteral("REMARKS"), Remarks.toUtf8()}};
+    DbConnection &c = AcctDataConnection();
+    const bool found = QueryValue(c, kRemarksFound, {{QStringLiteral("AC_CODE"), Accode}}).toInt() > 0;
+    if (!ExecuteSql(c, found ? kRemarksUpdate : kRemarksInsert, params)) {
+        MessageDlg(QStringLiteral("Error: Updation to A/c Remarks failed."), mtError, mbOK);
+        throw SilentAbort();
+    }
+}
+
+QStringList TdmAccounts::CodesStartingWith(const QString &table, const QString &prefix) {
+    static const QHash<QString, QString> column{{QStringLiteral("ACLEVEL2"), QStringLiteral("L2_CODE")},
+                                                {QStringLiteral("ACLEVEL3"), QStringLiteral("L3_CODE")},
+                                                {QStringLiteral("ACMASTER"), QStringLiteral("AC_CODE")}};
+    const QString col = column.value(table.toUpper());
+    if (col.isEmpty())
+        throw MolvoError(
+            QStringLiteral("CodesStartingWith: %1 is not a table of the account tree.").arg(table));
+    DbTransaction tr(AcctDataConnection());
+    DbStatement st(tr, QStringLiteral("select %1 from %2 where %1 starting with cast(:P as varchar(8))")
+                           .arg(col, table.toUpper()));
+    st.setParam(QStringLiteral("P"), prefix.trimmed());
+    st.execute();
+    QStringList codes;
+    while (st.next()) codes << st.value(0).toString();
+    tr.commit();
+    return codes;
+}
+
+QString TdmAccounts::GetAcMasterNextCode(const QString &GroupCode) {
+    return NextNumericAccountCode(GroupCode, CodesStartingWith(QStringLiteral("ACMASTER"), GroupCode));
+}
+
+QString TdmAccounts::GetAcMasterNextCodeAlpha(const QString &GroupCode, QChar Letter) {
+    const QString prefix = GroupCode.trimmed() + Letter.toUpper();
+    return NextLetterAccountCode(GroupCode, Letter, CodesStartingWith(QStringLiteral("ACMASTER"), prefix));
+}
+
+bool TdmAccounts::HasAccountBalance(const QString &Accode) {
+    return QueryValue(AcctDataConnection(), kHasBalance, {{QStringLiteral("AC_CODE"), Accode}}).toInt() > 0;
+}
+
+// The generator's next value, moved past the keys the table already holds: the default rows of a new
+// company carry keys of their own (terms 1 to 44) while the generators start at 0.
+qint32 TdmAccounts::NextGeneratorValue(const QString &generator) {
+    static const QHash<QString, QString> maxKey{
+        {QStringLiteral("TERMSKEY"), QStringLiteral("select max(TERMSKEY) from TERMS")},
+        {QStringLiteral("PM_ID"), QStringLiteral("select max(PM_ID) from PAYMENT_METHOD")},
+        {QStringLiteral("TAG_ID"), QStringLiteral("select max(TAG_ID) from TAGS")}};
+    DbTransaction tr(AcctDataConnection());
+    qint32 value = GetGeneratorNext(tr, generator);
+    if (const auto sql = maxKey.constFind(generator.toUpper()); sql != maxKey.constEnd()) {
+        DbStatement st(tr, *sql);
+        st.execute();
+        const qint64 highest = st.next() ? st.value(0).toLongLong() : 0;
+        st.close();
+        if (value <= highest)
+            value = qint32(tr.connection().genId(generator.toUpper(), highest - value + 1));
+    }
+    tr.commit();
+    return value;
+}
+
+void TdmAccounts::cdsAcLevel1BeforeInsert(DataSet &ds) {
+    cdsAcLevel1BeforeDelete(ds);
+}
+
+// The five default account types (codes 1 to 5) stay as they are.
+void TdmAccounts::cdsAcLevel1BeforeDelete(DataSet &ds) {
+    if (!ds.IsEmpty() && str(ds, "L1_CODE") < QLatin1String("6"))
+        throw SilentAbort();
+}
+
+void TdmAccounts::cdsAcLevelBeforeEdit(DataSet &ds) {
+    if (!CanEdit && ds.GetUpdateStatus() != UpdateStatus::Inserted)
+        throw UMAccessError(EditAccessDeniedMessage);
+}
+
+void TdmAccounts::cdsAcLevel2BeforeInsert(DataSet &) {
+    if (!CanAdd)
+        throw UMAccessError(NewAccessDeniedMessage);
+    const QString l1 = str(cdsAcLevel1, "L1_CODE");
+    FNextCode = NextGroupCode(l1, CodesStartingWith(QStringLiteral("ACLEVEL2"), l1));
+}
+
+void TdmAccounts::cdsAcLevel3BeforeInsert(DataSet &) {
+    if (!CanAdd)
+        throw UMAccessError(NewAccessDeniedMessage);
+    const QString l2 = str(cdsAcLevel2, "L2_CODE");
+    FNextCode = NextSubGroupCode(l2, CodesStartingWith(QStringLiteral("ACLEVEL3"), l2));
+}
+
+void TdmAccounts::cdsAcMasterBeforeInsert(DataSet &) {
+    if (!CanAdd)
+        throw UMAccessError(NewAccessDeniedMessage);
+    const QString l3 = str(cdsAcLevel3, "L3_CODE");
+    FNextCode.clear();
+    if (str(cdsAcLevel3, "ALPHA_CODES") == QLatin1String("N"))
+        FNextCode = NextNumericAccountCode(l3, CodesStartingWith(QStringLiteral("ACMASTER"), l3));
+}
+
+void TdmAccounts::cdsAcLevel2NewRecord(DataSet &ds) {
+    ds.FieldByName(QStringLiteral("L2_CODE")).SetAsString(FNextCode);
+}
+
+void TdmAccounts::cdsAcLevel3NewRecord(DataSet &ds) {
+    ds.FieldByName(QStringLiteral("L3_CODE")).SetAsString(FNextCode);
+    ds.FieldByName(QStringLiteral("SUBGROUP_TYPE")).SetAsString(QStringLiteral("N"));
+    ds.FieldByName(QStringLiteral("ALPHA_CODES")).SetAsString(QStringLiteral("N"));
+}
+
+void TdmAccounts::cdsAcMasterNewRecord(DataSet &ds) {
+    if (!FNextCode.isEmpty())
+        ds.FieldByName(QStringLiteral("AC_CODE")).SetAsString(FNextCode);
+    const bool party = isParty(str(cdsAcLevel3, "SUBGROUP_TYPE"));
+    ds.FieldByName(QStringLiteral("BILL_ALLOCATION"))
+        .SetAsString(party ? QStringLiteral("Y") : QStringLiteral("N"));
+    ds.FieldByName(QStringLiteral("MAX_LIMIT")).SetAsString(QStringLiteral("N"));
+    ds.FieldByName(QStringLiteral("ACTIVEACC")).SetAsInteger(1);
+    ds.FieldByName(QStringLiteral("MODIFIEDON")).SetAsDateTime(QDateTime::currentDateTime());
+}
+
+void TdmAccounts::cdsAcMasterAfterInsert(DataSet &) {
+    if (!isParty(str(cdsAcLevel3, "SUBGROUP_TYPE")) || str(cdsAcLevel3, "ALPHA_CODES") == QLatin1String("Y"))
+        return;
+    if (cdsPartyMaster.Active() && cdsPartyMaster.IsEmpty() && !editing(cdsPartyMaster))
+        cdsPartyMaster.Append();
+}
+
+void TdmAccounts::cdsAcMasterBeforePost(DataSet &ds) {
+    const QString name = str(ds, "AC_NAME").trimmed();
+    if (ds.State() == DataSetState::Insert) {
+        AcmasterL.Reopen();
+        if (cdsAcmasterL.Locate(QStringLiteral("AC_NAME"), name))
+            throw EMvException(QStringLiteral("Account with same name already exists!"));
+    }
+    ds.FieldByName(QStringLiteral("MODIFIEDON")).SetAsDateTime(QDateTime::currentDateTime());
+    if (!isParty(str(cdsAcLevel3, "SUBGROUP_TYPE")) || !cdsPartyMaster.Active())
+        return;
+    if (!editing(cdsPartyMaster)) {
+        if (cdsPartyMaster.IsEmpty())
+            cdsPartyMaster.Append();
+        else
+            cdsPartyMaster.Edit();
+    }
+    for (const char *f : {"AC_CODE", "AC_NAME", "PARENT_CODE", "PREFIX"})
+        cdsPartyMaster.FieldByName(QLatin1String(f)).SetValue(ds.FieldByName(QLatin1String(f)).Value());
+}
+
+// The account first, then its party row: the party trigger then finds the account it belongs to.
+void TdmAccounts::cdsAcMasterAfterPost(DataSet &ds) {
+    applyNow({&ds});
+    if (cdsPartyMaster.Active() && editing(cdsPartyMaster))
+        cdsPartyMaster.Post();
+}
+
+// A group or sub-group goes with everything below it, in one transaction, and only when none of its
+// accounts has been used.
+void TdmAccounts::cdsAcLevelGroupBeforeDelete(DataSet &ds) {
+    const bool group = &ds == &cdsAcLevel2;
+    const QString code = str(ds, group ? "L2_CODE" : "L3_CODE");
+    DbTransaction tr(AcctDataConnection());
+    QStringList accounts;
+    {
+        DbStatement st(tr, kAccountsUnder);
+        st.setParam(QStringLiteral("CODE"), code);
+        st.execute();
+        while (st.next()) accounts << st.value(0).toString();
+    }
+    tr.commit();
+    for (const QString &a : accounts)
+        if (ValidateAccount(a) || HasAccountBalance(a))
+            throw EMvException(kInUseDelete);
+    FDeletedGroupCode = code;
+}
+
+void TdmAccounts::cdsAcLevelGroupAfterDelete(DataSet &ds) {
+    const bool group = &ds == &cdsAcLevel2;
+    const QString code = FDeletedGroupCode;
+    FDeletedGroupCode.clear();
+    QString refusal;
+    auto saved = ds.OnReconcileError;
+    ds.OnReconcileError = [&refusal](DataSet &, const ReconcileError &e, UpdateKind, ReconcileAction &) {
+        refusal = e.message;
+    };
+    try {
+        DbTransaction tr(AcctDataConnection());
+        QStringList statements{kDeletePartiesUnder, kDeleteAccountsUnder};
+        if (group)
+            statements << kDeleteSubGroupsUnder;
+        for (const QString &sql : statements) {
+            DbStatement st(tr, sql);
+            st.setParam(QStringLiteral("CODE"), code);
+            st.execute();
+        }
+        UpdateBatch batch(tr);
+        if (batch.Apply(ds, 0) == 0)
+            batch.Commit();
+    } catch (...) {
+        ds.OnReconcileError = saved;
+        ds.CancelUpdates();
+        throw;
+    }
+    ds.OnReconcileError = saved;
+    if (!refusal.isEmpty()) {
+        ds.CancelUpdates();
+        throw EMvException(QStringLiteral("Error: ") + refusal);
+    }
+}
+
+void TdmAccounts::cdsAcMasterBeforeDelete(DataSet &ds) {
+    const QString code = str(ds, "AC_CODE");
+    if (ValidateAccount(code) || HasAccountBalance(code))
+        throw EMvException(kInUseDelete);
+    if (isParty(str(cdsAcLevel3, "SUBGROUP_TYPE")) && cdsPartyMaster.Active() && !cdsPartyMaster.IsEmpty()) {
+        EventSuspend<DataSet::Event> check(cdsPartyMaster.BeforeDelete);
+        cdsPartyMaster.Delete();
+    }
+}
+
+void TdmAccounts::cdsAcMasterBeforeCancel(DataSet &) {
+    if (isParty(str(cdsAcLevel3, "SUBGROUP_TYPE")) && cdsPartyMaster.Active() && editing(cdsPartyMaster))
+        cdsPartyMaster.Cancel();
+}
+
+void TdmAccounts::cdsPartyMasterNewRecord(DataSet &ds) {
+    ds.FieldByName(QStringLiteral("DEFA_CURRENCY")).SetAsString(FAC_BaseCurrency);
+    ds.FieldByName(QStringLiteral("LOCAL_OVERSEAS")).SetAsString(QStringLiteral("L"));
+    for (const char *f : {"ADDRESS1", "ADDRESS2", "ADDRESS3"})
+        ds.FieldByName(QLatin1String(f)).SetAsString(QString());
+    ds.FieldByName(QStringLiteral("CR_PERIOD")).SetAsInteger(0);
+}
+
+void TdmAccounts::cdsPartyMasterAfterEdit(DataSet &ds) {
+    putInEdit(cdsAcMaster);
+    ds.FieldByName(QStringLiteral("MODIFIEDON")).SetAsDateTime(QDateTime::currentDateTime());
+}
+
+void TdmAccounts::cdsPartyMasterBeforeDelete(DataSet &ds) {
+    if (ValidateAccount(str(ds, "AC_CODE")))
+        throw EMvException(kInUseDelete);
+}
+
+// ---- parties ---------------------------------------------------------------------------------------------
+
+void TdmAccounts::cdsCustomerNewRecord(DataSet &ds) {
+    ds.FieldByName(QStringLiteral("LOCAL_OVERSEAS")).SetAsString(QStringLiteral("L"));
+    ds.FieldByName(QStringLiteral("DEFA_CURRENCY")).SetAsString(FAC_BaseCurrency);
+    ds.FieldByName(QStringLiteral("PTYPE")).SetAsString(QStringLiteral("W"));
+    ds.FieldByName(QStringLiteral("CRESTRICT")).SetAsString(QStringLiteral("A"));
+    ds.FieldByName(QStringLiteral("CR_PERIOD")).SetAsInteger(0);
+}
+
+void TdmAccounts::cdsCustomerTERMSKEYChange(Field &f) {
+    if (f.IsNull())
+        return;
+    const QVariant days = QueryValue(AcctDataConnection(), kTermDays, {{QStringLiteral("K"), f.AsInteger()}});
+    if (days.isValid())
+        f.Owner().FieldByName(QStringLiteral("CR_PERIOD")).SetAsInteger(days.toInt());
+}
+
+// ---- currencies ------------------------------------------------------------------------------------------
+
+void TdmAccounts::cdsCurrencyNewRecord(DataSet &ds) {
+    ds.FieldByName(QStringLiteral("CONV_FACTOR")).SetAsFloat(1);
+    ds.FieldByName(QStringLiteral("DECIMALS")).SetAsInteger(FAC_BaseCurrencyDecimals);
+}
+
+void TdmAccounts::cdsCurrencyBeforeDelete(DataSet &ds) {
+    if (ValidateCurrency(str(ds, "CURRENCY_CODE")))
+        throw EMvException(kInUseDelete);
+}
+
+void TdmAccounts::cdsCurrencyDetNewRecord(DataSet &ds) {
+    ds.FieldByName(QStringLiteral("NDATE"))
+        .SetAsDateTime(QDateTime(WorkingDate.isValid() ? WorkingDate : QDate::currentDate(), QTime()));
+}
+
+void TdmAccounts::cdsCurrencyDetBeforeChange(DataSet &) {
+    if (cdsCurrency.Active() && !editing(cdsCurrency))
+        cdsCurrency.Edit();
+}
+
+// CURRDET keeps three characters of the code; a longer code would be cut and its rate lost.
+void TdmAccounts::cdsCurrencyDetBeforePost(DataSet &ds) {
+    if (str(cdsCurrency, "CURRENCY_CODE").trimmed().size() > 3)
+        throw EMvException(
+            QStringLiteral("Dated rates can be kept only for currency codes of up to three characters."));
+    if (ds.FieldByName(QStringLiteral("NDATE")).IsNull())
+        throw EMvException(QStringLiteral("Enter the date of the rate."));
+}
+
+// The currency's factor follows its latest dated rate; without dated rates it stays.
+void TdmAccounts::cdsCurrencyDetAfterChange(DataSet &ds) {
+    if (ds.IsEmpty() || !cdsCurrency.Active())
+        return;
+    Field &date = ds.FieldByName(QStringLiteral("NDATE"));
+    Field &rate = ds.FieldByName(QStringLiteral("CONV_FACTOR"));
+    QDateTime latest;
+    double factor = 0;
+    for (int r = 1; r <= ds.RecordCount(); ++r) {
+        const QDateTime d = ds.ValueAt(r, date).toDateTime();
+        if (!latest.isValid() || d >= latest) {
+            latest = d;
+            factor = ds.ValueAt(r, rate).toDouble();
+        }
+    }
+    if (!editing(cdsCurrency))
+        cdsCurrency.Edit();
+    cdsCurrency.FieldByName(QStringLiteral("CONV_FACTOR")).SetAsFloat(factor);
+}
+
+// ---- code lists ------------------------------------------------------------------------------------------
+
+// A new department's code is not checked; the check comes back once the row is posted or dropped.
+void TdmAccounts::cdsDeptNewRecord(DataSet &ds) {
+    ds.FieldByName(QStringLiteral("DEPTCODE")).OnValidate = nullptr;
+}
+
+void TdmAccounts::cdsDeptAfterPost(DataSet &ds) {
+    ds.FieldByName(QStringLiteral("DEPTCODE")).OnValidate = [this](Field &f) { cdsDeptDEPTCODEValidate(f); };
+}
+
+// A code that vouchers use is neither taken by another department nor given up by its own: either
+// would leave vouchers pointing at the wrong department or at none.
+void TdmAccounts::cdsDeptDEPTCODEValidate(Field &f) {
+    const QString old = f.OldValue().toString();
+    if (ValidateDept(f.AsString()) || (!old.isEmpty() && old != f.AsString() && ValidateDept(old)))
+        throw EMvException(kInUseEdit);
+}
+
+void TdmAccounts::cdsDeptBeforeDelete(DataSet &ds) {
+    if (ValidateDept(str(ds, "DEPTCODE")))
+        throw EMvException(kInUseDelete);
+}
+
+void TdmAccounts::cdsAreaAREA_CODEValidate(Field &f) {
+    const QString old = f.OldValue().toString();
+    if (ValidateAreaCode(f.AsString()) || (!old.isEmpty() && old != f.AsString() && ValidateAreaCode(old)))
+        throw EMvException(kInUseEdit);
+}
+
+void TdmAccounts::cdsAreaBeforeDelete(DataSet &ds) {
+    if (ValidateAreaCode(str(ds, "AREA_CODE")))
+        throw EMvException(kInUseDelete);
+}
+
+void TdmAccounts::cdsSalesManNewRecord(DataSet &ds) {
+    ds.FieldByName(QStringLiteral("ISACTIVE")).SetAsString(QStringLiteral("Y"));
+}
+
+void TdmAccounts::cdsSalesManAfterEdit(DataSet &ds) {
+    ds.FieldByName(QStringLiteral("MODIFIEDON")).SetAsDateTime(QDateTime::currentDateTime());
+}
+
+void TdmAccounts::cdsSalesManSALESMAN_CODEValidate(Field &f) {
+    const QString old = f.OldValue().toString();
+    if (ValidateSalesMan(f.AsString()) || (!old.isEmpty() && old != f.AsString() && ValidateSalesMan(old)))
+        throw EMvException(kInUseEdit);
+}
+
+void TdmAccounts::cdsSalesManBeforeDelete(DataSet &ds) {
+    if (ValidateSalesMan(str(ds, "SALESMAN_CODE")))
+        throw EMvException(kInUseDelete);
+}
+
+void TdmAccounts::cdsTermsNewRecord(DataSet &ds) {
+    ds.FieldByName(QStringLiteral("TERMSKEY")).SetAsInteger(NextGeneratorValue(QStringLiteral("TERMSKEY")));
+    ds.FieldByName(QStringLiteral("TERMSTYPE")).SetAsInteger(0);
+}
+
+void TdmAccounts::cdsTAXBeforeDelete(DataSet &ds) {
+    const QString code = str(ds, "TAX_CODE");
+    if (QueryValue(AcctDataConnection(), kTaxInUse, {{QStringLiteral("TAX_CODE"), code}}).toInt() > 0)
+        throw EMvException(QStringLiteral("Cannot Delete! Tax Code '") + code +
+                           QStringLiteral("' is in use"));
+}
+
+void TdmAccounts::cdsPaymentMethodNewRecord(DataSet &ds) {
+    ds.FieldByName(QStringLiteral("PM_ID")).SetAsInteger(NextGeneratorValue(QStringLiteral("PM_ID")));
+}
+
+void TdmAccounts::cdsTagsNewRecord(DataSet &ds) {
+    ds.FieldByName(QStringLiteral("TAG_ID")).SetAsInteger(NextGeneratorValue(QStringLiteral("TAG_ID")));
+}

@@ -1,0 +1,57 @@
+#include "ScreenForm.h"
+
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/UiErrors.h"
+#include "platform/ui/UiTags.h"
+#include "shell/GlobalVars.h"
+
+#include <QCloseEvent>
+#include <QShowEvent>
+
+bool RunGuarded(const std::function<void()> &handler) {
+    try {
+        handler();
+        return true;
+    } catch (const SilentAbort &) {
+    } catch (const MolvoError &e) {
+        MessageDlg(e.message(), mtError, mbOK);
+    } catch (const std::exception &e) {
+        MessageDlg(exceptionText(e), mtError, mbOK);
+    }
+    return false;
+}
+
+TScreenForm::TScreenForm(QWidget *parent) : QWidget(parent) {}
+
+int TScreenForm::Tag() const {
+    return tagOf(this);
+}
+
+void TScreenForm::SetTag(int tag) {
+    setTag(this, tag);
+}
+
+QString TScreenForm::Hint() const {
+    return hintOf(this);
+}
+
+void TScreenForm::SetHint(const QString &hint) {
+    setHint(this, hint);
+}
+
+void TScreenForm::FormClose() {
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void TScreenForm::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && !shown_) {
+        shown_ = true;
+        RunHandler([this] { FormShow(); });
+    }
+}
+
+void TScreenForm::closeEvent(QCloseEvent *event) {
+    RunHandler([this] { FormClose(); });
+    event->accept();
+}

@@ -1,0 +1,17 @@
+#include "AdminServices.h"
+
+#include "AbnLookup.h"
+#include "ExcelExchange.h"
+#include "MapView.h"
+#include "accounts/core/AccountsServices.h"
+
+void RegisterAdminServices() {
+    AccountsServices.ShowABNLookup = [](const QString &number, TPartyDetails &details) {
+        ShowABNLookup(number, details);
+    };
+    AccountsServices.ShowExcelExport = [](const QString &caption) { return ShowExcelExport(caption); };
+    AccountsServices.ImportFromExcel = [] { return ImportFromExcel(); };
+    AccountsServices.ShowGoogleMap = [](const QString &name, const QString &address, QWidget *sender) {
+        ShowGoogleMap(name, address, sender);
+    };
+}

@@ -1,0 +1,6 @@
+#pragma once
+// Enters the services of data administration that earlier subsystems reach through hooks: the
+// business-register lookup, the spreadsheet export and import of the accounts' shared table, and the
+// map of an address (accounts/core/AccountsServices.h). Called once from the program entry.
+
+void RegisterAdminServices();

@@ -1,0 +1,14 @@
+#pragma once
+// Readable failure output for Qt texts in these tests.
+#include <QString>
+#include <QStringList>
+
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList &l, std::ostream *os) {
+    *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']';
+}
