@@ -706,6 +706,16 @@ void TPartyMasterForm::btnSaveClick() {
                    mtInformation, mbOK);
         return;
     }
+    if (SyncEnabled) {
+        // the other sites learn of the change from the synchronisation log; the party stays saved when
+        // the log cannot be written, and the user is told
+        try {
+            dmAccounts->InsertSyncLog(QStringLiteral("PARTYMAS"), QStringLiteral("AC_CODE"), code, {}, {}, {},
+                                      {});
+        } catch (const MolvoError &e) {
+            MessageDlg(e.message(), mtWarning, mbOK);
+        }
+    }
     r.Close();
     p.Close();
     p.Open();

@@ -8,6 +8,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
+#include "shell/Session.h"
 #include "shell/UMPassword.h"
 #include "tests/accounts/core/masters/Printers.h"
 #include "tests/support/CompanyDb.h"
@@ -70,7 +71,9 @@ TEST_F(PartyMasterTest, CustomerWithCreditTermsIsSavedAndFoundAgain) {
     EXPECT_EQ(p.FieldByName(QStringLiteral("CR_PERIOD")).AsInteger(), 30);
     type(f->edtCrLimit, QStringLiteral("5000"));
     p.FieldByName(QStringLiteral("SALESMAN_CODE")).SetAsString(QStringLiteral("S1"));
+    SyncEnabled = true;
     f->btnSave->click();
+    SyncEnabled = false;
     ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
 
     EXPECT_EQ(
