@@ -4020,3 +4020,47 @@ SET TERM ; ^
 COMMIT;
 
 /* End of stock engine */
+
+/* Report procedures */
+SET TERM ^ ;
+
+/* Stock value of a period: the stock before FROMDATE and up to the end of TODATE, each quantity at the
+   product's cost as it stood at the end of the day before the bound (documents stand at midnight of their
+   date, so a bound day's own documents never reach the value of the stock before it), and the value of
+   the period's purchases and purchase returns (null when there are none). */
+CREATE OR ALTER PROCEDURE PROC_STOCKVALUE_EX (FROMDATE DATE, TODATE DATE)
+RETURNS (OPSTOCK DOUBLE PRECISION, PURCHASES DOUBLE PRECISION, CLSTOCK DOUBLE PRECISION)
+AS
+DECLARE VARIABLE F TIMESTAMP;
+DECLARE VARIABLE E TIMESTAMP;
+DECLARE VARIABLE P INTEGER;
+DECLARE VARIABLE Q DOUBLE PRECISION;
+DECLARE VARIABLE C DOUBLE PRECISION;
+BEGIN
+  F = CAST(FROMDATE AS TIMESTAMP);
+  E = DATEADD(1 DAY TO CAST(TODATE AS TIMESTAMP));
+  OPSTOCK = 0;
+  FOR SELECT PRODKEY, SUM(COALESCE(QUANTITY, 0)) FROM I_TRANSPROD WHERE VOUCHER_DATE < :F GROUP BY PRODKEY
+      INTO :P, :Q
+  DO BEGIN
+    SELECT AVGCOST FROM PROC_GETAVGCOST(:P, DATEADD(-1 DAY TO :F), 0, 0) INTO :C;
+    OPSTOCK = OPSTOCK + Q * COALESCE(C, 0);
+  END
+  SELECT SUM(PRICE * QUANTITY) FROM I_TRANSPROD
+  WHERE TRAN_CODE IN (2, 10) AND VOUCHER_DATE >= :F AND VOUCHER_DATE < :E
+  INTO :PURCHASES;
+  CLSTOCK = 0;
+  FOR SELECT PRODKEY, SUM(COALESCE(QUANTITY, 0)) FROM I_TRANSPROD WHERE VOUCHER_DATE < :E GROUP BY PRODKEY
+      INTO :P, :Q
+  DO BEGIN
+    SELECT AVGCOST FROM PROC_GETAVGCOST(:P, DATEADD(-1 DAY TO :E), 0, 0) INTO :C;
+    CLSTOCK = CLSTOCK + Q * COALESCE(C, 0);
+  END
+  SUSPEND;
+END^
+
+SET TERM ; ^
+
+COMMIT;
+
+/* End of report procedures */

@@ -25,6 +25,8 @@
 
 bool ReportShowPrintDialog = true;
 QTabWidget *ReportPageControl = nullptr;
+VoucherPrintHook ShowVoucherPrintDialogHook;
+VoucherPrintHook PrintVoucherDirectHook;
 
 namespace {
 
@@ -293,6 +295,20 @@ void ShowReportPreviewTab(Report *report, bool singlePage) {
     ReportPageControl->setTabsClosable(true);
     ReportPageControl->setFocus();
     ReportPageControl->setCurrentIndex(index);
+}
+
+void CloseReportPreviewTabs(const Report *report) {
+    if (!ReportPageControl || !report)
+        return;
+    for (int i = ReportPageControl->count() - 1; i >= 0; --i) {
+        QWidget *tab = ReportPageControl->widget(i);
+        for (ReportPreview *p : tab->findChildren<ReportPreview *>())
+            if (p->report() == report) {
+                ReportPageControl->removeTab(i);
+                tab->deleteLater();
+                break;
+            }
+    }
 }
 
 void FillReportCompanyHeader(Report *report) {

@@ -38,6 +38,9 @@ void EmailReport(Report *report, const QString &title, const QString &recipient,
 // when printing fails (the failure propagates).
 void ExportReportToPdf(Report *report, const QString &title, QString &fileName);
 void ShowReportPreviewTab(Report *report, bool singlePage);
+// Removes the preview tabs that show report; for an owner that goes before its previews (a screen that
+// carries its own report).
+void CloseReportPreviewTabs(const Report *report);
 void FillReportCompanyHeader(Report *report);
 
 // The preview's mail action: sends the PDF to the report's recipients by the user's mail choice and
@@ -48,6 +51,13 @@ bool LogEmailSent(const QString &sender, const QString &recipient, const QString
                   const QString &ccAddress, const QString &reportType, const QString &status,
                   const QString &statusMessage);
 void GetVoucherTemplateName(const QVariant &templateId, QString &name);
+
+// Voucher printing as the voucher screens reach it (entered by the financial reports' registration; empty
+// until then): the Print button's dialog and the direct-print button, by transaction code, voucher number
+// and kind ("A", "B", "C").
+using VoucherPrintHook = std::function<void(int tranCode, int vchNo, const QString &kind)>;
+extern VoucherPrintHook ShowVoucherPrintDialogHook;
+extern VoucherPrintHook PrintVoucherDirectHook;
 void ShowNoRecordsFound();
 
 // The output file a title gives: <output folder>/<title in proper case><extension of the device>, or

@@ -14,6 +14,8 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/WaitWindow.h"
+#include "reports/finance/FinRptDataModule.h"
+#include "reports/finance/FinanceRegistration.h"
 #include "shell/DataHelpers.h"
 #include "shell/GlobalVars.h"
 #include "shell/LoginDat.h"
@@ -37,6 +39,7 @@
 void RegisterSubsystems() {
     RegisterShellScreens();
     RegisterAccountsCoreScreens();
+    RegisterFinanceReportScreens();
     RegisterAdminServices();
 }
 // ==========================================================================================================
@@ -143,11 +146,12 @@ int main(int argc, char *argv[]) {
     std::unique_ptr<TPasswordForm> passwordForm;
     std::unique_ptr<TdmAccounts> accounts;
     std::unique_ptr<TLoginDataMod> loginData;
+    std::unique_ptr<TdmFinRpt> finRpt;
     const std::vector<std::function<void()>> singletons = {
         [&] { mainForm = std::make_unique<TMainForm>(); },
         [&] { PasswordForm = (passwordForm = std::make_unique<TPasswordForm>()).get(); },
         [&] { accounts = std::make_unique<TdmAccounts>(); },
-        {},  // TdmFinRpt
+        [&] { finRpt = std::make_unique<TdmFinRpt>(); },
         [&] { LoginDataMod = (loginData = std::make_unique<TLoginDataMod>()).get(); },
         {},  // TI_DataModule
         {},  // TI_LkpDataModule

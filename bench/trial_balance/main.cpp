@@ -5,7 +5,7 @@
 // off (the trial balance of one year reads no ACBALANCE movements). Ends with "ratio: <program/baseline>".
 #include "platform/db/Database.h"
 #include "platform/db/Script.h"
-#include "reports/finance/TrialBalance.h"
+#include "reports/finance/TrialBalanceData.h"
 #include "schema/SchemaScripts.h"
 
 #include <QCoreApplication>
@@ -82,9 +82,7 @@ int main(int argc, char **argv) {
             "workload: 1,000,000 journal lines + 1,000 receipt headers, 200 accounts; loaded in %.1f s\n",
             load.elapsed() / 1000.0);
 
-        FinRptContext ctx;
-        ctx.connection = &db;
-        ctx.year = {1, QDate(2026, 1, 1), QDate(2026, 12, 31)};
+        const FinYearContext year{1, QDate(2026, 1, 1), QDate(2026, 12, 31)};
         TrialBalanceOptions o{
             .fromDate = QDate(2026, 1, 1), .toDate = QDate(2026, 12, 31), .suppressZero = false};
         double program = 1e9, baseline = 1e9, check = 0, checkBase = 0;
@@ -93,8 +91,8 @@ int main(int argc, char **argv) {
             t.start();
             {
                 DbTransaction tr(db, {DbIsolation::Snapshot, true});
-                const TrialBalanceResult r = BuildTrialBalance(tr, ctx, o);
-                check = r.totalCurDebit;
+                const TrialBalanceResult r = BuildTrialBalance(tr, year, o);
+                check = r.totalCurDebit.toDouble();
             }
             program = std::min(program, t.nsecsElapsed() / 1e9);
             t.restart();

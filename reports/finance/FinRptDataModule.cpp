@@ -1,69 +1,147 @@
 #include "reports/finance/FinRptDataModule.h"
 
-#include "platform/data/Currency.h"
 #include "platform/db/Database.h"
-#include "platform/ui/MessageDlg.h"
-#include "reports/finance/ReportOutput.h"
+#include "platform/report/ReportDevices.h"
+#include "reports/finance/BalanceCore.h"
+#include "reports/finance/FinSession.h"
+#include "reports/templates/ShippedTemplates.h"
+#include "shell/LoginDat.h"
 #include "shell/NumberFormats.h"
+#include "shell/Numbering.h"
+#include "shell/PoleDisplay.h"
+#include "shell/ReportHelpers.h"
+#include "shell/ReportOutput.h"
+#include "shell/Session.h"
+#include "shell/TransLog.h"
+#include "shell/WinUtils.h"
 
 #include <QDir>
-
+#include <QFile>
 #include <QFileInfo>
-#include <cmath>
+#include <QLocale>
+
+#include <algorithm>
 
 const QString ReportTemplateMissingMessage = QStringLiteral("Report template missing..");
-const QString NoRecordsFoundMessage = QStringLiteral("Sorry !!! No Records Found.");
 const QString InvalidTemplateNameMessage = QStringLiteral("Invalid report template name: ");
 
 TdmFinRpt *dmFinRpt = nullptr;
 
 namespace {
 
-// Codes whose debit lines are shown negative, and those whose credit lines are.
-const QList<int> kDebitSideDocs = {1, 3, 5, 6, 8, 10, 19, 20, 21, 22, 24};
-const QList<int> kCreditSideDocs = {2, 4, 9, 11, 12, 13, 16, 23};
+// Codes whose vouchers mail to the header's party; the others mail to the first line's party.
 const QList<int> kHeaderPartyDocs = {1, 2, 10, 11, 13, 14, 15, 17, 21, 22};
+// Codes whose lines carry a net amount (documents with tax lines).
+const QList<int> kNetAmountDocs = {1, 2, 4, 10, 11, 13, 14, 15, 17, 21, 22};
 
-QVariant val(const QVariantHash &row, const char *name) {
-    return row.value(QString::fromLatin1(name));
-}
-double num(const QVariantHash &row, const char *name) {
-    return val(row, name).toDouble();
-}
-QString text(const QVariantHash &row, const char *name) {
-    return val(row, name).toString();
-}
+// Party columns a template may show: every PARTYMAS column but the key, the ones the voucher row already
+// has (name, prefix, group, terms, salesman) and the party's portal credentials, which no printout needs.
+const char *const kPartyColumns =
+    "P.CONTACT_PERSON, P.ADDRESS1, P.ADDRESS2, P.ADDRESS3, P.CITY, P.STATE, P.COUNTRY, P.POSTAL_CODE, "
+    "P.TELEPHONE1, P.TELEPHONE2, P.FACSIMILE, P.EMAIL, P.CR_PERIOD, P.DEFA_CURRENCY, P.LOCAL_OVERSEAS, "
+    "P.CRESTRICT, P.PTYPE, P.CATEGORY, P.CLIMIT, P.SDISCOUNT, P.AC_NO, P.AREA_CODE, P.C_CODE, P.A_CODE, "
+    "P.FAX2, P.TELEX, P.WEB, P.MOBILE, P.PAGER, P.PTYPEKEY, P.REGNO1, P.REGNO2, P.TAGS";
 
-QList<QVariantHash> fetchRows(DbStatement &st, QStringList &names) {
-    QList<QVariantHash> rows;
-    st.execute();
-    names.clear();
-    for (const DbColumn &c : st.columns())
-        if (!names.contains(c.name, Qt::CaseInsensitive))
-            names << c.name;
-    while (st.next()) {
-        QVariantHash r;
-        for (int i = 0; i < st.columnCount(); ++i)
-            if (!r.contains(st.column(i).name))
-                r.insert(st.column(i).name, st.isNull(i) ? QVariant() : st.value(i));
-        rows << r;
-    }
-    return rows;
-}
-
-std::unique_ptr<MemoryPipeline> toPipeline(const QString &name, const QStringList &fields,
-                                           const QList<QVariantHash> &rows) {
-    auto p = std::make_unique<MemoryPipeline>(name, fields);
-    for (const QVariantHash &r : rows) {
-        QVariantList values;
-        for (const QString &f : fields) values << r.value(f);
-        p->addRow(values);
-    }
-    return p;
+QString headerSql() {
+    return QStringLiteral(
+               "SELECT H.*, IIF(H.DR_CR = 'D', H.FC_AMOUNT, 0) AS DEBITAMOUNT, "
+               "IIF(H.DR_CR = 'C', H.FC_AMOUNT, 0) AS CREDITAMOUNT, M.PREFIX, M.AC_NAME, P.BANK, ") +
+           QLatin1String(kPartyColumns) +
+           QStringLiteral(
+               ", DP.DEPTNAME, BR.REGNO1 AS BRANCH_REGNO1, P.REGNO1 AS UFLD1, R.AC_NAME11, R.ADDRESS11, "
+               "R.ADDRESS12, R.ADDRESS13, R.TELEPHONE11, R.REGNO11 "
+               "FROM TRANHEAD H LEFT JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE "
+               "LEFT JOIN PARTYMAS P ON P.AC_CODE = H.AC_CODE LEFT JOIN DEPT DP ON DP.DEPTCODE = H.DEPTCODE "
+               "LEFT JOIN BRANCH BR ON BR.BRANCH_CODE = H.BRANCH_CODE "
+               "LEFT JOIN ACREMARKS R ON R.AC_CODE = H.AC_CODE "
+               "WHERE H.TRAN_CODE = :VCH_TRAN_CODE AND H.VOUCHER_NO = :VCH_NO AND H.FIN_YR_CODE = "
+               ":VCH_FIN_YR "
+               "ORDER BY H.VOUCHER_NO");
 }
 
-QString plainNumber(double v) {
-    return QString::number(v, 'g', 15);
+QString linesSql() {
+    return QStringLiteral(
+               "SELECT D.*, IIF(D.DR_CR = 'D', D.FC_AMOUNT, 0) AS DEBITAMOUNT, "
+               "IIF(D.DR_CR = 'C', D.FC_AMOUNT, 0) AS CREDITAMOUNT, M.AC_NAME, ") +
+           QLatin1String(kPartyColumns) +
+           QStringLiteral(
+               ", DP.DEPTNAME, CC.CCCODE, CC.CCDESC, T.TAX_PERC, T.TAX_NAME, "
+               "(SELECT FIRST 1 JM.AC_NAME FROM JOB_DEPT J JOIN ACMASTER JM ON JM.AC_CODE = J.AC_CODE "
+               " WHERE J.JOB_NO = D.JOB_NO) AS JOB_CUSTOMER "
+               "FROM TRANDET D LEFT JOIN ACMASTER M ON M.AC_CODE = D.AC_CODE "
+               "LEFT JOIN PARTYMAS P ON P.AC_CODE = D.AC_CODE LEFT JOIN DEPT DP ON DP.DEPTCODE = D.DEPTCODE "
+               "LEFT JOIN CCENTRE CC ON CC.CCKEY = D.CCKEY LEFT JOIN TAX T ON T.TAX_CODE = D.TAX_CODE "
+               "WHERE D.TRAN_CODE = :TRAN_CODE AND D.TRAN_NO = :TRAN_NO AND COALESCE(D.TRAN_TYPE_ID, 0) <> "
+               "99 "
+               "ORDER BY D.SERIAL_NO");
+}
+
+const char *const kAllocSelect =
+    "SELECT B.*, C.TRAN_ABBREV, A.VOUCHER_NO, A.VOUCHER_DATE, A.DOC_CR_REF, %1 A.REF_DOC_NO, "
+    "A.CURRENCY_CODE, "
+    "B.APPL_FC_AMOUNT / NULLIF(B.CONV_FACTOR, 0) AS SAMOUNT "
+    "FROM BILLALLO B JOIN TRANHEAD A ON A.TRAN_CODE = B.ALLOC_TRAN_CODE AND A.TRAN_NO = B.ALLOC_TRAN_NO "
+    "LEFT JOIN TRANCTRL C ON C.TRAN_CODE = A.TRAN_CODE "
+    "WHERE B.TRAN_CODE = :TRAN_CODE AND B.TRAN_NO = :TRAN_NO AND %2 ORDER BY A.VOUCHER_DATE, A.TRAN_CODE";
+
+QString lineAllocSql() {
+    return QString::fromLatin1(kAllocSelect)
+        .arg(QStringLiteral("A.DOC_CR_DATE, A.REF_DOC_DATE,"),
+             QStringLiteral("B.SERIAL_NO = :SERIAL_NO AND B.APPL_AMOUNT > 0"));
+}
+
+QString headerAllocSql() {
+    // The header's open item is serial 1000 - code.
+    return QString::fromLatin1(kAllocSelect)
+        .arg(QString(), QStringLiteral("B.SERIAL_NO + B.TRAN_CODE = 1000"));
+}
+
+Field &calc(DataSet &ds, const char *name, FieldType type, int size = 0) {
+    return ds.AddCalcField(QString::fromLatin1(name), type, size);
+}
+
+void setCalc(DataSet &ds, const char *name, const QVariant &value) {
+    ds.FieldByName(QString::fromLatin1(name)).SetValue(value);
+}
+
+double dbl(const DataSet &ds, const char *name) {
+    return ds.FieldByName(QString::fromLatin1(name)).AsFloat();
+}
+
+QString str(const DataSet &ds, const char *name) {
+    return ds.FieldByName(QString::fromLatin1(name)).AsString();
+}
+
+Currency money(double v) {
+    return Currency::fromDouble(v);
+}
+
+// Tax on an amount: added on top unless the document is tax inclusive, else the part of it that is tax.
+Currency taxOf(const QString &taxInclusive, double perc, Currency amount) {
+    if (taxInclusive != QLatin1String("Y"))
+        return money(amount.toDouble() * perc / 100.0);
+    return money(amount.toDouble() - amount.toDouble() / (1.0 + perc / 100.0));
+}
+
+QString amountText(double v, int decimals) {
+    return QString::number(v, 'f', decimals);
+}
+
+FieldDef def(const char *name, FieldType type, int size = 0) {
+    FieldDef d;
+    d.name = QString::fromLatin1(name);
+    d.type = type;
+    d.size = size;
+    return d;
+}
+
+void reopen(DataChain &chain) {
+    chain.Reopen();
+}
+
+void openDetail(DataSet &ds) {
+    if (!ds.Active())
+        ds.Open();
 }
 
 }  // namespace
@@ -74,383 +152,889 @@ bool IsSafeTemplateName(const QString &name) {
            !n.contains(QLatin1String("..")) && !n.contains(QLatin1Char(':'));
 }
 
-TdmFinRpt::TdmFinRpt(FinRptContext context, QObject *parent) : QObject(parent), ctx_(std::move(context)) {}
-TdmFinRpt::~TdmFinRpt() = default;
+bool IsDebitSideDocument(int tranCode) {
+    static const QList<int> codes = {1, 3, 5, 6, 8, 10, 19, 20, 21, 22, 24};
+    return codes.contains(tranCode);
+}
 
-void TdmFinRpt::SetSendOutput(const QString &value) {
-    SendOutput = value;
+bool IsCreditSideDocument(int tranCode) {
+    static const QList<int> codes = {2, 4, 9, 11, 12, 13, 16, 23};
+    return codes.contains(tranCode);
+}
+
+QStringList LandscapeLineFields() {
+    return QStringLiteral(
+               "AC_CODE AC_NAME VOUCHER_DATE TRAN_CODE TRAN_NO SERIAL_NO TRAN_ABBREV VOUCHER_NO REF_DOC_NO "
+               "REF_DOC_DATE NARRATION DEPTCODE JOB_NO CHEQUE_NO CHEQUE_DATE DEBIT CREDIT BALANCE AAMOUNT "
+               "OP_DEBIT OP_CREDIT OP_NARRATION TOTALDEBIT TOTALCREDIT")
+        .split(QLatin1Char(' '));
+}
+
+QStringList LandscapeDetailFields() {
+    return QStringLiteral(
+               "TRAN_CODE TRAN_NO SERIAL_NO AC_CODE AC_NAME NARRATION DEPTCODE JOB_NO DEBIT CREDIT")
+        .split(QLatin1Char(' '));
+}
+
+void LoadCarriedLayout(Report &report, const QString &name) {
+    QFile f(QStringLiteral(":/finance/layouts/") + name + QStringLiteral(".rtm"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw ReportError(QStringLiteral("Report layout missing: ") + name);
+    report.loadFromData(f.readAll(), name);
+}
+
+TdmFinRpt::TdmFinRpt(QObject *parent)
+    : QObject(parent),
+      TranHeadVchL(QStringLiteral("TranHeadVchL"), headerSql()),
+      TranDetVchL(QStringLiteral("TranDetVchL"), linesSql()),
+      TranDetDVchL(
+          QStringLiteral("TranDetDVchL"),
+          QStringLiteral("SELECT * FROM TRANDETD WHERE TRAN_CODE = :TRAN_CODE AND TRAN_NO = :TRAN_NO "
+                         "AND SERIAL_NO = :SERIAL_NO ORDER BY SUBKEY")),
+      AddlNarrVchL(
+          QStringLiteral("AddlNarrVchL"),
+          QStringLiteral("SELECT * FROM ADDLNARR WHERE TRAN_CODE = :TRAN_CODE AND TRAN_NO = :TRAN_NO")),
+      BillAlloVchL(QStringLiteral("BillAlloVchL"), lineAllocSql()),
+      BillAlloVchHL(QStringLiteral("BillAlloVchHL"), headerAllocSql()),
+      TranHeadVchLPipeline(QStringLiteral("TranHeadVchLPipeline"), cdsTranHeadVchL),
+      TranDetVchLPipeline(QStringLiteral("TranDetVchLPipeline"), cdsTranDetVchL),
+      TranDetDVchLPipeline(QStringLiteral("TranDetDVchLPipeline"), cdsTranDetDVchL),
+      AddlNarrVchLPipeline(QStringLiteral("AddlNarrVchLPipeline"), cdsAddlNarrVchL),
+      BillAlloVchLPipeline(QStringLiteral("BillAlloVchLPipeline"), cdsBillAlloVchL),
+      BillAlloVchHLPipeline(QStringLiteral("BillAlloVchHLPipeline"), cdsBillAlloVchHL),
+      PDHead(
+          QStringLiteral("PDHead"),
+          QStringLiteral("SELECT H.*, M.AC_NAME, M.PREFIX FROM PDHEAD H LEFT JOIN ACMASTER M ON M.AC_CODE = "
+                         "H.AC_CODE WHERE H.TRAN_CODE = :VCH_TRAN_CODE AND H.VOUCHER_NO = :VCH_NO AND "
+                         "H.FIN_YR_CODE = :VCH_FIN_YR")),
+      PDDet(QStringLiteral("PDDet"),
+            QStringLiteral(
+                "SELECT D.*, IIF(D.DR_CR = 'D', D.FC_AMOUNT, 0) AS DEBITAMOUNT, IIF(D.DR_CR = 'C', "
+                "D.FC_AMOUNT, 0) AS CREDITAMOUNT, M.AC_NAME, M.PREFIX FROM PDDET D LEFT JOIN ACMASTER M ON "
+                "M.AC_CODE = "
+                "D.AC_CODE WHERE D.TRAN_CODE = :TRAN_CODE AND D.TRAN_NO = :TRAN_NO ORDER BY D.SERIAL_NO")),
+      PDCHeadPipeline(QStringLiteral("PDCHeadPipeline"), cdsPDHead),
+      PDCDetPipeline(QStringLiteral("PDCDetPipeline"), cdsPDDet),
+      // The template of the number in the latest year up to the open one (templates carry over years).
+      PJHead(QStringLiteral("PJHead"),
+             QStringLiteral(
+                 "SELECT FIRST 1 H.* FROM PJHEAD H WHERE H.TRAN_CODE = :VCH_TRAN_CODE AND "
+                 "H.VOUCHER_NO = :VCH_NO AND H.FIN_YR_CODE <= :VCH_FIN_YR ORDER BY H.FIN_YR_CODE DESC")),
+      PJDet(QStringLiteral("PJDet"),
+            QStringLiteral(
+                "SELECT D.*, IIF(D.DR_CR = 'D', D.FC_AMOUNT, 0) AS DEBITAMOUNT, IIF(D.DR_CR = 'C', "
+                "D.FC_AMOUNT, 0) AS CREDITAMOUNT, M.AC_NAME, M.PREFIX FROM PJDET D LEFT JOIN ACMASTER M ON "
+                "M.AC_CODE = "
+                "D.AC_CODE WHERE D.TRAN_CODE = :TRAN_CODE AND D.TRAN_NO = :TRAN_NO ORDER BY D.SERIAL_NO")),
+      PJParty(QStringLiteral("PJParty"),
+              QStringLiteral(
+                  "SELECT AC_CODE, CONTACT_PERSON, ADDRESS1, ADDRESS2, ADDRESS3, CITY, COUNTRY, "
+                  "TELEPHONE1, FACSIMILE, EMAIL, REGNO1, REGNO2 FROM PARTYMAS WHERE AC_CODE = :AC_CODE")),
+      PJHeadVchPipeline(QStringLiteral("PJHeadVchPipeline"), cdsPJHead),
+      PJDetVchPipeline(QStringLiteral("PJDetVchPipeline"), cdsPJDet),
+      PJPartyPipeline(QStringLiteral("PJPartyPipeline"), cdsPJParty),
+      RptTemplate(QStringLiteral("RptTemplate"),
+                  QStringLiteral("SELECT * FROM RPTTEMPLATES ORDER BY VCHRPTDESC"), UpdateMode::WhereKeyOnly),
+      AcRptTemplateL(QStringLiteral("AcRptTemplateL"),
+                     QStringLiteral("SELECT * FROM RPTTEMPLATES WHERE PKGCODE = 'AC' "
+                                    "ORDER BY SORTORDER NULLS LAST, VCHRPTDESC")),
+      Branch(QStringLiteral("Branch"), QStringLiteral("SELECT * FROM BRANCH ORDER BY BRANCH_NAME")),
+      BranchPipeline(QStringLiteral("BranchPipeline"), Branch.cds),
+      cdsLedgMas(QStringLiteral("cdsLedgMas")),
+      cdsLedgSumm(QStringLiteral("cdsLedgSumm")),
+      SelectedList(QStringLiteral("SelectedList")),
+      LedgerDet(
+          QStringLiteral("LedgerDet"),
+          QStringLiteral("SELECT D.*, M.AC_NAME FROM TRANDET D LEFT JOIN ACMASTER M ON M.AC_CODE = D.AC_CODE "
+                         "WHERE D.TRAN_CODE = :TRAN_CODE AND D.TRAN_NO = :TRAN_NO ORDER BY D.SERIAL_NO")),
+      LedgerReportPipeLine(QStringLiteral("LedgerReportPipeLine"), cdsLedgMas),
+      LedgSummPipeline(QStringLiteral("LedgSummPipeline"), cdsLedgSumm),
+      LedgerDetPipeLine(QStringLiteral("LedgerDetPipeLine"), cdsLedgerDet),
+      LedgMasPipeline(QStringLiteral("LedgMasPipeline"), LandscapeLineFields()),
+      LedgDetPipeline(QStringLiteral("LedgDetPipeline"), LandscapeDetailFields()),
+      LedgerSummaryPipeline(QStringLiteral("LedgerSummaryPipeline"),
+                            {QStringLiteral("ac_code"), QStringLiteral("ac_name"), QStringLiteral("op_bal"),
+                             QStringLiteral("cur_bal"), QStringLiteral("balance")}) {
+    // Voucher details follow their master on its key fields and fetch on demand.
+    cdsTranDetVchL.SetMasterSource(&TranHeadVchL.ds);
+    cdsTranDetVchL.SetMasterFields(QStringLiteral("TRAN_CODE;TRAN_NO"));
+    cdsAddlNarrVchL.SetMasterSource(&TranHeadVchL.ds);
+    cdsAddlNarrVchL.SetMasterFields(QStringLiteral("TRAN_CODE;TRAN_NO"));
+    cdsBillAlloVchHL.SetMasterSource(&TranHeadVchL.ds);
+    cdsBillAlloVchHL.SetMasterFields(QStringLiteral("TRAN_CODE;TRAN_NO"));
+    for (DataSet *d : {&cdsTranDetDVchL, &cdsBillAlloVchL}) {
+        d->SetMasterSource(&TranDetVchL.ds);
+        d->SetMasterFields(QStringLiteral("TRAN_CODE;TRAN_NO;SERIAL_NO"));
+    }
+    cdsPDDet.SetMasterSource(&PDHead.ds);
+    cdsPDDet.SetMasterFields(QStringLiteral("TRAN_CODE;TRAN_NO"));
+    cdsPJDet.SetMasterSource(&PJHead.ds);
+    cdsPJDet.SetMasterFields(QStringLiteral("TRAN_CODE;TRAN_NO"));
+    cdsPJParty.SetMasterSource(&PJDet.ds);
+    cdsPJParty.SetMasterFields(QStringLiteral("AC_CODE"));
+
+    for (const char *f :
+         {"CreditTotal3", "netamount", "CurrentBalance", "net_before_tax", "net_before_taxb", "tax_amountb",
+          "total_amountb", "TAX1_AMOUNT", "TAX2_AMOUNT", "TAX3_AMOUNT", "samount"})
+        calc(cdsTranHeadVchL, f, FieldType::Float);
+    for (const char *f : {"NumToWords3", "numtowords", "NumToWords2", "NumToWords4", "taxamount_inwords",
+                          "bc_inwords", "qrcode_details"})
+        calc(cdsTranHeadVchL, f, FieldType::String, 500);
+    for (const char *f :
+         {"AccountName", "voucher_no_ar", "voucher_date_ar", "fc_amount_ar", "tax_amount_ar",
+          "net_before_tax_ar", "netamount_ar", "IsCancelled", "PrintStatus", "samount_currency"})
+        calc(cdsTranHeadVchL, f, FieldType::String, 120);
+    calc(cdsTranHeadVchL, "samount_inwords", FieldType::String, 500);
+    cdsTranHeadVchL.OnCalcFields = [this](DataSet &ds) { cdsTranHeadVchLCalcFields(ds); };
+
+    for (const char *f : {"BALAMOUNT", "total_amount", "tax_amount", "btaxamount", "bnetamount", "net_amount",
+                          "aamount", "anetamount", "ataxamount", "adiscount", "samount"})
+        calc(cdsTranDetVchL, f, FieldType::Float);
+    for (const char *f : {"ChequeDateExt", "adiscount_desc", "tax_perc_desc", "fc_amount_ar", "tax_amount_ar",
+                          "anetamount_ar", "tax_perc_ar", "adiscount_ar"})
+        calc(cdsTranDetVchL, f, FieldType::String, 60);
+    cdsTranDetVchL.OnCalcFields = [this](DataSet &ds) { cdsTranDetVchLCalcFields(ds); };
+
+    for (const char *f : {"netamount", "aamount", "anetamount", "atax_perc", "atax_amount", "atotal_amount"})
+        calc(cdsTranDetDVchL, f, FieldType::Float);
+    cdsTranDetDVchL.OnCalcFields = [this](DataSet &ds) { cdsTranDetDVchLCalcFields(ds); };
+
+    calc(cdsPDHead, "numtowords", FieldType::String, 500);
+    cdsPDHead.OnCalcFields = [this](DataSet &ds) { cdsPDHeadCalcFields(ds); };
+
+    cdsRptTemplate.OnNewRecord = [this](DataSet &ds) { cdsRptTemplateNewRecord(ds); };
+    TranHeadVchLPipeline.onTraversal = [this](ReportPipeline &p) { TranHeadVchLPipelineTraversal(p); };
+    TranDetVchLPipeline.onTraversal = [this](ReportPipeline &p) { TranDetVchLPipelineTraversal(p); };
+
+    for (ReportPipeline *p : std::initializer_list<ReportPipeline *>{
+             &TranHeadVchLPipeline, &TranDetVchLPipeline, &TranDetDVchLPipeline, &AddlNarrVchLPipeline,
+             &BillAlloVchLPipeline, &BillAlloVchHLPipeline})
+        AcVchReport.bindPipeline(p);
+    AcVchReport.name = QStringLiteral("AcVchReport");
+    PDCVchReport.bindPipeline(&PDCHeadPipeline);
+    PDCVchReport.bindPipeline(&PDCDetPipeline);
+    PDCVchReport.name = QStringLiteral("PDCVchReport");
+    for (ReportPipeline *p :
+         std::initializer_list<ReportPipeline *>{&PJHeadVchPipeline, &PJDetVchPipeline, &PJPartyPipeline})
+        PJVVchReport.bindPipeline(p);
+    PJVVchReport.name = QStringLiteral("PJVVchReport");
+    for (Report *r : {&AcVchReport, &PDCVchReport, &PJVVchReport}) r->bindPipeline(&BranchPipeline);
+
+    // Ledger rows, period totals and the chosen accounts.
+    cdsLedgMas.FieldDefs() = {
+        def("Voucher_Date", FieldType::Date),     def("Tran_Code", FieldType::Smallint),
+        def("Tran_No", FieldType::Integer),       def("Serial_NO", FieldType::Integer),
+        def("Tran_Abbrev", FieldType::String, 5), def("Voucher_No", FieldType::Integer),
+        def("Ref_Doc_No", FieldType::String, 20), def("Ref_Doc_Date", FieldType::Date),
+        def("Ac_Code", FieldType::String, 8),     def("Ac_Name", FieldType::String, 100),
+        def("Narration", FieldType::String, 500), def("Debit", FieldType::Currency),
+        def("Credit", FieldType::Currency),       def("Balance", FieldType::Currency),
+        def("Job_No", FieldType::String, 15),     def("Cheque_No", FieldType::String, 10),
+        def("Cheque_Date", FieldType::Date),      def("Bank", FieldType::String, 10),
+        def("DeptCode", FieldType::String, 10)};
+    calc(cdsLedgMas, "desc", FieldType::String, 200);
+    calc(cdsLedgMas, "CurrDr", FieldType::Currency);
+    calc(cdsLedgMas, "CurrCr", FieldType::Currency);
+    cdsLedgMas.OnCalcFields = [this](DataSet &ds) { cdsLedgMasCalcFields(ds); };
+    dsLedgMas.SetDataSet(&cdsLedgMas);
+    cdsLedgSumm.FieldDefs() = {def("Ac_Code", FieldType::String, 8), def("CurrDr", FieldType::Currency),
+                               def("CurrCr", FieldType::Currency), def("Remarks", FieldType::String, 100)};
+    SelectedList.FieldDefs() = {def("AC_CODE", FieldType::String, 8), def("AC_NAME", FieldType::String, 100)};
+    for (DataSet *d : {&cdsLedgMas, &cdsLedgSumm, &SelectedList}) d->SetLogChanges(false);
+
+    LedgerReport1.bindPipeline(&LedgerReportPipeLine);
+    LedgerReport1.bindPipeline(&LedgSummPipeline);
+    LedgerReport2.bindPipeline(&LedgerReportPipeLine);
+    LedgerReport2.bindPipeline(&LedgerDetPipeLine);
+    LedgerReport1.onBand(QStringLiteral("LedgerReport1DetailBand")).beforePrint = [this](ReportBand &b) {
+        LedgerReport1DetailBandBeforePrint(b);
+    };
+    LedgerReport1.onComponent(QStringLiteral("LedgerReport1DBText3")).getText =
+        [this](ReportComponent &c, QString &text) { LedgerReport1DBText3GetText(c, text); };
+
+    for (Report *r : {&rptLedger, &rptLedger1}) {
+        r->bindPipeline(&LedgMasPipeline);
+        r->bindPipeline(&LedgDetPipeline);
+    }
+    rptLedgerSummary.bindPipeline(&LedgerSummaryPipeline);
+    LedgMasPipeline.onTraversal = [this](ReportPipeline &p) {
+        LedgDetPipeline.clear();
+        const QPair<int, qint64> key{p.value(QStringLiteral("TRAN_CODE")).toInt(),
+                                     p.value(QStringLiteral("TRAN_NO")).toLongLong()};
+        QList<QVariantList> rows = landscapeDetails_.values(key);
+        std::reverse(rows.begin(), rows.end());  // QMultiHash gives the last inserted first
+        for (const QVariantList &r : rows) LedgDetPipeline.addRow(r);
+    };
+
+    DataModuleCreate();
+    if (!dmFinRpt)
+        dmFinRpt = this;
+}
+
+TdmFinRpt::~TdmFinRpt() {
+    if (dmFinRpt == this)
+        dmFinRpt = nullptr;
+}
+
+void TdmFinRpt::DataModuleCreate() {
+    LoadCarriedLayout(LedgerReport1, QStringLiteral("LedgerReport1"));
+    LoadCarriedLayout(LedgerReport2, QStringLiteral("LedgerReport2"));
+    LoadCarriedLayout(rptLedger, QStringLiteral("rptLedger"));
+    LoadCarriedLayout(rptLedger1, QStringLiteral("rptLedger1"));
+    LoadCarriedLayout(rptLedgerSummary, QStringLiteral("rptLedgerSummary"));
+}
+
+void TdmFinRpt::SetLandscapeDetails(QMultiHash<QPair<int, qint64>, QVariantList> details) {
+    landscapeDetails_ = std::move(details);
+    LedgDetPipeline.clear();
+}
+
+// ---- state ---------------------------------------------------------------------------------------------
+
+void TdmFinRpt::SetSendOutput(const QString &Value) {
+    SendOutput = Value;
     showPrintDialog_ = true;
 }
 
-void TdmFinRpt::SetSendOutput(const QString &value, bool showDialog) {
-    SendOutput = value;
-    showPrintDialog_ = showDialog;
+void TdmFinRpt::SetSendOutput(const QString &Value, bool ShowDialog) {
+    SendOutput = Value;
+    showPrintDialog_ = ShowDialog;
+    ReportShowPrintDialog = ShowDialog;
 }
 
-void TdmFinRpt::SetVchTranCode(int v) {
-    VchTranCode = v;
-    DbTransaction tr(*ctx_.connection, {DbIsolation::ReadCommitted, true});
+void TdmFinRpt::SetVchTranCode(int Value) {
+    VchTranCode = Value;
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
     DbStatement st(tr, QStringLiteral("SELECT TRAN_NAME_AC FROM TRANCTRL WHERE TRAN_CODE=:TRAN_CODE"));
-    st.setParam(QStringLiteral("TRAN_CODE"), v);
+    st.setParam(QStringLiteral("TRAN_CODE"), Value);
     st.execute();
-    tranName_ = st.next() ? st.value(0).toString() : QString();
+    tranName_ = st.next() && !st.isNull(0) ? st.value(0).toString().trimmed() : QString();
     st.close();
     tr.commit();
 }
 
-void TdmFinRpt::SetVchRtmName(const QString &value) {
-    if (!IsSafeTemplateName(value))
-        throw EFinRptError(InvalidTemplateNameMessage + value);
-    VchRtmName = QDir(ctx_.acReportsFolder).filePath(value.trimmed());
+void TdmFinRpt::SetVchRtmName(const QString &Value) {
+    // No template chosen: nothing to load, and printing ends in "Report template missing..".
+    if (Value.trimmed().isEmpty()) {
+        VchRtmName.clear();
+        return;
+    }
+    if (!IsSafeTemplateName(Value))
+        throw EFinRptError(InvalidTemplateNameMessage + Value);
+    VchRtmName = QDir(ACReportsFolder).filePath(Value.trimmed());
+}
+
+// ---- template list ---------------------------------------------------------------------------------------
+
+int TdmFinRpt::FilterTemplateList(int tranCode) {
+    reopen(AcRptTemplateL);
+    cdsAcRptTemplateL.SetFilter(QStringLiteral("PKGCODE='AC' AND TRAN_CODE=") + QString::number(tranCode));
+    cdsAcRptTemplateL.SetFiltered(true);
+    cdsAcRptTemplateL.First();
+    return cdsAcRptTemplateL.IsEmpty() ? 0
+                                       : cdsAcRptTemplateL.FieldByName(QStringLiteral("RPTID")).AsInteger();
+}
+
+void TdmFinRpt::UnfilterTemplateList() {
+    cdsAcRptTemplateL.SetFiltered(false);
+}
+
+void TdmFinRpt::cdsRptTemplateNewRecord(DataSet &ds) {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
+    ds.FieldByName(QStringLiteral("RPTID"))
+        .SetAsInteger(GetNextMaxNo(tr, QStringLiteral("RPTTEMPLATES"), QStringLiteral("RPTID")));
+    tr.commit();
+    ds.FieldByName(QStringLiteral("VCHRPTDEFAULT")).SetAsInteger(1);
+    const int type = CurrentPkgCode == QLatin1String("IV")   ? 200
+                     : CurrentPkgCode == QLatin1String("RE") ? 300
+                     : CurrentPkgCode == QLatin1String("SP") ? 400
+                                                             : 100;
+    ds.FieldByName(QStringLiteral("VCHRTMTYPE")).SetAsInteger(type);
+}
+
+QString TdmFinRpt::ApplyTemplateChange(const QString &logType, const QString &remarks) {
+    QString error;
+    auto keep = cdsRptTemplate.OnReconcileError;
+    cdsRptTemplate.OnReconcileError = [&error](DataSet &, const ReconcileError &e, UpdateKind,
+                                               ReconcileAction &a) {
+        error = e.message;
+        a = ReconcileAction::Skip;
+    };
+    struct Restore {
+        DataSet &ds;
+        decltype(ds.OnReconcileError) saved;
+        ~Restore() { ds.OnReconcileError = std::move(saved); }
+    } restore{cdsRptTemplate, std::move(keep)};
+    try {
+        DbTransaction tr(AcctDataConnection());
+        const QDateTime now = QDateTime::currentDateTime();
+        if (!UpdateTransLog(tr, -6, -6, -6, logType, now, now, QString(), QString(), 0, 0, 0, 0, remarks))
+            return QStringLiteral("Error: ") + LastTransLogError();
+        if (cdsRptTemplate.ApplyUpdates(0, tr) > 0)
+            return QStringLiteral("Error: ") + error;
+        tr.commit();
+        cdsRptTemplate.CommitUpdates();
+        return {};
+    } catch (const DbError &e) {
+        return QStringLiteral("Error: ") + e.message();
+    }
 }
 
 QString TdmFinRpt::GetVoucherTemplateName(int rptId) {
-    DbTransaction tr(*ctx_.connection, {DbIsolation::ReadCommitted, true});
-    DbStatement st(tr, QStringLiteral("SELECT VCHRTMNAME FROM RPTTEMPLATES WHERE RPTID = :RPTID"));
-    st.setParam(QStringLiteral("RPTID"), rptId);
-    st.execute();
-    const QString name = st.next() ? st.value(0).toString().trimmed() : QString();
-    st.close();
-    tr.commit();
-    return name;
-}
-
-int TdmFinRpt::FirstTemplateId(const QString &pkgCode, int tranCode) {
-    DbTransaction tr(*ctx_.connection, {DbIsolation::ReadCommitted, true});
-    DbStatement st(
-        tr, QStringLiteral(
-                "SELECT FIRST 1 RPTID FROM RPTTEMPLATES WHERE PKGCODE = :PKGCODE AND TRAN_CODE = :TRAN_CODE "
-                "ORDER BY SORTORDER NULLS LAST, VCHRPTDESC"));
-    st.setParam(QStringLiteral("PKGCODE"), pkgCode);
-    st.setParam(QStringLiteral("TRAN_CODE"), tranCode);
-    st.execute();
-    const int id = st.next() ? st.value(0).toInt() : 0;
-    st.close();
-    tr.commit();
-    return id;
+    QString name;
+    ::GetVoucherTemplateName(rptId > 0 ? QVariant(rptId) : QVariant(), name);
+    return name.trimmed();
 }
 
 void TdmFinRpt::IncrementPrintCount(int tranCode, int vchNo) {
-    DbTransaction tr(*ctx_.connection);
-    DbStatement st(
-        tr, QStringLiteral(
-                "UPDATE TRANHEAD SET PRINTCOUNT = COALESCE(PRINTCOUNT, 0) + 1 "
-                "WHERE TRAN_CODE = :TRAN_CODE AND VOUCHER_NO = :VOUCHER_NO AND FIN_YR_CODE = :FIN_YR_CODE"));
+    DbTransaction tr(AcctDataConnection());
+    DbStatement st(tr, QStringLiteral("UPDATE TRANHEAD SET PRINTCOUNT = COALESCE(PRINTCOUNT, 0) + 1 "
+                                      "WHERE TRAN_CODE = :TRAN_CODE AND VOUCHER_NO = :VOUCHER_NO "
+                                      "AND FIN_YR_CODE = :FIN_YR_CODE"));
     st.setParam(QStringLiteral("TRAN_CODE"), tranCode);
     st.setParam(QStringLiteral("VOUCHER_NO"), vchNo);
-    st.setParam(QStringLiteral("FIN_YR_CODE"), ctx_.year.finYrCode);
+    st.setParam(QStringLiteral("FIN_YR_CODE"), CurrentFinYrCode);
     st.execute();
     tr.commit();
 }
 
-bool TdmFinRpt::loadVoucherA(DbTransaction &tr, int tranCode, int vchNo) {
-    QStringList headFields, lineFields;
-    DbStatement h(
-        tr,
-        QStringLiteral(
-            "SELECT H.*, M.PREFIX, M.AC_NAME, P.CONTACT_PERSON, P.ADDRESS1, P.ADDRESS2, P.ADDRESS3, "
-            "P.TELEPHONE1, "
-            "P.EMAIL, P.REGNO1 AS UFLD1, B.REGNO1 AS BRANCH_REGNO1, DP.DEPTNAME "
-            "FROM TRANHEAD H LEFT JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE "
-            "LEFT JOIN PARTYMAS P ON P.AC_CODE = H.AC_CODE LEFT JOIN BRANCH B ON B.BRANCH_CODE = "
-            "H.BRANCH_CODE "
-            "LEFT JOIN DEPT DP ON DP.DEPTCODE = H.DEPTCODE "
-            "WHERE H.TRAN_CODE = :TRAN_CODE AND H.VOUCHER_NO = :VOUCHER_NO AND H.FIN_YR_CODE = :FIN_YR_CODE "
-            "ORDER BY H.VOUCHER_NO"));
-    h.setParam(QStringLiteral("TRAN_CODE"), tranCode);
-    h.setParam(QStringLiteral("VOUCHER_NO"), vchNo);
-    h.setParam(QStringLiteral("FIN_YR_CODE"), ctx_.year.finYrCode);
-    QList<QVariantHash> heads = fetchRows(h, headFields);
-    if (heads.isEmpty())
-        return false;
-    QVariantHash &hd = heads.first();
+// ---- voucher printing -------------------------------------------------------------------------------------
 
-    DbStatement d(
-        tr,
-        QStringLiteral(
-            "SELECT D.*, M.AC_NAME, P.EMAIL, P.CONTACT_PERSON, T.TAX_PERC, T.TAX_NAME, DP.DEPTNAME AS "
-            "DEPTNAME_L "
-            "FROM TRANDET D LEFT JOIN ACMASTER M ON M.AC_CODE = D.AC_CODE "
-            "LEFT JOIN PARTYMAS P ON P.AC_CODE = D.AC_CODE LEFT JOIN TAX T ON T.TAX_CODE = D.TAX_CODE "
-            "LEFT JOIN DEPT DP ON DP.DEPTCODE = D.DEPTCODE "
-            "WHERE D.TRAN_CODE = :TRAN_CODE AND D.TRAN_NO = :TRAN_NO AND D.TRAN_TYPE_ID IS DISTINCT FROM 99 "
-            "ORDER BY D.SERIAL_NO"));
-    d.setParam(QStringLiteral("TRAN_CODE"), tranCode);
-    d.setParam(QStringLiteral("TRAN_NO"), val(hd, "TRAN_NO"));
-    QList<QVariantHash> lines = fetchRows(d, lineFields);
-
-    // Allocations per line: the applied amounts in the allocated documents' currency.
-    DbStatement a(
-        tr, QStringLiteral(
-                "SELECT B.SERIAL_NO, SUM(B.APPL_FC_AMOUNT / NULLIF(B.CONV_FACTOR, 0)), MIN(A.CURRENCY_CODE) "
-                "FROM BILLALLO B JOIN TRANHEAD A ON A.TRAN_CODE = B.ALLOC_TRAN_CODE AND A.TRAN_NO = "
-                "B.ALLOC_TRAN_NO "
-                "WHERE B.TRAN_CODE = :TRAN_CODE AND B.TRAN_NO = :TRAN_NO AND B.APPL_AMOUNT > 0 GROUP BY "
-                "B.SERIAL_NO"));
-    a.setParam(QStringLiteral("TRAN_CODE"), tranCode);
-    a.setParam(QStringLiteral("TRAN_NO"), val(hd, "TRAN_NO"));
-    a.execute();
-    QHash<int, QPair<double, QString>> alloc;
-    while (a.next()) alloc.insert(a.value(0).toInt(), {a.value(1).toDouble(), a.value(2).toString()});
-
-    const QString cur = text(hd, "CURRENCY_CODE");
-    const int curDec = GetCurrencyDecimals(cur);
-    const bool debitSide = kDebitSideDocs.contains(tranCode), creditSide = kCreditSideDocs.contains(tranCode);
-    double creditTotal = 0, samountTotal = 0;
-    QString samountCurrency;
-    int sno = 0;
-    for (QVariantHash &l : lines) {
-        const bool isDebit = text(l, "DR_CR") == QLatin1String("D");
-        const double fc = num(l, "FC_AMOUNT");
-        l.insert(QStringLiteral("SNO"), ++sno);
-        l.insert(QStringLiteral("DebitAmount"), isDebit ? fc : 0.0);
-        l.insert(QStringLiteral("CreditAmount"), isDebit ? 0.0 : fc);
-        l.insert(QStringLiteral("BALAMOUNT"), isDebit ? fc : -fc);
-        if (!isDebit)
-            creditTotal += fc;
-        const bool negative = (debitSide && isDebit) || (creditSide && !isDebit);
-        l.insert(QStringLiteral("aamount"), negative ? -num(l, "AMOUNT") : num(l, "AMOUNT"));
-        const double disc = num(l, "DISC_AMOUNT");
-        l.insert(QStringLiteral("adiscount"), disc > 0 ? -disc : 0.0);
-        l.insert(QStringLiteral("adiscount_desc"), disc > 0 ? QStringLiteral("Less Discount") : QString());
-        l.insert(QStringLiteral("tax_perc_desc"),
-                 num(l, "TAX_PERC") == 0 ? QStringLiteral("Exempt") : plainNumber(num(l, "TAX_PERC")));
-        const QDate cd = val(l, "CHEQUE_DATE").toDateTime().date();
-        if (cd.isValid()) {
-            QStringList chars;
-            for (QChar c : cd.toString(QStringLiteral("ddMMyyyy"))) chars << QString(c);
-            l.insert(QStringLiteral("ChequeDateExt"), chars.join(QStringLiteral("  ")));
-        }
-        l.insert(QStringLiteral("DEPTNAME"), val(l, "DEPTNAME_L"));
-        const auto al = alloc.constFind(val(l, "SERIAL_NO").toInt());
-        if (al != alloc.cend() && al->first > 0) {
-            l.insert(QStringLiteral("samount"), al->first);
-            if (samountTotal == 0 && sno == 1)
-                samountCurrency = al->second;
-            samountTotal += al->first;
+void TdmFinRpt::checkTemplate() {
+    // A shipped template the folder lacks is put there first, so a fresh share prints at once.
+    if (!VchRtmName.isEmpty() && !QFileInfo::exists(VchRtmName) && !ReportsFolder.isEmpty() &&
+        installedFor_ != ReportsFolder) {
+        installedFor_ = ReportsFolder;
+        try {
+            InstallMissingTemplates(ReportsFolder);
+        } catch (const std::exception &e) {
+            AppendErrorLog(QString::fromUtf8(e.what()));
         }
     }
-    const double net = num(hd, "FC_AMOUNT") - num(hd, "DISC_FC_AMOUNT");
-    const double tax = num(hd, "TAX_AMOUNT"), rate = num(hd, "CONV_RATE");
-    hd.insert(QStringLiteral("DebitAmount"),
-              text(hd, "DR_CR") == QLatin1String("D") ? num(hd, "FC_AMOUNT") : 0.0);
-    hd.insert(QStringLiteral("CreditAmount"),
-              text(hd, "DR_CR") == QLatin1String("C") ? num(hd, "FC_AMOUNT") : 0.0);
-    hd.insert(QStringLiteral("CreditTotal3"), creditTotal);
-    hd.insert(QStringLiteral("NumToWords3"), AmountInWordsPlain(cur, true, creditTotal));
-    hd.insert(QStringLiteral("netamount"), net);
-    hd.insert(QStringLiteral("numtowords"), AmountInWords(cur, net));
-    hd.insert(QStringLiteral("NumToWords2"), AmountInWordsPlain(cur, false, net));
-    hd.insert(QStringLiteral("NumToWords4"), AmountInWordsStarred(cur, false, QStringLiteral("U"), net));
-    hd.insert(QStringLiteral("AccountName"),
-              (text(hd, "PREFIX") + QLatin1Char(' ') + text(hd, "AC_NAME")).trimmed());
-    const QString balanceAc = (tranCode == 3 || tranCode == 4) && !lines.isEmpty()
-                                  ? text(lines.first(), "AC_CODE")
-                                  : text(hd, "AC_CODE");
-    hd.insert(QStringLiteral("CurrentBalance"), GetCurrentBalance(balanceAc));
-    hd.insert(QStringLiteral("IsCancelled"),
-              text(hd, "TRAN_STATUS") == QLatin1String("C") ? QStringLiteral("CANCELLED") : QString());
-    hd.insert(QStringLiteral("PrintStatus"),
-              val(hd, "PRINTCOUNT").toInt() >= 1 ? QStringLiteral("DUPLICATE") : QString());
-    hd.insert(QStringLiteral("net_before_tax"), net - tax);
-    hd.insert(QStringLiteral("net_before_taxb"), (net - tax) * rate);
-    hd.insert(QStringLiteral("tax_amountb"), tax * rate);
-    hd.insert(QStringLiteral("total_amountb"), (net - tax) * rate + tax * rate);
-    hd.insert(QStringLiteral("taxamount_inwords"), AmountInWords(cur, tax));
-    hd.insert(QStringLiteral("bc_inwords"), AmountInWords(ctx_.baseCurrency, num(hd, "AMOUNT")));
-    if (ctx_.baseCurrency == QLatin1String("INR") && tax > 0) {
-        const bool same = text(hd, "BRANCH_REGNO1").trimmed().left(2) == text(hd, "UFLD1").trimmed().left(2);
-        hd.insert(QStringLiteral("TAX1_AMOUNT"), same ? tax / 2 : 0.0);
-        hd.insert(QStringLiteral("TAX2_AMOUNT"), same ? tax / 2 : 0.0);
-        hd.insert(QStringLiteral("TAX3_AMOUNT"), same ? 0.0 : tax);
+    if (VchRtmName.isEmpty() || !FileIsPresent(VchRtmName))
+        throw EFinRptError(ReportTemplateMissingMessage);
+}
+
+void TdmFinRpt::loadTypeA(int tranCode, int vchNo) {
+    EnsureCurrencyList();
+    for (DataSet *d :
+         {&cdsBillAlloVchL, &cdsTranDetDVchL, &cdsBillAlloVchHL, &cdsAddlNarrVchL, &cdsTranDetVchL})
+        d->Close();
+    figures_ = HeaderFigures();
+    cdsTranHeadVchL.SetParam(QStringLiteral("VCH_TRAN_CODE"), tranCode);
+    cdsTranHeadVchL.SetParam(QStringLiteral("VCH_NO"), vchNo);
+    cdsTranHeadVchL.SetParam(QStringLiteral("VCH_FIN_YR"), CurrentFinYrCode);
+    reopen(TranHeadVchL);
+    for (DataSet *d :
+         {&cdsTranDetVchL, &cdsAddlNarrVchL, &cdsBillAlloVchHL, &cdsTranDetDVchL, &cdsBillAlloVchL})
+        openDetail(*d);
+    if (cdsTranHeadVchL.IsEmpty())
+        return;
+
+    // Figures the header shows, read once: the credit total of the lines, the allocations of each line
+    // (the first line's first allocation names their currency) and the balance of the voucher's account.
+    const int tranNo = cdsTranHeadVchL.FieldByName(QStringLiteral("TRAN_NO")).AsInteger();
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    DbStatement alloc(
+        tr, QStringLiteral("SELECT B.SERIAL_NO, SUM(B.APPL_FC_AMOUNT / NULLIF(B.CONV_FACTOR, 0)) "
+                           "FROM BILLALLO B WHERE B.TRAN_CODE = :TRAN_CODE AND B.TRAN_NO = :TRAN_NO "
+                           "AND B.APPL_AMOUNT > 0 GROUP BY B.SERIAL_NO"));
+    alloc.setParam(QStringLiteral("TRAN_CODE"), tranCode);
+    alloc.setParam(QStringLiteral("TRAN_NO"), tranNo);
+    alloc.execute();
+    QHash<int, Currency> perLine;
+    while (alloc.next())
+        if (alloc.value(1).toDouble() > 0)
+            perLine.insert(alloc.value(0).toInt(), money(alloc.value(1).toDouble()));
+    alloc.close();
+    tr.commit();
+
+    Currency credit, total;
+    int sno = 0, firstSerial = -1;
+    QString firstAccount;
+    cdsTranDetVchL.DisableControls();
+    cdsTranDetVchL.First();
+    while (!cdsTranDetVchL.Eof()) {
+        const int serial = cdsTranDetVchL.FieldByName(QStringLiteral("SERIAL_NO")).AsInteger();
+        if (sno == 0) {
+            firstAccount = str(cdsTranDetVchL, "AC_CODE");
+            firstSerial = serial;
+        }
+        if (str(cdsTranDetVchL, "DR_CR") == QLatin1String("C"))
+            credit += money(dbl(cdsTranDetVchL, "FC_AMOUNT"));
+        total += perLine.value(serial);
+        // SNO is written into the lines (the template numbers them 1, 2, 3 ...); nothing is saved.
+        cdsTranDetVchL.Edit();
+        cdsTranDetVchL.FieldByName(QStringLiteral("SNO")).SetAsInteger(++sno);
+        cdsTranDetVchL.Post();
+        cdsTranDetVchL.Next();
     }
-    hd.insert(QStringLiteral("voucher_no_ar"), ToArabicIndicDigits(text(hd, "VOUCHER_NO")));
-    hd.insert(QStringLiteral("netamount_ar"), ToArabicIndicDigits(QString::number(net, 'f', curDec)));
-    if (samountTotal > 0) {
-        hd.insert(QStringLiteral("samount"), samountTotal);
-        hd.insert(QStringLiteral("samount_currency"), samountCurrency);
-        hd.insert(QStringLiteral("samount_inwords"), AmountInWords(samountCurrency, samountTotal));
+    cdsTranDetVchL.MergeChangeLog();
+    cdsTranDetVchL.EnableControls();
+    if (perLine.contains(firstSerial)) {
+        DbTransaction cur(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
+        DbStatement st(cur,
+                       QStringLiteral("SELECT FIRST 1 A.CURRENCY_CODE FROM BILLALLO B JOIN TRANHEAD A "
+                                      "ON A.TRAN_CODE = B.ALLOC_TRAN_CODE AND A.TRAN_NO = B.ALLOC_TRAN_NO "
+                                      "WHERE B.TRAN_CODE = :TRAN_CODE AND B.TRAN_NO = :TRAN_NO "
+                                      "AND B.SERIAL_NO = :SERIAL_NO AND B.APPL_AMOUNT > 0 "
+                                      "ORDER BY A.VOUCHER_DATE, A.TRAN_CODE"));
+        st.setParam(QStringLiteral("TRAN_CODE"), tranCode);
+        st.setParam(QStringLiteral("TRAN_NO"), tranNo);
+        st.setParam(QStringLiteral("SERIAL_NO"), firstSerial);
+        st.execute();
+        if (st.next())
+            figures_.samountCurrency = st.value(0).toString().trimmed();
+        st.close();
+        cur.commit();
     }
-    for (const char *f :
-         {"DebitAmount",    "CreditAmount",      "CreditTotal3",   "NumToWords3",     "netamount",
-          "numtowords",     "NumToWords2",       "NumToWords4",    "AccountName",     "CurrentBalance",
-          "IsCancelled",    "PrintStatus",       "net_before_tax", "net_before_taxb", "tax_amountb",
-          "total_amountb",  "taxamount_inwords", "bc_inwords",     "TAX1_AMOUNT",     "TAX2_AMOUNT",
-          "TAX3_AMOUNT",    "voucher_no_ar",     "netamount_ar",   "samount",         "samount_currency",
-          "samount_inwords"})
-        headFields << QString::fromLatin1(f);
-    for (const char *f : {"SNO", "DebitAmount", "CreditAmount", "BALAMOUNT", "aamount", "adiscount",
-                          "adiscount_desc", "tax_perc_desc", "ChequeDateExt", "DEPTNAME", "samount"})
-        if (!lineFields.contains(QString::fromLatin1(f), Qt::CaseInsensitive))
-            lineFields << QString::fromLatin1(f);
-    head_ = toPipeline(QStringLiteral("TranHeadVchLPipeline"), headFields, heads);
-    lines_ = toPipeline(QStringLiteral("TranDetVchLPipeline"), lineFields, lines);
-    head_->onTraversal = [this](ReportPipeline &p) {
-        SetReportComponentVisible(acVchReport_, QStringLiteral("DiscountRegion"),
-                                  p.value(QStringLiteral("DISC_FC_AMOUNT")).toDouble() > 0);
-    };
-    return true;
+    lineAllocations_ = perLine;
+    figures_.creditTotal3 = credit;
+    figures_.haveSamount = total > Currency();
+    figures_.samount = total;
+    if (!figures_.haveSamount)
+        figures_.samountCurrency.clear();
+    // Receipts and payments show the balance of the party on their first line.
+    const QString balanceAccount = (tranCode == 3 || tranCode == 4) && !firstAccount.isEmpty()
+                                       ? firstAccount
+                                       : str(cdsTranHeadVchL, "AC_CODE");
+    figures_.currentBalance = GetCurrentBalance(balanceAccount);
+    if (LoginDataMod && LoginDataMod->cdsCompany.Active() && !LoginDataMod->cdsCompany.IsEmpty()) {
+        figures_.companyName =
+            LoginDataMod->cdsCompany.FieldByName(QStringLiteral("COMPANY_NAME")).AsString().trimmed();
+        if (Field *vat = LoginDataMod->cdsCompany.FindField(QStringLiteral("VAT_REGNO")))
+            figures_.companyVatNo = vat->AsString().trimmed();
+    }
+    // The header's calculated fields are worked out when it becomes current: again, with the figures.
+    cdsTranHeadVchL.First();
+    cdsTranDetVchL.First();
+}
+
+void TdmFinRpt::cdsTranHeadVchLCalcFields(DataSet &ds) {
+    const QString cur = str(ds, "CURRENCY_CODE").trimmed();
+    const int dec = GetCurrencyDecimals(cur);
+    const Currency net = money(dbl(ds, "FC_AMOUNT")) - money(dbl(ds, "DISC_FC_AMOUNT"));
+    const Currency tax = money(dbl(ds, "TAX_AMOUNT"));
+    const double rate = dbl(ds, "CONV_RATE");
+    const Currency beforeTax = net - tax;
+    const Currency beforeTaxB = money(beforeTax.toDouble() * rate), taxB = money(tax.toDouble() * rate);
+    setCalc(ds, "CreditTotal3", figures_.creditTotal3.toDouble());
+    setCalc(ds, "NumToWords3", AmountInWordsPlain(cur, true, figures_.creditTotal3.toDouble()));
+    setCalc(ds, "netamount", net.toDouble());
+    setCalc(ds, "numtowords", AmountInWords(cur, net.toDouble()));
+    setCalc(ds, "NumToWords2", AmountInWordsPlain(cur, false, net.toDouble()));
+    setCalc(ds, "NumToWords4", AmountInWordsStarred(cur, false, QStringLiteral("U"), net.toDouble()));
+    setCalc(ds, "AccountName", (str(ds, "PREFIX") + QLatin1Char(' ') + str(ds, "AC_NAME")).trimmed());
+    setCalc(ds, "CurrentBalance", figures_.currentBalance.toDouble());
+    setCalc(ds, "IsCancelled",
+            str(ds, "TRAN_STATUS") == QLatin1String("C") ? QStringLiteral("CANCELLED") : QString());
+    setCalc(ds, "PrintStatus",
+            ds.FieldByName(QStringLiteral("PRINTCOUNT")).AsInteger() >= 1 ? QStringLiteral("DUPLICATE")
+                                                                          : QString());
+    setCalc(ds, "net_before_tax", beforeTax.toDouble());
+    setCalc(ds, "net_before_taxb", beforeTaxB.toDouble());
+    setCalc(ds, "tax_amountb", taxB.toDouble());
+    setCalc(ds, "total_amountb", (beforeTaxB + taxB).toDouble());
+    const QString base = ActiveBaseCurrency();
+    if (base == QLatin1String("INR") && tax > Currency()) {
+        // Tax within one state splits in two halves; between states it is one tax.
+        const bool sameState =
+            str(ds, "BRANCH_REGNO1").trimmed().left(2) == str(ds, "UFLD1").trimmed().left(2);
+        const Currency half = money(tax.toDouble() / 2);
+        setCalc(ds, "TAX1_AMOUNT", sameState ? half.toDouble() : 0.0);
+        setCalc(ds, "TAX2_AMOUNT", sameState ? half.toDouble() : 0.0);
+        setCalc(ds, "TAX3_AMOUNT", sameState ? 0.0 : tax.toDouble());
+    }
+    setCalc(ds, "taxamount_inwords", AmountInWords(cur, tax.toDouble()));
+    const QString companyBase =
+        LoginDataMod && LoginDataMod->cdsCompany.Active() && !LoginDataMod->cdsCompany.IsEmpty()
+            ? LoginDataMod->cdsCompany.FieldByName(QStringLiteral("BC_CODE")).AsString().trimmed()
+            : base;
+    setCalc(ds, "bc_inwords", AmountInWords(companyBase, dbl(ds, "AMOUNT")));
+    const QDateTime now = QDateTime::currentDateTime();
+    QString qr;
+    BuildQrTlvText(figures_.companyName, figures_.companyVatNo,
+                   now.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') +
+                       now.toString(QStringLiteral("HH:mm")) + QStringLiteral(":00Z"),
+                   QString::number(dbl(ds, "AMOUNT"), 'g', QLocale::FloatingPointShortest),
+                   QString::number(taxB.toDouble(), 'f', 2), qr);
+    setCalc(ds, "qrcode_details", qr);
+    setCalc(ds, "voucher_no_ar", ToArabicIndicDigits(str(ds, "VOUCHER_NO")));
+    setCalc(ds, "voucher_date_ar",
+            ToArabicIndicDigits(
+                ds.FieldByName(QStringLiteral("VOUCHER_DATE")).AsDate().toString(QtShortDateFormat())));
+    setCalc(ds, "fc_amount_ar", ToArabicIndicDigits(amountText(dbl(ds, "FC_AMOUNT"), dec)));
+    setCalc(ds, "tax_amount_ar", ToArabicIndicDigits(amountText(tax.toDouble(), dec)));
+    setCalc(ds, "net_before_tax_ar", ToArabicIndicDigits(amountText(beforeTax.toDouble(), dec)));
+    setCalc(ds, "netamount_ar", ToArabicIndicDigits(amountText(net.toDouble(), dec)));
+    if (figures_.haveSamount) {
+        setCalc(ds, "samount", figures_.samount.toDouble());
+        setCalc(ds, "samount_currency", figures_.samountCurrency);
+        setCalc(ds, "samount_inwords", AmountInWords(figures_.samountCurrency, figures_.samount.toDouble()));
+    }
+}
+
+void TdmFinRpt::cdsTranDetVchLCalcFields(DataSet &ds) {
+    const DataSet &h = cdsTranHeadVchL;
+    const bool headOn = h.Active() && !h.IsEmpty();
+    const int code = headOn ? h.FieldByName(QStringLiteral("TRAN_CODE")).AsInteger() : 0;
+    const QString taxInclusive = headOn ? str(h, "TAX_INCLUSIVE") : QString();
+    const double discPerc = headOn ? dbl(h, "DISC_PERC") : 0;
+    const QString cur = headOn ? str(h, "CURRENCY_CODE").trimmed() : QString();
+    const int dec = GetCurrencyDecimals(cur);
+    const bool debit = str(ds, "DR_CR") == QLatin1String("D");
+    const bool negative = (IsDebitSideDocument(code) && debit) || (IsCreditSideDocument(code) && !debit);
+    const double sign = negative ? -1 : 1;
+    const double perc = dbl(ds, "TAX_PERC");
+
+    setCalc(ds, "BALAMOUNT", dbl(ds, "DEBITAMOUNT") - dbl(ds, "CREDITAMOUNT"));
+    const QDate cheque = ds.FieldByName(QStringLiteral("CHEQUE_DATE")).AsDate();
+    if (cheque.isValid()) {
+        QStringList chars;
+        for (QChar c : cheque.toString(QStringLiteral("ddMMyyyy"))) chars << QString(c);
+        setCalc(ds, "ChequeDateExt", chars.join(QStringLiteral("  ")));
+    }
+    // The header's discount percentage comes off each line before its tax.
+    auto lessHeaderDiscount = [discPerc](Currency a) { return a - money(a.toDouble() * discPerc / 100.0); };
+    Currency tax;
+    if (IsTaxEnabled && headOn && str(h, "MODULECODE") == QLatin1String("A")) {
+        const Currency d = lessHeaderDiscount(money(dbl(ds, "FC_AMOUNT")) - money(dbl(ds, "DISC_FC_AMOUNT")));
+        tax = taxOf(taxInclusive, perc, d);
+        setCalc(ds, "total_amount", d.toDouble());
+    } else {
+        setCalc(ds, "total_amount", 0.0);
+    }
+    setCalc(ds, "tax_amount", tax.toDouble());
+    const Currency b = lessHeaderDiscount(money(dbl(ds, "AMOUNT")) - money(dbl(ds, "DISC_AMOUNT")));
+    const Currency btax = taxOf(taxInclusive, perc, b);
+    setCalc(ds, "btaxamount", btax.toDouble());
+    setCalc(ds, "bnetamount", (b + btax).toDouble());
+    QVariant net;
+    if (kNetAmountDocs.contains(code)) {
+        Currency n = money(dbl(ds, "FC_AMOUNT")) - money(dbl(ds, "DISC_FC_AMOUNT"));
+        if (taxInclusive != QLatin1String("Y"))
+            n += tax;
+        net = RoundN(n.toDouble(), dec);
+    }
+    setCalc(ds, "net_amount", net);
+    setCalc(ds, "aamount", sign * dbl(ds, "AMOUNT"));
+    setCalc(ds, "anetamount", net.isNull() ? QVariant() : QVariant(sign * net.toDouble()));
+    setCalc(ds, "ataxamount", sign * tax.toDouble());
+    const double disc = dbl(ds, "DISC_AMOUNT");
+    setCalc(ds, "adiscount", disc > 0 ? -disc : 0.0);
+    setCalc(ds, "adiscount_desc", disc > 0 ? QStringLiteral("Less Discount") : QString());
+    const QString percText = QString::number(perc, 'g', QLocale::FloatingPointShortest);
+    setCalc(ds, "tax_perc_desc", perc == 0 ? QStringLiteral("Exempt") : percText);
+    setCalc(ds, "fc_amount_ar", ToArabicIndicDigits(amountText(dbl(ds, "FC_AMOUNT"), dec)));
+    setCalc(ds, "tax_amount_ar", ToArabicIndicDigits(amountText(tax.toDouble(), dec)));
+    setCalc(ds, "anetamount_ar",
+            net.isNull() ? QString() : ToArabicIndicDigits(amountText(sign * net.toDouble(), dec)));
+    setCalc(ds, "tax_perc_ar", ToArabicIndicDigits(percText));
+    setCalc(ds, "adiscount_ar", ToArabicIndicDigits(amountText(disc > 0 ? -disc : 0.0, dec)));
+    const auto s = lineAllocations_.constFind(ds.FieldByName(QStringLiteral("SERIAL_NO")).AsInteger());
+    if (s != lineAllocations_.cend())
+        setCalc(ds, "samount", s->toDouble());
+}
+
+void TdmFinRpt::cdsTranDetDVchLCalcFields(DataSet &ds) {
+    const Field &qty = ds.FieldByName(QStringLiteral("QUANTITY"));
+    const Field &amount = ds.FieldByName(QStringLiteral("AMOUNT"));
+    const DataSet &line = cdsTranDetVchL;
+    const bool lineOn = line.Active() && !line.IsEmpty();
+    const int code = cdsTranHeadVchL.Active() && !cdsTranHeadVchL.IsEmpty()
+                         ? cdsTranHeadVchL.FieldByName(QStringLiteral("TRAN_CODE")).AsInteger()
+                         : 0;
+    const bool debit = lineOn && str(line, "DR_CR") == QLatin1String("D");
+    const bool negative = (IsDebitSideDocument(code) && debit) || (IsCreditSideDocument(code) && !debit);
+    const double sign = negative ? -1 : 1;
+    QVariant net;
+    if (!qty.IsNull() && !amount.IsNull())
+        net = money(qty.AsFloat() * amount.AsFloat()).toDouble();
+    const double a = amount.IsNull() ? 0 : sign * amount.AsFloat();
+    setCalc(ds, "aamount", amount.IsNull() ? QVariant() : QVariant(a));
+    setCalc(ds, "netamount", net);
+    setCalc(ds, "anetamount", net.isNull() ? QVariant() : QVariant(sign * net.toDouble()));
+    if (a > 0) {
+        const double perc = lineOn ? dbl(line, "TAX_PERC") : 0;
+        const Currency n = money(net.toDouble());
+        const Currency t = perc > 0 ? money(n.toDouble() * perc / 100.0) : Currency();
+        setCalc(ds, "atax_perc", perc);
+        setCalc(ds, "atax_amount", t.toDouble());
+        setCalc(ds, "atotal_amount", (n + t).toDouble());
+    }
+}
+
+void TdmFinRpt::cdsPDHeadCalcFields(DataSet &ds) {
+    setCalc(ds, "numtowords", AmountInWords(str(ds, "CURRENCY_CODE").trimmed(), dbl(ds, "FC_AMOUNT")));
+}
+
+void TdmFinRpt::TranHeadVchLPipelineTraversal(ReportPipeline &p) {
+    SetReportComponentVisible(QStringLiteral("DiscountRegion"),
+                              p.value(QStringLiteral("DISC_FC_AMOUNT")).toDouble() > 0, &AcVchReport);
+}
+
+void TdmFinRpt::TranDetVchLPipelineTraversal(ReportPipeline &) {
+    // The page count is known in the second pass; the first pass lays out as if every page were the last.
+    const bool last = AcVchReport.absolutePageNo() >= AcVchReport.absolutePageCount();
+    SetReportComponentVisible(QStringLiteral("FooterRegion"), !last, &AcVchReport);
+    SetReportComponentVisible(QStringLiteral("FooterRegionLastPage"), last, &AcVchReport);
 }
 
 void TdmFinRpt::GetAgainstVch() {
     againstVch_.clear();
-    DbTransaction tr(*ctx_.connection, {DbIsolation::ReadCommitted, true});
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
     DbStatement st(
-        tr,
-        QStringLiteral(
-            "SELECT A.TRAN_CODE, C.TRAN_ABBREV, A.VOUCHER_NO, A.CURRENCY_CODE, B.APPL_AMOUNT, A.REF_DOC_NO "
-            "FROM TRANHEAD H "
-            "JOIN TRANDET F ON F.TRAN_CODE = H.TRAN_CODE AND F.TRAN_NO = H.TRAN_NO AND F.SERIAL_NO = "
-            "(SELECT MIN(F2.SERIAL_NO) FROM TRANDET F2 WHERE F2.TRAN_CODE = H.TRAN_CODE AND F2.TRAN_NO = "
-            "H.TRAN_NO) "
-            "JOIN BILLALLO B ON B.TRAN_CODE = H.TRAN_CODE AND B.TRAN_NO = H.TRAN_NO AND B.AC_CODE = "
-            "F.AC_CODE "
-            "JOIN TRANHEAD A ON A.TRAN_CODE = B.ALLOC_TRAN_CODE AND A.TRAN_NO = B.ALLOC_TRAN_NO "
-            "LEFT JOIN TRANCTRL C ON C.TRAN_CODE = A.TRAN_CODE "
-            "WHERE H.TRAN_CODE = :TRAN_CODE AND H.VOUCHER_NO = :VOUCHER_NO AND H.FIN_YR_CODE = :FIN_YR_CODE "
-            "ORDER BY A.VOUCHER_DATE, A.TRAN_CODE, A.VOUCHER_NO"));
+        tr, QStringLiteral(
+                "SELECT A.TRAN_CODE, C.TRAN_ABBREV, A.VOUCHER_NO, A.CURRENCY_CODE, B.APPL_AMOUNT, "
+                "A.REF_DOC_NO FROM TRANHEAD H "
+                "JOIN TRANDET F ON F.TRAN_CODE = H.TRAN_CODE AND F.TRAN_NO = H.TRAN_NO AND F.SERIAL_NO = "
+                "(SELECT MIN(F2.SERIAL_NO) FROM TRANDET F2 WHERE F2.TRAN_CODE = H.TRAN_CODE "
+                " AND F2.TRAN_NO = H.TRAN_NO) "
+                "JOIN BILLALLO B ON B.TRAN_CODE = H.TRAN_CODE AND B.TRAN_NO = H.TRAN_NO "
+                " AND B.AC_CODE = F.AC_CODE "
+                "JOIN TRANHEAD A ON A.TRAN_CODE = B.ALLOC_TRAN_CODE AND A.TRAN_NO = B.ALLOC_TRAN_NO "
+                "LEFT JOIN TRANCTRL C ON C.TRAN_CODE = A.TRAN_CODE "
+                "WHERE H.TRAN_CODE = :TRAN_CODE AND H.VOUCHER_NO = :VOUCHER_NO "
+                "AND H.FIN_YR_CODE = :FIN_YR_CODE ORDER BY A.VOUCHER_DATE, A.TRAN_CODE, A.VOUCHER_NO"));
     st.setParam(QStringLiteral("TRAN_CODE"), VchTranCode);
     st.setParam(QStringLiteral("VOUCHER_NO"), VchNo);
-    st.setParam(QStringLiteral("FIN_YR_CODE"), ctx_.year.finYrCode);
+    st.setParam(QStringLiteral("FIN_YR_CODE"), CurrentFinYrCode);
     st.execute();
     while (st.next()) {
         if (!againstVch_.isEmpty())
             againstVch_ += QStringLiteral(", ");
         if (st.value(0).toInt() != 0)
-            againstVch_ += QLatin1Char(' ') + st.value(1).toString() + QStringLiteral("# ") +
-                           st.value(2).toString() + QLatin1Char(' ') + st.value(3).toString() +
-                           QLatin1Char(' ') + plainNumber(st.value(4).toDouble());
+            againstVch_ += QLatin1Char(' ') + st.value(1).toString().trimmed() + QStringLiteral("# ") +
+                           st.value(2).toString() + QLatin1Char(' ') + st.value(3).toString().trimmed() +
+                           QLatin1Char(' ') + money(st.value(4).toDouble()).toString();
         else
             againstVch_ += QLatin1Char(' ') + st.value(5).toString();
     }
+    st.close();
     tr.commit();
 }
 
-bool TdmFinRpt::PrintVoucher_TypeA(int tranCode, int vchNo) {
-    bool found = false;
-    {
-        DbTransaction tr(*ctx_.connection, {DbIsolation::Snapshot, true});
-        found = loadVoucherA(tr, tranCode, vchNo);
-        tr.commit();
-    }
-    if (!found) {
-        MessageDlg(NoRecordsFoundMessage, mtInformation, mbOK);
+bool TdmFinRpt::PrintVoucher_TypeA(int Trancode, int VchNo_) {
+    loadTypeA(Trancode, VchNo_);
+    GetAgainstVch();
+    if (cdsTranHeadVchL.IsEmpty()) {
+        ShowNoRecordsFound();
         return false;
     }
-    GetAgainstVch();
-    if (VchRtmName.isEmpty() || !QFileInfo::exists(VchRtmName))
-        throw EFinRptError(ReportTemplateMissingMessage);
-    head_->first();
-    // Invoices and notes mail to the header's party, the other vouchers to the first line's.
+    checkTemplate();
     QString email, contact;
-    if (kHeaderPartyDocs.contains(tranCode)) {
-        email = head_->value(QStringLiteral("EMAIL")).toString();
-        contact = head_->value(QStringLiteral("CONTACT_PERSON")).toString();
-    } else if (lines_->rowCount() > 0) {
-        lines_->first();
-        email = lines_->value(QStringLiteral("EMAIL")).toString();
-        contact = lines_->value(QStringLiteral("CONTACT_PERSON")).toString();
+    if (kHeaderPartyDocs.contains(Trancode)) {
+        email = str(cdsTranHeadVchL, "EMAIL");
+        contact = str(cdsTranHeadVchL, "CONTACT_PERSON");
+    } else if (!cdsTranDetVchL.IsEmpty()) {
+        cdsTranDetVchL.First();
+        email = str(cdsTranDetVchL, "EMAIL");
+        contact = str(cdsTranDetVchL, "CONTACT_PERSON");
     }
-    return PrintVoucher(acVchReport_, head_->value(QStringLiteral("CURRENCY_CODE")).toString(), email,
-                        contact);
-}
-
-bool TdmFinRpt::PrintVoucher(Report &report, const QString &currCode, const QString &toEmailAddr,
-                             const QString &toName) {
-    report.clear();
-    report.bindPipeline(head_.get());
-    report.bindPipeline(lines_.get());
-    report.load(VchRtmName);
-    const int dec = currCode.isEmpty() ? ctx_.baseDecimals : GetCurrencyDecimals(currCode);
-    FormatReportAmounts(report, dec);
-    if (head_) {
-        head_->first();
-        SetReportComponentVisible(report, QStringLiteral("PostedImage"),
-                                  head_->value(QStringLiteral("VERIFIED")).toString() == QLatin1String("Y"));
-        SetReportComponentVisible(report, QStringLiteral("DiscountRegion"),
-                                  head_->value(QStringLiteral("DISC_FC_AMOUNT")).toDouble() > 0);
-    }
-    SetReportComponentVisible(report, QStringLiteral("FinYr"), PrintFinYr);
-    SetReportComponentVisible(report, QStringLiteral("PrintDate"), PrintDateTime);
-    SetReportComponentVisible(report, QStringLiteral("PageNo"), PrintPageNo);
-    for (const char *n : {"CompanyName", "Address1", "Address2", "Address3", "CompanyLogo"})
-        SetReportComponentVisible(report, QString::fromLatin1(n), PrintCompDet);
-    SetReportComponentVisible(report, QStringLiteral("AddlNarr"), PrintAddlNarr);
-    for (const char *n : {"NarrationH1", "NarrationH2", "NarrationD1"})
-        SetReportComponentVisible(report, QString::fromLatin1(n), PrintNarr);
-    SetReportText(report, QStringLiteral("CompanyName"), ctx_.companyName);
-    SetReportText(report, QStringLiteral("Address1"), ctx_.address1);
-    SetReportText(report, QStringLiteral("Address2"), ctx_.address2);
-    SetReportText(report, QStringLiteral("Address3"), ctx_.address3);
-    SetReportAmountFormatByName(report, QStringLiteral("Amount"), dec);
-    SetReportText(report, QStringLiteral("AgainstVoucher"),
-                  VchType == QLatin1String("A") ? againstVch_ : QString());
-    report.documentName = tranName_;
-    report.email.recipients = toEmailAddr.isEmpty() ? QStringList() : QStringList{toEmailAddr};
-    report.email.subject = tranName_;
-    Q_UNUSED(toName);  // the contact goes with the mail dialog of the shared output
-    const QString base = ctx_.fileOpenFolder + QLatin1Char('/') + report.name;
-    QString output = SendOutput;
-    if (output == QLatin1String("Excel") || output == QLatin1String("MS Excel"))
-        output = QStringLiteral("Excel");
-    lastOutputFile_ =
-        OutputFinReport(report, output, base, output == QLatin1String("Printer") && showPrintDialog_);
+    const QString currency = str(cdsTranHeadVchL, "CURRENCY_CODE").trimmed();
+    const QString allocCurrency = figures_.samountCurrency;
+    afterLoad_ = [this, currency, allocCurrency](Report &r) {
+        FormatReportAmounts(currency.isEmpty() ? ActiveBaseCurrency() : currency, &r);
+        // Allocated amounts in another currency take that currency's decimals.
+        if (!allocCurrency.isEmpty())
+            FormatReportAmounts(allocCurrency, &r);
+        SetReportComponentVisible(QStringLiteral("PostedImage"),
+                                  str(cdsTranHeadVchL, "VERIFIED") == QLatin1String("Y"), &r);
+        // The header is read, not walked, by most layouts: its traversal rule is applied here as well.
+        SetReportComponentVisible(QStringLiteral("DiscountRegion"),
+                                  dbl(cdsTranHeadVchL, "DISC_FC_AMOUNT") > 0, &r);
+        r.twoPass = r.twoPass || !r.findByName(QStringLiteral("FooterRegionLastPage")).empty();
+    };
+    PrintVoucher(AcVchReport, currency, email.trimmed(), contact.trimmed());
     return true;
 }
 
-double TdmFinRpt::GetOpeningBalance(const QString &acCode, const QDate &asOnDate, QString &balDrCr) {
-    DbTransaction tr(*ctx_.connection, {DbIsolation::Snapshot, true});
-    Currency b;
-    DbStatement bs(
-        tr,
-        QStringLiteral(
-            "SELECT SUM(COALESCE(B.OP_AMOUNT, 0) + COALESCE(B.CUR_AMOUNT, 0)) FROM ACBALANCE B "
-            "JOIN ACMASTER M ON M.AC_CODE = B.AC_CODE JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
-            "JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE "
-            "WHERE B.AC_CODE = :AC_CODE AND B.FIN_YR_CODE < :FIN_YR_CODE AND G1.PL_BS = 'B'"));
-    bs.setParam(QStringLiteral("AC_CODE"), acCode);
-    bs.setParam(QStringLiteral("FIN_YR_CODE"), ctx_.year.finYrCode);
-    bs.execute();
-    if (bs.next())
-        b += Currency::fromDouble(bs.value(0).toDouble());
-    bs.close();
-    DbStatement op(
-        tr,
-        QStringLiteral(
-            "SELECT SUM(OP_AMOUNT) FROM ACBALANCE WHERE AC_CODE = :AC_CODE AND FIN_YR_CODE = :FIN_YR_CODE"));
-    op.setParam(QStringLiteral("AC_CODE"), acCode);
-    op.setParam(QStringLiteral("FIN_YR_CODE"), ctx_.year.finYrCode);
-    op.execute();
-    if (op.next())
-        b += Currency::fromDouble(op.value(0).toDouble());
-    op.close();
-    DbStatement l(
-        tr,
-        QStringLiteral(
-            "SELECT SUM(NET_AMOUNT) FROM VI_LEDGER WHERE AC_CODE = :AC_CODE AND FIN_YR_CODE = :FIN_YR_CODE "
-            "AND VOUCHER_DATE >= :START_DATE AND VOUCHER_DATE < :AS_ON"));
-    l.setParam(QStringLiteral("AC_CODE"), acCode);
-    l.setParam(QStringLiteral("FIN_YR_CODE"), ctx_.year.finYrCode);
-    l.setParam(QStringLiteral("START_DATE"), ctx_.year.startDate);
-    l.setParam(QStringLiteral("AS_ON"), asOnDate);
-    l.execute();
-    if (l.next())
-        b += Currency::fromDouble(l.value(0).toDouble());
-    l.close();
-    tr.commit();
-    balDrCr = b.toDouble() >= 0 ? QStringLiteral("D") : QStringLiteral("C");
-    return std::abs(b.toDouble());
+bool TdmFinRpt::PrintVoucher_TypeB(int Trancode, int VchNo_) {
+    EnsureCurrencyList();
+    cdsPDDet.Close();
+    cdsPDHead.SetParam(QStringLiteral("VCH_TRAN_CODE"), Trancode);
+    cdsPDHead.SetParam(QStringLiteral("VCH_NO"), VchNo_);
+    cdsPDHead.SetParam(QStringLiteral("VCH_FIN_YR"), CurrentFinYrCode);
+    reopen(PDHead);
+    openDetail(cdsPDDet);
+    againstVch_.clear();
+    if (cdsPDHead.IsEmpty()) {
+        ShowNoRecordsFound();
+        return false;
+    }
+    checkTemplate();
+    afterLoad_ = nullptr;
+    PrintVoucher(PDCVchReport, str(cdsPDHead, "CURRENCY_CODE").trimmed(), QString(), QString());
+    return true;
 }
 
-double TdmFinRpt::GetOpeningBalance(const QString &acCode, const QDate &asOnDate, double &debitTotal,
-                                    double &creditTotal) {
-    DbTransaction tr(*ctx_.connection, {DbIsolation::Snapshot, true});
+bool TdmFinRpt::PrintVoucher_TypeC(int Trancode, int VchNo_) {
+    EnsureCurrencyList();
+    cdsPJParty.Close();
+    cdsPJDet.Close();
+    cdsPJHead.SetParam(QStringLiteral("VCH_TRAN_CODE"), Trancode);
+    cdsPJHead.SetParam(QStringLiteral("VCH_NO"), VchNo_);
+    cdsPJHead.SetParam(QStringLiteral("VCH_FIN_YR"), CurrentFinYrCode);
+    reopen(PJHead);
+    openDetail(cdsPJDet);
+    openDetail(cdsPJParty);
+    againstVch_.clear();
+    if (cdsPJHead.IsEmpty()) {
+        ShowNoRecordsFound();
+        return false;
+    }
+    checkTemplate();
+    afterLoad_ = nullptr;
+    PrintVoucher(PJVVchReport, str(cdsPJHead, "CURRENCY_CODE").trimmed(), QString(), QString());
+    return true;
+}
+
+bool TdmFinRpt::PrintByKind() {
+    if (VchType == QLatin1String("A"))
+        return PrintVoucher_TypeA(VchTranCode, VchNo);
+    if (VchType == QLatin1String("B"))
+        return PrintVoucher_TypeB(VchTranCode, VchNo);
+    if (VchType == QLatin1String("C"))
+        return PrintVoucher_TypeC(VchTranCode, VchNo);
+    return false;
+}
+
+void TdmFinRpt::bindCommonPipelines(Report &report) {
+    if (LoginDataMod) {
+        if (!compPipeline_)
+            compPipeline_ =
+                std::make_unique<DataSetPipeline>(QStringLiteral("CompPipeline"), LoginDataMod->cdsCompany);
+        if (!finYearPipeline_)
+            finYearPipeline_ =
+                std::make_unique<DataSetPipeline>(QStringLiteral("FinYearPipeline"), LoginDataMod->cdsFinYr);
+        report.bindPipeline(compPipeline_.get());
+        report.bindPipeline(finYearPipeline_.get());
+    }
+    report.bindPipeline(&BranchPipeline);
+    if (!Branch.cds.Active())
+        Branch.Reopen();
+}
+
+void TdmFinRpt::PrintVoucher(Report &ppRpt, const QString &CurrCode, const QString &ToEmailAddr,
+                             const QString &ToName) {
+    bindCommonPipelines(ppRpt);
+    ppRpt.load(VchRtmName);
+    if (afterLoad_)
+        afterLoad_(ppRpt);
+    SetReportComponentVisible(QStringLiteral("FinYr"), PrintFinYr, &ppRpt);
+    SetReportComponentVisible(QStringLiteral("PrintDate"), PrintDateTime, &ppRpt);
+    SetReportComponentVisible(QStringLiteral("PageNo"), PrintPageNo, &ppRpt);
+    for (const char *n : {"CompanyName", "Address1", "Address2", "Address3", "CompanyLogo"})
+        SetReportComponentVisible(QString::fromLatin1(n), PrintCompDet, &ppRpt);
+    SetReportComponentVisible(QStringLiteral("AddlNarr"), PrintAddlNarr, &ppRpt);
+    for (const char *n : {"NarrationH1", "NarrationH2", "NarrationD1"})
+        SetReportComponentVisible(QString::fromLatin1(n), PrintNarr, &ppRpt);
+    SetReportAmountFormatByName(QStringLiteral("Amount"),
+                                CurrCode.isEmpty() ? ActiveBaseCurrency() : CurrCode, &ppRpt);
+    SetReportText(QStringLiteral("AgainstVoucher"), VchType == QLatin1String("A") ? againstVch_ : QString(),
+                  &ppRpt);
+    outputVoucher(ppRpt, true, ToEmailAddr, ToName);
+}
+
+void TdmFinRpt::PrintVoucher(Report &ppRpt) {
+    bindCommonPipelines(ppRpt);
+    ppRpt.load(VchRtmName);
+    SetReportComponentVisible(QStringLiteral("FinYr"), PrintFinYr, &ppRpt);
+    SetReportComponentVisible(QStringLiteral("PrintDate"), PrintDateTime, &ppRpt);
+    SetReportComponentVisible(QStringLiteral("PageNo"), PrintPageNo, &ppRpt);
+    for (const char *n : {"CompanyName", "Address1", "Address2", "Address3", "CompanyLogo"})
+        SetReportComponentVisible(QString::fromLatin1(n), PrintCompDet, &ppRpt);
+    SetReportComponentVisible(QStringLiteral("AddlNarr"), PrintAddlNarr, &ppRpt);
+    for (const char *n : {"NarrationH1", "NarrationH2", "NarrationD1"})
+        SetReportComponentVisible(QString::fromLatin1(n), PrintNarr, &ppRpt);
+    outputVoucher(ppRpt, false, QString(), QString());
+}
+
+void TdmFinRpt::outputVoucher(Report &report, bool withMail, const QString &toEmailAddr,
+                              const QString &toName) {
+    ResetOutputMark(report);
+    const QString base = QDir(UserDocumentsFolder).filePath(report.name);
+    const QString out = SendOutput;
+    if (out == QLatin1String("Screen")) {
+        report.deviceType = QStringLiteral("Screen");
+        report.textFileName = base;
+    } else if (out == QLatin1String("Printer")) {
+        report.deviceType = QStringLiteral("Printer");
+        report.textFileName = base;
+        if (withMail)
+            report.showPrintDialog = showPrintDialog_;
+    } else if (out == QLatin1String("PDF")) {
+        report.deviceType = QStringLiteral("PDF");
+        report.textFileName = base + QStringLiteral(".PDF");
+        report.showPrintDialog = false;
+    } else if (out == QLatin1String(withMail ? "Excel" : "MS Excel")) {
+        // One spreadsheet device here serves both of the program's spreadsheet outputs.
+        report.deviceType = QStringLiteral("XlsxReport");
+        report.textFileName = base + QStringLiteral(".XLS");
+        report.showPrintDialog = false;
+    } else if (out == QLatin1String("MS Word")) {
+        report.deviceType = QStringLiteral("RTF");
+        report.textFileName = base + QStringLiteral(".DOC");
+        report.showPrintDialog = false;
+    }
+    report.documentName = tranName_;
+    if (PrinterSink && report.deviceType == QLatin1String("Printer")) {
+        lastOutputFile_.clear();
+        PrinterSink(report, showPrintDialog_);
+        return;
+    }
+    if (withMail)
+        EmailReport(&report, tranName_, toEmailAddr, toName, true);
+    else
+        OutputReportPlain(&report, true);
+    lastOutputFile_ = isFileDevice(report.deviceType) ? report.textFileName : QString();
+    if (!lastOutputFile_.isEmpty() && QFileInfo::exists(lastOutputFile_))
+        ShellOpenFile(lastOutputFile_);
+}
+
+// ---- balance services
+// --------------------------------------------------------------------------------------
+
+Currency TdmFinRpt::GetOpeningBalance(const QString &AcCode, const QDate &AsOnDate, QString &BalDrCr) {
+    const FinYearContext year = ActiveFinYear();
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    Currency b;
+    DbStatement st(
+        tr, QStringLiteral(
+                "SELECT (SELECT SUM(COALESCE(B.OP_AMOUNT, 0) + COALESCE(B.CUR_AMOUNT, 0)) FROM ACBALANCE B "
+                "  JOIN ACMASTER M ON M.AC_CODE = B.AC_CODE JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
+                "  JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE "
+                "  JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE "
+                "  WHERE B.AC_CODE = :AC_CODE AND B.FIN_YR_CODE < :FIN_YR_CODE AND G1.PL_BS = 'B'), "
+                "(SELECT SUM(OP_AMOUNT) FROM ACBALANCE WHERE AC_CODE = :AC_CODE "
+                "  AND FIN_YR_CODE = :FIN_YR_CODE), "
+                "(SELECT SUM(NET_AMOUNT) FROM VI_LEDGER WHERE AC_CODE = :AC_CODE "
+                "  AND FIN_YR_CODE = :FIN_YR_CODE AND VOUCHER_DATE >= :START_DATE "
+                "  AND VOUCHER_DATE < :AS_ON) FROM RDB$DATABASE"));
+    st.setParam(QStringLiteral("AC_CODE"), AcCode);
+    st.setParam(QStringLiteral("FIN_YR_CODE"), year.finYrCode);
+    st.setParam(QStringLiteral("START_DATE"), year.startDate);
+    st.setParam(QStringLiteral("AS_ON"), AsOnDate);
+    st.execute();
+    if (st.next())
+        for (int i = 0; i < 3; ++i) b += money(st.value(i).toDouble());  // a null sum adds nothing
+    st.close();
+    tr.commit();
+    BalDrCr = b >= Currency() ? QStringLiteral("D") : QStringLiteral("C");
+    return b >= Currency() ? b : -b;
+}
+
+Currency TdmFinRpt::GetOpeningBalance(const QString &AcCode, const QDate &AsOnDate, Currency &Debittotal,
+                                      Currency &Credittotal) {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    // The year whose period holds the date; with none, year 0 and no start: every earlier line counts.
     int year = 0;
     QDate start(1899, 12, 30);
     {
-        DbStatement y(tr, QStringLiteral("SELECT FIRST 1 FIN_YR_CODE FROM PERIODS WHERE CAST(START_DATE AS "
-                                         "DATE) <= :D AND CAST(END_DATE AS DATE) >= :D"));
-        y.setParam(QStringLiteral("D"), asOnDate);
+        DbStatement y(
+            tr, QStringLiteral("SELECT FIRST 1 FIN_YR_CODE FROM PERIODS WHERE CAST(START_DATE AS DATE) <= "
+                               ":D AND CAST(END_DATE AS DATE) >= :D"));
+        y.setParam(QStringLiteral("D"), AsOnDate);
         y.execute();
         if (y.next())
             year = y.value(0).toInt();
@@ -458,121 +1042,108 @@ double TdmFinRpt::GetOpeningBalance(const QString &acCode, const QDate &asOnDate
         if (year)
             start = LoadFinYear(tr, year).startDate;
     }
-    Currency b;
-    DbStatement bs(
-        tr,
-        QStringLiteral(
-            "SELECT SUM(COALESCE(B.OP_AMOUNT, 0) + COALESCE(B.CUR_AMOUNT, 0)) FROM ACBALANCE B "
-            "JOIN ACMASTER M ON M.AC_CODE = B.AC_CODE JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
-            "JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE "
-            "WHERE B.AC_CODE = :AC_CODE AND B.FIN_YR_CODE < :FIN_YR_CODE AND G1.PL_BS = 'B'"));
-    bs.setParam(QStringLiteral("AC_CODE"), acCode);
-    bs.setParam(QStringLiteral("FIN_YR_CODE"), year);
-    bs.execute();
-    if (bs.next())
-        b += Currency::fromDouble(RoundN(bs.value(0).toDouble(), ctx_.baseDecimals));
-    bs.close();
-    DbStatement op(
-        tr,
-        QStringLiteral(
-            "SELECT SUM(OP_AMOUNT) FROM ACBALANCE WHERE AC_CODE = :AC_CODE AND FIN_YR_CODE = :FIN_YR_CODE"));
-    op.setParam(QStringLiteral("AC_CODE"), acCode);
-    op.setParam(QStringLiteral("FIN_YR_CODE"), year);
-    op.execute();
-    if (op.next())
-        b += Currency::fromDouble(op.value(0).toDouble());
-    op.close();
-    DbStatement l(
-        tr, QStringLiteral("SELECT SUM(COALESCE(NET_AMOUNT, 0)) FROM VI_LEDGER WHERE AC_CODE = :AC_CODE "
-                           "AND VOUCHER_DATE >= :START_DATE AND VOUCHER_DATE < :AS_ON"));
-    l.setParam(QStringLiteral("AC_CODE"), acCode);
-    l.setParam(QStringLiteral("START_DATE"), start);
-    l.setParam(QStringLiteral("AS_ON"), asOnDate);
-    l.execute();
-    if (l.next())
-        b += Currency::fromDouble(l.value(0).toDouble());
-    l.close();
-    tr.commit();
-    debitTotal = creditTotal = 0;
-    const double v = b.toDouble();
-    (v >= 0 ? debitTotal : creditTotal) = std::abs(v);
-    return v;
-}
-
-double TdmFinRpt::GetOpeningBalance(const QString &acCode, const QString &deptCode, const QString &jobNo,
-                                    const QString &branchCode, const QDate &asOnDate, double &debitTotal,
-                                    double &creditTotal) {
-    // The ledger's brought-forward figure: the balance core's rule, so it agrees with the trial balance.
-    DbTransaction tr(*ctx_.connection, {DbIsolation::Snapshot, true});
-    const DefaultAccounts defaults = LoadDefaultAccounts(tr);
-    const double v = Currency::fromDouble(OpeningBalances(tr, ctx_.year, defaults, asOnDate,
-                                                          {deptCode, jobNo, branchCode}, acCode)
-                                              .value(acCode))
-                         .toDouble();
-    tr.commit();
-    debitTotal = creditTotal = 0;
-    (v >= 0 ? debitTotal : creditTotal) = std::abs(v);
-    return v;
-}
-
-double TdmFinRpt::GetCurrentBalance(const QString &acCode) {
-    DbTransaction tr(*ctx_.connection, {DbIsolation::Snapshot, true});
     DbStatement st(
-        tr,
-        QStringLiteral(
-            "SELECT (SELECT SUM(COALESCE(B.OP_AMOUNT, 0) + COALESCE(B.CUR_AMOUNT, 0)) FROM ACBALANCE B "
-            "  LEFT JOIN ACMASTER M ON M.AC_CODE = B.AC_CODE LEFT JOIN ACLEVEL3 G3 ON G3.L3_CODE = "
-            "M.PARENT_CODE "
-            "  LEFT JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE LEFT JOIN ACLEVE1 G1 ON G1.L1_CODE = "
-            "G2.PARENT_CODE "
-            "  WHERE B.AC_CODE = :AC_CODE AND (B.FIN_YR_CODE = :FIN_YR_CODE "
-            "  OR (B.FIN_YR_CODE < :FIN_YR_CODE AND G1.PL_BS = 'B'))), "
-            "(SELECT SUM(COALESCE(D.AMOUNT, 0) * IIF(D.DR_CR = 'D', 1, -1)) FROM PDDET D "
-            "  JOIN PDHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
-            "  WHERE D.AC_CODE = :AC_CODE AND D.POSTED = 'N' AND H.TRAN_STATUS = 'A') FROM RDB$DATABASE"));
-    st.setParam(QStringLiteral("AC_CODE"), acCode);
-    st.setParam(QStringLiteral("FIN_YR_CODE"), ctx_.year.finYrCode);
+        tr, QStringLiteral(
+                "SELECT (SELECT SUM(COALESCE(B.OP_AMOUNT, 0) + COALESCE(B.CUR_AMOUNT, 0)) FROM ACBALANCE B "
+                "  JOIN ACMASTER M ON M.AC_CODE = B.AC_CODE JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
+                "  JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE "
+                "  JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE "
+                "  WHERE B.AC_CODE = :AC_CODE AND B.FIN_YR_CODE < :FIN_YR_CODE AND G1.PL_BS = 'B'), "
+                "(SELECT SUM(OP_AMOUNT) FROM ACBALANCE WHERE AC_CODE = :AC_CODE "
+                "  AND FIN_YR_CODE = :FIN_YR_CODE), "
+                "(SELECT SUM(COALESCE(NET_AMOUNT, 0)) FROM VI_LEDGER WHERE AC_CODE = :AC_CODE "
+                "  AND VOUCHER_DATE >= :START_DATE AND VOUCHER_DATE < :AS_ON) FROM RDB$DATABASE"));
+    st.setParam(QStringLiteral("AC_CODE"), AcCode);
+    st.setParam(QStringLiteral("FIN_YR_CODE"), year);
+    st.setParam(QStringLiteral("START_DATE"), start);
+    st.setParam(QStringLiteral("AS_ON"), AsOnDate);
     st.execute();
-    double v = 0;
+    Currency b;
+    if (st.next()) {
+        b += money(RoundN(st.value(0).toDouble(), ActiveBaseDecimals()));
+        b += money(st.value(1).toDouble());
+        b += money(st.value(2).toDouble());
+    }
+    st.close();
+    tr.commit();
+    Debittotal = Credittotal = Currency();
+    (b >= Currency() ? Debittotal : Credittotal) = b >= Currency() ? b : -b;
+    return b;
+}
+
+Currency TdmFinRpt::GetOpeningBalance(const QString &AcCode, const QString &DeptCode, const QString &JobNo,
+                                      const QString &BranchCode, const QDate &AsOnDate, Currency &Debittotal,
+                                      Currency &Credittotal) {
+    // The ledger's brought-forward figure is the balance core's, so it agrees with the trial balance.
+    const FinYearContext year = ActiveFinYear();
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    const DefaultAccounts defaults = LoadDefaultAccounts(tr);
+    const Currency b = money(
+        OpeningBalances(tr, year, defaults, AsOnDate, {DeptCode, JobNo, BranchCode}, AcCode).value(AcCode));
+    tr.commit();
+    Debittotal = Credittotal = Currency();
+    (b >= Currency() ? Debittotal : Credittotal) = b >= Currency() ? b : -b;
+    return b;
+}
+
+Currency TdmFinRpt::GetCurrentBalance(const QString &AcCode) {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    DbStatement st(
+        tr, QStringLiteral(
+                "SELECT (SELECT SUM(COALESCE(B.OP_AMOUNT, 0) + COALESCE(B.CUR_AMOUNT, 0)) FROM ACBALANCE B "
+                "  LEFT JOIN ACMASTER M ON M.AC_CODE = B.AC_CODE "
+                "  LEFT JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
+                "  LEFT JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE "
+                "  LEFT JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE "
+                "  WHERE B.AC_CODE = :AC_CODE AND (B.FIN_YR_CODE = :FIN_YR_CODE "
+                "  OR (B.FIN_YR_CODE < :FIN_YR_CODE AND G1.PL_BS = 'B'))), "
+                "(SELECT SUM(COALESCE(D.AMOUNT, 0) * IIF(D.DR_CR = 'D', 1, -1)) FROM PDDET D "
+                "  JOIN PDHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
+                "  WHERE D.AC_CODE = :AC_CODE AND D.POSTED = 'N' AND H.TRAN_STATUS = 'A') "
+                "FROM RDB$DATABASE"));
+    st.setParam(QStringLiteral("AC_CODE"), AcCode);
+    st.setParam(QStringLiteral("FIN_YR_CODE"), CurrentFinYrCode);
+    st.execute();
+    Currency v;
     if (st.next())
-        v = st.value(0).toDouble() + st.value(1).toDouble();
+        v = money(st.value(0).toDouble()) + money(st.value(1).toDouble());
     st.close();
     tr.commit();
     return v;
 }
 
-double TdmFinRpt::GetBudgetAmount(const QString &acCode, const QString &jobNo) {
-    DbTransaction tr(*ctx_.connection, {DbIsolation::ReadCommitted, true});
+double TdmFinRpt::GetBudgetAmount(const QString &Accode, const QString &JobNo) {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
     DbStatement st(tr,
                    QStringLiteral("SELECT BUDGETAMT FROM JOB_BUDG WHERE JOB_NO = :JNO AND ACCODE = :ACODE"));
-    st.setParam(QStringLiteral("JNO"), jobNo);
-    st.setParam(QStringLiteral("ACODE"), acCode);
+    st.setParam(QStringLiteral("JNO"), JobNo);
+    st.setParam(QStringLiteral("ACODE"), Accode);
     st.execute();
-    const double v = st.next() ? st.value(0).toDouble() : 0;
+    const double v = st.next() && !st.isNull(0) ? st.value(0).toDouble() : 0;
     st.close();
     tr.commit();
     return v;
 }
 
-PartyAddress TdmFinRpt::GetPartyAddress(const QString &acCode) {
+PartyAddress TdmFinRpt::GetPartyAddress(const QString &AcCode) {
     PartyAddress a;
-    DbTransaction tr(*ctx_.connection, {DbIsolation::ReadCommitted, true});
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
     DbStatement m(tr, QStringLiteral("SELECT AC_NAME FROM ACMASTER WHERE AC_CODE = :AC_CODE"));
-    m.setParam(QStringLiteral("AC_CODE"), acCode);
+    m.setParam(QStringLiteral("AC_CODE"), AcCode);
     m.execute();
     if (m.next())
         a.acName = m.value(0).toString();
     m.close();
-    DbStatement p(tr, QStringLiteral("SELECT ADDRESS1, ADDRESS2, ADDRESS3, TELEPHONE1, FACSIMILE, "
-                                     "CONTACT_PERSON FROM PARTYMAS WHERE AC_CODE = :AC_CODE"));
-    p.setParam(QStringLiteral("AC_CODE"), acCode);
+    DbStatement p(tr,
+                  QStringLiteral("SELECT ADDRESS1, ADDRESS2, ADDRESS3, TELEPHONE1, FACSIMILE, CONTACT_PERSON "
+                                 "FROM PARTYMAS WHERE AC_CODE = :AC_CODE"));
+    p.setParam(QStringLiteral("AC_CODE"), AcCode);
     p.execute();
     if (p.next()) {
         a.address1 = p.value(0).toString();
-        if (!p.value(1).toString().isEmpty())
-            a.address1 += QStringLiteral(", ") + p.value(1).toString();
-        if (!p.value(2).toString().isEmpty())
-            a.address1 += QStringLiteral(", ") + p.value(2).toString();
+        for (int i : {1, 2})
+            if (!p.value(i).toString().isEmpty())
+                a.address1 += QStringLiteral(", ") + p.value(i).toString();
         if (!p.value(3).toString().isEmpty())
             a.address2 = QStringLiteral("Tel: ") + p.value(3).toString();
         if (!p.value(4).toString().isEmpty())
@@ -583,4 +1154,86 @@ PartyAddress TdmFinRpt::GetPartyAddress(const QString &acCode) {
     p.close();
     tr.commit();
     return a;
+}
+
+// ---- ledger
+// ---------------------------------------------------------------------------------------------------
+
+void TdmFinRpt::ResetLedgerData() {
+    cdsLedgerDet.SetMasterSource(nullptr);
+    for (DataSet *d : {&cdsLedgMas, &cdsLedgSumm, &SelectedList}) {
+        d->Close();
+        d->CreateDataSet();
+    }
+    cdsLedgMas.SetIndexName(QString());
+    ledgerTotals_.clear();
+}
+
+void TdmFinRpt::FinishLedgerData() {
+    ledgerTotals_.clear();
+    for (cdsLedgSumm.First(); !cdsLedgSumm.Eof(); cdsLedgSumm.Next())
+        ledgerTotals_.insert(str(cdsLedgSumm, "Ac_Code"),
+                             {cdsLedgSumm.FieldByName(QStringLiteral("CurrDr")).AsCurrency(),
+                              cdsLedgSumm.FieldByName(QStringLiteral("CurrCr")).AsCurrency()});
+    // The rows print in the order of idxVchDate: account, date, code, number, serial.
+    if (cdsLedgMas.IndexDefs().isEmpty())
+        cdsLedgMas.AddIndex(QStringLiteral("idxVchDate"),
+                            QStringLiteral("AC_CODE;VOUCHER_DATE;TRAN_CODE;VOUCHER_NO;SERIAL_NO"));
+    cdsLedgMas.SetIndexName(QStringLiteral("idxVchDate"));
+    cdsLedgMas.First();
+    if (!cdsLedgerDet.Active())
+        LedgerDet.ResolveConnection();
+    cdsLedgerDet.SetMasterSource(&dsLedgMas);
+    cdsLedgerDet.SetMasterFields(QStringLiteral("TRAN_CODE;TRAN_NO"));
+    if (!cdsLedgerDet.Active())
+        cdsLedgerDet.Open();
+}
+
+void TdmFinRpt::CloseLedgerData() {
+    cdsLedgerDet.SetMasterSource(nullptr);
+    for (DataSet *d : {&cdsLedgerDet, &cdsLedgMas, &cdsLedgSumm, &SelectedList}) d->Close();
+    ledgerTotals_.clear();
+    for (MemoryPipeline *p : {&LedgMasPipeline, &LedgDetPipeline, &LedgerSummaryPipeline}) p->clear();
+    landscapeDetails_.clear();
+}
+
+void TdmFinRpt::cdsLedgMasCalcFields(DataSet &ds) {
+    QString desc = str(ds, "Narration");
+    const QString cheque = str(ds, "Cheque_No");
+    if (!cheque.isEmpty())
+        desc += QStringLiteral(" Chq#: ") + cheque + QStringLiteral(" Dated: ") +
+                ds.FieldByName(QStringLiteral("Cheque_Date")).AsDate().toString(QtShortDateFormat()) +
+                QStringLiteral(" Bank: ") + str(ds, "Bank");
+    setCalc(ds, "desc", desc);
+    const auto t = ledgerTotals_.constFind(str(ds, "Ac_Code"));
+    if (t != ledgerTotals_.cend()) {
+        ds.FieldByName(QStringLiteral("CurrDr")).SetAsCurrency(t->first);
+        ds.FieldByName(QStringLiteral("CurrCr")).SetAsCurrency(t->second);
+    }
+}
+
+void TdmFinRpt::LedgerReport1DetailBandBeforePrint(ReportBand &) {
+    const DataSet &m = cdsLedgMas;
+    const int code = m.FieldByName(QStringLiteral("Tran_Code")).AsInteger();
+    const bool summaryRow = code == 0 || code == 99;
+    const bool closing = str(m, "Narration").trimmed() == QLatin1String("Closing Balance");
+    // The closing amount stands on the side opposite the balance; the label names the balance's side.
+    const Currency dc = m.FieldByName(QStringLiteral("Debit")).AsCurrency() -
+                        m.FieldByName(QStringLiteral("Credit")).AsCurrency();
+    for (ReportComponent *c : LedgerReport1.findByName(QStringLiteral("ppLblDrCr"))) {
+        c->visible = closing;
+        c->text = dc < Currency() ? QStringLiteral("Dr") : QStringLiteral("Cr");
+    }
+    for (ReportComponent *c : LedgerReport1.findByName(QStringLiteral("LedgerDesc"))) {
+        c->font.bold = c->font.italic = summaryRow;
+        c->alignment = (summaryRow ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
+    }
+    for (const char *n : {"LedgerDebit", "LedgerCredit"})
+        for (ReportComponent *c : LedgerReport1.findByName(QString::fromLatin1(n))) c->font.bold = summaryRow;
+}
+
+void TdmFinRpt::LedgerReport1DBText3GetText(ReportComponent &, QString &text) {
+    const int code = cdsLedgMas.FieldByName(QStringLiteral("Tran_Code")).AsInteger();
+    if (code == 0 || code == 99)
+        text.clear();
 }

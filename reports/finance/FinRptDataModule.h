@@ -1,37 +1,55 @@
 #pragma once
-// TdmFinRpt, the accounting report data module (global dmFinRpt): the voucher-printing state and
-// routines, the account-balance services and small look-ups. Voucher data is offered to templates through
-// the pipelines TranHeadVchLPipeline and TranDetVchLPipeline (owned here). One printout at a time, main
-// thread only; every query binds its values. The context (connection, year, folders) is the caller's.
+// TdmFinRpt (global dmFinRpt), the accounting report data module. It holds the voucher-printing state
+// and routines of the three voucher kinds (A: TRANHEAD/TRANDET, B: post-dated cheques, C: recurring
+// journals), the voucher datasets and pipelines a template reads, the accounts template list, the ledger
+// datasets and layouts the ledger screen fills and prints, and the account-balance services. Every
+// query binds its values; a template name is a base name inside the accounts template folder.
+// Application lifetime, main thread only, one printout at a time; the datasets stay loaded after a
+// printout until the next one of their kind, so a preview can print and export again.
 
-#include "reports/finance/FinRptContext.h"
-
+#include "platform/data/Currency.h"
+#include "platform/report/DataSetPipeline.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
+#include "shell/DataChain.h"
+#include "shell/GlobalVars.h"
 
+#include <QDate>
+#include <QHash>
 #include <QObject>
 
 #include <memory>
 
 extern const QString ReportTemplateMissingMessage;  // "Report template missing.."
-extern const QString NoRecordsFoundMessage;         // "Sorry !!! No Records Found."
 extern const QString InvalidTemplateNameMessage;
 
-// A template name is a base name inside its folder: refuses separators, ".." and empty names.
+// A template name is a base name inside its folder: refuses separators, "..", drive colons and empty names.
 bool IsSafeTemplateName(const QString &name);
+
+// Template missing, unsafe template name: the voucher-printing failures the user is told of.
+class EFinRptError : public MolvoError {
+public:
+    using MolvoError::MolvoError;
+};
 
 struct PartyAddress {
     QString acName, address1, address2, address3;
 };
 
+// The debit-side and credit-side document codes of the sign rule: their debit (credit) lines are shown
+// negative on a voucher.
+bool IsDebitSideDocument(int tranCode);
+bool IsCreditSideDocument(int tranCode);
+
 class TdmFinRpt : public QObject {
     Q_OBJECT
 public:
-    explicit TdmFinRpt(FinRptContext context, QObject *parent = nullptr);
+    explicit TdmFinRpt(QObject *parent = nullptr);
     ~TdmFinRpt() override;
 
-    FinRptContext &context() { return ctx_; }
+    void DataModuleCreate();
 
+    // ---- voucher-printing state (written by the setters, read directly)
     bool PrintCompDet = false, PrintFinYr = false, PrintDateTime = false, PrintPageNo = false,
          PrintNarr = false, PrintAddlNarr = false;
     int VchTranCode = 0;
@@ -40,73 +58,178 @@ public:
     QString VchRtmName;
     QString SendOutput;
 
-    void SetSendOutput(const QString &value);
-    void SetSendOutput(const QString &value, bool showDialog);
-    void SetPrintCompDet(bool v) { PrintCompDet = v; }
-    void SetPrintFinYr(bool v) { PrintFinYr = v; }
-    void SetPrintDateTime(bool v) { PrintDateTime = v; }
-    void SetPrintPageNo(bool v) { PrintPageNo = v; }
-    void SetPrintNarr(bool v) { PrintNarr = v; }
-    void SetPrintAddlNarr(bool v) { PrintAddlNarr = v; }
-    void SetVchNo(int v) { VchNo = v; }
-    void SetVchTranCode(int v);  // also loads the transaction name
-    void SetVchType(const QString &v) { VchType = v; }
-    // Template folder of package AC + the name; raises EFinRptError for an unsafe name.
-    void SetVchRtmName(const QString &value);
+    void SetSendOutput(const QString &Value);
+    // Also the session's show-print-dialog choice of the shared output.
+    void SetSendOutput(const QString &Value, bool ShowDialog);
+    void SetPrintCompDet(bool Value) { PrintCompDet = Value; }
+    void SetPrintFinYr(bool Value) { PrintFinYr = Value; }
+    void SetPrintDateTime(bool Value) { PrintDateTime = Value; }
+    void SetPrintPageNo(bool Value) { PrintPageNo = Value; }
+    void SetPrintNarr(bool Value) { PrintNarr = Value; }
+    void SetPrintAddlNarr(bool Value) { PrintAddlNarr = Value; }
+    void SetVchNo(int Value) { VchNo = Value; }
+    void SetVchTranCode(int Value);  // also loads the transaction name
+    void SetVchType(const QString &Value) { VchType = Value; }
+    // The accounts template folder + Value (empty for an empty Value); raises EFinRptError for a name
+    // that would leave the folder.
+    void SetVchRtmName(const QString &Value);
 
     QString TranName() const { return tranName_; }
     QString AgainstVoucherText() const { return againstVch_; }
+    bool ShowPrintDialogFlag() const { return showPrintDialog_; }
+    // The file the last voucher printout wrote (PDF, xlsx, RTF); empty for screen and printer.
     QString LastOutputFile() const { return lastOutputFile_; }
+    // Where printer output of vouchers goes instead of the printer when set (a workstation without a
+    // printer, tests): the prepared report and whether the printer dialog would be shown.
+    std::function<void(Report &report, bool showDialog)> PrinterSink;
 
-    // Kind A: vouchers of TRANHEAD/TRANDET in the active year. Raises EFinRptError "Report template
-    // missing.." when the template file is absent; shows "Sorry !!! No Records Found." when there is no
-    // such voucher. Returns true when something was output.
-    bool PrintVoucher_TypeA(int tranCode, int vchNo);
-    bool PrintVoucher(Report &report, const QString &currCode, const QString &toEmailAddr,
-                      const QString &toName);
+    // One voucher of the active year. EFinRptError "Report template missing.." when the template file is
+    // absent; "Sorry !!! No Records Found." (and no output) when there is no such voucher. True when the
+    // voucher was output. Database errors propagate.
+    bool PrintVoucher_TypeA(int Trancode, int VchNo);
+    bool PrintVoucher_TypeB(int Trancode, int VchNo);
+    bool PrintVoucher_TypeC(int Trancode, int VchNo);
+    // The routine of VchType with VchTranCode and VchNo; false for any other kind letter.
+    bool PrintByKind();
+    void PrintVoucher(Report &ppRpt, const QString &CurrCode, const QString &ToEmailAddr,
+                      const QString &ToName);
+    // Without currency formats, recipient and against-voucher text (the expense sheet's own report).
+    void PrintVoucher(Report &ppRpt);
     void GetAgainstVch();
 
-    // Voucher pipelines as last loaded (header row and line rows with the calculated fields).
-    MemoryPipeline *headerPipeline() const { return head_.get(); }
-    MemoryPipeline *linePipeline() const { return lines_.get(); }
-    Report &AcVchReport() { return acVchReport_; }
-
-    // RPTTEMPLATES: the file of a template row; the first template of a code (SORTORDER, description).
+    // ---- template list (RPTTEMPLATES of package AC by SORTORDER, then VCHRPTDESC)
+    // Reopens the list filtered to one transaction code; returns the RPTID of its first row (0: none).
+    int FilterTemplateList(int tranCode);
+    void UnfilterTemplateList();
+    // VCHRTMNAME of a template row ("" when there is none).
     QString GetVoucherTemplateName(int rptId);
-    int FirstTemplateId(const QString &pkgCode, int tranCode);
-    // PRINTCOUNT of the printed voucher: 0 when null, then + 1.
+    // PRINTCOUNT of the printed voucher of the active year: 0 when null, then + 1.
     void IncrementPrintCount(int tranCode, int vchNo);
 
-    // Balance services (raise DbError).
-    double GetOpeningBalance(const QString &acCode, const QDate &asOnDate, QString &balDrCr);
-    double GetOpeningBalance(const QString &acCode, const QDate &asOnDate, double &debitTotal,
-                             double &creditTotal);
-    double GetOpeningBalance(const QString &acCode, const QString &deptCode, const QString &jobNo,
-                             const QString &branchCode, const QDate &asOnDate, double &debitTotal,
-                             double &creditTotal);
-    double GetCurrentBalance(const QString &acCode);
-    double GetBudgetAmount(const QString &acCode, const QString &jobNo);
-    PartyAddress GetPartyAddress(const QString &acCode);
+    // ---- balance services (amounts in base currency, 4-decimal fixed point; DbError propagates)
+    Currency GetOpeningBalance(const QString &AcCode, const QDate &AsOnDate, QString &BalDrCr);
+    Currency GetOpeningBalance(const QString &AcCode, const QDate &AsOnDate, Currency &Debittotal,
+                               Currency &Credittotal);
+    Currency GetOpeningBalance(const QString &AcCode, const QString &DeptCode, const QString &JobNo,
+                               const QString &BranchCode, const QDate &AsOnDate, Currency &Debittotal,
+                               Currency &Credittotal);
+    // Signed current balance of the open year (and earlier years for balance-sheet accounts) plus the
+    // unposted post-dated cheque lines.
+    Currency GetCurrentBalance(const QString &AcCode);
+    double GetBudgetAmount(const QString &Accode, const QString &JobNo);
+    PartyAddress GetPartyAddress(const QString &AcCode);
+
+    // ---- kind A datasets and pipelines
+    DataChain TranHeadVchL, TranDetVchL, TranDetDVchL, AddlNarrVchL, BillAlloVchL, BillAlloVchHL;
+    DataSet &cdsTranHeadVchL = TranHeadVchL.cds;
+    DataSet &cdsTranDetVchL = TranDetVchL.cds;
+    DataSet &cdsTranDetDVchL = TranDetDVchL.cds;
+    DataSet &cdsAddlNarrVchL = AddlNarrVchL.cds;
+    DataSet &cdsBillAlloVchL = BillAlloVchL.cds;
+    DataSet &cdsBillAlloVchHL = BillAlloVchHL.cds;
+    SqlQuery &qryTranHeadVchL = TranHeadVchL.sds;
+    DataSetPipeline TranHeadVchLPipeline, TranDetVchLPipeline, TranDetDVchLPipeline, AddlNarrVchLPipeline,
+        BillAlloVchLPipeline, BillAlloVchHLPipeline;
+    Report AcVchReport;
+
+    // ---- kind B
+    DataChain PDHead, PDDet;
+    DataSet &cdsPDHead = PDHead.cds;
+    DataSet &cdsPDDet = PDDet.cds;
+    DataSetPipeline PDCHeadPipeline, PDCDetPipeline;
+    Report PDCVchReport;
+
+    // ---- kind C (the saved recurring template of the voucher number, its lines and their parties)
+    DataChain PJHead, PJDet, PJParty;
+    DataSet &cdsPJHead = PJHead.cds;
+    DataSet &cdsPJDet = PJDet.cds;
+    DataSet &cdsPJParty = PJParty.cds;
+    DataSetPipeline PJHeadVchPipeline, PJDetVchPipeline, PJPartyPipeline;
+    Report PJVVchReport;
+
+    // ---- the template register of Report Central (every RPTTEMPLATES row by VCHRPTDESC)
+    DataChain RptTemplate;
+    DataSet &cdsRptTemplate = RptTemplate.cds;
+    DataSource &dsRptTemplate = RptTemplate.ds;
+    void cdsRptTemplateNewRecord(DataSet &ds);
+    // Writes the pending change of the template rows with its transaction-log row (code, number and
+    // voucher number -6, the given type and remarks) in one transaction. Empty on success, else "Error: "
+    // and the database's message, the change still pending in the list.
+    QString ApplyTemplateChange(const QString &logType, const QString &remarks);
+
+    // ---- template list, shared header data
+    DataChain AcRptTemplateL, Branch;
+    DataSet &cdsAcRptTemplateL = AcRptTemplateL.cds;
+    DataSource &dsAcRptTemplateL = AcRptTemplateL.ds;
+    DataSetPipeline BranchPipeline;
+
+    // ---- ledger (filled by the ledger builders, printed through LedgerReport1 / LedgerReport2)
+    DataSet cdsLedgMas, cdsLedgSumm, SelectedList;
+    DataSource dsLedgMas;
+    DataChain LedgerDet;
+    DataSet &cdsLedgerDet = LedgerDet.cds;
+    DataSetPipeline LedgerReportPipeLine, LedgSummPipeline, LedgerDetPipeLine;
+    Report LedgerReport1, LedgerReport2;
+    // Empty ledger rows (index idxVchDate) and period totals, ready for a run; LedgerDet unlinked.
+    void ResetLedgerData();
+    // After a run: the period totals reach the rows, LedgerDet follows the rows again.
+    void FinishLedgerData();
+    void CloseLedgerData();
+    // The landscape ledgers and the ledger summary: their rows (MemoryPipelines filled by their builders)
+    // and layouts. The voucher lines under a landscape line follow the line (refilled on each move).
+    MemoryPipeline LedgMasPipeline, LedgDetPipeline, LedgerSummaryPipeline;
+    Report rptLedger, rptLedger1, rptLedgerSummary;
+    void SetLandscapeDetails(QMultiHash<QPair<int, qint64>, QVariantList> details);
+
+    // ---- handlers
+    void cdsTranHeadVchLCalcFields(DataSet &ds);
+    void cdsTranDetVchLCalcFields(DataSet &ds);
+    void cdsTranDetDVchLCalcFields(DataSet &ds);
+    void cdsPDHeadCalcFields(DataSet &ds);
+    void cdsLedgMasCalcFields(DataSet &ds);
+    void TranHeadVchLPipelineTraversal(ReportPipeline &p);
+    void TranDetVchLPipelineTraversal(ReportPipeline &p);
+    void LedgerReport1DetailBandBeforePrint(ReportBand &band);
+    void LedgerReport1DBText3GetText(ReportComponent &c, QString &text);
 
 private:
-    bool loadVoucherA(DbTransaction &tr, int tranCode, int vchNo);
+    struct HeaderFigures {  // what the header's calculated fields show, worked out once per printout
+        Currency creditTotal3, currentBalance, samount;
+        QString samountCurrency;
+        bool haveSamount = false;
+        QString companyName, companyVatNo;
+    };
+    void loadTypeA(int tranCode, int vchNo);
+    void checkTemplate();
+    void outputVoucher(Report &report, bool withMail, const QString &toEmailAddr, const QString &toName);
+    void bindCommonPipelines(Report &report);
 
-    FinRptContext ctx_;
     QString tranName_;
     bool showPrintDialog_ = true;
     QString againstVch_;
     QString lastOutputFile_;
-    std::unique_ptr<MemoryPipeline> head_, lines_;
-    Report acVchReport_;
-};
-
-class EFinRptError : public std::runtime_error {
-public:
-    explicit EFinRptError(const QString &m) : std::runtime_error(m.toStdString()), message_(m) {}
-    QString message() const { return message_; }
-
-private:
-    QString message_;
+    HeaderFigures figures_;
+    QHash<int, Currency> lineAllocations_;     // allocated amount of each line by SERIAL_NO
+    std::function<void(Report &)> afterLoad_;  // the kind's formats, right after the template is loaded
+    std::unique_ptr<DataSetPipeline> compPipeline_, finYearPipeline_;
+    QHash<QString, QPair<Currency, Currency>> ledgerTotals_;  // per account: CurrDr, CurrCr
+    QString installedFor_;
+    QMultiHash<QPair<int, qint64>, QVariantList>
+        landscapeDetails_;  // voucher lines by code and number  // the reports folder the shipped templates
+                            // were last installed into
 };
 
 extern TdmFinRpt *dmFinRpt;
+
+// The fields of the landscape ledger's line and voucher-line pipelines.
+QStringList LandscapeLineFields();
+QStringList LandscapeDetailFields();
+
+// The shared output marks a report it printed (tag 2) and prints it the next time too, whatever device is
+// chosen; the reports here go to a new device on each run, so each run starts unmarked.
+inline void ResetOutputMark(Report &report) {
+    report.tag = 0;
+}
+
+// Loads a layout the program carries (":/finance/layouts/<name>.rtm"). Raises ReportError.
+void LoadCarriedLayout(Report &report, const QString &name);

@@ -1,385 +1,462 @@
 #include "reports/finance/Ledger.h"
 
-#include "platform/data/Currency.h"
-#include "platform/report/Pipeline.h"
-#include "platform/report/Report.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
-#include "reports/finance/ReportOutput.h"
+#include "platform/ui/TreeList.h"
+#include "platform/ui/WaitWindow.h"
+#include "reports/finance/FinRptDataModule.h"
+#include "reports/finance/FinScreenUtils.h"
+#include "reports/finance/FinSession.h"
+#include "shell/DataChain.h"
+#include "shell/GlobalVars.h"
+#include "shell/NumberFormats.h"
+#include "shell/Session.h"
+#include "shell/WinUtils.h"
+#include "shell/dxPrintPreview.h"
 
-#include <algorithm>
-#include <cmath>
-#include <tuple>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
-const QString LedgerClosingNarration = QStringLiteral("Closing Balance           ");
-const QString NoAccountSelectedMessage = QStringLiteral("No Account Selected!");
+const QString LedgerToDateMessage =
+    QStringLiteral("Invalid Date!  Please select the date within active financial year");
 
 namespace {
-
-// Cheque details of the voucher's first line and the header's narration for a blank line narration are
-// read in the same query (no lookup per row).
-const char *const kLedgerSql =
-    "SELECT L.TRAN_CODE, L.TRAN_NO, L.SERIAL_NO, L.TRAN_ABBREV, L.VOUCHER_NO, L.VOUCHER_DATE, L.AC_CODE, "
-    "L.AC_NAME, L.REF_DOC_NO, H.REF_DOC_DATE, L.CONV_RATE, L.AMOUNT, L.FC_AMOUNT, L.DR_CR, L.DISC_FC_AMOUNT, "
-    "COALESCE(NULLIF(TRIM(L.NARRATION), ''), H.NARRATION), L.DEPTCODE, L.JOB_NO, F.CHEQUE_NO, F.CHEQUE_DATE, "
-    "F.BANK "
-    "FROM VI_LEDGER L "
-    "JOIN TRANHEAD H ON H.TRAN_CODE = L.TRAN_CODE AND H.TRAN_NO = L.TRAN_NO "
-    "LEFT JOIN TRANDET F ON F.TRAN_CODE = L.TRAN_CODE AND F.TRAN_NO = L.TRAN_NO AND F.SERIAL_NO = "
-    "(SELECT MIN(F2.SERIAL_NO) FROM TRANDET F2 WHERE F2.TRAN_CODE = L.TRAN_CODE AND F2.TRAN_NO = L.TRAN_NO) "
-    "WHERE L.AC_CODE = :AC_CODE AND L.VOUCHER_DATE >= :FROMDATE AND L.VOUCHER_DATE <= :TODATE "
-    "AND L.TRAN_CODE <> 0";
-
-const char *const kDiscountSql =
-    "SELECT H.TRAN_CODE, H.TRAN_NO, C.TRAN_ABBREV, H.VOUCHER_NO, H.VOUCHER_DATE, H.REF_DOC_NO, "
-    "H.REF_DOC_DATE, "
-    "H.NARRATION, COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE FROM TRANHEAD H "
-    "LEFT JOIN TRANCTRL C ON C.TRAN_CODE = H.TRAN_CODE "
-    "WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND H.TRAN_CODE <> 0 "
-    "AND H.TRAN_STATUS IS DISTINCT FROM 'C' AND COALESCE(H.DISC_FC_AMOUNT, 0) <> 0 AND H.DR_CR ";
-
-double money(double v) {
-    return Currency::fromDouble(v).toDouble();
+FieldDef def(const char *name, FieldType type, int size = 0) {
+    FieldDef d;
+    d.name = QString::fromLatin1(name);
+    d.type = type;
+    d.size = size;
+    return d;
 }
 
-bool rowLess(const LedgerRow &a, const LedgerRow &b) {
-    return std::tie(a.Voucher_Date, a.Tran_Code, a.Voucher_No, a.Serial_NO) <
-           std::tie(b.Voucher_Date, b.Tran_Code, b.Voucher_No, b.Serial_NO);
-}
-
+// Report types of rgOrientation and outputs of cxrgbPrintOption (the values the screen works with).
+enum { kPortrait = 0, kLandscape1 = 1, kLandscape2 = 2, kSummary = 3 };
+enum { kScreen = 0, kPrinter = 1, kExcel = 3 };
 }  // namespace
 
-QString LedgerRow::desc() const {
-    if (Cheque_No.isEmpty())
-        return Narration;
-    return Narration + QStringLiteral(" Chq#: ") + Cheque_No + QStringLiteral(" Dated: ") +
-           Cheque_Date.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" Bank: ") + Bank;
-}
-
-LedgerResult BuildLedgerPortrait(DbTransaction &tr, const FinRptContext &ctx,
-                                 const QList<QPair<QString, QString>> &accounts, LedgerOptions &o) {
-    if (!o.jobNo.isEmpty())
-        o.deptCode.clear();
-    const DefaultAccounts defaults = LoadDefaultAccounts(tr);
-    MovementFilter filter{o.deptCode, o.jobNo, o.branchCode};
-
-    QString sql = QString::fromLatin1(kLedgerSql);
-    if (o.hideZero)
-        sql += QStringLiteral(" AND L.AMOUNT <> 0");
-    if (!o.jobNo.isEmpty())
-        sql += QStringLiteral(" AND L.JOB_NO = :JOB_NO");
-    if (!o.deptCode.isEmpty())
-        sql += QStringLiteral(" AND L.DEPTCODE = :DEPTCODE");
-    if (!o.branchCode.isEmpty())
-        sql += QStringLiteral(" AND H.BRANCH_CODE = :BRANCH_CODE");
-    DbStatement lines(tr, sql);
-
-    LedgerResult res;
-    for (const auto &[acCode, acName] : accounts) {
-        QList<LedgerRow> rows;
-        const double opening =
-            money(OpeningBalances(tr, ctx.year, defaults, o.fromDate, filter, acCode).value(acCode));
-
-        lines.setParam(QStringLiteral("AC_CODE"), acCode);
-        lines.setParam(QStringLiteral("FROMDATE"), o.fromDate);
-        lines.setParam(QStringLiteral("TODATE"), o.toDate);
-        if (!o.jobNo.isEmpty())
-            lines.setParam(QStringLiteral("JOB_NO"), o.jobNo);
-        if (!o.deptCode.isEmpty())
-            lines.setParam(QStringLiteral("DEPTCODE"), o.deptCode);
-        if (!o.branchCode.isEmpty())
-            lines.setParam(QStringLiteral("BRANCH_CODE"), o.branchCode);
-        lines.execute();
-        LedgerSummRow summ{acCode};
-        while (lines.next()) {
-            LedgerRow r;
-            r.Tran_Code = lines.value(0).toInt();
-            r.Tran_No = lines.value(1).toLongLong();
-            r.Serial_NO = lines.value(2).toInt();
-            r.Tran_Abbrev = lines.value(3).toString();
-            r.Voucher_No = lines.value(4).toLongLong();
-            r.Voucher_Date = lines.value(5).toDate();
-            r.Ac_Code = lines.value(6).toString();
-            r.Ac_Name = lines.value(7).toString();
-            r.Job_No = lines.value(17).toString();
-            r.Ref_Doc_No = lines.value(8).toString();
-            if (!r.Ref_Doc_No.isEmpty() && r.Ref_Doc_No == r.Job_No)
-                r.Ref_Doc_No.clear();
-            r.Ref_Doc_Date = lines.value(9).toDateTime().date();
-            const double net =
-                money((lines.value(12).toDouble() - lines.value(14).toDouble()) * lines.value(10).toDouble());
-            (lines.value(13).toString() == QLatin1String("D") ? r.Debit : r.Credit) = net;
-            r.Narration = lines.value(15).toString();
-            r.DeptCode = lines.value(16).toString();
-            r.Cheque_No = lines.value(18).toString();
-            r.Cheque_Date = lines.value(19).toDateTime().date();
-            r.Bank = lines.value(20).toString();
-            rows.append(r);
-        }
-        // Header discounts are no ledger lines; the discount accounts list them (debit-side headers on
-        // the sales-discount account, credit-side headers on the purchase-discount account).
-        const bool sales = acCode == defaults.salesDiscAcCode, purchase = acCode == defaults.purchDiscAcCode;
-        if ((sales || purchase) && o.jobNo.isEmpty()) {
-            for (int side = 0; side < 2; ++side) {
-                if ((side == 0 && !sales) || (side == 1 && !purchase))
-                    continue;
-                QString dsql = QString::fromLatin1(kDiscountSql) +
-                               (side == 0 ? QStringLiteral("= 'D'") : QStringLiteral("<> 'D'"));
-                if (!o.deptCode.isEmpty())
-                    dsql += QStringLiteral(" AND H.DEPTCODE = :DEPTCODE");
-                if (!o.branchCode.isEmpty())
-                    dsql += QStringLiteral(" AND H.BRANCH_CODE = :BRANCH_CODE");
-                DbStatement d(tr, dsql);
-                d.setParam(QStringLiteral("FROM_TS"), QDateTime(o.fromDate, QTime(0, 0)));
-                d.setParam(QStringLiteral("TO_TS"), QDateTime(o.toDate.addDays(1), QTime(0, 0)));
-                if (!o.deptCode.isEmpty())
-                    d.setParam(QStringLiteral("DEPTCODE"), o.deptCode);
-                if (!o.branchCode.isEmpty())
-                    d.setParam(QStringLiteral("BRANCH_CODE"), o.branchCode);
-                d.execute();
-                while (d.next()) {
-                    LedgerRow r;
-                    r.Tran_Code = d.value(0).toInt();
-                    r.Tran_No = d.value(1).toLongLong();
-                    r.Tran_Abbrev = d.value(2).toString();
-                    r.Voucher_No = d.value(3).toLongLong();
-                    r.Voucher_Date = d.value(4).toDateTime().date();
-                    r.Ref_Doc_No = d.value(5).toString();
-                    r.Ref_Doc_Date = d.value(6).toDateTime().date();
-                    r.Narration = d.value(7).toString();
-                    r.Ac_Code = acCode;
-                    r.Ac_Name = acName;
-                    (side == 0 ? r.Debit : r.Credit) = money(d.value(8).toDouble());
-                    rows.append(r);
-                }
-            }
-        }
-        std::stable_sort(rows.begin(), rows.end(), rowLess);
-
-        LedgerRow open;
-        open.Voucher_Date = o.fromDate;
-        open.Ac_Code = acCode;
-        open.Ac_Name = acName;
-        open.Narration = QStringLiteral("Opening Balance");
-        (opening >= 0 ? open.Debit : open.Credit) = std::abs(opening);
-        Currency balance = Currency::fromDouble(opening);
-        open.Balance = balance.toDouble();
-        res.rows.append(open);
-        for (LedgerRow &r : rows) {
-            balance = balance + Currency::fromDouble(r.Debit) - Currency::fromDouble(r.Credit);
-            r.Balance = balance.toDouble();
-            summ.CurrDr += r.Debit;
-            summ.CurrCr += r.Credit;
-            res.rows.append(r);
-        }
-        LedgerRow close;
-        close.Voucher_Date = o.toDate;
-        close.Tran_Code = 99;
-        close.Ac_Code = acCode;
-        close.Ac_Name = acName;
-        close.Narration = LedgerClosingNarration;
-        const double b = balance.toDouble();
-        (b > 0 ? close.Credit : close.Debit) = std::abs(b);
-        close.Balance = b;
-        res.rows.append(close);
-        res.summary.append(summ);
-    }
-    return res;
-}
-
-void PrepareLedgerReport1(Report &report, MemoryPipeline &pipeline, const LedgerResult &r,
-                          const FinRptContext &ctx, const LedgerOptions &o, const QString &deptText) {
-    QHash<QString, LedgerSummRow> summ;
-    for (const LedgerSummRow &s : r.summary) summ.insert(s.Ac_Code, s);
-    pipeline.clear();
-    for (const LedgerRow &row : r.rows) {
-        const LedgerSummRow s = summ.value(row.Ac_Code);
-        pipeline.addRow(
-            {row.Voucher_Date, row.Tran_Code,
-             row.Tran_No,      row.Serial_NO,
-             row.Tran_Abbrev,  row.Voucher_No ? QVariant(row.Voucher_No) : QVariant(),
-             row.Ref_Doc_No,   row.Ref_Doc_Date.isValid() ? QVariant(row.Ref_Doc_Date) : QVariant(),
-             row.Ac_Code,      row.Ac_Name,
-             row.Narration,    row.Debit,
-             row.Credit,       row.Balance,
-             row.Job_No,       row.Cheque_No,
-             row.DeptCode,     row.desc(),
-             s.CurrDr,         s.CurrCr});
-    }
-    report.clear();
-    report.bindPipeline(&pipeline);
-    LoadCarriedLayout(report, QStringLiteral("LedgerReport1"));
-    report.documentName = QStringLiteral("Ledger");
-    SetReportText(report, QStringLiteral("CompanyName"), ctx.companyName);
-    SetReportText(report, QStringLiteral("Address1"), ctx.address1);
-    SetReportText(report, QStringLiteral("Address2"), ctx.address2);
-    SetReportText(report, QStringLiteral("Heading"), QStringLiteral("LEDGER"));
-    QString period = o.fromDate.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" - ") +
-                     o.toDate.toString(QStringLiteral("dd/MM/yyyy"));
-    if (!o.deptCode.isEmpty())
-        period = QStringLiteral("DEPARTMENT: ") + (deptText.isEmpty() ? o.deptCode : deptText) +
-                 QStringLiteral("   ") + period;
-    SetReportText(report, QStringLiteral("FromToLabel"), period);
-    FormatReportAmounts(report, ctx.baseDecimals);
-
-    // Opening and closing rows: narration right-aligned in bold italic, no date; the closing row's
-    // Dr/Cr label names the side of the balance (the amount stands on the opposite side).
-    report.onBand(QStringLiteral("LedgerReport1DetailBand")).beforePrint = [&pipeline,
-                                                                            &report](ReportBand &) {
-        const int code = pipeline.value(QStringLiteral("Tran_Code")).toInt();
-        const bool special = code == 0 || code == 99;
-        const bool closing = pipeline.value(QStringLiteral("Narration")).toString().trimmed() ==
-                             QLatin1String("Closing Balance");
-        const double dc = pipeline.value(QStringLiteral("Debit")).toDouble() -
-                          pipeline.value(QStringLiteral("Credit")).toDouble();
-        for (ReportComponent *c : report.findByName(QStringLiteral("ppLblDrCr"))) {
-            c->visible = closing;
-            c->text = dc < 0 ? QStringLiteral("Dr") : QStringLiteral("Cr");
-        }
-        for (ReportComponent *c : report.findByName(QStringLiteral("LedgerDesc"))) {
-            c->font.bold = c->font.italic = special;
-            c->alignment = (special ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
-        }
-        for (const char *n : {"LedgerDebit", "LedgerCredit"})
-            for (ReportComponent *c : report.findByName(QString::fromLatin1(n))) c->font.bold = special;
+TLedgerForm::TLedgerForm(QWidget *parent)
+    : TAcBaseRptDlgForm(parent),
+      cdsAcGroup(QStringLiteral("cdsAcGroup")),
+      cdsAcList(QStringLiteral("cdsAcList")) {
+    setWindowTitle(QStringLiteral("Ledger"));
+    cdsAcGroup.FieldDefs() = {def("ID", FieldType::Integer), def("PARENTID", FieldType::Integer),
+                              def("ACNAME", FieldType::String, 100), def("CODE", FieldType::String, 4)};
+    cdsAcList.FieldDefs() = {def("L3_CODE", FieldType::String, 4),
+                             def("L3_NAME", FieldType::String, 100),
+                             def("AC_CODE", FieldType::String, 8),
+                             def("AC_NAME", FieldType::String, 100),
+                             def("SUBGROUP_TYPE", FieldType::String, 1),
+                             def("DEBIT", FieldType::Float),
+                             def("CREDIT", FieldType::Float),
+                             def("SEL", FieldType::Integer),
+                             def("PL_BS", FieldType::String, 1)};
+    cdsAcList.AddCalcField(QStringLiteral("type"), FieldType::String, 10);
+    cdsAcList.OnCalcFields = [this](DataSet &ds) { cdsAcListCalcFields(ds); };
+    // The tree chooses the group; the list's own filter keeps the grid's find and header filters free.
+    cdsAcList.OnFilterRecord = [this](DataSet &ds, bool &accept) {
+        accept = ds.FieldByName(QStringLiteral("L3_CODE")).AsString().startsWith(groupCode_);
     };
-    report.onComponent(QStringLiteral("LedgerReport1DBText3")).getText = [&pipeline](ReportComponent &,
-                                                                                     QString &text) {
-        const int code = pipeline.value(QStringLiteral("Tran_Code")).toInt();
-        if (code == 0 || code == 99)
-            text.clear();
-    };
+    for (DataSet *d : {&cdsAcGroup, &cdsAcList}) d->SetLogChanges(false);
+    dsAcGroup.SetDataSet(&cdsAcGroup);
+    dsAcList.SetDataSet(&cdsAcList);
+    buildControls();
 }
 
-bool PrintLedgerPortrait(const FinRptContext &ctx, const QList<QPair<QString, QString>> &accounts,
-                         LedgerOptions &options, QString *outputFile) {
-    if (accounts.isEmpty()) {
-        MessageDlg(NoAccountSelectedMessage, mtInformation, mbOK);
-        return false;
+TLedgerForm::~TLedgerForm() {
+    cxgrdLedgerAcDBTableView->setDataSource(nullptr);
+    cxDBTreeAcGroup->setDataSource(nullptr);
+}
+
+void TLedgerForm::buildControls() {
+    cxpgRpts->tabBar()->hide();
+    btnClose->hide();
+    cxbtnExecute->setText(QStringLiteral("Preview"));
+
+    auto *body = new QHBoxLayout;
+    cxDBTreeAcGroup = new DataTreeList(cxtbsGen);
+    cxDBTreeAcGroup->setObjectName(QStringLiteral("cxDBTreeAcGroup"));
+    cxDBTreeAcGroup->setHeaderHidden(true);
+    body->addWidget(cxDBTreeAcGroup, 1);
+
+    auto *listSide = new QVBoxLayout;
+    cxgrdLedgerAcDBTableView = new DataGrid(cxtbsGen);
+    cxgrdLedgerAcDBTableView->setObjectName(QStringLiteral("cxgrdLedgerAcDBTableView"));
+    listSide->addWidget(cxgrdLedgerAcDBTableView, 1);
+    auto *listButtons = new QHBoxLayout;
+    cxBtnRefresh = new QPushButton(QStringLiteral("Refresh"), cxtbsGen);
+    cxBtnPrintList = new QPushButton(QStringLiteral("Print List"), cxtbsGen);
+    btnExport = new QPushButton(QStringLiteral("Export List"), cxtbsGen);
+    for (QPushButton *b : {cxBtnRefresh, cxBtnPrintList, btnExport}) listButtons->addWidget(b);
+    listButtons->addStretch();
+    listSide->addLayout(listButtons);
+    body->addLayout(listSide, 3);
+
+    auto *options = new QVBoxLayout;
+    auto *periodRow = new QHBoxLayout;
+    periodRow->addWidget(new QLabel(QStringLiteral("Period"), cxtbsGen));
+    cxLkpPeriod = new QComboBox(cxtbsGen);
+    cxLkpPeriod->setObjectName(QStringLiteral("cxLkpPeriod"));
+    cxLkpPeriod->setMaxVisibleItems(12);
+    periodRow->addWidget(cxLkpPeriod, 1);
+    cxCbUpto = new QCheckBox(QStringLiteral("Upto"), cxtbsGen);
+    periodRow->addWidget(cxCbUpto);
+    options->addLayout(periodRow);
+    auto filter = [this, options](const QString &title, QGroupBox *&box, QButtonGroup *&all,
+                                  QComboBox *&lookup, int rows) {
+        all = MakeRadioGroup(cxtbsGen, title, {QStringLiteral("All"), QStringLiteral("Selected")}, 2, &box);
+        lookup = new QComboBox(box);
+        lookup->setMaxVisibleItems(rows);
+        lookup->setEnabled(false);
+        static_cast<QGridLayout *>(box->layout())->addWidget(lookup, 1, 0, 1, 2);
+        options->addWidget(box);
+        connect(all, &QButtonGroup::idClicked, this,
+                [this, lookup](int id) { RunHandler([lookup, id] { lookup->setEnabled(id == 1); }); });
+    };
+    filter(QStringLiteral("Branch"), pnlBranch, cxRgBranchAll, cxLkpBranch, 12);
+    filter(QStringLiteral("Department"), pnlDept, cxRgDeptAll, cxLkpDept, 12);
+    filter(QStringLiteral("Job"), pnlJob, cxRgJobAll, cxLkpJob, 24);
+    QGroupBox *box = nullptr;
+    cxrgbPrintOption =
+        MakeRadioGroup(cxtbsGen, QStringLiteral("Output Report to"),
+                       {QStringLiteral("Screen"), QStringLiteral("Printer"), QStringLiteral("Excel")}, 3,
+                       &box, {kScreen, kPrinter, kExcel});
+    options->addWidget(box);
+    rgOrientation = MakeRadioGroup(cxtbsGen, QStringLiteral("Report Type"),
+                                   {QStringLiteral("Portrait"), QStringLiteral("Landscape - Format 1"),
+                                    QStringLiteral("Landscape - Format 2"), QStringLiteral("Summary Report")},
+                                   2, &box, {kPortrait, kLandscape1, kLandscape2, kSummary});
+    options->addWidget(box);
+    cxCbExpanded = new QCheckBox(QStringLiteral("Expanded"), cxtbsGen);
+    cbFCAmount = new QCheckBox(QStringLiteral("Show FC Amount"), cxtbsGen);
+    cbHideZero = new QCheckBox(QStringLiteral("Hide Zero Values"), cxtbsGen);
+    cbHideZero->setChecked(true);
+    cxCbSaveReport = new QCheckBox(QStringLiteral("Save Report"), cxtbsGen);
+    cxCbSaveReport->setToolTip(QStringLiteral("Save Report in PDF Format"));
+    for (QCheckBox *c : {cxCbExpanded, cbFCAmount, cbHideZero, cxCbSaveReport}) options->addWidget(c);
+    cxCbExpanded->hide();
+    cbFCAmount->hide();
+    btnOpenReport = new QPushButton(QStringLiteral("Open Saved Report"), cxtbsGen);
+    options->addWidget(btnOpenReport);
+    options->addStretch();
+    body->addLayout(options, 1);
+    GenLayout->addLayout(body, 1, 0, 1, -1);
+
+    cxButton1 = new QPushButton(QStringLiteral("Close"), pnlRight);
+    pnlRight->layout()->addWidget(cxButton1);
+
+    DataGrid *g = cxgrdLedgerAcDBTableView;
+    g->setDataSource(&dsAcList);
+    g->addColumn(QStringLiteral("L3_CODE"), QStringLiteral("Group Code")).visible = false;
+    g->addColumn(QStringLiteral("AC_CODE"), QStringLiteral("A/c Code"));
+    g->addColumn(QStringLiteral("AC_NAME"), QStringLiteral("A/c Name"));
+    g->addColumn(QStringLiteral("L3_NAME"), QStringLiteral("Group Name"));
+    g->addColumn(QStringLiteral("type"), QStringLiteral("Type"));
+    for (const char *f : {"DEBIT", "CREDIT"}) {
+        GridColumn &c = g->addColumn(QString::fromLatin1(f),
+                                     f[0] == 'D' ? QStringLiteral("Debit") : QStringLiteral("Credit"));
+        c.footerSummary = SummaryKind::Sum;
     }
-    LedgerResult result;
+    for (int i = 0; i < g->columnCount(); ++i) g->column(i).readOnly = true;
+    g->columnsChanged();
+    g->setSelectionColumn(true);
+    g->setKeyFieldName(QStringLiteral("AC_CODE"));
+    g->setMultiSelect(true);
+    g->setFindPanelVisible(true);
+    g->setFooterVisible(true);
+
+    cxDBTreeAcGroup->setDataSource(&dsAcGroup);
+    cxDBTreeAcGroup->setFields(QStringLiteral("ID"), QStringLiteral("PARENTID"), QStringLiteral("ACNAME"));
+    connect(cxDBTreeAcGroup, &QTreeView::clicked, this,
+            [this] { RunHandler([this] { cxDBTreeAcGroupClick(); }); });
+
+    bindClick(cxBtnRefresh, [this] { cxBtnRefreshClick(); });
+    bindClick(cxBtnPrintList, [this] { cxBtnPrintListClick(); });
+    bindClick(btnExport, [this] { btnExportClick(); });
+    bindClick(btnOpenReport, [this] { btnOpenReportClick(); });
+    bindClick(cxButton1, [this] { close(); });
+    connect(rgOrientation, &QButtonGroup::idClicked, this,
+            [this] { RunHandler([this] { rgOrientationClick(); }); });
+    connect(cxrgbPrintOption, &QButtonGroup::idClicked, this,
+            [this] { RunHandler([this] { cxrgbPrintOptionClick(); }); });
+    connect(cxLkpPeriod, &QComboBox::currentIndexChanged, this,
+            [this] { RunHandler([this] { cxLkpPeriodPropertiesChange(); }); });
+    connect(cxCbUpto, &QCheckBox::toggled, this,
+            [this] { RunHandler([this] { cxLkpPeriodPropertiesChange(); }); });
+    connect(cxdeToDate, &QDateEdit::editingFinished, this,
+            [this] { RunHandler([this] { cxdeToDatePropertiesValidate(); }); });
+}
+
+void TLedgerForm::FormCreate() {
+    const int dec = ActiveBaseDecimals();
+    for (const char *f : {"DEBIT", "CREDIT"})
+        if (GridColumn *c = cxgrdLedgerAcDBTableView->columnByField(QString::fromLatin1(f))) {
+            c->displayFormat = GetBracketFormat(dec);
+            c->footerFormat = GetDecimalFormat(dec);
+        }
+    cxgrdLedgerAcDBTableView->columnsChanged();
+}
+
+void TLedgerForm::FormShow() {
+    if (IsWebRemoting)
+        cxrgbPrintOption->button(kPrinter)->setChecked(true);
+    cxrgbPrintOptionClick();
+    pnlBranch->setVisible(BranchEnabled);
+    const FinYearContext year = ActiveFinYear();
+    const QDate to = QDate::currentDate() > year.endDate ? year.endDate : WorkingDate;
+    const QDate from(to.year(), to.month(), 1);
+    cxdeFrmDate->setDate(from);
+    cxdeToDate->setDate(to);
+    lastValidTo_ = to;
+
+    QList<AcGroupNode> groups;
+    QList<AcListRow> accounts;
+    QList<CodeName> branches, depts, jobs;
     {
-        DbTransaction tr(*ctx.connection, {DbIsolation::Snapshot, true});
-        result = BuildLedgerPortrait(tr, ctx, accounts, options);
+        WaitCursor wait;
+        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+        periodRows_ = LoadPeriods(tr, CurrentFinYrCode);
+        const QString group = ActiveAcGroupId();
+        groups = LoadAccountGroups(tr, group);
+        accounts = LoadAccountList(tr, year, group);
+        branches = LoadBranches(tr);
+        depts = LoadDepartments(tr);
+        jobs = LoadJobs(tr);
         tr.commit();
     }
-    Report report;
-    MemoryPipeline pipeline(
-        QStringLiteral("LedgerReportPipeLine"),
-        {QStringLiteral("Voucher_Date"), QStringLiteral("Tran_Code"),    QStringLiteral("Tran_No"),
-         QStringLiteral("Serial_NO"),    QStringLiteral("Tran_Abbrev"),  QStringLiteral("Voucher_No"),
-         QStringLiteral("Ref_Doc_No"),   QStringLiteral("Ref_Doc_Date"), QStringLiteral("Ac_Code"),
-         QStringLiteral("Ac_Name"),      QStringLiteral("Narration"),    QStringLiteral("Debit"),
-         QStringLiteral("Credit"),       QStringLiteral("Balance"),      QStringLiteral("Job_No"),
-         QStringLiteral("Cheque_No"),    QStringLiteral("DeptCode"),     QStringLiteral("desc"),
-         QStringLiteral("CurrDr"),       QStringLiteral("CurrCr")});
-    PrepareLedgerReport1(report, pipeline, result, ctx, options);
-    const QString base = options.saveReport ? ctx.fileOpenFolder + QStringLiteral("/Ledger ") +
-                                                  result.rows.last().Ac_Name.trimmed()
-                                            : ctx.fileOpenFolder + QStringLiteral("/Ledger");
-    const QString file =
-        OutputFinReport(report, options.saveReport ? QStringLiteral("PDF") : options.output, base);
-    if (outputFile)
-        *outputFile = file;
+    FillCodeCombo(cxLkpBranch, branches);
+    FillCodeCombo(cxLkpDept, depts);
+    FillCodeCombo(cxLkpJob, jobs);
+    periods_ = std::make_unique<PeriodSelector>(periodRows_, PeriodSelector::YearStart::List, year.startDate,
+                                                year.endDate, WorkingDate);
+    {
+        const QSignalBlocker block(cxLkpPeriod);
+        cxLkpPeriod->clear();
+        for (const PeriodRow &p : periodRows_) cxLkpPeriod->addItem(p.monthYear(), p.period);
+        cxLkpPeriod->setCurrentIndex(-1);
+    }
+    // The period that starts on From: choosing it puts that period's dates into the edits.
+    for (int i = 0; i < periodRows_.size(); ++i)
+        if (periodRows_[i].startDate == from)
+            cxLkpPeriod->setCurrentIndex(i);
+
+    cdsAcGroup.Close();
+    cdsAcGroup.CreateDataSet();
+    for (const AcGroupNode &n : groups) cdsAcGroup.AppendRecord({n.ID, n.PARENTID, n.ACNAME, n.CODE});
+    cdsAcGroup.First();
+    cxDBTreeAcGroup->rebuild();
+    fillAccountList(accounts);
+    groupCode_.clear();
+    cdsAcList.SetFiltered(true);
+    cxDBTreeAcGroup->selectKey(0);
+    cxDBTreeAcGroup->expandToDepth(0);
+    cdsAcList.First();
+
+    for (QWidget *w : {static_cast<QWidget *>(pnlDept), static_cast<QWidget *>(pnlJob)})
+        w->setVisible(JobAllocationEnabled);
+}
+
+void TLedgerForm::FormClose() {
+    if (dmFinRpt)
+        dmFinRpt->CloseLedgerData();
+    cdsAcList.Close();
+    cdsAcGroup.Close();
+}
+
+void TLedgerForm::fillAccountList(const QList<AcListRow> &rows) {
+    cdsAcList.DisableControls();
+    cdsAcList.Close();
+    cdsAcList.CreateDataSet();
+    for (const AcListRow &r : rows)
+        cdsAcList.AppendRecord(
+            {r.L3_CODE, r.L3_NAME, r.AC_CODE, r.AC_NAME, r.SUBGROUP_TYPE, r.DEBIT, r.CREDIT, 0, r.PL_BS});
+    cdsAcList.First();
+    cdsAcList.EnableControls();
+}
+
+void TLedgerForm::cdsAcListCalcFields(DataSet &ds) {
+    AcListRow r;
+    r.SUBGROUP_TYPE = ds.FieldByName(QStringLiteral("SUBGROUP_TYPE")).AsString();
+    ds.FieldByName(QStringLiteral("type")).SetAsString(r.type());
+}
+
+void TLedgerForm::cxDBTreeAcGroupClick() {
+    const QVariant key = cxDBTreeAcGroup->currentKey();
+    const QVariant code =
+        key.isValid() ? cdsAcGroup.Lookup(QStringLiteral("ID"), key, QStringLiteral("CODE")) : QVariant();
+    groupCode_ = code.toString().trimmed();
+    cxgrdLedgerAcDBTableView->setAllChecked(false);
+    cdsAcList.SetFiltered(false);
+    cdsAcList.SetFiltered(true);
+    cdsAcList.First();
+}
+
+void TLedgerForm::cxBtnRefreshClick() {
+    // The list comes back with the ACBALANCE figures (the retained-earnings row too) until the next show.
+    QList<AcListRow> accounts;
+    {
+        WaitCursor wait;
+        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+        accounts = LoadAccountList(tr, ActiveFinYear(), ActiveAcGroupId(), false);
+        tr.commit();
+    }
+    fillAccountList(accounts);
+    cdsAcList.SetFiltered(true);
+}
+
+void TLedgerForm::rgOrientationClick() {
+    const int type = rgOrientation->checkedId();
+    const bool landscape = type == kLandscape1 || type == kLandscape2;
+    cxCbExpanded->setVisible(landscape);
+    cbFCAmount->setVisible(landscape);
+    for (QGroupBox *b : {pnlBranch, pnlDept, pnlJob}) b->setEnabled(type != kSummary);
+}
+
+void TLedgerForm::cxrgbPrintOptionClick() {
+    const int id = cxrgbPrintOption->checkedId();
+    cxbtnExecute->setText(id == kExcel     ? QStringLiteral("Generate")
+                          : id == kPrinter ? QStringLiteral("Print")
+                                           : QStringLiteral("Preview"));
+}
+
+void TLedgerForm::cxLkpPeriodPropertiesChange() {
+    if (!periods_ || cxLkpPeriod->currentIndex() < 0)
+        return;
+    periods_->upto = cxCbUpto->isChecked();
+    periods_->applyPeriod(cxLkpPeriod->currentData().toInt());
+    cxdeFrmDate->setDate(periods_->fromDate);
+    cxdeToDate->setDate(periods_->toDate);
+    lastValidTo_ = periods_->toDate;
+}
+
+bool TLedgerForm::cxdeToDatePropertiesValidate() {
+    const FinYearContext year = ActiveFinYear();
+    const QDate d = cxdeToDate->date();
+    if (d.isValid() && d >= year.startDate && d <= year.endDate) {
+        lastValidTo_ = d;
+        return true;
+    }
+    MessageDlg(LedgerToDateMessage, mtError, mbOK);
+    cxdeToDate->setDate(lastValidTo_);
+    cxdeToDate->setFocus();
+    return false;
+}
+
+QString TLedgerForm::chosen(QButtonGroup *all, QComboBox *lookup) const {
+    return all->checkedId() == 1 && lookup->parentWidget()->isVisibleTo(this) ? ComboCode(lookup) : QString();
+}
+
+QList<QPair<QString, QString>> TLedgerForm::tickedAccounts() const {
+    QList<QPair<QString, QString>> out;
+    DataSet &list = const_cast<DataSet &>(cdsAcList);
+    if (!list.Active())
+        return out;
+    const Field &code = list.FieldByName(QStringLiteral("AC_CODE"));
+    const Field &name = list.FieldByName(QStringLiteral("AC_NAME"));
+    for (int recNo : cxgrdLedgerAcDBTableView->checkedRecNos())
+        out.append({list.ValueAt(recNo, code).toString(), list.ValueAt(recNo, name).toString()});
+    return out;
+}
+
+bool TLedgerForm::tickAccount(const QString &acCode, bool on) {
+    if (!cdsAcList.Locate(QStringLiteral("AC_CODE"), acCode))
+        return false;
+    cxgrdLedgerAcDBTableView->setRowChecked(cdsAcList.RecNo(), on);
     return true;
 }
 
-QString AcListRow::type() const {
-    static const QHash<QString, QString> names = {
-        {QStringLiteral("C"), QStringLiteral("Cash")},       {QStringLiteral("B"), QStringLiteral("Bank")},
-        {QStringLiteral("R"), QStringLiteral("Receivable")}, {QStringLiteral("P"), QStringLiteral("Payable")},
-        {QStringLiteral("A"), QStringLiteral("Asset")},      {QStringLiteral("O"), QStringLiteral("Other")},
-        {QStringLiteral("T"), QStringLiteral("Tax")}};
-    return names.value(SUBGROUP_TYPE, QStringLiteral("N/A"));
-}
-
-namespace {
-bool groupFiltered(DbTransaction &tr, const QString &groupId) {
-    if (groupId.isEmpty() || groupId == QLatin1String("ADMINISTRATOR"))
-        return false;
-    DbStatement st(
-        tr, QStringLiteral("SELECT COUNT(*) FROM LEDGERFILTER WHERE PKGCODE = 'AC' AND GROUPID = :GROUPID"));
-    st.setParam(QStringLiteral("GROUPID"), groupId);
-    st.execute();
-    const bool any = st.next() && st.value(0).toInt() > 0;
-    st.close();
-    return any;
-}
-const char *const kFilterJoin =
-    " JOIN LEDGERFILTER LF ON LF.L3_CODE = A.L3_CODE AND LF.PKGCODE = 'AC' AND LF.GROUPID = :GROUPID";
-}  // namespace
-
-QList<AcGroupNode> LoadAccountGroups(DbTransaction &tr, const QString &groupId) {
-    const bool filtered = groupFiltered(tr, groupId);
-    QString sql = QStringLiteral(
-        "SELECT 0, -1, CAST('Accounts' AS VARCHAR(30)), CAST('' AS VARCHAR(4)), 0 FROM RDB$DATABASE "
-        "UNION ALL SELECT CAST(L1_CODE AS INTEGER), 0, L1_NAME, L1_CODE, 1 FROM ACLEVE1 "
-        "UNION ALL SELECT CAST(L2_CODE AS INTEGER), CAST(PARENT_CODE AS INTEGER), L2_NAME, L2_CODE, 2 FROM "
-        "ACLEVEL2 "
-        "UNION ALL SELECT CAST(A.L3_CODE AS INTEGER), CAST(A.PARENT_CODE AS INTEGER), A.L3_NAME, A.L3_CODE, "
-        "3 "
-        "FROM ACLEVEL3 A");
-    if (filtered)
-        sql += QString::fromLatin1(kFilterJoin);
-    sql += QStringLiteral(" ORDER BY 5, 4");
-    DbStatement st(tr, sql);
-    if (filtered)
-        st.setParam(QStringLiteral("GROUPID"), groupId);
-    st.execute();
-    QList<AcGroupNode> nodes;
-    while (st.next())
-        nodes.append(
-            {st.value(0).toInt(), st.value(1).toInt(), st.value(2).toString(), st.value(3).toString()});
-    return nodes;
-}
-
-QList<AcListRow> LoadAccountList(DbTransaction &tr, const FinYearContext &year, const QString &groupId,
-                                 bool retainedEarningsFigure) {
-    const bool filtered = groupFiltered(tr, groupId);
-    QString sql = QStringLiteral(
-        "SELECT A.L3_CODE, A.L3_NAME, M.AC_CODE, M.AC_NAME, A.SUBGROUP_TYPE, G1.PL_BS, "
-        "(SELECT SUM(COALESCE(B.OP_AMOUNT, 0) + COALESCE(B.CUR_AMOUNT, 0)) FROM ACBALANCE B WHERE B.AC_CODE "
-        "= M.AC_CODE "
-        " AND (B.FIN_YR_CODE = :FIN_YR_CODE OR (G1.PL_BS = 'B' AND B.FIN_YR_CODE < :FIN_YR_CODE))) "
-        "FROM ACMASTER M JOIN ACLEVEL3 A ON A.L3_CODE = M.PARENT_CODE JOIN ACLEVEL2 G2 ON G2.L2_CODE = "
-        "A.PARENT_CODE "
-        "JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE");
-    if (filtered)
-        sql += QString::fromLatin1(kFilterJoin);
-    sql += QStringLiteral(" ORDER BY M.AC_CODE");
-    DbStatement st(tr, sql);
-    st.setParam(QStringLiteral("FIN_YR_CODE"), year.finYrCode);
-    if (filtered)
-        st.setParam(QStringLiteral("GROUPID"), groupId);
-    st.execute();
-    QList<AcListRow> rows;
-    while (st.next()) {
-        AcListRow r{st.value(0).toString(), st.value(1).toString(), st.value(2).toString(),
-                    st.value(3).toString(), st.value(4).toString(), st.value(5).toString()};
-        if (!st.isNull(6)) {
-            const double b = st.value(6).toDouble();
-            r.DEBIT = b >= 0 ? QVariant(b) : QVariant();
-            r.CREDIT = b <= 0 ? QVariant(-b) : QVariant();
+void TLedgerForm::cxbtnExecuteClick() {
+    lastOutputFile.clear();
+    LedgerOptions o;
+    o.fromDate = cxdeFrmDate->date();
+    o.toDate = cxdeToDate->date();
+    o.hideZero = cbHideZero->isChecked();
+    o.deptCode = chosen(cxRgDeptAll, cxLkpDept);
+    o.jobNo = chosen(cxRgJobAll, cxLkpJob);
+    o.branchCode = chosen(cxRgBranchAll, cxLkpBranch);
+    const int out = cxrgbPrintOption->checkedId();
+    o.output = out == kExcel     ? QStringLiteral("Excel")
+               : out == kPrinter ? QStringLiteral("Printer")
+                                 : QStringLiteral("Screen");
+    o.saveReport = cxCbSaveReport->isChecked();
+    const QString deptText = cxLkpDept->currentText();
+    switch (rgOrientation->checkedId()) {
+        case kLandscape1:
+        case kLandscape2:
+            o.showFcAmount = cbFCAmount->isChecked();
+            o.expanded = cxCbExpanded->isChecked();
+            PrintLedgerLandscape(tickedAccounts(), o, rgOrientation->checkedId() == kLandscape2,
+                                 cxLkpBranch->currentText(), cxLkpJob->currentText(), deptText,
+                                 &lastOutputFile);
+            break;
+        case kSummary:
+            PrintLedgerSummary(tickedAccounts(), o, &lastOutputFile);
+            break;
+        default:
+            PrintLedgerPortrait(tickedAccounts(), o, deptText, &lastOutputFile);
+            break;
+    }
+    // A job filter is never combined with a department filter: the department choice goes back to "All".
+    if (!o.jobNo.isEmpty()) {
+        cxRgDeptAll->button(0)->setChecked(true);
+        cxLkpDept->setEnabled(false);
+    }
+    if (dmFinRpt) {
+        CurrDrtot = CurrCrTot = Currency();
+        for (DataSet &s = dmFinRpt->cdsLedgSumm; s.Active() && !s.Eof(); s.Next()) {
+            CurrDrtot += s.FieldByName(QStringLiteral("CurrDr")).AsCurrency();
+            CurrCrTot += s.FieldByName(QStringLiteral("CurrCr")).AsCurrency();
         }
-        rows.append(r);
     }
-    st.close();
-    if (retainedEarningsFigure) {
-        const DefaultAccounts defaults = LoadDefaultAccounts(tr);
-        for (AcListRow &r : rows)
-            if (r.AC_CODE == defaults.plAcCode) {
-                const double b = RetainedEarningsBroughtForward(tr, year, defaults);
-                r.DEBIT = b >= 0 ? b : 0.0;
-                r.CREDIT = b < 0 ? -b : 0.0;
-            }
-    }
-    return rows;
 }
 
-QList<AcListRow> FilterAccountsByGroup(const QList<AcListRow> &rows, const QString &code) {
-    QList<AcListRow> out;
-    const QString c = code.trimmed();
-    for (const AcListRow &r : rows)
-        if (r.L3_CODE.startsWith(c))
-            out.append(r);
-    return out;
+void TLedgerForm::cxBtnPrintListClick() {
+    PreviewGrid(cxgrdLedgerAcDBTableView, QStringLiteral("Ledger List Preview"),
+                QStringLiteral("Ledger List\n\rFROM ") + cxdeFrmDate->text() + QStringLiteral(" TO ") +
+                    cxdeToDate->text(),
+                true, true);
+}
+
+void TLedgerForm::btnExportClick() {
+    QString filter;
+    const QString file = ChooseSaveFile(
+        this, QStringLiteral("Export List"),
+        QDir(UserDocumentsFolder).filePath(QStringLiteral("Ledger List")),
+        QStringLiteral("Excel File (*.xlsx);;Text File (*.txt);;HTML File (*.htm);;XML File (*.xml)"),
+        &filter);
+    if (file.isEmpty())
+        return;
+    const QString suffix = filter.contains(QLatin1String("*.txt"))   ? QStringLiteral(".txt")
+                           : filter.contains(QLatin1String("*.htm")) ? QStringLiteral(".htm")
+                           : filter.contains(QLatin1String("*.xml")) ? QStringLiteral(".xml")
+                                                                     : QStringLiteral(".xlsx");
+    const QString path = file.endsWith(suffix, Qt::CaseInsensitive) ? file : file + suffix;
+    DataGrid *g = cxgrdLedgerAcDBTableView;
+    if (suffix == QLatin1String(".txt"))
+        g->exportToText(path);
+    else if (suffix == QLatin1String(".htm"))
+        g->exportToHtml(path);
+    else if (suffix == QLatin1String(".xml"))
+        g->exportToXml(path);
+    else
+        g->exportToXlsx(path);
+    lastOutputFile = path;
+    if (QFileInfo::exists(path))
+        ShellOpenFile(path);
+}
+
+void TLedgerForm::btnOpenReportClick() {
+    OpenSavedReport(this);
 }

@@ -1,83 +1,75 @@
 #pragma once
-// The portrait ledger: for each chosen account an opening row (the balance core's brought-forward
-// figure), one row per ledger entry of the range with a running balance, the header discounts of the
-// discount accounts, and a closing row carrying the final balance on the opposite side; printed through
-// the carried layout LedgerReport1. Data logic without a window; the screen only gathers the choices.
+// TLedgerForm (accounts form 309, caption "Ledger"): the account-group tree, the account list with its
+// ticks and current balances, the dates, the branch, department and job filters and the report options;
+// the run button prints the ledger of the ticked accounts in the chosen type. Thin: the lists and the
+// builders are the functions of LedgerData.h, the report datasets those of the report data module.
 
-#include "reports/finance/FinRptContext.h"
+#include "platform/data/Currency.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "reports/finance/AcBaseRptDlg.h"
+#include "reports/finance/LedgerData.h"
+#include "reports/finance/PeriodSelection.h"
 
-#include <QList>
-#include <QPair>
-#include <QString>
+#include <memory>
 
-class Report;
-class MemoryPipeline;
+class DataGrid;
+class DataTreeList;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
 
-struct LedgerRow {  // one row of cdsLedgMas
-    QDate Voucher_Date;
-    int Tran_Code = 0;
-    qint64 Tran_No = 0;
-    int Serial_NO = 0;
-    QString Tran_Abbrev;
-    qint64 Voucher_No = 0;
-    QString Ref_Doc_No;
-    QDate Ref_Doc_Date;
-    QString Ac_Code, Ac_Name, Narration;
-    double Debit = 0, Credit = 0, Balance = 0;
-    QString Job_No, Cheque_No;
-    QDate Cheque_Date;
-    QString Bank, DeptCode;
-    QString desc() const;  // narration with the cheque details
+extern const QString
+    LedgerToDateMessage;  // "Invalid Date!  Please select the date within active financial year"
+
+class TLedgerForm : public TAcBaseRptDlgForm {
+    Q_OBJECT
+public:
+    explicit TLedgerForm(QWidget *parent = nullptr);
+    ~TLedgerForm() override;
+
+    DataSet cdsAcGroup, cdsAcList;
+    DataSource dsAcGroup, dsAcList;
+    DataTreeList *cxDBTreeAcGroup = nullptr;
+    DataGrid *cxgrdLedgerAcDBTableView = nullptr;
+    QGroupBox *pnlBranch = nullptr, *pnlDept = nullptr, *pnlJob = nullptr;
+    QButtonGroup *cxRgBranchAll = nullptr, *cxRgDeptAll = nullptr, *cxRgJobAll = nullptr;
+    QComboBox *cxLkpBranch = nullptr, *cxLkpDept = nullptr, *cxLkpJob = nullptr, *cxLkpPeriod = nullptr;
+    QCheckBox *cxCbUpto = nullptr, *cxCbExpanded = nullptr, *cbFCAmount = nullptr, *cbHideZero = nullptr,
+              *cxCbSaveReport = nullptr;
+    QButtonGroup *cxrgbPrintOption = nullptr, *rgOrientation = nullptr;
+    QPushButton *btnOpenReport = nullptr, *cxBtnRefresh = nullptr, *cxBtnPrintList = nullptr,
+                *btnExport = nullptr, *cxButton1 = nullptr;
+    Currency CurrDrtot, CurrCrTot;
+
+    void FormCreate() override;
+    void FormShow() override;
+    void FormClose() override;
+    void cxbtnExecuteClick() override;
+    void cxDBTreeAcGroupClick();
+    void cdsAcListCalcFields(DataSet &ds);
+    void cxBtnRefreshClick();
+    void rgOrientationClick();
+    void cxrgbPrintOptionClick();
+    void cxLkpPeriodPropertiesChange();
+    bool cxdeToDatePropertiesValidate();
+    void cxBtnPrintListClick();
+    void btnExportClick();
+    void btnOpenReportClick();
+
+    // The ticked accounts (code, name) in list order.
+    QList<QPair<QString, QString>> tickedAccounts() const;
+    // Ticks the account in the list (tests and keyboard users); false when it is not listed.
+    bool tickAccount(const QString &acCode, bool on = true);
+    QString lastOutputFile;
+
+private:
+    void buildControls();
+    void fillAccountList(const QList<AcListRow> &rows);
+    QString chosen(QButtonGroup *all, QComboBox *lookup) const;
+    QString groupCode_;
+    QList<PeriodRow> periodRows_;
+    std::unique_ptr<PeriodSelector> periods_;
+    QDate lastValidTo_;
 };
-
-struct LedgerSummRow {  // one row of cdsLedgSumm
-    QString Ac_Code;
-    double CurrDr = 0, CurrCr = 0;
-};
-
-struct LedgerOptions {
-    QDate fromDate, toDate;
-    bool hideZero = true;
-    QString deptCode, jobNo, branchCode;  // empty: "All"
-    QString output = QStringLiteral("Screen");
-    bool saveReport = false;
-};
-
-extern const QString LedgerClosingNarration;  // "Closing Balance" and 11 blanks
-extern const QString NoAccountSelectedMessage;
-
-struct LedgerResult {
-    QList<LedgerRow> rows;  // every account's rows in index order (account, date, code, number, serial)
-    QList<LedgerSummRow> summary;
-};
-
-// A job filter resets the department filter (the two are never combined); options is adjusted in place.
-LedgerResult BuildLedgerPortrait(DbTransaction &tr, const FinRptContext &ctx,
-                                 const QList<QPair<QString, QString>> &accounts, LedgerOptions &options);
-
-void PrepareLedgerReport1(Report &report, MemoryPipeline &pipeline, const LedgerResult &r,
-                          const FinRptContext &ctx, const LedgerOptions &o, const QString &deptText = {});
-
-// The Preview button of the portrait type: "No Account Selected!" when accounts is empty; returns the
-// file written for a file output.
-bool PrintLedgerPortrait(const FinRptContext &ctx, const QList<QPair<QString, QString>> &accounts,
-                         LedgerOptions &options, QString *outputFile = nullptr);
-
-// The ledger screen's lists. A user group that is not "ADMINISTRATOR" and has LEDGERFILTER rows sees only
-// its permitted level-3 groups (levels 1 and 2 stay complete).
-struct AcGroupNode {  // cdsAcGroup
-    int ID = 0, PARENTID = -1;
-    QString ACNAME, CODE;
-};
-struct AcListRow {  // cdsAcList
-    QString L3_CODE, L3_NAME, AC_CODE, AC_NAME, SUBGROUP_TYPE, PL_BS;
-    QVariant DEBIT, CREDIT;  // null: the account has no balance rows
-    QString type() const;
-};
-QList<AcGroupNode> LoadAccountGroups(DbTransaction &tr, const QString &groupId);
-// Balances from ACBALANCE (all years to the open one for balance-sheet accounts, the open year for
-// profit-and-loss accounts); the retained-earnings account shows the brought-forward figure instead.
-QList<AcListRow> LoadAccountList(DbTransaction &tr, const FinYearContext &year, const QString &groupId,
-                                 bool retainedEarningsFigure = true);
-// The accounts under a tree node: L3_CODE begins with the node's code (trimmed).
-QList<AcListRow> FilterAccountsByGroup(const QList<AcListRow> &rows, const QString &code);

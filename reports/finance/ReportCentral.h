@@ -1,49 +1,112 @@
 #pragma once
-// The template register (RPTTEMPLATES) behind "Report Central": the template rows of a package, the
-// transaction-name list, new-row defaults, save and delete with their transaction-log rows, and placing a
-// chosen layout file into the package's template folder. Package codes come from a fixed list; template
-// file names are base names inside that folder. Errors of a save are returned as "Error: " + the
-// database's message (nothing written); the caller keeps its row.
+// "Report Central" (TReportCentralForm, form 503 of the current package): the template register
+// RPTTEMPLATES of a package with New, Delete, Save, Modify and Undo, the layout files of the package's
+// template folder with Modify and Upload, and the layout designer for a chosen template. The register
+// rows are the report data module's cdsRptTemplate; Save and Delete write them with their transaction-log
+// rows. Package codes come from a fixed list; a template file name is a base name inside the package's
+// folder. Main thread only.
 
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
 #include "platform/db/Database.h"
+#include "platform/report/Report.h"
 
 #include <QList>
 #include <QString>
-#include <QVariant>
+#include <QWidget>
 
-struct RptTemplateRow {
-    int RPTID = 0;
-    QString PKGCODE;
-    int TRAN_CODE = 0;
-    QString VCHRTMNAME, VCHRPTDESC;
-    int VCHRPTDEFAULT = 1;
-    int VCHRTMTYPE = 100;
-    QVariant SORTORDER;  // null or 1..100
-};
+#include <functional>
+
+class DBButtonEdit;
+class DBLookupCombo;
+class DBSpinEdit;
+class DBTextEdit;
+class DataGrid;
+class QComboBox;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
 
 struct TranNameRow {
     int TRAN_CODE = 0;
     QString TRAN_NAME;
 };
+struct PackageRow {
+    QString PROGCODE, MODULENAME;
+    int ACCLINK = 0;
+};
 
 extern const QString DeleteTemplateQuestion;  // "Are you sure you want to delete this template?"
+extern const QString DesignerUnavailableMessage;
 
-// "AC", "IV", "RE", "SP", "E"; anything else gives an empty folder / name column.
+// "AC", "IV", "RE", "SP", "E" under the reports folder; anything else gives an empty folder.
 QString PackageTemplateFolder(const QString &reportsFolder, const QString &pkgCode);
-
-QList<RptTemplateRow> LoadTemplateRows(DbTransaction &tr, const QString &pkgCode);
-// TRANCTRL codes > 0 with a name in the package's column, ordered by MENUORDER, then the name.
+// TRANCTRL codes > 0 with a name in the package's column (TRAN_NAME_AC for AC and E, _IV, _RE, _SP),
+// ordered by MENUORDER, then the name. An unknown package lists nothing.
 QList<TranNameRow> LoadTranNames(DbTransaction &tr, const QString &pkgCode);
-// Defaults of "New": next RPTID, VCHRPTDEFAULT 1, VCHRTMTYPE by the current package.
-RptTemplateRow NewTemplateRow(DbTransaction &tr, const QString &pkgCode, const QString &currentPkgCode);
-
-// Save (insert or update by RPTID) with its log row, in one transaction. Empty on success.
-QString SaveTemplateRow(DbConnection &db, const RptTemplateRow &row, bool isNew);
-QString DeleteTemplateRow(DbConnection &db, const RptTemplateRow &row);
-
-// The "..." of the file name: a file from another folder is copied into the package folder (an existing
-// file there is replaced); returns the base name, or an empty text when the copy failed.
+// Every TARVEN row by MODULENAME.
+QList<PackageRow> LoadPackages(DbTransaction &tr);
+// The "..." of the file name and "Upload": a file from another folder (compared without case) is copied
+// into the package folder, an older copy there replaced; returns the base name, or an empty text when the
+// file is missing or the copy failed.
 QString PlaceTemplateFile(const QString &chosenPath, const QString &packageFolder);
-
 // A template file of the package, refusing names that leave the folder: empty when unsafe.
 QString TemplateFilePath(const QString &packageFolder, const QString &name);
+
+// The layout designer, opened modally on a report with a template file loaded. Until the program carries
+// a designer the default tells the user so; tests install their own.
+using ReportDesignerHook = std::function<void(Report &report, const QString &file, QWidget *parent)>;
+void SetReportDesignerHook(ReportDesignerHook hook);
+void OpenReportDesigner(Report &report, const QString &file, QWidget *parent);
+
+class TReportCentralForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TReportCentralForm(QWidget *parent = nullptr);
+    ~TReportCentralForm() override;
+
+    QComboBox *cxLkpTarven = nullptr;
+    QTabWidget *cxpgRptTemplates = nullptr;
+    DataGrid *cxgrdRptTemplates = nullptr;
+    DBTextEdit *cxdbtxtRptDesc = nullptr;
+    DBLookupCombo *cxdblkpcbRptTemplate = nullptr;
+    DBButtonEdit *cxdbbtnedtRtmFile = nullptr;
+    DBSpinEdit *cxdbspSortOrder = nullptr;
+    QPushButton *cxbtnAdd = nullptr, *cxDelBtn = nullptr, *cxBtnSave = nullptr, *cxbtnModifyRpt = nullptr,
+                *cxBtnUndo = nullptr;
+    QListWidget *cxShellListView1 = nullptr;
+    QPushButton *cxBtnModify1 = nullptr, *btnUpload = nullptr, *cxbtnClose = nullptr;
+    DataSet cdsTranName, cdsTarven;
+    Report ReportTemplate;
+    QString SelectedPackage;
+
+    void FormShow();
+    void FormClose();
+    void cxLkpTarvenPropertiesEditValueChanged();
+    void PreparePackage();
+    void dsRptTemplateStateChange();
+    void cxbtnAddClick();
+    void cxdbbtnedtRtmFilePropertiesButtonClick();
+    void cxBtnSaveClick();
+    void cxDelBtnClick();
+    void cxBtnUndoClick();
+    void cxbtnModifyRptClick();
+    void cxBtnModify1Click();
+    void btnUploadClick();
+    QString PackageFolder() const;
+    // The report the designer edits for the current row: the accounts voucher report for an accounts
+    // voucher template (and from then on while the screen is open), else the screen's own.
+    Report &TemplateReport();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool run(const std::function<void()> &handler);
+    void buildControls();
+    void refreshFileList();
+    Report *templateReport_ = &ReportTemplate;
+    bool shown_ = false;
+    bool packageEvent_ = false;  // the package choice is followed between show and close
+};

@@ -16,6 +16,9 @@ QStringList ShippedTemplateNames() {
 }
 
 QStringList InstallMissingTemplates(const QString &reportsFolder) {
+    // An empty folder would name the working directory.
+    if (reportsFolder.trimmed().isEmpty())
+        throw std::runtime_error("The shared Reports folder is not set; no template was installed");
     QStringList written;
     for (const QString &name : ShippedTemplateNames()) {
         const QString target = QDir(reportsFolder).filePath(name);

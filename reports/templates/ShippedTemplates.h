@@ -9,5 +9,6 @@
 // Shipped files as "<package>/<file>", e.g. "AC/Journal.rtm".
 QStringList ShippedTemplateNames();
 // Copies every shipped template that is missing into reportsFolder/<package>/; returns the files written.
-// Raises std::runtime_error naming the file when a folder or file cannot be written.
+// Raises std::runtime_error naming the file when a folder or file cannot be written, and for an empty
+// folder name.
 QStringList InstallMissingTemplates(const QString &reportsFolder);

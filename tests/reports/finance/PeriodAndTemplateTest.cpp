@@ -1,9 +1,22 @@
-// Period selection and the template register.
+// Period selection and Report Central, the template register.
+#include "tests/reports/finance/FinanceFixture.h"
 #include "tests/support/CompanyDb.h"
+#include "tests/support/session/SessionEnv.h"
 
+#include "platform/ui/DataControls.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/ModalDialog.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/PeriodSelection.h"
 #include "reports/finance/ReportCentral.h"
+#include "shell/GlobalVars.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSet>
+#include <QToolButton>
 
 #include <QDir>
 #include <QFile>
@@ -57,58 +70,163 @@ TEST(PeriodSelectionTest, ChoiceVariant) {
     EXPECT_EQ(p.toDate, QDate(2024, 12, 31));
 }
 
-class ReportCentralTest : public CompanyDbTest {};
-
-TEST_F(ReportCentralTest, SaveDeleteAndTheLog) {
-    RptTemplateRow row;
-    {
-        DbTransaction tr(db);
-        row = NewTemplateRow(tr, QStringLiteral("AC"), QStringLiteral("SP"));
-        EXPECT_EQ(row.VCHRTMTYPE, 400);
-        EXPECT_EQ(row.RPTID, scalar("SELECT MAX(RPTID) + 1 FROM RPTTEMPLATES").toInt());
+class ReportCentralTest : public SignedInTest {
+protected:
+    void SetUp() override {
+        fin::ensureApp();
+        SignedInTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        CurrentPkgCode = QStringLiteral("AC");
+        ReportsFolder = share + QStringLiteral("/Reports");
+        ACReportsFolder = ReportsFolder + QStringLiteral("/AC");
+        module = std::make_unique<TdmFinRpt>();
+        form = std::make_unique<TReportCentralForm>();
+        form->show();
     }
-    row.TRAN_CODE = 5;
-    row.VCHRTMNAME = QStringLiteral("My Journal.rtm");
-    row.VCHRPTDESC = QStringLiteral("My Journal");
-    row.SORTORDER = 2;
-    EXPECT_EQ(SaveTemplateRow(db, row, true), QString());
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM TRANSLOG WHERE TRAN_CODE = -6 AND TRAN_TYPE = 'Edit'").toInt(), 1);
-    // The same description twice in one package is refused; nothing is written.
-    RptTemplateRow twin = row;
-    twin.RPTID += 1;
-    const QString err = SaveTemplateRow(db, twin, true);
-    EXPECT_TRUE(err.startsWith(QStringLiteral("Error: "))) << err.toStdString();
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM TRANSLOG WHERE TRAN_CODE = -6").toInt(), 1);
-    EXPECT_EQ(DeleteTemplateRow(db, row), QString());
-    EXPECT_EQ(
-        scalar("SELECT COUNT(*) FROM RPTTEMPLATES WHERE RPTID = :ID", {{QStringLiteral("ID"), row.RPTID}})
-            .toInt(),
-        0);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM TRANSLOG WHERE TRAN_CODE = -6 AND TRAN_TYPE = 'Delete'").toInt(),
-              1);
+    void TearDown() override {
+        form.reset();
+        module.reset();
+        SetReportDesignerHook({});
+        SignedInTest::TearDown();
+    }
+    DataSet &rows() { return module->cdsRptTemplate; }
+    int count(const QString &sql) { return scalar(sql).toInt(); }
+    std::unique_ptr<TdmFinRpt> module;
+    std::unique_ptr<TReportCentralForm> form;
+};
+
+TEST_F(ReportCentralTest, NewSaveDeleteAndTheLog) {
+    ScopedMessageAnswerer answers({mrYes});
+    const int next = count("SELECT MAX(RPTID) + 1 FROM RPTTEMPLATES");
+    form->cxbtnAdd->click();
+    EXPECT_FALSE(form->cxbtnAdd->isEnabled());
+    EXPECT_TRUE(form->cxBtnSave->isEnabled());
+    EXPECT_EQ(rows().FieldByName("RPTID").AsInteger(), next);
+    EXPECT_EQ(rows().FieldByName("VCHRTMTYPE").AsInteger(), 100);
+    EXPECT_EQ(rows().FieldByName("PKGCODE").AsString(), QStringLiteral("AC"));
+    rows().FieldByName("TRAN_CODE").SetAsInteger(5);
+    rows().FieldByName("VCHRTMNAME").SetAsString("My Journal.rtm");
+    rows().FieldByName("VCHRPTDESC").SetAsString("My Journal");
+    rows().FieldByName("SORTORDER").SetAsInteger(2);
+    form->cxBtnSave->click();
+    EXPECT_TRUE(answers.messages().isEmpty()) << answers.texts().join('|').toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM RPTTEMPLATES WHERE VCHRPTDESC = 'My Journal'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TRANSLOG WHERE TRAN_CODE = -6 AND TRAN_TYPE = 'Edit'"), 1);
+    EXPECT_TRUE(form->cxbtnAdd->isEnabled());
+
+    // The same description twice in one package is refused; nothing is written, the row stays listed.
+    form->cxbtnAdd->click();
+    rows().FieldByName("TRAN_CODE").SetAsInteger(5);
+    rows().FieldByName("VCHRPTDESC").SetAsString("My Journal");
+    form->cxBtnSave->click();
+    ASSERT_EQ(answers.messages().size(), 1);
+    EXPECT_TRUE(answers.texts().first().startsWith(QStringLiteral("Error: ")))
+        << answers.texts().first().toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TRANSLOG WHERE TRAN_CODE = -6"), 1);
+    EXPECT_EQ(rows().ChangeCount(), 1);
+    rows().CancelUpdates();
+
+    // A name that would leave the template folder is never stored.
+    answers.clear();
+    ASSERT_TRUE(rows().Locate("VCHRPTDESC", "My Journal"));
+    rows().Edit();
+    rows().FieldByName("VCHRTMNAME").SetAsString("../../System/CompLib.xml");
+    form->cxBtnSave->click();
+    EXPECT_EQ(answers.messages().size(), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM RPTTEMPLATES WHERE VCHRTMNAME = 'My Journal.rtm'"), 1);
+    form->cxBtnUndo->click();
+
+    answers.clear();
+    answers.addAnswers({mrYes});
+    ASSERT_TRUE(rows().Locate("VCHRPTDESC", "My Journal"));
+    form->cxDelBtn->click();
+    EXPECT_EQ(answers.texts(), QStringList{DeleteTemplateQuestion});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM RPTTEMPLATES WHERE VCHRPTDESC = 'My Journal'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM TRANSLOG WHERE TRAN_CODE = -6 AND TRAN_TYPE = 'Delete'"), 1);
 }
 
-TEST_F(ReportCentralTest, ListsByPackage) {
-    DbTransaction tr(db, {DbIsolation::Snapshot, true});
-    const QList<RptTemplateRow> iv = LoadTemplateRows(tr, QStringLiteral("IV"));
-    ASSERT_FALSE(iv.isEmpty());
-    for (const RptTemplateRow &r : iv) EXPECT_EQ(r.PKGCODE, QStringLiteral("IV"));
-    const QList<TranNameRow> ivNames = LoadTranNames(tr, QStringLiteral("IV"));
-    const QList<TranNameRow> eNames = LoadTranNames(tr, QStringLiteral("E"));
-    const QList<TranNameRow> acNames = LoadTranNames(tr, QStringLiteral("AC"));
-    EXPECT_EQ(eNames.size(), acNames.size());
-    for (const TranNameRow &n : ivNames)
-        EXPECT_EQ(n.TRAN_NAME, scalar("SELECT TRAN_NAME_IV FROM TRANCTRL WHERE TRAN_CODE = :C",
-                                      {{QStringLiteral("C"), n.TRAN_CODE}})
-                                   .toString());
+TEST_F(ReportCentralTest, ListsFollowThePackage) {
+    auto shown = [this] {
+        QSet<QString> packages;
+        for (rows().First(); !rows().Eof(); rows().Next())
+            packages << rows().FieldByName("PKGCODE").AsString();
+        return packages;
+    };
+    EXPECT_EQ(shown(), QSet<QString>{QStringLiteral("AC")});
+    form->cxLkpTarven->setCurrentIndex(form->cxLkpTarven->findData(QStringLiteral("IV")));
+    EXPECT_EQ(shown(), QSet<QString>{QStringLiteral("IV")});
+    // The transaction types of IV are the inventory names; payroll lists the accounts names.
+    for (form->cdsTranName.First(); !form->cdsTranName.Eof(); form->cdsTranName.Next())
+        EXPECT_EQ(form->cdsTranName.FieldByName("TRAN_NAME").AsString(),
+                  scalar("SELECT TRAN_NAME_IV FROM TRANCTRL WHERE TRAN_CODE = :C",
+                         {{QStringLiteral("C"), form->cdsTranName.FieldByName("TRAN_CODE").AsInteger()}})
+                      .toString());
+    DbTransaction tr(db(), {DbIsolation::Snapshot, true});
+    EXPECT_EQ(LoadTranNames(tr, QStringLiteral("E")).size(), LoadTranNames(tr, QStringLiteral("AC")).size());
     EXPECT_TRUE(LoadTranNames(tr, QStringLiteral("X; DROP TABLE TRANCTRL")).isEmpty());
     // The first template of a code: lowest sort order, then description.
-    TdmFinRpt fin(FinRptContext{&db});
-    EXPECT_EQ(fin.FirstTemplateId(QStringLiteral("AC"), 4), 6);
-    EXPECT_EQ(fin.GetVoucherTemplateName(6), QStringLiteral("Tax Payment.rtm"));
+    EXPECT_EQ(module->FilterTemplateList(4), 6);
+    EXPECT_EQ(module->GetVoucherTemplateName(6), QStringLiteral("Tax Payment.rtm"));
+    module->UnfilterTemplateList();
 }
 
-TEST_F(ReportCentralTest, TemplateFilesStayInThePackageFolder) {
+TEST_F(ReportCentralTest, TheDesignerGetsTheVoucherReportForVoucherTemplates) {
+    QList<Report *> designed;
+    QStringList files;
+    SetReportDesignerHook([&](Report &r, const QString &file, QWidget *) {
+        designed << &r;
+        files << file;
+    });
+    // A payroll template first: the screen's own report.
+    form->cxLkpTarven->setCurrentIndex(form->cxLkpTarven->findData(QStringLiteral("E")));
+    exec(
+        "INSERT INTO RPTTEMPLATES (RPTID, PKGCODE, TRAN_CODE, VCHRTMNAME, VCHRPTDESC, VCHRPTDEFAULT, "
+        "VCHRTMTYPE) "
+        "VALUES (900, 'E', 1, 'Payslip.rtm', 'Payslip', 1, 300)");
+    module->RptTemplate.Reopen();
+    form->cxLkpTarvenPropertiesEditValueChanged();
+    form->cxbtnModifyRpt->click();
+    // Then an accounts voucher template: the voucher report, and from then on while the screen is open.
+    form->cxLkpTarven->setCurrentIndex(form->cxLkpTarven->findData(QStringLiteral("AC")));
+    form->cxbtnModifyRpt->click();
+    form->cxLkpTarven->setCurrentIndex(form->cxLkpTarven->findData(QStringLiteral("E")));
+    form->cxbtnModifyRpt->click();
+    ASSERT_EQ(designed.size(), 3);
+    EXPECT_EQ(designed[0], &form->ReportTemplate);
+    EXPECT_EQ(designed[1], &module->AcVchReport);
+    EXPECT_EQ(designed[2], &module->AcVchReport);
+    EXPECT_EQ(files[0], QDir(ReportsFolder).filePath(QStringLiteral("E/Payslip.rtm")));
+    // Without a designer the user is told so.
+    SetReportDesignerHook({});
+    ScopedMessageAnswerer answers;
+    form->cxbtnModifyRpt->click();
+    EXPECT_EQ(answers.texts(), QStringList{DesignerUnavailableMessage.arg(QStringLiteral("Payslip.rtm"))});
+}
+
+TEST_F(ReportCentralTest, ChoosingAFileCopiesItIntoThePackageFolder) {
+    const QString outside = QDir(root).filePath(QStringLiteral("elsewhere/Voucher A.rtm"));
+    QDir().mkpath(QFileInfo(outside).absolutePath());
+    QFile f(outside);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<report/>");
+    f.close();
+    ScopedDialogAnswerer pick(QStringLiteral("FinFileDialog"), [&](QDialog &d) {
+        static_cast<QFileDialog &>(d).selectFile(outside);
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(rows().Locate("VCHRPTDESC", "Journal"));
+    form->cxdbbtnedtRtmFile->button()->click();
+    EXPECT_EQ(pick.count(), 1);
+    EXPECT_EQ(rows().FieldByName("VCHRTMNAME").AsString(), QStringLiteral("Voucher A.rtm"));
+    EXPECT_TRUE(QFile::exists(QDir(ReportsFolder).filePath(QStringLiteral("AC/Voucher A.rtm"))));
+    EXPECT_FALSE(
+        form->cxShellListView1->findItems(QStringLiteral("Voucher A.rtm"), Qt::MatchExactly).isEmpty());
+    form->cxBtnUndo->click();
+    EXPECT_EQ(rows().FieldByName("VCHRTMNAME").AsString(), QStringLiteral("Journal.rtm"));
+}
+
+TEST(TemplateFileTest, TemplateFilesStayInThePackageFolder) {
     const QString root = testdb::tempPath(QStringLiteral("-reports"));
     const QString ac = PackageTemplateFolder(root, QStringLiteral("AC"));
     EXPECT_TRUE(PackageTemplateFolder(root, QStringLiteral("../x")).isEmpty());

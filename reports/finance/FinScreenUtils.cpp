@@ -1,0 +1,84 @@
+#include "reports/finance/FinScreenUtils.h"
+
+#include "platform/ui/ModalDialog.h"
+#include "shell/GlobalVars.h"
+#include "shell/ReportOutput.h"
+#include "shell/ScreenRegistry.h"
+#include "shell/WinUtils.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QTabWidget>
+
+QButtonGroup *MakeRadioGroup(QWidget *parent, const QString &title, const QStringList &items, int columns,
+                             QGroupBox **box, const QList<int> &ids) {
+    auto *frame = new QGroupBox(title, parent);
+    auto *grid = new QGridLayout(frame);
+    auto *group = new QButtonGroup(frame);
+    for (int i = 0; i < items.size(); ++i) {
+        auto *b = new QRadioButton(items[i], frame);
+        group->addButton(b, ids.value(i, i));
+        grid->addWidget(b, i / qMax(1, columns), i % qMax(1, columns));
+    }
+    if (!group->buttons().isEmpty())
+        group->buttons().first()->setChecked(true);
+    if (box)
+        *box = frame;
+    return group;
+}
+
+void FillCodeCombo(QComboBox *combo, const QList<CodeName> &rows) {
+    const QSignalBlocker block(combo);
+    combo->clear();
+    combo->addItem(QString(), QString());
+    for (const CodeName &r : rows) combo->addItem(r.name.isEmpty() ? r.code : r.name, r.code);
+    combo->setCurrentIndex(0);
+}
+
+QString ComboCode(const QComboBox *combo) {
+    return combo->currentData().toString();
+}
+
+namespace {
+QString runFileDialog(QWidget *parent, QFileDialog::AcceptMode mode, const QString &caption,
+                      const QString &path, const QString &filter, QString *chosenFilter) {
+    QFileDialog dialog(parent, caption, path, filter);
+    dialog.setObjectName(QStringLiteral("FinFileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    if (chosenFilter)
+        *chosenFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().first();
+}
+}  // namespace
+
+QString ChooseOpenFile(QWidget *parent, const QString &caption, const QString &folder,
+                       const QString &filter) {
+    return runFileDialog(parent, QFileDialog::AcceptOpen, caption, folder, filter, nullptr);
+}
+
+QString ChooseSaveFile(QWidget *parent, const QString &caption, const QString &path, const QString &filter,
+                       QString *chosenFilter) {
+    return runFileDialog(parent, QFileDialog::AcceptSave, caption, path, filter, chosenFilter);
+}
+
+void OpenSavedReport(QWidget *parent) {
+    if (ReportPageControl && IsScreenClassRegistered(QStringLiteral("TPDFViewerForm"))) {
+        if (QWidget *viewer = CreateScreen(QStringLiteral("TPDFViewerForm"), nullptr)) {
+            ReportPageControl->setCurrentIndex(
+                ReportPageControl->addTab(viewer, QStringLiteral("PDF Viewer")));
+            return;
+        }
+    }
+    const QString file = ChooseOpenFile(parent, QStringLiteral("Open Saved Report"), UserDocumentsFolder,
+                                        QStringLiteral("PDF Files (*.pdf)"));
+    if (!file.isEmpty())
+        ShellOpenFile(file);
+}

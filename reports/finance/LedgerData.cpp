@@ -1,0 +1,759 @@
+#include "reports/finance/LedgerData.h"
+
+#include "platform/data/Currency.h"
+#include "platform/report/ReportDevices.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/WaitWindow.h"
+#include "reports/finance/FinRptDataModule.h"
+#include "reports/finance/FinSession.h"
+#include "shell/GlobalVars.h"
+#include "shell/ReportHelpers.h"
+#include "shell/ReportOutput.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+const QString LedgerClosingNarration = QStringLiteral("Closing Balance           ");
+const QString NoAccountSelectedMessage = QStringLiteral("No Account Selected!");
+
+namespace {
+
+// Cheque details of the voucher's first line and the header's narration for a blank line narration are
+// read in the same query (no lookup per row).
+const char *const kLedgerSql =
+    "SELECT L.TRAN_CODE, L.TRAN_NO, L.SERIAL_NO, L.TRAN_ABBREV, L.VOUCHER_NO, L.VOUCHER_DATE, L.AC_CODE, "
+    "L.AC_NAME, L.REF_DOC_NO, H.REF_DOC_DATE, L.CONV_RATE, L.AMOUNT, L.FC_AMOUNT, L.DR_CR, L.DISC_FC_AMOUNT, "
+    "COALESCE(NULLIF(TRIM(L.NARRATION), ''), H.NARRATION), L.DEPTCODE, L.JOB_NO, F.CHEQUE_NO, F.CHEQUE_DATE, "
+    "F.BANK "
+    "FROM VI_LEDGER L "
+    "JOIN TRANHEAD H ON H.TRAN_CODE = L.TRAN_CODE AND H.TRAN_NO = L.TRAN_NO "
+    "LEFT JOIN TRANDET F ON F.TRAN_CODE = L.TRAN_CODE AND F.TRAN_NO = L.TRAN_NO AND F.SERIAL_NO = "
+    "(SELECT MIN(F2.SERIAL_NO) FROM TRANDET F2 WHERE F2.TRAN_CODE = L.TRAN_CODE AND F2.TRAN_NO = L.TRAN_NO) "
+    "WHERE L.AC_CODE = :AC_CODE AND L.VOUCHER_DATE >= :FROMDATE AND L.VOUCHER_DATE <= :TODATE "
+    "AND L.TRAN_CODE <> 0";
+
+const char *const kDiscountSql =
+    "SELECT H.TRAN_CODE, H.TRAN_NO, C.TRAN_ABBREV, H.VOUCHER_NO, H.VOUCHER_DATE, H.REF_DOC_NO, "
+    "H.REF_DOC_DATE, "
+    "H.NARRATION, COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE FROM TRANHEAD H "
+    "LEFT JOIN TRANCTRL C ON C.TRAN_CODE = H.TRAN_CODE "
+    "WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND H.TRAN_CODE <> 0 "
+    "AND H.TRAN_STATUS IS DISTINCT FROM 'C' AND COALESCE(H.DISC_FC_AMOUNT, 0) <> 0 AND H.DR_CR ";
+
+double money(double v) {
+    return Currency::fromDouble(v).toDouble();
+}
+
+bool rowLess(const LedgerRow &a, const LedgerRow &b) {
+    return std::tie(a.Voucher_Date, a.Tran_Code, a.Voucher_No, a.Serial_NO) <
+           std::tie(b.Voucher_Date, b.Tran_Code, b.Voucher_No, b.Serial_NO);
+}
+
+}  // namespace
+
+QString LedgerRow::desc() const {
+    if (Cheque_No.isEmpty())
+        return Narration;
+    return Narration + QStringLiteral(" Chq#: ") + Cheque_No + QStringLiteral(" Dated: ") +
+           Cheque_Date.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" Bank: ") + Bank;
+}
+
+LedgerResult BuildLedgerPortrait(DbTransaction &tr, const FinYearContext &year,
+                                 const QList<QPair<QString, QString>> &accounts, LedgerOptions &o) {
+    if (!o.jobNo.isEmpty())
+        o.deptCode.clear();
+    const DefaultAccounts defaults = LoadDefaultAccounts(tr);
+    MovementFilter filter{o.deptCode, o.jobNo, o.branchCode};
+
+    QString sql = QString::fromLatin1(kLedgerSql);
+    if (o.hideZero)
+        sql += QStringLiteral(" AND L.AMOUNT <> 0");
+    if (!o.jobNo.isEmpty())
+        sql += QStringLiteral(" AND L.JOB_NO = :JOB_NO");
+    if (!o.deptCode.isEmpty())
+        sql += QStringLiteral(" AND L.DEPTCODE = :DEPTCODE");
+    if (!o.branchCode.isEmpty())
+        sql += QStringLiteral(" AND H.BRANCH_CODE = :BRANCH_CODE");
+    DbStatement lines(tr, sql);
+
+    LedgerResult res;
+    for (const auto &[acCode, acName] : accounts) {
+        QList<LedgerRow> rows;
+        const double opening =
+            money(OpeningBalances(tr, year, defaults, o.fromDate, filter, acCode).value(acCode));
+
+        lines.setParam(QStringLiteral("AC_CODE"), acCode);
+        lines.setParam(QStringLiteral("FROMDATE"), o.fromDate);
+        lines.setParam(QStringLiteral("TODATE"), o.toDate);
+        if (!o.jobNo.isEmpty())
+            lines.setParam(QStringLiteral("JOB_NO"), o.jobNo);
+        if (!o.deptCode.isEmpty())
+            lines.setParam(QStringLiteral("DEPTCODE"), o.deptCode);
+        if (!o.branchCode.isEmpty())
+            lines.setParam(QStringLiteral("BRANCH_CODE"), o.branchCode);
+        lines.execute();
+        LedgerSummRow summ{acCode};
+        while (lines.next()) {
+            LedgerRow r;
+            r.Tran_Code = lines.value(0).toInt();
+            r.Tran_No = lines.value(1).toLongLong();
+            r.Serial_NO = lines.value(2).toInt();
+            r.Tran_Abbrev = lines.value(3).toString();
+            r.Voucher_No = lines.value(4).toLongLong();
+            r.Voucher_Date = lines.value(5).toDate();
+            r.Ac_Code = lines.value(6).toString();
+            r.Ac_Name = lines.value(7).toString();
+            r.Job_No = lines.value(17).toString();
+            r.Ref_Doc_No = lines.value(8).toString();
+            if (!r.Ref_Doc_No.isEmpty() && r.Ref_Doc_No == r.Job_No)
+                r.Ref_Doc_No.clear();
+            r.Ref_Doc_Date = lines.value(9).toDateTime().date();
+            const double net =
+                money((lines.value(12).toDouble() - lines.value(14).toDouble()) * lines.value(10).toDouble());
+            (lines.value(13).toString() == QLatin1String("D") ? r.Debit : r.Credit) = net;
+            r.Narration = lines.value(15).toString();
+            r.DeptCode = lines.value(16).toString();
+            r.Cheque_No = lines.value(18).toString();
+            r.Cheque_Date = lines.value(19).toDateTime().date();
+            r.Bank = lines.value(20).toString();
+            rows.append(r);
+        }
+        // Header discounts are no ledger lines; the discount accounts list them (debit-side headers on
+        // the sales-discount account, credit-side headers on the purchase-discount account).
+        const bool sales = acCode == defaults.salesDiscAcCode, purchase = acCode == defaults.purchDiscAcCode;
+        if ((sales || purchase) && o.jobNo.isEmpty()) {
+            for (int side = 0; side < 2; ++side) {
+                if ((side == 0 && !sales) || (side == 1 && !purchase))
+                    continue;
+                QString dsql = QString::fromLatin1(kDiscountSql) +
+                               (side == 0 ? QStringLiteral("= 'D'") : QStringLiteral("<> 'D'"));
+                if (!o.deptCode.isEmpty())
+                    dsql += QStringLiteral(" AND H.DEPTCODE = :DEPTCODE");
+                if (!o.branchCode.isEmpty())
+                    dsql += QStringLiteral(" AND H.BRANCH_CODE = :BRANCH_CODE");
+                DbStatement d(tr, dsql);
+                d.setParam(QStringLiteral("FROM_TS"), QDateTime(o.fromDate, QTime(0, 0)));
+                d.setParam(QStringLiteral("TO_TS"), QDateTime(o.toDate.addDays(1), QTime(0, 0)));
+                if (!o.deptCode.isEmpty())
+                    d.setParam(QStringLiteral("DEPTCODE"), o.deptCode);
+                if (!o.branchCode.isEmpty())
+                    d.setParam(QStringLiteral("BRANCH_CODE"), o.branchCode);
+                d.execute();
+                while (d.next()) {
+                    LedgerRow r;
+                    r.Tran_Code = d.value(0).toInt();
+                    r.Tran_No = d.value(1).toLongLong();
+                    r.Tran_Abbrev = d.value(2).toString();
+                    r.Voucher_No = d.value(3).toLongLong();
+                    r.Voucher_Date = d.value(4).toDateTime().date();
+                    r.Ref_Doc_No = d.value(5).toString();
+                    r.Ref_Doc_Date = d.value(6).toDateTime().date();
+                    r.Narration = d.value(7).toString();
+                    r.Ac_Code = acCode;
+                    r.Ac_Name = acName;
+                    (side == 0 ? r.Debit : r.Credit) = money(d.value(8).toDouble());
+                    rows.append(r);
+                }
+            }
+        }
+        std::stable_sort(rows.begin(), rows.end(), rowLess);
+
+        LedgerRow open;
+        open.Voucher_Date = o.fromDate;
+        open.Ac_Code = acCode;
+        open.Ac_Name = acName;
+        open.Narration = QStringLiteral("Opening Balance");
+        (opening >= 0 ? open.Debit : open.Credit) = std::abs(opening);
+        Currency balance = Currency::fromDouble(opening);
+        open.Balance = balance.toDouble();
+        res.rows.append(open);
+        for (LedgerRow &r : rows) {
+            balance = balance + Currency::fromDouble(r.Debit) - Currency::fromDouble(r.Credit);
+            r.Balance = balance.toDouble();
+            summ.CurrDr += r.Debit;
+            summ.CurrCr += r.Credit;
+            res.rows.append(r);
+        }
+        LedgerRow close;
+        close.Voucher_Date = o.toDate;
+        close.Tran_Code = 99;
+        close.Ac_Code = acCode;
+        close.Ac_Name = acName;
+        close.Narration = LedgerClosingNarration;
+        const double b = balance.toDouble();
+        (b > 0 ? close.Credit : close.Debit) = std::abs(b);
+        close.Balance = b;
+        res.rows.append(close);
+        res.summary.append(summ);
+    }
+    return res;
+}
+
+void WriteLedgerData(TdmFinRpt &m, const QList<QPair<QString, QString>> &accounts, const LedgerResult &r) {
+    m.ResetLedgerData();
+    DataSet &rows = m.cdsLedgMas;
+    rows.DisableControls();
+    m.cdsLedgSumm.DisableControls();
+    struct Attach {
+        TdmFinRpt &m;
+        ~Attach() {
+            m.cdsLedgMas.EnableControls();
+            m.cdsLedgSumm.EnableControls();
+        }
+    } attach{m};
+    for (const auto &[code, name] : accounts) m.SelectedList.AppendRecord({code, name});
+    auto date = [](const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); };
+    auto text = [](const QString &t) { return t.isEmpty() ? QVariant() : QVariant(t); };
+    for (const LedgerRow &x : r.rows)
+        rows.AppendRecord({date(x.Voucher_Date), x.Tran_Code, x.Tran_No, x.Serial_NO, text(x.Tran_Abbrev),
+                           x.Voucher_No ? QVariant(x.Voucher_No) : QVariant(), text(x.Ref_Doc_No),
+                           date(x.Ref_Doc_Date), x.Ac_Code, x.Ac_Name, x.Narration,
+                           QVariant::fromValue(Currency::fromDouble(x.Debit)),
+                           QVariant::fromValue(Currency::fromDouble(x.Credit)),
+                           QVariant::fromValue(Currency::fromDouble(x.Balance)), text(x.Job_No),
+                           text(x.Cheque_No), date(x.Cheque_Date), text(x.Bank), text(x.DeptCode)});
+    for (const LedgerSummRow &s : r.summary)
+        m.cdsLedgSumm.AppendRecord({s.Ac_Code, QVariant::fromValue(Currency::fromDouble(s.CurrDr)),
+                                    QVariant::fromValue(Currency::fromDouble(s.CurrCr)), QVariant()});
+    m.FinishLedgerData();
+}
+
+bool PrintLedgerPortrait(const QList<QPair<QString, QString>> &accounts, LedgerOptions &options,
+                         const QString &deptText, QString *outputFile) {
+    if (outputFile)
+        outputFile->clear();
+    if (accounts.isEmpty()) {
+        MessageDlg(NoAccountSelectedMessage, mtInformation, mbOK);
+        return false;
+    }
+    if (!dmFinRpt)
+        throw MolvoError(QStringLiteral("The financial report data module has not been created."));
+    TdmFinRpt &m = *dmFinRpt;
+    LedgerResult result;
+    {
+        WaitCursor wait;
+        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+        result = BuildLedgerPortrait(tr, ActiveFinYear(), accounts, options);
+        tr.commit();
+    }
+    WriteLedgerData(m, accounts, result);
+
+    Report &report = m.LedgerReport1;
+    ResetOutputMark(report);
+    const QString device = options.output == QLatin1String("Excel")     ? QStringLiteral("XlsxReport")
+                           : options.output == QLatin1String("Printer") ? QStringLiteral("Printer")
+                                                                        : QStringLiteral("Screen");
+    report.deviceType = device;
+    m.LedgerReport2.deviceType = device;
+    QString period = options.fromDate.toString(QtShortDateFormat()) + QStringLiteral(" - ") +
+                     options.toDate.toString(QtShortDateFormat());
+    if (!options.deptCode.isEmpty())
+        period = QStringLiteral("DEPARTMENT: ") + (deptText.isEmpty() ? options.deptCode : deptText) +
+                 QStringLiteral("   ") + period;
+    SetReportText(QStringLiteral("FromToLabel"), period, &report);
+    SetReportText(QStringLiteral("FromToLabel2"), period, &m.LedgerReport2);
+    FormatReportAmounts(ActiveBaseCurrency(), &report);
+    if (options.saveReport) {
+        report.deviceType = QStringLiteral("PDF");
+        OutputReport(&report, QStringLiteral("Ledger ") + result.rows.last().Ac_Name.trimmed(), true);
+    } else {
+        EmailReport(&report, QStringLiteral("Ledger"), QString(), QString(), true);
+    }
+    if (outputFile && isFileDevice(report.deviceType))
+        *outputFile = report.textFileName;
+    return true;
+}
+
+QString AcListRow::type() const {
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("C"), QStringLiteral("Cash")},       {QStringLiteral("B"), QStringLiteral("Bank")},
+        {QStringLiteral("R"), QStringLiteral("Receivable")}, {QStringLiteral("P"), QStringLiteral("Payable")},
+        {QStringLiteral("A"), QStringLiteral("Asset")},      {QStringLiteral("O"), QStringLiteral("Other")},
+        {QStringLiteral("T"), QStringLiteral("Tax")}};
+    return names.value(SUBGROUP_TYPE, QStringLiteral("N/A"));
+}
+
+namespace {
+bool groupFiltered(DbTransaction &tr, const QString &groupId) {
+    if (groupId.isEmpty() || groupId == QLatin1String("ADMINISTRATOR"))
+        return false;
+    DbStatement st(
+        tr, QStringLiteral("SELECT COUNT(*) FROM LEDGERFILTER WHERE PKGCODE = 'AC' AND GROUPID = :GROUPID"));
+    st.setParam(QStringLiteral("GROUPID"), groupId);
+    st.execute();
+    const bool any = st.next() && st.value(0).toInt() > 0;
+    st.close();
+    return any;
+}
+const char *const kFilterJoin =
+    " JOIN LEDGERFILTER LF ON LF.L3_CODE = A.L3_CODE AND LF.PKGCODE = 'AC' AND LF.GROUPID = :GROUPID";
+}  // namespace
+
+QList<AcGroupNode> LoadAccountGroups(DbTransaction &tr, const QString &groupId) {
+    const bool filtered = groupFiltered(tr, groupId);
+    QString sql = QStringLiteral(
+        "SELECT 0, -1, CAST('Accounts' AS VARCHAR(30)), CAST('' AS VARCHAR(4)), 0 FROM RDB$DATABASE "
+        "UNION ALL SELECT CAST(L1_CODE AS INTEGER), 0, L1_NAME, L1_CODE, 1 FROM ACLEVE1 "
+        "UNION ALL SELECT CAST(L2_CODE AS INTEGER), CAST(PARENT_CODE AS INTEGER), L2_NAME, L2_CODE, 2 FROM "
+        "ACLEVEL2 "
+        "UNION ALL SELECT CAST(A.L3_CODE AS INTEGER), CAST(A.PARENT_CODE AS INTEGER), A.L3_NAME, A.L3_CODE, "
+        "3 "
+        "FROM ACLEVEL3 A");
+    if (filtered)
+        sql += QString::fromLatin1(kFilterJoin);
+    sql += QStringLiteral(" ORDER BY 5, 4");
+    DbStatement st(tr, sql);
+    if (filtered)
+        st.setParam(QStringLiteral("GROUPID"), groupId);
+    st.execute();
+    QList<AcGroupNode> nodes;
+    while (st.next())
+        nodes.append(
+            {st.value(0).toInt(), st.value(1).toInt(), st.value(2).toString(), st.value(3).toString()});
+    return nodes;
+}
+
+QList<AcListRow> LoadAccountList(DbTransaction &tr, const FinYearContext &year, const QString &groupId,
+                                 bool retainedEarningsFigure) {
+    const bool filtered = groupFiltered(tr, groupId);
+    QString sql = QStringLiteral(
+        "SELECT A.L3_CODE, A.L3_NAME, M.AC_CODE, M.AC_NAME, A.SUBGROUP_TYPE, G1.PL_BS, "
+        "(SELECT SUM(COALESCE(B.OP_AMOUNT, 0) + COALESCE(B.CUR_AMOUNT, 0)) FROM ACBALANCE B WHERE B.AC_CODE "
+        "= M.AC_CODE "
+        " AND (B.FIN_YR_CODE = :FIN_YR_CODE OR (G1.PL_BS = 'B' AND B.FIN_YR_CODE < :FIN_YR_CODE))) "
+        "FROM ACMASTER M JOIN ACLEVEL3 A ON A.L3_CODE = M.PARENT_CODE JOIN ACLEVEL2 G2 ON G2.L2_CODE = "
+        "A.PARENT_CODE "
+        "JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE");
+    if (filtered)
+        sql += QString::fromLatin1(kFilterJoin);
+    sql += QStringLiteral(" ORDER BY M.AC_CODE");
+    DbStatement st(tr, sql);
+    st.setParam(QStringLiteral("FIN_YR_CODE"), year.finYrCode);
+    if (filtered)
+        st.setParam(QStringLiteral("GROUPID"), groupId);
+    st.execute();
+    QList<AcListRow> rows;
+    while (st.next()) {
+        AcListRow r{st.value(0).toString(),
+                    st.value(1).toString(),
+                    st.value(2).toString(),
+                    st.value(3).toString(),
+                    st.value(4).toString(),
+                    st.value(5).toString(),
+                    {},
+                    {}};
+        if (!st.isNull(6)) {
+            const double b = st.value(6).toDouble();
+            r.DEBIT = b >= 0 ? QVariant(b) : QVariant();
+            r.CREDIT = b <= 0 ? QVariant(-b) : QVariant();
+        }
+        rows.append(r);
+    }
+    st.close();
+    if (retainedEarningsFigure) {
+        const DefaultAccounts defaults = LoadDefaultAccounts(tr);
+        for (AcListRow &r : rows)
+            if (r.AC_CODE == defaults.plAcCode) {
+                const double b = RetainedEarningsBroughtForward(tr, year, defaults);
+                r.DEBIT = b >= 0 ? b : 0.0;
+                r.CREDIT = b < 0 ? -b : 0.0;
+            }
+    }
+    return rows;
+}
+
+QList<AcListRow> FilterAccountsByGroup(const QList<AcListRow> &rows, const QString &code) {
+    QList<AcListRow> out;
+    const QString c = code.trimmed();
+    for (const AcListRow &r : rows)
+        if (r.L3_CODE.startsWith(c))
+            out.append(r);
+    return out;
+}
+
+namespace {
+QList<CodeName> codeNames(DbTransaction &tr, const char *sql) {
+    DbStatement st(tr, QString::fromLatin1(sql));
+    st.execute();
+    QList<CodeName> out;
+    while (st.next()) out.append({st.value(0).toString().trimmed(), st.value(1).toString().trimmed()});
+    st.close();
+    return out;
+}
+}  // namespace
+
+QList<CodeName> LoadBranches(DbTransaction &tr) {
+    return codeNames(tr, "SELECT BRANCH_CODE, BRANCH_NAME FROM BRANCH ORDER BY BRANCH_NAME");
+}
+
+QList<CodeName> LoadDepartments(DbTransaction &tr) {
+    return codeNames(tr, "SELECT DEPTCODE, DEPTNAME FROM DEPT ORDER BY DEPTNAME");
+}
+
+QList<CodeName> LoadJobs(DbTransaction &tr) {
+    return codeNames(tr,
+                     "SELECT JOB_NO, JOB_DESCRIPTION FROM JOB_DEPT WHERE STATUS IN ('O', 'C') "
+                     "ORDER BY DEPTCODE, JOB_NO");
+}
+
+// ---- landscape ledgers and the ledger summary
+// ----------------------------------------------------------------
+
+const QString NoAccountSelectedLandscapeMessage = QStringLiteral("No account selected!");
+const QString NoTransactionsMessage =
+    QStringLiteral("No transactions found for the selected account(s) in the given period");
+
+namespace {
+
+// The chosen accounts in TMPCUST for this connection, the rows of an earlier run replaced.
+void fillTmpCust(DbTransaction &tr, const QList<QPair<QString, QString>> &accounts) {
+    DbStatement del(tr, QStringLiteral("DELETE FROM TMPCUST"));
+    del.execute();
+    DbStatement ins(
+        tr, QStringLiteral("UPDATE OR INSERT INTO TMPCUST (AC_CODE) VALUES (:AC_CODE) MATCHING (AC_CODE)"));
+    for (const auto &a : accounts) {
+        ins.setParam(QStringLiteral("AC_CODE"), a.first);
+        ins.execute();
+    }
+}
+
+// Conditions of the filters on VI_LEDGER L, in the order branch, job, department; values bound.
+QString filterWhere(const LedgerOptions &o) {
+    QString w;
+    if (!o.branchCode.isEmpty())
+        w += QStringLiteral(" AND L.BRANCH_CODE = :BRANCH_CODE");
+    if (!o.jobNo.isEmpty())
+        w += QStringLiteral(" AND L.JOB_NO = :JOB_NO");
+    if (!o.deptCode.isEmpty())
+        w += QStringLiteral(" AND L.DEPTCODE = :DEPTCODE");
+    return w;
+}
+
+void bindFilters(DbStatement &st, const LedgerOptions &o) {
+    if (!o.branchCode.isEmpty())
+        st.setParam(QStringLiteral("BRANCH_CODE"), o.branchCode);
+    if (!o.jobNo.isEmpty())
+        st.setParam(QStringLiteral("JOB_NO"), o.jobNo);
+    if (!o.deptCode.isEmpty())
+        st.setParam(QStringLiteral("DEPTCODE"), o.deptCode);
+}
+
+Currency signedNet(double fc, double disc, double rate, const QString &drCr) {
+    const Currency v = Currency::fromDouble((fc - disc) * rate);
+    return drCr == QLatin1String("D") ? v : -v;
+}
+
+// Document-currency ledger lines and openings (the foreign-currency view): net of discount, revaluation
+// lines left out, openings over every earlier line of the account.
+void buildFcLines(DbTransaction &tr, const LedgerOptions &o, LandscapeResult &res,
+                  QHash<QString, Currency> &openings) {
+    const QString notRvl = QStringLiteral(" AND COALESCE(L.DOC_CR_REF, '') <> 'RVL'");
+    DbStatement st(
+        tr, QStringLiteral("SELECT L.AC_CODE, L.AC_NAME, L.VOUCHER_DATE, L.TRAN_CODE, L.TRAN_NO, "
+                           "L.SERIAL_NO, L.TRAN_ABBREV, L.VOUCHER_NO, L.REF_DOC_NO, L.REF_DOC_DATE, "
+                           "L.NARRATION, L.DEPTCODE, L.JOB_NO, L.CHEQUE_NO, L.CHEQUE_DATE, L.FC_AMOUNT, "
+                           "L.DISC_FC_AMOUNT, L.DR_CR FROM VI_LEDGER L "
+                           "JOIN TMPCUST T ON T.AC_CODE = L.AC_CODE WHERE L.TRAN_CODE <> 0 "
+                           "AND L.VOUCHER_DATE >= :FROMDATE AND L.VOUCHER_DATE <= :TODATE") +
+                filterWhere(o) + notRvl +
+                QStringLiteral(" ORDER BY L.AC_CODE, L.VOUCHER_DATE, L.TRAN_CODE, L.VOUCHER_NO"));
+    st.setParam(QStringLiteral("FROMDATE"), o.fromDate);
+    st.setParam(QStringLiteral("TODATE"), o.toDate);
+    bindFilters(st, o);
+    st.execute();
+    while (st.next()) {
+        LandscapeRow r;
+        r.AC_CODE = st.value(0).toString();
+        r.AC_NAME = st.value(1).toString();
+        r.VOUCHER_DATE = st.value(2).toDate();
+        r.TRAN_CODE = st.value(3).toInt();
+        r.TRAN_NO = st.value(4).toLongLong();
+        r.SERIAL_NO = st.value(5).toInt();
+        r.TRAN_ABBREV = st.value(6).toString();
+        r.VOUCHER_NO = st.value(7).toLongLong();
+        r.REF_DOC_NO = st.value(8).toString();
+        r.REF_DOC_DATE = st.value(9).toDate();
+        r.NARRATION = st.value(10).toString();
+        r.DEPTCODE = st.value(11).toString();
+        r.JOB_NO = st.value(12).toString();
+        r.CHEQUE_NO = st.value(13).toString();
+        r.CHEQUE_DATE = st.value(14).toDate();
+        const Currency v =
+            signedNet(st.value(15).toDouble(), st.value(16).toDouble(), 1, st.value(17).toString());
+        (v >= Currency() ? r.DEBIT : r.CREDIT) = v >= Currency() ? v : -v;
+        res.rows.append(r);
+    }
+    st.close();
+    DbStatement op(
+        tr, QStringLiteral("SELECT L.AC_CODE, SUM((COALESCE(L.FC_AMOUNT, 0) - "
+                           "COALESCE(L.DISC_FC_AMOUNT, 0)) * IIF(L.DR_CR = 'D', 1, -1)) FROM VI_LEDGER L "
+                           "JOIN TMPCUST T ON T.AC_CODE = L.AC_CODE WHERE L.VOUCHER_DATE < :FROMDATE") +
+                filterWhere(o) + notRvl + QStringLiteral(" GROUP BY L.AC_CODE"));
+    op.setParam(QStringLiteral("FROMDATE"), o.fromDate);
+    bindFilters(op, o);
+    op.execute();
+    while (op.next()) openings.insert(op.value(0).toString(), Currency::fromDouble(op.value(1).toDouble()));
+    op.close();
+}
+
+}  // namespace
+
+LandscapeResult BuildLedgerLandscape(DbTransaction &tr, const FinYearContext &year,
+                                     const QList<QPair<QString, QString>> &accounts, LedgerOptions &o) {
+    if (!o.jobNo.isEmpty())
+        o.deptCode.clear();
+    fillTmpCust(tr, accounts);
+    LandscapeResult res;
+    QHash<QString, Currency> openings;
+    if (o.showFcAmount) {
+        buildFcLines(tr, o, res, openings);
+    } else {
+        // The portrait rows: the same opening, lines and discount rows, so every ledger agrees.
+        LedgerOptions all = o;
+        all.hideZero = false;
+        const LedgerResult lr = BuildLedgerPortrait(tr, year, accounts, all);
+        for (const LedgerRow &x : lr.rows) {
+            if (x.Tran_Code == 0 && x.Tran_No == 0 && x.Narration == QLatin1String("Opening Balance")) {
+                openings.insert(x.Ac_Code, Currency::fromDouble(x.Debit) - Currency::fromDouble(x.Credit));
+                continue;
+            }
+            if (x.Tran_Code == 99 && x.Narration == LedgerClosingNarration)
+                continue;
+            LandscapeRow r;
+            r.AC_CODE = x.Ac_Code;
+            r.AC_NAME = x.Ac_Name;
+            r.VOUCHER_DATE = x.Voucher_Date;
+            r.TRAN_CODE = x.Tran_Code;
+            r.TRAN_NO = x.Tran_No;
+            r.SERIAL_NO = x.Serial_NO;
+            r.TRAN_ABBREV = x.Tran_Abbrev;
+            r.VOUCHER_NO = x.Voucher_No;
+            r.REF_DOC_NO = x.Ref_Doc_No;
+            r.REF_DOC_DATE = x.Ref_Doc_Date;
+            r.NARRATION = x.Narration;
+            r.DEPTCODE = x.DeptCode;
+            r.JOB_NO = x.Job_No;
+            r.CHEQUE_NO = x.Cheque_No;
+            r.CHEQUE_DATE = x.Cheque_Date;
+            r.DEBIT = Currency::fromDouble(x.Debit);
+            r.CREDIT = Currency::fromDouble(x.Credit);
+            res.rows.append(r);
+        }
+    }
+    // Running balance and totals per account, starting from its opening.
+    QString account;
+    Currency balance, totalDr, totalCr;
+    int first = 0;
+    auto close = [&](int end) {
+        for (int i = first; i < end; ++i) {
+            res.rows[i].TOTALDEBIT = totalDr;
+            res.rows[i].TOTALCREDIT = totalCr;
+        }
+    };
+    for (int i = 0; i < res.rows.size(); ++i) {
+        LandscapeRow &r = res.rows[i];
+        if (i == 0 || r.AC_CODE != account) {
+            close(i);
+            first = i;
+            account = r.AC_CODE;
+            balance = openings.value(account);
+            totalDr = balance >= Currency() ? balance : Currency();
+            totalCr = balance < Currency() ? -balance : Currency();
+        }
+        const Currency op = openings.value(account);
+        r.AAMOUNT = op;
+        r.OP_DEBIT = op > Currency() ? op : Currency();
+        r.OP_CREDIT = op > Currency() ? Currency() : -op;
+        r.OP_NARRATION = op == Currency() ? QString() : QStringLiteral("Opening Balance");
+        balance += r.DEBIT - r.CREDIT;
+        r.BALANCE = balance;
+        totalDr += r.DEBIT;
+        totalCr += r.CREDIT;
+    }
+    close(int(res.rows.size()));
+    if (o.expanded && !res.rows.isEmpty()) {
+        DbStatement d(
+            tr, QStringLiteral(
+                    "SELECT D.TRAN_CODE, D.TRAN_NO, D.SERIAL_NO, D.AC_CODE, M.AC_NAME, D.NARRATION, "
+                    "D.DEPTCODE, D.JOB_NO, D.AMOUNT, D.DISC_AMOUNT, D.FC_AMOUNT, D.DISC_FC_AMOUNT, D.DR_CR "
+                    "FROM VI_LEDGER D LEFT JOIN ACMASTER M ON M.AC_CODE = D.AC_CODE "
+                    "WHERE EXISTS (SELECT 1 FROM VI_LEDGER L JOIN TMPCUST T ON T.AC_CODE = L.AC_CODE "
+                    "WHERE L.TRAN_CODE = D.TRAN_CODE AND L.TRAN_NO = D.TRAN_NO "
+                    "AND L.VOUCHER_DATE >= :FROMDATE AND L.VOUCHER_DATE <= :TODATE) "
+                    "ORDER BY D.TRAN_CODE, D.TRAN_NO, D.SERIAL_NO"));
+        d.setParam(QStringLiteral("FROMDATE"), o.fromDate);
+        d.setParam(QStringLiteral("TODATE"), o.toDate);
+        d.execute();
+        while (d.next()) {
+            LandscapeDetail x;
+            x.TRAN_CODE = d.value(0).toInt();
+            x.TRAN_NO = d.value(1).toLongLong();
+            x.SERIAL_NO = d.value(2).toInt();
+            x.AC_CODE = d.value(3).toString();
+            x.AC_NAME = d.value(4).toString();
+            x.NARRATION = d.value(5).toString();
+            x.DEPTCODE = d.value(6).toString();
+            x.JOB_NO = d.value(7).toString();
+            const Currency v =
+                o.showFcAmount
+                    ? signedNet(d.value(10).toDouble(), d.value(11).toDouble(), 1, d.value(12).toString())
+                    : signedNet(d.value(8).toDouble(), d.value(9).toDouble(), 1, d.value(12).toString());
+            (v >= Currency() ? x.DEBIT : x.CREDIT) = v >= Currency() ? v : -v;
+            res.details.append(x);
+        }
+        d.close();
+    }
+    return res;
+}
+
+QList<LedgerSummaryRow> BuildLedgerSummary(DbTransaction &tr, const FinYearContext &year,
+                                           const QList<QPair<QString, QString>> &accounts, const QDate &from,
+                                           const QDate &to) {
+    const DefaultAccounts defaults = LoadDefaultAccounts(tr);
+    const QHash<QString, double> opening = OpeningBalances(tr, year, defaults, from);
+    const QHash<QString, DebitCredit> moves = PeriodMovements(tr, defaults, from, to);
+    QList<QPair<QString, QString>> sorted = accounts;
+    std::sort(sorted.begin(), sorted.end());
+    QList<LedgerSummaryRow> rows;
+    for (const auto &[code, name] : sorted) {
+        LedgerSummaryRow r;
+        r.ac_code = code;
+        r.ac_name = name;
+        r.op_bal = Currency::fromDouble(opening.value(code));
+        r.cur_bal = Currency::fromDouble(moves.value(code).net());
+        r.balance = r.op_bal + r.cur_bal;
+        rows.append(r);
+    }
+    return rows;
+}
+
+namespace {
+QVariant dateOrNull(const QDate &d) {
+    return d.isValid() ? QVariant(d) : QVariant();
+}
+}  // namespace
+
+bool PrintLedgerLandscape(const QList<QPair<QString, QString>> &accounts, LedgerOptions &options,
+                          bool format2, const QString &branchText, const QString &jobText,
+                          const QString &deptText, QString *outputFile) {
+    if (outputFile)
+        outputFile->clear();
+    if (accounts.isEmpty()) {
+        MessageDlg(NoAccountSelectedLandscapeMessage, mtInformation, mbOK);
+        return false;
+    }
+    if (!dmFinRpt)
+        throw MolvoError(QStringLiteral("The financial report data module has not been created."));
+    TdmFinRpt &m = *dmFinRpt;
+    QString caption;
+    if (!options.branchCode.isEmpty())
+        caption = QStringLiteral(" BRANCH: ") + branchText;
+    if (!options.jobNo.isEmpty())
+        caption = QStringLiteral(" JOB NO: ") + jobText + QStringLiteral("  ") + caption;
+    else if (!options.deptCode.isEmpty())
+        caption = QStringLiteral(" DEPARTMENT: ") + deptText + QStringLiteral("  ") + caption;
+    LandscapeResult result;
+    {
+        WaitCursor wait;
+        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, false});
+        result = BuildLedgerLandscape(tr, ActiveFinYear(), accounts, options);
+        tr.commit();
+    }
+    if (result.rows.isEmpty()) {
+        m.LedgMasPipeline.clear();
+        m.SetLandscapeDetails({});
+        MessageDlg(NoTransactionsMessage, mtInformation, mbOK);
+        return false;
+    }
+    m.LedgMasPipeline.clear();
+    for (const LandscapeRow &r : result.rows)
+        m.LedgMasPipeline.addRow({r.AC_CODE,
+                                  r.AC_NAME,
+                                  r.VOUCHER_DATE,
+                                  r.TRAN_CODE,
+                                  r.TRAN_NO,
+                                  r.SERIAL_NO,
+                                  r.TRAN_ABBREV,
+                                  r.VOUCHER_NO,
+                                  r.REF_DOC_NO,
+                                  dateOrNull(r.REF_DOC_DATE),
+                                  r.NARRATION,
+                                  r.DEPTCODE,
+                                  r.JOB_NO,
+                                  r.CHEQUE_NO,
+                                  dateOrNull(r.CHEQUE_DATE),
+                                  r.DEBIT.toDouble(),
+                                  r.CREDIT.toDouble(),
+                                  r.BALANCE.toDouble(),
+                                  r.AAMOUNT.toDouble(),
+                                  r.OP_DEBIT.toDouble(),
+                                  r.OP_CREDIT.toDouble(),
+                                  r.OP_NARRATION,
+                                  r.TOTALDEBIT.toDouble(),
+                                  r.TOTALCREDIT.toDouble()});
+    QMultiHash<QPair<int, qint64>, QVariantList> details;
+    for (const LandscapeDetail &d : result.details)
+        details.insert({d.TRAN_CODE, d.TRAN_NO},
+                       {d.TRAN_CODE, d.TRAN_NO, d.SERIAL_NO, d.AC_CODE, d.AC_NAME, d.NARRATION, d.DEPTCODE,
+                        d.JOB_NO, d.DEBIT.toDouble(), d.CREDIT.toDouble()});
+    m.SetLandscapeDetails(std::move(details));
+
+    Report &report = format2 ? m.rptLedger1 : m.rptLedger;
+    ResetOutputMark(report);
+    SetReportComponentVisible(QStringLiteral("LedgDetSubReport"), options.expanded, &report);
+    FormatReportAmounts(ActiveBaseCurrency(), &report);
+    SetReportText(QStringLiteral("FromToLabel"),
+                  caption + options.fromDate.toString(QtShortDateFormat()) + QStringLiteral(" - ") +
+                      options.toDate.toString(QtShortDateFormat()),
+                  &report);
+    // "Output Report to" plays no part here: a saved report is a PDF, any other run a preview.
+    if (options.saveReport) {
+        report.deviceType = QStringLiteral("PDF");
+        OutputReport(&report, QStringLiteral("Ledger ") + result.rows.last().AC_NAME.trimmed(), true);
+    } else {
+        report.deviceType = QStringLiteral("Screen");
+        EmailReport(&report, QStringLiteral("Ledger"), QString(), QString(), true);
+    }
+    if (outputFile && isFileDevice(report.deviceType))
+        *outputFile = report.textFileName;
+    return true;
+}
+
+bool PrintLedgerSummary(const QList<QPair<QString, QString>> &accounts, const LedgerOptions &options,
+                        QString *outputFile) {
+    if (outputFile)
+        outputFile->clear();
+    if (!dmFinRpt)
+        throw MolvoError(QStringLiteral("The financial report data module has not been created."));
+    TdmFinRpt &m = *dmFinRpt;
+    QList<LedgerSummaryRow> rows;
+    {
+        WaitCursor wait;
+        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+        rows = BuildLedgerSummary(tr, ActiveFinYear(), accounts, options.fromDate, options.toDate);
+        tr.commit();
+    }
+    m.LedgerSummaryPipeline.clear();
+    for (const LedgerSummaryRow &r : rows)
+        m.LedgerSummaryPipeline.addRow(
+            {r.ac_code, r.ac_name, r.op_bal.toDouble(), r.cur_bal.toDouble(), r.balance.toDouble()});
+    Report &report = m.rptLedgerSummary;
+    ResetOutputMark(report);
+    const QString from = options.fromDate.toString(QtShortDateFormat());
+    const QString to = options.toDate.toString(QtShortDateFormat());
+    FormatReportAmounts(ActiveBaseCurrency(), &report);
+    SetReportText(QStringLiteral("FromTo"), from + QStringLiteral(" - ") + to, &report);
+    SetReportText(QStringLiteral("lblOp"),
+                  QStringLiteral("(as on ") + options.fromDate.addDays(-1).toString(QtShortDateFormat()) +
+                      QLatin1Char(')'),
+                  &report);
+    SetReportText(QStringLiteral("lblCur"),
+                  QLatin1Char('(') + from + QStringLiteral(" - ") + to + QLatin1Char(')'), &report);
+    SetReportText(QStringLiteral("lblClosing"), QStringLiteral("(as on ") + to + QLatin1Char(')'), &report);
+    report.deviceType = options.saveReport ? QStringLiteral("PDF") : QStringLiteral("Screen");
+    OutputReport(&report, QStringLiteral("Ledger Summary"), true);
+    if (outputFile && isFileDevice(report.deviceType))
+        *outputFile = report.textFileName;
+    return true;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The trial balance: one row per account of the four-level chart with its opening balance (one side),
+// the gross debits and credits of a date range and the closing balance, built from the balance core in
+// the caller's (snapshot) transaction and printed through the layout the screen carries (tbReport over
+// tbPipeline). Amounts are base currency in 4-decimal fixed point, the sums rounded to 3 decimals.
+// RunTrialBalance never prints after a database error: the error is shown and nothing is output.
+
+#include "platform/data/Currency.h"
+#include "reports/finance/BalanceCore.h"
+
+#include <QList>
+#include <QString>
+
+class MemoryPipeline;
+class Report;
+
+struct TrialBalanceRow {
+    QString L1_CODE, L1_NAME, L2_CODE, L2_NAME, L3_CODE, L3_NAME, AC_CODE, AC_NAME, SUB_GROUP_TYPE;
+    Currency OP_DEBIT, OP_CREDIT, CUR_DEBIT, CUR_CREDIT;
+    Currency closing() const;  // OP_DEBIT - OP_CREDIT + CUR_DEBIT - CUR_CREDIT, 3 decimals
+    Currency CL_DEBIT() const;
+    Currency CL_CREDIT() const;
+    bool isZero() const;
+};
+
+enum class TbType { Detailed, Summary };
+enum class TbColumns { All, Opening, Current, Closing };
+
+struct TrialBalanceOptions {
+    QDate fromDate, toDate;
+    TbType type = TbType::Detailed;
+    TbColumns columns = TbColumns::All;
+    bool suppressZero = true;
+    bool suppressRecPay = false;
+    bool inventoryPostsToAccounts = true;       // false: periodic stock valued by PROC_STOCKVALUE_EX
+    QString output = QStringLiteral("Screen");  // "Screen", "Printer", "Excel"
+    bool saveReport = false;                    // PDF into the output folder, whatever the output
+};
+
+extern const QString TbMissingAccountsMessage;
+extern const QString TbFromDateMessage;
+
+struct TrialBalanceResult {
+    QList<TrialBalanceRow> rows;     // all rows, in L1, L2, L3, account order
+    QList<TrialBalanceRow> visible;  // after "Suppress Zero Accounts"
+    Currency totalOpDebit, totalOpCredit, totalCurDebit, totalCurCredit, totalClDebit, totalClCredit;
+};
+
+// Builds the rows (raises DbError). Requires complete default accounts.
+TrialBalanceResult BuildTrialBalance(DbTransaction &tr, const FinYearContext &year,
+                                     const TrialBalanceOptions &o);
+
+// Fills the pipeline from the result, loads the carried layout into the report and sets its texts,
+// columns, bands and amount formats (decimals of the base currency).
+void PrepareTrialBalanceReport(Report &report, MemoryPipeline &pipeline, const TrialBalanceResult &r,
+                               const TrialBalanceOptions &o, const QString &baseCurrency);
+// The pipeline the layout reads; its owner keeps it as long as the report.
+QStringList TrialBalancePipelineFields();
+
+// The Generate button on the session's year: checks the control accounts, builds in a snapshot and
+// outputs through the shared output. True when a report was output; messages (missing accounts, a
+// database error) go through MessageDlg and nothing is output. outputFile receives a file written.
+bool RunTrialBalance(Report &report, MemoryPipeline &pipeline, const TrialBalanceOptions &o,
+                     QString *outputFile = nullptr);
+
+// "Date cannot be less than financial year start date!" when from is before the year start.
+bool TrialBalanceFromDateValid(const FinYearContext &year, const QDate &from);
