@@ -1,5 +1,7 @@
 #include "reports/finance/AcBaseRptDlg.h"
 
+#include "reports/finance/FinScreenUtils.h"
+
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiErrors.h"
 #include "shell/GlobalVars.h"
@@ -59,16 +61,7 @@ TAcBaseRptDlgForm::TAcBaseRptDlgForm(QWidget *parent) : QWidget(parent) {
 TAcBaseRptDlgForm::~TAcBaseRptDlgForm() = default;
 
 bool TAcBaseRptDlgForm::RunHandler(const std::function<void()> &handler) {
-    try {
-        handler();
-        return true;
-    } catch (const SilentAbort &) {
-    } catch (const MolvoError &e) {
-        MessageDlg(e.message(), mtError, mbOK);
-    } catch (const std::exception &e) {
-        MessageDlg(exceptionText(e), mtError, mbOK);
-    }
-    return false;
+    return RunScreenHandler(handler);
 }
 
 void TAcBaseRptDlgForm::RunDisabled(QPushButton *button, const std::function<void()> &handler) {

@@ -1,5 +1,6 @@
 #include "reports/finance/FinRptDataModule.h"
 
+#include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
 #include "platform/report/ReportDevices.h"
 #include "reports/finance/BalanceCore.h"
@@ -21,6 +22,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 
 const QString ReportTemplateMissingMessage = QStringLiteral("Report template missing..");
 const QString InvalidTemplateNameMessage = QStringLiteral("Invalid report template name: ");
@@ -118,21 +120,13 @@ Currency money(double v) {
 
 // Tax on an amount: added on top unless the document is tax inclusive, else the part of it that is tax.
 Currency taxOf(const QString &taxInclusive, double perc, Currency amount) {
-    if (taxInclusive != QLatin1String("Y"))
-        return money(amount.toDouble() * perc / 100.0);
-    return money(amount.toDouble() - amount.toDouble() / (1.0 + perc / 100.0));
+    if (!dmAccounts)
+        throw MolvoError(QStringLiteral("The accounts data module has not been created."));
+    return dmAccounts->GetTaxAmount(amount, perc, taxInclusive);
 }
 
 QString amountText(double v, int decimals) {
     return QString::number(v, 'f', decimals);
-}
-
-FieldDef def(const char *name, FieldType type, int size = 0) {
-    FieldDef d;
-    d.name = QString::fromLatin1(name);
-    d.type = type;
-    d.size = size;
-    return d;
 }
 
 void reopen(DataChain &chain) {
@@ -174,6 +168,14 @@ QStringList LandscapeDetailFields() {
     return QStringLiteral(
                "TRAN_CODE TRAN_NO SERIAL_NO AC_CODE AC_NAME NARRATION DEPTCODE JOB_NO DEBIT CREDIT")
         .split(QLatin1Char(' '));
+}
+
+FieldDef InMemoryField(const char *name, FieldType type, int size) {
+    FieldDef d;
+    d.name = QString::fromLatin1(name);
+    d.type = type;
+    d.size = size;
+    return d;
 }
 
 void LoadCarriedLayout(Report &report, const QString &name) {
@@ -322,24 +324,26 @@ TdmFinRpt::TdmFinRpt(QObject *parent)
 
     // Ledger rows, period totals and the chosen accounts.
     cdsLedgMas.FieldDefs() = {
-        def("Voucher_Date", FieldType::Date),     def("Tran_Code", FieldType::Smallint),
-        def("Tran_No", FieldType::Integer),       def("Serial_NO", FieldType::Integer),
-        def("Tran_Abbrev", FieldType::String, 5), def("Voucher_No", FieldType::Integer),
-        def("Ref_Doc_No", FieldType::String, 20), def("Ref_Doc_Date", FieldType::Date),
-        def("Ac_Code", FieldType::String, 8),     def("Ac_Name", FieldType::String, 100),
-        def("Narration", FieldType::String, 500), def("Debit", FieldType::Currency),
-        def("Credit", FieldType::Currency),       def("Balance", FieldType::Currency),
-        def("Job_No", FieldType::String, 15),     def("Cheque_No", FieldType::String, 10),
-        def("Cheque_Date", FieldType::Date),      def("Bank", FieldType::String, 10),
-        def("DeptCode", FieldType::String, 10)};
+        InMemoryField("Voucher_Date", FieldType::Date),     InMemoryField("Tran_Code", FieldType::Smallint),
+        InMemoryField("Tran_No", FieldType::Integer),       InMemoryField("Serial_NO", FieldType::Integer),
+        InMemoryField("Tran_Abbrev", FieldType::String, 5), InMemoryField("Voucher_No", FieldType::Integer),
+        InMemoryField("Ref_Doc_No", FieldType::String, 20), InMemoryField("Ref_Doc_Date", FieldType::Date),
+        InMemoryField("Ac_Code", FieldType::String, 8),     InMemoryField("Ac_Name", FieldType::String, 100),
+        InMemoryField("Narration", FieldType::String, 500), InMemoryField("Debit", FieldType::Currency),
+        InMemoryField("Credit", FieldType::Currency),       InMemoryField("Balance", FieldType::Currency),
+        InMemoryField("Job_No", FieldType::String, 15),     InMemoryField("Cheque_No", FieldType::String, 10),
+        InMemoryField("Cheque_Date", FieldType::Date),      InMemoryField("Bank", FieldType::String, 10),
+        InMemoryField("DeptCode", FieldType::String, 10)};
     calc(cdsLedgMas, "desc", FieldType::String, 200);
     calc(cdsLedgMas, "CurrDr", FieldType::Currency);
     calc(cdsLedgMas, "CurrCr", FieldType::Currency);
     cdsLedgMas.OnCalcFields = [this](DataSet &ds) { cdsLedgMasCalcFields(ds); };
     dsLedgMas.SetDataSet(&cdsLedgMas);
-    cdsLedgSumm.FieldDefs() = {def("Ac_Code", FieldType::String, 8), def("CurrDr", FieldType::Currency),
-                               def("CurrCr", FieldType::Currency), def("Remarks", FieldType::String, 100)};
-    SelectedList.FieldDefs() = {def("AC_CODE", FieldType::String, 8), def("AC_NAME", FieldType::String, 100)};
+    cdsLedgSumm.FieldDefs() = {
+        InMemoryField("Ac_Code", FieldType::String, 8), InMemoryField("CurrDr", FieldType::Currency),
+        InMemoryField("CurrCr", FieldType::Currency), InMemoryField("Remarks", FieldType::String, 100)};
+    SelectedList.FieldDefs() = {InMemoryField("AC_CODE", FieldType::String, 8),
+                                InMemoryField("AC_NAME", FieldType::String, 100)};
     for (DataSet *d : {&cdsLedgMas, &cdsLedgSumm, &SelectedList}) d->SetLogChanges(false);
 
     LedgerReport1.bindPipeline(&LedgerReportPipeLine);
@@ -849,44 +853,32 @@ bool TdmFinRpt::PrintVoucher_TypeA(int Trancode, int VchNo_) {
     return true;
 }
 
-bool TdmFinRpt::PrintVoucher_TypeB(int Trancode, int VchNo_) {
+bool TdmFinRpt::printKept(DataChain &head, std::initializer_list<DataSet *> details, Report &report,
+                          int tranCode, int vchNo) {
     EnsureCurrencyList();
-    cdsPDDet.Close();
-    cdsPDHead.SetParam(QStringLiteral("VCH_TRAN_CODE"), Trancode);
-    cdsPDHead.SetParam(QStringLiteral("VCH_NO"), VchNo_);
-    cdsPDHead.SetParam(QStringLiteral("VCH_FIN_YR"), CurrentFinYrCode);
-    reopen(PDHead);
-    openDetail(cdsPDDet);
+    for (DataSet *d : details) d->Close();
+    head.cds.SetParam(QStringLiteral("VCH_TRAN_CODE"), tranCode);
+    head.cds.SetParam(QStringLiteral("VCH_NO"), vchNo);
+    head.cds.SetParam(QStringLiteral("VCH_FIN_YR"), CurrentFinYrCode);
+    reopen(head);
+    for (DataSet *d : details) openDetail(*d);
     againstVch_.clear();
-    if (cdsPDHead.IsEmpty()) {
+    if (head.cds.IsEmpty()) {
         ShowNoRecordsFound();
         return false;
     }
     checkTemplate();
     afterLoad_ = nullptr;
-    PrintVoucher(PDCVchReport, str(cdsPDHead, "CURRENCY_CODE").trimmed(), QString(), QString());
+    PrintVoucher(report, str(head.cds, "CURRENCY_CODE").trimmed(), QString(), QString());
     return true;
 }
 
+bool TdmFinRpt::PrintVoucher_TypeB(int Trancode, int VchNo_) {
+    return printKept(PDHead, {&cdsPDDet}, PDCVchReport, Trancode, VchNo_);
+}
+
 bool TdmFinRpt::PrintVoucher_TypeC(int Trancode, int VchNo_) {
-    EnsureCurrencyList();
-    cdsPJParty.Close();
-    cdsPJDet.Close();
-    cdsPJHead.SetParam(QStringLiteral("VCH_TRAN_CODE"), Trancode);
-    cdsPJHead.SetParam(QStringLiteral("VCH_NO"), VchNo_);
-    cdsPJHead.SetParam(QStringLiteral("VCH_FIN_YR"), CurrentFinYrCode);
-    reopen(PJHead);
-    openDetail(cdsPJDet);
-    openDetail(cdsPJParty);
-    againstVch_.clear();
-    if (cdsPJHead.IsEmpty()) {
-        ShowNoRecordsFound();
-        return false;
-    }
-    checkTemplate();
-    afterLoad_ = nullptr;
-    PrintVoucher(PJVVchReport, str(cdsPJHead, "CURRENCY_CODE").trimmed(), QString(), QString());
-    return true;
+    return printKept(PJHead, {&cdsPJDet, &cdsPJParty}, PJVVchReport, Trancode, VchNo_);
 }
 
 bool TdmFinRpt::PrintByKind() {
@@ -915,8 +907,7 @@ void TdmFinRpt::bindCommonPipelines(Report &report) {
         Branch.Reopen();
 }
 
-void TdmFinRpt::PrintVoucher(Report &ppRpt, const QString &CurrCode, const QString &ToEmailAddr,
-                             const QString &ToName) {
+void TdmFinRpt::loadVoucherLayout(Report &ppRpt) {
     bindCommonPipelines(ppRpt);
     ppRpt.load(VchRtmName);
     if (afterLoad_)
@@ -929,6 +920,11 @@ void TdmFinRpt::PrintVoucher(Report &ppRpt, const QString &CurrCode, const QStri
     SetReportComponentVisible(QStringLiteral("AddlNarr"), PrintAddlNarr, &ppRpt);
     for (const char *n : {"NarrationH1", "NarrationH2", "NarrationD1"})
         SetReportComponentVisible(QString::fromLatin1(n), PrintNarr, &ppRpt);
+}
+
+void TdmFinRpt::PrintVoucher(Report &ppRpt, const QString &CurrCode, const QString &ToEmailAddr,
+                             const QString &ToName) {
+    loadVoucherLayout(ppRpt);
     SetReportAmountFormatByName(QStringLiteral("Amount"),
                                 CurrCode.isEmpty() ? ActiveBaseCurrency() : CurrCode, &ppRpt);
     SetReportText(QStringLiteral("AgainstVoucher"), VchType == QLatin1String("A") ? againstVch_ : QString(),
@@ -937,16 +933,8 @@ void TdmFinRpt::PrintVoucher(Report &ppRpt, const QString &CurrCode, const QStri
 }
 
 void TdmFinRpt::PrintVoucher(Report &ppRpt) {
-    bindCommonPipelines(ppRpt);
-    ppRpt.load(VchRtmName);
-    SetReportComponentVisible(QStringLiteral("FinYr"), PrintFinYr, &ppRpt);
-    SetReportComponentVisible(QStringLiteral("PrintDate"), PrintDateTime, &ppRpt);
-    SetReportComponentVisible(QStringLiteral("PageNo"), PrintPageNo, &ppRpt);
-    for (const char *n : {"CompanyName", "Address1", "Address2", "Address3", "CompanyLogo"})
-        SetReportComponentVisible(QString::fromLatin1(n), PrintCompDet, &ppRpt);
-    SetReportComponentVisible(QStringLiteral("AddlNarr"), PrintAddlNarr, &ppRpt);
-    for (const char *n : {"NarrationH1", "NarrationH2", "NarrationD1"})
-        SetReportComponentVisible(QString::fromLatin1(n), PrintNarr, &ppRpt);
+    afterLoad_ = nullptr;
+    loadVoucherLayout(ppRpt);
     outputVoucher(ppRpt, false, QString(), QString());
 }
 
@@ -968,13 +956,13 @@ void TdmFinRpt::outputVoucher(Report &report, bool withMail, const QString &toEm
         report.textFileName = base + QStringLiteral(".PDF");
         report.showPrintDialog = false;
     } else if (out == QLatin1String(withMail ? "Excel" : "MS Excel")) {
-        // One spreadsheet device here serves both of the program's spreadsheet outputs.
-        report.deviceType = QStringLiteral("XlsxReport");
-        report.textFileName = base + QStringLiteral(".XLS");
+        // Files carry the extension of what they hold, so their viewers open them without asking.
+        report.deviceType = withMail ? QStringLiteral("XlsxReport") : QStringLiteral("ExcelFile");
+        report.textFileName = base + deviceFileExtension(report.deviceType);
         report.showPrintDialog = false;
     } else if (out == QLatin1String("MS Word")) {
-        report.deviceType = QStringLiteral("RTF");
-        report.textFileName = base + QStringLiteral(".DOC");
+        report.deviceType = QStringLiteral("RTFFile");
+        report.textFileName = base + deviceFileExtension(report.deviceType);
         report.showPrintDialog = false;
     }
     report.documentName = tranName_;
@@ -995,31 +983,49 @@ void TdmFinRpt::outputVoucher(Report &report, bool withMail, const QString &toEm
 // ---- balance services
 // --------------------------------------------------------------------------------------
 
+namespace {
+// The parts of an opening as on asOn: the balance-sheet balances of the years before year, the opening
+// of year, and the signed ledger lines from start to the day before asOn (of year only, when asked).
+std::array<double, 3> openingParts(DbTransaction &tr, const QString &acCode, int year, const QDate &start,
+                                   const QDate &asOn, bool linesOfYearOnly) {
+    DbStatement st(
+        tr,
+        QStringLiteral("SELECT (SELECT SUM(COALESCE(B.OP_AMOUNT, 0) + COALESCE(B.CUR_AMOUNT, 0)) "
+                       "  FROM ACBALANCE B JOIN ACMASTER M ON M.AC_CODE = B.AC_CODE "
+                       "  JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
+                       "  JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE "
+                       "  JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE "
+                       "  WHERE B.AC_CODE = :AC_CODE AND B.FIN_YR_CODE < :FIN_YR_CODE AND G1.PL_BS = 'B'), "
+                       "(SELECT SUM(OP_AMOUNT) FROM ACBALANCE WHERE AC_CODE = :AC_CODE "
+                       "  AND FIN_YR_CODE = :FIN_YR_CODE), "
+                       "(SELECT SUM(COALESCE(NET_AMOUNT, 0)) FROM VI_LEDGER WHERE AC_CODE = :AC_CODE "
+                       "  AND VOUCHER_DATE >= :START_DATE AND VOUCHER_DATE < :AS_ON") +
+            (linesOfYearOnly ? QStringLiteral(" AND FIN_YR_CODE = :FIN_YR_CODE") : QString()) +
+            QStringLiteral(") FROM RDB$DATABASE"));
+    st.setParam(QStringLiteral("AC_CODE"), acCode);
+    st.setParam(QStringLiteral("FIN_YR_CODE"), year);
+    st.setParam(QStringLiteral("START_DATE"), start);
+    st.setParam(QStringLiteral("AS_ON"), asOn);
+    st.execute();
+    std::array<double, 3> parts{0, 0, 0};  // a null sum adds nothing
+    if (st.next())
+        for (int i = 0; i < 3; ++i) parts[size_t(i)] = st.value(i).toDouble();
+    st.close();
+    return parts;
+}
+
+void splitOpening(Currency b, Currency &debit, Currency &credit) {
+    debit = credit = Currency();
+    (b >= Currency() ? debit : credit) = b >= Currency() ? b : -b;
+}
+}  // namespace
+
 Currency TdmFinRpt::GetOpeningBalance(const QString &AcCode, const QDate &AsOnDate, QString &BalDrCr) {
     const FinYearContext year = ActiveFinYear();
     DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    Currency b;
-    DbStatement st(
-        tr, QStringLiteral(
-                "SELECT (SELECT SUM(COALESCE(B.OP_AMOUNT, 0) + COALESCE(B.CUR_AMOUNT, 0)) FROM ACBALANCE B "
-                "  JOIN ACMASTER M ON M.AC_CODE = B.AC_CODE JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
-                "  JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE "
-                "  JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE "
-                "  WHERE B.AC_CODE = :AC_CODE AND B.FIN_YR_CODE < :FIN_YR_CODE AND G1.PL_BS = 'B'), "
-                "(SELECT SUM(OP_AMOUNT) FROM ACBALANCE WHERE AC_CODE = :AC_CODE "
-                "  AND FIN_YR_CODE = :FIN_YR_CODE), "
-                "(SELECT SUM(NET_AMOUNT) FROM VI_LEDGER WHERE AC_CODE = :AC_CODE "
-                "  AND FIN_YR_CODE = :FIN_YR_CODE AND VOUCHER_DATE >= :START_DATE "
-                "  AND VOUCHER_DATE < :AS_ON) FROM RDB$DATABASE"));
-    st.setParam(QStringLiteral("AC_CODE"), AcCode);
-    st.setParam(QStringLiteral("FIN_YR_CODE"), year.finYrCode);
-    st.setParam(QStringLiteral("START_DATE"), year.startDate);
-    st.setParam(QStringLiteral("AS_ON"), AsOnDate);
-    st.execute();
-    if (st.next())
-        for (int i = 0; i < 3; ++i) b += money(st.value(i).toDouble());  // a null sum adds nothing
-    st.close();
+    const std::array<double, 3> p = openingParts(tr, AcCode, year.finYrCode, year.startDate, AsOnDate, true);
     tr.commit();
+    const Currency b = money(p[0]) + money(p[1]) + money(p[2]);
     BalDrCr = b >= Currency() ? QStringLiteral("D") : QStringLiteral("C");
     return b >= Currency() ? b : -b;
 }
@@ -1042,32 +1048,10 @@ Currency TdmFinRpt::GetOpeningBalance(const QString &AcCode, const QDate &AsOnDa
         if (year)
             start = LoadFinYear(tr, year).startDate;
     }
-    DbStatement st(
-        tr, QStringLiteral(
-                "SELECT (SELECT SUM(COALESCE(B.OP_AMOUNT, 0) + COALESCE(B.CUR_AMOUNT, 0)) FROM ACBALANCE B "
-                "  JOIN ACMASTER M ON M.AC_CODE = B.AC_CODE JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
-                "  JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE "
-                "  JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE "
-                "  WHERE B.AC_CODE = :AC_CODE AND B.FIN_YR_CODE < :FIN_YR_CODE AND G1.PL_BS = 'B'), "
-                "(SELECT SUM(OP_AMOUNT) FROM ACBALANCE WHERE AC_CODE = :AC_CODE "
-                "  AND FIN_YR_CODE = :FIN_YR_CODE), "
-                "(SELECT SUM(COALESCE(NET_AMOUNT, 0)) FROM VI_LEDGER WHERE AC_CODE = :AC_CODE "
-                "  AND VOUCHER_DATE >= :START_DATE AND VOUCHER_DATE < :AS_ON) FROM RDB$DATABASE"));
-    st.setParam(QStringLiteral("AC_CODE"), AcCode);
-    st.setParam(QStringLiteral("FIN_YR_CODE"), year);
-    st.setParam(QStringLiteral("START_DATE"), start);
-    st.setParam(QStringLiteral("AS_ON"), AsOnDate);
-    st.execute();
-    Currency b;
-    if (st.next()) {
-        b += money(RoundN(st.value(0).toDouble(), ActiveBaseDecimals()));
-        b += money(st.value(1).toDouble());
-        b += money(st.value(2).toDouble());
-    }
-    st.close();
+    const std::array<double, 3> p = openingParts(tr, AcCode, year, start, AsOnDate, false);
     tr.commit();
-    Debittotal = Credittotal = Currency();
-    (b >= Currency() ? Debittotal : Credittotal) = b >= Currency() ? b : -b;
+    const Currency b = money(RoundN(p[0], ActiveBaseDecimals())) + money(p[1]) + money(p[2]);
+    splitOpening(b, Debittotal, Credittotal);
     return b;
 }
 
@@ -1081,35 +1065,14 @@ Currency TdmFinRpt::GetOpeningBalance(const QString &AcCode, const QString &Dept
     const Currency b = money(
         OpeningBalances(tr, year, defaults, AsOnDate, {DeptCode, JobNo, BranchCode}, AcCode).value(AcCode));
     tr.commit();
-    Debittotal = Credittotal = Currency();
-    (b >= Currency() ? Debittotal : Credittotal) = b >= Currency() ? b : -b;
+    splitOpening(b, Debittotal, Credittotal);
     return b;
 }
 
 Currency TdmFinRpt::GetCurrentBalance(const QString &AcCode) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    DbStatement st(
-        tr, QStringLiteral(
-                "SELECT (SELECT SUM(COALESCE(B.OP_AMOUNT, 0) + COALESCE(B.CUR_AMOUNT, 0)) FROM ACBALANCE B "
-                "  LEFT JOIN ACMASTER M ON M.AC_CODE = B.AC_CODE "
-                "  LEFT JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
-                "  LEFT JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE "
-                "  LEFT JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE "
-                "  WHERE B.AC_CODE = :AC_CODE AND (B.FIN_YR_CODE = :FIN_YR_CODE "
-                "  OR (B.FIN_YR_CODE < :FIN_YR_CODE AND G1.PL_BS = 'B'))), "
-                "(SELECT SUM(COALESCE(D.AMOUNT, 0) * IIF(D.DR_CR = 'D', 1, -1)) FROM PDDET D "
-                "  JOIN PDHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
-                "  WHERE D.AC_CODE = :AC_CODE AND D.POSTED = 'N' AND H.TRAN_STATUS = 'A') "
-                "FROM RDB$DATABASE"));
-    st.setParam(QStringLiteral("AC_CODE"), AcCode);
-    st.setParam(QStringLiteral("FIN_YR_CODE"), CurrentFinYrCode);
-    st.execute();
-    Currency v;
-    if (st.next())
-        v = money(st.value(0).toDouble()) + money(st.value(1).toDouble());
-    st.close();
-    tr.commit();
-    return v;
+    if (!dmAccounts)
+        throw MolvoError(QStringLiteral("The accounts data module has not been created."));
+    return dmAccounts->GetCurrentBalance(AcCode);
 }
 
 double TdmFinRpt::GetBudgetAmount(const QString &Accode, const QString &JobNo) {

@@ -113,8 +113,8 @@ public:
     Currency GetOpeningBalance(const QString &AcCode, const QString &DeptCode, const QString &JobNo,
                                const QString &BranchCode, const QDate &AsOnDate, Currency &Debittotal,
                                Currency &Credittotal);
-    // Signed current balance of the open year (and earlier years for balance-sheet accounts) plus the
-    // unposted post-dated cheque lines.
+    // The accounts data module's current balance (open year, earlier years of balance-sheet accounts,
+    // unposted post-dated cheques).
     Currency GetCurrentBalance(const QString &AcCode);
     double GetBudgetAmount(const QString &Accode, const QString &JobNo);
     PartyAddress GetPartyAddress(const QString &AcCode);
@@ -203,6 +203,10 @@ private:
     void checkTemplate();
     void outputVoucher(Report &report, bool withMail, const QString &toEmailAddr, const QString &toName);
     void bindCommonPipelines(Report &report);
+    void loadVoucherLayout(Report &report);
+    // Kinds B and C: the kept voucher (header and its details) of the number, printed through report.
+    bool printKept(DataChain &head, std::initializer_list<DataSet *> details, Report &report, int tranCode,
+                   int vchNo);
 
     QString tranName_;
     bool showPrintDialog_ = true;
@@ -220,6 +224,9 @@ private:
 };
 
 extern TdmFinRpt *dmFinRpt;
+
+// A field of an in-memory dataset.
+FieldDef InMemoryField(const char *name, FieldType type, int size = 0);
 
 // The fields of the landscape ledger's line and voucher-line pipelines.
 QStringList LandscapeLineFields();

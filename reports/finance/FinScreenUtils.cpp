@@ -1,6 +1,8 @@
 #include "reports/finance/FinScreenUtils.h"
 
+#include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
+#include "platform/ui/UiErrors.h"
 #include "shell/GlobalVars.h"
 #include "shell/ReportOutput.h"
 #include "shell/ScreenRegistry.h"
@@ -13,6 +15,19 @@
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QTabWidget>
+
+bool RunScreenHandler(const std::function<void()> &handler) {
+    try {
+        handler();
+        return true;
+    } catch (const SilentAbort &) {
+    } catch (const MolvoError &e) {
+        MessageDlg(e.message(), mtError, mbOK);
+    } catch (const std::exception &e) {
+        MessageDlg(exceptionText(e), mtError, mbOK);
+    }
+    return false;
+}
 
 QButtonGroup *MakeRadioGroup(QWidget *parent, const QString &title, const QStringList &items, int columns,
                              QGroupBox **box, const QList<int> &ids) {

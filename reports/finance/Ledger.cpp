@@ -34,13 +34,6 @@ const QString LedgerToDateMessage =
     QStringLiteral("Invalid Date!  Please select the date within active financial year");
 
 namespace {
-FieldDef def(const char *name, FieldType type, int size = 0) {
-    FieldDef d;
-    d.name = QString::fromLatin1(name);
-    d.type = type;
-    d.size = size;
-    return d;
-}
 
 // Report types of rgOrientation and outputs of cxrgbPrintOption (the values the screen works with).
 enum { kPortrait = 0, kLandscape1 = 1, kLandscape2 = 2, kSummary = 3 };
@@ -52,17 +45,18 @@ TLedgerForm::TLedgerForm(QWidget *parent)
       cdsAcGroup(QStringLiteral("cdsAcGroup")),
       cdsAcList(QStringLiteral("cdsAcList")) {
     setWindowTitle(QStringLiteral("Ledger"));
-    cdsAcGroup.FieldDefs() = {def("ID", FieldType::Integer), def("PARENTID", FieldType::Integer),
-                              def("ACNAME", FieldType::String, 100), def("CODE", FieldType::String, 4)};
-    cdsAcList.FieldDefs() = {def("L3_CODE", FieldType::String, 4),
-                             def("L3_NAME", FieldType::String, 100),
-                             def("AC_CODE", FieldType::String, 8),
-                             def("AC_NAME", FieldType::String, 100),
-                             def("SUBGROUP_TYPE", FieldType::String, 1),
-                             def("DEBIT", FieldType::Float),
-                             def("CREDIT", FieldType::Float),
-                             def("SEL", FieldType::Integer),
-                             def("PL_BS", FieldType::String, 1)};
+    cdsAcGroup.FieldDefs() = {
+        InMemoryField("ID", FieldType::Integer), InMemoryField("PARENTID", FieldType::Integer),
+        InMemoryField("ACNAME", FieldType::String, 100), InMemoryField("CODE", FieldType::String, 4)};
+    cdsAcList.FieldDefs() = {InMemoryField("L3_CODE", FieldType::String, 4),
+                             InMemoryField("L3_NAME", FieldType::String, 100),
+                             InMemoryField("AC_CODE", FieldType::String, 8),
+                             InMemoryField("AC_NAME", FieldType::String, 100),
+                             InMemoryField("SUBGROUP_TYPE", FieldType::String, 1),
+                             InMemoryField("DEBIT", FieldType::Float),
+                             InMemoryField("CREDIT", FieldType::Float),
+                             InMemoryField("SEL", FieldType::Integer),
+                             InMemoryField("PL_BS", FieldType::String, 1)};
     cdsAcList.AddCalcField(QStringLiteral("type"), FieldType::String, 10);
     cdsAcList.OnCalcFields = [this](DataSet &ds) { cdsAcListCalcFields(ds); };
     // The tree chooses the group; the list's own filter keeps the grid's find and header filters free.

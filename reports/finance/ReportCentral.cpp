@@ -47,14 +47,6 @@ ReportDesignerHook &designerHook() {
     return hook;
 }
 
-FieldDef def(const char *name, FieldType type, int size = 0) {
-    FieldDef d;
-    d.name = QString::fromLatin1(name);
-    d.type = type;
-    d.size = size;
-    return d;
-}
-
 TdmFinRpt &module() {
     if (!dmFinRpt)
         throw MolvoError(QStringLiteral("The financial report data module has not been created."));
@@ -140,9 +132,11 @@ void OpenReportDesigner(Report &report, const QString &file, QWidget *parent) {
 TReportCentralForm::TReportCentralForm(QWidget *parent)
     : QWidget(parent), cdsTranName(QStringLiteral("cdsTranName")), cdsTarven(QStringLiteral("cdsTarven")) {
     setWindowTitle(QStringLiteral("Report Central"));
-    cdsTranName.FieldDefs() = {def("TRAN_CODE", FieldType::Integer), def("TRAN_NAME", FieldType::String, 60)};
-    cdsTarven.FieldDefs() = {def("PROGCODE", FieldType::String, 3), def("ACCLINK", FieldType::Integer),
-                             def("MODULENAME", FieldType::String, 50)};
+    cdsTranName.FieldDefs() = {InMemoryField("TRAN_CODE", FieldType::Integer),
+                               InMemoryField("TRAN_NAME", FieldType::String, 60)};
+    cdsTarven.FieldDefs() = {InMemoryField("PROGCODE", FieldType::String, 3),
+                             InMemoryField("ACCLINK", FieldType::Integer),
+                             InMemoryField("MODULENAME", FieldType::String, 50)};
     for (DataSet *d : {&cdsTranName, &cdsTarven}) d->SetLogChanges(false);
     buildControls();
 }
@@ -159,16 +153,7 @@ TReportCentralForm::~TReportCentralForm() {
 }
 
 bool TReportCentralForm::run(const std::function<void()> &handler) {
-    try {
-        handler();
-        return true;
-    } catch (const SilentAbort &) {
-    } catch (const MolvoError &e) {
-        MessageDlg(e.message(), mtError, mbOK);
-    } catch (const std::exception &e) {
-        MessageDlg(exceptionText(e), mtError, mbOK);
-    }
-    return false;
+    return RunScreenHandler(handler);
 }
 
 void TReportCentralForm::buildControls() {

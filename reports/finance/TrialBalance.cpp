@@ -36,16 +36,7 @@ TTrialBalanceForm::~TTrialBalanceForm() {
 }
 
 bool TTrialBalanceForm::run(const std::function<void()> &handler) {
-    try {
-        handler();
-        return true;
-    } catch (const SilentAbort &) {
-    } catch (const MolvoError &e) {
-        MessageDlg(e.message(), mtError, mbOK);
-    } catch (const std::exception &e) {
-        MessageDlg(exceptionText(e), mtError, mbOK);
-    }
-    return false;
+    return RunScreenHandler(handler);
 }
 
 void TTrialBalanceForm::buildControls() {

@@ -24,13 +24,27 @@ const QString TbFromDateMessage = QStringLiteral("Date cannot be less than finan
 
 namespace {
 
+// Every account with its three groups; the ORDER BY (or the one-account condition) follows.
 const char *const kAccountsSql =
     "SELECT G1.L1_CODE, G1.L1_NAME, G2.L2_CODE, G2.L2_NAME, G3.L3_CODE, G3.L3_NAME, M.AC_CODE, M.AC_NAME, "
     "G3.SUBGROUP_TYPE FROM ACMASTER M "
     "JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
     "JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE "
-    "JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE "
-    "ORDER BY G1.L1_CODE, G2.L2_CODE, G3.L3_CODE, M.AC_CODE";
+    "JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE ";
+
+TrialBalanceRow accountRow(const DbStatement &st) {
+    TrialBalanceRow r;
+    r.L1_CODE = st.value(0).toString();
+    r.L1_NAME = st.value(1).toString();
+    r.L2_CODE = st.value(2).toString();
+    r.L2_NAME = st.value(3).toString();
+    r.L3_CODE = st.value(4).toString();
+    r.L3_NAME = st.value(5).toString();
+    r.AC_CODE = st.value(6).toString();
+    r.AC_NAME = st.value(7).toString();
+    r.SUB_GROUP_TYPE = st.value(8).toString();
+    return r;
+}
 
 Currency r3(double v) {
     return Currency::fromDouble(RoundN(v, 3));
@@ -127,19 +141,11 @@ TrialBalanceResult BuildTrialBalance(DbTransaction &tr, const FinYearContext &ye
     TrialBalanceResult res;
     QHash<QString, int> index;
     {
-        DbStatement st(tr, QString::fromLatin1(kAccountsSql));
+        DbStatement st(tr, QString::fromLatin1(kAccountsSql) +
+                               QStringLiteral("ORDER BY G1.L1_CODE, G2.L2_CODE, G3.L3_CODE, M.AC_CODE"));
         st.execute();
         while (st.next()) {
-            TrialBalanceRow r;
-            r.L1_CODE = st.value(0).toString();
-            r.L1_NAME = st.value(1).toString();
-            r.L2_CODE = st.value(2).toString();
-            r.L2_NAME = st.value(3).toString();
-            r.L3_CODE = st.value(4).toString();
-            r.L3_NAME = st.value(5).toString();
-            r.AC_CODE = st.value(6).toString();
-            r.AC_NAME = st.value(7).toString();
-            r.SUB_GROUP_TYPE = st.value(8).toString();
+            const TrialBalanceRow r = accountRow(st);
             index.insert(r.AC_CODE, int(res.rows.size()));
             res.rows.append(r);
         }
@@ -175,29 +181,14 @@ TrialBalanceResult BuildTrialBalance(DbTransaction &tr, const FinYearContext &ye
     if ((small(opDiff) || small(curDiff)) && !defaults.roundingDiffAcCode.isEmpty()) {
         auto pos = index.constFind(defaults.roundingDiffAcCode);
         if (pos == index.cend()) {
-            // The account is outside the chart's joins: it is appended with its own names when it exists.
-            DbStatement st(
-                tr, QStringLiteral(
-                        "SELECT G1.L1_CODE, G1.L1_NAME, G2.L2_CODE, G2.L2_NAME, G3.L3_CODE, G3.L3_NAME, "
-                        "M.AC_CODE, M.AC_NAME, G3.SUBGROUP_TYPE FROM ACMASTER M "
-                        "JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
-                        "JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE "
-                        "JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE WHERE M.AC_CODE = :AC_CODE"));
+            // Not among the rows (it came after them): appended with its names when it is in the chart.
+            DbStatement st(tr,
+                           QString::fromLatin1(kAccountsSql) + QStringLiteral("WHERE M.AC_CODE = :AC_CODE"));
             st.setParam(QStringLiteral("AC_CODE"), defaults.roundingDiffAcCode);
             st.execute();
             if (st.next()) {
-                TrialBalanceRow r;
-                r.L1_CODE = st.value(0).toString();
-                r.L1_NAME = st.value(1).toString();
-                r.L2_CODE = st.value(2).toString();
-                r.L2_NAME = st.value(3).toString();
-                r.L3_CODE = st.value(4).toString();
-                r.L3_NAME = st.value(5).toString();
-                r.AC_CODE = st.value(6).toString();
-                r.AC_NAME = st.value(7).toString();
-                r.SUB_GROUP_TYPE = st.value(8).toString();
-                res.rows.append(r);
-                pos = index.insert(r.AC_CODE, int(res.rows.size()) - 1);
+                res.rows.append(accountRow(st));
+                pos = index.insert(defaults.roundingDiffAcCode, int(res.rows.size()) - 1);
             }
             st.close();
         }

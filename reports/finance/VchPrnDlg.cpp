@@ -116,7 +116,7 @@ void TVchPrnDlgForm::PrintAcVoucher() {
 bool TVchPrnDlgForm::cxbtnPrintClick() {
     cxbtnPrint->setEnabled(false);
     WaitCursor wait;
-    try {
+    const bool printed = RunScreenHandler([this] {
         TdmFinRpt &m = module();
         m.SetPrintCompDet(cxchkPrintComp->isChecked());
         const int rptId =
@@ -136,17 +136,9 @@ bool TVchPrnDlgForm::cxbtnPrintClick() {
             m.SetVchNo(VoucherNo);
             PrintAcVoucher();
         }
-    } catch (const MolvoError &e) {
-        cxbtnPrint->setEnabled(true);
-        MessageDlg(e.message(), mtError, mbOK);
-        return false;
-    } catch (const std::exception &e) {
-        cxbtnPrint->setEnabled(true);
-        MessageDlg(exceptionText(e), mtError, mbOK);
-        return false;
-    }
+    });
     cxbtnPrint->setEnabled(true);
-    return true;
+    return printed;
 }
 
 void ShowVoucherPrintDialog(int TranCode, int VchNo, const QString &VchType) {
