@@ -1,5 +1,6 @@
 #include "reports/finance/ReportCentral.h"
 
+#include "platform/report/ReportDesigner.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
@@ -25,8 +26,6 @@
 #include <QVBoxLayout>
 
 const QString DeleteTemplateQuestion = QStringLiteral("Are you sure you want to delete this template?");
-const QString DesignerUnavailableMessage =
-    QStringLiteral("The report designer is not part of this installation; the template %1 was not opened.");
 
 namespace {
 
@@ -123,7 +122,7 @@ void OpenReportDesigner(Report &report, const QString &file, QWidget *parent) {
         designerHook()(report, file, parent);
         return;
     }
-    MessageDlg(DesignerUnavailableMessage.arg(QFileInfo(file).fileName()), mtInformation, mbOK);
+    DesignReportTemplate(report, file, parent);
 }
 
 // ---- the screen

@@ -37,7 +37,6 @@ struct PackageRow {
 };
 
 extern const QString DeleteTemplateQuestion;  // "Are you sure you want to delete this template?"
-extern const QString DesignerUnavailableMessage;
 
 // "AC", "IV", "RE", "SP", "E" under the reports folder; anything else gives an empty folder.
 QString PackageTemplateFolder(const QString &reportsFolder, const QString &pkgCode);
@@ -53,8 +52,8 @@ QString PlaceTemplateFile(const QString &chosenPath, const QString &packageFolde
 // A template file of the package, refusing names that leave the folder: empty when unsafe.
 QString TemplateFilePath(const QString &packageFolder, const QString &name);
 
-// The layout designer, opened modally on a report with a template file loaded. Until the program carries
-// a designer the default tells the user so; tests install their own.
+// The layout designer, opened modally on a report with a template file loaded (the platform's designer;
+// tests may install a hook of their own).
 using ReportDesignerHook = std::function<void(Report &report, const QString &file, QWidget *parent)>;
 void SetReportDesignerHook(ReportDesignerHook hook);
 void OpenReportDesigner(Report &report, const QString &file, QWidget *parent);

@@ -197,11 +197,14 @@ TEST_F(ReportCentralTest, TheDesignerGetsTheVoucherReportForVoucherTemplates) {
     EXPECT_EQ(designed[1], &module->AcVchReport);
     EXPECT_EQ(designed[2], &module->AcVchReport);
     EXPECT_EQ(files[0], QDir(ReportsFolder).filePath(QStringLiteral("E/Payslip.rtm")));
-    // Without a designer the user is told so.
+    // The program's own designer opens modally on the template (a missing file is said so first).
     SetReportDesignerHook({});
     ScopedMessageAnswerer answers;
+    ScopedDialogAnswerer designer(QStringLiteral("ReportDesigner"),
+                                  [](QDialog &) { return int(QDialog::Rejected); });
     form->cxbtnModifyRpt->click();
-    EXPECT_EQ(answers.texts(), QStringList{DesignerUnavailableMessage.arg(QStringLiteral("Payslip.rtm"))});
+    EXPECT_EQ(designer.count(), 1);
+    EXPECT_EQ(answers.messages().size(), 1);
 }
 
 TEST_F(ReportCentralTest, ChoosingAFileCopiesItIntoThePackageFolder) {
