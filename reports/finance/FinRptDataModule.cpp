@@ -224,17 +224,16 @@ TdmFinRpt::TdmFinRpt(QObject *parent)
                  "H.VOUCHER_NO = :VCH_NO AND H.FIN_YR_CODE <= :VCH_FIN_YR ORDER BY H.FIN_YR_CODE DESC")),
       PJDet(QStringLiteral("PJDet"),
             QStringLiteral(
-                "SELECT D.*, IIF(D.DR_CR = 'D', D.FC_AMOUNT, 0) AS DEBITAMOUNT, IIF(D.DR_CR = 'C', "
-                "D.FC_AMOUNT, 0) AS CREDITAMOUNT, M.AC_NAME, M.PREFIX FROM PJDET D LEFT JOIN ACMASTER M ON "
-                "M.AC_CODE = "
-                "D.AC_CODE WHERE D.TRAN_CODE = :TRAN_CODE AND D.TRAN_NO = :TRAN_NO ORDER BY D.SERIAL_NO")),
+                // the account's name under the accounts data module's field name, so one layout reads both
+                "SELECT D.*, M.AC_NAME AS ACNAME FROM PJDET D LEFT JOIN ACMASTER M ON M.AC_CODE = D.AC_CODE "
+                "WHERE D.TRAN_CODE = :TRAN_CODE AND D.TRAN_NO = :TRAN_NO ORDER BY D.SERIAL_NO")),
       PJParty(QStringLiteral("PJParty"),
               QStringLiteral(
                   "SELECT AC_CODE, CONTACT_PERSON, ADDRESS1, ADDRESS2, ADDRESS3, CITY, COUNTRY, "
                   "TELEPHONE1, FACSIMILE, EMAIL, REGNO1, REGNO2 FROM PARTYMAS WHERE AC_CODE = :AC_CODE")),
-      PJHeadVchPipeline(QStringLiteral("PJHeadVchPipeline"), cdsPJHead),
-      PJDetVchPipeline(QStringLiteral("PJDetVchPipeline"), cdsPJDet),
-      PJPartyPipeline(QStringLiteral("PJPartyPipeline"), cdsPJParty),
+      PJHeadVchPipeline(QStringLiteral("PJHeadVchPipeline"), nullptr),
+      PJDetVchPipeline(QStringLiteral("PJDetVchPipeline"), nullptr),
+      PJPartyPipeline(QStringLiteral("PJPartyPipeline"), nullptr),
       RptTemplate(QStringLiteral("RptTemplate"),
                   QStringLiteral("SELECT * FROM RPTTEMPLATES ORDER BY VCHRPTDESC"), UpdateMode::WhereKeyOnly),
       AcRptTemplateL(QStringLiteral("AcRptTemplateL"),
@@ -256,7 +255,13 @@ TdmFinRpt::TdmFinRpt(QObject *parent)
       LedgDetPipeline(QStringLiteral("LedgDetPipeline"), LandscapeDetailFields()),
       LedgerSummaryPipeline(QStringLiteral("LedgerSummaryPipeline"),
                             {QStringLiteral("ac_code"), QStringLiteral("ac_name"), QStringLiteral("op_bal"),
-                             QStringLiteral("cur_bal"), QStringLiteral("balance")}) {
+                             QStringLiteral("cur_bal"), QStringLiteral("balance")}),
+      savedPJHead_(QStringLiteral("PJHeadVchPipeline"), cdsPJHead),
+      savedPJDet_(QStringLiteral("PJDetVchPipeline"), cdsPJDet),
+      savedPJParty_(QStringLiteral("PJPartyPipeline"), cdsPJParty) {
+    PJHeadVchPipeline.setTarget(&savedPJHead_);
+    PJDetVchPipeline.setTarget(&savedPJDet_);
+    PJPartyPipeline.setTarget(&savedPJParty_);
     // Voucher details follow their master on its key fields and fetch on demand.
     cdsTranDetVchL.SetMasterSource(&TranHeadVchL.ds);
     cdsTranDetVchL.SetMasterFields(QStringLiteral("TRAN_CODE;TRAN_NO"));
@@ -878,6 +883,30 @@ bool TdmFinRpt::PrintVoucher_TypeB(int Trancode, int VchNo_) {
 }
 
 bool TdmFinRpt::PrintVoucher_TypeC(int Trancode, int VchNo_) {
+    // The template the recurring-voucher screen holds (with what it has not saved yet), on that number.
+    DataSet *loaded = dmAccounts ? &dmAccounts->cdsPJHdrTrans : nullptr;
+    if (loaded && loaded->Active() && !loaded->IsEmpty() &&
+        loaded->FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger() == VchNo_) {
+        if (!loadedPJHead_) {
+            loadedPJHead_ = std::make_unique<DataSetPipeline>(PJHeadVchPipeline.name(), *loaded);
+            loadedPJDet_ =
+                std::make_unique<DataSetPipeline>(PJDetVchPipeline.name(), dmAccounts->cdsPJDetTrans);
+            loadedPJParty_ =
+                std::make_unique<DataSetPipeline>(PJPartyPipeline.name(), dmAccounts->cdsPJParty);
+        }
+        PJHeadVchPipeline.setTarget(loadedPJHead_.get());
+        PJDetVchPipeline.setTarget(loadedPJDet_.get());
+        PJPartyPipeline.setTarget(dmAccounts->cdsPJParty.Active() ? loadedPJParty_.get() : &savedPJParty_);
+        EnsureCurrencyList();
+        againstVch_.clear();
+        checkTemplate();
+        afterLoad_ = nullptr;
+        PrintVoucher(PJVVchReport, str(*loaded, "CURRENCY_CODE").trimmed(), QString(), QString());
+        return true;
+    }
+    PJHeadVchPipeline.setTarget(&savedPJHead_);
+    PJDetVchPipeline.setTarget(&savedPJDet_);
+    PJPartyPipeline.setTarget(&savedPJParty_);
     return printKept(PJHead, {&cdsPJDet, &cdsPJParty}, PJVVchReport, Trancode, VchNo_);
 }
 

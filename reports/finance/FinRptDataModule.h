@@ -41,6 +41,26 @@ struct PartyAddress {
 bool IsDebitSideDocument(int tranCode);
 bool IsCreditSideDocument(int tranCode);
 
+// A pipeline under a fixed name that reads whichever pipeline it is pointed at (kind C reads either the
+// accounts data module's recurring datasets or the saved template).
+class ForwardingPipeline : public ReportPipeline {
+public:
+    ForwardingPipeline(QString name, ReportPipeline *target)
+        : ReportPipeline(std::move(name)), target_(target) {}
+    void setTarget(ReportPipeline *target) { target_ = target; }
+    ReportPipeline *target() const { return target_; }
+    void first() override { target_->first(); }
+    void next() override { target_->next(); }
+    bool eof() const override { return target_->eof(); }
+    bool hasField(const QString &field) const override { return target_->hasField(field); }
+    QStringList fieldNames() const override { return target_->fieldNames(); }
+    QVariant value(const QString &field) const override { return target_->value(field); }
+    ReportDataType fieldType(const QString &field) const override { return target_->fieldType(field); }
+
+private:
+    ReportPipeline *target_;
+};
+
 class TdmFinRpt : public QObject {
     Q_OBJECT
 public:
@@ -139,12 +159,13 @@ public:
     DataSetPipeline PDCHeadPipeline, PDCDetPipeline;
     Report PDCVchReport;
 
-    // ---- kind C (the saved recurring template of the voucher number, its lines and their parties)
+    // ---- kind C: the recurring template the accounts data module holds (cdsPJHdrTrans and its lines and
+    // parties, as the recurring-voucher screen loaded it), or else the saved template of the number
     DataChain PJHead, PJDet, PJParty;
     DataSet &cdsPJHead = PJHead.cds;
     DataSet &cdsPJDet = PJDet.cds;
     DataSet &cdsPJParty = PJParty.cds;
-    DataSetPipeline PJHeadVchPipeline, PJDetVchPipeline, PJPartyPipeline;
+    ForwardingPipeline PJHeadVchPipeline, PJDetVchPipeline, PJPartyPipeline;
     Report PJVVchReport;
 
     // ---- the template register of Report Central (every RPTTEMPLATES row by VCHRPTDESC)
@@ -214,6 +235,8 @@ private:
     QString lastOutputFile_;
     HeaderFigures figures_;
     QHash<int, Currency> lineAllocations_;     // allocated amount of each line by SERIAL_NO
+    DataSetPipeline savedPJHead_, savedPJDet_, savedPJParty_;
+    std::unique_ptr<DataSetPipeline> loadedPJHead_, loadedPJDet_, loadedPJParty_;
     std::function<void(Report &)> afterLoad_;  // the kind's formats, right after the template is loaded
     std::unique_ptr<DataSetPipeline> compPipeline_, finYearPipeline_;
     QHash<QString, QPair<Currency, Currency>> ledgerTotals_;  // per account: CurrDr, CurrCr

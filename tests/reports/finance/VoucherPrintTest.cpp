@@ -3,6 +3,7 @@
 #include "tests/reports/finance/FinanceFixture.h"
 
 #include "accounts/core/AcDataMdl.h"
+#include "platform/data/DataSet.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/ReportDevices.h"
 #include "platform/ui/MessageDlg.h"
@@ -97,6 +98,26 @@ TEST_F(VoucherPrintTest, EachKindPrintsThroughItsTemplateToPdf) {
     EXPECT_FALSE(printToPdf(6, 21, "C", "Recurring Voucher.rtm").contains(QStringLiteral("Monthly rent")));
     fin->SetPrintNarr(true);
     EXPECT_TRUE(printToPdf(6, 21, "C", "Recurring Voucher.rtm").contains(QStringLiteral("Monthly rent")));
+}
+
+// A recurring voucher prints what the accounts data module holds (as the recurring-voucher screen loaded
+// it), and the saved template when nothing is loaded.
+TEST_F(VoucherPrintTest, RecurringVoucherPrintsWhatTheScreenHolds) {
+    DataSet &head = dmAccounts->cdsPJHdrTrans;
+    head.SetParam(QStringLiteral("fin_yr_code"), 2);
+    dmAccounts->PJHdrTrans.Reopen();
+    if (!dmAccounts->cdsPJDetTrans.Active())
+        dmAccounts->cdsPJDetTrans.Open();
+    ASSERT_TRUE(head.Locate(QStringLiteral("VOUCHER_NO"), 21));
+    exec(QStringLiteral("UPDATE PJDET SET FC_AMOUNT = 999 WHERE TRAN_CODE = 6"));
+    QString text = printToPdf(6, 21, "C", "Recurring Voucher.rtm");
+    EXPECT_TRUE(text.contains(QStringLiteral("350.00"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("999.00")));
+    dmAccounts->cdsPJDetTrans.Close();
+    head.Close();
+    text = printToPdf(6, 21, "C", "Recurring Voucher.rtm");
+    EXPECT_TRUE(text.contains(QStringLiteral("999.00"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("BANK ACCOUNT")));
 }
 
 TEST_F(VoucherPrintTest, WhatTheHeaderAndLinesOffer) {
