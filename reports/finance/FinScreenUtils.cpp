@@ -4,6 +4,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiErrors.h"
 #include "shell/GlobalVars.h"
+#include "shell/Main.h"
 #include "shell/ReportOutput.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WinUtils.h"
@@ -14,7 +15,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QRadioButton>
-#include <QTabWidget>
 
 bool RunScreenHandler(const std::function<void()> &handler) {
     try {
