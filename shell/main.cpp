@@ -8,6 +8,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/SearchEx.h"
 #include "accounts/core/AccountsCoreScreens.h"
+#include "accounts/documents/AccountsDocumentsScreens.h"
 #include "admin/AdminServices.h"
 #include "platform/sys/Versions.h"
 #include "platform/sys/Workstation.h"
@@ -39,6 +40,7 @@
 void RegisterSubsystems() {
     RegisterShellScreens();
     RegisterAccountsCoreScreens();
+    RegisterAccountsDocumentsScreens();
     RegisterFinanceReportScreens();
     RegisterAdminServices();
 }

@@ -34,6 +34,7 @@ namespace {
 struct FaultPlan {
     int count = 0;
     QString message;
+    QString sqlPart;  // Execute only: empty fails any statement
 };
 
 FaultPlan &plan(DbFaults::Op op)
@@ -56,8 +57,12 @@ const char *opName(DbFaults::Op op)
 
 void DbFaults::failNext(Op op, int count, const QString &message)
 {
-    plan(op).count = count;
-    plan(op).message = message;
+    plan(op) = FaultPlan{count, message, {}};
+}
+
+void DbFaults::failNextExecuteOf(const QString &sqlPart, int count, const QString &message)
+{
+    plan(Op::Execute) = FaultPlan{count, message, sqlPart};
 }
 
 void DbFaults::clear()
@@ -66,10 +71,12 @@ void DbFaults::clear()
         plan(op) = FaultPlan{};
 }
 
-void DbFaults::check(Op op)
+void DbFaults::check(Op op, const QString &sql)
 {
     FaultPlan &p = plan(op);
     if (p.count <= 0)
+        return;
+    if (!p.sqlPart.isEmpty() && !sql.contains(p.sqlPart, Qt::CaseInsensitive))
         return;
     --p.count;
     const QString text = p.message.isEmpty()
@@ -1142,7 +1149,7 @@ void DbStatement::execute(DbTransaction &transaction)
     if (!transaction.inTransaction())
         throw usageError(QStringLiteral("Transaction is not active"));
     d->closeCursor();
-    DbFaults::check(DbFaults::Op::Execute);
+    DbFaults::check(DbFaults::Op::Execute, d->sql);
     ITransaction *tra = transaction.handle();
     d->execTransaction = &transaction;
     d->encodeParams(tra);

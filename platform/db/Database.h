@@ -243,8 +243,11 @@ class DbFaults {
 public:
     enum class Op { Connect, Execute, Commit };
     static void failNext(Op op, int count = 1, const QString &message = {});
+    // Fails the next `count` executes of statements whose text holds sqlPart (case-insensitive), so a
+    // test can fail one write in the middle of a save.
+    static void failNextExecuteOf(const QString &sqlPart, int count = 1, const QString &message = {});
     static void clear();
-    static void check(Op op);  // raises the injected DbError when one is due
+    static void check(Op op, const QString &sql = {});  // raises the injected DbError when one is due
 };
 
 // Quotes an identifier for the places SQL cannot bind it (generator names, table names chosen from a

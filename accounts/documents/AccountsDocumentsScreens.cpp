@@ -1,0 +1,5 @@
+#include "AccountsDocumentsScreens.h"
+
+#include "shell/ScreenRegistry.h"
+
+void RegisterAccountsDocumentsScreens() {}

@@ -1,0 +1,73 @@
+#pragma once
+// The save sequence of the accounting voucher screens. One transaction on SQLConnAcctData holds the claim
+// of the visible number (new vouchers), the transaction-log row, the header, lines and narration rows the
+// datasets hold, and whatever the screen writes besides (allocations): all commit or all roll back. After
+// the commit the voucher is recorded for branch synchronisation. A refusal or failure rolls back, shows
+// its message and leaves every dataset holding the user's entry, the header back in edit when the save
+// found it there, so the user can correct it and save again. A save that finds a transaction already
+// open on the connection is refused with a message and writes nothing. The screen's own checks (account,
+// date, balance, the pending line) come before; reopening the saved voucher comes after. Main thread only.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class DataSet;
+class DbTransaction;
+
+extern const QString SaveInProgressMessage;
+
+// One row of the transaction log as UpdateTransLog takes it.
+struct TVoucherLogEntry {
+    QString kind;  // "Insert", "Edit" or "Cancel"
+    QDateTime voucherDate, prevVoucherDate;
+    QString acCode, prevAcCode;
+    double itemTotal = 0, prevItemTotal = 0;
+    double netAmount = 0, prevNetAmount = 0;
+};
+
+// What the header held when its edit began.
+struct TVoucherEditStart {
+    QString acCode;
+    QDateTime voucherDate;
+    double amount = 0;
+    double fcAmount = 0;
+};
+
+// The log row of the journal screens: a new header logs "Insert" (date twice, the account, AMOUNT and the
+// net amount field), a changed one "Edit", or "Cancel" when its TRAN_STATUS is "C", each with the values
+// at edit start as the previous ones.
+TVoucherLogEntry JournalLogEntry(DataSet &header, bool isNew, const TVoucherEditStart &start,
+                                 const QString &netAmountField);
+
+struct TVoucherSaveRequest {
+    DataSet *header = nullptr;  // TRANHEAD; TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO
+    QList<DataSet *> details;   // applied after the header, in this order
+    QString remarks;            // the transaction log's remarks (the menu caption)
+    // The log row; called after the number is claimed. Unset: no row is written.
+    std::function<TVoucherLogEntry(bool isNew)> logEntry;
+    // Further writes of the save inside its transaction, after the datasets were applied without a
+    // refusal (the allocations of a receipt). Raising rolls everything back.
+    std::function<void(DbTransaction &)> afterApply;
+    bool recordSync = true;  // InsertSyncLog of the voucher when synchronisation is enabled
+};
+
+struct TVoucherSaveResult {
+    enum class Outcome {
+        Saved,
+        Busy,     // a transaction was open on the connection: nothing written
+        Refused,  // the database refused rows: rolled back
+        Failed,   // an exception: rolled back
+    };
+    Outcome outcome = Outcome::Failed;
+    qint32 voucherNo = 0;
+    QString message;  // what was shown for Busy, Refused and Failed
+    bool saved() const { return outcome == Outcome::Saved; }
+};
+
+// Runs the sequence and shows its own messages: "Error: " + the database's message of the last refused
+// row (error box), an exception's message (information box), the busy refusal (information box), a sync
+// log that could not be written (warning; the voucher stays saved).
+TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request);

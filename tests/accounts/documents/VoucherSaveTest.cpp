@@ -1,0 +1,276 @@
+// The voucher save sequence on the accounts data module's voucher datasets: one transaction for the
+// number, the log row and the rows; every refusal leaves the database as it was and the entry ready to
+// be saved again.
+#include "accounts/core/AcDataMdl.h"
+#include "accounts/documents/VoucherSave.h"
+#include "platform/data/Field.h"
+#include "platform/db/Database.h"
+#include "platform/ui/MessageDlg.h"
+#include "shell/DataChain.h"
+#include "shell/GlobalVars.h"
+#include "shell/Numbering.h"
+#include "shell/Session.h"
+#include "tests/support/session/SessionEnv.h"
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace {
+
+class VoucherSaveTest : public SignedInTest {
+protected:
+    void SetUp() override {
+        SignedInTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        dm = accountsMod.get();
+        WorkingDate = QDate(2026, 3, 10);
+        CanAdd = CanEdit = CanDelete = true;
+        IsTaxEnabled = false;
+        CurrentPkgCode = QStringLiteral("AC");
+        SyncEnabled = false;
+        dm->TranHdrTrans.sds.SetSQL(QStringLiteral(
+            "select * from TRANHEAD where TRAN_CODE = :TC and TRAN_NO = :TN order by TRAN_CODE, TRAN_NO"));
+        open(-1);
+    }
+    void TearDown() override {
+        DbFaults::clear();
+        SyncEnabled = false;
+        if (dm)
+            for (DataSet *ds : {&dm->cdsAddlNarrTrans, &dm->cdsTranDetTrans, &dm->cdsTranHdrTrans})
+                ds->Close();
+        SignedInTest::TearDown();
+    }
+
+    DataSet &h() { return dm->cdsTranHdrTrans; }
+    DataSet &l() { return dm->cdsTranDetTrans; }
+    Field &hf(const char *name) { return h().FieldByName(QLatin1String(name)); }
+
+    // The journal of TRAN_NO tranNo (-1: none) in the header and lines.
+    void open(qint64 tranNo) {
+        CurrentTranCode = 5;
+        dm->SetAC_ActiveTranCode(5);
+        dm->GetTranControlDefaults(5);
+        h().Close();
+        dm->TranHdrTrans.sds.SetParam(QStringLiteral("TC"), 5);
+        dm->TranHdrTrans.sds.SetParam(QStringLiteral("TN"), tranNo);
+        h().Open();
+        l().Open();
+        dm->cdsAddlNarrTrans.Open();
+        dm->AcmasterL.Reopen();
+    }
+    void line(const char *account, double amount, const char *side) {
+        l().Append();
+        l().FieldByName(QStringLiteral("AC_CODE")).SetAsString(QLatin1String(account));
+        l().FieldByName(QStringLiteral("DR_CR")).SetAsString(QLatin1String(side));
+        l().FieldByName(QStringLiteral("FC_AMOUNT")).SetAsFloat(amount);
+        l().Post();
+    }
+    // A new balanced journal of `amount`, not saved.
+    void enterJournal(double amount) {
+        h().Append();
+        line("11010001", amount, "D");
+        line("12020001", amount, "C");
+    }
+    TVoucherSaveRequest request() {
+        TVoucherSaveRequest r;
+        r.header = &h();
+        r.details = {&l(), &dm->cdsAddlNarrTrans};
+        r.remarks = QStringLiteral("Journal Voucher");
+        r.logEntry = [this](bool isNew) {
+            return JournalLogEntry(h(), isNew, start, QStringLiteral("AMOUNT"));
+        };
+        return r;
+    }
+    qint64 count(const char *table) {
+        return scalar(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))).toLongLong();
+    }
+    int counter() {
+        return scalar(QStringLiteral("select coalesce(max(VR_NO), 0) from TRANNO where FIN_YR_CODE = 1 and "
+                                     "TRAN_CODE = 5"))
+            .toInt();
+    }
+    // Nothing of a journal in the database: no voucher, line, log row or claimed number.
+    void expectNothingWritten() {
+        EXPECT_EQ(count("TRANHEAD"), 0);
+        EXPECT_EQ(count("TRANDET"), 0);
+        EXPECT_EQ(count("TRANSLOG"), logRowsBefore);
+        EXPECT_EQ(counter(), 0);
+    }
+    // The entry still on the datasets, the header still new and in edit, ready to save again.
+    void expectEntryKept(int lines) {
+        EXPECT_TRUE(h().State() == DataSetState::Insert ||
+                    (h().State() == DataSetState::Edit && h().GetUpdateStatus() == UpdateStatus::Inserted));
+        EXPECT_EQ(l().RecordCount(), lines);
+        EXPECT_EQ(l().ChangeCount(), lines);
+    }
+
+    TdmAccounts *dm = nullptr;
+    TVoucherEditStart start;
+    qint64 logRowsBefore = 0;
+};
+
+}  // namespace
+
+TEST_F(VoucherSaveTest, ANewJournalClaimsItsNumberAndWritesItsRowsAndLogRowTogether) {
+    ScopedMessageAnswerer messages;
+    logRowsBefore = count("TRANSLOG");
+    enterJournal(250);
+    const TVoucherSaveResult saved = SaveVoucher(request());
+    ASSERT_TRUE(saved.saved()) << messages.texts().join('|').toStdString();
+    EXPECT_TRUE(messages.messages().isEmpty());
+    EXPECT_EQ(saved.voucherNo, 1);  // the first of the code in the year: its counter row is made
+    EXPECT_EQ(counter(), 1);
+    EXPECT_EQ(h().ChangeCount() + l().ChangeCount(), 0);
+    const qint64 tranNo = hf("TRAN_NO").AsLargeInt();
+    EXPECT_EQ(scalar(QStringLiteral("select VOUCHER_NO from TRANHEAD where TRAN_CODE = 5 and TRAN_NO = %1")
+                         .arg(tranNo))
+                  .toInt(),
+              1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from TRANDET where TRAN_NO = %1").arg(tranNo)).toInt(),
+              2);
+    EXPECT_EQ(scalar(QStringLiteral("select TRAN_TYPE from TRANSLOG where TRAN_CODE = 5 and TRAN_NO = %1 and "
+                                    "VOUCHER_NO = 1")
+                         .arg(tranNo))
+                  .toString(),
+              "Insert");
+
+    enterJournal(40);
+    ASSERT_TRUE(SaveVoucher(request()).saved());
+    EXPECT_EQ(hf("VOUCHER_NO").AsInteger(), 2);
+}
+
+TEST_F(VoucherSaveTest, AnEditLogsThePreviousValuesAndACancelLogsCancel) {
+    ScopedMessageAnswerer messages;
+    enterJournal(100);
+    ASSERT_TRUE(SaveVoucher(request()).saved());
+    const qint64 tranNo = hf("TRAN_NO").AsLargeInt();
+    open(tranNo);
+    start = {QStringLiteral("0"), hf("VOUCHER_DATE").AsDateTime(), 0, 0};
+    h().Edit();
+    hf("VOUCHER_DATE").SetAsDateTime(QDateTime(QDate(2026, 2, 1), QTime(0, 0)));
+    ASSERT_TRUE(SaveVoucher(request()).saved()) << messages.texts().join('|').toStdString();
+    h().Edit();
+    hf("TRAN_STATUS").SetAsString(QStringLiteral("C"));
+    ASSERT_TRUE(SaveVoucher(request()).saved());
+    const QString log = QStringLiteral("select %1 from TRANSLOG where TRAN_NO = %2 and TRAN_TYPE = '%3'");
+    EXPECT_EQ(scalar(log.arg("cast(PREV_VOUCHER_DATE as date)").arg(tranNo).arg("Edit")).toDate(),
+              start.voucherDate.date());
+    EXPECT_EQ(scalar(log.arg("cast(VOUCHER_DATE as date)").arg(tranNo).arg("Edit")).toDate(),
+              QDate(2026, 2, 1));
+    EXPECT_EQ(scalar(log.arg("count(*)").arg(tranNo).arg("Cancel")).toInt(), 1);
+    EXPECT_EQ(counter(), 1);  // an edit claims no number
+    EXPECT_EQ(
+        scalar(QStringLiteral("select TRAN_STATUS from TRANHEAD where TRAN_NO = %1").arg(tranNo)).toString(),
+        "C");
+}
+
+// Each way a save can fail after it began: the database is left as it was, the entry stays on the
+// datasets with the header in edit, the user is told, and the next save goes through with number 1.
+TEST_F(VoucherSaveTest, AFailedSaveLeavesNothingAndKeepsTheEntryToSaveAgain) {
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        TVoucherSaveResult::Outcome outcome;
+        QString message;  // the start of what is shown
+    };
+    const std::vector<Case> cases = {
+        {"a line refused by the database",
+         [] {
+             DbFaults::failNextExecuteOf(QStringLiteral("INSERT INTO TRANDET"), 1,
+                                         QStringLiteral("disk full"));
+         },
+         TVoucherSaveResult::Outcome::Refused, QStringLiteral("Error: disk full")},
+        {"the commit failing",
+         // the counter row exists already (the new voucher's tentative number made it): the commit that
+         // fails is the save's own
+         [] { DbFaults::failNext(DbFaults::Op::Commit, 1, QStringLiteral("link down")); },
+         TVoucherSaveResult::Outcome::Failed, QStringLiteral("link down")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("delete from TRANNO"));
+        logRowsBefore = count("TRANSLOG");
+        open(-1);
+        enterJournal(75);
+        c.arrange();
+        ScopedMessageAnswerer messages;
+        const TVoucherSaveResult r = SaveVoucher(request());
+        DbFaults::clear();
+        EXPECT_EQ(r.outcome, c.outcome);
+        ASSERT_EQ(messages.messages().size(), 1);
+        EXPECT_TRUE(messages.texts().first().startsWith(c.message)) << messages.texts().first().toStdString();
+        expectNothingWritten();
+        expectEntryKept(2);
+        ASSERT_TRUE(SaveVoucher(request()).saved()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(hf("VOUCHER_NO").AsInteger(), 1);
+        EXPECT_EQ(count("TRANDET"), 2);
+        exec(QStringLiteral("delete from TRANDET"));
+        exec(QStringLiteral("delete from TRANHEAD"));
+    }
+}
+
+TEST_F(VoucherSaveTest, TheNumberLostToAnotherUserIsReportedAndTheNextSaveTakesTheFollowingOne) {
+    exec(QStringLiteral("insert into TRANNO (FIN_YR_CODE, TRAN_CODE, TRAN_NO, VR_NO) values (1, 5, 0, 0)"));
+    logRowsBefore = count("TRANSLOG");
+    enterJournal(10);
+    // another workstation claims number 1 and commits a moment after this save has read the counter
+    std::promise<void> claimed;
+    std::thread other([&claimed, path = companyParams(companyCode)] {
+        DbConnection c;
+        c.open(path);
+        DbTransaction tr(c);
+        ClaimVoucherNo(tr, 1, 5, 1, NumberingCaller::Accounts);
+        claimed.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        tr.commit();
+    });
+    claimed.get_future().wait();
+    ScopedMessageAnswerer messages;
+    const TVoucherSaveResult lost = SaveVoucher(request());
+    other.join();
+    EXPECT_EQ(lost.outcome, TVoucherSaveResult::Outcome::Failed);
+    EXPECT_EQ(messages.texts(), QStringList{VoucherNoTakenMessage});
+    EXPECT_EQ(count("TRANHEAD"), 0);
+    EXPECT_EQ(count("TRANSLOG"), logRowsBefore);
+    expectEntryKept(2);
+    ASSERT_TRUE(SaveVoucher(request()).saved());
+    EXPECT_EQ(hf("VOUCHER_NO").AsInteger(), 2);
+}
+
+TEST_F(VoucherSaveTest, ASaveWhileATransactionIsOpenIsRefusedWithAMessage) {
+    enterJournal(20);
+    DbTransaction open(AcctDataConnection());
+    ScopedMessageAnswerer messages;
+    const TVoucherSaveResult r = SaveVoucher(request());
+    EXPECT_EQ(r.outcome, TVoucherSaveResult::Outcome::Busy);
+    EXPECT_EQ(messages.texts(), QStringList{SaveInProgressMessage});
+    open.rollback();
+    EXPECT_EQ(h().State(), DataSetState::Insert);
+    EXPECT_EQ(count("TRANHEAD"), 0);
+    ASSERT_TRUE(SaveVoucher(request()).saved());
+}
+
+TEST_F(VoucherSaveTest, WritesAfterTheRowsShareTheTransactionAndTheSyncLogFollowsTheCommit) {
+    ScopedMessageAnswerer messages;
+    enterJournal(30);
+    TVoucherSaveRequest r = request();
+    r.afterApply = [](DbTransaction &) { throw EMvException(QStringLiteral("Allocation refused")); };
+    EXPECT_EQ(SaveVoucher(r).outcome, TVoucherSaveResult::Outcome::Failed);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Allocation refused")});
+    expectNothingWritten();
+
+    SyncEnabled = true;
+    r.afterApply = [this](DbTransaction &tr) {
+        DbStatement st(tr, QStringLiteral("select count(*) from TRANDET"));
+        st.execute();
+        ASSERT_TRUE(st.next());
+        EXPECT_EQ(st.value(0).toInt(), 2);  // the lines are written in this transaction already
+    };
+    ASSERT_TRUE(SaveVoucher(r).saved());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from SYNCLOG where TABLE_NAME = 'TRANHEAD' and "
+                                    "KEYFIELD2_VALUE = '1'"))
+                  .toInt(),
+              1);
+}
