@@ -68,9 +68,20 @@ Currency TdmAccounts::GetTaxAmount(Currency Amount, double TaxPerc, const QStrin
     return Amount - net;
 }
 
-// The lines' tax follows from their calculation event and the header totals from every line and header
-// post, so a change of the tax-inclusive choice needs nothing more here.
-bool TdmAccounts::RecalculateTax(const QString &) {
+// A change of the tax-inclusive choice: the lines' tax and net amounts follow from their calculation
+// event, and the header's tax and amounts are brought up to date with them at once rather than at the
+// next line or header post. Nothing to recalculate without an open voucher.
+bool TdmAccounts::RecalculateTax(const QString &TaxInclusive) {
+    DataSet &h = cdsTranHdrTrans;
+    if (!h.Active() || h.IsEmpty())
+        return true;
+    const QString inclusive = TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N");
+    if (S(h, "TAX_INCLUSIVE") != inclusive) {
+        ensureEditing(h);
+        F(h, "TAX_INCLUSIVE").SetAsString(inclusive);
+    }
+    if (cdsTranDetTrans.Active())
+        UpdateTotals();
     return true;
 }
 

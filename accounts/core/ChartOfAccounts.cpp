@@ -1040,7 +1040,9 @@ void TChartOfAccountsForm::btnDeleteClick() {
     DataSet *ds = lvl == 1 ? &fdqAcLevel2 : lvl == 2 ? &fdqAcLevel3 : &fdqAcMaster;
     const QString name = text(*ds, lvl == 1 ? "L2_NAME" : lvl == 2 ? "L3_NAME" : "AC_NAME");
     if (lvl == 3) {
-        if (QueryValue(DirectConnection(), kTrans, {{QStringLiteral("ac_code"), code}}).toInt() > 0) {
+        // An opening typed on the opening-balance list is no ledger row, but the books need it as well.
+        if (QueryValue(DirectConnection(), kTrans, {{QStringLiteral("ac_code"), code}}).toInt() > 0 ||
+            dmAccounts->HasAccountBalance(code)) {
             MessageDlg(QStringLiteral("Can't delete! Transactions exists for this account."), mtInformation,
                        mbOK);
             return;

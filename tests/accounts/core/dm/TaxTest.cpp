@@ -76,7 +76,22 @@ TEST_F(TaxTest, TaxInAnAmount) {
     EXPECT_EQ(dm->GetTaxPerc(QStringLiteral("T15")), 15.0);
     EXPECT_EQ(dm->GetTaxPerc(QStringLiteral("N/A")), 0.0);
     EXPECT_EQ(dm->GetTaxPerc(QStringLiteral("NONE")), 0.0);
+}
+
+// Reporting success used to leave the header's tax and amount as they were until the next post.
+TEST_F(TaxTest, ChangingTheTaxChoiceBringsTheHeaderUpToDate) {
+    EXPECT_TRUE(dm->RecalculateTax(QStringLiteral("Y")));  // no voucher open: nothing to do
+    newPayment(QStringLiteral("N"));
+    addLine(kExpense, 115, QStringLiteral("D"), QStringLiteral("T15"));
+    EXPECT_EQ(hf("TAX_AMOUNT").AsFloat(), 17.25);
+    EXPECT_EQ(hf("FC_AMOUNT").AsFloat(), 132.25);
     EXPECT_TRUE(dm->RecalculateTax(QStringLiteral("Y")));
+    EXPECT_EQ(hf("TAX_INCLUSIVE").AsString(), QStringLiteral("Y"));
+    EXPECT_EQ(hf("TAX_AMOUNT").AsFloat(), 15);
+    EXPECT_EQ(hf("FC_AMOUNT").AsFloat(), 115);
+    EXPECT_EQ(hf("AMOUNT").AsFloat(), 115);
+    EXPECT_TRUE(dm->RecalculateTax(QStringLiteral("N")));
+    EXPECT_EQ(hf("FC_AMOUNT").AsFloat(), 132.25);
 }
 
 TEST_F(TaxTest, GeneratedLinesPerAccountSideAndCode) {

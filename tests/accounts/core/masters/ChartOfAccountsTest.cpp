@@ -132,6 +132,10 @@ TEST_F(ChartOfAccountsTest, PartiesAreReferredToTheirScreensAndUsedNodesStay) {
         v.amount = 100;
         v.lines = {TestLine{QStringLiteral("41010001"), 100, QStringLiteral("C")}};
         postVoucher(tr, v);
+        // an opening typed on the opening-balance list: no ledger row, but a balance the books need
+        DbStatement opening(tr, QStringLiteral("INSERT INTO ACBALANCE (FIN_YR_CODE, AC_CODE, OP_AMOUNT, "
+                                               "CUR_AMOUNT) VALUES (1, '12030003', 500, 0)"));
+        opening.execute();
         tr.commit();
     }
     form->close();
@@ -154,6 +158,10 @@ TEST_F(ChartOfAccountsTest, PartiesAreReferredToTheirScreensAndUsedNodesStay) {
          &TChartOfAccountsForm::btnDelete,
          {},
          "Can't delete! Transactions exists for this account."},
+        {"12030003",
+         &TChartOfAccountsForm::btnDelete,
+         {},
+         "Can't delete! Transactions exists for this account."},
         {"1202",
          &TChartOfAccountsForm::btnDelete,
          {},
@@ -166,7 +174,7 @@ TEST_F(ChartOfAccountsTest, PartiesAreReferredToTheirScreensAndUsedNodesStay) {
         EXPECT_EQ(messages.texts(), QStringList{c.message}) << c.node.toStdString();
         EXPECT_FALSE(form->Editing()) << c.node.toStdString();
     }
-    EXPECT_EQ(value("select count(*) from ACMASTER where AC_CODE = '12020001'").toInt(), 1);
+    EXPECT_EQ(value("select count(*) from ACMASTER where AC_CODE in ('12020001', '12030003')").toInt(), 2);
 
     // an account without ledger rows goes, after the question, and the tree moves to the node above
     ScopedMessageAnswerer yes({mrYes});
