@@ -164,7 +164,8 @@ public:
         AcLevel3{QStringLiteral("AcLevel3"), {}},
         AcMaster{QStringLiteral("AcMaster"), {}, UpdateMode::WhereKeyOnly},
         PartyMaster{QStringLiteral("PartyMaster"), {}, UpdateMode::WhereKeyOnly};
-    DataChain AcLevel3L{QStringLiteral("AcLevel3L"), {}}, CashBankL{QStringLiteral("CashBankL"), {}}, CustomerL{QStringLiteral("CustomerL"), {}};
+    DataChain AcLevel3L{QStringLiteral("AcLevel3L"), {}}, CashBankL{QStringLiteral("CashBankL"), {}},
+        CustomerL{QStringLiteral("CustomerL"), {}};
     DataChain Customer{QStringLiteral("Customer"), {}, UpdateMode::WhereKeyOnly},
         Supplier{QStringLiteral("Supplier"), {}, UpdateMode::WhereKeyOnly},
         CustomerRemarks{QStringLiteral("CustomerRemarks"), {}, UpdateMode::WhereKeyOnly},
@@ -177,8 +178,8 @@ public:
         Terms{QStringLiteral("Terms"), {}, UpdateMode::WhereKeyOnly},
         TermsL{QStringLiteral("TermsL"), {}, UpdateMode::WhereKeyOnly},
         Country{QStringLiteral("Country"), {}, UpdateMode::WhereKeyOnly}, TAX{QStringLiteral("TAX"), {}},
-        PaymentMethod{QStringLiteral("PaymentMethod"), {}},
-        Tags{QStringLiteral("Tags"), {}}, TagsL{QStringLiteral("TagsL"), {}};
+        PaymentMethod{QStringLiteral("PaymentMethod"), {}}, Tags{QStringLiteral("Tags"), {}},
+        TagsL{QStringLiteral("TagsL"), {}};
     // Direct queries on FDConnection1: a posted branch is written at once.
     DataChain Branch{QStringLiteral("Branch"), {}, UpdateMode::WhereAll, DataChain::On::Direct},
         BranchL{QStringLiteral("BranchL"), {}, UpdateMode::WhereAll, DataChain::On::Direct};
@@ -251,6 +252,7 @@ public:
     void cdsPartyMasterAfterEdit(DataSet &);
     void cdsPartyMasterBeforeDelete(DataSet &);
     void cdsCustomerNewRecord(DataSet &);
+    void cdsCustomerBeforePost(DataSet &);
     void cdsCustomerTERMSKEYChange(Field &);
     void cdsCurrencyNewRecord(DataSet &);
     void cdsCurrencyBeforeDelete(DataSet &);

@@ -195,6 +195,7 @@ void TdmAccounts::MastersCreate() {
 
     for (DataSet *ds : {&cdsCustomer, &cdsSupplier}) {
         ds->OnNewRecord = [this](DataSet &d) { cdsCustomerNewRecord(d); };
+        ds->BeforePost = [this](DataSet &d) { cdsCustomerBeforePost(d); };
         ds->AfterOpen = [this](DataSet &d) {
             d.FieldByName(QStringLiteral("TERMSKEY")).OnChange = [this](Field &f) {
                 cdsCustomerTERMSKEYChange(f);
@@ -562,6 +563,16 @@ void TdmAccounts::cdsCustomerNewRecord(DataSet &ds) {
     ds.FieldByName(QStringLiteral("PTYPE")).SetAsString(QStringLiteral("W"));
     ds.FieldByName(QStringLiteral("CRESTRICT")).SetAsString(QStringLiteral("A"));
     ds.FieldByName(QStringLiteral("CR_PERIOD")).SetAsInteger(0);
+}
+
+// The party's login password is kept in the stored form of user passwords, never as it was typed; a
+// password left as it was is not touched.
+void TdmAccounts::cdsCustomerBeforePost(DataSet &ds) {
+    Field *password = ds.FindField(QStringLiteral("UPASSWORD"));
+    if (!password || password->IsNull() || password->AsString().isEmpty())
+        return;
+    if (password->AsString() != password->CurValue().toString())
+        password->SetAsString(HashUserPassword(password->AsString()));
 }
 
 void TdmAccounts::cdsCustomerTERMSKEYChange(Field &f) {

@@ -71,6 +71,7 @@ TEST_F(PartyMasterTest, CustomerWithCreditTermsIsSavedAndFoundAgain) {
     EXPECT_EQ(p.FieldByName(QStringLiteral("CR_PERIOD")).AsInteger(), 30);
     type(f->edtCrLimit, QStringLiteral("5000"));
     p.FieldByName(QStringLiteral("SALESMAN_CODE")).SetAsString(QStringLiteral("S1"));
+    p.FieldByName(QStringLiteral("UPASSWORD")).SetAsString(QStringLiteral("s3cret"));
     SyncEnabled = true;
     f->btnSave->click();
     SyncEnabled = false;
@@ -86,6 +87,11 @@ TEST_F(PartyMasterTest, CustomerWithCreditTermsIsSavedAndFoundAgain) {
                                     "PARTYMAS where AC_CODE = '1201A001'"))
                   .toString(),
               "2/30/5000/L");
+    // the party's login password is stored as user passwords are, never as typed
+    const QString stored =
+        scalar(QStringLiteral("select UPASSWORD from PARTYMAS where AC_CODE = '1201A001'")).toString();
+    EXPECT_NE(stored, "s3cret");
+    EXPECT_TRUE(VerifyUserPassword(QStringLiteral("s3cret"), stored));
     EXPECT_EQ(
         scalar(QStringLiteral("select count(*) from SALESMANCUSTOMER where CUST_CODE = '1201A001'")).toInt(),
         1);
@@ -111,6 +117,8 @@ TEST_F(PartyMasterTest, CustomerWithCreditTermsIsSavedAndFoundAgain) {
     EXPECT_EQ(
         scalar(QStringLiteral("select count(*) from SALESMANCUSTOMER where CUST_CODE = '1201A001'")).toInt(),
         1);
+    EXPECT_EQ(scalar(QStringLiteral("select UPASSWORD from PARTYMAS where AC_CODE = '1201A001'")).toString(),
+              stored);  // a password left as it was is not stored again
     f->btnNew->click();
     type(f->edtCode, QStringLiteral("A"));
     EXPECT_EQ(f->edtCode->text(), "1201A002");
