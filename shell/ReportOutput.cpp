@@ -10,6 +10,7 @@
 #include "shell/GlobalVars.h"
 #include "shell/LoginDat.h"
 #include "shell/Numbering.h"
+#include "shell/PreviewRB.h"
 #include "shell/ReportHelpers.h"
 #include "shell/TextUtils.h"
 #include "shell/UMPassword.h"
@@ -84,6 +85,7 @@ void prepareCommon(Report *report, bool singlePage) {
     report->previewPageWidth = false;
     report->singlePageOnly = singlePage;
     report->email.enabled = true;
+    report->showSearchDialog = true;
     report->textSearch = true;
     FillReportCompanyHeader(report);
     DisableReportHyperlinks(report);
@@ -117,30 +119,6 @@ void deliver(Report *report, const QString &title, bool singlePage) {
         printReport(*report, ReportPageControl ? ReportPageControl->window() : nullptr);
     else
         ShowReportPreviewTab(report, singlePage);
-}
-
-QWidget *defaultPreviewForm(Report *report, QWidget *calleeTab, bool singlePage, QWidget *tab) {
-    auto *preview = new ReportPreview(tab);
-    preview->setObjectName(QStringLiteral("TPreviewRBForm"));
-    report->singlePageOnly = singlePage;
-    preview->setReport(report);
-    QPointer<QWidget> callee(calleeTab);
-    QObject::connect(preview, &ReportPreview::closeRequested, preview, [preview, callee] {
-        QWidget *tabPage = preview->parentWidget();
-        if (ReportPageControl) {
-            const int index = ReportPageControl->indexOf(tabPage);
-            if (callee && ReportPageControl->indexOf(callee) >= 0)
-                ReportPageControl->setCurrentWidget(callee);
-            if (index >= 0)
-                ReportPageControl->removeTab(ReportPageControl->indexOf(tabPage));
-        }
-        if (tabPage)
-            tabPage->deleteLater();
-    });
-    QObject::connect(preview, &ReportPreview::mailRequested, preview,
-                     [report](const QString &path) { MailReportFromPreview(report, path); });
-    preview->generate();
-    return preview;
 }
 
 QString htmlOf(const QStringList &lines) {
@@ -257,6 +235,7 @@ void ExportReportToPdf(Report *report, const QString &title, QString &fileName) 
     DisableReportHyperlinks(report);
     report->deviceType = QStringLiteral("PDF");
     report->showPrintDialog = false;
+    report->showSearchDialog = false;
     report->textFileName = fileName;
     report->pdfAuthor = QStringLiteral("Molvo");
     report->pdfTitle = fileName;
@@ -274,27 +253,60 @@ void ShowReportPreviewTab(Report *report, bool singlePage) {
     for (int i = 0; i < ReportPageControl->count(); ++i) {
         if (ReportPageControl->tabText(i) != caption)
             continue;
-        // The same report again: its old tab is emptied and a new one shows the new preview.
+        // The same report again: its old tab goes (rather than staying behind empty) and a new one shows
+        // the new preview; the new one returns where the old one would have.
         QWidget *old = ReportPageControl->widget(i);
-        ReportPageControl->setCurrentIndex(i);
-        for (QWidget *child : old->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-            delete child;
-        if (callee == old)
-            callee = nullptr;
+        if (callee == old) {
+            const TPreviewRBForm *form = old->findChild<TPreviewRBForm *>();
+            callee = form ? form->CalleeTab() : nullptr;
+        }
+        ReportPageControl->removeTab(i);
+        delete old;
         break;
     }
     auto *tab = new QWidget;
     auto *layout = new QVBoxLayout(tab);
     layout->setContentsMargins(0, 0, 0, 0);
-    const ReportPreviewFormFactory &factory = previewFactory();
-    QWidget *form = factory ? factory(report, callee, singlePage, tab)
-                            : defaultPreviewForm(report, callee, singlePage, tab);
+    QWidget *form = nullptr;
+    TPreviewRBForm *previewForm = nullptr;
+    if (const ReportPreviewFormFactory &factory = previewFactory()) {
+        form = factory(report, callee, singlePage, tab);
+    } else {
+        previewForm = new TPreviewRBForm(tab);
+        previewForm->SetRptObj(report);
+        previewForm->SetCalleeTab(callee);
+        previewForm->SetCalleeTabIndex(callee ? ReportPageControl->indexOf(callee) : -1);
+        previewForm->SetSinglePageOnly(singlePage);
+        previewForm->OnHide = [](TPreviewRBForm *f) {
+            QWidget *page = f->parentWidget();
+            if (ReportPageControl && page) {
+                const int index = ReportPageControl->indexOf(page);
+                if (index >= 0)
+                    ReportPageControl->removeTab(index);
+            }
+            if (page)
+                page->deleteLater();
+        };
+        form = previewForm;
+    }
     form->setWindowTitle(caption);
     layout->addWidget(form);
     const int index = ReportPageControl->addTab(tab, caption);
     ReportPageControl->setTabsClosable(true);
     ReportPageControl->setFocus();
     ReportPageControl->setCurrentIndex(index);
+    if (previewForm) {
+        try {
+            previewForm->FormShow();
+        } catch (...) {
+            // A report that cannot be generated leaves no empty tab behind; its error goes to the screen.
+            ReportPageControl->removeTab(ReportPageControl->indexOf(tab));
+            delete tab;
+            if (callee && ReportPageControl->indexOf(callee) >= 0)
+                ReportPageControl->setCurrentWidget(callee);
+            throw;
+        }
+    }
 }
 
 void CloseReportPreviewTabs(const Report *report) {

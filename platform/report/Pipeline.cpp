@@ -1,19 +1,30 @@
 #include "platform/report/Pipeline.h"
 
+void ReportPipeline::moveNext() {
+    if (linked())
+        nextLinked();
+    else
+        next();
+}
+
+void ReportPipeline::skipFiltered() {
+    if (rowFilter_)
+        while (!eof() && !rowFilter_(*this)) moveNext();
+}
+
 void ReportPipeline::traverseFirst() {
     if (linked())
         firstLinked();
     else
         first();
+    skipFiltered();
     if (!eof() && onTraversal)
         onTraversal(*this);
 }
 
 void ReportPipeline::traverseNext() {
-    if (linked())
-        nextLinked();
-    else
-        next();
+    moveNext();
+    skipFiltered();
     if (!eof() && onTraversal)
         onTraversal(*this);
 }

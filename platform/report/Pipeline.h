@@ -43,9 +43,14 @@ public:
     // Traversal event: after every move onto a row (not onto the end).
     std::function<void(ReportPipeline &)> onTraversal;
 
-    // Moves used by the renderer: the move (within the link, when one is set), then the traversal event.
+    // Moves used by the renderer: the move (within the link, when one is set, and past the rows the row
+    // filter drops), then the traversal event.
     void traverseFirst();
     void traverseNext();
+
+    // The rows a walk keeps (the report's search criteria); the renderer sets it around a render.
+    void setRowFilter(std::function<bool(const ReportPipeline &)> keep) { rowFilter_ = std::move(keep); }
+    bool keepsRow() const { return !rowFilter_ || rowFilter_(*this); }
 
     // This pipeline as the detail of master: detailFields[i] equals masterFields[i] of master's row.
     void setMasterLink(ReportPipeline *master, const QStringList &masterFields,
@@ -73,7 +78,11 @@ protected:
     const QString &linkValueKey() const { return linkKey_; }
 
 private:
+    void moveNext();
+    void skipFiltered();
+
     QString name_;
+    std::function<bool(const ReportPipeline &)> rowFilter_;
     ReportPipeline *master_ = nullptr;
     QStringList masterFields_, detailFields_;
     QStringList linkFields_;

@@ -44,6 +44,7 @@ void Report::clear() {
     summary = std::make_unique<ReportBand>(BandKind::Summary);
     pageFooter = std::make_unique<ReportBand>(BandKind::PageFooter);
     groups.clear();
+    searchFields.clear();
     pipelineName.clear();
     masterFields.clear();
     detailFields.clear();

@@ -190,6 +190,31 @@ struct BandHandlers {
     std::function<void(ReportBand &)> afterPrint;
 };
 
+// A search criterion the user is asked for before the report is generated (the search dialog). It keeps
+// the rows of its pipeline whose field compares true with the value typed; an empty value keeps every
+// row, unless the criterion is mandatory, which the dialog then refuses. Text compares without case,
+// numbers and dates by value (typed in the workstation's format or as yyyy-mm-dd).
+enum class SearchOperator {
+    Equal,
+    NotEqual,
+    Less,
+    LessOrEqual,
+    Greater,
+    GreaterOrEqual,
+    BeginsWith,
+    Contains,
+    Between
+};
+struct ReportSearchField {
+    QString pipeline;  // empty = the report's own
+    QString field;
+    QString caption;  // empty = the field name
+    SearchOperator op = SearchOperator::Equal;
+    QString value, value2;  // value2: the upper end of Between
+    bool mandatory = false;
+    bool active() const { return !value.trimmed().isEmpty() || !value2.trimmed().isEmpty(); }
+};
+
 struct ReportEmailSettings {
     QStringList recipients, copies, blindCopies;
     QString subject, fromAddress, fromName, attachmentName;
@@ -229,10 +254,14 @@ public:
 
     std::unique_ptr<ReportBand> title, pageHeader, columnHeader, detail, summary, pageFooter;
     std::vector<std::unique_ptr<ReportGroup>> groups;  // outermost first
+    std::vector<ReportSearchField> searchFields;       // the main report's only
 
     // Output settings, used by the shell's output procedures and the preview.
     QString deviceType = QStringLiteral("Screen");  // Screen, Printer, PDF, XlsxReport, RTF, TextFile
     QString textFileName;
+    // The text file's character grid of a page; 0 = 10 characters and 6 lines an inch.
+    int textColumns = 0, textLines = 0;
+    bool showSearchDialog = false;  // ask for the search fields before printing or previewing
     bool showPrintDialog = true;
     bool allowPrintToFile = true;
     int copies = 1;

@@ -4,6 +4,7 @@
 #include "platform/office/Rtf.h"
 #include "platform/office/Xlsx.h"
 #include "platform/report/ReportRenderer.h"
+#include "platform/report/ReportSearch.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -74,6 +75,10 @@ QString canonicalDevice(const QString &device) {
         return QStringLiteral("RTF");
     if (device == QLatin1String("ExcelFile"))
         return QStringLiteral("XlsxReport");
+    if (device == QLatin1String("PDFFile"))
+        return QStringLiteral("PDF");
+    if (device == QLatin1String("ReportTextFile"))
+        return QStringLiteral("TextFile");
     return device;
 }
 
@@ -426,10 +431,13 @@ void writeReportRtf(const RenderedReport &report, const QString &path) {
 
 // ---- plain text
 
-QString reportAsText(const RenderedReport &report) {
-    constexpr double kCharMm = kMmPerInch / 10.0;
-    constexpr double kLineMm = kMmPerInch / 6.0;
+QString reportAsText(const RenderedReport &report, int columns, int linesPerPage) {
     const PageSetup &setup = report.page;
+    const double printableWidth = setup.width - setup.marginLeft - setup.marginRight;
+    const double printableHeight = setup.height - setup.marginTop - setup.marginBottom;
+    const double kCharMm = columns > 0 && printableWidth > 0 ? printableWidth / columns : kMmPerInch / 10.0;
+    const double kLineMm =
+        linesPerPage > 0 && printableHeight > 0 ? printableHeight / linesPerPage : kMmPerInch / 6.0;
     QStringList pages;
     for (const DisplayPage &page : report.pages) {
         std::vector<QString> lines;
@@ -455,7 +463,9 @@ QString reportAsText(const RenderedReport &report) {
             if (item.kind != DisplayItemKind::Text && item.kind != DisplayItemKind::RichText)
                 continue;
             const QStringList textLines = plainOf(item).split('\n');
-            const int row = qRound((item.rect.top() - setup.marginTop) / kLineMm);
+            int row = qRound((item.rect.top() - setup.marginTop) / kLineMm);
+            if (linesPerPage > 0)
+                row = std::min(row, linesPerPage - int(textLines.size()));  // keep the page on its form
             for (int k = 0; k < textLines.size(); ++k) {
                 const QString text = textLines[k];
                 if (text.isEmpty())
@@ -480,11 +490,11 @@ QString reportAsText(const RenderedReport &report) {
     return pages.join(QStringLiteral("\n\f"));
 }
 
-void writeReportText(const RenderedReport &report, const QString &path) {
+void writeReportText(const RenderedReport &report, const QString &path, int columns, int linesPerPage) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw ReportError(QStringLiteral("The file %1 cannot be written: %2").arg(path, file.errorString()));
-    file.write(reportAsText(report).toUtf8() + '\n');
+    file.write(reportAsText(report, columns, linesPerPage).toUtf8() + '\n');
     if (!file.commit())
         throw ReportError(QStringLiteral("The file %1 cannot be written: %2").arg(path, file.errorString()));
 }
@@ -521,7 +531,7 @@ bool sendToDevice(const RenderedReport &rendered, const Report &settings, QWidge
     } else if (device == QLatin1String("RTF")) {
         writeReportRtf(rendered, settings.textFileName);
     } else if (device == QLatin1String("TextFile")) {
-        writeReportText(rendered, settings.textFileName);
+        writeReportText(rendered, settings.textFileName, settings.textColumns, settings.textLines);
     } else if (device == QLatin1String("Printer")) {
         QPrinter printer(QPrinter::HighResolution);
         if (!settings.printerName.isEmpty())
@@ -545,6 +555,8 @@ bool sendToDevice(const RenderedReport &rendered, const Report &settings, QWidge
 }
 
 bool printReport(Report &report, QWidget *dialogParent) {
+    if (report.showSearchDialog && !showReportSearchDialog(report, dialogParent))
+        return false;
     const RenderedReport rendered = ReportRenderer::render(report);
     return sendToDevice(rendered, report, dialogParent);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // Output devices over a rendered report: PDF (QPdfWriter, text kept as text so it can be searched and
 // copied), printer (QPrinter), xlsx (cells placed from the layout), RTF (one paragraph per printed line,
-// tab stops at the component positions), plain text (10 characters an inch, 6 lines an inch, pages
-// separated by form feeds). Each raises ReportError naming the file when it cannot write.
-// printReport() renders a Report and sends it to the device its deviceType names.
+// tab stops at the component positions), plain text (10 characters and 6 lines an inch, or the report's
+// character grid; pages separated by form feeds). Each raises ReportError naming the file when it
+// cannot write. printReport() renders a Report and sends it to the device its deviceType names.
 
 #include "platform/report/DisplayList.h"
 
@@ -28,14 +28,17 @@ void writeReportPdf(const RenderedReport &report, const QString &path, const Pdf
 void printRenderedReport(const RenderedReport &report, QPrinter &printer, int currentPage = -1);
 void writeReportXlsx(const RenderedReport &report, const QString &path);
 void writeReportRtf(const RenderedReport &report, const QString &path);
-QString reportAsText(const RenderedReport &report);
-void writeReportText(const RenderedReport &report, const QString &path);
+// columns and linesPerPage: the character grid of the printable area of a page; 0 = 10 and 6 an inch.
+QString reportAsText(const RenderedReport &report, int columns = 0, int linesPerPage = 0);
+void writeReportText(const RenderedReport &report, const QString &path, int columns = 0,
+                     int linesPerPage = 0);
 
-// A device name of Report::deviceType: "PDF", "XlsxReport" (also "ExcelFile"), "RTF" (also "RTFFile"),
-// "TextFile", "Printer".
+// A device name of Report::deviceType: "PDF" (also "PDFFile"), "XlsxReport" (also "ExcelFile"), "RTF"
+// (also "RTFFile"), "TextFile" (also "ReportTextFile"), "Printer".
 bool isFileDevice(const QString &deviceType);
 QString deviceFileExtension(const QString &deviceType);  // ".pdf" for anything but the other file devices
-// Renders report and writes it to its device: the file devices to textFileName; "Printer" to the
+// Renders report and writes it to its device, first asking for its search fields when it says so (false
+// when that dialog is cancelled): the file devices to textFileName; "Printer" to the
 // named (or default) printer with report.copies, through the print dialog when showPrintDialog is set
 // and dialogParent is given. Returns false when the user cancelled the print dialog.
 bool printReport(Report &report, QWidget *dialogParent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "platform/office/Rtf.h"
 #include "platform/report/DisplayFormat.h"
+#include "platform/report/ReportSearch.h"
 
 #include <QDateTime>
 #include <QFontMetricsF>
@@ -1034,6 +1035,8 @@ private:
         CrossTable t;
         std::set<QString> rows, columns;
         for (p->first(); !p->eof(); p->next()) {
+            if (!p->keepsRow())
+                continue;
             const QString row = p->value(c.rowField).toString();
             const QString column = p->value(c.columnField).toString();
             double v = 1;
@@ -1155,6 +1158,7 @@ RenderedReport ReportRenderer::render(Report &report) {
         throw ReportError(QStringLiteral("A sub-report is rendered through its report"));
     if (report.beforePrint)
         report.beforePrint(report);
+    const ReportSearchFilters filters(report);
     ReportRendererImpl impl(report);
     RenderedReport out;
     struct PassGuard {

@@ -54,6 +54,15 @@ const Names kShapeNames[] = {{"rect", int(ShapeKind::Rectangle)},
                              {"ellipse", int(ShapeKind::Ellipse)}};
 const Names kSubReportNames[] = {{"child", int(SubReportKind::Child)},
                                  {"section", int(SubReportKind::Section)}};
+const Names kSearchNames[] = {{"equal", int(SearchOperator::Equal)},
+                              {"notequal", int(SearchOperator::NotEqual)},
+                              {"less", int(SearchOperator::Less)},
+                              {"lessorequal", int(SearchOperator::LessOrEqual)},
+                              {"greater", int(SearchOperator::Greater)},
+                              {"greaterorequal", int(SearchOperator::GreaterOrEqual)},
+                              {"beginswith", int(SearchOperator::BeginsWith)},
+                              {"contains", int(SearchOperator::Contains)},
+                              {"between", int(SearchOperator::Between)}};
 const Names kResetNames[] = {{"auto", int(CalcReset::Auto)},
                              {"report", int(CalcReset::Report)},
                              {"page", int(CalcReset::Page)},
@@ -104,6 +113,8 @@ std::pair<const Names *, size_t> tableOf(ReportNameList list) {
             return span(kShapeNames);
         case ReportNameList::SubReports:
             return span(kSubReportNames);
+        case ReportNameList::SearchOperators:
+            return span(kSearchNames);
     }
     return {nullptr, 0};
 }
@@ -298,6 +309,21 @@ private:
                 }
                 *slot = std::make_unique<ReportBand>(BandKind(kind));
                 readBand(n, **slot, report);
+            } else if (std::strcmp(tag, "search") == 0) {
+                if (report.parent())
+                    fail(n, QStringLiteral("search fields belong to the main report"));
+                ReportSearchField f;
+                f.pipeline = str(n, "pipeline");
+                f.field = str(n, "field");
+                f.caption = str(n, "caption");
+                f.op = SearchOperator(choice(n, "operator", kSearchNames, int(SearchOperator::Equal)));
+                f.value = str(n, "value");
+                f.value2 = str(n, "value2");
+                f.mandatory = flag(n, "mandatory", false);
+                if (f.field.isEmpty())
+                    fail(n, QStringLiteral("a search field without field"));
+                readPipelineName(n, f.pipeline, report);
+                report.searchFields.push_back(f);
             } else if (std::strcmp(tag, "group") == 0) {
                 auto group = std::make_unique<ReportGroup>();
                 group->name = str(n, "name");
@@ -616,6 +642,17 @@ void writeReport(pugi::xml_node &node, const Report &report) {
         n.append_attribute("kind").set_value(kind);
         writeBand(n, b);
     };
+    for (const ReportSearchField &f : report.searchFields) {
+        pugi::xml_node n = node.append_child("search");
+        setStr(n, "pipeline", f.pipeline);
+        setStr(n, "field", f.field);
+        setStr(n, "caption", f.caption);
+        if (f.op != SearchOperator::Equal)
+            n.append_attribute("operator").set_value(nameOf(kSearchNames, int(f.op)));
+        setStr(n, "value", f.value);
+        setStr(n, "value2", f.value2);
+        setFlag(n, "mandatory", f.mandatory, false);
+    }
     band(*report.title, "title");
     band(*report.pageHeader, "pageheader");
     band(*report.columnHeader, "columnheader");

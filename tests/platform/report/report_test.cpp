@@ -345,6 +345,16 @@ TEST_F(ReportTest, TextOutputKeepsColumnsAndPages) {
     const QString path = dir->filePath("Report.txt");
     writeReportText(r, path);
     EXPECT_TRUE(QFile::exists(path));
+
+    // A character grid of 120 columns and 66 lines over the printable area (190 x 277 mm).
+    QString firstPage = reportAsText(r, 120, 66).split('\f')[0];
+    firstPage.chop(1);  // the line end before the form feed
+    const QStringList grid = firstPage.split('\n');
+    const int gridHeader = grid.indexOf(QRegularExpression("^Code .*Amount$"));
+    ASSERT_GE(gridHeader, 0);
+    EXPECT_EQ(grid[gridHeader].indexOf("Description"), 18);  // 28 mm of 190
+    EXPECT_EQ(grid[gridHeader].size(), 120);                 // the amounts end at the right margin
+    EXPECT_LE(grid.size(), 66);
 }
 
 TEST_F(ReportTest, DeviceChosenByTheReport) {
@@ -355,7 +365,8 @@ TEST_F(ReportTest, DeviceChosenByTheReport) {
     };
     const std::vector<Case> cases = {{"PDF", "out.pdf", "%PDF"},      {"XlsxReport", "out.xlsx", "PK"},
                                      {"RTF", "out.rtf", "{\\rtf1"},   {"TextFile", "out.txt", "Acme"},
-                                     {"ExcelFile", "old.xlsx", "PK"}, {"RTFFile", "old.doc", "{\\rtf1"}};
+                                     {"ExcelFile", "old.xlsx", "PK"}, {"RTFFile", "old.doc", "{\\rtf1"},
+                                     {"PDFFile", "old.PDF", "%PDF"},  {"ReportTextFile", "old.txt", "Acme"}};
     report.findByName("CompanyName")[0]->text = "Acme";
     for (const Case &c : cases) {
         report.deviceType = c.device;

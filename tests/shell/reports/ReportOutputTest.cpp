@@ -5,6 +5,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportRenderer.h"
+#include "platform/report/ReportSearch.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -225,22 +227,34 @@ TEST_F(ReportOutputTest, OutputToPdfFillsHeadingYearAndCompany) {
 
 TEST_F(ReportOutputTest, PreviewTabIsReusedForTheSameReport) {
     QTabWidget tabs;
-    auto *screen = new QWidget;
-    tabs.addTab(screen, "Ledger");
+    auto *ledger = new QWidget;
+    auto *dayBook = new QWidget;
+    tabs.addTab(ledger, "Ledger");
+    tabs.addTab(dayBook, "Day Book");
+    tabs.setCurrentWidget(ledger);
     ReportPageControl = &tabs;
     report.documentName = "Sales Report";
     ShowReportPreviewTab(&report, false);
-    ASSERT_EQ(tabs.count(), 2);
-    EXPECT_EQ(tabs.tabText(1), "Preview: Sales");
-    EXPECT_EQ(tabs.currentIndex(), 1);
-    ShowReportPreviewTab(&report, true);
     ASSERT_EQ(tabs.count(), 3);
-    EXPECT_TRUE(tabs.widget(1)->findChildren<QWidget *>().isEmpty());  // the old tab was emptied
     EXPECT_EQ(tabs.tabText(2), "Preview: Sales");
+    EXPECT_EQ(tabs.currentIndex(), 2);
+    QPointer<QWidget> old = tabs.widget(2);
+    ShowReportPreviewTab(&report, true);
+    // The old tab goes rather than staying behind empty; the new one shows the new preview.
+    ASSERT_EQ(tabs.count(), 3);
+    EXPECT_TRUE(old.isNull());
+    EXPECT_EQ(tabs.tabText(2), "Preview: Sales");
+    EXPECT_EQ(tabs.currentIndex(), 2);
     auto *preview = tabs.widget(2)->findChild<ReportPreview *>();
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->singlePage());
     EXPECT_EQ(preview->pageCount(), 1);
+    // It returns where the first preview would have: the ledger, not the first preview's tab.
+    tabs.setCurrentWidget(dayBook);
+    emit preview->closeRequested();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tabs.count(), 2);
+    EXPECT_EQ(tabs.currentWidget(), ledger);
     ReportPageControl = nullptr;
 }
 
@@ -270,6 +284,53 @@ TEST_F(ReportOutputTest, ClosingAPreviewReturnsToTheScreenThatOpenedIt) {
     emit preview->closeRequested();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(tabs.count(), 1);
+    ReportPageControl = nullptr;
+}
+
+TEST_F(ReportOutputTest, PreviewAsksForTheSearchFieldsFirst) {
+    QTabWidget tabs;
+    auto *ledger = new QWidget;
+    tabs.addTab(ledger, "Ledger");
+    ReportPageControl = &tabs;
+    ReportSearchField over;
+    over.field = "AMOUNT";
+    over.op = SearchOperator::Greater;
+    report.searchFields = {over};
+    int generated = 0;
+    report.beforePrint = [&](Report &) { ++generated; };
+    {
+        // Cancelled: an empty preview, nothing generated.
+        ScopedDialogAnswerer cancel("ReportSearchDialog", [](QDialog &) { return int(QDialog::Rejected); });
+        ShowReportPreviewTab(&report, false);
+        EXPECT_EQ(cancel.count(), 1);
+    }
+    ASSERT_EQ(tabs.count(), 2);
+    auto *preview = tabs.widget(1)->findChild<ReportPreview *>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->pageCount(), 0);
+    EXPECT_EQ(generated, 0);
+    {
+        ScopedDialogAnswerer fill("ReportSearchDialog", [](QDialog &d) {
+            d.findChild<QLineEdit *>("edtValue0")->setText("0");
+            d.findChild<QPushButton *>("btnOk")->click();
+            return d.result();
+        });
+        ShowReportPreviewTab(&report, false);
+    }
+    preview = tabs.widget(1)->findChild<ReportPreview *>();
+    ASSERT_EQ(preview->pageCount(), 1);
+    EXPECT_EQ(generated, 1);
+    EXPECT_TRUE(preview->zoomMode() == ReportPreview::ZoomMode::PageWidth);
+    const QString text = preview->rendered().pageText(0);
+    EXPECT_TRUE(text.contains("1234.500")) << text.toStdString();
+    EXPECT_FALSE(text.contains("-20")) << text.toStdString();
+
+    // A report that cannot be generated leaves no tab behind, and its error reaches the caller.
+    report.searchFields.clear();
+    report.findByName("Amount1")[0]->field = "NO_SUCH_FIELD";
+    EXPECT_THROW(ShowReportPreviewTab(&report, false), ReportError);
+    EXPECT_EQ(tabs.count(), 1);
+    EXPECT_EQ(tabs.currentWidget(), ledger);
     ReportPageControl = nullptr;
 }
 
@@ -365,8 +426,36 @@ TEST_F(MailServerTest, StatementMailedWithPdfIsLogged) {
     report.email.body = {"Dear Customer,\r\n", "Please find Statement Of Account as attachment\r\n"};
     const int before = received();
     EXPECT_TRUE(MailReportFromPreview(&report, pdf));
-    EXPECT_EQ(received(), before + 1);
+    ASSERT_EQ(received(), before + 1);
     EXPECT_EQ(logRows(), 1);
+    // The message as the server took it: Python's mail parser finds the body and the PDF, which
+    // pdftotext reads.
+    const QString eml = dir_->filePath(QStringLiteral("mail/%1.eml").arg(received()));
+    const QString attachment = out->filePath("received.pdf");
+    QProcess parse;
+    parse.start("/usr/bin/python3", {"-c", R"(
+import sys, email
+from email import policy
+m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=policy.default)
+print(m['Subject'])
+print(m.get_body(('html',)).get_content().split('<br>')[0].strip())
+for part in m.iter_attachments():
+    print(part.get_filename(), part.get_content_type())
+    open(sys.argv[2], 'wb').write(part.get_content())
+)",
+                                     eml, attachment});
+    ASSERT_TRUE(parse.waitForFinished(30000));
+    const QStringList parsed = QString::fromUtf8(parse.readAllStandardOutput()).split('\n');
+    ASSERT_GE(parsed.size(), 3) << parse.readAllStandardError().toStdString();
+    EXPECT_EQ(parsed[0], "Statement Of Account");
+    EXPECT_EQ(parsed[1], "Dear Customer,");
+    EXPECT_EQ(parsed[2], "statement Of Account.pdf application/pdf");  // proper case keeps the first letter
+    QProcess pdftotext;
+    pdftotext.start("pdftotext", {attachment, "-"});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    const QString pdfText = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    EXPECT_TRUE(pdfText.contains("Acme Trading")) << pdfText.toStdString();
+    EXPECT_TRUE(pdfText.contains("STATEMENT OF ACCOUNT"));
     EXPECT_EQ(scalar("select SENT_FROM || '|' || SENT_TO || '|' || STATUS from EMAIL_SENTLOG").toString(),
               "mailer|Customer <customer@example.invalid>|SEND");
 }
