@@ -368,7 +368,7 @@ void TAllocForm::SaveVoucherMode() {
             text = abbrev + QLatin1Char(' ') + S(h, "VOUCHER_NO");
         const QDateTime date = F(h, "VOUCHER_DATE").AsDateTime();
         SaveExchangeDifference(tr, line.tranCode, line.tranNo, line.serialNo, text, date, line.acCode,
-                               exchange);
+                               exchange, line.excludeSide);
         Rows.SaveModified(tr, [date](DataSet &) { return date; });
     });
 }

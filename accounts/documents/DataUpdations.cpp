@@ -172,7 +172,7 @@ void SaveBillAllocation(DbTransaction &tr, qint32 TranCode, qint32 TranNo, qint3
 
 void SaveExchangeDifference(DbTransaction &tr, qint32 TranCode, qint32 TranNo, qint32 SerialNo,
                             const QString &VoucherText, const QDateTime &VoucherDate, const QString &AcCode,
-                            Currency Amount) {
+                            Currency Amount, const QString &LineDrCr) {
     qint64 rows = 0;
     {
         DbStatement st(tr, kExchDiffCount);
@@ -190,12 +190,13 @@ void SaveExchangeDifference(DbTransaction &tr, qint32 TranCode, qint32 TranNo, q
             st.setParam(QStringLiteral("A"), Amount.toDouble());
         st.execute();
     }
-    PostExchangeDifferenceVoucher(tr, TranCode, TranNo, SerialNo, VoucherText, VoucherDate, AcCode, Amount);
+    PostExchangeDifferenceVoucher(tr, TranCode, TranNo, SerialNo, VoucherText, VoucherDate, AcCode, Amount,
+                                  LineDrCr);
 }
 
 void PostExchangeDifferenceVoucher(DbTransaction &tr, qint32 TranCode, qint32 TranNo, qint32 SerialNo,
                                    const QString &VoucherText, const QDateTime &VoucherDate,
-                                   const QString &AcCode, Currency Amount) {
+                                   const QString &AcCode, Currency Amount, const QString &LineDrCr) {
     qint32 journal = 0;
     {
         DbStatement st(tr, kFindJournal);
@@ -237,11 +238,11 @@ void PostExchangeDifferenceVoucher(DbTransaction &tr, qint32 TranCode, qint32 Tr
         move.setParam(QStringLiteral("VD"), VoucherDate);
         move.execute();
     }
-    AddExchangeDifferenceLines(tr, 19, journal, VoucherText, AcCode, Amount);
+    AddExchangeDifferenceLines(tr, 19, journal, VoucherText, AcCode, Amount, LineDrCr);
 }
 
 void AddExchangeDifferenceLines(DbTransaction &tr, qint32 TranCode, qint32 TranNo, const QString &VoucherText,
-                                const QString &AcCode, Currency Amount) {
+                                const QString &AcCode, Currency Amount, const QString &LineDrCr) {
     QString exchAccount;
     {
         DbStatement st(tr, kExchDiffAccount);
@@ -253,14 +254,16 @@ void AddExchangeDifferenceLines(DbTransaction &tr, qint32 TranCode, qint32 TranN
     }
     if (exchAccount.isEmpty())
         throw EMvException(ExchDiffAccountMessage);
-    const bool gain = Amount >= Currency();
-    const double magnitude = (gain ? Amount : -Amount).toDouble();
+    const bool positive = Amount >= Currency();
+    const bool lineDebit = LineDrCr != QLatin1String("C");
+    const bool partyDebit = positive ? lineDebit : !lineDebit;
+    const double magnitude = (positive ? Amount : -Amount).toDouble();
     DbStatement st(tr, kInsertJournalLine);
     const struct {
         int serial;
         QString account;
         bool debit;
-    } lines[] = {{1, AcCode, gain}, {2, exchAccount, !gain}};
+    } lines[] = {{1, AcCode, partyDebit}, {2, exchAccount, !partyDebit}};
     for (const auto &line : lines) {
         st.setParam(QStringLiteral("C"), TranCode);
         st.setParam(QStringLiteral("T"), TranNo);

@@ -38,22 +38,25 @@ void SaveBillAllocation(DbTransaction &tr, qint32 TranCode, qint32 TranNo, qint3
                         const AllocationBasis &basis);
 
 // Keeps the EXCH_DIFF row of the line (inserted, updated, or deleted for a zero amount), then
-// PostExchangeDifferenceVoucher. Amount is in the base currency.
+// PostExchangeDifferenceVoucher. Amount is in the base currency: what the settled items' base amounts
+// exceed the line's share by; LineDrCr is the allocating line's side.
 void SaveExchangeDifference(DbTransaction &tr, qint32 TranCode, qint32 TranNo, qint32 SerialNo,
                             const QString &VoucherText, const QDateTime &VoucherDate, const QString &AcCode,
-                            Currency Amount);
+                            Currency Amount, const QString &LineDrCr);
 
 // Creates the line's exchange-difference journal the first time its amount is not zero (number claimed
 // for code 19 in the open year, "Voucher No Updation Failed" on a lost race) and refreshes it (lines
 // replaced, date moved) whenever one exists, also with a zero amount; never deletes it.
 void PostExchangeDifferenceVoucher(DbTransaction &tr, qint32 TranCode, qint32 TranNo, qint32 SerialNo,
                                    const QString &VoucherText, const QDateTime &VoucherDate,
-                                   const QString &AcCode, Currency Amount);
+                                   const QString &AcCode, Currency Amount, const QString &LineDrCr);
 
 // The two lines of the journal (TranCode, TranNo): the party account and DEFA_AC.EXCH_DIFF_ACCODE, each
-// |Amount|, debit on the party for Amount >= 0. Raises ExchDiffAccountMessage without that account.
+// |Amount|. For Amount >= 0 the party line stands on the allocating line's side, which clears the
+// residue the settlement left on the account (debit for a payment, credit for a receipt); a negative
+// amount turns both sides. Raises ExchDiffAccountMessage without that account.
 void AddExchangeDifferenceLines(DbTransaction &tr, qint32 TranCode, qint32 TranNo, const QString &VoucherText,
-                                const QString &AcCode, Currency Amount);
+                                const QString &AcCode, Currency Amount, const QString &LineDrCr);
 
 // The allocations made by and against one line of the account, in a modal list (PrevAlloc.cpp).
 void ShowPreviousAllocations(qint32 TranCode, qint32 TranNo, qint32 SerialNo, const QString &AcCode);

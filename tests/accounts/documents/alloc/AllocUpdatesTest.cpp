@@ -85,13 +85,13 @@ TEST_F(AllocUpdatesTest, ExchangeDifferenceJournalOfALine) {
     const qint64 rec = receipt(100);
     auto save = [&](double amount) {
         DbTransaction tr(AcctDataConnection());
-        SaveExchangeDifference(tr, 3, qint32(rec), 1, QStringLiteral("RV 7"), kMarch, customer,
-                               Currency::fromDouble(amount));
+        SaveExchangeDifference(tr, 4, qint32(rec), 1, QStringLiteral("PV 7"), kMarch, customer,
+                               Currency::fromDouble(amount), QStringLiteral("D"));
         tr.commit();
     };
     const QVariantHash key{{QStringLiteral("N"), rec}};
     auto journal = [&](const char *column) {
-        return scalar(QStringLiteral("SELECT %1 FROM TRANHEAD WHERE TRAN_CODE = 19 AND OP_TRAN_CODE = 3 AND "
+        return scalar(QStringLiteral("SELECT %1 FROM TRANHEAD WHERE TRAN_CODE = 19 AND OP_TRAN_CODE = 4 AND "
                                      "OP_TRAN_NO = :N AND OP_SERIAL_NO = 1 AND MODULECODE = 'J'")
                           .arg(QLatin1String(column)),
                       key);
@@ -112,7 +112,7 @@ TEST_F(AllocUpdatesTest, ExchangeDifferenceJournalOfALine) {
         return out;
     };
     auto exchDiff = [&] {
-        return scalar(QStringLiteral("SELECT AMOUNT FROM EXCH_DIFF WHERE TRAN_CODE = 3 AND TRAN_NO = :N AND "
+        return scalar(QStringLiteral("SELECT AMOUNT FROM EXCH_DIFF WHERE TRAN_CODE = 4 AND TRAN_NO = :N AND "
                                      "SERIAL_NO = 1"),
                       key);
     };
@@ -124,7 +124,7 @@ TEST_F(AllocUpdatesTest, ExchangeDifferenceJournalOfALine) {
     save(0.5);
     EXPECT_DOUBLE_EQ(exchDiff().toDouble(), 0.5);
     EXPECT_EQ(journal("VOUCHER_NO").toInt(), 1);
-    EXPECT_EQ(journal("NARRATION").toString(), QStringLiteral("Exchange Difference (RV 7)"));
+    EXPECT_EQ(journal("NARRATION").toString(), QStringLiteral("Exchange Difference (PV 7)"));
     EXPECT_EQ(journal("USER_ID").toString(), QStringLiteral("SYS"));
     EXPECT_EQ(lines(), (QStringList{QStringLiteral("1 12010001 D 0.5"), QStringLiteral("2 42010002 C 0.5")}));
 
@@ -143,7 +143,7 @@ TEST_F(AllocUpdatesTest, ExchangeDifferenceJournalOfALine) {
     EXPECT_EQ(errorOf([&] {
                   DbTransaction tr(AcctDataConnection());
                   SaveExchangeDifference(tr, 3, qint32(other), 1, QStringLiteral("RV 8"), kMarch, customer,
-                                         Currency(1));
+                                         Currency(1), QStringLiteral("C"));
               }),
               ExchDiffAccountMessage);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM EXCH_DIFF WHERE TRAN_NO = :N"),

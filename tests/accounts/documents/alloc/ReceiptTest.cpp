@@ -1,0 +1,202 @@
+// The multi-line receipt screen offscreen on a company database: a receipt in dollars allocated against
+// two dollar invoices, saved through the allocation dialog with its exchange difference, and saves that
+// fail part-way leaving nothing in the database and the entry on the screen.
+#include "AllocFixture.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "accounts/documents/Alloc.h"
+#include "accounts/documents/DataUpdations.h"
+#include "accounts/documents/Receipt.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/ModalDialog.h"
+#include "shell/GlobalVars.h"
+#include "shell/TarvenMenus.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <memory>
+
+class ReceiptTest : public AllocTestBase {
+protected:
+    void SetUp() override {
+        AllocTestBase::SetUp();
+        if (HasFatalFailure())
+            return;
+        exec(QStringLiteral("UPDATE CURRENCY SET CONV_FACTOR = 0.37749 WHERE CURRENCY_CODE = 'USD'"));
+        accountsMod->CurrencyL.Reopen();
+        CashBankTranCode = 3;
+        OpenCashBankForms = 1;
+        ActiveMenuCaption = QStringLiteral("Receipt");
+        form = std::make_unique<TReceiptForm>();
+        form->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        if (form) {
+            form->btnUndo->click();
+            form.reset();
+        }
+        AllocTestBase::TearDown();
+    }
+    DataSet &h() { return accountsMod->cdsTranHdrTrans; }
+    DataSet &l() { return accountsMod->cdsTranDetTrans; }
+    // A new receipt in dollars with one line from the customer.
+    void enterReceipt(double amount, const QString &narration = QString()) {
+        form->btnNew->click();
+        h().FieldByName(QStringLiteral("CURRENCY_CODE")).SetAsString(QStringLiteral("USD"));
+        form->cxbtnAdd->click();
+        l().FieldByName(QStringLiteral("AC_CODE")).SetAsString(customer);
+        l().FieldByName(QStringLiteral("FC_AMOUNT")).SetAsFloat(amount);
+        if (!narration.isEmpty())
+            l().FieldByName(QStringLiteral("NARRATION")).SetAsString(narration);
+        l().Post();
+    }
+    void allocateAll() {
+        ScopedDialogAnswerer dialog(QStringLiteral("TAllocForm"), [](QDialog &d) {
+            auto &f = static_cast<TAllocForm &>(d);
+            f.btnAutoAllocate->click();
+            f.btnApply->click();
+            return f.result();
+        });
+        l().First();
+        form->cxgrdAcEntryAllocButtonClick();
+        ASSERT_EQ(dialog.count(), 1);
+    }
+    double number(const QString &sql, const QVariantHash &params = {}) {
+        return scalar(sql, params).toDouble();
+    }
+    std::unique_ptr<TReceiptForm> form;
+};
+
+TEST_F(ReceiptTest, AllocatedAgainstTwoInvoicesWithAnExchangeDifference) {
+    // Two bills of USD 10.01 at 0.37749 are 3.779 each; the receipt of USD 20.02 is 7.557.
+    const qint64 first = invoice(10.01, QStringLiteral("USD"), 0.37749, QDate(2026, 1, 10));
+    const qint64 second = invoice(10.01, QStringLiteral("USD"), 0.37749, QDate(2026, 1, 20));
+    ScopedMessageAnswerer messages;
+    enterReceipt(20.02);
+    EXPECT_DOUBLE_EQ(l().FieldByName(QStringLiteral("AMOUNT")).AsFloat(), 7.557);
+    allocateAll();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+
+    const qint64 rec =
+        scalar(QStringLiteral("SELECT TRAN_NO FROM TRANHEAD WHERE TRAN_CODE = 3 AND VOUCHER_NO = 1 "
+                              "AND FIN_YR_CODE = 1"))
+            .toLongLong();
+    ASSERT_GT(rec, 0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT CURRENCY_CODE FROM TRANHEAD WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
+               {{QStringLiteral("N"), rec}})
+            .toString(),
+        QStringLiteral("USD"));
+    for (qint64 bill : {first, second}) {
+        const Pair p = pair(3, rec, 1, 1, bill, 999);
+        ASSERT_TRUE(p.exists) << bill;
+        EXPECT_DOUBLE_EQ(p.appl, 3.779);
+        EXPECT_DOUBLE_EQ(p.applFc, 10.01);
+        EXPECT_DOUBLE_EQ(p.rate, 0.37749);
+        EXPECT_EQ(p.drCr, QStringLiteral("D"));
+        const TestOpenItem settled = item(1, bill, 999);
+        EXPECT_DOUBLE_EQ(settled.balAmount, 0);
+        EXPECT_DOUBLE_EQ(settled.balFcAmount, 0);
+        EXPECT_EQ(settled.allocTag, QStringLiteral("Y"));
+        EXPECT_EQ(settled.tranDate.date(), QDate(2026, 3, 10));  // the receipt's date
+    }
+    const TestOpenItem own = item(3, rec, 1);
+    EXPECT_DOUBLE_EQ(own.amount, 7.557);
+    EXPECT_DOUBLE_EQ(own.balAmount, 0);
+    EXPECT_DOUBLE_EQ(own.balFcAmount, 0);
+    EXPECT_EQ(own.allocTag, QStringLiteral("Y"));
+
+    // 7.558 of bills settled by 7.557: the difference of 0.001 is posted to the exchange account, which
+    // leaves the customer with nothing open and no balance.
+    const QVariantHash key{{QStringLiteral("N"), rec}};
+    EXPECT_DOUBLE_EQ(
+        number(QStringLiteral("SELECT AMOUNT FROM EXCH_DIFF WHERE TRAN_CODE = 3 AND TRAN_NO = :N AND "
+                              "SERIAL_NO = 1"),
+               key),
+        0.001);
+    const QString journalLines = QStringLiteral(
+        "SELECT LIST(D.AC_CODE || ' ' || D.DR_CR || ' ' || CAST(D.AMOUNT AS NUMERIC(18, 3)), ', ') FROM "
+        "TRANDET D "
+        "JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = 19 AND "
+        "H.OP_TRAN_CODE = 3 AND H.OP_TRAN_NO = :N AND H.OP_SERIAL_NO = 1 AND H.MODULECODE = 'J'");
+    EXPECT_EQ(scalar(journalLines, key).toString(), QStringLiteral("12010001 C 0.001, 42010002 D 0.001"));
+    EXPECT_NEAR(
+        number(QStringLiteral("SELECT SUM(CUR_AMOUNT) FROM ACBALANCE WHERE AC_CODE = :A AND FIN_YR_CODE = 1"),
+               {{QStringLiteral("A"), customer}}),
+        0, 1e-9);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT VR_NO FROM TRANNO WHERE FIN_YR_CODE = 1 AND TRAN_CODE = 19")).toInt(),
+        1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT TRAN_TYPE FROM TRANSLOG WHERE TRAN_CODE = 3 AND TRAN_NO = :N"), key)
+            .toString(),
+        QStringLiteral("Insert"));
+}
+
+TEST_F(ReceiptTest, FailedSaveLeavesNothingAndKeepsTheEntry) {
+    invoice(10.01, QStringLiteral("USD"), 0.37749, QDate(2026, 1, 10));
+    invoice(10.01, QStringLiteral("USD"), 0.37749, QDate(2026, 1, 20));
+    exec(
+        QStringLiteral("ALTER TABLE TRANDET ADD CONSTRAINT TEST_REFUSED CHECK (NARRATION IS DISTINCT FROM "
+                       "'REFUSED')"));
+    const QString vouchers = QStringLiteral("SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_CODE = 3");
+    const QString counter =
+        QStringLiteral("SELECT COALESCE(MAX(VR_NO), 0) FROM TRANNO WHERE FIN_YR_CODE = 1 AND TRAN_CODE = 3");
+    auto entryKept = [&](double amount) {
+        if (l().State() == DataSetState::Insert)  // the blank line the allocation button appends
+            l().Cancel();
+        l().First();
+        EXPECT_TRUE(h().State() == DataSetState::Insert || h().State() == DataSetState::Edit);
+        ASSERT_EQ(l().RecordCount(), 1);
+        EXPECT_EQ(l().FieldByName(QStringLiteral("AC_CODE")).AsString(), customer);
+        EXPECT_DOUBLE_EQ(l().FieldByName(QStringLiteral("FC_AMOUNT")).AsFloat(), amount);
+        EXPECT_EQ(count(vouchers), 0);
+        EXPECT_EQ(count(counter), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM BILLALLO")), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_CODE = 19")), 0);
+    };
+
+    // A line the database refuses: the save rolls back whole.
+    enterReceipt(20.02, QStringLiteral("REFUSED"));
+    {
+        ScopedMessageAnswerer messages;
+        form->btnSave->click();
+        ASSERT_EQ(messages.texts().size(), 1);
+        EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("Error: ")));
+    }
+    entryKept(20.02);
+
+    // The same through the allocation dialog, then an allocation step that fails after the voucher was
+    // written (no exchange-difference account for the difference of 0.001).
+    {
+        ScopedMessageAnswerer messages;
+        allocateAll();
+        EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("Error: ")));
+    }
+    entryKept(20.02);
+    l().First();
+    l().Edit();
+    l().FieldByName(QStringLiteral("NARRATION")).SetAsString(QStringLiteral("accepted"));
+    l().Post();
+    exec(QStringLiteral("UPDATE DEFA_AC SET EXCH_DIFF_ACCODE = ''"));
+    {
+        ScopedMessageAnswerer messages;
+        allocateAll();
+        EXPECT_EQ(messages.texts(), QStringList{ExchDiffAccountMessage});
+    }
+    entryKept(20.02);
+    EXPECT_EQ(count(vouchers), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM BILLALLO")), 0);
+
+    // Corrected, the entry saves with the first number.
+    exec(QStringLiteral("UPDATE DEFA_AC SET EXCH_DIFF_ACCODE = '42010002'"));
+    {
+        ScopedMessageAnswerer messages;
+        form->btnSave->click();
+        EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_EQ(count(vouchers), 1);
+    EXPECT_EQ(count(counter), 1);
+}
