@@ -1,5 +1,9 @@
 #include "AccountsDocumentsScreens.h"
 
+#include "Receipt.h"
+
 #include "shell/ScreenRegistry.h"
 
-void RegisterAccountsDocumentsScreens() {}
+void RegisterAccountsDocumentsScreens() {
+    RegisterScreen<TReceiptForm>(QStringLiteral("TReceiptForm"));
+}
