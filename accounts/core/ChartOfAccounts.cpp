@@ -1040,9 +1040,7 @@ void TChartOfAccountsForm::btnDeleteClick() {
     DataSet *ds = lvl == 1 ? &fdqAcLevel2 : lvl == 2 ? &fdqAcLevel3 : &fdqAcMaster;
     const QString name = text(*ds, lvl == 1 ? "L2_NAME" : lvl == 2 ? "L3_NAME" : "AC_NAME");
     if (lvl == 3) {
-        // An opening typed on the opening-balance list is no ledger row, but the books need it as well.
-        if (QueryValue(DirectConnection(), kTrans, {{QStringLiteral("ac_code"), code}}).toInt() > 0 ||
-            dmAccounts->HasAccountBalance(code)) {
+        if (QueryValue(DirectConnection(), kTrans, {{QStringLiteral("ac_code"), code}}).toInt() > 0) {
             MessageDlg(QStringLiteral("Can't delete! Transactions exists for this account."), mtInformation,
                        mbOK);
             return;
