@@ -1890,7 +1890,17 @@ BEGIN
             COALESCE((SELECT SUM(QUANTITY) FROM I_TRANSPROD WHERE PRODKEY = :PRODKEY AND LOCKEY = :LOCKEY), 0),
             IIF(:TRAN_CODE = 0, :Q, 0));
   ELSE IF (TRAN_CODE = 0) THEN
-    UPDATE I_PRODLOC SET LPKGOSTOCK = :Q WHERE PRODKEY = :PRODKEY AND LOCKEY = :LOCKEY;
+  BEGIN
+    /* The opening-stock screens write the stock columns themselves before they post the opening row, so
+       here they are set from the ledger instead of moved by the row. */
+    UPDATE I_PRODLOC SET LPKGOSTOCK = :Q,
+      LPKGSTOCK = COALESCE((SELECT SUM(T.QUANTITY) FROM I_TRANSPROD T
+                            WHERE T.PRODKEY = :PRODKEY AND T.LOCKEY = :LOCKEY), 0)
+    WHERE PRODKEY = :PRODKEY AND LOCKEY = :LOCKEY;
+    UPDATE I_PRODUCT SET LPKGSTOCK = COALESCE((SELECT SUM(T.QUANTITY) FROM I_TRANSPROD T
+                                               WHERE T.PRODKEY = :PRODKEY), 0)
+    WHERE PRODKEY = :PRODKEY;
+  END
 END^
 
 /* LPKGCOST, and on request LASTSALPRICE and LASTPURPRICE, from the product's latest ledger rows ("+ 0" keeps
@@ -2003,6 +2013,24 @@ BEGIN
     IF (DD IS NOT NULL AND DD < D) THEN D = CAST(CAST(DD AS DATE) AS TIMESTAMP);
     EXECUTE PROCEDURE PROC_IV_REAVERAGE(:P, :D);
   END
+END^
+
+/* Re-averages every product the running posting has moved, from the earliest moment that moved, and
+   starts the record of moved moments afresh. Within PROC_UPDATESTOCK of type 0 only (a rebuild posts in date
+   order and leaves the averages to its own order). A posting runs it before it reads the costs of its own
+   moment whenever it has moved earlier rows first: the document's old rows on an edit, a delivery order's
+   rows on an invoice drawn from it. */
+CREATE PROCEDURE PROC_IV_SETTLE
+AS
+DECLARE VARIABLE P INTEGER;
+DECLARE VARIABLE D TIMESTAMP;
+BEGIN
+  IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'MV_STOCK_POSTING') IS DISTINCT FROM '0') THEN EXIT;
+  FOR SELECT PRODKEY, MIN(START_DATE) FROM I_STOCK_TOUCHED WHERE START_DATE IS NOT NULL GROUP BY PRODKEY
+      INTO :P, :D
+  DO
+    EXECUTE PROCEDURE PROC_IV_REAVERAGE(:P, :D);
+  UPDATE I_STOCK_TOUCHED SET START_DATE = NULL WHERE START_DATE IS NOT NULL;
 END^
 
 /* One voucher line of an inventory posting, merged into an existing line of the same account and side
@@ -2247,6 +2275,7 @@ DECLARE VARIABLE NET DOUBLE PRECISION;
 DECLARE VARIABLE TP DOUBLE PRECISION;
 DECLARE VARIABLE AMT DOUBLE PRECISION;
 DECLARE VARIABLE NARR VARCHAR(500);
+DECLARE VARIABLE HANDED BOOLEAN = FALSE;
 BEGIN
   DELETE FROM I_TRANSPROD WHERE TRAN_CODE = :TRAN_CODE AND TRAN_NO = :TRAN_NO;
   SELECT FIRST 1 IV_AC_POSTING FROM I_SETTINGS INTO :IVP;
@@ -2269,12 +2298,18 @@ BEGIN
     Q = IIF(CANCELLED, 0, COALESCE(QTY, 0));
     BP = (COALESCE(PRICE, 0) - IIF(Q > 0 AND DISC > 0, DISC / NULLIF(Q, 0), 0)) / F * RATE;
     IF (DOKEY > 0) THEN
+    BEGIN
       EXECUTE PROCEDURE PROC_IV_DOHANDOVER(:DOKEY, :DOSLKEY, :TRAN_NO, :SL, :BP, :ACC, :VDATE);
+      HANDED = TRUE;
+    END
     EXECUTE PROCEDURE PROC_UPDATETRANSPROD(:P, :TRAN_CODE, :TRAN_NO, :SL, :L, :INVDATE, :INVNO, :Q * :F, :BP, :ACC,
                                            :VDATE);
   END
 
   IF (NOT ACTIVE) THEN EXIT;
+  /* Goods handed over from a delivery order left stock on its earlier date: the purchases between then and
+     now blend anew before this invoice takes its cost. */
+  IF (HANDED) THEN EXECUTE PROCEDURE PROC_IV_SETTLE;
 
   IF (IVP = 1) THEN
     FOR SELECT D.SLKEY, D.PRODKEY, D.QUANTITY, D.UNITKEY, D.DEPTCODE, D.JOB_NO, D.CCKEY, P.PAC_CODE, P.IAC_CODE
@@ -2427,6 +2462,7 @@ BEGIN
     EXECUTE PROCEDURE PROC_IV_POSTLINE(:TRAN_CODE, :VNO, :LAC, IIF(:HDISC > 0, 'D', 'C'), ABS(:HDISC) * :RATE,
                                        ABS(:HDISC), NULL, NULL, NULL, NULL, NULL, NULL, 'N');
   END
+  EXECUTE PROCEDURE PROC_IV_BALANCE(:TRAN_CODE, :VNO);
 END^
 
 /* Touch point of sale (22), from I_POSMAS/I_POSDET. */
@@ -3091,19 +3127,23 @@ AS
 DECLARE VARIABLE OUTER_CALL BOOLEAN;
 DECLARE VARIABLE P INTEGER;
 DECLARE VARIABLE L INTEGER;
-DECLARE VARIABLE D TIMESTAMP;
 DECLARE VARIABLE NSTOCK SMALLINT;
 BEGIN
   OUTER_CALL = RDB$GET_CONTEXT('USER_TRANSACTION', 'MV_STOCK_POSTING') IS NULL;
   IF (OUTER_CALL) THEN
   BEGIN
     DELETE FROM I_STOCK_TOUCHED;
-    RDB$SET_CONTEXT('USER_TRANSACTION', 'MV_STOCK_POSTING', '1');
+    RDB$SET_CONTEXT('USER_TRANSACTION', 'MV_STOCK_POSTING', IIF(UPDATION_TYPE = 0, '0', '1'));
   END
 
+  /* The document's earlier rows leave first, and the averages after them follow before the document is
+     valued again (an edit that moves it past a purchase is then costed at that purchase's new blend). */
   IF (UPDATION_TYPE = 0) THEN
+  BEGIN
     UPDATE I_TRANSPROD SET QUANTITY = 0
     WHERE TRAN_CODE = :TRAN_CODE AND TRAN_NO = :TRAN_NO AND TRAN_CODE <> 0 AND QUANTITY <> 0;
+    EXECUTE PROCEDURE PROC_IV_SETTLE;
+  END
 
   IF (TRAN_CODE IN (1, 21)) THEN EXECUTE PROCEDURE PROC_UPDATE_SALES(:TRAN_CODE, :TRAN_NO);
   ELSE IF (TRAN_CODE = 7) THEN EXECUTE PROCEDURE PROC_UPDATE_POS(:TRAN_CODE, :TRAN_NO);
@@ -3123,12 +3163,9 @@ BEGIN
   IF (TRAN_CODE NOT IN (32, 34, 39, 36)) THEN
     DELETE FROM I_TRANSPROD WHERE TRAN_CODE = :TRAN_CODE AND TRAN_NO = :TRAN_NO AND TRAN_CODE <> 0 AND QUANTITY = 0;
 
-  /* Every product whose rows moved, from the earliest date that moved (old or new rows, also the rows of a
-     delivery order or goods-received voucher handed over), so a cancel re-averages as a save does. */
-  IF (UPDATION_TYPE = 0) THEN
-    FOR SELECT PRODKEY, MIN(START_DATE) FROM I_STOCK_TOUCHED GROUP BY PRODKEY INTO :P, :D
-    DO
-      EXECUTE PROCEDURE PROC_IV_REAVERAGE(:P, :D);
+  /* Every product whose rows moved, from the earliest date that moved since the last settling (new rows,
+     also the rows of a delivery order or goods-received voucher handed over). */
+  IF (UPDATION_TYPE = 0) THEN EXECUTE PROCEDURE PROC_IV_SETTLE;
 
   IF (UPDATION_TYPE = 0) THEN
     FOR SELECT DISTINCT PRODKEY FROM I_STOCK_TOUCHED INTO :P
@@ -3443,13 +3480,16 @@ BEGIN
 END^
 
 /* A delivery-order or invoice line against a sales-order line moves the product's reservation by DQ, while
-   the sales order is active. */
-CREATE PROCEDURE PROC_IV_SORESERVE (AQUOTEKEY INTEGER, APRODKEY INTEGER, DQ DOUBLE PRECISION)
+   the sales order is active and holds that line. */
+CREATE PROCEDURE PROC_IV_SORESERVE (AQUOTEKEY INTEGER, AQUOTESLKEY INTEGER, APRODKEY INTEGER,
+    DQ DOUBLE PRECISION)
 AS
 BEGIN
   IF (AQUOTEKEY IS NULL OR AQUOTEKEY <= 0 OR DQ = 0) THEN EXIT;
-  IF (EXISTS (SELECT 1 FROM I_QUOTEMAS WHERE QUOTEKEY = :AQUOTEKEY AND TRAN_CODE = 31
-              AND TRAN_STATUS IS DISTINCT FROM 'C')) THEN
+  /* A deleted order line gave up what it still held when it went, so its deliveries move nothing more. */
+  IF (EXISTS (SELECT 1 FROM I_QUOTEMAS M JOIN I_QUOTEDET D ON D.QUOTEKEY = M.QUOTEKEY
+              WHERE M.QUOTEKEY = :AQUOTEKEY AND D.SLKEY = :AQUOTESLKEY AND M.TRAN_CODE = 31
+                AND M.TRAN_STATUS IS DISTINCT FROM 'C')) THEN
     UPDATE I_PRODUCT SET RESERVED_QTY = COALESCE(RESERVED_QTY, 0) + :DQ WHERE PRODKEY = :APRODKEY;
 END^
 
@@ -3574,8 +3614,8 @@ BEGIN
     ACTIVE = EXISTS (SELECT 1 FROM I_INVMAS WHERE INVKEY = :AKEY AND TRAN_STATUS IS DISTINCT FROM 'C');
   IF (ACTIVE) THEN
   BEGIN
-    EXECUTE PROCEDURE PROC_IV_SORESERVE(:OQK, :OP, COALESCE(:OQTY, 0) * FUNC_LMFACTOR(:OU));
-    EXECUTE PROCEDURE PROC_IV_SORESERVE(:NQK, :NP, -COALESCE(:NQTY, 0) * FUNC_LMFACTOR(:NU));
+    EXECUTE PROCEDURE PROC_IV_SORESERVE(:OQK, :OQS, :OP, COALESCE(:OQTY, 0) * FUNC_LMFACTOR(:OU));
+    EXECUTE PROCEDURE PROC_IV_SORESERVE(:NQK, :NQS, :NP, -COALESCE(:NQTY, 0) * FUNC_LMFACTOR(:NU));
   END
   EXECUTE PROCEDURE PROC_IV_QUOTEISSUED(:OQK, :OQS);
   IF (NQK IS DISTINCT FROM OQK OR NQS IS DISTINCT FROM OQS) THEN
@@ -3604,7 +3644,7 @@ BEGIN
         WHERE INVKEY = NEW.INVKEY AND QUOTEKEY + 0 > 0 INTO :QK, :QS, :PK, :BQ
     DO
     BEGIN
-      EXECUTE PROCEDURE PROC_IV_SORESERVE(:QK, :PK, IIF(NEW.TRAN_STATUS = 'C', 1, -1) * COALESCE(:BQ, 0));
+      EXECUTE PROCEDURE PROC_IV_SORESERVE(:QK, :QS, :PK, IIF(NEW.TRAN_STATUS = 'C', 1, -1) * COALESCE(:BQ, 0));
       EXECUTE PROCEDURE PROC_IV_QUOTEISSUED(:QK, :QS);
     END
 END^
@@ -3889,7 +3929,7 @@ BEGIN
       WHERE DOKEY = NEW.DOKEY AND QUOTEKEY + 0 > 0 INTO :QK, :QS, :PK, :BQ
   DO
   BEGIN
-    EXECUTE PROCEDURE PROC_IV_SORESERVE(:QK, :PK, IIF(NEW.TRAN_STATUS = 'C', 1, -1) * COALESCE(:BQ, 0));
+    EXECUTE PROCEDURE PROC_IV_SORESERVE(:QK, :QS, :PK, IIF(NEW.TRAN_STATUS = 'C', 1, -1) * COALESCE(:BQ, 0));
     EXECUTE PROCEDURE PROC_IV_QUOTEISSUED(:QK, :QS);
   END
 END^

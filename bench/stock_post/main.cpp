@@ -13,11 +13,15 @@
 //   - the same 100,000 stock rows inserted bare into a copy of I_TRANSPROD without triggers, for scale;
 //   - one purchase back-dated to the start of the year against one dated at its end, with the number of
 //     ledger rows each re-averaged.
-// Times are wall-clock; the CPU time of the posting thread (the engine runs embedded, on the caller's
-// thread) is printed beside them. The databases run without forced writes and with a 32,768-page cache
-// (gfix -write async, -buffers) so that disk flushes and page reads do not hide the engine's cost.
-// Ends with "ratio: <last 1,000 / first 1,000 posted side by side>". An optional argument sets the number
-// of invoices.
+// The cost is the CPU time of the posting thread (the engine runs embedded, on the caller's thread); wall
+// time is printed beside it. CPU time still swings with the load of the machine (shared cores and caches),
+// hence the side-by-side windows; the engine's own work counters (page fetches and record reads of the
+// posting connection, from MON$IO_STATS and MON$RECORD_STATS) do not, and are printed per invoice for the
+// first and the last window. The load average is printed at the start and the end. The databases run
+// without forced writes and with a 32,768-page cache (gfix -write async, -buffers) so that disk flushes and
+// page reads do not hide the engine's cost.
+// Ends with "ratio: <CPU time of the last 1,000 / of the first 1,000 posted side by side>". An optional
+// argument sets the number of invoices.
 
 #include "platform/db/Database.h"
 #include "platform/db/Script.h"
@@ -33,8 +37,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -72,6 +78,34 @@ double scalar(DbConnection &db, const QString &sql, const QVariantHash &p = {}) 
     for (auto it = p.begin(); it != p.end(); ++it) st.setParam(it.key(), it.value());
     st.execute();
     return st.next() ? st.value(0).toDouble() : 0;
+}
+
+std::string loadAverage() {
+    std::ifstream f("/proc/loadavg");
+    std::string one, five, fifteen;
+    f >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// The engine's work counters of one connection so far.
+struct Work {
+    double fetches = 0, idxReads = 0, seqReads = 0;
+    Work operator-(const Work &o) const {
+        return {fetches - o.fetches, idxReads - o.idxReads, seqReads - o.seqReads};
+    }
+};
+
+Work work(DbConnection &db) {
+    DbTransaction tr(db);
+    DbStatement st(tr,
+                   QStringLiteral("SELECT I.MON$PAGE_FETCHES, R.MON$RECORD_IDX_READS, R.MON$RECORD_SEQ_READS "
+                                  "FROM MON$ATTACHMENTS A JOIN MON$IO_STATS I ON I.MON$STAT_ID = "
+                                  "A.MON$STAT_ID JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = A.MON$STAT_ID "
+                                  "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+    st.execute();
+    if (!st.next())
+        return {};
+    return {st.value(0).toDouble(), st.value(1).toDouble(), st.value(2).toDouble()};
 }
 
 struct Cost {
@@ -198,7 +232,7 @@ private:
 
 // One purchase of 100 of the first product, written and posted; returns the number of ledger rows of the
 // product from its date on (the rows it re-averages, itself included).
-double purchase(Ledger &ledger, int key, const QDate &date, qint64 &ns) {
+double purchase(Ledger &ledger, int key, const QDate &date, Cost &cost) {
     DbConnection &db = ledger.db;
     const double later =
         scalar(db,
@@ -206,6 +240,7 @@ double purchase(Ledger &ledger, int key, const QDate &date, qint64 &ns) {
                               "VOUCHER_DATE >= :D"),
                {{QStringLiteral("P"), FirstProduct}, {QStringLiteral("D"), QDateTime(date, QTime(0, 0))}});
     QElapsedTimer t;
+    const qint64 cpu0 = threadCpuNs();
     t.start();
     DbTransaction tr(db);
     DbStatement m(
@@ -226,7 +261,7 @@ double purchase(Ledger &ledger, int key, const QDate &date, qint64 &ns) {
     p.setParam(QStringLiteral("K"), key);
     p.execute();
     tr.commit();
-    ns = t.nsecsElapsed();
+    cost = {t.nsecsElapsed(), threadCpuNs() - cpu0};
     return later + 1;
 }
 
@@ -250,14 +285,20 @@ int main(int argc, char **argv) {
                 d.push_back({FirstProduct + pick(rng), double(qty(rng)), 10.0 + pick(rng) % 20});
         auto dateOf = [&](int i) { return Start.addDays(qint64(i) * 360 / invoices); };
 
+        const std::string loadAtStart = loadAverage();
         Ledger ledger(dir);
         Cost all, first, last, fresh;
+        Work firstWork, lastWork;
+        Work before = work(ledger.db);
         for (int i = 0; i < invoices - Window; ++i) {
             const Cost c = ledger.postInvoice(i + 1, dateOf(i), docs[i]);
             all.add(c);
             if (i < Window)
                 first.add(c);
+            if (i == Window - 1)
+                firstWork = work(ledger.db) - before;
         }
+        before = work(ledger.db);
         // The last 1,000 here, each followed by one of the first 1,000 in a fresh database.
         {
             Ledger fresher(dir);
@@ -269,6 +310,7 @@ int main(int argc, char **argv) {
                 fresh.add(fresher.postInvoice(j + 1, dateOf(j), docs[j]));
             }
         }
+        lastWork = work(ledger.db) - before;
         const double rows = scalar(ledger.db, QStringLiteral("SELECT COUNT(*) FROM I_TRANSPROD"));
 
         // The same stock rows, bare.
@@ -305,29 +347,43 @@ int main(int argc, char **argv) {
         }
 
         // One back-dated purchase and one at the end of the year, of the same product.
-        qint64 earlyNs = 0, lateNs = 0;
-        const double earlyRows = purchase(ledger, 900001, QDate(2026, 1, 3), earlyNs);
-        const double lateRows = purchase(ledger, 900002, QDate(2026, 12, 31), lateNs);
+        Cost early, late;
+        const double earlyRows = purchase(ledger, 900001, QDate(2026, 1, 3), early);
+        const double lateRows = purchase(ledger, 900002, QDate(2026, 12, 31), late);
+        const std::string loadAtEnd = loadAverage();
 
         auto ms = [](qint64 ns) { return ns / 1e6; };
+        auto perInvoice = [](const Work &w) {
+            return QStringLiteral("%1 page fetches, %2 indexed and %3 sequential record reads")
+                .arg(w.fetches / Window, 0, 'f', 1)
+                .arg(w.idxReads / Window, 0, 'f', 1)
+                .arg(w.seqReads / Window, 0, 'f', 1)
+                .toStdString();
+        };
+        std::printf("load average (1, 5, 15 min): %s at the start, %s at the end\n", loadAtStart.c_str(),
+                    loadAtEnd.c_str());
         std::printf("invoices posted: %d of %d lines, %d products; ledger rows: %.0f\n", invoices,
                     LinesPerInvoice, Products, rows);
         std::printf("posting, all invoices: %.0f ms (%.3f ms per invoice)\n", ms(all.wallNs),
                     ms(all.wallNs) / invoices);
-        std::printf("posting, first %d invoices: %.1f ms (CPU %.1f ms)\n", Window, ms(first.wallNs),
-                    ms(first.cpuNs));
-        std::printf("posting, last %d invoices: %.1f ms (CPU %.1f ms), %.3f of the first\n", Window,
-                    ms(last.wallNs), ms(last.cpuNs), double(last.wallNs) / double(first.wallNs));
+        std::printf("posting, first %d invoices: CPU %.1f ms (wall %.1f ms)\n", Window, ms(first.cpuNs),
+                    ms(first.wallNs));
+        std::printf("posting, last %d invoices: CPU %.1f ms (wall %.1f ms), %.3f of the first\n", Window,
+                    ms(last.cpuNs), ms(last.wallNs), double(last.cpuNs) / double(first.cpuNs));
         std::printf(
-            "posting, first %d invoices of a fresh database beside the last: %.1f ms (CPU %.1f ms); "
-            "CPU ratio %.3f\n",
-            Window, ms(fresh.wallNs), ms(fresh.cpuNs), double(last.cpuNs) / double(fresh.cpuNs));
+            "posting, first %d invoices of a fresh database beside the last: CPU %.1f ms (wall %.1f ms); "
+            "last / these: CPU %.3f, wall %.3f\n",
+            Window, ms(fresh.cpuNs), ms(fresh.wallNs), double(last.cpuNs) / double(fresh.cpuNs),
+            double(last.wallNs) / double(fresh.wallNs));
+        std::printf("engine work per invoice, first %d: %s\n", Window, perInvoice(firstWork).c_str());
+        std::printf("engine work per invoice, last %d: %s\n", Window, perInvoice(lastWork).c_str());
         std::printf("bare stock rows, same %d invoices: %.0f ms (posting / bare: %.2f)\n", invoices,
                     ms(bareNs), double(all.wallNs) / double(bareNs));
-        std::printf("purchase back-dated to 2026-01-03: %.1f ms, %.0f rows re-averaged\n", ms(earlyNs),
-                    earlyRows);
-        std::printf("purchase dated 2026-12-31: %.1f ms, %.0f rows re-averaged\n", ms(lateNs), lateRows);
-        std::printf("ratio: %.3f\n", double(last.wallNs) / double(fresh.wallNs));
+        std::printf("purchase back-dated to 2026-01-03: CPU %.1f ms (wall %.1f ms), %.0f rows re-averaged\n",
+                    ms(early.cpuNs), ms(early.wallNs), earlyRows);
+        std::printf("purchase dated 2026-12-31: CPU %.1f ms (wall %.1f ms), %.0f rows re-averaged\n",
+                    ms(late.cpuNs), ms(late.wallNs), lateRows);
+        std::printf("ratio: %.3f\n", double(last.cpuNs) / double(fresh.cpuNs));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "stock_post: %s\n", e.what());
         return 1;

@@ -146,6 +146,51 @@ TEST_F(StockTest, AverageCostProcedureReaveragesTheRowsAfterADocument) {
     EXPECT_DOUBLE_EQ(saleAvg(), 7);
 }
 
+// An invoice moved past a purchase by an edit is costed at that purchase's new blend, not at the blend its
+// old row left behind.
+TEST_F(StockTest, EditedInvoiceIsCostedAtTheAverageItsOwnMoveLeaves) {
+    const int p = addProduct(QStringLiteral("MOVE"));
+    opening(p, Loc1, 10, 5);
+    const int inv =
+        post({.code = 1, .date = QDate(2026, 2, 1), .lines = {{.prod = p, .qty = 10, .price = 9}}});
+    const int pch =
+        post({.code = 2, .date = QDate(2026, 2, 3), .lines = {{.prod = p, .qty = 10, .price = 9}}});
+    EXPECT_DOUBLE_EQ(avgCost(p), 9);  // bought onto no stock
+
+    exec(QStringLiteral("UPDATE I_INVMAS SET INVDATE = '2026-02-05' WHERE INVKEY = :K"), {{"K", inv}});
+    repost(1, inv);
+    EXPECT_DOUBLE_EQ(
+        num(QStringLiteral("SELECT AVGCOST FROM I_TRANSPROD WHERE TRAN_CODE = 2 AND TRAN_NO = :K"),
+            {{"K", pch}}),
+        7);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT COST FROM I_INVDET WHERE INVKEY = :K"), {{"K", inv}}), 7);
+    EXPECT_DOUBLE_EQ(voucherLines(1, inv, Cogs), 70);
+    EXPECT_DOUBLE_EQ(balance(Inventory), 90 - 70);
+}
+
+// The goods of a delivery order leave stock on its date until an invoice takes them over: saving the invoice
+// re-averages from the delivery order's date, and the invoice is costed at the blend that results.
+TEST_F(StockTest, InvoiceFromAnEarlierDeliveryOrderReaveragesFromItsDate) {
+    const int p = addProduct(QStringLiteral("DOAVG"));
+    opening(p, Loc1, 10, 5);
+    const int dord =
+        post({.code = 32, .date = QDate(2026, 2, 1), .lines = {{.prod = p, .qty = 10, .price = 10}}});
+    const int pch =
+        post({.code = 2, .date = QDate(2026, 2, 3), .lines = {{.prod = p, .qty = 10, .price = 9}}});
+    EXPECT_DOUBLE_EQ(avgCost(p), 9);
+    const int inv = post({.code = 1,
+                          .date = QDate(2026, 2, 5),
+                          .lines = {{.prod = p, .qty = 4, .price = 10, .doKey = dord, .doLine = 1}}});
+    const double blend = (4 * 5 + 10 * 9) / 14.0;
+    EXPECT_DOUBLE_EQ(
+        num(QStringLiteral("SELECT AVGCOST FROM I_TRANSPROD WHERE TRAN_CODE = 2 AND TRAN_NO = :K"),
+            {{"K", pch}}),
+        blend);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT COST FROM I_INVDET WHERE INVKEY = :K"), {{"K", inv}}), blend);
+    EXPECT_DOUBLE_EQ(voucherLines(1, inv, Cogs), 4 * blend);
+    EXPECT_DOUBLE_EQ(avgCost(p), blend);
+}
+
 // Purchases posted onto negative stock move back to the day of the latest earlier row and then cover it.
 TEST_F(StockTest, PurchasesOntoNegativeStockMoveBackToTheDayTheyCover) {
     const int p = addProduct(QStringLiteral("GRVD"), 0, 4);
@@ -231,6 +276,30 @@ TEST_F(StockTest, CostFallbacks) {
         post({.code = 1, .lines = {{.prod = k, .qty = 3, .price = 10}}});
         EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_TRANSPROD WHERE PRODKEY = :P"), {{"P", k}}), 0);
         EXPECT_DOUBLE_EQ(stockOf(k), 0);
+    }
+}
+
+// The opening-stock screens write the location's and the product's stock before they post the opening row.
+TEST_F(StockTest, OpeningStockWrittenByTheScreenIsNotCountedTwice) {
+    const int p = addProduct(QStringLiteral("OPEN"));
+    opening(p, Loc1, 10, 5);
+    post({.code = 1, .lines = {{.prod = p, .qty = 3, .price = 9}}});
+    for (double qty : {25.0, 0.0}) {
+        SCOPED_TRACE(qty);
+        const QVariantHash v{{"P", p}, {"Q", qty}};
+        exec(QStringLiteral("UPDATE I_PRODLOC SET LPKGSTOCK = LPKGSTOCK - LPKGOSTOCK + :Q, LPKGOSTOCK = :Q "
+                            "WHERE PRODKEY = :P AND LOCKEY = 1"),
+             v);
+        exec(QStringLiteral("UPDATE I_PRODUCT SET LPKGSTOCK = (SELECT SUM(LPKGSTOCK) FROM I_PRODLOC "
+                            "WHERE PRODKEY = :P) WHERE PRODKEY = :P"),
+             {{"P", p}});
+        opening(p, Loc1, qty, 5);
+        EXPECT_DOUBLE_EQ(stockAt(p, Loc1), qty - 3);
+        EXPECT_DOUBLE_EQ(stockOf(p), qty - 3);
+        EXPECT_DOUBLE_EQ(
+            num(QStringLiteral("SELECT LPKGOSTOCK FROM I_PRODLOC WHERE PRODKEY = :P AND LOCKEY = 1"),
+                {{"P", p}}),
+            qty);
     }
 }
 
@@ -489,6 +558,106 @@ TEST_F(StockTest, TouchPointOfSaleLedgerLines) {
     setStatus(22, last, QStringLiteral("C"));
     EXPECT_DOUBLE_EQ(stockAt(p, Loc1), 97);
     EXPECT_NEAR(balance(Sales), -28, 1e-9);
+}
+
+// Stock issues and purchases post to the inventory account when inventory posting is on; without it a
+// stock issue goes to the project account on both sides and a purchase debits the product's purchase
+// account, with charges not paid to the supplier taken off the goods instead of credited to the charge.
+TEST_F(StockTest, LedgerLinesWithAndWithoutInventoryPosting) {
+    const QString Project = QStringLiteral("51040002");
+    const QString Freight = QStringLiteral("51020001");
+    exec(QStringLiteral("INSERT INTO I_CHARGES (CHARGEKEY, PAC_CODE, SAC_CODE, CHARGEDESC, SORP) "
+                        "VALUES (903, :A, :A, 'FREIGHT', 'P')"),
+         {{"A", Freight}});
+    struct Case {
+        int ivPosting;
+        double issueInventory, issueExpense, issueProject;  // stock issue of 3 at cost 4
+        double pchInventory, pchPurchase, pchFreight;  // purchase of 100 with 5 freight not paid to supplier
+    };
+    const std::vector<Case> cases = {{1, -12, 12, 0, 105, 0, -5}, {0, 0, 0, 0, 0, 100, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ivPosting);
+        setting(QStringLiteral("IV_AC_POSTING"), c.ivPosting);
+        const int p = addProduct(QStringLiteral("IVP%1").arg(c.ivPosting));
+        opening(p, Loc1, 10, 4);
+        const int issue = post({.code = 20, .lines = {{.prod = p, .qty = 3, .price = 0}}});
+        EXPECT_DOUBLE_EQ(voucherLines(20, issue, Inventory), c.issueInventory);
+        EXPECT_DOUBLE_EQ(voucherLines(20, issue, Cogs), c.issueExpense);
+        EXPECT_DOUBLE_EQ(voucherLines(20, issue, Project), c.issueProject);
+        EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = "
+                                     "D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = 20 AND "
+                                     "H.VOUCHER_NO = :K AND D.AMOUNT = 12"),
+                      {{"K", issue}}),
+                  2);
+        EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT PRICE FROM I_INVDET WHERE INVKEY = :K"), {{"K", issue}}),
+                         4);
+
+        const int pch = post({.code = 2, .lines = {{.prod = p, .qty = 10, .price = 10}}, .costFactor = 1.05});
+        exec(QStringLiteral(
+                 "INSERT INTO I_PCHAMT (PCHKEY, SLKEY, CHARGEKEY, CURRENCY_CODE, CONV_RATE, AMOUNT, "
+                 "PAIDTOSUP, NARRATION) VALUES (:K, 1, 903, 'AED', 1, 5, 'N', 'Freight in')"),
+             {{"K", pch}});
+        repost(2, pch);
+        EXPECT_DOUBLE_EQ(voucherLines(2, pch, Inventory), c.pchInventory);
+        EXPECT_DOUBLE_EQ(voucherLines(2, pch, Cogs), c.pchPurchase);
+        EXPECT_DOUBLE_EQ(voucherLines(2, pch, Freight), c.pchFreight);
+        EXPECT_DOUBLE_EQ(
+            num(QStringLiteral("SELECT PRICE FROM I_TRANSPROD WHERE TRAN_CODE = 2 AND TRAN_NO = :K"),
+                {{"K", pch}}),
+            10.5);
+    }
+}
+
+// Money received as an advance payment carries tax already booked with the advance: the invoice takes that
+// tax back; charges are credited to their sales account with their narration.
+TEST_F(StockTest, InvoiceWithChargesAndAnAdvancePayment) {
+    const QString Vat = QStringLiteral("21040001");
+    const QString Carriage = QStringLiteral("41020001");
+    const int p = addProduct(QStringLiteral("ADV"));
+    opening(p, Loc1, 10, 4);
+    exec(QStringLiteral("INSERT INTO I_CHARGES (CHARGEKEY, PAC_CODE, SAC_CODE, CHARGEDESC, SORP) "
+                        "VALUES (904, :A, :A, 'CARRIAGE', 'S')"),
+         {{"A", Carriage}});
+    DbTransaction tr(db);
+    Doc d{.code = 1,
+          .lines = {{.prod = p, .qty = 1, .price = 100, .tax = "VAT"}},
+          .taxAmount = 10,
+          .received = 55,
+          .pmId = 1};
+    const int inv = write(tr, d);
+    DbStatement charge(tr,
+                       QStringLiteral("INSERT INTO I_INVACC (INVKEY, SLKEY, CHARGEKEY, AMOUNT, NARRATION) "
+                                      "VALUES (:K, 1, 904, 20, 'Carriage')"));
+    charge.setParam(QStringLiteral("K"), inv);
+    charge.execute();
+    DbStatement head(tr, QStringLiteral("UPDATE I_INVMAS SET CHARGEAMOUNT = 20, ADVANCE_INVNO = 'ADV7' "
+                                        "WHERE INVKEY = :K"));
+    head.setParam(QStringLiteral("K"), inv);
+    head.execute();
+    DbStatement post(tr, QStringLiteral("EXECUTE PROCEDURE PROC_UPDATESTOCK(1, :K, 0)"));
+    post.setParam(QStringLiteral("K"), inv);
+    post.execute();
+    tr.commit();
+
+    EXPECT_DOUBLE_EQ(
+        num(QStringLiteral("SELECT AMOUNT FROM TRANHEAD WHERE TRAN_CODE = 1 AND VOUCHER_NO = :K"),
+            {{"K", inv}}),
+        125);
+    EXPECT_NEAR(voucherLines(1, inv, Sales), -100, 1e-9);
+    EXPECT_NEAR(voucherLines(1, inv, Carriage), -20, 1e-9);
+    EXPECT_NEAR(voucherLines(1, inv, Vat), -5, 1e-9);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT D.NARRATION FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = "
+                                    "D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = 1 AND "
+                                    "H.VOUCHER_NO = :K AND D.AC_CODE = :A AND D.DR_CR = 'D'"),
+                     {{"K", inv}, {"A", Vat}})
+                  .toString(),
+              QStringLiteral("Tax Posting reversal against advance payment Invoice# ADV7"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT D.NARRATION FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = "
+                                    "D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = 1 AND "
+                                    "H.VOUCHER_NO = :K AND D.AC_CODE = :A"),
+                     {{"K", inv}, {"A", Carriage}})
+                  .toString(),
+              QStringLiteral("Carriage"));
 }
 
 TEST_F(StockTest, CancelledInvoiceKeepsItsLinesAndLeavesTheBalances) {
@@ -758,6 +927,24 @@ TEST_F(StockTest, SalesOrderReservationThroughDeliveryInvoiceAndCancel) {
     setStatus(1, inv, QStringLiteral("C"));
     EXPECT_DOUBLE_EQ(reserved(), 10);
     setStatus(31, so, QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(reserved(), 0);
+}
+
+// A sales-order line deleted after a partial delivery gives up what it still holds; deleting the delivery
+// afterwards reserves nothing for a line that is gone.
+TEST_F(StockTest, DeletedSalesOrderLineLeavesNoReservationBehind) {
+    const int p = addProduct(QStringLiteral("SODEL"));
+    opening(p, Loc1, 100, 4);
+    auto reserved = [&] {
+        return num(QStringLiteral("SELECT RESERVED_QTY FROM I_PRODUCT WHERE PRODKEY = :P"), {{"P", p}});
+    };
+    const int so = post({.code = 31, .lines = {{.prod = p, .qty = 10, .price = 10}}});
+    const int dord =
+        post({.code = 32, .lines = {{.prod = p, .qty = 4, .price = 10, .soKey = so, .soLine = 1}}});
+    EXPECT_DOUBLE_EQ(reserved(), 6);
+    deleteLine(31, so, 1);
+    EXPECT_DOUBLE_EQ(reserved(), 0);
+    deleteDoc(32, dord);
     EXPECT_DOUBLE_EQ(reserved(), 0);
 }
 
