@@ -172,8 +172,8 @@ void OutputReportPlain(Report *report, bool singlePage) {
     const QString base = QFileInfo(report->textFileName).fileName();
     report->textFileName =
         QDir(outputFolder()).filePath(base.isEmpty() ? QStringLiteral("Report.pdf") : base);
-    const RenderedReport probe = ReportRenderer::render(*report);
-    if (probe.noData) {
+    // A report with search fields has its rows chosen in the search dialog, which comes later.
+    if (report->searchFields.empty() && ReportRenderer::render(*report).noData) {
         MessageDlg(QStringLiteral("There is no data for this report."), mtInformation, mbOK);
         return;
     }

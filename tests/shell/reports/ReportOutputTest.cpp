@@ -225,6 +225,26 @@ TEST_F(ReportOutputTest, OutputToPdfFillsHeadingYearAndCompany) {
     EXPECT_EQ(ReportOutputFileName("", "PDF"), out->filePath("Report.pdf"));
 }
 
+TEST_F(ReportOutputTest, PlainOutputKeepsTheReportsOwnFileNameAndSaysWhenThereIsNoData) {
+    report.deviceType = "PDF";
+    report.textFileName = "/elsewhere/Bank Reconciliation.pdf";
+    report.showPrintDialog = false;
+    OutputReportPlain(&report, false);
+    EXPECT_EQ(report.textFileName, out->filePath("Bank Reconciliation.pdf"));
+    EXPECT_TRUE(QFile::exists(report.textFileName));
+    EXPECT_FALSE(report.showPrintDialog);  // the report's own choice stays
+    EXPECT_EQ(report.findByName("Heading")[0]->text, "");
+
+    MemoryPipeline empty("Lines", {"AMOUNT"});
+    report.bindPipeline(&empty);
+    QFile::remove(report.textFileName);
+    ScopedMessageAnswerer answers;
+    OutputReportPlain(&report, false);
+    ASSERT_EQ(answers.messages().size(), 1);
+    EXPECT_EQ(answers.messages()[0].text, "There is no data for this report.");
+    EXPECT_FALSE(QFile::exists(report.textFileName));
+}
+
 TEST_F(ReportOutputTest, PreviewTabIsReusedForTheSameReport) {
     QTabWidget tabs;
     auto *ledger = new QWidget;
