@@ -6,6 +6,7 @@
 #include "reports/finance/BalanceCore.h"
 #include "reports/finance/FinSession.h"
 #include "reports/templates/ShippedTemplates.h"
+#include "shell/CompanyLookups.h"
 #include "shell/LoginDat.h"
 #include "shell/NumberFormats.h"
 #include "shell/Numbering.h"
@@ -43,6 +44,21 @@ const char *const kPartyColumns =
     "P.TELEPHONE1, P.TELEPHONE2, P.FACSIMILE, P.EMAIL, P.CR_PERIOD, P.DEFA_CURRENCY, P.LOCAL_OVERSEAS, "
     "P.CRESTRICT, P.PTYPE, P.CATEGORY, P.CLIMIT, P.SDISCOUNT, P.AC_NO, P.AREA_CODE, P.C_CODE, P.A_CODE, "
     "P.FAX2, P.TELEX, P.WEB, P.MOBILE, P.PAGER, P.PTYPEKEY, P.REGNO1, P.REGNO2, P.TAGS";
+
+// The parties of the level-3 groups of the given sub-group types (a fixed list), of one location when
+// asked (bound as :LOCAL_OVERSEAS), by account name.
+QString partyListSql(const QString &subgroupTypes, bool byLocation) {
+    return QStringLiteral(
+               "SELECT P.AC_CODE, M.AC_NAME, P.CONTACT_PERSON, P.ADDRESS1, P.ADDRESS2, P.ADDRESS3, P.CITY, "
+               "P.COUNTRY, P.POSTAL_CODE, P.TELEPHONE1, P.TELEPHONE2, P.FACSIMILE, P.EMAIL, "
+               "P.LOCAL_OVERSEAS, "
+               "P.CRESTRICT, P.PTYPE, G.SUBGROUP_TYPE FROM PARTYMAS P "
+               "JOIN ACMASTER M ON M.AC_CODE = P.AC_CODE JOIN ACLEVEL3 G ON G.L3_CODE = M.PARENT_CODE "
+               "WHERE G.SUBGROUP_TYPE IN ") +
+           subgroupTypes +
+           (byLocation ? QStringLiteral(" AND P.LOCAL_OVERSEAS = :LOCAL_OVERSEAS") : QString()) +
+           QStringLiteral(" ORDER BY M.AC_NAME");
+}
 
 QString headerSql() {
     return QStringLiteral(
@@ -256,6 +272,8 @@ TdmFinRpt::TdmFinRpt(QObject *parent)
       LedgerSummaryPipeline(QStringLiteral("LedgerSummaryPipeline"),
                             {QStringLiteral("ac_code"), QStringLiteral("ac_name"), QStringLiteral("op_bal"),
                              QStringLiteral("cur_bal"), QStringLiteral("balance")}),
+      PartyList(QStringLiteral("PartyList"), partyListSql(QStringLiteral("('R', 'P')"), false)),
+      PartyListDBPipeline(QStringLiteral("PartyListDBPipeline"), PartyList.cds),
       savedPJHead_(QStringLiteral("PJHeadVchPipeline"), cdsPJHead),
       savedPJDet_(QStringLiteral("PJDetVchPipeline"), cdsPJDet),
       savedPJParty_(QStringLiteral("PJPartyPipeline"), cdsPJParty) {
@@ -375,6 +393,10 @@ TdmFinRpt::TdmFinRpt(QObject *parent)
         for (const QVariantList &r : rows) LedgDetPipeline.addRow(r);
     };
 
+    calc(cdsPartyList, "address", FieldType::String, 200);
+    cdsPartyList.OnCalcFields = [this](DataSet &ds) { cdsPartyListCalcFields(ds); };
+    for (Report *r : {&PartyListReport, &rptPartyList}) r->bindPipeline(&PartyListDBPipeline);
+
     DataModuleCreate();
     if (!dmFinRpt)
         dmFinRpt = this;
@@ -391,6 +413,8 @@ void TdmFinRpt::DataModuleCreate() {
     LoadCarriedLayout(rptLedger, QStringLiteral("rptLedger"));
     LoadCarriedLayout(rptLedger1, QStringLiteral("rptLedger1"));
     LoadCarriedLayout(rptLedgerSummary, QStringLiteral("rptLedgerSummary"));
+    LoadCarriedLayout(PartyListReport, QStringLiteral("PartyListReport"));
+    LoadCarriedLayout(rptPartyList, QStringLiteral("rptPartyList"));
 }
 
 void TdmFinRpt::SetLandscapeDetails(QMultiHash<QPair<int, qint64>, QVariantList> details) {
@@ -509,17 +533,22 @@ void TdmFinRpt::IncrementPrintCount(int tranCode, int vchNo) {
 
 // ---- voucher printing -------------------------------------------------------------------------------------
 
+void TdmFinRpt::InstallShippedTemplates() {
+    if (ReportsFolder.isEmpty() || installedFor_ == ReportsFolder)
+        return;
+    installedFor_ = ReportsFolder;
+    try {
+        InstallMissingTemplates(ReportsFolder);
+    } catch (const std::exception &e) {
+        // A read-only share still prints with the templates it has; the cause goes to the error log.
+        AppendErrorLog(QString::fromUtf8(e.what()));
+    }
+}
+
 void TdmFinRpt::checkTemplate() {
     // A shipped template the folder lacks is put there first, so a fresh share prints at once.
-    if (!VchRtmName.isEmpty() && !QFileInfo::exists(VchRtmName) && !ReportsFolder.isEmpty() &&
-        installedFor_ != ReportsFolder) {
-        installedFor_ = ReportsFolder;
-        try {
-            InstallMissingTemplates(ReportsFolder);
-        } catch (const std::exception &e) {
-            AppendErrorLog(QString::fromUtf8(e.what()));
-        }
-    }
+    if (!VchRtmName.isEmpty() && !QFileInfo::exists(VchRtmName))
+        InstallShippedTemplates();
     if (VchRtmName.isEmpty() || !FileIsPresent(VchRtmName))
         throw EFinRptError(ReportTemplateMissingMessage);
 }
@@ -931,6 +960,10 @@ void TdmFinRpt::bindCommonPipelines(Report &report) {
         report.bindPipeline(compPipeline_.get());
         report.bindPipeline(finYearPipeline_.get());
     }
+    if (!signatoriesPipeline_)
+        signatoriesPipeline_ =
+            std::make_unique<DataSetPipeline>(QStringLiteral("SignatoriesPipeline"), SignatoriesDataSet());
+    report.bindPipeline(signatoriesPipeline_.get());
     report.bindPipeline(&BranchPipeline);
     if (!Branch.cds.Active())
         Branch.Reopen();
@@ -1007,6 +1040,43 @@ void TdmFinRpt::outputVoucher(Report &report, bool withMail, const QString &toEm
     lastOutputFile_ = isFileDevice(report.deviceType) ? report.textFileName : QString();
     if (!lastOutputFile_.isEmpty() && QFileInfo::exists(lastOutputFile_))
         ShellOpenFile(lastOutputFile_);
+}
+
+// ---- party list
+// --------------------------------------------------------------------------------------------
+
+void TdmFinRpt::cdsPartyListCalcFields(DataSet &ds) {
+    QString address = str(ds, "ADDRESS1").trimmed();
+    for (const char *f : {"ADDRESS2", "ADDRESS3"})
+        if (!str(ds, f).isEmpty())
+            address += QStringLiteral(", ") + str(ds, f).trimmed();
+    setCalc(ds, "address", address);
+}
+
+QString TdmFinRpt::GeneratePartyList(int DrCr, int LOParty, int rptType) {
+    const QString types = DrCr == 0   ? QStringLiteral("('R')")
+                          : DrCr == 1 ? QStringLiteral("('P')")
+                                      : QStringLiteral("('P', 'R')");
+    QString title = DrCr == 0   ? QStringLiteral("DEBTORS LIST")
+                    : DrCr == 1 ? QStringLiteral("CREDITORS LIST")
+                                : QStringLiteral("DEBTORS/CREDITORS LIST");
+    const bool byLocation = LOParty == 0 || LOParty == 1;
+    if (byLocation)
+        title += LOParty == 0 ? QStringLiteral("(Local)") : QStringLiteral("(Overseas)");
+    cdsPartyList.Close();
+    PartyList.sds.SetSQL(partyListSql(types, byLocation));
+    if (byLocation)
+        cdsPartyList.SetParam(QStringLiteral("LOCAL_OVERSEAS"),
+                              LOParty == 0 ? QStringLiteral("L") : QStringLiteral("O"));
+    PartyList.Reopen();
+    if (cdsPartyList.IsEmpty()) {
+        ShowNoRecordsFound();
+        return {};
+    }
+    Report &report = rptType == 1 ? PartyListReport : rptPartyList;
+    ResetOutputMark(report);
+    OutputReport(&report, title, true);
+    return title;
 }
 
 // ---- balance services
@@ -1204,6 +1274,11 @@ void TdmFinRpt::cdsLedgMasCalcFields(DataSet &ds) {
     }
 }
 
+namespace {
+// Millimetres from the left of LedgerReport1's detail band: after the credit and after the debit column.
+constexpr double kLedgerDrLabelLeft = 194, kLedgerCrLabelLeft = 171;
+}  // namespace
+
 void TdmFinRpt::LedgerReport1DetailBandBeforePrint(ReportBand &) {
     const DataSet &m = cdsLedgMas;
     const int code = m.FieldByName(QStringLiteral("Tran_Code")).AsInteger();
@@ -1212,9 +1287,11 @@ void TdmFinRpt::LedgerReport1DetailBandBeforePrint(ReportBand &) {
     // The closing amount stands on the side opposite the balance; the label names the balance's side.
     const Currency dc = m.FieldByName(QStringLiteral("Debit")).AsCurrency() -
                         m.FieldByName(QStringLiteral("Credit")).AsCurrency();
+    // "Dr" follows the credit column, "Cr" the debit column: beside the amount it qualifies.
     for (ReportComponent *c : LedgerReport1.findByName(QStringLiteral("ppLblDrCr"))) {
         c->visible = closing;
         c->text = dc < Currency() ? QStringLiteral("Dr") : QStringLiteral("Cr");
+        c->rect.moveLeft(dc < Currency() ? kLedgerDrLabelLeft : kLedgerCrLabelLeft);
     }
     for (ReportComponent *c : LedgerReport1.findByName(QStringLiteral("LedgerDesc"))) {
         c->font.bold = c->font.italic = summaryRow;

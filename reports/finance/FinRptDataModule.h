@@ -121,6 +121,9 @@ public:
     // Reopens the list filtered to one transaction code; returns the RPTID of its first row (0: none).
     int FilterTemplateList(int tranCode);
     void UnfilterTemplateList();
+    // Copies the shipped templates the reports folder lacks into it, once per folder; a failure is
+    // written to the error log and printing goes on with the templates present.
+    void InstallShippedTemplates();
     // VCHRTMNAME of a template row ("" when there is none).
     QString GetVoucherTemplateName(int rptId);
     // PRINTCOUNT of the printed voucher of the active year: 0 when null, then + 1.
@@ -202,7 +205,18 @@ public:
     Report rptLedger, rptLedger1, rptLedgerSummary;
     void SetLandscapeDetails(QMultiHash<QPair<int, qint64>, QVariantList> details);
 
+    // ---- party list (the party list dialog of the accounts masters)
+    DataChain PartyList;
+    DataSet &cdsPartyList = PartyList.cds;
+    DataSetPipeline PartyListDBPipeline;
+    Report PartyListReport, rptPartyList;
+    // DrCr 0 debtors, 1 creditors, else both; LOParty 0 local, 1 overseas, else all; rptType 1 the layout
+    // PartyListReport ("Type 2"), else rptPartyList. "Sorry !!! No Records Found." and no output for an
+    // empty list. The title the list printed with is returned (empty when nothing printed).
+    QString GeneratePartyList(int DrCr, int LOParty, int rptType);
+
     // ---- handlers
+    void cdsPartyListCalcFields(DataSet &ds);
     void cdsTranHeadVchLCalcFields(DataSet &ds);
     void cdsTranDetVchLCalcFields(DataSet &ds);
     void cdsTranDetDVchLCalcFields(DataSet &ds);
@@ -234,16 +248,15 @@ private:
     QString againstVch_;
     QString lastOutputFile_;
     HeaderFigures figures_;
-    QHash<int, Currency> lineAllocations_;     // allocated amount of each line by SERIAL_NO
+    QHash<int, Currency> lineAllocations_;  // allocated amount of each line by SERIAL_NO
     DataSetPipeline savedPJHead_, savedPJDet_, savedPJParty_;
     std::unique_ptr<DataSetPipeline> loadedPJHead_, loadedPJDet_, loadedPJParty_;
     std::function<void(Report &)> afterLoad_;  // the kind's formats, right after the template is loaded
-    std::unique_ptr<DataSetPipeline> compPipeline_, finYearPipeline_;
+    // CompPipeline, FinYearPipeline and SignatoriesPipeline over the session's datasets.
+    std::unique_ptr<DataSetPipeline> compPipeline_, finYearPipeline_, signatoriesPipeline_;
     QHash<QString, QPair<Currency, Currency>> ledgerTotals_;  // per account: CurrDr, CurrCr
-    QString installedFor_;
-    QMultiHash<QPair<int, qint64>, QVariantList>
-        landscapeDetails_;  // voucher lines by code and number  // the reports folder the shipped templates
-                            // were last installed into
+    QString installedFor_;  // the reports folder the shipped templates were last installed into
+    QMultiHash<QPair<int, qint64>, QVariantList> landscapeDetails_;  // voucher lines by code and number
 };
 
 extern TdmFinRpt *dmFinRpt;

@@ -85,11 +85,17 @@ QString ChooseSaveFile(QWidget *parent, const QString &caption, const QString &p
 }
 
 void OpenSavedReport(QWidget *parent) {
-    if (ReportPageControl && IsScreenClassRegistered(QStringLiteral("TPDFViewerForm"))) {
-        if (QWidget *viewer = CreateScreen(QStringLiteral("TPDFViewerForm"), nullptr)) {
-            ReportPageControl->setCurrentIndex(
-                ReportPageControl->addTab(viewer, QStringLiteral("PDF Viewer")));
+    if (IsScreenClassRegistered(QStringLiteral("TPDFViewerForm"))) {
+        if (MainForm) {
+            MainForm->CreateForm(QStringLiteral("TPDFViewerForm"), nullptr, QString());
             return;
+        }
+        if (ReportPageControl) {
+            if (QWidget *viewer = CreateScreen(QStringLiteral("TPDFViewerForm"), nullptr)) {
+                ReportPageControl->setCurrentIndex(
+                    ReportPageControl->addTab(viewer, QStringLiteral("PDF Viewer")));
+                return;
+            }
         }
     }
     const QString file = ChooseOpenFile(parent, QStringLiteral("Open Saved Report"), UserDocumentsFolder,

@@ -1,11 +1,14 @@
 #include "reports/finance/FinanceRegistration.h"
 
+#include "accounts/core/AccountsServices.h"
+#include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/Ledger.h"
 #include "reports/finance/ReportCentral.h"
 #include "reports/finance/TrialBalance.h"
 #include "reports/finance/VchPrnDlg.h"
 #include "shell/ReportOutput.h"
 #include "shell/ScreenRegistry.h"
+#include "shell/TarvenMenus.h"
 
 void RegisterFinanceReportScreens() {
     RegisterScreen<TLedgerForm>(QStringLiteral("TLedgerForm"));
@@ -13,4 +16,20 @@ void RegisterFinanceReportScreens() {
     RegisterScreen<TReportCentralForm>(QStringLiteral("TReportCentralForm"));
     ShowVoucherPrintDialogHook = ShowVoucherPrintDialog;
     PrintVoucherDirectHook = PrintVoucherDirect;
+    // GetTemplateReport: an accounts voucher template is designed on the voucher report.
+    DispatchServices.CurrentTemplateType = [] {
+        if (!dmFinRpt)
+            return 0;
+        const DataSet &rows = dmFinRpt->cdsRptTemplate;
+        return rows.Active() && !rows.IsEmpty() ? rows.FieldByName(QStringLiteral("VCHRTMTYPE")).AsInteger()
+                                                : 0;
+    };
+    DispatchServices.AccountsVoucherReport = []() -> Report * {
+        return dmFinRpt ? &dmFinRpt->AcVchReport : nullptr;
+    };
+    AccountsServices.GeneratePartyList = [](int kind, int location, int layout) {
+        if (!dmFinRpt)
+            throw MolvoError(QStringLiteral("The financial report data module has not been created."));
+        dmFinRpt->GeneratePartyList(kind, location, layout);
+    };
 }

@@ -399,20 +399,20 @@ void TLedgerForm::cxbtnExecuteClick() {
             PrintLedgerSummary(tickedAccounts(), o, &lastOutputFile);
             break;
         default:
-            PrintLedgerPortrait(tickedAccounts(), o, deptText, &lastOutputFile);
+            CurrDrtot = CurrCrTot = Currency();
+            if (PrintLedgerPortrait(tickedAccounts(), o, deptText, &lastOutputFile)) {
+                // The period totals of the account built last, as the portrait builder leaves them.
+                DataSet &s = dmFinRpt->cdsLedgSumm;
+                s.Last();
+                CurrDrtot = s.FieldByName(QStringLiteral("CurrDr")).AsCurrency();
+                CurrCrTot = s.FieldByName(QStringLiteral("CurrCr")).AsCurrency();
+            }
             break;
     }
     // A job filter is never combined with a department filter: the department choice goes back to "All".
     if (!o.jobNo.isEmpty()) {
         cxRgDeptAll->button(0)->setChecked(true);
         cxLkpDept->setEnabled(false);
-    }
-    if (dmFinRpt) {
-        CurrDrtot = CurrCrTot = Currency();
-        for (DataSet &s = dmFinRpt->cdsLedgSumm; s.Active() && !s.Eof(); s.Next()) {
-            CurrDrtot += s.FieldByName(QStringLiteral("CurrDr")).AsCurrency();
-            CurrCrTot += s.FieldByName(QStringLiteral("CurrCr")).AsCurrency();
-        }
     }
 }
 

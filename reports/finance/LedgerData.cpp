@@ -19,15 +19,13 @@ const QString NoAccountSelectedMessage = QStringLiteral("No Account Selected!");
 
 namespace {
 
-// Cheque details of the voucher's first line and the header's narration for a blank line narration are
-// read in the same query (no lookup per row).
+// Cheque details of the voucher's first line are read in the same query (no lookup per row); the view
+// gives a blank line narration its header's.
 const char *const kLedgerSql =
     "SELECT L.TRAN_CODE, L.TRAN_NO, L.SERIAL_NO, L.TRAN_ABBREV, L.VOUCHER_NO, L.VOUCHER_DATE, L.AC_CODE, "
-    "L.AC_NAME, L.REF_DOC_NO, H.REF_DOC_DATE, L.CONV_RATE, L.AMOUNT, L.FC_AMOUNT, L.DR_CR, L.DISC_FC_AMOUNT, "
-    "COALESCE(NULLIF(TRIM(L.NARRATION), ''), H.NARRATION), L.DEPTCODE, L.JOB_NO, F.CHEQUE_NO, F.CHEQUE_DATE, "
-    "F.BANK "
+    "L.AC_NAME, L.REF_DOC_NO, L.REF_DOC_DATE, L.CONV_RATE, L.AMOUNT, L.FC_AMOUNT, L.DR_CR, L.DISC_FC_AMOUNT, "
+    "L.NARRATION, L.DEPTCODE, L.JOB_NO, F.CHEQUE_NO, F.CHEQUE_DATE, F.BANK "
     "FROM VI_LEDGER L "
-    "JOIN TRANHEAD H ON H.TRAN_CODE = L.TRAN_CODE AND H.TRAN_NO = L.TRAN_NO "
     "LEFT JOIN TRANDET F ON F.TRAN_CODE = L.TRAN_CODE AND F.TRAN_NO = L.TRAN_NO AND F.SERIAL_NO = "
     "(SELECT MIN(F2.SERIAL_NO) FROM TRANDET F2 WHERE F2.TRAN_CODE = L.TRAN_CODE AND F2.TRAN_NO = L.TRAN_NO) "
     "WHERE L.AC_CODE = :AC_CODE AND L.VOUCHER_DATE >= :FROMDATE AND L.VOUCHER_DATE <= :TODATE "
@@ -74,7 +72,7 @@ LedgerResult BuildLedgerPortrait(DbTransaction &tr, const FinYearContext &year,
     if (!o.deptCode.isEmpty())
         sql += QStringLiteral(" AND L.DEPTCODE = :DEPTCODE");
     if (!o.branchCode.isEmpty())
-        sql += QStringLiteral(" AND H.BRANCH_CODE = :BRANCH_CODE");
+        sql += QStringLiteral(" AND L.BRANCH_CODE = :BRANCH_CODE");
     DbStatement lines(tr, sql);
 
     LedgerResult res;

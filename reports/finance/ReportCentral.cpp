@@ -9,6 +9,7 @@
 #include "reports/finance/FinScreenUtils.h"
 #include "shell/DataChain.h"
 #include "shell/GlobalVars.h"
+#include "shell/TarvenMenus.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -260,6 +261,7 @@ void TReportCentralForm::closeEvent(QCloseEvent *event) {
 
 void TReportCentralForm::FormShow() {
     TdmFinRpt &m = module();
+    m.InstallShippedTemplates();
     DataSet &rows = m.cdsRptTemplate;
     if (cxgrdRptTemplates->dataSource() != &m.dsRptTemplate) {
         DataGrid *g = cxgrdRptTemplates;
@@ -427,10 +429,8 @@ void TReportCentralForm::cxBtnUndoClick() {
 }
 
 Report &TReportCentralForm::TemplateReport() {
-    DataSet &rows = module().cdsRptTemplate;
-    if (CurrentPkgCode == QLatin1String("AC") && !rows.IsEmpty() &&
-        rows.FieldByName(QStringLiteral("VCHRTMTYPE")).AsInteger() == 100)
-        templateReport_ = &module().AcVchReport;
+    module();
+    GetTemplateReport(templateReport_);
     return *templateReport_;
 }
 

@@ -1,6 +1,7 @@
 // The balance core, the trial balance and the ledgers on the fixture company of FinanceFixture.h.
 #include "tests/reports/finance/FinanceFixture.h"
 
+#include "accounts/core/AccountsServices.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/MessageDlg.h"
@@ -385,6 +386,43 @@ TEST_F(LedgerScreenTest, AccountListsFollowTheLedgerFilter) {
     EXPECT_EQ(
         FilterAccountsByGroup(all, QStringLiteral("12 ")).size(),
         std::count_if(all.begin(), all.end(), [](const AcListRow &r) { return r.L3_CODE.startsWith("12"); }));
+}
+
+// The party list of the accounts masters prints through the report data module: parties of the chosen
+// side and location by name, in the layout chosen; an empty choice prints nothing.
+TEST_F(LedgerScreenTest, PartyListThroughTheAccountsMasters) {
+    RegisterFinanceReportScreens();
+    ASSERT_TRUE(AccountsServices.GeneratePartyList);
+    exec(QStringLiteral("INSERT INTO PARTYMAS (AC_CODE, AC_NAME, PARENT_CODE, ADDRESS1, ADDRESS2, ADDRESS3, "
+                        "CITY, LOCAL_OVERSEAS) VALUES (:C, 'CUSTOMER A', '1201', 'Road 1', '', 'Manama', "
+                        "'MANAMA', 'L')"),
+         {{QStringLiteral("C"), kCustomer}});
+    exec(
+        QStringLiteral("INSERT INTO PARTYMAS (AC_CODE, AC_NAME, PARENT_CODE, ADDRESS1, CITY, LOCAL_OVERSEAS) "
+                       "VALUES (:C, 'SUPPLIER B', '2101', 'Dock 4', 'DUBAI', 'O')"),
+        {{QStringLiteral("C"), kSupplier}});
+    struct Case {
+        int kind, location, layout;
+        QStringList expected, absent;
+    };
+    const std::vector<Case> cases = {
+        {1, 1, 0, {"CREDITORS LIST(OVERSEAS)", "SUPPLIER B", "Dock 4", "DUBAI"}, {"CUSTOMER A"}},
+        {0, 0, 0, {"DEBTORS LIST(LOCAL)", "CUSTOMER A", "Road 1, Manama"}, {"SUPPLIER B"}},
+        {2, 2, 1, {"DEBTORS/CREDITORS LIST", kCustomer, kSupplier, "Road 1", "Manama"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected.first().toStdString());
+        Report &report = c.layout == 1 ? fin->PartyListReport : fin->rptPartyList;
+        report.deviceType = QStringLiteral("PDF");
+        AccountsServices.GeneratePartyList(c.kind, c.location, c.layout);
+        const QString text = pdfText(report.textFileName);
+        for (const QString &e : c.expected)
+            EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();
+        for (const QString &a : c.absent) EXPECT_FALSE(text.contains(a)) << a.toStdString();
+    }
+    ScopedMessageAnswerer answers;
+    EXPECT_TRUE(fin->GeneratePartyList(0, 1, 0).isEmpty());  // no overseas debtor
+    EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("Sorry !!! No Records Found.")});
 }
 
 TEST_F(LedgerScreenTest, BalanceServicesOfTheDataModule) {

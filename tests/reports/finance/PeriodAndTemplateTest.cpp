@@ -7,6 +7,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "reports/finance/FinRptDataModule.h"
+#include "reports/finance/FinanceRegistration.h"
 #include "reports/finance/PeriodSelection.h"
 #include "reports/finance/ReportCentral.h"
 #include "shell/GlobalVars.h"
@@ -80,6 +81,7 @@ protected:
         CurrentPkgCode = QStringLiteral("AC");
         ReportsFolder = share + QStringLiteral("/Reports");
         ACReportsFolder = ReportsFolder + QStringLiteral("/AC");
+        RegisterFinanceReportScreens();
         module = std::make_unique<TdmFinRpt>();
         form = std::make_unique<TReportCentralForm>();
         form->show();
@@ -197,7 +199,9 @@ TEST_F(ReportCentralTest, TheDesignerGetsTheVoucherReportForVoucherTemplates) {
     EXPECT_EQ(designed[1], &module->AcVchReport);
     EXPECT_EQ(designed[2], &module->AcVchReport);
     EXPECT_EQ(files[0], QDir(ReportsFolder).filePath(QStringLiteral("E/Payslip.rtm")));
-    // The program's own designer opens modally on the template (a missing file is said so first).
+    // The screen put the shipped templates into the folder. The program's own designer opens modally on
+    // the template, a missing file (the payroll one) said so first.
+    EXPECT_TRUE(QFile::exists(files[1])) << files[1].toStdString();
     SetReportDesignerHook({});
     ScopedMessageAnswerer answers;
     ScopedDialogAnswerer designer(QStringLiteral("ReportDesigner"),

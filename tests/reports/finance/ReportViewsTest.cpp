@@ -61,6 +61,44 @@ TEST_F(ReportViewsTest, LedgerViewTakesEachVoucherFromItsSide) {
     EXPECT_EQ(rows("TRAN_NO = " + QString::number(gone)), 0);  // a cancelled voucher is in no view
 }
 
+// The header's salesman, terms, branch, reference date and print state reach every entry of the voucher;
+// a header entry has an empty tax code, a line its own; dates are date parts.
+TEST_F(ReportViewsTest, LedgerViewCarriesTheHeaderDetailsToEveryEntry) {
+    exec(QStringLiteral("INSERT INTO SALESMAN (SALESMAN_CODE, SALESMAN_NAME) VALUES ('S1', 'SAM')"));
+    exec(QStringLiteral("INSERT INTO TERMS (TERMSKEY, TERMSDESC, TERMSTYPE) VALUES (77, '30 days', 2)"));
+    DbTransaction tr(db);
+    const qint64 inv = postVoucher(tr, {.tranCode = 1,
+                                        .acCode = "12030003",
+                                        .amount = 100,
+                                        .drCr = "D",
+                                        .discAmount = 4,
+                                        .convRate = 2,
+                                        .lines = {{"41010001", 100, "C"}}});
+    tr.commit();
+    exec(QStringLiteral("UPDATE TRANHEAD SET SALESMAN_CODE = 'S1', TERMSKEY = 77, BRANCH_CODE = 'B1', "
+                        "REF_DOC_DATE = '2026-01-09 13:45', DUE_DATE = '2026-02-14 10:00', PRINTCOUNT = 2, "
+                        "VERIFIED = 'Y', TRAN_TYPE_ID = 7 WHERE TRAN_NO = :N"),
+         {{QStringLiteral("N"), inv}});
+    exec(QStringLiteral("UPDATE TRANDET SET TAX_CODE = 'VAT', TRAN_TYPE_ID = 3 WHERE TRAN_NO = :N"),
+         {{QStringLiteral("N"), inv}});
+    DbTransaction rd(db, {DbIsolation::ReadCommitted, true});
+    DbStatement st(
+        rd, QStringLiteral("SELECT SERIAL_NO, SALESMAN_NAME, TERMSTYPE, BRANCH_CODE, REF_DOC_DATE, "
+                           "DUE_DATE, PRINTCOUNT, VERIFIED, TAX_CODE, TRAN_TYPE_ID, PARENT_CODE, "
+                           "DISC_AMOUNT FROM VI_LEDGER WHERE TRAN_NO = :N ORDER BY SERIAL_NO, UNALLOCSLNO"));
+    st.setParam(QStringLiteral("N"), inv);
+    st.execute();
+    QStringList seen;
+    while (st.next()) {
+        QStringList cells;
+        for (int i = 0; i < st.columnCount(); ++i) cells << st.value(i).toString();
+        seen << cells.join(QLatin1Char('|'));
+    }
+    EXPECT_EQ(seen.join(QLatin1Char('\n')).toStdString(),
+              "1|SAM|2|B1|2026-01-09|2026-02-14|2|Y|VAT|3|4101|0\n"
+              "1|SAM|2|B1|2026-01-09|2026-02-14|2|Y||7|1203|4");
+}
+
 TEST_F(ReportViewsTest, PostDatedChequesLeaveTheViewWhenPosted) {
     exec(QStringLiteral(
         "INSERT INTO PDHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO, VOUCHER_DATE, AC_CODE, "
@@ -71,8 +109,13 @@ TEST_F(ReportViewsTest, PostDatedChequesLeaveTheViewWhenPosted) {
         "FC_AMOUNT, DR_CR, POSTED) VALUES (8, 1, 1, 'C1', '2026-07-01', '12010001', 50, 50, 'C', 'N')"));
     EXPECT_EQ(scalar("SELECT NARRATION FROM VI_PDC WHERE TRAN_CODE = 8").toString(),
               QStringLiteral("From A"));
-    EXPECT_EQ(scalar("SELECT CAST(DUE_DATE AS DATE) FROM VI_PDC WHERE TRAN_CODE = 8").toDate(),
-              QDate(2026, 7, 1));
+    EXPECT_EQ(scalar("SELECT DUE_DATE FROM VI_PDC WHERE TRAN_CODE = 8").toDate(), QDate(2026, 7, 1));
+    // The shape of the ledger's first columns: open in full, bill by bill, a post-dated kind.
+    EXPECT_EQ(scalar("SELECT CAST(BAL_AMOUNT AS INTEGER) || '|' || BILL_ALLOCATION || '|' || TRAN_TYPE || "
+                     "'|' || VERIFIED || "
+                     "'|' || COALESCE(DEPTCODE, '-') FROM VI_PDC WHERE TRAN_CODE = 8")
+                  .toString(),
+              QStringLiteral("50|Y|P|Y|-"));
     exec(QStringLiteral("UPDATE PDDET SET POSTED = 'Y' WHERE TRAN_CODE = 8"));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM VI_PDC").toInt(), 0);
 }
