@@ -149,6 +149,10 @@ void FinanceTest::SetUp() {
         off.execute();
         off.close();
         allocate(tr, 3, receipt7, 1, 1, invoice2026, 999, kCustomer, 110, 110);
+        // The journals and the purchase are in the base currency, the rest in dollars.
+        DbStatement base(
+            tr, QStringLiteral("UPDATE TRANHEAD SET CURRENCY_CODE = 'BHD' WHERE TRAN_CODE IN (2, 5)"));
+        base.execute();
         tr.commit();
     }
     // A post-dated cheque received (code 8) and a recurring journal template (code 6), both number 21.

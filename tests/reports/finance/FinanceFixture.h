@@ -1,8 +1,8 @@
 #pragma once
 // A signed-in company with a ledger for the financial reports: two years (2026 closed into 2027, the open
-// year), vouchers of several codes and two currencies, a discount on each side, a tax line, an allocated
-// receipt, a post-dated cheque, a recurring template and a cancelled voucher. The report data module, a
-// page control for preview tabs and the shipped templates are in place.
+// year), vouchers of several codes in the base currency and in dollars at two rates, a discount on each
+// side, a tax line, an allocated receipt, a post-dated cheque, a recurring template and a cancelled voucher.
+// The report data module, a page control for preview tabs and the shipped templates are in place.
 
 #include "tests/support/CompanyDb.h"
 #include "tests/support/session/SessionEnv.h"

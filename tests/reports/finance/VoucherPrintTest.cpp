@@ -82,7 +82,7 @@ TEST_F(VoucherPrintTest, EachKindPrintsThroughItsTemplateToPdf) {
          7,
          "A",
          "Receipt.rtm",
-         {"RECEIPT", "7", kCustomer, "CUSTOMER A", "110.00", "One Hundred Ten", "INV# 3"}},
+         {"RECEIPT", "7", "BANK ACCOUNT", kCustomer, "CUSTOMER A", "110.00", "One Hundred Ten", "INV# 3"}},
         {1, 4, "A", "Tax Invoice.rtm", {"INVOICE", "4", "CUSTOMER A", "40.00", "Forty"}},
         {8, 21, "B", "PDCReceipt.rtm", {"21", "CHQ5521", "75.50", "Seventy Five", "CUSTOMER A"}},
         {6, 21, "C", "Recurring Voucher.rtm", {"RECURRING", "21", "Postings left", "350.00", kExpense}},
