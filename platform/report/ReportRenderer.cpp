@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QMap>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <zint.h>
 
@@ -765,8 +766,12 @@ private:
                 pendingRow_.owner = nullptr;  // the row prints here
             const double top = y_;
             const int page = int(pages_.size());
-            for (Prepared *p : lead) emitItem(owner, band, *p, top);
-            y_ = top + leadHeight;
+            if (body && children.empty() && top + leadHeight > bottomLimit() + 1e-6) {
+                y_ = emitAcrossPages(owner, band, lead, top, leadHeight);
+            } else {
+                for (Prepared *p : lead) emitItem(owner, band, *p, top);
+                y_ = top + leadHeight;
+            }
             if (body)
                 pageEmpty_ = false;
 
@@ -815,6 +820,120 @@ private:
         }
         if (handlers && handlers->afterPrint)
             handlers->afterPrint(band);
+    }
+
+    // A band taller than a page (a stretched memo with a long text) goes on over further pages, each
+    // page showing the slice of the band that fits below its heads. A stretched text that a page end cuts
+    // is cut between its lines and goes on at the top of the next slice; anything else that the page end
+    // cuts moves there whole, unless it is taller than a page itself. Returns where the band ends.
+    double emitAcrossPages(Report &owner, ReportBand &band, const std::vector<Prepared *> &lead, double top,
+                           double height) {
+        struct Piece {
+            Prepared p;
+            double at;  // from the top of the band
+        };
+        std::vector<Piece> pending;
+        for (Prepared *p : lead) pending.push_back({*p, p->top()});
+        double bandEnd = height, sliceStart = 0, pageTop = top;
+        for (;;) {
+            const double sliceEnd = sliceStart + std::max(0.0, bottomLimit() - pageTop);
+            auto place = [&](Piece &piece) {
+                emitItem(owner, band, piece.p, pageTop + piece.at - sliceStart - piece.p.top());
+            };
+            std::vector<Piece> later;
+            bool printed = false;
+            for (Piece &piece : pending) {
+                if (piece.at >= sliceEnd - 1e-6) {
+                    later.push_back(piece);
+                    continue;
+                }
+                if (piece.at + piece.p.height <= sliceEnd + 1e-6) {
+                    place(piece);
+                    printed = true;
+                    continue;
+                }
+                if (splitsByLines(piece.p)) {
+                    const ReportComponent &c = *piece.p.comp;
+                    const QStringList lines =
+                        wrappedLines(piece.p.text, c.font, c.wordWrap ? c.rect.width() : 0);
+                    const double line = ReportRenderer::lineHeight(c.font);
+                    const int fit = int((sliceEnd - piece.at + 1e-6) / line);
+                    Piece rest = piece;
+                    rest.p.value = QVariant();  // the text is what prints, in parts
+                    if (fit > 0) {
+                        Piece head = rest;
+                        head.p.text = lines.mid(0, fit).join('\n');
+                        head.p.height = fit * line;
+                        place(head);
+                        printed = true;
+                        rest.p.text = lines.mid(fit).join('\n');
+                    }
+                    rest.p.height = std::max(line, (lines.size() - fit) * line);
+                    rest.at = sliceEnd;
+                    bandEnd = std::max(bandEnd, rest.at + rest.p.height);
+                    later.push_back(rest);
+                } else if (piece.p.height > sliceEnd - sliceStart - 1e-6) {
+                    place(piece);  // taller than a page by itself: the page end cuts it
+                    printed = true;
+                } else {
+                    piece.at = sliceEnd;
+                    bandEnd = std::max(bandEnd, piece.at + piece.p.height);
+                    later.push_back(piece);
+                }
+            }
+            if (later.empty())
+                return pageTop + std::max(0.0, bandEnd - sliceStart);
+            if (!printed && sliceStart > 0) {
+                // A whole page took nothing (its heads leave no room for a line): the rest prints here,
+                // cut by the page end, rather than on pages without end.
+                for (Piece &piece : later) place(piece);
+                return bottomLimit();
+            }
+            pending = std::move(later);
+            pageEmpty_ = false;
+            newPage();
+            pageTop = y_;
+            sliceStart = sliceEnd;
+        }
+    }
+
+    static bool splitsByLines(const Prepared &p) {
+        switch (p.comp->kind) {
+            case ComponentKind::Label:
+            case ComponentKind::Memo:
+            case ComponentKind::DBText:
+            case ComponentKind::DBMemo:
+            case ComponentKind::DBRichText:
+                return p.comp->stretch;
+            default:
+                return false;
+        }
+    }
+
+    // The lines of a text as it prints: broken at word boundaries to widthMm (or only at its line ends
+    // when widthMm <= 0), trailing blanks dropped.
+    static QStringList wrappedLines(const QString &text, const ReportFont &font, double widthMm) {
+        QStringList out;
+        const QFont f(ReportRenderer::qfont(font), measureDevice());
+        for (const QString &paragraph : text.split('\n')) {
+            if (widthMm <= 0 || paragraph.isEmpty()) {
+                out << paragraph;
+                continue;
+            }
+            QTextLayout layout(paragraph, f, measureDevice());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(widthMm * kMeasureDpi / kMmPerInch);
+                QString part = paragraph.mid(line.textStart(), line.textLength());
+                while (part.endsWith(' ')) part.chop(1);
+                out << part;
+            }
+            layout.endLayout();
+        }
+        return out;
     }
 
     void prepare(Report &owner, std::vector<std::unique_ptr<ReportComponent>> &components, QPointF offset,

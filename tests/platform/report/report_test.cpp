@@ -482,6 +482,46 @@ TEST(ReportComponents, StretchingMemoGrowsItsBand) {
     EXPECT_NEAR(second.top(), first.bottom(), 1.0);  // the next row starts below the grown memo
 }
 
+TEST(ReportComponents, AMemoLongerThanAPageGoesOnOverThePagesAfterIt) {
+    // A stretched memo longer than a page ran off the bottom of its page: the rest of its text was lost.
+    MemoryPipeline notes("Notes", {"NO", "TEXT"});
+    QStringList words;
+    for (int i = 0; i < 3000; ++i) words << QStringLiteral("w%1").arg(i);
+    notes.addRow({1, words.join(' ')});
+    notes.addRow({2, QString("short")});
+    Report report;
+    report.bindPipeline(&notes);
+    report.loadFromData(R"(<report version="1" pipeline="Notes">
+      <band kind="pageheader" height="6"><label x="0" y="0" width="50" height="5">Notes</label></band>
+      <band kind="detail" height="6">
+        <dbtext name="No" x="0" y="0" width="10" height="5" field="NO"/>
+        <dbmemo name="Memo" x="15" y="0" width="100" height="5" field="TEXT" stretch="1"/>
+        <line x="0" y="5.5" width="190" height="0"/>
+      </band>
+      <band kind="pagefooter" height="6"><sysvar x="0" y="0" width="50" height="5" var="pagenodesc"/></band>
+    </report>)");
+    const RenderedReport r = ReportRenderer::render(report);
+    const int pages = int(r.pages.size());
+    ASSERT_GE(pages, 3);
+    QStringList printed;
+    for (int i = 0; i < pages; ++i) {
+        const QString text = r.pageText(i);
+        EXPECT_TRUE(text.startsWith("Notes\n")) << i;
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages))) << i;
+        for (const DisplayItem &item : r.pages[size_t(i)].items) {
+            if (item.component == "Memo")
+                printed << item.text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+            // Nothing runs below the page footer's top.
+            if (item.band != BandKind::PageFooter)
+                EXPECT_LE(item.rect.bottom(), r.page.height - r.page.marginBottom - 6 + 0.01) << i;
+        }
+    }
+    EXPECT_EQ(printed.size(), 3001);  // every word once, in order, then the next row's
+    EXPECT_EQ(printed.mid(0, 3000), words);
+    EXPECT_EQ(printed.last(), "short");
+    EXPECT_TRUE(r.pageText(pages - 1).contains("2 short"));
+}
+
 TEST(DataSetPipelines, ReportWalksAClientDataset) {
     DataSet ds("cdsLines");
     auto def = [](const char *name, FieldType type, int size = 0) {
