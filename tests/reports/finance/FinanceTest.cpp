@@ -166,7 +166,7 @@ TEST_F(TrialBalanceTest, EveryLedgerClosesWithTheTrialBalanceFigures) {
     }
 }
 
-TEST_F(TrialBalanceTest, LedgerOfAnAccountWithoutLinesAndTheJobFilter) {
+TEST_F(TrialBalanceTest, LedgerOfAnAccountWithoutLinesAndTheFilters) {
     LedgerOptions lo{
         .fromDate = QDate(2027, 6, 1), .toDate = QDate(2027, 6, 30), .deptCode = "D1", .jobNo = "J1"};
     DbTransaction tr(db(), {DbIsolation::Snapshot, true});
@@ -177,6 +177,14 @@ TEST_F(TrialBalanceTest, LedgerOfAnAccountWithoutLinesAndTheJobFilter) {
     EXPECT_NEAR(lr.rows[0].Credit, 1000, 1e-9);
     EXPECT_NEAR(lr.rows[1].Debit, 1000, 1e-9);
     EXPECT_NEAR(lr.rows[1].Balance, -1000, 1e-9);
+    // The landscape ledger filters by branch on the ledger view (no voucher here has a branch).
+    DbTransaction rw(db(), {DbIsolation::Snapshot, false});
+    LedgerOptions branch{.fromDate = QDate(2027, 1, 1), .toDate = QDate(2027, 12, 31), .branchCode = "B1"};
+    EXPECT_TRUE(
+        BuildLedgerLandscape(rw, ActiveFinYear(), {{kBank, QStringLiteral("BANK")}}, branch).rows.isEmpty());
+    branch.branchCode.clear();
+    EXPECT_FALSE(
+        BuildLedgerLandscape(rw, ActiveFinYear(), {{kBank, QStringLiteral("BANK")}}, branch).rows.isEmpty());
 }
 
 TEST_F(TrialBalanceTest, ShowsADatabaseErrorAndPrintsNothing) {
