@@ -560,6 +560,51 @@ TEST_F(StockTest, TouchPointOfSaleLedgerLines) {
     EXPECT_NEAR(balance(Sales), -28, 1e-9);
 }
 
+// Tax of the lines per tax code, to the sales-side tax account for invoices and sales returns and to the
+// purchase-side one for the touch point of sale, purchases and purchase returns; less the document discount,
+// and taken out of the net when prices include tax. One line of 110 with 10 % tax.
+TEST_F(StockTest, TaxLinesOfEachKind) {
+    const QString SalesTax = QStringLiteral("21040001");
+    const QString PurchaseTax = QStringLiteral("12070003");
+    struct Kind {
+        int code;
+        QString taxAc, goodsAc;  // goods: sales or inventory account, on the tax line's side
+        int sign;                // debit positive
+    };
+    const std::vector<Kind> kinds = {{1, SalesTax, Sales, -1},
+                                     {11, SalesTax, Sales, 1},
+                                     {22, PurchaseTax, Sales, -1},
+                                     {2, PurchaseTax, Inventory, 1},
+                                     {10, PurchaseTax, QString(), -1}};  // a return moves its goods at cost
+    struct Terms {
+        QString inclusive;
+        double discPer;
+    };
+    const int p = addProduct(QStringLiteral("TAXK"));
+    opening(p, Loc1, 1000, 4);
+    for (const Kind &k : kinds)
+        for (const Terms &t : {Terms{"N", 0}, Terms{"N", 10}, Terms{"Y", 10}}) {
+            SCOPED_TRACE(
+                QStringLiteral("%1 %2 %3").arg(k.code).arg(t.inclusive).arg(t.discPer).toStdString());
+            const bool inclusive = t.inclusive == QStringLiteral("Y");
+            const double keep = 1 - t.discPer / 100;
+            const double tax = (inclusive ? 10 : 11) * keep;
+            const int key = post({.code = k.code,
+                                  .lines = {{.prod = p, .qty = 1, .price = 110, .tax = "VAT"}},
+                                  // the tax the header adds: a purchase's payable amount holds it only when
+                                  // prices exclude it
+                                  .taxAmount = k.code == 2 && inclusive ? 0 : tax,
+                                  .discPer = t.discPer,
+                                  .discAmount = 110 - 110 * keep,
+                                  .taxInclusive = t.inclusive,
+                                  .costFactor = k.code == 2 ? keep : 1});
+            EXPECT_NEAR(voucherLines(k.code, key, k.taxAc), k.sign * tax, 1e-9);
+            if (!k.goodsAc.isEmpty())
+                EXPECT_NEAR(voucherLines(k.code, key, k.goodsAc), k.sign * (inclusive ? 100 : 110) * keep,
+                            1e-9);
+        }
+}
+
 // Stock issues and purchases post to the inventory account when inventory posting is on; without it a
 // stock issue goes to the project account on both sides and a purchase debits the product's purchase
 // account, with charges not paid to the supplier taken off the goods instead of credited to the charge.
@@ -592,12 +637,17 @@ TEST_F(StockTest, LedgerLinesWithAndWithoutInventoryPosting) {
         EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT PRICE FROM I_INVDET WHERE INVKEY = :K"), {{"K", issue}}),
                          4);
 
-        const int pch = post({.code = 2, .lines = {{.prod = p, .qty = 10, .price = 10}}, .costFactor = 1.05});
-        exec(QStringLiteral(
-                 "INSERT INTO I_PCHAMT (PCHKEY, SLKEY, CHARGEKEY, CURRENCY_CODE, CONV_RATE, AMOUNT, "
-                 "PAIDTOSUP, NARRATION) VALUES (:K, 1, 903, 'AED', 1, 5, 'N', 'Freight in')"),
-             {{"K", pch}});
+        const int pch = post({.code = 2,
+                              .lines = {{.prod = p, .qty = 10, .price = 10}},
+                              .taxAmount = 0.5,
+                              .costFactor = 1.05});
+        exec(
+            QStringLiteral(
+                "INSERT INTO I_PCHAMT (PCHKEY, SLKEY, CHARGEKEY, CURRENCY_CODE, CONV_RATE, AMOUNT, "
+                "PAIDTOSUP, NARRATION, TAX_CODE) VALUES (:K, 1, 903, 'AED', 1, 5, 'N', 'Freight in', 'VAT')"),
+            {{"K", pch}});
         repost(2, pch);
+        EXPECT_DOUBLE_EQ(voucherLines(2, pch, QStringLiteral("12070003")), 0.5);  // the freight's tax
         EXPECT_DOUBLE_EQ(voucherLines(2, pch, Inventory), c.pchInventory);
         EXPECT_DOUBLE_EQ(voucherLines(2, pch, Cogs), c.pchPurchase);
         EXPECT_DOUBLE_EQ(voucherLines(2, pch, Freight), c.pchFreight);
@@ -609,7 +659,7 @@ TEST_F(StockTest, LedgerLinesWithAndWithoutInventoryPosting) {
 }
 
 // Money received as an advance payment carries tax already booked with the advance: the invoice takes that
-// tax back; charges are credited to their sales account with their narration.
+// tax back; charges are credited to their sales account with their narration, and taxed like lines.
 TEST_F(StockTest, InvoiceWithChargesAndAnAdvancePayment) {
     const QString Vat = QStringLiteral("21040001");
     const QString Carriage = QStringLiteral("41020001");
@@ -621,13 +671,13 @@ TEST_F(StockTest, InvoiceWithChargesAndAnAdvancePayment) {
     DbTransaction tr(db);
     Doc d{.code = 1,
           .lines = {{.prod = p, .qty = 1, .price = 100, .tax = "VAT"}},
-          .taxAmount = 10,
+          .taxAmount = 12,
           .received = 55,
           .pmId = 1};
     const int inv = write(tr, d);
     DbStatement charge(tr,
-                       QStringLiteral("INSERT INTO I_INVACC (INVKEY, SLKEY, CHARGEKEY, AMOUNT, NARRATION) "
-                                      "VALUES (:K, 1, 904, 20, 'Carriage')"));
+                       QStringLiteral("INSERT INTO I_INVACC (INVKEY, SLKEY, CHARGEKEY, AMOUNT, NARRATION, "
+                                      "TAX_CODE) VALUES (:K, 1, 904, 20, 'Carriage', 'VAT')"));
     charge.setParam(QStringLiteral("K"), inv);
     charge.execute();
     DbStatement head(tr, QStringLiteral("UPDATE I_INVMAS SET CHARGEAMOUNT = 20, ADVANCE_INVNO = 'ADV7' "
@@ -642,10 +692,10 @@ TEST_F(StockTest, InvoiceWithChargesAndAnAdvancePayment) {
     EXPECT_DOUBLE_EQ(
         num(QStringLiteral("SELECT AMOUNT FROM TRANHEAD WHERE TRAN_CODE = 1 AND VOUCHER_NO = :K"),
             {{"K", inv}}),
-        125);
+        127);
     EXPECT_NEAR(voucherLines(1, inv, Sales), -100, 1e-9);
     EXPECT_NEAR(voucherLines(1, inv, Carriage), -20, 1e-9);
-    EXPECT_NEAR(voucherLines(1, inv, Vat), -5, 1e-9);
+    EXPECT_NEAR(voucherLines(1, inv, Vat), -12 + 5, 1e-9);
     EXPECT_EQ(scalar(QStringLiteral("SELECT D.NARRATION FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = "
                                     "D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = 1 AND "
                                     "H.VOUCHER_NO = :K AND D.AC_CODE = :A AND D.DR_CR = 'D'"),
