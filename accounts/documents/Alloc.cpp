@@ -61,6 +61,75 @@ QLabel *valueLabel(QWidget *parent) {
 
 }  // namespace
 
+void BuildAllocationColumns(DataGrid &grid) {
+    const int bVoucher = grid.addBand(QStringLiteral("Voucher"));
+    const int bCurrency = grid.addBand(QStringLiteral("Currency"));
+    const int bAmount = grid.addBand(QStringLiteral("Amount"));
+    const int bBalance = grid.addBand(QStringLiteral("Balance Amount"));
+    const int bAlloc = grid.addBand(QStringLiteral("Allocation"));
+    struct Col {
+        const char *field;
+        const char *caption;
+        int band;
+        bool editable;
+    };
+    const Col cols[] = {{"TRAN_ABBREV", "Type", bVoucher, false},
+                        {"VOUCHER_NO", "Vch#", bVoucher, false},
+                        {"VOUCHER_DATE", "Date", bVoucher, false},
+                        {"REF_DOC_NO", "Ref#(1)", bVoucher, false},
+                        {"DOC_CR_REF", "Ref#(2)", bVoucher, false},
+                        {"CURRENCY_CODE", "Code", bCurrency, false},
+                        {"CONV_RATE", "Rate (Bill)", bCurrency, false},
+                        {"CURRENT_RATE", "Rate (Alloc)", bCurrency, false},
+                        {"AMOUNT", "Amount", bAmount, false},
+                        {"FC_AMOUNT", "FC Amount", bAmount, false},
+                        {"DR_CR", "Dr/Cr", bAmount, false},
+                        {"BAL_AMOUNT", "Balance", bBalance, false},
+                        {"BAL_FC_AMOUNT", "FC Balance", bBalance, false},
+                        {"BAL_DR_CR", "Dr/Cr", bBalance, false},
+                        {"exch_diff", "Exch.Diff.", bBalance, false},
+                        {"APPLIED_AMOUNT", "Applied", bAlloc, false},
+                        {"APPLIED_FC_AMOUNT", "Applied", bAlloc, true}};
+    for (const Col &c : cols) {
+        GridColumn &g = grid.addColumn(QLatin1String(c.field), QLatin1String(c.caption));
+        g.band = c.band;
+        g.readOnly = !c.editable;
+    }
+    GridColumn &button = grid.addColumn(QStringLiteral("data_modified"), QStringLiteral("..."));
+    button.band = bAlloc;
+    button.editor = ColumnEditor::Button;
+    button.width = 28;
+    grid.setColumnVisible(QStringLiteral("CURRENT_RATE"), false);
+    grid.setColumnVisible(QStringLiteral("exch_diff"), false);
+    for (const char *f : {"exch_diff", "APPLIED_FC_AMOUNT", "APPLIED_AMOUNT", "BAL_AMOUNT"})
+        grid.columnByField(QLatin1String(f))->footerSummary = SummaryKind::Sum;
+    grid.columnsChanged();
+    grid.setBandsVisible(true);
+    grid.setFooterVisible(true);
+    grid.setAppendAllowed(false);
+}
+
+void SetAllocationFormats(DataGrid &grid, DataSet &rows, const QString &baseCurrency, qint16 baseDecimals,
+                          const QString &lineCurrency, qint16 lineDecimals) {
+    const QString fc = GetBracketFormat(lineDecimals);
+    const QString base = GetBracketFormat(baseDecimals);
+    const QString baseCode = QLatin1Char('(') + baseCurrency.trimmed() + QLatin1Char(')');
+    const QString lineCode = QLatin1Char('(') + lineCurrency.trimmed() + QLatin1Char(')');
+    for (const char *f : {"AMOUNT", "BAL_AMOUNT", "APPLIED_AMOUNT", "exch_diff"}) {
+        F(rows, f).SetDisplayFormat(base);
+        grid.columnByField(QLatin1String(f))->footerFormat = base;
+    }
+    for (const char *f : {"FC_AMOUNT", "BAL_FC_AMOUNT", "APPLIED_FC_AMOUNT"}) F(rows, f).SetDisplayFormat(fc);
+    grid.columnByField(QStringLiteral("APPLIED_FC_AMOUNT"))->footerFormat = fc;
+    for (const char *f : {"AMOUNT", "BAL_AMOUNT", "APPLIED_AMOUNT"})
+        grid.columnByField(QLatin1String(f))->caption = baseCode;
+    grid.columnByField(QStringLiteral("APPLIED_FC_AMOUNT"))->caption = lineCode;
+    grid.columnByField(QStringLiteral("APPLIED_AMOUNT"))->visible = lineCurrency != baseCurrency;
+    for (const char *f : {"FC_AMOUNT", "BAL_FC_AMOUNT", "CURRENCY_CODE", "CONV_RATE"})
+        grid.columnByField(QLatin1String(f))->visible = MultiCurrencyEnabled;
+    grid.columnsChanged();
+}
+
 TAllocForm::TAllocForm(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TAllocForm"));
     setWindowTitle(QStringLiteral("Billwise Allocation"));
@@ -108,52 +177,7 @@ void TAllocForm::BuildControls() {
 
     cxgrdAlloc = new DataGrid(this);
     cxgrdAlloc->setObjectName(QStringLiteral("cxgrdAlloc"));
-    const int bVoucher = cxgrdAlloc->addBand(QStringLiteral("Voucher"));
-    const int bCurrency = cxgrdAlloc->addBand(QStringLiteral("Currency"));
-    const int bAmount = cxgrdAlloc->addBand(QStringLiteral("Amount"));
-    const int bBalance = cxgrdAlloc->addBand(QStringLiteral("Balance Amount"));
-    const int bAlloc = cxgrdAlloc->addBand(QStringLiteral("Allocation"));
-    struct Col {
-        const char *field;
-        const char *caption;
-        int band;
-        bool editable;
-    };
-    const Col cols[] = {{"TRAN_ABBREV", "Type", bVoucher, false},
-                        {"VOUCHER_NO", "Vch#", bVoucher, false},
-                        {"VOUCHER_DATE", "Date", bVoucher, false},
-                        {"REF_DOC_NO", "Ref#(1)", bVoucher, false},
-                        {"DOC_CR_REF", "Ref#(2)", bVoucher, false},
-                        {"CURRENCY_CODE", "Code", bCurrency, false},
-                        {"CONV_RATE", "Rate (Bill)", bCurrency, false},
-                        {"CURRENT_RATE", "Rate (Alloc)", bCurrency, false},
-                        {"AMOUNT", "Amount", bAmount, false},
-                        {"FC_AMOUNT", "FC Amount", bAmount, false},
-                        {"DR_CR", "Dr/Cr", bAmount, false},
-                        {"BAL_AMOUNT", "Balance", bBalance, false},
-                        {"BAL_FC_AMOUNT", "FC Balance", bBalance, false},
-                        {"BAL_DR_CR", "Dr/Cr", bBalance, false},
-                        {"exch_diff", "Exch.Diff.", bBalance, false},
-                        {"APPLIED_AMOUNT", "Applied", bAlloc, false},
-                        {"APPLIED_FC_AMOUNT", "Applied", bAlloc, true}};
-    for (const Col &c : cols) {
-        GridColumn &g = cxgrdAlloc->addColumn(QLatin1String(c.field), QLatin1String(c.caption));
-        g.band = c.band;
-        g.readOnly = !c.editable;
-    }
-    GridColumn &button = cxgrdAlloc->addColumn(QStringLiteral("data_modified"), QStringLiteral("..."));
-    button.band = bAlloc;
-    button.editor = ColumnEditor::Button;
-    button.width = 28;
-    cxgrdAlloc->setColumnVisible(QStringLiteral("CURRENT_RATE"), false);
-    cxgrdAlloc->setColumnVisible(QStringLiteral("exch_diff"), false);
-    for (const char *f : {"exch_diff", "APPLIED_FC_AMOUNT", "APPLIED_AMOUNT", "BAL_AMOUNT"})
-        cxgrdAlloc->columnByField(QLatin1String(f))->footerSummary = SummaryKind::Sum;
-    cxgrdAlloc->columnsChanged();
-    cxgrdAlloc->setBandsVisible(true);
-    cxgrdAlloc->setFooterVisible(true);
-    cxgrdAlloc->setAppendAllowed(false);
-    cxgrdAlloc->setDeleteConfirmation(true);
+    BuildAllocationColumns(*cxgrdAlloc);
     cxgrdAlloc->setDataSource(&dsUnalloc);
     cxgrdAlloc->setEditable(true);
     connect(cxgrdAlloc, &DataGrid::buttonClicked, this, [this](const QString &) { cxgrdAllocButtonClick(); });
@@ -208,31 +232,13 @@ void TAllocForm::BuildControls() {
 }
 
 void TAllocForm::SetFormats() {
-    const QString fc = GetBracketFormat(Rows.line.noOfDecimals);
-    const QString base = GetBracketFormat(Rows.baseDecimals);
-    const QString baseCode = QLatin1Char('(') + Rows.baseCurrency.trimmed() + QLatin1Char(')');
-    const QString lineCode = QLatin1Char('(') + Rows.line.currCode.trimmed() + QLatin1Char(')');
-    for (const char *f : {"AMOUNT", "BAL_AMOUNT", "APPLIED_AMOUNT", "exch_diff"}) {
-        F(cdsUnalloc, f).SetDisplayFormat(base);
-        cxgrdAlloc->columnByField(QLatin1String(f))->footerFormat = base;
-    }
-    for (const char *f : {"FC_AMOUNT", "BAL_FC_AMOUNT", "APPLIED_FC_AMOUNT"})
-        F(cdsUnalloc, f).SetDisplayFormat(fc);
-    cxgrdAlloc->columnByField(QStringLiteral("APPLIED_FC_AMOUNT"))->footerFormat = fc;
-    cxgrdAlloc->columnByField(QStringLiteral("AMOUNT"))->caption = baseCode;
-    cxgrdAlloc->columnByField(QStringLiteral("BAL_AMOUNT"))->caption = baseCode;
-    cxgrdAlloc->columnByField(QStringLiteral("APPLIED_AMOUNT"))->caption = baseCode;
-    cxgrdAlloc->columnByField(QStringLiteral("APPLIED_FC_AMOUNT"))->caption = lineCode;
-    cxgrdAlloc->columnByField(QStringLiteral("APPLIED_AMOUNT"))->visible =
-        Rows.line.currCode != Rows.baseCurrency;
+    SetAllocationFormats(*cxgrdAlloc, cdsUnalloc, Rows.baseCurrency, Rows.baseDecimals, Rows.line.currCode,
+                         Rows.line.noOfDecimals);
     const bool multi = MultiCurrencyEnabled;
-    for (const char *f : {"FC_AMOUNT", "BAL_FC_AMOUNT", "CURRENCY_CODE", "CONV_RATE"})
-        cxgrdAlloc->columnByField(QLatin1String(f))->visible = multi;
     lblCurrency->setVisible(multi);
     lblCurrencyCaption->setVisible(multi);
     lblRate->setVisible(multi);
     lblRateCaption->setVisible(multi);
-    cxgrdAlloc->columnsChanged();
 }
 
 void TAllocForm::LoadRows() {

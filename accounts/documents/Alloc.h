@@ -76,6 +76,12 @@ private:
     void SaveAllocationsOnly(bool ownDates);
 };
 
+// The banded open-item columns of an allocation grid over TAllocRows::cdsUnalloc, and their captions and
+// display formats for a line's currency; the button column is bound to data_modified.
+void BuildAllocationColumns(DataGrid &grid);
+void SetAllocationFormats(DataGrid &grid, DataSet &rows, const QString &baseCurrency, qint16 baseDecimals,
+                          const QString &lineCurrency, qint16 lineDecimals);
+
 // Opens the dialog for one line (AmountToAllocate in CurrencyCode) and returns true when a save committed.
 // Voucher mode needs voucherSave; statement mode passes no datasets.
 bool ShowBillAllocation(int AType, qint32 TranCode, qint32 TranNo, qint32 SerialNo,

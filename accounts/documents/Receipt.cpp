@@ -60,6 +60,18 @@ QString quoted(QString text) {
 
 }  // namespace
 
+QString PickReceiptAccount(const QString &HDTag, qint32 TranCode) {
+    QString sql;
+    dmAccounts->OpenCodeFilterAC(HDTag, sql, TranCode);
+    QVariant chosen;
+    const QString key = QStringLiteral("Receipt-") + QString::number(TranCode);
+    if (!TSearchExForm::OpenSearch(QStringLiteral("acmaster"), sql, QStringLiteral("AC_CODE"), chosen,
+                                   QStringLiteral("AC_NAME"), key, key) ||
+        !chosen.isValid())
+        return {};
+    return chosen.toString();
+}
+
 TReceiptForm::TReceiptForm(QWidget *parent) : TAcBaseTransForm(parent) {
     setObjectName(QStringLiteral("TReceiptForm"));
     setWindowTitle(QStringLiteral("Receipt"));
@@ -481,34 +493,24 @@ void TReceiptForm::cxdbbtnAcCodeHPropertiesButtonClick() {
     DataSet &h = dmAccounts->cdsTranHdrTrans;
     if (!isEditing(h))
         return;
-    QString sql;
-    dmAccounts->OpenCodeFilterAC(QStringLiteral("H"), sql, TranCode);
-    QVariant chosen;
-    const QString key = QStringLiteral("Receipt-") + QString::number(TranCode);
-    if (!TSearchExForm::OpenSearch(QStringLiteral("acmaster"), sql, QStringLiteral("AC_CODE"), chosen,
-                                   QStringLiteral("AC_NAME"), key, key) ||
-        !chosen.isValid())
+    const QString chosen = PickReceiptAccount(QStringLiteral("H"), TranCode);
+    if (chosen.isEmpty())
         return;
-    F(h, "AC_CODE").SetAsString(chosen.toString());
+    F(h, "AC_CODE").SetAsString(chosen);
     DbTransaction tr(AcctDataConnection(), DbTransactionOptions{DbIsolation::ReadCommitted, true});
     QString currency;
-    GetAccountCurrency(tr, chosen.toString(), currency);
+    GetAccountCurrency(tr, chosen, currency);
     if (!currency.isEmpty() && currency != S(h, "CURRENCY_CODE"))
         F(h, "CURRENCY_CODE").SetAsString(currency);
 }
 
 void TReceiptForm::cxgrdAcEntryAC_CODEButtonClick() {
     DataSet &l = dmAccounts->cdsTranDetTrans;
-    QString sql;
-    dmAccounts->OpenCodeFilterAC(QStringLiteral("D"), sql, TranCode);
-    QVariant chosen;
-    const QString key = QStringLiteral("Receipt-") + QString::number(TranCode);
-    if (!TSearchExForm::OpenSearch(QStringLiteral("acmaster"), sql, QStringLiteral("AC_CODE"), chosen,
-                                   QStringLiteral("AC_NAME"), key, key) ||
-        !chosen.isValid())
+    const QString chosen = PickReceiptAccount(QStringLiteral("D"), TranCode);
+    if (chosen.isEmpty())
         return;
     ensureEditing(l);
-    F(l, "AC_CODE").SetAsString(chosen.toString());
+    F(l, "AC_CODE").SetAsString(chosen);
 }
 
 void TReceiptForm::cxgrdAcEntryJOB_NOButtonClick() {

@@ -83,3 +83,7 @@ private:
     void ShowCancelled();
     bool shownTax_ = false;
 };
+
+// The account search of the receipt screens over the accounts allowed for the code's header ("H") or
+// lines ("D"), remembered per code; the chosen code, or empty when none was chosen.
+QString PickReceiptAccount(const QString &HDTag, qint32 TranCode);

@@ -1,0 +1,127 @@
+// The one-party receipt screen offscreen: open items allocated on the screen, saved with the voucher,
+// the refusals of an allocated voucher, and cancelling it.
+#include "AllocFixture.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "accounts/documents/ReceiptPayment.h"
+#include "platform/ui/MessageDlg.h"
+#include "shell/GlobalVars.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <memory>
+
+class ReceiptPaymentTest : public AllocTestBase {
+protected:
+    void SetUp() override {
+        AllocTestBase::SetUp();
+        if (HasFatalFailure())
+            return;
+        accountsMod->SetAC_ActiveTranCode(3);
+        ActiveMenuCaption = QStringLiteral("Receipt");
+        form = std::make_unique<TReceiptPaymentForm>();
+        form->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        if (form) {
+            form->btnUndo->click();
+            form.reset();
+        }
+        AllocTestBase::TearDown();
+    }
+    DataSet &h() { return form->cdsTranHead; }
+    DataSet &d() { return form->cdsTranDet; }
+    void enter(double amount) {
+        form->btnNew->click();
+        d().FieldByName(QStringLiteral("AC_CODE")).SetAsString(customer);
+        d().FieldByName(QStringLiteral("FC_AMOUNT")).SetAsFloat(amount);
+    }
+    qint64 saved() {
+        return scalar(QStringLiteral(
+                          "SELECT MAX(TRAN_NO) FROM TRANHEAD WHERE TRAN_CODE = 3 AND FIN_YR_CODE = 1"))
+            .toLongLong();
+    }
+    std::unique_ptr<TReceiptPaymentForm> form;
+};
+
+TEST_F(ReceiptPaymentTest, AutoAllocateSettlesOldestFirstAndSavesWithTheVoucher) {
+    const qint64 a = invoice(60, QStringLiteral("BHD"), 1, QDate(2026, 1, 10));
+    const qint64 b = invoice(70, QStringLiteral("BHD"), 1, QDate(2026, 1, 20));
+    ScopedMessageAnswerer messages;
+    enter(100);
+    ASSERT_EQ(form->cdsUnalloc.RecordCount(), 2);
+    form->btnAutoAllocate->click();
+    EXPECT_DOUBLE_EQ(applied(form->Rows, 1, a), 60);
+    EXPECT_DOUBLE_EQ(applied(form->Rows, 1, b), 40);
+    form->btnSave->click();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+
+    const qint64 rec = saved();
+    ASSERT_GT(rec, 0);
+    EXPECT_DOUBLE_EQ(pair(3, rec, 1, 1, a, 999).appl, 60);
+    EXPECT_DOUBLE_EQ(pair(3, rec, 1, 1, b, 999).appl, 40);
+    EXPECT_EQ(item(1, a, 999).allocTag, QStringLiteral("Y"));
+    EXPECT_DOUBLE_EQ(item(1, b, 999).balAmount, 30);
+    EXPECT_DOUBLE_EQ(item(3, rec, 1).balAmount, 0);
+    EXPECT_DOUBLE_EQ(
+        scalar(QStringLiteral("SELECT AMOUNT FROM TRANHEAD WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
+               {{QStringLiteral("N"), rec}})
+            .toDouble(),
+        100);
+
+    // The saved voucher shows its allocations again; an allocated voucher keeps its party and currency.
+    exec(
+        QStringLiteral("INSERT INTO PARTYMAS (AC_CODE, AC_NAME, PARENT_CODE, CRESTRICT) "
+                       "VALUES ('12010002', 'SECOND CUSTOMER', '1201', 'N')"));
+    accountsMod->AcmasterL.Reopen();
+    form->btnEdit->click();
+    EXPECT_DOUBLE_EQ(applied(form->Rows, 1, a), 60);
+    EXPECT_EQ(
+        errorOf([&] { d().FieldByName(QStringLiteral("AC_CODE")).SetAsString(QStringLiteral("12010002")); }),
+        QStringLiteral("This Voucher is already allocated! Before changing the party you should unallocate "
+                       "that amount from previous party."));
+    EXPECT_EQ(
+        errorOf([&] { h().FieldByName(QStringLiteral("CURRENCY_CODE")).SetAsString(QStringLiteral("USD")); }),
+        QStringLiteral("Cannot change currency as this Voucher is already allocated! \nPlease unallocate "
+                       "before changing currency."));
+    form->btnUndo->click();
+
+    // Cancelling gives the bills their balances back.
+    ScopedMessageAnswerer yes({mrYes});
+    form->btnDelete->click();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT TRAN_STATUS FROM TRANHEAD WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
+                     {{QStringLiteral("N"), rec}})
+                  .toString(),
+              QStringLiteral("C"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM BILLALLO")), 0);
+    EXPECT_DOUBLE_EQ(item(1, a, 999).balAmount, 60);
+    EXPECT_DOUBLE_EQ(item(1, b, 999).balAmount, 70);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT LIST(TRAN_TYPE, ',') FROM (SELECT TRAN_TYPE FROM TRANSLOG WHERE "
+                                    "TRAN_CODE = 3 AND TRAN_NO = :N ORDER BY SLKEY)"),
+                     {{QStringLiteral("N"), rec}})
+                  .toString(),
+              QStringLiteral("Insert,Cancel"));
+}
+
+TEST_F(ReceiptPaymentTest, RowsTakenByHandRaiseTheAmountAndSaveChecks) {
+    const qint64 a = invoice(60, QStringLiteral("BHD"), 1, QDate(2026, 1, 10));
+    const qint64 b = invoice(70, QStringLiteral("BHD"), 1, QDate(2026, 1, 20));
+    ScopedMessageAnswerer messages;
+    form->btnNew->click();
+    form->btnSave->click();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Customer account not selected.")});
+    messages.clear();
+    d().FieldByName(QStringLiteral("AC_CODE")).SetAsString(customer);
+    for (qint64 bill : {a, b}) {
+        locate(form->Rows, 1, bill);
+        form->cxgrdUnallocButtonClick();
+    }
+    EXPECT_DOUBLE_EQ(d().FieldByName(QStringLiteral("FC_AMOUNT")).AsFloat(), 130);
+    form->btnSave->click();  // a cash deposit needs no cheque
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(item(1, a, 999).allocTag, QStringLiteral("Y"));
+    EXPECT_EQ(item(1, b, 999).allocTag, QStringLiteral("Y"));
+    EXPECT_EQ(item(3, saved(), 1).allocTag, QStringLiteral("Y"));
+}
