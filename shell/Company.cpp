@@ -27,8 +27,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -93,25 +91,14 @@ QString stamp()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmm"));
 }
 
-// Forced writes of a database through the gfix tool; credentials through its environment. The creation
-// runs without them (a half-made database is thrown away anyway) and switches them back on before the
-// company's rows are written. False when the tool is missing or failed.
-bool setForcedWrites(const DbConnectParams &params, bool on)
-{
-    const QString gfix = QStandardPaths::findExecutable(QStringLiteral("gfix"));
-    if (gfix.isEmpty())
-        return false;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("ISC_USER"));
-    env.remove(QStringLiteral("ISC_PASSWORD"));
-    if (!params.user.isEmpty())
-        env.insert(QStringLiteral("ISC_USER"), params.user);
-    if (!params.password.isEmpty())
-        env.insert(QStringLiteral("ISC_PASSWORD"), params.password);
-    p.setProcessEnvironment(env);
-    p.start(gfix, {QStringLiteral("-write"), on ? QStringLiteral("sync") : QStringLiteral("async"), params.database});
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+// Forced writes of a database, set in its header by an attachment of its own. The creation runs
+// without them (a half-made database is thrown away anyway) and switches them back on before the
+// company's rows are written.
+void setForcedWrites(DbConnectParams params, bool on) {
+    params.forcedWrites = on ? 1 : 0;
+    DbConnection c;
+    c.open(params);
+    c.close();
 }
 
 // The percentage of the bar when each script has run; the rows and the document database take the rest.
@@ -753,14 +740,15 @@ void TCompanyForm::BuildAndRunCreation()
         // The tool runs the scripts on an empty database made here (dialect 3, UTF8, 16 KB pages); the
         // credentials reach the tool through its environment, so no file holds a password.
         try {
+            DbConnectParams withoutForcedWrites = params;
+            withoutForcedWrites.forcedWrites = 0;
             DbConnection c;
-            c.create(params);
+            c.create(withoutForcedWrites);
             c.close();
         } catch (const DbError &e) {
             ok = false;
             error = e.message();
         }
-        const bool async = ok && setForcedWrites(params, false);
         for (int i = 0; i < files.size() && ok; ++i) {
             const DbIsqlResult r = DbIsql::runFile(files[i], params);
             if (!r.ok) {
@@ -779,9 +767,14 @@ void TCompanyForm::BuildAndRunCreation()
         }
         for (const QString &f : files)
             QFile::remove(f);
-        if (ok && async && !setForcedWrites(params, true)) {
-            ok = false;
-            error = QStringLiteral("Forced writes cannot be switched on again for %1").arg(params.database);
+        if (ok) {
+            try {
+                setForcedWrites(params, true);
+            } catch (const DbError &e) {
+                ok = false;
+                error = QStringLiteral("Forced writes cannot be switched on again for %1: %2")
+                            .arg(params.database, e.message());
+            }
         }
         QMetaObject::invokeMethod(qApp, [self, ok, error]() {
             if (self)
@@ -864,11 +857,13 @@ void TCompanyForm::CreateCompanyDocumentsDatabase()
     DbConnectParams doc = newDbParams();
     doc.database = docDbPath();
     doc.pageSize = 8192;
+    doc.forcedWrites = 0;
     DbConnection c;
     c.create(doc);
     docCreated_ = true;
     DbScriptRunner(c).run(kDocumentSchema);
     c.close();
+    setForcedWrites(doc, true);
     Log(QStringLiteral("Created Document database.."));
 }
 

@@ -39,6 +39,8 @@ QString CurrentCompCode;
 qint32 CurrentFinYrCode = 0;
 QString CurrentUserID;
 QString CurrentUserName;
+QString UserBranchCode;
+QString UserDeptCode;
 QString CurrentGroupID;
 QStringList InstalledPackages;
 QDate WorkingDate;

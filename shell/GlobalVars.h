@@ -161,7 +161,9 @@ extern QString CurrentPkgCode;   // active package: AC, IV, RE, SP, E
 extern QString CurrentCompCode;
 extern qint32 CurrentFinYrCode;
 extern QString CurrentUserID;
-extern QString CurrentUserName;
+extern QString CurrentUserName;  // USERS.USERNAME of the signed-in user
+extern QString UserBranchCode;   // USERS.BRANCH_CODE of the signed-in user, empty when none
+extern QString UserDeptCode;     // USERS.DEPTCODE of the signed-in user, empty when none
 extern QString CurrentGroupID;
 extern QStringList InstalledPackages;
 extern QDate WorkingDate;

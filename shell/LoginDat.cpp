@@ -104,7 +104,13 @@ bool EnsureCompanyExists(DataSet *list, const std::function<bool()> &wizard)
     }
     if (haveCompany)
         return true;
-    return wizard ? wizard() : ShowNewCompanyWizard();
+    if (!(wizard ? wizard() : ShowNewCompanyWizard()))
+        return false;
+    if (list) {  // the caller's list shows the company just created
+        list->Close();
+        list->LoadFromFile(path);
+    }
+    return true;
 }
 
 QString FinancialYearText(int startMonth, int startYear, int endMonth, int endYear)

@@ -27,8 +27,8 @@ void SaveCompanyList(DataSet &list);
 // The company list exists and holds at least one company.
 bool CompanyListHasCompanies();
 // The company list loaded into list (when given); when it is missing or empty, the new-company wizard
-// (wizard, or ShowNewCompanyWizard when empty) runs. False when no company was created, and after a
-// damaged list was reported: a damaged list is never replaced by a new one.
+// (wizard, or ShowNewCompanyWizard when empty) runs, and list is loaded with what it saved. False when
+// no company was created, and after a damaged list was reported: a damaged list is never replaced.
 bool EnsureCompanyExists(DataSet *list = nullptr, const std::function<bool()> &wizard = {});
 
 // "Jan 2024 - Dec 2024", month names fixed whatever the locale.

@@ -148,8 +148,7 @@ bool LoginAndOpenCompany(const QStringList &args)
     const QString package = EditionPackage(CurrentProgCode);
     call(SessionHooks.HideSplash);
 
-    if (!EnsureCompanyExists())
-        return false;
+    // The company list was made sure of at start-up (LoadStartupSettings), before the window showed.
     if (!PasswordForm)
         throw MolvoError(QStringLiteral("The login form has not been created."));
 

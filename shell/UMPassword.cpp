@@ -618,6 +618,9 @@ bool TPasswordForm::Authenticate(bool CheckPassword)
         SessionUser.USE_DROPBOX = text("USE_DROPBOX") == QLatin1String("Y");
         SessionUser.USE_GOOGLEDRIVE = text("USE_GOOGLEDRIVE") == QLatin1String("Y");
         SessionUser.USE_ONEDRIVE = text("USE_ONEDRIVE") == QLatin1String("Y");
+        CurrentUserName = SessionUser.USERNAME;
+        UserBranchCode = SessionUser.BRANCH_CODE;
+        UserDeptCode = SessionUser.DEPTCODE;
     }
     if (cbSavePassword->isChecked()) {
         WriteLocalSetting(QStringLiteral("SavePwd"), QStringLiteral("Y"));

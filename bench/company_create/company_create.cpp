@@ -23,6 +23,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -61,6 +62,8 @@ double wizardRun(const QString &code)
     const double s = t.nsecsElapsed() / 1e9;
     if (!ok || !w.IsCompanyCreated) {
         std::fprintf(stderr, "wizard creation failed\n");
+        for (int i = 0; i < w.lbLog->count(); ++i)
+            std::fprintf(stderr, "  %s\n", qPrintable(w.lbLog->item(i)->text()));
         std::exit(1);
     }
     return s;

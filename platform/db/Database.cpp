@@ -134,6 +134,8 @@ static QByteArray attachBlock(const DbConnectParams &p, bool create, Xpb &dpb)
     if (!p.role.isEmpty())
         dpb.string(isc_dpb_sql_role_name, p.role.toUtf8());
     dpb.string(isc_dpb_lc_ctype, p.charset.toUtf8());
+    if (p.forcedWrites >= 0)
+        dpb.integer(isc_dpb_force_write, p.forcedWrites);
     if (create) {
         dpb.integer(isc_dpb_sql_dialect, 3);
         dpb.string(isc_dpb_set_db_charset, p.charset.toUtf8());

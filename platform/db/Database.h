@@ -68,6 +68,9 @@ struct DbConnectParams {
     QString role;
     QString charset = QStringLiteral("UTF8");
     int pageSize = 8192;  // used by create only
+    // Forced (synchronous) writes set in the database's header by this attach or create: -1 leaves them
+    // as they are (a new database has them on), 0 switches them off, 1 on. Needs the owner or SYSDBA.
+    int forcedWrites = -1;
 
     bool isRemote() const;
 };

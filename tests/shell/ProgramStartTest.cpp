@@ -70,6 +70,19 @@ TEST_F(ProgramStart, MissingSharedFolderShowsTheMessageAndEnds)
     EXPECT_FALSE(out.contains(QLatin1String("dialog:")));
 }
 
+TEST_F(ProgramStart, NoCompanyListRunsTheWizardAndEndsWhenItCreatesNone) {
+    const QString share = dir.filePath(QStringLiteral("share"));
+    QDir().mkpath(share + QStringLiteral("/System"));
+    settings("[Settings]\nIBDBFILE_PATH=" + dir.filePath(QStringLiteral("data")).toUtf8() +
+             "\nSHARE_NAME=" + share.toUtf8() + "\nDATE_FORMAT=dd/mm/yyyy\nDATE_SEPARATOR=/\n");
+    const QString out = run();
+    EXPECT_EQ(out.count(QLatin1String("dialog:")), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String("MolvoI: dialog: TCompanyForm (cancelled)"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String("MolvoI: start-up ended the program"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QLatin1String("main window shown")));
+    EXPECT_FALSE(QFile::exists(share + QStringLiteral("/System/CompLib.xml")));
+}
+
 TEST_F(ProgramStart, GoodSettingsReachTheSignIn)
 {
     const QString share = dir.filePath(QStringLiteral("share"));

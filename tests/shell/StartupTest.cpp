@@ -64,8 +64,10 @@ protected:
             started.append(QStringList{program} + args);
             return true;
         };
-        context.newCompanyWizard = [this] {
+        context.newCompanyWizard = [this] {  // a created company is in the list, as the wizard saves it
             ++wizardRuns;
+            if (wizardCreates)
+                writeCompanyList(1);
             return wizardCreates;
         };
         writeFile(context.programFile, SysVersions::stampBlock(QStringLiteral("FileVersion=7.0.9.9\n")));
@@ -306,6 +308,7 @@ TEST_F(Startup, NoCompanyRunsTheWizard)
     EXPECT_TRUE(LoadStartupSettings(context));  // no list at all, a company created
     EXPECT_EQ(wizardRuns, 2);
     EXPECT_FALSE(TerminateRequested());
+    EXPECT_EQ(companies.RecordCount(), 1);  // the main window's list shows the new company
 }
 
 TEST_F(Startup, DamagedCompanyListIsReportedNotReplaced)

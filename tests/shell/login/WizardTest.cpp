@@ -1,13 +1,17 @@
-// The new-company wizard driven through its own buttons: the whole road from an empty data folder to a
-// signed-in session and its close, a creation whose script fails half-way, and the rules of its pages.
-#include "tests/support/session/SessionEnv.h"
+// The new-company wizard driven through its own buttons: the whole road from an empty data folder
+// through the program's windows to a signed-in session and its close, a creation whose script fails
+// half-way, and the rules of its pages.
+#include "tests/support/session/MainWindowEnv.h"
 
 #include "platform/sys/UserSettings.h"
 #include "platform/ui/ModalDialog.h"
+#include "platform/ui/SideMenu.h"
+#include "platform/ui/StatusPanels.h"
+#include "schema/SchemaScripts.h"
 #include "shell/Company.h"
 #include "shell/GlobalVars.h"
 #include "shell/Session.h"
-#include "schema/SchemaScripts.h"
+#include "tests/support/CompanyDb.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -62,9 +66,14 @@ int runWizard(QDialog &dialog, const WizardInput &in, bool &finishedOk)
 
 class WizardTest : public LoginEnvTest {};
 
-TEST_F(WizardTest, WholeRoadFromEmptyDataFolderToClosedSession)
-{
+// The program's own windows on a workstation whose data folder is empty: the main window's start-up finds
+// no company list and runs the wizard, the sign-in dialog opens the new company, and closing the window
+// ends the session.
+class ProgramRoad : public WorkstationTest {};
+
+TEST_F(ProgramRoad, EmptyDataFolderThroughWizardAndSignInToTheClosedWindow) {
     ASSERT_FALSE(QFile::exists(CompanyListPath()));
+    context.newCompanyWizard = ShowNewCompanyWizard;
     bool created = false;
     QStringList wizardLog;
     QString waitText;
@@ -76,20 +85,11 @@ TEST_F(WizardTest, WholeRoadFromEmptyDataFolderToClosedSession)
         waitText = w.lblWait->text();
         return r;
     });
-    ScopedDialogAnswerer login(QStringLiteral("TPasswordForm"), [](QDialog &d) {
-        auto &f = static_cast<TPasswordForm &>(d);
-        f.UserIDEdit->setText(QStringLiteral("  admin "));
-        f.PasswordEdit->setText(QStringLiteral("Secret 1"));
-        f.OKBBtn->click();
-        return f.result();
-    });
     ScopedMessageAnswerer messages;
-
-    ASSERT_TRUE(LoginAndOpenCompany()) << messages.texts().join(QLatin1Char('|')).toStdString()
-                                        << wizardLog.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(createMainWindow()) << messages.texts().join(QLatin1Char('|')).toStdString()
+                                    << wizardLog.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(created);
     EXPECT_EQ(wizard.count(), 1);
-    EXPECT_EQ(login.count(), 1);
     EXPECT_EQ(waitText, QStringLiteral("Database Created Successfully"));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
 
@@ -98,6 +98,7 @@ TEST_F(WizardTest, WholeRoadFromEmptyDataFolderToClosedSession)
     ASSERT_TRUE(LoadCompanyList(list));
     ASSERT_TRUE(list.Locate(QStringLiteral("COMPANY_CODE"), QStringLiteral("NEW")));
     EXPECT_EQ(list.FieldByName(QStringLiteral("COMPANY_NAME")).AsString(), QStringLiteral("New Trading Cos"));
+    EXPECT_TRUE(main->cdsCompLib.Locate(QStringLiteral("COMPANY_CODE"), QStringLiteral("NEW")));
     EXPECT_TRUE(QFile::exists(data + QStringLiteral("/DB_NEW.FDB")));
     EXPECT_TRUE(QFile::exists(data + QStringLiteral("/DOC_NEW.FDB")));
     const int year = QDate::currentDate().year();
@@ -116,6 +117,25 @@ TEST_F(WizardTest, WholeRoadFromEmptyDataFolderToClosedSession)
     EXPECT_TRUE(VerifyUserPassword(QStringLiteral("dba secret"),
                                    scalarOn(QStringLiteral("NEW"), QStringLiteral("SELECT UPASSWORD FROM USERS WHERE USERID = 'DBA'")).toString()));
 
+    // Both databases keep forced writes on: the creation ran without them and switched them back.
+    EXPECT_EQ(
+        scalarOn(QStringLiteral("NEW"), QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")).toInt(),
+        1);
+    {
+        DbConnection doc;
+        doc.open(testdb::embedded(data + QStringLiteral("/DOC_NEW.FDB")));
+        DbTransaction tr(doc);
+        DbStatement st(tr, QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE"));
+        st.execute();
+        ASSERT_TRUE(st.next());
+        EXPECT_EQ(st.value(0).toInt(), 1);
+    }
+
+    // Shown, the window signs in with the new administrator.
+    ASSERT_TRUE(signIn(QStringLiteral("  admin "), QStringLiteral("Secret 1")));
+    EXPECT_TRUE(signInMessages.isEmpty()) << signInMessages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(wizard.count(), 1);
+
     // The session context of the accounts data module.
     TdmAccounts &dm = *accountsMod;
     EXPECT_EQ(dm.AC_UserID(), QStringLiteral("ADMIN"));
@@ -124,6 +144,7 @@ TEST_F(WizardTest, WholeRoadFromEmptyDataFolderToClosedSession)
     EXPECT_EQ(dm.AC_ActiveNoPeriods(), 12);
     EXPECT_EQ(dm.AC_ActiveStMonth(), 1);
     EXPECT_EQ(dm.AC_ActiveEnMonth(), 12);
+    EXPECT_EQ(dm.AC_ActiveStYear(), year);
     EXPECT_EQ(dm.AC_BaseCurrency(), QStringLiteral("BHD"));
     EXPECT_EQ(dm.AC_BaseCurrencyDecimals(), 3);
     EXPECT_EQ(BaseDecimalFormat, QStringLiteral("0.000"));
@@ -133,24 +154,37 @@ TEST_F(WizardTest, WholeRoadFromEmptyDataFolderToClosedSession)
     EXPECT_TRUE(dm.GetPeriod(QDate(year, 6, 30)));
     EXPECT_EQ(CurrentCompCode, QStringLiteral("NEW"));
     EXPECT_EQ(CurrentFinYrCode, 1);
+    EXPECT_EQ(CurrentUserName, QStringLiteral("ADMIN"));
     EXPECT_TRUE(IsAdminUser);
     EXPECT_TRUE(InstalledPackages.contains(QStringLiteral("IV")));
-    EXPECT_EQ(CompanyYearText, QStringLiteral("Jan %1 - Dec %1").arg(year));
-
-    // Sign-in and sign-out rows, and what the close remembers.
-    ASSERT_TRUE(WriteLoginLog(true));
-    TSessionCloseState state;
-    state.Maximized = true;
-    state.NavBarCollapsed = true;
-    CloseSession(state);
-    EXPECT_EQ(scalarOn(QStringLiteral("NEW"), QStringLiteral("SELECT COUNT(*) FROM TRANSLOG WHERE USERID = 'ADMIN' AND TRAN_TYPE = 'OUT'")).toInt(), 1);
+    // ... and what the window shows of it.
+    EXPECT_EQ(main->dxStatusBar->text(2), QStringLiteral("NEW - New Trading Cos"));
+    EXPECT_EQ(main->dxStatusBar->text(3), QStringLiteral("Financial year: Jan %1 - Dec %1").arg(year));
+    EXPECT_EQ(main->dxStatusBar->text(4), QStringLiteral("User: ADMIN"));
+    EXPECT_EQ(main->dxBarStaticUserName->text(), QStringLiteral("ADMIN"));
     EXPECT_EQ(scalarOn(QStringLiteral("NEW"), QStringLiteral("SELECT COUNT(*) FROM TRANSLOG WHERE USERID = 'ADMIN' AND TRAN_TYPE = 'IN'")).toInt(), 1);
+
+    // Closing the window writes the sign-out row and what the close remembers.
+    main->setWindowState(Qt::WindowMaximized);
+    main->dxNavBar1->setCollapsed(true);
+    settle();
+    EXPECT_TRUE(main->close());
+    settle();
+    EXPECT_FALSE(main->SessionOpen());
+    EXPECT_EQ(
+        scalarOn(QStringLiteral("NEW"),
+                 QStringLiteral("SELECT COUNT(*) FROM TRANSLOG WHERE USERID = 'ADMIN' AND TRAN_TYPE = 'OUT' "
+                                "AND REMARKS CONTAINING 'Logout!'"))
+            .toInt(),
+        1);
     const QString userKey = QStringLiteral("Software\\Molvo\\ADMIN");
     EXPECT_EQ(UserSettings::readString(userKey, QStringLiteral("WindowState")), QStringLiteral("Maximized"));
     EXPECT_EQ(UserSettings::readString(userKey, QStringLiteral("NavBarCollapsed")), QStringLiteral("Y"));
     EXPECT_EQ(UserSettings::readString(userKey, QStringLiteral("Company")), QStringLiteral("NEW"));
     EXPECT_EQ(UserSettings::readString(userKey, QStringLiteral("FinancialYear")), QStringLiteral("1"));
     EXPECT_EQ(UserSettings::readString(QStringLiteral("Software\\Molvo\\NEW"), QStringLiteral("LastTrans")), QStringLiteral("0"));
+    EXPECT_EQ(UserSettings::readString(QStringLiteral("Software\\Molvo"), QStringLiteral("Company")),
+              QStringLiteral("NEW"));
 }
 
 TEST_F(WizardTest, ScriptFailingHalfWayLeavesNoCompanyAndNoDatabase)

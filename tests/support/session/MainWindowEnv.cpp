@@ -14,12 +14,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-void MainWindowTest::SetUp() {
+void WorkstationTest::SetUp() {
     LoginEnvTest::SetUp();
     ResetTerminateRequest();
-    ASSERT_NO_FATAL_FAILURE(makeCompany(companyCode, QStringLiteral("Test Trading Co")));
     programFolder = root + QStringLiteral("/bin");
     QDir().mkpath(programFolder);
+    QDir().mkpath(share + QStringLiteral("/System"));
     QDir().mkpath(share + QStringLiteral("/Reports"));
     QDir().mkpath(share + QStringLiteral("/Updates"));
     settingsFile = programFolder + QStringLiteral("/MOLVOI.ini");
@@ -38,25 +38,24 @@ void MainWindowTest::SetUp() {
     context.runningVersion = QStringLiteral("7.0.3.1");
     context.startProgram = [](const QString &, const QStringList &) { return true; };
     context.newCompanyWizard = [] { return false; };
-    WriteLocalSetting(CompanyValueName, companyCode);
     RegisterShellScreens();
 }
 
-void MainWindowTest::TearDown() {
+void WorkstationTest::TearDown() {
     main.reset();
     settle();
     ResetTerminateRequest();
     LoginEnvTest::TearDown();
 }
 
-bool MainWindowTest::createMainWindow() {
+bool WorkstationTest::createMainWindow() {
     main = std::make_unique<TMainForm>(context);
     main->CommandLine.clear();
     main->RestartProgram = [] {};
     return main->StartupSucceeded();
 }
 
-bool MainWindowTest::signIn(const QString &user, const QString &password) {
+bool WorkstationTest::signIn(const QString &user, const QString &password) {
     if (!main && !createMainWindow())
         return false;
     const QString pw = password.isEmpty() ? adminPassword : password;
@@ -81,7 +80,7 @@ bool MainWindowTest::signIn(const QString &user, const QString &password) {
     return main->SessionOpen();
 }
 
-void MainWindowTest::settle(int ms) {
+void WorkstationTest::settle(int ms) {
     const QDeadlineTimer deadline(ms);
     do {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -89,9 +88,15 @@ void MainWindowTest::settle(int ms) {
     } while (!deadline.hasExpired());
 }
 
-QAction *MainWindowTest::menuItem(const QString &caption, int tag) {
+QAction *WorkstationTest::menuItem(const QString &caption, int tag) {
     auto *a = new QAction(caption, main.get());
     setTag(a, tag);
     QObject::connect(a, &QAction::triggered, main.get(), [this, a] { main->MenuItemClick(a); });
     return a;
+}
+
+void MainWindowTest::SetUp() {
+    WorkstationTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(makeCompany(companyCode, QStringLiteral("Test Trading Co")));
+    WriteLocalSetting(CompanyValueName, companyCode);
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The program's main window on a workstation of its own: LoginEnvTest's folders and company TST, a
-// settings file and a stamped program file in a program folder, and a TMainForm that reads them while it
-// is created. signIn() shows the window and signs in through its own road (FormShow, the sign-in dialog
-// answered with the given user and password), so a test starts where the user does after the login:
-// ribbon, side menu, status bar and tab host built for the user's rights.
+// The program's main window on a workstation of its own. WorkstationTest gives LoginEnvTest's folders a
+// program folder with a settings file and a stamped program file, the shared System, Reports and Updates
+// folders and no company yet; a TMainForm made by createMainWindow() reads them while it is created.
+// signIn() shows the window and signs in through its own road (FormShow, the sign-in dialog answered
+// with the given user and password). MainWindowTest adds company TST, so a test starts where the user
+// does after the login: ribbon, side menu, status bar and tab host built for the user's rights.
 
 #include "shell/Main.h"
 #include "tests/support/session/SessionEnv.h"
@@ -12,7 +13,7 @@
 
 #include <memory>
 
-class MainWindowTest : public LoginEnvTest {
+class WorkstationTest : public LoginEnvTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -28,7 +29,13 @@ protected:
 
     QString programFolder, settingsFile;
     QStringList signInMessages;  // what the last signIn() showed
-    StartupContext context;
+    StartupContext context;      // newCompanyWizard: none, so a missing company ends the start-up
     std::unique_ptr<TMainForm> main;
+};
+
+class MainWindowTest : public WorkstationTest {
+protected:
+    void SetUp() override;
+
     const QString companyCode = QStringLiteral("TST");
 };
