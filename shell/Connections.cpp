@@ -157,3 +157,19 @@ void TConnection::Close()
     if (connection_ && connection_->isOpen())
         connection_->close();
 }
+
+bool SetCompanyDatabase(TConnection *acctData, TConnection *direct, TConnection *documents,
+                        const QString &location, const QString &companyCode) {
+    try {
+        const CompanyConnectionTargets t = ComputeConnectionTargets(location, companyCode);
+        if (acctData)
+            acctData->setTarget(t.acctData);
+        if (direct)
+            direct->setTarget(t.direct);
+        if (documents)
+            documents->setTarget(t.documents);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}

@@ -43,6 +43,12 @@ QString DocumentDatabasePath(const QString &location, const QString &companyCode
 // The targets of the three connections for a location and company.
 CompanyConnectionTargets ComputeConnectionTargets(const QString &location, const QString &companyCode);
 
+class TConnection;
+// Points the connections given (any may be null) at the company under the location; a connection whose
+// target changes is closed and attaches again on its next use. False when anything raised.
+bool SetCompanyDatabase(TConnection *acctData, TConnection *direct, TConnection *documents,
+                        const QString &location, const QString &companyCode);
+
 // Installation credentials for a server: the user from the settings file ("DB_USER", default "SYSDBA"),
 // the password from the environment (ISC_PASSWORD) or from the file named by "DB_PASSWORD_FILE", which
 // must be readable by its owner only. Embedded databases need no password.

@@ -493,15 +493,8 @@ void TMainForm::SaveGeometry() {
 }
 
 bool TMainForm::SetDatabase() {
-    try {
-        const CompanyConnectionTargets t = ComputeConnectionTargets(DatabaseLocation, CurrentCompCode);
-        SQLConnAcctData.setTarget(t.acctData);
-        FDConnection1.setTarget(t.direct);
-        DocConnection.setTarget(t.documents);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return SetCompanyDatabase(&SQLConnAcctData, &FDConnection1, &DocConnection, DatabaseLocation,
+                              CurrentCompCode);
 }
 
 bool TMainForm::SetAlias() {

@@ -106,6 +106,10 @@ void SetCurrencyListSource(CurrencyListSource *source)
     currencySource = source;
 }
 
+CurrencyListSource *InstalledCurrencyList() {
+    return currencySource;
+}
+
 int GetCurrencyDecimals(const QString &currencyCode)
 {
     QString prefix, suffix;

@@ -14,23 +14,28 @@
 // Raises ERangeError "RoundN: Invalid value" when |value| > 1e11 and "RoundN: Value must be in -12..12".
 double RoundN(double value, int decimals);
 
-// One row of the currency list (CURRENCY_CODE, DECIMALS, PREFIX, SUFFIX, CONV_FACTOR).
+// One row of the currency list (CURRENCY_CODE, DECIMALS, PREFIX, SUFFIX, CONV_FACTOR, TAX_ENABLED).
 struct CurrencyUnits {
     int decimals = 0;
     QString prefix;  // written before the whole amount ("AED", "US $")
     QString suffix;  // name of the fraction unit ("FILS", "CENTS")
     double convFactor = 1;
+    bool taxEnabled = false;  // TAX_ENABLED = "Y"
 };
 
-// The currency list of the session, installed by its owner (the accounts data module) at start-up.
+// The currency list of the session, installed by its owner (the accounts data module) at start-up; the
+// one view the shell has of it (the sign-in reads the base currency's row through it too).
 class CurrencyListSource {
 public:
     virtual ~CurrencyListSource() = default;
     virtual bool isOpen() const = 0;
     virtual void open() = 0;  // raises when the list cannot be read
+    virtual void reopen() { open(); }  // reads the list again from the database
+    virtual void close() {}
     virtual std::optional<CurrencyUnits> find(const QString &currencyCode) const = 0;
 };
 void SetCurrencyListSource(CurrencyListSource *source);  // not owned; nullptr removes it
+CurrencyListSource *InstalledCurrencyList();             // nullptr when none is installed
 
 // Decimals of the base currency, set for the session at sign-in.
 extern int CompanyDefaultDecimals;

@@ -231,13 +231,17 @@ bool LoginAndOpenCompany(const QStringList &args)
     // 10, 11. Session context, base currency.
     LoadCompanySettings();
     advance(5);
-    DataSet &currencies = accounts().ReopenCurrencyList();
-    if (currencies.Locate(QStringLiteral("CURRENCY_CODE"), accounts().BaseCurrency())) {
-        CompanyDefaultDecimals = currencies.FieldByName(QStringLiteral("DECIMALS")).AsInteger();
-        IsTaxEnabled = currencies.FieldByName(QStringLiteral("TAX_ENABLED")).AsString() == QLatin1String("Y");
+    CurrencyListSource *currencies = InstalledCurrencyList();
+    if (!currencies)
+        throw MolvoError(QStringLiteral("The currency list has not been installed."));
+    currencies->reopen();
+    IsTaxEnabled = false;
+    if (const std::optional<CurrencyUnits> base = currencies->find(accounts().BaseCurrency())) {
+        CompanyDefaultDecimals = base->decimals;
+        IsTaxEnabled = base->taxEnabled;
     }
     accounts().SetAC_BaseCurrencyDecimals(qint16(CompanyDefaultDecimals));
-    currencies.Close();
+    currencies->close();
 
     // 12, 13.
     SetCompanyLogo();

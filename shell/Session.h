@@ -36,10 +36,9 @@ public:
     virtual void SetAC_BaseCurrencyDecimals(qint16 value) = 0;
     virtual QString BaseCurrency() const = 0;
     virtual void SetInvDetails(bool value) = 0;
-    // The module's period list (cdsPeriodsL), currency list (cdsCurrencyL) and TARVEN rows (cdsTarven),
-    // each reopened by the call.
+    // The module's period list (cdsPeriodsL) and TARVEN rows (cdsTarven), each reopened by the call. Its
+    // currency list is the one the number formats read (InstalledCurrencyList).
     virtual DataSet &ReopenPeriodList() = 0;
-    virtual DataSet &ReopenCurrencyList() = 0;
     virtual DataSet &ReopenTarven() = 0;
 };
 extern TAccountsContext *AccountsContext;

@@ -318,12 +318,12 @@ bool DefaultSetAlias()
         LastSetAliasError = QStringLiteral("SQLConnAcctData is not set up.");
         return false;
     }
-    const CompanyConnectionTargets targets = ComputeConnectionTargets(DatabaseLocation, CurrentCompCode);
-    AppConnections.SQLConnAcctData->setTarget(targets.acctData);
-    if (AppConnections.FDConnection1)
-        AppConnections.FDConnection1->setTarget(targets.direct);
-    if (AppConnections.DocConnection)
-        AppConnections.DocConnection->setTarget(targets.documents);
+    if (!SetCompanyDatabase(AppConnections.SQLConnAcctData, AppConnections.FDConnection1,
+                            AppConnections.DocConnection, DatabaseLocation, CurrentCompCode)) {
+        LastSetAliasError = QStringLiteral("The connections cannot be pointed at %1.")
+                                .arg(CompanyDatabasePath(DatabaseLocation, CurrentCompCode));
+        return false;
+    }
     try {
         AppConnections.SQLConnAcctData->connection();
         return true;

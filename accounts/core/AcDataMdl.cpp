@@ -169,6 +169,14 @@ void TdmAccounts::open()
         cdsCurrencyL.Open();
 }
 
+void TdmAccounts::reopen() {
+    ReopenCurrencyList();
+}
+
+void TdmAccounts::close() {
+    cdsCurrencyL.Close();
+}
+
 std::optional<CurrencyUnits> TdmAccounts::find(const QString &currencyCode) const
 {
     if (!cdsCurrencyL.Active())
@@ -181,6 +189,8 @@ std::optional<CurrencyUnits> TdmAccounts::find(const QString &currencyCode) cons
     u.prefix = list.FieldByName(QStringLiteral("PREFIX")).AsString();
     u.suffix = list.FieldByName(QStringLiteral("SUFFIX")).AsString();
     u.convFactor = list.FieldByName(QStringLiteral("CONV_FACTOR")).AsFloat();
+    if (const Field *tax = list.FindField(QStringLiteral("TAX_ENABLED")))
+        u.taxEnabled = tax->AsString() == QLatin1String("Y");
     return u;
 }
 

@@ -81,12 +81,14 @@ public:
     QString BaseCurrency() const override { return FAC_BaseCurrency; }
     void SetInvDetails(bool value) override { InvDetails = value; }
     DataSet &ReopenPeriodList() override;
-    DataSet &ReopenCurrencyList() override;
     DataSet &ReopenTarven() override;
+    DataSet &ReopenCurrencyList();
 
-    // CurrencyListSource (the number formats' view of cdsCurrencyL)
+    // CurrencyListSource (the shell's view of cdsCurrencyL)
     bool isOpen() const override;
     void open() override;
+    void reopen() override;
+    void close() override;
     std::optional<CurrencyUnits> find(const QString &currencyCode) const override;
 
     // ---- periods, decimals and rates
