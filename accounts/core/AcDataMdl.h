@@ -535,6 +535,14 @@ public:
     DataChain UnallocL{QStringLiteral("UnallocL"), QString()};
     DataSet &cdsUnallocL = UnallocL.cds;
 
+    // ==== Account checks the voucher screens share ====
+    // The account in the account list cdsAcmasterL (opened when closed), which then stands on its row.
+    bool locateAccount(const QString &acCode);
+    // The account's PARTYMAS row in cdsLookup.
+    bool partyFound(const QString &acCode);
+    // Refuses a date of a bank account with a currency whose statement of that date is closed.
+    void checkBankMonthOpen(const QString &acCode, const QDate &date);
+
 private:
     // Runs sql on a statement chain with the given parameters and leaves its dataset open.
     void openStatement(DataChain &chain, const QString &sql, const QVariantHash &params);
@@ -564,12 +572,6 @@ private:
     QVariant scalarOf(DataChain &chain, const QString &sql, const QVariantHash &params);
     // One statement on SQLConnAcctData in a transaction of its own, committed.
     void executeOnAcct(const QString &sql, const QVariantHash &params);
-    // The account in the account list cdsAcmasterL (opened when closed), which then stands on its row.
-    bool locateAccount(const QString &acCode);
-    // The account's PARTYMAS row in cdsLookup.
-    bool partyFound(const QString &acCode);
-    // Refuses a date of a bank account with a currency whose statement of that date is closed.
-    void checkBankMonthOpen(const QString &acCode, const QDate &date);
     bool isForeignVoucher(DataSet &header) const;
     // The working date kept within AC_TrStDate .. AC_TrEnDate: the date of a new voucher.
     QDate newVoucherDate() const;

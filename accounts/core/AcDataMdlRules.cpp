@@ -163,3 +163,37 @@ void TdmAccounts::newRepeatingLine(DataSet &ds) {
     PrevTranDetNet = 0;
     PrevTranDetDrCr.clear();
 }
+
+void acrules::setLineBaseAmounts(DataSet &line, bool foreign, double rate, int baseDecimals) {
+    if (foreign) {
+        F(line, "AMOUNT").SetAsCurrency(roundC(mulC(C(line, "FC_AMOUNT"), rate), baseDecimals));
+        F(line, "DISC_AMOUNT").SetAsCurrency(roundC(mulC(C(line, "DISC_FC_AMOUNT"), rate), baseDecimals));
+    } else {
+        F(line, "AMOUNT").SetValue(F(line, "FC_AMOUNT").Value());
+        F(line, "DISC_AMOUNT").SetValue(F(line, "DISC_FC_AMOUNT").Value());
+    }
+}
+
+void acrules::clearLineDiscounts(DataSet &lines) {
+    if (!lines.Active() || lines.IsEmpty())
+        return;
+    EventSuspend<DataSet::Event> noTotals(lines.AfterPost);
+    KeepPosition keep(lines);
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        lines.Edit();
+        F(lines, "DISC_FC_AMOUNT").SetAsFloat(0);
+        lines.Post();
+    }
+}
+
+void acrules::refuseEditOfForeignVoucher(DataSet &header) {
+    if (S(header, "TRAN_STATUS") == QLatin1String("C"))
+        throw EMvException(QStringLiteral("Cannot make changes in cancelled transaction."));
+    const QString module = S(header, "MODULECODE");
+    if (module == QLatin1String("I"))
+        throw EMvException(QStringLiteral("This transaction can be edited only through Inventory module"));
+    if (module == QLatin1String("S") && CurrentPkgCode != QLatin1String("SP"))
+        throw EMvException(QStringLiteral("This transaction can be edited only through Shipping module"));
+    if (module == QLatin1String("R"))
+        throw EMvException(QStringLiteral("This transaction can be edited only through RealEstate module"));
+}

@@ -87,6 +87,15 @@ QString trimControl(const QString &text);
 Field &declare(DataSet &ds, const char *name);
 Field &declareCurrencyCalc(DataSet &ds, const char *name);
 
+// A voucher line's AMOUNT and DISC_AMOUNT from its FC_AMOUNT and DISC_FC_AMOUNT: times the rate and
+// rounded to the base decimals (RoundN) in a foreign currency, the same values in the base currency.
+void setLineBaseAmounts(DataSet &line, bool foreign, double rate, int baseDecimals);
+// Every line's DISC_FC_AMOUNT set to 0, its after-post handler suspended meanwhile, the position kept.
+void clearLineDiscounts(DataSet &lines);
+// The header edit refusals every voucher screen shares: a cancelled voucher, and a voucher written by the
+// inventory, shipping (outside its package) or real-estate module.
+void refuseEditOfForeignVoucher(DataSet &header);
+
 // Disables the dataset's bound controls for a scope, enabling them again also on an error.
 class ControlsOff {
 public:

@@ -146,15 +146,7 @@ void TdmAccounts::cdsTranHdrTransBeforeEdit(DataSet &ds) {
         throw EMvException(kPeriodClosed);
     if (!GetPeriod(date))
         throw EMvException(kNoPeriod);
-    if (S(ds, "TRAN_STATUS") == QLatin1String("C"))
-        throw EMvException(QStringLiteral("Cannot make changes in cancelled transaction."));
-    const QString module = S(ds, "MODULECODE");
-    if (module == QLatin1String("I"))
-        throw EMvException(QStringLiteral("This transaction can be edited only through Inventory module"));
-    if (module == QLatin1String("S") && CurrentPkgCode != QLatin1String("SP"))
-        throw EMvException(QStringLiteral("This transaction can be edited only through Shipping module"));
-    if (module == QLatin1String("R"))
-        throw EMvException(QStringLiteral("This transaction can be edited only through RealEstate module"));
+    refuseEditOfForeignVoucher(ds);
     FPrevHAcCode = S(ds, "AC_CODE");
     CurrencyChanged = false;
     LogPrevAcCode = S(ds, "AC_CODE");
@@ -203,17 +195,7 @@ void TdmAccounts::cdsTranHdrTransBeforePost(DataSet &ds) {
         const double r = rate.AsFloat();
         for (cdsTranDetTrans.First(); !cdsTranDetTrans.Eof(); cdsTranDetTrans.Next()) {
             cdsTranDetTrans.Edit();
-            if (foreign) {
-                F(cdsTranDetTrans, "AMOUNT")
-                    .SetAsCurrency(
-                        roundC(mulC(C(cdsTranDetTrans, "FC_AMOUNT"), r), FAC_BaseCurrencyDecimals));
-                F(cdsTranDetTrans, "DISC_AMOUNT")
-                    .SetAsCurrency(
-                        roundC(mulC(C(cdsTranDetTrans, "DISC_FC_AMOUNT"), r), FAC_BaseCurrencyDecimals));
-            } else {
-                F(cdsTranDetTrans, "AMOUNT").SetValue(F(cdsTranDetTrans, "FC_AMOUNT").Value());
-                F(cdsTranDetTrans, "DISC_AMOUNT").SetValue(F(cdsTranDetTrans, "DISC_FC_AMOUNT").Value());
-            }
+            setLineBaseAmounts(cdsTranDetTrans, foreign, r, FAC_BaseCurrencyDecimals);
             cdsTranDetTrans.Post();
         }
     }
@@ -313,15 +295,7 @@ void TdmAccounts::cdsTranHdrTransCURRENCY_CODEValidate(Field &Sender) {
 }
 
 void TdmAccounts::cdsTranHdrTransCURRENCY_CODEChange(Field &) {
-    if (!cdsTranDetTrans.Active() || cdsTranDetTrans.IsEmpty())
-        return;
-    EventSuspend<DataSet::Event> noTotals(cdsTranDetTrans.AfterPost);
-    KeepPosition keep(cdsTranDetTrans);
-    for (cdsTranDetTrans.First(); !cdsTranDetTrans.Eof(); cdsTranDetTrans.Next()) {
-        cdsTranDetTrans.Edit();
-        F(cdsTranDetTrans, "DISC_FC_AMOUNT").SetAsFloat(0);
-        cdsTranDetTrans.Post();
-    }
+    clearLineDiscounts(cdsTranDetTrans);
 }
 
 void TdmAccounts::cdsTranHdrTransCONV_RATEValidate(Field &Sender) {

@@ -159,15 +159,8 @@ void TdmAccounts::cdsTranDetTransBeforePost(DataSet &ds) {
         throw EMvException(QStringLiteral("You cannot select same account in header and detail!"));
     if (account.IsNull())
         throw EMvException(QStringLiteral("Account Code not Selected!"));
-    if (h.Active() && isForeignVoucher(h)) {
-        const double rate = F(h, "CONV_RATE").AsFloat();
-        F(ds, "AMOUNT").SetAsCurrency(roundC(mulC(C(ds, "FC_AMOUNT"), rate), FAC_BaseCurrencyDecimals));
-        F(ds, "DISC_AMOUNT")
-            .SetAsCurrency(roundC(mulC(C(ds, "DISC_FC_AMOUNT"), rate), FAC_BaseCurrencyDecimals));
-    } else {
-        F(ds, "AMOUNT").SetValue(F(ds, "FC_AMOUNT").Value());
-        F(ds, "DISC_AMOUNT").SetValue(F(ds, "DISC_FC_AMOUNT").Value());
-    }
+    const bool foreign = h.Active() && isForeignVoucher(h);
+    setLineBaseAmounts(ds, foreign, foreign ? F(h, "CONV_RATE").AsFloat() : 1.0, FAC_BaseCurrencyDecimals);
     if (CurrentProgCode == QLatin1String("MOLVOS") || CurrentProgCode == QLatin1String("MOLVOSP")) {
         const QString name = locateAccount(account.AsString()) ? S(cdsAcmasterL, "AC_NAME") : QString();
         if (MatchesWildcard(name, QStringLiteral("JOB CONTROL*")) && emptyText(F(ds, "JOB_NO")))

@@ -1,0 +1,127 @@
+#pragma once
+// The datasets and rules of the journal voucher screen (TJvForm) without its widgets: the voucher header
+// (TRANHEAD), its lines (TRANDET) and additional narration (ADDLNARR) on SQLConnAcctData, one named handler
+// per event, the totals, opening by number, cancelling, line copies, the spreadsheet exchange of the lines
+// and the save (the shared sequence of VoucherSave.h after the journal's own checks). Rules raise
+// EMvException or UMAccessError with the program's texts and leave the dataset editing. The accounts data
+// module (dmAccounts) must exist; the object owns its datasets. Main thread only.
+
+#include "VoucherSave.h"
+
+#include "platform/data/Currency.h"
+#include "shell/DataChain.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class TJvData {
+public:
+    TJvData();
+    ~TJvData();
+    TJvData(const TJvData &) = delete;
+    TJvData &operator=(const TJvData &) = delete;
+
+    qint16 ATranCode = 5;
+    // The line's AMOUNT, FC_AMOUNT, DISC_AMOUNT and DISC_FC_AMOUNT when it entered editing.
+    Currency Amount, FcAmount, DiscAmt, DiscFcAmt;
+    // The header's values when its edit began: the transaction log's previous values.
+    TVoucherEditStart EditStart;
+    // The log's remarks: the caption of the menu entry that opened the screen.
+    QString MenuCaption;
+
+    DataChain TranHead, TranDet, AddlNarr, TranCtrl;
+    DataSet &cdsTranHead = TranHead.cds;
+    DataSet &cdsTranDet = TranDet.cds;
+    DataSet &cdsAddlNarr = AddlNarr.cds;
+    DataSet &fdqTranCtrl = TranCtrl.cds;  // the TRANCTRL row of ATranCode
+
+    // ---- opening
+    void OpenTranHead(qint32 VchNo, qint16 TranCode);
+    void OpenLastJv();
+    void OpenFirstJv();
+    void OpenJvByNo(qint32 n);
+    // n = 0: the last voucher of the code.
+    void OpenJvFromMode(qint16 code, qint32 n);
+    void OpenJvTranCtrl(qint16 code);
+    // The nearest voucher number below / above the shown one (0 when none); First and Last of the code.
+    qint32 PriorVoucherNo() const;
+    qint32 NextVoucherNo() const;
+    bool HasVoucher() const;
+    bool IsCancelled() const;
+    // New, edit and cancel are open to every user for codes 5 and 7, to DBA alone for the others.
+    bool MayChange() const;
+
+    // ---- totals and amounts
+    void RecalcJvTotals();
+    void RecalcJvBaseAmounts();
+    // The debit and credit totals of the lines in the voucher currency (jvdrtotal, jvcrtotal).
+    void RecalcJvSideTotals();
+    qint16 VoucherDecimals() const;
+
+    // ---- commands
+    // Refuses with the allocation message when a line (or for invoice codes the voucher) is allocated;
+    // then TRAN_STATUS "C" and the header posted. The save follows.
+    void CancelJv();
+    // The journal's checks, then the shared save sequence, then the saved voucher reopened. False when
+    // nothing was saved (the reason has been shown); the Part's refusals are raised.
+    bool SaveJv();
+    // Copies of the current line: one, optionally with another job; one per open job of its department.
+    void DuplicateJvLine(const QString &job = QString());
+    void DuplicateJvLineForJobs(const QString &department, const QString &job);
+    // The recurring template (code 6) made from the shown voucher, created or rebuilt: header values,
+    // lines in order and the narration lines, in one transaction.
+    void AddToRecurringVoucher();
+    // The header narration into the current line (only into an empty one when onlyEmpty).
+    void CopyNarration(bool onlyEmpty);
+
+    // ---- spreadsheet exchange of the lines
+    // dmAccounts->MemTable made afresh with the export columns and one row per line.
+    void FillExportTable();
+    // Lines from dmAccounts->MemTable (first sheet row = field names). Returns one text per row that
+    // could not be imported: "Row <sheet row>: <reason>".
+    QStringList ImportJvLines();
+    // Lines straight from the first sheet of an .xlsx file (columns: account, name, narration,
+    // department, job, amount; a negative amount a debit). Rows without an amount are not lines; a row
+    // whose line is refused is reported as above.
+    QStringList DirectImportJvLines(const QString &fileName);
+
+    // ---- handlers
+    void cdsTranHeadBeforeOpen(DataSet &ds);
+    void cdsTranHeadBeforeInsert(DataSet &ds);
+    void cdsTranHeadNewRecord(DataSet &ds);
+    void cdsTranHeadBeforeEdit(DataSet &ds);
+    void cdsTranHeadBeforePost(DataSet &ds);
+    void cdsTranHeadCalcFields(DataSet &ds);
+    void cdsTranHeadReconcileError(DataSet &ds, const ReconcileError &e, UpdateKind k, ReconcileAction &a);
+    void cdsTranHeadVOUCHER_DATEValidate(Field &Sender);
+    void cdsTranHeadTRAN_TYPE_IDValidate(Field &Sender);
+    void cdsTranHeadCURRENCY_CODEValidate(Field &Sender);
+    void cdsTranHeadCURRENCY_CODEChange(Field &Sender);
+    void cdsTranHeadCONV_RATEValidate(Field &Sender);
+    void cdsTranHeadFC_AMOUNTValidate(Field &Sender);
+    void cdsTranHeadDISC_AMOUNTValidate(Field &Sender);
+    void cdsTranHeadDISC_PERCValidate(Field &Sender);
+
+    void cdsTranDetBeforeInsert(DataSet &ds);
+    void cdsTranDetNewRecord(DataSet &ds);
+    void cdsTranDetBeforeEdit(DataSet &ds);
+    void cdsTranDetAfterEdit(DataSet &ds);
+    void cdsTranDetBeforePost(DataSet &ds);
+    void cdsTranDetAfterPost(DataSet &ds);
+    void cdsTranDetBeforeDelete(DataSet &ds);
+    void cdsTranDetAfterDelete(DataSet &ds);
+    void cdsTranDetCalcFields(DataSet &ds);
+    void cdsTranDetAC_CODEValidate(Field &Sender);
+    void cdsTranDetFC_AMOUNTValidate(Field &Sender);
+    void cdsTranDetFC_AMOUNTChange(Field &Sender);
+    void cdsAddlNarrBeforeInsert(DataSet &ds);
+
+private:
+    // The header query for one voucher: "last", "first" or a number (the year written in as a number).
+    void openHeader(const QString &condition, const QVariantHash &params);
+    void appendImportedLine(const QVariantHash &values);
+    QString controlText(const char *field) const;
+    double rateAtEditStart_ = 1;
+    QString lineAccountAtEdit_;
+};

@@ -1,0 +1,285 @@
+// The journal voucher screen offscreen on a signed-in company: lines typed into the grid, saved, found,
+// edited and cancelled; the refusals that leave the screen editing; a save the database refuses; lines
+// imported from a workbook that openpyxl wrote.
+#include "accounts/core/AcDataMdl.h"
+#include "accounts/core/SearchEx.h"
+#include "accounts/documents/Jv.h"
+#include "accounts/documents/VoucherSave.h"
+#include "platform/data/Field.h"
+#include "platform/db/Database.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/ModalDialog.h"
+#include "shell/GlobalVars.h"
+#include "shell/Session.h"
+#include "tests/support/CompanyDb.h"
+#include "tests/support/session/SessionEnv.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+class JvFormTest : public SignedInTest {
+protected:
+    void SetUp() override {
+        SignedInTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        WorkingDate = QDate(2026, 3, 10);
+        CanAdd = CanEdit = CanDelete = CanPrint = true;
+        IsTaxEnabled = MultiCurrencyEnabled = JobAllocationEnabled = DeptMandatory = false;
+        CurrentPkgCode = QStringLiteral("AC");
+        ActiveMenuCaption = QStringLiteral("Journal Voucher");
+        SyncEnabled = false;
+        TSearchExForm::AcctConnection = &AcctDataConnection();
+        openForm();
+    }
+    void TearDown() override {
+        DbFaults::clear();
+        delete form;
+        form = nullptr;
+        SignedInTest::TearDown();
+    }
+    void openForm() {
+        delete form;
+        form = new TJvForm;
+        form->SetHint(QStringLiteral("5#0"));
+        form->resize(1200, 800);
+        form->show();
+        QApplication::processEvents();
+    }
+
+    DataSet &h() { return form->cdsTranHead; }
+    DataSet &l() { return form->cdsTranDet; }
+    QVariant hv(const char *name) { return h().FieldByName(QLatin1String(name)).Value(); }
+
+    // Types one value into a cell of the current grid row, as the cell editor hands it over.
+    void cell(const char *field, const QVariant &value) {
+        DataGrid *g = form->cxgrdAcEntry;
+        QAbstractItemModel *m = g->model();
+        const int row = g->view()->currentIndex().row();
+        ASSERT_TRUE(
+            m->setData(m->index(row, g->model()->columnOfField(QLatin1String(field))), value, Qt::EditRole))
+            << field;
+    }
+    // A new grid line through the Add button, typed in.
+    void typeLine(const char *account, double amount, const char *side) {
+        form->cxbtnAdd->click();
+        cell("AC_CODE", QLatin1String(account));
+        cell("FC_AMOUNT", amount);
+        cell("DR_CR", QLatin1String(side));
+    }
+    // A new journal typed on the screen, not saved.
+    void typeJournal(const QList<std::tuple<const char *, double, const char *>> &lines) {
+        form->btnNew->click();
+        ASSERT_EQ(h().State(), DataSetState::Insert);
+        for (const auto &[account, amount, side] : lines) typeLine(account, amount, side);
+    }
+    qint64 rows(const QString &sql) { return scalar(sql).toLongLong(); }
+    double curAmount(const char *account) {
+        return scalar(
+                   QStringLiteral("select coalesce(sum(CUR_AMOUNT), 0) from ACBALANCE where AC_CODE = '%1'")
+                       .arg(QLatin1String(account)))
+            .toDouble();
+    }
+
+    TJvForm *form = nullptr;
+};
+
+}  // namespace
+
+TEST_F(JvFormTest, AJournalIsEnteredLineByLineSavedFoundEditedAndCancelled) {
+    ScopedMessageAnswerer messages({mrYes, mrYes});
+    typeJournal({{"11010001", 150, "D"}, {"12020001", 100, "C"}, {"12030003", 50, "C"}});
+    form->cxbtnAdd->click();  // an empty pending line is dropped by the save
+    EXPECT_EQ(h().FieldByName(QStringLiteral("JVDRTOTAL")).AsFloat(), 150.0);
+    EXPECT_EQ(h().FieldByName(QStringLiteral("JVCRTOTAL")).AsFloat(), 150.0);
+    EXPECT_EQ(hv("FC_AMOUNT").toDouble(), 0.0);
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(h().State(), DataSetState::Browse);
+    EXPECT_EQ(hv("VOUCHER_NO").toInt(), 1);
+    EXPECT_EQ(l().RecordCount(), 3);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from TRANHEAD where TRAN_CODE = 5 and VOUCHER_NO = 1 and "
+                                  "AC_CODE = '0' and AMOUNT = 0 and TRAN_STATUS = 'A'")),
+              1);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from TRANDET where TRAN_CODE = 5")), 3);
+    EXPECT_DOUBLE_EQ(curAmount("11010001"), 150.0);
+    EXPECT_DOUBLE_EQ(curAmount("12020001"), -100.0);
+
+    // a second voucher, then the first found again by the navigation and by the search
+    typeJournal({{"11010002", 20, "D"}, {"12020001", 20, "C"}});
+    form->btnSave->click();
+    ASSERT_EQ(hv("VOUCHER_NO").toInt(), 2);
+    form->btnPrior->click();
+    EXPECT_EQ(hv("VOUCHER_NO").toInt(), 1);
+    form->btnNext->click();
+    EXPECT_EQ(hv("VOUCHER_NO").toInt(), 2);
+    {
+        ScopedDialogAnswerer search(QStringLiteral("SearchExForm"), [](QDialog &d) {
+            auto &s = static_cast<TSearchExForm &>(d);
+            EXPECT_TRUE(s.dsSrch.GetDataSet()->Locate(QStringLiteral("AC_CODE"), QStringLiteral("12030003")));
+            s.cxbtnOK->click();
+            return s.result();
+        });
+        form->btnFind->click();
+    }
+    ASSERT_EQ(hv("VOUCHER_NO").toInt(), 1);
+
+    // edit: the first line raised to 200, a credit of 50 added
+    form->btnEdit->click();
+    ASSERT_EQ(h().State(), DataSetState::Edit);
+    form->cxgrdAcEntry->view()->setCurrentIndex(form->cxgrdAcEntry->model()->index(0, 0));
+    cell("FC_AMOUNT", 200.0);
+    typeLine("12030003", 50, "C");
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(hv("VOUCHER_NO").toInt(), 1);
+    EXPECT_EQ(l().RecordCount(), 4);
+    EXPECT_DOUBLE_EQ(curAmount("11010001"), 200.0);
+    EXPECT_DOUBLE_EQ(curAmount("12030003"), -100.0);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from TRANSLOG where TRAN_CODE = 5 and VOUCHER_NO = 1 and "
+                                  "TRAN_TYPE = 'Edit'")),
+              1);
+
+    // cancel: both questions answered Yes; the lines stay, the balances go
+    form->btnDelete->click();
+    ASSERT_EQ(messages.texts(), (QStringList{QStringLiteral("Are you sure to cancel this transaction ?"),
+                                             QStringLiteral("Confirm..?")}));
+    messages.clear();
+    EXPECT_EQ(hv("TRAN_STATUS").toString(), "C");
+    EXPECT_TRUE(form->CancelledImage->isVisible());
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from TRANDET where TRAN_CODE = 5 and TRAN_NO = %1")
+                       .arg(hv("TRAN_NO").toLongLong())),
+              4);
+    EXPECT_DOUBLE_EQ(curAmount("11010001"), 0.0);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from TRANSLOG where TRAN_CODE = 5 and VOUCHER_NO = 1 and "
+                                  "TRAN_TYPE = 'Cancel'")),
+              1);
+    form->btnEdit->click();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Cannot make changes in cancelled transaction.")});
+    EXPECT_EQ(h().State(), DataSetState::Browse);
+}
+
+// Each refusal is told and leaves the voucher being entered as it was, with nothing written.
+TEST_F(JvFormTest, RefusedSavesLeaveTheScreenEditing) {
+    struct Case {
+        const char *what;
+        std::function<void()> arrange;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"lines that do not balance", [this] { typeLine("12020001", 99.9999, "C"); },
+         QStringLiteral("Debit Credit mismatch")},
+        {"a date no longer in a period of the year",
+         [this] {
+             typeLine("12020001", 100, "C");
+             l().Post();
+             exec(QStringLiteral(
+                 "delete from PERIODS where FIN_YR_CODE = 1 and START_DATE <= '2026-03-10' and "
+                 "END_DATE >= '2026-03-10'"));
+         },
+         QStringLiteral("Date is outside the active financial year")},
+    };
+    // the date box refuses a date outside the year at once
+    {
+        typeJournal({{"11010001", 100, "D"}});
+        ScopedMessageAnswerer messages;
+        try {
+            h().FieldByName(QStringLiteral("VOUCHER_DATE"))
+                .SetAsDateTime(QDateTime(QDate(2025, 12, 31), QTime(0, 0)));
+            ADD_FAILURE() << "a date of the year before was taken";
+        } catch (const EMvException &e) {
+            EXPECT_EQ(e.message(), "Date is outside the active financial year.");
+        }
+        EXPECT_EQ(h().FieldByName(QStringLiteral("VOUCHER_DATE")).AsDate(), QDate(2026, 3, 10));
+        EXPECT_EQ(h().State(), DataSetState::Insert);
+        form->btnUndo->click();
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        openForm();
+        typeJournal({{"11010001", 100, "D"}});
+        c.arrange();
+        ScopedMessageAnswerer messages;
+        form->btnSave->click();
+        EXPECT_EQ(messages.texts(), QStringList{c.message});
+        EXPECT_EQ(h().State(), DataSetState::Insert);
+        EXPECT_TRUE(form->btnSave->isEnabled());
+        EXPECT_EQ(l().RecordCount(), 2);
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from TRANHEAD")), 0);
+        form->btnUndo->click();
+    }
+}
+
+TEST_F(JvFormTest, ASaveWhoseRowsTheDatabaseRefusesLeavesNothingAndTheEntryOnTheScreen) {
+    typeJournal({{"11010001", 80, "D"}, {"12020001", 80, "C"}});
+    DbFaults::failNextExecuteOf(QStringLiteral("INSERT INTO TRANDET"), 1, QStringLiteral("disk full"));
+    ScopedMessageAnswerer messages;
+    form->btnSave->click();
+    DbFaults::clear();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Error: disk full")});
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from TRANHEAD")), 0);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from TRANDET")), 0);
+    EXPECT_EQ(rows(QStringLiteral("select coalesce(max(VR_NO), 0) from TRANNO where TRAN_CODE = 5")), 0);
+    EXPECT_DOUBLE_EQ(curAmount("11010001"), 0.0);
+    EXPECT_TRUE(form->btnSave->isEnabled());
+    EXPECT_EQ(l().RecordCount(), 2);
+    EXPECT_EQ(l().FieldByName(QStringLiteral("AC_CODE")).AsString().isEmpty(), false);
+
+    messages.clear();
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(hv("VOUCHER_NO").toInt(), 1);
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from TRANDET")), 2);
+}
+
+TEST_F(JvFormTest, AWorkbookWrittenByOpenpyxlImportsIntoAJournal) {
+    const QString path = testdb::tempPath(QStringLiteral(".xlsx"));
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import sys, openpyxl\n"
+                             "wb = openpyxl.Workbook(); ws = wb.active\n"
+                             "ws.append(['Account', 'Name', 'Narration', 'Dept', 'Job', 'Amount'])\n"
+                             "ws.append([11010001, 'LAND', 'Plot 7', None, None, -250])\n"
+                             "ws.append(['12020001', 'CASH', 'Paid out', None, None, 200.5])\n"
+                             "ws.append(['12030003', 'BANK', 'Paid out', None, None, 49.5])\n"
+                             "ws.append(['12030003', 'BANK', 'nothing', None, None, 0])\n"
+                             "ws.append(['99999999', 'NOBODY', 'typo', None, None, 10])\n"
+                             "wb.save(sys.argv[1])\n"),
+              path});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+
+    form->btnNew->click();
+    form->OpenDialog1 = [path] { return path; };
+    ScopedMessageAnswerer messages;
+    form->DirectImport1->trigger();
+    ASSERT_EQ(messages.messages().size(), 1);
+    EXPECT_EQ(messages.texts().first(), "These rows were not imported:\rRow 6: A/c Code does not exist.");
+    ASSERT_EQ(l().RecordCount(), 3);
+    l().First();
+    EXPECT_EQ(l().FieldByName(QStringLiteral("AC_CODE")).AsString(), "11010001");
+    EXPECT_EQ(l().FieldByName(QStringLiteral("DR_CR")).AsString(), "D");
+    EXPECT_DOUBLE_EQ(l().FieldByName(QStringLiteral("FC_AMOUNT")).AsFloat(), 250.0);
+    EXPECT_EQ(l().FieldByName(QStringLiteral("NARRATION")).AsString(), "Plot 7");
+    EXPECT_EQ(l().FieldByName(QStringLiteral("SERIAL_NO")).AsInteger(), 1);
+    l().Last();
+    EXPECT_EQ(l().FieldByName(QStringLiteral("SERIAL_NO")).AsInteger(), 3);
+    EXPECT_EQ(l().FieldByName(QStringLiteral("DR_CR")).AsString(), "C");
+    EXPECT_EQ(h().FieldByName(QStringLiteral("JVDRTOTAL")).AsFloat(), 250.0);
+    EXPECT_EQ(h().FieldByName(QStringLiteral("JVCRTOTAL")).AsFloat(), 250.0);
+
+    messages.clear();
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from TRANDET where TRAN_CODE = 5")), 3);
+    EXPECT_DOUBLE_EQ(curAmount("11010001"), 250.0);
+}
