@@ -24,11 +24,13 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace acrules;
@@ -244,6 +246,20 @@ void TReceiptForm::BuildControls() {
         }
         return false;
     };
+    // Leaving the account cell of a line that has none opens the search and comes back to the cell.
+    connect(g->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this, g](const QModelIndex &now, const QModelIndex &before) {
+                const GridColumn *was = g->model()->columnAt(before.column());
+                DataSet &l = dmAccounts->cdsTranDetTrans;
+                if (!was || was->fieldName != QLatin1String("AC_CODE") || now.row() != before.row() ||
+                    !isEditing(dmAccounts->cdsTranHdrTrans) || !l.Active() || !S(l, "AC_CODE").isEmpty())
+                    return;
+                QTimer::singleShot(0, this, [this, g, before] {
+                    RunHandler([this] { cxgrdAcEntryAC_CODEButtonClick(); });
+                    g->view()->setCurrentIndex(before);
+                });
+            });
+    cxdbbtnAcCodeH->installEventFilter(this);
     connect(cxdbbtnAcCodeH, &DBButtonEdit::buttonClicked, this,
             [this] { RunHandler([this] { cxdbbtnAcCodeHPropertiesButtonClick(); }); });
 
@@ -277,6 +293,19 @@ void TReceiptForm::BuildControls() {
     bindClick(btnNext, [this] { btnNextClick(); });
     bindClick(btnLast, [this] { btnLastClick(); });
     TReceiptForm::dsEntryStateChange();
+}
+
+bool TReceiptForm::eventFilter(QObject *watched, QEvent *event) {
+    // Enter in an empty header account opens the account search.
+    if (watched == cxdbbtnAcCodeH && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            cxdbbtnAcCodeH->text().trimmed().isEmpty() && isEditing(dmAccounts->cdsTranHdrTrans)) {
+            RunHandler([this] { cxdbbtnAcCodeHPropertiesButtonClick(); });
+            return true;
+        }
+    }
+    return TAcBaseTransForm::eventFilter(watched, event);
 }
 
 // ---- opening ------------------------------------------------------------------------------------------

@@ -73,6 +73,9 @@ public:
     // true when it committed.
     bool SaveShownVoucher(const std::function<void(DbTransaction &)> &afterApply);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void BuildControls();
     void ApplyTranCtrl();

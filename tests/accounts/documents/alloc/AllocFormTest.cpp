@@ -3,6 +3,7 @@
 #include "AllocFixture.h"
 
 #include "accounts/documents/Alloc.h"
+#include "accounts/documents/PrevAlloc.h"
 #include "platform/db/Database.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
@@ -93,4 +94,33 @@ TEST_F(AllocFormTest, WhatOtherVouchersAllocatedIsTakenOff) {
     EXPECT_EQ(shown, 0);
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().first().endsWith(QStringLiteral("There is nothing to allocate! ")));
+}
+
+TEST_F(AllocFormTest, StatementModeDatesAndTheEarlierAllocationsList) {
+    const qint64 a = invoice(60, QStringLiteral("BHD"), 1, QDate(2026, 1, 10));
+    const qint64 b = invoice(70, QStringLiteral("BHD"), 1, QDate(2026, 1, 20));
+    const qint64 rec = receipt(100);
+    ScopedDialogAnswerer answerer(QStringLiteral("TAllocForm"), [](QDialog &d) {
+        auto &f = static_cast<TAllocForm &>(d);
+        f.btnAutoAllocate->click();
+        f.btnApply->click();
+        return f.result();
+    });
+    ASSERT_TRUE(ShowBillAllocation(
+        amStatement, 3, qint32(rec), 1, QStringLiteral("RV 1"), QDateTime(QDate(2026, 3, 5), QTime(0, 0)),
+        customer, QString(), Currency(100), QStringLiteral("C"), QStringLiteral("BHD"), 1, nullptr, nullptr));
+    // In statement mode each settled item keeps its own voucher's date.
+    EXPECT_EQ(item(1, a, 999).tranDate.date(), QDate(2026, 1, 10));
+    EXPECT_EQ(item(1, b, 999).tranDate.date(), QDate(2026, 1, 20));
+
+    TPrevAllocForm list;
+    auto numbers = [&](int code, qint64 no, int serial) {
+        list.OpenAllocations(code, qint32(no), serial, customer);
+        QList<qint64> out;
+        for (list.cdsPrevAlloc.First(); !list.cdsPrevAlloc.Eof(); list.cdsPrevAlloc.Next())
+            out << list.cdsPrevAlloc.FieldByName(QStringLiteral("VOUCHER_NO")).AsLargeInt();
+        return out;
+    };
+    EXPECT_EQ(numbers(1, a, 999), QList<qint64>{rec});     // the receipt that settled the bill
+    EXPECT_EQ(numbers(3, rec, 1), (QList<qint64>{a, b}));  // the bills the receipt settled
 }

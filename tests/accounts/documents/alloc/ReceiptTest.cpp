@@ -4,16 +4,20 @@
 #include "AllocFixture.h"
 
 #include "accounts/core/AcDataMdl.h"
+#include "accounts/core/SearchEx.h"
 #include "accounts/documents/Alloc.h"
 #include "accounts/documents/DataUpdations.h"
 #include "accounts/documents/Receipt.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "shell/GlobalVars.h"
+#include "shell/Session.h"
 #include "shell/TarvenMenus.h"
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 
@@ -199,4 +203,69 @@ TEST_F(ReceiptTest, FailedSaveLeavesNothingAndKeepsTheEntry) {
     }
     EXPECT_EQ(count(vouchers), 1);
     EXPECT_EQ(count(counter), 1);
+}
+
+TEST_F(ReceiptTest, LinesTaxColumnsAndCancel) {
+    ScopedMessageAnswerer messages;
+    // The allocation button on a line of an ordinary account only appends the next line.
+    form->btnNew->click();
+    form->cxbtnAdd->click();
+    l().FieldByName(QStringLiteral("AC_CODE")).SetAsString(sales);
+    l().FieldByName(QStringLiteral("FC_AMOUNT")).SetAsFloat(25);
+    l().Post();
+    form->cxgrdAcEntryAllocButtonClick();
+    EXPECT_EQ(l().State(), DataSetState::Insert);
+    // Saving with that unfinished line drops it.
+    form->btnSave->click();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TRANDET WHERE TRAN_CODE = 3")), 1);
+    const qint64 rec =
+        scalar(QStringLiteral("SELECT TRAN_NO FROM TRANHEAD WHERE TRAN_CODE = 3")).toLongLong();
+
+    // Cancelling: status "C", lines kept, a "Cancel" log row, the number stays used.
+    messages.addAnswers({mrYes, mrYes});
+    form->btnDelete->click();
+    const QVariantHash key{{QStringLiteral("N"), rec}};
+    EXPECT_EQ(scalar(QStringLiteral("SELECT TRAN_STATUS FROM TRANHEAD WHERE TRAN_NO = :N"), key).toString(),
+              QStringLiteral("C"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TRANDET WHERE TRAN_NO = :N"), key), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT LIST(TRAN_TYPE, ',') FROM (SELECT TRAN_TYPE FROM TRANSLOG WHERE "
+                                    "TRAN_NO = :N ORDER BY SLKEY)"),
+                     key)
+                  .toString(),
+              QStringLiteral("Insert,Cancel"));
+    EXPECT_FALSE(form->CancelledImage->isHidden());
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT VR_NO FROM TRANNO WHERE FIN_YR_CODE = 1 AND TRAN_CODE = 3")).toInt(),
+        1);
+
+    // Tax columns: with tax on, a payment written by the accounts module shows them, a receipt never.
+    IsTaxEnabled = true;
+    struct Case {
+        qint16 code;
+        bool shown;
+    };
+    for (const Case c : {Case{3, false}, Case{4, true}}) {
+        form->TranCode = c.code;
+        form->OpenLast();
+        form->btnNew->click();
+        EXPECT_EQ(form->cxgrdAcEntry->columnByField(QStringLiteral("TAX_CODE"))->visible, c.shown) << c.code;
+        form->btnUndo->click();
+    }
+    IsTaxEnabled = false;
+}
+
+TEST_F(ReceiptTest, EnterInAnEmptyHeaderAccountOpensTheSearch) {
+    TSearchExForm::AcctConnection = &AcctDataConnection();
+    int searches = 0;
+    ScopedDialogAnswerer search(QStringLiteral("SearchExForm"), [&](QDialog &) {
+        ++searches;
+        return int(QDialog::Rejected);
+    });
+    form->TranCode = 4;  // payments have no default header account
+    form->btnNew->click();
+    ASSERT_TRUE(form->cxdbbtnAcCodeH->text().isEmpty());
+    QTest::keyClick(form->cxdbbtnAcCodeH, Qt::Key_Return);
+    EXPECT_EQ(searches, 1);
+    TSearchExForm::AcctConnection = nullptr;
 }
