@@ -11,6 +11,7 @@
 #include "platform/db/Database.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
+#include "platform/ui/UiErrors.h"
 #include "platform/ui/WaitWindow.h"
 #include "shell/CompanyLookups.h"
 #include "shell/DataChain.h"
@@ -637,25 +638,44 @@ void TReceiptForm::Import1Click() {
         Field *f = m.FindField(QLatin1String(name));
         return f ? f->AsString().trimmed() : QString();
     };
+    QStringList problems;
+    int sheetRow = 1;  // the sheet's first row holds the field names
     for (m.First(); !m.Eof(); m.Next()) {
+        ++sheetRow;
         const QString account = text("AC_CODE");
-        if (account.isEmpty() || !dm.cdsAcmasterL.Locate(QStringLiteral("AC_CODE"), account))
+        if (account.isEmpty() && text("FC_AMOUNT").isEmpty())
             continue;
-        l.Append();
-        F(l, "AC_CODE").SetAsString(account);
-        for (const char *f : {"NARRATION", "DEPTCODE", "JOB_NO", "TAX_CODE", "CHEQUE_NO"})
-            if (!text(f).isEmpty())
-                F(l, f).SetAsString(text(f));
-        if (!text("DR_CR").isEmpty())
-            F(l, "DR_CR").SetAsString(text("DR_CR"));
-        if (Field *amount = m.FindField(QStringLiteral("FC_AMOUNT")))
-            F(l, "FC_AMOUNT").SetAsFloat(amount->AsFloat());
-        if (Field *date = m.FindField(QStringLiteral("CHEQUE_DATE"));
-            date && !date->IsNull() &&
-            (date->DataType() == FieldType::Date || date->DataType() == FieldType::DateTime))
-            F(l, "CHEQUE_DATE").SetAsDateTime(date->AsDateTime());
-        l.Post();
+        if (!dm.cdsAcmasterL.Locate(QStringLiteral("AC_CODE"), account)) {
+            problems << QStringLiteral("Row %1: A/c Code does not exist.").arg(sheetRow);
+            continue;
+        }
+        try {
+            l.Append();
+            F(l, "AC_CODE").SetAsString(account);
+            for (const char *f : {"NARRATION", "DEPTCODE", "JOB_NO", "TAX_CODE", "CHEQUE_NO"})
+                if (!text(f).isEmpty())
+                    F(l, f).SetAsString(text(f));
+            if (!text("DR_CR").isEmpty())
+                F(l, "DR_CR").SetAsString(text("DR_CR").toUpper());
+            if (Field *amount = m.FindField(QStringLiteral("FC_AMOUNT")))
+                F(l, "FC_AMOUNT").SetAsFloat(amount->AsFloat());
+            if (Field *date = m.FindField(QStringLiteral("CHEQUE_DATE"));
+                date && !date->IsNull() &&
+                (date->DataType() == FieldType::Date || date->DataType() == FieldType::DateTime))
+                F(l, "CHEQUE_DATE").SetAsDateTime(date->AsDateTime());
+            l.Post();
+        } catch (const std::exception &e) {
+            if (isEditing(l))
+                l.Cancel();
+            const auto *known = dynamic_cast<const MolvoError *>(&e);
+            problems << QStringLiteral("Row %1: %2")
+                            .arg(sheetRow)
+                            .arg(known ? known->message() : exceptionText(e));
+        }
     }
+    if (!problems.isEmpty())
+        MessageDlg(QStringLiteral("These rows were not imported:\r") + problems.join(QLatin1Char('\r')),
+                   mtWarning, mbOK);
 }
 
 // ---- allocation ------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "AllocFixture.h"
 
 #include "accounts/core/AcDataMdl.h"
+#include "accounts/core/AccountsServices.h"
 #include "accounts/core/SearchEx.h"
 #include "accounts/documents/Alloc.h"
 #include "accounts/documents/DataUpdations.h"
@@ -268,4 +269,44 @@ TEST_F(ReceiptTest, EnterInAnEmptyHeaderAccountOpensTheSearch) {
     QTest::keyClick(form->cxdbbtnAcCodeH, Qt::Key_Return);
     EXPECT_EQ(searches, 1);
     TSearchExForm::AcctConnection = nullptr;
+}
+
+TEST_F(ReceiptTest, ImportedLinesAndTheRowsThatCannotBe) {
+    DataSet &mem = accountsMod->MemTable;
+    AccountsServices.ImportFromExcel = [&mem] {
+        mem.Close();
+        mem.FieldDefs().clear();
+        for (const char *name : {"AC_CODE", "NARRATION", "FC_AMOUNT", "DR_CR"}) {
+            FieldDef d;
+            d.name = QLatin1String(name);
+            d.size = 100;
+            mem.FieldDefs() << d;
+        }
+        mem.CreateDataSet();
+        const QList<QStringList> rows = {
+            {QStringLiteral("12010001"), QStringLiteral("first"), QStringLiteral("40"), QStringLiteral("c")},
+            {QStringLiteral("99999999"), QStringLiteral("nobody"), QStringLiteral("5"), QStringLiteral("C")},
+            {QStringLiteral("41010001"), QStringLiteral("negative"), QStringLiteral("-3"),
+             QStringLiteral("C")}};
+        for (const QStringList &r : rows) {
+            mem.Append();
+            int i = 0;
+            for (const char *name : {"AC_CODE", "NARRATION", "FC_AMOUNT", "DR_CR"})
+                mem.FieldByName(QLatin1String(name)).SetAsString(r[i++]);
+            mem.Post();
+        }
+        return true;
+    };
+    ScopedMessageAnswerer messages;
+    form->btnNew->click();
+    form->Import1->trigger();
+    AccountsServices.ImportFromExcel = nullptr;
+    EXPECT_EQ(l().RecordCount(), 1);
+    l().First();
+    EXPECT_EQ(l().FieldByName(QStringLiteral("AC_CODE")).AsString(), customer);
+    EXPECT_EQ(l().FieldByName(QStringLiteral("DR_CR")).AsString(), QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(l().FieldByName(QStringLiteral("FC_AMOUNT")).AsFloat(), 40);
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("These rows were not imported:\rRow 3: A/c Code does not "
+                                         "exist.\rRow 4: Cannot accept negative amount")});
 }
