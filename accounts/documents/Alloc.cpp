@@ -2,6 +2,7 @@
 #include "Alloc.h"
 
 #include "DataUpdations.h"
+#include "VoucherSave.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AcDataMdlRules.h"
@@ -326,8 +327,10 @@ void TAllocForm::btnApplyClick() {
 void TAllocForm::SaveAllocationsOnly(bool ownDates) {
     if (ownDates && Rows.HasNegativeBalance())
         throw EMvException(kInvalidBalance);
-    if (transactionActive())
+    if (transactionActive()) {
+        MessageDlg(SaveInProgressMessage, mtInformation, mbOK);
         return;
+    }
     WaitCursor wait;
     QDateTime date = voucherdate;
     if (!ownDates && AHdrDataSet && AHdrDataSet->Active())
@@ -351,8 +354,7 @@ void TAllocForm::SaveVoucherMode() {
         throw EMvException(QStringLiteral("You should enter A/c code."));
     if (!dmAccounts->GetPeriod(F(h, "VOUCHER_DATE").AsDate()))
         throw EMvException(QStringLiteral("Date is outside the active financial year."));
-    if (transactionActive())
-        return;
+    // A transaction already open on the connection: the save sequence refuses with its message.
     const Currency sa = Rows.SumApplied();
     const Currency sf = Rows.SumAppliedFc();
     if (takesAppliedTotal(F(h, "TRAN_CODE").AsInteger())) {

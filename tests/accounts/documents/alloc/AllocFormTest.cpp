@@ -4,6 +4,7 @@
 
 #include "accounts/documents/Alloc.h"
 #include "accounts/documents/PrevAlloc.h"
+#include "accounts/documents/VoucherSave.h"
 #include "platform/db/Database.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
@@ -63,6 +64,7 @@ TEST_F(AllocFormTest, LineModeSavesTheRowsAllocated) {
             f.btnApply->click();
         }));
     }
+    EXPECT_EQ(messages.texts(), QStringList{SaveInProgressMessage});
     EXPECT_DOUBLE_EQ(pair(3, rec, 1, 1, a, 999).appl, 60);
     EXPECT_DOUBLE_EQ(item(3, rec, 1).balAmount, 0);
 }
