@@ -136,7 +136,7 @@ void TMainForm::BuildControls() {
         QWidget *page = index >= 0 ? cxPgMain->widget(index) : nullptr;
         if (!page || closing_)
             return;
-        SetFormRights(page->property("Tag").toInt(), page->property("HelpKeyword").toString());
+        ApplyTabRights(page);
     });
     connect(dxNavBar1, &SideMenu::collapsedChanged, this, [this](bool collapsed) {
         if (!collapsed)

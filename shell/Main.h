@@ -96,6 +96,9 @@ public:
     // The screen hosted in the active tab, nullptr on Home.
     QWidget *ActiveScreen() const;
     bool AllTabsSwitchable() const;
+    // The rights flags of the tab in front (SetFormRights of its tag and package), with the rights
+    // package of the screen's own package first, so the user's group there decides.
+    void ApplyActiveTabRights();
 
     // ---- menus
     void PopulateACMenus();
@@ -230,6 +233,7 @@ private:
     // Enter moves to the next control unless the focused control keeps its own Enter.
     bool EnterMovesFocus(QWidget *focus) const;
     QWidget *SheetOf(QWidget *form) const;
+    void ApplyTabRights(const QWidget *page);
     void FreeBlankTabs();
 
     bool startupOk_ = false;

@@ -35,8 +35,6 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-
-
 bool AdministratorConfirmsPassword() {
     if (!PasswordForm || CurrentUserID.isEmpty())
         return false;
@@ -206,7 +204,6 @@ void TMainForm::QuickViewClick(QObject *Sender) {
             break;
         }
     }
-    TRightsKeeper keep;
     OpenQuickView(CurrentPkgCode, Sender, 516);
 }
 

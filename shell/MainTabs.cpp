@@ -80,6 +80,25 @@ bool TMainForm::AllTabsSwitchable() const {
     return true;
 }
 
+void TMainForm::ApplyTabRights(const QWidget *page) {
+    const int tag = page->property("Tag").toInt();
+    const QString keyword = page->property("HelpKeyword").toString();
+    // A menu tag names the screen's package; the group the user has there decides, not the group of
+    // whichever package a menu or dispatcher made active last.
+    QString package;
+    int formNo = 0;
+    if (!DecodeMenuTag(tag, package, formNo, QString()) || package.isEmpty())
+        package = keyword;
+    if (!package.isEmpty() && package != RightsPkgCode)
+        SetActivePackage(package);
+    SetFormRights(tag, keyword);
+}
+
+void TMainForm::ApplyActiveTabRights() {
+    if (QWidget *page = cxPgMain->currentWidget())
+        ApplyTabRights(page);
+}
+
 void TMainForm::FreeBlankTabs() {
     for (int i = 1; i < cxPgMain->count();) {
         QWidget *page = cxPgMain->widget(i);
@@ -126,7 +145,7 @@ QWidget *TMainForm::CreateForm(const QString &frmClass, QObject *Sender, const Q
         if (TabCaption(i) == caption && page->property("Tag").toInt() == tag && cxPgMain->isTabVisible(i)) {
             ++formsOpened_;
             if (cxPgMain->currentIndex() == i)
-                SetFormRights(tag, page->property("HelpKeyword").toString());
+                ApplyTabRights(page);
             else
                 cxPgMain->setCurrentIndex(i);  // the page change sets the rights of the tab
             return page->property("Form").value<QWidget *>();
@@ -176,7 +195,7 @@ QWidget *TMainForm::CreateForm(const QString &frmClass, QObject *Sender, const Q
     ++formsOpened_;
     cxPgMain->setFocus();
     if (cxPgMain->currentIndex() == index)
-        SetFormRights(tag, CurrentPkgCode);
+        ApplyTabRights(sheet);
     else
         cxPgMain->setCurrentIndex(index);
     form->show();

@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/ui/MessageDlg.h"
+#include "platform/ui/UiTags.h"
 #include "shell/CompanyLookups.h"
 #include "shell/DataChain.h"
 #include "shell/DataVerification.h"
@@ -291,10 +292,13 @@ bool isNewReceiptForm(int code) {
     return DispatchServices.IsNewReceiptForm && DispatchServices.IsNewReceiptForm(code);
 }
 
+// The caption of a ribbon or side-menu item as its menu row gives it ("Cash & Bank", not "Cash && Bank").
 QString senderCaption(QObject *sender) {
-    if (auto *a = qobject_cast<QAction *>(sender))
-        return a->text();
-    return {};
+    auto *a = qobject_cast<QAction *>(sender);
+    if (!a)
+        return {};
+    const QVariant caption = a->property("Caption");
+    return caption.isValid() ? caption.toString() : mnemonicFree(a->text());
 }
 
 void openAccountsTransaction(QObject *sender, int formNo) {
@@ -415,8 +419,11 @@ TRightsKeeper::TRightsKeeper()
       flags_{CanAdd, CanEdit, CanDelete, CanPrint, CanView} {}
 
 TRightsKeeper::~TRightsKeeper() {
-    if (MainForm && MainForm->FormsOpened() != opened_)
+    if (MainForm) {
+        if (MainForm->FormsOpened() == opened_)
+            MainForm->ApplyActiveTabRights();
         return;
+    }
     CanAdd = flags_[0];
     CanEdit = flags_[1];
     CanDelete = flags_[2];
@@ -426,7 +433,7 @@ TRightsKeeper::~TRightsKeeper() {
 
 void OpenScreen(const QString &package, QObject *sender, int formNo) {
     // Nothing came to the front (an unknown package, a refused guard, a screen that is not available):
-    // the active tab keeps the rights it had, not the dispatcher's.
+    // the rights of the active tab are applied again instead of the dispatcher's.
     TRightsKeeper keep;
     CanAdd = CanEdit = CanDelete = CanPrint = CanView = true;
     OpenPackageScreen(package, sender, formNo);
@@ -464,6 +471,9 @@ void OpenAccountsScreen(QObject *sender, int formNo) {
             return;
         case 401:
         case 402: {
+            // The messages name the screen being opened: the clicked item, else what the caller set.
+            if (const QString caption = senderCaption(sender); !caption.isEmpty())
+                ActiveMenuCaption = caption;
             bool refused = false;
             if (OpenPDCForms > 0) {
                 inform(pleaseClose(OpenPDCFormName, ActiveMenuCaption));
@@ -559,6 +569,7 @@ void OpenRealEstateScreen(QObject *, int) {
 }
 
 void OpenSettingsScreen(const QString &package, QObject *sender, int formNo) {
+    TRightsKeeper keep;
     SetActivePackage(package);
     SetFormRights(formNo, package);
     if (!CanView)
@@ -572,6 +583,7 @@ void OpenSettingsScreen(const QString &package, QObject *sender, int formNo) {
 }
 
 void OpenQuickView(const QString &package, QObject *sender, int formNo) {
+    TRightsKeeper keep;
     SetFormRights(formNo, package);
     if (CanView)
         openForm(package == QLatin1String("IV") ? QStringLiteral("TI_QuickViewForm")
@@ -580,6 +592,7 @@ void OpenQuickView(const QString &package, QObject *sender, int formNo) {
 }
 
 void OpenBalanceUpdate(const QString &package, QObject *sender, int formNo) {
+    TRightsKeeper keep;
     SetActivePackage(package);
     SetFormRights(formNo, package);
     if (!CanView)

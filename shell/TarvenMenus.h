@@ -84,12 +84,14 @@ void SetBuildEdition();
 void BuildHiddenFormList(const QString &package);
 // The menu click's entry: all five rights flags set, then the package's dispatcher. When nothing
 // opened (an unknown package, a refused guard, a screen that is not available), the rights of the
-// active tab are put back as they were.
+// active tab are applied again.
 void OpenScreen(const QString &package, QObject *sender, int formNo);
 // The package's dispatcher (AC, SP, RE, IV, E) without touching the rights flags; nothing for any other.
 void OpenPackageScreen(const QString &package, QObject *sender, int formNo);
-// Notes the five rights flags and puts them back when it goes, unless a screen came to the front of the
-// main window meanwhile: a command that opened nothing leaves the active tab's rights as they were.
+// When it goes and no screen came to the front of the main window meanwhile, applies the active tab's
+// rights again (TMainForm::ApplyActiveTabRights): a command that opened nothing leaves the rights of
+// the screen in front, not those it set while it looked. Without a main window it puts back the five
+// flags it found.
 class TRightsKeeper {
 public:
     TRightsKeeper();

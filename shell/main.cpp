@@ -57,11 +57,23 @@ void ConnectDataModules() {
     DispatchServices.IsNewReceiptForm = [](int code) {
         return dmAccounts && dmAccounts->IsNewReceiptForm(code);
     };
+    // The shared lookups in the refresh's order: currencies, accounts, salesmen, departments, cost
+    // centres, terms; then cash and bank accounts and tags; the branches when branches are on.
     DispatchServices.RefreshAccountsLookups = [] {
         if (!dmAccounts)
             return;
-        for (DataSet *ds : {&dmAccounts->cdsCurrencyL, &dmAccounts->cdsAcmasterL, &dmAccounts->cdsCCentreL})
+        for (DataSet *ds : {&dmAccounts->cdsCurrencyL, &dmAccounts->cdsAcmasterL, &dmAccounts->cdsSalesmanL,
+                            &dmAccounts->cdsDeptL, &dmAccounts->cdsCCentreL, &dmAccounts->cdsTermsL})
             ReopenDataSet(*ds);
+    };
+    DispatchServices.RefreshCashBankAndTags = [] {
+        if (!dmAccounts)
+            return;
+        for (DataSet *ds : {&dmAccounts->cdsCashBankL, &dmAccounts->cdsTagsL}) ReopenDataSet(*ds);
+    };
+    DispatchServices.RefreshBranches = [] {
+        if (dmAccounts)
+            ReopenDataSet(dmAccounts->fdqBranchL);
     };
     DispatchServices.RefreshTaxCodes = [] {
         if (dmAccounts)

@@ -63,6 +63,13 @@ void RibbonGroup::setSuppressed(bool suppressed) {
     scheduleRelayout();
 }
 
+void RibbonGroup::setCompact(bool compact) {
+    if (compact_ == compact)
+        return;
+    compact_ = compact;
+    relayout();
+}
+
 void RibbonGroup::addItem(QAction *action) {
     items_.append(action);
     connect(action, &QAction::changed, this, &RibbonGroup::scheduleRelayout);
@@ -98,13 +105,18 @@ void RibbonGroup::scheduleRelayout() {
 
 void RibbonGroup::relayout() {
     pending_ = false;
-    for (QWidget *b : std::as_const(buttons_)) b->deleteLater();
+    // Out of the grid at once: the ribbon measures the new layout before the old buttons are deleted.
+    for (QWidget *b : std::as_const(buttons_)) {
+        grid_->removeWidget(b);
+        b->hide();
+        b->deleteLater();
+    }
     buttons_.clear();
     QList<QAction *> shown;
     for (QAction *a : std::as_const(items_))
         if (a->isVisible())
             shown.append(a);
-    collapsed_ = shown.size() > inlineLimit_;
+    collapsed_ = shown.size() > inlineLimit_ || (compact_ && shown.size() > 1);
     if (collapsed_) {
         auto *button = new QToolButton(content_);
         button->setText(title_);
@@ -114,11 +126,14 @@ void RibbonGroup::relayout() {
         button->setPopupMode(QToolButton::InstantPopup);
         button->setAutoRaise(true);
         button->setMinimumWidth(72);
+        // Never narrower than its caption: a page that does not fit collapses groups instead.
+        button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         auto *menu = new QMenu(button);
         for (QAction *a : std::as_const(items_))
             menu->addAction(a);  // the menu follows each action's visibility itself
         button->setMenu(menu);
         grid_->addWidget(button, 0, 0, kRows, 1);
+        button->show();  // now, not on the next turn of the loop: the ribbon measures the group at once
         buttons_.append(button);
     } else {
         for (int i = 0; i < shown.size(); ++i) {
@@ -127,12 +142,17 @@ void RibbonGroup::relayout() {
             button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             button->setAutoRaise(true);
             button->setIconSize(QSize(16, 16));
-            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
             grid_->addWidget(button, i % kRows, i / kRows);
+            button->show();
             buttons_.append(button);
         }
     }
     setVisible(!shown.isEmpty() && !suppressed_);
+    grid_->invalidate();
+    content_->updateGeometry();
+    layout()->invalidate();
+    updateGeometry();
 }
 
 RibbonPage::RibbonPage(const QString &title, QWidget *parent) : QWidget(parent), title_(title) {
@@ -163,6 +183,7 @@ RibbonGroup *RibbonPage::addGroup(const QString &title) {
         layout->insertWidget(at, group);
     }
     groups_.append(group);
+    connect(group, &RibbonGroup::itemsChanged, this, &RibbonPage::itemsChanged);
     return group;
 }
 
@@ -217,6 +238,7 @@ Ribbon::Ribbon(QWidget *parent) : QWidget(parent) {
         if (index < 0 || index >= pages_.size())
             return;
         stack_->setCurrentIndex(index);
+        scheduleFit();
         emit currentPageChanged(pages_[index]);
     });
     connect(search_, &QLineEdit::textEdited, this, &Ribbon::refreshSearch);
@@ -242,6 +264,47 @@ Ribbon::Ribbon(QWidget *parent) : QWidget(parent) {
     });
 }
 
+void Ribbon::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    scheduleFit();
+}
+
+void Ribbon::scheduleFit() {
+    if (fitPending_)
+        return;
+    fitPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (fitPending_)
+            fitCurrentPage();
+    });
+}
+
+void Ribbon::fitCurrentPage() {
+    fitPending_ = false;
+    RibbonPage *page = currentPage();
+    if (!page)
+        return;
+    const int available = stack_->width();
+    for (RibbonGroup *g : page->groups()) {
+        g->setCompact(false);
+        g->relayout();
+    }
+    const auto wanted = [page] {
+        page->layout()->invalidate();
+        return page->layout()->sizeHint().width();
+    };
+    while (wanted() > available) {
+        RibbonGroup *largest = nullptr;
+        for (RibbonGroup *g : page->groups())
+            if (!g->isHidden() && !g->isCollapsed() && g->visibleItemCount() > 1 &&
+                (!largest || g->visibleItemCount() > largest->visibleItemCount()))
+                largest = g;
+        if (!largest)
+            break;  // all collapsed: the page scrolls
+        largest->setCompact(true);
+    }
+}
+
 RibbonPage *Ribbon::addPage(const QString &title) {
     auto *page = new RibbonPage(title);
     auto *scroll = new QScrollArea(stack_);
@@ -253,6 +316,10 @@ RibbonPage *Ribbon::addPage(const QString &title) {
     stack_->addWidget(scroll);
     tabs_->addTab(title);
     pages_.append(page);
+    connect(page, &RibbonPage::itemsChanged, this, [this, page] {
+        if (page == currentPage())
+            scheduleFit();
+    });
     return page;
 }
 

@@ -3,9 +3,10 @@
 // QActions that the caller owns; a group only links them, so an item's caption, icon, tag and visibility
 // stay on the action and every view of it (ribbon button, drop-down entry, search result) follows.
 // A group shows its visible items as buttons in columns of three; a group with more visible items than
-// fit collapses into one drop-down button titled like the group. The quick bar at the right end of the
-// tab row takes the caller's fixed commands and the search box that finds any visible item by caption.
-// Main thread only.
+// its limit collapses into one drop-down button titled like the group, and while the page in front is
+// wider than the ribbon its largest groups collapse too, until it fits. The quick bar at the right end
+// of the tab row takes the caller's fixed commands and the search box that finds any visible item by
+// caption. Main thread only.
 
 #include <QFrame>
 #include <QIcon>
@@ -38,6 +39,11 @@ public:
     void setSuppressed(bool suppressed);
     bool isSuppressed() const { return suppressed_; }
 
+    // A compact group shows its items in the drop-down button whatever their number (the ribbon makes
+    // groups compact while their page does not fit).
+    void setCompact(bool compact);
+    bool isCompact() const { return compact_; }
+
     void addItem(QAction *action);
     // Unlinks every item (the actions themselves are the caller's).
     void clearItems();
@@ -61,6 +67,7 @@ private:
     QLabel *caption_;
     QList<QWidget *> buttons_;
     bool collapsed_ = false;
+    bool compact_ = false;
     bool suppressed_ = false;
     bool pending_ = false;
 };
@@ -74,6 +81,10 @@ public:
     const QList<RibbonGroup *> &groups() const { return groups_; }
     // Every item of every group, in order.
     QList<QAction *> items() const;
+
+signals:
+    // A group's items changed (added, removed, shown or hidden).
+    void itemsChanged();
 
 private:
     QString title_;
@@ -100,11 +111,20 @@ public:
     // The items the search offers for a text, in page order.
     QList<QAction *> findItems(const QString &text) const;
 
+    // Collapses the largest groups of the page in front until it fits the ribbon's width; the others show
+    // their items again. Runs by itself after a resize, a page change or a change of items.
+    void fitCurrentPage();
+
 signals:
     void currentPageChanged(RibbonPage *page);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void scheduleFit();
     void refreshSearch(const QString &text);
+    bool fitPending_ = false;
     QTabBar *tabs_;
     QStackedWidget *stack_;
     QToolBar *quickBar_;

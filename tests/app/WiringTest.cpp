@@ -1,7 +1,8 @@
 // The program's wiring: every subsystem's screens registered as the program entry registers them, and
 // every form number of the dispatch tables whose class is registered opened through the dispatcher in a
-// tab of the real main window, signed in to a company, without a message, and closed again. The numbers
-// whose screens are not part of the program yet are listed, not failed.
+// tab of the real main window, signed in to a company, without a message, and closed again. A number
+// whose screen is not part of the program yet tells the user so and opens nothing; those numbers are
+// listed, not failed.
 #include "shell/Subsystems.h"
 #include "tests/support/session/MainWindowEnv.h"
 
@@ -47,14 +48,11 @@ TEST_F(Wiring, EveryRegisteredScreenOpensInATabAndClosesAgain) {
     ASSERT_TRUE(createMainWindow());
     ConnectDataModules();
     ASSERT_TRUE(signIn());
+    EXPECT_TRUE(LookupsLoaded) << "the shared lookups of the sign-in did not load";
 
     QStringList missing;
     int checked = 0;
     for (const TDispatchEntry &e : DispatchTable()) {
-        if (!IsScreenClassRegistered(e.className)) {
-            missing << QStringLiteral("%1 %2 %3").arg(e.package).arg(e.formNo).arg(e.className);
-            continue;
-        }
         // The company options and guards that lead a number to this class.
         LCModuleEnabled = e.className == QLatin1String("TJobCostForm");
         IsTaxEnabled = true;
@@ -64,8 +62,19 @@ TEST_F(Wiring, EveryRegisteredScreenOpensInATabAndClosesAgain) {
         DispatchServices.IsNewReceiptForm = [cls](int) {
             return cls == QLatin1String("TReceiptPaymentForm");
         };
-        QAction *sender =
-            menuItem(QStringLiteral("%1 %2").arg(e.package).arg(e.formNo), MenuTag(e.package, e.formNo));
+        const QString caption = QStringLiteral("%1 %2").arg(e.package).arg(e.formNo);
+        QAction *sender = menuItem(caption, MenuTag(e.package, e.formNo));
+        if (!IsScreenClassRegistered(e.className)) {
+            missing << caption + QLatin1Char(' ') + e.className;
+            ScopedMessageAnswerer messages;
+            const int tabs = main->VisibleTabCount();
+            OpenScreen(e.package, sender, e.formNo);
+            EXPECT_EQ(messages.texts(), QStringList{ScreenNotAvailableMessage(caption)})
+                << caption.toStdString();
+            EXPECT_EQ(main->VisibleTabCount(), tabs) << caption.toStdString();
+            EXPECT_EQ(OpenCashBankForms + OpenPDCForms + OpenInvoiceForms, 0) << caption.toStdString();
+            continue;
+        }
         openAndClose(QStringLiteral("%1 %2 %3").arg(e.package).arg(e.formNo).arg(e.className), e.className,
                      [&] { OpenScreen(e.package, sender, e.formNo); });
         ++checked;

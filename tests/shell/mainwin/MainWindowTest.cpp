@@ -28,6 +28,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 class MainWindow : public MainWindowTest {
@@ -238,6 +240,16 @@ TEST_F(MainWindow, MenuTagOpensItsScreenWithTheModeTextAndReusesTheTab) {
     EXPECT_EQ(main->cxPgMain->tabText(main->cxPgMain->currentIndex()),
               QStringLiteral("Profit && Loss Statement"));
 
+    // A sender that is no menu item: caption and tag from the two globals, and the tab is reused too.
+    ActiveMenuCaption = QStringLiteral("Release Notes");
+    ActiveMenuTag = 0;
+    QWidget *notes = main->CreateForm(QStringLiteral("TReleaseNotesForm"), main.get(), QString());
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(main->TabCaption(main->cxPgMain->currentIndex()), QStringLiteral("Release Notes"));
+    EXPECT_EQ(main->CreateForm(QStringLiteral("TReleaseNotesForm"), main.get(), QString()), notes);
+    notes->close();
+    settle();
+
     // One caption, two tags: two tabs.
     click(-1416);
     click(-1418);
@@ -259,25 +271,63 @@ TEST_F(MainWindow, MenuTagOpensItsScreenWithTheModeTextAndReusesTheTab) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
 }
 
-TEST_F(MainWindow, ScreenNotInTheBuildIsReportedAndKeepsTheActiveTabsRights) {
+TEST_F(MainWindow, DispatchThatOpensNothingAppliesTheActiveTabsRightsAgain) {
+    // A clerk in accounts who administers inventory: an inventory click that opens nothing must leave the
+    // accounts screen in front with the clerk's accounts grants, not with all rights.
+    addUser(companyCode, QStringLiteral("CLERK"), QStringLiteral("clerk pw"), QStringLiteral("CLERKS"),
+            {QStringLiteral("AC")});
+    execOn(companyCode,
+           QStringLiteral("UPDATE OR INSERT INTO GROUPMAS (PKGCODE, GROUPID, GROUPNAME) VALUES "
+                          "('IV', 'ADMINISTRATOR', 'ADMINISTRATOR') MATCHING (PKGCODE, GROUPID)"));
+    execOn(companyCode, QStringLiteral("INSERT INTO GROUPDET (PKGCODE, GROUPID, USERID) VALUES "
+                                       "('IV', 'ADMINISTRATOR', 'CLERK')"));
+    execOn(companyCode,
+           QStringLiteral("INSERT INTO RIGHTS (PKGCODE, GROUPID, FORMNO, CANADD, CANEDIT, "
+                          "CANDELETE, CANPRINT, CANVIEW) VALUES ('AC', 'CLERKS', 110, 0, 1, 0, 1, 1)"));
     registerStandIn(QStringLiteral("TCustomerForm"));
-    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(signIn(QStringLiteral("CLERK"), QStringLiteral("clerk pw")));
+    const auto flags = [] { return std::array<bool, 5>{CanAdd, CanEdit, CanDelete, CanPrint, CanView}; };
+    const std::array<bool, 5> customerGrants{false, true, false, true, true};
     click(-1110);
-    CanAdd = CanEdit = CanDelete = false;  // as the grants of the tab in front would have it
-    ScopedMessageAnswerer messages;
-    click(-1101);  // TChartOfAccountsForm is not registered in this program
-    ASSERT_EQ(messages.texts(),
-              QStringList{QStringLiteral(
-                  "The screen \"Chart of Accounts\" is not available in this version of Molvo.")});
-    EXPECT_EQ(tabCaptions(), (QStringList{QStringLiteral("Home"), QStringLiteral("Customer")}));
-    EXPECT_FALSE(CanAdd);
-    EXPECT_FALSE(CanEdit);
-    EXPECT_FALSE(CanDelete);
+    ASSERT_TRUE(active());
+    EXPECT_EQ(flags(), customerGrants);
+
+    ASSERT_TRUE(item(-220203001));
+    const QString invoice = item(-220203001)->property("Caption").toString();
+    struct Case {
+        const char *what;
+        std::function<void()> open;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"an inventory screen not in the program",
+         [this] { click(-220203001); },
+         {ScreenNotAvailableMessage(invoice)}},
+        {"a refused quotation",
+         [this] {
+             DispatchServices.QuotationOpen = [] { return true; };
+             OpenScreen(QStringLiteral("IV"), nullptr, 20201030);
+             DispatchServices.QuotationOpen = nullptr;
+         },
+         {QStringLiteral("Cannot use Quotation and Sales Order at the same time")}},
+        {"a package no dispatcher serves", [] { OpenScreen(QStringLiteral("CRM"), nullptr, 101); }, {}},
+    };
+    for (const Case &c : cases) {
+        ScopedMessageAnswerer messages;
+        c.open();
+        EXPECT_EQ(messages.texts(), c.messages) << c.what;
+        EXPECT_EQ(tabCaptions(), (QStringList{QStringLiteral("Home"), QStringLiteral("Customer")})) << c.what;
+        EXPECT_EQ(flags(), customerGrants) << c.what;
+    }
+    // Back to the tab from Home: its own rights again.
+    main->cxPgMain->setCurrentIndex(0);
+    main->cxPgMain->setCurrentIndex(1);
+    EXPECT_EQ(flags(), customerGrants);
     // A cash/bank screen that is not available does not count as open.
-    messages.clear();
-    click(-120300003);
+    ScopedMessageAnswerer messages;
+    OpenScreen(QStringLiteral("AC"), menuItem(QStringLiteral("Receipt"), -120300003), 20300003);
     EXPECT_EQ(OpenCashBankForms, 0);
-    EXPECT_EQ(messages.messages().size(), 1);
+    EXPECT_EQ(messages.texts(), QStringList{ScreenNotAvailableMessage(QStringLiteral("Receipt"))});
 }
 
 TEST_F(MainWindow, GuardsOfTheVoucherScreens) {
@@ -293,7 +343,11 @@ TEST_F(MainWindow, GuardsOfTheVoucherScreens) {
     registerStandIn(QStringLiteral("TI_PchCostingForm"));
     registerStandIn(QStringLiteral("TI_QuoteForm"));
     registerStandIn(QStringLiteral("TI_UpdateOpStockForm"));
+    registerStandIn(QStringLiteral("TTaxForm"));
     wireAccounts();
+    // An ampersand of a menu caption is text in the messages too.
+    execOn(companyCode,
+           QStringLiteral("UPDATE TRANCTRL SET TRAN_NAME_AC = 'Cash & Bank Receipt' WHERE TRAN_CODE = 3"));
     ASSERT_TRUE(signIn());
     ScopedMessageAnswerer messages;
 
@@ -304,7 +358,7 @@ TEST_F(MainWindow, GuardsOfTheVoucherScreens) {
     EXPECT_EQ(accountsMod->AC_ActiveTranCode(), 12);
     click(-120300003);
     EXPECT_EQ(messages.texts(),
-              QStringList{QStringLiteral("Please close Contra Voucher before opening Receipt")});
+              QStringList{QStringLiteral("Please close Contra Voucher before opening Cash & Bank Receipt")});
     EXPECT_EQ(accountsMod->AC_ActiveTranCode(), 12);
     EXPECT_EQ(OpenCashBankForms, 1);
 
@@ -312,8 +366,8 @@ TEST_F(MainWindow, GuardsOfTheVoucherScreens) {
     messages.clear();
     click(-120700008);
     EXPECT_EQ(OpenPDCForms, 1);
-    ActiveMenuCaption = QStringLiteral("PDC - Receipts Posting");
-    OpenScreen(QStringLiteral("AC"), nullptr, 401);
+    // The messages name the clicked item, not the caption the cheque voucher left behind.
+    OpenScreen(QStringLiteral("AC"), menuItem(QStringLiteral("PDC - Receipts Posting"), -1401), 401);
     EXPECT_EQ(
         messages.texts(),
         (QStringList{QStringLiteral("Please close P D C Receipt before opening PDC - Receipts Posting"),
@@ -335,6 +389,15 @@ TEST_F(MainWindow, GuardsOfTheVoucherScreens) {
     // Unknown transaction code: nothing opens, the code stays the active one.
     OpenScreen(QStringLiteral("AC"), nullptr, 20000022);
     EXPECT_EQ(accountsMod->AC_ActiveTranCode(), 22);
+
+    // Without tax the tax master opens nothing, even called directly.
+    IsTaxEnabled = false;
+    const int tabs = main->VisibleTabCount();
+    const qsizetype shown = messages.messages().size();
+    OpenScreen(QStringLiteral("AC"), menuItem(QStringLiteral("Tax"), -1117), 117);
+    EXPECT_EQ(main->VisibleTabCount(), tabs);
+    EXPECT_EQ(messages.messages().size(), shown);
+    IsTaxEnabled = true;
 
     // Opening balances outside the first year; opening stock in a later year and in a closed first year.
     messages.clear();
@@ -375,6 +438,64 @@ TEST_F(MainWindow, GuardsOfTheVoucherScreens) {
     DispatchServices.QuotationOpen = [] { return false; };
     click(-220201031);
     EXPECT_EQ(QuoteMode, QStringLiteral("SOI"));
+}
+
+TEST_F(MainWindow, QuickViewAndThingsToDoOpenTheScreensOfTheirPackage) {
+    for (const char *cls : {"TQuickViewForm", "TI_QuickViewForm", "TThingstodoIVForm"})
+        registerStandIn(QLatin1String(cls));
+    ASSERT_TRUE(signIn());
+    struct Case {
+        const char *what;
+        std::function<void()> open;
+        const char *className;
+        const char *caption;
+    };
+    const Case cases[] = {
+        // Inventory is installed: the quick view of the bar is the inventory one, tagged 516.
+        {"bar quick view", [this] { main->btnQuickView->trigger(); }, "TI_QuickViewForm", "Quick View"},
+        {"accounts quick view",
+         [this] { OpenQuickView(QStringLiteral("AC"), menuItem(QStringLiteral("Accounts View"), 516), 516); },
+         "TQuickViewForm", "Accounts View"},
+        {"things to do", [this] { main->btnThingsToDo->trigger(); }, "TThingstodoIVForm", "Things to do"},
+    };
+    for (const Case &c : cases) {
+        ScopedMessageAnswerer messages;
+        c.open();
+        ASSERT_TRUE(active()) << c.what;
+        EXPECT_EQ(active()->className(), QLatin1String(c.className)) << c.what;
+        EXPECT_EQ(main->TabCaption(main->cxPgMain->currentIndex()), QLatin1String(c.caption)) << c.what;
+        EXPECT_TRUE(messages.messages().isEmpty()) << c.what;
+    }
+    EXPECT_EQ(CurrentPkgCode, QStringLiteral("IV"));
+    EXPECT_EQ(tagOf(main->cxPgMain->widget(1)->property("Form").value<QWidget *>()), 516);
+}
+
+TEST_F(MainWindow, RebuiltMenusKeepWhatTheLoginBuiltOutsideTheClearedSubmenus) {
+    // A consolidation switch clears and rebuilds the menus: the cleared submenus come back once, not
+    // twice; "Others", "Analysis", inventory "Reports - Transactions" and payroll keep their items.
+    ASSERT_TRUE(signIn());
+    const QList<QAction *> others = main->ACOthersSubItem->items();
+    const QList<QAction *> ivReports = main->IVReportsTransSubItem->items();
+    const QList<QAction *> payroll = main->EMasterSubItem->items();
+    const qsizetype masters = main->ACMasterSubItem->items().size();
+    const qsizetype transactions = main->ACTransSubItem->items().size();
+    const qsizetype side = main->dxNavBar1->items().size();
+    ASSERT_FALSE(others.isEmpty());
+    main->ClearMenus();
+    main->PopulateACMenus();
+    main->PopulateIVMenus();
+    main->PopulateEMenus();
+    main->PopulateSideMenu();
+    main->SetToolsMenuRights();
+    settle();
+    EXPECT_EQ(main->ACOthersSubItem->items(), others);
+    EXPECT_EQ(main->IVReportsTransSubItem->items(), ivReports);
+    EXPECT_EQ(main->EMasterSubItem->items(), payroll);
+    EXPECT_EQ(main->ACMasterSubItem->items().size(), masters);
+    EXPECT_EQ(main->ACTransSubItem->items().size(), transactions);
+    EXPECT_EQ(main->dxNavBar1->items().size(), side);
+    ASSERT_TRUE(item(-1101));
+    EXPECT_TRUE(item(-1101)->isVisible());
 }
 
 TEST_F(MainWindow, BuildHiddenFormListFollowsTheCompanyOptions) {
@@ -537,7 +658,12 @@ TEST_F(MainWindow, Screenshot) {
         GTEST_SKIP() << "MOLVO_SCREENSHOT names no file";
     ASSERT_TRUE(signIn());
     main->resize(1366, 768);
-    main->dxRibbon->setCurrentPage(main->AccountsMenuSubItem);
+    main->dxRibbon->setCurrentPage(main->InventoryMenuSubItem);
+    // One side-menu group open, so its items show.
+    const auto sales =
+        main->dxNavBar1->tree()->findItems(QStringLiteral("Sales"), Qt::MatchExactly | Qt::MatchRecursive);
+    if (!sales.isEmpty())
+        sales.first()->setExpanded(true);
     settle(1500);
     QDir().mkpath(QFileInfo(file).absolutePath());
     EXPECT_TRUE(main->grab().save(file));
