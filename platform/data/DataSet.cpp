@@ -450,7 +450,15 @@ void DataSet::Private::followMaster(bool force, bool fetch) {
     if (!force && rangeActive && ok == haveFetchedKey && (!ok || sameKey()))
         return;
     q.CheckBrowseMode();
-    if (fetch && ok && q.provider_ && !isClone) {
+    const bool nullKey =
+        ok && std::any_of(key.begin(), key.end(), [](const QVariant &v) { return !v.isValid(); });
+    const bool structureKnown = std::any_of(q.fields_.begin(), q.fields_.end(),
+                                            [](const auto &f) { return f->kind_ == FieldKind::Data; });
+    if (fetch && ok && q.provider_ && !isClone && nullKey && structureKnown) {
+        // A link value that is null matches no row ("column = NULL" is never true): nothing to read,
+        // and the server is spared a search for it (a new master row before its key is set).
+        loadRows({}, {}, true);
+    } else if (fetch && ok && q.provider_ && !isClone) {
         Provider::FetchResult res = q.provider_->Fetch(linkParams(key), false);
         // Rows kept for their pending changes are laid out for the present fields; a query whose
         // columns changed meanwhile can only replace all rows.

@@ -4,6 +4,7 @@
 #include "platform/db/Database.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -72,6 +73,8 @@ struct Writer {
     QString table;
     std::vector<Field *> columns;  // writable fields of the table
     std::vector<Field *> keys;
+    // Statements prepared by this apply, by their text: rows that write the same columns share one.
+    std::map<QString, std::unique_ptr<DbStatement>> prepared;
 
     bool sameValue(const QVariant &a, const QVariant &b) const {
         return a.isValid() == b.isValid() && compareValues(a, b, false) == 0;
@@ -117,7 +120,10 @@ struct Writer {
     }
 
     void run(const QString &sql, const QList<std::pair<QString, QVariant>> &params, bool mustFind) {
-        DbStatement st(tr, sql);
+        std::unique_ptr<DbStatement> &cached = prepared[sql];
+        if (!cached)
+            cached = std::make_unique<DbStatement>(tr, sql);
+        DbStatement &st = *cached;
         for (const auto &[name, value] : params) st.setParam(name, value);
         st.execute();
         if (mustFind && st.rowsAffected() == 0)

@@ -291,9 +291,13 @@ TEST_F(ProviderTest, DetailRefetchesItsRowsWhenTheMasterRowChanges) {
     EXPECT_EQ(lines.cds.ApplyUpdates(0), 0);
     EXPECT_EQ(db().scalar("SELECT AMOUNT FROM LINES WHERE TRAN_NO = 2").toDouble(), 41.0);
 
-    // A new master row: no lines, and new lines take its key.
+    // A new master row: no lines, and new lines take its key. Before its key is complete no line can
+    // match, and the server is not asked (it used to search every line of the code for "TRAN_NO = NULL").
+    DbFaults::failNextExecuteOf("FROM LINES");
     head.cds.Append();
     head.cds.FieldByName("TRAN_CODE").SetValue(5);
+    EXPECT_EQ(lines.cds.RecordCount(), 0);
+    DbFaults::clear();
     head.cds.FieldByName("TRAN_NO").SetValue(9);
     EXPECT_EQ(lines.cds.RecordCount(), 0);
     lines.cds.Append();
