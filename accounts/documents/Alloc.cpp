@@ -121,6 +121,7 @@ void SetAllocationFormats(DataGrid &grid, DataSet &rows, const QString &baseCurr
         grid.columnByField(QLatin1String(f))->footerFormat = base;
     }
     for (const char *f : {"FC_AMOUNT", "BAL_FC_AMOUNT", "APPLIED_FC_AMOUNT"}) F(rows, f).SetDisplayFormat(fc);
+    F(rows, "VOUCHER_DATE").SetDisplayFormat(QStringLiteral("dd/mm/yyyy"));
     grid.columnByField(QStringLiteral("APPLIED_FC_AMOUNT"))->footerFormat = fc;
     for (const char *f : {"AMOUNT", "BAL_AMOUNT", "APPLIED_AMOUNT"})
         grid.columnByField(QLatin1String(f))->caption = baseCode;
@@ -229,7 +230,7 @@ void TAllocForm::BuildControls() {
     connect(btnPrint, &QPushButton::clicked, this, [this, guard] { guard([this] { btnPrintClick(); }); });
     connect(btnApply, &QPushButton::clicked, this, [this] { btnApplyClick(); });
     connect(btnUndo, &QPushButton::clicked, this, [this] { btnUndoClick(); });
-    resize(900, 420);
+    resize(1150, 460);
 }
 
 void TAllocForm::SetFormats() {

@@ -28,6 +28,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -62,6 +63,39 @@ QString quoted(QString text) {
 }
 
 }  // namespace
+
+namespace {
+bool holds(QLayoutItem *item, QWidget *w) {
+    if (!item)
+        return false;
+    if (item->widget() == w)
+        return true;
+    if (QLayout *l = item->layout())
+        for (int i = 0; i < l->count(); ++i)
+            if (holds(l->itemAt(i), w))
+                return true;
+    return false;
+}
+}  // namespace
+
+void ShowFormRow(QWidget *editor, bool on, const QString &caption) {
+    auto *form =
+        editor->parentWidget() ? qobject_cast<QFormLayout *>(editor->parentWidget()->layout()) : nullptr;
+    if (!form) {
+        editor->setVisible(on);
+        return;
+    }
+    for (int row = 0; row < form->rowCount(); ++row) {
+        if (!holds(form->itemAt(row, QFormLayout::FieldRole), editor))
+            continue;
+        form->setRowVisible(row, on);
+        if (QLayoutItem *label = form->itemAt(row, QFormLayout::LabelRole); label && !caption.isNull())
+            if (auto *l = qobject_cast<QLabel *>(label->widget()))
+                l->setText(caption);
+        return;
+    }
+    editor->setVisible(on);
+}
 
 QString PickReceiptAccount(const QString &HDTag, qint32 TranCode) {
     QString sql;
@@ -117,15 +151,16 @@ void TReceiptForm::BuildControls() {
     cxdbtxtCurrRate->setDataField(QStringLiteral("CONV_RATE"));
     cxdbtxtTotalBaseCurr->setDataField(QStringLiteral("AMOUNT"));
     cxdbtxtTotalBaseCurr->setReadOnly(true);
-    cxdbtxtDrCr1->setDataField(QStringLiteral("DR_CR"));
-    cxdbtxtDrCr1->setReadOnly(true);
     cxdbtxtCreatedBy->setDataField(QStringLiteral("USER_ID"));
     cxdbtxtModifiedBy->setDataField(QStringLiteral("LASTUSER"));
     cxdbtxtModifiedOn->setDataField(QStringLiteral("TRAN_DATE"));
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             cxdbextlkpAcCode, cxdblkpSalesman, cxtxtCrDays, cxdbeDueDate, cxdbtxtSubTotal, cxdbtxtDiscPerc,
-             cxdbtxtDiscAmt, cxdbtxtTotal, cxdbtxtDrCr2, cxdbtxtDrCr3, cxdbtxtDrCr4})
-        w->hide();
+    cxdbextlkpAcCode->hide();
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{cxdblkpSalesman, cxtxtCrDays, cxdbeDueDate, cxdbtxtSubTotal,
+                                          cxdbtxtDiscPerc, cxdbtxtTotal, cxdbtxtDrCr4})
+        ShowFormRow(w, false);
+    cxdbtxtDrCr2->setDataField(QStringLiteral("DR_CR"));
+    cxdbtxtDrCr2->setReadOnly(true);
 
     auto *extra = new QWidget(cxgrpHD1);
     auto *ef = new QFormLayout(extra);
@@ -357,24 +392,22 @@ void TReceiptForm::ApplyTranCtrl() {
     const bool row = t.Active() && !t.IsEmpty();
     auto text = [&](const char *name) { return row ? S(t, name) : QString(); };
     auto flag = [&](const char *name) { return row && F(t, name).AsInteger() == 1; };
-    cxdbtxtVchNo->setToolTip(text("TRAN_ABBREV") + QStringLiteral(".NO"));
     lblVchNoCaption->setText(text("TRAN_ABBREV") + QStringLiteral(".NO"));
+    ShowFormRow(cxdbtxtVchNo, true, lblVchNoCaption->text());
     lblNarration->setText(TranCode == 3   ? QStringLiteral("Received From/for")
                           : TranCode == 4 ? QStringLiteral("Paid to/for")
                                           : QStringLiteral("Narration"));
-    cxdbtxtNarr1->setPlaceholderText(lblNarration->text());
+    ShowFormRow(cxdbtxtNarr1, true, lblNarration->text());
     lblNotes->setText(TranCode == 3 || TranCode == 4 ? QStringLiteral("Notes") : QString());
-    cxdbtxtNarr2->setPlaceholderText(lblNotes->text());
-    cxdbtxtRef1->setVisible(flag("UFLD1VISIBLE"));
-    cxdbeRefDate->setVisible(flag("UFLD2VISIBLE"));
-    cxdbtxtRef2->setVisible(flag("UFLD3VISIBLE"));
-    cxdbeRef2Date->setVisible(flag("UFLD4VISIBLE"));
-    cxdbtxtRef1->setToolTip(text("UFLD1CAPTION"));
-    cxdbeRefDate->setToolTip(text("UFLD2CAPTION"));
-    cxdbtxtRef2->setToolTip(text("UFLD3CAPTION").isEmpty() ? QStringLiteral("Ref No") : text("UFLD3CAPTION"));
-    cxdbeRef2Date->setToolTip(text("UFLD4CAPTION").isEmpty() ? QStringLiteral("Ref2 Date")
-                                                             : text("UFLD4CAPTION"));
-    cxdblkpBranch->setVisible(BranchEnabled);
+    ShowFormRow(cxdbtxtNarr2, true, lblNotes->text());
+    auto caption = [&](const char *name, const QString &fallback) {
+        return text(name).isEmpty() ? fallback : text(name);
+    };
+    ShowFormRow(cxdbtxtRef1, flag("UFLD1VISIBLE"), caption("UFLD1CAPTION", QStringLiteral("Ref 1")));
+    ShowFormRow(cxdbeRefDate, flag("UFLD2VISIBLE"), caption("UFLD2CAPTION", QStringLiteral("Ref Date")));
+    ShowFormRow(cxdbtxtRef2, flag("UFLD3VISIBLE"), caption("UFLD3CAPTION", QStringLiteral("Ref No")));
+    ShowFormRow(cxdbeRef2Date, flag("UFLD4VISIBLE"), caption("UFLD4CAPTION", QStringLiteral("Ref2 Date")));
+    ShowFormRow(cxdblkpBranch, BranchEnabled);
     const bool dept = JobAllocationEnabled && text("SHOWDEPT") == QLatin1String("Y");
     DataGrid *g = cxgrdAcEntry;
     g->columnByField(QStringLiteral("DEPTCODE"))->visible = dept;
@@ -407,10 +440,11 @@ void TReceiptForm::SetAmountFormats() {
     const QString currency = any ? S(h, "CURRENCY_CODE") : dm.AC_BaseCurrency();
     dm.SetTransDecimalFormat(currency);
     lblTotalBase->setText(QStringLiteral("Total: ") + dm.AC_BaseCurrency());
+    ShowFormRow(cxdbtxtTotalBaseCurr, true, lblTotalBase->text());
     lblTotalFc->setText(QStringLiteral("Total: ") + currency);
     const bool foreign = currency != dm.AC_BaseCurrency();
-    lblTotalFc->setVisible(foreign);
-    cxdbtxtFcTotal->setVisible(foreign);
+    ShowFormRow(cxdbtxtFcTotal, foreign, lblTotalFc->text());
+    ShowFormRow(cxdbtxtDiscAmt, false);
     cxdbtxtCurrRate->setReadOnly(!foreign);
     // Tax on the lines: payments, contra vouchers and cash expenses written by the accounts module.
     shownTax_ = IsTaxEnabled && inCodes(TranCode, {4, 12, 16}) &&
@@ -418,8 +452,7 @@ void TReceiptForm::SetAmountFormats() {
     for (const char *f : {"TAX_CODE", "TAX_AMOUNT", "NET_AMOUNT"})
         cxgrdAcEntry->columnByField(QLatin1String(f))->visible = shownTax_;
     cxgrdAcEntry->columnsChanged();
-    lblTaxAmount->setVisible(shownTax_);
-    cxdbtxtTaxAmount->setVisible(shownTax_);
+    ShowFormRow(cxdbtxtTaxAmount, shownTax_);
     ShowCancelled();
 }
 

@@ -90,3 +90,7 @@ private:
 // The account search of the receipt screens over the accounts allowed for the code's header ("H") or
 // lines ("D"), remembered per code; the chosen code, or empty when none was chosen.
 QString PickReceiptAccount(const QString &HDTag, qint32 TranCode);
+
+// Shows or hides the form-layout row that holds the editor, its label included, and captions the row when a
+// caption is given; an editor outside a form layout is shown or hidden alone.
+void ShowFormRow(QWidget *editor, bool on, const QString &caption = {});

@@ -114,6 +114,7 @@ void TReceiptPaymentForm::BindRules() {
     Field &party = declare(d, "AC_CODE");
     party.OnValidate = [this](Field &f) { cdsTranDetAC_CODEValidate(f); };
     party.OnChange = [this](Field &) {
+        edtPartyName->reload();
         const bool any = LoadOpenItems();
         btnAutoAllocate->setEnabled(any && btnSave->isEnabled());
     };
@@ -128,8 +129,12 @@ void TReceiptPaymentForm::BindRules() {
 void TReceiptPaymentForm::BuildControls() {
     auto *body = new QVBoxLayout;
     auto *top = new QHBoxLayout;
-    auto *left = new QFormLayout;
-    auto *right = new QFormLayout;
+    auto *leftBox = new QWidget(this);
+    auto *rightBox = new QWidget(this);
+    auto *left = new QFormLayout(leftBox);
+    auto *right = new QFormLayout(rightBox);
+    left->setContentsMargins(0, 0, 0, 0);
+    right->setContentsMargins(0, 0, 0, 0);
     auto text = [this](DataSource *src, const char *field, bool upper = false) {
         auto *e = new DBTextEdit(this);
         e->setDataSource(src);
@@ -217,8 +222,8 @@ void TReceiptPaymentForm::BuildControls() {
     cheque->addRow(QString(), chkPostDated);
     cheque->addRow(QStringLiteral("Bank"), edtBank);
     right->addRow(pnlCheque);
-    top->addLayout(left);
-    top->addLayout(right);
+    top->addWidget(leftBox);
+    top->addWidget(rightBox);
     body->addLayout(top);
 
     lblCancelled = new QLabel(QStringLiteral("  C a n c e l l e d"), this);
@@ -293,7 +298,8 @@ void TReceiptPaymentForm::FormShow() {
     TranCtrl.Reopen();
     for (QWidget *w : std::initializer_list<QWidget *>{cmbCurrency, edtRate})
         w->setVisible(MultiCurrencyEnabled);
-    cmbBranch->setVisible(BranchEnabled);
+    ShowFormRow(cmbBranch, BranchEnabled);
+    for (DBLookupCombo *c : {cmbDepositTo, cmbCurrency, cmbBranch}) c->reloadList();
     ApplyTranCtrl();
     OpenLast();
 }
@@ -320,16 +326,7 @@ void TReceiptPaymentForm::ApplyTranCtrl() {
                   {edtRef1Date, "UFLD2VISIBLE", "UFLD2CAPTION", QStringLiteral("Ref Date")},
                   {edtRef2, "UFLD3VISIBLE", "UFLD3CAPTION", QStringLiteral("Ref No")},
                   {edtRef2Date, "UFLD4VISIBLE", "UFLD4CAPTION", QStringLiteral("Ref2 Date")}};
-    for (const auto &f : fields) {
-        f.editor->setVisible(flag(f.visible));
-        f.editor->setToolTip(caption(f.caption, f.fallback));
-        auto *form = qobject_cast<QFormLayout *>(f.editor->parentWidget()->layout());
-        if (QWidget *label = form ? form->labelForField(f.editor) : nullptr) {
-            label->setVisible(flag(f.visible));
-            if (auto *l = qobject_cast<QLabel *>(label))
-                l->setText(caption(f.caption, f.fallback));
-        }
-    }
+    for (const auto &f : fields) ShowFormRow(f.editor, flag(f.visible), caption(f.caption, f.fallback));
 }
 
 void TReceiptPaymentForm::OpenByNumber(const QString &numberExpression, const QVariant &number) {
