@@ -133,9 +133,7 @@ bool TransactionPeriod(QDate &start, QDate &end)
 qint32 GetLastFinYearCode()
 {
     DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    DbStatement st(tr, QStringLiteral("SELECT MAX(FIN_YR_CODE) FROM FINYEAR"));
-    st.execute();
-    return st.next() && !st.isNull(0) ? qint32(st.value(0).toLongLong()) : 0;
+    return GetLastFinYearCodeOf(tr);
 }
 
 bool LoginAndOpenCompany(const QStringList &args)

@@ -4,6 +4,7 @@
 #include "LocalSettings.h"
 #include "LoginDat.h"
 #include "PasswordDlg.h"
+#include "Session.h"
 #include "TextUtils.h"
 #include "WinUtils.h"
 #include "platform/data/DataSetFile.h"
@@ -574,11 +575,7 @@ void TPasswordForm::OKBBtnClick()
         CurrentFinYrCode = year.toInt();
     } else if (ok) {
         try {
-            DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-            DbStatement st(tr, QStringLiteral("SELECT MAX(FIN_YR_CODE) FROM FINYEAR"));
-            st.execute();
-            if (st.next() && !st.isNull(0))
-                CurrentFinYrCode = st.value(0).toInt();
+            CurrentFinYrCode = GetLastFinYearCode();
         } catch (const DbError &) {
             // The session open reads the year again and reports a database that cannot be read.
         }

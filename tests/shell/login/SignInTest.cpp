@@ -2,11 +2,15 @@
 // procedures over real grant rows.
 #include "tests/support/session/SessionEnv.h"
 
+#include <QLabel>
 #include "platform/sys/UserSettings.h"
 #include "platform/ui/ModalDialog.h"
+#include "shell/CompanyLookups.h"
 #include "shell/GlobalVars.h"
 #include "shell/LocalSettings.h"
 #include "shell/PasswordDlg.h"
+#include "shell/Session.h"
+#include "tests/support/CompanyDb.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,6 +48,21 @@ TEST_F(SignInTest, UserIdAndPasswordAreTrimmedAndTheIdUpperCased)
     EXPECT_EQ(CurrentFinYrCode, 1);
     EXPECT_EQ(SessionUser.USERNAME, QStringLiteral("ADMIN"));
     EXPECT_EQ(LoginFailures, 0);
+}
+
+TEST_F(SignInTest, TheUsersRowGivesNameBranchAndDepartment) {
+    makeCompany(QStringLiteral("TST"), QStringLiteral("Test Co"));
+    addUser(QStringLiteral("TST"), QStringLiteral("CLERK"), QStringLiteral("clerk pw"),
+            QStringLiteral("SALES"), {QStringLiteral("AC")});
+    execOn(QStringLiteral("TST"),
+           QStringLiteral("UPDATE USERS SET USERNAME = 'Clerk One', BRANCH_CODE = 'B2', "
+                          "DEPTCODE = 'D7' WHERE USERID = 'CLERK'"));
+    prepare();
+    signIn(QStringLiteral("clerk"), QStringLiteral("clerk pw"));
+    ASSERT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(CurrentUserName, QStringLiteral("Clerk One"));
+    EXPECT_EQ(UserBranchCode, QStringLiteral("B2"));
+    EXPECT_EQ(UserDeptCode, QStringLiteral("D7"));
 }
 
 TEST_F(SignInTest, FourthFailureEndsTheLogin)
@@ -344,6 +363,61 @@ TEST_F(RightsTest, ViewAndEditQuestionsAndDenials)
 
 // The signed-in fixture that the subsystems' tests start from reaches the session as the program does.
 class SignedInFixtureTest : public SignedInTest {};
+
+// The user's last year of this company opens when it still exists; any other stored year opens the last.
+TEST_F(SignedInFixtureTest, TheStoredYearOpensOnlyWhenItExistsForThisCompany) {
+    {
+        DbTransaction tr(db());
+        addFinYear(tr, 2, 2027);
+        tr.commit();
+    }
+    struct Case {
+        const char *company, *year;
+        int opened;
+    };
+    for (const Case &c :
+         {Case{"TST", "1", 1}, Case{"TST", "7", 2}, Case{"OTHER", "1", 2}, Case{"TST", "x", 2}}) {
+        WriteLocalSubkeySetting(QStringLiteral("Company"), QStringLiteral("ADMIN"), QLatin1String(c.company));
+        WriteLocalSubkeySetting(QStringLiteral("FinancialYear"), QStringLiteral("ADMIN"),
+                                QLatin1String(c.year));
+        CurrentUserID.clear();
+        ScopedDialogAnswerer login(QStringLiteral("TPasswordForm"), [this](QDialog &d) {
+            auto &f = static_cast<TPasswordForm &>(d);
+            f.UserIDEdit->setText(QStringLiteral("ADMIN"));
+            f.PasswordEdit->setText(adminPassword);
+            f.OKBBtn->click();
+            return f.result();
+        });
+        ScopedMessageAnswerer messages;
+        ASSERT_TRUE(LoginAndOpenCompany()) << messages.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(CurrentFinYrCode, c.opened) << c.company << "/" << c.year;
+        EXPECT_EQ(accountsMod->AC_ActiveFinYrCode(), c.opened) << c.company << "/" << c.year;
+    }
+}
+
+TEST_F(SignedInFixtureTest, SignatureAndTransactionCaptionOfTheSession) {
+    // Reports print the signed-in user's signature from this dataset.
+    ASSERT_TRUE(SignatoriesDataSet().Active());
+    EXPECT_EQ(SignatoriesDataSet().FieldByName(QStringLiteral("USERID")).AsString().trimmed(),
+              QStringLiteral("ADMIN"));
+    OpenUserSignatureByName(QStringLiteral("  "));  // nothing for an empty name: the dataset stays
+    EXPECT_EQ(SignatoriesDataSet().RecordCount(), 1);
+
+    const QString name =
+        scalar(QStringLiteral("SELECT TRAN_NAME_AC FROM TRANCTRL WHERE TRAN_CODE = 3")).toString();
+    ASSERT_FALSE(name.isEmpty());
+    QLabel label;
+    QWidget window;
+    {
+        DbTransaction tr(db());
+        SetTransactionCaption(tr, &label, 3);
+        SetTransactionCaption(tr, &window, 3);
+    }
+    const QString caption =
+        name + QStringLiteral("               [Company - TST] [Fin. Year -Jan 2026 - Dec 2026]");
+    EXPECT_EQ(label.text(), caption);
+    EXPECT_EQ(window.windowTitle(), caption);
+}
 
 TEST_F(SignedInFixtureTest, SessionContextOfTheAccountsModuleIsSet)
 {
