@@ -381,13 +381,8 @@ TEST_F(SignedInFixtureTest, TheStoredYearOpensOnlyWhenItExistsForThisCompany) {
         WriteLocalSubkeySetting(QStringLiteral("FinancialYear"), QStringLiteral("ADMIN"),
                                 QLatin1String(c.year));
         CurrentUserID.clear();
-        ScopedDialogAnswerer login(QStringLiteral("TPasswordForm"), [this](QDialog &d) {
-            auto &f = static_cast<TPasswordForm &>(d);
-            f.UserIDEdit->setText(QStringLiteral("ADMIN"));
-            f.PasswordEdit->setText(adminPassword);
-            f.OKBBtn->click();
-            return f.result();
-        });
+        ScopedDialogAnswerer login(QStringLiteral("TPasswordForm"),
+                                   SignInAnswer(QStringLiteral("ADMIN"), adminPassword));
         ScopedMessageAnswerer messages;
         ASSERT_TRUE(LoginAndOpenCompany()) << messages.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(CurrentFinYrCode, c.opened) << c.company << "/" << c.year;

@@ -60,13 +60,7 @@ bool WorkstationTest::signIn(const QString &user, const QString &password) {
         return false;
     const QString pw = password.isEmpty() ? adminPassword : password;
     CurrentUserID.clear();  // a new process has no user yet; the login asks
-    ScopedDialogAnswerer login(QStringLiteral("TPasswordForm"), [user, pw](QDialog &d) {
-        auto &f = static_cast<TPasswordForm &>(d);
-        f.UserIDEdit->setText(user);
-        f.PasswordEdit->setText(pw);
-        f.OKBBtn->click();
-        return f.result();
-    });
+    ScopedDialogAnswerer login(QStringLiteral("TPasswordForm"), SignInAnswer(user, pw));
     // Whatever the sign-in says is kept for the test's report; no message ever waits for a person.
     ScopedMessageAnswerer messages;
     main->show();

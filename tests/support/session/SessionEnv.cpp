@@ -14,6 +14,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+DialogAnswerer SignInAnswer(const QString &user, const QString &password) {
+    return [user, password](QDialog &d) {
+        auto &f = static_cast<TPasswordForm &>(d);
+        f.UserIDEdit->setText(user);
+        f.PasswordEdit->setText(password);
+        f.OKBBtn->click();
+        return f.result();
+    };
+}
+
 void LoginEnvTest::SetUp() {
     dir = std::make_unique<QTemporaryDir>(testdb::tempDir() + QStringLiteral("/login-XXXXXX"));
     ASSERT_TRUE(dir->isValid());
@@ -161,14 +171,8 @@ void SignedInTest::SetUp() {
     LoginEnvTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(makeCompany(companyCode, QStringLiteral("Test Trading Co")));
     WriteLocalSetting(CompanyValueName, companyCode);
-    const QString password = adminPassword;
-    ScopedDialogAnswerer login(QStringLiteral("TPasswordForm"), [password](QDialog &d) {
-        auto &f = static_cast<TPasswordForm &>(d);
-        f.UserIDEdit->setText(QStringLiteral("ADMIN"));
-        f.PasswordEdit->setText(password);
-        f.OKBBtn->click();
-        return f.result();
-    });
+    ScopedDialogAnswerer login(QStringLiteral("TPasswordForm"),
+                               SignInAnswer(QStringLiteral("ADMIN"), adminPassword));
     ScopedMessageAnswerer messages;
     ASSERT_TRUE(LoginAndOpenCompany()) << messages.texts().join(QLatin1Char('|')).toStdString();
     ASSERT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();

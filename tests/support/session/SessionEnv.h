@@ -11,6 +11,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/ui/MessageDlg.h"
+#include "platform/ui/ModalDialog.h"
 #include "shell/Connections.h"
 #include "shell/LoginDat.h"
 #include "shell/UMPassword.h"
@@ -20,6 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// The sign-in dialog answered as a person would: the user id and password typed, "Sign in" pressed.
+DialogAnswerer SignInAnswer(const QString &user, const QString &password);
 
 class LoginEnvTest : public ::testing::Test {
 protected:
