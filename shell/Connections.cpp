@@ -61,6 +61,12 @@ QString DocumentDatabasePath(const QString &location, const QString &companyCode
     return inFolder(location, QStringLiteral("DOC_") + companyCode + QStringLiteral(".FDB"));
 }
 
+void SplitDatabaseLocation(const QString &location, QString &server, QString &folder) {
+    const Location l = parseLocation(location);
+    server = l.hasServer ? (l.port.isEmpty() ? l.server : l.server + QLatin1Char('/') + l.port) : QString();
+    folder = l.folder;
+}
+
 CompanyConnectionTargets ComputeConnectionTargets(const QString &location, const QString &companyCode)
 {
     CompanyConnectionTargets t;

@@ -40,6 +40,8 @@ QString CompanyDatabasePath(const QString &location, const QString &companyCode)
 // The companion database: the same folder, "DOC_" + code + ".FDB". Only the file name is derived; a
 // folder or code that happens to hold "DB_" is left as it is.
 QString DocumentDatabasePath(const QString &location, const QString &companyCode);
+// A location split into its server prefix ("host" or "host/port", empty for none) and the folder.
+void SplitDatabaseLocation(const QString &location, QString &server, QString &folder);
 // The targets of the three connections for a location and company.
 CompanyConnectionTargets ComputeConnectionTargets(const QString &location, const QString &companyCode);
 

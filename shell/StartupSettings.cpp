@@ -52,9 +52,37 @@ bool readableFolder(const QString &folder)
     return fi.isDir() && fi.isReadable() && fi.isExecutable();
 }
 
-void readSettingsFile(const StartupContext &c)
-{
-    IniFile ini(c.settingsFile);
+// The server-settings dialog on the values read, and on "Ok" the six keys it decides written into ini.
+// False when it was cancelled (with terminateOnCancel, after asking the program to end).
+bool editServerSettings(IniFile &ini, bool terminateOnCancel) {
+    QString server, databasePath;
+    SplitDatabaseLocation(DatabaseLocation, server, databasePath);
+    QString sharedPath = SharedFolder;
+    QString dateFormat = ShortDateFormat;
+    if (!ShowServerSettings(server, databasePath, sharedPath, terminateOnCancel, dateFormat))
+        return false;
+    DateSeparator = DateSeparatorOf(dateFormat);
+    ShortDateFormat = dateFormat;
+    DatabaseLocation = server.isEmpty() ? databasePath : server + QLatin1Char(':') + databasePath;
+    SharedFolder = SysFiles::toLocalPath(sharedPath);
+    while (SharedFolder.size() > 1 && SharedFolder.endsWith(QLatin1Char('/'))) SharedFolder.chop(1);
+    ini.writeString(kSection, QStringLiteral("IBDBFILE_PATH"), DatabaseLocation);
+    ini.writeString(kSection, QStringLiteral("SHARE_NAME"), SharedFolder);
+    ini.writeString(kSection, QStringLiteral("DATE_FORMAT"), ShortDateFormat);
+    ini.writeString(kSection, QStringLiteral("DATE_SEPARATOR"), QString(DateSeparator));
+    ini.writeString(kSection, QStringLiteral("LOCATION_ID"), DefaultLocationID);
+    ini.writeString(kSection, QStringLiteral("CHANGE_COMPANY"), QStringLiteral("YES"));
+    CanChangeCompany = true;
+    return true;
+}
+
+void saveSettingsFile(IniFile &ini) {
+    if (!ini.save())
+        AppendErrorLog(QStringLiteral("Settings file %1 not written: %2").arg(ini.path(), ini.errorString()));
+}
+
+// Reads every key into its global and writes back what is missing; true when something was written.
+bool readSettingsKeys(IniFile &ini, const StartupContext &c) {
     InvDetEntry = ini.readString(kSection, QStringLiteral("InvDetails"));
     DatabaseLocation = ini.readString(kSection, QStringLiteral("IBDBFILE_PATH"));
     SharedFolder = SysFiles::toLocalPath(ini.readString(kSection, QStringLiteral("SHARE_NAME")));
@@ -87,33 +115,22 @@ void readSettingsFile(const StartupContext &c)
     }
     ShortDateFormat = dateFormat;
     DateSeparator = separator.at(0);
+    while (SharedFolder.size() > 1 && SharedFolder.endsWith(QLatin1Char('/'))) SharedFolder.chop(1);
+    return changed;
+}
 
+void readSettingsFile(const StartupContext &c) {
+    IniFile ini(c.settingsFile);
+    bool changed = readSettingsKeys(ini, c);
     if (DatabaseLocation.isEmpty() || SharedFolder.isEmpty()) {
-        QString server;
-        QString databasePath = DatabaseLocation;
-        QString sharedPath = SharedFolder;
         if (changed)
             ini.save();  // a cancel keeps what was written so far
-        if (!ShowServerSettings(server, databasePath, sharedPath, true, dateFormat))
+        if (!editServerSettings(ini, true))
             throw SilentAbort();
-        DateSeparator = DateSeparatorOf(dateFormat);
-        ShortDateFormat = dateFormat;
-        DatabaseLocation = server.isEmpty() ? databasePath : server + QLatin1Char(':') + databasePath;
-        SharedFolder = SysFiles::toLocalPath(sharedPath);
-        while (SharedFolder.size() > 1 && SharedFolder.endsWith(QLatin1Char('/'))) SharedFolder.chop(1);
-        ini.writeString(kSection, QStringLiteral("IBDBFILE_PATH"), DatabaseLocation);
-        ini.writeString(kSection, QStringLiteral("SHARE_NAME"), SharedFolder);
-        ini.writeString(kSection, QStringLiteral("DATE_FORMAT"), ShortDateFormat);
-        ini.writeString(kSection, QStringLiteral("DATE_SEPARATOR"), QString(DateSeparator));
-        ini.writeString(kSection, QStringLiteral("LOCATION_ID"), DefaultLocationID);
-        ini.writeString(kSection, QStringLiteral("CHANGE_COMPANY"), QStringLiteral("YES"));
-        CanChangeCompany = true;
         changed = true;
     }
-    while (SharedFolder.size() > 1 && SharedFolder.endsWith(QLatin1Char('/'))) SharedFolder.chop(1);
-    if (changed && !ini.save())
-        AppendErrorLog(
-            QStringLiteral("Settings file %1 not written: %2").arg(c.settingsFile, ini.errorString()));
+    if (changed)
+        saveSettingsFile(ini);
 }
 
 void alignVersions(const StartupContext &c)
@@ -199,6 +216,16 @@ StartupContext DefaultStartupContext()
     };
     c.newCompanyWizard = [] { return ShowNewCompanyWizardHook && ShowNewCompanyWizardHook(); };
     return c;
+}
+
+bool ChangeServerSettings(const StartupContext &c) {
+    IniFile ini(c.settingsFile);
+    if (readSettingsKeys(ini, c))
+        saveSettingsFile(ini);
+    if (!editServerSettings(ini, false))
+        return false;
+    saveSettingsFile(ini);
+    return true;
 }
 
 void PublishSupportFiles(const StartupContext &c)

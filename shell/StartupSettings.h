@@ -45,6 +45,11 @@ QString SystemShortDateFormat();
 // newer program in the shared folder starts the updater and asks the program to end; the remaining
 // steps still run.
 bool LoadStartupSettings(StartupContext &context);
+// The sign-in's settings button: the settings file read again (missing values written as at start-up),
+// the server-settings dialog on its values, and on "Ok" the new server, folders and date format in the
+// globals and the file. False when the dialog was cancelled; nothing is written then but what start-up
+// also writes.
+bool ChangeServerSettings(const StartupContext &context);
 // Copies the support files of the program folder to the shared Updates folder when the shared copy is
 // missing or older.
 void PublishSupportFiles(const StartupContext &context);

@@ -5,6 +5,7 @@
 #include "LoginDat.h"
 #include "PasswordDlg.h"
 #include "Session.h"
+#include "StartupSettings.h"
 #include "TextUtils.h"
 #include "WinUtils.h"
 #include "platform/data/DataSetFile.h"
@@ -52,7 +53,9 @@ bool IsAdminUser = false;
 bool CanAdd = true, CanEdit = true, CanDelete = true, CanPrint = true, CanView = true;
 QString LastSetAliasError;
 std::function<bool()> SetAliasHandler = DefaultSetAlias;
-std::function<bool()> ShowServerSettingsHandler;
+std::function<bool()> ShowServerSettingsHandler = [] {
+    return ChangeServerSettings(DefaultStartupContext());
+};
 std::function<void()> ShowCompanySetupHandler;
 std::function<bool()> ShowUpgradeScriptHandler;
 

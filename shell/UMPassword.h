@@ -95,7 +95,9 @@ bool DefaultSetAlias();
 
 // Screens of other units the dialog opens; each is registered by its unit. Unregistered: the entry is
 // not offered.
-extern std::function<bool()> ShowServerSettingsHandler;  // true when the settings were changed
+// true when the settings were changed; the settings file of the program through the server-settings
+// dialog unless replaced
+extern std::function<bool()> ShowServerSettingsHandler;
 extern std::function<void()> ShowCompanySetupHandler;
 extern std::function<bool()> ShowUpgradeScriptHandler;   // true when closed with OK
 

@@ -6,8 +6,8 @@
 
 #include "shell/Main.h"
 #include "accounts/core/AcDataMdl.h"
-#include "accounts/core/SearchEx.h"
 #include "accounts/core/AccountsCoreScreens.h"
+#include "accounts/core/SearchEx.h"
 #include "accounts/documents/AccountsDocumentsScreens.h"
 #include "admin/AdminServices.h"
 #include "platform/sys/Versions.h"
@@ -17,6 +17,7 @@
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinanceRegistration.h"
+#include "shell/ChangeCompFY.h"
 #include "shell/DataHelpers.h"
 #include "shell/GlobalVars.h"
 #include "shell/LoginDat.h"
@@ -79,6 +80,7 @@ void ConnectDataModules() {
         if (dmAccounts)
             ReopenDataSet(dmAccounts->cdsTaxL);
     };
+    MainWindowServices.ShowChangeCompanyYear = ShowChangeCompanyYear;
     // The search dialogs read the accounts connection and the base decimals of the open company.
     MainWindowServices.SessionOpened = [] {
         TSearchExForm::AcctConnection = &AcctDataConnection();

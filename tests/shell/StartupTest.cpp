@@ -323,6 +323,46 @@ TEST_F(Startup, DamagedCompanyListIsReportedNotReplaced)
     EXPECT_EQ(readFile(share + QStringLiteral("/System/CompLib.xml")), QByteArray("MVDS1 but not really"));
 }
 
+TEST_F(Startup, SettingsChangedFromTheSignInAreWrittenAndCancelKeepsThem) {
+    writeSettings("[Settings]\nIBDBFILE_PATH=oldhost/3051:/srv/old\nSHARE_NAME=" + share.toUtf8() +
+                  "\nDATE_FORMAT=dd/mm/yyyy\nDATE_SEPARATOR=/\nLOCATION_ID=4\nCHANGE_COMPANY=NO\n");
+    ScopedDialogAnswerer cancel(QStringLiteral("TServerSettingsForm"), [](QDialog &d) {
+        auto &form = static_cast<TServerSettingsForm &>(d);
+        EXPECT_EQ(form.edtServer->text(),
+                  QStringLiteral("oldhost/3051"));  // the location split for the dialog
+        EXPECT_EQ(form.edtDatabasePath->text(), QStringLiteral("/srv/old"));
+        form.btnCancel->click();
+        return form.result();
+    });
+    EXPECT_FALSE(ChangeServerSettings(context));
+    EXPECT_FALSE(TerminateRequested());  // cancelled here, the program goes on
+    EXPECT_EQ(setting(QStringLiteral("IBDBFILE_PATH")), QStringLiteral("oldhost/3051:/srv/old"));
+    EXPECT_EQ(setting(QStringLiteral("CHANGE_COMPANY")), QStringLiteral("NO"));
+
+    ScopedDialogAnswerer change(QStringLiteral("TServerSettingsForm"), [this](QDialog &d) {
+        auto &form = static_cast<TServerSettingsForm &>(d);
+        form.edtServer->clear();
+        form.edtDatabasePath->setText(dir.filePath(QStringLiteral("data2")));
+        form.edtSharedPath->setText(share);
+        form.cmbDateFormat->setCurrentText(QStringLiteral("dd.mm.yyyy"));
+        form.btnOk->click();
+        return form.result();
+    });
+    ASSERT_TRUE(ChangeServerSettings(context));
+    EXPECT_EQ(DatabaseLocation, dir.filePath(QStringLiteral("data2")));
+    EXPECT_EQ(DateSeparator, QLatin1Char('.'));
+    EXPECT_TRUE(CanChangeCompany);
+    struct Row {
+        const char *key;
+        QString value;
+    };
+    for (const Row &r :
+         {Row{"IBDBFILE_PATH", dir.filePath(QStringLiteral("data2"))}, Row{"SHARE_NAME", share},
+          Row{"DATE_FORMAT", QStringLiteral("dd.mm.yyyy")}, Row{"DATE_SEPARATOR", QStringLiteral(".")},
+          Row{"LOCATION_ID", QStringLiteral("4")}, Row{"CHANGE_COMPANY", QStringLiteral("YES")}})
+        EXPECT_EQ(setting(QLatin1String(r.key)), r.value) << r.key;
+}
+
 TEST(ServerSettingsDialog, PresetsOfTheSharedPath)
 {
     struct Case {

@@ -184,35 +184,52 @@ TEST_F(SignInTest, UserEntryRemembersTheUserAndKnowsTheAdministrator)
     EXPECT_EQ(WorkingDate, QDate::currentDate());
 }
 
+// The upgrade-script entry and the settings button open only for an administrator who types his password;
+// the settings button keeps the new database location in the chosen company's row of the list.
 TEST_F(SignInTest, MaintenanceEntriesNeedAnAdministratorsPassword)
 {
     makeCompany(QStringLiteral("TST"), QStringLiteral("Test Co"));
     addUser(QStringLiteral("TST"), QStringLiteral("CLERK"), QStringLiteral("clerk pw"), QStringLiteral("SALES"), {QStringLiteral("AC")});
+    const auto savedSettings = ShowServerSettingsHandler;
     int opened = 0;
     ShowUpgradeScriptHandler = [&opened]() {
         ++opened;
         return false;
     };
+    ShowServerSettingsHandler = [&opened]() {
+        ++opened;
+        DatabaseLocation = QStringLiteral("newhost:/srv/molvo");
+        return true;
+    };
     struct Case {
         QString user, typed;
         int opens;
     };
-    for (const Case &c : {Case{QStringLiteral("CLERK"), QStringLiteral("clerk pw"), 0},
-                          Case{QStringLiteral("ADMIN"), QStringLiteral("wrong"), 0},
-                          Case{QStringLiteral("ADMIN"), QString(), 0},
-                          Case{QStringLiteral("ADMIN"), adminPassword, 1}}) {
-        prepare();
-        opened = 0;
-        form->UserIDEdit->setText(c.user);
-        ScopedDialogAnswerer prompt(QStringLiteral("TPasswordDlgForm"), [&c](QDialog &d) {
-            auto &p = static_cast<TPasswordDlgForm &>(d);
-            p.edtPassword->setText(c.typed);
-            return c.typed.isEmpty() ? int(QDialog::Rejected) : int(QDialog::Accepted);
-        });
-        form->actUpgradeScriptExecute();
-        EXPECT_EQ(opened, c.opens) << c.user.toStdString() << "/" << c.typed.toStdString();
+    for (void (TPasswordForm::*entry)() :
+         {&TPasswordForm::actUpgradeScriptExecute, &TPasswordForm::btnSettingsClick}) {
+        for (const Case &c :
+             {Case{QStringLiteral("CLERK"), QStringLiteral("clerk pw"), 0},
+              Case{QStringLiteral("ADMIN"), QStringLiteral("wrong"), 0},
+              Case{QStringLiteral("ADMIN"), QString(), 0}, Case{QStringLiteral("ADMIN"), adminPassword, 1}}) {
+            prepare();
+            opened = 0;
+            form->UserIDEdit->setText(c.user);
+            ScopedDialogAnswerer prompt(QStringLiteral("TPasswordDlgForm"), [&c](QDialog &d) {
+                auto &p = static_cast<TPasswordDlgForm &>(d);
+                p.edtPassword->setText(c.typed);
+                return c.typed.isEmpty() ? int(QDialog::Rejected) : int(QDialog::Accepted);
+            });
+            (form.get()->*entry)();
+            EXPECT_EQ(opened, c.opens) << c.user.toStdString() << "/" << c.typed.toStdString();
+        }
     }
     ShowUpgradeScriptHandler = nullptr;
+    ShowServerSettingsHandler = savedSettings;
+    DataSet list;
+    ASSERT_TRUE(LoadCompanyList(list));
+    ASSERT_TRUE(list.Locate(QStringLiteral("COMPANY_CODE"), QStringLiteral("TST")));
+    EXPECT_EQ(list.FieldByName(QStringLiteral("IBDBFILE_PATH")).AsString(),
+              QStringLiteral("newhost:/srv/molvo"));
 }
 
 TEST(StoredSecrets, PasswordHashesAreSaltedAndOnlyMatchTheirPassword)
