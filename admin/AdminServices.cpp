@@ -11,6 +11,7 @@ void RegisterAdminServices() {
     };
     AccountsServices.ShowExcelExport = [](const QString &caption) { return ShowExcelExport(caption); };
     AccountsServices.ImportFromExcel = [] { return ImportFromExcel(); };
+    AccountsServices.ImportExcelIntoDataSet = [](DataSet &source) { return ImportExcelIntoDataSet(source); };
     AccountsServices.ShowGoogleMap = [](const QString &name, const QString &address, QWidget *sender) {
         ShowGoogleMap(name, address, sender);
     };

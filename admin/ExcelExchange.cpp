@@ -2,88 +2,219 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/data/DataSet.h"
-#include "platform/data/DataSource.h"
 #include "platform/office/Xlsx.h"
-#include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
+#include "platform/ui/UiErrors.h"
+#include "platform/ui/WaitWindow.h"
+#include "shell/GlobalVars.h"
+#include "shell/LocalSettings.h"
+#include "shell/Session.h"
+#include "shell/TextUtils.h"
 
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
-void WriteDataSetToXlsx(DataSet &table, const QString &path) {
+namespace {
+
+constexpr int kTextSize = 200;
+
+bool isNumber(const QVariant &v) {
+    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int ||
+           v.typeId() == QMetaType::LongLong;
+}
+
+bool isWhole(const QVariant &v) {
+    const double d = v.toDouble();
+    return d == double(qint64(d));
+}
+
+// A cell as text: whole numbers without a decimal part (codes typed as numbers), dates as dates.
+QString cellText(const QVariant &v) {
+    if (isNumber(v) && isWhole(v))
+        return QString::number(qint64(v.toDouble()));
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime d = v.toDateTime();
+        return d.time() == QTime(0, 0) ? d.date().toString(Qt::ISODate) : d.toString(Qt::ISODate);
+    }
+    return v.toString();
+}
+
+bool empty(const QVariant &v) {
+    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
+// Column index -> field name of the named columns of row 1; a repeated name is read once.
+QList<std::pair<int, QString>> namedColumns(const SheetCells &cells) {
+    QList<std::pair<int, QString>> out;
+    if (cells.isEmpty())
+        return out;
+    QSet<QString> seen;
+    const QList<QVariant> &header = cells.first();
+    for (int c = 0; c < header.size(); ++c) {
+        const QString name = cellText(header[c]).trimmed();
+        if (name.isEmpty() || seen.contains(name.toUpper()))
+            continue;
+        seen.insert(name.toUpper());
+        out.append({c, name});
+    }
+    return out;
+}
+
+void setCell(Field &f, const QVariant &v) {
+    switch (f.DataType()) {
+        case FieldType::String:
+        case FieldType::FixedChar:
+        case FieldType::Memo:
+            f.SetAsString(cellText(v));
+            break;
+        default:
+            f.SetValue(v);
+    }
+}
+
+// One record per sheet row below the headings, empty cells left empty; a row refused on its way in is not
+// kept half made.
+void appendRows(const SheetCells &cells, const QList<std::pair<int, QString>> &columns, DataSet &table) {
+    table.DisableControls();
+    try {
+        for (qsizetype r = 1; r < cells.size(); ++r) {
+            table.Append();
+            for (const auto &[c, name] : columns)
+                if (const QVariant v = cells[r].value(c); !empty(v))
+                    setCell(table.FieldByName(name), v);
+            table.Post();
+        }
+    } catch (...) {
+        if (table.State() == DataSetState::Insert)
+            table.Cancel();
+        table.EnableControls();
+        throw;
+    }
+    table.EnableControls();
+}
+
+QString startFolder() {
+    return CurrentUserID.isEmpty() ? QString() : MakeUserOutputFolder(CurrentUserID);
+}
+
+}  // namespace
+
+// ---- sheet functions -------------------------------------------------------------------------------------
+
+SheetCells SheetFromDataSet(DataSet &table) {
+    SheetCells cells;
+    QList<QVariant> header;
+    QList<Field *> fields;
+    for (int i = 0; i < table.FieldCount(); ++i) {
+        Field &f = table.FieldAt(i);
+        header << f.FieldName();
+        fields << &f;
+    }
+    cells << header;
+    for (int r = 1; r <= table.RecordCount(); ++r) {
+        QList<QVariant> row;
+        for (Field *f : fields) {
+            const QVariant v = table.ValueAt(r, *f);
+            if (v.typeId() == QMetaType::QString && v.toString().startsWith(QLatin1Char('\'')))
+                row << QVariant(QLatin1Char(' ') + v.toString().mid(1) + QLatin1Char(' '));
+            else if (v.typeId() == qMetaTypeId<Currency>())
+                row << QVariant(v.value<Currency>().toDouble());
+            else
+                row << v;
+        }
+        cells << row;
+    }
+    return cells;
+}
+
+void WriteSheetToXlsx(const SheetCells &cells, const QString &path) {
     XlsxWriter w(path);
     const int sheet = w.addSheet(QStringLiteral("Sheet1"));
     XlsxCellStyle bold;
     bold.bold = true;
-    const QStringList names = table.FieldNames();
-    for (int c = 0; c < names.size(); ++c) w.writeString(sheet, 0, c, names[c], bold);
-    for (int r = 1; r <= table.RecordCount(); ++r)
-        for (int c = 0; c < names.size(); ++c)
-            w.write(sheet, r, c, table.ValueAt(r, table.FieldByName(names[c])));
+    for (int r = 0; r < cells.size(); ++r)
+        for (int c = 0; c < cells[r].size(); ++c) {
+            const QVariant &v = cells[r][c];
+            if (r == 0)
+                w.writeString(sheet, 0, c, v.toString(), bold);
+            else if (v.typeId() == QMetaType::QString)
+                w.writeString(sheet, r, c, v.toString());  // a text of digits stays a text
+            else
+                w.write(sheet, r, c, v);
+        }
     w.save();
 }
 
-void ReadXlsxIntoDataSet(const QString &path, DataSet &table) {
+SheetCells ReadSheetFromXlsx(const QString &path) {
     const XlsxReader reader(path);
-    const QList<QList<QVariant>> rows =
-        reader.sheetNames().isEmpty() ? QList<QList<QVariant>>() : reader.readSheet(0);
+    return reader.sheetNames().isEmpty() ? SheetCells() : reader.readSheet(0);
+}
+
+void DataSetFromSheet(const SheetCells &cells, DataSet &table) {
+    const QList<std::pair<int, QString>> columns = namedColumns(cells);
     table.Close();
-    table.FieldDefs().clear();
-    QStringList names;
-    if (!rows.isEmpty())
-        for (const QVariant &v : rows.first()) {
-            const QString n = v.toString().trimmed();
-            // an unnamed or repeated column is not read
-            names << (n.isEmpty() || names.contains(n, Qt::CaseInsensitive) ? QString() : n);
-            if (names.last().isEmpty())
+    table.ClearFields();
+    for (const auto &[c, name] : columns) {
+        FieldDef d;
+        d.name = name;
+        d.type = FieldType::String;
+        d.size = kTextSize;
+        const QVariant first = cells.size() > 1 ? cells[1].value(c) : QVariant();
+        bool numbers = !empty(first) && isNumber(first), whole = true;
+        int longest = 0;
+        for (qsizetype r = 1; r < cells.size(); ++r) {
+            const QVariant v = cells[r].value(c);
+            if (empty(v))
                 continue;
-            FieldDef d;
-            d.name = n;
-            d.type = FieldType::String;
-            d.size = 255;
-            table.FieldDefs() << d;
+            longest = qMax(longest, int(cellText(v).size()));
+            // a later cell that is no number keeps the column a text, so nothing of it is lost
+            numbers = numbers && isNumber(v);
+            whole = whole && (!isNumber(v) || isWhole(v));
         }
-    table.CreateDataSet();
-    for (qsizetype r = 1; r < rows.size(); ++r) {
-        table.Append();
-        for (qsizetype c = 0; c < rows[r].size() && c < names.size(); ++c)
-            if (Field *f = table.FindField(names[c]); f && !names[c].isEmpty()) {
-                const QVariant v = rows[r][c];
-                // whole numbers come back from the sheet as doubles; codes must not grow a ".0"
-                if (v.typeId() == QMetaType::Double && v.toDouble() == double(qint64(v.toDouble())))
-                    f->SetAsString(QString::number(qint64(v.toDouble())));
-                else
-                    f->SetAsString(v.toString());
-            }
-        table.Post();
+        if (numbers)
+            d.type = whole ? FieldType::Integer : FieldType::Float;
+        else
+            d.size = qMax(kTextSize, longest);
+        if (numbers)
+            d.size = 0;
+        table.FieldDefs() << d;
     }
+    table.CreateDataSet();
+    appendRows(cells, columns, table);
 }
 
-namespace {
-DataSource &sheetSource() {
-    static DataSource source;
-    return source;
+void FillDataSetFromSheet(const SheetCells &cells, DataSet &table) {
+    const QList<std::pair<int, QString>> columns = namedColumns(cells);
+    for (const auto &column : columns) table.FieldByName(column.second);  // raises for a foreign column
+    if (!table.Active())
+        table.CreateDataSet();
+    appendRows(cells, columns, table);
 }
-}  // namespace
 
-TImportXlsDataForm::TImportXlsDataForm(Mode mode, const QString &caption, QWidget *parent)
-    : QDialog(parent), mode_(mode) {
-    setObjectName(QStringLiteral("ImportXlsDataForm"));
+// ---- the dialog ------------------------------------------------------------------------------------------
+
+TXLImportExportForm::TXLImportExportForm(Mode mode, const QString &caption, QWidget *parent)
+    : QDialog(parent), mode_(mode), startFolder_(startFolder()) {
+    setObjectName(QStringLiteral("XLImportExportForm"));
     setWindowTitle(caption);
+    setWindowState(windowState() | Qt::WindowMaximized);
     auto *layout = new QVBoxLayout(this);
     lblFile = new QLabel(this);
     lblFile->setObjectName(QStringLiteral("lblFile"));
     layout->addWidget(lblFile);
-    grdSheet = new DataGrid(this);
-    grdSheet->setObjectName(QStringLiteral("grdSheet"));
-    sheetSource().SetDataSet(&dmAccounts->MemTable);
-    grdSheet->setDataSource(&sheetSource());
-    grdSheet->createColumnsFromFields();
-    layout->addWidget(grdSheet, 1);
+    Spreadsheet = new QTableWidget(this);
+    Spreadsheet->setObjectName(QStringLiteral("Spreadsheet"));
+    Spreadsheet->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(Spreadsheet, 1);
     auto *buttons = new QHBoxLayout;
     const auto button = [this, buttons](const char *name, const QString &text) {
         auto *b = new QPushButton(text, this);
@@ -91,77 +222,151 @@ TImportXlsDataForm::TImportXlsDataForm(Mode mode, const QString &caption, QWidge
         buttons->addWidget(b);
         return b;
     };
-    btnOpen = button("btnOpen", QStringLiteral("Open"));
+    // export: Save stands where Open stands on import
+    if (mode == Mode::Export) {
+        btnSave = button("btnSave", QStringLiteral("Save"));
+        btnOpen = button("btnOpen", QStringLiteral("Open"));
+    } else {
+        btnOpen = button("btnOpen", QStringLiteral("Open"));
+        btnSave = button("btnSave", QStringLiteral("Save"));
+    }
     btnImport = button("btnImport", QStringLiteral("Import"));
-    btnSave = button("btnSave", QStringLiteral("Save"));
     buttons->addStretch();
-    btnOk = button("btnOk", QStringLiteral("OK"));
-    btnCancel = button("btnCancel", QStringLiteral("Cancel"));
+    btnClose = button("btnClose", QStringLiteral("Close"));
     layout->addLayout(buttons);
-    btnOpen->setVisible(mode == Mode::Import);
-    btnImport->setVisible(mode == Mode::Import);
+    btnOpen->setVisible(mode != Mode::Export);
+    btnImport->setVisible(mode != Mode::Export);
+    btnImport->setEnabled(false);  // until a workbook is open
     btnSave->setVisible(mode == Mode::Export);
-    btnOk->setVisible(mode == Mode::Import);
-    const auto guarded = [this](void (TImportXlsDataForm::*handler)()) {
+
+    const auto guarded = [this](void (TXLImportExportForm::*handler)()) {
         return [this, handler] {
             try {
+                WaitCursor wait;
                 (this->*handler)();
+            } catch (const OfficeError &e) {
+                MessageDlg(e.message(), mtError, mbOK);
             } catch (const std::exception &e) {
-                const auto *o = dynamic_cast<const OfficeError *>(&e);
-                MessageDlg(o ? o->message() : QString::fromUtf8(e.what()), mtError, mbOK);
+                MessageDlg(exceptionText(e), mtError, mbOK);
             }
         };
     };
-    connect(btnOpen, &QPushButton::clicked, this, guarded(&TImportXlsDataForm::btnOpenClick));
-    connect(btnImport, &QPushButton::clicked, this, guarded(&TImportXlsDataForm::btnImportClick));
-    connect(btnSave, &QPushButton::clicked, this, guarded(&TImportXlsDataForm::btnSaveClick));
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnOpen, &QPushButton::clicked, this, guarded(&TXLImportExportForm::btnOpenClick));
+    connect(btnImport, &QPushButton::clicked, this,
+            guarded(mode == Mode::ImportIntoStructure ? &TXLImportExportForm::btnImport2Click
+                                                      : &TXLImportExportForm::btnImportClick));
+    connect(btnSave, &QPushButton::clicked, this, guarded(&TXLImportExportForm::btnSaveClick));
+    connect(btnClose, &QPushButton::clicked, this, guarded(&TXLImportExportForm::btnCloseClick));
 }
 
-TImportXlsDataForm::~TImportXlsDataForm() {
-    grdSheet->setDataSource(nullptr);
+TXLImportExportForm::~TXLImportExportForm() = default;
+
+void TXLImportExportForm::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    FormShow();
 }
 
-void TImportXlsDataForm::btnOpenClick() {
-    const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(),
-                                                   QStringLiteral("Spreadsheets (*.xlsx)"));
-    if (!f.isEmpty()) {
-        FileName = f;
-        lblFile->setText(f);
-    }
+void TXLImportExportForm::FormShow() {
+    if (startFolder_.isEmpty())
+        startFolder_ = startFolder();
 }
 
-void TImportXlsDataForm::btnImportClick() {
-    if (FileName.isEmpty())
-        btnOpenClick();
-    if (FileName.isEmpty())
+void TXLImportExportForm::LoadSheet(const SheetCells &cells) {
+    Cells = cells;
+    int columns = 0;
+    for (const QList<QVariant> &row : cells) columns = qMax(columns, int(row.size()));
+    Spreadsheet->clear();
+    Spreadsheet->setRowCount(int(cells.size()));
+    Spreadsheet->setColumnCount(columns);
+    for (int r = 0; r < cells.size(); ++r)
+        for (int c = 0; c < cells[r].size(); ++c)
+            if (!empty(cells[r][c]))
+                Spreadsheet->setItem(r, c, new QTableWidgetItem(cellText(cells[r][c])));
+}
+
+void TXLImportExportForm::btnOpenClick() {
+    QString file = FileName;
+    if (file.isEmpty())
+        file = QFileDialog::getOpenFileName(this, QStringLiteral("Open"), startFolder_,
+                                            QStringLiteral("Excel Files (*.xlsx)"));
+    if (file.isEmpty())
         return;
-    ReadXlsxIntoDataSet(FileName, dmAccounts->MemTable);
-    grdSheet->createColumnsFromFields();
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".xlsx");
+    btnImport->setEnabled(false);
+    LoadSheet({});
+    LoadSheet(ReadSheetFromXlsx(file));  // a file that is no workbook raises, Import stays disabled
+    FileName = file;
+    lblFile->setText(file);
+    btnImport->setEnabled(true);
 }
 
-void TImportXlsDataForm::btnSaveClick() {
-    if (FileName.isEmpty()) {
-        QString f = QFileDialog::getSaveFileName(this, QStringLiteral("Save"), QString(),
-                                                 QStringLiteral("Spreadsheets (*.xlsx)"));
-        if (f.isEmpty())
-            return;
-        if (!f.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
-            f += QStringLiteral(".xlsx");
-        FileName = f;
-    }
-    WriteDataSetToXlsx(dmAccounts->MemTable, FileName);
-    lblFile->setText(FileName);
+void TXLImportExportForm::btnImportClick() {
+    DataSetFromSheet(Cells, dmAccounts->MemTable);
     accept();
 }
 
+void TXLImportExportForm::btnImport2Click() {
+    FillDataSetFromSheet(Cells, dmAccounts->MemTable);
+    accept();
+}
+
+void TXLImportExportForm::btnSaveClick() {
+    QString file = FileName;
+    if (file.isEmpty()) {
+        const QString proposed = StripSymbolsAndBlanks(windowTitle()) + QStringLiteral(".xlsx");
+        file = QFileDialog::getSaveFileName(
+            this, QStringLiteral("Save"),
+            startFolder_.isEmpty() ? proposed : startFolder_ + QLatin1Char('/') + proposed,
+            QStringLiteral("Excel Files (*.xlsx)"));
+        if (file.isEmpty())
+            return;
+        if (!file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+            file += QStringLiteral(".xlsx");
+    }
+    WriteSheetToXlsx(Cells, file);
+    FileName = file;
+    lblFile->setText(file);
+}
+
+void TXLImportExportForm::btnCloseClick() {
+    reject();
+}
+
+// ---- procedures ------------------------------------------------------------------------------------------
+
 bool ShowExcelExport(const QString &caption) {
-    TImportXlsDataForm form(TImportXlsDataForm::Mode::Export, caption);
+    TXLImportExportForm form(TXLImportExportForm::Mode::Export, caption);
+    DataSet &mem = dmAccounts->MemTable;
+    {
+        WaitCursor wait;
+        form.LoadSheet(mem.Active() ? SheetFromDataSet(mem) : SheetCells());
+        mem.Close();
+    }
     return ExecModal(form) == QDialog::Accepted;
 }
 
 bool ImportFromExcel() {
-    TImportXlsDataForm form(TImportXlsDataForm::Mode::Import, QStringLiteral("Import from Excel"));
-    return ExecModal(form) == QDialog::Accepted && dmAccounts->MemTable.Active();
+    TXLImportExportForm form(TXLImportExportForm::Mode::Import, QStringLiteral("Import from Excel"));
+    return ExecModal(form) == QDialog::Accepted;
+}
+
+bool ImportExcelIntoDataSet(DataSet &source) {
+    DataSet &mem = dmAccounts->MemTable;
+    mem.Close();
+    mem.ClearFields();
+    for (int i = 0; i < source.FieldCount(); ++i) {
+        const Field &f = source.FieldAt(i);
+        if (f.Kind() != FieldKind::Data)
+            continue;
+        FieldDef d = f.Def();
+        d.required = false;
+        d.readOnly = false;
+        d.origin.clear();
+        mem.FieldDefs() << d;
+    }
+    mem.CreateDataSet();
+    TXLImportExportForm form(TXLImportExportForm::Mode::ImportIntoStructure,
+                             QStringLiteral("Import from Excel"));
+    return ExecModal(form) == QDialog::Accepted;
 }

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class DataSet;
 class QWidget;
 
 struct TAccountsServices {
@@ -21,6 +22,8 @@ struct TAccountsServices {
     std::function<bool(const QString &caption)> ShowExcelExport;
     // The import dialog: on OK the chosen sheet is in dmAccounts->MemTable (first row: the field names).
     std::function<bool()> ImportFromExcel;
+    // The same into dmAccounts->MemTable given the fields of the source first.
+    std::function<bool(DataSet &source)> ImportExcelIntoDataSet;
     // The map of the address, in a tab of the main window.
     std::function<void(const QString &name, const QString &address, QWidget *sender)> ShowGoogleMap;
     // The attachments of an account.

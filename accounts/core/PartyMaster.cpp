@@ -854,7 +854,7 @@ void TPartyMasterForm::ExportClick() {
     DataSet &p = Parties();
     DataSet &mem = dmAccounts->MemTable;
     mem.Close();
-    mem.FieldDefs().clear();
+    mem.ClearFields();
     const QStringList fields = cxGrid->visibleFieldsInOrder();
     for (const QString &f : fields) {
         FieldDef d;

@@ -798,7 +798,7 @@ void TJvData::CopyNarration(bool onlyEmpty) {
 void TJvData::FillExportTable() {
     DataSet &mem = dm().MemTable;
     mem.Close();
-    mem.FieldDefs().clear();
+    mem.ClearFields();
     const auto field = [&mem](const char *name, FieldType type, int size) {
         FieldDef d;
         d.name = QLatin1String(name);

@@ -625,7 +625,7 @@ void TReceiptForm::Export1Click() {
     DataSet &l = dm.cdsTranDetTrans;
     DataSet &m = dm.MemTable;
     m.Close();
-    m.FieldDefs().clear();
+    m.ClearFields();
     auto field = [](const char *name, FieldType type, int size) {
         FieldDef d;
         d.name = QLatin1String(name);

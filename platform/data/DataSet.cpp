@@ -902,6 +902,14 @@ DataSet::~DataSet() {
     fields_.clear();
 }
 
+void DataSet::ClearFields() {
+    if (Active())
+        throw DataSetError(QStringLiteral("Cannot clear the fields of the open dataset '%1'").arg(name_));
+    fields_.clear();
+    d->dynamicFields.clear();
+    fieldDefs_.clear();
+}
+
 Field &DataSet::AddField(const FieldDef &def, FieldKind kind) {
     if (Active())
         throw DataSetError(

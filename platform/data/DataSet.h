@@ -135,6 +135,9 @@ public:
                           const QString &keyFields, const QString &lookupKeyFields,
                           const QString &resultField);
     Field &AddAggregateField(const QString &name, const QString &expression);
+    // Removes every field and field definition (while inactive): an in-memory table made afresh with
+    // other columns keeps nothing of the ones before.
+    void ClearFields();
     int FieldCount() const { return int(fields_.size()); }
     Field &FieldAt(int index) const;
     Field &FieldByName(const QString &name) const;  // raises DataSetError "Field 'X' not found"

@@ -1,7 +1,6 @@
 // The services of data administration that the accounts masters use.
 #include "accounts/core/AcDataMdl.h"
 #include "admin/AbnLookup.h"
-#include "admin/ExcelExchange.h"
 #include "admin/MapView.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageDlg.h"
@@ -12,20 +11,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 
 #include <memory>
 
 namespace {
-
-FieldDef text(const char *name) {
-    FieldDef d;
-    d.name = QLatin1String(name);
-    d.type = FieldType::String;
-    d.size = 100;
-    return d;
-}
 
 const QByteArray kAnswer =
     R"(<?xml version="1.0"?><soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/">
@@ -38,53 +28,6 @@ const QByteArray kAnswer =
 </businessEntity201205></response></ABRPayloadSearchResults></SearchByABNv201205Response></soap:Body></soap:Envelope>)";
 
 }  // namespace
-
-TEST(ExcelExchange, ExportIsReadByOpenpyxlAndImportComesBackIntoTheTable) {
-    TdmAccounts dm;
-    DataSet &mem = dm.MemTable;
-    mem.FieldDefs() = {text("AC_CODE"), text("AC_NAME"), text("CITY")};
-    mem.CreateDataSet();
-    mem.AppendRecord({QStringLiteral("1201A001"), QStringLiteral("ACME TRADING"), QStringLiteral("Manama")});
-    mem.AppendRecord({QStringLiteral("1201B001"), QStringLiteral("BETA & SONS"), QVariant()});
-    const QString path = testdb::tempPath(QStringLiteral(".xlsx"));
-    ScopedDialogAnswerer save(QStringLiteral("ImportXlsDataForm"), [&path](QDialog &d) {
-        auto &f = static_cast<TImportXlsDataForm &>(d);
-        EXPECT_EQ(f.windowTitle(), "Export Customer");
-        f.FileName = path;
-        f.btnSave->click();
-        return f.result();
-    });
-    ASSERT_TRUE(ShowExcelExport(QStringLiteral("Export Customer")));
-
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"),
-              QStringLiteral("import sys, json, openpyxl\n"
-                             "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-                             "print(json.dumps([[c.value for c in r] for r in ws.iter_rows()]))\n"),
-              path});
-    ASSERT_TRUE(py.waitForFinished(30000));
-    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
-    const QJsonDocument rows = QJsonDocument::fromJson(py.readAllStandardOutput());
-    EXPECT_EQ(rows,
-              QJsonDocument::fromJson(R"([["AC_CODE","AC_NAME","CITY"],["1201A001","ACME TRADING","Manama"],
-                                                 ["1201B001","BETA & SONS",null]])"));
-
-    mem.Close();
-    ScopedDialogAnswerer import(QStringLiteral("ImportXlsDataForm"), [&path](QDialog &d) {
-        auto &f = static_cast<TImportXlsDataForm &>(d);
-        EXPECT_EQ(f.windowTitle(), "Import from Excel");
-        f.FileName = path;
-        f.btnImport->click();
-        f.btnOk->click();
-        return f.result();
-    });
-    ASSERT_TRUE(ImportFromExcel());
-    ASSERT_EQ(mem.RecordCount(), 2);
-    mem.Last();
-    EXPECT_EQ(mem.FieldByName(QStringLiteral("AC_NAME")).AsString(), "BETA & SONS");
-    EXPECT_TRUE(mem.FieldByName(QStringLiteral("CITY")).AsString().isEmpty());
-}
 
 TEST(AbnLookup, TheRegistersAnswerFillsThePartyOnlyWhenTaken) {
     LoopbackHttpServer service([](const QByteArray &) { return LoopbackAnswer{200, kAnswer}; });

@@ -5,6 +5,8 @@
 #include "accounts/core/SearchEx.h"
 #include "accounts/documents/Jv.h"
 #include "accounts/documents/VoucherSave.h"
+#include "admin/AdminServices.h"
+#include "admin/ExcelExchange.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DataGrid.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -282,4 +285,82 @@ TEST_F(JvFormTest, AWorkbookWrittenByOpenpyxlImportsIntoAJournal) {
     ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     EXPECT_EQ(rows(QStringLiteral("select count(*) from TRANDET where TRAN_CODE = 5")), 3);
     EXPECT_DOUBLE_EQ(curAmount("11010001"), 250.0);
+}
+
+// Export and import through the spreadsheet dialog: the lines of a saved journal go out as a sheet that
+// openpyxl reads; a sheet in the same columns comes back as lines, a row that cannot be taken is named.
+TEST_F(JvFormTest, LinesGoOutToASheetAndComeBackFromOne) {
+    RegisterAdminServices();
+    ScopedMessageAnswerer messages;
+    typeJournal({{"11010001", 75.25, "D"}, {"12020001", 75.25, "C"}});
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    const QString out = testdb::tempPath(QStringLiteral(".xlsx"));
+    {
+        ScopedDialogAnswerer save(QStringLiteral("XLImportExportForm"), [&out](QDialog &d) {
+            auto &f = static_cast<TXLImportExportForm &>(d);
+            // the screen's caption (the transaction's name, company and year) and the voucher number
+            EXPECT_TRUE(f.windowTitle().startsWith(QLatin1String("Journal")))
+                << f.windowTitle().toStdString();
+            EXPECT_TRUE(f.windowTitle().endsWith(QLatin1String(" 1"))) << f.windowTitle().toStdString();
+            f.FileName = out;
+            f.btnSave->click();
+            f.btnClose->click();
+            return f.result();
+        });
+        form->Export1->trigger();
+    }
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import sys, json, openpyxl\n"
+                             "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                             "print(json.dumps([[c.value for c in r] for r in ws.iter_rows()]))\n"),
+              out});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    EXPECT_EQ(QJsonDocument::fromJson(py.readAllStandardOutput()),
+              QJsonDocument::fromJson(
+                  R"([["AC_CODE","ACNAME","NARRATION","DEPTCODE","JOB_NO","TAX_CODE","FC_AMOUNT","DR_CR"],
+                                           ["11010001","LAND & BUILDING",null,null,null,null,75.25,"D"],
+                                           ["12020001","CASH ON HAND",null,null,null,null,75.25,"C"]])"));
+
+    // a sheet of four rows: two lines, an unknown account, a side that is neither D nor C. The shared table
+    // held the export's columns a moment ago; the sheet's own replace them (an account was once cut to the
+    // export's eight characters).
+    const QString in = testdb::tempPath(QStringLiteral(".xlsx"));
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import sys, openpyxl\n"
+                             "wb = openpyxl.Workbook(); ws = wb.active\n"
+                             "ws.append(['AC_CODE', 'NARRATION', 'FC_AMOUNT', 'DR_CR'])\n"
+                             "ws.append([' 11010002 ', 'Desk', 120, 'd'])\n"
+                             "ws.append(['12030003', 'Bank', 120, 'C'])\n"
+                             "ws.append(['99999999', 'Typo', 5, 'C'])\n"
+                             "ws.append(['12020001', 'Odd side', 5, 'X'])\n"
+                             "wb.save(sys.argv[1])\n"),
+              in});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    form->btnNew->click();
+    {
+        ScopedDialogAnswerer import(QStringLiteral("XLImportExportForm"), [&in](QDialog &d) {
+            auto &f = static_cast<TXLImportExportForm &>(d);
+            f.FileName = in;
+            f.btnOpen->click();
+            f.btnImport->click();
+            return f.result();
+        });
+        form->Import1->trigger();
+    }
+    EXPECT_EQ(messages.texts().join('|').toStdString(),
+              "These rows were not imported:\rRow 4: A/c Code does not exist.\rRow 5: Side must be D or C.");
+    ASSERT_EQ(l().RecordCount(), 2);
+    l().First();
+    EXPECT_EQ(l().FieldByName(QStringLiteral("AC_CODE")).AsString(), "11010002");
+    EXPECT_EQ(l().FieldByName(QStringLiteral("DR_CR")).AsString(), "D");
+    EXPECT_EQ(l().FieldByName(QStringLiteral("NARRATION")).AsString(), "Desk");
+    messages.clear();
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(hv("VOUCHER_NO").toInt(), 2);
 }
