@@ -14,6 +14,7 @@
 #include "platform/sys/Workstation.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
+#include "platform/ui/UiErrors.h"
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinanceRegistration.h"
@@ -142,6 +143,12 @@ void answerEverything() {
 
 int main(int argc, char *argv[]) {
     TApplication app(argc, argv);
+    // A refusal inside a widget's own event (a grid cell or editor handing its value to a field rule)
+    // is shown like any other; it is the rule's message, not a fault for the error log.
+    setUiErrorReporter([](const QString &message) {
+        if (!message.isEmpty())
+            MessageDlg(message, mtError, mbOK, 0);
+    });
     QApplication::setApplicationName(QStringLiteral("MolvoI"));
     QApplication::setApplicationDisplayName(ApplicationTitle);
     QApplication::setApplicationVersion(QStringLiteral(MOLVO_VERSION));

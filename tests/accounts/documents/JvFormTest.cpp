@@ -12,7 +12,9 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
+#include "platform/ui/UiErrors.h"
 #include "shell/GlobalVars.h"
+#include "shell/ReportOutput.h"
 #include "shell/Session.h"
 #include "tests/support/CompanyDb.h"
 #include "tests/support/session/SessionEnv.h"
@@ -41,10 +43,16 @@ protected:
         ActiveMenuCaption = QStringLiteral("Journal Voucher");
         SyncEnabled = false;
         TSearchExForm::AcctConnection = &AcctDataConnection();
+        // as the program entry shows a refusal raised inside a grid cell's edit
+        setUiErrorReporter([](const QString &m) {
+            if (!m.isEmpty())
+                MessageDlg(m, mtError, mbOK);
+        });
         openForm();
     }
     void TearDown() override {
         DbFaults::clear();
+        setUiErrorReporter(nullptr);
         delete form;
         form = nullptr;
         SignedInTest::TearDown();
@@ -363,4 +371,169 @@ TEST_F(JvFormTest, LinesGoOutToASheetAndComeBackFromOne) {
     form->btnSave->click();
     ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     EXPECT_EQ(hv("VOUCHER_NO").toInt(), 2);
+}
+
+// A line another voucher settled against can be neither changed nor removed, nor its voucher cancelled.
+TEST_F(JvFormTest, AnAllocatedLineRefusesEditDeleteAndCancel) {
+    {
+        DbTransaction tr(db());
+        addAccount(tr, QStringLiteral("12010001"), QStringLiteral("ACME TRADING"), true);
+        tr.commit();
+    }
+    dmAccounts->AcmasterL.Reopen();
+    ScopedMessageAnswerer messages({mrYes, mrYes});
+    typeJournal({{"12010001", 100, "D"}, {"12020001", 100, "C"}});
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    const qint64 jv = hv("TRAN_NO").toLongLong();
+    {
+        DbTransaction tr(db());
+        TestVoucher rv;
+        rv.tranCode = 3;
+        rv.acCode = QStringLiteral("12020001");
+        rv.amount = 40;
+        rv.lines = {{QStringLiteral("12010001"), 40, QStringLiteral("C")}};
+        const qint64 receipt = postVoucher(tr, rv);
+        allocate(tr, 5, jv, 1, 3, receipt, 1, QStringLiteral("12010001"), 40, 40);
+        tr.commit();
+    }
+    const QString allocated = QStringLiteral("Cannot Cancel this transaction.\rSome amount is allocated.");
+    form->btnDelete->click();  // cancel the voucher
+    EXPECT_EQ(messages.texts().last(), allocated);
+    EXPECT_EQ(scalar(QStringLiteral("select TRAN_STATUS from TRANHEAD where TRAN_CODE = 5")).toString(), "A");
+    EXPECT_EQ(h().State(), DataSetState::Browse);
+
+    form->btnEdit->click();
+    ASSERT_EQ(h().State(), DataSetState::Edit);
+    l().First();
+    messages.clear();
+    form->cxgrdAcEntry->view()->setCurrentIndex(form->cxgrdAcEntry->model()->index(0, 0));
+    EXPECT_FALSE(form->cxgrdAcEntry->model()->setData(
+        form->cxgrdAcEntry->model()->index(
+            0, form->cxgrdAcEntry->model()->columnOfField(QStringLiteral("FC_AMOUNT"))),
+        50.0, Qt::EditRole));
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("Cannot Edit this transaction.\rSome amount is allocated.")});
+    EXPECT_DOUBLE_EQ(l().FieldByName(QStringLiteral("FC_AMOUNT")).AsFloat(), 100.0);
+    messages.clear();
+    messages.addAnswers({mrYes});
+    form->cxbtnDel->click();
+    EXPECT_EQ(messages.texts(), (QStringList{QStringLiteral("Delete this Record?"), allocated}));
+    EXPECT_EQ(l().RecordCount(), 2);
+    // the other line is free
+    l().Last();
+    messages.clear();
+    messages.addAnswers({mrYes});
+    form->cxbtnDel->click();
+    EXPECT_EQ(l().RecordCount(), 1);
+}
+
+// Vouchers this screen must not change: each refusal keeps the voucher as it is.
+TEST_F(JvFormTest, VouchersOfTheSystemAndOfOtherModulesAreNotEditedHere) {
+    struct Case {
+        const char *what;
+        int code;
+        QString module;
+        QString user;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"a system journal", 19, QString(), QStringLiteral("ADMIN"),
+         QStringLiteral("Cannot edit!, This is a system generated transaction")},
+        {"an inventory posting", 5, QStringLiteral("I"), QStringLiteral("ADMIN"),
+         QStringLiteral("This transaction can be edited only through Inventory module")},
+        {"a shipping posting", 5, QStringLiteral("S"), QStringLiteral("ADMIN"),
+         QStringLiteral("This transaction can be edited only through Shipping module")},
+        {"a real-estate posting", 5, QStringLiteral("R"), QStringLiteral("ADMIN"),
+         QStringLiteral("This transaction can be edited only through RealEstate module")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("delete from TRANDET"));
+        exec(QStringLiteral("delete from TRANHEAD"));
+        {
+            DbTransaction tr(db());
+            TestVoucher v;
+            v.tranCode = c.code;
+            v.voucherNo = 1;
+            v.acCode = QStringLiteral("0");
+            v.lines = {{QStringLiteral("11010001"), 10, QStringLiteral("D")},
+                       {QStringLiteral("12020001"), 10, QStringLiteral("C")}};
+            postVoucher(tr, v);
+            tr.commit();
+        }
+        exec(QStringLiteral("update TRANHEAD set MODULECODE = :M"),
+             {{QStringLiteral("M"), c.module.isEmpty() ? QVariant() : QVariant(c.module)}});
+        CurrentUserID = c.user;
+        form->OpenTranHead(1, qint16(c.code));
+        ASSERT_EQ(h().RecordCount(), 1);
+        try {
+            h().Edit();
+            ADD_FAILURE() << "edited";
+        } catch (const EMvException &e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(h().State(), DataSetState::Browse);
+    }
+    // a new system journal: the buttons stay off for every user but DBA, who is refused by the rule
+    form->OpenTranHead(1, 19);
+    form->dsEntryStateChange();
+    EXPECT_FALSE(form->btnNew->isEnabled());
+    CurrentUserID = QStringLiteral("DBA");
+    form->dsEntryStateChange();
+    ASSERT_TRUE(form->btnNew->isEnabled());
+    ScopedMessageAnswerer messages;
+    form->btnNew->click();
+    EXPECT_EQ(
+        messages.texts(),
+        QStringList{QStringLiteral(
+            "Not allowed to create a new System Journal\nThis transaction is only used by the system")});
+    EXPECT_EQ(h().State(), DataSetState::Browse);
+    CurrentUserID = QStringLiteral("ADMIN");
+}
+
+TEST_F(JvFormTest, ASavedJournalBecomesARecurringTemplateAndIsPrinted) {
+    ScopedMessageAnswerer messages({mrYes});
+    typeJournal({{"11010001", 60, "D"}, {"12020001", 60, "C"}});
+    h().FieldByName(QStringLiteral("NARRATION")).SetAsString(QStringLiteral("Monthly rent"));
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    ASSERT_TRUE(form->lblRecurringVoucher->isVisible());
+    const qint64 jv = hv("TRAN_NO").toLongLong();
+    for (int round = 0; round < 2; ++round) {  // made, then rebuilt from the same voucher
+        messages.addAnswers({mrYes});
+        form->lblRecurringVoucherClick();
+    }
+    EXPECT_EQ(messages.texts(), (QStringList{QStringLiteral("Add this voucher to Recurring Voucher?"),
+                                             QStringLiteral("Add this voucher to Recurring Voucher?")}));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from PJHEAD where LTRAN_NO = %1").arg(jv)).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral(
+                         "select TRAN_TYPE_ID || '/' || REMAINING || '/' || NARRATION || '/' || VOUCHER_NO "
+                         "from PJHEAD where LTRAN_NO = %1")
+                         .arg(jv))
+                  .toString(),
+              "5/12/Monthly rent/1");
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from PJDET d join PJHEAD h on h.TRAN_CODE = d.TRAN_CODE and "
+                              "h.TRAN_NO = d.TRAN_NO where h.LTRAN_NO = %1")
+                   .arg(jv))
+            .toInt(),
+        2);
+
+    QList<std::tuple<int, int, QString>> printed;
+    ShowVoucherPrintDialogHook = [&printed](int code, int no, const QString &kind) {
+        printed.append({code, no, kind});
+    };
+    PrintVoucherDirectHook = ShowVoucherPrintDialogHook;
+    form->btnPrint->click();
+    form->btnPrintDirect->click();
+    EXPECT_EQ(printed, (QList<std::tuple<int, int, QString>>{{5, 1, QStringLiteral("A")},
+                                                             {5, 1, QStringLiteral("A")}}));
+    CanPrint = false;
+    messages.clear();
+    form->btnPrint->click();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Print Preview Access Denied")});
+    EXPECT_EQ(printed.size(), 2);
+    ShowVoucherPrintDialogHook = nullptr;
+    PrintVoucherDirectHook = nullptr;
 }
