@@ -20,6 +20,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -181,6 +182,17 @@ TJvForm::TJvForm(QWidget *parent) : TAcBaseTransForm(parent) {
                 cxgrdAcTransEntryDBTableViewColumn1PropertiesButtonClick();
         });
     });
+    connect(g->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &now, const QModelIndex &before) {
+                const GridColumn *from =
+                    before.isValid() ? cxgrdAcEntry->model()->columnAt(before.column()) : nullptr;
+                const GridColumn *to =
+                    now.isValid() ? cxgrdAcEntry->model()->columnAt(now.column()) : nullptr;
+                if (from && from != to)
+                    RunHandler([this, f = from->fieldName, t = to ? to->fieldName : QString()] {
+                        cxgrdAcTransEntryDBTableViewFocusedItemChanged(f, t);
+                    });
+            });
     g->onKeyDown = [this](QKeyEvent *key) {
         bool swallowed = false;
         RunHandler([&] { swallowed = cxgrdAcTransEntryDBTableViewEditKeyDown(key); });
@@ -646,4 +658,11 @@ bool TJvForm::cxgrdAcTransEntryDBTableViewEditKeyDown(QKeyEvent *Key) {
         return true;
     }
     return false;
+}
+
+void TJvForm::cxgrdAcTransEntryDBTableViewFocusedItemChanged(const QString &PrevField, const QString &) {
+    if (PrevField != QLatin1String("AC_CODE") || !editing(cdsTranHead) || !editing(cdsTranDet))
+        return;
+    if (fieldText(cdsTranDet, "AC_CODE").trimmed().isEmpty())
+        cxgrdAcTransEntryDBTableViewAC_CODEPropertiesButtonClick();
 }

@@ -74,6 +74,9 @@ public:
     virtual void cxgrdAcTransEntryDBTableViewColumn1PropertiesButtonClick();
     // Grid keys: F4 in the job column searches jobs, F5 in the narration column copies the header's.
     virtual bool cxgrdAcTransEntryDBTableViewEditKeyDown(QKeyEvent *Key);
+    // Leaving the account cell of a line that has no account opens the account search.
+    virtual void cxgrdAcTransEntryDBTableViewFocusedItemChanged(const QString &PrevField,
+                                                                const QString &Field);
 
 private:
     void ApplyJvTranCtrl();

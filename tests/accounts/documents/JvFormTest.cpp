@@ -109,6 +109,18 @@ TEST_F(JvFormTest, AJournalIsEnteredLineByLineSavedFoundEditedAndCancelled) {
     ScopedMessageAnswerer messages({mrYes, mrYes});
     typeJournal({{"11010001", 150, "D"}, {"12020001", 100, "C"}, {"12030003", 50, "C"}});
     form->cxbtnAdd->click();  // an empty pending line is dropped by the save
+    {
+        // leaving its account cell empty offers the account search (closed here without a choice)
+        int searches = 0;
+        ScopedDialogAnswerer search(QStringLiteral("SearchExForm"), [&searches](QDialog &) {
+            ++searches;
+            return int(QDialog::Rejected);
+        });
+        DataGrid *g = form->cxgrdAcEntry;
+        g->view()->setCurrentIndex(
+            g->model()->index(g->view()->currentIndex().row(), g->model()->columnOfField(QStringLiteral("NARRATION"))));
+        EXPECT_EQ(searches, 1);
+    }
     EXPECT_EQ(h().FieldByName(QStringLiteral("JVDRTOTAL")).AsFloat(), 150.0);
     EXPECT_EQ(h().FieldByName(QStringLiteral("JVCRTOTAL")).AsFloat(), 150.0);
     EXPECT_EQ(hv("FC_AMOUNT").toDouble(), 0.0);
