@@ -117,8 +117,8 @@ TEST_F(JvFormTest, AJournalIsEnteredLineByLineSavedFoundEditedAndCancelled) {
             return int(QDialog::Rejected);
         });
         DataGrid *g = form->cxgrdAcEntry;
-        g->view()->setCurrentIndex(
-            g->model()->index(g->view()->currentIndex().row(), g->model()->columnOfField(QStringLiteral("NARRATION"))));
+        g->view()->setCurrentIndex(g->model()->index(g->view()->currentIndex().row(),
+                                                     g->model()->columnOfField(QStringLiteral("NARRATION"))));
         EXPECT_EQ(searches, 1);
     }
     EXPECT_EQ(h().FieldByName(QStringLiteral("JVDRTOTAL")).AsFloat(), 150.0);
@@ -548,4 +548,32 @@ TEST_F(JvFormTest, ASavedJournalBecomesARecurringTemplateAndIsPrinted) {
     EXPECT_EQ(printed.size(), 2);
     ShowVoucherPrintDialogHook = nullptr;
     PrintVoucherDirectHook = nullptr;
+}
+
+TEST_F(JvFormTest, ANewRateOfASavedForeignJournalRecomputesEveryLinesBaseAmount) {
+    MultiCurrencyEnabled = true;
+    ScopedMessageAnswerer messages;
+    form->btnNew->click();
+    const QString foreign =
+        dmAccounts->AC_BaseCurrency() == QLatin1String("AED") ? QStringLiteral("AUD") : QStringLiteral("AED");
+    h().FieldByName(QStringLiteral("CURRENCY_CODE")).SetAsString(foreign);
+    h().FieldByName(QStringLiteral("CONV_RATE")).SetAsFloat(0.102);
+    typeLine("11010001", 100, "D");
+    typeLine("12020001", 100, "C");
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    const auto lineAmounts = [this] {
+        return std::pair{
+            scalar(QStringLiteral("select min(AMOUNT) from TRANDET where TRAN_CODE = 5")).toDouble(),
+            scalar(QStringLiteral("select max(AMOUNT) from TRANDET where TRAN_CODE = 5")).toDouble()};
+    };
+    EXPECT_EQ(lineAmounts(), (std::pair{10.2, 10.2}));
+
+    form->btnEdit->click();
+    h().FieldByName(QStringLiteral("CONV_RATE")).SetAsFloat(0.1);
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(lineAmounts(), (std::pair{10.0, 10.0}));
+    EXPECT_DOUBLE_EQ(curAmount("11010001"), 10.0);
+    MultiCurrencyEnabled = false;
 }
