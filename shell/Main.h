@@ -96,8 +96,8 @@ public:
     // The screen hosted in the active tab, nullptr on Home.
     QWidget *ActiveScreen() const;
     bool AllTabsSwitchable() const;
-    // The rights flags of the tab in front (SetFormRights of its tag and package), with the rights
-    // package of the screen's own package first, so the user's group there decides.
+    // The rights flags of the tab in front: SetFormRights of its tag and package, so the user's group in
+    // the screen's own package decides.
     void ApplyActiveTabRights();
 
     // ---- menus

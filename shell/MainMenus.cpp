@@ -581,8 +581,10 @@ void TMainForm::DisableToolsMenu() {
 }
 
 void TMainForm::SetToolsMenuRights() {
-    CurrentGroupID = PasswordForm ? PasswordForm->GetGroupID(QStringLiteral("AC"), CurrentUserID) : QString();
-    const QString group = CurrentGroupID;
+    // The user's group in accounts, with the rights package and administrator status that go with it.
+    if (PasswordForm)
+        SetActivePackage(QStringLiteral("AC"));
+    const QString group = PasswordForm ? CurrentGroupID : QString();
     for (QAction *a : std::as_const(ToolsItems)) {
         a->setEnabled(false);
         a->setVisible(false);

@@ -81,17 +81,8 @@ bool TMainForm::AllTabsSwitchable() const {
 }
 
 void TMainForm::ApplyTabRights(const QWidget *page) {
-    const int tag = page->property("Tag").toInt();
-    const QString keyword = page->property("HelpKeyword").toString();
-    // A menu tag names the screen's package; the group the user has there decides, not the group of
-    // whichever package a menu or dispatcher made active last.
-    QString package;
-    int formNo = 0;
-    if (!DecodeMenuTag(tag, package, formNo, QString()) || package.isEmpty())
-        package = keyword;
-    if (!package.isEmpty() && package != RightsPkgCode)
-        SetActivePackage(package);
-    SetFormRights(tag, keyword);
+    // The package of the tag, else the one the screen opened under; SetFormRights makes it active.
+    SetFormRights(page->property("Tag").toInt(), page->property("HelpKeyword").toString());
 }
 
 void TMainForm::ApplyActiveTabRights() {

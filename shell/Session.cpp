@@ -243,7 +243,7 @@ bool LoginAndOpenCompany(const QStringList &args)
 
     // 12, 13.
     SetCompanyLogo();
-    CurrentGroupID = PasswordForm->GetGroupID(package, CurrentUserID);
+    SetActivePackage(package);
     if (AccountsLinked)
         clampWorkingDate();
 

@@ -230,6 +230,13 @@ bool granted(const char *column)
 {
     return loginForm().cdsGrant.FieldByName(QLatin1String(column)).AsInteger() == 1;
 }
+
+// The package asked about becomes the rights package, so its group and its administrator status decide,
+// not those of whichever package a menu, dispatcher or window made active before. No package: no group.
+void askAbout(const QString &package) {
+    if (package != RightsPkgCode)
+        SetActivePackage(package);
+}
 }  // namespace
 
 void SetActivePackage(const QString &package)
@@ -241,8 +248,7 @@ void SetActivePackage(const QString &package)
 
 bool CanViewForm(int formNo, const QString &package)
 {
-    if (package != RightsPkgCode)
-        SetActivePackage(package);
+    askAbout(package);
     const bool found = locateGrant(package, formNo);
     if (IsAdminUser)
         return true;
@@ -251,8 +257,7 @@ bool CanViewForm(int formNo, const QString &package)
 
 bool CanEditForm(int formNo, const QString &package)
 {
-    if (package != RightsPkgCode)
-        SetActivePackage(package);
+    askAbout(package);
     const bool found = locateGrant(package, formNo);
     if (IsAdminUser)
         return true;
@@ -275,6 +280,7 @@ void SetFormRights(int formNoOrTag, const QString &package)
         if (!ok)
             formNo = 0;
     }
+    askAbout(pkg);
     if (IsAdminUser) {
         CanAdd = CanEdit = CanDelete = CanPrint = CanView = true;
         return;

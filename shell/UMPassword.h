@@ -74,11 +74,14 @@ extern bool IsAdminUser;
 extern bool CanAdd, CanEdit, CanDelete, CanPrint, CanView;
 
 // ---- rights procedures ---------------------------------------------------------------------------------
+// Makes a package the rights package: RightsPkgCode, the user's group there (CurrentGroupID) and
+// IsAdminUser. The procedures below make the package they are asked about active themselves, so the
+// user's group in that package decides whatever package was active before.
 void SetActivePackage(const QString &package);
 bool CanViewForm(int formNo, const QString &package);
 bool CanEditForm(int formNo, const QString &package);
-// A negative number is a menu tag (-<package digit><form number>). Administrators get every right; a
-// screen without a grant row gives everybody else none.
+// A negative number is a menu tag (-<package digit><form number>) and names the package itself.
+// Administrators of the package get every right; a screen without a grant row gives everybody else none.
 void SetFormRights(int formNoOrTag, const QString &package);
 bool IsAdministratorGroup(const QString &userID, const QString &package);
 // Raise UMAccessError with the denial's message when the flag is not set.

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include "platform/sys/UserSettings.h"
 #include "platform/ui/ModalDialog.h"
+#include "platform/ui/UiTags.h"
 #include "shell/CompanyLookups.h"
 #include "shell/GlobalVars.h"
 #include "shell/LocalSettings.h"
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <functional>
 
 class SignInTest : public LoginEnvTest {
 protected:
@@ -337,6 +340,48 @@ TEST_F(RightsTest, FormRightsFollowTheGrantRowOfTheTagsPackage)
         SetFormRights(c.formOrTag, c.package);
         EXPECT_EQ(flags(), c.expected) << c.user.toStdString() << " " << c.package.toStdString() << " " << c.formOrTag;
     }
+}
+
+TEST_F(RightsTest, TheGroupOfThePackageAskedAboutDecidesWhateverPackageWasActive) {
+    // Administrator of inventory, clerk (SALES) in accounts.
+    addUser(QStringLiteral("RT"), QStringLiteral("KEEPER"), QStringLiteral("pw"),
+            QStringLiteral("ADMINISTRATOR"), {QStringLiteral("IV")});
+    execOn(
+        QStringLiteral("RT"),
+        QStringLiteral("INSERT INTO GROUPDET (PKGCODE, GROUPID, USERID) VALUES ('AC', 'SALES', 'KEEPER')"));
+    QWidget window;
+    setTag(&window, 101);
+    const QString package = CurrentPkgCode;
+    struct Case {
+        const char *what;
+        const char *activeBefore;
+        std::function<void()> ask;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"accounts tag, inventory passed", "IV", [] { SetFormRights(-1101, QStringLiteral("IV")); }, "10011"},
+        {"accounts form number", "IV", [] { SetFormRights(101, QStringLiteral("AC")); }, "10011"},
+        {"inventory tag after accounts", "AC", [] { SetFormRights(-2101, QStringLiteral("AC")); }, "11111"},
+        {"accounts window", "IV",
+         [this, &window] {
+             CurrentPkgCode = QStringLiteral("AC");
+             form->SetAccessValues(&window);
+         },
+         "10011"},
+        {"no package", "IV", [] { SetFormRights(0, QString()); }, "00000"},
+    };
+    for (const Case &c : cases) {
+        as(QStringLiteral("KEEPER"), QLatin1String(c.activeBefore));
+        CanAdd = CanEdit = CanDelete = CanPrint = CanView = true;
+        c.ask();
+        EXPECT_EQ(flags(), QLatin1String(c.expected)) << c.what;
+    }
+    as(QStringLiteral("KEEPER"), QStringLiteral("IV"));
+    EXPECT_FALSE(CanEditForm(101, QStringLiteral("AC")));
+    EXPECT_FALSE(IsAdminUser);
+    EXPECT_TRUE(CanViewForm(555, QStringLiteral("IV")));
+    EXPECT_TRUE(IsAdminUser);
+    CurrentPkgCode = package;
 }
 
 TEST_F(RightsTest, ViewAndEditQuestionsAndDenials)

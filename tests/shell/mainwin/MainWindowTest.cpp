@@ -330,6 +330,26 @@ TEST_F(MainWindow, DispatchThatOpensNothingAppliesTheActiveTabsRightsAgain) {
     EXPECT_EQ(messages.texts(), QStringList{ScreenNotAvailableMessage(QStringLiteral("Receipt"))});
 }
 
+TEST_F(MainWindow, ToolsRightsLeaveNoAccountsGroupBehindForInventory) {
+    // An administrator in accounts who is a clerk in inventory: the Tools rights ask about accounts, and an
+    // inventory screen after them still gets the clerk's inventory grants.
+    addUser(companyCode, QStringLiteral("STORE"), QStringLiteral("store pw"), QStringLiteral("CLERKS"),
+            {QStringLiteral("IV")});
+    execOn(companyCode, QStringLiteral("INSERT INTO GROUPDET (PKGCODE, GROUPID, USERID) VALUES "
+                                       "('AC', 'ADMINISTRATOR', 'STORE')"));
+    execOn(companyCode,
+           QStringLiteral("INSERT INTO RIGHTS (PKGCODE, GROUPID, FORMNO, CANADD, CANEDIT, "
+                          "CANDELETE, CANPRINT, CANVIEW) VALUES ('IV', 'CLERKS', 101, 0, 1, 0, 1, 1)"));
+    ASSERT_TRUE(signIn(QStringLiteral("STORE"), QStringLiteral("store pw")));
+    SetActivePackage(QStringLiteral("IV"));
+    main->SetToolsMenuRights();
+    EXPECT_TRUE(main->dxBarBtnBackup->isVisible());
+    CanAdd = CanEdit = CanDelete = CanPrint = CanView = true;
+    SetFormRights(-2101, QStringLiteral("IV"));
+    EXPECT_EQ((std::array<bool, 5>{CanAdd, CanEdit, CanDelete, CanPrint, CanView}),
+              (std::array<bool, 5>{false, true, false, true, true}));
+}
+
 TEST_F(MainWindow, GuardsOfTheVoucherScreens) {
     // The cash/bank and cheque screens keep their counters as the real ones do.
     auto cashBank = StandInHooks{[](QWidget &w) { OpenCashBankFormName = w.windowTitle(); },
