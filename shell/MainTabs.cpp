@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -33,8 +34,18 @@ TPageControl::TPageControl(QWidget *parent) : QTabWidget(parent) {
         QWidget *page = widget(index);
         if (!page || isScreenTab(page) || index == 0)
             return;
-        removeTab(index);
-        page->deleteLater();
+        // The tab in front closes what it holds, as that content's own Close would (a report preview goes
+        // back to the screen that opened it); a tab behind just goes and the user stays where he is.
+        const QPointer<QWidget> guard = page;
+        if (page == currentWidget())
+            for (QWidget *content : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                content->close();
+        if (!guard)
+            return;
+        if (const int at = indexOf(page); at >= 0) {
+            removeTab(at);
+            page->deleteLater();
+        }
     });
 }
 

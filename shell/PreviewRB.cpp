@@ -4,6 +4,7 @@
 #include "platform/report/ReportSearch.h"
 #include "shell/ReportOutput.h"
 
+#include <QCloseEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -60,11 +61,21 @@ void TPreviewRBForm::FormDestroy() {
     Preview_ = nullptr;
 }
 
+void TPreviewRBForm::closeEvent(QCloseEvent *event) {
+    // The tab's own close button closes the form: the same way back as the preview's Close.
+    event->accept();
+    PreviewClose();
+}
+
 void TPreviewRBForm::PreviewClose() {
     const QPointer<QWidget> callee = CalleeTab_;
     hide();
     if (OnHide)
         OnHide(this);
-    if (callee && ReportPageControl && ReportPageControl->indexOf(callee) >= 0)
-        ReportPageControl->setCurrentWidget(callee);
+    // A screen closed meanwhile leaves its tab hidden until the next screen frees it: not the way back.
+    if (!callee || !ReportPageControl)
+        return;
+    const int index = ReportPageControl->indexOf(callee);
+    if (index >= 0 && ReportPageControl->isTabVisible(index))
+        ReportPageControl->setCurrentIndex(index);
 }

@@ -3,8 +3,9 @@
 // the report (RptObj: owned by its data module or screen, never freed here), prepares it for previewing
 // when first shown (page width, continuous or single pages, mail, text search, the printer dialog
 // choice), asks for the report's search fields and generates the report once into its preview; a
-// cancelled search leaves the preview empty. Closing the preview hides the form (OnHide frees the tab)
-// and brings back CalleeTab when that tab is still open. Main thread only.
+// cancelled search leaves the preview empty. Closing the preview, by its Close or by closing the form,
+// hides the form (OnHide frees the tab) and brings back CalleeTab when that tab is still open and shown.
+// Main thread only.
 
 #include "platform/report/Report.h"
 
@@ -44,6 +45,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Closing the form (its tab's close button) is the preview's Close.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     Report *RptObj_ = nullptr;

@@ -13,6 +13,7 @@
 #include "shell/Connections.h"
 #include "shell/DataChain.h"
 #include "shell/GlobalVars.h"
+#include "shell/Main.h"
 #include "shell/NumberFormats.h"
 #include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
@@ -21,6 +22,7 @@
 #include "shell/dxPrintPreview.h"
 #include "shell/uSMTPMailer.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -32,12 +34,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -304,6 +309,63 @@ TEST_F(ReportOutputTest, ClosingAPreviewReturnsToTheScreenThatOpenedIt) {
     emit preview->closeRequested();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(tabs.count(), 1);
+    ReportPageControl = nullptr;
+}
+
+TEST_F(ReportOutputTest, ClosingThePreviewsTabGoesBackAsItsOwnCloseDoes) {
+    // The main window's page control: a preview tab has a close button of its own.
+    TPageControl tabs;
+    auto *ledger = new QWidget;
+    auto *dayBook = new QWidget;
+    tabs.addTab(ledger, "Ledger");
+    tabs.addTab(dayBook, "Day Book");
+    ReportPageControl = &tabs;
+    report.documentName = "Ledger";
+    const auto open = [&] {
+        tabs.setTabVisible(0, true);
+        tabs.setCurrentWidget(ledger);
+        ShowReportPreviewTab(&report, false);
+        ASSERT_EQ(tabs.count(), 3);
+        ASSERT_EQ(tabs.currentIndex(), 2);
+    };
+    const auto closeButton = [&tabs] {
+        return qobject_cast<QAbstractButton *>(tabs.tabBar()->tabButton(2, QTabBar::RightSide));
+    };
+    const auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    struct Case {
+        const char *what;
+        std::function<void()> close;
+    };
+    const Case cases[] = {
+        {"the preview's Close", [&] { emit tabs.widget(2)->findChild<ReportPreview *>()->closeRequested(); }},
+        {"the tab's close button",
+         [&] {
+             ASSERT_TRUE(closeButton());
+             closeButton()->click();
+         }},
+    };
+    for (const Case &c : cases) {
+        open();
+        c.close();
+        settle();
+        EXPECT_EQ(tabs.count(), 2) << c.what;
+        EXPECT_EQ(tabs.currentWidget(), ledger) << c.what;
+        // The screen closed meanwhile (its tab stays hidden until freed): the preview only closes.
+        open();
+        tabs.setTabVisible(0, false);
+        c.close();
+        settle();
+        EXPECT_EQ(tabs.count(), 2) << c.what;
+        EXPECT_EQ(tabs.currentWidget(), dayBook) << c.what;
+    }
+    // A preview tab closed from behind: the user stays on the tab in front.
+    open();
+    tabs.setCurrentWidget(dayBook);
+    ASSERT_TRUE(closeButton());
+    closeButton()->click();
+    settle();
+    EXPECT_EQ(tabs.count(), 2);
+    EXPECT_EQ(tabs.currentWidget(), dayBook);
     ReportPageControl = nullptr;
 }
 
