@@ -6,6 +6,27 @@ set(MOLVO_PCH_HEADERS
   <functional> <memory> <string> <vector> <map> <optional> <stdexcept>)
 set(MOLVO_PCH_WIDGETS <QtWidgets/QWidget> <QtWidgets/QApplication>)
 
+# Three precompiled headers serve every library and test program, which reuse them (REUSE_FROM) rather
+# than each compiling its own. GCC takes a precompiled header only where every macro defined when it was
+# built is defined alike, and -fPIC matches: so each one links no more than what all its users link (Qt
+# gives every target -fPIC), and a user that defines a macro the headers test gets a -Winvalid-pch warning
+# and compiles the headers from source.
+set(MOLVO_PCH_SOURCE ${CMAKE_BINARY_DIR}/molvo_pch.cpp)
+file(CONFIGURE OUTPUT ${MOLVO_PCH_SOURCE} CONTENT "// Carrier of a shared precompiled header.\n")
+
+function(molvo_pch target)
+  cmake_parse_arguments(MP "" "" "HEADERS;LIBS" ${ARGN})
+  add_library(${target} OBJECT ${MOLVO_PCH_SOURCE})
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
+  target_link_libraries(${target} PRIVATE ${MP_LIBS})
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_precompile_headers(${target} PRIVATE ${MP_HEADERS})
+endfunction()
+
+molvo_pch(molvo_pch_core HEADERS ${MOLVO_PCH_HEADERS} LIBS Qt6::Core)
+molvo_pch(molvo_pch_widgets HEADERS ${MOLVO_PCH_HEADERS} ${MOLVO_PCH_WIDGETS} LIBS Qt6::Widgets)
+molvo_pch(molvo_pch_test HEADERS ${MOLVO_PCH_HEADERS} <gtest/gtest.h> LIBS Qt6::Core GTest::gtest)
+
 # molvo_library(<target> [WIDGETS] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 function(molvo_library target)
   cmake_parse_arguments(ML "WIDGETS" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
@@ -14,9 +35,11 @@ function(molvo_library target)
   target_link_libraries(${target} PUBLIC ${ML_PUBLIC_LIBS} PRIVATE ${ML_PRIVATE_LIBS})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
   if(ML_WIDGETS)
-    target_precompile_headers(${target} PRIVATE ${MOLVO_PCH_HEADERS} ${MOLVO_PCH_WIDGETS})
+    target_link_libraries(${target} PRIVATE Qt6::Widgets)
+    target_precompile_headers(${target} REUSE_FROM molvo_pch_widgets)
   else()
-    target_precompile_headers(${target} PRIVATE ${MOLVO_PCH_HEADERS})
+    target_link_libraries(${target} PRIVATE Qt6::Core)
+    target_precompile_headers(${target} REUSE_FROM molvo_pch_core)
   endif()
 endfunction()
 
@@ -28,7 +51,8 @@ function(molvo_test target)
   add_executable(${target} ${MT_SOURCES})
   target_link_libraries(${target} PRIVATE ${MT_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
-  target_precompile_headers(${target} PRIVATE ${MOLVO_PCH_HEADERS} <gtest/gtest.h>)
+  target_link_libraries(${target} PRIVATE Qt6::Core)
+  target_precompile_headers(${target} REUSE_FROM molvo_pch_test)
   add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
   if(NOT MT_TIMEOUT)
     set(MT_TIMEOUT 300)
