@@ -69,3 +69,9 @@ function(molvo_bench name)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(bench_${name} PRIVATE ${MB_LIBS})
 endfunction()
+
+# Qt's test library defines each test's source and build folders as absolute paths; no test here reads
+# them (gtest's main, no QFINDTESTDATA), and leaving them out lets a clone in another folder hit ccache.
+get_target_property(molvo_qttest_defs Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+list(FILTER molvo_qttest_defs EXCLUDE REGEX "^QT_TESTCASE_")
+set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${molvo_qttest_defs}")
