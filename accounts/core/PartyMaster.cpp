@@ -50,6 +50,10 @@ const QString kUpdateAccount = QStringLiteral(
     "where AC_CODE = :AC_CODE");
 const QString kDeleteBalance = QStringLiteral("DELETE FROM ACBALANCE WHERE AC_CODE = :AC_CODE");
 const QString kDeleteAccount = QStringLiteral("DELETE FROM ACMASTER WHERE AC_CODE = :AC_CODE");
+// A save or delete that finds a transaction open on the connection says so instead of doing nothing.
+const QString kBusyMessage = QStringLiteral(
+    "The party was not %1: another transaction is still open on this connection.\r"
+    "Try again when it has finished.");
 const QString kLinkExists =
     QStringLiteral("select count(*) from SALESMANCUSTOMER where SALESMAN_CODE = :S and CUST_CODE = :C");
 const QString kLinkInsert =
@@ -342,10 +346,12 @@ void TPartyMasterForm::FormShow() {
     for (QWidget *w : {static_cast<QWidget *>(edtSalesDisc), static_cast<QWidget *>(lblSalesDisc),
                        static_cast<QWidget *>(lcbPriceType), static_cast<QWidget *>(lblPriceType)})
         w->setVisible(inventory);
-    btnSpreadsheet->setVisible(CurrentGroupID == QLatin1String("ADMINISTRATOR") &&
+    // an accounts screen: the user's accounts group decides, whichever package was active when it opened
+    const bool accountsAdmin = groupIsAdministrator(QStringLiteral("AC"));
+    btnSpreadsheet->setVisible(accountsAdmin &&
                                (AccountsServices.ShowExcelExport || AccountsServices.ImportFromExcel));
     if (QAction *import = SpreadsheetMenu->findChild<QAction *>(QStringLiteral("Import1")))
-        import->setEnabled(AccountsServices.ImportFromExcel && groupIsAdministrator(QStringLiteral("AC")));
+        import->setEnabled(AccountsServices.ImportFromExcel && accountsAdmin);
     btnLocationMap->setVisible(bool(AccountsServices.ShowGoogleMap));
     btnDocuments->setVisible(bool(AccountsServices.ShowPartyDocuments));
 
@@ -650,7 +656,7 @@ void TPartyMasterForm::btnSaveClick() {
     }
     DbConnection &connection = AcctDataConnection();
     if (!connection.activeTransactions().isEmpty())
-        return;
+        throw EMvException(kBusyMessage.arg(QStringLiteral("saved")));
     if (editing(p)) {
         if (p.FieldByName(QStringLiteral("AC_CODE")).AsString() != code)
             p.FieldByName(QStringLiteral("AC_CODE")).SetAsString(code);
@@ -756,7 +762,7 @@ void TPartyMasterForm::btnDeleteClick() {
         return;
     DbConnection &connection = AcctDataConnection();
     if (!connection.activeTransactions().isEmpty())
-        return;
+        throw EMvException(kBusyMessage.arg(QStringLiteral("deleted")));
     try {
         DbTransaction tr(connection);
         for (const QString &sql : {kDeleteBalance, kDeleteAccount}) {

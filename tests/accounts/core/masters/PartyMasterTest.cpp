@@ -1,6 +1,7 @@
 // Customers and suppliers on a signed-in company: codes per group mode, one transaction for the account
 // and the party, found again through the list and the search dialog, the refusals, and delete.
 #include "accounts/core/AcDataMdl.h"
+#include "accounts/core/AccountsServices.h"
 #include "accounts/core/PartyMaster.h"
 #include "accounts/core/SearchEx.h"
 #include "platform/data/Field.h"
@@ -8,6 +9,8 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
+#include "shell/DataChain.h"
+#include "shell/GlobalVars.h"
 #include "shell/Session.h"
 #include "shell/UMPassword.h"
 #include "tests/accounts/core/masters/Printers.h"
@@ -18,6 +21,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -187,6 +191,48 @@ TEST_F(PartyMasterTest, AFailedSaveWritesNeitherTheAccountNorTheParty) {
                          "a.AC_CODE = '2101P001' and p.CITY = 'MANAMA'"))
                   .toInt(),
               1);
+}
+
+// A save that found a transaction open on its connection returned without a word and wrote nothing.
+TEST_F(PartyMasterTest, ASaveWhileATransactionIsOpenIsRefusedWithAMessageAndKeepsTheEntry) {
+    auto *f = open<TSupplierForm>();
+    f->btnNew->click();
+    type(f->edtCode, QStringLiteral("q"));
+    type(f->edtName, QStringLiteral("UICK PRINT"));
+    {
+        DbTransaction busy(AcctDataConnection());
+        ScopedMessageAnswerer messages;
+        f->btnSave->click();
+        ASSERT_EQ(messages.texts().size(), 1);
+        EXPECT_TRUE(messages.texts().first().startsWith(
+            QStringLiteral("The party was not saved: another transaction")))
+            << messages.texts().first().toStdString();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from ACMASTER where AC_CODE = '2101Q001'")).toInt(), 0);
+    EXPECT_EQ(f->edtName->text(), "QUICK PRINT");
+    ScopedMessageAnswerer messages;
+    f->btnSave->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from PARTYMAS where AC_CODE = '2101Q001'")).toInt(), 1);
+}
+
+// The spreadsheet button followed the group of whichever package was active when the screen opened, so an
+// administrator of inventory who is a clerk in accounts was offered the accounts import.
+TEST_F(PartyMasterTest, TheSpreadsheetButtonFollowsTheAccountsGroup) {
+    AccountsServices.ShowExcelExport = [](const QString &) { return true; };
+    exec(
+        QStringLiteral("insert into GROUPMAS (PKGCODE, GROUPID, GROUPNAME) values ('AC', 'CLERK', 'CLERK')"));
+    exec(QStringLiteral("update GROUPDET set GROUPID = 'CLERK' where USERID = 'ADMIN' and PKGCODE = 'AC'"));
+    CurrentGroupID = QStringLiteral("ADMINISTRATOR");  // inventory, where the user administers, is active
+    auto *f = open<TCustomerForm>();
+    EXPECT_FALSE(f->btnSpreadsheet->isVisible());
+    delete form;
+    exec(QStringLiteral(
+        "update GROUPDET set GROUPID = 'ADMINISTRATOR' where USERID = 'ADMIN' and PKGCODE = 'AC'"));
+    CurrentGroupID = QStringLiteral("CLERK");
+    f = open<TCustomerForm>();
+    EXPECT_TRUE(f->btnSpreadsheet->isVisible());
+    AccountsServices.ShowExcelExport = nullptr;
 }
 
 TEST_F(PartyMasterTest, APartyWithVouchersIsNotDeletedOneWithoutIs) {
