@@ -575,8 +575,9 @@ private:
     bool isForeignVoucher(DataSet &header) const;
     // The working date kept within AC_TrStDate .. AC_TrEnDate: the date of a new voucher.
     QDate newVoucherDate() const;
-    // The next internal key (generator TRANNO) and the tentative voucher number of the code and year.
-    void newVoucherNumbers(qint16 tranCode, qint32 &tranNo, qint32 &voucherNo);
+    // Stamps a new header of the code: the next internal key (generator TRANNO), the active year, the
+    // tentative voucher number of the code and year, and the voucher date.
+    void stampNewVoucher(DataSet &ds, qint16 tranCode, const QDate &voucherDate);
     // The voucher's header amount as UpdateTotals computes it from the lines, with the current line
     // left out (excludeCurrent) or counted with its values being edited; sideFlips tells that the header
     // side would change. Reads the lines without moving them.

@@ -74,14 +74,8 @@ void TdmAccounts::InitPdcRules() {
 // ---- header ---------------------------------------------------------------------------------------------
 
 void TdmAccounts::cdsPdHdrTransNewRecord(DataSet &ds) {
-    qint32 tranNo = 0, voucherNo = 0;
-    newVoucherNumbers(CurrentPDCTranCode, tranNo, voucherNo);
-    F(ds, "TRAN_CODE").SetAsInteger(CurrentPDCTranCode);
-    F(ds, "TRAN_NO").SetAsInteger(tranNo);
-    F(ds, "FIN_YR_CODE").SetAsInteger(FAC_ActiveFinYrCode);
-    F(ds, "VOUCHER_NO").SetAsInteger(voucherNo);
-    // Kept within the year at both ends: a working date before the year would be refused as outside it.
-    F(ds, "VOUCHER_DATE").SetAsDateTime(QDateTime(newVoucherDate(), QTime(0, 0)));
+    // Dated within the year at both ends: a working date before the year would be refused as outside it.
+    stampNewVoucher(ds, CurrentPDCTranCode, newVoucherDate());
     F(ds, "TRAN_DATE").SetAsDateTime(QDateTime::currentDateTime());
     const bool control = cdsTranCtrlDef.Active() && !cdsTranCtrlDef.IsEmpty();
     if (control && !S(cdsTranCtrlDef, "DEF_HEADER_ACCODE").trimmed().isEmpty())

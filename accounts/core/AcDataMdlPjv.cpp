@@ -115,14 +115,8 @@ void TdmAccounts::cdsPJHdrTransBeforeInsert(DataSet &) {
 }
 
 void TdmAccounts::cdsPJHdrTransNewRecord(DataSet &ds) {
-    qint32 tranNo = 0, voucherNo = 0;
-    newVoucherNumbers(CurrentPJTranCode, tranNo, voucherNo);
-    F(ds, "TRAN_CODE").SetAsInteger(CurrentPJTranCode);
-    F(ds, "TRAN_NO").SetAsInteger(tranNo);
-    F(ds, "FIN_YR_CODE").SetAsInteger(FAC_ActiveFinYrCode);
-    F(ds, "VOUCHER_NO").SetAsInteger(voucherNo);
-    // Kept within the year at both ends: a working date before the year would be refused as outside it.
-    F(ds, "VOUCHER_DATE").SetAsDateTime(QDateTime(newVoucherDate(), QTime(0, 0)));
+    // Dated within the year at both ends: a working date before the year would be refused as outside it.
+    stampNewVoucher(ds, CurrentPJTranCode, newVoucherDate());
     F(ds, "TRAN_TYPE").SetAsString(QStringLiteral("N"));
     F(ds, "TRAN_TYPE_ID").SetAsInteger(5);
     F(ds, "TRAN_DATE").SetAsDateTime(QDateTime(WorkingDate, QTime(0, 0)));

@@ -133,13 +133,18 @@ QDate TdmAccounts::newVoucherDate() const {
     return d;
 }
 
-void TdmAccounts::newVoucherNumbers(qint16 tranCode, qint32 &tranNo, qint32 &voucherNo) {
+void TdmAccounts::stampNewVoucher(DataSet &ds, qint16 tranCode, const QDate &voucherDate) {
     DbTransaction direct(DirectConnection());
-    tranNo = GetGeneratorNext(direct, QStringLiteral("TRANNO"));
+    const qint32 tranNo = GetGeneratorNext(direct, QStringLiteral("TRANNO"));
     direct.commit();
     DbTransaction acct(AcctDataConnection());
-    voucherNo = GetNextVoucherNo(acct, FAC_ActiveFinYrCode, tranCode);
+    const qint32 voucherNo = GetNextVoucherNo(acct, FAC_ActiveFinYrCode, tranCode);
     acct.commit();
+    F(ds, "TRAN_CODE").SetAsInteger(tranCode);
+    F(ds, "TRAN_NO").SetAsInteger(tranNo);
+    F(ds, "FIN_YR_CODE").SetAsInteger(FAC_ActiveFinYrCode);
+    F(ds, "VOUCHER_NO").SetAsInteger(voucherNo);
+    F(ds, "VOUCHER_DATE").SetAsDateTime(QDateTime(voucherDate, QTime(0, 0)));
 }
 
 void TdmAccounts::rememberLine(DataSet &ds) {

@@ -103,13 +103,7 @@ void TdmAccounts::cdsTranHdrTransNewRecord(DataSet &ds) {
     const QDate d = newVoucherDate();
     if (IsPeriodClosed(d))
         throw EMvException(kPeriodClosed);
-    qint32 tranNo = 0, voucherNo = 0;
-    newVoucherNumbers(CurrentTranCode, tranNo, voucherNo);
-    F(ds, "TRAN_CODE").SetAsInteger(CurrentTranCode);
-    F(ds, "TRAN_NO").SetAsInteger(tranNo);
-    F(ds, "FIN_YR_CODE").SetAsInteger(FAC_ActiveFinYrCode);
-    F(ds, "VOUCHER_NO").SetAsInteger(voucherNo);
-    F(ds, "VOUCHER_DATE").SetAsDateTime(QDateTime(d, QTime(0, 0)));
+    stampNewVoucher(ds, CurrentTranCode, d);
     F(ds, "DUE_DATE").SetAsDateTime(QDateTime(d, QTime(0, 0)));
     F(ds, "CURRENCY_CODE").SetAsString(FAC_BaseCurrency);
     F(ds, "TRAN_DATE").SetAsDateTime(QDateTime::currentDateTime());
