@@ -76,8 +76,7 @@ const QString kDocumentSchema = QStringLiteral(
 
 const QString kAdministrator = QStringLiteral("ADMINISTRATOR");
 
-FieldDef fieldDef(const char *name, FieldType type, int size = 0, bool required = false)
-{
+FieldDef fieldDef(const char *name, FieldType type, int size = 0, bool required = false) {
     FieldDef d;
     d.name = QLatin1String(name);
     d.type = type;
@@ -86,8 +85,7 @@ FieldDef fieldDef(const char *name, FieldType type, int size = 0, bool required 
     return d;
 }
 
-QString stamp()
-{
+QString stamp() {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmm"));
 }
 
@@ -102,17 +100,16 @@ void setForcedWrites(DbConnectParams params, bool on) {
 }
 
 // The percentage of the bar when each script has run; the rows and the document database take the rest.
-int scriptProgress(int done, int total)
-{
+int scriptProgress(int done, int total) {
     return total > 0 ? 5 + done * 80 / total : 85;
 }
 }  // namespace
 
-QStringList CompanyScriptNames(const QString &edition)
-{
+QStringList CompanyScriptNames(const QString &edition) {
     QStringList names = {QStringLiteral("AC")};
-    static const QStringList withIV = {QStringLiteral("MOLVOI"), QStringLiteral("MOLVOIP"), QStringLiteral("MOLVOIS"),
-                                       QStringLiteral("MOLVORP"), QStringLiteral("MOLVOSP")};
+    static const QStringList withIV = {QStringLiteral("MOLVOI"), QStringLiteral("MOLVOIP"),
+                                       QStringLiteral("MOLVOIS"), QStringLiteral("MOLVORP"),
+                                       QStringLiteral("MOLVOSP")};
     if (withIV.contains(edition))
         names << QStringLiteral("IV");
     names << QStringLiteral("AC_DEFAULTS");
@@ -121,8 +118,7 @@ QStringList CompanyScriptNames(const QString &edition)
     return names;
 }
 
-QList<NewPeriod> GeneratePeriodDates(int startMonth, int startYear, int endMonth, int endYear)
-{
+QList<NewPeriod> GeneratePeriodDates(int startMonth, int startYear, int endMonth, int endYear) {
     QList<NewPeriod> result;
     const QDate first(startYear, startMonth, 1);
     const QDate last(endYear, endMonth, QDate(endYear, endMonth, 1).daysInMonth());
@@ -138,8 +134,7 @@ QList<NewPeriod> GeneratePeriodDates(int startMonth, int startYear, int endMonth
     return result;
 }
 
-void EditionPackages(const QString &edition, QString &package, QString &pkg, bool &withInventory)
-{
+void EditionPackages(const QString &edition, QString &package, QString &pkg, bool &withInventory) {
     static const QHash<QString, QPair<QString, QString>> table = {
         {QStringLiteral("MOLVOI"), {QStringLiteral("IV"), QStringLiteral("IV")}},
         {QStringLiteral("MOLVOIP"), {QStringLiteral("IV"), QStringLiteral("IP")}},
@@ -155,8 +150,7 @@ void EditionPackages(const QString &edition, QString &package, QString &pkg, boo
     withInventory = edition == QLatin1String("MOLVORP") || edition == QLatin1String("MOLVOSP");
 }
 
-void RemoveDatabase(const DbConnectParams &params)
-{
+void RemoveDatabase(const DbConnectParams &params) {
     if (params.database.isEmpty())
         return;
     try {
@@ -176,14 +170,15 @@ TCompanyForm::TCompanyForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       Company(QStringLiteral("Company"), QStringLiteral("select * from COMPANY order by COMPANY_CODE")),
       FinYear(QStringLiteral("FinYear"), QStringLiteral("select * from FINYEAR")),
-      Periods(QStringLiteral("Periods"),
-              QStringLiteral("select FIN_YR_CODE, PERIOD, START_DATE, END_DATE, CLOSED from PERIODS order by FIN_YR_CODE")),
+      Periods(
+          QStringLiteral("Periods"),
+          QStringLiteral(
+              "select FIN_YR_CODE, PERIOD, START_DATE, END_DATE, CLOSED from PERIODS order by FIN_YR_CODE")),
       GroupMas(QStringLiteral("GroupMas"), QStringLiteral("select * from GROUPMAS")),
       GroupDet(QStringLiteral("GroupDet"), QStringLiteral("select * from GROUPDET")),
       Users(QStringLiteral("Users"), QStringLiteral("select * from USERS")),
       TranNo(QStringLiteral("TranNo"), QStringLiteral("select * from TRANNO")),
-      TranCtrl(QStringLiteral("TranCtrl"), QStringLiteral("select TRAN_CODE from TRANCTRL"))
-{
+      TranCtrl(QStringLiteral("TranCtrl"), QStringLiteral("select TRAN_CODE from TRANCTRL")) {
     setObjectName(QStringLiteral("TCompanyForm"));
     Company.dsp.SetUpdateTableName(QStringLiteral("COMPANY"));
     Company.dsp.SetKeyFields(QStringLiteral("COMPANY_CODE"));
@@ -214,8 +209,7 @@ TCompanyForm::TCompanyForm(QWidget *parent)
 
 TCompanyForm::~TCompanyForm() = default;
 
-void TCompanyForm::BuildControls()
-{
+void TCompanyForm::BuildControls() {
     auto *outer = new QVBoxLayout(this);
     pcMain = new QStackedWidget(this);
     outer->addWidget(pcMain);
@@ -289,10 +283,11 @@ void TCompanyForm::BuildControls()
     f2->addRow(QStringLiteral("Starting Year"), seStartYear);
     f2->addRow(QStringLiteral("Ending Month"), seEndMonth);
     f2->addRow(QStringLiteral("Ending Year"), seEndYear);
-    f2->addRow(new QLabel(QStringLiteral("Please make sure you are entering the correct period for Financial Year.  "
-                                         "Your opening balances should be entered as of the starting period of the "
-                                         "financial year."),
-                          p2));
+    f2->addRow(
+        new QLabel(QStringLiteral("Please make sure you are entering the correct period for Financial Year.  "
+                                  "Your opening balances should be entered as of the starting period of the "
+                                  "financial year."),
+                   p2));
     pcMain->addWidget(p2);
 
     // 3 login details
@@ -310,9 +305,10 @@ void TCompanyForm::BuildControls()
     f3->addRow(QStringLiteral("Confirm password"), edtConfirmPassword);
     f3->addRow(new QLabel(QStringLiteral("User ID is case in sensitive"), p3));
     f3->addRow(new QLabel(QStringLiteral("Password is case sensitive"), p3));
-    f3->addRow(new QLabel(QStringLiteral("Enter User ID and password for the Admin user.  You can always change the "
-                                         "password later from the User Manager option."),
-                          p3));
+    f3->addRow(
+        new QLabel(QStringLiteral("Enter User ID and password for the Admin user.  You can always change the "
+                                  "password later from the User Manager option."),
+                   p3));
     pcMain->addWidget(p3);
 
     // 4 summary, 5 creation: the log moves from one to the other
@@ -347,8 +343,7 @@ void TCompanyForm::BuildControls()
     connect(btnCancel, &QPushButton::clicked, this, [this]() { btnCancelClick(); });
 }
 
-void TCompanyForm::FormShow()
-{
+void TCompanyForm::FormShow() {
     LoadCompanyList(cdsCompLib);
 
     cdsCompanyRec.Close();
@@ -356,28 +351,39 @@ void TCompanyForm::FormShow()
     auto text = [](const char *name, int size) { return fieldDef(name, FieldType::String, size); };
     cdsCompanyRec.FieldDefs() << fieldDef("COMPANY_CODE", FieldType::String, 5, true)
                               << text("COMPANY_NAME", 100) << text("ADDRESS1", 60) << text("ADDRESS2", 60)
-                              << text("ADDRESS3", 60) << text("CITY", 30) << text("STATE", 30) << text("COUNTRY", 30)
-                              << text("POSTAL_CODE", 15) << text("TELEPHONE1", 20) << text("TELEPHONE2", 20)
-                              << text("FACSIMILE", 20) << text("TELEX", 20) << text("EMAIL", 40) << text("WEBSITE", 40)
-                              << text("SALESMAN_MASTER", 1) << text("JOB_ALLOCATION", 1) << text("LC_MODULE", 1)
+                              << text("ADDRESS3", 60) << text("CITY", 30) << text("STATE", 30)
+                              << text("COUNTRY", 30) << text("POSTAL_CODE", 15) << text("TELEPHONE1", 20)
+                              << text("TELEPHONE2", 20) << text("FACSIMILE", 20) << text("TELEX", 20)
+                              << text("EMAIL", 40) << text("WEBSITE", 40) << text("SALESMAN_MASTER", 1)
+                              << text("JOB_ALLOCATION", 1) << text("LC_MODULE", 1)
                               << text("MULTIPLE_CURRENCY", 1) << text("PAYROLL", 1) << text("AUTO_JOB_NO", 1)
                               << text("TAX_INCLUSIVE", 1) << text("BANKRECON_TYPE", 1)
                               << fieldDef("COMPANY_LOGO", FieldType::Blob) << text("BC_CODE", 4)
                               << fieldDef("STATEMENTFOOTER", FieldType::Memo) << text("REG1CAPTION", 15);
     cdsCompanyRec.CreateDataSet();
-    cdsCompanyRec.FieldByName(QStringLiteral("COMPANY_CODE")).OnValidate = [this](Field &f) { cdsCompanyRecCOMPANY_CODEValidate(f); };
+    cdsCompanyRec.FieldByName(QStringLiteral("COMPANY_CODE")).OnValidate = [this](Field &f) {
+        cdsCompanyRecCOMPANY_CODEValidate(f);
+    };
 
     cdsFinYrRec.Close();
     cdsFinYrRec.FieldDefs().clear();
     auto small = [](const char *name) { return fieldDef(name, FieldType::Smallint); };
-    cdsFinYrRec.FieldDefs() << fieldDef("FIN_YR_CODE", FieldType::Integer, 0, true)
-                            << small("START_MONTH") << small("START_YEAR") << small("END_MONTH") << small("END_YEAR")
+    cdsFinYrRec.FieldDefs() << fieldDef("FIN_YR_CODE", FieldType::Integer, 0, true) << small("START_MONTH")
+                            << small("START_YEAR") << small("END_MONTH") << small("END_YEAR")
                             << small("PERIODS") << text("STATUS", 1);
     cdsFinYrRec.CreateDataSet();
-    cdsFinYrRec.FieldByName(QStringLiteral("FIN_YR_CODE")).OnValidate = [this](Field &f) { cdsFinYrRecFIN_YR_CODEValidate(f); };
-    cdsFinYrRec.FieldByName(QStringLiteral("START_MONTH")).OnValidate = [this](Field &f) { cdsFinYrRecSTART_MONTHValidate(f); };
-    cdsFinYrRec.FieldByName(QStringLiteral("START_YEAR")).OnValidate = [this](Field &f) { cdsFinYrRecSTART_YEARValidate(f); };
-    cdsFinYrRec.FieldByName(QStringLiteral("END_YEAR")).OnValidate = [this](Field &f) { cdsFinYrRecEND_YEARValidate(f); };
+    cdsFinYrRec.FieldByName(QStringLiteral("FIN_YR_CODE")).OnValidate = [this](Field &f) {
+        cdsFinYrRecFIN_YR_CODEValidate(f);
+    };
+    cdsFinYrRec.FieldByName(QStringLiteral("START_MONTH")).OnValidate = [this](Field &f) {
+        cdsFinYrRecSTART_MONTHValidate(f);
+    };
+    cdsFinYrRec.FieldByName(QStringLiteral("START_YEAR")).OnValidate = [this](Field &f) {
+        cdsFinYrRecSTART_YEARValidate(f);
+    };
+    cdsFinYrRec.FieldByName(QStringLiteral("END_YEAR")).OnValidate = [this](Field &f) {
+        cdsFinYrRecEND_YEARValidate(f);
+    };
 
     cdsCompanyRec.Append();
     auto set = [this](const char *name, const QString &value) {
@@ -409,8 +415,7 @@ void TCompanyForm::FormShow()
     edtConfirmPassword->setText(LoginSettings.InitialAdminPassword);
 }
 
-void TCompanyForm::ResetWizard()
-{
+void TCompanyForm::ResetWizard() {
     lbLog->clear();
     setWindowTitle(QStringLiteral("Company Setup "));
     pcMain->setCurrentIndex(0);
@@ -420,14 +425,12 @@ void TCompanyForm::ResetWizard()
         cdsCompanyRec.FieldByName(QStringLiteral("BC_CODE")).SetAsString(QStringLiteral("AUD"));
 }
 
-void TCompanyForm::Log(const QString &line)
-{
+void TCompanyForm::Log(const QString &line) {
     lbLog->addItem(line);
     lbLog->scrollToBottom();
 }
 
-void TCompanyForm::keyPressEvent(QKeyEvent *event)
-{
+void TCompanyForm::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         focusNextChild();
         return;
@@ -437,8 +440,7 @@ void TCompanyForm::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void TCompanyForm::reject()
-{
+void TCompanyForm::reject() {
     if (CreationRunning)
         return;
     QDialog::reject();
@@ -446,8 +448,7 @@ void TCompanyForm::reject()
 
 // ---- field rules -----------------------------------------------------------------------------------------
 
-void TCompanyForm::cdsCompanyRecCOMPANY_CODEValidate(Field &f)
-{
+void TCompanyForm::cdsCompanyRecCOMPANY_CODEValidate(Field &f) {
     const QString code = f.AsString().trimmed();
     if (code.isEmpty())
         return;
@@ -461,7 +462,8 @@ void TCompanyForm::cdsCompanyRecCOMPANY_CODEValidate(Field &f)
     if (!check.isRemote()) {
         QDir().mkpath(QFileInfo(strNewDB).absolutePath());
         if (QFileInfo::exists(strNewDB))
-            throw MolvoError(QStringLiteral("Database already exists with this code!\n\rPlease use another code"));
+            throw MolvoError(
+                QStringLiteral("Database already exists with this code!\n\rPlease use another code"));
         return;
     }
     try {
@@ -474,27 +476,23 @@ void TCompanyForm::cdsCompanyRecCOMPANY_CODEValidate(Field &f)
     throw MolvoError(QStringLiteral("Database already exists with this code!\n\rPlease use another code"));
 }
 
-void TCompanyForm::cdsFinYrRecFIN_YR_CODEValidate(Field &f)
-{
+void TCompanyForm::cdsFinYrRecFIN_YR_CODEValidate(Field &f) {
     if (!f.IsNull() && f.AsInteger() < 1)
         throw EMvException(QStringLiteral("Value must be greater then 0."));
 }
 
-void TCompanyForm::cdsFinYrRecSTART_MONTHValidate(Field &f)
-{
+void TCompanyForm::cdsFinYrRecSTART_MONTHValidate(Field &f) {
     if (f.IsNull() || f.AsInteger() < 1 || f.AsInteger() > 12)
         throw EMvException(QStringLiteral("Value must be from 1 to 12."));
 }
 
-void TCompanyForm::cdsFinYrRecSTART_YEARValidate(Field &f)
-{
+void TCompanyForm::cdsFinYrRecSTART_YEARValidate(Field &f) {
     if (f.AsInteger() < 1000)
         throw EMvException(QStringLiteral("Invalid year."));
     f.Owner().FieldByName(QStringLiteral("FIN_YR_CODE")).SetAsInteger(1);
 }
 
-void TCompanyForm::cdsFinYrRecEND_YEARValidate(Field &f)
-{
+void TCompanyForm::cdsFinYrRecEND_YEARValidate(Field &f) {
     if (f.AsInteger() < f.Owner().FieldByName(QStringLiteral("START_YEAR")).AsInteger())
         throw EMvException(QStringLiteral("Invalid Input."));
     cdsFinYrRecSTART_YEARValidate(f);
@@ -502,8 +500,7 @@ void TCompanyForm::cdsFinYrRecEND_YEARValidate(Field &f)
 
 // ---- pages -----------------------------------------------------------------------------------------------
 
-bool TCompanyForm::LeaveCompanyPage()
-{
+bool TCompanyForm::LeaveCompanyPage() {
     edtCompanyName->setText(StripSymbols(edtCompanyName->text()));
     if (edtCompanyCode->text().trimmed().isEmpty()) {
         MessageDlg(QStringLiteral("Enter Company code and proceed."), mtInformation, mbOK);
@@ -511,7 +508,8 @@ bool TCompanyForm::LeaveCompanyPage()
         return false;
     }
     try {
-        cdsCompanyRec.FieldByName(QStringLiteral("COMPANY_CODE")).SetAsString(edtCompanyCode->text().trimmed().toUpper());
+        cdsCompanyRec.FieldByName(QStringLiteral("COMPANY_CODE"))
+            .SetAsString(edtCompanyCode->text().trimmed().toUpper());
     } catch (const MolvoError &e) {
         MessageDlg(e.message(), mtError, mbOK);
         edtCompanyCode->setFocus();
@@ -533,11 +531,19 @@ bool TCompanyForm::LeaveCompanyPage()
         edtEmail->setFocus();
         return false;
     }
-    const QList<QPair<const char *, QLineEdit *>> copies = {
-        {"COMPANY_NAME", edtCompanyName}, {"ADDRESS1", edtAddress1}, {"ADDRESS2", edtAddress2},
-        {"ADDRESS3", edtAddress3}, {"CITY", edtCity}, {"STATE", edtState}, {"COUNTRY", edtCountry},
-        {"POSTAL_CODE", edtPostalCode}, {"TELEPHONE1", edtTelephone1}, {"TELEPHONE2", edtTelephone2},
-        {"FACSIMILE", edtFacsimile}, {"EMAIL", edtEmail}, {"WEBSITE", edtWebsite}};
+    const QList<QPair<const char *, QLineEdit *>> copies = {{"COMPANY_NAME", edtCompanyName},
+                                                            {"ADDRESS1", edtAddress1},
+                                                            {"ADDRESS2", edtAddress2},
+                                                            {"ADDRESS3", edtAddress3},
+                                                            {"CITY", edtCity},
+                                                            {"STATE", edtState},
+                                                            {"COUNTRY", edtCountry},
+                                                            {"POSTAL_CODE", edtPostalCode},
+                                                            {"TELEPHONE1", edtTelephone1},
+                                                            {"TELEPHONE2", edtTelephone2},
+                                                            {"FACSIMILE", edtFacsimile},
+                                                            {"EMAIL", edtEmail},
+                                                            {"WEBSITE", edtWebsite}};
     for (const auto &c : copies)
         cdsCompanyRec.FieldByName(QLatin1String(c.first)).SetAsString(c.second->text().trimmed());
     cdsCompanyRec.FieldByName(QStringLiteral("BC_CODE")).SetAsString(cbBaseCurrency->currentText());
@@ -550,13 +556,11 @@ bool TCompanyForm::LeaveCompanyPage()
         seStartYear->setValue(year);
         seEndYear->setValue(year);
     }
-    for (QLabel *l : companyNameLabels)
-        l->setText(edtCompanyName->text());
+    for (QLabel *l : companyNameLabels) l->setText(edtCompanyName->text());
     return true;
 }
 
-bool TCompanyForm::LeaveFinYearPage()
-{
+bool TCompanyForm::LeaveFinYearPage() {
     try {
         cdsFinYrRec.FieldByName(QStringLiteral("START_MONTH")).SetAsInteger(seStartMonth->value());
         cdsFinYrRec.FieldByName(QStringLiteral("END_MONTH")).SetAsInteger(seEndMonth->value());
@@ -566,15 +570,16 @@ bool TCompanyForm::LeaveFinYearPage()
         MessageDlg(e.message(), mtError, mbOK);
         return false;
     }
-    if (GeneratePeriodDates(seStartMonth->value(), seStartYear->value(), seEndMonth->value(), seEndYear->value()).isEmpty()) {
+    if (GeneratePeriodDates(seStartMonth->value(), seStartYear->value(), seEndMonth->value(),
+                            seEndYear->value())
+            .isEmpty()) {
         MessageDlg(QStringLiteral("Invalid Input."), mtError, mbOK);
         return false;
     }
     return true;
 }
 
-bool TCompanyForm::LeaveLoginPage()
-{
+bool TCompanyForm::LeaveLoginPage() {
     if (edtUserID->text().trimmed().isEmpty()) {
         MessageDlg(QStringLiteral("Enter User ID to Logon to the Database"), mtInformation, mbOK);
         edtUserID->setFocus();
@@ -594,61 +599,61 @@ bool TCompanyForm::LeaveLoginPage()
     return true;
 }
 
-void TCompanyForm::btnNextClick()
-{
+void TCompanyForm::btnNextClick() {
     switch (nextCounter_) {
-    case 0:
-        btnBack->setEnabled(false);
-        pcMain->setCurrentIndex(1);
-        edtCompanyCode->setFocus();
-        nextCounter_ = 1;
-        break;
-    case 1:
-        if (!LeaveCompanyPage())
-            return;
-        btnBack->setEnabled(true);
-        pcMain->setCurrentIndex(2);
-        seStartYear->setFocus();
-        nextCounter_ = 2;
-        break;
-    case 2:
-        if (!LeaveFinYearPage())
-            return;
-        btnBack->setEnabled(true);
-        pcMain->setCurrentIndex(3);
-        btnNext->setFocus();
-        nextCounter_ = 3;
-        break;
-    case 3:
-        if (!LeaveLoginPage())
-            return;
-        btnBack->setEnabled(true);
-        btnNext->setText(QStringLiteral("Finish"));
-        nextCounter_ = 4;
-        lbLog->clear();
-        pcMain->setCurrentIndex(4);
-        Log(QStringLiteral("Company Code: ") + cdsCompanyRec.FieldByName(QStringLiteral("COMPANY_CODE")).AsString());
-        Log(QStringLiteral("Company Name: ") + cdsCompanyRec.FieldByName(QStringLiteral("COMPANY_NAME")).AsString());
-        break;
-    case 4:
-        pcMain->setCurrentIndex(5);
-        lbLog->setParent(pcMain->widget(5));
-        pcMain->widget(5)->layout()->addWidget(lbLog);
-        lbLog->show();
-        btnNext->setEnabled(false);
-        btnBack->setEnabled(false);
-        btnCancel->setEnabled(false);
-        nextCounter_ = 5;
-        BuildAndRunCreation();
-        break;
-    default:
-        break;
+        case 0:
+            btnBack->setEnabled(false);
+            pcMain->setCurrentIndex(1);
+            edtCompanyCode->setFocus();
+            nextCounter_ = 1;
+            break;
+        case 1:
+            if (!LeaveCompanyPage())
+                return;
+            btnBack->setEnabled(true);
+            pcMain->setCurrentIndex(2);
+            seStartYear->setFocus();
+            nextCounter_ = 2;
+            break;
+        case 2:
+            if (!LeaveFinYearPage())
+                return;
+            btnBack->setEnabled(true);
+            pcMain->setCurrentIndex(3);
+            btnNext->setFocus();
+            nextCounter_ = 3;
+            break;
+        case 3:
+            if (!LeaveLoginPage())
+                return;
+            btnBack->setEnabled(true);
+            btnNext->setText(QStringLiteral("Finish"));
+            nextCounter_ = 4;
+            lbLog->clear();
+            pcMain->setCurrentIndex(4);
+            Log(QStringLiteral("Company Code: ") +
+                cdsCompanyRec.FieldByName(QStringLiteral("COMPANY_CODE")).AsString());
+            Log(QStringLiteral("Company Name: ") +
+                cdsCompanyRec.FieldByName(QStringLiteral("COMPANY_NAME")).AsString());
+            break;
+        case 4:
+            pcMain->setCurrentIndex(5);
+            lbLog->setParent(pcMain->widget(5));
+            pcMain->widget(5)->layout()->addWidget(lbLog);
+            lbLog->show();
+            btnNext->setEnabled(false);
+            btnBack->setEnabled(false);
+            btnCancel->setEnabled(false);
+            nextCounter_ = 5;
+            BuildAndRunCreation();
+            break;
+        default:
+            break;
     }
     backCounter_ = nextCounter_;
 }
 
-void TCompanyForm::btnBackClick()
-{
+void TCompanyForm::btnBackClick() {
     const int page = pcMain->currentIndex();
     if (page == 1) {
         btnBack->setEnabled(false);
@@ -666,8 +671,7 @@ void TCompanyForm::btnBackClick()
     btnNext->setText(QStringLiteral("Next >"));
 }
 
-void TCompanyForm::btnCancelClick()
-{
+void TCompanyForm::btnCancelClick() {
     if (!SysFiles::fileIsPresent(CompanyListPath()) && !IsCompanyCreated && TerminateApplication)
         TerminateApplication();
     CreationRunning = false;
@@ -676,8 +680,7 @@ void TCompanyForm::btnCancelClick()
 
 // ---- creation ------------------------------------------------------------------------------------------
 
-DbConnectParams TCompanyForm::newDbParams() const
-{
+DbConnectParams TCompanyForm::newDbParams() const {
     DbConnectParams p;
     p.database = strNewDB;
     p.pageSize = 16384;
@@ -685,17 +688,16 @@ DbConnectParams TCompanyForm::newDbParams() const
     return p;
 }
 
-QString TCompanyForm::docDbPath() const
-{
+QString TCompanyForm::docDbPath() const {
     // Only the file name changes: a folder that happens to hold "DB_" keeps it.
     const QFileInfo fi(strNewDB);
     QString name = fi.fileName();
-    name.replace(QRegularExpression(QStringLiteral("^DB_"), QRegularExpression::CaseInsensitiveOption), QStringLiteral("DOC_"));
+    name.replace(QRegularExpression(QStringLiteral("^DB_"), QRegularExpression::CaseInsensitiveOption),
+                 QStringLiteral("DOC_"));
     return strNewDB.left(strNewDB.size() - fi.fileName().size()) + name;
 }
 
-void TCompanyForm::BuildAndRunCreation()
-{
+void TCompanyForm::BuildAndRunCreation() {
     CreationRunning = true;
     pbCreate->setValue(0);
     const QString edition = CurrentProgCode;
@@ -718,8 +720,7 @@ void TCompanyForm::BuildAndRunCreation()
             files << file;
         }
     } catch (const std::exception &e) {
-        for (const QString &f : files)
-            QFile::remove(f);
+        for (const QString &f : files) QFile::remove(f);
         Log(QStringLiteral("Error:"));
         Log(QStringLiteral("Unable to create database for New company"));
         Log(QString::fromUtf8(e.what()));
@@ -753,20 +754,25 @@ void TCompanyForm::BuildAndRunCreation()
             const DbIsqlResult r = DbIsql::runFile(files[i], params);
             if (!r.ok) {
                 ok = false;
-                error = QStringLiteral("%1 line %2: %3").arg(names[i]).arg(r.failedLine).arg(r.message.isEmpty() ? r.output.trimmed() : r.message);
+                error = QStringLiteral("%1 line %2: %3")
+                            .arg(names[i])
+                            .arg(r.failedLine)
+                            .arg(r.message.isEmpty() ? r.output.trimmed() : r.message);
             }
             const int percent = scriptProgress(i + 1, int(files.size()));
             const QString line = ok ? QStringLiteral("Ran %1").arg(names[i]) : QString();
-            QMetaObject::invokeMethod(qApp, [self, percent, line]() {
-                if (!self)
-                    return;
-                self->pbCreate->setValue(percent);
-                if (!line.isEmpty())
-                    self->Log(line);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, percent, line]() {
+                    if (!self)
+                        return;
+                    self->pbCreate->setValue(percent);
+                    if (!line.isEmpty())
+                        self->Log(line);
+                },
+                Qt::QueuedConnection);
         }
-        for (const QString &f : files)
-            QFile::remove(f);
+        for (const QString &f : files) QFile::remove(f);
         if (ok) {
             try {
                 setForcedWrites(params, true);
@@ -776,15 +782,17 @@ void TCompanyForm::BuildAndRunCreation()
                             .arg(params.database, e.message());
             }
         }
-        QMetaObject::invokeMethod(qApp, [self, ok, error]() {
-            if (self)
-                self->CreationScriptsDone(ok, error);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, ok, error]() {
+                if (self)
+                    self->CreationScriptsDone(ok, error);
+            },
+            Qt::QueuedConnection);
     });
 }
 
-void TCompanyForm::FailCreation(const QString &what)
-{
+void TCompanyForm::FailCreation(const QString &what) {
     ErrList << what;
     for (DataChain *c : {&Company, &FinYear, &Periods, &GroupMas, &GroupDet, &Users, &TranNo, &TranCtrl})
         c->cds.Close();
@@ -810,8 +818,7 @@ void TCompanyForm::FailCreation(const QString &what)
     emit creationFinished(false);
 }
 
-void TCompanyForm::WriteErrorFile()
-{
+void TCompanyForm::WriteErrorFile() {
     if (ErrList.isEmpty())
         return;
     QFile f(QDir(QDir::currentPath()).filePath(QStringLiteral("Error") + stamp() + QStringLiteral(".txt")));
@@ -819,8 +826,7 @@ void TCompanyForm::WriteErrorFile()
         f.write(ErrList.join(QLatin1Char('\n')).toUtf8() + '\n');
 }
 
-void TCompanyForm::CreationScriptsDone(bool ok, const QString &error)
-{
+void TCompanyForm::CreationScriptsDone(bool ok, const QString &error) {
     if (!ok) {
         FailCreation(error);
         return;
@@ -851,8 +857,7 @@ void TCompanyForm::CreationScriptsDone(bool ok, const QString &error)
     emit creationFinished(true);
 }
 
-void TCompanyForm::CreateCompanyDocumentsDatabase()
-{
+void TCompanyForm::CreateCompanyDocumentsDatabase() {
     Log(QStringLiteral("Preparing Document database.."));
     DbConnectParams doc = newDbParams();
     doc.database = docDbPath();
@@ -867,8 +872,7 @@ void TCompanyForm::CreateCompanyDocumentsDatabase()
     Log(QStringLiteral("Created Document database.."));
 }
 
-void TCompanyForm::SaveNewCompany()
-{
+void TCompanyForm::SaveNewCompany() {
     TConnection *acct = AppConnections.SQLConnAcctData;
     if (!acct)
         throw MolvoError(QStringLiteral("SQLConnAcctData is not set up."));
@@ -897,13 +901,14 @@ void TCompanyForm::SaveNewCompany()
     IsCompanyCreated = true;
 }
 
-void TCompanyForm::CopyCompanyAndFinYear()
-{
+void TCompanyForm::CopyCompanyAndFinYear() {
     DataSet &c = Company.cds;
     const bool appended = c.IsEmpty();
     if (appended) {
         c.Append();
-        auto set = [&c](const char *name, const QVariant &v) { c.FieldByName(QLatin1String(name)).SetValue(v); };
+        auto set = [&c](const char *name, const QVariant &v) {
+            c.FieldByName(QLatin1String(name)).SetValue(v);
+        };
         set("SALESMAN_MASTER", QStringLiteral("Y"));
         set("JOB_ALLOCATION", QStringLiteral("N"));
         set("LC_MODULE", QStringLiteral("N"));
@@ -924,13 +929,16 @@ void TCompanyForm::CopyCompanyAndFinYear()
         if (Field *dst = c.FindField(src.FieldName()))
             dst->SetValue(src.Value());
     }
-    c.FieldByName(QStringLiteral("UPDATEVERSION")).SetAsFloat(FourDigitVersion(SysVersions::programVersion()).toDouble());
+    c.FieldByName(QStringLiteral("UPDATEVERSION"))
+        .SetAsFloat(FourDigitVersion(SysVersions::programVersion()).toDouble());
     c.FieldByName(QStringLiteral("BANKRECON_TYPE")).SetAsString(QStringLiteral("S"));
     c.Post();
 
-    const QList<NewPeriod> periods = GeneratePeriodDates(
-        cdsFinYrRec.FieldByName(QStringLiteral("START_MONTH")).AsInteger(), cdsFinYrRec.FieldByName(QStringLiteral("START_YEAR")).AsInteger(),
-        cdsFinYrRec.FieldByName(QStringLiteral("END_MONTH")).AsInteger(), cdsFinYrRec.FieldByName(QStringLiteral("END_YEAR")).AsInteger());
+    const QList<NewPeriod> periods =
+        GeneratePeriodDates(cdsFinYrRec.FieldByName(QStringLiteral("START_MONTH")).AsInteger(),
+                            cdsFinYrRec.FieldByName(QStringLiteral("START_YEAR")).AsInteger(),
+                            cdsFinYrRec.FieldByName(QStringLiteral("END_MONTH")).AsInteger(),
+                            cdsFinYrRec.FieldByName(QStringLiteral("END_YEAR")).AsInteger());
     DataSet &y = FinYear.cds;
     y.Append();
     for (const char *name : {"FIN_YR_CODE", "START_MONTH", "START_YEAR", "END_MONTH", "END_YEAR"})
@@ -941,8 +949,7 @@ void TCompanyForm::CopyCompanyAndFinYear()
     y.Post();
 }
 
-void TCompanyForm::cdsCompanyBeforePost(DataSet &ds)
-{
+void TCompanyForm::cdsCompanyBeforePost(DataSet &ds) {
     const QString bc = ds.FieldByName(QStringLiteral("BC_CODE")).AsString();
     if (bc == QLatin1String("AUD"))
         ds.FieldByName(QStringLiteral("REG1CAPTION")).SetAsString(QStringLiteral("ABN"));
@@ -964,8 +971,7 @@ void TCompanyForm::cdsCompanyBeforePost(DataSet &ds)
     }
 }
 
-void TCompanyForm::cdsCompanyAfterPost(DataSet &ds)
-{
+void TCompanyForm::cdsCompanyAfterPost(DataSet &ds) {
     const QString code = ds.FieldByName(QStringLiteral("COMPANY_CODE")).AsString();
     if (cdsCompLib.Locate(QStringLiteral("COMPANY_CODE"), code))
         cdsCompLib.Edit();
@@ -973,17 +979,19 @@ void TCompanyForm::cdsCompanyAfterPost(DataSet &ds)
         cdsCompLib.Append();
         cdsCompLib.FieldByName(QStringLiteral("COMPANY_CODE")).SetAsString(code);
     }
-    cdsCompLib.FieldByName(QStringLiteral("COMPANY_NAME")).SetAsString(ds.FieldByName(QStringLiteral("COMPANY_NAME")).AsString());
+    cdsCompLib.FieldByName(QStringLiteral("COMPANY_NAME"))
+        .SetAsString(ds.FieldByName(QStringLiteral("COMPANY_NAME")).AsString());
     cdsCompLib.Post();
 }
 
-void TCompanyForm::GeneratePeriods()
-{
+void TCompanyForm::GeneratePeriods() {
     const int year = cdsFinYrRec.FieldByName(QStringLiteral("FIN_YR_CODE")).AsInteger();
     DataSet &p = Periods.cds;
-    for (const NewPeriod &np : GeneratePeriodDates(
-             cdsFinYrRec.FieldByName(QStringLiteral("START_MONTH")).AsInteger(), cdsFinYrRec.FieldByName(QStringLiteral("START_YEAR")).AsInteger(),
-             cdsFinYrRec.FieldByName(QStringLiteral("END_MONTH")).AsInteger(), cdsFinYrRec.FieldByName(QStringLiteral("END_YEAR")).AsInteger())) {
+    for (const NewPeriod &np :
+         GeneratePeriodDates(cdsFinYrRec.FieldByName(QStringLiteral("START_MONTH")).AsInteger(),
+                             cdsFinYrRec.FieldByName(QStringLiteral("START_YEAR")).AsInteger(),
+                             cdsFinYrRec.FieldByName(QStringLiteral("END_MONTH")).AsInteger(),
+                             cdsFinYrRec.FieldByName(QStringLiteral("END_YEAR")).AsInteger())) {
         p.Append();
         p.FieldByName(QStringLiteral("PERIOD")).SetAsInteger(np.period);
         p.FieldByName(QStringLiteral("FIN_YR_CODE")).SetAsInteger(year);
@@ -994,8 +1002,7 @@ void TCompanyForm::GeneratePeriods()
     }
 }
 
-void TCompanyForm::CreateAdminUsersAndGroups()
-{
+void TCompanyForm::CreateAdminUsersAndGroups() {
     QString package;
     bool withInventory = false;
     EditionPackages(CurrentProgCode, package, aPkg, withInventory);
@@ -1053,8 +1060,7 @@ void TCompanyForm::CreateAdminUsersAndGroups()
     addUser(userId, userId, HashUserPassword(edtPassword->text().trimmed()));
 }
 
-bool ShowNewCompanyWizard()
-{
+bool ShowNewCompanyWizard() {
     TCompanyForm form;
     form.FormShow();
     ExecModal(form);

@@ -18,8 +18,7 @@ bool JobCardFlag = false;
 
 namespace {
 
-QVariant firstValue(DbTransaction &tr, const QString &sql, const QVariantHash &params)
-{
+QVariant firstValue(DbTransaction &tr, const QString &sql, const QVariantHash &params) {
     DbStatement st(tr, sql);
     for (auto it = params.constBegin(); it != params.constEnd(); ++it) st.setParam(it.key(), it.value());
     st.execute();
@@ -30,15 +29,13 @@ QVariant firstValue(DbTransaction &tr, const QString &sql, const QVariantHash &p
     return v;
 }
 
-QString text(const QVariant &v)
-{
+QString text(const QVariant &v) {
     return v.isValid() && !v.isNull() ? v.toString() : QString();
 }
 
 }  // namespace
 
-bool IsProfitLossAccount(DbTransaction &tr, const QString &accountCode)
-{
+bool IsProfitLossAccount(DbTransaction &tr, const QString &accountCode) {
     const QVariant v =
         firstValue(tr,
                    QStringLiteral("select a.pl_bs from acleve1 a, aclevel2 b, aclevel3 c, acmaster d "
@@ -48,8 +45,7 @@ bool IsProfitLossAccount(DbTransaction &tr, const QString &accountCode)
     return text(v).trimmed() == QLatin1String("P");
 }
 
-void GetAccountCurrency(DbTransaction &tr, const QString &accountCode, QString &currency)
-{
+void GetAccountCurrency(DbTransaction &tr, const QString &accountCode, QString &currency) {
     currency = text(firstValue(tr, QStringLiteral("select CURRENCY_CODE from ACMASTER where AC_CODE = :AC"),
                                {{QStringLiteral("AC"), accountCode}}))
                    .trimmed();
@@ -57,15 +53,13 @@ void GetAccountCurrency(DbTransaction &tr, const QString &accountCode, QString &
         currency = AccountsContext ? AccountsContext->BaseCurrency() : QString();
 }
 
-void GetAccountRemarks(DbTransaction &tr, const QString &accountCode, QString &remarks)
-{
+void GetAccountRemarks(DbTransaction &tr, const QString &accountCode, QString &remarks) {
     const QVariant v = firstValue(tr, QStringLiteral("select REMARKS from ACREMARKS where AC_CODE = :AC"),
                                   {{QStringLiteral("AC"), accountCode}});
     remarks = v.isValid() && !v.isNull() ? QString::fromUtf8(v.toByteArray()) : QString();
 }
 
-bool HasDefaultAccounts(DbTransaction &tr)
-{
+bool HasDefaultAccounts(DbTransaction &tr) {
     DbStatement st(tr,
                    QStringLiteral("select pl_accode, exch_diff_accode, sales_disc_accode, purch_disc_accode "
                                   "from defa_ac"));
@@ -78,8 +72,7 @@ bool HasDefaultAccounts(DbTransaction &tr)
     return all;
 }
 
-void GetNextAccountCodeInGroup(DbTransaction &tr, const QString &groupCode, QString &code)
-{
+void GetNextAccountCodeInGroup(DbTransaction &tr, const QString &groupCode, QString &code) {
     code.clear();
     qint64 highest = -1;
     try {
@@ -104,22 +97,19 @@ void GetNextAccountCodeInGroup(DbTransaction &tr, const QString &groupCode, QStr
         code = QString::number(highest + 1);
 }
 
-void GetTaxAccountForParty(DbTransaction &tr, const QString &taxCode, const QString &side, QString &account)
-{
+void GetTaxAccountForParty(DbTransaction &tr, const QString &taxCode, const QString &side, QString &account) {
     const QString column =
         side == QLatin1String("C") ? QStringLiteral("RAC_CODE") : QStringLiteral("PAC_CODE");
     account = text(firstValue(tr, QStringLiteral("select %1 from tax where tax_code=:T").arg(column),
                               {{QStringLiteral("T"), taxCode}}));
 }
 
-void GetTaxAccountForTranCode(DbTransaction &tr, const QString &taxCode, int tranCode, QString &account)
-{
+void GetTaxAccountForTranCode(DbTransaction &tr, const QString &taxCode, int tranCode, QString &account) {
     const bool sales = tranCode == 1 || tranCode == 11 || tranCode == 14 || tranCode == 21;
     GetTaxAccountForParty(tr, taxCode, sales ? QStringLiteral("C") : QStringLiteral("S"), account);
 }
 
-void GetDefaultTaxCode(DbTransaction &tr, const QString &accountCode, QString &taxCode)
-{
+void GetDefaultTaxCode(DbTransaction &tr, const QString &accountCode, QString &taxCode) {
     taxCode = text(
         firstValue(tr,
                    QStringLiteral("select tax_code from tax where (pac_code=:AcCode or rac_code=:AcCode) and "
@@ -127,27 +117,23 @@ void GetDefaultTaxCode(DbTransaction &tr, const QString &accountCode, QString &t
                    {{QStringLiteral("AcCode"), accountCode}}));
 }
 
-bool IsLatestFinYear(DbTransaction &tr, int yearCode)
-{
+bool IsLatestFinYear(DbTransaction &tr, int yearCode) {
     return firstValue(tr, QStringLiteral("select count(*) as VAL from finyear where fin_yr_code >=:finCode"),
                       {{QStringLiteral("finCode"), yearCode}})
                .toLongLong() == 1;
 }
 
-bool IsFirstFinYear(DbTransaction &tr, int yearCode)
-{
+bool IsFirstFinYear(DbTransaction &tr, int yearCode) {
     return firstValue(tr, QStringLiteral("select count(*) as VAL from finyear where fin_yr_code <=:finCode"),
                       {{QStringLiteral("finCode"), yearCode}})
                .toLongLong() == 1;
 }
 
-int GetLastFinYearCodeOf(DbTransaction &tr)
-{
+int GetLastFinYearCodeOf(DbTransaction &tr) {
     return firstValue(tr, QStringLiteral("select max(fin_yr_code) as VAL from finyear"), {}).toInt();
 }
 
-bool IsFinYearClosed(DbTransaction &tr, int yearCode)
-{
+bool IsFinYearClosed(DbTransaction &tr, int yearCode) {
     DbStatement st(tr, QStringLiteral("select status from finyear where fin_yr_code=:Y"));
     st.setParam(QStringLiteral("Y"), yearCode);
     st.execute();
@@ -158,8 +144,7 @@ bool IsFinYearClosed(DbTransaction &tr, int yearCode)
     return status != QLatin1String("O");
 }
 
-bool GetPreviousFinYearPeriod(DbTransaction &tr, int yearCode, QDate &start, QDate &end)
-{
+bool GetPreviousFinYearPeriod(DbTransaction &tr, int yearCode, QDate &start, QDate &end) {
     DbStatement st(tr,
                    QStringLiteral("select first 1 START_MONTH, START_YEAR, END_MONTH, END_YEAR from finyear "
                                   "where fin_yr_code < :Y order by fin_yr_code desc"));
@@ -175,8 +160,7 @@ bool GetPreviousFinYearPeriod(DbTransaction &tr, int yearCode, QDate &start, QDa
     return true;
 }
 
-int GetFinYearOfDate(DbTransaction &tr, const QDate &date)
-{
+int GetFinYearOfDate(DbTransaction &tr, const QDate &date) {
     return firstValue(
                tr,
                QStringLiteral(
@@ -186,8 +170,7 @@ int GetFinYearOfDate(DbTransaction &tr, const QDate &date)
         .toInt();
 }
 
-QDate GetFinYearStartOfDate(DbTransaction &tr, const QDate &date)
-{
+QDate GetFinYearStartOfDate(DbTransaction &tr, const QDate &date) {
     const int year = GetFinYearOfDate(tr, date);
     if (year < 1)
         return {};
@@ -198,20 +181,17 @@ QDate GetFinYearStartOfDate(DbTransaction &tr, const QDate &date)
         .toDate();
 }
 
-bool IsTranCodeEnabled(DbTransaction &tr, int tranCode)
-{
+bool IsTranCodeEnabled(DbTransaction &tr, int tranCode) {
     return firstValue(tr, QStringLiteral("select enabled from tranctrl where tran_code=:C"),
                       {{QStringLiteral("C"), tranCode}})
                .toInt() != 0;
 }
 
-bool IsInventoryInstalled(DbTransaction &tr)
-{
+bool IsInventoryInstalled(DbTransaction &tr) {
     return firstValue(tr, QStringLiteral("select PROGCODE from tarven where progcode='IV'"), {}).isValid();
 }
 
-bool IsTimesheetEnabled(DbTransaction &tr)
-{
+bool IsTimesheetEnabled(DbTransaction &tr) {
     try {
         return firstValue(tr, QStringLiteral("select timesheet_enabled from e_settings"), {}).toInt() == 1;
     } catch (const std::exception &) {
@@ -219,16 +199,14 @@ bool IsTimesheetEnabled(DbTransaction &tr)
     }
 }
 
-void LoadJobCardFlag(DbTransaction &tr)
-{
+void LoadJobCardFlag(DbTransaction &tr) {
     JobCardFlag = text(firstValue(tr,
                                   QStringLiteral("SELECT FormDescription FROM MODULES WHERE PKGCODE='IV' AND "
                                                  "FORMNO=20202032"),
                                   {})) == QLatin1String("Job Card");
 }
 
-void GetSalesmanCaption(DbTransaction &tr, QString &caption)
-{
+void GetSalesmanCaption(DbTransaction &tr, QString &caption) {
     caption = QStringLiteral("Salesman");
     const QVariant v = firstValue(
         tr, QStringLiteral("select formdescription from modules where pkgcode='AC' and formno=108"), {});
@@ -236,8 +214,7 @@ void GetSalesmanCaption(DbTransaction &tr, QString &caption)
         caption = v.toString();
 }
 
-void SetTransactionCaption(DbTransaction &tr, QWidget *control, int tranCode)
-{
+void SetTransactionCaption(DbTransaction &tr, QWidget *control, int tranCode) {
     if (!control)
         return;
     const QString name =
@@ -256,15 +233,13 @@ void SetTransactionCaption(DbTransaction &tr, QWidget *control, int tranCode)
 }
 
 namespace {
-DataChain &signatories()
-{
+DataChain &signatories() {
     static DataChain chain(QStringLiteral("Signatories"),
                            QStringLiteral("select userid,username,signature from users where userid = :V"));
     return chain;
 }
 
-void openSignatory(const QString &sql, const QString &value)
-{
+void openSignatory(const QString &sql, const QString &value) {
     DataChain &chain = signatories();
     chain.cds.Close();
     chain.sds.SetSQL(sql);
@@ -273,27 +248,24 @@ void openSignatory(const QString &sql, const QString &value)
 }
 }  // namespace
 
-DataSet &SignatoriesDataSet()
-{
+DataSet &SignatoriesDataSet() {
     return signatories().cds;
 }
 
-void OpenUserSignatureByName(const QString &userName)
-{
+void OpenUserSignatureByName(const QString &userName) {
     if (userName.trimmed().isEmpty())
         return;
     openSignatory(QStringLiteral("select userid,username,signature from users where username = :V"),
                   userName.trimmed());
 }
 
-void OpenCurrentUserSignature()
-{
+void OpenCurrentUserSignature() {
     openSignatory(QStringLiteral("select userid,username,signature from users where userid = :V"),
                   CurrentUserID);
 }
 
-void GetNextPartyAccountCode(DbTransaction &tr, const QString &name, const QString &parentCode, QString &code)
-{
+void GetNextPartyAccountCode(DbTransaction &tr, const QString &name, const QString &parentCode,
+                             QString &code) {
     const QString letter = name.left(1);
     const QVariant top =
         firstValue(tr,
@@ -310,8 +282,7 @@ void GetNextPartyAccountCode(DbTransaction &tr, const QString &name, const QStri
     code = parentCode + letter + serial;
 }
 
-void GetPartyDetails(DbConnection &connection, const QString &accountCode, TPartyDetails &d)
-{
+void GetPartyDetails(DbConnection &connection, const QString &accountCode, TPartyDetails &d) {
     DbTransaction tr(connection, DbTransactionOptions{DbIsolation::ReadCommitted, true});
     DbStatement st(tr, QStringLiteral("select * from PARTYMAS where AC_CODE = :AC"));
     st.setParam(QStringLiteral("AC"), accountCode);

@@ -12,8 +12,7 @@ namespace {
 
 const QChar kSeparator = QLatin1Char('/');
 
-QString inFolder(const QString &folder, const QString &file)
-{
+QString inFolder(const QString &folder, const QString &file) {
     if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
         return folder + file;
     return folder + kSeparator + file;
@@ -26,8 +25,7 @@ struct Location {
     bool hasServer = false;
 };
 
-Location parseLocation(const QString &location)
-{
+Location parseLocation(const QString &location) {
     static const QRegularExpression re(QStringLiteral("^([^/\\\\:]{2,})(?:/(\\d+))?:(.*)$"));
     Location l;
     const QRegularExpressionMatch m = re.match(location);
@@ -44,20 +42,18 @@ Location parseLocation(const QString &location)
 
 }  // namespace
 
-QString ConnectionTarget::attachString() const
-{
-    if (server.isEmpty() || database.startsWith(server + QLatin1Char('/')) || database.startsWith(server + QLatin1Char(':')))
+QString ConnectionTarget::attachString() const {
+    if (server.isEmpty() || database.startsWith(server + QLatin1Char('/')) ||
+        database.startsWith(server + QLatin1Char(':')))
         return database;
     return server + QLatin1Char('/') + port + QLatin1Char(':') + database;
 }
 
-QString CompanyDatabasePath(const QString &location, const QString &companyCode)
-{
+QString CompanyDatabasePath(const QString &location, const QString &companyCode) {
     return inFolder(location, QStringLiteral("DB_") + companyCode + QStringLiteral(".FDB"));
 }
 
-QString DocumentDatabasePath(const QString &location, const QString &companyCode)
-{
+QString DocumentDatabasePath(const QString &location, const QString &companyCode) {
     return inFolder(location, QStringLiteral("DOC_") + companyCode + QStringLiteral(".FDB"));
 }
 
@@ -67,8 +63,7 @@ void SplitDatabaseLocation(const QString &location, QString &server, QString &fo
     folder = l.folder;
 }
 
-CompanyConnectionTargets ComputeConnectionTargets(const QString &location, const QString &companyCode)
-{
+CompanyConnectionTargets ComputeConnectionTargets(const QString &location, const QString &companyCode) {
     CompanyConnectionTargets t;
     const QString companyPath = CompanyDatabasePath(location, companyCode);
     t.acctData.database = companyPath;  // a server prefix stays part of the path
@@ -87,8 +82,7 @@ CompanyConnectionTargets ComputeConnectionTargets(const QString &location, const
     return t;
 }
 
-void SetConnectionCredentials(DbConnectParams &params)
-{
+void SetConnectionCredentials(DbConnectParams &params) {
     params.user = DatabaseCredentials.user;
     QString password = DatabaseCredentials.password;
     if (password.isEmpty())
@@ -98,7 +92,8 @@ void SetConnectionCredentials(DbConnectParams &params)
         const QFileInfo fi(file);
         const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
         if (!fi.exists() || (fi.permissions() & others))
-            throw MolvoError(QStringLiteral("The database password file %1 is missing or readable by others.").arg(file));
+            throw MolvoError(
+                QStringLiteral("The database password file %1 is missing or readable by others.").arg(file));
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
             throw MolvoError(QStringLiteral("The database password file %1 cannot be read.").arg(file));
@@ -109,29 +104,25 @@ void SetConnectionCredentials(DbConnectParams &params)
 
 TConnection::TConnection(QString name) : name_(std::move(name)) {}
 
-TConnection::~TConnection()
-{
+TConnection::~TConnection() {
     Close();
 }
 
-void TConnection::setTarget(const ConnectionTarget &target)
-{
+void TConnection::setTarget(const ConnectionTarget &target) {
     if (target == target_)
         return;
     Close();
     target_ = target;
 }
 
-DbConnectParams TConnection::params() const
-{
+DbConnectParams TConnection::params() const {
     DbConnectParams p;
     p.database = target_.attachString();
     SetConnectionCredentials(p);
     return p;
 }
 
-DbConnection &TConnection::connection()
-{
+DbConnection &TConnection::connection() {
     if (!connection_)
         connection_ = std::make_unique<DbConnection>();
     if (!connection_->isOpen()) {
@@ -142,13 +133,11 @@ DbConnection &TConnection::connection()
     return *connection_;
 }
 
-bool TConnection::Connected() const
-{
+bool TConnection::Connected() const {
     return connection_ && connection_->isOpen();
 }
 
-bool TConnection::InTransaction() const
-{
+bool TConnection::InTransaction() const {
     if (!Connected())
         return false;
     for (const DbTransaction *t : connection_->activeTransactions()) {
@@ -158,8 +147,7 @@ bool TConnection::InTransaction() const
     return false;
 }
 
-void TConnection::Close()
-{
+void TConnection::Close() {
     if (connection_ && connection_->isOpen())
         connection_->close();
 }

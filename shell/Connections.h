@@ -19,7 +19,7 @@
 // server prefix when the location had one that was not split off), and the server and port given apart.
 struct ConnectionTarget {
     QString database;
-    QString server;                              // empty: none given apart from the database
+    QString server;  // empty: none given apart from the database
     QString port = QStringLiteral("3050");
 
     // The attach string: "server/port:database" when a server is given apart and the database does not
@@ -29,9 +29,9 @@ struct ConnectionTarget {
 };
 
 struct CompanyConnectionTargets {
-    ConnectionTarget acctData;  // SQLConnAcctData
-    ConnectionTarget direct;    // FDConnection1
-    ConnectionTarget documents; // DocConnection
+    ConnectionTarget acctData;   // SQLConnAcctData
+    ConnectionTarget direct;     // FDConnection1
+    ConnectionTarget documents;  // DocConnection
 };
 
 // DatabaseLocation + separator + "DB_" + code + ".FDB", without the added separator when the location

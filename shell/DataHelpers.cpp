@@ -13,27 +13,24 @@
 
 namespace {
 
-void bindAll(DbStatement &st, const QVariantHash &params)
-{
-    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
-        st.setParam(it.key(), it.value());
+void bindAll(DbStatement &st, const QVariantHash &params) {
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it) st.setParam(it.key(), it.value());
 }
 
-qint64 run(DbTransaction &tr, const QString &sql, const QVariantHash &params)
-{
+qint64 run(DbTransaction &tr, const QString &sql, const QVariantHash &params) {
     DbStatement st(tr, sql);
     bindAll(st, params);
     st.execute();
     return st.rowsAffected();
 }
 
-QString updateText(DbTransaction &tr, const QString &table, const QString &setClause, const QString &whereClause)
-{
-    return QStringLiteral("Update ") + CheckedTableName(tr, table) + QStringLiteral("  SET ") + setClause + whereClause;
+QString updateText(DbTransaction &tr, const QString &table, const QString &setClause,
+                   const QString &whereClause) {
+    return QStringLiteral("Update ") + CheckedTableName(tr, table) + QStringLiteral("  SET ") + setClause +
+           whereClause;
 }
 
-bool plainIdentifier(const QString &name)
-{
+bool plainIdentifier(const QString &name) {
     if (name.isEmpty() || name.size() > 63 || !(name.at(0).isLetter() && name.at(0).unicode() < 128))
         return false;
     for (QChar c : name) {
@@ -44,8 +41,7 @@ bool plainIdentifier(const QString &name)
 }
 
 bool runShown(DbConnection &connection, const QString &sql, const QVariantHash &params,
-              const std::function<QString(DbTransaction &)> &build = {})
-{
+              const std::function<QString(DbTransaction &)> &build = {}) {
     try {
         DbTransaction tr(connection);
         run(tr, build ? build(tr) : sql, params);
@@ -59,19 +55,16 @@ bool runShown(DbConnection &connection, const QString &sql, const QVariantHash &
 
 }  // namespace
 
-void ReopenDataSet(DataSet &dataSet)
-{
+void ReopenDataSet(DataSet &dataSet) {
     dataSet.Close();
     dataSet.Open();
 }
 
-void CloseDataSet(DataSet &dataSet)
-{
+void CloseDataSet(DataSet &dataSet) {
     dataSet.Close();
 }
 
-double SumField(Field &field)
-{
+double SumField(Field &field) {
     DataSet &ds = field.Owner();
     if (ds.Bof() && ds.Eof())
         return 0;
@@ -81,8 +74,7 @@ double SumField(Field &field)
     struct Restore {
         DataSet &ds;
         Bookmark mark;
-        ~Restore()
-        {
+        ~Restore() {
             try {
                 if (ds.BookmarkValid(mark))
                     ds.GotoBookmark(mark);
@@ -91,24 +83,20 @@ double SumField(Field &field)
             ds.EnableControls();
         }
     } restore{ds, mark};
-    for (ds.First(); !ds.Eof(); ds.Next())
-        sum += field.AsFloat();
+    for (ds.First(); !ds.Eof(); ds.Next()) sum += field.AsFloat();
     return sum;
 }
 
-bool HasStoredField(const DataSet &dataSet, const QString &fieldName)
-{
+bool HasStoredField(const DataSet &dataSet, const QString &fieldName) {
     const Field *f = dataSet.FindField(fieldName);
     return f && !f->IsCalculated();
 }
 
-bool DataSetHasStoredField(const DataSet &dataSet, const QString &fieldName)
-{
+bool DataSetHasStoredField(const DataSet &dataSet, const QString &fieldName) {
     return HasStoredField(dataSet, fieldName);
 }
 
-QString CheckedTableName(DbTransaction &tr, const QString &table)
-{
+QString CheckedTableName(DbTransaction &tr, const QString &table) {
     const QString name = table.trimmed().toUpper();
     if (plainIdentifier(name)) {
         DbStatement st(tr, QStringLiteral("select 1 from rdb$relations where rdb$relation_name = :NAME"));
@@ -122,8 +110,7 @@ QString CheckedTableName(DbTransaction &tr, const QString &table)
     throw MolvoError(QStringLiteral("Unknown table: %1").arg(table));
 }
 
-QString CheckedColumnName(DbTransaction &tr, const QString &table, const QString &column)
-{
+QString CheckedColumnName(DbTransaction &tr, const QString &table, const QString &column) {
     const QString t = CheckedTableName(tr, table);
     const QString name = column.trimmed().toUpper();
     if (plainIdentifier(name)) {
@@ -140,9 +127,8 @@ QString CheckedColumnName(DbTransaction &tr, const QString &table, const QString
     throw MolvoError(QStringLiteral("Unknown column: %1.%2").arg(table, column));
 }
 
-bool ExecuteUpdateOn(DbTransaction &tr, const QString &table, const QString &setClause, const QString &whereClause,
-                     const QVariantHash &params)
-{
+bool ExecuteUpdateOn(DbTransaction &tr, const QString &table, const QString &setClause,
+                     const QString &whereClause, const QVariantHash &params) {
     try {
         return run(tr, updateText(tr, table, setClause, whereClause), params) > 0;
     } catch (const std::exception &) {
@@ -150,14 +136,13 @@ bool ExecuteUpdateOn(DbTransaction &tr, const QString &table, const QString &set
     }
 }
 
-bool UpdateAllRowsOn(DbTransaction &tr, const QString &table, const QString &setClause, const QVariantHash &params)
-{
+bool UpdateAllRowsOn(DbTransaction &tr, const QString &table, const QString &setClause,
+                     const QVariantHash &params) {
     return ExecuteUpdateOn(tr, table, setClause, QString(), params);
 }
 
-bool ExecuteUpdate(DbTransaction &tr, const QString &table, const QString &setClause, const QString &whereClause,
-                   const QVariantHash &params)
-{
+bool ExecuteUpdate(DbTransaction &tr, const QString &table, const QString &setClause,
+                   const QString &whereClause, const QVariantHash &params) {
     try {
         run(tr, updateText(tr, table, setClause, whereClause), params);
         return true;
@@ -166,14 +151,12 @@ bool ExecuteUpdate(DbTransaction &tr, const QString &table, const QString &setCl
     }
 }
 
-bool ExecuteSql(DbConnection &connection, const QString &sql, const QVariantHash &params)
-{
+bool ExecuteSql(DbConnection &connection, const QString &sql, const QVariantHash &params) {
     return runShown(connection, sql, params);
 }
 
 bool InsertRow(DbConnection &connection, const QString &table, const QString &columns, const QString &values,
-               const QVariantHash &params)
-{
+               const QVariantHash &params) {
     return runShown(connection, {}, params, [&](DbTransaction &tr) {
         return QStringLiteral("INSERT INTO ") + CheckedTableName(tr, table) + QStringLiteral(" (") + columns +
                QStringLiteral(") VALUES (") + values + QLatin1Char(')');
@@ -181,16 +164,14 @@ bool InsertRow(DbConnection &connection, const QString &table, const QString &co
 }
 
 bool UpdateRows(DbConnection &connection, const QString &table, const QString &setClause,
-                const QString &whereClause, const QVariantHash &params)
-{
+                const QString &whereClause, const QVariantHash &params) {
     return runShown(connection, {}, params, [&](DbTransaction &tr) {
         return updateText(tr, table, setClause, QLatin1Char(' ') + whereClause);
     });
 }
 
 bool DeleteRows(DbConnection &connection, const QString &table, const QString &whereClause,
-                const QVariantHash &params)
-{
+                const QVariantHash &params) {
     return runShown(connection, {}, params, [&](DbTransaction &tr) {
         QString sql = QStringLiteral("Delete from ") + CheckedTableName(tr, table);
         if (!whereClause.trimmed().isEmpty())
@@ -199,8 +180,7 @@ bool DeleteRows(DbConnection &connection, const QString &table, const QString &w
     });
 }
 
-bool RunSqlScript(DbConnection &connection, const QString &textOrFile, bool isText)
-{
+bool RunSqlScript(DbConnection &connection, const QString &textOrFile, bool isText) {
     try {
         QString text = textOrFile;
         if (!isText) {
@@ -220,8 +200,7 @@ bool RunSqlScript(DbConnection &connection, const QString &textOrFile, bool isTe
 
 namespace {
 
-void switchTriggers(DbConnection &connection, int inactive)
-{
+void switchTriggers(DbConnection &connection, int inactive) {
     DbTransaction tr(connection);
     run(tr,
         QStringLiteral("update rdb$triggers set rdb$trigger_inactive = %1 "
@@ -234,27 +213,31 @@ void switchTriggers(DbConnection &connection, int inactive)
 
 }  // namespace
 
-void DisableUserTriggers(DbConnection &connection)
-{
+void DisableUserTriggers(DbConnection &connection) {
     switchTriggers(connection, 1);
 }
 
-void EnableUserTriggers(DbConnection &connection)
-{
+void EnableUserTriggers(DbConnection &connection) {
     switchTriggers(connection, 0);
 }
 
-void IncrementPrintCount(DbTransaction &tr, const QString &table, const QString &keyColumn, const QVariant &keyValue)
-{
+void IncrementPrintCount(DbTransaction &tr, const QString &table, const QString &keyColumn,
+                         const QVariant &keyValue) {
     const QString t = CheckedTableName(tr, table);
     const QString k = CheckedColumnName(tr, table, keyColumn);
     const QVariantHash p{{QStringLiteral("KEYVALUE"), keyValue}, {QStringLiteral("FINYR"), CurrentFinYrCode}};
-    run(tr, QStringLiteral("update %1 set printcount=0 where %2=:KEYVALUE and fin_yr_code=:FINYR and printcount is null").arg(t, k), p);
-    run(tr, QStringLiteral("update %1 set printcount=printcount+1 where %2=:KEYVALUE and fin_yr_code=:FINYR").arg(t, k), p);
+    run(tr,
+        QStringLiteral(
+            "update %1 set printcount=0 where %2=:KEYVALUE and fin_yr_code=:FINYR and printcount is null")
+            .arg(t, k),
+        p);
+    run(tr,
+        QStringLiteral("update %1 set printcount=printcount+1 where %2=:KEYVALUE and fin_yr_code=:FINYR")
+            .arg(t, k),
+        p);
 }
 
-bool SqlHasRows(DbTransaction &tr, const QString &sql, const QVariantHash &params)
-{
+bool SqlHasRows(DbTransaction &tr, const QString &sql, const QVariantHash &params) {
     DbStatement st(tr, sql);
     bindAll(st, params);
     st.execute();
@@ -265,8 +248,7 @@ bool SqlHasRows(DbTransaction &tr, const QString &sql, const QVariantHash &param
 }
 
 void GetQueryValue(DbTransaction &tr, const QString &sql, const QString &columnName, QVariant &value,
-                   const QVariantHash &params)
-{
+                   const QVariantHash &params) {
     DbStatement st(tr, sql);
     bindAll(st, params);
     st.execute();
@@ -280,29 +262,28 @@ void GetQueryValue(DbTransaction &tr, const QString &sql, const QString &columnN
     }
 }
 
-void GetFirstFieldValue(DbTransaction &tr, const QString &table, const QString &column, QVariant &value)
-{
+void GetFirstFieldValue(DbTransaction &tr, const QString &table, const QString &column, QVariant &value) {
     const QString c = CheckedColumnName(tr, table, column);
-    GetQueryValue(tr, QStringLiteral("select first 1 %1 from %2").arg(c, CheckedTableName(tr, table)), c, value);
+    GetQueryValue(tr, QStringLiteral("select first 1 %1 from %2").arg(c, CheckedTableName(tr, table)), c,
+                  value);
 }
 
-qint64 CountRowsModifiedSince(DbTransaction &tr, const QString &table, const QDateTime &time)
-{
+qint64 CountRowsModifiedSince(DbTransaction &tr, const QString &table, const QDateTime &time) {
     QVariant v;
-    GetQueryValue(tr, QStringLiteral("select count(*) ctr from %1 where modifiedon >= :SINCE").arg(CheckedTableName(tr, table)),
+    GetQueryValue(tr,
+                  QStringLiteral("select count(*) ctr from %1 where modifiedon >= :SINCE")
+                      .arg(CheckedTableName(tr, table)),
                   QStringLiteral("CTR"), v, {{QStringLiteral("SINCE"), time}});
     return v.toLongLong();
 }
 
 void SaveQueryResultToFile(DbConnection &connection, const QString &fileName, const QString &sql,
-                           const QVariantHash &params)
-{
+                           const QVariantHash &params) {
     SqlQuery query(connection, sql);
     Provider provider(&query);
     DataSet rows;
     rows.SetProvider(&provider);
-    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
-        rows.SetParam(it.key(), it.value());
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it) rows.SetParam(it.key(), it.value());
     rows.Open();
     DataSetFile::save(rows, fileName);
 }

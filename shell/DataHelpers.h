@@ -39,8 +39,8 @@ bool ExecuteUpdateOn(DbTransaction &tr, const QString &table, const QString &set
 bool UpdateAllRowsOn(DbTransaction &tr, const QString &table, const QString &setClause,
                      const QVariantHash &params = {});
 // The same statement; true when it ran, whatever the row count.
-bool ExecuteUpdate(DbTransaction &tr, const QString &table, const QString &setClause, const QString &whereClause,
-                   const QVariantHash &params = {});
+bool ExecuteUpdate(DbTransaction &tr, const QString &table, const QString &setClause,
+                   const QString &whereClause, const QVariantHash &params = {});
 
 // One statement on the accounts connection in a transaction of its own: true when it ran; on failure
 // the database's message in an error box and false.
@@ -60,7 +60,8 @@ bool RunSqlScript(DbConnection &connection, const QString &textOrFile, bool isTe
 void DisableUserTriggers(DbConnection &connection);
 void EnableUserTriggers(DbConnection &connection);
 // PRINTCOUNT of the row (key column = value, FIN_YR_CODE = the session's year): null becomes 0, then +1.
-void IncrementPrintCount(DbTransaction &tr, const QString &table, const QString &keyColumn, const QVariant &keyValue);
+void IncrementPrintCount(DbTransaction &tr, const QString &table, const QString &keyColumn,
+                         const QVariant &keyValue);
 
 bool SqlHasRows(DbTransaction &tr, const QString &sql, const QVariantHash &params = {});
 // The column of the first row; null (an invalid QVariant) when there is no row.

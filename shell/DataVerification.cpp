@@ -8,8 +8,7 @@
 
 std::function<void(const QString &, QWidget *, int)> OpenBalanceUpdateHandler;
 
-TDataVerificationForm::TDataVerificationForm(QWidget *parent) : QWidget(parent)
-{
+TDataVerificationForm::TDataVerificationForm(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TDataVerificationForm"));
     setWindowTitle(QStringLiteral("System Maintenance"));
     auto *layout = new QVBoxLayout(this);
@@ -34,41 +33,34 @@ TDataVerificationForm::TDataVerificationForm(QWidget *parent) : QWidget(parent)
     FormCreate();
 }
 
-void TDataVerificationForm::FormCreate()
-{
+void TDataVerificationForm::FormCreate() {
     const QString e = CurrentProgCode;
     IVLayoutGroup->setVisible(e == QLatin1String("MOLVOI") || e == QLatin1String("MOLVOIP"));
     RELayoutGroup->setVisible(e == QLatin1String("MOLVOR") || e == QLatin1String("MOLVORP"));
     SPLayoutGroup->setVisible(e == QLatin1String("MOLVOS") || e == QLatin1String("MOLVOSP"));
 }
 
-void TDataVerificationForm::open(const QString &package, QWidget *sender)
-{
+void TDataVerificationForm::open(const QString &package, QWidget *sender) {
     if (OpenBalanceUpdateHandler)
         OpenBalanceUpdateHandler(package, sender, 513);
 }
 
-void TDataVerificationForm::btnAcDataClick()
-{
+void TDataVerificationForm::btnAcDataClick() {
     open(QStringLiteral("AC"), btnAcData);
 }
 
-void TDataVerificationForm::btnIvDataClick()
-{
+void TDataVerificationForm::btnIvDataClick() {
     open(QStringLiteral("IV"), btnIvData);
 }
 
-void TDataVerificationForm::btnReDataClick()
-{
+void TDataVerificationForm::btnReDataClick() {
     open(QStringLiteral("RE"), btnReData);
 }
 
-void TDataVerificationForm::btnSPDataClick()
-{
+void TDataVerificationForm::btnSPDataClick() {
     open(QStringLiteral("SP"), btnSPData);
 }
 
-void TDataVerificationForm::cxbtnCloseClick()
-{
+void TDataVerificationForm::cxbtnCloseClick() {
     close();
 }

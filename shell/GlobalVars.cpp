@@ -11,9 +11,8 @@
 #include <QTimer>
 #include <QUrl>
 
-MolvoError::MolvoError(const QString &message) : std::runtime_error(message.toStdString()), message_(message)
-{
-}
+MolvoError::MolvoError(const QString &message)
+    : std::runtime_error(message.toStdString()), message_(message) {}
 
 SilentAbort::SilentAbort() : MolvoError(QString()) {}
 
@@ -70,8 +69,7 @@ const RegionRow kRegions[] = {
 
 }  // namespace
 
-void GetRegionByIpFrom(const QString &host, TRegion &region, int timeoutMs)
-{
+void GetRegionByIpFrom(const QString &host, TRegion &region, int timeoutMs) {
     region.Country_Code = QStringLiteral("BH");
     region.Currency_Code = QStringLiteral("BHD");
     region.Country_Name.clear();
@@ -108,8 +106,7 @@ void GetRegionByIpFrom(const QString &host, TRegion &region, int timeoutMs)
     }
 }
 
-void GetRegionByIp(TRegion &region)
-{
+void GetRegionByIp(TRegion &region) {
     GetRegionByIpFrom(IpInfoHost, region);
 }
 
@@ -120,8 +117,7 @@ int OpenInvoiceForms = 0;
 QString ShortDateFormat = QStringLiteral("dd/mm/yyyy");
 QChar DateSeparator = QLatin1Char('/');
 
-QString QtShortDateFormat()
-{
+QString QtShortDateFormat() {
     QString f = ShortDateFormat;
     f.replace(QLatin1Char('m'), QLatin1Char('M'));
     f.replace(QStringLiteral("D"), QStringLiteral("d")).replace(QStringLiteral("Y"), QStringLiteral("y"));
@@ -132,8 +128,7 @@ namespace {
 bool terminateRequested = false;
 }
 
-void RequestTerminate()
-{
+void RequestTerminate() {
     terminateRequested = true;
     // Outside any event loop the flag is the whole request: exit() would make every later event loop of
     // the thread return at once (the start-up before exec, tests).
@@ -141,12 +136,10 @@ void RequestTerminate()
         QCoreApplication::exit(0);
 }
 
-bool TerminateRequested()
-{
+bool TerminateRequested() {
     return terminateRequested;
 }
 
-void ResetTerminateRequest()
-{
+void ResetTerminateRequest() {
     terminateRequested = false;
 }

@@ -24,26 +24,22 @@ namespace {
 const QString kSelectUpdateVersion = QStringLiteral("SELECT UPDATEVERSION FROM COMPANY");
 const QString kRecordUpdateVersion = QStringLiteral("UPDATE COMPANY SET UPDATEVERSION = :V");
 
-QString monthName(int month)
-{
+QString monthName(int month) {
     return month >= 1 && month <= 12 ? QLatin1String(ShortMonthNames[month - 1]) : QString();
 }
 }  // namespace
 
-QString CompanyListPath()
-{
+QString CompanyListPath() {
     return SysFiles::joinPath(SysFiles::joinPath(SharedFolder, QStringLiteral("System")),
                               QStringLiteral("CompLib.xml"));
 }
 
-QString UpgradeScriptPath()
-{
+QString UpgradeScriptPath() {
     return SysFiles::joinPath(SysFiles::joinPath(SharedFolder, QStringLiteral("Updates")),
                               QStringLiteral("Upgrade.cds"));
 }
 
-void CreateCompanyList(DataSet &list)
-{
+void CreateCompanyList(DataSet &list) {
     list.Close();
     list.FieldDefs().clear();
     list.FieldDefs() << FieldDef{QStringLiteral("COMPANY_CODE"), FieldType::String, 5}
@@ -52,8 +48,7 @@ void CreateCompanyList(DataSet &list)
     list.CreateDataSet();
 }
 
-bool LoadCompanyList(DataSet &list)
-{
+bool LoadCompanyList(DataSet &list) {
     const QString path = CompanyListPath();
     if (!SysFiles::fileIsPresent(path)) {
         CreateCompanyList(list);
@@ -64,15 +59,13 @@ bool LoadCompanyList(DataSet &list)
     return true;
 }
 
-void SaveCompanyList(DataSet &list)
-{
+void SaveCompanyList(DataSet &list) {
     const QString path = CompanyListPath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     list.SaveToFile(path);
 }
 
-bool CompanyListHasCompanies()
-{
+bool CompanyListHasCompanies() {
     if (!SysFiles::fileIsPresent(CompanyListPath()))
         return false;
     DataSet list;
@@ -84,8 +77,7 @@ bool CompanyListHasCompanies()
     return !list.IsEmpty();
 }
 
-bool EnsureCompanyExists(DataSet *list, const std::function<bool()> &wizard)
-{
+bool EnsureCompanyExists(DataSet *list, const std::function<bool()> &wizard) {
     const QString path = CompanyListPath();
     bool haveCompany = false;
     if (SysFiles::fileIsPresent(path)) {
@@ -113,8 +105,7 @@ bool EnsureCompanyExists(DataSet *list, const std::function<bool()> &wizard)
     return true;
 }
 
-QString FinancialYearText(int startMonth, int startYear, int endMonth, int endYear)
-{
+QString FinancialYearText(int startMonth, int startYear, int endMonth, int endYear) {
     return QStringLiteral("%1 %2 - %3 %4")
         .arg(monthName(startMonth))
         .arg(startYear)
@@ -122,8 +113,7 @@ QString FinancialYearText(int startMonth, int startYear, int endMonth, int endYe
         .arg(endYear);
 }
 
-QStringList UpgradePackages(const QString &edition)
-{
+QStringList UpgradePackages(const QString &edition) {
     static const QHash<QString, QStringList> packages = {
         {QStringLiteral("MOLVOI"), {QStringLiteral("AC"), QStringLiteral("IV")}},
         {QStringLiteral("MOLVOIP"), {QStringLiteral("AC"), QStringLiteral("IV")}},
@@ -137,15 +127,13 @@ QStringList UpgradePackages(const QString &edition)
     return packages.value(edition);
 }
 
-QString FourDigitVersion(const QString &programVersion)
-{
+QString FourDigitVersion(const QString &programVersion) {
     QString v = programVersion;
     v.remove(QLatin1Char('.'));
     return v.left(4);
 }
 
-void DefaultCloseDatabases()
-{
+void DefaultCloseDatabases() {
     for (TConnection *c : {AppConnections.SQLConnAcctData, AppConnections.FDConnection1})
         if (c)
             c->Close();
@@ -158,8 +146,7 @@ TLoginDataMod::TLoginDataMod(QObject *parent)
       Company(QStringLiteral("Company"), QStringLiteral("select * from COMPANY")),
       FinYr(QStringLiteral("FinYr"), QStringLiteral("select * from FINYEAR")),
       Tarven(QStringLiteral("Tarven"), QStringLiteral("select * from TARVEN")),
-      TranNo(QStringLiteral("TranNo"), QStringLiteral("select * from TRANNO"))
-{
+      TranNo(QStringLiteral("TranNo"), QStringLiteral("select * from TRANNO")) {
     Company.dsp.SetUpdateTableName(QStringLiteral("COMPANY"));
     Company.dsp.SetKeyFields(QStringLiteral("COMPANY_CODE"));
     cdsCompany.AfterPost = [this](DataSet &ds) { cdsCompanyAfterPost(ds); };
@@ -170,19 +157,16 @@ TLoginDataMod::TLoginDataMod(QObject *parent)
     cdsCompLib.Close();
 }
 
-TLoginDataMod::~TLoginDataMod()
-{
+TLoginDataMod::~TLoginDataMod() {
     if (LoginDataMod == this)
         LoginDataMod = nullptr;
 }
 
-void TLoginDataMod::cdsCompanyAfterPost(DataSet &ds)
-{
+void TLoginDataMod::cdsCompanyAfterPost(DataSet &ds) {
     ds.ApplyUpdates(0);
 }
 
-void TLoginDataMod::cdsFinYrCalcFields(DataSet &ds)
-{
+void TLoginDataMod::cdsFinYrCalcFields(DataSet &ds) {
     ds.FieldByName(QStringLiteral("yearstr"))
         .SetAsString(FinancialYearText(ds.FieldByName(QStringLiteral("START_MONTH")).AsInteger(),
                                        ds.FieldByName(QStringLiteral("START_YEAR")).AsInteger(),
@@ -190,8 +174,7 @@ void TLoginDataMod::cdsFinYrCalcFields(DataSet &ds)
                                        ds.FieldByName(QStringLiteral("END_YEAR")).AsInteger()));
 }
 
-void TLoginDataMod::CreateUpgradeScriptList()
-{
+void TLoginDataMod::CreateUpgradeScriptList() {
     cdsUpgradeScript.Close();
     cdsUpgradeScript.FieldDefs().clear();
     cdsUpgradeScript.FieldDefs() << FieldDef{QStringLiteral("ID"), FieldType::Integer}
@@ -206,8 +189,7 @@ void TLoginDataMod::CreateUpgradeScriptList()
     cdsUpgradeScript.OnNewRecord = [this](DataSet &ds) { cdsUpgradeScriptNewRecord(ds); };
 }
 
-void TLoginDataMod::cdsUpgradeScriptBeforeInsert(DataSet &ds)
-{
+void TLoginDataMod::cdsUpgradeScriptBeforeInsert(DataSet &ds) {
     MaxId = 0;
     if (!ds.IsEmpty()) {
         ds.Last();
@@ -215,13 +197,11 @@ void TLoginDataMod::cdsUpgradeScriptBeforeInsert(DataSet &ds)
     }
 }
 
-void TLoginDataMod::cdsUpgradeScriptNewRecord(DataSet &ds)
-{
+void TLoginDataMod::cdsUpgradeScriptNewRecord(DataSet &ds) {
     ds.FieldByName(QStringLiteral("ID")).SetAsInteger(MaxId + 1);
 }
 
-QString TLoginDataMod::GetUpdateVersion()
-{
+QString TLoginDataMod::GetUpdateVersion() {
     DbConnection &conn = AcctDataConnection();
     DbTransaction tr(conn, {DbIsolation::ReadCommitted, true});
     DbStatement st(tr, kSelectUpdateVersion);
@@ -233,15 +213,13 @@ QString TLoginDataMod::GetUpdateVersion()
     return result;
 }
 
-void TLoginDataMod::closeAcctDataSets()
-{
+void TLoginDataMod::closeAcctDataSets() {
     for (DataSet *ds : {&cdsCompany, &cdsFinYr, &cdsTarven, &cdsTranNo}) ds->Close();
     if (AppConnections.SQLConnAcctData)
         AppConnections.SQLConnAcctData->Close();
 }
 
-bool TLoginDataMod::ExecuteUpgradeScript(const QString &text)
-{
+bool TLoginDataMod::ExecuteUpgradeScript(const QString &text) {
     LastUpgradeError.clear();
     closeAcctDataSets();
     try {
@@ -258,8 +236,7 @@ bool TLoginDataMod::ExecuteUpgradeScript(const QString &text)
     return false;
 }
 
-bool TLoginDataMod::RunUpgrade(const QString &DbVer, const QString &AppVer, const QString &AppName)
-{
+bool TLoginDataMod::RunUpgrade(const QString &DbVer, const QString &AppVer, const QString &AppName) {
     bool ok = false;
     const double dbVersion = DbVer.toDouble(&ok);
     const double appVersion = AppVer.toDouble();

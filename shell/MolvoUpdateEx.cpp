@@ -8,8 +8,8 @@
 #include "shell/StartupSettings.h"
 #include "shell/WinUtils.h"
 
-#include <QCryptographicHash>
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>

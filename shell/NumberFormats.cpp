@@ -10,28 +10,17 @@ namespace {
 
 CurrencyListSource *currencySource = nullptr;
 
-const qint64 kPowersOfTen[] = {1LL,
-                               10LL,
-                               100LL,
-                               1000LL,
-                               10000LL,
-                               100000LL,
-                               1000000LL,
-                               10000000LL,
-                               100000000LL,
-                               1000000000LL,
-                               10000000000LL,
-                               100000000000LL,
-                               1000000000000LL};
+const qint64 kPowersOfTen[] = {1LL,           10LL,           100LL,          1000LL,      10000LL,
+                               100000LL,      1000000LL,      10000000LL,     100000000LL, 1000000000LL,
+                               10000000000LL, 100000000000LL, 1000000000000LL};
 
-const char *const kOnes[] = {"",        "One",     "Two",       "Three",    "Four",
-                             "Five",    "Six",     "Seven",     "Eight",    "Nine",
-                             "Ten",     "Eleven",  "Twelve",    "Thirteen", "Fourteen",
-                             "Fifteen", "Sixteen", "Seventeen", "Eighteen", "Nineteen"};
-const char *const kTens[] = {"", "", "Twenty", "Thirty", "Forty", "Fifty", "Sixty", "Seventy", "Eighty", "Ninety"};
+const char *const kOnes[] = {"",         "One",     "Two",     "Three",     "Four",     "Five",    "Six",
+                             "Seven",    "Eight",   "Nine",    "Ten",       "Eleven",   "Twelve",  "Thirteen",
+                             "Fourteen", "Fifteen", "Sixteen", "Seventeen", "Eighteen", "Nineteen"};
+const char *const kTens[] = {"",      "",      "Twenty",  "Thirty", "Forty",
+                             "Fifty", "Sixty", "Seventy", "Eighty", "Ninety"};
 
-QString words(qint64 n)
-{
+QString words(qint64 n) {
     if (n <= 0)
         return {};
     if (n <= 19)
@@ -48,8 +37,7 @@ QString words(qint64 n)
 }
 
 // The words of n without the ", " that a joiner leaves at the end ("One Million, " -> "One Million").
-QString wordsTrimmed(qint64 n)
-{
+QString wordsTrimmed(qint64 n) {
     QString w = words(n);
     if (w.size() >= 2 && w.at(w.size() - 2) == QLatin1Char(','))
         w.chop(2);
@@ -57,8 +45,7 @@ QString wordsTrimmed(qint64 n)
 }
 
 // Whole part and fraction (in units of the currency's smallest digit) of |amount| rounded to decimals.
-void splitAmount(double amount, int decimals, qint64 &whole, qint64 &fraction)
-{
+void splitAmount(double amount, int decimals, qint64 &whole, qint64 &fraction) {
     const double a = RoundN(std::fabs(amount), decimals);
     double intPart = 0;
     const double frac = std::modf(a, &intPart);
@@ -67,25 +54,21 @@ void splitAmount(double amount, int decimals, qint64 &whole, qint64 &fraction)
     fraction = static_cast<qint64>(std::nearbyint(frac * static_cast<double>(kPowersOfTen[d])));
 }
 
-QString zeros(int n)
-{
+QString zeros(int n) {
     return QString(n, QLatin1Char('0'));
 }
 
-QString plainPattern(int decimals)
-{
+QString plainPattern(int decimals) {
     return decimals == 0 ? QStringLiteral("0") : QStringLiteral("0.") + zeros(decimals);
 }
 
-QString thousandsPattern(int decimals)
-{
+QString thousandsPattern(int decimals) {
     return decimals == 0 ? QStringLiteral("#,0") : QStringLiteral("#,0.") + zeros(decimals);
 }
 
 }  // namespace
 
-double RoundN(double value, int decimals)
-{
+double RoundN(double value, int decimals) {
     if (std::fabs(value) > 1e11)
         throw ERangeError(QStringLiteral("RoundN: Invalid value"));
     if (decimals > 12 || decimals < -12)
@@ -101,8 +84,7 @@ double RoundN(double value, int decimals)
     return decimals > 0 ? r / p : decimals < 0 ? r * p : r;
 }
 
-void SetCurrencyListSource(CurrencyListSource *source)
-{
+void SetCurrencyListSource(CurrencyListSource *source) {
     currencySource = source;
 }
 
@@ -110,14 +92,12 @@ CurrencyListSource *InstalledCurrencyList() {
     return currencySource;
 }
 
-int GetCurrencyDecimals(const QString &currencyCode)
-{
+int GetCurrencyDecimals(const QString &currencyCode) {
     QString prefix, suffix;
     return GetCurrencyUnits(currencyCode, prefix, suffix);
 }
 
-int GetCurrencyUnits(const QString &currencyCode, QString &prefix, QString &suffix)
-{
+int GetCurrencyUnits(const QString &currencyCode, QString &prefix, QString &suffix) {
     prefix.clear();
     suffix.clear();
     if (currencySource && currencySource->isOpen()) {
@@ -130,8 +110,7 @@ int GetCurrencyUnits(const QString &currencyCode, QString &prefix, QString &suff
     return CompanyDefaultDecimals;
 }
 
-double GetCurrencyRate(const QString &currencyCode)
-{
+double GetCurrencyRate(const QString &currencyCode) {
     if (!currencySource)
         throw MolvoError(QStringLiteral("The currency list is not available."));
     if (!currencySource->isOpen())
@@ -141,37 +120,32 @@ double GetCurrencyRate(const QString &currencyCode)
     return 1;
 }
 
-QString GetDecimalFormat(int decimals)
-{
+QString GetDecimalFormat(int decimals) {
     return decimals >= 0 && decimals <= 6 ? plainPattern(decimals) : QString();
 }
 
-QString GetBracketFormat(int decimals)
-{
+QString GetBracketFormat(int decimals) {
     if (decimals < 0 || decimals > 6)
         return {};
     const QString p = plainPattern(decimals);
     return p + QStringLiteral(";(") + p + QLatin1Char(')');
 }
 
-QString GetAmountDisplayFormat(int decimals)
-{
+QString GetAmountDisplayFormat(int decimals) {
     if (decimals < 1 || decimals > 6)
         return {};
     const QString p = thousandsPattern(decimals);
     return p + QStringLiteral(";(") + p + QLatin1Char(')');
 }
 
-QString GetUnsignedFormat(int decimals)
-{
+QString GetUnsignedFormat(int decimals) {
     if (decimals < 0 || decimals > 6)
         return {};
     const QString p = plainPattern(decimals);
     return p + QStringLiteral("; ") + p;
 }
 
-void GetAmountFormat(bool withThousands, QString &format)
-{
+void GetAmountFormat(bool withThousands, QString &format) {
     const int d = CompanyDefaultDecimals;
     if (d < 1 || d > 4) {
         format = QStringLiteral("0");
@@ -180,32 +154,29 @@ void GetAmountFormat(bool withThousands, QString &format)
     format = withThousands ? GetAmountDisplayFormat(d) : GetDecimalFormat(d);
 }
 
-void GetCurrencyPlainFormat(const QString &currencyCode, QString &format)
-{
+void GetCurrencyPlainFormat(const QString &currencyCode, QString &format) {
     const int d = GetCurrencyDecimals(currencyCode);
     if (d >= 1 && d <= 4)
         format = GetDecimalFormat(d);
 }
 
-QString ReportAmountFormat(int tag, int decimals)
-{
+QString ReportAmountFormat(int tag, int decimals) {
     if (decimals < 1 || decimals > 4)
         return {};
     const QString p = thousandsPattern(decimals);
     switch (tag) {
-    case 1:
-        return p + QStringLiteral(";(") + p + QLatin1Char(')');
-    case 2:
-        return p + QLatin1Char(';') + p + QStringLiteral(" Cr");
-    case 10:
-        return p + QStringLiteral(" D;") + p + QStringLiteral(" C");
-    default:
-        return {};
+        case 1:
+            return p + QStringLiteral(";(") + p + QLatin1Char(')');
+        case 2:
+            return p + QLatin1Char(';') + p + QStringLiteral(" Cr");
+        case 10:
+            return p + QStringLiteral(" D;") + p + QStringLiteral(" C");
+        default:
+            return {};
     }
 }
 
-QString ReportSignedAmountFormat(int decimals, bool reversed)
-{
+QString ReportSignedAmountFormat(int decimals, bool reversed) {
     if (!reversed)
         return ReportAmountFormat(1, decimals);
     if (decimals < 1 || decimals > 4)
@@ -214,36 +185,31 @@ QString ReportSignedAmountFormat(int decimals, bool reversed)
     return QLatin1Char('(') + p + QStringLiteral(");") + p;
 }
 
-QString ReportQuantityFormat(int decimals, bool thousandsOnly)
-{
+QString ReportQuantityFormat(int decimals, bool thousandsOnly) {
     if (decimals < 0 || decimals > 7)
         return {};
     const QString p = thousandsPattern(decimals);
     return thousandsOnly ? p : p + QStringLiteral("; ") + p;
 }
 
-QString ReportPlainQuantityFormat(int decimals, bool plainOnly)
-{
+QString ReportPlainQuantityFormat(int decimals, bool plainOnly) {
     if (decimals < 0 || decimals > 7)
         return {};
     const QString p = plainPattern(decimals);
     return plainOnly ? p : p + QStringLiteral("; ") + p;
 }
 
-void NumberToWords(qint64 n, QString &text)
-{
+void NumberToWords(qint64 n, QString &text) {
     text = words(n);
 }
 
-void ZeroPadNumber(qint64 n, int width, QString &text)
-{
+void ZeroPadNumber(qint64 n, int width, QString &text) {
     if (n <= 0)
         return;
     text = QString::number(n).rightJustified(width, QLatin1Char('0'));
 }
 
-QString AmountInWords(const QString &currencyCode, double amount)
-{
+QString AmountInWords(const QString &currencyCode, double amount) {
     try {
         QString prefix, suffix;
         const int d = GetCurrencyUnits(currencyCode, prefix, suffix);
@@ -260,8 +226,7 @@ QString AmountInWords(const QString &currencyCode, double amount)
     }
 }
 
-QString AmountInWordsPlain(const QString &currencyCode, bool withCurrencyWord, double amount)
-{
+QString AmountInWordsPlain(const QString &currencyCode, bool withCurrencyWord, double amount) {
     try {
         QString prefix, suffix;
         const int d = GetCurrencyUnits(currencyCode, prefix, suffix);
@@ -279,8 +244,7 @@ QString AmountInWordsPlain(const QString &currencyCode, bool withCurrencyWord, d
 }
 
 QString AmountInWordsStarred(const QString &currencyCode, bool withCurrencyWord, const QString &letterCase,
-                             double amount)
-{
+                             double amount) {
     try {
         QString prefix, suffix;
         const int d = GetCurrencyUnits(currencyCode, prefix, suffix);
@@ -301,8 +265,7 @@ QString AmountInWordsStarred(const QString &currencyCode, bool withCurrencyWord,
     }
 }
 
-QString ToArabicIndicDigits(const QString &text)
-{
+QString ToArabicIndicDigits(const QString &text) {
     QString out = text;
     for (QChar &c : out) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))

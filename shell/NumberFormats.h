@@ -29,7 +29,7 @@ class CurrencyListSource {
 public:
     virtual ~CurrencyListSource() = default;
     virtual bool isOpen() const = 0;
-    virtual void open() = 0;  // raises when the list cannot be read
+    virtual void open() = 0;           // raises when the list cannot be read
     virtual void reopen() { open(); }  // reads the list again from the database
     virtual void close() {}
     virtual std::optional<CurrencyUnits> find(const QString &currencyCode) const = 0;
@@ -47,10 +47,10 @@ int GetCurrencyUnits(const QString &currencyCode, QString &prefix, QString &suff
 double GetCurrencyRate(const QString &currencyCode);
 
 // Format texts for a decimal count; empty outside the listed range.
-QString GetDecimalFormat(int decimals);         // 0..6: "0", "0.0" ... "0.000000"
-QString GetBracketFormat(int decimals);         // 0..6: "0;(0)" ... "0.000000;(0.000000)"
-QString GetAmountDisplayFormat(int decimals);   // 1..6: "#,0.0;(#,0.0)" ...; empty for 0
-QString GetUnsignedFormat(int decimals);        // 0..6: "0; 0" ... (negatives without sign)
+QString GetDecimalFormat(int decimals);        // 0..6: "0", "0.0" ... "0.000000"
+QString GetBracketFormat(int decimals);        // 0..6: "0;(0)" ... "0.000000;(0.000000)"
+QString GetAmountDisplayFormat(int decimals);  // 1..6: "#,0.0;(#,0.0)" ...; empty for 0
+QString GetUnsignedFormat(int decimals);       // 0..6: "0; 0" ... (negatives without sign)
 // For the company default decimals: 1..4 plain "0.0".."0.0000" or, with thousands, the bracket format
 // "#,0.0;(#,0.0)"...; any other default gives "0".
 void GetAmountFormat(bool withThousands, QString &format);
@@ -59,9 +59,9 @@ void GetCurrencyPlainFormat(const QString &currencyCode, QString &format);
 
 // Formats the report procedures give to matched components (the walk over a report lives with the report
 // helpers). Empty text for a decimal count outside the range: the general number format.
-QString ReportAmountFormat(int tag, int decimals);  // tags 1, 2, 10 for decimals 1..4
-QString ReportSignedAmountFormat(int decimals, bool reversed);  // tag 1, sections swapped when reversed
-QString ReportQuantityFormat(int decimals, bool thousandsOnly);  // "#,0".. for 0..7 decimals
+QString ReportAmountFormat(int tag, int decimals);                // tags 1, 2, 10 for decimals 1..4
+QString ReportSignedAmountFormat(int decimals, bool reversed);    // tag 1, sections swapped when reversed
+QString ReportQuantityFormat(int decimals, bool thousandsOnly);   // "#,0".. for 0..7 decimals
 QString ReportPlainQuantityFormat(int decimals, bool plainOnly);  // "0".. for 0..7 decimals
 
 // English words of a non-negative number (no "and"; joiners " Hundred ", " Thousand, ", " Million, ",

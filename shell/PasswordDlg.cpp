@@ -10,8 +10,7 @@
 
 TPasswordDlgForm::TPasswordDlgForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
-{
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("TPasswordDlgForm"));
     setWindowTitle(QStringLiteral("Password"));
     auto *layout = new QVBoxLayout(this);
@@ -28,8 +27,7 @@ TPasswordDlgForm::TPasswordDlgForm(QWidget *parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TPasswordDlgForm::keyPressEvent(QKeyEvent *event)
-{
+void TPasswordDlgForm::keyPressEvent(QKeyEvent *event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && focusWidget() == edtPassword) {
         if (edtPassword->text().isEmpty())
             reject();
@@ -44,8 +42,7 @@ void TPasswordDlgForm::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void AskPassword(QString &text)
-{
+void AskPassword(QString &text) {
     text.clear();
     TPasswordDlgForm form;
     if (ExecModal(form) == QDialog::Accepted)

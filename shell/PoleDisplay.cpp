@@ -11,20 +11,17 @@ constexpr int kPoleWidth = 20;
 constexpr int kMaxTlvValue = 255;
 
 // The device takes one byte per character; characters it cannot show become "?".
-QByteArray deviceBytes(const QString &line)
-{
+QByteArray deviceBytes(const QString &line) {
     return FitPoleLine(line).toLatin1();
 }
 
-void writeAll(QFile &file, const QByteArray &bytes, const QString &device)
-{
+void writeAll(QFile &file, const QByteArray &bytes, const QString &device) {
     if (file.write(bytes) != bytes.size() || !file.flush())
         throw EInOutError(QStringLiteral("I/O error writing to %1: %2").arg(device, file.errorString()));
 }
 
 // UTF-8 of value, cut to at most 255 bytes without splitting a character.
-QByteArray tlvValue(const QString &value)
-{
+QByteArray tlvValue(const QString &value) {
     QByteArray bytes = value.toUtf8();
     if (bytes.size() <= kMaxTlvValue)
         return bytes;
@@ -37,13 +34,11 @@ QByteArray tlvValue(const QString &value)
 
 }  // namespace
 
-QString FitPoleLine(const QString &line)
-{
+QString FitPoleLine(const QString &line) {
     return line.left(kPoleWidth).leftJustified(kPoleWidth, QLatin1Char(' '));
 }
 
-void WritePoleDisplayTo(const QString &device, const QString &line1, const QString &line2)
-{
+void WritePoleDisplayTo(const QString &device, const QString &line1, const QString &line2) {
     QFile file(device);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw EInOutError(QStringLiteral("I/O error opening %1: %2").arg(device, file.errorString()));
@@ -52,8 +47,7 @@ void WritePoleDisplayTo(const QString &device, const QString &line1, const QStri
     file.close();
 }
 
-void WritePoleDisplay(const QString &line1, const QString &line2)
-{
+void WritePoleDisplay(const QString &line1, const QString &line2) {
     const QString port = PoleDisplayPort.trimmed();
     if (!PoleDisplayEnabled || port.isEmpty())
         return;
@@ -61,8 +55,7 @@ void WritePoleDisplay(const QString &line1, const QString &line2)
 }
 
 void BuildQrTlvText(const QString &sellerName, const QString &taxNumber, const QString &timeStamp,
-                    const QString &invoiceTotal, const QString &taxTotal, QString &text)
-{
+                    const QString &invoiceTotal, const QString &taxTotal, QString &text) {
     const QString values[] = {sellerName, taxNumber, timeStamp, invoiceTotal, taxTotal};
     QByteArray tlv;
     for (int i = 0; i < 5; ++i) {

@@ -17,7 +17,9 @@ bool takesText(const ReportComponent &c) {
     }
 }
 
-bool takesFont(const ReportComponent &c) { return c.isTextual() || c.kind == ComponentKind::CrossTab; }
+bool takesFont(const ReportComponent &c) {
+    return c.isTextual() || c.kind == ComponentKind::CrossTab;
+}
 
 bool isNumericText(const ReportComponent &c) {
     return c.kind == ComponentKind::DBText || c.kind == ComponentKind::Calc;
@@ -118,8 +120,7 @@ QString RemoveDigits(const QString &text) {
 void FormatReportAmounts(const QString &currencyCode, Report *report) {
     try {
         const int decimals = GetCurrencyDecimals(currencyCode);
-        for (int tag : {1, 2, 10})
-            formatByTag(report, tag, ReportAmountFormat(tag, decimals));
+        for (int tag : {1, 2, 10}) formatByTag(report, tag, ReportAmountFormat(tag, decimals));
     } catch (...) {
         // Swallowed: a report keeps the formats it has when the currency cannot be read.
     }
@@ -150,7 +151,8 @@ void ApplyAmountFormats(const QList<DataSet *> &dataSets, const QList<Report *> 
     GetAmountFormat(false, plain);
     GetAmountFormat(true, bracket);
     static const QStringList designFormats = {QStringLiteral("$#,0.000;($#,0.000)"), QStringLiteral("0.000"),
-                                              QStringLiteral("#,0.000;(#,0.000)"), QStringLiteral("(#,0.000);#,0.000")};
+                                              QStringLiteral("#,0.000;(#,0.000)"),
+                                              QStringLiteral("(#,0.000);#,0.000")};
     try {
         for (DataSet *ds : dataSets) {
             if (!ds)

@@ -30,8 +30,8 @@ void SetReportPreviewFormFactory(ReportPreviewFormFactory factory);
 
 void OutputReport(Report *report, const QString &title, bool singlePage);
 void OutputReportPlain(Report *report, bool singlePage);
-void OutputReportForEmail(Report *report, const QString &title, const QString &recipient, const QString &contactName,
-                          bool withCompanyHeader, bool singlePage);
+void OutputReportForEmail(Report *report, const QString &title, const QString &recipient,
+                          const QString &contactName, bool withCompanyHeader, bool singlePage);
 void EmailReport(Report *report, const QString &title, const QString &recipient, const QString &contactName,
                  bool singlePage);
 // Writes <output folder>/<title in proper case>.pdf without any dialog; fileName receives the path also
@@ -47,9 +47,9 @@ void FillReportCompanyHeader(Report *report);
 // logs the mail when it was sent. False when it was not sent (the reason has been shown).
 bool MailReportFromPreview(Report *report, const QString &pdfPath);
 
-bool LogEmailSent(const QString &sender, const QString &recipient, const QString &contact, const QString &acCode,
-                  const QString &ccAddress, const QString &reportType, const QString &status,
-                  const QString &statusMessage);
+bool LogEmailSent(const QString &sender, const QString &recipient, const QString &contact,
+                  const QString &acCode, const QString &ccAddress, const QString &reportType,
+                  const QString &status, const QString &statusMessage);
 void GetVoucherTemplateName(const QVariant &templateId, QString &name);
 
 // Voucher printing as the voucher screens reach it (entered by the financial reports' registration; empty

@@ -14,8 +14,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-TServerSettingsForm::TServerSettingsForm(QWidget *parent) : QDialog(parent)
-{
+TServerSettingsForm::TServerSettingsForm(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TServerSettingsForm"));
     setWindowTitle(QStringLiteral("Server Settings"));
     auto *layout = new QVBoxLayout(this);
@@ -33,8 +32,9 @@ TServerSettingsForm::TServerSettingsForm(QWidget *parent) : QDialog(parent)
     cmbDateFormat = new QComboBox(page);
     cmbDateFormat->setObjectName(QStringLiteral("cmbDateFormat"));
     cmbDateFormat->setEditable(true);
-    cmbDateFormat->addItems({QStringLiteral("dd/mm/yyyy"), QStringLiteral("dd-mm-yyyy"), QStringLiteral("d/MM/yyyy"),
-                             QStringLiteral("d/MM/yy"), QStringLiteral("dd.mm.yyyy")});
+    cmbDateFormat->addItems({QStringLiteral("dd/mm/yyyy"), QStringLiteral("dd-mm-yyyy"),
+                             QStringLiteral("d/MM/yyyy"), QStringLiteral("d/MM/yy"),
+                             QStringLiteral("dd.mm.yyyy")});
     form->addRow(QStringLiteral("Server Name or IP Address:"), edtServer);
     form->addRow(QStringLiteral("Database Path in Server"), edtDatabasePath);
     form->addRow(QStringLiteral("Shared Resource Path"), edtSharedPath);
@@ -72,8 +72,7 @@ TServerSettingsForm::TServerSettingsForm(QWidget *parent) : QDialog(parent)
     connect(edtServer, &QLineEdit::textEdited, this, [this] { edtServerChange(); });
 }
 
-QString TServerSettingsForm::DefaultSharedPath(const QString &programFolder)
-{
+QString TServerSettingsForm::DefaultSharedPath(const QString &programFolder) {
     QString folder = programFolder;
     const qsizetype at = folder.indexOf(QStringLiteral("/bin"), 0, Qt::CaseInsensitive);
     if (at >= 0)
@@ -81,27 +80,25 @@ QString TServerSettingsForm::DefaultSharedPath(const QString &programFolder)
     return folder;
 }
 
-void TServerSettingsForm::edtServerChange()
-{
+void TServerSettingsForm::edtServerChange() {
     edtSharedPath->setText(QStringLiteral("//") + edtServer->text().trimmed() + QStringLiteral("/Molvo"));
 }
 
-void TServerSettingsForm::btnCancelClick()
-{
+void TServerSettingsForm::btnCancelClick() {
     reject();
     if (TerminateOnCancel)
         RequestTerminate();
 }
 
 bool ShowServerSettings(QString &server, QString &databasePath, QString &sharedPath, bool terminateOnCancel,
-                        QString &dateFormat)
-{
+                        QString &dateFormat) {
     TServerSettingsForm form;
     form.TerminateOnCancel = terminateOnCancel;
     form.edtServer->setText(server);
     form.edtDatabasePath->setText(databasePath);
-    form.edtSharedPath->setText(sharedPath.isEmpty() ? TServerSettingsForm::DefaultSharedPath(SysFiles::programFolder())
-                                                     : sharedPath);
+    form.edtSharedPath->setText(sharedPath.isEmpty()
+                                    ? TServerSettingsForm::DefaultSharedPath(SysFiles::programFolder())
+                                    : sharedPath);
     if (!dateFormat.isEmpty())
         form.cmbDateFormat->setCurrentText(dateFormat);
     const int result = ExecModal(form);

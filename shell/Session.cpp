@@ -52,45 +52,38 @@ bool ShowPosUpdateButton = false, ShowSyncButton = false, ShowCalendarButton = f
      ShowInstanceCountButton = false;
 
 namespace {
-void advance(int by)
-{
+void advance(int by) {
     if (SessionHooks.AdvanceSplash)
         SessionHooks.AdvanceSplash(by);
 }
 
-void call(const std::function<void()> &hook)
-{
+void call(const std::function<void()> &hook) {
     if (hook)
         hook();
 }
 
-TAccountsContext &accounts()
-{
+TAccountsContext &accounts() {
     if (!AccountsContext)
         throw MolvoError(QStringLiteral("The accounts data module has not been created."));
     return *AccountsContext;
 }
 
-TLoginDataMod &login()
-{
+TLoginDataMod &login() {
     if (!LoginDataMod)
         throw MolvoError(QStringLiteral("The login data module has not been created."));
     return *LoginDataMod;
 }
 
-QString companyText(const char *column)
-{
+QString companyText(const char *column) {
     const Field *f = login().cdsCompany.FindField(QLatin1String(column));
     return f ? f->AsString() : QString();
 }
 
-bool companyFlag(const char *column)
-{
+bool companyFlag(const char *column) {
     return companyText(column) == QLatin1String("Y");
 }
 
-void clampWorkingDate()
-{
+void clampWorkingDate() {
     QDate start, end;
     if (!TransactionPeriod(start, end))
         return;
@@ -101,8 +94,7 @@ void clampWorkingDate()
 }
 }  // namespace
 
-QString EditionPackage(const QString &edition)
-{
+QString EditionPackage(const QString &edition) {
     if (edition == QLatin1String("MOLVOI") || edition == QLatin1String("MOLVOIP") ||
         edition == QLatin1String("MOLVOIS"))
         return QStringLiteral("IV");
@@ -114,8 +106,7 @@ QString EditionPackage(const QString &edition)
     return QStringLiteral("AC");
 }
 
-bool TransactionPeriod(QDate &start, QDate &end)
-{
+bool TransactionPeriod(QDate &start, QDate &end) {
     if (!LoginDataMod || !LoginDataMod->cdsFinYr.Active() || LoginDataMod->cdsFinYr.IsEmpty())
         return false;
     const DataSet &y = LoginDataMod->cdsFinYr;
@@ -130,14 +121,12 @@ bool TransactionPeriod(QDate &start, QDate &end)
     return true;
 }
 
-qint32 GetLastFinYearCode()
-{
+qint32 GetLastFinYearCode() {
     DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
     return GetLastFinYearCodeOf(tr);
 }
 
-bool LoginAndOpenCompany(const QStringList &args)
-{
+bool LoginAndOpenCompany(const QStringList &args) {
     // 1. Presets.
     IVAccountsPosting = true;
     ShowPosUpdateButton = false;
@@ -328,8 +317,7 @@ bool LoginAndOpenCompany(const QStringList &args)
     return true;
 }
 
-void LoadCompanySettings()
-{
+void LoadCompanySettings() {
     TLoginDataMod &lm = login();
     TAccountsContext &ac = accounts();
     lm.Company.Reopen();
@@ -373,8 +361,7 @@ void LoadCompanySettings()
                             QString::number(CurrentFinYrCode));
 }
 
-void SetCompanyLogo()
-{
+void SetCompanyLogo() {
     TLoginDataMod &lm = login();
     CompanyNameText = companyText("COMPANY_NAME").trimmed();
     CompanyAddressText = companyText("ADDRESS1").trimmed();
@@ -396,8 +383,7 @@ void SetCompanyLogo()
     call(SessionHooks.ShowCompanyTexts);
 }
 
-TSessionDisplay ReadSessionDisplay()
-{
+TSessionDisplay ReadSessionDisplay() {
     TSessionDisplay d;
     ReadLocalSubkeySetting(QStringLiteral("MolvoSkin"), CurrentUserID, QStringLiteral("WXI"), d.SkinName);
     ReadLocalSubkeySetting(QStringLiteral("MolvoSkinPalette"), CurrentUserID, QStringLiteral("Default"),
@@ -410,8 +396,7 @@ TSessionDisplay ReadSessionDisplay()
     return d;
 }
 
-bool WriteLoginLog(bool signIn)
-{
+bool WriteLoginLog(bool signIn) {
     if (CurrentUserID == QLatin1String("DBA"))
         return true;
     const QDateTime now = QDateTime::currentDateTime();
@@ -424,8 +409,7 @@ bool WriteLoginLog(bool signIn)
     return true;
 }
 
-void CloseSession(const TSessionCloseState &state)
-{
+void CloseSession(const TSessionCloseState &state) {
     try {
         WriteLoginLog(false);
     } catch (const std::exception &) {
@@ -442,8 +426,7 @@ void CloseSession(const TSessionCloseState &state)
                             QString::number(CurrentFinYrCode));
 }
 
-void SwitchCompanyYear(int openTabs, bool allTabsSwitchable, const std::function<bool()> &showChangeDialog)
-{
+void SwitchCompanyYear(int openTabs, bool allTabsSwitchable, const std::function<bool()> &showChangeDialog) {
     CurrentPkgCode = EditionPackage(CurrentProgCode);
     if (!CanViewForm(514, QStringLiteral("AC")) && !CanViewForm(514, CurrentPkgCode))
         return;
@@ -468,8 +451,7 @@ void SwitchCompanyYear(int openTabs, bool allTabsSwitchable, const std::function
         clampWorkingDate();
 }
 
-bool ConfirmLogOff(int openTabs, const QString &activeTabCaption)
-{
+bool ConfirmLogOff(int openTabs, const QString &activeTabCaption) {
     if (openTabs > 1 && activeTabCaption != QLatin1String("Things to do")) {
         MessageDlg(QStringLiteral("Please close all the open forms before logging off"), mtInformation, mbOK);
         return false;
@@ -477,8 +459,7 @@ bool ConfirmLogOff(int openTabs, const QString &activeTabCaption)
     return MessageDlg(QStringLiteral("Do you want to Logoff"), mtConfirmation, mbYesNo) == mrYes;
 }
 
-void ReadStartupScreen(QString &package, int &tag, QString &caption)
-{
+void ReadStartupScreen(QString &package, int &tag, QString &caption) {
     QString tagText;
     ReadLocalSubkeySetting(QStringLiteral("StartupPkg"), CurrentCompCode, QString(), package);
     ReadLocalSubkeySetting(QStringLiteral("StartupTag"), CurrentCompCode, QStringLiteral("0"), tagText);

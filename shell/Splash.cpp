@@ -18,23 +18,20 @@
 TSplashForm *SplashForm = nullptr;
 TWaitWindowForm *WaitWindowForm = nullptr;
 
-QString SplashApplicationName(const QString &title)
-{
+QString SplashApplicationName(const QString &title) {
     QString name = title;
     name.remove(QStringLiteral("Molvo "));
     name.replace(QStringLiteral("& "), QStringLiteral("&& "));
     return name;
 }
 
-QString SplashNotice(int year)
-{
+QString SplashNotice(int year) {
     return QStringLiteral("Copyright \u00A9 2008-%1 Molvo Solutions. All rights reserved.").arg(year);
 }
 
 namespace {
 
-QWidget *splashPage(QLabel *&application, QLabel *&version, QLabel *&notice, const QColor &background)
-{
+QWidget *splashPage(QLabel *&application, QLabel *&version, QLabel *&notice, const QColor &background) {
     auto *page = new QWidget;
     page->setAutoFillBackground(true);
     QPalette p = page->palette();
@@ -59,16 +56,17 @@ QWidget *splashPage(QLabel *&application, QLabel *&version, QLabel *&notice, con
 
 }  // namespace
 
-TSplashForm::TSplashForm(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
-{
+TSplashForm::TSplashForm(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("TSplashForm"));
     setFixedSize(589, 378);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     PageControl = new QStackedWidget(this);
-    PageControl->addWidget(splashPage(lblApplication, lblVersion, lbCopyRightYears, QColor(0x1f, 0x4e, 0x79)));
-    PageControl->addWidget(splashPage(lblApplication1, lblVersion1, lbCopyRightYears1, QColor(0x2e, 0x6b, 0x3a)));
+    PageControl->addWidget(
+        splashPage(lblApplication, lblVersion, lbCopyRightYears, QColor(0x1f, 0x4e, 0x79)));
+    PageControl->addWidget(
+        splashPage(lblApplication1, lblVersion1, lbCopyRightYears1, QColor(0x2e, 0x6b, 0x3a)));
     ProgressBar = new QProgressBar(this);
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
@@ -81,8 +79,7 @@ TSplashForm::TSplashForm(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Q
     FormCreate();
 }
 
-void TSplashForm::FormCreate()
-{
+void TSplashForm::FormCreate() {
     lblApplication->setText(SplashApplicationName(ApplicationTitle));
     QString version;
     GetExeVersion(version);
@@ -94,27 +91,23 @@ void TSplashForm::FormCreate()
     PageControl->setCurrentIndex(0);
 }
 
-void TSplashForm::StepProgress(int by)
-{
+void TSplashForm::StepProgress(int by) {
     ProgressBar->setValue(qMin(ProgressBar->maximum(), ProgressBar->value() + by));
     repaint();
 }
 
-TWaitWindowForm::TWaitWindowForm(QWidget *owner) : WaitWindow(owner)
-{
+TWaitWindowForm::TWaitWindowForm(QWidget *owner) : WaitWindow(owner) {
     setObjectName(QStringLiteral("TWaitWindowForm"));
 }
 
-void ShowWaitWindow(const QString &message)
-{
+void ShowWaitWindow(const QString &message) {
     delete WaitWindowForm;
     WaitWindowForm = new TWaitWindowForm(QApplication::activeWindow());
     WaitWindowForm->setMessage(message);
     WaitWindowForm->showCentred();
 }
 
-void UpdateWaitWindow(const QString &message)
-{
+void UpdateWaitWindow(const QString &message) {
     if (!WaitWindowForm)
         return;
     WaitWindowForm->setMessage(message);
@@ -122,15 +115,13 @@ void UpdateWaitWindow(const QString &message)
     QApplication::processEvents();
 }
 
-void HideWaitWindow()
-{
+void HideWaitWindow() {
     TWaitWindowForm *w = WaitWindowForm;
     WaitWindowForm = nullptr;
     delete w;
 }
 
-TcbAnimation::TcbAnimation(QWidget *owner) : QWidget(owner)
-{
+TcbAnimation::TcbAnimation(QWidget *owner) : QWidget(owner) {
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::red);
     setPalette(p);
@@ -138,22 +129,20 @@ TcbAnimation::TcbAnimation(QWidget *owner) : QWidget(owner)
     connect(&timer_, &QTimer::timeout, this, [this] { Step(); });
 }
 
-int TcbAnimation::frameCount() const
-{
+int TcbAnimation::frameCount() const {
     switch (AnimationStyle) {
-    case 1:
-        return 10;  // progress frames
-    case 2:
-        return 19;  // search frames
-    case 3:
-        return 8;   // small search frames
-    default:
-        return 0;
+        case 1:
+            return 10;  // progress frames
+        case 2:
+            return 19;  // search frames
+        case 3:
+            return 8;  // small search frames
+        default:
+            return 0;
     }
 }
 
-void TcbAnimation::SetActive(bool value)
-{
+void TcbAnimation::SetActive(bool value) {
     active_ = value;
     timer_.stop();
     if (!value) {
@@ -164,41 +153,40 @@ void TcbAnimation::SetActive(bool value)
     timer_.start(Interval);
 }
 
-void TcbAnimation::Step()
-{
+void TcbAnimation::Step() {
     ++steps_;
     if (AnimationStyle == 0) {
         const int w = width();
         const int step = qMax(1, w / 50);
         switch (phase_) {
-        case 0:  // the right edge grows to the full width
-            right_ += step;
-            if (right_ > w) {
-                right_ = w;
-                phase_ = 1;
-            }
-            break;
-        case 1:  // the left edge follows
-            left_ += step;
-            if (left_ >= right_) {
-                left_ = right_;
-                phase_ = 2;
-            }
-            break;
-        case 2:  // the left edge moves back
-            left_ -= step;
-            if (left_ < 1) {
-                left_ = 0;
-                phase_ = 3;
-            }
-            break;
-        default:  // the right edge moves back, and the cycle starts again
-            right_ -= step;
-            if (right_ < 1) {
-                right_ = 0;
-                phase_ = 0;
-            }
-            break;
+            case 0:  // the right edge grows to the full width
+                right_ += step;
+                if (right_ > w) {
+                    right_ = w;
+                    phase_ = 1;
+                }
+                break;
+            case 1:  // the left edge follows
+                left_ += step;
+                if (left_ >= right_) {
+                    left_ = right_;
+                    phase_ = 2;
+                }
+                break;
+            case 2:  // the left edge moves back
+                left_ -= step;
+                if (left_ < 1) {
+                    left_ = 0;
+                    phase_ = 3;
+                }
+                break;
+            default:  // the right edge moves back, and the cycle starts again
+                right_ -= step;
+                if (right_ < 1) {
+                    right_ = 0;
+                    phase_ = 0;
+                }
+                break;
         }
     } else if (frameCount() > 0) {
         frame_ = (frame_ + 1) % frameCount();
@@ -206,8 +194,7 @@ void TcbAnimation::Step()
     update();
 }
 
-void TcbAnimation::paintEvent(QPaintEvent *)
-{
+void TcbAnimation::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.fillRect(rect(), palette().window());
     if (!active_)

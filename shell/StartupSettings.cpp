@@ -30,24 +30,20 @@ namespace {
 
 const QString kSection = QStringLiteral("Settings");
 
-QString updatesFolder()
-{
+QString updatesFolder() {
     return SysFiles::joinPath(SharedFolder, QStringLiteral("Updates"));
 }
 
-QString inUpdates(const QString &name)
-{
+QString inUpdates(const QString &name) {
     return SysFiles::joinPath(updatesFolder(), name);
 }
 
 // Copies into the shared Updates folder; failures are not reported, as with every publishing copy.
-void publish(const QString &file)
-{
+void publish(const QString &file) {
     ShellCopyFiles(file, updatesFolder() + QLatin1Char('/'));
 }
 
-bool readableFolder(const QString &folder)
-{
+bool readableFolder(const QString &folder) {
     const QFileInfo fi(folder);
     return fi.isDir() && fi.isReadable() && fi.isExecutable();
 }
@@ -133,8 +129,7 @@ void readSettingsFile(const StartupContext &c) {
         saveSettingsFile(ini);
 }
 
-void alignVersions(const StartupContext &c)
-{
+void alignVersions(const StartupContext &c) {
     const QString programName = QFileInfo(c.programFile).fileName();
     const QString shared = inUpdates(programName);
     if (!SysFiles::fileIsPresent(shared))
@@ -168,8 +163,7 @@ void alignVersions(const StartupContext &c)
     }
 }
 
-bool loadCompanyList(const StartupContext &c)
-{
+bool loadCompanyList(const StartupContext &c) {
     // Without a wizard of its own the start-up still never runs one: no company, no program.
     const std::function<bool()> wizard = c.newCompanyWizard ? c.newCompanyWizard : [] { return false; };
     if (EnsureCompanyExists(c.companyList, wizard))
@@ -180,16 +174,14 @@ bool loadCompanyList(const StartupContext &c)
 
 }  // namespace
 
-QString SharedFolderMessage(const QString &sharedFolder)
-{
+QString SharedFolderMessage(const QString &sharedFolder) {
     return QStringLiteral("Molvo cannot access the folder \"") + sharedFolder +
            QStringLiteral(
                "\" \nMost common case is that your access to this folder is denied!\n\n"
                "       Please contact your IT administrator     ");
 }
 
-QChar DateSeparatorOf(const QString &dateFormat)
-{
+QChar DateSeparatorOf(const QString &dateFormat) {
     if (dateFormat.contains(QLatin1Char('-')))
         return QLatin1Char('-');
     if (dateFormat.contains(QLatin1Char('.')))
@@ -197,15 +189,13 @@ QChar DateSeparatorOf(const QString &dateFormat)
     return QLatin1Char('/');
 }
 
-QString SystemShortDateFormat()
-{
+QString SystemShortDateFormat() {
     QString f = QLocale::system().dateFormat(QLocale::ShortFormat);
     f.replace(QLatin1Char('M'), QLatin1Char('m'));
     return f;
 }
 
-StartupContext DefaultStartupContext()
-{
+StartupContext DefaultStartupContext() {
     StartupContext c;
     c.programFile = SysFiles::programFile();
     c.programFolder = SysFiles::programFolder();
@@ -228,8 +218,7 @@ bool ChangeServerSettings(const StartupContext &c) {
     return true;
 }
 
-void PublishSupportFiles(const StartupContext &c)
-{
+void PublishSupportFiles(const StartupContext &c) {
     for (const QString &name : SupportFileNames) {
         const QString local = SysFiles::joinPath(c.programFolder, name);
         if (!SysFiles::fileIsPresent(local))
@@ -241,8 +230,7 @@ void PublishSupportFiles(const StartupContext &c)
     }
 }
 
-bool LoadStartupSettings(StartupContext &c)
-{
+bool LoadStartupSettings(StartupContext &c) {
     OpenCashBankForms = 0;
     OpenPDCForms = 0;
     OpenInvoiceForms = 0;

@@ -13,10 +13,10 @@ class DataSet;
 
 // What the start-up needs of its surroundings; the main window fills it, tests fill it with their own.
 struct StartupContext {
-    QString programFile;     // the running program file
-    QString programFolder;   // its folder
-    QString settingsFile;    // programFolder/<edition>.ini
-    QString runningVersion;  // "7.0.3.12"
+    QString programFile;             // the running program file
+    QString programFolder;           // its folder
+    QString settingsFile;            // programFolder/<edition>.ini
+    QString runningVersion;          // "7.0.3.12"
     DataSet *companyList = nullptr;  // the main window's cdsCompLib
     // Starts a program without waiting; true when it started.
     std::function<bool(const QString &program, const QStringList &arguments)> startProgram;
@@ -28,9 +28,9 @@ struct StartupContext {
 StartupContext DefaultStartupContext();
 
 // The file names the start-up publishes to and reads from the shared Updates folder.
-extern const QStringList SupportFileNames;  // dbxfb.dll, fbclient.dll, MolvoSkin.skinres
-extern const QString UpdaterFileName;       // MolvoUpdate
-extern const QString UpgradeScriptsFileName; // Upgrade.cds
+extern const QStringList SupportFileNames;    // dbxfb.dll, fbclient.dll, MolvoSkin.skinres
+extern const QString UpdaterFileName;         // MolvoUpdate
+extern const QString UpgradeScriptsFileName;  // Upgrade.cds
 
 // The message shown when the shared System folder cannot be reached.
 QString SharedFolderMessage(const QString &sharedFolder);

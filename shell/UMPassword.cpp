@@ -61,13 +61,11 @@ std::function<bool()> ShowUpgradeScriptHandler;
 
 // ---- settings ------------------------------------------------------------------------------------------
 
-QString SettingsFilePath()
-{
+QString SettingsFilePath() {
     return SysFiles::joinPath(SysFiles::programFolder(), CurrentProgCode + QStringLiteral(".ini"));
 }
 
-void LoadLoginSettings(bool force)
-{
+void LoadLoginSettings(bool force) {
     if (LoginSettings.Loaded && !force)
         return;
     const IniFile ini(SettingsFilePath());
@@ -88,55 +86,50 @@ constexpr int kDigestBytes = 32;
 const QString kHashScheme = QStringLiteral("pbkdf2-sha256");
 const QString kSecretPrefix = QStringLiteral("v1:");
 
-QByteArray pbkdf2(const QString &password, const QByteArray &salt, int iterations)
-{
+QByteArray pbkdf2(const QString &password, const QByteArray &salt, int iterations) {
     const QByteArray pw = password.toUtf8();
     QByteArray out(kDigestBytes, '\0');
-    if (PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
-                          int(salt.size()), iterations, EVP_sha256(), int(out.size()),
+    if (PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()),
+                          reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
+                          iterations, EVP_sha256(), int(out.size()),
                           reinterpret_cast<unsigned char *>(out.data())) != 1)
         throw MolvoError(QStringLiteral("The password cannot be hashed."));
     return out;
 }
 
-QByteArray randomBytes(int n)
-{
+QByteArray randomBytes(int n) {
     QByteArray b(n, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char *>(b.data()), n) != 1)
         throw MolvoError(QStringLiteral("No random numbers are available."));
     return b;
 }
 
-QByteArray secretKey()
-{
+QByteArray secretKey() {
     LoadLoginSettings();
     if (LoginSettings.SecretKey.isEmpty())
         return {};
     return QCryptographicHash::hash(LoginSettings.SecretKey.toUtf8(), QCryptographicHash::Sha256);
 }
 
-bool constantTimeEqual(const QByteArray &a, const QByteArray &b)
-{
+bool constantTimeEqual(const QByteArray &a, const QByteArray &b) {
     if (a.size() != b.size())
         return false;
     unsigned char diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diff == 0;
 }
 }  // namespace
 
-QString HashUserPassword(const QString &password)
-{
+QString HashUserPassword(const QString &password) {
     const QByteArray salt = randomBytes(kSaltBytes);
     return QStringLiteral("%1$%2$%3$%4")
         .arg(kHashScheme)
         .arg(kIterations)
-        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(pbkdf2(password, salt, kIterations).toBase64()));
+        .arg(QString::fromLatin1(salt.toBase64()),
+             QString::fromLatin1(pbkdf2(password, salt, kIterations).toBase64()));
 }
 
-bool VerifyUserPassword(const QString &password, const QString &stored)
-{
+bool VerifyUserPassword(const QString &password, const QString &stored) {
     const QStringList parts = stored.split(QLatin1Char('$'));
     if (parts.size() != 4 || parts[0] != kHashScheme)
         return false;
@@ -151,8 +144,7 @@ bool VerifyUserPassword(const QString &password, const QString &stored)
     return constantTimeEqual(pbkdf2(password, salt, iterations), digest);
 }
 
-QString EncryptSecret(const QString &secret)
-{
+QString EncryptSecret(const QString &secret) {
     if (secret.isEmpty())
         return {};
     const QByteArray key = secretKey();
@@ -164,11 +156,13 @@ QString EncryptSecret(const QString &secret)
     QByteArray tag(16, '\0');
     EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
     int len = 0, total = 0;
-    bool ok = ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
-                                        reinterpret_cast<const unsigned char *>(key.constData()),
-                                        reinterpret_cast<const unsigned char *>(iv.constData())) == 1 &&
-              EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(cipher.data()), &len,
-                                reinterpret_cast<const unsigned char *>(plain.constData()), int(plain.size())) == 1;
+    bool ok =
+        ctx &&
+        EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
+                           reinterpret_cast<const unsigned char *>(key.constData()),
+                           reinterpret_cast<const unsigned char *>(iv.constData())) == 1 &&
+        EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(cipher.data()), &len,
+                          reinterpret_cast<const unsigned char *>(plain.constData()), int(plain.size())) == 1;
     total = len;
     ok = ok && EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(cipher.data()) + total, &len) == 1;
     total += len;
@@ -180,8 +174,7 @@ QString EncryptSecret(const QString &secret)
     return kSecretPrefix + QString::fromLatin1((iv + tag + cipher).toBase64());
 }
 
-QString DecryptSecret(const QString &stored)
-{
+QString DecryptSecret(const QString &stored) {
     if (!stored.startsWith(kSecretPrefix))
         return {};
     const QByteArray key = secretKey();
@@ -192,11 +185,13 @@ QString DecryptSecret(const QString &stored)
     QByteArray plain(cipher.size() + 16, '\0');
     EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
     int len = 0, total = 0;
-    bool ok = ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
-                                        reinterpret_cast<const unsigned char *>(key.constData()),
-                                        reinterpret_cast<const unsigned char *>(iv.constData())) == 1 &&
+    bool ok = ctx &&
+              EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
+                                 reinterpret_cast<const unsigned char *>(key.constData()),
+                                 reinterpret_cast<const unsigned char *>(iv.constData())) == 1 &&
               EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char *>(plain.data()), &len,
-                                reinterpret_cast<const unsigned char *>(cipher.constData()), int(cipher.size())) == 1;
+                                reinterpret_cast<const unsigned char *>(cipher.constData()),
+                                int(cipher.size())) == 1;
     total = len;
     ok = ok && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, const_cast<char *>(tag.constData())) == 1;
     ok = ok && EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(plain.data()) + total, &len) == 1;
@@ -211,23 +206,20 @@ QString DecryptSecret(const QString &stored)
 // ---- rights ----------------------------------------------------------------------------------------------
 
 namespace {
-TPasswordForm &loginForm()
-{
+TPasswordForm &loginForm() {
     if (!PasswordForm)
         throw MolvoError(QStringLiteral("The login form has not been created."));
     return *PasswordForm;
 }
 
-bool locateGrant(const QString &package, int formNo)
-{
+bool locateGrant(const QString &package, int formNo) {
     TPasswordForm &f = loginForm();
     f.Grant.Reopen();
     return f.cdsGrant.Locate(QStringLiteral("PKGCODE;GROUPID;FORMNO"),
                              QVariantList{package, CurrentGroupID, formNo});
 }
 
-bool granted(const char *column)
-{
+bool granted(const char *column) {
     return loginForm().cdsGrant.FieldByName(QLatin1String(column)).AsInteger() == 1;
 }
 
@@ -239,15 +231,13 @@ void askAbout(const QString &package) {
 }
 }  // namespace
 
-void SetActivePackage(const QString &package)
-{
+void SetActivePackage(const QString &package) {
     RightsPkgCode = package;
     CurrentGroupID = loginForm().GetGroupID(package, CurrentUserID);
     IsAdminUser = CurrentGroupID == QLatin1String("ADMINISTRATOR") || CurrentUserID == QLatin1String("DBA");
 }
 
-bool CanViewForm(int formNo, const QString &package)
-{
+bool CanViewForm(int formNo, const QString &package) {
     askAbout(package);
     const bool found = locateGrant(package, formNo);
     if (IsAdminUser)
@@ -255,8 +245,7 @@ bool CanViewForm(int formNo, const QString &package)
     return found && granted("CANVIEW");
 }
 
-bool CanEditForm(int formNo, const QString &package)
-{
+bool CanEditForm(int formNo, const QString &package) {
     askAbout(package);
     const bool found = locateGrant(package, formNo);
     if (IsAdminUser)
@@ -264,16 +253,16 @@ bool CanEditForm(int formNo, const QString &package)
     return found && granted("CANEDIT");
 }
 
-void SetFormRights(int formNoOrTag, const QString &package)
-{
+void SetFormRights(int formNoOrTag, const QString &package) {
     QString pkg = package;
     int formNo = formNoOrTag;
     if (formNoOrTag < 0) {
         const QString text = QString::number(formNoOrTag);
-        static const QHash<QString, QString> prefixes = {
-            {QStringLiteral("-1"), QStringLiteral("AC")}, {QStringLiteral("-2"), QStringLiteral("IV")},
-            {QStringLiteral("-3"), QStringLiteral("RE")}, {QStringLiteral("-4"), QStringLiteral("SP")},
-            {QStringLiteral("-5"), QStringLiteral("E")}};
+        static const QHash<QString, QString> prefixes = {{QStringLiteral("-1"), QStringLiteral("AC")},
+                                                         {QStringLiteral("-2"), QStringLiteral("IV")},
+                                                         {QStringLiteral("-3"), QStringLiteral("RE")},
+                                                         {QStringLiteral("-4"), QStringLiteral("SP")},
+                                                         {QStringLiteral("-5"), QStringLiteral("E")}};
         pkg = prefixes.value(text.left(2), package);
         bool ok = false;
         formNo = text.mid(2).toInt(&ok);
@@ -298,31 +287,26 @@ void SetFormRights(int formNoOrTag, const QString &package)
     CanView = granted("CANVIEW");
 }
 
-bool IsAdministratorGroup(const QString &userID, const QString &package)
-{
+bool IsAdministratorGroup(const QString &userID, const QString &package) {
     return loginForm().GetGroupID(package, userID) == QLatin1String("ADMINISTRATOR");
 }
 
-void CheckNewAccess()
-{
+void CheckNewAccess() {
     if (!CanAdd)
         throw UMAccessError(NewAccessDeniedMessage);
 }
 
-void CheckEditAccess()
-{
+void CheckEditAccess() {
     if (!CanEdit)
         throw UMAccessError(EditAccessDeniedMessage);
 }
 
-void CheckDeleteAccess()
-{
+void CheckDeleteAccess() {
     if (!CanDelete)
         throw UMAccessError(DeleteAccessDeniedMessage);
 }
 
-bool DefaultSetAlias()
-{
+bool DefaultSetAlias() {
     LastSetAliasError.clear();
     if (!AppConnections.SQLConnAcctData) {
         LastSetAliasError = QStringLiteral("SQLConnAcctData is not set up.");
@@ -351,10 +335,10 @@ TPasswordForm::TPasswordForm(QWidget *parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog),
       User(QStringLiteral("User"), QStringLiteral("select * from USERS order by USERID")),
       GroupDet(QStringLiteral("GroupDet"), QStringLiteral("SELECT * FROM GROUPDET ORDER BY PKGCODE,GROUPID")),
-      Grant(QStringLiteral("Grant"), QStringLiteral("select * from RIGHTS order by PKGCODE, GROUPID, FORMNO")),
+      Grant(QStringLiteral("Grant"),
+            QStringLiteral("select * from RIGHTS order by PKGCODE, GROUPID, FORMNO")),
       GetGroupIDQuery(QStringLiteral("GetGroupID"),
-                      QStringLiteral(" select GROUPID from groupdet where pkgcode=:pcode and UserId=:uid"))
-{
+                      QStringLiteral(" select GROUPID from groupdet where pkgcode=:pcode and UserId=:uid")) {
     setObjectName(QStringLiteral("TPasswordForm"));
     cdsGrant.SetReadOnly(true);
     cdsGetGroupID.SetReadOnly(true);
@@ -369,15 +353,13 @@ TPasswordForm::TPasswordForm(QWidget *parent)
     Timer1.start();
 }
 
-TPasswordForm::~TPasswordForm()
-{
+TPasswordForm::~TPasswordForm() {
     Timer1.stop();
     if (PasswordForm == this)
         PasswordForm = nullptr;
 }
 
-void TPasswordForm::BuildControls()
-{
+void TPasswordForm::BuildControls() {
     auto *grid = new QGridLayout(this);
     cxLabel1 = new QLabel(QStringLiteral("Login"), this);
     cxLabel1->installEventFilter(this);
@@ -431,8 +413,7 @@ void TPasswordForm::BuildControls()
     connect(actUpgradeScript, &QAction::triggered, this, [this]() { actUpgradeScriptExecute(); });
 }
 
-void TPasswordForm::FormCreate()
-{
+void TPasswordForm::FormCreate() {
     QString title = QGuiApplication::applicationDisplayName();
     title.remove(QStringLiteral("Molvo "));
     title.replace(QStringLiteral("& "), QStringLiteral("&& "));
@@ -442,8 +423,7 @@ void TPasswordForm::FormCreate()
     lblVersion->setText(QStringLiteral("Version ") + version);
 }
 
-void TPasswordForm::FormActivate()
-{
+void TPasswordForm::FormActivate() {
     cdsCompLib.Close();
     const QString path = CompanyListPath();
     if (SysFiles::fileIsPresent(path)) {
@@ -453,8 +433,10 @@ void TPasswordForm::FormActivate()
             CreateCompanyList(converted);
             for (cdsCompLib.First(); !cdsCompLib.Eof(); cdsCompLib.Next()) {
                 converted.Append();
-                converted.FieldByName(QStringLiteral("COMPANY_CODE")).SetValue(cdsCompLib.FieldByName(QStringLiteral("COMPANY_CODE")).Value());
-                converted.FieldByName(QStringLiteral("COMPANY_NAME")).SetValue(cdsCompLib.FieldByName(QStringLiteral("COMPANY_NAME")).Value());
+                converted.FieldByName(QStringLiteral("COMPANY_CODE"))
+                    .SetValue(cdsCompLib.FieldByName(QStringLiteral("COMPANY_CODE")).Value());
+                converted.FieldByName(QStringLiteral("COMPANY_NAME"))
+                    .SetValue(cdsCompLib.FieldByName(QStringLiteral("COMPANY_NAME")).Value());
                 converted.Post();
             }
             SaveCompanyList(converted);
@@ -487,8 +469,7 @@ void TPasswordForm::FormActivate()
     activeHookAttached_ = true;
 }
 
-void TPasswordForm::FormShow()
-{
+void TPasswordForm::FormShow() {
     cxCBCompanyCode->setEnabled(CanChangeCompany);
     setWindowTitle(QGuiApplication::applicationDisplayName() + QLatin1Char(' ') + lblVersion->text().mid(8));
     PasswordEdit->clear();
@@ -517,13 +498,11 @@ void TPasswordForm::FormShow()
     btnSettings->setVisible(bool(ShowServerSettingsHandler));
 }
 
-void TPasswordForm::showEvent(QShowEvent *event)
-{
+void TPasswordForm::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
 }
 
-bool TPasswordForm::UserEntry(const QString &PCode, const QString &DefUser, const QString &DefPassword)
-{
+bool TPasswordForm::UserEntry(const QString &PCode, const QString &DefUser, const QString &DefPassword) {
     RightsPkgCode = PCode;
     UserIDEdit->setText(GetLastUser());
     FormActivate();
@@ -539,13 +518,13 @@ bool TPasswordForm::UserEntry(const QString &PCode, const QString &DefUser, cons
         else
             cdsUser.Locate(QStringLiteral("USERID"), CurrentUserID);
         CurrentGroupID = GetGroupID(RightsPkgCode, CurrentUserID);
-        IsAdminUser = CurrentGroupID == QLatin1String("ADMINISTRATOR") || CurrentUserID == QLatin1String("DBA");
+        IsAdminUser =
+            CurrentGroupID == QLatin1String("ADMINISTRATOR") || CurrentUserID == QLatin1String("DBA");
     }
     return ok;
 }
 
-void TPasswordForm::OKBBtnClick()
-{
+void TPasswordForm::OKBBtnClick() {
     Timer1.stop();
     OKBBtn->setEnabled(false);
     CurrentUserID = UserIDEdit->text().trimmed().toUpper();
@@ -554,17 +533,17 @@ void TPasswordForm::OKBBtnClick()
     if (CurrentCompCode.isEmpty()) {
         MessageDlg(NoCompanyChosenMessage, mtInformation, mbOK);
     } else {
-        if (cdsCompLib.Active() &&
-            cdsCompLib.Locate(QStringLiteral("COMPANY_CODE"), CurrentCompCode) &&
+        if (cdsCompLib.Active() && cdsCompLib.Locate(QStringLiteral("COMPANY_CODE"), CurrentCompCode) &&
             cdsCompLib.FindField(QStringLiteral("IBDBFILE_PATH")) &&
             !cdsCompLib.FieldByName(QStringLiteral("IBDBFILE_PATH")).AsString().isEmpty())
-            DatabaseLocation = SysFiles::toLocalPath(cdsCompLib.FieldByName(QStringLiteral("IBDBFILE_PATH")).AsString());
+            DatabaseLocation =
+                SysFiles::toLocalPath(cdsCompLib.FieldByName(QStringLiteral("IBDBFILE_PATH")).AsString());
         LastSetAliasError.clear();
         ok = Authenticate(true);
         if (!ok && !LastSetAliasError.isEmpty()) {
             // A database that cannot be opened is not a wrong password: say which, and do not count it.
-            MessageDlg(CompanyDatabaseMissingMessage.arg(CompanyDatabasePath(DatabaseLocation, CurrentCompCode),
-                                                         LastSetAliasError),
+            MessageDlg(CompanyDatabaseMissingMessage.arg(
+                           CompanyDatabasePath(DatabaseLocation, CurrentCompCode), LastSetAliasError),
                        mtError, mbOK);
         } else if (!ok) {
             ++LoginFailures;
@@ -592,8 +571,7 @@ void TPasswordForm::OKBBtnClick()
     OKBBtn->setEnabled(true);
 }
 
-bool TPasswordForm::Authenticate(bool CheckPassword)
-{
+bool TPasswordForm::Authenticate(bool CheckPassword) {
     if (!SetAliasHandler || !SetAliasHandler())
         return false;
     User.Reopen();
@@ -647,8 +625,7 @@ bool TPasswordForm::Authenticate(bool CheckPassword)
 }
 
 bool TPasswordForm::CompUserEntry(const QString &DataBaseName, const QString &PCode, const QString &DefUser,
-                                  const QString &DefPassword)
-{
+                                  const QString &DefPassword) {
     RightsPkgCode = PCode;
     User.Reopen();
     GroupDet.Reopen();
@@ -659,8 +636,7 @@ bool TPasswordForm::CompUserEntry(const QString &DataBaseName, const QString &PC
     return true;
 }
 
-QString TPasswordForm::GetGroupID(const QString &nPkgCode, const QString &nUserID)
-{
+QString TPasswordForm::GetGroupID(const QString &nPkgCode, const QString &nUserID) {
     cdsGetGroupID.Close();
     GetGroupIDQuery.sds.SetParam(QStringLiteral("pcode"), nPkgCode);
     GetGroupIDQuery.sds.SetParam(QStringLiteral("uid"), nUserID);
@@ -674,22 +650,19 @@ QString TPasswordForm::GetGroupID(const QString &nPkgCode, const QString &nUserI
     return result;
 }
 
-QString TPasswordForm::GetLastUser()
-{
+QString TPasswordForm::GetLastUser() {
     QString user;
     ReadLocalSetting(QStringLiteral("LastUser"), QString(), user);
     return user;
 }
 
-void TPasswordForm::CancelBBtnClick()
-{
+void TPasswordForm::CancelBBtnClick() {
     activeHookAttached_ = false;
     Timer1.stop();
     done(QDialog::Rejected);
 }
 
-void TPasswordForm::keyPressEvent(QKeyEvent *event)
-{
+void TPasswordForm::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (focusWidget() == OKBBtn) {
             OKBBtnClick();
@@ -706,8 +679,7 @@ void TPasswordForm::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-bool TPasswordForm::eventFilter(QObject *watched, QEvent *event)
-{
+bool TPasswordForm::eventFilter(QObject *watched, QEvent *event) {
     if (watched == cxLabel1 && event->type() == QEvent::MouseButtonDblClick) {
         cxLabel1DblClick();
         return true;
@@ -715,8 +687,7 @@ bool TPasswordForm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TPasswordForm::Timer1Timer()
-{
+void TPasswordForm::Timer1Timer() {
     if (GetIdleSeconds() > IdleLimitSeconds) {
         Timer1.stop();
         if (TerminateApplication)
@@ -724,16 +695,14 @@ void TPasswordForm::Timer1Timer()
     }
 }
 
-void TPasswordForm::SetAccessValues(QWidget *activeWindow)
-{
+void TPasswordForm::SetAccessValues(QWidget *activeWindow) {
     if (!activeWindow)
         return;
     if (tagOf(activeWindow) >= 100)
         SetFormRights(tagOf(activeWindow), CurrentPkgCode);
 }
 
-bool TPasswordForm::AdministratorSignsIn()
-{
+bool TPasswordForm::AdministratorSignsIn() {
     const QString user = UserIDEdit->text().trimmed().toUpper();
     const QString company = cxCBCompanyCode->currentData().toString();
     if (user.isEmpty() || company.isEmpty())
@@ -750,8 +719,11 @@ bool TPasswordForm::AdministratorSignsIn()
         if (SetAliasHandler && SetAliasHandler()) {
             User.Reopen();
             if (cdsUser.Locate(QStringLiteral("USERID"), user) &&
-                VerifyUserPassword(password.trimmed(), cdsUser.FieldByName(QStringLiteral("UPASSWORD")).AsString()))
-                ok = user == QLatin1String("DBA") || IsAdministratorGroup(user, RightsPkgCode.isEmpty() ? QStringLiteral("AC") : RightsPkgCode);
+                VerifyUserPassword(password.trimmed(),
+                                   cdsUser.FieldByName(QStringLiteral("UPASSWORD")).AsString()))
+                ok = user == QLatin1String("DBA") ||
+                     IsAdministratorGroup(user,
+                                          RightsPkgCode.isEmpty() ? QStringLiteral("AC") : RightsPkgCode);
         }
     } catch (const std::exception &) {
         ok = false;
@@ -763,15 +735,15 @@ bool TPasswordForm::AdministratorSignsIn()
     return ok;
 }
 
-void TPasswordForm::btnSettingsClick()
-{
+void TPasswordForm::btnSettingsClick() {
     if (!ShowServerSettingsHandler || !AdministratorSignsIn())
         return;
     if (!ShowServerSettingsHandler())
         return;
     // The settings dialog wrote the new location into DatabaseLocation and the settings file; the chosen
     // company's row keeps it for the next sign-in.
-    if (cdsCompLib.Active() && cdsCompLib.Locate(QStringLiteral("COMPANY_CODE"), cxCBCompanyCode->currentData())) {
+    if (cdsCompLib.Active() &&
+        cdsCompLib.Locate(QStringLiteral("COMPANY_CODE"), cxCBCompanyCode->currentData())) {
         cdsCompLib.Edit();
         cdsCompLib.FieldByName(QStringLiteral("IBDBFILE_PATH")).SetAsString(DatabaseLocation);
         cdsCompLib.Post();
@@ -781,12 +753,13 @@ void TPasswordForm::btnSettingsClick()
     }
 }
 
-void TPasswordForm::btnTeamViewerClick()
-{
+void TPasswordForm::btnTeamViewerClick() {
     const QStringList places = {
         SysFiles::joinPath(SysFiles::programFolder(), QStringLiteral("teamviewerqs.exe")),
-        SysFiles::joinPath(SysFiles::joinPath(SharedFolder, QStringLiteral("Updates")), QStringLiteral("teamviewerqs.exe")),
-        SysFiles::joinPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), QStringLiteral("TeamViewerqs.exe")),
+        SysFiles::joinPath(SysFiles::joinPath(SharedFolder, QStringLiteral("Updates")),
+                           QStringLiteral("teamviewerqs.exe")),
+        SysFiles::joinPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+                           QStringLiteral("TeamViewerqs.exe")),
     };
     for (const QString &p : places) {
         if (SysFiles::fileIsPresent(p)) {
@@ -799,16 +772,14 @@ void TPasswordForm::btnTeamViewerClick()
         OpenUrl(LoginSettings.RemoteSupportUrl);
 }
 
-void TPasswordForm::cxLabel1DblClick()
-{
+void TPasswordForm::cxLabel1DblClick() {
     if (UserIDEdit->text().trimmed().toUpper() != QLatin1String("DBA") || !ShowCompanySetupHandler)
         return;
     if (AdministratorSignsIn())
         ShowCompanySetupHandler();
 }
 
-void TPasswordForm::actUpgradeScriptExecute()
-{
+void TPasswordForm::actUpgradeScriptExecute() {
     if (!ShowUpgradeScriptHandler || !AdministratorSignsIn())
         return;
     if (!ShowUpgradeScriptHandler())

@@ -30,8 +30,8 @@ public:
 extern const QString NewAccessDeniedMessage;
 extern const QString EditAccessDeniedMessage;
 extern const QString DeleteAccessDeniedMessage;
-extern const QString LoginIncorrectMessage;     // "The User ID or Password is incorrect."
-extern const QString LoginFailedMessage;        // "You have failed to enter this application."
+extern const QString LoginIncorrectMessage;  // "The User ID or Password is incorrect."
+extern const QString LoginFailedMessage;     // "You have failed to enter this application."
 extern const QString NoCompanyChosenMessage;
 extern const QString CompanyDatabaseMissingMessage;  // "%1": the database, "%2": the server's message
 
@@ -102,7 +102,7 @@ bool DefaultSetAlias();
 // dialog unless replaced
 extern std::function<bool()> ShowServerSettingsHandler;
 extern std::function<void()> ShowCompanySetupHandler;
-extern std::function<bool()> ShowUpgradeScriptHandler;   // true when closed with OK
+extern std::function<bool()> ShowUpgradeScriptHandler;  // true when closed with OK
 
 class TPasswordForm : public QDialog {
     Q_OBJECT

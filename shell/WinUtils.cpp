@@ -11,93 +11,82 @@
 
 #include <optional>
 
-void GetLocalComputerName(QString &name)
-{
+void GetLocalComputerName(QString &name) {
     name = SysWorkstation::computerName();
 }
 
-void GetLocalIpAddress(QString &address)
-{
+void GetLocalIpAddress(QString &address) {
     address = SysWorkstation::localIpAddress();
 }
 
-void GetTempFolder(QString &folder)
-{
+void GetTempFolder(QString &folder) {
     folder = SysFiles::tempFolder();
 }
 
-int GetIdleSeconds()
-{
+int GetIdleSeconds() {
     return SysWorkstation::idleSeconds();
 }
 
-int CountProcessInstances(const QString &exeName)
-{
+int CountProcessInstances(const QString &exeName) {
     return SysProcesses::countInstances(exeName);
 }
 
-void SimulateKeyPress(int virtualKey, int scanCode)
-{
+void SimulateKeyPress(int virtualKey, int scanCode) {
     QWidget *target = QApplication::focusWidget();
     if (!target)
         return;
-    const int key = virtualKey == 13 ? Qt::Key_Return : virtualKey == 9 ? Qt::Key_Tab : virtualKey == 27 ? Qt::Key_Escape : virtualKey;
-    const QString text = virtualKey == 13 ? QStringLiteral("\r") : virtualKey == 9 ? QStringLiteral("\t") : QString();
+    const int key = virtualKey == 13   ? Qt::Key_Return
+                    : virtualKey == 9  ? Qt::Key_Tab
+                    : virtualKey == 27 ? Qt::Key_Escape
+                                       : virtualKey;
+    const QString text = virtualKey == 13  ? QStringLiteral("\r")
+                         : virtualKey == 9 ? QStringLiteral("\t")
+                                           : QString();
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, static_cast<quint32>(scanCode), 0, 0, text);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, static_cast<quint32>(scanCode), 0, 0, text);
     QApplication::sendEvent(target, &press);
     QApplication::sendEvent(target, &release);
 }
 
-bool StopWindowsService(const QString &computerName, const QString &serviceName)
-{
+bool StopWindowsService(const QString &computerName, const QString &serviceName) {
     return SysProcesses::stopService(computerName, serviceName);
 }
 
-bool FileIsPresent(const QString &path)
-{
+bool FileIsPresent(const QString &path) {
     return SysFiles::fileIsPresent(path);
 }
 
-qint64 GetSizeOfFile(const QString &path)
-{
+qint64 GetSizeOfFile(const QString &path) {
     return SysFiles::sizeOfFile(path);
 }
 
-bool ShellOpenFile(const QString &path)
-{
+bool ShellOpenFile(const QString &path) {
     return SysWorkstation::openWithDesktop(path);
 }
 
-QString UrlForOpening(const QString &url)
-{
+QString UrlForOpening(const QString &url) {
     QString u = url;
     u.replace(QLatin1Char('"'), QStringLiteral("%22"));
     return u;
 }
 
-bool OpenUrl(const QString &url)
-{
+bool OpenUrl(const QString &url) {
     return SysWorkstation::openWithDesktop(UrlForOpening(url));
 }
 
-bool ShellCopyFiles(const QString &source, const QString &destination)
-{
+bool ShellCopyFiles(const QString &source, const QString &destination) {
     return SysFiles::copyFiles(source, destination);
 }
 
-bool StartProgram(const QString &program, const QStringList &arguments)
-{
+bool StartProgram(const QString &program, const QStringList &arguments) {
     return SysProcesses::startDetached(program, arguments);
 }
 
-bool RunProgramAndWait(const QString &program, const QStringList &arguments)
-{
+bool RunProgramAndWait(const QString &program, const QStringList &arguments) {
     return SysProcesses::runAndWait(program, arguments);
 }
 
-void AppendErrorLog(const QString &text)
-{
+void AppendErrorLog(const QString &text) {
     try {
         SysWorkstation::appendErrorLog(text);
     } catch (const std::runtime_error &e) {
@@ -105,15 +94,13 @@ void AppendErrorLog(const QString &text)
     }
 }
 
-void GetExeVersion(QString &version)
-{
+void GetExeVersion(QString &version) {
     const QString v = SysVersions::programVersion();
     if (!v.isEmpty())
         version = v;
 }
 
-void GetExeVersionData(const QString &fileName, TEXEVersionData &data)
-{
+void GetExeVersionData(const QString &fileName, TEXEVersionData &data) {
     try {
         SysVersions::readVersionData(fileName, data);
     } catch (const VersionError &e) {
@@ -121,8 +108,7 @@ void GetExeVersionData(const QString &fileName, TEXEVersionData &data)
     }
 }
 
-void GetReleaseNotesFileName(QString &fileName)
-{
+void GetReleaseNotesFileName(QString &fileName) {
     const QString e = CurrentProgCode;
     if (e == QLatin1String("MOLVOS") || e == QLatin1String("MOLVOSP") || e == QLatin1String("MOLVOSDS"))
         fileName = QStringLiteral("Molvo Shipping Release Notes.rtf");
@@ -136,8 +122,7 @@ void GetReleaseNotesFileName(QString &fileName)
         fileName.clear();
 }
 
-std::optional<int> CompareProgramVersions(const QString &a, const QString &b)
-{
+std::optional<int> CompareProgramVersions(const QString &a, const QString &b) {
     auto fields = [](const QString &v) -> std::optional<QList<int>> {
         const QStringList parts = v.trimmed().split(QLatin1Char('.'));
         if (parts.size() < 3)

@@ -25,16 +25,18 @@ void LoadMailSettings() {
     if (MailSettings.Loaded)
         return;
     const IniFile ini(SettingsFilePath());
-    MailSettings.HostedSmtpHost = ini.readString(QStringLiteral("Settings"), QStringLiteral("HOSTED_SMTP_HOST"));
-    MailSettings.TrustedCertificateFile = ini.readString(QStringLiteral("Settings"), QStringLiteral("SMTP_CA_FILE"));
+    MailSettings.HostedSmtpHost =
+        ini.readString(QStringLiteral("Settings"), QStringLiteral("HOSTED_SMTP_HOST"));
+    MailSettings.TrustedCertificateFile =
+        ini.readString(QStringLiteral("Settings"), QStringLiteral("SMTP_CA_FILE"));
     MailSettings.Loaded = true;
 }
 
 namespace {
 
 MailMessage htmlMessage(const QString &senderAddress, const QString &senderName, const QString &recipients,
-                        const QString &subject, const QString &cc, const QString &bcc, const QString &htmlBody,
-                        const QString &attachmentPath) {
+                        const QString &subject, const QString &cc, const QString &bcc,
+                        const QString &htmlBody, const QString &attachmentPath) {
     MailMessage m;
     m.fromAddress = senderAddress;
     m.fromName = senderName;
@@ -55,7 +57,8 @@ bool sendOrRaise(const SmtpServer &server, const MailMessage &message) {
         sendMail(server, message);
         return true;
     } catch (const NetError &e) {
-        MessageDlg(QStringLiteral("Failed!\r[%1] %2").arg(QStringLiteral("NetError"), e.message()), mtError, mbOK);
+        MessageDlg(QStringLiteral("Failed!\r[%1] %2").arg(QStringLiteral("NetError"), e.message()), mtError,
+                   mbOK);
         throw;
     }
 }
@@ -78,32 +81,33 @@ SmtpServer sessionServer(const QString &host, int port) {
 bool SendMailSmtp(const QString &senderAddress, const QString &senderName, const QString &recipients,
                   const QString &subject, const QString &cc, const QString &bcc, const QString &htmlBody,
                   const QString &attachmentPath) {
-    return sendOrRaise(sessionServer(SessionUser.MAILSERVER, SessionUser.MAILSERVER_PORT),
-                       htmlMessage(senderAddress, senderName, recipients, subject, cc, bcc, htmlBody, attachmentPath));
+    return sendOrRaise(
+        sessionServer(SessionUser.MAILSERVER, SessionUser.MAILSERVER_PORT),
+        htmlMessage(senderAddress, senderName, recipients, subject, cc, bcc, htmlBody, attachmentPath));
 }
 
 bool SendMailSmtpHosted(const QString &senderAddress, const QString &senderName, const QString &recipients,
-                        const QString &subject, const QString &cc, const QString &bcc, const QString &htmlBody,
-                        const QString &attachmentPath) {
+                        const QString &subject, const QString &cc, const QString &bcc,
+                        const QString &htmlBody, const QString &attachmentPath) {
     LoadMailSettings();
-    return sendOrRaise(sessionServer(MailSettings.HostedSmtpHost, 587),
-                       htmlMessage(senderAddress, senderName, recipients, subject, cc, bcc, htmlBody, attachmentPath));
+    return sendOrRaise(
+        sessionServer(MailSettings.HostedSmtpHost, 587),
+        htmlMessage(senderAddress, senderName, recipients, subject, cc, bcc, htmlBody, attachmentPath));
 }
 
 bool SendMailOutlook(const QString &subject, const QString &recipients, const QString &cc, const QString &bcc,
                      const QString &attachmentPath, const QString &body) {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
     if (program.isEmpty()) {
-        MessageDlg(QStringLiteral("No desktop mail program is available on this computer. Choose SMTP mail in the "
-                                  "user settings to send mail from the program."),
-                   mtError, mbOK);
+        MessageDlg(
+            QStringLiteral("No desktop mail program is available on this computer. Choose SMTP mail in the "
+                           "user settings to send mail from the program."),
+            mtError, mbOK);
         return false;
     }
     QStringList args;
-    for (const QString &a : mailAddresses({cc}))
-        args << QStringLiteral("--cc") << a;
-    for (const QString &a : mailAddresses({bcc}))
-        args << QStringLiteral("--bcc") << a;
+    for (const QString &a : mailAddresses({cc})) args << QStringLiteral("--cc") << a;
+    for (const QString &a : mailAddresses({bcc})) args << QStringLiteral("--bcc") << a;
     args << QStringLiteral("--subject") << headerSafe(subject) << QStringLiteral("--body") << body;
     if (!attachmentPath.isEmpty() && QFileInfo::exists(attachmentPath))
         args << QStringLiteral("--attach") << attachmentPath;
@@ -125,14 +129,19 @@ TSendMail::TSendMail(bool createSuspended) : QThread(nullptr) {
 
 int TSendMail::EffectivePort() const {
     switch (EncryptionType_) {
-        case TEMailEncryptionType::etNone: return 25;
-        case TEMailEncryptionType::etSSL: return 465;
-        case TEMailEncryptionType::etTLS: return 587;
+        case TEMailEncryptionType::etNone:
+            return 25;
+        case TEMailEncryptionType::etSSL:
+            return 465;
+        case TEMailEncryptionType::etTLS:
+            return 587;
     }
     return PortNumber_;
 }
 
-void TSendMail::SendEMail() { start(); }
+void TSendMail::SendEMail() {
+    start();
+}
 
 void TSendMail::run() {
     LoadMailSettings();
@@ -194,15 +203,18 @@ bool MatchesRegex(const QString &text, const QString &pattern) {
 
 bool IsValidEmail(const QString &text) {
     static const QString atom = QStringLiteral("[A-Za-z0-9!#$%&'*+\\-/=?^_`{|}~]+");
-    static const QString quoted = QStringLiteral("\"(?:[\\x01-\\x21\\x23-\\x5b\\x5d-\\x7f]|\\\\[\\x01-\\x7f])*\"");
+    static const QString quoted =
+        QStringLiteral("\"(?:[\\x01-\\x21\\x23-\\x5b\\x5d-\\x7f]|\\\\[\\x01-\\x7f])*\"");
     static const QString local = QStringLiteral("(?:%1(?:\\.%1)*|%2)").arg(atom, quoted);
     static const QString octet = QStringLiteral("(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])");
-    static const QString domain =
-        QStringLiteral("(?:(?:[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?\\.)+[A-Za-z]{2,}"
-                       "|\\[(?:(?:%1\\.){3}%1|[A-Za-z0-9-]*[A-Za-z0-9]:(?:[\\x01-\\x5a\\x5e-\\x7f]|\\\\[\\x01-\\x7f])+)\\])")
-            .arg(octet);
+    static const QString domain = QStringLiteral(
+                                      "(?:(?:[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?\\.)+[A-Za-z]{2,}"
+                                      "|\\[(?:(?:%1\\.){3}%1|[A-Za-z0-9-]*[A-Za-z0-9]:(?:[\\x01-\\x5a\\x5e-"
+                                      "\\x7f]|\\\\[\\x01-\\x7f])+)\\])")
+                                      .arg(octet);
     static const QString address = local + QStringLiteral("@") + domain;
-    static const QRegularExpression re(QStringLiteral("^(?:%1|(?:(?:%2|%3)[ \\t]+)*<%1>)$").arg(address, atom, quoted));
+    static const QRegularExpression re(
+        QStringLiteral("^(?:%1|(?:(?:%2|%3)[ \\t]+)*<%1>)$").arg(address, atom, quoted));
     return re.match(text).hasMatch();
 }
 
@@ -251,8 +263,9 @@ public:
         buttons->addWidget(CloseBtn);
         grid->addLayout(buttons, 7, 2);
         connect(cxButton1, &QPushButton::clicked, this, [this] {
-            Result = MessageDlg(QStringLiteral("Are you sure you want to send emails to the selected Recipients?"),
-                                mtConfirmation, mbYesNo) == mrYes;
+            Result =
+                MessageDlg(QStringLiteral("Are you sure you want to send emails to the selected Recipients?"),
+                           mtConfirmation, mbYesNo) == mrYes;
             close();
         });
         connect(CloseBtn, &QPushButton::clicked, this, [this] {

@@ -30,8 +30,8 @@ bool SendMailSmtp(const QString &senderAddress, const QString &senderName, const
                   const QString &subject, const QString &cc, const QString &bcc, const QString &htmlBody,
                   const QString &attachmentPath);
 bool SendMailSmtpHosted(const QString &senderAddress, const QString &senderName, const QString &recipients,
-                        const QString &subject, const QString &cc, const QString &bcc, const QString &htmlBody,
-                        const QString &attachmentPath);
+                        const QString &subject, const QString &cc, const QString &bcc,
+                        const QString &htmlBody, const QString &attachmentPath);
 // The local mail client: the message goes to the desktop's mail program (xdg-email), which shows it for
 // sending; without one the user is told and the result is false.
 bool SendMailOutlook(const QString &subject, const QString &recipients, const QString &cc, const QString &bcc,

@@ -13,9 +13,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QTabBar>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -23,16 +23,14 @@
 namespace {
 
 template <class T>
-T *named(T *w, const char *name, int tag = 0)
-{
+T *named(T *w, const char *name, int tag = 0) {
     w->setObjectName(QString::fromLatin1(name));
     if (tag != 0)
         setTag(w, tag);
     return w;
 }
 
-bool inside(const QWidget *w, const QWidget *ancestor)
-{
+bool inside(const QWidget *w, const QWidget *ancestor) {
     for (; w; w = w->parentWidget())
         if (w == ancestor)
             return true;
@@ -41,8 +39,7 @@ bool inside(const QWidget *w, const QWidget *ancestor)
 
 }  // namespace
 
-TAcBaseTransForm::TAcBaseTransForm(QWidget *parent) : TBaseTransForm(parent)
-{
+TAcBaseTransForm::TAcBaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     setWindowState(windowState() | Qt::WindowMaximized);
     auto *main = qobject_cast<QVBoxLayout *>(pnlTrans->layout());
 
@@ -148,7 +145,8 @@ TAcBaseTransForm::TAcBaseTransForm(QWidget *parent) : TBaseTransForm(parent)
     auto *footer = new QHBoxLayout(cxgrpTotal);
     cxgrpAddnNarr = named(new QGroupBox(QStringLiteral("Additional Narration"), cxgrpTotal), "cxgrpAddnNarr");
     auto *ln = new QVBoxLayout(cxgrpAddnNarr);
-    DBTextEdit **narr[5] = {&cxdbtxtAddNarr1, &cxdbtxtAddNarr2, &cxdbtxtAddNarr3, &cxdbtxtAddNarr4, &cxdbtxtAddNarr5};
+    DBTextEdit **narr[5] = {&cxdbtxtAddNarr1, &cxdbtxtAddNarr2, &cxdbtxtAddNarr3, &cxdbtxtAddNarr4,
+                            &cxdbtxtAddNarr5};
     for (int i = 0; i < 5; ++i) {
         *narr[i] = new DBTextEdit(cxgrpAddnNarr);
         (*narr[i])->setObjectName(QStringLiteral("cxdbtxtAddNarr%1").arg(i + 1));
@@ -188,7 +186,8 @@ TAcBaseTransForm::TAcBaseTransForm(QWidget *parent) : TBaseTransForm(parent)
         return h;
     };
     la->addRow(QStringLiteral("Sub Total"), row(cxdbtxtSubTotal, cxdbtxtDrCr1));
-    la->addRow(QStringLiteral("Discount"), row(cxdbtxtDiscPerc, new QLabel(QStringLiteral("%"), cxgrpAmt), cxdbtxtDiscAmt));
+    la->addRow(QStringLiteral("Discount"),
+               row(cxdbtxtDiscPerc, new QLabel(QStringLiteral("%"), cxgrpAmt), cxdbtxtDiscAmt));
     la->addRow(QStringLiteral("Net Amount"), row(cxdbtxtTotalBaseCurr, cxdbtxtDrCr2));
     la->addRow(QStringLiteral("Total"), row(cxdbtxtTotal, cxdbtxtDrCr3));
     la->addRow(QString(), row(cxdbtxtDrCr4, nullptr));
@@ -198,8 +197,7 @@ TAcBaseTransForm::TAcBaseTransForm(QWidget *parent) : TBaseTransForm(parent)
     cxdbtxtCreatedBy->setDataField(QStringLiteral("USER_ID"));
     cxdbtxtModifiedBy->setDataField(QStringLiteral("LASTUSER"));
     cxdbtxtModifiedOn->setDataField(QStringLiteral("TRAN_DATE"));
-    for (DBTextEdit *e : {cxdbtxtCreatedBy, cxdbtxtModifiedBy, cxdbtxtModifiedOn})
-        e->setReadOnly(true);
+    for (DBTextEdit *e : {cxdbtxtCreatedBy, cxdbtxtModifiedBy, cxdbtxtModifiedOn}) e->setReadOnly(true);
     la->addRow(QStringLiteral("Created by"), cxdbtxtCreatedBy);
     la->addRow(QStringLiteral("Modified by"), cxdbtxtModifiedBy);
     la->addRow(QStringLiteral("Modified on"), cxdbtxtModifiedOn);
@@ -208,11 +206,12 @@ TAcBaseTransForm::TAcBaseTransForm(QWidget *parent) : TBaseTransForm(parent)
 
     // header editors sit on dsEntry
     for (DataEditor *e : std::initializer_list<DataEditor *>{
-             cxdbtxtVchNo, cxdbeVchDate, cxdbtxtRef1, cxdbeRefDate, cxdbtxtRef2, cxdbbtnAcCodeH, cxdbextlkpAcCode,
-             cxdbtxtAcNameH, cxdbtxtNarr1, cxdbtxtNarr2, cxdblkpSalesman, cxDBDept, cxdblkpCurr, cxdbtxtCurrRate,
-             cxdbeDueDate, cxdbtxtSubTotal, cxdbtxtDiscPerc, cxdbtxtDiscAmt, cxdbtxtTotalBaseCurr, cxdbtxtTotal,
-             cxdbtxtDrCr1, cxdbtxtDrCr2, cxdbtxtDrCr3, cxdbtxtDrCr4, cxdbtxtCreatedBy, cxdbtxtModifiedBy,
-             cxdbtxtModifiedOn})
+             cxdbtxtVchNo,      cxdbeVchDate,     cxdbtxtRef1,    cxdbeRefDate,         cxdbtxtRef2,
+             cxdbbtnAcCodeH,    cxdbextlkpAcCode, cxdbtxtAcNameH, cxdbtxtNarr1,         cxdbtxtNarr2,
+             cxdblkpSalesman,   cxDBDept,         cxdblkpCurr,    cxdbtxtCurrRate,      cxdbeDueDate,
+             cxdbtxtSubTotal,   cxdbtxtDiscPerc,  cxdbtxtDiscAmt, cxdbtxtTotalBaseCurr, cxdbtxtTotal,
+             cxdbtxtDrCr1,      cxdbtxtDrCr2,     cxdbtxtDrCr3,   cxdbtxtDrCr4,         cxdbtxtCreatedBy,
+             cxdbtxtModifiedBy, cxdbtxtModifiedOn})
         e->setDataSource(&dsEntry);
 
     // ---- voucher navigation replaces the data navigator
@@ -224,8 +223,7 @@ TAcBaseTransForm::TAcBaseTransForm(QWidget *parent) : TBaseTransForm(parent)
     btnPrior = named(new QPushButton(QStringLiteral("Prior"), pnlNavig), "btnPrior");
     btnNext = named(new QPushButton(QStringLiteral("Next"), pnlNavig), "btnNext");
     btnLast = named(new QPushButton(QStringLiteral("Last"), pnlNavig), "btnLast");
-    for (QPushButton *b : {btnFirst, btnPrior, btnNext, btnLast})
-        nav->addWidget(b);
+    for (QPushButton *b : {btnFirst, btnPrior, btnNext, btnLast}) nav->addWidget(b);
     qobject_cast<QHBoxLayout *>(Panel1->layout())->insertWidget(0, pnlNavig);
 
     PopupMenu1 = named(new QMenu(this), "PopupMenu1");
@@ -255,13 +253,11 @@ TAcBaseTransForm::TAcBaseTransForm(QWidget *parent) : TBaseTransForm(parent)
     TAcBaseTransForm::dsEntryStateChange();
 }
 
-TAcBaseTransForm::~TAcBaseTransForm()
-{
+TAcBaseTransForm::~TAcBaseTransForm() {
     disconnect(focusWatch_);
 }
 
-bool TAcBaseTransForm::eventFilter(QObject *watched, QEvent *event)
-{
+bool TAcBaseTransForm::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::FocusIn && watched == cxgrdAcEntry->view()) {
         auto *fe = static_cast<QFocusEvent *>(event);
         if (fe->reason() == Qt::TabFocusReason || fe->reason() == Qt::BacktabFocusReason ||
@@ -271,13 +267,11 @@ bool TAcBaseTransForm::eventFilter(QObject *watched, QEvent *event)
     return TBaseTransForm::eventFilter(watched, event);
 }
 
-void TAcBaseTransForm::FormCreate()
-{
+void TAcBaseTransForm::FormCreate() {
     // the master's positioning is not wanted for vouchers
 }
 
-void TAcBaseTransForm::FormShow()
-{
+void TAcBaseTransForm::FormShow() {
     TBaseTransForm::FormShow();
     for (QWidget *w : std::initializer_list<QWidget *>{cxdblkpCurr, lblCurr, cxdbtxtCurrRate, lblCurrRate})
         w->setVisible(MultiCurrencyEnabled);
@@ -285,41 +279,37 @@ void TAcBaseTransForm::FormShow()
     cxpgTrans->tabBar()->hide();
 }
 
-void TAcBaseTransForm::btnNewClick()
-{
+void TAcBaseTransForm::btnNewClick() {
     TBaseTransForm::btnNewClick();
     cxdbeVchDate->setFocus();
 }
 
-void TAcBaseTransForm::btnDeleteClick()
-{
+void TAcBaseTransForm::btnDeleteClick() {
     TBaseTransForm::btnDeleteClick();
     DataSet *ds = dsEntry.GetDataSet();
     if (!ds || !ds->Active() || ds->IsEmpty())
         throw SilentAbort();
     if (!CancelledImage->isHidden())
         throw SilentAbort();
-    if (MessageDlg(QStringLiteral("Are you sure to cancel this transaction ?"), mtConfirmation, mbYesNo) != mrYes)
+    if (MessageDlg(QStringLiteral("Are you sure to cancel this transaction ?"), mtConfirmation, mbYesNo) !=
+        mrYes)
         throw SilentAbort();
     if (MessageDlg(QStringLiteral("Confirm..?"), mtConfirmation, mbYesNo) == mrNo)
         throw SilentAbort();
 }
 
-void TAcBaseTransForm::dsEntryStateChange()
-{
+void TAcBaseTransForm::dsEntryStateChange() {
     TBaseTransForm::dsEntryStateChange();
     pnlNavig->setEnabled(btnNew->isEnabled());
 }
 
-void TAcBaseTransForm::cxbtnAddClick()
-{
+void TAcBaseTransForm::cxbtnAddClick() {
     if (DataSet *det = dsDetEntry.GetDataSet())
         det->Append();
     cxgrdAcEntry->focusFirstCellOfCurrentRow();
 }
 
-void TAcBaseTransForm::cxbtnDelClick()
-{
+void TAcBaseTransForm::cxbtnDelClick() {
     DataSet *det = dsDetEntry.GetDataSet();
     if (!det || !det->Active() || det->IsEmpty())
         return;
@@ -327,8 +317,7 @@ void TAcBaseTransForm::cxbtnDelClick()
         det->Delete();
 }
 
-void TAcBaseTransForm::cxgrpHD3Exit()
-{
+void TAcBaseTransForm::cxgrpHD3Exit() {
     try {
         if (cxbtnAdd->isEnabled())
             cxbtnAdd->setFocus();
@@ -336,8 +325,7 @@ void TAcBaseTransForm::cxgrpHD3Exit()
     }
 }
 
-void TAcBaseTransForm::cxgrdAcEntryEnter()
-{
+void TAcBaseTransForm::cxgrdAcEntryEnter() {
     cxgrdAcEntry->focusFirstCellOfCurrentRow();
     cxgrdAcEntry->editCurrentCell();  // the cell opens for editing, as one Enter would open it
 }

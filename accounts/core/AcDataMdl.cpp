@@ -18,24 +18,24 @@ const QString kGetPeriodEx = QStringLiteral(
     "SELECT PERIOD FROM PERIODS WHERE FIN_YR_CODE = :Y AND CAST(START_DATE AS DATE) <= :D "
     "AND CAST(END_DATE AS DATE) >= :D");
 const QString kIsPeriodClosed = QStringLiteral(
-    "SELECT FIRST 1 CLOSED FROM PERIODS WHERE CAST(START_DATE AS DATE) <= :D AND CAST(END_DATE AS DATE) >= :D "
+    "SELECT FIRST 1 CLOSED FROM PERIODS WHERE CAST(START_DATE AS DATE) <= :D AND CAST(END_DATE AS DATE) >= "
+    ":D "
     "ORDER BY FIN_YR_CODE, PERIOD");
 const QString kIsYearEndDone = QStringLiteral("SELECT COUNT(*) AS N FROM FINYEAR WHERE FIN_YR_CODE > :Y");
 const QString kTransCurrencyRate =
     QStringLiteral("SELECT CONV_RATE FROM TRANHEAD WHERE TRAN_CODE = :C AND TRAN_NO = :N");
 
-QString exists(const char *table, const char *column)
-{
-    return QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2 = :V)").arg(QLatin1String(table), QLatin1String(column));
+QString exists(const char *table, const char *column) {
+    return QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2 = :V)")
+        .arg(QLatin1String(table), QLatin1String(column));
 }
 
-QString usage(std::initializer_list<QString> conditions)
-{
-    return QStringLiteral("SELECT 1 AS X FROM RDB$DATABASE WHERE ") + QStringList(conditions).join(QStringLiteral(" OR "));
+QString usage(std::initializer_list<QString> conditions) {
+    return QStringLiteral("SELECT 1 AS X FROM RDB$DATABASE WHERE ") +
+           QStringList(conditions).join(QStringLiteral(" OR "));
 }
 
-void setFormats(DataSet &ds, std::initializer_list<const char *> fields, const QString &format)
-{
+void setFormats(DataSet &ds, std::initializer_list<const char *> fields, const QString &format) {
     for (const char *name : fields) {
         if (Field *f = ds.FindField(QLatin1String(name))) {
             f->SetDisplayFormat(format);
@@ -45,49 +45,58 @@ void setFormats(DataSet &ds, std::initializer_list<const char *> fields, const Q
 }
 }  // namespace
 
-QString TransDecimalFormatText(int decimals)
-{
+QString TransDecimalFormatText(int decimals) {
     switch (decimals) {
-    case 1: return QStringLiteral("0.0");
-    case 2: return QStringLiteral("0.00");
-    case 3: return QStringLiteral("0.000");
-    case 4: return QStringLiteral("0.0000");
-    default: return {};
+        case 1:
+            return QStringLiteral("0.0");
+        case 2:
+            return QStringLiteral("0.00");
+        case 3:
+            return QStringLiteral("0.000");
+        case 4:
+            return QStringLiteral("0.0000");
+        default:
+            return {};
     }
 }
 
 TdmAccounts::TdmAccounts(QObject *parent)
     : QObject(parent),
-      TranHdrTrans(QStringLiteral("TranHdrTrans"), QStringLiteral("select * from TRANHEAD order by TRAN_CODE, TRAN_NO"),
+      TranHdrTrans(QStringLiteral("TranHdrTrans"),
+                   QStringLiteral("select * from TRANHEAD order by TRAN_CODE, TRAN_NO"),
                    UpdateMode::WhereKeyOnly),
-      TranDetTrans(QStringLiteral("TranDetTrans"),
-                   QStringLiteral("select * from TRANDET where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO"),
-                   UpdateMode::WhereKeyOnly),
-      TranDesc(QStringLiteral("TranDesc"),
-               QStringLiteral("select * from TRANDESC where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO and "
-                              "SERIAL_NO = :SERIAL_NO"),
-               UpdateMode::WhereKeyOnly),
-      PdHdrTrans(QStringLiteral("PdHdrTrans"), QStringLiteral("select * from PDHEAD order by TRAN_CODE, TRAN_NO"),
+      TranDetTrans(
+          QStringLiteral("TranDetTrans"),
+          QStringLiteral("select * from TRANDET where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO"),
+          UpdateMode::WhereKeyOnly),
+      TranDesc(
+          QStringLiteral("TranDesc"),
+          QStringLiteral("select * from TRANDESC where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO and "
+                         "SERIAL_NO = :SERIAL_NO"),
+          UpdateMode::WhereKeyOnly),
+      PdHdrTrans(QStringLiteral("PdHdrTrans"),
+                 QStringLiteral("select * from PDHEAD order by TRAN_CODE, TRAN_NO"),
                  UpdateMode::WhereKeyOnly),
       PdDetTrans(QStringLiteral("PdDetTrans"),
                  QStringLiteral("select * from PDDET where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO"),
                  UpdateMode::WhereKeyOnly),
-      PeriodsL(QStringLiteral("PeriodsL"),
-               QStringLiteral("select FIN_YR_CODE, PERIOD, CAST(START_DATE AS DATE) AS START_DATE, "
-                              "CAST(END_DATE AS DATE) AS END_DATE, CLOSED, EXTRACT(YEAR FROM START_DATE) AS CYEAR "
-                              "from PERIODS order by PERIOD")),
+      PeriodsL(
+          QStringLiteral("PeriodsL"),
+          QStringLiteral("select FIN_YR_CODE, PERIOD, CAST(START_DATE AS DATE) AS START_DATE, "
+                         "CAST(END_DATE AS DATE) AS END_DATE, CLOSED, EXTRACT(YEAR FROM START_DATE) AS CYEAR "
+                         "from PERIODS order by PERIOD")),
       FinYrL(QStringLiteral("FinYrL"), QStringLiteral("select * from FINYEAR order by FIN_YR_CODE")),
       GenBase(QStringLiteral("GenBase"), QString()),
       CurrencyL(QStringLiteral("CurrencyL"), QStringLiteral("select * from CURRENCY order by CURRENCY_CODE")),
-      GetTransCurrL(QStringLiteral("GetTransCurrL"), QStringLiteral("select * from CURRENCY order by CURRENCY_CODE")),
+      GetTransCurrL(QStringLiteral("GetTransCurrL"),
+                    QStringLiteral("select * from CURRENCY order by CURRENCY_CODE")),
       Tarven(QStringLiteral("Tarven"), QStringLiteral("select * from TARVEN")),
       Modules(QStringLiteral("Modules"), QStringLiteral("select * from MODULES order by PKGCODE, FORMNO")),
       UserL(QStringLiteral("UserL"), QStringLiteral("select USERID, USERNAME from USERS order by USERID")),
       DefAcMasL(QStringLiteral("DefAcMasL"), QStringLiteral("select * from DEFA_AC")),
       Lookup(QStringLiteral("Lookup"), QString()),
       Gen(QStringLiteral("Gen"), QString(), UpdateMode::WhereKeyOnly),
-      FdQuery(QStringLiteral("FdQuery"), QString(), UpdateMode::WhereAll, DataChain::On::Direct)
-{
+      FdQuery(QStringLiteral("FdQuery"), QString(), UpdateMode::WhereAll, DataChain::On::Direct) {
     // The detail chains fetch their rows per master row, none ahead.
     TranDetTrans.cds.SetMasterSource(&TranHdrTrans.ds);
     TranDetTrans.cds.SetMasterFields(QStringLiteral("TRAN_CODE;TRAN_NO"));
@@ -119,8 +128,7 @@ TdmAccounts::TdmAccounts(QObject *parent)
     SetCurrencyListSource(this);
 }
 
-TdmAccounts::~TdmAccounts()
-{
+TdmAccounts::~TdmAccounts() {
     if (AccountsContext == this)
         AccountsContext = nullptr;
     SetCurrencyListSource(nullptr);
@@ -128,43 +136,36 @@ TdmAccounts::~TdmAccounts()
         dmAccounts = nullptr;
 }
 
-void TdmAccounts::DataModuleCreate()
-{
+void TdmAccounts::DataModuleCreate() {
     bwaEntryFromOutSide = true;
     LocCode.clear();
 }
 
-void TdmAccounts::SetAC_BaseCurrencyDecimals(qint16 value)
-{
+void TdmAccounts::SetAC_BaseCurrencyDecimals(qint16 value) {
     FAC_BaseCurrencyDecimals = value;
     BaseDecimalFormat = GetDecimalFormat(value);
 }
 
-DataSet &TdmAccounts::ReopenPeriodList()
-{
+DataSet &TdmAccounts::ReopenPeriodList() {
     PeriodsL.Reopen();
     return cdsPeriodsL;
 }
 
-DataSet &TdmAccounts::ReopenCurrencyList()
-{
+DataSet &TdmAccounts::ReopenCurrencyList() {
     CurrencyL.Reopen();
     return cdsCurrencyL;
 }
 
-DataSet &TdmAccounts::ReopenTarven()
-{
+DataSet &TdmAccounts::ReopenTarven() {
     Tarven.Reopen();
     return cdsTarven;
 }
 
-bool TdmAccounts::isOpen() const
-{
+bool TdmAccounts::isOpen() const {
     return cdsCurrencyL.Active();
 }
 
-void TdmAccounts::open()
-{
+void TdmAccounts::open() {
     if (!cdsCurrencyL.Active())
         cdsCurrencyL.Open();
 }
@@ -177,8 +178,7 @@ void TdmAccounts::close() {
     cdsCurrencyL.Close();
 }
 
-std::optional<CurrencyUnits> TdmAccounts::find(const QString &currencyCode) const
-{
+std::optional<CurrencyUnits> TdmAccounts::find(const QString &currencyCode) const {
     if (!cdsCurrencyL.Active())
         return std::nullopt;
     DataSet &list = const_cast<DataSet &>(cdsCurrencyL);
@@ -196,62 +196,57 @@ std::optional<CurrencyUnits> TdmAccounts::find(const QString &currencyCode) cons
 
 // ---- periods ---------------------------------------------------------------------------------------------
 
-void TdmAccounts::openStatement(DataChain &chain, const QString &sql, const QVariantHash &params)
-{
+void TdmAccounts::openStatement(DataChain &chain, const QString &sql, const QVariantHash &params) {
     chain.cds.Close();
     chain.sds.SetSQL(sql);
     chain.sds.GetParams().Clear();
     chain.cds.GetParams().Clear();
-    for (auto it = params.begin(); it != params.end(); ++it)
-        chain.sds.SetParam(it.key(), it.value());
+    for (auto it = params.begin(); it != params.end(); ++it) chain.sds.SetParam(it.key(), it.value());
     chain.cds.Open();
 }
 
-bool TdmAccounts::GetPeriod(const QDate &VchDate)
-{
-    openStatement(FdQuery, kGetPeriod, {{QStringLiteral("Y"), FAC_ActiveFinYrCode}, {QStringLiteral("D"), VchDate}});
+bool TdmAccounts::GetPeriod(const QDate &VchDate) {
+    openStatement(FdQuery, kGetPeriod,
+                  {{QStringLiteral("Y"), FAC_ActiveFinYrCode}, {QStringLiteral("D"), VchDate}});
     const bool found = fdQuery.FieldByName(QStringLiteral("N")).AsInteger() > 0;
     fdQuery.Close();
     return found;
 }
 
-qint16 TdmAccounts::GetPeriodEx(const QDate &VoucherDate)
-{
-    openStatement(GenBase, kGetPeriodEx, {{QStringLiteral("Y"), FAC_ActiveFinYrCode}, {QStringLiteral("D"), VoucherDate}});
+qint16 TdmAccounts::GetPeriodEx(const QDate &VoucherDate) {
+    openStatement(GenBase, kGetPeriodEx,
+                  {{QStringLiteral("Y"), FAC_ActiveFinYrCode}, {QStringLiteral("D"), VoucherDate}});
     return cdsGenBase.IsEmpty() ? 0 : qint16(cdsGenBase.FieldByName(QStringLiteral("PERIOD")).AsInteger());
 }
 
-bool TdmAccounts::IsPeriodClosed(const QDate &VchDate)
-{
+bool TdmAccounts::IsPeriodClosed(const QDate &VchDate) {
     openStatement(GenBase, kIsPeriodClosed, {{QStringLiteral("D"), VchDate}});
-    const bool closed = !cdsGenBase.IsEmpty() && cdsGenBase.FieldByName(QStringLiteral("CLOSED")).AsInteger() == 1;
+    const bool closed =
+        !cdsGenBase.IsEmpty() && cdsGenBase.FieldByName(QStringLiteral("CLOSED")).AsInteger() == 1;
     cdsGenBase.Close();
     return closed;
 }
 
-bool TdmAccounts::IsYearEndDone()
-{
+bool TdmAccounts::IsYearEndDone() {
     openStatement(GenBase, kIsYearEndDone, {{QStringLiteral("Y"), FAC_ActiveFinYrCode}});
     const bool done = cdsGenBase.FieldByName(QStringLiteral("N")).AsInteger() > 0;
     cdsGenBase.Close();
     return done;
 }
 
-void TdmAccounts::cdsPeriodsLCalcFields(DataSet &ds)
-{
+void TdmAccounts::cdsPeriodsLCalcFields(DataSet &ds) {
     ds.FieldByName(QStringLiteral("PeriodStr"))
-        .SetAsString(FormatDateTime(QStringLiteral("yyyy - mm (mmmm)"), ds.FieldByName(QStringLiteral("START_DATE")).AsDateTime()));
+        .SetAsString(FormatDateTime(QStringLiteral("yyyy - mm (mmmm)"),
+                                    ds.FieldByName(QStringLiteral("START_DATE")).AsDateTime()));
 }
 
-void TdmAccounts::cdsPeriodsLBeforeInsert(DataSet &)
-{
+void TdmAccounts::cdsPeriodsLBeforeInsert(DataSet &) {
     throw DataSetAbort();
 }
 
 // ---- decimals and rates ----------------------------------------------------------------------------------
 
-qint16 TdmAccounts::GetDecimal(const QString &Currcode)
-{
+qint16 TdmAccounts::GetDecimal(const QString &Currcode) {
     if (Currcode == TranCurrencyCode && !TranCurrencyCode.isEmpty())
         return TranCurrencyDecimals;
     if (!cdsCurrencyL.Active())
@@ -263,8 +258,7 @@ qint16 TdmAccounts::GetDecimal(const QString &Currcode)
     return TranCurrencyDecimals;
 }
 
-qint16 TdmAccounts::GetTransCurrDecimal(const QString &Currcode)
-{
+qint16 TdmAccounts::GetTransCurrDecimal(const QString &Currcode) {
     if (!cdsGetTransCurrL.Active())
         cdsGetTransCurrL.Open();
     return cdsGetTransCurrL.Locate(QStringLiteral("CURRENCY_CODE"), Currcode)
@@ -272,16 +266,14 @@ qint16 TdmAccounts::GetTransCurrDecimal(const QString &Currcode)
                : FAC_BaseCurrencyDecimals;
 }
 
-void TdmAccounts::SetDecimal(const QString &Currcode)
-{
+void TdmAccounts::SetDecimal(const QString &Currcode) {
     if (!cdsCurrencyL.Active())
         cdsCurrencyL.Open();
     if (cdsCurrencyL.Locate(QStringLiteral("CURRENCY_CODE"), Currcode))
         CurrencyFormatDecimals = cdsCurrencyL.FieldByName(QStringLiteral("DECIMALS")).AsInteger();
 }
 
-double TdmAccounts::GetCurrencyRate(const QString &Currcode)
-{
+double TdmAccounts::GetCurrencyRate(const QString &Currcode) {
     if (!cdsCurrencyL.Active())
         cdsCurrencyL.Open();
     return cdsCurrencyL.Locate(QStringLiteral("CURRENCY_CODE"), Currcode)
@@ -289,31 +281,28 @@ double TdmAccounts::GetCurrencyRate(const QString &Currcode)
                : 1.0;
 }
 
-double TdmAccounts::GetTransCurrencyRate(qint32 TranCode, qint32 TranNo)
-{
+double TdmAccounts::GetTransCurrencyRate(qint32 TranCode, qint32 TranNo) {
     openStatement(Gen, kTransCurrencyRate, {{QStringLiteral("C"), TranCode}, {QStringLiteral("N"), TranNo}});
     const double rate = cdsGen.IsEmpty() ? 0.0 : cdsGen.FieldByName(QStringLiteral("CONV_RATE")).AsFloat();
     cdsGen.Close();
     return rate;
 }
 
-void TdmAccounts::SetTransDecimalFormat(const QString &Currcode)
-{
+void TdmAccounts::SetTransDecimalFormat(const QString &Currcode) {
     const QString format = TransDecimalFormatText(GetDecimal(Currcode));
     setFormats(cdsTranHdrTrans, {"FC_AMOUNT", "DISC_FC_AMOUNT", "TOTALFC"}, format);
     setFormats(cdsTranDetTrans, {"FC_AMOUNT", "DISC_FC_AMOUNT", "NET_AMOUNT"}, format);
     setFormats(cdsTranDetDTrans, {"AMOUNT", "TotAmount"}, format);
 }
 
-void TdmAccounts::SetPDTransDecimalFormat(const QString &Currcode)
-{
+void TdmAccounts::SetPDTransDecimalFormat(const QString &Currcode) {
     const QString format = TransDecimalFormatText(GetDecimal(Currcode));
     setFormats(cdsPdHdrTrans, {"FC_AMOUNT", "totalfc"}, format);
     setFormats(cdsPdDetTrans, {"FC_AMOUNT"}, format);
 }
 
-Currency TdmAccounts::ToBaseCurrency(const QString &CurrencyCode, Currency FcAmount, double ConvRate, bool round) const
-{
+Currency TdmAccounts::ToBaseCurrency(const QString &CurrencyCode, Currency FcAmount, double ConvRate,
+                                     bool round) const {
     if (CurrencyCode == FAC_BaseCurrency)
         return FcAmount;
     const Currency base = Currency::fromDouble(FcAmount.toDouble() * ConvRate);
@@ -322,10 +311,10 @@ Currency TdmAccounts::ToBaseCurrency(const QString &CurrencyCode, Currency FcAmo
 
 // ---- general purpose -------------------------------------------------------------------------------------
 
-bool TdmAccounts::Found(const QString &TableName, const QString &WhereCondition)
-{
+bool TdmAccounts::Found(const QString &TableName, const QString &WhereCondition) {
     static const QRegularExpression term(
-        QStringLiteral("\\G\\s*([A-Za-z_][A-Za-z0-9_$]*)\\s*=\\s*('(?:[^']|'')*'|-?\\d+(?:\\.\\d+)?)\\s*(AND\\b|$)"),
+        QStringLiteral(
+            "\\G\\s*([A-Za-z_][A-Za-z0-9_$]*)\\s*=\\s*('(?:[^']|'')*'|-?\\d+(?:\\.\\d+)?)\\s*(AND\\b|$)"),
         QRegularExpression::CaseInsensitiveOption);
     QStringList conditions;
     QVariantHash params;
@@ -333,13 +322,15 @@ bool TdmAccounts::Found(const QString &TableName, const QString &WhereCondition)
     while (pos < WhereCondition.size()) {
         const QRegularExpressionMatch m = term.match(WhereCondition, pos);
         if (!m.hasMatch() || m.capturedLength() == 0)
-            throw MolvoError(QStringLiteral("Found: the condition \"%1\" is not of the form column = value.").arg(WhereCondition));
+            throw MolvoError(QStringLiteral("Found: the condition \"%1\" is not of the form column = value.")
+                                 .arg(WhereCondition));
         QString value = m.captured(2);
         QVariant bound;
         if (value.startsWith(QLatin1Char('\'')))
             bound = value.mid(1, value.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
         else
-            bound = value.contains(QLatin1Char('.')) ? QVariant(value.toDouble()) : QVariant(value.toLongLong());
+            bound =
+                value.contains(QLatin1Char('.')) ? QVariant(value.toDouble()) : QVariant(value.toLongLong());
         const QString name = QStringLiteral("P%1").arg(conditions.size());
         conditions << QStringLiteral("%1 = :%2").arg(dbIdentifier(m.captured(1)), name);
         params.insert(name, bound);
@@ -349,22 +340,21 @@ bool TdmAccounts::Found(const QString &TableName, const QString &WhereCondition)
     }
     if (conditions.isEmpty())
         throw MolvoError(QStringLiteral("Found: no condition given."));
-    openStatement(Lookup, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(dbIdentifier(TableName), conditions.join(QStringLiteral(" AND "))),
+    openStatement(Lookup,
+                  QStringLiteral("SELECT * FROM %1 WHERE %2")
+                      .arg(dbIdentifier(TableName), conditions.join(QStringLiteral(" AND "))),
                   params);
     return !cdsLookup.IsEmpty();
 }
 
-Currency TdmAccounts::SumOfField(Field &AField)
-{
+Currency TdmAccounts::SumOfField(Field &AField) {
     DataSet &ds = AField.Owner();
     Currency total;
-    for (ds.First(); !ds.Eof(); ds.Next())
-        total = total + AField.AsCurrency();
+    for (ds.First(); !ds.Eof(); ds.Next()) total = total + AField.AsCurrency();
     return total;
 }
 
-void TdmAccounts::GetCrDrTotal(Field &IField1, Field &IField2, Currency &DrTot, Currency &CrTot)
-{
+void TdmAccounts::GetCrDrTotal(Field &IField1, Field &IField2, Currency &DrTot, Currency &CrTot) {
     DataSet &ds = IField1.Owner();
     DrTot = Currency();
     CrTot = Currency();
@@ -391,8 +381,7 @@ void TdmAccounts::GetCrDrTotal(Field &IField1, Field &IField2, Currency &DrTot, 
     ds.EnableControls();
 }
 
-void TdmAccounts::SetTranDetSNo(DataSet &ADataSet)
-{
+void TdmAccounts::SetTranDetSNo(DataSet &ADataSet) {
     if (ADataSet.IsEmpty()) {
         VarTranDetSNo = 1;
         return;
@@ -401,52 +390,43 @@ void TdmAccounts::SetTranDetSNo(DataSet &ADataSet)
     VarTranDetSNo = qint16(ADataSet.FieldByName(QStringLiteral("Serial_No")).AsInteger() + 1);
 }
 
-bool TdmAccounts::inUse(const QString &sql, const QVariant &value)
-{
+bool TdmAccounts::inUse(const QString &sql, const QVariant &value) {
     openStatement(Gen, sql, {{QStringLiteral("V"), value}});
     const bool used = !cdsGen.IsEmpty();
     cdsGen.Close();
     return used;
 }
 
-bool TdmAccounts::ValidateAccount(const QString &Accode)
-{
-    return inUse(usage({exists("TRANHEAD", "AC_CODE"), exists("TRANDET", "AC_CODE"), exists("UNALLOC", "AC_CODE"),
-                        exists("BILLALLO", "AC_CODE")}),
+bool TdmAccounts::ValidateAccount(const QString &Accode) {
+    return inUse(usage({exists("TRANHEAD", "AC_CODE"), exists("TRANDET", "AC_CODE"),
+                        exists("UNALLOC", "AC_CODE"), exists("BILLALLO", "AC_CODE")}),
                  Accode);
 }
 
-bool TdmAccounts::ValidateCurrency(const QString &Currcode)
-{
+bool TdmAccounts::ValidateCurrency(const QString &Currcode) {
     return inUse(usage({exists("TRANHEAD", "CURRENCY_CODE")}), Currcode);
 }
 
-bool TdmAccounts::ValidateDept(const QString &Deptcode)
-{
+bool TdmAccounts::ValidateDept(const QString &Deptcode) {
     return inUse(usage({exists("TRANHEAD", "DEPTCODE"), exists("TRANDET", "DEPTCODE")}), Deptcode);
 }
 
-bool TdmAccounts::ValidateJobNo(const QString &JobNo)
-{
+bool TdmAccounts::ValidateJobNo(const QString &JobNo) {
     return inUse(usage({exists("TRANDET", "JOB_NO")}), JobNo);
 }
 
-bool TdmAccounts::ValidateCCentre(qint32 CCKey)
-{
+bool TdmAccounts::ValidateCCentre(qint32 CCKey) {
     return inUse(usage({exists("TRANDET", "CCKEY")}), CCKey);
 }
 
-bool TdmAccounts::ValidateSalesMan(const QString &SalesManCode)
-{
+bool TdmAccounts::ValidateSalesMan(const QString &SalesManCode) {
     return inUse(usage({exists("TRANHEAD", "SALESMAN_CODE")}), SalesManCode);
 }
 
-bool TdmAccounts::ValidateAreaCode(const QString &AreaCode)
-{
+bool TdmAccounts::ValidateAreaCode(const QString &AreaCode) {
     return inUse(usage({exists("PARTYMAS", "AREA_CODE")}), AreaCode);
 }
 
-void TdmAccounts::cdsACRaiseErrorMessage(DataSet &, const ReconcileError &e, UpdateKind, ReconcileAction &)
-{
+void TdmAccounts::cdsACRaiseErrorMessage(DataSet &, const ReconcileError &e, UpdateKind, ReconcileAction &) {
     FAC_ErrorMessage = e.message;
 }

@@ -105,7 +105,8 @@ public:
     void SetPDTransDecimalFormat(const QString &Currcode);
     // A foreign amount in the base currency: unchanged for the base currency, else amount x rate, and
     // rounded to the base decimals when round is set.
-    Currency ToBaseCurrency(const QString &CurrencyCode, Currency FcAmount, double ConvRate, bool round) const;
+    Currency ToBaseCurrency(const QString &CurrencyCode, Currency FcAmount, double ConvRate,
+                            bool round) const;
 
     // ---- general purpose
     // "SELECT * FROM <table> WHERE <condition>"; the condition is column = value pairs joined by AND,

@@ -23,13 +23,11 @@
 
 namespace {
 
-bool isEditing(const DataSet *ds)
-{
+bool isEditing(const DataSet *ds) {
     return ds && (ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert);
 }
 
-bool isInside(const QWidget *w, const QWidget *ancestor)
-{
+bool isInside(const QWidget *w, const QWidget *ancestor) {
     for (; w; w = w->parentWidget())
         if (w == ancestor)
             return true;
@@ -38,8 +36,7 @@ bool isInside(const QWidget *w, const QWidget *ancestor)
 
 }  // namespace
 
-TBaseMasterForm::TBaseMasterForm(QWidget *parent) : QWidget(parent)
-{
+TBaseMasterForm::TBaseMasterForm(QWidget *parent) : QWidget(parent) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
 
@@ -106,44 +103,37 @@ TBaseMasterForm::TBaseMasterForm(QWidget *parent) : QWidget(parent)
     TBaseMasterForm::dsEntryStateChange();
 }
 
-TBaseMasterForm::~TBaseMasterForm()
-{
+TBaseMasterForm::~TBaseMasterForm() {
     qApp->removeEventFilter(this);
     dsEntry.OnStateChange = nullptr;
 }
 
-int TBaseMasterForm::Tag() const
-{
+int TBaseMasterForm::Tag() const {
     return tagOf(this);
 }
 
-void TBaseMasterForm::SetTag(int tag)
-{
+void TBaseMasterForm::SetTag(int tag) {
     setTag(this, tag);
 }
 
-QString TBaseMasterForm::Hint() const
-{
+QString TBaseMasterForm::Hint() const {
     return hintOf(this);
 }
 
-void TBaseMasterForm::SetHint(const QString &hint)
-{
+void TBaseMasterForm::SetHint(const QString &hint) {
     setHint(this, hint);
 }
 
-void TBaseMasterForm::bindClick(QPushButton *button, std::function<void()> handler)
-{
-    connect(button, &QPushButton::clicked, this, [this, handler = std::move(handler)] { RunHandler(handler); });
+void TBaseMasterForm::bindClick(QPushButton *button, std::function<void()> handler) {
+    connect(button, &QPushButton::clicked, this,
+            [this, handler = std::move(handler)] { RunHandler(handler); });
 }
 
-bool TBaseMasterForm::RunHandler(const std::function<void()> &handler)
-{
+bool TBaseMasterForm::RunHandler(const std::function<void()> &handler) {
     return RunGuarded(handler);
 }
 
-void TBaseMasterForm::EnsureCreated()
-{
+void TBaseMasterForm::EnsureCreated() {
     if (created_)
         return;
     created_ = true;
@@ -153,16 +143,14 @@ void TBaseMasterForm::EnsureCreated()
     });
 }
 
-void TBaseMasterForm::showEvent(QShowEvent *event)
-{
+void TBaseMasterForm::showEvent(QShowEvent *event) {
     EnsureCreated();
     QWidget::showEvent(event);
     if (!event->spontaneous())
         RunHandler([this] { FormShow(); });
 }
 
-void TBaseMasterForm::closeEvent(QCloseEvent *event)
-{
+void TBaseMasterForm::closeEvent(QCloseEvent *event) {
     bool canClose = true;
     if (!RunHandler([&] { FormCloseQuery(canClose); }) || !canClose) {
         event->ignore();
@@ -172,8 +160,7 @@ void TBaseMasterForm::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-bool TBaseMasterForm::eventFilter(QObject *watched, QEvent *event)
-{
+bool TBaseMasterForm::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress) {
         auto *w = qobject_cast<QWidget *>(watched);
         // once per key: at the focus widget, before it (or a parent it passes the key to) sees it
@@ -189,8 +176,7 @@ bool TBaseMasterForm::eventFilter(QObject *watched, QEvent *event)
 
 // ---- handlers -------------------------------------------------------------------------------------------
 
-void TBaseMasterForm::FormCreate()
-{
+void TBaseMasterForm::FormCreate() {
     if (DataSet *ds = dsEntry.GetDataSet(); ds && ds->Active()) {
         try {
             ds->First();
@@ -202,13 +188,11 @@ void TBaseMasterForm::FormCreate()
 
 void TBaseMasterForm::FormShow() {}
 
-void TBaseMasterForm::FormClose()
-{
+void TBaseMasterForm::FormClose() {
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
-void TBaseMasterForm::FormCloseQuery(bool &CanClose)
-{
+void TBaseMasterForm::FormCloseQuery(bool &CanClose) {
     if (!dsEntry.GetDataSet())
         return;
     CanClose = !btnUndo->isEnabled();
@@ -217,8 +201,7 @@ void TBaseMasterForm::FormCloseQuery(bool &CanClose)
                    mtInformation, mbOK);
 }
 
-bool TBaseMasterForm::FormKeyPress(QKeyEvent *Key)
-{
+bool TBaseMasterForm::FormKeyPress(QKeyEvent *Key) {
     if (Key->key() != Qt::Key_Return && Key->key() != Qt::Key_Enter)
         return false;
     QWidget *active = QApplication::focusWidget();
@@ -226,8 +209,8 @@ bool TBaseMasterForm::FormKeyPress(QKeyEvent *Key)
         return false;
     // grids (and their cell editors), rich text and memos keep their Enter
     for (QWidget *w = active; w && w != this; w = w->parentWidget()) {
-        if (qobject_cast<QAbstractItemView *>(w) || qobject_cast<DataGrid *>(w) || qobject_cast<QTextEdit *>(w) ||
-            qobject_cast<QPlainTextEdit *>(w))
+        if (qobject_cast<QAbstractItemView *>(w) || qobject_cast<DataGrid *>(w) ||
+            qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
             return false;
     }
     // a text editor with Tag 99 gets the key (the tag sits on the editor, the focus may be on its line)
@@ -241,31 +224,27 @@ bool TBaseMasterForm::FormKeyPress(QKeyEvent *Key)
     return true;
 }
 
-void TBaseMasterForm::btnNewClick()
-{
+void TBaseMasterForm::btnNewClick() {
     if (!CanAdd)
         throw InitError(QStringLiteral("New access denied."));
     if (DataSet *ds = dsEntry.GetDataSet())
         ds->Append();
 }
 
-void TBaseMasterForm::btnEditClick()
-{
+void TBaseMasterForm::btnEditClick() {
     if (!CanEdit)
         throw InitError(QStringLiteral("Edit access denied."));
     if (DataSet *ds = dsEntry.GetDataSet(); ds && ds->Active() && !ds->IsEmpty())
         ds->Edit();
 }
 
-void TBaseMasterForm::btnSaveClick()
-{
+void TBaseMasterForm::btnSaveClick() {
     if (DataSet *ds = dsEntry.GetDataSet())
         ds->Post();
     btnNew->setFocus();
 }
 
-void TBaseMasterForm::btnUndoClick()
-{
+void TBaseMasterForm::btnUndoClick() {
     DataSet *ds = dsEntry.GetDataSet();
     if (isEditing(ds)) {
         try {
@@ -281,8 +260,7 @@ void TBaseMasterForm::btnUndoClick()
     btnNew->setFocus();
 }
 
-void TBaseMasterForm::btnDeleteClick()
-{
+void TBaseMasterForm::btnDeleteClick() {
     if (!CanDelete)
         throw InitError(QStringLiteral("Delete/Cancel access denied."));
     DataSet *ds = dsEntry.GetDataSet();
@@ -296,7 +274,8 @@ void TBaseMasterForm::btnDeleteClick()
     // A refused delete must not look done: the row comes back and the server's message is shown.
     QString refusal;
     auto previous = ds->OnReconcileError;
-    ds->OnReconcileError = [&](DataSet &d, const ReconcileError &e, UpdateKind kind, ReconcileAction &action) {
+    ds->OnReconcileError = [&](DataSet &d, const ReconcileError &e, UpdateKind kind,
+                               ReconcileAction &action) {
         refusal = e.message;
         if (previous)
             previous(d, e, kind, action);
@@ -316,13 +295,11 @@ void TBaseMasterForm::btnDeleteClick()
     }
 }
 
-void TBaseMasterForm::CloseBtnClick()
-{
+void TBaseMasterForm::CloseBtnClick() {
     close();
 }
 
-void TBaseMasterForm::dsEntryStateChange()
-{
+void TBaseMasterForm::dsEntryStateChange() {
     const bool editing = isEditing(dsEntry.GetDataSet());
     btnSave->setEnabled(editing);
     btnUndo->setEnabled(btnSave->isEnabled());
@@ -341,13 +318,11 @@ void TBaseMasterForm::dsEntryStateChange()
 //   data grid, any tag             editing and appending allowed := not status
 //   data navigator, Tag -1         enabled := not status
 // A control that must stay read-only in every state carries another tag.
-void TBaseMasterForm::ChangeStatus(bool ReadOnlyStatus)
-{
+void TBaseMasterForm::ChangeStatus(bool ReadOnlyStatus) {
     ChangeEditorStatus(this, ReadOnlyStatus);
 }
 
-void ChangeEditorStatus(QWidget *root, bool ReadOnlyStatus)
-{
+void ChangeEditorStatus(QWidget *root, bool ReadOnlyStatus) {
     for (QObject *o : root->findChildren<QObject *>()) {
         const int tag = tagOf(o);
         if (auto *image = qobject_cast<DBImage *>(o)) {

@@ -11,8 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TBaseTransForm::TBaseTransForm(QWidget *parent) : TBaseMasterForm(parent)
-{
+TBaseTransForm::TBaseTransForm(QWidget *parent) : TBaseMasterForm(parent) {
     btnDelete->setText(QStringLiteral("Cancel"));
     auto *bar = qobject_cast<QHBoxLayout *>(Panel1->layout());
     btnPrint = new QPushButton(QStringLiteral("&Print"), Panel1);
@@ -46,34 +45,29 @@ TBaseTransForm::TBaseTransForm(QWidget *parent) : TBaseMasterForm(parent)
     TBaseTransForm::dsEntryStateChange();
 }
 
-void TBaseTransForm::FormShow()
-{
+void TBaseTransForm::FormShow() {
     TBaseMasterForm::FormShow();
     lblTranName->setText(windowTitle());
 }
 
-void TBaseTransForm::btnDeleteClick()
-{
+void TBaseTransForm::btnDeleteClick() {
     if (!CanDelete)
         throw InitError(QStringLiteral("Cancel access denied."));
 }
 
-void TBaseTransForm::btnPrintClick()
-{
+void TBaseTransForm::btnPrintClick() {
     if (!CanPrint)
         throw InitError(QStringLiteral("Print Preview Access Denied"));
 }
 
-void TBaseTransForm::btnUndoClick()
-{
+void TBaseTransForm::btnUndoClick() {
     if (DataSet *det = dsDetEntry.GetDataSet();
         det && (det->State() == DataSetState::Edit || det->State() == DataSetState::Insert))
         det->Cancel();
     TBaseMasterForm::btnUndoClick();
 }
 
-void TBaseTransForm::dsEntryStateChange()
-{
+void TBaseTransForm::dsEntryStateChange() {
     TBaseMasterForm::dsEntryStateChange();
     btnPrint->setEnabled(btnNew->isEnabled());
     btnPrintDirect->setEnabled(btnPrint->isEnabled());

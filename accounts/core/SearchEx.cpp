@@ -42,14 +42,12 @@ struct ResultChain {
     std::unique_ptr<SqlQuery> query;
     std::unique_ptr<Provider> provider;
     std::unique_ptr<DataSet> cds;
-    void reset()
-    {
+    void reset() {
         cds.reset();
         provider.reset();
         query.reset();
     }
-    DataSet &open(DbConnection &conn, const QString &sql)
-    {
+    DataSet &open(DbConnection &conn, const QString &sql) {
         reset();
         query = std::make_unique<SqlQuery>(conn, sql);
         provider = std::make_unique<Provider>(query.get());
@@ -66,21 +64,18 @@ QString CurrentFrmName, CurrentFrmKey;
 
 enum class Kind { OneKey, TwoQuery, MultiKey, ResultSet, Text, MultiPick, Record };
 
-QString readMemory(const QString &section, const QString &name)
-{
+QString readMemory(const QString &section, const QString &name) {
     QString result;
     AccessCompanySetting(section, name, QString(), QString(), QStringLiteral("R"), result);
     return result;
 }
 
-void writeMemory(const QString &section, const QString &name, const QString &value)
-{
+void writeMemory(const QString &section, const QString &name, const QString &value) {
     QString result;
     AccessCompanySetting(section, name, QString(), value, QStringLiteral("W"), result);
 }
 
-bool isText(FieldType t)
-{
+bool isText(FieldType t) {
     return t == FieldType::String || t == FieldType::FixedChar || t == FieldType::Memo;
 }
 
@@ -89,8 +84,7 @@ bool isText(FieldType t)
 // ---- column rules ------------------------------------------------------------------------------------
 
 // Key columns (…ID, …KEY) are hidden; words that merely end in those letters are not keys.
-bool TSearchExForm::IsHiddenKeyField(const QString &fieldName)
-{
+bool TSearchExForm::IsHiddenKeyField(const QString &fieldName) {
     const QString n = fieldName.toUpper();
     if (n.endsWith(QLatin1String("PAID")) || n.endsWith(QLatin1String("VALID")))
         return false;
@@ -98,8 +92,7 @@ bool TSearchExForm::IsHiddenKeyField(const QString &fieldName)
 }
 
 // The amount columns, matched by whole name (a part of a name such as "NET" or "RE" is not an amount).
-bool TSearchExForm::IsAmountField(const QString &fieldName)
-{
+bool TSearchExForm::IsAmountField(const QString &fieldName) {
     static const QStringList amounts = {QStringLiteral("AMOUNT"), QStringLiteral("FC_AMOUNT"),
                                         QStringLiteral("RENT"),   QStringLiteral("PRICE"),
                                         QStringLiteral("TOTAL"),  QStringLiteral("NET_AMOUNT")};
@@ -108,8 +101,7 @@ bool TSearchExForm::IsAmountField(const QString &fieldName)
 
 // ---- dialog ------------------------------------------------------------------------------------------
 
-TSearchExForm::TSearchExForm(QWidget *parent) : QDialog(parent ? parent : QApplication::activeWindow())
-{
+TSearchExForm::TSearchExForm(QWidget *parent) : QDialog(parent ? parent : QApplication::activeWindow()) {
     setObjectName(QStringLiteral("SearchExForm"));
     setWindowTitle(QStringLiteral("Search "));
     auto *layout = new QVBoxLayout(this);
@@ -165,8 +157,7 @@ TSearchExForm::TSearchExForm(QWidget *parent) : QDialog(parent ? parent : QAppli
     cxbtnOK->setObjectName(QStringLiteral("cxbtnOK"));
     cxbtnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cxbtnCancel->setObjectName(QStringLiteral("cxbtnCancel"));
-    for (QPushButton *b : {btnPrint, btnExport, cxbtnOK, cxbtnCancel})
-        b->setAutoDefault(false);
+    for (QPushButton *b : {btnPrint, btnExport, cxbtnOK, cxbtnCancel}) b->setAutoDefault(false);
     bottom->addWidget(btnPrint);
     bottom->addWidget(btnExport);
     bottom->addStretch();
@@ -177,7 +168,8 @@ TSearchExForm::TSearchExForm(QWidget *parent) : QDialog(parent ? parent : QAppli
     connect(cbFiltered, &QCheckBox::clicked, this, [this] { cbFilteredClick(); });
     connect(cbUseExtendedSyntax, &QCheckBox::clicked, this, [this] { cbUseExtendedSyntaxClick(); });
     connect(SelectCBox, &QComboBox::activated, this, [this] { SelectCBoxCloseUp(); });
-    connect(icbFindFilterColumns, &QComboBox::currentIndexChanged, this, [this] { icbFindFilterColumnsChange(); });
+    connect(icbFindFilterColumns, &QComboBox::currentIndexChanged, this,
+            [this] { icbFindFilterColumnsChange(); });
     connect(cxPgSearch, &QTabWidget::currentChanged, this, [this] { cxPgSearchChange(); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
     connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
@@ -191,15 +183,13 @@ TSearchExForm::TSearchExForm(QWidget *parent) : QDialog(parent ? parent : QAppli
     icbFindFilterColumns->clear();
 }
 
-TSearchExForm::~TSearchExForm()
-{
+TSearchExForm::~TSearchExForm() {
     qApp->removeEventFilter(this);
     if (SearchExForm == this)
         SearchExForm = nullptr;
 }
 
-bool TSearchExForm::eventFilter(QObject *watched, QEvent *event)
-{
+bool TSearchExForm::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto *w = qobject_cast<QWidget *>(watched);
@@ -221,28 +211,23 @@ bool TSearchExForm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-DataGrid *TSearchExForm::ActiveGrid() const
-{
+DataGrid *TSearchExForm::ActiveGrid() const {
     return cxPgSearch->currentIndex() == 1 ? cxGrdAdv : cxgrdSearch;
 }
 
-DataSet *TSearchExForm::ActiveResult() const
-{
+DataSet *TSearchExForm::ActiveResult() const {
     return cxPgSearch->currentIndex() == 1 ? AdvancedChain.cds.get() : dsSrch.GetDataSet();
 }
 
-void TSearchExForm::cbFilteredClick()
-{
+void TSearchExForm::cbFilteredClick() {
     cxgrdSearch->setFindFiltering(cbFiltered->isChecked());
 }
 
-void TSearchExForm::cbUseExtendedSyntaxClick()
-{
+void TSearchExForm::cbUseExtendedSyntaxClick() {
     cxgrdSearch->setFindExtendedSyntax(cbUseExtendedSyntax->isChecked());
 }
 
-void TSearchExForm::SelectCBoxCloseUp()
-{
+void TSearchExForm::SelectCBoxCloseUp() {
     const int i = SelectCBox->currentIndex();
     DataSet *ds = dsSrch.GetDataSet();
     if (i < 0 || i >= FieldList1.size() || !ds)
@@ -256,8 +241,7 @@ void TSearchExForm::SelectCBoxCloseUp()
     cxgrdSearch->moveColumnToFront(sortedfield);
 }
 
-void TSearchExForm::icbFindFilterColumnsChange()
-{
+void TSearchExForm::icbFindFilterColumnsChange() {
     const int i = icbFindFilterColumns->currentIndex();
     if (i < 0)
         return;
@@ -265,8 +249,7 @@ void TSearchExForm::icbFindFilterColumnsChange()
     cxgrdSearch->setFindColumns(icbFindFilterColumns->itemData(i).toStringList());
 }
 
-void TSearchExForm::cxPgSearchChange()
-{
+void TSearchExForm::cxPgSearchChange() {
     if (cxPgSearch->currentIndex() != 1) {
         dsAdvSrch.SetDataSet(nullptr);
         AdvancedChain.reset();
@@ -293,8 +276,7 @@ void TSearchExForm::cxPgSearchChange()
     }
 }
 
-void TSearchExForm::cxbtnOKClick()
-{
+void TSearchExForm::cxbtnOKClick() {
     if (maxTicked_ > 0 && cxgrdSearch->checkedRecNos().size() > maxTicked_) {
         MessageDlg(QStringLiteral("Select at most %1 rows at a time.").arg(maxTicked_), mtWarning, mbOK);
         return;
@@ -302,20 +284,20 @@ void TSearchExForm::cxbtnOKClick()
     accept();
 }
 
-void TSearchExForm::btnPrintClick()
-{
-    PreviewGridPrint(*ActiveGrid(), cxPgSearch->currentIndex() == 1 ? QStringLiteral("Search List - Advanced")
-                                                                      : QStringLiteral("Search List"),
+void TSearchExForm::btnPrintClick() {
+    PreviewGridPrint(*ActiveGrid(),
+                     cxPgSearch->currentIndex() == 1 ? QStringLiteral("Search List - Advanced")
+                                                     : QStringLiteral("Search List"),
                      this);
 }
 
-void TSearchExForm::btnExportClick()
-{
+void TSearchExForm::btnExportClick() {
     const QString path = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("Search List"),
                                                       QStringLiteral("Excel (*.xlsx)"));
     if (path.isEmpty())
         return;
-    const QString file = path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".xlsx");
+    const QString file =
+        path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".xlsx");
     try {
         ActiveGrid()->exportToXlsx(file);
     } catch (const std::exception &e) {
@@ -326,8 +308,7 @@ void TSearchExForm::btnExportClick()
         QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
-void TSearchExForm::InitializecxGrid(DataGrid &grid, DataSet &result, bool formats)
-{
+void TSearchExForm::InitializecxGrid(DataGrid &grid, DataSet &result, bool formats) {
     grid.clearColumns();
     for (int i = 0; i < result.FieldCount(); ++i) {
         Field &f = result.FieldAt(i);
@@ -358,8 +339,7 @@ void TSearchExForm::InitializecxGrid(DataGrid &grid, DataSet &result, bool forma
         }
 }
 
-void TSearchExForm::BuildDefaultColumns(DataSet &result, const QString &defaultColumn)
-{
+void TSearchExForm::BuildDefaultColumns(DataSet &result, const QString &defaultColumn) {
     SelectCBox->clear();
     FieldList1.clear();
     for (int i = 0; i < result.FieldCount(); ++i) {
@@ -379,16 +359,14 @@ void TSearchExForm::BuildDefaultColumns(DataSet &result, const QString &defaultC
     }
 }
 
-QList<QPair<QString, QStringList>> TSearchExForm::SearchableChoices() const
-{
+QList<QPair<QString, QStringList>> TSearchExForm::SearchableChoices() const {
     QList<QPair<QString, QStringList>> out;
     for (int i = 0; i < icbFindFilterColumns->count(); ++i)
         out << qMakePair(icbFindFilterColumns->itemText(i), icbFindFilterColumns->itemData(i).toStringList());
     return out;
 }
 
-void TSearchExForm::BuildSearchableColumns()
-{
+void TSearchExForm::BuildSearchableColumns() {
     const QSignalBlocker block(icbFindFilterColumns);
     icbFindFilterColumns->clear();
     icbFindFilterColumns->addItem(QStringLiteral("All"), QStringList());
@@ -421,8 +399,7 @@ struct TSearchExForm::Call {
     QList<int> ticked;
 
     // True on OK. Raises the query's error for the forms that let it through.
-    bool run()
-    {
+    bool run() {
         CurrentFrmName = frmName;
         CurrentFrmKey = frmKey;
         auto dlg = std::make_unique<TSearchExForm>();
@@ -534,7 +511,8 @@ struct TSearchExForm::Call {
             if (!ok)
                 psi = 0;
         }
-        dlg->icbFindFilterColumns->setCurrentIndex(psi >= 0 && psi < dlg->icbFindFilterColumns->count() ? psi : 0);
+        dlg->icbFindFilterColumns->setCurrentIndex(psi >= 0 && psi < dlg->icbFindFilterColumns->count() ? psi
+                                                                                                        : 0);
         dlg->icbFindFilterColumnsChange();
         dlg->cxgrdSearch->focusFindPanel();
 
@@ -551,7 +529,8 @@ struct TSearchExForm::Call {
             const QString column = dlg->sortedfield;
             writeMemory(frmName, QStringLiteral("Key#") + frmKey, column);
             Field *f = result->FindField(column);
-            writeMemory(frmName, QStringLiteral("SV#") + frmKey, f && !result->IsEmpty() ? f->AsString() : QString());
+            writeMemory(frmName, QStringLiteral("SV#") + frmKey,
+                        f && !result->IsEmpty() ? f->AsString() : QString());
         }
         dlg->dsSrch.SetDataSet(nullptr);
         dlg->dsAdvSrch.SetDataSet(nullptr);
@@ -562,8 +541,7 @@ struct TSearchExForm::Call {
 };
 
 namespace {
-QVariant valueOf(DataSet *ds, const QString &field)
-{
+QVariant valueOf(DataSet *ds, const QString &field) {
     if (!ds || field.isEmpty())
         return {};
     return ds->FieldByName(field).Value();
@@ -572,8 +550,7 @@ QVariant valueOf(DataSet *ds, const QString &field)
 
 bool TSearchExForm::GetCodeFromQuery(const QString &SQL, const QString &KeyFName, DbConnection &ConnSQl,
                                      QVariant &KeyValue, const QString &SearchFName, const QString &FrmName,
-                                     const QString &FrmKey, bool ColumnAutoWidth, bool, const QList<int> &)
-{
+                                     const QString &FrmKey, bool ColumnAutoWidth, bool, const QList<int> &) {
     KeyValue = QVariant();
     Call call;
     call.kind = Kind::OneKey;
@@ -591,9 +568,8 @@ bool TSearchExForm::GetCodeFromQuery(const QString &SQL, const QString &KeyFName
 
 bool TSearchExForm::GetCodeFromQuery(const QString &SQL1, const QString &SQL2, const QString &KeyFName,
                                      DbConnection &ConnSQl, QVariant &KeyValue, const QString &SearchFName,
-                                     const QString &FrmName, const QString &FrmKey, bool ColumnAutoWidth, bool,
-                                     const QList<int> &)
-{
+                                     const QString &FrmName, const QString &FrmKey, bool ColumnAutoWidth,
+                                     bool, const QList<int> &) {
     KeyValue = QVariant();
     Call call;
     call.kind = Kind::TwoQuery;
@@ -614,8 +590,7 @@ bool TSearchExForm::GetCodeFromQuery(const QString &SQL1, const QString &SQL2, c
 bool TSearchExForm::GetCodeFromQuery7(const QString &SQL, const QStringList &KeyFNames, DbConnection &ConnSQl,
                                       QList<QVariant> &KeyValues, const QString &SearchFName,
                                       const QString &FrmName, const QString &FrmKey, bool ColumnAutoWidth,
-                                      const QList<int> &)
-{
+                                      const QList<int> &) {
     KeyValues = QList<QVariant>(std::max<qsizetype>(KeyFNames.size(), 7));
     Call call;
     call.kind = Kind::MultiKey;
@@ -635,11 +610,11 @@ bool TSearchExForm::GetCodeFromQuery7(const QString &SQL, const QStringList &Key
 }
 
 bool TSearchExForm::GetCodeFromQuery(const QString &SQL, const QString &KeyFName1, const QString &KeyFName2,
-                                     const QString &KeyFName3, const QString &KeyFName4, DbConnection &ConnSQl,
-                                     QVariant &KeyValue1, QVariant &KeyValue2, QVariant &KeyValue3,
-                                     QVariant &KeyValue4, const QString &SearchFName, const QString &FrmName,
-                                     const QString &FrmKey, bool ColumnAutoWidth, const QList<int> &FilterColumns)
-{
+                                     const QString &KeyFName3, const QString &KeyFName4,
+                                     DbConnection &ConnSQl, QVariant &KeyValue1, QVariant &KeyValue2,
+                                     QVariant &KeyValue3, QVariant &KeyValue4, const QString &SearchFName,
+                                     const QString &FrmName, const QString &FrmKey, bool ColumnAutoWidth,
+                                     const QList<int> &FilterColumns) {
     QList<QVariant> values;
     const bool ok = GetCodeFromQuery7(SQL, {KeyFName1, KeyFName2, KeyFName3, KeyFName4}, ConnSQl, values,
                                       SearchFName, FrmName, FrmKey, ColumnAutoWidth, FilterColumns);
@@ -653,8 +628,7 @@ bool TSearchExForm::GetCodeFromQuery(const QString &SQL, const QString &KeyFName
 bool TSearchExForm::GetCodeFromQuery(const QString &SQL, const QString &KeyFName, DbConnection &ConnSQl,
                                      QVariant &KeyValue, const QString &SearchFName, const QString &FrmName,
                                      const QString &FrmKey, DataSet *&cds, bool ColumnAutoWidth,
-                                     const QList<int> &)
-{
+                                     const QList<int> &) {
     KeyValue = QVariant();
     Call call;
     call.kind = Kind::ResultSet;
@@ -673,8 +647,7 @@ bool TSearchExForm::GetCodeFromQuery(const QString &SQL, const QString &KeyFName
 
 QString TSearchExForm::GetCodeFromQuery(const QString &SQL, DbConnection &ConnSQl, const QString &SearchFName,
                                         const QString &FrmName, const QString &FrmKey,
-                                        const QList<int> &FilterColumns)
-{
+                                        const QList<int> &FilterColumns) {
     Call call;
     call.kind = Kind::Text;
     call.sql = SQL;
@@ -688,7 +661,8 @@ QString TSearchExForm::GetCodeFromQuery(const QString &SQL, DbConnection &ConnSQ
     for (int pos : FilterColumns) {
         if (pos < 0 || pos >= call.chosen->FieldCount())
             continue;
-        out += call.chosen->FieldAt(pos).AsString().replace(QLatin1Char('"'), QLatin1Char(' ')) + QLatin1Char(';');
+        out += call.chosen->FieldAt(pos).AsString().replace(QLatin1Char('"'), QLatin1Char(' ')) +
+               QLatin1Char(';');
     }
     return out;
 }
@@ -696,8 +670,7 @@ QString TSearchExForm::GetCodeFromQuery(const QString &SQL, DbConnection &ConnSQ
 bool TSearchExForm::GetCodeFromQuery_Ex(const QString &SQL, const QString &KeyFName, DbConnection &ConnSQl,
                                         QVector<int> &AKeyValues, const QString &SearchFName,
                                         const QString &FrmName, const QString &FrmKey, bool ColumnAutoWidth,
-                                        const QList<int> &)
-{
+                                        const QList<int> &) {
     if (AKeyValues.size() < 2)
         AKeyValues.resize(50);
     Call call;
@@ -724,15 +697,13 @@ bool TSearchExForm::GetCodeFromQuery_Ex(const QString &SQL, const QString &KeyFN
         return true;
     }
     AKeyValues[0] = int(call.ticked.size());
-    for (int i = 0; i < call.ticked.size(); ++i)
-        AKeyValues[i + 1] = ds.ValueAt(call.ticked[i], *key).toInt();
+    for (int i = 0; i < call.ticked.size(); ++i) AKeyValues[i + 1] = ds.ValueAt(call.ticked[i], *key).toInt();
     return true;
 }
 
-bool TSearchExForm::OpenSearch(const QString &, const QString &SQL, const QString &KeyFName, QVariant &KeyValue,
-                               const QString &SearchFName, const QString &FrmName, const QString &FrmKey,
-                               bool ColumnAutoWidth, const QList<int> &FilterColumns)
-{
+bool TSearchExForm::OpenSearch(const QString &, const QString &SQL, const QString &KeyFName,
+                               QVariant &KeyValue, const QString &SearchFName, const QString &FrmName,
+                               const QString &FrmKey, bool ColumnAutoWidth, const QList<int> &FilterColumns) {
     if (!AcctConnection)
         throw std::logic_error("The accounts connection of the searches is not set");
     return GetCodeFromQuery(SQL, KeyFName, *AcctConnection, KeyValue, SearchFName, FrmName, FrmKey,
@@ -743,8 +714,7 @@ bool TSearchExForm::OpenSearch(const QString &, const QString &SQL, const QStrin
                                const QString &KeyFName2, const QString &KeyFName3, const QString &KeyFName4,
                                QVariant &KeyValue1, QVariant &KeyValue2, QVariant &KeyValue3,
                                QVariant &KeyValue4, const QString &SearchFName, const QString &FrmName,
-                               const QString &FrmKey, bool ColumnAutoWidth, const QList<int> &FilterColumns)
-{
+                               const QString &FrmKey, bool ColumnAutoWidth, const QList<int> &FilterColumns) {
     if (!AcctConnection)
         throw std::logic_error("The accounts connection of the searches is not set");
     return GetCodeFromQuery(SQL, KeyFName1, KeyFName2, KeyFName3, KeyFName4, *AcctConnection, KeyValue1,
@@ -753,8 +723,7 @@ bool TSearchExForm::OpenSearch(const QString &, const QString &SQL, const QStrin
 }
 
 bool TSearchExForm::SearchRecord(DataSet &Ds, const QString &KeyFName, const QString &SearchFName,
-                                 const QString &FrmName, const QString &FrmKey, bool ColumnAutoWidth)
-{
+                                 const QString &FrmName, const QString &FrmKey, bool ColumnAutoWidth) {
     Call call;
     call.kind = Kind::Record;
     call.source = &Ds;

@@ -54,8 +54,8 @@ public:
                                  const QList<int> &FilterColumns = {});
     // Seven keys: KeyFNames and KeyValues hold seven entries each (missing names count as empty).
     static bool GetCodeFromQuery7(const QString &SQL, const QStringList &KeyFNames, DbConnection &ConnSQl,
-                                  QList<QVariant> &KeyValues, const QString &SearchFName, const QString &FrmName,
-                                  const QString &FrmKey, bool ColumnAutoWidth = false,
+                                  QList<QVariant> &KeyValues, const QString &SearchFName,
+                                  const QString &FrmName, const QString &FrmKey, bool ColumnAutoWidth = false,
                                   const QList<int> &FilterColumns = {});
     // With result set: on OK cds points at the result, positioned on the chosen row, valid until the next
     // search starts.
@@ -71,9 +71,9 @@ public:
     // Multi-row product pick: element 0 the count, then the PRODKEY values. AKeyValues keeps its size
     // (callers give 50 elements: up to 49 keys); more ticked rows than fit are refused with a message.
     static bool GetCodeFromQuery_Ex(const QString &SQL, const QString &KeyFName, DbConnection &ConnSQl,
-                                    QVector<int> &AKeyValues, const QString &SearchFName, const QString &FrmName,
-                                    const QString &FrmKey, bool ColumnAutoWidth = false,
-                                    const QList<int> &FilterColumns = {});
+                                    QVector<int> &AKeyValues, const QString &SearchFName,
+                                    const QString &FrmName, const QString &FrmKey,
+                                    bool ColumnAutoWidth = false, const QList<int> &FilterColumns = {});
     // The one-key and four-key forms on AcctConnection; QueryName plays no part.
     static bool OpenSearch(const QString &QueryName, const QString &SQL, const QString &KeyFName,
                            QVariant &KeyValue, const QString &SearchFName, const QString &FrmName,

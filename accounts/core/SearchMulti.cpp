@@ -23,8 +23,7 @@
 
 TSearchMultiForm *SearchMultiForm = nullptr;
 
-TSearchMultiForm::TSearchMultiForm(QWidget *parent) : QDialog(parent)
-{
+TSearchMultiForm::TSearchMultiForm(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("SearchMultiForm"));
     setWindowTitle(QStringLiteral("Search"));
     resize(900, 550);
@@ -50,8 +49,7 @@ TSearchMultiForm::TSearchMultiForm(QWidget *parent) : QDialog(parent)
     btnRefresh = new QPushButton(QStringLiteral("Refresh"), this);
     cxbtnOK = new QPushButton(QStringLiteral("&Ok"), this);
     cxbtnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    for (QPushButton *b : {btnPrint, btnExport, btnRefresh, cxbtnOK, cxbtnCancel})
-        b->setAutoDefault(false);
+    for (QPushButton *b : {btnPrint, btnExport, btnRefresh, cxbtnOK, cxbtnCancel}) b->setAutoDefault(false);
     bottom->addWidget(btnPrint);
     bottom->addWidget(btnExport);
     bottom->addWidget(btnRefresh);
@@ -75,14 +73,13 @@ TSearchMultiForm::TSearchMultiForm(QWidget *parent) : QDialog(parent)
     qApp->installEventFilter(this);
 }
 
-TSearchMultiForm::~TSearchMultiForm()
-{
+TSearchMultiForm::~TSearchMultiForm() {
     qApp->removeEventFilter(this);
     dsSearch.SetDataSet(nullptr);
 }
 
-void TSearchMultiForm::Load(DbConnection &connection, const QString &sql, bool multiSelect, bool columnAutoWidth)
-{
+void TSearchMultiForm::Load(DbConnection &connection, const QString &sql, bool multiSelect,
+                            bool columnAutoWidth) {
     dsSearch.SetDataSet(nullptr);
     fdqSearch.reset();
     fdqSearchProvider.reset();
@@ -108,13 +105,11 @@ void TSearchMultiForm::Load(DbConnection &connection, const QString &sql, bool m
     cxgrdSearch->setColumnAutoWidth(columnAutoWidth);
 }
 
-int TSearchMultiForm::PickedCount() const
-{
+int TSearchMultiForm::PickedCount() const {
     return int(cxgrdSearch->selectedRecNos().size());
 }
 
-QList<int> TSearchMultiForm::PickedKeys(const QString &keyFieldName) const
-{
+QList<int> TSearchMultiForm::PickedKeys(const QString &keyFieldName) const {
     QList<int> keys;
     DataSet *ds = fdqSearch.get();
     if (!ds)
@@ -128,30 +123,25 @@ QList<int> TSearchMultiForm::PickedKeys(const QString &keyFieldName) const
     return keys;
 }
 
-void TSearchMultiForm::Timer1Timer()
-{
+void TSearchMultiForm::Timer1Timer() {
     Timer1->stop();
     cxgrdSearch->focusFindPanel();
 }
 
-void TSearchMultiForm::btnRefreshClick()
-{
+void TSearchMultiForm::btnRefreshClick() {
     if (fdqSearch)
         fdqSearch->Refresh();
 }
 
-void TSearchMultiForm::cbFilteredClick()
-{
+void TSearchMultiForm::cbFilteredClick() {
     cxgrdSearch->setFindFiltering(cbFiltered->isChecked());
 }
 
-void TSearchMultiForm::cbUseExtendedSyntaxClick()
-{
+void TSearchMultiForm::cbUseExtendedSyntaxClick() {
     cxgrdSearch->setFindExtendedSyntax(cbUseExtendedSyntax->isChecked());
 }
 
-void TSearchMultiForm::cxbtnOKClick()
-{
+void TSearchMultiForm::cxbtnOKClick() {
     if (PickedCount() > MaxPicked) {
         MessageDlg(QStringLiteral("Select at most %1 rows at a time.").arg(MaxPicked), mtWarning, mbOK);
         return;
@@ -159,27 +149,25 @@ void TSearchMultiForm::cxbtnOKClick()
     accept();
 }
 
-void TSearchMultiForm::btnPrintClick()
-{
+void TSearchMultiForm::btnPrintClick() {
     PreviewGridPrint(*cxgrdSearch, QString(), this);
 }
 
-void TSearchMultiForm::btnExportClick()
-{
+void TSearchMultiForm::btnExportClick() {
     const QString path = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("Search List"),
                                                       QStringLiteral("Excel (*.xlsx)"));
     if (path.isEmpty())
         return;
     try {
-        cxgrdSearch->exportToXlsx(path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? path
-                                                                                              : path + QStringLiteral(".xlsx"));
+        cxgrdSearch->exportToXlsx(path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)
+                                      ? path
+                                      : path + QStringLiteral(".xlsx"));
     } catch (const std::exception &e) {
         MessageDlg(exceptionText(e), mtError, mbOK);
     }
 }
 
-bool TSearchMultiForm::eventFilter(QObject *watched, QEvent *event)
-{
+bool TSearchMultiForm::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress) {
         auto *w = qobject_cast<QWidget *>(watched);
         if (w && w == QApplication::focusWidget() && w->window() == this) {
@@ -198,8 +186,7 @@ bool TSearchMultiForm::eventFilter(QObject *watched, QEvent *event)
 }
 
 bool CreateSearchMulti(QWidget *, DbConnection &Connection, const QString &SQL, const QString &,
-                       const QString &, bool MultiSelect, bool ColumnAutoWidth)
-{
+                       const QString &, bool MultiSelect, bool ColumnAutoWidth) {
     FreeSearchMulti();
     auto dialog = std::make_unique<TSearchMultiForm>();
     dialog->Load(Connection, SQL, MultiSelect, ColumnAutoWidth);
@@ -207,8 +194,7 @@ bool CreateSearchMulti(QWidget *, DbConnection &Connection, const QString &SQL, 
     return false;
 }
 
-bool ShowSearchMulti(QWidget *, const QString &KeyFName, QVector<int> &AKeyValues)
-{
+bool ShowSearchMulti(QWidget *, const QString &KeyFName, QVector<int> &AKeyValues) {
     TSearchMultiForm *dlg = SearchMultiForm;
     if (!dlg)
         return false;
@@ -225,13 +211,11 @@ bool ShowSearchMulti(QWidget *, const QString &KeyFName, QVector<int> &AKeyValue
     if (AKeyValues.size() < keys.size() + 1)
         AKeyValues.resize(keys.size() + 1);
     AKeyValues[0] = int(keys.size());
-    for (int i = 0; i < keys.size(); ++i)
-        AKeyValues[i + 1] = keys[i];
+    for (int i = 0; i < keys.size(); ++i) AKeyValues[i + 1] = keys[i];
     return true;
 }
 
-void FreeSearchMulti()
-{
+void FreeSearchMulti() {
     delete SearchMultiForm;
     SearchMultiForm = nullptr;
 }

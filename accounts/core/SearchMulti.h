@@ -66,8 +66,9 @@ extern TSearchMultiForm *SearchMultiForm;
 
 // Creates and loads the dialog into the module variable (the owner and column names play no part);
 // returns false. A dialog still held is freed first.
-bool CreateSearchMulti(QWidget *Owner, DbConnection &Connection, const QString &SQL, const QString &SearchFName,
-                       const QString &KeyFName, bool MultiSelect, bool ColumnAutoWidth);
+bool CreateSearchMulti(QWidget *Owner, DbConnection &Connection, const QString &SQL,
+                       const QString &SearchFName, const QString &KeyFName, bool MultiSelect,
+                       bool ColumnAutoWidth);
 // Shows the loaded dialog; on OK AKeyValues[0] = the count and the following elements the keys. OK with
 // more rows picked than AKeyValues can hold (at most MaxPicked) is refused with a message, so no choice
 // is dropped unseen. False on Cancel (the array is left alone) or without a loaded dialog.

@@ -13,8 +13,7 @@
 
 namespace {
 
-QStringList headerOf(DataGrid &grid, const QStringList &fields)
-{
+QStringList headerOf(DataGrid &grid, const QStringList &fields) {
     QStringList out;
     for (const QString &f : fields) {
         const GridColumn *c = grid.columnByField(f);
@@ -25,8 +24,7 @@ QStringList headerOf(DataGrid &grid, const QStringList &fields)
 
 }  // namespace
 
-int PaintGridPages(DataGrid &grid, const QString &title, QPrinter &printer)
-{
+int PaintGridPages(DataGrid &grid, const QString &title, QPrinter &printer) {
     QPainter p(&printer);
     if (!p.isActive())
         return 0;
@@ -81,20 +79,19 @@ int PaintGridPages(DataGrid &grid, const QString &title, QPrinter &printer)
         drawRow(header, true);
         for (int i = pg * perPage; i < std::min<int>(int(rows.size()), (pg + 1) * perPage); ++i) {
             QStringList cells;
-            for (const QString &f : fields)
-                cells << grid.cellText(rows[i], f);
+            for (const QString &f : fields) cells << grid.cellText(rows[i], f);
             drawRow(cells, false);
         }
         p.setFont(font);
         const QRect foot(0, area.height() - footerH, area.width(), footerH);
-        p.drawText(foot, Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Page %1 of %2").arg(pg + 1).arg(pages));
+        p.drawText(foot, Qt::AlignLeft | Qt::AlignBottom,
+                   QStringLiteral("Page %1 of %2").arg(pg + 1).arg(pages));
         p.drawText(foot, Qt::AlignRight | Qt::AlignBottom, printed);
     }
     return pages;
 }
 
-void PreviewGridPrint(DataGrid &grid, const QString &title, QWidget *parent)
-{
+void PreviewGridPrint(DataGrid &grid, const QString &title, QWidget *parent) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
                                       QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter));

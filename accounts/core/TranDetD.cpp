@@ -17,8 +17,10 @@
 namespace {
 
 const char *const kVoucherSearch =
-    "SELECT TRANHEAD.VOUCHER_NO, TRANHEAD.VOUCHER_DATE, TRANHEAD.AC_CODE, ACMASTER.AC_NAME,TRANHEAD.REF_DOC_NO,"
-    "TRANHEAD.AMOUNT,TRANHEAD.TRAN_NO FROM TRANHEAD INNER JOIN ACMASTER ON (TRANHEAD.AC_CODE = ACMASTER.AC_CODE) "
+    "SELECT TRANHEAD.VOUCHER_NO, TRANHEAD.VOUCHER_DATE, TRANHEAD.AC_CODE, "
+    "ACMASTER.AC_NAME,TRANHEAD.REF_DOC_NO,"
+    "TRANHEAD.AMOUNT,TRANHEAD.TRAN_NO FROM TRANHEAD INNER JOIN ACMASTER ON (TRANHEAD.AC_CODE = "
+    "ACMASTER.AC_CODE) "
     "WHERE TRAN_CODE=";
 
 const char *const kCopyRows =
@@ -26,8 +28,7 @@ const char *const kCopyRows =
     "TRANDETD.QUANTITY, TRANDETD.AMOUNT, TRANDETD.DESCDETAILS FROM TRANDETD "
     "WHERE TRANDETD.TRAN_CODE = :TRAN_CODE AND TRANDETD.TRAN_NO = :TRAN_NO";
 
-QString unitMruFile()
-{
+QString unitMruFile() {
     const QString folder = !UserDocumentsFolder.isEmpty() ? UserDocumentsFolder : QDir::tempPath();
     return folder + QStringLiteral("/TranDetDUnit.mru");
 }
@@ -35,8 +36,7 @@ QString unitMruFile()
 }  // namespace
 
 TTranDetDForm::TTranDetDForm(int tranCode, int tranNo, DataSet &dataSet, QWidget *parent)
-    : QDialog(parent), ATranCode(tranCode), ATranNo(tranNo), ADataSet(&dataSet)
-{
+    : QDialog(parent), ATranCode(tranCode), ATranNo(tranNo), ADataSet(&dataSet) {
     setObjectName(QStringLiteral("TranDetDForm"));
     setWindowTitle(QStringLiteral("Transaction details"));
     resize(760, 420);
@@ -56,7 +56,8 @@ TTranDetDForm::TTranDetDForm(int tranCode, int tranNo, DataSet &dataSet, QWidget
     cxgrdTranDetD->setObjectName(QStringLiteral("cxgrdTranDetD"));
     cxgrdTranDetD->setDataSource(&dsTranDetDTrans);
     cxgrdTranDetD->addColumn(QStringLiteral("DESCRIPTION"), QStringLiteral("Description")).width = 320;
-    cxgrdTranDetD->addColumn(QStringLiteral("QUANTITY"), QStringLiteral("Quantity")).editor = ColumnEditor::Calc;
+    cxgrdTranDetD->addColumn(QStringLiteral("QUANTITY"), QStringLiteral("Quantity")).editor =
+        ColumnEditor::Calc;
     GridColumn &unit = cxgrdTranDetD->addColumn(QStringLiteral("UNIT"), QStringLiteral("Unit"));
     unit.editor = ColumnEditor::Mru;
     unit.mruFile = unitMruFile();
@@ -80,8 +81,7 @@ TTranDetDForm::TTranDetDForm(int tranCode, int tranNo, DataSet &dataSet, QWidget
     cxButton1 = new QPushButton(QStringLiteral("&Cancel"), this);
     CloseBtn = new QPushButton(QStringLiteral("&Close"), this);
     CloseBtn->setToolTip(QStringLiteral("Close this Voucher"));
-    for (QPushButton *b : {cxbtnAdd, cxbtnDel, cxbtnCopyFrm, cxButton1, CloseBtn})
-        b->setAutoDefault(false);
+    for (QPushButton *b : {cxbtnAdd, cxbtnDel, cxbtnCopyFrm, cxButton1, CloseBtn}) b->setAutoDefault(false);
     bottom->addStretch();
     bottom->addWidget(cxButton1);
     bottom->addWidget(CloseBtn);
@@ -104,51 +104,43 @@ TTranDetDForm::TTranDetDForm(int tranCode, int tranNo, DataSet &dataSet, QWidget
     connect(CloseBtn, &QPushButton::clicked, this, run(&TTranDetDForm::CloseBtnClick));
 }
 
-TTranDetDForm::~TTranDetDForm()
-{
+TTranDetDForm::~TTranDetDForm() {
     dsTranDetDTrans.SetDataSet(nullptr);
 }
 
-void TTranDetDForm::showEvent(QShowEvent *event)
-{
+void TTranDetDForm::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
     FormShow();
 }
 
-void TTranDetDForm::FormShow()
-{
+void TTranDetDForm::FormShow() {
     setResult(0);
 }
 
-void TTranDetDForm::cxbtnAddClick()
-{
+void TTranDetDForm::cxbtnAddClick() {
     ADataSet->Append();
     cxgrdTranDetD->focusFirstCellOfCurrentRow();
     cxgrdTranDetD->editCurrentCell();  // the first cell opens for editing
 }
 
-void TTranDetDForm::cxbtnDelClick()
-{
+void TTranDetDForm::cxbtnDelClick() {
     if (ADataSet->Active() && !ADataSet->IsEmpty())
         ADataSet->Delete();
 }
 
-void TTranDetDForm::cxButton1Click()
-{
+void TTranDetDForm::cxButton1Click() {
     if (ADataSet->State() == DataSetState::Edit || ADataSet->State() == DataSetState::Insert)
         ADataSet->Cancel();
     reject();
 }
 
-void TTranDetDForm::CloseBtnClick()
-{
+void TTranDetDForm::CloseBtnClick() {
     // a row still being typed is kept: Close means the lines stand as shown
     ADataSet->CheckBrowseMode();
     accept();
 }
 
-int TTranDetDForm::CopyFromVoucher(qint64 tranNo)
-{
+int TTranDetDForm::CopyFromVoucher(qint64 tranNo) {
     if (!TSearchExForm::AcctConnection)
         throw std::logic_error("The accounts connection of the searches is not set");
     SqlQuery query(*TSearchExForm::AcctConnection, QString::fromLatin1(kCopyRows));
@@ -177,22 +169,20 @@ int TTranDetDForm::CopyFromVoucher(qint64 tranNo)
     return added;
 }
 
-void TTranDetDForm::cxbtnCopyFrmClick()
-{
+void TTranDetDForm::cxbtnCopyFrmClick() {
     if (!TSearchExForm::AcctConnection)
         throw std::logic_error("The accounts connection of the searches is not set");
     QVariant chosen;
     TSearchExForm::GetCodeFromQuery(QString::fromLatin1(kVoucherSearch) + QString::number(ATranCode),
                                     QStringLiteral("TRAN_NO"), *TSearchExForm::AcctConnection, chosen,
-                                    QStringLiteral("Voucher_No"), QStringLiteral("TranDetD"), QStringLiteral("1"),
-                                    false);
+                                    QStringLiteral("Voucher_No"), QStringLiteral("TranDetD"),
+                                    QStringLiteral("1"), false);
     if (!chosen.isValid() || chosen.isNull())
         return;
     CopyFromVoucher(chosen.toLongLong());
 }
 
-bool ShowTransactionDetails(int ATranCode, int ATranNo, DataSet &ADataSet)
-{
+bool ShowTransactionDetails(int ATranCode, int ATranNo, DataSet &ADataSet) {
     TTranDetDForm dialog(ATranCode, ATranNo, ADataSet);
     return ExecModal(dialog) == QDialog::Accepted;
 }

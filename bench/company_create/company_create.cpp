@@ -3,8 +3,8 @@
 // company rows in one transaction, the company list) against the same four scripts run by hand with the
 // isql tool in the same run: as a person would type them (CREATE DATABASE in the first script; first
 // round only, it is several times slower) and on a database without forced writes, as the wizard runs
-// them. Embedded databases under a temporary folder; each road runs `rounds` times, the best time counts. The ratio is the wizard's
-// best time over the faster of the two hand-run baselines.
+// them. Embedded databases under a temporary folder; each road runs `rounds` times, the best time counts. The
+// ratio is the wizard's best time over the faster of the two hand-run baselines.
 
 #include "platform/data/DataSet.h"
 #include "platform/db/Script.h"
@@ -36,8 +36,7 @@
 namespace {
 constexpr int rounds = 2;
 
-double wizardRun(const QString &code)
-{
+double wizardRun(const QString &code) {
     TCompanyForm w;
     w.FormShow();
     QElapsedTimer t;
@@ -69,8 +68,7 @@ double wizardRun(const QString &code)
     return s;
 }
 
-double handRun(const QString &folder, const QString &name, bool withoutForcedWrites)
-{
+double handRun(const QString &folder, const QString &name, bool withoutForcedWrites) {
     const QString db = folder + QLatin1Char('/') + name + QStringLiteral(".FDB");
     QElapsedTimer t;
     t.start();
@@ -79,7 +77,9 @@ double handRun(const QString &folder, const QString &name, bool withoutForcedWri
         QString text = schemaScriptText(scripts[i]);
         DbConnectParams p;
         if (i == 0 && !withoutForcedWrites) {
-            text = QStringLiteral("CREATE DATABASE '%1' PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8;\n").arg(db) + text;
+            text =
+                QStringLiteral("CREATE DATABASE '%1' PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8;\n").arg(db) +
+                text;
         } else {
             if (i == 0) {
                 p.database = db;
@@ -92,7 +92,8 @@ double handRun(const QString &folder, const QString &name, bool withoutForcedWri
             }
             p.database = db;
         }
-        const QString file = folder + QLatin1Char('/') + name + QLatin1Char('_') + scripts[i] + QStringLiteral(".sql");
+        const QString file =
+            folder + QLatin1Char('/') + name + QLatin1Char('_') + scripts[i] + QStringLiteral(".sql");
         QFile f(file);
         f.open(QIODevice::WriteOnly);
         f.write(text.toUtf8());
@@ -108,8 +109,7 @@ double handRun(const QString &folder, const QString &name, bool withoutForcedWri
 }
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -127,7 +127,8 @@ int main(int argc, char **argv)
     TConnection acct(QStringLiteral("SQLConnAcctData"));
     AppConnections.SQLConnAcctData = &acct;
 
-    std::printf("workload: one company (4 scripts: AC, IV, AC_DEFAULTS, IV_DEFAULTS), %d rounds, best time\n", rounds);
+    std::printf("workload: one company (4 scripts: AC, IV, AC_DEFAULTS, IV_DEFAULTS), %d rounds, best time\n",
+                rounds);
     double wizard = 1e9, hand = 1e9, handAsync = 1e9;
     for (int r = 0; r < rounds; ++r) {
         wizard = std::min(wizard, wizardRun(QStringLiteral("W%1").arg(r)));

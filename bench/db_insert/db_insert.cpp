@@ -24,17 +24,18 @@ constexpr int kRows = 100000;
 constexpr int kRounds = 3;
 
 const char *kTable =
-    "CREATE TABLE %1 (ID INTEGER NOT NULL PRIMARY KEY, CODE VARCHAR(20), NAME VARCHAR(60), QTY DOUBLE PRECISION,"
+    "CREATE TABLE %1 (ID INTEGER NOT NULL PRIMARY KEY, CODE VARCHAR(20), NAME VARCHAR(60), QTY DOUBLE "
+    "PRECISION,"
     " AMOUNT NUMERIC(15,2), DT DATE, TS TIMESTAMP, FLAG SMALLINT, NOTE VARCHAR(100), BIG BIGINT)";
 
-double viaLayer(DbConnection &conn, const QString &table)
-{
+double viaLayer(DbConnection &conn, const QString &table) {
     QElapsedTimer t;
     t.start();
     DbTransaction tr(conn);
-    DbStatement ins(tr, QStringLiteral("INSERT INTO %1 VALUES (:ID, :CODE, :NAME, :QTY, :AMOUNT, :DT, :TS, :FLAG,"
-                                       " :NOTE, :BIG)")
-                            .arg(table));
+    DbStatement ins(tr,
+                    QStringLiteral("INSERT INTO %1 VALUES (:ID, :CODE, :NAME, :QTY, :AMOUNT, :DT, :TS, :FLAG,"
+                                   " :NOTE, :BIG)")
+                        .arg(table));
     const QDate base(2026, 1, 1);
     const QDateTime stamp(base, QTime(12, 30));
     for (int i = 0; i < kRows; ++i) {
@@ -54,8 +55,7 @@ double viaLayer(DbConnection &conn, const QString &table)
     return t.nsecsElapsed() / 1e9;
 }
 
-void check(CheckStatusWrapper &st)
-{
+void check(CheckStatusWrapper &st) {
     if (st.getState() & IStatus::STATE_ERRORS) {
         char buf[1024];
         fb_get_master_interface()->getUtilInterface()->formatStatus(buf, sizeof buf, &st);
@@ -64,8 +64,8 @@ void check(CheckStatusWrapper &st)
     }
 }
 
-void putText(unsigned char *msg, IMessageMetadata *meta, CheckStatusWrapper &st, unsigned i, const QByteArray &s)
-{
+void putText(unsigned char *msg, IMessageMetadata *meta, CheckStatusWrapper &st, unsigned i,
+             const QByteArray &s) {
     unsigned char *p = msg + meta->getOffset(&st, i);
     const quint16 len = quint16(s.size());
     std::memcpy(p, &len, 2);
@@ -73,14 +73,12 @@ void putText(unsigned char *msg, IMessageMetadata *meta, CheckStatusWrapper &st,
 }
 
 template <typename T>
-void put(unsigned char *msg, IMessageMetadata *meta, CheckStatusWrapper &st, unsigned i, T v)
-{
+void put(unsigned char *msg, IMessageMetadata *meta, CheckStatusWrapper &st, unsigned i, T v) {
     std::memcpy(msg + meta->getOffset(&st, i), &v, sizeof v);
 }
 
 // The same rows written straight into the message buffer of the client API.
-double viaBareApi(const QString &path, const QString &table)
-{
+double viaBareApi(const QString &path, const QString &table) {
     IMaster *master = fb_get_master_interface();
     IStatus *status = master->getStatus();
     CheckStatusWrapper st(status);
@@ -88,13 +86,15 @@ double viaBareApi(const QString &path, const QString &table)
     IXpbBuilder *dpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
     dpb->insertString(&st, isc_dpb_lc_ctype, "UTF8");
     const QByteArray p = path.toUtf8();
-    IAttachment *att = prov->attachDatabase(&st, p.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+    IAttachment *att =
+        prov->attachDatabase(&st, p.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
     check(st);
 
     QElapsedTimer t;
     t.start();
     ITransaction *tra = att->startTransaction(&st, 0, nullptr);
-    const QByteArray sql = QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(table).toUtf8();
+    const QByteArray sql =
+        QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(table).toUtf8();
     IStatement *stmt = att->prepare(&st, tra, 0, sql.constData(), 3, 0);
     check(st);
     IMessageMetadata *meta = stmt->getInputMetadata(&st);
@@ -104,13 +104,11 @@ double viaBareApi(const QString &path, const QString &table)
     for (unsigned i = 0; i < count; ++i)
         put<short>(m, meta, st, i, 0);  // placeholder, null flags are set below
     std::vector<unsigned> nullOffsets(count);
-    for (unsigned i = 0; i < count; ++i)
-        nullOffsets[i] = meta->getNullOffset(&st, i);
+    for (unsigned i = 0; i < count; ++i) nullOffsets[i] = meta->getNullOffset(&st, i);
     const ISC_DATE base = ISC_DATE(QDate(2026, 1, 1).toJulianDay() - 2400001);
     ISC_TIMESTAMP stamp{base, ISC_TIME((12 * 3600 + 30 * 60) * 10000)};
     for (int i = 0; i < kRows; ++i) {
-        for (unsigned n : nullOffsets)
-            std::memset(m + n, 0, sizeof(short));
+        for (unsigned n : nullOffsets) std::memset(m + n, 0, sizeof(short));
         put<qint32>(m, meta, st, 0, i);
         putText(m, meta, st, 1, QStringLiteral("C%1").arg(i).toUtf8());
         putText(m, meta, st, 2, QStringLiteral("Product name %1").arg(i).toUtf8());
@@ -137,12 +135,12 @@ double viaBareApi(const QString &path, const QString &table)
 
 }  // namespace
 
-int main()
-{
+int main() {
     const QString dir = QDir::tempPath() + QStringLiteral("/molvo-bench");
     QDir().mkpath(dir);
     DbConnectParams params;
-    params.database = dir + QStringLiteral("/db_insert-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128));
+    params.database =
+        dir + QStringLiteral("/db_insert-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128));
     DbConnection conn;
     conn.create(params);
     for (int r = 0; r < kRounds; ++r) {
@@ -157,8 +155,8 @@ int main()
     }
     conn.dropDatabase();
 
-    std::printf("workload: %d inserts of a 10-column row, one transaction, prepared once, best of %d\n", kRows,
-                kRounds);
+    std::printf("workload: %d inserts of a 10-column row, one transaction, prepared once, best of %d\n",
+                kRows, kRounds);
     std::printf("platform/db: %.3f s (%.2f us/row)\n", bestLayer, bestLayer * 1e6 / kRows);
     std::printf("bare client API: %.3f s (%.2f us/row)\n", bestBare, bestBare * 1e6 / kRows);
     std::printf("ratio: %.3f\n", bestLayer / bestBare);

@@ -38,10 +38,18 @@ const char *kTemplate = R"rtm(<report version="1" name="Bench" documentName="Ben
   <band kind="pagefooter" height="8"><sysvar x="0" y="2" width="190" height="5" var="pagenodesc" align="center"/></band>
 </report>)rtm";
 
-QString code(int i) { return QStringLiteral("P%1").arg(i, 5, 10, QChar('0')); }
-QString description(int i) { return QStringLiteral("Item number %1 of the stock list").arg(i); }
-int qty(int i) { return i % 17 + 1; }
-double amount(int i) { return (i * 37 % 100000) / 7.0 - 500; }
+QString code(int i) {
+    return QStringLiteral("P%1").arg(i, 5, 10, QChar('0'));
+}
+QString description(int i) {
+    return QStringLiteral("Item number %1 of the stock list").arg(i);
+}
+int qty(int i) {
+    return i % 17 + 1;
+}
+double amount(int i) {
+    return (i * 37 % 100000) / 7.0 - 500;
+}
 
 double reportRun(MemoryPipeline &rows, const QString &path, int &pages) {
     QElapsedTimer t;
@@ -106,12 +114,12 @@ double bareRun(const QString &path) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     MemoryPipeline rows("Rows", {"CODE", "DESCRIPTION", "QTY", "AMOUNT"});
-    for (int i = 0; i < kRows; ++i)
-        rows.addRow({code(i), description(i), qty(i), amount(i)});
+    for (int i = 0; i < kRows; ++i) rows.addRow({code(i), description(i), qty(i), amount(i)});
     double bestReport = 1e18, bestBare = 1e18;
     int pages = 0;
     for (int run = 0; run < 3; ++run) {

@@ -20,11 +20,11 @@ DbError::DbError(Kind kind, const QString &message, QList<qint64> codes, int sql
       message_(message),
       codes_(std::move(codes)),
       sqlCode_(sqlCode),
-      sqlState_(std::move(sqlState))
-{
-}
+      sqlState_(std::move(sqlState)) {}
 
-static DbError usageError(const QString &message) { return DbError(DbError::Kind::Usage, message); }
+static DbError usageError(const QString &message) {
+    return DbError(DbError::Kind::Usage, message);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Fault injection
@@ -37,42 +37,38 @@ struct FaultPlan {
     QString sqlPart;  // Execute only: empty fails any statement
 };
 
-FaultPlan &plan(DbFaults::Op op)
-{
+FaultPlan &plan(DbFaults::Op op) {
     static FaultPlan plans[3];
     return plans[int(op)];
 }
 
-const char *opName(DbFaults::Op op)
-{
+const char *opName(DbFaults::Op op) {
     switch (op) {
-    case DbFaults::Op::Connect: return "connect";
-    case DbFaults::Op::Execute: return "execute";
-    case DbFaults::Op::Commit: return "commit";
+        case DbFaults::Op::Connect:
+            return "connect";
+        case DbFaults::Op::Execute:
+            return "execute";
+        case DbFaults::Op::Commit:
+            return "commit";
     }
     return "";
 }
 
 }  // namespace
 
-void DbFaults::failNext(Op op, int count, const QString &message)
-{
+void DbFaults::failNext(Op op, int count, const QString &message) {
     plan(op) = FaultPlan{count, message, {}};
 }
 
-void DbFaults::failNextExecuteOf(const QString &sqlPart, int count, const QString &message)
-{
+void DbFaults::failNextExecuteOf(const QString &sqlPart, int count, const QString &message) {
     plan(Op::Execute) = FaultPlan{count, message, sqlPart};
 }
 
-void DbFaults::clear()
-{
-    for (Op op : {Op::Connect, Op::Execute, Op::Commit})
-        plan(op) = FaultPlan{};
+void DbFaults::clear() {
+    for (Op op : {Op::Connect, Op::Execute, Op::Commit}) plan(op) = FaultPlan{};
 }
 
-void DbFaults::check(Op op, const QString &sql)
-{
+void DbFaults::check(Op op, const QString &sql) {
     FaultPlan &p = plan(op);
     if (p.count <= 0)
         return;
@@ -85,8 +81,7 @@ void DbFaults::check(Op op, const QString &sql)
     throw DbError(op == Op::Connect ? DbError::Kind::Connection : DbError::Kind::Other, text);
 }
 
-QString dbIdentifier(const QString &name)
-{
+QString dbIdentifier(const QString &name) {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
     if (!plain.match(name).hasMatch())
         throw usageError(QStringLiteral("Invalid identifier: %1").arg(name));
@@ -96,8 +91,7 @@ QString dbIdentifier(const QString &name)
 // ---------------------------------------------------------------------------------------------------------
 // DbConnection
 
-bool DbConnectParams::isRemote() const
-{
+bool DbConnectParams::isRemote() const {
     // host:path or host/port:path; a one-letter prefix is a Windows drive, a leading "/" a local file.
     static const QRegularExpression remote(QStringLiteral("^[^:/\\\\]{2,}(/[0-9]+)?:"));
     return database.startsWith(QLatin1String("inet://")) || remote.match(database).hasMatch();
@@ -109,8 +103,7 @@ struct DbConnection::Private {
     DbConnectParams params;
     QList<DbTransaction *> active;
 
-    ITransaction *metaTransaction()
-    {
+    ITransaction *metaTransaction() {
         if (!metaTra) {
             Xpb tpb(IXpbBuilder::TPB);
             tpb.tag(isc_tpb_read);
@@ -125,8 +118,7 @@ struct DbConnection::Private {
     }
 };
 
-static QByteArray attachBlock(const DbConnectParams &p, bool create, Xpb &dpb)
-{
+static QByteArray attachBlock(const DbConnectParams &p, bool create, Xpb &dpb) {
     if (!p.user.isEmpty())
         dpb.string(isc_dpb_user_name, p.user.toUtf8());
     if (!p.password.isEmpty())
@@ -146,8 +138,7 @@ static QByteArray attachBlock(const DbConnectParams &p, bool create, Xpb &dpb)
 
 DbConnection::DbConnection() : d(std::make_unique<Private>()) {}
 
-DbConnection::~DbConnection()
-{
+DbConnection::~DbConnection() {
     try {
         close();
     } catch (...) {
@@ -155,8 +146,7 @@ DbConnection::~DbConnection()
     }
 }
 
-void DbConnection::open(const DbConnectParams &params)
-{
+void DbConnection::open(const DbConnectParams &params) {
     close();
     DbFaults::check(DbFaults::Op::Connect);
     Xpb dpb(IXpbBuilder::DPB);
@@ -169,8 +159,7 @@ void DbConnection::open(const DbConnectParams &params)
     d->params = params;
 }
 
-void DbConnection::create(const DbConnectParams &params)
-{
+void DbConnection::create(const DbConnectParams &params) {
     close();
     DbFaults::check(DbFaults::Op::Connect);
     Xpb dpb(IXpbBuilder::DPB);
@@ -183,8 +172,7 @@ void DbConnection::create(const DbConnectParams &params)
     d->params = params;
 }
 
-void DbConnection::createFromStatement(const QString &createStatement)
-{
+void DbConnection::createFromStatement(const QString &createStatement) {
     close();
     DbFaults::check(DbFaults::Op::Connect);
     const QByteArray text = createStatement.toUtf8();
@@ -202,8 +190,7 @@ void DbConnection::createFromStatement(const QString &createStatement)
     d->params.database = pathRe.match(createStatement).captured(1);
 }
 
-void DbConnection::close()
-{
+void DbConnection::close() {
     for (DbTransaction *t : QList<DbTransaction *>(d->active)) {
         try {
             t->rollback();
@@ -228,8 +215,7 @@ void DbConnection::close()
     }
 }
 
-void DbConnection::dropDatabase()
-{
+void DbConnection::dropDatabase() {
     if (!d->att)
         throw usageError(QStringLiteral("Connection is not open"));
     for (DbTransaction *t : QList<DbTransaction *>(d->active)) {
@@ -248,20 +234,26 @@ void DbConnection::dropDatabase()
     d->att = nullptr;
 }
 
-bool DbConnection::isOpen() const { return d->att != nullptr; }
+bool DbConnection::isOpen() const {
+    return d->att != nullptr;
+}
 
-const DbConnectParams &DbConnection::params() const { return d->params; }
+const DbConnectParams &DbConnection::params() const {
+    return d->params;
+}
 
-IAttachment *DbConnection::attachment() const { return d->att; }
+IAttachment *DbConnection::attachment() const {
+    return d->att;
+}
 
-QList<DbTransaction *> DbConnection::activeTransactions() const { return d->active; }
+QList<DbTransaction *> DbConnection::activeTransactions() const {
+    return d->active;
+}
 
-qint64 DbConnection::genId(const QString &generator, qint64 step)
-{
+qint64 DbConnection::genId(const QString &generator, qint64 step) {
     DbTransaction tr(*this);
-    DbStatement st(tr, QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE")
-                           .arg(dbIdentifier(generator))
-                           .arg(step));
+    DbStatement st(
+        tr, QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(dbIdentifier(generator)).arg(step));
     st.execute();
     if (!st.next())
         throw DbError(DbError::Kind::Other, QStringLiteral("Generator %1 returned no value").arg(generator));
@@ -271,20 +263,18 @@ qint64 DbConnection::genId(const QString &generator, qint64 step)
     return value;
 }
 
-void DbConnection::setGenerator(const QString &generator, qint64 value)
-{
+void DbConnection::setGenerator(const QString &generator, qint64 value) {
     DbTransaction tr(*this);
-    DbStatement st(tr, QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2").arg(dbIdentifier(generator)).arg(value));
+    DbStatement st(
+        tr, QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2").arg(dbIdentifier(generator)).arg(value));
     st.execute();
     tr.commit();
 }
 
-qint64 DbConnection::executeImmediate(const QString &sql, const QVariantHash &params)
-{
+qint64 DbConnection::executeImmediate(const QString &sql, const QVariantHash &params) {
     DbTransaction tr(*this);
     DbStatement st(tr, sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        st.setParam(it.key(), it.value());
+    for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
     st.execute();
     const qint64 rows = st.rowsAffected();
     st.close();
@@ -296,13 +286,11 @@ qint64 DbConnection::executeImmediate(const QString &sql, const QVariantHash &pa
 // DbTransaction
 
 DbTransaction::DbTransaction(DbConnection &connection, DbTransactionOptions options)
-    : connection_(&connection), options_(options)
-{
+    : connection_(&connection), options_(options) {
     start();
 }
 
-DbTransaction::~DbTransaction()
-{
+DbTransaction::~DbTransaction() {
     closeCursors();
     if (tra_) {
         Status st;
@@ -314,15 +302,12 @@ DbTransaction::~DbTransaction()
     detachFromConnection();
 }
 
-void DbTransaction::closeCursors()
-{
-    for (DbStatement *s : QList<DbStatement *>(cursors_))
-        s->close();
+void DbTransaction::closeCursors() {
+    for (DbStatement *s : QList<DbStatement *>(cursors_)) s->close();
     cursors_.clear();
 }
 
-void DbTransaction::detachFromConnection()
-{
+void DbTransaction::detachFromConnection() {
     closeCursors();
     if (connection_)
         connection_->d->active.removeAll(this);
@@ -332,8 +317,7 @@ void DbTransaction::detachFromConnection()
     }
 }
 
-void DbTransaction::start()
-{
+void DbTransaction::start() {
     if (tra_)
         throw usageError(QStringLiteral("Transaction is already active"));
     if (!connection_ || !connection_->isOpen())
@@ -356,8 +340,7 @@ void DbTransaction::start()
         connection_->d->active.append(this);
 }
 
-void DbTransaction::commit()
-{
+void DbTransaction::commit() {
     if (!tra_)
         throw usageError(QStringLiteral("No active transaction to commit"));
     DbFaults::check(DbFaults::Op::Commit);
@@ -369,8 +352,7 @@ void DbTransaction::commit()
     connection_->d->active.removeAll(this);
 }
 
-void DbTransaction::rollback()
-{
+void DbTransaction::rollback() {
     if (!tra_)
         return;
     closeCursors();
@@ -386,8 +368,7 @@ void DbTransaction::rollback()
     connection_->d->active.removeAll(this);
 }
 
-void DbTransaction::commitRetaining()
-{
+void DbTransaction::commitRetaining() {
     if (!tra_)
         throw usageError(QStringLiteral("No active transaction to commit"));
     DbFaults::check(DbFaults::Op::Commit);
@@ -396,8 +377,7 @@ void DbTransaction::commitRetaining()
     st.check();
 }
 
-void DbTransaction::rollbackRetaining()
-{
+void DbTransaction::rollbackRetaining() {
     if (!tra_)
         throw usageError(QStringLiteral("No active transaction to roll back"));
     closeCursors();
@@ -406,9 +386,13 @@ void DbTransaction::rollbackRetaining()
     st.check();
 }
 
-bool DbTransaction::inTransaction() const { return tra_ != nullptr; }
+bool DbTransaction::inTransaction() const {
+    return tra_ != nullptr;
+}
 
-ITransaction *DbTransaction::handle() const { return tra_; }
+ITransaction *DbTransaction::handle() const {
+    return tra_;
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // DbStatement
@@ -418,43 +402,79 @@ namespace {
 constexpr int kUtf8 = 4;
 constexpr int kOctets = 1;
 
-DbType typeOf(unsigned sqlType, int scale, int subType)
-{
+DbType typeOf(unsigned sqlType, int scale, int subType) {
     switch (sqlType & ~1u) {
-    case SQL_SHORT: return scale < 0 ? DbType::Numeric : DbType::Smallint;
-    case SQL_LONG: return scale < 0 ? DbType::Numeric : DbType::Integer;
-    case SQL_INT64: return scale < 0 ? DbType::Numeric : DbType::Bigint;
-    case SQL_FLOAT: return DbType::Float;
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT: return DbType::Double;
-    case SQL_TEXT: return DbType::Char;
-    case SQL_VARYING: return DbType::Varchar;
-    case SQL_TYPE_DATE: return DbType::Date;
-    case SQL_TYPE_TIME: return DbType::Time;
-    case SQL_TIMESTAMP: return DbType::Timestamp;
-    case SQL_BLOB: return subType == 1 ? DbType::TextBlob : DbType::BinaryBlob;
-    case SQL_BOOLEAN: return DbType::Boolean;
-    case SQL_NULL: return DbType::Null;
-    default: return DbType::Other;
+        case SQL_SHORT:
+            return scale < 0 ? DbType::Numeric : DbType::Smallint;
+        case SQL_LONG:
+            return scale < 0 ? DbType::Numeric : DbType::Integer;
+        case SQL_INT64:
+            return scale < 0 ? DbType::Numeric : DbType::Bigint;
+        case SQL_FLOAT:
+            return DbType::Float;
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT:
+            return DbType::Double;
+        case SQL_TEXT:
+            return DbType::Char;
+        case SQL_VARYING:
+            return DbType::Varchar;
+        case SQL_TYPE_DATE:
+            return DbType::Date;
+        case SQL_TYPE_TIME:
+            return DbType::Time;
+        case SQL_TIMESTAMP:
+            return DbType::Timestamp;
+        case SQL_BLOB:
+            return subType == 1 ? DbType::TextBlob : DbType::BinaryBlob;
+        case SQL_BOOLEAN:
+            return DbType::Boolean;
+        case SQL_NULL:
+            return DbType::Null;
+        default:
+            return DbType::Other;
     }
 }
 
-const qint64 kPow10[] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL,
-                         1000000000LL, 10000000000LL, 100000000000LL, 1000000000000LL,
-                         10000000000000LL, 100000000000000LL, 1000000000000000LL,
-                         10000000000000000LL, 100000000000000000LL, 1000000000000000000LL};
+const qint64 kPow10[] = {1LL,
+                         10LL,
+                         100LL,
+                         1000LL,
+                         10000LL,
+                         100000LL,
+                         1000000LL,
+                         10000000LL,
+                         100000000LL,
+                         1000000000LL,
+                         10000000000LL,
+                         100000000000LL,
+                         1000000000000LL,
+                         10000000000000LL,
+                         100000000000000LL,
+                         1000000000000000LL,
+                         10000000000000000LL,
+                         100000000000000000LL,
+                         1000000000000000000LL};
 
 // Days between 17 Nov 1858, Firebird's day 0, and the Julian day count.
 constexpr qint64 kJulianOffset = 2400001;
 
-ISC_DATE encodeDate(const QDate &date) { return ISC_DATE(date.toJulianDay() - kJulianOffset); }
-QDate decodeDate(ISC_DATE d) { return QDate::fromJulianDay(qint64(d) + kJulianOffset); }
-ISC_TIME encodeTime(const QTime &t) { return ISC_TIME(t.msecsSinceStartOfDay()) * 10; }
-QTime decodeTime(ISC_TIME t) { return QTime::fromMSecsSinceStartOfDay(int(t / 10)); }
+ISC_DATE encodeDate(const QDate &date) {
+    return ISC_DATE(date.toJulianDay() - kJulianOffset);
+}
+QDate decodeDate(ISC_DATE d) {
+    return QDate::fromJulianDay(qint64(d) + kJulianOffset);
+}
+ISC_TIME encodeTime(const QTime &t) {
+    return ISC_TIME(t.msecsSinceStartOfDay()) * 10;
+}
+QTime decodeTime(ISC_TIME t) {
+    return QTime::fromMSecsSinceStartOfDay(int(t / 10));
+}
 
 struct ParamSlot {
-    QString name;   // upper case
-    int position;   // index into the message
+    QString name;  // upper case
+    int position;  // index into the message
 };
 
 // One piece of metadata per column or parameter, kept in plain memory for fast access.
@@ -469,8 +489,7 @@ struct Slot {
     DbType type = DbType::Other;
 };
 
-QList<Slot> readSlots(IMessageMetadata *meta)
-{
+QList<Slot> readSlots(IMessageMetadata *meta) {
     Status st;
     const unsigned n = meta->getCount(&st);
     st.check();
@@ -494,8 +513,7 @@ QList<Slot> readSlots(IMessageMetadata *meta)
 
 // Rewrites ":NAME" and "?" into positional markers, skipping texts, quoted names and comments.
 // Returns the rewritten text and the name of each marker in order.
-QString rewriteParams(const QString &sql, QStringList &names, bool &positional)
-{
+QString rewriteParams(const QString &sql, QStringList &names, bool &positional) {
     QString out;
     out.reserve(sql.size());
     positional = false;
@@ -545,7 +563,8 @@ QString rewriteParams(const QString &sql, QStringList &names, bool &positional)
             --parenDepth;
         if (block && parenDepth == 0 && (c == QLatin1Char('A') || c == QLatin1Char('a')) &&
             QStringView(sql).mid(i, 2).compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0 &&
-            (i == 0 || !sql.at(i - 1).isLetterOrNumber()) && (i + 2 >= n || !sql.at(i + 2).isLetterOrNumber())) {
+            (i == 0 || !sql.at(i - 1).isLetterOrNumber()) &&
+            (i + 2 >= n || !sql.at(i + 2).isLetterOrNumber())) {
             out += QStringView(sql).mid(i);
             break;
         }
@@ -589,11 +608,11 @@ struct DbStatement::Private {
     IMessageMetadata *inMeta = nullptr;
     QList<Slot> inSlots;
     QByteArray inBuffer;
-    QStringList markerNames;           // name per marker, in order
-    QStringList uniqueNames;           // distinct names, in first-appearance order
-    QHash<QString, QList<int>> byName; // name -> marker positions
-    QList<QVariant> values;            // per distinct name
-    QList<QList<int>> positions;       // marker positions per distinct name
+    QStringList markerNames;            // name per marker, in order
+    QStringList uniqueNames;            // distinct names, in first-appearance order
+    QHash<QString, QList<int>> byName;  // name -> marker positions
+    QList<QVariant> values;             // per distinct name
+    QList<QList<int>> positions;        // marker positions per distinct name
 
     IMessageMetadata *outMeta = nullptr;
     QList<Slot> outSlots;
@@ -605,14 +624,13 @@ struct DbStatement::Private {
     DbStatement *owner = nullptr;
     DbTransaction *cursorTransaction = nullptr;  // where the open cursor is registered
     IResultSet *cursor = nullptr;
-    bool pendingRow = false;   // EXECUTE PROCEDURE / RETURNING: one row waiting for next()
+    bool pendingRow = false;  // EXECUTE PROCEDURE / RETURNING: one row waiting for next()
     bool rowValid = false;
     qint64 affected = -1;
 
     ~Private() { release(); }
 
-    void release()
-    {
+    void release() {
         closeCursor();
         if (stmt) {
             stmt->release();
@@ -628,8 +646,7 @@ struct DbStatement::Private {
         }
     }
 
-    void closeCursor()
-    {
+    void closeCursor() {
         if (cursor) {
             Status st;
             cursor->close(&st);
@@ -654,8 +671,7 @@ struct DbStatement::Private {
     QVariant decode(int index) const;
 };
 
-void DbStatement::Private::prepare(ITransaction *tra, bool parseParams)
-{
+void DbStatement::Private::prepare(ITransaction *tra, bool parseParams) {
     bool positional = false;
     const QString text = parseParams ? rewriteParams(sql, markerNames, positional) : sql;
     const QByteArray utf8 = text.toUtf8();
@@ -704,8 +720,7 @@ void DbStatement::Private::prepare(ITransaction *tra, bool parseParams)
         byName[name].append(i);
     }
     values = QList<QVariant>(uniqueNames.size());
-    for (const QString &name : uniqueNames)
-        positions.append(byName.value(name));
+    for (const QString &name : uniqueNames) positions.append(byName.value(name));
 
     outMeta = stmt->getOutputMetadata(&st);
     st.check();
@@ -735,22 +750,22 @@ void DbStatement::Private::prepare(ITransaction *tra, bool parseParams)
     }
 }
 
-static qint64 toScaled(const QVariant &v, int scale, const QString &name)
-{
+static qint64 toScaled(const QVariant &v, int scale, const QString &name) {
     const int digits = -scale;
     switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::Bool:
-        return v.toLongLong() * kPow10[digits];
-    default:
-        break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::Bool:
+            return v.toLongLong() * kPow10[digits];
+        default:
+            break;
     }
     bool ok = false;
-    const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+    const double d =
+        v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
     if (!ok || !std::isfinite(d))
         throw usageError(QStringLiteral("Parameter %1: not a number: %2").arg(name, v.toString()));
     const double scaled = d * double(kPow10[digits]);
@@ -759,8 +774,7 @@ static qint64 toScaled(const QVariant &v, int scale, const QString &name)
     return std::llround(scaled);
 }
 
-static QDate toDate(const QVariant &v, const QString &name)
-{
+static QDate toDate(const QVariant &v, const QString &name) {
     if (v.typeId() == QMetaType::QDate)
         return v.toDate();
     if (v.typeId() == QMetaType::QDateTime)
@@ -771,8 +785,7 @@ static QDate toDate(const QVariant &v, const QString &name)
     return d;
 }
 
-static QTime toTime(const QVariant &v, const QString &name)
-{
+static QTime toTime(const QVariant &v, const QString &name) {
     if (v.typeId() == QMetaType::QTime)
         return v.toTime();
     if (v.typeId() == QMetaType::QDateTime)
@@ -783,8 +796,7 @@ static QTime toTime(const QVariant &v, const QString &name)
     return t;
 }
 
-static QDateTime toDateTime(const QVariant &v, const QString &name)
-{
+static QDateTime toDateTime(const QVariant &v, const QString &name) {
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime();
     if (v.typeId() == QMetaType::QDate)
@@ -800,8 +812,7 @@ static QDateTime toDateTime(const QVariant &v, const QString &name)
     return dt;
 }
 
-static QByteArray toBytes(const QVariant &v, unsigned charSet)
-{
+static QByteArray toBytes(const QVariant &v, unsigned charSet) {
     if (v.typeId() == QMetaType::QByteArray)
         return v.toByteArray();
     if (v.typeId() == QMetaType::QDate)
@@ -814,114 +825,116 @@ static QByteArray toBytes(const QVariant &v, unsigned charSet)
     return charSet == kUtf8 || charSet == 0 || charSet == 3 /* UNICODE_FSS */ ? s.toUtf8() : s.toLatin1();
 }
 
-void DbStatement::Private::encodeValue(const Slot &s, unsigned char *buf, const QVariant &v, const QString &name,
-                                       ITransaction *tra)
-{
+void DbStatement::Private::encodeValue(const Slot &s, unsigned char *buf, const QVariant &v,
+                                       const QString &name, ITransaction *tra) {
     unsigned char *p = buf + s.offset;
     switch (s.sqlType & ~1u) {
-    case SQL_SHORT: {
-        const qint64 x = s.scale < 0 ? toScaled(v, s.scale, name) : toScaled(v, 0, name);
-        if (x < -32768 || x > 32767)
-            throw usageError(QStringLiteral("Parameter %1: out of SMALLINT range: %2").arg(name, v.toString()));
-        const qint16 y = qint16(x);
-        std::memcpy(p, &y, sizeof y);
-        break;
-    }
-    case SQL_LONG: {
-        const qint64 x = toScaled(v, s.scale, name);
-        if (x < INT32_MIN || x > INT32_MAX)
-            throw usageError(QStringLiteral("Parameter %1: out of INTEGER range: %2").arg(name, v.toString()));
-        const qint32 y = qint32(x);
-        std::memcpy(p, &y, sizeof y);
-        break;
-    }
-    case SQL_INT64: {
-        const qint64 x = toScaled(v, s.scale, name);
-        std::memcpy(p, &x, sizeof x);
-        break;
-    }
-    case SQL_FLOAT: {
-        bool ok = false;
-        const float f = float(v.toDouble(&ok));
-        if (!ok)
-            throw usageError(QStringLiteral("Parameter %1: not a number: %2").arg(name, v.toString()));
-        std::memcpy(p, &f, sizeof f);
-        break;
-    }
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT: {
-        bool ok = false;
-        const double f = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
-        if (!ok)
-            throw usageError(QStringLiteral("Parameter %1: not a number: %2").arg(name, v.toString()));
-        std::memcpy(p, &f, sizeof f);
-        break;
-    }
-    case SQL_VARYING: {
-        const QByteArray bytes = toBytes(v, s.charSet);
-        if (unsigned(bytes.size()) > s.length)
-            throw DbError(DbError::Kind::Other,
-                          QStringLiteral("String truncation: parameter %1 is longer than %2 bytes")
-                              .arg(name)
-                              .arg(s.length));
-        const quint16 len = quint16(bytes.size());
-        std::memcpy(p, &len, sizeof len);
-        std::memcpy(p + 2, bytes.constData(), size_t(bytes.size()));
-        break;
-    }
-    case SQL_TYPE_DATE: {
-        const ISC_DATE x = encodeDate(toDate(v, name));
-        std::memcpy(p, &x, sizeof x);
-        break;
-    }
-    case SQL_TYPE_TIME: {
-        const ISC_TIME x = encodeTime(toTime(v, name));
-        std::memcpy(p, &x, sizeof x);
-        break;
-    }
-    case SQL_TIMESTAMP: {
-        const QDateTime dt = toDateTime(v, name);
-        ISC_TIMESTAMP ts;
-        ts.timestamp_date = encodeDate(dt.date());
-        ts.timestamp_time = encodeTime(dt.time());
-        std::memcpy(p, &ts, sizeof ts);
-        break;
-    }
-    case SQL_BOOLEAN: {
-        const FB_BOOLEAN b = v.toBool() ? FB_TRUE : FB_FALSE;
-        std::memcpy(p, &b, sizeof b);
-        break;
-    }
-    case SQL_BLOB: {
-        const QByteArray bytes = s.subType == 1 && v.typeId() != QMetaType::QByteArray ? v.toString().toUtf8()
-                                                                                      : v.toByteArray();
-        ISC_QUAD id{};
-        Status st;
-        IBlob *blob = connection->attachment()->createBlob(&st, tra, &id, 0, nullptr);
-        st.check();
-        constexpr qsizetype kChunk = 32768;
-        for (qsizetype off = 0; off < bytes.size(); off += kChunk) {
-            const qsizetype len = std::min(kChunk, bytes.size() - off);
-            blob->putSegment(&st, unsigned(len), bytes.constData() + off);
-            if (st.failed()) {
-                DbError e = st.error();
-                st.clear();
-                blob->cancel(&st);
-                throw e;
-            }
+        case SQL_SHORT: {
+            const qint64 x = s.scale < 0 ? toScaled(v, s.scale, name) : toScaled(v, 0, name);
+            if (x < -32768 || x > 32767)
+                throw usageError(
+                    QStringLiteral("Parameter %1: out of SMALLINT range: %2").arg(name, v.toString()));
+            const qint16 y = qint16(x);
+            std::memcpy(p, &y, sizeof y);
+            break;
         }
-        blob->close(&st);
-        st.check();
-        std::memcpy(p, &id, sizeof id);
-        break;
-    }
-    default:
-        throw usageError(QStringLiteral("Parameter %1: unsupported type %2").arg(name).arg(s.sqlType));
+        case SQL_LONG: {
+            const qint64 x = toScaled(v, s.scale, name);
+            if (x < INT32_MIN || x > INT32_MAX)
+                throw usageError(
+                    QStringLiteral("Parameter %1: out of INTEGER range: %2").arg(name, v.toString()));
+            const qint32 y = qint32(x);
+            std::memcpy(p, &y, sizeof y);
+            break;
+        }
+        case SQL_INT64: {
+            const qint64 x = toScaled(v, s.scale, name);
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_FLOAT: {
+            bool ok = false;
+            const float f = float(v.toDouble(&ok));
+            if (!ok)
+                throw usageError(QStringLiteral("Parameter %1: not a number: %2").arg(name, v.toString()));
+            std::memcpy(p, &f, sizeof f);
+            break;
+        }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: {
+            bool ok = false;
+            const double f =
+                v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+            if (!ok)
+                throw usageError(QStringLiteral("Parameter %1: not a number: %2").arg(name, v.toString()));
+            std::memcpy(p, &f, sizeof f);
+            break;
+        }
+        case SQL_VARYING: {
+            const QByteArray bytes = toBytes(v, s.charSet);
+            if (unsigned(bytes.size()) > s.length)
+                throw DbError(DbError::Kind::Other,
+                              QStringLiteral("String truncation: parameter %1 is longer than %2 bytes")
+                                  .arg(name)
+                                  .arg(s.length));
+            const quint16 len = quint16(bytes.size());
+            std::memcpy(p, &len, sizeof len);
+            std::memcpy(p + 2, bytes.constData(), size_t(bytes.size()));
+            break;
+        }
+        case SQL_TYPE_DATE: {
+            const ISC_DATE x = encodeDate(toDate(v, name));
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_TYPE_TIME: {
+            const ISC_TIME x = encodeTime(toTime(v, name));
+            std::memcpy(p, &x, sizeof x);
+            break;
+        }
+        case SQL_TIMESTAMP: {
+            const QDateTime dt = toDateTime(v, name);
+            ISC_TIMESTAMP ts;
+            ts.timestamp_date = encodeDate(dt.date());
+            ts.timestamp_time = encodeTime(dt.time());
+            std::memcpy(p, &ts, sizeof ts);
+            break;
+        }
+        case SQL_BOOLEAN: {
+            const FB_BOOLEAN b = v.toBool() ? FB_TRUE : FB_FALSE;
+            std::memcpy(p, &b, sizeof b);
+            break;
+        }
+        case SQL_BLOB: {
+            const QByteArray bytes = s.subType == 1 && v.typeId() != QMetaType::QByteArray
+                                         ? v.toString().toUtf8()
+                                         : v.toByteArray();
+            ISC_QUAD id{};
+            Status st;
+            IBlob *blob = connection->attachment()->createBlob(&st, tra, &id, 0, nullptr);
+            st.check();
+            constexpr qsizetype kChunk = 32768;
+            for (qsizetype off = 0; off < bytes.size(); off += kChunk) {
+                const qsizetype len = std::min(kChunk, bytes.size() - off);
+                blob->putSegment(&st, unsigned(len), bytes.constData() + off);
+                if (st.failed()) {
+                    DbError e = st.error();
+                    st.clear();
+                    blob->cancel(&st);
+                    throw e;
+                }
+            }
+            blob->close(&st);
+            st.check();
+            std::memcpy(p, &id, sizeof id);
+            break;
+        }
+        default:
+            throw usageError(QStringLiteral("Parameter %1: unsupported type %2").arg(name).arg(s.sqlType));
     }
 }
 
-void DbStatement::Private::encodeParams(ITransaction *tra)
-{
+void DbStatement::Private::encodeParams(ITransaction *tra) {
     unsigned char *buf = reinterpret_cast<unsigned char *>(inBuffer.data());
     for (int u = 0; u < uniqueNames.size(); ++u) {
         const QVariant &v = values.at(u);
@@ -936,8 +949,7 @@ void DbStatement::Private::encodeParams(ITransaction *tra)
     }
 }
 
-void DbStatement::Private::readBlobs(ITransaction *tra)
-{
+void DbStatement::Private::readBlobs(ITransaction *tra) {
     blobCache.clear();
     const unsigned char *buf = reinterpret_cast<const unsigned char *>(outBuffer.constData());
     for (int i = 0; i < outSlots.size(); ++i) {
@@ -975,8 +987,7 @@ void DbStatement::Private::readBlobs(ITransaction *tra)
     }
 }
 
-QVariant DbStatement::Private::decode(int index) const
-{
+QVariant DbStatement::Private::decode(int index) const {
     const Slot &s = outSlots.at(index);
     const unsigned char *p = reinterpret_cast<const unsigned char *>(outBuffer.constData()) + s.offset;
     short null = 0;
@@ -984,73 +995,75 @@ QVariant DbStatement::Private::decode(int index) const
     if (null)
         return QVariant();
     switch (s.sqlType & ~1u) {
-    case SQL_SHORT: {
-        qint16 x;
-        std::memcpy(&x, p, sizeof x);
-        return s.scale < 0 ? QVariant(double(x) / double(kPow10[-s.scale])) : QVariant(qint64(x));
-    }
-    case SQL_LONG: {
-        qint32 x;
-        std::memcpy(&x, p, sizeof x);
-        return s.scale < 0 ? QVariant(double(x) / double(kPow10[-s.scale])) : QVariant(qint64(x));
-    }
-    case SQL_INT64: {
-        qint64 x;
-        std::memcpy(&x, p, sizeof x);
-        return s.scale < 0 ? QVariant(double(x) / double(kPow10[-s.scale])) : QVariant(x);
-    }
-    case SQL_FLOAT: {
-        float f;
-        std::memcpy(&f, p, sizeof f);
-        return QVariant(double(f));
-    }
-    case SQL_DOUBLE:
-    case SQL_D_FLOAT: {
-        double f;
-        std::memcpy(&f, p, sizeof f);
-        return QVariant(f);
-    }
-    case SQL_TEXT: {
-        if (s.charSet == kOctets)
-            return QVariant(QByteArray(reinterpret_cast<const char *>(p), int(s.length)));
-        QString text = QString::fromUtf8(reinterpret_cast<const char *>(p), int(s.length));
-        // UTF8 CHAR(n) arrives as 4n bytes padded with blanks; keep n characters.
-        const int chars = s.charSet == kUtf8 ? int(s.length) / 4 : int(s.length);
-        if (text.size() > chars)
-            text.truncate(chars);
-        return QVariant(text);
-    }
-    case SQL_VARYING: {
-        quint16 len;
-        std::memcpy(&len, p, sizeof len);
-        if (s.charSet == kOctets)
-            return QVariant(QByteArray(reinterpret_cast<const char *>(p + 2), len));
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(p + 2), len));
-    }
-    case SQL_TYPE_DATE: {
-        ISC_DATE d;
-        std::memcpy(&d, p, sizeof d);
-        return QVariant(decodeDate(d));
-    }
-    case SQL_TYPE_TIME: {
-        ISC_TIME t;
-        std::memcpy(&t, p, sizeof t);
-        return QVariant(decodeTime(t));
-    }
-    case SQL_TIMESTAMP: {
-        ISC_TIMESTAMP ts;
-        std::memcpy(&ts, p, sizeof ts);
-        return QVariant(QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time)));
-    }
-    case SQL_BOOLEAN: return QVariant(*p != 0);
-    case SQL_BLOB: return blobCache.value(index);
-    default: return QVariant();
+        case SQL_SHORT: {
+            qint16 x;
+            std::memcpy(&x, p, sizeof x);
+            return s.scale < 0 ? QVariant(double(x) / double(kPow10[-s.scale])) : QVariant(qint64(x));
+        }
+        case SQL_LONG: {
+            qint32 x;
+            std::memcpy(&x, p, sizeof x);
+            return s.scale < 0 ? QVariant(double(x) / double(kPow10[-s.scale])) : QVariant(qint64(x));
+        }
+        case SQL_INT64: {
+            qint64 x;
+            std::memcpy(&x, p, sizeof x);
+            return s.scale < 0 ? QVariant(double(x) / double(kPow10[-s.scale])) : QVariant(x);
+        }
+        case SQL_FLOAT: {
+            float f;
+            std::memcpy(&f, p, sizeof f);
+            return QVariant(double(f));
+        }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: {
+            double f;
+            std::memcpy(&f, p, sizeof f);
+            return QVariant(f);
+        }
+        case SQL_TEXT: {
+            if (s.charSet == kOctets)
+                return QVariant(QByteArray(reinterpret_cast<const char *>(p), int(s.length)));
+            QString text = QString::fromUtf8(reinterpret_cast<const char *>(p), int(s.length));
+            // UTF8 CHAR(n) arrives as 4n bytes padded with blanks; keep n characters.
+            const int chars = s.charSet == kUtf8 ? int(s.length) / 4 : int(s.length);
+            if (text.size() > chars)
+                text.truncate(chars);
+            return QVariant(text);
+        }
+        case SQL_VARYING: {
+            quint16 len;
+            std::memcpy(&len, p, sizeof len);
+            if (s.charSet == kOctets)
+                return QVariant(QByteArray(reinterpret_cast<const char *>(p + 2), len));
+            return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(p + 2), len));
+        }
+        case SQL_TYPE_DATE: {
+            ISC_DATE d;
+            std::memcpy(&d, p, sizeof d);
+            return QVariant(decodeDate(d));
+        }
+        case SQL_TYPE_TIME: {
+            ISC_TIME t;
+            std::memcpy(&t, p, sizeof t);
+            return QVariant(decodeTime(t));
+        }
+        case SQL_TIMESTAMP: {
+            ISC_TIMESTAMP ts;
+            std::memcpy(&ts, p, sizeof ts);
+            return QVariant(QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time)));
+        }
+        case SQL_BOOLEAN:
+            return QVariant(*p != 0);
+        case SQL_BLOB:
+            return blobCache.value(index);
+        default:
+            return QVariant();
     }
 }
 
 static std::unique_ptr<DbStatement::Private> makeStatement(DbConnection &connection, DbTransaction *tr,
-                                                           const QString &sql, ITransaction *metaTra)
-{
+                                                           const QString &sql, ITransaction *metaTra) {
     if (!connection.isOpen())
         throw usageError(QStringLiteral("Connection is not open"));
     auto d = std::make_unique<DbStatement::Private>();
@@ -1059,7 +1072,8 @@ static std::unique_ptr<DbStatement::Private> makeStatement(DbConnection &connect
     d->sql = sql;
     // DDL carries PSQL bodies whose ":X" are variables, not parameters.
     static const QRegularExpression ddlRe(
-        QStringLiteral("^\\s*(CREATE|ALTER|RECREATE|DROP|COMMENT|GRANT|REVOKE|DECLARE|SET\\s+(TERM|STATISTICS|GENERATOR))\\b"),
+        QStringLiteral("^\\s*(CREATE|ALTER|RECREATE|DROP|COMMENT|GRANT|REVOKE|DECLARE|SET\\s+(TERM|"
+                       "STATISTICS|GENERATOR))\\b"),
         QRegularExpression::CaseInsensitiveOption);
     const bool parseParams = !ddlRe.match(sql).hasMatch();
     ITransaction *tra = tr && tr->inTransaction() ? tr->handle() : metaTra;
@@ -1073,79 +1087,86 @@ DbStatement::DbStatement(DbTransaction &transaction, const QString &sql)
     : d(makeStatement(transaction.connection(), &transaction, sql,
                       transaction.inTransaction() || !transaction.connection().isOpen()
                           ? nullptr
-                          : transaction.connection().d->metaTransaction()))
-{
+                          : transaction.connection().d->metaTransaction())) {
     d->owner = this;
 }
 
 DbStatement::DbStatement(DbConnection &connection, const QString &sql)
-    : d(makeStatement(connection, nullptr, sql, connection.isOpen() ? connection.d->metaTransaction() : nullptr))
-{
+    : d(makeStatement(connection, nullptr, sql,
+                      connection.isOpen() ? connection.d->metaTransaction() : nullptr)) {
     d->owner = this;
 }
 
 DbStatement::~DbStatement() = default;
 
-const QString &DbStatement::sql() const { return d->sql; }
+const QString &DbStatement::sql() const {
+    return d->sql;
+}
 
-DbStatementType DbStatement::type() const
-{
+DbStatementType DbStatement::type() const {
     switch (d->stmtType) {
-    case isc_info_sql_stmt_select: return DbStatementType::Select;
-    case isc_info_sql_stmt_select_for_upd: return DbStatementType::SelectForUpdate;
-    case isc_info_sql_stmt_insert: return DbStatementType::Insert;
-    case isc_info_sql_stmt_update: return DbStatementType::Update;
-    case isc_info_sql_stmt_delete: return DbStatementType::Delete;
-    case isc_info_sql_stmt_exec_procedure: return DbStatementType::ExecProcedure;
-    case isc_info_sql_stmt_ddl: return DbStatementType::Ddl;
-    default: return DbStatementType::Other;
+        case isc_info_sql_stmt_select:
+            return DbStatementType::Select;
+        case isc_info_sql_stmt_select_for_upd:
+            return DbStatementType::SelectForUpdate;
+        case isc_info_sql_stmt_insert:
+            return DbStatementType::Insert;
+        case isc_info_sql_stmt_update:
+            return DbStatementType::Update;
+        case isc_info_sql_stmt_delete:
+            return DbStatementType::Delete;
+        case isc_info_sql_stmt_exec_procedure:
+            return DbStatementType::ExecProcedure;
+        case isc_info_sql_stmt_ddl:
+            return DbStatementType::Ddl;
+        default:
+            return DbStatementType::Other;
     }
 }
 
-QStringList DbStatement::paramNames() const { return d->uniqueNames; }
+QStringList DbStatement::paramNames() const {
+    return d->uniqueNames;
+}
 
-bool DbStatement::hasParam(const QString &name) const { return d->byName.contains(name.toUpper()); }
+bool DbStatement::hasParam(const QString &name) const {
+    return d->byName.contains(name.toUpper());
+}
 
-DbType DbStatement::paramType(const QString &name) const
-{
+DbType DbStatement::paramType(const QString &name) const {
     const auto it = d->byName.constFind(name.toUpper());
     if (it == d->byName.constEnd())
         throw usageError(QStringLiteral("Unknown parameter: %1").arg(name));
     return d->inSlots.at(it->first()).type;
 }
 
-void DbStatement::setParam(const QString &name, const QVariant &value)
-{
+void DbStatement::setParam(const QString &name, const QVariant &value) {
     const int u = int(d->uniqueNames.indexOf(name.toUpper()));
     if (u < 0)
         throw usageError(QStringLiteral("Unknown parameter: %1").arg(name));
     d->values[u] = value;
 }
 
-void DbStatement::setParamNull(const QString &name) { setParam(name, QVariant()); }
+void DbStatement::setParamNull(const QString &name) {
+    setParam(name, QVariant());
+}
 
-void DbStatement::setParam(int index, const QVariant &value)
-{
+void DbStatement::setParam(int index, const QVariant &value) {
     if (index < 0 || index >= d->values.size())
         throw usageError(QStringLiteral("Parameter index out of range: %1").arg(index));
     d->values[index] = value;
 }
 
-void DbStatement::clearParams()
-{
-    for (QVariant &v : d->values)
-        v = QVariant();
+void DbStatement::clearParams() {
+    for (QVariant &v : d->values) v = QVariant();
 }
 
-void DbStatement::execute()
-{
+void DbStatement::execute() {
     if (!d->defaultTransaction)
         throw usageError(QStringLiteral("No transaction given for: %1").arg(d->sql));
     execute(*d->defaultTransaction);
 }
 
-void DbStatement::execute(DbTransaction &transaction)
-{
+void DbStatement::execute(DbTransaction &transaction) {
     if (&transaction.connection() != d->connection)
         throw usageError(QStringLiteral("Transaction belongs to another connection"));
     if (!transaction.inTransaction())
@@ -1177,8 +1198,7 @@ void DbStatement::execute(DbTransaction &transaction)
     }
 }
 
-bool DbStatement::next()
-{
+bool DbStatement::next() {
     if (d->pendingRow) {
         d->pendingRow = false;
         d->rowValid = true;
@@ -1205,12 +1225,15 @@ bool DbStatement::next()
     return false;
 }
 
-void DbStatement::close() { d->closeCursor(); }
+void DbStatement::close() {
+    d->closeCursor();
+}
 
-bool DbStatement::isOpen() const { return d->cursor != nullptr || d->pendingRow; }
+bool DbStatement::isOpen() const {
+    return d->cursor != nullptr || d->pendingRow;
+}
 
-qint64 DbStatement::rowsAffected() const
-{
+qint64 DbStatement::rowsAffected() const {
     if (d->affected == -2) {
         Status st;
         d->affected = qint64(d->stmt->getAffectedRecords(&st));
@@ -1219,16 +1242,23 @@ qint64 DbStatement::rowsAffected() const
     return d->affected;
 }
 
-int DbStatement::columnCount() const { return int(d->columns.size()); }
+int DbStatement::columnCount() const {
+    return int(d->columns.size());
+}
 
-const DbColumn &DbStatement::column(int index) const { return d->columns.at(index); }
+const DbColumn &DbStatement::column(int index) const {
+    return d->columns.at(index);
+}
 
-const QList<DbColumn> &DbStatement::columns() const { return d->columns; }
+const QList<DbColumn> &DbStatement::columns() const {
+    return d->columns;
+}
 
-int DbStatement::columnIndex(const QString &name) const { return d->columnByName.value(name.toUpper(), -1); }
+int DbStatement::columnIndex(const QString &name) const {
+    return d->columnByName.value(name.toUpper(), -1);
+}
 
-bool DbStatement::isNull(int index) const
-{
+bool DbStatement::isNull(int index) const {
     if (!d->rowValid)
         throw usageError(QStringLiteral("No current row"));
     short null = 0;
@@ -1236,8 +1266,7 @@ bool DbStatement::isNull(int index) const
     return null != 0;
 }
 
-QVariant DbStatement::value(int index) const
-{
+QVariant DbStatement::value(int index) const {
     if (!d->rowValid)
         throw usageError(QStringLiteral("No current row"));
     if (index < 0 || index >= d->outSlots.size())
@@ -1245,48 +1274,45 @@ QVariant DbStatement::value(int index) const
     return d->decode(index);
 }
 
-QVariant DbStatement::value(const QString &name) const
-{
+QVariant DbStatement::value(const QString &name) const {
     const int i = columnIndex(name);
     if (i < 0)
         throw usageError(QStringLiteral("Unknown column: %1").arg(name));
     return value(i);
 }
 
-qint64 DbStatement::scaledValue(int index) const
-{
+qint64 DbStatement::scaledValue(int index) const {
     if (isNull(index))
         return 0;
     const Slot &s = d->outSlots.at(index);
     const char *p = d->outBuffer.constData() + s.offset;
     switch (s.sqlType & ~1u) {
-    case SQL_SHORT: {
-        qint16 x;
-        std::memcpy(&x, p, sizeof x);
-        return x;
-    }
-    case SQL_LONG: {
-        qint32 x;
-        std::memcpy(&x, p, sizeof x);
-        return x;
-    }
-    case SQL_INT64: {
-        qint64 x;
-        std::memcpy(&x, p, sizeof x);
-        return x;
-    }
-    default: throw usageError(QStringLiteral("Column %1 is not an exact number").arg(index));
+        case SQL_SHORT: {
+            qint16 x;
+            std::memcpy(&x, p, sizeof x);
+            return x;
+        }
+        case SQL_LONG: {
+            qint32 x;
+            std::memcpy(&x, p, sizeof x);
+            return x;
+        }
+        case SQL_INT64: {
+            qint64 x;
+            std::memcpy(&x, p, sizeof x);
+            return x;
+        }
+        default:
+            throw usageError(QStringLiteral("Column %1 is not an exact number").arg(index));
     }
 }
 
-QList<QVariantList> DbStatement::fetchAll()
-{
+QList<QVariantList> DbStatement::fetchAll() {
     QList<QVariantList> rows;
     while (next()) {
         QVariantList row;
         row.reserve(columnCount());
-        for (int i = 0; i < columnCount(); ++i)
-            row.append(value(i));
+        for (int i = 0; i < columnCount(); ++i) row.append(value(i));
         rows.append(row);
     }
     return rows;

@@ -20,7 +20,7 @@
 namespace Firebird {
 class IAttachment;
 class ITransaction;
-}
+}  // namespace Firebird
 
 // A database failure: the server's message text with its codes. Kind tells the cases callers act on.
 class DbError : public std::runtime_error {
@@ -83,8 +83,8 @@ enum class DbIsolation {
 struct DbTransactionOptions {
     DbIsolation isolation = DbIsolation::ReadCommitted;
     bool readOnly = false;
-    bool wait = true;         // wait for a locked row, or fail at once
-    int lockTimeoutSec = 0;   // with wait: 0 waits for ever
+    bool wait = true;        // wait for a locked row, or fail at once
+    int lockTimeoutSec = 0;  // with wait: 0 waits for ever
 };
 
 class DbTransaction;
@@ -179,9 +179,9 @@ struct DbColumn {
     QString field;     // underlying column name, empty for expressions
     QString relation;  // table or view, empty for expressions
     DbType type = DbType::Other;
-    int scale = 0;        // 0 or negative for NUMERIC
-    int length = 0;       // bytes in the message
-    int charLength = 0;   // characters, for CHAR and VARCHAR
+    int scale = 0;       // 0 or negative for NUMERIC
+    int length = 0;      // bytes in the message
+    int charLength = 0;  // characters, for CHAR and VARCHAR
     int subType = 0;
     int charSet = 0;
     bool nullable = true;
@@ -212,12 +212,12 @@ public:
     void setParam(const QString &name, const QVariant &value);
     void setParamNull(const QString &name);
     void setParam(int index, const QVariant &value);  // index into paramNames()
-    void clearParams();                                // all NULL
+    void clearParams();                               // all NULL
 
     void execute();  // in the transaction given at construction
     void execute(DbTransaction &transaction);
-    bool next();     // the next row of a select; false at the end, then the cursor is closed
-    void close();    // closes an open cursor
+    bool next();          // the next row of a select; false at the end, then the cursor is closed
+    void close();         // closes an open cursor
     bool isOpen() const;  // a cursor is open or a single result row is pending
     qint64 rowsAffected() const;
 

@@ -6,42 +6,40 @@ using namespace Firebird;
 
 namespace fbapi {
 
-IMaster *master()
-{
+IMaster *master() {
     static IMaster *m = fb_get_master_interface();
     return m;
 }
 
-IUtil *util()
-{
+IUtil *util() {
     static IUtil *u = master()->getUtilInterface();
     return u;
 }
 
-IProvider *provider()
-{
+IProvider *provider() {
     static IProvider *p = master()->getDispatcher();
     return p;
 }
 
 Status::Status() : status_(master()->getStatus()), wrapper_(status_) {}
 
-Status::~Status() { status_->dispose(); }
+Status::~Status() {
+    status_->dispose();
+}
 
-bool Status::failed() const
-{
+bool Status::failed() const {
     return (const_cast<CheckStatusWrapper &>(wrapper_).getState() & IStatus::STATE_ERRORS) != 0;
 }
 
-void Status::clear() { wrapper_.init(); }
+void Status::clear() {
+    wrapper_.init();
+}
 
-DbError Status::error(DbError::Kind fallback)
-{
+DbError Status::error(DbError::Kind fallback) {
     return makeError(wrapper_.getErrors(), fallback);
 }
 
-void Status::check(DbError::Kind fallback)
-{
+void Status::check(DbError::Kind fallback) {
     if (failed()) {
         DbError e = error(fallback);
         clear();
@@ -49,44 +47,37 @@ void Status::check(DbError::Kind fallback)
     }
 }
 
-Xpb::Xpb(unsigned kind) : builder_(util()->getXpbBuilder(status_.get(), kind, nullptr, 0))
-{
+Xpb::Xpb(unsigned kind) : builder_(util()->getXpbBuilder(status_.get(), kind, nullptr, 0)) {
     status_.check(DbError::Kind::Usage);
 }
 
-Xpb::~Xpb()
-{
+Xpb::~Xpb() {
     if (builder_)
         builder_->dispose();
 }
 
-void Xpb::tag(unsigned char t)
-{
+void Xpb::tag(unsigned char t) {
     builder_->insertTag(status_.get(), t);
     status_.check(DbError::Kind::Usage);
 }
 
-void Xpb::integer(unsigned char t, int value)
-{
+void Xpb::integer(unsigned char t, int value) {
     builder_->insertInt(status_.get(), t, value);
     status_.check(DbError::Kind::Usage);
 }
 
-void Xpb::string(unsigned char t, const QByteArray &value)
-{
+void Xpb::string(unsigned char t, const QByteArray &value) {
     builder_->insertBytes(status_.get(), t, value.constData(), unsigned(value.size()));
     status_.check(DbError::Kind::Usage);
 }
 
-unsigned Xpb::length()
-{
+unsigned Xpb::length() {
     unsigned n = builder_->getBufferLength(status_.get());
     status_.check(DbError::Kind::Usage);
     return n;
 }
 
-const unsigned char *Xpb::buffer()
-{
+const unsigned char *Xpb::buffer() {
     const unsigned char *b = builder_->getBuffer(status_.get());
     status_.check(DbError::Kind::Usage);
     return b;
@@ -94,33 +85,31 @@ const unsigned char *Xpb::buffer()
 
 namespace {
 
-bool isConflictCode(qint64 code)
-{
+bool isConflictCode(qint64 code) {
     return code == isc_update_conflict || code == isc_deadlock || code == isc_lock_conflict ||
            code == isc_lock_timeout;
 }
 
 }  // namespace
 
-DbError makeError(const intptr_t *vector, DbError::Kind fallback)
-{
+DbError makeError(const intptr_t *vector, DbError::Kind fallback) {
     QList<qint64> codes;
     QString sqlState;
     for (const intptr_t *p = vector; p && *p != isc_arg_end;) {
         const intptr_t type = *p++;
         switch (type) {
-        case isc_arg_gds:
-            codes.append(qint64(*p++));
-            break;
-        case isc_arg_sql_state:
-            sqlState = QString::fromLatin1(reinterpret_cast<const char *>(*p++));
-            break;
-        case isc_arg_cstring:
-            p += 2;
-            break;
-        default:  // string, number, interpreted, warning: one value
-            ++p;
-            break;
+            case isc_arg_gds:
+                codes.append(qint64(*p++));
+                break;
+            case isc_arg_sql_state:
+                sqlState = QString::fromLatin1(reinterpret_cast<const char *>(*p++));
+                break;
+            case isc_arg_cstring:
+                p += 2;
+                break;
+            default:  // string, number, interpreted, warning: one value
+                ++p;
+                break;
         }
     }
 

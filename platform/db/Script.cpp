@@ -15,8 +15,7 @@ DbScriptError::DbScriptError(const DbError &cause, int line, QString statement)
     : DbError(cause.kind(), QStringLiteral("Line %1: %2").arg(line).arg(cause.message()), cause.codes(),
               cause.sqlCode(), cause.sqlState()),
       line_(line),
-      statement_(std::move(statement))
-{
+      statement_(std::move(statement)) {
     setExceptionName(cause.exceptionName());
 }
 
@@ -26,22 +25,34 @@ DbScriptError::DbScriptError(const DbError &cause, int line, QString statement)
 namespace {
 
 // isql's own commands: they change the tool's behaviour and mean nothing to the server.
-bool isIsqlOption(const QString &word)
-{
-    static const QStringList options = {
-        QStringLiteral("AUTODDL"), QStringLiteral("AUTO"),      QStringLiteral("BAIL"),
-        QStringLiteral("BLOBDISPLAY"), QStringLiteral("BLOB"),  QStringLiteral("COUNT"),
-        QStringLiteral("ECHO"),    QStringLiteral("HEADING"),   QStringLiteral("LIST"),
-        QStringLiteral("PLAN"),    QStringLiteral("PLANONLY"),  QStringLiteral("SQLDA_DISPLAY"),
-        QStringLiteral("STATS"),   QStringLiteral("TIME"),      QStringLiteral("WARNINGS"),
-        QStringLiteral("WNG"),     QStringLiteral("ROWCOUNT"),  QStringLiteral("EXPLAIN"),
-        QStringLiteral("PER_TABLE_STATS"), QStringLiteral("KEEP_TRAN_PARAMS"), QStringLiteral("MAXROWS"),
-        QStringLiteral("EXEC_PATH_DISPLAY"), QStringLiteral("TERMINATOR")};
+bool isIsqlOption(const QString &word) {
+    static const QStringList options = {QStringLiteral("AUTODDL"),
+                                        QStringLiteral("AUTO"),
+                                        QStringLiteral("BAIL"),
+                                        QStringLiteral("BLOBDISPLAY"),
+                                        QStringLiteral("BLOB"),
+                                        QStringLiteral("COUNT"),
+                                        QStringLiteral("ECHO"),
+                                        QStringLiteral("HEADING"),
+                                        QStringLiteral("LIST"),
+                                        QStringLiteral("PLAN"),
+                                        QStringLiteral("PLANONLY"),
+                                        QStringLiteral("SQLDA_DISPLAY"),
+                                        QStringLiteral("STATS"),
+                                        QStringLiteral("TIME"),
+                                        QStringLiteral("WARNINGS"),
+                                        QStringLiteral("WNG"),
+                                        QStringLiteral("ROWCOUNT"),
+                                        QStringLiteral("EXPLAIN"),
+                                        QStringLiteral("PER_TABLE_STATS"),
+                                        QStringLiteral("KEEP_TRAN_PARAMS"),
+                                        QStringLiteral("MAXROWS"),
+                                        QStringLiteral("EXEC_PATH_DISPLAY"),
+                                        QStringLiteral("TERMINATOR")};
     return options.contains(word.toUpper());
 }
 
-DbScriptStatement classify(const QString &text, int line)
-{
+DbScriptStatement classify(const QString &text, int line) {
     static const QRegularExpression firstWords(QStringLiteral("^(\\w+)(?:\\s+(\\w+))?"));
     DbScriptStatement s;
     s.text = text;
@@ -53,7 +64,8 @@ DbScriptStatement classify(const QString &text, int line)
         s.kind = DbScriptStatement::Kind::Commit;
     else if (w1 == QLatin1String("ROLLBACK") && (w2.isEmpty() || w2 == QLatin1String("WORK")))
         s.kind = DbScriptStatement::Kind::Rollback;
-    else if (w1 == QLatin1String("CREATE") && (w2 == QLatin1String("DATABASE") || w2 == QLatin1String("SCHEMA")))
+    else if (w1 == QLatin1String("CREATE") &&
+             (w2 == QLatin1String("DATABASE") || w2 == QLatin1String("SCHEMA")))
         s.kind = DbScriptStatement::Kind::CreateDatabase;
     else if (w1 == QLatin1String("CONNECT"))
         s.kind = DbScriptStatement::Kind::Connect;
@@ -68,8 +80,7 @@ DbScriptStatement classify(const QString &text, int line)
 
 }  // namespace
 
-QList<DbScriptStatement> parseDbScript(const QString &script)
-{
+QList<DbScriptStatement> parseDbScript(const QString &script) {
     QList<DbScriptStatement> out;
     QString term = QStringLiteral(";");
     QString current;
@@ -97,8 +108,7 @@ QList<DbScriptStatement> parseDbScript(const QString &script)
     for (int i = 0; i < n;) {
         const QChar c = script.at(i);
         if (c == QLatin1Char('-') && i + 1 < n && script.at(i + 1) == QLatin1Char('-')) {
-            while (i < n && script.at(i) != QLatin1Char('\n'))
-                ++i;
+            while (i < n && script.at(i) != QLatin1Char('\n')) ++i;
             continue;
         }
         if (c == QLatin1Char('/') && i + 1 < n && script.at(i + 1) == QLatin1Char('*')) {
@@ -164,16 +174,15 @@ QList<DbScriptStatement> parseDbScript(const QString &script)
 // ---------------------------------------------------------------------------------------------------------
 // Running through the API
 
-void DbScriptRunner::runFile(const QString &path)
-{
+void DbScriptRunner::runFile(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw DbError(DbError::Kind::Usage, QStringLiteral("Cannot read script %1: %2").arg(path, f.errorString()));
+        throw DbError(DbError::Kind::Usage,
+                      QStringLiteral("Cannot read script %1: %2").arg(path, f.errorString()));
     run(QString::fromUtf8(f.readAll()));
 }
 
-void DbScriptRunner::run(const QString &script)
-{
+void DbScriptRunner::run(const QString &script) {
     const QList<DbScriptStatement> statements = parseDbScript(script);
     std::unique_ptr<DbTransaction> tr;
     QString charset = connection_.isOpen() ? connection_.params().charset : QStringLiteral("UTF8");
@@ -188,47 +197,48 @@ void DbScriptRunner::run(const QString &script)
     for (const DbScriptStatement &s : statements) {
         try {
             switch (s.kind) {
-            case DbScriptStatement::Kind::SetOption:
-            case DbScriptStatement::Kind::SetDialect:
-                break;
-            case DbScriptStatement::Kind::SetNames: {
-                charset = s.text.section(QRegularExpression(QStringLiteral("\\s+")), 2, 2);
-                break;
-            }
-            case DbScriptStatement::Kind::CreateDatabase:
-                tr.reset();
-                connection_.createFromStatement(s.text);
-                break;
-            case DbScriptStatement::Kind::Connect: {
-                static const QRegularExpression re(QStringLiteral("^CONNECT\\s+'([^']*)'"),
-                                                   QRegularExpression::CaseInsensitiveOption);
-                const auto m = re.match(s.text);
-                if (!m.hasMatch())
-                    throw DbError(DbError::Kind::Usage, QStringLiteral("Cannot read the database of: %1").arg(s.text));
-                DbConnectParams p = connection_.params();
-                p.database = m.captured(1);
-                p.charset = charset;
-                tr.reset();
-                connection_.open(p);
-                break;
-            }
-            case DbScriptStatement::Kind::Commit:
-                if (tr && tr->inTransaction())
-                    tr->commit();
-                break;
-            case DbScriptStatement::Kind::Rollback:
-                if (tr && tr->inTransaction())
-                    tr->rollback();
-                break;
-            case DbScriptStatement::Kind::Sql: {
-                ensureTransaction();
-                DbStatement st(*tr, s.text);
-                st.execute();
-                st.close();
-                if (st.type() == DbStatementType::Ddl)
-                    tr->commit();  // as isql does with AUTODDL on
-                break;
-            }
+                case DbScriptStatement::Kind::SetOption:
+                case DbScriptStatement::Kind::SetDialect:
+                    break;
+                case DbScriptStatement::Kind::SetNames: {
+                    charset = s.text.section(QRegularExpression(QStringLiteral("\\s+")), 2, 2);
+                    break;
+                }
+                case DbScriptStatement::Kind::CreateDatabase:
+                    tr.reset();
+                    connection_.createFromStatement(s.text);
+                    break;
+                case DbScriptStatement::Kind::Connect: {
+                    static const QRegularExpression re(QStringLiteral("^CONNECT\\s+'([^']*)'"),
+                                                       QRegularExpression::CaseInsensitiveOption);
+                    const auto m = re.match(s.text);
+                    if (!m.hasMatch())
+                        throw DbError(DbError::Kind::Usage,
+                                      QStringLiteral("Cannot read the database of: %1").arg(s.text));
+                    DbConnectParams p = connection_.params();
+                    p.database = m.captured(1);
+                    p.charset = charset;
+                    tr.reset();
+                    connection_.open(p);
+                    break;
+                }
+                case DbScriptStatement::Kind::Commit:
+                    if (tr && tr->inTransaction())
+                        tr->commit();
+                    break;
+                case DbScriptStatement::Kind::Rollback:
+                    if (tr && tr->inTransaction())
+                        tr->rollback();
+                    break;
+                case DbScriptStatement::Kind::Sql: {
+                    ensureTransaction();
+                    DbStatement st(*tr, s.text);
+                    st.execute();
+                    st.close();
+                    if (st.type() == DbStatementType::Ddl)
+                        tr->commit();  // as isql does with AUTODDL on
+                    break;
+                }
             }
         } catch (const DbScriptError &) {
             throw;
@@ -248,8 +258,7 @@ void DbScriptRunner::run(const QString &script)
 // ---------------------------------------------------------------------------------------------------------
 // isql in a child process
 
-QString DbIsql::program()
-{
+QString DbIsql::program() {
     for (const char *name : {"isql-fb", "isql"}) {
         const QString found = QStandardPaths::findExecutable(QLatin1String(name));
         if (!found.isEmpty())
@@ -258,12 +267,12 @@ QString DbIsql::program()
     return QStringLiteral("isql-fb");
 }
 
-DbIsqlResult DbIsql::runFile(const QString &scriptPath, const DbConnectParams &params, int timeoutMs)
-{
+DbIsqlResult DbIsql::runFile(const QString &scriptPath, const DbConnectParams &params, int timeoutMs) {
     DbIsqlResult result;
-    QStringList args = {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-ch"),
-                        params.charset.isEmpty() ? QStringLiteral("UTF8") : params.charset,
-                        QStringLiteral("-i"), scriptPath};
+    QStringList args = {
+        QStringLiteral("-q"),  QStringLiteral("-b"),
+        QStringLiteral("-ch"), params.charset.isEmpty() ? QStringLiteral("UTF8") : params.charset,
+        QStringLiteral("-i"),  scriptPath};
     if (!params.database.isEmpty())
         args.append(params.database);
     QProcess proc;
@@ -326,8 +335,10 @@ DbIsqlResult DbIsql::runFile(const QString &scriptPath, const DbConnectParams &p
             if (!t.isEmpty() && !lineRe.match(t).hasMatch())
                 lines.append(t);
         }
-        result.message = lines.isEmpty() ? QStringLiteral("%1 failed with exit code %2").arg(program()).arg(result.exitCode)
-                                         : lines.join(QLatin1Char('\n'));
+        result.message =
+            lines.isEmpty()
+                ? QStringLiteral("%1 failed with exit code %2").arg(program()).arg(result.exitCode)
+                : lines.join(QLatin1Char('\n'));
     }
     return result;
 }
@@ -338,12 +349,11 @@ DbIsqlResult DbIsql::runFile(const QString &scriptPath, const DbConnectParams &p
 namespace {
 
 struct ServiceTarget {
-    QByteArray manager;  // "service_mgr" or "host[/port]:service_mgr"
-    QByteArray database; // the path as the server sees it
+    QByteArray manager;   // "service_mgr" or "host[/port]:service_mgr"
+    QByteArray database;  // the path as the server sees it
 };
 
-ServiceTarget serviceTarget(const DbConnectParams &p)
-{
+ServiceTarget serviceTarget(const DbConnectParams &p) {
     ServiceTarget t;
     static const QRegularExpression remote(QStringLiteral("^([^:/\\\\]{2,}(?:/[0-9]+)?):(.*)$"));
     const auto m = remote.match(p.database);
@@ -357,8 +367,7 @@ ServiceTarget serviceTarget(const DbConnectParams &p)
     return t;
 }
 
-IService *attachService(const DbConnectParams &p, const ServiceTarget &t)
-{
+IService *attachService(const DbConnectParams &p, const ServiceTarget &t) {
     DbFaults::check(DbFaults::Op::Connect);
     Xpb spb(IXpbBuilder::SPB_ATTACH);
     // The embedded engine needs a user name but checks no password.
@@ -366,14 +375,14 @@ IService *attachService(const DbConnectParams &p, const ServiceTarget &t)
     if (!p.password.isEmpty())
         spb.string(isc_spb_password, p.password.toUtf8());
     Status st;
-    IService *svc = fbapi::provider()->attachServiceManager(&st, t.manager.constData(), spb.length(), spb.buffer());
+    IService *svc =
+        fbapi::provider()->attachServiceManager(&st, t.manager.constData(), spb.length(), spb.buffer());
     st.check(DbError::Kind::Connection);
     return svc;
 }
 
 // Starts an action and reads its output to the end; the tool's error lines make it a failure.
-void runService(IService *svc, Xpb &start, const QString &what)
-{
+void runService(IService *svc, Xpb &start, const QString &what) {
     Status st;
     svc->start(&st, start.length(), start.buffer());
     if (st.failed()) {
@@ -404,7 +413,8 @@ void runService(IService *svc, Xpb &start, const QString &what)
                     more = true;
                 }
                 p += len;
-            } else if (item == isc_info_truncated || item == isc_info_data_not_ready || item == isc_info_svc_timeout) {
+            } else if (item == isc_info_truncated || item == isc_info_data_not_ready ||
+                       item == isc_info_svc_timeout) {
                 more = true;
             } else {
                 break;
@@ -420,8 +430,7 @@ void runService(IService *svc, Xpb &start, const QString &what)
 
 }  // namespace
 
-void DbServices::backup(const DbConnectParams &database, const QString &backupFile)
-{
+void DbServices::backup(const DbConnectParams &database, const QString &backupFile) {
     const ServiceTarget t = serviceTarget(database);
     IService *svc = attachService(database, t);
     Xpb start(IXpbBuilder::SPB_START);
@@ -431,8 +440,7 @@ void DbServices::backup(const DbConnectParams &database, const QString &backupFi
     runService(svc, start, QStringLiteral("Backup"));
 }
 
-void DbServices::restore(const QString &backupFile, const DbConnectParams &database, bool replace)
-{
+void DbServices::restore(const QString &backupFile, const DbConnectParams &database, bool replace) {
     const ServiceTarget t = serviceTarget(database);
     IService *svc = attachService(database, t);
     Xpb start(IXpbBuilder::SPB_START);

@@ -9,8 +9,8 @@
 struct DbScriptStatement {
     enum class Kind { Sql, Commit, Rollback, CreateDatabase, Connect, SetNames, SetDialect, SetOption };
     Kind kind = Kind::Sql;
-    QString text;   // without the terminator
-    int line = 0;   // 1-based line of the statement's first character in the script
+    QString text;  // without the terminator
+    int line = 0;  // 1-based line of the statement's first character in the script
 };
 
 // A statement of a script that failed: its line, text and the server's error.
@@ -51,9 +51,9 @@ private:
 struct DbIsqlResult {
     bool ok = false;
     int exitCode = -1;
-    QString output;    // what the tool printed, stdout and stderr merged
-    int failedLine = 0;   // script line of the first error, 0 when unknown
-    QString message;      // the first error the tool reported
+    QString output;      // what the tool printed, stdout and stderr merged
+    int failedLine = 0;  // script line of the first error, 0 when unknown
+    QString message;     // the first error the tool reported
 };
 
 class DbIsql {

@@ -53,8 +53,7 @@ QByteArray wrapBase64(const QByteArray &data) {
     const QByteArray b64 = data.toBase64();
     QByteArray out;
     out.reserve(b64.size() + b64.size() / 76 * 2 + 2);
-    for (qsizetype i = 0; i < b64.size(); i += 76)
-        out += b64.mid(i, 76) + "\r\n";
+    for (qsizetype i = 0; i < b64.size(); i += 76) out += b64.mid(i, 76) + "\r\n";
     return out;
 }
 
@@ -63,7 +62,10 @@ QByteArray rfc2822Date(const QDateTime &date) {
     const int offset = date.offsetFromUtc();
     const int hours = std::abs(offset) / 3600, minutes = (std::abs(offset) % 3600) / 60;
     return (c.toString(date, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")) +
-            QStringLiteral("%1%2%3").arg(offset < 0 ? '-' : '+').arg(hours, 2, 10, QChar('0')).arg(minutes, 2, 10, QChar('0')))
+            QStringLiteral("%1%2%3")
+                .arg(offset < 0 ? '-' : '+')
+                .arg(hours, 2, 10, QChar('0'))
+                .arg(minutes, 2, 10, QChar('0')))
         .toUtf8();
 }
 
@@ -124,11 +126,12 @@ QByteArray buildMimeMessage(const MailMessage &message, const QDateTime &date) {
     QByteArray out;
     out += "Date: " + rfc2822Date(date) + "\r\n";
     out += "From: " + mailbox(message.fromName, message.fromAddress) + "\r\n";
-    out += "Reply-To: " + mailbox(QString(), message.replyTo.isEmpty() ? message.fromAddress : message.replyTo) + "\r\n";
+    out +=
+        "Reply-To: " + mailbox(QString(), message.replyTo.isEmpty() ? message.fromAddress : message.replyTo) +
+        "\r\n";
     auto list = [](const QStringList &lists) {
         QList<QByteArray> parts;
-        for (const QString &a : mailAddresses(lists))
-            parts << mailbox(QString(), a);
+        for (const QString &a : mailAddresses(lists)) parts << mailbox(QString(), a);
         return parts.join(", ");
     };
     out += "To: " + list(message.to) + "\r\n";
@@ -143,7 +146,8 @@ QByteArray buildMimeMessage(const MailMessage &message, const QDateTime &date) {
         if (!path.isEmpty() && QFileInfo(path).isFile())
             files << path;
     const QByteArray bodyType = message.html ? "text/html" : "text/plain";
-    const QByteArray body = "Content-Type: " + bodyType + "; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+    const QByteArray body = "Content-Type: " + bodyType +
+                            "; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
                             wrapBase64(message.body.toUtf8());
     if (files.isEmpty()) {
         out += body;
@@ -156,7 +160,8 @@ QByteArray buildMimeMessage(const MailMessage &message, const QDateTime &date) {
     for (const QString &path : files) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            throw NetError(QStringLiteral("The attachment %1 cannot be read: %2").arg(path, file.errorString()));
+            throw NetError(
+                QStringLiteral("The attachment %1 cannot be read: %2").arg(path, file.errorString()));
         QString name = QFileInfo(path).fileName();
         name.remove('"').remove('\\');
         const QByteArray type = mimes.mimeTypeForFile(path).name().toUtf8();
@@ -187,13 +192,13 @@ void sendMail(const SmtpServer &server, const MailMessage &message) {
         throw NetError(QStringLiteral("The mail client cannot start"));
     char errors[CURL_ERROR_SIZE] = {0};
     const QByteArray scheme = server.security == SmtpSecurity::ImplicitTls ? "smtps" : "smtp";
-    const QByteArray url = scheme + "://" + server.host.trimmed().toUtf8() + ':' + QByteArray::number(server.port);
+    const QByteArray url =
+        scheme + "://" + server.host.trimmed().toUtf8() + ':' + QByteArray::number(server.port);
     const QByteArray user = server.user.toUtf8(), password = server.password.toUtf8();
     const QByteArray caFile = server.caFile.toUtf8();
     const QByteArray mailFrom = '<' + from.toUtf8() + '>';
     curl_slist *rcpt = nullptr;
-    for (const QString &r : recipients)
-        rcpt = curl_slist_append(rcpt, ('<' + r.toUtf8() + '>').constData());
+    for (const QString &r : recipients) rcpt = curl_slist_append(rcpt, ('<' + r.toUtf8() + '>').constData());
     UploadState upload{&data};
 
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
@@ -229,7 +234,8 @@ void sendMail(const SmtpServer &server, const MailMessage &message) {
     curl_slist_free_all(rcpt);
     curl_easy_cleanup(curl);
     if (code != CURLE_OK) {
-        QString text = QStringLiteral("The mail to %1 was not sent: %2").arg(recipients.join(QStringLiteral(", ")), message_);
+        QString text = QStringLiteral("The mail to %1 was not sent: %2")
+                           .arg(recipients.join(QStringLiteral(", ")), message_);
         if (response > 0)
             text += QStringLiteral(" (server reply %1)").arg(response);
         throw NetError(text);
@@ -277,8 +283,7 @@ HttpResponse httpRequest(const QString &url, const QStringList &headers, int tim
     char errors[CURL_ERROR_SIZE] = {0};
     HttpResponse response;
     curl_slist *list = nullptr;
-    for (const QString &h : headers)
-        list = curl_slist_append(list, headerSafe(h).toUtf8().constData());
+    for (const QString &h : headers) list = curl_slist_append(list, headerSafe(h).toUtf8().constData());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
     curl_easy_setopt(curl, CURLOPT_URL, target.constData());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -317,6 +322,7 @@ HttpResponse httpGet(const QString &url, const QStringList &headers, int timeout
     return httpRequest(url, headers, timeoutSeconds, nullptr);
 }
 
-HttpResponse httpPost(const QString &url, const QByteArray &body, const QStringList &headers, int timeoutSeconds) {
+HttpResponse httpPost(const QString &url, const QByteArray &body, const QStringList &headers,
+                      int timeoutSeconds) {
     return httpRequest(url, headers, timeoutSeconds, &body);
 }

@@ -17,7 +17,8 @@
 
 class NetError : public std::runtime_error {
 public:
-    explicit NetError(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit NetError(const QString &message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
     QString message() const { return message_; }
 
 private:
@@ -39,7 +40,7 @@ struct SmtpServer {
 struct MailMessage {
     QString fromAddress;
     QString fromName;
-    QString replyTo;  // empty = fromAddress
+    QString replyTo;          // empty = fromAddress
     QStringList to, cc, bcc;  // each entry may hold several addresses separated by ";" or ","
     QString subject;
     QString body;

@@ -17,8 +17,7 @@ QString csvRecord(const QStringList &fields, QChar separator) {
 
 QString csvText(const QList<QStringList> &rows, QChar separator) {
     QString text;
-    for (const QStringList &row : rows)
-        text += csvRecord(row, separator) + QStringLiteral("\r\n");
+    for (const QStringList &row : rows) text += csvRecord(row, separator) + QStringLiteral("\r\n");
     return text;
 }
 

@@ -87,7 +87,8 @@ void RtfWriter::addText(const QString &text, const RtfRunStyle &style) {
     if (!inParagraph_)
         beginParagraph();
     body_ += "{\\f" + QByteArray::number(fontIndex(style.family)) + "\\fs" +
-             QByteArray::number(qRound(style.pointSize * 2)) + "\\cf" + QByteArray::number(colorIndex(style.color));
+             QByteArray::number(qRound(style.pointSize * 2)) + "\\cf" +
+             QByteArray::number(colorIndex(style.color));
     if (style.bold)
         body_ += "\\b";
     if (style.italic)
@@ -159,9 +160,10 @@ QString rtfToPlainText(const QByteArray &rtf) {
     int pendingSkip = 0;  // characters to drop after a \uN
     const qsizetype n = rtf.size();
     static const QList<QByteArray> destinations = {
-        "fonttbl", "colortbl", "stylesheet", "info", "pict", "header", "footer", "headerl", "headerr",
-        "footerl", "footerr", "object", "listtable", "listoverridetable", "rsidtbl", "generator", "themedata",
-        "colorschememapping", "datastore", "latentstyles", "xmlnstbl", "fldinst", "filetbl", "revtbl"};
+        "fonttbl",   "colortbl",          "stylesheet", "info",      "pict",      "header",
+        "footer",    "headerl",           "headerr",    "footerl",   "footerr",   "object",
+        "listtable", "listoverridetable", "rsidtbl",    "generator", "themedata", "colorschememapping",
+        "datastore", "latentstyles",      "xmlnstbl",   "fldinst",   "filetbl",   "revtbl"};
     bool destinationNext = false;
 
     for (qsizetype i = 0; i < n; ++i) {
@@ -227,14 +229,12 @@ QString rtfToPlainText(const QByteArray &rtf) {
                 continue;
             }
             qsizetype j = i + 1;
-            while (j < n && std::isalpha(static_cast<unsigned char>(rtf[j])))
-                ++j;
+            while (j < n && std::isalpha(static_cast<unsigned char>(rtf[j]))) ++j;
             const QByteArray word = rtf.mid(i + 1, j - i - 1);
             qsizetype k = j;
             if (k < n && (rtf[k] == '-' || std::isdigit(static_cast<unsigned char>(rtf[k])))) {
                 ++k;
-                while (k < n && std::isdigit(static_cast<unsigned char>(rtf[k])))
-                    ++k;
+                while (k < n && std::isdigit(static_cast<unsigned char>(rtf[k]))) ++k;
             }
             const QByteArray param = rtf.mid(j, k - j);
             if (k < n && rtf[k] == ' ')

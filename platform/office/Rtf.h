@@ -31,7 +31,8 @@ struct RtfTabStop {
 class RtfWriter {
 public:
     // Paper and margins in millimetres.
-    void setPage(double widthMm, double heightMm, double leftMm, double topMm, double rightMm, double bottomMm);
+    void setPage(double widthMm, double heightMm, double leftMm, double topMm, double rightMm,
+                 double bottomMm);
     // align: 0 left, 1 centre, 2 right, 3 justified. spaceBeforeTwips moves the paragraph down.
     void beginParagraph(int align = 0, const QList<RtfTabStop> &tabs = {}, int spaceBeforeTwips = 0);
     void addText(const QString &text, const RtfRunStyle &style = {});

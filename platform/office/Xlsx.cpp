@@ -5,15 +5,17 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include <pugixml.hpp>
 #include <xlsxwriter.h>
+#include <pugixml.hpp>
 
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-QString lxwMessage(lxw_error error) { return QString::fromUtf8(lxw_strerror(error)); }
+QString lxwMessage(lxw_error error) {
+    return QString::fromUtf8(lxw_strerror(error));
+}
 
 const QDateTime kSerialEpoch(QDate(1899, 12, 30), QTime(0, 0));
 
@@ -40,8 +42,11 @@ struct XlsxWriter::Impl {
     lxw_format *format(const XlsxCellStyle &style) {
         if (!style.bold && !style.italic && style.numberFormat.isEmpty() && style.align == 0)
             return nullptr;
-        const QString key = QStringLiteral("%1|%2|%3|%4").arg(style.bold).arg(style.italic).arg(style.align).arg(
-            style.numberFormat);
+        const QString key = QStringLiteral("%1|%2|%3|%4")
+                                .arg(style.bold)
+                                .arg(style.italic)
+                                .arg(style.align)
+                                .arg(style.numberFormat);
         auto it = formats.find(key);
         if (it != formats.end())
             return it.value();
@@ -92,7 +97,8 @@ XlsxWriter::~XlsxWriter() {
 
 int XlsxWriter::addSheet(const QString &name) {
     static const QRegularExpression bad(QStringLiteral("[\\[\\]:*?/\\\\]"));
-    if (name.isEmpty() || name.size() > 31 || name.contains(bad) || d->sheetNames.contains(name, Qt::CaseInsensitive))
+    if (name.isEmpty() || name.size() > 31 || name.contains(bad) ||
+        d->sheetNames.contains(name, Qt::CaseInsensitive))
         throw OfficeError(QStringLiteral("The sheet name \"%1\" is not valid for %2").arg(name, d->path));
     lxw_worksheet *sheet = workbook_add_worksheet(d->workbook, name.toUtf8().constData());
     if (!sheet)
@@ -106,22 +112,27 @@ void XlsxWriter::setColumnWidth(int sheet, int column, double width) {
     d->check(worksheet_set_column(d->sheet(sheet), column, column, width, nullptr), 0, column);
 }
 
-void XlsxWriter::writeString(int sheet, int row, int column, const QString &text, const XlsxCellStyle &style) {
-    d->check(worksheet_write_string(d->sheet(sheet), row, column, text.toUtf8().constData(), d->format(style)), row,
-             column);
+void XlsxWriter::writeString(int sheet, int row, int column, const QString &text,
+                             const XlsxCellStyle &style) {
+    d->check(
+        worksheet_write_string(d->sheet(sheet), row, column, text.toUtf8().constData(), d->format(style)),
+        row, column);
 }
 
 void XlsxWriter::writeNumber(int sheet, int row, int column, double value, const XlsxCellStyle &style) {
     if (!std::isfinite(value))
-        throw OfficeError(QStringLiteral("Cell %1 of %2: the number is not finite").arg(xlsxCellName(row, column), d->path));
+        throw OfficeError(QStringLiteral("Cell %1 of %2: the number is not finite")
+                              .arg(xlsxCellName(row, column), d->path));
     d->check(worksheet_write_number(d->sheet(sheet), row, column, value, d->format(style)), row, column);
 }
 
 void XlsxWriter::writeBoolean(int sheet, int row, int column, bool value, const XlsxCellStyle &style) {
-    d->check(worksheet_write_boolean(d->sheet(sheet), row, column, value ? 1 : 0, d->format(style)), row, column);
+    d->check(worksheet_write_boolean(d->sheet(sheet), row, column, value ? 1 : 0, d->format(style)), row,
+             column);
 }
 
-void XlsxWriter::writeDateTime(int sheet, int row, int column, const QDateTime &value, const XlsxCellStyle &style) {
+void XlsxWriter::writeDateTime(int sheet, int row, int column, const QDateTime &value,
+                               const XlsxCellStyle &style) {
     XlsxCellStyle s = style;
     if (s.numberFormat.isEmpty())
         s.numberFormat = QStringLiteral("dd/mm/yyyy");
@@ -176,7 +187,8 @@ pugi::xml_document parseXml(const QByteArray &data, const QString &what) {
     pugi::xml_document doc;
     pugi::xml_parse_result result = doc.load_buffer(data.constData(), data.size());
     if (!result)
-        throw OfficeError(QStringLiteral("%1 is not well-formed XML: %2").arg(what, QString::fromUtf8(result.description())));
+        throw OfficeError(QStringLiteral("%1 is not well-formed XML: %2")
+                              .arg(what, QString::fromUtf8(result.description())));
     return doc;
 }
 
@@ -236,10 +248,12 @@ bool isDateFormat(int id, const QString &code) {
 XlsxReader::XlsxReader(const QString &path) : path_(path) {
     try {
         ZipReader zip(path);
-        const auto workbook = parseXml(zip.read(QStringLiteral("xl/workbook.xml")), QStringLiteral("The workbook part"));
+        const auto workbook =
+            parseXml(zip.read(QStringLiteral("xl/workbook.xml")), QStringLiteral("The workbook part"));
         QHash<QString, QString> targets;
         if (zip.contains(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
-            const auto rels = parseXml(zip.read(QStringLiteral("xl/_rels/workbook.xml.rels")), QStringLiteral("The relations part"));
+            const auto rels = parseXml(zip.read(QStringLiteral("xl/_rels/workbook.xml.rels")),
+                                       QStringLiteral("The relations part"));
             for (pugi::xml_node r = child(rels, "Relationships").first_child(); r; r = r.next_sibling()) {
                 QString target = QString::fromUtf8(r.attribute("Target").value());
                 if (target.startsWith('/'))
@@ -261,17 +275,20 @@ XlsxReader::XlsxReader(const QString &path) : path_(path) {
             sheetPaths_ << targets.value(rid, QStringLiteral("xl/worksheets/sheet%1.xml").arg(n));
         }
         if (zip.contains(QStringLiteral("xl/sharedStrings.xml"))) {
-            const auto sst = parseXml(zip.read(QStringLiteral("xl/sharedStrings.xml")), QStringLiteral("The shared strings"));
+            const auto sst = parseXml(zip.read(QStringLiteral("xl/sharedStrings.xml")),
+                                      QStringLiteral("The shared strings"));
             for (pugi::xml_node si = child(sst, "sst").first_child(); si; si = si.next_sibling())
                 if (isNamed(si, "si"))
                     sharedStrings_ << textOf(si);
         }
         if (zip.contains(QStringLiteral("xl/styles.xml"))) {
-            const auto styles = parseXml(zip.read(QStringLiteral("xl/styles.xml")), QStringLiteral("The styles part"));
+            const auto styles =
+                parseXml(zip.read(QStringLiteral("xl/styles.xml")), QStringLiteral("The styles part"));
             const pugi::xml_node root = child(styles, "styleSheet");
             QHash<int, QString> codes;
             for (pugi::xml_node f = child(root, "numFmts").first_child(); f; f = f.next_sibling())
-                codes.insert(f.attribute("numFmtId").as_int(), QString::fromUtf8(f.attribute("formatCode").value()));
+                codes.insert(f.attribute("numFmtId").as_int(),
+                             QString::fromUtf8(f.attribute("formatCode").value()));
             for (pugi::xml_node xf = child(root, "cellXfs").first_child(); xf; xf = xf.next_sibling()) {
                 const int id = xf.attribute("numFmtId").as_int();
                 dateStyles_ << isDateFormat(id, codes.value(id));
@@ -284,7 +301,9 @@ XlsxReader::XlsxReader(const QString &path) : path_(path) {
 
 XlsxReader::~XlsxReader() = default;
 
-QStringList XlsxReader::sheetNames() const { return sheetNames_; }
+QStringList XlsxReader::sheetNames() const {
+    return sheetNames_;
+}
 
 QByteArray XlsxReader::readEntry(const QString &entry) const {
     ZipReader zip(path_);
@@ -303,7 +322,8 @@ QList<QList<QVariant>> XlsxReader::readSheet(int index) const {
         throw OfficeError(QStringLiteral("The workbook %1 has no sheet %2").arg(path_).arg(index));
     QList<QList<QVariant>> rows;
     try {
-        const auto doc = parseXml(readEntry(sheetPaths_[index]), QStringLiteral("Sheet \"%1\"").arg(sheetNames_[index]));
+        const auto doc =
+            parseXml(readEntry(sheetPaths_[index]), QStringLiteral("Sheet \"%1\"").arg(sheetNames_[index]));
         const pugi::xml_node data = child(child(doc, "worksheet"), "sheetData");
         int nextRow = 0;
         for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
@@ -316,8 +336,10 @@ QList<QList<QVariant>> XlsxReader::readSheet(int index) const {
                 if (!isNamed(c, "c"))
                     continue;
                 int row = rowIndex, column = nextColumn;
-                if (c.attribute("r") && !parseCellRef(QString::fromUtf8(c.attribute("r").value()), row, column))
-                    throw OfficeError(QStringLiteral("bad cell reference %1").arg(QString::fromUtf8(c.attribute("r").value())));
+                if (c.attribute("r") &&
+                    !parseCellRef(QString::fromUtf8(c.attribute("r").value()), row, column))
+                    throw OfficeError(QStringLiteral("bad cell reference %1")
+                                          .arg(QString::fromUtf8(c.attribute("r").value())));
                 nextColumn = column + 1;
                 const QString type = QString::fromUtf8(c.attribute("t").value());
                 const QString v = QString::fromUtf8(child(c, "v").text().get());
@@ -325,7 +347,8 @@ QList<QList<QVariant>> XlsxReader::readSheet(int index) const {
                 if (type == QLatin1String("s")) {
                     const int i = v.toInt();
                     if (i < 0 || i >= sharedStrings_.size())
-                        throw OfficeError(QStringLiteral("cell %1 names a missing shared string").arg(xlsxCellName(row, column)));
+                        throw OfficeError(QStringLiteral("cell %1 names a missing shared string")
+                                              .arg(xlsxCellName(row, column)));
                     value = sharedStrings_[i];
                 } else if (type == QLatin1String("inlineStr")) {
                     value = textOf(child(c, "is"));
@@ -345,16 +368,15 @@ QList<QList<QVariant>> XlsxReader::readSheet(int index) const {
                 }
                 if (value.isNull())
                     continue;
-                while (rows.size() <= row)
-                    rows.append(QList<QVariant>());
+                while (rows.size() <= row) rows.append(QList<QVariant>());
                 QList<QVariant> &cells = rows[row];
-                while (cells.size() <= column)
-                    cells.append(QVariant());
+                while (cells.size() <= column) cells.append(QVariant());
                 cells[column] = value;
             }
         }
     } catch (const OfficeError &e) {
-        throw OfficeError(QStringLiteral("Cannot read sheet \"%1\" of %2: %3").arg(sheetNames_[index], path_, e.message()));
+        throw OfficeError(
+            QStringLiteral("Cannot read sheet \"%1\" of %2: %3").arg(sheetNames_[index], path_, e.message()));
     }
     return rows;
 }

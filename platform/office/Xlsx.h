@@ -35,7 +35,8 @@ public:
     void writeNumber(int sheet, int row, int column, double value, const XlsxCellStyle &style = {});
     void writeBoolean(int sheet, int row, int column, bool value, const XlsxCellStyle &style = {});
     // A date-time cell; an empty numberFormat becomes "dd/mm/yyyy".
-    void writeDateTime(int sheet, int row, int column, const QDateTime &value, const XlsxCellStyle &style = {});
+    void writeDateTime(int sheet, int row, int column, const QDateTime &value,
+                       const XlsxCellStyle &style = {});
     // Writes a QVariant by its type: numbers, booleans, dates and date-times typed, everything else text;
     // a null value leaves the cell empty.
     void write(int sheet, int row, int column, const QVariant &value, const XlsxCellStyle &style = {});

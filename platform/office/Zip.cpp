@@ -12,7 +12,9 @@
 
 namespace {
 
-QString zipMessage(zip_t *archive) { return QString::fromUtf8(zip_strerror(archive)); }
+QString zipMessage(zip_t *archive) {
+    return QString::fromUtf8(zip_strerror(archive));
+}
 
 QString openMessage(int code) {
     zip_error_t error;
@@ -53,11 +55,14 @@ void ZipWriter::addBytes(const QString &entryName, const QByteArray &data) {
     zip_source_t *source = zip_source_buffer(archive_, copy, data.size(), 1);
     if (!source) {
         std::free(copy);
-        throw OfficeError(QStringLiteral("Cannot add %1 to %2: %3").arg(entryName, path_, zipMessage(archive_)));
+        throw OfficeError(
+            QStringLiteral("Cannot add %1 to %2: %3").arg(entryName, path_, zipMessage(archive_)));
     }
-    if (zip_file_add(archive_, entryName.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+    if (zip_file_add(archive_, entryName.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) <
+        0) {
         zip_source_free(source);
-        throw OfficeError(QStringLiteral("Cannot add %1 to %2: %3").arg(entryName, path_, zipMessage(archive_)));
+        throw OfficeError(
+            QStringLiteral("Cannot add %1 to %2: %3").arg(entryName, path_, zipMessage(archive_)));
     }
 }
 
@@ -74,8 +79,7 @@ void ZipWriter::addFolder(const QString &folder, const QString &prefix) {
         throw OfficeError(QStringLiteral("The folder %1 does not exist").arg(folder));
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     QStringList files;
-    while (it.hasNext())
-        files << it.next();
+    while (it.hasNext()) files << it.next();
     files.sort();
     for (const QString &file : files) {
         QString entry = base.relativeFilePath(file);
@@ -128,7 +132,8 @@ QByteArray ZipReader::read(const QString &entryName) const {
         throw OfficeError(QStringLiteral("The archive %1 has no entry %2").arg(path_, entryName));
     zip_file_t *file = zip_fopen(archive_, entryName.toUtf8().constData(), 0);
     if (!file)
-        throw OfficeError(QStringLiteral("Cannot read %1 from %2: %3").arg(entryName, path_, zipMessage(archive_)));
+        throw OfficeError(
+            QStringLiteral("Cannot read %1 from %2: %3").arg(entryName, path_, zipMessage(archive_)));
     QByteArray data;
     data.resize(static_cast<qsizetype>(st.size));
     zip_int64_t done = 0;
@@ -149,7 +154,8 @@ void ZipReader::extractAll(const QString &folder) const {
     const QStringList names = entries();
     for (const QString &name : names)
         if (!safeEntryName(name))
-            throw OfficeError(QStringLiteral("The archive %1 holds an unsafe entry name %2").arg(path_, name));
+            throw OfficeError(
+                QStringLiteral("The archive %1 holds an unsafe entry name %2").arg(path_, name));
     QDir target(folder);
     if (!target.mkpath(QStringLiteral(".")))
         throw OfficeError(QStringLiteral("Cannot create the folder %1").arg(folder));

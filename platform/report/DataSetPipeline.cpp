@@ -2,7 +2,8 @@
 
 void DataSetPipeline::first() {
     if (!dataSet_.Active())
-        throw ReportError(QStringLiteral("The dataset %1 of the data pipeline %2 is not open").arg(dataSet_.Name(), name()));
+        throw ReportError(QStringLiteral("The dataset %1 of the data pipeline %2 is not open")
+                              .arg(dataSet_.Name(), name()));
     dataSet_.First();
 }
 
@@ -11,11 +12,17 @@ void DataSetPipeline::next() {
         dataSet_.Next();
 }
 
-bool DataSetPipeline::eof() const { return !dataSet_.Active() || dataSet_.Eof(); }
+bool DataSetPipeline::eof() const {
+    return !dataSet_.Active() || dataSet_.Eof();
+}
 
-bool DataSetPipeline::hasField(const QString &field) const { return dataSet_.FindField(field) != nullptr; }
+bool DataSetPipeline::hasField(const QString &field) const {
+    return dataSet_.FindField(field) != nullptr;
+}
 
-QStringList DataSetPipeline::fieldNames() const { return dataSet_.FieldNames(); }
+QStringList DataSetPipeline::fieldNames() const {
+    return dataSet_.FieldNames();
+}
 
 QVariant DataSetPipeline::value(const QString &field) const {
     const Field *f = dataSet_.FindField(field);

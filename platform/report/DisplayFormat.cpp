@@ -135,13 +135,11 @@ QString formatSection(const QString &section, double absValue) {
         const int dot = number.indexOf('.');
         intDigits = number.left(dot);
         decDigits = number.mid(dot + 1);
-        while (decDigits.size() > minDec && decDigits.endsWith('0'))
-            decDigits.chop(1);
+        while (decDigits.size() > minDec && decDigits.endsWith('0')) decDigits.chop(1);
     }
     if (intDigits == QLatin1String("0") && minInt == 0)
         intDigits.clear();
-    while (intDigits.size() < minInt)
-        intDigits.prepend('0');
+    while (intDigits.size() < minInt) intDigits.prepend('0');
     if (grouping)
         intDigits = groupThousands(intDigits);
     QString out = prefix + intDigits;
@@ -154,7 +152,8 @@ bool roundsToZero(const QString &section, double value) {
     const int point = section.indexOf('.');
     int decimals = 0;
     if (point >= 0)
-        for (int i = point + 1; i < section.size() && (section[i] == '0' || section[i] == '#' || section[i] == ','); ++i)
+        for (int i = point + 1;
+             i < section.size() && (section[i] == '0' || section[i] == '#' || section[i] == ','); ++i)
             if (section[i] != ',')
                 ++decimals;
     return QString::number(std::fabs(value), 'f', decimals).remove('0').remove('.').isEmpty();
@@ -169,8 +168,7 @@ QString generalNumber(double value) {
         QString exponent = text.mid(e + 1);
         const bool negative = exponent.startsWith('-');
         exponent.remove('+').remove('-');
-        while (exponent.size() > 1 && exponent.startsWith('0'))
-            exponent.remove(0, 1);
+        while (exponent.size() > 1 && exponent.startsWith('0')) exponent.remove(0, 1);
         text = mantissa + 'E' + (negative ? QStringLiteral("-") : QString()) + exponent;
     }
     return text;
@@ -212,8 +210,7 @@ QString formatDateTimePicture(const QString &format, const QDateTime &value) {
     const int n = format.size();
     auto count = [&](int i, QChar c) {
         int k = i;
-        while (k < n && format[k].toLower() == c)
-            ++k;
+        while (k < n && format[k].toLower() == c) ++k;
         return k - i;
     };
     for (int i = 0; i < n;) {
@@ -316,7 +313,8 @@ QString formatDateTimePicture(const QString &format, const QDateTime &value) {
                 lastWasHour = false;
                 continue;
             case 'z':
-                out += k >= 3 ? QStringLiteral("%1").arg(time.msec(), 3, 10, QChar('0')) : QString::number(time.msec());
+                out += k >= 3 ? QStringLiteral("%1").arg(time.msec(), 3, 10, QChar('0'))
+                              : QString::number(time.msec());
                 i += k >= 3 ? 3 : 1;
                 continue;
             case 't':
@@ -445,18 +443,25 @@ QString formatReportValue(const QString &displayFormat, ReportDataType type, con
 }
 
 QList<DisplayFormatEntry> displayFormatsFor(ReportDataType type) {
-    static const QList<DisplayFormatEntry> dates = {
-        {"4.3.01", "d.m.yy"},           {"04.03.01", "dd.mm.yy"},     {"04.03.2001", "dd.mm.yyyy"},
-        {"4-Mar-01 ", "d-mmm-yy"},      {"04-Mar-01 ", "dd-mmm-yy"},  {"4 March, 2001", "d mmmm, yyyy"},
-        {"4.3", "d.m"},                 {"Mar-01", "mmm-yy"},         {"March-01", "mmmm-yy"}};
+    static const QList<DisplayFormatEntry> dates = {{"4.3.01", "d.m.yy"},
+                                                    {"04.03.01", "dd.mm.yy"},
+                                                    {"04.03.2001", "dd.mm.yyyy"},
+                                                    {"4-Mar-01 ", "d-mmm-yy"},
+                                                    {"04-Mar-01 ", "dd-mmm-yy"},
+                                                    {"4 March, 2001", "d mmmm, yyyy"},
+                                                    {"4.3", "d.m"},
+                                                    {"Mar-01", "mmm-yy"},
+                                                    {"March-01", "mmmm-yy"}};
     switch (type) {
         case ReportDataType::Boolean:
-            return {{"Yes", "Yes;No"}, {"Y", "Y;N"},       {"True", "True;False"}, {"T", "T;F"},
-                    {"OK", "OK;"},     {"Done", "Done;"},  {"", ";Not OK"},        {"", ";Not Done"}};
+            return {{"Yes", "Yes;No"}, {"Y", "Y;N"},      {"True", "True;False"}, {"T", "T;F"},
+                    {"OK", "OK;"},     {"Done", "Done;"}, {"", ";Not OK"},        {"", ";Not Done"}};
         case ReportDataType::Date:
             return dates;
         case ReportDataType::Time:
-            return {{"1:30 PM", "h:nn AM/PM"}, {"13:30", "h:nn"}, {"1:30:55 PM", "h:nn:ss AM/PM"},
+            return {{"1:30 PM", "h:nn AM/PM"},
+                    {"13:30", "h:nn"},
+                    {"1:30:55 PM", "h:nn:ss AM/PM"},
                     {"13:30:55", "h:nn:ss"}};
         case ReportDataType::DateTime:
             return QList<DisplayFormatEntry>{{"4.3.01 1:30:55 PM", "d.m.yy h:nn:ss AM/PM"},
@@ -482,10 +487,10 @@ QList<DisplayFormatEntry> displayFormatsFor(ReportDataType type) {
                     {"-1234,4 %", "0 %"},
                     {"-1234,40 %", "0,00 %"}};
         case ReportDataType::String:
-            return {{"Phone", "!\\(999\\)000-0000;1;_"},  {"Extension", "!99999;1;_"},
+            return {{"Phone", "!\\(999\\)000-0000;1;_"},        {"Extension", "!99999;1;_"},
                     {"Social Security", "000\\-00\\-0000;1;_"}, {"Short Zip Code", "00000;1;_"},
-                    {"Long Zip Code", "00000\\-9999;1;_"},   {"Date", "!99/99/00;1;_"},
-                    {"Long Time", "!90:00:00>LL;1;_"},       {"Short Time", "!90:00;1;_"}};
+                    {"Long Zip Code", "00000\\-9999;1;_"},      {"Date", "!99/99/00;1;_"},
+                    {"Long Time", "!90:00:00>LL;1;_"},          {"Short Time", "!90:00;1;_"}};
         case ReportDataType::Other:
             break;
     }

@@ -8,8 +8,20 @@
 #include <QString>
 #include <QVariant>
 
-enum class ReportDataType { Other, Boolean, Date, Time, DateTime, Integer, Single, Double, Extended, Currency,
-                            LargeInt, String };
+enum class ReportDataType {
+    Other,
+    Boolean,
+    Date,
+    Time,
+    DateTime,
+    Integer,
+    Single,
+    Double,
+    Extended,
+    Currency,
+    LargeInt,
+    String
+};
 
 // The data type of a value as the formatter sees it (QVariant type); Other for null or unknown.
 ReportDataType reportDataTypeOf(const QVariant &value);

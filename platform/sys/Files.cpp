@@ -10,61 +10,51 @@
 
 namespace SysFiles {
 
-QString programFile()
-{
+QString programFile() {
     return QCoreApplication::applicationFilePath();
 }
 
-QString programFolder()
-{
+QString programFolder() {
     return QCoreApplication::applicationDirPath();
 }
 
-QString tempFolder()
-{
+QString tempFolder() {
     QString t = QDir::tempPath();
     if (!t.endsWith(QLatin1Char('/')))
         t += QLatin1Char('/');
     return t;
 }
 
-QString documentsFolder()
-{
+QString documentsFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
-QString systemFolder()
-{
+QString systemFolder() {
     return QStringLiteral("/usr/lib");
 }
 
-QString toLocalPath(const QString &path)
-{
+QString toLocalPath(const QString &path) {
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return p;
 }
 
-QString joinPath(const QString &folder, const QString &name)
-{
+QString joinPath(const QString &folder, const QString &name) {
     if (folder.isEmpty())
         return name;
     QString n = name;
-    while (n.startsWith(QLatin1Char('/')))
-        n.remove(0, 1);
+    while (n.startsWith(QLatin1Char('/'))) n.remove(0, 1);
     return folder.endsWith(QLatin1Char('/')) ? folder + n : folder + QLatin1Char('/') + n;
 }
 
-bool fileIsPresent(const QString &path)
-{
+bool fileIsPresent(const QString &path) {
     if (path.isEmpty())
         return false;
     const QFileInfo fi(path);
     return fi.exists() && !fi.isDir();
 }
 
-qint64 sizeOfFile(const QString &path)
-{
+qint64 sizeOfFile(const QString &path) {
     const QFileInfo fi(path);
     if (path.isEmpty() || !fi.exists() || fi.isDir())
         return -1;
@@ -73,8 +63,7 @@ qint64 sizeOfFile(const QString &path)
 
 namespace {
 
-bool copyOne(const QString &from, const QString &to)
-{
+bool copyOne(const QString &from, const QString &to) {
     if (QFileInfo(to).isDir())
         return false;
     if (QFile::exists(to) && !QFile::remove(to))
@@ -82,23 +71,24 @@ bool copyOne(const QString &from, const QString &to)
     return QFile::copy(from, to);
 }
 
-bool copyTree(const QString &from, const QString &to)
-{
+bool copyTree(const QString &from, const QString &to) {
     if (!QDir().mkpath(to))
         return false;
     bool ok = true;
     const QDir src(from);
-    for (const QFileInfo &fi : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    for (const QFileInfo &fi :
+         src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const QString target = joinPath(to, fi.fileName());
-        ok = (fi.isDir() ? copyTree(fi.absoluteFilePath(), target) : copyOne(fi.absoluteFilePath(), target)) && ok;
+        ok =
+            (fi.isDir() ? copyTree(fi.absoluteFilePath(), target) : copyOne(fi.absoluteFilePath(), target)) &&
+            ok;
     }
     return ok;
 }
 
 }  // namespace
 
-bool copyFiles(const QString &source, const QString &destination)
-{
+bool copyFiles(const QString &source, const QString &destination) {
     const QFileInfo src(source);
     if (!src.exists() || destination.isEmpty())
         return false;
@@ -112,8 +102,7 @@ bool copyFiles(const QString &source, const QString &destination)
     return copyOne(src.absoluteFilePath(), target);
 }
 
-bool deleteFilesByMask(const QString &folder, const QString &mask)
-{
+bool deleteFilesByMask(const QString &folder, const QString &mask) {
     QDir dir(folder);
     if (!dir.exists())
         return false;

@@ -11,7 +11,7 @@ QString programFile();    // absolute path of the running program file
 QString programFolder();  // its folder, no trailing separator
 QString tempFolder();     // with a trailing separator
 QString documentsFolder();
-QString systemFolder();   // where the system's shared libraries live
+QString systemFolder();  // where the system's shared libraries live
 
 // "\" becomes "/" on this machine; a value that is already local is returned unchanged.
 QString toLocalPath(const QString &path);

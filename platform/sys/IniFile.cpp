@@ -4,8 +4,7 @@
 #include <QSaveFile>
 #include <QTextStream>
 
-IniFile::IniFile(const QString &path) : path_(path)
-{
+IniFile::IniFile(const QString &path) : path_(path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
@@ -39,24 +38,22 @@ IniFile::IniFile(const QString &path) : path_(path)
         lines_.removeLast();
 }
 
-bool IniFile::exists() const
-{
+bool IniFile::exists() const {
     return existed_;
 }
 
-qsizetype IniFile::find(const QString &section, const QString &key) const
-{
+qsizetype IniFile::find(const QString &section, const QString &key) const {
     const QString s = section.trimmed().toLower();
     for (qsizetype i = 0; i < lines_.size(); ++i) {
         const Line &l = lines_.at(i);
-        if (!l.header && !l.key.isEmpty() && l.section == s && l.key.compare(key.trimmed(), Qt::CaseInsensitive) == 0)
+        if (!l.header && !l.key.isEmpty() && l.section == s &&
+            l.key.compare(key.trimmed(), Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
 }
 
-qsizetype IniFile::sectionEnd(const QString &section) const
-{
+qsizetype IniFile::sectionEnd(const QString &section) const {
     const QString s = section.trimmed().toLower();
     qsizetype end = -1;
     for (qsizetype i = 0; i < lines_.size(); ++i) {
@@ -67,19 +64,16 @@ qsizetype IniFile::sectionEnd(const QString &section) const
     return end;
 }
 
-QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
-{
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const {
     const qsizetype i = find(section, key);
     return i < 0 ? defaultValue : lines_.at(i).value;
 }
 
-bool IniFile::hasKey(const QString &section, const QString &key) const
-{
+bool IniFile::hasKey(const QString &section, const QString &key) const {
     return find(section, key) >= 0;
 }
 
-void IniFile::writeString(const QString &section, const QString &key, const QString &value)
-{
+void IniFile::writeString(const QString &section, const QString &key, const QString &value) {
     QString v = value;
     v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     const qsizetype i = find(section, key);
@@ -104,21 +98,18 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     lines_.insert(end, line);
 }
 
-void IniFile::deleteKey(const QString &section, const QString &key)
-{
+void IniFile::deleteKey(const QString &section, const QString &key) {
     const qsizetype i = find(section, key);
     if (i >= 0)
         lines_.removeAt(i);
 }
 
-void IniFile::eraseSection(const QString &section)
-{
+void IniFile::eraseSection(const QString &section) {
     const QString s = section.trimmed().toLower();
     lines_.removeIf([&](const Line &l) { return l.section == s; });
 }
 
-QStringList IniFile::sections() const
-{
+QStringList IniFile::sections() const {
     QStringList out;
     for (const Line &l : lines_) {
         if (l.header)
@@ -127,8 +118,7 @@ QStringList IniFile::sections() const
     return out;
 }
 
-QStringList IniFile::keys(const QString &section) const
-{
+QStringList IniFile::keys(const QString &section) const {
     const QString s = section.trimmed().toLower();
     QStringList out;
     for (const Line &l : lines_) {
@@ -138,8 +128,7 @@ QStringList IniFile::keys(const QString &section) const
     return out;
 }
 
-bool IniFile::save()
-{
+bool IniFile::save() {
     QSaveFile f(path_);
     if (!f.open(QIODevice::WriteOnly)) {
         error_ = f.errorString();

@@ -11,8 +11,7 @@
 
 namespace SysProcesses {
 
-bool startDetached(const QString &program, const QStringList &arguments, const QString &workingFolder)
-{
+bool startDetached(const QString &program, const QStringList &arguments, const QString &workingFolder) {
     if (program.isEmpty())
         return false;
     QProcess p;
@@ -24,8 +23,7 @@ bool startDetached(const QString &program, const QStringList &arguments, const Q
     return p.startDetached();
 }
 
-bool runAndWait(const QString &program, const QStringList &arguments)
-{
+bool runAndWait(const QString &program, const QStringList &arguments) {
     if (program.isEmpty())
         return false;
     QProcess p;
@@ -46,8 +44,7 @@ bool runAndWait(const QString &program, const QStringList &arguments)
     return true;
 }
 
-int countInstances(const QString &exeName)
-{
+int countInstances(const QString &exeName) {
     if (exeName.isEmpty())
         return 0;
     int count = 0;
@@ -75,8 +72,7 @@ int countInstances(const QString &exeName)
     return count;
 }
 
-bool stopService(const QString &computerName, const QString &serviceName, int timeoutMs)
-{
+bool stopService(const QString &computerName, const QString &serviceName, int timeoutMs) {
     if (!computerName.isEmpty() || serviceName.isEmpty())
         return false;  // the service manager of another computer is out of reach
     QProcess stop;

@@ -7,25 +7,21 @@ namespace SysVersions {
 
 namespace {
 
-QByteArray marker()
-{
+QByteArray marker() {
     return QByteArray(MOLVO_STAMP_MARK_A) + QByteArray(MOLVO_STAMP_MARK_B);
 }
 
 }  // namespace
 
-QString programVersion()
-{
+QString programVersion() {
     return QCoreApplication::applicationVersion();
 }
 
-QByteArray stampBlock(const QString &body)
-{
+QByteArray stampBlock(const QString &body) {
     return marker() + body.toUtf8() + '\0';
 }
 
-void readVersionData(const QString &fileName, ExeVersionData &data)
-{
+void readVersionData(const QString &fileName, ExeVersionData &data) {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw VersionError(QStringLiteral("%1: %2").arg(fileName, f.errorString()).toStdString());
@@ -46,8 +42,7 @@ void readVersionData(const QString &fileName, ExeVersionData &data)
     if (at < 0)
         throw VersionError(QStringLiteral("%1 carries no version information").arg(fileName).toStdString());
     QByteArray body = window.mid(at + mark.size());
-    while (!body.contains('\0') && !f.atEnd())
-        body += f.read(4096);
+    while (!body.contains('\0') && !f.atEnd()) body += f.read(4096);
     body.truncate(body.indexOf('\0') < 0 ? body.size() : body.indexOf('\0'));
 
     struct Target {
@@ -55,12 +50,18 @@ void readVersionData(const QString &fileName, ExeVersionData &data)
         QString ExeVersionData::*field;
     };
     static const Target targets[] = {
-        {"CompanyName", &ExeVersionData::CompanyName},     {"FileDescription", &ExeVersionData::FileDescription},
-        {"FileVersion", &ExeVersionData::FileVersion},     {"InternalName", &ExeVersionData::InternalName},
-        {"LegalCopyright", &ExeVersionData::LegalCopyright}, {"LegalTrademarks", &ExeVersionData::LegalTrademarks},
-        {"OriginalFileName", &ExeVersionData::OriginalFileName}, {"ProductName", &ExeVersionData::ProductName},
-        {"ProductVersion", &ExeVersionData::ProductVersion}, {"Comments", &ExeVersionData::Comments},
-        {"PrivateBuild", &ExeVersionData::PrivateBuild},   {"SpecialBuild", &ExeVersionData::SpecialBuild},
+        {"CompanyName", &ExeVersionData::CompanyName},
+        {"FileDescription", &ExeVersionData::FileDescription},
+        {"FileVersion", &ExeVersionData::FileVersion},
+        {"InternalName", &ExeVersionData::InternalName},
+        {"LegalCopyright", &ExeVersionData::LegalCopyright},
+        {"LegalTrademarks", &ExeVersionData::LegalTrademarks},
+        {"OriginalFileName", &ExeVersionData::OriginalFileName},
+        {"ProductName", &ExeVersionData::ProductName},
+        {"ProductVersion", &ExeVersionData::ProductVersion},
+        {"Comments", &ExeVersionData::Comments},
+        {"PrivateBuild", &ExeVersionData::PrivateBuild},
+        {"SpecialBuild", &ExeVersionData::SpecialBuild},
     };
     for (const QByteArray &line : body.split('\n')) {
         const qsizetype eq = line.indexOf('=');

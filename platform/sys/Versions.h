@@ -46,6 +46,6 @@ QByteArray stampBlock(const QString &body);
 #define MOLVO_STAMP_MARK_A "@@MOLVO-VERSION"
 #define MOLVO_STAMP_MARK_B "-STAMP@@\n"
 // Defines the program's stamp; lines are "Name=value\n", the block ends at the first NUL.
-#define MOLVO_VERSION_STAMP(lines)                                                         \
+#define MOLVO_VERSION_STAMP(lines)                                                             \
     extern "C" __attribute__((used, visibility("default"))) const char molvo_version_stamp[] = \
         MOLVO_STAMP_MARK_A MOLVO_STAMP_MARK_B lines

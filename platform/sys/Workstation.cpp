@@ -21,8 +21,7 @@ namespace SysWorkstation {
 
 namespace {
 
-QElapsedTimer &lastInput()
-{
+QElapsedTimer &lastInput() {
     static QElapsedTimer t;
     return t;
 }
@@ -30,47 +29,42 @@ QElapsedTimer &lastInput()
 class InputWatcher : public QObject {
 public:
     using QObject::QObject;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
+    bool eventFilter(QObject *watched, QEvent *event) override {
         switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::TouchBegin:
-            noteInput();
-            break;
-        default:
-            break;
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::TouchBegin:
+                noteInput();
+                break;
+            default:
+                break;
         }
         return QObject::eventFilter(watched, event);
     }
 };
 
-DesktopOpener &opener()
-{
+DesktopOpener &opener() {
     static DesktopOpener o;
     return o;
 }
 
-QString &logFolder()
-{
+QString &logFolder() {
     static QString f;
     return f;
 }
 
 }  // namespace
 
-QString computerName()
-{
+QString computerName() {
     static const QString name = QSysInfo::machineHostName().left(15);
     return name;
 }
 
-QString localIpAddress()
-{
+QString localIpAddress() {
     const QHostInfo info = QHostInfo::fromName(QSysInfo::machineHostName());
     QString last;
     for (const QHostAddress &a : info.addresses()) {
@@ -80,8 +74,7 @@ QString localIpAddress()
     return last;
 }
 
-void installIdleTracker()
-{
+void installIdleTracker() {
     static bool installed = false;
     if (installed || !QCoreApplication::instance())
         return;
@@ -90,33 +83,28 @@ void installIdleTracker()
     QCoreApplication::instance()->installEventFilter(new InputWatcher(QCoreApplication::instance()));
 }
 
-void noteInput()
-{
+void noteInput() {
     lastInput().start();
 }
 
-int idleSeconds()
-{
+int idleSeconds() {
     if (!lastInput().isValid())
         lastInput().start();
     return static_cast<int>(lastInput().elapsed() / 1000);
 }
 
-bool openWithDesktop(const QString &fileOrUrl)
-{
+bool openWithDesktop(const QString &fileOrUrl) {
     if (opener())
         return opener()(fileOrUrl);
     const QUrl url = QFileInfo::exists(fileOrUrl) ? QUrl::fromLocalFile(fileOrUrl) : QUrl(fileOrUrl);
     return url.isValid() && QDesktopServices::openUrl(url);
 }
 
-void setDesktopOpener(DesktopOpener o)
-{
+void setDesktopOpener(DesktopOpener o) {
     opener() = std::move(o);
 }
 
-QString errorLogPrefix(const QDateTime &at)
-{
+QString errorLogPrefix(const QDateTime &at) {
     const QTime t = at.time();
     int hour = t.hour() % 12;
     if (hour == 0)
@@ -128,8 +116,7 @@ QString errorLogPrefix(const QDateTime &at)
         .arg(t.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm"));
 }
 
-QString errorLogFolder()
-{
+QString errorLogFolder() {
     if (!logFolder().isEmpty())
         return logFolder();
     const QString program = SysFiles::programFolder();
@@ -140,13 +127,11 @@ QString errorLogFolder()
     return data;
 }
 
-void setErrorLogFolder(const QString &folder)
-{
+void setErrorLogFolder(const QString &folder) {
     logFolder() = folder;
 }
 
-void appendErrorLog(const QString &text, const QDateTime &at)
-{
+void appendErrorLog(const QString &text, const QDateTime &at) {
     const QString path = SysFiles::joinPath(errorLogFolder(), QStringLiteral("Error.txt"));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
@@ -158,8 +143,7 @@ void appendErrorLog(const QString &text, const QDateTime &at)
         throw std::runtime_error(QStringLiteral("%1: %2").arg(path, f.errorString()).toStdString());
 }
 
-void appendErrorLog(const QString &text)
-{
+void appendErrorLog(const QString &text) {
     appendErrorLog(text, QDateTime::currentDateTime());
 }
 

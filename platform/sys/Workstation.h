@@ -10,7 +10,7 @@
 
 namespace SysWorkstation {
 
-QString computerName();  // the host name, at most 15 characters; read once per run
+QString computerName();    // the host name, at most 15 characters; read once per run
 QString localIpAddress();  // the last IPv4 address the host's own name resolves to; empty when none
 
 // Idle time counts the program's own input events: installIdleTracker() (once, after the application
@@ -39,8 +39,16 @@ void setErrorLogFolder(const QString &folder);
 // The browser-remoting layer the program can run under. Not available here: every question answers as
 // a plain desktop session would, so the code paths that ask stay in place.
 namespace WebRemoting {
-inline bool isActive() { return false; }
-inline QString browserUser() { return {}; }
-inline QString clientAddress() { return {}; }
-inline QString clientName() { return {}; }
+inline bool isActive() {
+    return false;
+}
+inline QString browserUser() {
+    return {};
+}
+inline QString clientAddress() {
+    return {};
+}
+inline QString clientName() {
+    return {};
+}
 }  // namespace WebRemoting

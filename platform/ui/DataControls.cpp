@@ -23,35 +23,31 @@
 
 namespace {
 
-bool isEditing(const DataSet &ds)
-{
+bool isEditing(const DataSet &ds) {
     return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
 }
 
-bool isNumeric(FieldType t)
-{
+bool isNumeric(FieldType t) {
     switch (t) {
-    case FieldType::Smallint:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-    case FieldType::Float:
-    case FieldType::Numeric:
-    case FieldType::Currency:
-        return true;
-    default:
-        return false;
+        case FieldType::Smallint:
+        case FieldType::Integer:
+        case FieldType::LargeInt:
+        case FieldType::Float:
+        case FieldType::Numeric:
+        case FieldType::Currency:
+            return true;
+        default:
+            return false;
     }
 }
 
-bool isInteger(FieldType t)
-{
+bool isInteger(FieldType t) {
     return t == FieldType::Smallint || t == FieldType::Integer || t == FieldType::LargeInt;
 }
 
 // Runs a commit from an event handler: an error (a refused value) is reported, never thrown into Qt.
 template <class F>
-void guarded(F &&f)
-{
+void guarded(F &&f) {
     try {
         f();
     } catch (const std::exception &e) {
@@ -63,35 +59,30 @@ void guarded(F &&f)
 
 // ---- DataEditor ------------------------------------------------------------------------------------------
 
-DataEditor::DataEditor()
-{
+DataEditor::DataEditor() {
     link_.onEvent = [this](DataEvent e, Field *f) { onDataEvent(e, f); };
 }
 
 DataEditor::~DataEditor() = default;
 
-void DataEditor::setDataSource(DataSource *source)
-{
+void DataEditor::setDataSource(DataSource *source) {
     link_.SetSource(source);
     reload();
 }
 
-void DataEditor::setDataField(const QString &name)
-{
+void DataEditor::setDataField(const QString &name) {
     fieldName_ = name;
     reload();
 }
 
-Field *DataEditor::field() const
-{
+Field *DataEditor::field() const {
     DataSet *ds = link_.GetDataSet();
     if (!ds || !ds->Active() || fieldName_.isEmpty())
         return nullptr;
     return ds->FindField(fieldName_);
 }
 
-void DataEditor::commit()
-{
+void DataEditor::commit() {
     if (!pending_)
         return;
     Field *f = field();
@@ -110,16 +101,14 @@ void DataEditor::commit()
     pending_ = false;
 }
 
-void DataEditor::reload()
-{
+void DataEditor::reload() {
     pending_ = false;
     loading_ = true;
     showValue(field());
     loading_ = false;
 }
 
-bool DataEditor::userChanging()
-{
+bool DataEditor::userChanging() {
     if (loading_ || storing_)
         return false;
     if (readOnlyState())
@@ -145,36 +134,34 @@ bool DataEditor::userChanging()
     return true;
 }
 
-void DataEditor::onDataEvent(DataEvent event, Field *f)
-{
+void DataEditor::onDataEvent(DataEvent event, Field *f) {
     switch (event) {
-    case DataEvent::UpdateData:
-        commit();  // a refused value stops the post
-        break;
-    case DataEvent::RecordChanged:
-        if (storing_)
+        case DataEvent::UpdateData:
+            commit();  // a refused value stops the post
             break;
-        if (f && f->FieldName().compare(fieldName_, Qt::CaseInsensitive) != 0)
+        case DataEvent::RecordChanged:
+            if (storing_)
+                break;
+            if (f && f->FieldName().compare(fieldName_, Qt::CaseInsensitive) != 0)
+                break;
+            reload();
             break;
-        reload();
-        break;
-    case DataEvent::StateChanged: {
-        DataSet *ds = link_.GetDataSet();
-        if (ds && !isEditing(*ds))
-            reload();
-        break;
-    }
-    default:
-        if (!storing_)
-            reload();
-        break;
+        case DataEvent::StateChanged: {
+            DataSet *ds = link_.GetDataSet();
+            if (ds && !isEditing(*ds))
+                reload();
+            break;
+        }
+        default:
+            if (!storing_)
+                reload();
+            break;
     }
 }
 
 // ---- DBTextEdit -------------------------------------------------------------------------------------------
 
-DBTextEdit::DBTextEdit(QWidget *parent) : QLineEdit(parent)
-{
+DBTextEdit::DBTextEdit(QWidget *parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (!userChanging()) {
             reload();
@@ -189,26 +176,22 @@ DBTextEdit::DBTextEdit(QWidget *parent) : QLineEdit(parent)
     connect(this, &QLineEdit::returnPressed, this, [this] { guarded([this] { commit(); }); });
 }
 
-void DBTextEdit::showValue(Field *f)
-{
+void DBTextEdit::showValue(Field *f) {
     if (f && (f->DataType() == FieldType::String || f->DataType() == FieldType::FixedChar) && f->Size() > 0)
         setMaxLength(f->Size());
     setText(f ? (hasFocus() ? f->Text() : f->DisplayText()) : QString());
 }
 
-void DBTextEdit::storeValue(Field &f)
-{
+void DBTextEdit::storeValue(Field &f) {
     f.SetText(upperCase_ ? text().toUpper() : text());
 }
 
-void DBTextEdit::focusOutEvent(QFocusEvent *event)
-{
+void DBTextEdit::focusOutEvent(QFocusEvent *event) {
     guarded([this] { commit(); });
     QLineEdit::focusOutEvent(event);
 }
 
-DBButtonEdit::DBButtonEdit(QWidget *parent) : DBTextEdit(parent), button_(new QToolButton(this))
-{
+DBButtonEdit::DBButtonEdit(QWidget *parent) : DBTextEdit(parent), button_(new QToolButton(this)) {
     button_->setText(QStringLiteral("..."));
     button_->setCursor(Qt::ArrowCursor);
     button_->setFocusPolicy(Qt::NoFocus);
@@ -220,8 +203,7 @@ DBButtonEdit::DBButtonEdit(QWidget *parent) : DBTextEdit(parent), button_(new QT
     connect(button_, &QToolButton::clicked, this, &DBButtonEdit::buttonClicked);
 }
 
-void DBButtonEdit::setReadOnlyState(bool readOnly)
-{
+void DBButtonEdit::setReadOnlyState(bool readOnly) {
     setReadOnly(readOnly);
     button_->setEnabled(!readOnly);
 }
@@ -233,13 +215,10 @@ struct ExprParser {
     QString s;
     int p = 0;
     bool ok = true;
-    void skip()
-    {
-        while (p < s.size() && s[p].isSpace())
-            ++p;
+    void skip() {
+        while (p < s.size() && s[p].isSpace()) ++p;
     }
-    double primary()
-    {
+    double primary() {
         skip();
         if (p < s.size() && (s[p] == '-' || s[p] == '+')) {
             const bool neg = s[p++] == '-';
@@ -257,16 +236,14 @@ struct ExprParser {
             return v;
         }
         const int start = p;
-        while (p < s.size() && (s[p].isDigit() || s[p] == '.' || s[p] == ','))
-            ++p;
+        while (p < s.size() && (s[p].isDigit() || s[p] == '.' || s[p] == ',')) ++p;
         bool good = false;
         const double v = s.mid(start, p - start).remove(',').toDouble(&good);
         if (!good)
             ok = false;
         return v;
     }
-    double product()
-    {
+    double product() {
         double v = primary();
         for (;;) {
             skip();
@@ -284,8 +261,7 @@ struct ExprParser {
             }
         }
     }
-    double sum()
-    {
+    double sum() {
         double v = product();
         for (;;) {
             skip();
@@ -301,8 +277,7 @@ struct ExprParser {
 };
 }  // namespace
 
-bool DBCalcEdit::evaluate(const QString &text, double &result)
-{
+bool DBCalcEdit::evaluate(const QString &text, double &result) {
     ExprParser parser{text.trimmed()};
     if (parser.s.isEmpty())
         return false;
@@ -311,8 +286,7 @@ bool DBCalcEdit::evaluate(const QString &text, double &result)
     return parser.ok && parser.p == parser.s.size();
 }
 
-DBCalcEdit::DBCalcEdit(QWidget *parent) : QLineEdit(parent)
-{
+DBCalcEdit::DBCalcEdit(QWidget *parent) : QLineEdit(parent) {
     setAlignment(Qt::AlignRight);
     connect(this, &QLineEdit::textEdited, this, [this] {
         if (!userChanging())
@@ -321,14 +295,12 @@ DBCalcEdit::DBCalcEdit(QWidget *parent) : QLineEdit(parent)
     connect(this, &QLineEdit::returnPressed, this, [this] { guarded([this] { commit(); }); });
 }
 
-void DBCalcEdit::showValue(Field *f)
-{
+void DBCalcEdit::showValue(Field *f) {
     displayText_ = f ? f->DisplayText() : QString();
     setText(f ? (hasFocus() ? f->Text() : displayText_) : QString());
 }
 
-void DBCalcEdit::storeValue(Field &f)
-{
+void DBCalcEdit::storeValue(Field &f) {
     const QString t = text().trimmed();
     if (t.isEmpty()) {
         f.Clear();
@@ -344,25 +316,23 @@ void DBCalcEdit::storeValue(Field &f)
     setText(f.Text());
 }
 
-void DBCalcEdit::focusInEvent(QFocusEvent *event)
-{
+void DBCalcEdit::focusInEvent(QFocusEvent *event) {
     if (Field *f = field(); f && !isModified())
         setText(f->Text());
     QLineEdit::focusInEvent(event);
 }
 
-void DBCalcEdit::focusOutEvent(QFocusEvent *event)
-{
+void DBCalcEdit::focusOutEvent(QFocusEvent *event) {
     guarded([this] { commit(); });
     if (Field *f = field())
         setText(f->DisplayText());
     QLineEdit::focusOutEvent(event);
 }
 
-// ---- DBDateEdit / DBTimeEdit -------------------------------------------------------------------------------
+// ---- DBDateEdit / DBTimeEdit
+// -------------------------------------------------------------------------------
 
-DBDateEdit::DBDateEdit(QWidget *parent) : QDateEdit(parent)
-{
+DBDateEdit::DBDateEdit(QWidget *parent) : QDateEdit(parent) {
     setCalendarPopup(true);
     setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     setMinimumDate(QDate(1899, 12, 30));
@@ -374,23 +344,19 @@ DBDateEdit::DBDateEdit(QWidget *parent) : QDateEdit(parent)
     });
 }
 
-QDate DBDateEdit::value() const
-{
+QDate DBDateEdit::value() const {
     return date() == minimumDate() ? QDate() : date();
 }
 
-void DBDateEdit::setValue(const QDate &d)
-{
+void DBDateEdit::setValue(const QDate &d) {
     setDate(d.isValid() ? d : minimumDate());
 }
 
-void DBDateEdit::showValue(Field *f)
-{
+void DBDateEdit::showValue(Field *f) {
     setValue(f && !f->IsNull() ? f->AsDate() : QDate());
 }
 
-void DBDateEdit::storeValue(Field &f)
-{
+void DBDateEdit::storeValue(Field &f) {
     const QDate d = value();
     if (d.isValid())
         f.SetAsDate(d);
@@ -398,14 +364,12 @@ void DBDateEdit::storeValue(Field &f)
         f.Clear();
 }
 
-void DBDateEdit::focusOutEvent(QFocusEvent *event)
-{
+void DBDateEdit::focusOutEvent(QFocusEvent *event) {
     guarded([this] { commit(); });
     QDateEdit::focusOutEvent(event);
 }
 
-void DBDateEdit::keyPressEvent(QKeyEvent *event)
-{
+void DBDateEdit::keyPressEvent(QKeyEvent *event) {
     if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && !isReadOnly() &&
         lineEdit()->selectedText() == lineEdit()->text()) {
         if (userChanging())
@@ -415,8 +379,7 @@ void DBDateEdit::keyPressEvent(QKeyEvent *event)
     QDateEdit::keyPressEvent(event);
 }
 
-DBTimeEdit::DBTimeEdit(QWidget *parent) : QTimeEdit(parent)
-{
+DBTimeEdit::DBTimeEdit(QWidget *parent) : QTimeEdit(parent) {
     setDisplayFormat(QStringLiteral("hh:mm"));
     connect(this, &QTimeEdit::timeChanged, this, [this] {
         if (!loading() && !userChanging())
@@ -424,32 +387,29 @@ DBTimeEdit::DBTimeEdit(QWidget *parent) : QTimeEdit(parent)
     });
 }
 
-void DBTimeEdit::showValue(Field *f)
-{
+void DBTimeEdit::showValue(Field *f) {
     if (!f || f->IsNull())
         setTime(QTime(0, 0));
     else
         setTime(f->AsDateTime().time());
 }
 
-void DBTimeEdit::storeValue(Field &f)
-{
+void DBTimeEdit::storeValue(Field &f) {
     if (f.DataType() == FieldType::Time)
         f.SetValue(time());
     else
         f.SetAsDateTime(QDateTime(f.IsNull() ? QDate(1899, 12, 30) : f.AsDate(), time()));
 }
 
-void DBTimeEdit::focusOutEvent(QFocusEvent *event)
-{
+void DBTimeEdit::focusOutEvent(QFocusEvent *event) {
     guarded([this] { commit(); });
     QTimeEdit::focusOutEvent(event);
 }
 
-// ---- DBSpinEdit --------------------------------------------------------------------------------------------
+// ---- DBSpinEdit
+// --------------------------------------------------------------------------------------------
 
-DBSpinEdit::DBSpinEdit(QWidget *parent) : QDoubleSpinBox(parent)
-{
+DBSpinEdit::DBSpinEdit(QWidget *parent) : QDoubleSpinBox(parent) {
     setRange(-1e12, 1e12);
     connect(this, &QDoubleSpinBox::valueChanged, this, [this] {
         if (!loading() && !userChanging())
@@ -457,46 +417,41 @@ DBSpinEdit::DBSpinEdit(QWidget *parent) : QDoubleSpinBox(parent)
     });
 }
 
-void DBSpinEdit::showValue(Field *f)
-{
+void DBSpinEdit::showValue(Field *f) {
     if (f && isInteger(f->DataType()))
         setDecimals(0);
     setValue(f && !f->IsNull() ? f->AsFloat() : 0.0);
 }
 
-void DBSpinEdit::storeValue(Field &f)
-{
+void DBSpinEdit::storeValue(Field &f) {
     if (isInteger(f.DataType()))
         f.SetValue(qint64(qRound64(value())));
     else
         f.SetAsFloat(value());
 }
 
-void DBSpinEdit::focusOutEvent(QFocusEvent *event)
-{
+void DBSpinEdit::focusOutEvent(QFocusEvent *event) {
     guarded([this] { commit(); });
     QDoubleSpinBox::focusOutEvent(event);
 }
 
-// ---- DBCheckBox / DBRadioGroup ------------------------------------------------------------------------------
+// ---- DBCheckBox / DBRadioGroup
+// ------------------------------------------------------------------------------
 
 DBCheckBox::DBCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent) {}
 
-void DBCheckBox::setValues(const QVariant &checked, const QVariant &unchecked)
-{
+void DBCheckBox::setValues(const QVariant &checked, const QVariant &unchecked) {
     checked_ = checked;
     unchecked_ = unchecked;
     reload();
 }
 
-void DBCheckBox::setReadOnlyState(bool readOnly)
-{
+void DBCheckBox::setReadOnlyState(bool readOnly) {
     readOnly_ = readOnly;
     setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
 }
 
-void DBCheckBox::nextCheckState()
-{
+void DBCheckBox::nextCheckState() {
     if (!userChanging())
         return;
     QCheckBox::nextCheckState();
@@ -504,8 +459,7 @@ void DBCheckBox::nextCheckState()
 }
 
 namespace {
-QVariant checkValue(const Field &f, const QVariant &configured, bool on)
-{
+QVariant checkValue(const Field &f, const QVariant &configured, bool on) {
     if (configured.isValid())
         return configured;
     if (f.DataType() == FieldType::String || f.DataType() == FieldType::FixedChar)
@@ -516,8 +470,7 @@ QVariant checkValue(const Field &f, const QVariant &configured, bool on)
 }
 }  // namespace
 
-void DBCheckBox::showValue(Field *f)
-{
+void DBCheckBox::showValue(Field *f) {
     bool on = false;
     if (f && !f->IsNull()) {
         const QVariant want = checkValue(*f, checked_, true);
@@ -526,14 +479,12 @@ void DBCheckBox::showValue(Field *f)
     setChecked(on);
 }
 
-void DBCheckBox::storeValue(Field &f)
-{
+void DBCheckBox::storeValue(Field &f) {
     f.SetValue(checkValue(f, isChecked() ? checked_ : unchecked_, isChecked()));
 }
 
 DBRadioGroup::DBRadioGroup(const QString &title, QWidget *parent)
-    : QGroupBox(title, parent), group_(new QButtonGroup(this))
-{
+    : QGroupBox(title, parent), group_(new QButtonGroup(this)) {
     new QVBoxLayout(this);
     group_->setExclusive(true);
     connect(group_, &QButtonGroup::idClicked, this, [this](int id) {
@@ -545,8 +496,7 @@ DBRadioGroup::DBRadioGroup(const QString &title, QWidget *parent)
     });
 }
 
-void DBRadioGroup::addItem(const QString &caption, const QVariant &value)
-{
+void DBRadioGroup::addItem(const QString &caption, const QVariant &value) {
     auto *b = new QRadioButton(caption, this);
     group_->addButton(b, int(values_.size()));
     values_.append(value);
@@ -554,13 +504,11 @@ void DBRadioGroup::addItem(const QString &caption, const QVariant &value)
     reload();
 }
 
-int DBRadioGroup::itemIndex() const
-{
+int DBRadioGroup::itemIndex() const {
     return group_->checkedId();
 }
 
-void DBRadioGroup::setItemIndex(int index)
-{
+void DBRadioGroup::setItemIndex(int index) {
     if (QAbstractButton *b = group_->button(index)) {
         b->setChecked(true);
     } else if (QAbstractButton *c = group_->checkedButton()) {
@@ -570,15 +518,12 @@ void DBRadioGroup::setItemIndex(int index)
     }
 }
 
-void DBRadioGroup::setReadOnlyState(bool readOnly)
-{
+void DBRadioGroup::setReadOnlyState(bool readOnly) {
     readOnly_ = readOnly;
-    for (QAbstractButton *b : group_->buttons())
-        b->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
+    for (QAbstractButton *b : group_->buttons()) b->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
 }
 
-void DBRadioGroup::showValue(Field *f)
-{
+void DBRadioGroup::showValue(Field *f) {
     int index = -1;
     if (f && !f->IsNull())
         for (int i = 0; i < values_.size(); ++i)
@@ -587,16 +532,14 @@ void DBRadioGroup::showValue(Field *f)
     setItemIndex(index);
 }
 
-void DBRadioGroup::storeValue(Field &f)
-{
+void DBRadioGroup::storeValue(Field &f) {
     const int i = itemIndex();
     f.SetValue(i >= 0 ? values_[i] : QVariant());
 }
 
 // ---- DBLookupCombo ----------------------------------------------------------------------------------------
 
-DBLookupCombo::DBLookupCombo(QWidget *parent) : QComboBox(parent)
-{
+DBLookupCombo::DBLookupCombo(QWidget *parent) : QComboBox(parent) {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
@@ -618,8 +561,7 @@ DBLookupCombo::DBLookupCombo(QWidget *parent) : QComboBox(parent)
     });
 }
 
-void DBLookupCombo::setListSource(DataSet *list, const QString &keyField, const QString &listFields)
-{
+void DBLookupCombo::setListSource(DataSet *list, const QString &keyField, const QString &listFields) {
     list_ = list;
     keyField_ = keyField;
     listFields_ = SplitFieldNames(listFields);
@@ -628,8 +570,7 @@ void DBLookupCombo::setListSource(DataSet *list, const QString &keyField, const 
     reloadList();
 }
 
-void DBLookupCombo::reloadList()
-{
+void DBLookupCombo::reloadList() {
     keys_.clear();
     rows_.clear();
     if (list_ && list_->Active()) {
@@ -642,8 +583,7 @@ void DBLookupCombo::reloadList()
         for (int r = 1; key && r <= n; ++r) {
             keys_ << list_->ValueAt(r, *key);
             QStringList texts;
-            for (Field *f : shown)
-                texts << list_->ValueAt(r, *f).toString();
+            for (Field *f : shown) texts << list_->ValueAt(r, *f).toString();
             rows_ << texts;
         }
     }
@@ -651,27 +591,23 @@ void DBLookupCombo::reloadList()
     reload();
 }
 
-QList<int> DBLookupCombo::matches(const QString &text) const
-{
+QList<int> DBLookupCombo::matches(const QString &text) const {
     QList<int> out;
     for (int i = 0; i < rows_.size(); ++i) {
         bool hit = text.isEmpty();
-        for (const QString &t : rows_[i])
-            hit = hit || t.contains(text, Qt::CaseInsensitive);
+        for (const QString &t : rows_[i]) hit = hit || t.contains(text, Qt::CaseInsensitive);
         if (hit)
             out << i;
     }
     return out;
 }
 
-void DBLookupCombo::applyFilter(const QString &text)
-{
+void DBLookupCombo::applyFilter(const QString &text) {
     filling_ = true;
     const QString typed = lineEdit()->text();
     const int cursor = lineEdit()->cursorPosition();
     clear();
-    for (int i : matches(text))
-        addItem(rows_[i].join(QStringLiteral("  |  ")), i);
+    for (int i : matches(text)) addItem(rows_[i].join(QStringLiteral("  |  ")), i);
     setCurrentIndex(-1);
     lineEdit()->setText(typed);
     lineEdit()->setCursorPosition(cursor);
@@ -680,15 +616,13 @@ void DBLookupCombo::applyFilter(const QString &text)
         QComboBox::showPopup();
 }
 
-void DBLookupCombo::showPopup()
-{
+void DBLookupCombo::showPopup() {
     if (readOnly_)
         return;
     QComboBox::showPopup();
 }
 
-QVariant DBLookupCombo::keyValue() const
-{
+QVariant DBLookupCombo::keyValue() const {
     const int i = currentIndex();
     if (i < 0)
         return {};
@@ -696,8 +630,7 @@ QVariant DBLookupCombo::keyValue() const
     return row >= 0 && row < keys_.size() ? keys_[row] : QVariant();
 }
 
-void DBLookupCombo::setKeyValue(const QVariant &key)
-{
+void DBLookupCombo::setKeyValue(const QVariant &key) {
     filling_ = true;
     if (count() != rows_.size())
         applyFilter({});
@@ -711,25 +644,21 @@ void DBLookupCombo::setKeyValue(const QVariant &key)
     filling_ = false;
 }
 
-void DBLookupCombo::setReadOnlyState(bool readOnly)
-{
+void DBLookupCombo::setReadOnlyState(bool readOnly) {
     readOnly_ = readOnly;
     lineEdit()->setReadOnly(readOnly);
 }
 
-void DBLookupCombo::showValue(Field *f)
-{
+void DBLookupCombo::showValue(Field *f) {
     setKeyValue(f && !f->IsNull() ? f->Value() : QVariant());
 }
 
-void DBLookupCombo::storeValue(Field &f)
-{
+void DBLookupCombo::storeValue(Field &f) {
     f.SetValue(keyValue());
     setKeyValue(f.Value());
 }
 
-void DBLookupCombo::keyPressEvent(QKeyEvent *event)
-{
+void DBLookupCombo::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Delete && clearOnDelete_ && !readOnly_) {
         if (userChanging()) {
             filling_ = true;
@@ -743,8 +672,7 @@ void DBLookupCombo::keyPressEvent(QKeyEvent *event)
     QComboBox::keyPressEvent(event);
 }
 
-void DBLookupCombo::focusOutEvent(QFocusEvent *event)
-{
+void DBLookupCombo::focusOutEvent(QFocusEvent *event) {
     // Typed text that matches exactly one row picks it; otherwise the shown value is put back.
     const QString typed = lineEdit()->text();
     if (!readOnly_ && !typed.isEmpty()) {
@@ -761,42 +689,37 @@ void DBLookupCombo::focusOutEvent(QFocusEvent *event)
     QComboBox::focusOutEvent(event);
 }
 
-// ---- DBMemo / DBRichEdit / DBImage / DBTrackBar -------------------------------------------------------------
+// ---- DBMemo / DBRichEdit / DBImage / DBTrackBar
+// -------------------------------------------------------------
 
-DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent)
-{
+DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent) {
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!loading() && !userChanging())
             reload();
     });
 }
 
-void DBMemo::showValue(Field *f)
-{
+void DBMemo::showValue(Field *f) {
     setPlainText(f ? f->AsString() : QString());
 }
 
-void DBMemo::storeValue(Field &f)
-{
+void DBMemo::storeValue(Field &f) {
     f.SetAsString(toPlainText());
 }
 
-void DBMemo::focusOutEvent(QFocusEvent *event)
-{
+void DBMemo::focusOutEvent(QFocusEvent *event) {
     guarded([this] { commit(); });
     QPlainTextEdit::focusOutEvent(event);
 }
 
-DBRichEdit::DBRichEdit(QWidget *parent) : QTextEdit(parent)
-{
+DBRichEdit::DBRichEdit(QWidget *parent) : QTextEdit(parent) {
     connect(this, &QTextEdit::textChanged, this, [this] {
         if (!loading() && !userChanging())
             reload();
     });
 }
 
-void DBRichEdit::showValue(Field *f)
-{
+void DBRichEdit::showValue(Field *f) {
     const QString t = f ? f->AsString() : QString();
     if (Qt::mightBeRichText(t))
         setHtml(t);
@@ -804,26 +727,22 @@ void DBRichEdit::showValue(Field *f)
         setPlainText(t);
 }
 
-void DBRichEdit::storeValue(Field &f)
-{
+void DBRichEdit::storeValue(Field &f) {
     f.SetAsString(document()->isEmpty() ? QString() : toHtml());
 }
 
-void DBRichEdit::focusOutEvent(QFocusEvent *event)
-{
+void DBRichEdit::focusOutEvent(QFocusEvent *event) {
     guarded([this] { commit(); });
     QTextEdit::focusOutEvent(event);
 }
 
-DBImage::DBImage(QWidget *parent) : QLabel(parent)
-{
+DBImage::DBImage(QWidget *parent) : QLabel(parent) {
     setAlignment(Qt::AlignCenter);
     setMinimumSize(64, 64);
     setFrameShape(QFrame::StyledPanel);
 }
 
-bool DBImage::loadFromFile(const QString &path)
-{
+bool DBImage::loadFromFile(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -841,16 +760,14 @@ bool DBImage::loadFromFile(const QString &path)
     return true;
 }
 
-void DBImage::clearImage()
-{
+void DBImage::clearImage() {
     if (!userChanging())
         return;
     bytes_.clear();
     guarded([this] { commit(); });
 }
 
-void DBImage::showValue(Field *f)
-{
+void DBImage::showValue(Field *f) {
     bytes_ = f && !f->IsNull() ? f->AsBytes() : QByteArray();
     QPixmap pm;
     if (!bytes_.isEmpty() && pm.loadFromData(bytes_))
@@ -859,8 +776,7 @@ void DBImage::showValue(Field *f)
         setPixmap(QPixmap());
 }
 
-void DBImage::storeValue(Field &f)
-{
+void DBImage::storeValue(Field &f) {
     if (bytes_.isEmpty())
         f.Clear();
     else
@@ -868,8 +784,7 @@ void DBImage::storeValue(Field &f)
     showValue(&f);
 }
 
-DBTrackBar::DBTrackBar(QWidget *parent) : QSlider(Qt::Horizontal, parent)
-{
+DBTrackBar::DBTrackBar(QWidget *parent) : QSlider(Qt::Horizontal, parent) {
     connect(this, &QSlider::valueChanged, this, [this] {
         if (loading())
             return;
@@ -881,45 +796,37 @@ DBTrackBar::DBTrackBar(QWidget *parent) : QSlider(Qt::Horizontal, parent)
     });
 }
 
-void DBTrackBar::setReadOnlyState(bool readOnly)
-{
+void DBTrackBar::setReadOnlyState(bool readOnly) {
     readOnly_ = readOnly;
     setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
     setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
 }
 
-void DBTrackBar::showValue(Field *f)
-{
+void DBTrackBar::showValue(Field *f) {
     setValue(f && !f->IsNull() ? f->AsInteger() : minimum());
 }
 
-void DBTrackBar::storeValue(Field &f)
-{
+void DBTrackBar::storeValue(Field &f) {
     f.SetAsInteger(value());
 }
 
 // ---- MRU ------------------------------------------------------------------------------------------------
 
-MruList::MruList(QString path, int maxCount) : path_(std::move(path)), maxCount_(qMax(1, maxCount))
-{
+MruList::MruList(QString path, int maxCount) : path_(std::move(path)), maxCount_(qMax(1, maxCount)) {
     load();
 }
 
-void MruList::setPath(const QString &path)
-{
+void MruList::setPath(const QString &path) {
     path_ = path;
     load();
 }
 
-void MruList::setMaxCount(int count)
-{
+void MruList::setMaxCount(int count) {
     maxCount_ = qMax(1, count);
-    while (items_.size() > maxCount_)
-        items_.removeLast();
+    while (items_.size() > maxCount_) items_.removeLast();
 }
 
-void MruList::load()
-{
+void MruList::load() {
     items_.clear();
     QFile file(path_);
     if (path_.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -932,25 +839,21 @@ void MruList::load()
     }
 }
 
-void MruList::add(const QString &text)
-{
+void MruList::add(const QString &text) {
     if (text.trimmed().isEmpty())
         return;
     items_.removeAll(text);
     items_.prepend(text);
-    while (items_.size() > maxCount_)
-        items_.removeLast();
+    while (items_.size() > maxCount_) items_.removeLast();
     save();
 }
 
-void MruList::clear()
-{
+void MruList::clear() {
     items_.clear();
     save();
 }
 
-bool MruList::save() const
-{
+bool MruList::save() const {
     if (path_.isEmpty())
         return true;
     QDir().mkpath(QFileInfo(path_).absolutePath());
@@ -958,14 +861,12 @@ bool MruList::save() const
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
     QTextStream out(&file);
-    for (const QString &s : items_)
-        out << s << '\n';
+    for (const QString &s : items_) out << s << '\n';
     out.flush();
     return file.commit();
 }
 
-DBMruEdit::DBMruEdit(QWidget *parent) : QComboBox(parent)
-{
+DBMruEdit::DBMruEdit(QWidget *parent) : QComboBox(parent) {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
@@ -989,15 +890,13 @@ DBMruEdit::DBMruEdit(QWidget *parent) : QComboBox(parent)
     });
 }
 
-void DBMruEdit::setMruFile(const QString &path, int maxCount)
-{
+void DBMruEdit::setMruFile(const QString &path, int maxCount) {
     mru_.setMaxCount(maxCount);
     mru_.setPath(path);
     refill();
 }
 
-void DBMruEdit::refill()
-{
+void DBMruEdit::refill() {
     const QString t = lineEdit()->text();
     clear();
     addItems(mru_.items());
@@ -1005,35 +904,31 @@ void DBMruEdit::refill()
     lineEdit()->setText(t);
 }
 
-void DBMruEdit::setReadOnlyState(bool readOnly)
-{
+void DBMruEdit::setReadOnlyState(bool readOnly) {
     readOnly_ = readOnly;
     lineEdit()->setReadOnly(readOnly);
 }
 
-void DBMruEdit::showValue(Field *f)
-{
+void DBMruEdit::showValue(Field *f) {
     lineEdit()->setText(f ? f->AsString() : QString());
 }
 
-void DBMruEdit::storeValue(Field &f)
-{
+void DBMruEdit::storeValue(Field &f) {
     const QString t = upperCase_ ? lineEdit()->text().toUpper() : lineEdit()->text();
     f.SetText(t);
     mru_.add(t);
     refill();
 }
 
-void DBMruEdit::focusOutEvent(QFocusEvent *event)
-{
+void DBMruEdit::focusOutEvent(QFocusEvent *event) {
     guarded([this] { commit(); });
     QComboBox::focusOutEvent(event);
 }
 
-// ---- DBNavigator --------------------------------------------------------------------------------------------
+// ---- DBNavigator
+// --------------------------------------------------------------------------------------------
 
-DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
-{
+DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent) {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
@@ -1050,10 +945,18 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
                 return;
             guarded([ds, i] {
                 switch (i) {
-                case 0: ds->First(); break;
-                case 1: ds->Prior(); break;
-                case 2: ds->Next(); break;
-                default: ds->Last(); break;
+                    case 0:
+                        ds->First();
+                        break;
+                    case 1:
+                        ds->Prior();
+                        break;
+                    case 2:
+                        ds->Next();
+                        break;
+                    default:
+                        ds->Last();
+                        break;
                 }
             });
         });
@@ -1064,14 +967,12 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
 
 DBNavigator::~DBNavigator() = default;
 
-void DBNavigator::setDataSource(DataSource *source)
-{
+void DBNavigator::setDataSource(DataSource *source) {
     link_.SetSource(source);
     updateButtons();
 }
 
-void DBNavigator::updateButtons()
-{
+void DBNavigator::updateButtons() {
     DataSet *ds = link_.GetDataSet();
     const bool active = ds && ds->Active() && !ds->IsEmpty();
     const bool browsing = active && ds->State() == DataSetState::Browse;

@@ -32,8 +32,7 @@ class QToolButton;
 class FunctionLink : public DataLink {
 public:
     std::function<void(DataEvent, Field *)> onEvent;
-    void DataEventFired(DataEvent event, Field *field) override
-    {
+    void DataEventFired(DataEvent event, Field *field) override {
         if (onEvent)
             onEvent(event, field);
     }

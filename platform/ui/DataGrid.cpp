@@ -35,35 +35,31 @@
 
 namespace {
 
-bool isEditingState(const DataSet &ds)
-{
+bool isEditingState(const DataSet &ds) {
     return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
 }
 
-bool numericType(FieldType t)
-{
+bool numericType(FieldType t) {
     switch (t) {
-    case FieldType::Smallint:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-    case FieldType::Float:
-    case FieldType::Numeric:
-    case FieldType::Currency:
-        return true;
-    default:
-        return false;
+        case FieldType::Smallint:
+        case FieldType::Integer:
+        case FieldType::LargeInt:
+        case FieldType::Float:
+        case FieldType::Numeric:
+        case FieldType::Currency:
+            return true;
+        default:
+            return false;
     }
 }
 
-double toDouble(const QVariant &v)
-{
+double toDouble(const QVariant &v) {
     if (v.typeId() == qMetaTypeId<Currency>())
         return v.value<Currency>().toDouble();
     return v.toDouble();
 }
 
-ColumnEditor editorOf(const GridColumn &c, const Field *f)
-{
+ColumnEditor editorOf(const GridColumn &c, const Field *f) {
     if (c.editor != ColumnEditor::Auto)
         return c.editor;
     if (c.lookupList)
@@ -71,30 +67,29 @@ ColumnEditor editorOf(const GridColumn &c, const Field *f)
     if (!f)
         return ColumnEditor::Text;
     switch (f->DataType()) {
-    case FieldType::Float:
-    case FieldType::Numeric:
-    case FieldType::Currency:
-        return ColumnEditor::Calc;
-    case FieldType::Smallint:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-        return ColumnEditor::Spin;
-    case FieldType::Boolean:
-        return ColumnEditor::Check;
-    case FieldType::Date:
-    case FieldType::DateTime:
-        return ColumnEditor::Date;
-    case FieldType::Time:
-        return ColumnEditor::Time;
-    case FieldType::Memo:
-        return ColumnEditor::Memo;
-    default:
-        return ColumnEditor::Text;
+        case FieldType::Float:
+        case FieldType::Numeric:
+        case FieldType::Currency:
+            return ColumnEditor::Calc;
+        case FieldType::Smallint:
+        case FieldType::Integer:
+        case FieldType::LargeInt:
+            return ColumnEditor::Spin;
+        case FieldType::Boolean:
+            return ColumnEditor::Check;
+        case FieldType::Date:
+        case FieldType::DateTime:
+            return ColumnEditor::Date;
+        case FieldType::Time:
+            return ColumnEditor::Time;
+        case FieldType::Memo:
+            return ColumnEditor::Memo;
+        default:
+            return ColumnEditor::Text;
     }
 }
 
-QVariant checkValueFor(const Field &f, const QVariant &configured, bool on)
-{
+QVariant checkValueFor(const Field &f, const QVariant &configured, bool on) {
     if (configured.isValid())
         return configured;
     if (f.DataType() == FieldType::String || f.DataType() == FieldType::FixedChar)
@@ -104,8 +99,7 @@ QVariant checkValueFor(const Field &f, const QVariant &configured, bool on)
     return on;
 }
 
-int compareValues(const QVariant &a, const QVariant &b)
-{
+int compareValues(const QVariant &a, const QVariant &b) {
     const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
     if (an || bn)
         return an == bn ? 0 : (an ? -1 : 1);
@@ -123,11 +117,9 @@ int compareValues(const QVariant &a, const QVariant &b)
     return 0;
 }
 
-QString xmlName(const QString &name)
-{
+QString xmlName(const QString &name) {
     QString out;
-    for (QChar c : name)
-        out += (c.isLetterOrNumber() || c == '_' || c == '-' || c == '.') ? c : QChar('_');
+    for (QChar c : name) out += (c.isLetterOrNumber() || c == '_' || c == '-' || c == '.') ? c : QChar('_');
     if (out.isEmpty() || !(out[0].isLetter() || out[0] == '_'))
         out.prepend('_');
     return out;
@@ -135,8 +127,7 @@ QString xmlName(const QString &name)
 
 }  // namespace
 
-QVariant GridRow::value(const QString &fieldName) const
-{
+QVariant GridRow::value(const QString &fieldName) const {
     Field *f = dataSet_.FindField(fieldName);
     if (!f)
         return {};
@@ -152,109 +143,108 @@ public:
     explicit GridDelegate(DataGrid &grid) : QStyledItemDelegate(&grid), grid_(grid) {}
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override
-    {
+                          const QModelIndex &index) const override {
         const GridColumn *c = grid_.model_->columnAt(index.column());
         if (!c)
             return nullptr;
         Field *f = grid_.fieldOf(*c);
         QWidget *editor = nullptr;
         switch (editorOf(*c, f)) {
-        case ColumnEditor::Check:
-            return nullptr;  // toggled in place
-        case ColumnEditor::Date: {
-            auto *e = new QDateEdit(parent);
-            e->setCalendarPopup(true);
-            e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-            editor = e;
-            break;
-        }
-        case ColumnEditor::Time: {
-            auto *e = new QTimeEdit(parent);
-            e->setDisplayFormat(QStringLiteral("hh:mm"));
-            editor = e;
-            break;
-        }
-        case ColumnEditor::Spin: {
-            auto *e = new QDoubleSpinBox(parent);
-            e->setRange(-1e12, 1e12);
-            e->setDecimals(f && numericType(f->DataType()) && f->DataType() != FieldType::Float &&
-                                   f->DataType() != FieldType::Numeric && f->DataType() != FieldType::Currency
-                               ? 0
-                               : 2);
-            editor = e;
-            break;
-        }
-        case ColumnEditor::Lookup: {
-            auto *e = new QComboBox(parent);
-            e->setEditable(true);
-            e->setInsertPolicy(QComboBox::NoInsert);
-            if (c->lookupList && c->lookupList->Active()) {
-                Field *key = c->lookupList->FindField(c->lookupKeyField);
-                QList<Field *> shown;
-                for (const QString &n : SplitFieldNames(c->lookupListFields))
-                    if (Field *lf = c->lookupList->FindField(n))
-                        shown << lf;
-                if (shown.isEmpty() && key)
-                    shown << key;
-                for (int r = 1; key && r <= c->lookupList->RecordCount(); ++r) {
-                    QStringList texts;
-                    for (Field *lf : shown)
-                        texts << c->lookupList->ValueAt(r, *lf).toString();
-                    e->addItem(texts.join(QStringLiteral("  |  ")), c->lookupList->ValueAt(r, *key));
-                }
+            case ColumnEditor::Check:
+                return nullptr;  // toggled in place
+            case ColumnEditor::Date: {
+                auto *e = new QDateEdit(parent);
+                e->setCalendarPopup(true);
+                e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+                editor = e;
+                break;
             }
-            if (e->completer()) {
-                e->completer()->setFilterMode(Qt::MatchContains);
-                e->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-                e->completer()->setCompletionMode(QCompleter::PopupCompletion);
+            case ColumnEditor::Time: {
+                auto *e = new QTimeEdit(parent);
+                e->setDisplayFormat(QStringLiteral("hh:mm"));
+                editor = e;
+                break;
             }
-            editor = e;
-            break;
-        }
-        case ColumnEditor::Button: {
-            auto *e = new QLineEdit(parent);
-            QAction *a = e->addAction(grid_.style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                      QLineEdit::TrailingPosition);
-            const QString name = c->fieldName;
-            QObject::connect(a, &QAction::triggered, &grid_, [this, name] { emit grid_.buttonClicked(name); });
-            editor = e;
-            break;
-        }
-        case ColumnEditor::Mru: {
-            auto *e = new QComboBox(parent);
-            e->setEditable(true);
-            e->setInsertPolicy(QComboBox::NoInsert);
-            e->addItems(MruList(c->mruFile).items());
-            editor = e;
-            break;
-        }
-        default: {
-            auto *e = new QLineEdit(parent);
-            if (f && (f->DataType() == FieldType::String || f->DataType() == FieldType::FixedChar) &&
-                f->Size() > 0)
-                e->setMaxLength(f->Size());
-            if (editorOf(*c, f) == ColumnEditor::UpperText)
-                QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
-                    if (t != t.toUpper()) {
-                        const int p = e->cursorPosition();
-                        e->setText(t.toUpper());
-                        e->setCursorPosition(p);
+            case ColumnEditor::Spin: {
+                auto *e = new QDoubleSpinBox(parent);
+                e->setRange(-1e12, 1e12);
+                e->setDecimals(f && numericType(f->DataType()) && f->DataType() != FieldType::Float &&
+                                       f->DataType() != FieldType::Numeric &&
+                                       f->DataType() != FieldType::Currency
+                                   ? 0
+                                   : 2);
+                editor = e;
+                break;
+            }
+            case ColumnEditor::Lookup: {
+                auto *e = new QComboBox(parent);
+                e->setEditable(true);
+                e->setInsertPolicy(QComboBox::NoInsert);
+                if (c->lookupList && c->lookupList->Active()) {
+                    Field *key = c->lookupList->FindField(c->lookupKeyField);
+                    QList<Field *> shown;
+                    for (const QString &n : SplitFieldNames(c->lookupListFields))
+                        if (Field *lf = c->lookupList->FindField(n))
+                            shown << lf;
+                    if (shown.isEmpty() && key)
+                        shown << key;
+                    for (int r = 1; key && r <= c->lookupList->RecordCount(); ++r) {
+                        QStringList texts;
+                        for (Field *lf : shown) texts << c->lookupList->ValueAt(r, *lf).toString();
+                        e->addItem(texts.join(QStringLiteral("  |  ")), c->lookupList->ValueAt(r, *key));
                     }
-                });
-            if (editorOf(*c, f) == ColumnEditor::Calc)
-                e->setAlignment(Qt::AlignRight);
-            editor = e;
-            break;
-        }
+                }
+                if (e->completer()) {
+                    e->completer()->setFilterMode(Qt::MatchContains);
+                    e->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+                    e->completer()->setCompletionMode(QCompleter::PopupCompletion);
+                }
+                editor = e;
+                break;
+            }
+            case ColumnEditor::Button: {
+                auto *e = new QLineEdit(parent);
+                QAction *a = e->addAction(grid_.style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                          QLineEdit::TrailingPosition);
+                const QString name = c->fieldName;
+                QObject::connect(a, &QAction::triggered, &grid_,
+                                 [this, name] { emit grid_.buttonClicked(name); });
+                editor = e;
+                break;
+            }
+            case ColumnEditor::Mru: {
+                auto *e = new QComboBox(parent);
+                e->setEditable(true);
+                e->setInsertPolicy(QComboBox::NoInsert);
+                e->addItems(MruList(c->mruFile).items());
+                editor = e;
+                break;
+            }
+            default: {
+                auto *e = new QLineEdit(parent);
+                if (f && (f->DataType() == FieldType::String || f->DataType() == FieldType::FixedChar) &&
+                    f->Size() > 0)
+                    e->setMaxLength(f->Size());
+                if (editorOf(*c, f) == ColumnEditor::UpperText)
+                    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
+                        if (t != t.toUpper()) {
+                            const int p = e->cursorPosition();
+                            e->setText(t.toUpper());
+                            e->setCursorPosition(p);
+                        }
+                    });
+                if (editorOf(*c, f) == ColumnEditor::Calc)
+                    e->setAlignment(Qt::AlignRight);
+                editor = e;
+                break;
+            }
         }
         editor->installEventFilter(&grid_);
         grid_.openEditor_ = editor;
         return editor;
     }
 
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override {
         const QVariant v = index.data(Qt::EditRole);
         if (auto *d = qobject_cast<QDateEdit *>(editor))
             d->setDate(v.toDate().isValid() ? v.toDate() : QDate::currentDate());
@@ -272,8 +262,7 @@ public:
             l->setText(v.toString());
     }
 
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
-    {
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override {
         const GridColumn *c = grid_.model_->columnAt(index.column());
         QVariant v;
         if (auto *d = qobject_cast<QDateEdit *>(editor))
@@ -319,60 +308,50 @@ private:
 DataGridModel::DataGridModel(DataGrid &grid) : QAbstractTableModel(&grid), grid_(grid) {}
 DataGridModel::~DataGridModel() = default;
 
-int DataGridModel::rowCount(const QModelIndex &parent) const
-{
+int DataGridModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(entries_.size());
 }
 
-int DataGridModel::columnCount(const QModelIndex &parent) const
-{
+int DataGridModel::columnCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(grid_.columns_.size()) + (hasSelectionColumn() ? 1 : 0);
 }
 
-bool DataGridModel::hasSelectionColumn() const
-{
+bool DataGridModel::hasSelectionColumn() const {
     return grid_.selectionColumn_;
 }
 
-const GridColumn *DataGridModel::columnAt(int column) const
-{
+const GridColumn *DataGridModel::columnAt(int column) const {
     const int i = column - (hasSelectionColumn() ? 1 : 0);
     return i >= 0 && i < int(grid_.columns_.size()) ? &grid_.columns_[size_t(i)] : nullptr;
 }
 
-int DataGridModel::columnOfField(const QString &fieldName) const
-{
+int DataGridModel::columnOfField(const QString &fieldName) const {
     for (size_t i = 0; i < grid_.columns_.size(); ++i)
         if (grid_.columns_[i].fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
             return int(i) + (hasSelectionColumn() ? 1 : 0);
     return -1;
 }
 
-int DataGridModel::recNoAt(int row) const
-{
+int DataGridModel::recNoAt(int row) const {
     return row >= 0 && row < int(entries_.size()) ? entries_[size_t(row)].recNo : 0;
 }
 
-int DataGridModel::rowOfRecNo(int recNo) const
-{
+int DataGridModel::rowOfRecNo(int recNo) const {
     for (size_t i = 0; i < entries_.size(); ++i)
         if (entries_[i].recNo == recNo)
             return int(i);
     return -1;
 }
 
-bool DataGridModel::isGroupRow(int row) const
-{
+bool DataGridModel::isGroupRow(int row) const {
     return row >= 0 && row < int(entries_.size()) && entries_[size_t(row)].recNo == 0;
 }
 
-int DataGridModel::dataRowCount() const
-{
+int DataGridModel::dataRowCount() const {
     return int(std::count_if(entries_.begin(), entries_.end(), [](const Entry &e) { return e.recNo != 0; }));
 }
 
-QList<int> DataGridModel::dataRecNos() const
-{
+QList<int> DataGridModel::dataRecNos() const {
     QList<int> out;
     for (const Entry &e : entries_)
         if (e.recNo > 0)
@@ -380,16 +359,14 @@ QList<int> DataGridModel::dataRecNos() const
     return out;
 }
 
-QVariant DataGridModel::cellValue(int recNo, const Field &field) const
-{
+QVariant DataGridModel::cellValue(int recNo, const Field &field) const {
     DataSet *ds = grid_.dataSet();
     if (!ds)
         return {};
     return GridRow(*ds, recNo).value(field.FieldName());
 }
 
-std::optional<RowStyle> DataGridModel::styleOf(int recNo) const
-{
+std::optional<RowStyle> DataGridModel::styleOf(int recNo) const {
     DataSet *ds = grid_.dataSet();
     if (!ds || recNo == 0)
         return std::nullopt;
@@ -405,8 +382,7 @@ std::optional<RowStyle> DataGridModel::styleOf(int recNo) const
     return std::nullopt;
 }
 
-QVariant DataGridModel::data(const QModelIndex &index, int role) const
-{
+QVariant DataGridModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= int(entries_.size()))
         return {};
     const Entry &e = entries_[size_t(index.row())];
@@ -436,47 +412,47 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const
         return {};
     const ColumnEditor kind = editorOf(*c, f);
     switch (role) {
-    case Qt::DisplayRole:
-        if (kind == ColumnEditor::Check)
+        case Qt::DisplayRole:
+            if (kind == ColumnEditor::Check)
+                return {};
+            return grid_.cellText(e.recNo, c->fieldName);
+        case Qt::EditRole:
+            return cellValue(e.recNo, *f);
+        case Qt::CheckStateRole:
+            if (kind != ColumnEditor::Check)
+                return {};
+            {
+                const QVariant v = cellValue(e.recNo, *f);
+                const QVariant want = checkValueFor(*f, c->checkedValue, true);
+                return v.isValid() && v.toString().compare(want.toString(), Qt::CaseInsensitive) == 0
+                           ? Qt::Checked
+                           : Qt::Unchecked;
+            }
+        case Qt::TextAlignmentRole:
+            if (numericType(f->DataType()) && !c->lookupList)
+                return int(Qt::AlignRight | Qt::AlignVCenter);
             return {};
-        return grid_.cellText(e.recNo, c->fieldName);
-    case Qt::EditRole:
-        return cellValue(e.recNo, *f);
-    case Qt::CheckStateRole:
-        if (kind != ColumnEditor::Check)
+        case Qt::BackgroundRole:
+            if (auto s = styleOf(e.recNo); s && s->background.isValid())
+                return s->background;
             return {};
-        {
-            const QVariant v = cellValue(e.recNo, *f);
-            const QVariant want = checkValueFor(*f, c->checkedValue, true);
-            return v.isValid() && v.toString().compare(want.toString(), Qt::CaseInsensitive) == 0 ? Qt::Checked
-                                                                                                : Qt::Unchecked;
-        }
-    case Qt::TextAlignmentRole:
-        if (numericType(f->DataType()) && !c->lookupList)
-            return int(Qt::AlignRight | Qt::AlignVCenter);
-        return {};
-    case Qt::BackgroundRole:
-        if (auto s = styleOf(e.recNo); s && s->background.isValid())
-            return s->background;
-        return {};
-    case Qt::ForegroundRole:
-        if (auto s = styleOf(e.recNo); s && s->foreground.isValid())
-            return s->foreground;
-        return {};
-    case Qt::FontRole:
-        if (auto s = styleOf(e.recNo); s && s->bold) {
-            QFont font;
-            font.setBold(true);
-            return font;
-        }
-        return {};
-    default:
-        return {};
+        case Qt::ForegroundRole:
+            if (auto s = styleOf(e.recNo); s && s->foreground.isValid())
+                return s->foreground;
+            return {};
+        case Qt::FontRole:
+            if (auto s = styleOf(e.recNo); s && s->bold) {
+                QFont font;
+                font.setBold(true);
+                return font;
+            }
+            return {};
+        default:
+            return {};
     }
 }
 
-Qt::ItemFlags DataGridModel::flags(const QModelIndex &index) const
-{
+Qt::ItemFlags DataGridModel::flags(const QModelIndex &index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
     if (isGroupRow(index.row()))
@@ -499,8 +475,7 @@ Qt::ItemFlags DataGridModel::flags(const QModelIndex &index) const
     return fl;
 }
 
-bool DataGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
+bool DataGridModel::setData(const QModelIndex &index, const QVariant &value, int role) {
     if (!index.isValid() || isGroupRow(index.row()))
         return false;
     const int recNo = recNoAt(index.row());
@@ -548,8 +523,7 @@ bool DataGridModel::setData(const QModelIndex &index, const QVariant &value, int
     return true;
 }
 
-QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
+QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal)
         return role == Qt::DisplayRole ? QVariant() : QVariant();
     const GridColumn *c = columnAt(section);
@@ -564,32 +538,33 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
     }
     const bool filtered = !grid_.columnFilter(c->fieldName).isEmpty();
     switch (role) {
-    case Qt::DisplayRole: {
-        QString caption = c->caption;
-        if (caption.isEmpty())
-            if (Field *f = grid_.fieldOf(*c))
-                caption = f->DisplayLabel();
-        if (caption.isEmpty())
-            caption = c->fieldName;
-        if (grid_.sortField_.compare(c->fieldName, Qt::CaseInsensitive) == 0)
-            caption += grid_.sortOrder_ == Qt::AscendingOrder ? QStringLiteral(" \u25B2") : QStringLiteral(" \u25BC");
-        return caption;
-    }
-    case Qt::DecorationRole:
-        if (filtered)
-            return grid_.style()->standardIcon(QStyle::SP_FileDialogContentsView);
-        return {};
-    case Qt::ToolTipRole:
-        if (filtered)
-            return QStringLiteral("Filtered: ") + grid_.columnFilter(c->fieldName).join(QStringLiteral(", "));
-        return {};
-    default:
-        return {};
+        case Qt::DisplayRole: {
+            QString caption = c->caption;
+            if (caption.isEmpty())
+                if (Field *f = grid_.fieldOf(*c))
+                    caption = f->DisplayLabel();
+            if (caption.isEmpty())
+                caption = c->fieldName;
+            if (grid_.sortField_.compare(c->fieldName, Qt::CaseInsensitive) == 0)
+                caption += grid_.sortOrder_ == Qt::AscendingOrder ? QStringLiteral(" \u25B2")
+                                                                  : QStringLiteral(" \u25BC");
+            return caption;
+        }
+        case Qt::DecorationRole:
+            if (filtered)
+                return grid_.style()->standardIcon(QStyle::SP_FileDialogContentsView);
+            return {};
+        case Qt::ToolTipRole:
+            if (filtered)
+                return QStringLiteral("Filtered: ") +
+                       grid_.columnFilter(c->fieldName).join(QStringLiteral(", "));
+            return {};
+        default:
+            return {};
     }
 }
 
-void DataGridModel::rebuild()
-{
+void DataGridModel::rebuild() {
     beginResetModel();
     entries_.clear();
     DataSet *ds = grid_.dataSet();
@@ -624,8 +599,7 @@ void DataGridModel::rebuild()
             rows.reserve(size_t(recs.size()));
             for (int r : recs) {
                 QVariantList vals;
-                for (Field *f : keys)
-                    vals << cellValue(r, *f);
+                for (Field *f : keys) vals << cellValue(r, *f);
                 rows.emplace_back(r, vals);
             }
             std::stable_sort(rows.begin(), rows.end(), [&](const auto &a, const auto &b) {
@@ -637,8 +611,7 @@ void DataGridModel::rebuild()
                 return false;
             });
             recs.clear();
-            for (const auto &p : rows)
-                recs << p.first;
+            for (const auto &p : rows) recs << p.first;
         }
         QStringList current(grid_.groupBy_.size());
         bool first = true;
@@ -649,7 +622,8 @@ void DataGridModel::rebuild()
                     for (int l = level; l < grid_.groupBy_.size(); ++l) {
                         current[l] = grid_.cellText(r, grid_.groupBy_[l]);
                         QString caption = grid_.groupBy_[l];
-                        if (const GridColumn *gc = grid_.columnByField(grid_.groupBy_[l]); gc && !gc->caption.isEmpty())
+                        if (const GridColumn *gc = grid_.columnByField(grid_.groupBy_[l]);
+                            gc && !gc->caption.isEmpty())
                             caption = gc->caption;
                         else if (Field *f = ds->FindField(grid_.groupBy_[l]))
                             caption = f->DisplayLabel();
@@ -669,8 +643,7 @@ void DataGridModel::rebuild()
 
 // ---- grid ----------------------------------------------------------------------------------------------
 
-DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
-{
+DataGrid::DataGrid(QWidget *parent) : QWidget(parent) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -761,10 +734,10 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
         }
         if (!sortingAllowed_)
             return;
-        const Qt::SortOrder order = sortField_.compare(c->fieldName, Qt::CaseInsensitive) == 0 &&
-                                            sortOrder_ == Qt::AscendingOrder
-                                        ? Qt::DescendingOrder
-                                        : Qt::AscendingOrder;
+        const Qt::SortOrder order =
+            sortField_.compare(c->fieldName, Qt::CaseInsensitive) == 0 && sortOrder_ == Qt::AscendingOrder
+                ? Qt::DescendingOrder
+                : Qt::AscendingOrder;
         setSortColumn(c->fieldName, order);
     });
     connect(h, &QHeaderView::customContextMenuRequested, this,
@@ -780,33 +753,28 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     link_.onEvent = [this](DataEvent e, Field *f) { onDataEvent(e, f); };
 }
 
-DataGrid::~DataGrid()
-{
+DataGrid::~DataGrid() {
     // the view asks the model (and the model this grid) while it is torn down: go first
     link_.SetSource(nullptr);
     delete view_;
     view_ = nullptr;
 }
 
-void DataGrid::setDataSource(DataSource *source)
-{
+void DataGrid::setDataSource(DataSource *source) {
     link_.SetSource(source);
     refresh();
 }
 
-DataSet *DataGrid::dataSet() const
-{
+DataSet *DataGrid::dataSet() const {
     return link_.GetDataSet();
 }
 
-Field *DataGrid::fieldOf(const GridColumn &column) const
-{
+Field *DataGrid::fieldOf(const GridColumn &column) const {
     DataSet *ds = dataSet();
     return ds && ds->Active() ? ds->FindField(column.fieldName) : nullptr;
 }
 
-GridColumn &DataGrid::addColumn(const QString &fieldName, const QString &caption)
-{
+GridColumn &DataGrid::addColumn(const QString &fieldName, const QString &caption) {
     GridColumn c;
     c.fieldName = fieldName;
     c.caption = caption;
@@ -815,14 +783,12 @@ GridColumn &DataGrid::addColumn(const QString &fieldName, const QString &caption
     return columns_.back();
 }
 
-void DataGrid::clearColumns()
-{
+void DataGrid::clearColumns() {
     columns_.clear();
     columnsChanged();
 }
 
-void DataGrid::createColumnsFromFields()
-{
+void DataGrid::createColumnsFromFields() {
     columns_.clear();
     if (DataSet *ds = dataSet(); ds && ds->Active())
         for (int i = 0; i < ds->FieldCount(); ++i) {
@@ -835,16 +801,14 @@ void DataGrid::createColumnsFromFields()
     columnsChanged();
 }
 
-GridColumn *DataGrid::columnByField(const QString &fieldName)
-{
+GridColumn *DataGrid::columnByField(const QString &fieldName) {
     for (GridColumn &c : columns_)
         if (c.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
             return &c;
     return nullptr;
 }
 
-void DataGrid::setColumnVisible(const QString &fieldName, bool visible)
-{
+void DataGrid::setColumnVisible(const QString &fieldName, bool visible) {
     if (GridColumn *c = columnByField(fieldName)) {
         c->visible = visible;
         view_->setColumnHidden(model_->columnOfField(fieldName), !visible);
@@ -853,8 +817,7 @@ void DataGrid::setColumnVisible(const QString &fieldName, bool visible)
     }
 }
 
-void DataGrid::moveColumnToFront(const QString &fieldName)
-{
+void DataGrid::moveColumnToFront(const QString &fieldName) {
     const int logical = model_->columnOfField(fieldName);
     if (logical < 0)
         return;
@@ -862,8 +825,7 @@ void DataGrid::moveColumnToFront(const QString &fieldName)
     h->moveSection(h->visualIndex(logical), model_->hasSelectionColumn() ? 1 : 0);
 }
 
-QStringList DataGrid::visibleFieldsInOrder() const
-{
+QStringList DataGrid::visibleFieldsInOrder() const {
     QStringList out;
     QHeaderView *h = view_->horizontalHeader();
     for (int v = 0; v < h->count(); ++v) {
@@ -875,8 +837,7 @@ QStringList DataGrid::visibleFieldsInOrder() const
     return out;
 }
 
-void DataGrid::fitColumns()
-{
+void DataGrid::fitColumns() {
     for (int i = 0; i < model_->columnCount(); ++i) {
         const GridColumn *c = model_->columnAt(i);
         if (!c) {
@@ -892,34 +853,29 @@ void DataGrid::fitColumns()
     updateBands();
 }
 
-void DataGrid::setColumnAutoWidth(bool on)
-{
+void DataGrid::setColumnAutoWidth(bool on) {
     autoWidth_ = on;
     view_->horizontalHeader()->setSectionResizeMode(on ? QHeaderView::Stretch : QHeaderView::Interactive);
     if (on && model_->hasSelectionColumn())
         view_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
 }
 
-void DataGrid::columnsChanged()
-{
+void DataGrid::columnsChanged() {
     refresh();
 }
 
-int DataGrid::addBand(const QString &caption)
-{
+int DataGrid::addBand(const QString &caption) {
     bands_ << caption;
     setBandsVisible(true);
     return int(bands_.size()) - 1;
 }
 
-void DataGrid::setBandsVisible(bool on)
-{
+void DataGrid::setBandsVisible(bool on) {
     bandBar_->setVisible(on);
     updateBands();
 }
 
-void DataGrid::updateBands()
-{
+void DataGrid::updateBands() {
     if (!bandBar_->isVisible())
         return;
     qDeleteAll(bandBar_->findChildren<QLabel *>(Qt::FindDirectChildrenOnly));
@@ -945,8 +901,7 @@ void DataGrid::updateBands()
     }
 }
 
-void DataGrid::setEditable(bool on)
-{
+void DataGrid::setEditable(bool on) {
     if (editable_ == on)
         return;
     editable_ = on;
@@ -956,12 +911,12 @@ void DataGrid::setEditable(bool on)
                              model_->index(model_->rowCount() - 1, model_->columnCount() - 1));
 }
 
-void DataGrid::focusFirstCellOfCurrentRow()
-{
+void DataGrid::focusFirstCellOfCurrentRow() {
     int row = view_->currentIndex().row();
     if (row < 0)
-        row = model_->rowOfRecNo(dataSet() && dataSet()->State() == DataSetState::Insert ? -1
-                                                                                         : (dataSet() ? dataSet()->RecNo() : 0));
+        row = model_->rowOfRecNo(dataSet() && dataSet()->State() == DataSetState::Insert
+                                     ? -1
+                                     : (dataSet() ? dataSet()->RecNo() : 0));
     if (row < 0)
         row = 0;
     QHeaderView *h = view_->horizontalHeader();
@@ -976,8 +931,7 @@ void DataGrid::focusFirstCellOfCurrentRow()
     view_->setFocus();
 }
 
-void DataGrid::editCurrentCell()
-{
+void DataGrid::editCurrentCell() {
     const QModelIndex i = view_->currentIndex();
     if (i.isValid() && (model_->flags(i) & Qt::ItemIsEditable))
         view_->edit(i);
@@ -985,8 +939,7 @@ void DataGrid::editCurrentCell()
 
 // ---- data events ----------------------------------------------------------------------------------------
 
-void DataGrid::refresh()
-{
+void DataGrid::refresh() {
     syncing_ = true;
     model_->rebuild();
     for (int i = 0; i < model_->columnCount(); ++i) {
@@ -1003,39 +956,39 @@ void DataGrid::refresh()
     updateFilterBar();
 }
 
-void DataGrid::onDataEvent(DataEvent event, Field *field)
-{
+void DataGrid::onDataEvent(DataEvent event, Field *field) {
     switch (event) {
-    case DataEvent::RecordChanged: {
-        DataSet *ds = dataSet();
-        const int row = ds ? model_->rowOfRecNo(ds->State() == DataSetState::Insert ? -1 : ds->RecNo()) : -1;
-        if (row >= 0)
-            emit model_->dataChanged(model_->index(row, 0), model_->index(row, model_->columnCount() - 1));
-        updateFooter();
-        break;
-    }
-    case DataEvent::Scrolled:
-        syncCurrentFromDataSet();
-        break;
-    case DataEvent::UpdateData:
-        if (openEditor_)  // write the open cell editor before the post
-            view_->itemDelegate()->setModelData(openEditor_, model_, view_->currentIndex());
-        break;
-    case DataEvent::StateChanged: {
-        DataSet *ds = dataSet();
-        const bool hasInsertRow = model_->rowOfRecNo(-1) >= 0;
-        if (ds && (ds->State() == DataSetState::Insert) != hasInsertRow)
+        case DataEvent::RecordChanged: {
+            DataSet *ds = dataSet();
+            const int row =
+                ds ? model_->rowOfRecNo(ds->State() == DataSetState::Insert ? -1 : ds->RecNo()) : -1;
+            if (row >= 0)
+                emit model_->dataChanged(model_->index(row, 0),
+                                         model_->index(row, model_->columnCount() - 1));
+            updateFooter();
+            break;
+        }
+        case DataEvent::Scrolled:
+            syncCurrentFromDataSet();
+            break;
+        case DataEvent::UpdateData:
+            if (openEditor_)  // write the open cell editor before the post
+                view_->itemDelegate()->setModelData(openEditor_, model_, view_->currentIndex());
+            break;
+        case DataEvent::StateChanged: {
+            DataSet *ds = dataSet();
+            const bool hasInsertRow = model_->rowOfRecNo(-1) >= 0;
+            if (ds && (ds->State() == DataSetState::Insert) != hasInsertRow)
+                refresh();
+            break;
+        }
+        default:
             refresh();
-        break;
-    }
-    default:
-        refresh();
-        break;
+            break;
     }
 }
 
-void DataGrid::syncCurrentFromDataSet()
-{
+void DataGrid::syncCurrentFromDataSet() {
     DataSet *ds = dataSet();
     if (!ds || !ds->Active() || syncing_)
         return;
@@ -1056,8 +1009,7 @@ void DataGrid::syncCurrentFromDataSet()
     syncing_ = false;
 }
 
-void DataGrid::syncDataSetFromCurrent()
-{
+void DataGrid::syncDataSetFromCurrent() {
     if (syncing_)
         return;
     DataSet *ds = dataSet();
@@ -1078,8 +1030,7 @@ void DataGrid::syncDataSetFromCurrent()
 
 // ---- text of cells ---------------------------------------------------------------------------------------
 
-QString DataGrid::cellText(int recNo, const QString &fieldName) const
-{
+QString DataGrid::cellText(int recNo, const QString &fieldName) const {
     DataSet *ds = dataSet();
     if (!ds || !ds->Active())
         return {};
@@ -1095,86 +1046,83 @@ QString DataGrid::cellText(int recNo, const QString &fieldName) const
         return {};
     if (c && c->lookupList && c->lookupList->Active()) {
         const QStringList shown = SplitFieldNames(c->lookupListFields);
-        const QVariant text = c->lookupList->Lookup(c->lookupKeyField, v, shown.isEmpty() ? c->lookupKeyField
-                                                                                          : shown.first());
+        const QVariant text =
+            c->lookupList->Lookup(c->lookupKeyField, v, shown.isEmpty() ? c->lookupKeyField : shown.first());
         return text.toString();
     }
     const QString format = c && !c->displayFormat.isEmpty() ? c->displayFormat : f->DisplayFormat();
     switch (f->DataType()) {
-    case FieldType::Float:
-    case FieldType::Numeric:
-    case FieldType::Currency:
-    case FieldType::Smallint:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-        if (!format.isEmpty())
-            return FormatFloat(format, toDouble(v));
-        if (v.typeId() == qMetaTypeId<Currency>())
-            return v.value<Currency>().toString();
-        return v.toString();
-    case FieldType::Date:
-        return FormatDateTime(format.isEmpty() ? QStringLiteral("dd/mm/yyyy") : format, v.toDateTime());
-    case FieldType::DateTime:
-        return FormatDateTime(format.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn") : format, v.toDateTime());
-    case FieldType::Time:
-        return FormatDateTime(format.isEmpty() ? QStringLiteral("hh:nn") : format,
-                              QDateTime(QDate(1899, 12, 30), v.toTime()));
-    case FieldType::Boolean:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case FieldType::Blob:
-        return QStringLiteral("(BLOB)");
-    default:
-        return v.toString();
+        case FieldType::Float:
+        case FieldType::Numeric:
+        case FieldType::Currency:
+        case FieldType::Smallint:
+        case FieldType::Integer:
+        case FieldType::LargeInt:
+            if (!format.isEmpty())
+                return FormatFloat(format, toDouble(v));
+            if (v.typeId() == qMetaTypeId<Currency>())
+                return v.value<Currency>().toString();
+            return v.toString();
+        case FieldType::Date:
+            return FormatDateTime(format.isEmpty() ? QStringLiteral("dd/mm/yyyy") : format, v.toDateTime());
+        case FieldType::DateTime:
+            return FormatDateTime(format.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn") : format,
+                                  v.toDateTime());
+        case FieldType::Time:
+            return FormatDateTime(format.isEmpty() ? QStringLiteral("hh:nn") : format,
+                                  QDateTime(QDate(1899, 12, 30), v.toTime()));
+        case FieldType::Boolean:
+            return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        case FieldType::Blob:
+            return QStringLiteral("(BLOB)");
+        default:
+            return v.toString();
     }
 }
 
 // ---- footer and group summaries ----------------------------------------------------------------------
 
-QVariant DataGrid::summarize(SummaryKind kind, const QList<QVariant> &values)
-{
+QVariant DataGrid::summarize(SummaryKind kind, const QList<QVariant> &values) {
     QList<QVariant> present;
     for (const QVariant &v : values)
         if (v.isValid() && !v.isNull())
             present << v;
     switch (kind) {
-    case SummaryKind::Count:
-        return qint64(present.size());
-    case SummaryKind::Sum:
-    case SummaryKind::Average: {
-        // summed in the currency type's fixed point when the values are currency, else as doubles
-        double sum = 0;
-        for (const QVariant &v : present)
-            sum += toDouble(v);
-        if (kind == SummaryKind::Average)
-            return present.isEmpty() ? QVariant() : QVariant(sum / double(present.size()));
-        return sum;
-    }
-    case SummaryKind::Min:
-    case SummaryKind::Max: {
-        QVariant best;
-        for (const QVariant &v : present)
-            if (!best.isValid() || (kind == SummaryKind::Min ? compareValues(v, best) < 0 : compareValues(v, best) > 0))
-                best = v;
-        return best;
-    }
-    default:
-        return {};
+        case SummaryKind::Count:
+            return qint64(present.size());
+        case SummaryKind::Sum:
+        case SummaryKind::Average: {
+            // summed in the currency type's fixed point when the values are currency, else as doubles
+            double sum = 0;
+            for (const QVariant &v : present) sum += toDouble(v);
+            if (kind == SummaryKind::Average)
+                return present.isEmpty() ? QVariant() : QVariant(sum / double(present.size()));
+            return sum;
+        }
+        case SummaryKind::Min:
+        case SummaryKind::Max: {
+            QVariant best;
+            for (const QVariant &v : present)
+                if (!best.isValid() ||
+                    (kind == SummaryKind::Min ? compareValues(v, best) < 0 : compareValues(v, best) > 0))
+                    best = v;
+            return best;
+        }
+        default:
+            return {};
     }
 }
 
-QList<QVariant> DataGrid::valuesOf(const QString &fieldName, const QList<int> &recNos) const
-{
+QList<QVariant> DataGrid::valuesOf(const QString &fieldName, const QList<int> &recNos) const {
     QList<QVariant> out;
     DataSet *ds = dataSet();
     if (!ds)
         return out;
-    for (int r : recNos)
-        out << GridRow(*ds, r).value(fieldName);
+    for (int r : recNos) out << GridRow(*ds, r).value(fieldName);
     return out;
 }
 
-QString DataGrid::formatSummary(const QVariant &value, const QString &format, SummaryKind kind) const
-{
+QString DataGrid::formatSummary(const QVariant &value, const QString &format, SummaryKind kind) const {
     if (!value.isValid())
         return {};
     if (kind == SummaryKind::Count)
@@ -1186,8 +1134,7 @@ QString DataGrid::formatSummary(const QVariant &value, const QString &format, Su
     return format.isEmpty() ? QString::number(toDouble(value), 'f', 2) : FormatFloat(format, toDouble(value));
 }
 
-QVariant DataGrid::footerValue(const QString &fieldName) const
-{
+QVariant DataGrid::footerValue(const QString &fieldName) const {
     for (const GridColumn &c : columns_)
         if (c.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0) {
             QList<int> recs = model_->dataRecNos();
@@ -1198,27 +1145,23 @@ QVariant DataGrid::footerValue(const QString &fieldName) const
     return {};
 }
 
-QString DataGrid::footerText(const QString &fieldName) const
-{
+QString DataGrid::footerText(const QString &fieldName) const {
     for (const GridColumn &c : columns_)
         if (c.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
             return formatSummary(footerValue(fieldName), c.footerFormat, c.footerSummary);
     return {};
 }
 
-void DataGrid::setFooterVisible(bool on)
-{
+void DataGrid::setFooterVisible(bool on) {
     footer_->setVisible(on);
     updateFooter();
 }
 
-bool DataGrid::footerVisible() const
-{
+bool DataGrid::footerVisible() const {
     return !footer_->isHidden();
 }
 
-void DataGrid::updateFooter()
-{
+void DataGrid::updateFooter() {
     if (footer_->isHidden())
         return;
     qDeleteAll(footerLabels_);
@@ -1234,14 +1177,14 @@ void DataGrid::updateFooter()
         l->setObjectName(QStringLiteral("footer_") + c.fieldName);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->setFrameShape(QFrame::StyledPanel);
-        l->setGeometry(offset + h->sectionViewportPosition(logical), 0, h->sectionSize(logical), footer_->height());
+        l->setGeometry(offset + h->sectionViewportPosition(logical), 0, h->sectionSize(logical),
+                       footer_->height());
         l->show();
         footerLabels_ << l;
     }
 }
 
-QString DataGrid::groupSummaryText(int row) const
-{
+QString DataGrid::groupSummaryText(int row) const {
     if (!model_->isGroupRow(row))
         return {};
     const int level = model_->entries_[size_t(row)].level;
@@ -1270,13 +1213,11 @@ QString DataGrid::groupSummaryText(int row) const
 
 // ---- find panel and incremental search ----------------------------------------------------------------
 
-void DataGrid::setFindPanelVisible(bool on)
-{
+void DataGrid::setFindPanelVisible(bool on) {
     findPanel_->setVisible(on);
 }
 
-void DataGrid::setFindText(const QString &text)
-{
+void DataGrid::setFindText(const QString &text) {
     if (findEdit_->text() != text) {
         findEdit_->setText(text);  // comes back here through textChanged
         return;
@@ -1299,42 +1240,36 @@ void DataGrid::setFindText(const QString &text)
     emit filterChanged();
 }
 
-QString DataGrid::findText() const
-{
+QString DataGrid::findText() const {
     return findText_;
 }
 
-void DataGrid::setFindFiltering(bool on)
-{
+void DataGrid::setFindFiltering(bool on) {
     if (findFiltering_ == on)
         return;
     findFiltering_ = on;
     refresh();
 }
 
-void DataGrid::setFindExtendedSyntax(bool on)
-{
+void DataGrid::setFindExtendedSyntax(bool on) {
     findExtended_ = on;
     if (!findText_.isEmpty())
         refresh();
 }
 
-void DataGrid::setFindColumns(const QStringList &fieldNames)
-{
+void DataGrid::setFindColumns(const QStringList &fieldNames) {
     findColumns_ = fieldNames;
     if (!findText_.isEmpty())
         refresh();
 }
 
-void DataGrid::focusFindPanel()
-{
+void DataGrid::focusFindPanel() {
     findPanel_->show();
     findEdit_->setFocus();
     findEdit_->selectAll();
 }
 
-bool DataGrid::textMatches(const QString &cell, const QString &pattern) const
-{
+bool DataGrid::textMatches(const QString &cell, const QString &pattern) const {
     if (!pattern.contains(QLatin1Char('*')))
         return cell.contains(pattern, Qt::CaseInsensitive);
     QString rx;
@@ -1344,8 +1279,7 @@ bool DataGrid::textMatches(const QString &cell, const QString &pattern) const
     return QRegularExpression(rx, QRegularExpression::CaseInsensitiveOption).match(cell).hasMatch();
 }
 
-QStringList DataGrid::extendedTerms(const QString &text) const
-{
+QStringList DataGrid::extendedTerms(const QString &text) const {
     QStringList terms;
     static const QRegularExpression rx(QStringLiteral("(-?)\"([^\"]*)\"|(\\S+)"));
     auto it = rx.globalMatch(text);
@@ -1359,8 +1293,7 @@ QStringList DataGrid::extendedTerms(const QString &text) const
     return terms;
 }
 
-bool DataGrid::rowMatchesFind(int recNo) const
-{
+bool DataGrid::rowMatchesFind(int recNo) const {
     if (findText_.isEmpty())
         return true;
     QStringList cells;
@@ -1372,7 +1305,8 @@ bool DataGrid::rowMatchesFind(int recNo) const
         cells << cellText(recNo, c.fieldName);
     }
     const auto anyCell = [&](const QString &pattern) {
-        return std::any_of(cells.begin(), cells.end(), [&](const QString &cell) { return textMatches(cell, pattern); });
+        return std::any_of(cells.begin(), cells.end(),
+                           [&](const QString &cell) { return textMatches(cell, pattern); });
     };
     if (!findExtended_)
         return anyCell(findText_);
@@ -1387,8 +1321,7 @@ bool DataGrid::rowMatchesFind(int recNo) const
     return true;
 }
 
-bool DataGrid::incrementalSearch(const QString &text)
-{
+bool DataGrid::incrementalSearch(const QString &text) {
     const QModelIndex cur = view_->currentIndex();
     const GridColumn *c = model_->columnAt(cur.isValid() ? cur.column() : -1);
     if (!c) {
@@ -1415,8 +1348,7 @@ bool DataGrid::incrementalSearch(const QString &text)
 
 // ---- header filters --------------------------------------------------------------------------------------
 
-void DataGrid::setColumnFilter(const QString &fieldName, const QStringList &values)
-{
+void DataGrid::setColumnFilter(const QString &fieldName, const QStringList &values) {
     if (values.isEmpty())
         columnFilters_.remove(fieldName.toUpper());
     else
@@ -1425,13 +1357,11 @@ void DataGrid::setColumnFilter(const QString &fieldName, const QStringList &valu
     emit filterChanged();
 }
 
-QStringList DataGrid::columnFilter(const QString &fieldName) const
-{
+QStringList DataGrid::columnFilter(const QString &fieldName) const {
     return columnFilters_.value(fieldName.toUpper());
 }
 
-QStringList DataGrid::distinctValues(const QString &fieldName) const
-{
+QStringList DataGrid::distinctValues(const QString &fieldName) const {
     QStringList out;
     DataSet *ds = dataSet();
     if (!ds || !ds->Active())
@@ -1441,14 +1371,12 @@ QStringList DataGrid::distinctValues(const QString &fieldName) const
         if (!out.contains(t))
             out << t;
     }
-    std::sort(out.begin(), out.end(), [](const QString &a, const QString &b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    std::sort(out.begin(), out.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return out;
 }
 
-void DataGrid::clearFilters()
-{
+void DataGrid::clearFilters() {
     columnFilters_.clear();
     findText_.clear();
     findEdit_->blockSignals(true);
@@ -1458,36 +1386,33 @@ void DataGrid::clearFilters()
     emit filterChanged();
 }
 
-bool DataGrid::filterActive() const
-{
+bool DataGrid::filterActive() const {
     for (auto it = columnFilters_.cbegin(); it != columnFilters_.cend(); ++it)
         if (!it.value().isEmpty())
             return true;
     return false;
 }
 
-QString DataGrid::filterDescription() const
-{
+QString DataGrid::filterDescription() const {
     QStringList parts;
     for (const GridColumn &c : columns_) {
         const QStringList v = columnFilter(c.fieldName);
         if (v.isEmpty())
             continue;
         QString caption = c.caption.isEmpty() ? c.fieldName : c.caption;
-        parts << (v.size() == 1 ? caption + QStringLiteral(" = ") + v.first()
-                                : caption + QStringLiteral(" in (") + v.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        parts << (v.size() == 1
+                      ? caption + QStringLiteral(" = ") + v.first()
+                      : caption + QStringLiteral(" in (") + v.join(QStringLiteral(", ")) + QLatin1Char(')'));
     }
     return parts.join(QStringLiteral(" and "));
 }
 
-void DataGrid::updateFilterBar()
-{
+void DataGrid::updateFilterBar() {
     filterBar_->setVisible(filterActive());
     filterLabel_->setText(filterDescription());
 }
 
-void DataGrid::showHeaderFilterMenu(int section)
-{
+void DataGrid::showHeaderFilterMenu(int section) {
     const GridColumn *c = model_->columnAt(section);
     if (!c || !headerFilters_)
         return;
@@ -1521,26 +1446,22 @@ void DataGrid::showHeaderFilterMenu(int section)
 
 // ---- sorting and grouping ----------------------------------------------------------------------------
 
-void DataGrid::setSortColumn(const QString &fieldName, Qt::SortOrder order)
-{
+void DataGrid::setSortColumn(const QString &fieldName, Qt::SortOrder order) {
     sortField_ = fieldName;
     sortOrder_ = order;
     refresh();
 }
 
-void DataGrid::clearSorting()
-{
+void DataGrid::clearSorting() {
     sortField_.clear();
     refresh();
 }
 
-void DataGrid::setSortingAllowed(bool on)
-{
+void DataGrid::setSortingAllowed(bool on) {
     sortingAllowed_ = on;
 }
 
-void DataGrid::setGroupBy(const QStringList &fieldNames)
-{
+void DataGrid::setGroupBy(const QStringList &fieldNames) {
     groupBy_ = fieldNames;
     view_->clearSpans();
     refresh();
@@ -1548,8 +1469,7 @@ void DataGrid::setGroupBy(const QStringList &fieldNames)
 
 // ---- selection column -------------------------------------------------------------------------------------
 
-void DataGrid::setSelectionColumn(bool on)
-{
+void DataGrid::setSelectionColumn(bool on) {
     if (selectionColumn_ == on)
         return;
     selectionColumn_ = on;
@@ -1559,8 +1479,7 @@ void DataGrid::setSelectionColumn(bool on)
         view_->setColumnWidth(0, 30);
 }
 
-QString DataGrid::rowKey(int recNo) const
-{
+QString DataGrid::rowKey(int recNo) const {
     DataSet *ds = dataSet();
     if (ds && !keyField_.isEmpty())
         if (ds->FindField(keyField_))
@@ -1568,8 +1487,7 @@ QString DataGrid::rowKey(int recNo) const
     return QStringLiteral("#") + QString::number(recNo);
 }
 
-void DataGrid::setRowChecked(int recNo, bool on)
-{
+void DataGrid::setRowChecked(int recNo, bool on) {
     if (recNo <= 0)
         return;
     const QString key = rowKey(recNo);
@@ -1584,13 +1502,11 @@ void DataGrid::setRowChecked(int recNo, bool on)
     emit checkedChanged();
 }
 
-bool DataGrid::rowChecked(int recNo) const
-{
+bool DataGrid::rowChecked(int recNo) const {
     return recNo > 0 && checked_.contains(rowKey(recNo));
 }
 
-void DataGrid::setAllChecked(bool on)
-{
+void DataGrid::setAllChecked(bool on) {
     for (int r : model_->dataRecNos()) {
         if (on)
             checked_.insert(rowKey(r));
@@ -1603,8 +1519,7 @@ void DataGrid::setAllChecked(bool on)
     emit checkedChanged();
 }
 
-QList<int> DataGrid::checkedRecNos() const
-{
+QList<int> DataGrid::checkedRecNos() const {
     QList<int> out;
     for (int r : model_->dataRecNos())
         if (rowChecked(r))
@@ -1612,8 +1527,7 @@ QList<int> DataGrid::checkedRecNos() const
     return out;
 }
 
-QList<int> DataGrid::selectedRecNos() const
-{
+QList<int> DataGrid::selectedRecNos() const {
     if (selectionColumn_)
         return checkedRecNos();
     QList<int> out;
@@ -1624,26 +1538,22 @@ QList<int> DataGrid::selectedRecNos() const
     return out;
 }
 
-void DataGrid::setMultiSelect(bool on)
-{
+void DataGrid::setMultiSelect(bool on) {
     view_->setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
 }
 
-void DataGrid::clearSelection()
-{
+void DataGrid::clearSelection() {
     view_->clearSelection();
     if (!checked_.isEmpty())
         setAllChecked(false);
 }
 
-void DataGrid::addRowStyle(const RowStyle &style)
-{
+void DataGrid::addRowStyle(const RowStyle &style) {
     rowStyles_.push_back(style);
     view_->viewport()->update();
 }
 
-void DataGrid::clearRowStyles()
-{
+void DataGrid::clearRowStyles() {
     rowStyles_.clear();
     view_->viewport()->update();
 }
@@ -1651,8 +1561,7 @@ void DataGrid::clearRowStyles()
 // ---- keys ----------------------------------------------------------------------------------------------
 
 namespace {
-bool isDescendant(const QWidget *w, const QWidget *ancestor)
-{
+bool isDescendant(const QWidget *w, const QWidget *ancestor) {
     for (; w; w = w->parentWidget())
         if (w == ancestor)
             return true;
@@ -1660,8 +1569,7 @@ bool isDescendant(const QWidget *w, const QWidget *ancestor)
 }
 }  // namespace
 
-void DataGrid::moveToNextCell()
-{
+void DataGrid::moveToNextCell() {
     QModelIndex cur = view_->currentIndex();
     if (!cur.isValid()) {
         focusFirstCellOfCurrentRow();
@@ -1682,8 +1590,7 @@ void DataGrid::moveToNextCell()
         if (usable(h->logicalIndex(v)))
             first = h->logicalIndex(v);
     int row = cur.row() + 1;
-    while (row < model_->rowCount() && model_->isGroupRow(row))
-        ++row;
+    while (row < model_->rowCount() && model_->isGroupRow(row)) ++row;
     if (row < model_->rowCount()) {
         view_->setCurrentIndex(model_->index(row, first));
         return;
@@ -1702,8 +1609,7 @@ void DataGrid::moveToNextCell()
     }
 }
 
-bool DataGrid::handleKey(QKeyEvent *event)
-{
+bool DataGrid::handleKey(QKeyEvent *event) {
     if (onKeyDown && onKeyDown(event))
         return true;
     const int key = event->key();
@@ -1718,7 +1624,8 @@ bool DataGrid::handleKey(QKeyEvent *event)
         emit tabOut(forward);
         QWidget *w = forward ? nextInFocusChain() : previousInFocusChain();
         while (w && w != this &&
-               (isDescendant(w, this) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled()))
+               (isDescendant(w, this) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() ||
+                !w->isEnabled()))
             w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
         if (w && w != this)
             w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
@@ -1752,8 +1659,7 @@ bool DataGrid::handleKey(QKeyEvent *event)
     return false;
 }
 
-bool DataGrid::eventFilter(QObject *watched, QEvent *event)
-{
+bool DataGrid::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto *ke = static_cast<QKeyEvent *>(event);
@@ -1800,8 +1706,7 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 
 // ---- layout ------------------------------------------------------------------------------------------
 
-bool DataGrid::saveLayout(const QString &iniPath, const QString &section) const
-{
+bool DataGrid::saveLayout(const QString &iniPath, const QString &section) const {
     IniFile ini(iniPath);
     ini.eraseSection(section);
     QStringList order;
@@ -1813,8 +1718,10 @@ bool DataGrid::saveLayout(const QString &iniPath, const QString &section) const
     for (size_t i = 0; i < columns_.size(); ++i) {
         const GridColumn &c = columns_[i];
         const int logical = int(i) + (model_->hasSelectionColumn() ? 1 : 0);
-        ini.writeString(section, c.fieldName + QStringLiteral(".Width"), QString::number(h->sectionSize(logical)));
-        ini.writeString(section, c.fieldName + QStringLiteral(".Visible"), c.visible ? QStringLiteral("1") : QStringLiteral("0"));
+        ini.writeString(section, c.fieldName + QStringLiteral(".Width"),
+                        QString::number(h->sectionSize(logical)));
+        ini.writeString(section, c.fieldName + QStringLiteral(".Visible"),
+                        c.visible ? QStringLiteral("1") : QStringLiteral("0"));
     }
     ini.writeString(section, QStringLiteral("SortField"), sortField_);
     ini.writeString(section, QStringLiteral("SortOrder"),
@@ -1823,8 +1730,7 @@ bool DataGrid::saveLayout(const QString &iniPath, const QString &section) const
     return ini.save();
 }
 
-void DataGrid::restoreLayout(const QString &iniPath, const QString &section)
-{
+void DataGrid::restoreLayout(const QString &iniPath, const QString &section) {
     IniFile ini(iniPath);
     if (!ini.sections().contains(section, Qt::CaseInsensitive))
         return;
@@ -1836,10 +1742,12 @@ void DataGrid::restoreLayout(const QString &iniPath, const QString &section)
     sortField_ = ini.readString(section, QStringLiteral("SortField"));
     if (!sortField_.isEmpty() && !columnByField(sortField_))
         sortField_.clear();
-    sortOrder_ = ini.readString(section, QStringLiteral("SortOrder")) == QStringLiteral("Desc") ? Qt::DescendingOrder
-                                                                                                 : Qt::AscendingOrder;
+    sortOrder_ = ini.readString(section, QStringLiteral("SortOrder")) == QStringLiteral("Desc")
+                     ? Qt::DescendingOrder
+                     : Qt::AscendingOrder;
     QStringList groups;
-    for (const QString &g : ini.readString(section, QStringLiteral("GroupBy")).split(QLatin1Char(','), Qt::SkipEmptyParts))
+    for (const QString &g :
+         ini.readString(section, QStringLiteral("GroupBy")).split(QLatin1Char(','), Qt::SkipEmptyParts))
         if (columnByField(g))
             groups << g;
     groupBy_ = groups;
@@ -1847,7 +1755,8 @@ void DataGrid::restoreLayout(const QString &iniPath, const QString &section)
     refresh();
     QHeaderView *h = view_->horizontalHeader();
     int target = model_->hasSelectionColumn() ? 1 : 0;
-    for (const QString &name : ini.readString(section, QStringLiteral("ColumnOrder")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString &name :
+         ini.readString(section, QStringLiteral("ColumnOrder")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const int logical = model_->columnOfField(name);
         if (logical < 0)
             continue;
@@ -1873,8 +1782,7 @@ struct ExportColumn {
 };
 }  // namespace
 
-void DataGrid::exportToXlsx(const QString &path, const QString &sheetName) const
-{
+void DataGrid::exportToXlsx(const QString &path, const QString &sheetName) const {
     DataSet *ds = dataSet();
     XlsxWriter w(path);
     const int sheet = w.addSheet(sheetName);
@@ -1902,8 +1810,9 @@ void DataGrid::exportToXlsx(const QString &path, const QString &sheetName) const
             if (!v.isValid() || v.isNull())
                 continue;
             XlsxCellStyle style;
-            const QString fmt = cols[c].column && !cols[c].column->displayFormat.isEmpty() ? cols[c].column->displayFormat
-                                                                                           : f->DisplayFormat();
+            const QString fmt = cols[c].column && !cols[c].column->displayFormat.isEmpty()
+                                    ? cols[c].column->displayFormat
+                                    : f->DisplayFormat();
             if (cols[c].column && cols[c].column->lookupList)
                 w.writeString(sheet, row, c, cellText(recNo, cols[c].field));
             else if (numericType(f->DataType())) {
@@ -1939,28 +1848,29 @@ void DataGrid::exportToXlsx(const QString &path, const QString &sheetName) const
 }
 
 namespace {
-void writeTextFile(const QString &path, const QString &content)
-{
+void writeTextFile(const QString &path, const QString &content) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content.toUtf8()) < 0 || !file.commit())
         throw MolvoUiError(QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()));
 }
 }  // namespace
 
-void DataGrid::exportToText(const QString &path, QChar separator) const
-{
+void DataGrid::exportToText(const QString &path, QChar separator) const {
     const QStringList fields = visibleFieldsInOrder();
     QStringList lines;
     QStringList header;
     for (const QString &f : fields) {
-        QString caption = model_->headerData(model_->columnOfField(f), Qt::Horizontal, Qt::DisplayRole).toString();
+        QString caption =
+            model_->headerData(model_->columnOfField(f), Qt::Horizontal, Qt::DisplayRole).toString();
         header << caption.remove(QStringLiteral(" \u25B2")).remove(QStringLiteral(" \u25BC"));
     }
     lines << header.join(separator);
     for (int recNo : model_->dataRecNos()) {
         QStringList cells;
         for (const QString &f : fields)
-            cells << cellText(recNo, f).replace(separator, QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            cells << cellText(recNo, f)
+                         .replace(separator, QLatin1Char(' '))
+                         .replace(QLatin1Char('\n'), QLatin1Char(' '));
         lines << cells.join(separator);
     }
     if (footerVisible()) {
@@ -1976,12 +1886,13 @@ void DataGrid::exportToText(const QString &path, QChar separator) const
     writeTextFile(path, lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 
-void DataGrid::exportToHtml(const QString &path) const
-{
+void DataGrid::exportToHtml(const QString &path) const {
     const QStringList fields = visibleFieldsInOrder();
-    QString html = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body>\n<table border=\"1\">\n<tr>");
+    QString html = QStringLiteral(
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body>\n<table border=\"1\">\n<tr>");
     for (const QString &f : fields) {
-        QString caption = model_->headerData(model_->columnOfField(f), Qt::Horizontal, Qt::DisplayRole).toString();
+        QString caption =
+            model_->headerData(model_->columnOfField(f), Qt::Horizontal, Qt::DisplayRole).toString();
         caption.remove(QStringLiteral(" \u25B2")).remove(QStringLiteral(" \u25BC"));
         html += QStringLiteral("<th>") + caption.toHtmlEscaped() + QStringLiteral("</th>");
     }
@@ -2002,8 +1913,7 @@ void DataGrid::exportToHtml(const QString &path) const
     writeTextFile(path, html);
 }
 
-void DataGrid::exportToXml(const QString &path) const
-{
+void DataGrid::exportToXml(const QString &path) const {
     const QStringList fields = visibleFieldsInOrder();
     QString out;
     QXmlStreamWriter x(&out);
@@ -2012,8 +1922,7 @@ void DataGrid::exportToXml(const QString &path) const
     x.writeStartElement(QStringLiteral("rows"));
     for (int recNo : model_->dataRecNos()) {
         x.writeStartElement(QStringLiteral("row"));
-        for (const QString &f : fields)
-            x.writeTextElement(xmlName(f), cellText(recNo, f));
+        for (const QString &f : fields) x.writeTextElement(xmlName(f), cellText(recNo, f));
         x.writeEndElement();
     }
     x.writeEndElement();

@@ -90,8 +90,8 @@ public:
     int recNoAt(int row) const;
     int rowOfRecNo(int recNo) const;
     bool isGroupRow(int row) const;
-    int dataRowCount() const;       // rows that are dataset rows
-    QList<int> dataRecNos() const;  // in view order
+    int dataRowCount() const;                           // rows that are dataset rows
+    QList<int> dataRecNos() const;                      // in view order
     int columnOfField(const QString &fieldName) const;  // model column, -1 absent
     bool hasSelectionColumn() const;
     const GridColumn *columnAt(int column) const;  // null for the selection column
@@ -103,7 +103,7 @@ private:
     struct Entry {
         int recNo = 0;  // >0 dataset row; 0 group; -1 the record being inserted
         int level = 0;
-        QString text;   // group caption
+        QString text;  // group caption
     };
     QVariant cellValue(int recNo, const Field &field) const;
     std::optional<RowStyle> styleOf(int recNo) const;
@@ -303,7 +303,8 @@ private:
 // Write failure of a text, HTML or XML export.
 class MolvoUiError : public std::runtime_error {
 public:
-    explicit MolvoUiError(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit MolvoUiError(const QString &message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
     QString message() const { return message_; }
 
 private:

@@ -6,8 +6,7 @@
 
 namespace {
 
-MessageAnswerer &answerer()
-{
+MessageAnswerer &answerer() {
     static MessageAnswerer a;
     return a;
 }
@@ -19,30 +18,37 @@ struct ButtonInfo {
 
 // Dialog order of the buttons, as the program's users know it.
 const ButtonInfo kButtons[] = {
-    {mbYes, "&Yes"},       {mbNo, "&No"},          {mbOK, "OK"},           {mbCancel, "Cancel"},
-    {mbAbort, "&Abort"},   {mbRetry, "&Retry"},    {mbIgnore, "&Ignore"},  {mbAll, "&All"},
-    {mbNoToAll, "N&o to All"}, {mbYesToAll, "Yes to &All"}, {mbHelp, "&Help"}, {mbClose, "&Close"},
+    {mbYes, "&Yes"},
+    {mbNo, "&No"},
+    {mbOK, "OK"},
+    {mbCancel, "Cancel"},
+    {mbAbort, "&Abort"},
+    {mbRetry, "&Retry"},
+    {mbIgnore, "&Ignore"},
+    {mbAll, "&All"},
+    {mbNoToAll, "N&o to All"},
+    {mbYesToAll, "Yes to &All"},
+    {mbHelp, "&Help"},
+    {mbClose, "&Close"},
 };
 
-QString captionOf(TMsgDlgType type)
-{
+QString captionOf(TMsgDlgType type) {
     switch (type) {
-    case mtWarning:
-        return QStringLiteral("Warning");
-    case mtError:
-        return QStringLiteral("Error");
-    case mtInformation:
-        return QStringLiteral("Information");
-    case mtConfirmation:
-        return QStringLiteral("Confirm");
-    case mtCustom:
-        break;
+        case mtWarning:
+            return QStringLiteral("Warning");
+        case mtError:
+            return QStringLiteral("Error");
+        case mtInformation:
+            return QStringLiteral("Information");
+        case mtConfirmation:
+            return QStringLiteral("Confirm");
+        case mtCustom:
+            break;
     }
     return QApplication::applicationDisplayName();
 }
 
-TModalResult escapeResult(TMsgDlgButtons buttons, TMsgDlgBtn defaultButton)
-{
+TModalResult escapeResult(TMsgDlgButtons buttons, TMsgDlgBtn defaultButton) {
     if (buttons & mbCancel)
         return mrCancel;
     if (buttons & mbNo)
@@ -52,8 +58,7 @@ TModalResult escapeResult(TMsgDlgButtons buttons, TMsgDlgBtn defaultButton)
     return ResultOfButton(defaultButton);
 }
 
-int show(const MessageRecord &m)
-{
+int show(const MessageRecord &m) {
     if (answerer())
         return answerer()(m);
 
@@ -61,21 +66,21 @@ int show(const MessageRecord &m)
     box.setWindowTitle(m.caption);
     box.setText(m.text);
     switch (m.type) {
-    case mtWarning:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case mtError:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case mtInformation:
-        box.setIcon(QMessageBox::Information);
-        break;
-    case mtConfirmation:
-        box.setIcon(QMessageBox::Question);
-        break;
-    case mtCustom:
-        box.setIcon(QMessageBox::NoIcon);
-        break;
+        case mtWarning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case mtError:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case mtInformation:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case mtConfirmation:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case mtCustom:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
     }
     QHash<QAbstractButton *, TMsgDlgBtn> map;
     for (const ButtonInfo &b : kButtons) {
@@ -99,39 +104,37 @@ int show(const MessageRecord &m)
 
 }  // namespace
 
-TModalResult ResultOfButton(TMsgDlgBtn button)
-{
+TModalResult ResultOfButton(TMsgDlgBtn button) {
     switch (button) {
-    case mbYes:
-        return mrYes;
-    case mbNo:
-        return mrNo;
-    case mbOK:
-        return mrOk;
-    case mbCancel:
-        return mrCancel;
-    case mbAbort:
-        return mrAbort;
-    case mbRetry:
-        return mrRetry;
-    case mbIgnore:
-        return mrIgnore;
-    case mbAll:
-        return mrAll;
-    case mbNoToAll:
-        return mrNoToAll;
-    case mbYesToAll:
-        return mrYesToAll;
-    case mbHelp:
-        return mrHelp;
-    case mbClose:
-        return mrClose;
+        case mbYes:
+            return mrYes;
+        case mbNo:
+            return mrNo;
+        case mbOK:
+            return mrOk;
+        case mbCancel:
+            return mrCancel;
+        case mbAbort:
+            return mrAbort;
+        case mbRetry:
+            return mrRetry;
+        case mbIgnore:
+            return mrIgnore;
+        case mbAll:
+            return mrAll;
+        case mbNoToAll:
+            return mrNoToAll;
+        case mbYesToAll:
+            return mrYesToAll;
+        case mbHelp:
+            return mrHelp;
+        case mbClose:
+            return mrClose;
     }
     return mrNone;
 }
 
-TMsgDlgBtn DefaultButtonOf(TMsgDlgButtons buttons)
-{
+TMsgDlgBtn DefaultButtonOf(TMsgDlgButtons buttons) {
     if (buttons & mbOK)
         return mbOK;
     if (buttons & mbYes)
@@ -146,8 +149,7 @@ TMsgDlgBtn DefaultButtonOf(TMsgDlgButtons buttons)
 }
 
 int MessageDlgCaption(const QString &caption, const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
-                      TMsgDlgBtn defaultButton)
-{
+                      TMsgDlgBtn defaultButton) {
     if (buttons == 0)
         buttons = mbOK;
     MessageRecord m;
@@ -160,48 +162,40 @@ int MessageDlgCaption(const QString &caption, const QString &text, TMsgDlgType t
 }
 
 int MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext,
-               TMsgDlgBtn defaultButton)
-{
+               TMsgDlgBtn defaultButton) {
     return MessageDlgCaption(captionOf(type), text, type, buttons, defaultButton);
 }
 
-int MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext)
-{
+int MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) {
     return MessageDlg(text, type, buttons, helpContext, DefaultButtonOf(buttons ? buttons : mbOK));
 }
 
-void ShowMessage(const QString &text)
-{
+void ShowMessage(const QString &text) {
     MessageDlgCaption(QApplication::applicationDisplayName(), text, mtCustom, mbOK, mbOK);
 }
 
-void SetMessageAnswerer(MessageAnswerer a)
-{
+void SetMessageAnswerer(MessageAnswerer a) {
     answerer() = std::move(a);
 }
 
-bool HasMessageAnswerer()
-{
+bool HasMessageAnswerer() {
     return static_cast<bool>(answerer());
 }
 
-ScopedMessageAnswerer::ScopedMessageAnswerer(QList<int> answers) : previous_(answerer()), answers_(std::move(answers))
-{
+ScopedMessageAnswerer::ScopedMessageAnswerer(QList<int> answers)
+    : previous_(answerer()), answers_(std::move(answers)) {
     answerer() = [this](const MessageRecord &m) {
         messages_.append(m);
         return answers_.isEmpty() ? static_cast<int>(ResultOfButton(m.defaultButton)) : answers_.takeFirst();
     };
 }
 
-ScopedMessageAnswerer::~ScopedMessageAnswerer()
-{
+ScopedMessageAnswerer::~ScopedMessageAnswerer() {
     answerer() = std::move(previous_);
 }
 
-QStringList ScopedMessageAnswerer::texts() const
-{
+QStringList ScopedMessageAnswerer::texts() const {
     QStringList out;
-    for (const MessageRecord &m : messages_)
-        out.append(m.text);
+    for (const MessageRecord &m : messages_) out.append(m.text);
     return out;
 }

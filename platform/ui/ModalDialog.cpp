@@ -5,22 +5,19 @@
 
 namespace {
 
-QHash<QString, DialogAnswerer> &answerers()
-{
+QHash<QString, DialogAnswerer> &answerers() {
     static QHash<QString, DialogAnswerer> a;
     return a;
 }
 
-DialogAnswerer &fallback()
-{
+DialogAnswerer &fallback() {
     static DialogAnswerer f;
     return f;
 }
 
 }  // namespace
 
-int ExecModal(QDialog &dialog)
-{
+int ExecModal(QDialog &dialog) {
     const auto it = answerers().constFind(dialog.objectName());
     if (it != answerers().constEnd() && *it) {
         const DialogAnswerer a = *it;  // the answerer may replace itself
@@ -33,28 +30,25 @@ int ExecModal(QDialog &dialog)
     return dialog.exec();
 }
 
-void SetDialogAnswerer(const QString &objectName, DialogAnswerer answerer)
-{
+void SetDialogAnswerer(const QString &objectName, DialogAnswerer answerer) {
     if (answerer)
         answerers().insert(objectName, std::move(answerer));
     else
         answerers().remove(objectName);
 }
 
-void SetFallbackDialogAnswerer(DialogAnswerer answerer)
-{
+void SetFallbackDialogAnswerer(DialogAnswerer answerer) {
     fallback() = std::move(answerer);
 }
 
-ScopedDialogAnswerer::ScopedDialogAnswerer(const QString &objectName, DialogAnswerer answerer) : name_(objectName)
-{
+ScopedDialogAnswerer::ScopedDialogAnswerer(const QString &objectName, DialogAnswerer answerer)
+    : name_(objectName) {
     SetDialogAnswerer(objectName, [this, answerer](QDialog &d) {
         ++count_;
         return answerer(d);
     });
 }
 
-ScopedDialogAnswerer::~ScopedDialogAnswerer()
-{
+ScopedDialogAnswerer::~ScopedDialogAnswerer() {
     SetDialogAnswerer(name_, {});
 }

@@ -10,8 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-DataTreeList::DataTreeList(QWidget *parent) : QTreeView(parent), model_(new QStandardItemModel(this))
-{
+DataTreeList::DataTreeList(QWidget *parent) : QTreeView(parent), model_(new QStandardItemModel(this)) {
     setModel(model_);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -31,19 +30,17 @@ DataTreeList::DataTreeList(QWidget *parent) : QTreeView(parent), model_(new QSta
     connect(this, &QTreeView::doubleClicked, this, [this] { emit keyChosen(currentKey()); });
 }
 
-DataTreeList::~DataTreeList()
-{
+DataTreeList::~DataTreeList() {
     link_.SetSource(nullptr);
 }
 
-void DataTreeList::setDataSource(DataSource *source)
-{
+void DataTreeList::setDataSource(DataSource *source) {
     link_.SetSource(source);
     rebuild();
 }
 
-void DataTreeList::setFields(const QString &keyField, const QString &parentField, const QString &displayFields)
-{
+void DataTreeList::setFields(const QString &keyField, const QString &parentField,
+                             const QString &displayFields) {
     keyField_ = keyField;
     parentField_ = parentField;
     displayFields_ = SplitFieldNames(displayFields);
@@ -52,8 +49,7 @@ void DataTreeList::setFields(const QString &keyField, const QString &parentField
     rebuild();
 }
 
-void DataTreeList::rebuild()
-{
+void DataTreeList::rebuild() {
     const QVariant keep = currentKey();
     model_->clear();
     parentOf_.clear();
@@ -101,28 +97,24 @@ void DataTreeList::rebuild()
             model_->appendRow(rows[k]);
     }
     expandAll();
-    for (int c = 0; c < model_->columnCount(); ++c)
-        resizeColumnToContents(c);
+    for (int c = 0; c < model_->columnCount(); ++c) resizeColumnToContents(c);
     if (keep.isValid())
         selectKey(keep);
     emit rebuilt();
 }
 
-QStandardItem *DataTreeList::itemOf(const QVariant &key) const
-{
+QStandardItem *DataTreeList::itemOf(const QVariant &key) const {
     const QModelIndexList hits = model_->match(model_->index(0, 0), Qt::UserRole, key.toString(), 1,
                                                Qt::MatchExactly | Qt::MatchRecursive);
     return hits.isEmpty() ? nullptr : model_->itemFromIndex(hits.first());
 }
 
-QVariant DataTreeList::currentKey() const
-{
+QVariant DataTreeList::currentKey() const {
     const QModelIndex i = currentIndex();
     return i.isValid() ? i.data(Qt::UserRole) : QVariant();
 }
 
-bool DataTreeList::selectKey(const QVariant &key)
-{
+bool DataTreeList::selectKey(const QVariant &key) {
     QStandardItem *item = itemOf(key);
     if (!item)
         return false;
@@ -131,16 +123,14 @@ bool DataTreeList::selectKey(const QVariant &key)
     return true;
 }
 
-QStringList DataTreeList::pathOf(const QVariant &key) const
-{
+QStringList DataTreeList::pathOf(const QVariant &key) const {
     QStringList path;
     for (QStandardItem *item = itemOf(key); item; item = item->parent())
         path.prepend(item->data(Qt::UserRole).toString());
     return path;
 }
 
-void DataTreeList::keyPressEvent(QKeyEvent *event)
-{
+void DataTreeList::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         emit keyChosen(currentKey());
         return;
@@ -148,8 +138,7 @@ void DataTreeList::keyPressEvent(QKeyEvent *event)
     QTreeView::keyPressEvent(event);
 }
 
-DBTreeCombo::DBTreeCombo(QWidget *parent) : DBButtonEdit(parent), popup_(new QWidget(this, Qt::Popup))
-{
+DBTreeCombo::DBTreeCombo(QWidget *parent) : DBButtonEdit(parent), popup_(new QWidget(this, Qt::Popup)) {
     auto *layout = new QVBoxLayout(popup_);
     layout->setContentsMargins(1, 1, 1, 1);
     tree_ = new DataTreeList(popup_);
@@ -165,14 +154,12 @@ DBTreeCombo::DBTreeCombo(QWidget *parent) : DBButtonEdit(parent), popup_(new QWi
 DBTreeCombo::~DBTreeCombo() = default;
 
 void DBTreeCombo::setListSource(DataSource *list, const QString &keyField, const QString &parentField,
-                                const QString &displayFields)
-{
+                                const QString &displayFields) {
     tree_->setDataSource(list);
     tree_->setFields(keyField, parentField, displayFields);
 }
 
-void DBTreeCombo::showTree()
-{
+void DBTreeCombo::showTree() {
     if (isReadOnly())
         return;
     if (Field *f = field())
@@ -182,8 +169,7 @@ void DBTreeCombo::showTree()
     tree_->setFocus();
 }
 
-void DBTreeCombo::choose(const QVariant &key)
-{
+void DBTreeCombo::choose(const QVariant &key) {
     if (!key.isValid() || !userChanging())
         return;
     setText(key.toString());

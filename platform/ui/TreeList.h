@@ -23,7 +23,7 @@ public:
     void setFields(const QString &keyField, const QString &parentField, const QString &displayFields);
     void rebuild();
     QVariant currentKey() const;
-    bool selectKey(const QVariant &key);  // false when the key is not in the tree
+    bool selectKey(const QVariant &key);            // false when the key is not in the tree
     QStringList pathOf(const QVariant &key) const;  // keys from the root down to key
     QStandardItemModel *treeModel() const { return model_; }
 

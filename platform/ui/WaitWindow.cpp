@@ -8,29 +8,24 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-WaitCursor::WaitCursor()
-{
+WaitCursor::WaitCursor() {
     begin();
 }
 
-WaitCursor::~WaitCursor()
-{
+WaitCursor::~WaitCursor() {
     end();
 }
 
-void WaitCursor::begin()
-{
+void WaitCursor::begin() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
-void WaitCursor::end()
-{
+void WaitCursor::end() {
     if (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
 }
 
-ActivityDots::ActivityDots(QWidget *parent) : QWidget(parent)
-{
+ActivityDots::ActivityDots(QWidget *parent) : QWidget(parent) {
     step_.setInterval(150);
     connect(&step_, &QTimer::timeout, this, [this] {
         lit_ = (lit_ + 1) % kDots;
@@ -39,13 +34,11 @@ ActivityDots::ActivityDots(QWidget *parent) : QWidget(parent)
     step_.start();
 }
 
-QSize ActivityDots::sizeHint() const
-{
+QSize ActivityDots::sizeHint() const {
     return {kDots * 14, 14};
 }
 
-void ActivityDots::paintEvent(QPaintEvent *)
-{
+void ActivityDots::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const int d = qMin(height(), width() / kDots) - 4;
@@ -57,8 +50,7 @@ void ActivityDots::paintEvent(QPaintEvent *)
 }
 
 WaitWindow::WaitWindow(QWidget *owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-{
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     resize(373, 92);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -86,29 +78,26 @@ WaitWindow::WaitWindow(QWidget *owner)
     pump_.start();
 }
 
-void WaitWindow::setMessage(const QString &message)
-{
+void WaitWindow::setMessage(const QString &message) {
     message_->setText(message);
 }
 
-QString WaitWindow::message() const
-{
+QString WaitWindow::message() const {
     return message_->text();
 }
 
-void WaitWindow::showCentred()
-{
+void WaitWindow::showCentred() {
     const QWidget *owner = parentWidget();
-    const QRect area = owner ? owner->frameGeometry()
-                             : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                                 : QRect(0, 0, 800, 600));
+    const QRect area =
+        owner ? owner->frameGeometry()
+              : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                  : QRect(0, 0, 800, 600));
     move(area.center() - rect().center());
     show();
     raise();
     QApplication::processEvents();
 }
 
-void WaitWindow::pumpTimerFired()
-{
+void WaitWindow::pumpTimerFired() {
     QApplication::processEvents();
 }

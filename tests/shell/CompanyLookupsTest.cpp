@@ -11,8 +11,7 @@ namespace {
 // The few tables the lookups read, with rows that show each rule.
 class CompanyLookups : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DbConnectParams p;
         p.database = dir.filePath(QStringLiteral("lookups.fdb"));
         p.user = QStringLiteral("SYSDBA");
@@ -46,8 +45,7 @@ protected:
 
 }  // namespace
 
-TEST_F(CompanyLookups, YearsAndPeriods)
-{
+TEST_F(CompanyLookups, YearsAndPeriods) {
     DbTransaction tr(db);
     EXPECT_TRUE(IsLatestFinYear(tr, 2));
     EXPECT_FALSE(IsLatestFinYear(tr, 1));
@@ -63,8 +61,7 @@ TEST_F(CompanyLookups, YearsAndPeriods)
     EXPECT_FALSE(GetFinYearStartOfDate(tr, QDate(2027, 1, 1)).isValid());
 }
 
-TEST_F(CompanyLookups, TaxAccountsAndFlags)
-{
+TEST_F(CompanyLookups, TaxAccountsAndFlags) {
     DbTransaction tr(db);
     QString a;
     GetTaxAccountForTranCode(tr, QStringLiteral("VAT5"), 11, a);  // credit note: receivable
@@ -82,8 +79,7 @@ TEST_F(CompanyLookups, TaxAccountsAndFlags)
     EXPECT_FALSE(IsTranCodeEnabled(tr, 77));
 }
 
-TEST_F(CompanyLookups, NextPartyCodePerInitialLetter)
-{
+TEST_F(CompanyLookups, NextPartyCodePerInitialLetter) {
     DbTransaction tr(db);
     struct Case {
         const char *name, *code;
@@ -96,8 +92,7 @@ TEST_F(CompanyLookups, NextPartyCodePerInitialLetter)
     }
 }
 
-TEST_F(CompanyLookups, PartyDetails)
-{
+TEST_F(CompanyLookups, PartyDetails) {
     TPartyDetails d;
     GetPartyDetails(db, QStringLiteral("1201A001"), d);
     EXPECT_EQ(d.Ac_Name, QLatin1String("Alpha"));
@@ -112,8 +107,7 @@ TEST_F(CompanyLookups, PartyDetails)
     EXPECT_EQ(untouched.Ac_Name, QLatin1String("kept"));
 }
 
-TEST_F(CompanyLookups, AccountsDefaultsAndFlags)
-{
+TEST_F(CompanyLookups, AccountsDefaultsAndFlags) {
     for (const char *sql :
          {"alter table ACMASTER add CURRENCY_CODE varchar(4)",
           "create table ACREMARKS (AC_CODE varchar(8), REMARKS blob sub_type 0)",

@@ -6,8 +6,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(Connections, TargetsForEachKindOfLocation)
-{
+TEST(Connections, TargetsForEachKindOfLocation) {
     struct Case {
         const char *location, *code;
         ConnectionTarget acct, direct, doc;
@@ -15,51 +14,62 @@ TEST(Connections, TargetsForEachKindOfLocation)
     const QString p = QStringLiteral("3050");
     const Case cases[] = {
         // A folder of this machine: every connection embedded on the files there.
-        {"/data/molvo", "ABC",
+        {"/data/molvo",
+         "ABC",
          {QStringLiteral("/data/molvo/DB_ABC.FDB"), {}, p},
          {QStringLiteral("/data/molvo/DB_ABC.FDB"), {}, p},
          {QStringLiteral("/data/molvo/DOC_ABC.FDB"), {}, p}},
-        {"/data/molvo/", "ABC",
+        {"/data/molvo/",
+         "ABC",
          {QStringLiteral("/data/molvo/DB_ABC.FDB"), {}, p},
          {QStringLiteral("/data/molvo/DB_ABC.FDB"), {}, p},
          {QStringLiteral("/data/molvo/DOC_ABC.FDB"), {}, p}},
         // Server and colon with a trailing backslash: no separator added, no server apart.
-        {"srv1:D:\\Data\\", "ABC",
+        {"srv1:D:\\Data\\",
+         "ABC",
          {QStringLiteral("srv1:D:\\Data\\DB_ABC.FDB"), {}, p},
          {QStringLiteral("srv1:D:\\Data\\DB_ABC.FDB"), {}, p},
          {QStringLiteral("srv1:D:\\Data\\DOC_ABC.FDB"), {}, p}},
         // Server with a 305x port: the direct and document connections get server and port apart.
-        {"srv1/3051:D:\\Data", "ABC",
+        {"srv1/3051:D:\\Data",
+         "ABC",
          {QStringLiteral("srv1/3051:D:\\Data/DB_ABC.FDB"), {}, p},
          {QStringLiteral("D:\\Data/DB_ABC.FDB"), QStringLiteral("srv1"), QStringLiteral("3051")},
          {QStringLiteral("srv1/3051:D:\\Data/DOC_ABC.FDB"), QStringLiteral("srv1"), QStringLiteral("3051")}},
-        {"db.example.org/3050:/srv/firebird/", "X1",
+        {"db.example.org/3050:/srv/firebird/",
+         "X1",
          {QStringLiteral("db.example.org/3050:/srv/firebird/DB_X1.FDB"), {}, p},
          {QStringLiteral("/srv/firebird/DB_X1.FDB"), QStringLiteral("db.example.org"), p},
-         {QStringLiteral("db.example.org/3050:/srv/firebird/DOC_X1.FDB"), QStringLiteral("db.example.org"), p}},
+         {QStringLiteral("db.example.org/3050:/srv/firebird/DOC_X1.FDB"), QStringLiteral("db.example.org"),
+          p}},
         // Another port is not split off: the whole location stays the database.
-        {"srv1/4050:D:\\Data", "ABC",
+        {"srv1/4050:D:\\Data",
+         "ABC",
          {QStringLiteral("srv1/4050:D:\\Data/DB_ABC.FDB"), {}, p},
          {QStringLiteral("srv1/4050:D:\\Data/DB_ABC.FDB"), {}, p},
          {QStringLiteral("srv1/4050:D:\\Data/DOC_ABC.FDB"), {}, p}},
         // A local folder whose name holds "/305" is not a server.
-        {"/var/3051/db", "ABC",
+        {"/var/3051/db",
+         "ABC",
          {QStringLiteral("/var/3051/db/DB_ABC.FDB"), {}, p},
          {QStringLiteral("/var/3051/db/DB_ABC.FDB"), {}, p},
          {QStringLiteral("/var/3051/db/DOC_ABC.FDB"), {}, p}},
         // "db_" in the folder or the code stays: only the file name's prefix changes.
-        {"/srv/db_files", "DB_1",
+        {"/srv/db_files",
+         "DB_1",
          {QStringLiteral("/srv/db_files/DB_DB_1.FDB"), {}, p},
          {QStringLiteral("/srv/db_files/DB_DB_1.FDB"), {}, p},
          {QStringLiteral("/srv/db_files/DOC_DB_1.FDB"), {}, p}},
         // A drive letter is not a server name.
-        {"C:\\Data", "ABC",
+        {"C:\\Data",
+         "ABC",
          {QStringLiteral("C:\\Data/DB_ABC.FDB"), {}, p},
          {QStringLiteral("C:\\Data/DB_ABC.FDB"), {}, p},
          {QStringLiteral("C:\\Data/DOC_ABC.FDB"), {}, p}},
     };
     for (const Case &c : cases) {
-        const CompanyConnectionTargets t = ComputeConnectionTargets(QLatin1String(c.location), QLatin1String(c.code));
+        const CompanyConnectionTargets t =
+            ComputeConnectionTargets(QLatin1String(c.location), QLatin1String(c.code));
         EXPECT_EQ(t.acctData, c.acct) << c.location << " acct: " << t.acctData.database.toStdString();
         EXPECT_EQ(t.direct, c.direct) << c.location << " direct: " << t.direct.database.toStdString() << " "
                                       << t.direct.server.toStdString();
@@ -67,21 +77,21 @@ TEST(Connections, TargetsForEachKindOfLocation)
     }
 }
 
-TEST(Connections, AttachStringCarriesTheServerOnce)
-{
-    EXPECT_EQ((ConnectionTarget{QStringLiteral("D:\\Data/DB_ABC.FDB"), QStringLiteral("srv1"), QStringLiteral("3051")})
+TEST(Connections, AttachStringCarriesTheServerOnce) {
+    EXPECT_EQ((ConnectionTarget{QStringLiteral("D:\\Data/DB_ABC.FDB"), QStringLiteral("srv1"),
+                                QStringLiteral("3051")})
                   .attachString(),
               QLatin1String("srv1/3051:D:\\Data/DB_ABC.FDB"));
     EXPECT_EQ((ConnectionTarget{QStringLiteral("srv1/3051:D:\\Data/DOC_ABC.FDB"), QStringLiteral("srv1"),
                                 QStringLiteral("3051")})
                   .attachString(),
               QLatin1String("srv1/3051:D:\\Data/DOC_ABC.FDB"));
-    EXPECT_EQ((ConnectionTarget{QStringLiteral("/data/DB_ABC.FDB"), {}, QStringLiteral("3050")}).attachString(),
-              QLatin1String("/data/DB_ABC.FDB"));
+    EXPECT_EQ(
+        (ConnectionTarget{QStringLiteral("/data/DB_ABC.FDB"), {}, QStringLiteral("3050")}).attachString(),
+        QLatin1String("/data/DB_ABC.FDB"));
 }
 
-TEST(Connections, CredentialsComeFromTheInstallation)
-{
+TEST(Connections, CredentialsComeFromTheInstallation) {
     const InstallationCredentials saved = DatabaseCredentials;
     QTemporaryDir dir;
     qunsetenv("ISC_PASSWORD");
@@ -112,8 +122,7 @@ TEST(Connections, CredentialsComeFromTheInstallation)
     DatabaseCredentials = saved;
 }
 
-TEST(Connections, AttachesOnFirstUseAndClosesOnRetarget)
-{
+TEST(Connections, AttachesOnFirstUseAndClosesOnRetarget) {
     QTemporaryDir dir;
     const QString location = dir.path();
     const CompanyConnectionTargets t = ComputeConnectionTargets(location, QStringLiteral("T01"));
@@ -131,7 +140,8 @@ TEST(Connections, AttachesOnFirstUseAndClosesOnRetarget)
     EXPECT_FALSE(conn.Connected());
     DbConnection &db = conn.connection();
     EXPECT_TRUE(conn.Connected());
-    EXPECT_EQ(db.executeImmediate(QStringLiteral("update rdb$database set rdb$description = null where 1 = 0")), 0);
+    EXPECT_EQ(
+        db.executeImmediate(QStringLiteral("update rdb$database set rdb$description = null where 1 = 0")), 0);
     EXPECT_FALSE(conn.InTransaction());
     {
         DbTransaction tr(db);

@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(Exceptions, AllCarryTheirMessageAndShareOneBase)
-{
+TEST(Exceptions, AllCarryTheirMessageAndShareOneBase) {
     const QString text = QStringLiteral("Voucher No already allocated to another user.\rSave again!!");
     try {
         throw EMvException(text);
@@ -23,8 +22,7 @@ TEST(Exceptions, AllCarryTheirMessageAndShareOneBase)
     EXPECT_TRUE(SilentAbort().message().isEmpty());
 }
 
-TEST(Records, PartyDetailsStartCleared)
-{
+TEST(Records, PartyDetailsStartCleared) {
     TPartyDetails d;
     EXPECT_EQ(d.Cr_period, 0);
     EXPECT_EQ(d.Climit, 0.0);
@@ -37,8 +35,7 @@ namespace {
 // A one-shot HTTP server on loopback that answers every request with the given body.
 class JsonServer {
 public:
-    explicit JsonServer(QByteArray body) : body_(std::move(body))
-    {
+    explicit JsonServer(QByteArray body) : body_(std::move(body)) {
         server_.listen(QHostAddress::LocalHost);
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
             QTcpSocket *s = server_.nextPendingConnection();
@@ -63,8 +60,7 @@ private:
 
 }  // namespace
 
-TEST(RegionByIp, MapsTheServiceAnswer)
-{
+TEST(RegionByIp, MapsTheServiceAnswer) {
     struct Case {
         QByteArray body;
         const char *code, *currency, *country;
@@ -72,10 +68,10 @@ TEST(RegionByIp, MapsTheServiceAnswer)
     const Case cases[] = {
         {R"({"ip":"1.2.3.4","country":"AE"})", "AE", "AED", "United Arab Emirates"},
         {R"({"country":"UK"})", "UK", "GBP", "United Kingdom"},
-        {R"({"country":"GB"})", "GB", "BHD", ""},  // not in the table: code kept, currency default
-        {R"({"country":"ae"})", "ae", "BHD", ""},  // compared exactly
-        {R"(["AE"])", "BH", "BHD", ""},            // not an object
-        {R"({"city":"Manama"})", "BH", "BHD", ""}, // no country member
+        {R"({"country":"GB"})", "GB", "BHD", ""},   // not in the table: code kept, currency default
+        {R"({"country":"ae"})", "ae", "BHD", ""},   // compared exactly
+        {R"(["AE"])", "BH", "BHD", ""},             // not an object
+        {R"({"city":"Manama"})", "BH", "BHD", ""},  // no country member
         {"not json", "BH", "BHD", ""},
     };
     for (const Case &c : cases) {
@@ -92,8 +88,7 @@ TEST(RegionByIp, MapsTheServiceAnswer)
     }
 }
 
-TEST(RegionByIp, NoServiceGivesTheDefaults)
-{
+TEST(RegionByIp, NoServiceGivesTheDefaults) {
     QTcpServer closed;
     closed.listen(QHostAddress::LocalHost);
     const QString host = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());

@@ -13,13 +13,11 @@ namespace {
 class FixedCurrencyList : public CurrencyListSource {
 public:
     bool isOpen() const override { return open_; }
-    void open() override
-    {
+    void open() override {
         opens++;
         open_ = true;
     }
-    std::optional<CurrencyUnits> find(const QString &code) const override
-    {
+    std::optional<CurrencyUnits> find(const QString &code) const override {
         static const QHash<QString, CurrencyUnits> rows = {
             {QStringLiteral("AED"), {2, QStringLiteral("AED"), QStringLiteral("FILS"), 1}},
             {QStringLiteral("USD"), {2, QStringLiteral("US $"), QStringLiteral("CENTS"), 3.6725}},
@@ -34,8 +32,7 @@ public:
 
 class NumberFormats : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SetCurrencyListSource(&list);
         CompanyDefaultDecimals = 2;
     }
@@ -45,28 +42,27 @@ protected:
 
 }  // namespace
 
-TEST(RoundN, HalfAwayFromZeroAtEveryScale)
-{
+TEST(RoundN, HalfAwayFromZeroAtEveryScale) {
     struct Case {
         double value;
         int decimals;
         double expected;
     };
     const Case cases[] = {
-        {2.345, 2, 2.35},   {-2.345, 2, -2.35},  {0.5, 0, 1},          {-0.5, 0, -1},
-        {1.5, 0, 2},        {2.5, 0, 3},         {-2.5, 0, -3},        {0.49, 0, 0},
-        {1250, -2, 1300},   {-1250, -2, -1300},  {1249, -2, 1200},
-        {1.0049, 2, 1.0},   {0.125, 2, 0.13},    {-0.125, 2, -0.13},   {12.3456789, 4, 12.3457},
+        {2.345, 2, 2.35},   {-2.345, 2, -2.35}, {0.5, 0, 1},
+        {-0.5, 0, -1},      {1.5, 0, 2},        {2.5, 0, 3},
+        {-2.5, 0, -3},      {0.49, 0, 0},       {1250, -2, 1300},
+        {-1250, -2, -1300}, {1249, -2, 1200},   {1.0049, 2, 1.0},
+        {0.125, 2, 0.13},   {-0.125, 2, -0.13}, {12.3456789, 4, 12.3457},
         {1.005, 2, 1.0},  // 1.005 * 100 is just below 100.5 as a double
-        {1e11, 12, 1e11},   {-1e11, 0, -1e11},   {99999.9995, 3, 100000.0}, {5, -1, 10},
-        {0, 5, 0},          {123.456, 0, 123},
+        {1e11, 12, 1e11},   {-1e11, 0, -1e11},  {99999.9995, 3, 100000.0},
+        {5, -1, 10},        {0, 5, 0},          {123.456, 0, 123},
     };
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(RoundN(c.value, c.decimals), c.expected) << c.value << " to " << c.decimals;
 }
 
-TEST(RoundN, RefusesValuesAndCountsOutOfRange)
-{
+TEST(RoundN, RefusesValuesAndCountsOutOfRange) {
     struct Case {
         double value;
         int decimals;
@@ -89,8 +85,7 @@ TEST(RoundN, RefusesValuesAndCountsOutOfRange)
     EXPECT_NO_THROW(RoundN(1e11, -12));
 }
 
-TEST(FormatTexts, ForEachDecimalCount)
-{
+TEST(FormatTexts, ForEachDecimalCount) {
     struct Row {
         int decimals;
         const char *plain, *bracket, *display, *unsignedFmt;
@@ -114,8 +109,7 @@ TEST(FormatTexts, ForEachDecimalCount)
     }
 }
 
-TEST(FormatTexts, ReportFormatsByTagAndDecimals)
-{
+TEST(FormatTexts, ReportFormatsByTagAndDecimals) {
     EXPECT_EQ(ReportAmountFormat(1, 2), QLatin1String("#,0.00;(#,0.00)"));
     EXPECT_EQ(ReportAmountFormat(2, 3), QLatin1String("#,0.000;#,0.000 Cr"));
     EXPECT_EQ(ReportAmountFormat(10, 1), QLatin1String("#,0.0 D;#,0.0 C"));
@@ -132,8 +126,7 @@ TEST(FormatTexts, ReportFormatsByTagAndDecimals)
     EXPECT_EQ(ReportPlainQuantityFormat(0, true), QLatin1String("0"));
 }
 
-TEST_F(NumberFormats, CompanyAndCurrencyFormats)
-{
+TEST_F(NumberFormats, CompanyAndCurrencyFormats) {
     struct Row {
         int defaults;
         const char *plain, *thousands;
@@ -161,8 +154,7 @@ TEST_F(NumberFormats, CompanyAndCurrencyFormats)
     EXPECT_EQ(f, QLatin1String("keep"));
 }
 
-TEST_F(NumberFormats, CurrencyLookups)
-{
+TEST_F(NumberFormats, CurrencyLookups) {
     QString prefix = QStringLiteral("x"), suffix = QStringLiteral("y");
     EXPECT_EQ(GetCurrencyUnits(QStringLiteral("USD"), prefix, suffix), 2);
     EXPECT_EQ(prefix, QLatin1String("US $"));
@@ -183,8 +175,7 @@ TEST_F(NumberFormats, CurrencyLookups)
     EXPECT_THROW(GetCurrencyRate(QStringLiteral("USD")), MolvoError);
 }
 
-TEST(Words, NumberToWordsAcrossTheJoiners)
-{
+TEST(Words, NumberToWordsAcrossTheJoiners) {
     struct Case {
         qint64 n;
         const char *text;
@@ -200,12 +191,15 @@ TEST(Words, NumberToWordsAcrossTheJoiners)
         {1005, "One Thousand, Five"},
         {1000000, "One Million, "},
         {1000001, "One Million, One"},
-        {2147483647, "Two Billion, One Hundred Forty Seven Million, Four Hundred Eighty Three Thousand, Six "
-                     "Hundred Forty Seven"},
-        {2147483648LL, "Two Billion, One Hundred Forty Seven Million, Four Hundred Eighty Three Thousand, Six "
-                       "Hundred Forty Eight"},
-        {99999999999LL, "Ninety Nine Billion, Nine Hundred Ninety Nine Million, Nine Hundred Ninety Nine "
-                        "Thousand, Nine Hundred Ninety Nine"},
+        {2147483647,
+         "Two Billion, One Hundred Forty Seven Million, Four Hundred Eighty Three Thousand, Six "
+         "Hundred Forty Seven"},
+        {2147483648LL,
+         "Two Billion, One Hundred Forty Seven Million, Four Hundred Eighty Three Thousand, Six "
+         "Hundred Forty Eight"},
+        {99999999999LL,
+         "Ninety Nine Billion, Nine Hundred Ninety Nine Million, Nine Hundred Ninety Nine "
+         "Thousand, Nine Hundred Ninety Nine"},
     };
     for (const Case &c : cases) {
         QString text = QStringLiteral("stale");
@@ -214,8 +208,7 @@ TEST(Words, NumberToWordsAcrossTheJoiners)
     }
 }
 
-TEST(Words, ZeroPadNumber)
-{
+TEST(Words, ZeroPadNumber) {
     QString t = QStringLiteral("kept");
     ZeroPadNumber(7, 3, t);
     EXPECT_EQ(t, QLatin1String("007"));
@@ -228,8 +221,7 @@ TEST(Words, ZeroPadNumber)
     EXPECT_EQ(t, QLatin1String("kept"));
 }
 
-TEST_F(NumberFormats, AmountInWordsTable)
-{
+TEST_F(NumberFormats, AmountInWordsTable) {
     struct Case {
         const char *currency;
         double amount;
@@ -245,8 +237,9 @@ TEST_F(NumberFormats, AmountInWordsTable)
         {"AED", 1000000, "AED One Million Only."},
         {"AED", 1000001, "AED One Million, One Only."},
         {"AED", -15.255, "AED Fifteen and FILS Twenty Six Only."},  // absolute value, half up
-        {"USD", 2147483648.0, "US $ Two Billion, One Hundred Forty Seven Million, Four Hundred Eighty Three "
-                              "Thousand, Six Hundred Forty Eight Only."},
+        {"USD", 2147483648.0,
+         "US $ Two Billion, One Hundred Forty Seven Million, Four Hundred Eighty Three "
+         "Thousand, Six Hundred Forty Eight Only."},
         {"USD", 5000000000.01, "US $ Five Billion and CENTS One Only."},
         {"KWD", 1.5, "KD One and FILS Five Hundred  Only."},
         {"ZZZ", 3, " Three Only."},  // unknown currency: default decimals, no unit words
@@ -257,8 +250,7 @@ TEST_F(NumberFormats, AmountInWordsTable)
     EXPECT_EQ(AmountInWords(QStringLiteral("AED"), 2e11), QString());  // RoundN refuses: empty text
 }
 
-TEST_F(NumberFormats, AmountInWordsPlainAndStarred)
-{
+TEST_F(NumberFormats, AmountInWordsPlainAndStarred) {
     const QString aed = QStringLiteral("AED");
     EXPECT_EQ(AmountInWordsPlain(aed, true, 12.5), QLatin1String("AED Twelve and FILS Fifty  Only."));
     EXPECT_EQ(AmountInWordsPlain(aed, false, 12.5), QLatin1String("Twelve and FILS Fifty  Only."));
@@ -268,14 +260,14 @@ TEST_F(NumberFormats, AmountInWordsPlainAndStarred)
               QLatin1String("***AED One Hundred  and Fifty  FILS Only***"));
     EXPECT_EQ(AmountInWordsStarred(aed, false, QStringLiteral("U"), 1005.05),
               QLatin1String("***ONE THOUSAND, FIVE AND FIVE FILS ONLY***"));
-    EXPECT_EQ(AmountInWordsStarred(aed, true, QStringLiteral("u"), 0.01), QLatin1String("*** and One FILS Only***"));
+    EXPECT_EQ(AmountInWordsStarred(aed, true, QStringLiteral("u"), 0.01),
+              QLatin1String("*** and One FILS Only***"));
     EXPECT_EQ(AmountInWordsStarred(aed, true, QString(), 0), QLatin1String("***"));
     EXPECT_EQ(AmountInWordsStarred(QStringLiteral("USD"), true, QString(), 3000000000.0),
               QLatin1String("***US $ Three Billion Only***"));
 }
 
-TEST(Words, ArabicIndicDigits)
-{
+TEST(Words, ArabicIndicDigits) {
     EXPECT_EQ(ToArabicIndicDigits(QStringLiteral("Inv 2024-09, 1.5")),
               QStringLiteral("Inv \u0662\u0660\u0662\u0664-\u0660\u0669, \u0661.\u0665"));
     EXPECT_EQ(ToArabicIndicDigits(QString()), QString());

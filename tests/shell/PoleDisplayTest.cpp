@@ -19,8 +19,7 @@ namespace {
 // test reads what arrived on the master side.
 class PseudoTerminal {
 public:
-    PseudoTerminal()
-    {
+    PseudoTerminal() {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
             return;
@@ -32,8 +31,7 @@ public:
         cfmakeraw(&t);
         tcsetattr(slave_, TCSANOW, &t);
     }
-    ~PseudoTerminal()
-    {
+    ~PseudoTerminal() {
         if (slave_ >= 0)
             ::close(slave_);
         if (master_ >= 0)
@@ -43,8 +41,7 @@ public:
     QString path() const { return path_; }
 
     // Everything that arrives within a short wait.
-    QByteArray read()
-    {
+    QByteArray read() {
         QByteArray all;
         pollfd p{master_, POLLIN, 0};
         while (poll(&p, 1, 200) > 0 && (p.revents & POLLIN)) {
@@ -65,8 +62,7 @@ private:
 
 class PoleDisplay : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         PoleDisplayEnabled = false;
         PoleDisplayPort.clear();
     }
@@ -74,16 +70,14 @@ protected:
 
 }  // namespace
 
-TEST(PoleLines, FittedToTwentyCharacters)
-{
+TEST(PoleLines, FittedToTwentyCharacters) {
     EXPECT_EQ(FitPoleLine(QStringLiteral("Welcome...")), QStringLiteral("Welcome...          "));
     EXPECT_EQ(FitPoleLine(QStringLiteral("12345678901234567890")), QStringLiteral("12345678901234567890"));
     EXPECT_EQ(FitPoleLine(QStringLiteral("12345678901234567890XYZ")), QStringLiteral("12345678901234567890"));
     EXPECT_EQ(FitPoleLine(QString()), QString(20, QLatin1Char(' ')));
 }
 
-TEST_F(PoleDisplay, WritesTwoLinesBackToBackToTheDevice)
-{
+TEST_F(PoleDisplay, WritesTwoLinesBackToBackToTheDevice) {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
     PoleDisplayEnabled = true;
@@ -98,8 +92,7 @@ TEST_F(PoleDisplay, WritesTwoLinesBackToBackToTheDevice)
     EXPECT_EQ(frame, QByteArray("Product description ") + QByteArray(20, ' '));
 }
 
-TEST_F(PoleDisplay, DisabledOrWithoutPortOpensNothing)
-{
+TEST_F(PoleDisplay, DisabledOrWithoutPortOpensNothing) {
     const QString missing = QDir::tempPath() + QStringLiteral("/no-such-dir/pole");
     PoleDisplayEnabled = false;
     PoleDisplayPort = missing;
@@ -109,8 +102,7 @@ TEST_F(PoleDisplay, DisabledOrWithoutPortOpensNothing)
     EXPECT_NO_THROW(WritePoleDisplay(QStringLiteral("Welcome..."), QString()));
 }
 
-TEST_F(PoleDisplay, MissingDeviceRaisesAnInputOutputError)
-{
+TEST_F(PoleDisplay, MissingDeviceRaisesAnInputOutputError) {
     PoleDisplayEnabled = true;
     PoleDisplayPort = QDir::tempPath() + QStringLiteral("/no-such-dir/pole");
     EXPECT_THROW(WritePoleDisplay(QStringLiteral("Next Customer.."), QString()), EInOutError);
@@ -119,9 +111,9 @@ TEST_F(PoleDisplay, MissingDeviceRaisesAnInputOutputError)
 namespace {
 
 // Splits the decoded QR payload into its fields; fails the test on a malformed layout.
-QList<QPair<int, QByteArray>> decodeTlv(const QString &text)
-{
-    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+QList<QPair<int, QByteArray>> decodeTlv(const QString &text) {
+    const auto decoded =
+        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     EXPECT_TRUE(decoded);
     const QByteArray bytes = *decoded;
     QList<QPair<int, QByteArray>> fields;
@@ -139,8 +131,7 @@ QList<QPair<int, QByteArray>> decodeTlv(const QString &text)
 
 }  // namespace
 
-TEST(QrText, DecodesBackIntoItsFiveFields)
-{
+TEST(QrText, DecodesBackIntoItsFiveFields) {
     const QString arabicSeller = QStringLiteral("\u0634\u0631\u0643\u0629 \u0645\u0644\u0648\u0641\u0648");
     QString text;
     BuildQrTlvText(arabicSeller, QStringLiteral("310122393500003"), QStringLiteral("2024-03-05T14:30:00Z"),
@@ -148,8 +139,7 @@ TEST(QrText, DecodesBackIntoItsFiveFields)
     EXPECT_FALSE(text.contains(QLatin1Char('\n')));
     const auto fields = decodeTlv(text);
     ASSERT_EQ(fields.size(), 5);
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(fields[i].first, i + 1);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(fields[i].first, i + 1);
     EXPECT_EQ(QString::fromUtf8(fields[0].second), arabicSeller);
     EXPECT_EQ(fields[0].second.size(), 2 * arabicSeller.size() - 1);  // two bytes per letter, one blank
     EXPECT_EQ(fields[1].second, QByteArray("310122393500003"));
@@ -159,11 +149,13 @@ TEST(QrText, DecodesBackIntoItsFiveFields)
 
     // Known bytes: tag 1, length 1, "A", then four empty fields.
     BuildQrTlvText(QStringLiteral("A"), {}, {}, {}, {}, text);
-    EXPECT_EQ(text, QString::fromLatin1(QByteArray("\x01\x01" "A\x02\x00\x03\x00\x04\x00\x05\x00", 11).toBase64()));
+    EXPECT_EQ(text, QString::fromLatin1(QByteArray("\x01\x01"
+                                                   "A\x02\x00\x03\x00\x04\x00\x05\x00",
+                                                   11)
+                                            .toBase64()));
 }
 
-TEST(QrText, SellerNameOver255BytesIsCutAtACharacterBoundary)
-{
+TEST(QrText, SellerNameOver255BytesIsCutAtACharacterBoundary) {
     // 130 Arabic letters are 260 bytes of UTF-8: the one-byte length cannot carry them.
     const QString longSeller = QString(130, QChar(0x0645));
     QString text;

@@ -13,23 +13,20 @@ namespace {
 
 class ProgramStart : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         QDir().mkpath(dir.filePath(QStringLiteral("bin")));
         QDir().mkpath(dir.filePath(QStringLiteral("home")));
         ASSERT_TRUE(QFile::copy(QStringLiteral(MOLVOI_PROGRAM), program()));
         QFile::setPermissions(program(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QString program() const { return dir.filePath(QStringLiteral("bin/MolvoI")); }
-    void settings(const QByteArray &text)
-    {
+    void settings(const QByteArray &text) {
         QFile f(dir.filePath(QStringLiteral("bin/MOLVOI.ini")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
     }
     // Runs the program until it ends by itself; its report lines on stderr.
-    QString run()
-    {
+    QString run() {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("MOLVO_EXIT_WHEN_SHOWN"), QStringLiteral("1"));
@@ -48,8 +45,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ProgramStart, WithoutSettingsItAsksForTheServer)
-{
+TEST_F(ProgramStart, WithoutSettingsItAsksForTheServer) {
     const QString out = run();
     EXPECT_TRUE(out.contains(QLatin1String("MolvoI: dialog: TServerSettingsForm (cancelled)")))
         << out.toStdString();
@@ -57,8 +53,7 @@ TEST_F(ProgramStart, WithoutSettingsItAsksForTheServer)
     EXPECT_FALSE(out.contains(QLatin1String("main window shown")));
 }
 
-TEST_F(ProgramStart, MissingSharedFolderShowsTheMessageAndEnds)
-{
+TEST_F(ProgramStart, MissingSharedFolderShowsTheMessageAndEnds) {
     settings("[Settings]\nIBDBFILE_PATH=" + dir.filePath(QStringLiteral("data")).toUtf8() +
              "\nSHARE_NAME=" + dir.filePath(QStringLiteral("gone")).toUtf8() + "\n");
     const QString out = run();
@@ -83,8 +78,7 @@ TEST_F(ProgramStart, NoCompanyListRunsTheWizardAndEndsWhenItCreatesNone) {
     EXPECT_FALSE(QFile::exists(share + QStringLiteral("/System/CompLib.xml")));
 }
 
-TEST_F(ProgramStart, GoodSettingsReachTheSignIn)
-{
+TEST_F(ProgramStart, GoodSettingsReachTheSignIn) {
     const QString share = dir.filePath(QStringLiteral("share"));
     QDir().mkpath(share + QStringLiteral("/System"));
     QDir().mkpath(share + QStringLiteral("/Updates"));

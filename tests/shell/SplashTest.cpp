@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-TEST(Splash, TextsAndProgress)
-{
+TEST(Splash, TextsAndProgress) {
     EXPECT_EQ(SplashApplicationName(QStringLiteral("Molvo Pellory")), QLatin1String("Pellory"));
-    EXPECT_EQ(SplashApplicationName(QStringLiteral("Molvo Ship & Trade Molvo Suite")), QLatin1String("Ship && Trade Suite"));
+    EXPECT_EQ(SplashApplicationName(QStringLiteral("Molvo Ship & Trade Molvo Suite")),
+              QLatin1String("Ship && Trade Suite"));
     EXPECT_TRUE(SplashNotice(2031).contains(QLatin1String("-2031")));
 
     QCoreApplication::setApplicationVersion(QStringLiteral("7.0.3.12"));
@@ -21,16 +21,13 @@ TEST(Splash, TextsAndProgress)
     EXPECT_EQ(splash.lblVersion1->text(), splash.lblVersion->text());
     EXPECT_EQ(splash.lbCopyRightYears1->text(), splash.lbCopyRightYears->text());
     EXPECT_EQ(splash.PageControl->currentIndex(), 0);
-    for (int i = 0; i < 7; ++i)
-        splash.StepProgress(10);
+    for (int i = 0; i < 7; ++i) splash.StepProgress(10);
     EXPECT_EQ(splash.ProgressBar->value(), 70);
-    for (int i = 0; i < 5; ++i)
-        splash.StepProgress(10);
+    for (int i = 0; i < 5; ++i) splash.StepProgress(10);
     EXPECT_EQ(splash.ProgressBar->value(), 100);  // never past the maximum
 }
 
-TEST(Splash, OneWaitWindowAtATime)
-{
+TEST(Splash, OneWaitWindowAtATime) {
     ShowWaitWindow(QStringLiteral("Preparing report.."));
     ASSERT_NE(WaitWindowForm, nullptr);
     EXPECT_TRUE(WaitWindowForm->isVisible());
@@ -44,23 +41,19 @@ TEST(Splash, OneWaitWindowAtATime)
     EXPECT_NO_THROW(UpdateWaitWindow(QStringLiteral("none open")));
 }
 
-TEST(Splash, AnimationBarSweepsAndRestarts)
-{
+TEST(Splash, AnimationBarSweepsAndRestarts) {
     TcbAnimation panel;
     panel.resize(100, 10);
     panel.SetActive(true);
     EXPECT_TRUE(panel.Active());
     // Right edge out to the width, the left edge after it, then both back to 0.
     int steps = 0;
-    while (panel.phase() == 0 && steps++ < 1000)
-        panel.Step();
+    while (panel.phase() == 0 && steps++ < 1000) panel.Step();
     EXPECT_EQ(panel.barRight(), 100);
     EXPECT_EQ(panel.barLeft(), 0);
-    while (panel.phase() == 1 && steps++ < 1000)
-        panel.Step();
+    while (panel.phase() == 1 && steps++ < 1000) panel.Step();
     EXPECT_EQ(panel.barLeft(), 100);
-    while (panel.phase() != 0 && steps++ < 1000)
-        panel.Step();
+    while (panel.phase() != 0 && steps++ < 1000) panel.Step();
     EXPECT_EQ(panel.barLeft(), 0);
     EXPECT_EQ(panel.barRight(), 0);
     EXPECT_LT(steps, 1000);
@@ -73,8 +66,7 @@ TEST(Splash, AnimationBarSweepsAndRestarts)
 
     panel.AnimationStyle = 3;
     panel.SetActive(true);
-    for (int i = 0; i < 9; ++i)
-        panel.Step();
+    for (int i = 0; i < 9; ++i) panel.Step();
     EXPECT_EQ(panel.frame(), 1);  // eight frames, wrapped
     panel.SetActive(false);
     EXPECT_FALSE(panel.Active());

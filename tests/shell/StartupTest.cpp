@@ -22,8 +22,7 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
+void writeFile(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -31,15 +30,13 @@ void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // Makes the file look two days old.
-void age(const QString &path)
-{
+void age(const QString &path) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
 }
 
-QByteArray readFile(const QString &path)
-{
+QByteArray readFile(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -47,8 +44,7 @@ QByteArray readFile(const QString &path)
 // A program folder, a shared folder with System and Updates, and a settings store of their own.
 class Startup : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ResetTerminateRequest();
         UserSettings::setFilePath(dir.filePath(QStringLiteral("user.ini")));
         programFolder = dir.filePath(QStringLiteral("bin"));
@@ -76,13 +72,11 @@ protected:
     void TearDown() override { ResetTerminateRequest(); }
 
     void writeSettings(const QByteArray &text) { writeFile(context.settingsFile, text); }
-    void goodSettings()
-    {
+    void goodSettings() {
         writeSettings("[Settings]\nIBDBFILE_PATH=" + dir.filePath(QStringLiteral("data")).toUtf8() +
                       "\nSHARE_NAME=" + share.toUtf8() + "\nDATE_FORMAT=dd/mm/yyyy\nDATE_SEPARATOR=/\n");
     }
-    void writeCompanyList(int rows)
-    {
+    void writeCompanyList(int rows) {
         DataSet list;
         FieldDef code, name;
         code.name = QStringLiteral("COMPANY_CODE");
@@ -95,12 +89,10 @@ protected:
             list.AppendRecord({QStringLiteral("C%1").arg(i), QStringLiteral("Company %1").arg(i)});
         DataSetFile::save(list, share + QStringLiteral("/System/CompLib.xml"));
     }
-    QString setting(const QString &key) const
-    {
+    QString setting(const QString &key) const {
         return IniFile(context.settingsFile).readString(QStringLiteral("Settings"), key);
     }
-    void stampShared(const char *version)
-    {
+    void stampShared(const char *version) {
         writeFile(share + QStringLiteral("/Updates/MolvoI"),
                   SysVersions::stampBlock(QStringLiteral("FileVersion=%1\n").arg(QLatin1String(version))));
     }
@@ -116,8 +108,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Startup, NoSettingsFileAsksForTheServerSettingsAndWritesThem)
-{
+TEST_F(Startup, NoSettingsFileAsksForTheServerSettingsAndWritesThem) {
     ScopedDialogAnswerer answer(QStringLiteral("TServerSettingsForm"), [&](QDialog &d) {
         auto &form = static_cast<TServerSettingsForm &>(d);
         EXPECT_TRUE(form.edtServer->text().isEmpty());
@@ -143,24 +134,23 @@ TEST_F(Startup, NoSettingsFileAsksForTheServerSettingsAndWritesThem)
         const char *key, *value;
     };
     for (const Row &r : {Row{"Version", "7.0.9.9"}, Row{"IBDBFILE_PATH", "dbhost:/srv/molvo/data"},
-                         Row{"DATE_FORMAT", "dd-mm-yyyy"}, Row{"DATE_SEPARATOR", "-"}, Row{"LOCATION_ID", "1"},
-                         Row{"CHANGE_COMPANY", "YES"}})
+                         Row{"DATE_FORMAT", "dd-mm-yyyy"}, Row{"DATE_SEPARATOR", "-"},
+                         Row{"LOCATION_ID", "1"}, Row{"CHANGE_COMPANY", "YES"}})
         EXPECT_EQ(setting(QLatin1String(r.key)), QLatin1String(r.value)) << r.key;
     EXPECT_EQ(setting(QStringLiteral("SHARE_NAME")), share);
 }
 
-TEST_F(Startup, DateSeparatorFollowsTheChosenFormat)
-{
+TEST_F(Startup, DateSeparatorFollowsTheChosenFormat) {
     struct Case {
         const char *format;
         char separator;
     };
-    for (const Case &c : {Case{"dd-mm-yyyy", '-'}, Case{"dd.mm.yyyy", '.'}, Case{"dd/mm/yyyy", '/'}, Case{"d/MM/yy", '/'}})
+    for (const Case &c :
+         {Case{"dd-mm-yyyy", '-'}, Case{"dd.mm.yyyy", '.'}, Case{"dd/mm/yyyy", '/'}, Case{"d/MM/yy", '/'}})
         EXPECT_EQ(DateSeparatorOf(QLatin1String(c.format)), QLatin1Char(c.separator)) << c.format;
 }
 
-TEST_F(Startup, CancelledServerSettingsEndsTheProgramSilently)
-{
+TEST_F(Startup, CancelledServerSettingsEndsTheProgramSilently) {
     writeSettings("[Settings]\nSHARE_NAME=" + share.toUtf8() + "\n");  // no database path
     ScopedMessageAnswerer messages;
     ScopedDialogAnswerer answer(QStringLiteral("TServerSettingsForm"), [](QDialog &d) {
@@ -177,17 +167,18 @@ TEST_F(Startup, CancelledServerSettingsEndsTheProgramSilently)
     EXPECT_TRUE(setting(QStringLiteral("CHANGE_COMPANY")).isEmpty());
 }
 
-TEST_F(Startup, MissingSharedFolderShowsTheMessageAndStops)
-{
-    writeSettings("[Settings]\nIBDBFILE_PATH=/data\nSHARE_NAME=" + dir.filePath(QStringLiteral("gone")).toUtf8() +
-                  "\nDATE_FORMAT=dd/mm/yyyy\nDATE_SEPARATOR=/\n");
+TEST_F(Startup, MissingSharedFolderShowsTheMessageAndStops) {
+    writeSettings(
+        "[Settings]\nIBDBFILE_PATH=/data\nSHARE_NAME=" + dir.filePath(QStringLiteral("gone")).toUtf8() +
+        "\nDATE_FORMAT=dd/mm/yyyy\nDATE_SEPARATOR=/\n");
     ScopedMessageAnswerer messages;
     EXPECT_FALSE(LoadStartupSettings(context));
     ASSERT_EQ(messages.messages().size(), 1);
     const MessageRecord &m = messages.messages().first();
-    EXPECT_EQ(m.text, QStringLiteral("Molvo cannot access the folder \"") + dir.filePath(QStringLiteral("gone")) +
-                          QStringLiteral("\" \nMost common case is that your access to this folder is denied!\n\n"
-                                         "       Please contact your IT administrator     "));
+    EXPECT_EQ(m.text,
+              QStringLiteral("Molvo cannot access the folder \"") + dir.filePath(QStringLiteral("gone")) +
+                  QStringLiteral("\" \nMost common case is that your access to this folder is denied!\n\n"
+                                 "       Please contact your IT administrator     "));
     EXPECT_EQ(m.type, mtInformation);
     EXPECT_EQ(m.buttons, mbOK);
     EXPECT_EQ(wizardRuns, 0);
@@ -195,8 +186,7 @@ TEST_F(Startup, MissingSharedFolderShowsTheMessageAndStops)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("gone/Updates/MolvoI"))));
 }
 
-TEST_F(Startup, GoodSettingsKeepValuesAndReadTheLastCompany)
-{
+TEST_F(Startup, GoodSettingsKeepValuesAndReadTheLastCompany) {
     goodSettings();
     IniFile ini(context.settingsFile);
     ini.writeString(QStringLiteral("Settings"), QStringLiteral("LOCATION_ID"), QStringLiteral("3"));
@@ -222,16 +212,16 @@ TEST_F(Startup, GoodSettingsKeepValuesAndReadTheLastCompany)
     EXPECT_TRUE(started.isEmpty());
 }
 
-TEST_F(Startup, NewerSharedProgramStartsTheUpdater)
-{
+TEST_F(Startup, NewerSharedProgramStartsTheUpdater) {
     goodSettings();
     stampShared("7.1.0.0");  // 7.1.0.0 against the running 7.0.9.9
     writeFile(share + QStringLiteral("/Updates/MolvoUpdate"), "updater");
     writeFile(programFolder + QStringLiteral("/MolvoUpdate"), "local updater");
     EXPECT_TRUE(LoadStartupSettings(context));  // the remaining steps still run
     ASSERT_EQ(started.size(), 1);
-    EXPECT_EQ(started.first(), (QStringList{share + QStringLiteral("/Updates/MolvoUpdate"), QStringLiteral("2"),
-                                            share + QStringLiteral("/Updates/MolvoI"), programFolder + QStringLiteral("/")}));
+    EXPECT_EQ(started.first(),
+              (QStringList{share + QStringLiteral("/Updates/MolvoUpdate"), QStringLiteral("2"),
+                           share + QStringLiteral("/Updates/MolvoI"), programFolder + QStringLiteral("/")}));
     EXPECT_TRUE(TerminateRequested());
 
     // Without the shared updater, the program folder's updater gets the new file only.
@@ -240,8 +230,8 @@ TEST_F(Startup, NewerSharedProgramStartsTheUpdater)
     QFile::remove(share + QStringLiteral("/Updates/MolvoUpdate"));
     EXPECT_TRUE(LoadStartupSettings(context));
     ASSERT_EQ(started.size(), 1);
-    EXPECT_EQ(started.first(), (QStringList{programFolder + QStringLiteral("/MolvoUpdate"), QStringLiteral("2"),
-                                            share + QStringLiteral("/Updates/MolvoI")}));
+    EXPECT_EQ(started.first(), (QStringList{programFolder + QStringLiteral("/MolvoUpdate"),
+                                            QStringLiteral("2"), share + QStringLiteral("/Updates/MolvoI")}));
 
     // No updater at all, or one that does not start: start-up goes on with the older program.
     started.clear();
@@ -252,8 +242,7 @@ TEST_F(Startup, NewerSharedProgramStartsTheUpdater)
     EXPECT_FALSE(TerminateRequested());
 }
 
-TEST_F(Startup, NewerRunningProgramPublishesItself)
-{
+TEST_F(Startup, NewerRunningProgramPublishesItself) {
     goodSettings();
     context.runningVersion = QStringLiteral("7.2.0.0");
     stampShared("7.1.0.0");
@@ -272,13 +261,14 @@ TEST_F(Startup, NewerRunningProgramPublishesItself)
     EXPECT_EQ(readFile(share + QStringLiteral("/Updates/Upgrade.cds")), QByteArray("scripts"));
     EXPECT_FALSE(QFile::exists(programFolder + QStringLiteral("/Upgrade.cds")));  // moved
     EXPECT_EQ(readFile(share + QStringLiteral("/Updates/fbclient.dll")), QByteArray("new client"));
-    EXPECT_EQ(readFile(share + QStringLiteral("/Updates/MolvoSkin.skinres")), QByteArray("newer shared skin"));
-    EXPECT_EQ(readFile(share + QStringLiteral("/Updates/Molvo Pellory Release Notes.rtf")), QByteArray("notes"));
+    EXPECT_EQ(readFile(share + QStringLiteral("/Updates/MolvoSkin.skinres")),
+              QByteArray("newer shared skin"));
+    EXPECT_EQ(readFile(share + QStringLiteral("/Updates/Molvo Pellory Release Notes.rtf")),
+              QByteArray("notes"));
     EXPECT_FALSE(QFile::exists(programFolder + QStringLiteral("/Molvo Pellory Release Notes.rtf")));
 }
 
-TEST_F(Startup, VersionsEqualInTheirFirstFieldsChangeNothing)
-{
+TEST_F(Startup, VersionsEqualInTheirFirstFieldsChangeNothing) {
     goodSettings();
     context.runningVersion = QStringLiteral("7.0.1.9");
     stampShared("7.0.1.5");
@@ -294,8 +284,7 @@ TEST_F(Startup, VersionsEqualInTheirFirstFieldsChangeNothing)
     EXPECT_EQ(readFile(share + QStringLiteral("/Updates/MolvoI")), QByteArray("no stamp"));
 }
 
-TEST_F(Startup, NoCompanyRunsTheWizard)
-{
+TEST_F(Startup, NoCompanyRunsTheWizard) {
     goodSettings();
     writeCompanyList(0);
     EXPECT_FALSE(LoadStartupSettings(context));  // an empty list, the wizard creates nothing
@@ -311,8 +300,7 @@ TEST_F(Startup, NoCompanyRunsTheWizard)
     EXPECT_EQ(companies.RecordCount(), 1);  // the main window's list shows the new company
 }
 
-TEST_F(Startup, DamagedCompanyListIsReportedNotReplaced)
-{
+TEST_F(Startup, DamagedCompanyListIsReportedNotReplaced) {
     goodSettings();
     writeFile(share + QStringLiteral("/System/CompLib.xml"), "MVDS1 but not really");
     ScopedMessageAnswerer messages;
@@ -363,14 +351,14 @@ TEST_F(Startup, SettingsChangedFromTheSignInAreWrittenAndCancelKeepsThem) {
         EXPECT_EQ(setting(QLatin1String(r.key)), r.value) << r.key;
 }
 
-TEST(ServerSettingsDialog, PresetsOfTheSharedPath)
-{
+TEST(ServerSettingsDialog, PresetsOfTheSharedPath) {
     struct Case {
         const char *folder, *shared;
     };
     for (const Case &c : {Case{"/opt/molvo/bin", "/opt/molvo"}, Case{"/opt/molvo/bin/x", "/opt/molvox"},
                           Case{"/opt/Molvo/Bin", "/opt/Molvo"}, Case{"/opt/molvo", "/opt/molvo"}})
-        EXPECT_EQ(TServerSettingsForm::DefaultSharedPath(QLatin1String(c.folder)), QLatin1String(c.shared)) << c.folder;
+        EXPECT_EQ(TServerSettingsForm::DefaultSharedPath(QLatin1String(c.folder)), QLatin1String(c.shared))
+            << c.folder;
 
     TServerSettingsForm form;
     form.edtServer->setText(QStringLiteral("  fileserver "));

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(TextUtils, CaseAndCaptions)
-{
+TEST(TextUtils, CaseAndCaptions) {
     struct Case {
         const char *in, *proper;
     };
@@ -26,21 +25,21 @@ TEST(TextUtils, CaseAndCaptions)
     EXPECT_EQ(FieldNameToCaption(QStringLiteral("A_B")), QLatin1String("A B"));
 }
 
-TEST(TextUtils, StrippingAndIdentifiers)
-{
-    EXPECT_EQ(StripSymbols(QStringLiteral("A-B*C/D+E,F'G(H)I[J]K=L>M<N #1")), QLatin1String("ABCDEFGHIJKLMN #1"));
+TEST(TextUtils, StrippingAndIdentifiers) {
+    EXPECT_EQ(StripSymbols(QStringLiteral("A-B*C/D+E,F'G(H)I[J]K=L>M<N #1")),
+              QLatin1String("ABCDEFGHIJKLMN #1"));
     EXPECT_EQ(StripSymbolsAndBlanks(QStringLiteral("Prod Code #1 (Main)")), QLatin1String("ProdCode1Main"));
     EXPECT_EQ(RemoveNonPrintable(QStringLiteral("a\tb\r\nc\u00e9d~\x7f")), QStringLiteral("abcd~\x7f"));
     EXPECT_EQ(MakeIdentifier(QStringLiteral("john smith 2")), QLatin1String("john_smith_"));
     EXPECT_EQ(MakeIdentifier(QStringLiteral("12345")), QString());
 }
 
-TEST(TextUtils, TextBetween)
-{
+TEST(TextUtils, TextBetween) {
     struct Case {
         const char *text, *result;
     };
-    const Case cases[] = {{"a[b]c", "b"}, {"a]b[c", ""}, {"a[bc", ""}, {"ab]c", ""}, {"[]", ""}, {"x[a[b]c]", "a[b"}};
+    const Case cases[] = {{"a[b]c", "b"}, {"a]b[c", ""}, {"a[bc", ""},
+                          {"ab]c", ""},   {"[]", ""},    {"x[a[b]c]", "a[b"}};
     for (const Case &c : cases) {
         QString r = QStringLiteral("stale");
         TextBetween(QLatin1String(c.text), QLatin1Char('['), QLatin1Char(']'), r);
@@ -48,8 +47,7 @@ TEST(TextUtils, TextBetween)
     }
 }
 
-TEST(TextUtils, ReplaceAllText)
-{
+TEST(TextUtils, ReplaceAllText) {
     QString r;
     EXPECT_TRUE(ReplaceAllText(QStringLiteral("+ProdCode+ / +ProdCode+"), QStringLiteral("+ProdCode+"),
                                QStringLiteral("P-1"), r));
@@ -62,8 +60,7 @@ TEST(TextUtils, ReplaceAllText)
     EXPECT_FALSE(ReplaceAllText(QStringLiteral("abc"), QString(), QStringLiteral("x"), r));
 }
 
-TEST(TextUtils, DigitsAndLists)
-{
+TEST(TextUtils, DigitsAndLists) {
     EXPECT_TRUE(IsAllDigits(QStringLiteral("0123")));
     for (const char *no : {"", " ", "12 3", " 12", "12a", "\u0661"})
         EXPECT_FALSE(IsAllDigits(QString::fromUtf8(no))) << no;
@@ -71,29 +68,41 @@ TEST(TextUtils, DigitsAndLists)
     EXPECT_FALSE(IsIntInArray(3, {}));
 }
 
-TEST(TextUtils, MatchesWildcard)
-{
+TEST(TextUtils, MatchesWildcard) {
     struct Case {
         const char *text, *mask;
         bool match;
     };
     const Case cases[] = {
-        {"", "*", true},       {"", "?", false},       {"ABC", "a*", false},   {"ABC", "A*", true},
-        {"ABC", "A?C", true},  {"ABC", "A?", false},   {"ABC", "*C", true},    {"ABC", "*B", false},
-        {"ABC", "ABC", true},  {"ABC", "ABCD", false}, {"", "", true},         {"A", "", false},
-        {"AXBXC", "A*B*C", true}, {"AXBXD", "A*B*C", false}, {"ABC", "**", true}, {"", "**", true},
-        {"Report.rtm", "*.rtm", true}, {"Report.rtm.bak", "*.rtm", false},
+        {"", "*", true},
+        {"", "?", false},
+        {"ABC", "a*", false},
+        {"ABC", "A*", true},
+        {"ABC", "A?C", true},
+        {"ABC", "A?", false},
+        {"ABC", "*C", true},
+        {"ABC", "*B", false},
+        {"ABC", "ABC", true},
+        {"ABC", "ABCD", false},
+        {"", "", true},
+        {"A", "", false},
+        {"AXBXC", "A*B*C", true},
+        {"AXBXD", "A*B*C", false},
+        {"ABC", "**", true},
+        {"", "**", true},
+        {"Report.rtm", "*.rtm", true},
+        {"Report.rtm.bak", "*.rtm", false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(MatchesWildcard(QLatin1String(c.text), QLatin1String(c.mask)), c.match) << c.text << " ~ " << c.mask;
+        EXPECT_EQ(MatchesWildcard(QLatin1String(c.text), QLatin1String(c.mask)), c.match)
+            << c.text << " ~ " << c.mask;
     // Long texts (beyond 255 characters) match in full and without exponential back-tracking.
     const QString longText = QString(5000, QLatin1Char('a')) + QLatin1Char('b');
     EXPECT_TRUE(MatchesWildcard(longText, QStringLiteral("*a*a*a*b")));
     EXPECT_FALSE(MatchesWildcard(longText, QStringLiteral("*a*a*a*c")));
 }
 
-TEST(TextUtils, RandomPasswordHoldsEveryChosenClass)
-{
+TEST(TextUtils, RandomPasswordHoldsEveryChosenClass) {
     const QString lower = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
     const QString upper = lower.toUpper();
     const QString digits = QStringLiteral("0123456789");
@@ -107,8 +116,7 @@ TEST(TextUtils, RandomPasswordHoldsEveryChosenClass)
             return std::any_of(pw.begin(), pw.end(), [&](QChar c) { return set.contains(c); });
         };
         EXPECT_TRUE(has(lower) && has(upper) && has(digits) && has(symbols)) << pw.toStdString();
-        for (QChar c : pw)
-            EXPECT_TRUE((lower + upper + digits + symbols).contains(c));
+        for (QChar c : pw) EXPECT_TRUE((lower + upper + digits + symbols).contains(c));
         seen.insert(pw);
     }
     EXPECT_GT(seen.size(), 45);
@@ -123,8 +131,7 @@ TEST(TextUtils, RandomPasswordHoldsEveryChosenClass)
     EXPECT_EQ(kept, QLatin1String("kept"));
 }
 
-TEST(TextUtils, MonthArithmetic)
-{
+TEST(TextUtils, MonthArithmetic) {
     EXPECT_EQ(MonthLastDay(2, 2024), 29);
     EXPECT_EQ(MonthLastDay(2, 2023), 28);
     EXPECT_EQ(MonthLastDay(2, 1900), 28);
@@ -138,16 +145,14 @@ TEST(TextUtils, MonthArithmetic)
         QDate from, to;
     };
     const Case cases[] = {
-        {1, QDate(2024, 1, 31), QDate(2024, 2, 29)},
-        {1, QDate(2023, 1, 31), QDate(2023, 2, 28)},
-        {0, QDate(2024, 5, 31), QDate(2024, 5, 31)},
-        {11, QDate(2024, 1, 15), QDate(2024, 12, 15)},
-        {12, QDate(2024, 1, 15), QDate(2025, 1, 15)},
-        {13, QDate(2024, 12, 31), QDate(2026, 1, 31)},
+        {1, QDate(2024, 1, 31), QDate(2024, 2, 29)},  {1, QDate(2023, 1, 31), QDate(2023, 2, 28)},
+        {0, QDate(2024, 5, 31), QDate(2024, 5, 31)},  {11, QDate(2024, 1, 15), QDate(2024, 12, 15)},
+        {12, QDate(2024, 1, 15), QDate(2025, 1, 15)}, {13, QDate(2024, 12, 31), QDate(2026, 1, 31)},
         {3, QDate(2024, 11, 30), QDate(2025, 2, 28)},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(AddMonthsClamped(c.months, c.from), c.to) << c.from.toString().toStdString() << " + " << c.months;
+        EXPECT_EQ(AddMonthsClamped(c.months, c.from), c.to)
+            << c.from.toString().toStdString() << " + " << c.months;
 
     EXPECT_EQ(MonthsBetweenDates(QDate(2024, 3, 1), QDate(2024, 1, 31)), 2);
     EXPECT_EQ(MonthsBetweenDates(QDate(2024, 1, 31), QDate(2024, 3, 1)), -2);

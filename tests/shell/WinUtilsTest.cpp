@@ -9,14 +9,13 @@
 
 #include <gtest/gtest.h>
 
-TEST(WinUtils, CompareProgramVersionsFieldByField)
-{
+TEST(WinUtils, CompareProgramVersionsFieldByField) {
     struct Case {
         const char *a, *b;
         int result;
     };
     const Case cases[] = {
-        {"7.1.0.0", "7.0.9.9", 1},  {"7.2.0.0", "7.1.0.0", 1}, {"7.0.1.5", "7.0.1.9", 0},
+        {"7.1.0.0", "7.0.9.9", 1},  {"7.2.0.0", "7.1.0.0", 1},  {"7.0.1.5", "7.0.1.9", 0},
         {"7.0.9.9", "7.1.0.0", -1}, {"7.10.0.0", "7.9.0.0", 1},  // text order would say older
         {"10.0.0.0", "9.9.9.9", 1}, {"1.0.0", "1.0.0.7", 0},
     };
@@ -26,17 +25,18 @@ TEST(WinUtils, CompareProgramVersionsFieldByField)
         EXPECT_EQ(*r, c.result) << c.a << " vs " << c.b;
     }
     for (const char *bad : {"", "7", "7.1", "7.x.0.0", "beta"})
-        EXPECT_FALSE(CompareProgramVersions(QLatin1String(bad), QStringLiteral("7.0.0.0")).has_value()) << bad;
+        EXPECT_FALSE(CompareProgramVersions(QLatin1String(bad), QStringLiteral("7.0.0.0")).has_value())
+            << bad;
 }
 
-TEST(WinUtils, ReleaseNotesByEdition)
-{
+TEST(WinUtils, ReleaseNotesByEdition) {
     struct Case {
         const char *edition, *file;
     };
-    const Case cases[] = {{"MOLVOI", "Molvo Pellory Release Notes.rtf"},   {"MOLVOIS", "Molvo Pellory Release Notes.rtf"},
-                          {"MOLVOSDS", "Molvo Shipping Release Notes.rtf"}, {"MOLVORP", "Molvo Realestate Release Notes.rtf"},
-                          {"MOLVOA", "Molvo Accounts Release Notes.rtf"},   {"OTHER", ""}};
+    const Case cases[] = {
+        {"MOLVOI", "Molvo Pellory Release Notes.rtf"},    {"MOLVOIS", "Molvo Pellory Release Notes.rtf"},
+        {"MOLVOSDS", "Molvo Shipping Release Notes.rtf"}, {"MOLVORP", "Molvo Realestate Release Notes.rtf"},
+        {"MOLVOA", "Molvo Accounts Release Notes.rtf"},   {"OTHER", ""}};
     const QString saved = CurrentProgCode;
     for (const Case &c : cases) {
         CurrentProgCode = QLatin1String(c.edition);
@@ -47,8 +47,7 @@ TEST(WinUtils, ReleaseNotesByEdition)
     CurrentProgCode = saved;
 }
 
-TEST(WinUtils, OpenUrlReplacesQuotes)
-{
+TEST(WinUtils, OpenUrlReplacesQuotes) {
     QStringList opened;
     SysWorkstation::setDesktopOpener([&](const QString &u) {
         opened << u;
@@ -57,11 +56,11 @@ TEST(WinUtils, OpenUrlReplacesQuotes)
     EXPECT_TRUE(OpenUrl(QStringLiteral("https://maps.example/?q=\"Main St\"")));
     EXPECT_TRUE(ShellOpenFile(QStringLiteral("/tmp/Report.pdf")));
     SysWorkstation::setDesktopOpener({});
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("https://maps.example/?q=%22Main St%22"), QStringLiteral("/tmp/Report.pdf")}));
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("https://maps.example/?q=%22Main St%22"),
+                                   QStringLiteral("/tmp/Report.pdf")}));
 }
 
-TEST(WinUtils, VersionsAndTempFolder)
-{
+TEST(WinUtils, VersionsAndTempFolder) {
     QString v = QStringLiteral("kept");
     QCoreApplication::setApplicationVersion(QString());
     GetExeVersion(v);
@@ -77,8 +76,7 @@ TEST(WinUtils, VersionsAndTempFolder)
     EXPECT_TRUE(temp.endsWith(QLatin1Char('/')));
 }
 
-TEST(WinUtils, KeyPressReachesTheFocusedControlAndResetsIdleTime)
-{
+TEST(WinUtils, KeyPressReachesTheFocusedControlAndResetsIdleTime) {
     SysWorkstation::installIdleTracker();
     QLineEdit edit;
     edit.show();
@@ -93,17 +91,17 @@ TEST(WinUtils, KeyPressReachesTheFocusedControlAndResetsIdleTime)
     EXPECT_EQ(GetIdleSeconds(), 0);
 }
 
-TEST(WinUtils, ErrorLogIntoTheConfiguredFolder)
-{
+TEST(WinUtils, ErrorLogIntoTheConfiguredFolder) {
     QTemporaryDir dir;
     SysWorkstation::setErrorLogFolder(dir.path());
     AppendErrorLog(QStringLiteral("Access violation"));
     QFile f(dir.filePath(QStringLiteral("Error.txt")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString line = QString::fromUtf8(f.readAll());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d (am|pm): Access violation\n$"))
-                    .match(line)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d (am|pm): Access violation\n$"))
+            .match(line)
+            .hasMatch())
         << line.toStdString();
     SysWorkstation::setErrorLogFolder(dir.filePath(QStringLiteral("missing")));
     EXPECT_THROW(AppendErrorLog(QStringLiteral("x")), EInOutError);

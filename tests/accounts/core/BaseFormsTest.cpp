@@ -15,9 +15,9 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QVBoxLayout>
 #include <QTableView>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -25,8 +25,7 @@ namespace {
 struct RightsGuard {
     bool add = CanAdd, edit = CanEdit, del = CanDelete, print = CanPrint, multi = MultiCurrencyEnabled;
     RightsGuard() { CanAdd = CanEdit = CanDelete = CanPrint = true; }
-    ~RightsGuard()
-    {
+    ~RightsGuard() {
         CanAdd = add;
         CanEdit = edit;
         CanDelete = del;
@@ -41,8 +40,7 @@ class TAreaTestForm : public TBaseMasterForm {
 public:
     explicit TAreaTestForm(DbConnection &db)
         : query(db, QStringLiteral("SELECT AREA_CODE, AREA_NAME, TERR_CODE FROM AREA ORDER BY AREA_CODE")),
-          provider(&query, UpdateMode::WhereKeyOnly)
-    {
+          provider(&query, UpdateMode::WhereKeyOnly) {
         cdsArea.SetProvider(&provider);
         cdsArea.Open();
         dsEntry.SetDataSet(&cdsArea);
@@ -56,7 +54,9 @@ public:
         btnExtra = new QPushButton(QStringLiteral("Extra"), ClientArea);
         setTag(btnExtra, -1);
         lines = new DataGrid(ClientArea);
-        for (auto [e, f] : {std::pair{edtCode, "AREA_CODE"}, {edtName, "AREA_NAME"}, {edtTerr, "TERR_CODE"},
+        for (auto [e, f] : {std::pair{edtCode, "AREA_CODE"},
+                            {edtName, "AREA_NAME"},
+                            {edtTerr, "TERR_CODE"},
                             {edtNote, "TERR_CODE"}}) {
             e->setDataSource(&dsEntry);
             e->setDataField(QString::fromLatin1(f));
@@ -69,15 +69,13 @@ public:
         dsEntryStateChange();
     }
 
-    void btnSaveClick() override
-    {
+    void btnSaveClick() override {
         calls << QStringLiteral("save");
         TBaseMasterForm::btnSaveClick();
         cdsArea.ApplyUpdates(0);
         calls << QStringLiteral("applied");
     }
-    void btnNewClick() override
-    {
+    void btnNewClick() override {
         TBaseMasterForm::btnNewClick();
         calls << QStringLiteral("new after base");  // not reached when the base refuses
     }
@@ -93,8 +91,7 @@ public:
 
 class TTransTestForm : public TBaseTransForm {
 public:
-    TTransTestForm()
-    {
+    TTransTestForm() {
         head.FieldDefs() = {fdef("NO", FieldType::Integer)};
         head.CreateDataSet();
         head.AppendRecord({1});
@@ -104,18 +101,15 @@ public:
         dsDetEntry.SetDataSet(&det);
         dsEntryStateChange();
     }
-    void btnPrintClick() override
-    {
+    void btnPrintClick() override {
         TBaseTransForm::btnPrintClick();
         ++printed;
     }
-    void btnDeleteClick() override
-    {
+    void btnDeleteClick() override {
         TBaseTransForm::btnDeleteClick();
         ++cancelled;
     }
-    static FieldDef fdef(const QString &n, FieldType t, int size = 0)
-    {
+    static FieldDef fdef(const QString &n, FieldType t, int size = 0) {
         FieldDef d;
         d.name = n;
         d.type = t;
@@ -130,13 +124,13 @@ public:
 class TVoucherTestForm : public TAcBaseTransForm {
 public:
     explicit TVoucherTestForm(DbConnection &db)
-        : headQuery(db, QStringLiteral("SELECT TRAN_CODE, TRAN_NO, VOUCHER_NO, VOUCHER_DATE, AC_CODE, AMOUNT FROM "
-                                       "TRANHEAD WHERE TRAN_CODE = 5 ORDER BY TRAN_NO")),
+        : headQuery(
+              db, QStringLiteral("SELECT TRAN_CODE, TRAN_NO, VOUCHER_NO, VOUCHER_DATE, AC_CODE, AMOUNT FROM "
+                                 "TRANHEAD WHERE TRAN_CODE = 5 ORDER BY TRAN_NO")),
           detQuery(db, QStringLiteral("SELECT TRAN_CODE, TRAN_NO, SERIAL_NO, AC_CODE, AMOUNT FROM TRANDET "
                                       "WHERE TRAN_CODE = 5 ORDER BY TRAN_NO, SERIAL_NO")),
           headProvider(&headQuery),
-          detProvider(&detQuery)
-    {
+          detProvider(&detQuery) {
         cdsHead.SetProvider(&headProvider);
         cdsDet.SetProvider(&detProvider);
         cdsHead.Open();
@@ -152,8 +146,7 @@ public:
         cxgrdAcEntry->addColumn(QStringLiteral("AMOUNT")).footerSummary = SummaryKind::Sum;
         dsEntryStateChange();
     }
-    void btnDeleteClick() override
-    {
+    void btnDeleteClick() override {
         TAcBaseTransForm::btnDeleteClick();
         ++cancelled;  // runs only when allowed and confirmed twice
     }
@@ -165,11 +158,12 @@ public:
 
 class BaseFormsTest : public CompanyDbTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CompanyDbTest::SetUp();
-        exec(QStringLiteral("INSERT INTO AREA (AREA_CODE, AREA_NAME, TERR_CODE) VALUES ('N', 'North', 'T1')"));
-        exec(QStringLiteral("INSERT INTO AREA (AREA_CODE, AREA_NAME, TERR_CODE) VALUES ('S', 'South', 'T2')"));
+        exec(
+            QStringLiteral("INSERT INTO AREA (AREA_CODE, AREA_NAME, TERR_CODE) VALUES ('N', 'North', 'T1')"));
+        exec(
+            QStringLiteral("INSERT INTO AREA (AREA_CODE, AREA_NAME, TERR_CODE) VALUES ('S', 'South', 'T2')"));
     }
     RightsGuard rights;
 };
@@ -178,8 +172,7 @@ struct ButtonRow {
     bool save, undo, newB, edit, del, find, nav, editorsReadOnly;
 };
 
-void expectButtons(TBaseMasterForm &f, DBTextEdit *editor, const ButtonRow &r, const char *state)
-{
+void expectButtons(TBaseMasterForm &f, DBTextEdit *editor, const ButtonRow &r, const char *state) {
     EXPECT_EQ(f.btnSave->isEnabled(), r.save) << state;
     EXPECT_EQ(f.btnUndo->isEnabled(), r.undo) << state;
     EXPECT_EQ(f.btnNew->isEnabled(), r.newB) << state;
@@ -192,8 +185,7 @@ void expectButtons(TBaseMasterForm &f, DBTextEdit *editor, const ButtonRow &r, c
 
 }  // namespace
 
-TEST_F(BaseFormsTest, ButtonStateTableRowByRow)
-{
+TEST_F(BaseFormsTest, ButtonStateTableRowByRow) {
     auto *form = new TAreaTestForm(db);
     form->show();
     const ButtonRow browse{false, false, true, true, true, true, true, true};
@@ -214,7 +206,8 @@ TEST_F(BaseFormsTest, ButtonStateTableRowByRow)
     for (const Row &r : rows) {
         r.enter();
         expectButtons(*form, form->edtName, r.expected, r.state);
-        // Tag 5 stays writable in every state, Tag -1 buttons follow editing, the grid edits only while editing
+        // Tag 5 stays writable in every state, Tag -1 buttons follow editing, the grid edits only while
+        // editing
         EXPECT_FALSE(form->edtTerr->isReadOnly()) << r.state;
         EXPECT_EQ(form->btnExtra->isEnabled(), !r.expected.editorsReadOnly) << r.state;
         EXPECT_EQ(form->lines->editable(), !r.expected.editorsReadOnly) << r.state;
@@ -223,8 +216,7 @@ TEST_F(BaseFormsTest, ButtonStateTableRowByRow)
     delete form;
 }
 
-TEST_F(BaseFormsTest, NewSaveWritesTheRowAndDescendantRunsAfterTheBase)
-{
+TEST_F(BaseFormsTest, NewSaveWritesTheRowAndDescendantRunsAfterTheBase) {
     ScopedMessageAnswerer answers;
     auto *form = new TAreaTestForm(db);
     form->show();
@@ -242,8 +234,7 @@ TEST_F(BaseFormsTest, NewSaveWritesTheRowAndDescendantRunsAfterTheBase)
     delete form;
 }
 
-TEST_F(BaseFormsTest, EachRightsDenialShowsItsMessageAndLeavesTheState)
-{
+TEST_F(BaseFormsTest, EachRightsDenialShowsItsMessageAndLeavesTheState) {
     struct Case {
         bool *flag;
         const char *button;
@@ -297,15 +288,15 @@ TEST_F(BaseFormsTest, EachRightsDenialShowsItsMessageAndLeavesTheState)
     }
 }
 
-TEST_F(BaseFormsTest, CloseIsRefusedWhileEditingAndAllowedAfterUndo)
-{
+TEST_F(BaseFormsTest, CloseIsRefusedWhileEditingAndAllowedAfterUndo) {
     ScopedMessageAnswerer answers;
     QPointer<TAreaTestForm> form = new TAreaTestForm(db);
     form->show();
     form->btnNew->click();
     EXPECT_FALSE(form->close());
-    EXPECT_EQ(answers.texts(),
-              QStringList{QStringLiteral("Use Undo button to discard changes and\r\nSave button to save changes")});
+    EXPECT_EQ(
+        answers.texts(),
+        QStringList{QStringLiteral("Use Undo button to discard changes and\r\nSave button to save changes")});
     EXPECT_EQ(answers.messages()[0].type, mtInformation);
     EXPECT_EQ(answers.messages()[0].buttons, mbOK);
     ASSERT_FALSE(form.isNull());
@@ -318,8 +309,7 @@ TEST_F(BaseFormsTest, CloseIsRefusedWhileEditingAndAllowedAfterUndo)
     EXPECT_TRUE(form.isNull());  // the screen is freed when it closes
 }
 
-TEST_F(BaseFormsTest, DeleteAsksAndDeletesOnlyOnYes)
-{
+TEST_F(BaseFormsTest, DeleteAsksAndDeletesOnlyOnYes) {
     auto *form = new TAreaTestForm(db);
     form->show();
     {
@@ -341,11 +331,13 @@ TEST_F(BaseFormsTest, DeleteAsksAndDeletesOnlyOnYes)
     {
         // a delete the server refuses comes back with its message instead of vanishing from the screen only
         exec(QStringLiteral("CREATE EXCEPTION E_KEEP 'area in use'"));
-        exec(QStringLiteral("CREATE TRIGGER KEEP_AREA FOR AREA BEFORE DELETE AS BEGIN EXCEPTION E_KEEP; END"));
+        exec(
+            QStringLiteral("CREATE TRIGGER KEEP_AREA FOR AREA BEFORE DELETE AS BEGIN EXCEPTION E_KEEP; END"));
         ScopedMessageAnswerer answers({mrYes});
         form->btnDelete->click();
         ASSERT_EQ(answers.texts().size(), 2);
-        EXPECT_TRUE(answers.texts()[1].startsWith(QStringLiteral("Error: "))) << answers.texts()[1].toStdString();
+        EXPECT_TRUE(answers.texts()[1].startsWith(QStringLiteral("Error: ")))
+            << answers.texts()[1].toStdString();
         EXPECT_TRUE(answers.texts()[1].contains(QStringLiteral("area in use")));
         EXPECT_EQ(form->cdsArea.RecordCount(), 1);
         EXPECT_EQ(form->cdsArea.ChangeCount(), 0);
@@ -363,8 +355,7 @@ TEST_F(BaseFormsTest, DeleteAsksAndDeletesOnlyOnYes)
     delete form;
 }
 
-TEST_F(BaseFormsTest, UndoWithNothingPendingResetsTheButtons)
-{
+TEST_F(BaseFormsTest, UndoWithNothingPendingResetsTheButtons) {
     auto *form = new TAreaTestForm(db);
     form->show();
     form->btnSave->setEnabled(true);
@@ -379,8 +370,7 @@ TEST_F(BaseFormsTest, UndoWithNothingPendingResetsTheButtons)
     delete form;
 }
 
-TEST_F(BaseFormsTest, EnterMovesToTheNextFieldExceptTag99AndGrids)
-{
+TEST_F(BaseFormsTest, EnterMovesToTheNextFieldExceptTag99AndGrids) {
     auto *form = new TAreaTestForm(db);
     form->show();
     form->activateWindow();
@@ -392,8 +382,8 @@ TEST_F(BaseFormsTest, EnterMovesToTheNextFieldExceptTag99AndGrids)
     } cases[] = {
         {form->edtCode, form->edtName},
         {form->edtName, form->edtTerr},
-        {form->edtNote, form->edtNote},                  // Tag 99: the editor keeps the key
-        {form->lines->view(), form->lines->view()},      // the grid handles Enter itself
+        {form->edtNote, form->edtNote},              // Tag 99: the editor keeps the key
+        {form->lines->view(), form->lines->view()},  // the grid handles Enter itself
     };
     for (const Case &c : cases) {
         c.from->setFocus();
@@ -405,8 +395,7 @@ TEST_F(BaseFormsTest, EnterMovesToTheNextFieldExceptTag99AndGrids)
     delete form;
 }
 
-TEST_F(BaseFormsTest, VoucherCancelAsksTwiceAndStopsSilently)
-{
+TEST_F(BaseFormsTest, VoucherCancelAsksTwiceAndStopsSilently) {
     {
         DbTransaction tr(db);
         addAccount(tr, QStringLiteral("11010001"), QStringLiteral("CASH"), false);
@@ -458,8 +447,7 @@ TEST_F(BaseFormsTest, VoucherCancelAsksTwiceAndStopsSilently)
     delete form;
 }
 
-TEST_F(BaseFormsTest, VoucherLayoutFollowsStateAndCurrencyOption)
-{
+TEST_F(BaseFormsTest, VoucherLayoutFollowsStateAndCurrencyOption) {
     struct Case {
         bool multi;
     } cases[] = {{false}, {true}};

@@ -12,16 +12,15 @@
 #include "tests/support/CompanyDb.h"
 
 #include <QComboBox>
-#include <QTableView>
 #include <QFile>
 #include <QPushButton>
+#include <QTableView>
 
 namespace {
 
 class SearchTest : public CompanyDbTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CompanyDbTest::SetUp();
         settingsFile = testdb::tempPath(QStringLiteral("-settings.ini"));
         UserSettings::setFilePath(settingsFile);
@@ -30,17 +29,16 @@ protected:
         TSearchExForm::AcctConnection = &db;
         for (const char *row : {"('N', 'North', 'T1')", "('S', 'South', 'T2')", "('E', 'East', 'T1')",
                                 "('W', 'West \"far\"', 'T3')"})
-            exec(QStringLiteral("INSERT INTO AREA (AREA_CODE, AREA_NAME, TERR_CODE) VALUES ") + QString::fromLatin1(row));
+            exec(QStringLiteral("INSERT INTO AREA (AREA_CODE, AREA_NAME, TERR_CODE) VALUES ") +
+                 QString::fromLatin1(row));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         TSearchExForm::AcctConnection = nullptr;
         FreeSearchMulti();
         QFile::remove(settingsFile);
         CompanyDbTest::TearDown();
     }
-    static QString memory(const QString &name)
-    {
+    static QString memory(const QString &name) {
         QString v;
         AccessCompanySetting(QStringLiteral("TestScr"), name, QString(), QString(), QStringLiteral("R"), v);
         return v;
@@ -50,21 +48,18 @@ protected:
 
 const QString kAreas = QStringLiteral("SELECT AREA_CODE, AREA_NAME, TERR_CODE FROM AREA");
 
-TSearchExForm &asSearch(QDialog &d)
-{
+TSearchExForm &asSearch(QDialog &d) {
     return static_cast<TSearchExForm &>(d);
 }
 
 // Moves the dialog's result to the row where field = value.
-void pick(TSearchExForm &d, const char *field, const char *value)
-{
+void pick(TSearchExForm &d, const char *field, const char *value) {
     ASSERT_TRUE(d.dsSrch.GetDataSet()->Locate(QString::fromLatin1(field), QString::fromLatin1(value)));
 }
 
 }  // namespace
 
-TEST_F(SearchTest, ReturnsTheChosenCodeAndRemembersColumnAndValue)
-{
+TEST_F(SearchTest, ReturnsTheChosenCodeAndRemembersColumnAndValue) {
     QVariant code;
     {
         ScopedDialogAnswerer answer(QStringLiteral("SearchExForm"), [](QDialog &dlg) {
@@ -102,8 +97,7 @@ TEST_F(SearchTest, ReturnsTheChosenCodeAndRemembersColumnAndValue)
     EXPECT_EQ(code.toString(), QStringLiteral("S"));
 }
 
-TEST_F(SearchTest, CancelRemembersColumnAndValueButNotTheSearchableColumns)
-{
+TEST_F(SearchTest, CancelRemembersColumnAndValueButNotTheSearchableColumns) {
     QVariant code = 42;
     ScopedDialogAnswerer answer(QStringLiteral("SearchExForm"), [](QDialog &dlg) {
         TSearchExForm &d = asSearch(dlg);
@@ -127,14 +121,14 @@ TEST_F(SearchTest, CancelRemembersColumnAndValueButNotTheSearchableColumns)
     EXPECT_TRUE(memory(QStringLiteral("PSI#1")).isEmpty());
 }
 
-TEST_F(SearchTest, EmptyResultIsRefusedWithAMessageAndNoDialog)
-{
+TEST_F(SearchTest, EmptyResultIsRefusedWithAMessageAndNoDialog) {
     ScopedMessageAnswerer messages;
-    ScopedDialogAnswerer answer(QStringLiteral("SearchExForm"), [](QDialog &) { return int(QDialog::Accepted); });
+    ScopedDialogAnswerer answer(QStringLiteral("SearchExForm"),
+                                [](QDialog &) { return int(QDialog::Accepted); });
     QVariant code;
-    EXPECT_FALSE(TSearchExForm::GetCodeFromQuery(kAreas + QStringLiteral(" WHERE AREA_CODE = 'none'"),
-                                                 QStringLiteral("AREA_CODE"), db, code, QStringLiteral("AREA_CODE"),
-                                                 QStringLiteral("TestScr"), QStringLiteral("1")));
+    EXPECT_FALSE(TSearchExForm::GetCodeFromQuery(
+        kAreas + QStringLiteral(" WHERE AREA_CODE = 'none'"), QStringLiteral("AREA_CODE"), db, code,
+        QStringLiteral("AREA_CODE"), QStringLiteral("TestScr"), QStringLiteral("1")));
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("No records found!")});
     EXPECT_EQ(messages.messages()[0].type, mtInformation);
     EXPECT_EQ(answer.count(), 0);
@@ -143,31 +137,29 @@ TEST_F(SearchTest, EmptyResultIsRefusedWithAMessageAndNoDialog)
                     .isEmpty());
 }
 
-TEST_F(SearchTest, QueryErrorForgetsTheScreenMemory)
-{
+TEST_F(SearchTest, QueryErrorForgetsTheScreenMemory) {
     QString stored;
-    AccessCompanySetting(QStringLiteral("TestScr"), QStringLiteral("Key#1"), QString(), QStringLiteral("GONE"),
-                         QStringLiteral("W"), stored);
+    AccessCompanySetting(QStringLiteral("TestScr"), QStringLiteral("Key#1"), QString(),
+                         QStringLiteral("GONE"), QStringLiteral("W"), stored);
     ScopedMessageAnswerer messages;
     QVariant a, b, c, d;
     // the four-key form answers false without a message
-    EXPECT_FALSE(TSearchExForm::GetCodeFromQuery(QStringLiteral("SELECT NOPE FROM AREA"), QStringLiteral("AREA_CODE"),
-                                                 {}, {}, {}, db, a, b, c, d, QStringLiteral("AREA_CODE"),
-                                                 QStringLiteral("TestScr"), QStringLiteral("1")));
+    EXPECT_FALSE(TSearchExForm::GetCodeFromQuery(
+        QStringLiteral("SELECT NOPE FROM AREA"), QStringLiteral("AREA_CODE"), {}, {}, {}, db, a, b, c, d,
+        QStringLiteral("AREA_CODE"), QStringLiteral("TestScr"), QStringLiteral("1")));
     EXPECT_TRUE(messages.texts().isEmpty());
     EXPECT_TRUE(memory(QStringLiteral("Key#1")).isEmpty());
     // the one-key form lets the error through
     QVariant code;
-    EXPECT_ANY_THROW(TSearchExForm::GetCodeFromQuery(QStringLiteral("SELECT NOPE FROM AREA"),
-                                                     QStringLiteral("AREA_CODE"), db, code, QStringLiteral("AREA_CODE"),
-                                                     QStringLiteral("TestScr"), QStringLiteral("1")));
+    EXPECT_ANY_THROW(TSearchExForm::GetCodeFromQuery(
+        QStringLiteral("SELECT NOPE FROM AREA"), QStringLiteral("AREA_CODE"), db, code,
+        QStringLiteral("AREA_CODE"), QStringLiteral("TestScr"), QStringLiteral("1")));
 }
 
-TEST_F(SearchTest, StaleRememberedColumnStillOpensInQueryOrder)
-{
+TEST_F(SearchTest, StaleRememberedColumnStillOpensInQueryOrder) {
     QString out;
-    AccessCompanySetting(QStringLiteral("TestScr"), QStringLiteral("Key#1"), QString(), QStringLiteral("OLD_COL"),
-                         QStringLiteral("W"), out);
+    AccessCompanySetting(QStringLiteral("TestScr"), QStringLiteral("Key#1"), QString(),
+                         QStringLiteral("OLD_COL"), QStringLiteral("W"), out);
     ScopedDialogAnswerer answer(QStringLiteral("SearchExForm"), [](QDialog &dlg) {
         TSearchExForm &d = asSearch(dlg);
         EXPECT_EQ(d.SelectCBox->currentIndex(), 0);  // not in the list: the first entry
@@ -180,32 +172,32 @@ TEST_F(SearchTest, StaleRememberedColumnStillOpensInQueryOrder)
                                                 QStringLiteral("1")));
 }
 
-TEST(SearchColumns, KeyAndAmountRules)
-{
+TEST(SearchColumns, KeyAndAmountRules) {
     // Fault kept out: a name ending in "ID" hid PAID and VALID columns.
     struct KeyCase {
         const char *name;
         bool hidden;
-    } keys[] = {{"PRODKEY", true}, {"USERID", true}, {"TRAN_TYPE_ID", true}, {"ID", true}, {"doc_id", true},
-                {"PAID", false},   {"VALID", false}, {"ISPAID", false},      {"AREA_CODE", false}, {"KEYWORD", false}};
+    } keys[] = {{"PRODKEY", true},    {"USERID", true},  {"TRAN_TYPE_ID", true}, {"ID", true},
+                {"doc_id", true},     {"PAID", false},   {"VALID", false},       {"ISPAID", false},
+                {"AREA_CODE", false}, {"KEYWORD", false}};
     for (const KeyCase &c : keys)
         EXPECT_EQ(TSearchExForm::IsHiddenKeyField(QString::fromLatin1(c.name)), c.hidden) << c.name;
     // Fault kept out: a name that merely occurs inside the list text ("NET", "RE", "T") got the money format.
     struct AmountCase {
         const char *name;
         bool amount;
-    } amounts[] = {{"AMOUNT", true}, {"fc_amount", true}, {"RENT", true},  {"PRICE", true}, {"TOTAL", true},
-                   {"NET_AMOUNT", true}, {"NET", false},  {"RE", false},   {"T", false},    {"TAX_AMOUNT", false},
-                   {"AMOUNT2", false}};
+    } amounts[] = {{"AMOUNT", true}, {"fc_amount", true},   {"RENT", true},    {"PRICE", true},
+                   {"TOTAL", true},  {"NET_AMOUNT", true},  {"NET", false},    {"RE", false},
+                   {"T", false},     {"TAX_AMOUNT", false}, {"AMOUNT2", false}};
     for (const AmountCase &c : amounts)
         EXPECT_EQ(TSearchExForm::IsAmountField(QString::fromLatin1(c.name)), c.amount) << c.name;
 }
 
-TEST_F(SearchTest, HiddenKeyColumnIsStillReturnedAndSmallQueriesGetTheSmallDialog)
-{
+TEST_F(SearchTest, HiddenKeyColumnIsStillReturnedAndSmallQueriesGetTheSmallDialog) {
     ScopedDialogAnswerer answer(QStringLiteral("SearchExForm"), [](QDialog &dlg) {
         TSearchExForm &d = asSearch(dlg);
-        EXPECT_EQ(d.cxgrdSearch->visibleFieldsInOrder(), (QStringList{"AREA_NAME", "PAID", "VALID", "AMOUNT"}));
+        EXPECT_EQ(d.cxgrdSearch->visibleFieldsInOrder(),
+                  (QStringList{"AREA_NAME", "PAID", "VALID", "AMOUNT"}));
         EXPECT_EQ(d.cxgrdSearch->cellText(1, QStringLiteral("AMOUNT")), QStringLiteral("1,234.50"));
         pick(d, "AREA_NAME", "South");
         d.cxbtnOK->click();
@@ -223,13 +215,13 @@ TEST_F(SearchTest, HiddenKeyColumnIsStillReturnedAndSmallQueriesGetTheSmallDialo
         EXPECT_EQ(dlg.height(), 450);
         return int(QDialog::Rejected);
     });
-    TSearchExForm::GetCodeFromQuery(QStringLiteral("SELECT AREA_CODE, AREA_NAME FROM AREA"), QStringLiteral("AREA_CODE"),
-                                    db, key, QStringLiteral("AREA_CODE"), QString(), QString());
+    TSearchExForm::GetCodeFromQuery(QStringLiteral("SELECT AREA_CODE, AREA_NAME FROM AREA"),
+                                    QStringLiteral("AREA_CODE"), db, key, QStringLiteral("AREA_CODE"),
+                                    QString(), QString());
     EXPECT_EQ(small.count(), 1);
 }
 
-TEST_F(SearchTest, TextFormJoinsTheChosenColumnsAndBlanksQuotes)
-{
+TEST_F(SearchTest, TextFormJoinsTheChosenColumnsAndBlanksQuotes) {
     ScopedDialogAnswerer answer(QStringLiteral("SearchExForm"), [](QDialog &dlg) {
         TSearchExForm &d = asSearch(dlg);
         pick(d, "AREA_CODE", "W");
@@ -237,14 +229,15 @@ TEST_F(SearchTest, TextFormJoinsTheChosenColumnsAndBlanksQuotes)
         return d.result();
     });
     // columns 0 and 2 of the row W, "West "far"", T3
-    EXPECT_EQ(TSearchExForm::GetCodeFromQuery(QStringLiteral("SELECT AREA_NAME, AREA_CODE, TERR_CODE FROM AREA"), db,
-                                              QStringLiteral("AREA_CODE"), QString(), QString(), {0, 2}),
-              QStringLiteral("West  far ;T3;"));
+    EXPECT_EQ(
+        TSearchExForm::GetCodeFromQuery(QStringLiteral("SELECT AREA_NAME, AREA_CODE, TERR_CODE FROM AREA"),
+                                        db, QStringLiteral("AREA_CODE"), QString(), QString(), {0, 2}),
+        QStringLiteral("West  far ;T3;"));
 }
 
-TEST_F(SearchTest, MultiRowPickReturnsTickedKeysOrTheFocusedOneAndRefusesWhatDoesNotFit)
-{
-    const QString sql = QStringLiteral("SELECT CAST(ASCII_VAL(AREA_CODE) AS INTEGER) AS PRODKEY, AREA_NAME FROM AREA");
+TEST_F(SearchTest, MultiRowPickReturnsTickedKeysOrTheFocusedOneAndRefusesWhatDoesNotFit) {
+    const QString sql =
+        QStringLiteral("SELECT CAST(ASCII_VAL(AREA_CODE) AS INTEGER) AS PRODKEY, AREA_NAME FROM AREA");
     struct Case {
         const char *name;
         QList<const char *> tick;
@@ -294,8 +287,7 @@ TEST_F(SearchTest, MultiRowPickReturnsTickedKeysOrTheFocusedOneAndRefusesWhatDoe
     EXPECT_EQ(keys[0], 2);
 }
 
-TEST_F(SearchTest, SearchRecordMovesTheDataSetToTheChosenKey)
-{
+TEST_F(SearchTest, SearchRecordMovesTheDataSetToTheChosenKey) {
     SqlQuery q(db, kAreas + QStringLiteral(" ORDER BY AREA_CODE"));
     Provider p(&q);
     DataSet areas;
@@ -312,8 +304,7 @@ TEST_F(SearchTest, SearchRecordMovesTheDataSetToTheChosenKey)
     EXPECT_EQ(areas.RecordCount(), 4);
 }
 
-TEST_F(SearchTest, SearchMultiPicksManyRowsUpToTheLimit)
-{
+TEST_F(SearchTest, SearchMultiPicksManyRowsUpToTheLimit) {
     CreateSearchMulti(nullptr, db,
                       QStringLiteral("SELECT FIRST 60 CAST(ROW_NUMBER() OVER () AS INTEGER) AS PRODKEY, "
                                      "RDB$TYPE_NAME AS NAME FROM RDB$TYPES"),
@@ -361,7 +352,8 @@ TEST_F(SearchTest, SearchMultiPicksManyRowsUpToTheLimit)
         EXPECT_EQ(QList<int>(keys.begin() + 1, keys.begin() + 1 + c.count), expected) << c.name;
         EXPECT_EQ(messages.texts().size(), c.refusedFirst ? 1 : 0) << c.name;
     }
-    ScopedDialogAnswerer cancel(QStringLiteral("SearchMultiForm"), [](QDialog &) { return int(QDialog::Rejected); });
+    ScopedDialogAnswerer cancel(QStringLiteral("SearchMultiForm"),
+                                [](QDialog &) { return int(QDialog::Rejected); });
     QVector<int> untouched(51, -1);
     EXPECT_FALSE(ShowSearchMulti(nullptr, QStringLiteral("PRODKEY"), untouched));
     EXPECT_EQ(untouched, QVector<int>(51, -1));
@@ -378,14 +370,15 @@ struct DescriptionRows {
     DataSet ds{QStringLiteral("cdsTranDetD")};
     int nextSubKey = 1;
     explicit DescriptionRows(DbConnection &db)
-        : query(db, QStringLiteral("SELECT TRAN_CODE, TRAN_NO, SERIAL_NO, SUBKEY, DESCRIPTION, UNIT, QUANTITY, AMOUNT, "
-                                   "DESCDETAILS FROM TRANDETD WHERE TRAN_CODE = 5 AND TRAN_NO = 900 AND SERIAL_NO = 1")),
-          provider(&query)
-    {
+        : query(db, QStringLiteral(
+                        "SELECT TRAN_CODE, TRAN_NO, SERIAL_NO, SUBKEY, DESCRIPTION, UNIT, QUANTITY, AMOUNT, "
+                        "DESCDETAILS FROM TRANDETD WHERE TRAN_CODE = 5 AND TRAN_NO = 900 AND SERIAL_NO = 1")),
+          provider(&query) {
         ds.SetProvider(&provider);
         ds.AddCalcField(QStringLiteral("totamount"), FieldType::Float);
         ds.OnCalcFields = [](DataSet &d) {
-            d.FieldByName("totamount").SetAsFloat(d.FieldByName("QUANTITY").AsFloat() * d.FieldByName("AMOUNT").AsFloat());
+            d.FieldByName("totamount")
+                .SetAsFloat(d.FieldByName("QUANTITY").AsFloat() * d.FieldByName("AMOUNT").AsFloat());
         };
         ds.OnNewRecord = [this](DataSet &d) {
             d.FieldByName("TRAN_CODE").SetAsInteger(5);
@@ -400,12 +393,13 @@ struct DescriptionRows {
 
 }  // namespace
 
-TEST_F(SearchTest, TransactionDetailsCopyAppendsFromAnotherVoucher)
-{
-    exec(QStringLiteral("INSERT INTO TRANDETD (TRAN_CODE, TRAN_NO, SERIAL_NO, SUBKEY, DESCRIPTION, UNIT, QUANTITY, "
-                        "AMOUNT) VALUES (5, 700, 1, 1, 'Labour', 'HRS', 3, 20)"));
-    exec(QStringLiteral("INSERT INTO TRANDETD (TRAN_CODE, TRAN_NO, SERIAL_NO, SUBKEY, DESCRIPTION, UNIT, QUANTITY, "
-                        "AMOUNT) VALUES (5, 700, 2, 1, 'Parts', 'PCS', NULL, 7.5)"));
+TEST_F(SearchTest, TransactionDetailsCopyAppendsFromAnotherVoucher) {
+    exec(QStringLiteral(
+        "INSERT INTO TRANDETD (TRAN_CODE, TRAN_NO, SERIAL_NO, SUBKEY, DESCRIPTION, UNIT, QUANTITY, "
+        "AMOUNT) VALUES (5, 700, 1, 1, 'Labour', 'HRS', 3, 20)"));
+    exec(QStringLiteral(
+        "INSERT INTO TRANDETD (TRAN_CODE, TRAN_NO, SERIAL_NO, SUBKEY, DESCRIPTION, UNIT, QUANTITY, "
+        "AMOUNT) VALUES (5, 700, 2, 1, 'Parts', 'PCS', NULL, 7.5)"));
     DescriptionRows rows(db);
     rows.ds.Append();
     rows.ds.FieldByName("DESCRIPTION").SetAsString(QStringLiteral("Existing"));
@@ -417,23 +411,22 @@ TEST_F(SearchTest, TransactionDetailsCopyAppendsFromAnotherVoucher)
     ASSERT_EQ(rows.ds.RecordCount(), 3);
     QStringList got;
     for (rows.ds.First(); !rows.ds.Eof(); rows.ds.Next())
-        got << QStringLiteral("%1|%2|%3|%4").arg(rows.ds.FieldByName("DESCRIPTION").AsString(),
-                                                 rows.ds.FieldByName("UNIT").AsString(),
-                                                 rows.ds.FieldByName("QUANTITY").AsString(),
-                                                 rows.ds.FieldByName("AMOUNT").AsString());
+        got << QStringLiteral("%1|%2|%3|%4")
+                   .arg(rows.ds.FieldByName("DESCRIPTION").AsString(), rows.ds.FieldByName("UNIT").AsString(),
+                        rows.ds.FieldByName("QUANTITY").AsString(), rows.ds.FieldByName("AMOUNT").AsString());
     // appended to what was there; the unit is not copied; a null quantity keeps the new row's default
     EXPECT_EQ(got, (QStringList{"Existing||1|", "Labour||3|20", "Parts||1|7.5"}));
     EXPECT_DOUBLE_EQ(form.cxgrdTranDetD->footerValue(QStringLiteral("totamount")).toDouble(), 60 + 7.5);
 
     // cancelling the voucher search (here: no voucher to choose) adds nothing
     ScopedMessageAnswerer messages;
-    ScopedDialogAnswerer cancel(QStringLiteral("SearchExForm"), [](QDialog &) { return int(QDialog::Rejected); });
+    ScopedDialogAnswerer cancel(QStringLiteral("SearchExForm"),
+                                [](QDialog &) { return int(QDialog::Rejected); });
     form.cxbtnCopyFrm->click();
     EXPECT_EQ(rows.ds.RecordCount(), 3);
 }
 
-TEST_F(SearchTest, TransactionDetailsCloseKeepsAndCancelDropsThePendingRow)
-{
+TEST_F(SearchTest, TransactionDetailsCloseKeepsAndCancelDropsThePendingRow) {
     DescriptionRows rows(db);
     struct Case {
         const char *button;

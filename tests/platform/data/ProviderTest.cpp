@@ -54,7 +54,7 @@ TEST_F(ProviderTest, OpenTypesFieldsFromTheQueryAndBindsParametersByName) {
     c.query.SetSQL("SELECT NAME, ID FROM ITEMS ORDER BY NAME DESC");
     c.cds.Open();
     EXPECT_EQ(c.cds.FieldNames(), (QStringList{"NAME", "ID"}));  // in the new select list's order
-    EXPECT_EQ(&c.cds.FieldByName("ID"), &idField);  // the same field object, handler and all
+    EXPECT_EQ(&c.cds.FieldByName("ID"), &idField);               // the same field object, handler and all
     EXPECT_TRUE(idField.OnValidate != nullptr);
     EXPECT_EQ(ids(c.cds), (std::vector<int>{3, 2, 1}));
 
@@ -337,8 +337,7 @@ TEST_F(ProviderTest, AFailedCommitKeepsEveryChangePending) {
     EXPECT_EQ(db().scalar("SELECT COUNT(*) FROM HEAD WHERE TRAN_NO = 4").toInt(), 1);
 }
 
-TEST_F(ProviderTest, InMemoryFieldsOfAQueryAreKeptPerRowAndNeverWritten)
-{
+TEST_F(ProviderTest, InMemoryFieldsOfAQueryAreKeptPerRowAndNeverWritten) {
     Chain c("SELECT ID, QTY FROM ITEMS ORDER BY ID", UpdateMode::WhereKeyOnly);
     FieldDef applied = fd("APPLIED", FieldType::Currency);
     applied.providerFlags = 0;

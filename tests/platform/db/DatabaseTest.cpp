@@ -9,8 +9,7 @@ namespace {
 
 class DatabaseTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         db.exec(QStringLiteral(
             "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, S SMALLINT, I INTEGER, B BIGINT,"
             " DP DOUBLE PRECISION, F FLOAT, N NUMERIC(15,2), D4 DECIMAL(18,4), C CHAR(5), V VARCHAR(40),"
@@ -19,8 +18,7 @@ protected:
     ScratchDb db;
 };
 
-QVariant roundTrip(DbConnection &conn, const QString &column, const QVariant &in)
-{
+QVariant roundTrip(DbConnection &conn, const QString &column, const QVariant &in) {
     DbTransaction tr(conn);
     DbStatement del(tr, QStringLiteral("DELETE FROM T"));
     del.execute();
@@ -37,8 +35,7 @@ QVariant roundTrip(DbConnection &conn, const QString &column, const QVariant &in
     return out;
 }
 
-TEST_F(DatabaseTest, EveryColumnTypeRoundTrips)
-{
+TEST_F(DatabaseTest, EveryColumnTypeRoundTrips) {
     const QString utf8 = QStringLiteral("Grüße – 東京 ✓");
     struct Case {
         const char *column;
@@ -50,7 +47,7 @@ TEST_F(DatabaseTest, EveryColumnTypeRoundTrips)
         {"I", 2147483647, qint64(2147483647)},
         {"B", qint64(-9007199254740993LL), qint64(-9007199254740993LL)},
         {"DP", 1234567.891234, 1234567.891234},
-        {"N", 12.345, 12.35},          // half away from zero onto the column's scale
+        {"N", 12.345, 12.35},  // half away from zero onto the column's scale
         {"N", -12.345, -12.35},
         {"N", QStringLiteral("99.5"), 99.5},
         {"D4", 0.0001, 0.0001},
@@ -59,7 +56,8 @@ TEST_F(DatabaseTest, EveryColumnTypeRoundTrips)
         {"DT", QDate(2026, 2, 28), QDate(2026, 2, 28)},
         {"DT", QDate(1858, 11, 17), QDate(1858, 11, 17)},
         {"TM", QTime(23, 59, 59, 999), QTime(23, 59, 59, 999)},
-        {"TS", QDateTime(QDate(2000, 1, 1), QTime(0, 0, 1, 5)), QDateTime(QDate(2000, 1, 1), QTime(0, 0, 1, 5))},
+        {"TS", QDateTime(QDate(2000, 1, 1), QTime(0, 0, 1, 5)),
+         QDateTime(QDate(2000, 1, 1), QTime(0, 0, 1, 5))},
         {"TB", utf8, utf8},
         {"BB", QByteArray("\x00\x01\xff", 3), QByteArray("\x00\x01\xff", 3)},
         {"BO", true, true},
@@ -74,16 +72,15 @@ TEST_F(DatabaseTest, EveryColumnTypeRoundTrips)
     }
 }
 
-TEST_F(DatabaseTest, NullsOfEveryType)
-{
-    for (const char *col : {"S", "I", "B", "DP", "F", "N", "D4", "C", "V", "DT", "TM", "TS", "TB", "BB", "BO"}) {
+TEST_F(DatabaseTest, NullsOfEveryType) {
+    for (const char *col :
+         {"S", "I", "B", "DP", "F", "N", "D4", "C", "V", "DT", "TM", "TS", "TB", "BB", "BO"}) {
         SCOPED_TRACE(col);
         EXPECT_FALSE(roundTrip(db.conn, QLatin1String(col), QVariant()).isValid());
     }
 }
 
-TEST_F(DatabaseTest, ColumnMetadataDescribesTheSelect)
-{
+TEST_F(DatabaseTest, ColumnMetadataDescribesTheSelect) {
     DbTransaction tr(db.conn);
     DbStatement sel(tr, QStringLiteral("SELECT ID, N AS AMOUNT, C, V, COUNT(*) OVER () AS CNT FROM T"));
     ASSERT_EQ(sel.columnCount(), 5);
@@ -100,21 +97,20 @@ TEST_F(DatabaseTest, ColumnMetadataDescribesTheSelect)
     EXPECT_EQ(sel.columnIndex(QStringLiteral("NOPE")), -1);
 }
 
-TEST_F(DatabaseTest, OneParameterNameUsedTwiceGetsOneValue)
-{
+TEST_F(DatabaseTest, OneParameterNameUsedTwiceGetsOneValue) {
     db.exec(QStringLiteral("INSERT INTO T (ID, I, V) VALUES (1, 5, 'a')"));
     db.exec(QStringLiteral("INSERT INTO T (ID, I, V) VALUES (2, 7, 'b')"));
     db.exec(QStringLiteral("INSERT INTO T (ID, I, V) VALUES (3, 5, NULL)"));
     DbTransaction tr(db.conn);
-    DbStatement sel(tr, QStringLiteral("SELECT ID FROM T WHERE (I = :X OR ID = :X) AND (:V IS NULL OR V = :V) "
-                                       "AND V <> ':NOT_A_PARAM' -- :NOR_THIS\n ORDER BY ID"));
+    DbStatement sel(tr,
+                    QStringLiteral("SELECT ID FROM T WHERE (I = :X OR ID = :X) AND (:V IS NULL OR V = :V) "
+                                   "AND V <> ':NOT_A_PARAM' -- :NOR_THIS\n ORDER BY ID"));
     EXPECT_EQ(sel.paramNames(), (QStringList{QStringLiteral("X"), QStringLiteral("V")}));
     sel.setParam(QStringLiteral("x"), 5);
     sel.setParam(QStringLiteral("V"), QVariant());
     sel.execute();
     QList<qint64> ids;
-    while (sel.next())
-        ids.append(sel.value(0).toLongLong());
+    while (sel.next()) ids.append(sel.value(0).toLongLong());
     EXPECT_EQ(ids, (QList<qint64>{1}));  // row 3 has V NULL, so V <> '...' is not true
 
     sel.setParam(QStringLiteral("X"), 2);
@@ -125,25 +121,23 @@ TEST_F(DatabaseTest, OneParameterNameUsedTwiceGetsOneValue)
     EXPECT_THROW(sel.setParam(QStringLiteral("MISSING"), 1), DbError);
 }
 
-TEST_F(DatabaseTest, LargeBlobsRoundTrip)
-{
+TEST_F(DatabaseTest, LargeBlobsRoundTrip) {
     QByteArray big(3 * 1024 * 1024 + 17, '\0');
-    for (int i = 0; i < big.size(); ++i)
-        big[i] = char((i * 7919) & 0xff);
+    for (int i = 0; i < big.size(); ++i) big[i] = char((i * 7919) & 0xff);
     EXPECT_EQ(roundTrip(db.conn, QStringLiteral("BB"), big).toByteArray(), big);
     QString text;
-    while (text.size() < 1200000)
-        text += QStringLiteral("Zeile ü %1\n").arg(text.size());
+    while (text.size() < 1200000) text += QStringLiteral("Zeile ü %1\n").arg(text.size());
     EXPECT_EQ(roundTrip(db.conn, QStringLiteral("TB"), text).toString(), text);
 }
 
-TEST_F(DatabaseTest, ProceduresGeneratorsAndReturning)
-{
+TEST_F(DatabaseTest, ProceduresGeneratorsAndReturning) {
     db.exec(QStringLiteral("CREATE SEQUENCE G_TEST"));
-    db.exec(QStringLiteral("CREATE PROCEDURE P_ADD (A INTEGER, B INTEGER) RETURNS (S INTEGER, P INTEGER) AS "
-                           "BEGIN S = :A + :B; P = :A * :B; END"));
-    db.exec(QStringLiteral("CREATE PROCEDURE P_RANGE (N INTEGER) RETURNS (K INTEGER) AS "
-                           "BEGIN K = 0; WHILE (K < :N) DO BEGIN K = K + 1; SUSPEND; END END"));
+    db.exec(
+        QStringLiteral("CREATE PROCEDURE P_ADD (A INTEGER, B INTEGER) RETURNS (S INTEGER, P INTEGER) AS "
+                       "BEGIN S = :A + :B; P = :A * :B; END"));
+    db.exec(
+        QStringLiteral("CREATE PROCEDURE P_RANGE (N INTEGER) RETURNS (K INTEGER) AS "
+                       "BEGIN K = 0; WHILE (K < :N) DO BEGIN K = K + 1; SUSPEND; END END"));
     db.conn.setGenerator(QStringLiteral("G_TEST"), 100);
     EXPECT_EQ(db.conn.genId(QStringLiteral("G_TEST")), 101);
     EXPECT_EQ(db.conn.genId(QStringLiteral("G_TEST"), 0), 101);
@@ -171,8 +165,7 @@ TEST_F(DatabaseTest, ProceduresGeneratorsAndReturning)
     tr.commit();
 }
 
-TEST_F(DatabaseTest, ErrorsTellConflictsAndUniqueViolationsApart)
-{
+TEST_F(DatabaseTest, ErrorsTellConflictsAndUniqueViolationsApart) {
     db.exec(QStringLiteral("INSERT INTO T (ID, I) VALUES (1, 0)"));
     try {
         db.exec(QStringLiteral("INSERT INTO T (ID, I) VALUES (1, 0)"));
@@ -217,8 +210,7 @@ TEST_F(DatabaseTest, ErrorsTellConflictsAndUniqueViolationsApart)
     EXPECT_EQ(waiter.get(), DbError::Kind::UpdateConflict);
 }
 
-TEST_F(DatabaseTest, UserExceptionCarriesItsName)
-{
+TEST_F(DatabaseTest, UserExceptionCarriesItsName) {
     db.exec(QStringLiteral("CREATE EXCEPTION E_TEST 'Stock is short'"));
     db.exec(QStringLiteral("CREATE PROCEDURE P_FAIL AS BEGIN EXCEPTION E_TEST; END"));
     try {
@@ -231,8 +223,7 @@ TEST_F(DatabaseTest, UserExceptionCarriesItsName)
     }
 }
 
-TEST_F(DatabaseTest, TransactionsCommitRollBackAndRollBackWhenDropped)
-{
+TEST_F(DatabaseTest, TransactionsCommitRollBackAndRollBackWhenDropped) {
     {
         DbTransaction tr(db.conn);
         DbStatement(tr, QStringLiteral("INSERT INTO T (ID) VALUES (1)")).execute();
@@ -265,14 +256,14 @@ TEST_F(DatabaseTest, TransactionsCommitRollBackAndRollBackWhenDropped)
     EXPECT_TRUE(sel.next());
 }
 
-TEST(DbConnectParamsTest, RemoteOrEmbedded)
-{
+TEST(DbConnectParamsTest, RemoteOrEmbedded) {
     const struct {
         const char *path;
         bool remote;
     } cases[] = {
-        {"/var/lib/molvo/DB_ABC.FDB", false}, {"C:\\Data\\DB_ABC.FDB", false}, {"srv1:D:\\Data\\DB_ABC.FDB", true},
-        {"srv1/3051:/data/DB_ABC.FDB", true},  {"localhost:/data/x.fdb", true}, {"relative/db.fdb", false},
+        {"/var/lib/molvo/DB_ABC.FDB", false}, {"C:\\Data\\DB_ABC.FDB", false},
+        {"srv1:D:\\Data\\DB_ABC.FDB", true},  {"srv1/3051:/data/DB_ABC.FDB", true},
+        {"localhost:/data/x.fdb", true},      {"relative/db.fdb", false},
     };
     for (const auto &c : cases) {
         DbConnectParams p;
@@ -281,8 +272,7 @@ TEST(DbConnectParamsTest, RemoteOrEmbedded)
     }
 }
 
-TEST(DbConnectionTest, OpeningAMissingFileFailsAsConnectionError)
-{
+TEST(DbConnectionTest, OpeningAMissingFileFailsAsConnectionError) {
     DbConnection conn;
     DbConnectParams p;
     p.database = tempPath(QStringLiteral("-missing.fdb"));

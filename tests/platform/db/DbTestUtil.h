@@ -9,8 +9,7 @@
 
 #include <gtest/gtest.h>
 
-inline QString testTempDir()
-{
+inline QString testTempDir() {
     QString dir = qEnvironmentVariable("MOLVO_TEST_TMP");
     if (dir.isEmpty())
         dir = QDir::tempPath() + QStringLiteral("/molvo-tests");
@@ -18,8 +17,7 @@ inline QString testTempDir()
     return dir;
 }
 
-inline QString tempPath(const QString &suffix)
-{
+inline QString tempPath(const QString &suffix) {
     return testTempDir() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + suffix;
 }
 
@@ -27,13 +25,11 @@ struct ScratchDb {
     DbConnectParams params;
     DbConnection conn;
 
-    ScratchDb()
-    {
+    ScratchDb() {
         params.database = tempPath(QStringLiteral(".fdb"));
         conn.create(params);
     }
-    ~ScratchDb()
-    {
+    ~ScratchDb() {
         try {
             if (!conn.isOpen())
                 conn.open(params);

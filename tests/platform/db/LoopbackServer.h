@@ -15,25 +15,29 @@
 
 class LoopbackServer {
 public:
-    LoopbackServer()
-    {
+    LoopbackServer() {
         root_ = tempPath(QStringLiteral("-fbroot"));
         QDir().mkpath(root_ + QStringLiteral("/lock"));
         const QString lib = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0");
-        for (const char *entry : {"UDF", "intl", "lib", "plugins", "firebird.msg", "plugins.conf", "fbtrace.conf"})
-            QFile::link(lib + QLatin1Char('/') + QLatin1String(entry), root_ + QLatin1Char('/') + QLatin1String(entry));
+        for (const char *entry :
+             {"UDF", "intl", "lib", "plugins", "firebird.msg", "plugins.conf", "fbtrace.conf"})
+            QFile::link(lib + QLatin1Char('/') + QLatin1String(entry),
+                        root_ + QLatin1Char('/') + QLatin1String(entry));
         QFile(root_ + QStringLiteral("/databases.conf")).open(QIODevice::WriteOnly);
         port_ = freePort();
         password_ = QUuid::createUuid().toString(QUuid::Id128).left(20);
-        write(QStringLiteral("firebird.conf"),
-              QStringLiteral("RemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %2/security.fdb\n"
-                             "AuthServer = Srp\nUserManager = Srp\nServerMode = Super\n")
-                  .arg(port_)
-                  .arg(root_));
+        write(
+            QStringLiteral("firebird.conf"),
+            QStringLiteral(
+                "RemoteServicePort = %1\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %2/security.fdb\n"
+                "AuthServer = Srp\nUserManager = Srp\nServerMode = Super\n")
+                .arg(port_)
+                .arg(root_));
         // The security database is made by isql running the embedded engine under this root.
         write(QStringLiteral("security.sql"),
-              QStringLiteral("CREATE DATABASE '%1/security.fdb';\nCREATE USER SYSDBA PASSWORD '%2' USING PLUGIN Srp;\n"
-                             "COMMIT;\n")
+              QStringLiteral(
+                  "CREATE DATABASE '%1/security.fdb';\nCREATE USER SYSDBA PASSWORD '%2' USING PLUGIN Srp;\n"
+                  "COMMIT;\n")
                   .arg(root_, password_));
         QProcess isql;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -46,14 +50,12 @@ public:
         QFile::remove(root_ + QStringLiteral("/security.sql"));  // it holds the password
         server_.setProcessEnvironment(env);
         server_.start(QStringLiteral("/usr/sbin/firebird"),
-                      {QStringLiteral("-p"), QString::number(port_), QStringLiteral("-e"), root_, QStringLiteral("-el"),
-                       root_ + QStringLiteral("/lock")});
+                      {QStringLiteral("-p"), QString::number(port_), QStringLiteral("-e"), root_,
+                       QStringLiteral("-el"), root_ + QStringLiteral("/lock")});
         server_.waitForStarted(10000);
-        for (int i = 0; i < 100 && !accepting(); ++i)
-            QThread::msleep(50);
+        for (int i = 0; i < 100 && !accepting(); ++i) QThread::msleep(50);
     }
-    ~LoopbackServer()
-    {
+    ~LoopbackServer() {
         server_.terminate();
         if (!server_.waitForFinished(5000))
             server_.kill();
@@ -63,8 +65,7 @@ public:
 
     bool running() const { return server_.state() == QProcess::Running && accepting(); }
     // Connection parameters for a database file under the server's root.
-    DbConnectParams params(const QString &file) const
-    {
+    DbConnectParams params(const QString &file) const {
         DbConnectParams p;
         p.database = QStringLiteral("127.0.0.1/%1:%2/%3").arg(port_).arg(root_, file);
         p.user = QStringLiteral("SYSDBA");
@@ -74,8 +75,7 @@ public:
     QString root() const { return root_; }
 
 private:
-    static int freePort()
-    {
+    static int freePort() {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -86,8 +86,7 @@ private:
         ::close(fd);
         return ntohs(a.sin_port);
     }
-    bool accepting() const
-    {
+    bool accepting() const {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -97,8 +96,7 @@ private:
         ::close(fd);
         return ok;
     }
-    void write(const QString &name, const QString &text)
-    {
+    void write(const QString &name, const QString &text) {
         QFile f(root_ + QLatin1Char('/') + name);
         f.open(QIODevice::WriteOnly);
         f.write(text.toUtf8());

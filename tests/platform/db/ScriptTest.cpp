@@ -5,15 +5,13 @@
 
 namespace {
 
-void writeFile(const QString &path, const QString &text)
-{
+void writeFile(const QString &path, const QString &text) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text.toUtf8());
 }
 
-qint64 count(DbConnection &conn, const QString &table)
-{
+qint64 count(DbConnection &conn, const QString &table) {
     DbTransaction tr(conn);
     DbStatement st(tr, QStringLiteral("SELECT COUNT(*) FROM %1").arg(dbIdentifier(table)));
     st.execute();
@@ -40,8 +38,7 @@ SET AUTODDL ON;
 INSERT INTO A VALUES (3, 'three');
 )";
 
-TEST(ScriptParseTest, SplitsStatementsAsIsqlDoes)
-{
+TEST(ScriptParseTest, SplitsStatementsAsIsqlDoes) {
     const auto st = parseDbScript(QString::fromUtf8(kScript));
     using K = DbScriptStatement::Kind;
     const struct {
@@ -49,9 +46,14 @@ TEST(ScriptParseTest, SplitsStatementsAsIsqlDoes)
         int line;
         const char *starts;
     } expected[] = {
-        {K::SetDialect, 2, "SET SQL"}, {K::SetNames, 3, "SET NAMES"}, {K::Sql, 4, "CREATE TABLE A"},
-        {K::Sql, 6, "INSERT INTO A VALUES (1, 'semi;colon')"}, {K::Sql, 7, "INSERT INTO A VALUES (2, 'it''s ^ fine')"},
-        {K::Commit, 8, "COMMIT"}, {K::Sql, 10, "CREATE PROCEDURE"}, {K::SetOption, 16, "SET AUTODDL"},
+        {K::SetDialect, 2, "SET SQL"},
+        {K::SetNames, 3, "SET NAMES"},
+        {K::Sql, 4, "CREATE TABLE A"},
+        {K::Sql, 6, "INSERT INTO A VALUES (1, 'semi;colon')"},
+        {K::Sql, 7, "INSERT INTO A VALUES (2, 'it''s ^ fine')"},
+        {K::Commit, 8, "COMMIT"},
+        {K::Sql, 10, "CREATE PROCEDURE"},
+        {K::SetOption, 16, "SET AUTODDL"},
         {K::Sql, 17, "INSERT INTO A VALUES (3"},
     };
     ASSERT_EQ(st.size(), int(std::size(expected)));
@@ -64,8 +66,7 @@ TEST(ScriptParseTest, SplitsStatementsAsIsqlDoes)
     EXPECT_TRUE(st[6].text.contains(QLatin1String("SUSPEND;\nEND")));
 }
 
-TEST(ScriptParseTest, UnclosedTextOrCommentNamesItsLine)
-{
+TEST(ScriptParseTest, UnclosedTextOrCommentNamesItsLine) {
     for (const char *bad : {"SELECT 1 FROM RDB$DATABASE;\nINSERT INTO A VALUES ('open);\n",
                             "SELECT 1 FROM RDB$DATABASE;\n/* never closed\n"}) {
         try {
@@ -77,8 +78,7 @@ TEST(ScriptParseTest, UnclosedTextOrCommentNamesItsLine)
     }
 }
 
-TEST(ScriptRunTest, RunnerCreatesTheDatabaseAndReportsTheFailingLine)
-{
+TEST(ScriptRunTest, RunnerCreatesTheDatabaseAndReportsTheFailingLine) {
     const QString path = tempPath(QStringLiteral(".fdb"));
     DbConnection conn;
     DbScriptRunner runner(conn);
@@ -97,8 +97,9 @@ TEST(ScriptRunTest, RunnerCreatesTheDatabaseAndReportsTheFailingLine)
     }
 
     try {
-        runner.run(QStringLiteral("INSERT INTO A VALUES (4, 'four');\n\n"
-                                  "INSERT INTO MISSING_TABLE VALUES (1);\nINSERT INTO A VALUES (5, 'five');\n"));
+        runner.run(
+            QStringLiteral("INSERT INTO A VALUES (4, 'four');\n\n"
+                           "INSERT INTO MISSING_TABLE VALUES (1);\nINSERT INTO A VALUES (5, 'five');\n"));
         FAIL();
     } catch (const DbScriptError &e) {
         EXPECT_EQ(e.line(), 3);
@@ -109,8 +110,7 @@ TEST(ScriptRunTest, RunnerCreatesTheDatabaseAndReportsTheFailingLine)
     conn.dropDatabase();
 }
 
-TEST(ScriptRunTest, IsqlToolRunsScriptsAndReportsFailures)
-{
+TEST(ScriptRunTest, IsqlToolRunsScriptsAndReportsFailures) {
     const QString dbPath = tempPath(QStringLiteral(".fdb"));
     const QString ok = tempPath(QStringLiteral(".sql"));
     writeFile(ok, QStringLiteral("CREATE DATABASE '%1' DEFAULT CHARACTER SET UTF8;\n").arg(dbPath) +
@@ -139,8 +139,7 @@ TEST(ScriptRunTest, IsqlToolRunsScriptsAndReportsFailures)
     conn.dropDatabase();
 }
 
-TEST(ServicesTest, BackupThenRestoreKeepsTheRows)
-{
+TEST(ServicesTest, BackupThenRestoreKeepsTheRows) {
     ScratchDb db;
     db.exec(QStringLiteral("CREATE TABLE R (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(30), B BLOB)"));
     {

@@ -4,8 +4,7 @@
 
 namespace {
 
-TEST(ServerTest, RemoteDatabaseCredentialsBackupAndRestore)
-{
+TEST(ServerTest, RemoteDatabaseCredentialsBackupAndRestore) {
     LoopbackServer server;
     ASSERT_TRUE(server.running());
 
@@ -13,7 +12,8 @@ TEST(ServerTest, RemoteDatabaseCredentialsBackupAndRestore)
     ASSERT_TRUE(p.isRemote());
     DbConnection conn;
     conn.create(p);
-    conn.executeImmediate(QStringLiteral("CREATE TABLE R (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(20))"));
+    conn.executeImmediate(
+        QStringLiteral("CREATE TABLE R (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(20))"));
     conn.executeImmediate(QStringLiteral("INSERT INTO R VALUES (:ID, :T)"),
                           {{QStringLiteral("ID"), 1}, {QStringLiteral("T"), QStringLiteral("über")}});
 

@@ -40,8 +40,9 @@ protected:
         dir_ = new QTemporaryDir(root + "/net-XXXXXX");
         const QString cert = dir_->filePath("cert.pem"), key = dir_->filePath("key.pem");
         QProcess openssl;
-        openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
-                                  "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+        openssl.start("openssl",
+                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days",
+                       "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
         ASSERT_TRUE(openssl.waitForFinished(30000));
         ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
         QDir(dir_->path()).mkpath("mail");
@@ -54,7 +55,8 @@ protected:
         while (!line.contains('\n') && server_->waitForReadyRead(20000))
             line += server_->readAllStandardOutput();
         const QList<QByteArray> parts = line.trimmed().split(' ');
-        ASSERT_EQ(parts.value(0), "READY") << line.toStdString() << server_->readAllStandardError().toStdString();
+        ASSERT_EQ(parts.value(0), "READY")
+            << line.toStdString() << server_->readAllStandardError().toStdString();
         implicitPort_ = parts.value(1).toInt();
         startTlsPort_ = parts.value(2).toInt();
         certFile_ = cert;
@@ -137,7 +139,8 @@ TEST(MailMessageText, HeadersFromDataCannotAddHeaders) {
     EXPECT_EQ(mailAddresses({"One <one@x.invalid>; two@x.invalid", " , three@x.invalid"}),
               (QStringList{"one@x.invalid", "two@x.invalid", "three@x.invalid"}));
     m.subject = "Übersicht €";
-    EXPECT_TRUE(buildMimeMessage(m).contains("Subject: =?UTF-8?B?" + QString("Übersicht €").toUtf8().toBase64() + "?="));
+    EXPECT_TRUE(buildMimeMessage(m).contains("Subject: =?UTF-8?B?" +
+                                             QString("Übersicht €").toUtf8().toBase64() + "?="));
 }
 
 TEST_F(SmtpFixture, PdfAttachmentArrivesOverImplicitTlsAndStartTls) {
@@ -171,7 +174,8 @@ TEST_F(SmtpFixture, FailuresAreReportedNotSent) {
     const std::vector<Case> cases = {
         {"refused login", [](SmtpServer &s, MailMessage &) { s.password = "wrong"; }, "Login denied"},
         {"untrusted certificate", [](SmtpServer &s, MailMessage &) { s.caFile.clear(); }, "certificate"},
-        {"no recipient", [](SmtpServer &, MailMessage &m) { m.to.clear(), m.cc.clear(), m.bcc.clear(); }, "no recipient"},
+        {"no recipient", [](SmtpServer &, MailMessage &m) { m.to.clear(), m.cc.clear(), m.bcc.clear(); },
+         "no recipient"},
         {"no server", [](SmtpServer &s, MailMessage &) { s.host.clear(); }, "No mail server"},
     };
     for (const Case &c : cases) {
@@ -183,7 +187,8 @@ TEST_F(SmtpFixture, FailuresAreReportedNotSent) {
             sendMail(s, m);
             ADD_FAILURE() << c.what << ": reported as sent";
         } catch (const NetError &e) {
-            EXPECT_TRUE(e.message().contains(c.reason, Qt::CaseInsensitive)) << c.what << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.reason, Qt::CaseInsensitive))
+                << c.what << ": " << e.message().toStdString();
             EXPECT_FALSE(e.message().contains("letmein"));
         }
         EXPECT_EQ(received().size(), before) << c.what;
@@ -218,7 +223,8 @@ TEST_F(SmtpFixture, BackgroundSenderReportsOnTheCallersThread) {
     loop.exec();
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(reportedOn, QThread::currentThreadId());
-    const int sent = int(std::count_if(results.begin(), results.end(), [](const MailResult &r) { return r.sent; }));
+    const int sent =
+        int(std::count_if(results.begin(), results.end(), [](const MailResult &r) { return r.sent; }));
     EXPECT_EQ(sent, 1);
     for (const MailResult &r : results) {
         if (!r.sent) {

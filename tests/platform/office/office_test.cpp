@@ -47,13 +47,12 @@ TEST(Csv, ReaderCases) {
         QList<QStringList> rows;
     };
     const std::vector<Case> cases = {
-        {QStringLiteral("a,b\nc,d"), {{"a", "b"}, {"c", "d"}}},          // LF and no final line end
-        {QStringLiteral("a,\r\n,b\r\n"), {{"a", ""}, {"", "b"}}},        // empty fields
-        {QStringLiteral("\"x\r\ny\",z\r\n"), {{"x\r\ny", "z"}}},         // break inside quotes kept
+        {QStringLiteral("a,b\nc,d"), {{"a", "b"}, {"c", "d"}}},    // LF and no final line end
+        {QStringLiteral("a,\r\n,b\r\n"), {{"a", ""}, {"", "b"}}},  // empty fields
+        {QStringLiteral("\"x\r\ny\",z\r\n"), {{"x\r\ny", "z"}}},   // break inside quotes kept
         {QString(), {}},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(parseCsv(c.text), c.rows) << c.text.toStdString();
+    for (const Case &c : cases) EXPECT_EQ(parseCsv(c.text), c.rows) << c.text.toStdString();
     EXPECT_THROW(parseCsv(QStringLiteral("a,\"open")), OfficeError);
 }
 
@@ -165,8 +164,9 @@ TEST(Rtf, WrittenDocumentReadsBackAsText) {
 }
 
 TEST(Rtf, ReaderSkipsDestinationsAndRefusesDamage) {
-    const QByteArray doc = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\generator x;}{\\info{\\title T}}"
-                           "caf\\'e9 \\u8364?\\par{\\pict 0123}end}";
+    const QByteArray doc =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\generator x;}{\\info{\\title T}}"
+        "caf\\'e9 \\u8364?\\par{\\pict 0123}end}";
     EXPECT_EQ(rtfToPlainText(doc), QStringLiteral("café €\nend"));
     EXPECT_THROW(rtfToPlainText("{\\rtf1 open"), OfficeError);
     EXPECT_THROW(rtfToPlainText("plain text"), OfficeError);

@@ -67,6 +67,8 @@ inline QString runTool(const QString &program, const QStringList &args, int time
     if (!p.waitForFinished(timeoutMs))
         return QStringLiteral("<timeout>");
     if (p.exitCode() != 0)
-        return QStringLiteral("<exit %1: %2>").arg(p.exitCode()).arg(QString::fromUtf8(p.readAllStandardError()));
+        return QStringLiteral("<exit %1: %2>")
+            .arg(p.exitCode())
+            .arg(QString::fromUtf8(p.readAllStandardError()));
     return QString::fromUtf8(p.readAllStandardOutput());
 }

@@ -28,7 +28,8 @@ TEST(DisplayFormat, NumberPictures) {
         {"", -12, "-12"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(formatFloat(c.format, c.value), QString::fromUtf8(c.expected)) << c.format << " " << c.value;
+        EXPECT_EQ(formatFloat(c.format, c.value), QString::fromUtf8(c.expected))
+            << c.format << " " << c.value;
 }
 
 TEST(DisplayFormat, DatesTimesAndBooleans) {
@@ -39,14 +40,22 @@ TEST(DisplayFormat, DatesTimesAndBooleans) {
         const char *expected;
     };
     const std::vector<Case> cases = {
-        {"d.m.yy", "4.3.01"},       {"dd.mm.yyyy", "04.03.2001"}, {"d-mmm-yy", "4-Mar-01"},
-        {"d mmmm, yyyy", "4 March, 2001"}, {"mmmm-yy", "March-01"}, {"h:nn AM/PM", "1:30 PM"},
-        {"h:nn", "13:30"},          {"hh:mm:ss", "13:30:55"},     {"d.m.yy h:nn:ss AM/PM", "4.3.01 1:30:55 PM"},
-        {"dddd", "Sunday"},         {"\"day\" d", "day 4"},
+        {"d.m.yy", "4.3.01"},
+        {"dd.mm.yyyy", "04.03.2001"},
+        {"d-mmm-yy", "4-Mar-01"},
+        {"d mmmm, yyyy", "4 March, 2001"},
+        {"mmmm-yy", "March-01"},
+        {"h:nn AM/PM", "1:30 PM"},
+        {"h:nn", "13:30"},
+        {"hh:mm:ss", "13:30:55"},
+        {"d.m.yy h:nn:ss AM/PM", "4.3.01 1:30:55 PM"},
+        {"dddd", "Sunday"},
+        {"\"day\" d", "day 4"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(formatReportValue(c.format, dt), QString::fromUtf8(c.expected)) << c.format;
-    EXPECT_EQ(formatReportValue("", QDate(2001, 3, 4)), QLocale().toString(QDate(2001, 3, 4), QLocale::ShortFormat));
+    EXPECT_EQ(formatReportValue("", QDate(2001, 3, 4)),
+              QLocale().toString(QDate(2001, 3, 4), QLocale::ShortFormat));
 
     EXPECT_EQ(formatReportValue("Yes;No", true), "Yes");
     EXPECT_EQ(formatReportValue("Yes;No", false), "No");

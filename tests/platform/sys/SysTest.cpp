@@ -16,14 +16,12 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
+QByteArray readAll(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
+void writeFile(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
@@ -37,17 +35,18 @@ protected:
 
 }  // namespace
 
-TEST_F(Sys, UserSettingsKeepAKeyTree)
-{
+TEST_F(Sys, UserSettingsKeepAKeyTree) {
     UserSettings::setFilePath(path(QStringLiteral("user.ini")));
     const QString root = QStringLiteral("Software\\Molvo");
     EXPECT_FALSE(UserSettings::keyExists(root));
     EXPECT_TRUE(UserSettings::writeString(root, QStringLiteral("LastUser"), QStringLiteral("ANNA")));
     EXPECT_TRUE(UserSettings::writeString(root + QStringLiteral("\\ABC\\IV\\Invoice"), QStringLiteral("Loc#"),
                                           QStringLiteral("3")));
-    EXPECT_TRUE(UserSettings::writeString(QStringLiteral("Software/Molvo/ANNA"), QStringLiteral("WindowState"),
+    EXPECT_TRUE(UserSettings::writeString(QStringLiteral("Software/Molvo/ANNA"),
+                                          QStringLiteral("WindowState"),
                                           QStringLiteral("Normal, wide; C:\\x")));
-    EXPECT_TRUE(UserSettings::writeNumber(QStringLiteral("Software\\Other"), QStringLiteral("MolvoI"), 11001));
+    EXPECT_TRUE(
+        UserSettings::writeNumber(QStringLiteral("Software\\Other"), QStringLiteral("MolvoI"), 11001));
 
     EXPECT_EQ(UserSettings::readString(root, QStringLiteral("LastUser")), QLatin1String("ANNA"));
     EXPECT_EQ(UserSettings::readString(root + QStringLiteral("\\ABC\\IV\\Invoice"), QStringLiteral("Loc#")),
@@ -72,18 +71,19 @@ TEST_F(Sys, UserSettingsKeepAKeyTree)
     EXPECT_FALSE(UserSettings::writeString(root, QStringLiteral("X"), QStringLiteral("1")));
 }
 
-TEST_F(Sys, IniFileKeepsHandWrittenValuesVerbatim)
-{
+TEST_F(Sys, IniFileKeepsHandWrittenValuesVerbatim) {
     const QString file = path(QStringLiteral("MOLVOI.ini"));
-    writeFile(file, "; workstation settings\r\n[Settings]\r\nIBDBFILE_PATH = srv1/3051:D:\\Data\\\r\n"
-                    "SHARE_NAME=\\\\server\\share;x\r\nDATE_FORMAT=dd, mm yyyy\r\n\r\n[Other]\r\nA=1\r\n");
+    writeFile(file,
+              "; workstation settings\r\n[Settings]\r\nIBDBFILE_PATH = srv1/3051:D:\\Data\\\r\n"
+              "SHARE_NAME=\\\\server\\share;x\r\nDATE_FORMAT=dd, mm yyyy\r\n\r\n[Other]\r\nA=1\r\n");
     IniFile ini(file);
     EXPECT_TRUE(ini.exists());
     EXPECT_EQ(ini.readString(QStringLiteral("Settings"), QStringLiteral("IBDBFILE_PATH")),
               QLatin1String("srv1/3051:D:\\Data\\"));
     EXPECT_EQ(ini.readString(QStringLiteral("settings"), QStringLiteral("share_name")),
               QLatin1String("\\\\server\\share;x"));
-    EXPECT_EQ(ini.readString(QStringLiteral("Settings"), QStringLiteral("DATE_FORMAT")), QLatin1String("dd, mm yyyy"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Settings"), QStringLiteral("DATE_FORMAT")),
+              QLatin1String("dd, mm yyyy"));
     EXPECT_EQ(ini.readString(QStringLiteral("Settings"), QStringLiteral("LOCATION_ID"), QStringLiteral("1")),
               QLatin1String("1"));
     EXPECT_FALSE(ini.hasKey(QStringLiteral("Other"), QStringLiteral("IBDBFILE_PATH")));
@@ -102,9 +102,11 @@ TEST_F(Sys, IniFileKeepsHandWrittenValuesVerbatim)
     EXPECT_TRUE(text.endsWith(QLatin1String("[New]\nK=v=w\n")));
 
     IniFile again(file);
-    EXPECT_EQ(again.readString(QStringLiteral("Settings"), QStringLiteral("DATE_FORMAT")), QLatin1String("dd/MM/yyyy"));
+    EXPECT_EQ(again.readString(QStringLiteral("Settings"), QStringLiteral("DATE_FORMAT")),
+              QLatin1String("dd/MM/yyyy"));
     EXPECT_EQ(again.readString(QStringLiteral("New"), QStringLiteral("K")), QLatin1String("v=w"));
-    EXPECT_EQ(again.sections(), (QStringList{QStringLiteral("Settings"), QStringLiteral("Other"), QStringLiteral("New")}));
+    EXPECT_EQ(again.sections(),
+              (QStringList{QStringLiteral("Settings"), QStringLiteral("Other"), QStringLiteral("New")}));
     EXPECT_EQ(again.keys(QStringLiteral("Other")), QStringList{QStringLiteral("A")});
 
     IniFile missing(path(QStringLiteral("none.ini")));
@@ -116,9 +118,9 @@ TEST_F(Sys, IniFileKeepsHandWrittenValuesVerbatim)
     EXPECT_FALSE(unwritable.errorString().isEmpty());
 }
 
-TEST_F(Sys, PathsAndFiles)
-{
-    EXPECT_EQ(SysFiles::toLocalPath(QStringLiteral("\\System\\CompLib.xml")), QLatin1String("/System/CompLib.xml"));
+TEST_F(Sys, PathsAndFiles) {
+    EXPECT_EQ(SysFiles::toLocalPath(QStringLiteral("\\System\\CompLib.xml")),
+              QLatin1String("/System/CompLib.xml"));
     EXPECT_EQ(SysFiles::joinPath(QStringLiteral("/a/"), QStringLiteral("/b")), QLatin1String("/a/b"));
     EXPECT_EQ(SysFiles::joinPath(QStringLiteral("/a"), QStringLiteral("b")), QLatin1String("/a/b"));
     EXPECT_TRUE(SysFiles::tempFolder().endsWith(QLatin1Char('/')));
@@ -138,8 +140,7 @@ TEST_F(Sys, PathsAndFiles)
     QFile::remove(big.fileName());
 }
 
-TEST_F(Sys, CopyOverwritesAndDeleteByMask)
-{
+TEST_F(Sys, CopyOverwritesAndDeleteByMask) {
     const QString src = path(QStringLiteral("src"));
     QDir().mkpath(src + QStringLiteral("/sub"));
     writeFile(src + QStringLiteral("/a.rtm"), "new");
@@ -165,12 +166,12 @@ TEST_F(Sys, CopyOverwritesAndDeleteByMask)
     EXPECT_TRUE(SysFiles::deleteFilesByMask(out, QStringLiteral("?_*.ini")));
     QStringList left = QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     left.sort();
-    EXPECT_EQ(left, (QStringList{QStringLiteral("SA01.ini"), QStringLiteral("keep.cds"), QStringLiteral("notes.txt")}));
+    EXPECT_EQ(left, (QStringList{QStringLiteral("SA01.ini"), QStringLiteral("keep.cds"),
+                                 QStringLiteral("notes.txt")}));
     EXPECT_FALSE(SysFiles::deleteFilesByMask(path(QStringLiteral("none")), QStringLiteral("*")));
 }
 
-TEST_F(Sys, ProcessesWithArgumentLists)
-{
+TEST_F(Sys, ProcessesWithArgumentLists) {
     const QString marker = path(QStringLiteral("it ran; rm -rf x"));
     // The argument reaches the program as one word: no shell ever sees it.
     EXPECT_TRUE(SysProcesses::runAndWait(QStringLiteral("/usr/bin/touch"), {marker}));
@@ -192,11 +193,11 @@ TEST_F(Sys, ProcessesWithArgumentLists)
     EXPECT_FALSE(SysProcesses::stopService(QStringLiteral("OTHERPC"), QStringLiteral("x")));
 }
 
-TEST_F(Sys, VersionStampsOfFiles)
-{
+TEST_F(Sys, VersionStampsOfFiles) {
     // A program file: anything, then the stamp, then more bytes; the stamp straddles the reader's chunks.
     QByteArray bytes(4 * 1024 * 1024 - 20, '\x7f');
-    bytes += SysVersions::stampBlock(QStringLiteral("FileVersion=7.1.0.0\nProductName=Molvo Pellory\nComments=a=b\n"));
+    bytes += SysVersions::stampBlock(
+        QStringLiteral("FileVersion=7.1.0.0\nProductName=Molvo Pellory\nComments=a=b\n"));
     bytes += QByteArray(100, 'x');
     const QString exe = path(QStringLiteral("MolvoI"));
     writeFile(exe, bytes);
@@ -214,8 +215,7 @@ TEST_F(Sys, VersionStampsOfFiles)
     EXPECT_THROW(SysVersions::readVersionData(path(QStringLiteral("missing")), data), VersionError);
 }
 
-TEST_F(Sys, WorkstationIdentityAndIdleTime)
-{
+TEST_F(Sys, WorkstationIdentityAndIdleTime) {
     const QString name = SysWorkstation::computerName();
     EXPECT_FALSE(name.isEmpty());
     EXPECT_LE(name.size(), 15);
@@ -238,8 +238,7 @@ TEST_F(Sys, WorkstationIdentityAndIdleTime)
     EXPECT_FALSE(WebRemoting::isActive());
 }
 
-TEST_F(Sys, ErrorLogLinesCarryTheirTimePrefix)
-{
+TEST_F(Sys, ErrorLogLinesCarryTheirTimePrefix) {
     struct Case {
         QDateTime at;
         const char *prefix;
@@ -250,8 +249,7 @@ TEST_F(Sys, ErrorLogLinesCarryTheirTimePrefix)
         {QDateTime(QDate(2024, 12, 31), QTime(12, 30)), "31/12/24 12:30 pm: "},
         {QDateTime(QDate(2024, 12, 31), QTime(23, 59)), "31/12/24 11:59 pm: "},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(SysWorkstation::errorLogPrefix(c.at), QLatin1String(c.prefix));
+    for (const Case &c : cases) EXPECT_EQ(SysWorkstation::errorLogPrefix(c.at), QLatin1String(c.prefix));
 
     SysWorkstation::setErrorLogFolder(dir.path());
     SysWorkstation::appendErrorLog(QStringLiteral("first"), cases[0].at);

@@ -12,8 +12,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(MessageDlg, AnswererSeesEveryMessageAndAnswers)
-{
+TEST(MessageDlg, AnswererSeesEveryMessageAndAnswers) {
     ScopedMessageAnswerer answers({mrNo});
     EXPECT_EQ(MessageDlg(QStringLiteral("Delete this row?"), mtConfirmation, mbYesNo, 0), mrNo);
     EXPECT_EQ(MessageDlg(QStringLiteral("Error: %S"), mtError, mbOK, 0), mrOk);  // script ran out: default
@@ -32,16 +31,14 @@ TEST(MessageDlg, AnswererSeesEveryMessageAndAnswers)
     EXPECT_EQ(answers.texts().last(), QLatin1String("Done"));
 }
 
-TEST(MessageDlg, DefaultButtonsAndResults)
-{
+TEST(MessageDlg, DefaultButtonsAndResults) {
     struct Case {
         TMsgDlgButtons buttons;
         TMsgDlgBtn expected;
     };
-    const Case cases[] = {{mbOKCancel, mbOK},  {mbYesNoCancel, mbYes}, {mbAbort | mbRetry | mbIgnore, mbRetry},
-                          {mbNo, mbNo},        {mbClose, mbClose},     {mbIgnore | mbAbort, mbAbort}};
-    for (const Case &c : cases)
-        EXPECT_EQ(DefaultButtonOf(c.buttons), c.expected) << c.buttons;
+    const Case cases[] = {{mbOKCancel, mbOK}, {mbYesNoCancel, mbYes}, {mbAbort | mbRetry | mbIgnore, mbRetry},
+                          {mbNo, mbNo},       {mbClose, mbClose},     {mbIgnore | mbAbort, mbAbort}};
+    for (const Case &c : cases) EXPECT_EQ(DefaultButtonOf(c.buttons), c.expected) << c.buttons;
     EXPECT_EQ(ResultOfButton(mbYesToAll), mrYesToAll);
     EXPECT_EQ(ResultOfButton(mbNoToAll), mrNoToAll);
 
@@ -55,8 +52,7 @@ TEST(MessageDlg, DefaultButtonsAndResults)
 namespace {
 
 // Presses a button of the message box that is up, from inside its event loop.
-void pressWhenShown(const QString &buttonText)
-{
+void pressWhenShown(const QString &buttonText) {
     QTimer::singleShot(0, [buttonText] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
@@ -75,8 +71,7 @@ void pressWhenShown(const QString &buttonText)
 
 }  // namespace
 
-TEST(MessageDlg, TheRealDialogShowsTheProgramsButtons)
-{
+TEST(MessageDlg, TheRealDialogShowsTheProgramsButtons) {
     ASSERT_FALSE(HasMessageAnswerer());
     pressWhenShown(QStringLiteral("&No"));
     EXPECT_EQ(MessageDlg(QStringLiteral("Continue?"), mtConfirmation, mbYesNo, 0), mrNo);
@@ -90,8 +85,7 @@ TEST(MessageDlg, TheRealDialogShowsTheProgramsButtons)
         ASSERT_NE(box->defaultButton(), nullptr);
         EXPECT_EQ(box->defaultButton()->text(), QLatin1String("Cancel"));
         QStringList texts;
-        for (QAbstractButton *b : box->buttons())
-            texts << b->text();
+        for (QAbstractButton *b : box->buttons()) texts << b->text();
         EXPECT_EQ(texts.size(), 2);
         EXPECT_TRUE(texts.contains(QLatin1String("OK")) && texts.contains(QLatin1String("Cancel")));
         box->defaultButton()->click();
@@ -102,8 +96,7 @@ TEST(MessageDlg, TheRealDialogShowsTheProgramsButtons)
     EXPECT_EQ(MessageDlg(QStringLiteral("Keep?"), mtConfirmation, mbYesNo, 0), mrNo);  // closing answers No
 }
 
-TEST(ModalDialog, AnswererFillsTheDialogInsteadOfShowingIt)
-{
+TEST(ModalDialog, AnswererFillsTheDialogInsteadOfShowingIt) {
     QDialog dialog;
     dialog.setObjectName(QStringLiteral("ServerSettings"));
     auto *edit = new QLineEdit(&dialog);
@@ -123,8 +116,7 @@ TEST(ModalDialog, AnswererFillsTheDialogInsteadOfShowingIt)
     SetFallbackDialogAnswerer({});
 }
 
-TEST(WaitWindow, ShowsItsMessageAndKeepsMoving)
-{
+TEST(WaitWindow, ShowsItsMessageAndKeepsMoving) {
     {
         WaitCursor outer;
         WaitCursor::begin();

@@ -9,8 +9,7 @@
 class LoginDatTest : public LoginEnvTest {
 protected:
     // Upgrade.cds with the given rows (package, version, script).
-    void writeUpgrades(const QList<std::tuple<QString, QString, QString>> &rows)
-    {
+    void writeUpgrades(const QList<std::tuple<QString, QString, QString>> &rows) {
         loginMod->CreateUpgradeScriptList();
         DataSet &s = loginMod->cdsUpgradeScript;
         for (const auto &[pkg, version, script] : rows) {
@@ -23,20 +22,19 @@ protected:
         QDir().mkpath(share + QStringLiteral("/Updates"));
         s.SaveToFile(UpgradeScriptPath());
     }
-    void openCompany(const QString &code)
-    {
+    void openCompany(const QString &code) {
         CurrentCompCode = code;
         ASSERT_TRUE(DefaultSetAlias()) << LastSetAliasError.toStdString();
     }
-    bool tableExists(const QString &code, const QString &table)
-    {
-        return scalarOn(code, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :T"),
-                        {{QStringLiteral("T"), table}}).toInt() == 1;
+    bool tableExists(const QString &code, const QString &table) {
+        return scalarOn(code,
+                        QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :T"),
+                        {{QStringLiteral("T"), table}})
+                   .toInt() == 1;
     }
 };
 
-TEST_F(LoginDatTest, CompanyListRoundTripAndMissingFile)
-{
+TEST_F(LoginDatTest, CompanyListRoundTripAndMissingFile) {
     DataSet list;
     EXPECT_FALSE(LoadCompanyList(list));
     EXPECT_TRUE(list.Active());
@@ -50,7 +48,8 @@ TEST_F(LoginDatTest, CompanyListRoundTripAndMissingFile)
     ASSERT_EQ(back.RecordCount(), 1);
     EXPECT_EQ(back.FieldByName(QStringLiteral("COMPANY_NAME")).AsString(), QStringLiteral("Abc Trading"));
     // A long database folder of this machine fits the location column.
-    const QString longPath = QStringLiteral("/srv/molvo/companies/with/a/rather/deep/folder/for/the/databases");
+    const QString longPath =
+        QStringLiteral("/srv/molvo/companies/with/a/rather/deep/folder/for/the/databases");
     back.Edit();
     back.FieldByName(QStringLiteral("IBDBFILE_PATH")).SetAsString(longPath);
     back.Post();
@@ -67,20 +66,19 @@ TEST_F(LoginDatTest, CompanyListRoundTripAndMissingFile)
     EXPECT_THROW(LoadCompanyList(again), DataSetFileError);
 }
 
-TEST_F(LoginDatTest, YearTextIgnoresTheLocale)
-{
+TEST_F(LoginDatTest, YearTextIgnoresTheLocale) {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(FinancialYearText(7, 2024, 6, 2025), QStringLiteral("Jul 2024 - Jun 2025"));
     EXPECT_EQ(FinancialYearText(1, 2024, 12, 2024), QStringLiteral("Jan 2024 - Dec 2024"));
     QLocale::setDefault(saved);
     EXPECT_EQ(FourDigitVersion(QStringLiteral("7.0.3.12")), QStringLiteral("7031"));
-    EXPECT_EQ(UpgradePackages(QStringLiteral("MOLVOI")), (QStringList{QStringLiteral("AC"), QStringLiteral("IV")}));
+    EXPECT_EQ(UpgradePackages(QStringLiteral("MOLVOI")),
+              (QStringList{QStringLiteral("AC"), QStringLiteral("IV")}));
     EXPECT_TRUE(UpgradePackages(QStringLiteral("OTHER")).isEmpty());
 }
 
-TEST_F(LoginDatTest, UpdateVersionOfEmptyNullAndSetCompany)
-{
+TEST_F(LoginDatTest, UpdateVersionOfEmptyNullAndSetCompany) {
     makeCompany(QStringLiteral("UV"), QStringLiteral("Upgrade Co"));
     openCompany(QStringLiteral("UV"));
     EXPECT_EQ(loginMod->GetUpdateVersion(), QStringLiteral("7031"));
@@ -90,60 +88,71 @@ TEST_F(LoginDatTest, UpdateVersionOfEmptyNullAndSetCompany)
     EXPECT_EQ(loginMod->GetUpdateVersion(), QStringLiteral("0"));
 }
 
-TEST_F(LoginDatTest, UpgradeRunsByNumericVersionAndPackage)
-{
+TEST_F(LoginDatTest, UpgradeRunsByNumericVersionAndPackage) {
     makeCompany(QStringLiteral("UP"), QStringLiteral("Upgrade Co"));
     openCompany(QStringLiteral("UP"));
     ScopedMessageAnswerer answers;
     // "10000" is above "5123" as a number although it sorts below it as text; RE is not this edition's.
-    writeUpgrades({{QStringLiteral("AC"), QStringLiteral("10000"), QStringLiteral("CREATE TABLE UPG_C (X INTEGER);")},
-                   {QStringLiteral("IV"), QStringLiteral("5123"), QStringLiteral("CREATE TABLE UPG_B (X INTEGER);")},
-                   {QStringLiteral("AC"), QStringLiteral("5000"), QStringLiteral("CREATE TABLE UPG_OLD (X INTEGER);")},
-                   {QStringLiteral("RE"), QStringLiteral("6000"), QStringLiteral("CREATE TABLE UPG_RE (X INTEGER);")},
-                   {QStringLiteral("AC"), QStringLiteral("20000"), QStringLiteral("CREATE TABLE UPG_NEW (X INTEGER);")}});
-    EXPECT_TRUE(loginMod->RunUpgrade(QStringLiteral("5000"), QStringLiteral("10000"), QStringLiteral("MOLVOI")));
+    writeUpgrades(
+        {{QStringLiteral("AC"), QStringLiteral("10000"), QStringLiteral("CREATE TABLE UPG_C (X INTEGER);")},
+         {QStringLiteral("IV"), QStringLiteral("5123"), QStringLiteral("CREATE TABLE UPG_B (X INTEGER);")},
+         {QStringLiteral("AC"), QStringLiteral("5000"), QStringLiteral("CREATE TABLE UPG_OLD (X INTEGER);")},
+         {QStringLiteral("RE"), QStringLiteral("6000"), QStringLiteral("CREATE TABLE UPG_RE (X INTEGER);")},
+         {QStringLiteral("AC"), QStringLiteral("20000"),
+          QStringLiteral("CREATE TABLE UPG_NEW (X INTEGER);")}});
+    EXPECT_TRUE(
+        loginMod->RunUpgrade(QStringLiteral("5000"), QStringLiteral("10000"), QStringLiteral("MOLVOI")));
     EXPECT_TRUE(answers.messages().isEmpty()) << answers.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(tableExists(QStringLiteral("UP"), QStringLiteral("UPG_B")));
     EXPECT_TRUE(tableExists(QStringLiteral("UP"), QStringLiteral("UPG_C")));
     EXPECT_FALSE(tableExists(QStringLiteral("UP"), QStringLiteral("UPG_OLD")));
     EXPECT_FALSE(tableExists(QStringLiteral("UP"), QStringLiteral("UPG_RE")));
     EXPECT_FALSE(tableExists(QStringLiteral("UP"), QStringLiteral("UPG_NEW")));
-    EXPECT_DOUBLE_EQ(scalarOn(QStringLiteral("UP"), QStringLiteral("SELECT UPDATEVERSION FROM COMPANY")).toDouble(), 10000);
+    EXPECT_DOUBLE_EQ(
+        scalarOn(QStringLiteral("UP"), QStringLiteral("SELECT UPDATEVERSION FROM COMPANY")).toDouble(),
+        10000);
 }
 
-TEST_F(LoginDatTest, FailedScriptStopsAndTheNextRunResumesThere)
-{
+TEST_F(LoginDatTest, FailedScriptStopsAndTheNextRunResumesThere) {
     makeCompany(QStringLiteral("UF"), QStringLiteral("Upgrade Co"));
     openCompany(QStringLiteral("UF"));
-    writeUpgrades({{QStringLiteral("AC"), QStringLiteral("7100"), QStringLiteral("CREATE TABLE UPG_1 (X INTEGER);")},
-                   {QStringLiteral("AC"), QStringLiteral("7200"), QStringLiteral("CREATE TABLE UPG_2 (X INTEGER);")},
-                   {QStringLiteral("AC"), QStringLiteral("7200"), QStringLiteral("INSERT INTO NO_SUCH_TABLE VALUES (1);")},
-                   {QStringLiteral("AC"), QStringLiteral("7300"), QStringLiteral("CREATE TABLE UPG_3 (X INTEGER);")}});
+    writeUpgrades(
+        {{QStringLiteral("AC"), QStringLiteral("7100"), QStringLiteral("CREATE TABLE UPG_1 (X INTEGER);")},
+         {QStringLiteral("AC"), QStringLiteral("7200"), QStringLiteral("CREATE TABLE UPG_2 (X INTEGER);")},
+         {QStringLiteral("AC"), QStringLiteral("7200"),
+          QStringLiteral("INSERT INTO NO_SUCH_TABLE VALUES (1);")},
+         {QStringLiteral("AC"), QStringLiteral("7300"), QStringLiteral("CREATE TABLE UPG_3 (X INTEGER);")}});
     {
         ScopedMessageAnswerer answers;
-        EXPECT_FALSE(loginMod->RunUpgrade(QStringLiteral("7031"), QStringLiteral("7300"), QStringLiteral("MOLVOI")));
+        EXPECT_FALSE(
+            loginMod->RunUpgrade(QStringLiteral("7031"), QStringLiteral("7300"), QStringLiteral("MOLVOI")));
         ASSERT_EQ(answers.messages().size(), 1);
-        EXPECT_TRUE(answers.messages()[0].text.startsWith(QStringLiteral("Upgrade script 3 (version 7200) failed")))
+        EXPECT_TRUE(
+            answers.messages()[0].text.startsWith(QStringLiteral("Upgrade script 3 (version 7200) failed")))
             << answers.messages()[0].text.toStdString();
     }
     // 7100 ran completely; 7200 did not, so the database stays at 7100 and nothing after the failure ran.
-    EXPECT_DOUBLE_EQ(scalarOn(QStringLiteral("UF"), QStringLiteral("SELECT UPDATEVERSION FROM COMPANY")).toDouble(), 7100);
+    EXPECT_DOUBLE_EQ(
+        scalarOn(QStringLiteral("UF"), QStringLiteral("SELECT UPDATEVERSION FROM COMPANY")).toDouble(), 7100);
     EXPECT_FALSE(tableExists(QStringLiteral("UF"), QStringLiteral("UPG_3")));
 
     // Mended script: the next start resumes at 7200 (7100 is not run again, or its CREATE would fail).
-    writeUpgrades({{QStringLiteral("AC"), QStringLiteral("7100"), QStringLiteral("CREATE TABLE UPG_1 (X INTEGER);")},
-                   {QStringLiteral("AC"), QStringLiteral("7200"), QStringLiteral("CREATE TABLE UPG_2B (X INTEGER);")},
-                   {QStringLiteral("AC"), QStringLiteral("7300"), QStringLiteral("CREATE TABLE UPG_3 (X INTEGER);")}});
+    writeUpgrades(
+        {{QStringLiteral("AC"), QStringLiteral("7100"), QStringLiteral("CREATE TABLE UPG_1 (X INTEGER);")},
+         {QStringLiteral("AC"), QStringLiteral("7200"), QStringLiteral("CREATE TABLE UPG_2B (X INTEGER);")},
+         {QStringLiteral("AC"), QStringLiteral("7300"), QStringLiteral("CREATE TABLE UPG_3 (X INTEGER);")}});
     ScopedMessageAnswerer answers;
-    EXPECT_TRUE(loginMod->RunUpgrade(QStringLiteral("7100"), QStringLiteral("7300"), QStringLiteral("MOLVOI")));
+    EXPECT_TRUE(
+        loginMod->RunUpgrade(QStringLiteral("7100"), QStringLiteral("7300"), QStringLiteral("MOLVOI")));
     EXPECT_TRUE(answers.messages().isEmpty()) << answers.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(tableExists(QStringLiteral("UF"), QStringLiteral("UPG_3")));
-    EXPECT_DOUBLE_EQ(scalarOn(QStringLiteral("UF"), QStringLiteral("SELECT UPDATEVERSION FROM COMPANY")).toDouble(), 7300);
+    EXPECT_DOUBLE_EQ(
+        scalarOn(QStringLiteral("UF"), QStringLiteral("SELECT UPDATEVERSION FROM COMPANY")).toDouble(), 7300);
 }
 
-TEST_F(LoginDatTest, NoUpgradeFileIsNoErrorAndNewRowsNumberFromOne)
-{
-    EXPECT_TRUE(loginMod->RunUpgrade(QStringLiteral("5000"), QStringLiteral("7031"), QStringLiteral("MOLVOI")));
+TEST_F(LoginDatTest, NoUpgradeFileIsNoErrorAndNewRowsNumberFromOne) {
+    EXPECT_TRUE(
+        loginMod->RunUpgrade(QStringLiteral("5000"), QStringLiteral("7031"), QStringLiteral("MOLVOI")));
     loginMod->CreateUpgradeScriptList();
     DataSet &s = loginMod->cdsUpgradeScript;
     s.Append();

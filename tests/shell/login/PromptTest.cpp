@@ -1,8 +1,8 @@
 // The password prompt's keys and the maintenance launcher's buttons per edition.
+#include "platform/ui/ModalDialog.h"
 #include "shell/DataVerification.h"
 #include "shell/GlobalVars.h"
 #include "shell/PasswordDlg.h"
-#include "platform/ui/ModalDialog.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -11,8 +11,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(PasswordPrompt, EnterAcceptsTextAndCancelsWhenEmpty)
-{
+TEST(PasswordPrompt, EnterAcceptsTextAndCancelsWhenEmpty) {
     struct Case {
         QString typed;
         int key;
@@ -35,8 +34,7 @@ TEST(PasswordPrompt, EnterAcceptsTextAndCancelsWhenEmpty)
     }
 }
 
-TEST(MaintenanceLauncher, ButtonsOfTheEditionAndTheBalanceUpdateItOpens)
-{
+TEST(MaintenanceLauncher, ButtonsOfTheEditionAndTheBalanceUpdateItOpens) {
     const QString saved = CurrentProgCode;
     CurrentProgCode = QStringLiteral("MOLVOI");
     TDataVerificationForm f;

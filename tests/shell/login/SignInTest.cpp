@@ -24,22 +24,19 @@
 class SignInTest : public LoginEnvTest {
 protected:
     // Activates and shows the dialog as UserEntry does, types and presses "Sign in".
-    void signIn(const QString &user, const QString &password)
-    {
+    void signIn(const QString &user, const QString &password) {
         form->UserIDEdit->setText(user);
         form->PasswordEdit->setText(password);
         form->OKBBtnClick();
     }
-    void prepare()
-    {
+    void prepare() {
         form->setResult(-1);
         form->FormActivate();
         form->FormShow();
     }
 };
 
-TEST_F(SignInTest, UserIdAndPasswordAreTrimmedAndTheIdUpperCased)
-{
+TEST_F(SignInTest, UserIdAndPasswordAreTrimmedAndTheIdUpperCased) {
     makeCompany(QStringLiteral("TST"), QStringLiteral("Test Co"));
     prepare();
     ScopedMessageAnswerer messages;
@@ -68,8 +65,7 @@ TEST_F(SignInTest, TheUsersRowGivesNameBranchAndDepartment) {
     EXPECT_EQ(UserDeptCode, QStringLiteral("D7"));
 }
 
-TEST_F(SignInTest, FourthFailureEndsTheLogin)
-{
+TEST_F(SignInTest, FourthFailureEndsTheLogin) {
     makeCompany(QStringLiteral("TST"), QStringLiteral("Test Co"));
     prepare();
     ScopedMessageAnswerer messages;
@@ -85,8 +81,7 @@ TEST_F(SignInTest, FourthFailureEndsTheLogin)
     EXPECT_EQ(LoginFailures, 4);
 }
 
-TEST_F(SignInTest, EachRefusalSaysWhatIsWrong)
-{
+TEST_F(SignInTest, EachRefusalSaysWhatIsWrong) {
     struct Case {
         const char *what;
         std::function<void()> arrange;
@@ -100,8 +95,13 @@ TEST_F(SignInTest, EachRefusalSaysWhatIsWrong)
         {"empty company list", [this]() { writeCompanyList({}); }, QStringLiteral("ADMIN"),
          NoCompanyChosenMessage, 0},
         {"list names a missing database",
-         [this]() { writeCompanyList({{QStringLiteral("GONE"), QStringLiteral("Gone Co")}}); },
-         QStringLiteral("ADMIN"), QStringLiteral("The company database %1 cannot be opened.").arg(CompanyDatabasePath(QString(), QString())), 0},
+         [this]() {
+             writeCompanyList({{QStringLiteral("GONE"), QStringLiteral("Gone Co")}});
+         },
+         QStringLiteral("ADMIN"),
+         QStringLiteral("The company database %1 cannot be opened.")
+             .arg(CompanyDatabasePath(QString(), QString())),
+         0},
     };
     for (const Case &c : cases) {
         TearDown();
@@ -112,8 +112,9 @@ TEST_F(SignInTest, EachRefusalSaysWhatIsWrong)
         signIn(c.user, adminPassword);
         ASSERT_EQ(messages.messages().size(), 1) << c.what;
         if (QString::fromLatin1(c.what).startsWith(QLatin1String("list")))
-            EXPECT_TRUE(messages.texts()[0].startsWith(
-                QStringLiteral("The company database %1 cannot be opened.").arg(CompanyDatabasePath(data, QStringLiteral("GONE")))))
+            EXPECT_TRUE(
+                messages.texts()[0].startsWith(QStringLiteral("The company database %1 cannot be opened.")
+                                                   .arg(CompanyDatabasePath(data, QStringLiteral("GONE")))))
                 << messages.texts()[0].toStdString();
         else
             EXPECT_EQ(messages.texts()[0], c.expectedStart) << c.what;
@@ -122,8 +123,7 @@ TEST_F(SignInTest, EachRefusalSaysWhatIsWrong)
     }
 }
 
-TEST_F(SignInTest, RememberMeKeepsThePasswordEncrypted)
-{
+TEST_F(SignInTest, RememberMeKeepsThePasswordEncrypted) {
     makeCompany(QStringLiteral("TST"), QStringLiteral("Test Co"));
     prepare();
     form->cbSavePassword->setChecked(true);
@@ -148,8 +148,7 @@ TEST_F(SignInTest, RememberMeKeepsThePasswordEncrypted)
     EXPECT_TRUE(UserSettings::readString(MolvoKey, QStringLiteral("Pwd")).isEmpty());
 }
 
-TEST_F(SignInTest, IdleTimeOutEndsTheProgramUntilTheFirstSignIn)
-{
+TEST_F(SignInTest, IdleTimeOutEndsTheProgramUntilTheFirstSignIn) {
     int terminated = 0;
     form->TerminateApplication = [&terminated]() { ++terminated; };
     form->IdleLimitSeconds = -1;  // whatever the idle time, it is over the limit
@@ -165,16 +164,14 @@ TEST_F(SignInTest, IdleTimeOutEndsTheProgramUntilTheFirstSignIn)
     EXPECT_FALSE(form->Timer1.isActive());
 }
 
-TEST_F(SignInTest, FirstActivationWritesAnEmptyCompanyList)
-{
+TEST_F(SignInTest, FirstActivationWritesAnEmptyCompanyList) {
     ASSERT_FALSE(QFile::exists(CompanyListPath()));
     prepare();
     EXPECT_TRUE(QFile::exists(CompanyListPath()));
     EXPECT_EQ(form->cxCBCompanyCode->count(), 0);
 }
 
-TEST_F(SignInTest, UserEntryRemembersTheUserAndKnowsTheAdministrator)
-{
+TEST_F(SignInTest, UserEntryRemembersTheUserAndKnowsTheAdministrator) {
     makeCompany(QStringLiteral("TST"), QStringLiteral("Test Co"));
     ScopedDialogAnswerer login(QStringLiteral("TPasswordForm"), [this](QDialog &) {
         signIn(QStringLiteral("admin"), adminPassword);
@@ -189,10 +186,10 @@ TEST_F(SignInTest, UserEntryRemembersTheUserAndKnowsTheAdministrator)
 
 // The upgrade-script entry and the settings button open only for an administrator who types his password;
 // the settings button keeps the new database location in the chosen company's row of the list.
-TEST_F(SignInTest, MaintenanceEntriesNeedAnAdministratorsPassword)
-{
+TEST_F(SignInTest, MaintenanceEntriesNeedAnAdministratorsPassword) {
     makeCompany(QStringLiteral("TST"), QStringLiteral("Test Co"));
-    addUser(QStringLiteral("TST"), QStringLiteral("CLERK"), QStringLiteral("clerk pw"), QStringLiteral("SALES"), {QStringLiteral("AC")});
+    addUser(QStringLiteral("TST"), QStringLiteral("CLERK"), QStringLiteral("clerk pw"),
+            QStringLiteral("SALES"), {QStringLiteral("AC")});
     const auto savedSettings = ShowServerSettingsHandler;
     int opened = 0;
     ShowUpgradeScriptHandler = [&opened]() {
@@ -235,8 +232,7 @@ TEST_F(SignInTest, MaintenanceEntriesNeedAnAdministratorsPassword)
               QStringLiteral("newhost:/srv/molvo"));
 }
 
-TEST(StoredSecrets, PasswordHashesAreSaltedAndOnlyMatchTheirPassword)
-{
+TEST(StoredSecrets, PasswordHashesAreSaltedAndOnlyMatchTheirPassword) {
     const QString a = HashUserPassword(QStringLiteral("Secret"));
     const QString b = HashUserPassword(QStringLiteral("Secret"));
     EXPECT_NE(a, b);
@@ -246,15 +242,16 @@ TEST(StoredSecrets, PasswordHashesAreSaltedAndOnlyMatchTheirPassword)
         QString typed, stored;
         bool matches;
     };
-    for (const Case &c : {Case{QStringLiteral("Secret"), a, true}, Case{QStringLiteral("secret"), a, false},
-                          Case{QString(), a, false}, Case{QStringLiteral("Secret"), QStringLiteral("Secret"), false},
-                          Case{QStringLiteral("Secret"), QString(), false},
-                          Case{QStringLiteral("Secret"), QStringLiteral("pbkdf2-sha256$0$AAAA$AAAA"), false}})
-        EXPECT_EQ(VerifyUserPassword(c.typed, c.stored), c.matches) << c.typed.toStdString() << " vs " << c.stored.toStdString();
+    for (const Case &c :
+         {Case{QStringLiteral("Secret"), a, true}, Case{QStringLiteral("secret"), a, false},
+          Case{QString(), a, false}, Case{QStringLiteral("Secret"), QStringLiteral("Secret"), false},
+          Case{QStringLiteral("Secret"), QString(), false},
+          Case{QStringLiteral("Secret"), QStringLiteral("pbkdf2-sha256$0$AAAA$AAAA"), false}})
+        EXPECT_EQ(VerifyUserPassword(c.typed, c.stored), c.matches)
+            << c.typed.toStdString() << " vs " << c.stored.toStdString();
 }
 
-TEST(StoredSecrets, SecretsNeedTheInstallationKey)
-{
+TEST(StoredSecrets, SecretsNeedTheInstallationKey) {
     LoginSettings.Loaded = true;
     LoginSettings.SecretKey = QStringLiteral("key one");
     const QString sealed = EncryptSecret(QStringLiteral("mail pässword"));
@@ -262,7 +259,8 @@ TEST(StoredSecrets, SecretsNeedTheInstallationKey)
     EXPECT_EQ(DecryptSecret(sealed), QStringLiteral("mail pässword"));
     EXPECT_EQ(EncryptSecret(QString()), QString());
     QString damaged = sealed;
-    damaged[damaged.size() - 3] = damaged[damaged.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    damaged[damaged.size() - 3] =
+        damaged[damaged.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
     EXPECT_EQ(DecryptSecret(damaged), QString());
     EXPECT_EQ(DecryptSecret(QStringLiteral("plain text")), QString());
     LoginSettings.SecretKey = QStringLiteral("key two");
@@ -273,26 +271,29 @@ TEST(StoredSecrets, SecretsNeedTheInstallationKey)
 
 class RightsTest : public LoginEnvTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         LoginEnvTest::SetUp();
         makeCompany(QStringLiteral("RT"), QStringLiteral("Rights Co"));
         addUser(QStringLiteral("RT"), QStringLiteral("CLERK"), QStringLiteral("pw"), QStringLiteral("SALES"),
                 {QStringLiteral("AC"), QStringLiteral("E")});
-        addUser(QStringLiteral("RT"), QStringLiteral("STORE"), QStringLiteral("pw"), QStringLiteral("ADMINISTRATOR"),
-                {QStringLiteral("IV")});
-        addUser(QStringLiteral("RT"), QStringLiteral("DBA"), QStringLiteral("pw"), QStringLiteral("SALES"), {QStringLiteral("AC")});
+        addUser(QStringLiteral("RT"), QStringLiteral("STORE"), QStringLiteral("pw"),
+                QStringLiteral("ADMINISTRATOR"), {QStringLiteral("IV")});
+        addUser(QStringLiteral("RT"), QStringLiteral("DBA"), QStringLiteral("pw"), QStringLiteral("SALES"),
+                {QStringLiteral("AC")});
         DbConnection c;
         c.open(companyParams(QStringLiteral("RT")));
         DbTransaction tr(c);
-        DbStatement insert(tr, QStringLiteral("INSERT INTO RIGHTS (PKGCODE, GROUPID, FORMNO, CANADD, CANEDIT, CANDELETE, "
-                                              "CANPRINT, CANVIEW) VALUES (:K, :G, :F, :A, :E, :D, :P, :V)"));
-        auto grant = [&insert](const char *pkg, const char *group, int form, int add, int edit, int del, int print, int view) {
-            const QVariantList values = {QLatin1String(pkg), QLatin1String(group), form, add, edit, del, print, view};
-            const QStringList names = {QStringLiteral("K"), QStringLiteral("G"), QStringLiteral("F"), QStringLiteral("A"),
-                                       QStringLiteral("E"), QStringLiteral("D"), QStringLiteral("P"), QStringLiteral("V")};
-            for (int i = 0; i < names.size(); ++i)
-                insert.setParam(names[i], values[i]);
+        DbStatement insert(
+            tr, QStringLiteral("INSERT INTO RIGHTS (PKGCODE, GROUPID, FORMNO, CANADD, CANEDIT, CANDELETE, "
+                               "CANPRINT, CANVIEW) VALUES (:K, :G, :F, :A, :E, :D, :P, :V)"));
+        auto grant = [&insert](const char *pkg, const char *group, int form, int add, int edit, int del,
+                               int print, int view) {
+            const QVariantList values = {
+                QLatin1String(pkg), QLatin1String(group), form, add, edit, del, print, view};
+            const QStringList names = {QStringLiteral("K"), QStringLiteral("G"), QStringLiteral("F"),
+                                       QStringLiteral("A"), QStringLiteral("E"), QStringLiteral("D"),
+                                       QStringLiteral("P"), QStringLiteral("V")};
+            for (int i = 0; i < names.size(); ++i) insert.setParam(names[i], values[i]);
             insert.execute();
         };
         grant("AC", "SALES", 101, 1, 0, 0, 1, 1);
@@ -304,13 +305,11 @@ protected:
         ASSERT_TRUE(DefaultSetAlias());
         form->Grant.Reopen();
     }
-    void as(const QString &user, const QString &package)
-    {
+    void as(const QString &user, const QString &package) {
         CurrentUserID = user;
         SetActivePackage(package);
     }
-    QString flags() const
-    {
+    QString flags() const {
         QString f;
         for (bool b : {CanAdd, CanEdit, CanDelete, CanPrint, CanView})
             f += b ? QLatin1Char('1') : QLatin1Char('0');
@@ -318,8 +317,7 @@ protected:
     }
 };
 
-TEST_F(RightsTest, FormRightsFollowTheGrantRowOfTheTagsPackage)
-{
+TEST_F(RightsTest, FormRightsFollowTheGrantRowOfTheTagsPackage) {
     struct Case {
         QString user, package;
         int formOrTag;
@@ -328,17 +326,21 @@ TEST_F(RightsTest, FormRightsFollowTheGrantRowOfTheTagsPackage)
     const QList<Case> cases = {
         {QStringLiteral("CLERK"), QStringLiteral("AC"), -1101, QStringLiteral("10011")},
         {QStringLiteral("CLERK"), QStringLiteral("AC"), -5101, QStringLiteral("01001")},  // payroll form 101
-        {QStringLiteral("CLERK"), QStringLiteral("IV"), 101, QStringLiteral("00000")},  // inventory: no group there
-        {QStringLiteral("CLERK"), QStringLiteral("AC"), 102, QStringLiteral("00000")},  // no grant row: no rights
+        {QStringLiteral("CLERK"), QStringLiteral("IV"), 101,
+         QStringLiteral("00000")},  // inventory: no group there
+        {QStringLiteral("CLERK"), QStringLiteral("AC"), 102,
+         QStringLiteral("00000")},  // no grant row: no rights
         {QStringLiteral("DBA"), QStringLiteral("AC"), 999, QStringLiteral("11111")},
         {QStringLiteral("STORE"), QStringLiteral("IV"), 101, QStringLiteral("11111")},
-        {QStringLiteral("STORE"), QStringLiteral("AC"), 101, QStringLiteral("00000")},  // administrator of IV only
+        {QStringLiteral("STORE"), QStringLiteral("AC"), 101,
+         QStringLiteral("00000")},  // administrator of IV only
     };
     for (const Case &c : cases) {
         as(c.user, c.package);
         CanAdd = CanEdit = CanDelete = CanPrint = CanView = true;  // as the dispatcher leaves them
         SetFormRights(c.formOrTag, c.package);
-        EXPECT_EQ(flags(), c.expected) << c.user.toStdString() << " " << c.package.toStdString() << " " << c.formOrTag;
+        EXPECT_EQ(flags(), c.expected)
+            << c.user.toStdString() << " " << c.package.toStdString() << " " << c.formOrTag;
     }
 }
 
@@ -384,8 +386,7 @@ TEST_F(RightsTest, TheGroupOfThePackageAskedAboutDecidesWhateverPackageWasActive
     CurrentPkgCode = package;
 }
 
-TEST_F(RightsTest, ViewAndEditQuestionsAndDenials)
-{
+TEST_F(RightsTest, ViewAndEditQuestionsAndDenials) {
     as(QStringLiteral("CLERK"), QStringLiteral("AC"));
     EXPECT_TRUE(CanViewForm(101, QStringLiteral("AC")));
     EXPECT_FALSE(CanEditForm(101, QStringLiteral("AC")));
@@ -400,7 +401,8 @@ TEST_F(RightsTest, ViewAndEditQuestionsAndDenials)
 
     // Grants saved meanwhile apply at the next check.
     as(QStringLiteral("CLERK"), QStringLiteral("AC"));
-    execOn(QStringLiteral("RT"), QStringLiteral("UPDATE RIGHTS SET CANEDIT = 1 WHERE PKGCODE = 'AC' AND FORMNO = 101"));
+    execOn(QStringLiteral("RT"),
+           QStringLiteral("UPDATE RIGHTS SET CANEDIT = 1 WHERE PKGCODE = 'AC' AND FORMNO = 101"));
     EXPECT_TRUE(CanEditForm(101, QStringLiteral("AC")));
 
     struct Denial {
@@ -476,8 +478,7 @@ TEST_F(SignedInFixtureTest, SignatureAndTransactionCaptionOfTheSession) {
     EXPECT_EQ(window.windowTitle(), caption);
 }
 
-TEST_F(SignedInFixtureTest, SessionContextOfTheAccountsModuleIsSet)
-{
+TEST_F(SignedInFixtureTest, SessionContextOfTheAccountsModuleIsSet) {
     EXPECT_EQ(CurrentUserID, QStringLiteral("ADMIN"));
     EXPECT_TRUE(IsAdminUser);
     EXPECT_EQ(accountsMod->AC_UserID(), QStringLiteral("ADMIN"));
@@ -487,5 +488,6 @@ TEST_F(SignedInFixtureTest, SessionContextOfTheAccountsModuleIsSet)
     EXPECT_EQ(accountsMod->AC_BaseCurrency(), QStringLiteral("BHD"));
     EXPECT_EQ(accountsMod->AC_TrStDate().date(), QDate(2026, 1, 1));
     EXPECT_EQ(accountsMod->AC_TrEnDate().date(), QDate(2026, 12, 31));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COMPANY_CODE FROM COMPANY")).toString().trimmed(), QStringLiteral("TST"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COMPANY_CODE FROM COMPANY")).toString().trimmed(),
+              QStringLiteral("TST"));
 }

@@ -14,14 +14,14 @@
 #include "tests/support/CompanyDb.h"
 
 #include <QCheckBox>
-#include <QLabel>
-#include <QListWidget>
-#include <QStackedWidget>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTimer>
 
 namespace {
@@ -35,8 +35,7 @@ struct WizardInput {
 
 // Fills the pages, presses Finish and waits for the background creation; returns the dialog's result
 // after "Close".
-int runWizard(QDialog &dialog, const WizardInput &in, bool &finishedOk)
-{
+int runWizard(QDialog &dialog, const WizardInput &in, bool &finishedOk) {
     auto &w = static_cast<TCompanyForm &>(dialog);
     w.btnNext->click();  // welcome -> company
     w.edtCompanyCode->setText(in.code);
@@ -80,8 +79,7 @@ TEST_F(ProgramRoad, EmptyDataFolderThroughWizardAndSignInToTheClosedWindow) {
     ScopedDialogAnswerer wizard(QStringLiteral("TCompanyForm"), [&](QDialog &d) {
         const int r = runWizard(d, WizardInput(), created);
         auto &w = static_cast<TCompanyForm &>(d);
-        for (int i = 0; i < w.lbLog->count(); ++i)
-            wizardLog << w.lbLog->item(i)->text();
+        for (int i = 0; i < w.lbLog->count(); ++i) wizardLog << w.lbLog->item(i)->text();
         waitText = w.lblWait->text();
         return r;
     });
@@ -102,20 +100,38 @@ TEST_F(ProgramRoad, EmptyDataFolderThroughWizardAndSignInToTheClosedWindow) {
     EXPECT_TRUE(QFile::exists(data + QStringLiteral("/DB_NEW.FDB")));
     EXPECT_TRUE(QFile::exists(data + QStringLiteral("/DOC_NEW.FDB")));
     const int year = QDate::currentDate().year();
-    EXPECT_EQ(scalarOn(QStringLiteral("NEW"), QStringLiteral("SELECT COUNT(*) FROM PERIODS WHERE FIN_YR_CODE = 1")).toInt(), 12);
-    EXPECT_EQ(scalarOn(QStringLiteral("NEW"), QStringLiteral("SELECT CAST(MAX(END_DATE) AS DATE) FROM PERIODS")).toDate(),
-              QDate(year, 12, 31));
-    EXPECT_GT(scalarOn(QStringLiteral("NEW"), QStringLiteral("SELECT COUNT(*) FROM TRANNO WHERE FIN_YR_CODE = 1")).toInt(), 0);
+    EXPECT_EQ(
+        scalarOn(QStringLiteral("NEW"), QStringLiteral("SELECT COUNT(*) FROM PERIODS WHERE FIN_YR_CODE = 1"))
+            .toInt(),
+        12);
+    EXPECT_EQ(
+        scalarOn(QStringLiteral("NEW"), QStringLiteral("SELECT CAST(MAX(END_DATE) AS DATE) FROM PERIODS"))
+            .toDate(),
+        QDate(year, 12, 31));
+    EXPECT_GT(
+        scalarOn(QStringLiteral("NEW"), QStringLiteral("SELECT COUNT(*) FROM TRANNO WHERE FIN_YR_CODE = 1"))
+            .toInt(),
+        0);
     EXPECT_EQ(scalarOn(QStringLiteral("NEW"), QStringLiteral("SELECT COUNT(*) FROM TRANNO")).toInt(),
               scalarOn(QStringLiteral("NEW"), QStringLiteral("SELECT COUNT(*) FROM TRANCTRL")).toInt());
-    EXPECT_EQ(scalarOn(QStringLiteral("NEW"), QStringLiteral("SELECT COUNT(*) FROM GROUPDET WHERE USERID = 'ADMIN'")).toInt(), 3);
-    EXPECT_EQ(scalarOn(QStringLiteral("NEW"), QStringLiteral("SELECT REG1CAPTION FROM COMPANY")).toString(), QStringLiteral("CR.No."));
-    EXPECT_DOUBLE_EQ(scalarOn(QStringLiteral("NEW"), QStringLiteral("SELECT UPDATEVERSION FROM COMPANY")).toDouble(), 7031);
-    const QString stored = scalarOn(QStringLiteral("NEW"), QStringLiteral("SELECT UPASSWORD FROM USERS WHERE USERID = 'ADMIN'")).toString();
+    EXPECT_EQ(scalarOn(QStringLiteral("NEW"),
+                       QStringLiteral("SELECT COUNT(*) FROM GROUPDET WHERE USERID = 'ADMIN'"))
+                  .toInt(),
+              3);
+    EXPECT_EQ(scalarOn(QStringLiteral("NEW"), QStringLiteral("SELECT REG1CAPTION FROM COMPANY")).toString(),
+              QStringLiteral("CR.No."));
+    EXPECT_DOUBLE_EQ(
+        scalarOn(QStringLiteral("NEW"), QStringLiteral("SELECT UPDATEVERSION FROM COMPANY")).toDouble(),
+        7031);
+    const QString stored =
+        scalarOn(QStringLiteral("NEW"), QStringLiteral("SELECT UPASSWORD FROM USERS WHERE USERID = 'ADMIN'"))
+            .toString();
     EXPECT_FALSE(stored.contains(QStringLiteral("Secret")));
     EXPECT_TRUE(VerifyUserPassword(QStringLiteral("Secret 1"), stored));
-    EXPECT_TRUE(VerifyUserPassword(QStringLiteral("dba secret"),
-                                   scalarOn(QStringLiteral("NEW"), QStringLiteral("SELECT UPASSWORD FROM USERS WHERE USERID = 'DBA'")).toString()));
+    EXPECT_TRUE(VerifyUserPassword(
+        QStringLiteral("dba secret"),
+        scalarOn(QStringLiteral("NEW"), QStringLiteral("SELECT UPASSWORD FROM USERS WHERE USERID = 'DBA'"))
+            .toString()));
 
     // Both databases keep forced writes on: the creation ran without them and switched them back.
     EXPECT_EQ(
@@ -162,7 +178,11 @@ TEST_F(ProgramRoad, EmptyDataFolderThroughWizardAndSignInToTheClosedWindow) {
     EXPECT_EQ(main->dxStatusBar->text(3), QStringLiteral("Financial year: Jan %1 - Dec %1").arg(year));
     EXPECT_EQ(main->dxStatusBar->text(4), QStringLiteral("User: ADMIN"));
     EXPECT_EQ(main->dxBarStaticUserName->text(), QStringLiteral("ADMIN"));
-    EXPECT_EQ(scalarOn(QStringLiteral("NEW"), QStringLiteral("SELECT COUNT(*) FROM TRANSLOG WHERE USERID = 'ADMIN' AND TRAN_TYPE = 'IN'")).toInt(), 1);
+    EXPECT_EQ(
+        scalarOn(QStringLiteral("NEW"),
+                 QStringLiteral("SELECT COUNT(*) FROM TRANSLOG WHERE USERID = 'ADMIN' AND TRAN_TYPE = 'IN'"))
+            .toInt(),
+        1);
 
     // Closing the window writes the sign-out row and what the close remembers.
     main->setWindowState(Qt::WindowMaximized);
@@ -182,13 +202,13 @@ TEST_F(ProgramRoad, EmptyDataFolderThroughWizardAndSignInToTheClosedWindow) {
     EXPECT_EQ(UserSettings::readString(userKey, QStringLiteral("NavBarCollapsed")), QStringLiteral("Y"));
     EXPECT_EQ(UserSettings::readString(userKey, QStringLiteral("Company")), QStringLiteral("NEW"));
     EXPECT_EQ(UserSettings::readString(userKey, QStringLiteral("FinancialYear")), QStringLiteral("1"));
-    EXPECT_EQ(UserSettings::readString(QStringLiteral("Software\\Molvo\\NEW"), QStringLiteral("LastTrans")), QStringLiteral("0"));
+    EXPECT_EQ(UserSettings::readString(QStringLiteral("Software\\Molvo\\NEW"), QStringLiteral("LastTrans")),
+              QStringLiteral("0"));
     EXPECT_EQ(UserSettings::readString(QStringLiteral("Software\\Molvo"), QStringLiteral("Company")),
               QStringLiteral("NEW"));
 }
 
-TEST_F(WizardTest, ScriptFailingHalfWayLeavesNoCompanyAndNoDatabase)
-{
+TEST_F(WizardTest, ScriptFailingHalfWayLeavesNoCompanyAndNoDatabase) {
     const auto saved = CompanyScriptSource;
     CompanyScriptSource = [](const QString &name) {
         QString text = schemaScriptText(name);
@@ -201,8 +221,7 @@ TEST_F(WizardTest, ScriptFailingHalfWayLeavesNoCompanyAndNoDatabase)
     ScopedDialogAnswerer wizard(QStringLiteral("TCompanyForm"), [&](QDialog &d) {
         const int r = runWizard(d, WizardInput(), ok);
         auto &w = static_cast<TCompanyForm &>(d);
-        for (int i = 0; i < w.lbLog->count(); ++i)
-            log << w.lbLog->item(i)->text();
+        for (int i = 0; i < w.lbLog->count(); ++i) log << w.lbLog->item(i)->text();
         EXPECT_NE(w.lblWait->text(), QStringLiteral("Database Created Successfully"));
         EXPECT_EQ(w.btnCancel->text(), QStringLiteral("Close"));
         return r;
@@ -216,16 +235,17 @@ TEST_F(WizardTest, ScriptFailingHalfWayLeavesNoCompanyAndNoDatabase)
 
     EXPECT_FALSE(created);
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(log.contains(QStringLiteral("Unable to create database for New company"))) << log.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(log.join(QLatin1Char('\n')).contains(QStringLiteral("AC_DEFAULTS"))) << log.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Unable to create database for New company")))
+        << log.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(log.join(QLatin1Char('\n')).contains(QStringLiteral("AC_DEFAULTS")))
+        << log.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(CompanyListHasCompanies());
     EXPECT_FALSE(QFile::exists(data + QStringLiteral("/DB_NEW.FDB")));
     EXPECT_FALSE(QFile::exists(data + QStringLiteral("/DOC_NEW.FDB")));
     EXPECT_FALSE(QDir(root).entryList({QStringLiteral("Error*.txt")}).isEmpty());
 }
 
-TEST_F(WizardTest, PagesRefuseBadInputBeforeAnyDatabaseWork)
-{
+TEST_F(WizardTest, PagesRefuseBadInputBeforeAnyDatabaseWork) {
     writeCompanyList({{QStringLiteral("OLD"), QStringLiteral("Old Co")}});
     QFile(data + QStringLiteral("/DB_DISK.FDB")).open(QIODevice::WriteOnly);
     struct Case {
@@ -234,21 +254,62 @@ TEST_F(WizardTest, PagesRefuseBadInputBeforeAnyDatabaseWork)
         int page;  // the page the wizard stays on
     };
     const QList<Case> cases = {
-        {QString(), QStringLiteral("N"), QStringLiteral("a@b.cc"), {}, {}, {}, QStringLiteral("Enter Company code and proceed."), 1},
-        {QStringLiteral("OLD"), QStringLiteral("N"), QStringLiteral("a@b.cc"), {}, {}, {},
-         QStringLiteral("Company Code already Exists!\n\rPlease use another code"), 1},
-        {QStringLiteral("DISK"), QStringLiteral("N"), QStringLiteral("a@b.cc"), {}, {}, {},
-         QStringLiteral("Database already exists with this code!\n\rPlease use another code"), 1},
-        {QStringLiteral("X1"), QStringLiteral("()'"), QStringLiteral("a@b.cc"), {}, {}, {}, QStringLiteral("Enter Company Name and proceed."), 1},
-        {QStringLiteral("X1"), QStringLiteral("N"), QString(), {}, {}, {}, QStringLiteral("Enter Email address and proceed."), 1},
-        {QStringLiteral("X1"), QStringLiteral("N"), QStringLiteral("not-an-address"), {}, {}, {},
-         QStringLiteral("Enter a valid Email address and proceed."), 1},
-        {QStringLiteral("X1"), QStringLiteral("N"), QStringLiteral("a@b.cc"), QStringLiteral(" "), QStringLiteral("p"), QStringLiteral("p"),
-         QStringLiteral("Enter User ID to Logon to the Database"), 3},
-        {QStringLiteral("X1"), QStringLiteral("N"), QStringLiteral("a@b.cc"), QStringLiteral("ADMIN"), QString(), QString(),
-         QStringLiteral("Enter a password for the Admin user."), 3},
-        {QStringLiteral("X1"), QStringLiteral("N"), QStringLiteral("a@b.cc"), QStringLiteral("ADMIN"), QStringLiteral("one"),
-         QStringLiteral("two"), QStringLiteral("The password and its confirmation differ."), 3},
+        {QString(),
+         QStringLiteral("N"),
+         QStringLiteral("a@b.cc"),
+         {},
+         {},
+         {},
+         QStringLiteral("Enter Company code and proceed."),
+         1},
+        {QStringLiteral("OLD"),
+         QStringLiteral("N"),
+         QStringLiteral("a@b.cc"),
+         {},
+         {},
+         {},
+         QStringLiteral("Company Code already Exists!\n\rPlease use another code"),
+         1},
+        {QStringLiteral("DISK"),
+         QStringLiteral("N"),
+         QStringLiteral("a@b.cc"),
+         {},
+         {},
+         {},
+         QStringLiteral("Database already exists with this code!\n\rPlease use another code"),
+         1},
+        {QStringLiteral("X1"),
+         QStringLiteral("()'"),
+         QStringLiteral("a@b.cc"),
+         {},
+         {},
+         {},
+         QStringLiteral("Enter Company Name and proceed."),
+         1},
+        {QStringLiteral("X1"),
+         QStringLiteral("N"),
+         QString(),
+         {},
+         {},
+         {},
+         QStringLiteral("Enter Email address and proceed."),
+         1},
+        {QStringLiteral("X1"),
+         QStringLiteral("N"),
+         QStringLiteral("not-an-address"),
+         {},
+         {},
+         {},
+         QStringLiteral("Enter a valid Email address and proceed."),
+         1},
+        {QStringLiteral("X1"), QStringLiteral("N"), QStringLiteral("a@b.cc"), QStringLiteral(" "),
+         QStringLiteral("p"), QStringLiteral("p"), QStringLiteral("Enter User ID to Logon to the Database"),
+         3},
+        {QStringLiteral("X1"), QStringLiteral("N"), QStringLiteral("a@b.cc"), QStringLiteral("ADMIN"),
+         QString(), QString(), QStringLiteral("Enter a password for the Admin user."), 3},
+        {QStringLiteral("X1"), QStringLiteral("N"), QStringLiteral("a@b.cc"), QStringLiteral("ADMIN"),
+         QStringLiteral("one"), QStringLiteral("two"),
+         QStringLiteral("The password and its confirmation differ."), 3},
     };
     for (const Case &c : cases) {
         TCompanyForm w;
@@ -272,22 +333,23 @@ TEST_F(WizardTest, PagesRefuseBadInputBeforeAnyDatabaseWork)
     EXPECT_FALSE(QFile::exists(data + QStringLiteral("/DB_X1.FDB")));
 }
 
-TEST(NewCompanyPeriods, MonthlyPeriodsFromTheYearsDates)
-{
+TEST(NewCompanyPeriods, MonthlyPeriodsFromTheYearsDates) {
     struct Case {
         int sm, sy, em, ey, count;
         QDate lastEnd;
     };
-    for (const Case &c : {Case{1, 2026, 12, 2026, 12, QDate(2026, 12, 31)}, Case{4, 2024, 3, 2025, 12, QDate(2025, 3, 31)},
-                          Case{1, 2024, 6, 2025, 18, QDate(2025, 6, 30)}, Case{2, 2024, 2, 2024, 1, QDate(2024, 2, 29)}}) {
+    for (const Case &c :
+         {Case{1, 2026, 12, 2026, 12, QDate(2026, 12, 31)}, Case{4, 2024, 3, 2025, 12, QDate(2025, 3, 31)},
+          Case{1, 2024, 6, 2025, 18, QDate(2025, 6, 30)}, Case{2, 2024, 2, 2024, 1, QDate(2024, 2, 29)}}) {
         const QList<NewPeriod> p = GeneratePeriodDates(c.sm, c.sy, c.em, c.ey);
         ASSERT_EQ(p.size(), c.count) << c.sm << "/" << c.sy;
         EXPECT_EQ(p.first().startDate, QDate(c.sy, c.sm, 1));
         EXPECT_EQ(p.last().endDate, c.lastEnd);
-        for (int i = 1; i < p.size(); ++i)
-            EXPECT_EQ(p[i].startDate, p[i - 1].endDate.addDays(1));
+        for (int i = 1; i < p.size(); ++i) EXPECT_EQ(p[i].startDate, p[i - 1].endDate.addDays(1));
     }
     EXPECT_EQ(CompanyScriptNames(QStringLiteral("MOLVOI")),
-              (QStringList{QStringLiteral("AC"), QStringLiteral("IV"), QStringLiteral("AC_DEFAULTS"), QStringLiteral("IV_DEFAULTS")}));
-    EXPECT_EQ(CompanyScriptNames(QStringLiteral("MOLVOA")), (QStringList{QStringLiteral("AC"), QStringLiteral("AC_DEFAULTS")}));
+              (QStringList{QStringLiteral("AC"), QStringLiteral("IV"), QStringLiteral("AC_DEFAULTS"),
+                           QStringLiteral("IV_DEFAULTS")}));
+    EXPECT_EQ(CompanyScriptNames(QStringLiteral("MOLVOA")),
+              (QStringList{QStringLiteral("AC"), QStringLiteral("AC_DEFAULTS")}));
 }

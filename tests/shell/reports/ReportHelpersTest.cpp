@@ -65,9 +65,8 @@ TEST(ReportHelpers, ChangesReachSubReportsByNameAndTag) {
     SetReportText("Heading", "LEDGER", &report);
     const auto headings = report.findByName("Heading");
     ASSERT_EQ(headings.size(), 2u);
-    for (ReportComponent *c : headings)
-        EXPECT_EQ(c->text, "LEDGER");
-    SetReportText("NoSuchName", "x", &report);  // nothing matches, nothing raised
+    for (ReportComponent *c : headings) EXPECT_EQ(c->text, "LEDGER");
+    SetReportText("NoSuchName", "x", &report);     // nothing matches, nothing raised
     SetReportText("Amount1", "ignored", &report);  // a data text takes no text
     EXPECT_TRUE(report.findByName("Amount1")[0]->text.isEmpty());
 
@@ -102,7 +101,8 @@ TEST(ReportHelpers, NumberFormatsFollowTheCurrency) {
     report.loadFromData(kTemplate);
     FormatReportAmounts("KWD", &report);
     EXPECT_EQ(report.findByName("Amount1")[0]->displayFormat, ReportAmountFormat(1, 3));
-    EXPECT_EQ(report.findByName("Amount3")[0]->displayFormat, ReportAmountFormat(1, 3));  // inside the sub-report
+    EXPECT_EQ(report.findByName("Amount3")[0]->displayFormat,
+              ReportAmountFormat(1, 3));  // inside the sub-report
     EXPECT_EQ(report.findByName("Amount2")[0]->displayFormat, ReportAmountFormat(2, 3));
     SetReportAmountFormatByName("Amount", "USD", &report);
     for (const char *name : {"Amount1", "Amount2", "Amount3", "Amount12"})
@@ -136,9 +136,8 @@ TEST(ReportHelpers, ApplyAmountFormatsUsesTheCompanyDecimals) {
     EXPECT_EQ(ds.FieldByName("AMOUNT").DisplayFormat(), "0.00");
     EXPECT_EQ(ds.FieldByName("AMOUNT").EditFormat(), "0.00");
     EXPECT_EQ(ds.FieldByName("RATE").DisplayFormat(), "0.000000");
-    EXPECT_EQ(report.findByName("Amount1")[0]->displayFormat, "#,0.00;(#,0.00)");   // designed "0.000"
-    EXPECT_EQ(report.findByName("Amount2")[0]->displayFormat, "0.00");              // its own format
+    EXPECT_EQ(report.findByName("Amount1")[0]->displayFormat, "#,0.00;(#,0.00)");  // designed "0.000"
+    EXPECT_EQ(report.findByName("Amount2")[0]->displayFormat, "0.00");             // its own format
     EXPECT_EQ(report.findByName("Amount12")[0]->displayFormat, "#,0.00;(#,0.00)");
     CompanyDefaultDecimals = saved;
 }
-

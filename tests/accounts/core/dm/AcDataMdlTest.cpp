@@ -9,8 +9,7 @@
 
 class AcDataMdlTest : public CompanyDbTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CompanyDbTest::SetUp();
         {
             DbTransaction tr(db);
@@ -19,7 +18,9 @@ protected:
             tr.commit();
         }
         exec(QStringLiteral("UPDATE PERIODS SET CLOSED = 1 WHERE FIN_YR_CODE = 1 AND PERIOD = 3"));
-        exec(QStringLiteral("INSERT INTO CURRENCY (CURRENCY_CODE, CURRENCY_NAME, CONV_FACTOR, DECIMALS) VALUES ('ZZZ', 'NO CENTS', 0.0123, 0)"));
+        exec(
+            QStringLiteral("INSERT INTO CURRENCY (CURRENCY_CODE, CURRENCY_NAME, CONV_FACTOR, DECIMALS) "
+                           "VALUES ('ZZZ', 'NO CENTS', 0.0123, 0)"));
         ConnectionTarget target;
         target.database = dbPath;
         acct = std::make_unique<TConnection>(QStringLiteral("SQLConnAcctData"));
@@ -32,8 +33,7 @@ protected:
         dm->SetAC_BaseCurrency(QStringLiteral("BHD"));
         dm->SetAC_BaseCurrencyDecimals(3);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         dm.reset();
         AppConnections = {};
         acct.reset();
@@ -44,8 +44,7 @@ protected:
     std::unique_ptr<TdmAccounts> dm;
 };
 
-TEST_F(AcDataMdlTest, PeriodBoundsAreInclusiveAndClosedPeriodsOfAnyYearCount)
-{
+TEST_F(AcDataMdlTest, PeriodBoundsAreInclusiveAndClosedPeriodsOfAnyYearCount) {
     struct Case {
         QDate date;
         bool inYear;
@@ -69,8 +68,7 @@ TEST_F(AcDataMdlTest, PeriodBoundsAreInclusiveAndClosedPeriodsOfAnyYearCount)
     EXPECT_TRUE(dm->IsYearEndDone());
 }
 
-TEST_F(AcDataMdlTest, DecimalsFallBackToTheBaseAndAreCached)
-{
+TEST_F(AcDataMdlTest, DecimalsFallBackToTheBaseAndAreCached) {
     EXPECT_EQ(dm->GetDecimal(QStringLiteral("USD")), 2);
     EXPECT_EQ(dm->GetDecimal(QStringLiteral("NOPE")), 3);
     dm->cdsCurrencyL.Close();
@@ -87,8 +85,7 @@ TEST_F(AcDataMdlTest, DecimalsFallBackToTheBaseAndAreCached)
     EXPECT_EQ(CurrencyFormatDecimals, 2);
 }
 
-TEST_F(AcDataMdlTest, TransDecimalFormatsFollowTheCurrency)
-{
+TEST_F(AcDataMdlTest, TransDecimalFormatsFollowTheCurrency) {
     dm->cdsTranHdrTrans.Open();
     Field &fc = dm->cdsTranHdrTrans.FieldByName(QStringLiteral("FC_AMOUNT"));
     dm->SetTransDecimalFormat(QStringLiteral("BHD"));
@@ -100,8 +97,7 @@ TEST_F(AcDataMdlTest, TransDecimalFormatsFollowTheCurrency)
     EXPECT_EQ(TransDecimalFormatText(5), QString());
 }
 
-TEST_F(AcDataMdlTest, RatesAndConversionIntoTheBaseCurrency)
-{
+TEST_F(AcDataMdlTest, RatesAndConversionIntoTheBaseCurrency) {
     EXPECT_DOUBLE_EQ(dm->GetCurrencyRate(QStringLiteral("ZZZ")), 0.0123);
     EXPECT_DOUBLE_EQ(dm->GetCurrencyRate(QStringLiteral("NOPE")), 1.0);
     EXPECT_DOUBLE_EQ(dm->GetTransCurrencyRate(5, 4711), 0.0);
@@ -123,28 +119,31 @@ TEST_F(AcDataMdlTest, RatesAndConversionIntoTheBaseCurrency)
 
     dm->SetAC_BaseCurrencyDecimals(2);
     const Currency hundred = Currency::fromDouble(100.00);
-    EXPECT_EQ(dm->ToBaseCurrency(QStringLiteral("USD"), hundred, 3.6725, false), Currency::fromDouble(367.25));
-    EXPECT_EQ(dm->ToBaseCurrency(QStringLiteral("USD"), hundred, 0.333333, false), Currency::fromDouble(33.3333));
-    EXPECT_EQ(dm->ToBaseCurrency(QStringLiteral("USD"), hundred, 0.333333, true), Currency::fromDouble(33.33));
+    EXPECT_EQ(dm->ToBaseCurrency(QStringLiteral("USD"), hundred, 3.6725, false),
+              Currency::fromDouble(367.25));
+    EXPECT_EQ(dm->ToBaseCurrency(QStringLiteral("USD"), hundred, 0.333333, false),
+              Currency::fromDouble(33.3333));
+    EXPECT_EQ(dm->ToBaseCurrency(QStringLiteral("USD"), hundred, 0.333333, true),
+              Currency::fromDouble(33.33));
     EXPECT_EQ(dm->ToBaseCurrency(QStringLiteral("BHD"), hundred, 0.5, true), hundred);
 }
 
-TEST_F(AcDataMdlTest, FoundBindsItsValuesAndRefusesOtherConditions)
-{
+TEST_F(AcDataMdlTest, FoundBindsItsValuesAndRefusesOtherConditions) {
     EXPECT_TRUE(dm->Found(QStringLiteral("CURRENCY"), QStringLiteral("CURRENCY_CODE = 'USD'")));
     EXPECT_EQ(dm->cdsLookup.FieldByName(QStringLiteral("DECIMALS")).AsInteger(), 2);
-    EXPECT_TRUE(dm->Found(QStringLiteral("CURRENCY"), QStringLiteral("CURRENCY_CODE = 'ZZZ' and DECIMALS = 0")));
+    EXPECT_TRUE(
+        dm->Found(QStringLiteral("CURRENCY"), QStringLiteral("CURRENCY_CODE = 'ZZZ' and DECIMALS = 0")));
     EXPECT_FALSE(dm->Found(QStringLiteral("CURRENCY"), QStringLiteral("CURRENCY_CODE = 'it''s'")));
     EXPECT_TRUE(dm->cdsLookup.Active());
     EXPECT_TRUE(dm->cdsLookup.IsEmpty());
     for (const QString &bad : {QStringLiteral("CURRENCY_CODE = 'X' OR 1 = 1"), QStringLiteral("1 = 1"),
                                QStringLiteral("CURRENCY_CODE = 'X'; DELETE FROM CURRENCY"), QString()})
         EXPECT_THROW(dm->Found(QStringLiteral("CURRENCY"), bad), MolvoError) << bad.toStdString();
-    EXPECT_ANY_THROW(dm->Found(QStringLiteral("CURRENCY; DROP TABLE X"), QStringLiteral("CURRENCY_CODE = 'USD'")));
+    EXPECT_ANY_THROW(
+        dm->Found(QStringLiteral("CURRENCY; DROP TABLE X"), QStringLiteral("CURRENCY_CODE = 'USD'")));
 }
 
-TEST_F(AcDataMdlTest, UsageChecksOfTheMasters)
-{
+TEST_F(AcDataMdlTest, UsageChecksOfTheMasters) {
     {
         DbTransaction tr(db);
         addAccount(tr, QStringLiteral("10010001"), QStringLiteral("Cash"), false);
@@ -166,8 +165,7 @@ TEST_F(AcDataMdlTest, UsageChecksOfTheMasters)
     EXPECT_FALSE(dm->ValidateAreaCode(QStringLiteral("A1")));
 }
 
-TEST(AcDataMdlMemory, TotalsAndSerialNumbersOfLines)
-{
+TEST(AcDataMdlMemory, TotalsAndSerialNumbersOfLines) {
     TdmAccounts dm;
     DataSet lines;
     FieldDef amount;
@@ -182,13 +180,15 @@ TEST(AcDataMdlMemory, TotalsAndSerialNumbersOfLines)
     lines.FieldDefs() << amount << side << serial;
     lines.CreateDataSet();
     Currency dr, cr;
-    dm.GetCrDrTotal(lines.FieldByName(QStringLiteral("AMOUNT")), lines.FieldByName(QStringLiteral("DR_CR")), dr, cr);
+    dm.GetCrDrTotal(lines.FieldByName(QStringLiteral("AMOUNT")), lines.FieldByName(QStringLiteral("DR_CR")),
+                    dr, cr);
     EXPECT_EQ(dr, Currency());
     EXPECT_EQ(cr, Currency());
     dm.SetTranDetSNo(lines);
     EXPECT_EQ(dm.VarTranDetSNo, 1);
 
-    for (const auto &[a, s, n] : {std::tuple{10.5, "D", 1}, std::tuple{4.25, "C", 2}, std::tuple{99.0, "", 5}}) {
+    for (const auto &[a, s, n] :
+         {std::tuple{10.5, "D", 1}, std::tuple{4.25, "C", 2}, std::tuple{99.0, "", 5}}) {
         lines.Append();
         lines.FieldByName(QStringLiteral("AMOUNT")).SetAsFloat(a);
         lines.FieldByName(QStringLiteral("DR_CR")).SetAsString(QLatin1String(s));
@@ -197,7 +197,8 @@ TEST(AcDataMdlMemory, TotalsAndSerialNumbersOfLines)
     }
     lines.First();
     lines.Next();
-    dm.GetCrDrTotal(lines.FieldByName(QStringLiteral("AMOUNT")), lines.FieldByName(QStringLiteral("DR_CR")), dr, cr);
+    dm.GetCrDrTotal(lines.FieldByName(QStringLiteral("AMOUNT")), lines.FieldByName(QStringLiteral("DR_CR")),
+                    dr, cr);
     EXPECT_EQ(dr, Currency::fromDouble(10.5));
     EXPECT_EQ(cr, Currency::fromDouble(4.25));
     EXPECT_EQ(lines.RecNo(), 2);  // the position is kept

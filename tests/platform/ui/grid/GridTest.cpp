@@ -20,8 +20,7 @@
 
 namespace {
 
-FieldDef fd(const QString &name, FieldType type, int size = 0)
-{
+FieldDef fd(const QString &name, FieldType type, int size = 0) {
     FieldDef d;
     d.name = name;
     d.type = type;
@@ -29,8 +28,7 @@ FieldDef fd(const QString &name, FieldType type, int size = 0)
     return d;
 }
 
-QString scratch(const QString &suffix)
-{
+QString scratch(const QString &suffix) {
     QString dir = qEnvironmentVariable("MOLVO_TEST_TMP");
     if (dir.isEmpty())
         dir = QDir::tempPath();
@@ -39,11 +37,10 @@ QString scratch(const QString &suffix)
 }
 
 // CODE, NAME, AMOUNT (float), QTY (integer), PAID ("Y"/"N"), DAY (date): six rows, two PAID groups.
-void makeLines(DataSet &ds)
-{
+void makeLines(DataSet &ds) {
     ds.FieldDefs() = {fd("CODE", FieldType::String, 10), fd("NAME", FieldType::String, 30),
-                      fd("AMOUNT", FieldType::Float),     fd("QTY", FieldType::Integer),
-                      fd("PAID", FieldType::String, 1),   fd("DAY", FieldType::Date)};
+                      fd("AMOUNT", FieldType::Float),    fd("QTY", FieldType::Integer),
+                      fd("PAID", FieldType::String, 1),  fd("DAY", FieldType::Date)};
     ds.CreateDataSet();
     ds.AppendRecord({"A1", "Apple juice", 1250.5, 3, "Y", QDate(2026, 1, 5)});
     ds.AppendRecord({"B2", "Bread", 10.25, 10, "N", QDate(2026, 1, 6)});
@@ -60,8 +57,7 @@ struct GridFixture : ::testing::Test {
     DataSource src;
     DataGrid grid;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         makeLines(ds);
         src.SetDataSet(&ds);
         grid.resize(800, 400);
@@ -83,16 +79,13 @@ struct GridFixture : ::testing::Test {
         grid.show();
     }
 
-    QStringList shownCodes() const
-    {
+    QStringList shownCodes() const {
         QStringList out;
-        for (int r : grid.model()->dataRecNos())
-            out << grid.cellText(r, QStringLiteral("CODE"));
+        for (int r : grid.model()->dataRecNos()) out << grid.cellText(r, QStringLiteral("CODE"));
         return out;
     }
 
-    double datasetSum(const std::function<bool()> &accept = nullptr)
-    {
+    double datasetSum(const std::function<bool()> &accept = nullptr) {
         double sum = 0;
         for (ds.First(); !ds.Eof(); ds.Next())
             if (!accept || accept())
@@ -104,8 +97,7 @@ struct GridFixture : ::testing::Test {
 
 }  // namespace
 
-TEST_F(GridFixture, FooterSumsAgreeWithTheDatasetAndFollowFiltersAndEdits)
-{
+TEST_F(GridFixture, FooterSumsAgreeWithTheDatasetAndFollowFiltersAndEdits) {
     EXPECT_DOUBLE_EQ(grid.footerValue(QStringLiteral("AMOUNT")).toDouble(), datasetSum());
     EXPECT_EQ(grid.footerText(QStringLiteral("AMOUNT")), QStringLiteral("1,603.50"));
     EXPECT_EQ(grid.footerValue(QStringLiteral("QTY")).toLongLong(), 6);  // count of non-null values
@@ -127,8 +119,7 @@ TEST_F(GridFixture, FooterSumsAgreeWithTheDatasetAndFollowFiltersAndEdits)
     EXPECT_EQ(grid.findChild<QLabel *>(QStringLiteral("footer_AMOUNT"))->text(), QStringLiteral("1,353.00"));
 }
 
-TEST_F(GridFixture, HeaderFilterReducesRowsAndShowsAsActive)
-{
+TEST_F(GridFixture, HeaderFilterReducesRowsAndShowsAsActive) {
     EXPECT_FALSE(grid.filterActive());
     EXPECT_EQ(grid.distinctValues(QStringLiteral("PAID")), (QStringList{"N", "Y"}));
     grid.setColumnFilter(QStringLiteral("PAID"), {QStringLiteral("N")});
@@ -136,8 +127,9 @@ TEST_F(GridFixture, HeaderFilterReducesRowsAndShowsAsActive)
     EXPECT_EQ(shownCodes(), (QStringList{"B2", "A4", "D5"}));
     EXPECT_EQ(grid.model()->rowCount(), 3);
     EXPECT_EQ(grid.filterDescription(), QStringLiteral("Paid = N"));
-    EXPECT_FALSE(grid.model()->headerData(grid.model()->columnOfField("PAID"), Qt::Horizontal,
-                                          Qt::DecorationRole).isNull());
+    EXPECT_FALSE(grid.model()
+                     ->headerData(grid.model()->columnOfField("PAID"), Qt::Horizontal, Qt::DecorationRole)
+                     .isNull());
     // two columns filtered at once: both must hold
     grid.setColumnFilter(QStringLiteral("CODE"), {QStringLiteral("A4"), QStringLiteral("A1")});
     EXPECT_EQ(shownCodes(), (QStringList{"A4"}));
@@ -147,22 +139,21 @@ TEST_F(GridFixture, HeaderFilterReducesRowsAndShowsAsActive)
     EXPECT_EQ(grid.model()->rowCount(), 6);
 }
 
-TEST_F(GridFixture, FindPanelFiltersOrMovesWithinTheChosenColumns)
-{
+TEST_F(GridFixture, FindPanelFiltersOrMovesWithinTheChosenColumns) {
     struct Case {
         const char *text;
         bool extended;
         QStringList columns;
         QStringList expected;
     } cases[] = {
-        {"ap", false, {}, {"A1", "A4"}},                 // contains, any case
-        {"a*s", false, {}, {"A4", "D5"}},                // wildcard: Apricots, Dates
-        {"apple bread", false, {}, {}},                  // plain: one text
-        {"ap -juice", true, {}, {"A4"}},                 // extended: term, excluded term
-        {"\"aged\"", true, {}, {"C3"}},                  // quoted term
-        {"Y", false, {"PAID"}, {"A1", "C3", "E6"}},      // restricted to a column
+        {"ap", false, {}, {"A1", "A4"}},             // contains, any case
+        {"a*s", false, {}, {"A4", "D5"}},            // wildcard: Apricots, Dates
+        {"apple bread", false, {}, {}},              // plain: one text
+        {"ap -juice", true, {}, {"A4"}},             // extended: term, excluded term
+        {"\"aged\"", true, {}, {"C3"}},              // quoted term
+        {"Y", false, {"PAID"}, {"A1", "C3", "E6"}},  // restricted to a column
         {"Y", false, {"NAME"}, {}},
-        {"1,250.50", false, {}, {"A1"}},                 // the shown (formatted) text is searched
+        {"1,250.50", false, {}, {"A1"}},  // the shown (formatted) text is searched
     };
     for (const Case &c : cases) {
         grid.setFindExtendedSyntax(c.extended);
@@ -180,8 +171,7 @@ TEST_F(GridFixture, FindPanelFiltersOrMovesWithinTheChosenColumns)
     EXPECT_EQ(ds.FieldByName(QStringLiteral("CODE")).AsString(), QStringLiteral("E6"));
 }
 
-TEST_F(GridFixture, IncrementalSearchAndSorting)
-{
+TEST_F(GridFixture, IncrementalSearchAndSorting) {
     grid.setSortColumn(QStringLiteral("AMOUNT"), Qt::DescendingOrder);
     EXPECT_EQ(shownCodes(), (QStringList{"A1", "C3", "E6", "B2", "A4", "D5"}));  // null last when descending
     grid.setSortColumn(QStringLiteral("NAME"));
@@ -192,8 +182,7 @@ TEST_F(GridFixture, IncrementalSearchAndSorting)
     EXPECT_EQ(ds.FieldByName(QStringLiteral("CODE")).AsString(), QStringLiteral("C3"));
 }
 
-TEST_F(GridFixture, GroupingAddsGroupRowsWithSummaries)
-{
+TEST_F(GridFixture, GroupingAddsGroupRowsWithSummaries) {
     grid.setGroupBy({QStringLiteral("PAID")});
     ASSERT_EQ(grid.model()->rowCount(), 8);
     EXPECT_TRUE(grid.model()->isGroupRow(0));
@@ -207,8 +196,7 @@ TEST_F(GridFixture, GroupingAddsGroupRowsWithSummaries)
     EXPECT_EQ(grid.model()->rowCount(), 6);
 }
 
-TEST_F(GridFixture, SelectionColumnHeaderTicksEveryShownRow)
-{
+TEST_F(GridFixture, SelectionColumnHeaderTicksEveryShownRow) {
     grid.setSelectionColumn(true);
     grid.setKeyFieldName(QStringLiteral("CODE"));
     grid.setColumnFilter(QStringLiteral("PAID"), {QStringLiteral("Y")});
@@ -223,8 +211,7 @@ TEST_F(GridFixture, SelectionColumnHeaderTicksEveryShownRow)
     EXPECT_TRUE(grid.checkedRecNos().isEmpty());
 }
 
-TEST_F(GridFixture, EditingEnterMovesAppendsAndTabLeaves)
-{
+TEST_F(GridFixture, EditingEnterMovesAppendsAndTabLeaves) {
     QLineEdit before, after;
     before.setParent(grid.parentWidget());
     grid.setEditable(true);
@@ -247,7 +234,8 @@ TEST_F(GridFixture, EditingEnterMovesAppendsAndTabLeaves)
     EXPECT_EQ(ds.State(), DataSetState::Insert);
     EXPECT_EQ(m->rowCount(), 7);
     EXPECT_EQ(grid.view()->currentIndex().row(), 6);
-    ASSERT_TRUE(m->setData(m->index(6, grid.model()->columnOfField("CODE")), QStringLiteral("F7"), Qt::EditRole));
+    ASSERT_TRUE(
+        m->setData(m->index(6, grid.model()->columnOfField("CODE")), QStringLiteral("F7"), Qt::EditRole));
     ds.Post();
     EXPECT_EQ(ds.RecordCount(), 7);
     EXPECT_EQ(m->rowCount(), 7);
@@ -257,8 +245,7 @@ TEST_F(GridFixture, EditingEnterMovesAppendsAndTabLeaves)
     EXPECT_FALSE(m->flags(m->index(0, nameCol)) & Qt::ItemIsEditable);
 }
 
-TEST_F(GridFixture, FunctionKeysReachTheParentAndTabLeavesTheGrid)
-{
+TEST_F(GridFixture, FunctionKeysReachTheParentAndTabLeavesTheGrid) {
     struct KeySpy : QWidget {
         QList<int> keys;
         void keyPressEvent(QKeyEvent *e) override { keys << e->key(); }
@@ -277,8 +264,7 @@ TEST_F(GridFixture, FunctionKeysReachTheParentAndTabLeavesTheGrid)
     EXPECT_TRUE(next.hasFocus());
 }
 
-TEST_F(GridFixture, LayoutSurvivesSaveAndRestore)
-{
+TEST_F(GridFixture, LayoutSurvivesSaveAndRestore) {
     const QString ini = scratch(QStringLiteral(".ini"));
     QHeaderView *h = grid.view()->horizontalHeader();
     grid.view()->setColumnWidth(grid.model()->columnOfField("NAME"), 211);
@@ -313,15 +299,14 @@ TEST_F(GridFixture, LayoutSurvivesSaveAndRestore)
     QFile::remove(ini);
 }
 
-TEST_F(GridFixture, XlsxExportReadsBackInOpenpyxlWithTheSameCells)
-{
+TEST_F(GridFixture, XlsxExportReadsBackInOpenpyxlWithTheSameCells) {
     const QString path = scratch(QStringLiteral(".xlsx"));
     grid.setColumnVisible(QStringLiteral("DAY"), false);
     grid.setColumnFilter(QStringLiteral("CODE"), {"A1", "B2", "D5"});
     grid.exportToXlsx(path);
     QProcess py;
     py.start(QStringLiteral("/usr/bin/python3"),  // the system interpreter carries openpyxl
-            
+
              {QStringLiteral("-c"),
               QStringLiteral("import sys, json, openpyxl\n"
                              "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
@@ -338,14 +323,14 @@ TEST_F(GridFixture, XlsxExportReadsBackInOpenpyxlWithTheSameCells)
         ["A1","Apple juice",1250.5,3,"Y"],
         ["B2","Bread",10.25,10,"N"],
         ["D5","Dates",null,2,"N"],
-        [null,null,1260.75,3,null]])").array();
+        [null,null,1260.75,3,null]])")
+                                    .array();
     EXPECT_EQ(rows, expected) << lines[0].toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(lines[1]).array().at(2).toString(), QStringLiteral("#,##0.00"));
     QFile::remove(path);
 }
 
-TEST_F(GridFixture, TextHtmlAndXmlExportsCarryTheShownText)
-{
+TEST_F(GridFixture, TextHtmlAndXmlExportsCarryTheShownText) {
     grid.setFooterVisible(false);
     grid.setColumnFilter(QStringLiteral("CODE"), {"C3"});
     const QString txt = scratch(".txt"), html = scratch(".html"), xml = scratch(".xml");
@@ -357,17 +342,18 @@ TEST_F(GridFixture, TextHtmlAndXmlExportsCarryTheShownText)
         f.open(QIODevice::ReadOnly);
         return QString::fromUtf8(f.readAll());
     };
-    EXPECT_EQ(read(txt), QStringLiteral("Code\tName\tAmount\tQty\tPaid\tDay\nC3\tCheese \"aged\" <x>\t300.00\t1\tY\t01/02/2026\n"));
+    EXPECT_EQ(read(txt),
+              QStringLiteral(
+                  "Code\tName\tAmount\tQty\tPaid\tDay\nC3\tCheese \"aged\" <x>\t300.00\t1\tY\t01/02/2026\n"));
     EXPECT_TRUE(read(html).contains(QStringLiteral("<td>Cheese &quot;aged&quot; &lt;x&gt;</td>")));
     EXPECT_TRUE(read(xml).contains(QStringLiteral("<NAME>Cheese &quot;aged&quot; &lt;x&gt;</NAME>")));
     EXPECT_THROW(grid.exportToText(QStringLiteral("/nonexistent-dir/x.txt")), MolvoUiError);
-    for (const QString &p : {txt, html, xml})
-        QFile::remove(p);
+    for (const QString &p : {txt, html, xml}) QFile::remove(p);
 }
 
-TEST_F(GridFixture, RowStylesFirstMatchingRuleWins)
-{
-    grid.addRowStyle({[](const GridRow &r) { return r.value("PAID").toString() == "N"; }, QColor(Qt::red), {}, false});
+TEST_F(GridFixture, RowStylesFirstMatchingRuleWins) {
+    grid.addRowStyle(
+        {[](const GridRow &r) { return r.value("PAID").toString() == "N"; }, QColor(Qt::red), {}, false});
     grid.addRowStyle({[](const GridRow &) { return true; }, QColor(Qt::green), {}, true});
     QAbstractItemModel *m = grid.model();
     EXPECT_EQ(m->data(m->index(1, 0), Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
@@ -375,8 +361,7 @@ TEST_F(GridFixture, RowStylesFirstMatchingRuleWins)
     EXPECT_TRUE(m->data(m->index(0, 0), Qt::FontRole).value<QFont>().bold());
 }
 
-TEST_F(GridFixture, LookupColumnShowsListTextAndStoresTheKey)
-{
+TEST_F(GridFixture, LookupColumnShowsListTextAndStoresTheKey) {
     DataSet units;
     units.FieldDefs() = {fd("UNIT", FieldType::String, 5), fd("UNIT_NAME", FieldType::String, 20)};
     units.CreateDataSet();
@@ -400,8 +385,7 @@ TEST_F(GridFixture, LookupColumnShowsListTextAndStoresTheKey)
 
 // ---- editors ----------------------------------------------------------------------------------------
 
-TEST_F(GridFixture, TextEditorUpperCaseWritesOnFocusLossAndRespectsReadOnly)
-{
+TEST_F(GridFixture, TextEditorUpperCaseWritesOnFocusLossAndRespectsReadOnly) {
     QWidget form;
     DBTextEdit edit(&form);
     QLineEdit other(&form);
@@ -439,8 +423,7 @@ TEST_F(GridFixture, TextEditorUpperCaseWritesOnFocusLossAndRespectsReadOnly)
     EXPECT_EQ(ds.FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("RYE"));
 }
 
-TEST_F(GridFixture, LookupComboFiltersByContainsAndStoresTheKey)
-{
+TEST_F(GridFixture, LookupComboFiltersByContainsAndStoresTheKey) {
     DataSet list;
     list.FieldDefs() = {fd("STATUS", FieldType::String, 1), fd("STATUS_NAME", FieldType::String, 30)};
     list.CreateDataSet();
@@ -471,13 +454,11 @@ TEST_F(GridFixture, LookupComboFiltersByContainsAndStoresTheKey)
     EXPECT_EQ(ds.FieldByName("PAID").AsString(), QStringLiteral("N"));
 }
 
-TEST(MruList, KeepsNewestFirstInItsFileUpToTheLimit)
-{
+TEST(MruList, KeepsNewestFirstInItsFileUpToTheLimit) {
     const QString path = scratch(QStringLiteral(".mru"));
     {
         MruList mru(path, 3);
-        for (const char *t : {"KG", "PCS", "BOX", "PCS", "  ", "LTR"})
-            mru.add(QString::fromLatin1(t));
+        for (const char *t : {"KG", "PCS", "BOX", "PCS", "  ", "LTR"}) mru.add(QString::fromLatin1(t));
         EXPECT_EQ(mru.items(), (QStringList{"LTR", "PCS", "BOX"}));
     }
     MruList again(path, 3);
@@ -487,15 +468,14 @@ TEST(MruList, KeepsNewestFirstInItsFileUpToTheLimit)
     QFile::remove(path);
 }
 
-TEST(CalcEdit, EvaluatesSmallExpressions)
-{
+TEST(CalcEdit, EvaluatesSmallExpressions) {
     struct Case {
         const char *text;
         bool ok;
         double value;
-    } cases[] = {{"12.5", true, 12.5},   {"2+3*4", true, 14},  {"(2+3)*4", true, 20}, {"-3+1", true, -2},
-                 {"1,250.5", true, 1250.5}, {"10/4", true, 2.5}, {"1/0", false, 0},    {"2+", false, 0},
-                 {"abc", false, 0},      {"", false, 0},       {"(1", false, 0}};
+    } cases[] = {{"12.5", true, 12.5},      {"2+3*4", true, 14}, {"(2+3)*4", true, 20}, {"-3+1", true, -2},
+                 {"1,250.5", true, 1250.5}, {"10/4", true, 2.5}, {"1/0", false, 0},     {"2+", false, 0},
+                 {"abc", false, 0},         {"", false, 0},      {"(1", false, 0}};
     for (const Case &c : cases) {
         double v = 0;
         EXPECT_EQ(DBCalcEdit::evaluate(QString::fromLatin1(c.text), v), c.ok) << c.text;
@@ -504,8 +484,7 @@ TEST(CalcEdit, EvaluatesSmallExpressions)
     }
 }
 
-TEST_F(GridFixture, CheckDateAndRadioEditorsWriteTheirValues)
-{
+TEST_F(GridFixture, CheckDateAndRadioEditorsWriteTheirValues) {
     DBCheckBox check;
     check.setDataSource(&src);
     check.setDataField(QStringLiteral("PAID"));
@@ -533,8 +512,7 @@ TEST_F(GridFixture, CheckDateAndRadioEditorsWriteTheirValues)
     EXPECT_FALSE(date.value().isValid());
 }
 
-TEST(TreeList, BuildsTheTreeFromKeyAndParentAndTreatsCyclesAsRoots)
-{
+TEST(TreeList, BuildsTheTreeFromKeyAndParentAndTreatsCyclesAsRoots) {
     DataSet acc;
     acc.FieldDefs() = {fd("AC_CODE", FieldType::String, 8), fd("PARENT", FieldType::String, 8),
                        fd("AC_NAME", FieldType::String, 30)};
