@@ -1,6 +1,7 @@
 #include "shell/MolvoUpdateEx.h"
 
 #include "platform/sys/Files.h"
+#include "platform/sys/UpdateInfo.h"
 #include "platform/sys/Versions.h"
 #include "platform/ui/WaitWindow.h"
 #include "shell/GlobalVars.h"
@@ -22,7 +23,6 @@
 #include <QNetworkReply>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStyle>
 #include <QTextStream>
@@ -61,6 +61,16 @@ QString updatesFolder() {
     return SysFiles::joinPath(SharedFolder, QStringLiteral("Updates"));
 }
 
+// A downloaded program waits for the updater under the program's own name, with its update information,
+// in a folder of the program folder: the updater puts a file of that name in the program folder.
+QString downloadFolder(const QString &programFolder) {
+    return SysFiles::joinPath(programFolder, CurrentProgCode + QLatin1Char('_'));
+}
+
+QString downloadFile(const QString &programFolder, const QString &programFile) {
+    return SysFiles::joinPath(downloadFolder(programFolder), QFileInfo(programFile).fileName());
+}
+
 }  // namespace
 
 QString UpdateInfoFileName(const QString &edition) {
@@ -91,41 +101,15 @@ QUrl UpdateInfoAddress(const QString &serverUrl, const QString &fileName) {
 }
 
 bool ParseUpdateInfo(const QByteArray &text, const QUrl &infoAddress, TUpdateInfo &info, QString &error) {
-    QString section;
-    QHash<QString, QString> values;
-    for (QString line : QString::fromUtf8(text).split(QLatin1Char('\n'))) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            section = line.mid(1, line.size() - 2).trimmed();
-            continue;
-        }
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0 && section.compare(QLatin1String("Update"), Qt::CaseInsensitive) == 0)
-            values.insert(line.left(eq).trimmed().toUpper(), line.mid(eq + 1).trimmed());
-    }
+    UpdateInfoValues values;
     info = TUpdateInfo();
-    info.Version = values.value(QStringLiteral("VERSION"));
-    const QString file = values.value(QStringLiteral("FILE"));
-    const QString sha = values.value(QStringLiteral("SHA256"));
-    if (info.Version.isEmpty() || compareVersions(info.Version, QStringLiteral("0")) == 0 ||
-        info.Version.contains(QRegularExpression(QStringLiteral("[^0-9.]")))) {
-        error = QStringLiteral("The update information names no valid version.");
+    if (!SysUpdateInfo::parse(text, values, error))
         return false;
-    }
-    if (file.isEmpty()) {
-        error = QStringLiteral("The update information names no file.");
-        return false;
-    }
-    info.File = infoAddress.resolved(QUrl(file));
+    info.Version = values.Version;
+    info.Sha256 = values.Sha256;
+    info.File = infoAddress.resolved(QUrl(values.File));
     if (!isHttp(info.File)) {
-        error = QStringLiteral("The update file %1 is not an http or https address.").arg(file);
-        return false;
-    }
-    info.Sha256 = QByteArray::fromHex(sha.toLatin1());
-    if (sha.size() != 64 || info.Sha256.size() != 32) {
-        error = QStringLiteral("The update information carries no valid SHA256 checksum.");
+        error = QStringLiteral("The update file %1 is not an http or https address.").arg(values.File);
         return false;
     }
     return true;
@@ -210,6 +194,12 @@ bool TAppUpdater::DoUpdate() {
         return false;
     }
     QDir().mkpath(QFileInfo(TargetFile).absolutePath());
+    // The checksum the server gave goes beside the file, first: the updater puts the file in place only
+    // when its bytes match it.
+    if (!SysUpdateInfo::describe(TargetFile, Info.Version, Info.Sha256, LastError)) {
+        log(LastError);
+        return false;
+    }
     QSaveFile out(TargetFile);
     if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit()) {
         LastError =
@@ -271,14 +261,14 @@ TMolvoUpdateExForm::TMolvoUpdateExForm(QWidget *parent) : QWidget(parent) {
 
 void TMolvoUpdateExForm::FormCreate() {
     FLastFile.clear();
-    const QString leftOver = SysFiles::joinPath(ProgramFolder, CurrentProgCode + QStringLiteral("_.exe"));
-    if (QFile::exists(leftOver))
-        QFile::remove(leftOver);
+    const QString leftOver = downloadFolder(ProgramFolder);
+    if (QFileInfo(leftOver).isDir())
+        QDir(leftOver).removeRecursively();
     const QString log = SysFiles::joinPath(TempFolder.isEmpty() ? QDir::tempPath() : TempFolder,
                                            QStringLiteral("MolvoUpdate.log"));
     TMSFNCAppUpdate1.UpdateInfoUrl = UpdateInfoAddress(UpdateServerUrl, UpdateInfoFileName(CurrentProgCode));
     GetExeVersion(TMSFNCAppUpdate1.LocalVersion);
-    TMSFNCAppUpdate1.TargetFile = leftOver;
+    TMSFNCAppUpdate1.TargetFile = downloadFile(ProgramFolder, ProgramFile);
     TMSFNCAppUpdate1.LogFile = log;
     TMSFNCAppUpdate1.Restart = [this](const QString &downloaded) {
         // The updater replaces the running program with the download and starts it again.
@@ -306,8 +296,7 @@ void TMolvoUpdateExForm::FormCreate() {
 void TMolvoUpdateExForm::Timer1Timer() {
     Timer1.stop();
     StatusMemo->clear();
-    TMSFNCAppUpdate1.TargetFile =
-        SysFiles::joinPath(ProgramFolder, CurrentProgCode + QStringLiteral("_.exe"));
+    TMSFNCAppUpdate1.TargetFile = downloadFile(ProgramFolder, ProgramFile);
     const QString local = SysFiles::joinPath(ProgramFolder, UpdaterFileName);
     const QString shared = SysFiles::joinPath(updatesFolder(), UpdaterFileName);
     if (QFile::exists(local) && QFile::exists(shared)) {

@@ -10,9 +10,10 @@
 //   File=MolvoI               the file to download, relative to the information file (or an address)
 //   SHA256=<64 hex digits>    its checksum
 // A download is written to its target only after its SHA-256 equals the one in the information file;
-// otherwise nothing is installed. The program itself is then replaced by the updater (MolvoUpdate with
-// "2", the downloaded file and the program folder), which restarts it. Main thread only; the transfers
-// run on the main thread's event loop, so the screen keeps painting.
+// otherwise nothing is installed. A program download waits in the folder <edition>_ of the program
+// folder under the program's name, its update information beside it; the updater (MolvoUpdate with "2",
+// the downloaded file and the program folder) checks it again, puts it in place and restarts it. Main thread
+// only; the transfers run on the main thread's event loop, so the screen keeps painting.
 
 #include <QByteArray>
 #include <QObject>

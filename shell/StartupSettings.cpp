@@ -4,6 +4,7 @@
 #include "platform/data/DataSetFile.h"
 #include "platform/sys/Files.h"
 #include "platform/sys/IniFile.h"
+#include "platform/sys/UpdateInfo.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/Company.h"
 #include "shell/Connections.h"
@@ -41,6 +42,13 @@ QString inUpdates(const QString &name) {
 // Copies into the shared Updates folder; failures are not reported, as with every publishing copy.
 void publish(const QString &file) {
     ShellCopyFiles(file, updatesFolder() + QLatin1Char('/'));
+}
+
+// The program file goes to the shared folder only with its update information beside it, which the
+// other workstations' updaters check before they put it in place.
+void publishProgram(const StartupContext &c) {
+    QString error;
+    SysUpdateInfo::publish(c.programFile, updatesFolder(), c.runningVersion, error);
 }
 
 bool readableFolder(const QString &folder) {
@@ -144,6 +152,17 @@ void alignVersions(const StartupContext &c) {
     if (!order)
         return;
     if (*order > 0) {
+        // A shared file that its information does not describe is never handed to the updater: the
+        // workstation goes on with the program it has.
+        UpdateInfoValues info;
+        QString reason;
+        if (!SysUpdateInfo::verify(shared, info, reason)) {
+            try {
+                AppendErrorLog(QStringLiteral("The shared program file is not installed: ") + reason);
+            } catch (const std::exception &) {
+            }
+            return;
+        }
         const QString sharedUpdater = inUpdates(UpdaterFileName);
         const QString localUpdater = SysFiles::joinPath(c.programFolder, UpdaterFileName);
         bool started = false;
@@ -156,7 +175,7 @@ void alignVersions(const StartupContext &c) {
             RequestTerminate();
     } else if (*order < 0) {
         PublishSupportFiles(c);
-        publish(c.programFile);
+        publishProgram(c);
         const QString upgrade = SysFiles::joinPath(c.programFolder, UpgradeScriptsFileName);
         if (SysFiles::fileIsPresent(upgrade))
             publish(upgrade);
@@ -248,7 +267,7 @@ bool LoadStartupSettings(StartupContext &c) {
     alignVersions(c);
     const QString programName = QFileInfo(c.programFile).fileName();
     if (!SysFiles::fileIsPresent(inUpdates(programName)))
-        publish(c.programFile);
+        publishProgram(c);
     const QString upgrade = SysFiles::joinPath(c.programFolder, UpgradeScriptsFileName);
     if (SysFiles::fileIsPresent(upgrade) && ShellCopyFiles(upgrade, updatesFolder() + QLatin1Char('/')))
         QFile::remove(upgrade);

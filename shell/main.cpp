@@ -10,6 +10,7 @@
 #include "accounts/core/SearchEx.h"
 #include "accounts/documents/AccountsDocumentsScreens.h"
 #include "admin/AdminServices.h"
+#include "platform/sys/RunningCopies.h"
 #include "platform/sys/Versions.h"
 #include "platform/sys/Workstation.h"
 #include "platform/ui/MessageDlg.h"
@@ -31,6 +32,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QProgressBar>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -156,6 +158,32 @@ int main(int argc, char *argv[]) {
     if (exitWhenShown)
         answerEverything();
     SysWorkstation::installIdleTracker();
+    // The updater closes the running copies of this edition through this channel, before it replaces the
+    // program file; it opens before the start-up, which may itself start the updater.
+    SysRunningCopies::Listener runningCopy;
+    const auto closeRequested = [] {
+        RequestTerminate();
+        // A request met outside an event loop (the start-up's own event processing) ends the first loop
+        // that runs, as a quit message waiting in the queue would.
+        if (QThread::currentThread()->loopLevel() > 0)
+            return;
+        auto *later = new QTimer(qApp);
+        later->setInterval(20);
+        QObject::connect(later, &QTimer::timeout, later, [later] {
+            if (QThread::currentThread()->loopLevel() > 0) {
+                later->stop();
+                QCoreApplication::exit(0);
+            }
+        });
+        later->start();
+    };
+    if (!runningCopy.listen(ApplicationTitle, closeRequested)) {
+        try {
+            AppendErrorLog(QStringLiteral("The running-copy channel is not open: ") +
+                           runningCopy.errorString());
+        } catch (...) {
+        }
+    }
     RegisterSubsystems();
 
     WaitCursor::begin();

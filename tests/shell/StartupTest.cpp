@@ -1,6 +1,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetFile.h"
 #include "platform/sys/IniFile.h"
+#include "platform/sys/UpdateInfo.h"
 #include "platform/sys/UserSettings.h"
 #include "platform/sys/Versions.h"
 #include "platform/ui/MessageDlg.h"
@@ -11,6 +12,7 @@
 #include "shell/StartupSettings.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -217,6 +219,21 @@ TEST_F(Startup, NewerSharedProgramStartsTheUpdater) {
     stampShared("7.1.0.0");  // 7.1.0.0 against the running 7.0.9.9
     writeFile(share + QStringLiteral("/Updates/MolvoUpdate"), "updater");
     writeFile(programFolder + QStringLiteral("/MolvoUpdate"), "local updater");
+    // A shared file that its update information does not describe is not handed to the updater.
+    const QString shared = share + QStringLiteral("/Updates/MolvoI");
+    QString error;
+    for (const bool withInformation : {false, true}) {
+        QFile::remove(SysUpdateInfo::infoFileOf(shared));
+        if (withInformation) {  // the checksum of other bytes
+            ASSERT_TRUE(SysUpdateInfo::describe(shared, QStringLiteral("7.1.0.0"),
+                                                QCryptographicHash::hash("other", QCryptographicHash::Sha256),
+                                                error));
+        }
+        EXPECT_TRUE(LoadStartupSettings(context));
+        EXPECT_TRUE(started.isEmpty()) << withInformation;
+        EXPECT_FALSE(TerminateRequested());
+    }
+    ASSERT_TRUE(SysUpdateInfo::describe(shared, QStringLiteral("7.1.0.0"), {}, error));
     EXPECT_TRUE(LoadStartupSettings(context));  // the remaining steps still run
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started.first(),
@@ -258,6 +275,12 @@ TEST_F(Startup, NewerRunningProgramPublishesItself) {
     ASSERT_TRUE(LoadStartupSettings(context));
     EXPECT_TRUE(started.isEmpty());
     EXPECT_EQ(readFile(share + QStringLiteral("/Updates/MolvoI")), readFile(context.programFile));
+    // Published with the information the other workstations' updaters check.
+    UpdateInfoValues info;
+    QString reason;
+    EXPECT_TRUE(SysUpdateInfo::verify(share + QStringLiteral("/Updates/MolvoI"), info, reason))
+        << reason.toStdString();
+    EXPECT_EQ(info.Version, QStringLiteral("7.2.0.0"));
     EXPECT_EQ(readFile(share + QStringLiteral("/Updates/Upgrade.cds")), QByteArray("scripts"));
     EXPECT_FALSE(QFile::exists(programFolder + QStringLiteral("/Upgrade.cds")));  // moved
     EXPECT_EQ(readFile(share + QStringLiteral("/Updates/fbclient.dll")), QByteArray("new client"));

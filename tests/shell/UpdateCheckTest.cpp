@@ -1,6 +1,7 @@
 // The update check against a real HTTP server on loopback (python3 -m http.server): only a download
 // whose SHA-256 matches the update information is installed, and the updater program of the shared
 // folder is kept current.
+#include "platform/sys/UpdateInfo.h"
 #include "platform/sys/Versions.h"
 #include "shell/GlobalVars.h"
 #include "shell/MolvoUpdateEx.h"
@@ -243,6 +244,7 @@ TEST_F(UpdateCheck, ScreenInstallsANewerProgramThroughTheUpdater) {
     http.info(QStringLiteral("molvoi1.inf"), "7.0.4.0", "MolvoI", sha(program));
     TMolvoUpdateExForm form;
     form.ProgramFolder = programFolder;
+    form.ProgramFile = programFolder + QStringLiteral("/MolvoI");
     form.TMSFNCAppUpdate1.LocalVersion = QStringLiteral("7.0.3.1");
     QString handedOver;
     form.TMSFNCAppUpdate1.Restart = [&handedOver](const QString &file) {
@@ -252,8 +254,13 @@ TEST_F(UpdateCheck, ScreenInstallsANewerProgramThroughTheUpdater) {
     form.Timer1Timer();
     EXPECT_EQ(form.StatusMemo->toPlainText(),
               QStringLiteral("New Version available\nRestarting application"));
-    EXPECT_EQ(handedOver, programFolder + QStringLiteral("/MOLVOI_.exe"));
+    // The download waits under the program's name with the server's checksum beside it, for the updater.
+    EXPECT_EQ(handedOver, programFolder + QStringLiteral("/MOLVOI_/MolvoI"));
     EXPECT_EQ(readFile(handedOver), program);
+    UpdateInfoValues beside;
+    QString reason;
+    EXPECT_TRUE(SysUpdateInfo::verify(handedOver, beside, reason)) << reason.toStdString();
+    EXPECT_EQ(beside.Version, QStringLiteral("7.0.4.0"));
 
     // The update tool: a newer updater lands in the shared folder, checked the same way.
     const QByteArray tool = SysVersions::stampBlock(QStringLiteral("FileVersion=7.0.5.0\n"));
