@@ -1,5 +1,6 @@
 #include "shell/Connections.h"
 
+#include "platform/sys/Files.h"
 #include "shell/GlobalVars.h"
 
 #include <QFile>
@@ -89,9 +90,7 @@ void SetConnectionCredentials(DbConnectParams &params) {
         password = qEnvironmentVariable("ISC_PASSWORD");
     if (password.isEmpty() && !DatabaseCredentials.passwordFile.isEmpty()) {
         const QString file = DatabaseCredentials.passwordFile;
-        const QFileInfo fi(file);
-        const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther;
-        if (!fi.exists() || (fi.permissions() & others))
+        if (!SysFiles::readableByOwnerOnly(file))
             throw MolvoError(
                 QStringLiteral("The database password file %1 is missing or readable by others.").arg(file));
         QFile f(file);

@@ -68,13 +68,29 @@ QString SettingsFilePath() {
 void LoadLoginSettings(bool force) {
     if (LoginSettings.Loaded && !force)
         return;
-    const IniFile ini(SettingsFilePath());
+    LoadLoginSettingsFrom(SettingsFilePath());
+}
+
+void LoadLoginSettingsFrom(const QString &path) {
+    const IniFile ini(path);
     const QString s = QStringLiteral("Settings");
-    LoginSettings.InitialAdminPassword = ini.readString(s, QStringLiteral("ADMIN_PASSWORD"));
-    LoginSettings.InitialDBAPassword = ini.readString(s, QStringLiteral("DBA_PASSWORD"));
-    LoginSettings.SecretKey = ini.readString(s, QStringLiteral("SECRET_KEY"));
-    LoginSettings.RemoteSupportUrl = ini.readString(s, QStringLiteral("REMOTE_SUPPORT_URL"));
-    LoginSettings.Loaded = true;
+    TLoginSettings read;
+    read.InitialAdminPassword = ini.readString(s, QStringLiteral("ADMIN_PASSWORD"));
+    read.InitialDBAPassword = ini.readString(s, QStringLiteral("DBA_PASSWORD"));
+    read.SecretKey = ini.readString(s, QStringLiteral("SECRET_KEY"));
+    read.RemoteSupportUrl = ini.readString(s, QStringLiteral("REMOTE_SUPPORT_URL"));
+    // Passwords and keys are taken only from a file no one else can read, as the database password
+    // file; nothing of them is kept from one that others can.
+    const bool secrets = !read.InitialAdminPassword.isEmpty() || !read.InitialDBAPassword.isEmpty() ||
+                         !read.SecretKey.isEmpty();
+    if (secrets && !SysFiles::readableByOwnerOnly(path)) {
+        LoginSettings = TLoginSettings();
+        throw MolvoError(QStringLiteral("The settings file %1 holds passwords or keys and can be read by "
+                                        "others.\rAllow only its owner to read it.")
+                             .arg(path));
+    }
+    read.Loaded = true;
+    LoginSettings = read;
 }
 
 // ---- stored passwords and secrets ------------------------------------------------------------------------

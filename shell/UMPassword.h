@@ -48,7 +48,10 @@ extern TLoginSettings LoginSettings;
 QString SettingsFilePath();
 // Reads the values above from the settings file once (again with force); tests set LoginSettings directly
 // and mark it Loaded.
+// ADMIN_PASSWORD, DBA_PASSWORD and SECRET_KEY are secrets: a file that holds one of them and can be read
+// by anyone but its owner raises MolvoError and nothing of it is kept.
 void LoadLoginSettings(bool force = false);
+void LoadLoginSettingsFrom(const QString &path);
 
 // ---- stored passwords and secrets ------------------------------------------------------------------------
 // "pbkdf2-sha256$<iterations>$<salt>$<digest>" (base64 parts) of the password with a fresh random salt.

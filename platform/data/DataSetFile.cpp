@@ -12,6 +12,10 @@ namespace {
 const QByteArray kMagic("MVDS1\r\n\x1a", 8);
 constexpr int kHeader = 8 + 2 + 2 + 8;  // magic, version, flags, payload length
 constexpr int kDigest = 32;             // SHA-256 of the payload
+// A payload is decoded in memory with the rows it holds; anything larger is refused before it is read.
+constexpr quint64 kMaxPayload = quint64(256) << 20;
+// The least a row takes in a payload: status, change order and the old-values marker.
+constexpr qint64 kMinRowBytes = 1 + 8 + 1;
 
 struct Damaged {
     QString what;
@@ -185,11 +189,13 @@ void writeStore(QDataStream &s, const RowStore *store, const QList<FieldDef> &de
     }
 }
 
-// Reads rows with values in definition order (slot i = definition i).
-std::shared_ptr<RowStore> readStore(QDataStream &s, const QList<FieldDef> &defs, qint64 remaining) {
+// Reads rows with values in definition order (slot i = definition i). A row count is believed only as far
+// as the bytes left could hold it.
+std::shared_ptr<RowStore> readStore(QDataStream &s, const QList<FieldDef> &defs) {
     quint32 n = 0;
     s >> n;
-    if (s.status() != QDataStream::Ok || qint64(n) > remaining)
+    const qint64 remaining = s.device()->size() - s.device()->pos();
+    if (s.status() != QDataStream::Ok || qint64(n) * (kMinRowBytes + defs.size()) > remaining)
         throw Damaged{QStringLiteral("the row count is invalid")};
     auto store = std::make_shared<RowStore>();
     store->records.reserve(n);
@@ -221,7 +227,7 @@ std::shared_ptr<RowStore> readStore(QDataStream &s, const QList<FieldDef> &defs,
                 continue;
             if (r->nested.size() < size_t(defs.size()))
                 r->nested.resize(defs.size());
-            r->nested[i] = readStore(s, defs[i].children, remaining);
+            r->nested[i] = readStore(s, defs[i].children);
         }
         if (s.status() != QDataStream::Ok)
             throw Damaged{QStringLiteral("a row is cut short")};
@@ -278,49 +284,76 @@ QByteArray DataSetFile::encode(DataSet &ds) {
     return out;
 }
 
-void DataSetFile::decode(const QByteArray &bytes, DataSet &ds, const QString &sourceName) {
-    const QString what =
-        sourceName.isEmpty() ? QStringLiteral("the data") : QStringLiteral("\"%1\"").arg(sourceName);
-    if (bytes.size() < kMagic.size()) {
-        if (!bytes.isEmpty() && kMagic.startsWith(bytes))
+namespace {
+
+QString describe(const QString &sourceName) {
+    return sourceName.isEmpty() ? QStringLiteral("the data") : QStringLiteral("\"%1\"").arg(sourceName);
+}
+
+// Checks the fixed header (head holds the first bytes, as many as there are up to kHeader) against the
+// file's real size and returns the payload length.
+quint64 checkHeader(const QByteArray &head, quint64 totalSize, const QString &what) {
+    if (head.size() < kMagic.size()) {
+        if (!head.isEmpty() && kMagic.startsWith(head))
             throw DataSetFileError(DataSetFileError::Reason::Truncated,
                                    QStringLiteral("The dataset file %1 is truncated").arg(what));
         throw DataSetFileError(DataSetFileError::Reason::Foreign,
                                QStringLiteral("%1 is not a dataset file").arg(what));
     }
-    if (!bytes.startsWith(kMagic))
+    if (!head.startsWith(kMagic))
         throw DataSetFileError(DataSetFileError::Reason::Foreign,
                                QStringLiteral("%1 is not a dataset file").arg(what));
-    if (bytes.size() < kHeader)
+    if (head.size() < kHeader)
         throw DataSetFileError(DataSetFileError::Reason::Truncated,
                                QStringLiteral("The dataset file %1 is truncated").arg(what));
-    QDataStream h(bytes);
+    QDataStream h(head);
     h.setVersion(QDataStream::Qt_6_4);
     h.skipRawData(kMagic.size());
     quint16 version = 0, flags = 0;
     quint64 length = 0;
     h >> version >> flags >> length;
-    if (version == 0 || version > CurrentVersion)
+    if (version == 0 || version > DataSetFile::CurrentVersion)
         throw DataSetFileError(
             DataSetFileError::Reason::Version,
             QStringLiteral("The dataset file %1 has format version %2; this program reads up to version %3")
                 .arg(what)
                 .arg(version)
-                .arg(CurrentVersion));
-    const quint64 expected = quint64(kHeader) + length + kDigest;
-    if (length > quint64(bytes.size()) || quint64(bytes.size()) < expected)
+                .arg(DataSetFile::CurrentVersion));
+    if (length > totalSize || totalSize < quint64(kHeader) + length + kDigest)
         throw DataSetFileError(DataSetFileError::Reason::Truncated,
                                QStringLiteral("The dataset file %1 is truncated").arg(what));
-    if (quint64(bytes.size()) > expected)
+    if (totalSize > quint64(kHeader) + length + kDigest)
         throw DataSetFileError(
             DataSetFileError::Reason::Damaged,
             QStringLiteral("The dataset file %1 is damaged: unexpected data after its end").arg(what));
+    if (length > kMaxPayload)
+        throw DataSetFileError(
+            DataSetFileError::Reason::TooLarge,
+            QStringLiteral("The dataset file %1 is too large to read: %2 MB, at most %3 MB")
+                .arg(what)
+                .arg(length >> 20)
+                .arg(kMaxPayload >> 20));
+    return length;
+}
+
+[[noreturn]] void checksumMismatch(const QString &what) {
+    throw DataSetFileError(
+        DataSetFileError::Reason::Damaged,
+        QStringLiteral("The dataset file %1 is damaged: its checksum does not match").arg(what));
+}
+
+}  // namespace
+
+void DataSetFile::decode(const QByteArray &bytes, DataSet &ds, const QString &sourceName) {
+    const QString what = describe(sourceName);
+    const quint64 length = checkHeader(bytes.left(kHeader), quint64(bytes.size()), what);
     const QByteArray payload = bytes.mid(kHeader, qsizetype(length));
     if (QCryptographicHash::hash(payload, QCryptographicHash::Sha256) != bytes.right(kDigest))
-        throw DataSetFileError(
-            DataSetFileError::Reason::Damaged,
-            QStringLiteral("The dataset file %1 is damaged: its checksum does not match").arg(what));
+        checksumMismatch(what);
+    decodePayload(payload, ds, what);
+}
 
+void DataSetFile::decodePayload(const QByteArray &payload, DataSet &ds, const QString &what) {
     QList<FieldDef> defs;
     QList<IndexDef> indexes;
     std::shared_ptr<RowStore> rows;
@@ -339,7 +372,7 @@ void DataSetFile::decode(const QByteArray &bytes, DataSet &ds, const QString &so
             ix.options = opt;
             indexes.append(ix);
         }
-        rows = readStore(s, defs, payload.size());
+        rows = readStore(s, defs);
         if (s.status() != QDataStream::Ok || !s.atEnd())
             throw Damaged{QStringLiteral("its contents do not parse")};
     } catch (const Damaged &d) {
@@ -361,6 +394,44 @@ void DataSetFile::decode(const QByteArray &bytes, DataSet &ds, const QString &so
                 QStringLiteral("The dataset file %1 has no field '%2'").arg(what, f.FieldName()));
     }
 
+    // Every value must fit the field it will land in (the one the dataset declares, or one made from the
+    // file's definition) before anything changes.
+    try {
+        DataSet scratch;
+        std::vector<const Field *> target(size_t(defs.size()), nullptr);
+        for (int c = 0; c < defs.size(); ++c) {
+            const FieldDef &col = defs[c];
+            const Field *f = ds.FindField(col.name);
+            if (col.type == FieldType::Nested || (f && f->Kind() != FieldKind::Data))
+                continue;  // nested rows keep their values; a calculated field hides its column
+            FieldDef fit = col;
+            if (f && !ds.d->isDynamic(f) && f->DataType() != FieldType::Unknown) {
+                fit = f->Def();
+                // a declared text field narrower than its column is widened (adoptStructure)
+                if ((fit.type == FieldType::String || fit.type == FieldType::FixedChar) && fit.size > 0 &&
+                    (col.size == 0 || col.size > fit.size))
+                    fit.size = col.size;
+            }
+            fit.name = col.name;
+            target[size_t(c)] = &scratch.AddField(fit);
+        }
+        for (auto &r : rows->records)
+            for (int c = 0; c < defs.size(); ++c) {
+                const Field *f = target[size_t(c)];
+                if (!f)
+                    continue;
+                QVariant &v = r->values[size_t(c)];
+                if (v.isValid())
+                    v = f->Convert(v);
+                if (r->orig && (*r->orig)[size_t(c)].isValid())
+                    (*r->orig)[size_t(c)] = f->Convert((*r->orig)[size_t(c)]);
+            }
+    } catch (const DataSetError &e) {
+        throw DataSetFileError(DataSetFileError::Reason::Mismatch,
+                               QStringLiteral("The dataset file %1 holds a value its field cannot take: %2")
+                                   .arg(what, e.message()));
+    }
+
     ds.Close();
     DataSet::Private *d = ds.d.get();
     std::vector<int> slotOfColumn;
@@ -375,17 +446,9 @@ void DataSetFile::decode(const QByteArray &bytes, DataSet &ds, const QString &so
             const int slot = slotOfColumn[c];
             if (slot < 0)
                 continue;
-            Field &f = ds.FieldAt(slot);
-            auto fit = [&f](QVariant &v) {
-                if (v.isValid() && f.DataType() != FieldType::Nested)
-                    v = f.Convert(v);
-            };
-            values[slot] = std::move(r->values[c]);
-            fit(values[slot]);
-            if (r->orig) {
+            values[slot] = std::move(r->values[c]);  // converted above
+            if (r->orig)
                 orig[slot] = std::move((*r->orig)[c]);
-                fit(orig[slot]);
-            }
             if (c < int(r->nested.size()))
                 nested[slot] = std::move(r->nested[c]);
         }
@@ -433,11 +496,41 @@ void DataSetFile::save(DataSet &ds, const QString &path) {
 }
 
 void DataSetFile::load(DataSet &ds, const QString &path) {
+    const QString what = describe(path);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw DataSetFileError(
             DataSetFileError::Reason::Io,
             QStringLiteral("Cannot read the dataset file \"%1\": %2").arg(path, f.errorString()));
-    const QByteArray bytes = f.readAll();
-    decode(bytes, ds, path);
+    const auto ioError = [&] {
+        return DataSetFileError(
+            DataSetFileError::Reason::Io,
+            QStringLiteral("Cannot read the dataset file \"%1\": %2").arg(path, f.errorString()));
+    };
+    // Nothing is read beyond what the header says the file holds, and nothing is kept before the
+    // checksum of the payload has been seen to match.
+    const quint64 length = checkHeader(f.read(kHeader), quint64(f.size()), what);
+    QCryptographicHash streamed(QCryptographicHash::Sha256);
+    QByteArray chunk;
+    for (quint64 left = length; left > 0;) {
+        chunk = f.read(qint64(std::min<quint64>(left, 1 << 20)));
+        if (chunk.isEmpty())
+            throw ioError();
+        streamed.addData(chunk);
+        left -= quint64(chunk.size());
+    }
+    const QByteArray digest = f.read(kDigest);
+    if (digest.size() != kDigest)
+        throw ioError();
+    if (streamed.result() != digest)
+        checksumMismatch(what);
+    if (!f.seek(kHeader))
+        throw ioError();
+    const QByteArray payload = f.read(qint64(length));
+    if (quint64(payload.size()) != length)
+        throw ioError();
+    // The file may have changed since it was checked.
+    if (QCryptographicHash::hash(payload, QCryptographicHash::Sha256) != digest)
+        checksumMismatch(what);
+    decodePayload(payload, ds, what);
 }

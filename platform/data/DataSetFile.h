@@ -4,13 +4,15 @@
 // the upgrade scripts, local caches and the branch exchange. Layout: magic "MVDS1\r\n\x1a", a format
 // version, the payload length, the payload (QDataStream, Qt 6.4 format), and a SHA-256 of the payload.
 // Writers go through a temporary file renamed into place; readers check everything before they change
-// the dataset, so a refused file leaves it as it was. Raises DataSetFileError; no shared state.
+// the dataset, so a refused file leaves it as it was (its fields, rows and state). A reader reads no more
+// than the header says the file holds, believes no count beyond what the bytes left could hold, and
+// refuses a payload above 256 MB before reading it. Raises DataSetFileError; no shared state.
 
 #include "DataSet.h"
 
 class DataSetFileError : public DataSetError {
 public:
-    enum class Reason { Io, Foreign, Version, Truncated, Damaged, Mismatch };
+    enum class Reason { Io, Foreign, Version, Truncated, Damaged, Mismatch, TooLarge };
     DataSetFileError(Reason reason, const QString &message);
     Reason reason() const { return reason_; }
 
@@ -28,4 +30,7 @@ public:
     static void decode(const QByteArray &bytes, DataSet &dataSet, const QString &sourceName = {});
     static void save(DataSet &dataSet, const QString &path);
     static void load(DataSet &dataSet, const QString &path);
+
+private:
+    static void decodePayload(const QByteArray &payload, DataSet &dataSet, const QString &what);
 };

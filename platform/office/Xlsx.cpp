@@ -4,9 +4,9 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 #include <xlsxwriter.h>
-#include <pugixml.hpp>
 
 #include <cmath>
 #include <cstring>
@@ -183,54 +183,154 @@ void XlsxWriter::save() {
 
 namespace {
 
-pugi::xml_document parseXml(const QByteArray &data, const QString &what) {
-    pugi::xml_document doc;
-    pugi::xml_parse_result result = doc.load_buffer(data.constData(), data.size());
-    if (!result)
-        throw OfficeError(QStringLiteral("%1 is not well-formed XML: %2")
-                              .arg(what, QString::fromUtf8(result.description())));
-    return doc;
-}
+// The format's own bounds: a sheet has 1,048,576 rows of 16,384 columns (A to XFD).
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxColumns = 16384;
+// What one sheet may unfold to in memory: row entries plus cells up to the last one of each row.
+constexpr qint64 kMaxCells = qint64(1) << 21;
+// The shared strings kept in memory: their number and their characters in all.
+constexpr qint64 kMaxStrings = qint64(1) << 21;
+constexpr qint64 kMaxStringChars = qint64(1) << 25;
+constexpr int kMaxStyles = 65536;
+// Day numbers of 1 January 0001 and 31 December 9999: a date cell outside them reads as a number.
+constexpr double kFirstSerial = -693593, kLastSerial = 2958465;
 
-// Child by local name, ignoring any namespace prefix.
-bool isNamed(const pugi::xml_node &node, const char *local) {
-    const char *name = node.name();
-    const char *colon = std::strrchr(name, ':');
-    return std::strcmp(colon ? colon + 1 : name, local) == 0;
-}
+// The longest run of a part between two "<": a cell holds at most 32,767 characters, so no tag or text of
+// a real workbook comes near it. The parser keeps a run whole in memory; a longer one is refused.
+constexpr qint64 kMaxRun = qint64(4) << 20;
 
-pugi::xml_node child(const pugi::xml_node &parent, const char *local) {
-    for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling())
-        if (isNamed(n, local))
-            return n;
-    return {};
-}
-
-QString textOf(const pugi::xml_node &node) {
-    // A string item is <t> or runs <r><t>; phonetic runs <rPh> are not part of the value.
-    QString out;
-    for (pugi::xml_node n = node.first_child(); n; n = n.next_sibling()) {
-        if (isNamed(n, "t"))
-            out += QString::fromUtf8(n.text().get());
-        else if (isNamed(n, "r"))
-            out += textOf(n);
+// The unpacked bytes of a part on their way to the parser, failing on a run beyond kMaxRun.
+class RunGuard : public QIODevice {
+public:
+    explicit RunGuard(ZipEntryReader &in) : in_(in) {
+        QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
+    bool isSequential() const override { return true; }
+    QString failure() const { return failure_.isEmpty() ? in_.failure() : failure_; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override {
+        if (!failure_.isEmpty())
+            return -1;
+        const qint64 n = in_.read(data, maxSize);
+        for (qint64 i = 0; i < n; ++i) {
+            run_ = data[i] == '<' ? 0 : run_ + 1;
+            if (run_ > kMaxRun) {
+                failure_ = QStringLiteral("it holds more than %1 bytes without markup").arg(kMaxRun);
+                setErrorString(failure_);
+                return -1;
+            }
+        }
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    ZipEntryReader &in_;
+    qint64 run_ = 0;
+    QString failure_;
+};
+
+// One part of the workbook, parsed as it is unpacked: memory stays bounded by the cells kept, not by the
+// part's size. A part that declares a document type is refused (a workbook never has one, and its
+// entities could expand without end).
+class Part {
+public:
+    Part(const ZipReader &zip, const QString &entry, QString what)
+        : in_(zip.open(entry)), guard_(*in_), what_(std::move(what)) {
+        xml_.setDevice(&guard_);
+    }
+    bool atEnd() const { return xml_.atEnd(); }
+    QXmlStreamReader::TokenType next() {
+        const QXmlStreamReader::TokenType t = xml_.readNext();
+        if (t == QXmlStreamReader::DTD)
+            throw OfficeError(QStringLiteral("%1 declares a document type").arg(what_));
+        return t;
+    }
+    // The next start element, false at the end of the part.
+    bool nextStart() {
+        while (!atEnd())
+            if (next() == QXmlStreamReader::StartElement)
+                return true;
+        check();
+        return false;
+    }
+    QXmlStreamReader &xml() { return xml_; }
+    QStringView name() const { return xml_.name(); }
+    QString attribute(QLatin1String name) const { return xml_.attributes().value(name).toString(); }
+    void check() const {
+        if (!in_->failure().isEmpty())
+            throw OfficeError(in_->failure());
+        if (!guard_.failure().isEmpty())
+            throw OfficeError(QStringLiteral("%1 is damaged: %2").arg(what_, guard_.failure()));
+        if (xml_.hasError())
+            throw OfficeError(QStringLiteral("%1 is not well-formed XML: %2 (line %3)")
+                                  .arg(what_, xml_.errorString())
+                                  .arg(xml_.lineNumber()));
+    }
+
+private:
+    std::unique_ptr<ZipEntryReader> in_;
+    RunGuard guard_;
+    QXmlStreamReader xml_;
+    QString what_;
+};
+
+// A string item is <t> or runs <r><t>; phonetic runs <rPh> are not part of the value. The reader stands
+// on the item's start element and ends on its end element.
+QString stringItem(Part &p) {
+    QString out;
+    QXmlStreamReader &x = p.xml();
+    int depth = 1;
+    while (depth > 0 && !x.atEnd()) {
+        const QXmlStreamReader::TokenType t = x.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            if (x.name() == QLatin1String("t")) {
+                out += x.readElementText(QXmlStreamReader::IncludeChildElements);
+            } else if (x.name() == QLatin1String("rPh")) {
+                x.skipCurrentElement();
+            } else {
+                ++depth;
+            }
+        } else if (t == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    p.check();
     return out;
 }
 
+// A whole number of digits only, within [low, high]; false for anything else.
+bool boundedNumber(QStringView digits, int low, int high, int &out) {
+    if (digits.isEmpty() || digits.size() > 9)
+        return false;
+    qint64 n = 0;
+    for (QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        n = n * 10 + (c.unicode() - '0');
+    }
+    if (n < low || n > high)
+        return false;
+    out = int(n);
+    return true;
+}
+
+// "A1" .. "XFD1048576" into 0-based row and column.
 bool parseCellRef(const QString &ref, int &row, int &column) {
-    int i = 0;
-    column = 0;
-    while (i < ref.size() && ref[i].isLetter()) {
-        column = column * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+    int i = 0, c = 0;
+    while (i < ref.size() && i < 4 && ref[i].isLetter() && ref[i].unicode() < 128) {
+        c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
         ++i;
     }
-    if (i == 0 || i == ref.size())
+    if (i == 0 || i > 3 || c > kMaxColumns)
         return false;
-    bool ok = false;
-    row = ref.mid(i).toInt(&ok) - 1;
-    column -= 1;
-    return ok && row >= 0;
+    int r = 0;
+    if (!boundedNumber(QStringView(ref).mid(i), 1, kMaxRows, r))
+        return false;
+    row = r - 1;
+    column = c - 1;
+    return true;
 }
 
 bool isDateFormat(int id, const QString &code) {
@@ -248,51 +348,76 @@ bool isDateFormat(int id, const QString &code) {
 XlsxReader::XlsxReader(const QString &path) : path_(path) {
     try {
         ZipReader zip(path);
-        const auto workbook =
-            parseXml(zip.read(QStringLiteral("xl/workbook.xml")), QStringLiteral("The workbook part"));
         QHash<QString, QString> targets;
         if (zip.contains(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
-            const auto rels = parseXml(zip.read(QStringLiteral("xl/_rels/workbook.xml.rels")),
-                                       QStringLiteral("The relations part"));
-            for (pugi::xml_node r = child(rels, "Relationships").first_child(); r; r = r.next_sibling()) {
-                QString target = QString::fromUtf8(r.attribute("Target").value());
+            Part rels(zip, QStringLiteral("xl/_rels/workbook.xml.rels"),
+                      QStringLiteral("The relations part"));
+            while (rels.nextStart()) {
+                if (rels.name() != QLatin1String("Relationship"))
+                    continue;
+                QString target = rels.attribute(QLatin1String("Target"));
                 if (target.startsWith('/'))
                     target = target.mid(1);
                 else
                     target = QStringLiteral("xl/") + target;
-                targets.insert(QString::fromUtf8(r.attribute("Id").value()), target);
+                targets.insert(rels.attribute(QLatin1String("Id")), target);
             }
         }
-        const pugi::xml_node sheets = child(child(workbook, "workbook"), "sheets");
-        int n = 0;
-        for (pugi::xml_node s = sheets.first_child(); s; s = s.next_sibling()) {
-            ++n;
-            sheetNames_ << QString::fromUtf8(s.attribute("name").value());
-            QString rid;
-            for (pugi::xml_attribute a = s.first_attribute(); a; a = a.next_attribute())
-                if (QByteArray(a.name()).endsWith(":id"))
-                    rid = QString::fromUtf8(a.value());
-            sheetPaths_ << targets.value(rid, QStringLiteral("xl/worksheets/sheet%1.xml").arg(n));
+        {
+            Part workbook(zip, QStringLiteral("xl/workbook.xml"), QStringLiteral("The workbook part"));
+            int n = 0;
+            while (workbook.nextStart()) {
+                if (workbook.name() != QLatin1String("sheet"))
+                    continue;
+                ++n;
+                sheetNames_ << workbook.attribute(QLatin1String("name"));
+                QString rid;
+                for (const QXmlStreamAttribute &a : workbook.xml().attributes())
+                    if (a.qualifiedName().endsWith(QLatin1String(":id")))
+                        rid = a.value().toString();
+                sheetPaths_ << targets.value(rid, QStringLiteral("xl/worksheets/sheet%1.xml").arg(n));
+            }
         }
         if (zip.contains(QStringLiteral("xl/sharedStrings.xml"))) {
-            const auto sst = parseXml(zip.read(QStringLiteral("xl/sharedStrings.xml")),
-                                      QStringLiteral("The shared strings"));
-            for (pugi::xml_node si = child(sst, "sst").first_child(); si; si = si.next_sibling())
-                if (isNamed(si, "si"))
-                    sharedStrings_ << textOf(si);
+            Part sst(zip, QStringLiteral("xl/sharedStrings.xml"), QStringLiteral("The shared strings"));
+            qint64 chars = 0;
+            while (sst.nextStart()) {
+                if (sst.name() != QLatin1String("si"))
+                    continue;
+                sharedStrings_ << stringItem(sst);
+                chars += sharedStrings_.last().size();
+                if (sharedStrings_.size() > kMaxStrings || chars > kMaxStringChars)
+                    throw OfficeError(QStringLiteral("The shared strings hold more text than can be read"));
+            }
         }
         if (zip.contains(QStringLiteral("xl/styles.xml"))) {
-            const auto styles =
-                parseXml(zip.read(QStringLiteral("xl/styles.xml")), QStringLiteral("The styles part"));
-            const pugi::xml_node root = child(styles, "styleSheet");
+            Part styles(zip, QStringLiteral("xl/styles.xml"), QStringLiteral("The styles part"));
             QHash<int, QString> codes;
-            for (pugi::xml_node f = child(root, "numFmts").first_child(); f; f = f.next_sibling())
-                codes.insert(f.attribute("numFmtId").as_int(),
-                             QString::fromUtf8(f.attribute("formatCode").value()));
-            for (pugi::xml_node xf = child(root, "cellXfs").first_child(); xf; xf = xf.next_sibling()) {
-                const int id = xf.attribute("numFmtId").as_int();
-                dateStyles_ << isDateFormat(id, codes.value(id));
+            QList<int> formats;  // of each cell style, in order
+            bool inCellXfs = false;
+            QXmlStreamReader &x = styles.xml();
+            while (!styles.atEnd()) {
+                const QXmlStreamReader::TokenType t = styles.next();
+                if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("cellXfs"))
+                    inCellXfs = false;
+                if (t != QXmlStreamReader::StartElement)
+                    continue;
+                if (x.name() == QLatin1String("numFmt")) {
+                    if (codes.size() >= kMaxStyles)
+                        throw OfficeError(QStringLiteral("The styles part holds too many number formats"));
+                    codes.insert(x.attributes().value(QLatin1String("numFmtId")).toInt(),
+                                 x.attributes().value(QLatin1String("formatCode")).toString());
+                } else if (x.name() == QLatin1String("cellXfs")) {
+                    inCellXfs = true;
+                } else if (inCellXfs && x.name() == QLatin1String("xf")) {
+                    if (formats.size() >= kMaxStyles)
+                        throw OfficeError(QStringLiteral("The styles part holds too many cell styles"));
+                    formats << x.attributes().value(QLatin1String("numFmtId")).toInt();
+                    x.skipCurrentElement();  // an xf's children are no further styles
+                }
             }
+            styles.check();
+            for (int id : formats) dateStyles_ << isDateFormat(id, codes.value(id));
         }
     } catch (const OfficeError &e) {
         throw OfficeError(QStringLiteral("Cannot read the workbook %1: %2").arg(path, e.message()));
@@ -303,11 +428,6 @@ XlsxReader::~XlsxReader() = default;
 
 QStringList XlsxReader::sheetNames() const {
     return sheetNames_;
-}
-
-QByteArray XlsxReader::readEntry(const QString &entry) const {
-    ZipReader zip(path_);
-    return zip.read(entry);
 }
 
 QList<QList<QVariant>> XlsxReader::readSheet(const QString &name) const {
@@ -322,58 +442,121 @@ QList<QList<QVariant>> XlsxReader::readSheet(int index) const {
         throw OfficeError(QStringLiteral("The workbook %1 has no sheet %2").arg(path_).arg(index));
     QList<QList<QVariant>> rows;
     try {
-        const auto doc =
-            parseXml(readEntry(sheetPaths_[index]), QStringLiteral("Sheet \"%1\"").arg(sheetNames_[index]));
-        const pugi::xml_node data = child(child(doc, "worksheet"), "sheetData");
-        int nextRow = 0;
-        for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
-            if (!isNamed(r, "row"))
+        ZipReader zip(path_);
+        Part sheet(zip, sheetPaths_[index], QStringLiteral("The sheet"));
+        qint64 cells = 0;  // row entries and cells unfolded so far
+        const auto unfold = [&cells](qint64 more) {
+            cells += more;
+            if (cells > kMaxCells)
+                throw OfficeError(QStringLiteral("the sheet holds more cells than can be read (at most %1)")
+                                      .arg(kMaxCells));
+        };
+        bool inData = false;
+        int rowIndex = -1, nextRow = 0, nextColumn = 0;
+        QXmlStreamReader &x = sheet.xml();
+        while (!sheet.atEnd()) {
+            const QXmlStreamReader::TokenType t = sheet.next();
+            if (t == QXmlStreamReader::EndElement && x.name() == QLatin1String("sheetData"))
+                inData = false;
+            if (t != QXmlStreamReader::StartElement)
                 continue;
-            int rowIndex = r.attribute("r") ? r.attribute("r").as_int() - 1 : nextRow;
-            nextRow = rowIndex + 1;
-            int nextColumn = 0;
-            for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
-                if (!isNamed(c, "c"))
-                    continue;
-                int row = rowIndex, column = nextColumn;
-                if (c.attribute("r") &&
-                    !parseCellRef(QString::fromUtf8(c.attribute("r").value()), row, column))
-                    throw OfficeError(QStringLiteral("bad cell reference %1")
-                                          .arg(QString::fromUtf8(c.attribute("r").value())));
-                nextColumn = column + 1;
-                const QString type = QString::fromUtf8(c.attribute("t").value());
-                const QString v = QString::fromUtf8(child(c, "v").text().get());
-                QVariant value;
-                if (type == QLatin1String("s")) {
-                    const int i = v.toInt();
-                    if (i < 0 || i >= sharedStrings_.size())
-                        throw OfficeError(QStringLiteral("cell %1 names a missing shared string")
-                                              .arg(xlsxCellName(row, column)));
-                    value = sharedStrings_[i];
-                } else if (type == QLatin1String("inlineStr")) {
-                    value = textOf(child(c, "is"));
-                } else if (type == QLatin1String("str")) {
-                    value = v;
-                } else if (type == QLatin1String("b")) {
-                    value = v == QLatin1String("1");
-                } else if (type == QLatin1String("e")) {
-                    value = v;
-                } else if (!v.isEmpty()) {
-                    const double number = v.toDouble();
-                    const int style = c.attribute("s").as_int();
-                    if (style >= 0 && style < dateStyles_.size() && dateStyles_[style])
-                        value = kSerialEpoch.addMSecs(qRound64(number * 86400000.0));
-                    else
-                        value = number;
-                }
-                if (value.isNull())
-                    continue;
-                while (rows.size() <= row) rows.append(QList<QVariant>());
-                QList<QVariant> &cells = rows[row];
-                while (cells.size() <= column) cells.append(QVariant());
-                cells[column] = value;
+            if (x.name() == QLatin1String("sheetData")) {
+                inData = true;
+                continue;
             }
+            if (!inData)
+                continue;
+            if (x.name() == QLatin1String("row")) {
+                const QStringView r = x.attributes().value(QLatin1String("r"));
+                int number = nextRow + 1;
+                if (!r.isNull() && !boundedNumber(r, 1, kMaxRows, number))
+                    throw OfficeError(QStringLiteral("bad row number %1").arg(r.toString()));
+                if (number > kMaxRows)
+                    throw OfficeError(QStringLiteral("more than %1 rows").arg(kMaxRows));
+                rowIndex = number - 1;
+                nextRow = number;
+                nextColumn = 0;
+                continue;
+            }
+            if (x.name() != QLatin1String("c"))
+                continue;
+            if (rowIndex < 0)
+                throw OfficeError(QStringLiteral("a cell stands outside any row"));
+            int row = rowIndex, column = nextColumn;
+            const QString ref = x.attributes().value(QLatin1String("r")).toString();
+            if (!ref.isEmpty() && !parseCellRef(ref, row, column))
+                throw OfficeError(QStringLiteral("bad cell reference %1").arg(ref));
+            if (column >= kMaxColumns)
+                throw OfficeError(
+                    QStringLiteral("row %1 holds more than %2 columns").arg(row + 1).arg(kMaxColumns));
+            nextColumn = column + 1;
+            const QString type = x.attributes().value(QLatin1String("t")).toString();
+            const QStringView styleText = x.attributes().value(QLatin1String("s"));
+            int style = -1;
+            if (!styleText.isEmpty() && !boundedNumber(styleText, 0, kMaxStyles, style))
+                style = -1;
+            QString v;
+            QString inlineText;
+            // the cell's children: <v>, <is>, <f> (formula text, not a value)
+            for (int depth = 1; depth > 0 && !x.atEnd();) {
+                const QXmlStreamReader::TokenType ct = x.readNext();
+                if (ct == QXmlStreamReader::StartElement) {
+                    if (x.name() == QLatin1String("v")) {
+                        v = x.readElementText(QXmlStreamReader::IncludeChildElements);
+                    } else if (x.name() == QLatin1String("is")) {
+                        inlineText = stringItem(sheet);
+                    } else {
+                        x.skipCurrentElement();
+                    }
+                } else if (ct == QXmlStreamReader::EndElement) {
+                    --depth;
+                }
+            }
+            sheet.check();
+            const QString where = xlsxCellName(row, column);
+            QVariant value;
+            if (type == QLatin1String("s")) {
+                int i = -1;
+                if (!v.isEmpty() && (!boundedNumber(v, 0, int(kMaxStrings), i) || i >= sharedStrings_.size()))
+                    throw OfficeError(QStringLiteral("cell %1 names a missing shared string").arg(where));
+                if (i >= 0)
+                    value = sharedStrings_[i];
+            } else if (type == QLatin1String("inlineStr")) {
+                value = inlineText;
+            } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+                value = v;
+            } else if (type == QLatin1String("b")) {
+                value = v == QLatin1String("1");
+            } else if (type == QLatin1String("d")) {
+                if (!v.isEmpty()) {
+                    const QDateTime when = QDateTime::fromString(v, Qt::ISODate);
+                    value = when.isValid() ? QVariant(when) : QVariant(v);
+                }
+            } else if (!v.isEmpty()) {
+                bool ok = false;
+                const double number = v.toDouble(&ok);
+                if (!ok || !std::isfinite(number))
+                    throw OfficeError(QStringLiteral("cell %1 holds no number: %2").arg(where, v.left(40)));
+                if (style >= 0 && style < dateStyles_.size() && dateStyles_[style] &&
+                    number >= kFirstSerial && number <= kLastSerial)
+                    value = kSerialEpoch.addMSecs(qRound64(number * 86400000.0));
+                else
+                    value = number;
+            }
+            if (value.isNull())
+                continue;
+            if (rows.size() <= row) {
+                unfold(row + 1 - rows.size());
+                rows.resize(row + 1);
+            }
+            QList<QVariant> &line = rows[row];
+            if (line.size() <= column) {
+                unfold(column + 1 - line.size());
+                line.resize(column + 1);
+            }
+            line[column] = value;
         }
+        sheet.check();
     } catch (const OfficeError &e) {
         throw OfficeError(
             QStringLiteral("Cannot read sheet \"%1\" of %2: %3").arg(sheetNames_[index], path_, e.message()));

@@ -1,7 +1,11 @@
 #pragma once
 // Spreadsheet files (xlsx). XlsxWriter builds a workbook in memory through libxlsxwriter and writes it on
-// save(); XlsxReader reads the cell values of an existing workbook (libzip + pugixml). Rows and columns
-// are 0-based. Both raise OfficeError naming the file; a writer destroyed without save() writes nothing.
+// save(); XlsxReader reads the cell values of an existing workbook (libzip, parts parsed as they are
+// unpacked). Rows and columns are 0-based. Both raise OfficeError naming the file; a writer destroyed
+// without save() writes nothing. A workbook comes from outside: the reader checks every row number and
+// cell reference against the format's bounds (1,048,576 rows, columns A to XFD), refuses parts that
+// declare a document type and entries that unpack beyond ZipLimits, and unfolds at most 2,097,152 cells
+// of a sheet, so a damaged or hostile file is refused with a message and never crashes the program.
 
 #include "platform/office/OfficeError.h"
 
@@ -64,7 +68,6 @@ private:
     QStringList sheetPaths_;
     QStringList sharedStrings_;
     QList<bool> dateStyles_;  // per cell style index
-    QByteArray readEntry(const QString &entry) const;
 };
 
 // "A1" style reference of a 0-based cell.

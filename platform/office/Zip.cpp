@@ -7,6 +7,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -101,11 +102,49 @@ void ZipWriter::close() {
     archive_ = nullptr;
 }
 
-ZipReader::ZipReader(const QString &path) : path_(path) {
+ZipEntryReader::ZipEntryReader(zip_file_t *file, QString what, qint64 limit)
+    : file_(file), what_(std::move(what)), limit_(limit) {
+    QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+ZipEntryReader::~ZipEntryReader() {
+    if (file_)
+        zip_fclose(file_);
+}
+
+qint64 ZipEntryReader::readData(char *data, qint64 maxSize) {
+    if (!failure_.isEmpty())
+        return -1;
+    // One byte beyond the limit tells an entry that is too large from one that fits exactly.
+    const qint64 n = zip_fread(file_, data, zip_uint64_t(std::min(maxSize, limit_ + 1 - done_)));
+    if (n < 0) {
+        failure_ =
+            QStringLiteral("%1 is damaged: %2").arg(what_, QString::fromUtf8(zip_file_strerror(file_)));
+        setErrorString(failure_);
+        return -1;
+    }
+    done_ += n;
+    if (done_ > limit_) {
+        failure_ = QStringLiteral("%1 unpacks to more than %2 bytes").arg(what_).arg(limit_);
+        setErrorString(failure_);
+        return -1;
+    }
+    return n;
+}
+
+ZipReader::ZipReader(const QString &path, ZipLimits limits) : path_(path) {
     int code = 0;
     archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!archive_)
         throw OfficeError(QStringLiteral("Cannot open the archive %1: %2").arg(path, openMessage(code)));
+    const qint64 size = QFileInfo(path).size();
+    entryLimit_ = std::min(limits.maxEntryBytes, qint64(limits.maxRatio) * size + (qint64(1) << 20));
+    if (zip_get_num_entries(archive_, 0) > limits.maxEntries) {
+        zip_discard(archive_);
+        archive_ = nullptr;
+        throw OfficeError(
+            QStringLiteral("The archive %1 holds more than %2 entries").arg(path).arg(limits.maxEntries));
+    }
 }
 
 ZipReader::~ZipReader() {
@@ -125,28 +164,40 @@ bool ZipReader::contains(const QString &entryName) const {
     return zip_name_locate(archive_, entryName.toUtf8().constData(), 0) >= 0;
 }
 
-QByteArray ZipReader::read(const QString &entryName) const {
+std::unique_ptr<ZipEntryReader> ZipReader::open(const QString &entryName) const {
+    const QByteArray name = entryName.toUtf8();
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat(archive_, entryName.toUtf8().constData(), 0, &st) < 0)
+    if (zip_stat(archive_, name.constData(), 0, &st) < 0)
         throw OfficeError(QStringLiteral("The archive %1 has no entry %2").arg(path_, entryName));
-    zip_file_t *file = zip_fopen(archive_, entryName.toUtf8().constData(), 0);
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(entryLimit_))
+        throw OfficeError(QStringLiteral("The entry %1 of %2 would unpack to %3 bytes, more than %4")
+                              .arg(entryName, path_)
+                              .arg(qulonglong(st.size))
+                              .arg(entryLimit_));
+    zip_file_t *file = zip_fopen(archive_, name.constData(), 0);
     if (!file)
         throw OfficeError(
             QStringLiteral("Cannot read %1 from %2: %3").arg(entryName, path_, zipMessage(archive_)));
+    return std::unique_ptr<ZipEntryReader>(
+        new ZipEntryReader(file, QStringLiteral("The entry %1 of %2").arg(entryName, path_), entryLimit_));
+}
+
+QByteArray ZipReader::read(const QString &entryName) const {
+    const std::unique_ptr<ZipEntryReader> in = open(entryName);
     QByteArray data;
-    data.resize(static_cast<qsizetype>(st.size));
-    zip_int64_t done = 0;
-    while (done < static_cast<zip_int64_t>(st.size)) {
-        zip_int64_t n = zip_fread(file, data.data() + done, st.size - done);
-        if (n <= 0) {
-            QString message = QString::fromUtf8(zip_file_strerror(file));
-            zip_fclose(file);
-            throw OfficeError(QStringLiteral("Cannot read %1 from %2: %3").arg(entryName, path_, message));
-        }
-        done += n;
+    char buffer[1 << 16];
+    for (;;) {
+        const qint64 n = in->read(buffer, sizeof buffer);
+        if (n < 0)
+            throw OfficeError(
+                in->failure().isEmpty()
+                    ? QStringLiteral("Cannot read %1 from %2: %3").arg(entryName, path_, in->errorString())
+                    : in->failure());
+        if (n == 0)
+            break;
+        data.append(buffer, n);
     }
-    zip_fclose(file);
     return data;
 }
 

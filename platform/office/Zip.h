@@ -2,14 +2,21 @@
 // Zip archives over libzip. ZipWriter builds a new archive (replacing a file of the same name) and
 // writes it on close(); ZipReader opens an existing one read-only. Both raise OfficeError with the
 // archive's path on any failure; a writer that is destroyed without close() discards the archive.
+// Archives come from outside: the reader unpacks no entry beyond ZipLimits (its declared size is
+// checked before, the bytes actually unpacked while it is read), so a damaged or hostile archive is
+// refused with a message and memory stays bounded by what the file really holds.
 
 #include "platform/office/OfficeError.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 struct zip;
+struct zip_file;
 
 class ZipWriter {
 public:
@@ -29,9 +36,39 @@ private:
     zip *archive_ = nullptr;
 };
 
+struct ZipLimits {
+    qint64 maxEntryBytes = qint64(256) << 20;  // what one entry may unpack to
+    // ... and at most this many times the archive's size on disk (plus 1 MB): deflate packs a real
+    // document some tens of times, a bomb a thousand times and more
+    int maxRatio = 200;
+    int maxEntries = 65536;
+};
+
+// One entry, unpacked as it is read (a sequential device). A read that would go beyond the limit, or
+// meets damaged data, fails: read() returns -1 and failure() says why.
+class ZipEntryReader : public QIODevice {
+public:
+    ~ZipEntryReader() override;
+    bool isSequential() const override { return true; }
+    QString failure() const { return failure_; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    friend class ZipReader;
+    ZipEntryReader(zip_file *file, QString what, qint64 limit);
+    zip_file *file_;
+    QString what_;
+    qint64 limit_;
+    qint64 done_ = 0;
+    QString failure_;
+};
+
 class ZipReader {
 public:
-    explicit ZipReader(const QString &path);
+    explicit ZipReader(const QString &path, ZipLimits limits = {});
     ~ZipReader();
     ZipReader(const ZipReader &) = delete;
     ZipReader &operator=(const ZipReader &) = delete;
@@ -39,6 +76,8 @@ public:
     QStringList entries() const;
     bool contains(const QString &entryName) const;
     QByteArray read(const QString &entryName) const;
+    std::unique_ptr<ZipEntryReader> open(const QString &entryName) const;
+    qint64 entryLimit() const { return entryLimit_; }  // the most one entry may unpack to
     // Extracts every entry below folder. An entry whose name would leave the folder (absolute or "..")
     // is refused before anything is written.
     void extractAll(const QString &folder) const;
@@ -46,4 +85,5 @@ public:
 private:
     QString path_;
     zip *archive_ = nullptr;
+    qint64 entryLimit_ = 0;
 };

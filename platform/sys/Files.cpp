@@ -54,6 +54,11 @@ bool fileIsPresent(const QString &path) {
     return fi.exists() && !fi.isDir();
 }
 
+bool readableByOwnerOnly(const QString &path) {
+    const QFileInfo fi(path);
+    return fileIsPresent(path) && !(fi.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+}
+
 qint64 sizeOfFile(const QString &path) {
     const QFileInfo fi(path);
     if (path.isEmpty() || !fi.exists() || fi.isDir())

@@ -19,7 +19,9 @@ QString toLocalPath(const QString &path);
 QString joinPath(const QString &folder, const QString &name);
 
 bool fileIsPresent(const QString &path);  // an existing file; a folder or an empty path gives false
-qint64 sizeOfFile(const QString &path);   // bytes; -1 when the file cannot be examined
+// An existing file that no one but its owner may read: where secrets are kept.
+bool readableByOwnerOnly(const QString &path);
+qint64 sizeOfFile(const QString &path);  // bytes; -1 when the file cannot be examined
 // Copies a file, or a folder with everything in it, over whatever is at the destination. The
 // destination is a folder (ending in a separator or existing as one) or a file path. True on success.
 bool copyFiles(const QString &source, const QString &destination);

@@ -1,5 +1,6 @@
 #include "shell/Connections.h"
 #include "shell/GlobalVars.h"
+#include "shell/UMPassword.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -120,6 +121,46 @@ TEST(Connections, CredentialsComeFromTheInstallation) {
     EXPECT_EQ(params.password, QLatin1String("fromenv"));
     qunsetenv("ISC_PASSWORD");
     DatabaseCredentials = saved;
+}
+
+// The passwords and the key of the settings file are secrets as the database password is: taken only from
+// a file that no one but its owner can read.
+TEST(Connections, SecretSettingsComeOnlyFromAFileOnlyItsOwnerCanRead) {
+    const TLoginSettings saved = LoginSettings;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("settings.ini"));
+    const auto write = [&file](const QByteArray &text, QFileDevice::Permissions permissions) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        QFile::setPermissions(file, permissions);
+    };
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    write("[Settings]\nSECRET_KEY=k3y\nDBA_PASSWORD=dba\nREMOTE_SUPPORT_URL=https://help.example\n", owner);
+    LoadLoginSettingsFrom(file);
+    EXPECT_EQ(LoginSettings.SecretKey, QLatin1String("k3y"));
+    EXPECT_EQ(LoginSettings.InitialDBAPassword, QLatin1String("dba"));
+
+    for (const auto others : {QFileDevice::ReadOther, QFileDevice::ReadGroup}) {
+        QFile::setPermissions(file, owner | others);
+        try {
+            LoadLoginSettingsFrom(file);
+            ADD_FAILURE() << "secrets read from a file others can read";
+        } catch (const MolvoError &e) {
+            EXPECT_TRUE(e.message().contains(file));
+            EXPECT_FALSE(e.message().contains(QLatin1String("k3y")));
+        }
+        EXPECT_TRUE(LoginSettings.SecretKey.isEmpty());
+        EXPECT_FALSE(LoginSettings.Loaded);
+    }
+
+    // Without secrets the file may be readable by everyone.
+    write("[Settings]\nREMOTE_SUPPORT_URL=https://help.example\n", owner | QFileDevice::ReadOther);
+    LoadLoginSettingsFrom(file);
+    EXPECT_EQ(LoginSettings.RemoteSupportUrl, QLatin1String("https://help.example"));
+    EXPECT_TRUE(LoginSettings.Loaded);
+    LoginSettings = saved;
 }
 
 TEST(Connections, AttachesOnFirstUseAndClosesOnRetarget) {
