@@ -90,6 +90,26 @@ BEGIN
   EXIT;
 END^
 
+CREATE OR ALTER PROCEDURE PROC_ACBALANCE_ADDPART (AFIN_YR_CODE INTEGER, AAC_CODE VARCHAR(8),
+    AOP_AMOUNT DOUBLE PRECISION, ACUR_AMOUNT DOUBLE PRECISION)
+AS
+BEGIN
+  EXIT;
+END^
+
+CREATE OR ALTER PROCEDURE PROC_ACBALANCE_FOLD
+AS
+BEGIN
+  EXIT;
+END^
+
+CREATE OR ALTER PROCEDURE PROC_CLAIM_VOUCHER_NO (AFIN_YR_CODE INTEGER, ATRAN_CODE SMALLINT, ATRAN_NO INTEGER)
+RETURNS (VOUCHER_NO INTEGER)
+AS
+BEGIN
+  EXIT;
+END^
+
 CREATE OR ALTER PROCEDURE UPDATETRANSLOG (NPKGCODE VARCHAR(10), NTRAN_CODE SMALLINT, NTRAN_NO INTEGER,
     NTRAN_TYPE VARCHAR(10), NVOUCHER_NO INTEGER, NVOUCHER_DATE TIMESTAMP, NPREV_VOUCHER_DATE TIMESTAMP,
     NHAC_CODE VARCHAR(8), NPREV_HAC_CODE VARCHAR(8), NITEM_TOTAL DOUBLE PRECISION,
@@ -197,11 +217,14 @@ CREATE TABLE TRANDET (
     TAX_CODE                 VARCHAR(5)
 );
 
-CREATE TABLE ACBALANCE (
+/* What ACBALANCE adds up, per account and year: one resting row (PART 0) and one part for each
+   transaction that posted since the parts were last folded into it (PART = that transaction's number). */
+CREATE TABLE ACBALANCE_PART (
     FIN_YR_CODE              INTEGER NOT NULL,
     AC_CODE                  VARCHAR(8) NOT NULL,
-    OP_AMOUNT                DOUBLE PRECISION,
-    CUR_AMOUNT               DOUBLE PRECISION
+    PART                     BIGINT NOT NULL,
+    OP_AMOUNT                DOUBLE PRECISION DEFAULT 0 NOT NULL,
+    CUR_AMOUNT               DOUBLE PRECISION DEFAULT 0 NOT NULL
 );
 
 CREATE TABLE UNALLOC (
@@ -1678,6 +1701,14 @@ CREATE TABLE CONSULTANT (
    4. Views
    ==================================================================================================== */
 
+/* Balances per financial year and account, debit positive: OP_AMOUNT from opening balances (code 0),
+   CUR_AMOUNT from the other codes. The sum of the account's balance parts; the triggers below turn writes
+   to it into parts. */
+CREATE VIEW ACBALANCE (FIN_YR_CODE, AC_CODE, OP_AMOUNT, CUR_AMOUNT) AS
+SELECT FIN_YR_CODE, AC_CODE, SUM(OP_AMOUNT), SUM(CUR_AMOUNT)
+FROM ACBALANCE_PART
+GROUP BY AC_CODE, FIN_YR_CODE;
+
 /* The ledger: headers of active vouchers (not journals 5 and point of sale 7, whose headers carry no ledger
    side) and lines of active vouchers (not opening balances, code 0, which post on the header only).
    UNALLOCSLNO is the serial of the entry's open item in UNALLOC. Amounts are in base currency at the
@@ -1841,7 +1872,7 @@ WHERE L.VOUCHER_DATE >= (SELECT MIN(FROM_DATE) FROM BANKSTHDR);
 
 ALTER TABLE TRANHEAD ADD CONSTRAINT TRANHEADPRIMARYKEY PRIMARY KEY (TRAN_CODE, TRAN_NO);
 ALTER TABLE TRANDET ADD CONSTRAINT TRANDETPRIMARYKEY PRIMARY KEY (TRAN_CODE, TRAN_NO, SERIAL_NO);
-ALTER TABLE ACBALANCE ADD CONSTRAINT ACBALANCEPRIMARYKEY PRIMARY KEY (AC_CODE, FIN_YR_CODE);
+ALTER TABLE ACBALANCE_PART ADD CONSTRAINT ACBALANCE_PARTPRIMARYKEY PRIMARY KEY (AC_CODE, FIN_YR_CODE, PART);
 ALTER TABLE UNALLOC ADD CONSTRAINT UNALLOCPRIMARYKEY PRIMARY KEY (TRAN_CODE, TRAN_NO, SERIAL_NO);
 ALTER TABLE BILLALLO ADD CONSTRAINT BILLALLOPRIMARYKEY PRIMARY KEY (TRAN_CODE, TRAN_NO, SERIAL_NO, ALLOC_TRAN_CODE, ALLOC_TRAN_NO, ALLOC_SERIAL_NO);
 ALTER TABLE TRANCTRL ADD CONSTRAINT TRANCTRLPRIMARYKEY PRIMARY KEY (TRAN_CODE);
@@ -1959,6 +1990,7 @@ ALTER TABLE JOB_BOQ ADD CONSTRAINT JOB_BOQPRIMARYKEY PRIMARY KEY (JOB_NO, SLNO);
 ALTER TABLE CONSULTANT ADD CONSTRAINT CONSULTANTPRIMARYKEY PRIMARY KEY (CONSKEY);
 CREATE UNIQUE INDEX TRANHEAD_IDX1 ON TRANHEAD (FIN_YR_CODE, TRAN_CODE, VOUCHER_NO);
 CREATE INDEX TRANDET_IDX1 ON TRANDET (AC_CODE);
+CREATE INDEX ACBALANCE_PART_IDX1 ON ACBALANCE_PART (PART);
 CREATE INDEX TRANDET_IDX2 ON TRANDET (TRAN_CODE, TRAN_NO, AC_CODE, DEPTCODE, JOB_NO);
 CREATE INDEX UNALLOC_IDX1 ON UNALLOC (AC_CODE);
 CREATE INDEX BILLALLO_IDX1 ON BILLALLO (ALLOC_TRAN_CODE, ALLOC_TRAN_NO, ALLOC_SERIAL_NO);
@@ -1984,6 +2016,7 @@ CREATE INDEX SCHEDULER_IDX3 ON SCHEDULER (DOC_ID, USERID);
 CREATE INDEX MAP_TABLES_IDX1 ON MAP_TABLES (TABLE_NAME);
 CREATE INDEX MAP_FIELDS_IDX1 ON MAP_FIELDS (FIELD_NAME);
 CREATE INDEX TRANSLOG_IDX1 ON TRANSLOG (TRAN_DATE);
+CREATE INDEX TRANSLOG_IDX2 ON TRANSLOG (TRAN_CODE, TRAN_NO);
 COMMIT;
 
 /* ====================================================================================================
@@ -1992,8 +2025,9 @@ COMMIT;
 
 SET TERM ^ ;
 
-/* Ledger triggers. ACBALANCE moves only by relative updates (PROC_ACBALANCE_ADD), so concurrent postings
-   to one account never overwrite each other. Signed net = AMOUNT - DISC_AMOUNT, positive for "D", negative
+/* Ledger triggers. ACBALANCE moves only by relative additions to the posting transaction's own balance
+   parts (PROC_ACBALANCE_ADD), so concurrent postings to one account neither overwrite nor wait for each
+   other. Signed net = AMOUNT - DISC_AMOUNT, positive for "D", negative
    for anything else. A cancelled voucher ("C") counts nothing; its open items stay. Open-item serial of a
    header: 1 for an opening balance (code 0), else 1000 - code; a line's item takes the line's serial. */
 
@@ -2239,6 +2273,38 @@ END^
 
 /* Every party has its account row, bill-allocated. On a change the columns that the party screen and the
    chart of accounts own (ACNO, ACTIVEACC, TAX_CODE, CURRENCY_CODE) are kept. */
+/* Writes to ACBALANCE itself (opening balances, the deletion of a party's account) become parts: an
+   insert adds its figures, an update the difference it makes, a delete removes every part of the account
+   and year. */
+CREATE TRIGGER TRIG_ACBALANCE_INSERT FOR ACBALANCE ACTIVE BEFORE INSERT POSITION 0
+AS
+BEGIN
+  EXECUTE PROCEDURE PROC_ACBALANCE_ADDPART(NEW.FIN_YR_CODE, NEW.AC_CODE, COALESCE(NEW.OP_AMOUNT, 0),
+    COALESCE(NEW.CUR_AMOUNT, 0));
+END^
+
+CREATE TRIGGER TRIG_ACBALANCE_UPDATE FOR ACBALANCE ACTIVE BEFORE UPDATE POSITION 0
+AS
+BEGIN
+  IF (NEW.FIN_YR_CODE IS DISTINCT FROM OLD.FIN_YR_CODE OR NEW.AC_CODE IS DISTINCT FROM OLD.AC_CODE) THEN
+  BEGIN
+    DELETE FROM ACBALANCE_PART WHERE AC_CODE = OLD.AC_CODE AND FIN_YR_CODE = OLD.FIN_YR_CODE;
+    EXECUTE PROCEDURE PROC_ACBALANCE_ADDPART(NEW.FIN_YR_CODE, NEW.AC_CODE, COALESCE(NEW.OP_AMOUNT, 0),
+      COALESCE(NEW.CUR_AMOUNT, 0));
+  END
+  ELSE IF (COALESCE(NEW.OP_AMOUNT, 0) <> COALESCE(OLD.OP_AMOUNT, 0)
+           OR COALESCE(NEW.CUR_AMOUNT, 0) <> COALESCE(OLD.CUR_AMOUNT, 0)) THEN
+    EXECUTE PROCEDURE PROC_ACBALANCE_ADDPART(NEW.FIN_YR_CODE, NEW.AC_CODE,
+      COALESCE(NEW.OP_AMOUNT, 0) - COALESCE(OLD.OP_AMOUNT, 0),
+      COALESCE(NEW.CUR_AMOUNT, 0) - COALESCE(OLD.CUR_AMOUNT, 0));
+END^
+
+CREATE TRIGGER TRIG_ACBALANCE_DELETE FOR ACBALANCE ACTIVE BEFORE DELETE POSITION 0
+AS
+BEGIN
+  DELETE FROM ACBALANCE_PART WHERE AC_CODE = OLD.AC_CODE AND FIN_YR_CODE = OLD.FIN_YR_CODE;
+END^
+
 CREATE TRIGGER TRIG_PARTYMAS_UPDATE FOR PARTYMAS ACTIVE AFTER INSERT OR UPDATE POSITION 0
 AS
 BEGIN
@@ -2347,35 +2413,116 @@ SET TERM ; ^
 SET TERM ^ ;
 
 /* Adds AVALUE to the balance of (year, account): OP_AMOUNT for opening balances (code 0), CUR_AMOUNT for
-   every other code; the row is created on the first posting. Relative update only. When another
-   transaction created the row meanwhile (its insert made ours wait, then fail on the key once it
-   committed), the update is made on that row, so two first postings to one account both succeed. A header
-   without an account posts nothing while its amount is 0; with an amount it is refused (ACBALANCE keeps no
-   row without an account), so no amount is ever posted to no account. */
+   every other code. Nothing is posted for a zero amount, nor to the account "0" that documents without a
+   ledger side carry in their header (journals, point of sale): no save touches a balance row it does not
+   move. A header without an account and with an amount is refused (no balance is kept without an
+   account), so no amount is ever posted to no account. */
 CREATE OR ALTER PROCEDURE PROC_ACBALANCE_ADD (AFIN_YR_CODE INTEGER, AAC_CODE VARCHAR(8), ATRAN_CODE SMALLINT,
     AVALUE DOUBLE PRECISION)
 AS
 BEGIN
-  IF (AAC_CODE IS NULL AND COALESCE(AVALUE, 0) = 0) THEN EXIT;
-  IF (ATRAN_CODE = 0) THEN
-    UPDATE ACBALANCE SET OP_AMOUNT = COALESCE(OP_AMOUNT, 0) + :AVALUE
-    WHERE AC_CODE = :AAC_CODE AND FIN_YR_CODE = :AFIN_YR_CODE;
-  ELSE
-    UPDATE ACBALANCE SET CUR_AMOUNT = COALESCE(CUR_AMOUNT, 0) + :AVALUE
-    WHERE AC_CODE = :AAC_CODE AND FIN_YR_CODE = :AFIN_YR_CODE;
+  IF (COALESCE(AVALUE, 0) = 0 OR AAC_CODE = '0') THEN EXIT;
+  EXECUTE PROCEDURE PROC_ACBALANCE_ADDPART(AFIN_YR_CODE, AAC_CODE, IIF(ATRAN_CODE = 0, AVALUE, 0),
+    IIF(ATRAN_CODE = 0, 0, AVALUE));
+END^
+
+/* Adds to the balance part of (year, account) that belongs to the calling transaction, made on its first
+   posting. No other transaction ever writes that row until it is committed and folded, so concurrent
+   saves do not wait on one balance row, whatever accounts they share, and cannot deadlock over balances. */
+CREATE OR ALTER PROCEDURE PROC_ACBALANCE_ADDPART (AFIN_YR_CODE INTEGER, AAC_CODE VARCHAR(8),
+    AOP_AMOUNT DOUBLE PRECISION, ACUR_AMOUNT DOUBLE PRECISION)
+AS
+DECLARE VARIABLE P BIGINT;
+BEGIN
+  P = CURRENT_TRANSACTION;
+  UPDATE ACBALANCE_PART SET OP_AMOUNT = OP_AMOUNT + :AOP_AMOUNT, CUR_AMOUNT = CUR_AMOUNT + :ACUR_AMOUNT
+  WHERE AC_CODE = :AAC_CODE AND FIN_YR_CODE = :AFIN_YR_CODE AND PART = :P;
   IF (ROW_COUNT = 0) THEN
+    INSERT INTO ACBALANCE_PART (FIN_YR_CODE, AC_CODE, PART, OP_AMOUNT, CUR_AMOUNT)
+    VALUES (:AFIN_YR_CODE, :AAC_CODE, :P, :AOP_AMOUNT, :ACUR_AMOUNT);
+END^
+
+/* Folds every committed part into the resting row of its account and year (PART 0), so ACBALANCE adds
+   up few rows. Meant for a transaction of its own that does not wait: two folds meet on the same parts
+   and the second fails, leaving them to a later fold. Each part is deleted as it is summed, so a part
+   committed meanwhile is never lost nor counted twice; parts of open transactions are not seen. */
+CREATE OR ALTER PROCEDURE PROC_ACBALANCE_FOLD
+AS
+DECLARE VARIABLE Y INTEGER;
+DECLARE VARIABLE AC VARCHAR(8);
+DECLARE VARIABLE OP DOUBLE PRECISION;
+DECLARE VARIABLE CUR DOUBLE PRECISION;
+DECLARE VARIABLE POP DOUBLE PRECISION;
+DECLARE VARIABLE PCUR DOUBLE PRECISION;
+DECLARE VARIABLE N INTEGER;
+BEGIN
+  FOR SELECT DISTINCT AC_CODE, FIN_YR_CODE FROM ACBALANCE_PART WHERE PART > 0 ORDER BY AC_CODE, FIN_YR_CODE
+      INTO :AC, :Y
+  DO
   BEGIN
-    INSERT INTO ACBALANCE (FIN_YR_CODE, AC_CODE, OP_AMOUNT, CUR_AMOUNT)
-    VALUES (:AFIN_YR_CODE, :AAC_CODE, IIF(:ATRAN_CODE = 0, :AVALUE, 0), IIF(:ATRAN_CODE = 0, 0, :AVALUE));
-    WHEN GDSCODE UNIQUE_KEY_VIOLATION, GDSCODE NO_DUP DO
+    OP = 0;
+    CUR = 0;
+    N = 0;
+    FOR SELECT OP_AMOUNT, CUR_AMOUNT FROM ACBALANCE_PART
+        WHERE AC_CODE = :AC AND FIN_YR_CODE = :Y AND PART <> 0 AND PART <> CURRENT_TRANSACTION
+        INTO :POP, :PCUR
+        AS CURSOR K
+    DO
     BEGIN
-      IF (ATRAN_CODE = 0) THEN
-        UPDATE ACBALANCE SET OP_AMOUNT = COALESCE(OP_AMOUNT, 0) + :AVALUE
-        WHERE AC_CODE = :AAC_CODE AND FIN_YR_CODE = :AFIN_YR_CODE;
-      ELSE
-        UPDATE ACBALANCE SET CUR_AMOUNT = COALESCE(CUR_AMOUNT, 0) + :AVALUE
-        WHERE AC_CODE = :AAC_CODE AND FIN_YR_CODE = :AFIN_YR_CODE;
+      DELETE FROM ACBALANCE_PART WHERE CURRENT OF K;
+      OP = OP + POP;
+      CUR = CUR + PCUR;
+      N = N + 1;
     END
+    IF (N > 0) THEN
+    BEGIN
+      UPDATE ACBALANCE_PART SET OP_AMOUNT = OP_AMOUNT + :OP, CUR_AMOUNT = CUR_AMOUNT + :CUR
+      WHERE AC_CODE = :AC AND FIN_YR_CODE = :Y AND PART = 0;
+      IF (ROW_COUNT = 0) THEN
+        INSERT INTO ACBALANCE_PART (FIN_YR_CODE, AC_CODE, PART, OP_AMOUNT, CUR_AMOUNT)
+        VALUES (:Y, :AC, 0, :OP, :CUR);
+    END
+  END
+END^
+
+/* Claims the next number of (year, code) for the calling transaction and gives it to the voucher
+   (ATRAN_CODE, ATRAN_NO): to its header and to the log rows written for it without a number (0). Meant
+   as the last statement of a save before its commit: the counter row, which every save of the code and
+   year needs, is then held only from here to the commit. A counter row held by another open save is
+   waited for; when that save ends its number is out and the next one is claimed, here on the server
+   without a word to the client. The waiting ends with the transaction's lock timeout, or after 64 saves
+   got there first, with the update conflict. VOUCHER_NO is NULL when the code has no counter row for the
+   year yet (nothing is claimed then). */
+CREATE OR ALTER PROCEDURE PROC_CLAIM_VOUCHER_NO (AFIN_YR_CODE INTEGER, ATRAN_CODE SMALLINT, ATRAN_NO INTEGER)
+RETURNS (VOUCHER_NO INTEGER)
+AS
+DECLARE VARIABLE TRIES INTEGER = 0;
+DECLARE VARIABLE STARTED TIMESTAMP;
+DECLARE VARIABLE PATIENCE INTEGER;
+DECLARE VARIABLE CLAIMED BOOLEAN = FALSE;
+BEGIN
+  STARTED = CAST('NOW' AS TIMESTAMP);
+  PATIENCE = 1000 * COALESCE(CAST(RDB$GET_CONTEXT('SYSTEM', 'LOCK_TIMEOUT') AS INTEGER), -1);
+  VOUCHER_NO = NULL;
+  WHILE (NOT CLAIMED) DO
+  BEGIN
+    UPDATE TRANNO SET VR_NO = COALESCE(VR_NO, 0) + 1
+    WHERE FIN_YR_CODE = :AFIN_YR_CODE AND TRAN_CODE = :ATRAN_CODE
+    RETURNING VR_NO INTO :VOUCHER_NO;
+    CLAIMED = TRUE;
+    WHEN GDSCODE UPDATE_CONFLICT, GDSCODE DEADLOCK, GDSCODE LOCK_CONFLICT DO
+    BEGIN
+      TRIES = TRIES + 1;
+      IF (TRIES > 64 OR (PATIENCE > 0 AND
+          DATEDIFF(MILLISECOND FROM STARTED TO CAST('NOW' AS TIMESTAMP)) >= PATIENCE)) THEN
+        EXCEPTION;
+    END
+  END
+  IF (VOUCHER_NO IS NOT NULL) THEN
+  BEGIN
+    UPDATE TRANHEAD SET VOUCHER_NO = :VOUCHER_NO WHERE TRAN_CODE = :ATRAN_CODE AND TRAN_NO = :ATRAN_NO;
+    UPDATE TRANSLOG SET VOUCHER_NO = :VOUCHER_NO
+    WHERE TRAN_CODE = :ATRAN_CODE AND TRAN_NO = :ATRAN_NO AND VOUCHER_NO = 0;
   END
 END^
 

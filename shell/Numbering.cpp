@@ -1,6 +1,7 @@
 #include "Numbering.h"
 
 #include "GlobalVars.h"
+#include "SaveRetry.h"
 
 const QString VoucherNoTakenMessage =
     QStringLiteral("Voucher No already allocated to another user.\rSave again!!");
@@ -17,10 +18,29 @@ const QString ClaimCounter = QStringLiteral(
     "UPDATE TRANNO SET VR_NO = :CLAIMED WHERE FIN_YR_CODE = :YEAR AND TRAN_CODE = :CODE "
     "AND COALESCE(VR_NO, 0) = :CLAIMED - 1");
 
+const QString ClaimNextCounter =
+    QStringLiteral("EXECUTE PROCEDURE PROC_CLAIM_VOUCHER_NO(:YEAR, :CODE, :KEY)");
+
 [[noreturn]] void lostRace(NumberingCaller caller) {
     if (caller == NumberingCaller::Accounts)
-        throw EMvException(VoucherNoTakenMessage);
-    throw InitError(VoucherNoUpdationFailedMessage);
+        throw RaceLostError<EMvException>(VoucherNoTakenMessage);
+    throw RaceLostError<InitError>(VoucherNoUpdationFailedMessage);
+}
+
+// The counter row (year, code) with 0, committed at once; a row that another user created meanwhile
+// serves as well.
+void createCounter(DbTransaction &tr, qint32 finYrCode, qint32 tranCode) {
+    DbTransaction own(tr.connection(), tr.options());
+    try {
+        DbStatement ins(own, InsertCounter);
+        ins.setParam(QStringLiteral("YEAR"), finYrCode);
+        ins.setParam(QStringLiteral("CODE"), tranCode);
+        ins.execute();
+        own.commit();
+    } catch (const DbError &e) {
+        if (!e.isUniqueViolation() && !e.isUpdateConflict())
+            throw;
+    }
 }
 
 qint64 singleValue(DbStatement &st) {
@@ -68,19 +88,8 @@ qint32 GetNextVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode) {
             return qint32(last + 1);
         }
     }
-    // First document of the code in this year. The row (with 0) commits at once; a row that another user
-    // created meanwhile serves as well.
-    DbTransaction own(tr.connection(), tr.options());
-    try {
-        DbStatement ins(own, InsertCounter);
-        ins.setParam(QStringLiteral("YEAR"), finYrCode);
-        ins.setParam(QStringLiteral("CODE"), tranCode);
-        ins.execute();
-        own.commit();
-    } catch (const DbError &e) {
-        if (!e.isUniqueViolation() && !e.isUpdateConflict())
-            throw;
-    }
+    // First document of the code in this year.
+    createCounter(tr, finYrCode, tranCode);
     return 1;
 }
 
@@ -103,4 +112,32 @@ void ClaimVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode, qint32
     }
     if (st.rowsAffected() < 1)
         lostRace(caller);
+}
+
+qint32 ClaimNextVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode, qint32 tranNo,
+                          NumberingCaller caller) {
+    DbStatement st(tr, ClaimNextCounter);
+    st.setParam(QStringLiteral("YEAR"), finYrCode);
+    st.setParam(QStringLiteral("CODE"), tranCode);
+    st.setParam(QStringLiteral("KEY"), tranNo);
+    for (bool created = false;; created = true) {
+        try {
+            st.execute();
+        } catch (const DbError &e) {
+            if (e.isUpdateConflict())
+                lostRace(caller);
+            throw;
+        }
+        const bool claimed = st.next() && !st.isNull(0);
+        const qint64 number = claimed ? st.value(0).toLongLong() : 0;
+        st.close();
+        if (claimed)
+            return qint32(number);
+        if (created)
+            throw DbError(DbError::Kind::Other,
+                          QStringLiteral("The number counter of code %1 in year %2 cannot be created")
+                              .arg(tranCode)
+                              .arg(finYrCode));
+        createCounter(tr, finYrCode, tranCode);
+    }
 }

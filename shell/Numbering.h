@@ -9,6 +9,10 @@
 //   ClaimVoucherNo(tr, year, code, no, NumberingCaller::Accounts);  // EMvException on a lost race
 //   ... write the document with no ... tr.commit();               // a rollback leaves no gap
 //
+// A voucher save that can write its rows first and number them last claims with ClaimNextVoucherNo just
+// before its commit, so the counter row, which every save of the code and year needs, is held only that
+// long. A lost race raises its error as RaceLost (SaveRetry.h): the save runs again by itself.
+//
 // Database failures raise DbError; no function answers a failure with a made-up number.
 
 #include "platform/db/Database.h"
@@ -43,3 +47,12 @@ qint32 GetNextVoucherNoDirect(DbTransaction &tr, qint32 finYrCode, qint32 tranCo
 // caller rolls back and saves again. Any other database failure raises DbError.
 void ClaimVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode, qint32 number,
                     NumberingCaller caller);
+
+// Claims the next number of (year, code) for the voucher (code, tranNo) written in the caller's
+// transaction and returns it: the counter moves on by one, and the number goes into the voucher's TRANHEAD
+// row and into its log rows written with number 0 (PROC_CLAIM_VOUCHER_NO). A counter row held by another
+// open save is waited for, on the server, and the number after the one that save took is claimed; a
+// missing counter row is created as in GetNextVoucherNo. When the wait runs out (the transaction's lock
+// timeout) the race is lost: the caller's message, as RaceLost. Any other failure raises DbError.
+qint32 ClaimNextVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode, qint32 tranNo,
+                          NumberingCaller caller);

@@ -10,8 +10,11 @@
 #include "shell/DataChain.h"
 #include "shell/GlobalVars.h"
 #include "shell/Numbering.h"
+#include "shell/SaveRetry.h"
 #include "shell/Session.h"
 #include "shell/TransLog.h"
+
+#include <optional>
 
 const QString SaveInProgressMessage = QStringLiteral(
     "The voucher was not saved: another transaction is still open on this connection.\r"
@@ -33,15 +36,16 @@ void editQuietly(DataSet &header) {
     header.Edit();
 }
 
-// Notes the message of every row the database refuses while the scope lives, and hands the row on to
-// the dataset's own reconcile handler.
+// Notes the message of every row the database refuses while the scope lives, and whether each was only a
+// conflict with another transaction, and hands the row on to the dataset's own reconcile handler.
 class RefusalWatch {
 public:
-    RefusalWatch(DataSet &ds, QString &last) : ds_(ds), saved_(ds.OnReconcileError) {
+    RefusalWatch(DataSet &ds, QString &last, bool &allConflicts) : ds_(ds), saved_(ds.OnReconcileError) {
         auto chained = saved_;
-        ds.OnReconcileError = [&last, chained](DataSet &d, const ReconcileError &e, UpdateKind k,
-                                               ReconcileAction &a) {
+        ds.OnReconcileError = [&last, &allConflicts, chained](DataSet &d, const ReconcileError &e,
+                                                              UpdateKind k, ReconcileAction &a) {
             last = e.message;
+            allConflicts = allConflicts && e.conflict;
             if (chained)
                 chained(d, e, k, a);
         };
@@ -55,11 +59,37 @@ private:
     std::function<void(DataSet &, const ReconcileError &, UpdateKind, ReconcileAction &)> saved_;
 };
 
-int applyWatched(UpdateBatch &batch, DataSet &ds, QString &lastRefusal) {
+int applyWatched(UpdateBatch &batch, DataSet &ds, QString &lastRefusal, bool &allConflicts) {
     if (!ds.Active())
         return 0;
-    RefusalWatch watch(ds, lastRefusal);
+    RefusalWatch watch(ds, lastRefusal, allConflicts);
     return batch.Apply(ds, -1);
+}
+
+// Rows the database refused, with the message of the last one.
+class SaveRefusal : public MolvoError {
+public:
+    using MolvoError::MolvoError;
+};
+
+// The claimed number into the saved header, as if it had been read with it.
+void showNumber(DataSet &header, qint32 voucherNo) {
+    Field &f = header.FieldByName(QStringLiteral("VOUCHER_NO"));
+    if (!header.Active() || header.IsEmpty() || f.AsInteger() == voucherNo)
+        return;
+    EventSuspend<DataSet::Event> noBeforePost(header.BeforePost);
+    EventSuspend<DataSet::Event> noAfterPost(header.AfterPost);
+    const bool logging = header.LogChanges();
+    header.SetLogChanges(false);
+    try {
+        editQuietly(header);
+        f.SetAsInteger(voucherNo);
+        header.Post();
+    } catch (...) {
+        header.SetLogChanges(logging);
+        throw;
+    }
+    header.SetLogChanges(logging);
 }
 
 }  // namespace
@@ -96,63 +126,70 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
         return result;
     }
 
-    const bool wasEditing = editing(header);
     const bool isNew =
         header.State() == DataSetState::Insert || header.GetUpdateStatus() == UpdateStatus::Inserted;
     const qint32 tranCode = header.FieldByName(QStringLiteral("TRAN_CODE")).AsInteger();
     const qint32 tranNo = header.FieldByName(QStringLiteral("TRAN_NO")).AsInteger();
     const qint32 year = header.FieldByName(QStringLiteral("FIN_YR_CODE")).AsInteger();
-    const auto restore = [&] {
-        if (wasEditing)
-            editQuietly(header);
-    };
 
     WaitCursor wait;
     QString lastRefusal;
-    if (dmAccounts)
-        dmAccounts->SetAC_ErrorMessage(QString());
+    QList<DataSet *> written{&header};
+    written += request.details;
+    SaveAttempts attempts(connection, written);
     try {
-        DbTransaction tr(connection);
-        UpdateBatch batch(tr);
-        qint32 voucherNo = header.FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger();
-        if (isNew) {
-            voucherNo = GetNextVoucherNo(tr, year, tranCode);
-            editQuietly(header);
-            header.FieldByName(QStringLiteral("VOUCHER_NO")).SetAsInteger(voucherNo);
-            ClaimVoucherNo(tr, year, tranCode, voucherNo, NumberingCaller::Accounts);
-        }
-        if (request.logEntry) {
-            const TVoucherLogEntry e = request.logEntry(isNew);
-            // The log never stops a save: a row the procedure refuses is left out.
-            UpdateTransLog(tr, tranCode, tranNo, voucherNo, e.kind, e.voucherDate, e.prevVoucherDate,
-                           e.acCode, e.prevAcCode, e.itemTotal, e.prevItemTotal, e.netAmount, e.prevNetAmount,
-                           request.remarks);
-        }
-        if (editing(header))
-            header.Post();
-        result.voucherNo = voucherNo;
-
-        int errors = applyWatched(batch, header, lastRefusal);
-        for (DataSet *ds : request.details) errors += applyWatched(batch, *ds, lastRefusal);
-        if (errors > 0) {
-            batch.Rollback();
+        attempts.run([&](DbTransaction &tr) {
+            lastRefusal.clear();
             if (dmAccounts)
-                dmAccounts->SetAC_ErrorMessage(lastRefusal);
-            restore();
-            result.outcome = TVoucherSaveResult::Outcome::Refused;
-            result.message = QStringLiteral("Error: ") + lastRefusal;
-            MessageDlg(result.message, mtError, mbOK);
-            return result;
-        }
-        if (request.afterApply)
-            request.afterApply(tr);
-        batch.Commit();
+                dmAccounts->SetAC_ErrorMessage(QString());
+            UpdateBatch batch(tr);
+            qint32 voucherNo = header.FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger();
+            if (isNew) {
+                // The rows go in without their number, which is claimed last: the counter row that every
+                // save of this code and year needs is held only from the claim to the commit.
+                editQuietly(header);
+                header.FieldByName(QStringLiteral("VOUCHER_NO")).Clear();
+            }
+            const std::optional<TVoucherLogEntry> log =
+                request.logEntry ? std::optional(request.logEntry(isNew)) : std::nullopt;
+            if (editing(header))
+                header.Post();
+
+            bool allConflicts = true;
+            int errors = applyWatched(batch, header, lastRefusal, allConflicts);
+            for (DataSet *ds : request.details) errors += applyWatched(batch, *ds, lastRefusal, allConflicts);
+            if (errors > 0) {
+                if (allConflicts)  // rows another save held: a new attempt may get them
+                    throw RaceLostError<SaveRefusal>(lastRefusal);
+                throw SaveRefusal(lastRefusal);
+            }
+            if (request.afterApply)
+                request.afterApply(tr);
+            // The log never stops a save: a row the procedure refuses is left out. A new voucher's row
+            // gets its number with the header.
+            if (log)
+                UpdateTransLog(tr, tranCode, tranNo, isNew ? 0 : voucherNo, log->kind, log->voucherDate,
+                               log->prevVoucherDate, log->acCode, log->prevAcCode, log->itemTotal,
+                               log->prevItemTotal, log->netAmount, log->prevNetAmount, request.remarks);
+            if (isNew)
+                voucherNo = ClaimNextVoucherNo(tr, year, tranCode, tranNo, NumberingCaller::Accounts);
+            result.voucherNo = voucherNo;
+            batch.Commit();
+        });
+    } catch (const SaveRefusal &e) {
+        result.attempts = attempts.attemptsMade();
+        if (dmAccounts)
+            dmAccounts->SetAC_ErrorMessage(e.message());
+        result.outcome = TVoucherSaveResult::Outcome::Refused;
+        result.message = QStringLiteral("Error: ") + e.message();
+        MessageDlg(result.message, mtError, mbOK);
+        return result;
     } catch (const SilentAbort &) {
-        restore();
+        result.attempts = attempts.attemptsMade();
         result.outcome = TVoucherSaveResult::Outcome::Failed;
         return result;
     } catch (const std::exception &e) {
-        restore();
+        result.attempts = attempts.attemptsMade();
         result.outcome = TVoucherSaveResult::Outcome::Failed;
         result.message = exceptionText(e);
         MessageDlg(result.message, mtInformation, mbOK);
@@ -160,6 +197,9 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
     }
 
     result.outcome = TVoucherSaveResult::Outcome::Saved;
+    result.attempts = attempts.attemptsMade();
+    if (isNew)
+        showNumber(header, result.voucherNo);
     if (request.recordSync && SyncEnabled && dmAccounts) {
         // The voucher stays saved when the log cannot be written; the user is told.
         try {

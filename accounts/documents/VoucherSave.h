@@ -1,12 +1,16 @@
 #pragma once
-// The save sequence of the accounting voucher screens. One transaction on SQLConnAcctData holds the claim
-// of the visible number (new vouchers), the transaction-log row, the header, lines and narration rows the
-// datasets hold, and whatever the screen writes besides (allocations): all commit or all roll back. After
-// the commit the voucher is recorded for branch synchronisation. A refusal or failure rolls back, shows
-// its message and leaves every dataset holding the user's entry, the header back in edit when the save
-// found it there, so the user can correct it and save again. A save that finds a transaction already
-// open on the connection is refused with a message and writes nothing. The screen's own checks (account,
-// date, balance, the pending line) come before; reopening the saved voucher comes after. Main thread only.
+// The save sequence of the accounting voucher screens. One transaction on SQLConnAcctData holds the
+// header, lines and narration rows the datasets hold, whatever the screen writes besides (allocations),
+// the number claimed for a new voucher and the transaction-log row: all commit or all roll back. The
+// rows are written first and the number is claimed last, just before the commit, so saves of one code
+// and year queue on the number counter only that briefly. A race lost to another workstation (the
+// counter, a row locked or changed meanwhile) runs the save again by itself (SaveRetry.h), the datasets
+// first put back as the user left them; only when every attempt lost is the failure shown. After the
+// commit the voucher is recorded for branch synchronisation. A refusal or failure rolls back, shows its
+// message and leaves every dataset as it was before the save, so the user can correct the entry and
+// save again. A save that finds a transaction already open on the connection is refused with a message
+// and writes nothing. The screen's own checks (account, date, balance, the pending line) come before;
+// reopening the saved voucher comes after. Main thread only.
 
 #include <QDateTime>
 #include <QList>
@@ -46,10 +50,11 @@ struct TVoucherSaveRequest {
     DataSet *header = nullptr;  // TRANHEAD; TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO
     QList<DataSet *> details;   // applied after the header, in this order
     QString remarks;            // the transaction log's remarks (the menu caption)
-    // The log row; called after the number is claimed. Unset: no row is written.
+    // The log row, taken from the header before it is posted (the voucher number is added when the row
+    // is written). Called once per attempt. Unset: no row is written.
     std::function<TVoucherLogEntry(bool isNew)> logEntry;
     // Further writes of the save inside its transaction, after the datasets were applied without a
-    // refusal (the allocations of a receipt). Raising rolls everything back.
+    // refusal (the allocations of a receipt), once per attempt. Raising rolls everything back.
     std::function<void(DbTransaction &)> afterApply;
     bool recordSync = true;  // InsertSyncLog of the voucher when synchronisation is enabled
 };
@@ -63,7 +68,8 @@ struct TVoucherSaveResult {
     };
     Outcome outcome = Outcome::Failed;
     qint32 voucherNo = 0;
-    QString message;  // what was shown for Busy, Refused and Failed
+    int attempts = 0;  // runs of the save, the first included
+    QString message;   // what was shown for Busy, Refused and Failed
     bool saved() const { return outcome == Outcome::Saved; }
 };
 

@@ -1747,6 +1747,123 @@ void DataSet::CommitUpdates() {
     d->notify(DataEvent::DataSetChanged);
 }
 
+struct DataSetSnapshot::Data {
+    DataSetState state = DataSetState::Inactive;
+    std::shared_ptr<RowStore> rows;  // a deep copy
+    quint64 currentId = 0;           // the record under the cursor
+    bool bof = true, eof = true, modified = false;
+    // a pending edit or insert
+    std::vector<QVariant> buffer;
+    quint64 editId = 0;
+    int insertAt = -1, returnCur = -1;
+    bool insertAppend = false;
+    std::vector<std::shared_ptr<RowStore>> insertNested, nestedBeforeEdit;
+};
+
+namespace {
+
+std::vector<std::shared_ptr<RowStore>> cloneStores(const std::vector<std::shared_ptr<RowStore>> &stores) {
+    std::vector<std::shared_ptr<RowStore>> out;
+    out.reserve(stores.size());
+    for (const auto &s : stores) out.push_back(s ? s->clone() : nullptr);
+    return out;
+}
+
+}  // namespace
+
+DataSetSnapshot DataSet::TakeSnapshot() const {
+    auto s = std::make_shared<DataSetSnapshot::Data>();
+    s->state = state_;
+    if (state_ != DataSetState::Inactive && d->store) {
+        d->sync();
+        s->rows = d->store->clone();
+        if (const Record *c = d->current())
+            s->currentId = c->id;
+        s->bof = bof_;
+        s->eof = eof_;
+        s->modified = modified_;
+        if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) {
+            s->buffer = d->buffer;
+            s->editId = d->editRec ? d->editRec->id : 0;
+            s->insertAt = d->insertAt;
+            s->returnCur = d->returnCur;
+            s->insertAppend = d->insertAppend;
+            s->insertNested = cloneStores(d->insertNested);
+            s->nestedBeforeEdit = cloneStores(d->nestedBeforeEdit);
+        }
+    }
+    DataSetSnapshot out;
+    out.d = std::move(s);
+    return out;
+}
+
+void DataSet::RestoreSnapshot(const DataSetSnapshot &snapshot) {
+    if (!snapshot.d || !snapshot.d->rows)
+        return;
+    const DataSetSnapshot::Data &s = *snapshot.d;
+    if (state_ == DataSetState::Inactive || !d->store)
+        throw DataSetError(QStringLiteral("Cannot restore the closed dataset '%1'").arg(name_));
+    // Records that survive keep their objects, so cursors that point at them stay valid.
+    std::shared_ptr<RowStore> copy = s.rows->clone();
+    std::vector<std::unique_ptr<Record>> old = std::move(d->store->records);
+    QHash<quint64, size_t> live;
+    for (size_t i = 0; i < old.size(); ++i) live.insert(old[i]->id, i);
+    std::vector<std::unique_ptr<Record>> restored;
+    restored.reserve(copy->records.size());
+    for (auto &r : copy->records) {
+        const auto at = live.constFind(r->id);
+        if (at == live.constEnd() || !old[at.value()]) {
+            restored.push_back(std::move(r));
+            continue;
+        }
+        restored.push_back(std::move(old[at.value()]));
+        Record *same = restored.back().get();
+        same->values = std::move(r->values);
+        same->orig = std::move(r->orig);
+        same->status = r->status;
+        same->changeSeq = r->changeSeq;
+        same->applied = r->applied;
+        same->nested = std::move(r->nested);
+    }
+    d->store->records = std::move(restored);
+    d->store->nextId = std::max(d->store->nextId, copy->nextId);
+    d->store->nextSeq = std::max(d->store->nextSeq, copy->nextSeq);
+    ++d->store->version;
+
+    const auto find = [this](quint64 id) -> Record * {
+        if (id == 0)
+            return nullptr;
+        for (auto &r : d->store->records)
+            if (r->id == id)
+                return r.get();
+        return nullptr;
+    };
+    state_ = s.state;
+    modified_ = s.modified;
+    d->buffer = s.buffer;
+    d->editRec = s.state == DataSetState::Edit ? find(s.editId) : nullptr;
+    if (s.state == DataSetState::Edit && !d->editRec)
+        state_ = DataSetState::Browse;
+    d->insertAt = s.insertAt;
+    d->returnCur = s.returnCur;
+    d->insertAppend = s.insertAppend;
+    d->insertNested = cloneStores(s.insertNested);
+    d->nestedBeforeEdit = cloneStores(s.nestedBeforeEdit);
+    if (state_ == DataSetState::Browse) {
+        d->buffer.clear();
+        d->insertNested.clear();
+        d->nestedBeforeEdit.clear();
+    }
+    d->rebuildView(find(s.currentId));
+    bof_ = s.bof;
+    eof_ = s.eof;
+    if (d->view.empty() && state_ == DataSetState::Browse)
+        bof_ = eof_ = true;
+    d->afterMove();
+    d->notify(DataEvent::StateChanged);
+    d->notify(DataEvent::DataSetChanged);
+}
+
 int DataSet::ApplyUpdates(int maxErrors) {
     d->checkActive();
     CheckBrowseMode();

@@ -73,6 +73,9 @@ struct ReconcileError {
     QString message;           // the server's message
     int errorCode = 0;         // the server's code (gds), 0 for "changed by another user"
     bool rowNotFound = false;  // the row was changed or deleted by someone else since it was read
+    // Another transaction held or changed a row the write needed (update conflict, deadlock, lock
+    // timeout): the same write may succeed in a new transaction.
+    bool conflict = false;
 };
 
 // A named parameter of a query or dataset.
@@ -111,6 +114,20 @@ public:
 private:
     Slot &slot_;
     Slot saved_;
+};
+
+// What a dataset held at one moment: its rows with their change log, the cursor and a pending edit or
+// insert (fields, filter and indexes are not part of it). A save takes one of each dataset it writes
+// and restores them after a failed attempt, whatever the attempt posted, applied or reconciled. Cheap to
+// copy; restorable any number of times.
+class DataSetSnapshot {
+public:
+    bool isNull() const { return !d; }
+
+private:
+    friend class DataSet;
+    struct Data;
+    std::shared_ptr<const Data> d;
 };
 
 class DataSet {
@@ -219,6 +236,12 @@ public:
     // again. UpdateBatch (Provider.h) does this for several datasets.
     int ApplyUpdates(int maxErrors, DbTransaction &transaction);
     void CommitUpdates();  // rows written by the last ApplyUpdates(n, transaction) become as read
+    DataSetSnapshot TakeSnapshot() const;
+    // Puts back the rows, the cursor and the state of the snapshot without firing dataset events; bound
+    // controls and detail datasets are told the data changed. The rows stay in the same store, so
+    // clones and nested datasets follow. A snapshot of a closed dataset leaves it as it is; restoring
+    // into a dataset closed since raises DataSetError.
+    void RestoreSnapshot(const DataSetSnapshot &snapshot);
 
     // ---- filter
     const QString &Filter() const { return filterText_; }

@@ -403,6 +403,7 @@ int Provider::Apply(DataSet &ds, DbTransaction &transaction, int maxErrors, bool
         } catch (const DbError &e) {
             err.message = e.message();
             err.errorCode = int(e.gdsCode());
+            err.conflict = e.isUpdateConflict();
         }
         ++errors;
         ReconcileAction action = ReconcileAction::Skip;

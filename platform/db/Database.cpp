@@ -22,6 +22,10 @@ DbError::DbError(Kind kind, const QString &message, QList<qint64> codes, int sql
       sqlCode_(sqlCode),
       sqlState_(std::move(sqlState)) {}
 
+bool DbError::isLockTimeout() const {
+    return codes_.contains(isc_lock_timeout);
+}
+
 static DbError usageError(const QString &message) {
     return DbError(DbError::Kind::Usage, message);
 }

@@ -49,6 +49,8 @@ public:
 
     bool isUpdateConflict() const { return kind_ == Kind::UpdateConflict; }
     bool isUniqueViolation() const { return kind_ == Kind::UniqueViolation; }
+    // An update conflict because the wait for a locked row ran out (DbTransactionOptions::lockTimeoutSec).
+    bool isLockTimeout() const;
 
 private:
     Kind kind_;

@@ -12,20 +12,22 @@
 namespace {
 
 // The catalogue, as the scripts carry it.
-const QStringList Triggers = {"TRIG_TRANHEAD_INSERT", "TRIG_TRANHEAD_UPDATE", "TRIG_TRANHEAD_DELETE",
-                              "TRIG_TRANDET_INSERT",  "TRIG_TRANDET_UPDATE",  "TRIG_TRANDET_DELETE",
-                              "TRIG_PARTYMAS_UPDATE", "TRIG_BILLALLO_INSERT", "TRIG_BILLALLO_UPDATE",
-                              "TRIG_BILLALLO_DELETE", "TRIG_UNALLOC_UPDATE",  "TRANSLOG_INS",
-                              "TEXTFILE_DATA_BI",     "XLTEMPLATE_BI",        "SYNCLOG_BI"};
-const QStringList Procedures = {"UPDATETRANSLOG", "PROC_ACAGEING", "PROC_FIX_ALLOC", "PROC_BILLALLOC_FIX",
-                                "PROC_ACBALANCE_ADD"};
-const QStringList Views = {
-    "VI_LEDGER",      "VI_BILLALLO",   "VI_ACCTMASTER", "VI_ACCTTRANS",  "VI_ACCTTRANSLIST",
-    "VI_PDC",         "VI_BANKRECON",  "VI_I_PRODUCTS", "VI_I_PRODLIST", "VI_I_PRODLIST_VENDOR",
-    "VI_I_PRICELIST", "VI_I_TRANSPROD"};
+const QStringList Triggers = {"TRIG_TRANHEAD_INSERT",  "TRIG_TRANHEAD_UPDATE",  "TRIG_TRANHEAD_DELETE",
+                              "TRIG_TRANDET_INSERT",   "TRIG_TRANDET_UPDATE",   "TRIG_TRANDET_DELETE",
+                              "TRIG_PARTYMAS_UPDATE",  "TRIG_BILLALLO_INSERT",  "TRIG_BILLALLO_UPDATE",
+                              "TRIG_BILLALLO_DELETE",  "TRIG_UNALLOC_UPDATE",   "TRANSLOG_INS",
+                              "TEXTFILE_DATA_BI",      "XLTEMPLATE_BI",         "SYNCLOG_BI",
+                              "TRIG_ACBALANCE_INSERT", "TRIG_ACBALANCE_UPDATE", "TRIG_ACBALANCE_DELETE"};
+const QStringList Procedures = {"UPDATETRANSLOG",     "PROC_ACAGEING",      "PROC_FIX_ALLOC",
+                                "PROC_BILLALLOC_FIX", "PROC_ACBALANCE_ADD", "PROC_ACBALANCE_ADDPART",
+                                "PROC_ACBALANCE_FOLD"};
+const QStringList Views = {"VI_LEDGER",        "VI_BILLALLO",   "VI_ACCTMASTER",        "VI_ACCTTRANS",
+                           "VI_ACCTTRANSLIST", "VI_PDC",        "VI_BANKRECON",         "ACBALANCE",
+                           "VI_I_PRODUCTS",    "VI_I_PRODLIST", "VI_I_PRODLIST_VENDOR", "VI_I_PRICELIST",
+                           "VI_I_TRANSPROD"};
 const QStringList GlobalTemporary = {"TMPAGEING", "TMPBILLALLO", "TMPTRANS", "TMPCUST", "I_SALES_ANLZ"};
 const QStringList Tables = {
-    "TRANHEAD",       "TRANDET",      "ACBALANCE",        "UNALLOC",      "BILLALLO",      "TRANCTRL",
+    "TRANHEAD",       "TRANDET",      "ACBALANCE_PART",   "UNALLOC",      "BILLALLO",      "TRANCTRL",
     "TRANNO",         "ADDLNARR",     "TRANDETD",         "TRANDESC",     "EXCH_DIFF",     "CCENTREALLOC",
     "CODEFIL3",       "CODEFIL4",     "ACLEVE1",          "ACLEVEL2",     "ACLEVEL3",      "ACMASTER",
     "ACREMARKS",      "PARTYMAS",     "SALESMANCUSTOMER", "TAGS",         "TAGSLINK",      "COMPANY",

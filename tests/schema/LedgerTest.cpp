@@ -67,8 +67,10 @@ protected:
             EXPECT_NEAR(b.value(2).toDouble(), e.first, 1e-6) << key.toStdString();
             EXPECT_NEAR(b.value(3).toDouble(), e.second, 1e-6) << key.toStdString();
         }
+        // Nothing is kept for the account "0" of journal headers, nor where every posting was zero.
         for (auto it = expected.begin(); it != expected.end(); ++it)
-            ADD_FAILURE() << "no ACBALANCE row for " << it.key().toStdString();
+            if (!it.key().endsWith(QLatin1String("/0")) && (it.value().first != 0 || it.value().second != 0))
+                ADD_FAILURE() << "no ACBALANCE row for " << it.key().toStdString();
     }
 };
 
@@ -460,29 +462,73 @@ TEST_F(LedgerTest, LedgerViewShowsActiveEntriesWithTheHeaderNarrationAsFallback)
                                  QStringLiteral("5/2/own text/-20/20")}));
 }
 
-// Two users post the first entries of one account and year at the same moment: the second waits for the
-// first one's new balance row and then adds to it instead of failing on its key.
-TEST_F(LedgerTest, ConcurrentFirstPostingsToOneAccountBothSucceed) {
+// Two workstations post to the same accounts at the same moment: neither waits for the other (the
+// second would fail at once if it had to), and both amounts count.
+TEST_F(LedgerTest, ConcurrentPostingsToOneAccountNeitherWaitNorOverwrite) {
     DbTransaction first(db);
     postVoucher(first, receipt(10));
-    QString failure;
-    std::thread second([&] {
-        try {
-            DbConnection other;
-            other.open(testdb::embedded(dbPath));
-            DbTransaction tr(other);
-            postVoucher(tr, receipt(32));  // waits on the first transaction's balance rows
-            tr.commit();
-        } catch (const std::exception &e) {
-            failure = QString::fromUtf8(e.what());
-        }
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the second reach the lock
+    DbConnection other;
+    other.open(testdb::embedded(dbPath));
+    DbTransactionOptions noWait;
+    noWait.wait = false;
+    {
+        DbTransaction second(other, noWait);
+        EXPECT_NO_THROW(postVoucher(second, receipt(32)));
+        second.commit();
+    }
     first.commit();
-    second.join();
-    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
     EXPECT_DOUBLE_EQ(bal(Bank).curAmount, 42);
     EXPECT_DOUBLE_EQ(bal(Customer).curAmount, -42);
+    expectBalancesMatchVouchers();
+}
+
+// No posting touches a balance row it does not move: a zero amount, or the account "0" that journal
+// headers carry, leaves no row behind; what is written to ACBALANCE itself (opening balances, the
+// deletion of an account) counts as before; folding the parts changes no figure.
+TEST_F(LedgerTest, BalanceRowsFollowOnlyRealMovementsAndFoldingKeepsTheFigures) {
+    TestVoucher j;
+    j.tranCode = 5;
+    j.acCode = QStringLiteral("0");
+    j.lines = {{Sales, 0, QStringLiteral("C")},
+               {Bank, 25, QStringLiteral("D")},
+               {Customer, 25, QStringLiteral("C")}};
+    post(j);
+    EXPECT_FALSE(bal(QStringLiteral("0")).exists);
+    EXPECT_FALSE(bal(Sales).exists);
+    EXPECT_DOUBLE_EQ(bal(Bank).curAmount, 25);
+    expectBalancesMatchVouchers();
+
+    exec(QStringLiteral("UPDATE ACBALANCE SET OP_AMOUNT = 7 WHERE AC_CODE = :A AND FIN_YR_CODE = 1"),
+         {{"A", Bank}});
+    exec(QStringLiteral(
+             "INSERT INTO ACBALANCE (FIN_YR_CODE, AC_CODE, OP_AMOUNT, CUR_AMOUNT) VALUES (1, :A, 3, 0)"),
+         {{"A", Sales}});
+    post(receipt(5));
+    EXPECT_DOUBLE_EQ(bal(Bank).opAmount, 7);
+    EXPECT_DOUBLE_EQ(bal(Bank).curAmount, 30);
+    EXPECT_DOUBLE_EQ(bal(Sales).opAmount, 3);
+
+    const auto parts = [this] {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM ACBALANCE_PART")).toInt();
+    };
+    const int before = parts();
+    DbTransaction open(db);  // an open posting is not folded
+    postVoucher(open, receipt(1));
+    exec(QStringLiteral("EXECUTE PROCEDURE PROC_ACBALANCE_FOLD"));
+    EXPECT_LT(parts(), before);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ACBALANCE_PART WHERE PART <> 0")).toInt(), 0);
+    open.commit();
+    EXPECT_DOUBLE_EQ(bal(Bank).curAmount, 31);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ACBALANCE_PART WHERE PART <> 0")).toInt(), 2);
+    open.start();
+    postVoucher(open, receipt(-1));
+    open.commit();
+    EXPECT_DOUBLE_EQ(bal(Bank).opAmount, 7);
+    EXPECT_DOUBLE_EQ(bal(Bank).curAmount, 30);
+    EXPECT_DOUBLE_EQ(bal(Customer).curAmount, -30);
+
+    exec(QStringLiteral("DELETE FROM ACBALANCE WHERE AC_CODE = :A"), {{"A", Sales}});
+    EXPECT_FALSE(bal(Sales).exists);
 }
 
 // A header without an account failed its insert on the key of ACBALANCE even with nothing to post.

@@ -9,6 +9,7 @@
 #include "shell/DataChain.h"
 #include "shell/GlobalVars.h"
 #include "shell/Numbering.h"
+#include "shell/SaveRetry.h"
 #include "shell/Session.h"
 #include "tests/support/session/SessionEnv.h"
 
@@ -36,6 +37,7 @@ protected:
     }
     void TearDown() override {
         DbFaults::clear();
+        SavePolicy() = SaveRetryPolicy();
         SyncEnabled = false;
         if (dm)
             for (DataSet *ds : {&dm->cdsAddlNarrTrans, &dm->cdsTranDetTrans, &dm->cdsTranHdrTrans})
@@ -211,32 +213,93 @@ TEST_F(VoucherSaveTest, AFailedSaveLeavesNothingAndKeepsTheEntryToSaveAgain) {
     }
 }
 
-TEST_F(VoucherSaveTest, TheNumberLostToAnotherUserIsReportedAndTheNextSaveTakesTheFollowingOne) {
+// Another workstation claims the next number and commits while this save is under way: the save waits
+// for it and takes the number after, with no message; a workstation that holds the counter past every
+// attempt gets the message, and nothing of the voucher is written until it lets go.
+TEST_F(VoucherSaveTest, ANumberTakenMeanwhileIsPassedOverAndOnlyACounterHeldToTheEndIsReported) {
     exec(QStringLiteral("insert into TRANNO (FIN_YR_CODE, TRAN_CODE, TRAN_NO, VR_NO) values (1, 5, 0, 0)"));
-    logRowsBefore = count("TRANSLOG");
+    const auto holdCounter = [path = companyParams(companyCode)](std::promise<void> &claimed, int ms) {
+        return std::thread([&claimed, path, ms] {
+            DbConnection c;
+            c.open(path);
+            DbTransaction tr(c);
+            ClaimNextVoucherNo(tr, 1, 5, -1, NumberingCaller::Accounts);
+            claimed.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            tr.commit();
+        });
+    };
+    ScopedMessageAnswerer messages;
     enterJournal(10);
-    // another workstation claims number 1 and commits a moment after this save has read the counter
-    std::promise<void> claimed;
-    std::thread other([&claimed, path = companyParams(companyCode)] {
+    std::promise<void> first;
+    std::thread other = holdCounter(first, 300);
+    first.get_future().wait();
+    const TVoucherSaveResult saved = SaveVoucher(request());
+    other.join();
+    ASSERT_TRUE(saved.saved()) << messages.texts().join('|').toStdString();
+    EXPECT_TRUE(messages.messages().isEmpty());
+    EXPECT_EQ(saved.voucherNo, 2);
+    EXPECT_EQ(hf("VOUCHER_NO").AsInteger(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("select VOUCHER_NO from TRANSLOG where TRAN_CODE = 5 and TRAN_TYPE = "
+                                    "'Insert'"))
+                  .toInt(),
+              2);
+
+    SavePolicy().attempts = 2;
+    SavePolicy().lockTimeoutSec = 1;
+    logRowsBefore = count("TRANSLOG");
+    open(-1);
+    enterJournal(20);
+    std::promise<void> second;
+    other = holdCounter(second, 3000);
+    second.get_future().wait();
+    const TVoucherSaveResult lost = SaveVoucher(request());
+    EXPECT_EQ(lost.outcome, TVoucherSaveResult::Outcome::Failed);
+    EXPECT_EQ(lost.attempts, 2);
+    EXPECT_EQ(messages.texts(), QStringList{VoucherNoTakenMessage});
+    EXPECT_EQ(count("TRANHEAD"), 1);
+    EXPECT_EQ(count("TRANSLOG"), logRowsBefore);
+    expectEntryKept(2);
+    other.join();
+    ASSERT_TRUE(SaveVoucher(request()).saved());
+    EXPECT_EQ(hf("VOUCHER_NO").AsInteger(), 4);  // 3 went to the workstation that held the counter
+}
+
+// A row the save must change, held by another transaction that then commits, refuses the write with a
+// conflict: the save runs again by itself and goes through.
+TEST_F(VoucherSaveTest, ARowHeldByAnotherTransactionIsWrittenOnTheNextAttempt) {
+    ScopedMessageAnswerer messages;
+    enterJournal(100);
+    ASSERT_TRUE(SaveVoucher(request()).saved());
+    const qint64 tranNo = hf("TRAN_NO").AsLargeInt();
+    open(tranNo);
+    h().Edit();
+    hf("NARRATION").SetAsString(QStringLiteral("changed here"));
+    std::promise<void> held;
+    std::thread other([&held, path = companyParams(companyCode), tranNo] {
         DbConnection c;
         c.open(path);
         DbTransaction tr(c);
-        ClaimVoucherNo(tr, 1, 5, 1, NumberingCaller::Accounts);
-        claimed.set_value();
+        DbStatement st(
+            tr, QStringLiteral("update TRANHEAD set PRINTCOUNT = 1 where TRAN_CODE = 5 and TRAN_NO = %1")
+                    .arg(tranNo));
+        st.execute();
+        held.set_value();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         tr.commit();
     });
-    claimed.get_future().wait();
-    ScopedMessageAnswerer messages;
-    const TVoucherSaveResult lost = SaveVoucher(request());
+    held.get_future().wait();
+    const TVoucherSaveResult saved = SaveVoucher(request());
     other.join();
-    EXPECT_EQ(lost.outcome, TVoucherSaveResult::Outcome::Failed);
-    EXPECT_EQ(messages.texts(), QStringList{VoucherNoTakenMessage});
-    EXPECT_EQ(count("TRANHEAD"), 0);
-    EXPECT_EQ(count("TRANSLOG"), logRowsBefore);
-    expectEntryKept(2);
-    ASSERT_TRUE(SaveVoucher(request()).saved());
-    EXPECT_EQ(hf("VOUCHER_NO").AsInteger(), 2);
+    ASSERT_TRUE(saved.saved()) << messages.texts().join('|').toStdString();
+    EXPECT_GE(saved.attempts, 2);
+    EXPECT_TRUE(messages.messages().isEmpty());
+    EXPECT_EQ(
+        scalar(QStringLiteral("select NARRATION from TRANHEAD where TRAN_NO = %1").arg(tranNo)).toString(),
+        "changed here");
+    EXPECT_EQ(
+        scalar(QStringLiteral("select PRINTCOUNT from TRANHEAD where TRAN_NO = %1").arg(tranNo)).toInt(), 1);
+    EXPECT_EQ(counter(), 1);
 }
 
 TEST_F(VoucherSaveTest, ASaveWhileATransactionIsOpenIsRefusedWithAMessage) {

@@ -357,3 +357,93 @@ TEST_F(ProviderTest, InMemoryFieldsOfAQueryAreKeptPerRowAndNeverWritten) {
     EXPECT_EQ(c.cds.ApplyUpdates(0), 0);  // APPLIED is no column: only QTY is written
     EXPECT_EQ(db().scalar("SELECT QTY FROM ITEMS WHERE ID = 1").toInt(), 8);
 }
+
+// What a save attempt does to its datasets before it fails (the header posted, every row applied, a row
+// the database refused for a lock another transaction held, a reconcile handler's Cancel) is undone by
+// the snapshots taken before it, as often as needed, and the entry then saves as it was typed.
+TEST_F(ProviderTest, SnapshotsPutBackWhatAFailedSaveAttemptChanged) {
+    Chain head("SELECT * FROM HEAD WHERE TRAN_CODE = 5 ORDER BY TRAN_NO", UpdateMode::WhereKeyOnly);
+    Chain lines("SELECT * FROM LINES WHERE TRAN_CODE = :TRAN_CODE AND TRAN_NO = :TRAN_NO ORDER BY SERIAL_NO",
+                UpdateMode::WhereKeyOnly);
+    DataSource dsHead(&head.cds);
+    lines.cds.SetMasterSource(&dsHead);
+    lines.cds.SetMasterFields("TRAN_CODE;TRAN_NO");
+    lines.cds.SetPacketRecords(0);
+    head.cds.Open();
+    lines.cds.Open();
+    head.cds.Locate("TRAN_NO", 1);
+    lines.cds.Edit();  // a changed line of voucher 1 ...
+    lines.cds.FieldByName("AMOUNT").SetValue(150.0);
+    lines.cds.Post();
+    lines.cds.Next();
+    lines.cds.Edit();
+    lines.cds.FieldByName("AMOUNT").SetValue(-150.0);
+    lines.cds.Post();
+    head.cds.Edit();  // ... and its header still in edit
+    head.cds.FieldByName("NARRATION").SetValue("typed");
+
+    const DataSetSnapshot h = head.cds.TakeSnapshot(), l = lines.cds.TakeSnapshot();
+    const auto expectEntry = [&](const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(head.cds.State(), DataSetState::Edit);
+        EXPECT_EQ(head.cds.FieldByName("NARRATION").AsString(), "typed");
+        EXPECT_EQ(head.cds.FieldByName("TRAN_NO").AsInteger(), 1);
+        EXPECT_EQ(lines.cds.ChangeCount(), 2);
+        EXPECT_EQ(lines.cds.RecNo(), 2);
+        EXPECT_EQ(lines.cds.FieldByName("AMOUNT").AsFloat(), -150.0);
+        lines.cds.First();
+        EXPECT_EQ(lines.cds.FieldByName("AMOUNT").AsFloat(), 150.0);
+        lines.cds.Next();
+    };
+
+    // Another workstation holds the first line.
+    DbTransaction holder(db().other);
+    DbStatement hold(holder, "UPDATE LINES SET AMOUNT = AMOUNT WHERE TRAN_NO = 1 AND SERIAL_NO = 1");
+    hold.execute();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        DbTransactionOptions options;
+        options.lockTimeoutSec = 1;
+        DbTransaction tr(db().conn, options);
+        UpdateBatch batch(tr);
+        head.cds.Post();
+        bool conflict = false;
+        lines.cds.OnReconcileError = [&conflict](DataSet &, const ReconcileError &e, UpdateKind,
+                                                 ReconcileAction &a) {
+            conflict = e.conflict;
+            a = ReconcileAction::Cancel;  // a handler that drops the refused change
+        };
+        EXPECT_EQ(batch.Apply(head.cds), 0);
+        EXPECT_EQ(batch.Apply(lines.cds), 1);
+        EXPECT_TRUE(conflict) << "a row held by another transaction is a conflict";
+        EXPECT_EQ(lines.cds.ChangeCount(), 1);  // the handler dropped one change
+        lines.cds.OnReconcileError = nullptr;
+        batch.Rollback();
+        head.cds.RestoreSnapshot(h);
+        lines.cds.RestoreSnapshot(l);
+        expectEntry(attempt == 0 ? "restored once" : "restored twice");
+    }
+    holder.rollback();
+
+    DbTransaction tr(db().conn);
+    UpdateBatch batch(tr);
+    head.cds.Post();
+    EXPECT_EQ(batch.Apply(head.cds) + batch.Apply(lines.cds), 0);
+    batch.Commit();
+    EXPECT_EQ(db().scalar("SELECT NARRATION FROM HEAD WHERE TRAN_NO = 1").toString(), "typed");
+    EXPECT_EQ(db().scalar("SELECT SUM(AMOUNT) FROM LINES WHERE TRAN_NO = 1").toDouble(), 0.0);
+    EXPECT_EQ(db().scalar("SELECT AMOUNT FROM LINES WHERE TRAN_NO = 1 AND SERIAL_NO = 1").toDouble(), 150.0);
+
+    // A new record being inserted comes back as the insert it was.
+    head.cds.Append();
+    head.cds.FieldByName("TRAN_CODE").SetValue(5);
+    head.cds.FieldByName("TRAN_NO").SetValue(7);
+    const DataSetSnapshot inserting = head.cds.TakeSnapshot();
+    head.cds.Post();
+    head.cds.Delete();
+    head.cds.RestoreSnapshot(inserting);
+    EXPECT_EQ(head.cds.State(), DataSetState::Insert);
+    EXPECT_EQ(head.cds.FieldByName("TRAN_NO").AsInteger(), 7);
+    head.cds.Post();
+    EXPECT_EQ(head.cds.ChangeCount(), 1);
+    EXPECT_EQ(head.cds.GetUpdateStatus(), UpdateStatus::Inserted);
+}

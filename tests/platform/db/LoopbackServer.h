@@ -73,6 +73,7 @@ public:
         return p;
     }
     QString root() const { return root_; }
+    qint64 pid() const { return server_.processId(); }
 
 private:
     static int freePort() {

@@ -1,0 +1,98 @@
+// Vouchers a second when eight workstations save at once against one alone, in the same run, on a
+// Firebird server of the benchmark's own on loopback.
+//
+// Workload: the company database made from the carried scripts (forced writes off: the figure is the
+// program's and the server's work, not the disk's); each workstation is a client process that saves
+// journals (four lines), receipts (on the one cash account) and payments (on the one bank account) in
+// turn through the voucher save sequence, as fast as it can.
+//   baseline: one workstation saving N vouchers
+//   program:  eight workstations saving N vouchers each, at the same time, on the same database
+// The books are checked afterwards (numbers without gap or repeat, every voucher balanced, every balance
+// equal to its lines). Ends with "ratio: <eight workstations' vouchers a second / one workstation's>".
+//
+//   concurrent_save [vouchers per workstation, default 1000]
+
+#include "platform/db/Database.h"
+#include "platform/db/Script.h"
+#include "schema/SchemaScripts.h"
+#include "tests/accounts/documents/concurrent/ConcurrentSaves.h"
+#include "tests/platform/db/LoopbackServer.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+
+// Processor seconds the server process has used so far.
+double serverCpu(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readAll().split(' ');
+    // utime and stime are fields 14 and 15, in clock ticks
+    return fields.size() > 15 ? (fields[13].toDouble() + fields[14].toDouble()) / double(sysconf(_SC_CLK_TCK))
+                              : 0;
+}
+
+void report(const char *what, const SaveRun &run, double server) {
+    std::printf(
+        "%s %5d saved in %7.2f s  %6.1f vouchers/s  processor per voucher: clients %.1f ms, server "
+        "%.1f ms  (%d saves ran again, %d messages)\n",
+        what, run.saved(), run.seconds, run.perSecond(), 1000 * run.cpu() / std::max(1, run.saved()),
+        1000 * server / std::max(1, run.saved()), run.retries(), run.messages());
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const int each = argc > 1 ? std::max(1, QString::fromLatin1(argv[1]).toInt()) : 1000;
+    int rc = 1;
+    try {
+        LoopbackServer server;
+        if (!server.running())
+            throw std::runtime_error("the Firebird server did not start");
+        {
+            DbConnectParams local;
+            local.database = server.root() + QStringLiteral("/company.fdb");
+            local.forcedWrites = 0;
+            DbConnection db;
+            db.create(local);
+            DbScriptRunner runner(db);
+            for (const QString &name : schemaScriptNames()) runner.run(schemaScriptText(name));
+        }
+        const DbConnectParams company = server.params(QStringLiteral("company.fdb"));
+        const QString client = QStringLiteral(MOLVO_SAVE_CLIENT);
+
+        const SaveRun warm = runClients(client, company, 2, 50, 100);
+        double cpu = serverCpu(server.pid());
+        const SaveRun one = runClients(client, company, 1, each, 1);
+        const double oneServer = serverCpu(server.pid()) - cpu;
+        cpu = serverCpu(server.pid());
+        const SaveRun eight = runClients(client, company, 8, each, 11);
+        const double eightServer = serverCpu(server.pid()) - cpu;
+        DbConnection db;
+        db.open(company);
+        const QStringList faults = booksFaults(db);
+
+        std::printf(
+            "vouchers: %d per workstation, a journal, a receipt and a payment in turn "
+            "(after a warm-up of %d); %d processors\n",
+            each, warm.saved(), int(sysconf(_SC_NPROCESSORS_ONLN)));
+        report("one workstation:   ", one, oneServer);
+        report("eight workstations:", eight, eightServer);
+        for (const QString &f : faults) std::printf("books: %s\n", qPrintable(f));
+        std::printf("books: %s\n", faults.isEmpty() ? "exact" : "NOT EXACT");
+        std::printf("ratio: %.2f\n", one.perSecond() > 0 ? eight.perSecond() / one.perSecond() : 0.0);
+        rc = faults.isEmpty() && one.saved() == each && eight.saved() == 8 * each && eight.messages() == 0
+                 ? 0
+                 : 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "concurrent_save: %s\n", e.what());
+    }
+    return rc;
+}
