@@ -4,7 +4,7 @@
 // address, namespace and GUID are settings (ABN_SERVICE_URL, ABN_SERVICE_NAMESPACE, ABN_AUTH_GUID of
 // section Settings); the GUID is never shown or logged. Blocking; main thread.
 
-#include "shell/GlobalVars.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QDialog>
 #include <QString>

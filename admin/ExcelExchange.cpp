@@ -7,10 +7,10 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiErrors.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/GlobalVars.h"
-#include "shell/LocalSettings.h"
 #include "shell/Session.h"
-#include "shell/TextUtils.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/LocalSettings.h"
+#include "shell/core/TextUtils.h"
 
 #include <QDateTime>
 #include <QFileDialog>

@@ -28,9 +28,15 @@ molvo_pch(molvo_pch_widgets HEADERS ${MOLVO_PCH_HEADERS} ${MOLVO_PCH_WIDGETS} LI
 molvo_pch(molvo_pch_test HEADERS ${MOLVO_PCH_HEADERS} <gtest/gtest.h> LIBS Qt6::Core GTest::gtest)
 
 # molvo_library(<target> [WIDGETS] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# A library outside tests/ joins MOLVO_PROGRAM_LIBRARIES, in the order the folders are added, and so the
+# program entry and the wiring test link it.
 function(molvo_library target)
   cmake_parse_arguments(ML "WIDGETS" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${target} STATIC ${ML_SOURCES})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT rel MATCHES "^tests(/|$)")
+    set_property(GLOBAL APPEND PROPERTY MOLVO_PROGRAM_LIBRARIES ${target})
+  endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ML_PUBLIC_LIBS} PRIVATE ${ML_PRIVATE_LIBS})
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
@@ -43,16 +49,43 @@ function(molvo_library target)
   endif()
 endfunction()
 
-# molvo_test(<target> SOURCES ... LIBS ... LABELS ... [TIMEOUT s])
+# molvo_test(<target> SOURCES ... LIBS ... LABELS ... [MAIN core|gui|program] [RULES] [TIMEOUT s])
 # One executable per test folder, registered with CTest as one test so a database fixture is built
 # once per program rather than once per case.
+#   LABELS  what the program needs: unit (neither a database nor a window), db, gui; slow for a long one.
+#   MAIN    the application object its main() creates (tests/support/TestMain.cpp): core, a QCoreApplication
+#           (the default); gui, a QApplication; program, a QApplication named as the program is.
+#   RULES   a test of rules libraries: main() is core, and the build fails when the linked program needs
+#           Qt Widgets (readelf lists libQt6Widgets among its needed libraries).
 function(molvo_test target)
-  cmake_parse_arguments(MT "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(MT "RULES" "TIMEOUT;MAIN" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT MT_MAIN)
+    set(MT_MAIN core)
+  endif()
+  if(MT_RULES AND NOT MT_MAIN STREQUAL "core")
+    message(FATAL_ERROR "${target}: a rules test runs under a QCoreApplication (MAIN core)")
+  endif()
+  if(NOT TARGET test_main_${MT_MAIN})
+    message(FATAL_ERROR "${target}: MAIN is core, gui or program, not ${MT_MAIN}")
+  endif()
+  foreach(label IN LISTS MT_LABELS)
+    if(NOT label MATCHES "^(unit|db|gui|slow)$")
+      message(FATAL_ERROR "${target}: label ${label} is none of unit, db, gui, slow")
+    endif()
+  endforeach()
+  if("unit" IN_LIST MT_LABELS AND ("db" IN_LIST MT_LABELS OR "gui" IN_LIST MT_LABELS))
+    message(FATAL_ERROR "${target}: unit means no database and no window; label it db and/or gui instead")
+  endif()
   add_executable(${target} ${MT_SOURCES})
-  target_link_libraries(${target} PRIVATE ${MT_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${MT_LIBS} test_main_${MT_MAIN} GTest::gtest)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
   target_link_libraries(${target} PRIVATE Qt6::Core)
   target_precompile_headers(${target} REUSE_FROM molvo_pch_test)
+  if(MT_RULES)
+    add_custom_command(TARGET ${target} POST_BUILD VERBATIM
+      COMMAND sh -c "if readelf -d \"$0\" | grep -q 'libQt6Widgets'; then echo \"$0 links Qt Widgets\" >&2; exit 1; fi"
+              $<TARGET_FILE:${target}>)
+  endif()
   add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
   if(NOT MT_TIMEOUT)
     set(MT_TIMEOUT 300)

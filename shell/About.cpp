@@ -4,9 +4,9 @@
 #include "platform/sys/Files.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
-#include "shell/GlobalVars.h"
 #include "shell/Main.h"
 #include "shell/WinUtils.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QEvent>
 #include <QFile>

@@ -1,8 +1,6 @@
 #include "Company.h"
 
-#include "Connections.h"
 #include "LoginDat.h"
-#include "TextUtils.h"
 #include "UMPassword.h"
 #include "WinUtils.h"
 #include "platform/data/DataSetFile.h"
@@ -13,6 +11,8 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/WaitWindow.h"
 #include "schema/SchemaScripts.h"
+#include "shell/core/Connections.h"
+#include "shell/core/TextUtils.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

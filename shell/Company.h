@@ -8,9 +8,9 @@
 // Successfully" appears only after everything succeeded. No password goes into a file or a command line.
 // Main thread only, apart from the background task, which touches no widget.
 
-#include "GlobalVars.h"
 #include "platform/db/Database.h"
-#include "shell/DataChain.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QDialog>
 #include <QStringList>

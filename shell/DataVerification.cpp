@@ -1,6 +1,6 @@
 #include "DataVerification.h"
 
-#include "GlobalVars.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QGroupBox>
 #include <QPushButton>

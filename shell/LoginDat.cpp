@@ -1,14 +1,14 @@
 #include "LoginDat.h"
 
 #include "Company.h"
-#include "Connections.h"
-#include "GlobalVars.h"
 #include "platform/data/DataSetFile.h"
 #include "platform/db/Script.h"
 #include "platform/sys/Files.h"
 #include "platform/sys/Versions.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/WaitWindow.h"
+#include "shell/core/Connections.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 // version) compare as numbers. An upgrade run stops at the first failing script, reports it and leaves
 // COMPANY.UPDATEVERSION at the last version whose scripts all succeeded. Main thread only.
 
-#include "shell/DataChain.h"
+#include "shell/core/DataChain.h"
 
 #include <QObject>
 

@@ -11,8 +11,6 @@
 #include "platform/ui/WaitWindow.h"
 #include "shell/About.h"
 #include "shell/DataVerification.h"
-#include "shell/GlobalVars.h"
-#include "shell/LocalSettings.h"
 #include "shell/LoginDat.h"
 #include "shell/MolvoUpdateEx.h"
 #include "shell/ReportOutput.h"
@@ -20,9 +18,11 @@
 #include "shell/Session.h"
 #include "shell/Splash.h"
 #include "shell/TarvenMenus.h"
-#include "shell/TransLog.h"
+#include "shell/TransLogForm.h"
 #include "shell/UMPassword.h"
 #include "shell/WinUtils.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/LocalSettings.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -8,9 +8,9 @@
 // global MainForm. Main thread only.
 
 #include "platform/data/DataSet.h"
-#include "shell/Connections.h"
-#include "shell/DataChain.h"
 #include "shell/StartupSettings.h"
+#include "shell/core/Connections.h"
+#include "shell/core/DataChain.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -13,15 +13,15 @@
 #include "platform/ui/Skins.h"
 #include "platform/ui/UiTags.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/CompanyLookups.h"
-#include "shell/GlobalVars.h"
-#include "shell/LocalSettings.h"
 #include "shell/PasswordDlg.h"
 #include "shell/Session.h"
 #include "shell/StartupSettings.h"
 #include "shell/TarvenMenus.h"
 #include "shell/UMPassword.h"
 #include "shell/WinUtils.h"
+#include "shell/core/CompanyLookups.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/LocalSettings.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>

@@ -10,12 +10,12 @@
 #include "platform/ui/Skins.h"
 #include "platform/ui/UiTags.h"
 #include "shell/About.h"
-#include "shell/CompanyLookups.h"
-#include "shell/GlobalVars.h"
-#include "shell/LocalSettings.h"
 #include "shell/Session.h"
 #include "shell/TarvenMenus.h"
 #include "shell/UMPassword.h"
+#include "shell/core/CompanyLookups.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/LocalSettings.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,10 +6,10 @@
 #include "platform/sys/Workstation.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
-#include "shell/GlobalVars.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/TarvenMenus.h"
 #include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "shell/ReportHelpers.h"
 
 #include "platform/data/DataSet.h"
-#include "shell/NumberFormats.h"
+#include "shell/core/NumberFormats.h"
 
 namespace {
 

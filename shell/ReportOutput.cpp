@@ -6,14 +6,14 @@
 #include "platform/report/ReportRenderer.h"
 #include "platform/sys/Workstation.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/DataChain.h"
-#include "shell/GlobalVars.h"
 #include "shell/LoginDat.h"
-#include "shell/Numbering.h"
 #include "shell/PreviewRB.h"
 #include "shell/ReportHelpers.h"
-#include "shell/TextUtils.h"
 #include "shell/UMPassword.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/Numbering.h"
+#include "shell/core/TextUtils.h"
 #include "shell/uSMTPMailer.h"
 
 #include <QDateTime>

@@ -1,12 +1,7 @@
 #include "Session.h"
 
 #include "Company.h"
-#include "CompanyLookups.h"
-#include "Connections.h"
-#include "LocalSettings.h"
 #include "LoginDat.h"
-#include "NumberFormats.h"
-#include "TransLog.h"
 #include "UMPassword.h"
 #include "WinUtils.h"
 #include "platform/data/DataSet.h"
@@ -15,41 +10,15 @@
 #include "platform/sys/Versions.h"
 #include "platform/sys/Workstation.h"
 #include "platform/ui/MessageDlg.h"
+#include "shell/core/CompanyLookups.h"
+#include "shell/core/Connections.h"
+#include "shell/core/LocalSettings.h"
+#include "shell/core/NumberFormats.h"
+#include "shell/core/TransLog.h"
 
 #include <QDir>
 
-TAccountsContext *AccountsContext = nullptr;
 TSessionHooks SessionHooks;
-
-bool IsWebRemoting = false;
-QString ClientAddress;
-bool BranchEnabled = false;
-QString CurrentBranchCode;
-bool IsTaxEnabled = false;
-bool AccountsLinked = false;
-bool SyncEnabled = false;
-QString SyncFolder;
-bool InventoryAlsoInstalled = false;
-bool IVAccountsPosting = true;
-double SuppressDecimal = 0;
-QString Reg1Caption, Reg2Caption;
-bool OEControl = false, RLControl = false;
-bool PdfEmbedFonts = false;
-QString PdfFontEncoding;
-int PdfCompressionLevel = 0, PdfImageCompression = 0;
-bool DeptMandatory = false;
-bool LCModuleEnabled = false, SalesmanMasterEnabled = false, AutoJobNo = false, LocalLookup = false,
-     DocDatabaseEnabled = false;
-bool MultiCurrencyEnabled = false, JobAllocationEnabled = false;
-QString TaxInclusive;
-bool TimesheetEnabled = false;
-QString SalesmanCaption = QStringLiteral("Salesman");
-QString SupplierCaption = QStringLiteral("Supplier");
-QString SPMasterCaption;
-QString CompanyNameText, CompanyAddressText, CompanyContactText;
-QString CompanyYearText, CompanyStatusText, CompanyBarText;
-bool ShowPosUpdateButton = false, ShowSyncButton = false, ShowCalendarButton = false,
-     ShowInstanceCountButton = false;
 
 namespace {
 void advance(int by) {

@@ -5,7 +5,7 @@
 // the accounts data module reaches the session through the TAccountsContext it registers, so the shell
 // never includes it. Main thread only.
 
-#include "GlobalVars.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -15,33 +15,6 @@
 #include <functional>
 
 class DataSet;
-
-// What the session needs of the accounts data module; TdmAccounts implements it and registers itself
-// in AccountsContext when it is created.
-class TAccountsContext {
-public:
-    virtual ~TAccountsContext() = default;
-    virtual void SetAC_UserID(const QString &value) = 0;
-    virtual void SetAC_ActiveCompCode(const QString &value) = 0;
-    virtual void SetAC_ActiveFinYrCode(qint32 value) = 0;
-    virtual void SetAC_ActiveNoPeriods(qint16 value) = 0;
-    virtual void SetAC_ActiveStMonth(qint16 value) = 0;
-    virtual void SetAC_ActiveStYear(qint16 value) = 0;
-    virtual void SetAC_ActiveEnMonth(qint16 value) = 0;
-    virtual void SetAC_ActiveEnYear(qint16 value) = 0;
-    virtual void SetAC_BaseCurrency(const QString &value) = 0;
-    virtual void SetAC_TrStDate(const QDateTime &value) = 0;
-    virtual void SetAC_TrEnDate(const QDateTime &value) = 0;
-    virtual void SetAC_FinYrStartDate(const QString &value) = 0;
-    virtual void SetAC_BaseCurrencyDecimals(qint16 value) = 0;
-    virtual QString BaseCurrency() const = 0;
-    virtual void SetInvDetails(bool value) = 0;
-    // The module's period list (cdsPeriodsL) and TARVEN rows (cdsTarven), each reopened by the call. Its
-    // currency list is the one the number formats read (InstalledCurrencyList).
-    virtual DataSet &ReopenPeriodList() = 0;
-    virtual DataSet &ReopenTarven() = 0;
-};
-extern TAccountsContext *AccountsContext;
 
 // The main window's parts of the session steps. Every hook may be left empty.
 struct TSessionHooks {
@@ -55,37 +28,7 @@ struct TSessionHooks {
 };
 extern TSessionHooks SessionHooks;
 
-// ---- session values set here ---------------------------------------------------------------------------
-extern bool IsWebRemoting;
-extern QString ClientAddress;
-extern bool BranchEnabled;
-extern QString CurrentBranchCode;
-extern bool IsTaxEnabled;
-extern bool AccountsLinked;
-extern bool SyncEnabled;
-extern QString SyncFolder;  // COMPANY.SYNC_FOLDER, kept by TdmAccounts.IsSyncEnabled
-extern bool InventoryAlsoInstalled;
-extern bool IVAccountsPosting;
-extern double SuppressDecimal;
-extern QString Reg1Caption, Reg2Caption;
-extern bool OEControl, RLControl;
-extern bool PdfEmbedFonts;
-extern QString PdfFontEncoding;
-extern int PdfCompressionLevel, PdfImageCompression;
-extern bool DeptMandatory;
-extern bool LCModuleEnabled, SalesmanMasterEnabled, AutoJobNo, LocalLookup, DocDatabaseEnabled;
-extern bool MultiCurrencyEnabled, JobAllocationEnabled;
-extern QString TaxInclusive;
-extern bool TimesheetEnabled;    // IsTimesheetEnabled at sign-in
-extern QString SalesmanCaption;  // GetSalesmanCaption at sign-in
-extern QString SupplierCaption;  // the caption of accounts form 111 ("Vendors" kept as "Vendor")
-extern QString SPMasterCaption;  // the caption of shipping master 108
-extern QString CompanyNameText, CompanyAddressText, CompanyContactText;
-extern QString CompanyYearText;    // yearstr of the open year
-extern QString CompanyStatusText;  // status panel 2: code + " - " + name
-extern QString CompanyBarText;     // company bar item: code + " (" + year text + ")"
-// What the main window shows after the login.
-extern bool ShowPosUpdateButton, ShowSyncButton, ShowCalendarButton, ShowInstanceCountButton;
+// The session values it sets are those of shell/core/SessionState.h.
 
 // The edition's package used by the login: IV, SP, RE or AC.
 QString EditionPackage(const QString &edition);

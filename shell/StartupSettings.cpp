@@ -7,12 +7,12 @@
 #include "platform/sys/UpdateInfo.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/Company.h"
-#include "shell/Connections.h"
-#include "shell/GlobalVars.h"
-#include "shell/LocalSettings.h"
 #include "shell/LoginDat.h"
 #include "shell/ServerSettings.h"
 #include "shell/WinUtils.h"
+#include "shell/core/Connections.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/LocalSettings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

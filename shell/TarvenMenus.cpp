@@ -3,14 +3,14 @@
 #include "platform/db/Database.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
-#include "shell/CompanyLookups.h"
-#include "shell/DataChain.h"
 #include "shell/DataVerification.h"
-#include "shell/GlobalVars.h"
-#include "shell/LocalSettings.h"
 #include "shell/Main.h"
 #include "shell/Session.h"
 #include "shell/UMPassword.h"
+#include "shell/core/CompanyLookups.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/LocalSettings.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,12 +1,9 @@
 #include "UMPassword.h"
 
-#include "Connections.h"
-#include "LocalSettings.h"
 #include "LoginDat.h"
 #include "PasswordDlg.h"
 #include "Session.h"
 #include "StartupSettings.h"
-#include "TextUtils.h"
 #include "WinUtils.h"
 #include "platform/data/DataSetFile.h"
 #include "platform/sys/Files.h"
@@ -15,6 +12,9 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiTags.h"
+#include "shell/core/Connections.h"
+#include "shell/core/LocalSettings.h"
+#include "shell/core/TextUtils.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,9 +37,6 @@
 
 TPasswordForm *PasswordForm = nullptr;
 
-const QString NewAccessDeniedMessage = QStringLiteral("New access denied.");
-const QString EditAccessDeniedMessage = QStringLiteral("Edit access denied.");
-const QString DeleteAccessDeniedMessage = QStringLiteral("Delete access denied.");
 const QString LoginIncorrectMessage = QStringLiteral("The User ID or Password is incorrect.");
 const QString LoginFailedMessage = QStringLiteral("You have failed to enter this application.");
 const QString NoCompanyChosenMessage = QStringLiteral("Choose a company to sign in to.");
@@ -48,9 +45,6 @@ const QString CompanyDatabaseMissingMessage = QStringLiteral("The company databa
 TLoginSettings LoginSettings;
 TSessionUser SessionUser;
 int LoginFailures = 0;
-QString RightsPkgCode;
-bool IsAdminUser = false;
-bool CanAdd = true, CanEdit = true, CanDelete = true, CanPrint = true, CanView = true;
 QString LastSetAliasError;
 std::function<bool()> SetAliasHandler = DefaultSetAlias;
 std::function<bool()> ShowServerSettingsHandler = [] {
@@ -305,21 +299,6 @@ void SetFormRights(int formNoOrTag, const QString &package) {
 
 bool IsAdministratorGroup(const QString &userID, const QString &package) {
     return loginForm().GetGroupID(package, userID) == QLatin1String("ADMINISTRATOR");
-}
-
-void CheckNewAccess() {
-    if (!CanAdd)
-        throw UMAccessError(NewAccessDeniedMessage);
-}
-
-void CheckEditAccess() {
-    if (!CanEdit)
-        throw UMAccessError(EditAccessDeniedMessage);
-}
-
-void CheckDeleteAccess() {
-    if (!CanDelete)
-        throw UMAccessError(DeleteAccessDeniedMessage);
 }
 
 bool DefaultSetAlias() {

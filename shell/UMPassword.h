@@ -5,8 +5,8 @@
 // are encrypted with the installation's key (setting SECRET_KEY). The maintenance entries of the dialog
 // open only for an administrator who signs in with a real password. Main thread only.
 
-#include "GlobalVars.h"
-#include "shell/DataChain.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -21,15 +21,8 @@ class QLineEdit;
 class QPushButton;
 class QAction;
 
-// A rights denial: "New access denied.", "Edit access denied.", "Delete access denied.".
-class UMAccessError : public MolvoError {
-public:
-    using MolvoError::MolvoError;
-};
-
-extern const QString NewAccessDeniedMessage;
-extern const QString EditAccessDeniedMessage;
-extern const QString DeleteAccessDeniedMessage;
+// UMAccessError, the denial messages, the rights flags and CheckNewAccess ... are in
+// shell/core/SessionState.h.
 extern const QString LoginIncorrectMessage;  // "The User ID or Password is incorrect."
 extern const QString LoginFailedMessage;     // "You have failed to enter this application."
 extern const QString NoCompanyChosenMessage;
@@ -72,9 +65,6 @@ struct TSessionUser {
 };
 extern TSessionUser SessionUser;
 extern int LoginFailures;  // counts over the run
-extern QString RightsPkgCode;
-extern bool IsAdminUser;
-extern bool CanAdd, CanEdit, CanDelete, CanPrint, CanView;
 
 // ---- rights procedures ---------------------------------------------------------------------------------
 // Makes a package the rights package: RightsPkgCode, the user's group there (CurrentGroupID) and
@@ -87,10 +77,6 @@ bool CanEditForm(int formNo, const QString &package);
 // Administrators of the package get every right; a screen without a grant row gives everybody else none.
 void SetFormRights(int formNoOrTag, const QString &package);
 bool IsAdministratorGroup(const QString &userID, const QString &package);
-// Raise UMAccessError with the denial's message when the flag is not set.
-void CheckNewAccess();
-void CheckEditAccess();
-void CheckDeleteAccess();
 
 // Points the main window's connections at CurrentCompCode under DatabaseLocation and attaches
 // SQLConnAcctData; the main window may replace it with its own SetAlias. On failure it returns false and

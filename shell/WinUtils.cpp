@@ -1,9 +1,15 @@
 #include "shell/WinUtils.h"
 
+#include "shell/core/CompanyLookups.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+
 #include "platform/sys/Files.h"
 #include "platform/sys/Processes.h"
 #include "platform/sys/Workstation.h"
-#include "shell/GlobalVars.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -145,4 +151,18 @@ std::optional<int> CompareProgramVersions(const QString &a, const QString &b) {
             return fa->at(i) < fb->at(i) ? -1 : 1;
     }
     return 0;
+}
+
+void SetTransactionCaption(DbTransaction &tr, QWidget *control, int tranCode) {
+    if (!control)
+        return;
+    const QString caption = TransactionCaption(tr, tranCode);
+    if (auto *label = qobject_cast<QLabel *>(control))
+        label->setText(caption);
+    else if (auto *button = qobject_cast<QAbstractButton *>(control))
+        button->setText(caption);
+    else if (auto *box = qobject_cast<QGroupBox *>(control))
+        box->setTitle(caption);
+    else
+        control->setWindowTitle(caption);
 }

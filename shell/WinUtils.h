@@ -47,3 +47,9 @@ void GetReleaseNotesFileName(QString &fileName);
 // Compares two dotted versions field by field as numbers (major, minor, release; the build number does
 // not count): -1, 0 or 1. nullopt when either does not start with three numeric fields.
 std::optional<int> CompareProgramVersions(const QString &a, const QString &b);
+
+class DbTransaction;
+class QWidget;
+// The control's caption (window title, or the text of a label, button or group box) becomes the
+// TransactionCaption of the transaction code (shell/core/CompanyLookups.h).
+void SetTransactionCaption(DbTransaction &tr, QWidget *control, int tranCode);

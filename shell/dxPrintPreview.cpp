@@ -6,9 +6,9 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/PivotGrid.h"
-#include "shell/GlobalVars.h"
 #include "shell/LoginDat.h"
 #include "shell/ReportOutput.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -20,14 +20,14 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinanceRegistration.h"
 #include "shell/ChangeCompFY.h"
-#include "shell/DataHelpers.h"
-#include "shell/GlobalVars.h"
 #include "shell/LoginDat.h"
 #include "shell/Splash.h"
 #include "shell/Subsystems.h"
 #include "shell/TarvenMenus.h"
 #include "shell/UMPassword.h"
 #include "shell/WinUtils.h"
+#include "shell/core/DataHelpers.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QApplication>
 #include <QDialog>

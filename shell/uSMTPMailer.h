@@ -5,7 +5,7 @@
 // from the session user (SessionUser, filled at sign-in); the password is never shown or logged.
 // Main thread, except TSendMail::run, which touches only its own copies.
 
-#include "shell/GlobalVars.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QString>
 #include <QStringList>

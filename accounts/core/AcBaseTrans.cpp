@@ -4,9 +4,9 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
-#include "shell/GlobalVars.h"
 #include "shell/Session.h"
 #include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QApplication>
 #include <QFormLayout>

@@ -2,7 +2,7 @@
 
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
-#include "shell/GlobalVars.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QRegularExpression>
 

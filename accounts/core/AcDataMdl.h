@@ -12,9 +12,9 @@
 // reopened by every method that uses them.
 
 #include "platform/data/Currency.h"
-#include "shell/DataChain.h"
-#include "shell/NumberFormats.h"
 #include "shell/Session.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/NumberFormats.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "AcDataMdl.h"
 #include "AcDataMdlRules.h"
 
-#include "shell/GlobalVars.h"
+#include "shell/core/GlobalVars.h"
 
 using namespace acrules;
 

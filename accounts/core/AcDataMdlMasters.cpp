@@ -6,10 +6,10 @@
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/DataHelpers.h"
-#include "shell/GlobalVars.h"
-#include "shell/Numbering.h"
 #include "shell/UMPassword.h"
+#include "shell/core/DataHelpers.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/Numbering.h"
 
 namespace {
 

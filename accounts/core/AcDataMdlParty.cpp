@@ -5,8 +5,8 @@
 
 #include "platform/db/Database.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/GlobalVars.h"
 #include "shell/Session.h"
+#include "shell/core/GlobalVars.h"
 
 using namespace acrules;
 

@@ -5,8 +5,8 @@
 #include "AcDataMdlRules.h"
 
 #include "platform/ui/MessageDlg.h"
-#include "shell/GlobalVars.h"
 #include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
 
 using namespace acrules;
 

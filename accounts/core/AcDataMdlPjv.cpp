@@ -3,8 +3,8 @@
 #include "AcDataMdl.h"
 #include "AcDataMdlRules.h"
 
-#include "shell/GlobalVars.h"
 #include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
 
 using namespace acrules;
 

@@ -3,8 +3,8 @@
 #include "AcDataMdl.h"
 
 #include "platform/db/Database.h"
-#include "shell/GlobalVars.h"
-#include "shell/Numbering.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/Numbering.h"
 
 qint16 CurrentTranCode = 0;
 qint16 CurrentPDCTranCode = 0;

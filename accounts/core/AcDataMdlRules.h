@@ -4,7 +4,7 @@
 // and scope guards for bound controls and positions. Internal to accounts/core.
 
 #include "platform/data/DataSet.h"
-#include "shell/NumberFormats.h"
+#include "shell/core/NumberFormats.h"
 
 #include <QString>
 

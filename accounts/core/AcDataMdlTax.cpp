@@ -5,8 +5,8 @@
 #include "AcDataMdlRules.h"
 
 #include "platform/db/Database.h"
-#include "shell/CompanyLookups.h"
-#include "shell/GlobalVars.h"
+#include "shell/core/CompanyLookups.h"
+#include "shell/core/GlobalVars.h"
 
 using namespace acrules;
 

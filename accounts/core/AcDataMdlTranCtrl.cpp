@@ -5,9 +5,9 @@
 
 #include "platform/db/Database.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/DataHelpers.h"
-#include "shell/GlobalVars.h"
-#include "shell/TextUtils.h"
+#include "shell/core/DataHelpers.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/TextUtils.h"
 
 using namespace acrules;
 

@@ -6,9 +6,9 @@
 
 #include "platform/db/Database.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/GlobalVars.h"
-#include "shell/TextUtils.h"
 #include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/TextUtils.h"
 
 using namespace acrules;
 

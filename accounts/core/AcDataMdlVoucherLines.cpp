@@ -6,10 +6,10 @@
 #include "AcDataMdlRules.h"
 
 #include "platform/db/Database.h"
-#include "shell/CompanyLookups.h"
-#include "shell/GlobalVars.h"
-#include "shell/TextUtils.h"
 #include "shell/UMPassword.h"
+#include "shell/core/CompanyLookups.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/TextUtils.h"
 
 using namespace acrules;
 

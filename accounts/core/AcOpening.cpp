@@ -11,11 +11,11 @@
 #include "platform/ui/UiErrors.h"
 #include "platform/ui/UiTags.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/GlobalVars.h"
-#include "shell/NumberFormats.h"
-#include "shell/Numbering.h"
-#include "shell/TransLog.h"
 #include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/NumberFormats.h"
+#include "shell/core/Numbering.h"
+#include "shell/core/TransLog.h"
 #include "shell/dxPrintPreview.h"
 
 #include <QCloseEvent>

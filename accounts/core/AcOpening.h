@@ -9,7 +9,7 @@
 #include "ScreenForm.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
-#include "shell/DataChain.h"
+#include "shell/core/DataChain.h"
 
 #include <QWidget>
 

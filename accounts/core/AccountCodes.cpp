@@ -1,6 +1,6 @@
 #include "AccountCodes.h"
 
-#include "shell/GlobalVars.h"
+#include "shell/core/GlobalVars.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // so nothing here includes its headers. An unset hook means the service is not part of the program: the
 // screens then hide the command that needs it. Main thread only.
 
-#include "shell/GlobalVars.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QString>
 

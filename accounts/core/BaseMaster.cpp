@@ -7,8 +7,8 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiErrors.h"
 #include "platform/ui/UiTags.h"
-#include "shell/GlobalVars.h"
 #include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

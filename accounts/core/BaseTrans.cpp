@@ -1,9 +1,9 @@
 #include "BaseTrans.h"
 
 #include "platform/data/DataSet.h"
-#include "shell/GlobalVars.h"
 #include "shell/Session.h"
 #include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

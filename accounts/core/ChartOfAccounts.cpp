@@ -12,10 +12,10 @@
 #include "platform/ui/TreeList.h"
 #include "platform/ui/UiErrors.h"
 #include "platform/ui/UiTags.h"
-#include "shell/GlobalVars.h"
-#include "shell/NumberFormats.h"
-#include "shell/TextUtils.h"
 #include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/NumberFormats.h"
+#include "shell/core/TextUtils.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/ui/DataControls.h"
-#include "shell/DataChain.h"
+#include "shell/core/DataChain.h"
 
 #include <QWidget>
 

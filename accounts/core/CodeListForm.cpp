@@ -3,7 +3,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/UiTags.h"
-#include "shell/GlobalVars.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

@@ -8,8 +8,8 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/GlobalVars.h"
 #include "shell/WinUtils.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QApplication>
 #include <QFormLayout>

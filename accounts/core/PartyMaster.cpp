@@ -12,8 +12,8 @@
 #include "platform/ui/UiTags.h"
 #include "platform/ui/WaitWindow.h"
 #include "shell/Session.h"
-#include "shell/TextUtils.h"
 #include "shell/UMPassword.h"
+#include "shell/core/TextUtils.h"
 #include "shell/dxPrintPreview.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiErrors.h"
 #include "platform/ui/UiTags.h"
-#include "shell/GlobalVars.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>

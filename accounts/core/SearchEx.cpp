@@ -8,9 +8,9 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiErrors.h"
-#include "shell/LocalSettings.h"
-#include "shell/NumberFormats.h"
-#include "shell/TextUtils.h"
+#include "shell/core/LocalSettings.h"
+#include "shell/core/NumberFormats.h"
+#include "shell/core/TextUtils.h"
 
 #include <QApplication>
 #include <QCheckBox>

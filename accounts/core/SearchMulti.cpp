@@ -8,7 +8,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiErrors.h"
-#include "shell/TextUtils.h"
+#include "shell/core/TextUtils.h"
 
 #include <QApplication>
 #include <QCheckBox>

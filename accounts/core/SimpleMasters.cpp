@@ -10,9 +10,9 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/GlobalVars.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QComboBox>
 #include <QFile>

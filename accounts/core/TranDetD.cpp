@@ -7,7 +7,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiErrors.h"
-#include "shell/GlobalVars.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QDir>
 #include <QHBoxLayout>

@@ -12,12 +12,12 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiErrors.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/Connections.h"
-#include "shell/DataChain.h"
-#include "shell/GlobalVars.h"
 #include "shell/Main.h"
-#include "shell/NumberFormats.h"
 #include "shell/Session.h"
+#include "shell/core/Connections.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/NumberFormats.h"
 #include "shell/dxPrintPreview.h"
 
 #include <QGridLayout>

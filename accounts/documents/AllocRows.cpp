@@ -8,8 +8,8 @@
 #include "accounts/core/AcDataMdlRules.h"
 #include "platform/db/Database.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/GlobalVars.h"
 #include "shell/Session.h"
+#include "shell/core/GlobalVars.h"
 
 using namespace acrules;
 

@@ -4,8 +4,8 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
-#include "shell/GlobalVars.h"
-#include "shell/Numbering.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/Numbering.h"
 
 const QString BalanceChangedMessage = QStringLiteral(
     "The balance of an allocated bill was changed by another user.\rOpen the allocation again and save.");

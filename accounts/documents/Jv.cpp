@@ -10,11 +10,12 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
-#include "shell/CompanyLookups.h"
-#include "shell/GlobalVars.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"
 #include "shell/UMPassword.h"
+#include "shell/WinUtils.h"
+#include "shell/core/CompanyLookups.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QFileDialog>
 #include <QFormLayout>

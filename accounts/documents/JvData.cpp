@@ -6,11 +6,11 @@
 #include "platform/db/Database.h"
 #include "platform/office/Xlsx.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/CompanyLookups.h"
-#include "shell/GlobalVars.h"
-#include "shell/Numbering.h"
 #include "shell/Session.h"
 #include "shell/UMPassword.h"
+#include "shell/core/CompanyLookups.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/Numbering.h"
 
 using namespace acrules;
 

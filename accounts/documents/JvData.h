@@ -9,7 +9,7 @@
 #include "VoucherSave.h"
 
 #include "platform/data/Currency.h"
-#include "shell/DataChain.h"
+#include "shell/core/DataChain.h"
 
 #include <QDate>
 #include <QString>

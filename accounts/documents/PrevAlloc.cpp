@@ -5,7 +5,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
-#include "shell/NumberFormats.h"
+#include "shell/core/NumberFormats.h"
 
 #include <QCursor>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 // applied amounts. ShowPreviousAllocations (DataUpdations.h) opens it modally at the mouse position.
 // Main thread only.
 
-#include "shell/DataChain.h"
+#include "shell/core/DataChain.h"
 
 #include <QDialog>
 

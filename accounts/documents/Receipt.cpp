@@ -13,13 +13,13 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiErrors.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/CompanyLookups.h"
-#include "shell/DataChain.h"
-#include "shell/DataHelpers.h"
-#include "shell/GlobalVars.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"
 #include "shell/TarvenMenus.h"
+#include "shell/core/CompanyLookups.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/DataHelpers.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QAction>
 #include <QFormLayout>

@@ -13,12 +13,12 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/DataChain.h"
-#include "shell/GlobalVars.h"
-#include "shell/Numbering.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"
 #include "shell/UMPassword.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/Numbering.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

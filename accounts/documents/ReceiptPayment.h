@@ -9,7 +9,7 @@
 #include "AllocRows.h"
 
 #include "accounts/core/BaseTrans.h"
-#include "shell/DataChain.h"
+#include "shell/core/DataChain.h"
 
 class DataGrid;
 class DbTransaction;

@@ -7,12 +7,12 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiErrors.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/DataChain.h"
-#include "shell/GlobalVars.h"
-#include "shell/Numbering.h"
-#include "shell/SaveRetry.h"
 #include "shell/Session.h"
-#include "shell/TransLog.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/Numbering.h"
+#include "shell/core/SaveRetry.h"
+#include "shell/core/TransLog.h"
 
 #include <optional>
 

@@ -11,11 +11,11 @@
 #include "platform/sys/UserSettings.h"
 #include "schema/SchemaScripts.h"
 #include "shell/Company.h"
-#include "shell/Connections.h"
-#include "shell/DataChain.h"
-#include "shell/GlobalVars.h"
 #include "shell/LoginDat.h"
 #include "shell/UMPassword.h"
+#include "shell/core/Connections.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QApplication>
 #include <QDir>

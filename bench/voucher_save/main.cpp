@@ -19,10 +19,10 @@
 #include "platform/db/Database.h"
 #include "platform/db/Script.h"
 #include "schema/SchemaScripts.h"
-#include "shell/Connections.h"
-#include "shell/DataChain.h"
-#include "shell/GlobalVars.h"
 #include "shell/Session.h"
+#include "shell/core/Connections.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,11 +6,6 @@
 
 namespace {
 
-MessageAnswerer &answerer() {
-    static MessageAnswerer a;
-    return a;
-}
-
 struct ButtonInfo {
     TMsgDlgBtn button;
     const char *text;
@@ -32,22 +27,6 @@ const ButtonInfo kButtons[] = {
     {mbClose, "&Close"},
 };
 
-QString captionOf(TMsgDlgType type) {
-    switch (type) {
-        case mtWarning:
-            return QStringLiteral("Warning");
-        case mtError:
-            return QStringLiteral("Error");
-        case mtInformation:
-            return QStringLiteral("Information");
-        case mtConfirmation:
-            return QStringLiteral("Confirm");
-        case mtCustom:
-            break;
-    }
-    return QApplication::applicationDisplayName();
-}
-
 TModalResult escapeResult(TMsgDlgButtons buttons, TMsgDlgBtn defaultButton) {
     if (buttons & mbCancel)
         return mrCancel;
@@ -58,10 +37,7 @@ TModalResult escapeResult(TMsgDlgButtons buttons, TMsgDlgBtn defaultButton) {
     return ResultOfButton(defaultButton);
 }
 
-int show(const MessageRecord &m) {
-    if (answerer())
-        return answerer()(m);
-
+int showDialog(const MessageRecord &m) {
     QMessageBox box;
     box.setWindowTitle(m.caption);
     box.setText(m.text);
@@ -102,100 +78,25 @@ int show(const MessageRecord &m) {
     return it == map.end() ? escapeResult(m.buttons, m.defaultButton) : ResultOfButton(*it);
 }
 
+// Every program that shows a message dialog presents the rules' questions with it.
+[[maybe_unused]] const bool kPresenterInstalled = (SetMessagePresenter(&showDialog), true);
+
 }  // namespace
-
-TModalResult ResultOfButton(TMsgDlgBtn button) {
-    switch (button) {
-        case mbYes:
-            return mrYes;
-        case mbNo:
-            return mrNo;
-        case mbOK:
-            return mrOk;
-        case mbCancel:
-            return mrCancel;
-        case mbAbort:
-            return mrAbort;
-        case mbRetry:
-            return mrRetry;
-        case mbIgnore:
-            return mrIgnore;
-        case mbAll:
-            return mrAll;
-        case mbNoToAll:
-            return mrNoToAll;
-        case mbYesToAll:
-            return mrYesToAll;
-        case mbHelp:
-            return mrHelp;
-        case mbClose:
-            return mrClose;
-    }
-    return mrNone;
-}
-
-TMsgDlgBtn DefaultButtonOf(TMsgDlgButtons buttons) {
-    if (buttons & mbOK)
-        return mbOK;
-    if (buttons & mbYes)
-        return mbYes;
-    if (buttons & mbRetry)
-        return mbRetry;
-    for (const ButtonInfo &b : kButtons) {
-        if (buttons & b.button)
-            return b.button;
-    }
-    return mbOK;
-}
 
 int MessageDlgCaption(const QString &caption, const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
                       TMsgDlgBtn defaultButton) {
-    if (buttons == 0)
-        buttons = mbOK;
-    MessageRecord m;
-    m.caption = caption;
-    m.text = text;
-    m.type = type;
-    m.buttons = buttons;
-    m.defaultButton = (buttons & defaultButton) ? defaultButton : DefaultButtonOf(buttons);
-    return show(m);
+    return PutQuestion(MakeMessage(caption, text, type, buttons, defaultButton));
 }
 
 int MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext,
                TMsgDlgBtn defaultButton) {
-    return MessageDlgCaption(captionOf(type), text, type, buttons, defaultButton);
+    return Ask(text, type, buttons, defaultButton);
 }
 
 int MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) {
-    return MessageDlg(text, type, buttons, helpContext, DefaultButtonOf(buttons ? buttons : mbOK));
+    return Ask(text, type, buttons);
 }
 
 void ShowMessage(const QString &text) {
     MessageDlgCaption(QApplication::applicationDisplayName(), text, mtCustom, mbOK, mbOK);
-}
-
-void SetMessageAnswerer(MessageAnswerer a) {
-    answerer() = std::move(a);
-}
-
-bool HasMessageAnswerer() {
-    return static_cast<bool>(answerer());
-}
-
-ScopedMessageAnswerer::ScopedMessageAnswerer(QList<int> answers)
-    : previous_(answerer()), answers_(std::move(answers)) {
-    answerer() = [this](const MessageRecord &m) {
-        messages_.append(m);
-        return answers_.isEmpty() ? static_cast<int>(ResultOfButton(m.defaultButton)) : answers_.takeFirst();
-    };
-}
-
-ScopedMessageAnswerer::~ScopedMessageAnswerer() {
-    answerer() = std::move(previous_);
-}
-
-QStringList ScopedMessageAnswerer::texts() const {
-    QStringList out;
-    for (const MessageRecord &m : messages_) out.append(m.text);
-    return out;
 }

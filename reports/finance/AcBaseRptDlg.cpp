@@ -4,7 +4,7 @@
 
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiErrors.h"
-#include "shell/GlobalVars.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QCloseEvent>
 #include <QDateEdit>

@@ -6,16 +6,16 @@
 #include "reports/finance/BalanceCore.h"
 #include "reports/finance/FinSession.h"
 #include "reports/templates/ShippedTemplates.h"
-#include "shell/CompanyLookups.h"
 #include "shell/LoginDat.h"
-#include "shell/NumberFormats.h"
-#include "shell/Numbering.h"
-#include "shell/PoleDisplay.h"
 #include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"
-#include "shell/TransLog.h"
 #include "shell/WinUtils.h"
+#include "shell/core/CompanyLookups.h"
+#include "shell/core/NumberFormats.h"
+#include "shell/core/Numbering.h"
+#include "shell/core/PoleDisplay.h"
+#include "shell/core/TransLog.h"
 
 #include <QDir>
 #include <QFile>

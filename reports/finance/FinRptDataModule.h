@@ -11,8 +11,8 @@
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
-#include "shell/DataChain.h"
-#include "shell/GlobalVars.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QDate>
 #include <QHash>

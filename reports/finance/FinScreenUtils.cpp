@@ -3,11 +3,11 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiErrors.h"
-#include "shell/GlobalVars.h"
 #include "shell/Main.h"
 #include "shell/ReportOutput.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WinUtils.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

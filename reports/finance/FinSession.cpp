@@ -1,11 +1,11 @@
 #include "reports/finance/FinSession.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "shell/DataChain.h"
-#include "shell/GlobalVars.h"
 #include "shell/LoginDat.h"
-#include "shell/NumberFormats.h"
 #include "shell/UMPassword.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/NumberFormats.h"
 
 FinYearContext ActiveFinYear() {
     if (dmAccounts && dmAccounts->AC_ActiveFinYrCode() == CurrentFinYrCode &&

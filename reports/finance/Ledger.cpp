@@ -8,11 +8,11 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinScreenUtils.h"
 #include "reports/finance/FinSession.h"
-#include "shell/DataChain.h"
-#include "shell/GlobalVars.h"
-#include "shell/NumberFormats.h"
 #include "shell/Session.h"
 #include "shell/WinUtils.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/NumberFormats.h"
 #include "shell/dxPrintPreview.h"
 
 #include <QButtonGroup>

@@ -6,9 +6,9 @@
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinSession.h"
-#include "shell/GlobalVars.h"
 #include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
+#include "shell/core/GlobalVars.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,9 +7,9 @@
 #include "platform/ui/UiErrors.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinScreenUtils.h"
-#include "shell/DataChain.h"
-#include "shell/GlobalVars.h"
 #include "shell/TarvenMenus.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

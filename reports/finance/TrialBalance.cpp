@@ -4,10 +4,10 @@
 #include "platform/ui/UiErrors.h"
 #include "reports/finance/FinScreenUtils.h"
 #include "reports/finance/FinSession.h"
-#include "shell/DataChain.h"
-#include "shell/GlobalVars.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -7,13 +7,13 @@
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinSession.h"
-#include "shell/DataChain.h"
-#include "shell/GlobalVars.h"
-#include "shell/NumberFormats.h"
 #include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"
-#include "shell/TextUtils.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/NumberFormats.h"
+#include "shell/core/TextUtils.h"
 
 #include <algorithm>
 

@@ -7,8 +7,8 @@
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinScreenUtils.h"
-#include "shell/LocalSettings.h"
 #include "shell/Main.h"
+#include "shell/core/LocalSettings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -7,10 +7,10 @@
 #include "tests/support/session/MainWindowEnv.h"
 
 #include "platform/ui/MessageDlg.h"
-#include "shell/GlobalVars.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/Session.h"
 #include "shell/TarvenMenus.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QAction>
 

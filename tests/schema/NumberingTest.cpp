@@ -4,9 +4,9 @@
 #include "tests/support/CompanyDb.h"
 
 #include "platform/sys/Workstation.h"
-#include "shell/GlobalVars.h"
-#include "shell/Numbering.h"
-#include "shell/TransLog.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/Numbering.h"
+#include "shell/core/TransLog.h"
 
 #include <QSet>
 

@@ -3,7 +3,7 @@
 #include "platform/office/Rtf.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/About.h"
-#include "shell/GlobalVars.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QDir>
 #include <QStackedWidget>

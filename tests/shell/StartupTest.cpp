@@ -6,10 +6,10 @@
 #include "platform/sys/Versions.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
-#include "shell/GlobalVars.h"
-#include "shell/LocalSettings.h"
 #include "shell/ServerSettings.h"
 #include "shell/StartupSettings.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/LocalSettings.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>

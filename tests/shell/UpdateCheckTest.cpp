@@ -3,8 +3,8 @@
 // folder is kept current.
 #include "platform/sys/UpdateInfo.h"
 #include "platform/sys/Versions.h"
-#include "shell/GlobalVars.h"
 #include "shell/MolvoUpdateEx.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "platform/sys/Workstation.h"
-#include "shell/GlobalVars.h"
 #include "shell/WinUtils.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

@@ -158,22 +158,22 @@ void addFinYear(DbTransaction &tr, int finYrCode, int startYear, int startMonth)
     }
 }
 
+qint64 nextTranNo(DbTransaction &tr) {
+    DbStatement g(tr, QStringLiteral("SELECT GEN_ID(TRANNO, 1) FROM RDB$DATABASE"));
+    g.execute();
+    g.next();
+    return g.value(0).toLongLong();
+}
+
 qint64 postVoucher(DbTransaction &tr, const TestVoucher &v) {
-    qint64 tranNo = v.tranNo;
-    if (tranNo == 0) {
-        DbStatement g(tr, QStringLiteral("SELECT GEN_ID(TRANNO, 1) FROM RDB$DATABASE"));
-        g.execute();
-        g.next();
-        tranNo = g.value(0).toLongLong();
-        g.close();
-    }
+    const qint64 tranNo = v.tranNo ? v.tranNo : nextTranNo(tr);
     DbStatement h(tr, QStringLiteral("INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, TRAN_DATE, "
                                      "VOUCHER_NO, VOUCHER_DATE, AC_CODE, "
                                      "CURRENCY_CODE, CONV_RATE, AMOUNT, FC_AMOUNT, DR_CR, DISC_AMOUNT, "
-                                     "DISC_FC_AMOUNT, TRAN_STATUS, MODULECODE) "
-                                     "VALUES (:CODE, :NO, :Y, CURRENT_TIMESTAMP, :VNO, :VDATE, :AC, 'USD', "
+                                     "DISC_FC_AMOUNT, TRAN_STATUS, MODULECODE, REF_DOC_NO) "
+                                     "VALUES (:CODE, :NO, :Y, CURRENT_TIMESTAMP, :VNO, :VDATE, :AC, :CUR, "
                                      ":RATE, :AMT, :FC, :DRCR, :DISC, "
-                                     ":DISCFC, :STATUS, 'A')"));
+                                     ":DISCFC, :STATUS, 'A', :REF)"));
     h.setParam(QStringLiteral("CODE"), v.tranCode);
     h.setParam(QStringLiteral("NO"), tranNo);
     h.setParam(QStringLiteral("Y"), v.finYrCode);
@@ -187,6 +187,8 @@ qint64 postVoucher(DbTransaction &tr, const TestVoucher &v) {
     h.setParam(QStringLiteral("DISC"), v.discAmount);
     h.setParam(QStringLiteral("DISCFC"), v.discAmount / v.convRate);
     h.setParam(QStringLiteral("STATUS"), v.status);
+    h.setParam(QStringLiteral("CUR"), v.currencyCode);
+    h.setParam(QStringLiteral("REF"), v.refDocNo.isNull() ? QVariant() : QVariant(v.refDocNo));
     h.execute();
 
     DbStatement d(tr, QStringLiteral("INSERT INTO TRANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, TRAN_TYPE_ID, "

@@ -85,8 +85,13 @@ struct TestVoucher {
     double fcAmount = -1;  // -1: derived
     double convRate = 1;
     QString status = QStringLiteral("A");
+    QString currencyCode = QStringLiteral("USD");
+    QString refDocNo;  // null: no reference
     QList<TestLine> lines;
 };
+
+// The next value of the generator TRANNO.
+qint64 nextTranNo(DbTransaction &tr);
 
 // Inserts the header, then the lines, in the caller's transaction; returns TRAN_NO.
 qint64 postVoucher(DbTransaction &tr, const TestVoucher &v);

@@ -7,8 +7,8 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
-#include "shell/GlobalVars.h"
-#include "shell/LocalSettings.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/LocalSettings.h"
 #include "tests/support/CompanyDb.h"
 
 #include <QComboBox>

@@ -13,9 +13,9 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiErrors.h"
-#include "shell/GlobalVars.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"
+#include "shell/core/GlobalVars.h"
 #include "tests/support/CompanyDb.h"
 #include "tests/support/session/SessionEnv.h"
 

@@ -6,11 +6,11 @@
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/DataChain.h"
-#include "shell/GlobalVars.h"
-#include "shell/Numbering.h"
-#include "shell/SaveRetry.h"
 #include "shell/Session.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/Numbering.h"
+#include "shell/core/SaveRetry.h"
 #include "tests/support/session/SessionEnv.h"
 
 #include <chrono>

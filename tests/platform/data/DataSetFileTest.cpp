@@ -60,7 +60,7 @@ void writeBytes(const QString &path, const QByteArray &b) {
 TEST(DataSetFile, RoundTripKeepsFieldsRowsNestedRowsAndChangeLog) {
     DataSet src;
     makeProducts(src);
-    const QString path = tempPath(".cds");
+    const QString path = testdb::tempPath(".cds");
     src.SaveToFile(path);
     EXPECT_FALSE(QFile::exists(path + ".tmp"));
 
@@ -105,7 +105,7 @@ TEST(DataSetFile, RoundTripKeepsFieldsRowsNestedRowsAndChangeLog) {
 TEST(DataSetFile, DamagedTruncatedAndForeignFilesAreRefusedAndTheDataSetIsUnchanged) {
     DataSet src;
     makeProducts(src);
-    const QString good = tempPath(".cds");
+    const QString good = testdb::tempPath(".cds");
     src.SaveToFile(good);
     const QByteArray bytes = fileBytes(good);
 
@@ -141,7 +141,7 @@ TEST(DataSetFile, DamagedTruncatedAndForeignFilesAreRefusedAndTheDataSetIsUnchan
     cases.push_back({"newer format", newer, DataSetFileError::Reason::Version});
 
     for (const Case &c : cases) {
-        const QString path = tempPath(".cds");
+        const QString path = testdb::tempPath(".cds");
         writeBytes(path, c.content);
         try {
             target.LoadFromFile(path);
@@ -156,7 +156,7 @@ TEST(DataSetFile, DamagedTruncatedAndForeignFilesAreRefusedAndTheDataSetIsUnchan
         EXPECT_EQ(target.FieldByName("COMPANY_CODE").AsString(), "C2") << c.name;
         QFile::remove(path);
     }
-    EXPECT_THROW(target.LoadFromFile(tempPath(".missing")), DataSetFileError);
+    EXPECT_THROW(target.LoadFromFile(testdb::tempPath(".missing")), DataSetFileError);
     QFile::remove(good);
 }
 
@@ -167,7 +167,7 @@ TEST(DataSetFile, DeclaredFieldsKeepTheirHandlersAndMustBeInTheFile) {
     list.AppendRecord({"A1", "Alpha"});
     const QString longName = QString(60, QLatin1Char('n'));
     list.AppendRecord({"A2", longName});
-    const QString path = tempPath(".xml");
+    const QString path = testdb::tempPath(".xml");
     list.SaveToFile(path);
 
     DataSet reader;

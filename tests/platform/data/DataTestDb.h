@@ -11,7 +11,7 @@ struct Db {
     DbConnection other;  // another user
 
     Db() {
-        params.database = tempPath(".fdb");
+        params.database = testdb::tempPath(".fdb");
         conn.create(params);
         for (const char *ddl : {
                  "CREATE TABLE ITEMS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), QTY INTEGER,"

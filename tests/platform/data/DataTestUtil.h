@@ -3,6 +3,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/db/Database.h"
+#include "tests/support/CompanyDb.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,15 +73,3 @@ struct EventLog {
         return s;
     }
 };
-
-inline QString testTempDir() {
-    QString dir = qEnvironmentVariable("MOLVO_TEST_TMP");
-    if (dir.isEmpty())
-        dir = QDir::tempPath() + QStringLiteral("/molvo-tests");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-inline QString tempPath(const QString &suffix) {
-    return testTempDir() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + suffix;
-}

@@ -275,7 +275,7 @@ TEST(DbConnectParamsTest, RemoteOrEmbedded) {
 TEST(DbConnectionTest, OpeningAMissingFileFailsAsConnectionError) {
     DbConnection conn;
     DbConnectParams p;
-    p.database = tempPath(QStringLiteral("-missing.fdb"));
+    p.database = testdb::tempPath(QStringLiteral("-missing.fdb"));
     try {
         conn.open(p);
         FAIL();

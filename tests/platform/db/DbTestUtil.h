@@ -3,30 +3,19 @@
 // folder, dropped again when the helper goes out of scope.
 
 #include "platform/db/Database.h"
+#include "tests/support/CompanyDb.h"
 
 #include <QDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
-inline QString testTempDir() {
-    QString dir = qEnvironmentVariable("MOLVO_TEST_TMP");
-    if (dir.isEmpty())
-        dir = QDir::tempPath() + QStringLiteral("/molvo-tests");
-    QDir().mkpath(dir);
-    return dir;
-}
-
-inline QString tempPath(const QString &suffix) {
-    return testTempDir() + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + suffix;
-}
-
 struct ScratchDb {
     DbConnectParams params;
     DbConnection conn;
 
     ScratchDb() {
-        params.database = tempPath(QStringLiteral(".fdb"));
+        params.database = testdb::tempPath(QStringLiteral(".fdb"));
         conn.create(params);
     }
     ~ScratchDb() {

@@ -16,7 +16,7 @@
 class LoopbackServer {
 public:
     LoopbackServer() {
-        root_ = tempPath(QStringLiteral("-fbroot"));
+        root_ = testdb::tempPath(QStringLiteral("-fbroot"));
         QDir().mkpath(root_ + QStringLiteral("/lock"));
         const QString lib = QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0");
         for (const char *entry :

@@ -79,7 +79,7 @@ TEST(ScriptParseTest, UnclosedTextOrCommentNamesItsLine) {
 }
 
 TEST(ScriptRunTest, RunnerCreatesTheDatabaseAndReportsTheFailingLine) {
-    const QString path = tempPath(QStringLiteral(".fdb"));
+    const QString path = testdb::tempPath(QStringLiteral(".fdb"));
     DbConnection conn;
     DbScriptRunner runner(conn);
     int last = 0;
@@ -111,8 +111,8 @@ TEST(ScriptRunTest, RunnerCreatesTheDatabaseAndReportsTheFailingLine) {
 }
 
 TEST(ScriptRunTest, IsqlToolRunsScriptsAndReportsFailures) {
-    const QString dbPath = tempPath(QStringLiteral(".fdb"));
-    const QString ok = tempPath(QStringLiteral(".sql"));
+    const QString dbPath = testdb::tempPath(QStringLiteral(".fdb"));
+    const QString ok = testdb::tempPath(QStringLiteral(".sql"));
     writeFile(ok, QStringLiteral("CREATE DATABASE '%1' DEFAULT CHARACTER SET UTF8;\n").arg(dbPath) +
                       QString::fromUtf8(kScript) + QStringLiteral("COMMIT;\n"));
     const DbIsqlResult good = DbIsql::runFile(ok);
@@ -126,7 +126,7 @@ TEST(ScriptRunTest, IsqlToolRunsScriptsAndReportsFailures) {
         EXPECT_EQ(count(conn, QStringLiteral("A")), 3);
     }
 
-    const QString bad = tempPath(QStringLiteral(".sql"));
+    const QString bad = testdb::tempPath(QStringLiteral(".sql"));
     writeFile(bad, QStringLiteral("INSERT INTO A VALUES (9, 'x');\n-- comment\nCREATE TABLE A (X INTEGER);\n"
                                   "INSERT INTO A VALUES (10, 'y');\n"));
     const DbIsqlResult failed = DbIsql::runFile(bad, p);
@@ -153,12 +153,12 @@ TEST(ServicesTest, BackupThenRestoreKeepsTheRows) {
         }
         tr.commit();
     }
-    const QString fbk = tempPath(QStringLiteral(".fbk"));
+    const QString fbk = testdb::tempPath(QStringLiteral(".fbk"));
     DbServices::backup(db.params, fbk);
     ASSERT_TRUE(QFile::exists(fbk));
 
     DbConnectParams target;
-    target.database = tempPath(QStringLiteral("-restored.fdb"));
+    target.database = testdb::tempPath(QStringLiteral("-restored.fdb"));
     DbServices::restore(fbk, target);
     EXPECT_THROW(DbServices::restore(fbk, target), DbError);  // exists: not replaced unless asked
     DbServices::restore(fbk, target, true);

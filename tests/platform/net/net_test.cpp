@@ -15,22 +15,6 @@
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test_platform_net";
-        static char *argv[] = {name, nullptr};
-        app_ = new QCoreApplication(argc, argv);
-    }
-    void TearDown() override { delete app_; }
-
-private:
-    QCoreApplication *app_ = nullptr;
-};
-
-[[maybe_unused]] auto *const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 // One server process for the whole program: a throwaway certificate and the two listeners.
 class SmtpFixture : public ::testing::Test {
 protected:

@@ -18,22 +18,6 @@
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test_platform_report";
-        static char *argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete app_; }
-
-private:
-    QApplication *app_ = nullptr;
-};
-
-[[maybe_unused]] auto *const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 QString allText(const RenderedReport &r) {
     QStringList pages;
     for (int i = 0; i < int(r.pages.size()); ++i) pages << r.pageText(i);

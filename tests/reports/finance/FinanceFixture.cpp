@@ -1,23 +1,14 @@
 #include "tests/reports/finance/FinanceFixture.h"
 
-#include "shell/GlobalVars.h"
 #include "shell/LoginDat.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"
+#include "shell/core/GlobalVars.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QProcess>
 
 namespace fin {
-
-void ensureApp() {
-    static int argc = 1;
-    static char name[] = "test_reports_finance";
-    static char *argv[] = {name, nullptr};
-    if (!qApp)
-        new QApplication(argc, argv);
-}
 
 QString pdfText(const QString &path) {
     QProcess p;
@@ -55,7 +46,6 @@ void markTaxLine(DbTransaction &tr, int code, qint64 no, int serial) {
 }  // namespace
 
 void FinanceTest::SetUp() {
-    ensureApp();
     unexpected = std::make_unique<ScopedMessageAnswerer>();
     SignedInTest::SetUp();
     if (HasFatalFailure())

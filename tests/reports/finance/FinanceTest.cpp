@@ -11,9 +11,9 @@
 #include "reports/finance/LedgerData.h"
 #include "reports/finance/TrialBalance.h"
 #include "reports/finance/TrialBalanceData.h"
-#include "shell/DataChain.h"
 #include "shell/ReportOutput.h"
 #include "shell/ScreenRegistry.h"
+#include "shell/core/DataChain.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

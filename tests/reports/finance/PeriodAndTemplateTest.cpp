@@ -10,7 +10,7 @@
 #include "reports/finance/FinanceRegistration.h"
 #include "reports/finance/PeriodSelection.h"
 #include "reports/finance/ReportCentral.h"
-#include "shell/GlobalVars.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -74,7 +74,6 @@ TEST(PeriodSelectionTest, ChoiceVariant) {
 class ReportCentralTest : public SignedInTest {
 protected:
     void SetUp() override {
-        fin::ensureApp();
         SignedInTest::SetUp();
         if (HasFatalFailure())
             return;

@@ -10,8 +10,8 @@
 #include "platform/ui/ModalDialog.h"
 #include "reports/finance/VchPrnDlg.h"
 #include "reports/templates/ShippedTemplates.h"
-#include "shell/GlobalVars.h"
-#include "shell/LocalSettings.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/LocalSettings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

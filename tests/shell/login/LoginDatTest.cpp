@@ -2,7 +2,7 @@
 #include "tests/support/session/SessionEnv.h"
 
 #include "platform/data/DataSetFile.h"
-#include "shell/GlobalVars.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QLocale>
 

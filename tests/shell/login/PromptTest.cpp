@@ -1,8 +1,8 @@
 // The password prompt's keys and the maintenance launcher's buttons per edition.
 #include "platform/ui/ModalDialog.h"
 #include "shell/DataVerification.h"
-#include "shell/GlobalVars.h"
 #include "shell/PasswordDlg.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QGroupBox>
 #include <QLineEdit>

@@ -6,11 +6,12 @@
 #include "platform/sys/UserSettings.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiTags.h"
-#include "shell/CompanyLookups.h"
-#include "shell/GlobalVars.h"
-#include "shell/LocalSettings.h"
 #include "shell/PasswordDlg.h"
 #include "shell/Session.h"
+#include "shell/WinUtils.h"
+#include "shell/core/CompanyLookups.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/LocalSettings.h"
 #include "tests/support/CompanyDb.h"
 
 #include <QCheckBox>

@@ -9,8 +9,8 @@
 #include "platform/ui/StatusPanels.h"
 #include "schema/SchemaScripts.h"
 #include "shell/Company.h"
-#include "shell/GlobalVars.h"
 #include "shell/Session.h"
+#include "shell/core/GlobalVars.h"
 #include "tests/support/CompanyDb.h"
 
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/StatusPanels.h"
 #include "shell/ChangeCompFY.h"
-#include "shell/GlobalVars.h"
+#include "shell/core/GlobalVars.h"
 #include "tests/support/CompanyDb.h"
 
 #include <QListWidget>

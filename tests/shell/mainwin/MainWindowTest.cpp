@@ -10,11 +10,11 @@
 #include "platform/ui/SideMenu.h"
 #include "platform/ui/Skins.h"
 #include "platform/ui/StatusPanels.h"
-#include "shell/CompanyLookups.h"
-#include "shell/GlobalVars.h"
-#include "shell/LocalSettings.h"
 #include "shell/Session.h"
 #include "shell/TarvenMenus.h"
+#include "shell/core/CompanyLookups.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/LocalSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/LoginDat.h"
-#include "shell/TransLog.h"
+#include "shell/TransLogForm.h"
 
 #include <QDateEdit>
 

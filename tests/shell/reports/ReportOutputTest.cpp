@@ -1,6 +1,7 @@
 // The shell's report helpers, report output and mail: a real company database copied per test and a
 // real SMTP server with TLS on loopback (tests/platform/net/smtp_server.py).
 #include "../../support/CompanyDb.h"
+#include "ReportFixture.h"
 
 #include "platform/data/DataSource.h"
 #include "platform/report/ReportPreview.h"
@@ -10,15 +11,15 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/PivotGrid.h"
-#include "shell/Connections.h"
-#include "shell/DataChain.h"
-#include "shell/GlobalVars.h"
 #include "shell/Main.h"
-#include "shell/NumberFormats.h"
 #include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
-#include "shell/TextUtils.h"
 #include "shell/UMPassword.h"
+#include "shell/core/Connections.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/NumberFormats.h"
+#include "shell/core/TextUtils.h"
 #include "shell/dxPrintPreview.h"
 #include "shell/uSMTPMailer.h"
 
@@ -44,71 +45,7 @@
 
 #include <functional>
 
-namespace {
-
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test_shell_reports";
-        static char *argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete app_; }
-
-private:
-    QApplication *app_ = nullptr;
-};
-
-[[maybe_unused]] auto *const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-// A main report with a heading, the company header and a sub-report that reuses the name "Heading".
-const char *kTemplate = R"rtm(<report version="1" name="Statement" pipeline="Lines">
-  <band kind="pageheader" height="20">
-    <label name="CompanyName" x="0" y="0" width="120" height="5"/>
-    <label name="Address1" x="0" y="5" width="120" height="5"/>
-    <label name="Address2" x="0" y="10" width="120" height="5"/>
-    <label name="Heading" tag="4" x="120" y="0" width="70" height="5"/>
-    <label name="FinYr" x="120" y="5" width="70" height="5"/>
-  </band>
-  <band kind="detail" height="5">
-    <dbtext name="Amount1" tag="1" x="0" y="0" width="40" height="5" field="AMOUNT" format="0.000"/>
-    <dbtext name="Amount2" tag="2" x="50" y="0" width="40" height="5" field="AMOUNT" format="0.00"/>
-    <dbtext name="Qty" tag="1" x="100" y="0" width="30" height="5" field="AMOUNT" hyperlinks="1"/>
-  </band>
-  <band kind="summary" height="20">
-    <calc name="Amount12" x="0" y="0" width="40" height="5" calc="sum" field="AMOUNT" format="#,0.000;(#,0.000)"/>
-    <subreport name="sub" x="0" y="6" width="190" height="10">
-      <report version="1" pipeline="Lines">
-        <band kind="title" height="6"><label name="Heading" tag="4" x="0" y="0" width="80" height="5"/></band>
-        <band kind="detail" height="5"><dbtext name="Amount3" tag="1" x="0" y="0" width="40" height="5" field="AMOUNT"/></band>
-      </report>
-    </subreport>
-  </band>
-</report>)rtm";
-
-struct Lines {
-    MemoryPipeline pipe{"Lines", {"AMOUNT"}};
-    Lines() {
-        pipe.addRow({1234.5});
-        pipe.addRow({-20.0});
-    }
-};
-
-class CurrencyList : public CurrencyListSource {
-public:
-    bool isOpen() const override { return true; }
-    void open() override {}
-    std::optional<CurrencyUnits> find(const QString &code) const override {
-        if (code == "USD")
-            return CurrencyUnits{2, "US $", "CENTS", 1};
-        if (code == "KWD")
-            return CurrencyUnits{3, "KWD", "FILS", 1};
-        return std::nullopt;
-    }
-};
-
-}  // namespace
+using namespace reportfix;
 
 TEST(MailAddresses, ValidAndInvalid) {
     struct Case {

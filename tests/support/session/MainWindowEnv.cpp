@@ -3,9 +3,9 @@
 #include "platform/sys/Versions.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiTags.h"
-#include "shell/GlobalVars.h"
-#include "shell/LocalSettings.h"
 #include "shell/Splash.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/LocalSettings.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

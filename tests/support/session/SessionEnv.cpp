@@ -3,9 +3,9 @@
 #include "platform/sys/UserSettings.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
-#include "shell/GlobalVars.h"
-#include "shell/LocalSettings.h"
 #include "shell/Session.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/LocalSettings.h"
 #include "tests/support/CompanyDb.h"
 
 #include <QDialog>

@@ -1,8 +1,8 @@
 // The accounts data module on a copy of the company template: periods of the active year, decimals and
 // rates of the currency list, and the general-purpose methods the voucher rules use.
 #include "accounts/core/AcDataMdl.h"
-#include "shell/Connections.h"
-#include "shell/GlobalVars.h"
+#include "shell/core/Connections.h"
+#include "shell/core/GlobalVars.h"
 #include "tests/support/CompanyDb.h"
 
 #include <memory>

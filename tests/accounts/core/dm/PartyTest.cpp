@@ -1,8 +1,8 @@
 // Customer checks before a sale, document-expiry reminders and the branch-synchronisation log.
 #include "VoucherFixture.h"
 
-#include "shell/GlobalVars.h"
 #include "shell/Session.h"
+#include "shell/core/GlobalVars.h"
 #include "tests/support/CompanyDb.h"
 
 #include <QThread>

@@ -2,8 +2,8 @@
 #include "VoucherFixture.h"
 
 #include "platform/data/Provider.h"
-#include "shell/GlobalVars.h"
 #include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
 
 namespace {
 const QString kBank = QStringLiteral("12030003");

@@ -2,8 +2,8 @@
 // through the rules and saved leaves the ledger balanced.
 #include "VoucherFixture.h"
 
-#include "shell/GlobalVars.h"
 #include "shell/Session.h"
+#include "shell/core/GlobalVars.h"
 
 namespace {
 const QString kBank = QStringLiteral("12030003");

@@ -1,8 +1,8 @@
 // Transaction control rows, voucher counters, navigation and the per-code account filters.
 #include "VoucherFixture.h"
 
-#include "shell/GlobalVars.h"
 #include "shell/Session.h"
+#include "shell/core/GlobalVars.h"
 #include "tests/support/CompanyDb.h"
 
 class TranCtrlTest : public VoucherTest {};

@@ -1,10 +1,10 @@
 #include "VoucherFixture.h"
 
 #include "platform/data/Provider.h"
-#include "shell/GlobalVars.h"
-#include "shell/Numbering.h"
 #include "shell/Session.h"
 #include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/Numbering.h"
 
 void VoucherTest::SetUp() {
     SignedInTest::SetUp();

@@ -2,9 +2,9 @@
 // in their order with their messages, totals and side flips, base amounts, and the allocation guards.
 #include "VoucherFixture.h"
 
-#include "shell/GlobalVars.h"
 #include "shell/Session.h"
 #include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
 #include "tests/support/CompanyDb.h"
 
 namespace {

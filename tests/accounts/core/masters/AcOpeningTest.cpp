@@ -6,7 +6,7 @@
 #include "platform/data/Field.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/GlobalVars.h"
+#include "shell/core/GlobalVars.h"
 #include "tests/accounts/core/masters/Printers.h"
 #include "tests/support/CompanyDb.h"
 #include "tests/support/session/SessionEnv.h"

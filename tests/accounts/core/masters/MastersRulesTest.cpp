@@ -2,8 +2,8 @@
 // currency and dated-rate rules, and the code checks of the small lists.
 #include "accounts/core/AcDataMdl.h"
 #include "platform/data/Field.h"
-#include "shell/GlobalVars.h"
 #include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
 #include "tests/accounts/core/masters/Printers.h"
 #include "tests/support/CompanyDb.h"
 #include "tests/support/session/SessionEnv.h"

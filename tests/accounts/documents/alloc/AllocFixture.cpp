@@ -2,8 +2,8 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
-#include "shell/GlobalVars.h"
 #include "shell/Session.h"
+#include "shell/core/GlobalVars.h"
 
 void AllocTestBase::SetUp() {
     SignedInTest::SetUp();
@@ -28,43 +28,22 @@ void AllocTestBase::TearDown() {
 qint64 AllocTestBase::post(int code, const QString &headerAccount, const QString &lineAccount,
                            double fcAmount, const QString &headerSide, const QString &currency, double rate,
                            const QDate &date, int voucherNo) {
+    TestVoucher v;
+    v.tranCode = code;
+    v.voucherNo = voucherNo;
+    v.voucherDate = date;
+    v.acCode = headerAccount;
+    v.currencyCode = currency;
+    v.convRate = rate;
+    v.amount = RoundN(fcAmount * rate, 3);
+    v.fcAmount = fcAmount;
+    v.drCr = headerSide;
+    v.lines = {{lineAccount, v.amount,
+                headerSide == QLatin1String("D") ? QStringLiteral("C") : QStringLiteral("D"), 0, fcAmount}};
     DbTransaction tr(db());
-    DbStatement g(tr, QStringLiteral("SELECT GEN_ID(TRANNO, 1) FROM RDB$DATABASE"));
-    g.execute();
-    g.next();
-    const qint64 no = g.value(0).toLongLong();
-    g.close();
-    const double amount = RoundN(fcAmount * rate, 3);
-    DbStatement h(
-        tr, QStringLiteral(
-                "INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, TRAN_DATE, VOUCHER_NO, "
-                "VOUCHER_DATE, AC_CODE, CURRENCY_CODE, CONV_RATE, AMOUNT, FC_AMOUNT, DR_CR, DISC_AMOUNT, "
-                "DISC_FC_AMOUNT, TRAN_STATUS, MODULECODE, REF_DOC_NO) VALUES (:C, :N, 1, "
-                "CURRENT_TIMESTAMP, :V, :D, :A, :CUR, :R, :AMT, :FC, :S, 0, 0, 'A', 'A', :REF)"));
-    h.setParam(QStringLiteral("C"), code);
-    h.setParam(QStringLiteral("N"), no);
-    h.setParam(QStringLiteral("V"), voucherNo ? qint64(voucherNo) : no);
-    h.setParam(QStringLiteral("D"), QDateTime(date, QTime(0, 0)));
-    h.setParam(QStringLiteral("A"), headerAccount);
-    h.setParam(QStringLiteral("CUR"), currency);
-    h.setParam(QStringLiteral("R"), rate);
-    h.setParam(QStringLiteral("AMT"), amount);
-    h.setParam(QStringLiteral("FC"), fcAmount);
-    h.setParam(QStringLiteral("S"), headerSide);
-    h.setParam(QStringLiteral("REF"), QStringLiteral("REF") + QString::number(no));
-    h.execute();
-    DbStatement d(tr,
-                  QStringLiteral("INSERT INTO TRANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, TRAN_TYPE_ID, AC_CODE, "
-                                 "AMOUNT, FC_AMOUNT, DR_CR, DISC_AMOUNT, DISC_FC_AMOUNT, SNO) "
-                                 "VALUES (:C, :N, 1, 0, :A, :AMT, :FC, :S, 0, 0, 1)"));
-    d.setParam(QStringLiteral("C"), code);
-    d.setParam(QStringLiteral("N"), no);
-    d.setParam(QStringLiteral("A"), lineAccount);
-    d.setParam(QStringLiteral("AMT"), amount);
-    d.setParam(QStringLiteral("FC"), fcAmount);
-    d.setParam(QStringLiteral("S"),
-               headerSide == QLatin1String("D") ? QStringLiteral("C") : QStringLiteral("D"));
-    d.execute();
+    v.tranNo = nextTranNo(tr);
+    v.refDocNo = QStringLiteral("REF") + QString::number(v.tranNo);
+    const qint64 no = postVoucher(tr, v);
     tr.commit();
     return no;
 }

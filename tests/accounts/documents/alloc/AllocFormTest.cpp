@@ -8,7 +8,7 @@
 #include "platform/db/Database.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
-#include "shell/DataChain.h"
+#include "shell/core/DataChain.h"
 
 #include <QLabel>
 #include <QPushButton>

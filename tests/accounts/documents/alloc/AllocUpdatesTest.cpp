@@ -6,8 +6,8 @@
 #include "accounts/documents/DataUpdations.h"
 #include "platform/db/Database.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/GlobalVars.h"
 #include "shell/Session.h"
+#include "shell/core/GlobalVars.h"
 
 namespace {
 const QDateTime kMarch(QDate(2026, 3, 1), QTime(0, 0));

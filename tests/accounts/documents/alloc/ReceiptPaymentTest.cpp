@@ -5,7 +5,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/documents/ReceiptPayment.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/GlobalVars.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QApplication>
 #include <QPushButton>

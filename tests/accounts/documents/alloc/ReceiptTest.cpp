@@ -12,9 +12,9 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
-#include "shell/GlobalVars.h"
 #include "shell/Session.h"
 #include "shell/TarvenMenus.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -11,10 +11,10 @@
 #include "accounts/documents/VoucherSave.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/Connections.h"
-#include "shell/DataChain.h"
-#include "shell/GlobalVars.h"
 #include "shell/Session.h"
+#include "shell/core/Connections.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

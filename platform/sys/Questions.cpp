@@ -1,0 +1,143 @@
+#include "platform/sys/Questions.h"
+
+#include <QGuiApplication>
+
+#include <stdexcept>
+
+namespace {
+
+MessageAnswerer &answerer() {
+    static MessageAnswerer a;
+    return a;
+}
+
+MessagePresenter &presenter() {
+    static MessagePresenter p;
+    return p;
+}
+
+}  // namespace
+
+QString CaptionOf(TMsgDlgType type) {
+    switch (type) {
+        case mtWarning:
+            return QStringLiteral("Warning");
+        case mtError:
+            return QStringLiteral("Error");
+        case mtInformation:
+            return QStringLiteral("Information");
+        case mtConfirmation:
+            return QStringLiteral("Confirm");
+        case mtCustom:
+            break;
+    }
+    return QGuiApplication::applicationDisplayName();
+}
+
+TModalResult ResultOfButton(TMsgDlgBtn button) {
+    switch (button) {
+        case mbYes:
+            return mrYes;
+        case mbNo:
+            return mrNo;
+        case mbOK:
+            return mrOk;
+        case mbCancel:
+            return mrCancel;
+        case mbAbort:
+            return mrAbort;
+        case mbRetry:
+            return mrRetry;
+        case mbIgnore:
+            return mrIgnore;
+        case mbAll:
+            return mrAll;
+        case mbNoToAll:
+            return mrNoToAll;
+        case mbYesToAll:
+            return mrYesToAll;
+        case mbHelp:
+            return mrHelp;
+        case mbClose:
+            return mrClose;
+    }
+    return mrNone;
+}
+
+TMsgDlgBtn DefaultButtonOf(TMsgDlgButtons buttons) {
+    if (buttons & mbOK)
+        return mbOK;
+    if (buttons & mbYes)
+        return mbYes;
+    if (buttons & mbRetry)
+        return mbRetry;
+    // The rest in the dialog's order, which is the order of the bits.
+    for (int bit = mbYes; bit <= mbClose; bit <<= 1) {
+        if (buttons & bit)
+            return static_cast<TMsgDlgBtn>(bit);
+    }
+    return mbOK;
+}
+
+int PutQuestion(const MessageRecord &message) {
+    if (answerer())
+        return answerer()(message);
+    if (presenter())
+        return presenter()(message);
+    throw std::logic_error("No one to answer the message: " + message.text.toStdString());
+}
+
+MessageRecord MakeMessage(const QString &caption, const QString &text, TMsgDlgType type,
+                          TMsgDlgButtons buttons, TMsgDlgBtn defaultButton) {
+    if (buttons == 0)
+        buttons = mbOK;
+    MessageRecord m;
+    m.caption = caption;
+    m.text = text;
+    m.type = type;
+    m.buttons = buttons;
+    m.defaultButton = (buttons & defaultButton) ? defaultButton : DefaultButtonOf(buttons);
+    return m;
+}
+
+int Ask(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton) {
+    return PutQuestion(MakeMessage(CaptionOf(type), text, type, buttons, defaultButton));
+}
+
+int Ask(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons) {
+    return Ask(text, type, buttons, DefaultButtonOf(buttons ? buttons : mbOK));
+}
+
+void Tell(const QString &text, TMsgDlgType type) {
+    Ask(text, type, mbOK, mbOK);
+}
+
+void SetMessagePresenter(MessagePresenter p) {
+    presenter() = std::move(p);
+}
+
+void SetMessageAnswerer(MessageAnswerer a) {
+    answerer() = std::move(a);
+}
+
+bool HasMessageAnswerer() {
+    return static_cast<bool>(answerer());
+}
+
+ScopedMessageAnswerer::ScopedMessageAnswerer(QList<int> answers)
+    : previous_(answerer()), answers_(std::move(answers)) {
+    answerer() = [this](const MessageRecord &m) {
+        messages_.append(m);
+        return answers_.isEmpty() ? static_cast<int>(ResultOfButton(m.defaultButton)) : answers_.takeFirst();
+    };
+}
+
+ScopedMessageAnswerer::~ScopedMessageAnswerer() {
+    answerer() = std::move(previous_);
+}
+
+QStringList ScopedMessageAnswerer::texts() const {
+    QStringList out;
+    for (const MessageRecord &m : messages_) out.append(m.text);
+    return out;
+}

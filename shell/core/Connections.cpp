@@ -1,0 +1,168 @@
+#include "shell/core/Connections.h"
+
+#include "platform/sys/Files.h"
+#include "shell/core/GlobalVars.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+InstallationCredentials DatabaseCredentials;
+
+namespace {
+
+const QChar kSeparator = QLatin1Char('/');
+
+QString inFolder(const QString &folder, const QString &file) {
+    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        return folder + file;
+    return folder + kSeparator + file;
+}
+
+// A server prefix: a host of two or more characters (one letter and a colon is a drive), an optional
+// "/port", then ":". A local path on this machine begins with "/" and never matches.
+struct Location {
+    QString server, port, folder;
+    bool hasServer = false;
+};
+
+Location parseLocation(const QString &location) {
+    static const QRegularExpression re(QStringLiteral("^([^/\\\\:]{2,})(?:/(\\d+))?:(.*)$"));
+    Location l;
+    const QRegularExpressionMatch m = re.match(location);
+    if (!m.hasMatch()) {
+        l.folder = location;
+        return l;
+    }
+    l.hasServer = true;
+    l.server = m.captured(1);
+    l.port = m.captured(2);
+    l.folder = m.captured(3);
+    return l;
+}
+
+}  // namespace
+
+QString ConnectionTarget::attachString() const {
+    if (server.isEmpty() || database.startsWith(server + QLatin1Char('/')) ||
+        database.startsWith(server + QLatin1Char(':')))
+        return database;
+    return server + QLatin1Char('/') + port + QLatin1Char(':') + database;
+}
+
+QString CompanyDatabasePath(const QString &location, const QString &companyCode) {
+    return inFolder(location, QStringLiteral("DB_") + companyCode + QStringLiteral(".FDB"));
+}
+
+QString DocumentDatabasePath(const QString &location, const QString &companyCode) {
+    return inFolder(location, QStringLiteral("DOC_") + companyCode + QStringLiteral(".FDB"));
+}
+
+void SplitDatabaseLocation(const QString &location, QString &server, QString &folder) {
+    const Location l = parseLocation(location);
+    server = l.hasServer ? (l.port.isEmpty() ? l.server : l.server + QLatin1Char('/') + l.port) : QString();
+    folder = l.folder;
+}
+
+CompanyConnectionTargets ComputeConnectionTargets(const QString &location, const QString &companyCode) {
+    CompanyConnectionTargets t;
+    const QString companyPath = CompanyDatabasePath(location, companyCode);
+    t.acctData.database = companyPath;  // a server prefix stays part of the path
+    t.direct.database = companyPath;
+    t.documents.database = DocumentDatabasePath(location, companyCode);
+
+    // A port of the 305x family is given apart to the direct and the document connection.
+    const Location l = parseLocation(location);
+    if (l.hasServer && l.port.size() == 4 && l.port.startsWith(QLatin1String("305"))) {
+        t.direct.server = l.server;
+        t.direct.port = l.port;
+        t.direct.database = inFolder(l.folder, QStringLiteral("DB_") + companyCode + QStringLiteral(".FDB"));
+        t.documents.server = l.server;
+        t.documents.port = l.port;
+    }
+    return t;
+}
+
+void SetConnectionCredentials(DbConnectParams &params) {
+    params.user = DatabaseCredentials.user;
+    QString password = DatabaseCredentials.password;
+    if (password.isEmpty())
+        password = qEnvironmentVariable("ISC_PASSWORD");
+    if (password.isEmpty() && !DatabaseCredentials.passwordFile.isEmpty()) {
+        const QString file = DatabaseCredentials.passwordFile;
+        if (!SysFiles::readableByOwnerOnly(file))
+            throw MolvoError(
+                QStringLiteral("The database password file %1 is missing or readable by others.").arg(file));
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            throw MolvoError(QStringLiteral("The database password file %1 cannot be read.").arg(file));
+        password = QString::fromUtf8(f.readLine()).trimmed();
+    }
+    params.password = password;
+}
+
+TConnection::TConnection(QString name) : name_(std::move(name)) {}
+
+TConnection::~TConnection() {
+    Close();
+}
+
+void TConnection::setTarget(const ConnectionTarget &target) {
+    if (target == target_)
+        return;
+    Close();
+    target_ = target;
+}
+
+DbConnectParams TConnection::params() const {
+    DbConnectParams p;
+    p.database = target_.attachString();
+    SetConnectionCredentials(p);
+    return p;
+}
+
+DbConnection &TConnection::connection() {
+    if (!connection_)
+        connection_ = std::make_unique<DbConnection>();
+    if (!connection_->isOpen()) {
+        if (target_.database.isEmpty())
+            throw MolvoError(QStringLiteral("%1: no company database is set.").arg(name_));
+        connection_->open(params());
+    }
+    return *connection_;
+}
+
+bool TConnection::Connected() const {
+    return connection_ && connection_->isOpen();
+}
+
+bool TConnection::InTransaction() const {
+    if (!Connected())
+        return false;
+    for (const DbTransaction *t : connection_->activeTransactions()) {
+        if (t->inTransaction())
+            return true;
+    }
+    return false;
+}
+
+void TConnection::Close() {
+    if (connection_ && connection_->isOpen())
+        connection_->close();
+}
+
+bool SetCompanyDatabase(TConnection *acctData, TConnection *direct, TConnection *documents,
+                        const QString &location, const QString &companyCode) {
+    try {
+        const CompanyConnectionTargets t = ComputeConnectionTargets(location, companyCode);
+        if (acctData)
+            acctData->setTarget(t.acctData);
+        if (direct)
+            direct->setTarget(t.direct);
+        if (documents)
+            documents->setTarget(t.documents);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}

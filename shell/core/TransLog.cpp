@@ -1,0 +1,140 @@
+#include "shell/core/TransLog.h"
+
+#include "platform/data/Field.h"
+#include "platform/sys/Workstation.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/NumberFormats.h"
+#include "shell/core/SessionState.h"
+
+const QString TransLogFailedMessage = QStringLiteral("Transaction log updation failed.");
+
+namespace {
+
+thread_local QString lastError;
+
+const QString ExecUpdateTransLog = QStringLiteral(
+    "EXECUTE PROCEDURE UPDATETRANSLOG(:NPKGCODE, :NTRAN_CODE, :NTRAN_NO, :NTRAN_TYPE, :NVOUCHER_NO, "
+    ":NVOUCHER_DATE, :NPREV_VOUCHER_DATE, :NHAC_CODE, :NPREV_HAC_CODE, :NITEM_TOTAL, :NPREV_ITEM_TOTAL, "
+    ":NNET_AMOUNT, :NPREV_NET_AMOUNT, :NUSERID, :NREMARKS)");
+
+QString workstation() {
+    return WebRemoting::isActive() ? SysWorkstation::localIpAddress() : SysWorkstation::computerName();
+}
+
+// Date-time 0 of the stored form (30/12/1899) and anything before it mean "no previous value".
+QVariant previousDate(const QDateTime &d) {
+    static const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
+    return d.isValid() && d > zero ? QVariant(d) : QVariant();
+}
+
+bool writeRow(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherNo, const QString &tranType,
+              const QDateTime &voucherDate, const QDateTime &prevVoucherDate, const QString &account,
+              const QString &prevAccount, double itemTotal, double prevItemTotal, double netAmount,
+              double prevNetAmount, const QString &remarks) {
+    try {
+        DbStatement st(tr, ExecUpdateTransLog);
+        st.setParam(QStringLiteral("NPKGCODE"), CurrentPkgCode);
+        st.setParam(QStringLiteral("NTRAN_CODE"), tranCode);
+        st.setParam(QStringLiteral("NTRAN_NO"), tranNo);
+        st.setParam(QStringLiteral("NTRAN_TYPE"), tranType);
+        st.setParam(QStringLiteral("NVOUCHER_NO"), voucherNo);
+        st.setParam(QStringLiteral("NVOUCHER_DATE"),
+                    voucherDate.isValid() ? QVariant(voucherDate) : QVariant());
+        st.setParam(QStringLiteral("NPREV_VOUCHER_DATE"), previousDate(prevVoucherDate));
+        st.setParam(QStringLiteral("NHAC_CODE"), account);
+        st.setParam(QStringLiteral("NPREV_HAC_CODE"), prevAccount);
+        st.setParam(QStringLiteral("NITEM_TOTAL"), itemTotal);
+        st.setParam(QStringLiteral("NPREV_ITEM_TOTAL"), prevItemTotal);
+        st.setParam(QStringLiteral("NNET_AMOUNT"), netAmount);
+        st.setParam(QStringLiteral("NPREV_NET_AMOUNT"), prevNetAmount);
+        st.setParam(QStringLiteral("NUSERID"), CurrentUserID);
+        st.setParam(QStringLiteral("NREMARKS"), remarks.left(50));
+        st.execute();
+        st.close();
+        lastError.clear();
+        return true;
+    } catch (const DbError &e) {
+        lastError = e.message();
+        return false;
+    }
+}
+
+}  // namespace
+
+bool UpdateTransLog(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherNo,
+                    const QString &tranType, const QDateTime &voucherDate, const QDateTime &prevVoucherDate,
+                    const QString &account, const QString &prevAccount, double itemTotal,
+                    double prevItemTotal, double netAmount, double prevNetAmount, const QString &remarks) {
+    return writeRow(tr, tranCode, tranNo, voucherNo, tranType, voucherDate, prevVoucherDate, account,
+                    prevAccount, itemTotal, prevItemTotal, netAmount, prevNetAmount,
+                    workstation() + QStringLiteral(": ") + remarks);
+}
+
+bool UpdateTransLogWithModule(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherNo,
+                              const QString &moduleName, const QDateTime &voucherDate,
+                              const QDateTime &prevVoucherDate, const QString &account,
+                              const QString &prevAccount, double itemTotal, double prevItemTotal,
+                              double netAmount, double prevNetAmount, const QString &tranType) {
+    const QString pc = SysWorkstation::computerName();
+    return writeRow(tr, tranCode, tranNo, voucherNo, tranType, voucherDate, prevVoucherDate, account,
+                    prevAccount, itemTotal, prevItemTotal, netAmount, prevNetAmount,
+                    QStringLiteral("Module: ") + moduleName + QStringLiteral("  PC: ") + pc);
+}
+
+QString LastTransLogError() {
+    return lastError;
+}
+
+namespace {
+
+struct SystemEntry {
+    int code;
+    const char *name;
+};
+constexpr SystemEntry kSystemEntries[] = {
+    {-10, "Bank Reconciliation"},
+    {-9, "Job Card"},
+    {-8, "User Manager"},
+    {-7, "Product Master"},
+    {-6, "Report Modification"},
+    {-5, "Database Restore"},
+    {-4, "System Query Update"},
+    {-3, "Inventory Balance Updation"},
+    {-2, "Account Balance Updation"},
+    {-1, "Login-Logout"},
+};
+
+// The date range is closed at both ends on the date part of the log time; the half-open form keeps the
+// index on TRAN_DATE usable.
+}  // namespace
+
+QString TransLogQuery() {
+    QString names;
+    for (const SystemEntry &e : kSystemEntries)
+        names += QStringLiteral("when %1 then '%2' ").arg(e.code).arg(QLatin1String(e.name));
+    return QStringLiteral(
+               "select a.SLKEY, a.TRAN_DATE, b.MODULENAME, a.TRAN_TYPE, "
+               "case a.TRAN_CODE ") +
+           names +
+           QStringLiteral(
+               "else c.TRAN_NAME_AC end as TRAN_NAME_AC, c.TRAN_ABBREV, a.VOUCHER_NO, "
+               "cast(a.VOUCHER_DATE as date) as VOUCHER_DATE, cast(a.PREV_VOUCHER_DATE as date) as "
+               "PREV_VOUCHER_DATE, "
+               "a.HAC_CODE as AC_CODE, d.AC_NAME, e.AC_NAME as PREV_AC_NAME, a.NET_AMOUNT, "
+               "a.PREV_NET_AMOUNT, "
+               "a.USERID, a.REMARKS "
+               "from TRANSLOG a "
+               "left join TARVEN b on b.PROGCODE = a.PKGCODE "
+               "left join TRANCTRL c on c.TRAN_CODE = a.TRAN_CODE "
+               "left join ACMASTER d on d.AC_CODE = a.HAC_CODE "
+               "left join ACMASTER e on e.AC_CODE = a.PREV_HAC_CODE "
+               "where a.TRAN_DATE >= :fromdate and a.TRAN_DATE < dateadd(1 day to cast(:todate as date)) "
+               "order by a.SLKEY desc");
+}
+
+QString SystemLogEntryName(int tranCode) {
+    for (const SystemEntry &e : kSystemEntries)
+        if (e.code == tranCode)
+            return QLatin1String(e.name);
+    return {};
+}

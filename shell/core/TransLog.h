@@ -1,0 +1,40 @@
+#pragma once
+// The transaction log: one TRANSLOG row per creation, change or cancellation of a document and per system
+// event, written by the stored procedure UPDATETRANSLOG inside the caller's transaction, so a document is
+// never saved without its log row. The package and user come from the session (CurrentPkgCode,
+// CurrentUserID). A false result means the row was not written; the caller raises TransLogFailedMessage
+// and rolls the whole save back.
+
+#include "platform/db/Database.h"
+
+#include <QDateTime>
+#include <QString>
+
+extern const QString TransLogFailedMessage;  // "Transaction log updation failed."
+
+// REMARKS: the workstation (computer name; under browser remoting the local address found at start-up),
+// ": " and the remarks, cut to 50 characters. A previous date that is not valid or not after 30/12/1899
+// (no previous value) is stored as NULL.
+bool UpdateTransLog(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherNo,
+                    const QString &tranType, const QDateTime &voucherDate, const QDateTime &prevVoucherDate,
+                    const QString &account, const QString &prevAccount, double itemTotal,
+                    double prevItemTotal, double netAmount, double prevNetAmount, const QString &remarks);
+
+// The same row with REMARKS "Module: " + module + "  PC: " + computer name, cut to 50 characters.
+bool UpdateTransLogWithModule(DbTransaction &tr, qint32 tranCode, qint32 tranNo, qint32 voucherNo,
+                              const QString &moduleName, const QDateTime &voucherDate,
+                              const QDateTime &prevVoucherDate, const QString &account,
+                              const QString &prevAccount, double itemTotal, double prevItemTotal,
+                              double netAmount, double prevNetAmount, const QString &tranType);
+
+// The text of the last failure of either function on this thread (the database's message), for the error
+// log; empty after a success.
+QString LastTransLogError();
+
+// The names of the system entries (negative transaction codes): -1 "Login-Logout" ... -10 "Bank
+// Reconciliation"; empty for any other code.
+QString SystemLogEntryName(int tranCode);
+
+// The viewer's query: the log rows of a range of log dates (parameters fromdate, todate, both ends
+// included), newest first, with the document kind, the user and the old and new account and amount.
+QString TransLogQuery();
