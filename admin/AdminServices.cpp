@@ -3,7 +3,7 @@
 #include "AbnLookup.h"
 #include "ExcelExchange.h"
 #include "MapView.h"
-#include "accounts/core/AccountsServices.h"
+#include "accounts/core/ui/AccountsServices.h"
 
 void RegisterAdminServices() {
     AccountsServices.ShowABNLookup = [](const QString &number, TPartyDetails &details) {

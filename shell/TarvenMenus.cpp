@@ -1,5 +1,7 @@
 #include "shell/TarvenMenus.h"
 
+#include <iterator>
+
 #include "platform/db/Database.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
@@ -347,10 +349,37 @@ void openAccountsTransaction(QObject *sender, int formNo) {
 
 }  // namespace
 
+namespace {
+
+// The packages in the order of their menu-tag digit (1 AC ... 5 E), each with its screen opener and the
+// class names of the settings, balance-update and quick-view screens it has (null: none).
+struct PackageRow {
+    const char *code;
+    void (*open)(QObject *sender, int formNo);
+    const char *settings;
+    const char *balanceUpdate;
+    const char *quickView;
+};
+const PackageRow kPackages[] = {
+    {"AC", &OpenAccountsScreen, "TSetupForm", "TAcbalUpdateForm", "TQuickViewForm"},
+    {"IV", &OpenInventoryScreen, "TI_SetupForm", "TIVBalUpdateForm", "TI_QuickViewForm"},
+    {"RE", &OpenRealEstateScreen, nullptr, nullptr, "TQuickViewForm"},
+    {"SP", &OpenShippingScreen, nullptr, nullptr, "TQuickViewForm"},
+    {"E", &OpenPayrollScreen, "TE_SettingsForm", nullptr, "TQuickViewForm"},
+};
+
+const PackageRow *packageRow(const QString &package) {
+    for (const PackageRow &p : kPackages)
+        if (package == QLatin1String(p.code))
+            return &p;
+    return nullptr;
+}
+
+}  // namespace
+
 int PackageTagDigit(const QString &package) {
-    static const QStringList codes = {QStringLiteral("AC"), QStringLiteral("IV"), QStringLiteral("RE"),
-                                      QStringLiteral("SP"), QStringLiteral("E")};
-    return int(codes.indexOf(package)) + 1;
+    const PackageRow *row = packageRow(package);
+    return row ? int(row - kPackages) + 1 : 0;
 }
 
 int MenuTag(const QString &package, int formNo) {
@@ -367,10 +396,9 @@ bool DecodeMenuTag(int tag, QString &package, int &formNo, const QString &unknow
         return false;
     }
     const QString text = QString::number(tag);
-    static const QStringList codes = {QStringLiteral("AC"), QStringLiteral("IV"), QStringLiteral("RE"),
-                                      QStringLiteral("SP"), QStringLiteral("E")};
     const int digit = text.mid(1, 1).toInt();
-    package = digit >= 1 && digit <= 5 ? codes[digit - 1] : unknownPackage;
+    package = digit >= 1 && digit <= int(std::size(kPackages)) ? QLatin1String(kPackages[digit - 1].code)
+                                                               : unknownPackage;
     formNo = text.mid(2).toInt();
     return true;
 }
@@ -440,16 +468,8 @@ void OpenScreen(const QString &package, QObject *sender, int formNo) {
 }
 
 void OpenPackageScreen(const QString &package, QObject *sender, int formNo) {
-    if (package == QLatin1String("AC"))
-        OpenAccountsScreen(sender, formNo);
-    else if (package == QLatin1String("SP"))
-        OpenShippingScreen(sender, formNo);
-    else if (package == QLatin1String("RE"))
-        OpenRealEstateScreen(sender, formNo);
-    else if (package == QLatin1String("IV"))
-        OpenInventoryScreen(sender, formNo);
-    else if (package == QLatin1String("E"))
-        OpenPayrollScreen(sender, formNo);
+    if (const PackageRow *row = packageRow(package))
+        row->open(sender, formNo);
 }
 
 void OpenAccountsScreen(QObject *sender, int formNo) {
@@ -574,21 +594,18 @@ void OpenSettingsScreen(const QString &package, QObject *sender, int formNo) {
     SetFormRights(formNo, package);
     if (!CanView)
         return;
-    if (package == QLatin1String("AC"))
-        openForm(QStringLiteral("TSetupForm"), sender, QString());
-    else if (package == QLatin1String("IV"))
-        openForm(QStringLiteral("TI_SetupForm"), sender, QString());
-    else if (package == QLatin1String("E"))
-        openForm(QStringLiteral("TE_SettingsForm"), sender, QString());
+    const PackageRow *row = packageRow(package);
+    if (row && row->settings)
+        openForm(QLatin1String(row->settings), sender, QString());
 }
 
 void OpenQuickView(const QString &package, QObject *sender, int formNo) {
     TRightsKeeper keep;
     SetFormRights(formNo, package);
-    if (CanView)
-        openForm(package == QLatin1String("IV") ? QStringLiteral("TI_QuickViewForm")
-                                                : QStringLiteral("TQuickViewForm"),
-                 sender, QString());
+    if (CanView) {
+        const PackageRow *row = packageRow(package);
+        openForm(QLatin1String(row ? row->quickView : "TQuickViewForm"), sender, QString());
+    }
 }
 
 void OpenBalanceUpdate(const QString &package, QObject *sender, int formNo) {
@@ -597,10 +614,9 @@ void OpenBalanceUpdate(const QString &package, QObject *sender, int formNo) {
     SetFormRights(formNo, package);
     if (!CanView)
         return;
-    if (package == QLatin1String("AC"))
-        openForm(QStringLiteral("TAcbalUpdateForm"), sender, QString());
-    else if (package == QLatin1String("IV"))
-        openForm(QStringLiteral("TIVBalUpdateForm"), sender, QString());
+    const PackageRow *row = packageRow(package);
+    if (row && row->balanceUpdate)
+        openForm(QLatin1String(row->balanceUpdate), sender, QString());
 }
 
 void OpenThingsToDo(const QString &) {

@@ -1,5 +1,7 @@
 #include "shell/WinUtils.h"
 
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/UiErrors.h"
 #include "shell/core/CompanyLookups.h"
 
 #include <QAbstractButton>
@@ -165,4 +167,17 @@ void SetTransactionCaption(DbTransaction &tr, QWidget *control, int tranCode) {
         box->setTitle(caption);
     else
         control->setWindowTitle(caption);
+}
+
+bool RunGuarded(const std::function<void()> &handler) {
+    try {
+        handler();
+        return true;
+    } catch (const SilentAbort &) {
+    } catch (const MolvoError &e) {
+        MessageDlg(e.message(), mtError, mbOK);
+    } catch (const std::exception &e) {
+        MessageDlg(exceptionText(e), mtError, mbOK);
+    }
+    return false;
 }

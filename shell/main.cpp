@@ -6,9 +6,9 @@
 
 #include "shell/Main.h"
 #include "accounts/core/AcDataMdl.h"
-#include "accounts/core/AccountsCoreScreens.h"
-#include "accounts/core/SearchEx.h"
-#include "accounts/documents/AccountsDocumentsScreens.h"
+#include "accounts/core/ui/AccountsCoreScreens.h"
+#include "accounts/core/ui/SearchEx.h"
+#include "accounts/documents/ui/AccountsDocumentsScreens.h"
 #include "admin/AdminServices.h"
 #include "platform/sys/RunningCopies.h"
 #include "platform/sys/Versions.h"

@@ -12,13 +12,34 @@
 // reopened by every method that uses them.
 
 #include "platform/data/Currency.h"
-#include "shell/Session.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/core/SessionState.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
+
+// Texts of the voucher header rules that several voucher forms share.
+extern const QString PeriodClosedMessage;       // "Period is Closed, Can't create/alter transaction."
+extern const QString OutsideYearMessage;        // "Date is outside the active financial year."
+extern const QString FutureDateWarning;         // "Check Date, You entered a future date !"
+extern const QString FutureDateWarningJournal;  // "Check date, you entered a future date !"
+
+// The voucher date rule of a header, as each voucher form asks it; the steps run in this order. The
+// date must lie in a period of the active year (OutsideYearMessage) whatever the form.
+struct TVoucherDateRule {
+    bool refuseClosedPeriod = false;  // a date in a closed period: PeriodClosedMessage, before the year check
+    QString futureDateWarning;        // shown (OK) for a date after WorkingDate, the date kept; empty: none
+    bool checkBankStatement = false;  // the header account's bank statement of that month must be open
+    bool dueDateFollows = false;      // DUE_DATE = the date, except for transaction codes 1 and 2
+};
+// The forms' rules.
+extern const TVoucherDateRule VoucherDateOfVouchers;   // cash, bank and party vouchers (cdsTranHdrTrans)
+extern const TVoucherDateRule VoucherDateOfJournal;    // the journal's own header (TJvData)
+extern const TVoucherDateRule VoucherDateOfCashBank;   // the receipt and payment screens
+extern const TVoucherDateRule VoucherDateOfPdc;        // post-dated cheques (cdsPdHdrTrans)
+extern const TVoucherDateRule VoucherDateOfRecurring;  // recurring templates (cdsPJHdrTrans)
 
 // The plain decimal format of the base currency ("0.00"), set with AC_BaseCurrencyDecimals.
 extern QString BaseDecimalFormat;
@@ -543,6 +564,8 @@ public:
     bool partyFound(const QString &acCode);
     // Refuses a date of a bank account with a currency whose statement of that date is closed.
     void checkBankMonthOpen(const QString &acCode, const QDate &date);
+    // The voucher date rule of the header that owns the field (see TVoucherDateRule).
+    void ValidateVoucherDate(Field &date, const TVoucherDateRule &rule);
 
 private:
     // Runs sql on a statement chain with the given parameters and leaves its dataset open.

@@ -5,11 +5,12 @@
 #include "QueryValue.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
-#include "platform/ui/MessageDlg.h"
-#include "shell/UMPassword.h"
+#include "platform/sys/Questions.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/Numbering.h"
+#include "shell/core/Secrets.h"
+#include "shell/core/SessionState.h"
 
 namespace {
 
@@ -92,12 +93,8 @@ const QString kHasBalance = QStringLiteral(
 const QString kInUseDelete = QStringLiteral("Cannot Delete! \rAlready some transaction exists.");
 const QString kInUseEdit = QStringLiteral("Cannot Edit! \rAlready some transaction exists.");
 
-bool editing(const DataSet &ds) {
-    return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
-}
-
 void putInEdit(DataSet &ds) {
-    if (ds.Active() && !editing(ds) && !ds.IsEmpty())
+    if (ds.Active() && !ds.IsEditing() && !ds.IsEmpty())
         ds.Edit();
 }
 
@@ -317,7 +314,7 @@ void TdmAccounts::UpdateAccRemarks(const QString &Accode, const QString &Remarks
     DbConnection &c = AcctDataConnection();
     const bool found = QueryValue(c, kRemarksFound, {{QStringLiteral("AC_CODE"), Accode}}).toInt() > 0;
     if (!ExecuteSql(c, found ? kRemarksUpdate : kRemarksInsert, params)) {
-        MessageDlg(QStringLiteral("Error: Updation to A/c Remarks failed."), mtError, mbOK);
+        Tell(QStringLiteral("Error: Updation to A/c Remarks failed."), mtError);
         throw SilentAbort();
     }
 }
@@ -437,7 +434,7 @@ void TdmAccounts::cdsAcMasterNewRecord(DataSet &ds) {
 void TdmAccounts::cdsAcMasterAfterInsert(DataSet &) {
     if (!isParty(str(cdsAcLevel3, "SUBGROUP_TYPE")) || str(cdsAcLevel3, "ALPHA_CODES") == QLatin1String("Y"))
         return;
-    if (cdsPartyMaster.Active() && cdsPartyMaster.IsEmpty() && !editing(cdsPartyMaster))
+    if (cdsPartyMaster.Active() && cdsPartyMaster.IsEmpty() && !cdsPartyMaster.IsEditing())
         cdsPartyMaster.Append();
 }
 
@@ -451,7 +448,7 @@ void TdmAccounts::cdsAcMasterBeforePost(DataSet &ds) {
     ds.FieldByName(QStringLiteral("MODIFIEDON")).SetAsDateTime(QDateTime::currentDateTime());
     if (!isParty(str(cdsAcLevel3, "SUBGROUP_TYPE")) || !cdsPartyMaster.Active())
         return;
-    if (!editing(cdsPartyMaster)) {
+    if (!cdsPartyMaster.IsEditing()) {
         if (cdsPartyMaster.IsEmpty())
             cdsPartyMaster.Append();
         else
@@ -464,7 +461,7 @@ void TdmAccounts::cdsAcMasterBeforePost(DataSet &ds) {
 // The account first, then its party row: the party trigger then finds the account it belongs to.
 void TdmAccounts::cdsAcMasterAfterPost(DataSet &ds) {
     applyNow({&ds});
-    if (cdsPartyMaster.Active() && editing(cdsPartyMaster))
+    if (cdsPartyMaster.Active() && cdsPartyMaster.IsEditing())
         cdsPartyMaster.Post();
 }
 
@@ -533,7 +530,7 @@ void TdmAccounts::cdsAcMasterBeforeDelete(DataSet &ds) {
 }
 
 void TdmAccounts::cdsAcMasterBeforeCancel(DataSet &) {
-    if (isParty(str(cdsAcLevel3, "SUBGROUP_TYPE")) && cdsPartyMaster.Active() && editing(cdsPartyMaster))
+    if (isParty(str(cdsAcLevel3, "SUBGROUP_TYPE")) && cdsPartyMaster.Active() && cdsPartyMaster.IsEditing())
         cdsPartyMaster.Cancel();
 }
 
@@ -601,7 +598,7 @@ void TdmAccounts::cdsCurrencyDetNewRecord(DataSet &ds) {
 }
 
 void TdmAccounts::cdsCurrencyDetBeforeChange(DataSet &) {
-    if (cdsCurrency.Active() && !editing(cdsCurrency))
+    if (cdsCurrency.Active() && !cdsCurrency.IsEditing())
         cdsCurrency.Edit();
 }
 
@@ -629,7 +626,7 @@ void TdmAccounts::cdsCurrencyDetAfterChange(DataSet &ds) {
             factor = ds.ValueAt(r, rate).toDouble();
         }
     }
-    if (!editing(cdsCurrency))
+    if (!cdsCurrency.IsEditing())
         cdsCurrency.Edit();
     cdsCurrency.FieldByName(QStringLiteral("CONV_FACTOR")).SetAsFloat(factor);
 }

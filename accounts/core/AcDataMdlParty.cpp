@@ -4,9 +4,9 @@
 #include "AcDataMdlRules.h"
 
 #include "platform/db/Database.h"
-#include "platform/ui/MessageDlg.h"
-#include "shell/Session.h"
+#include "platform/sys/Questions.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 using namespace acrules;
 
@@ -79,7 +79,7 @@ void TdmAccounts::ValidateCustomer(const QString &Ac_code, Currency NewAmount, C
         return;
     if (LocalLookup)
         throw InitError(QStringLiteral("Credit Limit exceeds for this Customer."));
-    MessageDlg(QStringLiteral("Credit Limit exceeds for this Customer!"), mtInformation, mbOK);
+    Tell(QStringLiteral("Credit Limit exceeds for this Customer!"), mtInformation);
 }
 
 // ---- document expiry ------------------------------------------------------------------------------------

@@ -4,14 +4,13 @@
 #include "AcDataMdl.h"
 #include "AcDataMdlRules.h"
 
-#include "platform/ui/MessageDlg.h"
-#include "shell/UMPassword.h"
+#include "platform/sys/Questions.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 using namespace acrules;
 
 namespace {
-const QString kPeriodClosed = QStringLiteral("Period is Closed, Can't create/alter transaction.");
 const QString kPdAddlNarr =
     QStringLiteral("select * from PDADNARR where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO");
 const QString kPDHeadL = QStringLiteral("select * from PDHEAD order by TRAN_CODE, TRAN_NO");
@@ -94,7 +93,7 @@ void TdmAccounts::cdsPdHdrTransNewRecord(DataSet &ds) {
 void TdmAccounts::cdsPdHdrTransBeforeEdit(DataSet &ds) {
     const QDate date = F(ds, "VOUCHER_DATE").AsDate();
     if (IsPeriodClosed(date))
-        throw EMvException(kPeriodClosed);
+        throw EMvException(PeriodClosedMessage);
     if (!GetPeriod(date))
         throw EMvException(QStringLiteral("Cannot locate period."));
 }
@@ -115,10 +114,7 @@ void TdmAccounts::cdsPdHdrTransCalcFields(DataSet &ds) {
 }
 
 void TdmAccounts::cdsPdHdrTransVOUCHER_DATEValidate(Field &Sender) {
-    if (!GetPeriod(Sender.AsDate()))
-        throw EMvException(QStringLiteral("Date is outside the active financial year."));
-    if (Sender.AsDate() > WorkingDate)
-        MessageDlg(QStringLiteral("Check Date, You entered a future date !"), mtWarning, mbOK);
+    ValidateVoucherDate(Sender, VoucherDateOfPdc);
 }
 
 void TdmAccounts::cdsPdHdrTransAC_CODEValidate(Field &Sender) {
@@ -164,7 +160,7 @@ void TdmAccounts::cdsPdDetTransNewRecord(DataSet &ds) {
 
 void TdmAccounts::cdsPdDetTransBeforeEdit(DataSet &ds) {
     if (S(ds, "POSTED") != QLatin1String("N")) {
-        MessageDlg(QStringLiteral("Cannot Edit !Already Posted."), mtError, mbOK);
+        Tell(QStringLiteral("Cannot Edit !Already Posted."), mtError);
         throw SilentAbort();
     }
     TranDetInsFlag = false;
@@ -195,7 +191,7 @@ void TdmAccounts::cdsPdDetTransAfterPost(DataSet &) {
 
 void TdmAccounts::cdsPdDetTransBeforeDelete(DataSet &ds) {
     if (S(ds, "POSTED") != QLatin1String("N")) {
-        MessageDlg(QStringLiteral("Cannot Delete !Already Posted."), mtError, mbOK);
+        Tell(QStringLiteral("Cannot Delete !Already Posted."), mtError);
         throw SilentAbort();
     }
     if (!CanDelete && ds.GetUpdateStatus() != UpdateStatus::Inserted)

@@ -3,8 +3,8 @@
 #include "AcDataMdl.h"
 #include "AcDataMdlRules.h"
 
-#include "shell/UMPassword.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 using namespace acrules;
 
@@ -146,8 +146,7 @@ void TdmAccounts::cdsPJHdrTransBeforeDelete(DataSet &) {
 }
 
 void TdmAccounts::cdsPJHdrTransVOUCHER_DATEValidate(Field &Sender) {
-    if (!GetPeriod(Sender.AsDate()))
-        throw EMvException(QStringLiteral("Date is outside the active financial year."));
+    ValidateVoucherDate(Sender, VoucherDateOfRecurring);
 }
 
 void TdmAccounts::cdsPJHdrTransCalcFields(DataSet &ds) {

@@ -3,6 +3,7 @@
 #include "AcDataMdl.h"
 
 #include "platform/db/Database.h"
+#include "platform/sys/Questions.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/Numbering.h"
 
@@ -118,6 +119,32 @@ void TdmAccounts::checkBankMonthOpen(const QString &acCode, const QDate &date) {
     if (AcReconcileStatus(acCode, date, status) != 0 && status == QLatin1String("C"))
         throw EMvException(
             QStringLiteral("Reconcilation already done and closed for this account for this month"));
+}
+
+const QString PeriodClosedMessage = QStringLiteral("Period is Closed, Can't create/alter transaction.");
+const QString OutsideYearMessage = QStringLiteral("Date is outside the active financial year.");
+const QString FutureDateWarning = QStringLiteral("Check Date, You entered a future date !");
+const QString FutureDateWarningJournal = QStringLiteral("Check date, you entered a future date !");
+
+const TVoucherDateRule VoucherDateOfVouchers{true, FutureDateWarning, true, true};
+const TVoucherDateRule VoucherDateOfJournal{true, FutureDateWarningJournal, false, false};
+const TVoucherDateRule VoucherDateOfCashBank{false, FutureDateWarning, false, false};
+const TVoucherDateRule VoucherDateOfPdc{false, FutureDateWarning, false, false};
+const TVoucherDateRule VoucherDateOfRecurring{false, QString(), false, false};
+
+void TdmAccounts::ValidateVoucherDate(Field &date, const TVoucherDateRule &rule) {
+    DataSet &h = date.Owner();
+    const QDate d = date.AsDate();
+    if (rule.refuseClosedPeriod && IsPeriodClosed(d))
+        throw EMvException(PeriodClosedMessage);
+    if (!GetPeriod(d))
+        throw EMvException(OutsideYearMessage);
+    if (!rule.futureDateWarning.isEmpty() && d > WorkingDate)
+        Tell(rule.futureDateWarning, mtWarning);
+    if (rule.checkBankStatement)
+        checkBankMonthOpen(S(h, "AC_CODE"), d);
+    if (rule.dueDateFollows && !inCodes(F(h, "TRAN_CODE").AsInteger(), {1, 2}))
+        F(h, "DUE_DATE").SetValue(date.Value());
 }
 
 bool TdmAccounts::isForeignVoucher(DataSet &header) const {

@@ -25,12 +25,9 @@ inline Currency C(DataSet &ds, const char *name) {
     return ds.FieldByName(QLatin1String(name)).AsCurrency();
 }
 
-inline bool isEditing(const DataSet &ds) {
-    return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
-}
 // Puts the dataset into edit unless it is being edited or inserted already.
 inline void ensureEditing(DataSet &ds) {
-    if (!isEditing(ds))
+    if (!ds.IsEditing())
         ds.Edit();
 }
 
@@ -116,7 +113,7 @@ public:
         // Only where the cursor stands is at stake here; a failure to move back must not hide the
         // error that may be unwinding the scope.
         try {
-            if (!mark_.isNull() && ds_.Active() && !isEditing(ds_) && ds_.BookmarkValid(mark_))
+            if (!mark_.isNull() && ds_.Active() && !ds_.IsEditing() && ds_.BookmarkValid(mark_))
                 ds_.GotoBookmark(mark_);
         } catch (...) {
         }
@@ -138,7 +135,7 @@ public:
     }
     ~FilterOff() {
         try {
-            if (std::uncaught_exceptions() > unwinding_ && isEditing(ds_))
+            if (std::uncaught_exceptions() > unwinding_ && ds_.IsEditing())
                 ds_.Cancel();
             ds_.SetFiltered(was_);
         } catch (...) {

@@ -102,7 +102,7 @@ void TdmAccounts::PostTaxEntry() {
         QString text;
         ~RestoreFilter() {
             try {
-                if (isEditing(l))
+                if (l.IsEditing())
                     l.Cancel();
                 l.SetFilter(text);
                 l.SetFiltered(true);

@@ -4,7 +4,7 @@
 #include "AcDataMdlRules.h"
 
 #include "platform/db/Database.h"
-#include "platform/ui/MessageDlg.h"
+#include "platform/sys/Questions.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/TextUtils.h"
@@ -119,7 +119,7 @@ void TdmAccounts::cdsTranNoBeforePost(DataSet &ds) {
     Field &vrNo = F(ds, "VR_NO");
     if (vrNo.AsInteger() >= m)
         return;
-    const int answer = MessageDlg(
+    const int answer = Ask(
         QStringLiteral("The current running Voucher no is %1 !!\n\rDo you want to use this number?").arg(m),
         mtInformation, mbYes | mbNo | mbIgnore);
     if (answer == mrYes)

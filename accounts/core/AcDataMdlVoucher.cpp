@@ -5,18 +5,15 @@
 #include "AcDataMdlRules.h"
 
 #include "platform/db/Database.h"
-#include "platform/ui/MessageDlg.h"
-#include "shell/UMPassword.h"
+#include "platform/sys/Questions.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "shell/core/TextUtils.h"
 
 using namespace acrules;
 
 namespace {
-const QString kPeriodClosed = QStringLiteral("Period is Closed, Can't create/alter transaction.");
 const QString kNoPeriod = QStringLiteral("Cannot locate period.");
-const QString kOutsideYear = QStringLiteral("Date is outside the active financial year.");
-const QString kFutureDate = QStringLiteral("Check Date, You entered a future date !");
 const QString kCancelAllocated = QStringLiteral("Cannot Cancel this transaction.\rSome amount is allocated.");
 
 const QString kAddlNarr =
@@ -102,7 +99,7 @@ void TdmAccounts::cdsTranHdrTransNewRecord(DataSet &ds) {
     EventSuspend<DataSet::Event> noCalc(ds.OnCalcFields);
     const QDate d = newVoucherDate();
     if (IsPeriodClosed(d))
-        throw EMvException(kPeriodClosed);
+        throw EMvException(PeriodClosedMessage);
     stampNewVoucher(ds, CurrentTranCode, d);
     F(ds, "DUE_DATE").SetAsDateTime(QDateTime(d, QTime(0, 0)));
     F(ds, "CURRENCY_CODE").SetAsString(FAC_BaseCurrency);
@@ -137,7 +134,7 @@ void TdmAccounts::cdsTranHdrTransNewRecord(DataSet &ds) {
 void TdmAccounts::cdsTranHdrTransBeforeEdit(DataSet &ds) {
     const QDate date = F(ds, "VOUCHER_DATE").AsDate();
     if (IsPeriodClosed(date))
-        throw EMvException(kPeriodClosed);
+        throw EMvException(PeriodClosedMessage);
     if (!GetPeriod(date))
         throw EMvException(kNoPeriod);
     refuseEditOfForeignVoucher(ds);
@@ -151,7 +148,7 @@ void TdmAccounts::cdsTranHdrTransBeforeEdit(DataSet &ds) {
 
 void TdmAccounts::cdsTranHdrTransBeforePost(DataSet &ds) {
     if (IsPeriodClosed(F(ds, "VOUCHER_DATE").AsDate()))
-        throw EMvException(kPeriodClosed);
+        throw EMvException(PeriodClosedMessage);
 
     // The order-amount check: the order number is REF_DOC_NO under a caption "LPO...", or DOC_CR_REF when
     // the caption the screens show over it (reference field 3) is "LPO...".
@@ -233,17 +230,7 @@ void TdmAccounts::cdsTranHdrTransCalcFields(DataSet &ds) {
 // ---- field validations ----------------------------------------------------------------------------------
 
 void TdmAccounts::cdsTranHdrTransVOUCHER_DATEValidate(Field &Sender) {
-    DataSet &h = Sender.Owner();
-    const QDate date = Sender.AsDate();
-    if (IsPeriodClosed(date))
-        throw EMvException(kPeriodClosed);
-    if (!GetPeriod(date))
-        throw EMvException(kOutsideYear);
-    if (date > WorkingDate)
-        MessageDlg(kFutureDate, mtWarning, mbOK);
-    checkBankMonthOpen(S(h, "AC_CODE"), date);
-    if (!inCodes(F(h, "TRAN_CODE").AsInteger(), {1, 2}))
-        F(h, "DUE_DATE").SetValue(Sender.Value());
+    ValidateVoucherDate(Sender, VoucherDateOfVouchers);
 }
 
 void TdmAccounts::cdsTranHdrTransAC_CODEValidate(Field &Sender) {
@@ -266,7 +253,7 @@ void TdmAccounts::cdsTranHdrTransAC_CODEValidate(Field &Sender) {
         const QString currency = S(cdsLookup, "DEFA_CURRENCY");
         F(h, "TRAN_TYPE_ID").SetValue(creditPeriod);
         if (limit != 0 && GetCurrentBalance(account) > Currency::fromDouble(limit))
-            MessageDlg(QStringLiteral("Credit Limit exceeds for this Customer."), mtWarning, mbOK);
+            Tell(QStringLiteral("Credit Limit exceeds for this Customer."), mtWarning);
         // A party without a default currency leaves the voucher's currency as it is.
         const bool noLines = !cdsTranDetTrans.Active() || cdsTranDetTrans.IsEmpty();
         if (noLines && !currency.isEmpty())
@@ -428,9 +415,9 @@ void TdmAccounts::ValidateREF_DOC_NO(qint32 TrCode, qint32 VchNo, const QString 
     fdQuery.Close();
     if (!found)
         return;
-    MessageDlg(QStringLiteral("This Voucher is already entered\n\rVoucher No : %1  Date : %2")
-                   .arg(number, date.toString(QtShortDateFormat())),
-               mtError, mbOK);
+    Tell(QStringLiteral("This Voucher is already entered\n\rVoucher No : %1  Date : %2")
+             .arg(number, date.toString(QtShortDateFormat())),
+         mtError);
     throw SilentAbort();
 }
 

@@ -6,9 +6,9 @@
 #include "AcDataMdlRules.h"
 
 #include "platform/db/Database.h"
-#include "shell/UMPassword.h"
 #include "shell/core/CompanyLookups.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "shell/core/TextUtils.h"
 
 using namespace acrules;
@@ -432,7 +432,7 @@ Currency TdmAccounts::headerNetWith(bool excludeCurrent, bool &sideFlips) {
     for (int i = 1; i <= l.RecordCount(); ++i)
         if (i != current && l.ValueAt(i, kind).toInt() != 99)
             add(toCurrency(l.ValueAt(i, amount)), l.ValueAt(i, lineSide).toString());
-    if (!excludeCurrent && (isEditing(l) || current > 0))
+    if (!excludeCurrent && (l.IsEditing() || current > 0))
         add(amount.AsCurrency(), lineSide.AsString());
     sideFlips = n < Currency();
     return absC(n);

@@ -3,8 +3,8 @@
 #include "platform/data/DataSet.h"
 #include "platform/net/Soap.h"
 #include "platform/sys/IniFile.h"
-#include "shell/UMPassword.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/Secrets.h"
 
 #include <QThread>
 

@@ -7,9 +7,9 @@
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AcDataMdlRules.h"
 #include "platform/db/Database.h"
-#include "platform/ui/MessageDlg.h"
-#include "shell/Session.h"
+#include "platform/sys/Questions.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 using namespace acrules;
 
@@ -395,13 +395,12 @@ void TAllocRows::AllocateRow() {
     }
     const double rowRate = F(ds, "CONV_RATE").AsFloat();
     if (variant_ == Variant::Dialog && line.currCode != baseCurrency && rowRate != line.currRate) {
-        MessageDlg(
-            QStringLiteral("Cannot allocate to a transaction with different exchange rate!\n\nTo allocate "
-                           "this voucher change the currency of this transaction to ") +
-                baseCurrency + QStringLiteral(" (Base currency)") + QStringLiteral("\n") +
-                QStringLiteral("or change to ") + S(ds, "CURRENCY_CODE") +
-                QStringLiteral(" with exchange rate = ") + F(ds, "CONV_RATE").AsString(),
-            mtInformation, mbOK);
+        Tell(QStringLiteral("Cannot allocate to a transaction with different exchange rate!\n\nTo allocate "
+                            "this voucher change the currency of this transaction to ") +
+                 baseCurrency + QStringLiteral(" (Base currency)") + QStringLiteral("\n") +
+                 QStringLiteral("or change to ") + S(ds, "CURRENCY_CODE") +
+                 QStringLiteral(" with exchange rate = ") + F(ds, "CONV_RATE").AsString(),
+             mtInformation);
         return;
     }
     const Currency balFc = C(ds, "BAL_FC_AMOUNT");
@@ -432,13 +431,12 @@ void TAllocRows::RowButton() {
     if (!ds.Active() || ds.IsEmpty())
         return;
     if (F(ds, "TRAN_CODE").AsInteger() == line.tranCode && F(ds, "TRAN_NO").AsInteger() == line.tranNo) {
-        MessageDlg(SameVoucherMessage, mtInformation, mbOK);
+        Tell(SameVoucherMessage, mtInformation);
         return;
     }
     if (variant_ == Variant::Dialog && line.currCode != baseCurrency &&
         S(ds, "CURRENCY_CODE") != line.currCode) {
-        MessageDlg(QStringLiteral("Cannot allocate to a currency other than ") + line.currCode, mtInformation,
-                   mbOK);
+        Tell(QStringLiteral("Cannot allocate to a currency other than ") + line.currCode, mtInformation);
         return;
     }
     AllocateRow();

@@ -52,7 +52,7 @@ public:
     bool CanAllocate = true;
     // Called after the totals changed (labels, footers).
     std::function<void()> OnTotalsChanged;
-    // The information messages of the rules (rates, currency, same voucher) go through MessageDlg.
+    // The information messages of the rules (rates, currency, same voucher) go through Tell (the questions).
 
     // What other vouchers applied against the line (BILLALLO rows naming it as the allocated item), in
     // base, and the same converted into the line's currency.

@@ -5,18 +5,16 @@
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/office/Xlsx.h"
-#include "platform/ui/MessageDlg.h"
-#include "shell/Session.h"
-#include "shell/UMPassword.h"
+#include "platform/sys/Questions.h"
 #include "shell/core/CompanyLookups.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/Numbering.h"
+#include "shell/core/SessionState.h"
 
 using namespace acrules;
 
 namespace {
 
-const QString kPeriodClosed = QStringLiteral("Period is Closed, Can't create/alter transaction.");
 const QString kCancelAllocated = QStringLiteral("Cannot Cancel this transaction.\rSome amount is allocated.");
 const QString kDebitCreditMismatch = QStringLiteral("Debit Credit mismatch");
 
@@ -252,7 +250,7 @@ qint32 TJvData::NextVoucherNo() const {
 
 qint16 TJvData::VoucherDecimals() const {
     DataSet &h = const_cast<DataSet &>(cdsTranHead);
-    return dm().GetDecimal(HasVoucher() || isEditing(h) ? S(h, "CURRENCY_CODE") : dm().AC_BaseCurrency());
+    return dm().GetDecimal(HasVoucher() || h.IsEditing() ? S(h, "CURRENCY_CODE") : dm().AC_BaseCurrency());
 }
 
 // ---- header rules ----------------------------------------------------------------------------------------
@@ -320,7 +318,7 @@ void TJvData::cdsTranHeadBeforeEdit(DataSet &ds) {
         throw UMAccessError(EditAccessDeniedMessage);
     const QDate date = F(ds, "VOUCHER_DATE").AsDate();
     if (m.IsPeriodClosed(date))
-        throw EMvException(kPeriodClosed);
+        throw EMvException(PeriodClosedMessage);
     if (!m.GetPeriod(date))
         throw EMvException(QStringLiteral("Cannot locate period."));
     const QString module = S(ds, "MODULECODE");
@@ -336,7 +334,7 @@ void TJvData::cdsTranHeadBeforeEdit(DataSet &ds) {
 void TJvData::cdsTranHeadBeforePost(DataSet &ds) {
     TdmAccounts &m = dm();
     if (m.IsPeriodClosed(F(ds, "VOUCHER_DATE").AsDate()))
-        throw EMvException(kPeriodClosed);
+        throw EMvException(PeriodClosedMessage);
     F(ds, "EDITSTATUS").SetAsString(QStringLiteral("C"));
     F(ds, "LASTUSER").SetAsString(CurrentUserID);
     F(ds, "TRAN_DATE").SetAsDateTime(QDateTime::currentDateTime());
@@ -385,14 +383,7 @@ void TJvData::cdsTranHeadReconcileError(DataSet &ds, const ReconcileError &e, Up
 }
 
 void TJvData::cdsTranHeadVOUCHER_DATEValidate(Field &Sender) {
-    TdmAccounts &m = dm();
-    const QDate date = Sender.AsDate();
-    if (m.IsPeriodClosed(date))
-        throw EMvException(kPeriodClosed);
-    if (!m.GetPeriod(date))
-        throw EMvException(QStringLiteral("Date is outside the active financial year."));
-    if (date > WorkingDate)
-        MessageDlg(QStringLiteral("Check date, you entered a future date !"), mtWarning, mbOK);
+    dm().ValidateVoucherDate(Sender, VoucherDateOfJournal);
 }
 
 void TJvData::cdsTranHeadTRAN_TYPE_IDValidate(Field &Sender) {
@@ -490,7 +481,7 @@ void TJvData::cdsTranDetNewRecord(DataSet &ds) {
                                                                   : QStringLiteral("D"));
     if (h.Active() && !emptyText(F(h, "DEPTCODE")))
         F(ds, "DEPTCODE").SetValue(F(h, "DEPTCODE").Value());
-    if (isEditing(h)) {
+    if (h.IsEditing()) {
         F(h, "DISC_FC_AMOUNT").SetAsFloat(0);
         F(h, "DISC_PERC").SetAsFloat(0);
     }
@@ -610,7 +601,7 @@ void TJvData::cdsTranDetFC_AMOUNTValidate(Field &Sender) {
         !dm().ValidToEditTrans(code, F(l, "TRAN_NO").AsInteger(), qint32(F(l, "SERIAL_NO").AsInteger()),
                                amount.toDouble()))
         throw EMvException(QStringLiteral("Cannot Accept this amount.\rMore amount is allocated."));
-    if (isEditing(h)) {
+    if (h.IsEditing()) {
         F(h, "DISC_PERC").SetAsFloat(0);
         F(h, "DISC_FC_AMOUNT").SetAsFloat(0);
     }
@@ -714,7 +705,7 @@ bool TJvData::SaveJv() {
         throw EMvException(QStringLiteral("You should enter A/c code."));
     if (!m.GetPeriod(F(h, "VOUCHER_DATE").AsDate()))
         throw EMvException(QStringLiteral("Date is outside the active financial year"));
-    if (isEditing(l)) {
+    if (l.IsEditing()) {
         if (emptyText(F(l, "AC_CODE")))
             l.Cancel();
         else
@@ -725,7 +716,7 @@ bool TJvData::SaveJv() {
         if (l.Active())
             m.GetCrDrTotal(F(l, "FC_AMOUNT"), F(l, "DR_CR"), dr, cr);
         if (F(h, "AMOUNT").AsFloat() > 0.0001 || dr != cr) {
-            MessageDlg(kDebitCreditMismatch, mtInformation, mbOK);
+            Tell(kDebitCreditMismatch, mtInformation);
             return false;
         }
     }
@@ -759,7 +750,7 @@ void TJvData::DuplicateJvLine(const QString &job) {
         for (auto it = copy.begin(); it != copy.end(); ++it) l.FieldByName(it.key()).SetValue(it.value());
         l.Post();
     } catch (...) {
-        if (isEditing(l))
+        if (l.IsEditing())
             l.Cancel();
         throw;
     }
@@ -785,7 +776,7 @@ void TJvData::DuplicateJvLineForJobs(const QString &department, const QString &j
 
 void TJvData::CopyNarration(bool onlyEmpty) {
     DataSet &l = cdsTranDet;
-    if (!l.Active() || (!isEditing(l) && l.IsEmpty()))
+    if (!l.Active() || (!l.IsEditing() && l.IsEmpty()))
         return;
     if (onlyEmpty && !emptyText(F(l, "NARRATION")))
         return;
@@ -842,7 +833,7 @@ void TJvData::appendImportedLine(const QVariantHash &values) {
         }
         l.Post();
     } catch (...) {
-        if (isEditing(l))
+        if (l.IsEditing())
             l.Cancel();
         throw;
     }
@@ -940,7 +931,7 @@ QStringList TJvData::DirectImportJvLines(const QString &fileName) {
                 F(l, "DR_CR").SetAsString(amount > 0 ? QStringLiteral("C") : QStringLiteral("D"));
                 l.Post();
             } catch (const std::exception &e) {
-                if (isEditing(l))
+                if (l.IsEditing())
                     l.Cancel();
                 --serial;
                 problems << rowProblem(int(i) + 1, dynamic_cast<const SilentAbort *>(&e)

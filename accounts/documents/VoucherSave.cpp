@@ -2,16 +2,15 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/ExceptionText.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Database.h"
-#include "platform/ui/MessageDlg.h"
-#include "platform/ui/UiErrors.h"
-#include "platform/ui/WaitWindow.h"
-#include "shell/Session.h"
+#include "platform/sys/Questions.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/Numbering.h"
 #include "shell/core/SaveRetry.h"
+#include "shell/core/SessionState.h"
 #include "shell/core/TransLog.h"
 
 #include <optional>
@@ -22,14 +21,10 @@ const QString SaveInProgressMessage = QStringLiteral(
 
 namespace {
 
-bool editing(const DataSet &ds) {
-    return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
-}
-
 // Puts a posted header back into edit without its edit rules: the values they keep at edit start must
 // stay those of the user's edit, not of the failed save.
 void editQuietly(DataSet &header) {
-    if (editing(header) || !header.Active() || header.IsEmpty())
+    if (header.IsEditing() || !header.Active() || header.IsEmpty())
         return;
     EventSuspend<DataSet::Event> noBefore(header.BeforeEdit);
     EventSuspend<DataSet::Event> noAfter(header.AfterEdit);
@@ -122,7 +117,7 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
     if (!connection.activeTransactions().isEmpty()) {
         result.outcome = TVoucherSaveResult::Outcome::Busy;
         result.message = SaveInProgressMessage;
-        MessageDlg(result.message, mtInformation, mbOK);
+        Tell(result.message, mtInformation);
         return result;
     }
 
@@ -132,7 +127,7 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
     const qint32 tranNo = header.FieldByName(QStringLiteral("TRAN_NO")).AsInteger();
     const qint32 year = header.FieldByName(QStringLiteral("FIN_YR_CODE")).AsInteger();
 
-    WaitCursor wait;
+    BusyScope busy;
     QString lastRefusal;
     QList<DataSet *> written{&header};
     written += request.details;
@@ -152,7 +147,7 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
             }
             const std::optional<TVoucherLogEntry> log =
                 request.logEntry ? std::optional(request.logEntry(isNew)) : std::nullopt;
-            if (editing(header))
+            if (header.IsEditing())
                 header.Post();
 
             bool allConflicts = true;
@@ -182,7 +177,7 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
             dmAccounts->SetAC_ErrorMessage(e.message());
         result.outcome = TVoucherSaveResult::Outcome::Refused;
         result.message = QStringLiteral("Error: ") + e.message();
-        MessageDlg(result.message, mtError, mbOK);
+        Tell(result.message, mtError);
         return result;
     } catch (const SilentAbort &) {
         result.attempts = attempts.attemptsMade();
@@ -192,7 +187,7 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
         result.attempts = attempts.attemptsMade();
         result.outcome = TVoucherSaveResult::Outcome::Failed;
         result.message = exceptionText(e);
-        MessageDlg(result.message, mtInformation, mbOK);
+        Tell(result.message, mtInformation);
         return result;
     }
 
@@ -208,7 +203,7 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
                                       QString::number(result.voucherNo), QStringLiteral("TRAN_CODE"),
                                       QString::number(tranCode));
         } catch (const MolvoError &e) {
-            MessageDlg(e.message(), mtWarning, mbOK);
+            Tell(e.message(), mtWarning);
         }
     }
     return result;

@@ -293,7 +293,7 @@ void DataSet::Private::rebuildView(const Record *keep) {
 std::vector<QVariant> *DataSet::Private::activeRow() {
     if (probe)
         return probe;
-    if (q.state_ == DataSetState::Edit || q.state_ == DataSetState::Insert)
+    if (q.IsEditing())
         return &buffer;
     Record *c = current();
     return c ? &c->values : nullptr;
@@ -328,7 +328,7 @@ void DataSet::Private::calc(std::vector<QVariant> &row) {
 }
 
 void DataSet::Private::calcCurrent() {
-    if (q.state_ == DataSetState::Edit || q.state_ == DataSetState::Insert)
+    if (q.IsEditing())
         calc(buffer);
     else if (Record *c = current())
         calc(c->values);
@@ -355,7 +355,7 @@ void DataSet::Private::attachNested() {
         }
         if (n.d->store == s && s)
             continue;
-        if (n.state_ == DataSetState::Edit || n.state_ == DataSetState::Insert) {
+        if (n.IsEditing()) {
             n.state_ = DataSetState::Browse;
             n.d->editRec = nullptr;
         }
@@ -396,7 +396,7 @@ std::vector<QVariant> DataSet::Private::masterKey(bool &ok) const {
     DataSet *m = masterLink.Source() ? masterLink.Source()->GetDataSet() : nullptr;
     if (!m || !m->Active() || q.masterFields_.isEmpty())
         return key;
-    if (m->state_ != DataSetState::Insert && m->state_ != DataSetState::Edit && !m->d->current())
+    if (!m->IsEditing() && !m->d->current())
         return key;
     for (const QString &n : SplitFieldNames(q.masterFields_)) key.push_back(m->FieldByName(n).Value());
     ok = true;
@@ -743,7 +743,7 @@ QVariant DataSet::Private::aggregate(const Field &f) {
     if (!q.aggregatesActive_ || !q.Active())
         return {};
     sync();
-    const bool editing = q.state_ == DataSetState::Edit || q.state_ == DataSetState::Insert;
+    const bool editing = q.IsEditing();
     AggCache *cache = (f.index_ >= 0 && f.index_ < int(aggCache.size())) ? &aggCache[f.index_] : nullptr;
     if (!editing && cache && cache->valid && cache->version == store->version && cache->stamp == viewStamp)
         return cache->value;
@@ -1358,46 +1358,14 @@ static void checkCanModify(DataSet &ds, DataSet::Private *d) {
 }
 
 void DataSet::Append() {
-    d->checkActive();
-    CheckBrowseMode();
-    checkCanModify(*this, d.get());
-    d->sync();
-    if (BeforeInsert)
-        BeforeInsert(*this);
-    if (BeforeScroll)
-        BeforeScroll(*this);
-    d->returnCur = d->cur;
-    d->insertAppend = true;
-    d->insertAt = int(d->view.size());
-    d->buffer.assign(fields_.size(), QVariant());
-    d->applyLinkValues(d->buffer);
-    d->insertNested.clear();
-    d->editRec = nullptr;
-    state_ = DataSetState::Insert;
-    bof_ = eof_ = false;
-    modified_ = false;
-    d->attachNested();
-    try {
-        if (OnNewRecord)
-            OnNewRecord(*this);
-    } catch (...) {
-        state_ = DataSetState::Browse;
-        d->buffer.clear();
-        d->cur = d->returnCur;
-        d->attachNested();
-        throw;
-    }
-    modified_ = false;
-    d->calc(d->buffer);
-    d->notify(DataEvent::StateChanged);
-    d->notify(DataEvent::DataSetChanged);
-    if (AfterInsert)
-        AfterInsert(*this);
-    if (AfterScroll)
-        AfterScroll(*this);
+    beginInsert(true);
 }
 
 void DataSet::Insert() {
+    beginInsert(false);
+}
+
+void DataSet::beginInsert(bool append) {
     d->checkActive();
     CheckBrowseMode();
     checkCanModify(*this, d.get());
@@ -1407,8 +1375,9 @@ void DataSet::Insert() {
     if (BeforeScroll)
         BeforeScroll(*this);
     d->returnCur = d->cur;
-    d->insertAppend = d->view.empty();
-    d->insertAt = d->cur < 0 ? 0 : d->cur;
+    // Append goes after the last row; Insert before the current one (appending into an empty view).
+    d->insertAppend = append || d->view.empty();
+    d->insertAt = append ? int(d->view.size()) : (d->cur < 0 ? 0 : d->cur);
     d->buffer.assign(fields_.size(), QVariant());
     d->applyLinkValues(d->buffer);
     d->insertNested.clear();
@@ -1439,7 +1408,7 @@ void DataSet::Insert() {
 
 void DataSet::Edit() {
     d->checkActive();
-    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+    if (IsEditing())
         return;
     d->sync();
     if (d->view.empty()) {
@@ -1462,7 +1431,7 @@ void DataSet::Edit() {
 }
 
 void DataSet::CheckBrowseMode() {
-    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+    if (!IsEditing())
         return;
     d->notify(DataEvent::UpdateData);
     if (modified_)
@@ -1473,12 +1442,12 @@ void DataSet::CheckBrowseMode() {
 
 void DataSet::Post() {
     d->checkActive();
-    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+    if (!IsEditing())
         return;
     d->notify(DataEvent::UpdateData);
     if (BeforePost)
         BeforePost(*this);
-    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+    if (!IsEditing())
         return;  // the handler posted or cancelled itself
     Record *r = nullptr;
     for (;;) {
@@ -1551,7 +1520,7 @@ void DataSet::Post() {
 }
 
 void DataSet::Cancel() {
-    if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
+    if (!IsEditing())
         return;
     if (BeforeCancel)
         BeforeCancel(*this);

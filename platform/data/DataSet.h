@@ -170,6 +170,8 @@ public:
     bool Active() const { return state_ != DataSetState::Inactive; }
     void Refresh();  // fetches again, keeping the position; refused while changes are pending
     DataSetState State() const { return state_; }
+    // In Edit or Insert: a row is being changed and not yet posted.
+    bool IsEditing() const { return state_ == DataSetState::Edit || state_ == DataSetState::Insert; }
     bool IsEmpty() const;
     bool ReadOnly() const { return readOnly_; }  // refuses Edit, Insert and Delete
     void SetReadOnly(bool on) { readOnly_ = on; }
@@ -306,6 +308,7 @@ public:
     struct Private;
 
 private:
+    void beginInsert(bool append);  // Append and Insert, which differ only in where the new row goes
     friend class Field;
     friend class DataSource;
     friend class Provider;

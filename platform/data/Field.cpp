@@ -1,6 +1,7 @@
 #include "Field.h"
 
 #include "DataSetPrivate.h"
+#include "ExceptionText.h"
 
 #include <QLocale>
 #include <cmath>
@@ -148,7 +149,7 @@ void Field::SetValue(const QVariant &value) {
         throw DataSetError(QStringLiteral("Field '%1' cannot be modified").arg(def_.name));
     if (def_.readOnly)
         throw DataSetError(QStringLiteral("Field '%1' cannot be modified").arg(def_.name));
-    if (ds.state_ != DataSetState::Edit && ds.state_ != DataSetState::Insert)
+    if (!ds.IsEditing())
         throw DataSetError(QStringLiteral("Dataset '%1' is not in edit or insert mode").arg(ds.Name()));
 
     QVariant nv = Convert(value);
@@ -233,8 +234,26 @@ static QDateTime parseDateTime(const QString &s) {
     return (d.isValid() && tm.isValid()) ? QDateTime(d, tm) : QDateTime();
 }
 
-static bool isNumericVariant(const QVariant &v) {
-    switch (v.typeId()) {
+bool IsNumericType(FieldType type) {
+    switch (type) {
+        case FieldType::Smallint:
+        case FieldType::Integer:
+        case FieldType::LargeInt:
+        case FieldType::Float:
+        case FieldType::Numeric:
+        case FieldType::Currency:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsIntegerType(FieldType type) {
+    return type == FieldType::Smallint || type == FieldType::Integer || type == FieldType::LargeInt;
+}
+
+bool IsNumericValue(const QVariant &value) {
+    switch (value.typeId()) {
         case QMetaType::Int:
         case QMetaType::UInt:
         case QMetaType::LongLong:
@@ -245,11 +264,15 @@ static bool isNumericVariant(const QVariant &v) {
         case QMetaType::UShort:
         case QMetaType::Long:
         case QMetaType::ULong:
-        case QMetaType::Bool:
             return true;
         default:
             return false;
     }
+}
+
+// A value a numeric or Boolean field takes as a number: a Boolean converts to 1 or 0.
+static bool isNumericVariant(const QVariant &v) {
+    return IsNumericValue(v) || v.typeId() == QMetaType::Bool;
 }
 
 QVariant Field::Convert(const QVariant &v) const {
@@ -803,4 +826,10 @@ QString FormatDateTime(const QString &format, const QDateTime &value) {
         i += n;
     }
     return out;
+}
+
+QString exceptionText(const std::exception &error) {
+    if (auto *d = dynamic_cast<const DataSetError *>(&error))
+        return d->message();
+    return QString::fromUtf8(error.what());
 }

@@ -56,6 +56,13 @@ enum class FieldType {
     Nested,
 };
 
+// The numeric field types: Smallint, Integer, LargeInt, Float, Numeric and Currency. A Boolean is not one.
+bool IsNumericType(FieldType type);
+// Smallint, Integer and LargeInt.
+bool IsIntegerType(FieldType type);
+// A value that holds a number of an integer or floating type (not a Boolean, not a text).
+bool IsNumericValue(const QVariant &value);
+
 enum class FieldKind {
     Data,          // a column of the row set (fetched, stored, written back)
     Calculated,    // computed by OnCalcFields for the active record; never stored or written back

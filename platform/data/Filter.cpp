@@ -383,21 +383,6 @@ private:
     }
 };
 
-bool isNumeric(FieldType t) {
-    switch (t) {
-        case FieldType::Smallint:
-        case FieldType::Integer:
-        case FieldType::LargeInt:
-        case FieldType::Float:
-        case FieldType::Numeric:
-        case FieldType::Currency:
-        case FieldType::Boolean:
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool isTextType(FieldType t) {
     return t == FieldType::String || t == FieldType::FixedChar || t == FieldType::Memo;
 }
@@ -520,7 +505,24 @@ void fitConstant(Operand &c, const Operand &field) {
     if (c.isField || c.isNull || !field.isField)
         return;
     const FieldType t = field.type;
-    if (isNumeric(t)) {
+    if (t == FieldType::Boolean) {
+        if (c.rawIsString) {
+            const QString s = c.rawText.trimmed().toLower();
+            if (s == QLatin1String("true") || s == QLatin1String("y") || s == QLatin1String("yes") ||
+                s == QLatin1String("1"))
+                c.value = 1.0;
+            else if (s == QLatin1String("false") || s == QLatin1String("n") || s == QLatin1String("no") ||
+                     s == QLatin1String("0"))
+                c.value = 0.0;
+            else
+                throw FilterError(
+                    QStringLiteral(
+                        "Invalid filter expression: '%1' is not a boolean for field '%2' at position %3")
+                        .arg(c.rawText, field.name)
+                        .arg(c.pos),
+                    c.pos);
+        }
+    } else if (IsNumericType(t)) {
         if (c.rawIsString) {
             bool ok = false;
             const double x = c.rawText.trimmed().toDouble(&ok);
@@ -604,7 +606,7 @@ void bindNode(Node &n, const DataSet &ds, FilterOptions options) {
                 }
             }
             if (n.lhs.isField && !n.rhs.isField && !n.rhs.isNull) {
-                if (isNumeric(n.lhs.type)) {
+                if (IsNumericType(n.lhs.type) || n.lhs.type == FieldType::Boolean) {
                     bool ok = false;
                     n.num = numberOf(n.rhs.value, ok);
                     if (ok)

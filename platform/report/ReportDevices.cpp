@@ -1,5 +1,6 @@
 #include "platform/report/ReportDevices.h"
 
+#include "platform/data/Field.h"
 #include "platform/office/OfficeError.h"
 #include "platform/office/Rtf.h"
 #include "platform/office/Xlsx.h"
@@ -240,22 +241,6 @@ struct Clusters {
     }
 };
 
-bool isNumber(const QVariant &v) {
-    switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Float:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // A display picture as a spreadsheet number format: "#,0.00;(#,0.00)" -> "#,##0.00;(#,##0.00)".
 QString spreadsheetFormat(const QString &picture) {
     if (picture.isEmpty())
@@ -329,7 +314,7 @@ void writeReportXlsx(const RenderedReport &report, const QString &path) {
                     style.align = 3;
                 else if (item.alignment & Qt::AlignHCenter)
                     style.align = 2;
-                if (isNumber(item.value)) {
+                if (IsNumericValue(item.value)) {
                     style.numberFormat = spreadsheetFormat(item.displayFormat);
                     writer.writeNumber(sheet, row, column, item.value.toDouble(), style);
                 } else if (item.value.typeId() == QMetaType::QDate ||

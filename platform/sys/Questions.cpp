@@ -141,3 +141,29 @@ QStringList ScopedMessageAnswerer::texts() const {
     for (const MessageRecord &m : messages_) out.append(m.text);
     return out;
 }
+
+namespace {
+std::function<void()> &busyBegin() {
+    static std::function<void()> f;
+    return f;
+}
+std::function<void()> &busyEnd() {
+    static std::function<void()> f;
+    return f;
+}
+}  // namespace
+
+void SetBusyIndicator(std::function<void()> begin, std::function<void()> end) {
+    busyBegin() = std::move(begin);
+    busyEnd() = std::move(end);
+}
+
+BusyScope::BusyScope() {
+    if (busyBegin())
+        busyBegin()();
+}
+
+BusyScope::~BusyScope() {
+    if (busyEnd())
+        busyEnd()();
+}

@@ -109,3 +109,14 @@ private:
     QList<MessageRecord> messages_;
     QList<int> answers_;
 };
+
+// Busy feedback of a rule that takes a while (a save): the screens install the hourglass; without it a
+// BusyScope does nothing. Nests.
+void SetBusyIndicator(std::function<void()> begin, std::function<void()> end);
+class BusyScope {
+public:
+    BusyScope();
+    ~BusyScope();
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+};

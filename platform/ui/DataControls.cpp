@@ -23,28 +23,6 @@
 
 namespace {
 
-bool isEditing(const DataSet &ds) {
-    return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
-}
-
-bool isNumeric(FieldType t) {
-    switch (t) {
-        case FieldType::Smallint:
-        case FieldType::Integer:
-        case FieldType::LargeInt:
-        case FieldType::Float:
-        case FieldType::Numeric:
-        case FieldType::Currency:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool isInteger(FieldType t) {
-    return t == FieldType::Smallint || t == FieldType::Integer || t == FieldType::LargeInt;
-}
-
 // Runs a commit from an event handler: an error (a refused value) is reported, never thrown into Qt.
 template <class F>
 void guarded(F &&f) {
@@ -86,7 +64,7 @@ void DataEditor::commit() {
     if (!pending_)
         return;
     Field *f = field();
-    if (!f || !isEditing(f->Owner())) {
+    if (!f || !(f->Owner()).IsEditing()) {
         pending_ = false;
         return;
     }
@@ -117,7 +95,7 @@ bool DataEditor::userChanging() {
     if (!f || f->ReadOnly())
         return false;
     DataSet &ds = f->Owner();
-    if (!isEditing(ds)) {
+    if (!ds.IsEditing()) {
         if (ds.ReadOnly())
             return false;
         try {
@@ -125,7 +103,7 @@ bool DataEditor::userChanging() {
         } catch (const std::exception &e) {
             reportUiError(e);
         }
-        if (!isEditing(ds)) {
+        if (!ds.IsEditing()) {
             reload();
             return false;
         }
@@ -148,7 +126,7 @@ void DataEditor::onDataEvent(DataEvent event, Field *f) {
             break;
         case DataEvent::StateChanged: {
             DataSet *ds = link_.GetDataSet();
-            if (ds && !isEditing(*ds))
+            if (ds && !ds->IsEditing())
                 reload();
             break;
         }
@@ -309,7 +287,7 @@ void DBCalcEdit::storeValue(Field &f) {
     double v = 0;
     if (!evaluate(t, v))
         throw DataSetError(QStringLiteral("'%1' is not a valid floating point value").arg(t));
-    if (isInteger(f.DataType()))
+    if (IsIntegerType(f.DataType()))
         f.SetValue(qint64(v));
     else
         f.SetAsFloat(v);
@@ -418,13 +396,13 @@ DBSpinEdit::DBSpinEdit(QWidget *parent) : QDoubleSpinBox(parent) {
 }
 
 void DBSpinEdit::showValue(Field *f) {
-    if (f && isInteger(f->DataType()))
+    if (f && IsIntegerType(f->DataType()))
         setDecimals(0);
     setValue(f && !f->IsNull() ? f->AsFloat() : 0.0);
 }
 
 void DBSpinEdit::storeValue(Field &f) {
-    if (isInteger(f.DataType()))
+    if (IsIntegerType(f.DataType()))
         f.SetValue(qint64(qRound64(value())));
     else
         f.SetAsFloat(value());
@@ -464,7 +442,7 @@ QVariant checkValue(const Field &f, const QVariant &configured, bool on) {
         return configured;
     if (f.DataType() == FieldType::String || f.DataType() == FieldType::FixedChar)
         return on ? QStringLiteral("Y") : QStringLiteral("N");
-    if (isNumeric(f.DataType()))
+    if (IsNumericType(f.DataType()))
         return on ? 1 : 0;
     return on;
 }

@@ -35,24 +35,6 @@
 
 namespace {
 
-bool isEditingState(const DataSet &ds) {
-    return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
-}
-
-bool numericType(FieldType t) {
-    switch (t) {
-        case FieldType::Smallint:
-        case FieldType::Integer:
-        case FieldType::LargeInt:
-        case FieldType::Float:
-        case FieldType::Numeric:
-        case FieldType::Currency:
-            return true;
-        default:
-            return false;
-    }
-}
-
 double toDouble(const QVariant &v) {
     if (v.typeId() == qMetaTypeId<Currency>())
         return v.value<Currency>().toDouble();
@@ -94,7 +76,7 @@ QVariant checkValueFor(const Field &f, const QVariant &configured, bool on) {
         return configured;
     if (f.DataType() == FieldType::String || f.DataType() == FieldType::FixedChar)
         return on ? QStringLiteral("Y") : QStringLiteral("N");
-    if (numericType(f.DataType()))
+    if (IsNumericType(f.DataType()))
         return on ? 1 : 0;
     return on;
 }
@@ -131,7 +113,7 @@ QVariant GridRow::value(const QString &fieldName) const {
     Field *f = dataSet_.FindField(fieldName);
     if (!f)
         return {};
-    if (recNo_ <= 0 || (isEditingState(dataSet_) && dataSet_.RecNo() == recNo_))
+    if (recNo_ <= 0 || (dataSet_.IsEditing() && dataSet_.RecNo() == recNo_))
         return f->Value();
     return dataSet_.ValueAt(recNo_, *f);
 }
@@ -168,7 +150,7 @@ public:
             case ColumnEditor::Spin: {
                 auto *e = new QDoubleSpinBox(parent);
                 e->setRange(-1e12, 1e12);
-                e->setDecimals(f && numericType(f->DataType()) && f->DataType() != FieldType::Float &&
+                e->setDecimals(f && IsNumericType(f->DataType()) && f->DataType() != FieldType::Float &&
                                        f->DataType() != FieldType::Numeric &&
                                        f->DataType() != FieldType::Currency
                                    ? 0
@@ -429,7 +411,7 @@ QVariant DataGridModel::data(const QModelIndex &index, int role) const {
                            : Qt::Unchecked;
             }
         case Qt::TextAlignmentRole:
-            if (numericType(f->DataType()) && !c->lookupList)
+            if (IsNumericType(f->DataType()) && !c->lookupList)
                 return int(Qt::AlignRight | Qt::AlignVCenter);
             return {};
         case Qt::BackgroundRole:
@@ -493,10 +475,10 @@ bool DataGridModel::setData(const QModelIndex &index, const QVariant &value, int
     try {
         if (recNo > 0 && ds->RecNo() != recNo)
             ds->SetRecNo(recNo);
-        if (!isEditingState(*ds)) {
+        if (!ds->IsEditing()) {
             if (grid_.dataSource())
                 grid_.dataSource()->Edit();
-            if (!isEditingState(*ds))
+            if (!ds->IsEditing())
                 return false;
         }
         if (role == Qt::CheckStateRole) {
@@ -1815,7 +1797,7 @@ void DataGrid::exportToXlsx(const QString &path, const QString &sheetName) const
                                     : f->DisplayFormat();
             if (cols[c].column && cols[c].column->lookupList)
                 w.writeString(sheet, row, c, cellText(recNo, cols[c].field));
-            else if (numericType(f->DataType())) {
+            else if (IsNumericType(f->DataType())) {
                 style.numberFormat = fmt;
                 w.writeNumber(sheet, row, c, toDouble(v), style);
             } else if (f->DataType() == FieldType::Date || f->DataType() == FieldType::DateTime) {

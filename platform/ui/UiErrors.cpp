@@ -15,12 +15,6 @@ void setUiErrorReporter(UiErrorReporter r) {
     reporter() = std::move(r);
 }
 
-QString exceptionText(const std::exception &error) {
-    if (auto *d = dynamic_cast<const DataSetError *>(&error))
-        return d->message();
-    return QString::fromUtf8(error.what());
-}
-
 void reportUiError(const std::exception &error) {
     reportUiError(exceptionText(error));
 }

@@ -2,6 +2,8 @@
 // How widgets report an error raised inside a Qt event handler, where it must not escape: the program
 // installs a reporter (the standard message dialog); without one the message goes to the Qt log.
 
+#include "platform/data/ExceptionText.h"
+
 #include <QString>
 
 #include <exception>
@@ -10,7 +12,5 @@
 using UiErrorReporter = std::function<void(const QString &message)>;
 
 void setUiErrorReporter(UiErrorReporter reporter);
-// The text of any exception (the program's own carry their message; others their what()).
-QString exceptionText(const std::exception &error);
 void reportUiError(const std::exception &error);
 void reportUiError(const QString &message);

@@ -1,5 +1,7 @@
 #include "platform/ui/WaitWindow.h"
 
+#include "platform/sys/Questions.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -101,3 +103,9 @@ void WaitWindow::showCentred() {
 void WaitWindow::pumpTimerFired() {
     QApplication::processEvents();
 }
+
+namespace {
+// Every program that shows the hourglass shows it for the rules' BusyScope too.
+[[maybe_unused]] const bool kBusyIndicatorInstalled =
+    (SetBusyIndicator(&WaitCursor::begin, &WaitCursor::end), true);
+}  // namespace

@@ -61,7 +61,7 @@ TAcBaseRptDlgForm::TAcBaseRptDlgForm(QWidget *parent) : QWidget(parent) {
 TAcBaseRptDlgForm::~TAcBaseRptDlgForm() = default;
 
 bool TAcBaseRptDlgForm::RunHandler(const std::function<void()> &handler) {
-    return RunScreenHandler(handler);
+    return RunGuarded(handler);
 }
 
 void TAcBaseRptDlgForm::RunDisabled(QPushButton *button, const std::function<void()> &handler) {

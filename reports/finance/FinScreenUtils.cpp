@@ -16,19 +16,6 @@
 #include <QGroupBox>
 #include <QRadioButton>
 
-bool RunScreenHandler(const std::function<void()> &handler) {
-    try {
-        handler();
-        return true;
-    } catch (const SilentAbort &) {
-    } catch (const MolvoError &e) {
-        MessageDlg(e.message(), mtError, mbOK);
-    } catch (const std::exception &e) {
-        MessageDlg(exceptionText(e), mtError, mbOK);
-    }
-    return false;
-}
-
 QButtonGroup *MakeRadioGroup(QWidget *parent, const QString &title, const QStringList &items, int columns,
                              QGroupBox **box, const QList<int> &ids) {
     auto *frame = new QGroupBox(title, parent);

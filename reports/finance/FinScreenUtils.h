@@ -3,6 +3,7 @@
 // through ExecModal, so tests answer them by object name) and "Open Saved Report". Main thread only.
 
 #include "reports/finance/LedgerData.h"
+#include "shell/WinUtils.h"
 
 #include <QList>
 #include <QString>
@@ -14,10 +15,6 @@ class QButtonGroup;
 class QComboBox;
 class QGroupBox;
 class QWidget;
-
-// Runs a screen's handler: the program's exceptions are shown with the standard message dialog, a
-// SilentAbort shows nothing. False when the handler raised.
-bool RunScreenHandler(const std::function<void()> &handler);
 
 // A box titled title with one radio button per item, laid out in columns; button ids are ids (or the
 // positions), the first button checked.

@@ -1,6 +1,6 @@
 #include "reports/finance/FinanceRegistration.h"
 
-#include "accounts/core/AccountsServices.h"
+#include "accounts/core/ui/AccountsServices.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/Ledger.h"
 #include "reports/finance/ReportCentral.h"

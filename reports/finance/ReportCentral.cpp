@@ -53,10 +53,6 @@ TdmFinRpt &module() {
     return *dmFinRpt;
 }
 
-bool editing(const DataSet &ds) {
-    return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
-}
-
 }  // namespace
 
 QString PackageTemplateFolder(const QString &reportsFolder, const QString &pkgCode) {
@@ -153,7 +149,7 @@ TReportCentralForm::~TReportCentralForm() {
 }
 
 bool TReportCentralForm::run(const std::function<void()> &handler) {
-    return RunScreenHandler(handler);
+    return RunGuarded(handler);
 }
 
 void TReportCentralForm::buildControls() {
@@ -354,7 +350,7 @@ void TReportCentralForm::refreshFileList() {
 }
 
 void TReportCentralForm::dsRptTemplateStateChange() {
-    const bool edit = dmFinRpt && editing(dmFinRpt->cdsRptTemplate);
+    const bool edit = dmFinRpt && (dmFinRpt->cdsRptTemplate).IsEditing();
     cxBtnSave->setEnabled(edit);
     cxBtnUndo->setEnabled(edit);
     cxbtnModifyRpt->setEnabled(!edit);
@@ -380,7 +376,7 @@ void TReportCentralForm::cxdbbtnedtRtmFilePropertiesButtonClick() {
     if (name.isEmpty())
         throw MolvoError(QStringLiteral("The template %1 cannot be copied into %2.").arg(file, folder));
     DataSet &rows = module().cdsRptTemplate;
-    if (!editing(rows))
+    if (!rows.IsEditing())
         rows.Edit();
     rows.FieldByName(QStringLiteral("VCHRTMNAME")).SetAsString(name);
     refreshFileList();
@@ -389,7 +385,7 @@ void TReportCentralForm::cxdbbtnedtRtmFilePropertiesButtonClick() {
 void TReportCentralForm::cxBtnSaveClick() {
     TdmFinRpt &m = module();
     DataSet &rows = m.cdsRptTemplate;
-    if (!editing(rows))
+    if (!rows.IsEditing())
         return;
     for (DataEditor *e : std::initializer_list<DataEditor *>{cxdbtxtRptDesc, cxdblkpcbRptTemplate,
                                                              cxdbbtnedtRtmFile, cxdbspSortOrder})
@@ -424,7 +420,7 @@ void TReportCentralForm::cxDelBtnClick() {
 
 void TReportCentralForm::cxBtnUndoClick() {
     DataSet &rows = module().cdsRptTemplate;
-    if (editing(rows))
+    if (rows.IsEditing())
         rows.Cancel();
 }
 
@@ -474,7 +470,7 @@ void TReportCentralForm::FormClose() {
     DataSet &rows = dmFinRpt->cdsRptTemplate;
     packageEvent_ = false;
     // A pending row is kept in the list only; closing the list drops it.
-    if (editing(rows))
+    if (rows.IsEditing())
         rows.Post();
     rows.SetFiltered(false);
     rows.OnFilterRecord = nullptr;

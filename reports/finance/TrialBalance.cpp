@@ -36,7 +36,7 @@ TTrialBalanceForm::~TTrialBalanceForm() {
 }
 
 bool TTrialBalanceForm::run(const std::function<void()> &handler) {
-    return RunScreenHandler(handler);
+    return RunGuarded(handler);
 }
 
 void TTrialBalanceForm::buildControls() {

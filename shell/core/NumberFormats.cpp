@@ -209,60 +209,56 @@ void ZeroPadNumber(qint64 n, int width, QString &text) {
     text = QString::number(n).rightJustified(width, QLatin1Char('0'));
 }
 
+namespace {
+
+// The currency's words and the amount split at its decimals; RoundN's refusal of an amount out of its
+// range propagates.
+struct AmountParts {
+    QString prefix, suffix;
+    qint64 whole = 0, fraction = 0;
+};
+
+AmountParts amountParts(const QString &currencyCode, double amount) {
+    AmountParts p;
+    const int d = GetCurrencyUnits(currencyCode, p.prefix, p.suffix);
+    splitAmount(amount, d, p.whole, p.fraction);
+    return p;
+}
+
+QString wholeWords(const AmountParts &p, bool withCurrencyWord) {
+    return withCurrencyWord ? p.prefix + QLatin1Char(' ') + wordsTrimmed(p.whole) : wordsTrimmed(p.whole);
+}
+
+}  // namespace
+
 QString AmountInWords(const QString &currencyCode, double amount) {
-    try {
-        QString prefix, suffix;
-        const int d = GetCurrencyUnits(currencyCode, prefix, suffix);
-        qint64 whole = 0, fraction = 0;
-        splitAmount(amount, d, whole, fraction);
-        QString text;
-        if (whole != 0)
-            text = prefix + QLatin1Char(' ') + wordsTrimmed(whole);
-        if (fraction != 0)
-            text += QStringLiteral(" and ") + suffix + QLatin1Char(' ') + wordsTrimmed(fraction);
-        return text.isEmpty() ? QStringLiteral("Nil") : text + QStringLiteral(" Only.");
-    } catch (...) {
-        return {};
-    }
+    const QString text = AmountInWordsPlain(currencyCode, true, amount);
+    return text.isEmpty() ? QStringLiteral("Nil") : text;
 }
 
 QString AmountInWordsPlain(const QString &currencyCode, bool withCurrencyWord, double amount) {
-    try {
-        QString prefix, suffix;
-        const int d = GetCurrencyUnits(currencyCode, prefix, suffix);
-        qint64 whole = 0, fraction = 0;
-        splitAmount(amount, d, whole, fraction);
-        QString text;
-        if (whole != 0)
-            text = withCurrencyWord ? prefix + QLatin1Char(' ') + wordsTrimmed(whole) : wordsTrimmed(whole);
-        if (fraction != 0)
-            text += QStringLiteral(" and ") + suffix + QLatin1Char(' ') + wordsTrimmed(fraction);
-        return text.isEmpty() ? text : text + QStringLiteral(" Only.");
-    } catch (...) {
-        return {};
-    }
+    const AmountParts p = amountParts(currencyCode, amount);
+    QString text;
+    if (p.whole != 0)
+        text = wholeWords(p, withCurrencyWord);
+    if (p.fraction != 0)
+        text += QStringLiteral(" and ") + p.suffix + QLatin1Char(' ') + wordsTrimmed(p.fraction);
+    return text.isEmpty() ? text : text + QStringLiteral(" Only.");
 }
 
 QString AmountInWordsStarred(const QString &currencyCode, bool withCurrencyWord, const QString &letterCase,
                              double amount) {
-    try {
-        QString prefix, suffix;
-        const int d = GetCurrencyUnits(currencyCode, prefix, suffix);
-        qint64 whole = 0, fraction = 0;
-        splitAmount(amount, d, whole, fraction);
-        QString text = QStringLiteral("***");
-        if (whole != 0)
-            text += withCurrencyWord ? prefix + QLatin1Char(' ') + wordsTrimmed(whole) : wordsTrimmed(whole);
-        if (fraction != 0)
-            text += QStringLiteral(" and ") + wordsTrimmed(fraction) + QLatin1Char(' ') + suffix;
-        if (text.size() > 3)
-            text += QStringLiteral(" Only***");
-        if (letterCase == QLatin1String("U"))
-            text = text.toUpper();
-        return text;
-    } catch (...) {
-        return {};
-    }
+    const AmountParts p = amountParts(currencyCode, amount);
+    QString text = QStringLiteral("***");
+    if (p.whole != 0)
+        text += wholeWords(p, withCurrencyWord);
+    if (p.fraction != 0)
+        text += QStringLiteral(" and ") + wordsTrimmed(p.fraction) + QLatin1Char(' ') + p.suffix;
+    if (text.size() > 3)
+        text += QStringLiteral(" Only***");
+    if (letterCase == QLatin1String("U"))
+        text = text.toUpper();
+    return text;
 }
 
 QString ToArabicIndicDigits(const QString &text) {

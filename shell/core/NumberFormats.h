@@ -70,7 +70,9 @@ void NumberToWords(qint64 n, QString &text);
 // n > 0: n in decimal, "0"-padded on the left to width (never cut); n <= 0 leaves text unchanged.
 void ZeroPadNumber(qint64 n, int width, QString &text);
 
-// "AED One Thousand, Two Hundred Thirty Four and FILS Fifty  Only."; "Nil" for zero; empty on failure.
+// "AED One Thousand, Two Hundred Thirty Four and FILS Fifty  Only."; "Nil" for zero. An amount that the
+// rounding refuses (out of its range) raises ERangeError, as the rounding does, rather than printing no
+// words.
 QString AmountInWords(const QString &currencyCode, double amount);
 // As AmountInWords; the currency word only when asked; empty for zero.
 QString AmountInWordsPlain(const QString &currencyCode, bool withCurrencyWord, double amount);

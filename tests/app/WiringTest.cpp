@@ -6,6 +6,9 @@
 #include "shell/Subsystems.h"
 #include "tests/support/session/MainWindowEnv.h"
 
+#include "platform/data/DataSource.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/Session.h"
@@ -17,6 +20,32 @@
 #include <iostream>
 
 namespace {
+
+// The fields the screen's data-aware editors and grid columns name that their dataset does not have. A
+// dataset without fields yet (opened later by the screen) is passed over; it is counted in unchecked.
+QStringList unboundFields(QWidget &screen, int &unchecked) {
+    QStringList missing;
+    const auto check = [&](DataSource *source, const QString &field, const QString &where) {
+        if (field.isEmpty() || !source || !source->GetDataSet())
+            return;
+        DataSet &ds = *source->GetDataSet();
+        if (ds.FieldCount() == 0) {
+            ++unchecked;
+            return;
+        }
+        if (!ds.FindField(field))
+            missing << QStringLiteral("%1: %2.%3").arg(where, ds.Name(), field);
+    };
+    for (QWidget *w : screen.findChildren<QWidget *>()) {
+        if (auto *editor = dynamic_cast<DataEditor *>(w))
+            check(editor->dataSource(), editor->dataField(), w->objectName());
+        if (auto *grid = qobject_cast<DataGrid *>(w))
+            for (int i = 0; i < grid->columnCount(); ++i)
+                check(grid->dataSource(), grid->column(i).fieldName, w->objectName());
+    }
+    return missing;
+}
+
 class Wiring : public MainWindowTest {
 protected:
     void TearDown() override {
@@ -35,11 +64,16 @@ protected:
         EXPECT_TRUE(messages.messages().isEmpty())
             << what.toStdString() << ": " << messages.texts().join(QLatin1Char('|')).toStdString();
         if (QWidget *screen = main->ActiveScreen()) {
+            const QStringList missing = unboundFields(*screen, unchecked);
+            EXPECT_TRUE(missing.isEmpty())
+                << what.toStdString()
+                << " binds fields its datasets lack: " << missing.join(QStringLiteral(", ")).toStdString();
             screen->close();
             settle();
             EXPECT_EQ(main->cxPgMain->currentIndex(), 0) << what.toStdString() << " did not close";
         }
     }
+    int unchecked = 0;  // bindings to datasets that had no fields yet when the screen opened
 };
 }  // namespace
 
@@ -88,6 +122,7 @@ TEST_F(Wiring, EveryRegisteredScreenOpensInATabAndClosesAgain) {
         ++checked;
     }
     std::cout << "screens opened and closed: " << checked << "\n"
+              << "bindings to datasets without fields at opening (not checked): " << unchecked << "\n"
               << "form numbers whose screens are not registered yet (" << missing.size() << "):\n  "
               << missing.join(QStringLiteral("\n  ")).toStdString() << std::endl;
 }

@@ -2,9 +2,9 @@
 // edited and cancelled; the refusals that leave the screen editing; a save the database refuses; lines
 // imported from a workbook that openpyxl wrote.
 #include "accounts/core/AcDataMdl.h"
-#include "accounts/core/SearchEx.h"
-#include "accounts/documents/Jv.h"
+#include "accounts/core/ui/SearchEx.h"
 #include "accounts/documents/VoucherSave.h"
+#include "accounts/documents/ui/Jv.h"
 #include "admin/AdminServices.h"
 #include "admin/ExcelExchange.h"
 #include "platform/data/Field.h"

@@ -87,6 +87,31 @@ TEST(Filter, BadExpressionsNameThePositionAndLeaveTheFilterAsItWas) {
     }
 }
 
+// A Boolean field counted as a number, so 'True' or 'Y' was refused as "not a number" while only 1 and 0
+// matched.
+TEST(Filter, ABooleanFieldTakesTrueFalseWordsAndNumbers) {
+    DataSet ds;
+    ds.AddField(fd("ID", FieldType::Integer));
+    ds.AddField(fd("PAID", FieldType::Boolean));
+    ds.CreateDataSet();
+    ds.AppendRecord({1, true});
+    ds.AppendRecord({2, false});
+    ds.AppendRecord({3, QVariant()});
+    ds.SetFiltered(true);
+    const struct {
+        const char *expr;
+        std::vector<int> ids;
+    } cases[] = {
+        {"PAID = 'True'", {1}}, {"PAID = 'y'", {1}},      {"PAID = 1", {1}},
+        {"PAID = 'N'", {2}},    {"PAID <> 'false'", {1}}, {"PAID IS NULL", {3}},
+    };
+    for (const auto &c : cases) {
+        ds.SetFilter(QString::fromLatin1(c.expr));
+        EXPECT_EQ(ids(ds), c.ids) << c.expr;
+    }
+    EXPECT_THROW(ds.SetFilter(QStringLiteral("PAID = 'maybe'")), FilterError);
+}
+
 TEST(Filter, AnExpressionOnACalculatedFieldSeesItsValueForEachRow) {
     DataSet ds;
     ds.AddField(fd("QTY", FieldType::Integer));

@@ -1,7 +1,7 @@
 // The balance core, the trial balance and the ledgers on the fixture company of FinanceFixture.h.
 #include "tests/reports/finance/FinanceFixture.h"
 
-#include "accounts/core/AccountsServices.h"
+#include "accounts/core/ui/AccountsServices.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/MessageDlg.h"

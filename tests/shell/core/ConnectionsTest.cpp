@@ -1,6 +1,6 @@
-#include "shell/UMPassword.h"
 #include "shell/core/Connections.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/Secrets.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -122,7 +122,7 @@ TEST_F(LocalSettings, BrowserEmulationValue) {
         UserSettings::readNumber(
             QStringLiteral(
                 "Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION"),
-            QStringLiteral("test_shell")),
+            QStringLiteral("test_shell_core")),
         11001);
     UserSettings::setFilePath(dir.path());  // a folder: nothing can be written
     EXPECT_THROW(TBrowserEmulationAdjuster::SetBrowserEmulationDWORD(11001), MolvoError);

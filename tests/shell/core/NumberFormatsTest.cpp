@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <cmath>
 
 namespace {
@@ -247,7 +250,12 @@ TEST_F(NumberFormats, AmountInWordsTable) {
     for (const Case &c : cases)
         EXPECT_EQ(AmountInWords(QLatin1String(c.currency), c.amount), QLatin1String(c.text)) << c.amount;
 
-    EXPECT_EQ(AmountInWords(QStringLiteral("AED"), 2e11), QString());  // RoundN refuses: empty text
+    // An amount the rounding refuses printed no words at all, as if the amount had none.
+    for (const auto &words : std::vector<std::function<QString()>>{
+             [] { return AmountInWords(QStringLiteral("AED"), 2e11); },
+             [] { return AmountInWordsPlain(QStringLiteral("AED"), true, 2e11); },
+             [] { return AmountInWordsStarred(QStringLiteral("AED"), true, QString(), 2e11); }})
+        EXPECT_THROW(words(), ERangeError);
 }
 
 TEST_F(NumberFormats, AmountInWordsPlainAndStarred) {

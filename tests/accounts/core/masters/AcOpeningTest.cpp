@@ -2,7 +2,7 @@
 // move OP_AMOUNT through the ledger triggers; ordinary accounts take one figure; Fix Opening turns a
 // party's list balance into an entry without counting it twice.
 #include "accounts/core/AcDataMdl.h"
-#include "accounts/core/AcOpening.h"
+#include "accounts/core/ui/AcOpening.h"
 #include "platform/data/Field.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"

@@ -1,6 +1,6 @@
 // The chart of accounts screen, offscreen on a signed-in company: a tree built level by level through the
 // buttons with the codes the parent gives, manual letter codes, the refusals, delete and the budget.
-#include "accounts/core/ChartOfAccounts.h"
+#include "accounts/core/ui/ChartOfAccounts.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/TreeList.h"

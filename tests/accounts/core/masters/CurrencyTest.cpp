@@ -3,7 +3,7 @@
 // loopback that this test runs: only a positive answer becomes a rate.
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/CurrencyConvertor.h"
-#include "accounts/core/CurrencyForm.h"
+#include "accounts/core/ui/CurrencyForm.h"
 #include "platform/data/Field.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"

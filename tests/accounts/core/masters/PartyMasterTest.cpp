@@ -1,9 +1,9 @@
 // Customers and suppliers on a signed-in company: codes per group mode, one transaction for the account
 // and the party, found again through the list and the search dialog, the refusals, and delete.
 #include "accounts/core/AcDataMdl.h"
-#include "accounts/core/AccountsServices.h"
-#include "accounts/core/PartyMaster.h"
-#include "accounts/core/SearchEx.h"
+#include "accounts/core/ui/AccountsServices.h"
+#include "accounts/core/ui/PartyMaster.h"
+#include "accounts/core/ui/SearchEx.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DataGrid.h"

@@ -2,9 +2,9 @@
 // screens show them, the branch written at once, the salesman-customer list rebuilt from the last
 // invoices, and the party list dialog handing its choices to the report.
 #include "accounts/core/AcDataMdl.h"
-#include "accounts/core/AccountsServices.h"
-#include "accounts/core/PartyList.h"
-#include "accounts/core/SimpleMasters.h"
+#include "accounts/core/ui/AccountsServices.h"
+#include "accounts/core/ui/PartyList.h"
+#include "accounts/core/ui/SimpleMasters.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/UMPassword.h"

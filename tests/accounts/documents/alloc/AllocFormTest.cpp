@@ -2,9 +2,9 @@
 // vouchers already allocated, and a save that finds a transaction open.
 #include "AllocFixture.h"
 
-#include "accounts/documents/Alloc.h"
-#include "accounts/documents/PrevAlloc.h"
 #include "accounts/documents/VoucherSave.h"
+#include "accounts/documents/ui/Alloc.h"
+#include "accounts/documents/ui/PrevAlloc.h"
 #include "platform/db/Database.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"

@@ -3,7 +3,7 @@
 #include "AllocFixture.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "accounts/documents/ReceiptPayment.h"
+#include "accounts/documents/ui/ReceiptPayment.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/core/GlobalVars.h"
 

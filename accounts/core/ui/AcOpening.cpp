@@ -1,0 +1,687 @@
+#include "accounts/core/ui/AcOpening.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "accounts/core/QueryValue.h"
+#include "platform/data/Field.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Database.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/TreeList.h"
+#include "platform/ui/UiErrors.h"
+#include "platform/ui/UiTags.h"
+#include "platform/ui/WaitWindow.h"
+#include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/NumberFormats.h"
+#include "shell/core/Numbering.h"
+#include "shell/core/TransLog.h"
+#include "shell/dxPrintPreview.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kGroupTree = QStringLiteral(
+    "select 0 ID, -1 PARENTID, cast('Accounts' as varchar(30)) ACNAME, cast('' as varchar(4)) CODE from "
+    "RDB$DATABASE "
+    "union all select cast(L1_CODE as integer), 0, L1_NAME, L1_CODE from ACLEVE1 "
+    "union all select cast(L2_CODE as integer), cast(PARENT_CODE as integer), L2_NAME, L2_CODE from ACLEVEL2 "
+    "union all select cast(L3_CODE as integer), cast(PARENT_CODE as integer), L3_NAME, L3_CODE from ACLEVEL3 "
+    "order by 4");
+const QString kAcList = QStringLiteral(
+    "select l3.L3_CODE, l3.L3_NAME, m.AC_CODE, m.AC_NAME, "
+    "cast(case when b.OP_AMOUNT >= 0 then b.OP_AMOUNT end as double precision) DEBIT, "
+    "cast(case when b.OP_AMOUNT <= 0 then -b.OP_AMOUNT end as double precision) CREDIT, l3.SUBGROUP_TYPE "
+    "from ACMASTER m join ACLEVEL3 l3 on l3.L3_CODE = m.PARENT_CODE join ACLEVEL2 l2 on l2.L2_CODE = "
+    "l3.PARENT_CODE "
+    "join ACLEVE1 l1 on l1.L1_CODE = l2.PARENT_CODE left join ACBALANCE b on b.AC_CODE = m.AC_CODE and "
+    "b.FIN_YR_CODE = :Y where l1.PL_BS = 'B' order by m.AC_CODE");
+const QString kTranHead = QStringLiteral(
+    "select * from TRANHEAD where TRAN_CODE = 0 and AC_CODE = cast(:AC_CODE as varchar(8)) order by "
+    "VOUCHER_NO");
+const QString kCurrencyL =
+    QStringLiteral("select CURRENCY_CODE, CURRENCY_NAME, CONV_FACTOR from CURRENCY order by CURRENCY_NAME");
+const QString kDeptL = QStringLiteral("select DEPTCODE, DEPTNAME from DEPT order by DEPTCODE");
+const QString kSalesmanL =
+    QStringLiteral("select SALESMAN_CODE, SALESMAN_NAME from SALESMAN order by SALESMAN_CODE");
+const QString kHighest = QStringLiteral("select max(VOUCHER_NO) from TRANHEAD where TRAN_CODE = 0");
+const QString kLock =
+    QStringLiteral("select count(*) ctr from periods where fin_yr_code=1 and period=1 and closed=1");
+const QString kAllocated = QStringLiteral(
+    "select count(*) from BILLALLO where AC_CODE = :AC and ((ALLOC_TRAN_CODE = 0 and ALLOC_TRAN_NO = :N) or "
+    "(TRAN_CODE = 0 and TRAN_NO = :N))");
+const QString kUpdateBalance =
+    QStringLiteral("update ACBALANCE set OP_AMOUNT = :OP where AC_CODE = :AC and FIN_YR_CODE = :Y");
+const QString kInsertBalance = QStringLiteral(
+    "insert into ACBALANCE (FIN_YR_CODE, AC_CODE, OP_AMOUNT, CUR_AMOUNT) values (:Y, :AC, :OP, 0)");
+// The opening entry made from a balance already in OP_AMOUNT must not count it a second time.
+const QString kTakeBackOpening = QStringLiteral(
+    "update ACBALANCE set OP_AMOUNT = OP_AMOUNT - :V where AC_CODE = :AC and FIN_YR_CODE = :Y");
+const QString kOpeningCount =
+    QStringLiteral("select count(*) from TRANHEAD where TRAN_CODE = 0 and AC_CODE = cast(:AC as varchar(8))");
+
+const QString kCannotSwitch = QStringLiteral("Please Save/Undo this data before proceeding");
+
+QString str(const DataSet &ds, const char *f) {
+    return ds.FieldByName(QLatin1String(f)).AsString();
+}
+
+bool isPartyType(const QString &t) {
+    return t == QLatin1String("R") || t == QLatin1String("P");
+}
+
+}  // namespace
+
+TAcOpeningForm::TAcOpeningForm(QWidget *parent)
+    : TScreenForm(parent),
+      GroupTree(QStringLiteral("GroupTree"), kGroupTree),
+      AcList(QStringLiteral("AcList"), kAcList),
+      TranHead(QStringLiteral("TranHead"), kTranHead, UpdateMode::WhereKeyOnly),
+      CurrencyL(QStringLiteral("CurrencyL"), kCurrencyL),
+      DeptL(QStringLiteral("DeptL"), kDeptL),
+      SalesmanL(QStringLiteral("SalesmanL"), kSalesmanL) {
+    setWindowTitle(QStringLiteral("Account Opening Balance"));
+    for (DataSet *ds : {&cdsGroupTree, &cdsCurrencyL, &cdsDeptL, &cdsSalesmanL}) ds->SetReadOnly(true);
+    cdsAcList.AddCalcField(QStringLiteral("Type"), FieldType::String, 20);
+    cdsAcList.OnCalcFields = [this](DataSet &ds) { cdsAcListCalcFields(ds); };
+    cdsAcList.BeforeEdit = [this](DataSet &ds) { cdsAcListBeforeEdit(ds); };
+    cdsAcList.AfterOpen = [](DataSet &ds) {
+        for (const char *f : {"DEBIT", "CREDIT"}) ds.FieldByName(QLatin1String(f)).SetReadOnly(false);
+    };
+    cdsTranHead.OnNewRecord = [this](DataSet &ds) { cdsTranHeadNewRecord(ds); };
+    cdsTranHead.BeforeEdit = [this](DataSet &ds) { cdsTranHeadBeforeEdit(ds); };
+    cdsTranHead.BeforeDelete = [this](DataSet &ds) { cdsTranHeadBeforeDelete(ds); };
+    cdsTranHead.OnReconcileError = [](DataSet &d, const ReconcileError &e, UpdateKind k, ReconcileAction &a) {
+        dmAccounts->cdsACRaiseErrorMessage(d, e, k, a);
+    };
+    cdsTranHead.AfterOpen = [this](DataSet &ds) {
+        ds.FieldByName(QStringLiteral("CURRENCY_CODE")).OnChange = [this](Field &f) {
+            cdsTranHeadCURRENCY_CODEChange(f);
+        };
+        ds.FieldByName(QStringLiteral("FC_AMOUNT")).OnChange = [this](Field &f) {
+            cdsTranHeadAmountChange(f);
+        };
+        ds.FieldByName(QStringLiteral("CONV_RATE")).OnChange = [this](Field &f) {
+            cdsTranHeadAmountChange(f);
+        };
+        ds.FieldByName(QStringLiteral("REF_DOC_NO")).OnSetText = [](Field &f, const QString &t) {
+            f.SetAsString(t.toUpper());
+        };
+    };
+    buildLayout();
+}
+
+TAcOpeningForm::~TAcOpeningForm() = default;
+
+void TAcOpeningForm::buildLayout() {
+    auto *layout = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    const auto button = [this, bar](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        bar->addWidget(b);
+        return b;
+    };
+    btnEdit = button("btnEdit", QStringLiteral("Edit"));
+    btnSave = button("btnSave", QStringLiteral("Save"));
+    btnUndo = button("btnUndo", QStringLiteral("Undo"));
+    btnAdd = button("btnAdd", QStringLiteral("Add"));
+    btnDelete = button("btnDelete", QStringLiteral("Delete"));
+    btnBack = button("btnBack", QStringLiteral("Back"));
+    btnPrint = button("btnPrint", QStringLiteral("Print"));
+    btnFixOpening = button("btnFixOpening", QStringLiteral("Fix Opening"));
+    bar->addStretch();
+    CloseBtn = button("CloseBtn", QStringLiteral("Close"));
+    layout->addLayout(bar);
+
+    cxPageControl = new QStackedWidget(this);
+    cxPageControl->setObjectName(QStringLiteral("cxPageControl"));
+    layout->addWidget(cxPageControl, 1);
+    tsList = new QWidget(cxPageControl);
+    tsList->setObjectName(QStringLiteral("tsList"));
+    auto *ll = new QHBoxLayout(tsList);
+    auto *split = new QSplitter(tsList);
+    auto *left = new QWidget(split);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    auto *treeBar = new QHBoxLayout;
+    btnExpand = new QToolButton(left);
+    btnExpand->setObjectName(QStringLiteral("btnExpand"));
+    btnExpand->setText(QStringLiteral("+"));
+    btnCollapse = new QToolButton(left);
+    btnCollapse->setObjectName(QStringLiteral("btnCollapse"));
+    btnCollapse->setText(QStringLiteral("-"));
+    treeBar->addWidget(btnExpand);
+    treeBar->addWidget(btnCollapse);
+    treeBar->addStretch();
+    leftLayout->addLayout(treeBar);
+    tlGroups = new DataTreeList(left);
+    tlGroups->setObjectName(QStringLiteral("tlGroups"));
+    tlGroups->setHeaderHidden(true);
+    tlGroups->setDataSource(&GroupTree.ds);
+    tlGroups->setFields(QStringLiteral("ID"), QStringLiteral("PARENTID"), QStringLiteral("ACNAME"));
+    leftLayout->addWidget(tlGroups);
+    grdList = new DataGrid(split);
+    grdList->setObjectName(QStringLiteral("grdList"));
+    grdList->setDataSource(&AcList.ds);
+    split->addWidget(left);
+    split->addWidget(grdList);
+    split->setStretchFactor(1, 3);
+    ll->addWidget(split);
+    tsOpening = new QWidget(cxPageControl);
+    tsOpening->setObjectName(QStringLiteral("tsOpening"));
+    auto *ol = new QVBoxLayout(tsOpening);
+    grdOpening = new DataGrid(tsOpening);
+    grdOpening->setObjectName(QStringLiteral("grdOpening"));
+    grdOpening->setDataSource(&TranHead.ds);
+    ol->addWidget(grdOpening);
+    cxPageControl->addWidget(tsList);
+    cxPageControl->addWidget(tsOpening);
+
+    const auto click = [this](QAbstractButton *b, void (TAcOpeningForm::*handler)()) {
+        connect(b, &QAbstractButton::clicked, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    click(btnEdit, &TAcOpeningForm::btnEditClick);
+    click(btnSave, &TAcOpeningForm::btnSaveClick);
+    click(btnUndo, &TAcOpeningForm::btnUndoClick);
+    click(btnAdd, &TAcOpeningForm::btnAddClick);
+    click(btnDelete, &TAcOpeningForm::btnDeleteClick);
+    click(btnBack, &TAcOpeningForm::btnBackClick);
+    click(btnPrint, &TAcOpeningForm::btnPrintClick);
+    click(CloseBtn, &TAcOpeningForm::CloseBtnClick);
+    click(btnFixOpening, &TAcOpeningForm::btnFixOpeningClick);
+    connect(btnExpand, &QToolButton::clicked, tlGroups, &QTreeView::expandAll);
+    connect(btnCollapse, &QToolButton::clicked, tlGroups, &QTreeView::collapseAll);
+    connect(tlGroups, &QTreeView::clicked, this, [this] { RunHandler([this] { tlGroupsClick(); }); });
+    connect(grdList, &DataGrid::rowDoubleClicked, this,
+            [this] { RunHandler([this] { grdListDblClick(); }); });
+}
+
+// ---- opening and closing ---------------------------------------------------------------------------------
+
+void TAcOpeningForm::FormShow() {
+    Locked = QueryValue(AcctDataConnection(), kLock).toInt() == 1;
+    cdsGroupTree.Open();
+    tlGroups->rebuild();
+    cxPageControl->setCurrentWidget(tsList);
+    for (DataSet *ds : {&cdsCurrencyL, &cdsDeptL, &cdsSalesmanL}) ds->Open();
+    LoadAccountList();
+
+    QString format;
+    GetAmountFormat(true, format);
+    grdList->clearColumns();
+    for (const auto &[field, caption] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"L3_NAME", "A/c Group"}, {"AC_CODE", "A/c Code"}, {"AC_NAME", "A/c Name"}, {"Type", "Type"}})
+        grdList->addColumn(QLatin1String(field), QLatin1String(caption)).readOnly = true;
+    for (const char *f : {"DEBIT", "CREDIT"}) {
+        GridColumn &c = grdList->addColumn(
+            QLatin1String(f), QString::fromLatin1(f).left(1) + QString::fromLatin1(f).mid(1).toLower());
+        c.editor = ColumnEditor::Calc;
+        c.displayFormat = format;
+        c.footerSummary = SummaryKind::Sum;
+        c.footerFormat = format;
+    }
+    grdList->columnsChanged();
+    grdList->setFooterVisible(true);
+
+    grdOpening->clearColumns();
+    grdOpening->addColumn(QStringLiteral("REF_DOC_NO"), QStringLiteral("Vch #")).editor =
+        ColumnEditor::UpperText;
+    grdOpening->addColumn(QStringLiteral("VOUCHER_DATE"), QStringLiteral("Date")).editor = ColumnEditor::Date;
+    grdOpening->addColumn(QStringLiteral("DOC_CR_REF"), QStringLiteral("Ref#"));
+    const auto lookup = [this](const char *field, const QString &caption, DataSet *list, const char *key,
+                               const char *shown) {
+        GridColumn &c = grdOpening->addColumn(QLatin1String(field), caption);
+        c.editor = ColumnEditor::Lookup;
+        c.lookupList = list;
+        c.lookupKeyField = QLatin1String(key);
+        c.lookupListFields = QLatin1String(shown);
+    };
+    lookup("SALESMAN_CODE", QStringLiteral("Salesman"), &cdsSalesmanL, "SALESMAN_CODE",
+           "SALESMAN_CODE;SALESMAN_NAME");
+    lookup("DEPTCODE", QStringLiteral("Dept"), &cdsDeptL, "DEPTCODE", "DEPTCODE;DEPTNAME");
+    grdOpening->addColumn(QStringLiteral("NARRATION"), QStringLiteral("Narration"));
+    lookup("CURRENCY_CODE", QStringLiteral("Currency"), &cdsCurrencyL, "CURRENCY_CODE",
+           "CURRENCY_CODE;CURRENCY_NAME");
+    grdOpening->addColumn(QStringLiteral("CONV_RATE"), QStringLiteral("Rate")).editor = ColumnEditor::Calc;
+    for (const auto &[field, caption] :
+         {std::pair{"FC_AMOUNT", QStringLiteral("Amount (FC)")},
+          std::pair{"AMOUNT",
+                    QStringLiteral("Amount(") + dmAccounts->AC_BaseCurrency() + QLatin1Char(')')}}) {
+        GridColumn &c = grdOpening->addColumn(QLatin1String(field), caption);
+        c.editor = ColumnEditor::Calc;
+        c.displayFormat = format;
+        c.footerSummary = SummaryKind::Sum;
+        c.footerFormat = format;
+    }
+    GridColumn &side = grdOpening->addColumn(QStringLiteral("DR_CR"), QStringLiteral("D/C"));
+    side.editor = ColumnEditor::UpperText;
+    grdOpening->columnsChanged();
+    grdOpening->setFooterVisible(true);
+
+    setEditing(false);
+    if (tlGroups->treeModel()->rowCount() > 0)
+        tlGroups->setCurrentIndex(tlGroups->treeModel()->index(0, 0));
+    filterList(QString());
+    tlGroups->expand(tlGroups->currentIndex());
+}
+
+void TAcOpeningForm::FormClose() {
+    for (DataSet *ds : {&cdsGroupTree, &cdsAcList, &cdsTranHead, &cdsCurrencyL, &cdsDeptL, &cdsSalesmanL})
+        ds->Close();
+    TScreenForm::FormClose();
+}
+
+void TAcOpeningForm::CloseBtnClick() {
+    close();
+}
+
+void TAcOpeningForm::LoadAccountList() {
+    AcList.sds.SetParam(QStringLiteral("Y"), dmAccounts->AC_ActiveFinYrCode());
+    const QString keep = cdsAcList.Active() && !cdsAcList.IsEmpty() ? str(cdsAcList, "AC_CODE") : QString();
+    const QString filter = cdsAcList.Filter();
+    const bool filtered = cdsAcList.Filtered();
+    AcList.Reopen();
+    cdsAcList.SetFilter(filter);
+    cdsAcList.SetFiltered(filtered);
+    if (!keep.isEmpty())
+        cdsAcList.Locate(QStringLiteral("AC_CODE"), keep);
+}
+
+qint32 TAcOpeningForm::HighestOpeningNo() {
+    return QueryValue(AcctDataConnection(), kHighest).toInt();
+}
+
+bool TAcOpeningForm::IsEditing() const {
+    return btnSave->isEnabled();
+}
+
+bool TAcOpeningForm::OnOpeningPage() const {
+    return cxPageControl->currentWidget() == tsOpening;
+}
+
+void TAcOpeningForm::setEditing(bool on) {
+    btnSave->setEnabled(on);
+    btnUndo->setEnabled(on);
+    btnAdd->setEnabled(on && OnOpeningPage());
+    btnDelete->setEnabled(on && OnOpeningPage());
+    btnEdit->setEnabled(!on && !Locked);
+    btnFixOpening->setEnabled(!on);
+    grdList->setEditable(on && !OnOpeningPage());
+    grdOpening->setEditable(on && OnOpeningPage());
+}
+
+QString TAcOpeningForm::accountType() const {
+    DataSet &list = const_cast<DataSet &>(cdsAcList);
+    return list.Active() && !list.IsEmpty() ? str(list, "SUBGROUP_TYPE") : QString();
+}
+
+void TAcOpeningForm::filterList(const QString &prefix) {
+    QString p = prefix;
+    p.replace(QLatin1Char('\''), QStringLiteral("''"));
+    cdsAcList.SetFilter(p.isEmpty() ? QString() : QStringLiteral("L3_CODE LIKE '%1%'").arg(p));
+    cdsAcList.SetFiltered(!p.isEmpty());
+}
+
+void TAcOpeningForm::tlGroupsClick() {
+    if (IsEditing())
+        return;
+    const QVariant id = tlGroups->currentKey();
+    const QVariant code = cdsGroupTree.Lookup(QStringLiteral("ID"), id, QStringLiteral("CODE"));
+    filterList(code.toString().trimmed());
+}
+
+// ---- the list --------------------------------------------------------------------------------------------
+
+void TAcOpeningForm::cdsAcListCalcFields(DataSet &ds) {
+    static const QHash<QString, QString> names{{"C", "Cash"},     {"B", "Bank"},  {"R", "Receivable"},
+                                               {"P", "Payable"},  {"A", "Asset"}, {"O", "Other"},
+                                               {"T", "Contracts"}};
+    ds.FieldByName(QStringLiteral("Type"))
+        .SetAsString(names.value(str(ds, "SUBGROUP_TYPE"), QStringLiteral("N/A")));
+}
+
+void TAcOpeningForm::cdsAcListBeforeEdit(DataSet &ds) {
+    if (isPartyType(str(ds, "SUBGROUP_TYPE")) && !OnOpeningPage())
+        throw EMvException(QStringLiteral("Please Save and Click Edit button to Edit"));
+}
+
+void TAcOpeningForm::grdListDblClick() {
+    if (Locked || !IsEditing())
+        return;
+    btnEditClick();
+}
+
+void TAcOpeningForm::ShowOpeningPage() {
+    TranHead.sds.SetParam(QStringLiteral("AC_CODE"), str(cdsAcList, "AC_CODE"));
+    TranHead.Reopen();
+    cxPageControl->setCurrentWidget(tsOpening);
+}
+
+void TAcOpeningForm::btnEditClick() {
+    if (Locked)
+        return;
+    if (!OnOpeningPage() && isPartyType(accountType())) {
+        if (IsEditing())
+            throw EMvException(kCannotSwitch);
+        ShowOpeningPage();
+    }
+    if (OnOpeningPage())
+        vchno = HighestOpeningNo();
+    setEditing(true);
+}
+
+void TAcOpeningForm::btnBackClick() {
+    if (IsEditing())
+        throw EMvException(kCannotSwitch);
+    cxPageControl->setCurrentWidget(tsList);
+    setEditing(false);
+}
+
+void TAcOpeningForm::btnUndoClick() {
+    if (OnOpeningPage()) {
+        if (cdsTranHead.IsEditing())
+            cdsTranHead.Cancel();
+        cdsTranHead.CancelUpdates();
+    } else {
+        if (cdsAcList.IsEditing())
+            cdsAcList.Cancel();
+        LoadAccountList();
+    }
+    cxPageControl->setCurrentWidget(tsList);
+    setEditing(false);
+}
+
+void TAcOpeningForm::btnPrintClick() {
+    if (OnOpeningPage())
+        PreviewGrid(grdOpening, QStringLiteral("OPENING TRANSACTIONS"),
+                    QStringLiteral("OPENING TRANSACTIONS"), false, true);
+    else
+        PreviewGrid(grdList, QStringLiteral("OPENING TRIAL BALANCE"), QStringLiteral("OPENING TRIAL BALANCE"),
+                    false, true);
+}
+
+// ---- entries ---------------------------------------------------------------------------------------------
+
+void TAcOpeningForm::btnAddClick() {
+    if (!OnOpeningPage() || !IsEditing())
+        return;
+    cdsTranHead.Append();
+    grdOpening->setFocus();
+    grdOpening->focusFirstCellOfCurrentRow();
+}
+
+void TAcOpeningForm::btnDeleteClick() {
+    if (!OnOpeningPage() || !IsEditing() || !cdsTranHead.Active() || cdsTranHead.IsEmpty())
+        return;
+    cdsTranHead.Delete();
+}
+
+void TAcOpeningForm::cdsTranHeadNewRecord(DataSet &ds) {
+    const QString type = accountType();
+    const auto set = [&ds](const char *f, const QVariant &v) {
+        ds.FieldByName(QLatin1String(f)).SetValue(v);
+    };
+    set("TRAN_NO", NextGeneratorNo());
+    set("FIN_YR_CODE", dmAccounts->AC_ActiveFinYrCode());
+    set("TRAN_CODE", 0);
+    set("VOUCHER_NO", ++vchno);
+    set("TRAN_DATE", QDateTime(WorkingDate, QTime()));
+    set("VOUCHER_DATE", QDateTime(dmAccounts->AC_TrStDate().date().addDays(-1), QTime()));
+    set("USER_ID", CurrentUserID);
+    set("TRAN_TYPE", QStringLiteral("N"));
+    set("TRAN_STATUS", QStringLiteral("A"));
+    set("CURRENCY_CODE", dmAccounts->AC_BaseCurrency());
+    set("CONV_RATE", 1.0);
+    set("DISC_AMOUNT", 0.0);
+    set("DISC_FC_AMOUNT", 0.0);
+    set("DR_CR", type == QLatin1String("R") ? QStringLiteral("D") : QStringLiteral("C"));
+    set("AC_CODE", str(cdsAcList, "AC_CODE"));
+}
+
+qint32 TAcOpeningForm::NextGeneratorNo() {
+    DbTransaction tr(AcctDataConnection());
+    const qint32 no = GetGeneratorNext(tr, QStringLiteral("TRANNO"));
+    tr.commit();
+    return no;
+}
+
+bool TAcOpeningForm::isAllocated(qint64 tranNo) {
+    return QueryValue(AcctDataConnection(), kAllocated,
+                      {{QStringLiteral("AC"), str(cdsAcList, "AC_CODE")}, {QStringLiteral("N"), tranNo}})
+               .toInt() > 0;
+}
+
+void TAcOpeningForm::cdsTranHeadBeforeEdit(DataSet &ds) {
+    if (ds.GetUpdateStatus() == UpdateStatus::Inserted)
+        return;
+    if (str(ds, "TRAN_TYPE") == QLatin1String("T"))
+        throw EMvException(QStringLiteral("Cannot Edit.(Already C/F or B/F transaction)"));
+    if (isAllocated(ds.FieldByName(QStringLiteral("TRAN_NO")).AsLargeInt()))
+        throw EMvException(QStringLiteral("Cannot Edit.(Already allocated)"));
+}
+
+void TAcOpeningForm::cdsTranHeadBeforeDelete(DataSet &ds) {
+    if (ds.GetUpdateStatus() == UpdateStatus::Inserted)
+        return;
+    if (str(ds, "TRAN_TYPE") == QLatin1String("T"))
+        throw EMvException(QStringLiteral("Cannot Edit.(Already C/F or B/F transaction)"));
+    if (isAllocated(ds.FieldByName(QStringLiteral("TRAN_NO")).AsLargeInt()))
+        throw EMvException(QStringLiteral("Cannot Delete.(Already allocated)"));
+}
+
+void TAcOpeningForm::cdsTranHeadCURRENCY_CODEChange(Field &f) {
+    const QVariant rate =
+        cdsCurrencyL.Lookup(QStringLiteral("CURRENCY_CODE"), f.AsString(), QStringLiteral("CONV_FACTOR"));
+    if (rate.isValid())
+        f.Owner().FieldByName(QStringLiteral("CONV_RATE")).SetAsFloat(rate.toDouble());
+}
+
+// The base amount follows the foreign amount and the rate, both taken to four places.
+void TAcOpeningForm::cdsTranHeadAmountChange(Field &f) {
+    DataSet &ds = f.Owner();
+    const Currency fc = Currency::fromDouble(ds.FieldByName(QStringLiteral("FC_AMOUNT")).AsFloat());
+    const Currency rate = Currency::fromDouble(ds.FieldByName(QStringLiteral("CONV_RATE")).AsFloat());
+    const Currency base = Currency::fromDouble(fc.toDouble() * rate.toDouble());
+    ds.FieldByName(QStringLiteral("AMOUNT")).SetAsFloat(base.toDouble());
+}
+
+// ---- saving ----------------------------------------------------------------------------------------------
+
+void TAcOpeningForm::btnSaveClick() {
+    if (cdsTranHead.IsEditing())
+        cdsTranHead.Post();
+    if (cdsAcList.IsEditing())
+        cdsAcList.Post();
+    if (OnOpeningPage())
+        SaveOpeningEntries();
+    else
+        SaveListBalances();
+    setEditing(false);
+}
+
+void TAcOpeningForm::SaveOpeningEntries() {
+    WaitCursor wait;
+    DataSet &e = cdsTranHead;
+    const QString account = str(cdsAcList, "AC_CODE");
+    dmAccounts->SetAC_ErrorMessage(QString());
+    bool failed = false;
+    try {
+        DbTransaction tr(AcctDataConnection());
+        vchno = HighestOpeningNo();
+        Currency total;
+        e.DisableControls();
+        const auto enable = qScopeGuard([&e] { e.EnableControls(); });
+        for (e.First(); !e.Eof(); e.Next()) {
+            const UpdateStatus status = e.GetUpdateStatus();
+            const double amount = e.FieldByName(QStringLiteral("AMOUNT")).AsFloat();
+            const double fc = e.FieldByName(QStringLiteral("FC_AMOUNT")).AsFloat();
+            const QDateTime date = e.FieldByName(QStringLiteral("VOUCHER_DATE")).AsDateTime();
+            if (status == UpdateStatus::Inserted) {
+                e.Edit();
+                e.FieldByName(QStringLiteral("VOUCHER_NO")).SetAsInteger(++vchno);
+                e.Post();
+            }
+            if (status == UpdateStatus::Inserted || status == UpdateStatus::Modified) {
+                const bool inserted = status == UpdateStatus::Inserted;
+                const Field &oldDate = e.FieldByName(QStringLiteral("VOUCHER_DATE"));
+                const double oldAmount =
+                    inserted ? 0.0 : e.FieldByName(QStringLiteral("AMOUNT")).OldValue().toDouble();
+                const double oldFc =
+                    inserted ? 0.0 : e.FieldByName(QStringLiteral("FC_AMOUNT")).OldValue().toDouble();
+                if (!UpdateTransLog(tr, 0, e.FieldByName(QStringLiteral("TRAN_NO")).AsInteger(),
+                                    e.FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger(),
+                                    inserted ? QStringLiteral("Insert") : QStringLiteral("Edit"), date,
+                                    inserted ? date : oldDate.OldValue().toDateTime(), account,
+                                    inserted ? QString() : account, amount, oldAmount, fc, oldFc,
+                                    QStringLiteral("Opening")))
+                    throw EMvException(TransLogFailedMessage);
+            }
+            total = str(e, "DR_CR") == QLatin1String("D") ? total + Currency::fromDouble(amount)
+                                                          : total - Currency::fromDouble(amount);
+        }
+        cdsAcList.Edit();
+        cdsAcList.FieldByName(QStringLiteral("DEBIT"))
+            .SetAsFloat(total >= Currency() ? total.toDouble() : 0.0);
+        cdsAcList.FieldByName(QStringLiteral("CREDIT"))
+            .SetAsFloat(total >= Currency() ? 0.0 : -total.toDouble());
+        {
+            EventSuspend<DataSet::Event> free(cdsAcList.BeforeEdit);
+            cdsAcList.Post();
+        }
+        UpdateBatch batch(tr);
+        if (batch.Apply(e, -1) > 0) {
+            failed = true;
+        } else {
+            SaveListBalances(tr);
+            batch.Commit();
+        }
+    } catch (const std::exception &ex) {
+        LoadAccountList();
+        const auto *m = dynamic_cast<const MolvoError *>(&ex);
+        throw EMvException(m ? m->message() : exceptionText(ex));
+    }
+    if (failed) {
+        LoadAccountList();
+        throw EMvException(QStringLiteral("Error: ") + dmAccounts->AC_ErrorMessage());
+    }
+    cdsAcList.MergeChangeLog();
+    TranHead.Reopen();
+    LoadAccountList();
+    cxPageControl->setCurrentWidget(tsList);
+}
+
+void TAcOpeningForm::SaveListBalances() {
+    DbTransaction tr(AcctDataConnection());
+    SaveListBalances(tr);
+    tr.commit();
+    cdsAcList.MergeChangeLog();
+    LoadAccountList();
+    cxPageControl->setCurrentWidget(tsList);
+}
+
+void TAcOpeningForm::SaveListBalances(DbTransaction &tr) {
+    DataSet &list = cdsAcList;
+    const bool filtered = list.Filtered();
+    list.SetFiltered(false);
+    const auto refilter = qScopeGuard([&list, filtered] { list.SetFiltered(filtered); });
+    const qint32 year = dmAccounts->AC_ActiveFinYrCode();
+    for (list.First(); !list.Eof(); list.Next()) {
+        if (list.GetUpdateStatus() != UpdateStatus::Modified)
+            continue;
+        const double op = list.FieldByName(QStringLiteral("DEBIT")).AsFloat() -
+                          list.FieldByName(QStringLiteral("CREDIT")).AsFloat();
+        const QVariantHash params{{QStringLiteral("OP"), op},
+                                  {QStringLiteral("AC"), str(list, "AC_CODE")},
+                                  {QStringLiteral("Y"), year}};
+        DbStatement update(tr, kUpdateBalance);
+        for (auto it = params.begin(); it != params.end(); ++it) update.setParam(it.key(), it.value());
+        update.execute();
+        if (update.rowsAffected() == 0) {
+            DbStatement insert(tr, kInsertBalance);
+            for (auto it = params.begin(); it != params.end(); ++it) insert.setParam(it.key(), it.value());
+            insert.execute();
+        }
+    }
+}
+
+// ---- turning list balances of party accounts into opening entries --------------------------------------
+
+// Each account of the group without any entry gets one for its balance. The balance is already in
+// OP_AMOUNT, and the entry's trigger adds it once more: the same transaction takes that addition back,
+// so OP_AMOUNT keeps the balance and the entry still becomes an open item.
+void TAcOpeningForm::btnFixOpeningClick() {
+    if (CurrentUserID.compare(QLatin1String("DBA"), Qt::CaseInsensitive) != 0)
+        return;
+    if (!isPartyType(accountType()) || IsEditing())
+        return;
+    btnFixOpening->setEnabled(false);
+    grdList->setEnabled(false);
+    const QString back = str(cdsAcList, "AC_CODE");
+    const QString group = str(cdsAcList, "L3_CODE");
+    const QString filter = cdsAcList.Filter();
+    const bool filtered = cdsAcList.Filtered();
+    const auto restore = qScopeGuard([&] {
+        cdsAcList.SetFilter(filter);
+        cdsAcList.SetFiltered(filtered);
+        cdsAcList.Locate(QStringLiteral("AC_CODE"), back);
+        btnFixOpening->setEnabled(true);
+        grdList->setEnabled(true);
+    });
+    filterList(group);
+    vchno = HighestOpeningNo();
+    QList<QPair<QString, QPair<QString, double>>> todo;  // account, side, amount
+    for (cdsAcList.First(); !cdsAcList.Eof(); cdsAcList.Next()) {
+        if (str(cdsAcList, "L3_CODE") != group)
+            continue;
+        const QString account = str(cdsAcList, "AC_CODE");
+        if (QueryValue(AcctDataConnection(), kOpeningCount, {{QStringLiteral("AC"), account}}).toInt() > 0)
+            continue;
+        const double debit = cdsAcList.FieldByName(QStringLiteral("DEBIT")).AsFloat();
+        const double credit = cdsAcList.FieldByName(QStringLiteral("CREDIT")).AsFloat();
+        if (debit > 0)
+            todo.append({account, {QStringLiteral("D"), debit}});
+        else if (credit > 0)
+            todo.append({account, {QStringLiteral("C"), credit}});
+    }
+    for (const auto &[account, sideAmount] : todo) {
+        cdsAcList.Locate(QStringLiteral("AC_CODE"), account);
+        TranHead.sds.SetParam(QStringLiteral("AC_CODE"), account);
+        TranHead.Reopen();
+        cdsTranHead.Append();
+        cdsTranHead.FieldByName(QStringLiteral("DR_CR")).SetAsString(sideAmount.first);
+        cdsTranHead.FieldByName(QStringLiteral("FC_AMOUNT")).SetAsFloat(sideAmount.second);
+        cdsTranHead.FieldByName(QStringLiteral("AMOUNT")).SetAsFloat(sideAmount.second);
+        cdsTranHead.Post();
+        const QDateTime date = cdsTranHead.FieldByName(QStringLiteral("VOUCHER_DATE")).AsDateTime();
+        const double signedAmount =
+            sideAmount.first == QLatin1String("D") ? sideAmount.second : -sideAmount.second;
+        DbTransaction tr(AcctDataConnection());
+        UpdateBatch batch(tr);
+        if (batch.Apply(cdsTranHead, 0) > 0)
+            throw EMvException(QStringLiteral("Error: ") + dmAccounts->AC_ErrorMessage());
+        DbStatement takeBack(tr, kTakeBackOpening);
+        takeBack.setParam(QStringLiteral("V"), signedAmount);
+        takeBack.setParam(QStringLiteral("AC"), account);
+        takeBack.setParam(QStringLiteral("Y"), dmAccounts->AC_ActiveFinYrCode());
+        takeBack.execute();
+        if (!UpdateTransLog(tr, 0, cdsTranHead.FieldByName(QStringLiteral("TRAN_NO")).AsInteger(),
+                            cdsTranHead.FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger(),
+                            QStringLiteral("Insert"), date, date, account, QString(), sideAmount.second, 0,
+                            sideAmount.second, 0, QStringLiteral("Opening")))
+            throw EMvException(TransLogFailedMessage);
+        batch.Commit();
+    }
+    cdsTranHead.Close();
+}

@@ -1,0 +1,27 @@
+#include "accounts/core/ui/AccountsCoreScreens.h"
+
+#include "accounts/core/ui/AcOpening.h"
+#include "accounts/core/ui/ChartOfAccounts.h"
+#include "accounts/core/ui/CurrencyForm.h"
+#include "accounts/core/ui/PartyList.h"
+#include "accounts/core/ui/PartyMaster.h"
+#include "accounts/core/ui/SimpleMasters.h"
+#include "shell/ScreenRegistry.h"
+
+void RegisterAccountsCoreScreens() {
+    RegisterScreen<TChartOfAccountsForm>(QStringLiteral("TChartOfAccountsForm"));  // 101
+    RegisterScreen<TCurrencyForm>(QStringLiteral("TCurrencyForm"));                // 102
+    RegisterScreen<TDepartmentForm>(QStringLiteral("TDepartmentForm"));            // 104
+    RegisterScreen<TAreaForm>(QStringLiteral("TAreaForm"));                        // 107
+    RegisterScreen<TSalesmanForm>(QStringLiteral("TSalesmanForm"));                // 108
+    RegisterScreen<TCustomerForm>(QStringLiteral("TCustomerForm"));                // 110, "D"
+    RegisterScreen<TSupplierForm>(QStringLiteral("TSupplierForm"));                // 111, "C"
+    RegisterScreen<TTermsForm>(QStringLiteral("TTermsForm"));                      // 115
+    RegisterScreen<TCountryForm>(QStringLiteral("TCountryForm"));                  // 116
+    RegisterScreen<TTaxForm>(QStringLiteral("TTaxForm"));                          // 117
+    RegisterScreen<TPaymentMethodForm>(QStringLiteral("TPaymentMethodForm"));      // 118
+    RegisterScreen<TTagsForm>(QStringLiteral("TTagsForm"));                        // 119
+    RegisterScreen<TBranchForm>(QStringLiteral("TBranchForm"));                    // 120
+    RegisterScreen<TPartyListForm>(QStringLiteral("TPartyListForm"));              // 302
+    RegisterScreen<TAcOpeningForm>(QStringLiteral("TAcOpeningForm"));              // 414
+}

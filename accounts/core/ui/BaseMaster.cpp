@@ -1,0 +1,358 @@
+#include "accounts/core/ui/BaseMaster.h"
+
+#include "accounts/core/ui/ScreenForm.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/UiErrors.h"
+#include "platform/ui/UiTags.h"
+#include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+// A null dataset is not being edited.
+bool isEditing(const DataSet *ds) {
+    return ds && ds->IsEditing();
+}
+
+bool isInside(const QWidget *w, const QWidget *ancestor) {
+    for (; w; w = w->parentWidget())
+        if (w == ancestor)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TBaseMasterForm::TBaseMasterForm(QWidget *parent) : QWidget(parent) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    auto *bar = new QHBoxLayout(Panel1);
+    bar->setContentsMargins(0, 0, 0, 0);
+    cxDBNavigator = new DBNavigator(Panel1);
+    cxDBNavigator->setObjectName(QStringLiteral("cxDBNavigator"));
+    cxDBNavigator->setDataSource(&dsEntry);
+    const auto button = [this, bar](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, Panel1);
+        b->setObjectName(QString::fromLatin1(name));
+        bar->addWidget(b);
+        return b;
+    };
+    bar->addWidget(cxDBNavigator);
+    btnFind = button("btnFind", QStringLiteral("Search"));
+    btnNew = button("btnNew", QStringLiteral("&New"));
+    btnEdit = button("btnEdit", QStringLiteral("&Edit"));
+    btnSave = button("btnSave", QStringLiteral("&Save"));
+    btnUndo = button("btnUndo", QStringLiteral("Undo"));
+    btnDelete = button("btnDelete", QStringLiteral("&Delete"));
+    btnDelete->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
+    bar->addStretch();
+    CloseBtn = button("CloseBtn", QStringLiteral("&Close"));
+    layout->addWidget(Panel1);
+
+    ClientArea = new QWidget(this);
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    ClientLayout = new QVBoxLayout(ClientArea);
+    ClientLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ClientArea, 1);
+
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (!PopupMenu->isEmpty())
+            PopupMenu->popup(mapToGlobal(pos));
+    });
+
+    cxLabel = new QLabel(this);
+    cxLabel->setObjectName(QStringLiteral("cxLabel"));
+    cxDBLookupComboBox = new DBLookupCombo(this);
+    cxDBLookupComboBox->setObjectName(QStringLiteral("cxDBLookupComboBox"));
+    cxDBTextEdit = new DBTextEdit(this);
+    cxDBTextEdit->setObjectName(QStringLiteral("cxDBTextEdit"));
+    cxDBTextEdit->setUpperCase(true);
+    cxLabel->hide();
+    cxDBLookupComboBox->hide();
+    cxDBTextEdit->hide();
+
+    bindClick(btnNew, [this] { btnNewClick(); });
+    bindClick(btnEdit, [this] { btnEditClick(); });
+    bindClick(btnSave, [this] { btnSaveClick(); });
+    bindClick(btnUndo, [this] { btnUndoClick(); });
+    bindClick(btnDelete, [this] { btnDeleteClick(); });
+    bindClick(CloseBtn, [this] { CloseBtnClick(); });
+    dsEntry.OnStateChange = [this](DataSource &) { RunHandler([this] { dsEntryStateChange(); }); };
+
+    // key preview: the screen sees every key of its widgets first
+    qApp->installEventFilter(this);
+    TBaseMasterForm::dsEntryStateChange();
+}
+
+TBaseMasterForm::~TBaseMasterForm() {
+    qApp->removeEventFilter(this);
+    dsEntry.OnStateChange = nullptr;
+}
+
+int TBaseMasterForm::Tag() const {
+    return tagOf(this);
+}
+
+void TBaseMasterForm::SetTag(int tag) {
+    setTag(this, tag);
+}
+
+QString TBaseMasterForm::Hint() const {
+    return hintOf(this);
+}
+
+void TBaseMasterForm::SetHint(const QString &hint) {
+    setHint(this, hint);
+}
+
+void TBaseMasterForm::bindClick(QPushButton *button, std::function<void()> handler) {
+    connect(button, &QPushButton::clicked, this,
+            [this, handler = std::move(handler)] { RunHandler(handler); });
+}
+
+bool TBaseMasterForm::RunHandler(const std::function<void()> &handler) {
+    return RunGuarded(handler);
+}
+
+void TBaseMasterForm::EnsureCreated() {
+    if (created_)
+        return;
+    created_ = true;
+    RunHandler([this] {
+        FormCreate();
+        dsEntryStateChange();
+    });
+}
+
+void TBaseMasterForm::showEvent(QShowEvent *event) {
+    EnsureCreated();
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        RunHandler([this] { FormShow(); });
+}
+
+void TBaseMasterForm::closeEvent(QCloseEvent *event) {
+    bool canClose = true;
+    if (!RunHandler([&] { FormCloseQuery(canClose); }) || !canClose) {
+        event->ignore();
+        return;
+    }
+    RunHandler([this] { FormClose(); });
+    event->accept();
+}
+
+bool TBaseMasterForm::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        // once per key: at the focus widget, before it (or a parent it passes the key to) sees it
+        if (w && w == QApplication::focusWidget() && isInside(w, this)) {
+            bool swallowed = false;
+            RunHandler([&] { swallowed = FormKeyPress(static_cast<QKeyEvent *>(event)); });
+            if (swallowed)
+                return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- handlers -------------------------------------------------------------------------------------------
+
+void TBaseMasterForm::FormCreate() {
+    if (DataSet *ds = dsEntry.GetDataSet(); ds && ds->Active()) {
+        try {
+            ds->First();
+        } catch (const std::exception &) {
+            // positioning is a convenience; the screen opens either way
+        }
+    }
+}
+
+void TBaseMasterForm::FormShow() {}
+
+void TBaseMasterForm::FormClose() {
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void TBaseMasterForm::FormCloseQuery(bool &CanClose) {
+    if (!dsEntry.GetDataSet())
+        return;
+    CanClose = !btnUndo->isEnabled();
+    if (!CanClose)
+        MessageDlg(QStringLiteral("Use Undo button to discard changes and\r\nSave button to save changes"),
+                   mtInformation, mbOK);
+}
+
+bool TBaseMasterForm::FormKeyPress(QKeyEvent *Key) {
+    if (Key->key() != Qt::Key_Return && Key->key() != Qt::Key_Enter)
+        return false;
+    QWidget *active = QApplication::focusWidget();
+    if (!active)
+        return false;
+    // grids (and their cell editors), rich text and memos keep their Enter
+    for (QWidget *w = active; w && w != this; w = w->parentWidget()) {
+        if (qobject_cast<QAbstractItemView *>(w) || qobject_cast<DataGrid *>(w) ||
+            qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
+            return false;
+    }
+    // a text editor with Tag 99 gets the key (the tag sits on the editor, the focus may be on its line)
+    for (QWidget *w = active; w && w != this; w = w->parentWidget()) {
+        if (dynamic_cast<DataEditor *>(w) || qobject_cast<QLineEdit *>(w)) {
+            if (tagOf(w) == 99)
+                return false;
+        }
+    }
+    focusNextPrevChild(true);  // the editor writes its value as it loses the focus
+    return true;
+}
+
+void TBaseMasterForm::btnNewClick() {
+    if (!CanAdd)
+        throw InitError(QStringLiteral("New access denied."));
+    if (DataSet *ds = dsEntry.GetDataSet())
+        ds->Append();
+}
+
+void TBaseMasterForm::btnEditClick() {
+    if (!CanEdit)
+        throw InitError(QStringLiteral("Edit access denied."));
+    if (DataSet *ds = dsEntry.GetDataSet(); ds && ds->Active() && !ds->IsEmpty())
+        ds->Edit();
+}
+
+void TBaseMasterForm::btnSaveClick() {
+    if (DataSet *ds = dsEntry.GetDataSet())
+        ds->Post();
+    btnNew->setFocus();
+}
+
+void TBaseMasterForm::btnUndoClick() {
+    DataSet *ds = dsEntry.GetDataSet();
+    if (isEditing(ds)) {
+        try {
+            ds->Cancel();
+        } catch (const std::exception &) {
+            // the buttons below are reset whatever the cancel says
+        }
+    }
+    btnNew->setEnabled(true);
+    btnEdit->setEnabled(btnNew->isEnabled());
+    btnSave->setEnabled(!btnNew->isEnabled());
+    btnUndo->setEnabled(btnSave->isEnabled());
+    btnNew->setFocus();
+}
+
+void TBaseMasterForm::btnDeleteClick() {
+    if (!CanDelete)
+        throw InitError(QStringLiteral("Delete/Cancel access denied."));
+    DataSet *ds = dsEntry.GetDataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty())
+        return;
+    if (MessageDlg(QStringLiteral("Are you sure to delete this entry ?"), mtConfirmation, mbYesNo) != mrYes)
+        return;
+    ds->Delete();
+    if (!ds->GetProvider())
+        return;
+    // A refused delete must not look done: the row comes back and the server's message is shown.
+    QString refusal;
+    auto previous = ds->OnReconcileError;
+    ds->OnReconcileError = [&](DataSet &d, const ReconcileError &e, UpdateKind kind,
+                               ReconcileAction &action) {
+        refusal = e.message;
+        if (previous)
+            previous(d, e, kind, action);
+    };
+    int errors = 0;
+    try {
+        errors = ds->ApplyUpdates(-1);
+    } catch (...) {
+        ds->OnReconcileError = previous;
+        ds->CancelUpdates();
+        throw;
+    }
+    ds->OnReconcileError = previous;
+    if (errors > 0) {
+        ds->CancelUpdates();
+        throw EMvException(QStringLiteral("Error: ") + refusal);
+    }
+}
+
+void TBaseMasterForm::CloseBtnClick() {
+    close();
+}
+
+void TBaseMasterForm::dsEntryStateChange() {
+    const bool editing = isEditing(dsEntry.GetDataSet());
+    btnSave->setEnabled(editing);
+    btnUndo->setEnabled(btnSave->isEnabled());
+    btnNew->setEnabled(!editing);
+    cxDBNavigator->setEnabled(btnNew->isEnabled());
+    btnDelete->setEnabled(btnNew->isEnabled());
+    btnEdit->setEnabled(btnNew->isEnabled());
+    btnFind->setEnabled(btnNew->isEnabled());
+    ChangeStatus(btnEdit->isEnabled());
+}
+
+// Editor status rule, first matching row wins:
+//   bound editor, Tag 0            read-only := status (a button editor is also disabled)
+//   image editor, Tag 0            enabled := not status
+//   button, Tag -1 or above 100    enabled := not status
+//   data grid, any tag             editing and appending allowed := not status
+//   data navigator, Tag -1         enabled := not status
+// A control that must stay read-only in every state carries another tag.
+void TBaseMasterForm::ChangeStatus(bool ReadOnlyStatus) {
+    ChangeEditorStatus(this, ReadOnlyStatus);
+}
+
+void ChangeEditorStatus(QWidget *root, bool ReadOnlyStatus) {
+    for (QObject *o : root->findChildren<QObject *>()) {
+        const int tag = tagOf(o);
+        if (auto *image = qobject_cast<DBImage *>(o)) {
+            if (tag == 0)
+                image->setEnabled(!ReadOnlyStatus);
+            continue;
+        }
+        if (auto *editor = dynamic_cast<DataEditor *>(o)) {
+            if (tag == 0) {
+                editor->setReadOnlyState(ReadOnlyStatus);
+                if (editor->hasButton())
+                    if (auto *w = qobject_cast<QWidget *>(o))
+                        w->setEnabled(!ReadOnlyStatus);
+            }
+            continue;
+        }
+        if (auto *b = qobject_cast<QAbstractButton *>(o)) {
+            if (tag == -1 || tag > 100)
+                b->setEnabled(!ReadOnlyStatus);
+            continue;
+        }
+        if (auto *grid = qobject_cast<DataGrid *>(o)) {
+            grid->setEditable(!ReadOnlyStatus);
+            continue;
+        }
+        if (auto *nav = qobject_cast<DBNavigator *>(o)) {
+            if (tag == -1)
+                nav->setEnabled(!ReadOnlyStatus);
+            continue;
+        }
+    }
+}

@@ -1,0 +1,73 @@
+#include "accounts/core/ui/BaseTrans.h"
+
+#include "platform/data/DataSet.h"
+#include "shell/Session.h"
+#include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TBaseTransForm::TBaseTransForm(QWidget *parent) : TBaseMasterForm(parent) {
+    btnDelete->setText(QStringLiteral("Cancel"));
+    auto *bar = qobject_cast<QHBoxLayout *>(Panel1->layout());
+    btnPrint = new QPushButton(QStringLiteral("&Print"), Panel1);
+    btnPrint->setObjectName(QStringLiteral("btnPrint"));
+    btnPrintDirect = new QPushButton(QStringLiteral("&Print"), Panel1);
+    btnPrintDirect->setObjectName(QStringLiteral("btnPrintDirect"));
+    btnPrintDirect->setMaximumWidth(28);
+    const int at = bar->indexOf(btnDelete) + 1;
+    bar->insertWidget(at, btnPrint);
+    bar->insertWidget(at + 1, btnPrintDirect);
+
+    lblTranName = new QLabel(ClientArea);
+    lblTranName->setObjectName(QStringLiteral("lblTranName"));
+    QFont f = lblTranName->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 2);
+    lblTranName->setFont(f);
+    ClientLayout->addWidget(lblTranName);
+    pnlTrans = new QWidget(ClientArea);
+    pnlTrans->setObjectName(QStringLiteral("pnlTrans"));
+    new QVBoxLayout(pnlTrans);
+    pnlTrans->layout()->setContentsMargins(0, 0, 0, 0);
+    ClientLayout->addWidget(pnlTrans, 1);
+
+    CloneTransaction1 = PopupMenu->addAction(QStringLiteral("Clone Transaction"));
+    CloneTransaction1->setObjectName(QStringLiteral("CloneTransaction1"));
+    PopupMenu->addSeparator();
+
+    bindClick(btnPrint, [this] { btnPrintClick(); });
+    bindClick(btnPrintDirect, [this] { btnPrintClick(); });
+    TBaseTransForm::dsEntryStateChange();
+}
+
+void TBaseTransForm::FormShow() {
+    TBaseMasterForm::FormShow();
+    lblTranName->setText(windowTitle());
+}
+
+void TBaseTransForm::btnDeleteClick() {
+    if (!CanDelete)
+        throw InitError(QStringLiteral("Cancel access denied."));
+}
+
+void TBaseTransForm::btnPrintClick() {
+    if (!CanPrint)
+        throw InitError(QStringLiteral("Print Preview Access Denied"));
+}
+
+void TBaseTransForm::btnUndoClick() {
+    if (DataSet *det = dsDetEntry.GetDataSet(); det && (det->IsEditing()))
+        det->Cancel();
+    TBaseMasterForm::btnUndoClick();
+}
+
+void TBaseTransForm::dsEntryStateChange() {
+    TBaseMasterForm::dsEntryStateChange();
+    btnPrint->setEnabled(btnNew->isEnabled());
+    btnPrintDirect->setEnabled(btnPrint->isEnabled());
+}

@@ -1,0 +1,55 @@
+#include "accounts/documents/VoucherSearches.h"
+
+namespace {
+
+const QString kJournalSearch = QStringLiteral(
+    "select h.VOUCHER_NO as Voucher_No, h.USER_ID, h.VOUCHER_DATE, h.REF_DOC_NO, h.DOC_CR_REF, "
+    "d.AC_CODE, "
+    "a.AC_NAME, h.NARRATION as NARRATION1, d.NARRATION, h.NARRATION2, d.AMOUNT from TRANHEAD h "
+    "join TRANDET d on d.TRAN_CODE = h.TRAN_CODE and d.TRAN_NO = h.TRAN_NO "
+    "left join ACMASTER a on a.AC_CODE = d.AC_CODE where h.TRAN_CODE = %1 and h.FIN_YR_CODE = %2 "
+    "order by h.VOUCHER_NO, d.SERIAL_NO");
+const QString kCashBankSearch = QStringLiteral(
+    "SELECT H.VOUCHER_NO, CAST(H.VOUCHER_DATE AS DATE) AS VOUCHER_DATE, P.AC_NAME AS Customer, "
+    "B.AC_NAME AS Account, D.FC_AMOUNT AS AMOUNT, D.CHEQUE_NO, CAST(D.CHEQUE_DATE AS DATE) AS CHEQUE_DATE, "
+    "H.DOC_CR_REF AS Ref_No FROM TRANHEAD H JOIN TRANDET D ON D.TRAN_CODE = H.TRAN_CODE AND D.TRAN_NO = "
+    "H.TRAN_NO "
+    "AND D.SERIAL_NO = 1 LEFT JOIN ACMASTER P ON P.AC_CODE = D.AC_CODE LEFT JOIN ACMASTER B ON B.AC_CODE = "
+    "H.AC_CODE "
+    "WHERE H.TRAN_CODE = %1 AND H.FIN_YR_CODE = %2 ORDER BY H.VOUCHER_NO");
+const QString kReceiptSearch = QStringLiteral(
+    "SELECT H.VOUCHER_NO, CAST(H.VOUCHER_DATE AS DATE) AS VOUCHER_DATE, H.AC_CODE, UPPER(M.AC_NAME) AS "
+    "AC_NAME, "
+    "H.CURRENCY_CODE, H.FC_AMOUNT - COALESCE(H.DISC_FC_AMOUNT, 0) AS FC_AMOUNT, "
+    "H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) AS AMOUNT, H.USER_ID, H.NARRATION, H.REF_DOC_NO, H.DOC_CR_REF "
+    "FROM TRANHEAD H LEFT JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE "
+    "WHERE H.TRAN_CODE = %1 AND H.FIN_YR_CODE = %2 ORDER BY H.VOUCHER_NO");
+const QString kReceiptLineSearch = QStringLiteral(
+    "SELECT VOUCHER_NO, VOUCHER_DATE, AC_CODE, AC_NAME, REF_DOC_NO, DOC_CR_REF, DEPTCODE, JOB_NO, CHEQUE_NO, "
+    "BANK, AMOUNT FROM VI_LEDGER WHERE TRAN_CODE = %1 AND FIN_YR_CODE = %2 AND SERIAL_NO < 100 "
+    "ORDER BY VOUCHER_NO");
+const QString kJobsOfDepartment =
+    QStringLiteral("SELECT JOB_NO, JOB_DESCRIPTION FROM JOB_DEPT WHERE DEPTCODE = '%1' ORDER BY JOB_NO");
+
+}  // namespace
+
+QString JournalSearchQuery(int tranCode, int finYrCode) {
+    return kJournalSearch.arg(tranCode).arg(finYrCode);
+}
+
+QString CashBankSearchQuery(int tranCode, int finYrCode) {
+    return kCashBankSearch.arg(tranCode).arg(finYrCode);
+}
+
+QString ReceiptSearchQuery(int tranCode, int finYrCode) {
+    return kReceiptSearch.arg(QString::number(tranCode), QString::number(finYrCode));
+}
+
+QString ReceiptLineSearchQuery(int tranCode, int finYrCode) {
+    return kReceiptLineSearch.arg(QString::number(tranCode), QString::number(finYrCode));
+}
+
+QString JobsOfDepartmentQuery(const QString &deptCode) {
+    QString quoted = deptCode;
+    return kJobsOfDepartment.arg(quoted.replace(QLatin1Char('\''), QStringLiteral("''")));
+}

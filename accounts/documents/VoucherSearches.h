@@ -1,0 +1,16 @@
+#pragma once
+// The queries the voucher screens hand to the search dialog (TSearchExForm), one named query per search.
+// Numbers are filled in as numbers; a text value is quoted with its quotes doubled, as the dialog takes
+// plain SQL text.
+
+#include <QString>
+
+// The journal's vouchers of a transaction code and year, one row per line (key Voucher_No).
+QString JournalSearchQuery(int tranCode, int finYrCode);
+// The receipt and payment screens' vouchers with their first line (key VOUCHER_NO).
+QString CashBankSearchQuery(int tranCode, int finYrCode);
+// The receipt screens' vouchers and, for the second page, their lines from the ledger view.
+QString ReceiptSearchQuery(int tranCode, int finYrCode);
+QString ReceiptLineSearchQuery(int tranCode, int finYrCode);
+// The jobs of a department (key JOB_NO).
+QString JobsOfDepartmentQuery(const QString &deptCode);

@@ -1,0 +1,13 @@
+#include "accounts/documents/ui/AccountsDocumentsScreens.h"
+
+#include "accounts/documents/ui/Jv.h"
+#include "accounts/documents/ui/Receipt.h"
+#include "accounts/documents/ui/ReceiptPayment.h"
+
+#include "shell/ScreenRegistry.h"
+
+void RegisterAccountsDocumentsScreens() {
+    RegisterScreen<TJvForm>(QStringLiteral("TJvForm"));  // transaction codes 5, 7, 19, 20 and 41
+    RegisterScreen<TReceiptForm>(QStringLiteral("TReceiptForm"));
+    RegisterScreen<TReceiptPaymentForm>(QStringLiteral("TReceiptPaymentForm"));
+}

@@ -1,0 +1,53 @@
+#!/usr/bin/env python3
+"""The include rules of the layers (docs/ARCHITECTURE.md): a rules file includes no header of platform/ui,
+no screen header (a ui/ folder, the shell outside shell/core) and no Qt Widgets header; platform/ folders
+other than ui and report include nothing of the program. Prints each offending include; exits 1 on any."""
+import os
+import re
+import sys
+
+root = sys.argv[1] if len(sys.argv) > 1 else os.getcwd()
+# Folders whose own files (not their subfolders) are rules.
+RULES = ['shell/core', 'accounts/core', 'accounts/documents', 'inventory/core']
+PLATFORM_FREE = ['platform/sys', 'platform/db', 'platform/data', 'platform/office', 'platform/net']
+WIDGET_HEADERS = re.compile(r'#include <(QtWidgets/|QtPrintSupport/)?Q(Widget|Dialog|MainWindow|Application|'
+                            r'MessageBox|Label|PushButton|LineEdit|ComboBox|CheckBox|TabWidget|Layout|'
+                            r'[HV]BoxLayout|GridLayout|FormLayout|TableView|TreeView|Menu|ToolButton|'
+                            r'Printer|PrintDialog|FileDialog|GroupBox|RadioButton|SpinBox|DateEdit|Frame|'
+                            r'ScrollArea|Splitter|StatusBar|ToolBar|ProgressBar|TextEdit|PlainTextEdit)>')
+INCLUDE = re.compile(r'#include "([^"]+)"')
+
+def sources(folder):
+    path = os.path.join(root, folder)
+    if not os.path.isdir(path):
+        return []
+    return [os.path.join(folder, f) for f in sorted(os.listdir(path)) if f.endswith(('.h', '.cpp'))]
+
+def screens_header(inc):
+    if inc.startswith('platform/ui/') or '/ui/' in inc:
+        return True
+    return inc.startswith('shell/') and not inc.startswith('shell/core/')
+
+faults = []
+for folder in RULES:
+    for f in sources(folder):
+        text = open(os.path.join(root, f), encoding='utf-8').read()
+        for inc in INCLUDE.findall(text):
+            if '/' not in inc:  # a header of the same folder
+                continue
+            if screens_header(inc) or inc.startswith('platform/report/Report'):
+                faults.append(f'{f}: includes {inc}')
+        for m in WIDGET_HEADERS.finditer(text):
+            faults.append(f'{f}: includes {m.group(0)[9:]}')
+for folder in PLATFORM_FREE:
+    for f in sources(folder):
+        text = open(os.path.join(root, f), encoding='utf-8').read()
+        for inc in INCLUDE.findall(text):
+            if '/' not in inc:
+                continue
+            if not inc.startswith('platform/') or inc.startswith(('platform/ui/', 'platform/report/')):
+                faults.append(f'{f}: includes {inc}')
+for line in faults:
+    print(line)
+print(f'{len(faults)} include(s) across the layers')
+sys.exit(1 if faults else 0)
