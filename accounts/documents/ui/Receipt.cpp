@@ -511,7 +511,6 @@ void TReceiptForm::btnNextClick() {
 }
 
 void TReceiptForm::btnFindClick() {
-    const QString year = QString::number(dmAccounts->AC_ActiveFinYrCode());
     const QString code = QString::number(TranCode);
     QVariant chosen;
     if (TSearchExForm::GetCodeFromQuery(ReceiptSearchQuery(TranCode, dmAccounts->AC_ActiveFinYrCode()),
