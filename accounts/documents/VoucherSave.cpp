@@ -208,3 +208,36 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
     }
     return result;
 }
+
+void SaveDataSets(DbConnection &connection, const QList<DataSet *> &datasets,
+                  const std::function<void(DbTransaction &)> &afterApply) {
+    QList<DataSet *> active;
+    for (DataSet *ds : datasets)
+        if (ds->Active()) {
+            ds->CheckBrowseMode();
+            active << ds;
+        }
+    BusyScope busy;
+    SaveAttempts attempts(connection, active);
+    try {
+        attempts.run([&](DbTransaction &tr) {
+            UpdateBatch batch(tr);
+            QString lastRefusal;
+            bool allConflicts = true;
+            int errors = 0;
+            for (DataSet *ds : active) errors += applyWatched(batch, *ds, lastRefusal, allConflicts);
+            if (errors > 0) {
+                if (allConflicts)
+                    throw RaceLostError<SaveRefusal>(lastRefusal);
+                throw SaveRefusal(lastRefusal);
+            }
+            if (afterApply)
+                afterApply(tr);
+            batch.Commit();
+        });
+    } catch (const SaveRefusal &e) {
+        throw EMvException(QStringLiteral("Error Message: ") + e.message());
+    } catch (const DbError &e) {
+        throw EMvException(QStringLiteral("Error Message: ") + e.message());
+    }
+}

@@ -19,6 +19,7 @@
 #include <functional>
 
 class DataSet;
+class DbConnection;
 class DbTransaction;
 
 extern const QString SaveInProgressMessage;
@@ -77,3 +78,10 @@ struct TVoucherSaveResult {
 // row (error box), an exception's message (information box), the busy refusal (information box), a sync
 // log that could not be written (warning; the voucher stays saved).
 TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request);
+
+// The same transaction and retries for rows without a voucher number (bank reconciliation months and
+// statement sheets): the datasets applied in order (closed ones skipped), then afterApply, then the
+// commit. A refused row raises EMvException "Error Message: " + the database's message; after any failure
+// every dataset holds the user's entry as before the save. Shows nothing itself.
+void SaveDataSets(DbConnection &connection, const QList<DataSet *> &datasets,
+                  const std::function<void(DbTransaction &)> &afterApply = {});

@@ -53,3 +53,13 @@ QString JobsOfDepartmentQuery(const QString &deptCode) {
     QString quoted = deptCode;
     return kJobsOfDepartment.arg(quoted.replace(QLatin1Char('\''), QStringLiteral("''")));
 }
+
+QString BankSheetSearchQuery(int finYrCode) {
+    return QStringLiteral(
+               "select s.SHEET_NO as Sheet_No, s.FROM_DATE as From_Date, s.TO_DATE as To_Date, s.AC_CODE as "
+               "Ac_Code, "
+               "m.AC_NAME as Ac_Name, iif(s.TRAN_STATUS = 'A', 'Active', 'Closed') as Status from BANKSTHDR "
+               "s "
+               "left join ACMASTER m on m.AC_CODE = s.AC_CODE where s.FIN_YR_CODE = %1 order by s.SHEET_NO")
+        .arg(finYrCode);
+}

@@ -14,3 +14,5 @@ QString ReceiptSearchQuery(int tranCode, int finYrCode);
 QString ReceiptLineSearchQuery(int tranCode, int finYrCode);
 // The jobs of a department (key JOB_NO).
 QString JobsOfDepartmentQuery(const QString &deptCode);
+// The bank statement sheets of a year with their account and status (key Sheet_No).
+QString BankSheetSearchQuery(int finYrCode);

@@ -1131,6 +1131,12 @@ Currency TdmFinRpt::GetOpeningBalance(const QString &AcCode, const QDate &AsOnDa
 
 Currency TdmFinRpt::GetOpeningBalance(const QString &AcCode, const QDate &AsOnDate, Currency &Debittotal,
                                       Currency &Credittotal) {
+    const Currency b = BookBalanceBefore(AcCode, AsOnDate);
+    splitOpening(b, Debittotal, Credittotal);
+    return b;
+}
+
+Currency BookBalanceBefore(const QString &AcCode, const QDate &AsOnDate) {
     DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
     // The year whose period holds the date; with none, year 0 and no start: every earlier line counts.
     int year = 0;
@@ -1149,9 +1155,7 @@ Currency TdmFinRpt::GetOpeningBalance(const QString &AcCode, const QDate &AsOnDa
     }
     const std::array<double, 3> p = openingParts(tr, AcCode, year, start, AsOnDate, false);
     tr.commit();
-    const Currency b = money(RoundN(p[0], ActiveBaseDecimals())) + money(p[1]) + money(p[2]);
-    splitOpening(b, Debittotal, Credittotal);
-    return b;
+    return money(RoundN(p[0], ActiveBaseDecimals())) + money(p[1]) + money(p[2]);
 }
 
 Currency TdmFinRpt::GetOpeningBalance(const QString &AcCode, const QString &DeptCode, const QString &JobNo,

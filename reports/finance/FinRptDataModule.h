@@ -61,6 +61,10 @@ private:
     ReportPipeline *target_;
 };
 
+// The signed book balance (debit positive) of an account made of everything dated before AsOnDate: the
+// balances of earlier years, the opening of the date's year and its lines before the date.
+Currency BookBalanceBefore(const QString &AcCode, const QDate &AsOnDate);
+
 class TdmFinRpt : public QObject {
     Q_OBJECT
 public:

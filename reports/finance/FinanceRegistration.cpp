@@ -1,6 +1,7 @@
 #include "reports/finance/FinanceRegistration.h"
 
 #include "accounts/core/ui/AccountsServices.h"
+#include "accounts/documents/BankReconData.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/Ledger.h"
 #include "reports/finance/ReportCentral.h"
@@ -15,6 +16,7 @@ void RegisterFinanceReportScreens() {
     RegisterScreen<TTrialBalanceForm>(QStringLiteral("TTrialBalanceForm"));
     RegisterScreen<TReportCentralForm>(QStringLiteral("TReportCentralForm"));
     ShowVoucherPrintDialogHook = ShowVoucherPrintDialog;
+    BankBookBalanceBefore = BookBalanceBefore;
     PrintVoucherDirectHook = PrintVoucherDirect;
     // GetTemplateReport: an accounts voucher template is designed on the voucher report.
     DispatchServices.CurrentTemplateType = [] {

@@ -1,5 +1,7 @@
 #include "accounts/documents/ui/AccountsDocumentsScreens.h"
 
+#include "accounts/documents/ui/BankRecon.h"
+#include "accounts/documents/ui/BankReconEx.h"
 #include "accounts/documents/ui/Jv.h"
 #include "accounts/documents/ui/Receipt.h"
 #include "accounts/documents/ui/ReceiptPayment.h"
@@ -10,4 +12,6 @@ void RegisterAccountsDocumentsScreens() {
     RegisterScreen<TJvForm>(QStringLiteral("TJvForm"));  // transaction codes 5, 7, 19, 20 and 41
     RegisterScreen<TReceiptForm>(QStringLiteral("TReceiptForm"));
     RegisterScreen<TReceiptPaymentForm>(QStringLiteral("TReceiptPaymentForm"));
+    RegisterScreen<TBankReconForm>(QStringLiteral("TBankReconForm"));      // 416
+    RegisterScreen<TBankReconExForm>(QStringLiteral("TBankReconExForm"));  // 418
 }

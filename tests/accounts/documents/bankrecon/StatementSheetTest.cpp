@@ -1,0 +1,336 @@
+// Statement sheets on a signed-in company: a bank's statement written by openpyxl imported (rows that
+// cannot be taken named by their row), matched automatically by cheque and by hand, saved, its
+// unmatched line carried into the next sheet, and the reconciled balance agreeing with the books; the
+// match refusals, groups within one side, releasing matches, and the sheets' dates and numbers.
+#include "BankReconFixture.h"
+
+#include "accounts/documents/BankMatch.h"
+#include "accounts/documents/BankStatementData.h"
+#include "accounts/documents/ui/BankReconEx.h"
+#include "platform/data/Field.h"
+#include "platform/office/Xlsx.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/ModalDialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+
+namespace {
+
+using Mode = TBankStatementData::Mode;
+
+class StatementSheetTest : public BankReconFixture {
+protected:
+    // A sheet of the bank for January 2026 with the lines given (date, particulars, cheque, debit, credit),
+    // left editing.
+    void sheetWith(TBankStatementData &d,
+                   const QList<std::tuple<QDate, QString, QString, double, double>> &lines) {
+        d.ShowScreen();
+        d.NewSheet();
+        d.SetBank(bank);
+        d.SaveSheet(false);
+        d.Edit();
+        QList<QList<QVariant>> rows;
+        for (const auto &[date, text, cheque, debit, credit] : lines)
+            rows << QList<QVariant>{
+                QDateTime(date, QTime()), text, cheque.isEmpty() ? QVariant() : QVariant(cheque),
+                debit ? QVariant(debit) : QVariant(), credit ? QVariant(credit) : QVariant()};
+        ScopedMessageAnswerer told;
+        d.ImportRows(rows, BankImportColumns{});
+        d.Reconcile();
+    }
+    int bankItem(TBankStatementData &d, const QString &particulars) {
+        for (int i = 0; i < d.BankItems.size(); ++i)
+            if (d.BankItems[i].particulars == particulars)
+                return i;
+        return -1;
+    }
+    int bookItem(TBankStatementData &d, qint64 tranNo) {
+        for (int i = 0; i < d.BookItems.size(); ++i)
+            if (d.BookItems[i].tranNo == tranNo)
+                return i;
+        return -1;
+    }
+    qint64 count(const QString &sql) { return scalar(sql).toLongLong(); }
+};
+
+}  // namespace
+
+TEST_F(StatementSheetTest, AStatementIsImportedMatchedCarriedForwardAndAgreesWithTheBooks) {
+    const qint64 dep = journal(QDate(2026, 1, 5), 1000, "D", QStringLiteral("C100"));
+    const qint64 chq = pay(QDate(2026, 1, 20), 300, QStringLiteral("CH1"));
+    const qint64 in600 = journal(QDate(2026, 1, 8), 600, "D");
+    const qint64 in400 = journal(QDate(2026, 1, 9), 400, "D");
+    const qint64 out75 = pay(QDate(2026, 1, 12), 75);
+
+    const QString path = testdb::tempPath(QStringLiteral(".xlsx"));
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import sys, datetime, openpyxl\n"
+                             "wb = openpyxl.Workbook(); ws = wb.active\n"
+                             "d = datetime.datetime\n"
+                             "ws.append(['Date', 'Details', 'Cheque', 'Withdrawal', 'Deposit'])\n"
+                             "ws.append([d(2026, 1, 5), 'deposit', 'C100', None, 1000])\n"
+                             "ws.append([d(2026, 1, 21), 'cheque paid', 'CH1', 300, None])\n"
+                             "ws.append([d(2026, 1, 10), 'transfer in', None, None, 1000])\n"
+                             "ws.append([d(2026, 1, 13), 'charge a', None, 50, None])\n"
+                             "ws.append([d(2026, 1, 13), 'charge b', None, 25, None])\n"
+                             "ws.append(['hello', 'not a date', None, 5, None])\n"
+                             "ws.append([d(2026, 2, 5), 'next month', None, 5, None])\n"
+                             "ws.append([d(2026, 1, 30), None, None, 5, None])\n"
+                             "ws.append([d(2026, 1, 31), 'bank fee', None, 10, None])\n"
+                             "wb.save(sys.argv[1])\n"),
+              path});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+
+    ScopedMessageAnswerer messages;
+    auto *form = new TBankReconExForm;
+    form->resize(1300, 800);
+    form->show();
+    QApplication::processEvents();
+    TBankStatementData &d = form->data;
+    form->btnNew->click();
+    ASSERT_TRUE(d.IsNew());
+    form->cmbBank->setKeyValue(bank);
+    d.SetBank(bank);
+    EXPECT_EQ(d.FromDate(), QDate(2026, 1, 1));
+    EXPECT_EQ(d.ToDate(), QDate(2026, 1, 31));
+    form->btnSave->click();
+    ASSERT_TRUE(d.HasSheet());
+    EXPECT_EQ(d.SheetNo(), 1);
+    EXPECT_FALSE(d.IsEditing());
+
+    form->btnEdit->click();
+    form->btnImport->click();
+    EXPECT_EQ(form->pages->currentWidget(), form->tsImport);
+    form->btnOpenClick(path);
+    form->spnStartRow->setValue(2);
+    form->btnImportExClick();
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(QLatin1Char('|')).toStdString();
+    const QString told = messages.texts().first();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("6 records imported"))) << told.toStdString();
+    for (const char *row :
+         {"Row 7: \"hello\" is not a date", "Row 8: dated after 31/01/2026", "Row 9: no particulars"})
+        EXPECT_TRUE(told.contains(QLatin1String(row))) << row << " in " << told.toStdString();
+    EXPECT_EQ(form->pages->currentWidget(), form->tsLines);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from BANKSTDET where PARTICULARS = 'TRANSFER IN'")), 1);
+
+    form->btnReconcile->click();
+    EXPECT_EQ(form->pages->currentWidget(), form->tsReconcile);
+    ASSERT_EQ(d.BankItems.size(), 6);
+    ASSERT_EQ(d.BookItems.size(), 5);
+    form->btnAutoReconcile->click();  // the deposit by C100 and the cheque CH1
+    EXPECT_EQ(d.BankItems.size(), 4);
+    EXPECT_EQ(d.BookItems.size(), 3);
+    EXPECT_EQ(bookItem(d, dep), -1);
+    EXPECT_EQ(bookItem(d, chq), -1);
+
+    // by hand: one statement credit against two ledger debits, two statement debits against one credit
+    const auto check = [&](DataGrid *grid, DataSet &items, int item) {
+        ASSERT_GE(item, 0);
+        for (int r = 1; r <= items.RecordCount(); ++r)
+            if (items.ValueAt(r, items.FieldByName(QStringLiteral("ITEM"))).toInt() == item)
+                grid->setRowChecked(r, true);
+    };
+    check(form->grdBankOpen, d.cdsBankOpenItems, bankItem(d, QStringLiteral("TRANSFER IN")));
+    check(form->grdBookOpen, d.cdsBookOpenItems, bookItem(d, in600));
+    check(form->grdBookOpen, d.cdsBookOpenItems, bookItem(d, in400));
+    form->actRec->trigger();
+    check(form->grdBankOpen, d.cdsBankOpenItems, bankItem(d, QStringLiteral("CHARGE A")));
+    check(form->grdBankOpen, d.cdsBankOpenItems, bankItem(d, QStringLiteral("CHARGE B")));
+    check(form->grdBookOpen, d.cdsBookOpenItems, bookItem(d, out75));
+    form->actRec->trigger();
+    ASSERT_EQ(d.BankItems.size(), 1);
+    EXPECT_EQ(d.BankItems.first().particulars, QStringLiteral("BANK FEE"));
+    EXPECT_TRUE(d.BookItems.isEmpty());
+    EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join(QLatin1Char('|')).toStdString();
+    form->btnSave->click();
+    EXPECT_FALSE(d.IsEditing());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from BANKSTALLOC where ID = %1").arg(d.SheetId())), 6);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from BANKSTDET where RECONCILED = 'Y' and SLNO > 0")), 5);
+
+    // the reconciled balance: statement closing and its open items make the book balance
+    d.FillPrintItems();
+    EXPECT_EQ(d.bankbal, Currency(1615));
+    EXPECT_EQ(d.obankbal, Currency(10));
+    EXPECT_EQ(d.obookbal, Currency());
+    EXPECT_EQ(d.tbbal, Currency(1625));
+    EXPECT_EQ(d.bdiff, Currency());
+    EXPECT_EQ(d.cdsPrintItems.RecordCount(), 1);
+
+    // the next sheet: February, openings from January's closings, the bank fee carried in
+    const qint64 first = d.SheetId();
+    form->btnNew->click();
+    d.SetBank(bank);
+    EXPECT_EQ(d.FromDate(), QDate(2026, 2, 1));
+    EXPECT_DOUBLE_EQ(d.fdqBankStHdr.FieldByName(QStringLiteral("OP_BALANCE")).AsFloat(), 1615);
+    EXPECT_DOUBLE_EQ(d.fdqBankStHdr.FieldByName(QStringLiteral("BOP_BALANCE")).AsFloat(), 1625);
+    form->btnSave->click();
+    ASSERT_EQ(d.SheetNo(), 2);
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from BANKSTDET where ID = %1 and EX = 'F' and RECONCILED = 'N' "
+                             "and PARTICULARS = 'BANK FEE'")
+                  .arg(d.SheetId())),
+        1);
+    EXPECT_DOUBLE_EQ(d.fdqBankStHdr.FieldByName(QStringLiteral("CL_BALANCE")).AsFloat(),
+                     1615);  // dated before
+    // a ledger row matched on the earlier sheet is no open item here
+    form->btnEdit->click();
+    form->btnReconcile->click();
+    EXPECT_TRUE(d.BookItems.isEmpty());
+    EXPECT_EQ(d.BankItems.size(), 1);
+    form->btnUndo->click();
+
+    form->btnFirst->click();
+    EXPECT_EQ(d.SheetId(), first);
+    const QString out = testdb::tempPath(QStringLiteral(".xlsx"));
+    form->btnExportClick(out);
+    XlsxReader exported(out);
+    EXPECT_FALSE(exported.readSheet(0).isEmpty());
+    form->close();
+    QApplication::processEvents();
+}
+
+TEST_F(StatementSheetTest, MatchRefusalsGroupsWithinOneSideAndReleasingMatches) {
+    const qint64 out75 = pay(QDate(2026, 1, 12), 75);
+    const qint64 in200 = journal(QDate(2026, 1, 14), 200, "D");
+    const qint64 out200 = journal(QDate(2026, 1, 15), 200, "C");
+    TBankStatementData d;
+    sheetWith(d, {{QDate(2026, 1, 13), QStringLiteral("CHARGE A"), {}, 50, 0},
+                  {QDate(2026, 1, 13), QStringLiteral("CHARGE B"), {}, 25, 0},
+                  {QDate(2026, 1, 16), QStringLiteral("REVERSAL OUT"), {}, 40, 0},
+                  {QDate(2026, 1, 16), QStringLiteral("REVERSAL IN"), {}, 0, 40}});
+    ScopedMessageAnswerer messages({mrOk, mrOk, mrYes});
+    const int a = bankItem(d, QStringLiteral("CHARGE A")), b = bankItem(d, QStringLiteral("CHARGE B"));
+    EXPECT_FALSE(d.Match({a, b}, {bookItem(d, in200), bookItem(d, out200)}));
+    EXPECT_FALSE(d.Match({a}, {bookItem(d, out75)}));
+    EXPECT_FALSE(d.Match({a, b}, {}));
+    EXPECT_EQ(
+        messages.texts(),
+        (QStringList{QStringLiteral("Multiple items should not be selected in both sides when reconciling"),
+                     QStringLiteral("Amount not matching!  Difference: 25"),
+                     QStringLiteral("Amount not matching")}));
+    messages.clear();
+
+    // statement lines among themselves, ledger rows among themselves
+    ASSERT_TRUE(d.Match(
+        {bankItem(d, QStringLiteral("REVERSAL OUT")), bankItem(d, QStringLiteral("REVERSAL IN"))}, {}));
+    ASSERT_TRUE(d.Match({}, {bookItem(d, in200), bookItem(d, out200)}));
+    ASSERT_TRUE(d.Match({bankItem(d, QStringLiteral("CHARGE A")), bankItem(d, QStringLiteral("CHARGE B"))},
+                        {bookItem(d, out75)}));
+    EXPECT_TRUE(d.BankItems.isEmpty());
+    EXPECT_TRUE(d.BookItems.isEmpty());
+    d.SaveSheet(true);
+    const qint64 id = d.SheetId();
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from BANKSTALLOC2 where ID = %1 and ALLOC_TYPE = 1").arg(id)),
+        2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from BANKSTALLOC where ID = %1 and SLNO = -99").arg(id)),
+              2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from BANKSTDET where ID = %1 and SLNO = -99").arg(id)),
+              1);
+    EXPECT_EQ(d.fdqBankStDet.RecordCount(), 4);  // the line -99 is never shown
+
+    // un-allocating either charge releases both, as they share the ledger row
+    d.LoadOpenItems();
+    const int slnoA =
+        scalar(
+            QStringLiteral("select SLNO from BANKSTDET where ID = %1 and PARTICULARS = 'CHARGE A'").arg(id))
+            .toInt();
+    ASSERT_EQ(d.MatchedVouchers(slnoA).size(), 1);
+    messages.addAnswers({mrYes});
+    ASSERT_TRUE(d.Unallocate(slnoA));
+    d.SaveSheet(true);
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from BANKSTDET where ID = %1 and PARTICULARS starting 'CHARGE' "
+                             "and RECONCILED = 'N'")
+                  .arg(id)),
+        2);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from BANKSTALLOC where ID = %1 and TRAN_NO = %2")
+                        .arg(id)
+                        .arg(out75)),
+              0);
+    d.LoadOpenItems();
+    EXPECT_EQ(d.BankItems.size(), 2);
+    EXPECT_EQ(d.BookItems.size(), 1);
+}
+
+TEST_F(StatementSheetTest, MatchingArithmeticRoundsEachAmountAndAutoMatchTakesTheFirstChequePartner) {
+    const auto item = [](double debit, double credit, const char *cheque = "") {
+        BankOpenItem i;
+        i.debit = Currency::fromDouble(debit);
+        i.credit = Currency::fromDouble(credit);
+        i.chequeNo = QLatin1String(cheque);
+        return i;
+    };
+    // a statement credit against a ledger debit at 2 decimals, each rounded half away from zero first
+    EXPECT_EQ(SelectionDifference({item(0, 100.004)}, {item(100, 0)}, 2), Currency());
+    EXPECT_NE(SelectionDifference({item(0, 100.005)}, {item(100, 0)}, 2), Currency());
+    EXPECT_EQ(SelectionDifference({item(0, 1000)}, {item(600, 0), item(400, 0)}, 2), Currency());
+    EXPECT_EQ(SelectionDifference({item(50, 0), item(25, 0)}, {item(0, 75)}, 2), Currency());
+    EXPECT_EQ(GroupSum({item(40, 0), item(0, 40)}, true, 2), Currency());
+
+    // bank: two consecutive items that find partners, one whose cheque partner differs in amount
+    const QList<BankOpenItem> bankItems{item(300, 0, "7"), item(0, 500, "8"), item(90, 0, "9"),
+                                        item(0, 1, "")};
+    const QList<BankOpenItem> bookItems{item(0, 90.5, "9"), item(0, 300, "7"), item(500, 0, "8"),
+                                        item(0, 90, "9")};
+    EXPECT_EQ(AutoMatchByCheque(bankItems, bookItems), (QList<QPair<int, int>>{{0, 1}, {1, 2}}));
+}
+
+TEST_F(StatementSheetTest, SheetDatesNumbersAndDeletion) {
+    ScopedMessageAnswerer messages({mrOk, mrYes, mrYes});
+    TBankStatementData d;
+    d.ShowScreen();
+    EXPECT_FALSE(d.HasSheet());
+    const auto newSheet = [&](const QString &ac) {
+        d.NewSheet();
+        d.SetBank(ac);
+        d.SaveSheet(false);
+    };
+    newSheet(bank);                        // 1: January (the working date's month)
+    newSheet(QStringLiteral("12030001"));  // 2: the other account's January
+    newSheet(bank);                        // 3: February
+    EXPECT_EQ(d.SheetNo(), 3);
+    EXPECT_EQ(d.FromDate(), QDate(2026, 2, 1));
+    d.OpenSheet(Mode::Prior, 3);
+    EXPECT_EQ(d.AcCode(), QStringLiteral("12030001"));
+    d.OpenSheet(Mode::Next, 2);
+    EXPECT_EQ(d.SheetNo(), 3);
+    d.OpenSheet(Mode::Next, 3);
+    EXPECT_EQ(d.SheetNo(), 3);
+
+    // a from-date past the year's end becomes its start; a month past the end is cut at the end
+    WorkingDate = QDate(2027, 3, 10);
+    d.NewSheet();
+    EXPECT_EQ(d.FromDate(), QDate(2026, 1, 1));
+    d.SetFromDate(QDate(2026, 12, 15));
+    EXPECT_EQ(d.ToDate(), QDate(2026, 12, 31));
+    d.Undo();
+
+    // a closed sheet is not deleted; deleting the account's last sheet reactivates the one before
+    exec(QStringLiteral("update BANKSTHDR set TRAN_STATUS = 'C' where SHEET_NO = 1"));
+    d.OpenSheet(Mode::Number, 1);
+    EXPECT_FALSE(d.DeleteSheet());
+    EXPECT_EQ(messages.texts().last(), QStringLiteral("Cannot delete closed Bank reconciliation!"));
+    d.OpenSheet(Mode::Number, 3);
+    ASSERT_TRUE(d.DeleteSheet());
+    EXPECT_EQ(d.SheetNo(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select TRAN_STATUS from BANKSTHDR where SHEET_NO = 1")).toString(),
+              QStringLiteral("A"));
+    // the only sheet of an account gone: the last sheet of all is shown
+    d.OpenSheet(Mode::Number, 2);
+    ASSERT_TRUE(d.DeleteSheet());
+    EXPECT_EQ(d.SheetNo(), 1);
+
+    CanAdd = false;
+    EXPECT_THROW(d.NewSheet(), UMAccessError);
+    CanEdit = false;
+    EXPECT_THROW(d.Edit(), UMAccessError);
+}
