@@ -16,6 +16,9 @@
 #include <QLocale>
 #include <QSet>
 
+#include <initializer_list>
+#include <tuple>
+
 using namespace acrules;
 
 std::function<Currency(const QString &acCode, const QDate &before)> BankBookBalanceBefore;
@@ -34,13 +37,6 @@ const QString kEntries = QStringLiteral(
     "select * from BANKRECON where AC_CODE = :AC_CODE and ((ADATE between :F and :T) or (ADATE between :S "
     "and "
     ":T and (BDATE is null or BDATE between :F and :T))) order by ADATE, TRAN_CODE, VOUCHER_NO");
-const QString kOutstanding = QStringLiteral(
-    "select cast('Outstanding Deposits' as varchar(30)) GRPHDG, TRAN_ABBREV, VOUCHER_NO, ADATE, AREF_NO, "
-    "ANARRATION, ACHEQUE_NO, ACHEQUE_DATE, ADEBIT, ACREDIT from BANKRECON where AC_CODE = :AC_CODE and ADATE "
-    "<= :T and (BDATE is null or BDATE > :T) and ADEBIT > 0 "
-    "union all select cast('Outstanding Withdrawals' as varchar(30)), TRAN_ABBREV, VOUCHER_NO, ADATE, "
-    "AREF_NO, ANARRATION, ACHEQUE_NO, ACHEQUE_DATE, ADEBIT, ACREDIT from BANKRECON where AC_CODE = :AC_CODE "
-    "and ADATE <= :T and (BDATE is null or BDATE > :T) and ACREDIT > 0 order by 1, 2, 4");
 const QString kOpDate = QStringLiteral("select first 1 BANKRECON_OPDATE from COMPANY");
 const QString kFirstLedgerDate = QStringLiteral("select min(VOUCHER_DATE) from VI_LEDGER");
 const QString kLastPeriodStart = QStringLiteral(
@@ -114,10 +110,26 @@ TBankReconData::TBankReconData()
       Periods(QStringLiteral("Periods"), kPeriods, UpdateMode::WhereAll, DataChain::On::Direct),
       BankBalance(QStringLiteral("BankBalance"), kMonthRow, UpdateMode::WhereKeyOnly),
       Entries(QStringLiteral("BankRecon"), kEntries, UpdateMode::WhereKeyOnly),
-      Outstanding(QStringLiteral("Outstanding"), kOutstanding, UpdateMode::WhereAll, DataChain::On::Direct) {
+      cdsOutstanding(QStringLiteral("cdsOutstanding")) {
     cdsBank.SetReadOnly(true);
     fdqPeriods.SetReadOnly(true);
-    cdsOutstanding.SetReadOnly(true);
+    for (const auto &[name, type, size] : std::initializer_list<std::tuple<const char *, FieldType, int>>{
+             {"GRPHDG", FieldType::String, 30},
+             {"TRAN_ABBREV", FieldType::String, 5},
+             {"VOUCHER_NO", FieldType::Integer, 0},
+             {"ADATE", FieldType::Date, 0},
+             {"AREF_NO", FieldType::String, 20},
+             {"ANARRATION", FieldType::String, 500},
+             {"ACHEQUE_NO", FieldType::String, 10},
+             {"ACHEQUE_DATE", FieldType::Date, 0},
+             {"ADEBIT", FieldType::Float, 0},
+             {"ACREDIT", FieldType::Float, 0}}) {
+        FieldDef def;
+        def.name = QLatin1String(name);
+        def.type = type;
+        def.size = size;
+        cdsOutstanding.AddField(def);
+    }
     fdqPeriods.AddCalcField(QStringLiteral("MonthYear"), FieldType::String, 20);
     fdqPeriods.OnCalcFields = [](DataSet &ds) {
         F(ds, "MonthYear")
@@ -501,9 +513,29 @@ bool TBankReconData::DeleteMonth(const QString &bankText, const QString &monthTe
 }
 
 void TBankReconData::OpenOutstanding() {
-    cdsOutstanding.Close();
-    Outstanding.ResolveConnection();
-    Outstanding.sds.SetParam(QStringLiteral("AC_CODE"), AcCode());
-    Outstanding.sds.SetParam(QStringLiteral("T"), PeriodTo());
-    cdsOutstanding.Open();
+    DataSet &o = cdsOutstanding;
+    o.Close();
+    o.CreateDataSet();
+    DataSet &e = cdsBankRecon;
+    if (!e.Active())
+        return;
+    const QDate to = PeriodTo();
+    const char *copied[] = {"TRAN_ABBREV", "VOUCHER_NO",   "ADATE",  "AREF_NO", "ANARRATION",
+                            "ACHEQUE_NO",  "ACHEQUE_DATE", "ADEBIT", "ACREDIT"};
+    for (const bool deposits : {true, false}) {
+        for (int i = 1; i <= e.RecordCount(); ++i) {
+            const QVariant a = e.ValueAt(i, F(e, "ADATE")), b = e.ValueAt(i, F(e, "BDATE"));
+            const double amount = e.ValueAt(i, F(e, deposits ? "ADEBIT" : "ACREDIT")).toDouble();
+            if (a.isNull() || a.toDate() > to || (!b.isNull() && b.toDate() <= to) || amount <= 0)
+                continue;
+            o.Append();
+            F(o, "GRPHDG")
+                .SetAsString(deposits ? QStringLiteral("Outstanding Deposits")
+                                      : QStringLiteral("Outstanding Withdrawals"));
+            for (const char *f : copied) F(o, f).SetValue(e.ValueAt(i, F(e, f)));
+            o.Post();
+        }
+    }
+    o.SetIndexFieldNames(QStringLiteral("GRPHDG;TRAN_ABBREV;ADATE"));
+    o.First();
 }

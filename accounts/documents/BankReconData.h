@@ -34,12 +34,12 @@ public:
     TBankReconData(const TBankReconData &) = delete;
     TBankReconData &operator=(const TBankReconData &) = delete;
 
-    DataChain Bank, Periods, BankBalance, Entries, Outstanding;
+    DataChain Bank, Periods, BankBalance, Entries;
     DataSet &cdsBank = Bank.cds;                // AC_CODE, AC_NAME of the bank accounts
     DataSet &fdqPeriods = Periods.cds;          // month list of the account, MonthYear
     DataSet &cdsBankBalance = BankBalance.cds;  // the month row
     DataSet &cdsBankRecon = Entries.cds;        // the entries of the month, ReconMonth
-    DataSet &cdsOutstanding = Outstanding.cds;  // outstanding items for printing
+    DataSet cdsOutstanding;                     // outstanding items for printing
 
     bool IsEditMode = false;
     bool ToggleSwitch = true;
@@ -79,7 +79,8 @@ public:
     bool Lock();
     // Asks, deletes the month and every later one, reopens the month before. False when not deleted.
     bool DeleteMonth(const QString &bankText, const QString &monthText);
-    // The outstanding items of the month's end, grouped by heading (GRPHDG).
+    // The entries as the screen holds them (pending changes included) still outstanding at the month's
+    // end, under the headings GRPHDG "Outstanding Deposits" and "Outstanding Withdrawals".
     void OpenOutstanding();
 
 private:

@@ -937,7 +937,6 @@ void TBankStatementData::LoadOpenItems() {
             it.chequeDate = F(l, "CHEQUE_DATE").AsDate();
             it.debit = money(F(l, "DEBIT"));
             it.credit = money(F(l, "CREDIT"));
-            obankbal += it.balance();
             BankItems << it;
         }
     }
@@ -974,21 +973,25 @@ void TBankStatementData::LoadOpenItems() {
         it.chequeNo = S(b, "CHEQUE_NO").trimmed();
         it.debit = money(F(b, "DEBIT"));
         it.credit = money(F(b, "CREDIT"));
-        obookbal += it.balance();
         BookItems << it;
     }
     const auto byDate = [](const BankOpenItem &x, const BankOpenItem &y) { return x.date < y.date; };
     std::stable_sort(BankItems.begin(), BankItems.end(), byDate);
     std::stable_sort(BookItems.begin(), BookItems.end(), byDate);
-    DataSet &h = fdqBankStHdr;
-    bankbal = signedOf(h, "CL_BALANCE", "CL_DR_CR");
-    tbbal = signedOf(h, "BCL_BALANCE", "BCL_DR_CR");
-    ototal = bankbal + obankbal + obookbal;
-    bdiff = ototal - tbbal;
     fillOpenItems();
 }
 
 void TBankStatementData::fillOpenItems() {
+    // the totals follow the lists, so a match shows its effect at once
+    obankbal = obookbal = Currency();
+    for (const BankOpenItem &it : BankItems) obankbal += it.balance();
+    for (const BankOpenItem &it : BookItems) obookbal += it.balance();
+    DataSet &h = fdqBankStHdr;
+    const bool has = h.Active() && (!h.IsEmpty() || h.State() == DataSetState::Insert);
+    bankbal = has ? signedOf(h, "CL_BALANCE", "CL_DR_CR") : Currency();
+    tbbal = has ? signedOf(h, "BCL_BALANCE", "BCL_DR_CR") : Currency();
+    ototal = bankbal + obankbal + obookbal;
+    bdiff = ototal - tbbal;
     const auto fill = [this](DataSet &ds, const QList<BankOpenItem> &items, bool book) {
         ControlsOff off(ds);
         ds.Close();
@@ -1246,6 +1249,7 @@ void TBankStatementData::Reconcile() {
         return;
     SaveSheet(true);
     LoadBookLines();
+    CalcSheetBalances();  // the book closing of the lines just read
     LoadOpenItems();
 }
 

@@ -230,6 +230,10 @@ void TBankReconForm::FormShow() {
             for (const char *f : {"OP_BALANCE", "CL_BALANCE", "REC_BALANCE", "SYS_BALANCE"})
                 ds.FieldByName(QLatin1String(f)).SetDisplayFormat(format);
     };
+    for (int i = 0; i < grdRecon->columnCount(); ++i)
+        if (grdRecon->column(i).footerSummary != SummaryKind::None)
+            grdRecon->column(i).footerFormat = format;
+    grdRecon->columnsChanged();
     RunHandler([this] { data.ShowScreen(); });
     reloadPickers();
     UpdateButtons();

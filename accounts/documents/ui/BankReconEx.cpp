@@ -442,9 +442,13 @@ void TBankReconExForm::FormShow() {
     const QString format = amountFormat(dmAccounts ? dmAccounts->AC_BaseCurrencyDecimals() : 2);
     data.fdqBankStDet.AfterOpen = [format](DataSet &ds) {
         if (!format.isEmpty())
-            for (const char *f : {"DEBIT", "CREDIT"})
+            for (const char *f : {"DEBIT", "CREDIT", "reconciled_amount", "unreconciled_amount"})
                 ds.FieldByName(QLatin1String(f)).SetDisplayFormat(format);
     };
+    if (!format.isEmpty())
+        for (DataSet *ds : {&data.cdsBankOpenItems, &data.cdsBookOpenItems})
+            for (const char *f : {"debit", "credit", "balance"})
+                ds->FieldByName(QLatin1String(f)).SetDisplayFormat(format);
     data.ShowScreen();
     cmbBank->reloadList();
     pages->setCurrentWidget(tsLines);

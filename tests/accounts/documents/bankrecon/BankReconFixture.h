@@ -10,6 +10,11 @@
 #include "tests/support/CompanyDb.h"
 #include "tests/support/session/SessionEnv.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+
 class BankReconFixture : public SignedInTest {
 protected:
     void SetUp() override {
@@ -20,8 +25,13 @@ protected:
         CanAdd = CanEdit = CanDelete = CanPrint = true;
         CurrentPkgCode = QStringLiteral("AC");
         BankBookBalanceBefore = BookBalanceBefore;
+        out = std::make_unique<QTemporaryDir>(testdb::tempDir() + QStringLiteral("/out-XXXXXX"));
+        savedFolder = UserDocumentsFolder;
+        UserDocumentsFolder = out->path();
     }
     void TearDown() override {
+        UserDocumentsFolder = savedFolder;
+        out.reset();
         BankBookBalanceBefore = nullptr;
         SignedInTest::TearDown();
     }
@@ -65,5 +75,15 @@ protected:
         return no;
     }
 
+    // The text of a printed PDF as pdftotext reads it back.
+    static QString pdfText(const QString &path) {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
     const QString bank = QStringLiteral("12030003");
+    std::unique_ptr<QTemporaryDir> out;  // the printouts
+    QString savedFolder;
 };

@@ -1,6 +1,7 @@
 // The monthly bank reconciliation on a signed-in company: book entries refreshed from the ledger, ticked,
 // saved, locked into the next month and then refused for change; the refresh after vouchers change or are
-// cancelled; entries of earlier months; deleting a month in the middle of the history.
+// cancelled; entries of earlier months; deleting a month in the middle of the history; the printout read
+// back.
 #include "BankReconFixture.h"
 
 #include "accounts/documents/ui/BankRecon.h"
@@ -51,6 +52,13 @@ TEST_F(MonthlyReconTest, AMonthIsReconciledLockedIntoTheNextAndThenRefusedForCha
     ASSERT_EQ(d.cdsBankRecon.RecordCount(), 2);
     EXPECT_DOUBLE_EQ(d.cdsBankBalance.FieldByName(QStringLiteral("SYS_BALANCE")).AsFloat(), 700);
     EXPECT_FALSE(form->btnSave->isEnabled());
+    // the statement printed before anything is ticked: both entries outstanding
+    form->report.deviceType = QStringLiteral("PDF");
+    form->btnPrint->click();
+    const QString printed = pdfText(form->report.textFileName);
+    for (const char *text : {"BANK RECONCILIATION", "Outstanding Deposits", "Outstanding Withdrawals", "CH1",
+                             "System Generated Bank Balance"})
+        EXPECT_TRUE(printed.contains(QLatin1String(text))) << text << " in " << printed.toStdString();
 
     form->btnEdit->click();
     ASSERT_TRUE(d.IsEditMode);

@@ -163,6 +163,12 @@ TEST_F(StatementSheetTest, AStatementIsImportedMatchedCarriedForwardAndAgreesWit
     EXPECT_EQ(d.tbbal, Currency(1625));
     EXPECT_EQ(d.bdiff, Currency());
     EXPECT_EQ(d.cdsPrintItems.RecordCount(), 1);
+    form->report.deviceType = QStringLiteral("PDF");
+    form->btnPrint->click();
+    const QString printed = pdfText(form->report.textFileName);
+    for (const char *text :
+         {"BANK RECONCILIATION", "Bank Open Items", "BANK FEE", "TB Balance as on 31/01/2026"})
+        EXPECT_TRUE(printed.contains(QLatin1String(text))) << text << " in " << printed.toStdString();
 
     // the next sheet: February, openings from January's closings, the bank fee carried in
     const qint64 first = d.SheetId();
