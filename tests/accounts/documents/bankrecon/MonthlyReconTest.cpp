@@ -108,7 +108,11 @@ TEST_F(MonthlyReconTest, LockRefusesAnyDifferenceAndTheNextMonthOpensOnTheStatem
     openBank(d);
     d.RefreshBookEntries();
     d.Edit();
-    d.ToggleAll();  // 700 D reconciled
+    d.ToggleAll();  // every row ticked, then every row cleared, then ticked again: 700 D reconciled
+    d.ToggleAll();
+    EXPECT_DOUBLE_EQ(d.cdsBankBalance.FieldByName(QStringLiteral("REC_BALANCE")).AsFloat(), 0);
+    d.ToggleAll();
+    EXPECT_DOUBLE_EQ(d.cdsBankBalance.FieldByName(QStringLiteral("REC_BALANCE")).AsFloat(), 700);
     for (const double closing : {700.01, 699.99}) {
         d.cdsBankBalance.Edit();
         d.cdsBankBalance.FieldByName(QStringLiteral("CL_BALANCE")).SetAsFloat(closing);

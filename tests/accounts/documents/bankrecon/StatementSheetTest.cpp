@@ -8,6 +8,7 @@
 #include "accounts/documents/BankStatementData.h"
 #include "accounts/documents/ui/BankReconEx.h"
 #include "platform/data/Field.h"
+#include "platform/office/Csv.h"
 #include "platform/office/Xlsx.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
@@ -334,6 +335,38 @@ TEST_F(StatementSheetTest, SheetDatesNumbersAndDeletion) {
     d.OpenSheet(Mode::Number, 2);
     ASSERT_TRUE(d.DeleteSheet());
     EXPECT_EQ(d.SheetNo(), 1);
+
+    // a csv statement with an amount and a D/C column: "D" 150 a debit, "C" 80 a credit, a negative amount
+    // without a side gives a line without amount
+    const QString csv = testdb::tempPath(QStringLiteral(".csv"));
+    writeCsvFile(csv, {{QStringLiteral("05/01/2026"), QStringLiteral("fee"), QString(), QStringLiteral("150"),
+                        QStringLiteral("D")},
+                       {QStringLiteral("06/01/2026"), QStringLiteral("interest"), QString(),
+                        QStringLiteral("80"), QStringLiteral("C")},
+                       {QStringLiteral("07/01/2026"), QStringLiteral("odd"), QString(), QStringLiteral("-5"),
+                        QString()},
+                       {QStringLiteral("08/01/2026"), QStringLiteral("bad"), QString(), QStringLiteral("12x"),
+                        QStringLiteral("D")}});
+    d.OpenSheet(Mode::Number, 1);
+    d.Edit();
+    BankImportColumns columns;
+    columns.debit = columns.credit = QString();
+    columns.amount = QStringLiteral("D");
+    columns.drCr = QStringLiteral("E");
+    messages.addAnswers({mrOk});
+    const BankImportResult r = d.ImportFile(csv, columns);
+    EXPECT_EQ(r.added, 3);
+    EXPECT_EQ(r.notImported, QStringList{QStringLiteral("Row 4: an amount is not a number")});
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from BANKSTDET where PARTICULARS = 'FEE' and DEBIT = 150")), 1);
+    EXPECT_EQ(count(QStringLiteral(
+                  "select count(*) from BANKSTDET where PARTICULARS = 'INTEREST' and CREDIT = 80")),
+              1);
+    EXPECT_EQ(
+        count(QStringLiteral("select count(*) from BANKSTDET where PARTICULARS = 'ODD' and DEBIT is null and "
+                             "CREDIT is null")),
+        1);
+    d.Undo();
 
     CanAdd = false;
     EXPECT_THROW(d.NewSheet(), UMAccessError);
