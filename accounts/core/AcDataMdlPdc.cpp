@@ -91,6 +91,9 @@ void TdmAccounts::cdsPdHdrTransNewRecord(DataSet &ds) {
 }
 
 void TdmAccounts::cdsPdHdrTransBeforeEdit(DataSet &ds) {
+    // A cancelled voucher stays as it was cancelled: its waiting cheques are out of the posting list.
+    if (S(ds, "TRAN_STATUS") == QLatin1String("C"))
+        throw EMvException(QStringLiteral("Cannot make changes in cancelled transaction."));
     const QDate date = F(ds, "VOUCHER_DATE").AsDate();
     if (IsPeriodClosed(date))
         throw EMvException(PeriodClosedMessage);

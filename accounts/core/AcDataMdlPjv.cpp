@@ -104,6 +104,7 @@ void TdmAccounts::InitPjvRules() {
 
     cdsPJHdrL.AddCalcField(QStringLiteral("nextpostingdate"), FieldType::DateTime);
     cdsPJHdrL.AddCalcField(QStringLiteral("slkey"), FieldType::Integer);
+    addInternal(cdsPJHdrL, "checkcol", FieldType::Integer);  // the posting's tick, never written
     cdsPJHdrL.OnCalcFields = [this](DataSet &ds) { cdsPJHdrLCalcFields(ds); };
 }
 

@@ -28,6 +28,24 @@ const QString kReceiptLineSearch = QStringLiteral(
     "SELECT VOUCHER_NO, VOUCHER_DATE, AC_CODE, AC_NAME, REF_DOC_NO, DOC_CR_REF, DEPTCODE, JOB_NO, CHEQUE_NO, "
     "BANK, AMOUNT FROM VI_LEDGER WHERE TRAN_CODE = %1 AND FIN_YR_CODE = %2 AND SERIAL_NO < 100 "
     "ORDER BY VOUCHER_NO");
+const QString kRecurringSearch = QStringLiteral(
+    "select H.VOUCHER_NO as Voucher_No, cast(H.VOUCHER_DATE as date) as VOUCHER_DATE, C.TRAN_NAME_AC as "
+    "TYPE, "
+    "D.AC_CODE, M.AC_NAME, H.NARRATION from PJHEAD H left join TRANCTRL C on C.TRAN_CODE = H.TRAN_TYPE_ID "
+    "left join PJDET D on D.TRAN_CODE = H.TRAN_CODE and D.TRAN_NO = H.TRAN_NO and D.SERIAL_NO = "
+    "(select min(X.SERIAL_NO) from PJDET X where X.TRAN_CODE = H.TRAN_CODE and X.TRAN_NO = H.TRAN_NO) "
+    "left join ACMASTER M on M.AC_CODE = D.AC_CODE where H.TRAN_CODE = %1 and H.FIN_YR_CODE = %2 "
+    "order by H.VOUCHER_NO");
+const QString kPdcSearch = QStringLiteral(
+    "select H.VOUCHER_NO as Voucher_No, cast(H.VOUCHER_DATE as date) as VchDate, H.AC_CODE as Code, "
+    "M.AC_NAME as Account, H.AMOUNT as Amount, H.USER_ID as UserID, H.NARRATION as Narration, "
+    "H.REF_DOC_NO as Ref1, H.DOC_CR_REF as Ref2 from PDHEAD H left join ACMASTER M on M.AC_CODE = H.AC_CODE "
+    "where H.TRAN_CODE = %1 and H.FIN_YR_CODE = %2 order by H.VOUCHER_NO");
+const QString kPdcChequeSearch = QStringLiteral(
+    "select VOUCHER_NO as Voucher_No, VOUCHER_DATE as VchDate, AC_CODE as Code, AC_NAME as Account, "
+    "REF_DOC_NO as Ref1, DOC_CR_REF as Ref2, DEPTCODE as Dept, JOB_NO as Job, CHEQUE_NO as Chq, BANK as "
+    "Bank, "
+    "FC_AMOUNT as Amount from VI_PDC where TRAN_CODE = %1 and FIN_YR_CODE = %2 order by VOUCHER_NO");
 const QString kJobsOfDepartment =
     QStringLiteral("SELECT JOB_NO, JOB_DESCRIPTION FROM JOB_DEPT WHERE DEPTCODE = '%1' ORDER BY JOB_NO");
 
@@ -47,6 +65,18 @@ QString ReceiptSearchQuery(int tranCode, int finYrCode) {
 
 QString ReceiptLineSearchQuery(int tranCode, int finYrCode) {
     return kReceiptLineSearch.arg(QString::number(tranCode), QString::number(finYrCode));
+}
+
+QString RecurringTemplateSearchQuery(int tranCode, int finYrCode) {
+    return kRecurringSearch.arg(tranCode).arg(finYrCode);
+}
+
+QString PdcSearchQuery(int tranCode, int finYrCode) {
+    return kPdcSearch.arg(tranCode).arg(finYrCode);
+}
+
+QString PdcChequeSearchQuery(int tranCode, int finYrCode) {
+    return kPdcChequeSearch.arg(tranCode).arg(finYrCode);
 }
 
 QString JobsOfDepartmentQuery(const QString &deptCode) {

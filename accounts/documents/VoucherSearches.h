@@ -12,6 +12,11 @@ QString CashBankSearchQuery(int tranCode, int finYrCode);
 // The receipt screens' vouchers and, for the second page, their lines from the ledger view.
 QString ReceiptSearchQuery(int tranCode, int finYrCode);
 QString ReceiptLineSearchQuery(int tranCode, int finYrCode);
+// The recurring templates of a code and year with the type name and their first line (key Voucher_No).
+QString RecurringTemplateSearchQuery(int tranCode, int finYrCode);
+// The post-dated cheque vouchers of a code and year, and for the second page their waiting cheques.
+QString PdcSearchQuery(int tranCode, int finYrCode);
+QString PdcChequeSearchQuery(int tranCode, int finYrCode);
 // The jobs of a department (key JOB_NO).
 QString JobsOfDepartmentQuery(const QString &deptCode);
 // The bank statement sheets of a year with their account and status (key Sheet_No).

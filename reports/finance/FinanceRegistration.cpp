@@ -4,6 +4,7 @@
 #include "accounts/documents/BankReconData.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/Ledger.h"
+#include "reports/finance/PdcReport.h"
 #include "reports/finance/ReportCentral.h"
 #include "reports/finance/TrialBalance.h"
 #include "reports/finance/VchPrnDlg.h"
@@ -15,6 +16,7 @@ void RegisterFinanceReportScreens() {
     RegisterScreen<TLedgerForm>(QStringLiteral("TLedgerForm"));
     RegisterScreen<TTrialBalanceForm>(QStringLiteral("TTrialBalanceForm"));
     RegisterScreen<TReportCentralForm>(QStringLiteral("TReportCentralForm"));
+    RegisterScreen<TPdcRepOptForm>(QStringLiteral("TPdcRepOptForm"));
     ShowVoucherPrintDialogHook = ShowVoucherPrintDialog;
     BankBookBalanceBefore = BookBalanceBefore;
     PrintVoucherDirectHook = PrintVoucherDirect;

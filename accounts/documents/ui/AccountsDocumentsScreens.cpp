@@ -2,7 +2,10 @@
 
 #include "accounts/documents/ui/BankRecon.h"
 #include "accounts/documents/ui/BankReconEx.h"
+#include "accounts/documents/ui/HeldVoucherForms.h"
 #include "accounts/documents/ui/Jv.h"
+#include "accounts/documents/ui/PDPost.h"
+#include "accounts/documents/ui/PJpost.h"
 #include "accounts/documents/ui/Receipt.h"
 #include "accounts/documents/ui/ReceiptPayment.h"
 
@@ -14,4 +17,8 @@ void RegisterAccountsDocumentsScreens() {
     RegisterScreen<TReceiptPaymentForm>(QStringLiteral("TReceiptPaymentForm"));
     RegisterScreen<TBankReconForm>(QStringLiteral("TBankReconForm"));      // 416
     RegisterScreen<TBankReconExForm>(QStringLiteral("TBankReconExForm"));  // 418
+    RegisterScreen<TPJvForm>(QStringLiteral("TPJvForm"));                  // recurring templates, code 6
+    RegisterScreen<TPJpostForm>(QStringLiteral("TPJpostForm"));            // their posting, form 403
+    RegisterScreen<TPDCForm>(QStringLiteral("TPDCForm"));        // post-dated cheques, codes 8 and 9
+    RegisterScreen<TPDpostForm>(QStringLiteral("TPDpostForm"));  // their posting, forms 401 and 402
 }

@@ -1,0 +1,248 @@
+#include "HeldVouchers.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "accounts/core/AcDataMdlRules.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Database.h"
+#include "platform/sys/Questions.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
+
+using namespace acrules;
+
+namespace {
+
+// The table is one of the two fixed names of this unit; code and year are bound.
+const QString kHeader = QStringLiteral(
+    "select * from %1 where TRAN_CODE = :TRAN_CODE and FIN_YR_CODE = :FIN_YR_CODE and VOUCHER_NO = %2");
+const QString kLastNo = QStringLiteral(
+    "(select max(VOUCHER_NO) from %1 where TRAN_CODE = :TRAN_CODE and FIN_YR_CODE = :FIN_YR_CODE)");
+const QString kFirstNo = QStringLiteral(
+    "(select min(VOUCHER_NO) from %1 where TRAN_CODE = :TRAN_CODE and FIN_YR_CODE = :FIN_YR_CODE)");
+const QString kTranKinds = QStringLiteral(
+    "select TRAN_CODE, TRAN_ABBREV, TRAN_NAME_AC from TRANCTRL where TRAN_CODE between 1 and 5 order by "
+    "TRAN_CODE");
+const QString kDebitCreditMismatch = QStringLiteral("Debit Credit mismatch");
+
+TdmAccounts &dm() {
+    return *dmAccounts;
+}
+
+void dropPending(DataSet &ds) {
+    if (!ds.Active())
+        return;
+    if (ds.IsEditing())
+        ds.Cancel();
+    ds.CancelUpdates();
+}
+
+}  // namespace
+
+THeldVoucherData::THeldVoucherData(DataChain &header, DataChain &lines, DataChain &narration,
+                                   const char *table)
+    : header_(header), lines_(lines), narration_(narration), table_(QLatin1String(table)) {}
+
+DataSet &THeldVoucherData::Header() const {
+    return header_.cds;
+}
+DataSet &THeldVoucherData::Lines() const {
+    return lines_.cds;
+}
+DataSet &THeldVoucherData::Narration() const {
+    return narration_.cds;
+}
+
+bool THeldVoucherData::HasVoucher() const {
+    return Header().Active() && !Header().IsEmpty();
+}
+
+bool THeldVoucherData::IsCancelled() const {
+    return HasVoucher() && S(Header(), "TRAN_STATUS") == QLatin1String("C");
+}
+
+qint32 THeldVoucherData::VoucherNo() const {
+    return HasVoucher() ? F(Header(), "VOUCHER_NO").AsInteger() : 0;
+}
+
+void THeldVoucherData::openHeader(const QString &condition, const QVariant &number) {
+    for (DataSet *ds : {&Narration(), &Lines(), &Header()}) ds->Close();
+    header_.sds.SetSQL(kHeader.arg(table_, condition));
+    header_.sds.SetParam(QStringLiteral("TRAN_CODE"), TranCode);
+    header_.sds.SetParam(QStringLiteral("FIN_YR_CODE"), dm().AC_ActiveFinYrCode());
+    if (number.isValid())
+        header_.sds.SetParam(QStringLiteral("VOUCHER_NO"), number);
+    Header().Open();
+    Lines().Open();
+    Narration().Open();
+    dm().SetDecimal(HasVoucher() ? S(Header(), "CURRENCY_CODE") : dm().AC_BaseCurrency());
+}
+
+void THeldVoucherData::OpenLast() {
+    openHeader(kLastNo.arg(table_), {});
+}
+
+void THeldVoucherData::OpenFirst() {
+    openHeader(kFirstNo.arg(table_), {});
+}
+
+void THeldVoucherData::OpenByNo(qint32 n) {
+    openHeader(QStringLiteral(":VOUCHER_NO"), n);
+}
+
+qint32 THeldVoucherData::PriorVoucherNo() const {
+    return HasVoucher() ? dm().PriorVoucher(TranCode, VoucherNo(), table_, QStringLiteral("VOUCHER_NO")) : 0;
+}
+
+qint32 THeldVoucherData::NextVoucherNo() const {
+    return HasVoucher() ? dm().NextVoucher(TranCode, VoucherNo(), table_, QStringLiteral("VOUCHER_NO")) : 0;
+}
+
+void THeldVoucherData::CancelPending() {
+    for (DataSet *ds : {&Lines(), &Narration(), &Header()}) dropPending(*ds);
+}
+
+void THeldVoucherData::CopyNarration(bool onlyEmpty) {
+    DataSet &l = Lines();
+    if (!l.Active() || l.IsEmpty() || !Header().IsEditing())
+        return;
+    if (onlyEmpty && !S(l, "NARRATION").trimmed().isEmpty())
+        return;
+    ensureEditing(l);
+    F(l, "NARRATION").SetValue(F(Header(), "NARRATION").Value());
+}
+
+bool THeldVoucherData::Save() {
+    checkBeforeSave();
+    TVoucherSaveRequest request;
+    request.header = &Header();
+    request.details = details();
+    request.remarks = MenuCaption;
+    request.logEntry = logEntry();
+    request.recordSync = false;
+    const TVoucherSaveResult saved = SaveVoucher(request);
+    if (!saved.saved())
+        return false;
+    OpenByNo(saved.voucherNo);
+    return true;
+}
+
+// ---- recurring templates ------------------------------------------------------------------------------
+
+TPjvData::TPjvData()
+    : THeldVoucherData(dm().PJHdrTrans, dm().PJDetTrans, dm().PJAddlNarrTrans, "PJHEAD"),
+      TranKinds(QStringLiteral("TranKinds"), kTranKinds) {
+    TranCode = 6;
+    TranKinds.cds.SetReadOnly(true);
+}
+
+void TPjvData::checkBeforeSave() {
+    DataSet &h = Header();
+    DataSet &l = Lines();
+    if (!dm().GetPeriod(F(h, "VOUCHER_DATE").AsDate()))
+        throw EMvException(QStringLiteral("Date is outside the active financial year"));
+    if (l.IsEditing()) {
+        if (S(l, "AC_CODE").trimmed().isEmpty())
+            l.Cancel();
+        else
+            l.Post();
+    }
+    Currency dr, cr;
+    if (l.Active())
+        dm().GetCrDrTotal(F(l, "FC_AMOUNT"), F(l, "DR_CR"), dr, cr);
+    if (F(h, "AMOUNT").AsFloat() > 0.0001 || dr != cr)
+        throw EMvException(kDebitCreditMismatch);
+}
+
+QList<DataSet *> TPjvData::details() const {
+    return {&Lines(), &Narration()};
+}
+
+std::function<TVoucherLogEntry(bool isNew)> TPjvData::logEntry() {
+    return [this](bool isNew) {
+        DataSet &h = Header();
+        TVoucherLogEntry e;
+        e.voucherDate = F(h, "VOUCHER_DATE").AsDateTime();
+        e.itemTotal = F(h, "AMOUNT").AsFloat();
+        if (isNew) {
+            e.kind = QStringLiteral("Insert");
+            e.prevVoucherDate = e.voucherDate;
+            return e;
+        }
+        e.kind =
+            S(h, "TRAN_STATUS") == QLatin1String("C") ? QStringLiteral("Cancel") : QStringLiteral("Edit");
+        e.prevVoucherDate = EditStart.voucherDate;
+        e.prevItemTotal = EditStart.amount;
+        e.prevNetAmount = EditStart.fcAmount;
+        return e;
+    };
+}
+
+void TPjvData::DeleteTemplate() {
+    if (!HasVoucher())
+        return;
+    DbConnection &connection = AcctDataConnection();
+    if (!connection.activeTransactions().isEmpty())
+        throw EMvException(SaveInProgressMessage);
+    DataSet &h = Header();
+    try {
+        for (DataSet *ds : {&Lines(), &Narration()})
+            while (ds->Active() && !ds->IsEmpty()) {
+                ds->First();
+                ds->Delete();
+            }
+        h.Delete();
+        // All of it or nothing: a template without lines would post empty vouchers.
+        DbTransaction tr(connection);
+        UpdateBatch batch(tr);
+        QString refusal;
+        for (DataSet *ds : {&Lines(), &Narration(), &h}) {
+            auto previous = ds->OnReconcileError;
+            ds->OnReconcileError = [&refusal](DataSet &, const ReconcileError &e, UpdateKind,
+                                              ReconcileAction &) { refusal = e.message; };
+            const int errors = batch.Apply(*ds, -1);
+            ds->OnReconcileError = previous;
+            if (errors > 0)
+                throw EMvException(QStringLiteral("Error: ") + refusal);
+        }
+        batch.Commit();
+    } catch (...) {
+        CancelPending();
+        throw;
+    }
+    OpenLast();
+}
+
+// ---- post-dated cheques -------------------------------------------------------------------------------
+
+TPdcData::TPdcData() : THeldVoucherData(dm().PdHdrTrans, dm().PdDetTrans, dm().PdAddlNarrTrans, "PDHEAD") {
+    TranCode = 8;
+}
+
+void TPdcData::checkBeforeSave() {
+    DataSet &h = Header();
+    if (S(h, "AC_CODE").trimmed().isEmpty())
+        throw EMvException(QStringLiteral("You should enter A/c code."));
+    if (!dm().GetPeriod(F(h, "VOUCHER_DATE").AsDate()))
+        throw EMvException(QStringLiteral("Date is outside the active financial year"));
+}
+
+QList<DataSet *> TPdcData::details() const {
+    return {&Narration(), &Lines()};
+}
+
+bool TPdcData::CancelVoucher() {
+    if (!HasVoucher() || IsCancelled())
+        return false;
+    dm().PDHdrCancel();
+    bool saved = false;
+    try {
+        saved = Save();
+    } catch (...) {
+        CancelPending();
+        throw;
+    }
+    if (!saved)
+        CancelPending();
+    return saved;
+}

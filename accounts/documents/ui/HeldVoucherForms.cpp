@@ -1,0 +1,457 @@
+#include "accounts/documents/ui/HeldVoucherForms.h"
+
+#include "accounts/documents/VoucherSearches.h"
+
+#include "accounts/documents/ui/Receipt.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "accounts/core/ui/SearchEx.h"
+#include "platform/data/Field.h"
+#include "platform/db/Database.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/UiTags.h"
+#include "shell/ReportOutput.h"
+#include "shell/TarvenMenus.h"
+#include "shell/WinUtils.h"
+#include "shell/core/CompanyLookups.h"
+#include "shell/core/GlobalVars.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+// The field's text; empty while the dataset is closed.
+QString text(DataSet &ds, const char *name) {
+    if (!ds.Active())
+        return {};
+    return ds.FieldByName(QLatin1String(name)).AsString();
+}
+
+// The TRANCTRL row of the code, read for the screen's captions and optional parts.
+struct ControlRow {
+    QString abbrev, addnNarration, showDept;
+    int narrationLines = 0;
+};
+
+ControlRow controlRow(qint16 code, QWidget *screen) {
+    ControlRow c;
+    DbTransaction tr(AcctDataConnection(), DbTransactionOptions{DbIsolation::ReadCommitted, true});
+    DbStatement st(tr, QStringLiteral("select TRAN_ABBREV, ADDN_NARRATION, ADDN_NARR_LINES, SHOWDEPT from "
+                                      "TRANCTRL where TRAN_CODE = :C"));
+    st.setParam(QStringLiteral("C"), code);
+    st.execute();
+    if (st.next()) {
+        c.abbrev = st.value(0).toString().trimmed();
+        c.addnNarration = st.value(1).toString();
+        c.narrationLines = st.value(2).toString().toInt();
+        c.showDept = st.value(3).toString();
+    }
+    st.close();
+    SetTransactionCaption(tr, screen, code);
+    tr.commit();
+    return c;
+}
+
+}  // namespace
+
+// ---- shared ---------------------------------------------------------------------------------------------
+
+THeldVoucherForm::THeldVoucherForm(THeldVoucherData &data, QWidget *parent)
+    : TAcBaseTransForm(parent), data_(data) {
+    cxdbtxtVchNo->setDataField(QStringLiteral("VOUCHER_NO"));
+    cxdbeVchDate->setDataField(QStringLiteral("VOUCHER_DATE"));
+    cxdbtxtRef2->setDataField(QStringLiteral("DOC_CR_REF"));
+    ShowFormRow(cxdbtxtRef2, true, QStringLiteral("Ref No"));
+    for (QWidget *w : std::initializer_list<QWidget *>{cxdbtxtRef1, cxdbeRefDate, cxdbtxtNarr2,
+                                                       cxdblkpSalesman, cxtxtCrDays, cxdbeDueDate})
+        ShowFormRow(w, false);
+    cxdbtxtNarr1->setDataField(QStringLiteral("NARRATION"));
+    cxdblkpCurr->setListSource(&dmAccounts->cdsCurrencyL, QStringLiteral("CURRENCY_CODE"),
+                               QStringLiteral("CURRENCY_CODE"));
+    cxdbtxtCurrRate->setDataField(QStringLiteral("CONV_RATE"));
+    for (int i = 0; i < 5; ++i)
+        findChild<DBTextEdit *>(QStringLiteral("cxdbtxtAddNarr%1").arg(i + 1))
+            ->setDataField(QStringLiteral("LINE_%1").arg(i + 1));
+    for (QWidget *w : std::initializer_list<QWidget *>{cxdbtxtDiscPerc, cxdbtxtDiscAmt, cxdbtxtDrCr4})
+        w->hide();
+    ShowFormRow(cxdbtxtDiscPerc, false);
+    ShowFormRow(cxdbtxtDrCr4, false);
+
+    DataGrid *g = cxgrdAcEntry;
+    connect(g, &DataGrid::buttonClicked, this, [this](const QString &field) {
+        if (field == QLatin1String("AC_CODE"))
+            RunHandler([this] { LineAccountButtonClick(); });
+    });
+    g->onKeyDown = [this](QKeyEvent *key) {
+        bool swallowed = false;
+        RunHandler([&] { swallowed = GridEditKeyDown(key); });
+        return swallowed;
+    };
+    // Reminders are not part of this program: the entry stays out of the menu.
+    Reminder1->setVisible(false);
+    Reminder1->setEnabled(false);
+
+    disconnect(btnPrintDirect, &QPushButton::clicked, this, nullptr);
+    bindClick(btnPrintDirect, [this] { btnPrintDirectClick(); });
+    bindClick(btnFind, [this] { btnFindClick(); });
+    bindClick(btnFirst, [this] { btnFirstClick(); });
+    bindClick(btnPrior, [this] { btnPriorClick(); });
+    bindClick(btnNext, [this] { btnNextClick(); });
+    bindClick(btnLast, [this] { btnLastClick(); });
+}
+
+void THeldVoucherForm::addLeadingLineColumns() {
+    DataGrid *g = cxgrdAcEntry;
+    g->addColumn(QStringLiteral("AC_CODE"), QStringLiteral("A/c Code")).editor = ColumnEditor::Button;
+    g->addColumn(QStringLiteral("acname"), QStringLiteral("A/c Name")).readOnly = true;
+    g->addColumn(QStringLiteral("NARRATION"), QStringLiteral("Narration"));
+    GridColumn &dept = g->addColumn(QStringLiteral("DEPTCODE"), QStringLiteral("Dept"));
+    dept.editor = ColumnEditor::Lookup;
+    dept.lookupList = &dmAccounts->cdsDeptL;
+    dept.lookupKeyField = QStringLiteral("DEPTCODE");
+    dept.lookupListFields = QStringLiteral("DEPTCODE");
+}
+
+void THeldVoucherForm::addTrailingLineColumnsAndBind() {
+    DataGrid *g = cxgrdAcEntry;
+    g->addColumn(QStringLiteral("FC_AMOUNT"), QStringLiteral("Amount")).editor = ColumnEditor::Calc;
+    g->addColumn(QStringLiteral("DR_CR"), QStringLiteral("Dr/Cr")).editor = ColumnEditor::UpperText;
+    g->columnsChanged();
+    bindDataSets();
+}
+
+void THeldVoucherForm::bindDataSets() {
+    dsEntry.SetDataSet(&data_.Header());
+    dsDetEntry.SetDataSet(&data_.Lines());
+    dsAddlNarr.SetDataSet(&data_.Narration());
+}
+
+THeldVoucherForm::~THeldVoucherForm() {
+    cxgrdAcEntry->onKeyDown = nullptr;
+    dsEntry.SetDataSet(nullptr);
+    dsDetEntry.SetDataSet(nullptr);
+    dsAddlNarr.SetDataSet(nullptr);
+}
+
+QString THeldVoucherForm::searchName() const {
+    return searchPrefix_ + QString::number(data_.TranCode);
+}
+
+void THeldVoucherForm::FormShow() {
+    TAcBaseTransForm::FormShow();
+    if (opened_)
+        return;
+    opened_ = true;
+    prepareShow();
+    data_.MenuCaption = ActiveMenuCaption;
+    if (!ActiveMenuCaption.isEmpty())
+        setWindowTitle(ActiveMenuCaption);
+    lblTranName->setText(windowTitle());
+    dmAccounts->SetAC_ActiveTranCode(data_.TranCode);
+    dmAccounts->GetTranControlDefaults(data_.TranCode);
+    for (DataSet *list : {&dmAccounts->cdsDeptL, &dmAccounts->cdsCurrencyL, &dmAccounts->cdsPartyMasL})
+        if (!list->Active())
+            list->Open();
+    dmAccounts->AcmasterL.Reopen();
+    data_.OpenLast();
+    const ControlRow c = controlRow(data_.TranCode, this);
+    if (QLabel *l = qobject_cast<QLabel *>(
+            qobject_cast<QFormLayout *>(cxgrpHD1->layout())->labelForField(cxdbtxtVchNo)))
+        l->setText(c.abbrev + QStringLiteral(".NO"));
+    cxgrdAcEntry->setColumnVisible(QStringLiteral("DEPTCODE"),
+                                   JobAllocationEnabled && c.showDept == QLatin1String("Y"));
+    const bool narration = c.addnNarration == QLatin1String("Y");
+    cxgrpAddnNarr->setVisible(narration);
+    for (int i = 0; i < 5; ++i)
+        findChild<DBTextEdit *>(QStringLiteral("cxdbtxtAddNarr%1").arg(i + 1))
+            ->setVisible(narration && i < c.narrationLines);
+    applyAmountFormats();
+    dsEntryStateChange();
+}
+
+void THeldVoucherForm::applyAmountFormats() {
+    DataSet &h = data_.Header();
+    const QString currency =
+        data_.HasVoucher() || h.IsEditing() ? text(h, "CURRENCY_CODE") : dmAccounts->AC_BaseCurrency();
+    const QString format = TransDecimalFormatText(dmAccounts->GetDecimal(currency));
+    for (DataSet *ds : {&h, &data_.Lines()})
+        for (const char *name :
+             {"FC_AMOUNT", "AMOUNT", "total", "totalfc", "totalFC", "PJvDrTotal", "PJvCrTotal"})
+            if (Field *f = ds->FindField(QLatin1String(name)))
+                f->SetDisplayFormat(format);
+}
+
+void THeldVoucherForm::dsEntryStateChange() {
+    TAcBaseTransForm::dsEntryStateChange();
+    DataSet &h = data_.Header();
+    CancelledImage->setVisible(data_.IsCancelled());
+    cxdbtxtCurrRate->setReadOnlyState(!h.IsEditing() ||
+                                      text(h, "CURRENCY_CODE") == dmAccounts->AC_BaseCurrency());
+}
+
+void THeldVoucherForm::btnSaveClick() {
+    if (data_.Save()) {
+        applyAmountFormats();
+        if (btnNew->isEnabled())
+            btnNew->setFocus();
+    }
+    dsEntryStateChange();
+}
+
+void THeldVoucherForm::btnUndoClick() {
+    TAcBaseTransForm::btnUndoClick();
+    data_.CancelPending();
+    dsEntryStateChange();
+}
+
+void THeldVoucherForm::btnPrintClick() {
+    TAcBaseTransForm::btnPrintClick();
+    if (data_.HasVoucher() && ShowVoucherPrintDialogHook)
+        ShowVoucherPrintDialogHook(data_.TranCode, data_.VoucherNo(), printKind_);
+}
+
+void THeldVoucherForm::btnPrintDirectClick() {
+    TAcBaseTransForm::btnPrintClick();
+    if (data_.HasVoucher() && PrintVoucherDirectHook)
+        PrintVoucherDirectHook(data_.TranCode, data_.VoucherNo(), printKind_);
+}
+
+void THeldVoucherForm::btnFirstClick() {
+    data_.OpenFirst();
+    applyAmountFormats();
+}
+
+void THeldVoucherForm::btnPriorClick() {
+    if (const qint32 n = data_.PriorVoucherNo(); n > 0)
+        data_.OpenByNo(n);
+}
+
+void THeldVoucherForm::btnNextClick() {
+    if (const qint32 n = data_.NextVoucherNo(); n > 0)
+        data_.OpenByNo(n);
+}
+
+void THeldVoucherForm::btnLastClick() {
+    data_.OpenLast();
+    applyAmountFormats();
+}
+
+void THeldVoucherForm::LineAccountButtonClick() {
+    DataSet &h = data_.Header();
+    DataSet &l = data_.Lines();
+    if (!h.IsEditing())
+        return;
+    QString sql;
+    dmAccounts->OpenCodeFilterAC(QStringLiteral("D"), sql, data_.TranCode);
+    QVariant key;
+    if (!TSearchExForm::OpenSearch(QStringLiteral("acmaster"), sql, QStringLiteral("AC_CODE"), key,
+                                   QStringLiteral("AC_NAME"), searchName(), QStringLiteral("AC")) ||
+        !key.isValid())
+        return;
+    if (!l.IsEditing())
+        l.IsEmpty() ? l.Append() : l.Edit();
+    l.FieldByName(QStringLiteral("AC_CODE")).SetAsString(key.toString());
+}
+
+bool THeldVoucherForm::GridEditKeyDown(QKeyEvent *key) {
+    const GridColumn *c = cxgrdAcEntry->model()->columnAt(cxgrdAcEntry->view()->currentIndex().column());
+    if (!c)
+        return false;
+    if (key->key() == Qt::Key_F5 && c->fieldName == QLatin1String("NARRATION")) {
+        data_.CopyNarration(true);
+        return true;
+    }
+    if (c->fieldName == QLatin1String("AC_CODE") && !key->text().trimmed().isEmpty() &&
+        data_.Lines().Active() && text(data_.Lines(), "AC_CODE").trimmed().isEmpty()) {
+        LineAccountButtonClick();
+        return true;
+    }
+    return false;
+}
+
+// ---- recurring templates ------------------------------------------------------------------------------
+
+TPJvForm::TPJvForm(QWidget *parent) : THeldVoucherForm(Data, parent) {
+    setObjectName(QStringLiteral("PJvForm"));
+    setWindowTitle(QStringLiteral("Periodic Journal Voucher"));
+    searchPrefix_ = QStringLiteral("PJV-");
+    printKind_ = QStringLiteral("C");
+    ShowFormRow(cxdbbtnAcCodeH, false);
+    ShowFormRow(cxdbtxtAcNameH, false);
+    ShowFormRow(cxDBDept, false);
+
+    auto *hd3 = qobject_cast<QFormLayout *>(cxgrpHD3->layout());
+    cxdblkpTranType = new DBLookupCombo(cxgrpHD3);
+    cxdblkpTranType->setObjectName(QStringLiteral("cxdblkpTranType"));
+    cxdblkpTranType->setDataSource(&dsEntry);
+    cxdblkpTranType->setDataField(QStringLiteral("TRAN_TYPE_ID"));
+    cxdblkpTranType->setListSource(&Data.TranKinds.cds, QStringLiteral("TRAN_CODE"),
+                                   QStringLiteral("TRAN_NAME_AC"));
+    hd3->addRow(QStringLiteral("Transaction Type"), cxdblkpTranType);
+    cxdbtxtRemaining = new DBCalcEdit(cxgrpHD3);
+    cxdbtxtRemaining->setObjectName(QStringLiteral("cxdbtxtRemaining"));
+    cxdbtxtRemaining->setDataSource(&dsEntry);
+    cxdbtxtRemaining->setDataField(QStringLiteral("REMAINING"));
+    hd3->addRow(QStringLiteral("No of Posting"), cxdbtxtRemaining);
+    cxdbeLastPosted = new DBDateEdit(cxgrpHD3);
+    cxdbeLastPosted->setObjectName(QStringLiteral("cxdbeLastPosted"));
+    cxdbeLastPosted->setDataSource(&dsEntry);
+    cxdbeLastPosted->setDataField(QStringLiteral("LASTPOSTEDON"));
+    hd3->addRow(QStringLiteral("Last Post date"), cxdbeLastPosted);
+    cxdbeNextPosting = new DBDateEdit(cxgrpHD3);
+    cxdbeNextPosting->setObjectName(QStringLiteral("cxdbeNextPosting"));
+    cxdbeNextPosting->setDataSource(&dsEntry);
+    cxdbeNextPosting->setDataField(QStringLiteral("nextpostingdate"));
+    setTag(cxdbeNextPosting, -1);
+    hd3->addRow(QStringLiteral("Next Posting date"), cxdbeNextPosting);
+
+    cxdbtxtSubTotal->setDataField(QStringLiteral("PJvDrTotal"));
+    cxdbtxtTotalBaseCurr->setDataField(QStringLiteral("PJvCrTotal"));
+    cxdbtxtTotal->setDataField(QStringLiteral("FC_AMOUNT"));
+    cxdbtxtDrCr3->setDataField(QStringLiteral("DR_CR"));
+    for (QWidget *w : std::initializer_list<QWidget *>{cxdbtxtDrCr1, cxdbtxtDrCr2}) w->hide();
+    ShowFormRow(cxdbtxtSubTotal, true, QStringLiteral("Debit Total"));
+    ShowFormRow(cxdbtxtTotalBaseCurr, true, QStringLiteral("Credit Total"));
+    ShowFormRow(cxdbtxtTotal, true, QStringLiteral("Balance"));
+
+    DataGrid *g = cxgrdAcEntry;
+    addLeadingLineColumns();
+    g->addColumn(QStringLiteral("JOB_NO"), QStringLiteral("Job No"));
+    addTrailingLineColumnsAndBind();
+    TPJvForm::dsEntryStateChange();
+}
+
+TPJvForm::~TPJvForm() {
+    Data.TranKinds.cds.Close();
+    for (DataSet *ds : {&Data.Narration(), &Data.Lines(), &Data.Header()}) ds->Close();
+}
+
+void TPJvForm::prepareShow() {
+    Data.TranCode = RecurringTranCode > 0 ? RecurringTranCode : qint16(6);
+    CurrentPJTranCode = Data.TranCode;
+    Data.TranKinds.Reopen();
+    cxdblkpTranType->reloadList();
+}
+
+void TPJvForm::dsEntryStateChange() {
+    THeldVoucherForm::dsEntryStateChange();
+    const bool editing = Data.Header().IsEditing();
+    ShowFormRow(cxdbtxtSubTotal, editing);
+    ShowFormRow(cxdbtxtTotalBaseCurr, editing);
+}
+
+void TPJvForm::btnEditClick() {
+    DataSet &h = Data.Header();
+    if (Data.HasVoucher())
+        Data.EditStart = {QString(), h.FieldByName(QStringLiteral("VOUCHER_DATE")).AsDateTime(),
+                          h.FieldByName(QStringLiteral("AMOUNT")).AsFloat(),
+                          h.FieldByName(QStringLiteral("FC_AMOUNT")).AsFloat()};
+    THeldVoucherForm::btnEditClick();
+}
+
+void TPJvForm::btnDeleteClick() {
+    if (!Data.HasVoucher())
+        return;
+    if (MessageDlg(QStringLiteral("Are you sure you want to Delete this voucher?"), mtConfirmation,
+                   mbYesNo) != mrYes)
+        return;
+    Data.DeleteTemplate();
+    dsEntryStateChange();
+}
+
+void TPJvForm::btnFindClick() {
+    QVariant key;
+    if (TSearchExForm::GetCodeFromQuery(
+            RecurringTemplateSearchQuery(Data.TranCode, dmAccounts->AC_ActiveFinYrCode()),
+            QStringLiteral("Voucher_No"), AcctDataConnection(), key, QStringLiteral("AC_NAME"), searchName(),
+            QStringLiteral("PJV")) &&
+        key.isValid())
+        Data.OpenByNo(key.toInt());
+}
+
+// ---- post-dated cheques -------------------------------------------------------------------------------
+
+TPDCForm::TPDCForm(QWidget *parent) : THeldVoucherForm(Data, parent) {
+    setObjectName(QStringLiteral("PDCForm"));
+    setWindowTitle(QStringLiteral("PDC"));
+    searchPrefix_ = QStringLiteral("PDC-");
+    printKind_ = QStringLiteral("B");
+    cxdbbtnAcCodeH->setDataField(QStringLiteral("AC_CODE"));
+    cxdbtxtAcNameH->setDataField(QStringLiteral("acname"));
+    cxDBDept->setListSource(&dmAccounts->cdsDeptL, QStringLiteral("DEPTCODE"), QStringLiteral("DEPTCODE"));
+    cxDBDept->setDataField(QStringLiteral("deptcode"));
+    connect(cxdbbtnAcCodeH, &DBButtonEdit::buttonClicked, this,
+            [this] { RunHandler([this] { HeaderAccountButtonClick(); }); });
+
+    cxdbtxtTotalBaseCurr->setDataField(QStringLiteral("AMOUNT"));
+    cxdbtxtDrCr2->setDataField(QStringLiteral("DR_CR"));
+    cxdbtxtTotal->setDataField(QStringLiteral("FC_AMOUNT"));
+    cxdbtxtDrCr3->setDataField(QStringLiteral("DR_CR"));
+    ShowFormRow(cxdbtxtSubTotal, false);
+
+    DataGrid *g = cxgrdAcEntry;
+    addLeadingLineColumns();
+    g->addColumn(QStringLiteral("CHEQUE_NO"), QStringLiteral("Chq.No"));
+    g->addColumn(QStringLiteral("BANK"), QStringLiteral("Bank")).editor = ColumnEditor::UpperText;
+    g->addColumn(QStringLiteral("CHEQUE_DATE"), QStringLiteral("Chq.Date")).editor = ColumnEditor::Date;
+    addTrailingLineColumnsAndBind();
+    TPDCForm::dsEntryStateChange();
+}
+
+TPDCForm::~TPDCForm() {
+    if (OpenPDCForms > 0)
+        --OpenPDCForms;
+    for (DataSet *ds : {&Data.Narration(), &Data.Lines(), &Data.Header()}) ds->Close();
+}
+
+void TPDCForm::prepareShow() {
+    Data.TranCode = PDCTranCode == 9 ? qint16(9) : qint16(8);
+    CurrentPDCTranCode = Data.TranCode;
+    OpenPDCFormName = ActiveMenuCaption.isEmpty() ? windowTitle() : ActiveMenuCaption;
+}
+
+void TPDCForm::dsEntryStateChange() {
+    THeldVoucherForm::dsEntryStateChange();
+    DataSet &h = Data.Header();
+    const QString currency = text(h, "CURRENCY_CODE");
+    const bool foreign = !currency.isEmpty() && currency != dmAccounts->AC_BaseCurrency();
+    ShowFormRow(cxdbtxtTotalBaseCurr, true, QStringLiteral("Total: ") + dmAccounts->AC_BaseCurrency());
+    ShowFormRow(cxdbtxtTotal, foreign, QStringLiteral("Total: ") + currency);
+}
+
+void TPDCForm::btnDeleteClick() {
+    TAcBaseTransForm::btnDeleteClick();
+    Data.CancelVoucher();
+    dsEntryStateChange();
+}
+
+void TPDCForm::btnFindClick() {
+    const qint32 year = dmAccounts->AC_ActiveFinYrCode();
+    QVariant key;
+    if (TSearchExForm::GetCodeFromQuery(
+            PdcSearchQuery(Data.TranCode, year), PdcChequeSearchQuery(Data.TranCode, year),
+            QStringLiteral("Voucher_No"), AcctDataConnection(), key, QStringLiteral("Account"), searchName(),
+            searchName(), false, false, {}) &&
+        key.isValid())
+        Data.OpenByNo(key.toInt());
+}
+
+void TPDCForm::HeaderAccountButtonClick() {
+    QString sql;
+    dmAccounts->OpenCodeFilterAC(QStringLiteral("H"), sql, Data.TranCode);
+    QVariant key;
+    if (!TSearchExForm::OpenSearch(QStringLiteral("acmaster"), sql, QStringLiteral("AC_CODE"), key,
+                                   QStringLiteral("AC_NAME"), searchName(), QStringLiteral("AC")) ||
+        !key.isValid())
+        return;
+    DataSet &h = Data.Header();
+    if (!h.IsEditing())
+        h.Edit();
+    h.FieldByName(QStringLiteral("AC_CODE")).SetAsString(key.toString());
+}

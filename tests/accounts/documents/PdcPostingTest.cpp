@@ -1,0 +1,258 @@
+// Post-dated cheques brought into the ledger: a due cheque becomes a receipt in the bank chosen for it and
+// is marked posted in the same transaction; post-dated receipts are released; cancelled vouchers stay out.
+#include "accounts/core/AcDataMdl.h"
+#include "accounts/documents/PdcPosting.h"
+#include "platform/data/Field.h"
+#include "platform/db/Database.h"
+#include "platform/ui/MessageDlg.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
+#include "tests/support/CompanyDb.h"
+#include "tests/support/session/SessionEnv.h"
+
+namespace {
+
+class PdcPostingTest : public SignedInTest {
+protected:
+    void SetUp() override {
+        SignedInTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        dm = accountsMod.get();
+        WorkingDate = QDate(2026, 3, 31);
+        CanAdd = CanEdit = CanDelete = true;
+        IsTaxEnabled = false;
+        SyncEnabled = false;
+        {
+            DbTransaction tr(db());
+            addAccount(tr, QStringLiteral("12010001"), QStringLiteral("ALPHA TRADING"), true);
+            tr.commit();
+        }
+        posting.SetMode(QStringLiteral("PDR"));
+        posting.MayAddVoucher = [](qint16) { return true; };
+        // Received cheque voucher 1 for bank 12030003: three cheques of party 12010001.
+        addCheques(2001, 1, 1, "A",
+                   {{"000101", QDate(2026, 3, 10), 500},
+                    {"000102", QDate(2026, 3, 20), 300},
+                    {"000103", QDate(2026, 4, 15), 400}});
+    }
+    void TearDown() override {
+        DbFaults::clear();
+        if (dm)
+            for (DataSet *ds : {&dm->cdsAddlNarrTrans, &dm->cdsTranDetDTrans, &dm->cdsTranDetTrans,
+                                &dm->cdsTranHdrTrans, &dm->cdsPdDetTrans, &dm->cdsPdHdrTrans})
+                ds->Close();
+        SignedInTest::TearDown();
+    }
+
+    struct Cheque {
+        const char *no;
+        QDate date;
+        double amount;
+    };
+    void addCheques(qint32 key, int voucherNo, int year, const char *status,
+                    std::initializer_list<Cheque> cheques) {
+        exec(QStringLiteral(
+                 "insert into PDHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, TRAN_DATE, TRAN_TYPE, USER_ID, "
+                 "VOUCHER_NO, VOUCHER_DATE, AC_CODE, CURRENCY_CODE, CONV_RATE, AMOUNT, FC_AMOUNT, DR_CR, "
+                 "TRAN_STATUS, NARRATION) values (8, :N, :Y, '2026-01-05', 'N', 'ADMIN', :V, "
+                 "'2026-01-05', '12030003', :CUR, 1, 0, 0, 'D', :S, 'Cheques of Alpha ')"),
+             {{"N", key},
+              {"Y", year},
+              {"V", voucherNo},
+              {"CUR", dm->AC_BaseCurrency()},
+              {"S", QString::fromLatin1(status)}});
+        int serial = 0;
+        for (const Cheque &c : cheques)
+            exec(QStringLiteral(
+                     "insert into PDDET (TRAN_CODE, TRAN_NO, SERIAL_NO, CHEQUE_NO, CHEQUE_DATE, "
+                     "EFFECT_DATE, BANK, AC_CODE, AMOUNT, FC_AMOUNT, DR_CR, POSTED) values (8, :N, :S, "
+                     ":C, :D, :D, 'NBD', '12010001', :A, :A, 'C', 'N')"),
+                 {{"N", key},
+                  {"S", ++serial},
+                  {"C", QString::fromLatin1(c.no)},
+                  {"D", QDateTime(c.date, QTime(0, 0))},
+                  {"A", c.amount}});
+    }
+    QStringList dueCheques(const QDate &date) {
+        posting.PostingDate = date;
+        posting.RefreshDuePostDatedCheques();
+        QStringList out;
+        DataSet &d = posting.cdsPDPosting;
+        for (d.First(); !d.Eof(); d.Next()) out.append(d.FieldByName(QStringLiteral("CHEQUE_NO")).AsString());
+        return out;
+    }
+    // Ticks the due row of the cheque (and gives it the bank when set).
+    void select(const char *chequeNo, const char *bank = nullptr) {
+        DataSet &d = posting.cdsPDPosting;
+        ASSERT_TRUE(d.Locate(QStringLiteral("CHEQUE_NO"), QString::fromLatin1(chequeNo))) << chequeNo;
+        d.Edit();
+        d.FieldByName(QStringLiteral("SELECTITEM")).SetAsString(QStringLiteral("Y"));
+        if (bank)
+            d.FieldByName(QStringLiteral("HDRBANKCODE")).SetAsString(QString::fromLatin1(bank));
+        d.Post();
+    }
+    QString cheque(int serial, const char *columns) {
+        return scalar(QStringLiteral("select %1 from PDDET where TRAN_CODE = 8 and TRAN_NO = 2001 and "
+                                     "SERIAL_NO = %2")
+                          .arg(QLatin1String(columns))
+                          .arg(serial))
+            .toString();
+    }
+    double ledger(const char *account) {
+        return scalar(QStringLiteral(
+                          "select coalesce(sum(NET_AMOUNT), 0) from VI_LEDGER where TRAN_CODE = 3 and "
+                          "AC_CODE = '%1'")
+                          .arg(QLatin1String(account)))
+            .toDouble();
+    }
+
+    TdmAccounts *dm = nullptr;
+    TPdcPosting posting;
+};
+
+}  // namespace
+
+TEST_F(PdcPostingTest, TheDueListHoldsTheChequesWhoseDateIsReachedWithinTheYear) {
+    addCheques(2002, 1, 0, "A", {{"000201", QDate(2025, 12, 20), 50}});  // an earlier year's cheque
+    EXPECT_EQ(dueCheques(QDate(2026, 3, 9)), QStringList{"000201"});
+    EXPECT_EQ(dueCheques(QDate(2026, 3, 10)), (QStringList{"000201", "000101"}));
+    // After the year end the date is set back to the year's last day.
+    EXPECT_EQ(dueCheques(QDate(2027, 2, 1)).size(), 4);
+    EXPECT_EQ(posting.PostingDate, QDate(2026, 12, 31));
+    // Issued cheques are another list.
+    posting.SetMode(QStringLiteral("PDI"));
+    EXPECT_TRUE(dueCheques(QDate(2026, 12, 31)).isEmpty());
+}
+
+TEST_F(PdcPostingTest, ADueChequeBecomesAReceiptInTheChosenBankAndIsMarkedWithIt) {
+    ScopedMessageAnswerer messages;
+    dueCheques(QDate(2026, 3, 12));
+    select("000101", "12030001");
+    const TPdcPostResult r = posting.PostSelected();
+    ASSERT_EQ(r.voucherNos.size(), 1) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(r.failed, 0);
+
+    const QString receipt = QStringLiteral(
+        "select %1 from TRANHEAD where TRAN_CODE = 3 and TRAN_NO = (select POSTED_TR_NO from PDDET "
+        "where TRAN_NO = 2001 and SERIAL_NO = 1)");
+    EXPECT_EQ(scalar(receipt.arg("cast(VOUCHER_DATE as date)")).toDate(), QDate(2026, 3, 12));
+    EXPECT_EQ(scalar(receipt.arg("AC_CODE")).toString(), "12030001");
+    EXPECT_EQ(cheque(1, "POSTED || '/' || POSTED_TR_CODE"), "Y/3");
+    EXPECT_EQ(scalar(QStringLiteral("select NARRATION from TRANDET where TRAN_CODE = 3")).toString(),
+              "Cheques of Alpha  (PDC Vch# 1)");
+    // From the waiting cheques to the bank: the bank debited, the party credited.
+    EXPECT_DOUBLE_EQ(ledger("12030001"), 500);
+    EXPECT_DOUBLE_EQ(ledger("12010001"), -500);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from VI_PDC where CHEQUE_NO = '000101'")).toInt(), 0);
+    EXPECT_FALSE(posting.cdsPDPosting.Locate(QStringLiteral("CHEQUE_NO"), QStringLiteral("000101")));
+    ASSERT_EQ(posting.cdsPostedPD.RecordCount(), 1);
+    EXPECT_EQ(posting.cdsPostedPD.FieldByName(QStringLiteral("CHEQUE_NO")).AsString(), "000101");
+
+    // The posted cheque can no longer be changed; the others can.
+    DataSet &h = dm->cdsPdHdrTrans;
+    dm->PdHdrTrans.sds.SetSQL(QStringLiteral("select * from PDHEAD where TRAN_NO = 2001"));
+    h.Open();
+    dm->cdsPdDetTrans.Open();
+    dm->AcmasterL.Reopen();
+    DataSet &l = dm->cdsPdDetTrans;
+    ASSERT_TRUE(l.Locate(QStringLiteral("SERIAL_NO"), 1));
+    EXPECT_THROW(l.Edit(), SilentAbort);
+    EXPECT_TRUE(messages.texts().contains("Cannot Edit !Already Posted."));
+    ASSERT_TRUE(l.Locate(QStringLiteral("SERIAL_NO"), 2));
+    l.Edit();
+    l.Cancel();
+}
+
+TEST_F(PdcPostingTest, AChequeIsMarkedOnlyWithItsVoucherAndTheRunGoesOn) {
+    ScopedMessageAnswerer messages;
+    dueCheques(QDate(2026, 3, 25));
+    select("000101");
+    select("000102");
+    DbFaults::failNextExecuteOf(QStringLiteral("update PDDET"), 1, QStringLiteral("lock conflict"));
+    const TPdcPostResult r = posting.PostSelected();
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_EQ(r.voucherNos.size(), 1);
+    EXPECT_EQ(cheque(1, "POSTED"), "N");
+    EXPECT_EQ(cheque(2, "POSTED"), "Y");
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from TRANHEAD where TRAN_CODE = 3")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(ledger("12010001"), -300);
+
+    // A cheque posted meanwhile elsewhere is not posted again.
+    dueCheques(QDate(2026, 3, 25));
+    select("000101");
+    exec(QStringLiteral("update PDDET set POSTED = 'Y' where TRAN_NO = 2001 and SERIAL_NO = 1"));
+    const TPdcPostResult twice = posting.PostSelected();
+    EXPECT_EQ(twice.failed, 1);
+    EXPECT_TRUE(messages.texts().contains("Updation to PDC transaction failed."))
+        << messages.texts().join('|').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from TRANHEAD where TRAN_CODE = 3")).toInt(), 1);
+}
+
+TEST_F(PdcPostingTest, ACancelledVoucherLeavesTheListAndCannotBeEdited) {
+    ScopedMessageAnswerer messages;
+    dueCheques(QDate(2026, 3, 12));
+    select("000101");
+    ASSERT_EQ(posting.PostSelected().voucherNos.size(), 1);
+    exec(QStringLiteral("update PDHEAD set TRAN_STATUS = 'C' where TRAN_NO = 2001"));
+    EXPECT_TRUE(dueCheques(QDate(2026, 12, 31)).isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from TRANHEAD where TRAN_CODE = 3")).toInt(), 1);
+
+    dm->PdHdrTrans.sds.SetSQL(QStringLiteral("select * from PDHEAD where TRAN_NO = 2001"));
+    dm->cdsPdHdrTrans.Open();
+    dm->cdsPdDetTrans.Open();
+    EXPECT_THROW(dm->cdsPdHdrTrans.Edit(), EMvException);
+    ASSERT_TRUE(dm->cdsPdDetTrans.Locate(QStringLiteral("SERIAL_NO"), 2));
+    EXPECT_THROW(dm->cdsPdDetTrans.Edit(), EMvException);
+}
+
+TEST_F(PdcPostingTest, APostDatedReceiptIsReleasedIntoTheChosenBankOnThePostingDate) {
+    ScopedMessageAnswerer messages;
+    qint64 tranNo = 0;
+    {
+        DbTransaction tr(db());
+        TestVoucher v;
+        v.tranCode = 3;
+        v.voucherNo = 7;
+        v.voucherDate = QDate(2026, 2, 1);
+        v.acCode = QStringLiteral("12030002");
+        v.amount = 250;
+        v.currencyCode = dm->AC_BaseCurrency();
+        v.lines = {{QStringLiteral("12010001"), 250, QStringLiteral("C")}};
+        tranNo = postVoucher(tr, v);
+        tr.commit();
+    }
+    exec(QStringLiteral("update TRANHEAD set TRAN_TYPE = 'P' where TRAN_NO = %1").arg(tranNo));
+    exec(QStringLiteral("update TRANDET set CHEQUE_NO = '777', CHEQUE_DATE = '2026-03-05' where TRAN_NO = %1")
+             .arg(tranNo));
+    EXPECT_FALSE(dueCheques(QDate(2026, 3, 4)).contains("777"));
+    posting.SetMode(QStringLiteral("PDI"));  // listed in both modes
+    ASSERT_TRUE(dueCheques(QDate(2026, 3, 6)).contains("777"));
+    select("777", "12030003");
+    const TPdcPostResult r = posting.PostSelected();
+    EXPECT_EQ(r.released, 1) << messages.texts().join('|').toStdString();
+    const QString head = QStringLiteral("select %1 from TRANHEAD where TRAN_NO = %2");
+    EXPECT_EQ(scalar(head.arg("TRAN_TYPE").arg(tranNo)).toString(), "N");
+    EXPECT_EQ(scalar(head.arg("cast(VOUCHER_DATE as date)").arg(tranNo)).toDate(), QDate(2026, 3, 6));
+    EXPECT_EQ(scalar(head.arg("cast(DOC_CR_DATE as date)").arg(tranNo)).toDate(), QDate(2026, 2, 1));
+    EXPECT_EQ(scalar(head.arg("AC_CODE").arg(tranNo)).toString(), "12030003");
+    EXPECT_EQ(scalar(head.arg("VOUCHER_NO").arg(tranNo)).toInt(), 7);
+    EXPECT_FALSE(posting.cdsPDPosting.Locate(QStringLiteral("CHEQUE_NO"), QStringLiteral("777")));
+}
+
+TEST_F(PdcPostingTest, PostingNothingOrOutsideTheYearDoesNothing) {
+    ScopedMessageAnswerer messages;
+    dueCheques(QDate(2026, 1, 1));
+    EXPECT_TRUE(posting.PostSelected().nothingSelected);
+    EXPECT_EQ(messages.texts(), QStringList{"No records selected!"});
+    dueCheques(QDate(2026, 3, 12));
+    select("000101");
+    posting.PostingDate = QDate(2027, 1, 5);
+    EXPECT_TRUE(posting.PostSelected().dateRefused);
+    posting.PostingDate = QDate(2026, 3, 12);
+    select("000101");
+    posting.MayAddVoucher = [](qint16 code) { return code != 3; };
+    EXPECT_THROW(posting.PostSelected(), UMAccessError);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from TRANHEAD where TRAN_CODE = 3")).toInt(), 0);
+    EXPECT_EQ(cheque(1, "POSTED"), "N");
+}
