@@ -1,0 +1,146 @@
+// The template and cheque entry screens and the recurring posting screen offscreen on a signed-in
+// company: a template typed, refused while unbalanced, saved and posted; a cheque voucher saved,
+// cancelled and then closed to edits.
+#include "accounts/core/AcDataMdl.h"
+#include "accounts/documents/ui/HeldVoucherForms.h"
+#include "accounts/documents/ui/PJpost.h"
+#include "platform/data/Field.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/UiErrors.h"
+#include "shell/TarvenMenus.h"
+#include "shell/core/GlobalVars.h"
+#include "tests/support/session/SessionEnv.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+class HeldVoucherFormsTest : public SignedInTest {
+protected:
+    void SetUp() override {
+        SignedInTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        WorkingDate = QDate(2026, 3, 10);
+        CanAdd = CanEdit = CanDelete = CanPrint = true;
+        IsTaxEnabled = MultiCurrencyEnabled = JobAllocationEnabled = false;
+        CurrentPkgCode = QStringLiteral("AC");
+        SyncEnabled = false;
+        setUiErrorReporter([](const QString &m) {
+            if (!m.isEmpty())
+                MessageDlg(m, mtError, mbOK);
+        });
+    }
+    void TearDown() override {
+        setUiErrorReporter(nullptr);
+        OpenCashBankForms = OpenPDCForms = 0;
+        SignedInTest::TearDown();
+    }
+    template <class Form>
+    std::unique_ptr<Form> show(const QString &caption) {
+        ActiveMenuCaption = caption;
+        auto form = std::make_unique<Form>();
+        form->setAttribute(Qt::WA_DeleteOnClose, false);
+        form->resize(1200, 800);
+        form->show();
+        QApplication::processEvents();
+        return form;
+    }
+    static void cell(DataGrid *g, const char *field, const QVariant &value) {
+        QAbstractItemModel *m = g->model();
+        const int row = g->view()->currentIndex().row();
+        ASSERT_TRUE(
+            m->setData(m->index(row, g->model()->columnOfField(QLatin1String(field))), value, Qt::EditRole))
+            << field;
+    }
+    void line(THeldVoucherForm &f, const char *account, double amount, const char *side) {
+        f.cxbtnAdd->click();
+        cell(f.cxgrdAcEntry, "AC_CODE", QLatin1String(account));
+        cell(f.cxgrdAcEntry, "FC_AMOUNT", amount);
+        cell(f.cxgrdAcEntry, "DR_CR", QLatin1String(side));
+    }
+};
+
+}  // namespace
+
+TEST_F(HeldVoucherFormsTest, ATemplateIsRefusedUntilItBalancesThenSavedAndPostedFromThePostingScreen) {
+    RecurringTranCode = 6;
+    auto form = show<TPJvForm>(QStringLiteral("Recurring Voucher"));
+    DataSet &h = form->Data.Header();
+    {
+        ScopedMessageAnswerer messages;
+        form->btnNew->click();
+        ASSERT_EQ(h.State(), DataSetState::Insert);
+        h.FieldByName(QStringLiteral("NARRATION")).SetAsString(QStringLiteral("Office rent"));
+        h.FieldByName(QStringLiteral("REMAINING")).SetAsInteger(12);
+        line(*form, "52010001", 1200, "D");
+        line(*form, "12020001", 1000, "C");
+        form->btnSave->click();
+        EXPECT_EQ(messages.texts(), QStringList{"Debit Credit mismatch"});
+        EXPECT_TRUE(h.IsEditing());
+        EXPECT_EQ(scalar(QStringLiteral("select count(*) from PJHEAD")).toInt(), 0);
+        line(*form, "12020001", 200, "C");
+        form->btnSave->click();
+        EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join('|').toStdString();
+    }
+    EXPECT_FALSE(h.IsEditing());
+    EXPECT_EQ(h.FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from PJDET")).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("select TRAN_TYPE from TRANSLOG where TRAN_CODE = 6")).toString(),
+              "Insert");
+    form.reset();
+
+    auto posting = show<TPJpostForm>(QStringLiteral("Recurring voucher Posting"));
+    EXPECT_EQ(posting->cxLkpTranType->currentData().toInt(), 5);
+    ASSERT_EQ(posting->Posting.DueList().RecordCount(), 1);
+    posting->cxbtnSelectAll->click();
+    posting->cxdtPostDate->setDate(QDate(2026, 3, 1));
+    {
+        ScopedMessageAnswerer messages({mrYes});
+        posting->cxbtnPost->click();
+        EXPECT_EQ(messages.texts().last(), "Posted to voucher(s) 1")
+            << messages.texts().join('|').toStdString();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from TRANDET where TRAN_CODE = 5")).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("select REMAINING from PJHEAD")).toInt(), 11);
+    posting->grab().save(QStringLiteral("/tmp/pjpost.png"));
+}
+
+TEST_F(HeldVoucherFormsTest, ACancelledChequeVoucherIsClosedToEdits) {
+    PDCTranCode = 8;
+    auto form = show<TPDCForm>(QStringLiteral("P D C Receipt"));
+    DataSet &h = form->Data.Header();
+    {
+        ScopedMessageAnswerer messages;
+        form->btnNew->click();
+        ASSERT_EQ(h.State(), DataSetState::Insert);
+        h.FieldByName(QStringLiteral("AC_CODE")).SetAsString(QStringLiteral("12030003"));
+        line(*form, "41010001", 500, "C");
+        cell(form->cxgrdAcEntry, "CHEQUE_NO", QStringLiteral("000777"));
+        cell(form->cxgrdAcEntry, "CHEQUE_DATE", QDate(2026, 4, 1));
+        form->btnSave->click();
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    }
+    ASSERT_FALSE(h.IsEditing());
+    EXPECT_DOUBLE_EQ(h.FieldByName(QStringLiteral("AMOUNT")).AsFloat(), 500);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from VI_PDC where CHEQUE_NO = '000777'")).toInt(), 1);
+    form->grab().save(QStringLiteral("/tmp/pdc.png"));
+    {
+        ScopedMessageAnswerer messages({mrYes, mrYes});
+        form->btnDelete->click();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select TRAN_STATUS from PDHEAD")).toString(), "C");
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from VI_PDC")).toInt(), 0);
+    EXPECT_TRUE(form->CancelledImage->isVisible());
+    {
+        ScopedMessageAnswerer messages;
+        form->btnEdit->click();
+        EXPECT_EQ(messages.texts(), QStringList{"Cannot make changes in cancelled transaction."});
+    }
+    EXPECT_FALSE(h.IsEditing());
+}
