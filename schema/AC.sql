@@ -138,6 +138,18 @@ BEGIN
   EXIT;
 END^
 
+CREATE OR ALTER PROCEDURE PROC_ACBALANCE_UPDATE (VERIFY_ALLOCATIONS VARCHAR(1))
+AS
+BEGIN
+  EXIT;
+END^
+
+CREATE OR ALTER PROCEDURE REINDEX
+AS
+BEGIN
+  EXIT;
+END^
+
 SET TERM ; ^
 
 /* ====================================================================================================
@@ -2607,6 +2619,144 @@ BEGIN
                     AND L.TRAN_NO = :ATN AND L.UNALLOCSLNO = :ASN)) THEN
       DELETE FROM BILLALLO WHERE ALLOC_TRAN_CODE = :ATC AND ALLOC_TRAN_NO = :ATN AND ALLOC_SERIAL_NO = :ASN;
   END
+END^
+
+/* Rebuilds the balances of every year from the ledger and, with VERIFY_ALLOCATIONS 'Y', every open item
+   from the ledger and the allocations, by the rules the ledger triggers keep them by: an entry of a voucher
+   that is not cancelled counts AMOUNT - DISC_AMOUNT, debit positive, in its voucher's year, an opening
+   (code 0) in OP_AMOUNT and every other code in CUR_AMOUNT, nothing on the account "0"; every entry on a
+   bill-allocated account has its open item, less what the allocations of vouchers that are not cancelled
+   applied to it from either side. Year 1's openings are rebuilt for the accounts that have opening entries
+   in year 1; balances typed in as openings and the openings of later years stay. A balance is written only
+   where the ledger says otherwise, rounded to the base currency's decimals; the others keep their figures.
+   The triggers stay on: the caller runs this in a transaction that holds the ledger, allocation and balance
+   tables for itself (reserved for protected write), so no save moves them meanwhile. */
+CREATE OR ALTER PROCEDURE PROC_ACBALANCE_UPDATE (VERIFY_ALLOCATIONS VARCHAR(1))
+AS
+DECLARE VARIABLE R INTEGER;
+DECLARE VARIABLE HALF DOUBLE PRECISION;
+DECLARE VARIABLE Y INTEGER;
+DECLARE VARIABLE AC VARCHAR(8);
+DECLARE VARIABLE OPS DOUBLE PRECISION;
+DECLARE VARIABLE CURS DOUBLE PRECISION;
+DECLARE VARIABLE HASOP INTEGER;
+DECLARE VARIABLE OLDOP DOUBLE PRECISION;
+DECLARE VARIABLE OLDCUR DOUBLE PRECISION;
+DECLARE VARIABLE NEWOP DOUBLE PRECISION;
+DECLARE VARIABLE NEWCUR DOUBLE PRECISION;
+BEGIN
+  R = NULL;
+  SELECT FIRST 1 C.DECIMALS FROM COMPANY M JOIN CURRENCY C ON C.CURRENCY_CODE = M.BC_CODE INTO :R;
+  R = COALESCE(R, 2);
+  HALF = 0.5 / POWER(10, R);
+
+  UPDATE UNALLOC U SET TRAN_DATE = (SELECT H.VOUCHER_DATE FROM TRANHEAD H
+                                    WHERE H.TRAN_CODE = U.TRAN_CODE AND H.TRAN_NO = U.TRAN_NO)
+  WHERE U.TRAN_DATE IS NULL;
+  DELETE FROM BILLALLO WHERE AC_CODE IS NULL;
+
+  /* Every year and account the ledger posts to or a balance part names. */
+  FOR SELECT E.Y, E.AC, SUM(IIF(E.C = 0, E.V, 0)), SUM(IIF(E.C = 0, 0, E.V)),
+             MAX(IIF(E.C = 0 AND E.Y = 1, 1, 0))
+      FROM (SELECT H.FIN_YR_CODE Y, H.AC_CODE AC, H.TRAN_CODE C,
+                   IIF(H.DR_CR = 'D', 1, -1) * (COALESCE(H.AMOUNT, 0) - COALESCE(H.DISC_AMOUNT, 0)) V
+            FROM TRANHEAD H
+            WHERE H.TRAN_STATUS IS DISTINCT FROM 'C' AND H.AC_CODE IS NOT NULL AND H.AC_CODE <> '0'
+              AND H.FIN_YR_CODE IS NOT NULL
+            UNION ALL
+            SELECT H.FIN_YR_CODE, D.AC_CODE, D.TRAN_CODE,
+                   IIF(D.DR_CR = 'D', 1, -1) * (COALESCE(D.AMOUNT, 0) - COALESCE(D.DISC_AMOUNT, 0))
+            FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO
+            WHERE H.TRAN_STATUS IS DISTINCT FROM 'C' AND D.AC_CODE IS NOT NULL AND D.AC_CODE <> '0'
+              AND H.FIN_YR_CODE IS NOT NULL
+            UNION ALL
+            SELECT FIN_YR_CODE, AC_CODE, -1, 0 FROM ACBALANCE_PART) E
+      GROUP BY E.Y, E.AC
+      INTO :Y, :AC, :OPS, :CURS, :HASOP
+  DO
+  BEGIN
+    SELECT COALESCE(SUM(OP_AMOUNT), 0), COALESCE(SUM(CUR_AMOUNT), 0) FROM ACBALANCE_PART
+    WHERE AC_CODE = :AC AND FIN_YR_CODE = :Y INTO :OLDOP, :OLDCUR;
+    NEWOP = IIF(Y = 1 AND HASOP = 1, ROUND(OPS, R), OLDOP);
+    NEWCUR = ROUND(CURS, R);
+    IF (ABS(NEWOP - OLDOP) >= HALF OR ABS(NEWCUR - OLDCUR) >= HALF) THEN
+    BEGIN
+      DELETE FROM ACBALANCE_PART WHERE AC_CODE = :AC AND FIN_YR_CODE = :Y;
+      INSERT INTO ACBALANCE_PART (FIN_YR_CODE, AC_CODE, PART, OP_AMOUNT, CUR_AMOUNT)
+      VALUES (:Y, :AC, 0, :NEWOP, :NEWCUR);
+    END
+  END
+
+  IF (VERIFY_ALLOCATIONS IS DISTINCT FROM 'Y') THEN EXIT;
+
+  /* Open items afresh from the ledger, then what the allocations applied; TRIG_UNALLOC_UPDATE keeps each
+     balance between 0 and its amount and sets the settled tag. Applications are never negative, so taking
+     their sum at once leaves what applying them one by one, each floored at 0, leaves. */
+  DELETE FROM UNALLOC;
+  INSERT INTO UNALLOC (TRAN_CODE, TRAN_NO, SERIAL_NO, AC_CODE, AMOUNT, FC_AMOUNT, DR_CR, BAL_AMOUNT,
+                       BAL_FC_AMOUNT, BAL_DR_CR, ALLOC_TAG, TRAN_DATE)
+  SELECT H.TRAN_CODE, H.TRAN_NO, IIF(H.TRAN_CODE = 0, 1, 1000 - H.TRAN_CODE), H.AC_CODE,
+         COALESCE(H.AMOUNT, 0) - COALESCE(H.DISC_AMOUNT, 0),
+         COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0), H.DR_CR,
+         COALESCE(H.AMOUNT, 0) - COALESCE(H.DISC_AMOUNT, 0),
+         COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0), H.DR_CR, 'N', H.VOUCHER_DATE
+  FROM TRANHEAD H JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE
+  WHERE M.BILL_ALLOCATION = 'Y'
+  UNION ALL
+  SELECT D.TRAN_CODE, D.TRAN_NO, D.SERIAL_NO, D.AC_CODE,
+         COALESCE(D.AMOUNT, 0) - COALESCE(D.DISC_AMOUNT, 0),
+         COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0), D.DR_CR,
+         COALESCE(D.AMOUNT, 0) - COALESCE(D.DISC_AMOUNT, 0),
+         COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0), D.DR_CR, 'N', H.VOUCHER_DATE
+  FROM TRANDET D JOIN ACMASTER M ON M.AC_CODE = D.AC_CODE
+  LEFT JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO
+  WHERE M.BILL_ALLOCATION = 'Y';
+
+  /* An allocation takes its amount from the item of its own line and from the item it settles; the latter
+     gets the foreign amount at the allocating voucher's rate over the allocation's factor, and the date of
+     the allocating voucher that came last. */
+  UPDATE UNALLOC U SET
+    BAL_AMOUNT = ROUND(U.AMOUNT
+      - COALESCE((SELECT SUM(B.APPL_AMOUNT) FROM BILLALLO B
+                  JOIN TRANHEAD H ON H.TRAN_CODE = B.TRAN_CODE AND H.TRAN_NO = B.TRAN_NO
+                  WHERE B.TRAN_CODE = U.TRAN_CODE AND B.TRAN_NO = U.TRAN_NO AND B.SERIAL_NO = U.SERIAL_NO
+                    AND B.AC_CODE = U.AC_CODE AND B.CONV_FACTOR > 0 AND H.TRAN_STATUS IS DISTINCT FROM 'C'), 0)
+      - COALESCE((SELECT SUM(B.APPL_AMOUNT) FROM BILLALLO B
+                  JOIN TRANHEAD H ON H.TRAN_CODE = B.TRAN_CODE AND H.TRAN_NO = B.TRAN_NO
+                  WHERE B.ALLOC_TRAN_CODE = U.TRAN_CODE AND B.ALLOC_TRAN_NO = U.TRAN_NO
+                    AND B.ALLOC_SERIAL_NO = U.SERIAL_NO AND B.AC_CODE = U.AC_CODE AND B.CONV_FACTOR > 0
+                    AND H.TRAN_STATUS IS DISTINCT FROM 'C'), 0), :R),
+    BAL_FC_AMOUNT = ROUND(U.FC_AMOUNT
+      - COALESCE((SELECT SUM(B.APPL_FC_AMOUNT) FROM BILLALLO B
+                  JOIN TRANHEAD H ON H.TRAN_CODE = B.TRAN_CODE AND H.TRAN_NO = B.TRAN_NO
+                  WHERE B.TRAN_CODE = U.TRAN_CODE AND B.TRAN_NO = U.TRAN_NO AND B.SERIAL_NO = U.SERIAL_NO
+                    AND B.AC_CODE = U.AC_CODE AND B.CONV_FACTOR > 0 AND H.TRAN_STATUS IS DISTINCT FROM 'C'), 0)
+      - COALESCE((SELECT SUM(ROUND(B.APPL_FC_AMOUNT * COALESCE(H.CONV_RATE, 1) / B.CONV_FACTOR, :R))
+                  FROM BILLALLO B
+                  JOIN TRANHEAD H ON H.TRAN_CODE = B.TRAN_CODE AND H.TRAN_NO = B.TRAN_NO
+                  WHERE B.ALLOC_TRAN_CODE = U.TRAN_CODE AND B.ALLOC_TRAN_NO = U.TRAN_NO
+                    AND B.ALLOC_SERIAL_NO = U.SERIAL_NO AND B.AC_CODE = U.AC_CODE AND B.CONV_FACTOR > 0
+                    AND H.TRAN_STATUS IS DISTINCT FROM 'C'), 0), :R),
+    TRAN_DATE = COALESCE((SELECT FIRST 1 H.VOUCHER_DATE FROM BILLALLO B
+                          JOIN TRANHEAD H ON H.TRAN_CODE = B.TRAN_CODE AND H.TRAN_NO = B.TRAN_NO
+                          WHERE B.ALLOC_TRAN_CODE = U.TRAN_CODE AND B.ALLOC_TRAN_NO = U.TRAN_NO
+                            AND B.ALLOC_SERIAL_NO = U.SERIAL_NO AND B.AC_CODE = U.AC_CODE
+                            AND B.CONV_FACTOR > 0 AND H.TRAN_STATUS IS DISTINCT FROM 'C'
+                          ORDER BY B.TRAN_CODE DESC, B.TRAN_NO DESC, B.SERIAL_NO DESC), U.TRAN_DATE)
+  WHERE EXISTS (SELECT 1 FROM BILLALLO B WHERE B.TRAN_CODE = U.TRAN_CODE AND B.TRAN_NO = U.TRAN_NO
+                  AND B.SERIAL_NO = U.SERIAL_NO)
+     OR EXISTS (SELECT 1 FROM BILLALLO B WHERE B.ALLOC_TRAN_CODE = U.TRAN_CODE AND B.ALLOC_TRAN_NO = U.TRAN_NO
+                  AND B.ALLOC_SERIAL_NO = U.SERIAL_NO);
+END^
+
+/* Recomputes the selectivity of every index of the company's own tables. */
+CREATE OR ALTER PROCEDURE REINDEX
+AS
+DECLARE VARIABLE N VARCHAR(63);
+BEGIN
+  FOR SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 INTO :N
+  DO
+    EXECUTE STATEMENT 'SET STATISTICS INDEX "' || REPLACE(N, '"', '""') || '"';
 END^
 
 SET TERM ; ^

@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "FbApi.h"
+#include "Reserving.h"
 
 #include <QRegularExpression>
 
@@ -337,6 +338,10 @@ void DbTransaction::start() {
     tpb.tag(options_.wait ? isc_tpb_wait : isc_tpb_nowait);
     if (options_.wait && options_.lockTimeoutSec > 0)
         tpb.integer(isc_tpb_lock_timeout, options_.lockTimeoutSec);
+    for (const QString &table : DbReserving::current()) {
+        tpb.string(isc_tpb_lock_write, table.toUtf8());
+        tpb.tag(isc_tpb_protected);
+    }
     Status st;
     tra_ = connection_->attachment()->startTransaction(&st, tpb.length(), tpb.buffer());
     st.check();
@@ -1320,4 +1325,20 @@ QList<QVariantList> DbStatement::fetchAll() {
         rows.append(row);
     }
     return rows;
+}
+
+namespace {
+thread_local QStringList reservedTables;
+}
+
+DbReserving::DbReserving(QStringList tables) : previous_(reservedTables) {
+    reservedTables = std::move(tables);
+}
+
+DbReserving::~DbReserving() {
+    reservedTables = previous_;
+}
+
+QStringList DbReserving::current() {
+    return reservedTables;
 }

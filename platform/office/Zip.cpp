@@ -34,9 +34,10 @@ bool safeEntryName(const QString &name) {
 
 }  // namespace
 
-ZipWriter::ZipWriter(const QString &path) : path_(path) {
+ZipWriter::ZipWriter(const QString &path, Mode mode) : path_(path) {
     int code = 0;
-    archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    archive_ = zip_open(QFile::encodeName(path).constData(),
+                        mode == Mode::Create ? ZIP_CREATE | ZIP_TRUNCATE : ZIP_CREATE, &code);
     if (!archive_)
         throw OfficeError(QStringLiteral("Cannot create the archive %1: %2").arg(path, openMessage(code)));
 }
@@ -67,11 +68,28 @@ void ZipWriter::addBytes(const QString &entryName, const QByteArray &data) {
     }
 }
 
-void ZipWriter::addFile(const QString &entryName, const QString &filePath) {
+void ZipWriter::addFile(const QString &entryName, const QString &filePath, int level) {
+    if (!archive_)
+        throw OfficeError(QStringLiteral("The archive %1 is already closed").arg(path_));
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         throw OfficeError(QStringLiteral("Cannot read %1: %2").arg(filePath, file.errorString()));
-    addBytes(entryName, file.readAll());
+    file.close();
+    zip_source_t *source = zip_source_file(archive_, QFile::encodeName(filePath).constData(), 0, -1);
+    if (!source)
+        throw OfficeError(
+            QStringLiteral("Cannot add %1 to %2: %3").arg(entryName, path_, zipMessage(archive_)));
+    const zip_int64_t index =
+        zip_file_add(archive_, entryName.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        throw OfficeError(
+            QStringLiteral("Cannot add %1 to %2: %3").arg(entryName, path_, zipMessage(archive_)));
+    }
+    if (level > 0 &&
+        zip_set_file_compression(archive_, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level)) < 0)
+        throw OfficeError(
+            QStringLiteral("Cannot add %1 to %2: %3").arg(entryName, path_, zipMessage(archive_)));
 }
 
 void ZipWriter::addFolder(const QString &folder, const QString &prefix) {
@@ -199,6 +217,32 @@ QByteArray ZipReader::read(const QString &entryName) const {
         data.append(buffer, n);
     }
     return data;
+}
+
+void ZipReader::extractTo(const QString &entryName, const QString &filePath) const {
+    const std::unique_ptr<ZipEntryReader> in = open(entryName);
+    QFile out(filePath);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw OfficeError(QStringLiteral("Cannot write %1: %2").arg(filePath, out.errorString()));
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in->read(buffer.data(), buffer.size());
+        if (n < 0 || (n > 0 && out.write(buffer.constData(), n) != n)) {
+            const QString why = n < 0
+                                    ? (in->failure().isEmpty() ? in->errorString() : in->failure())
+                                    : QStringLiteral("Cannot write %1: %2").arg(filePath, out.errorString());
+            out.close();
+            out.remove();
+            throw OfficeError(why);
+        }
+        if (n == 0)
+            break;
+    }
+    if (!out.flush()) {
+        out.close();
+        out.remove();
+        throw OfficeError(QStringLiteral("Cannot write %1: %2").arg(filePath, out.errorString()));
+    }
 }
 
 void ZipReader::extractAll(const QString &folder) const {

@@ -1,10 +1,11 @@
 #pragma once
-// Zip archives over libzip. ZipWriter builds a new archive (replacing a file of the same name) and
-// writes it on close(); ZipReader opens an existing one read-only. Both raise OfficeError with the
-// archive's path on any failure; a writer that is destroyed without close() discards the archive.
-// Archives come from outside: the reader unpacks no entry beyond ZipLimits (its declared size is
-// checked before, the bytes actually unpacked while it is read), so a damaged or hostile archive is
-// refused with a message and memory stays bounded by what the file really holds.
+// Zip archives over libzip. ZipWriter builds a new archive (replacing a file of the same name), or updates
+// an existing one (entries of the same name replaced, the others kept), and writes it on close(); files
+// added are read from disk while the archive is written, not held in memory. ZipReader opens an existing one
+// read-only. Both raise OfficeError with the archive's path on any failure; a writer that is destroyed
+// without close() discards the archive. Archives come from outside: the reader unpacks no entry beyond
+// ZipLimits (its declared size is checked before, the bytes actually unpacked while it is read), so a damaged
+// or hostile archive is refused with a message and memory stays bounded by what the file really holds.
 
 #include "platform/office/OfficeError.h"
 
@@ -20,13 +21,15 @@ struct zip_file;
 
 class ZipWriter {
 public:
-    explicit ZipWriter(const QString &path);
+    enum class Mode { Create, Update };
+    explicit ZipWriter(const QString &path, Mode mode = Mode::Create);
     ~ZipWriter();
     ZipWriter(const ZipWriter &) = delete;
     ZipWriter &operator=(const ZipWriter &) = delete;
 
     void addBytes(const QString &entryName, const QByteArray &data);
-    void addFile(const QString &entryName, const QString &filePath);
+    // level: deflate level 1 (fastest) to 9 (smallest), 0 the library's default.
+    void addFile(const QString &entryName, const QString &filePath, int level = 0);
     // Adds every file below folder, entry names relative to it and prefixed with prefix (may be empty).
     void addFolder(const QString &folder, const QString &prefix = {});
     void close();
@@ -77,6 +80,8 @@ public:
     bool contains(const QString &entryName) const;
     QByteArray read(const QString &entryName) const;
     std::unique_ptr<ZipEntryReader> open(const QString &entryName) const;
+    // Unpacks one entry into a file, as it is read; a damaged entry fails and removes the file.
+    void extractTo(const QString &entryName, const QString &filePath) const;
     qint64 entryLimit() const { return entryLimit_; }  // the most one entry may unpack to
     // Extracts every entry below folder. An entry whose name would leave the folder (absolute or "..")
     // is refused before anything is written.

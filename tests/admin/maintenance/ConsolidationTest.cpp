@@ -1,0 +1,160 @@
+// The consolidation of two real company databases into a consolidated database created from the carried
+// scripts: departments, openings carried from earlier years, monthly journals, customers on the control
+// account, and a second run that replaces what the first wrote.
+
+#include "admin/maintenance/Consolidation.h"
+#include "tests/support/CompanyDb.h"
+
+#include <QFile>
+
+namespace {
+
+const QString Customer = QStringLiteral("1201C001");
+const QString Sales = QStringLiteral("41010001");
+const QString Cash = QStringLiteral("12030001");
+const QString Rent = QStringLiteral("51010002");
+
+struct Source {
+    QString path = testdb::freshCopy();
+    DbConnection db;
+    Source() { db.open(testdb::embedded(path)); }
+    ~Source() {
+        db.close();
+        QFile::remove(path);
+    }
+};
+
+void accounts(DbTransaction &tr) {
+    addAccount(tr, Customer, QStringLiteral("CUSTOMER"), true);
+    addAccount(tr, Sales, QStringLiteral("SALES"), false);
+    addAccount(tr, Cash, QStringLiteral("CASH"), false);
+    addAccount(tr, Rent, QStringLiteral("RENT"), false);
+}
+
+double value(DbConnection &db, const QString &sql) {
+    DbTransaction tr(db);
+    DbStatement st(tr, sql);
+    st.execute();
+    const double v = st.next() ? st.value(0).toDouble() : 0;
+    st.close();
+    tr.commit();
+    return v;
+}
+
+TEST(ConsolidationTest, CompaniesBecomeDepartmentsWithOpeningsAndMonthlyJournals) {
+    Source a, b;
+    {
+        // Company A: 2025 closed into 2026, the year consolidated.
+        DbTransaction tr(a.db);
+        addFinYear(tr, 1, 2025);
+        addFinYear(tr, 2, 2026);
+        accounts(tr);
+        postVoucher(tr, {.tranCode = 1,
+                         .voucherDate = QDate(2025, 6, 1),
+                         .acCode = Customer,
+                         .amount = 100,
+                         .lines = {{.acCode = Sales, .amount = 100}}});
+        postVoucher(tr, {.tranCode = 1,
+                         .finYrCode = 2,
+                         .voucherDate = QDate(2026, 2, 10),
+                         .acCode = Customer,
+                         .amount = 50,
+                         .lines = {{.acCode = Sales, .amount = 50}}});
+        postVoucher(tr, {.tranCode = 5,
+                         .finYrCode = 2,
+                         .voucherDate = QDate(2026, 3, 5),
+                         .acCode = QStringLiteral("0"),
+                         .lines = {{.acCode = Rent, .amount = 60, .drCr = QStringLiteral("D")},
+                                   {.acCode = Cash, .amount = 60}}});
+        tr.commit();
+    }
+    {
+        // Company B: its first year is 2026, opened with a customer balance.
+        DbTransaction tr(b.db);
+        addFinYear(tr, 1, 2026);
+        accounts(tr);
+        postVoucher(tr, {.tranCode = 0, .voucherDate = QDate(2026, 1, 1), .acCode = Customer, .amount = 50});
+        postVoucher(tr, {.tranCode = 1,
+                         .voucherDate = QDate(2026, 2, 20),
+                         .acCode = Customer,
+                         .amount = 30,
+                         .lines = {{.acCode = Sales, .amount = 30}}});
+        postVoucher(tr, {.tranCode = 1,
+                         .voucherDate = QDate(2026, 2, 21),
+                         .acCode = Customer,
+                         .amount = 999,
+                         .status = QStringLiteral("C"),
+                         .lines = {{.acCode = Sales, .amount = 999}}});
+        tr.commit();
+    }
+    EXPECT_EQ(consolidate::FindSourceYear(a.db, QDate(2026, 1, 1)), 2);
+    EXPECT_EQ(consolidate::FindSourceYear(b.db, QDate(2025, 1, 1)), 0);
+
+    consolidate::Request r;
+    // A company database stands in for the consolidated one a first run would create from the scripts.
+    const QString target = testdb::freshCopy();
+    r.target = testdb::embedded(target);
+    r.yearStart = QDate(2026, 1, 1);
+    r.yearEnd = QDate(2026, 12, 31);
+    r.baseCurrency = QStringLiteral("USD");
+    r.userId = QStringLiteral("ADMIN");
+    r.companies = {{QStringLiteral("AAA"), QStringLiteral("Alpha"), a.db.params()},
+                   {QStringLiteral("BBB"), QStringLiteral("Beta"), b.db.params()}};
+    a.db.close();
+    b.db.close();
+    QStringList progress;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first run" : "second run, same database");
+        progress.clear();
+        consolidate::Run(r, [&progress](const QString &p) { progress << p; });
+        EXPECT_EQ(progress,
+                  (QStringList{QStringLiteral("Processing\n\rAlpha"), QStringLiteral("Processing\n\rBeta")}));
+        DbConnection cxd;
+        cxd.open(r.target);
+        EXPECT_EQ(value(cxd, QStringLiteral("SELECT COUNT(*) FROM DEPT WHERE DEPTCODE IN ('AAA', 'BBB')")),
+                  2);
+        // Openings: A's customer from 2025 and B's opening balance on the control account; A's 2025 sales
+        // closed into retained earnings.
+        EXPECT_DOUBLE_EQ(
+            value(cxd, QStringLiteral("SELECT OP_AMOUNT FROM ACBALANCE WHERE FIN_YR_CODE = 1 AND AC_CODE = "
+                                      "'12019999'")),
+            150);
+        EXPECT_DOUBLE_EQ(
+            value(cxd, QStringLiteral("SELECT OP_AMOUNT FROM ACBALANCE WHERE FIN_YR_CODE = 1 AND AC_CODE = "
+                                      "(SELECT FIRST 1 PL_ACCODE FROM DEFA_AC)")),
+            -100);
+        // Monthly journals: A's February and March, B's February; the cancelled invoice counts nowhere.
+        EXPECT_EQ(value(cxd, QStringLiteral("SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_CODE = 5")), 3);
+        EXPECT_EQ(value(cxd, QStringLiteral(
+                                 "SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_CODE = 5 AND DEPTCODE = 'AAA'")),
+                  2);
+        EXPECT_DOUBLE_EQ(
+            value(cxd, QStringLiteral("SELECT CUR_AMOUNT FROM ACBALANCE WHERE FIN_YR_CODE = 1 AND AC_CODE = "
+                                      "'12019999'")),
+            80);
+        EXPECT_DOUBLE_EQ(
+            value(cxd, QStringLiteral("SELECT CUR_AMOUNT FROM ACBALANCE WHERE FIN_YR_CODE = 1 AND AC_CODE = "
+                                      "'41010001'")),
+            -80);
+        EXPECT_DOUBLE_EQ(
+            value(cxd, QStringLiteral("SELECT CUR_AMOUNT FROM ACBALANCE WHERE FIN_YR_CODE = 1 AND AC_CODE = "
+                                      "'51010002'")),
+            60);
+        EXPECT_EQ(value(cxd, QStringLiteral("SELECT COUNT(*) FROM ACMASTER WHERE AC_CODE = '1201C001'")), 0);
+        EXPECT_EQ(value(cxd, QStringLiteral("SELECT COUNT(*) FROM TRANDET WHERE AC_CODE = '1201C001'")), 0);
+        EXPECT_DOUBLE_EQ(
+            value(cxd, QStringLiteral("SELECT SUM(IIF(DR_CR = 'D', AMOUNT, -AMOUNT)) FROM TRANDET")), 0);
+        EXPECT_EQ(value(cxd, QStringLiteral("SELECT COUNT(*) FROM FINYEAR")), 1);
+        cxd.close();
+    }
+    QFile::remove(target);
+}
+
+TEST(ConsolidationTest, DatabaseNameFollowsTheLocationAndTheYear) {
+    EXPECT_EQ(consolidate::ConsolidatedDatabasePath(QStringLiteral("/data/molvo"), QDate(2025, 4, 1)),
+              QStringLiteral("/data/molvo/CXD0425.FDB"));
+    EXPECT_EQ(consolidate::ConsolidatedDatabasePath(QStringLiteral("srv:/data/molvo/"), QDate(2026, 1, 1)),
+              QStringLiteral("srv:/data/molvo/CXD0126.FDB"));
+}
+
+}  // namespace
