@@ -10,6 +10,7 @@
 #include "accounts/core/ui/SearchEx.h"
 #include "accounts/documents/ui/AccountsDocumentsScreens.h"
 #include "admin/AdminServices.h"
+#include "admin/maintenance/ui/BalanceUpdateForms.h"
 #include "platform/sys/RunningCopies.h"
 #include "platform/sys/Versions.h"
 #include "platform/sys/Workstation.h"
@@ -47,6 +48,7 @@ void RegisterSubsystems() {
     RegisterAccountsDocumentsScreens();
     RegisterFinanceReportScreens();
     RegisterAdminServices();
+    RegisterMaintenanceScreens();
 }
 // ==========================================================================================================
 

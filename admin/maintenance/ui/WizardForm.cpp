@@ -1,0 +1,129 @@
+#include "admin/maintenance/ui/WizardForm.h"
+
+#include "shell/WinUtils.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+TWizardForm::TWizardForm(QWidget *parent) : QWidget(parent) {
+    auto *layout = new QVBoxLayout(this);
+    pages_ = new QStackedWidget(this);
+    auto page = [this]() {
+        auto *w = new QWidget(pages_);
+        auto *l = new QVBoxLayout(w);
+        pages_->addWidget(w);
+        return l;
+    };
+    welcome_ = page();
+    settings_ = page();
+    QVBoxLayout *summary = page();
+    grdLog = new QListWidget;
+    grdLog->setObjectName(QStringLiteral("grdLog"));
+    summary->addWidget(grdLog);
+    layout->addWidget(pages_, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    bbtnBack = new QPushButton(QStringLiteral("< Back"), this);
+    bbtnNext = new QPushButton(QStringLiteral("Next >"), this);
+    bbtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    for (QPushButton *b : {bbtnBack, bbtnNext, bbtnCancel}) buttons->addWidget(b);
+    layout->addLayout(buttons);
+    connect(bbtnNext, &QPushButton::clicked, this, [this]() { RunGuarded([this]() { bbtnNextClick(); }); });
+    connect(bbtnBack, &QPushButton::clicked, this, [this]() { bbtnBackClick(); });
+    connect(bbtnCancel, &QPushButton::clicked, this, [this]() { close(); });
+    ResetWizard();
+}
+
+void TWizardForm::setWelcomeText(const QString &text) {
+    auto *welcome = new QLabel(text);
+    welcome->setWordWrap(true);
+    welcome_->addWidget(welcome);
+    welcome_->addStretch();
+}
+
+QLineEdit *TWizardForm::addFileRow(QPushButton *&button) {
+    auto *row = new QHBoxLayout;
+    auto *file = new QLineEdit;
+    file->setObjectName(QStringLiteral("cxmemFileDPath"));
+    file->setReadOnly(true);
+    button = new QPushButton(QStringLiteral("..."));
+    row->addWidget(file, 1);
+    row->addWidget(button);
+    settings_->addLayout(row);
+    return file;
+}
+
+int TWizardForm::Step() const {
+    return bbtnNext->property("Tag").toInt();
+}
+
+void TWizardForm::ResetWizard() {
+    grdLog->clear();
+    bbtnNext->setText(QStringLiteral("Next >"));
+    bbtnNext->setEnabled(true);
+    bbtnBack->setEnabled(false);
+    bbtnCancel->setText(QStringLiteral("Cancel"));
+    bbtnCancel->setEnabled(true);
+    showPage(0);
+}
+
+void TWizardForm::showPage(int step) {
+    pages_->setCurrentIndex(step);
+    bbtnNext->setProperty("Tag", step);
+    bbtnBack->setProperty("Tag", step);
+}
+
+void TWizardForm::AddLogLine(const QString &text) {
+    grdLog->addItem(text);
+    grdLog->scrollToBottom();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+QStringList TWizardForm::LogLines() const {
+    QStringList lines;
+    for (int i = 0; i < grdLog->count(); ++i) lines << grdLog->item(i)->text();
+    return lines;
+}
+
+void TWizardForm::bbtnNextClick() {
+    switch (Step()) {
+        case 0:
+            EnterSettings();
+            bbtnBack->setEnabled(true);
+            showPage(1);
+            break;
+        case 1:
+            EnterSummary();
+            showPage(2);
+            bbtnNext->setText(QStringLiteral("Start"));
+            bbtnNext->setFocus();
+            break;
+        default:
+            bbtnNext->setEnabled(false);
+            bbtnBack->setEnabled(false);
+            RunWork();
+            break;
+    }
+}
+
+void TWizardForm::bbtnBackClick() {
+    switch (Step()) {
+        case 0:
+            bbtnBack->setEnabled(false);
+            break;
+        case 1:
+            bbtnBack->setEnabled(false);
+            showPage(0);
+            break;
+        default:
+            bbtnNext->setText(QStringLiteral("Next >"));
+            showPage(1);
+            break;
+    }
+}

@@ -1,0 +1,170 @@
+// The backup, restore, year-end and balance screens on a signed-in company, through their buttons and
+// messages: what the user sees and what lands in the database.
+
+#include "admin/maintenance/BackupSet.h"
+#include "admin/maintenance/ui/BackupForm.h"
+#include "admin/maintenance/ui/BalanceUpdateForms.h"
+#include "admin/maintenance/ui/RestoreForm.h"
+#include "admin/maintenance/ui/YearEndForm.h"
+#include "tests/support/session/SessionEnv.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+
+class MaintenanceScreensTest : public SignedInTest {
+protected:
+    QString backupFolder() {
+        const QString folder = root + QStringLiteral("/backups");
+        QDir().mkpath(folder);
+        return folder;
+    }
+    QString today() const { return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")); }
+
+    // Runs the backup screen into the folder; returns what it said.
+    QStringList backUp(const QString &folder, QString *cancelCaption = nullptr) {
+        TBackupForm form;
+        form.chkReports->setChecked(false);
+        form.cxmemFileDPath->setText(folder + QStringLiteral("/any-name.fbk"));
+        ScopedMessageAnswerer answers({mrOk, mrOk});
+        form.bbtnNext->click();
+        form.bbtnNext->click();
+        EXPECT_EQ(form.bbtnNext->text(), QStringLiteral("Start"));
+        form.bbtnNext->click();
+        if (cancelCaption)
+            *cancelCaption = form.bbtnCancel->text();
+        return answers.texts();
+    }
+};
+
+TEST_F(MaintenanceScreensTest, BackupWritesTheDatedArchiveAndSaysSo) {
+    QString cancel;
+    const QStringList said = backUp(backupFolder(), &cancel);
+    EXPECT_EQ(cancel, QStringLiteral("Close"));
+    EXPECT_EQ(
+        said,
+        QStringList{
+            QStringLiteral("Database Backup Finished Succesfully\nFiles:- \n  TST_%1.FBK").arg(today())});
+    EXPECT_TRUE(QFile::exists(backupFolder() + QStringLiteral("/TST_%1.zip").arg(today())));
+    EXPECT_EQ(backUp(root + QStringLiteral("/nowhere"), &cancel),
+              QStringList{QStringLiteral("Destination path not found.")});
+    EXPECT_EQ(cancel, QStringLiteral("Cancel"));
+}
+
+TEST_F(MaintenanceScreensTest, RestoreAsksTheCodeUntilRightThenPutsTheBackupBack) {
+    backUp(backupFolder());
+    const QString archive = backupFolder() + QStringLiteral("/TST_%1.zip").arg(today());
+    exec(QStringLiteral("INSERT INTO DEPT (DEPTCODE, DEPTNAME) VALUES ('LATE', 'After the backup')"));
+
+    TRestoreForm form;
+    const int code = backup::DailySecurityCode(QDate::currentDate());
+    QStringList typed = {QStringLiteral("1"), QString::number(code)};
+    form.InputBox = [&typed](const QString &, const QString &) -> std::optional<QString> {
+        return typed.takeFirst();
+    };
+    bool restarted = false;
+    form.Restart = [&restarted]() { restarted = true; };
+    form.bbtnNext->click();
+    form.SetBackupFile(archive);
+    {
+        ScopedMessageAnswerer answers({mrOk});
+        form.bbtnNext->click();  // no reason yet
+        EXPECT_EQ(answers.texts(),
+                  QStringList{QStringLiteral("Please enter the reason for database restore")});
+    }
+    form.cxMemoReason->setPlainText(QStringLiteral("  disk failed  "));
+    form.bbtnNext->click();
+    ScopedMessageAnswerer answers({mrOk, mrYes, mrOk});
+    form.bbtnNext->click();  // Start
+    ASSERT_EQ(answers.texts().size(), 3);
+    EXPECT_EQ(answers.texts()[0], QStringLiteral("Security Code: %1").arg(code));
+    EXPECT_TRUE(answers.texts()[1].startsWith(
+        QStringLiteral("Are you sure you want to restore data due to the following "
+                       "reason!\nReason: disk failed\n")));
+    EXPECT_EQ(answers.texts()[2],
+              QStringLiteral("Database Restore Finished Succesfully.\rClick OK to restart application"));
+    EXPECT_TRUE(restarted);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DEPT WHERE DEPTCODE = 'LATE'")).toInt(), 0);
+    EXPECT_TRUE(
+        scalar(QStringLiteral("SELECT REMARKS FROM TRANSLOG WHERE TRAN_CODE = -5 AND TRAN_TYPE = 'RES'"))
+            .toString()
+            .endsWith(QStringLiteral(": Restore: disk failed")));
+}
+
+TEST_F(MaintenanceScreensTest, RestoreRefusesAnotherCompanysBackupAndANoLeavesAllAsItWas) {
+    backUp(backupFolder());
+    const QString other = backupFolder() + QStringLiteral("/XYZ_backup.zip");
+    QFile::copy(backupFolder() + QStringLiteral("/TST_%1.zip").arg(today()), other);
+    exec(QStringLiteral("INSERT INTO DEPT (DEPTCODE, DEPTNAME) VALUES ('KEEP', 'Stays')"));
+    struct Case {
+        const char *name;
+        QString file;
+        QList<int> answers;
+        QString first;
+    };
+    for (const Case &c : {Case{"another company",
+                               other,
+                               {mrOk},
+                               QStringLiteral("Invalid backup file.\rCompany code mismatch.")},
+                          Case{"answered No",
+                               backupFolder() + QStringLiteral("/TST_%1.zip").arg(today()),
+                               {mrNo},
+                               QStringLiteral("Are you sure")}}) {
+        SCOPED_TRACE(c.name);
+        TRestoreForm form;
+        form.InputBox = [](const QString &, const QString &) -> std::optional<QString> {
+            return QString::number(backup::DailySecurityCode(QDate::currentDate()));
+        };
+        form.Restart = []() { ADD_FAILURE() << "restarted"; };
+        form.bbtnNext->click();
+        form.SetBackupFile(c.file);
+        form.cxMemoReason->setPlainText(QStringLiteral("test"));
+        form.bbtnNext->click();
+        ScopedMessageAnswerer answers(c.answers);
+        form.bbtnNext->click();
+        ASSERT_EQ(answers.texts().size(), 1);
+        EXPECT_TRUE(answers.texts()[0].startsWith(c.first)) << answers.texts()[0].toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DEPT WHERE DEPTCODE = 'KEEP'")).toInt(), 1);
+    }
+}
+
+TEST_F(MaintenanceScreensTest, YearEndOpensTheNextYear) {
+    TYearEndForm form;
+    ASSERT_TRUE(form.LastFinYr);
+    form.bbtnNext->click();
+    EXPECT_EQ(form.edtEndMonth->value(), 12);
+    EXPECT_EQ(form.edtEndYear->value(), 2027);
+    form.bbtnNext->click();
+    EXPECT_TRUE(form.LogLines().contains(QStringLiteral("New Financial Year..Jan - 2027 - Dec - 2027")));
+    form.bbtnNext->click();
+    EXPECT_EQ(form.LogLines().last(), QStringLiteral("******************E N D*************************"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT PERIODS FROM FINYEAR WHERE FIN_YR_CODE = 2")).toInt(), 12);
+}
+
+TEST_F(MaintenanceScreensTest, AccountsVerificationRebuildsTheBalances) {
+    exec(QStringLiteral(
+        "INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO, VOUCHER_DATE, AC_CODE, "
+        "CURRENCY_CODE, CONV_RATE, AMOUNT, FC_AMOUNT, DR_CR, DISC_AMOUNT, DISC_FC_AMOUNT, TRAN_STATUS) "
+        "VALUES (3, 1, 1, 1, '2026-03-01', '12010001', 'USD', 1, 40, 40, 'D', 0, 0, 'A')"));
+    exec(
+        QStringLiteral("UPDATE ACBALANCE SET CUR_AMOUNT = 7 WHERE AC_CODE = '12010001' AND FIN_YR_CODE = 1"));
+    TAcbalUpdateForm form;
+    ScopedMessageAnswerer answers({mrOk});
+    form.btnExecute2->click();
+    EXPECT_EQ(answers.texts(),
+              QStringList{QStringLiteral("Accounts balance updation process completed Successfully")});
+    EXPECT_DOUBLE_EQ(
+        scalar(
+            QStringLiteral("SELECT CUR_AMOUNT FROM ACBALANCE WHERE AC_CODE = '12010001' AND FIN_YR_CODE = 1"))
+            .toDouble(),
+        40);
+}
+
+}  // namespace
