@@ -90,8 +90,12 @@ function(molvo_test target)
   if(NOT MT_TIMEOUT)
     set(MT_TIMEOUT 300)
   endif()
+  # Each test program gets a home and desktop folders of its own, so nothing it or a program it starts
+  # writes (settings store, error log, caches, office profiles) reaches the user's real home.
+  set(home ${CMAKE_BINARY_DIR}/testtmp/home/${target})
+  file(MAKE_DIRECTORY ${home})
   set_tests_properties(${target} PROPERTIES LABELS "${MT_LABELS}" TIMEOUT ${MT_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MOLVO_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;MOLVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MOLVO_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;MOLVO_SOURCE_DIR=${PROJECT_SOURCE_DIR};HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;XDG_STATE_HOME=${home}/.local/state")
 endfunction()
 
 # molvo_bench(<name> SOURCES ... LIBS ...): build/bench/<name>

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStandardPaths>
 
 const QStringList SupportFileNames = {QStringLiteral("dbxfb.dll"), QStringLiteral("fbclient.dll"),
                                       QStringLiteral("MolvoSkin.skinres")};
@@ -51,9 +52,22 @@ void publishProgram(const StartupContext &c) {
     SysUpdateInfo::publish(c.programFile, updatesFolder(), c.runningVersion, error);
 }
 
-bool readableFolder(const QString &folder) {
+const QStringList kSharedSubfolders = {QStringLiteral("Reports"), QStringLiteral("System"),
+                                       QStringLiteral("Updates")};
+
+bool usableFolder(const QString &folder) {
     const QFileInfo fi(folder);
-    return fi.isDir() && fi.isReadable() && fi.isExecutable();
+    return fi.isDir() && fi.isReadable() && fi.isWritable() && fi.isExecutable();
+}
+
+// Creates folder and the given folders below it; true when all of them can be used.
+bool makeFolders(const QString &folder, const QStringList &below) {
+    bool made = QDir().mkpath(folder) && usableFolder(folder);
+    for (const QString &name : below) {
+        const QString sub = SysFiles::joinPath(folder, name);
+        made = QDir().mkpath(sub) && usableFolder(sub) && made;
+    }
+    return made;
 }
 
 // The server-settings dialog on the values read, and on "Ok" the six keys it decides written into ini.
@@ -123,18 +137,71 @@ bool readSettingsKeys(IniFile &ini, const StartupContext &c) {
     return changed;
 }
 
+// A first start on this workstation keeps the company databases and the shared folders below the
+// user's own data folder, so that it reaches the new-company wizard without a question it cannot
+// answer; the server-settings dialog shows these values later and changes them.
+void writeFirstStartSettings(IniFile &ini, const StartupContext &c) {
+    const QString data = SysFiles::joinPath(c.userDataFolder, QStringLiteral("Data"));
+    const QString shared = SysFiles::joinPath(c.userDataFolder, QStringLiteral("Shared"));
+    makeFolders(data, {});
+    makeFolders(shared, kSharedSubfolders);
+    ini.writeString(kSection, QStringLiteral("IBDBFILE_PATH"), data);
+    ini.writeString(kSection, QStringLiteral("SHARE_NAME"), shared);
+    ini.writeString(kSection, QStringLiteral("LOCATION_ID"), QStringLiteral("1"));
+    ini.writeString(kSection, QStringLiteral("CHANGE_COMPANY"), QStringLiteral("YES"));
+}
+
+// The server-settings dialog again, ending the program on cancel; what it decides is saved at once.
+void askServerSettings(IniFile &ini) {
+    if (!editServerSettings(ini, true))
+        throw SilentAbort();
+    saveSettingsFile(ini);
+}
+
+// Offers a missing folder to be created and tells one that cannot be used; true when folder (and the
+// folders below it) can be used now.
+bool folderReady(const QString &folder, const QString &probe, const QStringList &below) {
+    if (usableFolder(probe))
+        return true;
+    const QFileInfo root(folder);
+    const bool missing = (!root.exists() || root.isDir()) && !QFileInfo::exists(probe);
+    if (missing) {
+        if (MessageDlg(CreateFolderQuestion(folder), mtConfirmation, mbYesNo, 0, mbYes) != mrYes)
+            return false;
+        if (makeFolders(folder, below))
+            return true;
+    }
+    MessageDlg(SharedFolderMessage(folder), mtInformation, mbOK, 0);
+    return false;
+}
+
+// The local database folder and the shared folder must be there before anything reads or copies into
+// them; until they are, the server-settings dialog is shown again. A database folder on a server is the
+// server's own.
+void ensureFolders(IniFile &ini) {
+    for (;;) {
+        QString server, databaseFolder;
+        SplitDatabaseLocation(DatabaseLocation, server, databaseFolder);
+        const bool databaseReady = !server.isEmpty() || folderReady(databaseFolder, databaseFolder, {});
+        if (databaseReady &&
+            folderReady(SharedFolder, SysFiles::joinPath(SharedFolder, QStringLiteral("System")),
+                        kSharedSubfolders))
+            return;
+        askServerSettings(ini);
+    }
+}
+
 void readSettingsFile(const StartupContext &c) {
     IniFile ini(c.settingsFile);
-    bool changed = readSettingsKeys(ini, c);
-    if (DatabaseLocation.isEmpty() || SharedFolder.isEmpty()) {
-        if (changed)
-            ini.save();  // a cancel keeps what was written so far
-        if (!editServerSettings(ini, true))
-            throw SilentAbort();
-        changed = true;
-    }
+    const bool firstStart = !ini.exists() && !c.userDataFolder.isEmpty();
+    if (firstStart)
+        writeFirstStartSettings(ini, c);
+    bool changed = readSettingsKeys(ini, c) || firstStart;
     if (changed)
-        saveSettingsFile(ini);
+        saveSettingsFile(ini);  // a cancel below keeps what was written so far
+    if (DatabaseLocation.isEmpty() || SharedFolder.isEmpty())
+        askServerSettings(ini);
+    ensureFolders(ini);
 }
 
 void alignVersions(const StartupContext &c) {
@@ -200,6 +267,10 @@ QString SharedFolderMessage(const QString &sharedFolder) {
                "       Please contact your IT administrator     ");
 }
 
+QString CreateFolderQuestion(const QString &folder) {
+    return QStringLiteral("The folder \"%1\" does not exist.\nCreate it now?").arg(folder);
+}
+
 QChar DateSeparatorOf(const QString &dateFormat) {
     if (dateFormat.contains(QLatin1Char('-')))
         return QLatin1Char('-');
@@ -220,6 +291,7 @@ StartupContext DefaultStartupContext() {
     c.programFolder = SysFiles::programFolder();
     c.settingsFile = SysFiles::joinPath(c.programFolder, CurrentProgCode + QStringLiteral(".ini"));
     GetExeVersion(c.runningVersion);
+    c.userDataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     c.startProgram = [](const QString &program, const QStringList &arguments) {
         return StartProgram(program, arguments);
     };
@@ -259,10 +331,6 @@ bool LoadStartupSettings(StartupContext &c) {
 
     ReportsFolder = SysFiles::joinPath(SharedFolder, QStringLiteral("Reports"));
     SystemFolder = SysFiles::joinPath(SharedFolder, QStringLiteral("System"));
-    if (!readableFolder(SystemFolder)) {
-        MessageDlg(SharedFolderMessage(SharedFolder), mtInformation, mbOK, 0);
-        return false;
-    }
 
     alignVersions(c);
     const QString programName = QFileInfo(c.programFile).fileName();

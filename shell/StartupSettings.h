@@ -17,6 +17,7 @@ struct StartupContext {
     QString programFolder;           // its folder
     QString settingsFile;            // programFolder/<edition>.ini
     QString runningVersion;          // "7.0.3.12"
+    QString userDataFolder;          // where a first start keeps its data and shared folders
     DataSet *companyList = nullptr;  // the main window's cdsCompLib
     // Starts a program without waiting; true when it started.
     std::function<bool(const QString &program, const QStringList &arguments)> startProgram;
@@ -38,12 +39,16 @@ QString SharedFolderMessage(const QString &sharedFolder);
 QChar DateSeparatorOf(const QString &dateFormat);
 // The system's short date format in the settings file's notation ("dd/mm/yyyy").
 QString SystemShortDateFormat();
+// The question offered for a configured folder that does not exist yet.
+QString CreateFolderQuestion(const QString &folder);
 
-// Reads the settings and prepares the folders and globals; true when start-up may continue. False after
-// the shared-folder message, or when no company exists and none was created (then the program is asked
-// to end). A cancelled server-settings dialog raises SilentAbort after asking the program to end. A
-// newer program in the shared folder starts the updater and asks the program to end; the remaining
-// steps still run.
+// Reads the settings and prepares the folders and globals; true when start-up may continue. Without a
+// settings file it writes one that keeps the data and shared folders below context.userDataFolder. A
+// configured local database folder or shared folder that is missing is offered to be created; one that
+// cannot be used (or is not created) is told and the server-settings dialog opens again. False when no
+// company exists and none was created (then the program is asked to end). A cancelled server-settings
+// dialog raises SilentAbort after asking the program to end. A newer program in the shared folder
+// starts the updater and asks the program to end; the remaining steps still run.
 bool LoadStartupSettings(StartupContext &context);
 // The sign-in's settings button: the settings file read again (missing values written as at start-up),
 // the server-settings dialog on its values, and on "Ok" the new server, folders and date format in the

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -16,6 +17,7 @@ protected:
     void SetUp() override {
         QDir().mkpath(dir.filePath(QStringLiteral("bin")));
         QDir().mkpath(dir.filePath(QStringLiteral("home")));
+        QDir().mkpath(dir.filePath(QStringLiteral("data")));
         ASSERT_TRUE(QFile::copy(QStringLiteral(MOLVOI_PROGRAM), program()));
         QFile::setPermissions(program(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -34,6 +36,8 @@ protected:
         env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("home/.config")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));  // its channel
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("home/.local/share")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("home/.cache")));
         p.setProcessEnvironment(env);
         p.start(program(), {});
         EXPECT_TRUE(p.waitForFinished(60000));
@@ -46,24 +50,56 @@ protected:
 
 }  // namespace
 
-TEST_F(ProgramStart, WithoutSettingsItAsksForTheServer) {
+// A new user's first start: nothing to answer before the new-company wizard.
+TEST_F(ProgramStart, WithoutSettingsItReachesTheNewCompanyWizard) {
     const QString out = run();
-    EXPECT_TRUE(out.contains(QLatin1String("MolvoI: dialog: TServerSettingsForm (cancelled)")))
-        << out.toStdString();
-    EXPECT_TRUE(out.contains(QLatin1String("MolvoI: start-up ended the program"))) << out.toStdString();
-    EXPECT_FALSE(out.contains(QLatin1String("main window shown")));
+    EXPECT_EQ(out.count(QLatin1String("dialog:")), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String("MolvoI: dialog: TCompanyForm (cancelled)"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QLatin1String("message:"))) << out.toStdString();
+    const QString root = dir.filePath(QStringLiteral("home/.local/share/MolvoI"));
+    QFile ini(dir.filePath(QStringLiteral("bin/MOLVOI.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ini.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("SHARE_NAME=") + root + QStringLiteral("/Shared")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("IBDBFILE_PATH=") + root + QStringLiteral("/Data")))
+        << text.toStdString();
+    for (const char *folder : {"Data", "Shared/Reports", "Shared/System", "Shared/Updates"})
+        EXPECT_TRUE(QFileInfo(root + QLatin1Char('/') + QLatin1String(folder)).isDir()) << folder;
+
+    // The next start finds the same settings and again asks nothing before the wizard.
+    const QString again = run();
+    EXPECT_EQ(again.count(QLatin1String("dialog:")), 1) << again.toStdString();
+    EXPECT_FALSE(again.contains(QLatin1String("message:"))) << again.toStdString();
 }
 
-TEST_F(ProgramStart, MissingSharedFolderShowsTheMessageAndEnds) {
+TEST_F(ProgramStart, MissingFoldersAreCreatedOnTheWayToTheWizard) {
+    const QString data = dir.filePath(QStringLiteral("new/data"));
+    const QString share = dir.filePath(QStringLiteral("new/share"));
+    settings("[Settings]\nIBDBFILE_PATH=" + data.toUtf8() + "\nSHARE_NAME=" + share.toUtf8() + "\n");
+    const QString out = run();
+    // Each folder is offered once (the answer given is the question's default, Yes).
+    EXPECT_EQ(out.count(QLatin1String("message: The folder")), 2) << out.toStdString();
+    EXPECT_EQ(out.count(QLatin1String("message:")), 2) << out.toStdString();
+    EXPECT_EQ(out.count(QLatin1String("dialog:")), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String("MolvoI: dialog: TCompanyForm (cancelled)"))) << out.toStdString();
+    EXPECT_TRUE(QFileInfo(data).isDir());
+    EXPECT_TRUE(QFileInfo(share + QStringLiteral("/System")).isDir());
+}
+
+TEST_F(ProgramStart, UnusableSharedFolderIsToldAndTheSettingsOpenAgain) {
+    QFile file(dir.filePath(QStringLiteral("a-file")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     settings("[Settings]\nIBDBFILE_PATH=" + dir.filePath(QStringLiteral("data")).toUtf8() +
-             "\nSHARE_NAME=" + dir.filePath(QStringLiteral("gone")).toUtf8() + "\n");
+             "\nSHARE_NAME=" + file.fileName().toUtf8() + "\n");
     const QString out = run();
     EXPECT_TRUE(out.contains(
         QStringLiteral("MolvoI: message: Molvo cannot access the folder \"%1\" \\nMost common case")
-            .arg(dir.filePath(QStringLiteral("gone")))))
+            .arg(file.fileName())))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QLatin1String("MolvoI: dialog: TServerSettingsForm (cancelled)")))
         << out.toStdString();
     EXPECT_TRUE(out.contains(QLatin1String("MolvoI: start-up ended the program")));
-    EXPECT_FALSE(out.contains(QLatin1String("dialog:")));
 }
 
 TEST_F(ProgramStart, NoCompanyListRunsTheWizardAndEndsWhenItCreatesNone) {

@@ -57,6 +57,7 @@ protected:
         context.programFile = programFolder + QStringLiteral("/MolvoI");
         context.settingsFile = programFolder + QStringLiteral("/MOLVOI.ini");
         context.runningVersion = QStringLiteral("7.0.9.9");
+        context.userDataFolder = dir.filePath(QStringLiteral("userdata"));
         context.companyList = &companies;
         context.startProgram = [this](const QString &program, const QStringList &args) {
             started.append(QStringList{program} + args);
@@ -75,6 +76,7 @@ protected:
 
     void writeSettings(const QByteArray &text) { writeFile(context.settingsFile, text); }
     void goodSettings() {
+        QDir().mkpath(dir.filePath(QStringLiteral("data")));
         writeSettings("[Settings]\nIBDBFILE_PATH=" + dir.filePath(QStringLiteral("data")).toUtf8() +
                       "\nSHARE_NAME=" + share.toUtf8() + "\nDATE_FORMAT=dd/mm/yyyy\nDATE_SEPARATOR=/\n");
     }
@@ -110,7 +112,8 @@ protected:
 
 }  // namespace
 
-TEST_F(Startup, NoSettingsFileAsksForTheServerSettingsAndWritesThem) {
+TEST_F(Startup, EmptySettingsFileAsksForTheServerSettingsAndWritesThem) {
+    writeSettings("[Settings]\n");
     ScopedDialogAnswerer answer(QStringLiteral("TServerSettingsForm"), [&](QDialog &d) {
         auto &form = static_cast<TServerSettingsForm &>(d);
         EXPECT_TRUE(form.edtServer->text().isEmpty());
@@ -169,23 +172,100 @@ TEST_F(Startup, CancelledServerSettingsEndsTheProgramSilently) {
     EXPECT_TRUE(setting(QStringLiteral("CHANGE_COMPANY")).isEmpty());
 }
 
-TEST_F(Startup, MissingSharedFolderShowsTheMessageAndStops) {
-    writeSettings(
-        "[Settings]\nIBDBFILE_PATH=/data\nSHARE_NAME=" + dir.filePath(QStringLiteral("gone")).toUtf8() +
-        "\nDATE_FORMAT=dd/mm/yyyy\nDATE_SEPARATOR=/\n");
+TEST_F(Startup, FirstStartKeepsEverythingBelowTheUserDataFolder) {
     ScopedMessageAnswerer messages;
-    EXPECT_FALSE(LoadStartupSettings(context));
-    ASSERT_EQ(messages.messages().size(), 1);
-    const MessageRecord &m = messages.messages().first();
-    EXPECT_EQ(m.text,
-              QStringLiteral("Molvo cannot access the folder \"") + dir.filePath(QStringLiteral("gone")) +
-                  QStringLiteral("\" \nMost common case is that your access to this folder is denied!\n\n"
-                                 "       Please contact your IT administrator     "));
-    EXPECT_EQ(m.type, mtInformation);
-    EXPECT_EQ(m.buttons, mbOK);
-    EXPECT_EQ(wizardRuns, 0);
-    EXPECT_TRUE(started.isEmpty());
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("gone/Updates/MolvoI"))));
+    EXPECT_FALSE(LoadStartupSettings(context));  // the wizard was reached and created no company
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    const QString data = context.userDataFolder + QStringLiteral("/Data");
+    const QString shared = context.userDataFolder + QStringLiteral("/Shared");
+    EXPECT_EQ(DatabaseLocation, data);
+    EXPECT_EQ(SharedFolder, shared);
+    for (const QString &folder : {data, shared + QStringLiteral("/Reports"),
+                                  shared + QStringLiteral("/System"), shared + QStringLiteral("/Updates")})
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+    EXPECT_EQ(setting(QStringLiteral("IBDBFILE_PATH")), data);
+    EXPECT_EQ(setting(QStringLiteral("SHARE_NAME")), shared);
+    EXPECT_EQ(setting(QStringLiteral("CHANGE_COMPANY")), QLatin1String("YES"));
+    EXPECT_FALSE(setting(QStringLiteral("DATE_FORMAT")).isEmpty());
+    EXPECT_EQ(wizardRuns, 1);  // no company list below the new shared folder yet
+
+    // The server-settings dialog of the sign-in shows what the first start wrote.
+    ScopedDialogAnswerer look(QStringLiteral("TServerSettingsForm"), [&](QDialog &d) {
+        auto &form = static_cast<TServerSettingsForm &>(d);
+        EXPECT_EQ(form.edtDatabasePath->text(), data);
+        EXPECT_EQ(form.edtSharedPath->text(), shared);
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(ChangeServerSettings(context));
+    EXPECT_EQ(look.count(), 1);
+}
+
+// A configured folder that is missing is offered to be created; one that cannot be used is told and the
+// server-settings dialog comes again, so a wrong setting never ends every later start the same way.
+TEST_F(Startup, MissingOrUnusableFolders) {
+    const QString gone = dir.filePath(QStringLiteral("gone"));
+    const QString aFile = dir.filePath(QStringLiteral("a-file"));
+    writeFile(aFile, "not a folder");
+    struct Case {
+        const char *name;
+        QString databaseFolder, sharedFolder;
+        QList<int> answers;  // to the messages, in order
+        QStringList shown;   // the messages' beginnings
+        bool dialog;         // the server-settings dialog opened again (and was cancelled)
+    };
+    const QString create = CreateFolderQuestion(gone).left(30);
+    const QString denied = SharedFolderMessage(aFile).left(40);
+    const QList<Case> cases = {
+        {"missing shared folder, created",
+         dir.filePath(QStringLiteral("data")),
+         gone,
+         {mrYes},
+         {create},
+         false},
+        {"missing data folder, created", gone, share, {mrYes}, {create}, false},
+        {"missing shared folder, declined",
+         dir.filePath(QStringLiteral("data")),
+         gone,
+         {mrNo},
+         {create},
+         true},
+        {"shared folder is a file", dir.filePath(QStringLiteral("data")), aFile, {}, {denied}, true},
+        {"data folder is a file", aFile, share, {}, {denied}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(gone).removeRecursively();
+        ResetTerminateRequest();
+        QDir().mkpath(dir.filePath(QStringLiteral("data")));
+        writeSettings("[Settings]\nIBDBFILE_PATH=" + c.databaseFolder.toUtf8() + "\nSHARE_NAME=" +
+                      c.sharedFolder.toUtf8() + "\nDATE_FORMAT=dd/mm/yyyy\nDATE_SEPARATOR=/\n");
+        ScopedMessageAnswerer messages(c.answers);
+        ScopedDialogAnswerer cancel(QStringLiteral("TServerSettingsForm"), [](QDialog &d) {
+            static_cast<TServerSettingsForm &>(d).btnCancel->click();
+            return d.result();
+        });
+        const int wizardBefore = wizardRuns;
+        if (c.dialog) {
+            EXPECT_THROW(LoadStartupSettings(context), SilentAbort);
+            EXPECT_TRUE(TerminateRequested());
+            EXPECT_EQ(cancel.count(), 1);
+            EXPECT_EQ(wizardRuns, wizardBefore);
+            EXPECT_FALSE(QFile::exists(gone + QStringLiteral("/Updates/MolvoI")));
+        } else {
+            // A new shared folder has no company list yet: the wizard runs (and here creates none).
+            const bool newShare = c.sharedFolder == gone;
+            EXPECT_EQ(LoadStartupSettings(context), !newShare);
+            EXPECT_EQ(wizardRuns, wizardBefore + (newShare ? 1 : 0));
+            EXPECT_EQ(cancel.count(), 0);
+            EXPECT_TRUE(QFileInfo(gone).isDir());
+            if (newShare)
+                for (const char *below : {"Reports", "System", "Updates"})
+                    EXPECT_TRUE(QFileInfo(gone + QLatin1Char('/') + QLatin1String(below)).isDir()) << below;
+        }
+        QStringList shown;
+        for (const QString &text : messages.texts()) shown << text.left(c.shown.value(0).size());
+        EXPECT_EQ(shown, c.shown);
+    }
 }
 
 TEST_F(Startup, GoodSettingsKeepValuesAndReadTheLastCompany) {
