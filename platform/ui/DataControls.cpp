@@ -671,6 +671,7 @@ void DBLookupCombo::focusOutEvent(QFocusEvent *event) {
 // -------------------------------------------------------------
 
 DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent) {
+    setTabChangesFocus(true);  // Enter makes the lines; Tab goes on to the next field
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!loading() && !userChanging())
             reload();

@@ -1,5 +1,6 @@
 #include "DataGrid.h"
 
+#include "FocusChain.h"
 #include "UiErrors.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -224,6 +226,23 @@ public:
         editor->installEventFilter(&grid_);
         grid_.openEditor_ = editor;
         return editor;
+    }
+
+    // The current cell is framed, so that a whole-row selection still shows where typing goes.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (index != grid_.view_->currentIndex() || grid_.model_->isGroupRow(index.row()))
+            return;
+        painter->save();
+        const bool focused = grid_.view_->hasFocus();
+        QPen pen(focused ? option.palette.color(QPalette::Highlight).darker(160)
+                         : option.palette.color(QPalette::Mid),
+                 2);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
+        painter->restore();
     }
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override {
@@ -1542,15 +1561,6 @@ void DataGrid::clearRowStyles() {
 
 // ---- keys ----------------------------------------------------------------------------------------------
 
-namespace {
-bool isDescendant(const QWidget *w, const QWidget *ancestor) {
-    for (; w; w = w->parentWidget())
-        if (w == ancestor)
-            return true;
-    return false;
-}
-}  // namespace
-
 void DataGrid::moveToNextCell() {
     QModelIndex cur = view_->currentIndex();
     if (!cur.isValid()) {
@@ -1558,9 +1568,10 @@ void DataGrid::moveToNextCell() {
         return;
     }
     QHeaderView *h = view_->horizontalHeader();
+    // Enter stops only where something can be typed.
     const auto usable = [&](int logical) {
         const GridColumn *c = model_->columnAt(logical);
-        return c && c->visible;
+        return c && c->visible && !c->readOnly;
     };
     for (int v = h->visualIndex(cur.column()) + 1; v < h->count(); ++v)
         if (usable(h->logicalIndex(v))) {
@@ -1591,6 +1602,23 @@ void DataGrid::moveToNextCell() {
     }
 }
 
+// Keyed into an empty grid that takes new lines, the first line starts at once, so typing goes into it.
+void DataGrid::startFirstLine(Qt::FocusReason reason) {
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason)
+        return;
+    DataSet *ds = dataSet();
+    if (!ds || !ds->Active() || !ds->IsEmpty() || ds->State() != DataSetState::Browse || !appendAllowed_ ||
+        !editable_ || ds->ReadOnly())
+        return;
+    try {
+        ds->Append();
+    } catch (const std::exception &e) {
+        reportUiError(e);
+        return;
+    }
+    focusFirstCellOfCurrentRow();
+}
+
 bool DataGrid::handleKey(QKeyEvent *event) {
     if (onKeyDown && onKeyDown(event))
         return true;
@@ -1604,12 +1632,7 @@ bool DataGrid::handleKey(QKeyEvent *event) {
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
         const bool forward = key == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
         emit tabOut(forward);
-        QWidget *w = forward ? nextInFocusChain() : previousInFocusChain();
-        while (w && w != this &&
-               (isDescendant(w, this) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() ||
-                !w->isEnabled()))
-            w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
-        if (w && w != this)
+        if (QWidget *w = NextFocusTarget(this, window(), forward, FocusStep::Tab))
             w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
     }
@@ -1642,6 +1665,10 @@ bool DataGrid::handleKey(QKeyEvent *event) {
 }
 
 bool DataGrid::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::FocusIn && watched == view_) {
+        startFirstLine(static_cast<QFocusEvent *>(event)->reason());
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto *ke = static_cast<QKeyEvent *>(event);

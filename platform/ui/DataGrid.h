@@ -252,6 +252,7 @@ private:
     void updateBands();
     void updateFilterBar();
     void moveToNextCell();
+    void startFirstLine(Qt::FocusReason reason);
     bool handleKey(QKeyEvent *event);
     void showHeaderFilterMenu(int section);
     QString rowKey(int recNo) const;

@@ -247,7 +247,8 @@ TAcBaseTransForm::TAcBaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     bindClick(cxbtnDel, [this] { cxbtnDelClick(); });
     // leaving the currency/rate/due-date group
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        if (old && inside(old, cxgrpHD3) && !(now && inside(now, cxgrpHD3)))
+        // Keyed on into the lines, the user is already where Add would take him.
+        if (old && inside(old, cxgrpHD3) && !(now && (inside(now, cxgrpHD3) || inside(now, cxgrdAcEntry))))
             RunHandler([this] { cxgrpHD3Exit(); });
     });
     TAcBaseTransForm::dsEntryStateChange();

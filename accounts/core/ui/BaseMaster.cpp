@@ -4,12 +4,14 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiErrors.h"
 #include "platform/ui/UiTags.h"
 #include "shell/UMPassword.h"
 #include "shell/core/GlobalVars.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
@@ -221,7 +223,17 @@ bool TBaseMasterForm::FormKeyPress(QKeyEvent *Key) {
                 return false;
         }
     }
-    focusNextPrevChild(true);  // the editor writes its value as it loses the focus
+    // Enter on a command button presses it (Add a line, Save), as the keyboard user expects; a check
+    // box is a field like any other.
+    if (auto *button = qobject_cast<QAbstractButton *>(active); button && !button->isCheckable()) {
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
+    // The next writable field: a combo's own line or a read-only total is no stop. The editor writes
+    // its value as it loses the focus.
+    if (QWidget *next = NextFocusTarget(active, this, true, FocusStep::Enter))
+        next->setFocus(Qt::TabFocusReason);
     return true;
 }
 

@@ -101,6 +101,7 @@ TJvForm::TJvForm(QWidget *parent) : TAcBaseTransForm(parent) {
     cxdbmemNotes->setDataField(QStringLiteral("NARRATION"));
     cxdbmemNotes->setMaximumHeight(60);
     hd2->insertRow(hd2->rowCount(), QStringLiteral("Notes"), cxdbmemNotes);
+    setTabOrder(cxDBDept, cxdbmemNotes);  // made after the base's editors: keyed in its place
     setRowShown(cxdbtxtNarr1, false);
     cxdbtxtNarr2->setDataField(QStringLiteral("NARRATION2"));
     setRowShown(cxdblkpSalesman, false);
@@ -122,6 +123,8 @@ TJvForm::TJvForm(QWidget *parent) : TAcBaseTransForm(parent) {
         box->setValues(QStringLiteral("Y"), QStringLiteral("N"));
         hd3->addRow(QString(), box);
     }
+    setTabOrder(cxdbeDueDate, cxdbchkVerified);
+    setTabOrder(cxdbchkVerified, cxdbchkReconciled);
 
     // ---- totals: debit and credit totals while entering, the balance and its side
     cxdbtxtSubTotal->setDataField(QStringLiteral("JVDRTOTAL"));

@@ -17,6 +17,7 @@
 #include "shell/Session.h"
 #include "shell/core/GlobalVars.h"
 #include "tests/support/CompanyDb.h"
+#include "tests/support/KeyEntry.h"
 #include "tests/support/session/SessionEnv.h"
 
 #include <QApplication>
@@ -576,4 +577,59 @@ TEST_F(JvFormTest, ANewRateOfASavedForeignJournalRecomputesEveryLinesBaseAmount)
     EXPECT_EQ(lineAmounts(), (std::pair{10.0, 10.0}));
     EXPECT_DOUBLE_EQ(curAmount("11010001"), 10.0);
     MultiCurrencyEnabled = false;
+}
+
+// A journal typed with key presses alone: Alt+N, Enter through the header and into the lines, across
+// each line's cells and on to the next line, Alt+S. What was saved is what was typed.
+TEST_F(JvFormTest, AJournalIsTypedWithTheKeyboardAlone) {
+    using namespace keyentry;
+    ScopedMessageAnswerer messages;
+    QStringList dialogs;
+    SetFallbackDialogAnswerer([&dialogs](QDialog &d) {
+        dialogs << d.objectName();
+        return int(QDialog::Rejected);
+    });
+    QApplication::setActiveWindow(form);
+    form->activateWindow();
+    QApplication::processEvents();
+    DataGrid *g = form->cxgrdAcEntry;
+    QStringList stops;
+
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_EQ(h().State(), DataSetState::Insert);
+    EXPECT_EQ(focusedField(g), QLatin1String("cxdbeVchDate"));
+    enterTo(g, QStringLiteral("cxdbtxtRef1"), QStringLiteral("INV-2044"), stops);
+    enterTo(g, QStringLiteral("cxdbtxtNarr2"), QStringLiteral("March rent"), stops);
+    enterTo(g, QStringLiteral("cxdbmemNotes"), QStringLiteral("Accrued at month end"), stops);
+    press(Qt::Key_Tab);  // a memo keeps Enter for its lines
+    stops << focusedField(g);
+    const struct {
+        const char *account, *narration, *amount, *side;
+    } lines[] = {{"11010001", "Rent expense", "150", "D"}, {"12020001", "Payable to landlord", "150", "C"}};
+    for (const auto &line : lines) {
+        enterTo(g, QStringLiteral("grid:AC_CODE"), QLatin1String(line.account), stops);
+        enterTo(g, QStringLiteral("grid:NARRATION"), QLatin1String(line.narration), stops);
+        enterTo(g, QStringLiteral("grid:FC_AMOUNT"), QLatin1String(line.amount), stops);
+        enterTo(g, QStringLiteral("grid:DR_CR"), QLatin1String(line.side), stops);
+    }
+    // The current cell shows where typing goes; Enter after the last cell started a new line.
+    EXPECT_TRUE(g->view()->currentIndex().isValid());
+    press(Qt::Key_S, Qt::AltModifier);
+    SetFallbackDialogAnswerer({});
+
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(h().State(), DataSetState::Browse) << stops.join(QLatin1String(" > ")).toStdString();
+    const QString saved = QStringLiteral(" from TRANHEAD where TRAN_CODE = 5 and VOUCHER_NO = %1")
+                              .arg(hv("VOUCHER_NO").toInt());
+    EXPECT_EQ(scalar(QStringLiteral("select REF_DOC_NO") + saved).toString(), QLatin1String("INV-2044"));
+    EXPECT_EQ(scalar(QStringLiteral("select NARRATION2") + saved).toString(), QLatin1String("March rent"));
+    EXPECT_EQ(scalar(QStringLiteral("select NARRATION") + saved).toString(),
+              QLatin1String("Accrued at month end"));
+    EXPECT_EQ(
+        rows(QStringLiteral("select count(*) from TRANDET d join TRANHEAD h on h.TRAN_CODE = d.TRAN_CODE "
+                            "and h.TRAN_NO = d.TRAN_NO where h.TRAN_CODE = 5 and h.VOUCHER_NO = %1 and "
+                            "d.AMOUNT = 150 and d.NARRATION in ('Rent expense', 'Payable to landlord')")
+                 .arg(hv("VOUCHER_NO").toInt())),
+        2);
 }

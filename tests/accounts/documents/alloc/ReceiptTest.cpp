@@ -15,6 +15,7 @@
 #include "shell/Session.h"
 #include "shell/TarvenMenus.h"
 #include "shell/core/GlobalVars.h"
+#include "tests/support/KeyEntry.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -309,4 +310,50 @@ TEST_F(ReceiptTest, ImportedLinesAndTheRowsThatCannotBe) {
     EXPECT_EQ(messages.texts(),
               QStringList{QStringLiteral("These rows were not imported:\rRow 3: A/c Code does not "
                                          "exist.\rRow 4: Cannot accept negative amount")});
+}
+
+// A cash receipt typed with key presses alone: the cash account and narration in the header, a sales
+// line in the grid, Alt+S; the saved voucher holds what was typed.
+TEST_F(ReceiptTest, ACashReceiptIsTypedWithTheKeyboardAlone) {
+    using namespace keyentry;
+    ScopedMessageAnswerer messages;
+    QStringList dialogs;
+    SetFallbackDialogAnswerer([&dialogs](QDialog &d) {
+        dialogs << d.objectName();
+        return int(QDialog::Rejected);
+    });
+    QApplication::setActiveWindow(form.get());
+    form->activateWindow();
+    QApplication::processEvents();
+    DataGrid *g = form->cxgrdAcEntry;
+    QStringList stops;
+
+    press(Qt::Key_N, Qt::AltModifier);
+    ASSERT_EQ(h().State(), DataSetState::Insert);
+    enterTo(g, QStringLiteral("cxdbtxtRef1"), QStringLiteral("CS-118"), stops);
+    enterTo(g, QStringLiteral("cxdbbtnAcCodeH"), cash, stops);
+    enterTo(g, QStringLiteral("cxdbtxtNarr1"), QStringLiteral("Counter sales"), stops);
+    enterTo(g, QStringLiteral("grid:AC_CODE"), sales, stops);
+    enterTo(g, QStringLiteral("grid:NARRATION"), QStringLiteral("Till 2"), stops);
+    enterTo(g, QStringLiteral("grid:FC_AMOUNT"), QStringLiteral("25.5"), stops);
+    press(Qt::Key_Return);
+    press(Qt::Key_S, Qt::AltModifier);
+    SetFallbackDialogAnswerer({});
+
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(QLatin1Char(' ')).toStdString();
+    ASSERT_EQ(h().State(), DataSetState::Browse) << stops.join(QLatin1String(" > ")).toStdString();
+    const QVariantHash no{{QStringLiteral("N"), h().FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger()}};
+    const QString saved = QStringLiteral(" FROM TRANHEAD WHERE TRAN_CODE = 3 AND VOUCHER_NO = :N");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT AC_CODE") + saved, no).toString(), cash);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT REF_DOC_NO") + saved, no).toString(), QLatin1String("CS-118"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT NARRATION") + saved, no).toString(),
+              QLatin1String("Counter sales"));
+    EXPECT_DOUBLE_EQ(number(QStringLiteral("SELECT FC_AMOUNT") + saved, no), 25.5);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM TRANDET d JOIN TRANHEAD h ON h.TRAN_CODE = d.TRAN_CODE "
+                             "AND h.TRAN_NO = d.TRAN_NO WHERE h.TRAN_CODE = 3 AND h.VOUCHER_NO = :N AND "
+                             "d.AC_CODE = '41010001' AND d.NARRATION = 'Till 2' AND d.FC_AMOUNT = 25.5"),
+              no),
+        1);
 }

@@ -1,0 +1,57 @@
+#pragma once
+// Entry by key presses alone, for GUI tests: what has the focus (a field's name, or "grid:<field>" for a
+// cell of a grid), a key press where the focus is, text typed key by key, and Enter pressed until the
+// keyboard reaches a field. Header only; main thread.
+
+#include "platform/ui/DataGrid.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <QTableView>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace keyentry {
+
+// What the keyboard reaches: the field that has the focus, or "grid:<field>" for a cell of the lines.
+inline QString focusedField(DataGrid *grid) {
+    QWidget *f = QApplication::focusWidget();
+    if (!f)
+        return QStringLiteral("<none>");
+    for (QWidget *w = f; w; w = w->parentWidget())
+        if (w == grid) {
+            const GridColumn *c = grid->model()->columnAt(grid->view()->currentIndex().column());
+            return QStringLiteral("grid:") + (c ? c->fieldName : QString());
+        }
+    for (QWidget *w = f; w; w = w->parentWidget())
+        if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
+            return w->objectName();
+    return QString::fromLatin1(f->metaObject()->className());
+}
+
+inline void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget *f = QApplication::focusWidget();
+    QTest::keyClick(f ? f : QApplication::activeWindow(), Qt::Key(key), modifiers);
+    QTest::qWait(modifiers & Qt::AltModifier ? 250 : 0);  // a mnemonic clicks after its animation
+}
+
+inline void typeText(const QString &text) {
+    for (const QChar ch : text) {
+        QWidget *f = QApplication::focusWidget();
+        QTest::keyClick(f, ch.toLatin1());
+    }
+}
+
+// Presses Enter until the keyboard is on field (at most a few stops on the way) and types text there.
+inline void enterTo(DataGrid *grid, const QString &field, const QString &text, QStringList &stops) {
+    for (int i = 0; i < 12 && focusedField(grid) != field; ++i) {
+        press(Qt::Key_Return);
+        stops << focusedField(grid);
+    }
+    ASSERT_EQ(focusedField(grid), field) << stops.join(QLatin1String(" > ")).toStdString();
+    typeText(text);
+}
+
+}  // namespace keyentry
