@@ -4,6 +4,7 @@
 #include "shell/Main.h"
 
 #include "platform/sys/Workstation.h"
+#include "platform/ui/FitPage.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
 #include "shell/ScreenRegistry.h"
@@ -14,6 +15,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QScrollArea>
 #include <QEvent>
 #include <QPointer>
 #include <QTabBar>
@@ -185,7 +187,7 @@ QWidget *TMainForm::CreateForm(const QString &frmClass, QObject *Sender, const Q
     setTag(form, tag);
     setHint(form, prm);
     form->setWindowTitle(caption);
-    layout->addWidget(form);
+    layout->addWidget(FitInScrollArea(form, sheet));
     sheet->setProperty("Form", QVariant::fromValue(form));
     form->installEventFilter(this);
     connect(form, &QObject::destroyed, this, [this, sheet](QObject *) {

@@ -6,16 +6,23 @@
 #include "shell/Subsystems.h"
 #include "tests/support/session/MainWindowEnv.h"
 
+#include "accounts/documents/ui/Jv.h"
 #include "platform/data/DataSource.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
+#include "platform/ui/ModalDialog.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/Session.h"
 #include "shell/TarvenMenus.h"
+#include "shell/UMPassword.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTest>
 
 #include <iostream>
 
@@ -57,7 +64,11 @@ protected:
     void openAndClose(const QString &what, const QString &className, const std::function<void()> &open) {
         ScopedMessageAnswerer messages;
         const int opened = main->FormsOpened();
+        const QSize before = main->size();
         open();
+        settle(50);
+        // A screen fits the window it opens in (scrolling where it must); it never grows the window.
+        EXPECT_EQ(main->size(), before) << what.toStdString();
         QWidget *page = main->cxPgMain->currentWidget();
         EXPECT_GT(main->FormsOpened(), opened) << what.toStdString();
         EXPECT_EQ(page->property("Hint").toString(), className) << what.toStdString();
@@ -125,4 +136,62 @@ TEST_F(Wiring, EveryRegisteredScreenOpensInATabAndClosesAgain) {
               << "bindings to datasets without fields at opening (not checked): " << unchecked << "\n"
               << "form numbers whose screens are not registered yet (" << missing.size() << "):\n  "
               << missing.join(QStringLiteral("\n  ")).toStdString() << std::endl;
+}
+
+// Under Xvfb with MOLVO_SCREENSHOT_DIR=<folder>: the sign-in, signed in with Enter in its password box,
+// and the main window at 1366 x 768 with a journal open in its tab.
+TEST_F(Wiring, Screenshots) {
+    const QString dir = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "MOLVO_SCREENSHOT_DIR names no folder";
+    QDir().mkpath(dir);
+    RegisterSubsystems();
+    ASSERT_TRUE(createMainWindow());
+    ConnectDataModules();
+    CurrentUserID.clear();
+    ScopedDialogAnswerer login(QStringLiteral("TPasswordForm"), [&](QDialog &d) {
+        auto &f = static_cast<TPasswordForm &>(d);
+        d.show();
+        settle(300);
+        f.UserIDEdit->setText(QStringLiteral("ADMIN"));
+        f.PasswordEdit->setFocus();
+        QTest::keyClicks(f.PasswordEdit, adminPassword);
+        settle(300);
+        EXPECT_TRUE(d.grab().save(dir + QStringLiteral("/sign_in.png")));
+        QTest::keyClick(f.PasswordEdit, Qt::Key_Return);
+        return f.result();
+    });
+    ScopedMessageAnswerer messages;
+    main->resize(1366, 768);
+    main->show();
+    const QDeadlineTimer deadline(30000);
+    while (!main->SessionOpen() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(main->SessionOpen()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(login.count(), 1);
+
+    for (const TDispatchEntry &e : DispatchTable()) {
+        if (e.className != QLatin1String("TJvForm") || e.package != QLatin1String("AC"))
+            continue;
+        OpenScreen(e.package, menuItem(QStringLiteral("Journal Voucher"), MenuTag(e.package, e.formNo)),
+                   e.formNo);
+        break;
+    }
+    auto *jv = qobject_cast<TJvForm *>(main->ActiveScreen());
+    ASSERT_TRUE(jv);
+    jv->btnNew->click();
+    jv->cdsTranHead.FieldByName(QStringLiteral("REF_DOC_NO")).SetAsString(QStringLiteral("INV-2044"));
+    jv->cdsTranHead.FieldByName(QStringLiteral("NARRATION2")).SetAsString(QStringLiteral("March rent"));
+    for (const auto &[account, side] : {std::pair{"11010001", "D"}, std::pair{"12020001", "C"}}) {
+        jv->cxbtnAdd->click();
+        jv->cdsTranDet.FieldByName(QStringLiteral("AC_CODE")).SetAsString(QLatin1String(account));
+        jv->cdsTranDet.FieldByName(QStringLiteral("NARRATION")).SetAsString(QStringLiteral("Rent for March"));
+        jv->cdsTranDet.FieldByName(QStringLiteral("FC_AMOUNT")).SetAsFloat(1250);
+        jv->cdsTranDet.FieldByName(QStringLiteral("DR_CR")).SetAsString(QLatin1String(side));
+        jv->cdsTranDet.Post();
+    }
+    jv->btnSave->click();
+    settle(800);
+    EXPECT_EQ(main->size(), QSize(1366, 768));
+    EXPECT_TRUE(main->grab().save(dir + QStringLiteral("/main_window_journal.png")));
 }
