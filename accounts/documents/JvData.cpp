@@ -328,6 +328,10 @@ void TJvData::cdsTranHeadBeforeEdit(DataSet &ds) {
     m.SetPrevHAcCode(S(ds, "AC_CODE"));
     EditStart = {S(ds, "AC_CODE"), F(ds, "VOUCHER_DATE").AsDateTime(), F(ds, "AMOUNT").AsFloat(),
                  F(ds, "FC_AMOUNT").AsFloat()};
+    if (isJournalCode(F(ds, "TRAN_CODE").AsInteger())) {
+        EditStart.acCode.clear();
+        journalDebitTotals(EditStart.amount, EditStart.fcAmount);
+    }
     rateAtEditStart_ = F(ds, "CONV_RATE").AsFloat();
 }
 
@@ -725,13 +729,31 @@ bool TJvData::SaveJv() {
     request.details = {&l, &cdsAddlNarr};
     request.remarks = MenuCaption;
     request.logEntry = [this](bool isNew) {
-        return JournalLogEntry(cdsTranHead, isNew, EditStart, QStringLiteral("TOTALFC"));
+        TVoucherLogEntry e = JournalLogEntry(cdsTranHead, isNew, EditStart, QStringLiteral("TOTALFC"));
+        // A balanced journal's header holds 0 and the placeholder account "0": the log names what
+        // the voucher moved, its debit totals, and no account.
+        if (isJournalCode(ATranCode)) {
+            e.acCode.clear();
+            journalDebitTotals(e.itemTotal, e.netAmount);
+        }
+        return e;
     };
     const TVoucherSaveResult saved = SaveVoucher(request);
     if (!saved.saved())
         return false;
     OpenJvByNo(saved.voucherNo);
     return true;
+}
+
+void TJvData::journalDebitTotals(double &base, double &foreign) {
+    base = foreign = 0;
+    if (!cdsTranDet.Active())
+        return;
+    Currency dr, cr;
+    dm().GetCrDrTotal(F(cdsTranDet, "AMOUNT"), F(cdsTranDet, "DR_CR"), dr, cr);
+    base = dr.toDouble();
+    dm().GetCrDrTotal(F(cdsTranDet, "FC_AMOUNT"), F(cdsTranDet, "DR_CR"), dr, cr);
+    foreign = dr.toDouble();
 }
 
 void TJvData::DuplicateJvLine(const QString &job) {

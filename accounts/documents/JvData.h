@@ -122,6 +122,9 @@ private:
     void openHeader(const QString &condition, const QVariantHash &params);
     void appendImportedLine(const QVariantHash &values);
     QString controlText(const char *field) const;
+    // What a journal's log row and print carry in place of its header amount: the debit totals of its
+    // lines in the base currency and in the voucher's currency.
+    void journalDebitTotals(double &base, double &foreign);
     double rateAtEditStart_ = 1;
     QString lineAccountAtEdit_;
 };

@@ -3,6 +3,9 @@
 #include "tests/reports/finance/FinanceFixture.h"
 
 #include "accounts/core/AcDataMdl.h"
+#include "accounts/core/ui/SearchEx.h"
+#include "accounts/documents/ui/Jv.h"
+#include "accounts/documents/ui/Receipt.h"
 #include "platform/data/DataSet.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/ReportDevices.h"
@@ -10,6 +13,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "reports/finance/VchPrnDlg.h"
 #include "reports/templates/ShippedTemplates.h"
+#include "shell/Session.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
 
@@ -20,8 +24,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 
 using namespace fin;
@@ -315,3 +321,89 @@ TEST_F(VoucherPrintTest, ShippedTemplatesInstallOnlyWhenMissing) {
 }
 
 }  // namespace
+
+// A journal and a cash receipt entered on their screens and saved print what was saved: the amount the
+// words spell, the narrations and the reference, each account once; the transaction log holds the
+// journal's figure, not its balanced header's zero and placeholder account.
+TEST_F(VoucherPrintTest, PrintsWhatTheVoucherScreensSaved) {
+    WorkingDate = QDate(2027, 7, 20);
+    CanAdd = CanEdit = CanDelete = CanPrint = true;
+    IsTaxEnabled = MultiCurrencyEnabled = JobAllocationEnabled = DeptMandatory = SyncEnabled = false;
+    CurrentPkgCode = QStringLiteral("AC");
+    TSearchExForm::AcctConnection = &AcctDataConnection();
+    const auto set = [](DataSet &ds, const char *field, const QVariant &value) {
+        ds.FieldByName(QLatin1String(field)).SetValue(value);
+    };
+
+    ActiveMenuCaption = QStringLiteral("Journal Voucher");
+    auto jv = std::make_unique<TJvForm>();
+    jv->SetHint(QStringLiteral("5#0"));
+    jv->show();
+    jv->btnNew->click();
+    set(jv->cdsTranHead, "REF_DOC_NO", QStringLiteral("INV-2044"));
+    set(jv->cdsTranHead, "NARRATION2", QStringLiteral("March rent"));
+    set(jv->cdsTranHead, "NARRATION", QStringLiteral("Accrued at month end"));
+    for (const auto &[account, narration, side] :
+         {std::tuple{kExpense, "Rent expense", "D"}, std::tuple{kBank, "Paid by transfer", "C"}}) {
+        jv->cxbtnAdd->click();
+        set(jv->cdsTranDet, "AC_CODE", account);
+        set(jv->cdsTranDet, "NARRATION", QLatin1String(narration));
+        set(jv->cdsTranDet, "FC_AMOUNT", 150.0);
+        set(jv->cdsTranDet, "DR_CR", QLatin1String(side));
+        jv->cdsTranDet.Post();
+    }
+    jv->btnSave->click();
+    ASSERT_EQ(jv->cdsTranHead.State(), DataSetState::Browse);
+    const int jvNo = jv->cdsTranHead.FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger();
+    const qint64 jvTranNo = jv->cdsTranHead.FieldByName(QStringLiteral("TRAN_NO")).AsLargeInt();
+    jv.reset();
+    QString text = printToPdf(5, jvNo, "A", "Journal.rtm");
+    for (const char *e : {"INV-2044", "March rent", "Accrued at month end", "Rent expense",
+                          "Paid by transfer", "One Hundred Fifty"})
+        EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Amount:\\s+150\\.00")).match(text).hasMatch())
+        << text.toStdString();
+    // Under Xvfb with MOLVO_SCREENSHOT_DIR=<folder>: the printed journal's first page as a picture.
+    if (const QString shots = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR"); !shots.isEmpty())
+        EXPECT_EQ(QProcess::execute(QStringLiteral("pdftoppm"),
+                                    {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("90"),
+                                     QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                     QStringLiteral("1"), QStringLiteral("-singlefile"),
+                                     fin->LastOutputFile(), shots + QStringLiteral("/journal_print")}),
+                  0);
+    EXPECT_EQ(scalar(QStringLiteral("select ITEM_TOTAL from TRANSLOG where TRAN_CODE = 5 and TRAN_NO = %1")
+                         .arg(jvTranNo))
+                  .toDouble(),
+              150.0);
+    EXPECT_EQ(scalar(QStringLiteral("select coalesce(HAC_CODE, '') from TRANSLOG where TRAN_CODE = 5 and "
+                                    "TRAN_NO = %1")
+                         .arg(jvTranNo))
+                  .toString()
+                  .trimmed(),
+              QString());
+
+    ActiveMenuCaption = QStringLiteral("Receipt");
+    CashBankTranCode = 3;
+    OpenCashBankForms = 1;
+    auto rc = std::make_unique<TReceiptForm>();
+    rc->show();
+    DataSet &h = dmAccounts->cdsTranHdrTrans;
+    DataSet &l = dmAccounts->cdsTranDetTrans;
+    rc->btnNew->click();
+    set(h, "AC_CODE", kCash);
+    set(h, "REF_DOC_NO", QStringLiteral("CS-118"));
+    set(h, "NARRATION", QStringLiteral("Counter sales"));
+    rc->cxbtnAdd->click();
+    set(l, "AC_CODE", kSales);
+    set(l, "NARRATION", QStringLiteral("Till 2"));
+    set(l, "FC_AMOUNT", 25.5);
+    l.Post();
+    rc->btnSave->click();
+    ASSERT_EQ(h.State(), DataSetState::Browse);
+    const int rcNo = h.FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger();
+    rc.reset();
+    text = printToPdf(3, rcNo, "A", "Receipt.rtm");
+    for (const char *e : {"CS-118", "Counter sales", "Till 2", "25.50", "Twenty Five"})
+        EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
+    EXPECT_EQ(text.count(kCash), 1) << text.toStdString();  // the cash account heads the receipt, once
+}
