@@ -74,8 +74,10 @@ public:
     void DataModuleCreate();
 
     // ---- voucher-printing state (written by the setters, read directly)
+    // Nothing turns the narrations on, so they print unless a caller turns them off: a printed voucher
+    // shows what was saved.
     bool PrintCompDet = false, PrintFinYr = false, PrintDateTime = false, PrintPageNo = false,
-         PrintNarr = false, PrintAddlNarr = false;
+         PrintNarr = true, PrintAddlNarr = true;
     int VchTranCode = 0;
     int VchNo = 0;
     QString VchType;

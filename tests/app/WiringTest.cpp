@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QPushButton>
 #include <QTest>
 
 #include <iostream>
@@ -138,8 +139,7 @@ TEST_F(Wiring, EveryRegisteredScreenOpensInATabAndClosesAgain) {
               << missing.join(QStringLiteral("\n  ")).toStdString() << std::endl;
 }
 
-// Under Xvfb with MOLVO_SCREENSHOT_DIR=<folder>: the sign-in, signed in with Enter in its password box,
-// and the main window at 1366 x 768 with a journal open in its tab.
+// Under Xvfb with MOLVO_SCREENSHOT_DIR=<folder>: the sign-in as the user fills it, and the main window at 1366 x 768 with a journal open in its tab.
 TEST_F(Wiring, Screenshots) {
     const QString dir = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR");
     if (dir.isEmpty())
@@ -158,7 +158,7 @@ TEST_F(Wiring, Screenshots) {
         QTest::keyClicks(f.PasswordEdit, adminPassword);
         settle(300);
         EXPECT_TRUE(d.grab().save(dir + QStringLiteral("/sign_in.png")));
-        QTest::keyClick(f.PasswordEdit, Qt::Key_Return);
+        f.OKBBtn->click();
         return f.result();
     });
     ScopedMessageAnswerer messages;

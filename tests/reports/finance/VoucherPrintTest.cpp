@@ -14,6 +14,7 @@
 #include "reports/finance/VchPrnDlg.h"
 #include "reports/templates/ShippedTemplates.h"
 #include "shell/Session.h"
+#include "shell/TarvenMenus.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
 
@@ -100,10 +101,11 @@ TEST_F(VoucherPrintTest, EachKindPrintsThroughItsTemplateToPdf) {
             EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Test Trading Co")));
     }
-    // Narrations print only when asked for.
+    // Narrations print unless turned off.
+    EXPECT_TRUE(printToPdf(6, 21, "C", "Recurring Voucher.rtm").contains(QStringLiteral("Monthly rent")));
+    fin->SetPrintNarr(false);
     EXPECT_FALSE(printToPdf(6, 21, "C", "Recurring Voucher.rtm").contains(QStringLiteral("Monthly rent")));
     fin->SetPrintNarr(true);
-    EXPECT_TRUE(printToPdf(6, 21, "C", "Recurring Voucher.rtm").contains(QStringLiteral("Monthly rent")));
 }
 
 // A recurring voucher prints what the accounts data module holds (as the recurring-voucher screen loaded
