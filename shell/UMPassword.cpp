@@ -214,9 +214,9 @@ void TPasswordForm::BuildControls() {
     OKBBtn = new QPushButton(QStringLiteral("Sign in"), this);
     OKBBtn->setDefault(true);
     CancelBBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    btnTeamViewer = new QPushButton(this);
+    btnTeamViewer = new QPushButton(QStringLiteral("Support"), this);
     btnTeamViewer->setToolTip(QStringLiteral("TeamViewer Quick Support"));
-    btnSettings = new QPushButton(this);
+    btnSettings = new QPushButton(QStringLiteral("Settings"), this);
     btnSettings->setToolTip(QStringLiteral("Settings"));
     actUpgradeScript = new QAction(this);
     actUpgradeScript->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Q));
@@ -495,7 +495,8 @@ void TPasswordForm::CancelBBtnClick() {
 
 void TPasswordForm::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (focusWidget() == OKBBtn) {
+        // The password is the last thing typed: Enter there signs in, as on the button.
+        if (focusWidget() == OKBBtn || focusWidget() == PasswordEdit) {
             OKBBtnClick();
         } else {
             focusNextChild();

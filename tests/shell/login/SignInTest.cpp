@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <functional>
 
@@ -49,6 +50,24 @@ TEST_F(SignInTest, UserIdAndPasswordAreTrimmedAndTheIdUpperCased) {
     EXPECT_EQ(CurrentFinYrCode, 1);
     EXPECT_EQ(SessionUser.USERNAME, QStringLiteral("ADMIN"));
     EXPECT_EQ(LoginFailures, 0);
+}
+
+// Enter in the password box signs in; in the user id it moves on to the password.
+TEST_F(SignInTest, EnterInThePasswordSignsIn) {
+    makeCompany(QStringLiteral("TST"), QStringLiteral("Test Co"));
+    prepare();
+    ScopedMessageAnswerer messages;
+    form->show();
+    form->UserIDEdit->setFocus();
+    QTest::keyClicks(form->UserIDEdit, QStringLiteral("admin"));
+    QTest::keyClick(form->UserIDEdit, Qt::Key_Return);
+    EXPECT_EQ(form->result(), -1);
+    form->PasswordEdit->setFocus();
+    QTest::keyClicks(form->PasswordEdit, QStringLiteral("Adm1n pass"));
+    QTest::keyClick(form->PasswordEdit, Qt::Key_Return);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(CurrentUserID, QStringLiteral("ADMIN"));
 }
 
 TEST_F(SignInTest, TheUsersRowGivesNameBranchAndDepartment) {
