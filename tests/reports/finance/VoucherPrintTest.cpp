@@ -407,5 +407,7 @@ TEST_F(VoucherPrintTest, PrintsWhatTheVoucherScreensSaved) {
     text = printToPdf(3, rcNo, "A", "Receipt.rtm");
     for (const char *e : {"CS-118", "Counter sales", "Till 2", "25.50", "Twenty Five"})
         EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
-    EXPECT_EQ(text.count(kCash), 1) << text.toStdString();  // the cash account heads the receipt, once
+    // the cash account heads the receipt ("Received in:") and is no line of it
+    EXPECT_EQ(text.count(QStringLiteral("CASH ON HAND")), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains(kCash)) << text.toStdString();
 }
