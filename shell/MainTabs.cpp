@@ -15,9 +15,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QScrollArea>
 #include <QEvent>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QVBoxLayout>
 

@@ -139,7 +139,8 @@ TEST_F(Wiring, EveryRegisteredScreenOpensInATabAndClosesAgain) {
               << missing.join(QStringLiteral("\n  ")).toStdString() << std::endl;
 }
 
-// Under Xvfb with MOLVO_SCREENSHOT_DIR=<folder>: the sign-in as the user fills it, and the main window at 1366 x 768 with a journal open in its tab.
+// Under Xvfb with MOLVO_SCREENSHOT_DIR=<folder>: the sign-in as the user fills it, and the main window at
+// 1366 x 768 with a journal open in its tab.
 TEST_F(Wiring, Screenshots) {
     const QString dir = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR");
     if (dir.isEmpty())
