@@ -11,6 +11,9 @@
 #include "accounts/documents/ui/AccountsDocumentsScreens.h"
 #include "admin/AdminServices.h"
 #include "admin/maintenance/ui/BalanceUpdateForms.h"
+#include "inventory/core/I_InvDataModule.h"
+#include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvPrompt.h"
 #include "platform/sys/RunningCopies.h"
 #include "platform/sys/Versions.h"
 #include "platform/sys/Workstation.h"
@@ -52,7 +55,34 @@ void RegisterSubsystems() {
 }
 // ==========================================================================================================
 
+// What the inventory rules tell or ask the user goes through the standard message dialog.
+void InstallRulePrompts() {
+    TIvPromptHandlers prompts;
+    prompts.show = [](IvMessageKind kind, const QString &text) {
+        MessageDlg(text,
+                   kind == IvMessageKind::Warning       ? mtWarning
+                   : kind == IvMessageKind::Information ? mtInformation
+                                                        : mtError,
+                   mbOK, 0);
+    };
+    prompts.confirm = [](const QString &text) {
+        return MessageDlg(text, mtConfirmation, mbYesNo, 0) == mrYes;
+    };
+    prompts.reconcile = [](DataSet &, const ReconcileError &e, UpdateKind kind) {
+        const QString change = kind == UpdateKind::Insert   ? QStringLiteral("insert")
+                               : kind == UpdateKind::Delete ? QStringLiteral("delete")
+                                                            : QStringLiteral("update");
+        const int answer =
+            MessageDlg(QStringLiteral("The database refused the %1 of a row:\r%2\r\rSkip this row?")
+                           .arg(change, e.message),
+                       mtError, mbYes | mbNo, 0, mbNo);
+        return answer == mrYes ? ReconcileAction::Skip : ReconcileAction::Abort;
+    };
+    SetIvPromptHandlers(prompts);
+}
+
 void ConnectDataModules() {
+    InstallRulePrompts();
     DispatchServices.ActiveTranCode = [] { return dmAccounts ? dmAccounts->AC_ActiveTranCode() : qint16(0); };
     DispatchServices.SetActiveTranCode = [](qint16 code) {
         if (dmAccounts)
@@ -91,6 +121,9 @@ void ConnectDataModules() {
         TSearchExForm::AcctConnection = &AcctDataConnection();
         if (dmAccounts)
             TSearchExForm::BaseCurrencyDecimals = dmAccounts->AC_BaseCurrencyDecimals();
+        // The document lists and download sources of the inventory screens follow the open year.
+        if (I_LkpDataModule && dmAccounts)
+            I_LkpDataModule->SetFinYear(dmAccounts->AC_ActiveFinYrCode());
     };
 }
 
@@ -200,14 +233,16 @@ int main(int argc, char *argv[]) {
     std::unique_ptr<TdmAccounts> accounts;
     std::unique_ptr<TLoginDataMod> loginData;
     std::unique_ptr<TdmFinRpt> finRpt;
+    std::unique_ptr<TI_DataModule> invData;
+    std::unique_ptr<TI_LkpDataModule> invLookups;
     const std::vector<std::function<void()>> singletons = {
         [&] { mainForm = std::make_unique<TMainForm>(); },
         [&] { PasswordForm = (passwordForm = std::make_unique<TPasswordForm>()).get(); },
         [&] { accounts = std::make_unique<TdmAccounts>(); },
         [&] { finRpt = std::make_unique<TdmFinRpt>(); },
         [&] { LoginDataMod = (loginData = std::make_unique<TLoginDataMod>()).get(); },
-        {},  // TI_DataModule
-        {},  // TI_LkpDataModule
+        [&] { invData = std::make_unique<TI_DataModule>(); },
+        [&] { invLookups = std::make_unique<TI_LkpDataModule>(); },
         {},  // TI_RptDataModule
     };
     for (size_t i = 0; i < singletons.size(); ++i) {

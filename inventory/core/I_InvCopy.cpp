@@ -1,0 +1,94 @@
+// The frame of every document copy (IvCopy.h).
+#include "I_InvDataModule.h"
+#include "IvCopy.h"
+#include "IvRules.h"
+
+using namespace ivrules;
+
+namespace {
+// Puts the module's Downloading flag back when the copy ends, however it ends.
+class DownloadScope {
+public:
+    DownloadScope(bool &flag, bool set) : flag_(flag), old_(flag), set_(set) {
+        if (set_)
+            flag_ = true;
+    }
+    ~DownloadScope() {
+        if (set_)
+            flag_ = old_;
+    }
+    DownloadScope(const DownloadScope &) = delete;
+    DownloadScope &operator=(const DownloadScope &) = delete;
+
+private:
+    bool &flag_;
+    bool old_, set_;
+};
+
+// Runs a step that must run on every path, after the copy, without hiding the copy's own error.
+class Finally {
+public:
+    explicit Finally(const std::function<void()> &step) : step_(step) {}
+    ~Finally() {
+        if (!step_)
+            return;
+        try {
+            step_();
+        } catch (...) {
+        }
+    }
+    Finally(const Finally &) = delete;
+    Finally &operator=(const Finally &) = delete;
+
+private:
+    const std::function<void()> &step_;
+};
+}  // namespace
+
+void TI_DataModule::runCopy(const TIvCopy &copy) {
+    Finally last(copy.finally);
+    DownloadScope downloading(Downloading, copy.setDownloading);
+    // One guard per field keeps the detach count right when the same field is named twice.
+    std::vector<std::unique_ptr<ivrules::Detach>> guards;
+    for (Field *f : copy.detach)
+        guards.push_back(std::make_unique<ivrules::Detach>(std::initializer_list<Field *>{f}));
+
+    DataSet &h = *copy.target;
+    if (copy.appendHeader)
+        h.Append();
+    else
+        ensureEditing(h);
+    if (copy.header)
+        copy.header();
+
+    if (copy.sourceLines && copy.line) {
+        DataSet &src = *copy.sourceLines;
+        std::unique_ptr<ControlsOff> frozen;
+        if (copy.freezeSource)
+            frozen = std::make_unique<ControlsOff>(src);
+        for (src.First(); !src.Eof(); src.Next()) {
+            if (copy.passOver && copy.passOver(src))
+                continue;
+            DataSet &t = *copy.targetLines;
+            t.Append();
+            copy.line(src, t);
+            t.Post();
+        }
+    }
+    if (copy.charges)
+        copy.charges();
+    if (copy.closing) {
+        ensureEditing(h);
+        copy.closing();
+    }
+}
+
+bool TI_DataModule::holdsLink(DataSet &lines, const char *keyField, const char *lineField, qint32 key,
+                              qint32 line) {
+    if (!lines.Active())
+        return false;
+    bool found = false;
+    for (int r = 1; r <= lines.RecordCount() && !found; ++r)
+        lines.ReadRecord(r, [&] { found = I(lines, keyField) == key && I(lines, lineField) == line; });
+    return found;
+}

@@ -1,0 +1,473 @@
+// The inventory data module: its chains and their links, client-side unique indexes and reconcile
+// handling, the document families, the settings dataset with the quantity display format, and opening a
+// document by its key.
+#include "I_InvDataModule.h"
+#include "I_InvLkpDataModule.h"
+#include "IvPrompt.h"
+#include "IvRules.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "shell/NumberFormats.h"
+
+TI_DataModule *I_DataModule = nullptr;
+
+using namespace ivrules;
+
+namespace {
+
+// How each chain reads: its query, the master it follows (by the master's link fields, read into the
+// detail's fields of the same position), and the client-side unique index it keeps.
+struct ChainSetup {
+    DataChain TI_DataModule::*chain;
+    const char *sql;
+    DataChain TI_DataModule::*master = nullptr;
+    const char *masterFields = nullptr;
+    const char *detailFields = nullptr;  // index and link fields of the detail
+    const char *unique = nullptr;        // fields of a client-side unique index
+};
+
+#define IV_KEYED(name) name(QStringLiteral(#name), QString(), UpdateMode::WhereKeyOnly)
+#define IV_DIRECT(name) \
+    name(QStringLiteral(#name), QString(), UpdateMode::WhereKeyOnly, DataChain::On::Direct)
+#define IV_ALL(name) name(QStringLiteral(#name), QString(), UpdateMode::WhereAll)
+
+}  // namespace
+
+TI_DataModule::TI_DataModule(QObject *parent)
+    : QObject(parent),
+      IV_KEYED(QuoteMas),
+      IV_KEYED(QuoteDet),
+      IV_KEYED(QuoteAcc),
+      IV_KEYED(QuoteAddlNarr),
+      IV_KEYED(PoMas),
+      IV_KEYED(PoDet),
+      IV_KEYED(PoAcc),
+      IV_KEYED(PoAddlNarr),
+      IV_KEYED(PchMas),
+      IV_KEYED(PchDet),
+      IV_KEYED(PchAcc),
+      IV_KEYED(PchAddlNarr),
+      IV_KEYED(PRMas),
+      IV_KEYED(PRDet),
+      IV_KEYED(PRAcc),
+      IV_KEYED(PRAddlNarr),
+      IV_KEYED(DoMas),
+      IV_KEYED(DoDet),
+      IV_KEYED(DoAcc),
+      IV_KEYED(DoAddlNarr),
+      IV_DIRECT(InvMas),
+      IV_DIRECT(InvDet),
+      IV_DIRECT(InvAcc),
+      IV_DIRECT(InvAddlNarr),
+      IV_DIRECT(InvDetSlNo),
+      IV_DIRECT(InvPos),
+      IV_DIRECT(JobDept),
+      IV_KEYED(SalRetMas),
+      IV_KEYED(SalRetDet),
+      IV_KEYED(SalRetAcc),
+      IV_KEYED(SalRetAddlNarr),
+      IV_KEYED(DORetMas),
+      IV_KEYED(DORetDet),
+      IV_KEYED(GRVMas),
+      IV_KEYED(GRVDet),
+      IV_KEYED(GRVAddlNarr),
+      IV_KEYED(GRVRetMas),
+      IV_KEYED(GRVRetDet),
+      IV_KEYED(GRVRetAddlNarr),
+      IV_KEYED(TrMas),
+      IV_KEYED(TrDet),
+      IV_KEYED(TrAddlNarr),
+      IV_KEYED(AdjMas),
+      IV_KEYED(AdjDet),
+      IV_KEYED(AsmMas),
+      IV_KEYED(AsmDet),
+      IV_KEYED(AsmItems),
+      IV_KEYED(CostMas),
+      IV_KEYED(CostDet),
+      IV_KEYED(CostDetAmt),
+      IV_KEYED(PosTrMas),
+      IV_KEYED(PosTrDet),
+      IV_KEYED(Product),
+      IV_KEYED(ProdLoc),
+      IV_KEYED(ProdBin),
+      IV_KEYED(ProdSupp),
+      IV_KEYED(ProdCust),
+      IV_KEYED(ProdAsm),
+      IV_KEYED(ProdLabRate),
+      IV_ALL(ProdPrice),
+      IV_KEYED(ProdImage),
+      IV_KEYED(ProdCost),
+      IV_KEYED(Location),
+      IV_KEYED(Bin),
+      IV_KEYED(Unit),
+      IV_KEYED(Category),
+      IV_KEYED(LabRate),
+      IV_KEYED(Manuf),
+      IV_KEYED(Charges),
+      IV_KEYED(PriceType),
+      IV_KEYED(PayType),
+      IV_KEYED(PosButtons),
+      IV_KEYED(PosShift),
+      IV_KEYED(BtnItems),
+      IV_KEYED(PBtnCategory),
+      IV_KEYED(PProductList),
+      IV_KEYED(ProdLUnit),
+      IV_KEYED(ProdAsmL),
+      IV_ALL(InvSettings),
+      IV_KEYED(Gen),
+      IV_KEYED(GetItemCostQ),
+      IV_KEYED(GetLocStockQ),
+      IV_KEYED(PoUpdate),
+      IV_ALL(Tranhead),
+      IV_ALL(Trandet),
+      IV_ALL(DeltaINV) {
+    InitChains();
+    InitFamilies();
+    InitProductRules();
+    InitInvoiceRules();
+    InitSalesReturnRules();
+    InitPosRules();
+    InitSerialRules();
+    DataModuleCreate();
+    if (!I_DataModule)
+        I_DataModule = this;
+}
+
+#undef IV_KEYED
+#undef IV_DIRECT
+#undef IV_ALL
+
+TI_DataModule::~TI_DataModule() {
+    if (I_DataModule == this)
+        I_DataModule = nullptr;
+}
+
+void TI_DataModule::DataModuleCreate() {
+    Downloading = false;
+    IsKit = false;
+}
+
+void TI_DataModule::InitChains() {
+    using M = TI_DataModule;
+    static const ChainSetup setups[] = {
+        {&M::QuoteMas, "select * from I_QUOTEMAS where QUOTEKEY = :QUOTEKEY"},
+        {&M::QuoteDet, "select * from I_QUOTEDET where QUOTEKEY = :QUOTEKEY order by SLKEY", &M::QuoteMas,
+         "QUOTEKEY", "QUOTEKEY;SLKEY"},
+        {&M::QuoteAcc, "select * from I_QUOTEACC where QUOTEKEY = :QUOTEKEY", &M::QuoteMas, "QUOTEKEY",
+         "QUOTEKEY;SLKEY", "QUOTEKEY;CHARGEKEY"},
+        {&M::QuoteAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
+         &M::QuoteMas, "TRAN_CODE;QUOTEKEY", "TRAN_CODE;TRAN_KEY"},
+        {&M::PoMas, "select * from I_POMAS where POKEY = :POKEY"},
+        {&M::PoDet, "select * from I_PODET where POKEY = :POKEY order by POKEY, SLKEY", &M::PoMas, "POKEY",
+         "POKEY;SLKEY"},
+        {&M::PoAcc, "select * from I_POACC where POKEY = :POKEY", &M::PoMas, "POKEY", "POKEY;SLKEY",
+         "POKEY;CHARGEKEY"},
+        {&M::PoAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
+         &M::PoMas, "TRAN_CODE;POKEY", "TRAN_CODE;TRAN_KEY"},
+        {&M::PchMas, "select * from I_PCHMAS where PCHKEY = :PCHKEY"},
+        {&M::PchDet, "select * from I_PCHDET where PCHKEY = :PCHKEY order by SLKEY", &M::PchMas, "PCHKEY",
+         "PCHKEY;SLKEY"},
+        {&M::PchAcc, "select * from I_PCHAMT where PCHKEY = :PCHKEY", &M::PchMas, "PCHKEY", "PCHKEY;SLKEY"},
+        {&M::PchAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
+         &M::PchMas, "TRAN_CODE;PCHKEY", "TRAN_CODE;TRAN_KEY"},
+        {&M::PRMas, "select * from I_PRMAS where PRKEY = :PRKEY"},
+        {&M::PRDet, "select * from I_PRDET where PRKEY = :PRKEY order by SLKEY", &M::PRMas, "PRKEY",
+         "PRKEY;SLKEY"},
+        {&M::PRAcc, "select * from I_PRAMT where PRKEY = :PRKEY", &M::PRMas, "PRKEY", "PRKEY;SLKEY",
+         "PRKEY;SLKEY;CHARGEKEY"},
+        {&M::PRAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
+         &M::PRMas, "TRAN_CODE;PRKEY", "TRAN_CODE;TRAN_KEY"},
+        {&M::DoMas, "select * from I_DOMAS where DOKEY = :DOKEY"},
+        {&M::DoDet, "select * from I_DODET where DOKEY = :DOKEY order by SLKEY", &M::DoMas, "DOKEY",
+         "DOKEY;SLKEY"},
+        {&M::DoAcc, "select * from I_DOACC where DOKEY = :DOKEY", &M::DoMas, "DOKEY", "DOKEY;SLKEY",
+         "DOKEY;SLKEY;CHARGEKEY"},
+        {&M::DoAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
+         &M::DoMas, "TRAN_CODE;DOKEY", "TRAN_CODE;TRAN_KEY"},
+        {&M::InvMas, "select * from I_INVMAS where INVKEY = :INVKEY"},
+        {&M::InvDet, "select * from I_INVDET where INVKEY = :INVKEY order by INVKEY, SLKEY", &M::InvMas,
+         "INVKEY", "INVKEY;SLKEY"},
+        {&M::InvAcc, "select * from I_INVACC where INVKEY = :INVKEY", &M::InvMas, "INVKEY", "INVKEY;SLKEY",
+         "INVKEY;SLKEY;CHARGEKEY"},
+        {&M::InvAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
+         &M::InvMas, "TRAN_CODE;INVKEY", "TRAN_CODE;TRAN_KEY"},
+        {&M::InvDetSlNo,
+         "select * from I_INVDETSLNO\nwhere INVKEY=:INVKEY and SLKEY=:SLKEY AND PRODKEY=:PRODKEY", &M::InvDet,
+         "INVKEY;SLKEY;PRODKEY", "INVKEY;SLKEY;PRODKEY", "SERIALNO"},
+        {&M::InvPos, "select * from I_INVPOS where INVKEY = :INVKEY", &M::InvMas, "INVKEY", "INVKEY;PAYKEY",
+         "INVKEY;PAYKEY"},
+        {&M::JobDept, "select * from JOB_DEPT where INVKEY = :INVKEY order by DEPTCODE, JOB_NO", &M::InvMas,
+         "INVKEY", "INVKEY"},
+        {&M::SalRetMas, "select * from I_SRMAS where SRKEY = :SRKEY"},
+        {&M::SalRetDet, "select * from I_SRDET where SRKEY = :SRKEY order by SLKEY", &M::SalRetMas, "SRKEY",
+         "SRKEY;SLKEY"},
+        {&M::SalRetAcc, "select * from I_SRACC where SRKEY = :SRKEY", &M::SalRetMas, "SRKEY", "SRKEY;SLKEY",
+         "SRKEY;SLKEY;CHARGEKEY"},
+        {&M::SalRetAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
+         &M::SalRetMas, "TRAN_CODE;SRKEY", "TRAN_CODE;TRAN_KEY"},
+        {&M::DORetMas, "select * from I_DORETMAS where DORETKEY = :DORETKEY"},
+        {&M::DORetDet, "select * from I_DORETDET where DORETKEY = :DORETKEY order by SLKEY", &M::DORetMas,
+         "DORETKEY", "DORETKEY;SLKEY"},
+        {&M::GRVMas, "select * from I_GRVMAS where GRVKEY = :GRVKEY"},
+        {&M::GRVDet, "select * from I_GRVDET where GRVKEY = :GRVKEY order by SLKEY", &M::GRVMas, "GRVKEY",
+         "GRVKEY;SLKEY"},
+        {&M::GRVAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
+         &M::GRVMas, "TRAN_CODE;GRVKEY", "TRAN_CODE;TRAN_KEY"},
+        {&M::GRVRetMas, "select * from I_GRVRETMAS where GRVRETKEY = :GRVRETKEY"},
+        {&M::GRVRetDet, "select * from I_GRVRETDET where GRVRETKEY = :GRVRETKEY order by SLKEY",
+         &M::GRVRetMas, "GRVRETKEY", "GRVRETKEY;SLKEY"},
+        {&M::GRVRetAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
+         &M::GRVRetMas, "TRAN_CODE;GRVRETKEY", "TRAN_CODE;TRAN_KEY"},
+        {&M::TrMas, "select * from I_TRMAS where TRKEY = :TRKEY"},
+        {&M::TrDet, "select * from I_TRDET where TRKEY = :TRKEY order by SLKEY", &M::TrMas, "TRKEY",
+         "TRKEY;SLKEY"},
+        {&M::TrAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
+         &M::TrMas, "TRAN_CODE;TRKEY", "TRAN_CODE;TRAN_KEY"},
+        {&M::AdjMas, "select * from I_ADJMAS where ADJKEY = :ADJKEY"},
+        {&M::AdjDet, "select * from I_ADJDET where ADJKEY = :ADJKEY order by SLKEY", &M::AdjMas, "ADJKEY",
+         "ADJKEY;SLKEY", "ADJKEY;PRODKEY"},
+        {&M::AsmMas, "select * from I_ASMMAS where ASMKEY = :ASMKEY"},
+        {&M::AsmDet, "select * from I_ASMDET where ASMKEY = :ASMKEY order by SLKEY", &M::AsmMas, "ASMKEY",
+         "ASMKEY;SLKEY"},
+        {&M::AsmItems, "select * from I_ASMITEMS where ASMKEY = :ASMKEY and SLKEY = :SLKEY order by SUBKEY",
+         &M::AsmDet, "ASMKEY;SLKEY", "ASMKEY;SLKEY;SUBKEY"},
+        {&M::CostMas, "select * from I_COST where COSTKEY = :COSTKEY"},
+        {&M::CostDet, "select * from I_COSTDET where COSTKEY = :COSTKEY order by SLKEY", &M::CostMas,
+         "COSTKEY", "COSTKEY;SLKEY"},
+        {&M::CostDetAmt, "select * from I_COSTDETAMT where COSTKEY = :COSTKEY order by SLKEY", &M::CostMas,
+         "COSTKEY", "COSTKEY;SLKEY"},
+        {&M::PosTrMas, "select * from P_TRMAS where TRANKEY = :TRANKEY"},
+        {&M::PosTrDet, "select * from P_TRDET where TRANKEY = :TRANKEY order by SLKEY", &M::PosTrMas,
+         "TRANKEY", "TRANKEY;SLKEY"},
+
+        {&M::Product, "select * from I_PRODUCT order by PRODCODE1"},
+        {&M::ProdLoc, "select * from I_PRODLOC where PRODKEY = :PRODKEY", &M::Product, "PRODKEY",
+         "PRODKEY;LOCKEY", "PRODKEY;LOCKEY"},
+        {&M::ProdBin, "select * from I_PRODBIN where PRODKEY = :PRODKEY", &M::Product, "PRODKEY",
+         "PRODKEY;LOCKEY;BINKEY", "PRODKEY;LOCKEY;BINKEY"},
+        {&M::ProdSupp, "select * from I_PRODSUP where PRODKEY = :PRODKEY", &M::Product, "PRODKEY", "PRODKEY",
+         "PRODKEY;AC_CODE;UNITKEY"},
+        {&M::ProdCust, "select * from I_PRODCUST where PRODKEY = :PRODKEY", &M::Product, "PRODKEY", "PRODKEY",
+         "PRODKEY;AC_CODE;UNITKEY"},
+        {&M::ProdAsm, "select * from I_PRODASM where PRODKEY = :PRODKEY order by ASMKEY", &M::Product,
+         "PRODKEY", "PRODKEY;ASMKEY", "PRODKEY;RELPRODKEY"},
+        {&M::ProdLabRate, "select * from I_PRODLABRATE where PRODKEY = :PRODKEY", &M::Product, "PRODKEY",
+         "PRODKEY", "PRODKEY;LCATKEY"},
+        {&M::ProdPrice,
+         "select P.*, T.PTYPEDESC from I_PRODPRICE P join I_PRICETYPE T on T.PTYPEKEY = P.PTYPEKEY "
+         "where P.PRODKEY = :PRODKEY and P.PTYPEKEY >= 0 order by T.PTYPEDESC",
+         &M::Product, "PRODKEY", "PRODKEY", "PRODKEY;PTYPEKEY"},
+        {&M::ProdImage, "select * from I_PRODIMAGE where PRODKEY = :PRODKEY", &M::Product, "PRODKEY",
+         "PRODKEY"},
+        {&M::ProdCost, "select * from I_PRODCOST where PRODKEY = :PRODKEY order by COST_DATE", &M::Product,
+         "PRODKEY", "PRODKEY"},
+        {&M::Location, "select * from I_LOCATION order by LOCKEY"},
+        {&M::Bin, "select * from I_BIN order by BINKEY"},
+        {&M::Unit, "select * from I_UNIT order by UNITKEY"},
+        {&M::Category, "select * from I_CATEGORY order by CATKEY"},
+        {&M::LabRate, "select * from I_LABRATE order by LCATKEY"},
+        {&M::Manuf, "select * from I_MANUF order by MANUFKEY"},
+        {&M::Charges, "select * from I_CHARGES order by CHARGEKEY"},
+        {&M::PriceType, "select * from I_PRICETYPE order by PTYPEKEY"},
+        {&M::PayType, "select * from I_PAYTYPEPOS order by PAYKEY"},
+        {&M::PosButtons, "select * from I_POSBTNS order by BTN_ID"},
+        {&M::PosShift, "select * from I_POSSHIFT where USERID = :USERID order by SHIFT_ID"},
+        {&M::BtnItems, "select * from P_BTNITEMS order by CAT_ID, ITEM_ID"},
+        {&M::PBtnCategory, "select * from P_BTNCATEGORY"},
+        {&M::PProductList,
+         "select C.CATDESC, P.PRODKEY, P.PRODCODE1, P.PRODCODE2, P.PRODDESC, R.PRICE, P.LPKGSTOCK "
+         "from I_PRODUCT P left join I_CATEGORY C on C.CATKEY = P.CATKEY "
+         "left join I_PRODPRICE R on R.PRODKEY = P.PRODKEY and R.PTYPEKEY = 1 "
+         "where P.ISACTIVE = 1 order by C.CATDESC, P.PRODDESC"},
+        {&M::ProdLUnit, "select PRODKEY, LUNITKEY from I_PRODUCT order by PRODKEY"},
+        {&M::ProdAsmL, "select * from I_PRODASM where PRODKEY = :PRODKEY order by ASMKEY", nullptr, nullptr,
+         nullptr, "PRODKEY;RELPRODKEY"},
+        {&M::InvSettings, "select * from I_SETTINGS"},
+        {&M::GetItemCostQ, ""},
+        {&M::GetLocStockQ, ""},
+        {&M::PoUpdate,
+         "select * from I_PODET where POKEY = :POKEY and PCHKEY = :PCHKEY order by POKEY, SLKEY"},
+        {&M::Tranhead,
+         "select * from TRANHEAD where TRAN_CODE = :TRAN_CODE and FIN_YR_CODE = :FIN_YR_CODE "
+         "and VOUCHER_NO = :VOUCHER_NO"},
+        {&M::Trandet, "select * from TRANDET where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO",
+         &M::Tranhead, "TRAN_CODE;TRAN_NO", "TRAN_CODE;TRAN_NO;SERIAL_NO"},
+        {&M::DeltaINV, "select * from I_INVMAS where INVKEY = -1"},
+    };
+    for (const ChainSetup &s : setups) {
+        DataChain &c = this->*s.chain;
+        c.sds.SetSQL(QString::fromLatin1(s.sql));
+        if (s.master) {
+            c.cds.SetMasterSource(&(this->*s.master).ds);
+            c.cds.SetMasterFields(QString::fromLatin1(s.masterFields));
+            c.cds.SetIndexFieldNames(QString::fromLatin1(s.detailFields));
+            c.cds.SetPacketRecords(0);
+        }
+        if (s.unique)
+            c.cds.AddIndex(QStringLiteral("idx") + c.cds.Name(), QString::fromLatin1(s.unique), ixUnique);
+    }
+    // Document headers select one document; none until a screen opens one.
+    for (const auto &[chain, key] :
+         std::initializer_list<std::pair<DataChain *, const char *>>{{&QuoteMas, "QUOTEKEY"},
+                                                                     {&PoMas, "POKEY"},
+                                                                     {&PchMas, "PCHKEY"},
+                                                                     {&PRMas, "PRKEY"},
+                                                                     {&DoMas, "DOKEY"},
+                                                                     {&InvMas, "INVKEY"},
+                                                                     {&SalRetMas, "SRKEY"},
+                                                                     {&DORetMas, "DORETKEY"},
+                                                                     {&GRVMas, "GRVKEY"},
+                                                                     {&GRVRetMas, "GRVRETKEY"},
+                                                                     {&TrMas, "TRKEY"},
+                                                                     {&AdjMas, "ADJKEY"},
+                                                                     {&AsmMas, "ASMKEY"},
+                                                                     {&CostMas, "COSTKEY"},
+                                                                     {&PosTrMas, "TRANKEY"}})
+        chain->sds.SetParam(QLatin1String(key), -1);
+    ProdAsmL.sds.SetParam(QStringLiteral("PRODKEY"), -1);
+    PosShift.sds.SetParam(QStringLiteral("USERID"), QString());
+    Tranhead.dsp.SetUpdateTableName(QStringLiteral("TRANHEAD"));
+    Trandet.dsp.SetUpdateTableName(QStringLiteral("TRANDET"));
+    ProdPrice.dsp.SetUpdateTableName(QStringLiteral("I_PRODPRICE"));
+    PProductList.cds.SetReadOnly(true);
+    ProdLUnit.cds.SetReadOnly(true);
+
+    // Write-back failures of the sales documents, the purchase order, the product master and the small
+    // masters are put to the user row by row; the other documents leave them to their save.
+    const auto raise = [this](DataSet &d, const ReconcileError &e, UpdateKind k, ReconcileAction &a) {
+        cdsIVRaiseErrorMessage(d, e, k, a);
+    };
+    for (DataChain *c :
+         {&QuoteMas,   &QuoteDet,    &QuoteAcc,  &QuoteAddlNarr, &DoMas,          &DoDet,      &DoAcc,
+          &DoAddlNarr, &InvMas,      &InvDet,    &InvAcc,        &InvAddlNarr,    &InvDetSlNo, &InvPos,
+          &JobDept,    &SalRetMas,   &SalRetDet, &SalRetAcc,     &SalRetAddlNarr, &PoMas,      &PoDet,
+          &PoAcc,      &PoAddlNarr,  &Product,   &ProdLoc,       &ProdBin,        &ProdSupp,   &ProdCust,
+          &ProdAsm,    &ProdLabRate, &ProdPrice, &ProdImage,     &ProdCost,       &Location,   &Bin,
+          &Unit,       &Category,    &LabRate,   &Manuf,         &Charges,        &PriceType,  &PayType})
+        c->cds.OnReconcileError = raise;
+    const auto keepMessage = [this](DataSet &, const ReconcileError &e, UpdateKind, ReconcileAction &) {
+        SetIVErrorMessage(e.message);
+    };
+    cdsGRVMas.OnReconcileError = keepMessage;
+    cdsGRVRetMas.OnReconcileError = keepMessage;
+
+    cdsInvSettings.AfterOpen = [this](DataSet &ds) { cdsInvSettingsAfterOpen(ds); };
+    cdsInvSettings.AfterRefresh = [this](DataSet &ds) { cdsInvSettingsAfterRefresh(ds); };
+    declare(cdsInvSettings, "LASTPRODCODE").OnValidate = [this](Field &f) {
+        cdsInvSettingsLASTPRODCODEValidate(f);
+    };
+
+    FieldDef code;
+    code.name = QStringLiteral("PRODKEY");
+    code.type = FieldType::Integer;
+    cdsTempPCode.FieldDefs().append(code);
+}
+
+void TI_DataModule::AttachLookups(TI_LkpDataModule &lookups) {
+    lkp_ = &lookups;
+    const auto attach = [](DataSet &ds, const char *name, DataSet *list, const char *key, const char *listKey,
+                           const char *result) {
+        if (Field *f = ds.FindField(QLatin1String(name)))
+            f->SetLookup(list, QLatin1String(key), QLatin1String(listKey), QLatin1String(result));
+    };
+    for (DataSet *ds : {&cdsInvDet, &cdsSalRetDet, &cdsQuoteDet, &cdsDoDet, &cdsPoDet, &cdsPchDet, &cdsPRDet,
+                        &cdsDORetDet}) {
+        attach(*ds, "loccode", &lookups.cdsLocL, "LOCKEY", "LOCKEY", "LOCDESC");
+        attach(*ds, "unitdesc", &lookups.cdsUnitL, "UNITKEY", "UNITKEY", "UNITDESC");
+        attach(*ds, "lunitkey", &lookups.cdsUnitL, "UNITKEY", "UNITKEY", "LUNITKEY");
+    }
+    for (DataSet *ds : {&cdsInvAcc, &cdsSalRetAcc, &cdsDoAcc})
+        attach(*ds, "ac_code", &lookups.cdsChargesL, "CHARGEKEY", "CHARGEKEY", "SAC_CODE");
+    for (DataSet *ds : {&cdsPchAcc, &cdsPRAcc})
+        attach(*ds, "ac_code", &lookups.cdsChargesL, "CHARGEKEY", "CHARGEKEY", "PAC_CODE");
+}
+
+TI_LkpDataModule &TI_DataModule::lookups() {
+    if (!lkp_)
+        throw MolvoError(QStringLiteral("The inventory lookup data module is not created."));
+    return *lkp_;
+}
+
+// ---- reconcile errors and settings ------------------------------------------------------------------------
+
+void TI_DataModule::cdsIVRaiseErrorMessage(DataSet &ds, const ReconcileError &e, UpdateKind kind,
+                                           ReconcileAction &action) {
+    action = IvReconcile(ds, e, kind);
+}
+
+namespace {
+void setQtyFormat(DataSet &ds, const char *field, const QString &format) {
+    if (Field *f = ds.FindField(QLatin1String(field)))
+        f->SetDisplayFormat(format);
+}
+}  // namespace
+
+void TI_DataModule::cdsInvSettingsAfterOpen(DataSet &ds) {
+    cdsInvSettingsAfterRefresh(ds);
+    PrevInvLocKey = F(ds, "LOCKEY").AsInteger();
+    PrevLocKey = PrevInvLocKey;
+}
+
+void TI_DataModule::cdsInvSettingsAfterRefresh(DataSet &ds) {
+    const Field &d = F(ds, "QTYDECIMALS");
+    const QString format = GetDecimalFormat(d.IsNull() ? -1 : d.AsInteger());
+    setQtyFormat(cdsProduct, "LPKGSTOCK", format);
+    setQtyFormat(cdsProdLoc, "LPKGSTOCK", format);
+    setQtyFormat(cdsProdLoc, "LPKGOSTOCK", format);
+    for (DataSet *lines : {&cdsInvDet, &cdsQuoteDet, &cdsPchDet, &cdsDoDet, &cdsPoDet, &cdsPRDet,
+                           &cdsSalRetDet, &cdsTrDet, &cdsAsmDet})
+        setQtyFormat(*lines, "QUANTITY", format);
+}
+
+void TI_DataModule::cdsInvSettingsLASTPRODCODEValidate(Field &f) {
+    if (f.IsNull())
+        return;
+    const qint64 v = f.AsLargeInt();
+    if (v < 0 || v > 999999)
+        throw InitError(QStringLiteral("Invalid Product Code range."));
+}
+
+DataSet &TI_DataModule::Settings() {
+    if (!cdsInvSettings.Active())
+        cdsInvSettings.Open();
+    return cdsInvSettings;
+}
+
+QString TI_DataModule::SettingText(const char *column) {
+    DataSet &s = Settings();
+    return s.IsEmpty() ? QString() : F(s, column).AsString();
+}
+
+int TI_DataModule::SettingInt(const char *column) {
+    DataSet &s = Settings();
+    return s.IsEmpty() ? 0 : F(s, column).AsInteger();
+}
+
+// ---- opening a document
+// ------------------------------------------------------------------------------------
+
+void TI_DataModule::OpenDocument(TIvFamily &f, qint32 key) {
+    CloseDocument(f);
+    f.mas->sds.SetParam(QLatin1String(f.key), key);
+    f.mas->cds.Open();
+    for (DataChain *c : {f.det, f.acc, f.narr})
+        if (c)
+            c->cds.Open();
+    for (DataChain *c : f.others) c->cds.Open();
+}
+
+void TI_DataModule::CloseDocument(TIvFamily &f) {
+    for (DataChain *c : f.others) c->cds.Close();
+    for (DataChain *c : {f.narr, f.acc, f.det, f.mas})
+        if (c)
+            c->cds.Close();
+}
+
+ivmath::TaxOf TI_DataModule::TaxStep() const {
+    return [](double amount, double percent, bool inclusive) {
+        return dmAccounts
+            ->GetTaxAmount(Currency::fromDouble(amount), percent,
+                           inclusive ? QStringLiteral("Y") : QStringLiteral("N"))
+            .toDouble();
+    };
+}

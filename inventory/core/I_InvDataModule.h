@@ -1,0 +1,471 @@
+#pragma once
+// TI_DataModule (global I_DataModule): the inventory data module. It owns every dataset chain the
+// inventory screens bind to (documents, product and small masters, settings, utility queries), the rules
+// of those datasets in their event handlers, the stock and cost queries, the document copies, the cancel
+// checks and the save of an inventory document. Rules raise InitError, UMAccessError or EMvException with
+// the program's texts and leave the dataset editing; what a rule must tell or ask the user goes through
+// IvPrompt.h. The invoice family's chains run on FDConnection1, every other chain on SQLConnAcctData.
+// Nothing reaches the database until a screen saves (SaveDocument). Main thread only.
+
+#include "IvFamilies.h"
+#include "IvLineMath.h"
+#include "shell/DataChain.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class DbTransaction;
+class TI_LkpDataModule;
+struct TIvCopy;
+
+class TI_DataModule : public QObject {
+    Q_OBJECT
+public:
+    explicit TI_DataModule(QObject *parent = nullptr);
+    ~TI_DataModule() override;
+
+    void DataModuleCreate();
+    // Called by the lookup module when it is created: the lookup fields of the documents read its lists.
+    void AttachLookups(TI_LkpDataModule &lookups);
+
+    // ==== Document chains (master, lines, charges, narration and other details) ==========================
+    DataChain QuoteMas, QuoteDet, QuoteAcc, QuoteAddlNarr;
+    DataChain PoMas, PoDet, PoAcc, PoAddlNarr;
+    DataChain PchMas, PchDet, PchAcc, PchAddlNarr;
+    DataChain PRMas, PRDet, PRAcc, PRAddlNarr;
+    DataChain DoMas, DoDet, DoAcc, DoAddlNarr;
+    DataChain InvMas, InvDet, InvAcc, InvAddlNarr, InvDetSlNo, InvPos, JobDept;
+    DataChain SalRetMas, SalRetDet, SalRetAcc, SalRetAddlNarr;
+    DataChain DORetMas, DORetDet;
+    DataChain GRVMas, GRVDet, GRVAddlNarr;
+    DataChain GRVRetMas, GRVRetDet, GRVRetAddlNarr;
+    DataChain TrMas, TrDet, TrAddlNarr;
+    DataChain AdjMas, AdjDet;
+    DataChain AsmMas, AsmDet, AsmItems;
+    DataChain CostMas, CostDet, CostDetAmt;
+    DataChain PosTrMas, PosTrDet;
+
+    DataSet &cdsQuoteMas = QuoteMas.cds, &cdsQuoteDet = QuoteDet.cds, &cdsQuoteAcc = QuoteAcc.cds,
+            &cdsQuoteAddlNarr = QuoteAddlNarr.cds;
+    DataSet &cdsPoMas = PoMas.cds, &cdsPoDet = PoDet.cds, &cdsPoAcc = PoAcc.cds,
+            &cdsPoAddlNarr = PoAddlNarr.cds;
+    DataSet &cdsPchMas = PchMas.cds, &cdsPchDet = PchDet.cds, &cdsPchAcc = PchAcc.cds,
+            &cdsPchAddlNarr = PchAddlNarr.cds;
+    DataSet &cdsPRMas = PRMas.cds, &cdsPRDet = PRDet.cds, &cdsPRAcc = PRAcc.cds,
+            &cdsPRAddlNarr = PRAddlNarr.cds;
+    DataSet &cdsDoMas = DoMas.cds, &cdsDoDet = DoDet.cds, &cdsDoAcc = DoAcc.cds,
+            &cdsDoAddlNarr = DoAddlNarr.cds;
+    DataSet &cdsInvMas = InvMas.cds, &cdsInvDet = InvDet.cds, &cdsInvAcc = InvAcc.cds,
+            &cdsInvAddlNarr = InvAddlNarr.cds, &cdsInvDetSlNo = InvDetSlNo.cds, &cdsInvPos = InvPos.cds,
+            &cdsJobDept = JobDept.cds;
+    DataSet &cdsSalRetMas = SalRetMas.cds, &cdsSalRetDet = SalRetDet.cds, &cdsSalRetAcc = SalRetAcc.cds,
+            &cdsSalRetAddlNarr = SalRetAddlNarr.cds;
+    DataSet &cdsDORetMas = DORetMas.cds, &cdsDORetDet = DORetDet.cds;
+    DataSet &cdsGRVMas = GRVMas.cds, &cdsGRVDet = GRVDet.cds, &cdsGRVAddlNarr = GRVAddlNarr.cds;
+    DataSet &cdsGRVRetMas = GRVRetMas.cds, &cdsGRVRetDet = GRVRetDet.cds,
+            &cdsGRVRetAddlNarr = GRVRetAddlNarr.cds;
+    DataSet &cdsTrMas = TrMas.cds, &cdsTrDet = TrDet.cds, &cdsTrAddlNarr = TrAddlNarr.cds;
+    DataSet &cdsAdjMas = AdjMas.cds, &cdsAdjDet = AdjDet.cds;
+    DataSet &cdsAsmMas = AsmMas.cds, &cdsAsmDet = AsmDet.cds, &cdsAsmItems = AsmItems.cds;
+    DataSet &cdsCostMas = CostMas.cds, &cdsCostDet = CostDet.cds, &cdsCostDetAmt = CostDetAmt.cds;
+    DataSet &cdsPosTrMas = PosTrMas.cds, &cdsPosTrDet = PosTrDet.cds;
+
+    // The document families: their datasets and the names and parameters their shared rules read.
+    TIvFamily famInv, famSalRet, famQuote, famDo, famDORet, famPo, famPch, famPR, famGRV, famGRVRet, famTr,
+        famAdj, famAsm;
+
+    // ==== Product and small masters =======================================================================
+    DataChain Product, ProdLoc, ProdBin, ProdSupp, ProdCust, ProdAsm, ProdLabRate, ProdPrice, ProdImage,
+        ProdCost;
+    DataChain Location, Bin, Unit, Category, LabRate, Manuf, Charges, PriceType, PayType, PosButtons,
+        PosShift;
+    DataChain BtnItems, PBtnCategory, PProductList, ProdLUnit, ProdAsmL;
+    DataSet &cdsProduct = Product.cds, &cdsProdLoc = ProdLoc.cds, &cdsProdBin = ProdBin.cds,
+            &cdsProdSupp = ProdSupp.cds, &cdsProdCust = ProdCust.cds, &cdsProdAsm = ProdAsm.cds,
+            &cdsProdLabRate = ProdLabRate.cds, &cdsProdPrice = ProdPrice.cds, &cdsProdImage = ProdImage.cds,
+            &cdsProdCost = ProdCost.cds;
+    DataSet &cdsLocation = Location.cds, &cdsBin = Bin.cds, &cdsUnit = Unit.cds, &cdsCategory = Category.cds,
+            &cdsLabRate = LabRate.cds, &cdsManuf = Manuf.cds, &cdsCharges = Charges.cds,
+            &cdsPriceType = PriceType.cds, &cdsPayType = PayType.cds, &cdsPosButtons = PosButtons.cds,
+            &cdsPosShift = PosShift.cds;
+    DataSet &cdsBtnItems = BtnItems.cds, &cdsPBtnCategory = PBtnCategory.cds,
+            &cdsPProductList = PProductList.cds, &cdsProdLUnit = ProdLUnit.cds, &cdsProdAsmL = ProdAsmL.cds;
+
+    // ==== Settings and utility components ==================================================================
+    DataChain InvSettings;  // the one I_SETTINGS row
+    DataChain Gen;          // qryGen/dspGen/cdsGen on SQLConnAcctData, text set by each user
+    DataChain GetItemCostQ, GetLocStockQ, PoUpdate, Tranhead, Trandet, DeltaINV;
+    DataSet &cdsInvSettings = InvSettings.cds;
+    DataSet &cdsGen = Gen.cds;
+    DataSet &cdsGetItemCost = GetItemCostQ.cds, &cdsGetLocStock = GetLocStockQ.cds,
+            &cdsPoUpdate = PoUpdate.cds, &cdsTranhead = Tranhead.cds, &cdsTrandet = Trandet.cds,
+            &cdsDeltaINV = DeltaINV.cds;
+    DataSet cdsTempPCode{QStringLiteral("cdsTempPCode")};
+
+    // ==== Module state =====================================================================================
+    QString IVErrorMessage() const { return FIVErrorMessage; }
+    QString PrevDeptCode() const { return FPrevDeptCode; }
+    QString PrevJobNo() const { return FPrevJobNo; }
+    qint32 PrevCCKey() const { return FPrevCCKey; }
+    QString PrevIVHAcCode() const { return FPrevIVHAcCode; }
+    QString PrevIVDAcCode() const { return FPrevIVDAcCode; }
+    QString IVTranHeadAcCode() const { return FIVTranHeadAcCode; }
+    bool PosTrans() const { return FPosTrans; }
+    bool BinVisible() const { return FBinVisible; }
+    bool ValidateProdDesc() const { return FValidateProdDesc; }
+    void SetIVErrorMessage(const QString &value) { FIVErrorMessage = value; }
+    void SetPrevDeptCode(const QString &value) { FPrevDeptCode = value; }
+    void SetPrevJobNo(const QString &value) { FPrevJobNo = value; }
+    void SetPrevCCKey(qint32 value) { FPrevCCKey = value; }
+    void SetPrevIVDAcCode(const QString &value) { FPrevIVDAcCode = value; }
+    void SetPrevIVHAcCode(const QString &value) { FPrevIVHAcCode = value; }
+    void SetIVTranHeadAcCode(const QString &value) { FIVTranHeadAcCode = value; }
+    void SetPosTrans(bool value) { FPosTrans = value; }
+    void SetBinVisible(bool value) { FBinVisible = value; }
+    void SetValidateProdDesc(bool value) { FValidateProdDesc = value; }
+
+    // Shared working values of the line rules (the line-to-line memory and the edit-start figures).
+    qint16 SlKey = 0;
+    qint32 PrevLocKey = 0, PrevInvLocKey = 0;
+    // A conversion from another document fills the datasets; kit lines are being added.
+    bool Downloading = false, IsKit = false;
+    bool QtnRecMoved = false, PoRecMoved = false, PchRecMoved = false, DoRecMoved = false;
+    qint32 OldProdKey = -1, OldLocKey = -1, OldFLocKey = -1, OldTLocKey = -1, LocKey = 0, PUnitKey = 0,
+           LCatKey = 0, tmpPNo = 0;
+    double OldLPkgOStock = 0, OldBinLPkgOStock = 0, PrevOpenStock = 0, PrevOpenCost = 0, PrevInvTot = 0,
+           OldPkgStock = 0, VOldPkgStock = 0, nLMFactor = 1;
+    QVariant ParentCatKey;
+    qint32 BtnId = 0;
+
+    // ==== Shared handlers and formats (I_InvDataModule.cpp) ================================================
+    void cdsIVRaiseErrorMessage(DataSet &, const ReconcileError &, UpdateKind, ReconcileAction &);
+    void cdsInvSettingsAfterOpen(DataSet &);
+    void cdsInvSettingsAfterRefresh(DataSet &);
+    void cdsInvSettingsLASTPRODCODEValidate(Field &);
+    // The settings row, opened when closed; its column as text, integer or number (empty / 0 when null).
+    DataSet &Settings();
+    QString SettingText(const char *column);
+    int SettingInt(const char *column);
+
+    // Opens a family's document by its key (none: an empty header to append to), with its details.
+    void OpenDocument(TIvFamily &family, qint32 key);
+    void CloseDocument(TIvFamily &family);
+
+    // ==== Stock and cost queries (I_InvQueries.cpp) ========================================================
+    double GetProdStock(qint32 ProdKey);
+    double GetProdStock(qint32 ProdKey, double &ProdCost);
+    double GetProdCost(qint32 ProdKey, const QDateTime &VchDate);
+    double GetProdCost(qint32 ProdKey, const QDateTime &VchDate, qint32 Tran_Code, qint32 Tran_No);
+    double GetProdLocStock(qint32 ProdKey, qint32 LocKey);
+    void GetProdReservedStock(qint32 ProdKey, double &Reserved_qty);
+    double GetProdLocOPB(qint32 ProdKey, qint32 LocKey);
+    QString GetLocName(qint32 LocKey);
+    double GetUnitFactor(qint32 UnitKey);
+    bool IsExistInProdLoc(qint32 ProdKey, qint32 LocKey);
+    void InsertProdLoc(qint32 ProdKey, qint32 LocKey);
+    bool NonStockitem(qint32 ProdKey);
+    bool ActiveProduct(qint32 ProdKey);
+    double GetItemPrice(qint32 ProdKey, qint32 PKey);
+    double GetItemCost(qint32 ProdKey, const QDateTime &VchDate, double LmFactor, double &Stock);
+    double GetLocStock(qint32 ProdKey, qint32 LocKey, const QDateTime &VchDate, double LmFactor);
+    double GetItemQty(qint32 TranCode, qint32 ProdKey, const QDateTime &SDate, const QDateTime &EDate);
+    double GetOpQty(qint32 ProdKey, const QDateTime &EDate);
+    bool ValidateLocationinTrans(qint32 ProdKey, qint32 LocKey);
+    bool CanEditProdCost(qint32 ProdKey);
+    QString GetTaxCodeFromProdKey(qint32 ProdKey);
+    qint32 GetProdKeyFromProdCode(const QString &ProdCode);
+    QString GetProdCodeFromProdKey(qint32 ProdKey);
+    qint32 GetProdKey(QString &ProdCode, QString &ProdDesc, double &Price);
+    QString GetNextProdCode();
+    double CheckStock(qint32 TranCode, qint32 TranNo, qint32 ProdKey, qint32 LocKey,
+                      const QDateTime &AsOnDate);
+    void AddDefaultLocation();
+    bool CheckForCodeDuplicate(DataSet &cds);
+    // TRAN_NO of the ledger header of a document: 0 when none.
+    qint32 GetTranNo(qint32 FinYrCode, qint32 TranCode, qint32 VoucherNo);
+    // True when the count of rows of the table meeting the condition is 0. The table is one of the
+    // program's own tables and the condition compares its columns with the bound values.
+    bool IsTableEmpty(const QString &TableName, const QString &WhereCondition,
+                      const QVariantHash &values = {});
+
+    // ==== Product and master rules (I_InvProducts.cpp) =====================================================
+    QString GetTreeNodeDesc_Ex(const QString &KeyField, const QString &ParentField, const QString &DescField,
+                               const QVariant &ParentID, DataSet &cds);
+    void cdsProductBeforeInsert(DataSet &);
+    void cdsProductBeforeEdit(DataSet &);
+    void cdsProductAfterEdit(DataSet &);
+    void cdsProductBeforePost(DataSet &);
+    void cdsProductBeforeDelete(DataSet &);
+    void cdsProductCalcFields(DataSet &);
+    void cdsProductNewRecord(DataSet &);
+    void cdsProductPRODCODEValidate(Field &);  // PRODCODE1 .. PRODCODE5
+    void cdsProductLUNITKEYValidate(Field &);
+    void cdsProductLPKGOCOSTValidate(Field &);
+    void cdsProductASSEMBLEDValidate(Field &);
+    void cdsProdLocBeforeInsert(DataSet &);
+    void cdsProdLocBeforeEdit(DataSet &);
+    void cdsProdLocAfterPost(DataSet &);  // also after delete
+    void cdsProdLocBeforeDelete(DataSet &);
+    void cdsProdLocNewRecord(DataSet &);
+    void cdsProdLocLPKGOSTOCKValidate(Field &);
+    void cdsProdBinBeforeEdit(DataSet &);
+    void cdsProdBinNewRecord(DataSet &);
+    void cdsProdBinLPKGOSTOCKValidate(Field &);
+    void cdsProdSuppNewRecord(DataSet &);  // also of cdsProdCust
+    void cdsProdAsmBeforeInsert(DataSet &);
+    void cdsProdAsmBeforeEdit(DataSet &);  // also before delete
+    void cdsProdAsmAfterPost(DataSet &);   // also after delete
+    void cdsProdAsmCalcFields(DataSet &);
+    void cdsProdAsmNewRecord(DataSet &);
+    void cdsProdAsmRELPRODCODEValidate(Field &);
+    void cdsProdAsmQUANTITYValidate(Field &);
+    void cdsProdLabRateAfterPost(DataSet &);  // also after delete
+    void cdsProdLabRateCalcFields(DataSet &);
+    void cdsProductDetailBeforeChange(DataSet &);  // insert, edit and delete of every product detail
+    void cdsUnitNewRecord(DataSet &);
+    void cdsUnitBeforePost(DataSet &);
+    void cdsUnitISLUNITValidate(Field &);
+    void cdsLocationNewRecord(DataSet &);
+    void cdsCategoryNewRecord(DataSet &);
+    void cdsCategoryBeforePost(DataSet &);
+    void cdsCategoryAfterPost(DataSet &);
+    void cdsChargesNewRecord(DataSet &);
+    void cdsMasterAfterEdit(DataSet &);  // units, locations, categories, payment types: MODIFIEDON
+    void SetProdTransfered(qint32 Prodkey);
+
+    // ==== Sales invoice family (I_InvInvoice.cpp) ==========================================================
+    void SetINVDecimalFormat(const QString &CurrCode);
+    void CalcInvTotal();
+    bool GenerateInvNoFromBranch();
+    void ValidateOnINVCancel(qint32 InvKey);
+    void ValidateOnINVCancel(qint32 InvKey, qint32 InvSlkey);
+    double GetLastSalesPrice(const QString &accode, qint32 ProdKey, qint32 TranNo, qint32 TranCode);
+    double GetContractSalesPrice(const QString &accode, qint32 ProdKey, const QDate &trandate,
+                                 qint32 UnitKey);
+    QString GetCostCentreAcCode(const QString &nJobno, qint32 nCCKey);
+
+    void cdsInvMasBeforeInsert(DataSet &);
+    void cdsInvMasBeforeEdit(DataSet &);
+    void cdsInvMasBeforePost(DataSet &);
+    void cdsInvMasNewRecord(DataSet &);
+    void cdsInvMasCalcFields(DataSet &);
+    void cdsInvMasINVDATEValidate(Field &);
+    void cdsInvMasAC_CODEValidate(Field &);
+    void cdsInvMasCUST_CODEValidate(Field &);
+    void cdsInvMasLPONOValidate(Field &);
+    void cdsInvMasCRDAYSValidate(Field &);
+    void cdsInvMasSALESMAN_CODEValidate(Field &);
+    void cdsInvMasCREDITValidate(Field &);
+    void cdsInvMasDISC_PERValidate(Field &);
+    void cdsInvMasDISC_AMOUNTValidate(Field &);
+    void cdsInvMasCURRENCY_CODEValidate(Field &);
+    void cdsInvMasCURRENCY_CODEChange(Field &);
+    void cdsInvMasPAIDAMOUNTValidate(Field &);
+    void cdsInvMasTERMSKEYValidate(Field &);
+    void cdsInvDetBeforeInsert(DataSet &);
+    void cdsInvDetBeforeEdit(DataSet &);
+    void cdsInvDetBeforePost(DataSet &);
+    void cdsInvDetAfterPost(DataSet &);  // also after delete
+    void cdsInvDetBeforeDelete(DataSet &);
+    void cdsInvDetNewRecord(DataSet &);
+    void cdsInvDetCalcFields(DataSet &);
+    void cdsInvDetPRODKEYValidate(Field &);
+    void cdsInvDetLOCKEYValidate(Field &);
+    void cdsInvDetUNITKEYValidate(Field &);
+    void cdsInvDetQUANTITYValidate(Field &);
+    void cdsInvDetPRICEValidate(Field &);
+    void cdsInvDetDISC_PERValidate(Field &);
+    void cdsInvDetDISC_AMOUNTValidate(Field &);
+    void cdsInvDetDEPTCODEValidate(Field &);
+    void cdsInvDetJOB_NOValidate(Field &);
+    void cdsInvDetCCKEYValidate(Field &);
+    void cdsInvDetAC_CODEValidate(Field &);  // AC_CODE and CAC_CODE of purchase-return lines
+    void cdsInvAccBeforeInsert(DataSet &);
+    void cdsInvAccBeforeEdit(DataSet &);  // also before delete
+    void cdsInvAccAfterPost(DataSet &);   // also after delete
+    void cdsInvAccNewRecord(DataSet &);
+    void cdsInvAccCHARGEKEYValidate(Field &);
+    void cdsInvAccQUANTITYValidate(Field &);  // also PRICE
+    void cdsInvAccDISC_PERValidate(Field &);
+    void cdsInvAccDISC_AMOUNTValidate(Field &);
+    void cdsInvAccAMOUNTValidate(Field &);
+    void cdsInvAccDEPTCODEValidate(Field &);
+    void cdsInvAccJOB_NOValidate(Field &);
+
+    // ==== Sales return and invoice copies (I_InvSalesReturn.cpp) ===========================================
+    void CalcSRTotal();
+    void InsertFromINVtoSR();
+    void InsertFromINVtoINV();
+    bool IsINVExistForSR(qint32 InvKey, qint32 InvSlkey, double &InvRetQty, double &InvQty);
+    bool IsINVExistForSR(qint32 InvKey, qint32 InvSlkey);
+    void cdsSalRetMasBeforeInsert(DataSet &);
+    void cdsSalRetMasBeforeEdit(DataSet &);
+    void cdsSalRetMasBeforePost(DataSet &);
+    void cdsSalRetMasNewRecord(DataSet &);
+    void cdsSalRetMasCalcFields(DataSet &);
+    void cdsSalRetMasSRDATEValidate(Field &);
+    void cdsSalRetMasAC_CODEValidate(Field &);
+    void cdsSalRetMasSALESMAN_CODEValidate(Field &);
+    void cdsSalRetMasCURRENCY_CODEValidate(Field &);
+    void cdsSalRetMasCURRENCY_CODEChange(Field &);
+    void cdsSalRetMasDISC_PERValidate(Field &);  // also AMOUNT
+    void cdsSalRetMasDISC_AMOUNTValidate(Field &);
+    void cdsSalRetDetBeforeInsert(DataSet &);
+    void cdsSalRetDetBeforeEdit(DataSet &);
+    void cdsSalRetDetBeforeDelete(DataSet &);
+    void cdsSalRetDetAfterPost(DataSet &);  // also after delete
+    void cdsSalRetDetNewRecord(DataSet &);
+    void cdsSalRetDetCalcFields(DataSet &);
+    void cdsSalRetDetPRODKEYValidate(Field &);
+    void cdsSalRetDetLOCKEYValidate(Field &);
+    void cdsSalRetDetUNITKEYValidate(Field &);
+    void cdsSalRetDetQUANTITYValidate(Field &);
+    void cdsSalRetDetPRICEValidate(Field &);
+    void cdsSalRetDetDISC_PERValidate(Field &);
+    void cdsSalRetDetDISC_AMOUNTValidate(Field &);
+    void cdsSalRetDetDEPTCODEValidate(Field &);
+    void cdsSalRetDetJOB_NOValidate(Field &);
+    void cdsSalRetAccBeforeInsert(DataSet &);
+    void cdsSalRetAccBeforeEdit(DataSet &);  // also before delete
+    void cdsSalRetAccAfterPost(DataSet &);   // also after delete
+    void cdsSalRetAccNewRecord(DataSet &);
+    void cdsSalRetAccCHARGEKEYValidate(Field &);
+    void cdsSalRetAccAMOUNTValidate(Field &);
+    void cdsSalRetAccDEPTCODEValidate(Field &);
+    void cdsSalRetAddlNarrBeforeInsert(DataSet &);  // also before edit and before delete
+
+    // ==== Point of sale (I_InvPos.cpp) =====================================================================
+    void PosCurrencyDisplayFormat();
+    void cdsInvPosPAYKEYValidate(Field &);
+    void cdsInvPosBeforeInsert(DataSet &);  // also before edit and before delete
+    void cdsPosButtonsBeforeEdit(DataSet &);
+    void cdsPosButtonsBeforeInsert(DataSet &);
+    void cdsPosButtonsNewRecord(DataSet &);
+    void cdsPosButtonsReconcileError(DataSet &, const ReconcileError &, UpdateKind, ReconcileAction &);
+    void cdsPosTrMasNewRecord(DataSet &);
+    void cdsPosTrMasCalcFields(DataSet &);
+    void cdsPosTrMasDISC_PERValidate(Field &);
+    void cdsPosTrMasDISC_AMOUNTValidate(Field &);
+    void cdsPosTrDetCalcFields(DataSet &);
+    void cdsBtnItemsCalcFields(DataSet &);
+
+    // ==== Client-side posting of a sale (I_InvPostSales.cpp) ===============================================
+    // Posts the saved invoice in view to the stock ledger and the voucher lines, in the caller's
+    // transaction on SQLConnAcctData, with the ledger the stock procedure would write.
+    bool PostSales(DbTransaction &tr);
+
+    // ==== Serial numbers and kits (I_InvSerials.cpp) =======================================================
+    qint32 SerialNoExists(const QString &SerialNo, qint32 InvKey, qint32 SlKey);
+    void InsertKitItems2INV(qint32 ProdKey);
+    void cdsInvDetSlNoBeforeInsert(DataSet &);
+    void cdsInvDetSlNoNewRecord(DataSet &);
+    void cdsInvDetSlNoSERIALNOValidate(Field &);
+    void cdsInvDetSlNoBeforePost(DataSet &);
+    void cdsInvDetSlNoAfterPost(DataSet &);
+    void cdsInvDetSlNoBeforeEdit(DataSet &);  // also before delete
+
+    // ==== New documents and their save (I_InvSave.cpp) =====================================================
+    // Appends a new header of the family with its key from the generator, the active year, the transaction
+    // code, a tentative number, the working date kept inside the year, the base currency and status "A".
+    void NewDocument(TIvFamily &family, qint32 tranCode);
+    // Saves the document in view (TIvFamilies.h): one transaction on the family's connection with the number
+    // claim of a new document, the transaction log, every dataset of the family, the stock procedure (for
+    // the families that post) and options.afterPost. Nothing is shown: the result carries the message.
+    TIvSaveResult SaveDocument(TIvFamily &family, const TIvSaveOptions &options = {});
+
+    // The tax step of the accounts module, as the line arithmetic takes it.
+    ivmath::TaxOf TaxStep() const;
+
+private:
+    friend class TI_LkpDataModule;
+    void InitChains();
+    void InitFamilies();
+    void InitProductRules();
+    void InitInvoiceRules();
+    void InitSalesReturnRules();
+    void InitPosRules();
+    void InitSerialRules();
+
+    // --- line rules shared by the families (I_InvFamilyRules.cpp) ---
+    // Before a line is inserted: SlKey from the last line, the remembered location, the department, job
+    // and cost centre memory, the master into edit.
+    void lineMemory(TIvFamily &f, qint32 &locMemory);
+    void chargeLineNumber(TIvFamily &f);
+    // The edit guards of a document header: the edit right (unless fresh), a cancelled document, a closed
+    // period, the allocation check (not for an administrator).
+    void headerEditGuard(TIvFamily &f, bool checkRight, bool checkCancelled, bool checkAllocation);
+    void refuseClosedPeriod(TIvFamily &f);
+    void refuseDateOutsideYear(const QDate &date);
+    // The family's totals from its lines and charges (the arithmetic core), written to the header.
+    void calcFamilyTotals(TIvFamily &f);
+    // The decimals of the family's document currency.
+    int docDecimals(TIvFamily &f);
+    double rateOf(TIvFamily &f);
+    // Every line's PRICE and DISC_AMOUNT (and the charges' AMOUNT) rounded to the new currency's decimals.
+    void roundToCurrency(TIvFamily &f, bool prices, bool charges);
+    // A party's PARTYMAS row: name and address block (AC_NAME .. FACSIMILE, REGNO1, REGNO2) and the
+    // columns the document rules read.
+    struct TIvParty {
+        QStringList address;
+        bool restricted = false;
+        double creditLimit = 0, discount = 0;
+        QString currency;
+        QVariant priceType, terms;
+        int creditDays = 0;
+    };
+    std::optional<TIvParty> partyOf(const QString &acCode);
+    // The family's narration row (created when missing, put into edit) takes the party's name and
+    // address, and with withRegNos its two registration numbers as UFLD1 and UFLD2.
+    void fillNarration(TIvFamily &f, const TIvParty &party, bool withRegNos);
+    void setNarrationName(TIvFamily &f, const QString &name);
+    // The party's price type, else the settings' POS_DEFPRICE, else -1 (the customer's last price).
+    qint32 partyPriceType(const TIvParty &party);
+
+    // --- product lookups used by the line rules ---
+    bool locateProduct(qint32 prodKey);
+    bool locateProductLocation(qint32 prodKey, qint32 locKey);
+    bool locateUnit(qint32 unitKey, double &factor);
+    DataSet &productsL();
+    TI_LkpDataModule &lookups();
+
+    // --- invoice and sales-return helpers ---
+    double salesPriceOf(TIvFamily &f, qint32 prodKey, qint32 unitKey, bool lastPriceByRate);
+    void invoiceQuantityRule(Field &quantity);
+    void invoiceDocumentDiscount(Field &field, bool percentEntered);
+    double lineAmount(TIvFamily &f, DataSet &line);
+    void lineDiscountEntered(TIvFamily &f, Field &field, bool percentEntered, bool resetHeader,
+                             const QString &negative, const QString &limitText, bool skipWhenBothZero);
+    void stockLevelWarnings(DataSet &product, double projected);
+    bool locateJob(DataSet &line, bool setDepartment);
+    void chargeTaxCode(Field &chargeKey, bool notApplicable);
+    void srPartyDiscountWarning(DataSet &header, double percent);
+    bool usedInAssembly(DataSet &components);
+    QVariant componentOwner(DataSet &components);
+    void closeInvoicedDeliveryOrders(DbTransaction &tr, qint32 invKey);
+
+    // --- copies and saves ---
+    void runCopy(const TIvCopy &copy);
+    bool holdsLink(DataSet &lines, const char *keyField, const char *lineField, qint32 key, qint32 line);
+    void afterSaved(TIvFamily &f, const TIvSaveResult &result);
+    // The stock message numbers: general format with up to 15 significant digits.
+    static QString figure(double value);
+
+    TI_LkpDataModule *lkp_ = nullptr;
+    bool invLinePostedNew_ = false;  // the invoice line just posted was a new line
+    bool productDeleting_ = false;   // the product's details go with it: their own guards stand down
+    QString srAcTypeOf_, srAcType_;  // the sub-group type of the return's party, cached by its code
+    qint32 lastLookedUpAssembled_ = -1;
+    qint32 lastLookedUpProduct_ = -1;
+
+    QString FIVErrorMessage, FPrevDeptCode, FPrevJobNo, FPrevIVHAcCode, FPrevIVDAcCode, FIVTranHeadAcCode;
+    qint32 FPrevCCKey = -1;
+    bool FPosTrans = false, FBinVisible = false, FValidateProdDesc = false;
+};
+
+extern TI_DataModule *I_DataModule;

@@ -1,0 +1,354 @@
+// What the document families share: their descriptions, the line-to-line memory of a new line, the
+// numbering of charge lines, the header edit guards, the totals through the arithmetic core, the party
+// row, the product, location and unit lookups of the line rules.
+#include "I_InvDataModule.h"
+#include "I_InvLkpDataModule.h"
+#include "IvRules.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "platform/db/Database.h"
+#include "shell/NumberFormats.h"
+#include "shell/UMPassword.h"
+
+using namespace ivrules;
+using ivmath::Keep;
+using Payable = ivmath::TotalsRules::Payable;
+
+DataSet &TIvFamily::master() const {
+    return mas->cds;
+}
+DataSet &TIvFamily::lines() const {
+    return det->cds;
+}
+DataSet &TIvFamily::charges() const {
+    return acc->cds;
+}
+
+namespace {
+void describe(TIvFamily &f, const char *name, DataChain *mas, DataChain *det, DataChain *acc, DataChain *narr,
+              const char *key, const char *number, const char *date, const char *table, const char *generator,
+              int code) {
+    f.name = QLatin1String(name);
+    f.mas = mas;
+    f.det = det;
+    f.acc = acc;
+    f.narr = narr;
+    f.key = key;
+    f.number = number;
+    f.date = date;
+    f.masterTable = table;
+    f.generator = generator;
+    f.defaultTranCode = code;
+}
+}  // namespace
+
+void TI_DataModule::InitFamilies() {
+    describe(famInv, "Inv", &InvMas, &InvDet, &InvAcc, &InvAddlNarr, "INVKEY", "INVNO", "INVDATE", "I_INVMAS",
+             "I_INVKEY", 1);
+    famInv.others = {&InvDetSlNo, &InvPos, &JobDept};
+    famInv.direct = true;
+    famInv.totals = {true, Keep::Decimals, 2, Payable::WithTax};
+    famInv.taxAtBaseDecimals = true;
+
+    describe(famSalRet, "SalRet", &SalRetMas, &SalRetDet, &SalRetAcc, &SalRetAddlNarr, "SRKEY", "SRNO",
+             "SRDATE", "I_SRMAS", "I_SRKEY", 11);
+    famSalRet.amountKeep = Keep::Decimals;
+    famSalRet.netKeep = Keep::Decimals;
+    famSalRet.totals = {true, Keep::Decimals, 2, Payable::WithTax};
+
+    describe(famQuote, "Quote", &QuoteMas, &QuoteDet, &QuoteAcc, &QuoteAddlNarr, "QUOTEKEY", "QUOTENO",
+             "QUOTEDATE", "I_QUOTEMAS", "I_QUOTEKEY", 30);
+    famQuote.posts = false;
+    famQuote.amountKeep = Keep::Decimals;
+    famQuote.netKeep = Keep::Decimals;
+    famQuote.totals = {true, Keep::Exact, 2, Payable::None};
+    famQuote.writesChargeTotal = true;
+
+    describe(famDo, "Do", &DoMas, &DoDet, &DoAcc, &DoAddlNarr, "DOKEY", "DONO", "DODATE", "I_DOMAS",
+             "I_DOKEY", 32);
+    famDo.amountKeep = Keep::Exact;
+    famDo.netKeep = Keep::Exact;
+    famDo.totals = {true, Keep::Decimals, 2, Payable::None};
+
+    describe(famDORet, "DORet", &DORetMas, &DORetDet, nullptr, nullptr, "DORETKEY", "DORETNO", "DORETDATE",
+             "I_DORETMAS", "I_DORETKEY", 33);
+
+    describe(famPo, "Po", &PoMas, &PoDet, &PoAcc, &PoAddlNarr, "POKEY", "PONO", "PODATE", "I_POMAS",
+             "I_POKEY", 35);
+    famPo.posts = false;
+    famPo.amountKeep = Keep::Decimals;
+    famPo.netKeep = Keep::Decimals;
+    famPo.totals = {true, Keep::Exact, 2, Payable::None};
+    famPo.writesChargeTotal = true;
+
+    describe(famPch, "Pch", &PchMas, &PchDet, &PchAcc, &PchAddlNarr, "PCHKEY", "PCHNO", "PCHDATE", "I_PCHMAS",
+             "I_PCHKEY", 2);
+    famPch.amountKeep = Keep::Exact;
+    famPch.netKeep = Keep::Decimals;
+    famPch.totals = {false, Keep::Decimals, 2, Payable::TaxWhenExclusive};
+
+    describe(famPR, "PR", &PRMas, &PRDet, &PRAcc, &PRAddlNarr, "PRKEY", "PRNO", "PRDATE", "I_PRMAS",
+             "I_PRKEY", 10);
+    famPR.amountKeep = Keep::Exact;
+    famPR.netKeep = Keep::Decimals;
+    famPR.totals = {false, Keep::Exact, 2, Payable::WithTax};
+
+    describe(famGRV, "GRV", &GRVMas, &GRVDet, nullptr, &GRVAddlNarr, "GRVKEY", "GRVNO", "GRVDATE", "I_GRVMAS",
+             "I_GRVKEY", 36);
+    describe(famGRVRet, "GRVRet", &GRVRetMas, &GRVRetDet, nullptr, &GRVRetAddlNarr, "GRVRETKEY", "GRVRETNO",
+             "GRVRETDATE", "I_GRVRETMAS", "I_GRVRETKEY", 37);
+    describe(famTr, "Tr", &TrMas, &TrDet, nullptr, &TrAddlNarr, "TRKEY", "TRNO", "TRDATE", "I_TRMAS",
+             "I_TRKEY", 40);
+    describe(famAdj, "Adj", &AdjMas, &AdjDet, nullptr, nullptr, "ADJKEY", "ADJNO", "ADJDATE", "I_ADJMAS",
+             "I_ADJKEY", 41);
+    describe(famAsm, "Asm", &AsmMas, &AsmDet, nullptr, nullptr, "ASMKEY", "ASMNO", "ASMDATE", "I_ASMMAS",
+             "I_ASMKEY", 42);
+    famAsm.others = {&AsmItems};
+    famAsm.posts = false;
+}
+
+// ---- line memory and charge numbers
+// ------------------------------------------------------------------------
+
+void TI_DataModule::lineMemory(TIvFamily &f, qint32 &locMemory) {
+    DataSet &lines = f.lines();
+    bool hasLine = false;
+    if (!lines.IsEmpty()) {
+        lines.Last();
+        hasLine = true;
+        SlKey = qint16(I(lines, "SLKEY") + 1);
+        if (Field *loc = lines.FindField(QStringLiteral("LOCKEY")))
+            locMemory = loc->AsInteger();
+    } else {
+        SlKey = 1;
+    }
+    Field *dept = lines.FindField(QStringLiteral("DEPTCODE"));
+    if (hasLine && dept && !FPrevDeptCode.isEmpty()) {
+        FPrevDeptCode = dept->AsString();
+        Field *job = lines.FindField(QStringLiteral("JOB_NO"));
+        Field *cc = lines.FindField(QStringLiteral("CCKEY"));
+        FPrevJobNo = job ? job->AsString() : QString();
+        FPrevCCKey = cc && !cc->IsNull() ? cc->AsInteger() : -1;
+    } else {
+        FPrevDeptCode.clear();
+        FPrevJobNo.clear();
+        FPrevCCKey = -1;
+    }
+    ensureEditing(f.master());
+}
+
+void TI_DataModule::chargeLineNumber(TIvFamily &f) {
+    DataSet &charges = f.charges();
+    if (charges.IsEmpty()) {
+        SlKey = 1;
+    } else {
+        charges.Last();
+        SlKey = qint16(I(charges, "SLKEY") + 1);
+    }
+    ensureEditing(f.master());
+}
+
+// ---- header guards
+// -----------------------------------------------------------------------------------------
+
+void TI_DataModule::refuseClosedPeriod(TIvFamily &f) {
+    const Field &date = F(f.master(), f.date);
+    if (!date.IsNull() && dmAccounts->IsPeriodClosed(date.AsDate()))
+        throw InitError(kPeriodClosed);
+}
+
+void TI_DataModule::refuseDateOutsideYear(const QDate &date) {
+    if (!dmAccounts->GetPeriod(date))
+        throw InitError(kOutsideYear);
+}
+
+void TI_DataModule::headerEditGuard(TIvFamily &f, bool checkRight, bool checkCancelled,
+                                    bool checkAllocation) {
+    DataSet &h = f.master();
+    if (checkRight && !CanEdit && !pendingInsert(h))
+        throw UMAccessError(EditAccessDeniedMessage);
+    if (checkCancelled && S(h, "TRAN_STATUS") == QLatin1String("C"))
+        throw InitError(kCancelledNoEdit);
+    refuseClosedPeriod(f);
+    // An administrator of the inventory package may edit a document others have allocated against.
+    if (checkAllocation && !IsAdminUser && !pendingInsert(h)) {
+        const qint32 code = I(h, "TRAN_CODE");
+        dmAccounts->IsAllocated(S(h, "AC_CODE"), code, GetTranNo(I(h, "FIN_YR_CODE"), code, I(h, f.number)));
+    }
+}
+
+// ---- totals
+// ------------------------------------------------------------------------------------------------
+
+int TI_DataModule::docDecimals(TIvFamily &f) {
+    const Field *cur = f.master().FindField(QStringLiteral("CURRENCY_CODE"));
+    return dmAccounts->GetDecimal(cur ? cur->AsString() : dmAccounts->AC_BaseCurrency());
+}
+
+double TI_DataModule::rateOf(TIvFamily &f) {
+    const Field *rate = f.master().FindField(QStringLiteral("CONV_RATE"));
+    const double r = rate ? rate->AsFloat() : 1.0;
+    return r > 0 ? r : 1.0;
+}
+
+void TI_DataModule::calcFamilyTotals(TIvFamily &f) {
+    DataSet &h = f.master();
+    if (!h.Active() || h.IsEmpty())
+        return;
+    std::vector<ivmath::Taxed> lines, charges;
+    const auto gather = [&](DataSet &ds, const char *amountField, std::vector<ivmath::Taxed> &into) {
+        if (!ds.Active())
+            return;
+        Field &amount = F(ds, amountField);
+        Field *tax = ds.FindField(QStringLiteral("TAX_CODE"));
+        for (int r = 1; r <= ds.RecordCount(); ++r)
+            ds.ReadRecord(r, [&] {
+                into.push_back({amount.AsFloat(), tax ? dmAccounts->GetTaxPerc(tax->AsString()) : 0.0, true});
+            });
+    };
+    gather(f.lines(), "netamount", lines);
+    if (f.hasCharges())
+        gather(f.charges(), "AMOUNT", charges);
+
+    ivmath::TotalsRules rules = f.totals;
+    const int d = docDecimals(f);
+    rules.taxDecimals = f.taxAtBaseDecimals ? dmAccounts->AC_BaseCurrencyDecimals() : d;
+    const ivmath::Totals t = ivmath::documentTotals(lines, charges, N(h, "DISC_PER"), N(h, "DISC_AMOUNT"),
+                                                    isYes(h, "TAX_INCLUSIVE"), d, rules, TaxStep());
+    ensureEditing(h);
+    if (rules.payable != Payable::None)
+        put(h, "ACCAMOUNT", t.payable);
+    if (f.writesChargeTotal)
+        put(h, "CHARGEAMOUNT", t.charges);
+    put(h, "AMOUNT", t.lines);
+    put(h, "TAX_AMOUNT", t.tax);
+}
+
+void TI_DataModule::roundToCurrency(TIvFamily &f, bool prices, bool charges) {
+    const int d = docDecimals(f);
+    const auto each = [](DataSet &ds, const std::function<void()> &body) {
+        if (!ds.Active())
+            return;
+        KeepPosition keep(ds);
+        ControlsOff off(ds);
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            ds.Edit();
+            body();
+            ds.Post();
+        }
+    };
+    DataSet &lines = f.lines();
+    each(lines, [&] {
+        if (prices)
+            put(lines, "PRICE", RoundN(N(lines, "PRICE"), d));
+        put(lines, "DISC_AMOUNT", RoundN(N(lines, "DISC_AMOUNT"), d));
+    });
+    if (charges && f.hasCharges()) {
+        DataSet &acc = f.charges();
+        each(acc, [&] { put(acc, "AMOUNT", RoundN(N(acc, "AMOUNT"), d)); });
+    }
+}
+
+// ---- parties
+// -----------------------------------------------------------------------------------------------
+
+std::optional<TI_DataModule::TIvParty> TI_DataModule::partyOf(const QString &acCode) {
+    const QVariantList r = ivsql::row(
+        AcctDataConnection(),
+        QStringLiteral(
+            "SELECT AC_NAME, CONTACT_PERSON, ADDRESS1, ADDRESS2, ADDRESS3, TELEPHONE1, TELEPHONE2, "
+            "FACSIMILE, REGNO1, REGNO2, CRESTRICT, CLIMIT, SDISCOUNT, DEFA_CURRENCY, PTYPEKEY, TERMSKEY, "
+            "CR_PERIOD FROM PARTYMAS WHERE AC_CODE = :A"),
+        {{QStringLiteral("A"), acCode}});
+    if (r.isEmpty())
+        return std::nullopt;
+    TIvParty p;
+    for (int i = 0; i < 10; ++i) p.address << r.at(i).toString();
+    p.restricted = r.at(10).toString() == QLatin1String("Y");
+    p.creditLimit = ivsql::number(r.at(11));
+    p.discount = ivsql::number(r.at(12));
+    p.currency = r.at(13).toString();
+    p.priceType = r.at(14);
+    p.terms = r.at(15);
+    p.creditDays = r.at(16).toInt();
+    return p;
+}
+
+void TI_DataModule::fillNarration(TIvFamily &f, const TIvParty &p, bool withRegNos) {
+    if (!f.narr)
+        return;
+    DataSet &n = f.narr->cds;
+    if (!n.Active())
+        n.Open();
+    if (n.IsEmpty())
+        n.Append();
+    else
+        ensureEditing(n);
+    static const char *names[] = {"AC_NAME",    "CONTACT_PERSON", "ADDRESS1",  "ADDRESS2", "ADDRESS3",
+                                  "TELEPHONE1", "TELEPHONE2",     "FACSIMILE", "UFLD1",    "UFLD2"};
+    for (int i = 0; i < (withRegNos ? 10 : 8); ++i) F(n, names[i]).SetAsString(p.address.value(i));
+}
+
+void TI_DataModule::setNarrationName(TIvFamily &f, const QString &name) {
+    if (!f.narr)
+        return;
+    DataSet &n = f.narr->cds;
+    if (!n.Active())
+        n.Open();
+    if (n.IsEmpty())
+        n.Append();
+    else
+        ensureEditing(n);
+    F(n, "AC_NAME").SetAsString(name);
+}
+
+qint32 TI_DataModule::partyPriceType(const TIvParty &p) {
+    if (p.priceType.isValid() && !p.priceType.isNull())
+        return p.priceType.toInt();
+    const Field &def = F(Settings(), "POS_DEFPRICE");
+    return def.IsNull() ? -1 : def.AsInteger();
+}
+
+// ---- product, location and unit lookups
+// ----------------------------------------------------------------------
+
+DataSet &TI_DataModule::productsL() {
+    TI_LkpDataModule &l = lookups();
+    if (!l.cdsProdTransL.Active())
+        l.cdsProdTransL.Open();
+    if (!l.cdsProdLocTransL.Active())
+        l.cdsProdLocTransL.Open();
+    return l.cdsProdTransL;
+}
+
+bool TI_DataModule::locateProduct(qint32 prodKey) {
+    DataSet &p = productsL();
+    const bool found = p.Locate(QStringLiteral("PRODKEY"), prodKey);
+    if (found) {
+        lastLookedUpProduct_ = prodKey;
+        lastLookedUpAssembled_ = I(p, "ASSEMBLED");
+    }
+    return found;
+}
+
+bool TI_DataModule::locateProductLocation(qint32 prodKey, qint32 locKey) {
+    if (!locateProduct(prodKey))
+        return false;
+    return lookups().cdsProdLocTransL.Locate(QStringLiteral("LOCKEY"), locKey);
+}
+
+bool TI_DataModule::locateUnit(qint32 unitKey, double &factor) {
+    DataSet &u = lookups().cdsUnitL;
+    if (!u.Active())
+        u.Open();
+    if (!u.Locate(QStringLiteral("UNITKEY"), unitKey))
+        return false;
+    factor = N(u, "LMFACTOR");
+    if (factor == 0)
+        factor = 1;
+    return true;
+}
+
+QString TI_DataModule::figure(double value) {
+    return QString::number(value, 'g', 15);
+}

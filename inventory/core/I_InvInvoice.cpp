@@ -1,0 +1,1018 @@
+// The sales invoice family (invoice, cash memo, point-of-sale entry, stock issue, job card; the rules
+// also know the cash-cum-delivery note and the touch point-of-sale sale): defaults, the party, prices,
+// the stock check of a line, line and document discounts, charges and the totals, and the guards.
+#include "I_InvDataModule.h"
+#include "I_InvLkpDataModule.h"
+#include "IvPrompt.h"
+#include "IvRules.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "platform/db/Database.h"
+#include "shell/DataHelpers.h"
+#include "shell/NumberFormats.h"
+#include "shell/Session.h"
+#include "shell/TarvenMenus.h"
+#include "shell/TextUtils.h"
+#include "shell/UMPassword.h"
+
+using namespace ivrules;
+
+namespace {
+
+const QString kNegativeDiscountLine = QStringLiteral("Negative Discount not Allowed.");
+const QString kNegativeDiscountHeader = QStringLiteral("Negative discount is not allowed.");
+const QString kProductLimit = QStringLiteral("Discount Limit for this Product is exceeded.");
+const QString kPartyLimit = QStringLiteral("Discount Limit for this Party is exceeded.");
+
+int codeOf(DataSet &h) {
+    return I(h, "TRAN_CODE");
+}
+// Stock issues and job cards take their price from the cost and refuse non-stock products.
+bool issuesAtCost(int code) {
+    return code == 20 || code == 24;
+}
+// Point-of-sale entries and touch sales may sell a negative quantity (goods back at the till).
+bool negativeAllowed(int code) {
+    return code == 7 || code == 22;
+}
+
+QString quoted(const QString &text) {
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+}  // namespace
+
+void TI_DataModule::InitInvoiceRules() {
+    DataSet &h = cdsInvMas;
+    for (const char *n : {"netamount", "totalamount", "subtotal", "poschange", "balance_due"})
+        h.AddCalcField(QLatin1String(n), FieldType::Float);
+    h.AddLookupField(QStringLiteral("acname"), FieldType::String, 100, &dmAccounts->cdsAcmasterL,
+                     QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME"));
+    h.BeforeInsert = [this](DataSet &ds) { cdsInvMasBeforeInsert(ds); };
+    h.BeforeEdit = [this](DataSet &ds) { cdsInvMasBeforeEdit(ds); };
+    h.BeforePost = [this](DataSet &ds) { cdsInvMasBeforePost(ds); };
+    h.OnNewRecord = [this](DataSet &ds) { cdsInvMasNewRecord(ds); };
+    h.OnCalcFields = [this](DataSet &ds) { cdsInvMasCalcFields(ds); };
+    validate(h, "INVDATE", [this](Field &f) { cdsInvMasINVDATEValidate(f); });
+    validate(h, "AC_CODE", [this](Field &f) { cdsInvMasAC_CODEValidate(f); });
+    validate(h, "CUST_CODE", [this](Field &f) { cdsInvMasCUST_CODEValidate(f); });
+    validate(h, "LPONO", [this](Field &f) { cdsInvMasLPONOValidate(f); });
+    validate(h, "CRDAYS", [this](Field &f) { cdsInvMasCRDAYSValidate(f); });
+    validate(h, "SALESMAN_CODE", [this](Field &f) { cdsInvMasSALESMAN_CODEValidate(f); });
+    validate(h, "CREDIT", [this](Field &f) { cdsInvMasCREDITValidate(f); });
+    validate(h, "DISC_PER", [this](Field &f) { cdsInvMasDISC_PERValidate(f); });
+    validate(h, "DISC_AMOUNT", [this](Field &f) { cdsInvMasDISC_AMOUNTValidate(f); });
+    validate(h, "CURRENCY_CODE", [this](Field &f) { cdsInvMasCURRENCY_CODEValidate(f); }).OnChange =
+        [this](Field &f) { cdsInvMasCURRENCY_CODEChange(f); };
+    validate(h, "PAIDAMOUNT", [this](Field &f) { cdsInvMasPAIDAMOUNTValidate(f); });
+    validate(h, "TERMSKEY", [this](Field &f) { cdsInvMasTERMSKEYValidate(f); });
+
+    DataSet &l = cdsInvDet;
+    l.AddCalcField(QStringLiteral("amount"), FieldType::Float);
+    l.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
+    internalField(l, "stock", FieldType::Float);
+    for (const char *n : {"loccode", "unitdesc"})
+        l.AddLookupField(QLatin1String(n), FieldType::String, 60, nullptr, {}, {}, {});
+    l.AddLookupField(QStringLiteral("lunitkey"), FieldType::Integer, 0, nullptr, {}, {}, {});
+    l.AddLookupField(QStringLiteral("cccode"), FieldType::String, 20, &dmAccounts->cdsCCentreL,
+                     QStringLiteral("CCKEY"), QStringLiteral("CCKEY"), QStringLiteral("CCCODE"));
+    l.BeforeInsert = [this](DataSet &ds) { cdsInvDetBeforeInsert(ds); };
+    l.BeforeEdit = [this](DataSet &ds) { cdsInvDetBeforeEdit(ds); };
+    l.BeforePost = [this](DataSet &ds) { cdsInvDetBeforePost(ds); };
+    l.AfterPost = [this](DataSet &ds) { cdsInvDetAfterPost(ds); };
+    l.AfterDelete = [this](DataSet &ds) {
+        invLinePostedNew_ = false;
+        cdsInvDetAfterPost(ds);
+    };
+    l.BeforeDelete = [this](DataSet &ds) { cdsInvDetBeforeDelete(ds); };
+    l.OnNewRecord = [this](DataSet &ds) { cdsInvDetNewRecord(ds); };
+    l.OnCalcFields = [this](DataSet &ds) { cdsInvDetCalcFields(ds); };
+    validate(l, "PRODKEY", [this](Field &f) { cdsInvDetPRODKEYValidate(f); });
+    validate(l, "LOCKEY", [this](Field &f) { cdsInvDetLOCKEYValidate(f); });
+    validate(l, "UNITKEY", [this](Field &f) { cdsInvDetUNITKEYValidate(f); });
+    validate(l, "QUANTITY", [this](Field &f) { cdsInvDetQUANTITYValidate(f); });
+    validate(l, "PRICE", [this](Field &f) { cdsInvDetPRICEValidate(f); });
+    validate(l, "DISC_PER", [this](Field &f) { cdsInvDetDISC_PERValidate(f); });
+    validate(l, "DISC_AMOUNT", [this](Field &f) { cdsInvDetDISC_AMOUNTValidate(f); });
+    validate(l, "DEPTCODE", [this](Field &f) { cdsInvDetDEPTCODEValidate(f); });
+    validate(l, "JOB_NO", [this](Field &f) { cdsInvDetJOB_NOValidate(f); });
+    validate(l, "CCKEY", [this](Field &f) { cdsInvDetCCKEYValidate(f); });
+
+    DataSet &c = cdsInvAcc;
+    c.AddLookupField(QStringLiteral("ac_code"), FieldType::String, 8, nullptr, {}, {}, {});
+    c.BeforeInsert = [this](DataSet &ds) { cdsInvAccBeforeInsert(ds); };
+    c.BeforeEdit = [this](DataSet &ds) { cdsInvAccBeforeEdit(ds); };
+    c.BeforeDelete = [this](DataSet &ds) { cdsInvAccBeforeEdit(ds); };
+    c.AfterPost = [this](DataSet &ds) { cdsInvAccAfterPost(ds); };
+    c.AfterDelete = [this](DataSet &ds) { cdsInvAccAfterPost(ds); };
+    c.OnNewRecord = [this](DataSet &ds) { cdsInvAccNewRecord(ds); };
+    validate(c, "CHARGEKEY", [this](Field &f) { cdsInvAccCHARGEKEYValidate(f); });
+    validate(c, "QUANTITY", [this](Field &f) { cdsInvAccQUANTITYValidate(f); });
+    validate(c, "PRICE", [this](Field &f) { cdsInvAccQUANTITYValidate(f); });
+    validate(c, "DISC_PER", [this](Field &f) { cdsInvAccDISC_PERValidate(f); });
+    validate(c, "DISC_AMOUNT", [this](Field &f) { cdsInvAccDISC_AMOUNTValidate(f); });
+    validate(c, "AMOUNT", [this](Field &f) { cdsInvAccAMOUNTValidate(f); });
+    validate(c, "DEPTCODE", [this](Field &f) { cdsInvAccDEPTCODEValidate(f); });
+    validate(c, "JOB_NO", [this](Field &f) { cdsInvAccJOB_NOValidate(f); });
+
+    for (DataSet *ds : {&cdsInvAddlNarr, &cdsInvPos, &cdsJobDept})
+        for (DataSet::Event *e : {&ds->BeforeInsert, &ds->BeforeEdit, &ds->BeforeDelete})
+            *e = [this](DataSet &) {
+                if (cdsInvMas.Active())
+                    ensureEditing(cdsInvMas);
+            };
+}
+
+// ---- formats, numbering, lookups
+// ----------------------------------------------------------------------------
+
+void TI_DataModule::SetINVDecimalFormat(const QString &CurrCode) {
+    const QString format = TransDecimalFormatText(dmAccounts->GetDecimal(CurrCode));
+    const auto set = [&](DataSet &ds, std::initializer_list<const char *> names) {
+        for (const char *n : names)
+            if (Field *f = ds.FindField(QLatin1String(n)))
+                f->SetDisplayFormat(format);
+    };
+    set(cdsInvMas, {"AMOUNT", "CHARGEAMOUNT", "DISC_AMOUNT", "netamount", "totalamount", "subtotal",
+                    "PAIDAMOUNT", "RECEIVED_AMOUNT", "TAX_AMOUNT", "poschange", "balance_due"});
+    set(cdsInvDet, {"PRICE", "DISC_AMOUNT", "amount", "netamount"});
+    set(cdsInvAcc, {"DISC_AMOUNT", "AMOUNT", "PRICE"});
+    set(cdsInvPos, {"AMOUNT"});
+}
+
+void TI_DataModule::CalcInvTotal() {
+    calcFamilyTotals(famInv);
+}
+
+bool TI_DataModule::GenerateInvNoFromBranch() {
+    DataSet &h = cdsInvMas;
+    if (isNull(h, "BRANCH_CODE") || !BranchEnabled || !pendingInsert(h))
+        return false;
+    DataSet &branches = dmAccounts->fdqBranchL;
+    ReopenDataSet(branches);
+    if (!branches.Locate(QStringLiteral("BRANCH_CODE"), S(h, "BRANCH_CODE")))
+        return false;
+    const int counter = I(branches, "INV_REFNO");
+    if (counter < 1)
+        return false;
+    F(h, "INVNO").SetAsInteger(counter + 1);
+    return true;
+}
+
+void TI_DataModule::ValidateOnINVCancel(qint32 InvKey) {
+    const QVariant no = ivsql::value(
+        AcctDataConnection(),
+        QStringLiteral(
+            "SELECT FIRST 1 M.SRNO FROM I_SRDET D JOIN I_SRMAS M ON M.SRKEY = D.SRKEY WHERE D.INVKEY = "
+            ":K AND M.TRAN_STATUS IS DISTINCT FROM 'C'"),
+        {{QStringLiteral("K"), InvKey}});
+    if (no.isValid())
+        throw InitError(QStringLiteral("Transaction details found in Sales Return: ") + no.toString());
+}
+
+void TI_DataModule::ValidateOnINVCancel(qint32 InvKey, qint32 InvSlkey) {
+    const QVariant no = ivsql::value(
+        AcctDataConnection(),
+        QStringLiteral(
+            "SELECT FIRST 1 M.SRNO FROM I_SRDET D JOIN I_SRMAS M ON M.SRKEY = D.SRKEY WHERE D.INVKEY = "
+            ":K AND D.INVSLKEY = :S AND M.TRAN_STATUS IS DISTINCT FROM 'C'"),
+        {{QStringLiteral("K"), InvKey}, {QStringLiteral("S"), InvSlkey}});
+    if (no.isValid())
+        throw InitError(QStringLiteral("Transaction details found in Sales Return: ") + no.toString());
+}
+
+double TI_DataModule::GetLastSalesPrice(const QString &accode, qint32 ProdKey, qint32 TranNo,
+                                        qint32 TranCode) {
+    const QVariant v = ivsql::value(
+        DirectConnection(),
+        QStringLiteral(
+            "SELECT FIRST 1 T.PRICE FROM I_TRANSPROD T JOIN I_INVMAS M ON M.TRAN_CODE = T.TRAN_CODE AND "
+            "M.INVKEY = T.TRAN_NO WHERE T.PRODKEY = :P AND T.TRAN_CODE IN (1, 21) AND M.TRAN_STATUS = "
+            "'A' AND M.AC_CODE = :A AND NOT (T.TRAN_CODE = :C AND T.TRAN_NO = :N) ORDER BY "
+            "T.VOUCHER_DATE DESC, T.VOUCHER_NO DESC"),
+        {{QStringLiteral("P"), ProdKey},
+         {QStringLiteral("A"), accode},
+         {QStringLiteral("C"), TranCode},
+         {QStringLiteral("N"), TranNo}});
+    return ivmath::at4(ivsql::number(v));
+}
+
+double TI_DataModule::GetContractSalesPrice(const QString &accode, qint32 ProdKey, const QDate &trandate,
+                                            qint32 UnitKey) {
+    const QVariant v = ivsql::value(
+        DirectConnection(),
+        QStringLiteral(
+            "SELECT FIRST 1 PRICE FROM I_PRODCUST WHERE AC_CODE = :A AND PRODKEY = :P AND UNITKEY = :U "
+            "AND CAST(END_DATE AS DATE) >= :D"),
+        {{QStringLiteral("A"), accode},
+         {QStringLiteral("P"), ProdKey},
+         {QStringLiteral("U"), UnitKey},
+         {QStringLiteral("D"), trandate}});
+    return ivmath::at4(ivsql::number(v));
+}
+
+QString TI_DataModule::GetCostCentreAcCode(const QString &nJobno, qint32 nCCKey) {
+    return ivsql::value(AcctDataConnection(),
+                        QStringLiteral("SELECT AC_CODE FROM JOB_CCENTRE WHERE JOB_NO = :J AND CCKEY = :C"),
+                        {{QStringLiteral("J"), nJobno}, {QStringLiteral("C"), nCCKey}})
+        .toString();
+}
+
+// The price a product's line starts with: the customer's contract price for the unit, else the last
+// price (price type -1) or the price list of the document's price type; per base unit, base currency.
+double TI_DataModule::salesPriceOf(TIvFamily &f, qint32 prodKey, qint32 unitKey, bool lastPriceByRate) {
+    DataSet &h = f.master();
+    const QString party = S(h, "AC_CODE");
+    double p = GetContractSalesPrice(party, prodKey, F(h, f.date).AsDate(), unitKey);
+    if (p == 0) {
+        const Field &type = F(h, "PTYPEKEY");
+        if (!type.IsNull() && type.AsInteger() == -1)
+            p = GetLastSalesPrice(party, prodKey, I(h, f.key), codeOf(h)) /
+                (lastPriceByRate ? rateOf(f) : 1.0);
+        else
+            p = GetItemPrice(prodKey, type.AsInteger());
+    }
+    return p;
+}
+
+// ---- header -----------------------------------------------------------------------------------------------
+
+void TI_DataModule::cdsInvMasBeforeInsert(DataSet &) {
+    dmAccounts->GetTranControlDefaults(dmAccounts->AC_ActiveTranCode());
+    if (!dmAccounts->cdsAcmasterL.Active())
+        dmAccounts->cdsAcmasterL.Open();
+}
+
+void TI_DataModule::cdsInvMasNewRecord(DataSet &ds) {
+    EventSuspend<DataSet::Event> noCalc(ds.OnCalcFields);
+    Detach noDiscount(ds, {"DISC_PER", "DISC_AMOUNT"});
+    for (const char *n :
+         {"AMOUNT", "CHARGEAMOUNT", "DISC_PER", "DISC_AMOUNT", "TAX_AMOUNT", "RECEIVED_AMOUNT"})
+        F(ds, n).SetAsFloat(0);
+    F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
+    F(ds, "TAX_INCLUSIVE")
+        .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
+                                                                        : QStringLiteral("N"));
+    F(ds, "CREDIT").SetAsString(QStringLiteral("Y"));
+    for (const char *n : {"LPONO", "REFNO", "PAYTERMS", "NARRATION", "SHIPPINGMETHOD", "SHIPPINGTERMS"})
+        F(ds, n).SetAsString(QString());
+    putQuiet(ds, "CUST_CODE", QString());
+    F(ds, "PRINTCOUNT").SetAsInteger(0);
+    F(ds, "BRANCH_CODE").SetValue(UserBranchCode.isEmpty() ? QVariant() : QVariant(UserBranchCode));
+    qint32 pm = 0;
+    DataSet &methods = lookups().cdsPaymentMethodL;
+    if (!methods.Active())
+        methods.Open();
+    for (int r = 1; r <= methods.RecordCount() && pm == 0; ++r)
+        methods.ReadRecord(r, [&] {
+            if (I(methods, "PM_TYPE") == 0)
+                pm = I(methods, "PM_ID");
+        });
+    F(ds, "PM_ID").SetAsInteger(pm);
+    PrevInvTot = 0;
+}
+
+void TI_DataModule::cdsInvMasCalcFields(DataSet &ds) {
+    const int d = docDecimals(famInv);
+    const ivmath::HeaderFigures h =
+        ivmath::salesHeaderFigures(N(ds, "AMOUNT"), N(ds, "CHARGEAMOUNT"), N(ds, "DISC_AMOUNT"),
+                                   N(ds, "TAX_AMOUNT"), isYes(ds, "TAX_INCLUSIVE"), d);
+    F(ds, "netamount").SetAsFloat(h.net);
+    F(ds, "totalamount").SetAsFloat(h.total);
+    F(ds, "subtotal").SetAsFloat(RoundN(N(ds, "AMOUNT") + N(ds, "CHARGEAMOUNT") - N(ds, "DISC_AMOUNT"), d));
+    if (codeOf(ds) == 22)
+        F(ds, "poschange").SetAsFloat(RoundN(h.total - N(ds, "PAIDAMOUNT"), d));
+    F(ds, "balance_due").SetAsFloat(h.total - N(ds, "RECEIVED_AMOUNT"));
+}
+
+void TI_DataModule::cdsInvMasBeforeEdit(DataSet &ds) {
+    headerEditGuard(famInv, true, true, true);
+    PrevInvTot = N(ds, "totalamount");
+    dmAccounts->GetTranControlDefaults(dmAccounts->AC_ActiveTranCode());
+    if (!dmAccounts->cdsAcmasterL.Active())
+        dmAccounts->cdsAcmasterL.Open();
+}
+
+void TI_DataModule::cdsInvMasBeforePost(DataSet &ds) {
+    refuseClosedPeriod(famInv);
+    for (const char *n : {"DISC_AMOUNT", "DISC_PER"})
+        if (isNull(ds, n))
+            putQuiet(ds, n, 0.0);
+    if (isNull(ds, "RECEIVED_AMOUNT") || N(ds, "RECEIVED_AMOUNT") > 99999999)
+        F(ds, "RECEIVED_AMOUNT").SetAsFloat(0);
+    if (codeOf(ds) == 21)
+        putQuiet(ds, "CREDIT", QStringLiteral("Y"));
+    if (empty(ds, "RECEIVED_AC_CODE"))
+        F(ds, "RECEIVED_AC_CODE").SetValue(F(ds, "AC_CODE").Value());
+    CalcInvTotal();
+}
+
+void TI_DataModule::cdsInvMasINVDATEValidate(Field &f) {
+    refuseDateOutsideYear(f.AsDate());
+    DataSet &h = f.Owner();
+    F(h, "DUEDATE").SetAsDateTime(f.AsDateTime().addDays(I(h, "CRDAYS")));
+}
+
+void TI_DataModule::cdsInvMasCRDAYSValidate(Field &f) {
+    DataSet &h = f.Owner();
+    if (!isNull(h, "INVDATE"))
+        F(h, "DUEDATE").SetAsDateTime(F(h, "INVDATE").AsDateTime().addDays(f.AsInteger()));
+}
+
+void TI_DataModule::cdsInvMasTERMSKEYValidate(Field &f) {
+    DataSet &h = f.Owner();
+    DataSet &terms = dmAccounts->cdsTermsL;
+    if (!terms.Active())
+        terms.Open();
+    if (f.IsNull() || !terms.Locate(QStringLiteral("TERMSKEY"), f.Value()))
+        return;
+    const QDate from = F(h, "INVDATE").AsDate();
+    QDate due = from.addDays(I(terms, "NOOFDAYS"));
+    if (S(terms, "ENDOFMONTH") == QLatin1String("Y"))
+        due = EndOfMonthDate(due);
+    F(h, "DUEDATE").SetAsDateTime(QDateTime(due, QTime(0, 0)));
+    put(h, "CRDAYS", int(from.daysTo(due)));
+}
+
+void TI_DataModule::cdsInvMasAC_CODEValidate(Field &f) {
+    DataSet &h = f.Owner();
+    const QString code = f.AsString();
+    DataSet &accounts = dmAccounts->cdsAcmasterL;
+    if (!accounts.Active())
+        accounts.Open();
+    if (!accounts.Locate(QStringLiteral("AC_CODE"), code)) {
+        if (!ivsql::value(AcctDataConnection(), QStringLiteral("SELECT 1 FROM ACMASTER WHERE AC_CODE = :A"),
+                          {{QStringLiteral("A"), code}})
+                 .isValid())
+            throw MolvoError(QStringLiteral("Invalid Customer Code!"));
+        return;
+    }
+    const QString name = S(accounts, "AC_NAME");
+    dmAccounts->ValidateCustomer(code, Currency::fromDouble(N(h, "totalamount")),
+                                 Currency::fromDouble(PrevInvTot), rateOf(famInv));
+    const int tranCode = codeOf(h);
+    if (tranCode == 7 || tranCode == 15 || tranCode == 20 || tranCode == 21 || tranCode == 24) {
+        setNarrationName(famInv, name);
+        return;
+    }
+    const std::optional<TIvParty> party = partyOf(code);
+    if (!party) {
+        setNarrationName(famInv, name);
+        return;
+    }
+    fillNarration(famInv, *party, true);
+    put(h, "SALESMAN_CODE",
+        ivsql::value(
+            AcctDataConnection(),
+            QStringLiteral("SELECT DISTINCT SALESMAN_CODE FROM SALESMANCUSTOMER WHERE CUST_CODE=:CUST_CODE"),
+            {{QStringLiteral("CUST_CODE"), code}})
+            .toString());
+    put(h, "CUST_CODE", code);
+    if (I(h, "CRDAYS") == 0)
+        put(h, "CRDAYS", party->creditDays);
+    const QString currency = party->currency.isEmpty() ? dmAccounts->AC_BaseCurrency() : party->currency;
+    if (currency != S(h, "CURRENCY_CODE"))
+        put(h, "CURRENCY_CODE", currency);
+    put(h, "PTYPEKEY", partyPriceType(*party));
+    put(h, "TERMSKEY", party->terms);
+    DataSet &terms = dmAccounts->cdsTermsL;
+    if (!terms.Active())
+        terms.Open();
+    if (party->terms.isValid() && terms.Locate(QStringLiteral("TERMSKEY"), party->terms))
+        put(h, "PAYTERMS", S(terms, "TERMSDESC"));
+}
+
+void TI_DataModule::cdsInvMasCUST_CODEValidate(Field &f) {
+    if (const std::optional<TIvParty> party = partyOf(f.AsString()))
+        fillNarration(famInv, *party, false);
+}
+
+void TI_DataModule::cdsInvMasSALESMAN_CODEValidate(Field &f) {
+    if (f.AsString().isEmpty())
+        return;
+    const bool salesmanNumbers = SettingInt("SALESMANWISEINVNO") == 1;
+    DataSet &salesmen = dmAccounts->cdsSalesmanL;
+    if (salesmanNumbers || !salesmen.Active())
+        ReopenDataSet(salesmen);
+    if (!salesmen.Active() || !salesmen.Locate(QStringLiteral("SALESMAN_CODE"), f.AsString()))
+        return;
+    FPrevDeptCode = S(salesmen, "DEPTCODE");
+    DataSet &h = f.Owner();
+    if (salesmanNumbers && pendingInsert(h))
+        F(h, "REFNO")
+            .SetAsString(f.AsString() + QLatin1Char('-') + QString::number(I(salesmen, "LAST_INVNO") + 1));
+}
+
+void TI_DataModule::cdsInvMasLPONOValidate(Field &f) {
+    const QString number = f.AsString().trimmed();
+    if (number.isEmpty())
+        return;
+    DataSet &h = f.Owner();
+    const QVariantList control =
+        ivsql::row(AcctDataConnection(),
+                   QStringLiteral("SELECT UFLD1UNIQUE, UFLD1CAPTION FROM TRANCTRL WHERE TRAN_CODE = :C"),
+                   {{QStringLiteral("C"), codeOf(h)}});
+    if (control.isEmpty() || control.at(0).toInt() != 1)
+        return;
+    const qint64 count =
+        ivsql::value(DirectConnection(), QStringLiteral("SELECT COUNT(*) FROM I_INVMAS WHERE LPONO = :N"),
+                     {{QStringLiteral("N"), number}})
+            .toLongLong();
+    if (count >= 1)
+        IvInformation(QStringLiteral("This ") + control.at(1).toString() + QStringLiteral(": ") +
+                      f.AsString() + QStringLiteral(" is already entered in another voucher!"));
+}
+
+void TI_DataModule::cdsInvMasCREDITValidate(Field &f) {
+    if (f.AsString() == QLatin1String("N"))
+        F(f.Owner(), "RECEIVED_AMOUNT").SetAsFloat(0);
+}
+
+void TI_DataModule::cdsInvMasPAIDAMOUNTValidate(Field &f) {
+    const double total = N(f.Owner(), "totalamount");
+    if (f.AsFloat() > total)
+        putQuiet(f.Owner(), "PAIDAMOUNT", total);
+}
+
+void TI_DataModule::cdsInvMasCURRENCY_CODEValidate(Field &f) {
+    DataSet &h = f.Owner();
+    const QString code = f.AsString();
+    F(h, "CONV_RATE")
+        .SetAsFloat(code == dmAccounts->AC_BaseCurrency() ? 1.0 : dmAccounts->GetCurrencyRate(code));
+    put(h, "DISC_PER", 0.0);
+    SetINVDecimalFormat(code);
+}
+
+void TI_DataModule::cdsInvMasCURRENCY_CODEChange(Field &) {
+    roundToCurrency(famInv, true, true);
+}
+
+// The document discount of the invoice family (A9): a percentage or an amount of AMOUNT + CHARGEAMOUNT.
+void TI_DataModule::invoiceDocumentDiscount(Field &f, bool percentEntered) {
+    DataSet &h = f.Owner();
+    DataSet &acc = cdsInvAcc;
+    if (acc.Active()) {
+        if (acc.State() == DataSetState::Insert && isNull(acc, "CHARGEKEY"))
+            acc.Cancel();
+        else if (isEditing(acc))
+            acc.Post();
+    }
+    if (f.AsFloat() < 0)
+        throw InitError(kNegativeDiscountHeader);
+    const double base = N(h, "AMOUNT") + N(h, "CHARGEAMOUNT");
+    if (base == 0) {
+        if (percentEntered)
+            putQuiet(h, "DISC_AMOUNT", 0.0);
+        return;
+    }
+    if (codeOf(h) == 1) {
+        if (const std::optional<TIvParty> party = partyOf(S(h, "AC_CODE")); party && party->discount > 0) {
+            const double percent = percentEntered ? f.AsFloat() : f.AsFloat() / base * 100;
+            if (percent > party->discount)
+                IvWarning(kPartyLimit);
+        }
+    }
+    if (percentEntered)
+        putQuiet(h, "DISC_AMOUNT", ivmath::documentDiscountOfPercent(base, f.AsFloat(), docDecimals(famInv)));
+    else
+        putQuiet(h, "DISC_PER", ivmath::documentPercentOfDiscount(base, f.AsFloat()));
+}
+
+void TI_DataModule::cdsInvMasDISC_PERValidate(Field &f) {
+    invoiceDocumentDiscount(f, true);
+}
+
+void TI_DataModule::cdsInvMasDISC_AMOUNTValidate(Field &f) {
+    invoiceDocumentDiscount(f, false);
+}
+
+// ---- lines ------------------------------------------------------------------------------------------------
+
+void TI_DataModule::cdsInvDetCalcFields(DataSet &ds) {
+    const ivmath::LineFigures l = ivmath::lineFigures(N(ds, "QUANTITY"), N(ds, "PRICE"), N(ds, "DISC_AMOUNT"),
+                                                      famInv.amountKeep, famInv.netKeep, docDecimals(famInv));
+    F(ds, "amount").SetAsFloat(l.amount);
+    F(ds, "netamount").SetAsFloat(l.net);
+}
+
+double TI_DataModule::lineAmount(TIvFamily &f, DataSet &line) {
+    return ivmath::lineFigures(N(line, "QUANTITY"), N(line, "PRICE"), 0, f.amountKeep, f.netKeep,
+                               docDecimals(f))
+        .amount;
+}
+
+void TI_DataModule::cdsInvDetBeforeInsert(DataSet &) {
+    lineMemory(famInv, PrevInvLocKey);
+}
+
+void TI_DataModule::cdsInvDetNewRecord(DataSet &ds) {
+    Detach noPrice(ds, {"PRICE"});
+    F(ds, "SLKEY").SetAsInteger(SlKey);
+    for (const char *n : {"DOKEY", "DOSLKEY", "QUOTEKEY", "QUOTESLKEY", "SOQUOTEKEY", "SOQUOTESLKEY"})
+        F(ds, n).SetAsInteger(-1);
+    F(ds, "DONO").SetAsInteger(0);
+    F(ds, "RETURNED").SetAsString(QStringLiteral("N"));
+    F(ds, "ISEDITCOST").SetAsInteger(0);
+    if (SettingInt("ZQTY") == 1)
+        put(ds, "QUANTITY", 0.0);
+    F(ds, "RETQUANTITY").SetAsFloat(0);
+    put(ds, "DISC_AMOUNT", 0.0);
+    put(ds, "PRICE", 0.0);
+    put(ds, "LOCKEY", PrevInvLocKey);
+    OldLocKey = OldProdKey = -1;
+    put(ds, "DEPTCODE", FPrevDeptCode);
+    put(ds, "JOB_NO", FPrevJobNo);
+    put(ds, "CCKEY", FPrevCCKey);
+    F(ds, "TAX_CODE").SetAsString(QString());
+    F(ds, "PRINT_ITEM").SetAsString(QStringLiteral("Y"));
+    F(ds, "GROUP_KEY").SetAsInteger(0);
+    if (DeptMandatory && !SettingText("DEPTCODE").isEmpty())
+        put(ds, "DEPTCODE", SettingText("DEPTCODE"));
+}
+
+void TI_DataModule::cdsInvDetBeforeEdit(DataSet &ds) {
+    ValidateOnINVCancel(I(ds, "INVKEY"), I(ds, "SLKEY"));
+    if (pendingInsert(ds)) {
+        OldLocKey = OldProdKey = -1;
+    } else {
+        OldProdKey = F(ds, "PRODKEY").OldValue().toInt();
+        OldLocKey = F(ds, "LOCKEY").OldValue().toInt();
+        double factor = 1;
+        if (!locateUnit(F(ds, "UNITKEY").OldValue().toInt(), factor))
+            throw InitError(QStringLiteral("Unit not Found !!"));
+        VOldPkgStock = F(ds, "QUANTITY").OldValue().toDouble() * factor;
+    }
+    ensureEditing(cdsInvMas);
+    if (N(cdsInvMas, "PAIDAMOUNT") != 0)
+        F(cdsInvMas, "PAIDAMOUNT").SetAsFloat(0);
+}
+
+void TI_DataModule::cdsInvDetBeforePost(DataSet &ds) {
+    const double q = N(ds, "QUANTITY");
+    // A point-of-sale line may take goods back with a negative quantity; only a quantity of nothing is
+    // refused there.
+    const bool tooSmall = negativeAllowed(codeOf(cdsInvMas)) ? std::abs(q) < 0.001 : q < 0.001;
+    if (SettingInt("ZQTY") == 0 && tooSmall)
+        throw InitError(QStringLiteral("Zero quantity not allowed!"));
+    double factor = 1;
+    locateUnit(I(ds, "UNITKEY"), factor);
+    F(ds, "TOTALQTY").SetAsFloat(ivmath::baseQuantity(q, factor));
+    FPrevDeptCode = S(ds, "DEPTCODE");
+    FPrevJobNo = S(ds, "JOB_NO");
+    FPrevCCKey = isNull(ds, "CCKEY") ? -1 : I(ds, "CCKEY");
+    if (isNull(ds, "DISC_AMOUNT"))
+        putQuiet(ds, "DISC_AMOUNT", 0.0);
+    invLinePostedNew_ = ds.State() == DataSetState::Insert;
+}
+
+void TI_DataModule::cdsInvDetBeforeDelete(DataSet &ds) {
+    ValidateOnINVCancel(I(ds, "INVKEY"), I(ds, "SLKEY"));
+    ensureEditing(cdsInvMas);
+    DataSet &serials = cdsInvDetSlNo;
+    if (serials.Active())
+        while (!serials.IsEmpty()) {
+            serials.First();
+            serials.Delete();
+        }
+}
+
+void TI_DataModule::cdsInvDetAfterPost(DataSet &ds) {
+    if (IsKit)
+        return;
+    CalcInvTotal();
+    if (invLinePostedNew_ && lastLookedUpAssembled_ == 2 && lastLookedUpProduct_ == I(ds, "PRODKEY"))
+        InsertKitItems2INV(lastLookedUpProduct_);
+    invLinePostedNew_ = false;
+    if (codeOf(cdsInvMas) == 24 && cdsJobDept.Active() && !cdsJobDept.IsEmpty()) {
+        ensureEditing(cdsJobDept);
+        F(cdsJobDept, "MATERIAL_COST").SetAsFloat(ivmath::at4(N(cdsInvMas, "AMOUNT")));
+    }
+}
+
+void TI_DataModule::cdsInvDetPRODKEYValidate(Field &f) {
+    DataSet &ds = f.Owner();
+    DataSet &h = cdsInvMas;
+    if (!pendingInsert(ds) && f.Value() != f.OldValue())
+        throw InitError(QStringLiteral("Can't change product code."));
+    Detach off(ds, {"UNITKEY", "PRICE", "QUANTITY", "DISC_PER", "DISC_AMOUNT"});
+    const qint32 prod = f.AsInteger();
+    if (!locateProduct(prod))
+        throw InitError(kProductNotFound);
+    DataSet &p = productsL();
+    F(ds, "PRODDESC").SetAsString(S(p, "PRODDESC"));
+    F(ds, "UNITKEY").SetValue(F(p, "PUNITKEY").Value());
+    if (!isNull(p, "EXPIRYDATE"))
+        F(ds, "EXPIRYDATE").SetValue(F(p, "EXPIRYDATE").Value());
+    const double price = salesPriceOf(famInv, prod, I(ds, "UNITKEY"), false);
+    double factor = 1;
+    if (!locateUnit(I(ds, "UNITKEY"), factor))
+        throw InitError(kUnitNotFound);
+    const int code = codeOf(h);
+    const QDateTime date = F(h, "INVDATE").AsDateTime();
+    F(ds, "COST").SetAsFloat(GetProdCost(prod, date, code, I(h, "INVKEY")));
+    F(ds, "AC_CODE").SetValue(F(p, "SAC_CODE").Value());
+    F(ds, "CAC_CODE").SetValue(F(p, "PAC_CODE").Value());
+    F(ds, "GAC_CODE").SetValue(F(p, "PAC_CODE").Value());
+    putQuiet(ds, "CCKEY", F(p, "CCKEY").Value());
+    const double rate = rateOf(famInv);
+    F(ds, "PRICE")
+        .SetAsFloat(ivmath::at4(issuesAtCost(code) ? ivmath::priceOfBase(N(ds, "COST"), factor, rate)
+                                                   : ivmath::priceOfBase(price, factor, rate)));
+    if (!FPosTrans && !ActiveProduct(prod))
+        throw InitError(kInactive);
+    const double stock = RoundN(GetProdLocStock(prod, I(ds, "LOCKEY")), 3);
+    F(ds, "stock").SetAsFloat(stock);
+    const double defaultQty = N(Settings(), "DEFAULTQUANTITY");
+    if (defaultQty > 0)
+        F(ds, "QUANTITY").SetAsFloat(stock > defaultQty ? defaultQty : stock < 0 ? 0 : stock);
+    if (issuesAtCost(code) && I(p, "NONSTOCK") == 1)
+        throw InitError(QStringLiteral("Non Stock item not allowed in stock issue entry."));
+    F(ds, "TAX_CODE").SetAsString(IsTaxEnabled ? GetTaxCodeFromProdKey(prod) : QStringLiteral("N/A"));
+}
+
+void TI_DataModule::cdsInvDetUNITKEYValidate(Field &f) {
+    DataSet &ds = f.Owner();
+    Detach off(ds, {"PRICE", "QUANTITY"});
+    if (!noKey(ds, "DOKEY"))
+        throw InitError(QStringLiteral("Downloaded from DO, Can't change unit."));
+    const double price = salesPriceOf(famInv, I(ds, "PRODKEY"), f.AsInteger(), false);
+    double factor = 1;
+    if (!locateUnit(f.AsInteger(), factor))
+        throw InitError(kUnitNotFound);
+    const double rate = rateOf(famInv);
+    if (price > 0)
+        F(ds, "PRICE").SetAsFloat(ivmath::priceOfBase(price, factor, rate));
+    F(ds, "LQUANTITY").SetAsFloat(ivmath::baseQuantity(N(ds, "QUANTITY"), factor));
+    if (issuesAtCost(codeOf(cdsInvMas)))
+        F(ds, "PRICE").SetAsFloat(ivmath::priceOfBase(N(ds, "COST"), factor, rate));
+    if (N(ds, "QUANTITY") != 0 && SettingInt("ZQTY") == 1)
+        F(ds, "QUANTITY").SetAsFloat(0);
+}
+
+void TI_DataModule::cdsInvDetLOCKEYValidate(Field &f) {
+    DataSet &ds = f.Owner();
+    if (!pendingInsert(ds))
+        throw InitError(QStringLiteral("Cannot change Location."));
+    if (N(ds, "QUANTITY") != 0)
+        invoiceQuantityRule(F(ds, "QUANTITY"));
+    if (!noKey(ds, "DOKEY"))
+        throw InitError(QStringLiteral("Cannot change Location! Downloaded from Delivery Order"));
+}
+
+void TI_DataModule::cdsInvDetQUANTITYValidate(Field &f) {
+    invoiceQuantityRule(f);
+}
+
+void TI_DataModule::invoiceQuantityRule(Field &f) {
+    if (Downloading || IsKit)
+        return;
+    DataSet &ds = f.Owner();
+    DataSet &h = cdsInvMas;
+    Detach self({&f});
+    put(h, "DISC_AMOUNT", 0.0);
+    put(ds, "DISC_PER", 0.0);
+    const double q = f.AsFloat();
+    const qint32 prod = I(ds, "PRODKEY");
+    const qint32 loc = I(ds, "LOCKEY");
+
+    // A line drawn from a sales order may not take more than the order line holds, compared in base units.
+    if (!noKey(ds, "QUOTEKEY")) {
+        const QVariantList line = ivsql::row(
+            AcctDataConnection(),
+            QStringLiteral(
+                "SELECT QUANTITY, QUANTITY * FUNC_LMFACTOR(UNITKEY) FROM I_QUOTEDET WHERE QUOTEKEY = :K "
+                "AND SLKEY = :S"),
+            {{QStringLiteral("K"), I(ds, "QUOTEKEY")}, {QStringLiteral("S"), I(ds, "QUOTESLKEY")}});
+        double factor = 1;
+        locateUnit(I(ds, "UNITKEY"), factor);
+        if (!line.isEmpty() && ivsql::number(line.at(0)) > 0 &&
+            ivmath::baseQuantity(q, factor) > ivsql::number(line.at(1)) + 1e-9) {
+            f.SetAsFloat(0);
+            throw InitError(QStringLiteral("Quantity cannot be more than downloaded (") +
+                            figure(ivsql::number(line.at(1)) / factor) + QStringLiteral(") Quantity "));
+        }
+    }
+    if (q == 0 && SettingInt("ZQTY") == 1)
+        return;
+    if (!negativeAllowed(codeOf(h)) && q < 0) {
+        f.SetAsFloat(0);
+        throw InitError(kNegativeQty);
+    }
+    if (!locateProduct(prod))
+        throw InitError(QStringLiteral("Product not found."));
+    DataSet &p = productsL();
+    if (I(p, "NONSTOCK") == 1)
+        return;
+    if (!lookups().cdsProdLocTransL.Locate(QStringLiteral("LOCKEY"), loc)) {
+        f.SetAsFloat(0);
+        throw InitError(kNotInLocation);
+    }
+    double factor = 1;
+    if (!locateUnit(I(ds, "UNITKEY"), factor))
+        throw InitError(kUnitNotFound);
+    const QString unitName = S(lookups().cdsUnitL, "UNITDESC");
+    F(ds, "LQUANTITY").SetAsFloat(ivmath::baseQuantity(q, factor));
+    const double held = (prod == OldProdKey && loc == OldLocKey) ? VOldPkgStock : 0.0;
+    const double wanted = ivmath::baseQuantity(q, factor) - held;
+
+    if (!FPosTrans && noKey(ds, "DOKEY")) {
+        double available = RoundN(GetProdLocStock(prod, loc), 3);
+        const double total = RoundN(GetProdStock(prod), 3);
+        if (SettingText("RESERVED_QTY_BLOCKING") == QLatin1String("Y")) {
+            double reserved = 0;
+            GetProdReservedStock(prod, reserved);
+            // Reservations are covered first by the stock at the other locations.
+            const double elsewhere = total - available;
+            if (reserved > 0 && reserved > elsewhere)
+                available -= reserved - elsewhere;
+        }
+        if (SettingInt("NSTOCK") == 0 && available < wanted) {
+            f.SetAsFloat(0);
+            throw InitError(QStringLiteral("Sorry! Maximum possible issues for ") + S(ds, "PRODDESC") +
+                            QStringLiteral("\n\r from ") + GetLocName(loc) + QStringLiteral(" is only ") +
+                            figure((held + available) / factor) + QLatin1Char(' ') + quoted(unitName) +
+                            QLatin1Char('.'));
+        }
+        stockLevelWarnings(p, total - wanted);
+    }
+
+    // A line drawn from a delivery order takes at most what that line has not yet handed to returns or
+    // other invoices, counted in base units.
+    if (!noKey(ds, "DOKEY")) {
+        const QVariantHash key{{QStringLiteral("K"), I(ds, "DOKEY")},
+                               {QStringLiteral("S"), I(ds, "DOSLKEY")},
+                               {QStringLiteral("P"), prod},
+                               {QStringLiteral("I"), I(h, "INVKEY")}};
+        const double delivered = ivsql::number(ivsql::value(
+            AcctDataConnection(),
+            QStringLiteral(
+                "SELECT QUANTITY * FUNC_LMFACTOR(UNITKEY) FROM I_DODET WHERE DOKEY = :K AND SLKEY = :S "
+                "AND PRODKEY = :P"),
+            key));
+        const double returned = ivsql::number(ivsql::value(
+            AcctDataConnection(),
+            QStringLiteral(
+                "SELECT SUM(D.QUANTITY * FUNC_LMFACTOR(D.UNITKEY)) FROM I_DORETDET D JOIN I_DORETMAS M "
+                "ON M.DORETKEY = D.DORETKEY WHERE M.TRAN_STATUS = 'A' AND D.PRODKEY = :P AND D.DOKEY = :K "
+                "AND D.DOSLKEY = :S"),
+            key));
+        const double invoiced = ivsql::number(ivsql::value(
+            AcctDataConnection(),
+            QStringLiteral(
+                "SELECT SUM(D.QUANTITY * FUNC_LMFACTOR(D.UNITKEY)) FROM I_INVDET D JOIN I_INVMAS M ON "
+                "M.INVKEY = D.INVKEY WHERE M.TRAN_STATUS = 'A' AND D.DOKEY = :K AND D.DOSLKEY = :S AND "
+                "D.PRODKEY = :P AND D.INVKEY <> :I"),
+            key));
+        const double allowed = (delivered - returned - invoiced) / factor;
+        if (q > allowed + 1e-9) {
+            f.SetAsFloat(allowed);
+            throw InitError(QStringLiteral("Only ") + figure(allowed) +
+                            QStringLiteral(" quantity can be invoiced"));
+        }
+    }
+}
+
+// The reorder and minimum level warnings of a quantity that leaves `projected` base units in stock.
+void TI_DataModule::stockLevelWarnings(DataSet &product, double projected) {
+    QStringList texts;
+    const QString unit = quoted(S(product, "LOWERUNIT"));
+    if (!isNull(product, "REORDLEVEL") && N(product, "REORDLEVEL") > projected)
+        texts << QStringLiteral("Stock falls behind the Reorder level (") + figure(N(product, "REORDLEVEL")) +
+                     QLatin1Char(' ') + unit + QStringLiteral("). !!");
+    if (!isNull(product, "MINLEVEL") && N(product, "MINLEVEL") > projected)
+        texts << QStringLiteral("Stock falls behind the Minimum level (") + figure(N(product, "MINLEVEL")) +
+                     QLatin1Char(' ') + unit + QStringLiteral("). !!");
+    if (!texts.isEmpty())
+        IvWarning(texts.join(QStringLiteral("\n\r")));
+}
+
+void TI_DataModule::cdsInvDetPRICEValidate(Field &f) {
+    if (Downloading || IsKit || FPosTrans)
+        return;
+    DataSet &ds = f.Owner();
+    put(cdsInvMas, "DISC_AMOUNT", 0.0);
+    if (f.AsFloat() < 0)
+        throw InitError(kNegativePrice);
+    put(ds, "DISC_PER", 0.0);
+    if (f.AsFloat() == 0 && SettingInt("ZPRICE") == 0)
+        throw InitError(QStringLiteral("Zero Price is not allowed."));
+    if (issuesAtCost(codeOf(cdsInvMas)) || isNull(ds, "PRODKEY"))
+        return;
+    // The price of a line unit in the document's currency, against the cost of a base unit in the base
+    // currency: both as a base-currency price of one base unit.
+    double factor = 1;
+    locateUnit(I(ds, "UNITKEY"), factor);
+    if (ivmath::basePriceOf(f.AsFloat(), factor, rateOf(famInv)) < N(ds, "COST"))
+        IvInformation(QStringLiteral("Selling price less than cost price."));
+}
+
+// A line discount entered as a percentage (A3) or an amount (A4) of the line amount.
+void TI_DataModule::lineDiscountEntered(TIvFamily &f, Field &field, bool percentEntered, bool resetHeader,
+                                        const QString &negative, const QString &limitText,
+                                        bool skipWhenBothZero) {
+    DataSet &ds = field.Owner();
+    if (skipWhenBothZero && N(ds, "DISC_AMOUNT") == 0 && N(ds, "DISC_PER") == 0)
+        return;
+    if (resetHeader)
+        put(f.master(), "DISC_AMOUNT", 0.0);
+    if (field.AsFloat() < 0)
+        throw InitError(negative);
+    const double amount = lineAmount(f, ds);
+    if (amount == 0) {
+        if (percentEntered)
+            putQuiet(ds, "DISC_AMOUNT", 0.0);
+        return;
+    }
+    if (!locateProduct(I(ds, "PRODKEY")))
+        throw InitError(QStringLiteral("Product not Found."));
+    const double limit = N(productsL(), "DISC_LIMIT");
+    const double percent =
+        percentEntered ? field.AsFloat() : ivmath::percentOfDiscount(amount, field.AsFloat());
+    if (limit > 0 && percent > limit)
+        IvWarning(limitText);
+    if (percentEntered)
+        putQuiet(ds, "DISC_AMOUNT", ivmath::discountOfPercent(amount, field.AsFloat(), docDecimals(f)));
+    else
+        putQuiet(ds, "DISC_PER", percent);
+}
+
+void TI_DataModule::cdsInvDetDISC_PERValidate(Field &f) {
+    lineDiscountEntered(famInv, f, true, false, kNegativeDiscountLine, kProductLimit, true);
+}
+
+void TI_DataModule::cdsInvDetDISC_AMOUNTValidate(Field &f) {
+    lineDiscountEntered(famInv, f, false, true, kNegativeDiscountLine, kProductLimit, true);
+}
+
+void TI_DataModule::cdsInvDetDEPTCODEValidate(Field &f) {
+    DataSet &ds = f.Owner();
+    if (!f.AsString().isEmpty()) {
+        DataSet &depts = dmAccounts->cdsDeptL;
+        if (!depts.Active())
+            depts.Open();
+        if (!depts.Locate(QStringLiteral("DEPTCODE"), f.AsString()))
+            throw InitError(QStringLiteral("Invalid Department"));
+    }
+    if (!empty(ds, "JOB_NO"))
+        putQuiet(ds, "JOB_NO", QString());
+    if (!isNull(ds, "CCKEY"))
+        putQuiet(ds, "CCKEY", QVariant());
+}
+
+// The job lookup of the accounts module (open jobs), opened when closed; the job of a line located by its
+// number, and with a department also by that. Refuses a closed or unknown job.
+bool TI_DataModule::locateJob(DataSet &line, bool setDepartment) {
+    const QString job = S(line, "JOB_NO");
+    const QString dept = S(line, "DEPTCODE");
+    if (job.isEmpty() && dept.isEmpty())
+        return false;
+    DataSet &jobs = dmAccounts->fdqJobDeptL;
+    if (!jobs.Active()) {
+        dmAccounts->JobDeptL.sds.SetParam(QStringLiteral("STATUS1"), QStringLiteral("O"));
+        dmAccounts->JobDeptL.sds.SetParam(QStringLiteral("STATUS2"), QStringLiteral("O"));
+        jobs.Open();
+    }
+    bool found = false;
+    if (dept.isEmpty() && !job.isEmpty()) {
+        found = jobs.Locate(QStringLiteral("JOB_NO"), job);
+        if (found && setDepartment)
+            putQuiet(line, "DEPTCODE", S(jobs, "DEPTCODE"));
+    } else if (!dept.isEmpty() && !job.isEmpty()) {
+        found = jobs.Locate(QStringLiteral("JOB_NO;DEPTCODE"), QVariantList{job, dept});
+    }
+    if (found && S(jobs, "STATUS") == QLatin1String("C"))
+        throw InitError(QStringLiteral("This Job is closed"));
+    if (!job.isEmpty() && !found)
+        throw InitError(QStringLiteral("Invalid Job No"));
+    return found;
+}
+
+void TI_DataModule::cdsInvDetJOB_NOValidate(Field &f) {
+    DataSet &ds = f.Owner();
+    if (!isNull(ds, "CCKEY"))
+        putQuiet(ds, "CCKEY", QVariant());
+    if (locateJob(ds, true) && LCModuleEnabled && !empty(dmAccounts->fdqJobDeptL, "CONTCODE"))
+        F(ds, "AC_CODE").SetAsString(S(dmAccounts->fdqJobDeptL, "CONTCODE"));
+}
+
+void TI_DataModule::cdsInvDetCCKEYValidate(Field &f) {
+    DataSet &ds = f.Owner();
+    if (f.IsNull())
+        return;
+    const QString account = GetCostCentreAcCode(S(ds, "JOB_NO"), f.AsInteger());
+    if (!account.isEmpty())
+        F(ds, "CAC_CODE").SetAsString(account);
+}
+
+void TI_DataModule::cdsInvDetAC_CODEValidate(Field &f) {
+    DataSet &accounts = dmAccounts->cdsAcmasterL;
+    if (!accounts.Active())
+        accounts.Open();
+    if (!f.AsString().isEmpty() && !accounts.Locate(QStringLiteral("AC_CODE"), f.AsString()))
+        throw InitError(QStringLiteral("A/c Code does not exist."));
+}
+
+// ---- charges ----------------------------------------------------------------------------------------------
+
+void TI_DataModule::cdsInvAccBeforeInsert(DataSet &) {
+    chargeLineNumber(famInv);
+    put(cdsInvMas, "DISC_AMOUNT", 0.0);
+}
+
+void TI_DataModule::cdsInvAccBeforeEdit(DataSet &) {
+    ensureEditing(cdsInvMas);
+    put(cdsInvMas, "DISC_AMOUNT", 0.0);
+}
+
+void TI_DataModule::cdsInvAccNewRecord(DataSet &ds) {
+    Detach off(ds, {"QUANTITY", "PRICE", "AMOUNT", "DISC_PER", "DISC_AMOUNT", "DEPTCODE", "JOB_NO"});
+    F(ds, "SLKEY").SetAsInteger(SlKey);
+    F(ds, "CIF").SetAsFloat(0);
+    F(ds, "AMOUNT").SetAsFloat(0);
+    for (const char *n : {"NARRATION", "DEPTCODE", "JOB_NO"}) F(ds, n).SetAsString(QString());
+    F(ds, "PRICE").SetAsFloat(0);
+    F(ds, "QUANTITY").SetAsFloat(1);
+    F(ds, "TAX_CODE").SetAsString(QStringLiteral("N/A"));
+}
+
+void TI_DataModule::cdsInvAccQUANTITYValidate(Field &f) {
+    DataSet &ds = f.Owner();
+    putQuiet(ds, "DISC_PER", 0.0);
+    putQuiet(ds, "DISC_AMOUNT", 0.0);
+    putQuiet(ds, "AMOUNT", N(ds, "PRICE") * N(ds, "QUANTITY"));
+}
+
+void TI_DataModule::cdsInvAccDISC_PERValidate(Field &f) {
+    DataSet &ds = f.Owner();
+    if (f.AsFloat() <= 0)
+        return;
+    const double gross = N(ds, "PRICE") * N(ds, "QUANTITY");
+    const double discount = gross * f.AsFloat() / 100;
+    putQuiet(ds, "DISC_AMOUNT", discount);
+    putQuiet(ds, "AMOUNT", gross - discount);
+}
+
+void TI_DataModule::cdsInvAccDISC_AMOUNTValidate(Field &f) {
+    DataSet &ds = f.Owner();
+    const double gross = N(ds, "PRICE") * N(ds, "QUANTITY");
+    if (f.AsFloat() > gross)
+        throw InitError(QStringLiteral("Invalid discount amount!"));
+    if (f.AsFloat() > 0) {
+        putQuiet(ds, "DISC_PER", f.AsFloat() * 100 / gross);
+        putQuiet(ds, "AMOUNT", gross - f.AsFloat());
+    }
+}
+
+void TI_DataModule::cdsInvAccAMOUNTValidate(Field &f) {
+    DataSet &ds = f.Owner();
+    if (f.AsFloat() < 0)
+        throw InitError(QStringLiteral("Negative amount is not allowed."));
+    putQuiet(ds, "PRICE", f.AsFloat());
+    putQuiet(ds, "DISC_PER", 0.0);
+    putQuiet(ds, "DISC_AMOUNT", 0.0);
+    putQuiet(ds, "QUANTITY", 1.0);
+}
+
+// The tax code a charge line takes from its charge: the charge's code when tax is enabled and the code
+// is in the tax lookup (else, when tax is not enabled and notApplicable, "N/A").
+void TI_DataModule::chargeTaxCode(Field &chargeKey, bool notApplicable) {
+    DataSet &ds = chargeKey.Owner();
+    if (!IsTaxEnabled) {
+        if (notApplicable)
+            F(ds, "TAX_CODE").SetAsString(QStringLiteral("N/A"));
+        return;
+    }
+    DataSet &charges = lookups().cdsChargesL;
+    if (!charges.Active())
+        charges.Open();
+    if (!charges.Locate(QStringLiteral("CHARGEKEY"), chargeKey.Value()))
+        return;
+    const QString code = S(charges, "TAX_CODE");
+    DataSet &taxes = dmAccounts->cdsTaxL;
+    if (!taxes.Active())
+        taxes.Open();
+    if (!code.isEmpty() && taxes.Locate(QStringLiteral("TAX_CODE"), code))
+        F(ds, "TAX_CODE").SetAsString(code);
+}
+
+void TI_DataModule::cdsInvAccCHARGEKEYValidate(Field &f) {
+    chargeTaxCode(f, true);
+}
+
+void TI_DataModule::cdsInvAccDEPTCODEValidate(Field &f) {
+    if (!empty(f.Owner(), "JOB_NO"))
+        putQuiet(f.Owner(), "JOB_NO", QString());
+}
+
+void TI_DataModule::cdsInvAccJOB_NOValidate(Field &f) {
+    DataSet &ds = f.Owner();
+    if (empty(ds, "JOB_NO") || empty(ds, "DEPTCODE"))
+        return;
+    locateJob(ds, false);
+}
+
+void TI_DataModule::cdsInvAccAfterPost(DataSet &ds) {
+    ensureEditing(cdsInvMas);
+    F(cdsInvMas, "CHARGEAMOUNT").SetAsFloat(SumField(F(ds, "AMOUNT")));
+    CalcInvTotal();
+}

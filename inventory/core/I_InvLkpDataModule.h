@@ -1,0 +1,76 @@
+#pragma once
+// TI_LkpDataModule (global I_LkpDataModule): the read-only lists of the inventory screens and rules
+// (products with their locations, prices and units, units, locations, categories, parties, payment
+// kinds, document numbers) and the sources of the download dialogs that copy one document into another,
+// each line with its open quantity in the line's own unit. Every list is a chain on SQLConnAcctData that
+// is never written back; a list is opened by its first user and refreshed by ReopenDataSet. Created right
+// after TI_DataModule, whose lookup fields it serves. Main thread only.
+
+#include "shell/DataChain.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class TI_LkpDataModule : public QObject {
+    Q_OBJECT
+public:
+    explicit TI_LkpDataModule(QObject *parent = nullptr);
+    ~TI_LkpDataModule() override;
+
+    // ---- lists of the rules and screens
+    DataChain ProdTransL, ProdLocTransL, ProdPriceTransL, ProdUnitTransL;
+    DataChain UnitL, PrintUnitL, LUnitL, LocL, BinL, ManufL, LabRateL, ChargesL, ChargesL1, PriceTypeL,
+        CategoryL;
+    DataChain ProductL, AsmComp, ProductList, ProdLocL, InvSettingsL;
+    DataChain PartyL, ProdVendors, ProdCustL, PayTypeL, PaymentMethodL, PosButtonsL, UserLkp;
+    DataChain QuoteL, domasL, POL, PRL, SRL, StkTranL, SInvL, SInvL1, PchL, GRVMasL, GrvRetMasL, DORetMasL,
+        AdjMasL, AsmMasL, PchConsL, InvAcMasL, LookupIV;
+    DataSet &cdsProdTransL = ProdTransL.cds, &cdsProdLocTransL = ProdLocTransL.cds,
+            &cdsProdPriceTransL = ProdPriceTransL.cds, &cdsProdUnitTransL = ProdUnitTransL.cds;
+    DataSet &cdsUnitL = UnitL.cds, &cdsPrintUnitL = PrintUnitL.cds, &cdsLUnitL = LUnitL.cds,
+            &cdsLocL = LocL.cds, &cdsBinL = BinL.cds, &cdsManufL = ManufL.cds, &cdsLabRateL = LabRateL.cds,
+            &cdsChargesL = ChargesL.cds, &cdsChargesL1 = ChargesL1.cds, &cdsPriceTypeL = PriceTypeL.cds,
+            &cdsCategoryL = CategoryL.cds;
+    DataSet &cdsProductL = ProductL.cds, &cdsAsmComp = AsmComp.cds, &cdsProductList = ProductList.cds,
+            &cdsProdLocL = ProdLocL.cds, &cdsInvSettingsL = InvSettingsL.cds;
+    DataSet &cdsPartyL = PartyL.cds, &cdsProdVendors = ProdVendors.cds, &cdsProdCustL = ProdCustL.cds,
+            &cdsPayTypeL = PayTypeL.cds, &cdsPaymentMethodL = PaymentMethodL.cds,
+            &cdsPosButtonsL = PosButtonsL.cds, &cdsUserLkp = UserLkp.cds;
+    DataSet &cdsQuoteL = QuoteL.cds, &cdsdomasL = domasL.cds, &cdsPOL = POL.cds, &cdsPRL = PRL.cds,
+            &cdsSRL = SRL.cds, &cdsStkTranL = StkTranL.cds, &cdsSInvL = SInvL.cds, &cdsSInvL1 = SInvL1.cds,
+            &cdsPchL = PchL.cds, &cdsGRVMasL = GRVMasL.cds, &cdsGrvRetMasL = GrvRetMasL.cds,
+            &cdsDORetMasL = DORetMasL.cds, &cdsAdjMasL = AdjMasL.cds, &cdsAsmMasL = AsmMasL.cds,
+            &cdsPchConsL = PchConsL.cds, &cdsInvAcMasL = InvAcMasL.cds, &cdsLookupIV = LookupIV.cds;
+
+    // ---- download sources: the chosen document (master) and its lines with their open quantity
+    DataChain POForPCHMas, POForPCHDet, GRVforPCHMas, GRVforPCHDet, PchForPRMas, PchForPRDet;
+    DataChain DOForINVMas, DOForINVDet, DOForINVAcc, INVForSRMas, INVForSRDet, InvForInvMas, InvForInvDet;
+    DataChain QUOForDOMas, QUOForDODet, QuoCharges;
+    DataSet &cdsPOForPCHMas = POForPCHMas.cds, &cdsPOForPCHDet = POForPCHDet.cds,
+            &cdsGRVforPCHMas = GRVforPCHMas.cds, &cdsGRVforPCHDet = GRVforPCHDet.cds,
+            &cdsPchForPRMas = PchForPRMas.cds, &cdsPchForPRDet = PchForPRDet.cds;
+    DataSet &cdsDOForINVMas = DOForINVMas.cds, &cdsDOForINVDet = DOForINVDet.cds,
+            &cdsDOForINVAcc = DOForINVAcc.cds, &cdsINVForSRMas = INVForSRMas.cds,
+            &cdsINVForSRDet = INVForSRDet.cds, &cdsInvForInvMas = InvForInvMas.cds,
+            &cdsInvForInvDet = InvForInvDet.cds;
+    DataSet &cdsQUOForDOMas = QUOForDOMas.cds, &cdsQUOForDODet = QUOForDODet.cds,
+            &cdsQuoCharges = QuoCharges.cds;
+
+    // True when some category has the key as its parent.
+    bool SubCategoryExists(qint32 CatKey);
+    // The keys of every category below CatKey at any depth, ascending and joined by ","; CatKey itself
+    // when it has none. Made of the integers read, so a report may put it in an IN list as it stands.
+    QString SubCategorys(qint32 CatKey);
+    QString GetProdCode(qint32 ProdKey);
+    // After a tick of a download line: the quotation's INVOICED and SALESORDER follow its lines'.
+    void cdsQUOForDODetAfterPost(DataSet &);
+    // Opens the source lists of the active financial year (those whose query takes one).
+    void SetFinYear(qint32 finYrCode);
+
+private:
+    void InitLists();
+    void InitDownloads();
+};
+
+extern TI_LkpDataModule *I_LkpDataModule;

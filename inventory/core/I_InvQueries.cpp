@@ -1,0 +1,338 @@
+// Stock and cost queries of the inventory data module: one bound statement each. Those that an invoice
+// save may run inside its own transaction go to FDConnection1, the others to SQLConnAcctData.
+#include "I_InvDataModule.h"
+#include "I_InvLkpDataModule.h"
+#include "IvRules.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "platform/db/Database.h"
+#include "shell/NumberFormats.h"
+
+using namespace ivrules;
+using ivsql::number;
+
+namespace {
+
+DbConnection &direct() {
+    return DirectConnection();
+}
+DbConnection &acct() {
+    return AcctDataConnection();
+}
+
+QVariantHash prod(qint32 prodKey) {
+    return {{QStringLiteral("P"), prodKey}};
+}
+QVariantHash prodLoc(qint32 prodKey, qint32 locKey) {
+    return {{QStringLiteral("P"), prodKey}, {QStringLiteral("L"), locKey}};
+}
+
+QDateTime startOfDay(const QDateTime &at) {
+    return QDateTime(at.date(), QTime(0, 0));
+}
+
+const QString kAvgCost =
+    QStringLiteral("SELECT AVGCOST FROM PROC_GETAVGCOST(:PRODKEY,:VOUCHER_DATE,:TRAN_CODE,:TRAN_NO)");
+
+}  // namespace
+
+double TI_DataModule::GetProdStock(qint32 ProdKey) {
+    return number(ivsql::value(direct(), QStringLiteral("SELECT LPKGSTOCK FROM I_PRODUCT WHERE PRODKEY = :P"),
+                               prod(ProdKey)));
+}
+
+double TI_DataModule::GetProdStock(qint32 ProdKey, double &ProdCost) {
+    const QVariantList r =
+        ivsql::row(direct(), QStringLiteral("SELECT LPKGSTOCK, LPKGCOST FROM I_PRODUCT WHERE PRODKEY = :P"),
+                   prod(ProdKey));
+    if (r.isEmpty())
+        return 0;
+    ProdCost = number(r.at(1));
+    return number(r.at(0));
+}
+
+double TI_DataModule::GetProdCost(qint32 ProdKey, const QDateTime &VchDate) {
+    return GetProdCost(ProdKey, VchDate, 0, 0);
+}
+
+double TI_DataModule::GetProdCost(qint32 ProdKey, const QDateTime &VchDate, qint32 Tran_Code,
+                                  qint32 Tran_No) {
+    const QVariant v = ivsql::value(direct(), kAvgCost,
+                                    {{QStringLiteral("PRODKEY"), ProdKey},
+                                     {QStringLiteral("VOUCHER_DATE"), VchDate},
+                                     {QStringLiteral("TRAN_CODE"), Tran_Code},
+                                     {QStringLiteral("TRAN_NO"), Tran_No}});
+    return ivmath::at4(number(v));
+}
+
+double TI_DataModule::GetProdLocStock(qint32 ProdKey, qint32 LocKey) {
+    return number(ivsql::value(
+        direct(), QStringLiteral("SELECT LPKGSTOCK FROM I_PRODLOC WHERE PRODKEY = :P AND LOCKEY = :L"),
+        prodLoc(ProdKey, LocKey)));
+}
+
+void TI_DataModule::GetProdReservedStock(qint32 ProdKey, double &Reserved_qty) {
+    Reserved_qty = 0;
+    Reserved_qty = number(ivsql::value(
+        direct(), QStringLiteral("SELECT RESERVED_QTY FROM I_PRODUCT WHERE PRODKEY = :P"), prod(ProdKey)));
+}
+
+double TI_DataModule::GetProdLocOPB(qint32 ProdKey, qint32 LocKey) {
+    return number(ivsql::value(
+        direct(), QStringLiteral("SELECT LPKGOSTOCK FROM I_PRODLOC WHERE PRODKEY = :P AND LOCKEY = :L"),
+        prodLoc(ProdKey, LocKey)));
+}
+
+QString TI_DataModule::GetLocName(qint32 LocKey) {
+    return ivsql::value(direct(), QStringLiteral("SELECT LOCDESC FROM I_LOCATION WHERE LOCKEY = :L"),
+                        {{QStringLiteral("L"), LocKey}})
+        .toString();
+}
+
+double TI_DataModule::GetUnitFactor(qint32 UnitKey) {
+    const QVariant v =
+        ivsql::value(direct(), QStringLiteral("SELECT LMFACTOR FROM I_UNIT WHERE UNITKEY = :U"),
+                     {{QStringLiteral("U"), UnitKey}});
+    return v.isValid() ? number(v) : 1.0;
+}
+
+bool TI_DataModule::IsExistInProdLoc(qint32 ProdKey, qint32 LocKey) {
+    return ivsql::value(direct(),
+                        QStringLiteral("SELECT 1 FROM I_PRODLOC WHERE PRODKEY = :P AND LOCKEY = :L"),
+                        prodLoc(ProdKey, LocKey))
+        .isValid();
+}
+
+void TI_DataModule::InsertProdLoc(qint32 ProdKey, qint32 LocKey) {
+    if (LocKey < 1)
+        throw InitError(QStringLiteral("Location cannot be empty."));
+    try {
+        ivsql::exec(acct(), QStringLiteral("INSERT INTO I_PRODLOC (PRODKEY, LOCKEY) VALUES (:P, :L)"),
+                    prodLoc(ProdKey, LocKey));
+    } catch (const DbError &) {
+        throw InitError(QStringLiteral("Updation to Product Location failed."));
+    }
+}
+
+bool TI_DataModule::NonStockitem(qint32 ProdKey) {
+    return ivsql::value(acct(), QStringLiteral("SELECT NONSTOCK FROM I_PRODUCT WHERE PRODKEY = :P"),
+                        prod(ProdKey))
+               .toInt() == 1;
+}
+
+bool TI_DataModule::ActiveProduct(qint32 ProdKey) {
+    const QVariantList r = ivsql::row(
+        acct(), QStringLiteral("SELECT ISACTIVE FROM I_PRODUCT WHERE PRODKEY = :P"), prod(ProdKey));
+    return !r.isEmpty() && (!r.first().isValid() || r.first().toInt() == 1);
+}
+
+double TI_DataModule::GetItemPrice(qint32 ProdKey, qint32 PKey) {
+    const QVariant v =
+        PKey < 1 ? ivsql::value(acct(),
+                                QStringLiteral("SELECT FIRST 1 PRICE FROM I_PRODPRICE WHERE PRODKEY = :P AND "
+                                               "ISDEFAULT = 1"),
+                                prod(ProdKey))
+                 : ivsql::value(
+                       acct(),
+                       QStringLiteral("SELECT PRICE FROM I_PRODPRICE WHERE PRODKEY = :P AND PTYPEKEY = :T"),
+                       {{QStringLiteral("P"), ProdKey}, {QStringLiteral("T"), PKey}});
+    return ivmath::at4(number(v));
+}
+
+double TI_DataModule::GetItemCost(qint32 ProdKey, const QDateTime &VchDate, double, double &Stock) {
+    // The latest ledger row at or before the day's start, with the product's running stock at its moment.
+    const QVariantList r = ivsql::row(
+        acct(),
+        QStringLiteral(
+            "SELECT FIRST 1 T.AVGCOST, (SELECT COALESCE(SUM(R.QUANTITY), 0) FROM I_TRANSPROD R WHERE "
+            "R.PRODKEY = T.PRODKEY AND R.VOUCHER_DATE <= T.VOUCHER_DATE) FROM I_TRANSPROD T WHERE "
+            "T.PRODKEY = :P AND (T.VOUCHER_DATE <= :D OR T.VOUCHER_DATE IS NULL) ORDER BY "
+            "T.VOUCHER_DATE DESC NULLS LAST, T.TRAN_NO DESC, T.SERIAL_NO DESC"),
+        {{QStringLiteral("P"), ProdKey}, {QStringLiteral("D"), startOfDay(VchDate)}});
+    if (r.isEmpty()) {
+        Stock = 0;
+        return 0;
+    }
+    Stock = number(r.at(1));
+    return number(r.at(0));
+}
+
+double TI_DataModule::GetLocStock(qint32 ProdKey, qint32 LocKey, const QDateTime &VchDate, double) {
+    // Taken from the stock ledger itself: its signed base quantities are the movements of every kind.
+    return number(
+        ivsql::value(acct(),
+                     QStringLiteral("SELECT SUM(QUANTITY) FROM I_TRANSPROD WHERE PRODKEY = :P AND LOCKEY = "
+                                    ":L AND (VOUCHER_DATE <= :D OR VOUCHER_DATE IS NULL)"),
+                     {{QStringLiteral("P"), ProdKey},
+                      {QStringLiteral("L"), LocKey},
+                      {QStringLiteral("D"), startOfDay(VchDate)}}));
+}
+
+double TI_DataModule::GetItemQty(qint32 TranCode, qint32 ProdKey, const QDateTime &SDate,
+                                 const QDateTime &EDate) {
+    if (TranCode != 0)
+        return number(ivsql::value(
+            acct(),
+            QStringLiteral("SELECT SUM(QUANTITY) FROM I_TRANSPROD WHERE PRODKEY = :P AND TRAN_CODE = :C AND "
+                           "VOUCHER_DATE >= :S AND VOUCHER_DATE <= :E"),
+            {{QStringLiteral("P"), ProdKey},
+             {QStringLiteral("C"), TranCode},
+             {QStringLiteral("S"), startOfDay(SDate)},
+             {QStringLiteral("E"), startOfDay(EDate)}}));
+    return number(ivsql::value(acct(),
+                               QStringLiteral("SELECT SUM(QUANTITY) FROM I_TRANSPROD WHERE PRODKEY = :P AND "
+                                              "TRAN_CODE = 0 AND VOUCHER_DATE < :S"),
+                               {{QStringLiteral("P"), ProdKey}, {QStringLiteral("S"), startOfDay(SDate)}}));
+}
+
+double TI_DataModule::GetOpQty(qint32 ProdKey, const QDateTime &EDate) {
+    return number(ivsql::value(
+        acct(),
+        QStringLiteral("SELECT SUM(QUANTITY) FROM I_TRANSPROD WHERE PRODKEY = :P AND VOUCHER_DATE < :E"),
+        {{QStringLiteral("P"), ProdKey}, {QStringLiteral("E"), EDate}}));
+}
+
+bool TI_DataModule::ValidateLocationinTrans(qint32 ProdKey, qint32 LocKey) {
+    static const char *tables[] = {"I_QUOTEDET", "I_DODET",  "I_INVDET", "I_SRDET",
+                                   "I_PODET",    "I_PCHDET", "I_PRDET",  "I_ADJDET"};
+    QStringList exists;
+    for (const char *t : tables)
+        exists << QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE PRODKEY = :P AND LOCKEY = :L)")
+                      .arg(QLatin1String(t));
+    return ivsql::value(
+               acct(),
+               QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE ") + exists.join(QStringLiteral(" OR ")),
+               prodLoc(ProdKey, LocKey))
+        .isValid();
+}
+
+bool TI_DataModule::CanEditProdCost(qint32 ProdKey) {
+    return !ivsql::value(
+                acct(),
+                QStringLiteral("SELECT FIRST 1 1 FROM I_TRANSPROD WHERE PRODKEY = :P AND (CAST(VOUCHER_DATE "
+                               "AS DATE) < :S OR CAST(VOUCHER_DATE AS DATE) > :E)"),
+                {{QStringLiteral("P"), ProdKey},
+                 {QStringLiteral("S"), dmAccounts->AC_TrStDate().date()},
+                 {QStringLiteral("E"), dmAccounts->AC_TrEnDate().date()}})
+                .isValid();
+}
+
+QString TI_DataModule::GetTaxCodeFromProdKey(qint32 ProdKey) {
+    const QVariant v = ivsql::value(
+        acct(), QStringLiteral("SELECT TAX_CODE FROM I_PRODUCT WHERE PRODKEY = :P"), prod(ProdKey));
+    return v.isValid() && !v.toString().isEmpty() ? v.toString() : QStringLiteral("N/A");
+}
+
+qint32 TI_DataModule::GetProdKeyFromProdCode(const QString &ProdCode) {
+    return ivsql::value(acct(), QStringLiteral("SELECT PRODKEY FROM I_PRODUCT WHERE PRODCODE1 = :C"),
+                        {{QStringLiteral("C"), ProdCode}})
+        .toInt();
+}
+
+QString TI_DataModule::GetProdCodeFromProdKey(qint32 ProdKey) {
+    return ivsql::value(acct(), QStringLiteral("SELECT PRODCODE1 FROM I_PRODUCT WHERE PRODKEY = :P"),
+                        prod(ProdKey))
+        .toString();
+}
+
+qint32 TI_DataModule::GetProdKey(QString &ProdCode, QString &ProdDesc, double &Price) {
+    const QVariantList r = ivsql::row(
+        acct(),
+        QStringLiteral(
+            "SELECT FIRST 1 P.PRODKEY, P.PRODCODE1, P.PRODDESC, (SELECT R.PRICE FROM I_PRODPRICE R WHERE "
+            "R.PRODKEY = P.PRODKEY AND R.PTYPEKEY = (SELECT FIRST 1 POS_DEFPRICE FROM I_SETTINGS)) FROM "
+            "I_PRODUCT P WHERE P.PRODCODE1 = :C OR P.PRODCODE2 = :C OR P.PRODCODE3 = :C OR "
+            "P.PRODCODE4 = :C OR P.PRODCODE5 = :C ORDER BY IIF(P.PRODCODE1 = :C, 0, 1), P.PRODKEY"),
+        {{QStringLiteral("C"), ProdCode}});
+    if (r.isEmpty()) {
+        ProdCode.clear();
+        ProdDesc.clear();
+        Price = 0;
+        return 0;
+    }
+    ProdCode = r.at(1).toString();
+    ProdDesc = r.at(2).toString();
+    Price = ivmath::at4(number(r.at(3)));
+    return r.at(0).toInt();
+}
+
+QString TI_DataModule::GetNextProdCode() {
+    const QVariant last = ivsql::value(acct(), QStringLiteral("SELECT MAX(LASTPRODCODE) FROM I_SETTINGS"));
+    const qint64 next = last.isValid() && !last.isNull() ? last.toLongLong() + 1 : 1;
+    const QString digits = QString::number(next);
+    return digits.size() < 6 ? digits.rightJustified(6, QLatin1Char('0')) : digits;
+}
+
+double TI_DataModule::CheckStock(qint32 TranCode, qint32 TranNo, qint32 ProdKey, qint32 LocKey,
+                                 const QDateTime &) {
+    return number(
+        ivsql::value(direct(),
+                     QStringLiteral("SELECT SUM(QUANTITY) FROM I_TRANSPROD WHERE PRODKEY = :P AND LOCKEY = "
+                                    ":L AND NOT (TRAN_CODE = :C AND TRAN_NO = :N)"),
+                     {{QStringLiteral("P"), ProdKey},
+                      {QStringLiteral("L"), LocKey},
+                      {QStringLiteral("C"), TranCode},
+                      {QStringLiteral("N"), TranNo}}));
+}
+
+void TI_DataModule::AddDefaultLocation() {
+    DataSet &locations = lookups().cdsLocL;
+    if (!locations.Active())
+        locations.Open();
+    if (locations.RecordCount() != 1 || !cdsProduct.Active())
+        return;
+    locations.First();
+    const qint32 loc = I(locations, "LOCKEY");
+    if (!cdsProdLoc.Active())
+        cdsProdLoc.Open();
+    if (cdsProdLoc.Locate(QStringLiteral("LOCKEY"), loc))
+        return;
+    cdsProdLoc.Append();
+    put(cdsProdLoc, "LOCKEY", loc);
+    put(cdsProdLoc, "LPKGOSTOCK", 0.0);
+    cdsProdLoc.Post();
+}
+
+bool TI_DataModule::CheckForCodeDuplicate(DataSet &cds) {
+    if (cdsTempPCode.Active())
+        cdsTempPCode.Close();
+    cdsTempPCode.CreateDataSet();
+    bool duplicate = false;
+    {
+        KeepPosition keep(cds);
+        ControlsOff off(cds);
+        for (cds.First(); !cds.Eof() && !duplicate; cds.Next()) {
+            const QVariant key = F(cds, "PRODKEY").Value();
+            if (cdsTempPCode.Locate(QStringLiteral("PRODKEY"), key))
+                duplicate = true;
+            else
+                cdsTempPCode.AppendRecord({key});
+        }
+    }
+    cdsTempPCode.Close();
+    return duplicate;
+}
+
+qint32 TI_DataModule::GetTranNo(qint32 FinYrCode, qint32 TranCode, qint32 VoucherNo) {
+    return ivsql::value(
+               acct(),
+               QStringLiteral("SELECT TRAN_NO FROM TRANHEAD WHERE FIN_YR_CODE = :Y AND TRAN_CODE = :C AND "
+                              "VOUCHER_NO = :N"),
+               {{QStringLiteral("Y"), FinYrCode},
+                {QStringLiteral("C"), TranCode},
+                {QStringLiteral("N"), VoucherNo}})
+        .toInt();
+}
+
+bool TI_DataModule::IsTableEmpty(const QString &TableName, const QString &WhereCondition,
+                                 const QVariantHash &values) {
+    // The table name goes into the text only as a checked plain identifier; the condition is the
+    // program's own and takes its values bound.
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
+    if (!identifier.match(TableName).hasMatch())
+        throw MolvoError(QStringLiteral("Invalid table name: %1").arg(TableName));
+    const QVariant n = ivsql::value(
+        acct(), QStringLiteral("SELECT COUNT(*) AS VAL FROM %1 WHERE %2").arg(TableName, WhereCondition),
+        values);
+    return n.toLongLong() == 0;
+}

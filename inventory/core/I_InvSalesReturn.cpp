@@ -1,0 +1,564 @@
+// The sales return family, and the copies of an invoice into a return or into a new invoice. A return's
+// lines follow the invoice's arithmetic with amounts kept to the currency's decimals; a line taken from
+// an invoice line may return at most what that line still holds, counted in base units over every return.
+#include "I_InvDataModule.h"
+#include "I_InvLkpDataModule.h"
+#include "IvCopy.h"
+#include "IvPrompt.h"
+#include "IvRules.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "platform/db/Database.h"
+#include "shell/DataHelpers.h"
+#include "shell/NumberFormats.h"
+#include "shell/Session.h"
+#include "shell/UMPassword.h"
+
+using namespace ivrules;
+
+namespace {
+const QString kNegativeDiscountLine = QStringLiteral("Negative Discount not Allowed.");
+const QString kNegativeDiscountHeader = QStringLiteral("Negative discount is not allowed.");
+const QString kProductLimit = QStringLiteral("Discount Limit for this Product is exceeded.");
+const char *kPartyFields[] = {"AC_NAME",  "CONTACT_PERSON", "ADDRESS1",   "ADDRESS2",
+                              "ADDRESS3", "TELEPHONE1",     "TELEPHONE2", "FACSIMILE"};
+}  // namespace
+
+void TI_DataModule::InitSalesReturnRules() {
+    DataSet &h = cdsSalRetMas;
+    for (const char *n : {"netamount", "totalamount", "subtotal"})
+        h.AddCalcField(QLatin1String(n), FieldType::Float);
+    h.AddCalcField(QStringLiteral("actype"), FieldType::String, 1);
+    h.AddLookupField(QStringLiteral("acname"), FieldType::String, 100, &dmAccounts->cdsAcmasterL,
+                     QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME"));
+    h.BeforeInsert = [this](DataSet &ds) { cdsSalRetMasBeforeInsert(ds); };
+    h.BeforeEdit = [this](DataSet &ds) { cdsSalRetMasBeforeEdit(ds); };
+    h.BeforePost = [this](DataSet &ds) { cdsSalRetMasBeforePost(ds); };
+    h.OnNewRecord = [this](DataSet &ds) { cdsSalRetMasNewRecord(ds); };
+    h.OnCalcFields = [this](DataSet &ds) { cdsSalRetMasCalcFields(ds); };
+    validate(h, "SRDATE", [this](Field &f) { cdsSalRetMasSRDATEValidate(f); });
+    validate(h, "AC_CODE", [this](Field &f) { cdsSalRetMasAC_CODEValidate(f); });
+    validate(h, "SALESMAN_CODE", [this](Field &f) { cdsSalRetMasSALESMAN_CODEValidate(f); });
+    validate(h, "CURRENCY_CODE", [this](Field &f) { cdsSalRetMasCURRENCY_CODEValidate(f); }).OnChange =
+        [this](Field &f) { cdsSalRetMasCURRENCY_CODEChange(f); };
+    validate(h, "DISC_PER", [this](Field &f) { cdsSalRetMasDISC_PERValidate(f); });
+    validate(h, "AMOUNT", [this](Field &f) { cdsSalRetMasDISC_PERValidate(f); });
+    validate(h, "DISC_AMOUNT", [this](Field &f) { cdsSalRetMasDISC_AMOUNTValidate(f); });
+
+    DataSet &l = cdsSalRetDet;
+    l.AddCalcField(QStringLiteral("amount"), FieldType::Float);
+    l.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
+    for (const char *n : {"loccode", "unitdesc"})
+        l.AddLookupField(QLatin1String(n), FieldType::String, 60, nullptr, {}, {}, {});
+    l.AddLookupField(QStringLiteral("lunitkey"), FieldType::Integer, 0, nullptr, {}, {}, {});
+    l.AddLookupField(QStringLiteral("cccode"), FieldType::String, 20, &dmAccounts->cdsCCentreL,
+                     QStringLiteral("CCKEY"), QStringLiteral("CCKEY"), QStringLiteral("CCCODE"));
+    l.BeforeInsert = [this](DataSet &ds) { cdsSalRetDetBeforeInsert(ds); };
+    l.BeforeEdit = [this](DataSet &ds) { cdsSalRetDetBeforeEdit(ds); };
+    l.BeforeDelete = [this](DataSet &ds) { cdsSalRetDetBeforeDelete(ds); };
+    l.AfterPost = [this](DataSet &ds) { cdsSalRetDetAfterPost(ds); };
+    l.AfterDelete = [this](DataSet &ds) { cdsSalRetDetAfterPost(ds); };
+    l.OnNewRecord = [this](DataSet &ds) { cdsSalRetDetNewRecord(ds); };
+    l.OnCalcFields = [this](DataSet &ds) { cdsSalRetDetCalcFields(ds); };
+    validate(l, "PRODKEY", [this](Field &f) { cdsSalRetDetPRODKEYValidate(f); });
+    validate(l, "LOCKEY", [this](Field &f) { cdsSalRetDetLOCKEYValidate(f); });
+    validate(l, "UNITKEY", [this](Field &f) { cdsSalRetDetUNITKEYValidate(f); });
+    validate(l, "QUANTITY", [this](Field &f) { cdsSalRetDetQUANTITYValidate(f); });
+    validate(l, "PRICE", [this](Field &f) { cdsSalRetDetPRICEValidate(f); });
+    validate(l, "DISC_PER", [this](Field &f) { cdsSalRetDetDISC_PERValidate(f); });
+    validate(l, "DISC_AMOUNT", [this](Field &f) { cdsSalRetDetDISC_AMOUNTValidate(f); });
+    validate(l, "DEPTCODE", [this](Field &f) { cdsSalRetDetDEPTCODEValidate(f); });
+    validate(l, "JOB_NO", [this](Field &f) { cdsSalRetDetJOB_NOValidate(f); });
+
+    DataSet &c = cdsSalRetAcc;
+    c.AddLookupField(QStringLiteral("ac_code"), FieldType::String, 8, nullptr, {}, {}, {});
+    c.BeforeInsert = [this](DataSet &ds) { cdsSalRetAccBeforeInsert(ds); };
+    c.BeforeEdit = [this](DataSet &ds) { cdsSalRetAccBeforeEdit(ds); };
+    c.BeforeDelete = [this](DataSet &ds) { cdsSalRetAccBeforeEdit(ds); };
+    c.AfterPost = [this](DataSet &ds) { cdsSalRetAccAfterPost(ds); };
+    c.AfterDelete = [this](DataSet &ds) { cdsSalRetAccAfterPost(ds); };
+    c.OnNewRecord = [this](DataSet &ds) { cdsSalRetAccNewRecord(ds); };
+    validate(c, "CHARGEKEY", [this](Field &f) { cdsSalRetAccCHARGEKEYValidate(f); });
+    validate(c, "AMOUNT", [this](Field &f) { cdsSalRetAccAMOUNTValidate(f); });
+    validate(c, "DEPTCODE", [this](Field &f) { cdsSalRetAccDEPTCODEValidate(f); });
+
+    for (DataSet::Event *e :
+         {&cdsSalRetAddlNarr.BeforeInsert, &cdsSalRetAddlNarr.BeforeEdit, &cdsSalRetAddlNarr.BeforeDelete})
+        *e = [this](DataSet &ds) { cdsSalRetAddlNarrBeforeInsert(ds); };
+}
+
+// ---- header -----------------------------------------------------------------------------------------------
+
+void TI_DataModule::CalcSRTotal() {
+    calcFamilyTotals(famSalRet);
+}
+
+void TI_DataModule::cdsSalRetMasBeforeInsert(DataSet &) {
+    dmAccounts->GetTranControlDefaults(11);
+}
+
+void TI_DataModule::cdsSalRetMasNewRecord(DataSet &ds) {
+    F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
+    put(ds, "DISC_PER", 0.0);
+    F(ds, "TAX_INCLUSIVE")
+        .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
+                                                                        : QStringLiteral("N"));
+    F(ds, "TAX_AMOUNT").SetAsFloat(0);
+    F(ds, "REFNO").SetAsString(QString());
+    F(ds, "NARRATION").SetAsString(QString());
+}
+
+void TI_DataModule::cdsSalRetMasCalcFields(DataSet &ds) {
+    const int d = docDecimals(famSalRet);
+    const ivmath::HeaderFigures h =
+        ivmath::salesHeaderFigures(N(ds, "AMOUNT"), N(ds, "CHARGEAMOUNT"), N(ds, "DISC_AMOUNT"),
+                                   N(ds, "TAX_AMOUNT"), isYes(ds, "TAX_INCLUSIVE"), d);
+    F(ds, "netamount").SetAsFloat(h.net);
+    F(ds, "totalamount").SetAsFloat(h.total);
+    F(ds, "subtotal").SetAsFloat(RoundN(N(ds, "AMOUNT") + N(ds, "CHARGEAMOUNT") - N(ds, "DISC_AMOUNT"), d));
+    const QString party = S(ds, "AC_CODE");
+    if (party != srAcTypeOf_) {
+        srAcTypeOf_ = party;
+        srAcType_ = party.isEmpty() ? QString() : dmAccounts->GetAcType(party);
+    }
+    F(ds, "actype").SetAsString(srAcType_);
+}
+
+void TI_DataModule::cdsSalRetMasBeforeEdit(DataSet &) {
+    headerEditGuard(famSalRet, true, true, true);
+}
+
+void TI_DataModule::cdsSalRetMasBeforePost(DataSet &) {
+    refuseClosedPeriod(famSalRet);
+    CalcSRTotal();
+}
+
+void TI_DataModule::cdsSalRetMasSRDATEValidate(Field &f) {
+    refuseDateOutsideYear(f.AsDate());
+}
+
+void TI_DataModule::cdsSalRetMasAC_CODEValidate(Field &f) {
+    DataSet &h = f.Owner();
+    const std::optional<TIvParty> party = partyOf(f.AsString());
+    if (!party)
+        return;
+    if (party->restricted)
+        throw InitError(kRestricted);
+    fillNarration(famSalRet, *party, false);
+    put(h, "DISC_PER", party->discount);
+    put(h, "CURRENCY_CODE", party->currency.isEmpty() ? dmAccounts->AC_BaseCurrency() : party->currency);
+    F(h, "PTYPEKEY").SetAsInteger(partyPriceType(*party));
+}
+
+void TI_DataModule::cdsSalRetMasSALESMAN_CODEValidate(Field &f) {
+    if (f.AsString().isEmpty())
+        return;
+    DataSet &salesmen = dmAccounts->cdsSalesmanL;
+    if (!salesmen.Active())
+        salesmen.Open();
+    if (salesmen.Locate(QStringLiteral("SALESMAN_CODE"), f.AsString()))
+        FPrevDeptCode = S(salesmen, "DEPTCODE");
+}
+
+void TI_DataModule::cdsSalRetMasCURRENCY_CODEValidate(Field &f) {
+    DataSet &h = f.Owner();
+    const QString code = f.AsString();
+    F(h, "CONV_RATE")
+        .SetAsFloat(code == dmAccounts->AC_BaseCurrency() ? 1.0 : dmAccounts->GetCurrencyRate(code));
+    put(h, "DISC_PER", 0.0);
+}
+
+void TI_DataModule::cdsSalRetMasCURRENCY_CODEChange(Field &) {
+    roundToCurrency(famSalRet, true, true);
+}
+
+// The return's document discount: the percentage of AMOUNT + CHARGEAMOUNT, or an amount of AMOUNT alone.
+void TI_DataModule::cdsSalRetMasDISC_PERValidate(Field &f) {
+    DataSet &h = f.Owner();
+    if (cdsSalRetAcc.Active() && isEditing(cdsSalRetAcc))
+        cdsSalRetAcc.Post();
+    if (f.AsFloat() < 0)
+        throw InitError(kNegativeDiscountHeader);
+    const double amount = N(h, "AMOUNT");
+    if (amount == 0) {
+        putQuiet(h, "DISC_AMOUNT", 0.0);
+        return;
+    }
+    srPartyDiscountWarning(h, N(h, "DISC_PER"));
+    putQuiet(h, "DISC_AMOUNT",
+             ivmath::documentDiscountOfPercent(amount + N(h, "CHARGEAMOUNT"), N(h, "DISC_PER"),
+                                               docDecimals(famSalRet)));
+}
+
+void TI_DataModule::cdsSalRetMasDISC_AMOUNTValidate(Field &f) {
+    DataSet &h = f.Owner();
+    if (cdsSalRetAcc.Active() && isEditing(cdsSalRetAcc))
+        cdsSalRetAcc.Post();
+    if (f.AsFloat() < 0)
+        throw InitError(kNegativeDiscountHeader);
+    const double amount = N(h, "AMOUNT");
+    if (amount == 0)
+        return;
+    const double percent = ivmath::documentPercentOfDiscount(amount, f.AsFloat());
+    srPartyDiscountWarning(h, percent);
+    putQuiet(h, "DISC_PER", percent);
+}
+
+void TI_DataModule::srPartyDiscountWarning(DataSet &h, double percent) {
+    const QString type = S(h, "actype");
+    if (type != QLatin1String("R") && type != QLatin1String("P"))
+        return;
+    if (const std::optional<TIvParty> party = partyOf(S(h, "AC_CODE"));
+        party && party->discount > 0 && percent > party->discount)
+        IvWarning(QStringLiteral("Discount Limit for this Party is exceeded."));
+}
+
+// ---- lines ------------------------------------------------------------------------------------------------
+
+void TI_DataModule::cdsSalRetDetCalcFields(DataSet &ds) {
+    const ivmath::LineFigures l =
+        ivmath::lineFigures(N(ds, "QUANTITY"), N(ds, "PRICE"), N(ds, "DISC_AMOUNT"), famSalRet.amountKeep,
+                            famSalRet.netKeep, docDecimals(famSalRet));
+    F(ds, "amount").SetAsFloat(l.amount);
+    F(ds, "netamount").SetAsFloat(ivmath::at4(l.net));
+}
+
+void TI_DataModule::cdsSalRetDetBeforeInsert(DataSet &) {
+    lineMemory(famSalRet, PrevInvLocKey);
+}
+
+void TI_DataModule::cdsSalRetDetNewRecord(DataSet &ds) {
+    F(ds, "SLKEY").SetAsInteger(SlKey);
+    if (SettingInt("ZQTY") == 1)
+        put(ds, "QUANTITY", 0.0);
+    put(ds, "PRICE", 0.0);
+    put(ds, "DISC_AMOUNT", 0.0);
+    OldPkgStock = 0;
+    put(ds, "DEPTCODE", FPrevDeptCode);
+    if (cdsSalRetMas.Active())
+        F(cdsSalRetMas, "TAX_INCLUSIVE")
+            .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
+                                                                            : QStringLiteral("N"));
+}
+
+void TI_DataModule::cdsSalRetDetPRODKEYValidate(Field &f) {
+    DataSet &ds = f.Owner();
+    DataSet &h = cdsSalRetMas;
+    if (!pendingInsert(ds))
+        throw InitError(QStringLiteral("Can't change product code."));
+    const qint32 prod = f.AsInteger();
+    if (!locateProduct(prod))
+        throw InitError(kProductNotFound);
+    DataSet &p = productsL();
+    F(ds, "PRODDESC").SetAsString(S(p, "PRODDESC"));
+    put(ds, "UNITKEY", F(p, "PUNITKEY").Value());
+    locateProduct(prod);
+    F(ds, "COST").SetAsFloat(GetProdCost(prod, F(h, "SRDATE").AsDateTime(), 11, I(h, "SRKEY")));
+    F(ds, "AC_CODE").SetValue(F(p, "SAC_CODE").Value());
+    F(ds, "CAC_CODE").SetValue(F(p, "PAC_CODE").Value());
+    F(ds, "GAC_CODE").SetValue(F(p, "PAC_CODE").Value());
+    F(ds, "CCKEY").SetValue(F(p, "CCKEY").Value());
+    put(ds, "LOCKEY", PrevInvLocKey);
+    put(ds, "QUANTITY", 0.0);
+    if (!FPosTrans && !ActiveProduct(prod))
+        throw InitError(kInactive);
+    F(ds, "TAX_CODE").SetAsString(IsTaxEnabled ? GetTaxCodeFromProdKey(prod) : QStringLiteral("N/A"));
+}
+
+void TI_DataModule::cdsSalRetDetUNITKEYValidate(Field &f) {
+    DataSet &ds = f.Owner();
+    if (!noKey(ds, "INVKEY"))
+        throw InitError(QStringLiteral("Can't change unit."));
+    double factor = 1;
+    if (!locateUnit(f.AsInteger(), factor))
+        throw InitError(kUnitNotFound);
+    const double listPrice = GetItemPrice(I(ds, "PRODKEY"), I(cdsSalRetMas, "PTYPEKEY"));
+    F(ds, "PRICE").SetAsFloat(ivmath::priceOfBase(listPrice, factor, rateOf(famSalRet)));
+}
+
+void TI_DataModule::cdsSalRetDetLOCKEYValidate(Field &f) {
+    DataSet &ds = f.Owner();
+    if (!pendingInsert(ds))
+        throw InitError(QStringLiteral("Can't change Location."));
+    if (N(ds, "QUANTITY") != 0)
+        cdsSalRetDetQUANTITYValidate(F(ds, "QUANTITY"));
+    if (!noKey(ds, "INVKEY"))
+        throw InitError(QStringLiteral("Cannot change Location! Downloaded from Invoice"));
+}
+
+void TI_DataModule::cdsSalRetDetQUANTITYValidate(Field &f) {
+    DataSet &ds = f.Owner();
+    put(cdsSalRetMas, "DISC_AMOUNT", 0.0);
+    put(ds, "DISC_PER", 0.0);
+    if (f.AsFloat() < 0)
+        throw InitError(kNegativeQty);
+    if (noKey(ds, "INVKEY"))
+        return;
+    const qint32 invKey = I(ds, "INVKEY"), invLine = I(ds, "INVSLKEY");
+    const QVariantList invoiced = ivsql::row(
+        AcctDataConnection(),
+        QStringLiteral(
+            "SELECT QUANTITY * FUNC_LMFACTOR(UNITKEY), COALESCE(RETQUANTITY, 0) FROM I_INVDET WHERE "
+            "INVKEY = :K AND SLKEY = :S"),
+        {{QStringLiteral("K"), invKey}, {QStringLiteral("S"), invLine}});
+    if (invoiced.isEmpty())
+        throw InitError(QStringLiteral("Invoice not found."));
+    double factor = 1;
+    if (!locateUnit(I(ds, "UNITKEY"), factor))
+        throw InitError(kUnitNotFound);
+    // What other returns took: the invoice line's returned quantity less what the saved version of this
+    // return holds of it; then every line of this return as it now stands.
+    DataSet &h = cdsSalRetMas;
+    const double savedHere = ivsql::number(ivsql::value(
+        AcctDataConnection(),
+        QStringLiteral("SELECT SUM(D.QUANTITY * FUNC_LMFACTOR(D.UNITKEY)) FROM I_SRDET D JOIN I_SRMAS M ON "
+                       "M.SRKEY = D.SRKEY WHERE M.SRKEY = :R AND M.TRAN_STATUS = 'A' AND D.INVKEY = :K AND "
+                       "D.INVSLKEY = :S"),
+        {{QStringLiteral("R"), I(h, "SRKEY")},
+         {QStringLiteral("K"), invKey},
+         {QStringLiteral("S"), invLine}}));
+    // A line being inserted is not among the rows yet; a line being edited shows its new quantity.
+    double thisReturn = ds.State() == DataSetState::Insert ? ivmath::baseQuantity(f.AsFloat(), factor) : 0.0;
+    for (int r = 1; r <= ds.RecordCount(); ++r)
+        ds.ReadRecord(r, [&] {
+            if (I(ds, "INVKEY") != invKey || I(ds, "INVSLKEY") != invLine)
+                return;
+            double fr = 1;
+            locateUnit(I(ds, "UNITKEY"), fr);
+            thisReturn += ivmath::baseQuantity(N(ds, "QUANTITY"), fr);
+        });
+    const double others = ivsql::number(invoiced.at(1)) - savedHere;
+    if (others + thisReturn > ivsql::number(invoiced.at(0)) + 1e-9)
+        throw InitError(QStringLiteral("Quantity greater than Invoice quantity"));
+}
+
+void TI_DataModule::cdsSalRetDetPRICEValidate(Field &f) {
+    if (!FPosTrans && f.AsFloat() < 0)
+        throw InitError(kNegativePrice);
+}
+
+void TI_DataModule::cdsSalRetDetDISC_PERValidate(Field &f) {
+    lineDiscountEntered(famSalRet, f, true, false, kNegativeDiscountLine, kProductLimit, false);
+}
+
+void TI_DataModule::cdsSalRetDetDISC_AMOUNTValidate(Field &f) {
+    lineDiscountEntered(famSalRet, f, false, false, kNegativeDiscountLine, kProductLimit, true);
+}
+
+void TI_DataModule::cdsSalRetDetDEPTCODEValidate(Field &f) {
+    DataSet &ds = f.Owner();
+    if (!empty(ds, "JOB_NO"))
+        putQuiet(ds, "JOB_NO", QString());
+    if (!isNull(ds, "CCKEY"))
+        putQuiet(ds, "CCKEY", QVariant());
+}
+
+void TI_DataModule::cdsSalRetDetJOB_NOValidate(Field &f) {
+    DataSet &ds = f.Owner();
+    if (LCModuleEnabled && !f.AsString().isEmpty()) {
+        DataSet &jobs = dmAccounts->fdqJobDeptL;
+        if (!jobs.Active()) {
+            dmAccounts->JobDeptL.sds.SetParam(QStringLiteral("STATUS1"), QStringLiteral("O"));
+            dmAccounts->JobDeptL.sds.SetParam(QStringLiteral("STATUS2"), QStringLiteral("O"));
+            jobs.Open();
+        }
+        if (jobs.Locate(QStringLiteral("JOB_NO"), f.AsString()) && !empty(jobs, "CONTCODE"))
+            F(ds, "AC_CODE").SetAsString(S(jobs, "CONTCODE"));
+    }
+    if (!isNull(ds, "CCKEY"))
+        putQuiet(ds, "CCKEY", QVariant());
+}
+
+void TI_DataModule::cdsSalRetDetBeforeEdit(DataSet &ds) {
+    if (pendingInsert(ds)) {
+        OldPkgStock = 0;
+    } else {
+        double factor = 1;
+        if (!locateUnit(F(ds, "UNITKEY").OldValue().toInt(), factor))
+            throw InitError(QStringLiteral("Unit not Found !!"));
+        OldPkgStock = F(ds, "QUANTITY").OldValue().toDouble() * factor;
+    }
+    ensureEditing(cdsSalRetMas);
+    put(cdsSalRetMas, "DISC_AMOUNT", 0.0);
+}
+
+void TI_DataModule::cdsSalRetDetBeforeDelete(DataSet &) {
+    ensureEditing(cdsSalRetMas);
+    put(cdsSalRetMas, "DISC_AMOUNT", 0.0);
+}
+
+void TI_DataModule::cdsSalRetDetAfterPost(DataSet &) {
+    CalcSRTotal();
+}
+
+// ---- charges and narration
+// ----------------------------------------------------------------------------------
+
+void TI_DataModule::cdsSalRetAccBeforeInsert(DataSet &) {
+    chargeLineNumber(famSalRet);
+    put(cdsSalRetMas, "DISC_AMOUNT", 0.0);
+}
+
+void TI_DataModule::cdsSalRetAccBeforeEdit(DataSet &) {
+    ensureEditing(cdsSalRetMas);
+    put(cdsSalRetMas, "DISC_AMOUNT", 0.0);
+}
+
+void TI_DataModule::cdsSalRetAccNewRecord(DataSet &ds) {
+    F(ds, "SLKEY").SetAsInteger(SlKey);
+    F(ds, "CIF").SetAsFloat(0);
+    putQuiet(ds, "AMOUNT", 0.0);
+}
+
+void TI_DataModule::cdsSalRetAccCHARGEKEYValidate(Field &f) {
+    chargeTaxCode(f, false);
+}
+
+void TI_DataModule::cdsSalRetAccAMOUNTValidate(Field &f) {
+    if (f.AsFloat() < 0)
+        throw InitError(QStringLiteral("Negative amount is not allowed."));
+}
+
+void TI_DataModule::cdsSalRetAccDEPTCODEValidate(Field &f) {
+    if (!empty(f.Owner(), "JOB_NO"))
+        putQuiet(f.Owner(), "JOB_NO", QString());
+}
+
+void TI_DataModule::cdsSalRetAccAfterPost(DataSet &ds) {
+    ensureEditing(cdsSalRetMas);
+    F(cdsSalRetMas, "CHARGEAMOUNT").SetAsFloat(SumField(F(ds, "AMOUNT")));
+    CalcSRTotal();
+}
+
+void TI_DataModule::cdsSalRetAddlNarrBeforeInsert(DataSet &) {
+    if (cdsSalRetMas.Active())
+        ensureEditing(cdsSalRetMas);
+}
+
+// ---- invoice lines ----------------------------------------------------------------------------------------
+
+bool TI_DataModule::IsINVExistForSR(qint32 InvKey, qint32 InvSlkey, double &InvRetQty, double &InvQty) {
+    const QVariantList r = ivsql::row(
+        DirectConnection(), QStringLiteral("SELECT * FROM I_INVDET WHERE INVKEY=:PKEY AND SLKEY=:SKEY"),
+        {{QStringLiteral("PKEY"), InvKey}, {QStringLiteral("SKEY"), InvSlkey}});
+    if (r.isEmpty())
+        return false;
+    const QVariantList q = ivsql::row(
+        DirectConnection(),
+        QStringLiteral(
+            "SELECT INVKEY, QUANTITY, RETQUANTITY FROM I_INVDET WHERE INVKEY=:PKEY AND SLKEY=:SKEY"),
+        {{QStringLiteral("PKEY"), InvKey}, {QStringLiteral("SKEY"), InvSlkey}});
+    InvQty = ivsql::number(q.at(1));
+    InvRetQty = ivsql::number(q.at(2));
+    return q.at(0).toInt() > 0;
+}
+
+bool TI_DataModule::IsINVExistForSR(qint32 InvKey, qint32 InvSlkey) {
+    double ret = 0, qty = 0;
+    return IsINVExistForSR(InvKey, InvSlkey, ret, qty);
+}
+
+// ---- copies of an invoice ---------------------------------------------------------------------------------
+
+namespace {
+// A narration row appended to the target with the party block of the source header.
+void narrationFromSource(DataSet &narration, DataSet &source) {
+    if (!narration.Active())
+        narration.Open();
+    if (narration.IsEmpty())
+        narration.Append();
+    else
+        ensureEditing(narration);
+    for (const char *n : kPartyFields)
+        if (Field *s = source.FindField(QLatin1String(n)))
+            F(narration, n).SetValue(s->Value());
+}
+}  // namespace
+
+void TI_DataModule::InsertFromINVtoSR() {
+    TI_LkpDataModule &l = lookups();
+    DataSet &src = l.cdsINVForSRMas;
+    DataSet &h = cdsSalRetMas;
+    TIvCopy copy;
+    copy.target = &h;
+    copy.targetLines = &cdsSalRetDet;
+    copy.sourceLines = &l.cdsINVForSRDet;
+    copy.detach = {&F(h, "AC_CODE")};
+    copy.header = [&] {
+        F(h, "REFNO").SetAsString(S(src, "INVNO"));
+        put(h, "CURRENCY_CODE", S(src, "CURRENCY_CODE"));
+        put(h, "SALESMAN_CODE", F(src, "SALESMAN_CODE").Value());
+        F(h, "CONV_RATE").SetValue(F(src, "CONV_RATE").Value());
+        for (const char *n : {"NARRATION", "TAX_INCLUSIVE", "BRANCH_CODE"})
+            F(h, n).SetValue(F(src, n).Value());
+        if (empty(h, "AC_CODE")) {
+            F(h, "AC_CODE").SetValue(F(src, "AC_CODE").Value());
+            narrationFromSource(cdsSalRetAddlNarr, src);
+        } else {
+            put(h, "CURRENCY_CODE", S(src, "CURRENCY_CODE"));
+            F(h, "CONV_RATE").SetValue(F(src, "CONV_RATE").Value());
+        }
+    };
+    copy.passOver = [&](DataSet &s) {
+        if (isYes(s, "RETURNED"))
+            return true;
+        if (holdsLink(cdsSalRetDet, "INVKEY", "INVSLKEY", I(s, "INVKEY"), I(s, "SLKEY")))
+            return true;
+        return N(s, "QUANTITY") - N(s, "RETQTY") <= 0;
+    };
+    copy.line = [&](DataSet &s, DataSet &t) {
+        put(t, "PRODKEY", F(s, "PRODKEY").Value());
+        put(t, "PRODCODE", F(s, "PRODCODE1").Value());
+        put(t, "PRODDESC", F(s, "PRODDESC").Value());
+        put(t, "LOCKEY", F(s, "LOCKEY").Value());
+        put(t, "DEPTCODE", F(s, "DEPTCODE").Value());
+        put(t, "JOB_NO", F(s, "JOB_NO").Value());
+        put(t, "UNITKEY", F(s, "UNITKEY").Value());
+        put(t, "QUANTITY", N(s, "QUANTITY") - N(s, "RETQTY"));
+        put(t, "PRICE", F(s, "PRICE").Value());
+        put(t, "DISC_PER", F(s, "DISC_PER").Value());
+        put(t, "DISC_AMOUNT", F(s, "DISC_AMOUNT").Value());
+        put(t, "INVKEY", F(s, "INVKEY").Value());
+        put(t, "INVSLKEY", F(s, "SLKEY").Value());
+        put(t, "TAX_CODE", F(s, "TAX_CODE").Value());
+    };
+    runCopy(copy);
+}
+
+void TI_DataModule::InsertFromINVtoINV() {
+    TI_LkpDataModule &l = lookups();
+    DataSet &src = l.cdsInvForInvMas;
+    DataSet &h = cdsInvMas;
+    TIvCopy copy;
+    copy.target = &h;
+    copy.targetLines = &cdsInvDet;
+    copy.sourceLines = &l.cdsInvForInvDet;
+    copy.detach = {&F(h, "AC_CODE")};
+    copy.header = [&] {
+        F(h, "REFNO").SetAsString(S(src, "INVNO"));
+        put(h, "CURRENCY_CODE", S(src, "CURRENCY_CODE"));
+        put(h, "SALESMAN_CODE", F(src, "SALESMAN_CODE").Value());
+        F(h, "CONV_RATE").SetValue(F(src, "CONV_RATE").Value());
+        for (const char *n : {"NARRATION", "TAX_INCLUSIVE"}) F(h, n).SetValue(F(src, n).Value());
+        if (empty(h, "AC_CODE")) {
+            F(h, "AC_CODE").SetValue(F(src, "AC_CODE").Value());
+            narrationFromSource(cdsInvAddlNarr, src);
+        } else {
+            put(h, "CURRENCY_CODE", S(src, "CURRENCY_CODE"));
+            F(h, "CONV_RATE").SetValue(F(src, "CONV_RATE").Value());
+        }
+    };
+    copy.line = [&](DataSet &s, DataSet &t) {
+        put(t, "PRODKEY", F(s, "PRODKEY").Value());
+        put(t, "PRODCODE", F(s, "PRODCODE1").Value());
+        put(t, "PRODDESC", F(s, "PRODDESC").Value());
+        put(t, "LOCKEY", F(s, "LOCKEY").Value());
+        put(t, "DEPTCODE", F(s, "DEPTCODE").Value());
+        put(t, "JOB_NO", F(s, "JOB_NO").Value());
+        put(t, "UNITKEY", F(s, "UNITKEY").Value());
+        put(t, "QUANTITY", N(s, "QUANTITY") - N(s, "RETQTY"));
+        put(t, "PRICE", F(s, "PRICE").Value());
+        put(t, "TAX_CODE", F(s, "TAX_CODE").Value());
+    };
+    runCopy(copy);
+}

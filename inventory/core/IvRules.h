@@ -1,0 +1,134 @@
+#pragma once
+// Small shared pieces of the inventory data module's rules: field access by name, writing a field with or
+// without its rule, the "pending insert" test, and the texts several families refuse with. Internal to
+// inventory/core; builds on the accounts module's rule helpers.
+
+#include "accounts/core/AcDataMdlRules.h"
+#include "platform/data/DataSet.h"
+#include "shell/GlobalVars.h"
+
+#include <QList>
+#include <QString>
+
+#include <initializer_list>
+
+namespace ivrules {
+
+using acrules::C;
+using acrules::ControlsOff;
+using acrules::declare;
+using acrules::ensureEditing;
+using acrules::F;
+using acrules::isEditing;
+using acrules::KeepPosition;
+using acrules::S;
+using acrules::Suspended;
+using acrules::trimControl;
+
+using FieldRule = std::function<void(Field &)>;
+
+// A field's validate rule as the module attaches it: it does nothing while the field is detached (a
+// write "without its rule", a copy that suspends the target's rules). Detaching never moves the rule
+// itself, so a rule may write its own field without its rule while it runs.
+FieldRule rule(FieldRule body);
+bool detached(const Field &field);
+// Detaches the fields' rules for a scope, also when the scope ends by an error.
+class Detach {
+public:
+    Detach(std::initializer_list<Field *> fields);
+    Detach(DataSet &ds, std::initializer_list<const char *> names);
+    ~Detach();
+    Detach(const Detach &) = delete;
+    Detach &operator=(const Detach &) = delete;
+
+private:
+    QList<Field *> fields_;
+};
+
+inline double N(DataSet &ds, const char *name) {
+    return ds.FieldByName(QLatin1String(name)).AsFloat();
+}
+inline int I(DataSet &ds, const char *name) {
+    return ds.FieldByName(QLatin1String(name)).AsInteger();
+}
+inline bool isNull(DataSet &ds, const char *name) {
+    return ds.FieldByName(QLatin1String(name)).IsNull();
+}
+inline bool empty(DataSet &ds, const char *name) {
+    const Field &f = ds.FieldByName(QLatin1String(name));
+    return f.IsNull() || f.AsString().trimmed().isEmpty();
+}
+// A key column that names no row: null, or 0 / -1 as the families write for "none".
+inline bool noKey(DataSet &ds, const char *name) {
+    const Field &f = ds.FieldByName(QLatin1String(name));
+    return f.IsNull() || f.AsInteger() < 1;
+}
+
+// Declares the field (typed by its column at open) and attaches its validate rule.
+inline Field &validate(DataSet &ds, const char *name, FieldRule body) {
+    Field &f = declare(ds, name);
+    f.OnValidate = rule(std::move(body));
+    return f;
+}
+
+// A field kept in the rows read but never written back (a tick of a dialog, a figure of a rule).
+inline Field &internalField(DataSet &ds, const char *name, FieldType type, int size = 0) {
+    FieldDef def;
+    def.name = QLatin1String(name);
+    def.type = type;
+    def.size = size;
+    return ds.AddField(def, FieldKind::InternalCalc);
+}
+
+// Writes the field with its rule (the validate rule runs).
+inline void put(DataSet &ds, const char *name, const QVariant &value) {
+    ds.FieldByName(QLatin1String(name)).SetValue(value);
+}
+// Writes the field without its rule: its validate rule is detached for the write.
+inline void putQuiet(DataSet &ds, const char *name, const QVariant &value) {
+    Field &f = ds.FieldByName(QLatin1String(name));
+    Detach off({&f});
+    f.SetValue(value);
+}
+
+// A row that has not reached the database yet: being inserted, or appended and posted since the last save.
+inline bool pendingInsert(const DataSet &ds) {
+    return ds.State() == DataSetState::Insert || ds.GetUpdateStatus() == UpdateStatus::Inserted;
+}
+
+inline bool isYes(DataSet &ds, const char *name) {
+    return ds.FieldByName(QLatin1String(name)).AsString() == QLatin1String("Y");
+}
+
+// The texts several families refuse with.
+inline const QString kCancelledNoEdit = QStringLiteral("Cancelled transaction cannot be edited.");
+inline const QString kPeriodClosed = QStringLiteral("Period is Closed, Can't create/alter transaction.");
+inline const QString kOutsideYear = QStringLiteral("Date is outside the active financial year.");
+inline const QString kProductNotFound = QStringLiteral("Product not found.");
+inline const QString kUnitNotFound = QStringLiteral("Unit not found.");
+inline const QString kInactive = QStringLiteral("Product found to be In-Active.");
+inline const QString kNegativeQty = QStringLiteral("Negative Quantity is not allowed.");
+inline const QString kNegativePrice = QStringLiteral("Negative Price is not allowed.");
+inline const QString kNotInLocation = QStringLiteral("Product not found in selected location!");
+inline const QString kRestricted = QStringLiteral("Cannot make transactions for this customer/supplier.");
+inline const QString kNoDeleteInUse = QStringLiteral("Cannot Delete! \rAlready some transaction exists.");
+
+}  // namespace ivrules
+
+// ---- the module's own statements ------------------------------------------------------------------------
+// One statement of the module on a connection: in the transaction a save has open on it (so a rule run
+// during the save sees what the save wrote), else in a transaction of its own (read-only for a query,
+// committed for a write). Database errors propagate.
+#include <QList>
+#include <QVariantHash>
+#include <QVariantList>
+
+class DbConnection;
+
+namespace ivsql {
+QVariant value(DbConnection &connection, const QString &sql, const QVariantHash &params = {});
+QVariantList row(DbConnection &connection, const QString &sql, const QVariantHash &params = {});
+QList<QVariantList> rows(DbConnection &connection, const QString &sql, const QVariantHash &params = {});
+qint64 exec(DbConnection &connection, const QString &sql, const QVariantHash &params = {});
+double number(const QVariant &v);  // null as 0
+}  // namespace ivsql

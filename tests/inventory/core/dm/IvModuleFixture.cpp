@@ -1,0 +1,117 @@
+#include "IvModuleFixture.h"
+
+#include "inventory/core/IvPrompt.h"
+#include "platform/ui/MessageDlg.h"
+#include "shell/GlobalVars.h"
+#include "shell/Session.h"
+#include "shell/TarvenMenus.h"
+#include "shell/UMPassword.h"
+
+using namespace stock;
+
+void IvModuleTest::SetUp() {
+    StockTest::SetUp();
+    if (HasFatalFailure())
+        return;
+    acct = std::make_unique<TConnection>(QStringLiteral("SQLConnAcctData"));
+    direct = std::make_unique<TConnection>(QStringLiteral("FDConnection1"));
+    acct->setTarget(ConnectionTarget{dbPath, {}, QStringLiteral("3050")});
+    direct->setTarget(ConnectionTarget{dbPath, {}, QStringLiteral("3050")});
+    AppConnections = {acct.get(), direct.get(), nullptr};
+
+    CurrentUserID = QStringLiteral("ADMIN");
+    CurrentUserName = QStringLiteral("Administrator");
+    WorkingDate = QDate(2026, 2, 1);
+    CanAdd = CanEdit = CanDelete = CanPrint = CanView = true;
+    IsAdminUser = false;
+    IsTaxEnabled = true;
+    TaxInclusive = QStringLiteral("N");
+    DeptMandatory = false;
+    BranchEnabled = false;
+    LCModuleEnabled = false;
+    UserBranchCode.clear();
+    DefaultTaxCode = QStringLiteral("N/A");
+
+    accounts = std::make_unique<TdmAccounts>();
+    accounts->SetAC_UserID(CurrentUserID);
+    accounts->SetAC_ActiveFinYrCode(1);
+    accounts->SetAC_BaseCurrency(QStringLiteral("AED"));
+    accounts->SetAC_BaseCurrencyDecimals(2);
+    accounts->SetAC_TrStDate(QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+    accounts->SetAC_TrEnDate(QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
+    inv = std::make_unique<TI_DataModule>();
+    lkp = std::make_unique<TI_LkpDataModule>();
+    lkp->SetFinYear(1);
+
+    TIvPromptHandlers prompts;
+    prompts.show = [this](IvMessageKind, const QString &text) { shown << text; };
+    prompts.confirm = [this](const QString &text) {
+        shown << text;
+        return answerYes;
+    };
+    SetIvPromptHandlers(prompts);
+    SetMessageAnswerer([this](const MessageRecord &m) {
+        shown << m.text;
+        return static_cast<int>(ResultOfButton(m.defaultButton));
+    });
+}
+
+void IvModuleTest::TearDown() {
+    SetIvPromptHandlers({});
+    SetMessageAnswerer({});
+    lkp.reset();
+    inv.reset();
+    accounts.reset();
+    for (TConnection *c : {acct.get(), direct.get()})
+        if (c)
+            c->Close();
+    AppConnections = {};
+    acct.reset();
+    direct.reset();
+    StockTest::TearDown();
+}
+
+void IvModuleTest::newInvoice(int code, const QString &party) {
+    iv().NewDocument(iv().famInv, code);
+    f(iv().cdsInvMas, "AC_CODE").SetAsString(party);
+}
+
+void IvModuleTest::addInvLine(int prod, double qty, int unit, double price, double discAmount,
+                              const QString &tax) {
+    DataSet &l = iv().cdsInvDet;
+    l.Append();
+    f(l, "PRODKEY").SetAsInteger(prod);
+    if (unit != Pcs)
+        f(l, "UNITKEY").SetAsInteger(unit);
+    f(l, "QUANTITY").SetAsFloat(qty);
+    if (price >= 0)
+        f(l, "PRICE").SetAsFloat(price);
+    if (discAmount != 0)
+        f(l, "DISC_AMOUNT").SetAsFloat(discAmount);
+    if (!tax.isEmpty())
+        f(l, "TAX_CODE").SetAsString(tax);
+    l.Post();
+}
+
+TIvSaveResult IvModuleTest::save(TIvFamily &family) {
+    const TIvSaveResult r = iv().SaveDocument(family);
+    EXPECT_TRUE(r.saved()) << r.message.toStdString();
+    return r;
+}
+
+void IvModuleTest::addTax(const QString &code, double percent) {
+    exec(QStringLiteral(
+             "UPDATE OR INSERT INTO TAX (TAX_CODE, TAX_NAME, TAX_PERC, PAC_CODE, RAC_CODE, IS_DEFAULT) "
+             "VALUES (:C, :C, :P, '12070003', '21040001', 'N') MATCHING (TAX_CODE)"),
+         {{QStringLiteral("C"), code}, {QStringLiteral("P"), percent}});
+}
+
+void IvModuleTest::setPrice(int prod, int priceType, double price, bool isDefault) {
+    exec(QStringLiteral(
+             "UPDATE OR INSERT INTO I_PRODPRICE (PRODKEY, PTYPEKEY, PRICE, ISDEFAULT) VALUES (:P, :T, "
+             ":PR, :D) MATCHING (PRODKEY, PTYPEKEY)"),
+         {{QStringLiteral("P"), prod},
+          {QStringLiteral("T"), priceType},
+          {QStringLiteral("PR"), price},
+          {QStringLiteral("D"), isDefault ? 1 : 0}});
+}
