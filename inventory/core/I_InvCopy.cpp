@@ -63,6 +63,8 @@ void TI_DataModule::runCopy(const TIvCopy &copy) {
 
     if (copy.sourceLines && copy.line) {
         DataSet &src = *copy.sourceLines;
+        if (!src.Active())
+            src.Open();
         std::unique_ptr<ControlsOff> frozen;
         if (copy.freezeSource)
             frozen = std::make_unique<ControlsOff>(src);

@@ -378,6 +378,9 @@ public:
     // claim of a new document, the transaction log, every dataset of the family, the stock procedure (for
     // the families that post) and options.afterPost. Nothing is shown: the result carries the message.
     TIvSaveResult SaveDocument(TIvFamily &family, const TIvSaveOptions &options = {});
+    // Writes master data (the product with its details, a small master list) in one transaction on
+    // SQLConnAcctData, in the order given: all or nothing; a refusal keeps every change pending.
+    TIvSaveResult SaveMasters(const QList<DataSet *> &datasets);
 
     // The tax step of the accounts module, as the line arithmetic takes it.
     ivmath::TaxOf TaxStep() const;
@@ -445,6 +448,7 @@ private:
     bool locateJob(DataSet &line, bool setDepartment);
     void chargeTaxCode(Field &chargeKey, bool notApplicable);
     void srPartyDiscountWarning(DataSet &header, double percent);
+    QString partyAcType(const QString &party);  // GetAcType, the last party asked kept
     bool usedInAssembly(DataSet &components);
     QVariant componentOwner(DataSet &components);
     void closeInvoicedDeliveryOrders(DbTransaction &tr, qint32 invKey);

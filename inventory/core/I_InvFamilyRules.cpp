@@ -7,6 +7,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
+#include "shell/DataHelpers.h"
 #include "shell/NumberFormats.h"
 #include "shell/UMPassword.h"
 
@@ -323,7 +324,12 @@ DataSet &TI_DataModule::productsL() {
 
 bool TI_DataModule::locateProduct(qint32 prodKey) {
     DataSet &p = productsL();
-    const bool found = p.Locate(QStringLiteral("PRODKEY"), prodKey);
+    bool found = p.Locate(QStringLiteral("PRODKEY"), prodKey);
+    if (!found && prodKey > 0) {
+        // A product made since the list was read (here or at another workstation) is read in once.
+        ReopenDataSet(p);
+        found = p.Locate(QStringLiteral("PRODKEY"), prodKey);
+    }
     if (found) {
         lastLookedUpProduct_ = prodKey;
         lastLookedUpAssembled_ = I(p, "ASSEMBLED");

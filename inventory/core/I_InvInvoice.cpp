@@ -429,6 +429,9 @@ void TI_DataModule::cdsInvMasCREDITValidate(Field &f) {
 }
 
 void TI_DataModule::cdsInvMasPAIDAMOUNTValidate(Field &f) {
+    // A touch sale gives change: what is paid there may exceed the total (poschange).
+    if (codeOf(f.Owner()) == 22)
+        return;
     const double total = N(f.Owner(), "totalamount");
     if (f.AsFloat() > total)
         putQuiet(f.Owner(), "PAIDAMOUNT", total);

@@ -116,12 +116,15 @@ void TI_DataModule::cdsSalRetMasCalcFields(DataSet &ds) {
     F(ds, "netamount").SetAsFloat(h.net);
     F(ds, "totalamount").SetAsFloat(h.total);
     F(ds, "subtotal").SetAsFloat(RoundN(N(ds, "AMOUNT") + N(ds, "CHARGEAMOUNT") - N(ds, "DISC_AMOUNT"), d));
-    const QString party = S(ds, "AC_CODE");
+    F(ds, "actype").SetAsString(partyAcType(S(ds, "AC_CODE")));
+}
+
+QString TI_DataModule::partyAcType(const QString &party) {
     if (party != srAcTypeOf_) {
         srAcTypeOf_ = party;
         srAcType_ = party.isEmpty() ? QString() : dmAccounts->GetAcType(party);
     }
-    F(ds, "actype").SetAsString(srAcType_);
+    return srAcType_;
 }
 
 void TI_DataModule::cdsSalRetMasBeforeEdit(DataSet &) {
@@ -146,7 +149,10 @@ void TI_DataModule::cdsSalRetMasAC_CODEValidate(Field &f) {
         throw InitError(kRestricted);
     fillNarration(famSalRet, *party, false);
     put(h, "DISC_PER", party->discount);
-    put(h, "CURRENCY_CODE", party->currency.isEmpty() ? dmAccounts->AC_BaseCurrency() : party->currency);
+    // Only a currency other than the return's is written: its rule would set the party's discount back.
+    const QString currency = party->currency.isEmpty() ? dmAccounts->AC_BaseCurrency() : party->currency;
+    if (currency != S(h, "CURRENCY_CODE"))
+        put(h, "CURRENCY_CODE", currency);
     F(h, "PTYPEKEY").SetAsInteger(partyPriceType(*party));
 }
 
@@ -205,7 +211,7 @@ void TI_DataModule::cdsSalRetMasDISC_AMOUNTValidate(Field &f) {
 }
 
 void TI_DataModule::srPartyDiscountWarning(DataSet &h, double percent) {
-    const QString type = S(h, "actype");
+    const QString type = partyAcType(S(h, "AC_CODE"));
     if (type != QLatin1String("R") && type != QLatin1String("P"))
         return;
     if (const std::optional<TIvParty> party = partyOf(S(h, "AC_CODE"));

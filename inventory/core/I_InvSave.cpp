@@ -201,4 +201,45 @@ TIvSaveResult TI_DataModule::SaveDocument(TIvFamily &f, const TIvSaveOptions &op
     return result;
 }
 
+TIvSaveResult TI_DataModule::SaveMasters(const QList<DataSet *> &datasets) {
+    TIvSaveResult result;
+    DbConnection &connection = AcctDataConnection();
+    if (!connection.activeTransactions().isEmpty()) {
+        result.outcome = TIvSaveResult::Outcome::Busy;
+        result.message = kBusy;
+        return result;
+    }
+    QString lastRefusal;
+    try {
+        for (DataSet *ds : datasets)
+            if (ds->Active())
+                ds->CheckBrowseMode();
+        DbTransaction tr(connection);
+        UpdateBatch batch(tr);
+        int errors = 0;
+        for (DataSet *ds : datasets)
+            if (ds->Active()) {
+                RefusalWatch watch(*ds, lastRefusal);
+                errors += batch.Apply(*ds, -1);
+            }
+        if (errors > 0) {
+            batch.Rollback();
+            result.outcome = TIvSaveResult::Outcome::Refused;
+            result.message = QStringLiteral("Error: ") + lastRefusal;
+            return result;
+        }
+        batch.Commit();
+    } catch (const DbError &e) {
+        result.outcome = TIvSaveResult::Outcome::Failed;
+        result.message = QStringLiteral("Error: ") + e.message();
+        return result;
+    } catch (const MolvoError &e) {
+        result.outcome = TIvSaveResult::Outcome::Failed;
+        result.message = e.message();
+        return result;
+    }
+    result.outcome = TIvSaveResult::Outcome::Saved;
+    return result;
+}
+
 void TI_DataModule::afterSaved(TIvFamily &, const TIvSaveResult &) {}

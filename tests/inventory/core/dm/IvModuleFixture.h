@@ -39,8 +39,13 @@ protected:
             fn();
         } catch (const MolvoError &e) {
             return e.message();
+        } catch (const DataSetError &e) {
+            return e.message();
         }
         return QString();
+    }
+    static QString kNoDeleteText() {
+        return QStringLiteral("Cannot Delete! \rAlready some transaction exists.");
     }
     // A tax code of the sales and purchase side.
     void addTax(const QString &code, double percent);

@@ -1,0 +1,229 @@
+// Product and small-master rules: the defaults of a new product, code uniqueness per code column, the
+// running opening stock of a location, kits, the automatic code, the category path, the guards of a
+// delete, and the settings' own checks.
+#include "IvModuleFixture.h"
+
+#include "shell/DataHelpers.h"
+
+using namespace stock;
+
+namespace {
+class ProductRulesTest : public IvModuleTest {
+protected:
+    DataSet &p() { return iv().cdsProduct; }
+    void openProducts() {
+        for (DataSet *ds : {&iv().cdsProduct, &iv().cdsProdLoc, &iv().cdsProdPrice, &iv().cdsProdAsm,
+                            &iv().cdsProdBin, &iv().cdsProdSupp, &iv().cdsProdLabRate})
+            ReopenDataSet(*ds);
+    }
+    // A new product with its first code, through the rules, posted.
+    void newProduct(const QString &code, int type = 0) {
+        p().Append();
+        f(p(), "PRODCODE1").SetAsString(code);
+        f(p(), "PRODDESC").SetAsString(code);
+        f(p(), "ASSEMBLED").SetAsInteger(type);
+    }
+    TIvSaveResult saveProducts() {
+        return iv().SaveMasters({&iv().cdsProduct, &iv().cdsProdLoc, &iv().cdsProdPrice, &iv().cdsProdAsm,
+                                 &iv().cdsProdBin, &iv().cdsProdSupp, &iv().cdsProdLabRate});
+    }
+};
+}  // namespace
+
+TEST_F(ProductRulesTest, ANewProductStartsWithARowPerLocationAndPriceType) {
+    exec(QStringLiteral(
+        "INSERT INTO I_LOCATION (LOCKEY, LOCCODE, LOCDESC, ISACTIVE) VALUES (103, 'T3', 'Three', 1)"));
+    openProducts();
+    newProduct(QStringLiteral("NEW1"));
+    EXPECT_EQ(iv().cdsProdLoc.RecordCount(), 3);
+    EXPECT_EQ(iv().cdsProdPrice.RecordCount(), 3);
+    EXPECT_EQ(f(p(), "CATKEY").AsInteger(), 1);
+    EXPECT_EQ(f(p(), "SAC_CODE").AsString(), QStringLiteral("41010001"));
+    EXPECT_EQ(f(p(), "LUNITKEY").AsInteger(), 1);
+    EXPECT_EQ(f(p(), "PUNITKEY").AsInteger(), 1);
+    EXPECT_EQ(f(p(), "ISACTIVE").AsInteger(), 1);
+    EXPECT_EQ(f(p(), "OPDATE").AsDate(), QDate(2026, 2, 1));
+    p().Post();
+    const TIvSaveResult r = saveProducts();
+    ASSERT_TRUE(r.saved()) << r.message.toStdString();
+    EXPECT_EQ(
+        num(QStringLiteral("SELECT COUNT(*) FROM I_PRODLOC L JOIN I_PRODUCT P ON P.PRODKEY = L.PRODKEY WHERE "
+                           "P.PRODCODE1 = 'NEW1'")),
+        3);
+}
+
+TEST_F(ProductRulesTest, EachCodeColumnIsUniqueOnItsOwn) {
+    exec(QStringLiteral(
+        "INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODCODE2, PRODCODE3, PRODCODE4, PRODCODE5, "
+        "PRODDESC, LUNITKEY, PUNITKEY, LMFACTOR, ASSEMBLED) VALUES (900, 'X1', 'X2', 'X3', 'X4', 'X5', 'X', "
+        "1, "
+        "1, 1, 0)"));
+    openProducts();
+    newProduct(QStringLiteral("Y1"));
+    for (const char *column : {"PRODCODE2", "PRODCODE3", "PRODCODE4", "PRODCODE5"}) {
+        const QString taken = QStringLiteral("X") + QLatin1Char(column[8]);
+        EXPECT_EQ(errorOf([&] { f(p(), column).SetAsString(taken); }),
+                  QStringLiteral("Product Code already exists!"))
+            << column;
+    }
+    EXPECT_EQ(errorOf([&] { f(p(), "PRODCODE2").SetAsString(QStringLiteral("X3")); }), QString());
+    EXPECT_EQ(errorOf([&] { f(p(), "PRODCODE1").SetAsString(QStringLiteral("X1")); }),
+              QStringLiteral("Product Code already exists!"));
+    EXPECT_EQ(errorOf([&] { f(p(), "PRODCODE1").SetAsString(QString()); }),
+              QStringLiteral("Enter Product code!"));
+    // A code is compared as the value it is: a quote in it is only a character.
+    EXPECT_EQ(errorOf([&] { f(p(), "PRODCODE3").SetAsString(QStringLiteral("X3' OR '1'='1")); }), QString());
+}
+
+TEST_F(ProductRulesTest, OpeningStockMovesTheLocationsStock) {
+    const int a = addProduct(QStringLiteral("A"));
+    opening(a, Loc1, 10, 2);
+    post(Doc{2, 0, QDate(2026, 1, 15), {Line{a, 30, 2}}});
+    openProducts();
+    ASSERT_TRUE(p().Locate(QStringLiteral("PRODKEY"), a));
+    DataSet &loc = iv().cdsProdLoc;
+    loc.First();
+    loc.Edit();
+    EXPECT_EQ(errorOf([&] { f(loc, "LPKGOSTOCK").SetAsFloat(-1); }),
+              QStringLiteral("Opening Stock cannot be less than Zero"));
+    f(loc, "LPKGOSTOCK").SetAsFloat(15);
+    EXPECT_EQ(n(loc, "LPKGSTOCK"), 45);
+    loc.Post();
+    EXPECT_EQ(n(p(), "LPKGSTOCK"), 45);
+    EXPECT_EQ(errorOf([&] { p().Post(); }), QStringLiteral("Opening Cost not entered!"));
+    f(p(), "LPKGOCOST").SetAsFloat(3);
+    EXPECT_EQ(n(p(), "LPKGCOST"), 3);
+    EXPECT_EQ(errorOf([&] { p().Post(); }), QString());
+    p().CancelUpdates();
+    iv().cdsProdLoc.CancelUpdates();
+}
+
+TEST_F(ProductRulesTest, AKitIsCostedFromItsComponents) {
+    const int c1 = addProduct(QStringLiteral("C1"), 0, 3);
+    const int c2 = addProduct(QStringLiteral("C2"), 0, 4);
+    (void)c1;
+    (void)c2;
+    openProducts();
+    newProduct(QStringLiteral("KIT"), 2);
+    EXPECT_EQ(f(p(), "COSTING_METHOD").AsInteger(), 1);
+    EXPECT_EQ(errorOf([&] { p().Post(); }),
+              QStringLiteral("No component items found in this assembled / kit product."));
+    DataSet &asm_ = iv().cdsProdAsm;
+    for (const auto &[code, qty] :
+         std::vector<std::pair<QString, double>>{{QStringLiteral("C1"), 2}, {QStringLiteral("C2"), 1}}) {
+        asm_.Append();
+        f(asm_, "RELPRODCODE").SetAsString(code);
+        f(asm_, "QUANTITY").SetAsFloat(qty);
+        asm_.Post();
+    }
+    EXPECT_EQ(n(p(), "MATERIALCOST"), 10);
+    p().Post();
+    EXPECT_EQ(n(p(), "LPKGOCOST"), 10);
+    EXPECT_EQ(f(p(), "NONSTOCK").AsInteger(), 1);
+    ASSERT_TRUE(saveProducts().saved());
+}
+
+TEST_F(ProductRulesTest, AStockProductNeedsALocation) {
+    exec(QStringLiteral("DELETE FROM I_LOCATION WHERE LOCKEY = 102"));
+    openProducts();
+    newProduct(QStringLiteral("S1"));
+    iv().cdsProdLoc.First();
+    iv().cdsProdLoc.Delete();
+    EXPECT_EQ(errorOf([&] { p().Post(); }), QStringLiteral("Select default location."));
+    f(p(), "ASSEMBLED").SetAsInteger(1);
+    EXPECT_EQ(errorOf([&] { p().Post(); }), QString());
+}
+
+TEST_F(ProductRulesTest, TheNextAutomaticCode) {
+    setting(QStringLiteral("AUTOPRODCODE"), 1);
+    for (const auto &[last, next] : std::vector<std::pair<int, QString>>{
+             {41, QStringLiteral("000042")}, {999999, QStringLiteral("1000000")}}) {
+        setting(QStringLiteral("LASTPRODCODE"), last);
+        EXPECT_EQ(iv().GetNextProdCode(), next);
+    }
+    setting(QStringLiteral("LASTPRODCODE"), 41);
+    iv().cdsInvSettings.Close();
+    openProducts();
+    newProduct(QStringLiteral("TEMP"));
+    p().Post();
+    EXPECT_EQ(f(p(), "PRODCODE1").AsString(), QStringLiteral("000042"));
+    EXPECT_EQ(num(QStringLiteral("SELECT LASTPRODCODE FROM I_SETTINGS")), 42);
+}
+
+TEST_F(ProductRulesTest, TheCategoryPathRunsFromTheRoot) {
+    const int a = addProduct(QStringLiteral("A"));
+    const int b = addProduct(QStringLiteral("B"));
+    exec(QStringLiteral("UPDATE I_PRODUCT SET CATKEY = 2 WHERE PRODKEY = :P"), {{QStringLiteral("P"), a}});
+    exec(QStringLiteral("UPDATE I_PRODUCT SET CATKEY = 1 WHERE PRODKEY = :P"), {{QStringLiteral("P"), b}});
+    lk().cdsCategoryL.Open();
+    openProducts();
+    ASSERT_TRUE(p().Locate(QStringLiteral("PRODKEY"), a));
+    EXPECT_EQ(f(p(), "category").AsString(), QStringLiteral("Inventory\\General Items"));
+    ASSERT_TRUE(p().Locate(QStringLiteral("PRODKEY"), b));
+    EXPECT_EQ(f(p(), "category").AsString(), QStringLiteral("\\Inventory"));
+    EXPECT_EQ(iv().GetTreeNodeDesc_Ex(QStringLiteral("CATKEY"), QStringLiteral("PARENTID"),
+                                      QStringLiteral("CATDESC"), 2, lk().cdsCategoryL),
+              QStringLiteral("Inventory\\General Items"));
+    EXPECT_EQ(iv().GetTreeNodeDesc_Ex(QStringLiteral("CATKEY"), QStringLiteral("PARENTID"),
+                                      QStringLiteral("CATDESC"), 99, lk().cdsCategoryL),
+              QString());
+}
+
+TEST_F(ProductRulesTest, AMasterInUseIsNotDeleted) {
+    const int a = addProduct(QStringLiteral("A"));
+    opening(a, Loc1, 5, 1);
+    exec(QStringLiteral("UPDATE I_PRODUCT SET CATKEY = 1 WHERE PRODKEY = :P"), {{QStringLiteral("P"), a}});
+    const auto refusal = [&](DataSet &list, const char *key, const QVariant &value) {
+        ReopenDataSet(list);
+        EXPECT_TRUE(list.Locate(QLatin1String(key), value)) << key;
+        return errorOf([&] { list.Delete(); });
+    };
+    EXPECT_EQ(refusal(iv().cdsUnit, "UNITKEY", 1), kNoDeleteText());
+    EXPECT_EQ(refusal(iv().cdsCategory, "CATKEY", 1), kNoDeleteText());
+    EXPECT_EQ(refusal(iv().cdsLocation, "LOCKEY", Loc1), kNoDeleteText());
+    EXPECT_EQ(refusal(iv().cdsUnit, "UNITKEY", 4), QString());  // metres: used by nothing
+    iv().cdsUnit.CancelUpdates();
+    // A product with a ledger of its own is not deleted either.
+    openProducts();
+    ASSERT_TRUE(p().Locate(QStringLiteral("PRODKEY"), a));
+    post(Doc{1, 0, QDate(2026, 2, 2), {Line{a, 1, 5}}});
+    EXPECT_EQ(errorOf([&] { p().Delete(); }), kNoDeleteText());
+}
+
+TEST_F(ProductRulesTest, TheSettingsCheckTheirOwnValues) {
+    DataSet &s = iv().Settings();
+    s.Edit();
+    for (const auto &[value, refused] :
+         std::vector<std::pair<qint64, bool>>{{999999, false}, {1000000, true}, {-1, true}, {0, false}})
+        EXPECT_EQ(errorOf([&] { f(s, "LASTPRODCODE").SetAsLargeInt(value); }).isEmpty(), !refused) << value;
+    s.Cancel();
+    for (const auto &[decimals, format] : std::vector<std::pair<int, QString>>{
+             {3, QStringLiteral("0.000")}, {0, QStringLiteral("0")}, {7, QString()}, {-1, QString()}}) {
+        setting(QStringLiteral("QTYDECIMALS"), decimals);
+        ReopenDataSet(iv().cdsInvSettings);
+        EXPECT_EQ(iv().cdsInvDet.FindField(QStringLiteral("QUANTITY"))
+                      ? f(iv().cdsInvDet, "QUANTITY").DisplayFormat()
+                      : QStringLiteral("?"),
+                  format)
+            << decimals;
+    }
+}
+
+TEST_F(ProductRulesTest, AProductOccursOnceInAnAdjustment) {
+    const int a = addProduct(QStringLiteral("A"));
+    iv().OpenDocument(iv().famAdj, -1);
+    DataSet &h = iv().cdsAdjMas;
+    h.Append();
+    f(h, "ADJKEY").SetAsInteger(77);
+    DataSet &l = iv().cdsAdjDet;
+    for (int sl : {1, 2}) {
+        l.Append();
+        f(l, "SLKEY").SetAsInteger(sl);
+        f(l, "PRODKEY").SetAsInteger(a);
+        if (sl == 1)
+            l.Post();
+    }
+    EXPECT_TRUE(errorOf([&] { l.Post(); }).startsWith(QStringLiteral("Key violation")));
+    l.Cancel();
+    h.Cancel();
+}

@@ -1,0 +1,130 @@
+// Sales returns: a line taken from an invoice line returns at most what that line still holds, counted in
+// base units over every active return; the copy of an invoice into a return; the party's discount.
+#include "IvModuleFixture.h"
+
+#include "shell/DataHelpers.h"
+
+using namespace stock;
+
+namespace {
+class SalesReturnTest : public IvModuleTest {
+protected:
+    DataSet &h() { return iv().cdsSalRetMas; }
+    DataSet &l() { return iv().cdsSalRetDet; }
+    void newReturn() {
+        iv().NewDocument(iv().famSalRet, 11);
+        f(h(), "AC_CODE").SetAsString(Customer);
+    }
+    // A return line of the invoice line in the unit; the refusal of its quantity, or "".
+    QString returnLine(int prod, int invKey, double qty, int unit) {
+        l().Append();
+        f(l(), "PRODKEY").SetAsInteger(prod);
+        f(l(), "UNITKEY").SetAsInteger(unit);
+        f(l(), "PRICE").SetAsFloat(10);
+        f(l(), "INVKEY").SetAsInteger(invKey);
+        f(l(), "INVSLKEY").SetAsInteger(1);
+        const QString e = errorOf([&] { f(l(), "QUANTITY").SetAsFloat(qty); });
+        if (e.isEmpty())
+            l().Post();
+        else
+            l().Cancel();
+        return e;
+    }
+};
+const QString kTooMuch = QStringLiteral("Quantity greater than Invoice quantity");
+}  // namespace
+
+TEST_F(SalesReturnTest, AReturnNeverExceedsWhatWasInvoicedInBaseUnits) {
+    const int a = addProduct(QStringLiteral("A"), 0, 1);
+    opening(a, Loc1, 100, 1);
+    const int inv = post(Doc{1, 0, QDate(2026, 1, 20), {Line{a, 2, 120, Loc1, Dozen}}});
+
+    // First return: one of the two dozens, saved.
+    newReturn();
+    EXPECT_EQ(returnLine(a, inv, 3, Dozen), kTooMuch);
+    EXPECT_EQ(returnLine(a, inv, 1, Dozen), QString());
+    const TIvSaveResult first = save(iv().famSalRet);
+    EXPECT_EQ(num(QStringLiteral("SELECT RETQUANTITY FROM I_INVDET WHERE INVKEY = :K"),
+                  {{QStringLiteral("K"), inv}}),
+              12);
+
+    // A second return in pieces: twelve remain, thirteen are too many.
+    newReturn();
+    EXPECT_EQ(returnLine(a, inv, 13, Pcs), kTooMuch);
+    EXPECT_EQ(returnLine(a, inv, 7, Pcs), QString());
+    // Two lines of one return on the same invoice line count together.
+    EXPECT_EQ(returnLine(a, inv, 6, Pcs), kTooMuch);
+    EXPECT_EQ(returnLine(a, inv, 5, Pcs), QString());
+    save(iv().famSalRet);
+
+    // Editing the first return: what the others hold still counts.
+    iv().OpenDocument(iv().famSalRet, first.key);
+    l().First();
+    l().Edit();
+    EXPECT_EQ(errorOf([&] { f(l(), "QUANTITY").SetAsFloat(2); }), kTooMuch);
+    EXPECT_EQ(errorOf([&] { f(l(), "QUANTITY").SetAsFloat(1); }), QString());
+    l().Cancel();
+
+    // Cancelling the second return gives its twelve pieces back to the invoice line.
+    setStatus(11, num(QStringLiteral("SELECT MAX(SRKEY) FROM I_SRMAS")), QStringLiteral("C"));
+    iv().OpenDocument(iv().famSalRet, first.key);
+    l().First();
+    l().Edit();
+    EXPECT_EQ(errorOf([&] { f(l(), "QUANTITY").SetAsFloat(2); }), QString());
+    l().Cancel();
+}
+
+TEST_F(SalesReturnTest, TheCopyOfAnInvoiceTakesWhatIsLeftOnce) {
+    const int a = addProduct(QStringLiteral("A"), 0, 1);
+    opening(a, Loc1, 100, 1);
+    const int inv = post(Doc{1, 0, QDate(2026, 1, 20), {Line{a, 10, 7, Loc1, Pcs, 20}}});
+    Line earlier{a, 4, 7};
+    earlier.invKey = inv;
+    earlier.invLine = 1;
+    post(Doc{11, 0, QDate(2026, 1, 25), {earlier}});
+
+    newReturn();
+    TI_LkpDataModule &l0 = lk();
+    ReopenDataSet(l0.cdsINVForSRMas);
+    ASSERT_TRUE(l0.cdsINVForSRMas.Locate(QStringLiteral("INVKEY"), inv));
+    l0.cdsINVForSRDet.Open();
+    EXPECT_EQ(n(l0.cdsINVForSRDet, "BALQTY"), 6);
+    iv().InsertFromINVtoSR();
+    ASSERT_EQ(l().RecordCount(), 1);
+    l().First();
+    EXPECT_EQ(n(l(), "QUANTITY"), 6);
+    EXPECT_EQ(n(l(), "DISC_AMOUNT"), 20);  // the invoice line's whole discount
+    EXPECT_EQ(f(l(), "INVKEY").AsInteger(), inv);
+    EXPECT_EQ(f(h(), "REFNO").AsString(), QString::number(inv));
+    iv().InsertFromINVtoSR();
+    EXPECT_EQ(l().RecordCount(), 1);
+    save(iv().famSalRet);
+
+    // Fully returned now: the invoice is no longer offered for a return.
+    ReopenDataSet(l0.cdsINVForSRMas);
+    EXPECT_FALSE(l0.cdsINVForSRMas.Locate(QStringLiteral("INVKEY"), inv));
+}
+
+TEST_F(SalesReturnTest, ThePartysDiscountAndItsLimit) {
+    exec(QStringLiteral("INSERT INTO PARTYMAS (AC_CODE, AC_NAME, PARENT_CODE, SDISCOUNT, CRESTRICT) VALUES "
+                        "(:A, 'CUSTOMER "
+                        "ONE', '1201', 5, 'N')"),
+         {{QStringLiteral("A"), Customer}});
+    const int a = addProduct(QStringLiteral("A"), 0, 1);
+    iv().NewDocument(iv().famSalRet, 11);
+    l().Append();
+    f(l(), "PRODKEY").SetAsInteger(a);
+    f(l(), "QUANTITY").SetAsFloat(2);
+    f(l(), "PRICE").SetAsFloat(50);
+    l().Post();
+    f(h(), "AC_CODE").SetAsString(Customer);
+    EXPECT_EQ(n(h(), "DISC_PER"), 5);
+    EXPECT_EQ(n(h(), "DISC_AMOUNT"), 5);
+    EXPECT_FALSE(shown.contains(QStringLiteral("Discount Limit for this Party is exceeded.")));
+    f(h(), "DISC_PER").SetAsFloat(6);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Discount Limit for this Party is exceeded.")));
+    exec(QStringLiteral("UPDATE PARTYMAS SET CRESTRICT = 'Y'"));
+    EXPECT_EQ(errorOf([&] { f(h(), "AC_CODE").SetAsString(Customer); }),
+              QStringLiteral("Cannot make transactions for this customer/supplier."));
+    h().Cancel();
+}
