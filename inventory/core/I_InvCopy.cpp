@@ -94,3 +94,13 @@ bool TI_DataModule::holdsLink(DataSet &lines, const char *keyField, const char *
         lines.ReadRecord(r, [&] { found = I(lines, keyField) == key && I(lines, lineField) == line; });
     return found;
 }
+
+void copyFields(DataSet &source, DataSet &target, std::initializer_list<const char *> map) {
+    for (const char *entry : map) {
+        const QString e = QLatin1String(entry);
+        const int eq = e.indexOf(QLatin1Char('='));
+        const QString to = eq < 0 ? e : e.left(eq);
+        const QString from = eq < 0 ? e : e.mid(eq + 1);
+        target.FieldByName(to).SetValue(source.FieldByName(from).Value());
+    }
+}

@@ -400,6 +400,9 @@ private:
     // and cost centre memory, the master into edit.
     void lineMemory(TIvFamily &f, qint32 &locMemory);
     void chargeLineNumber(TIvFamily &f);
+    // The lookup fields a document line shows: loccode, unitdesc, lunitkey (filled by AttachLookups)
+    // and cccode from the accounts' cost-centre list.
+    void addLineLookups(DataSet &lines);
     // The edit guards of a document header: the edit right (unless fresh), a cancelled document, a closed
     // period, the allocation check (not for an administrator).
     void headerEditGuard(TIvFamily &f, bool checkRight, bool checkCancelled, bool checkAllocation);
@@ -455,6 +458,10 @@ private:
 
     // --- copies and saves ---
     void runCopy(const TIvCopy &copy);
+    // A copy from an invoice: reference, currency, salesman, rate and the named fields; an empty party
+    // takes the source's party and narration, a chosen one keeps its own.
+    void copyInvoiceHeader(DataSet &target, DataSet &narration, DataSet &source,
+                           std::initializer_list<const char *> fields);
     bool holdsLink(DataSet &lines, const char *keyField, const char *lineField, qint32 key, qint32 line);
     void afterSaved(TIvFamily &f, const TIvSaveResult &result);
     // The stock message numbers: general format with up to 15 significant digits.

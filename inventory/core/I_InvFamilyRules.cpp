@@ -149,6 +149,14 @@ void TI_DataModule::chargeLineNumber(TIvFamily &f) {
     ensureEditing(f.master());
 }
 
+void TI_DataModule::addLineLookups(DataSet &l) {
+    for (const char *n : {"loccode", "unitdesc"})
+        l.AddLookupField(QLatin1String(n), FieldType::String, 60, nullptr, {}, {}, {});
+    l.AddLookupField(QStringLiteral("lunitkey"), FieldType::Integer, 0, nullptr, {}, {}, {});
+    l.AddLookupField(QStringLiteral("cccode"), FieldType::String, 20, &dmAccounts->cdsCCentreL,
+                     QStringLiteral("CCKEY"), QStringLiteral("CCKEY"), QStringLiteral("CCCODE"));
+}
+
 // ---- header guards
 // -----------------------------------------------------------------------------------------
 

@@ -71,11 +71,7 @@ void TI_DataModule::InitInvoiceRules() {
     l.AddCalcField(QStringLiteral("amount"), FieldType::Float);
     l.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
     internalField(l, "stock", FieldType::Float);
-    for (const char *n : {"loccode", "unitdesc"})
-        l.AddLookupField(QLatin1String(n), FieldType::String, 60, nullptr, {}, {}, {});
-    l.AddLookupField(QStringLiteral("lunitkey"), FieldType::Integer, 0, nullptr, {}, {}, {});
-    l.AddLookupField(QStringLiteral("cccode"), FieldType::String, 20, &dmAccounts->cdsCCentreL,
-                     QStringLiteral("CCKEY"), QStringLiteral("CCKEY"), QStringLiteral("CCCODE"));
+    addLineLookups(l);
     l.BeforeInsert = [this](DataSet &ds) { cdsInvDetBeforeInsert(ds); };
     l.BeforeEdit = [this](DataSet &ds) { cdsInvDetBeforeEdit(ds); };
     l.BeforePost = [this](DataSet &ds) { cdsInvDetBeforePost(ds); };

@@ -19,40 +19,13 @@ using ivsql::number;
 namespace {
 
 QVariantList fetchRow(DbTransaction &tr, const QString &sql, const QVariantHash &params) {
-    DbStatement st(tr, sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        if (st.hasParam(it.key()))
-            st.setParam(it.key(), it.value());
-    st.execute();
-    QVariantList r;
-    if (st.next()) {
-        for (int i = 0; i < st.columnCount(); ++i) r << (st.isNull(i) ? QVariant() : st.value(i));
-        st.close();
-    }
-    return r;
+    return ivsql::row(tr, sql, params);
 }
-
 QList<QVariantList> fetchAll(DbTransaction &tr, const QString &sql, const QVariantHash &params) {
-    DbStatement st(tr, sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        if (st.hasParam(it.key()))
-            st.setParam(it.key(), it.value());
-    st.execute();
-    QList<QVariantList> all;
-    while (st.next()) {
-        QVariantList r;
-        for (int i = 0; i < st.columnCount(); ++i) r << (st.isNull(i) ? QVariant() : st.value(i));
-        all << r;
-    }
-    return all;
+    return ivsql::rows(tr, sql, params);
 }
-
 void run(DbTransaction &tr, const QString &sql, const QVariantHash &params) {
-    DbStatement st(tr, sql);
-    for (auto it = params.begin(); it != params.end(); ++it)
-        if (st.hasParam(it.key()))
-            st.setParam(it.key(), it.value());
-    st.execute();
+    ivsql::exec(tr, sql, params);
 }
 
 // Key columns a voucher line merges by (as the stored posting's line writer): D department, J job,

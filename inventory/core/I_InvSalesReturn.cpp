@@ -48,11 +48,7 @@ void TI_DataModule::InitSalesReturnRules() {
     DataSet &l = cdsSalRetDet;
     l.AddCalcField(QStringLiteral("amount"), FieldType::Float);
     l.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
-    for (const char *n : {"loccode", "unitdesc"})
-        l.AddLookupField(QLatin1String(n), FieldType::String, 60, nullptr, {}, {}, {});
-    l.AddLookupField(QStringLiteral("lunitkey"), FieldType::Integer, 0, nullptr, {}, {}, {});
-    l.AddLookupField(QStringLiteral("cccode"), FieldType::String, 20, &dmAccounts->cdsCCentreL,
-                     QStringLiteral("CCKEY"), QStringLiteral("CCKEY"), QStringLiteral("CCCODE"));
+    addLineLookups(l);
     l.BeforeInsert = [this](DataSet &ds) { cdsSalRetDetBeforeInsert(ds); };
     l.BeforeEdit = [this](DataSet &ds) { cdsSalRetDetBeforeEdit(ds); };
     l.BeforeDelete = [this](DataSet &ds) { cdsSalRetDetBeforeDelete(ds); };
@@ -481,6 +477,22 @@ void narrationFromSource(DataSet &narration, DataSet &source) {
 }
 }  // namespace
 
+void TI_DataModule::copyInvoiceHeader(DataSet &h, DataSet &narration, DataSet &src,
+                                      std::initializer_list<const char *> fields) {
+    F(h, "REFNO").SetAsString(S(src, "INVNO"));
+    put(h, "CURRENCY_CODE", S(src, "CURRENCY_CODE"));
+    put(h, "SALESMAN_CODE", F(src, "SALESMAN_CODE").Value());
+    F(h, "CONV_RATE").SetValue(F(src, "CONV_RATE").Value());
+    for (const char *n : fields) F(h, n).SetValue(F(src, n).Value());
+    if (empty(h, "AC_CODE")) {
+        F(h, "AC_CODE").SetValue(F(src, "AC_CODE").Value());
+        narrationFromSource(narration, src);
+    } else {
+        put(h, "CURRENCY_CODE", S(src, "CURRENCY_CODE"));
+        F(h, "CONV_RATE").SetValue(F(src, "CONV_RATE").Value());
+    }
+}
+
 void TI_DataModule::InsertFromINVtoSR() {
     TI_LkpDataModule &l = lookups();
     DataSet &src = l.cdsINVForSRMas;
@@ -491,19 +503,7 @@ void TI_DataModule::InsertFromINVtoSR() {
     copy.sourceLines = &l.cdsINVForSRDet;
     copy.detach = {&F(h, "AC_CODE")};
     copy.header = [&] {
-        F(h, "REFNO").SetAsString(S(src, "INVNO"));
-        put(h, "CURRENCY_CODE", S(src, "CURRENCY_CODE"));
-        put(h, "SALESMAN_CODE", F(src, "SALESMAN_CODE").Value());
-        F(h, "CONV_RATE").SetValue(F(src, "CONV_RATE").Value());
-        for (const char *n : {"NARRATION", "TAX_INCLUSIVE", "BRANCH_CODE"})
-            F(h, n).SetValue(F(src, n).Value());
-        if (empty(h, "AC_CODE")) {
-            F(h, "AC_CODE").SetValue(F(src, "AC_CODE").Value());
-            narrationFromSource(cdsSalRetAddlNarr, src);
-        } else {
-            put(h, "CURRENCY_CODE", S(src, "CURRENCY_CODE"));
-            F(h, "CONV_RATE").SetValue(F(src, "CONV_RATE").Value());
-        }
+        copyInvoiceHeader(h, cdsSalRetAddlNarr, src, {"NARRATION", "TAX_INCLUSIVE", "BRANCH_CODE"});
     };
     copy.passOver = [&](DataSet &s) {
         if (isYes(s, "RETURNED"))
@@ -513,20 +513,10 @@ void TI_DataModule::InsertFromINVtoSR() {
         return N(s, "QUANTITY") - N(s, "RETQTY") <= 0;
     };
     copy.line = [&](DataSet &s, DataSet &t) {
-        put(t, "PRODKEY", F(s, "PRODKEY").Value());
-        put(t, "PRODCODE", F(s, "PRODCODE1").Value());
-        put(t, "PRODDESC", F(s, "PRODDESC").Value());
-        put(t, "LOCKEY", F(s, "LOCKEY").Value());
-        put(t, "DEPTCODE", F(s, "DEPTCODE").Value());
-        put(t, "JOB_NO", F(s, "JOB_NO").Value());
-        put(t, "UNITKEY", F(s, "UNITKEY").Value());
+        copyFields(s, t,
+                   {"PRODKEY", "PRODCODE=PRODCODE1", "PRODDESC", "LOCKEY", "DEPTCODE", "JOB_NO", "UNITKEY"});
         put(t, "QUANTITY", N(s, "QUANTITY") - N(s, "RETQTY"));
-        put(t, "PRICE", F(s, "PRICE").Value());
-        put(t, "DISC_PER", F(s, "DISC_PER").Value());
-        put(t, "DISC_AMOUNT", F(s, "DISC_AMOUNT").Value());
-        put(t, "INVKEY", F(s, "INVKEY").Value());
-        put(t, "INVSLKEY", F(s, "SLKEY").Value());
-        put(t, "TAX_CODE", F(s, "TAX_CODE").Value());
+        copyFields(s, t, {"PRICE", "DISC_PER", "DISC_AMOUNT", "INVKEY", "INVSLKEY=SLKEY", "TAX_CODE"});
     };
     runCopy(copy);
 }
@@ -540,31 +530,12 @@ void TI_DataModule::InsertFromINVtoINV() {
     copy.targetLines = &cdsInvDet;
     copy.sourceLines = &l.cdsInvForInvDet;
     copy.detach = {&F(h, "AC_CODE")};
-    copy.header = [&] {
-        F(h, "REFNO").SetAsString(S(src, "INVNO"));
-        put(h, "CURRENCY_CODE", S(src, "CURRENCY_CODE"));
-        put(h, "SALESMAN_CODE", F(src, "SALESMAN_CODE").Value());
-        F(h, "CONV_RATE").SetValue(F(src, "CONV_RATE").Value());
-        for (const char *n : {"NARRATION", "TAX_INCLUSIVE"}) F(h, n).SetValue(F(src, n).Value());
-        if (empty(h, "AC_CODE")) {
-            F(h, "AC_CODE").SetValue(F(src, "AC_CODE").Value());
-            narrationFromSource(cdsInvAddlNarr, src);
-        } else {
-            put(h, "CURRENCY_CODE", S(src, "CURRENCY_CODE"));
-            F(h, "CONV_RATE").SetValue(F(src, "CONV_RATE").Value());
-        }
-    };
+    copy.header = [&] { copyInvoiceHeader(h, cdsInvAddlNarr, src, {"NARRATION", "TAX_INCLUSIVE"}); };
     copy.line = [&](DataSet &s, DataSet &t) {
-        put(t, "PRODKEY", F(s, "PRODKEY").Value());
-        put(t, "PRODCODE", F(s, "PRODCODE1").Value());
-        put(t, "PRODDESC", F(s, "PRODDESC").Value());
-        put(t, "LOCKEY", F(s, "LOCKEY").Value());
-        put(t, "DEPTCODE", F(s, "DEPTCODE").Value());
-        put(t, "JOB_NO", F(s, "JOB_NO").Value());
-        put(t, "UNITKEY", F(s, "UNITKEY").Value());
+        copyFields(s, t,
+                   {"PRODKEY", "PRODCODE=PRODCODE1", "PRODDESC", "LOCKEY", "DEPTCODE", "JOB_NO", "UNITKEY"});
         put(t, "QUANTITY", N(s, "QUANTITY") - N(s, "RETQTY"));
-        put(t, "PRICE", F(s, "PRICE").Value());
-        put(t, "TAX_CODE", F(s, "TAX_CODE").Value());
+        copyFields(s, t, {"PRICE", "TAX_CODE"});
     };
     runCopy(copy);
 }

@@ -20,28 +20,6 @@ const QString kBusy = QStringLiteral(
     "The document was not saved: another transaction is still open on this connection.\r"
     "Save again when it has finished.");
 
-// Notes the database's message of every refused row while the scope lives and hands the row on to the
-// dataset's own reconcile handler.
-class RefusalWatch {
-public:
-    RefusalWatch(DataSet &ds, QString &last) : ds_(ds), saved_(ds.OnReconcileError) {
-        auto chained = saved_;
-        ds.OnReconcileError = [&last, chained](DataSet &d, const ReconcileError &e, UpdateKind k,
-                                               ReconcileAction &a) {
-            last = e.message;
-            if (chained)
-                chained(d, e, k, a);
-        };
-    }
-    ~RefusalWatch() { ds_.OnReconcileError = std::move(saved_); }
-    RefusalWatch(const RefusalWatch &) = delete;
-    RefusalWatch &operator=(const RefusalWatch &) = delete;
-
-private:
-    DataSet &ds_;
-    std::function<void(DataSet &, const ReconcileError &, UpdateKind, ReconcileAction &)> saved_;
-};
-
 // Puts a posted header back into edit without its edit rules, so that what they keep at edit start stays
 // the user's.
 void editQuietly(DataSet &header) {
@@ -154,12 +132,10 @@ TIvSaveResult TI_DataModule::SaveDocument(TIvFamily &f, const TIvSaveOptions &op
                            isNew ? 0.0 : ivsql::number(F(h, "AMOUNT").OldValue()), options.remarks);
         }
         int errors = 0;
-        for (DataSet *ds : QList<DataSet *>{&h} + details) {
-            RefusalWatch watch(*ds, lastRefusal);
-            errors += batch.Apply(*ds, -1);
-        }
+        for (DataSet *ds : QList<DataSet *>{&h} + details) errors += batch.Apply(*ds, -1);
         if (errors > 0) {
             batch.Rollback();
+            lastRefusal = batch.LastRefusal();
             if (lastRefusal.isEmpty())
                 lastRefusal = IVErrorMessage();
             SetIVErrorMessage(lastRefusal);
@@ -218,12 +194,11 @@ TIvSaveResult TI_DataModule::SaveMasters(const QList<DataSet *> &datasets) {
         UpdateBatch batch(tr);
         int errors = 0;
         for (DataSet *ds : datasets)
-            if (ds->Active()) {
-                RefusalWatch watch(*ds, lastRefusal);
+            if (ds->Active())
                 errors += batch.Apply(*ds, -1);
-            }
         if (errors > 0) {
             batch.Rollback();
+            lastRefusal = batch.LastRefusal();
             result.outcome = TIvSaveResult::Outcome::Refused;
             result.message = QStringLiteral("Error: ") + lastRefusal;
             return result;

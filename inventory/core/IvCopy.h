@@ -10,6 +10,7 @@
 #include <QList>
 
 #include <functional>
+#include <initializer_list>
 
 class DataSet;
 class Field;
@@ -29,3 +30,7 @@ struct TIvCopy {
     std::function<void()> closing;                             // closing header fields
     std::function<void()> finally;  // runs last on every path (a re-read of the source)
 };
+
+// Writes fields of the source row into the target row, each with its rule, in the order given: "NAME"
+// copies the column of that name, "TARGET=SOURCE" one column into another.
+void copyFields(DataSet &source, DataSet &target, std::initializer_list<const char *> map);

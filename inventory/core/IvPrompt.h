@@ -20,7 +20,8 @@ struct TIvPromptHandlers {
     std::function<ReconcileAction(DataSet &, const ReconcileError &, UpdateKind)> reconcile;
 };
 
-// Installs the handlers (an empty member keeps the default of that member); returns the ones replaced.
+// Replaces every handler (an empty member gives that member its default behaviour); returns the ones
+// replaced, so a caller can put them back.
 TIvPromptHandlers SetIvPromptHandlers(TIvPromptHandlers handlers);
 
 void IvWarning(const QString &text);

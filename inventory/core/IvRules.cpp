@@ -78,42 +78,48 @@ QVariant value(DbConnection &connection, const QString &sql, const QVariantHash 
     return r.isEmpty() ? QVariant() : r.first();
 }
 
-QVariantList row(DbConnection &connection, const QString &sql, const QVariantHash &params) {
-    return run(connection, false, [&](DbTransaction &tr) {
-        DbStatement st(tr, sql);
-        bind(st, params);
-        st.execute();
+QVariantList row(DbTransaction &tr, const QString &sql, const QVariantHash &params) {
+    DbStatement st(tr, sql);
+    bind(st, params);
+    st.execute();
+    QVariantList r;
+    if (st.next()) {
+        for (int i = 0; i < st.columnCount(); ++i) r << (st.isNull(i) ? QVariant() : st.value(i));
+        st.close();
+    }
+    return r;
+}
+
+QList<QVariantList> rows(DbTransaction &tr, const QString &sql, const QVariantHash &params) {
+    DbStatement st(tr, sql);
+    bind(st, params);
+    st.execute();
+    QList<QVariantList> all;
+    while (st.next()) {
         QVariantList r;
-        if (st.next()) {
-            for (int i = 0; i < st.columnCount(); ++i) r << (st.isNull(i) ? QVariant() : st.value(i));
-            st.close();
-        }
-        return r;
-    });
+        for (int i = 0; i < st.columnCount(); ++i) r << (st.isNull(i) ? QVariant() : st.value(i));
+        all << r;
+    }
+    return all;
+}
+
+qint64 exec(DbTransaction &tr, const QString &sql, const QVariantHash &params) {
+    DbStatement st(tr, sql);
+    bind(st, params);
+    st.execute();
+    return st.rowsAffected();
+}
+
+QVariantList row(DbConnection &connection, const QString &sql, const QVariantHash &params) {
+    return run(connection, false, [&](DbTransaction &tr) { return row(tr, sql, params); });
 }
 
 QList<QVariantList> rows(DbConnection &connection, const QString &sql, const QVariantHash &params) {
-    return run(connection, false, [&](DbTransaction &tr) {
-        DbStatement st(tr, sql);
-        bind(st, params);
-        st.execute();
-        QList<QVariantList> all;
-        while (st.next()) {
-            QVariantList r;
-            for (int i = 0; i < st.columnCount(); ++i) r << (st.isNull(i) ? QVariant() : st.value(i));
-            all << r;
-        }
-        return all;
-    });
+    return run(connection, false, [&](DbTransaction &tr) { return rows(tr, sql, params); });
 }
 
 qint64 exec(DbConnection &connection, const QString &sql, const QVariantHash &params) {
-    return run(connection, true, [&](DbTransaction &tr) {
-        DbStatement st(tr, sql);
-        bind(st, params);
-        st.execute();
-        return st.rowsAffected();
-    });
+    return run(connection, true, [&](DbTransaction &tr) { return exec(tr, sql, params); });
 }
 
 double number(const QVariant &v) {

@@ -124,11 +124,16 @@ inline const QString kNoDeleteInUse = QStringLiteral("Cannot Delete! \rAlready s
 #include <QVariantList>
 
 class DbConnection;
+class DbTransaction;
 
 namespace ivsql {
 QVariant value(DbConnection &connection, const QString &sql, const QVariantHash &params = {});
 QVariantList row(DbConnection &connection, const QString &sql, const QVariantHash &params = {});
 QList<QVariantList> rows(DbConnection &connection, const QString &sql, const QVariantHash &params = {});
 qint64 exec(DbConnection &connection, const QString &sql, const QVariantHash &params = {});
+// The same in the caller's transaction.
+QVariantList row(DbTransaction &tr, const QString &sql, const QVariantHash &params = {});
+QList<QVariantList> rows(DbTransaction &tr, const QString &sql, const QVariantHash &params = {});
+qint64 exec(DbTransaction &tr, const QString &sql, const QVariantHash &params = {});
 double number(const QVariant &v);  // null as 0
 }  // namespace ivsql

@@ -464,7 +464,22 @@ UpdateBatch::~UpdateBatch() {
 }
 
 int UpdateBatch::Apply(DataSet &dataSet, int maxErrors) {
-    const int n = dataSet.ApplyUpdates(maxErrors, transaction_);
+    // The dataset's own reconcile handler still decides; the batch only notes the server's message.
+    auto own = dataSet.OnReconcileError;
+    dataSet.OnReconcileError = [this, own](DataSet &d, const ReconcileError &e, UpdateKind k,
+                                           ReconcileAction &a) {
+        lastRefusal_ = e.message;
+        if (own)
+            own(d, e, k, a);
+    };
+    int n = 0;
+    try {
+        n = dataSet.ApplyUpdates(maxErrors, transaction_);
+    } catch (...) {
+        dataSet.OnReconcileError = std::move(own);
+        throw;
+    }
+    dataSet.OnReconcileError = std::move(own);
     applied_.push_back(&dataSet);
     errors_ += n;
     return n;

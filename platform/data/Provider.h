@@ -94,6 +94,8 @@ public:
 
     int Apply(DataSet &dataSet, int maxErrors = -1);  // returns the refused rows of this dataset
     int ErrorCount() const { return errors_; }
+    // The server's message of the last row refused by an Apply of this batch; empty when none was.
+    const QString &LastRefusal() const { return lastRefusal_; }
     void Commit();    // raises what the commit raises; the change logs stay pending then
     void Rollback();  // the change logs stay pending
 
@@ -102,4 +104,5 @@ private:
     std::vector<DataSet *> applied_;
     int errors_ = 0;
     bool done_ = false;
+    QString lastRefusal_;
 };
