@@ -26,7 +26,6 @@ QString OpenCashBankFormName;
 QString OpenPDCFormName;
 qint16 CashBankTranCode = 0, PDCTranCode = 0, RecurringTranCode = 0;
 bool LookupsLoaded = false;
-QString DefaultTaxCode;
 bool SalesmanwiseInvoiceNo = false;
 TDispatchServices DispatchServices;
 

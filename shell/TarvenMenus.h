@@ -10,6 +10,8 @@
 // the open quotation of the inventory module, their lookup datasets) reaches it through
 // DispatchServices, which the program entry fills. Main thread only.
 
+#include "shell/core/CompanyLookups.h"  // DefaultTaxCode
+
 #include <QList>
 #include <QString>
 
@@ -26,7 +28,6 @@ extern QString OpenCashBankFormName;  // caption of the open cash/bank screen (i
 extern QString OpenPDCFormName;       // caption of the open post-dated-cheque screen
 extern qint16 CashBankTranCode, PDCTranCode, RecurringTranCode;
 extern bool LookupsLoaded;          // the shared lookups were loaded at least once
-extern QString DefaultTaxCode;      // default tax code for new lines
 extern bool SalesmanwiseInvoiceNo;  // I_SETTINGS.SALESMANWISEINVNO = 1
 
 // ---- menu tags: "-", the package digit and the form number, read as one number -------------------------

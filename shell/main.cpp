@@ -13,7 +13,6 @@
 #include "admin/maintenance/ui/BalanceUpdateForms.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
-#include "inventory/core/IvPrompt.h"
 #include "platform/sys/RunningCopies.h"
 #include "platform/sys/Versions.h"
 #include "platform/sys/Workstation.h"
@@ -55,34 +54,7 @@ void RegisterSubsystems() {
 }
 // ==========================================================================================================
 
-// What the inventory rules tell or ask the user goes through the standard message dialog.
-void InstallRulePrompts() {
-    TIvPromptHandlers prompts;
-    prompts.show = [](IvMessageKind kind, const QString &text) {
-        MessageDlg(text,
-                   kind == IvMessageKind::Warning       ? mtWarning
-                   : kind == IvMessageKind::Information ? mtInformation
-                                                        : mtError,
-                   mbOK, 0);
-    };
-    prompts.confirm = [](const QString &text) {
-        return MessageDlg(text, mtConfirmation, mbYesNo, 0) == mrYes;
-    };
-    prompts.reconcile = [](DataSet &, const ReconcileError &e, UpdateKind kind) {
-        const QString change = kind == UpdateKind::Insert   ? QStringLiteral("insert")
-                               : kind == UpdateKind::Delete ? QStringLiteral("delete")
-                                                            : QStringLiteral("update");
-        const int answer =
-            MessageDlg(QStringLiteral("The database refused the %1 of a row:\r%2\r\rSkip this row?")
-                           .arg(change, e.message),
-                       mtError, mbYes | mbNo, 0, mbNo);
-        return answer == mrYes ? ReconcileAction::Skip : ReconcileAction::Abort;
-    };
-    SetIvPromptHandlers(prompts);
-}
-
 void ConnectDataModules() {
-    InstallRulePrompts();
     DispatchServices.ActiveTranCode = [] { return dmAccounts ? dmAccounts->AC_ActiveTranCode() : qint16(0); };
     DispatchServices.SetActiveTranCode = [](qint16 code) {
         if (dmAccounts)

@@ -74,6 +74,12 @@ void TI_DataModule::runCopy(const TIvCopy &copy) {
             DataSet &t = *copy.targetLines;
             t.Append();
             copy.line(src, t);
+            // Every copied line carries its base quantity, whatever rules the copy suspended.
+            if (Field *base = t.FindField(QStringLiteral("LQUANTITY")))
+                if (!t.FindField(QStringLiteral("UNITKEY"))->IsNull()) {
+                    ivrules::Detach quiet({base});
+                    base->SetAsFloat(baseQuantityOf(t));
+                }
             t.Post();
         }
     }
@@ -103,4 +109,21 @@ void copyFields(DataSet &source, DataSet &target, std::initializer_list<const ch
         const QString from = eq < 0 ? e : e.mid(eq + 1);
         target.FieldByName(to).SetValue(source.FieldByName(from).Value());
     }
+}
+
+void narrationFromSource(DataSet &narration, DataSet &source, std::initializer_list<const char *> more) {
+    static const char *party[] = {"AC_NAME",  "CONTACT_PERSON", "ADDRESS1",   "ADDRESS2",
+                                  "ADDRESS3", "TELEPHONE1",     "TELEPHONE2", "FACSIMILE"};
+    if (!narration.Active())
+        narration.Open();
+    if (narration.IsEmpty())
+        narration.Append();
+    else
+        ensureEditing(narration);
+    const auto take = [&](const char *n) {
+        if (Field *s = source.FindField(QLatin1String(n)))
+            F(narration, n).SetValue(s->Value());
+    };
+    for (const char *n : party) take(n);
+    for (const char *n : more) take(n);
 }

@@ -3,11 +3,11 @@
 // document by its key.
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
-#include "IvPrompt.h"
 #include "IvRules.h"
+#include "platform/sys/Questions.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "shell/NumberFormats.h"
+#include "shell/core/NumberFormats.h"
 
 TI_DataModule *I_DataModule = nullptr;
 
@@ -128,6 +128,15 @@ TI_DataModule::TI_DataModule(QObject *parent)
     InitSalesReturnRules();
     InitPosRules();
     InitSerialRules();
+    InitQuoteRules();
+    InitDoRules();
+    InitDORetRules();
+    InitJobRowRules();
+    InitPoRules();
+    InitGRVRules();
+    InitGRVRetRules();
+    InitPurchaseRules();
+    InitStockDocRules();
     DataModuleCreate();
     if (!I_DataModule)
         I_DataModule = this;
@@ -390,9 +399,16 @@ TI_LkpDataModule &TI_DataModule::lookups() {
 
 // ---- reconcile errors and settings ------------------------------------------------------------------------
 
-void TI_DataModule::cdsIVRaiseErrorMessage(DataSet &ds, const ReconcileError &e, UpdateKind kind,
+void TI_DataModule::cdsIVRaiseErrorMessage(DataSet &, const ReconcileError &e, UpdateKind kind,
                                            ReconcileAction &action) {
-    action = IvReconcile(ds, e, kind);
+    // The user decides whether the refused row is skipped or the write-back stops.
+    const QString change = kind == UpdateKind::Insert   ? QStringLiteral("insert")
+                           : kind == UpdateKind::Delete ? QStringLiteral("delete")
+                                                        : QStringLiteral("update");
+    const int answer = Ask(
+        QStringLiteral("The database refused the %1 of a row:\r%2\r\rSkip this row?").arg(change, e.message),
+        mtError, mbYesNo, mbNo);
+    action = answer == mrYes ? ReconcileAction::Skip : ReconcileAction::Abort;
 }
 
 namespace {

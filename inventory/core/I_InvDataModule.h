@@ -4,12 +4,12 @@
 // of those datasets in their event handlers, the stock and cost queries, the document copies, the cancel
 // checks and the save of an inventory document. Rules raise InitError, UMAccessError or EMvException with
 // the program's texts and leave the dataset editing; what a rule must tell or ask the user goes through
-// IvPrompt.h. The invoice family's chains run on FDConnection1, every other chain on SQLConnAcctData.
-// Nothing reaches the database until a screen saves (SaveDocument). Main thread only.
+// Ask/Tell (platform/sys/Questions.h). The invoice family's chains run on FDConnection1, every other chain on
+// SQLConnAcctData. Nothing reaches the database until a screen saves (SaveDocument). Main thread only.
 
 #include "IvFamilies.h"
 #include "IvLineMath.h"
-#include "shell/DataChain.h"
+#include "shell/core/DataChain.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -189,10 +189,9 @@ public:
     bool CheckForCodeDuplicate(DataSet &cds);
     // TRAN_NO of the ledger header of a document: 0 when none.
     qint32 GetTranNo(qint32 FinYrCode, qint32 TranCode, qint32 VoucherNo);
-    // True when the count of rows of the table meeting the condition is 0. The table is one of the
-    // program's own tables and the condition compares its columns with the bound values.
-    bool IsTableEmpty(const QString &TableName, const QString &WhereCondition,
-                      const QVariantHash &values = {});
+    // True when no row of the table has the given column values (each compared for equality, bound). The
+    // table and column names must be plain identifiers.
+    bool IsTableEmpty(const QString &TableName, const QVariantHash &columnValues);
 
     // ==== Product and master rules (I_InvProducts.cpp) =====================================================
     QString GetTreeNodeDesc_Ex(const QString &KeyField, const QString &ParentField, const QString &DescField,
@@ -370,6 +369,97 @@ public:
     void cdsInvDetSlNoAfterPost(DataSet &);
     void cdsInvDetSlNoBeforeEdit(DataSet &);  // also before delete
 
+    // ==== Quotations, sales orders, delivery orders and returns, job rows (I_InvSalesDocs.cpp) ===========
+    void SetQUODecimalFormat(const QString &CurrCode);
+    void SetDODecimalFormat(const QString &CurrCode);
+    void SetJobDeptDecimalFormat(const QString &CurrCode);
+    // Branch numbering of a new document: the branch's counter + 1 as its number; false when none applies.
+    bool GenerateQuoteNoFromBranch();
+    bool GenerateDONoFromBranch();
+    void CalcQuoteTotal();
+    void CalcDOTotal();
+    // (Re)opens the party list of the document screens for the active transaction code: the accounts
+    // under the level-3 groups CODEFIL3 names for the code and tag, else every account.
+    void OpenInvAcMasL(const QString &HDTag);
+    // QUANTITY of one quotation or sales-order line; 0 when there is none.
+    double GetQuoteDetQty(qint32 QuoteKey, qint32 QuoteSlKey);
+    // What remains of a delivery-order line for the return being entered (other active returns and active
+    // invoices taken off, in base units), in the unit given.
+    double OpenOfDoLine(qint32 doKey, qint32 doSlKey, qint32 prodKey, qint32 exceptReturn, qint32 unitKey);
+
+    // ==== Purchase side (I_InvPurchaseDocs.cpp) ===========================================================
+    void SetPODecimalFormat(const QString &CurrCode);
+    void SetPCHDecimalFormat(const QString &CurrCode);
+    void CalcPOTotal();
+    void CalcGRVTotal();
+    void CalcPchTotal();
+    void CalcPRTotal();
+    // The supplier's contract price of the product in the unit on the date, and his last purchase price
+    // (the document given left out); 0 when none, at four decimals.
+    double GetContractPurchasePrice(const QString &accode, qint32 ProdKey, qint32 UnitKey,
+                                    const QDate &trandate);
+    double GetLastPurchasePrice(const QString &accode, qint32 ProdKey, qint32 TranCode, qint32 TranNo);
+    // What remains of a source line (base quantity less what active documents other than exceptDoc took,
+    // in base units), in the unit given.
+    double OpenOfSourceLine(TIvSource source, qint32 key, qint32 slKey, qint32 prodKey, qint32 exceptDoc,
+                            qint32 unitKey);
+
+    // ==== Stock documents (I_InvStockDocs.cpp) ============================================================
+    // True when no adjustment dated before ADjDate has a line of the product at the location.
+    bool IsValidForADJEntry(qint32 ProdKey, qint32 LocKey, const QDateTime &ADjDate);
+    // Every adjustment line takes the stock and cost as they stand; the changed lines are named.
+    void RecalculateAdjDet(bool &HasAdjDetChanges);
+
+    // ==== Conversions between documents (I_InvConversions.cpp) ============================================
+    // Each copies the source chosen in the lookup module's download datasets (its ticked lines) into the
+    // document being entered; nothing is saved. See IvCopy.h for the frame.
+    void InsertFromQUOtoDO(bool QuoPrice, qint32 lockey);
+    void InsertFromQUOtoPO(bool QuoPrice, qint32 lockey);
+    void InsertFromQUOtoSO(bool QuoPrice);
+    void InsertFromQUOtoINV(bool QuoPrice, qint32 lockey);
+    // A new invoice from the sales order open in cdsQuoteMas (every line with something left to invoice).
+    void GenerateInvoiceFromSO(qint32 AQuoteKey);
+    void InsertFromDOtoDOR();
+    void InsertFromDOtoINV(bool DoPrice);
+    void InsertFromPOtoPCH();
+    void InsertFromPOtoGRV();
+    void InsertFromGRVtoPCH();
+    void InsertFromGRVtoGRVRet();
+    void InsertFromPCHtoPR();
+
+    // ==== Cancel checks, document status, linked lines (I_InvStatus.cpp) ==================================
+    // Each raises InitError naming the first later document that is not cancelled and took (the line
+    // of) the document; nothing else.
+    void ValidateOnQuoteCancel(qint32 QuoteKey);
+    void ValidateOnQuoteCancel(qint32 QuoteKey, qint32 QuoteSlKey);
+    void ValidateOnDOCancel(qint32 DoKey);
+    void ValidateOnDOCancel(qint32 DoKey, qint32 DoSlKey);
+    void ValidateOnPOCancel(qint32 PoKey);
+    void ValidateOnPOCancel(qint32 PoKey, qint32 PoSlkey);
+    void ValidateOnGRVCancel(qint32 GRVKey);
+    void ValidateOnGRVCancel(qint32 GRVKey, qint32 GRVSlKey);
+    void ValidateOnPCHCancel(qint32 PchKey);
+    void ValidateOnPCHCancel(qint32 PchKey, qint32 PchSlkey);
+    void ValidateOnPCHEdit(qint32 PchKey);
+    // Closes every active delivery order one of whose lines an active invoice line covers in base units.
+    void UpdateDOStatus();
+    // The status updates after a save: on a connection of their own, in one transaction; the message of
+    // what failed, empty when all went well. The save calls them only after it committed.
+    // The delivery order behind an invoice: closed when its active invoices cover it, else open.
+    QString UpdateDoStatusEx(qint32 InvKey);
+    // The orders a purchase ("PCH") or goods received (any other text) takes from: the received base
+    // quantity of each line and the TRANSFERRED flag.
+    QString UpdatePoStatusEx(qint32 PKey, const QString &tbl);
+    bool IsDOExistForINV(qint32 DoKey, qint32 DoSlKey, qint32 &DoUnitKey);
+    bool IsDOExistForINV(qint32 DoKey, qint32 DoSlKey, double &DoInvQty, double &DoQty, qint32 &DoUnitKey);
+    bool IsDOExistForINV(qint32 DoKey, qint32 DoSlKey);
+    bool IsDOExistForQUO(qint32 QuoteKey, qint32 QuoteSlKey, double &DoQty);
+    bool IsINVExistForQUO(qint32 QuoteKey, qint32 QuoteSlKey, double &InvQty);
+    bool IsPOExistForPCH(qint32 PoKey, qint32 PoSlkey, qint32 &PoUnitKey);
+    bool IsPCHExistForPR(qint32 PchKey, qint32 PchSlkey, double &PchQty, double &PchRetQty);
+    // A status update failed after a save: the text, empty when the last one succeeded.
+    const QString &StatusUpdateError() const { return statusUpdateError_; }
+
     // ==== New documents and their save (I_InvSave.cpp) =====================================================
     // Appends a new header of the family with its key from the generator, the active year, the transaction
     // code, a tentative number, the working date kept inside the year, the base currency and status "A".
@@ -466,6 +556,73 @@ private:
     void afterSaved(TIvFamily &f, const TIvSaveResult &result);
     // The stock message numbers: general format with up to 15 significant digits.
     static QString figure(double value);
+
+    // --- quotation, delivery order, delivery return, job row ---
+    void InitQuoteRules();
+    void InitDoRules();
+    void InitDORetRules();
+    void InitJobRowRules();
+    void salesDocNewHeader(DataSet &header);
+    void openAccountLookup();
+    void salesDocParty(TIvFamily &f, Field &acCode, bool withTerms, bool withCredit);
+    void salesDocCurrency(TIvFamily &f, Field &code);
+    void salesDocDiscount(TIvFamily &f, Field &field, bool percentEntered, bool testAmountOnly);
+    void salesHeaderCalc(TIvFamily &f, DataSet &header);
+    void lineCalc(TIvFamily &f, DataSet &line);
+    void nextLineNumber(TIvFamily &f, qint32 *locMemory);
+    void bindCharges(TIvFamily &f, bool resetHeaderDiscount);
+    void setDecimalFormat(TIvFamily &f, const QString &currency);
+    bool branchNumber(TIvFamily &f, const char *counterColumn);
+    void expandKit(TIvFamily &f, qint32 kitProduct);
+    void defaultLocation(DataSet &line, qint32 prodKey);
+    void requireLocation(DataSet &line, qint32 locKey);
+    void requireProductAndUnit(DataSet &line, bool withLocation);
+    void rememberLineBeforeEdit(DataSet &line);
+    void doQuantityRule(Field &quantity);
+    // QUANTITY x the factor of the line's unit.
+    double baseQuantityOf(DataSet &line);
+
+    // --- purchase side ---
+    void InitPoRules();
+    void InitGRVRules();
+    void InitGRVRetRules();
+    void InitPurchaseRules();
+    double takenInEntry(DataSet &lines, const char *keyField, const char *lineField, qint32 key,
+                        qint32 slKey);
+    void refuseBeyondSource(DataSet &line, TIvSource source, const char *keyField, const char *lineField,
+                            qint32 thisDoc, const QString &text);
+    double purchasePriceOf(TIvFamily &f, qint32 prodKey, qint32 unitKey);
+    void purchaseParty(TIvFamily &f, Field &acCode, bool priceType);
+    void amountDiscount(TIvFamily &f, Field &field, bool percentEntered, const QString &negative);
+    void calcCostFactor(TIvFamily &f);
+    void bindPurchaseHeader(TIvFamily &f, bool checkAllocation, bool priceType,
+                            const std::function<void()> &totals);
+    void bindPurchaseCurrency(TIvFamily &f, bool formats, bool roundLines);
+    void purchaseLineCommon(TIvFamily &f);
+    void refuseSourceChange(DataSet &line, bool unit);
+    void purchaseCharges(TIvFamily &f, const std::function<void()> &totals);
+    void calcPurchaseTotals(TIvFamily &f, bool withCharges);
+    void purchaseHeaderCalc(TIvFamily &f, DataSet &header, bool rounded);
+    void purchaseLineCalc(TIvFamily &f, DataSet &line, bool roundedCost);
+    bool purchaseReferenceTaken(const char *column, const QString &value);
+    void InitPurchaseHeaderRules();
+    QDateTime GetMinGRVDate();
+    void purchaseQuantityChecks(DataSet &line, double factor);
+    void purchaseReturnChecks(DataSet &line, double factor);
+
+    // --- stock documents ---
+    void InitStockDocRules();
+    void stockMasterRules(TIvFamily &f, bool periodBeforeEdit);
+
+    // --- conversions and status ---
+    double copiedSalesPrice(TIvFamily &target, DataSet &source, bool sourcePrice);
+    bool quoteLineTicked(DataSet &line);
+    double openOfOrderLine(DataSet &line);
+    QList<Field *> fieldsOf(DataSet &ds, std::initializer_list<const char *> names);
+    bool passOverPurchaseSource(DataSet &s, DataSet &target, const char *keyField, const char *lineField,
+                                const char *sourceKey, const char *tick);
+    void RecomputeOrderReceipts(DbTransaction &tr, qint32 poKey);
+    QString statusUpdateError_;
 
     TI_LkpDataModule *lkp_ = nullptr;
     bool invLinePostedNew_ = false;  // the invoice line just posted was a new line

@@ -7,9 +7,9 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
-#include "shell/DataHelpers.h"
-#include "shell/NumberFormats.h"
-#include "shell/UMPassword.h"
+#include "shell/core/DataHelpers.h"
+#include "shell/core/NumberFormats.h"
+#include "shell/core/SessionState.h"
 
 using namespace ivrules;
 using ivmath::Keep;
@@ -96,6 +96,9 @@ void TI_DataModule::InitFamilies() {
 
     describe(famGRV, "GRV", &GRVMas, &GRVDet, nullptr, &GRVAddlNarr, "GRVKEY", "GRVNO", "GRVDATE", "I_GRVMAS",
              "I_GRVKEY", 36);
+    famGRV.amountKeep = Keep::Decimals;
+    famGRV.netKeep = Keep::Decimals;
+    famGRV.totals = {true, Keep::Exact, 2, Payable::None};
     describe(famGRVRet, "GRVRet", &GRVRetMas, &GRVRetDet, nullptr, &GRVRetAddlNarr, "GRVRETKEY", "GRVRETNO",
              "GRVRETDATE", "I_GRVRETMAS", "I_GRVRETKEY", 37);
     describe(famTr, "Tr", &TrMas, &TrDet, nullptr, &TrAddlNarr, "TRKEY", "TRNO", "TRDATE", "I_TRMAS",

@@ -3,17 +3,16 @@
 // the stock check of a line, line and document discounts, charges and the totals, and the guards.
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
-#include "IvPrompt.h"
 #include "IvRules.h"
+#include "platform/sys/Questions.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
-#include "shell/DataHelpers.h"
-#include "shell/NumberFormats.h"
-#include "shell/Session.h"
-#include "shell/TarvenMenus.h"
-#include "shell/TextUtils.h"
-#include "shell/UMPassword.h"
+#include "shell/core/CompanyLookups.h"
+#include "shell/core/DataHelpers.h"
+#include "shell/core/NumberFormats.h"
+#include "shell/core/SessionState.h"
+#include "shell/core/TextUtils.h"
 
 using namespace ivrules;
 
@@ -24,9 +23,6 @@ const QString kNegativeDiscountHeader = QStringLiteral("Negative discount is not
 const QString kProductLimit = QStringLiteral("Discount Limit for this Product is exceeded.");
 const QString kPartyLimit = QStringLiteral("Discount Limit for this Party is exceeded.");
 
-int codeOf(DataSet &h) {
-    return I(h, "TRAN_CODE");
-}
 // Stock issues and job cards take their price from the cost and refuse non-stock products.
 bool issuesAtCost(int code) {
     return code == 20 || code == 24;
@@ -415,8 +411,9 @@ void TI_DataModule::cdsInvMasLPONOValidate(Field &f) {
                      {{QStringLiteral("N"), number}})
             .toLongLong();
     if (count >= 1)
-        IvInformation(QStringLiteral("This ") + control.at(1).toString() + QStringLiteral(": ") +
-                      f.AsString() + QStringLiteral(" is already entered in another voucher!"));
+        Tell(QStringLiteral("This ") + control.at(1).toString() + QStringLiteral(": ") + f.AsString() +
+                 QStringLiteral(" is already entered in another voucher!"),
+             mtInformation);
 }
 
 void TI_DataModule::cdsInvMasCREDITValidate(Field &f) {
@@ -453,7 +450,7 @@ void TI_DataModule::invoiceDocumentDiscount(Field &f, bool percentEntered) {
     if (acc.Active()) {
         if (acc.State() == DataSetState::Insert && isNull(acc, "CHARGEKEY"))
             acc.Cancel();
-        else if (isEditing(acc))
+        else if (acc.IsEditing())
             acc.Post();
     }
     if (f.AsFloat() < 0)
@@ -468,7 +465,7 @@ void TI_DataModule::invoiceDocumentDiscount(Field &f, bool percentEntered) {
         if (const std::optional<TIvParty> party = partyOf(S(h, "AC_CODE")); party && party->discount > 0) {
             const double percent = percentEntered ? f.AsFloat() : f.AsFloat() / base * 100;
             if (percent > party->discount)
-                IvWarning(kPartyLimit);
+                Tell(kPartyLimit, mtWarning);
         }
     }
     if (percentEntered)
@@ -782,7 +779,7 @@ void TI_DataModule::stockLevelWarnings(DataSet &product, double projected) {
         texts << QStringLiteral("Stock falls behind the Minimum level (") + figure(N(product, "MINLEVEL")) +
                      QLatin1Char(' ') + unit + QStringLiteral("). !!");
     if (!texts.isEmpty())
-        IvWarning(texts.join(QStringLiteral("\n\r")));
+        Tell(texts.join(QStringLiteral("\n\r")), mtWarning);
 }
 
 void TI_DataModule::cdsInvDetPRICEValidate(Field &f) {
@@ -802,7 +799,7 @@ void TI_DataModule::cdsInvDetPRICEValidate(Field &f) {
     double factor = 1;
     locateUnit(I(ds, "UNITKEY"), factor);
     if (ivmath::basePriceOf(f.AsFloat(), factor, rateOf(famInv)) < N(ds, "COST"))
-        IvInformation(QStringLiteral("Selling price less than cost price."));
+        Tell(QStringLiteral("Selling price less than cost price."), mtInformation);
 }
 
 // A line discount entered as a percentage (A3) or an amount (A4) of the line amount.
@@ -827,8 +824,8 @@ void TI_DataModule::lineDiscountEntered(TIvFamily &f, Field &field, bool percent
     const double limit = N(productsL(), "DISC_LIMIT");
     const double percent =
         percentEntered ? field.AsFloat() : ivmath::percentOfDiscount(amount, field.AsFloat());
-    if (limit > 0 && percent > limit)
-        IvWarning(limitText);
+    if (!limitText.isEmpty() && limit > 0 && percent > limit)
+        Tell(limitText, mtWarning);
     if (percentEntered)
         putQuiet(ds, "DISC_AMOUNT", ivmath::discountOfPercent(amount, field.AsFloat(), docDecimals(f)));
     else

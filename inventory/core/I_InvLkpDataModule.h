@@ -6,7 +6,7 @@
 // is never written back; a list is opened by its first user and refreshed by ReopenDataSet. Created right
 // after TI_DataModule, whose lookup fields it serves. Main thread only.
 
-#include "shell/DataChain.h"
+#include "shell/core/DataChain.h"
 
 #include <QList>
 #include <QObject>

@@ -6,9 +6,9 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
-#include "shell/GlobalVars.h"
-#include "shell/NumberFormats.h"
-#include "shell/Numbering.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/NumberFormats.h"
+#include "shell/core/Numbering.h"
 
 using namespace ivrules;
 

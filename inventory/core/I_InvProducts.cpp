@@ -7,9 +7,9 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
-#include "shell/DataHelpers.h"
-#include "shell/TarvenMenus.h"
-#include "shell/UMPassword.h"
+#include "shell/core/CompanyLookups.h"
+#include "shell/core/DataHelpers.h"
+#include "shell/core/SessionState.h"
 
 #include <QSet>
 

@@ -6,7 +6,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
-#include "shell/NumberFormats.h"
+#include "shell/core/NumberFormats.h"
 
 using namespace ivrules;
 using ivsql::number;
@@ -324,15 +324,25 @@ qint32 TI_DataModule::GetTranNo(qint32 FinYrCode, qint32 TranCode, qint32 Vouche
         .toInt();
 }
 
-bool TI_DataModule::IsTableEmpty(const QString &TableName, const QString &WhereCondition,
-                                 const QVariantHash &values) {
-    // The table name goes into the text only as a checked plain identifier; the condition is the
-    // program's own and takes its values bound.
+bool TI_DataModule::IsTableEmpty(const QString &TableName, const QVariantHash &columnValues) {
+    // Names go into the text only as checked plain identifiers; every value is bound.
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
     if (!identifier.match(TableName).hasMatch())
         throw MolvoError(QStringLiteral("Invalid table name: %1").arg(TableName));
-    const QVariant n = ivsql::value(
-        acct(), QStringLiteral("SELECT COUNT(*) AS VAL FROM %1 WHERE %2").arg(TableName, WhereCondition),
-        values);
-    return n.toLongLong() == 0;
+    QStringList conditions;
+    QVariantHash params;
+    int n = 0;
+    for (auto it = columnValues.cbegin(); it != columnValues.cend(); ++it) {
+        if (!identifier.match(it.key()).hasMatch())
+            throw MolvoError(QStringLiteral("Invalid column name: %1").arg(it.key()));
+        const QString p = QStringLiteral("V%1").arg(n++);
+        conditions << QStringLiteral("%1 = :%2").arg(it.key(), p);
+        params.insert(p, it.value());
+    }
+    const QString where = conditions.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return ivsql::value(acct(), QStringLiteral("SELECT COUNT(*) AS VAL FROM %1%2").arg(TableName, where),
+                        params)
+               .toLongLong() == 0;
 }

@@ -4,15 +4,14 @@
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvCopy.h"
-#include "IvPrompt.h"
 #include "IvRules.h"
+#include "platform/sys/Questions.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
-#include "shell/DataHelpers.h"
-#include "shell/NumberFormats.h"
-#include "shell/Session.h"
-#include "shell/UMPassword.h"
+#include "shell/core/DataHelpers.h"
+#include "shell/core/NumberFormats.h"
+#include "shell/core/SessionState.h"
 
 using namespace ivrules;
 
@@ -20,8 +19,6 @@ namespace {
 const QString kNegativeDiscountLine = QStringLiteral("Negative Discount not Allowed.");
 const QString kNegativeDiscountHeader = QStringLiteral("Negative discount is not allowed.");
 const QString kProductLimit = QStringLiteral("Discount Limit for this Product is exceeded.");
-const char *kPartyFields[] = {"AC_NAME",  "CONTACT_PERSON", "ADDRESS1",   "ADDRESS2",
-                              "ADDRESS3", "TELEPHONE1",     "TELEPHONE2", "FACSIMILE"};
 }  // namespace
 
 void TI_DataModule::InitSalesReturnRules() {
@@ -177,7 +174,7 @@ void TI_DataModule::cdsSalRetMasCURRENCY_CODEChange(Field &) {
 // The return's document discount: the percentage of AMOUNT + CHARGEAMOUNT, or an amount of AMOUNT alone.
 void TI_DataModule::cdsSalRetMasDISC_PERValidate(Field &f) {
     DataSet &h = f.Owner();
-    if (cdsSalRetAcc.Active() && isEditing(cdsSalRetAcc))
+    if (cdsSalRetAcc.Active() && cdsSalRetAcc.IsEditing())
         cdsSalRetAcc.Post();
     if (f.AsFloat() < 0)
         throw InitError(kNegativeDiscountHeader);
@@ -194,7 +191,7 @@ void TI_DataModule::cdsSalRetMasDISC_PERValidate(Field &f) {
 
 void TI_DataModule::cdsSalRetMasDISC_AMOUNTValidate(Field &f) {
     DataSet &h = f.Owner();
-    if (cdsSalRetAcc.Active() && isEditing(cdsSalRetAcc))
+    if (cdsSalRetAcc.Active() && cdsSalRetAcc.IsEditing())
         cdsSalRetAcc.Post();
     if (f.AsFloat() < 0)
         throw InitError(kNegativeDiscountHeader);
@@ -212,7 +209,7 @@ void TI_DataModule::srPartyDiscountWarning(DataSet &h, double percent) {
         return;
     if (const std::optional<TIvParty> party = partyOf(S(h, "AC_CODE"));
         party && party->discount > 0 && percent > party->discount)
-        IvWarning(QStringLiteral("Discount Limit for this Party is exceeded."));
+        Tell(QStringLiteral("Discount Limit for this Party is exceeded."), mtWarning);
 }
 
 // ---- lines ------------------------------------------------------------------------------------------------
@@ -461,21 +458,6 @@ bool TI_DataModule::IsINVExistForSR(qint32 InvKey, qint32 InvSlkey) {
 }
 
 // ---- copies of an invoice ---------------------------------------------------------------------------------
-
-namespace {
-// A narration row appended to the target with the party block of the source header.
-void narrationFromSource(DataSet &narration, DataSet &source) {
-    if (!narration.Active())
-        narration.Open();
-    if (narration.IsEmpty())
-        narration.Append();
-    else
-        ensureEditing(narration);
-    for (const char *n : kPartyFields)
-        if (Field *s = source.FindField(QLatin1String(n)))
-            F(narration, n).SetValue(s->Value());
-}
-}  // namespace
 
 void TI_DataModule::copyInvoiceHeader(DataSet &h, DataSet &narration, DataSet &src,
                                       std::initializer_list<const char *> fields) {

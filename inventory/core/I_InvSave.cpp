@@ -6,11 +6,14 @@
 #include "IvRules.h"
 
 #include "accounts/core/AcDataMdl.h"
+#include "platform/data/ExceptionText.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Database.h"
-#include "shell/GlobalVars.h"
-#include "shell/Numbering.h"
-#include "shell/TransLog.h"
+#include "platform/sys/Questions.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/Numbering.h"
+#include "shell/core/SaveRetry.h"
+#include "shell/core/TransLog.h"
 
 using namespace ivrules;
 
@@ -23,7 +26,7 @@ const QString kBusy = QStringLiteral(
 // Puts a posted header back into edit without its edit rules, so that what they keep at edit start stays
 // the user's.
 void editQuietly(DataSet &header) {
-    if (isEditing(header) || !header.Active() || header.IsEmpty())
+    if (header.IsEditing() || !header.Active() || header.IsEmpty())
         return;
     EventSuspend<DataSet::Event> noBefore(header.BeforeEdit);
     EventSuspend<DataSet::Event> noAfter(header.AfterEdit);
@@ -71,6 +74,45 @@ void TI_DataModule::NewDocument(TIvFamily &f, qint32 tranCode) {
             u->SetAsString(CurrentUserID);
 }
 
+namespace {
+// Rows the database refused, with the message of the last one.
+class SaveRefusal : public MolvoError {
+public:
+    using MolvoError::MolvoError;
+};
+
+// Applies every dataset in order; refused rows end the attempt (as a lost race when another transaction
+// only held them).
+void applyAll(UpdateBatch &batch, const QList<DataSet *> &datasets) {
+    int errors = 0;
+    for (DataSet *ds : datasets)
+        if (ds->Active())
+            errors += batch.Apply(*ds, -1);
+    if (errors == 0)
+        return;
+    if (batch.RefusalsWereConflicts())
+        throw RaceLostError<SaveRefusal>(batch.LastRefusal());
+    throw SaveRefusal(batch.LastRefusal());
+}
+
+// The outcome of a save that raised, as the screens report it.
+void failed(TIvSaveResult &result, const std::exception &e) {
+    if (const auto *refusal = dynamic_cast<const SaveRefusal *>(&e)) {
+        result.outcome = TIvSaveResult::Outcome::Refused;
+        result.message = QStringLiteral("Error: ") + refusal->message();
+    } else if (const auto *db = dynamic_cast<const DbError *>(&e)) {
+        result.outcome = TIvSaveResult::Outcome::Failed;
+        result.message = QStringLiteral("Error: ") + db->message();
+    } else if (const auto *own = dynamic_cast<const MolvoError *>(&e)) {
+        result.outcome = TIvSaveResult::Outcome::Failed;
+        result.message = own->message();
+    } else {
+        result.outcome = TIvSaveResult::Outcome::Failed;
+        result.message = QStringLiteral("Error: ") + exceptionText(e);
+    }
+}
+}  // namespace
+
 TIvSaveResult TI_DataModule::SaveDocument(TIvFamily &f, const TIvSaveOptions &options) {
     TIvSaveResult result;
     DbConnection &connection = f.direct ? DirectConnection() : AcctDataConnection();
@@ -90,86 +132,64 @@ TIvSaveResult TI_DataModule::SaveDocument(TIvFamily &f, const TIvSaveOptions &op
 
     // The user's pending lines reach the header's totals before the header is posted.
     for (DataSet *d : details) d->CheckBrowseMode();
-    const bool wasEditing = isEditing(h);
     const bool isNew = pendingInsert(h);
-    const auto restore = [&] {
-        if (wasEditing)
-            editQuietly(h);
-    };
     SetIVErrorMessage(QString());
-    QString lastRefusal;
+    BusyScope busy;
+    SaveAttempts attempts(connection, QList<DataSet *>{&h} + details);
     try {
-        if (isEditing(h))
-            h.Post();
-        const qint32 key = I(h, f.key);
-        const qint32 code = h.FindField(QStringLiteral("TRAN_CODE")) ? I(h, "TRAN_CODE") : f.defaultTranCode;
-        const qint32 year = I(h, "FIN_YR_CODE");
-        DbTransaction tr(connection);
-        UpdateBatch batch(tr);
-        qint32 number = I(h, f.number);
-        if (isNew && f.numbered) {
-            number = GetNextVoucherNo(tr, year, code);
-            if (number != I(h, f.number)) {
-                editQuietly(h);
-                putQuiet(h, f.number, number);
+        attempts.run([&](DbTransaction &tr) {
+            if (h.IsEditing())
                 h.Post();
+            const qint32 key = I(h, f.key);
+            const qint32 code =
+                h.FindField(QStringLiteral("TRAN_CODE")) ? I(h, "TRAN_CODE") : f.defaultTranCode;
+            const qint32 year = I(h, "FIN_YR_CODE");
+            UpdateBatch batch(tr);
+            qint32 number = I(h, f.number);
+            if (isNew && f.numbered) {
+                // Another workstation may have taken the number since the entry began: the next free one.
+                number = GetNextVoucherNo(tr, year, code);
+                if (number != I(h, f.number)) {
+                    editQuietly(h);
+                    putQuiet(h, f.number, number);
+                    h.Post();
+                }
+                ClaimVoucherNo(tr, year, code, number, NumberingCaller::Inventory);
             }
-            ClaimVoucherNo(tr, year, code, number, NumberingCaller::Inventory);
-        }
-        if (f.logged) {
-            const QDateTime date = F(h, f.date).AsDateTime();
-            const double amount = ivsql::number(fieldValue(h, "AMOUNT"));
-            const bool cancelled = S(h, "TRAN_STATUS") == QLatin1String("C");
-            // The log never stops a save.
-            UpdateTransLog(tr, code, key, number,
-                           isNew       ? QStringLiteral("Insert")
-                           : cancelled ? QStringLiteral("Cancel")
-                                       : QStringLiteral("Edit"),
-                           date, isNew ? date : F(h, f.date).OldValue().toDateTime(),
-                           fieldValue(h, "AC_CODE").toString(),
-                           isNew ? QString() : F(h, "AC_CODE").OldValue().toString(), amount,
-                           isNew ? 0.0 : ivsql::number(F(h, "AMOUNT").OldValue()), amount,
-                           isNew ? 0.0 : ivsql::number(F(h, "AMOUNT").OldValue()), options.remarks);
-        }
-        int errors = 0;
-        for (DataSet *ds : QList<DataSet *>{&h} + details) errors += batch.Apply(*ds, -1);
-        if (errors > 0) {
-            batch.Rollback();
-            lastRefusal = batch.LastRefusal();
-            if (lastRefusal.isEmpty())
-                lastRefusal = IVErrorMessage();
-            SetIVErrorMessage(lastRefusal);
-            restore();
-            result.outcome = TIvSaveResult::Outcome::Refused;
-            result.message = QStringLiteral("Error: ") + lastRefusal;
-            return result;
-        }
-        if (f.posts) {
-            DbStatement st(tr, QStringLiteral("EXECUTE PROCEDURE PROC_UPDATESTOCK(:C, :K, 0)"));
-            st.setParam(QStringLiteral("C"), code);
-            st.setParam(QStringLiteral("K"), key);
-            st.execute();
-        }
-        if (options.afterPost)
-            options.afterPost(tr);
-        batch.Commit();
-        result.key = key;
-        result.number = number;
-    } catch (const DbError &e) {
-        restore();
-        result.outcome = TIvSaveResult::Outcome::Failed;
-        result.message = QStringLiteral("Error: ") + e.message();
-        SetIVErrorMessage(e.message());
-        return result;
-    } catch (const MolvoError &e) {
-        restore();
-        result.outcome = TIvSaveResult::Outcome::Failed;
-        result.message = e.message();
-        return result;
+            if (f.logged) {
+                const QDateTime date = F(h, f.date).AsDateTime();
+                const double amount = ivsql::number(fieldValue(h, "AMOUNT"));
+                const bool cancelled = S(h, "TRAN_STATUS") == QLatin1String("C");
+                const Field *party = h.FindField(QStringLiteral("AC_CODE"));
+                const Field *total = h.FindField(QStringLiteral("AMOUNT"));
+                const double oldAmount = isNew || !total ? 0.0 : ivsql::number(total->OldValue());
+                // The log never stops a save.
+                UpdateTransLog(tr, code, key, number,
+                               isNew       ? QStringLiteral("Insert")
+                               : cancelled ? QStringLiteral("Cancel")
+                                           : QStringLiteral("Edit"),
+                               date, isNew ? date : F(h, f.date).OldValue().toDateTime(),
+                               party ? party->AsString() : QString(),
+                               isNew || !party ? QString() : party->OldValue().toString(), amount, oldAmount,
+                               amount, oldAmount, options.remarks);
+            }
+            applyAll(batch, QList<DataSet *>{&h} + details);
+            if (f.posts) {
+                DbStatement st(tr, QStringLiteral("EXECUTE PROCEDURE PROC_UPDATESTOCK(:C, :K, 0)"));
+                st.setParam(QStringLiteral("C"), code);
+                st.setParam(QStringLiteral("K"), key);
+                st.execute();
+            }
+            if (options.afterPost)
+                options.afterPost(tr);
+            batch.Commit();
+            result.key = key;
+            result.number = number;
+        });
     } catch (const std::exception &e) {
-        restore();
-        result.outcome = TIvSaveResult::Outcome::Failed;
-        result.message = QStringLiteral("Error: ") + QString::fromUtf8(e.what());
+        failed(result, e);
+        SetIVErrorMessage(result.message.startsWith(QLatin1String("Error: ")) ? result.message.mid(7)
+                                                                              : result.message);
         return result;
     }
     result.outcome = TIvSaveResult::Outcome::Saved;
@@ -185,36 +205,36 @@ TIvSaveResult TI_DataModule::SaveMasters(const QList<DataSet *> &datasets) {
         result.message = kBusy;
         return result;
     }
-    QString lastRefusal;
-    try {
-        for (DataSet *ds : datasets)
-            if (ds->Active())
-                ds->CheckBrowseMode();
-        DbTransaction tr(connection);
-        UpdateBatch batch(tr);
-        int errors = 0;
-        for (DataSet *ds : datasets)
-            if (ds->Active())
-                errors += batch.Apply(*ds, -1);
-        if (errors > 0) {
-            batch.Rollback();
-            lastRefusal = batch.LastRefusal();
-            result.outcome = TIvSaveResult::Outcome::Refused;
-            result.message = QStringLiteral("Error: ") + lastRefusal;
-            return result;
+    QList<DataSet *> active;
+    for (DataSet *ds : datasets)
+        if (ds->Active()) {
+            ds->CheckBrowseMode();
+            active << ds;
         }
-        batch.Commit();
-    } catch (const DbError &e) {
-        result.outcome = TIvSaveResult::Outcome::Failed;
-        result.message = QStringLiteral("Error: ") + e.message();
-        return result;
-    } catch (const MolvoError &e) {
-        result.outcome = TIvSaveResult::Outcome::Failed;
-        result.message = e.message();
+    SaveAttempts attempts(connection, active);
+    try {
+        attempts.run([&](DbTransaction &tr) {
+            UpdateBatch batch(tr);
+            applyAll(batch, active);
+            batch.Commit();
+        });
+    } catch (const std::exception &e) {
+        failed(result, e);
         return result;
     }
     result.outcome = TIvSaveResult::Outcome::Saved;
     return result;
 }
 
-void TI_DataModule::afterSaved(TIvFamily &, const TIvSaveResult &) {}
+// The status of the documents a committed save took from: the orders behind a purchase or goods
+// received, the delivery orders behind an invoice. A failure leaves the save as it is and is kept for the
+// screen to show.
+void TI_DataModule::afterSaved(TIvFamily &f, const TIvSaveResult &result) {
+    statusUpdateError_.clear();
+    if (&f == &famPch)
+        statusUpdateError_ = UpdatePoStatusEx(result.key, QStringLiteral("PCH"));
+    else if (&f == &famGRV)
+        statusUpdateError_ = UpdatePoStatusEx(result.key, QStringLiteral("GRV"));
+    else if (&f == &famInv)
+        statusUpdateError_ = UpdateDoStatusEx(result.key);
+}

@@ -34,3 +34,6 @@ struct TIvCopy {
 // Writes fields of the source row into the target row, each with its rule, in the order given: "NAME"
 // copies the column of that name, "TARGET=SOURCE" one column into another.
 void copyFields(DataSet &source, DataSet &target, std::initializer_list<const char *> map);
+// The narration row of the target (created when missing, put into edit) takes the party's name, contact,
+// address, telephones and fax from the source row, and the further columns named.
+void narrationFromSource(DataSet &narration, DataSet &source, std::initializer_list<const char *> more = {});

@@ -15,6 +15,9 @@ class DataChain;
 class DataSet;
 class DbTransaction;
 
+// The kind of line a later document takes from.
+enum class TIvSource { OrderLine, ReceivedLine, PurchaseLine };
+
 struct TIvFamily {
     QString name;  // "Inv", "SalRet" ...
     DataChain *mas = nullptr, *det = nullptr, *acc = nullptr, *narr = nullptr;

@@ -1,7 +1,7 @@
 #include "IvLineMath.h"
 
 #include "platform/data/Currency.h"
-#include "shell/NumberFormats.h"
+#include "shell/core/NumberFormats.h"
 
 namespace ivmath {
 

@@ -5,7 +5,7 @@
 
 #include "accounts/core/AcDataMdlRules.h"
 #include "platform/data/DataSet.h"
-#include "shell/GlobalVars.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QList>
 #include <QString>
@@ -19,7 +19,6 @@ using acrules::ControlsOff;
 using acrules::declare;
 using acrules::ensureEditing;
 using acrules::F;
-using acrules::isEditing;
 using acrules::KeepPosition;
 using acrules::S;
 using acrules::Suspended;
@@ -94,6 +93,10 @@ inline void putQuiet(DataSet &ds, const char *name, const QVariant &value) {
 // A row that has not reached the database yet: being inserted, or appended and posted since the last save.
 inline bool pendingInsert(const DataSet &ds) {
     return ds.State() == DataSetState::Insert || ds.GetUpdateStatus() == UpdateStatus::Inserted;
+}
+
+inline int codeOf(DataSet &header) {
+    return header.FieldByName(QStringLiteral("TRAN_CODE")).AsInteger();
 }
 
 inline bool isYes(DataSet &ds, const char *name) {

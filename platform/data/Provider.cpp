@@ -469,6 +469,7 @@ int UpdateBatch::Apply(DataSet &dataSet, int maxErrors) {
     dataSet.OnReconcileError = [this, own](DataSet &d, const ReconcileError &e, UpdateKind k,
                                            ReconcileAction &a) {
         lastRefusal_ = e.message;
+        allConflicts_ = allConflicts_ && e.conflict;
         if (own)
             own(d, e, k, a);
     };

@@ -96,6 +96,9 @@ public:
     int ErrorCount() const { return errors_; }
     // The server's message of the last row refused by an Apply of this batch; empty when none was.
     const QString &LastRefusal() const { return lastRefusal_; }
+    // True while every refused row was only held or changed by another transaction (a new transaction
+    // may write it).
+    bool RefusalsWereConflicts() const { return allConflicts_; }
     void Commit();    // raises what the commit raises; the change logs stay pending then
     void Rollback();  // the change logs stay pending
 
@@ -105,4 +108,5 @@ private:
     int errors_ = 0;
     bool done_ = false;
     QString lastRefusal_;
+    bool allConflicts_ = true;
 };

@@ -104,6 +104,8 @@ void GetTaxAccountForTranCode(DbTransaction &tr, const QString &taxCode, int tra
     GetTaxAccountForParty(tr, taxCode, sales ? QStringLiteral("C") : QStringLiteral("S"), account);
 }
 
+QString DefaultTaxCode;
+
 void GetDefaultTaxCode(DbTransaction &tr, const QString &accountCode, QString &taxCode) {
     taxCode = text(
         firstValue(tr,

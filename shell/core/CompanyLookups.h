@@ -28,6 +28,8 @@ void GetTaxAccountForParty(DbTransaction &tr, const QString &taxCode, const QStr
 // Transaction codes 1, 11, 14 and 21 (sales side): the receivable account; every other code the payable.
 void GetTaxAccountForTranCode(DbTransaction &tr, const QString &taxCode, int tranCode, QString &account);
 void GetDefaultTaxCode(DbTransaction &tr, const QString &accountCode, QString &taxCode);
+// The company's default tax code for new lines and products, read when the shared lookups load.
+extern QString DefaultTaxCode;
 
 bool IsLatestFinYear(DbTransaction &tr, int yearCode);
 bool IsFirstFinYear(DbTransaction &tr, int yearCode);

@@ -83,8 +83,8 @@ const Family &familyOf(int code) {
          "TRAN_STATUS, CONSNO, TAX_INCLUSIVE, TAX_AMOUNT, USER_ID) VALUES (:K, 1, :K, 2, :D, :D, :AC, "
          "'Y', :CUR, :RATE, :AMT, :DP, :DA, :ACC, :CF, :S, :CN, :TI, :TAX, 'TEST')",
          "INSERT INTO I_PCHDET (PCHKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, DISC_AMOUNT, "
-         "AC_CODE, POKEY, GRVKEY, GRVSLKEY, TAX_CODE) VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :DA, :IA, "
-         ":PK, :GK, :GS, :TX)"},
+         "AC_CODE, POKEY, POSLKEY, GRVKEY, GRVSLKEY, TAX_CODE) VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :DA, "
+         ":IA, :PK, :PS, :GK, :GS, :TX)"},
         {{10},
          "I_PRMAS",
          "I_PRDET",
@@ -105,8 +105,8 @@ const Family &familyOf(int code) {
          "INSERT INTO I_GRVMAS (GRVKEY, FIN_YR_CODE, GRVNO, TRAN_CODE, GRVDATE, AC_CODE, AMOUNT, "
          "CURRENCY_CODE, CONV_RATE, TRAN_STATUS) VALUES (:K, 1, :K, 36, :D, :AC, :AMT, :CUR, :RATE, "
          ":S)",
-         "INSERT INTO I_GRVDET (GRVKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE) VALUES (:K, "
-         ":SL, :P, :L, :U, :Q, :PR)"},
+         "INSERT INTO I_GRVDET (GRVKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, POKEY, POSLKEY) "
+         "VALUES (:K, :SL, :P, :L, :U, :Q, :PR, :PK, :PS)"},
         {{37},
          "I_GRVRETMAS",
          "I_GRVRETDET",
@@ -140,7 +140,8 @@ const Family &familyOf(int code) {
          "QUOTEKEY",
          false,
          "INSERT INTO I_QUOTEMAS (QUOTEKEY, FIN_YR_CODE, QUOTENO, TRAN_CODE, QUOTEDATE, AC_CODE, "
-         "AMOUNT, TRAN_STATUS) VALUES (:K, 1, :K, :C, :D, :AC, :AMT, :S)",
+         "AMOUNT, TRAN_STATUS, CURRENCY_CODE, CONV_RATE) VALUES (:K, 1, :K, :C, :D, :AC, :AMT, :S, :CUR, "
+         ":RATE)",
          "INSERT INTO I_QUOTEDET (QUOTEKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, LQUANTITY, "
          "PRICE) VALUES (:K, :SL, :P, :L, :U, :Q, :Q * (SELECT LMFACTOR FROM I_UNIT WHERE UNITKEY = "
          ":U), :PR)"},
@@ -150,7 +151,7 @@ const Family &familyOf(int code) {
          "POKEY",
          false,
          "INSERT INTO I_POMAS (POKEY, FIN_YR_CODE, PONO, TRAN_CODE, PODATE, AC_CODE, AMOUNT, "
-         "TRAN_STATUS) VALUES (:K, 1, :K, 35, :D, :AC, :AMT, :S)",
+         "TRAN_STATUS, CURRENCY_CODE, CONV_RATE) VALUES (:K, 1, :K, 35, :D, :AC, :AMT, :S, :CUR, :RATE)",
          "INSERT INTO I_PODET (POKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE) VALUES (:K, "
          ":SL, :P, :L, :U, :Q, :PR)"},
     };
@@ -306,6 +307,7 @@ int StockTest::write(DbTransaction &tr, Doc &d) {
                        {QStringLiteral("GK"), l.grvKey},
                        {QStringLiteral("GS"), l.grvLine},
                        {QStringLiteral("PK"), l.poKey > 0 ? QVariant(l.poKey) : QVariant()},
+                       {QStringLiteral("PS"), l.poLine > 0 ? QVariant(l.poLine) : QVariant()},
                        {QStringLiteral("IK"), l.invKey},
                        {QStringLiteral("IS"), l.invLine},
                        {QStringLiteral("HK"), l.pchKey},

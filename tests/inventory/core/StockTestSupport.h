@@ -40,7 +40,7 @@ struct Line {
     int doKey = -1, doLine = -1;
     int soKey = -1, soLine = -1;
     int grvKey = -1, grvLine = -1;
-    int poKey = -1;
+    int poKey = -1, poLine = -1;
     int invKey = -1, invLine = -1;
     int pchKey = -1, pchLine = -1;
 };

@@ -3,9 +3,9 @@
 // price change makes, prices of a customer without a price type, and the header's guards.
 #include "IvModuleFixture.h"
 
-#include "shell/DataHelpers.h"
-#include "shell/GlobalVars.h"
-#include "shell/UMPassword.h"
+#include "shell/core/DataHelpers.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 using namespace stock;
 
@@ -259,6 +259,8 @@ TEST_F(InvoiceRulesTest, TheHeaderGuardsItsEdit) {
                                                        -1,
                                                        1,
                                                        QStringLiteral("A"),
+                                                       QStringLiteral("USD"),
+                                                       QString(),
                                                        {TestLine{Customer, 10}}});
     const int invTranNo = iv().GetTranNo(1, 1, saved.number);
     allocate(tr, 3, receipt, 1, 1, invTranNo, 999, Customer, 10, 10);

@@ -1,11 +1,9 @@
 #include "IvModuleFixture.h"
 
-#include "inventory/core/IvPrompt.h"
-#include "platform/ui/MessageDlg.h"
-#include "shell/GlobalVars.h"
-#include "shell/Session.h"
-#include "shell/TarvenMenus.h"
-#include "shell/UMPassword.h"
+#include "platform/sys/Questions.h"
+#include "shell/core/CompanyLookups.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 using namespace stock;
 
@@ -43,21 +41,15 @@ void IvModuleTest::SetUp() {
     lkp = std::make_unique<TI_LkpDataModule>();
     lkp->SetFinYear(1);
 
-    TIvPromptHandlers prompts;
-    prompts.show = [this](IvMessageKind, const QString &text) { shown << text; };
-    prompts.confirm = [this](const QString &text) {
-        shown << text;
-        return answerYes;
-    };
-    SetIvPromptHandlers(prompts);
     SetMessageAnswerer([this](const MessageRecord &m) {
         shown << m.text;
+        if (m.type == mtConfirmation && (m.buttons & mbYes))
+            return static_cast<int>(answerYes ? mrYes : mrNo);
         return static_cast<int>(ResultOfButton(m.defaultButton));
     });
 }
 
 void IvModuleTest::TearDown() {
-    SetIvPromptHandlers({});
     SetMessageAnswerer({});
     lkp.reset();
     inv.reset();

@@ -10,7 +10,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
-#include "shell/Connections.h"
+#include "shell/core/Connections.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 // delete, and the settings' own checks.
 #include "IvModuleFixture.h"
 
-#include "shell/DataHelpers.h"
+#include "shell/core/DataHelpers.h"
 
 using namespace stock;
 

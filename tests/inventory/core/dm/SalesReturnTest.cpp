@@ -2,7 +2,7 @@
 // base units over every active return; the copy of an invoice into a return; the party's discount.
 #include "IvModuleFixture.h"
 
-#include "shell/DataHelpers.h"
+#include "shell/core/DataHelpers.h"
 
 using namespace stock;
 

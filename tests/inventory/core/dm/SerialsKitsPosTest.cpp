@@ -2,7 +2,7 @@
 // category lists of the lookup module.
 #include "IvModuleFixture.h"
 
-#include "shell/DataHelpers.h"
+#include "shell/core/DataHelpers.h"
 
 using namespace stock;
 

@@ -1,0 +1,1117 @@
+// The rules of the purchase-side documents: purchase order, goods received, goods return, purchase and
+// purchase return. They share the supplier fill, the proposed purchase price, the line-number memory,
+// the header guards and the totals of the arithmetic core; what a line may take from its source (an
+// order line, a received line, a purchase line) is counted in base units and offered in the line's unit.
+#include "I_InvDataModule.h"
+#include "I_InvLkpDataModule.h"
+#include "IvRules.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "platform/db/Database.h"
+#include "platform/sys/Questions.h"
+#include "shell/core/DataHelpers.h"
+#include "shell/core/SessionState.h"
+
+using namespace ivrules;
+
+namespace {
+const QString kNegativeDiscount = QStringLiteral("Negative discount is not allowed.");
+const QString kNegativeDiscountAmount = QStringLiteral("Negative Discount is not allowed.");
+const QString kNegativeAmount = QStringLiteral("Negative amount is not allowed.");
+const QString kNoProductChange = QStringLiteral("Can't change product code.");
+const QString kNoLocationChange = QStringLiteral("Can't change Location.");
+
+// Base quantity of a line of the alias: QUANTITY x its unit's factor (1 without one).
+QString base(const char *line, const char *unit) {
+    return QStringLiteral("%1.QUANTITY * coalesce(nullif(%2.LMFACTOR, 0), 1)")
+        .arg(QLatin1String(line), QLatin1String(unit));
+}
+}  // namespace
+
+// ---- what remains of a source line
+// ---------------------------------------------------------------------------
+
+double TI_DataModule::OpenOfSourceLine(TIvSource source, qint32 key, qint32 slKey, qint32 prodKey,
+                                       qint32 exceptDoc, qint32 unitKey) {
+    // Each kind: the source line's base quantity less the base quantities of the active documents
+    // that took from it, the document being entered left out.
+    QString sql;
+    switch (source) {
+        case TIvSource::OrderLine:  // goods received and purchases from a purchase-order line
+            sql = QStringLiteral(
+                      "SELECT %1, "
+                      "(SELECT coalesce(sum(%2), 0) FROM I_GRVDET G JOIN I_GRVMAS GM ON GM.GRVKEY = G.GRVKEY "
+                      "LEFT "
+                      " JOIN I_UNIT UG ON UG.UNITKEY = G.UNITKEY WHERE GM.TRAN_STATUS = 'A' AND G.POKEY = "
+                      "A.POKEY AND "
+                      " G.POSLKEY = A.SLKEY AND G.PRODKEY = A.PRODKEY AND G.GRVKEY <> :X1), "
+                      "(SELECT coalesce(sum(%3), 0) FROM I_PCHDET P JOIN I_PCHMAS PM ON PM.PCHKEY = P.PCHKEY "
+                      "LEFT "
+                      " JOIN I_UNIT UP ON UP.UNITKEY = P.UNITKEY WHERE PM.TRAN_STATUS = 'A' AND P.POKEY = "
+                      "A.POKEY AND "
+                      " P.POSLKEY = A.SLKEY AND P.PRODKEY = A.PRODKEY AND P.PCHKEY <> :X2) "
+                      "FROM I_PODET A LEFT JOIN I_UNIT U ON U.UNITKEY = A.UNITKEY WHERE A.POKEY = :K AND "
+                      "A.SLKEY = :S AND A.PRODKEY = :P")
+                      .arg(base("A", "U"), base("G", "UG"), base("P", "UP"));
+            break;
+        case TIvSource::ReceivedLine:  // goods returns and purchases from a goods-received line
+            sql = QStringLiteral(
+                      "SELECT %1, "
+                      "(SELECT coalesce(sum(%2), 0) FROM I_GRVRETDET R JOIN I_GRVRETMAS RM ON RM.GRVRETKEY = "
+                      " R.GRVRETKEY LEFT JOIN I_UNIT UR ON UR.UNITKEY = R.UNITKEY WHERE RM.TRAN_STATUS = 'A' "
+                      "AND "
+                      " R.GRVKEY = A.GRVKEY AND R.GRVSLKEY = A.SLKEY AND R.PRODKEY = A.PRODKEY AND "
+                      "R.GRVRETKEY <> :X1), "
+                      "(SELECT coalesce(sum(%3), 0) FROM I_PCHDET P JOIN I_PCHMAS PM ON PM.PCHKEY = P.PCHKEY "
+                      "LEFT "
+                      " JOIN I_UNIT UP ON UP.UNITKEY = P.UNITKEY WHERE PM.TRAN_STATUS = 'A' AND P.GRVKEY = "
+                      "A.GRVKEY AND "
+                      " P.GRVSLKEY = A.SLKEY AND P.PRODKEY = A.PRODKEY AND P.PCHKEY <> :X2) "
+                      "FROM I_GRVDET A LEFT JOIN I_UNIT U ON U.UNITKEY = A.UNITKEY WHERE A.GRVKEY = :K AND "
+                      "A.SLKEY = :S AND A.PRODKEY = :P")
+                      .arg(base("A", "U"), base("R", "UR"), base("P", "UP"));
+            break;
+        case TIvSource::PurchaseLine:  // purchase returns from a purchase line
+            sql = QStringLiteral(
+                      "SELECT %1, "
+                      "(SELECT coalesce(sum(%2), 0) FROM I_PRDET R JOIN I_PRMAS RM ON RM.PRKEY = R.PRKEY "
+                      "LEFT JOIN "
+                      " I_UNIT UR ON UR.UNITKEY = R.UNITKEY WHERE RM.TRAN_STATUS = 'A' AND R.PCHKEY = "
+                      "A.PCHKEY AND "
+                      " R.PCHSLKEY = A.SLKEY AND R.PRODKEY = A.PRODKEY AND R.PRKEY <> :X1), 0 "
+                      "FROM I_PCHDET A LEFT JOIN I_UNIT U ON U.UNITKEY = A.UNITKEY WHERE A.PCHKEY = :K AND "
+                      "A.SLKEY = :S AND A.PRODKEY = :P")
+                      .arg(base("A", "U"), base("R", "UR"));
+            break;
+    }
+    QVariantHash params{{QStringLiteral("K"), key},
+                        {QStringLiteral("S"), slKey},
+                        {QStringLiteral("P"), prodKey},
+                        {QStringLiteral("X1"), exceptDoc}};
+    if (source != TIvSource::PurchaseLine)
+        params.insert(QStringLiteral("X2"), exceptDoc);
+    const QVariantList r = ivsql::row(AcctDataConnection(), sql, params);
+    if (r.isEmpty())
+        return 0;
+    double factor = 1;
+    locateUnit(unitKey, factor);
+    return (ivsql::number(r.at(0)) - ivsql::number(r.at(1)) - ivsql::number(r.at(2))) / factor;
+}
+
+// The other lines of the document being entered that take from the same source line, in base units.
+double TI_DataModule::takenInEntry(DataSet &lines, const char *keyField, const char *lineField, qint32 key,
+                                   qint32 slKey) {
+    double taken = 0;
+    const int current = lines.RecNo();
+    for (int r = 1; r <= lines.RecordCount(); ++r) {
+        if (r == current)
+            continue;
+        lines.ReadRecord(r, [&] {
+            if (I(lines, keyField) == key && I(lines, lineField) == slKey)
+                taken += baseQuantityOf(lines);
+        });
+    }
+    return taken;
+}
+
+// Refuses a quantity above what remains of the line's source (an order, received or purchase line).
+void TI_DataModule::refuseBeyondSource(DataSet &line, TIvSource source, const char *keyField,
+                                       const char *lineField, qint32 thisDoc, const QString &text) {
+    if (noKey(line, keyField))
+        return;
+    const qint32 key = I(line, keyField), sl = I(line, lineField);
+    double factor = 1;
+    locateUnit(I(line, "UNITKEY"), factor);
+    const double open = OpenOfSourceLine(source, key, sl, I(line, "PRODKEY"), thisDoc, I(line, "UNITKEY")) -
+                        takenInEntry(line, keyField, lineField, key, sl) / factor;
+    if (N(line, "QUANTITY") > open + 1e-9)
+        throw InitError(text.arg(figure(std::max(0.0, open))));
+}
+
+// ---- shared purchase-side pieces
+// ---------------------------------------------------------------------------
+
+double TI_DataModule::GetContractPurchasePrice(const QString &accode, qint32 ProdKey, qint32 UnitKey,
+                                               const QDate &trandate) {
+    return ivmath::at4(ivsql::number(ivsql::value(
+        AcctDataConnection(),
+        QStringLiteral(
+            "SELECT FIRST 1 PRICE FROM I_PRODSUP WHERE AC_CODE = :A AND PRODKEY = :P AND UNITKEY = :U "
+            "AND END_DATE >= :D"),
+        {{QStringLiteral("A"), accode},
+         {QStringLiteral("P"), ProdKey},
+         {QStringLiteral("U"), UnitKey},
+         {QStringLiteral("D"), QDateTime(trandate, QTime(0, 0))}})));
+}
+
+double TI_DataModule::GetLastPurchasePrice(const QString &accode, qint32 ProdKey, qint32 TranCode,
+                                           qint32 TranNo) {
+    return ivmath::at4(ivsql::number(ivsql::value(
+        AcctDataConnection(),
+        QStringLiteral(
+            "SELECT FIRST 1 T.PRICE FROM I_TRANSPROD T JOIN I_PCHMAS M ON M.PCHKEY = T.TRAN_NO WHERE "
+            "T.TRAN_CODE = 2 AND M.TRAN_STATUS = 'A' AND M.AC_CODE = :A AND T.PRODKEY = :P AND NOT "
+            "(T.TRAN_CODE = :C AND T.TRAN_NO = :N) ORDER BY T.VOUCHER_DATE DESC, T.VOUCHER_NO DESC"),
+        {{QStringLiteral("A"), accode},
+         {QStringLiteral("P"), ProdKey},
+         {QStringLiteral("C"), TranCode},
+         {QStringLiteral("N"), TranNo}})));
+}
+
+// The proposed purchase price of a line: the supplier's contract price, else his last price in the
+// document's currency; 0 when neither.
+double TI_DataModule::purchasePriceOf(TIvFamily &f, qint32 prodKey, qint32 unitKey) {
+    DataSet &h = f.master();
+    const QString party = S(h, "AC_CODE");
+    double p = GetContractPurchasePrice(party, prodKey, unitKey, F(h, f.date).AsDate());
+    if (p == 0)
+        p = GetLastPurchasePrice(party, prodKey, codeOf(h), I(h, f.key)) / rateOf(f);
+    return p;
+}
+
+void TI_DataModule::purchaseParty(TIvFamily &f, Field &acCode, bool priceType) {
+    DataSet &h = f.master();
+    const std::optional<TIvParty> party = partyOf(acCode.AsString());
+    if (!party)
+        return;
+    if (party->restricted)
+        throw InitError(kRestricted);
+    fillNarration(f, *party, false);
+    const QString currency = party->currency.isEmpty() ? dmAccounts->AC_BaseCurrency() : party->currency;
+    if (currency != S(h, "CURRENCY_CODE"))
+        put(h, "CURRENCY_CODE", currency);
+    if (priceType)
+        put(h, "PTYPEKEY", partyPriceType(*party));
+}
+
+// A header's document discount on AMOUNT alone (purchase side).
+void TI_DataModule::amountDiscount(TIvFamily &f, Field &field, bool percentEntered, const QString &negative) {
+    DataSet &h = f.master();
+    if (field.AsFloat() < 0)
+        throw InitError(negative);
+    const double amount = N(h, "AMOUNT");
+    if (percentEntered) {
+        if (amount != 0)
+            putQuiet(h, "DISC_AMOUNT", amount * field.AsFloat() / 100);
+        else
+            putQuiet(h, "DISC_AMOUNT", 0.0);
+    } else if (amount > 0) {
+        putQuiet(h, "DISC_PER", field.AsFloat() / amount * 100);
+    }
+    if (&f == &famPch || &f == &famPR)
+        calcCostFactor(f);
+}
+
+void TI_DataModule::calcCostFactor(TIvFamily &f) {
+    DataSet &h = f.master();
+    F(h, "COSTFACTOR")
+        .SetAsFloat(ivmath::landedCostFactor(N(h, "AMOUNT"), N(h, "DISC_AMOUNT"), N(h, "CONV_RATE"),
+                                             N(h, "TOTCHARGEBC")));
+}
+
+// The header rules every purchase-side family has: date in the year, party, currency, edit and post
+// guards, the narration row's edits putting the header into edit.
+void TI_DataModule::bindPurchaseHeader(TIvFamily &f, bool checkAllocation, bool priceType,
+                                       const std::function<void()> &totals) {
+    DataSet &h = f.master();
+    h.BeforeInsert = [this](DataSet &) { openAccountLookup(); };
+    h.BeforeEdit = [this, &f, checkAllocation](DataSet &) {
+        headerEditGuard(f, true, true, checkAllocation);
+        openAccountLookup();
+    };
+    h.BeforePost = [this, &f, totals](DataSet &) {
+        refuseClosedPeriod(f);
+        if (totals)
+            totals();
+    };
+    validate(h, f.date, [this](Field &d) { refuseDateOutsideYear(d.AsDate()); });
+    validate(h, "AC_CODE", [this, &f, priceType](Field &a) { purchaseParty(f, a, priceType); });
+    if (f.narr)
+        for (DataSet::Event *e :
+             {&f.narr->cds.BeforeInsert, &f.narr->cds.BeforeEdit, &f.narr->cds.BeforeDelete})
+            *e = [this, &f](DataSet &) {
+                if (f.master().Active())
+                    ensureEditing(f.master());
+            };
+}
+
+void TI_DataModule::bindPurchaseCurrency(TIvFamily &f, bool formats, bool roundLines) {
+    DataSet &h = f.master();
+    Field &c = validate(h, "CURRENCY_CODE", [this, &f, formats](Field &code) {
+        DataSet &hd = f.master();
+        const QString cur = code.AsString();
+        F(hd, "CONV_RATE")
+            .SetAsFloat(cur == dmAccounts->AC_BaseCurrency() ? 1.0 : dmAccounts->GetCurrencyRate(cur));
+        if (hd.FindField(QStringLiteral("DISC_PER")))
+            put(hd, "DISC_PER", 0.0);
+        if (formats)
+            setDecimalFormat(f, cur);
+    });
+    if (roundLines)
+        c.OnChange = [this, &f](Field &) { roundToCurrency(f, false, false); };
+}
+
+void TI_DataModule::purchaseLineCommon(TIvFamily &f) {
+    DataSet &l = f.lines();
+    l.AddCalcField(QStringLiteral("amount"), FieldType::Float);
+    l.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
+    addLineLookups(l);
+}
+
+// The unit and location guards of a line taken from a source document.
+void TI_DataModule::refuseSourceChange(DataSet &line, bool unit) {
+    if (!noKey(line, "POKEY"))
+        throw InitError(unit ? QStringLiteral("Cannot change Unit! Downloaded from Purchase Order.")
+                             : QStringLiteral("Cannot change Location! Downloaded from Purchase Order."));
+    if (line.FindField(QStringLiteral("GRVKEY")) && !noKey(line, "GRVKEY"))
+        throw InitError(unit ? QStringLiteral("Cannot change Unit! Downloaded from GRV.")
+                             : QStringLiteral("Cannot change Location! Downloaded from GRV."));
+}
+
+// ---- purchase order ---------------------------------------------------------------------------------------
+
+void TI_DataModule::SetPODecimalFormat(const QString &CurrCode) {
+    setDecimalFormat(famPo, CurrCode);
+}
+void TI_DataModule::CalcPOTotal() {
+    calcFamilyTotals(famPo);
+}
+
+void TI_DataModule::InitPoRules() {
+    TIvFamily &f = famPo;
+    DataSet &h = cdsPoMas;
+    h.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
+    h.AddCalcField(QStringLiteral("totalamount"), FieldType::Float);
+    h.OnNewRecord = [](DataSet &ds) {
+        for (const char *n : {"VERIFIED", "PRIORITY", "TRANSFERRED"})
+            F(ds, n).SetAsString(QStringLiteral("N"));
+        F(ds, "PURCHASE_TYPE").SetAsString(QStringLiteral("L"));
+        F(ds, "TAX_INCLUSIVE")
+            .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
+                                                                            : QStringLiteral("N"));
+        F(ds, "TAX_AMOUNT").SetAsFloat(0);
+        if (Field *t = ds.FindField(QStringLiteral("TRAN_TYPE")))
+            t->SetAsInteger(CurrentProgCode == QLatin1String("MOLVOA") ? 1 : 0);
+    };
+    h.AfterScroll = [this](DataSet &) { PoRecMoved = true; };
+    h.OnCalcFields = [this, &f](DataSet &ds) {
+        const int d = docDecimals(f);
+        const double net = RoundN(N(ds, "AMOUNT") - N(ds, "DISC_AMOUNT"), d);
+        F(ds, "netamount").SetAsFloat(net);
+        F(ds, "totalamount")
+            .SetAsFloat(RoundN(
+                net + N(ds, "CHARGEAMOUNT") + (isYes(ds, "TAX_INCLUSIVE") ? 0 : N(ds, "TAX_AMOUNT")), d));
+    };
+    bindPurchaseHeader(f, false, false, [this] { CalcPOTotal(); });
+    bindPurchaseCurrency(f, true, true);
+    validate(h, "CRDAYS", [](Field &c) {
+        DataSet &ds = c.Owner();
+        if (!isNull(ds, "PODATE"))
+            F(ds, "DUEDATE").SetAsDateTime(F(ds, "PODATE").AsDateTime().addDays(c.AsInteger()));
+    });
+    validate(h, "DISC_PER", [this, &f](Field &p) { amountDiscount(f, p, true, kNegativeDiscount); });
+    validate(h, "AMOUNT",
+             [this, &f](Field &) { amountDiscount(f, F(f.master(), "DISC_PER"), true, kNegativeDiscount); });
+    validate(h, "DISC_AMOUNT", [this, &f](Field &a) { amountDiscount(f, a, false, kNegativeDiscount); });
+
+    DataSet &l = cdsPoDet;
+    purchaseLineCommon(f);
+    l.BeforeInsert = [this, &f](DataSet &) { nextLineNumber(f, &PrevInvLocKey); };
+    l.OnNewRecord = [this](DataSet &ds) {
+        F(ds, "SLKEY").SetAsInteger(SlKey);
+        if (SettingInt("ZPRICE") == 1)
+            putQuiet(ds, "PRICE", 0.0);
+        putQuiet(ds, "DISC_AMOUNT", 0.0);
+        putQuiet(ds, "DISC_PER", 0.0);
+    };
+    l.OnCalcFields = [this, &f](DataSet &ds) { lineCalc(f, ds); };
+    const DataSet::Event guard = [this](DataSet &ds) {
+        ValidateOnPOCancel(I(ds, "POKEY"), I(ds, "SLKEY"));
+        ensureEditing(cdsPoMas);
+    };
+    l.BeforeEdit = guard;
+    l.BeforeDelete = guard;
+    l.AfterPost = [this](DataSet &) { CalcPOTotal(); };
+    l.AfterDelete = [this](DataSet &) { CalcPOTotal(); };
+    validate(l, "PRODKEY", [this, &f](Field &p) {
+        DataSet &ds = p.Owner();
+        if (!locateProduct(p.AsInteger()))
+            throw InitError(kProductNotFound);
+        DataSet &prod = productsL();
+        put(ds, "PRODDESC", S(prod, "PRODDESC"));
+        put(ds, "COST", N(prod, "COST"));
+        put(ds, "UNITKEY", F(prod, "PUNITKEY").Value());
+        const double price = purchasePriceOf(f, p.AsInteger(), I(ds, "UNITKEY"));
+        if (price > 0)
+            put(ds, "PRICE", ivmath::at4(price));
+        if (!ActiveProduct(p.AsInteger()))
+            throw InitError(kInactive);
+        put(ds, "TAX_CODE", IsTaxEnabled ? GetTaxCodeFromProdKey(p.AsInteger()) : QStringLiteral("N/A"));
+    });
+    validate(l, "UNITKEY", [this](Field &u) {
+        DataSet &ds = u.Owner();
+        requireProductAndUnit(ds, false);
+        put(ds, "LQUANTITY", baseQuantityOf(ds));
+    });
+    validate(l, "QUANTITY", [this](Field &q) {
+        DataSet &ds = q.Owner();
+        put(cdsPoMas, "DISC_AMOUNT", 0.0);
+        put(ds, "DISC_PER", 0.0);
+        if (q.AsFloat() < 0)
+            throw InitError(kNegativeQty);
+        requireProductAndUnit(ds, false);
+        put(ds, "LQUANTITY", baseQuantityOf(ds));
+    });
+    validate(l, "PRICE", [this](Field &p) {
+        put(cdsPoMas, "DISC_AMOUNT", 0.0);
+        put(p.Owner(), "DISC_PER", 0.0);
+        if (p.AsFloat() < 0)
+            throw InitError(kNegativePrice);
+    });
+    validate(l, "DISC_PER", [this, &f](Field &d) {
+        lineDiscountEntered(f, d, true, true, kNegativeDiscount, QString(), false);
+    });
+    validate(l, "DISC_AMOUNT", [this, &f](Field &d) {
+        lineDiscountEntered(f, d, false, true, kNegativeDiscountAmount, QString(), false);
+    });
+    purchaseCharges(f, [this] { CalcPOTotal(); });
+}
+
+// Charge lines of an order (document currency) with the purchase-side amount rule.
+void TI_DataModule::purchaseCharges(TIvFamily &f, const std::function<void()> &totals) {
+    DataSet &c = f.charges();
+    c.AddLookupField(QStringLiteral("ac_code"), FieldType::String, 8, nullptr, {}, {}, {});
+    c.BeforeInsert = [this, &f](DataSet &) { chargeLineNumber(f); };
+    c.BeforeEdit = [this, &f](DataSet &) { ensureEditing(f.master()); };
+    c.BeforeDelete = [this, &f](DataSet &) { ensureEditing(f.master()); };
+    c.OnNewRecord = [this](DataSet &ds) {
+        F(ds, "SLKEY").SetAsInteger(SlKey);
+        if (Field *p = ds.FindField(QStringLiteral("PURCHASED")))
+            p->SetAsString(QStringLiteral("N"));
+        if (Field *cif = ds.FindField(QStringLiteral("CIF")))
+            cif->SetAsFloat(0);
+    };
+    c.AfterPost = [totals](DataSet &) { totals(); };
+    c.AfterDelete = [totals](DataSet &) { totals(); };
+    validate(c, "CHARGEKEY", [this](Field &k) { chargeTaxCode(k, false); });
+    validate(c, "AMOUNT", [](Field &a) {
+        if (a.AsFloat() < 0)
+            throw InitError(kNegativeAmount);
+    });
+    validate(c, "DEPTCODE", [](Field &d) {
+        if (!empty(d.Owner(), "JOB_NO"))
+            putQuiet(d.Owner(), "JOB_NO", QString());
+    });
+}
+
+// ---- goods received ---------------------------------------------------------------------------------------
+
+void TI_DataModule::CalcGRVTotal() {
+    calcFamilyTotals(famGRV);
+}
+
+void TI_DataModule::InitGRVRules() {
+    TIvFamily &f = famGRV;
+    DataSet &h = cdsGRVMas;
+    h.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
+    h.OnNewRecord = [](DataSet &ds) {
+        F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
+        F(ds, "TAX_INCLUSIVE")
+            .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
+                                                                            : QStringLiteral("N"));
+        F(ds, "TAX_AMOUNT").SetAsFloat(0);
+    };
+    h.OnCalcFields = [this, &f](DataSet &ds) {
+        const double net =
+            N(ds, "AMOUNT") - N(ds, "DISC_AMOUNT") + (isYes(ds, "TAX_INCLUSIVE") ? 0 : N(ds, "TAX_AMOUNT"));
+        F(ds, "netamount").SetAsFloat(RoundN(net, docDecimals(f)));
+    };
+    h.OnReconcileError = [this](DataSet &, const ReconcileError &e, UpdateKind, ReconcileAction &) {
+        SetIVErrorMessage(e.message);
+    };
+    bindPurchaseHeader(f, false, true, [this] { CalcGRVTotal(); });
+    validate(h, "CURRENCY_CODE", [this](Field &code) {
+        DataSet &hd = cdsGRVMas;
+        put(hd, "DISC_AMOUNT", 0.0);
+        put(hd, "DISC_PER", 0.0);
+        const QString cur = code.AsString();
+        F(hd, "CONV_RATE")
+            .SetAsFloat(cur == dmAccounts->AC_BaseCurrency() ? 1.0 : dmAccounts->GetCurrencyRate(cur));
+    });
+    validate(h, "DISC_PER", [this, &f](Field &p) { amountDiscount(f, p, true, kNegativeDiscount); });
+    validate(h, "DISC_AMOUNT", [this, &f](Field &a) { amountDiscount(f, a, false, kNegativeDiscount); });
+    const auto clearDiscount = [this] {
+        ensureEditing(cdsGRVMas);
+        put(cdsGRVMas, "DISC_AMOUNT", 0.0);
+        put(cdsGRVMas, "DISC_PER", 0.0);
+    };
+
+    DataSet &l = cdsGRVDet;
+    purchaseLineCommon(f);
+    l.BeforeInsert = [this, &f](DataSet &) { nextLineNumber(f, &PrevInvLocKey); };
+    l.OnNewRecord = [this](DataSet &ds) {
+        F(ds, "SLKEY").SetAsInteger(SlKey);
+        if (SettingInt("ZQTY") == 1)
+            putQuiet(ds, "QUANTITY", 0.0);
+        F(ds, "DOWNLOADED").SetAsString(QStringLiteral("N"));
+        put(ds, "PRICE", 0.0);
+        put(ds, "DISC_AMOUNT", 0.0);
+        put(ds, "DISC_PER", 0.0);
+    };
+    l.OnCalcFields = [this, &f](DataSet &ds) { lineCalc(f, ds); };
+    const DataSet::Event guard = [this, clearDiscount](DataSet &ds) {
+        ValidateOnGRVCancel(I(ds, "GRVKEY"), I(ds, "SLKEY"));
+        clearDiscount();
+    };
+    l.BeforeEdit = guard;
+    l.BeforeDelete = guard;
+    l.BeforePost = [this](DataSet &ds) { put(ds, "TOTALQTY", baseQuantityOf(ds)); };
+    l.AfterPost = [this](DataSet &) { CalcGRVTotal(); };
+    l.AfterDelete = [this, clearDiscount](DataSet &) {
+        clearDiscount();
+        CalcGRVTotal();
+    };
+    validate(l, "PRODKEY", [this, &f](Field &p) {
+        DataSet &ds = p.Owner();
+        if (!pendingInsert(ds) && p.AsInteger() != p.OldValue().toInt())
+            throw InitError(kNoProductChange);
+        if (!locateProduct(p.AsInteger()))
+            throw InitError(kProductNotFound);
+        DataSet &prod = productsL();
+        put(ds, "PRODDESC", S(prod, "PRODDESC"));
+        put(ds, "COST", N(prod, "COST"));
+        put(ds, "UNITKEY", F(prod, "PUNITKEY").Value());
+        const double price = purchasePriceOf(f, p.AsInteger(), I(ds, "UNITKEY"));
+        if (price > 0)
+            putQuiet(ds, "PRICE", price);
+        if (!ActiveProduct(p.AsInteger()))
+            throw InitError(kInactive);
+        put(ds, "TAX_CODE", IsTaxEnabled ? GetTaxCodeFromProdKey(p.AsInteger()) : QStringLiteral("N/A"));
+    });
+    validate(l, "UNITKEY", [this](Field &u) {
+        DataSet &ds = u.Owner();
+        if (!noKey(ds, "POKEY") && u.AsInteger() != u.OldValue().toInt() && !u.OldValue().isNull())
+            throw InitError(QStringLiteral("Cannot change Unit! Downloaded from Purchase Order."));
+        double factor = 1;
+        if (!locateUnit(u.AsInteger(), factor))
+            throw InitError(kUnitNotFound);
+        put(ds, "LQUANTITY", N(ds, "QUANTITY") * factor);
+    });
+    validate(l, "LOCKEY", [](Field &loc) {
+        DataSet &ds = loc.Owner();
+        if (!pendingInsert(ds))
+            throw InitError(kNoLocationChange);
+        if (!noKey(ds, "POKEY") && !loc.OldValue().isNull() && loc.OldValue().toInt() != loc.AsInteger())
+            throw InitError(QStringLiteral("Cannot change Location! Downloaded from Purchase Order."));
+    });
+    validate(l, "QUANTITY", [this](Field &q) {
+        DataSet &ds = q.Owner();
+        put(cdsGRVMas, "DISC_AMOUNT", 0.0);
+        put(cdsGRVMas, "DISC_PER", 0.0);
+        put(ds, "DISC_AMOUNT", 0.0);
+        put(ds, "DISC_PER", 0.0);
+        if (isNull(ds, "PRODKEY"))
+            return;
+        if (q.AsFloat() < 0)
+            throw InitError(kNegativeQty);
+        requireProductAndUnit(ds, false);
+        put(ds, "LQUANTITY", baseQuantityOf(ds));
+        refuseBeyondSource(ds, TIvSource::OrderLine, "POKEY", "POSLKEY", I(cdsGRVMas, "GRVKEY"),
+                           QStringLiteral("Only %1 quantity can be received"));
+    });
+    validate(l, "PRICE", [this](Field &p) {
+        DataSet &ds = p.Owner();
+        put(cdsGRVMas, "DISC_AMOUNT", 0.0);
+        put(cdsGRVMas, "DISC_PER", 0.0);
+        put(ds, "DISC_AMOUNT", 0.0);
+        put(ds, "DISC_PER", 0.0);
+        if (p.AsFloat() < 0)
+            throw InitError(kNegativePrice);
+        put(ds, "COST", p.AsFloat());
+    });
+    validate(l, "DISC_PER", [this, &f](Field &d) {
+        put(cdsGRVMas, "DISC_PER", 0.0);
+        lineDiscountEntered(f, d, true, true, kNegativeDiscount, QString(), false);
+    });
+    validate(l, "DISC_AMOUNT", [this, &f](Field &d) {
+        lineDiscountEntered(f, d, false, true, kNegativeDiscountAmount, QString(), false);
+    });
+}
+
+// ---- goods return -----------------------------------------------------------------------------------------
+
+void TI_DataModule::InitGRVRetRules() {
+    TIvFamily &f = famGRVRet;
+    DataSet &h = cdsGRVRetMas;
+    h.OnNewRecord = [](DataSet &ds) { F(ds, "VERIFIED").SetAsString(QStringLiteral("N")); };
+    h.OnReconcileError = [this](DataSet &, const ReconcileError &e, UpdateKind, ReconcileAction &) {
+        SetIVErrorMessage(e.message);
+    };
+    // The return checks the edit right like every other family.
+    bindPurchaseHeader(f, false, true, {});
+    bindPurchaseCurrency(f, false, false);
+
+    DataSet &l = cdsGRVRetDet;
+    purchaseLineCommon(f);
+    l.BeforeInsert = [this, &f](DataSet &) { nextLineNumber(f, &PrevInvLocKey); };
+    l.OnNewRecord = [this](DataSet &ds) {
+        F(ds, "SLKEY").SetAsInteger(SlKey);
+        if (SettingInt("ZQTY") == 1)
+            putQuiet(ds, "QUANTITY", 0.0);
+        F(ds, "DOWNLOADED").SetAsString(QStringLiteral("N"));
+        put(ds, "PRICE", 0.0);
+    };
+    l.OnCalcFields = [this, &f](DataSet &ds) {
+        F(ds, "amount").SetAsFloat(RoundN(N(ds, "QUANTITY") * N(ds, "PRICE"), docDecimals(f)));
+    };
+    l.BeforeEdit = [this](DataSet &) { ensureEditing(cdsGRVRetMas); };
+    l.BeforeDelete = [this](DataSet &) { ensureEditing(cdsGRVRetMas); };
+    l.BeforePost = [this](DataSet &ds) {
+        if (isNull(ds, "PRODKEY")) {
+            ds.Cancel();
+            throw SilentAbort();
+        }
+        put(ds, "TOTALQTY", baseQuantityOf(ds));
+    };
+    const DataSet::Event total = [this](DataSet &ds) {
+        ensureEditing(cdsGRVRetMas);
+        F(cdsGRVRetMas, "AMOUNT").SetAsFloat(SumField(F(ds, "amount")));
+    };
+    l.AfterPost = total;
+    l.AfterDelete = total;
+    validate(l, "PRODKEY", [this](Field &p) {
+        DataSet &ds = p.Owner();
+        if (!pendingInsert(ds) && p.AsInteger() != p.OldValue().toInt())
+            throw InitError(kNoProductChange);
+        if (!locateProduct(p.AsInteger()))
+            throw InitError(kProductNotFound);
+        DataSet &prod = productsL();
+        put(ds, "PRODDESC", S(prod, "PRODDESC"));
+        put(ds, "COST", N(prod, "COST"));
+        put(ds, "UNITKEY", F(prod, "PUNITKEY").Value());
+        if (!ActiveProduct(p.AsInteger()))
+            throw InitError(kInactive);
+        DataSet &pl = lookups().cdsProdLocTransL;
+        if (pl.Locate(QStringLiteral("PRODKEY"), p.AsInteger()))
+            put(ds, "LOCKEY", F(pl, "LOCKEY").Value());
+    });
+    validate(l, "LOCKEY", [](Field &loc) {
+        DataSet &ds = loc.Owner();
+        if (!pendingInsert(ds))
+            throw InitError(QStringLiteral("Cannot change Location."));
+        if (!noKey(ds, "GRVKEY") && !loc.OldValue().isNull() && loc.OldValue().toInt() != loc.AsInteger())
+            throw InitError(QStringLiteral("Cannot change Location! Downloaded from GRV."));
+    });
+    validate(l, "UNITKEY", [](Field &u) {
+        DataSet &ds = u.Owner();
+        if (!pendingInsert(ds))
+            throw InitError(QStringLiteral("Can't change unit."));
+        if (!noKey(ds, "GRVKEY") && !u.OldValue().isNull() && u.OldValue().toInt() != u.AsInteger())
+            throw InitError(QStringLiteral("Cannot change Unit! Downloaded from GRV."));
+    });
+    validate(l, "QUANTITY", [this](Field &q) {
+        DataSet &ds = q.Owner();
+        if (isNull(ds, "PRODKEY"))
+            return;
+        if (q.AsFloat() < 0)
+            throw InitError(kNegativeQty);
+        requireProductAndUnit(ds, false);
+        refuseBeyondSource(ds, TIvSource::ReceivedLine, "GRVKEY", "GRVSLKEY", I(cdsGRVRetMas, "GRVRETKEY"),
+                           QStringLiteral("Only %1 quantity can be returned"));
+    });
+    validate(l, "PRICE", [](Field &p) { putQuiet(p.Owner(), "COST", p.AsFloat()); });
+}
+
+// ---- purchase and purchase return -------------------------------------------------------------------------
+
+void TI_DataModule::SetPCHDecimalFormat(const QString &CurrCode) {
+    setDecimalFormat(famPch, CurrCode);
+    const int b = dmAccounts->AC_BaseCurrencyDecimals();
+    if (b >= 1 && b <= 4) {
+        if (Field *c = cdsPchDet.FindField(QStringLiteral("curcost")))
+            c->SetDisplayFormat(TransDecimalFormatText(b));
+        if (Field *a = cdsPchAcc.FindField(QStringLiteral("amountBC")))
+            a->SetDisplayFormat(TransDecimalFormatText(b));
+    }
+}
+
+// Totals of a purchase or return: lines, charges paid to the supplier, tax; the payable total.
+void TI_DataModule::calcPurchaseTotals(TIvFamily &f, bool withCharges) {
+    DataSet &h = f.master();
+    if (!h.Active() || h.IsEmpty())
+        return;
+    const double rate = rateOf(f);
+    std::vector<ivmath::Taxed> lines, charges;
+    DataSet &l = f.lines();
+    if (l.Active())
+        for (int r = 1; r <= l.RecordCount(); ++r)
+            l.ReadRecord(r, [&] {
+                lines.push_back({N(l, "netamount"), dmAccounts->GetTaxPerc(S(l, "TAX_CODE")), true});
+            });
+    if (withCharges && f.hasCharges() && f.charges().Active()) {
+        DataSet &c = f.charges();
+        for (int r = 1; r <= c.RecordCount(); ++r)
+            c.ReadRecord(r, [&] {
+                charges.push_back({N(c, "amountBC") / rate, dmAccounts->GetTaxPerc(S(c, "TAX_CODE")),
+                                   isYes(c, "PAIDTOSUP")});
+            });
+    }
+    ivmath::TotalsRules rules = f.totals;
+    const int d = docDecimals(f);
+    rules.taxDecimals = d;
+    const ivmath::Totals t = ivmath::documentTotals(lines, charges, N(h, "DISC_PER"), N(h, "DISC_AMOUNT"),
+                                                    isYes(h, "TAX_INCLUSIVE"), d, rules, TaxStep());
+    ensureEditing(h);
+    put(h, "ACCAMOUNT", t.payable);
+    put(h, "AMOUNT", t.lines);
+    put(h, "TAX_AMOUNT", t.tax);
+}
+
+void TI_DataModule::CalcPchTotal() {
+    calcPurchaseTotals(famPch, true);
+}
+void TI_DataModule::CalcPRTotal() {
+    calcPurchaseTotals(famPR, false);
+}
+
+void TI_DataModule::purchaseHeaderCalc(TIvFamily &f, DataSet &h, bool rounded) {
+    const int d = docDecimals(f);
+    const double rate = N(h, "CONV_RATE");
+    const auto r = [&](double v) { return rounded ? RoundN(v, d) : v; };
+    if (rate > 0)
+        F(h, "totalcharge").SetAsFloat(r(N(h, "TOTCHARGEBC") / rate));
+    const double tot = r(N(h, "AMOUNT") - N(h, "DISC_AMOUNT"));
+    F(h, "totamount").SetAsFloat(tot);
+    const double charges = rounded ? N(h, "totalcharge") : N(h, "TOTCHARGEBC");
+    F(h, "netamount")
+        .SetAsFloat(RoundN(charges + tot + (isYes(h, "TAX_INCLUSIVE") ? 0 : N(h, "TAX_AMOUNT")), d));
+}
+
+void TI_DataModule::purchaseLineCalc(TIvFamily &f, DataSet &l, bool roundedCost) {
+    DataSet &h = f.master();
+    const int d = docDecimals(f);
+    const double amount = N(l, "QUANTITY") * N(l, "PRICE");
+    F(l, "amount").SetAsFloat(amount);
+    const double net = amount > 0 ? RoundN(amount - N(l, "DISC_AMOUNT"), d) : 0;
+    F(l, "netamount").SetAsFloat(net);
+    F(l, "curcost")
+        .SetAsFloat(ivmath::landedUnitCost(net, N(l, "LQUANTITY"), N(h, "CONV_RATE"), N(h, "COSTFACTOR"),
+                                           roundedCost ? ivmath::Keep::Decimals : ivmath::Keep::Exact,
+                                           dmAccounts->AC_BaseCurrencyDecimals()));
+}
+
+void TI_DataModule::InitPurchaseRules() {
+    for (TIvFamily *pf : {&famPch, &famPR}) {
+        TIvFamily &f = *pf;
+        const bool isPch = pf == &famPch;
+        DataSet &h = f.master();
+        for (const char *n : {"netamount", "totamount", "totalcharge"})
+            h.AddCalcField(QLatin1String(n), FieldType::Float);
+        h.OnNewRecord = [isPch](DataSet &ds) {
+            F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
+            F(ds, "TAX_INCLUSIVE")
+                .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
+                                                                                : QStringLiteral("N"));
+            if (!isPch)
+                return;
+            F(ds, "TAX_AMOUNT").SetAsFloat(0);
+            F(ds, "TRAN_TYPE").SetAsInteger(0);
+            for (const char *n : {"DISC_PER", "DISC_AMOUNT", "ACCAMOUNT", "AMOUNT", "TOTCHARGEBC"})
+                putQuiet(ds, n, 0.0);
+            F(ds, "COSTFACTOR").SetAsFloat(1);
+            F(ds, "CONV_RATE").SetAsFloat(1);
+        };
+        h.AfterScroll = [this](DataSet &) { PchRecMoved = true; };
+        h.OnCalcFields = [this, &f, isPch](DataSet &ds) { purchaseHeaderCalc(f, ds, isPch); };
+        bindPurchaseHeader(f, true, false, [this, isPch] { isPch ? CalcPchTotal() : CalcPRTotal(); });
+        const auto oldBeforeInsert = h.BeforeInsert;
+        h.BeforeInsert = [oldBeforeInsert, isPch](DataSet &ds) {
+            dmAccounts->GetTranControlDefaults(isPch ? 2 : 10);
+            oldBeforeInsert(ds);
+        };
+        bindPurchaseCurrency(f, isPch, true);
+        const QString negative = isPch ? kNegativeDiscount : kNegativeDiscountAmount;
+        validate(h, "DISC_PER", [this, &f, negative](Field &p) { amountDiscount(f, p, true, negative); });
+        validate(h, "AMOUNT", [this, &f, negative](Field &) {
+            amountDiscount(f, F(f.master(), "DISC_PER"), true, negative);
+        });
+        validate(h, "DISC_AMOUNT", [this, &f, negative](Field &a) { amountDiscount(f, a, false, negative); });
+        validate(h, "CONV_RATE", [this, &f](Field &) { calcCostFactor(f); });
+        validate(h, "TOTCHARGEBC", [this, &f](Field &) { calcCostFactor(f); });
+
+        DataSet &l = f.lines();
+        purchaseLineCommon(f);
+        l.AddCalcField(QStringLiteral("curcost"), FieldType::Float);
+        l.BeforeInsert = [this, &f](DataSet &) { lineMemory(f, PrevLocKey); };
+        l.OnNewRecord = [this, isPch](DataSet &ds) {
+            F(ds, "SLKEY").SetAsInteger(SlKey);
+            putQuiet(ds, "DISC_PER", 0.0);
+            F(ds, "LOCKEY").SetAsInteger(isPch ? PrevLocKey : PrevInvLocKey);
+            if (SettingInt("ZPRICE") == 1)
+                putQuiet(ds, "PRICE", 0.0);
+            F(ds, "DEPTCODE").SetAsString(FPrevDeptCode);
+            if (isPch) {
+                OldPkgStock = 0;
+                F(ds, "JOB_NO").SetAsString(FPrevJobNo);
+                F(ds, "CCKEY").SetAsInteger(0);
+                putQuiet(ds, "DISC_AMOUNT", 0.0);
+                F(ds, "AC_CODE").SetAsString(SettingText("IAC_CODE"));
+            }
+        };
+        l.OnCalcFields = [this, &f, isPch](DataSet &ds) { purchaseLineCalc(f, ds, isPch); };
+        const DataSet::Event guard = [this, &f, isPch](DataSet &ds) {
+            if (isPch)
+                ValidateOnPCHCancel(I(ds, "PCHKEY"), I(ds, "SLKEY"));
+            ensureEditing(f.master());
+            const bool fresh = pendingInsert(ds);
+            OldPkgStock = fresh ? 0 : ivsql::number(F(ds, "LQUANTITY").OldValue());
+            OldProdKey = fresh ? 0 : F(ds, "PRODKEY").OldValue().toInt();
+            OldLocKey = fresh ? 0 : F(ds, "LOCKEY").OldValue().toInt();
+        };
+        l.BeforeEdit = guard;
+        l.BeforeDelete = guard;
+        l.BeforePost = [this, isPch](DataSet &ds) {
+            requireProductAndUnit(ds, !isPch && !NonStockitem(I(ds, "PRODKEY")));
+            if (N(ds, "QUANTITY") <= 0.001)
+                throw InitError(QStringLiteral("Zero quantity not allowed."));
+            if (isNull(ds, "DISC_AMOUNT"))
+                putQuiet(ds, "DISC_AMOUNT", 0.0);
+        };
+        l.AfterPost = [this, isPch](DataSet &) { isPch ? CalcPchTotal() : CalcPRTotal(); };
+        l.AfterDelete = [this, isPch](DataSet &) { isPch ? CalcPchTotal() : CalcPRTotal(); };
+        validate(l, "PRODKEY", [this, &f, isPch](Field &p) {
+            DataSet &ds = p.Owner();
+            if (!pendingInsert(ds) && p.AsInteger() != p.OldValue().toInt())
+                throw InitError(isPch ? QStringLiteral("Cannot change product code.") : kNoProductChange);
+            if (!locateProduct(p.AsInteger()))
+                throw InitError(kProductNotFound);
+            DataSet &prod = productsL();
+            put(ds, "PRODDESC", S(prod, "PRODDESC"));
+            put(ds, "UNITKEY", F(prod, "PUNITKEY").Value());
+            put(ds, "CCKEY", F(prod, "CCKEY").Value());
+            if (isPch) {
+                put(ds, "TAX_CODE", F(prod, "TAX_CODE").Value());
+                if (f.lines().RecordCount() <= 1)
+                    put(ds, "LOCKEY", F(lookups().cdsProdLocTransL, "LLOCKEY").Value());
+                Detach quiet(ds, {"PRICE", "QUANTITY"});
+                const double price = purchasePriceOf(f, p.AsInteger(), I(ds, "UNITKEY"));
+                if (price > 0)
+                    put(ds, "PRICE", ivmath::at4(price));
+                put(ds, "QUANTITY", 0.0);
+            } else {
+                put(ds, "COST",
+                    GetProdCost(p.AsInteger(), F(f.master(), "PRDATE").AsDateTime(), codeOf(f.master()),
+                                I(f.master(), "PRKEY")));
+                put(ds, "CAC_CODE", F(prod, "PAC_CODE").Value());
+                put(ds, "LOCKEY", PrevInvLocKey);
+                put(ds, "AC_CODE", SettingText("PROJECTACCODE"));
+            }
+            put(ds, "TAX_CODE", IsTaxEnabled ? GetTaxCodeFromProdKey(p.AsInteger()) : QStringLiteral("N/A"));
+            if (!ActiveProduct(p.AsInteger()))
+                throw InitError(kInactive);
+            if (NonStockitem(p.AsInteger()))
+                throw InitError(isPch
+                                    ? QStringLiteral("Non Stock item not allowed in purchase entry.")
+                                    : QStringLiteral("Non Stock item not allowed in purchase return entry."));
+        });
+        validate(l, "UNITKEY", [this, isPch](Field &u) {
+            DataSet &ds = u.Owner();
+            const bool changed = !u.OldValue().isNull() && u.OldValue().toInt() != u.AsInteger();
+            if (changed && isPch)
+                refuseSourceChange(ds, true);
+            if (changed && !isPch && !noKey(ds, "PCHKEY"))
+                throw InitError(QStringLiteral("Can't change unit."));
+            requireProductAndUnit(ds, false);
+            put(ds, "LQUANTITY", baseQuantityOf(ds));
+        });
+        validate(l, "LOCKEY", [this, isPch](Field &loc) {
+            DataSet &ds = loc.Owner();
+            if (!pendingInsert(ds))
+                throw InitError(isPch ? kNoLocationChange : QStringLiteral("Cannot change Location."));
+            const bool changed = !loc.OldValue().isNull() && loc.OldValue().toInt() != loc.AsInteger();
+            if (changed && isPch)
+                refuseSourceChange(ds, false);
+            if (changed && !isPch && !noKey(ds, "PCHKEY"))
+                throw InitError(QStringLiteral("Cannot change Location! Downloaded from Purchase"));
+        });
+        validate(l, "QUANTITY", [this, &f, isPch](Field &q) {
+            DataSet &ds = q.Owner();
+            put(f.master(), "DISC_AMOUNT", 0.0);
+            put(ds, "DISC_PER", 0.0);
+            if (q.AsFloat() < 0)
+                throw InitError(kNegativeQty);
+            requireProductAndUnit(ds, false);
+            double factor = 1;
+            locateUnit(I(ds, "UNITKEY"), factor);
+            nLMFactor = factor;
+            put(ds, "LQUANTITY", q.AsFloat() * factor);
+            if (isPch) {
+                purchaseQuantityChecks(ds, factor);
+            } else {
+                purchaseReturnChecks(ds, factor);
+            }
+        });
+        validate(l, "PRICE", [this, &f, isPch](Field &p) {
+            DataSet &ds = p.Owner();
+            put(f.master(), "DISC_AMOUNT", 0.0);
+            const bool zeroRefused = p.AsFloat() == 0 && SettingInt("ZPRICE") == 0;
+            if (!isPch && zeroRefused)
+                throw InitError(QStringLiteral("Zero Price is not allowed !!"));
+            if (p.AsFloat() < 0)
+                throw InitError(kNegativePrice);
+            if (isPch && zeroRefused)
+                throw InitError(QStringLiteral("Zero Price is not allowed !!"));
+            put(ds, "DISC_PER", 0.0);
+        });
+        validate(l, "DISC_PER", [this, &f, isPch](Field &d) {
+            DataSet &ds = d.Owner();
+            if (d.AsFloat() < 0)
+                throw InitError(isPch ? kNegativeDiscount : kNegativeDiscountAmount);
+            put(f.master(), "DISC_AMOUNT", 0.0);
+            putQuiet(ds, "DISC_AMOUNT", d.AsFloat() * N(ds, "QUANTITY") * N(ds, "PRICE") / 100);
+        });
+        validate(l, "DISC_AMOUNT", [this, &f](Field &d) {
+            DataSet &ds = d.Owner();
+            if (d.AsFloat() < 0)
+                throw InitError(kNegativeDiscountAmount);
+            put(f.master(), "DISC_AMOUNT", 0.0);
+            const double amount = N(ds, "QUANTITY") * N(ds, "PRICE");
+            if (amount > 0)
+                putQuiet(ds, "DISC_PER", d.AsFloat() / amount * 100);
+        });
+        validate(l, "DEPTCODE", [isPch](Field &dept) {
+            DataSet &ds = dept.Owner();
+            if (isPch && !dept.AsString().isEmpty()) {
+                DataSet &depts = dmAccounts->cdsDeptL;
+                if (!depts.Active())
+                    depts.Open();
+                if (!depts.Locate(QStringLiteral("DEPTCODE"), dept.AsString()))
+                    throw InitError(QStringLiteral("Invalid Department"));
+            }
+            if (!empty(ds, "JOB_NO"))
+                putQuiet(ds, "JOB_NO", QString());
+            if (!isNull(ds, "CCKEY"))
+                putQuiet(ds, "CCKEY", QVariant());
+        });
+        validate(l, "JOB_NO", [this, isPch](Field &j) {
+            DataSet &ds = j.Owner();
+            if (isPch && !j.AsString().isEmpty() && !locateJob(ds, false))
+                throw InitError(QStringLiteral("Invalid Job No"));
+            if (!isNull(ds, "CCKEY"))
+                putQuiet(ds, "CCKEY", QVariant());
+        });
+        validate(l, "AC_CODE", [this](Field &a) {
+            openAccountLookup();
+            if (!dmAccounts->cdsAcmasterL.Locate(QStringLiteral("AC_CODE"), a.AsString()))
+                throw InitError(QStringLiteral("A/c Code does not exist."));
+        });
+
+        DataSet &c = f.charges();
+        c.AddCalcField(QStringLiteral("amountBC"), FieldType::Float);
+        c.AddLookupField(QStringLiteral("ac_code"), FieldType::String, 8, nullptr, {}, {}, {});
+        c.OnCalcFields = [](DataSet &ds) {
+            F(ds, "amountBC")
+                .SetAsFloat(
+                    RoundN(N(ds, "AMOUNT") * N(ds, "CONV_RATE"), dmAccounts->AC_BaseCurrencyDecimals()));
+        };
+        c.BeforeInsert = [this, &f](DataSet &) { chargeLineNumber(f); };
+        c.BeforeEdit = [this, &f](DataSet &) { ensureEditing(f.master()); };
+        c.BeforeDelete = [this, &f](DataSet &) { ensureEditing(f.master()); };
+        c.OnNewRecord = [this, &f, isPch](DataSet &ds) {
+            F(ds, "SLKEY").SetAsInteger(SlKey);
+            F(ds, "CURRENCY_CODE").SetValue(F(f.master(), "CURRENCY_CODE").Value());
+            F(ds, "CONV_RATE").SetValue(F(f.master(), "CONV_RATE").Value());
+            F(ds, "PAIDTOSUP").SetAsString(QStringLiteral("N"));
+            if (isPch)
+                F(ds, "TAX_CODE").SetAsString(QStringLiteral("N/A"));
+        };
+        validate(c, "CHARGEKEY", [this](Field &k) { chargeTaxCode(k, false); });
+        validate(c, "CURRENCY_CODE", [](Field &code) {
+            F(code.Owner(), "CONV_RATE")
+                .SetAsFloat(code.AsString() == dmAccounts->AC_BaseCurrency()
+                                ? 1.0
+                                : dmAccounts->GetCurrencyRate(code.AsString()));
+        });
+        validate(c, "AMOUNT", [](Field &a) {
+            if (a.AsFloat() < 0)
+                throw InitError(kNegativeAmount);
+        });
+        validate(c, "DEPTCODE", [](Field &d) {
+            if (!empty(d.Owner(), "JOB_NO"))
+                putQuiet(d.Owner(), "JOB_NO", QString());
+        });
+        const DataSet::Event afterCharge = [this, &f, isPch](DataSet &ds) {
+            if (isPch) {
+                ensureEditing(f.master());
+                put(f.master(), "TOTCHARGEBC", SumField(F(ds, "amountBC")));
+                CalcPchTotal();
+            } else {
+                CalcPRTotal();
+            }
+        };
+        c.AfterPost = afterCharge;
+        c.AfterDelete = afterCharge;
+    }
+    InitPurchaseHeaderRules();
+    validate(cdsPchMas, "CRDAYS", [](Field &c) {
+        DataSet &ds = c.Owner();
+        if (!isNull(ds, "PCHDATE"))
+            F(ds, "DUEDATE").SetAsDateTime(F(ds, "PCHDATE").AsDateTime().addDays(c.AsInteger()));
+    });
+    validate(cdsPchMas, "INVNO", [this](Field &inv) {
+        if (purchaseReferenceTaken("INVNO", inv.AsString()))
+            throw InitError(QStringLiteral("Purchase against this invoice already entered."));
+    });
+    validate(cdsPchMas, "REFNO", [this](Field &ref) {
+        if (!Downloading && purchaseReferenceTaken("REFNO", ref.AsString()))
+            throw InitError(QStringLiteral("Purchase against this Ref.No already entered."));
+    });
+}
+
+// The header rules only a purchase has: its dates, the supplier's fill, the consignment, the costing guard.
+void TI_DataModule::InitPurchaseHeaderRules() {
+    DataSet &h = cdsPchMas;
+    validate(h, "PCHDATE", [this](Field &d) {
+        DataSet &ds = d.Owner();
+        refuseDateOutsideYear(d.AsDate());
+        putQuiet(ds, "GRVDATE", GetMinGRVDate());
+        const int days = I(ds, "CRDAYS");
+        if (isNull(ds, "INVDATE")) {
+            F(ds, "INVDATE").SetValue(d.Value());
+            F(ds, "DUEDATE").SetAsDateTime(d.AsDateTime().addDays(days));
+        }
+        if (isNull(ds, "DUEDATE"))
+            F(ds, "DUEDATE").SetAsDateTime(d.AsDateTime().addDays(days));
+    });
+    validate(h, "GRVDATE", [this](Field &d) {
+        refuseDateOutsideYear(d.AsDate());
+        const QDateTime earliest = GetMinGRVDate();
+        if (earliest.isValid() && d.AsDateTime() > earliest) {
+            Tell(QStringLiteral("GRV date cannot be greater than purchase date!"), mtInformation);
+            putQuiet(d.Owner(), "GRVDATE", earliest);
+        }
+    });
+    validate(h, "AC_CODE", [this](Field &a) {
+        DataSet &ds = a.Owner();
+        if (!Downloading && purchaseReferenceTaken("INVNO", S(ds, "INVNO")))
+            throw InitError(QStringLiteral("Purchase against this Invoice No is already entered."));
+        const std::optional<TIvParty> party = partyOf(a.AsString());
+        if (!party) {
+            const QVariant name = ivsql::value(
+                AcctDataConnection(), QStringLiteral("SELECT AC_NAME FROM ACMASTER WHERE AC_CODE = :A"),
+                {{QStringLiteral("A"), a.AsString()}});
+            if (name.isValid())
+                setNarrationName(famPch, name.toString());
+            return;
+        }
+        if (party->restricted)
+            throw InitError(kRestricted);
+        fillNarration(famPch, *party, false);
+        put(ds, "DISC_PER", party->discount);
+        if (I(ds, "CRDAYS") == 0)
+            put(ds, "CRDAYS", party->creditDays);
+        const QString currency = party->currency.isEmpty() ? dmAccounts->AC_BaseCurrency() : party->currency;
+        put(ds, "CURRENCY_CODE", currency);
+    });
+    validate(h, "CONSNO", [](Field &c) {
+        const QString no = c.AsString().trimmed();
+        if (no.isEmpty())
+            return;
+        if (ivsql::value(AcctDataConnection(),
+                         QStringLiteral("SELECT FIRST 1 1 FROM I_COST WHERE trim(CONSNO) = :C AND JVNO > 0"),
+                         {{QStringLiteral("C"), no}})
+                .isValid())
+            throw InitError(QStringLiteral("Consignment no ") + no + QStringLiteral(" already posted "));
+    });
+    // A purchase whose consignment was costed can no longer be edited (an administrator may).
+    const auto guard = h.BeforeEdit;
+    h.BeforeEdit = [guard](DataSet &ds) {
+        guard(ds);
+        const QString no = S(ds, "CONSNO").trimmed();
+        if (IsAdminUser || pendingInsert(ds) || no.isEmpty())
+            return;
+        if (ivsql::value(
+                AcctDataConnection(),
+                QStringLiteral("SELECT FIRST 1 1 FROM I_COSTDET D JOIN I_COST M ON M.COSTKEY = D.COSTKEY "
+                               "WHERE trim(M.CONSNO) = :C"),
+                {{QStringLiteral("C"), no}})
+                .isValid())
+            throw InitError(QStringLiteral("Cannot Edit! Costing already done for this purchase"));
+    };
+}
+
+// The earliest date of the goods received the purchase's saved lines take from (not before the year's
+// start), else its GRVDATE, else its PCHDATE.
+QDateTime TI_DataModule::GetMinGRVDate() {
+    DataSet &h = cdsPchMas;
+    const QVariant min = ivsql::value(
+        AcctDataConnection(),
+        QStringLiteral(
+            "SELECT min(G.GRVDATE) FROM I_GRVMAS G WHERE G.GRVKEY IN (SELECT D.GRVKEY FROM I_PCHDET D "
+            "WHERE D.PCHKEY = :K AND D.GRVKEY > 0)"),
+        {{QStringLiteral("K"), I(h, "PCHKEY")}});
+    if (min.isValid() && !min.isNull() && min.toDateTime() >= dmAccounts->AC_TrStDate())
+        return min.toDateTime();
+    return isNull(h, "GRVDATE") ? F(h, "PCHDATE").AsDateTime() : F(h, "GRVDATE").AsDateTime();
+}
+
+// Another purchase of the header's supplier, not cancelled, with the same supplier invoice or reference.
+bool TI_DataModule::purchaseReferenceTaken(const char *column, const QString &value) {
+    if (value.trimmed().isEmpty())
+        return false;
+    const QString sql = QLatin1String(column) == QLatin1String("INVNO")
+                            ? QStringLiteral(
+                                  "SELECT 1 FROM I_PCHMAS WHERE AC_CODE = :A AND INVNO = :V AND "
+                                  "PCHKEY <> :K AND coalesce(TRAN_STATUS, 'A') <> 'C'")
+                            : QStringLiteral(
+                                  "SELECT 1 FROM I_PCHMAS WHERE AC_CODE = :A AND REFNO = :V AND "
+                                  "PCHKEY <> :K AND coalesce(TRAN_STATUS, 'A') <> 'C'");
+    return ivsql::value(AcctDataConnection(), sql,
+                        {{QStringLiteral("A"), S(cdsPchMas, "AC_CODE")},
+                         {QStringLiteral("V"), value},
+                         {QStringLiteral("K"), I(cdsPchMas, "PCHKEY")}})
+        .isValid();
+}
+
+// A purchase line's quantity: the maximum-level warning and what remains of its order or received line.
+void TI_DataModule::purchaseQuantityChecks(DataSet &ds, double factor) {
+    DataSet &prod = productsL();
+    const double max = N(prod, "LMAXLEVEL");
+    if (max > 0 && N(ds, "QUANTITY") * factor + GetProdStock(I(ds, "PRODKEY")) > max)
+        Tell(QStringLiteral("Stock falls ahead of Maximum level (") + figure(max) + QLatin1Char(' ') +
+                 QLatin1Char('"') + S(prod, "LLOWERUNIT") + QStringLiteral("\"). !!"),
+             mtWarning);
+    const qint32 self = I(cdsPchMas, "PCHKEY");
+    if (!noKey(ds, "GRVKEY"))
+        refuseBeyondSource(ds, TIvSource::ReceivedLine, "GRVKEY", "GRVSLKEY", self,
+                           QStringLiteral("Only %1 quantity can be received"));
+    else
+        refuseBeyondSource(ds, TIvSource::OrderLine, "POKEY", "POSLKEY", self,
+                           QStringLiteral("Only %1 quantity can be received "));
+}
+
+// A purchase return's quantity: the stock at the location, the stock-level warnings, and what remains
+// of the purchase line it returns.
+void TI_DataModule::purchaseReturnChecks(DataSet &ds, double factor) {
+    const qint32 prod = I(ds, "PRODKEY"), loc = I(ds, "LOCKEY");
+    if (I(productsL(), "NONSTOCK") != 1) {
+        if (!locateProductLocation(prod, loc))
+            throw InitError(kNotInLocation);
+        if (prod != OldProdKey || loc != OldLocKey)
+            OldPkgStock = 0;
+        const double atLoc = GetProdLocStock(prod, loc);
+        const double total = GetProdStock(prod);
+        const double wanted = N(ds, "QUANTITY") * factor;
+        if (SettingInt("NSTOCK") == 0 && atLoc < wanted - OldPkgStock) {
+            locateUnit(I(ds, "UNITKEY"), factor);
+            throw InitError(QStringLiteral("Sorry! Maximum possible issues for ") + S(ds, "PRODDESC") +
+                            QStringLiteral("\n\r from this Location is only ") +
+                            figure((OldPkgStock + atLoc) / factor) + QStringLiteral(" \"") +
+                            S(lookups().cdsUnitL, "UNITDESC") + QStringLiteral("\"."));
+        }
+        locateProduct(prod);
+        stockLevelWarnings(productsL(), total - (wanted - OldPkgStock));
+    }
+    refuseBeyondSource(ds, TIvSource::PurchaseLine, "PCHKEY", "PCHSLKEY", I(cdsPRMas, "PRKEY"),
+                       QStringLiteral("Only %1 quantity can be returned"));
+}

@@ -1,0 +1,349 @@
+// The cancel checks of documents that later documents took lines from, the closing of delivery orders
+// and the received quantities of purchase orders, and the look-ups of one linked line. Every statement is
+// fixed text with its values bound; quantities that link documents are compared in base units.
+#include "I_InvDataModule.h"
+#include "IvRules.h"
+
+#include "platform/data/ExceptionText.h"
+#include "platform/db/Database.h"
+#include "shell/core/DataChain.h"
+
+#include <optional>
+
+using namespace ivrules;
+
+namespace {
+
+// The first referring document of a check: its number (0 when none) and the abbreviation of its code.
+struct Referrer {
+    qint32 number = 0;
+    QString abbrev;
+};
+
+Referrer firstReferrer(const QString &sql, const QVariantHash &params) {
+    const QVariantList r = ivsql::row(AcctDataConnection(), sql, params);
+    Referrer ref;
+    if (!r.isEmpty()) {
+        ref.number = r.at(0).toInt();
+        ref.abbrev = r.value(1).toString().trimmed();
+    }
+    return ref;
+}
+
+// One check: a document line table joined with its header, the link columns, the number column, and
+// whether the message names the header's transaction abbreviation or a fixed caption.
+struct LinkCheck {
+    const char *lineTable, *lineKey, *headTable, *number, *keyColumn, *lineColumn;
+    const char *caption;  // nullptr: "Transaction details found in " + TRAN_ABBREV + ": "
+};
+
+void refuseWhenReferred(const LinkCheck &c, qint32 key, std::optional<qint32> line) {
+    QString sql = QStringLiteral(
+                      "SELECT FIRST 1 H.%1, T.TRAN_ABBREV FROM %2 D JOIN %3 H ON H.%4 = D.%4 "
+                      "LEFT JOIN TRANCTRL T ON T.TRAN_CODE = H.TRAN_CODE "
+                      "WHERE D.%5 = :K AND coalesce(H.TRAN_STATUS, 'A') <> 'C'")
+                      .arg(QLatin1String(c.number), QLatin1String(c.lineTable), QLatin1String(c.headTable),
+                           QLatin1String(c.lineKey), QLatin1String(c.keyColumn));
+    QVariantHash params{{QStringLiteral("K"), key}};
+    if (line) {
+        sql += QStringLiteral(" AND D.%1 = :L").arg(QLatin1String(c.lineColumn));
+        params.insert(QStringLiteral("L"), *line);
+    }
+    const Referrer r = firstReferrer(sql, params);
+    if (r.number <= 0)
+        return;
+    const QString head =
+        c.caption ? QLatin1String(c.caption)
+                  : QStringLiteral("Transaction details found in ") + r.abbrev + QStringLiteral(": ");
+    throw InitError(head + QString::number(r.number));
+}
+
+const LinkCheck kDoOfQuote{"I_DODET",
+                           "DOKEY",
+                           "I_DOMAS",
+                           "DONO",
+                           "QUOTEKEY",
+                           "QUOTESLKEY",
+                           "Transaction details found in Delivery Order: "};
+const LinkCheck kInvOfQuote{"I_INVDET", "INVKEY", "I_INVMAS", "INVNO", "QUOTEKEY", "QUOTESLKEY", nullptr};
+const LinkCheck kInvOfDo{"I_INVDET", "INVKEY", "I_INVMAS", "INVNO", "DOKEY", "DOSLKEY", nullptr};
+const LinkCheck kDoRetOfDo{"I_DORETDET", "DORETKEY", "I_DORETMAS", "DORETNO", "DOKEY", "DOSLKEY", nullptr};
+const LinkCheck kPchOfPo{
+    "I_PCHDET", "PCHKEY", "I_PCHMAS", "PCHNO", "POKEY", "POSLKEY", "Transaction details found in Purchase: "};
+const LinkCheck kGrvOfPo{
+    "I_GRVDET", "GRVKEY", "I_GRVMAS", "GRVNO", "POKEY", "POSLKEY", "Transaction details found in GRV: "};
+const LinkCheck kPchOfGrv{"I_PCHDET",
+                          "PCHKEY",
+                          "I_PCHMAS",
+                          "PCHNO",
+                          "GRVKEY",
+                          "GRVSLKEY",
+                          "Transaction details found in Purchase: "};
+const LinkCheck kGrvRetOfGrv{"I_GRVRETDET",
+                             "GRVRETKEY",
+                             "I_GRVRETMAS",
+                             "GRVRETNO",
+                             "GRVKEY",
+                             "GRVSLKEY",
+                             "Transaction details found in GRV Return: "};
+const LinkCheck kPrOfPch{"I_PRDET",
+                         "PRKEY",
+                         "I_PRMAS",
+                         "PRNO",
+                         "PCHKEY",
+                         "PCHSLKEY",
+                         "Transaction details found in Purchase Return: "};
+
+// A connection of the status updates' own to the company database, so that they never share a
+// transaction with a save or a screen.
+class OwnConnection {
+public:
+    OwnConnection() { connection_.open(AcctDataConnection().params()); }
+    DbConnection &get() { return connection_; }
+
+private:
+    DbConnection connection_;
+};
+
+// Base quantity of a line: QUANTITY x the factor of its unit (1 for a unit without one).
+#define BASE_QTY(alias, unit) alias ".QUANTITY * coalesce(nullif(" unit ".LMFACTOR, 0), 1)"
+
+}  // namespace
+
+void TI_DataModule::ValidateOnQuoteCancel(qint32 QuoteKey) {
+    refuseWhenReferred(kDoOfQuote, QuoteKey, std::nullopt);
+    refuseWhenReferred(kInvOfQuote, QuoteKey, std::nullopt);
+}
+void TI_DataModule::ValidateOnQuoteCancel(qint32 QuoteKey, qint32 QuoteSlKey) {
+    refuseWhenReferred(kDoOfQuote, QuoteKey, QuoteSlKey);
+    refuseWhenReferred(kInvOfQuote, QuoteKey, QuoteSlKey);
+}
+void TI_DataModule::ValidateOnDOCancel(qint32 DoKey) {
+    refuseWhenReferred(kInvOfDo, DoKey, std::nullopt);
+    refuseWhenReferred(kDoRetOfDo, DoKey, std::nullopt);
+}
+void TI_DataModule::ValidateOnDOCancel(qint32 DoKey, qint32 DoSlKey) {
+    refuseWhenReferred(kInvOfDo, DoKey, DoSlKey);
+    refuseWhenReferred(kDoRetOfDo, DoKey, DoSlKey);
+}
+void TI_DataModule::ValidateOnPOCancel(qint32 PoKey) {
+    refuseWhenReferred(kPchOfPo, PoKey, std::nullopt);
+    refuseWhenReferred(kGrvOfPo, PoKey, std::nullopt);
+}
+void TI_DataModule::ValidateOnPOCancel(qint32 PoKey, qint32 PoSlkey) {
+    refuseWhenReferred(kPchOfPo, PoKey, PoSlkey);
+    refuseWhenReferred(kGrvOfPo, PoKey, PoSlkey);
+}
+void TI_DataModule::ValidateOnGRVCancel(qint32 GRVKey) {
+    refuseWhenReferred(kPchOfGrv, GRVKey, std::nullopt);
+    refuseWhenReferred(kGrvRetOfGrv, GRVKey, std::nullopt);
+}
+void TI_DataModule::ValidateOnGRVCancel(qint32 GRVKey, qint32 GRVSlKey) {
+    refuseWhenReferred(kPchOfGrv, GRVKey, GRVSlKey);
+    refuseWhenReferred(kGrvRetOfGrv, GRVKey, GRVSlKey);
+}
+void TI_DataModule::ValidateOnPCHCancel(qint32 PchKey) {
+    refuseWhenReferred(kPrOfPch, PchKey, std::nullopt);
+}
+void TI_DataModule::ValidateOnPCHCancel(qint32 PchKey, qint32 PchSlkey) {
+    refuseWhenReferred(kPrOfPch, PchKey, PchSlkey);
+}
+void TI_DataModule::ValidateOnPCHEdit(qint32 PchKey) {
+    ValidateOnPCHCancel(PchKey);
+}
+
+// ---- delivery-order status ----------------------------------------------------------------------------
+
+void TI_DataModule::UpdateDOStatus() {
+    // A delivery order is closed once one of its lines is covered by one active invoice line of at least
+    // its base quantity.
+    static const QString covered = QStringLiteral("with doitems as (select c.dokey, c.prodkey, (" BASE_QTY(
+        "c",
+        "e") ") doqty from i_dodet c "
+             "inner join i_domas d on d.dokey = c.dokey inner join i_unit e on e.unitkey = c.unitkey "
+             "where d.tran_status = 'A') "
+             "select distinct do.dokey from i_invdet i inner join doitems do on do.dokey = i.dokey and "
+             "do.prodkey = i.prodkey inner join i_invmas im on im.invkey = i.invkey inner join i_unit iu on "
+             "iu.unitkey = i.unitkey where (" BASE_QTY(
+                 "i", "iu") ") >= do.doqty and im.tran_status = 'A' "
+                            "order by 1");
+    for (const QVariantList &r : ivsql::rows(AcctDataConnection(), covered))
+        ivsql::exec(AcctDataConnection(), QStringLiteral("UPDATE I_DOMAS SET STATUS = 'C' WHERE DOKEY = :K"),
+                    {{QStringLiteral("K"), r.at(0)}});
+}
+
+QString TI_DataModule::UpdateDoStatusEx(qint32 InvKey) {
+    try {
+        OwnConnection own;
+        DbTransaction tr(own.get());
+        const QList<QVariantList> orders = ivsql::rows(
+            tr, QStringLiteral("SELECT DISTINCT DOKEY FROM I_INVDET WHERE INVKEY = :K AND DOKEY > 0"),
+            {{QStringLiteral("K"), InvKey}});
+        for (const QVariantList &o : orders) {
+            const QVariantHash key{{QStringLiteral("D"), o.at(0)}};
+            const double delivered = ivsql::number(
+                ivsql::row(tr,
+                           QStringLiteral("SELECT sum(" BASE_QTY(
+                               "dd", "ud") ") FROM I_DODET DD JOIN I_DOMAS DM ON "
+                                           "DM.DOKEY = DD.DOKEY JOIN I_UNIT UD ON UD.UNITKEY = DD.UNITKEY "
+                                           "WHERE DM.TRAN_STATUS = 'A' AND DD.DOKEY = :D"),
+                           key)
+                    .value(0));
+            if (delivered == 0)
+                continue;  // a cancelled delivery order keeps its status
+            const double invoiced = ivsql::number(
+                ivsql::row(tr,
+                           QStringLiteral("SELECT sum(" BASE_QTY(
+                               "id", "ui") ") FROM I_INVDET ID JOIN I_INVMAS IM ON "
+                                           "IM.INVKEY = ID.INVKEY JOIN I_UNIT UI ON UI.UNITKEY = ID.UNITKEY "
+                                           "WHERE IM.TRAN_STATUS = 'A' AND ID.DOKEY = :D"),
+                           key)
+                    .value(0));
+            ivsql::exec(tr, QStringLiteral("UPDATE I_DOMAS SET STATUS = :S WHERE DOKEY = :D"),
+                        {{QStringLiteral("S"),
+                          delivered - invoiced <= 1e-9 ? QStringLiteral("C") : QStringLiteral("O")},
+                         {QStringLiteral("D"), o.at(0)}});
+        }
+        tr.commit();
+    } catch (const std::exception &e) {
+        return exceptionText(e);
+    }
+    return QString();
+}
+
+// ---- purchase-order status ----------------------------------------------------------------------------
+
+QString TI_DataModule::UpdatePoStatusEx(qint32 PKey, const QString &tbl) {
+    try {
+        OwnConnection own;
+        DbTransaction tr(own.get());
+        const QString orderKeys =
+            tbl == QLatin1String("PCH")
+                ? QStringLiteral("SELECT DISTINCT POKEY FROM I_PCHDET WHERE PCHKEY = :K AND POKEY > 0")
+                : QStringLiteral("SELECT DISTINCT POKEY FROM I_GRVDET WHERE GRVKEY = :K AND POKEY > 0");
+        for (const QVariantList &o : ivsql::rows(tr, orderKeys, {{QStringLiteral("K"), PKey}}))
+            RecomputeOrderReceipts(tr, o.at(0).toInt());
+        tr.commit();
+    } catch (const std::exception &e) {
+        return exceptionText(e);
+    }
+    return QString();
+}
+
+void TI_DataModule::RecomputeOrderReceipts(DbTransaction &tr, qint32 poKey) {
+    // Received per order line in base units: active purchases taken from the order, and active goods
+    // received from it less what active goods returns sent back of them. A purchase made from goods
+    // received links the receipt, not the order, so it is not counted twice.
+    static const QString received = QStringLiteral(
+        "SELECT L.SLKEY, "
+        " (SELECT coalesce(sum(" BASE_QTY("P", "UP") "), 0) FROM I_PCHDET P JOIN I_PCHMAS PM ON "
+        "   PM.PCHKEY = P.PCHKEY JOIN I_UNIT UP ON UP.UNITKEY = P.UNITKEY WHERE PM.TRAN_STATUS = 'A' AND "
+        "   P.POKEY = L.POKEY AND P.POSLKEY = L.SLKEY) + "
+        " (SELECT coalesce(sum(" BASE_QTY("G", "UG") " - (SELECT coalesce(sum(" BASE_QTY("Q", "UQ") "), 0) "
+        "   FROM I_GRVRETDET Q JOIN I_GRVRETMAS QM ON QM.GRVRETKEY = Q.GRVRETKEY JOIN I_UNIT UQ ON "
+        "   UQ.UNITKEY = Q.UNITKEY WHERE QM.TRAN_STATUS = 'A' AND Q.GRVKEY = G.GRVKEY AND Q.GRVSLKEY = "
+        "   G.SLKEY)), 0) "
+        "   FROM I_GRVDET G JOIN I_GRVMAS GM ON GM.GRVKEY = G.GRVKEY JOIN I_UNIT UG ON UG.UNITKEY = "
+        "   G.UNITKEY WHERE GM.TRAN_STATUS = 'A' AND G.POKEY = L.POKEY AND G.POSLKEY = L.SLKEY), "
+        " " BASE_QTY("L", "UL") " FROM I_PODET L LEFT JOIN I_UNIT UL ON UL.UNITKEY = L.UNITKEY "
+        "WHERE L.POKEY = :P");
+    const QList<QVariantList> lines = ivsql::rows(tr, received, {{QStringLiteral("P"), poKey}});
+    bool complete = !lines.isEmpty();
+    for (const QVariantList &l : lines) {
+        const double got = ivsql::number(l.at(1));
+        const double ordered = ivsql::number(l.at(2));
+        ivsql::exec(
+            tr, QStringLiteral("UPDATE I_PODET SET PCHQUANTITY = :Q WHERE POKEY = :P AND SLKEY = :S"),
+            {{QStringLiteral("Q"), got}, {QStringLiteral("P"), poKey}, {QStringLiteral("S"), l.at(0)}});
+        // A line counts as received when its base quantity is met (to a millionth of a base unit).
+        complete = complete && got >= ordered - 1e-6;
+    }
+    if (lines.isEmpty())
+        return;  // an order without lines keeps its flag
+    ivsql::exec(tr,
+                QStringLiteral("UPDATE I_POMAS SET TRANSFERRED = :T WHERE POKEY = :P AND TRAN_STATUS = 'A'"),
+                {{QStringLiteral("T"), complete ? QStringLiteral("Y") : QStringLiteral("N")},
+                 {QStringLiteral("P"), poKey}});
+}
+
+// ---- look-ups of one linked line
+// ---------------------------------------------------------------------------
+
+bool TI_DataModule::IsDOExistForINV(qint32 DoKey, qint32 DoSlKey, qint32 &DoUnitKey) {
+    double invQty = 0, qty = 0;
+    return IsDOExistForINV(DoKey, DoSlKey, invQty, qty, DoUnitKey);
+}
+
+bool TI_DataModule::IsDOExistForINV(qint32 DoKey, qint32 DoSlKey, double &DoInvQty, double &DoQty,
+                                    qint32 &DoUnitKey) {
+    const QVariantList r = ivsql::row(
+        DirectConnection(),
+        QStringLiteral(
+            "SELECT DOKEY, UNITKEY, QUANTITY, INVQUANTITY FROM I_DODET WHERE DOKEY = :K AND SLKEY = :S"),
+        {{QStringLiteral("K"), DoKey}, {QStringLiteral("S"), DoSlKey}});
+    if (r.isEmpty())
+        return false;
+    DoUnitKey = r.at(1).toInt();
+    DoQty = ivsql::number(r.at(2));
+    DoInvQty = ivsql::number(r.at(3));
+    return r.at(0).toInt() > 0;
+}
+
+bool TI_DataModule::IsDOExistForINV(qint32 DoKey, qint32 DoSlKey) {
+    return ivsql::value(
+               DirectConnection(),
+               QStringLiteral("SELECT count(*) FROM I_INVDET D JOIN I_INVMAS M ON M.INVKEY = D.INVKEY "
+                              "WHERE coalesce(M.TRAN_STATUS, 'A') <> 'C' AND D.DOKEY = :K AND "
+                              "D.DOSLKEY = :S"),
+               {{QStringLiteral("K"), DoKey}, {QStringLiteral("S"), DoSlKey}})
+               .toInt() > 0;
+}
+
+bool TI_DataModule::IsDOExistForQUO(qint32 QuoteKey, qint32 QuoteSlKey, double &DoQty) {
+    DoQty = ivsql::number(ivsql::value(
+        DirectConnection(),
+        QStringLiteral("SELECT sum(D.QUANTITY) FROM I_DODET D JOIN I_DOMAS M ON M.DOKEY = D.DOKEY WHERE "
+                       "M.TRAN_STATUS = 'A' AND D.QUOTEKEY = :K AND D.QUOTESLKEY = :S"),
+        {{QStringLiteral("K"), QuoteKey}, {QStringLiteral("S"), QuoteSlKey}}));
+    return DoQty > 0;
+}
+
+bool TI_DataModule::IsINVExistForQUO(qint32 QuoteKey, qint32 QuoteSlKey, double &InvQty) {
+    InvQty = ivsql::number(ivsql::value(
+        DirectConnection(),
+        QStringLiteral("SELECT sum(D.QUANTITY) FROM I_INVDET D JOIN I_INVMAS M ON M.INVKEY = D.INVKEY WHERE "
+                       "M.TRAN_STATUS = 'A' AND D.QUOTEKEY = :K AND D.QUOTESLKEY = :S"),
+        {{QStringLiteral("K"), QuoteKey}, {QStringLiteral("S"), QuoteSlKey}}));
+    return InvQty > 0;
+}
+
+bool TI_DataModule::IsPOExistForPCH(qint32 PoKey, qint32 PoSlkey, qint32 &PoUnitKey) {
+    const QVariantList r =
+        ivsql::row(DirectConnection(),
+                   QStringLiteral("SELECT POKEY, UNITKEY FROM I_PODET WHERE POKEY = :K AND SLKEY = :S"),
+                   {{QStringLiteral("K"), PoKey}, {QStringLiteral("S"), PoSlkey}});
+    if (r.isEmpty())
+        return false;
+    PoUnitKey = r.at(1).toInt();
+    return r.at(0).toInt() > 0;
+}
+
+bool TI_DataModule::IsPCHExistForPR(qint32 PchKey, qint32 PchSlkey, double &PchQty, double &PchRetQty) {
+    const QVariantList r = ivsql::row(
+        DirectConnection(),
+        QStringLiteral(
+            "SELECT PCHKEY, LQUANTITY, RETQUANTITY FROM I_PCHDET WHERE PCHKEY = :K AND SLKEY = :S"),
+        {{QStringLiteral("K"), PchKey}, {QStringLiteral("S"), PchSlkey}});
+    if (r.isEmpty())
+        return false;
+    PchQty = ivsql::number(r.at(1));
+    PchRetQty = ivsql::number(r.at(2));
+    return r.at(0).toInt() > 0;
+}
+
+double TI_DataModule::GetQuoteDetQty(qint32 QuoteKey, qint32 QuoteSlKey) {
+    return ivsql::number(
+        ivsql::value(AcctDataConnection(),
+                     QStringLiteral("SELECT QUANTITY FROM I_QUOTEDET WHERE QUOTEKEY = :K AND SLKEY = :S"),
+                     {{QStringLiteral("K"), QuoteKey}, {QStringLiteral("S"), QuoteSlKey}}));
+}

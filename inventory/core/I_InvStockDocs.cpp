@@ -1,0 +1,304 @@
+// The stock documents without a trading party: transfers between locations, adjustments of the stock at
+// a location, and assemblies posted through the adjustment they generate.
+#include "I_InvDataModule.h"
+#include "I_InvLkpDataModule.h"
+#include "IvRules.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "platform/db/Database.h"
+#include "platform/sys/Questions.h"
+#include "shell/core/DataHelpers.h"
+#include "shell/core/Numbering.h"
+#include "shell/core/SessionState.h"
+
+using namespace ivrules;
+
+namespace {
+const QString kNoProductChange = QStringLiteral("Can't change product code.");
+
+QString quoted(const QString &text) {
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+}  // namespace
+
+void TI_DataModule::stockMasterRules(TIvFamily &f, bool periodBeforeEdit) {
+    DataSet &h = f.master();
+    validate(h, f.date, [this](Field &d) { refuseDateOutsideYear(d.AsDate()); });
+    h.BeforeEdit = [this, &f, periodBeforeEdit](DataSet &ds) {
+        if (!CanEdit && !pendingInsert(ds))
+            throw UMAccessError(EditAccessDeniedMessage);
+        if (&f == &famTr && S(ds, "TRAN_STATUS") == QLatin1String("C"))
+            throw InitError(kCancelledNoEdit);
+        if (periodBeforeEdit)
+            refuseClosedPeriod(f);
+        if (&f == &famTr) {
+            OldFLocKey = I(ds, "FLOCKEY");
+            OldTLocKey = I(ds, "TLOCKEY");
+        }
+    };
+    const auto oldPost = h.BeforePost;
+    h.BeforePost = [this, &f, oldPost](DataSet &ds) {
+        refuseClosedPeriod(f);
+        if (oldPost)
+            oldPost(ds);
+    };
+}
+
+void TI_DataModule::InitStockDocRules() {
+    // ---- transfer
+    DataSet &tm = cdsTrMas;
+    tm.OnNewRecord = [this](DataSet &ds) {
+        F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
+        OldFLocKey = OldTLocKey = -1;
+    };
+    stockMasterRules(famTr, true);
+    const FieldRule locations = [](Field &loc) {
+        DataSet &ds = loc.Owner();
+        if (!isNull(ds, "FLOCKEY") && I(ds, "FLOCKEY") == I(ds, "TLOCKEY"))
+            throw InitError(QStringLiteral("Source and Destination should not be the same."));
+    };
+    validate(tm, "FLOCKEY", locations);
+    validate(tm, "TLOCKEY", locations);
+
+    DataSet &td = cdsTrDet;
+    td.AddCalcField(QStringLiteral("amount"), FieldType::Float);
+    addLineLookups(td);
+    td.OnCalcFields = [](DataSet &ds) { F(ds, "amount").SetAsFloat(N(ds, "QUANTITY") * N(ds, "COST")); };
+    td.BeforeInsert = [this](DataSet &) { nextLineNumber(famTr, nullptr); };
+    td.OnNewRecord = [this](DataSet &ds) { F(ds, "SLKEY").SetAsInteger(SlKey); };
+    td.BeforeEdit = [this](DataSet &ds) {
+        ensureEditing(cdsTrMas);
+        if (pendingInsert(ds)) {
+            OldProdKey = -1;
+            VOldPkgStock = 0;
+            return;
+        }
+        OldProdKey = F(ds, "PRODKEY").OldValue().toInt();
+        double factor = 1;
+        if (!locateUnit(F(ds, "UNITKEY").OldValue().toInt(), factor))
+            throw InitError(QStringLiteral("Unit not Found."));
+        VOldPkgStock = ivsql::number(F(ds, "QUANTITY").OldValue()) * factor;
+    };
+    td.BeforeDelete = [this](DataSet &) { ensureEditing(cdsTrMas); };
+    const DataSet::Event trTotal = [this](DataSet &ds) {
+        ensureEditing(cdsTrMas);
+        F(cdsTrMas, "AMOUNT").SetAsFloat(SumField(F(ds, "amount")));
+    };
+    td.AfterPost = trTotal;
+    td.AfterDelete = trTotal;
+    for (DataSet::Event *e :
+         {&cdsTrAddlNarr.BeforeInsert, &cdsTrAddlNarr.BeforeEdit, &cdsTrAddlNarr.BeforeDelete})
+        *e = [this](DataSet &) {
+            if (cdsTrMas.Active())
+                ensureEditing(cdsTrMas);
+        };
+    validate(td, "PRODKEY", [this](Field &p) {
+        DataSet &ds = p.Owner();
+        if (!pendingInsert(ds) && p.AsInteger() != p.OldValue().toInt())
+            throw InitError(kNoProductChange);
+        const qint32 prod = p.AsInteger();
+        if (!ActiveProduct(prod))
+            throw InitError(kInactive);
+        if (!locateProduct(prod))
+            throw InitError(kProductNotFound);
+        DataSet &pl = productsL();
+        put(ds, "PRODDESC", S(pl, "PRODDESC"));
+        put(ds, "UNITKEY", F(pl, "LUNITKEY").Value());
+        put(ds, "COST",
+            GetProdCost(prod, F(cdsTrMas, "TRDATE").AsDateTime(), I(cdsTrMas, "TRAN_CODE"),
+                        I(cdsTrMas, "TRKEY")));
+        if (I(pl, "NONSTOCK") == 1)
+            throw InitError(QStringLiteral("Non Stock item not allowed in stock transfer entry."));
+        if (!IsExistInProdLoc(prod, I(cdsTrMas, "FLOCKEY")))
+            throw InitError(QStringLiteral("Source Location not found for this Product."));
+        if (!IsExistInProdLoc(prod, I(cdsTrMas, "TLOCKEY")))
+            InsertProdLoc(prod, I(cdsTrMas, "TLOCKEY"));
+        if (SettingInt("ZQTY") == 1 && N(ds, "QUANTITY") != 0)
+            putQuiet(ds, "QUANTITY", 0.0);
+    });
+    validate(td, "UNITKEY", [this](Field &u) {
+        if (SettingInt("ZQTY") == 1 && N(u.Owner(), "QUANTITY") != 0)
+            putQuiet(u.Owner(), "QUANTITY", 0.0);
+    });
+    validate(td, "QUANTITY", [this](Field &q) {
+        DataSet &ds = q.Owner();
+        if (q.AsFloat() < 0)
+            throw InitError(kNegativeQty);
+        const qint32 prod = I(ds, "PRODKEY"), from = I(cdsTrMas, "FLOCKEY");
+        if (!locateProduct(prod))
+            throw InitError(QStringLiteral("Product not Found."));
+        if (I(productsL(), "NONSTOCK") != 1 && !IsExistInProdLoc(prod, from))
+            throw InitError(kNotInLocation);
+        double factor = 1;
+        if (!locateUnit(I(ds, "UNITKEY"), factor))
+            throw InitError(QStringLiteral("Unit not Found."));
+        OldPkgStock = prod == OldProdKey && from == OldFLocKey ? VOldPkgStock : 0;
+        if (SettingInt("NSTOCK") != 1) {
+            const double available = GetProdLocStock(prod, from);
+            if (available < q.AsFloat() * factor - OldPkgStock)
+                throw InitError(QStringLiteral("Sorry! Maximum possible issues from this location is only ") +
+                                figure((available + OldPkgStock) / factor) + QLatin1Char(' ') +
+                                quoted(S(lookups().cdsUnitL, "UNITDESC")) + QLatin1Char('.'));
+        }
+    });
+
+    // ---- adjustment
+    DataSet &am = cdsAdjMas;
+    am.BeforeInsert = [](DataSet &) { dmAccounts->GetTranControlDefaults(41); };
+    am.OnNewRecord = [this](DataSet &ds) {
+        F(ds, "ADJKEY").SetAsInteger(dmAccounts->NextGeneratorValue(QStringLiteral("I_ADJKEY")));
+        F(ds, "FIN_YR_CODE").SetAsInteger(dmAccounts->AC_ActiveFinYrCode());
+        {
+            DbTransaction tr(AcctDataConnection());
+            F(ds, "ADJNO").SetAsInteger(GetNextVoucherNo(tr, dmAccounts->AC_ActiveFinYrCode(), 41));
+            tr.commit();
+        }
+        F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
+        QDate date = WorkingDate.isValid() ? WorkingDate : QDate::currentDate();
+        date = std::clamp(date, dmAccounts->AC_TrStDate().date(), dmAccounts->AC_TrEnDate().date());
+        putQuiet(ds, "ADJDATE", QDateTime(date, QTime(0, 0)));
+        F(ds, "AC_CODE").SetAsString(SettingText("LPOAC_CODE"));
+        F(ds, "TRAN_TYPE").SetAsInteger(0);
+        F(ds, "TRAN_CODE").SetAsInteger(41);
+        F(ds, "USER_ID").SetAsString(CurrentUserID);
+    };
+    stockMasterRules(famAdj, true);
+
+    DataSet &ad = cdsAdjDet;
+    ad.AddCalcField(QStringLiteral("acprice"), FieldType::Float);
+    internalField(ad, "status", FieldType::String, 1);
+    addLineLookups(ad);
+    ad.OnCalcFields = [](DataSet &ds) {
+        F(ds, "acprice")
+            .SetAsFloat(RoundN(N(ds, "QUANTITY") * N(ds, "COST"), dmAccounts->AC_BaseCurrencyDecimals()));
+    };
+    ad.BeforeInsert = [this](DataSet &) { nextLineNumber(famAdj, nullptr); };
+    ad.OnNewRecord = [this](DataSet &ds) {
+        F(ds, "SLKEY").SetAsInteger(SlKey);
+        F(ds, "LOCKEY").SetAsInteger(PrevInvLocKey);
+    };
+    ad.BeforeEdit = [this](DataSet &) { ensureEditing(cdsAdjMas); };
+    ad.BeforeDelete = [this](DataSet &) { ensureEditing(cdsAdjMas); };
+    const DataSet::Event adjTotal = [this](DataSet &ds) {
+        ensureEditing(cdsAdjMas);
+        F(cdsAdjMas, "TOTALVALUE")
+            .SetAsFloat(RoundN(SumField(F(ds, "acprice")), dmAccounts->AC_BaseCurrencyDecimals()));
+    };
+    ad.AfterPost = adjTotal;
+    ad.AfterDelete = adjTotal;
+    validate(ad, "PRODKEY", [this](Field &p) {
+        DataSet &ds = p.Owner();
+        const qint32 prod = p.AsInteger();
+        if (!locateProduct(prod))
+            throw InitError(kProductNotFound);
+        DataSet &pl = productsL();
+        put(ds, "UNITKEY", F(pl, "LUNITKEY").Value());
+        put(ds, "COST",
+            ivmath::at4(GetProdCost(prod, F(cdsAdjMas, "ADJDATE").AsDateTime(), 41, I(cdsAdjMas, "ADJKEY"))));
+        if (I(pl, "NONSTOCK") == 1)
+            throw InitError(QStringLiteral("Non Stock item not allowed in stock ADjustment entry."));
+        if (!ActiveProduct(prod))
+            throw InitError(kInactive);
+        put(ds, "LOCKEY", PrevInvLocKey);
+    });
+    validate(ad, "QUANTITY", [this](Field &q) {
+        DataSet &ds = q.Owner();
+        const qint32 prod = I(ds, "PRODKEY");
+        const QString code = S(ds, "PRODCODE");
+        const auto refuse = [this](const QString &text) {
+            SetIVErrorMessage(text);
+            throw InitError(text);
+        };
+        if (!locateProduct(prod))
+            refuse(QStringLiteral("Product not found") + code);
+        DataSet &pl = productsL();
+        if (I(pl, "NONSTOCK") == 1)
+            return;
+        const qint32 loc = I(ds, "LOCKEY");
+        if (!IsExistInProdLoc(prod, loc))
+            refuse(QStringLiteral("Location not found for ") + code);
+        double factor = 1;
+        locateUnit(I(ds, "UNITKEY"), factor);
+        if (SettingInt("NSTOCK") == 0) {
+            const double atLoc = GetProdLocStock(prod, loc);
+            if (atLoc < -q.AsFloat() * factor)
+                refuse(QStringLiteral("Insufficient Stock for ") + code + QStringLiteral(" in Location ") +
+                       GetLocName(loc) + QStringLiteral("\n\rAvailable only ") + figure(atLoc / factor) +
+                       QLatin1Char(' ') + quoted(S(lookups().cdsUnitL, "UNITDESC")) + QLatin1Char('.'));
+        }
+        locateProduct(prod);
+        stockLevelWarnings(productsL(), GetProdStock(prod) + q.AsFloat() * factor);
+    });
+    validate(ad, "ADJQUANTITY", [](Field &q) {
+        if (q.AsFloat() < 0)
+            throw InitError(QStringLiteral("Negative quantity is not allowed."));
+    });
+    validate(ad, "COST", [](Field &c) {
+        if (c.AsFloat() < 0)
+            throw InitError(QStringLiteral("Negative cost is not allowed."));
+    });
+
+    // ---- assembly
+    DataSet &sm = cdsAsmMas;
+    sm.OnNewRecord = [](DataSet &ds) { F(ds, "VERIFIED").SetAsString(QStringLiteral("N")); };
+    stockMasterRules(famAsm, false);
+    DataSet &sd = cdsAsmDet;
+    addLineLookups(sd);
+    sd.BeforeInsert = [this](DataSet &) { nextLineNumber(famAsm, nullptr); };
+    sd.OnNewRecord = [this](DataSet &ds) { F(ds, "SLKEY").SetAsInteger(SlKey); };
+    sd.BeforePost = [this](DataSet &ds) {
+        requireLocation(ds, I(ds, "LOCKEY"));
+        double factor = 1;
+        if (!locateUnit(I(ds, "UNITKEY"), factor))
+            throw InitError(kUnitNotFound);
+        if (N(ds, "QUANTITY") == 0)
+            throw InitError(QStringLiteral("Zero quantity not allowed."));
+    };
+    validate(sd, "PRODKEY", [this](Field &p) {
+        DataSet &ds = p.Owner();
+        if (!pendingInsert(ds) && p.AsInteger() != p.OldValue().toInt())
+            throw InitError(kNoProductChange);
+        if (!locateProduct(p.AsInteger()))
+            throw InitError(QStringLiteral("Default Unit not defined"));
+        put(ds, "UNITKEY", F(productsL(), "LUNITKEY").Value());
+        if (!FPosTrans && !ActiveProduct(p.AsInteger()))
+            throw InitError(kInactive);
+    });
+    validate(sd, "LOCKEY", [](Field &loc) { put(loc.Owner(), "COMP_LOCKEY", loc.Value()); });
+}
+
+bool TI_DataModule::IsValidForADJEntry(qint32 ProdKey, qint32 LocKey, const QDateTime &ADjDate) {
+    return ivsql::value(
+               AcctDataConnection(),
+               QStringLiteral("SELECT FIRST 1 1 FROM I_ADJDET D JOIN I_ADJMAS M ON M.ADJKEY = D.ADJKEY "
+                              "WHERE D.PRODKEY = :P AND D.LOCKEY = :L AND M.ADJDATE < :D"),
+               {{QStringLiteral("P"), ProdKey},
+                {QStringLiteral("L"), LocKey},
+                {QStringLiteral("D"), ADjDate}})
+        .isNull();
+}
+
+void TI_DataModule::RecalculateAdjDet(bool &HasAdjDetChanges) {
+    HasAdjDetChanges = false;
+    DataSet &d = cdsAdjDet;
+    QStringList codes;
+    ControlsOff off(d);
+    for (d.First(); !d.Eof(); d.Next()) {
+        const qint32 prod = I(d, "PRODKEY");
+        const double stock = GetProdLocStock(prod, I(d, "LOCKEY"));
+        const double cost =
+            GetProdCost(prod, F(cdsAdjMas, "ADJDATE").AsDateTime(), 41, I(cdsAdjMas, "ADJKEY"));
+        d.Edit();
+        if ((N(d, "QUANTITY") != stock || N(d, "COST") != cost) && locateProduct(prod)) {
+            codes << S(productsL(), "PRODCODE1");
+            F(d, "status").SetAsString(QStringLiteral("C"));
+            HasAdjDetChanges = true;
+        }
+        putQuiet(d, "QUANTITY", stock);
+        putQuiet(d, "COST", cost);
+        d.Post();
+    }
+    if (!codes.isEmpty())
+        Tell(QStringLiteral("Please verify the following items.\r") + codes.join(QLatin1Char('\n')),
+             mtInformation);
+}

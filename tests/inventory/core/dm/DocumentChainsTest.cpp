@@ -1,0 +1,273 @@
+// Whole chains of documents driven through the data module and saved through the stock engine: a
+// quotation becomes a sales order, a delivery, an invoice and a return; a purchase order becomes goods
+// received, purchases and a purchase return. Each step's reservation, issued, invoiced, received and
+// returned quantities are read back; the fixture checks stock against the movements and every voucher's
+// balance after each test.
+#include "IvModuleFixture.h"
+
+#include "inventory/core/I_InvLkpDataModule.h"
+#include "shell/core/DataHelpers.h"
+
+using namespace stock;
+
+namespace {
+
+class DocumentChainsTest : public IvModuleTest {
+protected:
+    // Positions a download source on the document and ticks every line.
+    void pick(DataSet &mas, DataSet &det, const char *key, int value, const char *tick) {
+        ReopenDataSet(mas);
+        ASSERT_TRUE(mas.Locate(QLatin1String(key), value)) << key << " " << value;
+        ReopenDataSet(det);
+        for (det.First(); !det.Eof(); det.Next()) {
+            det.Edit();
+            f(det, tick).SetAsString(QStringLiteral("Y"));
+            det.Post();
+        }
+    }
+    void line(DataSet &l, int prod, double qty, double price, int unit = Pcs) {
+        l.Append();
+        f(l, "PRODKEY").SetAsInteger(prod);
+        if (unit != Pcs)
+            f(l, "UNITKEY").SetAsInteger(unit);
+        f(l, "LOCKEY").SetAsInteger(Loc1);
+        f(l, "QUANTITY").SetAsFloat(qty);
+        f(l, "PRICE").SetAsFloat(price);
+        l.Post();
+    }
+    void setFirstQuantity(DataSet &l, double qty) {
+        l.First();
+        l.Edit();
+        f(l, "QUANTITY").SetAsFloat(qty);
+        l.Post();
+    }
+    double reserved(int prod) {
+        double r = 0;
+        iv().GetProdReservedStock(prod, r);
+        return r;
+    }
+    double lineValue(const char *table, const char *keyColumn, int key, const char *column) {
+        return num(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :K AND SLKEY = 1")
+                       .arg(QLatin1String(column), QLatin1String(table), QLatin1String(keyColumn)),
+                   {{QStringLiteral("K"), key}});
+    }
+};
+
+}  // namespace
+
+TEST_F(DocumentChainsTest, QuotationToSalesReturn) {
+    TI_DataModule &m = iv();
+    TI_LkpDataModule &l = lk();
+    const int a = addProduct(QStringLiteral("A"), 0, 2);
+    opening(a, Loc1, 100, 2);
+
+    // A quotation of two dozen.
+    m.NewDocument(m.famQuote, 30);
+    f(m.cdsQuoteMas, "AC_CODE").SetAsString(Customer);
+    line(m.cdsQuoteDet, a, 2, 60, Dozen);
+    EXPECT_DOUBLE_EQ(n(m.cdsQuoteDet, "LQUANTITY"), 24);
+    const int quote = save(m.famQuote).key;
+    EXPECT_EQ(reserved(a), 0);
+
+    // The sales order made of it reserves the 24 pieces.
+    m.NewDocument(m.famQuote, 31);
+    f(m.cdsQuoteMas, "AC_CODE").SetAsString(Customer);
+    pick(l.cdsQUOForDOMas, l.cdsQUOForDODet, "QUOTEKEY", quote, "INVOICED");
+    m.InsertFromQUOtoSO(true);
+    ASSERT_EQ(m.cdsQuoteDet.RecordCount(), 1);
+    EXPECT_EQ(f(m.cdsQuoteDet, "SOQUOTEKEY").AsInteger(), quote);
+    const int order = save(m.famQuote).key;
+    EXPECT_EQ(reserved(a), 24);
+    // A quotation is never issued by what is made of it.
+    m.ValidateOnQuoteCancel(quote);
+
+    // A delivery of one dozen: 12 issued, 12 still reserved, stock down by 12.
+    m.NewDocument(m.famDo, 32);
+    f(m.cdsDoMas, "AC_CODE").SetAsString(Customer);
+    pick(l.cdsQUOForDOMas, l.cdsQUOForDODet, "QUOTEKEY", order, "SALESORDER");
+    m.InsertFromQUOtoDO(true, Loc1);
+    ASSERT_EQ(m.cdsDoDet.RecordCount(), 1);
+    EXPECT_EQ(n(m.cdsDoDet, "QUANTITY"), 2);
+    // More than the order line holds is refused.
+    m.cdsDoDet.First();
+    m.cdsDoDet.Edit();
+    EXPECT_EQ(errorOf([&] { f(m.cdsDoDet, "QUANTITY").SetAsFloat(3); }),
+              QStringLiteral("Quantity cannot be more than downloaded (2) Quantity "));
+    m.cdsDoDet.Cancel();
+    setFirstQuantity(m.cdsDoDet, 1);
+    const TIvSaveResult delivery = save(m.famDo);
+    EXPECT_EQ(lineValue("I_QUOTEDET", "QUOTEKEY", order, "ISSUEDQUANTITY"), 12);
+    EXPECT_EQ(reserved(a), 12);
+    EXPECT_EQ(stockOf(a), 88);
+    EXPECT_EQ(
+        errorOf([&] { m.ValidateOnQuoteCancel(order); }),
+        QStringLiteral("Transaction details found in Delivery Order: ") + QString::number(delivery.number));
+
+    // The invoice of the delivery: invoiced on the delivery line, no second issue of stock, the delivery
+    // order closed.
+    m.NewDocument(m.famInv, 1);
+    pick(l.cdsDOForINVMas, l.cdsDOForINVDet, "DOKEY", delivery.key, "INVOICED");
+    m.InsertFromDOtoINV(true);
+    ASSERT_EQ(m.cdsInvDet.RecordCount(), 1);
+    EXPECT_EQ(f(m.cdsInvMas, "AC_CODE").AsString(), Customer);
+    EXPECT_EQ(n(m.cdsInvDet, "QUANTITY"), 1);
+    const TIvSaveResult invoice = save(m.famInv);
+    EXPECT_TRUE(m.StatusUpdateError().isEmpty()) << m.StatusUpdateError().toStdString();
+    EXPECT_EQ(lineValue("I_DODET", "DOKEY", delivery.key, "INVQUANTITY"), 12);  // base units
+    EXPECT_EQ(stockOf(a), 88);
+    EXPECT_EQ(num(QStringLiteral("SELECT IIF(STATUS = 'C', 1, 0) FROM I_DOMAS WHERE DOKEY = :K"),
+                  {{QStringLiteral("K"), delivery.key}}),
+              1);
+    EXPECT_TRUE(errorOf([&] {
+                    m.ValidateOnDOCancel(delivery.key);
+                }).endsWith(QStringLiteral(": ") + QString::number(invoice.number)));
+    // The delivered line cannot change while the invoice stands.
+    m.OpenDocument(m.famDo, delivery.key);
+    m.cdsDoDet.First();
+    EXPECT_FALSE(errorOf([&] { m.cdsDoDet.Edit(); }).isEmpty());
+
+    // A return of half a dozen from the invoice.
+    m.NewDocument(m.famSalRet, 11);
+    f(m.cdsSalRetMas, "AC_CODE").SetAsString(Customer);
+    ReopenDataSet(l.cdsINVForSRMas);
+    ASSERT_TRUE(l.cdsINVForSRMas.Locate(QStringLiteral("INVKEY"), invoice.key));
+    m.InsertFromINVtoSR();
+    ASSERT_EQ(m.cdsSalRetDet.RecordCount(), 1);
+    m.cdsSalRetDet.First();
+    m.cdsSalRetDet.Edit();
+    f(m.cdsSalRetDet, "QUANTITY").SetAsFloat(0.5);
+    m.cdsSalRetDet.Post();
+    save(m.famSalRet);
+    EXPECT_EQ(lineValue("I_INVDET", "INVKEY", invoice.key, "RETQUANTITY"), 6);
+    EXPECT_EQ(stockOf(a), 94);
+    EXPECT_FALSE(errorOf([&] { m.ValidateOnINVCancel(invoice.key); }).isEmpty());
+}
+
+TEST_F(DocumentChainsTest, PurchaseOrderToPurchaseReturn) {
+    TI_DataModule &m = iv();
+    TI_LkpDataModule &l = lk();
+    const int a = addProduct(QStringLiteral("A"), 0, 2);
+    opening(a, Loc1, 10, 2);
+
+    // An order of two dozen at 24 a dozen.
+    m.NewDocument(m.famPo, 35);
+    f(m.cdsPoMas, "AC_CODE").SetAsString(Supplier);
+    line(m.cdsPoDet, a, 2, 24, Dozen);
+    const TIvSaveResult po = save(m.famPo);
+    EXPECT_EQ(lineValue("I_PODET", "POKEY", po.key, "LQUANTITY"), 24);
+
+    // Goods received of one dozen from it; more than the order holds is refused.
+    m.NewDocument(m.famGRV, 36);
+    pick(l.cdsPOForPCHMas, l.cdsPOForPCHDet, "POKEY", po.key, "PURCHASED");
+    m.InsertFromPOtoGRV();
+    ASSERT_EQ(m.cdsGRVDet.RecordCount(), 1);
+    EXPECT_EQ(f(m.cdsGRVMas, "AC_CODE").AsString(), Supplier);
+    m.cdsGRVDet.First();
+    m.cdsGRVDet.Edit();
+    EXPECT_EQ(errorOf([&] { f(m.cdsGRVDet, "QUANTITY").SetAsFloat(3); }),
+              QStringLiteral("Only 2 quantity can be received"));
+    m.cdsGRVDet.Cancel();
+    setFirstQuantity(m.cdsGRVDet, 1);
+    const TIvSaveResult grv = save(m.famGRV);
+    EXPECT_TRUE(m.StatusUpdateError().isEmpty()) << m.StatusUpdateError().toStdString();
+    EXPECT_EQ(stockOf(a), 22);
+    EXPECT_EQ(lineValue("I_PODET", "POKEY", po.key, "PCHQUANTITY"), 12);
+    EXPECT_EQ(num(QStringLiteral("SELECT IIF(TRANSFERRED = 'Y', 1, 0) FROM I_POMAS WHERE POKEY = :K"),
+                  {{QStringLiteral("K"), po.key}}),
+              0);
+
+    // The purchase of the received dozen: stock taken over, not added again.
+    m.NewDocument(m.famPch, 2);
+    pick(l.cdsGRVforPCHMas, l.cdsGRVforPCHDet, "GRVKEY", grv.key, "purchased");
+    m.InsertFromGRVtoPCH();
+    ASSERT_EQ(m.cdsPchDet.RecordCount(), 1);
+    EXPECT_EQ(n(m.cdsPchDet, "LQUANTITY"), 12);
+    save(m.famPch);
+    EXPECT_EQ(stockOf(a), 22);
+    EXPECT_EQ(lineValue("I_PODET", "POKEY", po.key, "PCHQUANTITY"), 12);
+    EXPECT_EQ(errorOf([&] { m.ValidateOnGRVCancel(grv.key); }).left(39),
+              QStringLiteral("Transaction details found in Purchase: "));
+
+    // The purchase of the rest of the order, straight from it: the order is received in full.
+    m.NewDocument(m.famPch, 2);
+    pick(l.cdsPOForPCHMas, l.cdsPOForPCHDet, "POKEY", po.key, "PURCHASED");
+    m.InsertFromPOtoPCH();
+    ASSERT_EQ(m.cdsPchDet.RecordCount(), 1);
+    EXPECT_EQ(n(m.cdsPchDet, "QUANTITY"), 1);
+    EXPECT_EQ(n(m.cdsPchDet, "LQUANTITY"), 12);
+    const TIvSaveResult pch = save(m.famPch);
+    EXPECT_EQ(stockOf(a), 34);
+    EXPECT_EQ(lineValue("I_PODET", "POKEY", po.key, "PCHQUANTITY"), 24);
+    EXPECT_EQ(num(QStringLiteral("SELECT IIF(TRANSFERRED = 'Y', 1, 0) FROM I_POMAS WHERE POKEY = :K"),
+                  {{QStringLiteral("K"), po.key}}),
+              1);
+    EXPECT_EQ(errorOf([&] { m.ValidateOnPOCancel(po.key); }).left(39),
+              QStringLiteral("Transaction details found in Purchase: "));
+
+    // A return of the purchase: never more than it brought in.
+    m.NewDocument(m.famPR, 10);
+    pick(l.cdsPchForPRMas, l.cdsPchForPRDet, "PCHKEY", pch.key, "RETURNED");
+    m.InsertFromPCHtoPR();
+    ASSERT_EQ(m.cdsPRDet.RecordCount(), 1);
+    m.cdsPRDet.First();
+    m.cdsPRDet.Edit();
+    EXPECT_EQ(errorOf([&] { f(m.cdsPRDet, "QUANTITY").SetAsFloat(2); }),
+              QStringLiteral("Only 1 quantity can be returned"));
+    m.cdsPRDet.Cancel();
+    save(m.famPR);
+    EXPECT_EQ(stockOf(a), 22);
+    EXPECT_EQ(errorOf([&] { m.ValidateOnPCHCancel(pch.key); }).left(46),
+              QStringLiteral("Transaction details found in Purchase Return: "));
+}
+
+TEST_F(DocumentChainsTest, StatusFollowsCancelledDocuments) {
+    TI_DataModule &m = iv();
+    const int a = addProduct(QStringLiteral("A"), 0, 2);
+    opening(a, Loc1, 100, 2);
+    // An order line of 10 boxes of 12 received by goods of 4 boxes and a purchase of 6 boxes.
+    const int po =
+        post(Doc{35, 0, QDate(2026, 1, 5), {Line{a, 10, 5, Loc1, Dozen}}, QStringLiteral("A"), Supplier});
+    Line got{a, 4, 5, Loc1, Dozen};
+    got.poKey = po;
+    got.poLine = 1;
+    const int grv = post(Doc{36, 0, QDate(2026, 1, 6), {got}, QStringLiteral("A"), Supplier});
+    Line bought{a, 6, 5, Loc1, Dozen};
+    bought.poKey = po;
+    bought.poLine = 1;
+    const int pch = post(Doc{2, 0, QDate(2026, 1, 7), {bought}, QStringLiteral("A"), Supplier});
+    EXPECT_TRUE(m.UpdatePoStatusEx(pch, QStringLiteral("PCH")).isEmpty());
+    EXPECT_EQ(lineValue("I_PODET", "POKEY", po, "PCHQUANTITY"), 120);
+    EXPECT_EQ(num(QStringLiteral("SELECT IIF(TRANSFERRED = 'Y', 1, 0) FROM I_POMAS WHERE POKEY = :K"),
+                  {{QStringLiteral("K"), po}}),
+              1);
+    // The purchase cancelled: the order is open again once the goods received are recounted.
+    setStatus(2, pch, QStringLiteral("C"));
+    EXPECT_TRUE(m.UpdatePoStatusEx(grv, QStringLiteral("GRV")).isEmpty());
+    EXPECT_EQ(lineValue("I_PODET", "POKEY", po, "PCHQUANTITY"), 48);
+    EXPECT_EQ(num(QStringLiteral("SELECT IIF(TRANSFERRED = 'N', 1, 0) FROM I_POMAS WHERE POKEY = :K"),
+                  {{QStringLiteral("K"), po}}),
+              1);
+
+    // A delivery order of 10 and 5 pieces; one invoice line of 10 pieces of the first product closes it,
+    // two lines of 5 of a 10-piece line do not.
+    const int b = addProduct(QStringLiteral("B"), 0, 2);
+    opening(b, Loc1, 100, 2);
+    const int dOne = post(Doc{32, 0, QDate(2026, 1, 8), {Line{a, 10, 5}, Line{b, 5, 5}}});
+    const int dTwo = post(Doc{32, 0, QDate(2026, 1, 8), {Line{a, 10, 5}}});
+    Line whole{a, 10, 5};
+    whole.doKey = dOne;
+    whole.doLine = 1;
+    post(Doc{1, 0, QDate(2026, 1, 9), {whole}});
+    Line half{a, 5, 5};
+    half.doKey = dTwo;
+    half.doLine = 1;
+    post(Doc{1, 0, QDate(2026, 1, 9), {half}});
+    post(Doc{1, 0, QDate(2026, 1, 9), {half}});
+    m.UpdateDOStatus();
+    const auto closed = [&](int key) {
+        return num(QStringLiteral("SELECT IIF(STATUS = 'C', 1, 0) FROM I_DOMAS WHERE DOKEY = :K"),
+                   {{QStringLiteral("K"), key}}) == 1;
+    };
+    EXPECT_TRUE(closed(dOne));
+    EXPECT_FALSE(closed(dTwo));
+}
