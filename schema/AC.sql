@@ -1308,7 +1308,8 @@ CREATE TABLE E_LEAVETRANS (
     LEAVE_ID                 INTEGER NOT NULL,
     FROM_DATE                DATE NOT NULL,
     TO_DATE                  DATE NOT NULL,
-    NARRATION                VARCHAR(100)
+    NARRATION                VARCHAR(100),
+    POSTED                   SMALLINT
 );
 
 CREATE TABLE E_LOANHDR (
@@ -1401,7 +1402,8 @@ CREATE TABLE E_TSSUMMARY (
     DED_AMT                  DOUBLE PRECISION,
     REMARKS                  VARCHAR(100),
     ALLOWANCE_AMT            DOUBLE PRECISION,
-    LEAVE_DAYS               DOUBLE PRECISION
+    LEAVE_DAYS               DOUBLE PRECISION,
+    OTHER_DED_AMT            DOUBLE PRECISION
 );
 
 CREATE TABLE USERS (

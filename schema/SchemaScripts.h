@@ -14,3 +14,7 @@ QString schemaScriptPath(const QString &name);
 
 // The text of one script. Raises std::runtime_error for a name that is not one of the four.
 QString schemaScriptText(const QString &name);
+
+// The script "TS" that creates the tables of a company's timesheet database (TS_<code>.FDB), run on its
+// own database; not part of the company's run order.
+QString timesheetScriptText();

@@ -13,6 +13,7 @@
 #include "admin/maintenance/ui/BalanceUpdateForms.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "payroll/ui/PayrollScreens.h"
 #include "platform/sys/RunningCopies.h"
 #include "platform/sys/Versions.h"
 #include "platform/sys/Workstation.h"
@@ -49,6 +50,7 @@ void RegisterSubsystems() {
     RegisterAccountsCoreScreens();
     RegisterAccountsDocumentsScreens();
     RegisterFinanceReportScreens();
+    RegisterPayrollScreens();
     RegisterAdminServices();
     RegisterMaintenanceScreens();
 }

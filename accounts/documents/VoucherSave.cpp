@@ -168,6 +168,8 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
                                log->prevItemTotal, log->netAmount, log->prevNetAmount, request.remarks);
             if (isNew)
                 voucherNo = ClaimNextVoucherNo(tr, year, tranCode, tranNo, NumberingCaller::Accounts);
+            if (request.afterNumber)
+                request.afterNumber(tr, voucherNo);
             result.voucherNo = voucherNo;
             batch.Commit();
         });
@@ -176,7 +178,8 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
         if (dmAccounts)
             dmAccounts->SetAC_ErrorMessage(e.message());
         result.outcome = TVoucherSaveResult::Outcome::Refused;
-        result.message = QStringLiteral("Error: ") + e.message();
+        result.message =
+            request.refusalMessage.isEmpty() ? QStringLiteral("Error: ") + e.message() : request.refusalMessage;
         Tell(result.message, mtError);
         return result;
     } catch (const SilentAbort &) {

@@ -57,7 +57,13 @@ struct TVoucherSaveRequest {
     // Further writes of the save inside its transaction, after the datasets were applied without a
     // refusal (the allocations of a receipt), once per attempt. Raising rolls everything back.
     std::function<void(DbTransaction &)> afterApply;
+    // Writes that record the voucher's number elsewhere (the payroll month of its pay-run voucher): run in
+    // the same transaction once the number is known, after the claim of a new voucher's, before the
+    // commit. Raising rolls everything back.
+    std::function<void(DbTransaction &, qint32 voucherNo)> afterNumber;
     bool recordSync = true;  // InsertSyncLog of the voucher when synchronisation is enabled
+    // Shown for rows the database refused in place of "Error: " + its message (the payroll's own text).
+    QString refusalMessage;
 };
 
 struct TVoucherSaveResult {

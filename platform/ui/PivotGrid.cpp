@@ -293,7 +293,16 @@ struct GroupValue {
     QString text;
 };
 
+GroupValue formattedValue(const PivotField &f, const QVariant &v);
+
 GroupValue groupValue(const PivotField &f, const QVariant &v) {
+    GroupValue g = formattedValue(f, v);
+    if (f.valueText && g.key.isValid())
+        g.text = f.valueText(v);
+    return g;
+}
+
+GroupValue formattedValue(const PivotField &f, const QVariant &v) {
     if (!v.isValid() || v.isNull())
         return {};
     if (isDateType(v)) {

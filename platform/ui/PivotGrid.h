@@ -50,6 +50,9 @@ struct PivotField {
     // Custom summaries: the data fields whose sums the handler reads (summed even when not shown).
     QStringList summarySources;
     std::function<void(PivotCustomSummary &)> onCustomSummary;
+    // The text a value of a row or column field shows (its groups still collect and sort by the value):
+    // an order number that shows the name of its item. Unset: the value formatted.
+    std::function<QString(const QVariant &)> valueText;
 };
 
 // The cell a custom summary is computed for: the sums and counts of any data field or summary source

@@ -1,0 +1,15 @@
+#pragma once
+// The data of the employee reports (TE_EmployeeDetailsForm): the employee list of active or inactive
+// employees by department (employees without a department or position are not in it), and one
+// employee's details with his photo and pay items. Main thread only.
+
+#include "shell/DataChain.h"
+
+class TE_EmployeeReportData {
+public:
+    TE_EmployeeReportData();
+    DataChain EmployeesL, List, One, OnePay;
+    void OpenList(bool active);
+    void OpenOne(const QString &acCode);
+    void Close();
+};

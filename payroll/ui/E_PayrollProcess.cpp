@@ -1,0 +1,355 @@
+#include "E_PayrollProcess.h"
+
+#include "E_Printing.h"
+#include "accounts/core/AcDataMdl.h"
+#include "platform/data/Field.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/ModalDialog.h"
+#include "platform/ui/PivotGrid.h"
+#include "platform/ui/UiTags.h"
+#include "platform/ui/WaitWindow.h"
+#include "shell/GlobalVars.h"
+#include "shell/NumberFormats.h"
+#include "shell/Session.h"
+#include "shell/dxPrintPreview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+QPushButton *button(QWidget *parent, const char *name, const QString &caption) {
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+QString shownDate(const QDate &date) {
+    return date.toString(QtShortDateFormat());
+}
+}  // namespace
+
+// ---- the posting dialog
+// --------------------------------------------------------------------------------------
+
+TE_PostPayrollForm::TE_PostPayrollForm(TE_PayRunData &data, QWidget *parent) : QDialog(parent), Data(data) {
+    setObjectName(QStringLiteral("TE_PostPayrollForm"));
+    setWindowTitle(QStringLiteral("Post Payroll"));
+    resize(720, 460);
+    dsRows.SetDataSet(&Data.PostRows);
+    auto *l = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Posting Date"), this));
+    cxdePostingDate = new QDateEdit(this);
+    cxdePostingDate->setObjectName(QStringLiteral("cxdePostingDate"));
+    cxdePostingDate->setCalendarPopup(true);
+    cxdePostingDate->setDisplayFormat(QtShortDateFormat());
+    top->addWidget(cxdePostingDate);
+    top->addStretch();
+    l->addLayout(top);
+    cxgrdEmployees = new DataGrid(this);
+    cxgrdEmployees->setObjectName(QStringLiteral("cxgrdEmployees"));
+    cxgrdEmployees->setDataSource(&dsRows);
+    cxgrdEmployees->setFindPanelVisible(true);
+    cxgrdEmployees->setSelectionColumn(true);
+    cxgrdEmployees->setKeyFieldName(QStringLiteral("AC_CODE"));
+    cxgrdEmployees->addColumn(QStringLiteral("AC_CODE"), QStringLiteral("A/c Code")).readOnly = true;
+    cxgrdEmployees->addColumn(QStringLiteral("EMPNAME"), QStringLiteral("Employee")).readOnly = true;
+    GridColumn &account =
+        cxgrdEmployees->addColumn(QStringLiteral("PAC_CODE"), QStringLiteral("Cash  / Bank Account"));
+    account.editor = ColumnEditor::Lookup;
+    account.lookupList = &Data.cdsCashBankL;
+    account.lookupKeyField = QStringLiteral("AC_CODE");
+    account.lookupListFields = QStringLiteral("AC_NAME");
+    cxgrdEmployees->addColumn(QStringLiteral("NET_PAY"), QStringLiteral("Net Pay")).readOnly = true;
+    cxgrdEmployees->columnsChanged();
+    cxgrdEmployees->setEditable(true);
+    cxgrdEmployees->setAppendAllowed(false);
+    l->addWidget(cxgrdEmployees, 1);
+    auto *b = new QHBoxLayout;
+    b->addStretch();
+    cxBtnOk = button(this, "cxBtnOk", QStringLiteral("Post"));
+    btnClose = button(this, "btnClose", QStringLiteral("Close"));
+    b->addWidget(cxBtnOk);
+    b->addWidget(btnClose);
+    l->addLayout(b);
+    connect(cxBtnOk, &QPushButton::clicked, this, [this] { RunGuarded([this] { cxBtnOkClick(); }); });
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TE_PostPayrollForm::cxBtnOkClick() {
+    if (MessageDlg(
+            QStringLiteral("Are you sure you want to Post\n\rSelected Employees Payroll?\n\rPosting date: ") +
+                shownDate(cxdePostingDate->date()),
+            mtInformation, mbYesNo) != mrYes)
+        return;
+    DataSet &rows = Data.PostRows;
+    rows.CheckBrowseMode();
+    const QList<int> checked = cxgrdEmployees->checkedRecNos();
+    for (int i = 1; i <= rows.RecordCount(); ++i) {
+        rows.SetRecNo(i);
+        rows.Edit();
+        rows.FieldByName(QStringLiteral("SELECTED")).SetAsBoolean(checked.contains(i));
+        rows.Post();
+    }
+    accept();
+}
+
+bool ShowPostPayroll(TE_PayRunData &data, QDate &postingDate, const QDate &earliest, const QDate &latest,
+                     QWidget *parent) {
+    TE_PostPayrollForm dialog(data, parent);
+    dialog.cxdePostingDate->setDateRange(earliest, latest);
+    dialog.cxdePostingDate->setDate(postingDate);
+    dialog.cxgrdEmployees->setAllChecked(true);
+    const bool confirmed = ExecModal(dialog) == QDialog::Accepted;
+    postingDate = dialog.cxdePostingDate->date();
+    return confirmed;
+}
+
+// ---- the pay-run screen
+// ---------------------------------------------------------------------------------------
+
+TE_PayrollProcessForm::TE_PayrollProcessForm(QWidget *parent) : TScreenForm(parent) {
+    setWindowTitle(QStringLiteral("Payroll Process"));
+    dsPayslipLines.SetDataSet(&Data.cdsPayslipLines);
+    auto *l = new QVBoxLayout(this);
+    lblTitle = new QLabel(QStringLiteral("Salary Process"), this);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    QFont f = lblTitle->font();
+    f.setPointSizeF(f.pointSizeF() * 1.4);
+    f.setBold(true);
+    lblTitle->setFont(f);
+    l->addWidget(lblTitle);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Month"), this));
+    cmbMonth = new QComboBox(this);
+    cmbMonth->setObjectName(QStringLiteral("cmbMonth"));
+    cmbMonth->setMinimumWidth(160);
+    top->addWidget(cmbMonth);
+    cxBtnGenerate = button(this, "cxBtnGenerate", QStringLiteral("Generate"));
+    cxBtnPostPayroll = button(this, "cxBtnPostPayroll", QStringLiteral("Post Payroll"));
+    cxBtnClearPayroll = button(this, "cxBtnClearPayroll", QStringLiteral("Clear Payroll"));
+    for (QPushButton *b : {cxBtnGenerate, cxBtnPostPayroll, cxBtnClearPayroll}) top->addWidget(b);
+    grpOptions = new QGroupBox(QStringLiteral("Options"), this);
+    grpOptions->setObjectName(QStringLiteral("grpOptions"));
+    auto *ol = new QHBoxLayout(grpOptions);
+    cxBtnPayslip = button(grpOptions, "cxBtnPayslip", QStringLiteral("Print Payslips"));
+    cxBtnSalarySheet = button(grpOptions, "cxBtnSalarySheet", QStringLiteral("Salary Sheet"));
+    btnExport = button(grpOptions, "btnExport", QStringLiteral("Export"));
+    chkLoanDetails = new QCheckBox(QStringLiteral("Show Loan Details"), grpOptions);
+    chkLoanDetails->setObjectName(QStringLiteral("chkLoanDetails"));
+    chkBankAcNo = new QCheckBox(QStringLiteral("Show Bank A/c No"), grpOptions);
+    chkBankAcNo->setObjectName(QStringLiteral("chkBankAcNo"));
+    chkEmployeeId = new QCheckBox(QStringLiteral("Show Employee ID"), grpOptions);
+    chkEmployeeId->setObjectName(QStringLiteral("chkEmployeeId"));
+    chkEmployeeId->setChecked(true);
+    for (QWidget *w : std::initializer_list<QWidget *>{cxBtnPayslip, cxBtnSalarySheet, btnExport,
+                                                       chkLoanDetails, chkBankAcNo, chkEmployeeId})
+        ol->addWidget(w);
+    top->addWidget(grpOptions);
+    top->addStretch();
+    btnClose = button(this, "btnClose", QStringLiteral("&Close"));
+    top->addWidget(btnClose);
+    l->addLayout(top);
+
+    cxPageControl = new QTabWidget(this);
+    cxPageControl->setObjectName(QStringLiteral("cxPageControl"));
+    tsSalaryList = new QWidget(cxPageControl);
+    auto *sl = new QVBoxLayout(tsSalaryList);
+    cxPivotSalary = new PivotGrid(tsSalaryList);
+    cxPivotSalary->setObjectName(QStringLiteral("cxPivotSalary"));
+    sl->addWidget(cxPivotSalary);
+    cxPageControl->addTab(tsSalaryList, QStringLiteral("Salary List"));
+    l->addWidget(cxPageControl, 1);
+
+    const auto click = [this](QPushButton *b, void (TE_PayrollProcessForm::*handler)()) {
+        connect(b, &QPushButton::clicked, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    };
+    click(cxBtnGenerate, &TE_PayrollProcessForm::cxBtnGenerateClick);
+    click(cxBtnClearPayroll, &TE_PayrollProcessForm::cxBtnClearPayrollClick);
+    click(cxBtnPostPayroll, &TE_PayrollProcessForm::cxBtnPostPayrollClick);
+    click(cxBtnSalarySheet, &TE_PayrollProcessForm::cxBtnSalarySheetClick);
+    click(btnExport, &TE_PayrollProcessForm::btnExportClick);
+    connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
+    for (QCheckBox *c : {chkLoanDetails, chkBankAcNo, chkEmployeeId})
+        connect(c, &QCheckBox::toggled, this, [this] { RunHandler([this] { ApplyRowOptions(); }); });
+    connect(cxPageControl, &QTabWidget::currentChanged, this, [this] {
+        const bool list = cxPageControl->currentWidget() == tsSalaryList;
+        for (QWidget *w : std::initializer_list<QWidget *>{cxBtnPayslip, cxBtnSalarySheet, btnExport,
+                                                           chkLoanDetails, chkBankAcNo, chkEmployeeId}) {
+            w->setVisible(list);
+            w->setEnabled(list);
+        }
+        RunHandler([this] { PageChanged(); });
+    });
+
+    // The salary list: employees down, headings and pay codes across (pay codes in their display order),
+    // the net amount at the end.
+    cxPivotSalary->setDataSource(&dsPayslipLines);
+    cxPivotSalary->addField(QStringLiteral("EMPNAME"), QStringLiteral("Employee Name"), PivotArea::Row);
+    cxPivotSalary->addField(QStringLiteral("ID"), QStringLiteral("ID"), PivotArea::Row);
+    PivotField &loan =
+        cxPivotSalary->addField(QStringLiteral("LOAN_AMOUNT"), QStringLiteral("Loan Amount"), PivotArea::Row);
+    PivotField &balance = cxPivotSalary->addField(QStringLiteral("LOAN_BALANCE"),
+                                                  QStringLiteral("Loan Balance"), PivotArea::Row);
+    cxPivotSalary->addField(QStringLiteral("BANKACNO"), QStringLiteral("Bank A/c No"), PivotArea::Row);
+    PivotField &heading =
+        cxPivotSalary->addField(QStringLiteral("PAYTYPE"), QStringLiteral("Type"), PivotArea::Column);
+    heading.sortOrder = Qt::DescendingOrder;
+    PivotField &code = cxPivotSalary->addField(QStringLiteral("DISPLAY_ORDER"), QStringLiteral("Payment"),
+                                               PivotArea::Column);
+    code.valueText = [this](const QVariant &order) {
+        return Data.cdsPayslipLines
+            .Lookup(QStringLiteral("DISPLAY_ORDER"), order, QStringLiteral("PAYMENTCODE"))
+            .toString();
+    };
+    PivotField &amount =
+        cxPivotSalary->addField(QStringLiteral("AMOUNT"), QStringLiteral("Net Amount"), PivotArea::Data);
+    QString format;
+    GetAmountFormat(true, format);
+    amount.displayFormat = format;
+    loan.displayFormat = format;
+    balance.displayFormat = format;
+    cxPivotSalary->fieldsChanged();
+}
+
+TE_PayrollProcessForm::~TE_PayrollProcessForm() = default;
+
+void TE_PayrollProcessForm::FormShow() {
+    Data.LoadPeriods();
+    cmbMonth->clear();
+    for (const TPayPeriod &p : Data.Periods) cmbMonth->addItem(p.monthYear());
+    const int index = DefaultPeriodIndex(Data.Periods);
+    if (index >= 0) {
+        cmbMonth->setCurrentIndex(index);
+        Data.SetMonth(Data.Periods[index]);
+    }
+    if (!monthHooked_) {
+        connect(cmbMonth, &QComboBox::currentIndexChanged, this,
+                [this] { RunHandler([this] { MonthChanged(); }); });
+        monthHooked_ = true;
+    }
+    ShowSalaryList();
+    SetButtons();
+}
+
+void TE_PayrollProcessForm::FormClose() {
+    if (monthHooked_)
+        disconnect(cmbMonth, nullptr, this, nullptr);
+    Data.cdsPayslipLines.Close();
+    Data.PostRows.Close();
+    Data.Voucher.Close();
+    TScreenForm::FormClose();
+}
+
+void TE_PayrollProcessForm::MonthChanged() {
+    const int i = cmbMonth->currentIndex();
+    if (i < 0 || i >= Data.Periods.size())
+        return;
+    Data.SetMonth(Data.Periods[i]);
+    ShowSalaryList();
+    SetButtons();
+}
+
+void TE_PayrollProcessForm::ShowSalaryList() {
+    cxPageControl->setCurrentWidget(tsSalaryList);
+    ApplyRowOptions();
+    cxPivotSalary->refresh();
+    cxPivotSalary->expandAll();
+}
+
+void TE_PayrollProcessForm::ApplyRowOptions() {
+    cxPivotSalary->setFieldVisible(QStringLiteral("ID"), chkEmployeeId->isChecked());
+    cxPivotSalary->setFieldVisible(QStringLiteral("LOAN_AMOUNT"), chkLoanDetails->isChecked());
+    cxPivotSalary->setFieldVisible(QStringLiteral("LOAN_BALANCE"), chkLoanDetails->isChecked());
+    cxPivotSalary->setFieldVisible(QStringLiteral("BANKACNO"), chkBankAcNo->isChecked());
+}
+
+void TE_PayrollProcessForm::SetButtons() {
+    cxBtnGenerate->setEnabled(Data.CanGenerate());
+    cxBtnClearPayroll->setEnabled(Data.CanClear());
+    cxBtnPostPayroll->setEnabled(Data.CanPost());
+}
+
+void TE_PayrollProcessForm::cxBtnGenerateClick() {
+    if (!Data.Month.isValid())
+        return;
+    if (MessageDlg(QStringLiteral("Generate Payroll for ") + Data.Month.monthYear() + QLatin1Char('?'),
+                   mtConfirmation, mbYesNo) != mrYes)
+        return;
+    cxPageControl->setCurrentWidget(tsSalaryList);
+    try {
+        WaitCursor wait;
+        Data.Generate();
+    } catch (...) {
+        SetButtons();
+        throw;
+    }
+    ShowSalaryList();
+    SetButtons();
+}
+
+void TE_PayrollProcessForm::cxBtnClearPayrollClick() {
+    cxPageControl->setCurrentWidget(tsSalaryList);
+    if (MessageDlg(QStringLiteral("Clear Payroll of ") + Data.Month.monthYear() + QLatin1Char('?'),
+                   mtConfirmation, mbYesNo) != mrYes)
+        return;
+    Data.Clear();
+    ShowSalaryList();
+    SetButtons();
+}
+
+void TE_PayrollProcessForm::cxBtnPostPayrollClick() {
+    cxPageControl->setCurrentWidget(tsSalaryList);
+    Data.PreparePosting();
+    QDate date = Data.Month.end;
+    const QDate latest = dmAccounts ? dmAccounts->AC_TrEnDate().date() : Data.Month.end;
+    if (!ShowPostPayroll(Data, date, Data.Month.start, latest, this))
+        return;
+    try {
+        WaitCursor wait;
+        Data.Post(date);
+    } catch (...) {
+        SetButtons();
+        throw;
+    }
+    ShowSalaryList();
+    SetButtons();
+}
+
+void TE_PayrollProcessForm::cxBtnSalarySheetClick() {
+    PreviewPivotGridWithFooter(
+        cxPivotSalary, QStringLiteral("Salary Sheet Preview"),
+        CompanyNameText + QStringLiteral("\r\nPayroll for the month of ") + Data.Month.monthYear(),
+        QStringLiteral("Prepared by") + QString(100, QLatin1Char(' ')) + QStringLiteral("Reviewed by") +
+            QString(100, QLatin1Char(' ')) + QStringLiteral("Approved by"),
+        false, true);
+}
+
+void TE_PayrollProcessForm::btnExportClick() {
+    QString path = AskSaveFileName(
+        this, QStringLiteral("Export"), QStringLiteral("Salary Sheet.xlsx"),
+        QStringLiteral("Excel File (*.xlsx);;Text File (*.txt);;HTML File (*.html);;XML File (*.xml)"));
+    if (path.isEmpty())
+        return;
+    const QString lower = path.toLower();
+    if (lower.endsWith(QStringLiteral(".txt")))
+        cxPivotSalary->exportToText(path);
+    else if (lower.endsWith(QStringLiteral(".html")) || lower.endsWith(QStringLiteral(".htm")))
+        cxPivotSalary->exportToHtml(path);
+    else if (lower.endsWith(QStringLiteral(".xml")))
+        cxPivotSalary->exportToXml(path);
+    else {
+        if (!lower.endsWith(QStringLiteral(".xlsx")))
+            path += QStringLiteral(".xlsx");
+        cxPivotSalary->exportToXlsx(path);
+    }
+}

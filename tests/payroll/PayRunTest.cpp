@@ -1,0 +1,320 @@
+// The month's pay run and its posting on the five-employee fixture: the voucher against hand-worked
+// figures, the payslip lines, re-runs, clearing, posting per payment account, the closed month, and a
+// failure in the middle of a generation that leaves nothing behind.
+#include "PayrollFixture.h"
+
+#include "payroll/E_PayRun.h"
+#include "platform/data/Field.h"
+#include "platform/ui/MessageDlg.h"
+#include "shell/GlobalVars.h"
+#include "shell/UMPassword.h"
+
+namespace {
+
+class PayRunTest : public PayrollTest {
+protected:
+    void SetUp() override {
+        PayrollTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        run = std::make_unique<TE_PayRunData>();
+        run->LoadPeriods();
+    }
+    void TearDown() override {
+        run.reset();
+        PayrollTest::TearDown();
+    }
+    void chooseMonth(int period) {
+        for (const TPayPeriod &p : run->Periods)
+            if (p.finYrCode == 1 && p.period == period)
+                run->SetMonth(p);
+        ASSERT_EQ(run->Month.period, period);
+    }
+    // The payslip lines as "AC_CODE PAYMENTCODE AMOUNT" in their order.
+    QStringList payslip() {
+        QStringList out;
+        DataSet &ds = run->cdsPayslipLines;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out << QStringLiteral("%1 %2 %3")
+                       .arg(ds.FieldByName("AC_CODE").AsString(), ds.FieldByName("PAYMENTCODE").AsString())
+                       .arg(ds.FieldByName("AMOUNT").AsFloat());
+        return out;
+    }
+    bool post(const QDate &date, const QStringList &unselected = {}) {
+        run->PreparePosting();
+        DataSet &rows = run->PostRows;
+        for (rows.First(); !rows.Eof(); rows.Next())
+            if (unselected.contains(rows.FieldByName("AC_CODE").AsString())) {
+                rows.Edit();
+                rows.FieldByName("SELECTED").SetAsBoolean(false);
+                rows.Post();
+            }
+        return run->Post(date);
+    }
+    std::unique_ptr<TE_PayRunData> run;
+};
+
+const QStringList kMarchVoucher = {
+    "1205A001 - C 3400",  "1205A002 - C 2300",  "1205B001 - C 2350",  "1205B002 - C 2000",
+    "1205C001 - C 2200",  "52030001 MKT D 200", "52030012 MKT C 150", "52030001 ADM D 7200",
+    "52030002 ADM D 800", "21030002 ADM C 100",
+};
+
+}  // namespace
+
+TEST_F(PayRunTest, GenerationBalancesAndAgreesWithThePayslipLines) {
+    seedFiveEmployees();
+    chooseMonth(3);
+    EXPECT_TRUE(run->CanGenerate());
+    EXPECT_FALSE(run->CanClear());
+    EXPECT_FALSE(run->CanPost());
+    ScopedMessageAnswerer messages;
+    ASSERT_TRUE(run->Generate()) << messages.texts().join('|').toStdString();
+
+    const int vno =
+        scalar("select GENJV_VOUCHER_NO from E_PAYHDR where FIN_YR_CODE = 1 and PERIOD = 3").toInt();
+    ASSERT_EQ(vno, 1);
+    const qint64 tranNo = tranNoOf(vno);
+    // The expense line of 52030001 in MKT carries the incentive first, then the fixed pay: 200 + 2500 + 1800.
+    QStringList expected = kMarchVoucher;
+    expected[5] = "52030001 MKT D 4500";
+    EXPECT_EQ(voucherLines(19, tranNo), expected);
+    EXPECT_DOUBLE_EQ(scalar("select sum(iif(DR_CR = 'D', AMOUNT, -AMOUNT)) from TRANDET where TRAN_CODE = 19 "
+                            "and TRAN_NO = :N",
+                            {{"N", tranNo}})
+                         .toDouble(),
+                     0);
+    EXPECT_EQ(scalar("select AC_CODE || '|' || cast(AMOUNT as integer) || '|' || NARRATION || '|' || "
+                     "cast(VOUCHER_DATE as date) "
+                     "from TRANHEAD where TRAN_CODE = 19 and TRAN_NO = :N",
+                     {{"N", tranNo}})
+                  .toString(),
+              "0|0|Salary Generation for March 2026|2026-03-31");
+    EXPECT_EQ(count("select count(*) from E_PAYDET where FIN_YR_CODE = 1 and PERIOD = 3 and ISPOSTED = 0"),
+              5);
+    EXPECT_EQ(scalar("select TRAN_TYPE || '|' || REMARKS from TRANSLOG where TRAN_CODE = 19")
+                  .toString()
+                  .section('|', 0, 0),
+              "Insert");
+
+    // Basic pay first, deductions after payments, the instalment as one LOAN line.
+    EXPECT_EQ(payslip(),
+              (QStringList{"1205A001 BS 3000", "1205A001 HRA 500", "1205A001 IN -100", "1205A002 BS 2000",
+                           "1205A002 HRA 300", "1205A002 LOAN -100", "1205B001 BS 2500", "1205B001 LD -150",
+                           "1205B002 BS 1800", "1205B002 INS 200", "1205C001 BS 2200"}));
+    // Each employee's payslip lines without the instalment sum to his credit on the voucher.
+    for (const auto &[code, credit] : std::vector<std::pair<QString, double>>{{"1205A001", 3400},
+                                                                              {"1205A002", 2300},
+                                                                              {"1205B001", 2350},
+                                                                              {"1205B002", 2000},
+                                                                              {"1205C001", 2200}})
+        EXPECT_DOUBLE_EQ(scalar("select sum(AMOUNT) from E_PAYSLIP where FIN_YR_CODE = 1 and PERIOD = 3 and "
+                                "AC_CODE = :A",
+                                {{"A", code}})
+                             .toDouble(),
+                         credit)
+            << code.toStdString();
+    EXPECT_EQ(run->NetPayOf("1205A002"), Currency(2200));
+    EXPECT_TRUE(run->CanClear());
+    EXPECT_TRUE(run->CanPost());
+
+    // A re-run with the same data: the same voucher, number, lines and payslip lines, logged as an edit.
+    ASSERT_TRUE(run->Generate());
+    EXPECT_EQ(count("select count(*) from TRANHEAD where TRAN_CODE = 19"), 1);
+    EXPECT_EQ(voucherLines(19, tranNo), expected);
+    EXPECT_EQ(count("select count(*) from E_PAYSLIP where FIN_YR_CODE = 1 and PERIOD = 3"), 10);
+    EXPECT_EQ(count("select min(SLNO) from E_PAYSLIP where FIN_YR_CODE = 1 and PERIOD = 3"), 1);
+    EXPECT_EQ(count("select count(*) from TRANSLOG where TRAN_CODE = 19 and TRAN_TYPE = 'Edit'"), 1);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
+TEST_F(PayRunTest, PostingPaysTheNetPerPaymentAccountAndClosesTheMonth) {
+    seedFiveEmployees();
+    chooseMonth(3);
+    ASSERT_TRUE(run->Generate());
+    run->PreparePosting();
+    ASSERT_EQ(run->PostRows.RecordCount(), 5);
+    ScopedMessageAnswerer messages;
+    ASSERT_TRUE(post(QDate(2026, 3, 31))) << messages.texts().join('|').toStdString();
+
+    const qint64 posting = tranNoOf(run->LastVoucherNo);
+    EXPECT_EQ(voucherLines(19, posting),
+              (QStringList{"12030003 - C 5600", "12020001 - C 6550", "1205A001 - D 3400", "1205A002 - D 2200",
+                           "1205B001 - D 2350", "1205B002 - D 2000", "1205C001 - D 2200"}));
+    EXPECT_EQ(
+        scalar("select REF_DOC_NO || '|' || NARRATION from TRANHEAD where TRAN_CODE = 19 and TRAN_NO = :N",
+               {{"N", posting}})
+            .toString(),
+        "P|Salary Posting for March 2026");
+    // Every employee's account is square, but Bob's keeps the instalment as a credit against his loan.
+    for (const char *code : {"1205A001", "1205B001", "1205B002", "1205C001"})
+        EXPECT_DOUBLE_EQ(balance(code), 0) << code;
+    EXPECT_DOUBLE_EQ(balance("1205A002"), -100);
+    EXPECT_EQ(count("select ISCLOSED from E_PAYHDR where FIN_YR_CODE = 1 and PERIOD = 3"), 1);
+    EXPECT_EQ(count("select count(*) from E_PAYDET where FIN_YR_CODE = 1 and PERIOD = 3 and ISPOSTED = 1"),
+              5);
+    EXPECT_FALSE(run->CanGenerate());
+    EXPECT_FALSE(run->CanClear());
+    EXPECT_FALSE(run->CanPost());
+
+    // A closed month is neither generated nor cleared again, and nobody is posted twice.
+    EXPECT_THROW(
+        {
+            try {
+                run->Generate();
+            } catch (const InitError &e) {
+                EXPECT_EQ(e.message(), "This Payroll is Closed already");
+                throw;
+            }
+        },
+        InitError);
+    EXPECT_THROW(run->Clear(), InitError);
+    run->PreparePosting();
+    EXPECT_EQ(run->PostRows.RecordCount(), 0);
+    EXPECT_EQ(count("select count(*) from TRANHEAD where TRAN_CODE = 19"), 2);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
+TEST_F(PayRunTest, AFailureInTheMiddleOfAGenerationLeavesNothingBehind) {
+    seedFiveEmployees();
+    chooseMonth(3);
+    const int counters = count("select count(*) from TRANNO where TRAN_CODE = 19 and VR_NO > 0");
+    ScopedMessageAnswerer messages;
+    // The payslip lines are written after the voucher, the month and its employees.
+    DbFaults::failNextExecuteOf("insert into E_PAYSLIP", 1, "disk full");
+    EXPECT_FALSE(run->Generate());
+    EXPECT_EQ(messages.texts().join('|').contains("disk full"), true)
+        << messages.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from TRANHEAD where TRAN_CODE = 19"), 0);
+    EXPECT_EQ(count("select count(*) from TRANDET where TRAN_CODE = 19"), 0);
+    EXPECT_EQ(count("select count(*) from E_PAYHDR"), 0);
+    EXPECT_EQ(count("select count(*) from E_PAYDET"), 0);
+    EXPECT_EQ(count("select count(*) from E_PAYSLIP"), 0);
+    EXPECT_EQ(count("select count(*) from TRANSLOG where TRAN_CODE = 19"), 0);
+    EXPECT_EQ(count("select count(*) from TRANNO where TRAN_CODE = 19 and VR_NO > 0"), counters);
+    EXPECT_DOUBLE_EQ(balance("1205A001"), 0);
+
+    // The next try saves under the first number.
+    messages.clear();
+    ASSERT_TRUE(run->Generate()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(count("select GENJV_VOUCHER_NO from E_PAYHDR where PERIOD = 3"), 1);
+}
+
+TEST_F(PayRunTest, ClearKeepsTheNumberForTheNextGeneration) {
+    seedFiveEmployees();
+    chooseMonth(3);
+    ASSERT_TRUE(run->Generate());
+    run->Clear();
+    EXPECT_EQ(count("select count(*) from TRANDET where TRAN_CODE = 19"), 0);
+    EXPECT_EQ(count("select count(*) from E_PAYDET"), 0);
+    EXPECT_EQ(count("select count(*) from E_PAYSLIP"), 0);
+    EXPECT_EQ(count("select count(*) from E_PAYHDR where GENJV_VOUCHER_NO = 1"), 1);
+    EXPECT_TRUE(run->CanGenerate());
+    EXPECT_TRUE(run->CanClear());
+    EXPECT_FALSE(run->CanPost());
+    // Only the instalment remains among the lines of the cleared month.
+    EXPECT_EQ(payslip(), QStringList{"1205A002 LOAN -100"});
+    ASSERT_TRUE(run->Generate());
+    EXPECT_EQ(count("select count(*) from TRANHEAD where TRAN_CODE = 19 and VOUCHER_NO = 1"), 1);
+    EXPECT_EQ(count("select count(*) from TRANDET where TRAN_CODE = 19"), 10);
+}
+
+TEST_F(PayRunTest, WhoIsPaidInTheMonth) {
+    addEmployee("1205A001", "JOINED FIRST", "ADM", March1);
+    addEmployee("1205A002", "JOINED SECOND", "ADM", QDate(2026, 3, 2));
+    addEmployee("1205A003", "INACTIVE", "ADM", QDate(2025, 1, 1), "12030003", false);
+    addEmployee("1205A004", "ADDITIONS ONLY", "", QDate(2025, 1, 1));
+    addEmployee("1205A005", "OWES", "MKT", QDate(2025, 1, 1));
+    for (const char *code : {"1205A001", "1205A002", "1205A003"}) addFixedPay(code, 1, 1000);
+    addMonthPay("1205A002", 5, 50, "Late joiner bonus");
+    addMonthPay("1205A003", 5, 70, "Inactive bonus");
+    addMonthPay("1205A004", 5, 40, "Bonus");
+    addMonthPay("1205A004", 5, 40, "Bonus");
+    addMonthPay("1205A005", 5, 30, "Bonus");
+    addMonthPay("1205A005", 3, 80, "Absent");
+    addLoan("1205A003", 200, QDate(2026, 1, 5), {100, 100}, March1);
+    chooseMonth(3);
+    ScopedMessageAnswerer messages;
+    ASSERT_TRUE(run->Generate()) << messages.texts().join('|').toStdString();
+    // An employee with additions only gets his line from them; one whose deductions exceed his additions
+    // ends with a debit on his own account.
+    EXPECT_EQ(voucherLines(19, tranNoOf(1)),
+              (QStringList{"1205A001 - C 1000", "1205A004 - C 80", "1205A005 - D 50", "52030001 - D 80",
+                           "52030001 MKT C 50", "52030001 ADM D 1000"}));
+    // Joined on the first day: paid; on the second, inactive: not at all (their additions neither).
+    EXPECT_EQ(count("select count(*) from E_PAYDET"), 3);
+    EXPECT_EQ(count("select count(*) from E_PAYDET where AC_CODE in ('1205A002', '1205A003')"), 0);
+    // Two identical additions are two lines; an inactive employee's instalment still shows.
+    EXPECT_EQ(payslip(), (QStringList{"1205A001 BS 1000", "1205A003 LOAN -100", "1205A004 INS 40",
+                                      "1205A004 INS 40", "1205A005 INS 30", "1205A005 LD -80"}));
+}
+
+TEST_F(PayRunTest, PostingDatesSelectionAndRights) {
+    seedFiveEmployees();
+    chooseMonth(3);
+    ASSERT_TRUE(run->Generate());
+    ScopedMessageAnswerer messages;
+    struct Case {
+        QDate date;
+        const char *refusal;
+    };
+    for (const Case &c : {Case{QDate(2026, 2, 28), "Cannot post payroll in the previous month"},
+                          Case{QDate(2027, 1, 1), "Cannot post payroll in the next financial year"}}) {
+        try {
+            post(c.date);
+            ADD_FAILURE() << c.refusal;
+        } catch (const MolvoError &e) {
+            EXPECT_EQ(e.message(), c.refusal);
+        }
+    }
+    EXPECT_EQ(count("select count(*) from TRANHEAD where TRAN_CODE = 19"), 1);
+    EXPECT_EQ(count("select ISCLOSED from E_PAYHDR where PERIOD = 3"), 0);
+
+    CanAdd = false;
+    EXPECT_THROW(post(March1), UMAccessError);
+    CanAdd = true;
+
+    // Posted on the first day, without Bob: the month closes, Bob stays to be posted later by himself.
+    ASSERT_TRUE(post(March1, {"1205A002"}));
+    EXPECT_EQ(count("select ISCLOSED from E_PAYHDR where PERIOD = 3"), 1);
+    EXPECT_TRUE(run->CanPost());
+    EXPECT_EQ(voucherLines(19, tranNoOf(run->LastVoucherNo)).first(), "12030003 - C 3400");
+    // His payment account changed for this posting only.
+    run->PreparePosting();
+    ASSERT_EQ(run->PostRows.RecordCount(), 1);
+    run->PostRows.Edit();
+    run->PostRows.FieldByName("PAC_CODE").SetAsString("12020001");
+    run->PostRows.Post();
+    ASSERT_TRUE(run->Post(QDate(2026, 12, 31)));
+    EXPECT_EQ(voucherLines(19, tranNoOf(run->LastVoucherNo)),
+              (QStringList{"12020001 - C 2200", "1205A002 - D 2200"}));
+    EXPECT_EQ(scalar("select PAC_CODE from E_EMPMAS where AC_CODE = '1205A002'").toString(), "12030003");
+    EXPECT_FALSE(run->CanPost());
+    EXPECT_EQ(count("select count(*) from TRANHEAD where TRAN_CODE = 19"), 3);
+}
+
+TEST_F(PayRunTest, GeneratingNeedsTheRights) {
+    seedFiveEmployees();
+    chooseMonth(3);
+    CanAdd = false;
+    EXPECT_THROW(run->Generate(), UMAccessError);
+    EXPECT_EQ(count("select count(*) from TRANHEAD where TRAN_CODE = 19"), 0);
+    CanAdd = true;
+    ASSERT_TRUE(run->Generate());
+    CanEdit = false;
+    EXPECT_THROW(run->Generate(), UMAccessError);
+    CanDelete = false;
+    EXPECT_THROW(run->Clear(), UMAccessError);
+    EXPECT_EQ(count("select count(*) from TRANDET where TRAN_CODE = 19"), 10);
+}
+
+TEST(PayRunArithmetic, PostingSidesFollowTheSignOfTheSums) {
+    const QList<TPayrollVoucherLine> lines = ComputePosting({{"E1", "A", "BANK", Currency(500)},
+                                                             {"E2", "B", "BANK", Currency(-800)},
+                                                             {"E3", "C", "CASH", Currency(0)}},
+                                                            "n");
+    QStringList got;
+    for (const TPayrollVoucherLine &l : lines) got << l.acCode + ' ' + l.drCr + ' ' + l.amount.toString();
+    EXPECT_EQ(got, (QStringList{"BANK D 300", "CASH C 0", "E1 D 500", "E2 C 800", "E3 D 0"}));
+    EXPECT_EQ(VoucherBalance(lines), Currency(0));
+}
