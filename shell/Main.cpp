@@ -17,6 +17,7 @@
 #include "shell/ScreenRegistry.h"
 #include "shell/Session.h"
 #include "shell/Splash.h"
+#include "shell/SystemSettings.h"
 #include "shell/TarvenMenus.h"
 #include "shell/TransLogForm.h"
 #include "shell/UMPassword.h"
@@ -59,6 +60,7 @@ void RegisterShellScreens() {
     RegisterScreen<TMolvoUpdateExForm>(QStringLiteral("TMolvoUpdateExForm"));
     RegisterScreen<TDataVerificationForm>(QStringLiteral("TDataVerificationForm"));
     RegisterScreen<TReleaseNotesForm>(QStringLiteral("TReleaseNotesForm"));
+    RegisterScreen<TSystemSettingsForm>(QStringLiteral("TSystemSettingsForm"));
 }
 
 TMainForm::TMainForm(QWidget *parent) : TMainForm(DefaultStartupContext(), parent) {}

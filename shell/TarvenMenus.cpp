@@ -437,7 +437,8 @@ void BuildHiddenFormList(const QString &package) {
         if (!BranchEnabled)
             HiddenForms << 120;
     } else if (package == QLatin1String("E") && !TimesheetEnabled) {
-        HiddenForms << 105 << 106 << 107 << 20200204 << 20200205 << 20200206;
+        // The timesheet reports read the timesheet database, which exists only once timesheets are on.
+        HiddenForms << 105 << 106 << 107 << 310 << 20200204 << 20200205 << 20200206;
     }
 }
 

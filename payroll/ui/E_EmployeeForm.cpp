@@ -93,12 +93,6 @@ QWidget *listPage(QWidget *parent, DataGrid *&grid, DataSource *source, const ch
 TE_EmployeeForm::TE_EmployeeForm(QWidget *parent) : TBaseMasterForm(parent) {
     setWindowTitle(QStringLiteral("Employee"));
     btnFind->hide();
-    dsEntry.SetDataSet(&Data.cdsEmployee);
-    dsAccount.SetDataSet(&Data.cdsAccount);
-    dsPhoto.SetDataSet(&Data.cdsPhoto);
-    dsPay.SetDataSet(&Data.cdsPay);
-    dsDocs.SetDataSet(&Data.cdsDocs);
-    dsWork.SetDataSet(&Data.cdsWork);
 
     btnPrintList = new QPushButton(QStringLiteral("Print List"), Panel1);
     btnPrintList->setObjectName(QStringLiteral("btnPrintList"));
@@ -181,6 +175,8 @@ TE_EmployeeForm::TE_EmployeeForm(QWidget *parent) : TBaseMasterForm(parent) {
     add(QStringLiteral("E-mail"), edtEmail);
     add(QStringLiteral("Date of Joining"), edtDoj, 1);
     add(QStringLiteral("Department"), lcbDepartment);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
     top->addLayout(grid, 1);
     rl->addLayout(top);
 
@@ -291,7 +287,14 @@ TE_EmployeeForm::TE_EmployeeForm(QWidget *parent) : TBaseMasterForm(parent) {
         if (!field || field->FieldName() == QLatin1String("HAS_TIMESHEET"))
             ShowWorkSchedule();
     };
-    dsPay.OnDataChange = [this](DataSource &, Field *) { cxgrdPay->columnsChanged(); };
+    // Bound last: a state change calls the screen's handlers, which reach the widgets above.
+    dsAccount.SetDataSet(&Data.cdsAccount);
+    dsPhoto.SetDataSet(&Data.cdsPhoto);
+    dsPay.SetDataSet(&Data.cdsPay);
+    dsDocs.SetDataSet(&Data.cdsDocs);
+    dsWork.SetDataSet(&Data.cdsWork);
+    built_ = true;
+    dsEntry.SetDataSet(&Data.cdsEmployee);
 }
 
 TE_EmployeeForm::~TE_EmployeeForm() {
@@ -506,6 +509,8 @@ void TE_EmployeeForm::btnDeleteClick() {
 
 void TE_EmployeeForm::dsEntryStateChange() {
     TBaseMasterForm::dsEntryStateChange();
+    if (!built_)
+        return;
     const bool open = editing(&Data.cdsEmployee);
     cxgrdEmployees->setEnabled(!open);
     for (QPushButton *b :

@@ -62,6 +62,7 @@ public:
 
 private:
     bool created_ = false;
+    bool built_ = false;
 };
 
 class TE_EmployeeDetailsForm : public TScreenForm {

@@ -150,6 +150,7 @@ TE_PayrollProcessForm::TE_PayrollProcessForm(QWidget *parent) : TScreenForm(pare
     chkEmployeeId = new QCheckBox(QStringLiteral("Show Employee ID"), grpOptions);
     chkEmployeeId->setObjectName(QStringLiteral("chkEmployeeId"));
     chkEmployeeId->setChecked(true);
+    cxBtnPayslip->hide();  // shown with the payslip printing
     for (QWidget *w : std::initializer_list<QWidget *>{cxBtnPayslip, cxBtnSalarySheet, btnExport,
                                                        chkLoanDetails, chkBankAcNo, chkEmployeeId})
         ol->addWidget(w);
@@ -218,6 +219,7 @@ TE_PayrollProcessForm::TE_PayrollProcessForm(QWidget *parent) : TScreenForm(pare
     amount.displayFormat = format;
     loan.displayFormat = format;
     balance.displayFormat = format;
+    cxPivotSalary->setColumnGrandTotalCaption(QStringLiteral("Net Amount"));
     cxPivotSalary->fieldsChanged();
 }
 

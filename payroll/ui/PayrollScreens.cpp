@@ -3,6 +3,7 @@
 #include "E_EmployeeForm.h"
 #include "E_MasterForms.h"
 #include "E_PayrollProcess.h"
+#include "E_SalaryPosting.h"
 #include "shell/ScreenRegistry.h"
 
 void RegisterPayrollScreens() {
@@ -14,6 +15,7 @@ void RegisterPayrollScreens() {
     RegisterScreen<TE_WorkLocationForm>(QStringLiteral("TE_WorkLocationForm"));        // 106
     RegisterScreen<TE_LeaveMasForm>(QStringLiteral("TE_LeaveMasForm"));                // 107
     RegisterScreen<TE_EmployeeDetailsForm>(QStringLiteral("TE_EmployeeDetailsForm"));  // 307
+    RegisterScreen<TE_SalaryPostingForm>(QStringLiteral("TE_SalaryPostingForm"));      // 308
     RegisterScreen<TE_PayrollProcessForm>(QStringLiteral("TE_PayrollProcessForm"));    // 20200201
     RegisterScreen<TE_SettingsForm>(QStringLiteral("TE_SettingsForm"));                // settings, package E
 }

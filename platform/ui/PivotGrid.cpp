@@ -579,6 +579,11 @@ void PivotGrid::setColumnGrandTotals(bool on) {
     rebuild();
 }
 
+void PivotGrid::setColumnGrandTotalCaption(const QString &caption) {
+    columnGrandTotalCaption_ = caption;
+    rebuild();
+}
+
 void PivotGrid::setGrandTotalsForSingleValues(bool on) {
     grandTotalsForSingle_ = on;
     rebuild();
@@ -784,9 +789,10 @@ PivotMatrix PivotGrid::matrix() const {
             return Owner{line.node, line.total ? 2 : 1};
         return Owner{};
     };
-    auto headerText = [&](const std::vector<Engine::Node> &tree, const Owner &o) {
+    auto headerText = [&](const std::vector<Engine::Node> &tree, const Owner &o, bool columnsDirection) {
         if (o.kind == 3)
-            return QStringLiteral("Grand Total");
+            return columnsDirection && !columnGrandTotalCaption_.isEmpty() ? columnGrandTotalCaption_
+                                                                           : QStringLiteral("Grand Total");
         const QString text = tree[size_t(o.node)].text;
         return o.kind == 2 ? text + QStringLiteral(" Total") : text;
     };
@@ -805,7 +811,7 @@ PivotMatrix PivotGrid::matrix() const {
                     PivotCell &c =
                         columnsDirection ? cell(level, m.headerColumns + i) : cell(m.headerRows + i, level);
                     c.kind = columnsDirection ? PivotCell::ColumnHeader : PivotCell::RowHeader;
-                    c.text = headerText(tree, o);
+                    c.text = headerText(tree, o, columnsDirection);
                     c.total = o.kind >= 2;
                     c.line = i;
                     const int across = j - i;

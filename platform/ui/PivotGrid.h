@@ -115,6 +115,8 @@ public:
     // ---- totals
     void setRowGrandTotals(bool on);
     void setColumnGrandTotals(bool on);
+    // The caption of the grand total that closes the columns (a net amount); "Grand Total" unless set.
+    void setColumnGrandTotalCaption(const QString &caption);
     // Grand totals (totals) also where there is only one value (one value in the group).
     void setGrandTotalsForSingleValues(bool on);
     void setTotalsForSingleValues(bool on);
@@ -179,6 +181,7 @@ private:
     class PivotTableModel *model_ = nullptr;
     QWidget *bars_ = nullptr;
     bool rowGrandTotals_ = true, columnGrandTotals_ = true;
+    QString columnGrandTotalCaption_;
     bool grandTotalsForSingle_ = false, totalsForSingle_ = false;
     bool expandedByDefault_ = true;
     QSet<QString> toggled_;  // groups opened or closed against the default, by area and value path

@@ -20,9 +20,26 @@ void PayrollTest::TearDown() {
     SignedInTest::TearDown();
 }
 
-void PayrollTest::addEmployee(const QString &code, const QString &name, const QString &dept,
-                              const QDate &joined, const QString &payAccount, bool active) {
-    DbTransaction tr(db());
+namespace {
+qint64 run(DbConnection &db, const QString &sql, const QVariantHash &params = {}) {
+    DbTransaction tr(db);
+    DbStatement st(tr, sql);
+    for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
+    st.execute();
+    const qint64 rows = st.rowsAffected();
+    tr.commit();
+    return rows;
+}
+int nextValue(DbConnection &db, const char *generator) {
+    return int(db.genId(QLatin1String(generator)));
+}
+}  // namespace
+
+namespace payrollseed {
+
+void addEmployee(DbConnection &db, const QString &code, const QString &name, const QString &dept,
+                 const QDate &joined, const QString &payAccount, bool active) {
+    DbTransaction tr(db);
     addAccount(tr, code, name, false);
     DbStatement st(
         tr,
@@ -42,75 +59,102 @@ void PayrollTest::addEmployee(const QString &code, const QString &name, const QS
     tr.commit();
 }
 
+void addFixedPay(DbConnection &db, const QString &code, int paymentId, double amount,
+                 const QString &salaryAccount) {
+    run(db,
+        QStringLiteral(
+            "insert into E_EMPPAY (AC_CODE, PAYMENTID, AMOUNT, SALARY_AC_CODE) values (:C, :P, :A, :S)"),
+        {{QStringLiteral("C"), code},
+         {QStringLiteral("P"), paymentId},
+         {QStringLiteral("A"), amount},
+         {QStringLiteral("S"), salaryAccount}});
+}
+
+void addMonthPay(DbConnection &db, const QString &code, int paymentId, double amount,
+                 const QString &narration, int period) {
+    const int slno = nextValue(db, "E_PAYTRANSSLNO");
+    run(db,
+        QStringLiteral(
+            "insert into E_PAYTRANS (FIN_YR_CODE, PERIOD, SLNO, AC_CODE, PAYMENTID, NARRATION, AMOUNT) "
+            "values (1, :PER, :S, :C, :P, :N, :A)"),
+        {{QStringLiteral("PER"), period},
+         {QStringLiteral("S"), slno},
+         {QStringLiteral("C"), code},
+         {QStringLiteral("P"), paymentId},
+         {QStringLiteral("N"), narration},
+         {QStringLiteral("A"), amount}});
+}
+
+void addLoan(DbConnection &db, const QString &code, double amount, const QDate &date,
+             const QList<double> &instalments, const QDate &firstInstalment) {
+    const int tranNo = nextValue(db, "E_LOANKEY");
+    run(db,
+        QStringLiteral(
+            "insert into E_LOANHDR (FIN_YR_CODE, TRAN_CODE, TRAN_NO, VOUCHER_NO, VOUCHER_DATE, "
+            "EMP_AC_CODE, LOAN_AMOUNT, OP_BALANCE, START_MONTH, START_YEAR, INSTALLMENTS, CR_AC_CODE, "
+            "ISACTIVE) values (1, 37, :T, :T, :D, :C, :A, :A, :M, :Y, :N, '12030003', 1)"),
+        {{QStringLiteral("T"), tranNo},
+         {QStringLiteral("D"), date},
+         {QStringLiteral("C"), code},
+         {QStringLiteral("A"), amount},
+         {QStringLiteral("M"), firstInstalment.month()},
+         {QStringLiteral("Y"), firstInstalment.year()},
+         {QStringLiteral("N"), int(instalments.size())}});
+    for (int i = 0; i < instalments.size(); ++i)
+        run(db,
+            QStringLiteral("insert into E_LOANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, INST_DATE, INST_AMOUNT) "
+                           "values (37, :T, :S, :D, :A)"),
+            {{QStringLiteral("T"), tranNo},
+             {QStringLiteral("S"), i + 1},
+             {QStringLiteral("D"), firstInstalment.addMonths(i)},
+             {QStringLiteral("A"), instalments[i]}});
+}
+
+void fiveEmployees(DbConnection &db) {
+    addEmployee(db, QStringLiteral("1205A001"), QStringLiteral("ALICE"), QStringLiteral("ADM"),
+                QDate(2025, 6, 1));
+    addEmployee(db, QStringLiteral("1205A002"), QStringLiteral("BOB"), QStringLiteral("ADM"),
+                QDate(2025, 9, 15));
+    addEmployee(db, QStringLiteral("1205B001"), QStringLiteral("CAROL"), QStringLiteral("MKT"),
+                QDate(2024, 1, 1), QStringLiteral("12020001"));
+    addEmployee(db, QStringLiteral("1205B002"), QStringLiteral("DAVE"), QStringLiteral("MKT"),
+                QDate(2024, 2, 1), QStringLiteral("12020001"));
+    addEmployee(db, QStringLiteral("1205C001"), QStringLiteral("ERIN"), QStringLiteral("ADM"),
+                QDate(2026, 3, 1), QStringLiteral("12020001"));
+    addFixedPay(db, QStringLiteral("1205A001"), 1, 3000);
+    addFixedPay(db, QStringLiteral("1205A001"), 2, 500, QStringLiteral("52030002"));
+    addFixedPay(db, QStringLiteral("1205A001"), 4, -100, QStringLiteral("21030002"));
+    addFixedPay(db, QStringLiteral("1205A002"), 1, 2000);
+    addFixedPay(db, QStringLiteral("1205A002"), 2, 300, QStringLiteral("52030002"));
+    addFixedPay(db, QStringLiteral("1205B001"), 1, 2500);
+    addFixedPay(db, QStringLiteral("1205B002"), 1, 1800);
+    addFixedPay(db, QStringLiteral("1205C001"), 1, 2200);
+    run(db, QStringLiteral("update E_PAYMENTS set AC_CODE = '52030012' where PAYMENTID = 3"));
+    addMonthPay(db, QStringLiteral("1205B001"), 3, 150, QStringLiteral("Absent 2 days"));
+    addMonthPay(db, QStringLiteral("1205B002"), 5, 200, QStringLiteral("Sales target"));
+    addLoan(db, QStringLiteral("1205A002"), 300, QDate(2026, 2, 10), {100, 100, 100}, QDate(2026, 3, 1));
+}
+
+}  // namespace payrollseed
+
+void PayrollTest::addEmployee(const QString &code, const QString &name, const QString &dept,
+                              const QDate &joined, const QString &payAccount, bool active) {
+    payrollseed::addEmployee(db(), code, name, dept, joined, payAccount, active);
+}
 void PayrollTest::addFixedPay(const QString &code, int paymentId, double amount,
                               const QString &salaryAccount) {
-    exec(QStringLiteral(
-             "insert into E_EMPPAY (AC_CODE, PAYMENTID, AMOUNT, SALARY_AC_CODE) values (:C, :P, :A, :S)"),
-         {{QStringLiteral("C"), code},
-          {QStringLiteral("P"), paymentId},
-          {QStringLiteral("A"), amount},
-          {QStringLiteral("S"), salaryAccount}});
+    payrollseed::addFixedPay(db(), code, paymentId, amount, salaryAccount);
 }
-
 void PayrollTest::addMonthPay(const QString &code, int paymentId, double amount, const QString &narration,
                               int period) {
-    const int slno = count(QStringLiteral("select gen_id(E_PAYTRANSSLNO, 1) from RDB$DATABASE"));
-    exec(QStringLiteral(
-             "insert into E_PAYTRANS (FIN_YR_CODE, PERIOD, SLNO, AC_CODE, PAYMENTID, NARRATION, AMOUNT) "
-             "values (1, :PER, :S, :C, :P, :N, :A)"),
-         {{QStringLiteral("PER"), period},
-          {QStringLiteral("S"), slno},
-          {QStringLiteral("C"), code},
-          {QStringLiteral("P"), paymentId},
-          {QStringLiteral("N"), narration},
-          {QStringLiteral("A"), amount}});
+    payrollseed::addMonthPay(db(), code, paymentId, amount, narration, period);
 }
-
 void PayrollTest::addLoan(const QString &code, double amount, const QDate &date,
                           const QList<double> &instalments, const QDate &firstInstalment) {
-    const int tranNo = count(QStringLiteral("select gen_id(E_LOANKEY, 1) from RDB$DATABASE"));
-    exec(QStringLiteral(
-             "insert into E_LOANHDR (FIN_YR_CODE, TRAN_CODE, TRAN_NO, VOUCHER_NO, VOUCHER_DATE, "
-             "EMP_AC_CODE, LOAN_AMOUNT, OP_BALANCE, START_MONTH, START_YEAR, INSTALLMENTS, CR_AC_CODE, "
-             "ISACTIVE) values (1, 37, :T, :T, :D, :C, :A, :A, :M, :Y, :N, '12030003', 1)"),
-         {{QStringLiteral("T"), tranNo},
-          {QStringLiteral("D"), date},
-          {QStringLiteral("C"), code},
-          {QStringLiteral("A"), amount},
-          {QStringLiteral("M"), firstInstalment.month()},
-          {QStringLiteral("Y"), firstInstalment.year()},
-          {QStringLiteral("N"), int(instalments.size())}});
-    for (int i = 0; i < instalments.size(); ++i)
-        exec(QStringLiteral("insert into E_LOANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, INST_DATE, INST_AMOUNT) "
-                            "values (37, :T, :S, :D, :A)"),
-             {{QStringLiteral("T"), tranNo},
-              {QStringLiteral("S"), i + 1},
-              {QStringLiteral("D"), firstInstalment.addMonths(i)},
-              {QStringLiteral("A"), instalments[i]}});
+    payrollseed::addLoan(db(), code, amount, date, instalments, firstInstalment);
 }
-
 void PayrollTest::seedFiveEmployees() {
-    addEmployee(QStringLiteral("1205A001"), QStringLiteral("ALICE"), QStringLiteral("ADM"),
-                QDate(2025, 6, 1));
-    addEmployee(QStringLiteral("1205A002"), QStringLiteral("BOB"), QStringLiteral("ADM"), QDate(2025, 9, 15));
-    addEmployee(QStringLiteral("1205B001"), QStringLiteral("CAROL"), QStringLiteral("MKT"), QDate(2024, 1, 1),
-                QStringLiteral("12020001"));
-    addEmployee(QStringLiteral("1205B002"), QStringLiteral("DAVE"), QStringLiteral("MKT"), QDate(2024, 2, 1),
-                QStringLiteral("12020001"));
-    addEmployee(QStringLiteral("1205C001"), QStringLiteral("ERIN"), QStringLiteral("ADM"), March1,
-                QStringLiteral("12020001"));
-    addFixedPay(QStringLiteral("1205A001"), 1, 3000);
-    addFixedPay(QStringLiteral("1205A001"), 2, 500, QStringLiteral("52030002"));
-    addFixedPay(QStringLiteral("1205A001"), 4, -100, QStringLiteral("21030002"));
-    addFixedPay(QStringLiteral("1205A002"), 1, 2000);
-    addFixedPay(QStringLiteral("1205A002"), 2, 300, QStringLiteral("52030002"));
-    addFixedPay(QStringLiteral("1205B001"), 1, 2500);
-    addFixedPay(QStringLiteral("1205B002"), 1, 1800);
-    addFixedPay(QStringLiteral("1205C001"), 1, 2200);
-    exec(QStringLiteral("update E_PAYMENTS set AC_CODE = '52030012' where PAYMENTID = 3"));
-    addMonthPay(QStringLiteral("1205B001"), 3, 150, QStringLiteral("Absent 2 days"));
-    addMonthPay(QStringLiteral("1205B002"), 5, 200, QStringLiteral("Sales target"));
-    addLoan(QStringLiteral("1205A002"), 300, QDate(2026, 2, 10), {100, 100, 100}, March1);
+    payrollseed::fiveEmployees(db());
 }
 
 QStringList PayrollTest::voucherLines(int tranCode, qint64 tranNo) {

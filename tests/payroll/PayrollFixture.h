@@ -14,6 +14,20 @@
 #include <QDate>
 #include <QStringList>
 
+// The rows themselves, on any connection to a company database.
+namespace payrollseed {
+void addEmployee(DbConnection &db, const QString &code, const QString &name, const QString &dept,
+                 const QDate &joined, const QString &payAccount = QStringLiteral("12030003"),
+                 bool active = true);
+void addFixedPay(DbConnection &db, const QString &code, int paymentId, double amount,
+                 const QString &salaryAccount = QStringLiteral("52030001"));
+void addMonthPay(DbConnection &db, const QString &code, int paymentId, double amount,
+                 const QString &narration, int period = 3);
+void addLoan(DbConnection &db, const QString &code, double amount, const QDate &date,
+             const QList<double> &instalments, const QDate &firstInstalment);
+void fiveEmployees(DbConnection &db);
+}  // namespace payrollseed
+
 class PayrollTest : public SignedInTest {
 protected:
     void SetUp() override;

@@ -527,7 +527,7 @@ TEST_F(MainWindow, BuildHiddenFormListFollowsTheCompanyOptions) {
     const Case cases[] = {{true, true, false, "AC", {}},
                           {false, false, false, "AC", {117, 331, 332, 120}},
                           {false, true, false, "AC", {117, 331, 332}},
-                          {true, true, false, "E", {105, 106, 107, 20200204, 20200205, 20200206}},
+                          {true, true, false, "E", {105, 106, 107, 310, 20200204, 20200205, 20200206}},
                           {true, true, true, "E", {}},
                           {false, false, false, "IV", {}}};
     for (const Case &c : cases) {

@@ -1,0 +1,271 @@
+// The payroll screens in the real main window, signed in to company TST, driven as a user drives them:
+// opened from the payroll menu, the employee entered with the keyboard, the month generated and posted
+// through its buttons and the posting dialog. With MOLVO_SCREENSHOT_DIR set (under Xvfb) the employee
+// master and the pay-run screen are saved there as PNG files.
+#include "PayrollFixture.h"
+
+#include "payroll/E_PayRun.h"
+#include "payroll/ui/E_EmployeeForm.h"
+#include "payroll/ui/E_PayrollProcess.h"
+#include "payroll/ui/E_MasterForms.h"
+#include "payroll/ui/E_SalaryPosting.h"
+#include "payroll/E_TimesheetDb.h"
+#include "shell/SystemSettings.h"
+#include "payroll/ui/PayrollScreens.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/ModalDialog.h"
+#include "platform/ui/PivotGrid.h"
+#include "platform/ui/Ribbon.h"
+#include "shell/GlobalVars.h"
+#include "shell/TarvenMenus.h"
+#include "tests/support/session/MainWindowEnv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+class PayrollScreens : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        RegisterPayrollScreens();
+        ASSERT_TRUE(signIn());
+        main->resize(1366, 768);
+        main->show();
+        main->activateWindow();
+        (void)QTest::qWaitForWindowActive(main.get());
+        CanAdd = CanEdit = CanDelete = CanPrint = CanView = true;
+    }
+    template <class Screen>
+    Screen *open(int formNo, const QString &caption) {
+        OpenScreen(QStringLiteral("E"), menuItem(caption, MenuTag("E", formNo)), formNo);
+        settle();
+        return qobject_cast<Screen *>(main->ActiveScreen());
+    }
+    DbConnection &company() {
+        if (!db_) {
+            db_ = std::make_unique<DbConnection>();
+            db_->open(companyParams(companyCode));
+        }
+        return *db_;
+    }
+    void shoot(const QString &name) {
+        const QString dir = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        main->dxRibbon->setCurrentPage(main->PayrollMenuSubItem);
+        settle(800);
+        QDir().mkpath(dir);
+        EXPECT_TRUE(main->grab().save(QDir(dir).filePath(name)));
+    }
+    // The text of every page of the report in the preview tab in front.
+    QString previewText() {
+        settle(200);
+        QWidget *page = main->cxPgMain->currentWidget();
+        auto *preview = page ? page->findChild<ReportPreview *>() : nullptr;
+        if (!preview)
+            return QStringLiteral("<no preview>");
+        QString text;
+        for (int i = 0; i < preview->pageCount(); ++i)
+            text += preview->rendered().pageText(i) + QLatin1Char('\n');
+        return text;
+    }
+    void TearDown() override {
+        db_.reset();
+        MainWindowTest::TearDown();
+    }
+    std::unique_ptr<DbConnection> db_;
+};
+
+void typeInto(QWidget *w, const QString &text) {
+    w->setFocus();
+    QTest::keyClicks(w, text);
+}
+
+}  // namespace
+
+TEST_F(PayrollScreens, AnEmployeeEnteredWithTheKeyboard) {
+    payrollseed::fiveEmployees(company());
+    auto *form = open<TE_EmployeeForm>(101, "Employee");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), "Employee");
+    EXPECT_EQ(form->Data.cdsEmployee.RecordCount(), 5);
+    ScopedMessageAnswerer messages;
+    QTest::keyClick(form->btnNew, Qt::Key_Space);
+    ASSERT_TRUE(form->Data.Inserting());
+    ASSERT_EQ(QApplication::focusWidget(), form->edtCode);
+    // In the letter mode of group 1205 the first letter gives the code and moves on to the title.
+    QTest::keyClick(form->edtCode, Qt::Key_7);
+    EXPECT_EQ(messages.texts(), QStringList{"The first letter should be an alphabet !!"});
+    QTest::keyClick(form->edtCode, Qt::Key_F);
+    EXPECT_EQ(form->edtCode->text(), "1205F001");
+    EXPECT_EQ(QApplication::focusWidget(), form->edtTitle);
+    typeInto(form->edtName, "frank ocean");
+    QTest::keyClick(form->edtName, Qt::Key_Tab);
+    QTest::keyClick(form->btnSave, Qt::Key_Space);
+    settle();
+    EXPECT_FALSE(form->Data.Editing()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(form->Data.cdsEmployee.RecordCount(), 6);
+    EXPECT_EQ(form->Data.CurrentCode(), "1205F001");
+    DbTransaction tr(company());
+    DbStatement st(tr, "select AC_NAME from ACMASTER where AC_CODE = '1205F001'");
+    st.execute();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.value(0).toString(), "FRANK OCEAN");
+    // Back on the first employee, with his pay items, for the picture.
+    form->Data.cdsEmployee.First();
+    settle();
+    EXPECT_EQ(form->cxgrdPay->dataSet()->RecordCount(), 3);
+    shoot("payroll_employee_master.png");
+    EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join('|').toStdString();
+}
+
+TEST_F(PayrollScreens, TheMonthGeneratedAndPostedFromThePayRunScreen) {
+    payrollseed::fiveEmployees(company());
+    auto *form = open<TE_PayrollProcessForm>(20200201, "Salary Process");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), "Salary Process");
+    // December is this month's period; March is chosen from the list.
+    form->cmbMonth->setFocus();
+    const int march = form->cmbMonth->findText("March 2026");
+    ASSERT_GE(march, 0);
+    while (form->cmbMonth->currentIndex() > march) QTest::keyClick(form->cmbMonth, Qt::Key_Up);
+    while (form->cmbMonth->currentIndex() < march) QTest::keyClick(form->cmbMonth, Qt::Key_Down);
+    EXPECT_EQ(form->Data.Month.monthYear(), "March 2026");
+    EXPECT_TRUE(form->cxBtnGenerate->isEnabled());
+    EXPECT_FALSE(form->cxBtnPostPayroll->isEnabled());
+
+    ScopedMessageAnswerer messages({mrYes});
+    QTest::keyClick(form->cxBtnGenerate, Qt::Key_Space);
+    settle();
+    ASSERT_EQ(messages.texts(), QStringList{"Generate Payroll for March 2026?"});
+    EXPECT_TRUE(form->cxBtnPostPayroll->isEnabled());
+    EXPECT_TRUE(form->cxBtnClearPayroll->isEnabled());
+    // The salary list's net amount of each employee, instalment included.
+    EXPECT_DOUBLE_EQ(form->cxPivotSalary->cellValue({"BOB"}, {}, "AMOUNT").toDouble(), 2200);
+    EXPECT_DOUBLE_EQ(form->cxPivotSalary->cellValue({"ALICE"}, {}, "AMOUNT").toDouble(), 3400);
+    shoot("payroll_pay_run.png");
+
+    // The posting dialog: every employee ticked, the date of the month's end; Post asks first.
+    messages.clear();
+    messages.addAnswers({mrYes});
+    int rows = 0;
+    ScopedDialogAnswerer dialog("TE_PostPayrollForm", [&](QDialog &d) {
+        auto &post = static_cast<TE_PostPayrollForm &>(d);
+        rows = post.cxgrdEmployees->checkedRecNos().size();
+        EXPECT_EQ(post.cxdePostingDate->date(), QDate(2026, 3, 31));
+        post.cxBtnOk->click();
+        return post.result();
+    });
+    QTest::keyClick(form->cxBtnPostPayroll, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(dialog.count(), 1);
+    EXPECT_EQ(rows, 5);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(
+        messages.texts()[0].startsWith("Are you sure you want to Post\n\rSelected Employees Payroll?"));
+    EXPECT_FALSE(form->cxBtnGenerate->isEnabled());
+    EXPECT_FALSE(form->cxBtnClearPayroll->isEnabled());
+    EXPECT_FALSE(form->cxBtnPostPayroll->isEnabled());
+    DbTransaction tr(company());
+    DbStatement st(tr, "select ISCLOSED from E_PAYHDR where FIN_YR_CODE = 1 and PERIOD = 3");
+    st.execute();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.value(0).toInt(), 1);
+}
+
+TEST_F(PayrollScreens, EmployeeAndSalaryPostingReports) {
+    payrollseed::fiveEmployees(company());
+    {
+        DbTransaction tr(company());
+        DbStatement st(tr, "update E_EMPMAS set ISACTIVE = 0 where AC_CODE = '1205C001'");
+        st.execute();
+        tr.commit();
+    }
+    ScopedMessageAnswerer messages;
+    auto *details = open<TE_EmployeeDetailsForm>(307, "Employee Details");
+    ASSERT_NE(details, nullptr);
+    QTest::keyClick(details->cxbtnExecute, Qt::Key_Space);
+    QString text = previewText();
+    EXPECT_TRUE(text.contains("EMPLOYEE LIST")) << text.toStdString();
+    EXPECT_TRUE(text.contains("ADMINISTRATION") && text.contains("SALES AND MARKETING"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("ALICE") && text.contains("DAVE")) << text.toStdString();
+    EXPECT_FALSE(text.contains("ERIN")) << text.toStdString();
+
+    details = open<TE_EmployeeDetailsForm>(307, "Employee Details");
+    details->chkAll->setChecked(false);
+    details->lcbEmployee->setKeyValue("1205A002");
+    QTest::keyClick(details->cxbtnExecute, Qt::Key_Space);
+    text = previewText();
+    EXPECT_TRUE(text.contains("EMPLOYEE DETAILS")) << text.toStdString();
+    EXPECT_TRUE(text.contains("BOB") && text.contains("Basic Pay") && text.contains("House Rent Allowance"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("2,300")) << text.toStdString();
+
+    // The month generated and posted, then what the pay run charged to each account.
+    TE_PayRunData run;
+    CanAdd = CanEdit = true;  // the rights of the pay-run screen, not of the report in front
+    run.LoadPeriods();
+    for (const TPayPeriod &p : run.Periods)
+        if (p.period == 3)
+            run.SetMonth(p);
+    ASSERT_TRUE(run.Generate());
+    run.PreparePosting();
+    ASSERT_TRUE(run.Post(QDate(2026, 3, 31)));
+    auto *posting = open<TE_SalaryPostingForm>(308, "Salary Posting Details");
+    ASSERT_NE(posting, nullptr);
+    EXPECT_EQ(posting->cmbAccount->itemText(0), "<All>");
+    EXPECT_GE(posting->cmbAccount->findText("SALARIES (52030001)"), 1);
+    QTest::keyClick(posting->cxbtnExecute, Qt::Key_Space);
+    text = previewText();
+    EXPECT_TRUE(text.contains("SALARY POSTING")) << text.toStdString();
+    EXPECT_TRUE(text.contains("March 2026") && text.contains("SALARIES") && text.contains("LEAVE DEDUCTION"))
+        << text.toStdString();
+    // Inactive in March, Erin was not paid; the lines go under the pay items' accounts.
+    EXPECT_FALSE(text.contains("ERIN")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Total 10,050.000")) << text.toStdString();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
+TEST_F(PayrollScreens, PayrollSettingsFromThePreferences) {
+    ScopedMessageAnswerer messages;
+    main->dxBarBtnPreferences->trigger();
+    settle();
+    auto *launcher = qobject_cast<TSystemSettingsForm *>(main->ActiveScreen());
+    ASSERT_NE(launcher, nullptr);
+    // Timesheets are off in a new company, and their switch is in the payroll settings.
+    ASSERT_FALSE(launcher->btnPayrollSettings->isHidden());
+    QTest::keyClick(launcher->btnPayrollSettings, Qt::Key_Space);
+    settle();
+    auto *settings = qobject_cast<TE_SettingsForm *>(main->ActiveScreen());
+    ASSERT_NE(settings, nullptr) << messages.texts().join('|').toStdString();
+    EXPECT_FALSE(settings->btnSave->isEnabled());
+    EXPECT_TRUE(settings->chkTimesheet->readOnlyState());
+    QTest::keyClick(settings->btnEdit, Qt::Key_Space);
+    EXPECT_TRUE(settings->btnSave->isEnabled());
+    EXPECT_FALSE(settings->chkTimesheet->readOnlyState());
+    settings->chkTimesheet->click();
+    QTest::keyClick(settings->btnSave, Qt::Key_Space);
+    settle();
+    EXPECT_FALSE(settings->btnSave->isEnabled());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
+    DbTransaction tr(company());
+    DbStatement st(tr, "select TIMESHEET_ENABLED from E_SETTINGS");
+    st.execute();
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.value(0).toInt(), 1);
+    EXPECT_TRUE(QFile::exists(TimesheetDatabasePath(companyParams(companyCode).database)));
+    CloseTimesheetConnection();
+}
