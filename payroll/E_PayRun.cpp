@@ -29,8 +29,11 @@ const QString kUnposted = QStringLiteral(
     "select d.AC_CODE, e.EMPNAME, e.PAC_CODE from E_PAYDET d join E_EMPMAS e on e.AC_CODE = d.AC_CODE "
     "where d.FIN_YR_CODE = :Y and d.PERIOD = :P and coalesce(d.ISPOSTED, 0) = 0 order by d.AC_CODE");
 const QString kWriteMonth = QStringLiteral(
-    "update or insert into E_PAYHDR (FIN_YR_CODE, PERIOD, GENJV_VOUCHER_NO, ISCLOSED) values (:Y, :P, :V, 0) "
-    "matching (FIN_YR_CODE, PERIOD)");
+    "update or insert into E_PAYHDR (FIN_YR_CODE, PERIOD, ISCLOSED) values (:Y, :P, 0) matching "
+    "(FIN_YR_CODE, "
+    "PERIOD)");
+const QString kRecordVoucher =
+    QStringLiteral("update E_PAYHDR set GENJV_VOUCHER_NO = :V where FIN_YR_CODE = :Y and PERIOD = :P");
 const QString kDeleteUnposted = QStringLiteral(
     "delete from E_PAYDET where FIN_YR_CODE = :Y and PERIOD = :P and coalesce(ISPOSTED, 0) = 0");
 const QString kInsertPaid = QStringLiteral(
@@ -425,43 +428,53 @@ bool TE_PayRunData::Generate() {
     Voucher.ReplaceLines(run.lines);
 
     const TPayPeriod month = Month;
-    const TVoucherSaveResult saved = Voucher.Save(QStringLiteral("Payroll"), [&](DbTransaction &tr) {
-        // Another workstation may have closed the month since it was loaded.
-        if (IsPayMonthClosed(tr, month.finYrCode, month.period))
-            throw InitError(PayrollClosedMessage);
-        const QVariantHash key{{QStringLiteral("Y"), month.finYrCode}, {QStringLiteral("P"), month.period}};
-        DbStatement header(tr, kWriteMonth);
-        header.setParam(QStringLiteral("Y"), month.finYrCode);
-        header.setParam(QStringLiteral("P"), month.period);
-        header.setParam(QStringLiteral("V"), Voucher.VoucherNo());
-        header.execute();
-        DbStatement clear(tr, kDeleteUnposted);
-        for (auto it = key.begin(); it != key.end(); ++it) clear.setParam(it.key(), it.value());
-        clear.execute();
-        DbStatement paid(tr, kInsertPaid);
-        for (const QString &acCode : run.paidEmployees) {
-            for (auto it = key.begin(); it != key.end(); ++it) paid.setParam(it.key(), it.value());
-            paid.setParam(QStringLiteral("A"), acCode);
-            paid.execute();
-        }
-        DbStatement dropSlip(tr, kDeletePayslip);
-        for (auto it = key.begin(); it != key.end(); ++it) dropSlip.setParam(it.key(), it.value());
-        dropSlip.execute();
-        DbStatement slip(tr, kInsertPayslip);
-        int slno = 0;
-        for (const TPayslipRow &r : run.payslip) {
-            for (auto it = key.begin(); it != key.end(); ++it) slip.setParam(it.key(), it.value());
-            slip.setParam(QStringLiteral("S"), ++slno);
-            slip.setParam(QStringLiteral("A"), r.acCode);
-            slip.setParam(QStringLiteral("POS"), r.positionId);
-            slip.setParam(QStringLiteral("PAY"), r.paymentId);
-            slip.setParam(QStringLiteral("N"), r.narration);
-            slip.setParam(QStringLiteral("AMT"), r.amount.toDouble());
-            slip.setParam(QStringLiteral("T"), r.heading);
-            slip.setParam(QStringLiteral("B"), r.basicPay);
-            slip.execute();
-        }
-    });
+    const TVoucherSaveResult saved = Voucher.Save(
+        QStringLiteral("Payroll"),
+        [&](DbTransaction &tr) {
+            // Another workstation may have closed the month since it was loaded.
+            if (IsPayMonthClosed(tr, month.finYrCode, month.period))
+                throw InitError(PayrollClosedMessage);
+            const QVariantHash key{{QStringLiteral("Y"), month.finYrCode},
+                                   {QStringLiteral("P"), month.period}};
+            DbStatement header(tr, kWriteMonth);
+            header.setParam(QStringLiteral("Y"), month.finYrCode);
+            header.setParam(QStringLiteral("P"), month.period);
+            header.execute();
+            DbStatement clear(tr, kDeleteUnposted);
+            for (auto it = key.begin(); it != key.end(); ++it) clear.setParam(it.key(), it.value());
+            clear.execute();
+            DbStatement paid(tr, kInsertPaid);
+            for (const QString &acCode : run.paidEmployees) {
+                for (auto it = key.begin(); it != key.end(); ++it) paid.setParam(it.key(), it.value());
+                paid.setParam(QStringLiteral("A"), acCode);
+                paid.execute();
+            }
+            DbStatement dropSlip(tr, kDeletePayslip);
+            for (auto it = key.begin(); it != key.end(); ++it) dropSlip.setParam(it.key(), it.value());
+            dropSlip.execute();
+            DbStatement slip(tr, kInsertPayslip);
+            int slno = 0;
+            for (const TPayslipRow &r : run.payslip) {
+                for (auto it = key.begin(); it != key.end(); ++it) slip.setParam(it.key(), it.value());
+                slip.setParam(QStringLiteral("S"), ++slno);
+                slip.setParam(QStringLiteral("A"), r.acCode);
+                slip.setParam(QStringLiteral("POS"), r.positionId);
+                slip.setParam(QStringLiteral("PAY"), r.paymentId);
+                slip.setParam(QStringLiteral("N"), r.narration);
+                slip.setParam(QStringLiteral("AMT"), r.amount.toDouble());
+                slip.setParam(QStringLiteral("T"), r.heading);
+                slip.setParam(QStringLiteral("B"), r.basicPay);
+                slip.execute();
+            }
+        },
+        [&](DbTransaction &tr, qint32 voucherNo) {
+            // The month keeps the number of its voucher, claimed last.
+            DbStatement header(tr, kRecordVoucher);
+            header.setParam(QStringLiteral("Y"), month.finYrCode);
+            header.setParam(QStringLiteral("P"), month.period);
+            header.setParam(QStringLiteral("V"), voucherNo);
+            header.execute();
+        });
     if (saved.saved())
         LastVoucherNo = saved.voucherNo;
     LoadMonth();

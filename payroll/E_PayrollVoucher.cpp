@@ -154,6 +154,7 @@ qint32 TE_PayrollVoucher::TranNo() const {
 
 TVoucherSaveResult TE_PayrollVoucher::Save(const QString &remarks,
                                            const std::function<void(DbTransaction &)> &afterApply,
+                                           const std::function<void(DbTransaction &, qint32)> &afterNumber,
                                            bool writeLog) {
     if (!editing(cdsHead) && cdsHead.Active() && !cdsHead.IsEmpty())
         cdsHead.Edit();
@@ -167,5 +168,6 @@ TVoucherSaveResult TE_PayrollVoucher::Save(const QString &remarks,
             return JournalLogEntry(cdsHead, isNew, editStart_, QStringLiteral("AMOUNT"));
         };
     request.afterApply = afterApply;
+    request.afterNumber = afterNumber;
     return SaveVoucher(request);
 }

@@ -51,8 +51,11 @@ public:
     qint32 TranNo() const;
 
     // Saves through the voucher save sequence with the log remarks; afterApply writes the caller's own
-    // rows in the same transaction. The log row is "Insert", "Edit" or "Cancel" as the header stands.
+    // rows in the same transaction, afterNumber those that record the voucher's number (known only once
+    // it is claimed, just before the commit). The log row is "Insert", "Edit" or "Cancel" as the header
+    // stands.
     TVoucherSaveResult Save(const QString &remarks, const std::function<void(DbTransaction &)> &afterApply,
+                            const std::function<void(DbTransaction &, qint32)> &afterNumber = {},
                             bool writeLog = true);
     void Close();
 
