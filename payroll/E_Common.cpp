@@ -2,7 +2,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/data/Field.h"
-#include "shell/DataChain.h"
+#include "shell/core/DataChain.h"
 
 const QString PayrollClosedMessage = QStringLiteral("This Payroll is Closed already");
 const QString OutsideActiveYearMessage = QStringLiteral("Date is outside the active financial year.");

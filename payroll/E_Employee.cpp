@@ -5,8 +5,8 @@
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AccountCodes.h"
 #include "platform/data/Field.h"
-#include "shell/GlobalVars.h"
-#include "shell/NumberFormats.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/NumberFormats.h"
 
 #include <QFile>
 

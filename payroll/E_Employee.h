@@ -7,7 +7,7 @@
 // Main thread only; dmAccounts must exist.
 
 #include "platform/db/Database.h"
-#include "shell/DataChain.h"
+#include "shell/core/DataChain.h"
 
 #include <QByteArray>
 #include <QList>

@@ -3,7 +3,7 @@
 // employees by department (employees without a department or position are not in it), and one
 // employee's details with his photo and pay items. Main thread only.
 
-#include "shell/DataChain.h"
+#include "shell/core/DataChain.h"
 
 class TE_EmployeeReportData {
 public:

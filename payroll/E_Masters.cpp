@@ -3,8 +3,8 @@
 #include "E_Common.h"
 #include "platform/data/Field.h"
 #include "platform/data/Provider.h"
-#include "shell/GlobalVars.h"
-#include "shell/Numbering.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/Numbering.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // masters' generators. Main thread only.
 
 #include "platform/db/Database.h"
-#include "shell/DataChain.h"
+#include "shell/core/DataChain.h"
 
 #include <QDate>
 #include <QString>

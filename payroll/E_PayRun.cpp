@@ -3,8 +3,8 @@
 #include "accounts/core/AcDataMdl.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
-#include "shell/GlobalVars.h"
-#include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <algorithm>
 

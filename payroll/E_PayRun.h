@@ -18,7 +18,7 @@
 #include "E_PayrollVoucher.h"
 
 #include "platform/data/Currency.h"
-#include "shell/DataChain.h"
+#include "shell/core/DataChain.h"
 
 #include <QDate>
 #include <QList>

@@ -4,8 +4,8 @@
 #include "accounts/core/AcDataMdl.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
-#include "shell/GlobalVars.h"
-#include "shell/Numbering.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/Numbering.h"
 
 namespace {
 const QString kHead = QStringLiteral(

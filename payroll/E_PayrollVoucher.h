@@ -8,7 +8,7 @@
 
 #include "accounts/documents/VoucherSave.h"
 #include "platform/data/Currency.h"
-#include "shell/DataChain.h"
+#include "shell/core/DataChain.h"
 
 #include <QDate>
 #include <QList>

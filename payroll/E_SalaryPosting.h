@@ -4,7 +4,7 @@
 // account, by employee or by account. Employees without a department and pay items without an account
 // are not listed. Main thread only.
 
-#include "shell/DataChain.h"
+#include "shell/core/DataChain.h"
 
 #include <QDate>
 

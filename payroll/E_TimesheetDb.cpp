@@ -2,7 +2,7 @@
 
 #include "platform/db/Script.h"
 #include "schema/SchemaScripts.h"
-#include "shell/DataChain.h"
+#include "shell/core/DataChain.h"
 
 #include <QRegularExpression>
 

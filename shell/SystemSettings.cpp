@@ -1,8 +1,8 @@
 #include "SystemSettings.h"
 
 #include "platform/ui/MessageDlg.h"
-#include "shell/GlobalVars.h"
 #include "shell/TarvenMenus.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QPushButton>
 #include <QShowEvent>

@@ -178,8 +178,8 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
         if (dmAccounts)
             dmAccounts->SetAC_ErrorMessage(e.message());
         result.outcome = TVoucherSaveResult::Outcome::Refused;
-        result.message =
-            request.refusalMessage.isEmpty() ? QStringLiteral("Error: ") + e.message() : request.refusalMessage;
+        result.message = request.refusalMessage.isEmpty() ? QStringLiteral("Error: ") + e.message()
+                                                          : request.refusalMessage;
         Tell(result.message, mtError);
         return result;
     } catch (const SilentAbort &) {

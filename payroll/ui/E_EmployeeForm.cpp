@@ -2,7 +2,7 @@
 
 #include "E_Printing.h"
 #include "accounts/core/AcDataMdl.h"
-#include "accounts/core/SimpleMasters.h"
+#include "accounts/core/ui/SimpleMasters.h"
 #include "payroll/E_Common.h"
 #include "platform/data/Field.h"
 #include "platform/report/DataSetPipeline.h"
@@ -11,12 +11,12 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiTags.h"
-#include "shell/GlobalVars.h"
-#include "shell/NumberFormats.h"
 #include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"
 #include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/NumberFormats.h"
 #include "shell/dxPrintPreview.h"
 
 #include <QCheckBox>

@@ -5,8 +5,8 @@
 // a letter and a serial, or numeric). TE_EmployeeDetailsForm (307, "Employee Details") prints the
 // employee list or one employee's details. The rules are TE_EmployeeData's. Main thread only.
 
-#include "accounts/core/BaseMaster.h"
-#include "accounts/core/ScreenForm.h"
+#include "accounts/core/ui/BaseMaster.h"
+#include "accounts/core/ui/ScreenForm.h"
 #include "payroll/E_Employee.h"
 #include "payroll/E_EmployeeReports.h"
 

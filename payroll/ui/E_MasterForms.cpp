@@ -1,7 +1,7 @@
 #include "E_MasterForms.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "accounts/core/SearchEx.h"
+#include "accounts/core/ui/SearchEx.h"
 #include "payroll/E_Common.h"
 #include "payroll/E_TimesheetDb.h"
 #include "platform/data/Field.h"
@@ -9,8 +9,8 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/DataChain.h"
-#include "shell/GlobalVars.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

@@ -4,8 +4,8 @@
 // payroll settings (TE_SettingsForm, package E of the settings dispatcher). The screens build, bind and
 // call; the rules are the data module's. Main thread only.
 
-#include "accounts/core/CodeListForm.h"
-#include "accounts/core/ScreenForm.h"
+#include "accounts/core/ui/CodeListForm.h"
+#include "accounts/core/ui/ScreenForm.h"
 #include "payroll/E_Masters.h"
 
 class DataGrid;

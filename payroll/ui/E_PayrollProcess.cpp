@@ -9,9 +9,9 @@
 #include "platform/ui/PivotGrid.h"
 #include "platform/ui/UiTags.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/GlobalVars.h"
-#include "shell/NumberFormats.h"
 #include "shell/Session.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/NumberFormats.h"
 #include "shell/dxPrintPreview.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 // amount). The Post Payroll dialog (TE_PostPayrollForm, ShowPostPayroll) picks the employees, their
 // paying accounts and the posting date. The rules are TE_PayRunData's. Main thread only.
 
-#include "accounts/core/ScreenForm.h"
+#include "accounts/core/ui/ScreenForm.h"
 #include "payroll/E_PayRun.h"
 
 #include <QDate>

@@ -3,8 +3,8 @@
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/Report.h"
 #include "platform/ui/ModalDialog.h"
-#include "shell/GlobalVars.h"
 #include "shell/LoginDat.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,8 +6,8 @@
 #include "payroll/E_PayRun.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/GlobalVars.h"
-#include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "PayrollFixture.h"
 
 #include "platform/ui/MessageDlg.h"
-#include "shell/GlobalVars.h"
 #include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
 #include "tests/support/CompanyDb.h"
 
 void PayrollTest::SetUp() {

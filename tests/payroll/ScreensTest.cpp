@@ -5,12 +5,11 @@
 #include "PayrollFixture.h"
 
 #include "payroll/E_PayRun.h"
-#include "payroll/ui/E_EmployeeForm.h"
-#include "payroll/ui/E_PayrollProcess.h"
-#include "payroll/ui/E_MasterForms.h"
-#include "payroll/ui/E_SalaryPosting.h"
 #include "payroll/E_TimesheetDb.h"
-#include "shell/SystemSettings.h"
+#include "payroll/ui/E_EmployeeForm.h"
+#include "payroll/ui/E_MasterForms.h"
+#include "payroll/ui/E_PayrollProcess.h"
+#include "payroll/ui/E_SalaryPosting.h"
 #include "payroll/ui/PayrollScreens.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/DataGrid.h"
@@ -18,8 +17,9 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/PivotGrid.h"
 #include "platform/ui/Ribbon.h"
-#include "shell/GlobalVars.h"
+#include "shell/SystemSettings.h"
 #include "shell/TarvenMenus.h"
+#include "shell/core/GlobalVars.h"
 #include "tests/support/session/MainWindowEnv.h"
 
 #include <QCheckBox>
