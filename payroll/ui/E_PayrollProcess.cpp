@@ -1,14 +1,19 @@
 #include "E_PayrollProcess.h"
 
+#include "E_PayslipOutput.h"
 #include "E_Printing.h"
+#include "E_ScreenParts.h"
 #include "accounts/core/AcDataMdl.h"
 #include "platform/data/Field.h"
+#include "platform/report/Report.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/PivotGrid.h"
 #include "platform/ui/UiTags.h"
 #include "platform/ui/WaitWindow.h"
+#include "shell/ReportHelpers.h"
+#include "shell/ReportOutput.h"
 #include "shell/Session.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
@@ -17,11 +22,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDesktopServices>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -150,7 +161,6 @@ TE_PayrollProcessForm::TE_PayrollProcessForm(QWidget *parent) : TScreenForm(pare
     chkEmployeeId = new QCheckBox(QStringLiteral("Show Employee ID"), grpOptions);
     chkEmployeeId->setObjectName(QStringLiteral("chkEmployeeId"));
     chkEmployeeId->setChecked(true);
-    cxBtnPayslip->hide();  // shown with the payslip printing
     for (QWidget *w : std::initializer_list<QWidget *>{cxBtnPayslip, cxBtnSalarySheet, btnExport,
                                                        chkLoanDetails, chkBankAcNo, chkEmployeeId})
         ol->addWidget(w);
@@ -168,6 +178,123 @@ TE_PayrollProcessForm::TE_PayrollProcessForm(QWidget *parent) : TScreenForm(pare
     cxPivotSalary->setObjectName(QStringLiteral("cxPivotSalary"));
     sl->addWidget(cxPivotSalary);
     cxPageControl->addTab(tsSalaryList, QStringLiteral("Salary List"));
+
+    // Deliver Payslips: the three lists by each employee's choice and the mail log.
+    tsDeliver = new QWidget(cxPageControl);
+    auto *dl = new QVBoxLayout(tsDeliver);
+    cxDeliverPages = new QTabWidget(tsDeliver);
+    cxDeliverPages->setObjectName(QStringLiteral("cxDeliverPages"));
+    const auto deliveryGrid = [](QWidget *page, const char *name, DataSource *source, bool ticks) {
+        DataGrid *g = ListGrid(page, name, source,
+                               {{"AC_CODE", "A/c Code"},
+                                {"DEPTNAME", "Department"},
+                                {"ID", "ID"},
+                                {"SALUTATION", "Title"},
+                                {"EMPNAME", "Employee Name"},
+                                {"EMAIL", "Email"},
+                                {"POSITIONDESC", "Position"},
+                                {"PAYACNAME", "Account"},
+                                {"SALARY", "Salary"}});
+        if (ticks) {
+            g->setSelectionColumn(true);
+            g->setKeyFieldName(QStringLiteral("AC_CODE"));
+        } else {
+            g->setColumnVisible(QStringLiteral("PAYACNAME"), false);
+        }
+        return g;
+    };
+    tsToPrint = new QWidget(cxDeliverPages);
+    auto *pl = new QVBoxLayout(tsToPrint);
+    auto *pr = new QHBoxLayout;
+    pr->addWidget(new QLabel(QStringLiteral("Print"), tsToPrint));
+    cxseCopies = new QSpinBox(tsToPrint);
+    cxseCopies->setObjectName(QStringLiteral("cxseCopies"));
+    cxseCopies->setRange(1, 4);
+    pr->addWidget(cxseCopies);
+    pr->addWidget(new QLabel(QStringLiteral("Copies of each Payslip"), tsToPrint));
+    btnPrintSelected = button(tsToPrint, "btnPrintSelected", QStringLiteral("Print"));
+    pr->addWidget(btnPrintSelected);
+    pr->addStretch();
+    pl->addLayout(pr);
+    cxgrdToPrint = deliveryGrid(tsToPrint, "cxgrdToPrint", &Payslips.ToPrint.ds, true);
+    pl->addWidget(cxgrdToPrint, 1);
+    cxDeliverPages->addTab(tsToPrint, QStringLiteral("To Print"));
+    tsToEmail = new QWidget(cxDeliverPages);
+    auto *el = new QVBoxLayout(tsToEmail);
+    auto *ef = new QFormLayout;
+    edtSubject = new QLineEdit(tsToEmail);
+    edtSubject->setObjectName(QStringLiteral("edtSubject"));
+    memMessage = new QPlainTextEdit(tsToEmail);
+    memMessage->setObjectName(QStringLiteral("memMessage"));
+    memMessage->setMaximumHeight(90);
+    ef->addRow(QStringLiteral("Subject"), edtSubject);
+    ef->addRow(QStringLiteral("Message"), memMessage);
+    el->addLayout(ef);
+    btnSend = button(tsToEmail, "cxButton1", QStringLiteral("Send"));
+    el->addWidget(btnSend, 0, Qt::AlignLeft);
+    cxgrdToEmail = deliveryGrid(tsToEmail, "cxgrdToEmail", &Payslips.ToEmail.ds, true);
+    el->addWidget(cxgrdToEmail, 1);
+    cxDeliverPages->addTab(tsToEmail, QStringLiteral("To Email"));
+    tsNotToPrint = new QWidget(cxDeliverPages);
+    auto *nl = new QVBoxLayout(tsNotToPrint);
+    cxgrdNotToPrint = deliveryGrid(tsNotToPrint, "cxgrdNotToPrint", &Payslips.NotToPrint.ds, false);
+    nl->addWidget(cxgrdNotToPrint);
+    cxDeliverPages->addTab(tsNotToPrint, QStringLiteral("Not to Print && Email"));
+    tsSendLog = new QWidget(cxDeliverPages);
+    auto *gl = new QVBoxLayout(tsSendLog);
+    cxgrdSendLog = ListGrid(tsSendLog, "cxgrdSendLog", &Payslips.SendLog.ds,
+                            {{"ID", "ID"},
+                             {"STATUS", "Status"},
+                             {"SENT_ON", "Sent On"},
+                             {"SENT_TO", "Sent To"},
+                             {"CONTACT_PERSON", "Contact Person"},
+                             {"AC_CODE", "A/c Code"},
+                             {"SENT_FROM", "Sent From"},
+                             {"CC_ADDRESS", "CC"},
+                             {"USER_ID", "User ID"},
+                             {"REPORT_TYPE", "Report Type"},
+                             {"STATUS_MESSAGE", "Status Message"}});
+    gl->addWidget(cxgrdSendLog);
+    cxDeliverPages->addTab(tsSendLog, QStringLiteral("Email Send Log"));
+    dl->addWidget(cxDeliverPages);
+    cxPageControl->addTab(tsDeliver, QStringLiteral("Deliver Payslips"));
+
+    // Salary Ledger: the month's lines by department with their accounts.
+    tsLedger = new QWidget(cxPageControl);
+    auto *ll = new QVBoxLayout(tsLedger);
+    auto *lb = new QHBoxLayout;
+    btnLedgerPrint = button(tsLedger, "btnLedgerPrint", QStringLiteral("Print"));
+    btnLedgerExport = button(tsLedger, "btnLedgerExport", QStringLiteral("Export"));
+    lb->addWidget(btnLedgerPrint);
+    lb->addWidget(btnLedgerExport);
+    lb->addStretch();
+    ll->addLayout(lb);
+    cxgrdLedger = new DataGrid(tsLedger);
+    cxgrdLedger->setObjectName(QStringLiteral("cxgrdLedger"));
+    cxgrdLedger->setDataSource(&Payslips.Ledger.ds);
+    for (const auto &[field, caption] : {std::pair<const char *, const char *>{"DEPTNAME", "Department"},
+                                         {"AC_CODE", "Emp. A/c Code"},
+                                         {"EMPNAME", "Employee Name"},
+                                         {"PAYMENTDESC", "Payment"},
+                                         {"NARRATION", "Narration"},
+                                         {"EXP_AC_CODE", "Exp. A/c Code"},
+                                         {"AC_NAME", "Account"}})
+        cxgrdLedger->addColumn(QLatin1String(field), QString::fromUtf8(caption)).readOnly = true;
+    {
+        GridColumn &amount = cxgrdLedger->addColumn(QStringLiteral("AMOUNT"), QStringLiteral("Amount"));
+        amount.readOnly = true;
+        amount.footerSummary = SummaryKind::Sum;
+        amount.groupSummary = SummaryKind::Sum;
+        amount.footerFormat = PayrollAmountFormat();
+        amount.groupFormat = PayrollAmountFormat();
+    }
+    cxgrdLedger->columnsChanged();
+    cxgrdLedger->setEditable(false);
+    cxgrdLedger->setFindPanelVisible(true);
+    cxgrdLedger->setFooterVisible(true);
+    cxgrdLedger->setGroupBy({QStringLiteral("DEPTNAME")});
+    ll->addWidget(cxgrdLedger, 1);
+    cxPageControl->addTab(tsLedger, QStringLiteral("Salary Ledger"));
     l->addWidget(cxPageControl, 1);
 
     const auto click = [this](QPushButton *b, void (TE_PayrollProcessForm::*handler)()) {
@@ -179,6 +306,13 @@ TE_PayrollProcessForm::TE_PayrollProcessForm(QWidget *parent) : TScreenForm(pare
     click(cxBtnPostPayroll, &TE_PayrollProcessForm::cxBtnPostPayrollClick);
     click(cxBtnSalarySheet, &TE_PayrollProcessForm::cxBtnSalarySheetClick);
     click(btnExport, &TE_PayrollProcessForm::btnExportClick);
+    click(cxBtnPayslip, &TE_PayrollProcessForm::cxBtnPayslipClick);
+    click(btnPrintSelected, &TE_PayrollProcessForm::btnPrintSelectedClick);
+    click(btnSend, &TE_PayrollProcessForm::cxButton1Click);
+    click(btnLedgerPrint, &TE_PayrollProcessForm::btnLedgerPrintClick);
+    click(btnLedgerExport, &TE_PayrollProcessForm::btnLedgerExportClick);
+    connect(cxDeliverPages, &QTabWidget::currentChanged, this,
+            [this] { RunHandler([this] { DeliverPageChanged(); }); });
     connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
     for (QCheckBox *c : {chkLoanDetails, chkBankAcNo, chkEmployeeId})
         connect(c, &QCheckBox::toggled, this, [this] { RunHandler([this] { ApplyRowOptions(); }); });
@@ -189,7 +323,15 @@ TE_PayrollProcessForm::TE_PayrollProcessForm(QWidget *parent) : TScreenForm(pare
             w->setVisible(list);
             w->setEnabled(list);
         }
-        RunHandler([this] { PageChanged(); });
+        RunHandler([this] {
+            if (cxPageControl->currentWidget() == tsDeliver)
+                EnterDeliverPage();
+            else if (cxPageControl->currentWidget() == tsLedger)
+                EnterLedgerPage();
+            else
+                setWindowTitle(QStringLiteral("Payroll Process"));
+            PageChanged();
+        });
     });
 
     // The salary list: employees down, headings and pay codes across (pay codes in their display order),
@@ -248,6 +390,7 @@ void TE_PayrollProcessForm::FormClose() {
         disconnect(cmbMonth, nullptr, this, nullptr);
     Data.cdsPayslipLines.Close();
     Data.PostRows.Close();
+    Payslips.Close();
     Data.Voucher.Close();
     TScreenForm::FormClose();
 }
@@ -354,4 +497,81 @@ void TE_PayrollProcessForm::btnExportClick() {
             path += QStringLiteral(".xlsx");
         cxPivotSalary->exportToXlsx(path);
     }
+}
+
+// ---- payslips and the salary ledger
+// ---------------------------------------------------------------------------
+
+void TE_PayrollProcessForm::cxBtnPayslipClick() {
+    Payslips.LoadMonthLines(Data.Month);
+    Report &report = PayslipReport(Payslips, Data.Month, Data.Month.end);
+    FormatReportAmounts(dmAccounts ? dmAccounts->AC_BaseCurrency() : QString(), &report);
+    OutputReport(&report, QString(), true);
+}
+
+void TE_PayrollProcessForm::EnterDeliverPage() {
+    const QString month = Data.Month.monthYear();
+    memMessage->setPlainText(QStringLiteral("Please find attached Payslip for ") + month);
+    setWindowTitle(QStringLiteral("Payslip Delivery for ") + month);
+    edtSubject->setText(QStringLiteral("Payslip for ") + month);
+    Payslips.LoadLists(Data.Month);
+    cxgrdToPrint->setAllChecked(true);
+    cxgrdToEmail->setAllChecked(true);
+    DeliverPageChanged();
+}
+
+void TE_PayrollProcessForm::DeliverPageChanged() {
+    if (cxDeliverPages->currentWidget() == tsSendLog)
+        Payslips.LoadSendLog();
+    else if (Payslips.SendLog.cds.Active())
+        Payslips.SendLog.cds.Close();
+}
+
+namespace {
+QStringList checkedCodes(DataGrid *grid, DataSet &rows) {
+    QStringList codes;
+    for (int recNo : grid->checkedRecNos())
+        codes << rows.ValueAt(recNo, rows.FieldByName(QStringLiteral("AC_CODE"))).toString();
+    return codes;
+}
+}  // namespace
+
+void TE_PayrollProcessForm::btnPrintSelectedClick() {
+    const QStringList codes = checkedCodes(cxgrdToPrint, Payslips.ToPrint.cds);
+    Payslips.LoadChosenLines(Data.Month, QSet<QString>(codes.begin(), codes.end()));
+    const QDate monthEnd(Data.Month.start.year(), Data.Month.start.month(), Data.Month.start.daysInMonth());
+    Report &report = PayslipReport(Payslips, Data.Month, monthEnd);
+    FormatReportAmounts(dmAccounts ? dmAccounts->AC_BaseCurrency() : QString(), &report);
+    report.copies = cxseCopies->value();
+    OutputReport(&report, QStringLiteral("Payslip"), true);
+}
+
+void TE_PayrollProcessForm::cxButton1Click() {
+    const QStringList codes = checkedCodes(cxgrdToEmail, Payslips.ToEmail.cds);
+    const TPayslipMailOutcome outcome =
+        MailPayslips(Payslips, Data.Month, codes, edtSubject->text(), memMessage->toPlainText());
+    MessageDlg(QStringLiteral("Number of Email(s) Sent: ") + QString::number(outcome.sent) +
+                   QStringLiteral("\n\r") + QStringLiteral("Number of Email(s) Sent Failed: ") +
+                   QString::number(outcome.failed),
+               mtInformation, mbOK);
+}
+
+void TE_PayrollProcessForm::EnterLedgerPage() {
+    Payslips.LoadLedger(Data.Month);
+}
+
+void TE_PayrollProcessForm::btnLedgerPrintClick() {
+    PreviewGrid(cxgrdLedger, QStringLiteral("Salary Ledger Preview"),
+                QStringLiteral("Salary Ledger ") + Data.Month.monthYear(), false, true);
+}
+
+void TE_PayrollProcessForm::btnLedgerExportClick() {
+    QString path = AskSaveFileName(this, QStringLiteral("Export"), QStringLiteral("Salary Ledger.xlsx"),
+                                   QStringLiteral("Excel File (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    if (!path.toLower().endsWith(QStringLiteral(".xlsx")))
+        path += QStringLiteral(".xlsx");
+    cxgrdLedger->exportToXlsx(path);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

@@ -7,6 +7,7 @@
 
 #include "accounts/core/ui/ScreenForm.h"
 #include "payroll/E_PayRun.h"
+#include "payroll/E_Payslips.h"
 
 #include <QDate>
 #include <QDialog>
@@ -20,6 +21,9 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTabWidget;
+class QLineEdit;
+class QPlainTextEdit;
+class QSpinBox;
 
 class TE_PostPayrollForm : public QDialog {
     Q_OBJECT
@@ -57,6 +61,17 @@ public:
     QWidget *tsSalaryList;
     PivotGrid *cxPivotSalary;
 
+    // Payslip delivery and the salary ledger.
+    TE_PayslipData Payslips;
+    QWidget *tsDeliver, *tsLedger;
+    QTabWidget *cxDeliverPages;
+    QWidget *tsToPrint, *tsToEmail, *tsNotToPrint, *tsSendLog;
+    DataGrid *cxgrdToPrint, *cxgrdToEmail, *cxgrdNotToPrint, *cxgrdSendLog, *cxgrdLedger;
+    QSpinBox *cxseCopies;
+    QLineEdit *edtSubject;
+    QPlainTextEdit *memMessage;
+    QPushButton *btnPrintSelected, *btnSend, *btnLedgerPrint, *btnLedgerExport;
+
     void FormShow() override;
     void FormClose() override;
     void MonthChanged();
@@ -68,6 +83,14 @@ public:
     void SetButtons();
     void ShowSalaryList();
     void ApplyRowOptions();
+    void cxBtnPayslipClick();
+    void EnterDeliverPage();
+    void DeliverPageChanged();
+    void btnPrintSelectedClick();
+    void cxButton1Click();  // Send
+    void EnterLedgerPage();
+    void btnLedgerPrintClick();
+    void btnLedgerExportClick();
 
 protected:
     // The pages and option buttons the later payroll parts add (payslips, delivery, ledger).

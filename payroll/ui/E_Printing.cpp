@@ -3,6 +3,7 @@
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/Report.h"
 #include "platform/ui/ModalDialog.h"
+#include "reports/templates/ShippedTemplates.h"
 #include "shell/LoginDat.h"
 #include "shell/core/GlobalVars.h"
 
@@ -26,7 +27,11 @@ void BindCompanyPipeline(Report &report) {
 
 void LoadPayrollTemplate(Report &report, const QString &fileName) {
     const QString folder = EReportsFolder.isEmpty() ? ReportsFolder + QStringLiteral("/E") : EReportsFolder;
-    report.load(QDir(folder).filePath(fileName));
+    const QString path = QDir(folder).filePath(fileName);
+    // A shared folder that lacks the shipped payroll templates gets them; a changed one is kept.
+    if (!QFile::exists(path) && !ReportsFolder.isEmpty())
+        InstallMissingTemplates(ReportsFolder);
+    report.load(path);
 }
 
 QByteArray PayrollLayout(const QString &name) {

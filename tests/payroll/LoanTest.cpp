@@ -1,0 +1,202 @@
+// Loans: the instalment schedule as Apply/Reset and Recalculate build it, a loan paid out by its voucher
+// and repaid by three pay runs, and the refusals of the loan screen's rules.
+#include "PayrollFixture.h"
+
+#include "payroll/E_Loans.h"
+#include "payroll/E_PayRun.h"
+#include "platform/data/Field.h"
+#include "platform/ui/MessageDlg.h"
+#include "shell/core/GlobalVars.h"
+
+namespace {
+
+QList<double> amounts(const QList<TLoanInstalment> &schedule) {
+    QList<double> out;
+    for (const TLoanInstalment &i : schedule) out << i.amount.toDouble();
+    return out;
+}
+
+TEST(LoanSchedule, InstalmentsRoundToWholeUnitsAndCoverTheBalance) {
+    struct Case {
+        double balance;
+        int count;
+        QList<double> expected;
+    };
+    for (const Case &c : std::vector<Case>{{1000, 3, {333, 333, 333, 1}},
+                                           {1000, 6, {167, 167, 167, 167, 167, 165}},
+                                           {300, 3, {100, 100, 100}},
+                                           {10, 30, {10}}}) {  // under half a unit a month: one instalment
+        const QList<TLoanInstalment> s =
+            LoanSchedule(Currency::fromDouble(c.balance), c.count, QDate(2026, 3, 17));
+        EXPECT_EQ(amounts(s), c.expected) << c.balance << "/" << c.count;
+        for (int i = 0; i < s.size(); ++i) EXPECT_EQ(s[i].date, QDate(2026, 3, 1).addMonths(i));
+    }
+}
+
+TEST(LoanSchedule, RecalculateExtendsAndCapsAtTheLoanAmount) {
+    const QDate march(2026, 3, 1);
+    // A raised instalment lowers the later ones so that the total never exceeds the loan.
+    QList<TLoanInstalment> s = LoanSchedule(Currency(1000), 3, march);
+    s[1].amount = Currency(600);
+    EXPECT_EQ(amounts(RecalculateSchedule(s, Currency(1000), Currency(1000), 3, march)),
+              (QList<double>{333, 600, 67, 0}));
+    // A shortened schedule is extended from the month after its last instalment.
+    const QList<TLoanInstalment> shortened{{march, Currency(100)}};
+    const QList<TLoanInstalment> r = RecalculateSchedule(shortened, Currency(300), Currency(300), 3, march);
+    EXPECT_EQ(amounts(r), (QList<double>{100, 100, 100}));
+    EXPECT_EQ(r.last().date, QDate(2026, 5, 1));
+    // Paid and balance of a loan entered with an opening balance below its amount.
+    const TLoanFigures f = LoanFigures(Currency(1000), Currency(400), Currency());
+    EXPECT_EQ(f.paid, Currency(600));
+    EXPECT_EQ(f.balance, Currency(400));
+}
+
+class LoanTest : public PayrollTest {
+protected:
+    void SetUp() override {
+        PayrollTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        addEmployee("1205A002", "BOB", "ADM", QDate(2025, 9, 15));
+        addFixedPay("1205A002", 1, 2000);
+        loans = std::make_unique<TE_LoanData>();
+        loans->Open();
+    }
+    void TearDown() override {
+        loans.reset();
+        PayrollTest::TearDown();
+    }
+    // A new loan of BOB entered as the screen enters it.
+    void enterLoan(double amount, const QDate &date, int startMonth, int installments,
+                   const QString &employee = "1205A002") {
+        loans->New();
+        DataSet &l = loans->cdsLoans;
+        l.FieldByName("EMP_AC_CODE").SetAsString(employee);
+        l.FieldByName("VOUCHER_DATE").SetAsDate(date);
+        l.FieldByName("LOAN_AMOUNT").SetAsFloat(amount);
+        l.FieldByName("START_MONTH").SetAsInteger(startMonth);
+        l.FieldByName("START_YEAR").SetAsInteger(2026);
+        l.FieldByName("INSTALLMENTS").SetAsInteger(installments);
+        l.FieldByName("CR_AC_CODE").SetAsString("12030003");
+    }
+    void payMonth(int period) {
+        TE_PayRunData run;
+        run.LoadPeriods();
+        for (const TPayPeriod &p : run.Periods)
+            if (p.finYrCode == 1 && p.period == period)
+                run.SetMonth(p);
+        ASSERT_TRUE(run.Generate());
+        run.PreparePosting();
+        ASSERT_TRUE(run.Post(run.Month.end));
+    }
+    std::unique_ptr<TE_LoanData> loans;
+};
+
+}  // namespace
+
+TEST_F(LoanTest, PaidOutByItsVoucherAndRepaidOverThreePayRuns) {
+    ScopedMessageAnswerer messages;
+    enterLoan(300, QDate(2026, 2, 10), 3, 3);
+    ASSERT_TRUE(loans->Save())
+        << messages.texts().join('|').toStdString();  // Save builds the schedule itself
+
+    EXPECT_EQ(
+        scalar("select VOUCHER_NO || '|' || cast(OP_BALANCE as integer) || '|' || LOANJV_VOUCHER_NO from "
+               "E_LOANHDR")
+            .toString(),
+        "1|300|1");
+    EXPECT_EQ(count("select count(*) from E_LOANDET where INST_AMOUNT = 100"), 3);
+    const qint64 payout = tranNoOf(1);
+    EXPECT_EQ(voucherLines(19, payout), (QStringList{"1205A002 - D 300", "12030003 - C 300"}));
+    EXPECT_EQ(
+        scalar("select NARRATION || '|' || REF_DOC_NO from TRANHEAD where TRAN_CODE = 19 and TRAN_NO = :N",
+               {{"N", payout}})
+            .toString(),
+        "Loan Paid to BOB|P");
+    EXPECT_EQ(count("select count(*) from TRANSLOG where TRAN_CODE = 37 and TRAN_TYPE = 'Insert'"), 1);
+    EXPECT_EQ(count("select count(*) from TRANSLOG where TRAN_CODE = 19"), 0);
+    EXPECT_EQ(loans->CurrentFigures().balance, Currency(300));
+
+    for (int period : {3, 4, 5}) payMonth(period);
+    loans->Open();
+    const TLoanFigures f = loans->CurrentFigures();
+    EXPECT_EQ(f.paid, Currency(300));
+    EXPECT_EQ(f.balance, Currency());
+    // Each month the employee is credited his gross pay and paid out the net after the instalment, so
+    // the instalments stand against the loan's debit: his account ends at zero.
+    EXPECT_DOUBLE_EQ(balance("1205A002"), 0);
+    EXPECT_EQ(LoanListRows(QDate(2026, 12, 31), TLoanListKind::Completed).size(), 1);
+    EXPECT_TRUE(LoanListRows(QDate(2026, 12, 31), TLoanListKind::Outstanding).isEmpty());
+
+    // Its instalments are paid now: they can no longer be changed.
+    loans->Edit();
+    EXPECT_THROW(loans->cdsInstalments.Edit(), InitError);
+    loans->Undo();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
+TEST_F(LoanTest, AnOpeningBalanceBelowTheAmountGetsNoVoucher) {
+    enterLoan(1000, QDate(2026, 2, 10), 3, 4);
+    loans->cdsLoans.FieldByName("OP_BALANCE").SetAsFloat(400);
+    ASSERT_TRUE(loans->Save());
+    EXPECT_EQ(count("select count(*) from TRANHEAD where TRAN_CODE = 19"), 0);
+    EXPECT_TRUE(scalar("select LOANJV_VOUCHER_NO from E_LOANHDR").isNull());
+    EXPECT_EQ(count("select sum(INST_AMOUNT) from E_LOANDET"), 400);
+    const TLoanFigures f = loans->CurrentFigures();
+    EXPECT_EQ(f.paid, Currency(600));
+    EXPECT_EQ(f.balance, Currency(400));
+}
+
+TEST_F(LoanTest, Refusals) {
+    // Instalments, then the loan itself, before the employee joined (on 10 March).
+    addEmployee("1205A003", "FRANK", "ADM", QDate(2026, 3, 10));
+    loans->Open();
+    enterLoan(300, QDate(2026, 3, 1), 3, 3, "1205A003");
+    try {
+        loans->Save();
+        ADD_FAILURE() << "saved";
+    } catch (const InitError &e) {
+        EXPECT_EQ(e.message(), "Installment date cannot be less than Joining date");
+    }
+    loans->cdsLoans.FieldByName("START_MONTH").SetAsInteger(4);
+    try {
+        loans->Save();
+        ADD_FAILURE() << "saved";
+    } catch (const InitError &e) {
+        EXPECT_EQ(e.message(), "Voucher date cannot be less than employee joining date");
+    }
+    EXPECT_EQ(count("select count(*) from E_LOANHDR"), 0);
+    loans->Undo();
+
+    // A schedule starting in a closed month.
+    exec("insert into E_PAYHDR (FIN_YR_CODE, PERIOD, ISCLOSED) values (1, 3, 1)");
+    enterLoan(300, QDate(2026, 2, 10), 3, 3);
+    try {
+        loans->ApplyReset();
+        ADD_FAILURE() << "applied";
+    } catch (const InitError &e) {
+        EXPECT_EQ(e.message(), "Cannot create Installment in a Closed Period");
+    }
+    loans->cdsLoans.FieldByName("CR_AC_CODE").Clear();
+    try {
+        loans->Save();
+        ADD_FAILURE() << "saved";
+    } catch (const InitError &e) {
+        EXPECT_EQ(e.message(), "Paid by cannot be empty");
+    }
+    loans->cdsLoans.FieldByName("CR_AC_CODE").SetAsString("12030003");
+    loans->cdsLoans.FieldByName("START_MONTH").SetAsInteger(4);
+    ASSERT_TRUE(loans->Save());
+
+    // A cancelled loan is never edited again; its voucher stays as it was.
+    loans->Edit();
+    ASSERT_TRUE(loans->CancelLoan());
+    EXPECT_EQ(count("select count(*) from E_LOANHDR where ISACTIVE = 0"), 1);
+    EXPECT_EQ(count("select count(*) from TRANSLOG where TRAN_CODE = 37 and TRAN_TYPE = 'Cancel'"), 1);
+    try {
+        loans->Edit();
+        ADD_FAILURE() << "edited";
+    } catch (const InitError &e) {
+        EXPECT_EQ(e.message(), "This Loan is Cancelled");
+    }
+}
