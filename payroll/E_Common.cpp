@@ -8,7 +8,6 @@ const QString PayrollClosedMessage = QStringLiteral("This Payroll is Closed alre
 const QString OutsideActiveYearMessage = QStringLiteral("Date is outside the active financial year.");
 const QString UnableToSaveMessage = QStringLiteral("Error: Unable to save");
 const QString InUseDeleteMessage = QStringLiteral("Cannot Delete! \rAlready some transaction exists.");
-const QString PeriodClosedMessage = QStringLiteral("Period is Closed, Can't create/alter transaction.");
 
 const QString CashBankAccountsSql = QStringLiteral(
     "select m.AC_CODE, m.AC_NAME from ACMASTER m join ACLEVEL3 l3 on l3.L3_CODE = m.PARENT_CODE "

@@ -19,7 +19,6 @@ extern const QString PayrollClosedMessage;      // "This Payroll is Closed alrea
 extern const QString OutsideActiveYearMessage;  // "Date is outside the active financial year."
 extern const QString UnableToSaveMessage;       // "Error: Unable to save"
 extern const QString InUseDeleteMessage;        // "Cannot Delete! \rAlready some transaction exists."
-extern const QString PeriodClosedMessage;       // the accounting period's refusal
 
 // One month of a financial year (a PERIODS row) with its dates as days.
 struct TPayPeriod {

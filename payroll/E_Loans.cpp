@@ -178,6 +178,7 @@ void TE_LoanData::initRules() {
             Instalments.Reopen();
     };
     cdsInstalments.BeforeOpen = [this](DataSet &ds) {
+        Instalments.ResolveConnection();
         const bool any = cdsLoans.Active() && !cdsLoans.IsEmpty();
         ds.SetParam(QStringLiteral("TRAN_CODE"), LoanTranCode);
         ds.SetParam(QStringLiteral("TRAN_NO"), any ? F(cdsLoans, "TRAN_NO").AsInteger() : -1);

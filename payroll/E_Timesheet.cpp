@@ -153,13 +153,17 @@ int TE_TimesheetData::statusPaidLeave(int leaveId) {
 void TE_TimesheetData::initRules() {
     cdsDay.BeforeOpen = [this](DataSet &ds) {
         Day.sds.SetConnection(&TimesheetConnection());
+        // The names come from the employee list; declared at the first opening, beside the day's columns.
+        if (!ds.FindField(QStringLiteral("EMPNAME"))) {
+            ds.AddLookupField(QStringLiteral("EMPNAME"), FieldType::String, 100, &EmployeesL.cds,
+                              QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"),
+                              QStringLiteral("EMPNAME"));
+            ds.AddLookupField(QStringLiteral("ID"), FieldType::String, 15, &EmployeesL.cds,
+                              QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("ID"));
+        }
         ds.SetParam(QStringLiteral("TS_DATE"), Date);
         ds.SetParam(QStringLiteral("DEPTCODE"), DeptCode);
     };
-    cdsDay.AddLookupField(QStringLiteral("EMPNAME"), FieldType::String, 100, &EmployeesL.cds,
-                          QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("EMPNAME"));
-    cdsDay.AddLookupField(QStringLiteral("ID"), FieldType::String, 15, &EmployeesL.cds,
-                          QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("ID"));
     cdsDay.BeforePost = [this](DataSet &) { RecalcCurrent(); };
     cdsDay.AfterOpen = [this](DataSet &ds) {
         F(ds, "LEAVE_ID").OnChange = [this](Field &f) {

@@ -3,7 +3,6 @@
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/Report.h"
 #include "platform/ui/ModalDialog.h"
-#include "reports/templates/ShippedTemplates.h"
 #include "shell/LoginDat.h"
 #include "shell/core/GlobalVars.h"
 
@@ -28,10 +27,11 @@ void BindCompanyPipeline(Report &report) {
 void LoadPayrollTemplate(Report &report, const QString &fileName) {
     const QString folder = EReportsFolder.isEmpty() ? ReportsFolder + QStringLiteral("/E") : EReportsFolder;
     const QString path = QDir(folder).filePath(fileName);
-    // A shared folder that lacks the shipped payroll templates gets them; a changed one is kept.
-    if (!QFile::exists(path) && !ReportsFolder.isEmpty())
-        InstallMissingTemplates(ReportsFolder);
-    report.load(path);
+    // The company's own layout in the shared folder wins; without one the layout carried with the screens.
+    if (QFile::exists(path) || !QFile::exists(QStringLiteral(":/payroll/layouts/") + fileName))
+        report.load(path);
+    else
+        report.loadFromData(PayrollLayout(fileName), fileName);
 }
 
 QByteArray PayrollLayout(const QString &name) {

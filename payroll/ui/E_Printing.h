@@ -11,8 +11,9 @@ class Report;
 
 // Binds "CompPipeline" (the company row: logo, name, address) to the report.
 void BindCompanyPipeline(Report &report);
-// Loads a template of the payroll's folder of the shared Reports folder into the report; the report
-// engine's error when the file is missing or damaged.
+// Loads a template of the payroll's folder of the shared Reports folder into the report, or, when the
+// folder has none, the layout of that name carried with the screens; the report engine's error when
+// neither exists or the file is damaged.
 void LoadPayrollTemplate(Report &report, const QString &fileName);
 // A layout carried with the payroll screens (":/payroll/layouts/<name>").
 QByteArray PayrollLayout(const QString &name);
