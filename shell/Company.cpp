@@ -11,6 +11,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/WaitWindow.h"
 #include "schema/SchemaScripts.h"
+#include "shell/core/Attachments.h"
 #include "shell/core/Connections.h"
 #include "shell/core/TextUtils.h"
 
@@ -49,31 +50,6 @@ std::function<QString(const QString &name)> CompanyScriptSource = [](const QStri
 };
 
 namespace {
-const QString kDocumentSchema = QStringLiteral(
-    "CREATE GENERATOR DOC_ID;\n"
-    "CREATE TABLE DOCUMENTS (\n"
-    "    DOC_ID INTEGER NOT NULL,\n"
-    "    ATTACH_NAME VARCHAR(100) NOT NULL,\n"
-    "    ATTACH_DOC BLOB SUB_TYPE 0,\n"
-    "    ATTACH_FILENAME VARCHAR(100),\n"
-    "    ATTACH_FILEEXT VARCHAR(5),\n"
-    "    ISSUE_DATE DATE,\n"
-    "    EXPIRY_DATE DATE,\n"
-    "    REMIND_DAYS SMALLINT,\n"
-    "    GROUPID VARCHAR(20),\n"
-    "    USERID VARCHAR(20),\n"
-    "    AC_CODE VARCHAR(8),\n"
-    "    PRODKEY INTEGER,\n"
-    "    TRAN_CODE SMALLINT,\n"
-    "    TRAN_NO INTEGER,\n"
-    "    JOB_NO VARCHAR(15),\n"
-    "    MODIFIED_DATE TIMESTAMP\n"
-    ");\n"
-    "ALTER TABLE DOCUMENTS ADD CONSTRAINT PK_DOCUMENTS PRIMARY KEY (DOC_ID);\n"
-    "CREATE INDEX DOCUMENTS_IDX1 ON DOCUMENTS (AC_CODE);\n"
-    "CREATE INDEX DOCUMENTS_IDX2 ON DOCUMENTS (PRODKEY);\n"
-    "CREATE INDEX DOCUMENTS_IDX3 ON DOCUMENTS (TRAN_CODE, TRAN_NO);\n");
-
 const QString kAdministrator = QStringLiteral("ADMINISTRATOR");
 
 FieldDef fieldDef(const char *name, FieldType type, int size = 0, bool required = false) {
@@ -866,7 +842,7 @@ void TCompanyForm::CreateCompanyDocumentsDatabase() {
     DbConnection c;
     c.create(doc);
     docCreated_ = true;
-    DbScriptRunner(c).run(kDocumentSchema);
+    DbScriptRunner(c).run(DocumentsDatabaseSchema);
     c.close();
     setForcedWrites(doc, true);
     Log(QStringLiteral("Created Document database.."));

@@ -11,16 +11,19 @@
 #include "platform/ui/WaitWindow.h"
 #include "shell/About.h"
 #include "shell/DataVerification.h"
+#include "shell/Documents.h"
 #include "shell/LoginDat.h"
 #include "shell/MolvoUpdateEx.h"
 #include "shell/ReportOutput.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/Session.h"
 #include "shell/Splash.h"
+#include "shell/SysQueryForm.h"
 #include "shell/SystemSettings.h"
 #include "shell/TarvenMenus.h"
 #include "shell/TransLogForm.h"
 #include "shell/UMPassword.h"
+#include "shell/UserManager.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
@@ -60,7 +63,13 @@ void RegisterShellScreens() {
     RegisterScreen<TMolvoUpdateExForm>(QStringLiteral("TMolvoUpdateExForm"));
     RegisterScreen<TDataVerificationForm>(QStringLiteral("TDataVerificationForm"));
     RegisterScreen<TReleaseNotesForm>(QStringLiteral("TReleaseNotesForm"));
+    RegisterScreen<TDocumentViewForm>(QStringLiteral("TDocumentViewForm"));
+    RegisterScreen<TPDFViewerForm>(QStringLiteral("TPDFViewerForm"));
+    RegisterScreen<TSysQueryForm>(QStringLiteral("TSysQueryForm"));
     RegisterScreen<TSystemSettingsForm>(QStringLiteral("TSystemSettingsForm"));
+    ShowCompanySetupHandler = ShowCompanySetup;
+    ShowUpgradeScriptHandler = ShowUpgradeScriptForm;
+    MainWindowServices.ShowUserManager = TUMForm::UserManager;
 }
 
 TMainForm::TMainForm(QWidget *parent) : TMainForm(DefaultStartupContext(), parent) {}

@@ -330,6 +330,30 @@ void LoadCompanySettings() {
                             QString::number(CurrentFinYrCode));
 }
 
+void RefreshCompanyOptions() {
+    login().Company.Reopen();
+    LCModuleEnabled = companyFlag("LC_MODULE");
+    SalesmanMasterEnabled = companyFlag("SALESMAN_MASTER");
+    MultiCurrencyEnabled = companyText("MULTIPLE_CURRENCY") != QLatin1String("N");
+    JobAllocationEnabled = companyText("JOB_ALLOCATION") != QLatin1String("N");
+    AutoJobNo = companyFlag("AUTO_JOB_NO");
+    LocalLookup = companyFlag("LOCALLOOKUP");
+    OEControl = companyFlag("OE_CONTROL");
+    RLControl = companyFlag("RL_CONTROL");
+    bool ok = false;
+    const double suppress = companyText("SUPPRESS_DECIMAL").toDouble(&ok);
+    SuppressDecimal = ok ? RoundN(suppress, 4) : 0;
+    TaxInclusive = companyText("TAX_INCLUSIVE");
+    Reg1Caption = companyText("REG1CAPTION");
+    Reg2Caption = companyText("REG2CAPTION");
+    PdfEmbedFonts = companyFlag("PDF_EMBED_FONTS");
+    PdfFontEncoding = companyText("PDF_FONT_ENCODING");
+    PdfCompressionLevel = companyText("PDF_COMPRESSION_LEVEL").toInt();
+    PdfImageCompression = companyText("PDF_IMAGE_COMPRESSION").toInt();
+    BranchEnabled = companyFlag("BRANCH_ENABLED");
+    DeptMandatory = companyFlag("DEPT_MANDATORY");
+}
+
 void SetCompanyLogo() {
     TLoginDataMod &lm = login();
     CompanyNameText = companyText("COMPANY_NAME").trimmed();

@@ -1,57 +1,138 @@
-#include "SystemSettings.h"
+#include "shell/SystemSettings.h"
 
-#include "platform/ui/MessageDlg.h"
+#include "platform/db/Database.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/ModalDialog.h"
+#include "shell/LoginDat.h"
 #include "shell/TarvenMenus.h"
+#include "shell/UMPassword.h"
+#include "shell/WinUtils.h"
+#include "shell/core/CompanyLookups.h"
+#include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QPushButton>
-#include <QShowEvent>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
+namespace {
+QPushButton *button(QWidget *parent, const char *name, const QString &caption,
+                    const std::function<void()> &handler) {
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    QObject::connect(b, &QPushButton::clicked, parent, [handler] { RunGuarded(handler); });
+    return b;
+}
+
+bool editionIn(std::initializer_list<const char *> editions) {
+    for (const char *e : editions)
+        if (CurrentProgCode == QLatin1String(e))
+            return true;
+    return false;
+}
+}  // namespace
+
 TSystemSettingsForm::TSystemSettingsForm(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("TSystemSettingsForm"));
     setWindowTitle(QStringLiteral("System Settings"));
-    auto *l = new QVBoxLayout(this);
-    const auto add = [this, l](const char *name, const QString &caption, const char *package) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setMinimumWidth(220);
-        l->addWidget(b, 0, Qt::AlignLeft);
-        if (package)
-            connect(b, &QPushButton::clicked, this, [this, package] {
-                try {
-                    OpenSettingsScreen(QLatin1String(package), this, 508);
-                } catch (const std::exception &e) {
-                    MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
-                }
-            });
-        return b;
+    auto *layout = new QVBoxLayout(this);
+    auto open = [this](const char *package) {
+        return [this, package] { OpenSettingsScreen(QLatin1String(package), this, 508); };
     };
-    btnSystemSettings = add("btnSystemSettings", QStringLiteral("System Settings"), "AC");
-    btnInventorySettings = add("btnInventorySettings", QStringLiteral("Inventory Settings"), "IV");
-    btnRealestateSettings = add("btnRealestateSettings", QStringLiteral("Realestate Settings"), "RE");
-    btnShippingSettings = add("btnShippingSettings", QStringLiteral("Shipping Settings"), "SP");
-    btnPayrollSettings = add("btnPayrollSettings", QStringLiteral("Payroll Settings"), "E");
-    btnClose = add("btnClose", QStringLiteral("&Close"), nullptr);
-    l->addStretch();
-    connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
+    btnAccounts = button(this, "btnAccounts", QStringLiteral("System Settings"), open("AC"));
+    btnInventory = button(this, "btnInventory", QStringLiteral("Inventory Settings"), open("IV"));
+    btnRealestate = button(this, "btnRealestate", QStringLiteral("Realestate Settings"), open("RE"));
+    btnShipping = button(this, "btnShipping", QStringLiteral("Shipping Settings"), open("SP"));
+    btnPayroll = button(this, "btnPayroll", QStringLiteral("Payroll Settings"), open("E"));
+    btnClose = button(this, "btnClose", QStringLiteral("&Close"), [this] { close(); });
+    for (QPushButton *b : {btnAccounts, btnInventory, btnRealestate, btnShipping, btnPayroll})
+        layout->addWidget(b);
+    layout->addStretch(1);
+    layout->addWidget(btnClose);
 }
 
 void TSystemSettingsForm::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    btnInventory->setVisible(editionIn({"MOLVOI", "MOLVOIP", "MOLVOIS", "MOLVORP", "MOLVOSP"}));
+    btnShipping->setVisible(editionIn({"MOLVOS", "MOLVOSP", "MOLVOSDS"}));
+    btnRealestate->setVisible(editionIn({"MOLVOR", "MOLVORP"}));
+    // The payroll settings are where timesheets are switched on, so they cannot wait for them.
+    btnPayroll->setVisible(InstalledPackages.contains(QStringLiteral("PY")));
 }
 
-void TSystemSettingsForm::FormShow() {
-    const auto edition = [](std::initializer_list<const char *> codes) {
-        for (const char *c : codes)
-            if (CurrentProgCode == QLatin1String(c))
-                return true;
-        return false;
-    };
-    btnInventorySettings->setVisible(edition({"MOLVOI", "MOLVOIP", "MOLVOIS", "MOLVORP", "MOLVOSP"}));
-    btnShippingSettings->setVisible(edition({"MOLVOS", "MOLVOSP", "MOLVOSDS"}));
-    btnRealestateSettings->setVisible(edition({"MOLVOR", "MOLVORP"}));
-    // The payroll settings are where timesheets are switched on, so they cannot wait for them.
-    btnPayrollSettings->setVisible(InstalledPackages.contains(QStringLiteral("PY")));
+TCompSetupForm::TCompSetupForm(DataSet &companies, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), list(companies) {
+    setObjectName(QStringLiteral("TCompSetupForm"));
+    setWindowTitle(QStringLiteral("Edit Company List"));
+    source.SetDataSet(&list);
+    auto *layout = new QVBoxLayout(this);
+    auto *pages = new QTabWidget(this);
+    auto *edit = new QWidget(pages);
+    auto *form = new QFormLayout(edit);
+    edtCode = new DBTextEdit(edit);
+    edtCode->setObjectName(QStringLiteral("edtCode"));
+    edtName = new DBTextEdit(edit);
+    edtName->setObjectName(QStringLiteral("edtName"));
+    for (auto [e, f] : {std::pair{edtCode, "COMPANY_CODE"}, std::pair{edtName, "COMPANY_NAME"}}) {
+        e->setUpperCase(true);
+        e->setDataSource(&source);
+        e->setDataField(QLatin1String(f));
+    }
+    form->addRow(QStringLiteral("Company Code"), edtCode);
+    form->addRow(QStringLiteral("Company Name"), edtName);
+    pages->addTab(edit, QStringLiteral("Edit"));
+    grdCompanies = new DataGrid(pages);
+    grdCompanies->setObjectName(QStringLiteral("grdCompanies"));
+    grdCompanies->setDataSource(&source);
+    grdCompanies->addColumn(QStringLiteral("COMPANY_CODE"), QStringLiteral("Company Code")).readOnly = true;
+    grdCompanies->addColumn(QStringLiteral("COMPANY_NAME"), QStringLiteral("Company Name")).readOnly = true;
+    pages->addTab(grdCompanies, QStringLiteral("Browse"));
+    layout->addWidget(pages, 1);
+    auto *bar = new QHBoxLayout;
+    btnNew = button(this, "btnNew", QStringLiteral("&New"), [this] {
+        if (list.IsEditing())
+            list.Cancel();
+        list.Append();
+        edtCode->setFocus();
+    });
+    btnSave = button(this, "btnSave", QStringLiteral("&Save"), [this] {
+        edtCode->commit();
+        edtName->commit();
+        if (list.IsEditing())
+            list.Post();
+        SaveCompanyList(list);
+        accept();
+    });
+    btnDelete = button(this, "btnDelete", QStringLiteral("&Delete"), [this] {
+        if (!list.IsEmpty())
+            list.Delete();
+    });
+    btnClose = button(this, "btnClose", QStringLiteral("&Close"), [this] { reject(); });
+    for (QPushButton *b : {btnNew, btnSave, btnDelete, btnClose}) bar->addWidget(b);
+    layout->addLayout(bar);
+}
+
+void TCompSetupForm::reject() {
+    if (list.IsEditing())
+        list.Cancel();
+    QDialog::reject();
+}
+
+void ShowCompanySetup() {
+    if (!PasswordForm)
+        return;
+    RunGuarded([] {
+        DataSet &list = PasswordForm->cdsCompLib;
+        if (!list.Active())
+            LoadCompanyList(list);
+        const QString index = list.IndexFieldNames();
+        list.SetIndexFieldNames(QString());
+        TCompSetupForm form(list, PasswordForm);
+        ExecModal(form);
+        list.SetIndexFieldNames(index);
+        PasswordForm->FormActivate();
+    });
 }

@@ -1,22 +1,42 @@
 #pragma once
-// TSystemSettingsForm ("System Settings", Tools > Preferences...): the launcher of the packages' settings
-// screens. Each button opens its package's screen through the settings dispatcher with form number 508,
-// which checks the view right; a button shows only where its package belongs to the edition (payroll:
-// where the payroll package is installed). Main thread only.
+// The settings launcher TSystemSettingsForm ("System Settings": one button per package's settings
+// screen) and the company-list editor TCompSetupForm ("Edit Company List") of the sign-in.
 
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+
+#include <QDialog>
 #include <QWidget>
 
+class DataGrid;
+class DBTextEdit;
 class QPushButton;
 
 class TSystemSettingsForm : public QWidget {
     Q_OBJECT
 public:
     explicit TSystemSettingsForm(QWidget *parent = nullptr);
-    QPushButton *btnSystemSettings, *btnInventorySettings, *btnRealestateSettings, *btnShippingSettings,
-        *btnPayrollSettings, *btnClose;
-    // Shows the buttons of the edition and the installed packages.
-    void FormShow();
+    QPushButton *btnAccounts = nullptr, *btnInventory = nullptr, *btnRealestate = nullptr,
+                *btnShipping = nullptr, *btnPayroll = nullptr, *btnClose = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
 };
+
+class TCompSetupForm : public QDialog {
+    Q_OBJECT
+public:
+    // Works on list (the sign-in's company list) and writes it to the company-list file on Save.
+    explicit TCompSetupForm(DataSet &list, QWidget *parent = nullptr);
+    DataSet &list;
+    DataSource source;
+    DBTextEdit *edtCode = nullptr, *edtName = nullptr;
+    DataGrid *grdCompanies = nullptr;
+    QPushButton *btnNew = nullptr, *btnSave = nullptr, *btnDelete = nullptr, *btnClose = nullptr;
+
+protected:
+    void reject() override;  // Esc and Close cancel a pending edit
+};
+
+// The company-list editor on the sign-in's list.
+void ShowCompanySetup();

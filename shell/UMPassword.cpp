@@ -413,6 +413,7 @@ bool TPasswordForm::Authenticate(bool CheckPassword) {
     if (CheckPassword)
         result = found && VerifyUserPassword(PasswordEdit->text().trimmed(),
                                              cdsUser.FieldByName(QStringLiteral("UPASSWORD")).AsString());
+    CurrentSession().User.PasswordChecked = CheckPassword && result;
     if (found) {
         auto text = [this](const char *name) {
             const Field *f = cdsUser.FindField(QLatin1String(name));
@@ -425,7 +426,7 @@ bool TPasswordForm::Authenticate(bool CheckPassword) {
         SessionUser.BRANCH_CODE = text("BRANCH_CODE");
         SessionUser.MAILSERVER = text("MAILSERVER");
         SessionUser.LOGONUSING = text("LOGONUSING");
-        SessionUser.LOGONPASSWORD = DecryptSecret(text("LOGONPASSWORD"));
+        SessionUser.LOGONPASSWORD = StoredSecretText(text("LOGONPASSWORD"));
         bool portOk = false;
         const int port = text("MAILSERVER_PORT").toInt(&portOk);
         SessionUser.MAILSERVER_PORT = portOk ? port : 25;
@@ -563,6 +564,8 @@ bool TPasswordForm::AdministratorSignsIn() {
     if (!ok) {
         CurrentUserID = savedUser;
         CurrentCompCode = savedCompany;
+    } else {
+        CurrentSession().User.PasswordChecked = true;
     }
     return ok;
 }
@@ -618,6 +621,9 @@ void TPasswordForm::actUpgradeScriptExecute() {
         return;
     CurrentUserID = UserIDEdit->text().trimmed().toUpper();
     CurrentCompCode = cxCBCompanyCode->currentData().toString();
-    if (Authenticate(false))
+    if (Authenticate(false)) {
+        // AdministratorSignsIn checked the password.
+        CurrentSession().User.PasswordChecked = true;
         done(QDialog::Accepted);
+    }
 }

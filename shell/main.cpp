@@ -7,6 +7,7 @@
 #include "shell/Main.h"
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/ui/AccountsCoreScreens.h"
+#include "accounts/core/ui/AccountsServices.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "accounts/documents/ui/AccountsDocumentsScreens.h"
 #include "admin/AdminServices.h"
@@ -24,6 +25,7 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinanceRegistration.h"
 #include "shell/ChangeCompFY.h"
+#include "shell/Documents.h"
 #include "shell/LoginDat.h"
 #include "shell/Splash.h"
 #include "shell/Subsystems.h"
@@ -90,6 +92,12 @@ void ConnectDataModules() {
             ReopenDataSet(dmAccounts->cdsTaxL);
     };
     MainWindowServices.ShowChangeCompanyYear = ShowChangeCompanyYear;
+    // Attachments: the party screen's "Documents" and the expiry reminder of a saved document.
+    AccountsServices.ShowPartyDocuments = [](const QString &acCode) { ShowPartyDocuments(acCode); };
+    DocumentSavedHook = [](qint32 docId) {
+        if (dmAccounts)
+            dmAccounts->CheckDocExpiry(docId);
+    };
     // The search dialogs read the accounts connection and the base decimals of the open company.
     MainWindowServices.SessionOpened = [] {
         TSearchExForm::AcctConnection = &AcctDataConnection();

@@ -171,3 +171,11 @@ QString DecryptSecret(const QString &stored) {
     plain.truncate(total);
     return QString::fromUtf8(plain);
 }
+
+bool IsEncryptedSecret(const QString &stored) {
+    return stored.startsWith(kSecretPrefix);
+}
+
+QString StoredSecretText(const QString &stored) {
+    return IsEncryptedSecret(stored) ? DecryptSecret(stored) : stored;
+}

@@ -246,8 +246,8 @@ TEST_F(PayrollScreens, PayrollSettingsFromThePreferences) {
     auto *launcher = qobject_cast<TSystemSettingsForm *>(main->ActiveScreen());
     ASSERT_NE(launcher, nullptr);
     // Timesheets are off in a new company, and their switch is in the payroll settings.
-    ASSERT_FALSE(launcher->btnPayrollSettings->isHidden());
-    QTest::keyClick(launcher->btnPayrollSettings, Qt::Key_Space);
+    ASSERT_FALSE(launcher->btnPayroll->isHidden());
+    QTest::keyClick(launcher->btnPayroll, Qt::Key_Space);
     settle();
     auto *settings = qobject_cast<TE_SettingsForm *>(main->ActiveScreen());
     ASSERT_NE(settings, nullptr) << messages.texts().join('|').toStdString();

@@ -5,10 +5,13 @@
 #include "accounts/core/ui/CurrencyForm.h"
 #include "accounts/core/ui/PartyList.h"
 #include "accounts/core/ui/PartyMaster.h"
+#include "accounts/core/ui/SetupForm.h"
 #include "accounts/core/ui/SimpleMasters.h"
 #include "shell/ScreenRegistry.h"
 
 void RegisterAccountsCoreScreens() {
+    RegisterScreen<TSetupForm>(QStringLiteral("TSetupForm"));              // 508 of the accounts package
+    RegisterScreen<TEditCompanyForm>(QStringLiteral("TEditCompanyForm"));  // 507
     RegisterScreen<TChartOfAccountsForm>(QStringLiteral("TChartOfAccountsForm"));  // 101
     RegisterScreen<TCurrencyForm>(QStringLiteral("TCurrencyForm"));                // 102
     RegisterScreen<TDepartmentForm>(QStringLiteral("TDepartmentForm"));            // 104

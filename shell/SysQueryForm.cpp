@@ -1,0 +1,543 @@
+#include "shell/SysQueryForm.h"
+
+#include "platform/data/DataSetFile.h"
+#include "platform/data/ExceptionText.h"
+#include "platform/office/Csv.h"
+#include "platform/office/Xlsx.h"
+#include "platform/sys/Versions.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/ModalDialog.h"
+#include "shell/LoginDat.h"
+#include "shell/UMPassword.h"
+#include "shell/WinUtils.h"
+#include "shell/core/Attachments.h"
+#include "shell/core/Connections.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
+#include "shell/core/UserAdmin.h"
+#include "shell/dxPrintPreview.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+std::function<void(int mode)> ShowRestoreHook;
+
+namespace {
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption,
+                    const std::function<void()> &handler) {
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    QObject::connect(b, &QPushButton::clicked, parent, [handler] { RunGuarded(handler); });
+    return b;
+}
+
+// Points the main window's connections at the company chosen on the sign-in.
+void reconnect() {
+    if (!SetAliasHandler || !SetAliasHandler())
+        throw MolvoError(LastSetAliasError);
+}
+
+QStringList companyCodes() {
+    DataSet list;
+    QStringList codes;
+    if (LoadCompanyList(list))
+        for (list.First(); !list.Eof(); list.Next())
+            codes << list.FieldByName(QStringLiteral("COMPANY_CODE")).AsString();
+    return codes;
+}
+
+QStringList columnLetters() {
+    QStringList letters{QString(), QStringLiteral("(AutoInc)")};
+    for (char c = 'A'; c <= 'Z'; ++c) letters << QString(QLatin1Char(c));
+    return letters;
+}
+
+}  // namespace
+
+// ==== SQL console
+// ===========================================================================================
+
+TSysQueryForm::TSysQueryForm(QWidget *parent) : QWidget(parent), data(std::make_unique<TSysQueryData>()) {
+    setObjectName(QStringLiteral("TSysQueryForm"));
+    setWindowTitle(QStringLiteral("System Query"));
+    auto *layout = new QVBoxLayout(this);
+    pages = new QTabWidget(this);
+    layout->addWidget(pages, 1);
+
+    auto *sqlPage = new QWidget(pages);
+    auto *sv = new QVBoxLayout(sqlPage);
+    auto *bar = new QHBoxLayout;
+    btnExecute =
+        button(sqlPage, "btnExecute", QStringLiteral("Execute Query"), [this] { ExecuteQueryClick(); });
+    btnApply = button(sqlPage, "btnApply", QStringLiteral("Apply Updates"), [this] { ApplyUpdatesClick(); });
+    btnApply->setEnabled(false);
+    btnExport = button(sqlPage, "btnExport", QStringLiteral("Export"), [this] { ExportClick(); });
+    btnPrint = button(sqlPage, "btnPrint", QStringLiteral("Print"), [this] {
+        PreviewGrid(grdResult, QStringLiteral("System Query"), QStringLiteral("System Query"), false, true);
+    });
+    edtIndex = new QLineEdit(sqlPage);
+    edtIndex->setObjectName(QStringLiteral("edtIndex"));
+    edtIndex->setPlaceholderText(QStringLiteral("Index"));
+    btnSetDatabase =
+        button(sqlPage, "btnSetDatabase", QStringLiteral("Set Database"), [this] { SetDatabaseClick(); });
+    for (QWidget *w : {static_cast<QWidget *>(btnExecute), static_cast<QWidget *>(btnApply),
+                       static_cast<QWidget *>(btnExport), static_cast<QWidget *>(btnPrint)})
+        bar->addWidget(w);
+    bar->addWidget(new QLabel(QStringLiteral("Index"), sqlPage));
+    bar->addWidget(edtIndex);
+    bar->addWidget(btnSetDatabase);
+    lblDatabase = new QLabel(sqlPage);
+    bar->addWidget(lblDatabase, 1);
+    sv->addLayout(bar);
+    auto *ready = new QHBoxLayout;
+    auto put = [this](const QString &sql) { memSQL->setPlainText(sql); };
+    btnTables =
+        button(sqlPage, "btnTables", QStringLiteral("Get List of Tables"), [put] { put(TablesQuery()); });
+    btnViews = button(sqlPage, "btnViews", QStringLiteral("Get List of Views"), [put] { put(ViewsQuery()); });
+    btnFields =
+        button(sqlPage, "btnFields", QStringLiteral("Get List of Fields"), [put] { put(FieldsQuery()); });
+    btnGenerators = button(sqlPage, "btnGenerators", QStringLiteral("Get List of Generators"),
+                           [put] { put(GeneratorsQuery()); });
+    btnMismatched = button(sqlPage, "btnMismatched", QStringLiteral("Mismatched Transactions"),
+                           [put] { put(MismatchedTransactionsQuery()); });
+    for (QPushButton *b : {btnTables, btnViews, btnFields, btnGenerators, btnMismatched}) ready->addWidget(b);
+    ready->addStretch(1);
+    sv->addLayout(ready);
+    memSQL = new QPlainTextEdit(sqlPage);
+    memSQL->setObjectName(QStringLiteral("memSQL"));
+    sv->addWidget(memSQL, 1);
+    grdResult = new DataGrid(sqlPage);
+    grdResult->setObjectName(QStringLiteral("grdResult"));
+    grdResult->setDataSource(&data->dsResult);
+    grdResult->setEditable(true);
+    sv->addWidget(grdResult, 2);
+    pages->addTab(sqlPage, QStringLiteral("SQL Window"));
+
+    auto *importPage = new QWidget(pages);
+    auto *iv = new QVBoxLayout(importPage);
+    auto *fileBar = new QHBoxLayout;
+    btnSelectFile = button(importPage, "btnSelectFile", QStringLiteral("Select Import File"),
+                           [this] { SelectImportFileClick(); });
+    lblFile = new QLabel(QStringLiteral("File: "), importPage);
+    fileBar->addWidget(btnSelectFile);
+    fileBar->addWidget(lblFile, 1);
+    iv->addLayout(fileBar);
+    auto *form = new QFormLayout;
+    cbTable = new QComboBox(importPage);
+    cbTable->setObjectName(QStringLiteral("cbTable"));
+    form->addRow(QStringLiteral("Table Name"), cbTable);
+    spnFirstRow = new QSpinBox(importPage);
+    spnLastRow = new QSpinBox(importPage);
+    for (QSpinBox *s : {spnFirstRow, spnLastRow}) s->setRange(0, 1000000);
+    form->addRow(QStringLiteral("Starting Row"), spnFirstRow);
+    form->addRow(QStringLiteral("Ending Row"), spnLastRow);
+    rbInsert = new QRadioButton(QStringLiteral("Insert"), importPage);
+    rbUpdate = new QRadioButton(QStringLiteral("Update"), importPage);
+    rbInsert->setChecked(true);
+    auto *mode = new QHBoxLayout;
+    mode->addWidget(rbInsert);
+    mode->addWidget(rbUpdate);
+    form->addRow(QStringLiteral("Mode"), mode);
+    cbKeyColumn = new QComboBox(importPage);
+    cbKeyColumn->addItems(columnLetters().mid(2));
+    form->addRow(QStringLiteral("Key Field"), cbKeyColumn);
+    iv->addLayout(form);
+    tblFields = new QTableWidget(0, 2, importPage);
+    tblFields->setObjectName(QStringLiteral("tblFields"));
+    tblFields->setHorizontalHeaderLabels({QStringLiteral("Field"), QStringLiteral("Column")});
+    tblFields->horizontalHeader()->setStretchLastSection(true);
+    iv->addWidget(tblFields, 1);
+    btnImport = button(importPage, "btnImport", QStringLiteral("Import"), [this] { ImportClick(); });
+    iv->addWidget(btnImport);
+    pages->addTab(importPage, QStringLiteral("Import Data"));
+    connect(cbTable, &QComboBox::currentIndexChanged, this,
+            [this](int) { RunGuarded([this] { TableChanged(); }); });
+    connect(rbUpdate, &QRadioButton::toggled, cbKeyColumn, &QWidget::setVisible);
+    cbKeyColumn->setVisible(false);
+
+    auto *scriptPage = new QWidget(pages);
+    auto *scv = new QVBoxLayout(scriptPage);
+    auto *scriptBar = new QHBoxLayout;
+    btnExecuteScript = button(scriptPage, "btnExecuteScript", QStringLiteral("Execute Script"),
+                              [this] { ExecuteScriptClick(); });
+    btnReadScript = button(scriptPage, "btnReadScript", QStringLiteral("Read and Execute Script"),
+                           [this] { ReadAndExecuteScriptClick(); });
+    btnGenerateInsert = button(scriptPage, "btnGenerateInsert", QStringLiteral("Generate Insert Script"),
+                               [this] { GenerateInsertScriptClick(); });
+    for (QPushButton *b : {btnExecuteScript, btnReadScript, btnGenerateInsert}) scriptBar->addWidget(b);
+    scriptBar->addStretch(1);
+    scv->addLayout(scriptBar);
+    memScript = new QPlainTextEdit(scriptPage);
+    memScript->setObjectName(QStringLiteral("memScript"));
+    scv->addWidget(memScript, 1);
+    pages->addTab(scriptPage, QStringLiteral("SQL Script"));
+
+    auto *bottom = new QHBoxLayout;
+    btnClose = button(this, "btnClose", QStringLiteral("Close"), [this] { close(); });
+    bottom->addStretch(1);
+    bottom->addWidget(btnClose);
+    layout->addLayout(bottom);
+
+    connect(pages, &QTabWidget::currentChanged, this, [this](int) {
+        if (tablesListed_)
+            return;
+        tablesListed_ = true;
+        RunGuarded([this] {
+            QSignalBlocker block(cbTable);
+            cbTable->addItems(data->Tables());
+            cbTable->setCurrentIndex(-1);
+        });
+    });
+    data->cdsResult.AfterPost = [this](DataSet &) { btnApply->setEnabled(true); };
+    data->cdsResult.AfterDelete = [this](DataSet &) { btnApply->setEnabled(true); };
+    lblDatabase->setText(data->DatabasePath());
+
+    OpenScriptDialog = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(),
+                                            QStringLiteral("Text Files (*.txt);;SQL Files (*.sql)"));
+    };
+    OpenImportDialog = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(),
+                                            QStringLiteral("Excel Files (*.xls *.xlsx);;CSV Files (*.csv)"));
+    };
+    SaveExportDialog = [this] {
+        return QFileDialog::getSaveFileName(
+            this, QStringLiteral("Export"), QString(),
+            QStringLiteral("Excel File (*.xlsx);;Text File (*.txt);;HTML File "
+                           "(*.htm);;XML File (*.xml)"));
+    };
+    AskDatabase = [this](const QString &current) {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(this, QStringLiteral("Database"), QStringLiteral("Name"),
+                                                     QLineEdit::Normal, current, &ok);
+        return ok ? answer : QString();
+    };
+}
+
+TSysQueryForm::~TSysQueryForm() = default;
+
+void TSysQueryForm::ExecuteQueryClick() {
+    BusyScope busy;
+    grdResult->clearColumns();
+    const QString selected =
+        memSQL->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    const QString text = selected.trimmed().isEmpty() ? memSQL->toPlainText().trimmed() : selected;
+    if (ClassifyConsoleText(text) == TConsoleCommand::Statement)
+        edtIndex->clear();
+    if (data->Execute(text, edtIndex->text()) == TConsoleCommand::Select)
+        grdResult->createColumnsFromFields();
+    btnApply->setEnabled(false);
+}
+
+void TSysQueryForm::ApplyUpdatesClick() {
+    if (data->ApplyUpdates() == 0)
+        btnApply->setEnabled(false);
+}
+
+void TSysQueryForm::ExportClick() {
+    const QString path = SaveExportDialog ? SaveExportDialog() : QString();
+    if (path.isEmpty())
+        return;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("txt"))
+        grdResult->exportToText(path);
+    else if (suffix == QLatin1String("htm") || suffix == QLatin1String("html"))
+        grdResult->exportToHtml(path);
+    else if (suffix == QLatin1String("xml"))
+        grdResult->exportToXml(path);
+    else
+        grdResult->exportToXlsx(path);
+    if (QFileInfo::exists(path))
+        ShellOpenFile(path);
+}
+
+void TSysQueryForm::ExecuteScriptClick() {
+    if (MessageDlg(QStringLiteral("Execute Script? "), mtConfirmation, mbYesNo) != mrYes)
+        return;
+    // Schema statements must not meet this program's own open transactions.
+    if (AppConnections.SQLConnAcctData)
+        AppConnections.SQLConnAcctData->Close();
+    if (AppConnections.FDConnection1)
+        AppConnections.FDConnection1->Close();
+    BusyScope busy;
+    data->RunScript(memScript->toPlainText());
+}
+
+void TSysQueryForm::ReadAndExecuteScriptClick() {
+    static QString lastFile;
+    if (MessageDlg(QStringLiteral("Run database upgrade script?") + QLatin1Char('\n') + lastFile,
+                   mtConfirmation, mbYesNo) != mrYes)
+        return;
+    const QString path = OpenScriptDialog ? OpenScriptDialog() : QString();
+    if (path.isEmpty())
+        return;
+    lastFile = path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw InitError(QStringLiteral("File does not exist."));
+    data->RunScript(QString::fromUtf8(file.readAll()));
+    MessageDlg(QStringLiteral("Please restart application"), mtInformation, mbOK);
+}
+
+void TSysQueryForm::GenerateInsertScriptClick() {
+    try {
+        memScript->setPlainText(data->GenerateInsertScript(memSQL->toPlainText()));
+    } catch (const DbError &) {
+        throw EMvException(ConsoleErrorMessage);
+    }
+    pages->setCurrentIndex(2);
+}
+
+void TSysQueryForm::SetDatabaseClick() {
+    const QString answer = AskDatabase ? AskDatabase(data->DatabasePath()) : QString();
+    if (answer.trimmed().isEmpty())
+        return;
+    grdResult->clearColumns();
+    data->SetDatabase(answer, companyCodes());
+    lblDatabase->setText(data->DatabasePath());
+    tablesListed_ = false;
+    cbTable->clear();
+}
+
+void TSysQueryForm::SelectImportFileClick() {
+    const QString path = OpenImportDialog ? OpenImportDialog() : QString();
+    if (path.isEmpty())
+        return;
+    sheet.clear();
+    if (QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
+        sheet = readCsvFile(path);
+    } else {
+        XlsxReader reader(path);
+        for (const QList<QVariant> &row : reader.readSheet(0)) {
+            QStringList cells;
+            for (const QVariant &v : row) cells << v.toString();
+            sheet << cells;
+        }
+    }
+    lblFile->setText(QStringLiteral("File: ") + path);
+    spnFirstRow->setValue(2);
+    spnLastRow->setValue(int(sheet.size()));
+}
+
+void TSysQueryForm::TableChanged() {
+    tblFields->setRowCount(0);
+    if (cbTable->currentText().isEmpty())
+        return;
+    const QStringList fields = data->Fields(cbTable->currentText());
+    tblFields->setRowCount(int(fields.size()));
+    for (int i = 0; i < fields.size(); ++i) {
+        auto *name = new QTableWidgetItem(fields[i]);
+        name->setFlags(name->flags() & ~Qt::ItemIsEditable);
+        tblFields->setItem(i, 0, name);
+        auto *column = new QComboBox(tblFields);
+        column->addItems(columnLetters());
+        tblFields->setCellWidget(i, 1, column);
+    }
+}
+
+void TSysQueryForm::ImportClick() {
+    QList<TImportField> fields;
+    for (int i = 0; i < tblFields->rowCount(); ++i) {
+        TImportField f;
+        f.field = tblFields->item(i, 0)->text();
+        const QString letter = static_cast<QComboBox *>(tblFields->cellWidget(i, 1))->currentText();
+        f.autoInc = letter == QLatin1String("(AutoInc)");
+        if (letter.size() == 1)
+            f.column = letter.at(0).unicode() - 'A';
+        fields << f;
+    }
+    const bool update = rbUpdate->isChecked();
+    const int keyColumn = update ? cbKeyColumn->currentIndex() : -1;
+    QString keyField;
+    for (const TImportField &f : fields)
+        if (update && f.column == keyColumn)
+            keyField = f.field;
+    if (update && keyField.isEmpty())
+        throw InitError(QStringLiteral("Map the key column to a field first."));
+    BusyScope busy;
+    const int rows = data->Import(cbTable->currentText(), fields, sheet, spnFirstRow->value(),
+                                  spnLastRow->value(), keyField, keyColumn);
+    MessageDlg(QStringLiteral("%1 rows imported").arg(rows), mtInformation, mbOK);
+}
+
+// ==== maintenance screen
+// ====================================================================================
+
+TUpgradeScriptForm::TUpgradeScriptForm(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TUpgradeScriptForm"));
+    CheckAdministratorSignIn();
+    setWindowTitle(QStringLiteral("Active Company: ") + CurrentCompCode);
+    if (!LoginDataMod)
+        throw MolvoError(QStringLiteral("The login data module has not been created."));
+    auto *layout = new QVBoxLayout(this);
+    auto *pages = new QTabWidget(this);
+    layout->addWidget(pages, 1);
+    auto *home = new QWidget(pages);
+    auto *hf = new QFormLayout(home);
+    edtVersion = new QLineEdit(home);
+    edtVersion->setObjectName(QStringLiteral("edtVersion"));
+    hf->addRow(QStringLiteral("Database Version"), edtVersion);
+    btnSetVersion = button(home, "btnSetVersion", QStringLiteral("Set Database Version"),
+                           [this] { SetDatabaseVersionClick(); });
+    btnUpgrade =
+        button(home, "btnUpgrade", QStringLiteral("Upgrade Database"), [this] { UpgradeDatabaseClick(); });
+    btnRestore = button(home, "btnRestore", QStringLiteral("Restore Data"), [] {
+        for (TConnection *c : {AppConnections.SQLConnAcctData, AppConnections.FDConnection1})
+            if (c)
+                c->Close();
+        ShowRestoreHook(126);
+    });
+    btnRestore->setVisible(bool(ShowRestoreHook));
+    btnSystemQuery =
+        button(home, "btnSystemQuery", QStringLiteral("System Query"), [this] { SystemQueryClick(); });
+    btnCreateDoc =
+        button(home, "btnCreateDoc", QStringLiteral("1. Create DOC Database"), [this] { CreateDocClick(); });
+    btnMoveDoc =
+        button(home, "btnMoveDoc", QStringLiteral("2. Move Data to DOC"), [this] { MoveDocClick(); });
+    for (QPushButton *b : {btnSetVersion, btnUpgrade, btnRestore, btnSystemQuery, btnCreateDoc, btnMoveDoc})
+        hf->addRow(QString(), b);
+    pages->addTab(home, QStringLiteral("Home"));
+
+    auto *scripts = new QWidget(pages);
+    auto *sv = new QVBoxLayout(scripts);
+    grdScripts = new DataGrid(scripts);
+    grdScripts->setObjectName(QStringLiteral("grdScripts"));
+    sv->addWidget(grdScripts, 1);
+    auto *bar = new QHBoxLayout;
+    DataSet &ds = LoginDataMod->cdsUpgradeScript;
+    btnAdd = button(scripts, "btnAdd", QStringLiteral("Add"), [&ds] { ds.Append(); });
+    btnDelete = button(scripts, "btnDelete", QStringLiteral("Delete"), [&ds] {
+        if (!ds.IsEmpty())
+            ds.Delete();
+    });
+    btnSave = button(scripts, "btnSave", QStringLiteral("Save"), [this] { SaveClick(); });
+    for (QPushButton *b : {btnAdd, btnDelete, btnSave}) bar->addWidget(b);
+    bar->addStretch(1);
+    sv->addLayout(bar);
+    pages->addTab(scripts, QStringLiteral("Script"));
+    auto *bottom = new QHBoxLayout;
+    btnClose = button(this, "btnClose", QStringLiteral("Close"), [this] {
+        LoginDataMod->cdsUpgradeScript.Close();
+        accept();
+    });
+    bottom->addStretch(1);
+    bottom->addWidget(btnClose);
+    layout->addLayout(bottom);
+
+    reconnect();
+    edtVersion->setText(LoginDataMod->GetUpdateVersion());
+    ScriptFile = UpgradeScriptPath();
+    ds.Close();
+    ds.LoadFromFile(ScriptFile);
+    ds.Last();
+    dsScripts.SetDataSet(&ds);
+    grdScripts->setDataSource(&dsScripts);
+    grdScripts->createColumnsFromFields();
+    grdScripts->setEditable(true);
+}
+
+TUpgradeScriptForm::~TUpgradeScriptForm() = default;
+
+void TUpgradeScriptForm::SetDatabaseVersionClick() {
+    reconnect();
+    bool ok = false;
+    const double version = edtVersion->text().trimmed().toDouble(&ok);
+    if (!ok)
+        throw InitError(QStringLiteral("Enter the version as a number."));
+    if (MessageDlg(QStringLiteral("Update to version ") + edtVersion->text() + QStringLiteral("? "),
+                   mtConfirmation, mbYesNo) != mrYes)
+        return;
+    DbTransaction tr(DirectConnection());
+    DbStatement st(tr, QStringLiteral("UPDATE COMPANY SET UPDATEVERSION = :V"));
+    st.setParam(QStringLiteral("V"), version);
+    st.execute();
+    tr.commit();
+}
+
+void TUpgradeScriptForm::UpgradeDatabaseClick() {
+    if (MessageDlg(QStringLiteral("Upgrade database to version ") + edtVersion->text() + QStringLiteral("? "),
+                   mtConfirmation, mbYesNo) != mrYes)
+        return;
+    const QString dbVersion = LoginDataMod->GetUpdateVersion();
+    const QString appVersion = FourDigitVersion(SysVersions::programVersion());
+    if (appVersion.toDouble() <= dbVersion.toDouble())
+        return;
+    BusyScope busy;
+    if (!LoginDataMod->RunUpgrade(dbVersion, appVersion, CurrentProgCode))
+        throw EMvException(LoginDataMod->LastUpgradeError);
+    DbTransaction tr(DirectConnection());
+    DbStatement st(tr, QStringLiteral("UPDATE COMPANY SET UPDATEVERSION = :V"));
+    st.setParam(QStringLiteral("V"), appVersion.toDouble());
+    st.execute();
+    tr.commit();
+    LoginDataMod->Company.Reopen();
+    edtVersion->setText(LoginDataMod->GetUpdateVersion());
+}
+
+void TUpgradeScriptForm::SystemQueryClick() {
+    reconnect();
+    QDialog host(this);
+    host.setObjectName(QStringLiteral("TSysQueryHost"));
+    host.setWindowTitle(QStringLiteral("System Query"));
+    auto *layout = new QVBoxLayout(&host);
+    auto *console = new TSysQueryForm(&host);
+    layout->addWidget(console);
+    connect(console->btnClose, &QPushButton::clicked, &host, &QDialog::accept);
+    host.resize(1000, 700);
+    ExecModal(host);
+}
+
+void TUpgradeScriptForm::CreateDocClick() {
+    reconnect();
+    if (!AppConnections.DocConnection)
+        throw MolvoError(QStringLiteral("DocConnection is not set up."));
+    DbConnectParams params = AppConnections.DocConnection->params();
+    CreateDocumentsDatabase(params);
+}
+
+void TUpgradeScriptForm::MoveDocClick() {
+    reconnect();
+    if (!AppConnections.DocConnection)
+        throw MolvoError(QStringLiteral("DocConnection is not set up."));
+    int copied = 0, read = 0;
+    try {
+        BusyScope busy;
+        read = MoveDocumentsToDocDatabase(DirectConnection(), AppConnections.DocConnection->connection(),
+                                          copied);
+    } catch (const std::exception &e) {
+        MessageDlg(QStringLiteral("Error: ") + exceptionText(e), mtError, mbOK);
+    }
+    MessageDlg(QStringLiteral("%1 records inserted").arg(read), mtInformation, mbOK);
+}
+
+void TUpgradeScriptForm::SaveClick() {
+    DataSet &ds = LoginDataMod->cdsUpgradeScript;
+    if (ds.IsEditing())
+        ds.Post();
+    ds.SaveToFile(ScriptFile);
+}
+
+bool ShowUpgradeScriptForm() {
+    std::unique_ptr<TUpgradeScriptForm> form;
+    if (!RunGuarded([&] { form = std::make_unique<TUpgradeScriptForm>(); }))
+        return false;
+    return ExecModal(*form) == QDialog::Accepted;
+}

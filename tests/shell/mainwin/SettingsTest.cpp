@@ -1,0 +1,141 @@
+// The accounts settings screen and the company details on a real company database: options saved and read
+// back by the session, the cloud secret kept encrypted, period locks and the extension of the last year,
+// the company's name carried into the company list.
+#include "tests/support/session/MainWindowEnv.h"
+
+#include "accounts/core/ui/SetupForm.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/MessageDlg.h"
+#include "shell/LoginDat.h"
+#include "shell/Session.h"
+#include "shell/core/Secrets.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class Settings : public MainWindowTest {
+protected:
+    void open() {
+        form = std::make_unique<TSetupForm>();
+        form->show();
+        QApplication::processEvents();
+    }
+    template <class W>
+    W *child(const char *name) {
+        W *w = form->findChild<W *>(QLatin1String(name));
+        EXPECT_TRUE(w) << name;
+        return w;
+    }
+    QString company(const char *column) {
+        return scalarOn(companyCode, QStringLiteral("SELECT %1 FROM COMPANY").arg(QLatin1String(column)))
+            .toString();
+    }
+    std::unique_ptr<TSetupForm> form;
+};
+
+}  // namespace
+
+TEST_F(Settings, CompanyOptionsAreSavedAndReadBackByTheSession) {
+    ASSERT_TRUE(signIn());
+    LoginSettings.SecretKey = QStringLiteral("a key of this installation");
+    LoginSettings.Loaded = true;
+    ScopedMessageAnswerer messages;
+    execOn(companyCode, QStringLiteral("UPDATE COMPANY SET MULTIPLE_CURRENCY = 'N', REG1CAPTION = NULL"));
+    RefreshCompanyOptions();
+    ASSERT_FALSE(MultiCurrencyEnabled);
+    open();
+    child<DBCheckBox>("chkMULTIPLE_CURRENCY")->click();
+    auto *caption = child<DBTextEdit>("edtREG1CAPTION");
+    caption->setFocus();
+    QTest::keyClicks(caption, QStringLiteral("GST No"));
+    QTest::keyClicks(form->edtCloudSecret, QStringLiteral("s3cret"));
+    EXPECT_TRUE(form->btnCompanySave->isEnabled());
+    form->btnCompanySave->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(company("MULTIPLE_CURRENCY"), QStringLiteral("Y"));
+    EXPECT_TRUE(MultiCurrencyEnabled);
+    EXPECT_EQ(Reg1Caption, QStringLiteral("GST No"));
+    const QString secret = company("CLOUD_SECRET");
+    EXPECT_TRUE(IsEncryptedSecret(secret)) << secret.toStdString();
+    EXPECT_EQ(DecryptSecret(secret), QStringLiteral("s3cret"));
+    EXPECT_EQ(form->edtCloudSecret->text(), QStringLiteral("****************"));
+    // The standard reconciliation stays the one the menu offers.
+    EXPECT_EQ(scalarOn(companyCode,
+                       QStringLiteral("SELECT SHOWITEM FROM MODULES WHERE PKGCODE = 'AC' AND FORMNO = 418"))
+                  .toInt(),
+              0);
+}
+
+TEST_F(Settings, LockedPeriodsCloseTheYearAndTheLastYearExtends) {
+    ASSERT_TRUE(signIn());
+    ScopedMessageAnswerer messages;
+    open();
+    TCompanySetupData &d = form->data;
+    ASSERT_EQ(d.Periods.cds.RecordCount(), 12);
+    d.LockAll(true);
+    d.SavePeriods();
+    EXPECT_EQ(
+        scalarOn(companyCode, QStringLiteral("SELECT STATUS FROM FINYEAR WHERE FIN_YR_CODE = 1")).toString(),
+        QStringLiteral("C"));
+    // Unlocking one period opens the year again.
+    ASSERT_TRUE(d.Periods.cds.Locate(QStringLiteral("PERIOD"), 3));
+    d.Periods.cds.Edit();
+    d.Periods.cds.FieldByName(QStringLiteral("CLOSED")).SetAsInteger(0);
+    d.SavePeriods();
+    EXPECT_EQ(
+        scalarOn(companyCode, QStringLiteral("SELECT STATUS FROM FINYEAR WHERE FIN_YR_CODE = 1")).toString(),
+        QStringLiteral("O"));
+
+    // December 2026 to March 2027: fifteen unlocked periods, written only by Save.
+    EXPECT_EQ(CountMonths(QDate(2026, 1, 1), QDate(2027, 3, 31)), 15);
+    d.ExtendPeriod(3, 2027);
+    EXPECT_EQ(
+        scalarOn(companyCode, QStringLiteral("SELECT COUNT(*) FROM PERIODS WHERE FIN_YR_CODE = 1")).toInt(),
+        12);
+    d.SavePeriods();
+    EXPECT_EQ(scalarOn(companyCode,
+                       QStringLiteral("SELECT COUNT(*) FROM PERIODS WHERE FIN_YR_CODE = 1 AND CLOSED = 0"))
+                  .toInt(),
+              15);
+    EXPECT_EQ(scalarOn(companyCode,
+                       QStringLiteral("SELECT END_MONTH || '/' || END_YEAR || '/' || PERIODS FROM FINYEAR "
+                                      "WHERE FIN_YR_CODE = 1"))
+                  .toString(),
+              QStringLiteral("3/2027/15"));
+    EXPECT_EQ(scalarOn(companyCode,
+                       QStringLiteral("SELECT CAST(END_DATE AS DATE) FROM PERIODS WHERE FIN_YR_CODE = 1 AND "
+                                      "PERIOD = 14"))
+                  .toDate(),
+              QDate(2027, 2, 28));
+    // An end before the latest voucher's month is refused.
+    EXPECT_THROW(d.ExtendPeriod(12, 2025), InitError);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(Settings, RenamingTheCompanyRenamesItInTheCompanyList) {
+    ASSERT_TRUE(signIn());
+    ScopedMessageAnswerer messages;
+    TEditCompanyForm details;
+    details.show();
+    QApplication::processEvents();
+    EXPECT_EQ(TEditCompanyForm::BusinessNumberCaption(QStringLiteral("EUR")), QStringLiteral("Reg No."));
+    EXPECT_EQ(TEditCompanyForm::BusinessNumberCaption(QStringLiteral("AUD")), QStringLiteral("ABN"));
+    details.btnEdit->click();
+    auto *name = details.findChild<DBTextEdit *>(QStringLiteral("edtCOMPANY_NAME"));
+    ASSERT_TRUE(name);
+    name->selectAll();
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("Renamed Trading"));
+    details.btnSave->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(scalarOn(companyCode, QStringLiteral("SELECT COMPANY_NAME FROM COMPANY")).toString(),
+              QStringLiteral("Renamed Trading"));
+    DataSet list;
+    ASSERT_TRUE(LoadCompanyList(list));
+    ASSERT_TRUE(list.Locate(QStringLiteral("COMPANY_CODE"), companyCode));
+    EXPECT_EQ(list.FieldByName(QStringLiteral("COMPANY_NAME")).AsString(), QStringLiteral("Renamed Trading"));
+}

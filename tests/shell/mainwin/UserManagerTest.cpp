@@ -1,0 +1,257 @@
+// The user manager on a real company database, driven through its windows: users, groups, members and
+// grants written as the administrator enters them, and what a new user then sees after his sign-in.
+#include "tests/shell/mainwin/StandIn.h"
+#include "tests/support/session/MainWindowEnv.h"
+
+#include "platform/ui/DataControls.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/ModalDialog.h"
+#include "platform/ui/Ribbon.h"
+#include "shell/UserManager.h"
+#include "shell/core/Secrets.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class UserManager : public MainWindowTest {
+protected:
+    void TearDown() override {
+        unregisterStandIns();
+        MainWindowTest::TearDown();
+    }
+    static void type(QWidget *editor, const QString &text) {
+        editor->setFocus();
+        QTest::keyClicks(editor, text);
+    }
+    static void setRight(DataSet &rights, int formNo, const char *field, int value) {
+        ASSERT_TRUE(rights.Locate(QStringLiteral("FORMNO"), formNo)) << formNo;
+        rights.Edit();
+        rights.FieldByName(QLatin1String(field)).SetAsInteger(value);
+        rights.Post();
+    }
+    int right(const QString &group, int formNo, const char *column) {
+        return scalarOn(companyCode,
+                        QStringLiteral("SELECT %1 FROM RIGHTS WHERE PKGCODE = 'AC' AND GROUPID = :G "
+                                       "AND FORMNO = :F")
+                            .arg(QLatin1String(column)),
+                        {{QStringLiteral("G"), group}, {QStringLiteral("F"), formNo}})
+            .toInt();
+    }
+    QAction *item(int tag) { return main->MenuItemOfTag(tag); }
+};
+
+}  // namespace
+
+TEST_F(UserManager, UserInAGroupWithTwoGrantsSeesAndOpensOnlyThose) {
+    ASSERT_TRUE(signIn());
+    ScopedMessageAnswerer messages;
+    {
+        TUMForm manager;
+        ASSERT_TRUE(manager.dm->IsAdmin());
+        ScopedDialogAnswerer user(QStringLiteral("TUserForm"), [](QDialog &d) {
+            auto &f = static_cast<TUserForm &>(d);
+            type(f.edtUserID, QStringLiteral("clerk"));
+            type(f.edtUserName, QStringLiteral("Counter Clerk"));
+            type(f.edtPassword, QStringLiteral("clerk pw"));
+            type(f.edtConfirm, QStringLiteral("clerk pw"));
+            f.btnOk->click();
+            return d.result();
+        });
+        manager.btnNewUser->click();
+        ASSERT_EQ(user.count(), 1);
+        ScopedDialogAnswerer group(QStringLiteral("TGroupForm"), [](QDialog &d) {
+            auto &f = static_cast<TGroupForm &>(d);
+            type(f.edtGroupID, QStringLiteral("CLERKS"));
+            type(f.edtGroupName, QStringLiteral("Clerks"));
+            const auto found = f.lstUsers->findItems(QStringLiteral("CLERK"), Qt::MatchExactly);
+            EXPECT_EQ(found.size(), 1);
+            if (!found.isEmpty())
+                f.lstUsers->setCurrentItem(found.first());
+            f.btnAdd->click();
+            EXPECT_TRUE(f.lstUsers->findItems(QStringLiteral("CLERK"), Qt::MatchExactly).isEmpty());
+            f.btnOk->click();
+            return d.result();
+        });
+        manager.btnNewGroup->click();
+        ASSERT_EQ(group.count(), 1);
+        ASSERT_TRUE(manager.dm->cdsGroupMas.Locate(QStringLiteral("GROUPID"), QStringLiteral("CLERKS")));
+        // Saving the group gave it a grant row for every shown screen: no rights, header rows empty.
+        EXPECT_EQ(
+            scalarOn(companyCode, QStringLiteral("SELECT COUNT(*) FROM RIGHTS WHERE GROUPID = 'CLERKS'"))
+                .toInt(),
+            scalarOn(companyCode,
+                     QStringLiteral("SELECT COUNT(*) FROM MODULES WHERE PKGCODE = 'AC' AND SHOWITEM = 1"))
+                .toInt());
+        EXPECT_EQ(right(QStringLiteral("CLERKS"), 101, "CANVIEW"), 0);
+
+        ScopedDialogAnswerer grants(QStringLiteral("TGrantForm"), [this](QDialog &d) {
+            auto &f = static_cast<TGrantForm &>(d);
+            setRight(f.dm.cdsRights, 101, "CANVIEW", 1);
+            f.pages->setCurrentIndex(2);  // reports
+            setRight(f.dm.cdsRights, 309, "CANVIEW", 1);
+            setRight(f.dm.cdsRights, 309, "CANPRINT", 1);
+            f.btnOk->click();
+            return d.result();
+        });
+        manager.btnGroupPermission->click();
+        ASSERT_EQ(grants.count(), 1);
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(right(QStringLiteral("CLERKS"), 101, "CANVIEW"), 1);
+    EXPECT_EQ(right(QStringLiteral("CLERKS"), 309, "CANPRINT"), 1);
+    EXPECT_EQ(scalarOn(companyCode, QStringLiteral("SELECT COUNT(*) FROM TRANSLOG WHERE TRAN_CODE = -8 AND "
+                                                   "TRAN_TYPE = 'UM' AND VOUCHER_NO = 2"))
+                  .toInt(),
+              1);
+    const QString stored =
+        scalarOn(companyCode, QStringLiteral("SELECT UPASSWORD FROM USERS WHERE USERID = 'CLERK'"))
+            .toString();
+    EXPECT_TRUE(VerifyUserPassword(QStringLiteral("clerk pw"), stored));
+
+    registerStandIn(QStringLiteral("TChartOfAccountsForm"));
+    main.reset();
+    ASSERT_TRUE(signIn(QStringLiteral("CLERK"), QStringLiteral("clerk pw")));
+    ASSERT_TRUE(item(-1101) && item(-1309) && item(-1102));
+    EXPECT_TRUE(item(-1101)->isVisible());
+    EXPECT_TRUE(item(-1309)->isVisible());
+    EXPECT_FALSE(item(-1102)->isVisible());
+    EXPECT_TRUE(main->dxRibbon->findItems(QStringLiteral("Currency")).isEmpty());
+    item(-1101)->trigger();
+    ASSERT_TRUE(main->ActiveScreen());
+    EXPECT_EQ(main->ActiveScreen()->objectName(), QStringLiteral("TChartOfAccountsForm"));
+}
+
+TEST_F(UserManager, AdministratorOfOnePackageCannotChangeAnothersGrants) {
+    addUser(companyCode, QStringLiteral("STOREADM"), QStringLiteral("store pw"),
+            QStringLiteral("ADMINISTRATOR"), {QStringLiteral("IV")});
+    addUser(companyCode, QStringLiteral("CLERK"), QStringLiteral("clerk pw"), QStringLiteral("CLERKS"),
+            {QStringLiteral("AC")});
+    ASSERT_TRUE(signIn(QStringLiteral("STOREADM"), QStringLiteral("store pw")));
+    ScopedMessageAnswerer messages;
+    CurrentPkgCode = QStringLiteral("IV");
+    TUMForm manager;
+    EXPECT_TRUE(manager.dm->IsAdmin());
+    EXPECT_FALSE(manager.btnGroupPermission->isHidden());
+    manager.cbPackage->setCurrentIndex(manager.cbPackage->findData(QStringLiteral("AC")));
+    EXPECT_EQ(manager.dm->PkCode, QStringLiteral("AC"));
+    EXPECT_FALSE(manager.dm->IsAdmin());
+    EXPECT_TRUE(manager.btnGroupPermission->isHidden());
+    EXPECT_FALSE(manager.btnNewGroup->isEnabled());
+    EXPECT_FALSE(manager.btnDeleteGroup->isEnabled());
+    // The rules refuse as well, whatever a window offers.
+    ASSERT_TRUE(manager.dm->cdsGroupMas.Locate(QStringLiteral("GROUPID"), QStringLiteral("CLERKS")));
+    EXPECT_THROW(manager.dm->EnsureGrantRows(), UMAccessError);
+    EXPECT_THROW(manager.dm->GrantToAll(QStringLiteral("FORMNO>100 AND FORMNO<300"),
+                                        TGrantAll{true, true, true, true}),
+                 UMAccessError);
+    EXPECT_THROW(manager.dm->DeleteGroup(), UMAccessError);
+    EXPECT_THROW(manager.dm->AddMember(QStringLiteral("STOREADM")), UMAccessError);
+    EXPECT_EQ(
+        scalarOn(companyCode, QStringLiteral("SELECT COUNT(*) FROM RIGHTS WHERE GROUPID = 'CLERKS'")).toInt(),
+        0);
+    // Only his own user row.
+    EXPECT_TRUE(manager.dm->MayEditUser(QStringLiteral("STOREADM")));
+    EXPECT_FALSE(manager.dm->MayEditUser(QStringLiteral("CLERK")));
+    ASSERT_TRUE(manager.dm->cdsUsers.Locate(QStringLiteral("USERID"), QStringLiteral("CLERK")));
+    manager.btnEditUser->click();
+    EXPECT_EQ(messages.texts(), QStringList{NotPermittedToEditUserMessage});
+}
+
+TEST_F(UserManager, GrantToAllIsUndoneByCancelAndTheGroupGoesWithItsRows) {
+    ASSERT_TRUE(signIn());
+    addUser(companyCode, QStringLiteral("CLERK"), QStringLiteral("clerk pw"), QStringLiteral("CLERKS"),
+            {QStringLiteral("AC")});
+    ScopedMessageAnswerer messages({mrYes, mrYes, mrOk});
+    TUMForm manager;
+    ASSERT_TRUE(manager.dm->cdsGroupMas.Locate(QStringLiteral("GROUPID"), QStringLiteral("CLERKS")));
+    const int reports =
+        scalarOn(companyCode, QStringLiteral("SELECT COUNT(*) FROM MODULES WHERE PKGCODE = 'AC' AND "
+                                             "SHOWITEM = 1 AND FORMNO > 300 AND FORMNO < 400 AND "
+                                             "MOD(FORMNO, 100) <> 0"))
+            .toInt();
+    ASSERT_GT(reports, 0);
+    for (bool ok : {false, true}) {
+        ScopedDialogAnswerer grants(QStringLiteral("TGrantForm"), [ok, reports](QDialog &d) {
+            auto &f = static_cast<TGrantForm &>(d);
+            f.pages->setCurrentIndex(2);
+            f.chkPrint->setChecked(true);
+            f.chkView->setChecked(true);
+            f.btnGrantAll->click();
+            EXPECT_EQ(f.dm.cdsRights.RecordCount(), reports);
+            (ok ? f.btnOk : f.btnCancel)->click();
+            return d.result();
+        });
+        manager.btnGroupPermission->click();
+        const QString counts = QStringLiteral(
+            "SELECT COUNT(*) FROM RIGHTS WHERE GROUPID = 'CLERKS' AND FORMNO > 300 AND FORMNO < 400 AND "
+            "CANVIEW = 1 "
+            "AND CANPRINT = 1 AND CANEDIT = 1 AND CANADD = 0 AND CANDELETE = 0");
+        EXPECT_EQ(scalarOn(companyCode, counts).toInt(), ok ? reports : 0) << ok;
+        EXPECT_EQ(manager.dm->cdsRights.ChangeCount(), 0);
+    }
+    manager.btnDeleteGroup->click();
+    for (const char *table : {"GROUPMAS", "GROUPDET", "RIGHTS"})
+        EXPECT_EQ(
+            scalarOn(
+                companyCode,
+                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE GROUPID = 'CLERKS'").arg(QLatin1String(table)))
+                .toInt(),
+            0)
+            << table;
+}
+
+TEST_F(UserManager, EditingKeepsOrReplacesThePasswordAndStoresTheMailPasswordEncrypted) {
+    ASSERT_TRUE(signIn());
+    LoginSettings.SecretKey = QStringLiteral("a key of this installation");
+    LoginSettings.Loaded = true;
+    addUser(companyCode, QStringLiteral("CLERK"), QStringLiteral("clerk pw"), QStringLiteral("CLERKS"),
+            {QStringLiteral("AC")});
+    execOn(companyCode,
+           QStringLiteral("UPDATE USERS SET LOGONPASSWORD = 'old plain' WHERE USERID = 'CLERK'"));
+    ScopedMessageAnswerer messages;
+    TUMForm manager;
+    manager.dm->Users.Reopen();
+    ASSERT_TRUE(manager.dm->cdsUsers.Locate(QStringLiteral("USERID"), QStringLiteral("CLERK")));
+    const QString before =
+        scalarOn(companyCode, QStringLiteral("SELECT UPASSWORD FROM USERS WHERE USERID = 'CLERK'"))
+            .toString();
+    struct Case {
+        const char *password, *confirmation;
+        const char *expectedMessage;  // empty: saved
+    };
+    const Case cases[] = {
+        {"****************", "****************", ""},  // untouched boxes keep the password
+        {"new pw", "other", "Password mismatch. Please enter again."},
+        {"new pw", "new pw", ""},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        ScopedDialogAnswerer user(QStringLiteral("TUserForm"), [&c](QDialog &d) {
+            auto &f = static_cast<TUserForm &>(d);
+            EXPECT_EQ(f.edtPassword->text(), PasswordPlaceholder);
+            EXPECT_EQ(f.edtMailPassword->text(), PasswordPlaceholder);
+            f.edtPassword->setText(QLatin1String(c.password));
+            f.edtConfirm->setText(QLatin1String(c.confirmation));
+            f.btnOk->click();
+            if (f.isVisible() || d.result() != QDialog::Accepted)
+                f.btnCancel->click();
+            return d.result();
+        });
+        manager.btnEditUser->click();
+        EXPECT_EQ(messages.texts().join(QLatin1Char('|')), QLatin1String(c.expectedMessage)) << c.password;
+    }
+    const QString after =
+        scalarOn(companyCode, QStringLiteral("SELECT UPASSWORD FROM USERS WHERE USERID = 'CLERK'"))
+            .toString();
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(VerifyUserPassword(QStringLiteral("new pw"), after));
+    const QString mail =
+        scalarOn(companyCode, QStringLiteral("SELECT LOGONPASSWORD FROM USERS WHERE USERID = 'CLERK'"))
+            .toString();
+    EXPECT_TRUE(IsEncryptedSecret(mail)) << mail.toStdString();
+    EXPECT_EQ(DecryptSecret(mail), QStringLiteral("old plain"));
+}
