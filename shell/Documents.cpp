@@ -7,6 +7,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiTags.h"
 #include "shell/Main.h"
+#include "shell/ScreenParts.h"
 #include "shell/TarvenMenus.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"
@@ -38,14 +39,6 @@ const QString kAttachFilter = QStringLiteral(
     "PDF Files (*.pdf);;Word Files (*.doc *.docx);;Text Files (*.txt *.rtf);;Excel Files (*.xls *.xlsx "
     "*.xlsm);;"
     "Image Files (*.jpg *.tiff *.png *.jpeg)");
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption,
-                    const std::function<void()> &handler) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    QObject::connect(b, &QPushButton::clicked, parent, [handler] { RunGuarded(handler); });
-    return b;
-}
 
 QString userFolder() {
     return UserDocumentsFolder.isEmpty() ? QDir::homePath() : UserDocumentsFolder;
@@ -86,11 +79,12 @@ TDocumentsForm::TDocumentsForm(const TDocumentOwner &owner, QWidget *parent) : Q
     grdDocuments->setEditable(true);
     layout->addWidget(grdDocuments, 1);
     auto *buttons = new QHBoxLayout;
-    auto *attach = button(this, "btnAttach", QStringLiteral("Attach Document"), [this] { AttachClick(); });
-    auto *view = button(this, "btnView", QStringLiteral("View Document"), [this] { ViewClick(); });
-    btnAdd = button(this, "btnAdd", QStringLiteral("Add"), [this] { btnAddClick(); });
-    btnDelete = button(this, "btnDelete", QStringLiteral("Delete"), [this] { btnDeleteClick(); });
-    btnClose = button(this, "btnClose", QStringLiteral("&Close"), [this] { btnCloseClick(); });
+    auto *attach =
+        GuardedButton(this, "btnAttach", QStringLiteral("Attach Document"), [this] { AttachClick(); });
+    auto *view = GuardedButton(this, "btnView", QStringLiteral("View Document"), [this] { ViewClick(); });
+    btnAdd = GuardedButton(this, "btnAdd", QStringLiteral("Add"), [this] { btnAddClick(); });
+    btnDelete = GuardedButton(this, "btnDelete", QStringLiteral("Delete"), [this] { btnDeleteClick(); });
+    btnClose = GuardedButton(this, "btnClose", QStringLiteral("&Close"), [this] { btnCloseClick(); });
     for (QPushButton *b : {attach, view, btnAdd, btnDelete}) buttons->addWidget(b);
     buttons->addStretch(1);
     buttons->addWidget(btnClose);
@@ -226,8 +220,8 @@ TDocumentViewForm::TDocumentViewForm(QWidget *parent) : QWidget(parent), dspAll(
     grdDocuments->addColumn(QStringLiteral("EXPIRY_DATE"), QStringLiteral("Expiry date")).readOnly = true;
     layout->addWidget(grdDocuments, 1);
     auto *buttons = new QHBoxLayout;
-    auto *view = button(this, "btnView", QStringLiteral("View"), [this] { ViewCurrent(); });
-    btnClose = button(this, "btnClose", QStringLiteral("Close"), [this] { close(); });
+    auto *view = GuardedButton(this, "btnView", QStringLiteral("View"), [this] { ViewCurrent(); });
+    btnClose = GuardedButton(this, "btnClose", QStringLiteral("Close"), [this] { close(); });
     buttons->addWidget(view);
     buttons->addStretch(1);
     buttons->addWidget(btnClose);
@@ -292,12 +286,12 @@ TPDFViewerForm::TPDFViewerForm(QWidget *parent) : QWidget(parent), viewer_(std::
     layout->addWidget(lstFiles);
     auto *right = new QVBoxLayout;
     auto *bar = new QHBoxLayout;
-    btnOpen = button(this, "btnOpen", QStringLiteral("Open"), [this] {
+    btnOpen = GuardedButton(this, "btnOpen", QStringLiteral("Open"), [this] {
         const QString path = OpenDialog ? OpenDialog() : QString();
         if (!path.isEmpty())
             LoadFile(path);
     });
-    btnPrint = button(this, "btnPrint", QStringLiteral("&Print"), [this] {
+    btnPrint = GuardedButton(this, "btnPrint", QStringLiteral("&Print"), [this] {
 #ifdef MOLVO_HAVE_PDF
         if (viewer_->document.pageCount() <= 0)
             return;
@@ -317,7 +311,7 @@ TPDFViewerForm::TPDFViewerForm(QWidget *parent) : QWidget(parent), viewer_(std::
         }
 #endif
     });
-    btnClose = button(this, "btnClose", QStringLiteral("Close"), [this] { close(); });
+    btnClose = GuardedButton(this, "btnClose", QStringLiteral("Close"), [this] { close(); });
     lblStatus = new QLabel(this);
     bar->addWidget(btnOpen);
     bar->addWidget(btnPrint);

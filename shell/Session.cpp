@@ -1,4 +1,5 @@
 #include "Session.h"
+#include "SessionOptions.h"
 
 #include "Company.h"
 #include "LoginDat.h"
@@ -50,6 +51,34 @@ QString companyText(const char *column) {
 
 bool companyFlag(const char *column) {
     return companyText(column) == QLatin1String("Y");
+}
+
+// The options of the company row that switch parts of the accounts and inventory screens.
+void readModuleOptions() {
+    LCModuleEnabled = companyFlag("LC_MODULE");
+    SalesmanMasterEnabled = companyFlag("SALESMAN_MASTER");
+    MultiCurrencyEnabled = companyText("MULTIPLE_CURRENCY") != QLatin1String("N");
+    JobAllocationEnabled = companyText("JOB_ALLOCATION") != QLatin1String("N");
+    AutoJobNo = companyFlag("AUTO_JOB_NO");
+    LocalLookup = companyFlag("LOCALLOOKUP");
+}
+
+// The options of statements, reports and PDF output, and the controls of expense and revenue.
+void readReportOptions() {
+    bool ok = false;
+    const double suppress = companyText("SUPPRESS_DECIMAL").toDouble(&ok);
+    SuppressDecimal = ok ? RoundN(suppress, 4) : 0;
+    Reg1Caption = companyText("REG1CAPTION");
+    Reg2Caption = companyText("REG2CAPTION");
+    OEControl = companyFlag("OE_CONTROL");
+    RLControl = companyFlag("RL_CONTROL");
+    if (login().cdsCompany.FindField(QStringLiteral("PDF_EMBED_FONTS"))) {
+        PdfEmbedFonts = companyFlag("PDF_EMBED_FONTS");
+        PdfFontEncoding = companyText("PDF_FONT_ENCODING");
+        PdfCompressionLevel = companyText("PDF_COMPRESSION_LEVEL").toInt();
+        PdfImageCompression = companyText("PDF_IMAGE_COMPRESSION").toInt();
+    }
+    DeptMandatory = companyFlag("DEPT_MANDATORY");
 }
 
 void clampWorkingDate() {
@@ -246,13 +275,7 @@ bool LoginAndOpenCompany(const QStringList &args) {
     call(SessionHooks.ApplyAmountFormats);
 
     // 17-19. Company options.
-    bool ok = false;
-    const double suppress = companyText("SUPPRESS_DECIMAL").toDouble(&ok);
-    SuppressDecimal = ok ? RoundN(suppress, 4) : 0;
-    Reg1Caption = companyText("REG1CAPTION");
-    Reg2Caption = companyText("REG2CAPTION");
-    OEControl = companyFlag("OE_CONTROL");
-    RLControl = companyFlag("RL_CONTROL");
+    readReportOptions();
     advance(5);
     const QString reports = companyText("REPORTS_FOLDER");
     if (!reports.isEmpty() && QDir(SysFiles::joinPath(SharedFolder, reports)).exists()) {
@@ -263,13 +286,6 @@ bool LoginAndOpenCompany(const QStringList &args) {
         SPReportsFolder = SysFiles::joinPath(ReportsFolder, QStringLiteral("SP"));
         EReportsFolder = SysFiles::joinPath(ReportsFolder, QStringLiteral("E"));
     }
-    if (lm.cdsCompany.FindField(QStringLiteral("PDF_EMBED_FONTS"))) {
-        PdfEmbedFonts = companyFlag("PDF_EMBED_FONTS");
-        PdfFontEncoding = companyText("PDF_FONT_ENCODING");
-        PdfCompressionLevel = companyText("PDF_COMPRESSION_LEVEL").toInt();
-        PdfImageCompression = companyText("PDF_IMAGE_COMPRESSION").toInt();
-    }
-    DeptMandatory = companyFlag("DEPT_MANDATORY");
 
     // 20, 21. Buttons that depend on rights.
     SyncEnabled = companyFlag("SYNC_ENABLED");
@@ -315,12 +331,7 @@ void LoadCompanySettings() {
     ac.SetAC_FinYrStartDate(
         FormatDateTime(ShortDateFormat, periods.FieldByName(QStringLiteral("START_DATE")).AsDateTime()));
 
-    LCModuleEnabled = companyFlag("LC_MODULE");
-    SalesmanMasterEnabled = companyFlag("SALESMAN_MASTER");
-    MultiCurrencyEnabled = companyText("MULTIPLE_CURRENCY") != QLatin1String("N");
-    JobAllocationEnabled = companyText("JOB_ALLOCATION") != QLatin1String("N");
-    AutoJobNo = companyFlag("AUTO_JOB_NO");
-    LocalLookup = companyFlag("LOCALLOOKUP");
+    readModuleOptions();
     DocDatabaseEnabled = companyFlag("DOC_DATABASE");
 
     CurrentCompCode = companyText("COMPANY_CODE");
@@ -332,26 +343,10 @@ void LoadCompanySettings() {
 
 void RefreshCompanyOptions() {
     login().Company.Reopen();
-    LCModuleEnabled = companyFlag("LC_MODULE");
-    SalesmanMasterEnabled = companyFlag("SALESMAN_MASTER");
-    MultiCurrencyEnabled = companyText("MULTIPLE_CURRENCY") != QLatin1String("N");
-    JobAllocationEnabled = companyText("JOB_ALLOCATION") != QLatin1String("N");
-    AutoJobNo = companyFlag("AUTO_JOB_NO");
-    LocalLookup = companyFlag("LOCALLOOKUP");
-    OEControl = companyFlag("OE_CONTROL");
-    RLControl = companyFlag("RL_CONTROL");
-    bool ok = false;
-    const double suppress = companyText("SUPPRESS_DECIMAL").toDouble(&ok);
-    SuppressDecimal = ok ? RoundN(suppress, 4) : 0;
+    readModuleOptions();
+    readReportOptions();
     TaxInclusive = companyText("TAX_INCLUSIVE");
-    Reg1Caption = companyText("REG1CAPTION");
-    Reg2Caption = companyText("REG2CAPTION");
-    PdfEmbedFonts = companyFlag("PDF_EMBED_FONTS");
-    PdfFontEncoding = companyText("PDF_FONT_ENCODING");
-    PdfCompressionLevel = companyText("PDF_COMPRESSION_LEVEL").toInt();
-    PdfImageCompression = companyText("PDF_IMAGE_COMPRESSION").toInt();
     BranchEnabled = companyFlag("BRANCH_ENABLED");
-    DeptMandatory = companyFlag("DEPT_MANDATORY");
 }
 
 void SetCompanyLogo() {

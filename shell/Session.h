@@ -43,9 +43,6 @@ bool LoginAndOpenCompany(const QStringList &args = {});
 // Hands the open company and year to the accounts data module and reads the company options. Raises
 // InitError "Cannot Locate Period" when the year has no period 1.
 void LoadCompanySettings();
-// The company options of the session read again from the login data module's company row (after the
-// settings screen saved it).
-void RefreshCompanyOptions();
 // Company texts of the home page and status bar (the Company* globals), then SessionHooks.ShowCompanyTexts.
 void SetCompanyLogo();
 

@@ -9,6 +9,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "shell/LoginDat.h"
+#include "shell/ScreenParts.h"
 #include "shell/UMPassword.h"
 #include "shell/WinUtils.h"
 #include "shell/core/Attachments.h"
@@ -40,14 +41,6 @@
 std::function<void(int mode)> ShowRestoreHook;
 
 namespace {
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption,
-                    const std::function<void()> &handler) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    QObject::connect(b, &QPushButton::clicked, parent, [handler] { RunGuarded(handler); });
-    return b;
-}
 
 // Points the main window's connections at the company chosen on the sign-in.
 void reconnect() {
@@ -85,19 +78,20 @@ TSysQueryForm::TSysQueryForm(QWidget *parent) : QWidget(parent), data(std::make_
     auto *sqlPage = new QWidget(pages);
     auto *sv = new QVBoxLayout(sqlPage);
     auto *bar = new QHBoxLayout;
-    btnExecute =
-        button(sqlPage, "btnExecute", QStringLiteral("Execute Query"), [this] { ExecuteQueryClick(); });
-    btnApply = button(sqlPage, "btnApply", QStringLiteral("Apply Updates"), [this] { ApplyUpdatesClick(); });
+    btnExecute = GuardedButton(sqlPage, "btnExecute", QStringLiteral("Execute Query"),
+                               [this] { ExecuteQueryClick(); });
+    btnApply =
+        GuardedButton(sqlPage, "btnApply", QStringLiteral("Apply Updates"), [this] { ApplyUpdatesClick(); });
     btnApply->setEnabled(false);
-    btnExport = button(sqlPage, "btnExport", QStringLiteral("Export"), [this] { ExportClick(); });
-    btnPrint = button(sqlPage, "btnPrint", QStringLiteral("Print"), [this] {
+    btnExport = GuardedButton(sqlPage, "btnExport", QStringLiteral("Export"), [this] { ExportClick(); });
+    btnPrint = GuardedButton(sqlPage, "btnPrint", QStringLiteral("Print"), [this] {
         PreviewGrid(grdResult, QStringLiteral("System Query"), QStringLiteral("System Query"), false, true);
     });
     edtIndex = new QLineEdit(sqlPage);
     edtIndex->setObjectName(QStringLiteral("edtIndex"));
     edtIndex->setPlaceholderText(QStringLiteral("Index"));
-    btnSetDatabase =
-        button(sqlPage, "btnSetDatabase", QStringLiteral("Set Database"), [this] { SetDatabaseClick(); });
+    btnSetDatabase = GuardedButton(sqlPage, "btnSetDatabase", QStringLiteral("Set Database"),
+                                   [this] { SetDatabaseClick(); });
     for (QWidget *w : {static_cast<QWidget *>(btnExecute), static_cast<QWidget *>(btnApply),
                        static_cast<QWidget *>(btnExport), static_cast<QWidget *>(btnPrint)})
         bar->addWidget(w);
@@ -109,15 +103,16 @@ TSysQueryForm::TSysQueryForm(QWidget *parent) : QWidget(parent), data(std::make_
     sv->addLayout(bar);
     auto *ready = new QHBoxLayout;
     auto put = [this](const QString &sql) { memSQL->setPlainText(sql); };
-    btnTables =
-        button(sqlPage, "btnTables", QStringLiteral("Get List of Tables"), [put] { put(TablesQuery()); });
-    btnViews = button(sqlPage, "btnViews", QStringLiteral("Get List of Views"), [put] { put(ViewsQuery()); });
-    btnFields =
-        button(sqlPage, "btnFields", QStringLiteral("Get List of Fields"), [put] { put(FieldsQuery()); });
-    btnGenerators = button(sqlPage, "btnGenerators", QStringLiteral("Get List of Generators"),
-                           [put] { put(GeneratorsQuery()); });
-    btnMismatched = button(sqlPage, "btnMismatched", QStringLiteral("Mismatched Transactions"),
-                           [put] { put(MismatchedTransactionsQuery()); });
+    btnTables = GuardedButton(sqlPage, "btnTables", QStringLiteral("Get List of Tables"),
+                              [put] { put(TablesQuery()); });
+    btnViews =
+        GuardedButton(sqlPage, "btnViews", QStringLiteral("Get List of Views"), [put] { put(ViewsQuery()); });
+    btnFields = GuardedButton(sqlPage, "btnFields", QStringLiteral("Get List of Fields"),
+                              [put] { put(FieldsQuery()); });
+    btnGenerators = GuardedButton(sqlPage, "btnGenerators", QStringLiteral("Get List of Generators"),
+                                  [put] { put(GeneratorsQuery()); });
+    btnMismatched = GuardedButton(sqlPage, "btnMismatched", QStringLiteral("Mismatched Transactions"),
+                                  [put] { put(MismatchedTransactionsQuery()); });
     for (QPushButton *b : {btnTables, btnViews, btnFields, btnGenerators, btnMismatched}) ready->addWidget(b);
     ready->addStretch(1);
     sv->addLayout(ready);
@@ -134,8 +129,8 @@ TSysQueryForm::TSysQueryForm(QWidget *parent) : QWidget(parent), data(std::make_
     auto *importPage = new QWidget(pages);
     auto *iv = new QVBoxLayout(importPage);
     auto *fileBar = new QHBoxLayout;
-    btnSelectFile = button(importPage, "btnSelectFile", QStringLiteral("Select Import File"),
-                           [this] { SelectImportFileClick(); });
+    btnSelectFile = GuardedButton(importPage, "btnSelectFile", QStringLiteral("Select Import File"),
+                                  [this] { SelectImportFileClick(); });
     lblFile = new QLabel(QStringLiteral("File: "), importPage);
     fileBar->addWidget(btnSelectFile);
     fileBar->addWidget(lblFile, 1);
@@ -165,7 +160,7 @@ TSysQueryForm::TSysQueryForm(QWidget *parent) : QWidget(parent), data(std::make_
     tblFields->setHorizontalHeaderLabels({QStringLiteral("Field"), QStringLiteral("Column")});
     tblFields->horizontalHeader()->setStretchLastSection(true);
     iv->addWidget(tblFields, 1);
-    btnImport = button(importPage, "btnImport", QStringLiteral("Import"), [this] { ImportClick(); });
+    btnImport = GuardedButton(importPage, "btnImport", QStringLiteral("Import"), [this] { ImportClick(); });
     iv->addWidget(btnImport);
     pages->addTab(importPage, QStringLiteral("Import Data"));
     connect(cbTable, &QComboBox::currentIndexChanged, this,
@@ -176,12 +171,13 @@ TSysQueryForm::TSysQueryForm(QWidget *parent) : QWidget(parent), data(std::make_
     auto *scriptPage = new QWidget(pages);
     auto *scv = new QVBoxLayout(scriptPage);
     auto *scriptBar = new QHBoxLayout;
-    btnExecuteScript = button(scriptPage, "btnExecuteScript", QStringLiteral("Execute Script"),
-                              [this] { ExecuteScriptClick(); });
-    btnReadScript = button(scriptPage, "btnReadScript", QStringLiteral("Read and Execute Script"),
-                           [this] { ReadAndExecuteScriptClick(); });
-    btnGenerateInsert = button(scriptPage, "btnGenerateInsert", QStringLiteral("Generate Insert Script"),
-                               [this] { GenerateInsertScriptClick(); });
+    btnExecuteScript = GuardedButton(scriptPage, "btnExecuteScript", QStringLiteral("Execute Script"),
+                                     [this] { ExecuteScriptClick(); });
+    btnReadScript = GuardedButton(scriptPage, "btnReadScript", QStringLiteral("Read and Execute Script"),
+                                  [this] { ReadAndExecuteScriptClick(); });
+    btnGenerateInsert =
+        GuardedButton(scriptPage, "btnGenerateInsert", QStringLiteral("Generate Insert Script"),
+                      [this] { GenerateInsertScriptClick(); });
     for (QPushButton *b : {btnExecuteScript, btnReadScript, btnGenerateInsert}) scriptBar->addWidget(b);
     scriptBar->addStretch(1);
     scv->addLayout(scriptBar);
@@ -191,7 +187,7 @@ TSysQueryForm::TSysQueryForm(QWidget *parent) : QWidget(parent), data(std::make_
     pages->addTab(scriptPage, QStringLiteral("SQL Script"));
 
     auto *bottom = new QHBoxLayout;
-    btnClose = button(this, "btnClose", QStringLiteral("Close"), [this] { close(); });
+    btnClose = GuardedButton(this, "btnClose", QStringLiteral("Close"), [this] { close(); });
     bottom->addStretch(1);
     bottom->addWidget(btnClose);
     layout->addLayout(bottom);
@@ -395,11 +391,11 @@ TUpgradeScriptForm::TUpgradeScriptForm(QWidget *parent) : QDialog(parent) {
     edtVersion = new QLineEdit(home);
     edtVersion->setObjectName(QStringLiteral("edtVersion"));
     hf->addRow(QStringLiteral("Database Version"), edtVersion);
-    btnSetVersion = button(home, "btnSetVersion", QStringLiteral("Set Database Version"),
-                           [this] { SetDatabaseVersionClick(); });
-    btnUpgrade =
-        button(home, "btnUpgrade", QStringLiteral("Upgrade Database"), [this] { UpgradeDatabaseClick(); });
-    btnRestore = button(home, "btnRestore", QStringLiteral("Restore Data"), [] {
+    btnSetVersion = GuardedButton(home, "btnSetVersion", QStringLiteral("Set Database Version"),
+                                  [this] { SetDatabaseVersionClick(); });
+    btnUpgrade = GuardedButton(home, "btnUpgrade", QStringLiteral("Upgrade Database"),
+                               [this] { UpgradeDatabaseClick(); });
+    btnRestore = GuardedButton(home, "btnRestore", QStringLiteral("Restore Data"), [] {
         for (TConnection *c : {AppConnections.SQLConnAcctData, AppConnections.FDConnection1})
             if (c)
                 c->Close();
@@ -407,11 +403,11 @@ TUpgradeScriptForm::TUpgradeScriptForm(QWidget *parent) : QDialog(parent) {
     });
     btnRestore->setVisible(bool(ShowRestoreHook));
     btnSystemQuery =
-        button(home, "btnSystemQuery", QStringLiteral("System Query"), [this] { SystemQueryClick(); });
-    btnCreateDoc =
-        button(home, "btnCreateDoc", QStringLiteral("1. Create DOC Database"), [this] { CreateDocClick(); });
+        GuardedButton(home, "btnSystemQuery", QStringLiteral("System Query"), [this] { SystemQueryClick(); });
+    btnCreateDoc = GuardedButton(home, "btnCreateDoc", QStringLiteral("1. Create DOC Database"),
+                                 [this] { CreateDocClick(); });
     btnMoveDoc =
-        button(home, "btnMoveDoc", QStringLiteral("2. Move Data to DOC"), [this] { MoveDocClick(); });
+        GuardedButton(home, "btnMoveDoc", QStringLiteral("2. Move Data to DOC"), [this] { MoveDocClick(); });
     for (QPushButton *b : {btnSetVersion, btnUpgrade, btnRestore, btnSystemQuery, btnCreateDoc, btnMoveDoc})
         hf->addRow(QString(), b);
     pages->addTab(home, QStringLiteral("Home"));
@@ -423,18 +419,18 @@ TUpgradeScriptForm::TUpgradeScriptForm(QWidget *parent) : QDialog(parent) {
     sv->addWidget(grdScripts, 1);
     auto *bar = new QHBoxLayout;
     DataSet &ds = LoginDataMod->cdsUpgradeScript;
-    btnAdd = button(scripts, "btnAdd", QStringLiteral("Add"), [&ds] { ds.Append(); });
-    btnDelete = button(scripts, "btnDelete", QStringLiteral("Delete"), [&ds] {
+    btnAdd = GuardedButton(scripts, "btnAdd", QStringLiteral("Add"), [&ds] { ds.Append(); });
+    btnDelete = GuardedButton(scripts, "btnDelete", QStringLiteral("Delete"), [&ds] {
         if (!ds.IsEmpty())
             ds.Delete();
     });
-    btnSave = button(scripts, "btnSave", QStringLiteral("Save"), [this] { SaveClick(); });
+    btnSave = GuardedButton(scripts, "btnSave", QStringLiteral("Save"), [this] { SaveClick(); });
     for (QPushButton *b : {btnAdd, btnDelete, btnSave}) bar->addWidget(b);
     bar->addStretch(1);
     sv->addLayout(bar);
     pages->addTab(scripts, QStringLiteral("Script"));
     auto *bottom = new QHBoxLayout;
-    btnClose = button(this, "btnClose", QStringLiteral("Close"), [this] {
+    btnClose = GuardedButton(this, "btnClose", QStringLiteral("Close"), [this] {
         LoginDataMod->cdsUpgradeScript.Close();
         accept();
     });

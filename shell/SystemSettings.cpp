@@ -5,6 +5,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
 #include "shell/LoginDat.h"
+#include "shell/ScreenParts.h"
 #include "shell/TarvenMenus.h"
 #include "shell/UMPassword.h"
 #include "shell/WinUtils.h"
@@ -19,14 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QPushButton *button(QWidget *parent, const char *name, const QString &caption,
-                    const std::function<void()> &handler) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    QObject::connect(b, &QPushButton::clicked, parent, [handler] { RunGuarded(handler); });
-    return b;
-}
-
 bool editionIn(std::initializer_list<const char *> editions) {
     for (const char *e : editions)
         if (CurrentProgCode == QLatin1String(e))
@@ -42,12 +35,12 @@ TSystemSettingsForm::TSystemSettingsForm(QWidget *parent) : QWidget(parent) {
     auto open = [this](const char *package) {
         return [this, package] { OpenSettingsScreen(QLatin1String(package), this, 508); };
     };
-    btnAccounts = button(this, "btnAccounts", QStringLiteral("System Settings"), open("AC"));
-    btnInventory = button(this, "btnInventory", QStringLiteral("Inventory Settings"), open("IV"));
-    btnRealestate = button(this, "btnRealestate", QStringLiteral("Realestate Settings"), open("RE"));
-    btnShipping = button(this, "btnShipping", QStringLiteral("Shipping Settings"), open("SP"));
-    btnPayroll = button(this, "btnPayroll", QStringLiteral("Payroll Settings"), open("E"));
-    btnClose = button(this, "btnClose", QStringLiteral("&Close"), [this] { close(); });
+    btnAccounts = GuardedButton(this, "btnAccounts", QStringLiteral("System Settings"), open("AC"));
+    btnInventory = GuardedButton(this, "btnInventory", QStringLiteral("Inventory Settings"), open("IV"));
+    btnRealestate = GuardedButton(this, "btnRealestate", QStringLiteral("Realestate Settings"), open("RE"));
+    btnShipping = GuardedButton(this, "btnShipping", QStringLiteral("Shipping Settings"), open("SP"));
+    btnPayroll = GuardedButton(this, "btnPayroll", QStringLiteral("Payroll Settings"), open("E"));
+    btnClose = GuardedButton(this, "btnClose", QStringLiteral("&Close"), [this] { close(); });
     for (QPushButton *b : {btnAccounts, btnInventory, btnRealestate, btnShipping, btnPayroll})
         layout->addWidget(b);
     layout->addStretch(1);
@@ -92,13 +85,13 @@ TCompSetupForm::TCompSetupForm(DataSet &companies, QWidget *parent)
     pages->addTab(grdCompanies, QStringLiteral("Browse"));
     layout->addWidget(pages, 1);
     auto *bar = new QHBoxLayout;
-    btnNew = button(this, "btnNew", QStringLiteral("&New"), [this] {
+    btnNew = GuardedButton(this, "btnNew", QStringLiteral("&New"), [this] {
         if (list.IsEditing())
             list.Cancel();
         list.Append();
         edtCode->setFocus();
     });
-    btnSave = button(this, "btnSave", QStringLiteral("&Save"), [this] {
+    btnSave = GuardedButton(this, "btnSave", QStringLiteral("&Save"), [this] {
         edtCode->commit();
         edtName->commit();
         if (list.IsEditing())
@@ -106,11 +99,11 @@ TCompSetupForm::TCompSetupForm(DataSet &companies, QWidget *parent)
         SaveCompanyList(list);
         accept();
     });
-    btnDelete = button(this, "btnDelete", QStringLiteral("&Delete"), [this] {
+    btnDelete = GuardedButton(this, "btnDelete", QStringLiteral("&Delete"), [this] {
         if (!list.IsEmpty())
             list.Delete();
     });
-    btnClose = button(this, "btnClose", QStringLiteral("&Close"), [this] { reject(); });
+    btnClose = GuardedButton(this, "btnClose", QStringLiteral("&Close"), [this] { reject(); });
     for (QPushButton *b : {btnNew, btnSave, btnDelete, btnClose}) bar->addWidget(b);
     layout->addLayout(bar);
 }

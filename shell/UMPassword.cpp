@@ -14,7 +14,9 @@
 #include "platform/ui/UiTags.h"
 #include "shell/core/Connections.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/StoredSecrets.h"
 #include "shell/core/TextUtils.h"
+#include "shell/core/UserAdmin.h"
 
 #include <QAction>
 #include <QApplication>
@@ -413,7 +415,7 @@ bool TPasswordForm::Authenticate(bool CheckPassword) {
     if (CheckPassword)
         result = found && VerifyUserPassword(PasswordEdit->text().trimmed(),
                                              cdsUser.FieldByName(QStringLiteral("UPASSWORD")).AsString());
-    CurrentSession().User.PasswordChecked = CheckPassword && result;
+    SignInPasswordChecked = CheckPassword && result;
     if (found) {
         auto text = [this](const char *name) {
             const Field *f = cdsUser.FindField(QLatin1String(name));
@@ -565,7 +567,7 @@ bool TPasswordForm::AdministratorSignsIn() {
         CurrentUserID = savedUser;
         CurrentCompCode = savedCompany;
     } else {
-        CurrentSession().User.PasswordChecked = true;
+        SignInPasswordChecked = true;
     }
     return ok;
 }
@@ -623,7 +625,7 @@ void TPasswordForm::actUpgradeScriptExecute() {
     CurrentCompCode = cxCBCompanyCode->currentData().toString();
     if (Authenticate(false)) {
         // AdministratorSignsIn checked the password.
-        CurrentSession().User.PasswordChecked = true;
+        SignInPasswordChecked = true;
         done(QDialog::Accepted);
     }
 }

@@ -7,10 +7,12 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiTags.h"
+#include "shell/ScreenParts.h"
 #include "shell/UMPassword.h"
 #include "shell/WinUtils.h"
 #include "shell/core/Secrets.h"
 #include "shell/core/SessionState.h"
+#include "shell/core/StoredSecrets.h"
 #include "shell/core/TextUtils.h"
 #include "shell/dxPrintPreview.h"
 
@@ -28,14 +30,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption,
-                    const std::function<void()> &handler) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    QObject::connect(b, &QPushButton::clicked, parent, [handler] { RunGuarded(handler); });
-    return b;
-}
 
 template <class Editor>
 Editor *bound(QWidget *parent, const char *name, DataSource &source, const char *field) {
@@ -63,12 +57,6 @@ QLineEdit *passwordBox(QWidget *parent, const char *name) {
     return e;
 }
 
-void commitEditors(QWidget *form) {
-    for (QWidget *w : form->findChildren<QWidget *>())
-        if (auto *editor = dynamic_cast<DataEditor *>(w))
-            editor->commit();
-}
-
 QString fieldText(const DataSet &ds, const char *field) {
     return ds.FieldByName(QLatin1String(field)).AsString();
 }
@@ -94,8 +82,8 @@ TUserForm::TUserForm(TUMDataModule &module, QWidget *parent) : QDialog(parent), 
     edtPassword = passwordBox(user, "edtPassword");
     edtPassword->installEventFilter(this);
     edtConfirm = passwordBox(user, "edtConfirm");
-    btnGenerate =
-        button(user, "btnGenerate", QStringLiteral("Generate Password"), [this] { btnGenerateClick(); });
+    btnGenerate = GuardedButton(user, "btnGenerate", QStringLiteral("Generate Password"),
+                                [this] { btnGenerateClick(); });
     uf->addRow(QStringLiteral("User ID"), edtUserID);
     uf->addRow(QStringLiteral("User Name"), edtUserName);
     uf->addRow(QStringLiteral("Password"), edtPassword);
@@ -155,7 +143,7 @@ TUserForm::TUserForm(TUMDataModule &module, QWidget *parent) : QDialog(parent), 
     auto *signature = new QWidget(pages);
     auto *sv = new QVBoxLayout(signature);
     imgSignature = bound<DBImage>(signature, "imgSignature", src, "SIGNATURE");
-    btnClearSignature = button(signature, "btnClearSignature", QStringLiteral("Clear"), [this] {
+    btnClearSignature = GuardedButton(signature, "btnClearSignature", QStringLiteral("Clear"), [this] {
         dm.EditUser();
         imgSignature->clearImage();
         imgSignature->commit();
@@ -193,9 +181,9 @@ TUserForm::TUserForm(TUMDataModule &module, QWidget *parent) : QDialog(parent), 
     pages->addTab(cloud, QStringLiteral("Cloud Storage"));
 
     auto *buttons = new QHBoxLayout;
-    btnOk = button(this, "btnOk", QStringLiteral("Ok"), [this] { btnOkClick(); });
+    btnOk = GuardedButton(this, "btnOk", QStringLiteral("Ok"), [this] { btnOkClick(); });
     btnOk->setDefault(true);
-    btnCancel = button(this, "btnCancel", QStringLiteral("Cancel"), [this] { btnCancelClick(); });
+    btnCancel = GuardedButton(this, "btnCancel", QStringLiteral("Cancel"), [this] { btnCancelClick(); });
     buttons->addStretch(1);
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
@@ -268,7 +256,7 @@ void TUserForm::btnGenerateClick() {
 }
 
 void TUserForm::btnOkClick() {
-    commitEditors(this);
+    CommitEditors(this);
     if (fieldText(dm.cdsUsers, "USERID").trimmed().isEmpty()) {
         edtUserID->setFocus();
         throw InitError(QStringLiteral("Please enter UserID!"));
@@ -328,8 +316,8 @@ TGroupForm::TGroupForm(TUMDataModule &module, QWidget *parent) : QDialog(parent)
     left->addWidget(lstUsers);
     lists->addLayout(left);
     auto *middle = new QVBoxLayout;
-    btnAdd = button(this, "btnAdd", QStringLiteral("Add >>"), [this] { btnAddClick(); });
-    btnRemove = button(this, "btnRemove", QStringLiteral("<< Remove"), [this] { btnRemoveClick(); });
+    btnAdd = GuardedButton(this, "btnAdd", QStringLiteral("Add >>"), [this] { btnAddClick(); });
+    btnRemove = GuardedButton(this, "btnRemove", QStringLiteral("<< Remove"), [this] { btnRemoveClick(); });
     middle->addStretch(1);
     middle->addWidget(btnAdd);
     middle->addWidget(btnRemove);
@@ -342,8 +330,8 @@ TGroupForm::TGroupForm(TUMDataModule &module, QWidget *parent) : QDialog(parent)
     lists->addWidget(grdMembers);
     layout->addLayout(lists);
     auto *buttons = new QHBoxLayout;
-    btnOk = button(this, "btnOk", QStringLiteral("OK"), [this] { btnOkClick(); });
-    btnCancel = button(this, "btnCancel", QStringLiteral("Cancel"), [this] { btnCancelClick(); });
+    btnOk = GuardedButton(this, "btnOk", QStringLiteral("OK"), [this] { btnOkClick(); });
+    btnCancel = GuardedButton(this, "btnCancel", QStringLiteral("Cancel"), [this] { btnCancelClick(); });
     buttons->addStretch(1);
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
@@ -374,7 +362,7 @@ void TGroupForm::btnAddClick() {
     QListWidgetItem *item = lstUsers->currentItem();
     if (!item)
         return;
-    commitEditors(this);
+    CommitEditors(this);
     dm.AddMember(item->text());
     edtGroupID->setEnabled(false);
     delete lstUsers->takeItem(lstUsers->row(item));
@@ -389,7 +377,7 @@ void TGroupForm::btnRemoveClick() {
 }
 
 void TGroupForm::btnOkClick() {
-    commitEditors(this);
+    CommitEditors(this);
     dm.SaveGroup();
     accept();
 }
@@ -462,16 +450,16 @@ TGrantForm::TGrantForm(TUMDataModule &module, QWidget *parent) : QDialog(parent)
     chkView = new QCheckBox(QStringLiteral("View"), this);
     for (QCheckBox *c : {chkNew, chkEdit, chkDelete, chkPrint, chkView}) all->addWidget(c);
     btnGrantAll =
-        button(this, "btnGrantAll", QStringLiteral("Grant to all "), [this] { btnGrantAllClick(); });
+        GuardedButton(this, "btnGrantAll", QStringLiteral("Grant to all "), [this] { btnGrantAllClick(); });
     all->addWidget(btnGrantAll);
     all->addStretch(1);
-    btnLedgerFilter = button(this, "btnLedgerFilter", QStringLiteral("Setup Ledger Filter"),
-                             [this] { btnLedgerFilterClick(); });
+    btnLedgerFilter = GuardedButton(this, "btnLedgerFilter", QStringLiteral("Setup Ledger Filter"),
+                                    [this] { btnLedgerFilterClick(); });
     all->addWidget(btnLedgerFilter);
     layout->addLayout(all);
     auto *buttons = new QHBoxLayout;
-    btnOk = button(this, "btnOk", QStringLiteral("OK"), [this] { btnOkClick(); });
-    btnCancel = button(this, "btnCancel", QStringLiteral("Cancel"), [this] { btnCancelClick(); });
+    btnOk = GuardedButton(this, "btnOk", QStringLiteral("OK"), [this] { btnOkClick(); });
+    btnCancel = GuardedButton(this, "btnCancel", QStringLiteral("Cancel"), [this] { btnCancelClick(); });
     buttons->addStretch(1);
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancel);
@@ -569,16 +557,17 @@ TLedgerFilterForm::TLedgerFilterForm(TUMDataModule &module, QWidget *parent) : Q
     grids->addWidget(new QLabel(QStringLiteral("Available"), this));
     grids->addWidget(grdAvailable);
     auto *middle = new QVBoxLayout;
-    btnAdd = button(this, "btnAdd", QStringLiteral("Add >"),
-                    [this] { dm.AddLedgerGroup(fieldText(dm.qryAcLevel3, "L3_CODE")); });
-    btnAddAll = button(this, "btnAddAll", QStringLiteral("Add all>>"), [this] { dm.AddAllLedgerGroups(); });
-    btnRemove = button(this, "btnRemove", QStringLiteral("< Remove"), [this] {
+    btnAdd = GuardedButton(this, "btnAdd", QStringLiteral("Add >"),
+                           [this] { dm.AddLedgerGroup(fieldText(dm.qryAcLevel3, "L3_CODE")); });
+    btnAddAll =
+        GuardedButton(this, "btnAddAll", QStringLiteral("Add all>>"), [this] { dm.AddAllLedgerGroups(); });
+    btnRemove = GuardedButton(this, "btnRemove", QStringLiteral("< Remove"), [this] {
         if (!dm.cdsLedgerFilter.IsEmpty())
             dm.qryAcLevel3.Locate(QStringLiteral("L3_CODE"), fieldText(dm.cdsLedgerFilter, "L3_CODE"));
         dm.RemoveLedgerGroup();
     });
-    btnRemoveAll =
-        button(this, "btnRemoveAll", QStringLiteral("<< Remove all"), [this] { dm.RemoveAllLedgerGroups(); });
+    btnRemoveAll = GuardedButton(this, "btnRemoveAll", QStringLiteral("<< Remove all"),
+                                 [this] { dm.RemoveAllLedgerGroups(); });
     for (QPushButton *b : {btnAdd, btnAddAll, btnRemove, btnRemoveAll}) middle->addWidget(b);
     grids->addLayout(middle);
     grdFiltered = new DataGrid(this);
@@ -588,11 +577,11 @@ TLedgerFilterForm::TLedgerFilterForm(TUMDataModule &module, QWidget *parent) : Q
     grids->addWidget(grdFiltered);
     layout->addLayout(grids);
     auto *buttons = new QHBoxLayout;
-    btnOk = button(this, "btnOk", QStringLiteral("OK"), [this] {
+    btnOk = GuardedButton(this, "btnOk", QStringLiteral("OK"), [this] {
         dm.ApplyLedgerFilter();
         accept();
     });
-    btnCancel = button(this, "btnCancel", QStringLiteral("Cancel"), [this] {
+    btnCancel = GuardedButton(this, "btnCancel", QStringLiteral("Cancel"), [this] {
         dm.CancelLedgerFilter();
         reject();
     });
@@ -625,13 +614,14 @@ TUMForm::TUMForm(QWidget *parent) : QDialog(parent), dm(std::make_unique<TUMData
     grdUsers->addColumn(QStringLiteral("USERNAME"), QStringLiteral("User Name")).readOnly = true;
     users->addWidget(grdUsers, 1);
     auto *userButtons = new QHBoxLayout;
-    btnNewUser = button(this, "btnNewUser", QStringLiteral("New User"), [this] {
+    btnNewUser = GuardedButton(this, "btnNewUser", QStringLiteral("New User"), [this] {
         TUserForm editor(*dm, this);
         editor.NewUser();
     });
-    btnEditUser = button(this, "btnEditUser", QStringLiteral("Edit User"), [this] { btnEditUserClick(); });
+    btnEditUser =
+        GuardedButton(this, "btnEditUser", QStringLiteral("Edit User"), [this] { btnEditUserClick(); });
     btnDeleteUser =
-        button(this, "btnDeleteUser", QStringLiteral("Delete User"), [this] { btnDeleteUserClick(); });
+        GuardedButton(this, "btnDeleteUser", QStringLiteral("Delete User"), [this] { btnDeleteUserClick(); });
     for (QPushButton *b : {btnNewUser, btnEditUser, btnDeleteUser}) userButtons->addWidget(b);
     users->addLayout(userButtons);
     grids->addLayout(users);
@@ -643,26 +633,26 @@ TUMForm::TUMForm(QWidget *parent) : QDialog(parent), dm(std::make_unique<TUMData
     grdGroups->addColumn(QStringLiteral("GROUPNAME"), QStringLiteral("Group Name")).readOnly = true;
     groups->addWidget(grdGroups, 1);
     auto *groupButtons = new QHBoxLayout;
-    btnNewGroup = button(this, "btnNewGroup", QStringLiteral("New Group"), [this] {
+    btnNewGroup = GuardedButton(this, "btnNewGroup", QStringLiteral("New Group"), [this] {
         TGroupForm editor(*dm, this);
         editor.newGroup();
     });
-    btnEditGroup = button(this, "btnEditGroup", QStringLiteral("Edit Group"), [this] {
+    btnEditGroup = GuardedButton(this, "btnEditGroup", QStringLiteral("Edit Group"), [this] {
         TGroupForm editor(*dm, this);
         editor.EditGroup();
     });
-    btnDeleteGroup =
-        button(this, "btnDeleteGroup", QStringLiteral("Delete Group"), [this] { btnDeleteGroupClick(); });
-    btnGroupPermission = button(this, "btnGroupPermission", QStringLiteral("Group Permission"),
-                                [this] { btnGroupPermissionClick(); });
+    btnDeleteGroup = GuardedButton(this, "btnDeleteGroup", QStringLiteral("Delete Group"),
+                                   [this] { btnDeleteGroupClick(); });
+    btnGroupPermission = GuardedButton(this, "btnGroupPermission", QStringLiteral("Group Permission"),
+                                       [this] { btnGroupPermissionClick(); });
     for (QPushButton *b : {btnNewGroup, btnEditGroup, btnDeleteGroup, btnGroupPermission})
         groupButtons->addWidget(b);
     groups->addLayout(groupButtons);
     grids->addLayout(groups);
     layout->addLayout(grids, 1);
     auto *bottom = new QHBoxLayout;
-    btnPrint = button(this, "btnPrint", QStringLiteral("Print"), [this] { btnPrintClick(); });
-    btnClose = button(this, "btnClose", QStringLiteral("Close"), [this] { accept(); });
+    btnPrint = GuardedButton(this, "btnPrint", QStringLiteral("Print"), [this] { btnPrintClick(); });
+    btnClose = GuardedButton(this, "btnClose", QStringLiteral("Close"), [this] { accept(); });
     bottom->addWidget(btnPrint);
     bottom->addStretch(1);
     bottom->addWidget(btnClose);

@@ -5,6 +5,7 @@
 #include "shell/core/LocalSettings.h"
 #include "shell/core/Secrets.h"
 #include "shell/core/SessionState.h"
+#include "shell/core/StoredSecrets.h"
 
 namespace {
 
@@ -224,34 +225,25 @@ void TCompanySetupData::ShowCodeFilter(const QString &side) {
 }
 
 void TCompanySetupData::AddCodeFilter(const QStringList &groupCodes) {
-    if (TranCtrl.cds.IsEmpty())
-        return;
-    DbTransaction tr(AcctDataConnection());
-    try {
-        DbStatement st(
-            tr,
-            QStringLiteral("UPDATE OR INSERT INTO CODEFIL3 (TRAN_CODE, CTYPE, AC_CODE) VALUES (:T, :C, :A) "
-                           "MATCHING (TRAN_CODE, CTYPE, AC_CODE)"));
-        for (const QString &code : groupCodes) {
-            st.setParam(QStringLiteral("T"), integer(TranCtrl.cds, "TRAN_CODE"));
-            st.setParam(QStringLiteral("C"), CodeFilterSide);
-            st.setParam(QStringLiteral("A"), code);
-            st.execute();
-        }
-        tr.commit();
-    } catch (const DbError &) {
-        throw EMvException(QStringLiteral("Addition to CODEFIL3 failed."));
-    }
-    reopenCodeFilter();
+    writeCodeFilter(
+        QStringLiteral("UPDATE OR INSERT INTO CODEFIL3 (TRAN_CODE, CTYPE, AC_CODE) VALUES (:T, :C, :A) "
+                       "MATCHING (TRAN_CODE, CTYPE, AC_CODE)"),
+        groupCodes, QStringLiteral("Addition to CODEFIL3 failed."));
 }
 
 void TCompanySetupData::DeleteCodeFilter(const QStringList &groupCodes) {
+    writeCodeFilter(
+        QStringLiteral("DELETE FROM CODEFIL3 WHERE TRAN_CODE = :T AND CTYPE = :C AND AC_CODE = :A"),
+        groupCodes, QStringLiteral("Deletion from CODEFIL3 failed."));
+}
+
+void TCompanySetupData::writeCodeFilter(const QString &sql, const QStringList &groupCodes,
+                                        const QString &failure) {
     if (TranCtrl.cds.IsEmpty())
         return;
     DbTransaction tr(AcctDataConnection());
     try {
-        DbStatement st(
-            tr, QStringLiteral("DELETE FROM CODEFIL3 WHERE TRAN_CODE = :T AND CTYPE = :C AND AC_CODE = :A"));
+        DbStatement st(tr, sql);
         for (const QString &code : groupCodes) {
             st.setParam(QStringLiteral("T"), integer(TranCtrl.cds, "TRAN_CODE"));
             st.setParam(QStringLiteral("C"), CodeFilterSide);
@@ -260,7 +252,7 @@ void TCompanySetupData::DeleteCodeFilter(const QStringList &groupCodes) {
         }
         tr.commit();
     } catch (const DbError &) {
-        throw EMvException(QStringLiteral("Deletion from CODEFIL3 failed."));
+        throw EMvException(failure);
     }
     reopenCodeFilter();
 }

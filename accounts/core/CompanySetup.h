@@ -78,4 +78,6 @@ public:
 private:
     void apply(DataSet &ds);
     void reopenCodeFilter();
+    // One statement per group code (parameters T, C, A) in one transaction; failure raised as given.
+    void writeCodeFilter(const QString &sql, const QStringList &groupCodes, const QString &failure);
 };

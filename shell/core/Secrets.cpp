@@ -1,4 +1,5 @@
 #include "shell/core/Secrets.h"
+#include "shell/core/StoredSecrets.h"
 
 #include "platform/sys/Files.h"
 #include "platform/sys/IniFile.h"

@@ -32,8 +32,3 @@ bool VerifyUserPassword(const QString &password, const QString &stored);
 QString EncryptSecret(const QString &secret);
 // The plain secret; empty when the value is empty, was made with another key or is damaged.
 QString DecryptSecret(const QString &stored);
-// True for a value EncryptSecret made.
-bool IsEncryptedSecret(const QString &stored);
-// A stored secret as its user needs it: decrypted when encrypted, a plain value of an earlier
-// installation unchanged (it is encrypted when its row is next saved).
-QString StoredSecretText(const QString &stored);

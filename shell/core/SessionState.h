@@ -21,8 +21,6 @@ struct TSessionState {
         QString BranchCode;  // USERS.BRANCH_CODE, empty when none
         QString DeptCode;    // USERS.DEPTCODE, empty when none
         QString GroupID;     // the user's group in the rights package
-        // The user proved the password at this sign-in (not an entry without the password check).
-        bool PasswordChecked = false;
     } User;
 
     struct Company {

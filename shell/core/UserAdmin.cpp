@@ -4,10 +4,13 @@
 #include "platform/sys/Questions.h"
 #include "shell/core/Secrets.h"
 #include "shell/core/SessionState.h"
+#include "shell/core/StoredSecrets.h"
 #include "shell/core/TransLog.h"
 
 #include <QDateTime>
 #include <QHash>
+
+bool SignInPasswordChecked = false;
 
 const QString PasswordPlaceholder = QStringLiteral("****************");
 const QString NotPermittedToEditUserMessage = QStringLiteral("You are not permitted to edit this user data.");
@@ -104,7 +107,7 @@ bool IsPackageAdministrator(const QString &userId, const QString &package) {
 }
 
 bool IsAdministratorSignIn(const QString &package) {
-    if (!CurrentSession().User.PasswordChecked || CurrentUserID.isEmpty())
+    if (!SignInPasswordChecked || CurrentUserID.isEmpty())
         return false;
     try {
         return IsPackageAdministrator(CurrentUserID, package);

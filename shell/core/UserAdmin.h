@@ -15,6 +15,10 @@ extern const QString PasswordPlaceholder;  // 16 asterisks: "keep the stored pas
 extern const QString NotPermittedToEditUserMessage;
 extern const QString AdministratorOnlyMessage;
 
+// The signed-in user proved the password at this sign-in (set by the sign-in's password check; an entry
+// without the check clears it).
+extern bool SignInPasswordChecked;
+
 // DBA, or a member of the group ADMINISTRATOR of the package.
 bool IsPackageAdministrator(const QString &userId, const QString &package);
 // The signed-in user is a package administrator and proved the password at this sign-in.

@@ -9,7 +9,8 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/LoginDat.h"
-#include "shell/Session.h"
+#include "shell/ScreenParts.h"
+#include "shell/SessionOptions.h"
 #include "shell/TarvenMenus.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"
@@ -33,14 +34,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton *button(QWidget *parent, const char *name, const QString &caption,
-                    const std::function<void()> &handler) {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    QObject::connect(b, &QPushButton::clicked, parent, [handler] { RunGuarded(handler); });
-    return b;
-}
 
 DBTextEdit *textEdit(QWidget *parent, QFormLayout *form, const QString &caption, DataSource &src,
                      const char *field) {
@@ -73,12 +66,6 @@ DBLookupCombo *lookup(QWidget *parent, QFormLayout *form, const QString &caption
     c->setListSource(&list, QLatin1String(key), QLatin1String(shown));
     form->addRow(caption, c);
     return c;
-}
-
-void commitEditors(QWidget *root) {
-    for (QWidget *w : root->findChildren<QWidget *>())
-        if (auto *e = dynamic_cast<DataEditor *>(w))
-            e->commit();
 }
 
 DataGrid *grid(QWidget *parent, const char *name, DataSource &src,
@@ -155,22 +142,23 @@ TSetupForm::TSetupForm(QWidget *parent) : QWidget(parent) {
         checkBox(page, form, QStringLiteral("Mandatory"), s, "UFLD1MANDATORY", 1, 0);
         checkBox(page, form, QStringLiteral("Unique"), s, "UFLD1UNIQUE", 1, 0);
         auto *bar = new QHBoxLayout;
-        btnTranSave = button(page, "btnTranSave", QStringLiteral("Save"), [this] {
-            commitEditors(pages->widget(0));
+        btnTranSave = GuardedButton(page, "btnTranSave", QStringLiteral("Save"), [this] {
+            CommitEditors(pages->widget(0));
             data.SaveTranCtrl();
         });
-        btnTranUndo = button(page, "btnTranUndo", QStringLiteral("Undo"), [this] { data.UndoTranCtrl(); });
-        btnStartup = button(page, "btnStartup", QStringLiteral("Set as Startup"),
-                            [this] { data.SetAsStartup(CurrentProgCode); });
+        btnTranUndo =
+            GuardedButton(page, "btnTranUndo", QStringLiteral("Undo"), [this] { data.UndoTranCtrl(); });
+        btnStartup = GuardedButton(page, "btnStartup", QStringLiteral("Set as Startup"),
+                                   [this] { data.SetAsStartup(CurrentProgCode); });
         for (QPushButton *b : {btnTranSave, btnTranUndo, btnStartup}) bar->addWidget(b);
         form->addRow(bar);
         auto *filter = new QGroupBox(QStringLiteral("Account code filter"), page);
         auto *fv = new QVBoxLayout(filter);
         auto *sides = new QHBoxLayout;
-        btnHeader = button(filter, "btnHeader", QStringLiteral("Header"),
-                           [this] { data.ShowCodeFilter(QStringLiteral("H")); });
-        btnDetail = button(filter, "btnDetail", QStringLiteral("Detail"),
-                           [this] { data.ShowCodeFilter(QStringLiteral("D")); });
+        btnHeader = GuardedButton(filter, "btnHeader", QStringLiteral("Header"),
+                                  [this] { data.ShowCodeFilter(QStringLiteral("H")); });
+        btnDetail = GuardedButton(filter, "btnDetail", QStringLiteral("Detail"),
+                                  [this] { data.ShowCodeFilter(QStringLiteral("D")); });
         sides->addWidget(btnHeader);
         sides->addWidget(btnDetail);
         fv->addLayout(sides);
@@ -181,18 +169,19 @@ TSetupForm::TSetupForm(QWidget *parent) : QWidget(parent) {
         fv->addWidget(new QLabel(QStringLiteral("Available Account Groups"), filter));
         fv->addWidget(grdAvailable);
         auto *fb = new QHBoxLayout;
-        btnAddFilter = button(filter, "btnAddFilter", QStringLiteral("Add"), [this] {
+        btnAddFilter = GuardedButton(filter, "btnAddFilter", QStringLiteral("Add"), [this] {
             data.AddCodeFilter(selectedCodes(grdAvailable, data.AcLevel3.cds, "L3_CODE", false));
         });
-        btnDeleteFilter = button(filter, "btnDeleteFilter", QStringLiteral("Delete"), [this] {
+        btnDeleteFilter = GuardedButton(filter, "btnDeleteFilter", QStringLiteral("Delete"), [this] {
             data.DeleteCodeFilter(selectedCodes(grdSelected, data.CodeFilter.cds, "AC_CODE", false));
         });
-        btnAddAllFilter = button(filter, "btnAddAllFilter", QStringLiteral("Add All"), [this] {
+        btnAddAllFilter = GuardedButton(filter, "btnAddAllFilter", QStringLiteral("Add All"), [this] {
             data.AddCodeFilter(selectedCodes(grdAvailable, data.AcLevel3.cds, "L3_CODE", true));
         });
-        btnDeleteAllFilter = button(filter, "btnDeleteAllFilter", QStringLiteral("Delete All"), [this] {
-            data.DeleteCodeFilter(selectedCodes(grdSelected, data.CodeFilter.cds, "AC_CODE", true));
-        });
+        btnDeleteAllFilter =
+            GuardedButton(filter, "btnDeleteAllFilter", QStringLiteral("Delete All"), [this] {
+                data.DeleteCodeFilter(selectedCodes(grdSelected, data.CodeFilter.cds, "AC_CODE", true));
+            });
         for (QPushButton *b : {btnAddFilter, btnDeleteFilter, btnAddAllFilter, btnDeleteAllFilter})
             fb->addWidget(b);
         fv->addLayout(fb);
@@ -238,11 +227,11 @@ TSetupForm::TSetupForm(QWidget *parent) : QWidget(parent) {
                "L3_CODE", "L3_NAME;L3_CODE");
         v->addWidget(group);
         auto *bar = new QHBoxLayout;
-        btnDefAcSave = button(page, "btnDefAcSave", QStringLiteral("Save"), [this] {
-            commitEditors(pages->widget(1));
+        btnDefAcSave = GuardedButton(page, "btnDefAcSave", QStringLiteral("Save"), [this] {
+            CommitEditors(pages->widget(1));
             data.SaveDefAc();
         });
-        btnDefAcCancel = button(page, "btnDefAcCancel", QStringLiteral("Cancel"), [this] {
+        btnDefAcCancel = GuardedButton(page, "btnDefAcCancel", QStringLiteral("Cancel"), [this] {
             if (data.DefAc.cds.IsEditing())
                 data.DefAc.cds.Cancel();
             data.DefAc.cds.CancelUpdates();
@@ -266,7 +255,7 @@ TSetupForm::TSetupForm(QWidget *parent) : QWidget(parent) {
         grdTranNo->columnsChanged();
         v->addWidget(grdTranNo, 1);
         auto *bar = new QHBoxLayout;
-        btnTranNoEdit = button(page, "btnTranNoEdit", QStringLiteral("Edit"), [this] {
+        btnTranNoEdit = GuardedButton(page, "btnTranNoEdit", QStringLiteral("Edit"), [this] {
             data.TranNo.cds.Refresh();
             grdTranNo->setEditable(true);
             btnTranNoEdit->setEnabled(false);
@@ -279,11 +268,11 @@ TSetupForm::TSetupForm(QWidget *parent) : QWidget(parent) {
             btnTranNoSave->setEnabled(false);
             btnTranNoUndo->setEnabled(false);
         };
-        btnTranNoSave = button(page, "btnTranNoSave", QStringLiteral("Save"), [this, readOnlyAgain] {
+        btnTranNoSave = GuardedButton(page, "btnTranNoSave", QStringLiteral("Save"), [this, readOnlyAgain] {
             data.SaveTranNo();
             readOnlyAgain();
         });
-        btnTranNoUndo = button(page, "btnTranNoUndo", QStringLiteral("Undo"), [this, readOnlyAgain] {
+        btnTranNoUndo = GuardedButton(page, "btnTranNoUndo", QStringLiteral("Undo"), [this, readOnlyAgain] {
             data.UndoTranNo();
             readOnlyAgain();
         });
@@ -317,18 +306,19 @@ TSetupForm::TSetupForm(QWidget *parent) : QWidget(parent) {
         grids->addWidget(grdPeriods);
         v->addLayout(grids, 1);
         auto *bar = new QHBoxLayout;
-        btnLockAll = button(page, "btnLockAll", QStringLiteral("Lock All"), [this] { data.LockAll(true); });
-        btnUnlockAll =
-            button(page, "btnUnlockAll", QStringLiteral("Un Lock All"), [this] { data.LockAll(false); });
-        btnExtend =
-            button(page, "btnExtend", QStringLiteral("Extend Period"), [this] { ExtendPeriodClick(); });
-        btnPeriodSave = button(page, "btnPeriodSave", QStringLiteral("&Save"), [this] {
+        btnLockAll =
+            GuardedButton(page, "btnLockAll", QStringLiteral("Lock All"), [this] { data.LockAll(true); });
+        btnUnlockAll = GuardedButton(page, "btnUnlockAll", QStringLiteral("Un Lock All"),
+                                     [this] { data.LockAll(false); });
+        btnExtend = GuardedButton(page, "btnExtend", QStringLiteral("Extend Period"),
+                                  [this] { ExtendPeriodClick(); });
+        btnPeriodSave = GuardedButton(page, "btnPeriodSave", QStringLiteral("&Save"), [this] {
             data.SavePeriods();
             if (dmAccounts)
                 ReopenDataSet(dmAccounts->cdsFinYrL);
         });
-        btnPeriodCancel =
-            button(page, "btnPeriodCancel", QStringLiteral("Cancel"), [this] { data.CancelPeriods(); });
+        btnPeriodCancel = GuardedButton(page, "btnPeriodCancel", QStringLiteral("Cancel"),
+                                        [this] { data.CancelPeriods(); });
         for (QPushButton *b : {btnLockAll, btnUnlockAll, btnExtend, btnPeriodSave, btnPeriodCancel})
             bar->addWidget(b);
         bar->addStretch(1);
@@ -345,9 +335,9 @@ TSetupForm::TSetupForm(QWidget *parent) : QWidget(parent) {
             {{"PKGCODE", "Module"}, {"FORMDESCRIPTION", "Description"}, {"MENUGROUP", "Group Name"}}, true);
         v->addWidget(grdMenu, 1);
         auto *bar = new QHBoxLayout;
-        btnUp = button(page, "btnUp", QStringLiteral("Up"), [this] { data.MoveMenuItem(-1); });
-        btnDown = button(page, "btnDown", QStringLiteral("Down"), [this] { data.MoveMenuItem(1); });
-        btnNewGroup = button(page, "btnNewGroup", QStringLiteral("New Group"), [this] {
+        btnUp = GuardedButton(page, "btnUp", QStringLiteral("Up"), [this] { data.MoveMenuItem(-1); });
+        btnDown = GuardedButton(page, "btnDown", QStringLiteral("Down"), [this] { data.MoveMenuItem(1); });
+        btnNewGroup = GuardedButton(page, "btnNewGroup", QStringLiteral("New Group"), [this] {
             const QString name = AskGroupName ? AskGroupName() : QString();
             data.NewMenuGroup(name);
         });
@@ -365,7 +355,8 @@ TSetupForm::TSetupForm(QWidget *parent) : QWidget(parent) {
                        false);
         grdKeys->setEditable(true);
         v->addWidget(grdKeys, 1);
-        btnKeysApply = button(page, "btnKeysApply", QStringLiteral("Apply"), [this] { data.ApplyKeys(); });
+        btnKeysApply =
+            GuardedButton(page, "btnKeysApply", QStringLiteral("Apply"), [this] { data.ApplyKeys(); });
         v->addWidget(btnKeysApply);
         pages->addTab(page, QStringLiteral("Keys"));
     }
@@ -445,8 +436,8 @@ TSetupForm::TSetupForm(QWidget *parent) : QWidget(parent) {
         v->addWidget(cloud);
         auto *bar = new QHBoxLayout;
         btnCompanySave =
-            button(page, "btnCompanySave", QStringLiteral("Save"), [this] { SaveCompanyClick(); });
-        btnCompanyUndo = button(page, "btnCompanyUndo", QStringLiteral("Undo"), [this] {
+            GuardedButton(page, "btnCompanySave", QStringLiteral("Save"), [this] { SaveCompanyClick(); });
+        btnCompanyUndo = GuardedButton(page, "btnCompanyUndo", QStringLiteral("Undo"), [this] {
             data.UndoCompany();
             edtCloudSecret->setText(data.CloudSecretShown());
         });
@@ -502,7 +493,7 @@ TSetupForm::TSetupForm(QWidget *parent) : QWidget(parent) {
         textEdit(folders, fl, QStringLiteral("Reports Template Folder"), c, "REPORTS_FOLDER");
         edtDefaultFolder = new QLineEdit(folders);
         edtDefaultFolder->setObjectName(QStringLiteral("edtDefaultFolder"));
-        auto *choose = button(folders, "btnChooseFolder", QStringLiteral("..."), [this] {
+        auto *choose = GuardedButton(folders, "btnChooseFolder", QStringLiteral("..."), [this] {
             const QString folder =
                 QFileDialog::getExistingDirectory(this, QString(), edtDefaultFolder->text());
             if (!folder.isEmpty()) {
@@ -523,8 +514,9 @@ TSetupForm::TSetupForm(QWidget *parent) : QWidget(parent) {
         }
         v->addWidget(folders);
         auto *bar = new QHBoxLayout;
-        btnReportSave = button(page, "btnReportSave", QStringLiteral("Save"), [this] { SaveCompanyClick(); });
-        btnReportUndo = button(page, "btnReportUndo", QStringLiteral("Undo"), [this] {
+        btnReportSave =
+            GuardedButton(page, "btnReportSave", QStringLiteral("Save"), [this] { SaveCompanyClick(); });
+        btnReportUndo = GuardedButton(page, "btnReportUndo", QStringLiteral("Undo"), [this] {
             data.UndoCompany();
             edtDefaultFolder->setText(UserDocumentsFolder);
         });
@@ -536,7 +528,7 @@ TSetupForm::TSetupForm(QWidget *parent) : QWidget(parent) {
         pages->addTab(page, QStringLiteral("Report Settings"));
     }
 
-    btnClose = button(this, "btnClose", QStringLiteral("&Close"), [this] { close(); });
+    btnClose = GuardedButton(this, "btnClose", QStringLiteral("&Close"), [this] { close(); });
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
     bottom->addWidget(btnClose);
@@ -636,8 +628,8 @@ void TSetupForm::UpdateButtons() {
 }
 
 void TSetupForm::SaveCompanyClick() {
-    commitEditors(pages->widget(6));
-    commitEditors(pages->widget(7));
+    CommitEditors(pages->widget(6));
+    CommitEditors(pages->widget(7));
     data.SaveCompany(edtCloudSecret->text());
     edtCloudSecret->setText(data.CloudSecretShown());
     RefreshCompanyOptions();
@@ -755,7 +747,7 @@ void TEditCompanyForm::ChangeLogoClick() {
 }
 
 void TEditCompanyForm::btnSaveClick() {
-    commitEditors(this);
+    CommitEditors(this);
     DataSet &c = LoginDataMod->cdsCompany;
     const QString code = c.FieldByName(QStringLiteral("COMPANY_CODE")).AsString();
     const QString name = c.FieldByName(QStringLiteral("COMPANY_NAME")).AsString();

@@ -32,7 +32,7 @@ TEST_F(Console, RefusesAUserWhoIsNotAnAdministrator) {
     EXPECT_THROW(TSysQueryData(), UMAccessError);
     // An administrator whose sign-in did not check his password is refused as well.
     CurrentUserID = QStringLiteral("ADMIN");
-    CurrentSession().User.PasswordChecked = false;
+    SignInPasswordChecked = false;
     EXPECT_THROW(TSysQueryData(), UMAccessError);
 }
 

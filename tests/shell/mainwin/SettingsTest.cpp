@@ -7,8 +7,9 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/LoginDat.h"
-#include "shell/Session.h"
+#include "shell/SessionOptions.h"
 #include "shell/core/Secrets.h"
+#include "shell/core/StoredSecrets.h"
 
 #include <QApplication>
 #include <QLineEdit>

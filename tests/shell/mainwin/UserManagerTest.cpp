@@ -9,6 +9,7 @@
 #include "platform/ui/Ribbon.h"
 #include "shell/UserManager.h"
 #include "shell/core/Secrets.h"
+#include "shell/core/StoredSecrets.h"
 
 #include <QApplication>
 #include <QListWidget>
