@@ -660,6 +660,7 @@ DbConnectParams TCompanyForm::newDbParams() const {
     DbConnectParams p;
     p.database = strNewDB;
     p.pageSize = 16384;
+    p.pageBuffers = DatabasePageBuffers;
     SetConnectionCredentials(p);
     return p;
 }

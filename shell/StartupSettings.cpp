@@ -115,6 +115,9 @@ bool readSettingsKeys(IniFile &ini, const StartupContext &c) {
     MakerWebUrl = ini.readString(kSection, QStringLiteral("WEB_URL"));
     DatabaseCredentials.user = ini.readString(kSection, QStringLiteral("DB_USER"), QStringLiteral("SYSDBA"));
     DatabaseCredentials.passwordFile = ini.readString(kSection, QStringLiteral("DB_PASSWORD_FILE"));
+    bool cacheOk = false;
+    const int cache = ini.readString(kSection, QStringLiteral("DB_PAGE_BUFFERS")).toInt(&cacheOk);
+    DatabasePageBuffers = cacheOk && cache >= 0 ? cache : DbConnectParams::kDefaultPageBuffers;
 
     bool changed = false;
     if (SettingsVersion != c.runningVersion) {

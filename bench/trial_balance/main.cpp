@@ -1,125 +1,702 @@
-// Trial balance over a ledger of 1,000,000 voucher lines: 500,000 two-line journals over one year and
-// 200 expense accounts (their lines balance), plus 1,000 receipts with a header side. Measured against a
-// bare SELECT ... GROUP BY of the same per-account debit and credit sums, on the same database in the
-// same run (best of three each). The ledger is loaded by EXECUTE BLOCK with the ledger triggers switched
-// off (the trial balance of one year reads no ACBALANCE movements). Ends with "ratio: <program/baseline>".
+// The balance core's reports against the best plain SQL for the same figures, at growing ledger sizes.
+//
+// Workload, for each size N (default 100,000 and 1,000,000 voucher lines, --lines a,b,...): one company
+// database made as the new-company wizard makes it (the carried scripts, 16 KB pages, forced writes on
+// once the scripts ran, the program's page cache) holding one year of postings over 200 accounts: sales
+// invoices (customer header, sales and tax lines, some with a header discount), receipts (bank header,
+// customer line, some with a cheque), journals (two expense lines) and payments (bank header, two
+// expense lines, some with a header discount); one voucher in twenty in dollars at 2.5, one in 199
+// cancelled, one in ten back-dated by up to 29 days; 1.75 lines per voucher. The postings are loaded by
+// EXECUTE BLOCK with the ledger triggers off; the balances and open items the triggers keep are then
+// written from the same rows (PROC_ACBALANCE_ADD per account, UNALLOC as the triggers fill it).
+//
+// Figures, each the best of --rounds runs, the program and its baseline alternating in pairs:
+//   - trial balance of the year: BuildTrialBalance against one plain statement summing each account's
+//     debits and credits (lines, header sides and header discounts), with the chart and the carried
+//     balances read beside it; the two compared account by account;
+//   - the same postings written as a journal file and totalled by `ledger -f <file> balance` (the Debian
+//     package ledger; skipped with a note when it is missing), its per-account totals compared with the
+//     program's closing balances;
+//   - the ledger of one customer for the year: BuildLedgerPortrait against the plain query of the same
+//     rows (sorted by the server) and its opening;
+//   - the balance list of the receivables as on the year end: PROC_BALANCELIST as the statement screen
+//     reads it, against the faster of two plain statements (a scan of the year's postings hashed against
+//     the accounts of the type, or the accounts' rows through their indexes).
+// Then the cost per line of the program's trial balance at the largest size over the smallest. Ends with
+// "ratio: <program / baseline>" of the trial balance at the largest size. --keep DIR keeps the databases
+// (and journal files) there for isql.
 #include "platform/db/Database.h"
 #include "platform/db/Script.h"
+#include "reports/finance/LedgerData.h"
 #include "reports/finance/TrialBalanceData.h"
 #include "schema/SchemaScripts.h"
+#include "shell/NumberFormats.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextStream>
 #include <QUuid>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <map>
+
+namespace {
+
+const QString kCustomer = QStringLiteral("12010005");
+const QDate kStart(2026, 1, 1), kEnd(2026, 12, 31);
+
+struct Timing {
+    double wall = 1e9, cpu = 1e9;
+};
+
+double threadCpu() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+void timeInto(Timing &t, const std::function<void()> &f) {
+    QElapsedTimer w;
+    const double c0 = threadCpu();
+    w.start();
+    f();
+    t.wall = std::min(t.wall, double(w.nsecsElapsed()) / 1e9);
+    t.cpu = std::min(t.cpu, threadCpu() - c0);
+}
+
+// Program and baseline alternate, the order flipping each round, so both see the same cache and load.
+void pairs(int rounds, Timing &program, Timing &baseline, const std::function<void()> &p,
+           const std::function<void()> &b) {
+    for (int r = 0; r < rounds; ++r) {
+        if (r % 2 == 0) {
+            timeInto(program, p);
+            timeInto(baseline, b);
+        } else {
+            timeInto(baseline, b);
+            timeInto(program, p);
+        }
+    }
+}
+
+void printPair(const char *what, const Timing &p, const Timing &b) {
+    std::printf("  %-28s program %7.3f s (cpu %6.3f)  baseline %7.3f s (cpu %6.3f)  ratio %.2f\n", what,
+                p.wall, p.cpu, b.wall, b.cpu, p.wall / b.wall);
+}
+
+QString voucherBlock(int from, int to, int vouchers) {
+    return QStringLiteral(
+               "EXECUTE BLOCK AS "
+               "DECLARE I INTEGER = %1; DECLARE N INTEGER; DECLARE K INTEGER; DECLARE DAYN BIGINT; "
+               "DECLARE D TIMESTAMP; DECLARE R DOUBLE PRECISION; DECLARE CUR VARCHAR(4); DECLARE ST "
+               "VARCHAR(1); "
+               "DECLARE A DOUBLE PRECISION; DECLARE B DOUBLE PRECISION; DECLARE T DOUBLE PRECISION; "
+               "DECLARE DSC DOUBLE PRECISION; DECLARE CU VARCHAR(8); DECLARE E1 VARCHAR(8); DECLARE E2 "
+               "VARCHAR(8); "
+               "BEGIN WHILE (I < %2) DO BEGIN "
+               "N = I + 1; K = MOD(I, 8); "
+               "DAYN = (CAST(I AS BIGINT) * 365) / %3; "
+               "IF (MOD(I, 10) = 7) THEN DAYN = MAXVALUE(DAYN - MOD(I, 30), 0); "
+               "D = DATEADD(DAYN DAY TO TIMESTAMP '2026-01-01 00:00'); "
+               "R = IIF(MOD(I, 20) = 3, 2.5, 1); CUR = IIF(MOD(I, 20) = 3, 'USD', 'AED'); "
+               "ST = IIF(MOD(I, 199) = 5, 'C', 'A'); "
+               "A = (MOD(I * 37, 99991) + 1) / 100.00; B = (MOD(I * 53, 49999) + 1) / 100.00; "
+               "CU = '1201' || LPAD(MOD((I / 8) * 7 + K, 100) + 1, 4, '0'); "
+               "E1 = '5201' || LPAD(MOD(I * 11, 96) + 1, 4, '0'); "
+               "E2 = '5201' || LPAD(MOD(I * 13 + 5, 96) + 1, 4, '0'); "
+               "IF (K <= 2) THEN BEGIN "
+               " T = ROUND(A * 0.05, 2); DSC = IIF(K = 2 AND A > 10, 1.5, 0); "
+               " INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO, VOUCHER_DATE, AC_CODE, "
+               "  CURRENCY_CODE, CONV_RATE, AMOUNT, FC_AMOUNT, DR_CR, DISC_AMOUNT, DISC_FC_AMOUNT, "
+               "TRAN_STATUS, "
+               "  MODULECODE, NARRATION) VALUES (1, :N, 1, :N, :D, :CU, :CUR, :R, (:A + :T) * :R, :A + :T, "
+               "'D', "
+               "  :DSC * :R, :DSC, :ST, 'A', 'SALES ' || :N); "
+               " INSERT INTO TRANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, TRAN_TYPE_ID, AC_CODE, AMOUNT, "
+               "FC_AMOUNT, "
+               "  DR_CR) VALUES (1, :N, 1, 0, '41010001', :A * :R, :A, 'C'); "
+               " INSERT INTO TRANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, TRAN_TYPE_ID, AC_CODE, AMOUNT, "
+               "FC_AMOUNT, "
+               "  DR_CR) VALUES (1, :N, 2, 99, '21040001', :T * :R, :T, 'C'); "
+               "END ELSE IF (K <= 4) THEN BEGIN "
+               " INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO, VOUCHER_DATE, AC_CODE, "
+               "  CURRENCY_CODE, CONV_RATE, AMOUNT, FC_AMOUNT, DR_CR, TRAN_STATUS, MODULECODE, NARRATION) "
+               "  VALUES (3, :N, 1, :N, :D, '12030003', :CUR, :R, :A * :R, :A, 'D', :ST, 'A', 'RECEIPT ' || "
+               ":N); "
+               " INSERT INTO TRANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, TRAN_TYPE_ID, AC_CODE, AMOUNT, "
+               "FC_AMOUNT, "
+               "  DR_CR, CHEQUE_NO, CHEQUE_DATE, BANK) VALUES (3, :N, 1, 0, :CU, :A * :R, :A, 'C', "
+               "  IIF(:K = 3, 'CH' || :N, NULL), IIF(:K = 3, :D, NULL), IIF(:K = 3, 'BANK', NULL)); "
+               "END ELSE IF (K = 5) THEN BEGIN "
+               " INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO, VOUCHER_DATE, "
+               "CURRENCY_CODE, "
+               "  CONV_RATE, AMOUNT, FC_AMOUNT, DR_CR, TRAN_STATUS, MODULECODE, NARRATION) "
+               "  VALUES (5, :N, 1, :N, :D, :CUR, :R, 0, 0, 'D', :ST, 'A', 'JOURNAL ' || :N); "
+               " INSERT INTO TRANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, TRAN_TYPE_ID, AC_CODE, AMOUNT, "
+               "FC_AMOUNT, "
+               "  DR_CR) VALUES (5, :N, 1, 0, :E1, :A * :R, :A, 'D'); "
+               " INSERT INTO TRANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, TRAN_TYPE_ID, AC_CODE, AMOUNT, "
+               "FC_AMOUNT, "
+               "  DR_CR) VALUES (5, :N, 2, 0, :E2, :A * :R, :A, 'C'); "
+               "END ELSE BEGIN "
+               " DSC = IIF(K = 7 AND A + B > 10, 0.75, 0); "
+               " INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO, VOUCHER_DATE, AC_CODE, "
+               "  CURRENCY_CODE, CONV_RATE, AMOUNT, FC_AMOUNT, DR_CR, DISC_AMOUNT, DISC_FC_AMOUNT, "
+               "TRAN_STATUS, "
+               "  MODULECODE, NARRATION) VALUES (4, :N, 1, :N, :D, '12030003', :CUR, :R, (:A + :B) * :R, "
+               "  :A + :B, 'C', :DSC * :R, :DSC, :ST, 'A', 'PAYMENT ' || :N); "
+               " INSERT INTO TRANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, TRAN_TYPE_ID, AC_CODE, AMOUNT, "
+               "FC_AMOUNT, "
+               "  DR_CR) VALUES (4, :N, 1, 0, :E1, :A * :R, :A, 'D'); "
+               " INSERT INTO TRANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, TRAN_TYPE_ID, AC_CODE, AMOUNT, "
+               "FC_AMOUNT, "
+               "  DR_CR) VALUES (4, :N, 2, 0, :E2, :B * :R, :B, 'D'); "
+               "END I = I + 1; END END")
+        .arg(from)
+        .arg(to)
+        .arg(vouchers);
+}
+
+// A company database of `lines` voucher lines, made and then reopened as the program opens it.
+void buildCompany(const QString &path, int lines) {
+    DbConnectParams params;
+    params.database = path;
+    params.pageSize = 16384;
+    params.forcedWrites = 0;  // the wizard runs the scripts without them and switches them on after
+    DbConnection db;
+    db.create(params);
+    DbScriptRunner runner(db);
+    for (const QString &name : schemaScriptNames()) runner.run(schemaScriptText(name));
+    db.executeImmediate(QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
+        "INSERT INTO FINYEAR (FIN_YR_CODE, START_MONTH, START_YEAR, END_MONTH, END_YEAR, PERIODS, STATUS) "
+        "VALUES (1, 1, 2026, 12, 2026, 12, 'O'); "
+        "WHILE (I < 12) DO BEGIN INSERT INTO PERIODS (FIN_YR_CODE, PERIOD, START_DATE, END_DATE, CLOSED) "
+        "VALUES (1, :I + 1, DATEADD(:I MONTH TO DATE '2026-01-01'), "
+        "DATEADD(-1 DAY TO DATEADD(:I + 1 MONTH TO DATE '2026-01-01')), 0); I = I + 1; END "
+        "I = 1; WHILE (I <= 100) DO BEGIN "
+        "UPDATE OR INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, "
+        "ACTIVEACC) "
+        "VALUES ('1201' || LPAD(:I, 4, '0'), 'CUSTOMER ' || :I, '1201', 'Y', 'N', 1) MATCHING (AC_CODE); "
+        "I = I + 1; END "
+        "I = 1; WHILE (I <= 96) DO BEGIN "
+        "UPDATE OR INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, "
+        "ACTIVEACC) "
+        "VALUES ('5201' || LPAD(:I, 4, '0'), 'EXPENSE ' || :I, '5201', 'N', 'N', 1) MATCHING (AC_CODE); "
+        "I = I + 1; END END"));
+    for (const char *t : {"TRIG_TRANHEAD_INSERT", "TRIG_TRANDET_INSERT"})
+        db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 INACTIVE").arg(QString::fromLatin1(t)));
+    const int vouchers = int(qint64(lines) * 4 / 7);
+    const int chunk = 50000;
+    for (int from = 0; from < vouchers; from += chunk)
+        db.executeImmediate(voucherBlock(from, std::min(vouchers, from + chunk), vouchers));
+    // What the triggers keep: the balances through the schema's own procedure, one call per account and
+    // year, and an open item for every entry on a bill-allocated account.
+    db.executeImmediate(
+        QStringLiteral("EXECUTE BLOCK AS DECLARE Y INTEGER; DECLARE AC VARCHAR(8); DECLARE C SMALLINT; "
+                       "DECLARE V DOUBLE PRECISION; BEGIN "
+                       "FOR SELECT FIN_YR_CODE, AC_CODE, IIF(TRAN_CODE = 0, 0, 1), SUM(V) FROM ("
+                       " SELECT H.FIN_YR_CODE, H.AC_CODE, H.TRAN_CODE, IIF(H.DR_CR = 'D', 1, -1) * "
+                       "  (COALESCE(H.AMOUNT, 0) - COALESCE(H.DISC_AMOUNT, 0)) V FROM TRANHEAD H "
+                       "  WHERE H.TRAN_STATUS IS DISTINCT FROM 'C' AND H.AC_CODE IS NOT NULL "
+                       " UNION ALL SELECT H.FIN_YR_CODE, D.AC_CODE, D.TRAN_CODE, IIF(D.DR_CR = 'D', 1, -1) * "
+                       "  (COALESCE(D.AMOUNT, 0) - COALESCE(D.DISC_AMOUNT, 0)) FROM TRANDET D "
+                       "  JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
+                       "  WHERE H.TRAN_STATUS IS DISTINCT FROM 'C' AND D.AC_CODE IS NOT NULL) "
+                       "GROUP BY 1, 2, 3 INTO :Y, :AC, :C, :V DO EXECUTE PROCEDURE PROC_ACBALANCE_ADD(:Y, "
+                       ":AC, :C, :V); END"));
+    db.executeImmediate(QStringLiteral(
+        "INSERT INTO UNALLOC (TRAN_CODE, TRAN_NO, SERIAL_NO, AC_CODE, AMOUNT, FC_AMOUNT, DR_CR, BAL_AMOUNT, "
+        "BAL_FC_AMOUNT, BAL_DR_CR, ALLOC_TAG, TRAN_DATE) "
+        "SELECT H.TRAN_CODE, H.TRAN_NO, 1000 - H.TRAN_CODE, H.AC_CODE, H.AMOUNT - COALESCE(H.DISC_AMOUNT, "
+        "0), "
+        "H.FC_AMOUNT - COALESCE(H.DISC_FC_AMOUNT, 0), H.DR_CR, H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0), "
+        "H.FC_AMOUNT - COALESCE(H.DISC_FC_AMOUNT, 0), H.DR_CR, 'N', H.VOUCHER_DATE FROM TRANHEAD H "
+        "JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE AND M.BILL_ALLOCATION = 'Y'"));
+    db.executeImmediate(QStringLiteral(
+        "INSERT INTO UNALLOC (TRAN_CODE, TRAN_NO, SERIAL_NO, AC_CODE, AMOUNT, FC_AMOUNT, DR_CR, BAL_AMOUNT, "
+        "BAL_FC_AMOUNT, BAL_DR_CR, ALLOC_TAG, TRAN_DATE) "
+        "SELECT D.TRAN_CODE, D.TRAN_NO, D.SERIAL_NO, D.AC_CODE, D.AMOUNT, D.FC_AMOUNT, D.DR_CR, D.AMOUNT, "
+        "D.FC_AMOUNT, D.DR_CR, 'N', H.VOUCHER_DATE FROM TRANDET D "
+        "JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
+        "JOIN ACMASTER M ON M.AC_CODE = D.AC_CODE AND M.BILL_ALLOCATION = 'Y'"));
+    for (const char *t : {"TRIG_TRANHEAD_INSERT", "TRIG_TRANDET_INSERT"})
+        db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(QString::fromLatin1(t)));
+    db.close();
+    params.forcedWrites = 1;
+    db.open(params);  // forced writes back on, as the wizard leaves them
+    db.close();
+}
+
+// ---- baselines: plain SQL, written as a DBA would for the same figures
+
+struct BareTrialBalance {
+    QStringList chart;               // every account of the chart, in report order
+    QHash<QString, double> opening;  // carried into the year
+    QHash<QString, DebitCredit> moves;
+};
+
+BareTrialBalance bareTrialBalance(DbConnection &db, const DefaultAccounts &defaults) {
+    DbTransaction tr(db, {DbIsolation::Snapshot, true});
+    BareTrialBalance out;
+    {
+        DbStatement st(tr, QStringLiteral("SELECT M.AC_CODE FROM ACMASTER M "
+                                          "JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
+                                          "JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE "
+                                          "JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE "
+                                          "ORDER BY G1.L1_CODE, G2.L2_CODE, G3.L3_CODE, M.AC_CODE"));
+        st.execute();
+        while (st.next()) out.chart.append(st.value(0).toString());
+    }
+    {
+        // The first year: nothing carried from earlier years, the year's own opening entries.
+        DbStatement st(tr,
+                       QStringLiteral("SELECT AC_CODE, SUM(OP_AMOUNT) FROM ACBALANCE WHERE FIN_YR_CODE = 1 "
+                                      "GROUP BY AC_CODE"));
+        st.execute();
+        while (st.next()) out.opening[st.value(0).toString()] += st.value(1).toDouble();
+    }
+    DbStatement st(
+        tr, QStringLiteral(
+                "SELECT E.AC_CODE, SUM(E.DR), SUM(E.CR) FROM ("
+                " SELECT D.AC_CODE AS AC_CODE, IIF(D.DR_CR = 'D', (COALESCE(D.FC_AMOUNT, 0) - "
+                "COALESCE(D.DISC_FC_AMOUNT, 0)) * "
+                "  H.CONV_RATE, 0) AS DR, IIF(D.DR_CR = 'D', 0, (COALESCE(D.FC_AMOUNT, 0) - "
+                "  COALESCE(D.DISC_FC_AMOUNT, 0)) * H.CONV_RATE) AS CR "
+                " FROM TRANHEAD H JOIN TRANDET D ON D.TRAN_CODE = H.TRAN_CODE AND D.TRAN_NO = H.TRAN_NO "
+                " WHERE H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T AND H.TRAN_CODE <> 0 "
+                "  AND H.TRAN_STATUS IS DISTINCT FROM 'C' "
+                " PLAN JOIN (H INDEX (TRANHEAD_VDATE), D INDEX (TRANDETPRIMARYKEY)) "
+                " UNION ALL "
+                " SELECT H.AC_CODE, IIF(H.DR_CR = 'D', (COALESCE(H.FC_AMOUNT, 0) - "
+                "COALESCE(H.DISC_FC_AMOUNT, 0)) * "
+                "  H.CONV_RATE, 0), IIF(H.DR_CR = 'D', 0, (COALESCE(H.FC_AMOUNT, 0) - "
+                "COALESCE(H.DISC_FC_AMOUNT, 0)) "
+                "  * H.CONV_RATE) FROM TRANHEAD H "
+                " WHERE H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T AND H.TRAN_CODE NOT IN (0, 5, 7) "
+                "  AND H.TRAN_STATUS IS DISTINCT FROM 'C' "
+                " PLAN (H INDEX (TRANHEAD_VDATE)) "
+                " UNION ALL "
+                " SELECT IIF(H.DR_CR = 'D', CAST(:SDISC AS VARCHAR(8)), CAST(:PDISC AS VARCHAR(8))), "
+                "  IIF(H.DR_CR = 'D', H.DISC_FC_AMOUNT * H.CONV_RATE, 0), "
+                "  IIF(H.DR_CR = 'D', 0, H.DISC_FC_AMOUNT * H.CONV_RATE) FROM TRANHEAD H "
+                " WHERE H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T AND H.TRAN_CODE <> 0 "
+                "  AND H.TRAN_STATUS IS DISTINCT FROM 'C' AND H.DISC_FC_AMOUNT <> 0 "
+                " PLAN (H INDEX (TRANHEAD_VDATE))"
+                ") E GROUP BY E.AC_CODE"));
+    st.setParam(QStringLiteral("F"), QDateTime(kStart, QTime(0, 0)));
+    st.setParam(QStringLiteral("T"), QDateTime(kEnd.addDays(1), QTime(0, 0)));
+    st.setParam(QStringLiteral("SDISC"), defaults.salesDiscAcCode);
+    st.setParam(QStringLiteral("PDISC"), defaults.purchDiscAcCode);
+    st.execute();
+    while (st.next()) {
+        DebitCredit &dc = out.moves[st.value(0).toString()];
+        dc.debit += st.value(1).toDouble();
+        dc.credit += st.value(2).toDouble();
+    }
+    return out;
+}
+
+struct BareLedgerRow {
+    QDate date;
+    int code = 0, serial = 0;
+    qint64 no = 0, voucher = 0;
+    QString abbrev, ref, narration, cheque;
+    double debit = 0, credit = 0, balance = 0;
+};
+
+QList<BareLedgerRow> bareLedger(DbConnection &db, const QString &ac) {
+    DbTransaction tr(db, {DbIsolation::Snapshot, true});
+    double balance = 0;
+    {
+        DbStatement op(tr, QStringLiteral("SELECT SUM(IIF(FIN_YR_CODE < 1, COALESCE(OP_AMOUNT, 0) + "
+                                          "COALESCE(CUR_AMOUNT, 0), COALESCE(OP_AMOUNT, 0))) FROM ACBALANCE "
+                                          "WHERE AC_CODE = :AC AND FIN_YR_CODE <= 1"));
+        op.setParam(QStringLiteral("AC"), ac);
+        op.execute();
+        if (op.next())
+            balance = op.value(0).toDouble();
+    }
+    DbStatement st(
+        tr,
+        QStringLiteral(
+            "SELECT E.VOUCHER_DATE, E.TRAN_CODE, E.TRAN_NO, E.SERIAL_NO, E.VOUCHER_NO, C.TRAN_ABBREV, "
+            "E.REF_DOC_NO, "
+            "E.NARRATION, E.NET, F.CHEQUE_NO, F.CHEQUE_DATE, F.BANK FROM ("
+            " SELECT CAST(H.VOUCHER_DATE AS DATE) AS VOUCHER_DATE, H.TRAN_CODE, H.TRAN_NO, H.TRAN_CODE AS "
+            "SERIAL_NO, "
+            "  H.VOUCHER_NO, H.REF_DOC_NO, H.NARRATION, (COALESCE(H.FC_AMOUNT, 0) - "
+            "  COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE * IIF(H.DR_CR = 'D', 1, -1) AS NET "
+            " FROM TRANHEAD H WHERE H.AC_CODE = :AC AND H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T "
+            "  AND H.TRAN_CODE NOT IN (0, 5, 7) AND H.TRAN_STATUS IS DISTINCT FROM 'C' "
+            " PLAN (H INDEX (TRANHEAD_ACCODE)) "
+            " UNION ALL "
+            " SELECT CAST(H.VOUCHER_DATE AS DATE), D.TRAN_CODE, D.TRAN_NO, D.SERIAL_NO, H.VOUCHER_NO, "
+            "H.REF_DOC_NO, "
+            "  COALESCE(NULLIF(D.NARRATION, ''), H.NARRATION), (COALESCE(D.FC_AMOUNT, 0) - "
+            "  COALESCE(D.DISC_FC_AMOUNT, 0)) * H.CONV_RATE * IIF(D.DR_CR = 'D', 1, -1) "
+            " FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
+            " WHERE D.AC_CODE = :AC AND H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T AND D.TRAN_CODE <> 0 "
+            "  AND H.TRAN_STATUS IS DISTINCT FROM 'C' "
+            " PLAN JOIN (D INDEX (TRANDET_IDX1), H INDEX (TRANHEADPRIMARYKEY))"
+            ") E LEFT JOIN TRANCTRL C ON C.TRAN_CODE = E.TRAN_CODE "
+            "LEFT JOIN TRANDET F ON F.TRAN_CODE = E.TRAN_CODE AND F.TRAN_NO = E.TRAN_NO AND F.SERIAL_NO = "
+            " (SELECT MIN(F2.SERIAL_NO) FROM TRANDET F2 WHERE F2.TRAN_CODE = E.TRAN_CODE AND F2.TRAN_NO = "
+            "E.TRAN_NO) "
+            "ORDER BY E.VOUCHER_DATE, E.TRAN_CODE, E.VOUCHER_NO, E.SERIAL_NO"));
+    st.setParam(QStringLiteral("AC"), ac);
+    st.setParam(QStringLiteral("F"), QDateTime(kStart, QTime(0, 0)));
+    st.setParam(QStringLiteral("T"), QDateTime(kEnd.addDays(1), QTime(0, 0)));
+    st.execute();
+    QList<BareLedgerRow> rows;
+    while (st.next()) {
+        BareLedgerRow r;
+        r.date = st.value(0).toDate();
+        r.code = st.value(1).toInt();
+        r.no = st.value(2).toLongLong();
+        r.serial = st.value(3).toInt();
+        r.voucher = st.value(4).toLongLong();
+        r.abbrev = st.value(5).toString();
+        r.ref = st.value(6).toString();
+        r.narration = st.value(7).toString();
+        const double net = st.value(8).toDouble();
+        (net >= 0 ? r.debit : r.credit) = std::abs(net);
+        r.cheque = st.value(9).toString();
+        balance += net;
+        r.balance = balance;
+        rows.append(r);
+    }
+    return rows;
+}
+
+struct BalanceRow {
+    QString ac;
+    double balance = 0;
+};
+
+// Two plain forms; the faster one is the baseline.
+QList<BalanceRow> bareBalanceList(DbConnection &db, bool byAccount) {
+    DbTransaction tr(db, {DbIsolation::Snapshot, true});
+    const QString accounts = QStringLiteral(
+        "SELECT M.AC_CODE, IIF(G1.DR_CR = 'C', -1, 1) AS NATURE FROM ACMASTER M "
+        "JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE LEFT JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE "
+        "LEFT JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE WHERE G3.SUBGROUP_TYPE = 'R'");
+    const QString head = QStringLiteral(
+        "(COALESCE(H.FC_AMOUNT * H.CONV_RATE, 0) - COALESCE(H.DISC_FC_AMOUNT * H.CONV_RATE, 0)) * "
+        "IIF(H.DR_CR = 'D', 1, -1)");
+    const QString line = QStringLiteral(
+        "(COALESCE(D.FC_AMOUNT * H.CONV_RATE, 0) - COALESCE(D.DISC_FC_AMOUNT * H.CONV_RATE, 0)) * "
+        "IIF(D.DR_CR = 'D', 1, -1)");
+    QString sql;
+    if (byAccount) {
+        sql = QStringLiteral(
+                  "SELECT A.AC_CODE, A.NATURE * ("
+                  "COALESCE((SELECT SUM(%2) FROM TRANHEAD H WHERE H.AC_CODE = A.AC_CODE AND H.VOUCHER_DATE < "
+                  ":T "
+                  " AND H.TRAN_CODE NOT IN (5, 7) AND H.TRAN_STATUS IS DISTINCT FROM 'C' "
+                  " PLAN (H INDEX (TRANHEAD_ACCODE))), 0) + "
+                  "COALESCE((SELECT SUM(%3) FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE "
+                  " AND H.TRAN_NO = D.TRAN_NO WHERE D.AC_CODE = A.AC_CODE AND H.VOUCHER_DATE < :T "
+                  " AND D.TRAN_CODE <> 0 AND H.TRAN_STATUS IS DISTINCT FROM 'C' "
+                  " PLAN JOIN (D INDEX (TRANDET_IDX1), H INDEX (TRANHEADPRIMARYKEY))), 0)) "
+                  "FROM (%1) A ORDER BY A.AC_CODE")
+                  .arg(accounts, head, line);
+    } else {
+        sql =
+            QStringLiteral(
+                "SELECT X.AC_CODE, SUM(X.V) FROM ("
+                " SELECT H.AC_CODE, %2 * A.NATURE AS V FROM TRANHEAD H JOIN (%1) A ON A.AC_CODE = H.AC_CODE "
+                " WHERE H.VOUCHER_DATE < :T AND H.TRAN_CODE NOT IN (5, 7) AND H.TRAN_STATUS IS DISTINCT FROM "
+                "'C' "
+                " PLAN HASH (H INDEX (TRANHEAD_VDATE), JOIN (A G3 NATURAL, A M INDEX (ACMASTER_IDX1), "
+                "  A G2 INDEX (ACLEVEL2PRIMARYKEY), A G1 INDEX (ACLEVE1PRIMARYKEY))) "
+                " UNION ALL "
+                " SELECT D.AC_CODE, %3 * A.NATURE FROM TRANDET D "
+                " JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
+                " JOIN (%1) A ON A.AC_CODE = D.AC_CODE "
+                " WHERE H.VOUCHER_DATE < :T AND D.TRAN_CODE <> 0 AND H.TRAN_STATUS IS DISTINCT FROM 'C' "
+                " PLAN HASH (JOIN (H INDEX (TRANHEAD_VDATE), D INDEX (TRANDETPRIMARYKEY)), "
+                "  JOIN (A G3 NATURAL, A M INDEX (ACMASTER_IDX1), A G2 INDEX (ACLEVEL2PRIMARYKEY), "
+                "  A G1 INDEX (ACLEVE1PRIMARYKEY)))"
+                ") X GROUP BY X.AC_CODE")
+                .arg(accounts, head, line);
+    }
+    DbStatement st(tr, sql);
+    st.setParam(QStringLiteral("T"), QDateTime(kEnd.addDays(1), QTime(0, 0)));
+    st.execute();
+    QList<BalanceRow> rows;
+    while (st.next())
+        if (!st.isNull(1) && st.value(1).toDouble() != 0)
+            rows.append({st.value(0).toString(), st.value(1).toDouble()});
+    return rows;
+}
+
+QList<BalanceRow> programBalanceList(DbConnection &db) {
+    DbTransaction tr(db, {DbIsolation::Snapshot, true});
+    DbStatement st(tr, QStringLiteral("SELECT AC_CODE, AC_NAME, BALANCE FROM PROC_BALANCELIST(:D, :T)"));
+    st.setParam(QStringLiteral("D"), kEnd);
+    st.setParam(QStringLiteral("T"), QStringLiteral("R"));
+    st.execute();
+    QList<BalanceRow> rows;
+    while (st.next()) rows.append({st.value(0).toString(), st.value(2).toDouble()});
+    return rows;
+}
+
+// ---- the plain-text accounting tool on the same postings
+
+// Every ledger entry and header discount of the year as a journal: one transaction per voucher, base
+// currency amounts to three decimals (the postings carry no more), accounts named by code.
+void writeJournal(DbConnection &db, const DefaultAccounts &defaults, const QString &file) {
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write the journal file");
+    QTextStream out(&f);
+    DbTransaction tr(db, {DbIsolation::Snapshot, true});
+    DbStatement st(
+        tr, QStringLiteral(
+                "SELECT H.TRAN_CODE, H.TRAN_NO, CAST(H.VOUCHER_DATE AS DATE), H.AC_CODE, H.DR_CR, "
+                "(COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE, "
+                "COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE, D.AC_CODE, D.DR_CR, "
+                "(COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * H.CONV_RATE "
+                "FROM TRANHEAD H JOIN TRANDET D ON D.TRAN_CODE = H.TRAN_CODE AND D.TRAN_NO = H.TRAN_NO "
+                "WHERE H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T AND H.TRAN_CODE <> 0 "
+                "AND H.TRAN_STATUS IS DISTINCT FROM 'C' "
+                "PLAN JOIN (H NATURAL, D INDEX (TRANDETPRIMARYKEY))"));  // each voucher's lines together
+    st.setParam(QStringLiteral("F"), QDateTime(kStart, QTime(0, 0)));
+    st.setParam(QStringLiteral("T"), QDateTime(kEnd.addDays(1), QTime(0, 0)));
+    st.execute();
+    auto amount = [](double v, const QString &drCr) {
+        return QString::number(drCr == QLatin1String("D") ? v : -v, 'f', 3);
+    };
+    int code = -1;
+    qint64 no = -1;
+    while (st.next()) {
+        const int c = st.value(0).toInt();
+        const qint64 n = st.value(1).toLongLong();
+        if (c != code || n != no) {
+            code = c;
+            no = n;
+            const QString drCr = st.value(4).toString();
+            out << st.value(2).toDate().toString(QStringLiteral("yyyy/MM/dd")) << ' ' << c << '/' << n
+                << '\n';
+            if (c != 5 && c != 7 && !st.isNull(3))
+                out << "    A" << st.value(3).toString() << "  " << amount(st.value(5).toDouble(), drCr)
+                    << '\n';
+            const double disc = st.value(6).toDouble();
+            if (disc != 0)
+                out << "    A"
+                    << (drCr == QLatin1String("D") ? defaults.salesDiscAcCode : defaults.purchDiscAcCode)
+                    << "  " << amount(disc, drCr) << '\n';
+        }
+        out << "    A" << st.value(7).toString() << "  "
+            << amount(st.value(9).toDouble(), st.value(8).toString()) << '\n';
+    }
+}
+
+// `ledger -f file balance`: the accounts and their totals, and the wall time of the run.
+bool runLedger(const QString &file, std::map<QString, double> &totals, double &seconds) {
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral("ledger"), {QStringLiteral("-f"), file, QStringLiteral("balance")});
+    if (!p.waitForFinished(600000) || p.exitCode() != 0)
+        return false;
+    seconds = std::min(seconds, double(t.nsecsElapsed()) / 1e9);
+    totals.clear();
+    for (const QString &l : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QStringList parts = l.simplified().split(QLatin1Char(' '));
+        if (parts.size() == 2 && parts[1].startsWith(QLatin1Char('A')))
+            totals[parts[1].mid(1)] = QString(parts[0]).remove(QLatin1Char(',')).toDouble();
+    }
+    return true;
+}
+
+struct SizeResult {
+    int lines = 0;
+    Timing tbProgram, tbBaseline;
+};
+
+SizeResult runSize(int lines, int rounds, const QString &folder, bool keep) {
+    const QString path = folder + QStringLiteral("/tb-%1.fdb").arg(lines);
+    QFile::remove(path);
+    QElapsedTimer load;
+    load.start();
+    buildCompany(path, lines);
+    std::printf("%d voucher lines: company made in %.1f s\n", lines, double(load.elapsed()) / 1000.0);
+    std::fflush(stdout);
+
+    DbConnectParams params;  // as the program opens a company: its page cache, the database's forced writes
+    params.database = path;
+    DbConnection db;
+    db.open(params);
+    SizeResult res;
+    res.lines = lines;
+    const FinYearContext year{1, kStart, kEnd};
+    DefaultAccounts defaults;
+    {
+        DbTransaction tr(db, {DbIsolation::Snapshot, true});
+        defaults = LoadDefaultAccounts(tr);
+    }
+
+    // Trial balance.
+    TrialBalanceResult tb;
+    BareTrialBalance bare;
+    pairs(
+        rounds, res.tbProgram, res.tbBaseline,
+        [&] {
+            DbTransaction tr(db, {DbIsolation::Snapshot, true});
+            tb = BuildTrialBalance(tr, year, {.fromDate = kStart, .toDate = kEnd, .suppressZero = false});
+        },
+        [&] { bare = bareTrialBalance(db, defaults); });
+    // Account by account: the gross movements and the closing balance, to the report's three decimals.
+    int mismatches = tb.rows.size() == bare.chart.size() ? 0 : 1;
+    std::map<QString, double> closing;
+    for (const TrialBalanceRow &r : tb.rows) {
+        const DebitCredit m = bare.moves.value(r.AC_CODE);
+        const double bareClose = RoundN(bare.opening.value(r.AC_CODE) + m.debit - m.credit, 3);
+        const double progClose = (r.CL_DEBIT() - r.CL_CREDIT()).toDouble();
+        if (progClose != 0)
+            closing[r.AC_CODE] = progClose;
+        if (std::abs(r.CUR_DEBIT.toDouble() - RoundN(m.debit, 3)) > 0.0005 ||
+            std::abs(r.CUR_CREDIT.toDouble() - RoundN(m.credit, 3)) > 0.0005 ||
+            std::abs(progClose - bareClose) > 0.0005)
+            ++mismatches;
+    }
+    printPair("trial balance", res.tbProgram, res.tbBaseline);
+    std::printf("    %lld accounts; debit total %.3f; %d accounts differ from the baseline\n",
+                static_cast<long long>(tb.rows.size()), tb.totalCurDebit.toDouble(), mismatches);
+
+    // The plain-text accounting tool on the same postings.
+    const QString journal = folder + QStringLiteral("/tb-%1.ledger").arg(lines);
+    writeJournal(db, defaults, journal);
+    if (QStandardPaths::findExecutable(QStringLiteral("ledger")).isEmpty()) {
+        std::printf("  ledger: not installed (apt-get install ledger); comparison skipped\n");
+    } else {
+        std::map<QString, double> totals;
+        double seconds = 1e9;
+        bool ok = true;
+        for (int r = 0; r < std::min(rounds, 2) && ok; ++r) ok = runLedger(journal, totals, seconds);
+        if (!ok) {
+            std::printf("  ledger: the run failed\n");
+        } else {
+            int differ = 0;
+            std::map<QString, double> all = closing;
+            for (const auto &[ac, v] : totals) all.try_emplace(ac, 0.0);
+            for (const auto &[ac, v] : all) {
+                const auto it = totals.find(ac);
+                const double theirs = it == totals.end() ? 0 : it->second;
+                if (std::abs(closing[ac] - theirs) > 0.0005)
+                    ++differ;
+            }
+            std::printf("  %-28s program %7.3f s  ledger -f <file> balance %7.3f s  ratio %.2f\n",
+                        "trial balance vs ledger", res.tbProgram.wall, seconds, res.tbProgram.wall / seconds);
+            std::printf("    %zu accounts with a balance; %d differ between the two\n", all.size(), differ);
+        }
+    }
+    if (!keep)
+        QFile::remove(journal);
+
+    // Ledger of one customer.
+    Timing lp, lb;
+    LedgerResult lr;
+    QList<BareLedgerRow> bl;
+    const QList<QPair<QString, QString>> account{{kCustomer, QStringLiteral("CUSTOMER 5")}};
+    pairs(
+        rounds, lp, lb,
+        [&] {
+            DbTransaction tr(db, {DbIsolation::Snapshot, true});
+            LedgerOptions o{.fromDate = kStart, .toDate = kEnd, .hideZero = false};
+            lr = BuildLedgerPortrait(tr, year, account, o);
+        },
+        [&] { bl = bareLedger(db, kCustomer); });
+    const bool sameLedger =
+        lr.rows.size() == bl.size() + 2 &&
+        std::abs(lr.rows.last().Balance - (bl.isEmpty() ? 0 : bl.last().balance)) < 0.0005;
+    printPair("ledger of one customer", lp, lb);
+    std::printf("    %lld rows, closing %.3f; %s the baseline\n", static_cast<long long>(bl.size()),
+                lr.rows.last().Balance, sameLedger ? "agrees with" : "DIFFERS from");
+
+    // Balance list of the receivables.
+    Timing pp, bScan, bIndex;
+    QList<BalanceRow> prog, scan, byIndex;
+    pairs(
+        rounds, pp, bScan, [&] { prog = programBalanceList(db); },
+        [&] { scan = bareBalanceList(db, false); });
+    Timing unused;
+    pairs(
+        rounds, unused, bIndex, [&] { prog = programBalanceList(db); },
+        [&] { byIndex = bareBalanceList(db, true); });
+    pp.wall = std::min(pp.wall, unused.wall);
+    pp.cpu = std::min(pp.cpu, unused.cpu);
+    const Timing &best = bScan.wall <= bIndex.wall ? bScan : bIndex;
+    auto same = [](const QList<BalanceRow> &a, const QList<BalanceRow> &b) {
+        if (a.size() != b.size())
+            return false;
+        for (int i = 0; i < a.size(); ++i)
+            if (a[i].ac != b[i].ac || std::abs(a[i].balance - b[i].balance) > 0.0005)
+                return false;
+        return true;
+    };
+    printPair("balance list (receivables)", pp, best);
+    std::printf("    %lld accounts; baseline %s (scan %.3f s, by account %.3f s); %s the baseline\n",
+                static_cast<long long>(prog.size()), bScan.wall <= bIndex.wall ? "scan" : "by account",
+                bScan.wall, bIndex.wall,
+                same(prog, scan) && same(prog, byIndex) ? "agrees with" : "DIFFERS from");
+    db.close();
+    if (!keep)
+        QFile::remove(path);
+    std::fflush(stdout);
+    return res;
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const QString path = QDir::tempPath() + QStringLiteral("/trial_balance-") +
-                         QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".fdb");
+    QList<int> sizes{100000, 1000000};
+    int rounds = 3;
+    QString keepDir;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--lines")) {
+            sizes.clear();
+            for (const QString &s : args[i + 1].split(QLatin1Char(','))) sizes.append(s.toInt());
+        } else if (args[i] == QLatin1String("--rounds")) {
+            rounds = std::max(1, args[i + 1].toInt());
+        } else if (args[i] == QLatin1String("--keep")) {
+            keepDir = args[i + 1];
+        }
+    }
+    const QString folder = keepDir.isEmpty() ? QDir::tempPath() + QStringLiteral("/trial_balance-") +
+                                                   QUuid::createUuid().toString(QUuid::WithoutBraces)
+                                             : keepDir;
+    QDir().mkpath(folder);
     int rc = 0;
     try {
-        DbConnection db;
-        DbConnectParams params;
-        params.database = path;
-        db.create(params);
-        DbScriptRunner runner(db);
-        for (const QString &name : schemaScriptNames()) runner.run(schemaScriptText(name));
-        QElapsedTimer load;
-        load.start();
-        for (const char *t : {"TRIG_TRANHEAD_INSERT", "TRIG_TRANDET_INSERT"})
-            db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 INACTIVE").arg(QString::fromLatin1(t)));
-        db.executeImmediate(QStringLiteral(
-            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
-            "INSERT INTO FINYEAR (FIN_YR_CODE, START_MONTH, START_YEAR, END_MONTH, END_YEAR, PERIODS, "
-            "STATUS) "
-            "VALUES (1, 1, 2026, 12, 2026, 12, 'O'); "
-            "WHILE (I < 12) DO BEGIN INSERT INTO PERIODS (FIN_YR_CODE, PERIOD, START_DATE, END_DATE, CLOSED) "
-            "VALUES (1, :I + 1, DATEADD(:I MONTH TO DATE '2026-01-01'), "
-            "DATEADD(-1 DAY TO DATEADD(:I + 1 MONTH TO DATE '2026-01-01')), 0); I = I + 1; END "
-            "I = 0; WHILE (I < 200) DO BEGIN "
-            "UPDATE OR INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, "
-            "ACTIVEACC) "
-            "VALUES ('5201' || LPAD(:I, 4, '0'), 'EXPENSE ' || :I, '5201', 'N', 'N', 1) MATCHING (AC_CODE); "
-            "I = I + 1; END END"));
-        for (int chunk = 0; chunk < 10; ++chunk) {
-            db.executeImmediate(
-                QStringLiteral(
-                    "EXECUTE BLOCK AS DECLARE I INTEGER = %1; DECLARE N INTEGER; DECLARE A DOUBLE PRECISION; "
-                    "DECLARE D TIMESTAMP; BEGIN "
-                    "WHILE (I < %2) DO BEGIN "
-                    "N = I + 1; A = MOD(I, 997) + 0.25; D = DATEADD(MOD(I, 365) DAY TO TIMESTAMP '2026-01-01 "
-                    "00:00'); "
-                    "INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO, VOUCHER_DATE, "
-                    "CURRENCY_CODE, "
-                    "CONV_RATE, AMOUNT, FC_AMOUNT, DR_CR, TRAN_STATUS, MODULECODE) "
-                    "VALUES (5, :N, 1, :N, :D, 'AED', 1, 0, 0, 'D', 'A', 'A'); "
-                    "INSERT INTO TRANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, TRAN_TYPE_ID, AC_CODE, AMOUNT, "
-                    "FC_AMOUNT, DR_CR) "
-                    "VALUES (5, :N, 1, 0, '5201' || LPAD(MOD(:I, 200), 4, '0'), :A, :A, 'D'); "
-                    "INSERT INTO TRANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, TRAN_TYPE_ID, AC_CODE, AMOUNT, "
-                    "FC_AMOUNT, DR_CR) "
-                    "VALUES (5, :N, 2, 0, '5201' || LPAD(MOD(:I * 7 + 3, 200), 4, '0'), :A, :A, 'C'); "
-                    "I = I + 1; END END")
-                    .arg(chunk * 50000)
-                    .arg((chunk + 1) * 50000));
+        std::printf("page cache: %d pages\n", DbConnectParams::kDefaultPageBuffers);
+        QList<SizeResult> results;
+        for (int n : sizes) results.append(runSize(n, rounds, folder, !keepDir.isEmpty()));
+        const SizeResult &small = results.first(), &large = results.last();
+        if (results.size() > 1) {
+            const double perSmall = small.tbProgram.wall / small.lines,
+                         perLarge = large.tbProgram.wall / large.lines;
+            std::printf(
+                "trial balance cost per line: %.3f us at %d lines, %.3f us at %d lines; growth %.2f\n",
+                perSmall * 1e6, small.lines, perLarge * 1e6, large.lines, perLarge / perSmall);
         }
-        db.executeImmediate(QStringLiteral(
-            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE N INTEGER; DECLARE D TIMESTAMP; BEGIN "
-            "WHILE (I < 1000) DO BEGIN N = 600000 + I; D = DATEADD(MOD(I, 365) DAY TO TIMESTAMP '2026-01-01 "
-            "00:00'); "
-            "INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO, VOUCHER_DATE, AC_CODE, "
-            "CURRENCY_CODE, "
-            "CONV_RATE, AMOUNT, FC_AMOUNT, DR_CR, TRAN_STATUS, MODULECODE) "
-            "VALUES (3, :N, 1, :N, :D, '12030003', 'AED', 1, 50, 50, 'D', 'A', 'A'); "
-            "I = I + 1; END END"));
-        db.executeImmediate(QStringLiteral("SET STATISTICS INDEX TRANHEAD_VDATE"));
-        std::printf(
-            "workload: 1,000,000 journal lines + 1,000 receipt headers, 200 accounts; loaded in %.1f s\n",
-            load.elapsed() / 1000.0);
-
-        const FinYearContext year{1, QDate(2026, 1, 1), QDate(2026, 12, 31)};
-        TrialBalanceOptions o{
-            .fromDate = QDate(2026, 1, 1), .toDate = QDate(2026, 12, 31), .suppressZero = false};
-        double program = 1e9, baseline = 1e9, check = 0, checkBase = 0;
-        for (int round = 0; round < 3; ++round) {
-            QElapsedTimer t;
-            t.start();
-            {
-                DbTransaction tr(db, {DbIsolation::Snapshot, true});
-                const TrialBalanceResult r = BuildTrialBalance(tr, year, o);
-                check = r.totalCurDebit.toDouble();
-            }
-            program = std::min(program, t.nsecsElapsed() / 1e9);
-            t.restart();
-            {
-                DbTransaction tr(db, {DbIsolation::Snapshot, true});
-                DbStatement st(
-                    tr,
-                    QStringLiteral("SELECT D.AC_CODE, SUM(IIF(D.DR_CR = 'D', D.FC_AMOUNT * H.CONV_RATE, 0)), "
-                                   "SUM(IIF(D.DR_CR = 'D', 0, D.FC_AMOUNT * H.CONV_RATE)) FROM TRANDET D "
-                                   "JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
-                                   "WHERE H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T GROUP BY D.AC_CODE"));
-                st.setParam(QStringLiteral("F"), QDateTime(o.fromDate, QTime(0, 0)));
-                st.setParam(QStringLiteral("T"), QDateTime(o.toDate.addDays(1), QTime(0, 0)));
-                st.execute();
-                checkBase = 0;
-                while (st.next()) checkBase += st.value(1).toDouble();
-            }
-            baseline = std::min(baseline, t.nsecsElapsed() / 1e9);
-        }
-        std::printf("trial balance: %.3f s (debit total %.2f)\n", program, check);
-        std::printf("bare GROUP BY: %.3f s (debit total %.2f)\n", baseline, checkBase);
-        std::printf("ratio: %.2f\n", program / baseline);
-        db.dropDatabase();
+        std::printf("ratio: %.2f\n", large.tbProgram.wall / large.tbBaseline.wall);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "trial_balance: %s\n", e.what());
         rc = 1;
     }
-    QFile::remove(path);
+    if (keepDir.isEmpty())
+        QDir(folder).removeRecursively();
     return rc;
 }

@@ -2,16 +2,16 @@
 // statements, in the same run on the same database.
 //
 // Workload: 2,000 journal vouchers of 10 lines (five debits, five credits on ten accounts), embedded
-// database created from the carried scripts in a temporary folder, forced writes off (the figure is the
-// program's own work, not the disk's).
+// database made as the new-company wizard makes it (the carried scripts run without forced writes, which
+// are then switched on; 16 KB pages), so every commit waits for the disk as a bookkeeper's save does.
 //   program:  SaveVoucher on a header and ten pending lines of client datasets: the number claimed on
 //             TRANNO, the transaction-log row, the header and lines applied through the provider, one
 //             commit per voucher (code 5)
 //   baseline: one transaction per voucher with prepared INSERTs of the same header and line columns
 //             into the same tables (code 7, its own numbers), committed
-// Both go through the same ledger triggers. The two run in alternating blocks of 100 after a warm-up
-// of 50 each, so the database grows alike under both. Only the saves are timed, not the typing of the
-// lines into the datasets. Ends with "ratio: <program time / baseline time>".
+// Both go through the same ledger triggers. The two alternate voucher by voucher after a warm-up of 50
+// each, so the database grows alike under both and both see the same disk and load. Only the saves are timed,
+// not the typing of the lines into the datasets. Ends with "ratio: <program time / baseline time>".
 
 #include "accounts/documents/VoucherSave.h"
 #include "platform/data/DataSet.h"
@@ -36,7 +36,6 @@ namespace {
 
 constexpr int Vouchers = 2000;
 constexpr int Lines = 10;
-constexpr int Block = 100;
 constexpr int WarmUp = 50;
 
 const char *const kAccounts[Lines] = {"11010001", "11010002", "11010003", "11010004", "11010005",
@@ -201,11 +200,15 @@ int main(int argc, char **argv) {
         {
             DbConnectParams params;
             params.database = path;
+            params.pageSize = 16384;
             params.forcedWrites = 0;
             DbConnection db;
             db.create(params);
             DbScriptRunner runner(db);
             for (const QString &name : schemaScriptNames()) runner.run(schemaScriptText(name));
+            db.close();
+            params.forcedWrites = 1;
+            db.open(params);
         }
         TConnection acct(QStringLiteral("SQLConnAcctData"));
         ConnectionTarget target;
@@ -226,9 +229,14 @@ int main(int argc, char **argv) {
         }
         program.entry = 0;
         double programTime = 0, baseTime = 0;
-        for (int done = 0; done < Vouchers; done += Block) {
-            for (int i = 0; i < Block; ++i) baseTime += baseline.save(b++);
-            for (int i = 0; i < Block; ++i) programTime += program.save(p++);
+        for (int i = 0; i < Vouchers; ++i) {
+            if (i % 2) {
+                baseTime += baseline.save(b++);
+                programTime += program.save(p++);
+            } else {
+                programTime += program.save(p++);
+                baseTime += baseline.save(b++);
+            }
         }
 
         const qint64 programLines =
@@ -238,8 +246,9 @@ int main(int argc, char **argv) {
         const qint64 numbers = count(db, QStringLiteral("SELECT MAX(VR_NO) FROM TRANNO WHERE TRAN_CODE = 5"));
         const qint64 logRows = count(db, QStringLiteral("SELECT COUNT(*) FROM TRANSLOG WHERE TRAN_CODE = 5"));
         const int total = Vouchers + WarmUp;
-        std::printf("vouchers: %d of %d lines each, one transaction each (after a warm-up of %d)\n", Vouchers,
-                    Lines, WarmUp);
+        std::printf(
+            "vouchers: %d of %d lines each, one transaction each, forced writes on (after a warm-up of %d)\n",
+            Vouchers, Lines, WarmUp);
         std::printf("program (save sequence): %.3f s  %.0f vouchers/s\n", programTime,
                     Vouchers / programTime);
         std::printf("baseline (bare inserts): %.3f s  %.0f vouchers/s\n", baseTime, Vouchers / baseTime);

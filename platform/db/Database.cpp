@@ -4,6 +4,7 @@
 #include "Reserving.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 #include <cstring>
@@ -123,7 +124,7 @@ struct DbConnection::Private {
     }
 };
 
-static QByteArray attachBlock(const DbConnectParams &p, bool create, Xpb &dpb) {
+static QByteArray attachBlock(const DbConnectParams &p, bool create, Xpb &dpb, bool writeCacheSize = false) {
     if (!p.user.isEmpty())
         dpb.string(isc_dpb_user_name, p.user.toUtf8());
     if (!p.password.isEmpty())
@@ -133,6 +134,11 @@ static QByteArray attachBlock(const DbConnectParams &p, bool create, Xpb &dpb) {
     dpb.string(isc_dpb_lc_ctype, p.charset.toUtf8());
     if (p.forcedWrites >= 0)
         dpb.integer(isc_dpb_force_write, p.forcedWrites);
+    if (p.pageBuffers > 0) {
+        dpb.integer(isc_dpb_num_buffers, p.pageBuffers);
+        if (create || writeCacheSize)
+            dpb.integer(isc_dpb_set_page_buffers, p.pageBuffers);
+    }
     if (create) {
         dpb.integer(isc_dpb_sql_dialect, 3);
         dpb.string(isc_dpb_set_db_charset, p.charset.toUtf8());
@@ -140,6 +146,44 @@ static QByteArray attachBlock(const DbConnectParams &p, bool create, Xpb &dpb) {
     }
     return QByteArray(reinterpret_cast<const char *>(dpb.buffer()), int(dpb.length()));
 }
+
+namespace {
+
+IAttachment *attachTo(const DbConnectParams &params, bool writeCacheSize) {
+    Xpb dpb(IXpbBuilder::DPB);
+    const QByteArray block = attachBlock(params, false, dpb, writeCacheSize);
+    Status st;
+    const QByteArray path = params.database.toUtf8();
+    IAttachment *att =
+        fbapi::provider()->attachDatabase(&st, path.constData(), unsigned(block.size()),
+                                          reinterpret_cast<const unsigned char *>(block.constData()));
+    st.check(DbError::Kind::Connection);
+    return att;
+}
+
+// The page cache the database's header asks for (0: the engine's default); -1 when the engine does not say.
+int headerPageBuffers(IAttachment *att) {
+    const unsigned char items[] = {isc_info_set_page_buffers, isc_info_end};
+    unsigned char out[32] = {};
+    Status st;
+    att->getInfo(&st, sizeof items, items, sizeof out, out);
+    if (st.failed() || out[0] != isc_info_set_page_buffers)
+        return -1;
+    // A two-byte length, then the value; both little-endian.
+    const int len = out[1] | (out[2] << 8);
+    int v = 0;
+    for (int i = len - 1; i >= 0 && i < 4; --i) v = (v << 8) | out[3 + i];
+    return v;
+}
+
+void detach(IAttachment *att) {
+    Status st;
+    att->detach(&st);
+    if (st.failed())
+        att->release();
+}
+
+}  // namespace
 
 DbConnection::DbConnection() : d(std::make_unique<Private>()) {}
 
@@ -154,13 +198,26 @@ DbConnection::~DbConnection() {
 void DbConnection::open(const DbConnectParams &params) {
     close();
     DbFaults::check(DbFaults::Op::Connect);
-    Xpb dpb(IXpbBuilder::DPB);
-    const QByteArray block = attachBlock(params, false, dpb);
-    Status st;
-    const QByteArray path = params.database.toUtf8();
-    d->att = fbapi::provider()->attachDatabase(&st, path.constData(), unsigned(block.size()),
-                                               reinterpret_cast<const unsigned char *>(block.constData()));
-    st.check(DbError::Kind::Connection);
+    IAttachment *att = attachTo(params, false);
+    // The engine sizes a database's cache from its header when it opens the file; it takes no size from
+    // an attachment's num_buffers (left in the block for engines that do). A header that holds another
+    // figure gets ours (the owner or SYSDBA only, as forced writes); attaching again once the first
+    // attachment has gone opens the cache at that size when nothing else in this process holds the
+    // database. A refusal leaves the header as it is and is not asked again.
+    static QSet<QString> refused;
+    const int header = params.pageBuffers > 0 ? headerPageBuffers(att) : -1;
+    if (header >= 0 && header != params.pageBuffers && !refused.contains(params.database)) {
+        detach(att);
+        att = nullptr;
+        try {
+            att = attachTo(params, true);
+        } catch (const DbError &) {
+            refused.insert(params.database);
+        }
+        if (!att)
+            att = attachTo(params, false);
+    }
+    d->att = att;
     d->params = params;
 }
 

@@ -73,6 +73,13 @@ struct DbConnectParams {
     // Forced (synchronous) writes set in the database's header by this attach or create: -1 leaves them
     // as they are (a new database has them on), 0 switches them off, 1 on. Needs the owner or SYSDBA.
     int forcedWrites = -1;
+    // Page cache of the database in pages; 0 leaves it as the database has it (the engine's default is
+    // 2,048). The engine keeps one cache per database in a process (embedded) or a server and sizes it from
+    // the database's header when it opens the file, so an attachment that finds another figure there writes
+    // this one (owner or SYSDBA only; a refusal is silent) and a create writes it. The default holds a few
+    // years of a busy firm's ledger (128 MB at the 16 KB pages of a company database).
+    int pageBuffers = kDefaultPageBuffers;
+    static constexpr int kDefaultPageBuffers = 8192;
 
     bool isRemote() const;
 };

@@ -45,6 +45,17 @@ void bindAll(DbStatement &st, const QVariantHash &values) {
             st.setParam(it.key(), it.value());
 }
 
+// Access paths, chosen here rather than by the optimizer (a company's index statistics are those of its
+// empty tables). Every account: the headers of the range by the voucher-date index (a bitmap, so the
+// rows are read in storage order), each one's lines by the primary key, then one sort by account; walking
+// TRANDET in account order instead reads its pages at random, once per line. One account: its lines by
+// the account index (all years; the header gives the date), its header side by account and date.
+const char *const kLinesPlanAll = " PLAN SORT (JOIN (H INDEX (TRANHEAD_VDATE), D INDEX (TRANDETPRIMARYKEY)))";
+const char *const kLinesPlanAccount =
+    " PLAN SORT (JOIN (D INDEX (TRANDET_IDX1), H INDEX (TRANHEADPRIMARYKEY)))";
+const char *const kHeadsPlanAll = " PLAN SORT (H INDEX (TRANHEAD_VDATE))";
+const char *const kHeadsPlanAccount = " PLAN SORT (H INDEX (TRANHEAD_ACCODE))";
+
 // Movements and discounts with from <= VOUCHER_DATE < toExclusive (timestamps at midnight, so the
 // voucher-date index serves both bounds).
 void addMovements(DbTransaction &tr, const DefaultAccounts &defaults, const QDateTime &from,
@@ -62,7 +73,8 @@ void addMovements(DbTransaction &tr, const DefaultAccounts &defaults, const QDat
                 "H.CONV_RATE)) "
                 "FROM TRANHEAD H JOIN TRANDET D ON D.TRAN_CODE = H.TRAN_CODE AND D.TRAN_NO = H.TRAN_NO "
                 "WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND H.TRAN_CODE <> 0 AND ") +
-                kActive + fs.lineWhere + QStringLiteral(" GROUP BY D.AC_CODE"));
+                kActive + fs.lineWhere + QStringLiteral(" GROUP BY D.AC_CODE") +
+                QLatin1String(account.isEmpty() ? kLinesPlanAll : kLinesPlanAccount));
         st.setParam(QStringLiteral("FROM_TS"), from);
         st.setParam(QStringLiteral("TO_TS"), toExclusive);
         bindAll(st, fs.values);
@@ -88,9 +100,11 @@ void addMovements(DbTransaction &tr, const DefaultAccounts &defaults, const QDat
                       "FROM TRANHEAD H WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND "
                       "H.TRAN_CODE <> 0 AND ") +
                   kActive + fs.headWhere;
-    if (!account.isEmpty() && !wantDiscounts)
+    const bool oneAccount = !account.isEmpty() && !wantDiscounts;
+    if (oneAccount)
         sql += QStringLiteral(" AND H.AC_CODE = :AC_CODE");
-    sql += QStringLiteral(" GROUP BY H.AC_CODE");
+    sql +=
+        QStringLiteral(" GROUP BY H.AC_CODE") + QLatin1String(oneAccount ? kHeadsPlanAccount : kHeadsPlanAll);
     DbStatement st(tr, sql);
     st.setParam(QStringLiteral("FROM_TS"), from);
     st.setParam(QStringLiteral("TO_TS"), toExclusive);

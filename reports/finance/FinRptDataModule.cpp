@@ -1088,23 +1088,36 @@ namespace {
 std::array<double, 3> openingParts(DbTransaction &tr, const QString &acCode, int year, const QDate &start,
                                    const QDate &asOn, bool linesOfYearOnly) {
     DbStatement st(
-        tr,
-        QStringLiteral("SELECT (SELECT SUM(COALESCE(B.OP_AMOUNT, 0) + COALESCE(B.CUR_AMOUNT, 0)) "
-                       "  FROM ACBALANCE B JOIN ACMASTER M ON M.AC_CODE = B.AC_CODE "
-                       "  JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
-                       "  JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE "
-                       "  JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE "
-                       "  WHERE B.AC_CODE = :AC_CODE AND B.FIN_YR_CODE < :FIN_YR_CODE AND G1.PL_BS = 'B'), "
-                       "(SELECT SUM(OP_AMOUNT) FROM ACBALANCE WHERE AC_CODE = :AC_CODE "
-                       "  AND FIN_YR_CODE = :FIN_YR_CODE), "
-                       "(SELECT SUM(COALESCE(NET_AMOUNT, 0)) FROM VI_LEDGER WHERE AC_CODE = :AC_CODE "
-                       "  AND VOUCHER_DATE >= :START_DATE AND VOUCHER_DATE < :AS_ON") +
-            (linesOfYearOnly ? QStringLiteral(" AND FIN_YR_CODE = :FIN_YR_CODE") : QString()) +
-            QStringLiteral(") FROM RDB$DATABASE"));
+        tr, QStringLiteral(
+                "SELECT (SELECT SUM(COALESCE(B.OP_AMOUNT, 0) + COALESCE(B.CUR_AMOUNT, 0)) "
+                "  FROM ACBALANCE B JOIN ACMASTER M ON M.AC_CODE = B.AC_CODE "
+                "  JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
+                "  JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE "
+                "  JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE "
+                "  WHERE B.AC_CODE = :AC_CODE AND B.FIN_YR_CODE < :FIN_YR_CODE AND G1.PL_BS = 'B'), "
+                "(SELECT SUM(OP_AMOUNT) FROM ACBALANCE WHERE AC_CODE = :AC_CODE "
+                "  AND FIN_YR_CODE = :FIN_YR_CODE), "
+                // VI_LEDGER's entries of the account, read from the tables by account (the view's
+                // outer joins cost a lookup per row and add nothing to a sum)
+                "(SELECT SUM(COALESCE(E.NET, 0)) FROM ("
+                "  SELECT (COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE * "
+                "  IIF(H.DR_CR = 'D', 1, -1) AS NET FROM TRANHEAD H "
+                "  WHERE H.AC_CODE = :AC_CODE AND H.VOUCHER_DATE >= :START_TS AND H.VOUCHER_DATE < :AS_ON_TS "
+                "  AND H.TRAN_CODE NOT IN (5, 7) AND H.TRAN_STATUS IS DISTINCT FROM 'C'%1 "
+                "  PLAN (H INDEX (TRANHEAD_ACCODE)) "
+                "  UNION ALL "
+                "  SELECT (COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * H.CONV_RATE * "
+                "  IIF(D.DR_CR = 'D', 1, -1) FROM TRANDET D "
+                "  JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
+                "  WHERE D.AC_CODE = :AC_CODE AND H.VOUCHER_DATE >= :START_TS AND H.VOUCHER_DATE < :AS_ON_TS "
+                "  AND D.TRAN_CODE <> 0 AND H.TRAN_STATUS IS DISTINCT FROM 'C'%1 "
+                "  PLAN JOIN (D INDEX (TRANDET_IDX1), H INDEX (TRANHEADPRIMARYKEY))) E) "
+                "FROM RDB$DATABASE")
+                .arg(linesOfYearOnly ? QStringLiteral(" AND H.FIN_YR_CODE = :FIN_YR_CODE") : QString()));
     st.setParam(QStringLiteral("AC_CODE"), acCode);
     st.setParam(QStringLiteral("FIN_YR_CODE"), year);
-    st.setParam(QStringLiteral("START_DATE"), start);
-    st.setParam(QStringLiteral("AS_ON"), asOn);
+    st.setParam(QStringLiteral("START_TS"), QDateTime(start, QTime(0, 0)));
+    st.setParam(QStringLiteral("AS_ON_TS"), QDateTime(asOn, QTime(0, 0)));
     st.execute();
     std::array<double, 3> parts{0, 0, 0};  // a null sum adds nothing
     if (st.next())

@@ -19,17 +19,32 @@ const QString NoAccountSelectedMessage = QStringLiteral("No Account Selected!");
 
 namespace {
 
-// Cheque details of the voucher's first line are read in the same query (no lookup per row); the view
-// gives a blank line narration its header's.
+// An account's ledger entries, the two sides of VI_LEDGER read from the tables on their own access paths
+// (the view's outer joins to open items, terms and salesmen cost a lookup per row and give nothing here):
+// the header side by account and date, the lines by the account index; transaction names and the
+// account's name are looked up once. Cheque details of the voucher's first line come in the same query.
+// %1 and %2 are the conditions of the filters on each side; the header side comes first, as in the view.
 const char *const kLedgerSql =
-    "SELECT L.TRAN_CODE, L.TRAN_NO, L.SERIAL_NO, L.TRAN_ABBREV, L.VOUCHER_NO, L.VOUCHER_DATE, L.AC_CODE, "
-    "L.AC_NAME, L.REF_DOC_NO, L.REF_DOC_DATE, L.CONV_RATE, L.AMOUNT, L.FC_AMOUNT, L.DR_CR, L.DISC_FC_AMOUNT, "
-    "L.NARRATION, L.DEPTCODE, L.JOB_NO, F.CHEQUE_NO, F.CHEQUE_DATE, F.BANK "
-    "FROM VI_LEDGER L "
-    "LEFT JOIN TRANDET F ON F.TRAN_CODE = L.TRAN_CODE AND F.TRAN_NO = L.TRAN_NO AND F.SERIAL_NO = "
-    "(SELECT MIN(F2.SERIAL_NO) FROM TRANDET F2 WHERE F2.TRAN_CODE = L.TRAN_CODE AND F2.TRAN_NO = L.TRAN_NO) "
-    "WHERE L.AC_CODE = :AC_CODE AND L.VOUCHER_DATE >= :FROMDATE AND L.VOUCHER_DATE <= :TODATE "
-    "AND L.TRAN_CODE <> 0";
+    "SELECT H.TRAN_CODE, H.TRAN_NO, H.TRAN_CODE, H.VOUCHER_NO, CAST(H.VOUCHER_DATE AS DATE), H.REF_DOC_NO, "
+    "CAST(H.REF_DOC_DATE AS DATE), H.CONV_RATE, H.FC_AMOUNT, H.DR_CR, H.DISC_FC_AMOUNT, H.NARRATION, "
+    "H.DEPTCODE, CAST(NULL AS VARCHAR(15)), F.CHEQUE_NO, F.CHEQUE_DATE, F.BANK "
+    "FROM TRANHEAD H "
+    "LEFT JOIN TRANDET F ON F.TRAN_CODE = H.TRAN_CODE AND F.TRAN_NO = H.TRAN_NO AND F.SERIAL_NO = "
+    "(SELECT MIN(F2.SERIAL_NO) FROM TRANDET F2 WHERE F2.TRAN_CODE = H.TRAN_CODE AND F2.TRAN_NO = H.TRAN_NO) "
+    "WHERE H.AC_CODE = :AC_CODE AND H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS "
+    "AND H.TRAN_CODE NOT IN (0, 5, 7) AND H.TRAN_STATUS IS DISTINCT FROM 'C'%1 "
+    "PLAN JOIN (H INDEX (TRANHEAD_ACCODE), F INDEX (TRANDETPRIMARYKEY)) "
+    "UNION ALL "
+    "SELECT D.TRAN_CODE, D.TRAN_NO, D.SERIAL_NO, H.VOUCHER_NO, CAST(H.VOUCHER_DATE AS DATE), H.REF_DOC_NO, "
+    "CAST(H.REF_DOC_DATE AS DATE), H.CONV_RATE, D.FC_AMOUNT, D.DR_CR, D.DISC_FC_AMOUNT, "
+    "COALESCE(NULLIF(D.NARRATION, ''), H.NARRATION), D.DEPTCODE, D.JOB_NO, F.CHEQUE_NO, F.CHEQUE_DATE, "
+    "F.BANK "
+    "FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
+    "LEFT JOIN TRANDET F ON F.TRAN_CODE = D.TRAN_CODE AND F.TRAN_NO = D.TRAN_NO AND F.SERIAL_NO = "
+    "(SELECT MIN(F2.SERIAL_NO) FROM TRANDET F2 WHERE F2.TRAN_CODE = D.TRAN_CODE AND F2.TRAN_NO = D.TRAN_NO) "
+    "WHERE D.AC_CODE = :AC_CODE AND H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS "
+    "AND D.TRAN_CODE <> 0 AND H.TRAN_STATUS IS DISTINCT FROM 'C'%2 "
+    "PLAN JOIN (D INDEX (TRANDET_IDX1), H INDEX (TRANHEADPRIMARYKEY), F INDEX (TRANDETPRIMARYKEY))";
 
 const char *const kDiscountSql =
     "SELECT H.TRAN_CODE, H.TRAN_NO, C.TRAN_ABBREV, H.VOUCHER_NO, H.VOUCHER_DATE, H.REF_DOC_NO, "
@@ -64,26 +79,48 @@ LedgerResult BuildLedgerPortrait(DbTransaction &tr, const FinYearContext &year,
     const DefaultAccounts defaults = LoadDefaultAccounts(tr);
     MovementFilter filter{o.deptCode, o.jobNo, o.branchCode};
 
-    QString sql = QString::fromLatin1(kLedgerSql);
-    if (o.hideZero)
-        sql += QStringLiteral(" AND L.AMOUNT <> 0");
-    if (!o.jobNo.isEmpty())
-        sql += QStringLiteral(" AND L.JOB_NO = :JOB_NO");
-    if (!o.deptCode.isEmpty())
-        sql += QStringLiteral(" AND L.DEPTCODE = :DEPTCODE");
-    if (!o.branchCode.isEmpty())
-        sql += QStringLiteral(" AND L.BRANCH_CODE = :BRANCH_CODE");
-    DbStatement lines(tr, sql);
+    // The view's conditions on each side: a header carries no job (so a job filter leaves the side out), the
+    // department is the header's or the line's, the branch always the header's. AMOUNT <> 0 is false for a
+    // null amount, as in the view.
+    QString headWhere, lineWhere;
+    if (o.hideZero) {
+        headWhere += QStringLiteral(" AND H.FC_AMOUNT * H.CONV_RATE <> 0");
+        lineWhere += QStringLiteral(" AND D.FC_AMOUNT * H.CONV_RATE <> 0");
+    }
+    if (!o.jobNo.isEmpty()) {
+        headWhere += QStringLiteral(" AND FALSE");
+        lineWhere += QStringLiteral(" AND D.JOB_NO = :JOB_NO");
+    }
+    if (!o.deptCode.isEmpty()) {
+        headWhere += QStringLiteral(" AND H.DEPTCODE = :DEPTCODE");
+        lineWhere += QStringLiteral(" AND D.DEPTCODE = :DEPTCODE");
+    }
+    if (!o.branchCode.isEmpty()) {
+        headWhere += QStringLiteral(" AND H.BRANCH_CODE = :BRANCH_CODE");
+        lineWhere += QStringLiteral(" AND H.BRANCH_CODE = :BRANCH_CODE");
+    }
+    DbStatement lines(tr, QString::fromLatin1(kLedgerSql).arg(headWhere, lineWhere));
+    DbStatement name(tr, QStringLiteral("SELECT AC_NAME FROM ACMASTER WHERE AC_CODE = :AC_CODE"));
+    QHash<int, QString> abbrev;
+    {
+        DbStatement st(tr, QStringLiteral("SELECT TRAN_CODE, TRAN_ABBREV FROM TRANCTRL"));
+        st.execute();
+        while (st.next()) abbrev.insert(st.value(0).toInt(), st.value(1).toString());
+    }
 
     LedgerResult res;
     for (const auto &[acCode, acName] : accounts) {
         QList<LedgerRow> rows;
         const double opening =
             money(OpeningBalances(tr, year, defaults, o.fromDate, filter, acCode).value(acCode));
+        name.setParam(QStringLiteral("AC_CODE"), acCode);
+        name.execute();
+        const QString tableName = name.next() ? name.value(0).toString() : QString();
+        name.close();
 
         lines.setParam(QStringLiteral("AC_CODE"), acCode);
-        lines.setParam(QStringLiteral("FROMDATE"), o.fromDate);
-        lines.setParam(QStringLiteral("TODATE"), o.toDate);
+        lines.setParam(QStringLiteral("FROM_TS"), QDateTime(o.fromDate, QTime(0, 0)));
+        lines.setParam(QStringLiteral("TO_TS"), QDateTime(o.toDate.addDays(1), QTime(0, 0)));
         if (!o.jobNo.isEmpty())
             lines.setParam(QStringLiteral("JOB_NO"), o.jobNo);
         if (!o.deptCode.isEmpty())
@@ -97,24 +134,24 @@ LedgerResult BuildLedgerPortrait(DbTransaction &tr, const FinYearContext &year,
             r.Tran_Code = lines.value(0).toInt();
             r.Tran_No = lines.value(1).toLongLong();
             r.Serial_NO = lines.value(2).toInt();
-            r.Tran_Abbrev = lines.value(3).toString();
-            r.Voucher_No = lines.value(4).toLongLong();
-            r.Voucher_Date = lines.value(5).toDate();
-            r.Ac_Code = lines.value(6).toString();
-            r.Ac_Name = lines.value(7).toString();
-            r.Job_No = lines.value(17).toString();
-            r.Ref_Doc_No = lines.value(8).toString();
+            r.Tran_Abbrev = abbrev.value(r.Tran_Code);
+            r.Voucher_No = lines.value(3).toLongLong();
+            r.Voucher_Date = lines.value(4).toDate();
+            r.Ac_Code = acCode;
+            r.Ac_Name = tableName;
+            r.Job_No = lines.value(13).toString();
+            r.Ref_Doc_No = lines.value(5).toString();
             if (!r.Ref_Doc_No.isEmpty() && r.Ref_Doc_No == r.Job_No)
                 r.Ref_Doc_No.clear();
-            r.Ref_Doc_Date = lines.value(9).toDateTime().date();
+            r.Ref_Doc_Date = lines.value(6).toDateTime().date();
             const double net =
-                money((lines.value(12).toDouble() - lines.value(14).toDouble()) * lines.value(10).toDouble());
-            (lines.value(13).toString() == QLatin1String("D") ? r.Debit : r.Credit) = net;
-            r.Narration = lines.value(15).toString();
-            r.DeptCode = lines.value(16).toString();
-            r.Cheque_No = lines.value(18).toString();
-            r.Cheque_Date = lines.value(19).toDateTime().date();
-            r.Bank = lines.value(20).toString();
+                money((lines.value(8).toDouble() - lines.value(10).toDouble()) * lines.value(7).toDouble());
+            (lines.value(9).toString() == QLatin1String("D") ? r.Debit : r.Credit) = net;
+            r.Narration = lines.value(11).toString();
+            r.DeptCode = lines.value(12).toString();
+            r.Cheque_No = lines.value(14).toString();
+            r.Cheque_Date = lines.value(15).toDateTime().date();
+            r.Bank = lines.value(16).toString();
             rows.append(r);
         }
         // Header discounts are no ledger lines; the discount accounts list them (debit-side headers on

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 InstallationCredentials DatabaseCredentials;
+int DatabasePageBuffers = DbConnectParams::kDefaultPageBuffers;
 
 namespace {
 
@@ -117,6 +118,7 @@ void TConnection::setTarget(const ConnectionTarget &target) {
 DbConnectParams TConnection::params() const {
     DbConnectParams p;
     p.database = target_.attachString();
+    p.pageBuffers = DatabasePageBuffers;
     SetConnectionCredentials(p);
     return p;
 }

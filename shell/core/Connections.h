@@ -60,6 +60,9 @@ struct InstallationCredentials {
     QString passwordFile;
 };
 extern InstallationCredentials DatabaseCredentials;
+// The page cache of each company database in pages ("DB_PAGE_BUFFERS" of the settings file; 0 leaves each
+// database's own figure), given to every connection and to a database the new-company wizard creates.
+extern int DatabasePageBuffers;
 // Sets the user and password of the connection parameters from the installation's credentials. Raises
 // MolvoError when a password file is named but cannot be read or is readable by others.
 void SetConnectionCredentials(DbConnectParams &params);

@@ -287,3 +287,38 @@ TEST(DbConnectionTest, OpeningAMissingFileFailsAsConnectionError) {
 }
 
 }  // namespace
+
+namespace {
+
+int pageBuffersOf(DbConnection &conn) {
+    DbTransaction tr(conn, {DbIsolation::ReadCommitted, true});
+    DbStatement st(tr, QStringLiteral("SELECT MON$PAGE_BUFFERS FROM MON$DATABASE"));
+    st.execute();
+    return st.next() ? st.value(0).toInt() : -1;
+}
+
+// The engine sizes the cache from the database's header when it opens the file; an attachment asking for
+// another figure writes it there. The first attachment gets its figure at once, a later one in the same
+// process shares the open cache, and the next opening of the file takes the last figure written.
+TEST(DbConnectionTest, PageCacheFollowsTheAttachmentsFigure) {
+    ScratchDb db;
+    EXPECT_EQ(pageBuffersOf(db.conn), DbConnectParams::kDefaultPageBuffers);  // the creating attachment
+    db.conn.close();
+    DbConnectParams p = db.params;
+    p.pageBuffers = 3000;
+    db.conn.open(p);
+    EXPECT_EQ(pageBuffersOf(db.conn), 3000);
+    {
+        DbConnection second;
+        DbConnectParams other = db.params;
+        other.pageBuffers = 5000;
+        second.open(other);
+        EXPECT_EQ(pageBuffersOf(second), 3000);
+    }
+    db.conn.close();
+    p.pageBuffers = 0;  // leaves the header as it is
+    db.conn.open(p);
+    EXPECT_EQ(pageBuffersOf(db.conn), 5000);
+}
+
+}  // namespace
