@@ -3,6 +3,7 @@
 #include "FbApi.h"
 #include "Reserving.h"
 
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -204,14 +205,21 @@ void DbConnection::open(const DbConnectParams &params) {
     // figure gets ours (the owner or SYSDBA only, as forced writes); attaching again once the first
     // attachment has gone opens the cache at that size when nothing else in this process holds the
     // database. A refusal leaves the header as it is and is not asked again.
-    static QSet<QString> refused;
+    static QMutex refusedLock;
+    static QSet<QString> refused;  // connections open on worker threads too (the new-company wizard)
     const int header = params.pageBuffers > 0 ? headerPageBuffers(att) : -1;
-    if (header >= 0 && header != params.pageBuffers && !refused.contains(params.database)) {
+    bool rewrite = header >= 0 && header != params.pageBuffers;
+    if (rewrite) {
+        QMutexLocker lock(&refusedLock);
+        rewrite = !refused.contains(params.database);
+    }
+    if (rewrite) {
         detach(att);
         att = nullptr;
         try {
             att = attachTo(params, true);
         } catch (const DbError &) {
+            QMutexLocker lock(&refusedLock);
             refused.insert(params.database);
         }
         if (!att)
