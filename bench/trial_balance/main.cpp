@@ -24,13 +24,15 @@
 //     the accounts of the type, or the accounts' rows through their indexes).
 // Then the cost per line of the program's trial balance at the largest size over the smallest. Ends with
 // "ratio: <program / baseline>" of the trial balance at the largest size. --keep DIR keeps the databases
-// (and journal files) there for isql.
+// (and journal files) there for isql; with --reuse, a database (and journal) already kept there for a size
+// is measured as it stands instead of being made again (the postings are the same on every run).
+// --ledger-up-to N runs the journal tool only at sizes up to N lines.
 #include "platform/db/Database.h"
 #include "platform/db/Script.h"
 #include "reports/finance/LedgerData.h"
 #include "reports/finance/TrialBalanceData.h"
 #include "schema/SchemaScripts.h"
-#include "shell/NumberFormats.h"
+#include "shell/core/NumberFormats.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,6 +48,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <map>
 
 namespace {
@@ -501,13 +504,17 @@ void writeJournal(DbConnection &db, const DefaultAccounts &defaults, const QStri
 }
 
 // `ledger -f file balance`: the accounts and their totals, and the wall time of the run.
-bool runLedger(const QString &file, std::map<QString, double> &totals, double &seconds) {
+bool runLedger(const QString &file, int lines, std::map<QString, double> &totals, double &seconds) {
     QProcess p;
     QElapsedTimer t;
     t.start();
     p.start(QStringLiteral("ledger"), {QStringLiteral("-f"), file, QStringLiteral("balance")});
-    if (!p.waitForFinished(600000) || p.exitCode() != 0)
+    const int waitMs = std::max(600000, lines / 5);  // ten minutes, or 2,000 s at ten million lines
+    if (!p.waitForFinished(waitMs) || p.exitCode() != 0) {
+        p.kill();
+        p.waitForFinished();
         return false;
+    }
     seconds = std::min(seconds, double(t.nsecsElapsed()) / 1e9);
     totals.clear();
     for (const QString &l : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
@@ -523,13 +530,29 @@ struct SizeResult {
     Timing tbProgram, tbBaseline;
 };
 
-SizeResult runSize(int lines, int rounds, const QString &folder, bool keep) {
+struct RunOptions {
+    int rounds = 3;
+    QString folder;
+    bool keep = false, reuse = false;
+    int ledgerUpTo = std::numeric_limits<int>::max();  // largest size the journal tool is run at
+};
+
+SizeResult runSize(int lines, const RunOptions &o) {
+    const int rounds = o.rounds;
+    const QString &folder = o.folder;
+    const bool keep = o.keep, reuse = o.reuse;
     const QString path = folder + QStringLiteral("/tb-%1.fdb").arg(lines);
-    QFile::remove(path);
-    QElapsedTimer load;
-    load.start();
-    buildCompany(path, lines);
-    std::printf("%d voucher lines: company made in %.1f s\n", lines, double(load.elapsed()) / 1000.0);
+    const QString journal = folder + QStringLiteral("/tb-%1.ledger").arg(lines);
+    if (reuse && QFile::exists(path)) {
+        std::printf("%d voucher lines: the kept company %s\n", lines, qPrintable(path));
+    } else {
+        QFile::remove(path);
+        QFile::remove(journal);
+        QElapsedTimer load;
+        load.start();
+        buildCompany(path, lines);
+        std::printf("%d voucher lines: company made in %.1f s\n", lines, double(load.elapsed()) / 1000.0);
+    }
     std::fflush(stdout);
 
     DbConnectParams params;  // as the program opens a company: its page cache, the database's forced writes
@@ -574,15 +597,17 @@ SizeResult runSize(int lines, int rounds, const QString &folder, bool keep) {
                 static_cast<long long>(tb.rows.size()), tb.totalCurDebit.toDouble(), mismatches);
 
     // The plain-text accounting tool on the same postings.
-    const QString journal = folder + QStringLiteral("/tb-%1.ledger").arg(lines);
-    writeJournal(db, defaults, journal);
-    if (QStandardPaths::findExecutable(QStringLiteral("ledger")).isEmpty()) {
+    if (!reuse || !QFile::exists(journal))
+        writeJournal(db, defaults, journal);
+    if (lines > o.ledgerUpTo) {
+        std::printf("  ledger: not run above %d lines (--ledger-up-to)\n", o.ledgerUpTo);
+    } else if (QStandardPaths::findExecutable(QStringLiteral("ledger")).isEmpty()) {
         std::printf("  ledger: not installed (apt-get install ledger); comparison skipped\n");
     } else {
         std::map<QString, double> totals;
         double seconds = 1e9;
         bool ok = true;
-        for (int r = 0; r < std::min(rounds, 2) && ok; ++r) ok = runLedger(journal, totals, seconds);
+        for (int r = 0; r < std::min(rounds, 2) && ok; ++r) ok = runLedger(journal, lines, totals, seconds);
         if (!ok) {
             std::printf("  ledger: the run failed\n");
         } else {
@@ -661,28 +686,36 @@ SizeResult runSize(int lines, int rounds, const QString &folder, bool keep) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QList<int> sizes{100000, 1000000};
-    int rounds = 3;
+    RunOptions o;
     QString keepDir;
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--reuse"))
+            o.reuse = true;
+        if (i + 1 == args.size())
+            break;
         if (args[i] == QLatin1String("--lines")) {
             sizes.clear();
             for (const QString &s : args[i + 1].split(QLatin1Char(','))) sizes.append(s.toInt());
         } else if (args[i] == QLatin1String("--rounds")) {
-            rounds = std::max(1, args[i + 1].toInt());
+            o.rounds = std::max(1, args[i + 1].toInt());
         } else if (args[i] == QLatin1String("--keep")) {
             keepDir = args[i + 1];
+        } else if (args[i] == QLatin1String("--ledger-up-to")) {
+            o.ledgerUpTo = args[i + 1].toInt();
         }
     }
-    const QString folder = keepDir.isEmpty() ? QDir::tempPath() + QStringLiteral("/trial_balance-") +
-                                                   QUuid::createUuid().toString(QUuid::WithoutBraces)
-                                             : keepDir;
-    QDir().mkpath(folder);
+    o.keep = !keepDir.isEmpty();
+    o.reuse = o.reuse && o.keep;
+    o.folder = o.keep ? keepDir
+                      : QDir::tempPath() + QStringLiteral("/trial_balance-") +
+                            QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QDir().mkpath(o.folder);
     int rc = 0;
     try {
         std::printf("page cache: %d pages\n", DbConnectParams::kDefaultPageBuffers);
         QList<SizeResult> results;
-        for (int n : sizes) results.append(runSize(n, rounds, folder, !keepDir.isEmpty()));
+        for (int n : sizes) results.append(runSize(n, o));
         const SizeResult &small = results.first(), &large = results.last();
         if (results.size() > 1) {
             const double perSmall = small.tbProgram.wall / small.lines,
@@ -696,7 +729,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "trial_balance: %s\n", e.what());
         rc = 1;
     }
-    if (keepDir.isEmpty())
-        QDir(folder).removeRecursively();
+    if (!o.keep)
+        QDir(o.folder).removeRecursively();
     return rc;
 }
