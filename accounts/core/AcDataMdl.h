@@ -14,6 +14,7 @@
 #include "platform/data/Currency.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/core/RowSave.h"
 #include "shell/core/SessionState.h"
 
 #include <QDate>
@@ -255,6 +256,60 @@ public:
     bool HasAccountBalance(const QString &Accode);
     // The next value of a generator on SQLConnAcctData, in a transaction of its own.
     qint32 NextGeneratorValue(const QString &generator);
+
+    // Stamps a new header of the code: the next internal key (generator TRANNO), the active year, the
+    // tentative voucher number of the code and year, and the voucher date.
+    void stampNewVoucher(DataSet &ds, qint16 tranCode, const QDate &voucherDate);
+
+    // ---- saves of the master screens (the screens post their datasets and check what they show first)
+    // A row of the chart of accounts, and for an account its budget rows, which follow the account's code
+    // as saved, in one transaction on FDConnection1.
+    TRowSaveResult SaveChartRow(DataSet &row, DataSet *budget);
+    // Deletes the current row of the chart; an account (accountCode set) takes its party row and budget
+    // with it. A delete that does not commit leaves the row in place.
+    TRowSaveResult DeleteChartRow(DataSet &row, const QString &accountCode);
+    // The periods of the year with their start dates, in order.
+    QList<QPair<int, QDate>> PeriodStarts(qint32 finYrCode);
+    // The user belongs to the administrators of the package.
+    bool IsPackageAdministrator(const QString &userId, const QString &package);
+    // The default level-3 group of new customers (debtors) or suppliers (creditors); empty when none is set.
+    QString DefaultPartyGroup(bool customer);
+    // A party: its account row (inserted for a new party, else renamed), the party and remark rows, and for
+    // a customer with a salesman exactly one link to that salesman, in one transaction.
+    struct TPartySave {
+        DataSet *party = nullptr, *remarks = nullptr;
+        QString code, name, groupCode, title;
+        bool isNew = false;
+        bool active = true;
+        bool linkSalesman = false;  // customers: a link to the salesman is kept
+        QString salesman;
+    };
+    TRowSaveResult SaveParty(const TPartySave &save);
+    // Deletes the current party with its account and balance rows; a delete that does not commit leaves
+    // the party in place.
+    TRowSaveResult DeleteParty(DataSet &party, const QString &code);
+    // The currency and its dated rates (cdsCurrency, cdsCurrencyDet) in one transaction: a rate is never
+    // saved without its factor.
+    TRowSaveResult SaveCurrency();
+    // Invoice numbers run per salesman (inventory settings).
+    bool SalesmanWiseInvoiceNumbers();
+    // Makes each customer's salesman the one of its last active invoice, in one transaction: the old
+    // links stay whole unless the new ones are written whole.
+    void RebuildSalesmanCustomers();
+
+    // ---- openings (the opening balances screen; its datasets are the screen's own)
+    // The highest opening entry number (TRAN_CODE 0).
+    qint32 HighestOpeningNo();
+    // The opening entries of one account with its balance on the list, in one transaction: new entries
+    // numbered after the highest opening number, a log row for every new or changed entry, the list row's
+    // debit or credit the entries' total, then the balances typed on the list.
+    TRowSaveResult SaveOpeningEntries(DataSet &entries, DataSet &list, const QString &account);
+    // The balances typed on the changed rows of the list (OP_AMOUNT of the active year), in one transaction.
+    void SaveListBalances(DataSet &list);
+    // The opening entry made for a balance already in OP_AMOUNT (the entry's trigger adds it once more, so
+    // the same transaction takes that addition back), with its log row.
+    TRowSaveResult PostOpeningFromBalance(DataSet &entry, const QString &account, double signedAmount,
+                                          double amount);
 
     void cdsAcLevel1BeforeInsert(DataSet &);
     void cdsAcLevel1BeforeDelete(DataSet &);
@@ -599,9 +654,6 @@ private:
     bool isForeignVoucher(DataSet &header) const;
     // The working date kept within AC_TrStDate .. AC_TrEnDate: the date of a new voucher.
     QDate newVoucherDate() const;
-    // Stamps a new header of the code: the next internal key (generator TRANNO), the active year, the
-    // tentative voucher number of the code and year, and the voucher date.
-    void stampNewVoucher(DataSet &ds, qint16 tranCode, const QDate &voucherDate);
     // The voucher's header amount as UpdateTotals computes it from the lines, with the current line
     // left out (excludeCurrent) or counted with its values being edited; sideFlips tells that the header
     // side would change. Reads the lines without moving them.

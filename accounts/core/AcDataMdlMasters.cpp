@@ -11,6 +11,9 @@
 #include "shell/core/Numbering.h"
 #include "shell/core/Secrets.h"
 #include "shell/core/SessionState.h"
+#include "shell/core/TransLog.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -254,44 +257,257 @@ void TdmAccounts::MastersCreate() {
 // not.
 void TdmAccounts::applyNow(std::initializer_list<DataSet *> dataSets) {
     FAC_ErrorMessage.clear();
-    QList<DataSet *> pending;
+    TRowSave save;
     for (DataSet *ds : dataSets)
         if (ds->Active() && ds->ChangeCount() > 0)
-            pending << ds;
-    if (pending.isEmpty())
+            save.datasets << ds;
+    if (save.datasets.isEmpty())
         return;
-    QString refusal;
-    std::vector<decltype(DataSet::OnReconcileError)> saved;
-    for (DataSet *ds : pending) {
-        saved.push_back(ds->OnReconcileError);
-        ds->OnReconcileError = [&refusal](DataSet &, const ReconcileError &e, UpdateKind, ReconcileAction &) {
-            refusal = e.message;
-        };
+    save.refuseWhenBusy = false;
+    const SqlQuery *q = save.datasets.first()->GetProvider()->Query();
+    const TRowSaveResult r = SaveRows(q->Connection() ? *q->Connection() : AcctDataConnection(), save);
+    if (r.saved())
+        return;
+    for (DataSet *ds : save.datasets) ds->CancelUpdates();
+    if (r.outcome == TRowSaveResult::Outcome::Refused) {
+        FAC_ErrorMessage = r.message;
+        throw EMvException(QStringLiteral("Error: ") + r.message);
     }
-    const auto restore = [&] {
-        for (qsizetype i = 0; i < pending.size(); ++i) pending[i]->OnReconcileError = saved[size_t(i)];
+    if (r.message.isEmpty())
+        throw SilentAbort();
+    throw EMvException(r.message);
+}
+
+// ---- saves of the master screens -------------------------------------------------------------------------
+
+namespace {
+
+const QString kDeletePartyRow = QStringLiteral("delete from PARTYMAS where AC_CODE = :AC_CODE");
+const QString kDeleteBudgetRows = QStringLiteral("delete from BUDGET where AC_CODE = :AC_CODE");
+const QString kDeleteBalanceRows = QStringLiteral("DELETE FROM ACBALANCE WHERE AC_CODE = :AC_CODE");
+const QString kDeleteAccountRow = QStringLiteral("DELETE FROM ACMASTER WHERE AC_CODE = :AC_CODE");
+const QString kPeriodStarts =
+    QStringLiteral("select PERIOD, START_DATE from PERIODS where FIN_YR_CODE = :Y order by PERIOD");
+const QString kPackageAdministrator = QStringLiteral(
+    "select count(*) from GROUPDET where USERID = :U and PKGCODE = :K and GROUPID = 'ADMINISTRATOR'");
+const QString kDefaultPartyGroups =
+    QStringLiteral("select first 1 DEBTOR_GROUP, CREDITOR_GROUP from DEFA_AC");
+const QString kInsertPartyAccount = QStringLiteral(
+    "insert into ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, PREFIX, ACNO, "
+    "ACTIVEACC, MODIFIEDON, TAX_CODE) values (:AC_CODE, :AC_NAME, :PARENT_CODE, 'Y', 'N', :PREFIX, '', "
+    ":ACTIVEACC, :MODIFIEDON, 'N/A')");
+const QString kUpdatePartyAccount = QStringLiteral(
+    "update ACMASTER set AC_NAME = :AC_NAME, PREFIX = :PREFIX, ACTIVEACC = :ACTIVEACC, MODIFIEDON = "
+    ":MODIFIEDON where AC_CODE = :AC_CODE");
+const QString kSalesmanLinkCount =
+    QStringLiteral("select count(*) from SALESMANCUSTOMER where SALESMAN_CODE = :S and CUST_CODE = :C");
+const QString kInsertSalesmanLink =
+    QStringLiteral("insert into SALESMANCUSTOMER (SALESMAN_CODE, CUST_CODE) values (:S, :C)");
+const QString kLastInvoices = QStringLiteral(
+    "select h.AC_CODE, h.SALESMAN_CODE, h.TRAN_NO from TRANHEAD h where h.TRAN_CODE = 1 and h.TRAN_STATUS = "
+    "'A' and h.TRAN_NO = (select max(x.TRAN_NO) from TRANHEAD x where x.TRAN_CODE = 1 and x.AC_CODE = "
+    "h.AC_CODE) order by h.AC_CODE, h.SALESMAN_CODE");
+const QString kSalesmanWiseInvNo = QStringLiteral("select first 1 SALESMANWISEINVNO from I_SETTINGS");
+const QString kHighestOpeningNo = QStringLiteral("select max(VOUCHER_NO) from TRANHEAD where TRAN_CODE = 0");
+const QString kUpdateOpeningBalance =
+    QStringLiteral("update ACBALANCE set OP_AMOUNT = :OP where AC_CODE = :AC and FIN_YR_CODE = :Y");
+const QString kInsertOpeningBalance = QStringLiteral(
+    "insert into ACBALANCE (FIN_YR_CODE, AC_CODE, OP_AMOUNT, CUR_AMOUNT) values (:Y, :AC, :OP, 0)");
+// The opening entry made from a balance already in OP_AMOUNT must not count it a second time.
+const QString kTakeBackOpening = QStringLiteral(
+    "update ACBALANCE set OP_AMOUNT = OP_AMOUNT - :V where AC_CODE = :AC and FIN_YR_CODE = :Y");
+
+void writeListBalances(DbTransaction &tr, DataSet &list, qint32 year) {
+    const bool filtered = list.Filtered();
+    list.SetFiltered(false);
+    const auto refilter = qScopeGuard([&list, filtered] { list.SetFiltered(filtered); });
+    for (list.First(); !list.Eof(); list.Next()) {
+        if (list.GetUpdateStatus() != UpdateStatus::Modified)
+            continue;
+        const double op = list.FieldByName(QStringLiteral("DEBIT")).AsFloat() -
+                          list.FieldByName(QStringLiteral("CREDIT")).AsFloat();
+        const QVariantHash params{
+            {QStringLiteral("OP"), op},
+            {QStringLiteral("AC"), list.FieldByName(QStringLiteral("AC_CODE")).AsString()},
+            {QStringLiteral("Y"), year}};
+        DbStatement update(tr, kUpdateOpeningBalance);
+        for (auto it = params.begin(); it != params.end(); ++it) update.setParam(it.key(), it.value());
+        update.execute();
+        if (update.rowsAffected() == 0) {
+            DbStatement insert(tr, kInsertOpeningBalance);
+            for (auto it = params.begin(); it != params.end(); ++it) insert.setParam(it.key(), it.value());
+            insert.execute();
+        }
+    }
+}
+
+void deleteByAccount(DbTransaction &tr, std::initializer_list<QString> statements, const QString &code) {
+    for (const QString &sql : statements) {
+        DbStatement st(tr, sql);
+        st.setParam(QStringLiteral("AC_CODE"), code);
+        st.execute();
+    }
+}
+
+// Deletes the current row and applies the delete with what the statements write first; a delete that does
+// not commit is taken back.
+TRowSaveResult deleteRow(DbConnection &connection, DataSet &row, std::function<void(DbTransaction &)> before,
+                         bool refuseWhenBusy) {
+    if (refuseWhenBusy && !connection.activeTransactions().isEmpty()) {
+        TRowSaveResult busy;
+        busy.outcome = TRowSaveResult::Outcome::Busy;
+        return busy;
+    }
+    row.Delete();
+    TRowSave save;
+    save.datasets = {&row};
+    save.before = std::move(before);
+    save.refuseWhenBusy = refuseWhenBusy;
+    const TRowSaveResult r = SaveRows(connection, save);
+    if (!r.saved())
+        row.CancelUpdates();
+    return r;
+}
+
+}  // namespace
+
+TRowSaveResult TdmAccounts::SaveChartRow(DataSet &row, DataSet *budget) {
+    TRowSave save;
+    save.datasets = {&row};
+    save.refuseWhenBusy = false;
+    if (budget && budget->Active() && budget->ChangeCount() > 0) {
+        // the budget follows the account's code as saved, also when the code was typed after its rows
+        const QString code = row.FieldByName(QStringLiteral("AC_CODE")).AsString();
+        for (budget->First(); !budget->Eof(); budget->Next())
+            if (budget->GetUpdateStatus() != UpdateStatus::Unmodified &&
+                budget->FieldByName(QStringLiteral("AC_CODE")).AsString() != code) {
+                budget->Edit();
+                budget->FieldByName(QStringLiteral("AC_CODE")).SetAsString(code);
+                budget->Post();
+            }
+        save.datasets << budget;
+    }
+    return SaveRows(DirectConnection(), save);
+}
+
+TRowSaveResult TdmAccounts::DeleteChartRow(DataSet &row, const QString &accountCode) {
+    return deleteRow(
+        DirectConnection(), row,
+        [accountCode](DbTransaction &tr) {
+            if (!accountCode.isEmpty())
+                deleteByAccount(tr, {kDeletePartyRow, kDeleteBudgetRows}, accountCode);
+        },
+        false);
+}
+
+QList<QPair<int, QDate>> TdmAccounts::PeriodStarts(qint32 finYrCode) {
+    QList<QPair<int, QDate>> periods;
+    DbTransaction tr(DirectConnection());
+    DbStatement st(tr, kPeriodStarts);
+    st.setParam(QStringLiteral("Y"), finYrCode);
+    st.execute();
+    while (st.next()) periods << qMakePair(st.value(0).toInt(), st.value(1).toDateTime().date());
+    st.close();
+    tr.commit();
+    return periods;
+}
+
+bool TdmAccounts::IsPackageAdministrator(const QString &userId, const QString &package) {
+    return QueryValue(AcctDataConnection(), kPackageAdministrator,
+                      {{QStringLiteral("U"), userId}, {QStringLiteral("K"), package}})
+               .toInt() > 0;
+}
+
+QString TdmAccounts::DefaultPartyGroup(bool customer) {
+    DbTransaction tr(AcctDataConnection());
+    DbStatement st(tr, kDefaultPartyGroups);
+    st.execute();
+    QString group;
+    if (st.next())
+        group = st.value(customer ? 0 : 1).toString().trimmed();
+    st.close();
+    tr.commit();
+    return group;
+}
+
+TRowSaveResult TdmAccounts::SaveParty(const TPartySave &party) {
+    TRowSave save;
+    save.datasets = {party.party, party.remarks};
+    save.before = [&party](DbTransaction &tr) {
+        DbStatement account(tr, party.isNew ? kInsertPartyAccount : kUpdatePartyAccount);
+        account.setParam(QStringLiteral("AC_CODE"), party.code);
+        account.setParam(QStringLiteral("AC_NAME"), party.name);
+        if (party.isNew)
+            account.setParam(QStringLiteral("PARENT_CODE"), party.groupCode);
+        account.setParam(QStringLiteral("PREFIX"), party.title);
+        account.setParam(QStringLiteral("ACTIVEACC"), party.active ? 1 : 0);
+        account.setParam(QStringLiteral("MODIFIEDON"), QDateTime(QDate::currentDate(), QTime()));
+        account.execute();
     };
-    try {
-        DbTransaction tr(pending.first()->GetProvider()->Query()->Connection()
-                             ? *pending.first()->GetProvider()->Query()->Connection()
-                             : AcctDataConnection());
-        UpdateBatch batch(tr);
-        for (DataSet *ds : pending) batch.Apply(*ds, 0);
-        if (batch.ErrorCount() == 0)
-            batch.Commit();
-        else
-            batch.Rollback();
-    } catch (...) {
-        restore();
-        for (DataSet *ds : pending) ds->CancelUpdates();
-        throw;
+    save.after = [&party](DbTransaction &tr) {
+        if (!party.linkSalesman)
+            return;
+        DbStatement exists(tr, kSalesmanLinkCount);
+        exists.setParam(QStringLiteral("S"), party.salesman);
+        exists.setParam(QStringLiteral("C"), party.code);
+        exists.execute();
+        const bool found = exists.next() && exists.value(0).toInt() > 0;
+        exists.close();
+        if (found)
+            return;
+        DbStatement insert(tr, kInsertSalesmanLink);
+        insert.setParam(QStringLiteral("S"), party.salesman);
+        insert.setParam(QStringLiteral("C"), party.code);
+        insert.execute();
+    };
+    SetAC_ErrorMessage(QString());
+    const TRowSaveResult r = SaveRows(AcctDataConnection(), save);
+    if (r.outcome == TRowSaveResult::Outcome::Refused)
+        SetAC_ErrorMessage(r.message);
+    return r;
+}
+
+TRowSaveResult TdmAccounts::DeleteParty(DataSet &party, const QString &code) {
+    return deleteRow(
+        AcctDataConnection(), party,
+        [code](DbTransaction &tr) {
+            deleteByAccount(tr, {kDeleteBalanceRows, kDeleteAccountRow}, code);
+        },
+        true);
+}
+
+TRowSaveResult TdmAccounts::SaveCurrency() {
+    TRowSave save;
+    save.datasets = {&cdsCurrency, &cdsCurrencyDet};
+    save.refuseWhenBusy = false;
+    return SaveRows(AcctDataConnection(), save);
+}
+
+bool TdmAccounts::SalesmanWiseInvoiceNumbers() {
+    return QueryValue(AcctDataConnection(), kSalesmanWiseInvNo, {}).toInt() == 1;
+}
+
+void TdmAccounts::RebuildSalesmanCustomers() {
+    DbTransaction tr(AcctDataConnection());
+    {
+        DbStatement del(tr, QStringLiteral("delete from SALESMANCUSTOMER"));
+        del.execute();
+        DbStatement read(tr, kLastInvoices);
+        read.execute();
+        DbStatement ins(tr, kInsertSalesmanLink);
+        QString last;
+        while (read.next()) {
+            const QString account = read.value(0).toString().trimmed();
+            const QString salesman = read.value(1).toString().trimmed();
+            if (account.isEmpty() || salesman.isEmpty() || account == last)
+                continue;
+            last = account;
+            ins.setParam(QStringLiteral("S"), salesman);
+            ins.setParam(QStringLiteral("C"), account);
+            ins.execute();
+        }
     }
-    restore();
-    if (!refusal.isEmpty()) {
-        FAC_ErrorMessage = refusal;
-        for (DataSet *ds : pending) ds->CancelUpdates();
-        throw EMvException(QStringLiteral("Error: ") + refusal);
-    }
+    tr.commit();
 }
 
 // ---- account tree ----------------------------------------------------------------------------------------
@@ -703,4 +919,93 @@ void TdmAccounts::cdsPaymentMethodNewRecord(DataSet &ds) {
 
 void TdmAccounts::cdsTagsNewRecord(DataSet &ds) {
     ds.FieldByName(QStringLiteral("TAG_ID")).SetAsInteger(NextGeneratorValue(QStringLiteral("TAG_ID")));
+}
+
+// ---- openings --------------------------------------------------------------------------------------------
+
+qint32 TdmAccounts::HighestOpeningNo() {
+    return QueryValue(AcctDataConnection(), kHighestOpeningNo).toInt();
+}
+
+TRowSaveResult TdmAccounts::SaveOpeningEntries(DataSet &e, DataSet &list, const QString &account) {
+    SetAC_ErrorMessage(QString());
+    const qint32 year = AC_ActiveFinYrCode();
+    TRowSave save;
+    save.datasets = {&e};
+    save.refuseWhenBusy = false;
+    save.before = [&, this](DbTransaction &tr) {
+        qint32 vchno = HighestOpeningNo();
+        Currency total;
+        e.DisableControls();
+        const auto enable = qScopeGuard([&e] { e.EnableControls(); });
+        for (e.First(); !e.Eof(); e.Next()) {
+            const UpdateStatus status = e.GetUpdateStatus();
+            const double amount = e.FieldByName(QStringLiteral("AMOUNT")).AsFloat();
+            const double fc = e.FieldByName(QStringLiteral("FC_AMOUNT")).AsFloat();
+            const QDateTime date = e.FieldByName(QStringLiteral("VOUCHER_DATE")).AsDateTime();
+            if (status == UpdateStatus::Inserted) {
+                e.Edit();
+                e.FieldByName(QStringLiteral("VOUCHER_NO")).SetAsInteger(++vchno);
+                e.Post();
+            }
+            if (status == UpdateStatus::Inserted || status == UpdateStatus::Modified) {
+                const bool inserted = status == UpdateStatus::Inserted;
+                const Field &oldDate = e.FieldByName(QStringLiteral("VOUCHER_DATE"));
+                const double oldAmount =
+                    inserted ? 0.0 : e.FieldByName(QStringLiteral("AMOUNT")).OldValue().toDouble();
+                const double oldFc =
+                    inserted ? 0.0 : e.FieldByName(QStringLiteral("FC_AMOUNT")).OldValue().toDouble();
+                if (!UpdateTransLog(tr, 0, e.FieldByName(QStringLiteral("TRAN_NO")).AsInteger(),
+                                    e.FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger(),
+                                    inserted ? QStringLiteral("Insert") : QStringLiteral("Edit"), date,
+                                    inserted ? date : oldDate.OldValue().toDateTime(), account,
+                                    inserted ? QString() : account, amount, oldAmount, fc, oldFc,
+                                    QStringLiteral("Opening")))
+                    throw EMvException(TransLogFailedMessage);
+            }
+            const bool debit = e.FieldByName(QStringLiteral("DR_CR")).AsString() == QLatin1String("D");
+            total = debit ? total + Currency::fromDouble(amount) : total - Currency::fromDouble(amount);
+        }
+        list.Edit();
+        list.FieldByName(QStringLiteral("DEBIT")).SetAsFloat(total >= Currency() ? total.toDouble() : 0.0);
+        list.FieldByName(QStringLiteral("CREDIT")).SetAsFloat(total >= Currency() ? 0.0 : -total.toDouble());
+        EventSuspend<DataSet::Event> free(list.BeforeEdit);
+        list.Post();
+    };
+    save.after = [&list, year](DbTransaction &tr) { writeListBalances(tr, list, year); };
+    const TRowSaveResult r = SaveRows(AcctDataConnection(), save);
+    if (r.outcome == TRowSaveResult::Outcome::Refused)
+        SetAC_ErrorMessage(r.message);
+    return r;
+}
+
+void TdmAccounts::SaveListBalances(DataSet &list) {
+    DbTransaction tr(AcctDataConnection());
+    writeListBalances(tr, list, AC_ActiveFinYrCode());
+    tr.commit();
+}
+
+TRowSaveResult TdmAccounts::PostOpeningFromBalance(DataSet &entry, const QString &account,
+                                                   double signedAmount, double amount) {
+    const qint32 year = AC_ActiveFinYrCode();
+    TRowSave save;
+    save.datasets = {&entry};
+    save.refuseWhenBusy = false;
+    save.after = [&entry, account, signedAmount, amount, year](DbTransaction &tr) {
+        DbStatement takeBack(tr, kTakeBackOpening);
+        takeBack.setParam(QStringLiteral("V"), signedAmount);
+        takeBack.setParam(QStringLiteral("AC"), account);
+        takeBack.setParam(QStringLiteral("Y"), year);
+        takeBack.execute();
+        const QDateTime date = entry.FieldByName(QStringLiteral("VOUCHER_DATE")).AsDateTime();
+        if (!UpdateTransLog(tr, 0, entry.FieldByName(QStringLiteral("TRAN_NO")).AsInteger(),
+                            entry.FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger(),
+                            QStringLiteral("Insert"), date, date, account, QString(), amount, 0, amount, 0,
+                            QStringLiteral("Opening")))
+            throw EMvException(TransLogFailedMessage);
+    };
+    const TRowSaveResult r = SaveRows(AcctDataConnection(), save);
+    if (r.outcome == TRowSaveResult::Outcome::Refused)
+        SetAC_ErrorMessage(r.message);
+    return r;
 }

@@ -111,6 +111,30 @@ TAllocRows::TAllocRows(Variant variant) : variant_(variant) {
 
 TAllocRows::~TAllocRows() = default;
 
+namespace {
+DbTransactionOptions readCommitted() {
+    return DbTransactionOptions{DbIsolation::ReadCommitted, true};
+}
+}  // namespace
+
+Currency TAllocRows::AllocatedByOthers() const {
+    DbTransaction tr(AcctDataConnection(), readCommitted());
+    return AllocatedByOthers(tr);
+}
+
+bool TAllocRows::Load(Currency *othersBase) {
+    DbTransaction tr(AcctDataConnection(), readCommitted());
+    if (othersBase)
+        *othersBase = AllocatedByOthers(tr);
+    return Load(tr);
+}
+
+void TAllocRows::SaveModified(const std::function<QDateTime(DataSet &row)> &dateOf) {
+    DbTransaction tr(AcctDataConnection());
+    SaveModified(tr, dateOf);
+    tr.commit();
+}
+
 Currency TAllocRows::AllocatedByOthers(DbTransaction &tr) const {
     DbStatement st(tr, kByOthers);
     st.setParam(QStringLiteral("A"), line.acCode);

@@ -57,10 +57,14 @@ public:
     // What other vouchers applied against the line (BILLALLO rows naming it as the allocated item), in
     // base, and the same converted into the line's currency.
     Currency AllocatedByOthers(DbTransaction &tr) const;
+    Currency AllocatedByOthers() const;  // in a read transaction of its own on the accounts connection
     Currency ToLineCurrency(Currency baseAmount) const;
 
     // Reads the offered items and merges the line's earlier allocations; true when there is a row.
     bool Load(DbTransaction &tr);
+    // The same in a read transaction of its own on the accounts connection, which first reads what other
+    // vouchers applied against the line (in base) into othersBase when it is given.
+    bool Load(Currency *othersBase = nullptr);
     void Close();
 
     void RecalcTotals();
@@ -79,6 +83,8 @@ public:
     // SaveBillAllocation of every row whose applied amount changed since loading; the date of a row comes
     // from dateOf (the allocating voucher's date, or the row's own voucher date).
     void SaveModified(DbTransaction &tr, const std::function<QDateTime(DataSet &row)> &dateOf);
+    // The same in a transaction of its own on the accounts connection, committed.
+    void SaveModified(const std::function<QDateTime(DataSet &row)> &dateOf);
     // The applied-amount rule as it runs when APPLIED_FC_AMOUNT is set (attached as OnValidate).
     void APPLIED_FC_AMOUNTValidate(Field &Sender);
 

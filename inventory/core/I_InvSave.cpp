@@ -90,7 +90,7 @@ void applyAll(UpdateBatch &batch, const QList<DataSet *> &datasets) {
             errors += batch.Apply(*ds, -1);
     if (errors == 0)
         return;
-    if (batch.RefusalsWereConflicts())
+    if (batch.AllConflicts())
         throw RaceLostError<SaveRefusal>(batch.LastRefusal());
     throw SaveRefusal(batch.LastRefusal());
 }

@@ -96,9 +96,8 @@ public:
     int ErrorCount() const { return errors_; }
     // The server's message of the last row refused by an Apply of this batch; empty when none was.
     const QString &LastRefusal() const { return lastRefusal_; }
-    // True while every refused row was only held or changed by another transaction (a new transaction
-    // may write it).
-    bool RefusalsWereConflicts() const { return allConflicts_; }
+    // Every refused row was only a conflict with another transaction (true when none was refused).
+    bool AllConflicts() const { return allConflicts_; }
     void Commit();    // raises what the commit raises; the change logs stay pending then
     void Rollback();  // the change logs stay pending
 

@@ -48,6 +48,13 @@ void GetAccountCurrency(DbTransaction &tr, const QString &accountCode, QString &
         currency = AccountsContext ? AccountsContext->BaseCurrency() : QString();
 }
 
+QString AccountCurrency(const QString &accountCode) {
+    DbTransaction tr(AcctDataConnection(), DbTransactionOptions{DbIsolation::ReadCommitted, true});
+    QString currency;
+    GetAccountCurrency(tr, accountCode, currency);
+    return currency;
+}
+
 void GetAccountRemarks(DbTransaction &tr, const QString &accountCode, QString &remarks) {
     const QVariant v = firstValue(tr, QStringLiteral("select REMARKS from ACREMARKS where AC_CODE = :AC"),
                                   {{QStringLiteral("AC"), accountCode}});

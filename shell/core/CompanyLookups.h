@@ -14,6 +14,8 @@ extern bool JobCardFlag;
 bool IsProfitLossAccount(DbTransaction &tr, const QString &accountCode);
 // The account's currency; the session's base currency when the account is missing or has none.
 void GetAccountCurrency(DbTransaction &tr, const QString &accountCode, QString &currency);
+// The same, read in a transaction of its own on the accounts connection.
+QString AccountCurrency(const QString &accountCode);
 // The account's remarks (ACREMARKS.REMARKS); empty when it has none.
 void GetAccountRemarks(DbTransaction &tr, const QString &accountCode, QString &remarks);
 // The profit-and-loss, sales-discount and purchase-discount accounts of DEFA_AC are all filled.

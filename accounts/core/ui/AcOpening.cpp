@@ -54,19 +54,11 @@ const QString kCurrencyL =
 const QString kDeptL = QStringLiteral("select DEPTCODE, DEPTNAME from DEPT order by DEPTCODE");
 const QString kSalesmanL =
     QStringLiteral("select SALESMAN_CODE, SALESMAN_NAME from SALESMAN order by SALESMAN_CODE");
-const QString kHighest = QStringLiteral("select max(VOUCHER_NO) from TRANHEAD where TRAN_CODE = 0");
 const QString kLock =
     QStringLiteral("select count(*) ctr from periods where fin_yr_code=1 and period=1 and closed=1");
 const QString kAllocated = QStringLiteral(
     "select count(*) from BILLALLO where AC_CODE = :AC and ((ALLOC_TRAN_CODE = 0 and ALLOC_TRAN_NO = :N) or "
     "(TRAN_CODE = 0 and TRAN_NO = :N))");
-const QString kUpdateBalance =
-    QStringLiteral("update ACBALANCE set OP_AMOUNT = :OP where AC_CODE = :AC and FIN_YR_CODE = :Y");
-const QString kInsertBalance = QStringLiteral(
-    "insert into ACBALANCE (FIN_YR_CODE, AC_CODE, OP_AMOUNT, CUR_AMOUNT) values (:Y, :AC, :OP, 0)");
-// The opening entry made from a balance already in OP_AMOUNT must not count it a second time.
-const QString kTakeBackOpening = QStringLiteral(
-    "update ACBALANCE set OP_AMOUNT = OP_AMOUNT - :V where AC_CODE = :AC and FIN_YR_CODE = :Y");
 const QString kOpeningCount =
     QStringLiteral("select count(*) from TRANHEAD where TRAN_CODE = 0 and AC_CODE = cast(:AC as varchar(8))");
 
@@ -300,7 +292,7 @@ void TAcOpeningForm::LoadAccountList() {
 }
 
 qint32 TAcOpeningForm::HighestOpeningNo() {
-    return QueryValue(AcctDataConnection(), kHighest).toInt();
+    return dmAccounts->HighestOpeningNo();
 }
 
 bool TAcOpeningForm::IsEditing() const {
@@ -451,10 +443,7 @@ void TAcOpeningForm::cdsTranHeadNewRecord(DataSet &ds) {
 }
 
 qint32 TAcOpeningForm::NextGeneratorNo() {
-    DbTransaction tr(AcctDataConnection());
-    const qint32 no = GetGeneratorNext(tr, QStringLiteral("TRANNO"));
-    tr.commit();
-    return no;
+    return dmAccounts->NextGeneratorValue(QStringLiteral("TRANNO"));
 }
 
 bool TAcOpeningForm::isAllocated(qint64 tranNo) {
@@ -512,70 +501,20 @@ void TAcOpeningForm::btnSaveClick() {
 }
 
 void TAcOpeningForm::SaveOpeningEntries() {
-    WaitCursor wait;
-    DataSet &e = cdsTranHead;
-    const QString account = str(cdsAcList, "AC_CODE");
-    dmAccounts->SetAC_ErrorMessage(QString());
-    bool failed = false;
-    try {
-        DbTransaction tr(AcctDataConnection());
-        vchno = HighestOpeningNo();
-        Currency total;
-        e.DisableControls();
-        const auto enable = qScopeGuard([&e] { e.EnableControls(); });
-        for (e.First(); !e.Eof(); e.Next()) {
-            const UpdateStatus status = e.GetUpdateStatus();
-            const double amount = e.FieldByName(QStringLiteral("AMOUNT")).AsFloat();
-            const double fc = e.FieldByName(QStringLiteral("FC_AMOUNT")).AsFloat();
-            const QDateTime date = e.FieldByName(QStringLiteral("VOUCHER_DATE")).AsDateTime();
-            if (status == UpdateStatus::Inserted) {
-                e.Edit();
-                e.FieldByName(QStringLiteral("VOUCHER_NO")).SetAsInteger(++vchno);
-                e.Post();
-            }
-            if (status == UpdateStatus::Inserted || status == UpdateStatus::Modified) {
-                const bool inserted = status == UpdateStatus::Inserted;
-                const Field &oldDate = e.FieldByName(QStringLiteral("VOUCHER_DATE"));
-                const double oldAmount =
-                    inserted ? 0.0 : e.FieldByName(QStringLiteral("AMOUNT")).OldValue().toDouble();
-                const double oldFc =
-                    inserted ? 0.0 : e.FieldByName(QStringLiteral("FC_AMOUNT")).OldValue().toDouble();
-                if (!UpdateTransLog(tr, 0, e.FieldByName(QStringLiteral("TRAN_NO")).AsInteger(),
-                                    e.FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger(),
-                                    inserted ? QStringLiteral("Insert") : QStringLiteral("Edit"), date,
-                                    inserted ? date : oldDate.OldValue().toDateTime(), account,
-                                    inserted ? QString() : account, amount, oldAmount, fc, oldFc,
-                                    QStringLiteral("Opening")))
-                    throw EMvException(TransLogFailedMessage);
-            }
-            total = str(e, "DR_CR") == QLatin1String("D") ? total + Currency::fromDouble(amount)
-                                                          : total - Currency::fromDouble(amount);
-        }
-        cdsAcList.Edit();
-        cdsAcList.FieldByName(QStringLiteral("DEBIT"))
-            .SetAsFloat(total >= Currency() ? total.toDouble() : 0.0);
-        cdsAcList.FieldByName(QStringLiteral("CREDIT"))
-            .SetAsFloat(total >= Currency() ? 0.0 : -total.toDouble());
-        {
-            EventSuspend<DataSet::Event> free(cdsAcList.BeforeEdit);
-            cdsAcList.Post();
-        }
-        UpdateBatch batch(tr);
-        if (batch.Apply(e, -1) > 0) {
-            failed = true;
-        } else {
-            SaveListBalances(tr);
-            batch.Commit();
-        }
-    } catch (const std::exception &ex) {
-        LoadAccountList();
-        const auto *m = dynamic_cast<const MolvoError *>(&ex);
-        throw EMvException(m ? m->message() : exceptionText(ex));
+    TRowSaveResult saved;
+    {
+        WaitCursor wait;
+        saved = dmAccounts->SaveOpeningEntries(cdsTranHead, cdsAcList, str(cdsAcList, "AC_CODE"));
     }
-    if (failed) {
+    if (!saved.saved()) {
         LoadAccountList();
-        throw EMvException(QStringLiteral("Error: ") + dmAccounts->AC_ErrorMessage());
+        if (saved.outcome == TRowSaveResult::Outcome::Refused)
+            throw EMvException(QStringLiteral("Error: ") + dmAccounts->AC_ErrorMessage());
+        if (saved.message.isEmpty())
+            throw SilentAbort();
+        throw EMvException(saved.message);
     }
+    vchno = dmAccounts->HighestOpeningNo();
     cdsAcList.MergeChangeLog();
     TranHead.Reopen();
     LoadAccountList();
@@ -583,37 +522,10 @@ void TAcOpeningForm::SaveOpeningEntries() {
 }
 
 void TAcOpeningForm::SaveListBalances() {
-    DbTransaction tr(AcctDataConnection());
-    SaveListBalances(tr);
-    tr.commit();
+    dmAccounts->SaveListBalances(cdsAcList);
     cdsAcList.MergeChangeLog();
     LoadAccountList();
     cxPageControl->setCurrentWidget(tsList);
-}
-
-void TAcOpeningForm::SaveListBalances(DbTransaction &tr) {
-    DataSet &list = cdsAcList;
-    const bool filtered = list.Filtered();
-    list.SetFiltered(false);
-    const auto refilter = qScopeGuard([&list, filtered] { list.SetFiltered(filtered); });
-    const qint32 year = dmAccounts->AC_ActiveFinYrCode();
-    for (list.First(); !list.Eof(); list.Next()) {
-        if (list.GetUpdateStatus() != UpdateStatus::Modified)
-            continue;
-        const double op = list.FieldByName(QStringLiteral("DEBIT")).AsFloat() -
-                          list.FieldByName(QStringLiteral("CREDIT")).AsFloat();
-        const QVariantHash params{{QStringLiteral("OP"), op},
-                                  {QStringLiteral("AC"), str(list, "AC_CODE")},
-                                  {QStringLiteral("Y"), year}};
-        DbStatement update(tr, kUpdateBalance);
-        for (auto it = params.begin(); it != params.end(); ++it) update.setParam(it.key(), it.value());
-        update.execute();
-        if (update.rowsAffected() == 0) {
-            DbStatement insert(tr, kInsertBalance);
-            for (auto it = params.begin(); it != params.end(); ++it) insert.setParam(it.key(), it.value());
-            insert.execute();
-        }
-    }
 }
 
 // ---- turning list balances of party accounts into opening entries --------------------------------------
@@ -664,24 +576,14 @@ void TAcOpeningForm::btnFixOpeningClick() {
         cdsTranHead.FieldByName(QStringLiteral("FC_AMOUNT")).SetAsFloat(sideAmount.second);
         cdsTranHead.FieldByName(QStringLiteral("AMOUNT")).SetAsFloat(sideAmount.second);
         cdsTranHead.Post();
-        const QDateTime date = cdsTranHead.FieldByName(QStringLiteral("VOUCHER_DATE")).AsDateTime();
         const double signedAmount =
             sideAmount.first == QLatin1String("D") ? sideAmount.second : -sideAmount.second;
-        DbTransaction tr(AcctDataConnection());
-        UpdateBatch batch(tr);
-        if (batch.Apply(cdsTranHead, 0) > 0)
+        const TRowSaveResult posted =
+            dmAccounts->PostOpeningFromBalance(cdsTranHead, account, signedAmount, sideAmount.second);
+        if (posted.outcome == TRowSaveResult::Outcome::Refused)
             throw EMvException(QStringLiteral("Error: ") + dmAccounts->AC_ErrorMessage());
-        DbStatement takeBack(tr, kTakeBackOpening);
-        takeBack.setParam(QStringLiteral("V"), signedAmount);
-        takeBack.setParam(QStringLiteral("AC"), account);
-        takeBack.setParam(QStringLiteral("Y"), dmAccounts->AC_ActiveFinYrCode());
-        takeBack.execute();
-        if (!UpdateTransLog(tr, 0, cdsTranHead.FieldByName(QStringLiteral("TRAN_NO")).AsInteger(),
-                            cdsTranHead.FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger(),
-                            QStringLiteral("Insert"), date, date, account, QString(), sideAmount.second, 0,
-                            sideAmount.second, 0, QStringLiteral("Opening")))
-            throw EMvException(TransLogFailedMessage);
-        batch.Commit();
+        if (!posted.saved())
+            throw EMvException(posted.message);
     }
     cdsTranHead.Close();
 }

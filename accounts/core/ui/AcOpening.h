@@ -78,7 +78,6 @@ public:
     void SaveOpeningEntries();
     // Writes OP_AMOUNT of every list row changed since the list was loaded.
     void SaveListBalances();
-    void SaveListBalances(DbTransaction &tr);
     void LoadAccountList();
     qint32 HighestOpeningNo();
     bool IsEditing() const;

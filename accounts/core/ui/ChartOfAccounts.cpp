@@ -72,12 +72,7 @@ const QString kTrans = QStringLiteral(
 const QString kCheckQry3 = QStringLiteral(
     "select count(*) from ACLEVEL3 l where l.L3_CODE = :L3_CODE and exists (select 1 from ACMASTER m where "
     "m.PARENT_CODE = l.L3_CODE)");
-const QString kPeriods =
-    QStringLiteral("select PERIOD, START_DATE from PERIODS where FIN_YR_CODE = :Y order by PERIOD");
 const QString kMaxPeriod = QStringLiteral("select max(PERIOD) from PERIODS where FIN_YR_CODE = :Y");
-// What goes with a deleted account: its party row and its budget.
-const QString kDeleteParty = QStringLiteral("delete from PARTYMAS where AC_CODE = :AC_CODE");
-const QString kDeleteBudget = QStringLiteral("delete from BUDGET where AC_CODE = :AC_CODE");
 
 QString text(const DataSet &ds, const char *field) {
     const bool row = ds.Active() && (ds.State() == DataSetState::Insert || !ds.IsEmpty());
@@ -942,42 +937,15 @@ void TChartOfAccountsForm::btnSaveClick() {
         SetButtonStates();
         AccountsTreeList->setFocus();
     });
-    QString refusal;
-    const auto note = [&refusal](DataSet &, const ReconcileError &e, UpdateKind, ReconcileAction &) {
-        refusal = e.message;
-    };
     try {
         ds->Post();
         const bool account = ds == &fdqAcMaster;
         if (account && fdqBudget.IsEditing())
             fdqBudget.Post();
-        if (account && fdqBudget.Active() && fdqBudget.ChangeCount() > 0) {
-            // the budget follows the account's code as saved, also when the code was typed after Apply
-            const QString code = text(*ds, "AC_CODE");
-            for (fdqBudget.First(); !fdqBudget.Eof(); fdqBudget.Next())
-                if (fdqBudget.GetUpdateStatus() != UpdateStatus::Unmodified &&
-                    fdqBudget.FieldByName(QStringLiteral("AC_CODE")).AsString() != code) {
-                    fdqBudget.Edit();
-                    fdqBudget.FieldByName(QStringLiteral("AC_CODE")).SetAsString(code);
-                    fdqBudget.Post();
-                }
-        }
-        EventSuspend<decltype(ds->OnReconcileError)> keepRow(ds->OnReconcileError);
-        EventSuspend<decltype(fdqBudget.OnReconcileError)> keepBudget(fdqBudget.OnReconcileError);
-        ds->OnReconcileError = note;
-        fdqBudget.OnReconcileError = note;
         // the row and (for an account) its budget in one transaction
-        {
-            DbTransaction tr(DirectConnection());
-            UpdateBatch batch(tr);
-            batch.Apply(*ds, 0);
-            if (refusal.isEmpty() && account && fdqBudget.Active() && fdqBudget.ChangeCount() > 0)
-                batch.Apply(fdqBudget, 0);
-            if (refusal.isEmpty())
-                batch.Commit();
-        }
-        if (!refusal.isEmpty())
-            throw EMvException(refusal);
+        const TRowSaveResult saved = dmAccounts->SaveChartRow(*ds, account ? &fdqBudget : nullptr);
+        if (!saved.saved())
+            throw EMvException(saved.message);
         AcCode = ds->FieldByName(QLatin1String(codeField)).AsString();
         ds->Refresh();
         if (account) {
@@ -1054,32 +1022,12 @@ void TChartOfAccountsForm::btnDeleteClick() {
     const QModelIndex current = AccountsTreeList->currentIndex();
     const QModelIndex above = AccountsTreeList->indexAbove(current);
     const QString back = above.isValid() ? above.siblingAtColumn(0).data(Qt::UserRole).toString() : QString();
-    QString refusal;
-    try {
-        ds->Delete();
-        EventSuspend<decltype(ds->OnReconcileError)> keep(ds->OnReconcileError);
-        ds->OnReconcileError = [&refusal](DataSet &, const ReconcileError &e, UpdateKind, ReconcileAction &) {
-            refusal = e.message;
-        };
-        DbTransaction tr(DirectConnection());
-        if (lvl == 3)
-            for (const QString &sql : {kDeleteParty, kDeleteBudget}) {
-                DbStatement st(tr, sql);
-                st.setParam(QStringLiteral("AC_CODE"), code);
-                st.execute();
-            }
-        UpdateBatch batch(tr);
-        batch.Apply(*ds, 0);
-        if (!refusal.isEmpty())
-            throw EMvException(refusal);
-        batch.Commit();
-        ds->Refresh();
-    } catch (const std::exception &e) {
-        ds->CancelUpdates();
-        const auto *m = dynamic_cast<const MolvoError *>(&e);
-        MessageDlg(QStringLiteral("Error: ") + (m ? m->message() : exceptionText(e)), mtError, mbOK);
+    const TRowSaveResult deleted = dmAccounts->DeleteChartRow(*ds, lvl == 3 ? code : QString());
+    if (!deleted.saved()) {
+        MessageDlg(QStringLiteral("Error: ") + deleted.message, mtError, mbOK);
         return;
     }
+    ds->Refresh();
     AcCode = back;
     reReadTree(back.isEmpty() ? QString() : back);
     SyncWithTree();
@@ -1096,15 +1044,7 @@ void TChartOfAccountsForm::btnBudgetApplyClick() {
     if (!ok && !DBCalcEdit::evaluate(edtYearlyBudget->text(), yearly))
         yearly = 0;
     const QString side = level1Value("DR_CR");
-    QList<QPair<int, QDate>> periods;
-    {
-        DbTransaction tr(DirectConnection());
-        DbStatement st(tr, kPeriods);
-        st.setParam(QStringLiteral("Y"), dmAccounts->AC_ActiveFinYrCode());
-        st.execute();
-        while (st.next()) periods << qMakePair(st.value(0).toInt(), st.value(1).toDateTime().date());
-        tr.commit();
-    }
+    const QList<QPair<int, QDate>> periods = dmAccounts->PeriodStarts(dmAccounts->AC_ActiveFinYrCode());
     if (periods.isEmpty())
         return;
     const double share = yearly > 0 ? RoundN(yearly / double(periods.size()), 4) : 0.0;

@@ -149,26 +149,10 @@ void TCurrencyForm::btnSaveClick() {
         throw InitError(QStringLiteral("Invalid value for Conv.Rate"));
     TBaseMasterForm::btnSaveClick();
     // The currency and its dated rates in one transaction: a rate is never saved without its factor.
-    QString refusal;
-    const auto note = [&refusal](DataSet &, const ReconcileError &e, UpdateKind, ReconcileAction &) {
-        refusal = e.message;
-    };
-    EventSuspend<decltype(c.OnReconcileError)> keepC(c.OnReconcileError);
-    EventSuspend<decltype(det.OnReconcileError)> keepD(det.OnReconcileError);
-    c.OnReconcileError = note;
-    det.OnReconcileError = note;
-    {
-        DbTransaction tr(AcctDataConnection());
-        UpdateBatch batch(tr);
-        batch.Apply(c, 0);
-        if (refusal.isEmpty())
-            batch.Apply(det, 0);
-        if (refusal.isEmpty())
-            batch.Commit();
-    }
-    if (!refusal.isEmpty()) {
+    const TRowSaveResult saved = dmAccounts->SaveCurrency();
+    if (!saved.saved()) {
         dsEntryStateChange();
-        throw EMvException(QStringLiteral("Error: ") + refusal);
+        throw EMvException(QStringLiteral("Error: ") + saved.message);
     }
     c.Refresh();
     dmAccounts->ReopenCurrencyList();

@@ -38,28 +38,10 @@ const QString kGroups =
     QStringLiteral("SELECT * FROM ACLEVEL3 WHERE SUBGROUP_TYPE = :SUBGROUP_TYPE order by L3_NAME");
 const QString kCountries = QStringLiteral("select * from COUNTRY order by COUNTRY_NAME");
 const QString kPriceTypes = QStringLiteral("select * from I_PRICETYPE order by PTYPEKEY");
-const QString kDefaultGroups = QStringLiteral("select first 1 DEBTOR_GROUP, CREDITOR_GROUP from DEFA_AC");
-const QString kInsertAccount = QStringLiteral(
-    "insert into ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, PREFIX, ACNO, "
-    "ACTIVEACC, "
-    "MODIFIEDON, TAX_CODE) values (:AC_CODE, :AC_NAME, :PARENT_CODE, 'Y', 'N', :PREFIX, '', :ACTIVEACC, "
-    ":MODIFIEDON, 'N/A')");
-const QString kUpdateAccount = QStringLiteral(
-    "update ACMASTER set AC_NAME = :AC_NAME, PREFIX = :PREFIX, ACTIVEACC = :ACTIVEACC, MODIFIEDON = "
-    ":MODIFIEDON "
-    "where AC_CODE = :AC_CODE");
-const QString kDeleteBalance = QStringLiteral("DELETE FROM ACBALANCE WHERE AC_CODE = :AC_CODE");
-const QString kDeleteAccount = QStringLiteral("DELETE FROM ACMASTER WHERE AC_CODE = :AC_CODE");
 // A save or delete that finds a transaction open on the connection says so instead of doing nothing.
 const QString kBusyMessage = QStringLiteral(
     "The party was not %1: another transaction is still open on this connection.\r"
     "Try again when it has finished.");
-const QString kLinkExists =
-    QStringLiteral("select count(*) from SALESMANCUSTOMER where SALESMAN_CODE = :S and CUST_CODE = :C");
-const QString kLinkInsert =
-    QStringLiteral("insert into SALESMANCUSTOMER (SALESMAN_CODE, CUST_CODE) values (:S, :C)");
-const QString kAdminGroup = QStringLiteral(
-    "select count(*) from GROUPDET where USERID = :U and PKGCODE = :K and GROUPID = 'ADMINISTRATOR'");
 bool hasRow(const DataSet &ds) {
     return ds.Active() && (ds.State() == DataSetState::Insert || !ds.IsEmpty());
 }
@@ -299,15 +281,7 @@ QString TPartyMasterForm::alphaCodes() const {
 }
 
 bool TPartyMasterForm::groupIsAdministrator(const QString &package) const {
-    DbTransaction tr(AcctDataConnection());
-    DbStatement st(tr, kAdminGroup);
-    st.setParam(QStringLiteral("U"), CurrentUserID);
-    st.setParam(QStringLiteral("K"), package);
-    st.execute();
-    const bool admin = st.next() && st.value(0).toInt() > 0;
-    st.close();
-    tr.commit();
-    return admin;
+    return dmAccounts->IsPackageAdministrator(CurrentUserID, package);
 }
 
 void TPartyMasterForm::layoutPath(QString &path) const {
@@ -370,16 +344,7 @@ void TPartyMasterForm::FormShow() {
     for (int r = 1; r <= cdsGroups.RecordCount(); ++r)
         cbGroup->addItem(cdsGroups.ValueAt(r, cdsGroups.FieldByName(QStringLiteral("L3_NAME"))).toString(),
                          cdsGroups.ValueAt(r, cdsGroups.FieldByName(QStringLiteral("L3_CODE"))).toString());
-    QString defaultGroup;
-    {
-        DbTransaction tr(AcctDataConnection());
-        DbStatement st(tr, kDefaultGroups);
-        st.execute();
-        if (st.next())
-            defaultGroup = st.value(IsCustomer() ? 0 : 1).toString().trimmed();
-        st.close();
-        tr.commit();
-    }
+    const QString defaultGroup = dmAccounts->DefaultPartyGroup(IsCustomer());
     const int i = cbGroup->findData(defaultGroup);
     cbGroup->setCurrentIndex(i >= 0 ? i : 0);
     cbGroupChange();
@@ -619,8 +584,6 @@ void TPartyMasterForm::btnEditClick() {
     dsEntryStateChange();
 }
 
-void TPartyMasterForm::LinkSalesmanCustomer(DbTransaction &) {}
-
 void TPartyMasterForm::btnSaveClick() {
     CommitEditors();
     memRemarks->commit();
@@ -650,8 +613,7 @@ void TPartyMasterForm::btnSaveClick() {
             return;
         }
     }
-    DbConnection &connection = AcctDataConnection();
-    if (!connection.activeTransactions().isEmpty())
+    if (!AcctDataConnection().activeTransactions().isEmpty())
         throw EMvException(kBusyMessage.arg(QStringLiteral("saved")));
     if (p.IsEditing()) {
         if (p.FieldByName(QStringLiteral("AC_CODE")).AsString() != code)
@@ -666,47 +628,34 @@ void TPartyMasterForm::btnSaveClick() {
         r.FieldByName(QStringLiteral("AC_CODE")).SetAsString(code);
         r.Post();
     }
-    const QString title = fieldText(p, "PREFIX");
-    const int active = fieldText(p, "CRESTRICT") == QLatin1String("Y") ? 0 : 1;
-    WaitCursor wait;
-    dmAccounts->SetAC_ErrorMessage(QString());
-    bool refused = false;
-    try {
+    TdmAccounts::TPartySave save;
+    save.party = &p;
+    save.remarks = &r;
+    save.code = code;
+    save.name = name;
+    save.groupCode = GroupCode();
+    save.title = fieldText(p, "PREFIX");
+    save.isNew = isNew;
+    save.active = fieldText(p, "CRESTRICT") != QLatin1String("Y");
+    save.linkSalesman = LinksSalesman();
+    save.salesman = fieldText(p, "SALESMAN_CODE").trimmed();
+    TRowSaveResult saved;
+    {
+        WaitCursor wait;
         // the account, the party, its remarks and the salesman link: one unit of work
-        DbTransaction tr(connection);
-        DbStatement account(tr, isNew ? kInsertAccount : kUpdateAccount);
-        account.setParam(QStringLiteral("AC_CODE"), code);
-        account.setParam(QStringLiteral("AC_NAME"), name);
-        if (isNew)
-            account.setParam(QStringLiteral("PARENT_CODE"), GroupCode());
-        account.setParam(QStringLiteral("PREFIX"), title);
-        account.setParam(QStringLiteral("ACTIVEACC"), active);
-        account.setParam(QStringLiteral("MODIFIEDON"), QDateTime(QDate::currentDate(), QTime()));
-        account.execute();
-        UpdateBatch batch(tr);
-        int errors = batch.Apply(p, -1);
-        errors += batch.Apply(r, -1);
-        if (errors > 0) {
-            refused = true;
-        } else {
-            LinkSalesmanCustomer(tr);
-            batch.Commit();
-        }
-    } catch (const std::exception &e) {
-        if (p.ChangeCount() > 0 && p.State() == DataSetState::Browse)
-            p.Edit();
-        dsEntryStateChange();
-        MessageDlg(QStringLiteral("Error: ") + messageOf(e), mtError, mbOK);
-        throw SilentAbort();
+        saved = dmAccounts->SaveParty(save);
     }
-    if (refused) {
+    if (!saved.saved()) {
         // nothing was written; what was typed stays to be mended and saved again, or undone
         if (p.ChangeCount() > 0 && p.State() == DataSetState::Browse)
             p.Edit();
         dsEntryStateChange();
-        MessageDlg(QStringLiteral("Data not saved! \n\rReason: ") + dmAccounts->AC_ErrorMessage(),
-                   mtInformation, mbOK);
-        return;
+        if (saved.outcome == TRowSaveResult::Outcome::Refused) {
+            MessageDlg(QStringLiteral("Data not saved! \n\rReason: ") + saved.message, mtInformation, mbOK);
+            return;
+        }
+        MessageDlg(QStringLiteral("Error: ") + saved.message, mtError, mbOK);
+        throw SilentAbort();
     }
     if (SyncEnabled) {
         // the other sites learn of the change from the synchronisation log; the party stays saved when
@@ -756,24 +705,11 @@ void TPartyMasterForm::btnDeleteClick() {
     if (MessageDlg(QStringLiteral("Are you sure you want to delete this account?"), mtConfirmation,
                    mbYesNo) != mrYes)
         return;
-    DbConnection &connection = AcctDataConnection();
-    if (!connection.activeTransactions().isEmpty())
+    const TRowSaveResult deleted = dmAccounts->DeleteParty(p, code);
+    if (deleted.outcome == TRowSaveResult::Outcome::Busy)
         throw EMvException(kBusyMessage.arg(QStringLiteral("deleted")));
-    try {
-        DbTransaction tr(connection);
-        for (const QString &sql : {kDeleteBalance, kDeleteAccount}) {
-            DbStatement st(tr, sql);
-            st.setParam(QStringLiteral("AC_CODE"), code);
-            st.execute();
-        }
-        p.Delete();
-        UpdateBatch batch(tr);
-        if (batch.Apply(p, 0) > 0)
-            throw EMvException(dmAccounts->AC_ErrorMessage());
-        batch.Commit();
-    } catch (const std::exception &e) {
-        p.CancelUpdates();
-        MessageDlg(QStringLiteral("Error: ") + messageOf(e), mtError, mbOK);
+    if (!deleted.saved()) {
+        MessageDlg(QStringLiteral("Error: ") + deleted.message, mtError, mbOK);
         throw SilentAbort();
     }
     dmAccounts->AcmasterL.Reopen();
@@ -905,24 +841,6 @@ TCustomerForm::TCustomerForm(QWidget *parent) : TPartyMasterForm(parent) {
         AddLookup("lcbSalesman", QStringLiteral("Salesman"), "SALESMAN_CODE", &dmAccounts->cdsSalesmanL,
                   QStringLiteral("SALESMAN_CODE"), QStringLiteral("SALESMAN_NAME;SALESMAN_CODE"));
     lcbSalesman->setClearOnDelete(true);
-}
-
-// A customer saved again keeps exactly one link to its salesman.
-void TCustomerForm::LinkSalesmanCustomer(DbTransaction &tr) {
-    const QString code = fieldText(Parties(), "AC_CODE").trimmed();
-    const QString salesman = fieldText(Parties(), "SALESMAN_CODE").trimmed();
-    DbStatement exists(tr, kLinkExists);
-    exists.setParam(QStringLiteral("S"), salesman);
-    exists.setParam(QStringLiteral("C"), code);
-    exists.execute();
-    const bool found = exists.next() && exists.value(0).toInt() > 0;
-    exists.close();
-    if (found)
-        return;
-    DbStatement insert(tr, kLinkInsert);
-    insert.setParam(QStringLiteral("S"), salesman);
-    insert.setParam(QStringLiteral("C"), code);
-    insert.execute();
 }
 
 void TCustomerForm::AfterSave() {

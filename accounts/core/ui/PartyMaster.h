@@ -86,7 +86,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Customers add the salesman link to the save.
-    virtual void LinkSalesmanCustomer(DbTransaction &tr);
+    // A customer saved keeps exactly one link to its salesman.
+    virtual bool LinksSalesman() const { return false; }
     virtual void AfterSave() {}
 
 private:
@@ -105,7 +106,7 @@ public:
     DBLookupCombo *lcbSalesman;
 
 protected:
-    void LinkSalesmanCustomer(DbTransaction &tr) override;
+    bool LinksSalesman() const override { return true; }
     void AfterSave() override;
 };
 

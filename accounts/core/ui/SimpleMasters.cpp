@@ -131,12 +131,6 @@ const QString kSalesmanCustomerReport = QStringLiteral(
     "c.CUST_CODE "
     "where (:ALL_ROWS = 1 or s.SALESMAN_CODE = :SALESMAN_CODE) order by s.SALESMAN_CODE, c.CUST_CODE");
 // The last invoice (code 1) of every account, and its salesman when that invoice is active.
-const QString kLastInvoices = QStringLiteral(
-    "select h.AC_CODE, h.SALESMAN_CODE, h.TRAN_NO from TRANHEAD h where h.TRAN_CODE = 1 and h.TRAN_STATUS = "
-    "'A' "
-    "and h.TRAN_NO = (select max(x.TRAN_NO) from TRANHEAD x where x.TRAN_CODE = 1 and x.AC_CODE = h.AC_CODE) "
-    "order by h.AC_CODE, h.SALESMAN_CODE");
-const QString kSalesmanWiseInvNo = QStringLiteral("select first 1 SALESMANWISEINVNO from I_SETTINGS");
 }  // namespace
 
 TSalesmanForm::TSalesmanForm(QWidget *parent) : TCodeListForm(parent) {
@@ -208,13 +202,7 @@ TSalesmanForm::TSalesmanForm(QWidget *parent) : TCodeListForm(parent) {
 }
 
 void TSalesmanForm::FormCreate() {
-    bool perSalesman = false;
-    {
-        DbTransaction tr(AcctDataConnection());
-        DbStatement st(tr, kSalesmanWiseInvNo);
-        st.execute();
-        perSalesman = st.next() && st.value(0).toInt() == 1;
-    }
+    const bool perSalesman = dmAccounts->SalesmanWiseInvoiceNumbers();
     edtLastInvNo->setVisible(perSalesman);
     if (lblLastInvNo)
         lblLastInvNo->setVisible(perSalesman);
@@ -295,28 +283,7 @@ void TSalesmanForm::btnRefreshClick() {
     };
     // One transaction: the old list stays whole unless the new one is written whole.
     try {
-        DbTransaction tr(AcctDataConnection());
-        {
-            DbStatement del(tr, QStringLiteral("delete from SALESMANCUSTOMER"));
-            del.execute();
-            DbStatement read(tr, kLastInvoices);
-            read.execute();
-            DbStatement ins(
-                tr,
-                QStringLiteral("insert into SALESMANCUSTOMER (SALESMAN_CODE, CUST_CODE) values (:S, :C)"));
-            QString last;
-            while (read.next()) {
-                const QString account = read.value(0).toString().trimmed();
-                const QString salesman = read.value(1).toString().trimmed();
-                if (account.isEmpty() || salesman.isEmpty() || account == last)
-                    continue;
-                last = account;
-                ins.setParam(QStringLiteral("S"), salesman);
-                ins.setParam(QStringLiteral("C"), account);
-                ins.execute();
-            }
-        }
-        tr.commit();
+        dmAccounts->RebuildSalesmanCustomers();
     } catch (...) {
         restore();
         throw;

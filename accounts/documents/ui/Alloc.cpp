@@ -252,10 +252,7 @@ void TAllocForm::LoadRows() {
     lblRate->setText(QString::number(Rows.line.currRate, 'g', 15));
     lblToApply->setText(
         FormatFloat(GetBracketFormat(Rows.line.noOfDecimals), Rows.ToAllocFcAmount.toDouble()));
-    {
-        DbTransaction tr(AcctDataConnection(), DbTransactionOptions{DbIsolation::ReadCommitted, true});
-        Rows.Load(tr);
-    }
+    Rows.Load();
     SetFormats();
     ShowTotals();
 }
@@ -336,11 +333,9 @@ void TAllocForm::SaveAllocationsOnly(bool ownDates) {
     QDateTime date = voucherdate;
     if (!ownDates && AHdrDataSet && AHdrDataSet->Active())
         date = AHdrDataSet->FieldByName(QStringLiteral("VOUCHER_DATE")).AsDateTime();
-    DbTransaction tr(AcctDataConnection());
-    Rows.SaveModified(tr, [&](DataSet &row) {
+    Rows.SaveModified([&](DataSet &row) {
         return ownDates ? row.FieldByName(QStringLiteral("VOUCHER_DATE")).AsDateTime() : date;
     });
-    tr.commit();
     AllocResult = true;
 }
 
@@ -415,8 +410,7 @@ bool ShowBillAllocation(int AType, qint32 TranCode, qint32 TranNo, qint32 Serial
     Currency others;
     {
         WaitCursor wait;
-        DbTransaction tr(AcctDataConnection(), DbTransactionOptions{DbIsolation::ReadCommitted, true});
-        others = rows.ToLineCurrency(rows.AllocatedByOthers(tr));
+        others = rows.ToLineCurrency(rows.AllocatedByOthers());
     }
     rows.ToAllocFcAmount = AmountToAllocate - others;
     if (others > Currency()) {

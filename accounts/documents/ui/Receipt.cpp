@@ -548,9 +548,7 @@ void TReceiptForm::cxdbbtnAcCodeHPropertiesButtonClick() {
     if (chosen.isEmpty())
         return;
     F(h, "AC_CODE").SetAsString(chosen);
-    DbTransaction tr(AcctDataConnection(), DbTransactionOptions{DbIsolation::ReadCommitted, true});
-    QString currency;
-    GetAccountCurrency(tr, chosen, currency);
+    const QString currency = AccountCurrency(chosen);
     if (!currency.isEmpty() && currency != S(h, "CURRENCY_CODE"))
         F(h, "CURRENCY_CODE").SetAsString(currency);
 }

@@ -380,12 +380,9 @@ bool TReceiptPaymentForm::LoadOpenItems() {
     line.currCode = S(h, "CURRENCY_CODE").isEmpty() ? Rows.baseCurrency : S(h, "CURRENCY_CODE");
     line.currRate = F(h, "CONV_RATE").AsFloat() > 0 ? F(h, "CONV_RATE").AsFloat() : 1.0;
     line.noOfDecimals = dm.GetDecimal(line.currCode);
-    bool any = false;
-    {
-        DbTransaction tr(AcctDataConnection(), DbTransactionOptions{DbIsolation::ReadCommitted, true});
-        OthersFcAmount = Rows.ToLineCurrency(Rows.AllocatedByOthers(tr));
-        any = Rows.Load(tr);
-    }
+    Currency others;
+    const bool any = Rows.Load(&others);
+    OthersFcAmount = Rows.ToLineCurrency(others);
     // With no amount entered each allocated row takes its whole balance; what others applied against the
     // party line is not offered again.
     Rows.ToAllocFcAmount = OthersFcAmount > Currency() ? C(d, "FC_AMOUNT") - OthersFcAmount : Currency();
@@ -575,17 +572,7 @@ void TReceiptPaymentForm::cdsTranHeadNewRecord(DataSet &ds) {
         d = dm.AC_TrEnDate().date();
     if (dm.IsPeriodClosed(d))
         throw EMvException(QStringLiteral("Period is Closed, Can't create/alter transaction."));
-    qint32 voucherNo = 0;
-    {
-        DbTransaction tr(AcctDataConnection());
-        voucherNo = GetNextVoucherNo(tr, dm.AC_ActiveFinYrCode(), TrnCode);
-        tr.commit();
-    }
-    F(ds, "TRAN_CODE").SetAsInteger(TrnCode);
-    F(ds, "TRAN_NO").SetAsInteger(dm.NextGeneratorValue(QStringLiteral("TRANNO")));
-    F(ds, "FIN_YR_CODE").SetAsInteger(dm.AC_ActiveFinYrCode());
-    F(ds, "VOUCHER_NO").SetAsInteger(voucherNo);
-    F(ds, "VOUCHER_DATE").SetAsDateTime(QDateTime(d, QTime(0, 0)));
+    dm.stampNewVoucher(ds, TrnCode, d);
     F(ds, "TRAN_DATE").SetAsDateTime(QDateTime::currentDateTime());
     F(ds, "TAX_INCLUSIVE").SetAsString(QStringLiteral("Y"));
     for (const char *f : {"TAX_AMOUNT", "AMOUNT", "FC_AMOUNT", "DISC_PERC", "DISC_AMOUNT", "DISC_FC_AMOUNT",
