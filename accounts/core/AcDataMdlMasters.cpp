@@ -273,9 +273,7 @@ void TdmAccounts::applyNow(std::initializer_list<DataSet *> dataSets) {
         FAC_ErrorMessage = r.message;
         throw EMvException(QStringLiteral("Error: ") + r.message);
     }
-    if (r.message.isEmpty())
-        throw SilentAbort();
-    throw EMvException(r.message);
+    std::rethrow_exception(r.error);
 }
 
 // ---- saves of the master screens -------------------------------------------------------------------------

@@ -160,32 +160,22 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
 
 void SaveDataSets(DbConnection &connection, const QList<DataSet *> &datasets,
                   const std::function<void(DbTransaction &)> &afterApply) {
-    QList<DataSet *> active;
+    TRowSave save;
     for (DataSet *ds : datasets)
         if (ds->Active()) {
             ds->CheckBrowseMode();
-            active << ds;
+            save.datasets << ds;
         }
+    save.after = afterApply;
+    save.refuseWhenBusy = false;
     BusyScope busy;
-    SaveAttempts attempts(connection, active);
+    const TRowSaveResult r = SaveRows(connection, save);
+    if (r.outcome == TRowSaveResult::Outcome::Refused)
+        throw EMvException(QStringLiteral("Error Message: ") + r.message);
+    if (r.outcome != TRowSaveResult::Outcome::Failed)
+        return;
     try {
-        attempts.run([&](DbTransaction &tr) {
-            UpdateBatch batch(tr);
-            QString lastRefusal;
-            bool allConflicts = true;
-            int errors = 0;
-            for (DataSet *ds : active) errors += applyWatched(batch, *ds, lastRefusal, allConflicts);
-            if (errors > 0) {
-                if (allConflicts)
-                    throw RaceLostError<SaveRefusal>(lastRefusal);
-                throw SaveRefusal(lastRefusal);
-            }
-            if (afterApply)
-                afterApply(tr);
-            batch.Commit();
-        });
-    } catch (const SaveRefusal &e) {
-        throw EMvException(QStringLiteral("Error Message: ") + e.message());
+        std::rethrow_exception(r.error);
     } catch (const DbError &e) {
         throw EMvException(QStringLiteral("Error Message: ") + e.message());
     }

@@ -47,9 +47,11 @@ TRowSaveResult SaveRows(DbConnection &connection, const TRowSave &save) {
         result.message = e.message();
     } catch (const SilentAbort &) {
         result.outcome = TRowSaveResult::Outcome::Failed;
+        result.error = std::current_exception();
     } catch (const std::exception &e) {
         result.outcome = TRowSaveResult::Outcome::Failed;
         result.message = exceptionText(e);
+        result.error = std::current_exception();
     }
     result.attempts = attempts.attemptsMade();
     return result;

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 class DataSet;
@@ -38,7 +39,8 @@ struct TRowSaveResult {
     };
     Outcome outcome = Outcome::Failed;
     QString message;
-    int attempts = 0;  // runs of the save, the first included
+    std::exception_ptr error;  // Failed: what was raised, for callers that pass it on
+    int attempts = 0;          // runs of the save, the first included
     bool saved() const { return outcome == Outcome::Saved; }
 };
 
