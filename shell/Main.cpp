@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -107,6 +108,7 @@ TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
     if (ReportPageControl == cxPgMain)
         ReportPageControl = nullptr;
+    ReportFileWritten = nullptr;
     // The hosted screens go with their tabs; none of them may call back into a half-destroyed window.
     if (cxPgMain) {
         while (cxPgMain->count() > 1) {
@@ -216,6 +218,9 @@ void TMainForm::BuildStatusBar() {
     RefreshProgress->setTextVisible(false);
     RefreshProgress->hide();
     dxStatusBar->addPermanentWidget(RefreshProgress);
+    ReportFileWritten = [this](const QString &path) {
+        dxStatusBar->setText(5, QStringLiteral("Saved to ") + QDir::toNativeSeparators(path));
+    };
     connect(btnInstances, &QToolButton::clicked, this, &TMainForm::btnInstancesClick);
     connect(dxStatusBar, &StatusPanels::panelClicked, this, [this](int panel) {
         if (!sessionOpen_)

@@ -6,6 +6,7 @@
 #include "platform/report/ReportRenderer.h"
 #include "platform/sys/Workstation.h"
 #include "platform/ui/MessageDlg.h"
+#include "platform/ui/UiTags.h"
 #include "shell/LoginDat.h"
 #include "shell/PreviewRB.h"
 #include "shell/ReportHelpers.h"
@@ -26,6 +27,7 @@
 
 bool ReportShowPrintDialog = true;
 QTabWidget *ReportPageControl = nullptr;
+std::function<void(const QString &path)> ReportFileWritten;
 VoucherPrintHook ShowVoucherPrintDialogHook;
 VoucherPrintHook PrintVoucherDirectHook;
 
@@ -115,10 +117,14 @@ void deliver(Report *report, const QString &title, bool singlePage) {
     }
     if (report->deviceType != QLatin1String("Screen"))
         report->tag = 2;
-    if (report->tag == 2)
-        printReport(*report, ReportPageControl ? ReportPageControl->window() : nullptr);
-    else
+    if (report->tag != 2) {
         ShowReportPreviewTab(report, singlePage);
+        return;
+    }
+    const bool printed = printReport(*report, ReportPageControl ? ReportPageControl->window() : nullptr);
+    if (printed && isFileDevice(report->deviceType) && ReportFileWritten &&
+        QFileInfo::exists(report->textFileName))
+        ReportFileWritten(report->textFileName);
 }
 
 QString htmlOf(const QStringList &lines) {
@@ -251,7 +257,7 @@ void ShowReportPreviewTab(Report *report, bool singlePage) {
     const QString caption = ReportPreviewCaption(report->documentName);
     QWidget *callee = ReportPageControl->currentWidget();
     for (int i = 0; i < ReportPageControl->count(); ++i) {
-        if (ReportPageControl->tabText(i) != caption)
+        if (ReportPageControl->tabText(i) != literalAmpersands(caption))
             continue;
         // The same report again: its old tab goes (rather than staying behind empty) and a new one shows
         // the new preview; the new one returns where the old one would have.
@@ -291,7 +297,7 @@ void ShowReportPreviewTab(Report *report, bool singlePage) {
     }
     form->setWindowTitle(caption);
     layout->addWidget(form);
-    const int index = ReportPageControl->addTab(tab, caption);
+    const int index = ReportPageControl->addTab(tab, literalAmpersands(caption));
     ReportPageControl->setTabsClosable(true);
     ReportPageControl->setFocus();
     ReportPageControl->setCurrentIndex(index);

@@ -21,6 +21,10 @@ extern bool ReportShowPrintDialog;
 // The main window's page control that preview tabs go into; set by the main window (tests set their own).
 extern QTabWidget *ReportPageControl;
 
+// Told the path of each file the output writes for the user (a saved report, a voucher printed to PDF or a
+// spreadsheet), so the user learns where it went; the main window shows it in its status bar.
+extern std::function<void(const QString &path)> ReportFileWritten;
+
 // The preview form put into a new tab: the host hands it the report, the tab that was active before
 // (to return to) and the single-page choice. Subsystems may install their own; the default is a
 // ReportPreview that generates the report when shown and mails through MailReportFromPreview.

@@ -6,6 +6,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/PivotGrid.h"
+#include "platform/ui/UiTags.h"
 #include "shell/LoginDat.h"
 #include "shell/ReportOutput.h"
 #include "shell/core/GlobalVars.h"
@@ -58,7 +59,7 @@ void setParams(DataGrid *grid, PivotGrid *pivot, const QString &caption, const Q
 // The preview in a tab of the main window's page control; an open tab of the caption comes to the front.
 void openPreviewTab(const QString &caption) {
     for (int i = 0; i < ReportPageControl->count(); ++i)
-        if (ReportPageControl->tabText(i) == caption &&
+        if (ReportPageControl->tabText(i) == literalAmpersands(caption) &&
             ReportPageControl->widget(i)->findChild<TdxPrintPreviewForm *>()) {
             ReportPageControl->setCurrentIndex(i);
             return;
@@ -76,7 +77,7 @@ void openPreviewTab(const QString &caption) {
         }
         tab->deleteLater();
     });
-    const int index = ReportPageControl->addTab(tab, caption);
+    const int index = ReportPageControl->addTab(tab, literalAmpersands(caption));
     ReportPageControl->setCurrentIndex(index);
 }
 

@@ -16,7 +16,10 @@ StatusPanels::StatusPanels(int count, QWidget *parent) : QStatusBar(parent) {
         layout->addWidget(label);
         frame->installEventFilter(this);
         label->installEventFilter(this);
-        // The last panel takes what is left, as a status line does.
+        // The last panel takes what is left, as a status line does; a long text there (a file's path) is
+        // cut rather than widening the window.
+        if (i + 1 == count)
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         addPermanentWidget(frame, i + 1 == count ? 1 : 0);
         panels_.append(frame);
         labels_.append(label);

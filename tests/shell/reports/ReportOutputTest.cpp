@@ -147,9 +147,13 @@ protected:
 
 TEST_F(ReportOutputTest, OutputToPdfFillsHeadingYearAndCompany) {
     report.deviceType = "PDF";
+    QStringList told;
+    ReportFileWritten = [&told](const QString &path) { told << path; };
     OutputReport(&report, "statement of account", false);
+    ReportFileWritten = nullptr;
     EXPECT_EQ(report.textFileName, out->filePath(ProperCase("statement of account") + ".pdf"));
     EXPECT_EQ(report.tag, 2);
+    EXPECT_EQ(told, QStringList{report.textFileName});  // the user is told where the file went
     const QString text = QString::fromUtf8([&] {
         QProcess p;
         p.start("pdftotext", {report.textFileName, "-"});
@@ -181,10 +185,14 @@ TEST_F(ReportOutputTest, PlainOutputKeepsTheReportsOwnFileNameAndSaysWhenThereIs
     report.bindPipeline(&empty);
     QFile::remove(report.textFileName);
     ScopedMessageAnswerer answers;
+    bool told = false;
+    ReportFileWritten = [&told](const QString &) { told = true; };
     OutputReportPlain(&report, false);
+    ReportFileWritten = nullptr;
     ASSERT_EQ(answers.messages().size(), 1);
     EXPECT_EQ(answers.messages()[0].text, "There is no data for this report.");
     EXPECT_FALSE(QFile::exists(report.textFileName));
+    EXPECT_FALSE(told);  // nothing written, nothing said
 }
 
 TEST_F(ReportOutputTest, PreviewTabIsReusedForTheSameReport) {
@@ -217,6 +225,13 @@ TEST_F(ReportOutputTest, PreviewTabIsReusedForTheSameReport) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(tabs.count(), 2);
     EXPECT_EQ(tabs.currentWidget(), ledger);
+
+    // A name with an ampersand shows it (a tab reads a lone "&" as a mnemonic) and is still found again.
+    report.documentName = "Profit & Loss";
+    ShowReportPreviewTab(&report, false);
+    ShowReportPreviewTab(&report, false);
+    ASSERT_EQ(tabs.count(), 3);
+    EXPECT_EQ(tabs.tabText(2), "Preview: Profit && Loss");
     ReportPageControl = nullptr;
 }
 
