@@ -212,6 +212,7 @@ void TPasswordForm::BuildControls() {
     PasswordEdit->setPlaceholderText(QStringLiteral("Password"));
     DateMEdit = new QDateEdit(this);
     DateMEdit->setCalendarPopup(true);
+    DateMEdit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));  // as every date editor shows a date
     cbSavePassword = new QCheckBox(QStringLiteral("Remember me"), this);
     OKBBtn = new QPushButton(QStringLiteral("Sign in"), this);
     OKBBtn->setDefault(true);

@@ -1,5 +1,6 @@
 #include "DataControls.h"
 
+#include "DateDisplay.h"
 #include "UiErrors.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -157,6 +158,12 @@ DBTextEdit::DBTextEdit(QWidget *parent) : QLineEdit(parent) {
 void DBTextEdit::showValue(Field *f) {
     if (f && (f->DataType() == FieldType::String || f->DataType() == FieldType::FixedChar) && f->Size() > 0)
         setMaxLength(f->Size());
+    if (f && !hasFocus() && !f->OnGetText && f->DisplayFormat().isEmpty() && !f->IsNull() &&
+        (f->DataType() == FieldType::Date || f->DataType() == FieldType::DateTime)) {
+        // A date shown as text reads as the date editors and grids show it, not in the storage notation.
+        setText(FormatDateTime(DefaultDisplayFormat(f->DataType()), f->AsDateTime()));
+        return;
+    }
     setText(f ? (hasFocus() ? f->Text() : f->DisplayText()) : QString());
 }
 

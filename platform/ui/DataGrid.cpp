@@ -1,5 +1,6 @@
 #include "DataGrid.h"
 
+#include "DateDisplay.h"
 #include "FocusChain.h"
 #include "UiErrors.h"
 #include "platform/data/DataSet.h"
@@ -555,11 +556,15 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
             if (filtered)
                 return grid_.style()->standardIcon(QStyle::SP_FileDialogContentsView);
             return {};
-        case Qt::ToolTipRole:
+        case Qt::ToolTipRole: {
+            QStringList tip;
+            if (!c->hint.isEmpty())
+                tip << c->hint;
             if (filtered)
-                return QStringLiteral("Filtered: ") +
-                       grid_.columnFilter(c->fieldName).join(QStringLiteral(", "));
-            return {};
+                tip << QStringLiteral("Filtered: ") +
+                           grid_.columnFilter(c->fieldName).join(QStringLiteral(", "));
+            return tip.isEmpty() ? QVariant() : QVariant(tip.join(QLatin1Char('\n')));
+        }
         default:
             return {};
     }
@@ -1065,12 +1070,11 @@ QString DataGrid::cellText(int recNo, const QString &fieldName) const {
                 return v.value<Currency>().toString();
             return v.toString();
         case FieldType::Date:
-            return FormatDateTime(format.isEmpty() ? QStringLiteral("dd/mm/yyyy") : format, v.toDateTime());
         case FieldType::DateTime:
-            return FormatDateTime(format.isEmpty() ? QStringLiteral("dd/mm/yyyy hh:nn") : format,
+            return FormatDateTime(format.isEmpty() ? DefaultDisplayFormat(f->DataType()) : format,
                                   v.toDateTime());
         case FieldType::Time:
-            return FormatDateTime(format.isEmpty() ? QStringLiteral("hh:nn") : format,
+            return FormatDateTime(format.isEmpty() ? DefaultDisplayFormat(f->DataType()) : format,
                                   QDateTime(QDate(1899, 12, 30), v.toTime()));
         case FieldType::Boolean:
             return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");

@@ -35,6 +35,7 @@ enum class SummaryKind { None, Sum, Count, Min, Max, Average };
 struct GridColumn {
     QString fieldName;
     QString caption;  // empty: the field's display label
+    QString hint;     // the header's tooltip (the keys the column answers)
     bool visible = true;
     bool readOnly = false;
     int width = 0;  // pixels; 0: fitted

@@ -346,7 +346,7 @@ void TSearchExForm::BuildDefaultColumns(DataSet &result, const QString &defaultC
         Field &f = result.FieldAt(i);
         if (!f.Visible() || f.IsCalculated())
             continue;
-        SelectCBox->addItem(f.DisplayLabel());
+        SelectCBox->addItem(FieldNameToCaption(f.FieldName()));  // as the grid's header names it
         FieldList1 << f.FieldName();
     }
     int index = 0;

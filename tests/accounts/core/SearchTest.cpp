@@ -85,7 +85,7 @@ TEST_F(SearchTest, ReturnsTheChosenCodeAndRemembersColumnAndValue) {
     ScopedDialogAnswerer again(QStringLiteral("SearchExForm"), [](QDialog &dlg) {
         TSearchExForm &d = asSearch(dlg);
         EXPECT_EQ(d.sortedfield, QStringLiteral("AREA_NAME"));
-        EXPECT_EQ(d.SelectCBox->currentText(), QStringLiteral("AREA_NAME"));
+        EXPECT_EQ(d.SelectCBox->currentText(), QStringLiteral("Area Name"));  // the header's words
         EXPECT_EQ(d.dsSrch.GetDataSet()->FieldByName("AREA_CODE").AsString(), QStringLiteral("S"));
         EXPECT_EQ(d.cxgrdSearch->visibleFieldsInOrder().value(0), QStringLiteral("AREA_NAME"));
         d.cxbtnOK->click();

@@ -507,9 +507,17 @@ TEST_F(GridFixture, CheckDateAndRadioEditorsWriteTheirValues) {
     date.setDataSource(&src);
     date.setDataField(QStringLiteral("DAY"));
     EXPECT_EQ(date.value(), QDate(2026, 1, 5));
+    // a date bound to a text box reads as the grid shows it, not in the storage notation
+    DBTextEdit dayText;
+    dayText.setReadOnlyState(true);
+    dayText.setDataSource(&src);
+    dayText.setDataField(QStringLiteral("DAY"));
+    EXPECT_EQ(dayText.text(), QStringLiteral("05/01/2026"));
+    EXPECT_EQ(dayText.text(), grid.cellText(ds.RecNo(), QStringLiteral("DAY")));
     ds.Post();
     ds.SetRecNo(4);  // null date shows blank
     EXPECT_FALSE(date.value().isValid());
+    EXPECT_EQ(dayText.text(), QString());
 }
 
 TEST(TreeList, BuildsTheTreeFromKeyAndParentAndTreatsCyclesAsRoots) {
