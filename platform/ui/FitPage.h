@@ -9,3 +9,7 @@ class QWidget;
 // Puts content into a new frameless scroll area (a child of parent) that resizes it; the caller places
 // the returned area in its layout. Content is reparented to the area.
 QScrollArea *FitInScrollArea(QWidget *content, QWidget *parent);
+
+// Lets the text push buttons below bar shrink to their text when space is short (the styles give a text
+// button at least 80 pixels), so a row of commands fits a narrow window instead of widening the screen.
+void CompactButtons(QWidget *bar);

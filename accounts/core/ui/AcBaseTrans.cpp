@@ -232,6 +232,11 @@ TAcBaseTransForm::TAcBaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     setTag(Reminder1, 518);
     Reminder1->setShortcut(QKeySequence(Qt::Key_F6));
     addAction(Reminder1);
+    // The line grid's menu holds the line commands the screen adds, with their keys.
+    cxgrdAcEntry->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cxgrdAcEntry->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        PopupMenu1->popup(cxgrdAcEntry->view()->viewport()->mapToGlobal(pos));
+    });
 
     btnNew->setToolTip(QStringLiteral("Create a New Voucher"));
     btnEdit->setToolTip(QStringLiteral("Edit Current Voucher"));
@@ -329,4 +334,11 @@ void TAcBaseTransForm::cxgrpHD3Exit() {
 void TAcBaseTransForm::cxgrdAcEntryEnter() {
     cxgrdAcEntry->focusFirstCellOfCurrentRow();
     cxgrdAcEntry->editCurrentCell();  // the cell opens for editing, as one Enter would open it
+}
+
+void TAcBaseTransForm::HintLineKeys() {
+    if (GridColumn *job = cxgrdAcEntry->columnByField(QStringLiteral("JOB_NO")))
+        job->hint = QStringLiteral("F4: search the jobs of the line's department");
+    if (GridColumn *narration = cxgrdAcEntry->columnByField(QStringLiteral("NARRATION")))
+        narration->hint = QStringLiteral("F5: copy the voucher's narration into the line");
 }

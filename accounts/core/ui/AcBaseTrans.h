@@ -84,6 +84,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The line grid's headers name the keys of its job and narration columns (F4, F5).
+    void HintLineKeys();
 
 private:
     QMetaObject::Connection focusWatch_;

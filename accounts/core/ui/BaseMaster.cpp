@@ -4,6 +4,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/FitPage.h"
 #include "platform/ui/FocusChain.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiErrors.h"
@@ -144,6 +145,7 @@ void TBaseMasterForm::EnsureCreated() {
         FormCreate();
         dsEntryStateChange();
     });
+    CompactButtons(Panel1);
 }
 
 void TBaseMasterForm::showEvent(QShowEvent *event) {

@@ -6,17 +6,40 @@
 #include "shell/core/GlobalVars.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+QIcon printerIcon() {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QPen(QColor(60, 60, 60), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(4, 1, 7, 5);  // paper in
+    p.setBrush(QColor(120, 120, 120));
+    p.drawRect(1, 6, 13, 6);  // body
+    p.setBrush(Qt::white);
+    p.drawRect(4, 10, 7, 5);  // paper out
+    return QIcon(pm);
+}
+
+}  // namespace
 
 TBaseTransForm::TBaseTransForm(QWidget *parent) : TBaseMasterForm(parent) {
     btnDelete->setText(QStringLiteral("Cancel"));
     auto *bar = qobject_cast<QHBoxLayout *>(Panel1->layout());
     btnPrint = new QPushButton(QStringLiteral("&Print"), Panel1);
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
-    btnPrintDirect = new QPushButton(QStringLiteral("&Print"), Panel1);
+    // The small direct-print button shows a printer: a second "&Print" caption cut to two letters
+    // said nothing and shared Print's Alt+P, so that the key only moved between the two buttons.
+    btnPrintDirect = new QPushButton(printerIcon(), QString(), Panel1);
     btnPrintDirect->setObjectName(QStringLiteral("btnPrintDirect"));
     btnPrintDirect->setMaximumWidth(28);
     const int at = bar->indexOf(btnDelete) + 1;

@@ -173,6 +173,7 @@ TJvForm::TJvForm(QWidget *parent) : TAcBaseTransForm(parent) {
     amount.editor = ColumnEditor::Calc;
     g->addColumn(QStringLiteral("DR_CR"), QStringLiteral("Dr/Cr")).editor = ColumnEditor::UpperText;
     g->addColumn(QStringLiteral("ALLOCATE"), QStringLiteral("Allocate")).editor = ColumnEditor::Button;
+    HintLineKeys();
     g->columnsChanged();
     connect(g, &DataGrid::buttonClicked, this, [this](const QString &field) {
         RunHandler([this, field] {
@@ -231,10 +232,6 @@ TJvForm::TJvForm(QWidget *parent) : TAcBaseTransForm(parent) {
             [this] { RunHandler([this] { DuplicateSelectedLine1Click(); }); });
     connect(DuplicateAllJobs1, &QAction::triggered, this,
             [this] { RunHandler([this] { DuplicateAllJobs1Click(); }); });
-    g->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(g->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        PopupMenu1->popup(cxgrdAcEntry->view()->viewport()->mapToGlobal(pos));
-    });
     // Reminders are not part of this program: the entry stays out of the menu.
     Reminder1->setVisible(false);
     Reminder1->setEnabled(false);

@@ -241,6 +241,7 @@ void TReceiptForm::BuildControls() {
     tax->lookupKeyField = tax->lookupListFields = QStringLiteral("TAX_CODE");
     g->columnByField(QStringLiteral("RECONCILED"))->width = 28;
     g->columnByField(QStringLiteral("FC_AMOUNT"))->footerSummary = SummaryKind::Sum;
+    HintLineKeys();
     g->columnsChanged();
     connect(g, &DataGrid::buttonClicked, this, [this](const QString &field) {
         RunHandler([this, field] {
