@@ -12,6 +12,7 @@
 #include "accounts/documents/ui/AccountsDocumentsScreens.h"
 #include "admin/AdminServices.h"
 #include "admin/maintenance/ui/BalanceUpdateForms.h"
+#include "admin/maintenance/ui/RestoreForm.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "payroll/ui/PayrollScreens.h"
@@ -29,6 +30,7 @@
 #include "shell/LoginDat.h"
 #include "shell/Splash.h"
 #include "shell/Subsystems.h"
+#include "shell/SysQueryForm.h"
 #include "shell/TarvenMenus.h"
 #include "shell/UMPassword.h"
 #include "shell/WinUtils.h"
@@ -55,6 +57,7 @@ void RegisterSubsystems() {
     RegisterPayrollScreens();
     RegisterAdminServices();
     RegisterMaintenanceScreens();
+    ShowRestoreHook = ShowRestoreForm;  // the maintenance screen's "Restore Data"
 }
 // ==========================================================================================================
 
