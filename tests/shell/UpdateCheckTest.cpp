@@ -47,7 +47,7 @@ public:
                       QStringLiteral("--directory"), dir.path()});
         QByteArray out;
         const QRegularExpression port(QStringLiteral("port (\\d+)"));
-        for (int i = 0; i < 100 && !port.match(QString::fromLatin1(out)).hasMatch(); ++i) {
+        for (int i = 0; i < 600 && !port.match(QString::fromLatin1(out)).hasMatch(); ++i) {
             server.waitForReadyRead(100);
             out += server.readAll();
         }

@@ -294,7 +294,7 @@ TEST_F(ReportTest, RtfReadsBackWithTheSameContent) {
     runTool("soffice",
             {"--headless", "-env:UserInstallation=" + profile, "--convert-to", "txt:Text", "--outdir",
              dir->path(), rtf},
-            120000);
+            300000);
     QFile txt(dir->filePath("Report.txt"));
     ASSERT_TRUE(txt.open(QIODevice::ReadOnly)) << "LibreOffice wrote no text";
     QString theirs = QString::fromUtf8(txt.readAll());

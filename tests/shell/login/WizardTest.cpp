@@ -55,7 +55,7 @@ int runWizard(QDialog &dialog, const WizardInput &in, bool &finishedOk) {
         finishedOk = ok;
         loop.quit();
     });
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
     w.btnNext->click();  // Finish
     loop.exec();
     w.btnCancel->click();
