@@ -129,8 +129,8 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
             if (dmAccounts)
                 dmAccounts->SetAC_ErrorMessage(rows.message);
             result.outcome = TVoucherSaveResult::Outcome::Refused;
-            result.message =
-                request.refusalMessage.isEmpty() ? QStringLiteral("Error: ") + rows.message : request.refusalMessage;
+            result.message = request.refusalMessage.isEmpty() ? QStringLiteral("Error: ") + rows.message
+                                                              : request.refusalMessage;
             Tell(result.message, mtError);
             return result;
         case TRowSaveResult::Outcome::Failed:
