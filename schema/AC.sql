@@ -1656,7 +1656,11 @@ CREATE TABLE REMINDER (
     PROGCODE                 VARCHAR(3),
     TRAN_CODE                SMALLINT,
     TRAN_NO                  INTEGER,
-    VOUCHER_NO               INTEGER
+    VOUCHER_NO               INTEGER,
+    ATTACH_NAME              VARCHAR(100),
+    ATTACH_DOC               BLOB SUB_TYPE 0,
+    ATTACH_FILENAME          VARCHAR(100),
+    ATTACH_FILEEXT           VARCHAR(5)
 );
 
 CREATE TABLE REMINDERUSERS (

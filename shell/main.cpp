@@ -6,8 +6,10 @@
 
 #include "shell/Main.h"
 #include "accounts/core/AcDataMdl.h"
+#include "accounts/core/Reminders.h"
 #include "accounts/core/ui/AccountsCoreScreens.h"
 #include "accounts/core/ui/AccountsServices.h"
+#include "accounts/core/ui/ReminderWindow.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "accounts/documents/ui/AccountsDocumentsScreens.h"
 #include "admin/AdminServices.h"
@@ -85,6 +87,8 @@ void ConnectDataModules() {
         if (!dmAccounts)
             return;
         for (DataSet *ds : {&dmAccounts->cdsCashBankL, &dmAccounts->cdsTagsL}) ReopenDataSet(*ds);
+        if (CalendarData().cdsScheduler.Active())
+            CalendarData().OpenScheduler();
     };
     DispatchServices.RefreshBranches = [] {
         if (dmAccounts)
@@ -98,9 +102,13 @@ void ConnectDataModules() {
     // Attachments: the party screen's "Documents" and the expiry reminder of a saved document.
     AccountsServices.ShowPartyDocuments = [](const QString &acCode) { ShowPartyDocuments(acCode); };
     DocumentSavedHook = [](qint32 docId) {
-        if (dmAccounts)
+        if (dmAccounts) {
             dmAccounts->CheckDocExpiry(docId);
+            ReminderService().Refresh();
+        }
     };
+    // The calendar's reminders: raised at the start of the session and whenever one falls due.
+    MainWindowServices.RefreshReminders = [] { ReminderService().Refresh(); };
     // The search dialogs read the accounts connection and the base decimals of the open company.
     MainWindowServices.SessionOpened = [] {
         TSearchExForm::AcctConnection = &AcctDataConnection();

@@ -1,7 +1,10 @@
 #include "reports/finance/FinanceRegistration.h"
 
 #include "accounts/core/ui/AccountsServices.h"
+#include "accounts/documents/AssetDepreciation.h"
 #include "accounts/documents/BankReconData.h"
+#include "reports/finance/AssetReport.h"
+#include "reports/finance/Budget.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/Ledger.h"
 #include "reports/finance/PdcReport.h"
@@ -17,6 +20,8 @@ void RegisterFinanceReportScreens() {
     RegisterScreen<TTrialBalanceForm>(QStringLiteral("TTrialBalanceForm"));
     RegisterScreen<TReportCentralForm>(QStringLiteral("TReportCentralForm"));
     RegisterScreen<TPdcRepOptForm>(QStringLiteral("TPdcRepOptForm"));
+    RegisterScreen<TBudgetForm>(QStringLiteral("TBudgetForm"));  // 318
+    PrintAssetSchedule = GenerateAssetReport;
     ShowVoucherPrintDialogHook = ShowVoucherPrintDialog;
     BankBookBalanceBefore = BookBalanceBefore;
     PrintVoucherDirectHook = PrintVoucherDirect;

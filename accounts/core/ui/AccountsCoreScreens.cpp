@@ -1,6 +1,8 @@
 #include "accounts/core/ui/AccountsCoreScreens.h"
 
 #include "accounts/core/ui/AcOpening.h"
+#include "accounts/core/ui/AssetForm.h"
+#include "accounts/core/ui/Calendar.h"
 #include "accounts/core/ui/ChartOfAccounts.h"
 #include "accounts/core/ui/CurrencyForm.h"
 #include "accounts/core/ui/PartyList.h"
@@ -19,6 +21,7 @@ void RegisterAccountsCoreScreens() {
     RegisterScreen<TSalesmanForm>(QStringLiteral("TSalesmanForm"));                // 108
     RegisterScreen<TCustomerForm>(QStringLiteral("TCustomerForm"));                // 110, "D"
     RegisterScreen<TSupplierForm>(QStringLiteral("TSupplierForm"));                // 111, "C"
+    RegisterScreen<TAssetForm>(QStringLiteral("TAssetForm"));                      // 114
     RegisterScreen<TTermsForm>(QStringLiteral("TTermsForm"));                      // 115
     RegisterScreen<TCountryForm>(QStringLiteral("TCountryForm"));                  // 116
     RegisterScreen<TTaxForm>(QStringLiteral("TTaxForm"));                          // 117
@@ -27,4 +30,5 @@ void RegisterAccountsCoreScreens() {
     RegisterScreen<TBranchForm>(QStringLiteral("TBranchForm"));                    // 120
     RegisterScreen<TPartyListForm>(QStringLiteral("TPartyListForm"));              // 302
     RegisterScreen<TAcOpeningForm>(QStringLiteral("TAcOpeningForm"));              // 414
+    RegisterScreen<TRCalendarForm>(QStringLiteral("TRCalendarForm"));              // 518
 }

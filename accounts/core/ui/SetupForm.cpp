@@ -1,5 +1,7 @@
 #include "accounts/core/ui/SetupForm.h"
 
+#include "accounts/core/ui/ExtendPeriods.h"
+
 #include "accounts/core/AcDataMdl.h"
 #include "shell/core/DataHelpers.h"
 
@@ -544,18 +546,7 @@ TSetupForm::TSetupForm(QWidget *parent) : QWidget(parent) {
     }
 
     AskPeriodEnd = [this](int &month, int &year) {
-        bool ok = false;
-        const QString answer =
-            QInputDialog::getText(this, QStringLiteral("Extend Period"), QStringLiteral("New end (mm/yyyy)"),
-                                  QLineEdit::Normal, QStringLiteral("%1/%2").arg(month).arg(year), &ok);
-        if (!ok)
-            return false;
-        const QStringList parts = answer.split(QLatin1Char('/'));
-        if (parts.size() != 2)
-            return false;
-        month = parts[0].toInt();
-        year = parts[1].toInt();
-        return month >= 1 && month <= 12;
+        return ShowExtendPeriods(month, year, data.LatestVoucherDate());
     };
     AskGroupName = [this] {
         bool ok = false;
@@ -641,8 +632,10 @@ void TSetupForm::SaveCompanyClick() {
 }
 
 void TSetupForm::ExtendPeriodClick() {
-    const QDate latest = data.LatestVoucherDate();
-    int month = latest.month(), year = latest.year();
+    // the dialog starts from the year's end as it stands
+    const DataSet &y = data.FinYr.cds;
+    int month = y.FieldByName(QStringLiteral("END_MONTH")).AsInteger();
+    int year = y.FieldByName(QStringLiteral("END_YEAR")).AsInteger();
     if (!AskPeriodEnd || !AskPeriodEnd(month, year))
         return;
     data.ExtendPeriod(month, year);

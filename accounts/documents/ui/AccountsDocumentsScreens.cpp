@@ -1,5 +1,6 @@
 #include "accounts/documents/ui/AccountsDocumentsScreens.h"
 
+#include "accounts/documents/ui/AssetDepreciation.h"
 #include "accounts/documents/ui/BankRecon.h"
 #include "accounts/documents/ui/BankReconEx.h"
 #include "accounts/documents/ui/HeldVoucherForms.h"
@@ -21,4 +22,5 @@ void RegisterAccountsDocumentsScreens() {
     RegisterScreen<TPJpostForm>(QStringLiteral("TPJpostForm"));            // their posting, form 403
     RegisterScreen<TPDCForm>(QStringLiteral("TPDCForm"));        // post-dated cheques, codes 8 and 9
     RegisterScreen<TPDpostForm>(QStringLiteral("TPDpostForm"));  // their posting, forms 401 and 402
+    RegisterScreen<TAssetDepreciationForm>(QStringLiteral("TAssetDepreciationForm"));  // 405
 }

@@ -5,6 +5,7 @@
 #include "accounts/documents/ui/Receipt.h"
 
 #include "accounts/core/AcDataMdl.h"
+#include "accounts/core/ui/QuickReminder.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
@@ -93,9 +94,8 @@ THeldVoucherForm::THeldVoucherForm(THeldVoucherData &data, QWidget *parent)
         RunHandler([&] { swallowed = GridEditKeyDown(key); });
         return swallowed;
     };
-    // Reminders are not part of this program: the entry stays out of the menu.
-    Reminder1->setVisible(false);
-    Reminder1->setEnabled(false);
+    connect(Reminder1, &QAction::triggered, this,
+            [this] { RunHandler([this] { ShowVoucherReminder(data_.Header()); }); });
 
     disconnect(btnPrintDirect, &QPushButton::clicked, this, nullptr);
     bindClick(btnPrintDirect, [this] { btnPrintDirectClick(); });

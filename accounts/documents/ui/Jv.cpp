@@ -6,6 +6,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/ui/AccountsServices.h"
+#include "accounts/core/ui/QuickReminder.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
@@ -232,9 +233,8 @@ TJvForm::TJvForm(QWidget *parent) : TAcBaseTransForm(parent) {
             [this] { RunHandler([this] { DuplicateSelectedLine1Click(); }); });
     connect(DuplicateAllJobs1, &QAction::triggered, this,
             [this] { RunHandler([this] { DuplicateAllJobs1Click(); }); });
-    // Reminders are not part of this program: the entry stays out of the menu.
-    Reminder1->setVisible(false);
-    Reminder1->setEnabled(false);
+    connect(Reminder1, &QAction::triggered, this,
+            [this] { RunHandler([this] { ShowVoucherReminder(Data.cdsTranHead); }); });
 
     OpenDialog1 = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(),

@@ -9,6 +9,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AcDataMdlRules.h"
 #include "accounts/core/ui/AccountsServices.h"
+#include "accounts/core/ui/QuickReminder.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DataGrid.h"
@@ -307,8 +308,8 @@ void TReceiptForm::BuildControls() {
         RunHandler([this] { DuplicateSelectedLine1Click(); });
     });
     addAction(CopyNarration1);
-    // The attachments and reminder screens are not part of this program: their entry is not offered.
-    Reminder1->setVisible(false);
+    connect(Reminder1, &QAction::triggered, this,
+            [this] { RunHandler([this] { ShowVoucherReminder(dmAccounts->cdsTranHdrTrans); }); });
 
     bindClick(btnFind, [this] { btnFindClick(); });
     QObject::disconnect(btnPrintDirect, &QPushButton::clicked, nullptr, nullptr);

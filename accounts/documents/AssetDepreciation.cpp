@@ -1,0 +1,331 @@
+#include "AssetDepreciation.h"
+
+#include "VoucherSave.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "accounts/core/AcDataMdlRules.h"
+#include "accounts/core/Assets.h"
+#include "platform/db/Database.h"
+#include "platform/sys/Questions.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
+
+#include <QLocale>
+
+using namespace acrules;
+
+const QString DepreciationAccountMissingMessage =
+    QStringLiteral("Depreciation A/c not selected in Control Accounts.");
+const QString DepreciationPostedMessage = QStringLiteral("This month depreciation already posted!");
+const QString DepreciationOutsideYearMessage = QStringLiteral("Date is outside the active financial year");
+std::function<void(DataSet &list, const QString &title)> PrintAssetSchedule;
+
+namespace {
+
+const QString kAssets = QStringLiteral(
+    "select S.*, A.AC_NAME, R.AC_NAME as RESAC_NAME from ASSET S "
+    "left join ACMASTER A on A.AC_CODE = S.AC_CODE left join ACMASTER R on R.AC_CODE = S.RES_AC_CODE "
+    "where S.WRITEOFF = 'N' and cast(S.PCH_DATE as date) <= :PDATE order by S.AC_CODE, S.ASSET_CODE");
+const QString kDepreciationAccount = QStringLiteral(
+    "select A.DEPR_ACCODE, B.AC_NAME from DEFA_AC A, ACMASTER B where A.DEPR_ACCODE = B.AC_CODE");
+const QString kPeriods = QStringLiteral(
+    "select FIN_YR_CODE, PERIOD, cast(START_DATE as date) START_DATE, cast(END_DATE as date) END_DATE, "
+    "CLOSED "
+    "from PERIODS where FIN_YR_CODE = :FIN_YR_CODE order by PERIOD");
+const QString kPostedJV = QStringLiteral(
+    "select VOUCHER_NO, VOUCHER_DATE, NARRATION from TRANHEAD "
+    "where FIN_YR_CODE = :FIN_YR_CODE and TRAN_CODE = 5 and TRAN_TYPE = 'D' order by VOUCHER_NO");
+const QString kPostedCount = QStringLiteral(
+    "select count(*) from TRANHEAD where TRAN_CODE = 5 and NARRATION = :NARRATION and TRAN_STATUS = 'A'");
+const QString kEmptyVoucher =
+    QStringLiteral("select * from TRANHEAD where TRAN_CODE = :TRAN_CODE and TRAN_NO = -1");
+const QString kMarkPosted =
+    QStringLiteral("update ASSET set POSTED = 'Y' where AC_CODE = :AC_CODE and ASSET_CODE = :ASSET_CODE");
+
+FieldDef def(const char *name, FieldType type, int size = 0) {
+    FieldDef d;
+    d.name = QLatin1String(name);
+    d.type = type;
+    d.size = size;
+    return d;
+}
+
+qint64 countPosted(DbTransaction &tr, const QString &narration) {
+    DbStatement st(tr, kPostedCount);
+    st.setParam(QStringLiteral("NARRATION"), narration);
+    st.execute();
+    return st.next() ? st.value(0).toLongLong() : 0;
+}
+
+TdmAccounts &dm() {
+    return *dmAccounts;
+}
+
+}  // namespace
+
+TAssetDepreciationData::TAssetDepreciationData()
+    : Periods(QStringLiteral("Periods"), kPeriods), PostedJV(QStringLiteral("PostedJV"), kPostedJV) {
+    QList<FieldDef> &f = cdsAssetTrans.FieldDefs();
+    f << def("AC_CODE", FieldType::String, 8) << def("ASSET_CODE", FieldType::String, 10)
+      << def("DESCRIPTION", FieldType::String, 45) << def("PCH_DATE", FieldType::DateTime)
+      << def("DEPR_PERC", FieldType::Float) << def("COST", FieldType::Currency)
+      << def("SALVAGE_VALUE", FieldType::Currency) << def("RES_AC_CODE", FieldType::String, 8)
+      << def("REMARKS", FieldType::String, 60) << def("WRITEOFF_DATE", FieldType::DateTime)
+      << def("ac_name", FieldType::String, 100) << def("resac_name", FieldType::String, 100)
+      << def("expirydate", FieldType::Date) << def("depreciable_value", FieldType::Currency)
+      << def("op_curyear", FieldType::Currency) << def("op_Depreciation", FieldType::Currency)
+      << def("monthly_depreciation", FieldType::Currency) << def("months_depreciated", FieldType::Integer)
+      << def("totalamount", FieldType::Currency) << def("bookValue", FieldType::Currency)
+      << def("DEPRECIATIONCURRENTMONTH", FieldType::Currency)
+      << def("CURRENT_DEPRECIATION", FieldType::Currency);
+    cdsDeprJv.FieldDefs() << def("Ac_code", FieldType::String, 8) << def("Ac_name", FieldType::String, 100)
+                          << def("Debit", FieldType::Float) << def("Credit", FieldType::Float);
+    cdsPeriods.AddCalcField(QStringLiteral("MonthYear"), FieldType::String, 20);
+    cdsPeriods.OnCalcFields = [](DataSet &ds) {
+        F(ds, "MonthYear")
+            .SetAsString(QLocale::c().toString(F(ds, "START_DATE").AsDate(), QStringLiteral("MMMM yyyy")));
+    };
+    for (DataSet *ds : {&cdsPeriods, &cdsPostedJV}) ds->SetReadOnly(true);
+}
+
+int TAssetDepreciationData::PeriodForWorkingDate(const QDate &workingDate) {
+    DataSet &p = cdsPeriods;
+    if (!p.Active() || p.IsEmpty())
+        return 0;
+    const QDate first(workingDate.year(), workingDate.month(), 1);
+    if (p.Locate(QStringLiteral("START_DATE"), first))
+        return F(p, "PERIOD").AsInteger();
+    if (first >= dm().AC_TrStDate().date())
+        p.Last();
+    else
+        p.First();
+    return F(p, "PERIOD").AsInteger();
+}
+
+QDate TAssetDepreciationData::OpenForWorkingDate(const QDate &workingDate) {
+    Periods.sds.SetParam(QStringLiteral("FIN_YR_CODE"), dm().AC_ActiveFinYrCode());
+    Periods.Reopen();
+    PeriodForWorkingDate(workingDate);
+    ReopenPostedJournals();
+    const QDate start = dm().AC_TrStDate().date(), end = dm().AC_TrEnDate().date();
+    if (workingDate > end)
+        return end;
+    if (workingDate < start)
+        return start;
+    return QDate(workingDate.year(), workingDate.month(), workingDate.daysInMonth());
+}
+
+void TAssetDepreciationData::ReopenPostedJournals() {
+    PostedJV.sds.SetParam(QStringLiteral("FIN_YR_CODE"), dm().AC_ActiveFinYrCode());
+    PostedJV.Reopen();
+}
+
+QString TAssetDepreciationData::NarrationFor(const QDate &asOn) {
+    return QStringLiteral("Depreciation Posting for the month of ") +
+           QLocale::c().toString(asOn, QStringLiteral("MMM yyyy"));
+}
+
+void TAssetDepreciationData::loadAssets(const QDate &asOn) {
+    DataSet &list = cdsAssetTrans;
+    list.Close();
+    list.CreateDataSet();
+    const QDate yearStart = dm().AC_TrStDate().date();
+    const int decimals = dm().AC_BaseCurrencyDecimals();
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
+    DbStatement st(tr, kAssets);
+    st.setParam(QStringLiteral("PDATE"), asOn);
+    st.execute();
+    ControlsOff off(list);
+    while (st.next()) {
+        const auto col = [&st](const char *name) { return st.value(QLatin1String(name)); };
+        TAssetTerms terms;
+        terms.purchaseDate = col("PCH_DATE").toDateTime().date();
+        terms.cost = Currency::fromDouble(col("COST").toDouble());
+        terms.salvage = Currency::fromDouble(col("SALVAGE_VALUE").toDouble());
+        terms.percent = col("DEPR_PERC").toDouble();
+        const TAssetMonth m = AssetMonth(terms, asOn, yearStart, decimals);
+        // Assets without a rate and assets whose value ran out before this month are not listed.
+        if (!m.due())
+            continue;
+        list.Append();
+        for (const char *name : {"AC_CODE", "ASSET_CODE", "DESCRIPTION", "PCH_DATE", "DEPR_PERC",
+                                 "RES_AC_CODE", "REMARKS", "WRITEOFF_DATE", "AC_NAME", "RESAC_NAME"})
+            list.FieldByName(QLatin1String(name)).SetValue(col(name));
+        F(list, "COST").SetAsCurrency(terms.cost);
+        F(list, "SALVAGE_VALUE").SetAsCurrency(terms.salvage);
+        F(list, "expirydate").SetAsDate(m.expiryDate);
+        F(list, "depreciable_value").SetAsCurrency(m.depreciable);
+        F(list, "op_curyear").SetAsCurrency(m.opCurYear);
+        F(list, "op_Depreciation").SetAsCurrency(m.opDepreciation);
+        F(list, "monthly_depreciation").SetAsCurrency(m.monthly);
+        F(list, "months_depreciated").SetAsInteger(m.months);
+        F(list, "totalamount").SetAsCurrency(m.total);
+        F(list, "bookValue").SetAsCurrency(m.bookValue);
+        F(list, "DEPRECIATIONCURRENTMONTH").SetAsCurrency(m.oneMonth);
+        F(list, "CURRENT_DEPRECIATION").SetAsCurrency(m.oneMonth);
+        list.Post();
+    }
+    st.close();
+    tr.commit();
+}
+
+void TAssetDepreciationData::CalculateDepreciation(const QDate &asOn) {
+    BusyScope busy;
+    AsOnDate = asOn;
+    loadAssets(asOn);
+    DataSet &jv = cdsDeprJv;
+    jv.Close();
+    jv.CreateDataSet();
+    DataSet &list = cdsAssetTrans;
+    const int decimals = dm().AC_BaseCurrencyDecimals();
+    Currency total;
+    {
+        ControlsOff off(list);
+        ControlsOff offJv(jv);
+        for (list.First(); !list.Eof(); list.Next()) {
+            const Currency amount = roundC(C(list, "monthly_depreciation"), decimals);
+            const QString reserve = S(list, "RES_AC_CODE");
+            if (jv.Locate(QStringLiteral("Ac_code"), reserve)) {
+                jv.Edit();
+            } else {
+                jv.Append();
+                F(jv, "Ac_code").SetAsString(reserve);
+                F(jv, "Ac_name").SetAsString(S(list, "resac_name"));
+                F(jv, "Debit").SetAsFloat(0);
+                F(jv, "Credit").SetAsFloat(0);
+            }
+            F(jv, "Credit").SetAsFloat(RoundN(F(jv, "Credit").AsFloat() + amount.toDouble(), decimals));
+            jv.Post();
+            total += amount;
+        }
+    }
+    QString account, name;
+    {
+        DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
+        DbStatement st(tr, kDepreciationAccount);
+        st.execute();
+        if (st.next()) {
+            account = st.value(0).toString().trimmed();
+            name = st.value(1).toString();
+        }
+        st.close();
+        tr.commit();
+    }
+    if (account.isEmpty())
+        throw EMvException(DepreciationAccountMissingMessage);
+    jv.Append();
+    F(jv, "Ac_code").SetAsString(account);
+    F(jv, "Ac_name").SetAsString(name);
+    F(jv, "Debit").SetAsFloat(total.toDouble());
+    F(jv, "Credit").SetAsFloat(0);
+    jv.Post();
+    list.First();
+}
+
+bool TAssetDepreciationData::IsDepreciationPosted(const QString &narration) {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
+    const qint64 n = countPosted(tr, narration);
+    tr.commit();
+    return n > 0;
+}
+
+void TAssetDepreciationData::prepareVoucherDataSets() {
+    TdmAccounts &m = dm();
+    CurrentTranCode = 5;
+    m.GetTranControlDefaults(5);
+    m.SetAC_ActiveTranCode(5);
+    m.SetAC_ActiveTranType(QStringLiteral("N"));
+    for (DataSet *ds : {&m.cdsAddlNarrTrans, &m.cdsTranDetTrans, &m.cdsTranHdrTrans}) ds->Close();
+    m.TranHdrTrans.sds.SetSQL(kEmptyVoucher);
+    m.TranHdrTrans.sds.SetParam(QStringLiteral("TRAN_CODE"), 5);
+    m.cdsTranHdrTrans.Open();
+    m.cdsTranDetTrans.Open();
+    m.cdsAddlNarrTrans.Open();
+    m.AcmasterL.Reopen();
+}
+
+bool TAssetDepreciationData::PostDepreciationVoucher() {
+    TdmAccounts &m = dm();
+    const QDate asOn = AsOnDate;
+    if (!asOn.isValid() || !m.GetPeriod(asOn))
+        throw EMvException(DepreciationOutsideYearMessage);
+    if (!cdsAssetTrans.Active() || !cdsDeprJv.Active())
+        CalculateDepreciation(asOn);
+    const QString narration = NarrationFor(asOn);
+    if (IsDepreciationPosted(narration)) {
+        Tell(DepreciationPostedMessage, mtInformation);
+        return false;
+    }
+    QList<std::pair<QString, QString>> depreciated;
+    for (int i = 1; i <= cdsAssetTrans.RecordCount(); ++i)
+        depreciated.append({cdsAssetTrans.ValueAt(i, F(cdsAssetTrans, "AC_CODE")).toString(),
+                            cdsAssetTrans.ValueAt(i, F(cdsAssetTrans, "ASSET_CODE")).toString()});
+
+    struct CloseSets {
+        TdmAccounts &m;
+        ~CloseSets() {
+            for (DataSet *ds : {&m.cdsAddlNarrTrans, &m.cdsTranDetTrans, &m.cdsTranHdrTrans}) {
+                try {
+                    if (ds->IsEditing())
+                        ds->Cancel();
+                    ds->Close();
+                } catch (...) {
+                }
+            }
+        }
+    } closeSets{m};
+    prepareVoucherDataSets();
+    const int decimals = m.AC_BaseCurrencyDecimals();
+    DataSet &h = m.cdsTranHdrTrans;
+    h.Append();
+    F(h, "VOUCHER_DATE").SetAsDateTime(QDateTime(asOn, QTime(0, 0)));
+    F(h, "AC_CODE").SetAsString(QStringLiteral("0"));
+    if (S(h, "CURRENCY_CODE") != m.AC_BaseCurrency())
+        F(h, "CURRENCY_CODE").SetAsString(m.AC_BaseCurrency());
+    F(h, "CONV_RATE").SetAsFloat(1);
+    F(h, "NARRATION").SetAsString(narration);
+    F(h, "TRAN_TYPE").SetAsString(QStringLiteral("D"));
+    h.Post();
+    DataSet &l = m.cdsTranDetTrans;
+    DataSet &jv = cdsDeprJv;
+    for (jv.First(); !jv.Eof(); jv.Next()) {
+        const double debit = F(jv, "Debit").AsFloat();
+        const bool isDebit = debit > 0;
+        const double amount = RoundN(isDebit ? debit : F(jv, "Credit").AsFloat(), decimals);
+        if (amount == 0)
+            continue;  // an account with nothing to carry this month
+        l.Append();
+        F(l, "TRAN_CODE").SetAsInteger(5);
+        F(l, "AC_CODE").SetAsString(S(jv, "Ac_code"));
+        F(l, "DR_CR").SetAsString(isDebit ? QStringLiteral("D") : QStringLiteral("C"));
+        F(l, "FC_AMOUNT").SetAsFloat(amount);
+        F(l, "AMOUNT").SetAsFloat(amount);
+        F(l, "NARRATION").SetAsString(narration);
+        l.Post();
+    }
+    if (h.IsEditing())
+        h.Post();
+
+    TVoucherSaveRequest request;
+    request.header = &h;
+    request.details = {&l, &m.cdsAddlNarrTrans};
+    request.remarks = QStringLiteral("Asset Depreciation");
+    request.afterApply = [&](DbTransaction &tr) {
+        // another workstation may have posted the month since the check above
+        if (countPosted(tr, narration) > 1)
+            throw EMvException(DepreciationPostedMessage);
+        DbStatement st(tr, kMarkPosted);
+        for (const auto &[account, code] : depreciated) {
+            st.setParam(QStringLiteral("AC_CODE"), account);
+            st.setParam(QStringLiteral("ASSET_CODE"), code);
+            st.execute();
+        }
+    };
+    const TVoucherSaveResult saved = SaveVoucher(request);
+    ReopenPostedJournals();
+    return saved.saved();
+}
+
+void TAssetDepreciationData::Close() {
+    for (DataSet *ds : {&cdsAssetTrans, &cdsDeprJv, &cdsPostedJV, &cdsPeriods}) ds->Close();
+}

@@ -1,0 +1,98 @@
+// The fixed-asset screens offscreen on a signed-in company: the depreciation screen's month, journal and
+// posting as a bookkeeper drives them, and the asset master's code series typed by key.
+#include "accounts/core/AcDataMdl.h"
+#include "accounts/core/ui/AssetForm.h"
+#include "accounts/documents/ui/AssetDepreciation.h"
+#include "platform/data/Field.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/MessageDlg.h"
+#include "shell/core/GlobalVars.h"
+#include "tests/support/KeyEntry.h"
+#include "tests/support/session/SessionEnv.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class AssetScreensTest : public SignedInTest {
+protected:
+    void SetUp() override {
+        SignedInTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        accountsMod->SetAC_BaseCurrencyDecimals(2);
+        WorkingDate = QDate(2026, 3, 10);
+        CanAdd = CanEdit = CanDelete = CanPrint = true;
+        IsTaxEnabled = SyncEnabled = false;
+        exec(
+            "insert into ASSET (AC_CODE, ASSET_CODE, DESCRIPTION, COST, DEPR_PERC, PCH_DATE, WRITEOFF, "
+            "RES_AC_CODE, "
+            "SALVAGE_VALUE, POSTED) values ('11010004', 'PC-0001', 'Laptop', 13000, 20, '2026-01-20', 'N', "
+            "'11020004', 1000, 'N')");
+    }
+};
+
+}  // namespace
+
+TEST_F(AssetScreensTest, TheDepreciationScreenShowsTheMonthAndPostsItsJournal) {
+    ScopedMessageAnswerer messages;
+    auto *form = new TAssetDepreciationForm;
+    form->resize(1200, 800);
+    form->show();
+    QApplication::processEvents();
+    // the working date's month, its last day as the posting date
+    EXPECT_EQ(form->cxLkpPeriod->currentText(), "March 2026");
+    EXPECT_TRUE(form->lblPostingDate->text().startsWith("Date of Posting: "))
+        << form->lblPostingDate->text().toStdString();
+    EXPECT_EQ(form->cxGrdAssets->cellText(1, "monthly_depreciation"), "200.00");
+    EXPECT_EQ(form->cxGrdAssets->cellText(1, "months_depreciated"), "3");
+    EXPECT_EQ(form->cxGrdJournal->footerText("Debit"), "200.00");
+    EXPECT_EQ(form->cxGrdJournal->footerText("Credit"), "200.00");
+    EXPECT_EQ(form->ScheduleTitle(), "SCHEDULE OF ASSETS AND DEPRECIATION AS ON 31-Mar-2026");
+
+    // another month: the list is computed again for its last day
+    form->cxLkpPeriod->setCurrentIndex(0);
+    QApplication::processEvents();
+    EXPECT_EQ(form->cxGrdAssets->cellText(1, "months_depreciated"), "1");
+
+    messages.addAnswers({mrYes});
+    form->cxbtnPost->click();
+    QApplication::processEvents();
+    EXPECT_EQ(scalar("select count(*) from TRANHEAD where TRAN_CODE = 5 and TRAN_TYPE = 'D'").toInt(), 1)
+        << messages.texts().join('|').toStdString();
+    EXPECT_EQ(form->cxGrdPosted->dataSet()->RecordCount(), 1);
+    EXPECT_TRUE(
+        messages.texts().first().startsWith("Post Depreciation Journal Voucher with date of posting as "));
+    form->close();
+    QApplication::processEvents();
+}
+
+TEST_F(AssetScreensTest, TheAssetMasterNumbersTheCodeTypedWithADash) {
+    ScopedMessageAnswerer messages;
+    auto *form = new TAssetForm;
+    form->resize(1000, 700);
+    form->show();
+    QApplication::processEvents();
+    form->btnNew->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(form->cxDBTextEdit1->hasFocus());
+    keyentry::typeText("pc-");
+    keyentry::press(Qt::Key_Tab);
+    EXPECT_EQ(form->Data.cdsAsset.FieldByName("ASSET_CODE").AsString(), "PC-0002");
+    form->cxDBTextEdit2->setFocus();
+    keyentry::typeText("Printer");
+    form->btnSave->click();
+    QApplication::processEvents();
+    EXPECT_EQ(messages.texts().value(0), "Asset A/c cannot be empty.");
+    form->Data.cdsAsset.FieldByName("AC_CODE").SetAsString("11010004");
+    form->btnSave->click();
+    QApplication::processEvents();
+    EXPECT_EQ(scalar("select DESCRIPTION from ASSET where ASSET_CODE = 'PC-0002'").toString(), "Printer")
+        << messages.texts().join('|').toStdString();
+    form->close();
+    QApplication::processEvents();
+}
