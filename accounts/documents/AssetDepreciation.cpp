@@ -1,6 +1,7 @@
 #include "AssetDepreciation.h"
 
 #include "VoucherSave.h"
+#include "VoucherSets.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AcDataMdlRules.h"
@@ -37,8 +38,6 @@ const QString kPostedJV = QStringLiteral(
     "where FIN_YR_CODE = :FIN_YR_CODE and TRAN_CODE = 5 and TRAN_TYPE = 'D' order by VOUCHER_NO");
 const QString kPostedCount = QStringLiteral(
     "select count(*) from TRANHEAD where TRAN_CODE = 5 and NARRATION = :NARRATION and TRAN_STATUS = 'A'");
-const QString kEmptyVoucher =
-    QStringLiteral("select * from TRANHEAD where TRAN_CODE = :TRAN_CODE and TRAN_NO = -1");
 const QString kMarkPosted =
     QStringLiteral("update ASSET set POSTED = 'Y' where AC_CODE = :AC_CODE and ASSET_CODE = :ASSET_CODE");
 
@@ -229,21 +228,6 @@ bool TAssetDepreciationData::IsDepreciationPosted(const QString &narration) {
     return n > 0;
 }
 
-void TAssetDepreciationData::prepareVoucherDataSets() {
-    TdmAccounts &m = dm();
-    CurrentTranCode = 5;
-    m.GetTranControlDefaults(5);
-    m.SetAC_ActiveTranCode(5);
-    m.SetAC_ActiveTranType(QStringLiteral("N"));
-    for (DataSet *ds : {&m.cdsAddlNarrTrans, &m.cdsTranDetTrans, &m.cdsTranHdrTrans}) ds->Close();
-    m.TranHdrTrans.sds.SetSQL(kEmptyVoucher);
-    m.TranHdrTrans.sds.SetParam(QStringLiteral("TRAN_CODE"), 5);
-    m.cdsTranHdrTrans.Open();
-    m.cdsTranDetTrans.Open();
-    m.cdsAddlNarrTrans.Open();
-    m.AcmasterL.Reopen();
-}
-
 bool TAssetDepreciationData::PostDepreciationVoucher() {
     TdmAccounts &m = dm();
     const QDate asOn = AsOnDate;
@@ -274,7 +258,7 @@ bool TAssetDepreciationData::PostDepreciationVoucher() {
             }
         }
     } closeSets{m};
-    prepareVoucherDataSets();
+    OpenEmptyVoucherSets(5);
     const int decimals = m.AC_BaseCurrencyDecimals();
     DataSet &h = m.cdsTranHdrTrans;
     h.Append();

@@ -59,5 +59,4 @@ public:
 
 private:
     void loadAssets(const QDate &asOn);
-    void prepareVoucherDataSets();
 };

@@ -1,6 +1,7 @@
 #include "RecurringPosting.h"
 
 #include "VoucherSave.h"
+#include "VoucherSets.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AcDataMdlRules.h"
@@ -14,8 +15,6 @@ using namespace acrules;
 
 namespace {
 
-const QString kEmptyVoucher =
-    QStringLiteral("select * from TRANHEAD where TRAN_CODE = :TRAN_CODE and TRAN_NO = -1");
 const QString kVoucherKinds = QStringLiteral(
     "select TRAN_CODE, TRAN_NAME_AC from TRANCTRL where TRAN_CODE between 1 and 5 order by TRAN_CODE");
 const QString kTemplateLines = QStringLiteral(
@@ -227,21 +226,6 @@ int TRecurringPosting::TickedCount() const {
     return n;
 }
 
-void TRecurringPosting::prepareVoucherDataSets() {
-    TdmAccounts &m = dm();
-    CurrentTranCode = Kind;
-    m.SetAC_ActiveTranCode(Kind);
-    m.SetAC_ActiveTranType(QStringLiteral("N"));
-    m.GetTranControlDefaults(Kind);
-    for (DataSet *ds : {&m.cdsAddlNarrTrans, &m.cdsTranDetTrans, &m.cdsTranHdrTrans}) ds->Close();
-    m.TranHdrTrans.sds.SetSQL(kEmptyVoucher);
-    m.TranHdrTrans.sds.SetParam(QStringLiteral("TRAN_CODE"), Kind);
-    m.cdsTranHdrTrans.Open();
-    m.cdsTranDetTrans.Open();
-    m.cdsAddlNarrTrans.Open();
-    m.AcmasterL.Reopen();
-}
-
 TRecurringPostResult TRecurringPosting::PostTicked() {
     TRecurringPostResult result;
     if (!MayAddVoucher || !MayAddVoucher(Kind))
@@ -256,7 +240,7 @@ TRecurringPostResult TRecurringPosting::PostTicked() {
     const bool journal = Kind == 5;
     const bool single = journal && SingleVoucher;
     BusyScope busy;
-    prepareVoucherDataSets();
+    OpenEmptyVoucherSets(Kind);
 
     // The voucher in the datasets, with the templates it counts a posting of.
     QList<const Template *> counted;

@@ -44,9 +44,6 @@ public:
     // Posts the ticked templates. Messages through Tell: the refusal that stopped the run, then
     // "Posted to voucher(s) " + the numbers when any voucher was saved. The due list is reloaded.
     TRecurringPostResult PostTicked();
-
-private:
-    void prepareVoucherDataSets();
 };
 
 // The kinds a template can produce: TRANCTRL codes 1 to 5 with their names, by code.

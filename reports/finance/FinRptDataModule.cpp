@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -478,11 +479,13 @@ void TdmFinRpt::cdsRptTemplateNewRecord(DataSet &ds) {
         .SetAsInteger(GetNextMaxNo(tr, QStringLiteral("RPTTEMPLATES"), QStringLiteral("RPTID")));
     tr.commit();
     ds.FieldByName(QStringLiteral("VCHRPTDEFAULT")).SetAsInteger(1);
-    const int type = CurrentPkgCode == QLatin1String("IV")   ? 200
-                     : CurrentPkgCode == QLatin1String("RE") ? 300
-                     : CurrentPkgCode == QLatin1String("SP") ? 400
-                                                             : 100;
-    ds.FieldByName(QStringLiteral("VCHRTMTYPE")).SetAsInteger(type);
+    // the template type follows the package; a package without its own templates leaves it empty
+    static const QHash<QString, int> types{{QStringLiteral("AC"), 100},
+                                           {QStringLiteral("IV"), 200},
+                                           {QStringLiteral("RE"), 300},
+                                           {QStringLiteral("SP"), 400}};
+    if (const auto it = types.find(CurrentPkgCode); it != types.end())
+        ds.FieldByName(QStringLiteral("VCHRTMTYPE")).SetAsInteger(*it);
 }
 
 QString TdmFinRpt::ApplyTemplateChange(const QString &logType, const QString &remarks) {

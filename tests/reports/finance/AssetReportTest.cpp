@@ -59,3 +59,19 @@ TEST_F(AssetReportTest, TheScheduleGroupsByAssetAccountWithSubTotals) {
          {"4400.000", "8600.000", "2000.000", "350.000", "900.000", "19000.000", "16950.000", "5650.000"})
         EXPECT_TRUE(text.contains(QLatin1String(figure))) << figure << "\n" << text.toStdString();
 }
+
+// A new report template takes the type of the package it is made in.
+TEST_F(AssetReportTest, ANewReportTemplateTakesItsPackagesType) {
+    const std::pair<const char *, QVariant> cases[] = {
+        {"AC", 100}, {"IV", 200}, {"RE", 300}, {"SP", 400}, {"E", QVariant()}};
+    DataSet &rows = module->cdsRptTemplate;
+    rows.Open();
+    for (const auto &[package, type] : cases) {
+        CurrentPkgCode = QLatin1String(package);
+        rows.Append();
+        EXPECT_EQ(rows.FieldByName("VCHRTMTYPE").Value(), type) << package;
+        EXPECT_EQ(rows.FieldByName("VCHRPTDEFAULT").AsInteger(), 1) << package;
+        rows.Cancel();
+    }
+    rows.Close();
+}
