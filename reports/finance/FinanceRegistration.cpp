@@ -4,11 +4,17 @@
 #include "accounts/documents/AssetDepreciation.h"
 #include "accounts/documents/BankReconData.h"
 #include "reports/finance/AssetReport.h"
+#include "reports/finance/BalanceSheet.h"
 #include "reports/finance/Budget.h"
+#include "reports/finance/CashFlow.h"
+#include "reports/finance/DayBook.h"
 #include "reports/finance/FinRptDataModule.h"
+#include "reports/finance/FinSchedule.h"
 #include "reports/finance/Ledger.h"
 #include "reports/finance/PdcReport.h"
+#include "reports/finance/ProfitLoss.h"
 #include "reports/finance/ReportCentral.h"
+#include "reports/finance/TranListPrnDlg.h"
 #include "reports/finance/TrialBalance.h"
 #include "reports/finance/VchPrnDlg.h"
 #include "shell/ReportOutput.h"
@@ -22,6 +28,12 @@ void RegisterFinanceReportScreens() {
     RegisterScreen<TPdcRepOptForm>(QStringLiteral("TPdcRepOptForm"));
     RegisterScreen<TBudgetForm>(QStringLiteral("TBudgetForm"));  // 318
     PrintAssetSchedule = GenerateAssetReport;
+    RegisterScreen<TProfitLossForm>(QStringLiteral("TProfitLossForm"));
+    RegisterScreen<TBalanceSheetForm>(QStringLiteral("TBalanceSheetForm"));
+    RegisterScreen<TCashFlowForm>(QStringLiteral("TCashFlowForm"));
+    RegisterScreen<TDayBookForm>(QStringLiteral("TDayBookForm"));
+    RegisterScreen<TFinScheduleForm>(QStringLiteral("TFinScheduleForm"));
+    RegisterScreen<TTranListPrnDlgForm>(QStringLiteral("TTranListPrnDlgForm"));
     ShowVoucherPrintDialogHook = ShowVoucherPrintDialog;
     BankBookBalanceBefore = BookBalanceBefore;
     PrintVoucherDirectHook = PrintVoucherDirect;

@@ -1,0 +1,125 @@
+#pragma once
+// The profit and loss statement and the balance sheet laid out by a financial schedule: one line per
+// level-3 group attached to the schedule (cdsPLBS), the accounts that make it up under each line
+// (cdsDetails); a level-3 group with figures that the schedule leaves out gets a line of its own in a group
+// "Accounts not in Schedule", so nothing is dropped. Every figure comes from the balance core, so the
+// statement's profit, the balance sheet's current-period line and the trial balance of the same dates agree.
+// Amounts are base currency, signed debit-positive (income and liabilities negative). Builders run in the
+// caller's (snapshot) transaction and raise DbError; the Print* functions output through the shared report
+// output.
+
+#include "platform/data/Currency.h"
+#include "reports/finance/BalanceCore.h"
+
+#include <QList>
+#include <QString>
+
+class MemoryPipeline;
+class Report;
+
+struct ScheduleLine {  // a row of cdsPLBS
+    int FINSCHKEY = 0, PRINTORDER1 = 0, SLNO = 0, PRINTORDER2 = 0, SUBSLNO = 0, SUBSUBSLNO = 0;
+    QString PL_BS_TYPE, PLGROUP, GROUPNAME, SUBGROUPNAME, PARENT_CODE, L3_NAME;
+    Currency OPBAL;  // balance sheet: the line's balance
+    Currency curbal, uptobal, budgeted, uptobudgeted, variance, varianceupto;  // profit and loss
+};
+
+struct StatementAccount {  // a row of cdsDetails
+    QString PARENT_CODE, AC_CODE, AC_NAME;
+    Currency OPBAL;  // the period's amount (profit and loss) or the balance (balance sheet)
+    Currency uptototal, budgeted, uptobudgeted, variance, varianceupto;
+    bool hasPeriodAmount = true;  // false: appended by the second column only (printed empty)
+};
+
+struct ScheduleRow {  // FINSCH
+    int FINSCHKEY = 0;
+    QString FINSCHDESC, PL_BS, FINSCHDETAULT;
+};
+
+// The schedules of one type ("B" or "P") by key.
+QList<ScheduleRow> LoadSchedules(DbTransaction &tr, const QString &plBs);
+// One line per account row of the schedule with its sub-group and group, in the given order:
+// profit and loss by PLGROUP descending, position, group and sub-group print order; balance sheet by
+// group print order, sub-group print order, level-3 code.
+QList<ScheduleLine> LoadScheduleLines(DbTransaction &tr, int finSchKey, bool profitAndLoss);
+
+enum class PlType { Period = 0, PeriodAndUpto = 1, Budget = 2, BudgetAndUpto = 3, PreviousYear = 4 };
+
+struct ProfitLossOptions {
+    int finSchKey = 0;
+    QDate fromDate, toDate;
+    PlType type = PlType::Period;
+    QString deptCode;                      // empty: all departments
+    bool inventoryPostsToAccounts = true;  // false: opening and closing stock lines from the valuation
+    QString output = QStringLiteral("Screen");
+    bool saveReport = false;
+    bool expanded = false;
+    QString deptText;  // the chosen department's name for LblDept
+};
+
+struct ProfitLossResult {
+    QList<ScheduleLine> lines;
+    QList<StatementAccount> accounts;
+    Currency net, netUpto;   // the "Net Profit / (Loss)" sums of the line columns
+    Currency unscheduled;    // amounts of level-3 groups the schedule leaves out ("Accounts not in Schedule")
+    QDate uptoFrom, uptoTo;  // the second range of types 1, 3 and 4
+};
+
+extern const QString PlNoScheduleMessage;  // "Profit & Loss schedule not created!"
+extern const QString BsNoScheduleMessage;  // "Balance Sheet schedule not created!"
+extern const QString PlFromDateMessage;    // "Date cannot be less than financial year start date!"
+
+// The previous-year range of type 4: from one year earlier, (to + 1 day) one year earlier minus a day.
+// A 29 February From becomes 28 February.
+void PreviousYearRange(const QDate &from, const QDate &to, QDate &start, QDate &end);
+
+ProfitLossResult BuildProfitLoss(DbTransaction &tr, const FinYearContext &year, const ProfitLossOptions &o);
+
+// The profit or loss of from..to as the statement computes it (every profit-and-loss account, the header
+// discounts, with periodic stock the change of the stock value), signed: negative is a profit.
+Currency PeriodProfit(DbTransaction &tr, const FinYearContext &year, const QDate &from, const QDate &to,
+                      bool inventoryPostsToAccounts, const QString &deptCode = {});
+
+struct BalanceSheetOptions {
+    int finSchKey = 0;
+    QDate asOn;
+    bool inventoryPostsToAccounts = true;
+    double suppressDecimal = 0;  // account rows within +-this are left out of the drill-down
+    QString output = QStringLiteral("Screen");
+    bool saveReport = false;
+    bool expanded = false;
+};
+
+struct BalanceSheetResult {
+    QList<ScheduleLine> lines;  // rounded, zero lines removed; they sum to zero
+    QList<StatementAccount> accounts;
+    Currency retainedEarnings;  // brought forward into the open year (with the stock adjustment)
+    Currency currentProfit;     // the statement's profit of year start..as on
+    Currency residue;           // rounding (and any other) difference put on the profit-and-loss line
+    Currency total;             // the printed lines' sum: always zero
+};
+
+extern const QString BsRetainedEarnings;   // "Retained Earnings"
+extern const QString BsCurrentPeriodLine;  // "Current Period (Profit) / Loss"
+
+BalanceSheetResult BuildBalanceSheet(DbTransaction &tr, const FinYearContext &year,
+                                     const BalanceSheetOptions &o);
+
+// The pipelines the layouts read: lines (plPLBS) and accounts (plDetails).
+QStringList StatementLineFields();
+QStringList StatementAccountFields();
+
+// Fill the pipelines, load the layout of the type and set its texts and formats.
+void PrepareProfitLossReport(Report &report, MemoryPipeline &lines, MemoryPipeline &accounts,
+                             const ProfitLossResult &r, const ProfitLossOptions &o,
+                             const FinYearContext &year, const QString &baseCurrency);
+void PrepareBalanceSheetReport(Report &report, MemoryPipeline &lines, MemoryPipeline &accounts,
+                               const BalanceSheetResult &r, const BalanceSheetOptions &o,
+                               const QString &baseCurrency);
+
+// The Preview / Print / Generate buttons on the session's year: build in a snapshot and output. A
+// database error is shown and nothing is printed. outputFile receives a file written.
+bool RunProfitLoss(Report &report, MemoryPipeline &lines, MemoryPipeline &accounts,
+                   const ProfitLossOptions &o, QString *outputFile = nullptr);
+bool RunBalanceSheet(Report &report, MemoryPipeline &lines, MemoryPipeline &accounts,
+                     const BalanceSheetOptions &o, QString *outputFile = nullptr);

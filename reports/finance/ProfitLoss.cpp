@@ -1,0 +1,172 @@
+#include "reports/finance/ProfitLoss.h"
+
+#include "platform/ui/MessageDlg.h"
+#include "reports/finance/BalanceSheet.h"
+#include "reports/finance/FinScreenUtils.h"
+#include "reports/finance/FinSession.h"
+#include "reports/finance/StatementParts.h"
+#include "shell/ReportOutput.h"
+#include "shell/Session.h"
+#include "shell/WinUtils.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/TextUtils.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+
+TProfitLossForm::TProfitLossForm(QWidget *parent)
+    : QWidget(parent),
+      plPLBS(QStringLiteral("plPLBS"), StatementLineFields()),
+      plDetails(QStringLiteral("plDetails"), StatementAccountFields()) {
+    setWindowTitle(QStringLiteral("Profit & Loss Statement"));
+    buildControls();
+}
+
+TProfitLossForm::~TProfitLossForm() {
+    CloseReportPreviewTabs(&report);
+}
+
+void TProfitLossForm::buildControls() {
+    auto *grid = new QGridLayout(this);
+    auto *dates = new QGridLayout;
+    AddDateRange(this, dates, 0, 0, cxFromDate, cxToDate);
+    cxLkpPeriod = new QComboBox(this);
+    cxLkpPeriod->setObjectName(QStringLiteral("cxLkpPeriod"));
+    cxLkpPeriod->setMaxVisibleItems(12);
+    dates->addWidget(cxLkpPeriod, 0, 4);
+    cxCbUpto = new QCheckBox(QStringLiteral("Upto"), this);
+    cxCbUpto->setChecked(true);
+    dates->addWidget(cxCbUpto, 0, 5);
+    dates->setColumnStretch(6, 1);
+    grid->addLayout(dates, 0, 0, 1, -1);
+    cxCBFinSch = AddScheduleRow(this, grid, 1);
+    cxRgDeptAll = MakeRadioGroup(this, QStringLiteral("Department"),
+                                 {QStringLiteral("All"), QStringLiteral("Selected")}, 2, &deptBox);
+    cxLkpDept = new QComboBox(deptBox);
+    cxLkpDept->setObjectName(QStringLiteral("cxLkpDept"));
+    cxLkpDept->setEnabled(false);
+    if (auto *l = qobject_cast<QGridLayout *>(deptBox->layout()))
+        l->addWidget(cxLkpDept, 1, 0, 1, 2);
+    grid->addWidget(deptBox, 2, 0, 1, -1);
+    QGroupBox *box = nullptr;
+    cxRgPLType = MakeRadioGroup(
+        this, QStringLiteral("Show"),
+        {QStringLiteral("only Selected Period"), QStringLiteral("for the Period && upto the Period"),
+         QStringLiteral("with Budget"), QStringLiteral("with Budget (for the Period && upto the Period)"),
+         QStringLiteral("Previous Year Comparison")},
+        1, &box);
+    grid->addWidget(box, 3, 0, 1, -1);
+    const OutputControls out = AddOutputControls(this, grid, 4, QStringLiteral("Close"));
+    cxCbExpanded = out.expanded;
+    cxCbSaveReport = out.save;
+    cxrgbPrintOption = out.option;
+    btnOpenReport = out.open;
+    btnPrint = out.print;
+    btnClose = out.close;
+    connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
+    connect(cxRgDeptAll, &QButtonGroup::idClicked, this, [this] { cxRgDeptAllPropertiesChange(); });
+    connect(cxLkpPeriod, &QComboBox::currentIndexChanged, this,
+            [this] { RunGuarded([this] { cxLkpPeriodPropertiesChange(); }); });
+    connect(cxCbUpto, &QCheckBox::clicked, this,
+            [this] { RunGuarded([this] { cxLkpPeriodPropertiesChange(); }); });
+    connect(cxFromDate, &QDateEdit::editingFinished, this,
+            [this] { RunGuarded([this] { cxFromDatePropertiesValidate(); }); });
+}
+
+void TProfitLossForm::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        RunGuarded([this] { FormShow(); });
+    }
+}
+
+void TProfitLossForm::FormShow() {
+    const FinYearContext year = ActiveFinYear();
+    QList<CodeName> depts;
+    {
+        DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
+        periodRows_ = LoadPeriods(tr, CurrentFinYrCode);
+        depts = LoadDepartments(tr);
+        tr.commit();
+    }
+    FillCodeCombo(cxLkpDept, depts);
+    cxLkpDept->setCurrentIndex(-1);
+    deptBox->setVisible(JobAllocationEnabled);
+    periods_ = std::make_unique<PeriodSelector>(periodRows_, PeriodSelector::YearStart::Session,
+                                                year.startDate, year.endDate, WorkingDate);
+    FillPeriodCombo(cxLkpPeriod, periodRows_, year.startDate);
+    if (!FillScheduleCombo(cxCBFinSch, QStringLiteral("P"))) {
+        MessageDlg(PlNoScheduleMessage, mtInformation, mbOK);
+        QTimer::singleShot(0, this, [this] { close(); });
+        return;
+    }
+    const QDate from = year.startDate;
+    QDate to = QDate::currentDate() > year.endDate ? year.endDate : EndOfMonthDate(WorkingDate);
+    if (from > to)
+        to = from;
+    cxFromDate->setDate(from);
+    cxToDate->setDate(to);
+}
+
+void TProfitLossForm::cxLkpPeriodPropertiesChange() {
+    if (!periods_ || cxLkpPeriod->currentIndex() < 0)
+        return;
+    periods_->upto = cxCbUpto->isChecked();
+    periods_->applyPeriod(cxLkpPeriod->currentData().toInt());
+    cxFromDate->setDate(periods_->fromDate);
+    cxToDate->setDate(periods_->toDate);
+}
+
+bool TProfitLossForm::cxFromDatePropertiesValidate() {
+    const FinYearContext year = ActiveFinYear();
+    if (!cxFromDate->date().isValid() || cxFromDate->date() >= year.startDate)
+        return true;
+    MessageDlg(PlFromDateMessage, mtWarning, mbOK);
+    cxFromDate->setDate(year.startDate);
+    return false;
+}
+
+void TProfitLossForm::cxRgDeptAllPropertiesChange() {
+    const bool selected = cxRgDeptAll->checkedId() == 1;
+    cxLkpDept->setEnabled(selected);
+    if (selected && cxLkpDept->currentIndex() <= 0 && cxLkpDept->count() > 1)
+        cxLkpDept->setCurrentIndex(1);
+}
+
+ProfitLossOptions TProfitLossForm::options() const {
+    ProfitLossOptions o;
+    o.finSchKey = cxCBFinSch->currentData().toInt();
+    o.fromDate = cxFromDate->date();
+    o.toDate = cxToDate->date();
+    o.type = PlType(std::max(0, cxRgPLType->checkedId()));
+    if (JobAllocationEnabled && cxRgDeptAll->checkedId() == 1) {
+        o.deptCode = ComboCode(cxLkpDept);
+        o.deptText = cxLkpDept->currentText();
+    }
+    o.inventoryPostsToAccounts = IVAccountsPosting;
+    o.output = OutputName(cxrgbPrintOption->checkedId());
+    o.saveReport = cxCbSaveReport->isChecked();
+    o.expanded = cxCbExpanded->isChecked();
+    return o;
+}
+
+void TProfitLossForm::btnPrintClick() {
+    btnPrint->setEnabled(false);
+    lastOutputFile.clear();
+    RunGuarded([this] {
+        if (cxFromDatePropertiesValidate())
+            RunProfitLoss(report, plPLBS, plDetails, options(), &lastOutputFile);
+    });
+    btnPrint->setEnabled(true);
+}
