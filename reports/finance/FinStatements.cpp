@@ -417,16 +417,6 @@ ProfitLossResult BuildProfitLoss(DbTransaction &tr, const FinYearContext &year, 
     return res;
 }
 
-Currency PeriodProfit(DbTransaction &tr, const FinYearContext &year, const QDate &from, const QDate &to,
-                      bool inventoryPostsToAccounts, const QString &deptCode) {
-    const DefaultAccounts defaults = LoadDefaultAccounts(tr);
-    const QHash<QString, double> a =
-        plRangeAmounts(tr, year, defaults, loadChart(tr), from, to, deptCode, inventoryPostsToAccounts);
-    Currency total;
-    for (double v : a) total += cur(v);
-    return total;
-}
-
 BalanceSheetResult BuildBalanceSheet(DbTransaction &tr, const FinYearContext &year,
                                      const BalanceSheetOptions &o) {
     const DefaultAccounts defaults = LoadDefaultAccounts(tr);
@@ -526,8 +516,16 @@ BalanceSheetResult BuildBalanceSheet(DbTransaction &tr, const FinYearContext &ye
     }
     reRow->OPBAL += reamt;
 
-    // The current period's profit as the statement computes it.
-    res.currentProfit = PeriodProfit(tr, year, year.startDate, o.asOn, o.inventoryPostsToAccounts);
+    // The current period's profit as the statement computes it: the profit-and-loss accounts carry nothing
+    // into the year, so their balances are the year's movements; with periodic stock, its change.
+    for (auto it = balances.cbegin(); it != balances.cend(); ++it) {
+        const auto c = chart.constFind(it.key());
+        if (c != chart.cend() && c->plBs == QLatin1String("P"))
+            res.currentProfit += cur(it.value());
+    }
+    if (!o.inventoryPostsToAccounts && year.startDate <= o.asOn)
+        res.currentProfit +=
+            cur(openingStock(tr, year, defaults, year.startDate)) - cur(stockValueAt(tr, o.asOn));
     ScheduleLine cp = place;
     cp.PLGROUP = QStringLiteral("N");
     cp.L3_NAME = BsCurrentPeriodLine;
@@ -538,7 +536,7 @@ BalanceSheetResult BuildBalanceSheet(DbTransaction &tr, const FinYearContext &ye
 
     // Round every line to the currency; whatever the lines do not sum to goes onto the retained-earnings
     // line (the line of the profit-and-loss code), else onto the current period's.
-    const int decimals = ActiveBaseDecimals();
+    const int decimals = o.decimals >= 0 ? o.decimals : ActiveBaseDecimals();
     Currency total;
     for (ScheduleLine &l : res.lines) {
         l.OPBAL = cur(RoundN(l.OPBAL.toDouble(), decimals));

@@ -75,16 +75,12 @@ void PreviousYearRange(const QDate &from, const QDate &to, QDate &start, QDate &
 
 ProfitLossResult BuildProfitLoss(DbTransaction &tr, const FinYearContext &year, const ProfitLossOptions &o);
 
-// The profit or loss of from..to as the statement computes it (every profit-and-loss account, the header
-// discounts, with periodic stock the change of the stock value), signed: negative is a profit.
-Currency PeriodProfit(DbTransaction &tr, const FinYearContext &year, const QDate &from, const QDate &to,
-                      bool inventoryPostsToAccounts, const QString &deptCode = {});
-
 struct BalanceSheetOptions {
     int finSchKey = 0;
     QDate asOn;
     bool inventoryPostsToAccounts = true;
     double suppressDecimal = 0;  // account rows within +-this are left out of the drill-down
+    int decimals = -1;           // lines are rounded to these; -1: the session's base currency
     QString output = QStringLiteral("Screen");
     bool saveReport = false;
     bool expanded = false;
