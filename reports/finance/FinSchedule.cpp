@@ -329,6 +329,18 @@ void TFinScheduleForm::showEvent(QShowEvent *event) {
     }
 }
 
+// Enter moves to the next control, except in the memo and the tree.
+void TFinScheduleForm::keyPressEvent(QKeyEvent *event) {
+    QWidget *focus = focusWidget();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && focus != cxMemo1 &&
+        focus != cxDBTreeList1) {
+        focusNextChild();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TFinScheduleForm::FormShow() {
     DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
     headers_ = LoadScheduleHeaders(tr);

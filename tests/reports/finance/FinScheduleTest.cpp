@@ -5,8 +5,10 @@
 #include "reports/finance/FinSchedule.h"
 #include "reports/finance/FinScheduleData.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -147,6 +149,12 @@ TEST_F(FinScheduleTest, EditorEditsSavesAndUndoes) {
     form.cxDBTextEdit1->textEdited(QStringLiteral("Short P&L"));
     form.cxBtnGroupAdd->click();
     form.cxDBTextEdit2->textEdited(QStringLiteral("Trading"));
+    // Enter goes on to the next field.
+    form.cxDBTextEdit2->setFocus();
+    ASSERT_EQ(form.focusWidget(), form.cxDBTextEdit2);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(form.cxDBTextEdit2, &enter);
+    EXPECT_NE(form.focusWidget(), form.cxDBTextEdit2);
     form.cxBtnSubGroupAdd->click();
     form.cxDBButtonEdit1->textEdited(QStringLiteral("Sales"));
     ScopedDialogAnswerer pick(QStringLiteral("TFinScheduleAcctForm"), [](QDialog &d) {

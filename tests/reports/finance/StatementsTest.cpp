@@ -160,6 +160,42 @@ TEST_F(StatementsTest, ProfitAndLossLinesAndColumns) {
     EXPECT_TRUE(found);
 }
 
+// Periodic stock: the inventory line shows the valuation as on the date, the previous year's closing
+// stock enters the retained earnings, and the statement's stock lines make the profit the sheet needs.
+TEST_F(StatementsTest, PeriodicStockFromTheValuation) {
+    exec(
+        QStringLiteral("INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, PUNITKEY, LUNITKEY, LMFACTOR, "
+                       "LPKGCOST, COSTING_METHOD) VALUES (1, 'P1', 'P1', 1, 1, 1, 0, 0)"));
+    exec(QStringLiteral(
+        "INSERT INTO I_TRANSPROD (PRODKEY, LOCKEY, TRAN_CODE, TRAN_NO, SERIAL_NO, VOUCHER_DATE, "
+        "QUANTITY, PRICE, AVGCOST) VALUES (1, 1, 2, 1, 1, '2026-05-01', 10, 4, 4)"));
+    exec(QStringLiteral(
+        "INSERT INTO I_TRANSPROD (PRODKEY, LOCKEY, TRAN_CODE, TRAN_NO, SERIAL_NO, VOUCHER_DATE, "
+        "QUANTITY, PRICE, AVGCOST) VALUES (1, 1, 1, 2, 1, '2027-06-01', -4, 9, 4)"));
+    const FinYearContext year = ActiveFinYear();
+    DbTransaction tr(db(), {DbIsolation::Snapshot, true});
+    const BalanceSheetResult bs = BuildBalanceSheet(
+        tr, year, {.finSchKey = kBsSchedule, .asOn = QDate(2027, 12, 31), .inventoryPostsToAccounts = false});
+    const ProfitLossResult pl = BuildProfitLoss(tr, year,
+                                                {.finSchKey = kPlSchedule,
+                                                 .fromDate = year.startDate,
+                                                 .toDate = QDate(2027, 12, 31),
+                                                 .inventoryPostsToAccounts = false});
+    const ProfitLossResult posted = profitLoss(year.startDate, QDate(2027, 12, 31));
+    EXPECT_EQ(bs.total, Currency());
+    EXPECT_EQ(bs.residue, Currency());
+    const ScheduleLine *inventory = nullptr;
+    for (const ScheduleLine &l : bs.lines)
+        if (l.PARENT_CODE == QLatin1String("1204"))
+            inventory = &l;
+    ASSERT_NE(inventory, nullptr);
+    EXPECT_EQ(inventory->OPBAL, Currency(24));
+    // Opening stock 40 in, closing stock 24 out: the profit is 16 lower than with posted stock.
+    EXPECT_EQ(pl.net, posted.net + Currency(16));
+    EXPECT_EQ(bs.currentProfit, pl.net);
+    EXPECT_NE(line(pl.lines, QStringLiteral("Closing Stock")), nullptr);
+}
+
 TEST_F(StatementsTest, PreviousYearRange) {
     struct Case {
         QDate from, to, start, end;

@@ -143,6 +143,17 @@ TEST_F(TranListTest, ScreenPrintsTheList) {
     for (const char *e : {"Account Summary", "From 01/01/2027 to 31/12/2027", "Narration"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(e))) << e << "\n" << text.toStdString();
 
+    // The detail layout with the vouchers' lines, to PDF and to a spreadsheet.
+    form.cxrgRptType->button(1)->click();
+    form.TransDetReport.deviceType = QStringLiteral("PDF");
+    form.cxbtnExecute->click();
+    const QString detail = pdfText(form.TransDetReport.textFileName);
+    for (const char *e : {"OFFICE EXPENSES", "CASH ON HAND", "Account Summary"})
+        EXPECT_TRUE(detail.contains(QString::fromLatin1(e))) << e << "\n" << detail.toStdString();
+    form.TransDetReport.deviceType = QStringLiteral("XlsxReport");
+    form.cxbtnExecute->click();
+    EXPECT_TRUE(xlsxText(form.TransDetReport.textFileName).contains(QStringLiteral("OFFICE EXPENSES")));
+
     // Numbers 5 to 0 stop before any query.
     unexpected.reset();
     ScopedMessageAnswerer answers;
