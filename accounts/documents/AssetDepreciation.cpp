@@ -66,10 +66,10 @@ TAssetDepreciationData::TAssetDepreciationData()
     : Periods(QStringLiteral("Periods"), kPeriods), PostedJV(QStringLiteral("PostedJV"), kPostedJV) {
     QList<FieldDef> &f = cdsAssetTrans.FieldDefs();
     f << def("AC_CODE", FieldType::String, 8) << def("ASSET_CODE", FieldType::String, 10)
-      << def("DESCRIPTION", FieldType::String, 45) << def("PCH_DATE", FieldType::DateTime)
+      << def("DESCRIPTION", FieldType::String, 45) << def("PCH_DATE", FieldType::Date)
       << def("DEPR_PERC", FieldType::Float) << def("COST", FieldType::Currency)
       << def("SALVAGE_VALUE", FieldType::Currency) << def("RES_AC_CODE", FieldType::String, 8)
-      << def("REMARKS", FieldType::String, 60) << def("WRITEOFF_DATE", FieldType::DateTime)
+      << def("REMARKS", FieldType::String, 60) << def("WRITEOFF_DATE", FieldType::Date)
       << def("ac_name", FieldType::String, 100) << def("resac_name", FieldType::String, 100)
       << def("expirydate", FieldType::Date) << def("depreciable_value", FieldType::Currency)
       << def("op_curyear", FieldType::Currency) << def("op_Depreciation", FieldType::Currency)

@@ -31,9 +31,11 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTextCharFormat>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -196,9 +198,15 @@ void TSchedulerView::drawEvent(QPainter &p, const QRect &r, const TEventOccurren
         text = e.start.time().toString(QStringLiteral("hh:mm")) + QStringLiteral(" ") + text;
     if (!e.location.isEmpty())
         text += QStringLiteral(" (") + e.location + QStringLiteral(")");
-    if (e.reminder)
-        text = QStringLiteral("\u23f0 ") + text;
-    p.drawText(r.adjusted(4, 2, -3, -2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    int left = 4;
+    if (e.reminder && r.width() > 40) {
+        // the reminder's bell: the style's information mark
+        style()
+            ->standardIcon(QStyle::SP_MessageBoxInformation)
+            .paint(&p, QRect(r.left() + 3, r.top() + 3, 12, 12));
+        left = 18;
+    }
+    p.drawText(r.adjusted(left, 2, -3, -2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
     p.restore();
     hits_.append({r, e.id, e.start});
 }
@@ -232,13 +240,21 @@ void TSchedulerView::paintEvent(QPaintEvent *) {
 }
 
 void TSchedulerView::paintTimeGrid(QPainter &p, const QList<QDate> &days) {
-    const int firstHour = workOnly_ ? kWorkStart : 0, lastHour = workOnly_ ? kWorkEnd : 24;
+    const int top = kHeaderHeight + kAllDayHeight;
+    // the work time stretched to the height, or the whole day in slots of at least 16 points, scrolled
+    int firstHour = workOnly_ ? kWorkStart : 0, lastHour = workOnly_ ? kWorkEnd : 24;
+    double slotHeight = double(height() - top) / std::max(1, (lastHour - firstHour) * 60 / scale_);
+    if (slotHeight < 16) {
+        slotHeight = 16;
+        const int hoursShown = std::max(1, int((height() - top) / slotHeight) * scale_ / 60);
+        const int from = std::clamp(topHour_, firstHour, std::max(firstHour, lastHour - hoursShown));
+        lastHour = std::min(lastHour, from + hoursShown + 1);
+        firstHour = from;
+    }
     const int slotCount = (lastHour - firstHour) * 60 / scale_;
     const QList<int> resources = resourceIds();
     const int columns = int(days.size() * resources.size());
     const int colWidth = std::max(40, (width() - kRulerWidth) / std::max(1, columns));
-    const int top = kHeaderHeight + kAllDayHeight;
-    const double slotHeight = std::max(12.0, double(height() - top) / std::max(1, slotCount));
     const QColor work(0xff, 0xff, 0xff), off(0xf2, 0xf2, 0xf2), line(0xd8, 0xd8, 0xd8);
     // slotCount
     for (int c = 0; c < columns; ++c) {
@@ -514,6 +530,19 @@ void TSchedulerView::mouseDoubleClickEvent(QMouseEvent *event) {
         emit newEvent(selectedSlot_);
 }
 
+void TSchedulerView::wheelEvent(QWheelEvent *event) {
+    const int steps = event->angleDelta().y() / 120;
+    if (steps == 0)
+        return;
+    if (kind_ == SchedulerViewKind::Day || kind_ == SchedulerViewKind::WorkWeek ||
+        kind_ == SchedulerViewKind::Week) {
+        topHour_ = std::clamp(topHour_ - steps, 0, 23);
+        update();
+    } else {
+        SetDate(kind_ == SchedulerViewKind::Month ? date_.addMonths(-steps) : date_.addDays(-steps * 7));
+    }
+}
+
 void TSchedulerView::keyPressEvent(QKeyEvent *event) {
     const int step = kind_ == SchedulerViewKind::Month ? 7 : 1;
     switch (event->key()) {
@@ -714,6 +743,12 @@ TRCalendarForm::TRCalendarForm(QWidget *parent) : TScreenForm(parent) {
         c->setFirstDayOfWeek(Qt::Sunday);
         c->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         c->setNavigationBarVisible(i == 0);
+        // Sunday to Friday are work days
+        QTextCharFormat workDay, offDay;
+        workDay.setForeground(palette().text());
+        offDay.setForeground(QColor(Qt::red).darker(110));
+        c->setWeekdayTextFormat(Qt::Sunday, workDay);
+        c->setWeekdayTextFormat(Qt::Saturday, offDay);
         c->setMaximumWidth(260);
         left->addWidget(c);
         navigator << c;
@@ -968,7 +1003,8 @@ void TRCalendarForm::paintNavigator() {
         c->setDateTextFormat(QDate(), QTextCharFormat());
         const QDate first(c->yearShown(), c->monthShown(), 1);
         QTextCharFormat holiday;
-        holiday.setForeground(QColor(Qt::red));
+        holiday.setForeground(QColor(Qt::red).darker(120));
+        holiday.setBackground(QColor(0xfd, 0xe2, 0xe2));
         holiday.setFontWeight(QFont::Bold);
         for (QDate d = first; d.month() == first.month(); d = d.addDays(1))
             if (!CalendarData().Holidays.holidaysOn(d).isEmpty())

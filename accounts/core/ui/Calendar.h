@@ -61,6 +61,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     struct Hit {
@@ -81,6 +82,7 @@ private:
     QDate date_ = QDate::currentDate();
     int scale_ = 30;
     bool workOnly_ = false, compress_ = false, snap_ = true, byResource_ = false;
+    int topHour_ = 8;  // the first hour shown when the whole day does not fit
     QList<TEventOccurrence> events_;
     qint32 selected_ = 0;
     QDateTime selectedSlot_;

@@ -164,6 +164,7 @@ bool TRReminderForm::Refresh(const QDateTime &now) {
         item->setToolTip(0, field(ds, "SMESSAGE").AsString());
         item->setSelected(selected.contains(id));
     }
+    for (int c = 1; c < lstReminders->columnCount(); ++c) lstReminders->resizeColumnToContents(c);
     if (lstReminders->topLevelItemCount() > 0 && lstReminders->selectedItems().isEmpty())
         lstReminders->topLevelItem(0)->setSelected(true);
     return !due.isEmpty();
@@ -397,8 +398,18 @@ void TREventEditorForm::btnAttachmentClick() {
 
 TReminderService::TReminderService(QObject *parent) : QObject(parent) {
     timer_.setInterval(60 * 1000);
-    connect(&timer_, &QTimer::timeout, this,
-            [this] { RunGuarded([this] { Check(QDateTime::currentDateTime()); }); });
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        RunGuarded([this] {
+            if (!dmAccounts)
+                return;
+            // reminders other users sent meanwhile come with the events read afresh; an event being
+            // edited in the calendar is left alone until it is posted
+            DataSet &events = CalendarData().cdsScheduler;
+            if (!events.IsEditing() && events.ChangeCount() == 0)
+                CalendarData().OpenScheduler();
+            Check(QDateTime::currentDateTime());
+        });
+    });
 }
 
 void TReminderService::Refresh() {

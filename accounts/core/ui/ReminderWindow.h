@@ -3,7 +3,8 @@
 // events whose reminder is due, with Dismiss All, Snooze, Delete, Calendar, Open (the voucher an event
 // belongs to) and Attachment. The event editor TREventEditorForm ("Event"): one event of the calendar,
 // with Open and Attachment. TReminderService raises the window whenever a reminder falls due: at the
-// start of the session, after a reminder is saved and once a minute. The rules are TCalendarData's
+// start of the session, after a document's expiry reminders are written and once a minute (the events
+// read afresh, so reminders other users send arrive too). The rules are TCalendarData's
 // (accounts/core/Reminders.h).
 
 #include <QDateTime>

@@ -160,6 +160,7 @@ void TAssetDepreciationForm::calculate() {
         ~Enable() { w->setEnabled(true); }
     } enable{this};
     Data.CalculateDepreciation(Data.AsOnDate);
+    for (DataGrid *g : {cxGrdAssets, cxGrdJournal, cxGrdPosted}) g->fitColumns();
 }
 
 void TAssetDepreciationForm::showPostingDate() {

@@ -76,7 +76,8 @@ TEST_F(AssetScreensTest, TheAssetMasterNumbersTheCodeTypedWithADash) {
     auto *form = new TAssetForm;
     form->resize(1000, 700);
     form->show();
-    QApplication::processEvents();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     form->btnNew->click();
     QApplication::processEvents();
     ASSERT_TRUE(form->cxDBTextEdit1->hasFocus());
