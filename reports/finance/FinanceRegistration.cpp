@@ -13,7 +13,9 @@
 #include "reports/finance/Ledger.h"
 #include "reports/finance/PdcReport.h"
 #include "reports/finance/ProfitLoss.h"
+#include "reports/finance/QuickView.h"
 #include "reports/finance/ReportCentral.h"
+#include "reports/finance/Statement.h"
 #include "reports/finance/TranListPrnDlg.h"
 #include "reports/finance/TrialBalance.h"
 #include "reports/finance/VchPrnDlg.h"
@@ -27,6 +29,8 @@ void RegisterFinanceReportScreens() {
     RegisterScreen<TReportCentralForm>(QStringLiteral("TReportCentralForm"));
     RegisterScreen<TPdcRepOptForm>(QStringLiteral("TPdcRepOptForm"));
     RegisterScreen<TBudgetForm>(QStringLiteral("TBudgetForm"));  // 318
+    RegisterScreen<TStatementForm>(QStringLiteral("TStatementForm"));
+    RegisterScreen<TQuickViewForm>(QStringLiteral("TQuickViewForm"));
     PrintAssetSchedule = GenerateAssetReport;
     RegisterScreen<TProfitLossForm>(QStringLiteral("TProfitLossForm"));
     RegisterScreen<TBalanceSheetForm>(QStringLiteral("TBalanceSheetForm"));

@@ -288,6 +288,10 @@ TEST_F(VoucherPrintTest, EveryShippedTemplateRendersWithItsData) {
     for (const QString &name : ShippedTemplateNames()) {
         SCOPED_TRACE(name.toStdString());
         const QString file = QFileInfo(name).fileName();
+        // Statements and ageing print their own rows (StatementTest).
+        if (file.startsWith(QLatin1String("Statement")) || file.startsWith(QLatin1String("Ageing")) ||
+            file == QLatin1String("Outstanding Bills.rtm"))
+            continue;
         if (file.startsWith(QLatin1String("PDC")))
             printToPdf(8, 21, "B", file);
         else if (file == QLatin1String("Recurring Voucher.rtm"))

@@ -1,0 +1,362 @@
+#include "reports/finance/QuickView.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/WaitWindow.h"
+#include "reports/finance/FinRptDataModule.h"
+#include "reports/finance/FinScreenUtils.h"
+#include "reports/finance/FinSession.h"
+#include "reports/finance/StatementData.h"
+#include "reports/finance/VoucherDrillDown.h"
+#include "shell/WinUtils.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/NumberFormats.h"
+#include "shell/dxPrintPreview.h"
+
+#include <QDir>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <tuple>
+
+const QString QuickViewOtherYearMessage =
+    QStringLiteral("This Transaction not in the Current Financial Year!");
+
+namespace {
+
+const char *const kPartiesSql =
+    "SELECT M.AC_CODE, M.AC_NAME, P.CONTACT_PERSON, P.ADDRESS1, P.ADDRESS2, P.ADDRESS3, P.CITY, P.STATE, "
+    "P.COUNTRY, P.POSTAL_CODE, P.TELEPHONE1, P.TELEPHONE2, P.FACSIMILE, P.EMAIL, P.DEFA_CURRENCY, "
+    "P.CR_PERIOD, "
+    "P.BANK, P.AC_NO, P.CLIMIT, P.MOBILE, P.WEB, P.LOCAL_OVERSEAS, P.CATEGORY, P.REGNO1, P.REGNO2, "
+    "P.SALESMAN_CODE, P.AREA_CODE FROM ACMASTER M "
+    "JOIN ACLEVEL3 L ON L.L3_CODE = M.PARENT_CODE LEFT JOIN PARTYMAS P ON P.AC_CODE = M.AC_CODE "
+    "WHERE L.SUBGROUP_TYPE = :CType ORDER BY M.AC_CODE";
+
+const std::pair<const char *, const char *> kCard[] = {{"AC_CODE", "A/c Code"},
+                                                       {"AC_NAME", "A/c Name"},
+                                                       {"CONTACT_PERSON", "Contact Person"},
+                                                       {"ADDRESS1", "Address 1"},
+                                                       {"ADDRESS2", "Address 2"},
+                                                       {"ADDRESS3", "Address 3"},
+                                                       {"CITY", "City"},
+                                                       {"STATE", "State"},
+                                                       {"COUNTRY", "Country"},
+                                                       {"POSTAL_CODE", "Postal Code"},
+                                                       {"TELEPHONE1", "Tel  1"},
+                                                       {"TELEPHONE2", "Tel  2"},
+                                                       {"FACSIMILE", "Facsimile"},
+                                                       {"EMAIL", "E-mail"},
+                                                       {"DEFA_CURRENCY", "Currency"},
+                                                       {"CR_PERIOD", "Credit Period"},
+                                                       {"BANK", "Bank"},
+                                                       {"AC_NO", "A/c No"},
+                                                       {"CLIMIT", "Cr.Limit"}};
+
+}  // namespace
+
+TQuickViewForm::TQuickViewForm(QWidget *parent)
+    : QWidget(parent),
+      PartyHV(QStringLiteral("PartyHV"), QString::fromLatin1(kPartiesSql)),
+      cdsPartyTrans(QStringLiteral("cdsPartyTrans")) {
+    setWindowTitle(QStringLiteral("Quick View"));
+    cdsPartyTrans.FieldDefs() = {InMemoryField("TRAN_ABBREV", FieldType::String, 3),
+                                 InMemoryField("VOUCHER_NO", FieldType::Integer),
+                                 InMemoryField("VOUCHER_DATE", FieldType::Date),
+                                 InMemoryField("REF_DOC_NO", FieldType::String, 20),
+                                 InMemoryField("DEPTCODE", FieldType::String, 10),
+                                 InMemoryField("JOB_NO", FieldType::String, 15),
+                                 InMemoryField("NARRATION", FieldType::String, 100),
+                                 InMemoryField("AMOUNT", FieldType::Float),
+                                 InMemoryField("DR_CR", FieldType::String, 1),
+                                 InMemoryField("DISC_AMOUNT", FieldType::Float),
+                                 InMemoryField("BAL_AMOUNT", FieldType::Float),
+                                 InMemoryField("BAL_FC_AMOUNT", FieldType::Float),
+                                 InMemoryField("TRAN_CODE", FieldType::Integer),
+                                 InMemoryField("Period", FieldType::String, 40)};
+    cdsPartyTrans.SetLogChanges(false);
+    dsPartyTrans.SetDataSet(&cdsPartyTrans);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    btnClose = new QPushButton(QStringLiteral("Close"), this);
+    cxBtnPrint = new QPushButton(QStringLiteral("Print"), this);
+    btnExport = new QPushButton(QStringLiteral("Export"), this);
+    cxBtnBack = new QPushButton(QStringLiteral("< Back"), this);
+    cxBtnForward = new QPushButton(QStringLiteral("Forward >"), this);
+    cxBtnBack->setObjectName(QStringLiteral("cxBtnBack"));
+    cxBtnForward->setObjectName(QStringLiteral("cxBtnForward"));
+    for (QPushButton *b : {btnClose, cxBtnPrint, btnExport, cxBtnBack, cxBtnForward}) bar->addWidget(b);
+    bar->addStretch();
+    layout->addLayout(bar);
+    cxPgMain = new QTabWidget(this);
+    cxPgMain->setObjectName(QStringLiteral("cxPgMain"));
+    buildPage(Cust, QStringLiteral("Customer"), true);
+    buildPage(Supp, QStringLiteral("Supplier"), false);
+    layout->addWidget(cxPgMain, 1);
+
+    auto guard = [](const std::function<void()> &f) { return [f] { RunGuarded(f); }; };
+    connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
+    connect(cxBtnPrint, &QPushButton::clicked, this, guard([this] { print(); }));
+    connect(btnExport, &QPushButton::clicked, this, guard([this] { exportGrid(); }));
+    connect(cxBtnBack, &QPushButton::clicked, this, guard([this] { back(); }));
+    connect(cxBtnForward, &QPushButton::clicked, this, guard([this] { forward(); }));
+    connect(cxPgMain, &QTabWidget::currentChanged, this, guard([this] { mainPageChanged(); }));
+}
+
+TQuickViewForm::~TQuickViewForm() {
+    for (Page *p : {&Cust, &Supp}) {
+        p->list->setDataSource(nullptr);
+        p->trans->setDataSource(nullptr);
+    }
+}
+
+void TQuickViewForm::buildPage(Page &p, const QString &title, bool withBalance) {
+    p.page = new QWidget;
+    auto *pl = new QVBoxLayout(p.page);
+    p.sub = new QTabWidget(p.page);
+    p.sub->setObjectName(title == QLatin1String("Customer") ? QStringLiteral("cxPgCust")
+                                                            : QStringLiteral("cxPgSupp"));
+    // List.
+    p.list = new DataGrid;
+    p.list->setDataSource(&PartyHV.ds);
+    for (const char *f : {"AC_CODE", "AC_NAME", "CONTACT_PERSON", "ADDRESS1", "ADDRESS2", "ADDRESS3",
+                          "TELEPHONE1", "TELEPHONE2", "FACSIMILE", "EMAIL"})
+        p.list->addColumn(QString::fromLatin1(f)).readOnly = true;
+    p.list->columnsChanged();
+    p.list->setFindPanelVisible(true);
+    p.list->setIncrementalSearch(true);
+    p.sub->addTab(p.list, QStringLiteral("List"));
+    // Details.
+    auto *details = new QWidget;
+    auto *dl = new QVBoxLayout(details);
+    auto *form = new QFormLayout;
+    for (const auto &[field, caption] : kCard) {
+        auto *edit = new QLineEdit(details);
+        edit->setReadOnly(true);
+        edit->setObjectName(QString::fromLatin1(field));
+        form->addRow(QString::fromLatin1(caption), edit);
+        p.card.append({QString::fromLatin1(field), edit});
+    }
+    dl->addLayout(form);
+    if (withBalance) {
+        p.balance = new QLabel(details);
+        p.balance->setObjectName(QStringLiteral("lblCurrentBalance"));
+        auto *row = new QHBoxLayout;
+        row->addWidget(new QLabel(QStringLiteral("Current Balance"), details));
+        row->addWidget(p.balance, 1);
+        dl->addLayout(row);
+    }
+    dl->addStretch();
+    p.sub->addTab(details, QStringLiteral("Details"));
+    // Transactions.
+    auto *trans = new QWidget;
+    auto *tl = new QVBoxLayout(trans);
+    auto *head = new QHBoxLayout;
+    p.header = new QLabel(trans);
+    p.expand = new QPushButton(QStringLiteral("Expand"), trans);
+    p.expand->setObjectName(title == QLatin1String("Customer") ? QStringLiteral("cxBtnExpandCust")
+                                                               : QStringLiteral("cxBtnExpandSupp"));
+    head->addWidget(new QLabel(title + QLatin1Char(':'), trans));
+    head->addWidget(p.header, 1);
+    head->addWidget(p.expand);
+    tl->addLayout(head);
+    p.trans = new DataGrid(trans);
+    p.trans->setDataSource(&dsPartyTrans);
+    for (const char *f : {"TRAN_ABBREV", "VOUCHER_NO", "VOUCHER_DATE", "REF_DOC_NO", "DEPTCODE", "JOB_NO",
+                          "NARRATION", "AMOUNT", "DR_CR", "DISC_AMOUNT", "BAL_AMOUNT"})
+        p.trans->addColumn(QString::fromLatin1(f)).readOnly = true;
+    for (const char *f : {"BAL_FC_AMOUNT", "TRAN_CODE", "Period"}) {
+        GridColumn &c = p.trans->addColumn(QString::fromLatin1(f));
+        c.readOnly = true;
+        c.visible = false;
+    }
+    p.trans->columnsChanged();
+    tl->addWidget(p.trans, 1);
+    p.sub->addTab(trans, QStringLiteral("Transactions"));
+    pl->addWidget(p.sub);
+    cxPgMain->addTab(p.page, title);
+
+    Page *pp = &p;
+    connect(p.list, &DataGrid::rowDoubleClicked, this,
+            [this, pp] { RunGuarded([pp] { pp->sub->setCurrentIndex(2); }); });
+    connect(p.sub, &QTabWidget::currentChanged, this,
+            [this, pp] { RunGuarded([this, pp] { subPageChanged(*pp); }); });
+    connect(p.trans, &DataGrid::rowDoubleClicked, this,
+            [this, pp] { RunGuarded([this, pp] { openTransaction(*pp); }); });
+    connect(p.expand, &QPushButton::clicked, this,
+            [this, pp] { RunGuarded([this, pp] { toggleExpand(*pp); }); });
+}
+
+void TQuickViewForm::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        RunGuarded([this] { FormShow(); });
+    }
+}
+
+void TQuickViewForm::FormShow() {
+    const QString format = GetDecimalFormat(ActiveBaseDecimals());
+    for (Page *p : {&Cust, &Supp}) {
+        for (const char *f : {"AMOUNT", "DISC_AMOUNT", "BAL_AMOUNT", "BAL_FC_AMOUNT"})
+            if (GridColumn *c = p->trans->columnByField(QString::fromLatin1(f)))
+                c->displayFormat = format;
+        p->trans->columnsChanged();
+    }
+    cxPgMain->setCurrentIndex(0);
+    Cust.sub->setCurrentIndex(0);
+    openParties(QStringLiteral("R"));
+    subPageChanged(Cust);
+}
+
+void TQuickViewForm::openParties(const QString &type) {
+    WaitCursor wait;
+    cdsPartyHV.Close();
+    PartyHV.sds.SetParam(QStringLiteral("CType"), type);
+    cdsPartyHV.Open();
+}
+
+void TQuickViewForm::mainPageChanged() {
+    Page &p = current();
+    cdsPartyTrans.Close();
+    {
+        const QSignalBlocker block(p.sub);
+        p.sub->setCurrentIndex(0);
+    }
+    openParties(&p == &Cust ? QStringLiteral("R") : QStringLiteral("P"));
+    subPageChanged(p);
+}
+
+void TQuickViewForm::subPageChanged(Page &p) {
+    const int i = p.sub->currentIndex();
+    cxBtnBack->setEnabled(i > 0);
+    cxBtnForward->setEnabled(i < 2);
+    cdsPartyTrans.Close();
+    if (i == 2)
+        loadTransactions(p);
+    else if (i == 1)
+        fillCard(p);
+}
+
+void TQuickViewForm::fillCard(Page &p) {
+    const bool any = cdsPartyHV.Active() && !cdsPartyHV.IsEmpty();
+    for (const auto &[field, edit] : p.card)
+        edit->setText(any ? cdsPartyHV.FieldByName(field).AsString() : QString());
+    if (p.balance) {
+        const QString code = any ? cdsPartyHV.FieldByName(QStringLiteral("AC_CODE")).AsString() : QString();
+        const double balance =
+            dmAccounts && !code.isEmpty() ? dmAccounts->GetCurrentBalance(code).toDouble() : 0;
+        p.balance->setText(QLocale().toCurrencyString(balance));
+    }
+}
+
+void TQuickViewForm::loadTransactions(Page &p) {
+    const bool any = cdsPartyHV.Active() && !cdsPartyHV.IsEmpty();
+    const QString code = any ? cdsPartyHV.FieldByName(QStringLiteral("AC_CODE")).AsString() : QString();
+    p.header->setText(any ? cdsPartyHV.FieldByName(QStringLiteral("AC_NAME")).AsString() : QString());
+    QList<StatementRow> rows;
+    if (!code.isEmpty()) {
+        WaitCursor wait;
+        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+        rows = LoadAccountEntries(tr, code, QDate(1900, 1, 1), QDate(9999, 12, 31), false);
+        tr.commit();
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const StatementRow &a, const StatementRow &b) {
+        return std::tie(a.VOUCHER_DATE, a.TRAN_CODE, a.VOUCHER_NO) <
+               std::tie(b.VOUCHER_DATE, b.TRAN_CODE, b.VOUCHER_NO);
+    });
+    cdsPartyTrans.DisableControls();
+    cdsPartyTrans.Close();
+    cdsPartyTrans.CreateDataSet();
+    for (const StatementRow &r : rows)
+        cdsPartyTrans.AppendRecord({r.TRAN_ABBREV, r.VOUCHER_NO, r.VOUCHER_DATE, r.REF_DOC_NO, r.DEPTCODE,
+                                    r.JOB_NO, r.NARRATION, r.AMOUNT, r.DR_CR, r.DISC_AMOUNT, r.BAL_AMOUNT,
+                                    r.BAL_FC_AMOUNT, r.TRAN_CODE,
+                                    r.VOUCHER_DATE.toString(QStringLiteral("yyyy (MM) ")) +
+                                        QLocale().monthName(r.VOUCHER_DATE.month())});
+    cdsPartyTrans.First();
+    cdsPartyTrans.EnableControls();
+    // "Collapse" showing means the months are shown as groups.
+    p.trans->setGroupBy(p.expand->text() == QLatin1String("Collapse") ? QStringList{QStringLiteral("Period")}
+                                                                      : QStringList{});
+}
+
+TQuickViewForm::Page &TQuickViewForm::current() {
+    return cxPgMain->currentIndex() == 0 ? Cust : Supp;
+}
+
+void TQuickViewForm::back() {
+    Page &p = current();
+    if (p.sub->currentIndex() > 0)
+        p.sub->setCurrentIndex(p.sub->currentIndex() - 1);
+}
+
+void TQuickViewForm::forward() {
+    Page &p = current();
+    if (p.sub->currentIndex() < 2)
+        p.sub->setCurrentIndex(p.sub->currentIndex() + 1);
+}
+
+void TQuickViewForm::toggleExpand(Page &p) {
+    const bool expand = p.expand->text() == QLatin1String("Expand");
+    p.expand->setText(expand ? QStringLiteral("Collapse") : QStringLiteral("Expand"));
+    p.trans->setGroupBy(expand ? QStringList{QStringLiteral("Period")} : QStringList{});
+}
+
+void TQuickViewForm::print() {
+    Page &p = current();
+    const bool trans = p.sub->currentIndex() == 2;
+    const QString title = (&p == &Cust ? QStringLiteral("Customer ") : QStringLiteral("Supplier ")) +
+                          (trans ? QStringLiteral("Transactions") : QStringLiteral("List"));
+    PreviewGrid(trans ? p.trans : p.list, title, title, false, true);
+}
+
+void TQuickViewForm::exportGrid() {
+    Page &p = current();
+    DataGrid *g = p.sub->currentIndex() == 2 ? p.trans : p.list;
+    QString filter;
+    const QString file =
+        ChooseSaveFile(this, QStringLiteral("Export"), QDir(UserDocumentsFolder).filePath(QString()),
+                       QStringLiteral("Excel File (*.xlsx);;Text File (*.txt);;HTML File (*.htm);;"
+                                      "XML File (*.xml)"),
+                       &filter);
+    if (file.isEmpty())
+        return;
+    const QString ext = filter.contains(QLatin1String("*.txt"))   ? QStringLiteral(".txt")
+                        : filter.contains(QLatin1String("*.htm")) ? QStringLiteral(".html")
+                        : filter.contains(QLatin1String("*.xml")) ? QStringLiteral(".xml")
+                                                                  : QStringLiteral(".xlsx");
+    const QString path = file.endsWith(ext, Qt::CaseInsensitive) ? file : file + ext;
+    if (ext == QLatin1String(".txt"))
+        g->exportToText(path);
+    else if (ext == QLatin1String(".html"))
+        g->exportToHtml(path);
+    else if (ext == QLatin1String(".xml"))
+        g->exportToXml(path);
+    else
+        g->exportToXlsx(path);
+    lastExportFile = path;
+}
+
+void TQuickViewForm::openTransaction(Page &p) {
+    if (!cdsPartyTrans.Active() || cdsPartyTrans.IsEmpty())
+        return;
+    const QDate date = cdsPartyTrans.FieldByName(QStringLiteral("VOUCHER_DATE")).AsDate();
+    const FinYearContext year = ActiveFinYear();
+    if (!date.isValid() || date < year.startDate || date > year.endDate) {
+        MessageDlg(QuickViewOtherYearMessage, mtInformation, mbOK);
+        return;
+    }
+    OpenVoucherFromReport(cdsPartyTrans.FieldByName(QStringLiteral("TRAN_CODE")).AsInteger(),
+                          cdsPartyTrans.FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger(), p.trans,
+                          DrillDownScreens::QuickView);
+}
