@@ -1,5 +1,6 @@
 #include "reports/finance/FinScreenUtils.h"
 
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiErrors.h"
@@ -69,6 +70,31 @@ QString ChooseOpenFile(QWidget *parent, const QString &caption, const QString &f
 QString ChooseSaveFile(QWidget *parent, const QString &caption, const QString &path, const QString &filter,
                        QString *chosenFilter) {
     return runFileDialog(parent, QFileDialog::AcceptSave, caption, path, filter, chosenFilter);
+}
+
+QString ExportGridToChosenFile(QWidget *parent, DataGrid *grid, const QString &caption, const QString &path,
+                               const QString &htmlSuffix) {
+    QString filter;
+    const QString file = ChooseSaveFile(
+        parent, caption, path,
+        QStringLiteral("Excel File (*.xlsx);;Text File (*.txt);;HTML File (*.htm);;XML File (*.xml)"),
+        &filter);
+    if (file.isEmpty())
+        return {};
+    const QString suffix = filter.contains(QLatin1String("*.txt"))   ? QStringLiteral(".txt")
+                           : filter.contains(QLatin1String("*.htm")) ? htmlSuffix
+                           : filter.contains(QLatin1String("*.xml")) ? QStringLiteral(".xml")
+                                                                     : QStringLiteral(".xlsx");
+    const QString out = file.endsWith(suffix, Qt::CaseInsensitive) ? file : file + suffix;
+    if (suffix == QLatin1String(".txt"))
+        grid->exportToText(out);
+    else if (suffix == htmlSuffix)
+        grid->exportToHtml(out);
+    else if (suffix == QLatin1String(".xml"))
+        grid->exportToXml(out);
+    else
+        grid->exportToXlsx(out);
+    return out;
 }
 
 void OpenSavedReport(QWidget *parent) {

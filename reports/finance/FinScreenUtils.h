@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class DataGrid;
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
@@ -31,6 +32,11 @@ QString ComboCode(const QComboBox *combo);
 QString ChooseOpenFile(QWidget *parent, const QString &caption, const QString &folder, const QString &filter);
 QString ChooseSaveFile(QWidget *parent, const QString &caption, const QString &path, const QString &filter,
                        QString *chosenFilter = nullptr);
+
+// "Export": the grid's shown rows written as a spreadsheet, text, HTML or XML file by the type chosen in the
+// save dialog (htmlSuffix ".htm" or ".html"); the path written, empty when cancelled.
+QString ExportGridToChosenFile(QWidget *parent, DataGrid *grid, const QString &caption, const QString &path,
+                               const QString &htmlSuffix);
 
 // "Open Saved Report": the PDF viewer screen in a tab of the main window when the program has one, else a
 // saved PDF of the output folder chosen and opened with the desktop's viewer.

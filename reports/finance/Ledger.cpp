@@ -424,28 +424,11 @@ void TLedgerForm::cxBtnPrintListClick() {
 }
 
 void TLedgerForm::btnExportClick() {
-    QString filter;
-    const QString file = ChooseSaveFile(
-        this, QStringLiteral("Export List"),
-        QDir(UserDocumentsFolder).filePath(QStringLiteral("Ledger List")),
-        QStringLiteral("Excel File (*.xlsx);;Text File (*.txt);;HTML File (*.htm);;XML File (*.xml)"),
-        &filter);
-    if (file.isEmpty())
+    const QString path = ExportGridToChosenFile(
+        this, cxgrdLedgerAcDBTableView, QStringLiteral("Export List"),
+        QDir(UserDocumentsFolder).filePath(QStringLiteral("Ledger List")), QStringLiteral(".htm"));
+    if (path.isEmpty())
         return;
-    const QString suffix = filter.contains(QLatin1String("*.txt"))   ? QStringLiteral(".txt")
-                           : filter.contains(QLatin1String("*.htm")) ? QStringLiteral(".htm")
-                           : filter.contains(QLatin1String("*.xml")) ? QStringLiteral(".xml")
-                                                                     : QStringLiteral(".xlsx");
-    const QString path = file.endsWith(suffix, Qt::CaseInsensitive) ? file : file + suffix;
-    DataGrid *g = cxgrdLedgerAcDBTableView;
-    if (suffix == QLatin1String(".txt"))
-        g->exportToText(path);
-    else if (suffix == QLatin1String(".htm"))
-        g->exportToHtml(path);
-    else if (suffix == QLatin1String(".xml"))
-        g->exportToXml(path);
-    else
-        g->exportToXlsx(path);
     lastOutputFile = path;
     if (QFileInfo::exists(path))
         ShellOpenFile(path);

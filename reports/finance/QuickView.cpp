@@ -322,29 +322,11 @@ void TQuickViewForm::print() {
 
 void TQuickViewForm::exportGrid() {
     Page &p = current();
-    DataGrid *g = p.sub->currentIndex() == 2 ? p.trans : p.list;
-    QString filter;
-    const QString file =
-        ChooseSaveFile(this, QStringLiteral("Export"), QDir(UserDocumentsFolder).filePath(QString()),
-                       QStringLiteral("Excel File (*.xlsx);;Text File (*.txt);;HTML File (*.htm);;"
-                                      "XML File (*.xml)"),
-                       &filter);
-    if (file.isEmpty())
-        return;
-    const QString ext = filter.contains(QLatin1String("*.txt"))   ? QStringLiteral(".txt")
-                        : filter.contains(QLatin1String("*.htm")) ? QStringLiteral(".html")
-                        : filter.contains(QLatin1String("*.xml")) ? QStringLiteral(".xml")
-                                                                  : QStringLiteral(".xlsx");
-    const QString path = file.endsWith(ext, Qt::CaseInsensitive) ? file : file + ext;
-    if (ext == QLatin1String(".txt"))
-        g->exportToText(path);
-    else if (ext == QLatin1String(".html"))
-        g->exportToHtml(path);
-    else if (ext == QLatin1String(".xml"))
-        g->exportToXml(path);
-    else
-        g->exportToXlsx(path);
-    lastExportFile = path;
+    const QString path =
+        ExportGridToChosenFile(this, p.sub->currentIndex() == 2 ? p.trans : p.list, QStringLiteral("Export"),
+                               UserDocumentsFolder, QStringLiteral(".html"));
+    if (!path.isEmpty())
+        lastExportFile = path;
 }
 
 void TQuickViewForm::openTransaction(Page &p) {

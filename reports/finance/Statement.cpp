@@ -1,5 +1,7 @@
 #include "reports/finance/Statement.h"
 
+#include "accounts/documents/DataUpdations.h"
+#include "accounts/documents/ui/Alloc.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
@@ -7,6 +9,7 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinScreenUtils.h"
 #include "reports/finance/FinSession.h"
+#include "reports/finance/OffThreadQuery.h"
 #include "reports/finance/VoucherDrillDown.h"
 #include "shell/ReportOutput.h"
 #include "shell/UMPassword.h"
@@ -312,18 +315,15 @@ void TStatementForm::buildControls() {
     cxLkpPeriod->setObjectName(QStringLiteral("cxLkpPeriod"));
     cxCbUpto = new QCheckBox(QStringLiteral("Upto"), cxtbsGen);
     cxCbUpto->setChecked(true);
-    // The base's date row moves into this bar.
-    GenLayout->removeWidget(cxdeFrmDate);
-    GenLayout->removeWidget(cxdeToDate);
+    // The base's date row moves into this bar; its own captions give way to the screen's.
+    for (QLabel *l : cxtbsGen->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        l->hide();
     for (QWidget *w : {static_cast<QWidget *>(lblFromDate), static_cast<QWidget *>(cxdeFrmDate),
                        static_cast<QWidget *>(lblToDate), static_cast<QWidget *>(cxdeToDate),
                        static_cast<QWidget *>(cxLkpPeriod), static_cast<QWidget *>(cxCbUpto)})
         top->addWidget(w);
     top->addStretch();
     right->addLayout(top);
-    for (int i = 0; i < GenLayout->count(); ++i)
-        if (QWidget *w = GenLayout->itemAt(i)->widget(); w && w != cxdeFrmDate && w != cxdeToDate)
-            w->hide();
 
     cxPC = new QTabWidget(cxtbsGen);
     cxPC->setObjectName(QStringLiteral("cxPC"));
@@ -363,8 +363,9 @@ void TStatementForm::buildControls() {
     cxBtnBillwiseAllocation = new QPushButton(QStringLiteral("Billwise Allocation"), tsTransactions);
     cxBtnBack = new QPushButton(QStringLiteral("Back"), tsTransactions);
     cxBtnOpenVoucher = new QPushButton(QStringLiteral("Open Voucher"), tsTransactions);
-    for (QPushButton *b : {cxBtnBack, cxBtnOpenVoucher}) trButtons->addWidget(b);
-    cxBtnBillwiseAllocation->hide();
+    btnShowAllocations = new QPushButton(QStringLiteral("Show Allocations"), tsTransactions);
+    for (QPushButton *b : {cxBtnBillwiseAllocation, cxBtnBack, cxBtnOpenVoucher, btnShowAllocations})
+        trButtons->addWidget(b);
     trButtons->addStretch();
     trl->addLayout(trButtons);
     cxPC->addTab(tsTransactions, QStringLiteral("Transactions"));
@@ -484,6 +485,8 @@ void TStatementForm::buildControls() {
     bindClick(cxBtnBack, [this] { cxPC->setCurrentWidget(tsAccounts); });
     bindClick(cxBtnBackLog, [this] { cxPC->setCurrentWidget(tsAccounts); });
     bindClick(cxBtnOpenVoucher, [this] { OpenStatementVoucher(); });
+    bindClick(cxBtnBillwiseAllocation, [this] { BillwiseAllocation(); });
+    bindClick(btnShowAllocations, [this] { ShowAllocations(); });
     connect(cxgrdLedger, &DataGrid::rowDoubleClicked, this,
             [this] { RunHandler([this] { OpenStatementVoucher(); }); });
     connect(cxgrdAcListDBTableView, &DataGrid::rowDoubleClicked, this, [this] {
@@ -993,6 +996,8 @@ void TStatementForm::ShowPage(QWidget *page) {
     } else if (page == tsTransactions) {
         loadSelectedReportData();
         fillLedgerRows();
+        cxBtnBillwiseAllocation->setEnabled(partyType(AcType) &&
+                                            (StType == QLatin1String("OS") || StType == QLatin1String("FS")));
     } else if (page == tsMailLog) {
         reopenMailLog();
     }
@@ -1033,15 +1038,41 @@ void TStatementForm::reopenMailLog() {
     cdsMailLog.Last();
 }
 
+const StatementRow *TStatementForm::currentRow() const {
+    DataSet &rows = const_cast<DataSet &>(cdsLedger);
+    if (!rows.Active() || rows.IsEmpty())
+        return nullptr;
+    const int row = rows.FieldByName(QStringLiteral("ROWNO")).AsInteger();
+    if (row < 0 || row >= Rows.rows.size() || Rows.rows[row].broughtForward)
+        return nullptr;
+    return &Rows.rows[row];
+}
+
+void TStatementForm::BillwiseAllocation() {
+    const StatementRow *row = currentRow();
+    if (!row)
+        return;
+    const StatementRow r = *row;
+    if (ShowBillAllocation(1, r.TRAN_CODE, qint32(r.TRAN_NO), qint32(r.UNALLOCSLNO),
+                           r.TRAN_ABBREV + QLatin1Char(' ') + QString::number(r.VOUCHER_NO),
+                           QDateTime(r.VOUCHER_DATE, QTime(0, 0)), r.AC_CODE, r.AC_NAME,
+                           Currency::fromDouble(r.netfcamount()), r.DR_CR, r.CURRENCY_CODE, r.CONV_RATE,
+                           nullptr, nullptr)) {
+        loadSelectedReportData();
+        fillLedgerRows();
+    }
+}
+
+void TStatementForm::ShowAllocations() {
+    if (const StatementRow *r = currentRow())
+        ShowPreviousAllocations(r->TRAN_CODE, qint32(r->TRAN_NO), qint32(r->UNALLOCSLNO), r->AC_CODE);
+}
+
 void TStatementForm::OpenStatementVoucher() {
-    if (!cdsLedger.Active() || cdsLedger.IsEmpty())
+    const StatementRow *row = currentRow();
+    if (!row)
         return;
-    const int row = cdsLedger.FieldByName(QStringLiteral("ROWNO")).AsInteger();
-    if (row < 0 || row >= Rows.rows.size())
-        return;
-    const StatementRow &r = Rows.rows[row];
-    if (r.broughtForward)
-        return;
+    const StatementRow &r = *row;
     if (r.FIN_YR_CODE != CurrentFinYrCode) {
         MessageDlg(StatementOtherYearMessage, mtWarning, mbOK);
         return;
@@ -1055,11 +1086,15 @@ void TStatementForm::loadSelectedReportData() {
         return;
     if (StType == QLatin1String("OS") || StType == QLatin1String("FS")) {
         WaitCursor wait;
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, false});
-        Rows = BuildStatement(tr, ActiveFinYear(), codes,
-                              statementOptions(StType == QLatin1String("OS") ? StatementKind::Outstanding
-                                                                             : StatementKind::Full));
-        tr.commit();
+        const FinYearContext year = ActiveFinYear();
+        const StatementOptions so = statementOptions(
+            StType == QLatin1String("OS") ? StatementKind::Outstanding : StatementKind::Full);
+        Rows = RunOffThread<StatementResult>(AcctDataConnection(), [&](DbConnection &db) {
+            DbTransaction tr(db, {DbIsolation::Snapshot, false});
+            StatementResult r = BuildStatement(tr, year, codes, so);
+            tr.commit();
+            return r;
+        });
     }
 }
 
@@ -1085,32 +1120,44 @@ void TStatementForm::printSelectedReport() {
         }
     } else {
         WaitCursor wait;
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, false});
-        const FinYearContext year = ActiveFinYear();
-        Q_UNUSED(year);
+        // The rows are read on a worker's attachment of their own; the screen keeps painting meanwhile.
+        const QString type = AcType;
+        const double suppress = SuppressDecimal;
+        auto read = [&](const std::function<void(DbTransaction &)> &f) {
+            RunOffThread<bool>(AcctDataConnection(), [&](DbConnection &db) {
+                DbTransaction tr(db, {DbIsolation::Snapshot, false});
+                f(tr);
+                tr.commit();
+                return true;
+            });
+        };
         if (StType == QLatin1String("AGS") || StType == QLatin1String("AGD")) {
-            const QList<OpenItemRow> items = LoadOpenItemAgeing(tr, codes, AcType, asOn, b, SuppressDecimal);
-            if (StType == QLatin1String("AGS")) {
-                const auto sum = SummariseOpenItems(tr, items, asOn, b.sevenColumns);
-                tr.commit();
+            QList<OpenItemRow> items;
+            QList<OpenItemSummaryRow> sum;
+            const bool summary = StType == QLatin1String("AGS");
+            read([&](DbTransaction &tr) {
+                items = LoadOpenItemAgeing(tr, codes, type, asOn, b, suppress);
+                if (summary)
+                    sum = SummariseOpenItems(tr, items, asOn, b.sevenColumns);
+            });
+            if (summary)
                 Printer.PrintOpenItemSummary(sum, asOn, b, AcType, lo);
-            } else {
-                tr.commit();
+            else
                 Printer.PrintOpenItemDetailed(items, asOn, b, AcType, lo);
-            }
         } else if (StType == QLatin1String("AGDPT") || StType == QLatin1String("AGSM")) {
             const bool dept = StType == QLatin1String("AGDPT");
-            const auto items =
-                LoadOpenItemAgeing(tr, codes, AcType, asOn, b, SuppressDecimal,
-                                   dept ? OpenItemGrouping::Department : OpenItemGrouping::Salesman);
-            tr.commit();
+            QList<OpenItemRow> items;
+            read([&](DbTransaction &tr) {
+                items = LoadOpenItemAgeing(tr, codes, type, asOn, b, suppress,
+                                           dept ? OpenItemGrouping::Department : OpenItemGrouping::Salesman);
+            });
             if (dept)
                 Printer.PrintDeptAgeing(items, asOn, b, AcType, lo);
             else
                 Printer.PrintSalesmanAgeing(items, asOn, b, lo);
         } else if (StType == QLatin1String("OSB")) {
-            const auto bills = LoadDueDateBills(tr, codes, asOn);
-            tr.commit();
+            QList<DueBillRow> bills;
+            read([&](DbTransaction &tr) { bills = LoadDueDateBills(tr, codes, asOn); });
             Printer.PrintOutstandingBills(bills, asOn, lo);
         }
     }
@@ -1155,10 +1202,13 @@ void TStatementForm::mailRun() {
         outcome = Printer.MailStatements(
             chosen,
             [&so](const QString &code) {
-                DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, false});
-                StatementResult r = BuildStatement(tr, ActiveFinYear(), {code}, so);
-                tr.commit();
-                return r;
+                const FinYearContext year = ActiveFinYear();
+                return RunOffThread<StatementResult>(AcctDataConnection(), [&](DbConnection &db) {
+                    DbTransaction tr(db, {DbIsolation::Snapshot, false});
+                    StatementResult r = BuildStatement(tr, year, {code}, so);
+                    tr.commit();
+                    return r;
+                });
             },
             so, layoutOptions(), subject, cc, bcc, message.toPlainText());
     }
@@ -1203,17 +1253,23 @@ void TStatementForm::cxbtnExecuteClick() {
             ao.order = orderOf(cxgrdAcListDBTableView);
             ao.suppress = SuppressDecimal;
             WaitCursor wait;
-            DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, false});
-            FillSelectedAccounts(tr, codes);
-            if (StType == QLatin1String("AGS")) {
-                const auto rows = AgeingSummaryAsOn(tr, ao);
+            const bool summary = StType == QLatin1String("AGS");
+            QList<AgeingSummaryRow> sums;
+            QList<AgeingDetailRow> details;
+            RunOffThread<bool>(AcctDataConnection(), [&](DbConnection &db) {
+                DbTransaction tr(db, {DbIsolation::Snapshot, false});
+                FillSelectedAccounts(tr, codes);
+                if (summary)
+                    sums = AgeingSummaryAsOn(tr, ao);
+                else
+                    details = AgeingDetailAsOn(tr, ao);
                 tr.commit();
-                Printer.PrintAgeingSummaryAsOn(rows, ao, cxRgAgRptType->checkedId(), AcType, lo);
-            } else {
-                const auto rows = AgeingDetailAsOn(tr, ao);
-                tr.commit();
-                Printer.PrintAgeingDetailAsOn(rows, ao, AcType, lo);
-            }
+                return true;
+            });
+            if (summary)
+                Printer.PrintAgeingSummaryAsOn(sums, ao, cxRgAgRptType->checkedId(), AcType, lo);
+            else
+                Printer.PrintAgeingDetailAsOn(details, ao, AcType, lo);
             lastOutputFile = Printer.LastFile;
             return;
         }

@@ -80,7 +80,7 @@ public:
              *cxgrdBalanceList = nullptr;
     QPushButton *cxBtnRefresh = nullptr, *cxbtnSelectAll = nullptr, *cxbtnClearAll = nullptr,
                 *btnOpenReport = nullptr, *cxBtnBack = nullptr, *cxBtnOpenVoucher = nullptr,
-                *cxBtnBackLog = nullptr, *cxBtnBillwiseAllocation = nullptr;
+                *cxBtnBackLog = nullptr, *cxBtnBillwiseAllocation = nullptr, *btnShowAllocations = nullptr;
 
     void FormShow() override;
     void FormClose() override;
@@ -96,6 +96,8 @@ public:
     void LoadBalanceListAsOn();
     void ShowPage(QWidget *page);
     void OpenStatementVoucher();
+    void BillwiseAllocation();
+    void ShowAllocations();
     void SetBucketLimit(int index, int value);  // the chained limits of the Settings page
     void rgAgColClick();
 
@@ -118,6 +120,7 @@ private:
     void applyFilter();
     void fillLedgerRows();
     void reopenMailLog();
+    const StatementRow *currentRow() const;
     bool validDate(QDateEdit *edit, QDate &last);
     bool flock_ = false;
     QList<PeriodRow> periodRows_;

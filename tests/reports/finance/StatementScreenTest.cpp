@@ -16,6 +16,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -103,6 +104,13 @@ TEST_F(StatementScreenTest, RunButtonPreviewsTheTickedStatementAndAsksFirst) {
     s->cxbtnExecute->click();
     ASSERT_TRUE(QFile::exists(s->lastOutputFile)) << s->lastOutputFile.toStdString();
     EXPECT_TRUE(pdfText(s->lastOutputFile).contains("CUSTOMER A"));
+    // With MOLVO_SCREENSHOT_DIR=<folder>: the screen and the statement's first page as pictures.
+    if (const QString shots = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        s->resize(1280, 800);
+        s->grab().save(shots + "/statement_screen.png");
+        QProcess::execute("pdftoppm", {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile",
+                                       s->lastOutputFile, shots + "/statement_print"});
+    }
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('|').toStdString();
     // The Transactions page shows the statement of the ticked account.
     s->cxPC->setCurrentWidget(s->tsTransactions);
