@@ -316,8 +316,7 @@ void TStatementForm::buildControls() {
     cxCbUpto = new QCheckBox(QStringLiteral("Upto"), cxtbsGen);
     cxCbUpto->setChecked(true);
     // The base's date row moves into this bar; its own captions give way to the screen's.
-    for (QLabel *l : cxtbsGen->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
-        l->hide();
+    for (QLabel *l : cxtbsGen->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) l->hide();
     for (QWidget *w : {static_cast<QWidget *>(lblFromDate), static_cast<QWidget *>(cxdeFrmDate),
                        static_cast<QWidget *>(lblToDate), static_cast<QWidget *>(cxdeToDate),
                        static_cast<QWidget *>(cxLkpPeriod), static_cast<QWidget *>(cxCbUpto)})
@@ -478,6 +477,7 @@ void TStatementForm::buildControls() {
     for (int i = 0; i < 6; ++i)
         connect(edtAg[i], &QSpinBox::valueChanged, this, [this, i](int v) { SetBucketLimit(i, v); });
     connect(rgAgCol, &QButtonGroup::idClicked, this, [this] { RunHandler([this] { rgAgColClick(); }); });
+    connect(cxDBBlobEdit1, &QPlainTextEdit::textChanged, this, [this] { footerEdited_ = true; });
     bindClick(cxBtnRefresh, [this] { LoadAccountBalanceList(AcType); });
     bindClick(cxbtnSelectAll, [this] { cxgrdAcListDBTableView->setAllChecked(true); });
     bindClick(cxbtnClearAll, [this] { cxgrdAcListDBTableView->setAllChecked(false); });
@@ -533,6 +533,7 @@ void TStatementForm::buildControls() {
 }
 
 void TStatementForm::FormShow() {
+    cxgrdAcListDBTableView->restoreLayout(layoutFile(), QStringLiteral("cxgrdAcListDBTableView"));
     tsMailLog->setEnabled(false);
     cxPC->setTabVisible(cxPC->indexOf(tsMailLog), false);
     cxCBStretch->setChecked(setting(QStringLiteral("StretchColumn"), QStringLiteral("Y")) ==
@@ -589,6 +590,7 @@ void TStatementForm::FormShow() {
             footer.execute();
             if (footer.next())
                 cxDBBlobEdit1->setPlainText(footer.value(0).toString());
+            footerEdited_ = false;
             footer.close();
             tr.commit();
         }
@@ -634,7 +636,22 @@ void TStatementForm::FormShow() {
     LoadAccountBalanceList(AcType);
 }
 
+void TStatementForm::saveFooter() {
+    if (!footerEdited_)
+        return;
+    DbTransaction tr(AcctDataConnection());
+    SaveStatementFooter(tr, cxDBBlobEdit1->toPlainText());
+    tr.commit();
+    footerEdited_ = false;
+}
+
+QString TStatementForm::layoutFile() const {
+    return QDir(UserDocumentsFolder).filePath(QStringLiteral("SA01.ini"));
+}
+
 void TStatementForm::FormClose() {
+    cxgrdAcListDBTableView->saveLayout(layoutFile(), QStringLiteral("cxgrdAcListDBTableView"));
+    saveFooter();
     writeCompanySetting(QStringLiteral("Key#2"), QString::number(cxCmbOutputFormat->currentIndex()));
     writeCompanySetting(QStringLiteral("Key#3"),
                         cxCbShowSalesman->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
@@ -1221,6 +1238,7 @@ void TStatementForm::mailRun() {
 }
 
 void TStatementForm::cxbtnExecuteClick() {
+    saveFooter();
     [this] {
         const int item = cxRgRptType->checkedId();
         const int out = cxRgPrintOption->checkedId();

@@ -121,8 +121,11 @@ private:
     void fillLedgerRows();
     void reopenMailLog();
     const StatementRow *currentRow() const;
+    void saveFooter();
+    QString layoutFile() const;
     bool validDate(QDateEdit *edit, QDate &last);
     bool flock_ = false;
+    bool footerEdited_ = false;
     QList<PeriodRow> periodRows_;
     std::unique_ptr<PeriodSelector> periods_;
     QDate lastFrom_, lastTo_;

@@ -921,6 +921,12 @@ QString BalanceListFormat(const QString &acType, int decimals) {
                                         : QLatin1Char('(') + n + QStringLiteral(");") + n;
 }
 
+void SaveStatementFooter(DbTransaction &tr, const QString &footer) {
+    DbStatement st(tr, QStringLiteral("UPDATE COMPANY SET STATEMENTFOOTER = :F"));
+    st.setParam(QStringLiteral("F"), footer.toUtf8());  // a binary BLOB
+    st.execute();
+}
+
 // ---- mail
 
 QString MailHeaderText(const QString &text) {

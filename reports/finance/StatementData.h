@@ -228,6 +228,9 @@ QString BalanceListTitle(const QString &acType);
 // empty for decimals outside 1..4.
 QString BalanceListFormat(const QString &acType, int decimals);
 
+// The company's statement footer (COMPANY.STATEMENTFOOTER), written as edited on the statement screen.
+void SaveStatementFooter(DbTransaction &tr, const QString &footer);
+
 // ---- mail
 
 // A text that goes into a mail header: CR, LF and angle brackets removed.

@@ -16,6 +16,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -68,6 +69,11 @@ TEST_F(StatementScreenTest, EachModeOffersItsReports) {
     EXPECT_EQ(r->cxCmbOutputFormat->currentIndex(), int(StatementLayoutOptions::Default));
     r->cxCmbOutputFormat->setCurrentIndex(StatementLayoutOptions::PrePrinted);
     EXPECT_EQ(r->cxRgRef->checkedId(), 1);
+    // The statement footer edited on the Settings page is the company's when the screen closes.
+    r->cxDBBlobEdit1->setPlainText("Payment within 30 days");
+    r->close();
+    EXPECT_EQ(QString::fromUtf8(scalar("SELECT STATEMENTFOOTER FROM COMPANY").toByteArray()),
+              "Payment within 30 days");
 }
 
 TEST_F(StatementScreenTest, FiltersDatesAndTheBucketChain) {
