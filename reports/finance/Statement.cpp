@@ -854,7 +854,7 @@ void TStatementForm::fillAccounts() {
     cdsAcList.DisableControls();
     cdsAcList.Close();
     cdsAcList.CreateDataSet();
-    for (const StatementAccount &a : Accounts)
+    for (const StatementListAccount &a : Accounts)
         cdsAcList.AppendRecord({a.AC_CODE, a.AC_NAME, a.BILL_ALLOCATION, a.L3_NAME, a.SUBGROUP_TYPE,
                                 a.GRPTYPE(), a.EMAIL, a.CONTACT_PERSON, a.CLIMIT, a.CR_PERIOD,
                                 a.SALESMAN_NAME, a.BALANCE, a.PDCAMOUNT, a.curbal(), a.ACURBAL(),
@@ -1128,8 +1128,8 @@ void TStatementForm::printSelectedReport() {
         if (so.merge) {
             Printer.PrintMergedStatement(Rows, so, lo);
         } else {
-            const StatementAccount *a = nullptr;
-            for (const StatementAccount &x : Accounts)
+            const StatementListAccount *a = nullptr;
+            for (const StatementListAccount &x : Accounts)
                 if (x.AC_CODE == cdsAcList.FieldByName(QStringLiteral("AC_CODE")).AsString())
                     a = &x;
             Printer.PrintStatement(Rows, so, lo, a ? a->AC_NAME : QString(), a ? a->EMAIL : QString(),
@@ -1182,10 +1182,10 @@ void TStatementForm::printSelectedReport() {
 }
 
 void TStatementForm::mailRun() {
-    QList<StatementAccount> chosen;
+    QList<StatementListAccount> chosen;
     QStringList recipients;
     for (const QString &code : SelectedCodes())
-        for (const StatementAccount &a : Accounts)
+        for (const StatementListAccount &a : Accounts)
             if (a.AC_CODE == code) {
                 chosen << a;
                 recipients << StatementRecipientLine(a.CONTACT_PERSON, a.EMAIL);

@@ -57,7 +57,7 @@ public:
     TStatementPrinter Printer;
     DataSet cdsAcList, cdsLedger, cdsMailLog, cdsBalanceList;
     DataSource dsAcList, dsLedger, dsMailLog, dsBalanceList;
-    QList<StatementAccount> Accounts;
+    QList<StatementListAccount> Accounts;
     StatementResult Rows;
     QList<BalanceListRow> BalanceRows;
 

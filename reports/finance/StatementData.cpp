@@ -272,27 +272,28 @@ void convert(StatementRow &r, const StatementOptions &o) {
 
 // ---- account list
 
-QString StatementAccount::GRPTYPE() const {
+QString StatementListAccount::GRPTYPE() const {
     static const QHash<QString, QString> names = {{"R", "Debtor"}, {"P", "Creditor"}, {"A", "Asset"},
                                                   {"C", "Cash"},   {"B", "Bank"},     {"N", "N/A"}};
     return names.value(SUBGROUP_TYPE, QStringLiteral("Others"));
 }
 
-double StatementAccount::ACURBAL() const {
+double StatementListAccount::ACURBAL() const {
     return std::abs(BALANCE);
 }
 
-QString StatementAccount::ACURDR_CR() const {
+QString StatementListAccount::ACURDR_CR() const {
     return BALANCE < 0 ? QStringLiteral("C") : BALANCE > 0 ? QStringLiteral("D") : QString();
 }
 
-bool StatementAccount::OverCreditLimit() const {
+bool StatementListAccount::OverCreditLimit() const {
     const double limit = CLIMIT.isNull() ? 0 : CLIMIT.toDouble();
     return limit > 0 && ACURBAL() > limit;
 }
 
-QList<StatementAccount> LoadStatementAccounts(DbTransaction &tr, const FinYearContext &year,
-                                              const QString &acType, AccountOrder order, const QDate &asOn) {
+QList<StatementListAccount> LoadStatementAccounts(DbTransaction &tr, const FinYearContext &year,
+                                                  const QString &acType, AccountOrder order,
+                                                  const QDate &asOn) {
     const QHash<QString, QString> salesmen = firstSalesmen(tr);
     QHash<QString, double> pdc;
     {
@@ -322,9 +323,9 @@ QList<StatementAccount> LoadStatementAccounts(DbTransaction &tr, const FinYearCo
     if (st.hasParam(QStringLiteral("SUBGROUP_TYPE")))
         st.setParam(QStringLiteral("SUBGROUP_TYPE"), acType);
     st.execute();
-    QList<StatementAccount> out;
+    QList<StatementListAccount> out;
     while (st.next()) {
-        StatementAccount a;
+        StatementListAccount a;
         a.AC_CODE = text(st, 0);
         a.AC_NAME = text(st, 1);
         a.BILL_ALLOCATION = text(st, 2);

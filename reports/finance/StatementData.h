@@ -23,7 +23,7 @@
 
 // ---- account list
 
-struct StatementAccount {
+struct StatementListAccount {
     QString AC_CODE, AC_NAME, BILL_ALLOCATION, L3_NAME, SUBGROUP_TYPE;
     QString EMAIL, CONTACT_PERSON, SALESMAN_NAME;
     QVariant CLIMIT, CR_PERIOD, TAGS;  // null without a party row
@@ -40,8 +40,9 @@ enum class AccountOrder { CodeAsc, CodeDesc, NameAsc, NameDesc };
 // Accounts of the type ("G": receivables and payables together). Balance: ACBALANCE of every year up
 // to the open one for balance-sheet accounts, of the open year for profit-and-loss accounts; PDC: the
 // unposted post-dated cheques of active vouchers dated up to asOn, debit plus.
-QList<StatementAccount> LoadStatementAccounts(DbTransaction &tr, const FinYearContext &year,
-                                              const QString &acType, AccountOrder order, const QDate &asOn);
+QList<StatementListAccount> LoadStatementAccounts(DbTransaction &tr, const FinYearContext &year,
+                                                  const QString &acType, AccountOrder order,
+                                                  const QDate &asOn);
 
 // The "Show" choice of the account list and the balance list, s the company's suppression threshold.
 enum class BalanceFilter { All = 0, Debit = 1, Credit = 2, DebitOrCredit = 3, Zero = 4, Custom = 5 };

@@ -570,14 +570,14 @@ void TStatementPrinter::PrintBalanceList(const QList<BalanceListRow> &rows, Bala
 }
 
 StatementMailOutcome TStatementPrinter::MailStatements(
-    const QList<StatementAccount> &accounts, const std::function<StatementResult(const QString &)> &build,
+    const QList<StatementListAccount> &accounts, const std::function<StatementResult(const QString &)> &build,
     const StatementOptions &so, const StatementLayoutOptions &lo, const QString &subject, const QString &cc,
     const QString &bcc, const QString &message) {
     StatementMailOutcome outcome;
     const QString safeSubject = MailHeaderText(subject), safeCc = MailHeaderText(cc),
                   safeBcc = MailHeaderText(bcc);
     StatementLayoutOptions mailLayout = lo;
-    for (const StatementAccount &a : accounts) {
+    for (const StatementListAccount &a : accounts) {
         const QString email = MailHeaderText(a.EMAIL).trimmed();
         if (!email.contains(QLatin1Char('@')))
             continue;

@@ -87,7 +87,7 @@ public:
     // One outstanding statement per account with an e-mail address (an address without "@" is passed
     // over), exported to PDF and mailed by the user's mail choice; every mail is logged "SEND" or
     // "NOT SEND" and a failed one does not stop the run. build makes the statement of one account.
-    StatementMailOutcome MailStatements(const QList<StatementAccount> &accounts,
+    StatementMailOutcome MailStatements(const QList<StatementListAccount> &accounts,
                                         const std::function<StatementResult(const QString &acCode)> &build,
                                         const StatementOptions &so, const StatementLayoutOptions &lo,
                                         const QString &subject, const QString &cc, const QString &bcc,

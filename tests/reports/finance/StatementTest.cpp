@@ -412,16 +412,16 @@ TEST_F(StatementMailTest, BulkMailSendsEachStatementAndLogsIt) {
     MailSettings.Loaded = true;
     MailSettings.TrustedCertificateFile = smtp.certificate();
 
-    QList<StatementAccount> accounts;
+    QList<StatementListAccount> accounts;
     {
         DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-        for (const StatementAccount &a :
+        for (const StatementListAccount &a :
              LoadStatementAccounts(tr, ActiveFinYear(), "R", AccountOrder::CodeAsc, QDate(2027, 12, 31)))
             if (a.AC_CODE == kBeta || a.AC_CODE == kGamma || a.AC_CODE == kCustomer)
                 accounts << a;
         tr.commit();
     }
-    StatementAccount noMail = accounts.value(0);
+    StatementListAccount noMail = accounts.value(0);
     noMail.EMAIL = "nobody";
     accounts << noMail;  // passed over
     const StatementOptions so = options(StatementKind::Outstanding, QDate(2027, 12, 31));
