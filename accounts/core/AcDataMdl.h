@@ -508,6 +508,29 @@ public:
     bool RecalculateTax(const QString &TaxInclusive);
     // Regenerates the tax and header-discount lines (TRAN_TYPE_ID 99) of the voucher in cdsTranDetTrans.
     void PostTaxEntry();
+    // The generated lines of any voucher's header and lines: the tax account of a line's tax code and
+    // side, the totals run once the tax lines stand, and where their serial numbers start (0: the lines'
+    // own numbering of new rows; otherwise the rows are numbered from there without the lines' insert
+    // rules, which would clear the header discount).
+    struct TTaxPosting {
+        DataSet *header = nullptr;
+        DataSet *lines = nullptr;
+        std::function<QString(DbTransaction &, const QString &taxCode, const QString &side)> taxAccount;
+        std::function<void()> updateTotals;
+        int firstSerial = 0;
+    };
+    void PostTaxEntry(const TTaxPosting &p);
+    // The refusal of a line over its job's budget (the indent before each of the three figures).
+    static QString JobBudgetMessage(Currency budget, Currency used, Currency line, const QString &indent);
+    // The header account rules of a voucher header (AC_CODE of `Sender`'s dataset); noLines: the voucher
+    // has no lines yet, so the party's default currency may become the voucher's.
+    void ValidateVoucherHeaderAccount(Field &Sender, bool noLines);
+    // Refuses a header whose net amount exceeds the purchase order it names under an "LPO" caption of
+    // the control row ("Amount more than LPO Amount (...)").
+    void CheckOrderAmountLimit(DataSet &header, DataSet &control);
+    // A line's DISC_FC_AMOUNT: not below 0, not above FC_AMOUNT; DISC_PERC follows with its own rule off
+    // (percentRuleOff set meanwhile).
+    void ValidateLineDiscountAmount(Field &Sender, bool &percentRuleOff);
     DataSet cdsTaxPosting{QStringLiteral("cdsTaxPosting")};
 
     // ==== Post-dated cheque rules (AcDataMdlPdc.cpp) ====

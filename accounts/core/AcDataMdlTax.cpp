@@ -8,6 +8,8 @@
 #include "shell/core/CompanyLookups.h"
 #include "shell/core/GlobalVars.h"
 
+#include <optional>
+
 using namespace acrules;
 
 namespace {
@@ -86,8 +88,21 @@ bool TdmAccounts::RecalculateTax(const QString &TaxInclusive) {
 }
 
 void TdmAccounts::PostTaxEntry() {
-    DataSet &h = cdsTranHdrTrans;
-    DataSet &l = cdsTranDetTrans;
+    TTaxPosting p;
+    p.header = &cdsTranHdrTrans;
+    p.lines = &cdsTranDetTrans;
+    p.taxAccount = [](DbTransaction &tr, const QString &taxCode, const QString &side) {
+        QString a;
+        GetTaxAccountForParty(tr, taxCode, side, a);
+        return a;
+    };
+    p.updateTotals = [this] { UpdateTotals(); };
+    PostTaxEntry(p);
+}
+
+void TdmAccounts::PostTaxEntry(const TTaxPosting &p) {
+    DataSet &h = *p.header;
+    DataSet &l = *p.lines;
     if (!h.Active() || !l.Active())
         return;
     EventSuspend<DataSet::Event> noTotalsPerLine(l.AfterPost);
@@ -114,6 +129,10 @@ void TdmAccounts::PostTaxEntry() {
     // The generated lines go first; the header totals follow once, at the end.
     {
         EventSuspend<DataSet::Event> noTotalsPerDelete(l.AfterDelete);
+        // Lines numbered here are the voucher's own to regenerate, not the user's to delete.
+        std::optional<EventSuspend<DataSet::Event>> noDeleteRule;
+        if (p.firstSerial > 0)
+            noDeleteRule.emplace(l.BeforeDelete);
         l.SetFilter(kOnlyGenerated);
         l.SetFiltered(true);
         while (!l.IsEmpty()) {
@@ -136,24 +155,40 @@ void TdmAccounts::PostTaxEntry() {
             const Currency t = C(l, "TAX_AMOUNT");
             if (t <= Currency())
                 continue;
-            QString a;
-            GetTaxAccountForParty(tr, c, s, a);
-            addWorking(cdsTaxPosting, c, a, s, t);
+            addWorking(cdsTaxPosting, c, p.taxAccount(tr, c, s), s, t);
             if (inclusive)  // the tax inside the line's gross amount leaves the line's account
                 addWorking(cdsTaxPosting, c, S(l, "AC_CODE"), o, t);
         }
     }
 
-    auto postGenerated = [&l](const QString &taxCode, const QString &account, const QString &side,
-                              const QVariant &amount, const QVariant &fcAmount, bool taxLine) {
+    int serial = p.firstSerial;
+    // The amounts of a generated line are the voucher's own: the entry rules of a typed amount (which
+    // would clear the header discount) do not apply to them.
+    std::optional<EventSuspend<std::function<void(Field &)>>> noAmountRule;
+    if (p.firstSerial > 0)
+        noAmountRule.emplace(F(l, "FC_AMOUNT").OnValidate);
+    auto postGenerated = [&](const QString &taxCode, const QString &account, const QString &side,
+                             const QVariant &amount, const QVariant &fcAmount, bool taxLine) {
         const bool found = l.Locate(QStringLiteral("TRAN_TYPE_ID;AC_CODE;DR_CR") +
                                         (taxLine ? QStringLiteral(";TAX_CODE") : QString()),
                                     taxLine ? QVariantList{kGenerated, account, side, taxCode}
                                             : QVariantList{kGenerated, account, side});
         if (found) {
             l.Edit();
+        } else if (serial > 0) {
+            EventSuspend<DataSet::Event> noInsertRule(l.BeforeInsert);
+            EventSuspend<DataSet::Event> noDefaults(l.OnNewRecord);
+            l.Append();
+            F(l, "SERIAL_NO").SetAsInteger(serial++);
+            for (const char *name : {"DISC_PERC", "DISC_AMOUNT", "DISC_FC_AMOUNT"}) F(l, name).SetAsFloat(0);
+            F(l, "RECONCILED").SetAsString(QStringLiteral("N"));
+            F(l, "TAX_CODE").SetAsString(taxLine ? taxCode : QStringLiteral("N/A"));
+            if (!F(h, "DEPTCODE").IsNull())
+                F(l, "DEPTCODE").SetValue(F(h, "DEPTCODE").Value());
         } else {
             l.Append();
+        }
+        if (!found) {
             F(l, "AC_CODE").SetAsString(account);
             F(l, "DR_CR").SetAsString(side);
             if (taxLine)
@@ -176,7 +211,8 @@ void TdmAccounts::PostTaxEntry() {
     // The header totals are those the header's own post will compute: from the ordinary lines, whose net
     // amounts hold their tax already.
     l.SetFiltered(true);
-    UpdateTotals();
+    if (p.updateTotals)
+        p.updateTotals();
     l.SetFiltered(false);
 
     // The header discount needs a line of its own on the header's side, whether or not the amounts

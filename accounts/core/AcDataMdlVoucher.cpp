@@ -150,23 +150,7 @@ void TdmAccounts::cdsTranHdrTransBeforePost(DataSet &ds) {
     if (IsPeriodClosed(F(ds, "VOUCHER_DATE").AsDate()))
         throw EMvException(PeriodClosedMessage);
 
-    // The order-amount check: the order number is REF_DOC_NO under a caption "LPO...", or DOC_CR_REF when
-    // the caption the screens show over it (reference field 3) is "LPO...".
-    qint32 pono = 0;
-    if (cdsTranCtrlDef.Active() && !cdsTranCtrlDef.IsEmpty()) {
-        QString order;
-        if (S(cdsTranCtrlDef, "UFLD1CAPTION").startsWith(QLatin1String("LPO")))
-            order = S(ds, "REF_DOC_NO");
-        else if (S(cdsTranCtrlDef, "UFLD3CAPTION").startsWith(QLatin1String("LPO")))
-            order = S(ds, "DOC_CR_REF");
-        if (!order.isEmpty() && IsAllDigits(order))
-            pono = order.toInt();
-    }
-    if (pono > 0) {
-        const Currency limit = AmountMoreThanLPO(pono);
-        if (limit < C(ds, "AMOUNT") - C(ds, "DISC_AMOUNT"))
-            throw EMvException(QStringLiteral("Amount more than LPO Amount (%1)").arg(limit.toString()));
-    }
+    CheckOrderAmountLimit(ds, cdsTranCtrlDef);
 
     F(ds, "EDITSTATUS").SetAsString(QStringLiteral("C"));
     F(ds, "LASTUSER").SetAsString(CurrentUserID);
@@ -192,6 +176,26 @@ void TdmAccounts::cdsTranHdrTransBeforePost(DataSet &ds) {
     }
     UpdateTotals();
     TranDetEditFlag = false;
+}
+
+void TdmAccounts::CheckOrderAmountLimit(DataSet &header, DataSet &control) {
+    // The order number is REF_DOC_NO under a caption "LPO...", or DOC_CR_REF when the caption the
+    // screens show over it (reference field 3) is "LPO...".
+    qint32 pono = 0;
+    if (control.Active() && !control.IsEmpty()) {
+        QString order;
+        if (S(control, "UFLD1CAPTION").startsWith(QLatin1String("LPO")))
+            order = S(header, "REF_DOC_NO");
+        else if (S(control, "UFLD3CAPTION").startsWith(QLatin1String("LPO")))
+            order = S(header, "DOC_CR_REF");
+        if (!order.isEmpty() && IsAllDigits(order))
+            pono = order.toInt();
+    }
+    if (pono > 0) {
+        const Currency limit = AmountMoreThanLPO(pono);
+        if (limit < C(header, "AMOUNT") - C(header, "DISC_AMOUNT"))
+            throw EMvException(QStringLiteral("Amount more than LPO Amount (%1)").arg(limit.toString()));
+    }
 }
 
 void TdmAccounts::cdsTranHdrTransCalcFields(DataSet &ds) {
@@ -234,6 +238,10 @@ void TdmAccounts::cdsTranHdrTransVOUCHER_DATEValidate(Field &Sender) {
 }
 
 void TdmAccounts::cdsTranHdrTransAC_CODEValidate(Field &Sender) {
+    ValidateVoucherHeaderAccount(Sender, !cdsTranDetTrans.Active() || cdsTranDetTrans.IsEmpty());
+}
+
+void TdmAccounts::ValidateVoucherHeaderAccount(Field &Sender, bool noLines) {
     DataSet &h = Sender.Owner();
     const QString account = Sender.AsString();
     if (isJournalCode(F(h, "TRAN_CODE").AsInteger()) || account == QLatin1String("0"))
@@ -255,7 +263,6 @@ void TdmAccounts::cdsTranHdrTransAC_CODEValidate(Field &Sender) {
         if (limit != 0 && GetCurrentBalance(account) > Currency::fromDouble(limit))
             Tell(QStringLiteral("Credit Limit exceeds for this Customer."), mtWarning);
         // A party without a default currency leaves the voucher's currency as it is.
-        const bool noLines = !cdsTranDetTrans.Active() || cdsTranDetTrans.IsEmpty();
         if (noLines && !currency.isEmpty())
             F(h, "CURRENCY_CODE").SetAsString(currency);
     }

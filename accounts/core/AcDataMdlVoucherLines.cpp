@@ -278,15 +278,13 @@ void TdmAccounts::cdsTranDetTransDR_CRValidate(Field &Sender) {
         throw EMvException(QStringLiteral("Cannot change! this amount is already allocated."));
 }
 
-namespace {
-QString budgetMessage(Currency budget, Currency used, Currency line, const QString &indent) {
+QString TdmAccounts::JobBudgetMessage(Currency budget, Currency used, Currency line, const QString &indent) {
     const Currency before = used - line;
     return QStringLiteral(
                "Total Expense entered for this job is more than Budgeted amount!\n\r%1Total Budgeted: %2\n\r"
                "%1Total Expenses: %3\n\r%1Available: %4\n\rPress <ESC> to cancel")
         .arg(indent, budget.toString(), before.toString(), (budget - before).toString());
 }
-}  // namespace
 
 void TdmAccounts::cdsTranDetTransFC_AMOUNTValidate(Field &Sender) {
     DataSet &l = Sender.Owner();
@@ -311,7 +309,7 @@ void TdmAccounts::cdsTranDetTransFC_AMOUNTValidate(Field &Sender) {
             Currency used = u, budget;
             if (!ValidateBudgetedCost(l, 4, F(l, "TRAN_NO").AsInteger(), S(l, "AC_CODE"), S(l, "JOB_NO"),
                                       used, budget))
-                throw MolvoError(budgetMessage(budget, used, u, QStringLiteral("   ")));
+                throw MolvoError(JobBudgetMessage(budget, used, u, QStringLiteral("   ")));
         }
     }
 }
@@ -334,6 +332,10 @@ void TdmAccounts::cdsTranDetTransDISC_PERCValidate(Field &Sender) {
 }
 
 void TdmAccounts::cdsTranDetTransDISC_FC_AMOUNTValidate(Field &Sender) {
+    ValidateLineDiscountAmount(Sender, lineDiscPercSuspended_);
+}
+
+void TdmAccounts::ValidateLineDiscountAmount(Field &Sender, bool &percentRuleOff) {
     DataSet &l = Sender.Owner();
     const Currency disc = Sender.AsCurrency();
     const Currency amount = C(l, "FC_AMOUNT");
@@ -343,7 +345,7 @@ void TdmAccounts::cdsTranDetTransDISC_FC_AMOUNTValidate(Field &Sender) {
         throw EMvException(QStringLiteral("Cannot accept discount more than amount"));
     if (amount <= Currency())
         return;
-    Suspended noPercentRule(lineDiscPercSuspended_);
+    Suspended noPercentRule(percentRuleOff);
     F(l, "DISC_PERC").SetAsCurrency(Currency::fromDouble(disc.toDouble() * 100 / amount.toDouble()));
 }
 
@@ -371,7 +373,7 @@ void TdmAccounts::cdsTranDetTransJOB_NOValidate(Field &Sender) {
         if (u > Currency()) {
             Currency used = u, budget;
             if (!ValidateBudgetedCost(l, 4, F(l, "TRAN_NO").AsInteger(), S(l, "AC_CODE"), job, used, budget))
-                throw EMvException(budgetMessage(budget, used, u, QStringLiteral("      ")));
+                throw EMvException(JobBudgetMessage(budget, used, u, QStringLiteral("      ")));
         }
     }
 }

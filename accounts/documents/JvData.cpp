@@ -181,6 +181,7 @@ void TJvData::openHeader(const QString &condition, const QVariantHash &params) {
     cdsAddlNarr.Open();
     const QString currency = cdsTranHead.IsEmpty() ? dm().AC_BaseCurrency() : S(cdsTranHead, "CURRENCY_CODE");
     dm().SetDecimal(currency);
+    AfterOpenVoucher();
 }
 
 void TJvData::OpenTranHead(qint32 VchNo, qint16 TranCode) {
@@ -1052,6 +1053,20 @@ void TJvData::AddToRecurringVoucher() {
         ControlsOff off(l);
         KeepPosition keep(l);
         int serial = 0;
+        if (TemplateCarriesHeader()) {
+            // the header account first, at serial 2; the voucher's lines follow it
+            serial = 1;
+            st.setParam(QStringLiteral("N"), templateNo);
+            st.setParam(QStringLiteral("SN"), ++serial);
+            st.setParam(QStringLiteral("DEPT"), F(h, "DEPTCODE").Value());
+            st.setParam(QStringLiteral("JOB"), QVariant());
+            st.setParam(QStringLiteral("AC"), F(h, "AC_CODE").Value());
+            st.setParam(QStringLiteral("NAR"), F(h, "NARRATION").Value());
+            st.setParam(QStringLiteral("A"), F(h, "AMOUNT").Value());
+            st.setParam(QStringLiteral("FA"), F(h, "FC_AMOUNT").Value());
+            st.setParam(QStringLiteral("S"), F(h, "DR_CR").Value());
+            st.execute();
+        }
         for (l.First(); !l.Eof(); l.Next()) {
             st.setParam(QStringLiteral("N"), templateNo);
             st.setParam(QStringLiteral("SN"), ++serial);

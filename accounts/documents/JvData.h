@@ -18,7 +18,7 @@
 class TJvData {
 public:
     TJvData();
-    ~TJvData();
+    virtual ~TJvData();
     TJvData(const TJvData &) = delete;
     TJvData &operator=(const TJvData &) = delete;
 
@@ -50,10 +50,10 @@ public:
     bool HasVoucher() const;
     bool IsCancelled() const;
     // New, edit and cancel are open to every user for codes 5 and 7, to DBA alone for the others.
-    bool MayChange() const;
+    virtual bool MayChange() const;
 
     // ---- totals and amounts
-    void RecalcJvTotals();
+    virtual void RecalcJvTotals();
     void RecalcJvBaseAmounts();
     // The debit and credit totals of the lines in the voucher currency (jvdrtotal, jvcrtotal).
     void RecalcJvSideTotals();
@@ -65,7 +65,7 @@ public:
     void CancelJv();
     // The journal's checks, then the shared save sequence, then the saved voucher reopened. False when
     // nothing was saved (the reason has been shown); the Part's refusals are raised.
-    bool SaveJv();
+    virtual bool SaveJv();
     // Copies of the current line: one, optionally with another job; one per open job of its department.
     void DuplicateJvLine(const QString &job = QString());
     void DuplicateJvLineForJobs(const QString &department, const QString &job);
@@ -89,9 +89,9 @@ public:
     // ---- handlers
     void cdsTranHeadBeforeOpen(DataSet &ds);
     void cdsTranHeadBeforeInsert(DataSet &ds);
-    void cdsTranHeadNewRecord(DataSet &ds);
+    virtual void cdsTranHeadNewRecord(DataSet &ds);
     void cdsTranHeadBeforeEdit(DataSet &ds);
-    void cdsTranHeadBeforePost(DataSet &ds);
+    virtual void cdsTranHeadBeforePost(DataSet &ds);
     void cdsTranHeadCalcFields(DataSet &ds);
     void cdsTranHeadReconcileError(DataSet &ds, const ReconcileError &e, UpdateKind k, ReconcileAction &a);
     void cdsTranHeadVOUCHER_DATEValidate(Field &Sender);
@@ -108,20 +108,28 @@ public:
     void cdsTranDetBeforeEdit(DataSet &ds);
     void cdsTranDetAfterEdit(DataSet &ds);
     void cdsTranDetBeforePost(DataSet &ds);
-    void cdsTranDetAfterPost(DataSet &ds);
+    virtual void cdsTranDetAfterPost(DataSet &ds);
     void cdsTranDetBeforeDelete(DataSet &ds);
     void cdsTranDetAfterDelete(DataSet &ds);
-    void cdsTranDetCalcFields(DataSet &ds);
-    void cdsTranDetAC_CODEValidate(Field &Sender);
-    void cdsTranDetFC_AMOUNTValidate(Field &Sender);
+    virtual void cdsTranDetCalcFields(DataSet &ds);
+    virtual void cdsTranDetAC_CODEValidate(Field &Sender);
+    virtual void cdsTranDetFC_AMOUNTValidate(Field &Sender);
     void cdsTranDetFC_AMOUNTChange(Field &Sender);
     void cdsAddlNarrBeforeInsert(DataSet &ds);
+
+protected:
+    // Appends one line with the values (account first), posted through the line rules; a refused line is
+    // dropped and its refusal raised.
+    void appendImportedLine(const QVariantHash &values);
+    // Whether a recurring template made from the voucher starts with a line for its header account.
+    virtual bool TemplateCarriesHeader() const { return false; }
+    // Runs after a voucher and its lines were opened (the datasets that hang on the lines).
+    virtual void AfterOpenVoucher() {}
+    QString controlText(const char *field) const;
 
 private:
     // The header query for one voucher: "last", "first" or a number (the year written in as a number).
     void openHeader(const QString &condition, const QVariantHash &params);
-    void appendImportedLine(const QVariantHash &values);
-    QString controlText(const char *field) const;
     // What a journal's log row and print carry in place of its header amount: the debit totals of its
     // lines in the base currency and in the voucher's currency.
     void journalDebitTotals(double &base, double &foreign);

@@ -51,6 +51,33 @@ const QString kJobsOfDepartment =
 
 }  // namespace
 
+QString InvoiceSearchQuery(int tranCode, int finYrCode, bool withBranch) {
+    return QStringLiteral(
+               "SELECT TRANHEAD.VOUCHER_NO, CAST(TRANHEAD.VOUCHER_DATE AS DATE) VOUCHER_DATE, %3"
+               "TRANHEAD.AC_CODE, UPPER(ACMASTER.AC_NAME) AC_NAME, TRANHEAD.DEPTCODE, TRANHEAD.TAX_AMOUNT, "
+               "(TRANHEAD.AMOUNT - TRANHEAD.DISC_AMOUNT) AMOUNT, TRANHEAD.CURRENCY_CODE, "
+               "(TRANHEAD.FC_AMOUNT - TRANHEAD.DISC_FC_AMOUNT) FC_AMOUNT, TRANHEAD.USER_ID, "
+               "TRANHEAD.LASTUSER, "
+               "TRANHEAD.REF_DOC_NO REF1, TRANHEAD.NARRATION, TRANHEAD.DOC_CR_REF REF2, "
+               "TRANHEAD.SALESMAN_CODE "
+               "FROM TRANHEAD INNER JOIN ACMASTER ON (TRANHEAD.AC_CODE = ACMASTER.AC_CODE) "
+               "WHERE TRANHEAD.TRAN_CODE = %1 AND TRANHEAD.FIN_YR_CODE = %2")
+        .arg(tranCode)
+        .arg(finYrCode)
+        .arg(withBranch ? QStringLiteral("TRANHEAD.BRANCH_CODE, ") : QString());
+}
+
+QString ExpenseSheetSearchQuery(int finYrCode) {
+    return QStringLiteral(
+               "SELECT H.VOUCHER_NO, CAST(H.VOUCHER_DATE AS DATE) VOUCHER_DATE, A.AC_NAME, D.AMOUNT, "
+               "H.TRAN_NO "
+               "FROM TRANHEAD H JOIN TRANDET D ON D.TRAN_CODE = H.TRAN_CODE AND D.TRAN_NO = H.TRAN_NO "
+               "LEFT JOIN ACMASTER A ON A.AC_CODE = D.AC_CODE "
+               "WHERE H.TRAN_CODE = 23 AND H.FIN_YR_CODE = %1 AND D.SNO = 1 ORDER BY H.VOUCHER_NO, "
+               "D.SERIAL_NO")
+        .arg(finYrCode);
+}
+
 QString JournalSearchQuery(int tranCode, int finYrCode) {
     return kJournalSearch.arg(tranCode).arg(finYrCode);
 }

@@ -17,6 +17,11 @@ QString RecurringTemplateSearchQuery(int tranCode, int finYrCode);
 // The post-dated cheque vouchers of a code and year, and for the second page their waiting cheques.
 QString PdcSearchQuery(int tranCode, int finYrCode);
 QString PdcChequeSearchQuery(int tranCode, int finYrCode);
+// The accounts-side invoices of a code and year with the account name, net amounts and references
+// (key Voucher_No); the branch column when branches are enabled.
+QString InvoiceSearchQuery(int tranCode, int finYrCode, bool withBranch);
+// The expense sheets of a year, one row per expense line (key Tran_No).
+QString ExpenseSheetSearchQuery(int finYrCode);
 // The jobs of a department (key JOB_NO).
 QString JobsOfDepartmentQuery(const QString &deptCode);
 // The bank statement sheets of a year with their account and status (key Sheet_No).

@@ -10,6 +10,7 @@
 #include "reports/finance/DayBook.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinSchedule.h"
+#include "reports/finance/InvoiceCollection.h"
 #include "reports/finance/Ledger.h"
 #include "reports/finance/PdcReport.h"
 #include "reports/finance/ProfitLoss.h"
@@ -38,6 +39,7 @@ void RegisterFinanceReportScreens() {
     RegisterScreen<TDayBookForm>(QStringLiteral("TDayBookForm"));
     RegisterScreen<TFinScheduleForm>(QStringLiteral("TFinScheduleForm"));
     RegisterScreen<TTranListPrnDlgForm>(QStringLiteral("TTranListPrnDlgForm"));
+    RegisterScreen<TInvoiceCollectionForm>(QStringLiteral("TInvoiceCollectionForm"));  // 329
     ShowVoucherPrintDialogHook = ShowVoucherPrintDialog;
     BankBookBalanceBefore = BookBalanceBefore;
     PrintVoucherDirectHook = PrintVoucherDirect;

@@ -65,7 +65,10 @@ QLabel *rowLabelOf(QWidget *fieldInRow) {
 
 }  // namespace
 
-TJvForm::TJvForm(QWidget *parent) : TAcBaseTransForm(parent) {
+TJvForm::TJvForm(QWidget *parent) : TJvForm(std::make_unique<TJvData>(), parent) {}
+
+TJvForm::TJvForm(std::unique_ptr<TJvData> data, QWidget *parent)
+    : TAcBaseTransForm(parent), data_(std::move(data)), Data(*data_) {
     setObjectName(QStringLiteral("JvForm"));
     setWindowTitle(QStringLiteral("JV"));
 

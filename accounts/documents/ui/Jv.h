@@ -10,6 +10,7 @@
 #include "accounts/core/ui/AcBaseTrans.h"
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -22,7 +23,15 @@ public:
     explicit TJvForm(QWidget *parent = nullptr);
     ~TJvForm() override;
 
-    TJvData Data;
+protected:
+    // A screen of another voucher kind on this one: its own data, owned by the screen.
+    TJvForm(std::unique_ptr<TJvData> data, QWidget *parent);
+
+private:
+    std::unique_ptr<TJvData> data_;
+
+public:
+    TJvData &Data;
     DataSet &cdsTranHead = Data.cdsTranHead;
     DataSet &cdsTranDet = Data.cdsTranDet;
     DataSet &cdsAddlNarr = Data.cdsAddlNarr;
@@ -78,11 +87,13 @@ public:
     virtual void cxgrdAcTransEntryDBTableViewFocusedItemChanged(const QString &PrevField,
                                                                 const QString &Field);
 
+protected:
+    virtual void ApplyJvTranCtrl();
+    virtual void SetJvAmountFormats();
+    QString VoucherText();
+
 private:
-    void ApplyJvTranCtrl();
-    void SetJvAmountFormats();
     // Shows what an import could not take, one row per line; nothing when all went in.
     void ReportImportProblems(const QStringList &problems);
-    QString VoucherText();
     bool opened_ = false;
 };

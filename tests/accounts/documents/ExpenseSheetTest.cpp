@@ -1,0 +1,195 @@
+// The expense sheet screen offscreen on a signed-in company: two expenses typed in, one from petty cash and
+// one from the bank by cheque, saved as two ledger rows per line, read back, edited and cancelled; the
+// line refusals.
+#include "accounts/core/AcDataMdl.h"
+#include "accounts/documents/ui/ExpenseSheet.h"
+#include "platform/data/Field.h"
+#include "platform/db/Database.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/UiErrors.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
+#include "tests/support/session/SessionEnv.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+const QString kSupplies = QStringLiteral("52010001");
+const QString kFuel = QStringLiteral("52010013");
+const QString kCash = QStringLiteral("12020001");
+const QString kBank = QStringLiteral("12030003");
+
+class ExpenseSheetTest : public SignedInTest {
+protected:
+    void SetUp() override {
+        SignedInTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        WorkingDate = QDate(2026, 3, 10);
+        CanAdd = CanEdit = CanDelete = CanPrint = true;
+        JobAllocationEnabled = false;
+        CurrentPkgCode = QStringLiteral("AC");
+        SyncEnabled = false;
+        setUiErrorReporter([](const QString &m) {
+            if (!m.isEmpty())
+                MessageDlg(m, mtError, mbOK);
+        });
+        form = new TExpenseSheetForm;
+        form->resize(1200, 800);
+        form->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        setUiErrorReporter(nullptr);
+        delete form;
+        form = nullptr;
+        SignedInTest::TearDown();
+    }
+    DataSet &l() { return form->cdsExpDet; }
+    Field &lf(const char *name) { return l().FieldByName(QLatin1String(name)); }
+    void cell(const char *field, const QVariant &value) {
+        DataGrid *g = form->cxgrdAcEntry;
+        QAbstractItemModel *m = g->model();
+        const int row = g->view()->currentIndex().row();
+        ASSERT_TRUE(
+            m->setData(m->index(row, g->model()->columnOfField(QLatin1String(field))), value, Qt::EditRole))
+            << field;
+    }
+    double balance(const QString &account) {
+        return scalar(QStringLiteral("select coalesce(sum(CUR_AMOUNT), 0) from ACBALANCE where AC_CODE = :A"),
+                      {{QStringLiteral("A"), account}})
+            .toDouble();
+    }
+    // SERIAL_NO, SNO, AC_CODE, DR_CR, AMOUNT, CHEQUE_NO and the cheque and effect dates of the sheet's rows.
+    QStringList rows(qint64 tranNo) {
+        QStringList out;
+        DbTransaction tr(db());
+        DbStatement st(
+            tr, QStringLiteral("select SERIAL_NO, SNO, AC_CODE, DR_CR, AMOUNT, CHEQUE_NO, CHEQUE_DATE, "
+                               "EFFECT_DATE from TRANDET where TRAN_CODE = 23 and TRAN_NO = :N "
+                               "order by SERIAL_NO"));
+        st.setParam(QStringLiteral("N"), tranNo);
+        st.execute();
+        while (st.next())
+            out << QStringLiteral("%1/%2 %3 %4 %5 %6 %7 %8")
+                       .arg(st.value(0).toInt())
+                       .arg(st.value(1).toInt())
+                       .arg(st.value(2).toString(), st.value(3).toString())
+                       .arg(st.value(4).toDouble())
+                       .arg(st.value(5).toString(), st.value(6).toDate().toString(Qt::ISODate),
+                            st.value(7).toDate().toString(Qt::ISODate));
+        return out;
+    }
+
+    TExpenseSheetForm *form = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ExpenseSheetTest, ASheetIsStoredAsLedgerLinesReadBackAndCancelled) {
+    ScopedMessageAnswerer messages({mrYes});
+    EXPECT_EQ(form->Data.ATran_No, -1);  // no sheet in the year yet
+    form->btnNew->click();
+    ASSERT_EQ(form->cdsExpHead.State(), DataSetState::Insert);
+    const int number = form->cdsExpHead.FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger();
+    form->cxbtnAdd->click();
+    EXPECT_EQ(lf("Ac_Code").AsString(), kCash);  // the first cash account of the paying list
+    cell("Exp_Ac_Code", kSupplies);
+    cell("Narration", QStringLiteral("Office supplies"));
+    cell("Amount", 25.0);
+    form->cxbtnAdd->click();
+    cell("Exp_Ac_Code", kFuel);
+    cell("Ac_Code", kBank);
+    cell("Cheque_No", QStringLiteral("000123"));
+    cell("Cheque_date", QDate(2026, 3, 5));
+    cell("Amount", 40.0);
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    const qint64 tranNo = form->cdsExpHead.FieldByName(QStringLiteral("TRAN_NO")).AsInteger();
+    EXPECT_EQ(form->cdsExpHead.FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger(), number);
+    EXPECT_EQ(rows(tranNo),
+              (QStringList{QStringLiteral("1/1 52010001 D 25   "), QStringLiteral("2/2 12020001 C 25   "),
+                           QStringLiteral("3/1 52010013 D 40 000123 2026-03-05 2026-03-05"),
+                           QStringLiteral("4/2 12030003 C 40 000123 2026-03-05 2026-03-05")}));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from TRANHEAD where TRAN_CODE = 23 and TRAN_NO = :N and "
+                              "AC_CODE = '0' and AMOUNT = 0 and TRAN_STATUS = 'A' and EDITSTATUS = 'N'"),
+               {{QStringLiteral("N"), tranNo}})
+            .toInt(),
+        1);
+    EXPECT_DOUBLE_EQ(balance(kFuel), 40.0);
+    EXPECT_DOUBLE_EQ(balance(kBank), -40.0);
+
+    // read back: two lines with their accounts, amounts and cheque
+    form->btnFirst->click();
+    ASSERT_EQ(l().RecordCount(), 2);
+    l().Last();
+    EXPECT_EQ(lf("Exp_Ac_Code").AsString(), kFuel);
+    EXPECT_EQ(lf("Ac_Code").AsString(), kBank);
+    EXPECT_EQ(lf("Cheque_No").AsString(), "000123");
+    EXPECT_EQ(lf("Cheque_date").AsDate(), QDate(2026, 3, 5));
+    EXPECT_DOUBLE_EQ(lf("Amount").AsFloat(), 40.0);
+    form->btnPrior->click();  // the first sheet stays
+    EXPECT_EQ(form->Data.ATran_No, tranNo);
+
+    // an edit deletes the first line: the rows after it are numbered again
+    form->btnEdit->click();
+    ASSERT_EQ(form->cdsExpHead.State(), DataSetState::Edit);
+    l().First();
+    form->cxbtnDel->click();
+    form->btnSave->click();
+    ASSERT_EQ(messages.texts(), QStringList{QStringLiteral("Are you sure you want to delete this line?")});
+    messages.clear();
+    EXPECT_EQ(rows(tranNo), (QStringList{QStringLiteral("1/1 52010013 D 40 000123 2026-03-05 2026-03-05"),
+                                         QStringLiteral("2/2 12030003 C 40 000123 2026-03-05 2026-03-05")}));
+    EXPECT_DOUBLE_EQ(balance(kSupplies), 0.0);
+
+    // No to the cancel question leaves the sheet; Yes cancels it and keeps its rows
+    {
+        ScopedMessageAnswerer no({mrNo});
+        form->btnDelete->click();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select TRAN_STATUS from TRANHEAD where TRAN_NO = :N"),
+                     {{QStringLiteral("N"), tranNo}})
+                  .toString(),
+              "A");
+    ScopedMessageAnswerer yes({mrYes});
+    form->btnDelete->click();
+    EXPECT_EQ(yes.texts(), QStringList{QStringLiteral("Are you sure you want to cancel this voucher?")});
+    EXPECT_EQ(scalar(QStringLiteral("select TRAN_STATUS || EDITSTATUS from TRANHEAD where TRAN_NO = :N"),
+                     {{QStringLiteral("N"), tranNo}})
+                  .toString(),
+              "CM");
+    EXPECT_TRUE(form->CancelledImage->isVisible());
+    EXPECT_EQ(rows(tranNo).size(), 2);
+    EXPECT_DOUBLE_EQ(balance(kFuel), 0.0);
+    form->btnEdit->click();  // a cancelled sheet is not opened for editing
+    EXPECT_EQ(form->cdsExpHead.State(), DataSetState::Browse);
+}
+
+TEST_F(ExpenseSheetTest, LinesWithoutTheirAccountsAreRefused) {
+    ScopedMessageAnswerer messages;
+    form->btnNew->click();
+    for (const auto &[clearPaying, message] :
+         {std::pair{false, QStringLiteral("Expense account not selected")},
+          std::pair{true, QStringLiteral("Bank / Cash account not selected")}}) {
+        form->cxbtnAdd->click();
+        cell("Amount", 5.0);
+        if (clearPaying) {
+            cell("Exp_Ac_Code", kSupplies);
+            lf("Ac_Code").Clear();
+        }
+        QString refusal;
+        try {
+            l().Post();
+        } catch (const MolvoError &e) {
+            refusal = e.message();
+        }
+        EXPECT_EQ(refusal, message);
+        l().Cancel();
+    }
+}
