@@ -4,10 +4,13 @@
 #include "accounts/core/AcDataMdlRules.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
+#include "platform/sys/Questions.h"
 #include "shell/core/CompanyLookups.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 #include "shell/core/TextUtils.h"
+
+#include <QDir>
 
 using namespace acrules;
 
@@ -19,6 +22,10 @@ const QString kHideGenerated = QStringLiteral("((TRAN_TYPE_ID = NULL) OR (TRAN_T
 const QString kTranDetD = QStringLiteral(
     "select * from TRANDETD where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO and SERIAL_NO = :SERIAL_NO "
     "order by SUBKEY");
+const QString kBranchHeader = QStringLiteral(
+    "select * from TRANHEAD where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO and TRAN_STATUS = 'A'");
+const QString kBranchLines = QStringLiteral(
+    "select * from TRANDET where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO order by SERIAL_NO");
 const QString kMarkTransferred = QStringLiteral("update I_POMAS set TRANSFERRED = 'Y' where PONO = :P");
 const QString kOpenOrders = QStringLiteral(
     "SELECT P.POKEY, P.PONO, CAST(P.PODATE AS DATE) PODATE, P.AC_CODE, UPPER(A.AC_NAME) AC_NAME, P.REFNO, "
@@ -467,6 +474,30 @@ void TSalesInvData::DownloadPurchaseOrder(const QString &text) {
 
 // ---- save -------------------------------------------------------------------------------------------------
 
+void TSalesInvData::ExportInvoiceBranchFiles(const QString &folder) {
+    DataSet &h = cdsTranHead;
+    if (!HasVoucher())
+        return;
+    const QString branch = S(h, "BRANCH_CODE").trimmed();
+    if (branch.isEmpty()) {
+        Tell(QStringLiteral("Branch Code not entered!"), mtInformation);
+        return;
+    }
+    BusyScope busy;
+    const QString number = QStringLiteral("%1").arg(F(h, "VOUCHER_NO").AsInteger(), 6, 10, QLatin1Char('0'));
+    const std::pair<const QString *, const char *> parts[] = {{&kBranchHeader, "_1"}, {&kBranchLines, "_2"}};
+    for (const auto &[sql, part] : parts) {
+        DataChain rows(QStringLiteral("BranchExport"), *sql);
+        rows.sds.SetParam(QStringLiteral("TRAN_CODE"), F(h, "TRAN_CODE").AsInteger());
+        rows.sds.SetParam(QStringLiteral("TRAN_NO"), F(h, "TRAN_NO").AsInteger());
+        rows.cds.Open();
+        if (!rows.cds.IsEmpty())
+            rows.cds.SaveToFile(QDir(folder).filePath(QStringLiteral("cm") + QLatin1String(part) + branch +
+                                                      number + QStringLiteral(".cds")));
+        rows.cds.Close();
+    }
+}
+
 bool TSalesInvData::SaveJv() {
     TdmAccounts &m = dm();
     DataSet &h = cdsTranHead;
@@ -517,5 +548,10 @@ bool TSalesInvData::SaveJv() {
     if (markOrder)
         POAmt = Currency();
     OpenJvByNo(saved.voucherNo);
+    const bool branchEdition = CurrentProgCode == QLatin1String("MOLVOI") ||
+                               CurrentProgCode == QLatin1String("MOLVOIP") ||
+                               CurrentProgCode == QLatin1String("MOLVOIS");
+    if (branchEdition && !SyncFolder.trimmed().isEmpty() && QDir(SyncFolder).exists())
+        ExportInvoiceBranchFiles(SyncFolder);
     return true;
 }

@@ -42,6 +42,11 @@ public:
     // Open orders not yet transferred, for the picker's search (POKEY first).
     static QString OpenPurchaseOrdersQuery();
 
+    // The saved voucher's exchange files for its branch in the synchronisation folder: cm_1<branch><number
+    // in 6 digits>.cds with its active header row, cm_2...cds with its lines. Without a branch the user is
+    // told "Branch Code not entered!" and nothing is written.
+    void ExportInvoiceBranchFiles(const QString &folder);
+
     bool MayChange() const override;
     void RecalcJvTotals() override;
     bool SaveJv() override;

@@ -43,6 +43,7 @@ void RegisterFinanceReportScreens() {
     ShowVoucherPrintDialogHook = ShowVoucherPrintDialog;
     BankBookBalanceBefore = BookBalanceBefore;
     PrintVoucherDirectHook = PrintVoucherDirect;
+    AccountsServices.PrintScreenVoucher = PrintScreenVoucher;
     // GetTemplateReport: an accounts voucher template is designed on the voucher report.
     DispatchServices.CurrentTemplateType = [] {
         if (!dmFinRpt)

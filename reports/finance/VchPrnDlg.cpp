@@ -160,6 +160,18 @@ void ShowVoucherPrintDialog(int TranCode, int VchNo, const QString &VchType) {
     ExecModal(dialog);
 }
 
+void PrintScreenVoucher(Report &report, int TranCode) {
+    TdmFinRpt &m = module();
+    struct Unfilter {
+        TdmFinRpt &m;
+        ~Unfilter() { m.UnfilterTemplateList(); }
+    } unfilter{m};
+    const int first = m.FilterTemplateList(TranCode);
+    m.SetSendOutput(QStringLiteral("Screen"), true);
+    m.SetVchRtmName(m.GetVoucherTemplateName(first));
+    m.PrintVoucher(report);
+}
+
 void PrintVoucherDirect(int TranCode, int VchNo, const QString &VchType) {
     TdmFinRpt &m = module();
     struct Restore {

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+class Report;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -42,3 +43,6 @@ public:
 void ShowVoucherPrintDialog(int TranCode, int VchNo, const QString &VchType);
 // The direct-print button: the printer without a dialog, the code's first template, the company header.
 void PrintVoucherDirect(int TranCode, int VchNo, const QString &VchType);
+// A screen's own voucher report (the expense sheet's) with the first accounts template of the code loaded
+// into it, on the screen with the print dialog; the template list is unfiltered afterwards.
+void PrintScreenVoucher(Report &report, int TranCode);

@@ -4,12 +4,12 @@
 #include "accounts/documents/ui/Receipt.h"
 
 #include "accounts/core/AcDataMdl.h"
+#include "accounts/core/ui/AccountsServices.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/ReportOutput.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 
@@ -19,6 +19,9 @@
 TExpenseSheetForm::TExpenseSheetForm(QWidget *parent) : TAcBaseTransForm(parent) {
     setObjectName(QStringLiteral("ExpenseSheetForm"));
     setWindowTitle(QStringLiteral("Expense Sheet"));
+    rptExpenseSheet.name = QStringLiteral("rptExpenseSheet");
+    rptExpenseSheet.bindPipeline(&plExpHead);
+    rptExpenseSheet.bindPipeline(&plExpDet);
     dsEntry.SetDataSet(&cdsExpHead);
     dsDetEntry.SetDataSet(&cdsExpDet);
 
@@ -175,10 +178,8 @@ void TExpenseSheetForm::btnUndoClick() {
 
 void TExpenseSheetForm::btnPrintClick() {
     TAcBaseTransForm::btnPrintClick();
-    if (Data.HasSheet() && ShowVoucherPrintDialogHook)
-        ShowVoucherPrintDialogHook(Data.ATran_Code,
-                                   cdsExpHead.FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger(),
-                                   QStringLiteral("A"));
+    if (Data.HasSheet() && AccountsServices.PrintScreenVoucher)
+        AccountsServices.PrintScreenVoucher(rptExpenseSheet, Data.ATran_Code);
 }
 
 void TExpenseSheetForm::cxbtnDelClick() {

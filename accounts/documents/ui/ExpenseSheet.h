@@ -8,6 +8,8 @@
 #include "accounts/documents/ExpenseSheetData.h"
 
 #include "accounts/core/ui/AcBaseTrans.h"
+#include "platform/report/DataSetPipeline.h"
+#include "platform/report/Report.h"
 
 class TExpenseSheetForm : public TAcBaseTransForm {
     Q_OBJECT
@@ -18,6 +20,9 @@ public:
     TExpenseSheetData Data;
     DataSet &cdsExpHead = Data.cdsExpHead;
     DataSet &cdsExpDet = Data.cdsExpDet;
+    DataSetPipeline plExpHead{QStringLiteral("plExpHead"), Data.cdsExpHead};
+    DataSetPipeline plExpDet{QStringLiteral("plExpDet"), Data.cdsExpDet};
+    Report rptExpenseSheet;  // the printed sheet; its layout comes from the code's template
 
     void FormShow() override;
     void btnNewClick() override;

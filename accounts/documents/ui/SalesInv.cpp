@@ -346,6 +346,14 @@ void TSalesInvForm::btnNewClick() {
     mnuDownloadPO->setVisible(downloadOffered() && cdsTranHead.State() == DataSetState::Insert);
 }
 
+void TSalesInvForm::btnEditClick() {
+    // a voucher that others were allocated against is changed only after they are unallocated
+    if (Data.HasVoucher() && dmAccounts->ValidateAlloc())
+        dmAccounts->IsAllocated(fieldText(cdsTranHead, "AC_CODE"), ATranCode,
+                                cdsTranHead.FieldByName(QStringLiteral("TRAN_NO")).AsInteger());
+    TJvForm::btnEditClick();
+}
+
 void TSalesInvForm::btnUndoClick() {
     if (cdsTranDetD.Active()) {
         if (cdsTranDetD.IsEditing())

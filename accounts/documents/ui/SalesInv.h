@@ -31,6 +31,7 @@ public:
 
     void FormShow() override;
     void btnNewClick() override;
+    void btnEditClick() override;
     void btnUndoClick() override;
     void btnFindClick() override;
     void dsEntryStateChange() override;

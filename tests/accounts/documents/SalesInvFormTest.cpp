@@ -17,6 +17,7 @@
 #include "tests/support/session/SessionEnv.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QTableView>
 
@@ -253,9 +254,21 @@ TEST_F(SalesInvFormTest, APurchaseIsFilledFromAnOpenOrderAndMarksItTransferred) 
     EXPECT_EQ(lf("AC_CODE").AsString(), "52010006");
     EXPECT_DOUBLE_EQ(lf("FC_AMOUNT").AsFloat(), 450.0);
     EXPECT_DOUBLE_EQ(hf("FC_AMOUNT").AsFloat(), 1150.0);
+    // the branch's exchange files are written into the synchronisation folder with the save
+    const QString folder = tempPath(QStringLiteral("-sync"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SyncFolder = folder;
+    hf("BRANCH_CODE").SetAsString(QStringLiteral("B01"));
     form->btnSave->click();
+    SyncFolder.clear();
     ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     EXPECT_EQ(h().State(), DataSetState::Browse);
     EXPECT_EQ(scalar(QStringLiteral("select TRANSFERRED from I_POMAS where POKEY = 1")).toString(), "Y");
     EXPECT_NEAR(balance(kSupplier), -1150.0, 1e-9);
+    for (const char *file : {"cm_1B01000001.cds", "cm_2B01000001.cds"}) {
+        DataSet read(QStringLiteral("read"));
+        read.LoadFromFile(QDir(folder).filePath(QLatin1String(file)));
+        EXPECT_EQ(read.RecordCount(), file[3] == '1' ? 1 : 2) << file;
+    }
+    QDir(folder).removeRecursively();
 }
