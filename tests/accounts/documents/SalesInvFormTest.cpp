@@ -255,7 +255,7 @@ TEST_F(SalesInvFormTest, APurchaseIsFilledFromAnOpenOrderAndMarksItTransferred) 
     EXPECT_DOUBLE_EQ(lf("FC_AMOUNT").AsFloat(), 450.0);
     EXPECT_DOUBLE_EQ(hf("FC_AMOUNT").AsFloat(), 1150.0);
     // the branch's exchange files are written into the synchronisation folder with the save
-    const QString folder = tempPath(QStringLiteral("-sync"));
+    const QString folder = testdb::tempPath(QStringLiteral("-sync"));
     ASSERT_TRUE(QDir().mkpath(folder));
     SyncFolder = folder;
     hf("BRANCH_CODE").SetAsString(QStringLiteral("B01"));
