@@ -13,6 +13,7 @@
 #include "schema/SchemaScripts.h"
 #include "shell/core/Attachments.h"
 #include "shell/core/Connections.h"
+#include "shell/core/RowSave.h"
 #include "shell/core/TextUtils.h"
 
 #include <QComboBox>
@@ -866,14 +867,19 @@ void TCompanyForm::SaveNewCompany() {
     GeneratePeriods();
     CreateAdminUsersAndGroups();
 
-    DbTransaction tr(conn);
-    UpdateBatch batch(tr);
-    int refused = 0;
+    TRowSave save;
     for (DataChain *c : {&Periods, &FinYear, &Company, &GroupMas, &GroupDet, &Users, &TranNo})
-        refused += batch.Apply(c->cds, 0);
-    if (refused > 0)
-        throw MolvoError(QStringLiteral("The new company's rows were refused by the database."));
-    batch.Commit();
+        save.datasets << &c->cds;
+    const TRowSaveResult saved = SaveRows(conn, save);
+    if (saved.outcome == TRowSaveResult::Outcome::Refused)
+        throw MolvoError(QStringLiteral("The new company's rows were refused by the database: ") +
+                         saved.message);
+    if (saved.outcome == TRowSaveResult::Outcome::Busy)
+        throw MolvoError(QStringLiteral("The new company's rows were not written: a transaction is open."));
+    if (saved.error)
+        std::rethrow_exception(saved.error);
+    if (!saved.saved())
+        throw MolvoError(saved.message);
     SaveCompanyList(cdsCompLib);
     IsCompanyCreated = true;
 }

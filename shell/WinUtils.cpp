@@ -155,10 +155,8 @@ std::optional<int> CompareProgramVersions(const QString &a, const QString &b) {
     return 0;
 }
 
-void SetTransactionCaption(DbTransaction &tr, QWidget *control, int tranCode) {
-    if (!control)
-        return;
-    const QString caption = TransactionCaption(tr, tranCode);
+namespace {
+void showCaption(QWidget *control, const QString &caption) {
     if (auto *label = qobject_cast<QLabel *>(control))
         label->setText(caption);
     else if (auto *button = qobject_cast<QAbstractButton *>(control))
@@ -167,6 +165,17 @@ void SetTransactionCaption(DbTransaction &tr, QWidget *control, int tranCode) {
         box->setTitle(caption);
     else
         control->setWindowTitle(caption);
+}
+}  // namespace
+
+void SetTransactionCaption(DbTransaction &tr, QWidget *control, int tranCode) {
+    if (control)
+        showCaption(control, TransactionCaption(tr, tranCode));
+}
+
+void SetTransactionCaption(QWidget *control, int tranCode) {
+    if (control)
+        showCaption(control, TransactionCaption(tranCode));
 }
 
 bool RunGuarded(const std::function<void()> &handler) {

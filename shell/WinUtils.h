@@ -54,6 +54,7 @@ class QWidget;
 // The control's caption (window title, or the text of a label, button or group box) becomes the
 // TransactionCaption of the transaction code (shell/core/CompanyLookups.h).
 void SetTransactionCaption(DbTransaction &tr, QWidget *control, int tranCode);
+void SetTransactionCaption(QWidget *control, int tranCode);  // read in a transaction of its own
 
 // Runs a screen's handler as a button click does: the program's errors are shown with the standard message
 // dialog, a SilentAbort is swallowed. Returns false when the handler raised.

@@ -65,6 +65,24 @@ qint32 THeldVoucherData::VoucherNo() const {
     return HasVoucher() ? F(Header(), "VOUCHER_NO").AsInteger() : 0;
 }
 
+THeldVoucherData::TControlRow THeldVoucherData::ControlRow() const {
+    TControlRow c;
+    DbTransaction tr(AcctDataConnection(), DbTransactionOptions{DbIsolation::ReadCommitted, true});
+    DbStatement st(tr, QStringLiteral("select TRAN_ABBREV, ADDN_NARRATION, ADDN_NARR_LINES, SHOWDEPT from "
+                                      "TRANCTRL where TRAN_CODE = :C"));
+    st.setParam(QStringLiteral("C"), TranCode);
+    st.execute();
+    if (st.next()) {
+        c.abbrev = st.value(0).toString().trimmed();
+        c.addnNarration = st.value(1).toString();
+        c.narrationLines = st.value(2).toString().toInt();
+        c.showDept = st.value(3).toString();
+    }
+    st.close();
+    tr.commit();
+    return c;
+}
+
 void THeldVoucherData::openHeader(const QString &condition, const QVariant &number) {
     for (DataSet *ds : {&Narration(), &Lines(), &Header()}) ds->Close();
     header_.sds.SetSQL(kHeader.arg(table_, condition));

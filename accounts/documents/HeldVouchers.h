@@ -37,6 +37,13 @@ public:
     // The header narration into the current line (only into an empty one when onlyEmpty).
     void CopyNarration(bool onlyEmpty);
 
+    // The TRANCTRL row of the code: the screen's captions and optional parts.
+    struct TControlRow {
+        QString abbrev, addnNarration, showDept;
+        int narrationLines = 0;
+    };
+    TControlRow ControlRow() const;
+
     // The form's checks, the save sequence, the saved voucher reopened. False when nothing was saved (the
     // reason has been shown); the form's refusals are raised.
     bool Save();

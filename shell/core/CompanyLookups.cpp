@@ -226,6 +226,18 @@ QString TransactionCaption(DbTransaction &tr, int tranCode) {
            QStringLiteral("] [Fin. Year -") + CompanyYearText + QLatin1Char(']');
 }
 
+QString TransactionCaption(int tranCode) {
+    DbTransaction tr(AcctDataConnection(), DbTransactionOptions{DbIsolation::ReadCommitted, true});
+    return TransactionCaption(tr, tranCode);
+}
+
+int TranCtrlFormNo(int tranCode) {
+    DbTransaction tr(AcctDataConnection(), DbTransactionOptions{DbIsolation::ReadCommitted, true});
+    return firstValue(tr, QStringLiteral("select FORMNO from TRANCTRL where TRAN_CODE = :C"),
+                      {{QStringLiteral("C"), tranCode}})
+        .toInt();
+}
+
 namespace {
 DataChain &signatories() {
     static DataChain chain(QStringLiteral("Signatories"),

@@ -56,6 +56,9 @@ void GetSalesmanCaption(DbTransaction &tr, QString &caption);
 // The name of the transaction code + "               [Company - " + company code + "] [Fin. Year -" + year
 // text + "]": the caption of a transaction screen (SetTransactionCaption of shell/WinUtils.h).
 QString TransactionCaption(DbTransaction &tr, int tranCode);
+QString TransactionCaption(int tranCode);  // in a read-only transaction of its own
+// TRANCTRL.FORMNO of the code: the screen whose rights govern its vouchers; 0 when none.
+int TranCtrlFormNo(int tranCode);
 
 // The signatories dataset (USERID, USERNAME, SIGNATURE) that reports print a signature from; the
 // procedures below reopen it on one user.

@@ -34,31 +34,6 @@ QString text(DataSet &ds, const char *name) {
     return ds.FieldByName(QLatin1String(name)).AsString();
 }
 
-// The TRANCTRL row of the code, read for the screen's captions and optional parts.
-struct ControlRow {
-    QString abbrev, addnNarration, showDept;
-    int narrationLines = 0;
-};
-
-ControlRow controlRow(qint16 code, QWidget *screen) {
-    ControlRow c;
-    DbTransaction tr(AcctDataConnection(), DbTransactionOptions{DbIsolation::ReadCommitted, true});
-    DbStatement st(tr, QStringLiteral("select TRAN_ABBREV, ADDN_NARRATION, ADDN_NARR_LINES, SHOWDEPT from "
-                                      "TRANCTRL where TRAN_CODE = :C"));
-    st.setParam(QStringLiteral("C"), code);
-    st.execute();
-    if (st.next()) {
-        c.abbrev = st.value(0).toString().trimmed();
-        c.addnNarration = st.value(1).toString();
-        c.narrationLines = st.value(2).toString().toInt();
-        c.showDept = st.value(3).toString();
-    }
-    st.close();
-    SetTransactionCaption(tr, screen, code);
-    tr.commit();
-    return c;
-}
-
 }  // namespace
 
 // ---- shared ---------------------------------------------------------------------------------------------
@@ -160,7 +135,8 @@ void THeldVoucherForm::FormShow() {
             list->Open();
     dmAccounts->AcmasterL.Reopen();
     data_.OpenLast();
-    const ControlRow c = controlRow(data_.TranCode, this);
+    const THeldVoucherData::TControlRow c = data_.ControlRow();
+    SetTransactionCaption(this, data_.TranCode);
     if (QLabel *l = qobject_cast<QLabel *>(
             qobject_cast<QFormLayout *>(cxgrpHD1->layout())->labelForField(cxdbtxtVchNo)))
         l->setText(c.abbrev + QStringLiteral(".NO"));

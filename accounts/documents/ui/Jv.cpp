@@ -318,10 +318,7 @@ void TJvForm::ApplyJvTranCtrl() {
     DataSet &c = Data.fdqTranCtrl;
     const bool control = c.Active() && !c.IsEmpty();
     const auto text = [&](const char *name) { return control ? fieldText(c, name) : QString(); };
-    {
-        DbTransaction tr(AcctDataConnection(), DbTransactionOptions{DbIsolation::ReadCommitted, true});
-        SetTransactionCaption(tr, this, ATranCode);
-    }
+    SetTransactionCaption(this, ATranCode);
     lblVchNo->setText(text("TRAN_ABBREV") + QStringLiteral(".NO"));
     const std::pair<QWidget *, QLabel *> refs[] = {{cxdbtxtRef1, lblRef1},
                                                    {cxdbeRefDate, lblRefDate},

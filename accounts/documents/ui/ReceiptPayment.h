@@ -2,11 +2,10 @@
 // TReceiptPaymentForm: the one-party receipt (code 3) and payment (code 4) screen that the dispatcher
 // opens when the control row's DET_VCH is "Y". One cash or bank account ("Deposit to", the header), one
 // party with its amount (line 1), and the party's open items on the screen itself, allocated while the
-// voucher is entered and saved with it. It keeps its own datasets on SQLConnAcctData and its own rules
-// (named handlers below); the rows and their arithmetic are TAllocRows (one-party variant). A save runs
-// the shared voucher save sequence with the allocations inside its transaction. Main thread only.
+// voucher is entered and saved with it. Its datasets, rules and save are TReceiptPaymentData; the screen
+// builds, binds and calls. Main thread only.
 
-#include "accounts/documents/AllocRows.h"
+#include "accounts/documents/ReceiptPaymentData.h"
 
 #include "accounts/core/ui/BaseTrans.h"
 #include "shell/core/DataChain.h"
@@ -23,18 +22,14 @@ public:
     explicit TReceiptPaymentForm(QWidget *parent = nullptr);
     ~TReceiptPaymentForm() override;
 
-    qint16 TrnCode = 3;
-
-    // ---- datasets
-    DataChain TranHead, TranDet, CashBank, TranCtrl;
-    DataSet &cdsTranHead = TranHead.cds;
-    DataSet &cdsTranDet = TranDet.cds;
-    DataSet &cdsCashBank = CashBank.cds;
-    DataSet &cdsTranCtrl = TranCtrl.cds;
-    TAllocRows Rows{TAllocRows::Variant::OneParty};
-    DataSet &cdsUnalloc = Rows.cdsUnalloc;
+    TReceiptPaymentData Data;
+    qint16 &TrnCode = Data.TrnCode;
+    DataSet &cdsTranHead = Data.cdsTranHead;
+    DataSet &cdsTranDet = Data.cdsTranDet;
+    DataSet &cdsCashBank = Data.cdsCashBank;
+    DataSet &cdsUnalloc = Data.cdsUnalloc;
+    TAllocRows &Rows = Data.Rows;
     DataSource dsUnalloc, dsDet;
-    Currency OthersFcAmount;  // what other vouchers applied against the party line, in the voucher's currency
 
     // ---- components
     DBTextEdit *edtVoucherNo = nullptr, *edtRef1 = nullptr, *edtRef2 = nullptr, *edtNarration = nullptr,
@@ -79,30 +74,12 @@ public:
     void cxgrdUnallocButtonClick();
     void dsEntryStateChange() override;
 
-    void cdsTranHeadBeforeInsert(DataSet &);
-    void cdsTranHeadNewRecord(DataSet &);
-    void cdsTranHeadAfterEdit(DataSet &);
-    void cdsTranHeadBeforePost(DataSet &);
-    void cdsTranDetNewRecord(DataSet &);
-    void cdsTranDetBeforePost(DataSet &);
-    void cdsTranHeadVOUCHER_DATEValidate(Field &);
-    void cdsTranHeadTRAN_TYPEChange(Field &);
-    void cdsTranHeadCURRENCY_CODEValidate(Field &);
-    void cdsTranHeadCONV_RATEValidate(Field &);
-    void cdsTranHeadAC_CODEChange(Field &);
-    void cdsTranDetAC_CODEValidate(Field &);
-    void cdsTranDetFC_AMOUNTChange(Field &);
-
 private:
     void BuildControls();
     void BindRules();
     void ApplyTranCtrl();
-    void OpenByNumber(const QString &numberExpression, const QVariant &number);
+    // The shown voucher's formats, state and open items after Data opened it.
+    void ShowOpened();
     void SetFormats();
     void ShowState();
-    bool Allocated();
-    bool IsBankDeposit();
-    void RowsTotalsChanged();
-    bool suspendCurrency_ = false;
-    bool inTotals_ = false;
 };
