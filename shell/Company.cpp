@@ -13,6 +13,8 @@
 #include "schema/SchemaScripts.h"
 #include "shell/core/Attachments.h"
 #include "shell/core/Connections.h"
+#include "shell/core/EventLoops.h"
+#include "shell/core/GlobalVars.h"
 #include "shell/core/RowSave.h"
 #include "shell/core/TextUtils.h"
 
@@ -170,7 +172,7 @@ TCompanyForm::TCompanyForm(QWidget *parent)
         c->dsp.SetUpdateMode(UpdateMode::WhereKeyOnly);
     Company.cds.BeforePost = [this](DataSet &ds) { cdsCompanyBeforePost(ds); };
     Company.cds.AfterPost = [this](DataSet &ds) { cdsCompanyAfterPost(ds); };
-    TerminateApplication = []() { QCoreApplication::exit(0); };
+    TerminateApplication = [] { ExitRunningLoops(); };
 
     LoadLoginSettings();
     ErrList.clear();

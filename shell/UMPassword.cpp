@@ -13,6 +13,8 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiTags.h"
 #include "shell/core/Connections.h"
+#include "shell/core/EventLoops.h"
+#include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
 #include "shell/core/StoredSecrets.h"
 #include "shell/core/TextUtils.h"
@@ -177,7 +179,7 @@ TPasswordForm::TPasswordForm(QWidget *parent)
     cdsGetGroupID.SetReadOnly(true);
     TerminateApplication = [this]() {
         reject();
-        QCoreApplication::exit(0);
+        ExitRunningLoops();
     };
     BuildControls();
     FormCreate();

@@ -1,5 +1,7 @@
 #include "shell/core/GlobalVars.h"
 
+#include "shell/core/EventLoops.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -120,10 +122,7 @@ bool terminateRequested = false;
 
 void RequestTerminate() {
     terminateRequested = true;
-    // Outside any event loop the flag is the whole request: exit() would make every later event loop of
-    // the thread return at once (the start-up before exec, tests).
-    if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
-        QCoreApplication::exit(0);
+    ExitRunningLoops();  // outside any loop the flag is the whole request
 }
 
 bool TerminateRequested() {
