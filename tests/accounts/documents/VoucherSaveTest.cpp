@@ -251,7 +251,7 @@ TEST_F(VoucherSaveTest, ANumberTakenMeanwhileIsPassedOverAndOnlyACounterHeldToTh
     open(-1);
     enterJournal(20);
     std::promise<void> second;
-    other = holdCounter(second, 3000);
+    other = holdCounter(second, 8000);  // well past both attempts, however loaded the machine
     second.get_future().wait();
     const TVoucherSaveResult lost = SaveVoucher(request());
     EXPECT_EQ(lost.outcome, TVoucherSaveResult::Outcome::Failed);
