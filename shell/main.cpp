@@ -17,6 +17,7 @@
 #include "admin/maintenance/ui/RestoreForm.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/ui/InventoryScreens.h"
 #include "payroll/ui/PayrollScreens.h"
 #include "platform/sys/RunningCopies.h"
 #include "platform/sys/Versions.h"
@@ -55,6 +56,7 @@ void RegisterSubsystems() {
     RegisterShellScreens();
     RegisterAccountsCoreScreens();
     RegisterAccountsDocumentsScreens();
+    RegisterInventoryScreens();
     RegisterFinanceReportScreens();
     RegisterPayrollScreens();
     RegisterAdminServices();

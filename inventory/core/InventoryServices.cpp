@@ -1,0 +1,3 @@
+#include "InventoryServices.h"
+
+TInventoryServices InventoryServices;
