@@ -30,6 +30,7 @@ const QString kAcmasterL = QStringLiteral(
 const QString kTaxL = QStringLiteral("select * from TAX order by TAX_CODE");
 const QString kCCentreL = QStringLiteral("select * from CCENTRE order by CCCODE");
 const QString kPartyMasL = QStringLiteral("select * from PARTYMAS order by AC_CODE");
+const QString kPartyOfAccount = QStringLiteral("SELECT * FROM PARTYMAS WHERE AC_CODE = :A");
 const QString kJobDeptL = QStringLiteral(
     "select JOB_NO, DEPTCODE, JOB_DESCRIPTION, CONTCODE, JOB_DATE, STATUS, PERCENT_COMPLETED from JOB_DEPT "
     "where STATUS = :STATUS1 or STATUS = :STATUS2 order by DEPTCODE, JOB_NO");
@@ -105,9 +106,8 @@ bool TdmAccounts::locateAccount(const QString &acCode) {
 }
 
 bool TdmAccounts::partyFound(const QString &acCode) {
-    QString quoted = acCode;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return Found(QStringLiteral("PARTYMAS"), QStringLiteral("AC_CODE = '%1'").arg(quoted));
+    openStatement(Lookup, kPartyOfAccount, {{QStringLiteral("A"), acCode}});
+    return !cdsLookup.IsEmpty();
 }
 
 void TdmAccounts::checkBankMonthOpen(const QString &acCode, const QDate &date) {

@@ -2,6 +2,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AccountCodes.h"
+#include "accounts/core/CoreSearches.h"
 #include "accounts/core/ui/AccountsServices.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "platform/data/DataSet.h"
@@ -63,14 +64,6 @@ struct ListQueries {
     SqlQuery groups, countries, priceTypes;
     Provider groupsP, countriesP, priceTypesP;
 };
-
-QString messageOf(const std::exception &e) {
-    if (auto *m = dynamic_cast<const MolvoError *>(&e))
-        return m->message();
-    if (auto *d = dynamic_cast<const DbError *>(&e))
-        return d->message();
-    return QString::fromUtf8(e.what());
-}
 
 }  // namespace
 
@@ -720,17 +713,7 @@ void TPartyMasterForm::btnFindClick() {
     DataSet &p = Parties();
     if (p.Active())
         p.Refresh();
-    QString sql = QStringLiteral(
-        "select upper(b.ac_name) ac_name, a.ac_code, a.postal_code, a.telephone1 as Telephone, "
-        "upper(a.contact_person) as contact_person ");
-    if (!Reg1Caption.isEmpty() && !MakeIdentifier(Reg1Caption).isEmpty())
-        sql += QStringLiteral(", RegNo1 as ") + MakeIdentifier(Reg1Caption);
-    if (!Reg2Caption.isEmpty() && !MakeIdentifier(Reg2Caption).isEmpty())
-        sql += QStringLiteral(", RegNo2 as ") + MakeIdentifier(Reg2Caption);
-    QString group = GroupCode();
-    group.replace(QLatin1Char('\''), QStringLiteral("''"));
-    sql += QStringLiteral(" from partymas a, acmaster b where a.ac_code=b.ac_code  and b.parent_code='") +
-           group + QLatin1Char('\'');
+    const QString sql = PartySearchQuery(GroupCode(), Reg1Caption, Reg2Caption);
     QVariant key;
     if (TSearchExForm::GetCodeFromQuery(sql, QStringLiteral("ac_code"), AcctDataConnection(), key,
                                         QStringLiteral("ac_name"), QStringLiteral("Party"), partyType_) &&

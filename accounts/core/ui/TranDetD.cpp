@@ -1,8 +1,8 @@
 #include "accounts/core/ui/TranDetD.h"
 
+#include "accounts/core/CoreSearches.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "platform/data/DataSet.h"
-#include "platform/data/Provider.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
@@ -15,18 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const char *const kVoucherSearch =
-    "SELECT TRANHEAD.VOUCHER_NO, TRANHEAD.VOUCHER_DATE, TRANHEAD.AC_CODE, "
-    "ACMASTER.AC_NAME,TRANHEAD.REF_DOC_NO,"
-    "TRANHEAD.AMOUNT,TRANHEAD.TRAN_NO FROM TRANHEAD INNER JOIN ACMASTER ON (TRANHEAD.AC_CODE = "
-    "ACMASTER.AC_CODE) "
-    "WHERE TRAN_CODE=";
-
-const char *const kCopyRows =
-    "SELECT TRANDETD.TRAN_CODE, TRANDETD.TRAN_NO, TRANDETD.SERIAL_NO, TRANDETD.SUBKEY, TRANDETD.DESCRIPTION, "
-    "TRANDETD.QUANTITY, TRANDETD.AMOUNT, TRANDETD.DESCDETAILS FROM TRANDETD "
-    "WHERE TRANDETD.TRAN_CODE = :TRAN_CODE AND TRANDETD.TRAN_NO = :TRAN_NO";
 
 QString unitMruFile() {
     const QString folder = !UserDocumentsFolder.isEmpty() ? UserDocumentsFolder : QDir::tempPath();
@@ -143,40 +131,16 @@ void TTranDetDForm::CloseBtnClick() {
 int TTranDetDForm::CopyFromVoucher(qint64 tranNo) {
     if (!TSearchExForm::AcctConnection)
         throw std::logic_error("The accounts connection of the searches is not set");
-    SqlQuery query(*TSearchExForm::AcctConnection, QString::fromLatin1(kCopyRows));
-    query.SetParam(QStringLiteral("TRAN_CODE"), ATranCode);
-    query.SetParam(QStringLiteral("TRAN_NO"), tranNo);
-    Provider provider(&query);
-    DataSet sdsTranDetDCopy(QStringLiteral("sdsTranDetDCopy"));
-    sdsTranDetDCopy.SetProvider(&provider);
-    sdsTranDetDCopy.Open();
-    int added = 0;
-    for (sdsTranDetDCopy.First(); !sdsTranDetDCopy.Eof(); sdsTranDetDCopy.Next()) {
-        ADataSet->Append();
-        ADataSet->FieldByName(QStringLiteral("DESCRIPTION"))
-            .SetValue(sdsTranDetDCopy.FieldByName(QStringLiteral("DESCRIPTION")).Value());
-        for (const char *name : {"QUANTITY", "AMOUNT"}) {
-            Field &src = sdsTranDetDCopy.FieldByName(QString::fromLatin1(name));
-            if (!src.IsNull())
-                ADataSet->FieldByName(QString::fromLatin1(name)).SetValue(src.Value());
-        }
-        ADataSet->FieldByName(QStringLiteral("DESCDETAILS"))
-            .SetValue(sdsTranDetDCopy.FieldByName(QStringLiteral("DESCDETAILS")).Value());
-        ADataSet->Post();
-        ++added;
-    }
-    sdsTranDetDCopy.Close();
-    return added;
+    return CopyVoucherDescriptions(*TSearchExForm::AcctConnection, *ADataSet, ATranCode, tranNo);
 }
 
 void TTranDetDForm::cxbtnCopyFrmClick() {
     if (!TSearchExForm::AcctConnection)
         throw std::logic_error("The accounts connection of the searches is not set");
     QVariant chosen;
-    TSearchExForm::GetCodeFromQuery(QString::fromLatin1(kVoucherSearch) + QString::number(ATranCode),
-                                    QStringLiteral("TRAN_NO"), *TSearchExForm::AcctConnection, chosen,
-                                    QStringLiteral("Voucher_No"), QStringLiteral("TranDetD"),
-                                    QStringLiteral("1"), false);
+    TSearchExForm::GetCodeFromQuery(VoucherDescriptionSearchQuery(ATranCode), QStringLiteral("TRAN_NO"),
+                                    *TSearchExForm::AcctConnection, chosen, QStringLiteral("Voucher_No"),
+                                    QStringLiteral("TranDetD"), QStringLiteral("1"), false);
     if (!chosen.isValid() || chosen.isNull())
         return;
     CopyFromVoucher(chosen.toLongLong());

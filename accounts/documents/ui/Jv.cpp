@@ -13,6 +13,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
+#include "shell/Documents.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"
 #include "shell/UMPassword.h"
@@ -219,6 +220,11 @@ TJvForm::TJvForm(std::unique_ptr<TJvData> data, QWidget *parent)
     btnSpreadsheet->setMenu(SpreadsheetPopup);
     auto *bar = qobject_cast<QHBoxLayout *>(Panel1->layout());
     bar->insertWidget(bar->indexOf(CloseBtn), btnSpreadsheet);
+    btnDocuments = new QPushButton(QStringLiteral("Documents"), Panel1);
+    btnDocuments->setObjectName(QStringLiteral("btnDocuments"));
+    btnDocuments->setAutoDefault(false);
+    bar->insertWidget(bar->indexOf(btnSpreadsheet), btnDocuments);
+    bindClick(btnDocuments, [this] { btnDocumentsClick(); });
     connect(Export1, &QAction::triggered, this, [this] { RunHandler([this] { Export1Click(); }); });
     connect(Import1, &QAction::triggered, this, [this] { RunHandler([this] { Import1Click(); }); });
     connect(DirectImport1, &QAction::triggered, this,
@@ -471,6 +477,15 @@ void TJvForm::btnPrintDirectClick() {
         return;
     PrintVoucherDirectHook(ATranCode, cdsTranHead.FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger(),
                            QStringLiteral("A"));
+}
+
+void TJvForm::btnDocumentsClick() {
+    DataSet &l = cdsTranDet;
+    if (!Data.HasVoucher() || !l.Active() || l.RecordCount() == 0)
+        return;
+    const auto first = [&l](const char *name) { return l.ValueAt(1, l.FieldByName(QLatin1String(name))); };
+    ShowVoucherDocuments(first("TRAN_CODE").toInt(), first("TRAN_NO").toLongLong(),
+                         first("AC_CODE").toString(), this);
 }
 
 void TJvForm::btnFindClick() {

@@ -15,6 +15,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QPushButton;
 class QToolButton;
 
 class TJvForm : public TAcBaseTransForm {
@@ -44,6 +45,7 @@ public:
     QLabel *lblVchNo, *lblRef1, *lblRefDate, *lblRef2, *lblRef2Date;
     QLabel *lblRecurringVoucher;
     QToolButton *btnSpreadsheet;
+    QPushButton *btnDocuments;  // "Documents": the voucher's attachments
     QMenu *SpreadsheetPopup;
     QAction *Export1, *Import1, *DirectImport1;
     QAction *CopyNarration1, *DuplicateSelectedLine1, *DuplicateAllJobs1;
@@ -64,6 +66,8 @@ public:
     void btnPrintClick() override;
     virtual void btnFindClick();
     virtual void btnPrintDirectClick();
+    // The journal's attachments are those of its first line's voucher key and account.
+    virtual void btnDocumentsClick();
     virtual void btnFirstClick();
     virtual void btnPriorClick();
     virtual void btnNextClick();

@@ -12,6 +12,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
+#include "shell/Documents.h"
 #include "shell/TarvenMenus.h"
 #include "shell/UMPassword.h"
 #include "shell/core/GlobalVars.h"
@@ -374,6 +375,17 @@ void TSalesInvForm::btnFindClick() {
             QStringLiteral("Invoice-") + code, QStringLiteral("Invoice")) &&
         key.isValid())
         OpenTranHead(key.toInt(), ATranCode);
+}
+
+void TSalesInvForm::btnDocumentsClick() {
+    if (!Data.HasVoucher())
+        return;
+    DataSet &l = cdsTranDet;
+    const QString job = l.Active() && l.RecordCount() > 0
+                            ? l.ValueAt(1, l.FieldByName(QStringLiteral("JOB_NO"))).toString()
+                            : QString();
+    ShowVoucherOrJobDocuments(ATranCode, cdsTranHead.FieldByName(QStringLiteral("TRAN_NO")).AsLargeInt(),
+                              fieldText(cdsTranHead, "AC_CODE"), this, job);
 }
 
 void TSalesInvForm::btnNewPartyClick() {

@@ -41,6 +41,8 @@ public:
     virtual void Header1Click();
     virtual void Detail1Click();
     virtual void mnuDownloadPOClick();
+    // The attachments of the voucher, or of its first line's job.
+    void btnDocumentsClick() override;
     virtual void NarrationDetailsClick();
     virtual void TaxInclusiveChanged();
     bool cxgrdAcTransEntryDBTableViewEditKeyDown(QKeyEvent *Key) override;

@@ -13,6 +13,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiErrors.h"
+#include "shell/Documents.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"
 #include "shell/core/GlobalVars.h"
@@ -632,4 +633,22 @@ TEST_F(JvFormTest, AJournalIsTypedWithTheKeyboardAlone) {
                             "d.AMOUNT = 150 and d.NARRATION in ('Rent expense', 'Payable to landlord')")
                  .arg(hv("VOUCHER_NO").toInt())),
         2);
+}
+
+TEST_F(JvFormTest, DocumentsAreThoseOfTheFirstLine) {
+    ScopedMessageAnswerer messages;
+    typeJournal({{"11010001", 40, "D"}, {"12020001", 40, "C"}});
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    TDocumentOwner owner;
+    ScopedDialogAnswerer editor(QStringLiteral("TDocumentsForm"), [&owner](QDialog &d) {
+        owner = static_cast<TDocumentsForm &>(d).data.Owner();
+        return int(QDialog::Rejected);
+    });
+    form->btnDocuments->click();
+    ASSERT_EQ(editor.count(), 1) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(owner.kind, TDocumentOwner::Voucher);
+    EXPECT_EQ(owner.tranCode, 5);
+    EXPECT_EQ(owner.tranNo, hv("TRAN_NO").toLongLong());
+    EXPECT_EQ(owner.acCode, QStringLiteral("11010001"));
 }

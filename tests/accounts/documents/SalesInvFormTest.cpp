@@ -11,6 +11,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiErrors.h"
+#include "shell/Documents.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
@@ -271,4 +272,32 @@ TEST_F(SalesInvFormTest, APurchaseIsFilledFromAnOpenOrderAndMarksItTransferred) 
         EXPECT_EQ(read.RecordCount(), file[3] == '1' ? 1 : 2) << file;
     }
     QDir(folder).removeRecursively();
+}
+
+TEST_F(SalesInvFormTest, DocumentsAreThoseOfTheVoucherOrItsFirstLinesJob) {
+    IsTaxEnabled = false;
+    ScopedMessageAnswerer messages;
+    openForm(1);
+    form->btnNew->click();
+    hf("AC_CODE").SetAsString(kCustomer);
+    typeLine("41010001", 100, "N/A");
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    const qint64 tranNo = hf("TRAN_NO").AsInteger();
+    exec(QStringLiteral("UPDATE TRANDET SET JOB_NO = 'J-7' WHERE TRAN_CODE = 1 AND TRAN_NO = :N"),
+         {{QStringLiteral("N"), tranNo}});
+    form->OpenTranHead(hf("VOUCHER_NO").AsInteger(), 1);
+
+    TDocumentOwner owner;
+    ScopedDialogAnswerer editor(QStringLiteral("TDocumentsForm"), [&owner](QDialog &d) {
+        owner = static_cast<TDocumentsForm &>(d).data.Owner();
+        return int(QDialog::Rejected);
+    });
+    form->btnDocuments->click();
+    ASSERT_EQ(editor.count(), 1) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(owner.kind, TDocumentOwner::VoucherOrJob);
+    EXPECT_EQ(owner.tranCode, 1);
+    EXPECT_EQ(owner.tranNo, tranNo);
+    EXPECT_EQ(owner.acCode, kCustomer);
+    EXPECT_EQ(owner.jobNo, QStringLiteral("J-7"));
 }

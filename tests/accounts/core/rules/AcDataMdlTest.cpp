@@ -1,6 +1,7 @@
 // The accounts data module on a copy of the company template: periods of the active year, decimals and
 // rates of the currency list, and the general-purpose methods the voucher rules use.
 #include "accounts/core/AcDataMdl.h"
+#include "accounts/core/CoreSearches.h"
 #include "shell/core/Connections.h"
 #include "shell/core/GlobalVars.h"
 #include "tests/support/CompanyDb.h"
@@ -141,6 +142,38 @@ TEST_F(AcDataMdlTest, FoundBindsItsValuesAndRefusesOtherConditions) {
         EXPECT_THROW(dm->Found(QStringLiteral("CURRENCY"), bad), MolvoError) << bad.toStdString();
     EXPECT_ANY_THROW(
         dm->Found(QStringLiteral("CURRENCY; DROP TABLE X"), QStringLiteral("CURRENCY_CODE = 'USD'")));
+}
+
+TEST_F(AcDataMdlTest, PartyLookupsTakeCodesAsValues) {
+    {
+        // A party row writes its account as well.
+        DbTransaction tr(db);
+        for (const QString &code :
+             {QStringLiteral("10010001"), QStringLiteral("10020001"), QStringLiteral("A'B")}) {
+            DbStatement st(tr,
+                           QStringLiteral("INSERT INTO PARTYMAS (AC_CODE, AC_NAME, PARENT_CODE, CRESTRICT) "
+                                          "VALUES (:A, :A, :P, 'Y')"));
+            st.setParam(QStringLiteral("A"), code);
+            st.setParam(QStringLiteral("P"), code.left(4));
+            st.execute();
+        }
+        tr.commit();
+    }
+    EXPECT_TRUE(dm->partyFound(QStringLiteral("A'B")));
+    EXPECT_EQ(dm->cdsLookup.FieldByName(QStringLiteral("CRESTRICT")).AsString(), QStringLiteral("Y"));
+    EXPECT_FALSE(dm->partyFound(QStringLiteral("'OR''='")));  // quoted into the text it matched every party
+
+    // The party search of a group lists that group's parties only, whatever the group code holds.
+    const auto partiesListed = [this](const QString &group) {
+        DbTransaction tr(db);
+        DbStatement st(tr, PartySearchQuery(group, QStringLiteral("Reg. no"), QString()));
+        st.execute();
+        QStringList codes;
+        while (st.next()) codes << st.value(QStringLiteral("AC_CODE")).toString();
+        return codes;
+    };
+    EXPECT_EQ(partiesListed(QStringLiteral("1001")), QStringList{QStringLiteral("10010001")});
+    EXPECT_TRUE(partiesListed(QStringLiteral("1001' OR '1'='1")).isEmpty());
 }
 
 TEST_F(AcDataMdlTest, UsageChecksOfTheMasters) {
