@@ -459,6 +459,29 @@ int TI_DataModule::SettingInt(const char *column) {
     return s.IsEmpty() ? 0 : F(s, column).AsInteger();
 }
 
+TIvScaleFormat TI_DataModule::ScaleFormat() {
+    TIvScaleFormat scale;
+    if (const QString prefix = SettingText("POS_EANCCODE"); !prefix.isEmpty())
+        scale.prefix = prefix;
+    if (const int d1 = SettingInt("POS_EAND1"); d1 > 0)
+        scale.prefixLength = d1;
+    if (const int d2 = SettingInt("POS_EAND2"); d2 > 0)
+        scale.codeLength = d2;
+    if (const int d3 = SettingInt("POS_EAND3"); d3 > 0)
+        scale.weightLength = d3;
+    return scale;
+}
+
+void TI_DataModule::AddScannedLine(DataSet &lines, qint32 prodKey, const QString &code, qint32 locKey,
+                                   double qty) {
+    lines.Append();
+    F(lines, "PRODKEY").SetAsInteger(prodKey);
+    F(lines, "PRODCODE").SetAsString(code);
+    F(lines, "LOCKEY").SetAsInteger(locKey);
+    F(lines, "QUANTITY").SetAsFloat(qty);
+    lines.Post();
+}
+
 // ---- opening a document
 // ------------------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 
 #include "IvFamilies.h"
 #include "IvLineMath.h"
+#include "IvScan.h"
 #include "shell/core/DataChain.h"
 
 #include <QDate>
@@ -152,6 +153,10 @@ public:
     DataSet &Settings();
     QString SettingText(const char *column);
     int SettingInt(const char *column);
+    // The places of a weighing-scale label, from the settings row (defaults where a column is empty).
+    TIvScaleFormat ScaleFormat();
+    // Appends a line for a scanned product: product, code, location and quantity, posted.
+    void AddScannedLine(DataSet &lines, qint32 prodKey, const QString &code, qint32 locKey, double qty);
 
     // Opens a family's document by its key (none: an empty header to append to), with its details.
     void OpenDocument(TIvFamily &family, qint32 key);
@@ -296,6 +301,25 @@ public:
     void cdsInvAccAMOUNTValidate(Field &);
     void cdsInvAccDEPTCODEValidate(Field &);
     void cdsInvAccJOB_NOValidate(Field &);
+
+    // ==== Saving the sales invoice family (I_InvInvoiceSave.cpp) ==========================================
+    // False (after the warning "Insufficient stock for " + the line's description) when a new line of a
+    // stock product, not drawn from a delivery order, asks more of its location than it holds, all the
+    // document's lines of that product and location counted; true at once when NSTOCK allows negative stock.
+    bool CheckLineStock();
+    // The save of the document in cdsInvMas and its details: pending lines finished, the header checks
+    // (InitError), the stock check, the party check (not for a cancellation), then the one save sequence
+    // with the branch or TRANNO number, the log ("INV"), the salesman's counter, the quotation and job-card
+    // links and the stock posting; shows its own messages ("Insufficient Stock for item(s)" when the stock
+    // procedure refused) and reopens the saved document. A failure keeps the entry as the user left it.
+    TIvSaveResult SaveInvoice(const std::optional<TIvEditStart> &editStart = std::nullopt);
+    // Cancels the document in view: the sales-return check, status "C" (a job card's job row "U"), saved
+    // through SaveInvoice; when it does not go through the document shows as it is stored.
+    TIvSaveResult CancelInvoice(const std::optional<TIvEditStart> &editStart = std::nullopt);
+    // The links between quotation, invoice and job card, in the save's transaction.
+    void UpdateQuoteLinks(DbTransaction &tr, const TIvSaveContext &doc);
+    // The branch exchange files of a committed invoice, when the company synchronises and the writers exist.
+    void ExportInvoiceForSync(qint32 invKey);
 
     // ==== Sales return and invoice copies (I_InvSalesReturn.cpp) ===========================================
     void CalcSRTotal();
@@ -464,9 +488,12 @@ public:
     // Appends a new header of the family with its key from the generator, the active year, the transaction
     // code, a tentative number, the working date kept inside the year, the base currency and status "A".
     void NewDocument(TIvFamily &family, qint32 tranCode);
-    // Saves the document in view (TIvFamilies.h): one transaction on the family's connection with the number
-    // claim of a new document, the transaction log, every dataset of the family, the stock procedure (for
-    // the families that post) and options.afterPost. Nothing is shown: the result carries the message.
+    // The one save sequence of the inventory documents (IvFamilies.h) for the document in view: on SaveRows,
+    // one transaction on the family's connection with the number claim of a new document (TRANNO or the
+    // branch counter), the transaction log, options.beforeRows, every dataset of the family, the stock
+    // procedure (for the families that post) and options.afterPost; refused while a transaction is open on
+    // the connection. Nothing is shown: the result carries the message; after a failure every dataset
+    // holds the user's entry as before the save.
     TIvSaveResult SaveDocument(TIvFamily &family, const TIvSaveOptions &options = {});
     // Writes master data (the product with its details, a small master list) in one transaction on
     // SQLConnAcctData, in the order given: all or nothing; a refusal keeps every change pending.
@@ -545,6 +572,8 @@ private:
     bool usedInAssembly(DataSet &components);
     QVariant componentOwner(DataSet &components);
     void closeInvoicedDeliveryOrders(DbTransaction &tr, qint32 invKey);
+    void claimSalesmanNumber(DbTransaction &tr, const TIvSaveContext &doc);
+    void markQuoteJob(DbTransaction &tr, const TIvSaveContext &doc);
 
     // --- copies and saves ---
     void runCopy(const TIvCopy &copy);
@@ -637,3 +666,6 @@ private:
 };
 
 extern TI_DataModule *I_DataModule;
+
+// What the invoice family shows when the stock procedure refuses its posting.
+extern const QString InsufficientStockMessage;

@@ -175,14 +175,17 @@ void follow(DataChain &detail, DataChain &master, const char *masterFields, cons
 
 }  // namespace
 
+QString TI_LkpDataModule::UnitFamilyQuery() {
+    return QStringLiteral("select * from I_UNIT where LUNITKEY = :LUNITKEY order by UNITKEY");
+}
+
 TI_LkpDataModule::TI_LkpDataModule(QObject *parent)
     : QObject(parent),
       ProdTransL(QStringLiteral("ProdTransL"), sql(kProdTransL)),
       ProdLocTransL(QStringLiteral("ProdLocTransL"), sql(kProdLocTransL)),
       ProdPriceTransL(QStringLiteral("ProdPriceTransL"),
                       QStringLiteral("select * from I_PRODPRICE where PRODKEY = :PRODKEY")),
-      ProdUnitTransL(QStringLiteral("ProdUnitTransL"),
-                     QStringLiteral("select * from I_UNIT where LUNITKEY = :LUNITKEY order by UNITKEY")),
+      ProdUnitTransL(QStringLiteral("ProdUnitTransL"), UnitFamilyQuery()),
       UnitL(QStringLiteral("UnitL"), QStringLiteral("select * from I_UNIT order by UNITKEY")),
       PrintUnitL(QStringLiteral("PrintUnitL"), QStringLiteral("select * from I_UNIT order by UNITKEY")),
       LUnitL(QStringLiteral("LUnitL"),

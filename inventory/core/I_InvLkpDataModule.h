@@ -18,6 +18,9 @@ public:
     explicit TI_LkpDataModule(QObject *parent = nullptr);
     ~TI_LkpDataModule() override;
 
+    // The units of one unit family (parameter LUNITKEY), as the line grids list them.
+    static QString UnitFamilyQuery();
+
     // ---- lists of the rules and screens
     DataChain ProdTransL, ProdLocTransL, ProdPriceTransL, ProdUnitTransL;
     DataChain UnitL, PrintUnitL, LUnitL, LocL, BinL, ManufL, LabRateL, ChargesL, ChargesL1, PriceTypeL,

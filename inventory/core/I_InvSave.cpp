@@ -1,7 +1,9 @@
-// A new inventory document and its save: one transaction on the family's connection holds the claim of
-// the visible number, the transaction log, the header and every detail the family keeps, the stock
-// procedure's posting and whatever the caller writes besides; all commit or all roll back, and a failed
-// save leaves the user's entry in the datasets so that it can be corrected and saved again.
+// A new inventory document and the one save sequence of every inventory document: on the row save of the
+// program (SaveRows), one transaction on the family's connection holds the claim of the visible number
+// (TRANNO or the branch counter), the transaction log, the writes the document kind adds beside its rows,
+// the header and every detail the family keeps and the stock procedure's posting; all commit or all roll
+// back, and a failed save leaves the user's entry in the datasets so that it can be corrected and saved
+// again.
 #include "I_InvDataModule.h"
 #include "IvRules.h"
 
@@ -12,6 +14,7 @@
 #include "platform/sys/Questions.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/Numbering.h"
+#include "shell/core/RowSave.h"
 #include "shell/core/SaveRetry.h"
 #include "shell/core/TransLog.h"
 
@@ -31,11 +34,6 @@ void editQuietly(DataSet &header) {
     EventSuspend<DataSet::Event> noBefore(header.BeforeEdit);
     EventSuspend<DataSet::Event> noAfter(header.AfterEdit);
     header.Edit();
-}
-
-QVariant fieldValue(DataSet &ds, const char *name) {
-    const Field *f = ds.FindField(QLatin1String(name));
-    return f ? f->Value() : QVariant();
 }
 
 }  // namespace
@@ -75,151 +73,196 @@ void TI_DataModule::NewDocument(TIvFamily &f, qint32 tranCode) {
 }
 
 namespace {
-// Rows the database refused, with the message of the last one.
-class SaveRefusal : public MolvoError {
-public:
-    using MolvoError::MolvoError;
-};
 
-// Applies every dataset in order; refused rows end the attempt (as a lost race when another transaction
-// only held them).
-void applyAll(UpdateBatch &batch, const QList<DataSet *> &datasets) {
-    int errors = 0;
-    for (DataSet *ds : datasets)
-        if (ds->Active())
-            errors += batch.Apply(*ds, -1);
-    if (errors == 0)
-        return;
-    if (batch.AllConflicts())
-        throw RaceLostError<SaveRefusal>(batch.LastRefusal());
-    throw SaveRefusal(batch.LastRefusal());
-}
-
-// The outcome of a save that raised, as the screens report it.
-void failed(TIvSaveResult &result, const std::exception &e) {
-    if (const auto *refusal = dynamic_cast<const SaveRefusal *>(&e)) {
-        result.outcome = TIvSaveResult::Outcome::Refused;
-        result.message = QStringLiteral("Error: ") + refusal->message();
-    } else if (const auto *db = dynamic_cast<const DbError *>(&e)) {
-        result.outcome = TIvSaveResult::Outcome::Failed;
-        result.message = QStringLiteral("Error: ") + db->message();
-    } else if (const auto *own = dynamic_cast<const MolvoError *>(&e)) {
-        result.outcome = TIvSaveResult::Outcome::Failed;
-        result.message = own->message();
-    } else {
-        result.outcome = TIvSaveResult::Outcome::Failed;
+// The outcome of a save the row save did not complete, as the screens report it.
+void reportFailure(TIvSaveResult &result, const TRowSaveResult &rows) {
+    switch (rows.outcome) {
+        case TRowSaveResult::Outcome::Saved:
+            return;
+        case TRowSaveResult::Outcome::Busy:
+            result.outcome = TIvSaveResult::Outcome::Busy;
+            result.message = kBusy;
+            return;
+        case TRowSaveResult::Outcome::Refused:
+            result.outcome = TIvSaveResult::Outcome::Refused;
+            result.message = QStringLiteral("Error: ") + rows.message;
+            return;
+        case TRowSaveResult::Outcome::Failed:
+            break;
+    }
+    result.outcome = TIvSaveResult::Outcome::Failed;
+    try {
+        if (rows.error)
+            std::rethrow_exception(rows.error);
+        result.message = rows.message;
+    } catch (const DbError &e) {
+        result.insufficientStock =
+            e.exceptionName().compare(QLatin1String("E_INSUFFICIENT_STOCK"), Qt::CaseInsensitive) == 0 ||
+            e.message().contains(QLatin1String("E_INSUFFICIENT_STOCK"));
+        result.message = QStringLiteral("Error: ") + e.message();
+    } catch (const SilentAbort &) {
+        result.message.clear();
+    } catch (const MolvoError &e) {
+        result.message = e.message();
+    } catch (const std::exception &e) {
         result.message = QStringLiteral("Error: ") + exceptionText(e);
     }
 }
+
+// The branch's counter for a new document claimed by a guarded update: the number, or 0 when the branch
+// has no counter (or the company none), so that TRANNO numbers the document.
+qint32 claimBranchNumber(DbTransaction &tr, const QString &column, const QString &branch) {
+    const QString col = dbIdentifier(column);
+    const QVariantList row =
+        ivsql::row(tr, QStringLiteral("SELECT %1 FROM BRANCH WHERE BRANCH_CODE = :B").arg(col),
+                   {{QStringLiteral("B"), branch}});
+    const qint32 last = row.isEmpty() ? 0 : qint32(ivsql::number(row.at(0)));
+    if (last < 1)
+        return 0;
+    qint64 claimed = 0;
+    try {
+        claimed = ivsql::exec(
+            tr, QStringLiteral("UPDATE BRANCH SET %1 = :N WHERE BRANCH_CODE = :B AND %1 = :O").arg(col),
+            {{QStringLiteral("N"), last + 1}, {QStringLiteral("B"), branch}, {QStringLiteral("O"), last}});
+    } catch (const DbError &e) {
+        if (e.isUpdateConflict())
+            throw RaceLostError<InitError>(VoucherNoUpdationFailedMessage);
+        throw;
+    }
+    if (claimed < 1)  // another save of the branch took the number meanwhile
+        throw RaceLostError<InitError>(VoucherNoUpdationFailedMessage);
+    return last + 1;
+}
+
 }  // namespace
 
 TIvSaveResult TI_DataModule::SaveDocument(TIvFamily &f, const TIvSaveOptions &options) {
     TIvSaveResult result;
+    DataSet &h = f.master();
+    TRowSave save;
+    save.datasets << &h;
+    for (DataChain *c : {f.det, f.acc, f.narr})
+        if (c && c->cds.Active())
+            save.datasets << &c->cds;
+    for (DataChain *c : f.others)
+        if (c->cds.Active())
+            save.datasets << &c->cds;
     DbConnection &connection = f.direct ? DirectConnection() : AcctDataConnection();
     if (!connection.activeTransactions().isEmpty()) {
         result.outcome = TIvSaveResult::Outcome::Busy;
         result.message = kBusy;
         return result;
     }
-    DataSet &h = f.master();
-    QList<DataSet *> details;
-    for (DataChain *c : {f.det, f.acc, f.narr})
-        if (c && c->cds.Active())
-            details << &c->cds;
-    for (DataChain *c : f.others)
-        if (c->cds.Active())
-            details << &c->cds;
 
     // The user's pending lines reach the header's totals before the header is posted.
-    for (DataSet *d : details) d->CheckBrowseMode();
+    for (DataSet *d : save.datasets)
+        if (d != &h)
+            d->CheckBrowseMode();
     const bool isNew = pendingInsert(h);
     SetIVErrorMessage(QString());
     BusyScope busy;
-    SaveAttempts attempts(connection, QList<DataSet *>{&h} + details);
-    try {
-        attempts.run([&](DbTransaction &tr) {
-            if (h.IsEditing())
-                h.Post();
-            const qint32 key = I(h, f.key);
-            const qint32 code =
-                h.FindField(QStringLiteral("TRAN_CODE")) ? I(h, "TRAN_CODE") : f.defaultTranCode;
-            const qint32 year = I(h, "FIN_YR_CODE");
-            UpdateBatch batch(tr);
-            qint32 number = I(h, f.number);
-            if (isNew && f.numbered) {
+    TIvSaveContext doc;
+    save.before = [&](DbTransaction &tr) {
+        if (h.IsEditing())
+            h.Post();
+        doc = TIvSaveContext{};
+        doc.isNew = isNew;
+        doc.key = I(h, f.key);
+        doc.code = h.FindField(QStringLiteral("TRAN_CODE")) ? I(h, "TRAN_CODE") : f.defaultTranCode;
+        doc.year = I(h, "FIN_YR_CODE");
+        doc.number = I(h, f.number);
+        doc.cancelled =
+            h.FindField(QStringLiteral("TRAN_STATUS")) && S(h, "TRAN_STATUS") == QLatin1String("C");
+        if (isNew && f.numbered) {
+            qint32 branchNo = 0;
+            if (!options.branchCounter.isEmpty() && BranchEnabled &&
+                h.FindField(QStringLiteral("BRANCH_CODE")) && !empty(h, "BRANCH_CODE"))
+                branchNo = claimBranchNumber(tr, options.branchCounter, S(h, "BRANCH_CODE").trimmed());
+            if (branchNo > 0) {
+                doc.number = branchNo;
+            } else {
                 // Another workstation may have taken the number since the entry began: the next free one.
-                number = GetNextVoucherNo(tr, year, code);
-                if (number != I(h, f.number)) {
-                    editQuietly(h);
-                    putQuiet(h, f.number, number);
-                    h.Post();
-                }
-                ClaimVoucherNo(tr, year, code, number, NumberingCaller::Inventory);
+                doc.number = GetNextVoucherNo(tr, doc.year, doc.code);
+                ClaimVoucherNo(tr, doc.year, doc.code, doc.number, NumberingCaller::Inventory);
             }
-            if (f.logged) {
-                const QDateTime date = F(h, f.date).AsDateTime();
-                const double amount = ivsql::number(fieldValue(h, "AMOUNT"));
-                const bool cancelled = S(h, "TRAN_STATUS") == QLatin1String("C");
-                const Field *party = h.FindField(QStringLiteral("AC_CODE"));
-                const Field *total = h.FindField(QStringLiteral("AMOUNT"));
-                const double oldAmount = isNew || !total ? 0.0 : ivsql::number(total->OldValue());
-                // The log never stops a save.
-                UpdateTransLog(tr, code, key, number,
-                               isNew       ? QStringLiteral("Insert")
-                               : cancelled ? QStringLiteral("Cancel")
-                                           : QStringLiteral("Edit"),
-                               date, isNew ? date : F(h, f.date).OldValue().toDateTime(),
-                               party ? party->AsString() : QString(),
-                               isNew || !party ? QString() : party->OldValue().toString(), amount, oldAmount,
-                               amount, oldAmount, options.remarks);
+            const bool refChanges =
+                branchNo > 0 && !options.branchRefField.isEmpty() &&
+                F(h, options.branchRefField.toLatin1().constData()).AsString() != QString::number(branchNo);
+            if (doc.number != I(h, f.number) || refChanges) {
+                editQuietly(h);
+                putQuiet(h, f.number, doc.number);
+                if (refChanges)
+                    putQuiet(h, options.branchRefField.toLatin1().constData(), QString::number(branchNo));
+                h.Post();
             }
-            applyAll(batch, QList<DataSet *>{&h} + details);
-            if (f.posts) {
-                DbStatement st(tr, QStringLiteral("EXECUTE PROCEDURE PROC_UPDATESTOCK(:C, :K, 0)"));
-                st.setParam(QStringLiteral("C"), code);
-                st.setParam(QStringLiteral("K"), key);
-                st.execute();
+        }
+        if (f.logged) {
+            const QDateTime date = F(h, f.date).AsDateTime();
+            const Field *party = h.FindField(QStringLiteral("AC_CODE"));
+            const Field *total = h.FindField(QStringLiteral("AMOUNT"));
+            const double amount = total ? ivsql::number(total->Value()) : 0.0;
+            const Field *netField =
+                options.netAmountField.isEmpty() ? total : h.FindField(options.netAmountField);
+            const double net = netField ? ivsql::number(netField->Value()) : amount;
+            TIvEditStart start;
+            if (options.editStart) {
+                start = *options.editStart;
+            } else if (!isNew) {
+                start.date = F(h, f.date).OldValue().toDateTime();
+                start.acCode = party ? party->OldValue().toString() : QString();
+                start.itemTotal = total ? ivsql::number(total->OldValue()) : 0.0;
+                start.netAmount = start.itemTotal;
             }
-            if (options.afterPost)
-                options.afterPost(tr);
-            batch.Commit();
-            result.key = key;
-            result.number = number;
-        });
-    } catch (const std::exception &e) {
-        failed(result, e);
+            const QString kind = isNew           ? QStringLiteral("Insert")
+                                 : doc.cancelled ? QStringLiteral("Cancel")
+                                                 : QStringLiteral("Edit");
+            if (!UpdateTransLog(tr, doc.code, doc.key, doc.number, kind, date, isNew ? date : start.date,
+                                party ? party->AsString() : QString(), isNew ? QString() : start.acCode,
+                                amount, isNew ? 0.0 : start.itemTotal, net, isNew ? 0.0 : start.netAmount,
+                                options.remarks))
+                throw InitError(TransLogFailedMessage);
+        }
+        if (options.beforeRows)
+            options.beforeRows(tr, doc);
+    };
+    save.after = [&](DbTransaction &tr) {
+        if (f.posts) {
+            // Every document is posted here, in its own transaction, however many lines it has.
+            DbStatement st(tr, QStringLiteral("EXECUTE PROCEDURE PROC_UPDATESTOCK(:C, :K, 0)"));
+            st.setParam(QStringLiteral("C"), doc.code);
+            st.setParam(QStringLiteral("K"), doc.key);
+            st.execute();
+        }
+        if (options.afterPost)
+            options.afterPost(tr, doc);
+    };
+    const TRowSaveResult rows = SaveRows(connection, save);
+    result.attempts = rows.attempts;
+    if (!rows.saved()) {
+        reportFailure(result, rows);
         SetIVErrorMessage(result.message.startsWith(QLatin1String("Error: ")) ? result.message.mid(7)
                                                                               : result.message);
         return result;
     }
     result.outcome = TIvSaveResult::Outcome::Saved;
+    result.key = doc.key;
+    result.number = doc.number;
     afterSaved(f, result);
     return result;
 }
 
 TIvSaveResult TI_DataModule::SaveMasters(const QList<DataSet *> &datasets) {
     TIvSaveResult result;
-    DbConnection &connection = AcctDataConnection();
-    if (!connection.activeTransactions().isEmpty()) {
-        result.outcome = TIvSaveResult::Outcome::Busy;
-        result.message = kBusy;
-        return result;
-    }
-    QList<DataSet *> active;
+    TRowSave save;
     for (DataSet *ds : datasets)
         if (ds->Active()) {
             ds->CheckBrowseMode();
-            active << ds;
+            save.datasets << ds;
         }
-    SaveAttempts attempts(connection, active);
-    try {
-        attempts.run([&](DbTransaction &tr) {
-            UpdateBatch batch(tr);
-            applyAll(batch, active);
-            batch.Commit();
-        });
-    } catch (const std::exception &e) {
-        failed(result, e);
+    const TRowSaveResult rows = SaveRows(AcctDataConnection(), save);
+    result.attempts = rows.attempts;
+    if (!rows.saved()) {
+        reportFailure(result, rows);
         return result;
     }
     result.outcome = TIvSaveResult::Outcome::Saved;

@@ -6,10 +6,12 @@
 
 #include "IvLineMath.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class DataChain;
 class DataSet;
@@ -45,11 +47,43 @@ struct TIvFamily {
     DataSet &charges() const;
 };
 
+// What the header held when its edit began, as the screen kept it: the transaction log's previous values.
+struct TIvEditStart {
+    QDateTime date;
+    QString acCode;
+    double itemTotal = 0;
+    double netAmount = 0;
+};
+
+// The document being saved, as the writes beside its rows see it in each attempt.
+struct TIvSaveContext {
+    bool isNew = false;
+    qint32 code = 0;    // TRAN_CODE
+    qint32 key = 0;     // the internal key (INVKEY ...)
+    qint32 number = 0;  // the visible number, claimed for a new document
+    qint32 year = 0;    // FIN_YR_CODE
+    bool cancelled = false;
+};
+
+// What a document kind adds to the one save sequence of the inventory documents (SaveDocument).
 struct TIvSaveOptions {
-    QString remarks;  // the transaction log's remarks (the menu caption)
-    // Further writes inside the save's transaction after the datasets were applied and the document was
-    // posted; raising rolls everything back.
-    std::function<void(DbTransaction &)> afterPost;
+    QString remarks;  // the transaction log's remarks: the document kind ("INV", "DO" ...)
+    // The log's net amount: a header field (the calculated total of a sales document); empty: AMOUNT.
+    QString netAmountField;
+    // The header at edit start; unset: the stored date, party and AMOUNT, the net as the item total.
+    std::optional<TIvEditStart> editStart;
+    // Branch numbering: the BRANCH column holding the last number of this kind ("INV_REFNO", "DO_REFNO"
+    // ...). A new document of a branch company whose BRANCH_CODE names a branch with a counter of 1 or
+    // more takes counter + 1, claimed by a guarded update of the branch row, as its number (and in
+    // branchRefField when one is named) and leaves TRANNO alone; otherwise TRANNO numbers it.
+    QString branchCounter;
+    QString branchRefField;
+    // Writes of the save beside its rows, in its transaction, once per attempt; raising rolls everything
+    // back and every dataset returns to the user's entry. beforeRows runs after the number claim and the
+    // log row, before the datasets are applied (it may still change their rows); afterPost after the rows
+    // were applied and the stock procedure posted the document.
+    std::function<void(DbTransaction &, const TIvSaveContext &)> beforeRows;
+    std::function<void(DbTransaction &, const TIvSaveContext &)> afterPost;
 };
 
 struct TIvSaveResult {
@@ -58,10 +92,13 @@ struct TIvSaveResult {
         Busy,     // a transaction was open on the connection: nothing written
         Refused,  // the database refused rows: rolled back, the entry kept
         Failed,   // an exception: rolled back, the entry kept
+        Stopped,  // a check of the document stopped the save before anything was written
     };
     Outcome outcome = Outcome::Failed;
     qint32 key = 0;
     qint32 number = 0;
-    QString message;  // "Error: " and the database's message, the refusal's text
+    QString message;                 // "Error: " and the database's message, the refusal's text
+    bool insufficientStock = false;  // the stock procedure refused: a location would go below nothing
+    int attempts = 0;                // runs of the save, the first included
     bool saved() const { return outcome == Outcome::Saved; }
 };

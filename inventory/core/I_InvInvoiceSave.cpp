@@ -1,0 +1,330 @@
+// The save of the sales invoice family (invoice, cash memo, point-of-sale entry, stock issue, job card,
+// cash-cum-delivery note) on the one inventory save sequence: the header and stock checks, the party
+// check, then in the save's transaction the branch or TRANNO number, the log, the salesman's counter, the
+// links between quotation, invoice and job card, the rows with their serial numbers, payment split and job
+// row, and the stock procedure; after the commit the branch exchange files. Cancelling is a save of the
+// header with status "C".
+#include "I_InvDataModule.h"
+#include "I_InvLkpDataModule.h"
+#include "InventoryServices.h"
+#include "IvRules.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "platform/db/Database.h"
+#include "platform/sys/Questions.h"
+#include "shell/core/DataHelpers.h"
+#include "shell/core/Numbering.h"
+#include "shell/core/SaveRetry.h"
+#include "shell/core/SessionState.h"
+
+using namespace ivrules;
+
+const QString InsufficientStockMessage = QStringLiteral("Insufficient Stock for item(s)");
+
+namespace {
+
+// A pending line, serial or charge row: dropped when it names nothing, else posted.
+void finishPending(DataSet &ds, const char *key) {
+    if (!ds.Active() || !ds.IsEditing())
+        return;
+    if (ds.State() == DataSetState::Insert && noKey(ds, key))
+        ds.Cancel();
+    else
+        ds.Post();
+}
+
+// Sets a line's department and job without their rules (they are the job card's own).
+void markWithJob(DataSet &rows, const QString &dept, const QString &jobNo) {
+    if (!rows.Active() || rows.IsEmpty())
+        return;
+    Detach off(rows, {"DEPTCODE", "JOB_NO"});
+    KeepPosition keep(rows);
+    ControlsOff quiet(rows);
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        if (S(rows, "DEPTCODE") == dept && S(rows, "JOB_NO") == jobNo)
+            continue;
+        rows.Edit();
+        F(rows, "DEPTCODE").SetAsString(dept);
+        F(rows, "JOB_NO").SetAsString(jobNo);
+        rows.Post();
+    }
+}
+
+}  // namespace
+
+// The stock of every new line of a stock product not drawn from a delivery order, against what all the
+// document's lines of that product and location take in base units. The stock counted is the location's
+// stock with what this document already took out of it when it was saved before (its own earlier rows
+// are taken out first when it is posted again).
+bool TI_DataModule::CheckLineStock() {
+    if (SettingInt("NSTOCK") == 1)
+        return true;
+    DataSet &h = cdsInvMas;
+    DataSet &l = cdsInvDet;
+    if (!l.Active() || l.IsEmpty())
+        return true;
+    struct Line {
+        qint32 prod, loc;
+        double base;
+        bool check, fromDelivery;
+        QString desc;
+    };
+    QList<Line> lines;
+    {
+        ControlsOff quiet(l);
+        for (l.First(); !l.Eof(); l.Next())
+            lines.append({I(l, "PRODKEY"), I(l, "LOCKEY"), N(l, "TOTALQTY"),
+                          l.GetUpdateStatus() == UpdateStatus::Inserted, !noKey(l, "DOKEY"),
+                          S(l, "PRODDESC")});
+        l.First();
+    }
+    const qint32 key = I(h, "INVKEY");
+    const qint32 code = codeOf(h);
+    for (const Line &line : lines) {
+        if (!line.check || line.fromDelivery || NonStockitem(line.prod))
+            continue;
+        double demand = 0;
+        for (const Line &other : lines)
+            if (other.prod == line.prod && other.loc == line.loc && !other.fromDelivery)
+                demand += other.base;
+        const double held = -ivsql::number(ivsql::value(
+            DirectConnection(),
+            QStringLiteral(
+                "SELECT SUM(T.QUANTITY) FROM I_TRANSPROD T WHERE T.TRAN_CODE = :C AND T.TRAN_NO = :K "
+                "AND T.PRODKEY = :P AND T.LOCKEY = :L AND NOT EXISTS (SELECT 1 FROM I_INVDET D WHERE "
+                "D.INVKEY = T.TRAN_NO AND D.SLKEY = T.SERIAL_NO AND D.DOKEY > 0)"),
+            {{QStringLiteral("C"), code},
+             {QStringLiteral("K"), key},
+             {QStringLiteral("P"), line.prod},
+             {QStringLiteral("L"), line.loc}}));
+        const double stock = GetProdLocStock(line.prod, line.loc) + held;
+        if (stock + 1e-9 < demand) {
+            Tell(QStringLiteral("Insufficient stock for ") + line.desc, mtWarning);
+            return false;
+        }
+    }
+    return true;
+}
+
+TIvSaveResult TI_DataModule::SaveInvoice(const std::optional<TIvEditStart> &editStart) {
+    TIvSaveResult result;
+    result.outcome = TIvSaveResult::Outcome::Stopped;
+    DataSet &h = cdsInvMas;
+    if (!h.Active() || (h.IsEmpty() && !h.IsEditing()))
+        return result;
+    finishPending(cdsInvDetSlNo, "PRODKEY");
+    finishPending(cdsInvDet, "PRODKEY");
+    finishPending(cdsInvAcc, "CHARGEKEY");
+    if (empty(h, "AC_CODE"))
+        throw InitError(QStringLiteral("A/c Code cannot be empty."));
+    if (isNull(h, "INVDATE"))
+        throw InitError(QStringLiteral("Date cannot be empty."));
+    if (empty(h, "CURRENCY_CODE"))
+        throw InitError(QStringLiteral("Currency cannot be empty."));
+    if (N(h, "CONV_RATE") <= 0)
+        throw InitError(QStringLiteral("Invalid currency rate."));
+    const QVariantList control =
+        ivsql::row(AcctDataConnection(),
+                   QStringLiteral("SELECT UFLD1MANDATORY, UFLD1CAPTION FROM TRANCTRL WHERE TRAN_CODE = :C"),
+                   {{QStringLiteral("C"), codeOf(h)}});
+    if (!control.isEmpty() && control.at(0).toInt() == 1 && empty(h, "LPONO"))
+        throw InitError(control.at(1).toString().trimmed() + QStringLiteral(" cannot be empty."));
+    if (!CheckLineStock())
+        return result;
+    const bool cancelling = S(h, "TRAN_STATUS") == QLatin1String("C");
+    // A cancellation takes nothing more from the party: a blocked customer's invoice stays cancellable.
+    if (!cancelling)
+        dmAccounts->ValidateCustomer(S(h, "AC_CODE"), Currency::fromDouble(N(h, "totalamount")),
+                                     Currency::fromDouble(PrevInvTot), rateOf(famInv));
+
+    TIvSaveOptions options;
+    options.remarks = QStringLiteral("INV");
+    options.netAmountField = QStringLiteral("totalamount");
+    options.editStart = editStart;
+    options.branchCounter = QStringLiteral("INV_REFNO");
+    options.branchRefField = QStringLiteral("REFNO");
+    options.beforeRows = [this](DbTransaction &tr, const TIvSaveContext &doc) {
+        claimSalesmanNumber(tr, doc);
+        if (!doc.cancelled)
+            markQuoteJob(tr, doc);
+    };
+    options.afterPost = [this](DbTransaction &tr, const TIvSaveContext &doc) {
+        if (!doc.cancelled)
+            UpdateQuoteLinks(tr, doc);
+    };
+    result = SaveDocument(famInv, options);
+    switch (result.outcome) {
+        case TIvSaveResult::Outcome::Saved:
+            break;
+        case TIvSaveResult::Outcome::Refused:
+            Tell(result.message, mtError);
+            return result;
+        case TIvSaveResult::Outcome::Busy:
+        case TIvSaveResult::Outcome::Failed:
+        case TIvSaveResult::Outcome::Stopped:
+            if (result.insufficientStock)
+                result.message = InsufficientStockMessage;
+            if (!result.message.isEmpty())
+                Tell(result.message, mtInformation);
+            return result;
+    }
+    if (!StatusUpdateError().isEmpty())
+        Tell(StatusUpdateError(), mtWarning);
+    OpenDocument(famInv, result.key);
+    ReopenDataSet(lookups().cdsProdLocL);
+    ExportInvoiceForSync(result.key);
+    return result;
+}
+
+TIvSaveResult TI_DataModule::CancelInvoice(const std::optional<TIvEditStart> &editStart) {
+    DataSet &h = cdsInvMas;
+    TIvSaveResult result;
+    result.outcome = TIvSaveResult::Outcome::Stopped;
+    if (!h.Active() || h.IsEmpty() || S(h, "TRAN_STATUS") == QLatin1String("C"))
+        return result;
+    ValidateOnINVCancel(I(h, "INVKEY"));
+    const auto back = [&] {
+        // The cancellation did not go through: the document shows as it is stored.
+        for (DataSet *ds : {&cdsJobDept, &h})
+            if (ds->Active()) {
+                if (ds->IsEditing())
+                    ds->Cancel();
+                ds->CancelUpdates();
+            }
+    };
+    try {
+        h.Edit();
+        F(h, "TRAN_STATUS").SetAsString(QStringLiteral("C"));
+        h.Post();
+        if (codeOf(h) == 24 && cdsJobDept.Active() && !cdsJobDept.IsEmpty()) {
+            cdsJobDept.Edit();
+            F(cdsJobDept, "STATUS").SetAsString(QStringLiteral("U"));
+            cdsJobDept.Post();
+        }
+        result = SaveInvoice(editStart);
+    } catch (...) {
+        back();
+        throw;
+    }
+    if (!result.saved())
+        back();
+    return result;
+}
+
+// SALESMANWISEINVNO: a new document takes the salesman's next number as its "Our Ref#"; the salesman row is
+// claimed by a guarded update, so two saves never give out one number.
+void TI_DataModule::claimSalesmanNumber(DbTransaction &tr, const TIvSaveContext &doc) {
+    DataSet &h = cdsInvMas;
+    if (!doc.isNew || SettingInt("SALESMANWISEINVNO") != 1 || empty(h, "SALESMAN_CODE"))
+        return;
+    const QString salesman = S(h, "SALESMAN_CODE");
+    const QVariantList row =
+        ivsql::row(tr, QStringLiteral("SELECT LAST_INVNO FROM SALESMAN WHERE SALESMAN_CODE = :S"),
+                   {{QStringLiteral("S"), salesman}});
+    if (row.isEmpty())
+        return;
+    const qint32 last = qint32(ivsql::number(row.at(0)));
+    qint64 claimed = 0;
+    try {
+        claimed = ivsql::exec(
+            tr,
+            QStringLiteral("UPDATE SALESMAN SET LAST_INVNO = :N WHERE SALESMAN_CODE = :S AND "
+                           "COALESCE(LAST_INVNO, 0) = :O"),
+            {{QStringLiteral("N"), last + 1}, {QStringLiteral("S"), salesman}, {QStringLiteral("O"), last}});
+    } catch (const DbError &e) {
+        if (e.isUpdateConflict())
+            throw RaceLostError<InitError>(VoucherNoUpdationFailedMessage);
+        throw;
+    }
+    if (claimed < 1)
+        throw RaceLostError<InitError>(VoucherNoUpdationFailedMessage);
+    const QString ref = salesman + QLatin1Char('-') + QString::number(last + 1);
+    if (S(h, "REFNO") != ref) {
+        ensureEditing(h);
+        putQuiet(h, "REFNO", ref);
+        h.Post();
+    }
+}
+
+// An invoice made from a sales order for which a job card was raised: its lines and charges carry the job
+// card's department and job.
+void TI_DataModule::markQuoteJob(DbTransaction &tr, const TIvSaveContext &doc) {
+    DataSet &h = cdsInvMas;
+    if (doc.code != 1 || noKey(h, "QUOTEKEY"))
+        return;
+    const QVariantList job = ivsql::row(
+        tr,
+        QStringLiteral(
+            "SELECT B.INVNO FROM I_QUOTEMAS A JOIN I_INVMAS B ON B.INVKEY = A.JOBKEY WHERE A.JOBKEY IS "
+            "NOT NULL AND B.TRAN_CODE = 24 AND A.QUOTEKEY = :Q"),
+        {{QStringLiteral("Q"), I(h, "QUOTEKEY")}});
+    if (job.isEmpty() || job.at(0).isNull())
+        return;
+    const QString jobNo = job.at(0).toString();
+    const QVariantList dept =
+        ivsql::row(tr, QStringLiteral("SELECT DEPTCODE FROM JOB_DEPT WHERE JOB_NO = :J"),
+                   {{QStringLiteral("J"), jobNo}});
+    const QString deptCode = dept.isEmpty() ? QString() : dept.at(0).toString();
+    markWithJob(cdsInvDet, deptCode, jobNo);
+    markWithJob(cdsInvAcc, deptCode, jobNo);
+}
+
+// The links between quotation, invoice and job card, in the save's transaction: the sales order an invoice
+// was made from names it; a job card raised for a sales order (its "Our Ref#" is the order's number) is named
+// by the order, and the order's invoice takes the job card's department and job, posted again so that its
+// ledger lines carry them too.
+void TI_DataModule::UpdateQuoteLinks(DbTransaction &tr, const TIvSaveContext &doc) {
+    DataSet &h = cdsInvMas;
+    if (doc.code == 1 && !noKey(h, "QUOTEKEY")) {
+        ivsql::exec(tr, QStringLiteral("UPDATE I_QUOTEMAS SET INVKEY = :I WHERE QUOTEKEY = :Q"),
+                    {{QStringLiteral("I"), doc.key}, {QStringLiteral("Q"), I(h, "QUOTEKEY")}});
+        return;
+    }
+    if (doc.code != 24 || empty(h, "REFNO"))
+        return;
+    bool ok = false;
+    const qint32 quoteNo = S(h, "REFNO").trimmed().toInt(&ok);
+    if (!ok || quoteNo < 1)
+        return;
+    const QVariantList quote =
+        ivsql::row(tr,
+                   QStringLiteral("SELECT FIRST 1 QUOTEKEY, INVKEY FROM I_QUOTEMAS WHERE QUOTENO = :N AND "
+                                  "TRAN_CODE = 31 AND FIN_YR_CODE = :Y ORDER BY QUOTEKEY DESC"),
+                   {{QStringLiteral("N"), quoteNo}, {QStringLiteral("Y"), doc.year}});
+    if (quote.isEmpty())
+        return;
+    ivsql::exec(tr, QStringLiteral("UPDATE I_QUOTEMAS SET JOBKEY = :K, YOURREF = :NO WHERE QUOTEKEY = :Q"),
+                {{QStringLiteral("K"), doc.key},
+                 {QStringLiteral("NO"), QString::number(doc.number)},
+                 {QStringLiteral("Q"), quote.at(0)}});
+    const qint32 invoice = quote.at(1).isNull() ? 0 : quote.at(1).toInt();
+    if (invoice < 1)
+        return;
+    const QString jobNo = QString::number(doc.number);
+    const QVariantList dept =
+        ivsql::row(tr, QStringLiteral("SELECT DEPTCODE FROM JOB_DEPT WHERE JOB_NO = :J"),
+                   {{QStringLiteral("J"), jobNo}});
+    const QVariantHash mark{{QStringLiteral("D"), dept.isEmpty() ? QVariant() : dept.at(0)},
+                            {QStringLiteral("J"), jobNo},
+                            {QStringLiteral("I"), invoice}};
+    ivsql::exec(tr, QStringLiteral("UPDATE I_INVDET SET DEPTCODE = :D, JOB_NO = :J WHERE INVKEY = :I"), mark);
+    ivsql::exec(tr, QStringLiteral("UPDATE I_INVACC SET DEPTCODE = :D, JOB_NO = :J WHERE INVKEY = :I"), mark);
+    const QVariantList invoiceCode =
+        ivsql::row(tr, QStringLiteral("SELECT TRAN_CODE FROM I_INVMAS WHERE INVKEY = :I"),
+                   {{QStringLiteral("I"), invoice}});
+    if (!invoiceCode.isEmpty())
+        ivsql::exec(tr, QStringLiteral("EXECUTE PROCEDURE PROC_UPDATESTOCK(:C, :I, 0)"),
+                    {{QStringLiteral("C"), invoiceCode.at(0)}, {QStringLiteral("I"), invoice}});
+}
+
+// After a committed save of a branch company that synchronises: the invoice's exchange files, read
+// through a connection of their own. Without the exchange writers nothing is written.
+void TI_DataModule::ExportInvoiceForSync(qint32 invKey) {
+    if (!InventoryServices.ExportInvFiles || !dmAccounts->IsSyncEnabled())
+        return;
+    DataSet &h = cdsInvMas;
+    if (!h.Active() || h.IsEmpty() || empty(h, "BRANCH_CODE"))
+        return;
+    BusyScope busy;
+    InventoryServices.ExportInvFiles(AcctDataConnection().params().database, SyncFolder, invKey);
+}
