@@ -434,6 +434,41 @@ public:
     // Every adjustment line takes the stock and cost as they stand; the changed lines are named.
     void RecalculateAdjDet(bool &HasAdjDetChanges);
 
+    // ==== Saving transfers, adjustments and assemblies (I_InvStockSave.cpp) ================================
+    // Each save shows what went wrong and reopens the stored document; a failure keeps the entry as the
+    // user left it. Header checks raise InitError before anything is written.
+    // A new transfer (code 40) or assembly (code 42, "Assemble", not posted) with its kind's defaults.
+    void NewTransfer();
+    void NewAdjustment();
+    void NewAssembly();
+    // The dates and both locations required and different, the user's confirmation of the locations (No
+    // stops silently), the pending line posted, then the save with the log "STF" and the stock posting.
+    TIvSaveResult SaveTransfer(const std::optional<TIvEditStart> &editStart = std::nullopt);
+    // Status "C" saved as a transfer (its stock moves are taken out); nothing when already cancelled; when
+    // it does not go through the transfer shows as it is stored.
+    TIvSaveResult CancelTransfer(const std::optional<TIvEditStart> &editStart = std::nullopt);
+    // A pending line without a product dropped, else posted; the save with the log "Stock Adjustment"
+    // (item total TOTALVALUE), the stock and ledger posting; the product-location list read again.
+    TIvSaveResult SaveAdjustment(const std::optional<TIvEditStart> &editStart = std::nullopt);
+    // True for an adjustment an assembly generated: it changes only through the assembly's posting.
+    bool GeneratedAdjustment();
+    // The issued rows of the assembly in view from its lines and their bills of materials: per line each
+    // component (at the components location, quantity x bill quantity, out for "Assemble", in for
+    // "Dismantle") and then the assembled product itself (at the assembly location, the other way), SUBKEY
+    // running on across lines. The removals and additions stay pending until the save writes them.
+    void RebuildAssemblyItems();
+    // Removes the current line and its issued rows (written with the next save).
+    void DeleteAssemblyLine();
+    // The date required, the issued rows rebuilt, the save with the log "ASM"; no stock moves.
+    TIvSaveResult SaveAssembly();
+    // The assembly (saved with it when it is being edited) and the stock adjustment it generates (code 41,
+    // TRAN_TYPE 1: one line per issued row, the same adjustment rebuilt on every posting) written and the
+    // adjustment posted in one transaction; a failure leaves the assembly unposted as it was.
+    TIvSaveResult PostAssembly();
+    // Status "C" saved (logged "Cancel"); refused for a posted assembly; nothing when already cancelled.
+    TIvSaveResult CancelAssembly();
+    bool AssemblyPosted();
+
     // ==== Conversions between documents (I_InvConversions.cpp) ============================================
     // Each copies the source chosen in the lookup module's download datasets (its ticked lines) into the
     // document being entered; nothing is saved. See IvCopy.h for the frame.
@@ -642,6 +677,11 @@ private:
     // --- stock documents ---
     void InitStockDocRules();
     void stockMasterRules(TIvFamily &f, bool periodBeforeEdit);
+    // What the document's stored stock rows hold of the product at the location (signed, base units).
+    double storedStockOf(qint32 code, qint32 key, qint32 prod, qint32 loc);
+    TIvSaveResult showStockSave(TIvFamily &f, const TIvSaveOptions &options);
+    void buildAssemblyAdjustment();
+    bool generatingAdjustment_ = false;  // the assembly's posting writes its adjustment
 
     // --- conversions and status ---
     double copiedSalesPrice(TIvFamily &target, DataSet &source, bool sourcePrice);

@@ -147,6 +147,9 @@ TIvSaveResult TI_DataModule::SaveDocument(TIvFamily &f, const TIvSaveOptions &op
     for (DataChain *c : f.others)
         if (c->cds.Active())
             save.datasets << &c->cds;
+    for (DataSet *ds : options.alsoApply)
+        if (ds->Active())
+            save.datasets << ds;
     DbConnection &connection = f.direct ? DirectConnection() : AcctDataConnection();
     if (!connection.activeTransactions().isEmpty()) {
         result.outcome = TIvSaveResult::Outcome::Busy;
@@ -198,12 +201,15 @@ TIvSaveResult TI_DataModule::SaveDocument(TIvFamily &f, const TIvSaveOptions &op
         }
         if (f.logged) {
             const QDateTime date = F(h, f.date).AsDateTime();
-            const Field *party = h.FindField(QStringLiteral("AC_CODE"));
-            const Field *total = h.FindField(QStringLiteral("AMOUNT"));
+            const Field *party = options.logAccount ? h.FindField(QStringLiteral("AC_CODE")) : nullptr;
+            const Field *total = h.FindField(options.itemTotalField.isEmpty() ? QStringLiteral("AMOUNT")
+                                                                              : options.itemTotalField);
             const double amount = total ? ivsql::number(total->Value()) : 0.0;
             const Field *netField =
                 options.netAmountField.isEmpty() ? total : h.FindField(options.netAmountField);
-            const double net = netField ? ivsql::number(netField->Value()) : amount;
+            const double net = options.zeroNetAmount ? 0.0
+                               : netField            ? ivsql::number(netField->Value())
+                                                     : amount;
             TIvEditStart start;
             if (options.editStart) {
                 start = *options.editStart;
@@ -216,6 +222,8 @@ TIvSaveResult TI_DataModule::SaveDocument(TIvFamily &f, const TIvSaveOptions &op
             const QString kind = isNew           ? QStringLiteral("Insert")
                                  : doc.cancelled ? QStringLiteral("Cancel")
                                                  : QStringLiteral("Edit");
+            if (options.zeroNetAmount)
+                start.netAmount = 0;
             if (!UpdateTransLog(tr, doc.code, doc.key, doc.number, kind, date, isNew ? date : start.date,
                                 party ? party->AsString() : QString(), isNew ? QString() : start.acCode,
                                 amount, isNew ? 0.0 : start.itemTotal, net, isNew ? 0.0 : start.netAmount,

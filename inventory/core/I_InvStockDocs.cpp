@@ -15,6 +15,8 @@ using namespace ivrules;
 
 namespace {
 const QString kNoProductChange = QStringLiteral("Can't change product code.");
+const QString kGeneratedAdjustment =
+    QStringLiteral("Cannot edit this transaction! \n\rthis is automatically created thru assembly module");
 
 QString quoted(const QString &text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
@@ -27,8 +29,10 @@ void TI_DataModule::stockMasterRules(TIvFamily &f, bool periodBeforeEdit) {
     h.BeforeEdit = [this, &f, periodBeforeEdit](DataSet &ds) {
         if (!CanEdit && !pendingInsert(ds))
             throw UMAccessError(EditAccessDeniedMessage);
-        if (&f == &famTr && S(ds, "TRAN_STATUS") == QLatin1String("C"))
+        if ((&f == &famTr || &f == &famAsm) && S(ds, "TRAN_STATUS") == QLatin1String("C"))
             throw InitError(kCancelledNoEdit);
+        if (&f == &famAdj && !generatingAdjustment_ && I(ds, "TRAN_TYPE") == 1)
+            throw InitError(kGeneratedAdjustment);
         if (periodBeforeEdit)
             refuseClosedPeriod(f);
         if (&f == &famTr) {
@@ -160,6 +164,7 @@ void TI_DataModule::InitStockDocRules() {
         F(ds, "AC_CODE").SetAsString(SettingText("LPOAC_CODE"));
         F(ds, "TRAN_TYPE").SetAsInteger(0);
         F(ds, "TRAN_CODE").SetAsInteger(41);
+        F(ds, "TRAN_STATUS").SetAsString(QStringLiteral("A"));
         F(ds, "USER_ID").SetAsString(CurrentUserID);
     };
     stockMasterRules(famAdj, true);
@@ -220,7 +225,9 @@ void TI_DataModule::InitStockDocRules() {
         double factor = 1;
         locateUnit(I(ds, "UNITKEY"), factor);
         if (SettingInt("NSTOCK") == 0) {
-            const double atLoc = GetProdLocStock(prod, loc);
+            // What this adjustment took from the location when it was saved before is there to take again.
+            const double atLoc =
+                GetProdLocStock(prod, loc) - storedStockOf(41, I(cdsAdjMas, "ADJKEY"), prod, loc);
             if (atLoc < -q.AsFloat() * factor)
                 refuse(QStringLiteral("Insufficient Stock for ") + code + QStringLiteral(" in Location ") +
                        GetLocName(loc) + QStringLiteral("\n\rAvailable only ") + figure(atLoc / factor) +
@@ -246,6 +253,8 @@ void TI_DataModule::InitStockDocRules() {
     addLineLookups(sd);
     sd.BeforeInsert = [this](DataSet &) { nextLineNumber(famAsm, nullptr); };
     sd.OnNewRecord = [this](DataSet &ds) { F(ds, "SLKEY").SetAsInteger(SlKey); };
+    sd.BeforeEdit = [this](DataSet &) { ensureEditing(cdsAsmMas); };
+    sd.BeforeDelete = [this](DataSet &) { ensureEditing(cdsAsmMas); };
     sd.BeforePost = [this](DataSet &ds) {
         requireLocation(ds, I(ds, "LOCKEY"));
         double factor = 1;
@@ -301,4 +310,15 @@ void TI_DataModule::RecalculateAdjDet(bool &HasAdjDetChanges) {
     if (!codes.isEmpty())
         Tell(QStringLiteral("Please verify the following items.\r") + codes.join(QLatin1Char('\n')),
              mtInformation);
+}
+
+double TI_DataModule::storedStockOf(qint32 code, qint32 key, qint32 prod, qint32 loc) {
+    return ivsql::number(ivsql::value(
+        AcctDataConnection(),
+        QStringLiteral("SELECT SUM(QUANTITY) FROM I_TRANSPROD WHERE TRAN_CODE = :C AND TRAN_NO = :K AND "
+                       "PRODKEY = :P AND LOCKEY = :L"),
+        {{QStringLiteral("C"), code},
+         {QStringLiteral("K"), key},
+         {QStringLiteral("P"), prod},
+         {QStringLiteral("L"), loc}}));
 }

@@ -70,8 +70,15 @@ struct TIvSaveOptions {
     QString remarks;  // the transaction log's remarks: the document kind ("INV", "DO" ...)
     // The log's net amount: a header field (the calculated total of a sales document); empty: AMOUNT.
     QString netAmountField;
-    // The header at edit start; unset: the stored date, party and AMOUNT, the net as the item total.
+    // The log's item total: a header field; empty: AMOUNT.
+    QString itemTotalField;
+    bool zeroNetAmount = false;  // the log's net amounts are 0
+    bool logAccount = true;      // the log names the header's AC_CODE (else blank accounts)
+    // The header at edit start; unset: the stored date, party and item total, the net as the item total.
     std::optional<TIvEditStart> editStart;
+    // Datasets of a further document the save writes with this one (the adjustment an assembly posts
+    // through), applied after the family's in the same transaction; on a failure they are put back too.
+    QList<DataSet *> alsoApply;
     // Branch numbering: the BRANCH column holding the last number of this kind ("INV_REFNO", "DO_REFNO"
     // ...). A new document of a branch company whose BRANCH_CODE names a branch with a counter of 1 or
     // more takes counter + 1, claimed by a guarded update of the branch row, as its number (and in

@@ -1,0 +1,435 @@
+// The saves of the stock documents on the one inventory save sequence: transfers between locations,
+// adjustments of the stock at a location, and assemblies, which are saved without moving stock and posted
+// through the stock adjustment they generate, written with the assembly in one transaction.
+#include "I_InvDataModule.h"
+#include "I_InvLkpDataModule.h"
+#include "IvRules.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "platform/db/Database.h"
+#include "platform/sys/Questions.h"
+#include "shell/core/DataHelpers.h"
+#include "shell/core/Numbering.h"
+
+using namespace ivrules;
+
+namespace {
+
+const QString kConfirmLocations =
+    QStringLiteral("Please verify location and items are entered correctly.Confirm?");
+const QString kAdjustmentNarration = QStringLiteral("Stock adjustment for assembled products");
+const QString kAdjustmentPending =
+    QStringLiteral("A stock adjustment is being entered.\rSave or undo it before posting an assembly.");
+
+TIvSaveResult stopped() {
+    TIvSaveResult r;
+    r.outcome = TIvSaveResult::Outcome::Stopped;
+    return r;
+}
+
+// A pending line: dropped when it names no product, else posted.
+void finishLine(DataSet &lines) {
+    if (!lines.Active() || !lines.IsEditing())
+        return;
+    if (lines.State() == DataSetState::Insert && noKey(lines, "PRODKEY"))
+        lines.Cancel();
+    else
+        lines.Post();
+}
+
+bool hasPending(DataSet &ds) {
+    return ds.Active() && (ds.IsEditing() || ds.ChangeCount() > 0);
+}
+
+// A header whose cancellation did not go through shows as it is stored.
+void backToStored(DataSet &header) {
+    if (!header.Active())
+        return;
+    if (header.IsEditing())
+        header.Cancel();
+    header.CancelUpdates();
+}
+
+// The header's status "C" saved by save; when that does not go through the header shows as it is stored.
+TIvSaveResult cancelThrough(DataSet &header, const std::function<TIvSaveResult()> &save) {
+    TIvSaveResult result;
+    try {
+        header.Edit();
+        F(header, "TRAN_STATUS").SetAsString(QStringLiteral("C"));
+        header.Post();
+        result = save();
+    } catch (...) {
+        backToStored(header);
+        throw;
+    }
+    if (!result.saved())
+        backToStored(header);
+    return result;
+}
+
+// Puts a stored header into edit without its edit rules (the posting rewrites its own adjustment).
+void editWithoutRules(DataSet &header) {
+    if (header.IsEditing())
+        return;
+    EventSuspend<DataSet::Event> noBefore(header.BeforeEdit);
+    header.Edit();
+}
+
+// Lifts the client-side unique indexes of a dataset for a scope: a generated adjustment holds a line per
+// issued row, so one product may occur in it more than once. They return once the dataset is closed.
+class UniqueIndexesOff {
+public:
+    explicit UniqueIndexesOff(DataSet &ds) : ds_(ds) {
+        for (const IndexDef &def : ds.IndexDefs())
+            if (def.options & ixUnique)
+                saved_ << def;
+        for (const IndexDef &def : saved_) ds.DeleteIndex(def.name);
+    }
+    ~UniqueIndexesOff() {
+        ds_.Close();
+        for (const IndexDef &def : saved_)
+            ds_.AddIndex(def.name, def.fields, def.options, def.descFields, def.caseInsFields);
+    }
+    UniqueIndexesOff(const UniqueIndexesOff &) = delete;
+    UniqueIndexesOff &operator=(const UniqueIndexesOff &) = delete;
+
+private:
+    DataSet &ds_;
+    QList<IndexDef> saved_;
+};
+
+}  // namespace
+
+// ---- new documents ---------------------------------------------------------------------------------------
+
+void TI_DataModule::NewTransfer() {
+    NewDocument(famTr, 40);
+}
+
+void TI_DataModule::NewAdjustment() {
+    dmAccounts->SetAC_ActiveTranCode(41);
+    if (!cdsAdjMas.Active())
+        OpenDocument(famAdj, -1);
+    cdsAdjMas.Append();
+}
+
+void TI_DataModule::NewAssembly() {
+    NewDocument(famAsm, 42);
+    DataSet &h = cdsAsmMas;
+    F(h, "ADJKEY").SetAsInteger(0);
+    F(h, "ASMTYPE").SetAsInteger(1);
+}
+
+// ---- the shared ending of these saves --------------------------------------------------------------------
+
+TIvSaveResult TI_DataModule::showStockSave(TIvFamily &f, const TIvSaveOptions &options) {
+    TIvSaveResult result = SaveDocument(f, options);
+    switch (result.outcome) {
+        case TIvSaveResult::Outcome::Saved:
+            OpenDocument(f, result.key);
+            break;
+        case TIvSaveResult::Outcome::Refused:
+            Tell(result.message, mtError);
+            break;
+        case TIvSaveResult::Outcome::Busy:
+        case TIvSaveResult::Outcome::Failed:
+        case TIvSaveResult::Outcome::Stopped:
+            if (result.insufficientStock)
+                result.message = InsufficientStockMessage;
+            if (!result.message.isEmpty())
+                Tell(result.message, mtInformation);
+            break;
+    }
+    return result;
+}
+
+// ---- transfer --------------------------------------------------------------------------------------------
+
+TIvSaveResult TI_DataModule::SaveTransfer(const std::optional<TIvEditStart> &editStart) {
+    DataSet &h = cdsTrMas;
+    if (!h.Active() || (h.IsEmpty() && !h.IsEditing()))
+        return stopped();
+    if (isNull(h, "TRDATE"))
+        throw InitError(QStringLiteral("Date cannot be empty."));
+    if (noKey(h, "FLOCKEY"))
+        throw InitError(QStringLiteral("From location cannot be empty."));
+    if (noKey(h, "TLOCKEY"))
+        throw InitError(QStringLiteral("To location cannot be empty."));
+    if (I(h, "FLOCKEY") == I(h, "TLOCKEY"))
+        throw InitError(QStringLiteral("Source and Destination should not be the same."));
+    if (Ask(kConfirmLocations, mtConfirmation, mbYesNo) != mrYes)
+        return stopped();
+    finishLine(cdsTrDet);
+    TIvSaveOptions options;
+    options.remarks = QStringLiteral("STF");
+    options.logAccount = false;
+    options.editStart = editStart;
+    return showStockSave(famTr, options);
+}
+
+TIvSaveResult TI_DataModule::CancelTransfer(const std::optional<TIvEditStart> &editStart) {
+    DataSet &h = cdsTrMas;
+    if (!h.Active() || h.IsEmpty() || S(h, "TRAN_STATUS") == QLatin1String("C"))
+        return stopped();
+    return cancelThrough(h, [&] { return SaveTransfer(editStart); });
+}
+
+// ---- adjustment ------------------------------------------------------------------------------------------
+
+TIvSaveResult TI_DataModule::SaveAdjustment(const std::optional<TIvEditStart> &editStart) {
+    DataSet &h = cdsAdjMas;
+    if (!h.Active() || (h.IsEmpty() && !h.IsEditing()))
+        return stopped();
+    finishLine(cdsAdjDet);
+    if (isNull(h, "ADJDATE"))
+        throw InitError(QStringLiteral("Date cannot be empty."));
+    TIvSaveOptions options;
+    options.remarks = QStringLiteral("Stock Adjustment");
+    options.itemTotalField = QStringLiteral("TOTALVALUE");
+    options.zeroNetAmount = true;
+    options.editStart = editStart;
+    const TIvSaveResult result = showStockSave(famAdj, options);
+    if (result.saved())
+        ReopenDataSet(lookups().cdsProdLocL);
+    return result;
+}
+
+bool TI_DataModule::GeneratedAdjustment() {
+    DataSet &h = cdsAdjMas;
+    return h.Active() && !h.IsEmpty() && I(h, "TRAN_TYPE") == 1;
+}
+
+// ---- assembly --------------------------------------------------------------------------------------------
+
+bool TI_DataModule::AssemblyPosted() {
+    DataSet &h = cdsAsmMas;
+    return h.Active() && !h.IsEmpty() && I(h, "ADJKEY") > 0;
+}
+
+void TI_DataModule::RebuildAssemblyItems() {
+    DataSet &h = cdsAsmMas, &lines = cdsAsmDet, &items = cdsAsmItems;
+    if (!h.Active() || !lines.Active() || !items.Active())
+        return;
+    finishLine(lines);
+    const bool dismantle = I(h, "ASMTYPE") == 2;
+    const qint32 asmKey = I(h, "ASMKEY");
+    ControlsOff quietLines(lines);
+    ControlsOff quietItems(items);
+    KeepPosition keep(lines);
+    while (!items.IsEmpty()) {
+        items.First();
+        items.Delete();
+    }
+    int subKey = 0;
+    const auto add = [&](qint32 slKey, qint32 prod, qint32 loc, const QVariant &unit, double qty) {
+        try {
+            items.Append();
+            F(items, "ASMKEY").SetAsInteger(asmKey);
+            F(items, "SLKEY").SetAsInteger(slKey);
+            F(items, "SUBKEY").SetAsInteger(++subKey);
+            F(items, "PRODKEY").SetAsInteger(prod);
+            F(items, "LOCKEY").SetAsInteger(loc);
+            F(items, "UNITKEY").SetValue(unit);
+            F(items, "QUANTITY").SetAsFloat(qty);
+            items.Post();
+        } catch (const std::exception &) {
+            if (items.IsEditing())
+                items.Cancel();
+            QString text;
+            try {
+                throw;
+            } catch (const MolvoError &e) {
+                text = e.message();
+            } catch (const DataSetError &e) {
+                text = e.message();
+            } catch (const DbError &e) {
+                text = e.message();
+            }
+            throw InitError(text + QStringLiteral(" Product Key: ") + QString::number(prod));
+        }
+    };
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        const qint32 prod = I(lines, "PRODKEY"), slKey = I(lines, "SLKEY");
+        const double qty = N(lines, "QUANTITY");
+        // The bill counts components per assembled unit of the lower unit: a line in a larger unit takes
+        // its factor times as many.
+        const double assembled = qty * GetUnitFactor(I(lines, "UNITKEY"));
+        const QList<QVariantList> bill = ivsql::rows(
+            AcctDataConnection(),
+            QStringLiteral("SELECT RELPRODKEY, UNITKEY, QUANTITY FROM I_PRODASM WHERE PRODKEY = :P "
+                           "ORDER BY ASMKEY"),
+            {{QStringLiteral("P"), prod}});
+        for (const QVariantList &component : bill)
+            add(slKey, component.at(0).toInt(), I(lines, "COMP_LOCKEY"), component.at(1),
+                assembled * ivsql::number(component.at(2)) * (dismantle ? 1 : -1));
+        add(slKey, prod, I(lines, "LOCKEY"), F(lines, "UNITKEY").Value(), dismantle ? -qty : qty);
+    }
+    items.First();
+}
+
+void TI_DataModule::DeleteAssemblyLine() {
+    DataSet &lines = cdsAsmDet, &items = cdsAsmItems;
+    if (!lines.Active() || lines.IsEmpty())
+        return;
+    if (lines.State() == DataSetState::Insert) {
+        lines.Cancel();
+        return;
+    }
+    ensureEditing(cdsAsmMas);
+    const qint32 slKey = I(lines, "SLKEY");
+    if (items.Active()) {
+        ControlsOff quiet(items);
+        items.First();
+        while (!items.Eof()) {
+            if (I(items, "SLKEY") == slKey)
+                items.Delete();
+            else
+                items.Next();
+        }
+        items.First();
+    }
+    lines.Delete();
+}
+
+TIvSaveResult TI_DataModule::SaveAssembly() {
+    DataSet &h = cdsAsmMas;
+    if (!h.Active() || (h.IsEmpty() && !h.IsEditing()))
+        return stopped();
+    dmAccounts->SetAC_ActiveTranCode(42);
+    finishLine(cdsAsmDet);
+    if (isNull(h, "ASMDATE"))
+        throw InitError(QStringLiteral("Date cannot be empty."));
+    RebuildAssemblyItems();
+    TIvSaveOptions options;
+    options.remarks = QStringLiteral("ASM");
+    return showStockSave(famAsm, options);
+}
+
+TIvSaveResult TI_DataModule::CancelAssembly() {
+    DataSet &h = cdsAsmMas;
+    if (!h.Active() || h.IsEmpty() || S(h, "TRAN_STATUS") == QLatin1String("C"))
+        return stopped();
+    if (I(h, "ADJKEY") != 0)
+        throw InitError(QStringLiteral("Already posted! Cannot Cancel"));
+    TIvSaveOptions options;
+    options.remarks = QStringLiteral("ASM");
+    return cancelThrough(h, [&] { return showStockSave(famAsm, options); });
+}
+
+// The adjustment of the assembly in view, in cdsAdjMas / cdsAdjDet: the one it generated before (its
+// number and account kept) or a new one of TRAN_TYPE 1, dated on the assembly, with one line per issued
+// row. The assembly takes the adjustment's key. A line the adjustment's rules refuse stops it with the
+// rule's message and the row's product code.
+void TI_DataModule::buildAssemblyAdjustment() {
+    DataSet &h = cdsAsmMas, &a = cdsAdjMas, &d = cdsAdjDet, &items = cdsAsmItems;
+    const qint32 adjKey = I(h, "ADJKEY");
+    OpenDocument(famAdj, adjKey > 0 ? adjKey : -1);
+    if (!a.IsEmpty()) {
+        a.Edit();
+    } else {
+        a.Append();
+        F(a, "TRAN_TYPE").SetAsInteger(1);
+        F(a, "TRAN_STATUS").SetAsString(QStringLiteral("A"));
+        F(a, "NARRATION").SetAsString(kAdjustmentNarration);
+        ensureEditing(h);
+        putQuiet(h, "ADJKEY", I(a, "ADJKEY"));
+    }
+    put(a, "ADJDATE", F(h, "ASMDATE").Value());
+    while (!d.IsEmpty()) {
+        d.First();
+        d.Delete();
+    }
+    ControlsOff quiet(items);
+    KeepPosition keep(items);
+    for (items.First(); !items.Eof(); items.Next()) {
+        const qint32 prod = I(items, "PRODKEY"), loc = I(items, "LOCKEY");
+        const double qty = N(items, "QUANTITY");
+        const QString code = GetProdCodeFromProdKey(prod);
+        try {
+            if (qty > 0 && !IsExistInProdLoc(prod, loc))
+                InsertProdLoc(prod, loc);
+            d.Append();
+            put(d, "PRODKEY", prod);
+            putQuiet(d, "PRODCODE", code);
+            F(d, "LOCKEY").SetAsInteger(loc);
+            F(d, "UNITKEY").SetValue(F(items, "UNITKEY").Value());
+            put(d, "QUANTITY", qty);
+            d.Post();
+        } catch (const MolvoError &e) {
+            if (d.IsEditing())
+                d.Cancel();
+            throw InitError(e.message() + QStringLiteral("\r\n Product Code: ") + code);
+        } catch (const DataSetError &e) {
+            if (d.IsEditing())
+                d.Cancel();
+            throw InitError(e.message() + QStringLiteral("\r\n Product Code: ") + code);
+        }
+    }
+    if (a.IsEditing())
+        a.Post();
+}
+
+TIvSaveResult TI_DataModule::PostAssembly() {
+    DataSet &h = cdsAsmMas;
+    if (!h.Active() || (h.IsEmpty() && !h.IsEditing()))
+        return stopped();
+    if (S(h, "TRAN_STATUS") == QLatin1String("C"))
+        throw InitError(kCancelledNoEdit);
+    // The adjustment datasets are the posting's while it runs: an adjustment being entered is not lost.
+    if (hasPending(cdsAdjMas) || hasPending(cdsAdjDet))
+        throw InitError(kAdjustmentPending);
+    const qint32 shownAdjustment = cdsAdjMas.Active() && !cdsAdjMas.IsEmpty() ? I(cdsAdjMas, "ADJKEY") : 0;
+    finishLine(cdsAsmDet);
+    if (isNull(h, "ASMDATE"))
+        throw InitError(QStringLiteral("Date cannot be empty."));
+    if (h.IsEditing() || h.ChangeCount() > 0 || hasPending(cdsAsmDet) || hasPending(cdsAsmItems))
+        RebuildAssemblyItems();
+
+    const DataSetSnapshot asBefore = h.TakeSnapshot();
+    Suspended generating(generatingAdjustment_);
+    TIvSaveResult result = stopped();
+    {
+        UniqueIndexesOff duplicatesAllowed(cdsAdjDet);
+        try {
+            dmAccounts->SetAC_ActiveTranCode(41);
+            buildAssemblyAdjustment();
+        } catch (...) {
+            CloseDocument(famAdj);
+            h.RestoreSnapshot(asBefore);
+            throw;
+        }
+        const bool newAdjustment = pendingInsert(cdsAdjMas);
+        const qint32 adjKey = I(cdsAdjMas, "ADJKEY");
+        TIvSaveOptions options;
+        options.remarks = QStringLiteral("ASM");
+        options.alsoApply = {&cdsAdjMas, &cdsAdjDet};
+        options.beforeRows = [this, newAdjustment](DbTransaction &tr, const TIvSaveContext &) {
+            if (!newAdjustment)
+                return;
+            // The adjustment's number is claimed with the posting: a posting that fails keeps none.
+            DataSet &a = cdsAdjMas;
+            const qint32 year = I(a, "FIN_YR_CODE");
+            const qint32 no = GetNextVoucherNo(tr, year, 41);
+            ClaimVoucherNo(tr, year, 41, no, NumberingCaller::Inventory);
+            if (I(a, "ADJNO") != no) {
+                editWithoutRules(a);
+                putQuiet(a, "ADJNO", no);
+                a.Post();
+            }
+        };
+        options.afterPost = [adjKey](DbTransaction &tr, const TIvSaveContext &) {
+            DbStatement st(tr, QStringLiteral("EXECUTE PROCEDURE PROC_UPDATESTOCK(41, :K, 0)"));
+            st.setParam(QStringLiteral("K"), adjKey);
+            st.execute();
+        };
+        result = showStockSave(famAsm, options);
+        if (!result.saved())
+            h.RestoreSnapshot(asBefore);
+        CloseDocument(famAdj);
+    }
+    if (shownAdjustment > 0)
+        OpenDocument(famAdj, shownAdjustment);
+    if (result.saved())
+        ReopenDataSet(lookups().cdsProdLocL);
+    return result;
+}
