@@ -28,6 +28,8 @@
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinanceRegistration.h"
+#include "reports/inventory/I_InvRptDataModule.h"
+#include "reports/inventory/ui/InventoryReportScreens.h"
 #include "shell/ChangeCompFY.h"
 #include "shell/Documents.h"
 #include "shell/LoginDat.h"
@@ -58,6 +60,7 @@ void RegisterSubsystems() {
     RegisterAccountsDocumentsScreens();
     RegisterInventoryScreens();
     RegisterFinanceReportScreens();
+    RegisterInventoryReportScreens();
     RegisterPayrollScreens();
     RegisterAdminServices();
     RegisterMaintenanceScreens();
@@ -230,6 +233,7 @@ int main(int argc, char *argv[]) {
     std::unique_ptr<TdmFinRpt> finRpt;
     std::unique_ptr<TI_DataModule> invData;
     std::unique_ptr<TI_LkpDataModule> invLookups;
+    std::unique_ptr<TI_RptDataModule> invReports;
     const std::vector<std::function<void()>> singletons = {
         [&] { mainForm = std::make_unique<TMainForm>(); },
         [&] { PasswordForm = (passwordForm = std::make_unique<TPasswordForm>()).get(); },
@@ -238,7 +242,7 @@ int main(int argc, char *argv[]) {
         [&] { LoginDataMod = (loginData = std::make_unique<TLoginDataMod>()).get(); },
         [&] { invData = std::make_unique<TI_DataModule>(); },
         [&] { invLookups = std::make_unique<TI_LkpDataModule>(); },
-        {},  // TI_RptDataModule
+        [&] { invReports = std::make_unique<TI_RptDataModule>(); },
     };
     for (size_t i = 0; i < singletons.size(); ++i) {
         if (singletons[i]) {

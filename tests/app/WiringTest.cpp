@@ -7,6 +7,9 @@
 #include "tests/support/session/MainWindowEnv.h"
 
 #include "accounts/documents/ui/Jv.h"
+#include "inventory/core/I_InvDataModule.h"
+#include "inventory/core/I_InvLkpDataModule.h"
+#include "reports/inventory/I_InvRptDataModule.h"
 #include "platform/data/DataSource.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
@@ -92,6 +95,10 @@ protected:
 TEST_F(Wiring, EveryRegisteredScreenOpensInATabAndClosesAgain) {
     RegisterSubsystems();
     ASSERT_TRUE(createMainWindow());
+    // The inventory singletons, as the program entry makes them after the accounts data module.
+    TI_DataModule invData;
+    TI_LkpDataModule invLookups;
+    TI_RptDataModule invReports;
     ConnectDataModules();
     ASSERT_TRUE(signIn());
     EXPECT_TRUE(LookupsLoaded) << "the shared lookups of the sign-in did not load";
@@ -148,6 +155,10 @@ TEST_F(Wiring, Screenshots) {
     QDir().mkpath(dir);
     RegisterSubsystems();
     ASSERT_TRUE(createMainWindow());
+    // The inventory singletons, as the program entry makes them after the accounts data module.
+    TI_DataModule invData;
+    TI_LkpDataModule invLookups;
+    TI_RptDataModule invReports;
     ConnectDataModules();
     CurrentUserID.clear();
     ScopedDialogAnswerer login(QStringLiteral("TPasswordForm"), [&](QDialog &d) {

@@ -1,0 +1,182 @@
+#include "reports/inventory/StockValueData.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "platform/data/Currency.h"
+#include "reports/inventory/IvRptCriteria.h"
+#include "shell/core/DataHelpers.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/NumberFormats.h"
+
+#include <QDateTime>
+
+namespace {
+
+// Products with their units, category and manufacturer; STOCK and AVGCOST per product. The stock reads
+// the ledger table on its product-and-date index; the sum equals the view's over the same rows.
+const char *const kCodeWiseSql =
+    "SELECT a.PRODKEY, a.PRODCODE1, a.PRODCODE2, a.PRODCODE3, a.PRODCODE4, a.PRODCODE5, a.PRODDESC, "
+    "b.UNITDESC AS LUNIT, "
+    "e.CATDESC, f.MANUFDESC, a.EXPIRYDATE, "
+    "(SELECT g.AVGCOST FROM PROC_GETAVGCOST(a.PRODKEY, :ASONDATE, 0, 0) g) AS AVGCOST, "
+    "COALESCE((SELECT SUM(t.QUANTITY) FROM I_TRANSPROD t WHERE t.PRODKEY = a.PRODKEY "
+    "AND t.VOUCHER_DATE < :ASONLIMIT), 0) AS STOCK, "
+    "c.UNITDESC AS PUNIT, c.LMFACTOR "
+    "FROM I_PRODUCT a LEFT JOIN I_UNIT b ON b.UNITKEY = a.LUNITKEY LEFT JOIN I_UNIT c ON c.UNITKEY = a.PUNITKEY "
+    "LEFT JOIN I_CATEGORY e ON e.CATKEY = a.CATKEY LEFT JOIN I_MANUF f ON f.MANUFKEY = a.MANUFKEY";
+
+// As code wise, but the stock of the rows dated before the as-on date, null when there are none.
+const char *const kManufWiseSql =
+    "SELECT a.PRODKEY, a.PRODCODE1, a.PRODCODE2, a.PRODCODE3, a.PRODCODE4, a.PRODCODE5, a.PRODDESC, "
+    "b.UNITDESC AS LUNIT, "
+    "e.CATDESC, f.MANUFDESC, a.EXPIRYDATE, "
+    "(SELECT g.AVGCOST FROM PROC_GETAVGCOST(a.PRODKEY, :ASONDATE, 0, 0) g) AS AVGCOST, "
+    "(SELECT SUM(t.QUANTITY) FROM I_TRANSPROD t WHERE t.PRODKEY = a.PRODKEY "
+    "AND t.VOUCHER_DATE < :ASONSTART) AS STOCK, "
+    "c.UNITDESC AS PUNIT, c.LMFACTOR "
+    "FROM I_PRODUCT a JOIN I_UNIT b ON b.UNITKEY = a.LUNITKEY JOIN I_UNIT c ON c.UNITKEY = a.PUNITKEY "
+    "JOIN I_CATEGORY e ON e.CATKEY = a.CATKEY LEFT JOIN I_MANUF f ON f.MANUFKEY = a.MANUFKEY";
+
+const char *const kCategoryWiseSql =
+    "SELECT PRODKEY, PRODCODE1, PRODCODE2, PRODCODE3, PRODCODE4, PRODDESC, LUNIT, CATDESC, MANUFDESC, "
+    "EXPIRYDATE, COALESCE(AVGCOST, 0) AS AVGCOST, COALESCE(STOCK, 0) AS STOCK, PUNIT, LMFACTOR "
+    "FROM PROC_STOCKVALUE(:ASONDATE, :CATKEY, :ORDERBY)";
+
+// Per product with ledger rows in the location up to the end of the as-on date.
+const char *const kLocationWiseSql =
+    "SELECT e.CATDESC, a.PRODKEY, a.PRODCODE1, a.PRODCODE2, a.PRODCODE3, a.PRODCODE4, a.PRODDESC, "
+    "b.UNITDESC, a.LPKGCOST, SUM(t.QUANTITY) AS QUANTITY "
+    "FROM I_TRANSPROD t JOIN I_PRODUCT a ON a.PRODKEY = t.PRODKEY LEFT JOIN I_UNIT b ON b.UNITKEY = a.LUNITKEY "
+    "LEFT JOIN I_CATEGORY e ON e.CATKEY = a.CATKEY "
+    "WHERE t.LOCKEY = :LOCKEY AND t.VOUCHER_DATE < :ASONLIMIT "
+    "GROUP BY e.CATDESC, a.PRODKEY, a.PRODCODE1, a.PRODCODE2, a.PRODCODE3, a.PRODCODE4, a.PRODDESC, "
+    "b.UNITDESC, a.LPKGCOST "
+    "ORDER BY e.CATDESC, a.PRODCODE1";
+
+const QStringList kSortFields = {QStringLiteral("PRODCODE1"), QStringLiteral("PRODDESC"),
+                                 QStringLiteral("PRODCODE2"), QStringLiteral("PRODCODE3"),
+                                 QStringLiteral("PRODCODE4"), QStringLiteral("PRODCODE5")};
+
+QString checkedSortField(const QString &field) {
+    const QString f = field.trimmed().toUpper();
+    return kSortFields.contains(f) ? f : QStringLiteral("PRODCODE1");
+}
+
+Currency stockValue(double quantity, double cost) {
+    return Currency::fromDouble(quantity * cost);
+}
+
+}  // namespace
+
+QString StockValueHeading(TStockValueVariant variant, bool hideCost) {
+    QString h = hideCost ? QStringLiteral("STOCK LIST REPORT") : QStringLiteral("STOCK VALUE REPORT");
+    switch (variant) {
+    case TStockValueVariant::Code:
+        break;
+    case TStockValueVariant::Category:
+        h += QStringLiteral(" - CATEGORY WISE");
+        break;
+    case TStockValueVariant::Manufacturer:
+        h += QStringLiteral(" - MANUFACTURER WISE");
+        break;
+    case TStockValueVariant::Location:
+        h += QStringLiteral(" - LOCATION WISE");
+        break;
+    }
+    return h;
+}
+
+TStockValueData::TStockValueData()
+    : StockValue(QStringLiteral("StockValue"), QString::fromLatin1(kCodeWiseSql)),
+      LocStock(QStringLiteral("LocStock"), QString::fromLatin1(kLocationWiseSql)) {
+    cdsStockValue.AddCalcField(QStringLiteral("stockvalue"), FieldType::Currency);
+    cdsStockValue.OnCalcFields = [this](DataSet &ds) { cdsStockValueCalcFields(ds); };
+    cdsLocStock.AddCalcField(QStringLiteral("stockvalue"), FieldType::Currency);
+    cdsLocStock.OnCalcFields = [this](DataSet &ds) { cdsLocStockCalcFields(ds); };
+    for (DataSet *d : {&cdsStockValue, &cdsLocStock}) d->SetReadOnly(true);
+}
+
+void TStockValueData::cdsStockValueCalcFields(DataSet &ds) {
+    double cost = ds.FieldByName(QStringLiteral("AVGCOST")).AsFloat();
+    if (roundCost_ && dmAccounts)
+        cost = RoundN(cost, dmAccounts->AC_BaseCurrencyDecimals());
+    ds.FieldByName(QStringLiteral("stockvalue"))
+        .SetAsCurrency(stockValue(ds.FieldByName(QStringLiteral("STOCK")).AsFloat(), cost));
+}
+
+void TStockValueData::cdsLocStockCalcFields(DataSet &ds) {
+    ds.FieldByName(QStringLiteral("stockvalue"))
+        .SetAsCurrency(stockValue(ds.FieldByName(QStringLiteral("QUANTITY")).AsFloat(),
+                                  ds.FieldByName(QStringLiteral("LPKGCOST")).AsFloat()));
+}
+
+DataSet &TStockValueData::Open(const TStockValueCriteria &c) {
+    roundCost_ = c.roundCost;
+    const QDateTime start(c.asOn, QTime(0, 0));
+    const QDateTime limit(c.asOn.addDays(1), QTime(0, 0));
+    if (c.variant == TStockValueVariant::Location) {
+        CloseDataSet(cdsLocStock);
+        LocStock.sds.SetSQL(QString::fromLatin1(kLocationWiseSql));
+        LocStock.sds.SetParam(QStringLiteral("LOCKEY"), c.locKey);
+        LocStock.sds.SetParam(QStringLiteral("ASONLIMIT"), limit);
+        lastSql = LocStock.sds.SQL();
+        cdsLocStock.SetFiltered(false);
+        cdsLocStock.SetFilter(QStringLiteral("QUANTITY<>0"));
+        cdsLocStock.SetFiltered(c.skipZero);
+        LocStock.Reopen();
+        return cdsLocStock;
+    }
+    CloseDataSet(cdsStockValue);
+    cdsStockValue.SetIndexFieldNames(QString());
+    TIvCriteria criteria;
+    QString sql;
+    switch (c.variant) {
+    case TStockValueVariant::Code: {
+        if (!c.fromCode.trimmed().isEmpty()) {
+            const QString to = c.toCode.trimmed().isEmpty() ? c.fromCode : c.toCode;
+            criteria.range(QStringLiteral("a.prodcode1"), c.fromCode.trimmed(), to.trimmed());
+        }
+        const QString sort = checkedSortField(c.sortField);
+        criteria.orderBy({QStringLiteral("e.catdesc"), QStringLiteral("a.") + sort});
+        sql = criteria.sql(QString::fromLatin1(kCodeWiseSql));
+        break;
+    }
+    case TStockValueVariant::Category:
+        sql = QString::fromLatin1(kCategoryWiseSql);
+        break;
+    case TStockValueVariant::Manufacturer:
+        criteria.equals(QStringLiteral("a.manufkey"), c.manufKey);
+        criteria.orderBy({QStringLiteral("f.manufdesc"), QStringLiteral("e.catdesc"), QStringLiteral("a.prodcode1")});
+        sql = criteria.sql(QString::fromLatin1(kManufWiseSql));
+        break;
+    case TStockValueVariant::Location:
+        break;
+    }
+    SqlQuery &q = StockValue.sds;
+    q.GetParams().Clear();
+    q.SetSQL(sql);
+    criteria.bind(q);
+    if (c.variant == TStockValueVariant::Manufacturer)
+        q.SetParam(QStringLiteral("ASONSTART"), start);
+    else if (c.variant == TStockValueVariant::Code)
+        q.SetParam(QStringLiteral("ASONLIMIT"), limit);
+    q.SetParam(QStringLiteral("ASONDATE"), c.variant == TStockValueVariant::Category ? QVariant(c.asOn)
+                                                                                      : QVariant(start));
+    if (c.variant == TStockValueVariant::Category) {
+        q.SetParam(QStringLiteral("CATKEY"), c.catKey);
+        q.SetParam(QStringLiteral("ORDERBY"), checkedSortField(c.orderBy));
+    }
+    lastSql = sql;
+    cdsStockValue.SetFiltered(false);
+    cdsStockValue.SetFilter(c.variant == TStockValueVariant::Manufacturer ? QStringLiteral("STOCK<>0")
+                                                                          : QStringLiteral("STOCK <> 0"));
+    cdsStockValue.SetFiltered(c.skipZero);
+    StockValue.Reopen();
+    if (c.variant == TStockValueVariant::Code)
+        cdsStockValue.SetIndexFieldNames(QStringLiteral("CATDESC;") + checkedSortField(c.sortField));
+    return cdsStockValue;
+}
+
+void TStockValueData::Close() {
+    CloseDataSet(cdsStockValue);
+    CloseDataSet(cdsLocStock);
+}

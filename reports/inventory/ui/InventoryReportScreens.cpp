@@ -1,0 +1,8 @@
+#include "reports/inventory/ui/InventoryReportScreens.h"
+
+#include "reports/inventory/ui/I_StockValueReport.h"
+#include "shell/ScreenRegistry.h"
+
+void RegisterInventoryReportScreens() {
+    RegisterScreen<TI_StockValueReportForm>(QStringLiteral("TI_StockValueReportForm"));  // 303
+}

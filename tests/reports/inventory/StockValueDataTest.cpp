@@ -1,0 +1,145 @@
+// The stock value rows against the stock ledger itself: for every product the quantity up to the end of
+// the as-on date times the cost that the ledger's rows give by the as-at rule, summed by category, by
+// manufacturer and (at the current cost) by location.
+
+#include "IvReportFixture.h"
+
+#include "reports/inventory/StockValueData.h"
+
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+using namespace stock;
+
+namespace {
+double sumBy(DataSet &ds, const QString &groupField, QMap<QString, double> &groups) {
+    double total = 0;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        const double v = ds.FieldByName(QStringLiteral("stockvalue")).AsCurrency().toDouble();
+        groups[ds.FieldByName(groupField).AsString()] += v;
+        total += v;
+    }
+    return total;
+}
+}  // namespace
+
+class StockValueDataTest : public IvReportTest {
+protected:
+    void SetUp() override {
+        IvReportTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        addCategory(10, QStringLiteral("Tools"), 1);
+        addCategory(11, QStringLiteral("Paint"), 1);
+        exec(QStringLiteral("INSERT INTO I_MANUF (MANUFKEY, MANUFCODE, MANUFDESC) VALUES (1, 'AC', 'Acme')"));
+        a = product(QStringLiteral("A"), 10, 0, 1);
+        b = product(QStringLiteral("B"), 10);
+        c = product(QStringLiteral("C"), 11, 0, 1);
+        neg = product(QStringLiteral("N"), 11, 3);
+        opening(a, Loc1, 10, 4);
+        opening(b, Loc2, 6, 2.5);
+        opening(c, Loc1, 3, 10);
+        post({.code = 2, .date = QDate(2026, 2, 10), .lines = {{.prod = a, .qty = 10, .price = 6}, {.prod = c, .qty = 2, .price = 12, .loc = Loc2}}});
+        post({.code = 1, .date = QDate(2026, 2, 10), .lines = {{.prod = a, .qty = 5, .price = 9}, {.prod = neg, .qty = 2, .price = 5}}});
+        post({.code = 40, .date = QDate(2026, 2, 12), .lines = {{.prod = a, .qty = 3, .price = 0}}});
+        post({.code = 2, .date = QDate(2026, 3, 1), .lines = {{.prod = b, .qty = 4, .price = 5, .loc = Loc2}}});
+    }
+
+    // Quantity and as-at cost straight from the ledger rows, by the rule the reports rely on.
+    double ledgerValue(int prod, const QDate &asOn, double *qtyOut = nullptr) {
+        const QDateTime end(asOn.addDays(1), QTime(0, 0)), before2(asOn, QTime(2, 0));
+        double qty = 0, cost = 0, early = 0;
+        bool haveEarly = false;
+        const auto r = rows(QStringLiteral("SELECT TRAN_CODE, TRAN_NO, VOUCHER_DATE, QUANTITY, AVGCOST FROM I_TRANSPROD "
+                                           "WHERE PRODKEY = :P ORDER BY VOUCHER_DATE, TRAN_NO, SERIAL_NO"),
+                            {{QStringLiteral("P"), prod}});
+        for (const QVariantHash &row : r) {
+            const QDateTime at = row.value("VOUCHER_DATE").toDateTime();
+            if (at < end) {
+                qty += row.value("QUANTITY").toDouble();
+                cost = row.value("AVGCOST").toDouble();
+            }
+            const bool opening = row.value("TRAN_CODE").toInt() == 0 && row.value("TRAN_NO").toInt() == 0;
+            if (at < before2 && !opening) {
+                early = row.value("AVGCOST").toDouble();
+                haveEarly = true;
+            }
+        }
+        if (haveEarly)
+            cost = early;
+        if (cost == 0)
+            cost = scalar(QStringLiteral("SELECT LPKGCOST FROM I_PRODUCT WHERE PRODKEY = :P"), {{QStringLiteral("P"), prod}})
+                       .toDouble();
+        if (qtyOut)
+            *qtyOut = qty;
+        return qty * cost;
+    }
+
+    int a = 0, b = 0, c = 0, neg = 0;
+    TStockValueData data;
+};
+
+TEST_F(StockValueDataTest, CodeAndCategoryWiseEqualTheLedgerByCategory) {
+    for (const QDate &asOn : {QDate(2026, 2, 10), QDate(2026, 2, 28), QDate(2026, 12, 31)}) {
+        const QMap<QString, double> expected = {
+            {QStringLiteral("Tools"), ledgerValue(a, asOn) + ledgerValue(b, asOn)},
+            {QStringLiteral("Paint"), ledgerValue(c, asOn) + ledgerValue(neg, asOn)}};
+        TStockValueCriteria k;
+        k.asOn = asOn;
+        QMap<QString, double> byCat;
+        const double total = sumBy(data.Open(k), QStringLiteral("CATDESC"), byCat);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            EXPECT_NEAR(byCat.value(it.key()), it.value(), 1e-4) << it.key().toStdString() << " "
+                                                                 << asOn.toString().toStdString();
+        k.variant = TStockValueVariant::Category;
+        QMap<QString, double> byPath;
+        EXPECT_NEAR(sumBy(data.Open(k), QStringLiteral("CATDESC"), byPath), total, 1e-4);
+        EXPECT_NEAR(byPath.value(QStringLiteral(">>>> Tools")), expected.value(QStringLiteral("Tools")), 1e-4);
+    }
+}
+
+TEST_F(StockValueDataTest, NegativeStockIsValuedNegativeAndZeroStockSkippedOnlyWhenAsked) {
+    TStockValueCriteria k;
+    k.asOn = QDate(2026, 2, 28);
+    DataSet &ds = data.Open(k);
+    ASSERT_TRUE(ds.Locate(QStringLiteral("PRODKEY"), neg));
+    EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("STOCK")).AsFloat(), -2);
+    EXPECT_NEAR(ds.FieldByName(QStringLiteral("stockvalue")).AsCurrency().toDouble(), -6, 1e-9);
+    const int zero = product(QStringLiteral("Z"), 10, 1);
+    EXPECT_FALSE(data.Open(k).Locate(QStringLiteral("PRODKEY"), zero));
+    k.skipZero = false;
+    EXPECT_TRUE(data.Open(k).Locate(QStringLiteral("PRODKEY"), zero));
+}
+
+TEST_F(StockValueDataTest, ManufacturerWiseCountsOnlyRowsBeforeTheAsOnDate) {
+    TStockValueCriteria k;
+    k.variant = TStockValueVariant::Manufacturer;
+    k.asOn = QDate(2026, 2, 10);
+    k.manufKey = 1;
+    DataSet &ds = data.Open(k);
+    EXPECT_EQ(ds.RecordCount(), 2);  // A and C of Acme
+    ASSERT_TRUE(ds.Locate(QStringLiteral("PRODKEY"), a));
+    EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("STOCK")).AsFloat(), 10);  // the day's purchase and sale not yet
+    k.variant = TStockValueVariant::Code;
+    ASSERT_TRUE(data.Open(k).Locate(QStringLiteral("PRODKEY"), a));
+    EXPECT_DOUBLE_EQ(data.cdsStockValue.FieldByName(QStringLiteral("STOCK")).AsFloat(), 15);
+}
+
+TEST_F(StockValueDataTest, LocationWiseValuesTheLocationsStockAtTheCurrentCost) {
+    TStockValueCriteria k;
+    k.variant = TStockValueVariant::Location;
+    k.asOn = QDate(2026, 2, 28);
+    k.locKey = Loc2;
+    DataSet &ds = data.Open(k);
+    double expected = 0;
+    for (int p : {a, b, c}) {
+        const double q = num(QStringLiteral("SELECT COALESCE(SUM(QUANTITY), 0) FROM I_TRANSPROD WHERE PRODKEY = :P AND "
+                                            "LOCKEY = :L AND VOUCHER_DATE < '2026-03-01'"),
+                             {{QStringLiteral("P"), p}, {QStringLiteral("L"), Loc2}});
+        expected += q * avgCost(p);
+    }
+    QMap<QString, double> byCat;
+    EXPECT_NEAR(sumBy(ds, QStringLiteral("CATDESC"), byCat), expected, 1e-4);
+    EXPECT_TRUE(ds.Locate(QStringLiteral("PRODKEY"), a));  // transferred in
+}

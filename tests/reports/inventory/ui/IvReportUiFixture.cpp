@@ -1,0 +1,69 @@
+#include "IvReportUiFixture.h"
+
+#include "reports/inventory/ui/InventoryReportScreens.h"
+#include "shell/ReportOutput.h"
+#include "shell/core/GlobalVars.h"
+
+#include <QProcess>
+
+QString IvPdfText(const QString &path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void IvReportUiTest::SetUp() {
+    SignedInTest::SetUp();
+    if (HasFatalFailure())
+        return;
+    unexpected = std::make_unique<ScopedMessageAnswerer>();
+    tabs = std::make_unique<QTabWidget>();
+    ReportPageControl = tabs.get();
+    RegisterInventoryReportScreens();
+    inv = std::make_unique<TI_DataModule>();
+    lkp = std::make_unique<TI_LkpDataModule>();
+    lkp->SetFinYear(1);
+    rpt = std::make_unique<TI_RptDataModule>();
+}
+
+void IvReportUiTest::TearDown() {
+    if (unexpected)
+        EXPECT_TRUE(unexpected->texts().isEmpty()) << unexpected->texts().join(QLatin1Char('\n')).toStdString();
+    rpt.reset();
+    lkp.reset();
+    inv.reset();
+    ReportPageControl = nullptr;
+    tabs.reset();
+    unexpected.reset();
+    SignedInTest::TearDown();
+}
+
+void IvReportUiTest::addCategory(int key, const QString &desc, int parent) {
+    exec(QStringLiteral("INSERT INTO I_CATEGORY (CATKEY, CATDESC, PARENTID) VALUES (:K, :D, :P)"),
+         {{QStringLiteral("K"), key}, {QStringLiteral("D"), desc}, {QStringLiteral("P"), parent}});
+}
+
+int IvReportUiTest::addProduct(const QString &code, const QString &desc, int catKey, double lpkgCost) {
+    const int key = nextProduct++;
+    exec(QStringLiteral("INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, CATKEY, PUNITKEY, LUNITKEY, LMFACTOR, "
+                        "LPKGCOST, LPKGSTOCK, ISACTIVE, COSTING_METHOD, ASSEMBLED, NONSTOCK) "
+                        "VALUES (:K, :C, :D, :CAT, 1, 1, 1, :COST, 0, 1, 0, 0, 0)"),
+         {{QStringLiteral("K"), key},
+          {QStringLiteral("C"), code},
+          {QStringLiteral("D"), desc},
+          {QStringLiteral("CAT"), catKey},
+          {QStringLiteral("COST"), lpkgCost}});
+    return key;
+}
+
+void IvReportUiTest::ledgerRow(int prod, int loc, const QDateTime &at, double qty, double price, int code, int no) {
+    exec(QStringLiteral("EXECUTE PROCEDURE PROC_UPDATETRANSPROD(:P, :C, :N, 1, :L, :D, 0, :Q, :PR, '', :D)"),
+         {{QStringLiteral("P"), prod},
+          {QStringLiteral("C"), code},
+          {QStringLiteral("N"), no},
+          {QStringLiteral("L"), loc},
+          {QStringLiteral("D"), at},
+          {QStringLiteral("Q"), qty},
+          {QStringLiteral("PR"), price}});
+}

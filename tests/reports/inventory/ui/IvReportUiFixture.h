@@ -1,0 +1,35 @@
+#pragma once
+// A signed-in company (SignedInTest) with the inventory data modules and the inventory report data module,
+// the inventory report screens registered, a page control for preview tabs, and stock written straight
+// into the stock ledger. Messages no test expects fail the test.
+
+#include "tests/support/session/SessionEnv.h"
+
+#include "inventory/core/I_InvDataModule.h"
+#include "inventory/core/I_InvLkpDataModule.h"
+#include "reports/inventory/I_InvRptDataModule.h"
+
+#include <QTabWidget>
+
+#include <memory>
+
+// The text pdftotext finds in a PDF (layout kept).
+QString IvPdfText(const QString &path);
+
+class IvReportUiTest : public SignedInTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void addCategory(int key, const QString &desc, int parent);
+    int addProduct(const QString &code, const QString &desc, int catKey, double lpkgCost = 0);
+    // One stock-ledger row through the stock engine's row writer (code 0 rows are opening stock).
+    void ledgerRow(int prod, int loc, const QDateTime &at, double qty, double price, int code = 0, int no = 0);
+
+    std::unique_ptr<ScopedMessageAnswerer> unexpected;
+    std::unique_ptr<QTabWidget> tabs;
+    std::unique_ptr<TI_DataModule> inv;
+    std::unique_ptr<TI_LkpDataModule> lkp;
+    std::unique_ptr<TI_RptDataModule> rpt;
+    int nextProduct = 5000;
+};

@@ -1,0 +1,90 @@
+// The stock value report as a user runs it: the variant chosen, Print pressed, the PDF read back.
+
+#include "IvReportUiFixture.h"
+
+#include "reports/inventory/ui/I_StockValueReport.h"
+#include "shell/ReportOutput.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "platform/ui/DataControls.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+QString printToPdf(TI_StockValueReportForm &form, Report &report, const QString &title) {
+    report.deviceType = QStringLiteral("PDF");
+    const QString path = ReportOutputFileName(title, QStringLiteral("PDF"));
+    QFile::remove(path);
+    form.cxbtnExecute->click();
+    EXPECT_EQ(form.lastReport, &report);
+    EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    return IvPdfText(path);
+}
+}  // namespace
+
+class StockValueScreenTest : public IvReportUiTest {
+protected:
+    void SetUp() override {
+        IvReportUiTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        addCategory(10, QStringLiteral("Tools"), 1);
+        addCategory(11, QStringLiteral("Hand Tools"), 10);
+        exec(QStringLiteral("INSERT INTO I_LOCATION (LOCKEY, LOCCODE, LOCDESC, ISACTIVE) VALUES (2, '02', 'Yard', 1)"));
+        hammer = addProduct(QStringLiteral("HAM'01"), QStringLiteral("Claw hammer"), 11, 5);
+        saw = addProduct(QStringLiteral("SAW01"), QStringLiteral("Hand saw"), 10, 2.5);
+        addProduct(QStringLiteral("NIL01"), QStringLiteral("Never stocked"), 10, 9);
+        ledgerRow(hammer, 1, QDateTime(QDate(2026, 1, 1), QTime(0, 0)), 10, 5);
+        ledgerRow(saw, 2, QDateTime(QDate(2026, 1, 1), QTime(0, 0)), 4, 2.5);
+    }
+    int hammer = 0, saw = 0;
+};
+
+TEST_F(StockValueScreenTest, CategoryWiseShowsTheIndentedTreeAndTheTotalValue) {
+    TI_StockValueReportForm form;
+    form.show();
+    form.cxdeAsOn->setDate(QDate(2026, 3, 31));
+    form.cxRgSelection->button(1)->click();
+    EXPECT_EQ(form.cxpgRpts->currentIndex(), 1);
+    const QString text = printToPdf(form, form.rptStockValueCategory, QStringLiteral("STOCK VALUE REPORT - CATEGORY WISE"));
+    EXPECT_TRUE(text.contains(QStringLiteral("STOCK VALUE REPORT - CATEGORY WISE"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(">>>> >>>> Hand Tools"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Claw hammer")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Never stocked")));  // zero stock skipped
+    EXPECT_TRUE(text.contains(QStringLiteral("60.00"))) << text.toStdString();  // 10 x 5 + 4 x 2.5
+}
+
+TEST_F(StockValueScreenTest, CodeRangeWithAQuoteReportsThatProductAlone) {
+    TI_StockValueReportForm form;
+    form.show();
+    form.cxRgCode->button(1)->click();
+    ASSERT_TRUE(form.cxFromCode->isEnabled());
+    form.cxFromCode->setText(QStringLiteral("HAM'01"));
+    form.cxFromCodePropertiesValidate();
+    EXPECT_EQ(form.cxToCode->text(), QStringLiteral("HAM'01"));  // To follows an empty To
+    const QString text = printToPdf(form, form.rptStockValue, QStringLiteral("STOCK VALUE REPORT"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Claw hammer")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Hand saw")));
+    EXPECT_TRUE(text.contains(QStringLiteral("50.00")));
+}
+
+TEST_F(StockValueScreenTest, HideCostLeavesTheValuesOutAndLocationWiseCoversOneLocation) {
+    TI_StockValueReportForm form;
+    form.show();
+    ASSERT_TRUE(form.cxCbHideCost->isVisible());  // the administrator may see costs
+    form.cxCbHideCost->setChecked(true);
+    form.cxRgSelection->button(3)->click();
+    form.cxLkpLoc->setCurrentIndex(form.cxLkpLoc->findText(QStringLiteral("Yard")));
+    const QString text = printToPdf(form, form.rptStockValueLoc, QStringLiteral("STOCK LIST REPORT - LOCATION WISE"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Yard as on"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Hand saw")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Claw hammer")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Total Stock Value")));
+    EXPECT_FALSE(text.contains(QStringLiteral("10.00")));
+}
