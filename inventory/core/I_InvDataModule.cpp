@@ -137,6 +137,7 @@ TI_DataModule::TI_DataModule(QObject *parent)
     InitGRVRetRules();
     InitPurchaseRules();
     InitStockDocRules();
+    InitCostRules();
     DataModuleCreate();
     if (!I_DataModule)
         I_DataModule = this;

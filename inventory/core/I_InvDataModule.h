@@ -80,6 +80,7 @@ public:
     // The document families: their datasets and the names and parameters their shared rules read.
     TIvFamily famInv, famSalRet, famQuote, famDo, famDORet, famPo, famPch, famPR, famGRV, famGRVRet, famTr,
         famAdj, famAsm;
+    TIvFamily famCost;  // the consignment costing: no visible number, posted by its own voucher
 
     // ==== Product and small masters =======================================================================
     DataChain Product, ProdLoc, ProdBin, ProdSupp, ProdCust, ProdAsm, ProdLabRate, ProdPrice, ProdImage,
@@ -523,6 +524,8 @@ public:
     // Appends a new header of the family with its key from the generator, the active year, the transaction
     // code, a tentative number, the working date kept inside the year, the base currency and status "A".
     void NewDocument(TIvFamily &family, qint32 tranCode);
+    // The working date kept inside the active financial year: its first day before it, its last after it.
+    QDateTime DateInYear();
     // The one save sequence of the inventory documents (IvFamilies.h) for the document in view: on SaveRows,
     // one transaction on the family's connection with the number claim of a new document (TRANNO or the
     // branch counter), the transaction log, options.beforeRows, every dataset of the family, the stock
@@ -533,6 +536,33 @@ public:
     // Writes master data (the product with its details, a small master list) in one transaction on
     // SQLConnAcctData, in the order given: all or nothing; a refusal keeps every change pending.
     TIvSaveResult SaveMasters(const QList<DataSet *> &datasets);
+
+    // ==== Saving the purchase side (I_InvPurchaseSave.cpp) ================================================
+    // Each checks the document in view (a failing check raises InitError with its text; the purchase's
+    // checks all in one message), saves it through SaveDocument, shows what went wrong or what a status
+    // update after the commit reported, and opens the saved document again. Cancel* refuse while a later
+    // document that is not cancelled uses the document, then save it with status "C"; a cancellation that
+    // does not go through leaves the document as stored.
+    void NewPurchaseSide(TIvFamily &family, qint32 tranCode);
+    TIvSaveResult SavePurchaseOrder(const std::optional<TIvEditStart> &editStart = {});
+    TIvSaveResult CancelPurchaseOrder(const std::optional<TIvEditStart> &editStart = {});
+    TIvSaveResult SaveGRV(const std::optional<TIvEditStart> &editStart = {});
+    TIvSaveResult CancelGRV(const std::optional<TIvEditStart> &editStart = {});
+    TIvSaveResult SaveGRVReturn(const std::optional<TIvEditStart> &editStart = {});
+    TIvSaveResult CancelGRVReturn(const std::optional<TIvEditStart> &editStart = {});
+    TIvSaveResult SavePurchase(const std::optional<TIvEditStart> &editStart = {});
+    TIvSaveResult CancelPurchase(const std::optional<TIvEditStart> &editStart = {});
+    TIvSaveResult SavePurchaseReturn(const std::optional<TIvEditStart> &editStart = {});
+    TIvSaveResult CancelPurchaseReturn(const std::optional<TIvEditStart> &editStart = {});
+    // True when something was drawn on the order and ALLOW_PO_REUSE is not "Y": it can no longer be edited.
+    bool IsOrderPurchased(qint32 PoKey);
+    // Consignment costing: the consignment's purchases (every status) summed into the header; the costing
+    // taking a chosen consignment; its save; its posting (asked first): in the save's transaction the
+    // journal voucher of code 19, JVNO and the spreading over the consignment's active purchases.
+    void GetConsDetails();
+    void PickConsignment(const QString &consNo, const QString &acCode, double amount);
+    TIvSaveResult SaveCosting(const std::optional<TIvEditStart> &editStart = {});
+    TIvSaveResult PostCosting(const std::optional<TIvEditStart> &editStart = {});
 
     // The tax step of the accounts module, as the line arithmetic takes it.
     ivmath::TaxOf TaxStep() const;
@@ -691,6 +721,16 @@ private:
     bool passOverPurchaseSource(DataSet &s, DataSet &target, const char *keyField, const char *lineField,
                                 const char *sourceKey, const char *tick);
     void RecomputeOrderReceipts(DbTransaction &tr, qint32 poKey);
+    // --- purchase-side saves (I_InvPurchaseSave.cpp) ---
+    void InitCostRules();
+    void requireReference(TIvFamily &f, qint32 code);
+    void requirePartyAndDate(TIvFamily &f);
+    bool checkLocationStock(TIvFamily &f, UpdateStatus which);
+    TIvSaveResult savePurchaseSide(TIvFamily &f, const TIvSaveOptions &options);
+    TIvSaveResult cancelPurchaseSide(TIvFamily &f, const std::function<void()> &check,
+                                     const std::function<TIvSaveResult()> &save);
+    TIvSaveResult saveCosting(const std::optional<TIvEditStart> &editStart, bool post);
+    void postCostingVoucher(DbTransaction &tr, const TIvSaveContext &doc);
     QString statusUpdateError_;
 
     TI_LkpDataModule *lkp_ = nullptr;
@@ -709,3 +749,6 @@ extern TI_DataModule *I_DataModule;
 
 // What the invoice family shows when the stock procedure refuses its posting.
 extern const QString InsufficientStockMessage;
+// What a purchase shows when the database finds one product twice at different locations.
+extern const QString SameItemTwoLocationsMessage;
+extern const QString PostCostingQuestion;

@@ -38,6 +38,16 @@ void editQuietly(DataSet &header) {
 
 }  // namespace
 
+QDateTime TI_DataModule::DateInYear() {
+    QDate date = WorkingDate.isValid() ? WorkingDate : QDate::currentDate();
+    const QDate start = dmAccounts->AC_TrStDate().date(), end = dmAccounts->AC_TrEnDate().date();
+    if (start.isValid() && date < start)
+        date = start;
+    if (end.isValid() && date > end)
+        date = end;
+    return QDateTime(date, QTime(0, 0));
+}
+
 void TI_DataModule::NewDocument(TIvFamily &f, qint32 tranCode) {
     dmAccounts->SetAC_ActiveTranCode(qint16(tranCode));
     DataSet &h = f.master();
@@ -54,13 +64,7 @@ void TI_DataModule::NewDocument(TIvFamily &f, qint32 tranCode) {
         putQuiet(h, f.number, GetNextVoucherNo(tr, dmAccounts->AC_ActiveFinYrCode(), tranCode));
         tr.commit();
     }
-    QDate date = WorkingDate.isValid() ? WorkingDate : QDate::currentDate();
-    const QDate start = dmAccounts->AC_TrStDate().date(), end = dmAccounts->AC_TrEnDate().date();
-    if (start.isValid() && date < start)
-        date = start;
-    if (end.isValid() && date > end)
-        date = end;
-    put(h, f.date, QDateTime(date, QTime(0, 0)));
+    put(h, f.date, DateInYear());
     if (h.FindField(QStringLiteral("CURRENCY_CODE")) && isNull(h, "CURRENCY_CODE")) {
         put(h, "CURRENCY_CODE", dmAccounts->AC_BaseCurrency());
         F(h, "CONV_RATE").SetAsFloat(1);

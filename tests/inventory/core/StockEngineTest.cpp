@@ -1047,6 +1047,42 @@ TEST_F(StockTest, OnOrderQuantityFollowsOrderAndPurchaseLines) {
     EXPECT_DOUBLE_EQ(onOrder(b), 0);
 }
 
+// Goods received from an order lower what is on order as purchases do; a cancelled or deleted voucher gives
+// it back, and the recount of the rebuild agrees at every step.
+TEST_F(StockTest, OnOrderQuantityFallsAsGoodsAreReceived) {
+    const int a = addProduct(QStringLiteral("GRA"));
+    const auto onOrder = [&] {
+        return num(QStringLiteral("SELECT COALESCE(ONORDER_QTY, 0) FROM I_PRODUCT WHERE PRODKEY = :P"),
+                   {{"P", a}});
+    };
+    const auto recounted = [&] {
+        const double kept = onOrder();
+        exec(QStringLiteral("EXECUTE PROCEDURE PROC_RECALC_ONORDER"));
+        return onOrder() == kept;
+    };
+    const int po = post({.code = 35, .lines = {{.prod = a, .qty = 2, .price = 30, .unit = Dozen}}});
+    EXPECT_DOUBLE_EQ(onOrder(), 24);
+    const int grv = post(
+        {.code = 36, .lines = {{.prod = a, .qty = 4, .price = 30, .poKey = po, .poLine = 1}}});
+    EXPECT_DOUBLE_EQ(onOrder(), 20);
+    EXPECT_TRUE(recounted());
+    setLineQty(36, grv, 1, 1);
+    EXPECT_DOUBLE_EQ(onOrder(), 23);
+    setLineQty(36, grv, 1, 4);
+    // The rest bought straight from the order: nothing is left on order.
+    post({.code = 2, .lines = {{.prod = a, .qty = 20, .price = 30, .poKey = po, .poLine = 1}}});
+    EXPECT_DOUBLE_EQ(onOrder(), 0);
+    EXPECT_TRUE(recounted());
+    setStatus(36, grv, QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(onOrder(), 4);
+    EXPECT_TRUE(recounted());
+    setStatus(36, grv, QStringLiteral("A"));
+    EXPECT_DOUBLE_EQ(onOrder(), 0);
+    deleteDoc(36, grv);
+    EXPECT_DOUBLE_EQ(onOrder(), 4);
+    EXPECT_TRUE(recounted());
+}
+
 // ---- Consignment costing ---------------------------------------------------------------------------------
 
 class ConsignmentTest : public StockTest {

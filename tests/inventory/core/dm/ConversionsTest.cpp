@@ -57,18 +57,6 @@ protected:
         return post(d);
     }
 
-    // Positions a download source on the document and ticks (or clears) every line.
-    void pick(DataSet &mas, DataSet &det, const char *key, int value, const char *tick, bool on) {
-        ReopenDataSet(mas);
-        ASSERT_TRUE(mas.Locate(QLatin1String(key), value)) << key << " " << value;
-        ReopenDataSet(det);
-        for (det.First(); !det.Eof(); det.Next()) {
-            det.Edit();
-            f(det, tick).SetAsString(on ? QStringLiteral("Y") : QStringLiteral("N"));
-            det.Post();
-        }
-    }
-
     // Runs the copy into a new target; returns the target's family.
     TIvFamily &run(const Case &c, int src) {
         TI_DataModule &m = iv();

@@ -14,27 +14,6 @@ namespace {
 
 class DocumentChainsTest : public IvModuleTest {
 protected:
-    // Positions a download source on the document and ticks every line.
-    void pick(DataSet &mas, DataSet &det, const char *key, int value, const char *tick) {
-        ReopenDataSet(mas);
-        ASSERT_TRUE(mas.Locate(QLatin1String(key), value)) << key << " " << value;
-        ReopenDataSet(det);
-        for (det.First(); !det.Eof(); det.Next()) {
-            det.Edit();
-            f(det, tick).SetAsString(QStringLiteral("Y"));
-            det.Post();
-        }
-    }
-    void line(DataSet &l, int prod, double qty, double price, int unit = Pcs) {
-        l.Append();
-        f(l, "PRODKEY").SetAsInteger(prod);
-        if (unit != Pcs)
-            f(l, "UNITKEY").SetAsInteger(unit);
-        f(l, "LOCKEY").SetAsInteger(Loc1);
-        f(l, "QUANTITY").SetAsFloat(qty);
-        f(l, "PRICE").SetAsFloat(price);
-        l.Post();
-    }
     void setFirstQuantity(DataSet &l, double qty) {
         l.First();
         l.Edit();

@@ -2,6 +2,7 @@
 
 #include "platform/sys/Questions.h"
 #include "shell/core/CompanyLookups.h"
+#include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 
@@ -61,6 +62,28 @@ void IvModuleTest::TearDown() {
     acct.reset();
     direct.reset();
     StockTest::TearDown();
+}
+
+void IvModuleTest::line(DataSet &l, int prod, double qty, double price, int unit) {
+    l.Append();
+    f(l, "PRODKEY").SetAsInteger(prod);
+    if (unit != Pcs)
+        f(l, "UNITKEY").SetAsInteger(unit);
+    f(l, "LOCKEY").SetAsInteger(Loc1);
+    f(l, "QUANTITY").SetAsFloat(qty);
+    f(l, "PRICE").SetAsFloat(price);
+    l.Post();
+}
+
+void IvModuleTest::pick(DataSet &mas, DataSet &det, const char *key, int value, const char *tick, bool on) {
+    ReopenDataSet(mas);
+    ASSERT_TRUE(mas.Locate(QLatin1String(key), value)) << key << " " << value;
+    ReopenDataSet(det);
+    for (det.First(); !det.Eof(); det.Next()) {
+        det.Edit();
+        f(det, tick).SetAsString(on ? QStringLiteral("Y") : QStringLiteral("N"));
+        det.Post();
+    }
 }
 
 void IvModuleTest::newInvoice(int code, const QString &party) {

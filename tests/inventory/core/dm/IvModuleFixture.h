@@ -30,6 +30,10 @@ protected:
     void newInvoice(int code = 1, const QString &party = stock::Customer);
     void addInvLine(int prod, double qty, int unit = stock::Pcs, double price = -1, double discAmount = 0,
                     const QString &tax = QString());
+    // A posted line of the product at the first location (the unit's factor from its rule).
+    void line(DataSet &lines, int prod, double qty, double price, int unit = stock::Pcs);
+    // Positions a download source on the document and ticks (or clears) every line.
+    void pick(DataSet &mas, DataSet &det, const char *key, int value, const char *tick, bool on = true);
     // Saves the family's document in view; the test fails when the save does not succeed.
     TIvSaveResult save(TIvFamily &family);
     // Runs f and returns the message of the MolvoError it raised, or "" when it raised none.

@@ -1,0 +1,414 @@
+// The saves of the purchase side through the data module: the purchase's checks in one message, landed
+// cost and its ledger lines, cancellations refused while a later document uses the document, a failed save
+// of every kind leaving nothing behind, the stock check of goods received, and the consignment costing's
+// voucher and spreading.
+#include "IvModuleFixture.h"
+
+#include "inventory/core/IvRules.h"
+#include "platform/db/Database.h"
+#include "shell/core/DataHelpers.h"
+#include "shell/core/SessionState.h"
+
+using namespace stock;
+
+namespace {
+
+class PurchaseSaveTest : public IvModuleTest {
+protected:
+    DataSet &h() { return iv().cdsPchMas; }
+    DataSet &l() { return iv().cdsPchDet; }
+    void newPurchase(const QString &invNo = QStringLiteral("S-1")) {
+        iv().NewPurchaseSide(iv().famPch, 2);
+        f(h(), "AC_CODE").SetAsString(Supplier);
+        f(h(), "INVNO").SetAsString(invNo);
+    }
+    void charge(int chargeKey, double amount, bool paidToSupplier) {
+        DataSet &c = iv().cdsPchAcc;
+        c.Append();
+        f(c, "CHARGEKEY").SetAsInteger(chargeKey);
+        f(c, "AMOUNT").SetAsFloat(amount);
+        f(c, "PAIDTOSUP").SetAsString(paidToSupplier ? QStringLiteral("Y") : QStringLiteral("N"));
+        c.Post();
+    }
+    double count(const char *table) {
+        return num(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)));
+    }
+    double counter(int code) {
+        return num(QStringLiteral(
+                       "SELECT COALESCE(MAX(VR_NO), 0) FROM TRANNO WHERE TRAN_CODE = :C AND FIN_YR_CODE = 1"),
+                   {{QStringLiteral("C"), code}});
+    }
+    double onOrder(int prod) {
+        return num(QStringLiteral("SELECT COALESCE(ONORDER_QTY, 0) FROM I_PRODUCT WHERE PRODKEY = :P"),
+                   {{QStringLiteral("P"), prod}});
+    }
+    bool transferred(int poKey) {
+        return num(QStringLiteral("SELECT IIF(TRANSFERRED = 'Y', 1, 0) FROM I_POMAS WHERE POKEY = :K"),
+                   {{QStringLiteral("K"), poKey}}) == 1;
+    }
+};
+
+}  // namespace
+
+// Every failing check of a purchase is in one message, in the order the screen lists them; nothing is
+// written.
+TEST_F(PurchaseSaveTest, ThePurchaseChecksAreShownTogether) {
+    const int a = addProduct(QStringLiteral("A"));
+    struct Case {
+        const char *what;
+        std::function<void()> spoil;
+        QString text;
+    };
+    const Case cases[] = {
+        {"no invoice number and no currency",
+         [&] {
+             f(h(), "INVNO").Clear();
+             ivrules::putQuiet(h(), "CURRENCY_CODE", QVariant());
+         },
+         QStringLiteral("Purchase Invoice no cannot be empty.\rCurrency cannot be empty.\r")},
+        {"rate 0", [&] { ivrules::putQuiet(h(), "CONV_RATE", 0.0); },
+         QStringLiteral("Invalid currency rate.\r")},
+        {"no supplier", [&] { ivrules::putQuiet(h(), "AC_CODE", QVariant()); },
+         QStringLiteral("A/c Code cannot be empty.\r")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        newPurchase();
+        line(l(), a, 1, 10);
+        c.spoil();
+        EXPECT_EQ(errorOf([&] { iv().SavePurchase(); }), c.text);
+        EXPECT_EQ(count("I_PCHMAS"), 0);
+        h().Cancel();
+        h().CancelUpdates();
+    }
+}
+
+// Charges spread over the goods by the cost factor: the stock is valued at landed cost, the supplier is
+// owed the goods and what he billed of the charges, and a charge paid to someone else is credited to its
+// own account or taken off the goods' debit, as the settings say. A cash purchase owes the cash account.
+TEST_F(PurchaseSaveTest, ALandedPurchaseValuesItsStockAndPostsItsCharges) {
+    const QString freight = QStringLiteral("51020001"), duty = QStringLiteral("51020002");
+    const QString cash = scalar(QStringLiteral("SELECT FIRST 1 CAC_CODE FROM I_SETTINGS")).toString();
+    struct Case {
+        int ivPosting;
+        bool credit;
+        double goodsDebit;  // on the product's inventory (1) or purchase (0) account
+        double dutyCredit;
+    };
+    for (const Case &c : {Case{1, true, 1100, -50}, Case{0, true, 1050, 0}, Case{1, false, 1100, -50}}) {
+        SCOPED_TRACE(QStringLiteral("posting %1, credit %2").arg(c.ivPosting).arg(c.credit).toStdString());
+        setting(QStringLiteral("IV_AC_POSTING"), c.ivPosting);
+        const int a = addProduct(QStringLiteral("L%1").arg(nextKey_));
+        newPurchase(QStringLiteral("S-%1").arg(nextKey_));
+        if (!c.credit)
+            f(h(), "CREDIT").SetAsString(QStringLiteral("N"));
+        line(l(), a, 8, 100);
+        line(l(), a, 2, 100);
+        charge(1, 50, true);   // freight billed by the supplier
+        charge(2, 50, false);  // duty paid to customs
+        EXPECT_NEAR(n(h(), "COSTFACTOR"), 1.1, 1e-12);
+        EXPECT_DOUBLE_EQ(n(h(), "TOTCHARGEBC"), 100);
+        EXPECT_DOUBLE_EQ(n(h(), "ACCAMOUNT"), 1050);
+        l().First();
+        EXPECT_DOUBLE_EQ(n(l(), "curcost"), 110);
+        const TIvSaveResult r = iv().SavePurchase();
+        ASSERT_TRUE(r.saved()) << r.message.toStdString();
+        // One movement of ten pieces at the landed cost.
+        EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_TRANSPROD WHERE TRAN_CODE = 2 AND TRAN_NO = :K"),
+                      {{QStringLiteral("K"), r.key}}),
+                  1);
+        EXPECT_DOUBLE_EQ(stockAt(a, Loc1), 10);
+        EXPECT_NEAR(avgCost(a), 110, 1e-9);
+        const QVariantHash voucher{{QStringLiteral("N"), r.number}};
+        const QString where =
+            QStringLiteral(" FROM TRANHEAD WHERE TRAN_CODE = 2 AND VOUCHER_NO = :N AND FIN_YR_CODE = 1");
+        EXPECT_EQ(scalar(QStringLiteral("SELECT AC_CODE") + where, voucher).toString(),
+                  c.credit ? Supplier : cash);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT DR_CR") + where, voucher).toString(), QStringLiteral("C"));
+        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT AMOUNT") + where, voucher).toDouble(), 1050);
+        EXPECT_DOUBLE_EQ(voucherLines(2, r.number, c.ivPosting == 1 ? Inventory : Cogs), c.goodsDebit);
+        EXPECT_DOUBLE_EQ(voucherLines(2, r.number, duty), c.dutyCredit);
+        EXPECT_DOUBLE_EQ(voucherLines(2, r.number, freight), 0);
+    }
+}
+
+// An order received through goods received and a purchase: what is on order falls and the order becomes
+// transferred; cancellations are refused while a later document uses the document and give back what
+// they took once they go through.
+TEST_F(PurchaseSaveTest, CancellationsFollowTheDocumentsDrawnFromEachOther) {
+    TI_DataModule &m = iv();
+    const int a = addProduct(QStringLiteral("A"), 0, 2);
+    opening(a, Loc1, 10, 2);
+    m.NewPurchaseSide(m.famPo, 35);
+    f(m.cdsPoMas, "AC_CODE").SetAsString(Supplier);
+    line(m.cdsPoDet, a, 2, 24, Dozen);
+    const TIvSaveResult po = m.SavePurchaseOrder();
+    ASSERT_TRUE(po.saved()) << po.message.toStdString();
+    EXPECT_DOUBLE_EQ(onOrder(a), 24);
+
+    m.NewPurchaseSide(m.famGRV, 36);
+    pick(lk().cdsPOForPCHMas, lk().cdsPOForPCHDet, "POKEY", po.key, "PURCHASED");
+    m.InsertFromPOtoGRV();
+    m.cdsGRVDet.First();
+    m.cdsGRVDet.Edit();
+    f(m.cdsGRVDet, "QUANTITY").SetAsFloat(1);
+    m.cdsGRVDet.Post();
+    const TIvSaveResult grv = m.SaveGRV();
+    ASSERT_TRUE(grv.saved()) << grv.message.toStdString();
+    EXPECT_DOUBLE_EQ(onOrder(a), 12);
+    EXPECT_TRUE(m.IsOrderPurchased(po.key));
+
+    newPurchase();
+    pick(lk().cdsPOForPCHMas, lk().cdsPOForPCHDet, "POKEY", po.key, "PURCHASED");
+    m.InsertFromPOtoPCH();
+    const TIvSaveResult pch = m.SavePurchase();
+    ASSERT_TRUE(pch.saved()) << pch.message.toStdString();
+    EXPECT_DOUBLE_EQ(onOrder(a), 0);
+    EXPECT_TRUE(transferred(po.key));
+
+    // The order is used: no cancellation, no question asked.
+    m.OpenDocument(m.famPo, po.key);
+    shown.clear();
+    EXPECT_EQ(errorOf([&] { m.CancelPurchaseOrder(); }).left(39),
+              QStringLiteral("Transaction details found in Purchase: "));
+    EXPECT_TRUE(shown.isEmpty());
+
+    // A return of the purchase holds it; cancelled, it lets the purchase go.
+    m.NewPurchaseSide(m.famPR, 10);
+    pick(lk().cdsPchForPRMas, lk().cdsPchForPRDet, "PCHKEY", pch.key, "RETURNED");
+    m.InsertFromPCHtoPR();
+    const TIvSaveResult pr = m.SavePurchaseReturn();
+    ASSERT_TRUE(pr.saved()) << pr.message.toStdString();
+    EXPECT_DOUBLE_EQ(stockOf(a), 22);
+    m.OpenDocument(m.famPch, pch.key);
+    EXPECT_EQ(errorOf([&] { m.CancelPurchase(); }).left(46),
+              QStringLiteral("Transaction details found in Purchase Return: "));
+    EXPECT_EQ(m.famPch.master().FieldByName(QStringLiteral("TRAN_STATUS")).AsString(), QStringLiteral("A"));
+    m.OpenDocument(m.famPR, pr.key);
+    ASSERT_TRUE(m.CancelPurchaseReturn().saved());
+    EXPECT_DOUBLE_EQ(stockOf(a), 34);
+    m.OpenDocument(m.famPch, pch.key);
+    const TIvSaveResult cancelled = m.CancelPurchase();
+    ASSERT_TRUE(cancelled.saved()) << cancelled.message.toStdString();
+    EXPECT_EQ(f(h(), "TRAN_STATUS").AsString(), QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(stockOf(a), 22);
+    EXPECT_DOUBLE_EQ(onOrder(a), 12);
+    EXPECT_FALSE(transferred(po.key));
+    EXPECT_EQ(
+        num(QStringLiteral("SELECT COUNT(*) FROM TRANSLOG WHERE TRAN_CODE = 2 AND TRAN_TYPE = 'Cancel'")), 1);
+
+    // The goods received go back too: the whole order is open again.
+    m.OpenDocument(m.famGRV, grv.key);
+    ASSERT_TRUE(m.CancelGRV().saved());
+    EXPECT_DOUBLE_EQ(stockOf(a), 10);
+    EXPECT_DOUBLE_EQ(onOrder(a), 24);
+    EXPECT_FALSE(m.IsOrderPurchased(po.key));
+    m.OpenDocument(m.famPo, po.key);
+    ASSERT_TRUE(m.CancelPurchaseOrder().saved());
+    EXPECT_DOUBLE_EQ(onOrder(a), 0);
+}
+
+// Whatever statement of the save the database refuses, nothing of any kind's document stays: no row,
+// number or log entry; the entry is as the user left it and saves once the database takes it.
+TEST_F(PurchaseSaveTest, AFailedSaveOfAnyKindLeavesNothing) {
+    TI_DataModule &m = iv();
+    const int a = addProduct(QStringLiteral("A"), 0, 2);
+    opening(a, Loc1, 50, 2);
+    struct Kind {
+        const char *what;
+        TIvFamily &family;
+        int code;
+        const char *table;
+        const char *lines;
+        std::function<TIvSaveResult()> save;
+    };
+    const Kind kinds[] = {
+        {"order", m.famPo, 35, "I_POMAS", "INSERT INTO I_PODET", [&] { return m.SavePurchaseOrder(); }},
+        {"goods received", m.famGRV, 36, "I_GRVMAS", "INSERT INTO I_GRVDET", [&] { return m.SaveGRV(); }},
+        {"purchase", m.famPch, 2, "I_PCHMAS", "INSERT INTO I_PCHDET", [&] { return m.SavePurchase(); }},
+        {"purchase return", m.famPR, 10, "I_PRMAS", "INSERT INTO I_PRDET",
+         [&] { return m.SavePurchaseReturn(); }},
+    };
+    for (const Kind &k : kinds)
+        for (const char *failing : {"UPDATETRANSLOG", "UPDATE TRANNO", k.lines}) {
+            SCOPED_TRACE(std::string(k.what) + " / " + failing);
+            const double rows = count(k.table), number = counter(k.code);
+            m.NewPurchaseSide(k.family, k.code);
+            f(k.family.master(), "AC_CODE").SetAsString(Supplier);
+            if (k.code == 2)
+                f(h(), "INVNO").SetAsString(QStringLiteral("F-%1").arg(nextKey_++));
+            line(k.family.lines(), a, 2, 10);
+            DbFaults::failNextExecuteOf(QLatin1String(failing), 10, QStringLiteral("refused by the test"));
+            shown.clear();
+            const TIvSaveResult r = k.save();
+            DbFaults::clear();
+            EXPECT_FALSE(r.saved());
+            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_EQ(count(k.table), rows);
+            EXPECT_EQ(counter(k.code), number);
+            EXPECT_EQ(k.family.master().GetUpdateStatus(), UpdateStatus::Inserted);
+            EXPECT_EQ(k.family.lines().RecordCount(), 1);
+            const TIvSaveResult again = k.save();
+            ASSERT_TRUE(again.saved()) << again.message.toStdString();
+            EXPECT_EQ(again.number, number + 1);
+        }
+    EXPECT_DOUBLE_EQ(stockOf(a), 50 + 3 * 2 + 3 * 2 - 3 * 2);
+}
+
+// A changed line of saved goods received is checked against what is left at its location; new lines are
+// not, and allowing negative stock lets it through.
+TEST_F(PurchaseSaveTest, ChangedGoodsReceivedLinesAreCheckedAgainstTheLocationStock) {
+    TI_DataModule &m = iv();
+    setting(QStringLiteral("NSTOCK"), 0);
+    const int a = addProduct(QStringLiteral("A"), 0, 2);
+    m.NewPurchaseSide(m.famGRV, 36);
+    f(m.cdsGRVMas, "AC_CODE").SetAsString(Supplier);
+    line(m.cdsGRVDet, a, 10, 3);
+    const TIvSaveResult grv = m.SaveGRV();
+    ASSERT_TRUE(grv.saved()) << grv.message.toStdString();
+    post(Doc{1, 0, QDate(2026, 2, 3), {Line{a, 8, 5}}});
+    for (const int allowNegative : {0, 1}) {
+        SCOPED_TRACE(allowNegative);
+        setting(QStringLiteral("NSTOCK"), allowNegative);
+        ReopenDataSet(m.cdsInvSettings);
+        m.OpenDocument(m.famGRV, grv.key);
+        m.cdsGRVDet.First();
+        m.cdsGRVDet.Edit();
+        f(m.cdsGRVDet, "PRICE").SetAsFloat(4);
+        m.cdsGRVDet.Post();
+        shown.clear();
+        const TIvSaveResult r = m.SaveGRV();
+        EXPECT_EQ(r.saved(), allowNegative == 1);
+        if (!allowNegative) {
+            EXPECT_EQ(shown, QStringList{QStringLiteral("Insufficient Stock for A")});
+            m.cdsGRVDet.CancelUpdates();
+            m.cdsGRVMas.CancelUpdates();
+        }
+    }
+}
+
+namespace {
+
+class CostingTest : public PurchaseSaveTest {
+protected:
+    void SetUp() override {
+        PurchaseSaveTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        exec(QStringLiteral("UPDATE I_SETTINGS SET AAC_CODE = '12040009'"));
+        exec(
+            QStringLiteral("INSERT INTO I_CHARGES (CHARGEKEY, PAC_CODE, SAC_CODE, CHARGEDESC, SORP) "
+                           "VALUES (901, '12040009', '12040009', 'CONSIGNMENT', 'P')"));
+    }
+    DataSet &c() { return iv().cdsCostMas; }
+    DataSet &cl() { return iv().cdsCostDet; }
+    void newCosting(const QString &consNo, double amount) {
+        iv().OpenDocument(iv().famCost, -1);
+        c().Append();
+        iv().PickConsignment(consNo, Supplier, amount);
+    }
+    void costLine(const QString &account, double amount) {
+        cl().Append();
+        f(cl(), "AC_CODE").SetAsString(account);
+        f(cl(), "AMOUNT").SetAsFloat(amount);
+        cl().Post();
+    }
+    double shares(int pch) {
+        return num(
+            QStringLiteral("SELECT COALESCE(SUM(AMOUNT), 0) FROM I_PCHAMT WHERE PCHKEY = :K AND SLKEY < 0"),
+            {{QStringLiteral("K"), pch}});
+    }
+    double journal(const QString &account) {
+        return num(
+            QStringLiteral("SELECT SUM(IIF(D.DR_CR = 'D', 1, -1) * D.AMOUNT) FROM TRANDET D JOIN TRANHEAD H "
+                           "ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = 19 "
+                           "AND H.OP_TRAN_CODE = 43 AND D.AC_CODE = :A"),
+            {{QStringLiteral("A"), account}});
+    }
+};
+
+}  // namespace
+
+// The consignment's purchases summed into the costing; posting writes the journal voucher, spreads the
+// charges over the active purchases by value and re-posts them at the new cost factor; posting again keeps
+// the voucher and replaces its lines and the shares; the costed purchases are locked to all but an
+// administrator.
+TEST_F(CostingTest, PostingSpreadsTheChargesAndKeepsOneVoucher) {
+    TI_DataModule &m = iv();
+    const int p = addProduct(QStringLiteral("CONS"));
+    const int a = post({.code = 2, .lines = {{.prod = p, .qty = 6, .price = 100}}, .consNo = "77"});
+    const int b = post({.code = 2, .lines = {{.prod = p, .qty = 4, .price = 100}}, .consNo = "77"});
+    newCosting(QStringLiteral("77"), 600);
+    EXPECT_DOUBLE_EQ(n(c(), "INVAMOUNT"), 1000);
+    EXPECT_DOUBLE_EQ(n(c(), "INVFCAMOUNT"), 1000);
+    costLine(QStringLiteral("52010001"), 70);
+    costLine(QStringLiteral("52010002"), 30);
+    EXPECT_DOUBLE_EQ(n(c(), "AMOUNT"), 100);
+    EXPECT_NEAR(n(c(), "costfactor"), 1.1, 1e-12);
+    const TIvSaveResult r = m.PostCosting();
+    ASSERT_TRUE(r.saved()) << r.message.toStdString();
+    EXPECT_EQ(shown.first(), PostCostingQuestion);
+    const int jv = f(c(), "JVNO").AsInteger();
+    EXPECT_GT(jv, 0);
+    EXPECT_DOUBLE_EQ(journal(QStringLiteral("52010001")), -70);
+    EXPECT_DOUBLE_EQ(journal(QStringLiteral("52010002")), -30);
+    EXPECT_DOUBLE_EQ(journal(QStringLiteral("12040009")), 100);
+    EXPECT_DOUBLE_EQ(shares(a), 60);
+    EXPECT_DOUBLE_EQ(shares(b), 40);
+    EXPECT_NEAR(
+        num(QStringLiteral("SELECT COSTFACTOR FROM I_PCHMAS WHERE PCHKEY = :K"), {{QStringLiteral("K"), a}}),
+        1.1, 1e-12);
+    EXPECT_NEAR(avgCost(p), 110, 1e-9);
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM TRANSLOG WHERE TRAN_CODE = 43 AND TRAN_NO = :K"),
+                  {{QStringLiteral("K"), r.key}}),
+              1);
+
+    // Posted again with one charge lowered: the same voucher, its lines and the shares replaced.
+    cl().Last();
+    cl().Edit();
+    f(cl(), "AMOUNT").SetAsFloat(0);
+    cl().Post();
+    ASSERT_TRUE(m.PostCosting().saved());
+    EXPECT_EQ(f(c(), "JVNO").AsInteger(), jv);
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_CODE = 19")), 1);
+    EXPECT_EQ(
+        num(QStringLiteral("SELECT COUNT(*) FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND "
+                           "H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = 19")),
+        3);
+    EXPECT_DOUBLE_EQ(journal(QStringLiteral("12040009")), 70);
+    EXPECT_DOUBLE_EQ(shares(a), 42);
+    EXPECT_DOUBLE_EQ(shares(b), 28);
+
+    m.OpenDocument(m.famPch, a);
+    EXPECT_EQ(errorOf([&] { h().Edit(); }),
+              QStringLiteral("Cannot Edit! Costing already done for this purchase"));
+    IsAdminUser = true;
+    h().Edit();
+    EXPECT_EQ(h().State(), DataSetState::Edit);
+    h().Cancel();
+}
+
+// Without a consignment costing account nothing is posted, not even the costing itself; the entry stays.
+TEST_F(CostingTest, APostingWithoutTheCostingAccountLeavesNothing) {
+    TI_DataModule &m = iv();
+    const int p = addProduct(QStringLiteral("CONS"));
+    const int a = post({.code = 2, .lines = {{.prod = p, .qty = 6, .price = 100}}, .consNo = "78"});
+    exec(QStringLiteral("UPDATE I_SETTINGS SET AAC_CODE = NULL"));
+    newCosting(QStringLiteral("78"), 600);
+    costLine(QStringLiteral("52010001"), 50);
+    shown.clear();
+    const TIvSaveResult r = m.PostCosting();
+    EXPECT_FALSE(r.saved());
+    EXPECT_EQ(shown.last(), QStringLiteral("Costing Account not set"));
+    EXPECT_EQ(count("I_COST"), 0);
+    EXPECT_EQ(count("I_COSTDET"), 0);
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_CODE = 19")), 0);
+    EXPECT_DOUBLE_EQ(shares(a), 0);
+    EXPECT_EQ(cl().RecordCount(), 1);
+    // Saved without posting, the costing stands and locks its purchases; its checks come first.
+    ASSERT_TRUE(m.SaveCosting().saved());
+    EXPECT_EQ(count("I_COST"), 1);
+    EXPECT_EQ(f(c(), "JVNO").IsNull() || f(c(), "JVNO").AsInteger() == 0, true);
+    c().Append();
+    EXPECT_EQ(errorOf([&] { m.SaveCosting(); }), QStringLiteral("Consignment No cannot be empty."));
+}
