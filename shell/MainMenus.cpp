@@ -446,7 +446,7 @@ void TMainForm::PopulateIVMenus() {
                          {IVTransSubItem, QStringLiteral(" and FORMNO > 20000000")}},
                         {}, {});
     IVAnalysisSubItem->setSuppressed(isEdition({"MOLVOIS", "MOLVOIP"}));
-    if (isEdition({"MOLVOIP"})) {
+    if (isEdition({"MOLVOIP", "MOLVOI"})) {
         ReadLocalSetting(QStringLiteral("ReceiptPrinter"), QString(), ReceiptPrinter);
         ReadLocalSetting(QStringLiteral("CashDrawer"), QString(), CashDrawer);
         ReadLocalSetting(QStringLiteral("PoleDisplayPort"), QString(), PoleDisplayPort);

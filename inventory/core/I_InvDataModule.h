@@ -7,6 +7,7 @@
 // Ask/Tell (platform/sys/Questions.h). The invoice family's chains run on FDConnection1, every other chain on
 // SQLConnAcctData. Nothing reaches the database until a screen saves (SaveDocument). Main thread only.
 
+#include "IvCounter.h"
 #include "IvFamilies.h"
 #include "IvLineMath.h"
 #include "IvScan.h"
@@ -435,7 +436,7 @@ public:
     // Every adjustment line takes the stock and cost as they stand; the changed lines are named.
     void RecalculateAdjDet(bool &HasAdjDetChanges);
 
-    // ==== Saving transfers, adjustments and assemblies (I_InvStockSave.cpp) ================================
+    // ==== Saving transfers, adjustments and assemblies (I_InvStockSave.cpp) =========================
     // Each save shows what went wrong and reopens the stored document; a failure keeps the entry as the
     // user left it. Header checks raise InitError before anything is written.
     // A new transfer (code 40) or assembly (code 42, "Assemble", not posted) with its kind's defaults.
@@ -469,6 +470,71 @@ public:
     // Status "C" saved (logged "Cancel"); refused for a posted assembly; nothing when already cancelled.
     TIvSaveResult CancelAssembly();
     bool AssemblyPosted();
+    // ==== Counter documents: point of sale, cash memo, stock issue (I_InvCounterDocs.cpp) =================
+    // Opens the invoice-family document of the code with that number in the active year, or the last one
+    // of the year for number 0; false when there is none (the header then shows no document).
+    bool OpenInvMas(qint32 tranCode, qint32 invNo);
+    // A new document of the invoice family with the defaults of its code: the cash account CAC_CODE for
+    // point-of-sale entries (7) and cash memos (21), the issue account IAC_CODE for the cash-cum-delivery
+    // note (15), stock issues (20) and job cards (24); the price type POS_DEFPRICE; items (TRAN_TYPE 0) for
+    // issues and job cards, else services when SERVICE_AS_DEFAULT is "Y".
+    void NewInvoiceDocument(qint32 tranCode);
+    // The payment rows of the entry in view, summed in the document's currency.
+    double PosAllocated();
+    // The bill the payments settle: the entry's total, rounded to its currency.
+    double PosBill();
+    // The close check of the payment details: a row being entered is posted when it names a pay type, and
+    // rows adding up to more than the bill raise InitError "More amount allocated." with both figures.
+    void ValidatePOStotals();
+    // Refuses the delete of the only payment row ("Atleast one payment type should be selected.").
+    void CheckPosPaymentDelete();
+    // The amount the customer tendered: PAIDAMOUNT takes it (cut at the total); returns the change due.
+    double TenderPOS(double tendered);
+    // The save of a point-of-sale entry: without payment rows the bill is paid in full by the pay type of
+    // the entry's cash account; the payments must then add up to the bill (else InitError, nothing
+    // written). The invoice family's save writes them in the sale's transaction. After a committed save
+    // the receipt prints when POS_PRNONSAVE is 1 and the pole display greets the next customer; after a
+    // failure neither happens.
+    TIvSaveResult SavePOS(const std::optional<TIvEditStart> &editStart = std::nullopt);
+    // Opens the cash drawer: the kick ESC p 0 25 250 on the workstation's "CashDrawer" device (the receipt
+    // printer's device for "Receipt Printer"); a device that fails is a warning.
+    void OpenCashDrawer();
+    // The receipt of the saved entry in view, through the receipt printer service.
+    void PrintPOSReceipt();
+    // The sales discount account of DEFA_AC is an account of the chart.
+    bool CheckPOSDiscountAccount();
+    // Writes to the pole display; a device that fails is reported as a warning, the till goes on.
+    void ShowOnPole(const TIvPoleLines &lines);
+    // The hot view's product by key, or by any of its five codes (without case); unset when there is none
+    // or it has no price of the POS price type.
+    std::optional<TIvHotViewProduct> HotViewProduct(qint32 prodKey);
+    std::optional<TIvHotViewProduct> HotViewProduct(const QString &code);
+    // A stock issue's narration from a party: its name, the header put into edit.
+    void SetIssueNarrationParty(const QString &acName);
+
+    // ==== Job cards (I_InvJobCard.cpp) =====================================================================
+    // A new job card (code 24) and its job row.
+    void NewJobCard();
+    // Edit and cancel of a job card whose job is closed are refused.
+    void CheckJobCardEdit();
+    void CheckJobCardCancel();
+    // The sales order behind the job card: its number, account and the invoice made from it (when the
+    // header has no order yet, the number given); with charge lines, the job row's offer date and amount
+    // and the remarks built from the charges (kept when there are remarks already).
+    void ApplyJobSalesOrder(qint32 soNo);
+    // The invoice of the job card: with a sales order, the invoice made from it (true when one exists);
+    // the invoice chosen in the search (PickJobInvoice) fills the number, customer, account, reference,
+    // the job row's offer date and amount, and the remarks from its charges.
+    bool ApplyJobOrderInvoice();
+    void ApplyJobInvoice(qint32 invKey);
+    // "Clear": the invoice is no longer linked (SHIFT_ID) and its number is emptied.
+    void ClearJobInvoice();
+    // The save of a job card: the job row takes its department, number, date, description, status "O",
+    // customer and order; every line the job's department and number; in the one transaction the invoice
+    // named is linked and, for an order, the order and its invoice are marked with the job.
+    TIvSaveResult SaveJobCard(const std::optional<TIvEditStart> &editStart = std::nullopt);
+    // The job cards (active, code 24) dated from..to, of one customer unless kAllCustomers.
+    QList<TIvJobCardReportRow> JobCardReport(const QDate &from, const QDate &to, const QString &customer);
 
     // ==== Conversions between documents (I_InvConversions.cpp) ============================================
     // Each copies the source chosen in the lookup module's download datasets (its ticked lines) into the
@@ -639,6 +705,9 @@ private:
     void closeInvoicedDeliveryOrders(DbTransaction &tr, qint32 invKey);
     void claimSalesmanNumber(DbTransaction &tr, const TIvSaveContext &doc);
     void markQuoteJob(DbTransaction &tr, const TIvSaveContext &doc);
+    // The job card's save (I_InvJobCard.cpp): its job row's values, and its links in the save.
+    void prepareJobRow(const QString &jobNo);
+    void linkJobCard(DbTransaction &tr, const TIvSaveContext &doc);
 
     // --- copies and saves ---
     void runCopy(const TIvCopy &copy);

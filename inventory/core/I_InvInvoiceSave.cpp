@@ -33,8 +33,10 @@ void finishPending(DataSet &ds, const char *key) {
         ds.Post();
 }
 
+}  // namespace
+
 // Sets a line's department and job without their rules (they are the job card's own).
-void markWithJob(DataSet &rows, const QString &dept, const QString &jobNo) {
+void ivrules::markWithJob(DataSet &rows, const QString &dept, const QString &jobNo) {
     if (!rows.Active() || rows.IsEmpty())
         return;
     Detach off(rows, {"DEPTCODE", "JOB_NO"});
@@ -49,8 +51,6 @@ void markWithJob(DataSet &rows, const QString &dept, const QString &jobNo) {
         rows.Post();
     }
 }
-
-}  // namespace
 
 // The stock of every new line of a stock product not drawn from a delivery order, against what all the
 // document's lines of that product and location take in base units. The stock counted is the location's
@@ -147,6 +147,8 @@ TIvSaveResult TI_DataModule::SaveInvoice(const std::optional<TIvEditStart> &edit
         claimSalesmanNumber(tr, doc);
         if (!doc.cancelled)
             markQuoteJob(tr, doc);
+        if (doc.code == 24)
+            linkJobCard(tr, doc);
     };
     options.afterPost = [this](DbTransaction &tr, const TIvSaveContext &doc) {
         if (!doc.cancelled)
@@ -195,12 +197,13 @@ TIvSaveResult TI_DataModule::CancelInvoice(const std::optional<TIvEditStart> &ed
     try {
         h.Edit();
         F(h, "TRAN_STATUS").SetAsString(QStringLiteral("C"));
-        h.Post();
+        // The job row changes while the header is still in edit: a cancelled header takes no edit.
         if (codeOf(h) == 24 && cdsJobDept.Active() && !cdsJobDept.IsEmpty()) {
             cdsJobDept.Edit();
             F(cdsJobDept, "STATUS").SetAsString(QStringLiteral("U"));
             cdsJobDept.Post();
         }
+        h.Post();
         result = SaveInvoice(editStart);
     } catch (...) {
         back();

@@ -103,6 +103,9 @@ inline bool isYes(DataSet &ds, const char *name) {
     return ds.FieldByName(QLatin1String(name)).AsString() == QLatin1String("Y");
 }
 
+// Sets every line's department and job without their rules (a job card's lines, an invoice of its order).
+void markWithJob(DataSet &rows, const QString &dept, const QString &jobNo);
+
 // The texts several families refuse with.
 inline const QString kCancelledNoEdit = QStringLiteral("Cancelled transaction cannot be edited.");
 inline const QString kPeriodClosed = QStringLiteral("Period is Closed, Can't create/alter transaction.");

@@ -1,0 +1,67 @@
+#pragma once
+// The counter documents of the invoice family: the point-of-sale entry with its payment split, pole
+// display texts, hot view and currency converter, the stock issue and the job card with its job row,
+// links and report. Values the rules hand the screens, and the searches the screens run.
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One product as the hot view shows it: its description, its price of the POS price type and its picture.
+struct TIvHotViewProduct {
+    qint32 prodKey = 0;
+    QString description;
+    double price = 0;
+    QByteArray image;  // JPEG bytes; empty when the product has none
+};
+
+// Two lines for the customer pole display.
+struct TIvPoleLines {
+    QString line1, line2;
+};
+
+namespace ivcounter {
+
+// The messages of the till.
+TIvPoleLines productLines(const QString &description, double price);  // price as "%15.3f"
+TIvPoleLines totalLines(double netAmount);                             // "Total Amount :"
+inline const TIvPoleLines kNextCustomer{QStringLiteral("Next Customer.."), QString()};
+inline const TIvPoleLines kWelcome{QStringLiteral("Welcome..."), QString()};
+
+// The currency converter: amount in From converted to To; rates are base-currency units per unit
+// (1 for the base currency). Unset when the figure cannot be computed (a rate of 0).
+std::optional<double> convertAmount(double amount, double fromRate, bool fromBase, double toRate, bool toBase);
+
+// RichTextToPlain: the text of an RTF value, any other text as it is.
+QString richTextToPlain(const QString &text);
+
+// The searches of the job card: sales orders of the year without a job card, invoices of the year not
+// linked to one (:Y the financial year; the branch column is added when branches are on), and the job
+// cards of the year.
+QString jobSalesOrderSearchSql();
+QString jobInvoiceSearchSql(bool withBranch);
+
+}  // namespace ivcounter
+
+// One row of the job card report.
+struct TIvJobCardReportRow {
+    QString jobNo;
+    QDate jobDate;
+    QString soNo;
+    QDate soDate;
+    QString ourRefNo;
+    double soAmount = 0;
+    QString customer;
+    double material = 0, labour = 0, other = 0, direct = 0, overhead = 0;
+    QString remarks;
+    QString invoiceNo;
+    double totalCost() const { return material + labour + other + direct + overhead; }
+    double profit() const { return soAmount - totalCost(); }
+    // (amount - cost) / amount * 100 rounded to a whole number; unset unless the order amount is above 0.
+    std::optional<qint64> profitPercent() const;
+};
+
+inline const QString kAllCustomers = QStringLiteral("<All>");

@@ -1,0 +1,113 @@
+#pragma once
+// The cash register (form 20205007): point-of-sale entries (code 7) scanned into the line grid, paid by
+// one or several pay types, saved through the invoice family's save, printed on the receipt printer and
+// shown to the customer on the pole display; with its payment details, hot view and currency converter
+// dialogs. Keyboard first: Enter scans, moves on and saves; F2 is the hot view, F8 the payment details.
+// The rules are the inventory data module's (I_InvCounterDocs.cpp); this screen binds and calls.
+
+#include "accounts/core/ui/BaseTrans.h"
+
+#include "inventory/core/IvCounter.h"
+#include "inventory/core/IvFamilies.h"
+#include "platform/data/DataSource.h"
+
+#include <QDialog>
+
+class DataGrid;
+class QLabel;
+class QLineEdit;
+class QDoubleSpinBox;
+class QComboBox;
+
+class TI_POSPayTypeForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TI_POSPayTypeForm(QWidget *parent = nullptr);
+    QLabel *lblVoucherNo, *lblTotal;
+    DataGrid *grdPayments;
+    QPushButton *btnAdd, *btnDelete, *btnOk, *btnCancel;
+    DataSource dsPos;
+    // The close check: refused (the dialog stays) while the rows exceed the bill.
+    bool ValidatePOStotals();
+    void done(int result) override;
+    void btnAddClick();
+    void btnDeleteClick();
+};
+
+class TI_POSHotViewForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TI_POSHotViewForm(QWidget *parent = nullptr);
+    QLineEdit *txtBarCode;
+    QLabel *lblDescription, *lblPrice, *imgProduct;
+    QPushButton *btnClose;
+    // With a key above 0 loads that product (else shows the last one) and shows the dialog modally.
+    void ShowPOSHV(qint32 prodKey);
+    // A code typed inside the open dialog.
+    void ShowPOSHV(const QString &prodCode);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void showProduct(const std::optional<TIvHotViewProduct> &product);
+};
+
+class TI_CurrConverterForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TI_CurrConverterForm(QWidget *parent = nullptr);
+    QLineEdit *edtAmount;
+    QComboBox *cmbFrom, *cmbTo;
+    QLabel *lblAmount, *lblConverted;
+    QPushButton *btnClose;
+    void ConvertAmount();
+};
+
+class TI_POSEntryForm : public TBaseTransForm {
+    Q_OBJECT
+public:
+    explicit TI_POSEntryForm(QWidget *parent = nullptr);
+    ~TI_POSEntryForm() override;
+
+    // the black panel
+    QLabel *lblItem, *lblTotal, *lblPaid, *lblChange;
+    // header
+    DBTextEdit *edtInvNo, *edtRef, *edtCurrency;
+    DBDateEdit *edtDate;
+    DBLookupCombo *lcbSalesman, *lcbPriceType;
+    DBCalcEdit *edtRate;
+    // lines and totals
+    QLineEdit *txtBarCode;
+    DataGrid *grdLines;
+    DBCalcEdit *edtDiscPer, *edtDiscAmt, *edtNet, *edtTotal;
+    QLineEdit *edtPaid;  // amount tendered
+    QPushButton *btnPayment, *btnCurrencyConverter;
+    TI_POSHotViewForm *HotView = nullptr;
+    DataSource dsPayments;
+
+    void FormCreate() override;
+    void FormShow() override;
+    void FormClose() override;
+    bool FormKeyPress(QKeyEvent *Key) override;
+    void btnNewClick() override;
+    void btnEditClick() override;
+    void btnSaveClick() override;
+    void btnUndoClick() override;
+    void btnDeleteClick() override;
+    void btnPrintClick() override;
+    void btnFindClick();
+    void dsEntryStateChange() override;
+    void ShowPOSPayTypes();
+    void ShowCurrencyConverter();
+    void ScanBarCode();
+    void RefreshDisplay();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool prepared_ = false;  // the show found the sales discount account
+    double change_ = 0;
+    std::optional<TIvEditStart> editStart_;
+};

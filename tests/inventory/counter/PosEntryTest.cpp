@@ -1,0 +1,240 @@
+// The cash register offscreen on a signed-in company: three items scanned and paid half in cash and half
+// by card make one balanced voucher with two payment rows; a payment short of the bill is refused with
+// nothing written; the pole display's lines reach a pseudo-terminal; the hot view and the pay types.
+#include "inventory/core/I_InvDataModule.h"
+#include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/InventoryServices.h"
+#include "inventory/core/ui/I_POSEntry.h"
+#include "inventory/core/ui/I_PayTypePOS.h"
+#include "platform/data/Field.h"
+#include "platform/sys/Questions.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/ModalDialog.h"
+#include "platform/ui/UiErrors.h"
+#include "shell/core/GlobalVars.h"
+#include "tests/support/session/SessionEnv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kCash = QStringLiteral("12020001");  // the settings' CAC_CODE
+const QString kCard = QStringLiteral("12010001");
+
+class PosEntryTest : public SignedInTest {
+protected:
+    void SetUp() override {
+        SignedInTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        WorkingDate = QDate(2026, 3, 10);
+        CanAdd = CanEdit = CanDelete = CanPrint = CanView = true;
+        CurrentPkgCode = QStringLiteral("IV");
+        SyncEnabled = false;
+        setUiErrorReporter([](const QString &m) {
+            if (!m.isEmpty())
+                MessageDlg(m, mtError, mbOK);
+        });
+        exec(QStringLiteral("UPDATE I_SETTINGS SET NSTOCK = 1, IV_AC_POSTING = 1, POS_PRNONSAVE = 1"));
+        exec(QStringLiteral("INSERT INTO I_PAYTYPEPOS (PAYKEY, PAYDESC, AC_CODE) VALUES (1, 'CASH', :A)"),
+             {{QStringLiteral("A"), kCash}});
+        exec(QStringLiteral("INSERT INTO I_PAYTYPEPOS (PAYKEY, PAYDESC, AC_CODE) VALUES (2, 'CARD', :A)"),
+             {{QStringLiteral("A"), kCard}});
+        int key = 7001;
+        for (const auto &[code, price] : {std::pair{"TEA", 4.5}, std::pair{"SUGAR", 2.25}, std::pair{"MILK", 3.25}}) {
+            exec(QStringLiteral("INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, PUNITKEY, LUNITKEY, LMFACTOR, "
+                                "ASSEMBLED, NONSTOCK, LPKGCOST, LPKGSTOCK, IAC_CODE, PAC_CODE, SAC_CODE, ISACTIVE) "
+                                "VALUES (:K, :C, :C, 1, 1, 1, 0, 0, 1, 0, '12040001', '51010001', '41010001', 1)"),
+                 {{QStringLiteral("K"), key}, {QStringLiteral("C"), QLatin1String(code)}});
+            exec(QStringLiteral("INSERT INTO I_PRODPRICE (PRODKEY, PTYPEKEY, PRICE, ISDEFAULT) VALUES (:K, 1, :P, 1)"),
+                 {{QStringLiteral("K"), key}, {QStringLiteral("P"), price}});
+            exec(QStringLiteral("EXECUTE PROCEDURE PROC_UPDATETRANSPROD(:K, 0, 0, 0, 1, :D, 0, 50, 1, '', :D)"),
+                 {{QStringLiteral("K"), key}, {QStringLiteral("D"), QDateTime(QDate(2026, 1, 1), QTime(0, 0))}});
+            ++key;
+        }
+        inv = std::make_unique<TI_DataModule>();
+        lkp = std::make_unique<TI_LkpDataModule>();
+        lkp->SetFinYear(1);
+        InventoryServices.PrintPOSRcpt = [this](int code, int no) { receipts << qMakePair(code, no); };
+    }
+    void TearDown() override {
+        delete form;
+        form = nullptr;
+        InventoryServices.PrintPOSRcpt = nullptr;
+        PoleDisplayEnabled = false;
+        PoleDisplayPort.clear();
+        for (const char *name : {"TI_POSPayTypeForm", "TI_POSHotViewForm"}) SetDialogAnswerer(QLatin1String(name), {});
+        setUiErrorReporter(nullptr);
+        lkp.reset();
+        inv.reset();
+        SignedInTest::TearDown();
+    }
+    void open() {
+        form = new TI_POSEntryForm;
+        form->resize(1000, 700);
+        form->show();
+        QApplication::processEvents();
+    }
+    void scan(const QString &text) {
+        form->txtBarCode->setFocus();
+        QTest::keyClicks(form->txtBarCode, text);
+        QTest::keyClick(form->txtBarCode, Qt::Key_Return);
+    }
+    // The payment details answered: each (pay type, amount) added with "Add", then Ok.
+    void payWith(const QList<QPair<int, double>> &payments) {
+        SetDialogAnswerer(QStringLiteral("TI_POSPayTypeForm"), [payments](QDialog &d) {
+            auto &dialog = static_cast<TI_POSPayTypeForm &>(d);
+            DataSet &p = I_DataModule->cdsInvPos;
+            for (const auto &[key, amount] : payments) {
+                dialog.btnAdd->click();
+                p.FieldByName(QStringLiteral("PAYKEY")).SetAsInteger(key);
+                p.FieldByName(QStringLiteral("AMOUNT")).SetAsFloat(amount);
+            }
+            dialog.btnOk->click();
+            return dialog.result();
+        });
+        key(Qt::Key_F8);
+    }
+    double count(const QString &sql) { return scalar(sql).toDouble(); }
+    // A key as the cashier presses it: at the widget that has the focus.
+    void key(Qt::Key k) {
+        QWidget *at = QApplication::focusWidget();
+        QTest::keyClick(at ? at : form, k);
+    }
+
+    std::unique_ptr<TI_DataModule> inv;
+    std::unique_ptr<TI_LkpDataModule> lkp;
+    TI_POSEntryForm *form = nullptr;
+    QList<QPair<int, int>> receipts;
+};
+
+}  // namespace
+
+TEST_F(PosEntryTest, ThreeScannedItemsPaidHalfCashHalfCardSaveOneBalancedVoucher) {
+    ScopedMessageAnswerer answers;
+    open();
+    form->btnNew->click();
+    ASSERT_TRUE(form->txtBarCode->hasFocus());
+    scan(QStringLiteral("tea"));
+    scan(QStringLiteral("2*SUGAR"));
+    scan(QStringLiteral("MILK"));
+    scan(QString());  // done: on to the discount
+    EXPECT_EQ(I_DataModule->cdsInvDet.RecordCount(), 3);
+    EXPECT_DOUBLE_EQ(form->lblTotal->text().toDouble(), 12.25);
+    payWith({{1, 6.125}, {2, 6.125}});
+    // Tendered by card and cash alike: the change shown is what the tender leaves over.
+    form->edtPaid->setFocus();
+    QTest::keyClicks(form->edtPaid, QStringLiteral("12.25"));
+    QTest::keyClick(form->edtPaid, Qt::Key_Return);
+    ASSERT_TRUE(form->btnSave->hasFocus());
+    form->btnSave->click();
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join(QLatin1Char('|')).toStdString();
+    const int key = I_DataModule->cdsInvMas.FieldByName(QStringLiteral("INVKEY")).AsInteger();
+    const int number = I_DataModule->cdsInvMas.FieldByName(QStringLiteral("INVNO")).AsInteger();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS WHERE TRAN_CODE = 7")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM I_INVPOS WHERE INVKEY = :K"), {{QStringLiteral("K"), key}}).toInt(),
+              2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_CODE = 7")), 1);
+    const QString lines = QStringLiteral(
+        "SELECT SUM(IIF(D.DR_CR = 'D', D.AMOUNT, -D.AMOUNT)) FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = "
+        "D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = 7 AND H.VOUCHER_NO = %1");
+    EXPECT_NEAR(count(lines.arg(number)), 0, 1e-9);  // balanced
+    EXPECT_NEAR(count(lines.arg(number) + QStringLiteral(" AND D.AC_CODE = '12020001'")), 6.125, 1e-9);
+    EXPECT_NEAR(count(lines.arg(number) + QStringLiteral(" AND D.AC_CODE = '12010001'")), 6.125, 1e-9);
+    EXPECT_EQ(count(QStringLiteral("SELECT LPKGSTOCK FROM I_PRODLOC WHERE PRODKEY = 7002 AND LOCKEY = 1")), 48);
+    EXPECT_EQ(receipts, (QList<QPair<int, int>>{{7, number}}));
+}
+
+TEST_F(PosEntryTest, APaymentShortOfTheBillIsRefusedWithNothingWritten) {
+    ScopedMessageAnswerer answers;
+    open();
+    form->btnNew->click();
+    scan(QStringLiteral("TEA"));
+    payWith({{1, 2}, {2, 2}});
+    form->btnSave->click();
+    ASSERT_EQ(answers.texts().size(), 1);
+    EXPECT_TRUE(answers.texts().first().startsWith(QStringLiteral("The payments do not add up to the bill.")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM I_INVPOS")), 0);
+    EXPECT_TRUE(receipts.isEmpty());
+    EXPECT_TRUE(I_DataModule->cdsInvMas.IsEditing());  // the sale is still on the screen
+    // Over-allocated, the payment details do not close.
+    answers.clear();
+    SetDialogAnswerer(QStringLiteral("TI_POSPayTypeForm"), [&](QDialog &d) {
+        auto &dialog = static_cast<TI_POSPayTypeForm &>(d);
+        DataSet &p = I_DataModule->cdsInvPos;
+        p.Edit();
+        p.FieldByName(QStringLiteral("AMOUNT")).SetAsFloat(10);
+        dialog.btnOk->click();
+        const bool stayed = dialog.isVisible() || dialog.result() == 0;
+        p.Edit();
+        p.FieldByName(QStringLiteral("AMOUNT")).SetAsFloat(2.5);
+        dialog.btnOk->click();
+        EXPECT_TRUE(stayed);
+        return dialog.result();
+    });
+    key(Qt::Key_F8);
+    ASSERT_FALSE(answers.texts().isEmpty());
+    EXPECT_TRUE(answers.texts().first().startsWith(QStringLiteral("More amount allocated.")));
+    form->btnSave->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS WHERE TRAN_CODE = 7")), 1);
+}
+
+TEST_F(PosEntryTest, ThePoleDisplayLinesReachAPseudoTerminal) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    PoleDisplayEnabled = true;
+    PoleDisplayPort = QString::fromLatin1(name);
+    const auto read = [&] {
+        QByteArray all;
+        char buf[256];
+        fcntl(master, F_SETFL, O_NONBLOCK);
+        for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) all.append(buf, int(n));
+        return QString::fromLatin1(all);
+    };
+    ScopedMessageAnswerer answers;
+    open();
+    form->btnNew->click();
+    scan(QStringLiteral("TEA"));
+    EXPECT_EQ(read(), QStringLiteral("TEA                 ") + QStringLiteral("          4.500     "));
+    scan(QString());
+    EXPECT_EQ(read(), QStringLiteral("Total Amount :      ") + QStringLiteral("          4.500     "));
+    form->btnUndo->click();
+    EXPECT_EQ(read(), QStringLiteral("Welcome...          ") + QString(20, QLatin1Char(' ')));
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join(QLatin1Char('|')).toStdString();
+    ::close(slave);
+    ::close(master);
+}
+
+TEST_F(PosEntryTest, TheHotViewShowsTheProductOfTheLineAndFindsOthersByCode) {
+    ScopedMessageAnswerer answers;
+    QStringList seen;
+    SetDialogAnswerer(QStringLiteral("TI_POSHotViewForm"), [&](QDialog &d) {
+        auto &hv = static_cast<TI_POSHotViewForm &>(d);
+        seen << hv.lblDescription->text() << hv.lblPrice->text();
+        QTest::keyClicks(hv.txtBarCode, QStringLiteral("milk"));
+        QTest::keyClick(hv.txtBarCode, Qt::Key_Return);
+        seen << hv.lblDescription->text();
+        return int(QDialog::Accepted);
+    });
+    open();
+    form->btnNew->click();
+    scan(QStringLiteral("SUGAR"));
+    key(Qt::Key_F2);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("SUGAR"), QStringLiteral("PRICE  :2.250"), QStringLiteral("MILK")}));
+    EXPECT_TRUE(answers.texts().isEmpty());
+}
