@@ -1003,26 +1003,25 @@ void TdmFinRpt::PrintVoucher(Report &ppRpt) {
     outputVoucher(ppRpt, false, QString(), QString());
 }
 
-void TdmFinRpt::outputVoucher(Report &report, bool withMail, const QString &toEmailAddr,
-                              const QString &toName) {
+QString SendVoucherReport(Report &report, const TVoucherSend &send) {
     ResetOutputMark(report);
     const QString base = QDir(UserDocumentsFolder).filePath(report.name);
-    const QString out = SendOutput;
+    const QString &out = send.sendOutput;
     if (out == QLatin1String("Screen")) {
         report.deviceType = QStringLiteral("Screen");
         report.textFileName = base;
     } else if (out == QLatin1String("Printer")) {
         report.deviceType = QStringLiteral("Printer");
         report.textFileName = base;
-        if (withMail)
-            report.showPrintDialog = showPrintDialog_;
+        if (send.withMail)
+            report.showPrintDialog = send.showPrintDialog;
     } else if (out == QLatin1String("PDF")) {
         report.deviceType = QStringLiteral("PDF");
         report.textFileName = base + QStringLiteral(".PDF");
         report.showPrintDialog = false;
-    } else if (out == QLatin1String(withMail ? "Excel" : "MS Excel")) {
+    } else if (out == send.excelChoice) {
         // Files carry the extension of what they hold, so their viewers open them without asking.
-        report.deviceType = withMail ? QStringLiteral("XlsxReport") : QStringLiteral("ExcelFile");
+        report.deviceType = send.excelDevice;
         report.textFileName = base + deviceFileExtension(report.deviceType);
         report.showPrintDialog = false;
     } else if (out == QLatin1String("MS Word")) {
@@ -1030,19 +1029,36 @@ void TdmFinRpt::outputVoucher(Report &report, bool withMail, const QString &toEm
         report.textFileName = base + deviceFileExtension(report.deviceType);
         report.showPrintDialog = false;
     }
-    report.documentName = tranName_;
-    if (PrinterSink && report.deviceType == QLatin1String("Printer")) {
-        lastOutputFile_.clear();
-        PrinterSink(report, showPrintDialog_);
-        return;
+    report.documentName = send.documentName;
+    if (send.printerSink && report.deviceType == QLatin1String("Printer")) {
+        send.printerSink(report, send.showPrintDialog);
+        return QString();
     }
-    if (withMail)
-        EmailReport(&report, tranName_, toEmailAddr, toName, true);
+    if (send.withMail)
+        EmailReport(&report, send.documentName, send.toEmail, send.toName, true);
     else
         OutputReportPlain(&report, true);
-    lastOutputFile_ = isFileDevice(report.deviceType) ? report.textFileName : QString();
-    if (!lastOutputFile_.isEmpty() && QFileInfo::exists(lastOutputFile_))
-        ShellOpenFile(lastOutputFile_);
+    const QString written = isFileDevice(report.deviceType) ? report.textFileName : QString();
+    if (!written.isEmpty() && QFileInfo::exists(written))
+        ShellOpenFile(written);
+    return written;
+}
+
+void TdmFinRpt::outputVoucher(Report &report, bool withMail, const QString &toEmailAddr,
+                              const QString &toName) {
+    TVoucherSend send;
+    send.sendOutput = SendOutput;
+    send.documentName = tranName_;
+    send.withMail = withMail;
+    send.showPrintDialog = showPrintDialog_;
+    send.toEmail = toEmailAddr;
+    send.toName = toName;
+    send.printerSink = PrinterSink;
+    if (withMail) {
+        send.excelChoice = QStringLiteral("Excel");
+        send.excelDevice = QStringLiteral("XlsxReport");
+    }
+    lastOutputFile_ = SendVoucherReport(report, send);
 }
 
 // ---- party list

@@ -280,5 +280,22 @@ inline void ResetOutputMark(Report &report) {
     report.tag = 0;
 }
 
+// The output of a voucher printout, shared by the accounts and the inventory documents: the device by the
+// chosen output ("Screen", "Printer", "PDF", the Excel choice, "MS Word"; anything else keeps the
+// template's), the file <documents folder>/<report name><extension>, then the printer sink for the printer
+// when one is set, else the mail-ready output (withMail) or the plain one; a written file is opened.
+struct TVoucherSend {
+    QString sendOutput;
+    QString documentName;
+    bool withMail = false;
+    bool showPrintDialog = true;
+    QString toEmail, toName;
+    QString excelChoice = QStringLiteral("MS Excel");
+    QString excelDevice = QStringLiteral("ExcelFile");
+    std::function<void(Report &report, bool showDialog)> printerSink;
+};
+// The file written and opened ("" for the screen and the printer).
+QString SendVoucherReport(Report &report, const TVoucherSend &send);
+
 // Loads a layout the program carries (":/finance/layouts/<name>.rtm"). Raises ReportError.
 void LoadCarriedLayout(Report &report, const QString &name);

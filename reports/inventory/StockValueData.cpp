@@ -67,6 +67,10 @@ Currency stockValue(double quantity, double cost) {
 
 }  // namespace
 
+QString StockValueCodeWiseSql() {
+    return QString::fromLatin1(kCodeWiseSql);
+}
+
 QString StockValueHeading(TStockValueVariant variant, bool hideCost) {
     QString h = hideCost ? QStringLiteral("STOCK LIST REPORT") : QStringLiteral("STOCK VALUE REPORT");
     switch (variant) {

@@ -288,6 +288,9 @@ TEST_F(VoucherPrintTest, EveryShippedTemplateRendersWithItsData) {
     for (const QString &name : ShippedTemplateNames()) {
         SCOPED_TRACE(name.toStdString());
         const QString file = QFileInfo(name).fileName();
+        // The inventory documents' templates print through the inventory module (DocumentPrintTest).
+        if (!name.startsWith(QLatin1String("AC/")))
+            continue;
         // Statements and ageing print their own rows (StatementTest).
         if (file.startsWith(QLatin1String("Statement")) || file.startsWith(QLatin1String("Ageing")) ||
             file == QLatin1String("Outstanding Bills.rtm"))

@@ -4,6 +4,7 @@
 #include "shell/ReportOutput.h"
 #include "shell/core/GlobalVars.h"
 
+#include <QDir>
 #include <QProcess>
 
 QString IvPdfText(const QString &path) {
@@ -18,6 +19,11 @@ void IvReportUiTest::SetUp() {
     if (HasFatalFailure())
         return;
     unexpected = std::make_unique<ScopedMessageAnswerer>();
+    // The folders the start-up and the sign-in give a workstation, inside this test's own folder.
+    ReportsFolder = share + QStringLiteral("/Reports");
+    IVReportsFolder = ReportsFolder + QStringLiteral("/IV");
+    UserDocumentsFolder = root + QStringLiteral("/documents");
+    QDir().mkpath(UserDocumentsFolder);
     tabs = std::make_unique<QTabWidget>();
     ReportPageControl = tabs.get();
     RegisterInventoryReportScreens();

@@ -1,0 +1,182 @@
+// The stock value report (code wise, all products) against a bare query of the same stock sums.
+//
+// Workload: a company database from the carried scripts; 20 categories, 20,000 products and 1,000,000
+// stock-ledger movements (50 a product, dated over one year, fixed seed), loaded with the ledger's stock
+// trigger switched off (the report does not read the running stock it keeps). Then, alternately three times
+// each, in the same run: the report's statement (StockValueCodeWiseSql with its order: stock to the end of
+// the as-on date and the as-at average cost per product) fetched to the last row with the value of each row
+// computed, and the bare query SUM(QUANTITY) ... GROUP BY PRODKEY of the same rows fetched to the last row.
+// Figures: the best wall and CPU time of each; ends with "ratio: <report / bare, best wall times>". The
+// database runs without forced writes and with a 32,768-page cache. An optional argument sets the number
+// of products (50 movements each).
+
+#include "platform/db/Database.h"
+#include "platform/db/Script.h"
+#include "reports/inventory/StockValueData.h"
+#include "schema/SchemaScripts.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+
+namespace {
+
+constexpr int MovesPerProduct = 50;
+constexpr int Categories = 20;
+constexpr int FirstProduct = 5000;
+
+qint64 threadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void exec(DbConnection &db, const QString &sql) {
+    DbTransaction tr(db);
+    DbStatement st(tr, sql);
+    st.execute();
+    tr.commit();
+}
+
+struct Timing {
+    double wallMs = 1e18, cpuMs = 1e18;
+    void keepBest(double wall, double cpu) {
+        wallMs = std::min(wallMs, wall);
+        cpuMs = std::min(cpuMs, cpu);
+    }
+};
+
+// Runs the statement to its last row; returns the rows and the sum of the row function.
+template <class RowFn>
+std::pair<int, double> fetchAll(DbConnection &db, const QString &sql, const QVariantHash &params, RowFn fn,
+                                Timing &timing) {
+    QElapsedTimer t;
+    t.start();
+    const qint64 cpu0 = threadCpuNs();
+    DbTransaction tr(db, {DbIsolation::ReadCommitted, true});
+    DbStatement st(tr, sql);
+    for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
+    st.execute();
+    int rows = 0;
+    double sum = 0;
+    while (st.next()) {
+        ++rows;
+        sum += fn(st);
+    }
+    st.close();
+    tr.commit();
+    timing.keepBest(t.nsecsElapsed() / 1e6, (threadCpuNs() - cpu0) / 1e6);
+    return {rows, sum};
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const int products = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const QString dir = QDir::tempPath();
+    const QString file = dir + QStringLiteral("/stockvalue-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128));
+    DbConnectParams params;
+    params.database = file;
+    DbConnection db;
+    db.create(params);
+    db.close();
+    const QString gfix = QStandardPaths::findExecutable(QStringLiteral("gfix"));
+    if (!gfix.isEmpty()) {
+        QProcess p;
+        p.start(gfix, {QStringLiteral("-write"), QStringLiteral("async"), file});
+        p.waitForFinished(30000);
+        p.start(gfix, {QStringLiteral("-buffers"), QStringLiteral("32768"), file});
+        p.waitForFinished(30000);
+    }
+    db.open(params);
+    {
+        DbScriptRunner runner(db);
+        for (const QString &name : schemaScriptNames()) runner.run(schemaScriptText(name));
+    }
+    exec(db, QStringLiteral("ALTER TRIGGER TRIG_TRANSPROD_STOCK INACTIVE"));
+    QElapsedTimer load;
+    load.start();
+    {
+        DbTransaction tr(db);
+        DbStatement cat(tr, QStringLiteral("INSERT INTO I_CATEGORY (CATKEY, CATDESC, PARENTID) VALUES (:K, :D, 1)"));
+        for (int c = 0; c < Categories; ++c) {
+            cat.setParam(QStringLiteral("K"), 10 + c);
+            cat.setParam(QStringLiteral("D"), QStringLiteral("Category %1").arg(c, 2, 10, QLatin1Char('0')));
+            cat.execute();
+        }
+        DbStatement prod(tr, QStringLiteral(
+                                 "INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, CATKEY, PUNITKEY, LUNITKEY, "
+                                 "LMFACTOR, ASSEMBLED, NONSTOCK, LPKGCOST, LPKGSTOCK, ISACTIVE, COSTING_METHOD) "
+                                 "VALUES (:K, :C, :C, :CAT, 1, 1, 1, 0, 0, 1, 0, 1, 0)"));
+        DbStatement move(tr, QStringLiteral(
+                                 "INSERT INTO I_TRANSPROD (PRODKEY, LOCKEY, TRAN_CODE, TRAN_NO, SERIAL_NO, "
+                                 "VOUCHER_DATE, VOUCHER_NO, QUANTITY, PRICE, AVGCOST, AC_CODE) "
+                                 "VALUES (:P, 1, :TC, :TN, :S, :D, :TN, :Q, :PR, :A, '')"));
+        std::mt19937 rng(30);
+        std::uniform_int_distribution<int> day(0, 363), qty(1, 20);
+        int tranNo = 1;
+        for (int i = 0; i < products; ++i) {
+            const int key = FirstProduct + i;
+            prod.setParam(QStringLiteral("K"), key);
+            prod.setParam(QStringLiteral("C"), QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0')));
+            prod.setParam(QStringLiteral("CAT"), 10 + i % Categories);
+            prod.execute();
+            std::vector<int> days(MovesPerProduct);
+            for (int &d : days) d = day(rng);
+            std::sort(days.begin(), days.end());
+            for (int m = 0; m < MovesPerProduct; ++m) {
+                const bool in = m == 0 || m % 3 == 0;
+                move.setParam(QStringLiteral("P"), key);
+                move.setParam(QStringLiteral("TC"), in ? 2 : 1);
+                move.setParam(QStringLiteral("TN"), tranNo++);
+                move.setParam(QStringLiteral("S"), 1);
+                move.setParam(QStringLiteral("D"), QDateTime(QDate(2026, 1, 1).addDays(days[m]), QTime(10, 0)));
+                move.setParam(QStringLiteral("Q"), double(in ? qty(rng) * 3 : -qty(rng)));
+                move.setParam(QStringLiteral("PR"), 2.0 + i % 7);
+                move.setParam(QStringLiteral("A"), 2.0 + i % 7 + m * 0.01);
+                move.execute();
+            }
+        }
+        tr.commit();
+    }
+    exec(db, QStringLiteral("ALTER TRIGGER TRIG_TRANSPROD_STOCK ACTIVE"));
+    exec(db, QStringLiteral("SET STATISTICS INDEX I_TRANSPROD_IDX1"));
+    std::printf("loaded %d products, %d movements in %.1f s\n", products, products * MovesPerProduct,
+                load.nsecsElapsed() / 1e9);
+
+    const QDate asOn(2026, 9, 30);
+    const QVariantHash reportParams = {{QStringLiteral("ASONDATE"), QDateTime(asOn, QTime(0, 0))},
+                                       {QStringLiteral("ASONLIMIT"), QDateTime(asOn.addDays(1), QTime(0, 0))}};
+    const QString reportSql = StockValueCodeWiseSql() + QStringLiteral(" ORDER BY e.catdesc, a.prodcode1");
+    const QString bareSql = QStringLiteral(
+        "SELECT t.PRODKEY, SUM(t.QUANTITY) FROM I_TRANSPROD t WHERE t.VOUCHER_DATE < :ASONLIMIT GROUP BY t.PRODKEY");
+    Timing report, bare;
+    std::pair<int, double> r{}, b{};
+    for (int round = 0; round < 3; ++round) {
+        r = fetchAll(db, reportSql, reportParams,
+                     [](DbStatement &st) {
+                         // STOCK x AVGCOST, the value of the row; the stock column is the sum compared.
+                         (void)(st.value(QStringLiteral("STOCK")).toDouble() * st.value(QStringLiteral("AVGCOST")).toDouble());
+                         return st.value(QStringLiteral("STOCK")).toDouble();
+                     },
+                     report);
+        b = fetchAll(db, bareSql, {{QStringLiteral("ASONLIMIT"), reportParams.value(QStringLiteral("ASONLIMIT"))}},
+                     [](DbStatement &st) { return st.value(1).toDouble(); }, bare);
+    }
+    std::printf("report: %d rows, stock %.0f, best wall %.1f ms, cpu %.1f ms\n", r.first, r.second, report.wallMs,
+                report.cpuMs);
+    std::printf("bare:   %d rows, stock %.0f, best wall %.1f ms, cpu %.1f ms\n", b.first, b.second, bare.wallMs,
+                bare.cpuMs);
+    db.dropDatabase();
+    std::printf("ratio: %.2f\n", report.wallMs / bare.wallMs);
+    return r.second == b.second ? 0 : 1;
+}

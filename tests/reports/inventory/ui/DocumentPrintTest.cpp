@@ -1,0 +1,182 @@
+// Inventory documents printed through the print dialog and the direct print with the shipped templates:
+// an invoice to PDF read back (heading, lines, total, words), the printer range with its print counts and
+// dialogs, the company block, and every shipped template loading for its document kind.
+
+#include "IvReportUiFixture.h"
+
+#include "inventory/core/InventoryServices.h"
+#include "platform/ui/ModalDialog.h"
+#include "reports/inventory/ui/I_InvVoucherPrint.h"
+#include "reports/inventory/ui/I_VchPrnDlg.h"
+#include "reports/templates/ShippedTemplates.h"
+#include "shell/ReportHelpers.h"
+#include "shell/core/GlobalVars.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class IvDocumentPrintTest : public IvReportUiTest {
+protected:
+    void SetUp() override {
+        IvReportUiTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        exec(QStringLiteral("INSERT INTO ACMASTER (AC_CODE, AC_NAME) VALUES ('C0001', 'Harbour Traders')"));
+        hammer = addProduct(QStringLiteral("HAM-1"), QStringLiteral("Claw hammer"), 1);
+        saw = addProduct(QStringLiteral("SAW-2"), QStringLiteral("Panel saw"), 1);
+        InventoryVoucherPrinterSink = [this](Report &r, bool dialog) {
+            printed << r.name;
+            dialogs << dialog;
+            QVariant no;
+            if (I_RptDataModule)
+                no = I_RptDataModule->cdsInvMasVch.FieldByName(QStringLiteral("INVNO")).Value();
+            numbers << no.toInt();
+        };
+    }
+    void TearDown() override {
+        InventoryVoucherPrinterSink = nullptr;
+        IvReportUiTest::TearDown();
+    }
+    // An invoice of the code: 3 claw hammers at 12.500 and 2 panel saws at 7.250 less 0.500.
+    void invoice(int key, int no, int code = 1) {
+        exec(QStringLiteral("INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, TRAN_CODE, INVNO, INVDATE, AC_CODE, AMOUNT, "
+                            "DISC_AMOUNT, CHARGEAMOUNT, TAX_AMOUNT, CURRENCY_CODE, TRAN_STATUS, TAX_INCLUSIVE) "
+                            "VALUES (:K, 1, :C, :N, '2026-03-02', 'C0001', 52, 0.5, 0, 0, 'BHD', 'A', 'N')"),
+             {{QStringLiteral("K"), key}, {QStringLiteral("C"), code}, {QStringLiteral("N"), no}});
+        int sl = 1;
+        for (const auto &[prod, code1, desc, qty, price, disc] :
+             {std::tuple{hammer, "HAM-1", "Claw hammer", 3.0, 12.5, 0.0},
+              std::tuple{saw, "SAW-2", "Panel saw", 2.0, 7.25, 0.5}})
+            exec(QStringLiteral("INSERT INTO I_INVDET (INVKEY, SLKEY, PRODKEY, PRODCODE, PRODDESC, LOCKEY, UNITKEY, "
+                                "QUANTITY, PRICE, DISC_AMOUNT, AC_CODE, CAC_CODE, GAC_CODE, PRINT_ITEM) "
+                                "VALUES (:K, :S, :P, :C, :D, 1, 1, :Q, :PR, :DI, 'X', 'X', 'X', 'Y')"),
+                 {{QStringLiteral("K"), key},
+                  {QStringLiteral("S"), sl++},
+                  {QStringLiteral("P"), prod},
+                  {QStringLiteral("C"), QString::fromLatin1(code1)},
+                  {QStringLiteral("D"), QString::fromLatin1(desc)},
+                  {QStringLiteral("Q"), qty},
+                  {QStringLiteral("PR"), price},
+                  {QStringLiteral("DI"), disc}});
+    }
+    double printCount(int no, int code = 1) {
+        return scalar(QStringLiteral("SELECT COALESCE(PRINTCOUNT, 0) FROM I_INVMAS WHERE INVNO = :N AND TRAN_CODE = :C"),
+                   {{QStringLiteral("N"), no}, {QStringLiteral("C"), code}}).toDouble();
+    }
+    // Opens the print dialog for the invoice and answers it: output, range, company details.
+    void printThroughDialog(int no, const QString &output, int from, int to, bool company = true) {
+        ScopedDialogAnswerer answer(QStringLiteral("TI_VchPrnDlgForm"), [&](QDialog &d) {
+            auto &dlg = static_cast<TI_VchPrnDlgForm &>(d);
+            EXPECT_EQ(dlg.cxlkpcbRptTemplate->currentText(), QStringLiteral("Invoice Pre-Printed"));
+            dlg.cxcbOutput->setCurrentText(output);
+            EXPECT_EQ(dlg.cxGBMultiple->isVisibleTo(&dlg), output == QLatin1String("Printer"));
+            dlg.cxSpFrom->setValue(from);
+            dlg.cxSpTo->setValue(to);
+            dlg.cxchkPrintComp->setChecked(company);
+            dlg.cxbtnPrint->click();
+            return dlg.result();
+        });
+        ASSERT_TRUE(InventoryServices.ShowInvVoucherPrintDialog);
+        InventoryServices.ShowInvVoucherPrintDialog(1, no, QStringLiteral("INV"));
+        EXPECT_EQ(answer.count(), 1);
+    }
+    int hammer = 0, saw = 0;
+    QStringList printed;
+    QList<bool> dialogs;
+    QList<int> numbers;
+};
+
+}  // namespace
+
+TEST_F(IvDocumentPrintTest, AnInvoiceToPdfCarriesItsLinesTotalAndWords) {
+    invoice(1, 12);
+    printThroughDialog(12, QStringLiteral("PDF"), 12, 12);
+    const QString pdf = QDir(UserDocumentsFolder).filePath(QStringLiteral("Invoice.pdf"));
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    const QString text = IvPdfText(pdf);
+    for (const char *s : {"INVOICE", "Harbour Traders", "HAM-1", "Claw hammer", "Panel saw", "37.500", "14.000",
+                          "51.500"})
+        EXPECT_TRUE(text.contains(QLatin1String(s))) << s << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("Test Trading Co"), Qt::CaseInsensitive));
+    EXPECT_FALSE(text.contains(QLatin1String("DUPLICATE")));
+    EXPECT_EQ(printCount(12), 0);  // files are not printouts
+}
+
+TEST_F(IvDocumentPrintTest, APrinterRangePrintsEachInvoiceOnceAndCountsOnlyThose) {
+    invoice(1, 5);
+    invoice(2, 6);
+    invoice(3, 7);
+    invoice(4, 6, 21);  // a cash memo of the same number
+    printThroughDialog(5, QStringLiteral("Printer"), 5, 7);
+    EXPECT_EQ(numbers, (QList<int>{5, 6, 7}));
+    EXPECT_EQ(dialogs, (QList<bool>{false, false, false}));
+    for (int n : {5, 6, 7}) EXPECT_EQ(printCount(n), 1) << n;
+    EXPECT_EQ(printCount(6, 21), 0);
+
+    // One number asks for the printer; a reversed range prints nothing.
+    printed.clear(), dialogs.clear(), numbers.clear();
+    printThroughDialog(5, QStringLiteral("Printer"), 5, 5);
+    EXPECT_EQ(dialogs, (QList<bool>{true}));
+    EXPECT_EQ(printCount(5), 2);
+    printed.clear();
+    printThroughDialog(5, QStringLiteral("Printer"), 7, 5);
+    EXPECT_TRUE(printed.isEmpty());
+    EXPECT_EQ(printCount(7), 1);
+    // The printed invoice says it is a copy the next time.
+    EXPECT_EQ(I_RptDataModule->cdsInvMasVch.FieldByName(QStringLiteral("PrintStatus")).AsString(),
+              QStringLiteral("DUPLICATE"));
+    EXPECT_FALSE(I_RptDataModule->cdsIVRptTemplateL.Filtered());
+}
+
+TEST_F(IvDocumentPrintTest, DirectPrintUsesTheFirstTemplateWithEveryOptionAndRestoresTheScreen) {
+    invoice(1, 9);
+    ASSERT_TRUE(InventoryServices.PrintInvVoucherDirect);
+    InventoryServices.PrintInvVoucherDirect(1, 9, QStringLiteral("INV"));
+    EXPECT_EQ(printed, QStringList{QStringLiteral("INVVchReport")});
+    EXPECT_EQ(dialogs, QList<bool>{false});
+    Report *r = InventoryVoucherReport(QStringLiteral("INVVchReport"));
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->fileName.endsWith(QLatin1String("/IV/InvoicePrePrinted.rtm"))) << r->fileName.toStdString();
+    EXPECT_TRUE(I_RptDataModule->PrintCompDet && I_RptDataModule->PrintPageNo && I_RptDataModule->PrintLocation);
+    EXPECT_EQ(I_RptDataModule->SendOutput, QStringLiteral("Screen"));
+    EXPECT_TRUE(I_RptDataModule->ShowPrintDialog);
+    EXPECT_EQ(printCount(9), 0);  // only the dialog's printer output counts
+}
+
+TEST_F(IvDocumentPrintTest, WithoutCompanyDetailsTheCompanyBlockIsHidden) {
+    invoice(1, 3);
+    printThroughDialog(3, QStringLiteral("PDF"), 3, 3, false);
+    const QString text = IvPdfText(QDir(UserDocumentsFolder).filePath(QStringLiteral("Invoice.pdf")));
+    EXPECT_TRUE(text.contains(QLatin1String("Claw hammer")));
+    EXPECT_FALSE(text.contains(QLatin1String("Test Trading Co"), Qt::CaseInsensitive)) << text.toStdString();
+}
+
+TEST_F(IvDocumentPrintTest, EveryShippedTemplateLoadsForItsDocumentKind) {
+    EnsureInventoryVoucherOutput();
+    InstallMissingTemplates(QFileInfo(IVReportsFolder).absolutePath());
+    const QHash<QString, QString> layoutOf = {
+        {QStringLiteral("Quote.rtm"), QStringLiteral("QUOVchReport")}, {QStringLiteral("SalesOrder.rtm"), QStringLiteral("QUOVchReport")},
+        {QStringLiteral("DelOrder.rtm"), QStringLiteral("DOVchReport")}, {QStringLiteral("DO without Price.rtm"), QStringLiteral("DOVchReport")},
+        {QStringLiteral("SalesReturn.rtm"), QStringLiteral("SRVchReport")}, {QStringLiteral("PchOrder.rtm"), QStringLiteral("POVchReport")},
+        {QStringLiteral("Purchase.rtm"), QStringLiteral("PCHVchReport")}, {QStringLiteral("PchReturn.rtm"), QStringLiteral("PRVchReport")},
+        {QStringLiteral("StkTranfer.rtm"), QStringLiteral("STFVchReport")}, {QStringLiteral("StkAdjust.rtm"), QStringLiteral("ADJVchReport")},
+        {QStringLiteral("GRV.rtm"), QStringLiteral("GRVVchReport")}, {QStringLiteral("GRVReturn.rtm"), QStringLiteral("GRRVchReport")},
+        {QStringLiteral("DOReturn.rtm"), QStringLiteral("DORVchReport")}, {QStringLiteral("Purchase Costing.rtm"), QStringLiteral("PchCosVchReport")}};
+    const QStringList files = QDir(IVReportsFolder).entryList({QStringLiteral("*.rtm")});
+    EXPECT_EQ(files.size(), 20);
+    for (const QString &f : files) {
+        SCOPED_TRACE(f.toStdString());
+        Report *r = InventoryVoucherReport(layoutOf.value(f, QStringLiteral("INVVchReport")));
+        ASSERT_TRUE(r);
+        EXPECT_NO_THROW(r->load(QDir(IVReportsFolder).filePath(f)));
+    }
+}
