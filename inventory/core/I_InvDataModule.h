@@ -24,6 +24,11 @@
 
 class DbTransaction;
 class TI_LkpDataModule;
+struct TRowSave;
+
+enum class TProdMove { First, Prior, Next, Last };
+enum class TProdSaveMode { Edit = 1, New = 2, Delete = 3 };
+enum class TProdSearch { Master, Component, Substitute };
 struct TIvCopy;
 
 class TI_DataModule : public QObject {
@@ -602,6 +607,48 @@ public:
     // Writes master data (the product with its details, a small master list) in one transaction on
     // SQLConnAcctData, in the order given: all or nothing; a refusal keeps every change pending.
     TIvSaveResult SaveMasters(const QList<DataSet *> &datasets);
+    // The same with the writes that go with the rows (TRowSave::before / after) in that transaction.
+    TIvSaveResult SaveMasters(const TRowSave &save);
+
+    // ==== Product master (I_InvProductMaster.cpp) ==========================================================
+    // The product datasets in the order of their save: product, bins, components, labour, supplier and
+    // customer contracts, prices, picture, locations, standard costs.
+    QList<DataSet *> ProductDataSets();
+    // cdsProduct holds one product, read by its key (LastProdKey follows a product found); false when
+    // none has the key (or the code). The details follow; pending changes of them are dropped.
+    bool OpenProduct(qint32 key);
+    bool OpenProductByCode(const QString &code);
+    // The key of the first or last product, or of the neighbour of the one shown; the ends stay put, and
+    // with none shown Prior acts as First and Next as Last. 0 when the table is empty.
+    qint32 ProductKeyAt(TProdMove move, qint32 shown);
+    // Period 1 of financial year 1 is closed: the opening stock of the locations cannot change.
+    bool LockOpening();
+    // A typed code ending in "-": the prefix followed by the next number of its codes, the width of the
+    // highest kept ("AB-" after AB-0009: AB-0010); any other text as typed.
+    QString CompletePrefixCode(const QString &typed);
+    // What a new product lacks, one message a line; empty when nothing.
+    QString MissingProductFields();
+    // The product and its details in one transaction on SQLConnAcctData with the rewrite of its opening
+    // movements (one per location, dated on the first day of the first year, at the opening cost);
+    // Delete removes the product shown with every row of it (its refusals raise, nothing deleted). A refusal or failure keeps every change pending;
+    // a saved product (after a delete: the one with the highest key) is read again.
+    TIvSaveResult SaveProduct(TProdSaveMode mode);
+    void UndoProduct();
+    // Each component's cost from its average cost as of the working date; the product's opening and
+    // standard cost become the bill's total.
+    void RefreshComponentCosts();
+    // Appends a new product that copies the one shown, its prices, picture, suppliers and components.
+    void CloneProduct();
+    // The product list's text columns, and the table for the spreadsheet filled with every product in
+    // main-code order; the import writes a table's values to the products of its main codes (rows naming
+    // none are passed over) in one transaction and returns the products written.
+    static const QStringList &ProductListColumns();
+    void ExportProductList(DataSet &table);
+    int ImportProductList(DataSet &table);
+    // The searches of the product master over VI_I_PRODUCTS: the products, the components of a bill
+    // (active stock or assembled products other than exceptKey), the substitutes. Code 1 and the visible
+    // codes 2 to 5 are named by their captions; PRODKEY comes last.
+    QString ProductSearchSQL(TProdSearch kind, qint32 exceptKey = 0);
 
     // ==== Saving the purchase side (I_InvPurchaseSave.cpp) ================================================
     // Each checks the document in view (a failing check raises InitError with its text; the purchase's
@@ -815,6 +862,9 @@ private:
 };
 
 extern TI_DataModule *I_DataModule;
+
+// The product last focused in a document line or shown by the product master.
+extern qint32 LastProdKey;
 
 // What the invoice family shows when the stock procedure refuses its posting.
 extern const QString InsufficientStockMessage;

@@ -264,9 +264,16 @@ TIvSaveResult TI_DataModule::SaveDocument(TIvFamily &f, const TIvSaveOptions &op
 }
 
 TIvSaveResult TI_DataModule::SaveMasters(const QList<DataSet *> &datasets) {
-    TIvSaveResult result;
     TRowSave save;
-    for (DataSet *ds : datasets)
+    save.datasets = datasets;
+    return SaveMasters(save);
+}
+
+TIvSaveResult TI_DataModule::SaveMasters(const TRowSave &request) {
+    TIvSaveResult result;
+    TRowSave save = request;
+    save.datasets.clear();
+    for (DataSet *ds : request.datasets)
         if (ds->Active()) {
             ds->CheckBrowseMode();
             save.datasets << ds;

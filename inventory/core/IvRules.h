@@ -91,6 +91,26 @@ inline void putQuiet(DataSet &ds, const char *name, const QVariant &value) {
 }
 
 // A row that has not reached the database yet: being inserted, or appended and posted since the last save.
+// A column of an in-memory table built at run time (the bulk edit tables).
+inline FieldDef columnDef(const QString &name, FieldType type, int size = 0) {
+    FieldDef d;
+    d.name = name;
+    d.type = type;
+    d.size = size;
+    return d;
+}
+
+// Shows the rows of one category (CATKEY) of a product list; a null key shows them all.
+inline void showCategory(DataSet &ds, const QVariant &catKey) {
+    if (!catKey.isValid() || catKey.isNull()) {
+        ds.SetFiltered(false);
+        ds.SetFilter(QString());
+        return;
+    }
+    ds.SetFilter(QStringLiteral("CATKEY=") + QString::number(catKey.toInt()));
+    ds.SetFiltered(true);
+}
+
 inline bool pendingInsert(const DataSet &ds) {
     return ds.State() == DataSetState::Insert || ds.GetUpdateStatus() == UpdateStatus::Inserted;
 }

@@ -147,3 +147,16 @@ void TCodeListForm::FormClose() {
     if (DataSet *ds = dsEntry.GetDataSet())
         ds->Close();
 }
+
+void ListColumns(DataGrid *grid, std::initializer_list<std::pair<const char *, const char *>> columns) {
+    grid->clearColumns();
+    for (const auto &[field, caption] : columns) {
+        GridColumn &c = grid->addColumn(QLatin1String(field), QString::fromUtf8(caption));
+        c.readOnly = true;
+    }
+    grid->columnsChanged();
+}
+
+QString TrimmedField(DataSet &ds, const char *field) {
+    return ds.FieldByName(QLatin1String(field)).AsString().trimmed();
+}

@@ -8,6 +8,9 @@
 
 #include <QStringList>
 
+#include <initializer_list>
+#include <utility>
+
 class DataGrid;
 class QFormLayout;
 class QGroupBox;
@@ -46,6 +49,11 @@ protected:
     // The same for any dataset.
     static void ApplyReporting(DataSet &dataSet, int maxErrors);
 };
+
+// A list grid of read-only columns: (field, caption) pairs in order.
+void ListColumns(DataGrid *grid, std::initializer_list<std::pair<const char *, const char *>> columns);
+// A field's text without its surrounding blanks.
+QString TrimmedField(DataSet &ds, const char *field);
 
 // The Save and Undo buttons of a screen are enabled while the row is edited or its dataset holds changes
 // the database has not taken yet.

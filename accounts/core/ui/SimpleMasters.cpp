@@ -37,19 +37,6 @@ void reopen(DataSet &ds) {
     ds.Open();
 }
 
-void listColumns(DataGrid *grid, std::initializer_list<std::pair<const char *, const char *>> columns) {
-    grid->clearColumns();
-    for (const auto &[field, caption] : columns) {
-        GridColumn &c = grid->addColumn(QLatin1String(field), QString::fromUtf8(caption));
-        c.readOnly = true;
-    }
-    grid->columnsChanged();
-}
-
-QString trimmed(DataSet &ds, const char *field) {
-    return ds.FieldByName(QLatin1String(field)).AsString().trimmed();
-}
-
 }  // namespace
 
 // ---- departments -----------------------------------------------------------------------------------------
@@ -67,7 +54,7 @@ TDepartmentForm::TDepartmentForm(QWidget *parent) : TCodeListForm(parent) {
 
 void TDepartmentForm::FormCreate() {
     BindAndReopen(dmAccounts->cdsDept);
-    listColumns(cxGrid, {{"DEPTCODE", "Dept Code"}, {"DEPTNAME", "Description"}});
+    ListColumns(cxGrid, {{"DEPTCODE", "Dept Code"}, {"DEPTNAME", "Description"}});
     grpJobNo->setVisible(AutoJobNo);
     TCodeListForm::FormCreate();
 }
@@ -79,7 +66,7 @@ void TDepartmentForm::btnNewClick() {
 
 void TDepartmentForm::btnSaveClick() {
     CommitEditors();
-    if (trimmed(dmAccounts->cdsDept, "DEPTCODE").isEmpty())
+    if (TrimmedField(dmAccounts->cdsDept, "DEPTCODE").isEmpty())
         throw EMvException(QStringLiteral("Department Code cannot be empty."));
     PostAndApply(-1);
     dmAccounts->cdsDept.Refresh();
@@ -96,7 +83,7 @@ TAreaForm::TAreaForm(QWidget *parent) : TCodeListForm(parent) {
 
 void TAreaForm::FormCreate() {
     BindAndReopen(dmAccounts->cdsArea);
-    listColumns(cxGrid, {{"AREA_CODE", "Area Code"}, {"AREA_NAME", "Description"}});
+    ListColumns(cxGrid, {{"AREA_CODE", "Area Code"}, {"AREA_NAME", "Description"}});
     TCodeListForm::FormCreate();
 }
 
@@ -107,7 +94,7 @@ void TAreaForm::btnNewClick() {
 
 void TAreaForm::btnSaveClick() {
     CommitEditors();
-    if (trimmed(dmAccounts->cdsArea, "AREA_CODE").isEmpty()) {
+    if (TrimmedField(dmAccounts->cdsArea, "AREA_CODE").isEmpty()) {
         MessageDlg(QStringLiteral("Area Code cannot be empty."), mtInformation, mbOK);
         return;
     }
@@ -212,7 +199,7 @@ void TSalesmanForm::FormCreate() {
     reopen(dmAccounts->cdsSalesmanCustomer);
     reopen(dmAccounts->cdsCustomerL);
     reopen(dmAccounts->cdsAcmasterL);
-    listColumns(cxGrid, {{"SALESMAN_CODE", "Code"}, {"SALESMAN_NAME", "Name"}});
+    ListColumns(cxGrid, {{"SALESMAN_CODE", "Code"}, {"SALESMAN_NAME", "Name"}});
     cxgrdCustomers->clearColumns();
     GridColumn &name = cxgrdCustomers->addColumn(QStringLiteral("CUST_CODE"), QStringLiteral("Name"));
     name.editor = ColumnEditor::Lookup;
@@ -240,7 +227,7 @@ void TSalesmanForm::btnSaveClick() {
     CommitEditors();
     DataSet &s = dmAccounts->cdsSalesMan;
     DataSet &c = dmAccounts->cdsSalesmanCustomer;
-    if (trimmed(s, "SALESMAN_CODE").isEmpty())
+    if (TrimmedField(s, "SALESMAN_CODE").isEmpty())
         throw EMvException(QStringLiteral("Salesman Code cannot be empty."));
     // The salesman first, so a new one exists before its customers refer to it.
     if (s.IsEditing())
@@ -351,7 +338,7 @@ TTermsForm::TTermsForm(QWidget *parent) : TCodeListForm(parent) {
 
 void TTermsForm::FormCreate() {
     BindAndReopen(dmAccounts->cdsTerms);
-    listColumns(cxGrid, {{"TERMSDESC", "Description"}, {"NOOFDAYS", "No of Days"}});
+    ListColumns(cxGrid, {{"TERMSDESC", "Description"}, {"NOOFDAYS", "No of Days"}});
     TCodeListForm::FormCreate();
 }
 
@@ -381,7 +368,7 @@ void TTermsForm::cxDBCheckBox2Click() {
 
 void TTermsForm::btnSaveClick() {
     CommitEditors();
-    if (trimmed(dmAccounts->cdsTerms, "TERMSDESC").isEmpty())
+    if (TrimmedField(dmAccounts->cdsTerms, "TERMSDESC").isEmpty())
         throw InitError(QStringLiteral("Description cannot be empty."));
     PostAndApply(-1);
     dmAccounts->cdsTerms.Refresh();
@@ -406,7 +393,7 @@ void TCountryForm::FormCreate() {
         dmAccounts->cdsCurrencyL.Open();
     lcbCurrency->reloadList();
     BindAndReopen(dmAccounts->cdsCountry);
-    listColumns(cxGrid, {{"COUNTRY_CODE", "Country Code"}, {"COUNTRY_NAME", "Country Name"}});
+    ListColumns(cxGrid, {{"COUNTRY_CODE", "Country Code"}, {"COUNTRY_NAME", "Country Name"}});
     cxGrid->setSortColumn(QStringLiteral("COUNTRY_NAME"));
     TCodeListForm::FormCreate();
 }
@@ -420,9 +407,9 @@ void TCountryForm::btnSaveClick() {
     CommitEditors();
     DataSet &ds = dmAccounts->cdsCountry;
     QString messages;
-    if (trimmed(ds, "COUNTRY_CODE").isEmpty())
+    if (TrimmedField(ds, "COUNTRY_CODE").isEmpty())
         messages += QStringLiteral("Country Code cannot be empty.\n");
-    if (trimmed(ds, "COUNTRY_NAME").isEmpty())
+    if (TrimmedField(ds, "COUNTRY_NAME").isEmpty())
         messages += QStringLiteral("Country Name cannot be empty.\n");
     if (!messages.isEmpty()) {
         MessageDlg(messages, mtInformation, mbOK);
@@ -465,7 +452,7 @@ void TTaxForm::FormCreate() {
     lcbInputTax->reloadList();
     lcbOutputTax->reloadList();
     BindAndReopen(dmAccounts->cdsTAX);
-    listColumns(cxGrid, {{"TAX_CODE", "Code"},
+    ListColumns(cxGrid, {{"TAX_CODE", "Code"},
                          {"TAX_NAME", "Name"},
                          {"TAX_PERC", "Percentage"},
                          {"PAC_CODE", "Input Tax A/c"},
@@ -480,7 +467,7 @@ void TTaxForm::btnNewClick() {
 
 void TTaxForm::btnSaveClick() {
     CommitEditors();
-    if (trimmed(dmAccounts->cdsTAX, "TAX_CODE").isEmpty())
+    if (TrimmedField(dmAccounts->cdsTAX, "TAX_CODE").isEmpty())
         throw EMvException(QStringLiteral("Tax Code cannot be empty."));
     PostAndApply(0);
     dmAccounts->cdsTAX.Refresh();
@@ -517,7 +504,7 @@ void TPaymentMethodForm::FormShow() {
         lcbTax->reloadList();
     }
     BindAndReopen(dmAccounts->cdsPaymentMethod);
-    listColumns(cxGrid, {{"PM_DESC", "Payment Method"}, {"PM_AC_CODE", "Account"}});
+    ListColumns(cxGrid, {{"PM_DESC", "Payment Method"}, {"PM_AC_CODE", "Account"}});
     dsEntryDataChange();
 }
 
@@ -541,9 +528,9 @@ void TPaymentMethodForm::dsEntryDataChange() {
 void TPaymentMethodForm::btnSaveClick() {
     CommitEditors();
     DataSet &ds = dmAccounts->cdsPaymentMethod;
-    if (trimmed(ds, "PM_DESC").isEmpty())
+    if (TrimmedField(ds, "PM_DESC").isEmpty())
         throw EMvException(QStringLiteral("Payment Method cannot be empty."));
-    if (trimmed(ds, "PM_AC_CODE").isEmpty())
+    if (TrimmedField(ds, "PM_AC_CODE").isEmpty())
         throw EMvException(QStringLiteral("Payment Method Account cannot be empty."));
     PostAndApply(-1);
     ds.Refresh();
@@ -558,7 +545,7 @@ TTagsForm::TTagsForm(QWidget *parent) : TCodeListForm(parent) {
 
 void TTagsForm::FormCreate() {
     BindAndReopen(dmAccounts->cdsTags);
-    listColumns(cxGrid, {{"TAG_DESCRIPTION", "Description"}});
+    ListColumns(cxGrid, {{"TAG_DESCRIPTION", "Description"}});
     TCodeListForm::FormCreate();
 }
 
@@ -569,7 +556,7 @@ void TTagsForm::btnNewClick() {
 
 void TTagsForm::btnSaveClick() {
     CommitEditors();
-    if (trimmed(dmAccounts->cdsTags, "TAG_DESCRIPTION").isEmpty())
+    if (TrimmedField(dmAccounts->cdsTags, "TAG_DESCRIPTION").isEmpty())
         throw InitError(QStringLiteral("Description cannot be empty."));
     PostAndApply(-1);
     dmAccounts->cdsTags.Refresh();
@@ -597,7 +584,7 @@ TBranchForm::TBranchForm(QWidget *parent) : TCodeListForm(parent) {
 void TBranchForm::FormShow() {
     TCodeListForm::FormShow();
     BindAndReopen(dmAccounts->fdqBranch);
-    listColumns(cxGrid, {{"BRANCH_CODE", "Branch Code"}, {"BRANCH_NAME", "Branch Name"}});
+    ListColumns(cxGrid, {{"BRANCH_CODE", "Branch Code"}, {"BRANCH_NAME", "Branch Name"}});
     grpSequence->setVisible(CurrentProgCode == QLatin1String("MOLVOI") ||
                             CurrentProgCode == QLatin1String("MOLVOIP") ||
                             CurrentProgCode == QLatin1String("MOLVOIS"));

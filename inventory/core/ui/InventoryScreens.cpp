@@ -3,10 +3,27 @@
 #include "I_POSEntry.h"
 #include "I_PayTypePOS.h"
 
+#include "inventory/core/ui/I_Category.h"
+#include "inventory/core/ui/I_Product.h"
+#include "inventory/core/ui/I_SmallMasters.h"
+#include "inventory/core/ui/I_UpdateOpStock.h"
 #include "shell/ScreenRegistry.h"
+
+TInventoryScreenServices InventoryScreenServices;
 
 // One line per screen, in the order of their form numbers.
 void RegisterInventoryScreens() {
-    RegisterScreen<TI_PayTypePOSForm>(QStringLiteral("TI_PayTypePOSForm"));
+    RegisterScreen<TI_CategoryForm>(QStringLiteral("TI_CategoryForm"));            // 101
+    RegisterScreen<TI_LocationForm>(QStringLiteral("TI_LocationForm"));            // 102
+    RegisterScreen<TI_BinForm>(QStringLiteral("TI_BinForm"));                      // 103
+    RegisterScreen<TI_UnitForm>(QStringLiteral("TI_UnitForm"));                    // 104
+    RegisterScreen<TI_ManufForm>(QStringLiteral("TI_ManufForm"));                  // 105
+    RegisterScreen<TI_ProductForm>(QStringLiteral("TI_ProductForm"));              // 106
+    RegisterScreen<TI_ChargesForm>(QStringLiteral("TI_ChargesForm"));              // 107
+    RegisterScreen<TI_LabRateForm>(QStringLiteral("TI_LabRateForm"));              // 108
+    RegisterScreen<TI_PriceTypeForm>(QStringLiteral("TI_PriceTypeForm"));          // 109
+    RegisterScreen<TI_PayTypePOSForm>(QStringLiteral("TI_PayTypePOSForm"));        // 110
+    RegisterScreen<TI_UpdatePriceForm>(QStringLiteral("TI_UpdatePriceForm"));      // 405
+    RegisterScreen<TI_UpdateOpStockForm>(QStringLiteral("TI_UpdateOpStockForm"));  // 406
     RegisterScreen<TI_POSEntryForm>(QStringLiteral("TI_POSEntryForm"));
 }

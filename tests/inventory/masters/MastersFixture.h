@@ -1,0 +1,40 @@
+#pragma once
+// The inventory data modules on a stock-engine company (two locations, pieces and dozens) with the
+// inventory screens registered: a screen is opened offscreen, shown and driven by its widgets; every
+// message is recorded and answered as the test says.
+
+#include "platform/sys/Questions.h"
+#include "shell/UMPassword.h"
+#include "tests/inventory/core/dm/IvModuleFixture.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <memory>
+
+class DBLookupCombo;
+
+class MastersTest : public IvModuleTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    template <class Form>
+    Form *open() {
+        ScopedMessageAnswerer messages;  // a screen opens without a message
+        auto *f = new Form;
+        screen.reset(f);
+        f->resize(1100, 720);
+        f->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+        return f;
+    }
+    // Types into an editor as the user does, then leaves it.
+    void type(QWidget *editor, const QString &text);
+    // Picks the row of the key from a lookup's drop-down, as the user does.
+    void choose(DBLookupCombo *lookup, const QVariant &key);
+    // Saves a picture of the screen for a look by eye (outside the repository unless a path is given).
+    void snap(QWidget *w, const QString &name);
+    std::unique_ptr<QWidget> screen;
+    std::unique_ptr<TPasswordForm> loginForm;
+};

@@ -1,0 +1,159 @@
+// The product master as the storeman uses it: a new product typed in with a prefix code, two units and
+// opening stock in two locations, saved with its opening movements; the screen following the item type
+// and the state; the moves between products; a refused save that keeps what was typed.
+#include "MastersFixture.h"
+
+#include "inventory/core/ui/I_Product.h"
+#include "platform/db/Database.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/MessageDlg.h"
+
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace stock;
+
+namespace {
+class ProductFormTest : public MastersTest {
+protected:
+    DataSet &p() { return iv().cdsProduct; }
+    void setOpening(int loc, double qty) {
+        DataSet &l = iv().cdsProdLoc;
+        ASSERT_TRUE(l.Locate(QStringLiteral("LOCKEY"), loc));
+        l.Edit();
+        f(l, "LPKGOSTOCK").SetAsFloat(qty);
+        l.Post();
+    }
+};
+}  // namespace
+
+TEST_F(ProductFormTest, ANewProductWithTwoUnitsAndOpeningStockInTwoLocations) {
+    auto *form = open<TI_ProductForm>();
+    EXPECT_FALSE(form->btnSave->isEnabled());
+    form->btnNew->click();
+    ASSERT_EQ(p().State(), DataSetState::Insert);
+    EXPECT_FALSE(form->edtCode1->isReadOnly());
+    EXPECT_FALSE(form->rgItemType->readOnlyState());
+    EXPECT_FALSE(form->btnFirst->isEnabled());  // no moves while entering
+    type(form->edtCode1, QStringLiteral("wid-"));
+    EXPECT_EQ(f(p(), "PRODCODE1").AsString(), QStringLiteral("WID-0001"));
+    type(form->edtDesc, QStringLiteral("blue widget"));
+    EXPECT_EQ(f(p(), "PRODDESC").AsString(), QStringLiteral("BLUE WIDGET"));
+    choose(form->lcbDefaultUnit, Dozen);
+    setOpening(Loc1, 10);
+    setOpening(Loc2, 5);
+    type(form->edtOpCost, QStringLiteral("2.5"));
+    EXPECT_EQ(n(p(), "LPKGSTOCK"), 15);
+
+    ScopedMessageAnswerer messages;
+    form->btnSave->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    const int prod = int(num(QStringLiteral("SELECT PRODKEY FROM I_PRODUCT WHERE PRODCODE1 = 'WID-0001'")));
+    ASSERT_GT(prod, 0);
+    EXPECT_EQ(num(QStringLiteral("SELECT PUNITKEY FROM I_PRODUCT WHERE PRODKEY = :P"), {{"P", prod}}), Dozen);
+    EXPECT_EQ(num(QStringLiteral("SELECT LUNITKEY FROM I_PRODUCT WHERE PRODKEY = :P"), {{"P", prod}}), Pcs);
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_TRANSPROD WHERE TRAN_CODE = 0 AND PRICE = 2.5 AND "
+                                 "PRODKEY = :P"),
+                  {{"P", prod}}),
+              2);
+    EXPECT_EQ(stockAt(prod, Loc1), 10);
+    EXPECT_EQ(stockAt(prod, Loc2), 5);
+    EXPECT_EQ(avgCost(prod), 2.5);
+    // Back to browsing the saved product.
+    EXPECT_EQ(p().State(), DataSetState::Browse);
+    EXPECT_EQ(f(p(), "PRODKEY").AsInteger(), prod);
+    EXPECT_TRUE(form->edtCode1->isReadOnly());
+    EXPECT_TRUE(form->rgItemType->readOnlyState());
+    EXPECT_TRUE(form->btnNext->isEnabled());
+    EXPECT_FALSE(form->btnSave->isEnabled());
+    EXPECT_EQ(form->lblStock->text(), QStringLiteral("Stock: 15"));
+    form->pcDetails->setCurrentWidget(form->tsLocation);
+    QApplication::processEvents();
+    snap(form, QStringLiteral("product_master"));
+}
+
+TEST_F(ProductFormTest, TheScreenFollowsTheItemType) {
+    auto *form = open<TI_ProductForm>();
+    form->btnNew->click();
+    struct Case {
+        int type;
+        bool components, locations, levels, standardCost;
+    };
+    for (const Case &c : {Case{0, false, true, true, false}, Case{1, false, false, false, false},
+                          Case{2, true, false, false, false}, Case{3, true, true, true, true}}) {
+        f(p(), "ASSEMBLED").SetAsInteger(c.type);
+        QApplication::processEvents();
+        EXPECT_EQ(form->pcDetails->isTabVisible(form->pcDetails->indexOf(form->tsComponents)), c.components) << c.type;
+        EXPECT_EQ(form->pcDetails->isTabVisible(form->pcDetails->indexOf(form->tsLocation)), c.locations) << c.type;
+        EXPECT_EQ(form->edtMinLevel->isEnabled(), c.levels) << c.type;
+        EXPECT_EQ(!form->grpStandardCost->isHidden(), c.standardCost) << c.type;  // on the cost page
+        EXPECT_EQ(!form->edtOpCost->isHidden(), !c.standardCost) << c.type;
+        EXPECT_EQ(f(p(), "COSTING_METHOD").AsInteger(), c.type == 0 ? 0 : 1) << c.type;
+    }
+    form->btnUndo->click();
+    EXPECT_FALSE(form->btnUndo->isEnabled());
+}
+
+TEST_F(ProductFormTest, MovesAndSearchLoadOneProductAtATime) {
+    const int a = addProduct(QStringLiteral("A")), b = addProduct(QStringLiteral("B"));
+    LastProdKey = b;
+    auto *form = open<TI_ProductForm>();
+    EXPECT_EQ(f(p(), "PRODKEY").AsInteger(), b);  // opens on the last product a document used
+    form->btnFirst->click();
+    EXPECT_EQ(f(p(), "PRODKEY").AsInteger(), a);
+    form->btnPrior->click();
+    EXPECT_EQ(f(p(), "PRODKEY").AsInteger(), a);
+    form->btnNext->click();
+    form->btnNext->click();
+    EXPECT_EQ(f(p(), "PRODKEY").AsInteger(), b);
+    EXPECT_EQ(p().RecordCount(), 1);
+    EXPECT_EQ(LastProdKey, b);
+}
+
+TEST_F(ProductFormTest, ARefusedSaveKeepsTheEntryForAnotherTry) {
+    auto *form = open<TI_ProductForm>();
+    form->btnNew->click();
+    {
+        ScopedMessageAnswerer messages;
+        form->btnSave->click();
+        ASSERT_EQ(messages.texts().size(), 1);
+        EXPECT_EQ(messages.texts().first(), QStringLiteral("Code cannot be empty.\nDescription cannot be empty.\n"));
+    }
+    type(form->edtCode1, QStringLiteral("K1"));
+    type(form->edtDesc, QStringLiteral("kept"));
+    setOpening(Loc1, 4);
+    type(form->edtOpCost, QStringLiteral("3"));
+    DbFaults::failNextExecuteOf(QStringLiteral("PROC_UPDATETRANSPROD"), 10, QStringLiteral("refused by the test"));
+    {
+        ScopedMessageAnswerer messages;
+        form->btnSave->click();
+        DbFaults::clear();
+        ASSERT_EQ(messages.texts().size(), 1);
+        EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("Error: "))) << messages.texts().first().toStdString();
+    }
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_PRODUCT WHERE PRODCODE1 = 'K1'")), 0);
+    EXPECT_TRUE(form->btnSave->isEnabled());
+    EXPECT_EQ(form->edtDesc->text(), QStringLiteral("KEPT"));
+    ScopedMessageAnswerer messages;
+    form->btnSave->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(stockOf(int(num(QStringLiteral("SELECT PRODKEY FROM I_PRODUCT WHERE PRODCODE1 = 'K1'")))), 4);
+}
+
+TEST_F(ProductFormTest, DeleteAsksAndShowsTheLastProduct) {
+    const int a = addProduct(QStringLiteral("A"));
+    const int b = addProduct(QStringLiteral("B"));
+    LastProdKey = a;
+    auto *form = open<TI_ProductForm>();
+    {
+        ScopedMessageAnswerer messages({mrNo});
+        form->btnDelete->click();
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Are you sure to delete this item?")});
+    }
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_PRODUCT")), 2);
+    ScopedMessageAnswerer messages({mrYes});
+    form->btnDelete->click();
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_PRODUCT")), 1);
+    EXPECT_EQ(f(p(), "PRODKEY").AsInteger(), b);
+}
