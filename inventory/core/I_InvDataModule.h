@@ -475,6 +475,14 @@ public:
     // Status "C" saved (logged "Cancel"); refused for a posted assembly; nothing when already cancelled.
     TIvSaveResult CancelAssembly();
     bool AssemblyPosted();
+    // The Find lists of the year's transfers, adjustments and assemblies (an assembly's status "Posted" /
+    // "Not Posted"), and the printed assembly's lines and issued rows with their texts (parameter ASMKEY).
+    static QString TransferSearchSql(qint32 finYrCode);
+    static QString AdjustmentSearchSql(qint32 finYrCode);
+    static QString AssemblySearchSql(qint32 finYrCode);
+    static QString AssemblyPrintLinesSql();
+    static QString AssemblyPrintItemsSql();
+
     // ==== Counter documents: point of sale, cash memo, stock issue (I_InvCounterDocs.cpp) =================
     // Opens the invoice-family document of the code with that number in the active year, or the last one
     // of the year for number 0; false when there is none (the header then shows no document).
@@ -825,6 +833,11 @@ private:
     void stockMasterRules(TIvFamily &f, bool periodBeforeEdit);
     // What the document's stored stock rows hold of the product at the location (signed, base units).
     double storedStockOf(qint32 code, qint32 key, qint32 prod, qint32 loc);
+    // Refuses lines that together leave a location short of a stock product, counting back what the
+    // stored document (code, key) took; locOf names a line's location, sign turns its quantity into the
+    // change of stock there.
+    void refuseShortStock(DataSet &lines, qint32 code, qint32 key, const std::function<qint32(DataSet &)> &locOf,
+                          double sign);
     TIvSaveResult showStockSave(TIvFamily &f, const TIvSaveOptions &options);
     void buildAssemblyAdjustment();
     bool generatingAdjustment_ = false;  // the assembly's posting writes its adjustment

@@ -115,7 +115,8 @@ void TI_DataModule::InitStockDocRules() {
             throw InitError(QStringLiteral("Non Stock item not allowed in stock transfer entry."));
         if (!IsExistInProdLoc(prod, I(cdsTrMas, "FLOCKEY")))
             throw InitError(QStringLiteral("Source Location not found for this Product."));
-        if (!IsExistInProdLoc(prod, I(cdsTrMas, "TLOCKEY")))
+        // Without a destination yet the line still takes the product; the save asks for the destination.
+        if (!isNull(cdsTrMas, "TLOCKEY") && !IsExistInProdLoc(prod, I(cdsTrMas, "TLOCKEY")))
             InsertProdLoc(prod, I(cdsTrMas, "TLOCKEY"));
         if (SettingInt("ZQTY") == 1 && N(ds, "QUANTITY") != 0)
             putQuiet(ds, "QUANTITY", 0.0);

@@ -11,6 +11,9 @@
 #include "shell/core/DataHelpers.h"
 #include "shell/core/Numbering.h"
 
+#include <QMap>
+#include <QPair>
+
 using namespace ivrules;
 
 namespace {
@@ -143,6 +146,43 @@ TIvSaveResult TI_DataModule::showStockSave(TIvFamily &f, const TIvSaveOptions &o
     return result;
 }
 
+// ---- stock of the whole document
+// ---------------------------------------------------------------------------
+
+// Each line's own check sees only that line and the header as it stood then: several lines of one product,
+// or a source location changed after the lines, are seen here, before anything is written.
+void TI_DataModule::refuseShortStock(DataSet &lines, qint32 code, qint32 key,
+                                     const std::function<qint32(DataSet &)> &locOf, double sign) {
+    QMap<QPair<qint32, qint32>, double> change;
+    {
+        KeepPosition keep(lines);
+        ControlsOff quiet(lines);
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            const qint32 prod = I(lines, "PRODKEY");
+            if (prod < 1 || !locateProduct(prod) || I(productsL(), "NONSTOCK") == 1)
+                continue;
+            double factor = 1;
+            locateUnit(I(lines, "UNITKEY"), factor);
+            change[{prod, locOf(lines)}] += sign * N(lines, "QUANTITY") * factor;
+        }
+    }
+    for (auto it = change.cbegin(); it != change.cend(); ++it) {
+        if (it.value() >= 0)
+            continue;
+        const auto [prod, loc] = it.key();
+        const double available = GetProdLocStock(prod, loc) - storedStockOf(code, key, prod, loc);
+        if (available + it.value() > -1e-9)
+            continue;
+        double factor = 1;
+        if (locateProduct(prod))
+            locateUnit(I(productsL(), "LUNITKEY"), factor);
+        throw InitError(QStringLiteral("Insufficient Stock for ") + GetProdCodeFromProdKey(prod) +
+                        QStringLiteral(" in Location ") + GetLocName(loc) +
+                        QStringLiteral("\n\rAvailable only ") + figure(available) + QLatin1Char(' ') +
+                        QLatin1Char('"') + S(lookups().cdsUnitL, "UNITDESC") + QStringLiteral("\"."));
+    }
+}
+
 // ---- transfer --------------------------------------------------------------------------------------------
 
 TIvSaveResult TI_DataModule::SaveTransfer(const std::optional<TIvEditStart> &editStart) {
@@ -157,9 +197,14 @@ TIvSaveResult TI_DataModule::SaveTransfer(const std::optional<TIvEditStart> &edi
         throw InitError(QStringLiteral("To location cannot be empty."));
     if (I(h, "FLOCKEY") == I(h, "TLOCKEY"))
         throw InitError(QStringLiteral("Source and Destination should not be the same."));
+    finishLine(cdsTrDet);
+    if (SettingInt("NSTOCK") != 1) {
+        const qint32 from = I(h, "FLOCKEY");
+        refuseShortStock(
+            cdsTrDet, 40, I(h, "TRKEY"), [from](DataSet &) { return from; }, -1);
+    }
     if (Ask(kConfirmLocations, mtConfirmation, mbYesNo) != mrYes)
         return stopped();
-    finishLine(cdsTrDet);
     TIvSaveOptions options;
     options.remarks = QStringLiteral("STF");
     options.logAccount = false;
@@ -183,6 +228,9 @@ TIvSaveResult TI_DataModule::SaveAdjustment(const std::optional<TIvEditStart> &e
     finishLine(cdsAdjDet);
     if (isNull(h, "ADJDATE"))
         throw InitError(QStringLiteral("Date cannot be empty."));
+    if (SettingInt("NSTOCK") == 0)
+        refuseShortStock(
+            cdsAdjDet, 41, I(h, "ADJKEY"), [](DataSet &l) { return I(l, "LOCKEY"); }, 1);
     TIvSaveOptions options;
     options.remarks = QStringLiteral("Stock Adjustment");
     options.itemTotalField = QStringLiteral("TOTALVALUE");
@@ -393,6 +441,9 @@ TIvSaveResult TI_DataModule::PostAssembly() {
         try {
             dmAccounts->SetAC_ActiveTranCode(41);
             buildAssemblyAdjustment();
+            if (SettingInt("NSTOCK") == 0)
+                refuseShortStock(
+                    cdsAdjDet, 41, I(cdsAdjMas, "ADJKEY"), [](DataSet &l) { return I(l, "LOCKEY"); }, 1);
         } catch (...) {
             CloseDocument(famAdj);
             h.RestoreSnapshot(asBefore);
@@ -432,4 +483,45 @@ TIvSaveResult TI_DataModule::PostAssembly() {
     if (result.saved())
         ReopenDataSet(lookups().cdsProdLocL);
     return result;
+}
+
+// ---- lists of the screens
+// ----------------------------------------------------------------------------------
+
+QString TI_DataModule::TransferSearchSql(qint32 finYrCode) {
+    return QStringLiteral(
+               "select trm.trno, trm.trdate, trm.narration, floc.locdesc as FromLocation, tloc.locdesc as "
+               "ToLocation from i_trmas TRM inner join i_location fLoc on (trm.flockey = floc.lockey) inner "
+               "join i_location tLoc on (trm.tlockey = tloc.lockey) where trm.Fin_Yr_Code = ") +
+           QString::number(finYrCode);
+}
+
+// Adjustments without an account are listed too.
+QString TI_DataModule::AdjustmentSearchSql(qint32 finYrCode) {
+    return QStringLiteral(
+               "select a.adjno, cast(a.adjdate as date) adjdate, a.ac_code, b.ac_name, a.narration, a.adjkey "
+               "from i_adjmas a left join acmaster b on a.ac_code = b.ac_code where a.Fin_Yr_Code = ") +
+           QString::number(finYrCode);
+}
+
+QString TI_DataModule::AssemblySearchSql(qint32 finYrCode) {
+    return QStringLiteral(
+               "select a.asmno, cast(a.asmdate as date) asmdate, a.user_id, a.refno, iif(a.adjkey > 0, "
+               "'Posted', 'Not Posted') status, a.asmkey from i_asmmas a where a.fin_yr_code = ") +
+           QString::number(finYrCode) + QStringLiteral(" order by a.asmno");
+}
+
+QString TI_DataModule::AssemblyPrintLinesSql() {
+    return QStringLiteral(
+        "select D.SLKEY, P.PRODCODE1 PRODCODE, P.PRODDESC, L.LOCDESC, U.UNITDESC, D.QUANTITY from I_ASMDET D "
+        "left join I_PRODUCT P on P.PRODKEY = D.PRODKEY left join I_LOCATION L on L.LOCKEY = D.LOCKEY left "
+        "join I_UNIT U on U.UNITKEY = D.UNITKEY where D.ASMKEY = :ASMKEY order by D.SLKEY");
+}
+
+QString TI_DataModule::AssemblyPrintItemsSql() {
+    return QStringLiteral(
+        "select I.SLKEY, I.SUBKEY, P.PRODCODE1 PRODCODE, P.PRODDESC, L.LOCDESC, U.UNITDESC, I.QUANTITY from "
+        "I_ASMITEMS I left join I_PRODUCT P on P.PRODKEY = I.PRODKEY left join I_LOCATION L on L.LOCKEY = "
+        "I.LOCKEY left join I_UNIT U on U.UNITKEY = I.UNITKEY where I.ASMKEY = :ASMKEY order by I.SLKEY, "
+        "I.SUBKEY");
 }

@@ -6,6 +6,8 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 
+#include <tuple>
+
 using namespace stock;
 
 void IvModuleTest::SetUp() {
@@ -129,4 +131,22 @@ void IvModuleTest::setPrice(int prod, int priceType, double price, bool isDefaul
           {QStringLiteral("T"), priceType},
           {QStringLiteral("PR"), price},
           {QStringLiteral("D"), isDefault ? 1 : 0}});
+}
+
+int IvModuleTest::kit(int a, int b, double cost) {
+    const int k = addProduct(QStringLiteral("KIT%1").arg(nextKey_), 3, cost);
+    for (const auto &[line, part, qty] : {std::tuple{1, a, 3}, std::tuple{2, b, 1}})
+        exec(QStringLiteral("INSERT INTO I_PRODASM (PRODKEY, ASMKEY, RELPRODKEY, UNITKEY, QUANTITY) VALUES "
+                            "(:K, :L, :P, 1, :Q)"),
+             {{QStringLiteral("K"), k},
+              {QStringLiteral("L"), line},
+              {QStringLiteral("P"), part},
+              {QStringLiteral("Q"), qty}});
+    stocked(k);
+    return k;
+}
+
+void IvModuleTest::stocked(int prod) {
+    exec(QStringLiteral("INSERT INTO I_PRODLOC (PRODKEY, LOCKEY) VALUES (:P, :L)"),
+         {{QStringLiteral("P"), prod}, {QStringLiteral("L"), Loc1}});
 }

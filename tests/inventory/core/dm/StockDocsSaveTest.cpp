@@ -66,23 +66,6 @@ protected:
         f(adjl(), "QUANTITY").SetAsFloat(diff);
         adjl().Post();
     }
-    // An assembled product made of 3 of a and 1 of b.
-    int kit(int a, int b, double cost) {
-        const int k = addProduct(QStringLiteral("KIT%1").arg(nextKey_), 3, cost);
-        exec(QStringLiteral("INSERT INTO I_PRODASM (PRODKEY, ASMKEY, RELPRODKEY, UNITKEY, QUANTITY) VALUES "
-                            "(:K, 1, :A, 1, 3)"),
-             {{QStringLiteral("K"), k}, {QStringLiteral("A"), a}});
-        exec(QStringLiteral("INSERT INTO I_PRODASM (PRODKEY, ASMKEY, RELPRODKEY, UNITKEY, QUANTITY) VALUES "
-                            "(:K, 2, :B, 1, 1)"),
-             {{QStringLiteral("K"), k}, {QStringLiteral("B"), b}});
-        stocked(k);
-        return k;
-    }
-    // The product's stock row at the first location, as the product master gives it.
-    void stocked(int prod) {
-        exec(QStringLiteral("INSERT INTO I_PRODLOC (PRODKEY, LOCKEY) VALUES (:P, 1)"),
-             {{QStringLiteral("P"), prod}});
-    }
     void addAsmLine(int prod, double qty, int loc = Loc1) {
         asl().Append();
         f(asl(), "PRODKEY").SetAsInteger(prod);
@@ -189,6 +172,56 @@ TEST_F(StockDocsSaveTest, ATransferIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(tr().State(), DataSetState::Insert);
     EXPECT_EQ(trl().RecordCount(), 1);
     EXPECT_EQ(stockAt(p, Loc1), 10);
+}
+
+// Each line's check sees that line alone and the header as it stood: the save sees the whole document.
+TEST_F(StockDocsSaveTest, LinesThatTogetherTakeMoreThanALocationHoldsAreRefusedAtTheSave) {
+    setting(QStringLiteral("NSTOCK"), 0);
+    ReopenDataSet(iv().cdsInvSettings);
+    const int p = addProduct(QStringLiteral("TWO"));
+    opening(p, Loc1, 10, 5);
+    const auto refused = [&](const QString &message) {
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Insufficient Stock for TWO in Location ")))
+            << message.toStdString();
+        EXPECT_EQ(stockAt(p, Loc1), 10);
+        EXPECT_EQ(stockAt(p, Loc2), 0);
+    };
+
+    // transfer: two lines of one product; then a source changed after its lines were checked
+    newTransfer();
+    addTrLine(p, 6);
+    addTrLine(p, 6);
+    refused(errorOf([&] { iv().SaveTransfer(); }));
+    EXPECT_EQ(tr().State(), DataSetState::Insert);
+    setFirstLineQty(trl(), 4);
+    f(tr(), "TLOCKEY").Clear();
+    f(tr(), "FLOCKEY").SetAsInteger(Loc2);
+    f(tr(), "TLOCKEY").SetAsInteger(Loc1);
+    refused(errorOf([&] { iv().SaveTransfer(); }));
+    f(tr(), "TLOCKEY").Clear();
+    f(tr(), "FLOCKEY").SetAsInteger(Loc1);
+    f(tr(), "TLOCKEY").SetAsInteger(Loc2);
+    const TIvSaveResult r = iv().SaveTransfer();
+    ASSERT_TRUE(r.saved()) << r.message.toStdString();
+    EXPECT_EQ(stockAt(p, Loc1), 0);
+    // an edit counts back what the transfer took: a second line of the product passes
+    setFirstLineQty(trl(), 3);
+    ASSERT_TRUE(iv().SaveTransfer().saved());
+    EXPECT_EQ(stockAt(p, Loc1), 1);
+    ASSERT_TRUE(iv().CancelTransfer().saved());
+
+    // adjustment: a line moved to a location without the stock after its quantity was checked
+    iv().NewAdjustment();
+    addAdjLine(p, -6);
+    adjl().Edit();
+    f(adjl(), "LOCKEY").SetAsInteger(Loc2);
+    adjl().Post();
+    refused(errorOf([&] { iv().SaveAdjustment(); }));
+    adjl().Edit();
+    f(adjl(), "LOCKEY").SetAsInteger(Loc1);
+    adjl().Post();
+    ASSERT_TRUE(iv().SaveAdjustment().saved());
+    EXPECT_EQ(stockAt(p, Loc1), 4);
 }
 
 // ---- adjustment ------------------------------------------------------------------------------------------
@@ -378,6 +411,26 @@ TEST_F(StockDocsSaveTest, APostingThatFailsLeavesTheAssemblyUnpostedAndNothingOf
     ASSERT_TRUE(iv().PostAssembly().saved());
     EXPECT_EQ(stockAt(b, Loc1), -1);
     EXPECT_EQ(counter(41), adjustments + 1);
+}
+
+TEST_F(StockDocsSaveTest, APostingWhoseLinesTogetherNeedMoreThanTheComponentsStockIsRefused) {
+    setting(QStringLiteral("NSTOCK"), 0);
+    ReopenDataSet(iv().cdsInvSettings);
+    const int a = addProduct(QStringLiteral("A")), b = addProduct(QStringLiteral("B"));
+    opening(a, Loc1, 5, 2);
+    opening(b, Loc1, 10, 3);
+    const int k = kit(a, b, 9);
+    iv().NewAssembly();
+    addAsmLine(k, 1);
+    addAsmLine(k, 1);  // 3 of a each: 6 of the 5 there
+    ASSERT_TRUE(iv().SaveAssembly().saved());
+    const QString refused = errorOf([&] { iv().PostAssembly(); });
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("Insufficient Stock for A in Location ")))
+        << refused.toStdString();
+    EXPECT_EQ(f(as(), "ADJKEY").AsInteger(), 0);
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_ADJMAS")), 0);
+    EXPECT_EQ(stockAt(a, Loc1), 5);
+    EXPECT_EQ(stockAt(k, Loc1), 0);
 }
 
 TEST_F(StockDocsSaveTest, CancellingAnUnpostedAssemblyIsLoggedAndMovesNothing) {
