@@ -147,8 +147,8 @@ struct Baseline {
                                  "VALUES (:K, 1, :N, 7, :D, :A, :AMT, 0, 0, 0, 'AED', 1, 1, 'A', 0, 'ADMIN', 0, 'N', 0, "
                                  "'Y')")),
           line(c, QStringLiteral("INSERT INTO I_INVDET (INVKEY, SLKEY, PRODKEY, PRODDESC, LOCKEY, UNITKEY, QUANTITY, "
-                                 "TOTALQTY, PRICE, DISC_PER, DISC_AMOUNT, AC_CODE, CAC_CODE, PRINT_ITEM) VALUES (:K, "
-                                 ":S, :P, :P, 1, 1, :Q, :Q, :PR, 0, 0, '41010001', '51010001', 'Y')")),
+                                 "TOTALQTY, PRICE, DISC_PER, DISC_AMOUNT, AC_CODE, CAC_CODE, GAC_CODE, PRINT_ITEM) VALUES (:K, "
+                                 ":S, :P, :P, 1, 1, :Q, :Q, :PR, 0, 0, '41010001', '51010001', '51010001', 'Y')")),
           pay(c, QStringLiteral("INSERT INTO I_INVPOS (INVKEY, PAYKEY, AC_CODE, AMOUNT) VALUES (:K, :P, :A, :AMT)")),
           post(c, QStringLiteral("EXECUTE PROCEDURE PROC_UPDATESTOCK(7, :K, 0)")) {}
 

@@ -441,7 +441,7 @@ public:
     // Every adjustment line takes the stock and cost as they stand; the changed lines are named.
     void RecalculateAdjDet(bool &HasAdjDetChanges);
 
-    // ==== Saving transfers, adjustments and assemblies (I_InvStockSave.cpp) =========================
+    // ==== Saving transfers, adjustments and assemblies (I_InvStockSave.cpp) ================================
     // Each save shows what went wrong and reopens the stored document; a failure keeps the entry as the
     // user left it. Header checks raise InitError before anything is written.
     // A new transfer (code 40) or assembly (code 42, "Assemble", not posted) with its kind's defaults.

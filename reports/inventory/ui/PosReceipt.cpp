@@ -1,0 +1,65 @@
+#include "reports/inventory/ui/PosReceipt.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "reports/inventory/ui/I_InvReportLayouts.h"
+#include "platform/report/ReportDevices.h"
+#include "shell/ReportHelpers.h"
+#include "shell/ReportOutput.h"
+#include "shell/core/Connections.h"
+#include "shell/core/GlobalVars.h"
+
+namespace {
+
+void send(int tranCode, int invNo, const QString &deviceType, const QString &fileName) {
+    const std::optional<TPosReceipt> sale =
+        ReadPosReceipt(AcctDataConnection(), dmAccounts->AC_ActiveFinYrCode(), tranCode, invNo);
+    if (!sale) {
+        ShowNoRecordsFound();
+        throw SilentAbort();
+    }
+    TPosReceiptReport receipt(*sale);
+    Report &r = receipt.report;
+    r.deviceType = deviceType;
+    r.textFileName = fileName;
+    r.showPrintDialog = false;
+    r.printerName = deviceType == QLatin1String("Printer") ? ReceiptPrinter.trimmed() : QString();
+    if (isFileDevice(deviceType) && deviceFileExtension(deviceType) != QLatin1String(".pdf")) {
+        r.textColumns = 120;
+        r.textLines = 66;
+    }
+    printReport(r);
+}
+
+}  // namespace
+
+TPosReceiptReport::TPosReceiptReport(const TPosReceipt &sale)
+    : head(QStringLiteral("plPOSHead"), {QStringLiteral("INVNO"), QStringLiteral("INVDATE"), QStringLiteral("NETAMT"),
+                                         QStringLiteral("DISC_AMOUNT"), QStringLiteral("PAIDAMOUNT"),
+                                         QStringLiteral("TOTAMT"), QStringLiteral("BALANCEAMOUNT")}),
+      det(QStringLiteral("plPOSDet"), {QStringLiteral("PRODDESC"), QStringLiteral("QUANTITY"), QStringLiteral("DTOTAL")}) {
+    head.addRow({sale.invNo, sale.date, sale.netAmt, sale.discAmount, sale.paidAmount, sale.totAmt,
+                 sale.balanceAmount});
+    for (const TPosReceiptLine &l : sale.lines) det.addRow({l.description, l.quantity, l.total});
+    report.bindPipeline(&head);
+    report.bindPipeline(&det);
+    LoadInventoryLayout(report, QStringLiteral("rptPOS"));
+    for (ReportComponent *c : report.findByName(QStringLiteral("dbINVDATE"))) c->displayFormat = ShortDateFormat;
+    SetReportText(QStringLiteral("CompanyName"), sale.companyName, &report);
+    SetReportText(QStringLiteral("Address1"), sale.address1, &report);
+    SetReportText(QStringLiteral("Address2"), sale.address2, &report);
+    SetReportText(QStringLiteral("Address3"), QString(), &report);
+}
+
+void PrintPOSRcpt(int tranCode, int invNo) {
+    try {
+        send(tranCode, invNo, QStringLiteral("Printer"), QString());
+    } catch (const SilentAbort &) {
+        throw;
+    } catch (const std::exception &) {
+        // A printer that is missing or fails loses the receipt; the sale stays saved.
+    }
+}
+
+void WritePOSRcpt(int tranCode, int invNo, const QString &deviceType, const QString &fileName) {
+    send(tranCode, invNo, deviceType, fileName);
+}
