@@ -21,6 +21,9 @@
 #include <QDateTime>
 #include <QObject>
 
+#include <functional>
+#include <optional>
+
 // Texts of the voucher header rules that several voucher forms share.
 extern const QString PeriodClosedMessage;       // "Period is Closed, Can't create/alter transaction."
 extern const QString OutsideYearMessage;        // "Date is outside the active financial year."
@@ -463,9 +466,6 @@ public:
     void cdsTranHdrTransCURRENCY_CODEChange(Field &Sender);
     void cdsTranHdrTransCONV_RATEValidate(Field &Sender);
     void cdsTranHdrTransFC_AMOUNTValidate(Field &Sender);
-    void cdsTranHdrTransDISC_PERCValidate(Field &Sender);
-    void cdsTranHdrTransDISC_AMOUNTValidate(Field &Sender);
-    void cdsTranHdrTransTRAN_TYPE_IDValidate(Field &Sender);
 
     // ==== Voucher line rules (AcDataMdlVoucherLines.cpp) ====
     void cdsTranDetTransBeforeOpen(DataSet &ds);
@@ -645,6 +645,56 @@ public:
     // The voucher date rule of the header that owns the field (see TVoucherDateRule).
     void ValidateVoucherDate(Field &date, const TVoucherDateRule &rule);
 
+    // ==== Voucher header and line rules every voucher dataset attaches (AcDataMdlVoucherRules.cpp) ====
+    // The module's own voucher datasets, the journal and invoice (TJvData), the one-party receipt
+    // (TReceiptPaymentData), the post-dated cheques and the recurring templates attach these; where the
+    // forms differ the difference is a parameter.
+    // The working date kept within AC_TrStDate .. AC_TrEnDate: the date of a new voucher.
+    QDate newVoucherDate() const;
+    // A header's edit: its date in a closed period (PeriodClosedMessage) or outside the year ("Cannot
+    // locate period.") refuses.
+    void CheckVoucherPeriodOpen(DataSet &header);
+    // A header's post: refused in a closed period; EDITSTATUS "C", LASTUSER the user, TRAN_DATE now.
+    void StampVoucherPost(DataSet &header);
+    // TRAN_TYPE_ID (credit days) set: DUE_DATE is VOUCHER_DATE plus the days.
+    static void ValidateVoucherTerms(Field &Sender);
+    // DISC_AMOUNT below zero: "Discount should be greater than zero".
+    static void ValidateVoucherDiscount(Field &Sender);
+    // DISC_PERC of a header without an amount: no discount amount.
+    static void ValidateVoucherDiscountPerc(Field &Sender);
+    // CURRENCY_CODE: CONV_RATE the currency's rate (1 for the base currency), the display decimals the
+    // currency's; the header discount cleared when clearDiscount.
+    void ValidateVoucherCurrency(Field &Sender, bool clearDiscount);
+    // CONV_RATE: refused while the header's open item is allocated (IsAllocated's message) or any line is
+    // (allocatedMessage).
+    void ValidateVoucherRate(Field &Sender, DataSet &lines, const QString &allocatedMessage);
+    // The net of the lines against the header's side: amountOf of a line on the other side counts up, on
+    // the header's side down (nullopt: the line does not count). A negative net turns the header's side
+    // and is returned as a positive amount, rounded to flipDecimals when that is 0 or more. The header is
+    // put into edit; the lines keep their position.
+    Currency NetOfLines(DataSet &header, DataSet &lines,
+                        const std::function<std::optional<Currency>(DataSet &line)> &amountOf,
+                        int flipDecimals);
+    // AMOUNT and DISC_AMOUNT of a header from FC_AMOUNT and DISC_FC_AMOUNT: times its rate in a foreign
+    // currency, rounded to the base decimals.
+    void SetVoucherBaseAmounts(DataSet &header);
+    // Every line's base amounts at the header's rate, the lines' checks suspended meanwhile (and their
+    // after-post totals when quietTotals); the generated lines too when withHidden.
+    void RebaseVoucherLines(DataSet &header, DataSet &lines, bool withHidden, bool quietTotals);
+    // Cancels the header: refused with the allocation message when its open item (invoice codes) or any
+    // line is allocated; then TRAN_STATUS "C" and the header posted.
+    void CancelVoucher(DataSet &header, DataSet &lines);
+    // A line's account: it must exist, its bank statement of the voucher's month be open and its party
+    // not restricted; an account other than accountAtEdit may not replace an allocated line's.
+    void ValidateLineAccount(Field &Sender, DataSet &header, const QString &accountAtEdit);
+    // A line's FC_AMOUNT: not negative ("Cannot accept negative amount"), no discount on a zero amount,
+    // and (outside invoice codes) not below what is allocated against the line.
+    void ValidateLineAmount(Field &Sender, DataSet &header);
+    // A line's DISC_FC_AMOUNT from its DISC_PERC after FC_AMOUNT changed, in the header currency's decimals.
+    void LineDiscountFromPercent(Field &Sender, DataSet &header);
+    // A profit-and-loss line without a department while departments are mandatory: "Dept Code not Selected!".
+    void CheckLineDepartment(DataSet &line);
+
 private:
     // Runs sql on a statement chain with the given parameters and leaves its dataset open.
     void openStatement(DataChain &chain, const QString &sql, const QVariantHash &params);
@@ -675,8 +725,6 @@ private:
     // One statement on SQLConnAcctData in a transaction of its own, committed.
     void executeOnAcct(const QString &sql, const QVariantHash &params);
     bool isForeignVoucher(DataSet &header) const;
-    // The working date kept within AC_TrStDate .. AC_TrEnDate: the date of a new voucher.
-    QDate newVoucherDate() const;
     // The voucher's header amount as UpdateTotals computes it from the lines, with the current line
     // left out (excludeCurrent) or counted with its values being edited; sideFlips tells that the header
     // side would change. Reads the lines without moving them.

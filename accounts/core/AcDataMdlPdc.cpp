@@ -94,11 +94,7 @@ void TdmAccounts::cdsPdHdrTransBeforeEdit(DataSet &ds) {
     // A cancelled voucher stays as it was cancelled: its waiting cheques are out of the posting list.
     if (S(ds, "TRAN_STATUS") == QLatin1String("C"))
         throw EMvException(QStringLiteral("Cannot make changes in cancelled transaction."));
-    const QDate date = F(ds, "VOUCHER_DATE").AsDate();
-    if (IsPeriodClosed(date))
-        throw EMvException(PeriodClosedMessage);
-    if (!GetPeriod(date))
-        throw EMvException(QStringLiteral("Cannot locate period."));
+    CheckVoucherPeriodOpen(ds);
 }
 
 void TdmAccounts::cdsPdHdrTransBeforePost(DataSet &) {
@@ -128,9 +124,7 @@ void TdmAccounts::cdsPdHdrTransAC_CODEValidate(Field &Sender) {
 }
 
 void TdmAccounts::cdsPdHdrTransCURRENCY_CODEValidate(Field &Sender) {
-    const QString currency = Sender.AsString();
-    F(Sender.Owner(), "CONV_RATE").SetAsFloat(currency != FAC_BaseCurrency ? GetCurrencyRate(currency) : 1.0);
-    SetDecimal(currency);
+    ValidateVoucherCurrency(Sender, false);
 }
 
 void TdmAccounts::cdsPdHdrTransCURRENCY_CODEChange(Field &) {
@@ -224,23 +218,8 @@ void TdmAccounts::cdsPdAddlNarrTransBeforeInsert(DataSet &) {
 
 void TdmAccounts::UpdatePDTotals() {
     DataSet &h = cdsPdHdrTrans;
-    DataSet &l = cdsPdDetTrans;
-    const QString side = S(h, "DR_CR");
-    long double n = 0;
-    if (l.Active()) {
-        ControlsOff off(l);
-        KeepPosition keep(l);
-        for (l.First(); !l.Eof(); l.Next()) {
-            const long double amount = F(l, "FC_AMOUNT").AsFloat();
-            n += S(l, "DR_CR") != side ? amount : -amount;
-        }
-    }
-    ensureEditing(h);
-    if (n < 0) {
-        F(h, "DR_CR").SetAsString(side != QLatin1String("C") ? QStringLiteral("C") : QStringLiteral("D"));
-        n = -n;
-    }
-    F(h, "FC_AMOUNT").SetAsCurrency(Currency::fromDouble(double(n)));
+    F(h, "FC_AMOUNT")
+        .SetAsCurrency(NetOfLines(h, cdsPdDetTrans, [](DataSet &l) { return C(l, "FC_AMOUNT"); }, -1));
     CalcPDHdrBaseCurrAmount();
 }
 

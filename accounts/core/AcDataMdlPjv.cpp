@@ -134,11 +134,7 @@ void TdmAccounts::cdsPJHdrTransNewRecord(DataSet &ds) {
 void TdmAccounts::cdsPJHdrTransBeforeEdit(DataSet &ds) {
     if (!CanEdit)
         throw UMAccessError(EditAccessDeniedMessage);
-    const QDate date = F(ds, "VOUCHER_DATE").AsDate();
-    if (IsPeriodClosed(date))
-        throw EMvException(QStringLiteral("Period is Closed, Can't create/alter transaction."));
-    if (!GetPeriod(date))
-        throw EMvException(QStringLiteral("Cannot locate period."));
+    CheckVoucherPeriodOpen(ds);
 }
 
 void TdmAccounts::cdsPJHdrTransBeforeDelete(DataSet &) {
@@ -251,21 +247,8 @@ void TdmAccounts::cdsPJHdrLCalcFields(DataSet &ds) {
 
 void TdmAccounts::UpdatePJTotals() {
     DataSet &h = cdsPJHdrTrans;
-    DataSet &l = cdsPJDetTrans;
-    const QString side = S(h, "DR_CR");
-    Currency n;
-    if (l.Active()) {
-        ControlsOff off(l);
-        KeepPosition keep(l);
-        for (l.First(); !l.Eof(); l.Next())
-            n = S(l, "DR_CR") != side ? n + C(l, "FC_AMOUNT") : n - C(l, "FC_AMOUNT");
-    }
-    ensureEditing(h);
-    if (n < Currency()) {
-        F(h, "DR_CR").SetAsString(side != QLatin1String("C") ? QStringLiteral("C") : QStringLiteral("D"));
-        n = -n;
-    }
-    F(h, "FC_AMOUNT").SetAsCurrency(n);
+    F(h, "FC_AMOUNT")
+        .SetAsCurrency(NetOfLines(h, cdsPJDetTrans, [](DataSet &l) { return C(l, "FC_AMOUNT"); }, -1));
     CalcPJHdrBaseCurrAmount();
 }
 

@@ -121,57 +121,8 @@ void TdmAccounts::checkBankMonthOpen(const QString &acCode, const QDate &date) {
             QStringLiteral("Reconcilation already done and closed for this account for this month"));
 }
 
-const QString PeriodClosedMessage = QStringLiteral("Period is Closed, Can't create/alter transaction.");
-const QString OutsideYearMessage = QStringLiteral("Date is outside the active financial year.");
-const QString FutureDateWarning = QStringLiteral("Check Date, You entered a future date !");
-const QString FutureDateWarningJournal = QStringLiteral("Check date, you entered a future date !");
-
-const TVoucherDateRule VoucherDateOfVouchers{true, FutureDateWarning, true, true};
-const TVoucherDateRule VoucherDateOfJournal{true, FutureDateWarningJournal, false, false};
-const TVoucherDateRule VoucherDateOfCashBank{false, FutureDateWarning, false, false};
-const TVoucherDateRule VoucherDateOfPdc{false, FutureDateWarning, false, false};
-const TVoucherDateRule VoucherDateOfRecurring{false, QString(), false, false};
-
-void TdmAccounts::ValidateVoucherDate(Field &date, const TVoucherDateRule &rule) {
-    DataSet &h = date.Owner();
-    const QDate d = date.AsDate();
-    if (rule.refuseClosedPeriod && IsPeriodClosed(d))
-        throw EMvException(PeriodClosedMessage);
-    if (!GetPeriod(d))
-        throw EMvException(OutsideYearMessage);
-    if (!rule.futureDateWarning.isEmpty() && d > WorkingDate)
-        Tell(rule.futureDateWarning, mtWarning);
-    if (rule.checkBankStatement)
-        checkBankMonthOpen(S(h, "AC_CODE"), d);
-    if (rule.dueDateFollows && !inCodes(F(h, "TRAN_CODE").AsInteger(), {1, 2}))
-        F(h, "DUE_DATE").SetValue(date.Value());
-}
-
 bool TdmAccounts::isForeignVoucher(DataSet &header) const {
     return S(header, "CURRENCY_CODE") != FAC_BaseCurrency;
-}
-
-QDate TdmAccounts::newVoucherDate() const {
-    QDate d = WorkingDate;
-    if (FAC_TrStDate.isValid() && d < FAC_TrStDate.date())
-        d = FAC_TrStDate.date();
-    if (FAC_TrEnDate.isValid() && d > FAC_TrEnDate.date())
-        d = FAC_TrEnDate.date();
-    return d;
-}
-
-void TdmAccounts::stampNewVoucher(DataSet &ds, qint16 tranCode, const QDate &voucherDate) {
-    DbTransaction direct(DirectConnection());
-    const qint32 tranNo = GetGeneratorNext(direct, QStringLiteral("TRANNO"));
-    direct.commit();
-    DbTransaction acct(AcctDataConnection());
-    const qint32 voucherNo = GetNextVoucherNo(acct, FAC_ActiveFinYrCode, tranCode);
-    acct.commit();
-    F(ds, "TRAN_CODE").SetAsInteger(tranCode);
-    F(ds, "TRAN_NO").SetAsInteger(tranNo);
-    F(ds, "FIN_YR_CODE").SetAsInteger(FAC_ActiveFinYrCode);
-    F(ds, "VOUCHER_NO").SetAsInteger(voucherNo);
-    F(ds, "VOUCHER_DATE").SetAsDateTime(QDateTime(voucherDate, QTime(0, 0)));
 }
 
 void TdmAccounts::rememberLine(DataSet &ds) {

@@ -93,6 +93,14 @@ void clearLineDiscounts(DataSet &lines);
 // inventory, shipping (outside its package) or real-estate module.
 void refuseEditOfForeignVoucher(DataSet &header);
 
+// NETDISCDRCR (the side opposite DR_CR), BASETOTDRCR and TOTDRCR (DR_CR) of a header's calculated fields.
+inline void setSideFields(DataSet &header) {
+    const QString side = S(header, "DR_CR");
+    F(header, "NETDISCDRCR").SetAsString(side == QLatin1String("D") ? QStringLiteral("C") : QStringLiteral("D"));
+    F(header, "BASETOTDRCR").SetAsString(side);
+    F(header, "TOTDRCR").SetAsString(side);
+}
+
 // Disables the dataset's bound controls for a scope, enabling them again also on an error.
 class ControlsOff {
 public:

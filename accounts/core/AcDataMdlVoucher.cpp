@@ -13,8 +13,6 @@
 using namespace acrules;
 
 namespace {
-const QString kNoPeriod = QStringLiteral("Cannot locate period.");
-const QString kCancelAllocated = QStringLiteral("Cannot Cancel this transaction.\rSome amount is allocated.");
 
 const QString kAddlNarr =
     QStringLiteral("select * from ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO");
@@ -59,9 +57,9 @@ void TdmAccounts::InitVoucherRules() {
     currency.OnChange = [this](Field &f) { cdsTranHdrTransCURRENCY_CODEChange(f); };
     declare(h, "CONV_RATE").OnValidate = [this](Field &f) { cdsTranHdrTransCONV_RATEValidate(f); };
     declare(h, "FC_AMOUNT").OnValidate = [this](Field &f) { cdsTranHdrTransFC_AMOUNTValidate(f); };
-    declare(h, "DISC_PERC").OnValidate = [this](Field &f) { cdsTranHdrTransDISC_PERCValidate(f); };
-    declare(h, "DISC_AMOUNT").OnValidate = [this](Field &f) { cdsTranHdrTransDISC_AMOUNTValidate(f); };
-    declare(h, "TRAN_TYPE_ID").OnValidate = [this](Field &f) { cdsTranHdrTransTRAN_TYPE_IDValidate(f); };
+    declare(h, "DISC_PERC").OnValidate = &TdmAccounts::ValidateVoucherDiscountPerc;
+    declare(h, "DISC_AMOUNT").OnValidate = &TdmAccounts::ValidateVoucherDiscount;
+    declare(h, "TRAN_TYPE_ID").OnValidate = &TdmAccounts::ValidateVoucherTerms;
 
     for (const char *name : {"TOTAL", "TOTALFC", "netfc", "total_excl_tax"}) declareCurrencyCalc(h, name);
     // Set by the line rules of journal vouchers rather than computed per row: kept with the row.
@@ -132,11 +130,7 @@ void TdmAccounts::cdsTranHdrTransNewRecord(DataSet &ds) {
 }
 
 void TdmAccounts::cdsTranHdrTransBeforeEdit(DataSet &ds) {
-    const QDate date = F(ds, "VOUCHER_DATE").AsDate();
-    if (IsPeriodClosed(date))
-        throw EMvException(PeriodClosedMessage);
-    if (!GetPeriod(date))
-        throw EMvException(kNoPeriod);
+    CheckVoucherPeriodOpen(ds);
     refuseEditOfForeignVoucher(ds);
     FPrevHAcCode = S(ds, "AC_CODE");
     CurrencyChanged = false;
@@ -152,28 +146,15 @@ void TdmAccounts::cdsTranHdrTransBeforePost(DataSet &ds) {
 
     CheckOrderAmountLimit(ds, cdsTranCtrlDef);
 
-    F(ds, "EDITSTATUS").SetAsString(QStringLiteral("C"));
-    F(ds, "LASTUSER").SetAsString(CurrentUserID);
-    F(ds, "TRAN_DATE").SetAsDateTime(QDateTime::currentDateTime());
+    StampVoucherPost(ds);
     F(ds, "NARRATION").SetAsString(trimControl(S(ds, "NARRATION")));
     F(ds, "NARRATION2").SetAsString(trimControl(S(ds, "NARRATION2")));
 
     Field &rate = F(ds, "CONV_RATE");
     const bool rateChanged = ds.State() == DataSetState::Insert || !sameRate(rate.Value(), rate.CurValue());
-    if (rateChanged && cdsTranDetTrans.Active()) {
-        EventSuspend<DataSet::Event> noLineChecks(cdsTranDetTrans.BeforePost);
-        ControlsOff off(cdsTranDetTrans);
-        KeepPosition keep(cdsTranDetTrans);
-        // The generated tax and discount lines carry base amounts as well.
-        FilterOff all(cdsTranDetTrans);
-        const bool foreign = isForeignVoucher(ds);
-        const double r = rate.AsFloat();
-        for (cdsTranDetTrans.First(); !cdsTranDetTrans.Eof(); cdsTranDetTrans.Next()) {
-            cdsTranDetTrans.Edit();
-            setLineBaseAmounts(cdsTranDetTrans, foreign, r, FAC_BaseCurrencyDecimals);
-            cdsTranDetTrans.Post();
-        }
-    }
+    // The generated tax and discount lines carry base amounts as well.
+    if (rateChanged && cdsTranDetTrans.Active())
+        RebaseVoucherLines(ds, cdsTranDetTrans, true, false);
     UpdateTotals();
     TranDetEditFlag = false;
 }
@@ -213,10 +194,7 @@ void TdmAccounts::cdsTranHdrTransCalcFields(DataSet &ds) {
         F(ds, "TOTAL").SetAsCurrency(fc - disc);
         F(ds, "TOTALFC").SetAsCurrency(Currency());
     }
-    const QString side = S(ds, "DR_CR");
-    F(ds, "NETDISCDRCR").SetAsString(side == QLatin1String("D") ? QStringLiteral("C") : QStringLiteral("D"));
-    F(ds, "BASETOTDRCR").SetAsString(side);
-    F(ds, "TOTDRCR").SetAsString(side);
+    setSideFields(ds);
     const bool inclusive = S(ds, "TAX_INCLUSIVE") == QLatin1String("Y");
     F(ds, "netfc").SetAsCurrency(fc - disc + (inclusive ? Currency() : tax));
     F(ds, "total_excl_tax").SetAsCurrency(roundC(fc - disc - tax, d));
@@ -277,9 +255,7 @@ void TdmAccounts::cdsTranHdrTransREF_DOC_NOValidate(Field &Sender) {
 }
 
 void TdmAccounts::cdsTranHdrTransCURRENCY_CODEValidate(Field &Sender) {
-    const QString currency = Sender.AsString();
-    F(Sender.Owner(), "CONV_RATE").SetAsFloat(currency != FAC_BaseCurrency ? GetCurrencyRate(currency) : 1.0);
-    SetDecimal(currency);
+    ValidateVoucherCurrency(Sender, false);
 }
 
 void TdmAccounts::cdsTranHdrTransCURRENCY_CODEChange(Field &) {
@@ -287,18 +263,9 @@ void TdmAccounts::cdsTranHdrTransCURRENCY_CODEChange(Field &) {
 }
 
 void TdmAccounts::cdsTranHdrTransCONV_RATEValidate(Field &Sender) {
-    DataSet &h = Sender.Owner();
-    const qint32 code = F(h, "TRAN_CODE").AsInteger();
-    const qint32 no = F(h, "TRAN_NO").AsInteger();
-    IsAllocated(S(h, "AC_CODE"), code, no);
     const bool hasLines = cdsTranDetTrans.Active() && !cdsTranDetTrans.IsEmpty();
+    ValidateVoucherRate(Sender, cdsTranDetTrans, QStringLiteral("Cannot Edit! This voucher is allocated"));
     CurrencyChanged = hasLines;
-    if (!hasLines)
-        return;
-    KeepPosition keep(cdsTranDetTrans);
-    for (cdsTranDetTrans.First(); !cdsTranDetTrans.Eof(); cdsTranDetTrans.Next())
-        if (!ValidToEditTrans(code, no, qint32(F(cdsTranDetTrans, "SERIAL_NO").AsInteger())))
-            throw EMvException(QStringLiteral("Cannot Edit! This voucher is allocated"));
 }
 
 void TdmAccounts::cdsTranHdrTransFC_AMOUNTValidate(Field &Sender) {
@@ -308,58 +275,24 @@ void TdmAccounts::cdsTranHdrTransFC_AMOUNTValidate(Field &Sender) {
         throw EMvException(QStringLiteral("Cannot Accept this amount.\rSome amount is allocated."));
 }
 
-void TdmAccounts::cdsTranHdrTransDISC_PERCValidate(Field &Sender) {
-    DataSet &h = Sender.Owner();
-    if (C(h, "FC_AMOUNT") == Currency())
-        F(h, "DISC_FC_AMOUNT").SetAsFloat(0);
-}
-
-void TdmAccounts::cdsTranHdrTransDISC_AMOUNTValidate(Field &Sender) {
-    if (Sender.AsCurrency() < Currency())
-        throw EMvException(QStringLiteral("Discount should be greater than zero"));
-}
-
-void TdmAccounts::cdsTranHdrTransTRAN_TYPE_IDValidate(Field &Sender) {
-    if (Sender.IsNull())
-        return;
-    DataSet &h = Sender.Owner();
-    const QDateTime date = F(h, "VOUCHER_DATE").AsDateTime();
-    if (date.isValid())
-        F(h, "DUE_DATE").SetAsDateTime(date.addDays(Sender.AsInteger()));
-}
-
 // ---- methods --------------------------------------------------------------------------------------------
 
 void TdmAccounts::UpdateTotals() {
     DataSet &h = cdsTranHdrTrans;
-    DataSet &l = cdsTranDetTrans;
     const int code = F(h, "TRAN_CODE").AsInteger();
-    const QString side = S(h, "DR_CR");
-    Currency t, n;
-    if (l.Active()) {
-        ControlsOff off(l);
-        KeepPosition keep(l);
-        for (l.First(); !l.Eof(); l.Next()) {
+    Currency t;
+    const Currency n = NetOfLines(
+        h, cdsTranDetTrans,
+        [&t, code](DataSet &l) -> std::optional<Currency> {
             t += C(l, "TAX_AMOUNT");
-            Currency v;
             if (isNetCode(code))
-                v = C(l, "NET_AMOUNT");
-            else if (isFcCode(code))
-                v = C(l, "FC_AMOUNT");
-            else
-                continue;
-            if (S(l, "DR_CR") != side)
-                n += v;
-            else
-                n -= v;
-        }
-    }
-    ensureEditing(h);
+                return C(l, "NET_AMOUNT");
+            if (isFcCode(code))
+                return C(l, "FC_AMOUNT");
+            return std::nullopt;
+        },
+        GetDecimal(S(h, "CURRENCY_CODE")));
     const qint16 d = GetDecimal(S(h, "CURRENCY_CODE"));
-    if (n < Currency()) {
-        F(h, "DR_CR").SetAsString(side != QLatin1String("C") ? QStringLiteral("C") : QStringLiteral("D"));
-        n = roundC(absC(n), d);
-    }
     F(h, "TAX_AMOUNT").SetAsCurrency(t);
     F(h, "FC_AMOUNT").SetAsCurrency(n);
     const double disc = F(h, "DISC_PERC").AsFloat() * F(h, "FC_AMOUNT").AsFloat() / 100;
@@ -368,38 +301,11 @@ void TdmAccounts::UpdateTotals() {
 }
 
 void TdmAccounts::CalcHdrBaseCurrAmount() {
-    DataSet &h = cdsTranHdrTrans;
-    ensureEditing(h);
-    F(h, "AMOUNT").SetAsFloat(0);
-    Currency amount, disc;
-    if (isForeignVoucher(h)) {
-        const double rate = F(h, "CONV_RATE").AsFloat();
-        amount = roundC(mulC(C(h, "FC_AMOUNT"), rate), FAC_BaseCurrencyDecimals);
-        disc = roundC(mulC(C(h, "DISC_FC_AMOUNT"), rate), FAC_BaseCurrencyDecimals);
-    } else {
-        amount = C(h, "FC_AMOUNT");
-        disc = C(h, "DISC_FC_AMOUNT");
-    }
-    F(h, "AMOUNT").SetAsCurrency(roundC(amount, FAC_BaseCurrencyDecimals));
-    F(h, "DISC_AMOUNT").SetAsCurrency(roundC(disc, FAC_BaseCurrencyDecimals));
+    SetVoucherBaseAmounts(cdsTranHdrTrans);
 }
 
 void TdmAccounts::TranHdrCancel() {
-    DataSet &h = cdsTranHdrTrans;
-    const qint32 code = F(h, "TRAN_CODE").AsInteger();
-    const qint32 no = F(h, "TRAN_NO").AsInteger();
-    if (isInvoiceCode(code)) {
-        if (!ValidToEditTrans(code, no))
-            throw EMvException(kCancelAllocated);
-    } else if (cdsTranDetTrans.Active()) {
-        KeepPosition keep(cdsTranDetTrans);
-        for (cdsTranDetTrans.First(); !cdsTranDetTrans.Eof(); cdsTranDetTrans.Next())
-            if (!ValidToEditTrans(code, no, qint32(F(cdsTranDetTrans, "SERIAL_NO").AsInteger())))
-                throw EMvException(kCancelAllocated);
-    }
-    ensureEditing(h);
-    F(h, "TRAN_STATUS").SetAsString(QStringLiteral("C"));
-    h.Post();
+    CancelVoucher(cdsTranHdrTrans, cdsTranDetTrans);
     TranDetEditFlag = false;
 }
 

@@ -167,11 +167,7 @@ void TdmAccounts::cdsTranDetTransBeforePost(DataSet &ds) {
             throw EMvException(QStringLiteral(
                 "Please select a job number\r\nJob number is mandatory for Job control account"));
     }
-    if (DeptMandatory && emptyText(F(ds, "DEPTCODE"))) {
-        DbTransaction tr(AcctDataConnection(), DbTransactionOptions{DbIsolation::ReadCommitted, true});
-        if (IsProfitLossAccount(tr, account.AsString()))
-            throw EMvException(QStringLiteral("Dept Code not Selected!"));
-    }
+    CheckLineDepartment(ds);
 }
 
 void TdmAccounts::cdsTranDetTransAfterPost(DataSet &ds) {
@@ -248,18 +244,8 @@ void TdmAccounts::cdsTranDetTransAC_CODEValidate(Field &Sender) {
     const QString account = Sender.AsString();
     if (h.Active() && account == S(h, "AC_CODE"))
         throw EMvException(QStringLiteral("Cannot select the same account selected in the header"));
-    if (!locateAccount(account))
-        throw EMvException(QStringLiteral("A/c Code does not exist."));
+    ValidateLineAccount(Sender, h, PrevAcCode);
     const QString taxCode = S(cdsAcmasterL, "TAX_CODE");
-    if (h.Active())
-        checkBankMonthOpen(account, F(h, "VOUCHER_DATE").AsDate());
-    if (partyFound(account) && S(cdsLookup, "CRESTRICT") == QLatin1String("Y"))
-        throw EMvException(QStringLiteral("Cannot make transactions for this account."));
-    if (account != PrevAcCode && CheckAllocation(F(l, "TRAN_CODE").AsInteger(), F(l, "TRAN_NO").AsInteger(),
-                                                 F(l, "SERIAL_NO").AsInteger()))
-        throw EMvException(
-            QStringLiteral("This Voucher is already allocated! Before changing the party you should "
-                           "unallocate that amount from previous party."));
     if (IsTaxEnabled && !taxCode.isEmpty()) {
         if (!cdsTaxL.Active())
             cdsTaxL.Open();
@@ -290,18 +276,9 @@ void TdmAccounts::cdsTranDetTransFC_AMOUNTValidate(Field &Sender) {
     DataSet &l = Sender.Owner();
     DataSet &h = cdsTranHdrTrans;
     const Currency amount = Sender.AsCurrency();
-    if (amount < Currency())
-        throw EMvException(QStringLiteral("Cannot accept negative amount"));
-    if (amount == Currency()) {
-        F(l, "DISC_FC_AMOUNT").SetAsFloat(0);
-        F(l, "DISC_PERC").SetAsFloat(0);
-    }
+    ValidateLineAmount(Sender, h);
     if (!h.Active())
         return;
-    const qint32 code = F(h, "TRAN_CODE").AsInteger();
-    if (!isInvoiceCode(code) && !ValidToEditTrans(code, F(h, "TRAN_NO").AsInteger(),
-                                                  qint32(F(l, "SERIAL_NO").AsInteger()), amount.toDouble()))
-        throw EMvException(QStringLiteral("Cannot Accept this amount.\rMore amount is allocated."));
     if (F(l, "TRAN_CODE").AsInteger() == 4 && OEControl && !emptyText(F(l, "JOB_NO")) &&
         S(l, "DEPTCODE") != QLatin1String("AA")) {
         const Currency u = mulC(amount, F(h, "CONV_RATE").AsFloat());
@@ -315,10 +292,7 @@ void TdmAccounts::cdsTranDetTransFC_AMOUNTValidate(Field &Sender) {
 }
 
 void TdmAccounts::cdsTranDetTransFC_AMOUNTChange(Field &Sender) {
-    DataSet &l = Sender.Owner();
-    const qint16 d =
-        GetDecimal(cdsTranHdrTrans.Active() ? S(cdsTranHdrTrans, "CURRENCY_CODE") : FAC_BaseCurrency);
-    F(l, "DISC_FC_AMOUNT").SetAsFloat(RoundN(F(l, "DISC_PERC").AsFloat() * Sender.AsFloat() / 100, d));
+    LineDiscountFromPercent(Sender, cdsTranHdrTrans);
 }
 
 void TdmAccounts::cdsTranDetTransDISC_PERCValidate(Field &Sender) {

@@ -5,11 +5,13 @@
 
 #include "platform/db/Database.h"
 #include "shell/core/Attachments.h"
+#include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/Numbering.h"
 #include "shell/core/RowSave.h"
 #include "shell/core/SessionState.h"
 
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 
@@ -204,21 +206,22 @@ void TCalendarData::schedulerNewRecord(DataSet &ds) {
 }
 
 void TCalendarData::applyAtOnce(DataSet &ds) {
-    QString refusal;
-    auto keep = ds.OnReconcileError;
-    ds.OnReconcileError = [&refusal](DataSet &, const ReconcileError &e, UpdateKind, ReconcileAction &) {
-        refusal = e.message;
-    };
-    int errors = 0;
-    try {
-        errors = ds.ApplyUpdates(0);
-    } catch (...) {
-        ds.OnReconcileError = keep;
-        throw;
+    ApplyOrRaise(ds, 0);
+}
+
+void TCalendarData::AddResource(const QString &name) {
+    DataSet &r = cdsResources;
+    int next = 1;
+    for (int i = 1; i <= r.RecordCount(); ++i)
+        next = std::max(next, r.ValueAt(i, r.FieldByName(QStringLiteral("RESOURCEID"))).toInt() + 1);
+    r.Append();
+    r.FieldByName(QStringLiteral("RESOURCEID")).SetAsInteger(next);
+    r.FieldByName(QStringLiteral("RESOURCENAME")).SetAsString(name);
+    r.Post();
+    if (r.ApplyUpdates(0) > 0) {
+        r.CancelUpdates();
+        throw EMvException(QStringLiteral("The resource could not be saved."));
     }
-    ds.OnReconcileError = keep;
-    if (errors > 0)
-        throw EMvException(refusal);
 }
 
 void TCalendarData::OpenScheduler() {

@@ -79,6 +79,9 @@ public:
     void LoadHolidays();
     // The visible locations and holidays written to the holiday file, replacing it.
     void SaveHolidays();
+    // A resource of the scheduler with the next free number, written at once ("The resource could not
+    // be saved." on a refusal, the row gone again).
+    void AddResource(const QString &name);
 
     // The user's events (recurring ones by occurrence) that touch the days from..to, in start order.
     QList<TEventOccurrence> EventsBetween(const QDate &from, const QDate &to);

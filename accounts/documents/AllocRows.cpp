@@ -16,6 +16,7 @@ using namespace acrules;
 const QString MoreThanBalanceMessage =
     QStringLiteral("Cannot Accept more than Balance Amount!\n\rPress ESC Key after clicking Ok button");
 const QString SameVoucherMessage = QStringLiteral("Cannot allocate to the same voucher!");
+const QString InvalidBalanceMessage = QStringLiteral("Invalid balance amount! check your entries");
 
 namespace {
 
@@ -133,6 +134,42 @@ void TAllocRows::SaveModified(const std::function<QDateTime(DataSet &row)> &date
     DbTransaction tr(AcctDataConnection());
     SaveModified(tr, dateOf);
     tr.commit();
+}
+
+bool TAllocRows::SaveWithVoucher(DataSet &h, DataSet &d, const QString &voucherText,
+                                 const VoucherAllocationSave &save) {
+    if (HasNegativeBalance())
+        throw EMvException(InvalidBalanceMessage);
+    if (S(h, "AC_CODE").trimmed().isEmpty())
+        throw EMvException(QStringLiteral("You should enter A/c code."));
+    if (!dmAccounts->GetPeriod(F(h, "VOUCHER_DATE").AsDate()))
+        throw EMvException(QStringLiteral("Date is outside the active financial year."));
+    // A transaction already open on the connection: the save sequence refuses with its message.
+    const Currency sa = SumApplied();
+    const Currency sf = SumAppliedFc();
+    // Codes whose line amount follows the applied total when it was left short.
+    if (inCodes(F(h, "TRAN_CODE").AsInteger(), {3, 4, 5, 7, 12, 16, 17, 19})) {
+        const Currency amount = C(d, "FC_AMOUNT");
+        if (amount == Currency() || amount < sf) {
+            ensureEditing(d);
+            F(d, "FC_AMOUNT").SetAsCurrency(sf);
+        }
+    }
+    if (d.IsEditing())
+        d.Post();
+    const Currency exchange = roundC(sa - mulC(sf, line.currRate), baseDecimals);
+    const AllocLine allocating = line;
+    return save([&, allocating](DbTransaction &tr) {
+        // The number of a new voucher is claimed by the save: the text carries the claimed one.
+        QString text = voucherText;
+        const QString abbrev = voucherText.section(QLatin1Char(' '), 0, 0);
+        if (!abbrev.isEmpty() && h.FindField(QStringLiteral("VOUCHER_NO")))
+            text = abbrev + QLatin1Char(' ') + S(h, "VOUCHER_NO");
+        const QDateTime date = F(h, "VOUCHER_DATE").AsDateTime();
+        SaveExchangeDifference(tr, allocating.tranCode, allocating.tranNo, allocating.serialNo, text, date,
+                               allocating.acCode, exchange, allocating.excludeSide);
+        SaveModified(tr, [date](DataSet &) { return date; });
+    });
 }
 
 Currency TAllocRows::AllocatedByOthers(DbTransaction &tr) const {

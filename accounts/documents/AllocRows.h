@@ -20,6 +20,11 @@ class DbTransaction;
 
 extern const QString MoreThanBalanceMessage;
 extern const QString SameVoucherMessage;  // "Cannot allocate to the same voucher!"
+extern const QString InvalidBalanceMessage;  // "Invalid balance amount! check your entries"
+
+// A voucher's save sequence that runs `inside` after the voucher's rows were applied and before the
+// commit, and returns true when it committed; every failure rolls the whole save back.
+using VoucherAllocationSave = std::function<bool(const std::function<void(DbTransaction &)> &inside)>;
 
 // The allocating line as the rows are loaded for it.
 struct AllocLine {
@@ -85,6 +90,13 @@ public:
     void SaveModified(DbTransaction &tr, const std::function<QDateTime(DataSet &row)> &dateOf);
     // The same in a transaction of its own on the accounts connection, committed.
     void SaveModified(const std::function<QDateTime(DataSet &row)> &dateOf);
+    // The allocation saved with the voucher shown in header and line: the voucher's checks, the line's
+    // amount raised to the applied total where its code takes it, then `save` with the line's exchange
+    // difference journal and the changed rows, dated with the voucher, written inside its transaction.
+    // voucherText: the voucher as the caller names it ("<abbrev> <number>"); a new voucher's number is
+    // the one the save claims. Returns what `save` returns.
+    bool SaveWithVoucher(DataSet &header, DataSet &lineRow, const QString &voucherText,
+                         const VoucherAllocationSave &save);
     // The applied-amount rule as it runs when APPLIED_FC_AMOUNT is set (attached as OnValidate).
     void APPLIED_FC_AMOUNTValidate(Field &Sender);
 

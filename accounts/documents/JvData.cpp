@@ -93,9 +93,9 @@ TJvData::TJvData()
       AddlNarr(QStringLiteral("AddlNarr"), kNarration, UpdateMode::WhereKeyOnly),
       TranCtrl(QStringLiteral("TranCtrl"), kControl, UpdateMode::WhereAll, DataChain::On::Direct) {
     DataSet &h = cdsTranHead;
-    h.BeforeOpen = [this](DataSet &ds) {
+    h.BeforeOpen = [this](DataSet &) {
         TranHead.ResolveConnection();
-        cdsTranHeadBeforeOpen(ds);
+        dm().BankAbbrev.clear();
     };
     h.BeforeInsert = [this](DataSet &ds) { cdsTranHeadBeforeInsert(ds); };
     h.OnNewRecord = [this](DataSet &ds) { cdsTranHeadNewRecord(ds); };
@@ -106,14 +106,16 @@ TJvData::TJvData()
         cdsTranHeadReconcileError(ds, e, k, a);
     };
     declare(h, "VOUCHER_DATE").OnValidate = [this](Field &f) { cdsTranHeadVOUCHER_DATEValidate(f); };
-    declare(h, "TRAN_TYPE_ID").OnValidate = [this](Field &f) { cdsTranHeadTRAN_TYPE_IDValidate(f); };
+    declare(h, "TRAN_TYPE_ID").OnValidate = &TdmAccounts::ValidateVoucherTerms;
     Field &currency = declare(h, "CURRENCY_CODE");
-    currency.OnValidate = [this](Field &f) { cdsTranHeadCURRENCY_CODEValidate(f); };
-    currency.OnChange = [this](Field &f) { cdsTranHeadCURRENCY_CODEChange(f); };
-    declare(h, "CONV_RATE").OnValidate = [this](Field &f) { cdsTranHeadCONV_RATEValidate(f); };
+    currency.OnValidate = [](Field &f) { dm().ValidateVoucherCurrency(f, true); };
+    currency.OnChange = [this](Field &) { clearLineDiscounts(cdsTranDet); };
+    declare(h, "CONV_RATE").OnValidate = [this](Field &f) {
+        dm().ValidateVoucherRate(f, cdsTranDet, QStringLiteral("Cannot change Currency!\rSome amounts are allocated"));
+    };
     declare(h, "FC_AMOUNT").OnValidate = [this](Field &f) { cdsTranHeadFC_AMOUNTValidate(f); };
-    declare(h, "DISC_AMOUNT").OnValidate = [this](Field &f) { cdsTranHeadDISC_AMOUNTValidate(f); };
-    declare(h, "DISC_PERC").OnValidate = [this](Field &f) { cdsTranHeadDISC_PERCValidate(f); };
+    declare(h, "DISC_AMOUNT").OnValidate = &TdmAccounts::ValidateVoucherDiscount;
+    declare(h, "DISC_PERC").OnValidate = &TdmAccounts::ValidateVoucherDiscountPerc;
     for (const char *name : {"TOTALFC", "TOTAL", "NETFC"}) declareCurrencyCalc(h, name);
     for (const char *name : {"NETDISCDRCR", "BASETOTDRCR", "TOTDRCR"})
         h.AddCalcField(QLatin1String(name), FieldType::String, 1);
@@ -140,7 +142,7 @@ TJvData::TJvData()
     declare(l, "AC_CODE").OnValidate = [this](Field &f) { cdsTranDetAC_CODEValidate(f); };
     Field &fc = declare(l, "FC_AMOUNT");
     fc.OnValidate = [this](Field &f) { cdsTranDetFC_AMOUNTValidate(f); };
-    fc.OnChange = [this](Field &f) { cdsTranDetFC_AMOUNTChange(f); };
+    fc.OnChange = [this](Field &f) { dm().LineDiscountFromPercent(f, cdsTranHead); };
     declareCurrencyCalc(l, "NET_AMOUNT");
     l.AddCalcField(QStringLiteral("ALLOCATE"), FieldType::String, 3);
     l.AddLookupField(QStringLiteral("ACNAME"), FieldType::String, 100, &dm().cdsAcmasterL,
@@ -150,7 +152,10 @@ TJvData::TJvData()
     n.SetMasterSource(&TranHead.ds);
     n.SetMasterFields(QStringLiteral("TRAN_CODE;TRAN_NO"));
     n.SetPacketRecords(0);
-    n.BeforeInsert = [this](DataSet &ds) { cdsAddlNarrBeforeInsert(ds); };
+    n.BeforeInsert = [this](DataSet &) {
+        if (cdsTranHead.Active())
+            ensureEditing(cdsTranHead);
+    };
     n.BeforeEdit = n.BeforeInsert;
     n.BeforeDelete = n.BeforeInsert;
     n.OnReconcileError = h.OnReconcileError;
@@ -256,10 +261,6 @@ qint16 TJvData::VoucherDecimals() const {
 
 // ---- header rules ----------------------------------------------------------------------------------------
 
-void TJvData::cdsTranHeadBeforeOpen(DataSet &) {
-    dm().BankAbbrev.clear();
-}
-
 void TJvData::cdsTranHeadBeforeInsert(DataSet &) {
     if (ATranCode == 19)
         throw EMvException(QStringLiteral(
@@ -271,23 +272,7 @@ void TJvData::cdsTranHeadBeforeInsert(DataSet &) {
 
 void TJvData::cdsTranHeadNewRecord(DataSet &ds) {
     TdmAccounts &m = dm();
-    QDate date = WorkingDate;
-    if (date < m.AC_TrStDate().date())
-        date = m.AC_TrStDate().date();
-    if (date > m.AC_TrEnDate().date())
-        date = m.AC_TrEnDate().date();
-    qint32 tranNo = 0, voucherNo = 0;
-    {
-        DbTransaction tr(AcctDataConnection());
-        tranNo = GetGeneratorNext(tr, QStringLiteral("TRANNO"));
-        voucherNo = GetNextVoucherNo(tr, m.AC_ActiveFinYrCode(), ATranCode);
-        tr.commit();
-    }
-    F(ds, "TRAN_CODE").SetAsInteger(ATranCode);
-    F(ds, "TRAN_NO").SetAsInteger(tranNo);
-    F(ds, "FIN_YR_CODE").SetAsInteger(m.AC_ActiveFinYrCode());
-    F(ds, "VOUCHER_NO").SetAsInteger(voucherNo);
-    F(ds, "VOUCHER_DATE").SetAsDateTime(QDateTime(date, QTime(0, 0)));
+    m.stampNewVoucher(ds, ATranCode, m.newVoucherDate());
     F(ds, "TRAN_DATE").SetAsDateTime(QDateTime::currentDateTime());
     for (const char *name : {"DISC_AMOUNT", "DISC_FC_AMOUNT", "AMOUNT", "FC_AMOUNT", "DISC_PERC"})
         F(ds, name).SetAsFloat(0);
@@ -317,11 +302,7 @@ void TJvData::cdsTranHeadBeforeEdit(DataSet &ds) {
     TdmAccounts &m = dm();
     if (!CanEdit && ds.GetUpdateStatus() != UpdateStatus::Inserted)
         throw UMAccessError(EditAccessDeniedMessage);
-    const QDate date = F(ds, "VOUCHER_DATE").AsDate();
-    if (m.IsPeriodClosed(date))
-        throw EMvException(PeriodClosedMessage);
-    if (!m.GetPeriod(date))
-        throw EMvException(QStringLiteral("Cannot locate period."));
+    m.CheckVoucherPeriodOpen(ds);
     const QString module = S(ds, "MODULECODE");
     if (F(ds, "TRAN_CODE").AsInteger() == 19 && CurrentUserID != QLatin1String("DBA") && module.isEmpty())
         throw EMvException(QStringLiteral("Cannot edit!, This is a system generated transaction"));
@@ -340,24 +321,11 @@ void TJvData::cdsTranHeadBeforePost(DataSet &ds) {
     TdmAccounts &m = dm();
     if (m.IsPeriodClosed(F(ds, "VOUCHER_DATE").AsDate()))
         throw EMvException(PeriodClosedMessage);
-    F(ds, "EDITSTATUS").SetAsString(QStringLiteral("C"));
-    F(ds, "LASTUSER").SetAsString(CurrentUserID);
-    F(ds, "TRAN_DATE").SetAsDateTime(QDateTime::currentDateTime());
+    m.StampVoucherPost(ds);
     const double rate = F(ds, "CONV_RATE").AsFloat();
-    DataSet &l = cdsTranDet;
-    if (rate != rateAtEditStart_ && l.Active() && !l.IsEmpty()) {
-        // Every line's base amounts follow the new rate.
-        EventSuspend<DataSet::Event> noChecks(l.BeforePost);
-        EventSuspend<DataSet::Event> noTotals(l.AfterPost);
-        ControlsOff off(l);
-        KeepPosition keep(l);
-        const bool foreign = S(ds, "CURRENCY_CODE") != m.AC_BaseCurrency();
-        const int base = m.AC_BaseCurrencyDecimals();
-        for (l.First(); !l.Eof(); l.Next()) {
-            l.Edit();
-            setLineBaseAmounts(l, foreign, rate, base);
-            l.Post();
-        }
+    // Every line's base amounts follow a new rate.
+    if (rate != rateAtEditStart_ && cdsTranDet.Active() && !cdsTranDet.IsEmpty()) {
+        m.RebaseVoucherLines(ds, cdsTranDet, false, true);
         rateAtEditStart_ = rate;
     }
     RecalcJvTotals();
@@ -376,10 +344,7 @@ void TJvData::cdsTranHeadCalcFields(DataSet &ds) {
             .SetAsCurrency(roundC(mulC(totalFc, F(ds, "CONV_RATE").AsFloat()), m.AC_BaseCurrencyDecimals()));
     else
         F(ds, "TOTAL").SetAsCurrency(fc - disc);
-    const QString side = S(ds, "DR_CR");
-    F(ds, "NETDISCDRCR").SetAsString(side == QLatin1String("D") ? QStringLiteral("C") : QStringLiteral("D"));
-    F(ds, "BASETOTDRCR").SetAsString(side);
-    F(ds, "TOTDRCR").SetAsString(side);
+    setSideFields(ds);
 }
 
 void TJvData::cdsTranHeadReconcileError(DataSet &ds, const ReconcileError &e, UpdateKind k,
@@ -389,44 +354,6 @@ void TJvData::cdsTranHeadReconcileError(DataSet &ds, const ReconcileError &e, Up
 
 void TJvData::cdsTranHeadVOUCHER_DATEValidate(Field &Sender) {
     dm().ValidateVoucherDate(Sender, VoucherDateOfJournal);
-}
-
-void TJvData::cdsTranHeadTRAN_TYPE_IDValidate(Field &Sender) {
-    if (Sender.IsNull())
-        return;
-    DataSet &h = Sender.Owner();
-    const QDateTime date = F(h, "VOUCHER_DATE").AsDateTime();
-    if (date.isValid())
-        F(h, "DUE_DATE").SetAsDateTime(date.addDays(Sender.AsInteger()));
-}
-
-void TJvData::cdsTranHeadCURRENCY_CODEValidate(Field &Sender) {
-    TdmAccounts &m = dm();
-    DataSet &h = Sender.Owner();
-    const QString currency = Sender.AsString();
-    F(h, "CONV_RATE").SetAsFloat(currency != m.AC_BaseCurrency() ? m.GetCurrencyRate(currency) : 1.0);
-    m.SetDecimal(currency);
-    F(h, "DISC_PERC").SetAsFloat(0);
-    F(h, "DISC_FC_AMOUNT").SetAsFloat(0);
-}
-
-void TJvData::cdsTranHeadCURRENCY_CODEChange(Field &) {
-    clearLineDiscounts(cdsTranDet);
-}
-
-void TJvData::cdsTranHeadCONV_RATEValidate(Field &Sender) {
-    TdmAccounts &m = dm();
-    DataSet &h = Sender.Owner();
-    const qint32 code = F(h, "TRAN_CODE").AsInteger();
-    const qint32 no = F(h, "TRAN_NO").AsInteger();
-    m.IsAllocated(S(h, "AC_CODE"), code, no);
-    DataSet &l = cdsTranDet;
-    if (!l.Active() || l.IsEmpty())
-        return;
-    KeepPosition keep(l);
-    for (l.First(); !l.Eof(); l.Next())
-        if (!m.ValidToEditTrans(code, no, qint32(F(l, "SERIAL_NO").AsInteger())))
-            throw EMvException(QStringLiteral("Cannot change Currency!\rSome amounts are allocated"));
 }
 
 void TJvData::cdsTranHeadFC_AMOUNTValidate(Field &Sender) {
@@ -440,17 +367,6 @@ void TJvData::cdsTranHeadFC_AMOUNTValidate(Field &Sender) {
         F(h, "DISC_FC_AMOUNT").SetAsFloat(0);
         F(h, "DISC_PERC").SetAsFloat(0);
     }
-}
-
-void TJvData::cdsTranHeadDISC_AMOUNTValidate(Field &Sender) {
-    if (Sender.AsCurrency() < Currency())
-        throw EMvException(QStringLiteral("Discount should be greater than zero"));
-}
-
-void TJvData::cdsTranHeadDISC_PERCValidate(Field &Sender) {
-    DataSet &h = Sender.Owner();
-    if (C(h, "FC_AMOUNT") == Currency())
-        F(h, "DISC_FC_AMOUNT").SetAsFloat(0);
 }
 
 // ---- line rules ------------------------------------------------------------------------------------------
@@ -523,11 +439,7 @@ void TJvData::cdsTranDetBeforePost(DataSet &ds) {
         F(ds, "EFFECT_DATE").SetAsDateTime(cheque);
     const bool foreign = h.Active() && S(h, "CURRENCY_CODE") != m.AC_BaseCurrency();
     setLineBaseAmounts(ds, foreign, foreign ? F(h, "CONV_RATE").AsFloat() : 1.0, m.AC_BaseCurrencyDecimals());
-    if (DeptMandatory && emptyText(F(ds, "DEPTCODE"))) {
-        DbTransaction tr(AcctDataConnection(), DbTransactionOptions{DbIsolation::ReadCommitted, true});
-        if (IsProfitLossAccount(tr, S(ds, "AC_CODE")))
-            throw EMvException(QStringLiteral("Dept Code not Selected!"));
-    }
+    m.CheckLineDepartment(ds);
 }
 
 void TJvData::cdsTranDetAfterPost(DataSet &) {
@@ -570,18 +482,7 @@ void TJvData::cdsTranDetAC_CODEValidate(Field &Sender) {
     TdmAccounts &m = dm();
     DataSet &l = Sender.Owner();
     const QString account = Sender.AsString();
-    if (!m.locateAccount(account))
-        throw EMvException(QStringLiteral("A/c Code does not exist."));
-    if (cdsTranHead.Active())
-        m.checkBankMonthOpen(account, F(cdsTranHead, "VOUCHER_DATE").AsDate());
-    if (m.partyFound(account) && S(m.cdsLookup, "CRESTRICT") == QLatin1String("Y"))
-        throw EMvException(QStringLiteral("Cannot make transactions for this account."));
-    if (account != lineAccountAtEdit_ &&
-        m.CheckAllocation(F(l, "TRAN_CODE").AsInteger(), F(l, "TRAN_NO").AsInteger(),
-                          F(l, "SERIAL_NO").AsInteger()))
-        throw EMvException(QStringLiteral(
-            "This Voucher is already allocated! Before changing the party you should unallocate that amount "
-            "from previous party."));
+    m.ValidateLineAccount(Sender, cdsTranHead, lineAccountAtEdit_);
     if (emptyText(F(l, "TAX_CODE"))) {
         QString taxCode;
         DbTransaction tr(AcctDataConnection(), DbTransactionOptions{DbIsolation::ReadCommitted, true});
@@ -592,82 +493,40 @@ void TJvData::cdsTranDetAC_CODEValidate(Field &Sender) {
 }
 
 void TJvData::cdsTranDetFC_AMOUNTValidate(Field &Sender) {
-    DataSet &l = Sender.Owner();
     DataSet &h = cdsTranHead;
-    const Currency amount = Sender.AsCurrency();
-    if (amount < Currency())
-        throw EMvException(QStringLiteral("Cannot accept negative amount"));
-    if (amount == Currency()) {
-        F(l, "DISC_FC_AMOUNT").SetAsFloat(0);
-        F(l, "DISC_PERC").SetAsFloat(0);
-    }
-    const qint32 code = F(l, "TRAN_CODE").AsInteger();
-    if (!isInvoiceCode(code) &&
-        !dm().ValidToEditTrans(code, F(l, "TRAN_NO").AsInteger(), qint32(F(l, "SERIAL_NO").AsInteger()),
-                               amount.toDouble()))
-        throw EMvException(QStringLiteral("Cannot Accept this amount.\rMore amount is allocated."));
+    dm().ValidateLineAmount(Sender, h);
     if (h.IsEditing()) {
         F(h, "DISC_PERC").SetAsFloat(0);
         F(h, "DISC_FC_AMOUNT").SetAsFloat(0);
     }
 }
 
-void TJvData::cdsTranDetFC_AMOUNTChange(Field &Sender) {
-    DataSet &l = Sender.Owner();
-    F(l, "DISC_FC_AMOUNT")
-        .SetAsFloat(RoundN(F(l, "DISC_PERC").AsFloat() * Sender.AsFloat() / 100, VoucherDecimals()));
-}
-
-void TJvData::cdsAddlNarrBeforeInsert(DataSet &) {
-    if (cdsTranHead.Active())
-        ensureEditing(cdsTranHead);
-}
 
 // ---- totals ----------------------------------------------------------------------------------------------
 
 void TJvData::RecalcJvTotals() {
     DataSet &h = cdsTranHead;
-    DataSet &l = cdsTranDet;
     if (!h.Active())
         return;
     const int code = F(h, "TRAN_CODE").AsInteger();
-    const QString side = S(h, "DR_CR");
-    Currency sum;
-    if (l.Active() && (isFcTotalCode(code) || isNetTotalCode(code))) {
-        ControlsOff off(l);
-        KeepPosition keep(l);
-        for (l.First(); !l.Eof(); l.Next()) {
-            const Currency v = isFcTotalCode(code) ? C(l, "FC_AMOUNT") : C(l, "NET_AMOUNT");
-            if (S(l, "DR_CR") == side)
-                sum -= v;
-            else
-                sum += v;
-        }
-    }
-    ensureEditing(h);
-    if (sum < Currency()) {
-        F(h, "DR_CR").SetAsString(side == QLatin1String("C") ? QStringLiteral("D") : QStringLiteral("C"));
-        sum = roundC(absC(sum), VoucherDecimals());
-    }
-    F(h, "FC_AMOUNT").SetAsCurrency(sum);
+    F(h, "FC_AMOUNT")
+        .SetAsCurrency(dm().NetOfLines(
+            h, cdsTranDet,
+            [code](DataSet &l) -> std::optional<Currency> {
+                if (isFcTotalCode(code))
+                    return C(l, "FC_AMOUNT");
+                if (isNetTotalCode(code))
+                    return C(l, "NET_AMOUNT");
+                return std::nullopt;
+            },
+            VoucherDecimals()));
     const double fc = F(h, "FC_AMOUNT").AsFloat();
     F(h, "DISC_PERC").SetAsFloat(fc <= 0.0001 ? 0.0 : F(h, "DISC_FC_AMOUNT").AsFloat() / fc * 100);
     RecalcJvBaseAmounts();
 }
 
 void TJvData::RecalcJvBaseAmounts() {
-    TdmAccounts &m = dm();
-    DataSet &h = cdsTranHead;
-    ensureEditing(h);
-    const int base = m.AC_BaseCurrencyDecimals();
-    Currency amount = C(h, "FC_AMOUNT"), disc = C(h, "DISC_FC_AMOUNT");
-    if (S(h, "CURRENCY_CODE") != m.AC_BaseCurrency()) {
-        const double rate = F(h, "CONV_RATE").AsFloat();
-        amount = roundC(mulC(amount, rate), base);
-        disc = roundC(mulC(disc, rate), base);
-    }
-    F(h, "AMOUNT").SetAsCurrency(roundC(amount, base));
-    F(h, "DISC_AMOUNT").SetAsCurrency(roundC(disc, base));
+    dm().SetVoucherBaseAmounts(cdsTranHead);
 }
 
 void TJvData::RecalcJvSideTotals() {
@@ -684,22 +543,7 @@ void TJvData::RecalcJvSideTotals() {
 // ---- commands --------------------------------------------------------------------------------------------
 
 void TJvData::CancelJv() {
-    TdmAccounts &m = dm();
-    DataSet &h = cdsTranHead;
-    const qint32 code = F(h, "TRAN_CODE").AsInteger();
-    const qint32 no = F(h, "TRAN_NO").AsInteger();
-    if (isInvoiceCode(code)) {
-        if (!m.ValidToEditTrans(code, no))
-            throw EMvException(kCancelAllocated);
-    } else if (cdsTranDet.Active()) {
-        KeepPosition keep(cdsTranDet);
-        for (cdsTranDet.First(); !cdsTranDet.Eof(); cdsTranDet.Next())
-            if (!m.ValidToEditTrans(code, no, qint32(F(cdsTranDet, "SERIAL_NO").AsInteger())))
-                throw EMvException(kCancelAllocated);
-    }
-    ensureEditing(h);
-    F(h, "TRAN_STATUS").SetAsString(QStringLiteral("C"));
-    h.Post();
+    dm().CancelVoucher(cdsTranHead, cdsTranDet);
 }
 
 bool TJvData::SaveJv() {

@@ -87,7 +87,6 @@ public:
     QStringList DirectImportJvLines(const QString &fileName);
 
     // ---- handlers
-    void cdsTranHeadBeforeOpen(DataSet &ds);
     void cdsTranHeadBeforeInsert(DataSet &ds);
     virtual void cdsTranHeadNewRecord(DataSet &ds);
     void cdsTranHeadBeforeEdit(DataSet &ds);
@@ -95,13 +94,7 @@ public:
     void cdsTranHeadCalcFields(DataSet &ds);
     void cdsTranHeadReconcileError(DataSet &ds, const ReconcileError &e, UpdateKind k, ReconcileAction &a);
     void cdsTranHeadVOUCHER_DATEValidate(Field &Sender);
-    void cdsTranHeadTRAN_TYPE_IDValidate(Field &Sender);
-    void cdsTranHeadCURRENCY_CODEValidate(Field &Sender);
-    void cdsTranHeadCURRENCY_CODEChange(Field &Sender);
-    void cdsTranHeadCONV_RATEValidate(Field &Sender);
     void cdsTranHeadFC_AMOUNTValidate(Field &Sender);
-    void cdsTranHeadDISC_AMOUNTValidate(Field &Sender);
-    void cdsTranHeadDISC_PERCValidate(Field &Sender);
 
     void cdsTranDetBeforeInsert(DataSet &ds);
     void cdsTranDetNewRecord(DataSet &ds);
@@ -114,8 +107,6 @@ public:
     virtual void cdsTranDetCalcFields(DataSet &ds);
     virtual void cdsTranDetAC_CODEValidate(Field &Sender);
     virtual void cdsTranDetFC_AMOUNTValidate(Field &Sender);
-    void cdsTranDetFC_AMOUNTChange(Field &Sender);
-    void cdsAddlNarrBeforeInsert(DataSet &ds);
 
 protected:
     // Appends one line with the values (account first), posted through the line rules; a refused line is

@@ -286,13 +286,9 @@ void TReceiptPaymentData::cdsTranHeadBeforeInsert(DataSet &) {
 
 void TReceiptPaymentData::cdsTranHeadNewRecord(DataSet &ds) {
     TdmAccounts &dm = *dmAccounts;
-    QDate d = WorkingDate;
-    if (d < dm.AC_TrStDate().date())
-        d = dm.AC_TrStDate().date();
-    if (d > dm.AC_TrEnDate().date())
-        d = dm.AC_TrEnDate().date();
+    const QDate d = dm.newVoucherDate();
     if (dm.IsPeriodClosed(d))
-        throw EMvException(QStringLiteral("Period is Closed, Can't create/alter transaction."));
+        throw EMvException(PeriodClosedMessage);
     dm.stampNewVoucher(ds, TrnCode, d);
     F(ds, "TRAN_DATE").SetAsDateTime(QDateTime::currentDateTime());
     F(ds, "TAX_INCLUSIVE").SetAsString(QStringLiteral("Y"));
@@ -357,15 +353,8 @@ void TReceiptPaymentData::cdsTranDetBeforePost(DataSet &ds) {
     DataSet &h = cdsTranHead;
     if (!F(ds, "CHEQUE_DATE").IsNull())
         F(ds, "EFFECT_DATE").SetValue(F(ds, "CHEQUE_DATE").Value());
-    const qint16 bd = dmAccounts->AC_BaseCurrencyDecimals();
-    if (S(h, "CURRENCY_CODE") != dmAccounts->AC_BaseCurrency()) {
-        const double rate = F(h, "CONV_RATE").AsFloat();
-        F(ds, "AMOUNT").SetAsCurrency(roundC(mulC(C(ds, "FC_AMOUNT"), rate), bd));
-        F(ds, "DISC_AMOUNT").SetAsCurrency(roundC(mulC(C(ds, "DISC_FC_AMOUNT"), rate), bd));
-    } else {
-        F(ds, "AMOUNT").SetValue(F(ds, "FC_AMOUNT").Value());
-        F(ds, "DISC_AMOUNT").SetValue(F(ds, "DISC_FC_AMOUNT").Value());
-    }
+    setLineBaseAmounts(ds, S(h, "CURRENCY_CODE") != dmAccounts->AC_BaseCurrency(), F(h, "CONV_RATE").AsFloat(),
+                       dmAccounts->AC_BaseCurrencyDecimals());
 }
 
 void TReceiptPaymentData::cdsTranHeadVOUCHER_DATEValidate(Field &Sender) {

@@ -73,6 +73,44 @@ TVoucherLogEntry JournalLogEntry(DataSet &header, bool isNew, const TVoucherEdit
     return e;
 }
 
+TVoucherSaveResult SaveAccountsVoucher(const QString &remarks,
+                                       const std::function<void(DbTransaction &)> &afterApply) {
+    TdmAccounts &dm = *dmAccounts;
+    DataSet &h = dm.cdsTranHdrTrans;
+    TVoucherSaveRequest request;
+    request.header = &h;
+    request.details = {&dm.cdsTranDetTrans, &dm.cdsAddlNarrTrans};
+    request.remarks = remarks;
+    request.afterApply = afterApply;
+    request.logEntry = [&h](bool isNew) {
+        TVoucherLogEntry e;
+        e.voucherDate = h.FieldByName(QStringLiteral("VOUCHER_DATE")).AsDateTime();
+        e.acCode = h.FieldByName(QStringLiteral("AC_CODE")).AsString();
+        const double amount = h.FieldByName(QStringLiteral("AMOUNT")).AsFloat();
+        if (isNew) {
+            e.kind = QStringLiteral("Insert");
+            e.prevVoucherDate = e.voucherDate;
+            e.netAmount = amount;
+            return e;
+        }
+        e.prevVoucherDate = LogPrevVoucherDate;
+        e.prevAcCode = LogPrevAcCode;
+        if (h.FieldByName(QStringLiteral("TRAN_STATUS")).AsString() == QLatin1String("C")) {
+            e.kind = QStringLiteral("Cancel");
+            e.itemTotal = amount;
+            e.prevItemTotal = LogPrevAmount;
+            e.netAmount = h.FieldByName(QStringLiteral("FC_AMOUNT")).AsFloat();
+            e.prevNetAmount = LogPrevFcAmount;
+        } else {
+            e.kind = QStringLiteral("Edit");
+            e.netAmount = amount;
+            e.prevNetAmount = LogPrevAmount;
+        }
+        return e;
+    };
+    return SaveVoucher(request);
+}
+
 TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
     DataSet &header = *request.header;
     TVoucherSaveResult result;

@@ -85,6 +85,13 @@ struct TVoucherSaveResult {
 // log that could not be written (warning; the voucher stays saved).
 TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request);
 
+// The voucher shown in the accounts data module's voucher datasets (cdsTranHdrTrans, its lines and
+// narration) through SaveVoucher, with afterApply inside its transaction. Its log row: "Insert" with the
+// date twice, the account and AMOUNT; "Edit" with AMOUNT against the amount at edit start; "Cancel" with
+// AMOUNT and FC_AMOUNT against those at edit start (LogPrev... of AcDataMdl.h).
+TVoucherSaveResult SaveAccountsVoucher(const QString &remarks,
+                                       const std::function<void(DbTransaction &)> &afterApply = {});
+
 // The same transaction and retries for rows without a voucher number (bank reconciliation months and
 // statement sheets): the datasets applied in order (closed ones skipped), then afterApply, then the
 // commit. A refused row raises EMvException "Error Message: " + the database's message; after any failure

@@ -60,6 +60,31 @@ void ReopenDataSet(DataSet &dataSet) {
     dataSet.Open();
 }
 
+void ApplyOrRaise(DataSet &ds, int maxErrors, const QString &prefix, bool cancelRefused) {
+    QString refusal;
+    auto previous = ds.OnReconcileError;
+    ds.OnReconcileError = [&](DataSet &d, const ReconcileError &e, UpdateKind kind, ReconcileAction &action) {
+        refusal = e.message;
+        if (previous)
+            previous(d, e, kind, action);
+    };
+    int errors = 0;
+    try {
+        errors = ds.ApplyUpdates(maxErrors);
+    } catch (...) {
+        ds.OnReconcileError = previous;
+        if (cancelRefused)
+            ds.CancelUpdates();
+        throw;
+    }
+    ds.OnReconcileError = previous;
+    if (errors == 0)
+        return;
+    if (cancelRefused)
+        ds.CancelUpdates();
+    throw EMvException(prefix + refusal);
+}
+
 void CloseDataSet(DataSet &dataSet) {
     dataSet.Close();
 }

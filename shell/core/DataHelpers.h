@@ -19,6 +19,11 @@ class DbConnection;
 class DbTransaction;
 class Field;
 
+// Applies the dataset's changes through its provider (maxErrors as ApplyUpdates takes it). A refused row
+// raises EMvException with prefix + the database's message; with cancelRefused the changes are cancelled
+// first, also when the apply raises. The dataset's own reconcile handler still runs.
+void ApplyOrRaise(DataSet &dataSet, int maxErrors, const QString &prefix = QString(), bool cancelRefused = false);
+
 void ReopenDataSet(DataSet &dataSet);
 void CloseDataSet(DataSet &dataSet);
 // Sum of the field over the visible rows of its dataset; the current row and the bound controls are

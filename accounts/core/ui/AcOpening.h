@@ -17,7 +17,6 @@
 
 class DataGrid;
 class DataTreeList;
-class DbTransaction;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;

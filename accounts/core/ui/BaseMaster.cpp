@@ -10,6 +10,7 @@
 #include "platform/ui/UiErrors.h"
 #include "platform/ui/UiTags.h"
 #include "shell/UMPassword.h"
+#include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QAbstractButton>
@@ -287,27 +288,7 @@ void TBaseMasterForm::btnDeleteClick() {
     if (!ds->GetProvider())
         return;
     // A refused delete must not look done: the row comes back and the server's message is shown.
-    QString refusal;
-    auto previous = ds->OnReconcileError;
-    ds->OnReconcileError = [&](DataSet &d, const ReconcileError &e, UpdateKind kind,
-                               ReconcileAction &action) {
-        refusal = e.message;
-        if (previous)
-            previous(d, e, kind, action);
-    };
-    int errors = 0;
-    try {
-        errors = ds->ApplyUpdates(-1);
-    } catch (...) {
-        ds->OnReconcileError = previous;
-        ds->CancelUpdates();
-        throw;
-    }
-    ds->OnReconcileError = previous;
-    if (errors > 0) {
-        ds->CancelUpdates();
-        throw EMvException(QStringLiteral("Error: ") + refusal);
-    }
+    ApplyOrRaise(*ds, -1, QStringLiteral("Error: "), true);
 }
 
 void TBaseMasterForm::CloseBtnClick() {

@@ -940,18 +940,7 @@ void TRCalendarForm::buildRibbon() {
                                   QStringLiteral("New resource name"), QLineEdit::Normal, QString(), &ok);
         if (!ok || name.trimmed().isEmpty())
             return;
-        DataSet &r = c.cdsResources;
-        int next = 1;
-        for (int i = 1; i <= r.RecordCount(); ++i)
-            next = std::max(next, r.ValueAt(i, r.FieldByName(QStringLiteral("RESOURCEID"))).toInt() + 1);
-        r.Append();
-        r.FieldByName(QStringLiteral("RESOURCEID")).SetAsInteger(next);
-        r.FieldByName(QStringLiteral("RESOURCENAME")).SetAsString(name.trimmed());
-        r.Post();
-        if (r.ApplyUpdates(0) > 0) {
-            r.CancelUpdates();
-            throw EMvException(QStringLiteral("The resource could not be saved."));
-        }
+        c.AddResource(name.trimmed());
         scheduler->update();
     }));
 

@@ -3,6 +3,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/UiTags.h"
+#include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QFormLayout>
@@ -92,23 +93,7 @@ void TCodeListForm::CommitEditors() {
 }
 
 void TCodeListForm::ApplyReporting(DataSet &ds, int maxErrors) {
-    QString refusal;
-    auto previous = ds.OnReconcileError;
-    ds.OnReconcileError = [&](DataSet &d, const ReconcileError &e, UpdateKind kind, ReconcileAction &action) {
-        refusal = e.message;
-        if (previous)
-            previous(d, e, kind, action);
-    };
-    int errors = 0;
-    try {
-        errors = ds.ApplyUpdates(maxErrors);
-    } catch (...) {
-        ds.OnReconcileError = previous;
-        throw;
-    }
-    ds.OnReconcileError = previous;
-    if (errors > 0)
-        throw EMvException(QStringLiteral("Error: ") + refusal);
+    ApplyOrRaise(ds, maxErrors, QStringLiteral("Error: "));
 }
 
 void TCodeListForm::PostAndApply(int maxErrors) {

@@ -9,7 +9,6 @@
 #include "accounts/core/ui/CodeListForm.h"
 #include "platform/data/DataSet.h"
 
-class DbTransaction;
 
 class QComboBox;
 class QLabel;

@@ -34,13 +34,6 @@ using namespace acrules;
 
 namespace {
 
-const QString kInvalidBalance = QStringLiteral("Invalid balance amount! check your entries");
-
-// Codes whose line amount follows the applied total when it was left short.
-bool takesAppliedTotal(int code) {
-    return inCodes(code, {3, 4, 5, 7, 12, 16, 17, 19});
-}
-
 bool transactionActive() {
     return AppConnections.SQLConnAcctData && AppConnections.SQLConnAcctData->InTransaction();
 }
@@ -324,7 +317,7 @@ void TAllocForm::btnApplyClick() {
 
 void TAllocForm::SaveAllocationsOnly(bool ownDates) {
     if (ownDates && Rows.HasNegativeBalance())
-        throw EMvException(kInvalidBalance);
+        throw EMvException(InvalidBalanceMessage);
     if (transactionActive()) {
         MessageDlg(SaveInProgressMessage, mtInformation, mbOK);
         return;
@@ -341,40 +334,10 @@ void TAllocForm::SaveAllocationsOnly(bool ownDates) {
 
 void TAllocForm::SaveVoucherMode() {
     if (Rows.HasNegativeBalance())
-        throw EMvException(kInvalidBalance);
+        throw EMvException(InvalidBalanceMessage);
     if (!AHdrDataSet || !ADetDataSet || !VoucherSave)
         return;
-    DataSet &h = *AHdrDataSet;
-    DataSet &d = *ADetDataSet;
-    if (S(h, "AC_CODE").trimmed().isEmpty())
-        throw EMvException(QStringLiteral("You should enter A/c code."));
-    if (!dmAccounts->GetPeriod(F(h, "VOUCHER_DATE").AsDate()))
-        throw EMvException(QStringLiteral("Date is outside the active financial year."));
-    // A transaction already open on the connection: the save sequence refuses with its message.
-    const Currency sa = Rows.SumApplied();
-    const Currency sf = Rows.SumAppliedFc();
-    if (takesAppliedTotal(F(h, "TRAN_CODE").AsInteger())) {
-        const Currency amount = C(d, "FC_AMOUNT");
-        if (amount == Currency() || amount < sf) {
-            ensureEditing(d);
-            F(d, "FC_AMOUNT").SetAsCurrency(sf);
-        }
-    }
-    if (d.IsEditing())
-        d.Post();
-    const Currency exchange = roundC(sa - mulC(sf, Rows.line.currRate), Rows.baseDecimals);
-    const AllocLine line = Rows.line;
-    AllocResult = VoucherSave([&, line](DbTransaction &tr) {
-        // The number of a new voucher is claimed by the save: the text carries the claimed one.
-        QString text = Voucherno;
-        const QString abbrev = Voucherno.section(QLatin1Char(' '), 0, 0);
-        if (!abbrev.isEmpty() && h.FindField(QStringLiteral("VOUCHER_NO")))
-            text = abbrev + QLatin1Char(' ') + S(h, "VOUCHER_NO");
-        const QDateTime date = F(h, "VOUCHER_DATE").AsDateTime();
-        SaveExchangeDifference(tr, line.tranCode, line.tranNo, line.serialNo, text, date, line.acCode,
-                               exchange, line.excludeSide);
-        Rows.SaveModified(tr, [date](DataSet &) { return date; });
-    });
+    AllocResult = Rows.SaveWithVoucher(*AHdrDataSet, *ADetDataSet, Voucherno, VoucherSave);
 }
 
 bool ShowBillAllocation(int AType, qint32 TranCode, qint32 TranNo, qint32 SerialNo,

@@ -17,15 +17,12 @@
 #include <functional>
 
 class DataGrid;
-class DbTransaction;
 class QLabel;
 class QMenu;
 class QPushButton;
 
-// Voucher mode: the caller's save sequence. It saves the voucher shown in the caller's datasets, runs
-// `inside` after the voucher's rows were applied and before the commit, and returns true when it
-// committed; every failure rolls the whole save back (the caller shows its message).
-using VoucherAllocationSave = std::function<bool(const std::function<void(DbTransaction &)> &inside)>;
+// Voucher mode: the caller's save sequence (VoucherAllocationSave of AllocRows.h) saves the voucher shown
+// in the caller's datasets; the caller shows its message.
 
 enum AllocMode : int { amVoucher = 0, amStatement = 1, amLine = 2 };
 

@@ -737,40 +737,7 @@ void TReceiptForm::SettlePendingLine() {
 }
 
 bool TReceiptForm::SaveShownVoucher(const std::function<void(DbTransaction &)> &afterApply) {
-    TdmAccounts &dm = *dmAccounts;
-    DataSet &h = dm.cdsTranHdrTrans;
-    TVoucherSaveRequest request;
-    request.header = &h;
-    request.details = {&dm.cdsTranDetTrans, &dm.cdsAddlNarrTrans};
-    request.remarks = windowTitle();
-    request.afterApply = afterApply;
-    request.logEntry = [&h](bool isNew) {
-        TVoucherLogEntry e;
-        e.voucherDate = F(h, "VOUCHER_DATE").AsDateTime();
-        e.acCode = S(h, "AC_CODE");
-        const double amount = F(h, "AMOUNT").AsFloat();
-        if (isNew) {
-            e.kind = QStringLiteral("Insert");
-            e.prevVoucherDate = e.voucherDate;
-            e.netAmount = amount;
-            return e;
-        }
-        e.prevVoucherDate = LogPrevVoucherDate;
-        e.prevAcCode = LogPrevAcCode;
-        if (S(h, "TRAN_STATUS") == QLatin1String("C")) {
-            e.kind = QStringLiteral("Cancel");
-            e.itemTotal = amount;
-            e.prevItemTotal = LogPrevAmount;
-            e.netAmount = F(h, "FC_AMOUNT").AsFloat();
-            e.prevNetAmount = LogPrevFcAmount;
-        } else {
-            e.kind = QStringLiteral("Edit");
-            e.netAmount = amount;
-            e.prevNetAmount = LogPrevAmount;
-        }
-        return e;
-    };
-    const TVoucherSaveResult result = SaveVoucher(request);
+    const TVoucherSaveResult result = SaveAccountsVoucher(windowTitle(), afterApply);
     if (!result.saved())
         return false;
     OpenVoucher(result.voucherNo);

@@ -11,7 +11,6 @@
 #include "shell/core/DataChain.h"
 
 class DataGrid;
-class DbTransaction;
 class QLabel;
 class QPushButton;
 class QWidget;

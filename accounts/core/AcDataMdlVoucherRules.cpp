@@ -1,0 +1,249 @@
+// The voucher header and line rules that every voucher dataset attaches: the date rule, the new
+// header's stamp, the edit and post checks of a header, its currency, rate, terms and discount fields, its
+// net and base amounts from the lines, the cancel, and the line account, amount and department rules.
+#include "AcDataMdl.h"
+#include "AcDataMdlRules.h"
+
+#include "platform/db/Database.h"
+#include "platform/sys/Questions.h"
+#include "shell/core/CompanyLookups.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/Numbering.h"
+#include "shell/core/SessionState.h"
+
+using namespace acrules;
+
+namespace {
+const QString kCancelAllocated = QStringLiteral("Cannot Cancel this transaction.\rSome amount is allocated.");
+}  // namespace
+
+const QString PeriodClosedMessage = QStringLiteral("Period is Closed, Can't create/alter transaction.");
+const QString OutsideYearMessage = QStringLiteral("Date is outside the active financial year.");
+const QString FutureDateWarning = QStringLiteral("Check Date, You entered a future date !");
+const QString FutureDateWarningJournal = QStringLiteral("Check date, you entered a future date !");
+
+const TVoucherDateRule VoucherDateOfVouchers{true, FutureDateWarning, true, true};
+const TVoucherDateRule VoucherDateOfJournal{true, FutureDateWarningJournal, false, false};
+const TVoucherDateRule VoucherDateOfCashBank{false, FutureDateWarning, false, false};
+const TVoucherDateRule VoucherDateOfPdc{false, FutureDateWarning, false, false};
+const TVoucherDateRule VoucherDateOfRecurring{false, QString(), false, false};
+
+void TdmAccounts::ValidateVoucherDate(Field &date, const TVoucherDateRule &rule) {
+    DataSet &h = date.Owner();
+    const QDate d = date.AsDate();
+    if (rule.refuseClosedPeriod && IsPeriodClosed(d))
+        throw EMvException(PeriodClosedMessage);
+    if (!GetPeriod(d))
+        throw EMvException(OutsideYearMessage);
+    if (!rule.futureDateWarning.isEmpty() && d > WorkingDate)
+        Tell(rule.futureDateWarning, mtWarning);
+    if (rule.checkBankStatement)
+        checkBankMonthOpen(S(h, "AC_CODE"), d);
+    if (rule.dueDateFollows && !inCodes(F(h, "TRAN_CODE").AsInteger(), {1, 2}))
+        F(h, "DUE_DATE").SetValue(date.Value());
+}
+
+QDate TdmAccounts::newVoucherDate() const {
+    QDate d = WorkingDate;
+    if (FAC_TrStDate.isValid() && d < FAC_TrStDate.date())
+        d = FAC_TrStDate.date();
+    if (FAC_TrEnDate.isValid() && d > FAC_TrEnDate.date())
+        d = FAC_TrEnDate.date();
+    return d;
+}
+
+void TdmAccounts::stampNewVoucher(DataSet &ds, qint16 tranCode, const QDate &voucherDate) {
+    DbTransaction direct(DirectConnection());
+    const qint32 tranNo = GetGeneratorNext(direct, QStringLiteral("TRANNO"));
+    direct.commit();
+    DbTransaction acct(AcctDataConnection());
+    const qint32 voucherNo = GetNextVoucherNo(acct, FAC_ActiveFinYrCode, tranCode);
+    acct.commit();
+    F(ds, "TRAN_CODE").SetAsInteger(tranCode);
+    F(ds, "TRAN_NO").SetAsInteger(tranNo);
+    F(ds, "FIN_YR_CODE").SetAsInteger(FAC_ActiveFinYrCode);
+    F(ds, "VOUCHER_NO").SetAsInteger(voucherNo);
+    F(ds, "VOUCHER_DATE").SetAsDateTime(QDateTime(voucherDate, QTime(0, 0)));
+}
+
+void TdmAccounts::CheckVoucherPeriodOpen(DataSet &header) {
+    const QDate date = F(header, "VOUCHER_DATE").AsDate();
+    if (IsPeriodClosed(date))
+        throw EMvException(PeriodClosedMessage);
+    if (!GetPeriod(date))
+        throw EMvException(QStringLiteral("Cannot locate period."));
+}
+
+void TdmAccounts::StampVoucherPost(DataSet &header) {
+    if (IsPeriodClosed(F(header, "VOUCHER_DATE").AsDate()))
+        throw EMvException(PeriodClosedMessage);
+    F(header, "EDITSTATUS").SetAsString(QStringLiteral("C"));
+    F(header, "LASTUSER").SetAsString(CurrentUserID);
+    F(header, "TRAN_DATE").SetAsDateTime(QDateTime::currentDateTime());
+}
+
+void TdmAccounts::ValidateVoucherTerms(Field &Sender) {
+    if (Sender.IsNull())
+        return;
+    DataSet &h = Sender.Owner();
+    const QDateTime date = F(h, "VOUCHER_DATE").AsDateTime();
+    if (date.isValid())
+        F(h, "DUE_DATE").SetAsDateTime(date.addDays(Sender.AsInteger()));
+}
+
+void TdmAccounts::ValidateVoucherDiscount(Field &Sender) {
+    if (Sender.AsCurrency() < Currency())
+        throw EMvException(QStringLiteral("Discount should be greater than zero"));
+}
+
+void TdmAccounts::ValidateVoucherDiscountPerc(Field &Sender) {
+    DataSet &h = Sender.Owner();
+    if (C(h, "FC_AMOUNT") == Currency())
+        F(h, "DISC_FC_AMOUNT").SetAsFloat(0);
+}
+
+void TdmAccounts::ValidateVoucherCurrency(Field &Sender, bool clearDiscount) {
+    DataSet &h = Sender.Owner();
+    const QString currency = Sender.AsString();
+    F(h, "CONV_RATE").SetAsFloat(currency != FAC_BaseCurrency ? GetCurrencyRate(currency) : 1.0);
+    SetDecimal(currency);
+    if (clearDiscount) {
+        F(h, "DISC_PERC").SetAsFloat(0);
+        F(h, "DISC_FC_AMOUNT").SetAsFloat(0);
+    }
+}
+
+void TdmAccounts::ValidateVoucherRate(Field &Sender, DataSet &lines, const QString &allocatedMessage) {
+    DataSet &h = Sender.Owner();
+    const qint32 code = F(h, "TRAN_CODE").AsInteger();
+    const qint32 no = F(h, "TRAN_NO").AsInteger();
+    IsAllocated(S(h, "AC_CODE"), code, no);
+    if (!lines.Active() || lines.IsEmpty())
+        return;
+    KeepPosition keep(lines);
+    for (lines.First(); !lines.Eof(); lines.Next())
+        if (!ValidToEditTrans(code, no, qint32(F(lines, "SERIAL_NO").AsInteger())))
+            throw EMvException(allocatedMessage);
+}
+
+Currency TdmAccounts::NetOfLines(DataSet &header, DataSet &lines,
+                                 const std::function<std::optional<Currency>(DataSet &line)> &amountOf,
+                                 int flipDecimals) {
+    const QString side = S(header, "DR_CR");
+    Currency n;
+    if (lines.Active()) {
+        ControlsOff off(lines);
+        KeepPosition keep(lines);
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            const std::optional<Currency> v = amountOf(lines);
+            if (!v)
+                continue;
+            if (S(lines, "DR_CR") != side)
+                n += *v;
+            else
+                n -= *v;
+        }
+    }
+    ensureEditing(header);
+    if (n < Currency()) {
+        F(header, "DR_CR").SetAsString(side != QLatin1String("C") ? QStringLiteral("C") : QStringLiteral("D"));
+        n = flipDecimals >= 0 ? roundC(absC(n), flipDecimals) : absC(n);
+    }
+    return n;
+}
+
+void TdmAccounts::SetVoucherBaseAmounts(DataSet &h) {
+    ensureEditing(h);
+    Currency amount = C(h, "FC_AMOUNT"), disc = C(h, "DISC_FC_AMOUNT");
+    if (isForeignVoucher(h)) {
+        const double rate = F(h, "CONV_RATE").AsFloat();
+        amount = roundC(mulC(amount, rate), FAC_BaseCurrencyDecimals);
+        disc = roundC(mulC(disc, rate), FAC_BaseCurrencyDecimals);
+    }
+    F(h, "AMOUNT").SetAsCurrency(roundC(amount, FAC_BaseCurrencyDecimals));
+    F(h, "DISC_AMOUNT").SetAsCurrency(roundC(disc, FAC_BaseCurrencyDecimals));
+}
+
+void TdmAccounts::RebaseVoucherLines(DataSet &h, DataSet &l, bool withHidden, bool quietTotals) {
+    EventSuspend<DataSet::Event> noChecks(l.BeforePost);
+    std::optional<EventSuspend<DataSet::Event>> noTotals;
+    if (quietTotals)
+        noTotals.emplace(l.AfterPost);
+    ControlsOff off(l);
+    KeepPosition keep(l);
+    std::optional<FilterOff> all;
+    if (withHidden)
+        all.emplace(l);
+    const bool foreign = isForeignVoucher(h);
+    const double rate = F(h, "CONV_RATE").AsFloat();
+    for (l.First(); !l.Eof(); l.Next()) {
+        l.Edit();
+        setLineBaseAmounts(l, foreign, rate, FAC_BaseCurrencyDecimals);
+        l.Post();
+    }
+}
+
+void TdmAccounts::CancelVoucher(DataSet &h, DataSet &l) {
+    const qint32 code = F(h, "TRAN_CODE").AsInteger();
+    const qint32 no = F(h, "TRAN_NO").AsInteger();
+    if (isInvoiceCode(code)) {
+        if (!ValidToEditTrans(code, no))
+            throw EMvException(kCancelAllocated);
+    } else if (l.Active()) {
+        KeepPosition keep(l);
+        for (l.First(); !l.Eof(); l.Next())
+            if (!ValidToEditTrans(code, no, qint32(F(l, "SERIAL_NO").AsInteger())))
+                throw EMvException(kCancelAllocated);
+    }
+    ensureEditing(h);
+    F(h, "TRAN_STATUS").SetAsString(QStringLiteral("C"));
+    h.Post();
+}
+
+void TdmAccounts::ValidateLineAccount(Field &Sender, DataSet &h, const QString &accountAtEdit) {
+    DataSet &l = Sender.Owner();
+    const QString account = Sender.AsString();
+    if (!locateAccount(account))
+        throw EMvException(QStringLiteral("A/c Code does not exist."));
+    if (h.Active())
+        checkBankMonthOpen(account, F(h, "VOUCHER_DATE").AsDate());
+    if (partyFound(account) && S(cdsLookup, "CRESTRICT") == QLatin1String("Y"))
+        throw EMvException(QStringLiteral("Cannot make transactions for this account."));
+    if (account != accountAtEdit && CheckAllocation(F(l, "TRAN_CODE").AsInteger(), F(l, "TRAN_NO").AsInteger(),
+                                                    F(l, "SERIAL_NO").AsInteger()))
+        throw EMvException(
+            QStringLiteral("This Voucher is already allocated! Before changing the party you should "
+                           "unallocate that amount from previous party."));
+}
+
+void TdmAccounts::ValidateLineAmount(Field &Sender, DataSet &h) {
+    DataSet &l = Sender.Owner();
+    const Currency amount = Sender.AsCurrency();
+    if (amount < Currency())
+        throw EMvException(QStringLiteral("Cannot accept negative amount"));
+    if (amount == Currency()) {
+        F(l, "DISC_FC_AMOUNT").SetAsFloat(0);
+        F(l, "DISC_PERC").SetAsFloat(0);
+    }
+    if (!h.Active())
+        return;
+    const qint32 code = F(h, "TRAN_CODE").AsInteger();
+    if (!isInvoiceCode(code) && !ValidToEditTrans(code, F(h, "TRAN_NO").AsInteger(),
+                                                  qint32(F(l, "SERIAL_NO").AsInteger()), amount.toDouble()))
+        throw EMvException(QStringLiteral("Cannot Accept this amount.\rMore amount is allocated."));
+}
+
+void TdmAccounts::LineDiscountFromPercent(Field &Sender, DataSet &h) {
+    DataSet &l = Sender.Owner();
+    const qint16 d = GetDecimal(h.Active() ? S(h, "CURRENCY_CODE") : FAC_BaseCurrency);
+    F(l, "DISC_FC_AMOUNT").SetAsFloat(RoundN(F(l, "DISC_PERC").AsFloat() * Sender.AsFloat() / 100, d));
+}
+
+void TdmAccounts::CheckLineDepartment(DataSet &line) {
+    const Field &dept = F(line, "DEPTCODE");
+    if (!DeptMandatory || !(dept.IsNull() || dept.AsString().trimmed().isEmpty()))
+        return;
+    DbTransaction tr(AcctDataConnection(), DbTransactionOptions{DbIsolation::ReadCommitted, true});
+    if (IsProfitLossAccount(tr, S(line, "AC_CODE")))
+        throw EMvException(QStringLiteral("Dept Code not Selected!"));
+}
