@@ -158,6 +158,38 @@ void addFinYear(DbTransaction &tr, int finYrCode, int startYear, int startMonth)
     }
 }
 
+void addCompany(DbTransaction &tr, const QString &code, const QString &name) {
+    DbStatement st(tr, QStringLiteral("INSERT INTO COMPANY (COMPANY_CODE, COMPANY_NAME, BC_CODE, CITY, COUNTRY, "
+                                      "TELEPHONE1, UPDATEVERSION) VALUES (:C, :N, 'BHD', 'Manama', 'Bahrain', "
+                                      "'1234', 7031)"));
+    st.setParam(QStringLiteral("C"), code);
+    st.setParam(QStringLiteral("N"), name);
+    st.execute();
+}
+
+void addUser(DbTransaction &tr, const QString &userId, const QString &passwordHash, const QString &groupId,
+             const QStringList &packages) {
+    DbStatement user(tr,
+                     QStringLiteral("INSERT INTO USERS (USERID, USERNAME, UPASSWORD) VALUES (:U, :U, :P)"));
+    user.setParam(QStringLiteral("U"), userId);
+    user.setParam(QStringLiteral("P"), passwordHash);
+    user.execute();
+    DbStatement group(
+        tr, QStringLiteral("UPDATE OR INSERT INTO GROUPMAS (PKGCODE, GROUPID, GROUPNAME) VALUES (:K, :G, :G) "
+                           "MATCHING (PKGCODE, GROUPID)"));
+    DbStatement member(tr,
+                       QStringLiteral("INSERT INTO GROUPDET (PKGCODE, GROUPID, USERID) VALUES (:K, :G, :U)"));
+    for (const QString &pkg : packages) {
+        group.setParam(QStringLiteral("K"), pkg);
+        group.setParam(QStringLiteral("G"), groupId);
+        group.execute();
+        member.setParam(QStringLiteral("K"), pkg);
+        member.setParam(QStringLiteral("G"), groupId);
+        member.setParam(QStringLiteral("U"), userId);
+        member.execute();
+    }
+}
+
 qint64 nextTranNo(DbTransaction &tr) {
     DbStatement g(tr, QStringLiteral("SELECT GEN_ID(TRANNO, 1) FROM RDB$DATABASE"));
     g.execute();

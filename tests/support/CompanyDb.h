@@ -63,6 +63,13 @@ void addAccount(DbTransaction &tr, const QString &acCode, const QString &name, b
 // A financial year row (FINYEAR) with its twelve monthly PERIODS from the given first month.
 void addFinYear(DbTransaction &tr, int finYrCode, int startYear, int startMonth = 1);
 
+// The COMPANY row of a company (base currency BHD, Manama, Bahrain) as the new-company wizard writes it.
+void addCompany(DbTransaction &tr, const QString &code, const QString &name);
+
+// A user (USERS, with the stored form of its password) in the group of each package (GROUPMAS, GROUPDET).
+void addUser(DbTransaction &tr, const QString &userId, const QString &passwordHash, const QString &groupId,
+             const QStringList &packages);
+
 struct TestLine {
     QString acCode;
     double amount = 0;  // base currency; FC_AMOUNT = amount / convRate of the voucher unless fcAmount is set

@@ -6,6 +6,7 @@
 #include "shell/Session.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/Secrets.h"
 #include "tests/support/CompanyDb.h"
 
 #include <QDialog>
@@ -117,25 +118,7 @@ void LoginEnvTest::addUser(const QString &code, const QString &userId, const QSt
     DbConnection c;
     c.open(companyParams(code));
     DbTransaction tr(c);
-    DbStatement user(tr,
-                     QStringLiteral("INSERT INTO USERS (USERID, USERNAME, UPASSWORD) VALUES (:U, :U, :P)"));
-    user.setParam(QStringLiteral("U"), userId);
-    user.setParam(QStringLiteral("P"), HashUserPassword(password));
-    user.execute();
-    DbStatement group(
-        tr, QStringLiteral("UPDATE OR INSERT INTO GROUPMAS (PKGCODE, GROUPID, GROUPNAME) VALUES (:K, :G, :G) "
-                           "MATCHING (PKGCODE, GROUPID)"));
-    DbStatement member(tr,
-                       QStringLiteral("INSERT INTO GROUPDET (PKGCODE, GROUPID, USERID) VALUES (:K, :G, :U)"));
-    for (const QString &pkg : packages) {
-        group.setParam(QStringLiteral("K"), pkg);
-        group.setParam(QStringLiteral("G"), groupId);
-        group.execute();
-        member.setParam(QStringLiteral("K"), pkg);
-        member.setParam(QStringLiteral("G"), groupId);
-        member.setParam(QStringLiteral("U"), userId);
-        member.execute();
-    }
+    ::addUser(tr, userId, HashUserPassword(password), groupId, packages);
     tr.commit();
 }
 
@@ -146,13 +129,7 @@ void LoginEnvTest::makeCompany(const QString &code, const QString &name, int yea
         DbConnection c;
         c.open(companyParams(code));
         DbTransaction tr(c);
-        DbStatement st(
-            tr, QStringLiteral(
-                    "INSERT INTO COMPANY (COMPANY_CODE, COMPANY_NAME, BC_CODE, CITY, COUNTRY, "
-                    "TELEPHONE1, UPDATEVERSION) VALUES (:C, :N, 'BHD', 'Manama', 'Bahrain', '1234', 7031)"));
-        st.setParam(QStringLiteral("C"), code);
-        st.setParam(QStringLiteral("N"), name);
-        st.execute();
+        addCompany(tr, code, name);
         addFinYear(tr, 1, year, 1);
         tr.commit();
     }

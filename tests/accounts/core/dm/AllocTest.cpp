@@ -8,7 +8,7 @@ class AllocTest : public VoucherTest {
 protected:
     qint64 post(int code, int year, const QString &account, const QString &side, double amount,
                 const QList<TestLine> &lines, const QString &status = QStringLiteral("A")) {
-        DbTransaction tr(db());
+        DbTransaction tr(db);
         TestVoucher v;
         v.tranCode = code;
         v.finYrCode = year;
@@ -31,7 +31,7 @@ TEST_F(AllocTest, AllocationsOnEitherSideOfAnEntry) {
     const qint64 invoice = post(1, 1, QStringLiteral("12010001"), QStringLiteral("D"), 200,
                                 {TestLine{QStringLiteral("41010001"), 200}});
     {
-        DbTransaction tr(db());
+        DbTransaction tr(db);
         allocate(tr, 3, receipt, 1, 1, invoice, 999, QStringLiteral("12010001"), 90, 60);
         tr.commit();
     }
@@ -79,7 +79,7 @@ TEST_F(AllocTest, AllocationsOnEitherSideOfAnEntry) {
 
 TEST_F(AllocTest, CurrentBalanceAcrossYearsWithUnpostedCheques) {
     {
-        DbTransaction tr(db());
+        DbTransaction tr(db);
         addFinYear(tr, 0, 2025, 1);
         tr.commit();
     }

@@ -4,11 +4,11 @@
 #include "accounts/core/Holidays.h"
 #include "accounts/core/Reminders.h"
 #include "platform/data/Field.h"
-#include "platform/ui/MessageDlg.h"
+#include "platform/sys/Questions.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
-#include "tests/support/session/SessionEnv.h"
+#include "AccountsSession.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,10 +34,10 @@ QString readHolidayFile() {
     return QString::fromUtf16(reinterpret_cast<const char16_t *>(b.constData() + 2), (b.size() - 2) / 2);
 }
 
-class CalendarTest : public SignedInTest {
+class CalendarTest : public AccountsSessionTest {
 protected:
     void SetUp() override {
-        SignedInTest::SetUp();
+        AccountsSessionTest::SetUp();
         if (HasFatalFailure())
             return;
         exec("insert into USERS (USERID, USERNAME, UPASSWORD) values ('CLERK', 'Clerk', 'x')");
@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override {
         quick.Close();
-        SignedInTest::TearDown();
+        AccountsSessionTest::TearDown();
     }
     TCalendarData &cal() { return CalendarData(); }
     int count(const QString &sql) { return scalar(sql).toInt(); }
@@ -57,7 +57,7 @@ protected:
         v.acCode = QStringLiteral("0");
         v.currencyCode = dmAccounts->AC_BaseCurrency();
         v.lines = {{"52010006", 100, "D"}, {"12020001", 100, "C"}};
-        DbTransaction tr(db());
+        DbTransaction tr(db);
         const qint64 no = postVoucher(tr, v);
         tr.commit();
         return no;

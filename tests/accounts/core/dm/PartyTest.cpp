@@ -1,7 +1,6 @@
 // Customer checks before a sale, document-expiry reminders and the branch-synchronisation log.
 #include "VoucherFixture.h"
 
-#include "shell/Session.h"
 #include "shell/core/GlobalVars.h"
 #include "tests/support/CompanyDb.h"
 
@@ -15,7 +14,7 @@ class PartyTest : public VoucherTest {
 protected:
     // An open invoice of the customer: dated `dated`, due `due`, `open` of its amount still unpaid.
     void openInvoice(QDate dated, QDate due, double amount, double open) {
-        DbTransaction tr(db());
+        DbTransaction tr(db);
         TestVoucher v;
         v.tranCode = 1;
         v.acCode = kCustomer;
@@ -111,9 +110,9 @@ TEST_F(PartyTest, CreditLimitAsErrorOrAsWarning) {
 // Rebuilding through the signed-in user's calendar gave every event to that user and added the other
 // members' events again on each run.
 TEST_F(PartyTest, ExpiryRemindersOnePerGroupMember) {
-    addUser(companyCode, QStringLiteral("CLERK"), QStringLiteral("pw one"), QStringLiteral("OFFICE"),
+    addUser(QStringLiteral("CLERK"), QStringLiteral("pw one"), QStringLiteral("OFFICE"),
             {QStringLiteral("AC"), QStringLiteral("IV")});
-    addUser(companyCode, QStringLiteral("BOSS"), QStringLiteral("pw two"), QStringLiteral("OFFICE"),
+    addUser(QStringLiteral("BOSS"), QStringLiteral("pw two"), QStringLiteral("OFFICE"),
             {QStringLiteral("AC")});
     exec(
         QStringLiteral("INSERT INTO DOCUMENTS (DOC_ID, ATTACH_NAME, EXPIRY_DATE, REMIND_DAYS, GROUPID) "
@@ -123,7 +122,7 @@ TEST_F(PartyTest, ExpiryRemindersOnePerGroupMember) {
         "INSERT INTO SCHEDULER (ID, CAPTION, USERID, DOC_ID) VALUES (2, 'other document', 'BOSS', 8)"));
     for (int run = 0; run < 2; ++run) {
         dm->CheckDocExpiry(7);
-        DbTransaction tr(db());
+        DbTransaction tr(db);
         DbStatement st(
             tr, QStringLiteral("SELECT USERID, CAPTION, SSTART, FINISH, REMINDERDATE, ACID, EVENTTYPE, "
                                "LABELCOLOR, SOPTION, RECURRENCEINDEX, REMINDERMINUTESBEFORESTART, STATE, "

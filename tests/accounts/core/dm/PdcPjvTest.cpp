@@ -2,7 +2,6 @@
 #include "VoucherFixture.h"
 
 #include "platform/data/Provider.h"
-#include "shell/UMPassword.h"
 #include "shell/core/GlobalVars.h"
 
 namespace {

@@ -2,7 +2,6 @@
 // through the rules and saved leaves the ledger balanced.
 #include "VoucherFixture.h"
 
-#include "shell/Session.h"
 #include "shell/core/GlobalVars.h"
 
 namespace {

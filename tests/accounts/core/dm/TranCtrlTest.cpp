@@ -1,7 +1,6 @@
 // Transaction control rows, voucher counters, navigation and the per-code account filters.
 #include "VoucherFixture.h"
 
-#include "shell/Session.h"
 #include "shell/core/GlobalVars.h"
 #include "tests/support/CompanyDb.h"
 
@@ -59,7 +58,7 @@ TEST_F(TranCtrlTest, PostingAControlRowShowsOrHidesItsScreensAndSavesAtOnce) {
 
 TEST_F(TranCtrlTest, CounterBelowTheHighestNumberAsksWhichToKeep) {
     {
-        DbTransaction tr(db());
+        DbTransaction tr(db);
         for (int no : {7, 9}) {
             TestVoucher v;
             v.tranCode = 4;
@@ -146,7 +145,7 @@ TEST_F(TranCtrlTest, CounterNamesFollowTheEdition) {
 
 TEST_F(TranCtrlTest, NavigationStaysInTheYearAndCode) {
     {
-        DbTransaction tr(db());
+        DbTransaction tr(db);
         addFinYear(tr, 2, 2027, 1);
         for (auto [year, code, no] : {std::tuple{1, 4, 3}, std::tuple{1, 4, 8}, std::tuple{1, 4, 12},
                                       std::tuple{2, 4, 5}, std::tuple{1, 3, 6}, std::tuple{2, 5, 12}}) {
@@ -220,7 +219,7 @@ TEST_F(TranCtrlTest, AccountLookupOfEachSide) {
     for (const auto &[code, member, stranger] :
          {std::tuple{4, "12030003", "12010001"}, std::tuple{1, "12010001", "12030003"}}) {
         dm->OpenCodeFilterAC(QStringLiteral("H"), sql, code);
-        DbTransaction tr(db());
+        DbTransaction tr(db);
         DbStatement st(tr, sql);
         st.execute();
         QStringList accounts;

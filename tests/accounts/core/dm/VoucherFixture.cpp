@@ -1,13 +1,11 @@
 #include "VoucherFixture.h"
 
 #include "platform/data/Provider.h"
-#include "shell/Session.h"
-#include "shell/UMPassword.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/Numbering.h"
 
 void VoucherTest::SetUp() {
-    SignedInTest::SetUp();
+    AccountsSessionTest::SetUp();
     if (HasFatalFailure())
         return;
     dm = accountsMod.get();
@@ -30,7 +28,7 @@ void VoucherTest::TearDown() {
              {&dm->cdsTranDetDTrans, &dm->cdsAddlNarrTrans, &dm->cdsTranDetTrans, &dm->cdsTranHdrTrans})
             ds->Close();
     }
-    SignedInTest::TearDown();
+    AccountsSessionTest::TearDown();
 }
 
 void VoucherTest::openVoucher(int code) {

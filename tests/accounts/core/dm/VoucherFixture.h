@@ -1,16 +1,17 @@
 #pragma once
-// A signed-in session (company TST, year 1 = 2026, ADMIN) with the accounts data module's voucher datasets
+// A company session (company TST, year 1 = 2026, ADMIN) with the accounts data module's voucher datasets
 // ready: the header dataset selects one voucher (none at first), the lines follow it, and the account list
 // is open. Helpers build a voucher through the module's rules and save it as the voucher screens do: one
 // transaction with the number claim and the apply of header, lines and narration.
 
 #include "accounts/core/AcDataMdl.h"
-#include "platform/ui/MessageDlg.h"
-#include "tests/support/session/SessionEnv.h"
+#include "AccountsSession.h"
+
+#include "platform/sys/Questions.h"
 
 #include <QString>
 
-class VoucherTest : public SignedInTest {
+class VoucherTest : public AccountsSessionTest {
 protected:
     void SetUp() override;
     void TearDown() override;

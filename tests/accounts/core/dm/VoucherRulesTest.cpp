@@ -2,8 +2,6 @@
 // in their order with their messages, totals and side flips, base amounts, and the allocation guards.
 #include "VoucherFixture.h"
 
-#include "shell/Session.h"
-#include "shell/UMPassword.h"
 #include "shell/core/GlobalVars.h"
 #include "tests/support/CompanyDb.h"
 
@@ -20,7 +18,7 @@ protected:
     // A saved voucher (code, header account and side, lines) written directly, in year 1.
     qint64 postDirect(int code, const QString &account, const QString &side, const QList<TestLine> &lines,
                       QDate date = QDate(2026, 2, 10), int voucherNo = 0) {
-        DbTransaction tr(db());
+        DbTransaction tr(db);
         TestVoucher v;
         v.tranCode = code;
         v.acCode = account;
@@ -372,7 +370,7 @@ TEST_F(VoucherRulesTest, AllocatedVouchersRefuseChanges) {
     const qint64 receipt = postDirect(3, QStringLiteral("12010001"), QStringLiteral("C"),
                                       {TestLine{kCash, 90, QStringLiteral("D")}});
     {
-        DbTransaction tr(db());
+        DbTransaction tr(db);
         for (int no : {12, 15}) {
             TestVoucher v;
             v.tranCode = 4;
@@ -401,7 +399,7 @@ TEST_F(VoucherRulesTest, AllocatedVouchersRefuseChanges) {
     const qint64 payment = postDirect(4, kBank, QStringLiteral("C"),
                                       {TestLine{QStringLiteral("21010001"), 80, QStringLiteral("D")}});
     {
-        DbTransaction tr(db());
+        DbTransaction tr(db);
         allocate(tr, 4, payment, 1, 2, invoice, 998, QStringLiteral("21010001"), 60, 60);
         tr.commit();
     }
@@ -457,7 +455,7 @@ TEST_F(VoucherRulesTest, LineDeleteKeepsWhatWasAllocatedAgainstTheHeader) {
     const qint64 receipt =
         postDirect(3, kCash, QStringLiteral("D"), {TestLine{QStringLiteral("12010001"), 120}});
     {
-        DbTransaction tr(db());
+        DbTransaction tr(db);
         allocate(tr, 3, receipt, 1, 1, invoice, 999, QStringLiteral("12010001"), 120, 120);
         tr.commit();
     }
