@@ -22,6 +22,7 @@
 #include "shell/core/CompanyLookups.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/SessionReads.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -170,12 +171,7 @@ void TMainForm::OpenToolScreen(int formNo, const QString &frmClass, QObject *Sen
 }
 
 void TMainForm::YearEndProcessClick() {
-    bool latest = false;
-    {
-        DbTransaction tr(DirectConnection(), {DbIsolation::ReadCommitted, true});
-        latest = IsLatestFinYear(tr, CurrentFinYrCode);
-    }
-    if (!latest) {
+    if (!IsLatestFinYearOfSession()) {
         MessageDlg(QStringLiteral("Year-end can be done only in the last financial year"), mtInformation,
                    mbOK);
         return;

@@ -16,6 +16,7 @@
 #include "shell/core/CompanyLookups.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/SessionReads.h"
 
 #include <QAction>
 #include <QApplication>
@@ -626,8 +627,7 @@ void TMainForm::PackagePopup(RibbonPage *page) {
     else if (page == ToolsMenuSubItem) {
         CurrentPkgCode = QStringLiteral("AC");
         try {
-            DbTransaction tr(DirectConnection(), {DbIsolation::ReadCommitted, true});
-            if (IsLatestFinYear(tr, CurrentFinYrCode))
+            if (IsLatestFinYearOfSession())
                 dxBarBtnYearEnd->setEnabled(CanViewForm(505, QStringLiteral("AC")));
         } catch (const std::exception &) {
             // The item keeps the state the rights gave it.

@@ -14,6 +14,7 @@
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/Numbering.h"
+#include "shell/core/SessionReads.h"
 #include "shell/core/TextUtils.h"
 #include "shell/uSMTPMailer.h"
 
@@ -43,33 +44,8 @@ QString outputFolder() {
 }
 
 QString yearText() {
-    DbTransaction tr(DirectConnection());
-    DbStatement st(tr, QStringLiteral("select START_MONTH, START_YEAR, END_MONTH, END_YEAR from FINYEAR "
-                                      "where FIN_YR_CODE = :code"));
-    st.setParam(QStringLiteral("code"), CurrentFinYrCode);
-    st.execute();
-    QString text;
-    if (st.next())
-        text = FinancialYearText(st.value(0).toInt(), st.value(1).toInt(), st.value(2).toInt(),
-                                 st.value(3).toInt());
-    st.close();
-    tr.commit();
-    return text;
-}
-
-// COMPANY_NAME, ADDRESS_LINE1..3, ADDRESS1, CITY, COUNTRY, TELEPHONE1, FACSIMILE of the company row, trimmed.
-QStringList companyRow() {
-    DbTransaction tr(DirectConnection());
-    DbStatement st(
-        tr, QStringLiteral("select COMPANY_NAME, ADDRESS_LINE1, ADDRESS_LINE2, ADDRESS_LINE3, ADDRESS1, "
-                           "CITY, COUNTRY, TELEPHONE1, FACSIMILE from COMPANY"));
-    st.execute();
-    QStringList v(9);
-    if (st.next())
-        for (int i = 0; i < 9; ++i) v[i] = st.value(i).toString().trimmed();
-    st.close();
-    tr.commit();
-    return v;
+    const TFinYearMonths m = ReadFinYearMonths(CurrentFinYrCode);
+    return m.found ? FinancialYearText(m.startMonth, m.startYear, m.endMonth, m.endYear) : QString();
 }
 
 QStringList mailBody(const QString &title, const QString &contactName) {
@@ -77,7 +53,7 @@ QStringList mailBody(const QString &title, const QString &contactName) {
         return {};
     return {QStringLiteral("Dear ") + contactName + QStringLiteral(",\r\n"),
             QStringLiteral("Please find ") + ProperCase(title) + QStringLiteral(" as attachment\r\n"),
-            QStringLiteral("Sincerely,\r\n"), SessionUser.USERNAME, companyRow().value(0)};
+            QStringLiteral("Sincerely,\r\n"), SessionUser.USERNAME, ReadCompanyAddressRow().value(0)};
 }
 
 // Steps shared by the output procedures: dialogs, company header, hyperlinks.
@@ -330,7 +306,7 @@ void CloseReportPreviewTabs(const Report *report) {
 }
 
 void FillReportCompanyHeader(Report *report) {
-    const QStringList v = companyRow();
+    const QStringList v = ReadCompanyAddressRow();
     SetReportText(QStringLiteral("CompanyName"), v[0], report);
     if (!v[1].isEmpty()) {
         SetReportText(QStringLiteral("Address1"), v[1], report);
@@ -377,42 +353,11 @@ bool MailReportFromPreview(Report *report, const QString &pdfPath) {
 bool LogEmailSent(const QString &sender, const QString &recipient, const QString &contact,
                   const QString &acCode, const QString &ccAddress, const QString &reportType,
                   const QString &status, const QString &statusMessage) {
-    try {
-        DbTransaction tr(DirectConnection());
-        DbStatement st(
-            tr, QStringLiteral(
-                    "insert into EMAIL_SENTLOG (ID, SENT_ON, USER_ID, SENT_FROM, SENT_TO, CONTACT_PERSON, "
-                    "AC_CODE, CC_ADDRESS, REPORT_TYPE, STATUS, STATUS_MESSAGE) values (:ID, :SENT_ON, "
-                    ":USER_ID, :SENT_FROM, :SENT_TO, :CONTACT_PERSON, :AC_CODE, :CC_ADDRESS, :REPORT_TYPE, "
-                    ":STATUS, :STATUS_MESSAGE)"));
-        st.setParam(QStringLiteral("ID"), GetGeneratorNextOn(tr, QStringLiteral("EMAIL_SENTLOG_ID")));
-        st.setParam(QStringLiteral("SENT_ON"), QDateTime::currentDateTime());
-        st.setParam(QStringLiteral("USER_ID"), CurrentUserID);
-        st.setParam(QStringLiteral("SENT_FROM"), sender);
-        st.setParam(QStringLiteral("SENT_TO"), recipient);
-        st.setParam(QStringLiteral("CONTACT_PERSON"), contact);
-        st.setParam(QStringLiteral("AC_CODE"), acCode);
-        st.setParam(QStringLiteral("CC_ADDRESS"), ccAddress);
-        st.setParam(QStringLiteral("REPORT_TYPE"), reportType);
-        st.setParam(QStringLiteral("STATUS"), status);
-        st.setParam(QStringLiteral("STATUS_MESSAGE"), statusMessage);
-        st.execute();
-        tr.commit();
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return WriteEmailSentLog(sender, recipient, contact, acCode, ccAddress, reportType, status, statusMessage);
 }
 
 void GetVoucherTemplateName(const QVariant &templateId, QString &name) {
-    const QVariant id = templateId.isNull() || !templateId.isValid() ? QVariant(-1) : templateId;
-    DbTransaction tr(AcctDataConnection());
-    DbStatement st(tr, QStringLiteral("select vchrtmname from RPTTEMPLATES where rptid=:rptid"));
-    st.setParam(QStringLiteral("rptid"), id);
-    st.execute();
-    name = st.next() ? st.value(0).toString() : QString();
-    st.close();
-    tr.commit();
+    name = ReadVoucherTemplateName(templateId);
 }
 
 void ShowNoRecordsFound() {

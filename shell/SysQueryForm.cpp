@@ -16,6 +16,7 @@
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionReads.h"
 #include "shell/core/SessionState.h"
 #include "shell/core/UserAdmin.h"
 #include "shell/dxPrintPreview.h"
@@ -461,11 +462,7 @@ void TUpgradeScriptForm::SetDatabaseVersionClick() {
     if (MessageDlg(QStringLiteral("Update to version ") + edtVersion->text() + QStringLiteral("? "),
                    mtConfirmation, mbYesNo) != mrYes)
         return;
-    DbTransaction tr(DirectConnection());
-    DbStatement st(tr, QStringLiteral("UPDATE COMPANY SET UPDATEVERSION = :V"));
-    st.setParam(QStringLiteral("V"), version);
-    st.execute();
-    tr.commit();
+    WriteCompanyUpdateVersion(version);
 }
 
 void TUpgradeScriptForm::UpgradeDatabaseClick() {
@@ -479,11 +476,7 @@ void TUpgradeScriptForm::UpgradeDatabaseClick() {
     BusyScope busy;
     if (!LoginDataMod->RunUpgrade(dbVersion, appVersion, CurrentProgCode))
         throw EMvException(LoginDataMod->LastUpgradeError);
-    DbTransaction tr(DirectConnection());
-    DbStatement st(tr, QStringLiteral("UPDATE COMPANY SET UPDATEVERSION = :V"));
-    st.setParam(QStringLiteral("V"), appVersion.toDouble());
-    st.execute();
-    tr.commit();
+    WriteCompanyUpdateVersion(appVersion.toDouble());
     LoginDataMod->Company.Reopen();
     edtVersion->setText(LoginDataMod->GetUpdateVersion());
 }

@@ -13,6 +13,7 @@
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/SessionReads.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -283,12 +284,6 @@ bool openCounted(int &counter, const QString &className, QObject *sender, const 
     return false;
 }
 
-template <class F>
-auto withDirectTransaction(F &&f) {
-    DbTransaction tr(DirectConnection(), DbTransactionOptions{DbIsolation::ReadCommitted, true});
-    return f(tr);
-}
-
 bool isNewReceiptForm(int code) {
     return DispatchServices.IsNewReceiptForm && DispatchServices.IsNewReceiptForm(code);
 }
@@ -522,8 +517,7 @@ void OpenAccountsScreen(QObject *sender, int formNo) {
             openCounted(OpenCashBankForms, QLatin1String(row->className), sender, QLatin1String(row->mode));
             return;
         case 414:
-            if (!withDirectTransaction(
-                    [](DbTransaction &tr) { return IsFirstFinYear(tr, CurrentFinYrCode); })) {
+            if (!IsFirstFinYearOfSession()) {
                 inform(QStringLiteral("Opening balance can be entered only in the first financial year"));
                 return;
             }
@@ -561,8 +555,7 @@ void OpenInventoryScreen(QObject *sender, int formNo) {
         } else if (formNo == 406) {
             if (CurrentFinYrCode >= 2)
                 inform(QStringLiteral("You can edit opening stock only in first financial year"));
-            else if (withDirectTransaction(
-                         [](DbTransaction &tr) { return IsFinYearClosed(tr, CurrentFinYrCode); }))
+            else if (IsFinYearOfSessionClosed())
                 inform(QStringLiteral(
                     "First financial year is already closed, You cannot make changes to opening stock"));
             else
@@ -588,15 +581,21 @@ void OpenRealEstateScreen(QObject *, int) {
     SetActivePackage(QStringLiteral("RE"));
 }
 
-void OpenSettingsScreen(const QString &package, QObject *sender, int formNo) {
+// The package's screen named by `screen` of its row, under the package and the form's rights.
+static void openPackageScreen(const QString &package, QObject *sender, int formNo,
+                              const char *PackageRow::*screen) {
     TRightsKeeper keep;
     SetActivePackage(package);
     SetFormRights(formNo, package);
     if (!CanView)
         return;
     const PackageRow *row = packageRow(package);
-    if (row && row->settings)
-        openForm(QLatin1String(row->settings), sender, QString());
+    if (row && row->*screen)
+        openForm(QLatin1String(row->*screen), sender, QString());
+}
+
+void OpenSettingsScreen(const QString &package, QObject *sender, int formNo) {
+    openPackageScreen(package, sender, formNo, &PackageRow::settings);
 }
 
 void OpenQuickView(const QString &package, QObject *sender, int formNo) {
@@ -609,14 +608,7 @@ void OpenQuickView(const QString &package, QObject *sender, int formNo) {
 }
 
 void OpenBalanceUpdate(const QString &package, QObject *sender, int formNo) {
-    TRightsKeeper keep;
-    SetActivePackage(package);
-    SetFormRights(formNo, package);
-    if (!CanView)
-        return;
-    const PackageRow *row = packageRow(package);
-    if (row && row->balanceUpdate)
-        openForm(QLatin1String(row->balanceUpdate), sender, QString());
+    openPackageScreen(package, sender, formNo, &PackageRow::balanceUpdate);
 }
 
 void OpenThingsToDo(const QString &) {
@@ -651,18 +643,7 @@ void RefreshLookups() {
         run(DispatchServices.RefreshAccountsLookups);
         if (IsTaxEnabled) {
             run(DispatchServices.RefreshTaxCodes);
-            DefaultTaxCode = withDirectTransaction([](DbTransaction &tr) {
-                DbStatement st(tr, QStringLiteral("select TAX_CODE, IS_DEFAULT from TAX"));
-                st.execute();
-                bool na = false;
-                while (st.next()) {
-                    const QString code = st.value(0).toString();
-                    if (st.value(1).toString() == QLatin1String("Y"))
-                        return code;
-                    na = na || code == QLatin1String("N/A");
-                }
-                return na ? QStringLiteral("N/A") : QString();
-            });
+            DefaultTaxCode = ReadDefaultTaxCode();
         }
         run(DispatchServices.RefreshCashBankAndTags);
         if (BranchEnabled)
@@ -671,18 +652,10 @@ void RefreshLookups() {
             run(DispatchServices.RefreshInventoryLookups);
             if (DispatchServices.ReopenInventorySettings)
                 DispatchServices.ReopenInventorySettings();
-            withDirectTransaction([](DbTransaction &tr) {
-                DbStatement st(tr, QStringLiteral("select SALESMANWISEINVNO, IV_AC_POSTING from I_SETTINGS"));
-                st.execute();
-                const bool row = st.next();
-                SalesmanwiseInvoiceNo = row && st.value(0).toInt() == 1;
-                IVAccountsPosting = row && st.value(1).toInt() == 1;
-                return 0;
-            });
-            withDirectTransaction([](DbTransaction &tr) {
-                LoadJobCardFlag(tr);
-                return 0;
-            });
+            const TInventoryOptions options = ReadInventoryOptions();
+            SalesmanwiseInvoiceNo = options.salesmanwiseInvoiceNo;
+            IVAccountsPosting = options.accountsPosting;
+            ReadJobCardFlag();
         }
         LookupsLoaded = true;
     } catch (const std::exception &) {

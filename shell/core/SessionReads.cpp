@@ -1,0 +1,153 @@
+#include "shell/core/SessionReads.h"
+
+#include "platform/db/Database.h"
+#include "shell/core/CompanyLookups.h"
+#include "shell/core/Connections.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/Numbering.h"
+#include "shell/core/SessionState.h"
+
+#include <QDateTime>
+
+namespace {
+
+const QString kTaxCodes = QStringLiteral("select TAX_CODE, IS_DEFAULT from TAX");
+const QString kInventorySettings = QStringLiteral("select SALESMANWISEINVNO, IV_AC_POSTING from I_SETTINGS");
+const QString kFinYearMonths = QStringLiteral(
+    "select START_MONTH, START_YEAR, END_MONTH, END_YEAR from FINYEAR where FIN_YR_CODE = :code");
+const QString kCompanyAddress = QStringLiteral(
+    "select COMPANY_NAME, ADDRESS_LINE1, ADDRESS_LINE2, ADDRESS_LINE3, ADDRESS1, CITY, COUNTRY, TELEPHONE1, "
+    "FACSIMILE from COMPANY");
+const QString kUpdateVersion = QStringLiteral("UPDATE COMPANY SET UPDATEVERSION = :V");
+const QString kEmailSent = QStringLiteral(
+    "insert into EMAIL_SENTLOG (ID, SENT_ON, USER_ID, SENT_FROM, SENT_TO, CONTACT_PERSON, AC_CODE, CC_ADDRESS, "
+    "REPORT_TYPE, STATUS, STATUS_MESSAGE) values (:ID, :SENT_ON, :USER_ID, :SENT_FROM, :SENT_TO, "
+    ":CONTACT_PERSON, :AC_CODE, :CC_ADDRESS, :REPORT_TYPE, :STATUS, :STATUS_MESSAGE)");
+const QString kTemplateName = QStringLiteral("select vchrtmname from RPTTEMPLATES where rptid=:rptid");
+
+template <class F>
+auto onDirectRead(F &&f) {
+    DbTransaction tr(DirectConnection(), DbTransactionOptions{DbIsolation::ReadCommitted, true});
+    return f(tr);
+}
+
+}  // namespace
+
+bool IsFirstFinYearOfSession() {
+    return onDirectRead([](DbTransaction &tr) { return IsFirstFinYear(tr, CurrentFinYrCode); });
+}
+
+bool IsLatestFinYearOfSession() {
+    return onDirectRead([](DbTransaction &tr) { return IsLatestFinYear(tr, CurrentFinYrCode); });
+}
+
+bool IsFinYearOfSessionClosed() {
+    return onDirectRead([](DbTransaction &tr) { return IsFinYearClosed(tr, CurrentFinYrCode); });
+}
+
+QString ReadDefaultTaxCode() {
+    return onDirectRead([](DbTransaction &tr) {
+        DbStatement st(tr, kTaxCodes);
+        st.execute();
+        bool na = false;
+        while (st.next()) {
+            const QString code = st.value(0).toString();
+            if (st.value(1).toString() == QLatin1String("Y"))
+                return code;
+            na = na || code == QLatin1String("N/A");
+        }
+        return na ? QStringLiteral("N/A") : QString();
+    });
+}
+
+TInventoryOptions ReadInventoryOptions() {
+    TInventoryOptions o = onDirectRead([](DbTransaction &tr) {
+        DbStatement st(tr, kInventorySettings);
+        st.execute();
+        TInventoryOptions read;
+        if (st.next()) {
+            read.salesmanwiseInvoiceNo = st.value(0).toInt() == 1;
+            read.accountsPosting = st.value(1).toInt() == 1;
+        }
+        return read;
+    });
+    return o;
+}
+
+void ReadJobCardFlag() {
+    onDirectRead([](DbTransaction &tr) {
+        LoadJobCardFlag(tr);
+        return 0;
+    });
+}
+
+TFinYearMonths ReadFinYearMonths(int finYrCode) {
+    DbTransaction tr(DirectConnection());
+    DbStatement st(tr, kFinYearMonths);
+    st.setParam(QStringLiteral("code"), finYrCode);
+    st.execute();
+    TFinYearMonths m;
+    if (st.next())
+        m = {st.value(0).toInt(), st.value(1).toInt(), st.value(2).toInt(), st.value(3).toInt(), true};
+    st.close();
+    tr.commit();
+    return m;
+}
+
+QStringList ReadCompanyAddressRow() {
+    DbTransaction tr(DirectConnection());
+    DbStatement st(tr, kCompanyAddress);
+    st.execute();
+    QStringList v(9);
+    if (st.next())
+        for (int i = 0; i < 9; ++i) v[i] = st.value(i).toString().trimmed();
+    st.close();
+    tr.commit();
+    return v;
+}
+
+void WriteCompanyUpdateVersion(double version) {
+    DbTransaction tr(DirectConnection());
+    DbStatement st(tr, kUpdateVersion);
+    st.setParam(QStringLiteral("V"), version);
+    st.execute();
+    tr.commit();
+}
+
+bool WriteEmailSentLog(const QString &sender, const QString &recipient, const QString &contact,
+                       const QString &acCode, const QString &ccAddress, const QString &reportType,
+                       const QString &status, const QString &statusMessage) {
+    try {
+        DbTransaction tr(DirectConnection());
+        DbStatement st(tr, kEmailSent);
+        st.setParam(QStringLiteral("ID"), GetGeneratorNextOn(tr, QStringLiteral("EMAIL_SENTLOG_ID")));
+        st.setParam(QStringLiteral("SENT_ON"), QDateTime::currentDateTime());
+        st.setParam(QStringLiteral("USER_ID"), CurrentUserID);
+        st.setParam(QStringLiteral("SENT_FROM"), sender);
+        st.setParam(QStringLiteral("SENT_TO"), recipient);
+        st.setParam(QStringLiteral("CONTACT_PERSON"), contact);
+        st.setParam(QStringLiteral("AC_CODE"), acCode);
+        st.setParam(QStringLiteral("CC_ADDRESS"), ccAddress);
+        st.setParam(QStringLiteral("REPORT_TYPE"), reportType);
+        st.setParam(QStringLiteral("STATUS"), status);
+        st.setParam(QStringLiteral("STATUS_MESSAGE"), statusMessage);
+        st.execute();
+        tr.commit();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString ReadVoucherTemplateName(const QVariant &templateId) {
+    const QVariant id = templateId.isNull() || !templateId.isValid() ? QVariant(-1) : templateId;
+    DbTransaction tr(AcctDataConnection());
+    DbStatement st(tr, kTemplateName);
+    st.setParam(QStringLiteral("rptid"), id);
+    st.execute();
+    const QString name = st.next() ? st.value(0).toString() : QString();
+    st.close();
+    tr.commit();
+    return name;
+}
