@@ -1,6 +1,7 @@
 #include "reports/inventory/ui/InventoryReportScreens.h"
 
 #include "inventory/core/InventoryServices.h"
+#include "reports/inventory/ui/I_JobCardReport.h"
 #include "reports/inventory/ui/I_StockValueReport.h"
 #include "reports/inventory/ui/I_VchPrnDlg.h"
 #include "reports/inventory/ui/PosReceipt.h"
@@ -8,6 +9,7 @@
 
 void RegisterInventoryReportScreens() {
     RegisterScreen<TI_StockValueReportForm>(QStringLiteral("TI_StockValueReportForm"));  // 303
+    RegisterScreen<TI_JobCardReportForm>(QStringLiteral("TI_JobCardReportForm"));        // 387
     InventoryServices.ShowInvVoucherPrintDialog = ShowInvVoucherPrintDialog;
     InventoryServices.PrintInvVoucherDirect = PrintInvVoucherDirect;
     InventoryServices.PrintPOSRcpt = [](int tranCode, int invNo) { PrintPOSRcpt(tranCode, invNo); };

@@ -1,6 +1,7 @@
 // The cash register offscreen on a signed-in company: three items scanned and paid half in cash and half
 // by card make one balanced voucher with two payment rows; a payment short of the bill is refused with
-// nothing written; the pole display's lines reach a pseudo-terminal; the hot view and the pay types.
+// nothing written; the receipt printed after the save holds the lines and totals (read back from PDF); the
+// pole display's lines reach a pseudo-terminal; the hot view and the pay types.
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/InventoryServices.h"
@@ -11,13 +12,16 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiErrors.h"
+#include "reports/inventory/ui/PosReceipt.h"
 #include "shell/core/GlobalVars.h"
 #include "tests/support/session/SessionEnv.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -64,7 +68,11 @@ protected:
         inv = std::make_unique<TI_DataModule>();
         lkp = std::make_unique<TI_LkpDataModule>();
         lkp->SetFinYear(1);
-        InventoryServices.PrintPOSRcpt = [this](int code, int no) { receipts << qMakePair(code, no); };
+        // The receipt goes to a PDF instead of the receipt printer.
+        InventoryServices.PrintPOSRcpt = [this](int code, int no) {
+            receipts << qMakePair(code, no);
+            WritePOSRcpt(code, no, QStringLiteral("PDF"), receiptPdf());
+        };
     }
     void TearDown() override {
         delete form;
@@ -105,6 +113,21 @@ protected:
         key(Qt::Key_F8);
     }
     double count(const QString &sql) { return scalar(sql).toDouble(); }
+    QString receiptPdf() const { return pdfDir.filePath(QStringLiteral("receipt.pdf")); }
+    QString receiptText() const {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), receiptPdf(), QStringLiteral("-")});
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    // MOLVO_SCREENSHOT_DIR=<folder> keeps a picture of the till as the cashier sees it.
+    void shoot(const QString &name) {
+        const QString dir = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        EXPECT_TRUE(form->grab().save(QDir(dir).filePath(name)));
+    }
     // A key as the cashier presses it: at the widget that has the focus.
     void key(Qt::Key k) {
         QWidget *at = QApplication::focusWidget();
@@ -115,6 +138,7 @@ protected:
     std::unique_ptr<TI_LkpDataModule> lkp;
     TI_POSEntryForm *form = nullptr;
     QList<QPair<int, int>> receipts;
+    QTemporaryDir pdfDir;
 };
 
 }  // namespace
@@ -130,6 +154,7 @@ TEST_F(PosEntryTest, ThreeScannedItemsPaidHalfCashHalfCardSaveOneBalancedVoucher
     scan(QString());  // done: on to the discount
     EXPECT_EQ(I_DataModule->cdsInvDet.RecordCount(), 3);
     EXPECT_DOUBLE_EQ(form->lblTotal->text().toDouble(), 12.25);
+    shoot(QStringLiteral("point_of_sale.png"));
     payWith({{1, 6.125}, {2, 6.125}});
     // Tendered by card and cash alike: the change shown is what the tender leaves over.
     form->edtPaid->setFocus();
@@ -152,6 +177,10 @@ TEST_F(PosEntryTest, ThreeScannedItemsPaidHalfCashHalfCardSaveOneBalancedVoucher
     EXPECT_NEAR(count(lines.arg(number) + QStringLiteral(" AND D.AC_CODE = '12010001'")), 6.125, 1e-9);
     EXPECT_EQ(count(QStringLiteral("SELECT LPKGSTOCK FROM I_PRODLOC WHERE PRODKEY = 7002 AND LOCKEY = 1")), 48);
     EXPECT_EQ(receipts, (QList<QPair<int, int>>{{7, number}}));
+    const QString receipt = receiptText();
+    for (const char *expected :
+         {"TEA", "4.500", "SUGAR", "MILK", "3.250", "Sub Total", "12.250", "Paid", "Balance", "0.000"})
+        EXPECT_TRUE(receipt.contains(QLatin1String(expected))) << expected << "\n" << receipt.toStdString();
 }
 
 TEST_F(PosEntryTest, APaymentShortOfTheBillIsRefusedWithNothingWritten) {
