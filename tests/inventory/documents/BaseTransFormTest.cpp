@@ -1,0 +1,178 @@
+// The inventory document base screen on a small document screen of the invoice family: it opens on the
+// year's last document or the one its mode text names, moves by number, enters a new document by barcode
+// and saves it, undoes, and asks its two questions before a cancellation.
+#include "tests/inventory/masters/MastersFixture.h"
+
+#include "inventory/core/ui/I_BaseTransForm.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/MessageDlg.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace stock;
+
+namespace {
+
+// The least a document screen names: family, code, form, caption, kind, its columns, save and cancel.
+class TTestInvoiceForm : public TI_BaseTransForm {
+public:
+    TTestInvoiceForm() {
+        TIvDocScreen d;
+        d.family = &I_DataModule->famInv;
+        d.tranCode = 1;
+        d.formNo = 20203001;
+        d.caption = QStringLiteral("Sales Invoice");
+        d.printKind = QStringLiteral("INV");
+        d.findColumns = QStringLiteral("M.AC_CODE, M.AMOUNT");
+        d.findShipTo = true;
+        SetDocument(d);
+        for (const char *field : {"PRODCODE", "PRODDESC", "QUANTITY", "PRICE"})
+            cxgrdProdEntry->addColumn(QLatin1String(field));
+        cxgrdProdEntry->columnsChanged();
+    }
+    void NewDocument() override { I_DataModule->NewInvoiceDocument(TranCode()); }
+    TIvSaveResult SaveDocument() override { return I_DataModule->SaveInvoice(EditStart()); }
+    TIvSaveResult CancelDocument() override { return I_DataModule->CancelInvoice(EditStart()); }
+};
+
+class BaseTransFormTest : public MastersTest {
+protected:
+    void SetUp() override {
+        MastersTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        setting(QStringLiteral("NSTOCK"), 1);
+        tea = addProduct(QStringLiteral("TEA"));
+        opening(tea, Loc1, 100, 2);
+        for (int key : {1001, 1002, 1003})
+            post({.code = 1, .key = key, .lines = {{.prod = tea, .qty = 1, .price = 5}}});
+    }
+    DataSet &h() { return iv().cdsInvMas; }
+    int shown() { return f(h(), "INVNO").AsInteger(); }
+    void scan(TI_BaseTransForm *form, const QString &text) {
+        form->cxtxtBarCode->setFocus();
+        QTest::keyClicks(form->cxtxtBarCode, text);
+        QTest::keyClick(form->cxtxtBarCode, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    int tea = 0;
+};
+
+}  // namespace
+
+TEST_F(BaseTransFormTest, OpensOnTheLastDocumentAndMovesByNumber) {
+    auto *form = open<TTestInvoiceForm>();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Sales Invoice"));
+    EXPECT_EQ(shown(), 1003);
+    EXPECT_EQ(form->cxdbtxtVchNo->text(), QStringLiteral("1003"));
+    EXPECT_FALSE(form->cxtxtBarCode->isEnabled());  // barcode entry only while entering
+    struct Step {
+        QPushButton *button;
+        int expected;
+    };
+    for (const Step &s : {Step{form->btnPrior, 1002}, Step{form->btnPrior, 1001}, Step{form->btnPrior, 1001},
+                          Step{form->btnLast, 1003}, Step{form->btnNext, 1003}, Step{form->btnFirst, 1001},
+                          Step{form->btnNext, 1002}}) {
+        s.button->click();
+        EXPECT_EQ(shown(), s.expected) << s.button->objectName().toStdString();
+    }
+    EXPECT_EQ(iv().cdsInvDet.RecordCount(), 1);
+}
+
+TEST_F(BaseTransFormTest, TheModeTextNamesTheDocument) {
+    ScopedMessageAnswerer messages;
+    auto *form = new TTestInvoiceForm;
+    screen.reset(form);
+    form->SetHint(QStringLiteral("1#1002"));
+    form->show();
+    QApplication::processEvents();
+    EXPECT_EQ(shown(), 1002);
+    EXPECT_EQ(form->TranCode(), 1);
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(BaseTransFormTest, ANewDocumentByBarcodeIsSavedAndUndoReturnsToTheLastOne) {
+    auto *form = open<TTestInvoiceForm>();
+    form->btnNew->click();
+    ASSERT_EQ(h().State(), DataSetState::Insert);
+    EXPECT_FALSE(form->pnlNavig->isEnabled());
+    EXPECT_TRUE(form->cxtxtBarCode->isEnabled());
+    f(h(), "AC_CODE").SetAsString(Customer);
+    {
+        ScopedMessageAnswerer messages;
+        scan(form, QStringLiteral("3*TEA"));
+        scan(form, QStringLiteral("tea"));
+        scan(form, QStringLiteral("NOSUCH"));
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Product code not found.")});
+    }
+    DataSet &l = iv().cdsInvDet;
+    ASSERT_EQ(l.RecordCount(), 2);
+    l.First();
+    EXPECT_EQ(n(l, "QUANTITY"), 3);
+    EXPECT_EQ(f(l, "LOCKEY").AsInteger(), form->LocKey1);
+    l.Next();
+    EXPECT_EQ(n(l, "QUANTITY"), 1);
+    EXPECT_EQ(LastProdKey, tea);
+    {
+        ScopedMessageAnswerer messages;
+        form->btnSave->click();
+    }
+    ASSERT_FALSE(h().IsEditing());
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS WHERE TRAN_CODE = 1")), 4);
+    const int saved = shown();
+    EXPECT_GT(saved, 0);
+    EXPECT_EQ(stockAt(tea, Loc1), 100 - 3 - 4);
+
+    // A new one undone: nothing written, the last document in view again.
+    form->btnNew->click();
+    scan(form, QStringLiteral("TEA"));
+    form->btnUndo->click();
+    EXPECT_FALSE(h().IsEditing());
+    EXPECT_EQ(shown(), saved);
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS WHERE TRAN_CODE = 1")), 4);
+    EXPECT_TRUE(form->pnlNavig->isEnabled());
+}
+
+TEST_F(BaseTransFormTest, CancellingAsksTwiceAndNothingOfACancelledDocument) {
+    auto *form = open<TTestInvoiceForm>();
+    {
+        ScopedMessageAnswerer messages({mrYes, mrNo});
+        form->btnDelete->click();
+        EXPECT_EQ(messages.texts(), (QStringList{QStringLiteral("Are you sure to cancel this transaction ?"),
+                                                 QStringLiteral("Confirm..?")}));
+    }
+    EXPECT_EQ(f(h(), "TRAN_STATUS").AsString(), QStringLiteral("A"));
+    {
+        ScopedMessageAnswerer messages({mrYes, mrYes});
+        form->btnDelete->click();
+    }
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS WHERE INVNO = 1003 AND TRAN_STATUS = 'C'")), 1);
+    EXPECT_TRUE(form->CancelledImage->isVisible());
+    EXPECT_EQ(stockAt(tea, Loc1), 100 - 2);
+    {
+        ScopedMessageAnswerer messages;
+        form->btnDelete->click();
+        EXPECT_TRUE(messages.texts().isEmpty());
+    }
+}
+
+TEST_F(BaseTransFormTest, TheLineButtonsFollowThePage) {
+    auto *form = open<TTestInvoiceForm>();
+    form->btnNew->click();
+    {
+        ScopedMessageAnswerer messages;
+        form->cxbtnDel->click();  // nothing to delete: nothing asked
+        EXPECT_TRUE(messages.texts().isEmpty());
+    }
+    form->cxpgTrans->setCurrentWidget(form->cxtbsOthers);
+    EXPECT_FALSE(form->cxbtnAdd->isVisible());
+    EXPECT_FALSE(form->cxbtnDel->isVisible());
+    form->cxpgTrans->setCurrentWidget(form->cxtbsProdEntry);
+    EXPECT_TRUE(form->cxbtnAdd->isVisible());
+    form->cxbtnAdd->click();
+    EXPECT_EQ(iv().cdsInvDet.State(), DataSetState::Insert);
+    form->btnUndo->click();
+}
