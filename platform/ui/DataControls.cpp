@@ -121,8 +121,13 @@ void DataEditor::onDataEvent(DataEvent event, Field *f) {
         case DataEvent::RecordChanged:
             if (storing_)
                 break;
-            if (f && f->FieldName().compare(fieldName_, Qt::CaseInsensitive) != 0)
-                break;
+            // A change of another field leaves this one as it was, unless this one is worked out from
+            // the others (a calculated or looked-up field).
+            if (f && f->FieldName().compare(fieldName_, Qt::CaseInsensitive) != 0) {
+                const Field *own = field();
+                if (!own || !own->IsCalculated() || pending_)
+                    break;
+            }
             reload();
             break;
         case DataEvent::StateChanged: {

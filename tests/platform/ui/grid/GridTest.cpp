@@ -423,6 +423,31 @@ TEST_F(GridFixture, TextEditorUpperCaseWritesOnFocusLossAndRespectsReadOnly) {
     EXPECT_EQ(ds.FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("RYE"));
 }
 
+// An editor of a calculated total stayed at its old figure when a field it is worked out from changed.
+TEST(DataEditor, ACalculatedFieldShowsTheFigureOfTheFieldsItComesFrom) {
+    DataSet ds(QStringLiteral("cdsLine"));
+    ds.FieldDefs() = {fd("QTY", FieldType::Float), fd("PRICE", FieldType::Float)};
+    ds.AddCalcField(QStringLiteral("TOTAL"), FieldType::Float);
+    ds.OnCalcFields = [](DataSet &d) {
+        d.FieldByName(QStringLiteral("TOTAL"))
+            .SetAsFloat(d.FieldByName(QStringLiteral("QTY")).AsFloat() * d.FieldByName(QStringLiteral("PRICE")).AsFloat());
+    };
+    ds.CreateDataSet();
+    ds.AppendRecord({2.0, 1.5});
+    DataSource src;
+    src.SetDataSet(&ds);
+    DBTextEdit total, qty;
+    total.setDataSource(&src);
+    total.setDataField(QStringLiteral("TOTAL"));
+    qty.setDataSource(&src);
+    qty.setDataField(QStringLiteral("QTY"));
+    EXPECT_EQ(total.text().toDouble(), 3.0);
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("QTY")).SetAsFloat(4);
+    EXPECT_EQ(total.text().toDouble(), 6.0);
+    EXPECT_EQ(qty.text().toDouble(), 4.0);
+}
+
 TEST_F(GridFixture, LookupComboFiltersByContainsAndStoresTheKey) {
     DataSet list;
     list.FieldDefs() = {fd("STATUS", FieldType::String, 1), fd("STATUS_NAME", FieldType::String, 30)};
