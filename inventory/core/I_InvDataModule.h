@@ -28,7 +28,10 @@ struct TRowSave;
 
 enum class TProdMove { First, Prior, Next, Last };
 enum class TProdSaveMode { Edit = 1, New = 2, Delete = 3 };
-enum class TProdSearch { Master, Component, Substitute };
+// The product searches: of the product master, a bill's components, substitutes; of purchase-side lines
+// (active stock products), of order lines (every active product) and of return lines (stock products,
+// inactive ones too: the line rule refuses them).
+enum class TProdSearch { Master, Component, Substitute, PurchaseLine, OrderLine, ReturnLine };
 struct TIvCopy;
 
 class TI_DataModule : public QObject {
@@ -655,8 +658,51 @@ public:
     int ImportProductList(DataSet &table);
     // The searches of the product master over VI_I_PRODUCTS: the products, the components of a bill
     // (active stock or assembled products other than exceptKey), the substitutes. Code 1 and the visible
-    // codes 2 to 5 are named by their captions; PRODKEY comes last.
-    QString ProductSearchSQL(TProdSearch kind, qint32 exceptKey = 0);
+    // codes 2 to 5 are named by their captions; PRODKEY comes last. The document kinds show the cost only
+    // withCost (the right to see costs).
+    QString ProductSearchSQL(TProdSearch kind, qint32 exceptKey = 0, bool withCost = false);
+
+    // ==== Entering a document (I_InvDocEntry.cpp) =========================================================
+    // The product whose first code was typed (trimmed, any case); 0 when none. With refuseKits a kit or an
+    // assembled product is refused ("Cannot select kit or assembled item").
+    qint32 ProductOfTypedCode(const QString &typed, bool refuseKits);
+    // The products chosen in a search go into the lines: the current line (a new one on an empty grid)
+    // takes the first, each further one a line appended after it, each with its first code, the location
+    // (when above 0, without the location rule) and the quantity; a product without a first code is passed
+    // over; no empty line is left behind. Returns the products taken.
+    int TakeChosenProducts(TIvFamily &family, const QList<qint32> &keys, qint32 locKey, double quantity);
+    // Every line after the current one takes the current line's TAX_CODE.
+    void ApplyTaxCodeBelow(TIvFamily &family);
+    // The document's lines into the accounts module's MemTable for the spreadsheet (PRODCODE, PRODDESC,
+    // QUANTITY, PRICE, AMOUNT, DISC_AMOUNT, NETAMOUNT), and back: each row whose PRODCODE is the first code
+    // of a stock product (not a kit or assembly) becomes a posted line at the location with its quantity,
+    // price and discount (and the tax code when one is given); other rows are passed over. Returns the
+    // lines added.
+    void ExportDocumentLines(TIvFamily &family);
+    int ImportDocumentLines(TIvFamily &family, qint32 locKey, const QString &taxCode = {});
+    // The purchase's items (0) or services (1): chosen only while a new purchase has no lines and no
+    // charges; otherwise it stays as it is. Returns the type in force.
+    int ChoosePurchaseType(int wanted);
+    // Refuses to delete the only line of a purchase when it came from a purchase order.
+    void CheckPurchaseLineDelete();
+    // The purchase return's purchase: chosen, not cancelled (else InitError); the return taking a purchase
+    // and its supplier.
+    void CheckPurchaseForReturn();
+    void TakePurchaseForReturn(qint32 pchKey, const QString &acCode);
+    // The purchases and then the goods received that hold a line of the order: number, date, supplier name,
+    // currency and amount, in an in-memory table (DOCNO, DOCDATE, AC_NAME, CURRENCY_CODE, AMOUNT).
+    void OpenDocumentsOfOrder(DataSet &target, qint32 poKey);
+    // The cost centres linked to a job (CCKEY, CODE, DESCRIPTION) in an in-memory table.
+    void OpenJobCostCentres(DataSet &target, const QString &jobNo);
+    // The product's locations with their stock (the product list's location detail); null when the product
+    // is not in the list.
+    DataSet *ProductLocations(qint32 prodKey);
+    // The queries of the purchase-side pickers for a year (numbers filled in; a text quoted with its
+    // quotes doubled, as the search dialog takes plain SQL text).
+    static QString PurchaseForReturnSearchSql(qint32 finYrCode);  // this and earlier years
+    static QString CostingSearchSql(qint32 finYrCode);
+    static QString ConsignmentPickSql(qint32 finYrCode);  // consignments without a costing
+    static QString JobSearchSql(const QString &deptCode, bool openOnly);
 
     // ==== Saving the purchase side (I_InvPurchaseSave.cpp) ================================================
     // Each checks the document in view (a failing check raises InitError with its text; the purchase's

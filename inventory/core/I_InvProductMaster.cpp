@@ -431,7 +431,7 @@ int TI_DataModule::ImportProductList(DataSet &table) {
     return written;
 }
 
-QString TI_DataModule::ProductSearchSQL(TProdSearch kind, qint32 exceptKey) {
+QString TI_DataModule::ProductSearchSQL(TProdSearch kind, qint32 exceptKey, bool withCost) {
     const auto caption = [this](int n) {
         // Captions name columns: blanks and symbols go, and the name is quoted as an identifier.
         QString name = StripSymbolsAndBlanks(SettingText(QStringLiteral("PCODE%1CAPTION").arg(n).toLatin1().constData()));
@@ -454,6 +454,20 @@ QString TI_DataModule::ProductSearchSQL(TProdSearch kind, qint32 exceptKey) {
                  << QStringLiteral("PRODREMARKS") << QStringLiteral("STOCK") << QStringLiteral("PACKING")
                  << QStringLiteral("BRAND") << QStringLiteral("MANUFDESC");
             break;
+        case TProdSearch::PurchaseLine:
+        case TProdSearch::ReturnLine:
+        case TProdSearch::OrderLine:
+            if (kind == TProdSearch::OrderLine)
+                cols << QStringLiteral("UPPER(SUBSTRING(PRODDESC FROM 1 FOR 40)) AS DESCRIPTION")
+                     << QStringLiteral("UPPER(SUBSTRING(CATDESC FROM 1 FOR 30)) AS CATEGORY");
+            else
+                cols << QStringLiteral("UPPER(PRODDESC) AS DESCRIPTION") << QStringLiteral("UPPER(CATDESC) AS CATEGORY");
+            cols << QStringLiteral("STOCK");
+            if (withCost)
+                cols << QStringLiteral("COST");
+            cols << QStringLiteral("UPPER(MANUFDESC) AS MANUFACTURER") << QStringLiteral("PACKING")
+                 << QStringLiteral("BRAND");
+            break;
     }
     for (int n = 2; n <= 5; ++n)
         if (SettingInt(QStringLiteral("PCODE%1VISIBLE").arg(n).toLatin1().constData()) == 1)
@@ -462,5 +476,11 @@ QString TI_DataModule::ProductSearchSQL(TProdSearch kind, qint32 exceptKey) {
     QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM VI_I_PRODUCTS");
     if (kind == TProdSearch::Component)
         sql += QStringLiteral(" WHERE ISACTIVE = 1 AND ASSEMBLED IN (0, 3) AND PRODKEY <> %1").arg(exceptKey);
+    else if (kind == TProdSearch::PurchaseLine)
+        sql += QStringLiteral(" WHERE ISACTIVE = 1 AND ASSEMBLED = 0");
+    else if (kind == TProdSearch::OrderLine)
+        sql += QStringLiteral(" WHERE ISACTIVE = 1");
+    else if (kind == TProdSearch::ReturnLine)
+        sql += QStringLiteral(" WHERE ASSEMBLED = 0");
     return sql + QStringLiteral(" ORDER BY PRODCODE1");
 }

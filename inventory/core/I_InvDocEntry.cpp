@@ -1,0 +1,276 @@
+// What the document screens ask of the module while a document is entered, for every family: the product of
+// a typed code, the products chosen in a search put into lines, one tax code copied down the lines, and the
+// lines handed to and taken from the spreadsheet. The purchase side's own entry rules and the queries of
+// its pickers follow.
+#include "I_InvDataModule.h"
+#include "I_InvLkpDataModule.h"
+#include "IvRules.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "platform/db/Database.h"
+#include "shell/core/DataHelpers.h"
+#include "shell/core/SessionState.h"
+#include "shell/core/TextUtils.h"
+
+using namespace ivrules;
+
+namespace {
+
+// A text value inside the SQL text of a search dialog: quoted, its quotes doubled.
+QString quoted(QString text) {
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+const QStringList &lineColumns() {
+    static const QStringList columns{QStringLiteral("PRODCODE"), QStringLiteral("PRODDESC"),
+                                     QStringLiteral("QUANTITY"), QStringLiteral("PRICE"),
+                                     QStringLiteral("AMOUNT"),   QStringLiteral("DISC_AMOUNT"),
+                                     QStringLiteral("NETAMOUNT")};
+    return columns;
+}
+
+}  // namespace
+
+// ---- products into lines
+// ------------------------------------------------------------------------------------
+
+qint32 TI_DataModule::ProductOfTypedCode(const QString &typed, bool refuseKits) {
+    const QString code = typed.trimmed();
+    if (code.isEmpty())
+        return 0;
+    DataSet &p = productsL();
+    if (!p.Locate(QStringLiteral("PRODCODE1"), code, loCaseInsensitive)) {
+        ReopenDataSet(p);  // a product made since the list was read
+        if (!p.Locate(QStringLiteral("PRODCODE1"), code, loCaseInsensitive))
+            return 0;
+    }
+    if (refuseKits && I(p, "ASSEMBLED") > 1)
+        throw InitError(QStringLiteral("Cannot select kit or assembled item"));
+    return I(p, "PRODKEY");
+}
+
+int TI_DataModule::TakeChosenProducts(TIvFamily &f, const QList<qint32> &keys, qint32 locKey, double quantity) {
+    DataSet &l = f.lines();
+    int taken = 0;
+    if (keys.isEmpty())
+        return 0;
+    if (l.IsEmpty() && !l.IsEditing())
+        l.Append();
+    ensureEditing(l);
+    const bool several = keys.size() > 1;
+    for (const qint32 key : keys) {
+        const QString code = GetProdCodeFromProdKey(key).trimmed();
+        if (code.isEmpty())
+            continue;
+        F(l, "PRODKEY").SetAsInteger(key);
+        F(l, "PRODCODE").SetAsString(code);
+        if (locKey > 0 && l.FindField(QStringLiteral("LOCKEY"))) {
+            Detach quiet(l, {"LOCKEY"});
+            F(l, "LOCKEY").SetAsInteger(locKey);
+        }
+        F(l, "QUANTITY").SetAsFloat(quantity);
+        ++taken;
+        if (several) {
+            l.Post();
+            l.Append();
+        }
+    }
+    if (several && l.State() == DataSetState::Insert)
+        l.Cancel();
+    return taken;
+}
+
+void TI_DataModule::ApplyTaxCodeBelow(TIvFamily &f) {
+    DataSet &l = f.lines();
+    if (!l.Active() || l.IsEmpty())
+        return;
+    if (l.IsEditing())
+        l.Post();
+    const QVariant tax = F(l, "TAX_CODE").Value();
+    const int from = l.RecNo();
+    for (int rec = from + 1; rec <= l.RecordCount(); ++rec) {
+        l.SetRecNo(rec);
+        l.Edit();
+        F(l, "TAX_CODE").SetValue(tax);
+        l.Post();
+    }
+    l.SetRecNo(from);
+}
+
+void TI_DataModule::ExportDocumentLines(TIvFamily &f) {
+    DataSet &table = dmAccounts->MemTable;
+    if (table.Active())
+        table.Close();
+    table.ClearFields();
+    table.FieldDefs().clear();
+    for (const QString &name : lineColumns())
+        table.FieldDefs().append(columnDef(name,
+                                           name == QLatin1String("PRODCODE")   ? FieldType::String
+                                           : name == QLatin1String("PRODDESC") ? FieldType::String
+                                                                               : FieldType::Float,
+                                           name == QLatin1String("PRODCODE")   ? 25
+                                           : name == QLatin1String("PRODDESC") ? 100
+                                                                               : 0));
+    table.CreateDataSet();
+    DataSet &l = f.lines();
+    if (!l.Active())
+        return;
+    KeepPosition keep(l);
+    ControlsOff quiet(l);
+    for (l.First(); !l.Eof(); l.Next())
+        table.AppendRecord({S(l, "PRODCODE"), S(l, "PRODDESC"), N(l, "QUANTITY"), N(l, "PRICE"), N(l, "amount"),
+                            N(l, "DISC_AMOUNT"), N(l, "netamount")});
+}
+
+int TI_DataModule::ImportDocumentLines(TIvFamily &f, qint32 locKey, const QString &taxCode) {
+    DataSet &table = dmAccounts->MemTable;
+    if (!table.Active() || table.IsEmpty())
+        return 0;
+    DataSet &l = f.lines();
+    DataSet &p = productsL();
+    int added = 0;
+    ControlsOff quiet(l);
+    for (table.First(); !table.Eof(); table.Next()) {
+        const QString code = S(table, "PRODCODE").trimmed();
+        if (code.isEmpty() || !p.Locate(QStringLiteral("PRODCODE1"), code) || I(p, "ASSEMBLED") != 0)
+            continue;
+        l.Append();
+        F(l, "PRODKEY").SetAsInteger(I(p, "PRODKEY"));
+        F(l, "PRODCODE").SetAsString(code);
+        if (locKey > 0) {
+            Detach off(l, {"LOCKEY"});
+            F(l, "LOCKEY").SetAsInteger(locKey);
+        }
+        if (!taxCode.isEmpty())
+            F(l, "TAX_CODE").SetAsString(taxCode);
+        F(l, "QUANTITY").SetAsFloat(N(table, "QUANTITY"));
+        F(l, "PRICE").SetAsFloat(N(table, "PRICE"));
+        F(l, "DISC_AMOUNT").SetAsFloat(N(table, "DISC_AMOUNT"));
+        l.Post();
+        ++added;
+    }
+    return added;
+}
+
+// ---- the purchase side
+// --------------------------------------------------------------------------------------
+
+int TI_DataModule::ChoosePurchaseType(int wanted) {
+    DataSet &h = cdsPchMas;
+    const int current = I(h, "TRAN_TYPE");
+    const bool hasLines = cdsPchDet.Active() && !cdsPchDet.IsEmpty();
+    const bool hasCharges = cdsPchAcc.Active() && !cdsPchAcc.IsEmpty();
+    if (wanted == current || hasLines || hasCharges || h.State() != DataSetState::Insert)
+        return current;
+    F(h, "TRAN_TYPE").SetAsInteger(wanted);
+    return wanted;
+}
+
+void TI_DataModule::CheckPurchaseLineDelete() {
+    DataSet &l = cdsPchDet;
+    if (l.Active() && l.RecordCount() == 1 && !noKey(l, "POKEY"))
+        throw InitError(
+            QStringLiteral("Deleting all items downloaded from PO not allowed!, Change the quantity to Zero"));
+}
+
+void TI_DataModule::CheckPurchaseForReturn() {
+    DataSet &h = cdsPRMas;
+    if (noKey(h, "PCHKEY"))
+        throw InitError(QStringLiteral("Select Purchase No. and continue."));
+    const QVariant status =
+        ivsql::value(AcctDataConnection(), QStringLiteral("SELECT TRAN_STATUS FROM I_PCHMAS WHERE PCHKEY = :K"),
+                     {{QStringLiteral("K"), I(h, "PCHKEY")}});
+    if (status.toString() == QLatin1String("C"))
+        throw InitError(QStringLiteral("Selected Purchase entry already cancelled."));
+}
+
+void TI_DataModule::TakePurchaseForReturn(qint32 pchKey, const QString &acCode) {
+    DataSet &h = cdsPRMas;
+    ensureEditing(h);
+    F(h, "PCHKEY").SetAsInteger(pchKey);
+    if (!acCode.isEmpty() && S(h, "AC_CODE") != acCode)
+        F(h, "AC_CODE").SetAsString(acCode);
+}
+
+void TI_DataModule::OpenDocumentsOfOrder(DataSet &target, qint32 poKey) {
+    if (target.Active())
+        target.Close();
+    target.ClearFields();
+    target.FieldDefs().clear();
+    target.FieldDefs() << columnDef(QStringLiteral("DOCNO"), FieldType::Integer)
+                       << columnDef(QStringLiteral("DOCDATE"), FieldType::DateTime)
+                       << columnDef(QStringLiteral("AC_NAME"), FieldType::String, 100)
+                       << columnDef(QStringLiteral("CURRENCY_CODE"), FieldType::String, 4)
+                       << columnDef(QStringLiteral("AMOUNT"), FieldType::Float);
+    target.CreateDataSet();
+    const QVariantHash key{{QStringLiteral("K"), poKey}};
+    const QString purchases = QStringLiteral(
+        "SELECT M.PCHNO, M.PCHDATE, A.AC_NAME, M.CURRENCY_CODE, "
+        "COALESCE(M.AMOUNT, 0) - COALESCE(M.DISC_AMOUNT, 0) + COALESCE(M.TOTCHARGEBC, 0) FROM I_PCHMAS M "
+        "LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE WHERE M.PCHKEY IN "
+        "(SELECT D.PCHKEY FROM I_PCHDET D WHERE D.POKEY = :K) ORDER BY M.PCHNO");
+    const QString received = QStringLiteral(
+        "SELECT M.GRVNO, M.GRVDATE, A.AC_NAME, M.CURRENCY_CODE, "
+        "COALESCE(M.AMOUNT, 0) - COALESCE(M.DISC_AMOUNT, 0) FROM I_GRVMAS M "
+        "LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE WHERE M.GRVKEY IN "
+        "(SELECT D.GRVKEY FROM I_GRVDET D WHERE D.POKEY = :K) ORDER BY M.GRVNO");
+    for (const QString &sql : {purchases, received})
+        for (const QVariantList &r : ivsql::rows(AcctDataConnection(), sql, key)) target.AppendRecord(r);
+    target.First();
+}
+
+void TI_DataModule::OpenJobCostCentres(DataSet &target, const QString &jobNo) {
+    if (target.Active())
+        target.Close();
+    target.ClearFields();
+    target.FieldDefs().clear();
+    target.FieldDefs() << columnDef(QStringLiteral("CCKEY"), FieldType::Integer)
+                       << columnDef(QStringLiteral("CODE"), FieldType::String, 20)
+                       << columnDef(QStringLiteral("DESCRIPTION"), FieldType::String, 100);
+    target.CreateDataSet();
+    for (const QVariantList &r : ivsql::rows(
+             AcctDataConnection(),
+             QStringLiteral("SELECT CC.CCKEY, CC.CCCODE, CC.CCDESC FROM JOB_CCENTRE JC INNER JOIN CCENTRE CC ON "
+                            "JC.CCKEY = CC.CCKEY WHERE JC.JOB_NO = :J ORDER BY CC.CCCODE"),
+             {{QStringLiteral("J"), jobNo}}))
+        target.AppendRecord(r);
+    target.First();
+}
+
+DataSet *TI_DataModule::ProductLocations(qint32 prodKey) {
+    if (!locateProduct(prodKey))
+        return nullptr;
+    return &lookups().cdsProdLocTransL;
+}
+
+// ---- the searches of the purchase-side screens
+// -----------------------------------------------------------------------------
+
+QString TI_DataModule::PurchaseForReturnSearchSql(qint32 finYrCode) {
+    return QStringLiteral(
+               "select PchM.pchno,pchm.AC_code,acmaster.ac_name, PchM.amount,PchM.refno,PchM.invno,PchM.ConsNo, "
+               "pchm.pchkey from i_pchmas PchM inner join acmaster on pchm.ac_code=acmaster.ac_code Where "
+               "PchM.Fin_Yr_Code<=%1 order by PchM.pchno")
+        .arg(finYrCode);
+}
+
+QString TI_DataModule::CostingSearchSql(qint32 finYrCode) {
+    return QStringLiteral(
+               "select a.consno,a.consdate,a.ac_code,b.ac_name,a.amount,a.jvno, a.costkey from i_cost a inner "
+               "join acmaster b on a.ac_code=b.ac_code where fin_yr_code=%1")
+        .arg(finYrCode);
+}
+
+QString TI_DataModule::ConsignmentPickSql(qint32 finYrCode) {
+    return QStringLiteral(
+               "select PchM.consno, PchM.pchno,PchM.invno,pchm.AC_code,acmaster.ac_name,PchM.amount,PchM.refno "
+               "from i_pchmas PchM inner join acmaster on (PchM.ac_code=acmaster.ac_code) Where "
+               "PchM.Fin_Yr_Code=%1 and pchm.consno not in (select consno from i_cost where consno is not null) ")
+        .arg(finYrCode);
+}
+
+QString TI_DataModule::JobSearchSql(const QString &deptCode, bool openOnly) {
+    return QStringLiteral("SELECT JOB_NO as Job_No,JOB_DESCRIPTION as Description FROM JOB_DEPT WHERE DEPTCODE=") +
+           quoted(deptCode) + (openOnly ? QStringLiteral(" AND STATUS = 'O' ") : QString()) +
+           QStringLiteral(" ORDER BY JOB_NO");
+}

@@ -1,0 +1,163 @@
+// What the document screens ask of the module while a document is entered: products chosen in a search
+// put into lines, a typed code, a tax code copied down, lines through the spreadsheet table and back, and
+// the purchase side's own entry refusals and pickers.
+#include "IvModuleFixture.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "inventory/core/IvRules.h"
+#include "platform/db/Database.h"
+#include "shell/core/DataHelpers.h"
+
+using namespace stock;
+
+namespace {
+
+class DocEntryTest : public IvModuleTest {
+protected:
+    DataSet &pch() { return iv().cdsPchMas; }
+    DataSet &pchLines() { return iv().cdsPchDet; }
+    void newPurchase() {
+        iv().NewPurchaseSide(iv().famPch, 2);
+        f(pch(), "AC_CODE").SetAsString(Supplier);
+        f(pch(), "INVNO").SetAsString(QStringLiteral("S-%1").arg(nextKey_++));
+    }
+    QList<QVariantList> lineRows() {
+        QList<QVariantList> rows;
+        DataSet &l = pchLines();
+        for (l.First(); !l.Eof(); l.Next())
+            rows.append({f(l, "PRODKEY").AsInteger(), f(l, "PRODCODE").AsString(), f(l, "LOCKEY").AsInteger(),
+                         n(l, "QUANTITY")});
+        return rows;
+    }
+};
+
+}  // namespace
+
+// Three products chosen from a new empty line fill it and two more lines, each with its first code at the
+// location given and the quantity asked, and no empty line is left; one product fills the current line.
+TEST_F(DocEntryTest, ChosenProductsFillTheCurrentLineAndLinesAfterIt) {
+    const int a = addProduct(QStringLiteral("A")), b = addProduct(QStringLiteral("B")),
+              c = addProduct(QStringLiteral("C"));
+    newPurchase();
+    pchLines().Append();
+    EXPECT_EQ(iv().TakeChosenProducts(iv().famPch, {a, b, c}, Loc2, 1), 3);
+    EXPECT_EQ(pchLines().State(), DataSetState::Browse);
+    EXPECT_EQ(lineRows(), (QList<QVariantList>{{a, QStringLiteral("A"), Loc2, 1.0},
+                                               {b, QStringLiteral("B"), Loc2, 1.0},
+                                               {c, QStringLiteral("C"), Loc2, 1.0}}));
+    pchLines().Append();
+    EXPECT_EQ(iv().TakeChosenProducts(iv().famPch, {b}, Loc1, 0), 1);
+    EXPECT_EQ(pchLines().State(), DataSetState::Insert);  // the user goes on with its quantity
+    EXPECT_EQ(f(pchLines(), "PRODCODE").AsString(), QStringLiteral("B"));
+    pchLines().Cancel();
+    pch().Cancel();
+}
+
+// A typed code finds the product by its first code in any case; a kit or an assembly is refused where the
+// screen says so; an unknown code finds nothing.
+TEST_F(DocEntryTest, ATypedCodeFindsTheProductByItsFirstCode) {
+    const int a = addProduct(QStringLiteral("ABC"));
+    const int kit = addProduct(QStringLiteral("KIT"), 2);
+    EXPECT_EQ(iv().ProductOfTypedCode(QStringLiteral(" abc "), true), a);
+    EXPECT_EQ(iv().ProductOfTypedCode(QStringLiteral("NONE"), true), 0);
+    EXPECT_EQ(iv().ProductOfTypedCode(QStringLiteral("KIT"), false), kit);
+    EXPECT_EQ(errorOf([&] { iv().ProductOfTypedCode(QStringLiteral("KIT"), true); }),
+              QStringLiteral("Cannot select kit or assembled item"));
+}
+
+// The lines go out to the spreadsheet table and come back as new lines; rows of an unknown code or of an
+// assembled product are passed over without a word. The tax code of one line is copied to those below it.
+TEST_F(DocEntryTest, LinesGoToTheSpreadsheetAndComeBack) {
+    const int a = addProduct(QStringLiteral("A")), b = addProduct(QStringLiteral("B"));
+    addProduct(QStringLiteral("ASM"), 3);
+    addTax(QStringLiteral("VAT"), 5);
+    newPurchase();
+    pchLines().Append();
+    iv().TakeChosenProducts(iv().famPch, {a, b}, Loc1, 2);
+    pchLines().First();
+    pchLines().Edit();
+    f(pchLines(), "PRICE").SetAsFloat(10);
+    f(pchLines(), "DISC_AMOUNT").SetAsFloat(5);
+    pchLines().Post();
+    pchLines().Next();
+    pchLines().Edit();
+    f(pchLines(), "QUANTITY").SetAsFloat(3);
+    f(pchLines(), "PRICE").SetAsFloat(4);
+    pchLines().Post();
+    iv().ExportDocumentLines(iv().famPch);
+    DataSet &table = accounts->MemTable;
+    ASSERT_EQ(table.RecordCount(), 2);
+    table.First();
+    EXPECT_EQ(f(table, "PRODCODE").AsString(), QStringLiteral("A"));
+    EXPECT_DOUBLE_EQ(n(table, "AMOUNT"), 20);
+    EXPECT_DOUBLE_EQ(n(table, "NETAMOUNT"), 15);
+    table.AppendRecord({QStringLiteral("NONE"), QString(), 1.0, 1.0});
+    table.AppendRecord({QStringLiteral("ASM"), QString(), 1.0, 1.0});
+    pch().Cancel();
+    pch().CancelUpdates();
+
+    newPurchase();
+    EXPECT_EQ(iv().ImportDocumentLines(iv().famPch, Loc2, QStringLiteral("VAT")), 2);
+    EXPECT_EQ(lineRows(), (QList<QVariantList>{{a, QStringLiteral("A"), Loc2, 2.0},
+                                               {b, QStringLiteral("B"), Loc2, 3.0}}));
+    pchLines().First();
+    EXPECT_DOUBLE_EQ(n(pchLines(), "DISC_AMOUNT"), 5);
+    EXPECT_DOUBLE_EQ(n(pch(), "AMOUNT"), 27);
+
+    pchLines().Edit();
+    f(pchLines(), "TAX_CODE").SetAsString(QStringLiteral("N/A"));
+    pchLines().Post();
+    iv().ApplyTaxCodeBelow(iv().famPch);
+    pchLines().Last();
+    EXPECT_EQ(f(pchLines(), "TAX_CODE").AsString(), QStringLiteral("N/A"));
+    pch().Cancel();
+    pch().CancelUpdates();
+}
+
+// Items or services only while a new purchase has neither lines nor charges; the only line taken from an
+// order is not deleted; a return's purchase must be chosen and not cancelled.
+TEST_F(DocEntryTest, PurchaseSideEntryRefusals) {
+    const int a = addProduct(QStringLiteral("A"));
+    newPurchase();
+    EXPECT_EQ(iv().ChoosePurchaseType(1), 1);
+    EXPECT_EQ(iv().ChoosePurchaseType(0), 0);
+    line(pchLines(), a, 1, 10);
+    EXPECT_EQ(iv().ChoosePurchaseType(1), 0);  // lines exist: items it stays
+    iv().CheckPurchaseLineDelete();             // not from an order
+    pchLines().Edit();
+    ivrules::putQuiet(pchLines(), "POKEY", 5);
+    pchLines().Post();
+    EXPECT_EQ(errorOf([&] { iv().CheckPurchaseLineDelete(); }),
+              QStringLiteral("Deleting all items downloaded from PO not allowed!, Change the quantity to Zero"));
+    pch().Cancel();
+    pch().CancelUpdates();
+
+    const int bought = post(Doc{2, 0, QDate(2026, 2, 1), {Line{a, 2, 5}}});
+    const int cancelled = post(Doc{2, 0, QDate(2026, 2, 1), {Line{a, 2, 5}}, QStringLiteral("C")});
+    iv().NewPurchaseSide(iv().famPR, 10);
+    EXPECT_EQ(errorOf([&] { iv().CheckPurchaseForReturn(); }), QStringLiteral("Select Purchase No. and continue."));
+    iv().TakePurchaseForReturn(cancelled, Supplier);
+    EXPECT_EQ(errorOf([&] { iv().CheckPurchaseForReturn(); }),
+              QStringLiteral("Selected Purchase entry already cancelled."));
+    iv().TakePurchaseForReturn(bought, Supplier);
+    EXPECT_EQ(errorOf([&] { iv().CheckPurchaseForReturn(); }), QString());
+    EXPECT_EQ(f(iv().cdsPRMas, "AC_CODE").AsString(), Supplier);
+    iv().cdsPRMas.Cancel();
+}
+
+// The consignment pick offers the year's consignments that have no costing; a costing saved without a
+// consignment number does not hide the others.
+TEST_F(DocEntryTest, TheConsignmentPickOffersConsignmentsWithoutCosting) {
+    const int a = addProduct(QStringLiteral("A"));
+    Doc p1{2, 0, QDate(2026, 2, 1), {Line{a, 1, 5}}};
+    p1.consNo = QStringLiteral("7");
+    Doc p2 = p1;
+    p2.consNo = QStringLiteral("8");
+    post(p1);
+    post(p2);
+    exec(QStringLiteral("INSERT INTO I_COST (COSTKEY, FIN_YR_CODE, CONSNO) VALUES (1, 1, '7')"));
+    exec(QStringLiteral("INSERT INTO I_COST (COSTKEY, FIN_YR_CODE, CONSNO) VALUES (2, 1, NULL)"));
+    const QList<QVariantList> offered = ivsql::rows(AcctDataConnection(), TI_DataModule::ConsignmentPickSql(1));
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered.at(0).at(0).toString().trimmed(), QStringLiteral("8"));
+}
