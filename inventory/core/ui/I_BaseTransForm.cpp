@@ -325,8 +325,16 @@ void TI_BaseTransForm::SetDocument(const TIvDocScreen &document) {
     tranCode_ = document.tranCode;
     TIvFamily &f = *doc_.family;
     setWindowTitle(doc_.caption);
+    // A document calls this from its constructor, before its own widgets exist: the handlers of the
+    // sources run first when the screen is created.
+    auto stateChange = std::move(dsEntry.OnStateChange);
+    auto lineChange = std::move(dsDetEntry.OnDataChange);
+    dsEntry.OnStateChange = nullptr;
+    dsDetEntry.OnDataChange = nullptr;
     dsEntry.SetDataSet(&f.master());
     dsDetEntry.SetDataSet(&f.lines());
+    dsEntry.OnStateChange = std::move(stateChange);
+    dsDetEntry.OnDataChange = std::move(lineChange);
     dsChargesEntry.SetDataSet(f.hasCharges() ? &f.charges() : nullptr);
     dsAddlNarr.SetDataSet(f.narr ? &f.narr->cds : nullptr);
     cxdbtxtVchNo->setDataField(QLatin1String(f.number));

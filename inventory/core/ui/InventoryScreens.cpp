@@ -2,6 +2,8 @@
 
 #include "I_POSEntry.h"
 #include "I_PayTypePOS.h"
+#include "I_ProdQuickInfo.h"
+#include "I_SalesInvoice.h"
 
 #include "inventory/core/ui/I_Category.h"
 #include "inventory/core/ui/I_Product.h"
@@ -25,5 +27,8 @@ void RegisterInventoryScreens() {
     RegisterScreen<TI_PayTypePOSForm>(QStringLiteral("TI_PayTypePOSForm"));        // 110
     RegisterScreen<TI_UpdatePriceForm>(QStringLiteral("TI_UpdatePriceForm"));      // 405
     RegisterScreen<TI_UpdateOpStockForm>(QStringLiteral("TI_UpdateOpStockForm"));  // 406
+    RegisterScreen<TI_SalesInvoiceForm>(QStringLiteral("TI_SalesInvoiceForm"));    // 20203001
     RegisterScreen<TI_POSEntryForm>(QStringLiteral("TI_POSEntryForm"));
+    InventoryScreenServices.ShowProductQuickInfo = ShowProductQuickInfo;
+    InventoryScreenServices.ShowProductTransactions = ShowProductTransactions;
 }

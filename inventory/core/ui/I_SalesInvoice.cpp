@@ -1,0 +1,875 @@
+#include "I_SalesInvoice.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "accounts/core/ui/AccountsServices.h"
+#include "accounts/core/ui/SearchEx.h"
+#include "accounts/core/ui/SearchMulti.h"
+#include "accounts/documents/ui/Receipt.h"
+#include "inventory/core/I_InvDataModule.h"
+#include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvInvoiceLines.h"
+#include "inventory/core/IvRules.h"
+#include "platform/data/DataSet.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/ModalDialog.h"
+#include "platform/ui/UiTags.h"
+#include "shell/Documents.h"
+#include "shell/TarvenMenus.h"
+#include "shell/WinUtils.h"
+#include "shell/UMPassword.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/LocalSettings.h"
+#include "shell/core/NumberFormats.h"
+#include "shell/core/SessionState.h"
+
+#include <QAction>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+TI_DataModule &iv() {
+    return *I_DataModule;
+}
+TI_LkpDataModule &lk() {
+    return *I_LkpDataModule;
+}
+DataSet &head() {
+    return iv().cdsInvMas;
+}
+DataSet &lines() {
+    return iv().cdsInvDet;
+}
+
+template <class Editor>
+Editor *bound(QWidget *parent, const char *name, DataSource *source, const char *field, int tag = 0) {
+    Editor *e = nullptr;
+    if constexpr (std::is_constructible_v<Editor, QWidget *>)
+        e = new Editor(parent);
+    else
+        e = new Editor(QString(), parent);
+    e->setObjectName(QLatin1String(name));
+    e->setDataSource(source);
+    e->setDataField(QLatin1String(field));
+    if (tag != 0)
+        setTag(e, tag);
+    return e;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text) {
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &hint = QString()) {
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(hint);
+    b->setAutoDefault(false);
+    return b;
+}
+
+void reopen(DataSet &ds) {
+    if (ds.Active())
+        ds.Close();
+    ds.Open();
+}
+
+bool isEditing() {
+    return head().Active() && head().IsEditing();
+}
+
+// The Find list of the invoices of the year (code 1): bill-to and ship-to names, references, salesman,
+// amount and the address of the narration row.
+const char *kFindSql =
+    "SELECT M.INVNO AS InvNo, M.INVDATE AS InvDate, A.AC_NAME AS Bill_To, N.AC_NAME AS Ship_To, M.LPONO AS LPO_No, "
+    "M.REFNO AS Ref_No%1, S.SALESMAN_NAME AS Salesman, M.AMOUNT AS Amount, N.CONTACT_PERSON AS Contact_Person, "
+    "N.ADDRESS1, N.ADDRESS2, N.ADDRESS3, N.TELEPHONE1, N.TELEPHONE2, N.FACSIMILE, M.PAYTERMS AS PaymentTerms, "
+    "M.NARRATION FROM I_INVMAS M LEFT JOIN I_ADDLNARR N ON N.TRAN_CODE = M.TRAN_CODE AND N.TRAN_KEY = M.INVKEY "
+    "LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE LEFT JOIN SALESMAN S ON S.SALESMAN_CODE = M.SALESMAN_CODE "
+    "WHERE M.TRAN_CODE = %2 AND M.FIN_YR_CODE = %3 ORDER BY M.INVNO";
+
+}  // namespace
+
+// ---- serial numbers -----------------------------------------------------------------------------------------
+
+TI_InvSLNoForm::TI_InvSLNoForm(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TI_InvSLNoForm"));
+    setWindowTitle(QStringLiteral("Serial No"));
+    resize(256, 290);
+    auto *layout = new QVBoxLayout(this);
+    lblProduct = label(this, "lblProduct", lines().Active() ? lines().FieldByName(QStringLiteral("PRODDESC")).AsString() : QString());
+    lblProduct->setWordWrap(true);
+    layout->addWidget(lblProduct);
+    dsSerials.SetDataSet(&iv().cdsInvDetSlNo);
+    grdSerials = new DataGrid(this);
+    grdSerials->setObjectName(QStringLiteral("grdSerials"));
+    grdSerials->setDataSource(&dsSerials);
+    GridColumn &c = grdSerials->addColumn(QStringLiteral("SERIALNO"), QStringLiteral("Serial No"));
+    c.editor = ColumnEditor::UpperText;
+    grdSerials->columnsChanged();
+    grdSerials->setEditable(true);
+    grdSerials->setAppendAllowed(true);
+    grdSerials->setDeleteConfirmation(false);
+    layout->addWidget(grdSerials, 1);
+    auto *buttons = new QHBoxLayout;
+    btnAdd = button(this, "btnAdd", QStringLiteral("Add"));
+    btnDelete = button(this, "btnDelete", QStringLiteral("Delete"));
+    btnCancel = button(this, "btnCancel", QStringLiteral("Cancel"));
+    btnOk = button(this, "btnOk", QStringLiteral("Ok"));
+    for (QPushButton *b : {btnAdd, btnDelete, btnCancel, btnOk}) buttons->addWidget(b);
+    layout->addLayout(buttons);
+    connect(btnAdd, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnAddClick(); }); });
+    connect(btnDelete, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnDeleteClick(); }); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnCancelClick(); }); });
+    connect(btnOk, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnOkClick(); }); });
+}
+
+void TI_InvSLNoForm::btnAddClick() {
+    DataSet &s = iv().cdsInvDetSlNo;
+    if (s.IsEditing())
+        s.Post();
+    s.Append();
+    grdSerials->setFocus();
+    grdSerials->focusFirstCellOfCurrentRow();
+}
+
+void TI_InvSLNoForm::btnDeleteClick() {
+    DataSet &s = iv().cdsInvDetSlNo;
+    if (s.State() == DataSetState::Insert)
+        s.Cancel();
+    else if (s.Active() && !s.IsEmpty())
+        s.Delete();
+}
+
+void TI_InvSLNoForm::btnCancelClick() {
+    DataSet &s = iv().cdsInvDetSlNo;
+    if (s.IsEditing())
+        s.Cancel();
+    done(2);
+}
+
+void TI_InvSLNoForm::btnOkClick() {
+    ivlines::QuantityFromSerials(lines(), iv().cdsInvDetSlNo);
+    done(1);
+}
+
+void ShowInvoiceSerialNumbers(QWidget *owner) {
+    TI_InvSLNoForm form(owner);
+    ExecModal(form);
+}
+
+// ---- the invoice -------------------------------------------------------------------------------------------
+
+TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(parent) {
+    TIvDocScreen d;
+    d.family = &iv().famInv;
+    d.tranCode = 1;
+    d.formNo = 20203001;
+    d.caption = QStringLiteral("Sales Invoice");
+    d.printKind = QStringLiteral("INV");
+    d.locSection = QStringLiteral("Invoice");
+    d.netField = QStringLiteral("totalamount");
+    d.invoiceGroup = true;
+    SetDocument(d);
+    DataSource *h = &dsEntry;
+    DataSource *n = &dsAddlNarr;
+
+    // ---- tool panel
+    cxDBCheckBox1 = bound<DBCheckBox>(Panel1, "cxDBCheckBox1", h, "VERIFIED");
+    cxDBCheckBox1->setText(QStringLiteral("Verified"));
+    cxDBCheckBox1->setValues(QStringLiteral("Y"), QStringLiteral("N"));
+    qobject_cast<QHBoxLayout *>(Panel1->layout())->insertWidget(Panel1->layout()->count() - 2, cxDBCheckBox1);
+
+    // ---- first box: kind, payment, number, date, references, branch
+    auto *l1 = qobject_cast<QFormLayout *>(cxgrpHD1->layout());
+    lblVchNo->setText(QStringLiteral("No"));
+    rgTranType = bound<DBRadioGroup>(cxgrpHD1, "rgTranType", h, "TRAN_TYPE", 1);
+    rgTranType->setTitle(QStringLiteral("Type"));
+    rgTranType->addItem(QStringLiteral("Items"), 0);
+    rgTranType->addItem(QStringLiteral("Services"), 1);
+    cxDBRgPaymentType = bound<DBRadioGroup>(cxgrpHD1, "cxDBRgPaymentType", h, "CREDIT");
+    cxDBRgPaymentType->setTitle(QStringLiteral("Payment"));
+    cxDBRgPaymentType->addItem(QStringLiteral("Credit"), QStringLiteral("Y"));
+    cxDBRgPaymentType->addItem(QStringLiteral("Cash"), QStringLiteral("N"));
+    auto *kinds = new QHBoxLayout;
+    kinds->addWidget(rgTranType);
+    kinds->addWidget(cxDBRgPaymentType);
+    l1->insertRow(0, kinds);
+    cxdbtxtRef2 = bound<DBTextEdit>(cxgrpHD1, "cxdbtxtRef2", h, "LPONO");
+    lblRef2 = label(cxgrpHD1, "lblRef2", QStringLiteral("Your Ref#"));
+    cxdbtxtRef1 = bound<DBTextEdit>(cxgrpHD1, "cxdbtxtRef1", h, "REFNO");
+    lblRef1 = label(cxgrpHD1, "lblRef1", QStringLiteral("Our Ref#"));
+    cxDBTextEdit22 = bound<DBTextEdit>(cxgrpHD1, "cxDBTextEdit22", h, "OURREFNO");
+    cmbBranch = bound<DBLookupCombo>(cxgrpHD1, "cmbBranch", h, "BRANCH_CODE");
+    cmbBranch->setClearOnDelete(true);
+    lblBranch = label(cxgrpHD1, "lblBranch", QStringLiteral("Branch"));
+    l1->addRow(lblRef2, cxdbtxtRef2);
+    l1->addRow(lblRef1, cxdbtxtRef1);
+    l1->addRow(QStringLiteral("Other Ref#"), cxDBTextEdit22);
+    l1->addRow(lblBranch, cmbBranch);
+
+    // ---- second box: bill-to, price type, ship-to and its address
+    auto *l2 = qobject_cast<QFormLayout *>(cxgrpHD2->layout());
+    lblCustomer->setText(QStringLiteral("Bill To"));
+    cxDBTextEditAcName = bound<DBTextEdit>(cxgrpHD2, "cxDBTextEditAcName", h, "acname", 1);
+    cxDBTextEditAcName->setReadOnly(true);
+    cxDBTextEditAcName->setFocusPolicy(Qt::NoFocus);
+    btnNewCust = button(cxgrpHD2, "btnNewCust", QStringLiteral("Customer"), QStringLiteral("Create new customer"));
+    auto *party = new QHBoxLayout;
+    party->addWidget(cxDBTextEditAcName, 1);
+    party->addWidget(btnNewCust);
+    l2->insertRow(1, QString(), party);
+    cxBtnReload = button(cxgrpHD2, "cxBtnReload", QStringLiteral("Re-Load Price"), QStringLiteral("Re-Load Price"));
+    setTag(cxBtnReload, -1);
+    edtShipTo = bound<DBTextEdit>(cxgrpHD2, "edtShipTo", n, "AC_NAME");
+    cxBtnSelectShipto = button(cxgrpHD2, "cxBtnSelectShipto", QStringLiteral("..."), QStringLiteral("Select Ship-to Address"));
+    setTag(cxBtnSelectShipto, -1);
+    edtContact = bound<DBTextEdit>(cxgrpHD2, "edtContact", n, "CONTACT_PERSON");
+    edtAddress1 = bound<DBTextEdit>(cxgrpHD2, "edtAddress1", n, "ADDRESS1");
+    edtAddress2 = bound<DBTextEdit>(cxgrpHD2, "edtAddress2", n, "ADDRESS2");
+    edtAddress3 = bound<DBTextEdit>(cxgrpHD2, "edtAddress3", n, "ADDRESS3");
+    edtTel1 = bound<DBTextEdit>(cxgrpHD2, "edtTel1", n, "TELEPHONE1");
+    edtTel2 = bound<DBTextEdit>(cxgrpHD2, "edtTel2", n, "TELEPHONE2");
+    edtFax = bound<DBTextEdit>(cxgrpHD2, "edtFax", n, "FACSIMILE");
+    dbTextReg1 = bound<DBTextEdit>(cxgrpHD2, "dbTextReg1", n, "UFLD1");
+    lblReg1 = label(cxgrpHD2, "lblReg1", QString());
+    l2->addRow(QString(), cxBtnReload);
+    auto *ship = new QHBoxLayout;
+    ship->addWidget(edtShipTo, 1);
+    ship->addWidget(cxBtnSelectShipto);
+    l2->addRow(QStringLiteral("Ship to:"), ship);
+    l2->addRow(QStringLiteral("Cont.Person"), edtContact);
+    l2->addRow(QStringLiteral("Address"), edtAddress1);
+    l2->addRow(QString(), edtAddress2);
+    l2->addRow(QString(), edtAddress3);
+    auto *phones = new QHBoxLayout;
+    for (auto [caption, e] : {std::pair{"Tel. 1", edtTel1}, std::pair{"Tel. 2", edtTel2}, std::pair{"Fax.", edtFax}}) {
+        phones->addWidget(new QLabel(QLatin1String(caption), cxgrpHD2));
+        phones->addWidget(e);
+    }
+    l2->addRow(QString(), phones);
+    l2->addRow(lblReg1, dbTextReg1);
+
+    // ---- third box: currency, terms, salesman, shipping
+    auto *l3 = qobject_cast<QFormLayout *>(cxgrpHD3->layout());
+    cxdbtxtCrDays = bound<DBCalcEdit>(cxgrpHD3, "cxdbtxtCrDays", h, "CRDAYS");
+    cxdbeDueDate = bound<DBDateEdit>(cxgrpHD3, "cxdbeDueDate", h, "DUEDATE");
+    cxdblkpTerms = bound<DBLookupCombo>(cxgrpHD3, "cxdblkpTerms", h, "TERMSKEY");
+    cxdblkpSalesman = bound<DBLookupCombo>(cxgrpHD3, "cxdblkpSalesman", h, "SALESMAN_CODE");
+    cxdblkpSalesman->setClearOnDelete(true);
+    lblSalesman = label(cxgrpHD3, "lblSalesman", QStringLiteral("Salesman"));
+    edtShippingMethod = bound<DBTextEdit>(cxgrpHD3, "edtShippingMethod", h, "SHIPPINGMETHOD");
+    edtShippingTerms = bound<DBTextEdit>(cxgrpHD3, "edtShippingTerms", h, "SHIPPINGTERMS");
+    l3->addRow(QStringLiteral("Credit Days"), cxdbtxtCrDays);
+    l3->addRow(QStringLiteral("Due Date"), cxdbeDueDate);
+    l3->addRow(QStringLiteral("Terms"), cxdblkpTerms);
+    l3->addRow(lblSalesman, cxdblkpSalesman);
+    l3->addRow(QStringLiteral("Shipping Method"), edtShippingMethod);
+    l3->addRow(QStringLiteral("Shipping Terms"), edtShippingTerms);
+
+    // ---- totals
+    cxDBTextEdit2->setDataField(QStringLiteral("AMOUNT"));
+    cxDBTextEdit3->setDataField(QStringLiteral("netamount"));
+    cxDBTextEdit6->setDataField(QStringLiteral("CHARGEAMOUNT"));
+    cxDBTextEdit1->setDataField(QStringLiteral("totalamount"));
+    auto *totals = qobject_cast<QGridLayout *>(cxgrpTotal->layout());
+    edtTax = bound<DBCalcEdit>(cxgrpTotal, "edtTax", h, "TAX_AMOUNT", -1);
+    edtTax->setReadOnly(true);
+    edtTax->setFocusPolicy(Qt::NoFocus);
+    lblTax = label(cxgrpTotal, "lblTax", QStringLiteral("Tax"));
+    edtPaidNow = bound<DBCalcEdit>(cxgrpTotal, "edtPaidNow", h, "RECEIVED_AMOUNT");
+    lblPaidNow = label(cxgrpTotal, "lblPaidNow", QStringLiteral("Paid Now"));
+    cxDBLkpPaymentMethod = bound<DBLookupCombo>(cxgrpTotal, "cxDBLkpPaymentMethod", h, "PM_ID");
+    lblPaymentMethod = label(cxgrpTotal, "lblPaymentMethod", QStringLiteral("Payment Now / Advance Paid"));
+    edtBalanceDue = bound<DBCalcEdit>(cxgrpTotal, "edtBalanceDue", h, "balance_due", -1);
+    edtBalanceDue->setReadOnly(true);
+    edtBalanceDue->setFocusPolicy(Qt::NoFocus);
+    lblBalanceDue = label(cxgrpTotal, "lblBalanceDue", QStringLiteral("Balance Due"));
+    edtAdvanceInvNo = bound<DBTextEdit>(cxgrpTotal, "edtAdvanceInvNo", h, "ADVANCE_INVNO");
+    lblAdvanceInvNo = label(cxgrpTotal, "lblAdvanceInvNo", QStringLiteral("Invoice#"));
+    btnDocuments = button(cxgrpTotal, "btnDocuments", QStringLiteral("Documents"));
+    lblKeys = label(cxgrpTotal, "lblKeys",
+                    QStringLiteral("F3 - Transactions  F5 - QuickInfo  F12 - Scan Barcode  F6 - Reminder"));
+    totals->addWidget(lblTax, 0, 8);
+    totals->addWidget(edtTax, 1, 8);
+    totals->addWidget(lblPaymentMethod, 2, 1, 1, 2);
+    totals->addWidget(cxDBLkpPaymentMethod, 3, 1, 1, 2);
+    totals->addWidget(lblPaidNow, 2, 3, 1, 2);
+    totals->addWidget(edtPaidNow, 3, 3, 1, 2);
+    totals->addWidget(lblAdvanceInvNo, 2, 5);
+    totals->addWidget(edtAdvanceInvNo, 3, 5);
+    totals->addWidget(lblBalanceDue, 2, 7);
+    totals->addWidget(edtBalanceDue, 3, 7);
+    totals->addWidget(btnDocuments, 3, 8);
+    totals->addWidget(lblKeys, 2, 0, 2, 1);
+
+    // ---- the line grids
+    const auto col = [](DataGrid *g, const char *field, const char *caption, bool readOnly = false) -> GridColumn & {
+        GridColumn &c = g->addColumn(QLatin1String(field), QLatin1String(caption));
+        c.readOnly = readOnly;
+        return c;
+    };
+    DataGrid *g = cxgrdProdEntry;
+    GridColumn &code = col(g, "PRODCODE", "Code");
+    code.editor = ColumnEditor::Button;
+    code.hint = QStringLiteral("Type a product code, or the button: search the products");
+    col(g, "PRODDESC", "Description", true);
+    col(g, "EXPIRYDATE", "Expiry");
+    GridColumn &loc = col(g, "LOCKEY", "Location");
+    loc.editor = ColumnEditor::Lookup;
+    loc.lookupList = &lk().cdsLocL;
+    loc.lookupKeyField = QStringLiteral("LOCKEY");
+    loc.lookupListFields = QStringLiteral("LOCDESC");
+    GridColumn &unit = col(g, "UNITKEY", "Unit");
+    unit.editor = ColumnEditor::Lookup;
+    unit.lookupList = &lk().cdsUnitL;
+    unit.lookupKeyField = QStringLiteral("UNITKEY");
+    unit.lookupListFields = QStringLiteral("UNITDESC");
+    GridColumn &dept = col(g, "DEPTCODE", "Dept");
+    dept.editor = ColumnEditor::Lookup;
+    dept.lookupList = &dmAccounts->cdsDeptL;
+    dept.lookupKeyField = QStringLiteral("DEPTCODE");
+    dept.lookupListFields = QStringLiteral("DEPTNAME");
+    col(g, "JOB_NO", "Job No").editor = ColumnEditor::UpperText;
+    col(g, "cccode", "Cost Centre", true);
+    col(g, "stock", "Stock", true);
+    col(g, "QUANTITY", "Quantity").editor = ColumnEditor::Calc;
+    col(g, "PRICE", "Price").editor = ColumnEditor::Calc;
+    col(g, "amount", "Amount", true).footerSummary = SummaryKind::Sum;
+    col(g, "DISC_PER", "Disc.%");
+    GridColumn &disc = col(g, "DISC_AMOUNT", "Discount");
+    disc.editor = ColumnEditor::Calc;
+    disc.footerSummary = SummaryKind::Sum;
+    col(g, "netamount", "Net Amount", true).footerSummary = SummaryKind::Sum;
+    col(g, "DONO", "DO#", true);
+    GridColumn &tax = col(g, "TAX_CODE", "Tax");
+    tax.editor = ColumnEditor::Lookup;
+    tax.lookupList = &dmAccounts->cdsTAX;
+    tax.lookupKeyField = QStringLiteral("TAX_CODE");
+    tax.lookupListFields = QStringLiteral("TAX_CODE;TAX_NAME");
+    g->columnsChanged();
+    g->addRowStyle({[](const GridRow &r) { return r.value(QStringLiteral("DOKEY")).toInt() > 0; },
+                    QColor(241, 226, 216), QColor(), false});
+
+    DataGrid *cg = cxgrdChargesEntry;
+    GridColumn &charge = col(cg, "CHARGEKEY", "Charge Name");
+    charge.editor = ColumnEditor::Lookup;
+    charge.lookupList = &lk().cdsChargesL;
+    charge.lookupKeyField = QStringLiteral("CHARGEKEY");
+    charge.lookupListFields = QStringLiteral("CHARGEDESC");
+    col(cg, "NARRATION", "Heading");
+    col(cg, "DESCRIPTION", "Description").editor = ColumnEditor::Memo;
+    GridColumn &cdept = col(cg, "DEPTCODE", "Dept");
+    cdept.editor = ColumnEditor::Lookup;
+    cdept.lookupList = &dmAccounts->cdsDeptL;
+    cdept.lookupKeyField = QStringLiteral("DEPTCODE");
+    cdept.lookupListFields = QStringLiteral("DEPTNAME");
+    col(cg, "JOB_NO", "Job No").editor = ColumnEditor::UpperText;
+    col(cg, "QUANTITY", "Quantity").editor = ColumnEditor::Calc;
+    col(cg, "PRICE", "Price").editor = ColumnEditor::Calc;
+    col(cg, "DISC_PER", "Disc%");
+    col(cg, "DISC_AMOUNT", "Discount").editor = ColumnEditor::Calc;
+    col(cg, "AMOUNT", "Amount").footerSummary = SummaryKind::Sum;
+    GridColumn &ctax = col(cg, "TAX_CODE", "Tax");
+    ctax.editor = ColumnEditor::Lookup;
+    ctax.lookupList = &dmAccounts->cdsTAX;
+    ctax.lookupKeyField = QStringLiteral("TAX_CODE");
+    ctax.lookupListFields = QStringLiteral("TAX_CODE;TAX_NAME");
+    cg->columnsChanged();
+
+    // ---- the panel over the pages: location of new lines, spreadsheet
+    auto *det = qobject_cast<QHBoxLayout *>(pnlDet->layout());
+    lblLocation = label(pnlDet, "lblLocation", QStringLiteral("Location"));
+    lkpLocation = new DBLookupCombo(pnlDet);
+    lkpLocation->setObjectName(QStringLiteral("lkpLocation"));
+    setTag(lkpLocation, 1);
+    lkpLocation->setMinimumWidth(140);
+    btnSpreadsheet = new QToolButton(pnlDet);
+    btnSpreadsheet->setObjectName(QStringLiteral("btnSpreadsheet"));
+    btnSpreadsheet->setText(QStringLiteral("Spreadsheet"));
+    btnSpreadsheet->setPopupMode(QToolButton::InstantPopup);
+    SpreadsheetPopup = new QMenu(btnSpreadsheet);
+    SpreadsheetPopup->setObjectName(QStringLiteral("SpreadsheetPopup"));
+    Export1 = SpreadsheetPopup->addAction(QStringLiteral("Export"));
+    Export1->setObjectName(QStringLiteral("Export1"));
+    Import1 = SpreadsheetPopup->addAction(QStringLiteral("Import"));
+    Import1->setObjectName(QStringLiteral("Import1"));
+    btnSpreadsheet->setMenu(SpreadsheetPopup);
+    det->insertWidget(0, lblLocation);
+    det->insertWidget(1, lkpLocation);
+    det->addWidget(btnSpreadsheet);
+
+    // ---- line menu additions
+    PopupMenu->addSeparator();
+    DuplicateSelectedLine2 = PopupMenu->addAction(QStringLiteral("Duplicate Selected Line"));
+    DuplicateSelectedLine2->setObjectName(QStringLiteral("DuplicateSelectedLine2"));
+    ApplySameTaxtoall1 = PopupMenu->addAction(QStringLiteral("Apply same Tax Code to all below"));
+    ApplySameTaxtoall1->setObjectName(QStringLiteral("ApplySameTaxtoall1"));
+
+    // ---- actions
+    connect(cxdbbtnAcCodeH, &DBButtonEdit::buttonClicked, this,
+            [this] { RunHandler([this] { cxdbbtnAcCodeHPropertiesButtonClick(); }); });
+    cxdbbtnAcCodeH->installEventFilter(this);
+    bindClick(cxBtnSelectShipto, [this] { cxBtnSelectShiptoClick(); });
+    bindClick(btnNewCust, [this] { btnNewCustClick(); });
+    bindClick(btnDocuments, [this] { btnDocumentsClick(); });
+    bindClick(cxBtnReload, [this] { cxBtnReloadClick(); });
+    connect(DuplicateSelectedLine2, &QAction::triggered, this, [this] { RunHandler([this] { DuplicateSelectedLine2Click(); }); });
+    connect(ApplySameTaxtoall1, &QAction::triggered, this, [this] { RunHandler([this] { ApplySameTaxtoall1Click(); }); });
+    connect(Export1, &QAction::triggered, this, [this] { RunHandler([this] { Export1Click(); }); });
+    connect(Import1, &QAction::triggered, this, [this] { RunHandler([this] { Import1Click(); }); });
+    connect(SpreadsheetPopup, &QMenu::aboutToShow, this, [this] { Import1->setEnabled(btnSave->isEnabled()); });
+    connect(PopupMenu, &QMenu::aboutToShow, this, [this] {
+        ApplySameTaxtoall1->setEnabled(btnSave->isEnabled());
+        DuplicateSelectedLine2->setEnabled(isEditing());
+    });
+    connect(g, &DataGrid::buttonClicked, this, [this](const QString &field) {
+        if (field == QLatin1String("PRODCODE"))
+            RunHandler([this] { ShowProductSearch(); });
+    });
+    g->onKeyDown = [this](QKeyEvent *key) {
+        if (key->key() == Qt::Key_F4 && iv().SettingInt("SLNOINSALES") == 1) {
+            RunHandler([this] { ShowSerialNumbers(); });
+            return true;
+        }
+        return false;
+    };
+    connect(lkpLocation, &QComboBox::currentIndexChanged, this, [this] {
+        const QVariant key = lkpLocation->keyValue();
+        if (key.isValid() && !key.isNull())
+            LocKey1 = key.toInt();
+    });
+    dsEntry.OnDataChange = [this](DataSource &, Field *field) {
+        if (!field)
+            return;
+        const QString name = field->FieldName();
+        if (name == QLatin1String("TRAN_TYPE"))
+            RunHandler([this] { TranTypeChanged(); });
+        else if (name == QLatin1String("CREDIT"))
+            ShowPaymentPanel(field->AsString());
+        else if (name == QLatin1String("PM_ID"))
+            UpdatePaymentMethodLabels();
+    };
+    TI_SalesInvoiceForm::dsEntryStateChange();
+}
+
+TI_SalesInvoiceForm::~TI_SalesInvoiceForm() = default;
+
+// ---- hooks of the base ------------------------------------------------------------------------------------------
+
+void TI_SalesInvoiceForm::NewDocument() {
+    dmAccounts->SetAC_ActiveTranCode(InvTranCode);
+    iv().NewInvoiceDocument(InvTranCode);
+}
+
+TIvSaveResult TI_SalesInvoiceForm::SaveDocument() {
+    IsWaiting = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{IsWaiting};
+    return iv().SaveInvoice(EditStart());
+}
+
+TIvSaveResult TI_SalesInvoiceForm::CancelDocument() {
+    return iv().CancelInvoice(EditStart());
+}
+
+QString TI_SalesInvoiceForm::FindSql() {
+    const QString branch = BranchEnabled ? QStringLiteral(", M.BRANCH_CODE") : QString();
+    return QString::fromLatin1(kFindSql).arg(branch).arg(InvTranCode).arg(dmAccounts->AC_ActiveFinYrCode());
+}
+
+void TI_SalesInvoiceForm::DocumentShown() {
+    TI_BaseTransForm::DocumentShown();
+    RefreshDataChange();
+}
+
+void TI_SalesInvoiceForm::ProductPicked(qint32 prodKey) {
+    DataSet &l = lines();
+    if (!l.Active() || l.IsEmpty())
+        return;
+    if (!l.IsEditing())
+        l.Edit();
+    l.FieldByName(QStringLiteral("PRODKEY")).SetAsInteger(prodKey);
+    l.FieldByName(QStringLiteral("PRODCODE")).SetAsString(iv().GetProdCodeFromProdKey(prodKey));
+}
+
+// ---- create, show, close ---------------------------------------------------------------------------------------
+
+void TI_SalesInvoiceForm::FormCreate() {
+    TI_BaseTransForm::FormCreate();
+    const bool tax = IsTaxEnabled;
+    lblTax->setVisible(tax);
+    edtTax->setVisible(tax);
+    cxgrdProdEntry->setColumnVisible(QStringLiteral("TAX_CODE"), tax);
+    cxgrdChargesEntry->setColumnVisible(QStringLiteral("TAX_CODE"), tax);
+}
+
+void TI_SalesInvoiceForm::bindLists() {
+    for (DataSet *ds : {&lk().cdsPriceTypeL, &lk().cdsPaymentMethodL, &lk().cdsLocL, &lk().cdsUnitL,
+                        &dmAccounts->cdsSalesmanL, &dmAccounts->cdsTermsL, &dmAccounts->fdqBranchL,
+                        &dmAccounts->cdsDeptL, &dmAccounts->cdsTAX})
+        reopen(*ds);
+    DataSet &charges = lk().cdsChargesL;
+    reopen(charges);
+    charges.SetFilter(QStringLiteral("SORP = 'S' OR SORP = 'B'"));
+    charges.SetFiltered(true);
+    cxdblkpPriceType->setListSource(&lk().cdsPriceTypeL, QStringLiteral("PTYPEKEY"), QStringLiteral("PTYPEDESC"));
+    cxDBLkpPaymentMethod->setListSource(&lk().cdsPaymentMethodL, QStringLiteral("PM_ID"), QStringLiteral("PM_DESC"));
+    cxdblkpSalesman->setListSource(&dmAccounts->cdsSalesmanL, QStringLiteral("SALESMAN_CODE"),
+                                   QStringLiteral("SALESMAN_NAME;SALESMAN_CODE"));
+    cxdblkpTerms->setListSource(&dmAccounts->cdsTermsL, QStringLiteral("TERMSKEY"), QStringLiteral("TERMSDESC"));
+    cmbBranch->setListSource(&dmAccounts->fdqBranchL, QStringLiteral("BRANCH_CODE"), QStringLiteral("BRANCH_NAME"));
+    cxdblkpCurr->setListSource(&dmAccounts->cdsCurrencyL, QStringLiteral("CURRENCY_CODE"),
+                               QStringLiteral("CURRENCY_CODE;CURRENCY_NAME"));
+    lkpLocation->setListSource(&lk().cdsLocL, QStringLiteral("LOCKEY"), QStringLiteral("LOCDESC"));
+    if (!dmAccounts->cdsCurrencyL.Active())
+        dmAccounts->cdsCurrencyL.Open();
+    for (DBLookupCombo *c : {cxdblkpPriceType, cxDBLkpPaymentMethod, cxdblkpSalesman, cxdblkpTerms, cmbBranch,
+                             cxdblkpCurr, lkpLocation})
+        c->reloadList();
+}
+
+void TI_SalesInvoiceForm::FormShow() {
+    IsWaiting = false;
+    searchLoaded_ = false;
+    InvTranCode = 1;
+    lblBranch->setVisible(BranchEnabled);
+    cmbBranch->setVisible(BranchEnabled);
+    lblReg1->setText(Reg1Caption);
+    lblReg1->setVisible(!lblReg1->text().isEmpty());
+    dbTextReg1->setVisible(!lblReg1->text().isEmpty());
+    lblSalesman->setText(SalesmanCaption);
+    const bool services = CurrentProgCode != QLatin1String("MOLVOA");
+    rgTranType->setVisible(services);
+    dmAccounts->SetAC_ActiveTranCode(InvTranCode);
+    iv().OpenInvAcMasL(QStringLiteral("H"));
+    bindLists();
+    TI_BaseTransForm::FormShow();
+    ValidateControls();
+    // The location of new lines: the one of the last session, else the settings', else the first.
+    QString stored;
+    AccessCompanySetting(Document().locSection, QStringLiteral("Loc#"), QStringLiteral("-1"), QString(),
+                         QStringLiteral("R"), stored);
+    qint32 loc = stored.toInt();
+    DataSet &locations = lk().cdsLocL;
+    if (loc < 0 || !locations.Locate(QStringLiteral("LOCKEY"), loc)) {
+        loc = iv().SettingInt("LOCKEY");
+        if (!locations.Locate(QStringLiteral("LOCKEY"), loc) && !locations.IsEmpty()) {
+            locations.First();
+            loc = locations.FieldByName(QStringLiteral("LOCKEY")).AsInteger();
+        }
+    }
+    LocKey1 = loc > 0 ? loc : LocKey1;
+    lkpLocation->setKeyValue(LocKey1);
+    if (GridColumn *desc = cxgrdProdEntry->columnByField(QStringLiteral("PRODDESC"))) {
+        desc->readOnly = iv().SettingText("ALLOW_EDIT_PRODDESC").trimmed() != QLatin1String("Y");
+        cxgrdProdEntry->columnsChanged();
+    }
+    btnNewCust->setVisible(CanViewForm(110, QStringLiteral("AC")));
+    RefreshDataChange();
+}
+
+void TI_SalesInvoiceForm::ValidateControls() {
+    const TIvTranControl control = IvTranControl(InvTranCode);
+    if (control.found) {
+        lblRef2->setVisible(control.fieldVisible[0]);
+        cxdbtxtRef2->setVisible(control.fieldVisible[0]);
+        if (!control.fieldCaption[0].isEmpty())
+            lblRef2->setText(control.fieldCaption[0]);
+        lblRef1->setVisible(control.fieldVisible[2]);
+        cxdbtxtRef1->setVisible(control.fieldVisible[2]);
+        if (!control.fieldCaption[2].isEmpty())
+            lblRef1->setText(control.fieldCaption[2]);
+    }
+    cxgrdProdEntry->setColumnVisible(QStringLiteral("EXPIRYDATE"), iv().SettingInt("SHOWEXPIRYDATE") == 1);
+    const bool jobs = JobAllocationEnabled;
+    for (DataGrid *g : {cxgrdProdEntry, cxgrdChargesEntry}) {
+        g->setColumnVisible(QStringLiteral("DEPTCODE"), jobs && control.showDept);
+        g->setColumnVisible(QStringLiteral("JOB_NO"), jobs && control.showJob);
+    }
+    cxgrdProdEntry->setColumnVisible(QStringLiteral("cccode"), jobs && control.showJob && LCModuleEnabled);
+}
+
+void TI_SalesInvoiceForm::FormClose() {
+    QString ignored;
+    AccessCompanySetting(Document().locSection, QStringLiteral("Loc#"), QStringLiteral("-1"),
+                         QString::number(LocKey1), QStringLiteral("W"), ignored);
+    lk().cdsChargesL.SetFiltered(false);
+    for (DataSet *ds : {&iv().cdsInvPos, &lk().cdsInvAcMasL, &lk().cdsPaymentMethodL})
+        ds->Close();
+    FreeSearchMulti();
+    TI_BaseTransForm::FormClose();
+}
+
+// ---- the document's actions -----------------------------------------------------------------------------------
+
+void TI_SalesInvoiceForm::btnNewClick() {
+    if (IsWaiting)
+        return;
+    TI_BaseTransForm::btnNewClick();
+    cxdbtxtRef2->setReadOnly(iv().SettingInt("SALESMANWISEINVNO") == 1);
+}
+
+void TI_SalesInvoiceForm::btnEditClick() {
+    if (IsWaiting)
+        return;
+    TI_BaseTransForm::btnEditClick();
+    if (isEditing())
+        cxdbtxtRef2->setReadOnly(iv().SettingInt("SALESMANWISEINVNO") == 1);
+}
+
+void TI_SalesInvoiceForm::btnSaveClick() {
+    if (IsWaiting)
+        return;
+    TI_BaseTransForm::btnSaveClick();
+}
+
+void TI_SalesInvoiceForm::dsEntryStateChange() {
+    TI_BaseTransForm::dsEntryStateChange();
+    DataSet *h = dsEntry.GetDataSet();
+    const bool inserting = h && h->State() == DataSetState::Insert;
+    const bool editing = h && h->Active() && h->IsEditing();
+    rgTranType->setReadOnlyState(!inserting);
+    lblLocation->setVisible(editing);
+    lkpLocation->setVisible(editing);
+    btnSpreadsheet->setEnabled(true);
+    cxgrdProdEntry->setColumnVisible(QStringLiteral("stock"), inserting);
+}
+
+void TI_SalesInvoiceForm::RefreshDataChange() {
+    DataSet &h = head();
+    const bool shown = h.Active() && (!h.IsEmpty() || h.IsEditing());
+    cxdbtxtCurrRate->setReadOnly(!shown || h.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString() ==
+                                               dmAccounts->AC_BaseCurrency() || !h.IsEditing());
+    ShowPaymentPanel(shown ? h.FieldByName(QStringLiteral("CREDIT")).AsString() : QStringLiteral("Y"));
+    CancelledImage->setVisible(IsCancelled());
+    if (shown)
+        iv().SetINVDecimalFormat(h.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString());
+    UpdatePaymentMethodLabels();
+    const bool services = shown && h.FieldByName(QStringLiteral("TRAN_TYPE")).AsInteger() == 1;
+    cxpgTrans->setTabText(cxpgTrans->indexOf(cxtbsChargesEntry), services ? QStringLiteral("Services")
+                                                                            : QStringLiteral("Charges"));
+    cxpgTrans->setTabVisible(cxpgTrans->indexOf(cxtbsProdEntry), !services);
+    if (services)
+        cxpgTrans->setCurrentWidget(cxtbsChargesEntry);
+}
+
+void TI_SalesInvoiceForm::ShowPaymentPanel(const QString &credit) {
+    const bool on = credit == QLatin1String("Y");
+    for (QWidget *w : std::initializer_list<QWidget *>{lblBalanceDue, edtBalanceDue, lblPaymentMethod,
+                                                       cxDBLkpPaymentMethod, lblPaidNow, edtPaidNow})
+        w->setVisible(on);
+    if (!on) {
+        lblAdvanceInvNo->setVisible(false);
+        edtAdvanceInvNo->setVisible(false);
+    }
+}
+
+void TI_SalesInvoiceForm::UpdatePaymentMethodLabels() {
+    DataSet &methods = lk().cdsPaymentMethodL;
+    DataSet &h = head();
+    bool advance = false;
+    if (methods.Active() && h.Active() && !h.FieldByName(QStringLiteral("PM_ID")).IsNull() &&
+        methods.Locate(QStringLiteral("PM_ID"), h.FieldByName(QStringLiteral("PM_ID")).AsInteger())) {
+        const int type = methods.FieldByName(QStringLiteral("PM_TYPE")).AsInteger();
+        advance = type == 1 || type == 2;
+    }
+    lblPaidNow->setText(advance ? QStringLiteral("Amount") : QStringLiteral("Paid Now"));
+    const bool panel = edtPaidNow->isVisibleTo(this);
+    lblAdvanceInvNo->setVisible(advance && panel);
+    edtAdvanceInvNo->setVisible(advance && panel);
+}
+
+void TI_SalesInvoiceForm::TranTypeChanged() {
+    DataSet &h = head();
+    if (!h.Active() || !h.IsEditing())
+        return;
+    Field &type = h.FieldByName(QStringLiteral("TRAN_TYPE"));
+    // Services only while there are no item lines; the kind is fixed once a line or charge exists.
+    if (type.AsInteger() == 1 && lines().Active() && !lines().IsEmpty())
+        type.SetAsInteger(0);
+    const bool items = type.AsInteger() != 1;
+    // the item total shows only for items
+    cxDBTextEdit2->setVisible(items);
+    RefreshDataChange();
+}
+
+// ---- party -----------------------------------------------------------------------------------------------------
+
+// The party search of the code's accounts while the invoice is entered; empty when none was chosen.
+QString TI_SalesInvoiceForm::pickParty() {
+    return isEditing() ? PickReceiptAccount(QStringLiteral("H"), InvTranCode) : QString();
+}
+
+void TI_SalesInvoiceForm::cxdbbtnAcCodeHPropertiesButtonClick() {
+    if (const QString chosen = pickParty(); !chosen.isEmpty())
+        head().FieldByName(QStringLiteral("AC_CODE")).SetAsString(chosen);
+}
+
+void TI_SalesInvoiceForm::cxBtnSelectShiptoClick() {
+    const QString chosen = pickParty();
+    if (chosen.isEmpty())
+        return;
+    TPartyDetails party;
+    GetPartyDetails(AcctDataConnection(), chosen, party);
+    DataSet &n = iv().cdsInvAddlNarr;
+    if (n.IsEmpty())
+        n.Append();
+    else if (!n.IsEditing())
+        n.Edit();
+    const auto put = [&](const char *field, const QString &value) { n.FieldByName(QLatin1String(field)).SetAsString(value); };
+    put("AC_NAME", party.Ac_Name);
+    put("CONTACT_PERSON", party.Contact_person);
+    put("ADDRESS1", party.Address1);
+    put("ADDRESS2", party.Address2);
+    put("ADDRESS3", party.Address3);
+    put("TELEPHONE1", party.Telephone1);
+    put("TELEPHONE2", party.Telephone2);
+    put("FACSIMILE", party.Facsimile);
+    put("UFLD1", party.RegNo1);
+    put("UFLD2", party.RegNo2);
+}
+
+void TI_SalesInvoiceForm::btnNewCustClick() {
+    OpenAccountsScreen(btnNewCust, 110);
+}
+
+void TI_SalesInvoiceForm::btnDocumentsClick() {
+    DataSet &h = head();
+    if (!h.Active() || h.IsEmpty())
+        return;
+    ShowVoucherDocuments(h.FieldByName(QStringLiteral("TRAN_CODE")).AsInteger(),
+                         h.FieldByName(QStringLiteral("INVKEY")).AsInteger(),
+                         h.FieldByName(QStringLiteral("AC_CODE")).AsString(), this);
+}
+
+// ---- lines -----------------------------------------------------------------------------------------------------
+
+void TI_SalesInvoiceForm::cxbtnAddClick() {
+    TI_BaseTransForm::cxbtnAddClick();
+    if (cxpgTrans->currentWidget() != cxtbsProdEntry)
+        return;
+    DataSet &l = lines();
+    if (l.State() == DataSetState::Insert && LocKey1 > 0) {
+        ivrules::Detach off(l, {"LOCKEY"});
+        l.FieldByName(QStringLiteral("LOCKEY")).SetAsInteger(LocKey1);
+    }
+}
+
+void TI_SalesInvoiceForm::cxtxtBarCodeExit() {
+    TI_BaseTransForm::cxtxtBarCodeExit();
+}
+
+void TI_SalesInvoiceForm::ShowProductSearch() {
+    DataSet &l = lines();
+    if (!isEditing() || !l.Active())
+        return;
+    if (!searchLoaded_) {
+        CreateSearchMulti(this, AcctDataConnection(), ivlines::DocumentProductSearchSql(), QStringLiteral("PRODCODE1"),
+                          QStringLiteral("PRODKEY"), true, true);
+        searchLoaded_ = true;
+    }
+    QVector<int> picked(TSearchMultiForm::MaxPicked + 1, 0);
+    if (!ShowSearchMulti(this, QStringLiteral("PRODKEY"), picked))
+        return;
+    const int count = picked[0];
+    for (int i = 1; i <= count; ++i) {
+        if (i > 1) {
+            if (l.IsEditing())
+                l.Post();
+            l.Append();
+        }
+        ivlines::SetLineProduct(l, picked[i], LocKey1);
+    }
+    if (l.IsEditing())
+        l.Post();
+}
+
+void TI_SalesInvoiceForm::dsDetEntryDataChange(Field *field) {
+    TI_BaseTransForm::dsDetEntryDataChange(field);
+    if (!field || field->FieldName() != QLatin1String("PRODCODE") || enteringCode_)
+        return;
+    DataSet &l = lines();
+    if (!l.IsEditing())
+        return;
+    const QString typed = field->AsString().trimmed();
+    const qint32 prod = l.FieldByName(QStringLiteral("PRODKEY")).AsInteger();
+    if (typed.isEmpty() || (prod > 0 && iv().GetProdCodeFromProdKey(prod).compare(typed, Qt::CaseInsensitive) == 0))
+        return;
+    enteringCode_ = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{enteringCode_};
+    if (!ivlines::EnterLineCode(l, typed, LocKey1))
+        QTimer::singleShot(0, this, [this] { RunHandler([this] { ShowProductSearch(); }); });
+}
+
+void TI_SalesInvoiceForm::ShowSerialNumbers() {
+    DataSet &l = lines();
+    if (!l.Active() || (l.IsEmpty() && l.State() != DataSetState::Insert))
+        return;
+    ShowInvoiceSerialNumbers(this);
+}
+
+void TI_SalesInvoiceForm::cxBtnReloadClick() {
+    if (!isEditing())
+        return;
+    ivlines::ReloadPrices(head(), lines());
+}
+
+void TI_SalesInvoiceForm::DuplicateSelectedLine2Click() {
+    if (!isEditing())
+        return;
+    ivlines::DuplicateLine(lines());
+}
+
+void TI_SalesInvoiceForm::ApplySameTaxtoall1Click() {
+    if (!btnSave->isEnabled())
+        return;
+    ivlines::ApplyTaxBelow(lines());
+}
+
+void TI_SalesInvoiceForm::Export1Click() {
+    if (!AccountsServices.ShowExcelExport)
+        return;
+    ivlines::ExportLines(lines(), dmAccounts->MemTable);
+    AccountsServices.ShowExcelExport(QStringLiteral("Export ") + head().FieldByName(QStringLiteral("INVNO")).AsString());
+}
+
+void TI_SalesInvoiceForm::Import1Click() {
+    if (!btnSave->isEnabled() || !AccountsServices.ImportFromExcel)
+        return;
+    if (!AccountsServices.ImportFromExcel())
+        return;
+    ivlines::ImportLines(lines(), dmAccounts->MemTable, LocKey1);
+}
+
+bool TI_SalesInvoiceForm::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == cxdbbtnAcCodeH && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && cxdbbtnAcCodeH->text().trimmed().isEmpty() &&
+            isEditing()) {
+            RunHandler([this] { cxdbbtnAcCodeHPropertiesButtonClick(); });
+            return true;
+        }
+    }
+    return TI_BaseTransForm::eventFilter(watched, event);
+}

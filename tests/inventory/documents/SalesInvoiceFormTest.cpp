@@ -1,0 +1,216 @@
+// The sales invoice as the counter clerk works it: items entered by barcode and by the product search,
+// saved with the stock moved at average cost and a balanced voucher; a stock shortage refused by the line
+// check or by the stock procedure with nothing written; a save the database refuses leaves nothing and
+// can be saved again; a cancellation gives the stock back; 250 lines in one save; the serial numbers of a
+// line make its quantity.
+#include "tests/inventory/masters/MastersFixture.h"
+
+#include "accounts/core/ui/SearchMulti.h"
+#include "inventory/core/ui/I_SalesInvoice.h"
+#include "platform/db/Database.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/ModalDialog.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace stock;
+
+namespace {
+
+class SalesInvoiceFormTest : public MastersTest {
+protected:
+    void SetUp() override {
+        MastersTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        setting(QStringLiteral("NSTOCK"), 0);
+        setting(QStringLiteral("POS_DEFPRICE"), 1);
+        tea = addProduct(QStringLiteral("TEA"));
+        sugar = addProduct(QStringLiteral("SUGAR"));
+        exec(QStringLiteral("UPDATE I_PRODUCT SET ISACTIVE = 1"));
+        opening(tea, Loc1, 100, 2);
+        opening(sugar, Loc1, 50, 3);
+        setPrice(tea, 1, 5, true);
+        setPrice(sugar, 1, 7, true);
+    }
+    DataSet &h() { return iv().cdsInvMas; }
+    DataSet &l() { return iv().cdsInvDet; }
+    double invoices() { return num(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS WHERE TRAN_CODE = 1")); }
+    TI_SalesInvoiceForm *newInvoiceOnScreen() {
+        auto *form = open<TI_SalesInvoiceForm>();
+        form->activateWindow();
+        (void)QTest::qWaitForWindowActive(form, 2000);
+        ScopedMessageAnswerer messages;
+        form->btnNew->click();
+        EXPECT_EQ(h().State(), DataSetState::Insert);
+        type(form->cxdbbtnAcCodeH, Customer);
+        EXPECT_EQ(f(h(), "AC_CODE").AsString(), Customer);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        return form;
+    }
+    void scan(TI_SalesInvoiceForm *form, const QString &text) {
+        form->cxtxtBarCode->setFocus();
+        QTest::keyClicks(form->cxtxtBarCode, text);
+        QTest::keyClick(form->cxtxtBarCode, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    QStringList save(TI_SalesInvoiceForm *form) {
+        ScopedMessageAnswerer messages;
+        form->btnSave->click();
+        return messages.texts();
+    }
+    int tea = 0, sugar = 0;
+};
+
+}  // namespace
+
+TEST_F(SalesInvoiceFormTest, ItemsByBarcodeAndSearchAreSavedWithStockCostAndABalancedVoucher) {
+    auto *form = newInvoiceOnScreen();
+    scan(form, QStringLiteral("3*TEA"));
+    // The search: SUGAR ticked among the products offered.
+    ScopedDialogAnswerer pick(QStringLiteral("SearchMultiForm"), [this](QDialog &dlg) {
+        auto &d = static_cast<TSearchMultiForm &>(dlg);
+        Field &key = d.fdqSearch->FieldByName(QStringLiteral("PRODKEY"));
+        for (int r = 1; r <= d.fdqSearch->RecordCount(); ++r)
+            if (d.fdqSearch->ValueAt(r, key).toInt() == sugar)
+                d.cxgrdSearch->setRowChecked(r, true);
+        d.cxbtnOK->click();
+        return d.result();
+    });
+    form->cxbtnAdd->click();
+    form->ShowProductSearch();
+    EXPECT_EQ(pick.count(), 1);
+    ASSERT_EQ(l().RecordCount(), 2);
+    l().Last();
+    EXPECT_EQ(f(l(), "PRODKEY").AsInteger(), sugar);
+    EXPECT_EQ(f(l(), "PRODCODE").AsString(), QStringLiteral("SUGAR"));
+    EXPECT_EQ(n(l(), "PRICE"), 7);
+    EXPECT_EQ(n(h(), "AMOUNT"), 3 * 5 + 7);
+
+    const double before = invoices();
+    const QStringList texts = save(form);
+    EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
+    ASSERT_EQ(h().State(), DataSetState::Browse);
+    EXPECT_EQ(invoices(), before + 1);
+    const int number = f(h(), "INVNO").AsInteger();
+    EXPECT_GT(number, 0);
+    EXPECT_EQ(stockAt(tea, Loc1), 97);
+    EXPECT_EQ(stockAt(sugar, Loc1), 49);
+    EXPECT_EQ(avgCost(tea), 2);  // a sale moves stock at the average cost, which stays
+    EXPECT_EQ(num(QStringLiteral("SELECT AVGCOST FROM I_TRANSPROD WHERE TRAN_CODE = 1 AND PRODKEY = :P"),
+                  {{QStringLiteral("P"), tea}}),
+              2);
+    // The party's side is the voucher's header, the sales side its lines.
+    EXPECT_EQ(num(QStringLiteral("SELECT AMOUNT FROM TRANHEAD WHERE TRAN_CODE = 1 AND VOUCHER_NO = :N AND AC_CODE = :A"),
+                  {{QStringLiteral("N"), number}, {QStringLiteral("A"), Customer}}),
+              22);
+    EXPECT_DOUBLE_EQ(voucherLines(1, number, Sales), -22);
+    EXPECT_EQ(form->cxdbtxtVchNo->text(), QString::number(number));
+    form->resize(1280, 800);
+    snap(form, QStringLiteral("sales_invoice"));
+}
+
+TEST_F(SalesInvoiceFormTest, AStockShortageIsRefusedWithNothingWritten) {
+    // A line beyond the location's stock: refused as it is entered.
+    {
+        auto *form = newInvoiceOnScreen();
+        ScopedMessageAnswerer messages;
+        scan(form, QStringLiteral("101*TEA"));
+        ASSERT_FALSE(messages.texts().isEmpty());
+        EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("Sorry! Maximum possible issues for TEA")))
+            << messages.texts().join('|').toStdString();
+        form->btnUndo->click();
+        EXPECT_EQ(invoices(), 0);
+        EXPECT_EQ(stockAt(tea, Loc1), 100);
+        screen->close();
+        screen.reset();
+    }
+    // A line raised beyond what another sale left before the save: the stock procedure.
+    auto *form = newInvoiceOnScreen();
+    scan(form, QStringLiteral("4*TEA"));
+    ASSERT_TRUE(save(form).isEmpty());
+    const int key = f(h(), "INVKEY").AsInteger();
+    form->btnEdit->click();
+    l().First();
+    l().Edit();
+    f(l(), "QUANTITY").SetAsFloat(10);
+    l().Post();
+    post({.code = 1, .lines = {{.prod = tea, .qty = 93, .price = 5}}});
+    const QStringList texts = save(form);
+    EXPECT_EQ(texts, QStringList{InsufficientStockMessage});
+    EXPECT_EQ(stockAt(tea, Loc1), 3);
+    EXPECT_EQ(num(QStringLiteral("SELECT QUANTITY FROM I_INVDET WHERE INVKEY = :K"), {{QStringLiteral("K"), key}}), 4);
+    EXPECT_EQ(h().State(), DataSetState::Edit);
+    form->btnUndo->click();
+    EXPECT_EQ(n(l(), "QUANTITY"), 4);
+}
+
+TEST_F(SalesInvoiceFormTest, ASaveTheDatabaseRefusesLeavesNothingAndSavesLater) {
+    auto *form = newInvoiceOnScreen();
+    scan(form, QStringLiteral("2*TEA"));
+    const double before = invoices();
+    DbFaults::failNextExecuteOf(QStringLiteral("PROC_UPDATESTOCK"), 10, QStringLiteral("refused by the test"));
+    const QStringList texts = save(form);
+    DbFaults::clear();
+    EXPECT_FALSE(texts.isEmpty());
+    EXPECT_EQ(invoices(), before);
+    EXPECT_EQ(stockAt(tea, Loc1), 100);
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_CODE = 1")), 0);
+    ASSERT_EQ(h().State(), DataSetState::Insert);
+    EXPECT_EQ(l().RecordCount(), 1);
+    EXPECT_TRUE(save(form).isEmpty());
+    EXPECT_EQ(invoices(), before + 1);
+    EXPECT_EQ(stockAt(tea, Loc1), 98);
+}
+
+TEST_F(SalesInvoiceFormTest, CancellingGivesTheStockBack) {
+    auto *form = newInvoiceOnScreen();
+    scan(form, QStringLiteral("5*TEA"));
+    ASSERT_TRUE(save(form).isEmpty());
+    EXPECT_EQ(stockAt(tea, Loc1), 95);
+    {
+        ScopedMessageAnswerer messages({mrYes, mrYes});
+        form->btnDelete->click();
+    }
+    EXPECT_EQ(f(h(), "TRAN_STATUS").AsString(), QStringLiteral("C"));
+    EXPECT_TRUE(form->CancelledImage->isVisible());
+    EXPECT_EQ(stockAt(tea, Loc1), 100);
+}
+
+TEST_F(SalesInvoiceFormTest, TwoHundredFiftyLinesSaveInOneGo) {
+    exec(QStringLiteral("UPDATE I_SETTINGS SET NSTOCK = 1"));
+    auto *form = newInvoiceOnScreen();
+    for (int i = 0; i < 250; ++i) addInvLine(i % 2 ? tea : sugar, 1, Pcs, 5);
+    EXPECT_TRUE(save(form).isEmpty());
+    const int key = f(h(), "INVKEY").AsInteger();
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_INVDET WHERE INVKEY = :K"), {{QStringLiteral("K"), key}}), 250);
+    EXPECT_EQ(stockAt(tea, Loc1), 100 - 125);
+    EXPECT_EQ(stockAt(sugar, Loc1), 50 - 125);
+    EXPECT_DOUBLE_EQ(voucherLines(1, f(h(), "INVNO").AsInteger(), Sales), -1250);
+}
+
+TEST_F(SalesInvoiceFormTest, TheSerialNumbersOfALineMakeItsQuantity) {
+    auto *form = newInvoiceOnScreen();
+    scan(form, QStringLiteral("TEA"));
+    l().First();
+    l().Edit();
+    ScopedDialogAnswerer serials(QStringLiteral("TI_InvSLNoForm"), [](QDialog &dlg) {
+        auto &d = static_cast<TI_InvSLNoForm &>(dlg);
+        DataSet &s = I_DataModule->cdsInvDetSlNo;
+        for (const char *no : {"SN1", "SN2", "SN3"}) {
+            d.btnAdd->click();
+            s.FieldByName(QStringLiteral("SERIALNO")).SetAsString(QLatin1String(no));
+        }
+        d.btnOk->click();
+        return d.result();
+    });
+    form->ShowSerialNumbers();
+    EXPECT_EQ(serials.count(), 1);
+    EXPECT_EQ(n(l(), "QUANTITY"), 3);
+    EXPECT_TRUE(save(form).isEmpty());
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_INVDETSLNO")), 3);
+}
