@@ -7,6 +7,7 @@
 #include "reports/finance/BalanceSheet.h"
 #include "reports/finance/Budget.h"
 #include "reports/finance/CashFlow.h"
+#include "reports/finance/DailySummary.h"
 #include "reports/finance/DayBook.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinSchedule.h"
@@ -15,9 +16,13 @@
 #include "reports/finance/PdcReport.h"
 #include "reports/finance/ProfitLoss.h"
 #include "reports/finance/QuickView.h"
+#include "reports/finance/RegisterRpt.h"
 #include "reports/finance/ReportCentral.h"
 #include "reports/finance/Statement.h"
+#include "reports/finance/TaxDetailRpt.h"
+#include "reports/finance/TaxRpt.h"
 #include "reports/finance/TranListPrnDlg.h"
+#include "reports/finance/TranStatistics.h"
 #include "reports/finance/TrialBalance.h"
 #include "reports/finance/VchPrnDlg.h"
 #include "shell/ReportOutput.h"
@@ -40,6 +45,11 @@ void RegisterFinanceReportScreens() {
     RegisterScreen<TFinScheduleForm>(QStringLiteral("TFinScheduleForm"));
     RegisterScreen<TTranListPrnDlgForm>(QStringLiteral("TTranListPrnDlgForm"));
     RegisterScreen<TInvoiceCollectionForm>(QStringLiteral("TInvoiceCollectionForm"));  // 329
+    RegisterScreen<TDailySummaryForm>(QStringLiteral("TDailySummaryForm"));            // 324
+    RegisterScreen<TTranStatisticsForm>(QStringLiteral("TTranStatisticsForm"));        // 327
+    RegisterScreen<TRegisterRptForm>(QStringLiteral("TRegisterRptForm"));              // 330
+    RegisterScreen<TTaxRptForm>(QStringLiteral("TTaxRptForm"));                        // 331
+    RegisterScreen<TTaxDetailRptForm>(QStringLiteral("TTaxDetailRptForm"));            // 332
     ShowVoucherPrintDialogHook = ShowVoucherPrintDialog;
     BankBookBalanceBefore = BookBalanceBefore;
     PrintVoucherDirectHook = PrintVoucherDirect;

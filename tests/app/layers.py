@@ -8,7 +8,7 @@ import sys
 
 root = sys.argv[1] if len(sys.argv) > 1 else os.getcwd()
 # Folders whose own files (not their subfolders) are rules.
-RULES = ['shell/core', 'accounts/core', 'accounts/documents', 'inventory/core', 'reports/inventory', 'payroll', 'admin/maintenance']
+RULES = ['shell/core', 'accounts/core', 'accounts/documents', 'inventory/core', 'reports/finance/rules', 'reports/inventory', 'payroll', 'admin/maintenance']
 PLATFORM_FREE = ['platform/sys', 'platform/db', 'platform/data', 'platform/office', 'platform/net']
 WIDGET_HEADERS = re.compile(r'#include <(QtWidgets/|QtPrintSupport/)?Q(Widget|Dialog|MainWindow|Application|'
                             r'MessageBox|Label|PushButton|LineEdit|ComboBox|CheckBox|TabWidget|Layout|'

@@ -45,11 +45,35 @@ void markTaxLine(DbTransaction &tr, int code, qint64 no, int serial) {
 }
 }  // namespace
 
-void FinanceTest::SetUp() {
+void FinanceScreenTest::SetUp() {
     unexpected = std::make_unique<ScopedMessageAnswerer>();
     SignedInTest::SetUp();
     if (HasFatalFailure())
         return;
+    writeLedger();
+    // The folders the start-up and the sign-in give a workstation, inside this test's own folder.
+    ReportsFolder = share + QStringLiteral("/Reports");
+    ACReportsFolder = ReportsFolder + QStringLiteral("/AC");
+    UserDocumentsFolder = root + QStringLiteral("/documents");
+    QDir().mkpath(UserDocumentsFolder);
+    tabs = std::make_unique<QTabWidget>();
+    ReportPageControl = tabs.get();
+    fin = std::make_unique<TdmFinRpt>();
+}
+
+void FinanceScreenTest::TearDown() {
+    if (unexpected) {
+        EXPECT_TRUE(unexpected->messages().isEmpty())
+            << unexpected->texts().join(QLatin1Char('|')).toStdString();
+    }
+    unexpected.reset();
+    fin.reset();
+    ReportPageControl = nullptr;
+    tabs.reset();
+    SignedInTest::TearDown();
+}
+
+void FinanceTest::writeLedger() {
     {
         DbTransaction tr(db());
         addFinYear(tr, 2, 2027);
@@ -168,26 +192,6 @@ void FinanceTest::SetUp() {
               {QStringLiteral("AC"), ac},
               {QStringLiteral("DC"), QString::fromLatin1(side)}});
     openYear(2);
-    // The folders the start-up and the sign-in give a workstation, inside this test's own folder.
-    ReportsFolder = share + QStringLiteral("/Reports");
-    ACReportsFolder = ReportsFolder + QStringLiteral("/AC");
-    UserDocumentsFolder = root + QStringLiteral("/documents");
-    QDir().mkpath(UserDocumentsFolder);
-    tabs = std::make_unique<QTabWidget>();
-    ReportPageControl = tabs.get();
-    fin = std::make_unique<TdmFinRpt>();
-}
-
-void FinanceTest::TearDown() {
-    if (unexpected) {
-        EXPECT_TRUE(unexpected->messages().isEmpty())
-            << unexpected->texts().join(QLatin1Char('|')).toStdString();
-    }
-    unexpected.reset();
-    fin.reset();
-    ReportPageControl = nullptr;
-    tabs.reset();
-    SignedInTest::TearDown();
 }
 
 void FinanceTest::openYear(int y) {

@@ -30,17 +30,26 @@ QString xlsxText(const QString &path);
 
 }  // namespace fin
 
-class FinanceTest : public SignedInTest {
+// A signed-in company with the workstation's report folders inside the test's own folder, the report data
+// module and a page control for preview tabs; writeLedger puts a fixture's data in first.
+class FinanceScreenTest : public SignedInTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-
-    // Makes year y the open year of the session, as the change of year does.
-    void openYear(int y);
+    virtual void writeLedger() {}
 
     // Messages no test asked for: each one fails the test (and none ever waits for a person).
     std::unique_ptr<ScopedMessageAnswerer> unexpected;
     std::unique_ptr<QTabWidget> tabs;
     std::unique_ptr<TdmFinRpt> fin;
+};
+
+class FinanceTest : public FinanceScreenTest {
+protected:
+    void writeLedger() override;
+
+    // Makes year y the open year of the session, as the change of year does.
+    void openYear(int y);
+
     qint64 invoice2026 = 0, receipt7 = 0, usdInvoice = 0;
 };

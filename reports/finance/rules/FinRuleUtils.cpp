@@ -1,0 +1,31 @@
+#include "reports/finance/rules/FinRuleUtils.h"
+#include "platform/data/Currency.h"
+
+#include <QDateTime>
+
+FieldDef RuleField(const char *name, FieldType type, int size) {
+    FieldDef d;
+    d.name = QString::fromLatin1(name);
+    d.type = type;
+    d.size = size;
+    return d;
+}
+
+void RecreateRows(DataSet &out, const QList<FieldDef> &defs) {
+    out.Close();
+    out.SetFiltered(false);
+    out.SetFilter(QString());
+    out.ClearFields();
+    out.FieldDefs() = defs;
+    out.SetLogChanges(false);
+    out.CreateDataSet();
+}
+
+void BindDayRange(DbStatement &st, const QDate &from, const QDate &to) {
+    st.setParam(QStringLiteral("F"), QDateTime(from, QTime(0, 0)));
+    st.setParam(QStringLiteral("T"), QDateTime(to.addDays(1), QTime(0, 0)));
+}
+
+double RoundToCurrency(double v) {
+    return Currency::fromDouble(v).toDouble();
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Small helpers the report rules share: a field of an in-memory result, a result dataset made anew from
+// its fields, and a date range bound as a half-open timestamp range (so times of day inside the last day
+// count).
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/db/Database.h"
+
+#include <QDate>
+#include <QList>
+
+FieldDef RuleField(const char *name, FieldType type, int size = 0);
+// Closes the dataset, drops its fields and makes it an empty in-memory row set of these fields.
+void RecreateRows(DataSet &out, const QList<FieldDef> &defs);
+// :F = from at 00:00, :T = the day after to at 00:00.
+void BindDayRange(DbStatement &st, const QDate &from, const QDate &to);
+// An amount rounded the way a currency field keeps it (four places).
+double RoundToCurrency(double v);
