@@ -59,6 +59,18 @@ protected:
     Keys keys;
 };
 
+// With MOLVO_SCREENSHOT_DIR=<folder>: the screen, and the first page of its printout, as pictures.
+void screenshot(QWidget &screen, const QString &name, const QString &pdf = QString()) {
+    const QString shots = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        return;
+    screen.resize(1280, 800);
+    screen.grab().save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+    if (!pdf.isEmpty())
+        QProcess::execute(QStringLiteral("pdftoppm"), {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", pdf,
+                                                       shots + QLatin1Char('/') + name + QStringLiteral("_print")});
+}
+
 void makeReturnTemplate(const QString &path) {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
@@ -97,6 +109,7 @@ TEST_F(TaxScreensTest, TaxReportGeneratesPrintsExportsAndFillsTheReturn) {
     EXPECT_EQ(form.PrintTitle(), QStringLiteral("TAX REPORT FOR MANAMA BRANCH \n\rFROM ") + form.cxFromDate->text() +
                                      QStringLiteral(" TO ") + form.cxToDate->text());
 
+    screenshot(form, QStringLiteral("tax_report"));
     form.btnPrint->click();
     EXPECT_EQ(tabs->count(), 1);
 
@@ -128,6 +141,7 @@ TEST_F(TaxScreensTest, TaxReportGeneratesPrintsExportsAndFillsTheReturn) {
     ASSERT_NE(form.workbook(), nullptr);
     EXPECT_EQ(form.sp->sheets()->count(), 15);
     form.btnOpen->click();
+    screenshot(form, QStringLiteral("vat_return"));
     XlsxTemplate *book = form.workbook();
     EXPECT_EQ(book->value(0, 3, 1).toString(), form.cxFromDate->text() + QStringLiteral(" - ") + form.cxToDate->text());
     EXPECT_DOUBLE_EQ(book->value(3, 1, 6).toDouble(), 1000);
@@ -158,6 +172,7 @@ TEST_F(TaxScreensTest, TaxDetailPrintsItsFormatsAndTheCrossTab) {
     form.rptTaxFormat2.deviceType = QStringLiteral("PDF");
     form.btnExecute->click();
     ASSERT_TRUE(QFile::exists(form.rptTaxFormat2.textFileName)) << form.rptTaxFormat2.textFileName.toStdString();
+    screenshot(form, QStringLiteral("tax_detail"), form.rptTaxFormat2.textFileName);
     const QString text = fin::pdfText(form.rptTaxFormat2.textFileName);
     for (const char *e : {"TAX REPORT", "CUSTOMER A", "27AAAAA0001", "Type", "VAT 5%", "Taxable", "EVAT"})
         EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
@@ -170,6 +185,7 @@ TEST_F(TaxScreensTest, TaxDetailPrintsItsFormatsAndTheCrossTab) {
     form.btnExecute->click();
     EXPECT_EQ(form.lastTitle, QStringLiteral("Tax Input Report"));
     ASSERT_TRUE(QFile::exists(form.rptTaxTransactions.textFileName));
+    screenshot(form, QStringLiteral("tax_input"), form.rptTaxTransactions.textFileName);
     const QString input = fin::pdfText(form.rptTaxTransactions.textFileName);
     for (const char *e : {"TAX INPUT TRANSACTIONS", "SUPPLIER S", "Excluding TAX", "110.00"})
         EXPECT_TRUE(input.contains(QLatin1String(e))) << e << "\n" << input.toStdString();
