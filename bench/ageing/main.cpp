@@ -11,10 +11,9 @@
 // The two results are compared account by account (balance and the five buckets). Figures are the best of
 // --rounds runs, the two alternating. Ends with "ratio: <program / baseline>". --keep DIR keeps (and with
 // --reuse, reuses) the database.
+#include "bench/common/ScriptDatabase.h"
 #include "platform/db/Database.h"
-#include "platform/db/Script.h"
 #include "reports/finance/StatementData.h"
-#include "schema/SchemaScripts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,52 +73,47 @@ QString loadBlock(int from, int to, int parties, int items) {
 }
 
 void buildCompany(const QString &path, int parties, int items) {
-    DbConnectParams params;
-    params.database = path;
-    params.pageSize = 16384;
-    params.forcedWrites = 0;
-    DbConnection db;
-    db.create(params);
-    DbScriptRunner runner(db);
-    for (const QString &name : schemaScriptNames()) runner.run(schemaScriptText(name));
-    db.executeImmediate(
-        QStringLiteral(
-            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
-            "INSERT INTO FINYEAR (FIN_YR_CODE, START_MONTH, START_YEAR, END_MONTH, END_YEAR, PERIODS, "
-            "STATUS) "
-            "VALUES (1, 1, 2026, 12, 2026, 12, 'O'); "
-            "WHILE (I < 12) DO BEGIN INSERT INTO PERIODS (FIN_YR_CODE, PERIOD, START_DATE, END_DATE, CLOSED) "
-            "VALUES (1, :I + 1, DATEADD(:I MONTH TO DATE '2026-01-01'), "
-            "DATEADD(-1 DAY TO DATEADD(:I + 1 MONTH TO DATE '2026-01-01')), 0); I = I + 1; END "
-            "I = 1; WHILE (I <= %1) DO BEGIN "
-            "UPDATE OR INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, "
-            "ACTIVEACC) "
-            "VALUES ('1201' || LPAD(:I, 4, '0'), 'CUSTOMER ' || :I, '1201', 'Y', 'N', 1) MATCHING (AC_CODE); "
-            "I = I + 1; END END")
-            .arg(parties));
-    for (const char *t : {"TRIG_TRANHEAD_INSERT", "TRIG_TRANDET_INSERT", "TRIG_BILLALLO_INSERT"})
-        db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 INACTIVE").arg(QString::fromLatin1(t)));
-    // Four invoices to one receipt: the documents come in fives.
-    const int docs = int(qint64(items));
-    for (int from = 0; from < docs; from += 50000)
-        db.executeImmediate(loadBlock(from, std::min(docs, from + 50000), parties, docs));
-    // The stored open balances as the allocation trigger leaves them.
-    db.executeImmediate(QStringLiteral(
-        "MERGE INTO UNALLOC U USING (SELECT TRAN_CODE, TRAN_NO, SERIAL_NO, SUM(APPL_AMOUNT) A FROM BILLALLO "
-        "GROUP BY 1, 2, 3) B ON U.TRAN_CODE = B.TRAN_CODE AND U.TRAN_NO = B.TRAN_NO AND U.SERIAL_NO = "
-        "B.SERIAL_NO "
-        "WHEN MATCHED THEN UPDATE SET BAL_AMOUNT = BAL_AMOUNT - B.A, BAL_FC_AMOUNT = BAL_FC_AMOUNT - B.A"));
-    db.executeImmediate(QStringLiteral(
-        "MERGE INTO UNALLOC U USING (SELECT ALLOC_TRAN_CODE C, ALLOC_TRAN_NO N, ALLOC_SERIAL_NO S, "
-        "SUM(APPL_AMOUNT) A FROM BILLALLO GROUP BY 1, 2, 3) B ON U.TRAN_CODE = B.C AND U.TRAN_NO = B.N "
-        "AND U.SERIAL_NO = B.S WHEN MATCHED THEN UPDATE SET BAL_AMOUNT = BAL_AMOUNT - B.A, "
-        "BAL_FC_AMOUNT = BAL_FC_AMOUNT - B.A"));
-    for (const char *t : {"TRIG_TRANHEAD_INSERT", "TRIG_TRANDET_INSERT", "TRIG_BILLALLO_INSERT"})
-        db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(QString::fromLatin1(t)));
-    db.close();
-    params.forcedWrites = 1;
-    db.open(params);
-    db.close();
+    DbConnection made;
+    makeScriptDatabase(made, path, [&](DbConnection &db) {
+        db.executeImmediate(
+            QStringLiteral(
+                "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN "
+                "INSERT INTO FINYEAR (FIN_YR_CODE, START_MONTH, START_YEAR, END_MONTH, END_YEAR, PERIODS, "
+                "STATUS) "
+                "VALUES (1, 1, 2026, 12, 2026, 12, 'O'); "
+                "WHILE (I < 12) DO BEGIN INSERT INTO PERIODS (FIN_YR_CODE, PERIOD, START_DATE, END_DATE, "
+                "CLOSED) "
+                "VALUES (1, :I + 1, DATEADD(:I MONTH TO DATE '2026-01-01'), "
+                "DATEADD(-1 DAY TO DATEADD(:I + 1 MONTH TO DATE '2026-01-01')), 0); I = I + 1; END "
+                "I = 1; WHILE (I <= %1) DO BEGIN "
+                "UPDATE OR INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, "
+                "ACTIVEACC) "
+                "VALUES ('1201' || LPAD(:I, 4, '0'), 'CUSTOMER ' || :I, '1201', 'Y', 'N', 1) MATCHING "
+                "(AC_CODE); "
+                "I = I + 1; END END")
+                .arg(parties));
+        for (const char *t : {"TRIG_TRANHEAD_INSERT", "TRIG_TRANDET_INSERT", "TRIG_BILLALLO_INSERT"})
+            db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 INACTIVE").arg(QString::fromLatin1(t)));
+        // Four invoices to one receipt: the documents come in fives.
+        const int docs = int(qint64(items));
+        for (int from = 0; from < docs; from += 50000)
+            db.executeImmediate(loadBlock(from, std::min(docs, from + 50000), parties, docs));
+        // The stored open balances as the allocation trigger leaves them.
+        db.executeImmediate(QStringLiteral(
+            "MERGE INTO UNALLOC U USING (SELECT TRAN_CODE, TRAN_NO, SERIAL_NO, SUM(APPL_AMOUNT) A FROM "
+            "BILLALLO "
+            "GROUP BY 1, 2, 3) B ON U.TRAN_CODE = B.TRAN_CODE AND U.TRAN_NO = B.TRAN_NO AND U.SERIAL_NO = "
+            "B.SERIAL_NO "
+            "WHEN MATCHED THEN UPDATE SET BAL_AMOUNT = BAL_AMOUNT - B.A, BAL_FC_AMOUNT = BAL_FC_AMOUNT - "
+            "B.A"));
+        db.executeImmediate(QStringLiteral(
+            "MERGE INTO UNALLOC U USING (SELECT ALLOC_TRAN_CODE C, ALLOC_TRAN_NO N, ALLOC_SERIAL_NO S, "
+            "SUM(APPL_AMOUNT) A FROM BILLALLO GROUP BY 1, 2, 3) B ON U.TRAN_CODE = B.C AND U.TRAN_NO = B.N "
+            "AND U.SERIAL_NO = B.S WHEN MATCHED THEN UPDATE SET BAL_AMOUNT = BAL_AMOUNT - B.A, "
+            "BAL_FC_AMOUNT = BAL_FC_AMOUNT - B.A"));
+        for (const char *t : {"TRIG_TRANHEAD_INSERT", "TRIG_TRANDET_INSERT", "TRIG_BILLALLO_INSERT"})
+            db.executeImmediate(QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(QString::fromLatin1(t)));
+    });
 }
 
 struct Row {

@@ -11,15 +11,13 @@
 // alternating by transaction. Prints the figures and ends with "ratio: <program time / baseline time>" of
 // the one-commit-each run.
 
+#include "bench/common/ScriptDatabase.h"
 #include "platform/db/Database.h"
-#include "platform/db/Script.h"
 #include "schema/SchemaScripts.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
-#include <QUuid>
 
 #include <cstdio>
 
@@ -102,24 +100,10 @@ void alternate(DbConnection &db, Poster &program, Poster &baseline, int firstNo,
 }  // namespace
 
 int main() {
-    QString dir = qEnvironmentVariable("MOLVO_TEST_TMP");
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    QDir().mkpath(dir);
-    const QString path = dir + QStringLiteral("/ledger_post-") +
-                         QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".fdb");
+    const QString path = benchDatabasePath("ledger_post");
     try {
-        DbConnectParams params;
-        params.database = path;
-        params.pageSize = 16384;
-        params.forcedWrites = 0;
         DbConnection db;
-        db.create(params);
-        DbScriptRunner runner(db);
-        for (const QString &name : schemaScriptNames()) runner.run(schemaScriptText(name));
-        db.close();
-        params.forcedWrites = 1;
-        db.open(params);
+        makeScriptDatabase(db, path);
 
         const QString ac = schemaScriptText(QStringLiteral("AC"));
         db.executeImmediate(tableDdl(ac, QStringLiteral("TRANHEAD"), QStringLiteral("TRANHEAD_BASE")));

@@ -16,19 +16,16 @@
 #include "accounts/documents/VoucherSave.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "bench/common/ScriptDatabase.h"
 #include "platform/db/Database.h"
-#include "platform/db/Script.h"
-#include "schema/SchemaScripts.h"
 #include "shell/Session.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QUuid>
 
 #include <cstdio>
 
@@ -189,26 +186,12 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    QString dir = qEnvironmentVariable("MOLVO_TEST_TMP");
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    QDir().mkpath(dir);
-    const QString path = dir + QStringLiteral("/voucher_save-") +
-                         QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".fdb");
+    const QString path = benchDatabasePath("voucher_save");
     int rc = 1;
     try {
         {
-            DbConnectParams params;
-            params.database = path;
-            params.pageSize = 16384;
-            params.forcedWrites = 0;
             DbConnection db;
-            db.create(params);
-            DbScriptRunner runner(db);
-            for (const QString &name : schemaScriptNames()) runner.run(schemaScriptText(name));
-            db.close();
-            params.forcedWrites = 1;
-            db.open(params);
+            makeScriptDatabase(db, path);
         }
         TConnection acct(QStringLiteral("SQLConnAcctData"));
         ConnectionTarget target;

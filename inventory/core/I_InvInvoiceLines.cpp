@@ -1,5 +1,4 @@
-// The invoice family's line commands: product entry, price reload, duplicate, tax copy, serial quantity
-// and the spreadsheet exchange of lines.
+// The invoice family's line commands: product entry by code, price reload, duplicate, serial quantity.
 #include "IvInvoiceLines.h"
 
 #include "I_InvDataModule.h"
@@ -15,7 +14,6 @@
 namespace ivlines {
 
 using ivrules::ControlsOff;
-using ivrules::KeepPosition;
 
 namespace {
 
@@ -54,32 +52,15 @@ QString DocumentProductSearchSql() {
 
 bool EnterLineCode(DataSet &lines, const QString &code, qint32 locKey) {
     const QString typed = code.trimmed();
-    if (typed.isEmpty())
-        return false;
-    const QVariant key = ivsql::value(
-        AcctDataConnection(),
-        QStringLiteral("SELECT FIRST 1 PRODKEY FROM I_PRODUCT WHERE PRODCODE1 = :C AND COALESCE(ISACTIVE, 1) = 1"),
-        {{QStringLiteral("C"), typed.toUpper()}});
-    if (!key.isValid() || key.isNull())
+    const qint32 key = typed.isEmpty() ? 0 : iv().ProductOfTypedCode(typed, false);
+    if (key <= 0)
         return false;
     editing(lines);
-    fld(lines, "PRODKEY").SetAsInteger(key.toInt());
+    fld(lines, "PRODKEY").SetAsInteger(key);
     fld(lines, "PRODCODE").SetAsString(typed.toUpper());
     if (locKey > 0)
         fld(lines, "LOCKEY").SetAsInteger(locKey);
     return true;
-}
-
-void SetLineProduct(DataSet &lines, qint32 prodKey, qint32 locKey) {
-    const QString code = iv().GetProdCodeFromProdKey(prodKey);
-    if (code.isEmpty())
-        return;
-    editing(lines);
-    fld(lines, "PRODKEY").SetAsInteger(prodKey);
-    fld(lines, "PRODCODE").SetAsString(code);
-    if (locKey > 0)
-        fld(lines, "LOCKEY").SetAsInteger(locKey);
-    fld(lines, "QUANTITY").SetAsFloat(1);
 }
 
 void ReloadPrices(DataSet &header, DataSet &lines) {
@@ -134,95 +115,12 @@ void DuplicateLine(DataSet &lines) {
     }
 }
 
-void ApplyTaxBelow(DataSet &lines) {
-    if (!lines.Active() || lines.IsEmpty())
-        return;
-    if (lines.IsEditing())
-        lines.Post();
-    const QVariant tax = fld(lines, "TAX_CODE").Value();
-    const int at = lines.RecNo();
-    ControlsOff quiet(lines);
-    for (lines.Next(); !lines.Eof(); lines.Next()) {
-        lines.Edit();
-        fld(lines, "TAX_CODE").SetValue(tax);
-        lines.Post();
-    }
-    lines.SetRecNo(at);
-}
-
 void QuantityFromSerials(DataSet &lines, DataSet &serials) {
     if (!lines.IsEditing())
         return;
     if (serials.IsEditing())
         serials.Post();
     fld(lines, "QUANTITY").SetAsFloat(serials.RecordCount());
-}
-
-void ExportLines(DataSet &lines, DataSet &table) {
-    table.Close();
-    table.ClearFields();
-    const auto add = [&](const char *name, FieldType type, int size) {
-        FieldDef def;
-        def.name = QLatin1String(name);
-        def.type = type;
-        def.size = size;
-        table.AddField(def);
-    };
-    add("PRODCODE", FieldType::String, 25);
-    add("PRODDESC", FieldType::String, 100);
-    for (const char *n : {"QUANTITY", "PRICE", "AMOUNT", "DISC_AMOUNT", "NETAMOUNT"}) add(n, FieldType::Float, 0);
-    table.CreateDataSet();
-    if (!lines.Active())
-        return;
-    KeepPosition keep(lines);
-    ControlsOff quiet(lines);
-    for (lines.First(); !lines.Eof(); lines.Next()) {
-        table.Append();
-        fld(table, "PRODCODE").SetAsString(fld(lines, "PRODCODE").AsString());
-        fld(table, "PRODDESC").SetAsString(fld(lines, "PRODDESC").AsString());
-        fld(table, "QUANTITY").SetAsFloat(fld(lines, "QUANTITY").AsFloat());
-        fld(table, "PRICE").SetAsFloat(fld(lines, "PRICE").AsFloat());
-        fld(table, "AMOUNT").SetAsFloat(fld(lines, "amount").AsFloat());
-        fld(table, "DISC_AMOUNT").SetAsFloat(fld(lines, "DISC_AMOUNT").AsFloat());
-        fld(table, "NETAMOUNT").SetAsFloat(fld(lines, "netamount").AsFloat());
-        table.Post();
-    }
-    table.First();
-}
-
-int ImportLines(DataSet &lines, DataSet &table, qint32 locKey) {
-    if (!table.Active() || table.IsEmpty() || !lines.Active())
-        return 0;
-    if (lines.IsEditing())
-        lines.Post();
-    const auto number = [&](const char *name) {
-        Field *f = table.FindField(QLatin1String(name));
-        return f && !f->IsNull() ? f->AsFloat() : 0.0;
-    };
-    int added = 0;
-    for (table.First(); !table.Eof(); table.Next()) {
-        Field *codeField = table.FindField(QStringLiteral("PRODCODE"));
-        const QString code = codeField ? codeField->AsString().trimmed() : QString();
-        if (code.isEmpty())
-            continue;
-        const QVariantList product = ivsql::row(
-            AcctDataConnection(), QStringLiteral("SELECT FIRST 1 PRODKEY, ASSEMBLED FROM I_PRODUCT WHERE PRODCODE1 = :C"),
-            {{QStringLiteral("C"), code.toUpper()}});
-        if (product.size() < 2 || product[0].isNull() || product[1].toInt() != 0)
-            continue;
-        lines.Append();
-        fld(lines, "PRODKEY").SetAsInteger(product[0].toInt());
-        fld(lines, "PRODCODE").SetAsString(code.toUpper());
-        if (locKey > 0)
-            fld(lines, "LOCKEY").SetAsInteger(locKey);
-        fld(lines, "QUANTITY").SetAsFloat(number("QUANTITY"));
-        fld(lines, "PRICE").SetAsFloat(number("PRICE"));
-        fld(lines, "DISC_AMOUNT").SetAsFloat(number("DISC_AMOUNT"));
-        lines.Post();
-        ++added;
-    }
-    table.Close();
-    return added;
 }
 
 }  // namespace ivlines

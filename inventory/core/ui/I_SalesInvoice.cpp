@@ -789,15 +789,7 @@ void TI_SalesInvoiceForm::ShowProductSearch() {
     QVector<int> picked(TSearchMultiForm::MaxPicked + 1, 0);
     if (!ShowSearchMulti(this, QStringLiteral("PRODKEY"), picked))
         return;
-    const int count = picked[0];
-    for (int i = 1; i <= count; ++i) {
-        if (i > 1) {
-            if (l.IsEditing())
-                l.Post();
-            l.Append();
-        }
-        ivlines::SetLineProduct(l, picked[i], LocKey1);
-    }
+    iv().TakeChosenProducts(Family(), QList<qint32>(picked.begin() + 1, picked.begin() + 1 + picked[0]), LocKey1, 1);
     if (l.IsEditing())
         l.Post();
 }
@@ -844,13 +836,13 @@ void TI_SalesInvoiceForm::DuplicateSelectedLine2Click() {
 void TI_SalesInvoiceForm::ApplySameTaxtoall1Click() {
     if (!btnSave->isEnabled())
         return;
-    ivlines::ApplyTaxBelow(lines());
+    iv().ApplyTaxCodeBelow(Family());
 }
 
 void TI_SalesInvoiceForm::Export1Click() {
     if (!AccountsServices.ShowExcelExport)
         return;
-    ivlines::ExportLines(lines(), dmAccounts->MemTable);
+    iv().ExportDocumentLines(Family());
     AccountsServices.ShowExcelExport(QStringLiteral("Export ") + head().FieldByName(QStringLiteral("INVNO")).AsString());
 }
 
@@ -859,7 +851,7 @@ void TI_SalesInvoiceForm::Import1Click() {
         return;
     if (!AccountsServices.ImportFromExcel())
         return;
-    ivlines::ImportLines(lines(), dmAccounts->MemTable, LocKey1);
+    iv().ImportDocumentLines(Family(), LocKey1);
 }
 
 bool TI_SalesInvoiceForm::eventFilter(QObject *watched, QEvent *event) {
