@@ -1,8 +1,8 @@
 // The sales invoice as the counter clerk works it: items entered by barcode and by the product search,
-// saved with the stock moved at average cost and a balanced voucher; a stock shortage refused by the line
-// check or by the stock procedure with nothing written; a save the database refuses leaves nothing and
-// can be saved again; a cancellation gives the stock back; 250 lines in one save; the serial numbers of a
-// line make its quantity.
+// saved with the stock moved at average cost and a balanced voucher; a weighing-scale label read as its
+// product and weight; a stock shortage refused by the line check or by the stock procedure with nothing
+// written; a save the database refuses leaves nothing and can be saved again; a cancellation gives the
+// stock back; 250 lines in one save; the serial numbers of a line make its quantity.
 #include "tests/inventory/masters/MastersFixture.h"
 
 #include "accounts/core/ui/SearchMulti.h"
@@ -112,6 +112,20 @@ TEST_F(SalesInvoiceFormTest, ItemsByBarcodeAndSearchAreSavedWithStockCostAndABal
     EXPECT_EQ(form->cxdbtxtVchNo->text(), QString::number(number));
     form->resize(1280, 800);
     snap(form, QStringLiteral("sales_invoice"));
+}
+
+TEST_F(SalesInvoiceFormTest, AWeighingScaleLabelEntersItsProductWithTheWeight) {
+    // Prefix 45, five digits of product code, five of grams: product 123 at 1.250.
+    const int rice = addProduct(QStringLiteral("123"));
+    exec(QStringLiteral("UPDATE I_PRODUCT SET ISACTIVE = 1"));
+    opening(rice, Loc1, 20, 4);
+    auto *form = newInvoiceOnScreen();
+    scan(form, QStringLiteral("450012301250"));
+    ASSERT_EQ(l().RecordCount(), 1);
+    l().First();
+    EXPECT_EQ(f(l(), "PRODKEY").AsInteger(), rice);
+    EXPECT_DOUBLE_EQ(n(l(), "QUANTITY"), 1.25);
+    EXPECT_TRUE(form->cxtxtBarCode->text().isEmpty());
 }
 
 TEST_F(SalesInvoiceFormTest, AStockShortageIsRefusedWithNothingWritten) {
