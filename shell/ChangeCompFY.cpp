@@ -3,7 +3,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/ui/ModalDialog.h"
-#include "shell/LoginDat.h"
+#include "shell/core/LoginDat.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QHBoxLayout>

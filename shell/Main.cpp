@@ -12,7 +12,7 @@
 #include "shell/About.h"
 #include "shell/DataVerification.h"
 #include "shell/Documents.h"
-#include "shell/LoginDat.h"
+#include "shell/core/LoginDat.h"
 #include "shell/MolvoUpdateEx.h"
 #include "shell/ReportOutput.h"
 #include "shell/ScreenRegistry.h"

@@ -4,7 +4,7 @@
 #include "platform/sys/UpdateInfo.h"
 #include "platform/sys/Versions.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/LoginDat.h"
+#include "shell/core/LoginDat.h"
 #include "shell/StartupSettings.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"

@@ -7,7 +7,7 @@
 #include "platform/sys/Workstation.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
-#include "shell/LoginDat.h"
+#include "shell/core/LoginDat.h"
 #include "shell/PreviewRB.h"
 #include "shell/ReportHelpers.h"
 #include "shell/UMPassword.h"

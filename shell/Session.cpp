@@ -2,13 +2,14 @@
 #include "SessionOptions.h"
 
 #include "Company.h"
-#include "LoginDat.h"
+#include "shell/core/LoginDat.h"
 #include "UMPassword.h"
 #include "WinUtils.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/sys/Files.h"
 #include "platform/sys/Versions.h"
+#include "platform/ui/WaitWindow.h"
 #include "platform/sys/Workstation.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/core/CompanyLookups.h"
@@ -182,6 +183,9 @@ bool LoginAndOpenCompany(const QStringList &args) {
     const QString appVersion = FourDigitVersion(SysVersions::programVersion());
     if (!appVersion.isEmpty() && appVersion.toDouble() > dbVersion.toDouble()) {
         lm.cdsCompany.Close();
+        WaitWindow wait;
+        wait.setMessage(QStringLiteral("Upgrading Molvo to Version: ") + SysVersions::programVersion());
+        wait.showCentred();
         if (lm.RunUpgrade(dbVersion, appVersion, CurrentProgCode)) {
             lm.Company.Reopen();
             lm.cdsCompany.Edit();

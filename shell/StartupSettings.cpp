@@ -7,7 +7,7 @@
 #include "platform/sys/UpdateInfo.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/Company.h"
-#include "shell/LoginDat.h"
+#include "shell/core/LoginDat.h"
 #include "shell/ServerSettings.h"
 #include "shell/WinUtils.h"
 #include "shell/core/Connections.h"

@@ -5,10 +5,11 @@
 #include "platform/office/Csv.h"
 #include "platform/office/Xlsx.h"
 #include "platform/sys/Versions.h"
+#include "platform/ui/WaitWindow.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
-#include "shell/LoginDat.h"
+#include "shell/core/LoginDat.h"
 #include "shell/ScreenParts.h"
 #include "shell/UMPassword.h"
 #include "shell/WinUtils.h"
@@ -474,6 +475,9 @@ void TUpgradeScriptForm::UpgradeDatabaseClick() {
     if (appVersion.toDouble() <= dbVersion.toDouble())
         return;
     BusyScope busy;
+    WaitWindow wait;
+    wait.setMessage(QStringLiteral("Upgrading Molvo to Version: ") + SysVersions::programVersion());
+    wait.showCentred();
     if (!LoginDataMod->RunUpgrade(dbVersion, appVersion, CurrentProgCode))
         throw EMvException(LoginDataMod->LastUpgradeError);
     WriteCompanyUpdateVersion(appVersion.toDouble());

@@ -4,7 +4,7 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
-#include "shell/LoginDat.h"
+#include "shell/core/LoginDat.h"
 #include "shell/ScreenParts.h"
 #include "shell/TarvenMenus.h"
 #include "shell/UMPassword.h"

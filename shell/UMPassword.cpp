@@ -1,6 +1,6 @@
 #include "UMPassword.h"
 
-#include "LoginDat.h"
+#include "shell/core/LoginDat.h"
 #include "PasswordDlg.h"
 #include "Session.h"
 #include "StartupSettings.h"

@@ -7,7 +7,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/PivotGrid.h"
 #include "platform/ui/UiTags.h"
-#include "shell/LoginDat.h"
+#include "shell/core/LoginDat.h"
 #include "shell/ReportOutput.h"
 #include "shell/core/GlobalVars.h"
 

@@ -32,7 +32,7 @@
 #include "reports/inventory/ui/InventoryReportScreens.h"
 #include "shell/ChangeCompFY.h"
 #include "shell/Documents.h"
-#include "shell/LoginDat.h"
+#include "shell/core/LoginDat.h"
 #include "shell/Splash.h"
 #include "shell/Subsystems.h"
 #include "shell/SysQueryForm.h"

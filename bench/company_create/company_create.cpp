@@ -11,7 +11,7 @@
 #include "platform/sys/UserSettings.h"
 #include "schema/SchemaScripts.h"
 #include "shell/Company.h"
-#include "shell/LoginDat.h"
+#include "shell/core/LoginDat.h"
 #include "shell/UMPassword.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"

@@ -6,7 +6,7 @@
 #include "reports/finance/BalanceCore.h"
 #include "reports/finance/FinSession.h"
 #include "reports/templates/ShippedTemplates.h"
-#include "shell/LoginDat.h"
+#include "shell/core/LoginDat.h"
 #include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"

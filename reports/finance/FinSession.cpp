@@ -1,7 +1,7 @@
 #include "reports/finance/FinSession.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "shell/LoginDat.h"
+#include "shell/core/LoginDat.h"
 #include "shell/UMPassword.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"

@@ -10,7 +10,7 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/LoginDat.h"
+#include "shell/core/LoginDat.h"
 #include "shell/ScreenParts.h"
 #include "shell/SessionOptions.h"
 #include "shell/TarvenMenus.h"

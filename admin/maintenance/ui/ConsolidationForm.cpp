@@ -3,7 +3,7 @@
 #include "admin/maintenance/Consolidation.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/LoginDat.h"
+#include "shell/core/LoginDat.h"
 #include "shell/Main.h"
 #include "shell/Session.h"
 #include "shell/TarvenMenus.h"

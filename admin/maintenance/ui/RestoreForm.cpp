@@ -3,7 +3,7 @@
 #include "admin/maintenance/BackupSet.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/LoginDat.h"
+#include "shell/core/LoginDat.h"
 #include "shell/Main.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"

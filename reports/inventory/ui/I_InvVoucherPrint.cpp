@@ -4,7 +4,7 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/inventory/I_InvRptDataModule.h"
 #include "reports/templates/ShippedTemplates.h"
-#include "shell/LoginDat.h"
+#include "shell/core/LoginDat.h"
 #include "shell/ReportHelpers.h"
 #include "shell/core/GlobalVars.h"
 

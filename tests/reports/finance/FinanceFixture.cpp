@@ -1,6 +1,6 @@
 #include "tests/reports/finance/FinanceFixture.h"
 
-#include "shell/LoginDat.h"
+#include "shell/core/LoginDat.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"
 #include "shell/core/GlobalVars.h"

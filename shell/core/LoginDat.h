@@ -2,9 +2,10 @@
 // TLoginDataMod (global LoginDataMod): the open company's COMPANY row, its financial years, the installed
 // packages and the voucher counters on SQLConnAcctData; the shared company list System/CompLib.xml and
 // the upgrade-script list Updates/Upgrade.cds below the shared folder (both dataset files); and the run
-// of upgrade scripts on FDConnection1. Upgrade versions ("5123": the first four digits of the program
-// version) compare as numbers. An upgrade run stops at the first failing script, reports it and leaves
-// COMPANY.UPDATEVERSION at the last version whose scripts all succeeded. Main thread only.
+// of upgrade scripts on FDConnection1 (the caller shows what the user waits for). Upgrade versions ("5123":
+// the first four digits of the program version) compare as numbers. An upgrade run stops at the first failing
+// script, reports it and leaves COMPANY.UPDATEVERSION at the last version whose scripts all succeeded. Main
+// thread only.
 
 #include "shell/core/DataChain.h"
 
@@ -26,10 +27,6 @@ bool LoadCompanyList(DataSet &list);
 void SaveCompanyList(DataSet &list);
 // The company list exists and holds at least one company.
 bool CompanyListHasCompanies();
-// The company list loaded into list (when given); when it is missing or empty, the new-company wizard
-// (wizard, or ShowNewCompanyWizard when empty) runs, and list is loaded with what it saved. False when
-// no company was created, and after a damaged list was reported: a damaged list is never replaced.
-bool EnsureCompanyExists(DataSet *list = nullptr, const std::function<bool()> &wizard = {});
 
 // "Jan 2024 - Dec 2024", month names fixed whatever the locale.
 QString FinancialYearText(int startMonth, int startYear, int endMonth, int endYear);

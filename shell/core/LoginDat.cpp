@@ -1,12 +1,9 @@
-#include "LoginDat.h"
+#include "shell/core/LoginDat.h"
 
-#include "Company.h"
 #include "platform/data/DataSetFile.h"
 #include "platform/db/Script.h"
 #include "platform/sys/Files.h"
-#include "platform/sys/Versions.h"
-#include "platform/ui/MessageDlg.h"
-#include "platform/ui/WaitWindow.h"
+#include "platform/sys/Questions.h"
 #include "shell/core/Connections.h"
 #include "shell/core/GlobalVars.h"
 
@@ -75,34 +72,6 @@ bool CompanyListHasCompanies() {
         return false;
     }
     return !list.IsEmpty();
-}
-
-bool EnsureCompanyExists(DataSet *list, const std::function<bool()> &wizard) {
-    const QString path = CompanyListPath();
-    bool haveCompany = false;
-    if (SysFiles::fileIsPresent(path)) {
-        DataSet own;
-        DataSet &target = list ? *list : own;
-        try {
-            target.Close();
-            target.LoadFromFile(path);
-            haveCompany = !target.IsEmpty();
-        } catch (const std::exception &e) {
-            MessageDlg(QStringLiteral("The company list %1 cannot be read:\n%2")
-                           .arg(path, QString::fromUtf8(e.what())),
-                       mtError, mbOK, 0);
-            return false;
-        }
-    }
-    if (haveCompany)
-        return true;
-    if (!(wizard ? wizard() : ShowNewCompanyWizard()))
-        return false;
-    if (list) {  // the caller's list shows the company just created
-        list->Close();
-        list->LoadFromFile(path);
-    }
-    return true;
 }
 
 QString FinancialYearText(int startMonth, int startYear, int endMonth, int endYear) {
@@ -242,9 +211,7 @@ bool TLoginDataMod::RunUpgrade(const QString &DbVer, const QString &AppVer, cons
     const double appVersion = AppVer.toDouble();
     const QStringList packages = UpgradePackages(AppName);
 
-    WaitWindow wait;
-    wait.setMessage(QStringLiteral("Upgrading Molvo to Version: ") + SysVersions::programVersion());
-    wait.showCentred();
+    BusyScope busy;
 
     if (CloseDatabasesHandler)
         CloseDatabasesHandler();
@@ -264,7 +231,7 @@ bool TLoginDataMod::RunUpgrade(const QString &DbVer, const QString &AppVer, cons
         CreateUpgradeScriptList();
         cdsUpgradeScript.LoadFromFile(path);
     } catch (const DataSetError &e) {
-        MessageDlg(QStringLiteral("The upgrade scripts cannot be read: %1").arg(e.message()), mtError, mbOK);
+        Tell(QStringLiteral("The upgrade scripts cannot be read: %1").arg(e.message()), mtError);
         return false;
     }
     for (cdsUpgradeScript.First(); !cdsUpgradeScript.Eof(); cdsUpgradeScript.Next()) {
@@ -287,10 +254,10 @@ bool TLoginDataMod::RunUpgrade(const QString &DbVer, const QString &AppVer, cons
     for (size_t i = 0; i < scripts.size(); ++i) {
         const Script &s = scripts[i];
         if (!ExecuteUpgradeScript(s.text)) {
-            MessageDlg(QStringLiteral("Upgrade script %1 (version %2) failed: %3")
-                           .arg(s.id)
-                           .arg(s.versionText, LastUpgradeError),
-                       mtError, mbOK);
+            Tell(QStringLiteral("Upgrade script %1 (version %2) failed: %3")
+                     .arg(s.id)
+                     .arg(s.versionText, LastUpgradeError),
+                 mtError);
             return false;
         }
         const bool lastOfVersion = i + 1 == scripts.size() || scripts[i + 1].version != s.version;
@@ -298,8 +265,7 @@ bool TLoginDataMod::RunUpgrade(const QString &DbVer, const QString &AppVer, cons
             try {
                 DirectConnection().executeImmediate(kRecordUpdateVersion, {{QStringLiteral("V"), s.version}});
             } catch (const DbError &e) {
-                MessageDlg(QStringLiteral("The database version cannot be recorded: %1").arg(e.message()),
-                           mtError, mbOK);
+                Tell(QStringLiteral("The database version cannot be recorded: %1").arg(e.message()), mtError);
                 return false;
             }
         }
