@@ -280,3 +280,47 @@ void TI_DataModule::SetIssueNarrationParty(const QString &acName) {
     ensureEditing(cdsInvMas);
     F(cdsInvMas, "NARRATION").SetAsString(acName.left(100));
 }
+
+void TI_DataModule::SetNarrationParty(const QString &acCode, bool registration) {
+    if (const std::optional<TIvParty> party = partyOf(acCode))
+        fillNarration(famInv, *party, registration);
+}
+
+QString ivcounter::counterFindSql(qint32 tranCode, qint32 finYrCode) {
+    QString columns;
+    switch (tranCode) {
+        case 21:
+        case 22:
+            columns = QStringLiteral("C.AC_NAME AS Customer, M.LPONO, M.REFNO, M.SALESMAN_CODE, M.AMOUNT, "
+                                     "M.NARRATION AS Narration, N.AC_NAME, ");
+            break;
+        case 24:
+            columns = QStringLiteral("M.REFNO AS SONo, M.LPONO AS invno, M.OURREFNO, N.AC_NAME, M.SALESMAN_CODE, "
+                                     "M.AMOUNT, M.NARRATION AS Narration, ");
+            break;
+        default:  // 15 and 20
+            columns = QStringLiteral("N.AC_NAME, ") + (tranCode == 20 ? QStringLiteral("M.REFNO, ") : QString()) +
+                      QStringLiteral("M.SALESMAN_CODE, M.AMOUNT, M.NARRATION AS Narration, ");
+            break;
+    }
+    return QStringLiteral("SELECT M.INVNO, M.INVDATE AS %1, ")
+               .arg(tranCode == 24 ? QStringLiteral("JobDate") : QStringLiteral("InvDate")) +
+           columns +
+           QStringLiteral("N.CONTACT_PERSON, N.ADDRESS1, N.ADDRESS2, N.ADDRESS3, N.TELEPHONE1, N.TELEPHONE2, "
+                          "N.FACSIMILE FROM I_INVMAS M LEFT JOIN I_ADDLNARR N ON N.TRAN_CODE = M.TRAN_CODE AND "
+                          "N.TRAN_KEY = M.INVKEY LEFT JOIN ACMASTER C ON C.AC_CODE = M.CUST_CODE WHERE M.TRAN_CODE "
+                          "= %1 AND M.FIN_YR_CODE = %2 ORDER BY M.INVNO")
+               .arg(tranCode)
+               .arg(finYrCode);
+}
+
+QString ivcounter::reminderText(qint32 tranCode, qint32 number) {
+    switch (tranCode) {
+        case 21:
+            return QStringLiteral("CM# ") + QString::number(number);
+        case 20:
+            return QStringLiteral("SI# ") + QString::number(number);
+        default:
+            return QString();
+    }
+}

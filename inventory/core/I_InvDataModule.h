@@ -527,6 +527,10 @@ public:
     std::optional<TIvHotViewProduct> HotViewProduct(const QString &code);
     // A stock issue's narration from a party: its name, the header put into edit.
     void SetIssueNarrationParty(const QString &acName);
+    // An invoice-family document's ship-to or customer from a party: its name, contact, address and
+    // telephones on the narration row (with registration, its registration numbers in UFLD1 and UFLD2);
+    // the header's account stays. Nothing for an account without party details.
+    void SetNarrationParty(const QString &acCode, bool registration);
 
     // ==== Job cards (I_InvJobCard.cpp) =====================================================================
     // A new job card (code 24) and its job row.

@@ -44,6 +44,13 @@ QString richTextToPlain(const QString &text);
 QString jobSalesOrderSearchSql();
 QString jobInvoiceSearchSql(bool withBranch);
 
+// The Find list of the counter documents of a code in the year: 15 and 20 with the narration row's name (20
+// also the reference), 21 and 22 with the customer of CUST_CODE, 24 with the sales order and invoice; each
+// with the salesman, amount, narration and the narration row's address.
+QString counterFindSql(qint32 tranCode, qint32 finYrCode);
+// The reminder text of a document: "CM# " and the number for a cash memo, "SI# " for a stock issue, else empty.
+QString reminderText(qint32 tranCode, qint32 number);
+
 }  // namespace ivcounter
 
 // One row of the job card report.

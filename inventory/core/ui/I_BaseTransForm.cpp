@@ -722,6 +722,14 @@ void TI_BaseTransForm::ShowProductTransactions() {
         InventoryScreenServices.ShowProductTransactions(prod, QStringLiteral("Product Transaction"));
 }
 
+QString TI_BaseTransForm::ReminderText() {
+    DataSet &h = Header();
+    QString description = doc_.printKind + QStringLiteral(" ") + QString::number(ShownNumber());
+    if (h.FindField(QStringLiteral("AC_CODE")))
+        description += QStringLiteral(" ") + h.FieldByName(QStringLiteral("AC_CODE")).AsString();
+    return description;
+}
+
 void TI_BaseTransForm::ShowReminder() {
     if (!Reminder1->isEnabled())
         return;
@@ -729,10 +737,7 @@ void TI_BaseTransForm::ShowReminder() {
     const qint32 number = ShownNumber();
     if (number <= 0)
         return;
-    QString description = doc_.printKind + QStringLiteral(" ") + QString::number(number);
-    if (h.FindField(QStringLiteral("AC_CODE")))
-        description += QStringLiteral(" ") + h.FieldByName(QStringLiteral("AC_CODE")).AsString();
-    ShowQuickReminder(description, QString(), QStringLiteral("IV"),
+    ShowQuickReminder(ReminderText(), QString(), QStringLiteral("IV"),
                       h.FieldByName(QLatin1String(Family().date)).AsDateTime().date(), qint16(tranCode_),
                       h.FieldByName(QLatin1String(Family().key)).AsInteger(), number);
 }

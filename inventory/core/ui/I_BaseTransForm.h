@@ -161,6 +161,8 @@ public:
     virtual void ShowProductQuickInfo();
     virtual void ShowProductTransactions();
     virtual void ShowReminder();
+    // The text of the reminder of the document in view (the print kind, number and account by default).
+    virtual QString ReminderText();
     // Enables each line-menu entry by the view right of the form its Tag names (package "IV").
     void EnablePopupItems();
     // Rich-text helpers of the Others page.

@@ -463,6 +463,10 @@ void TI_POSEntryForm::FormClose() {
         HotView = nullptr;
     }
     iv().CloseDocument(iv().famInv);
+    // The till is one of the invoice group the dispatcher counts in.
+    if (!closed_ && OpenInvoiceForms > 0)
+        --OpenInvoiceForms;
+    closed_ = true;
     TBaseTransForm::FormClose();
 }
 

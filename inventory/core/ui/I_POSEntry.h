@@ -108,6 +108,7 @@ protected:
 
 private:
     bool prepared_ = false;  // the show found the sales discount account
+    bool closed_ = false;    // counted out of the invoice group
     double change_ = 0;
     std::optional<TIvEditStart> editStart_;
 };

@@ -477,13 +477,17 @@ void TI_SalesInvoiceForm::NewDocument() {
     iv().NewInvoiceDocument(InvTranCode);
 }
 
-TIvSaveResult TI_SalesInvoiceForm::SaveDocument() {
+TIvSaveResult TI_SalesInvoiceForm::WhileWaiting(const std::function<TIvSaveResult()> &save) {
     IsWaiting = true;
     struct Done {
         bool &flag;
         ~Done() { flag = false; }
     } done{IsWaiting};
-    return iv().SaveInvoice(EditStart());
+    return save();
+}
+
+TIvSaveResult TI_SalesInvoiceForm::SaveDocument() {
+    return WhileWaiting([this] { return iv().SaveInvoice(EditStart()); });
 }
 
 TIvSaveResult TI_SalesInvoiceForm::CancelDocument() {
@@ -727,24 +731,7 @@ void TI_SalesInvoiceForm::cxBtnSelectShiptoClick() {
     const QString chosen = pickParty();
     if (chosen.isEmpty())
         return;
-    TPartyDetails party;
-    GetPartyDetails(AcctDataConnection(), chosen, party);
-    DataSet &n = iv().cdsInvAddlNarr;
-    if (n.IsEmpty())
-        n.Append();
-    else if (!n.IsEditing())
-        n.Edit();
-    const auto put = [&](const char *field, const QString &value) { n.FieldByName(QLatin1String(field)).SetAsString(value); };
-    put("AC_NAME", party.Ac_Name);
-    put("CONTACT_PERSON", party.Contact_person);
-    put("ADDRESS1", party.Address1);
-    put("ADDRESS2", party.Address2);
-    put("ADDRESS3", party.Address3);
-    put("TELEPHONE1", party.Telephone1);
-    put("TELEPHONE2", party.Telephone2);
-    put("FACSIMILE", party.Facsimile);
-    put("UFLD1", party.RegNo1);
-    put("UFLD2", party.RegNo2);
+    iv().SetNarrationParty(chosen, true);
 }
 
 void TI_SalesInvoiceForm::btnNewCustClick() {

@@ -82,12 +82,12 @@ public:
     void dsEntryStateChange() override;
     void cxbtnAddClick() override;
     void cxtxtBarCodeExit() override;
-    void ValidateControls();
+    virtual void ValidateControls();
     void RefreshDataChange();
     void ShowPaymentPanel(const QString &credit);
     void UpdatePaymentMethodLabels();
     void cxdbbtnAcCodeHPropertiesButtonClick();
-    void cxBtnSelectShiptoClick();
+    virtual void cxBtnSelectShiptoClick();
     void btnNewCustClick();
     void btnDocumentsClick();
     void cxBtnReloadClick();
@@ -103,8 +103,12 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+    // The screen's lists opened and bound (the charges of sales).
     void bindLists();
+    // A save run with IsWaiting set, which holds off New, Edit, Find and the navigation meanwhile.
+    TIvSaveResult WhileWaiting(const std::function<TIvSaveResult()> &save);
+
+private:
     QString pickParty();
     bool searchLoaded_ = false;
     bool enteringCode_ = false;

@@ -1,9 +1,11 @@
 #include "InventoryScreens.h"
 
+#include "I_CashMemo.h"
 #include "I_POSEntry.h"
 #include "I_PayTypePOS.h"
 #include "I_ProdQuickInfo.h"
 #include "I_SalesInvoice.h"
+#include "I_StockIssue.h"
 
 #include "inventory/core/ui/I_Category.h"
 #include "inventory/core/ui/I_Product.h"
@@ -28,6 +30,10 @@ void RegisterInventoryScreens() {
     RegisterScreen<TI_UpdatePriceForm>(QStringLiteral("TI_UpdatePriceForm"));      // 405
     RegisterScreen<TI_UpdateOpStockForm>(QStringLiteral("TI_UpdateOpStockForm"));  // 406
     RegisterScreen<TI_SalesInvoiceForm>(QStringLiteral("TI_SalesInvoiceForm"));    // 20203001
+    RegisterScreen<TI_CashMemoForm>(QStringLiteral("TI_CashMemoForm"));            // 20204021
+    RegisterScreen<TI_CashCumDNForm>(QStringLiteral("TI_CashCumDNForm"));          // 20215015
+    RegisterScreen<TI_StockIssueForm>(QStringLiteral("TI_StockIssueForm"));        // 20216020
+    RegisterScreen<TI_JobCardForm>(QStringLiteral("TI_JobCardForm"));              // 20216024
     RegisterScreen<TI_POSEntryForm>(QStringLiteral("TI_POSEntryForm"));
     InventoryScreenServices.ShowProductQuickInfo = ShowProductQuickInfo;
     InventoryScreenServices.ShowProductTransactions = ShowProductTransactions;

@@ -14,7 +14,7 @@
 #include "platform/ui/UiErrors.h"
 #include "reports/inventory/ui/PosReceipt.h"
 #include "shell/core/GlobalVars.h"
-#include "tests/support/session/SessionEnv.h"
+#include "CounterFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,43 +31,12 @@
 
 namespace {
 
-const QString kCash = QStringLiteral("12020001");  // the settings' CAC_CODE
-const QString kCard = QStringLiteral("12010001");
-
-class PosEntryTest : public SignedInTest {
+class PosEntryTest : public CounterTest {
 protected:
     void SetUp() override {
-        SignedInTest::SetUp();
+        CounterTest::SetUp();
         if (HasFatalFailure())
             return;
-        WorkingDate = QDate(2026, 3, 10);
-        CanAdd = CanEdit = CanDelete = CanPrint = CanView = true;
-        CurrentPkgCode = QStringLiteral("IV");
-        SyncEnabled = false;
-        setUiErrorReporter([](const QString &m) {
-            if (!m.isEmpty())
-                MessageDlg(m, mtError, mbOK);
-        });
-        exec(QStringLiteral("UPDATE I_SETTINGS SET NSTOCK = 1, IV_AC_POSTING = 1, POS_PRNONSAVE = 1"));
-        exec(QStringLiteral("INSERT INTO I_PAYTYPEPOS (PAYKEY, PAYDESC, AC_CODE) VALUES (1, 'CASH', :A)"),
-             {{QStringLiteral("A"), kCash}});
-        exec(QStringLiteral("INSERT INTO I_PAYTYPEPOS (PAYKEY, PAYDESC, AC_CODE) VALUES (2, 'CARD', :A)"),
-             {{QStringLiteral("A"), kCard}});
-        int key = 7001;
-        for (const auto &[code, price] : {std::pair{"TEA", 4.5}, std::pair{"SUGAR", 2.25}, std::pair{"MILK", 3.25}}) {
-            exec(QStringLiteral("INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, PUNITKEY, LUNITKEY, LMFACTOR, "
-                                "ASSEMBLED, NONSTOCK, LPKGCOST, LPKGSTOCK, IAC_CODE, PAC_CODE, SAC_CODE, ISACTIVE) "
-                                "VALUES (:K, :C, :C, 1, 1, 1, 0, 0, 1, 0, '12040001', '51010001', '41010001', 1)"),
-                 {{QStringLiteral("K"), key}, {QStringLiteral("C"), QLatin1String(code)}});
-            exec(QStringLiteral("INSERT INTO I_PRODPRICE (PRODKEY, PTYPEKEY, PRICE, ISDEFAULT) VALUES (:K, 1, :P, 1)"),
-                 {{QStringLiteral("K"), key}, {QStringLiteral("P"), price}});
-            exec(QStringLiteral("EXECUTE PROCEDURE PROC_UPDATETRANSPROD(:K, 0, 0, 0, 1, :D, 0, 50, 1, '', :D)"),
-                 {{QStringLiteral("K"), key}, {QStringLiteral("D"), QDateTime(QDate(2026, 1, 1), QTime(0, 0))}});
-            ++key;
-        }
-        inv = std::make_unique<TI_DataModule>();
-        lkp = std::make_unique<TI_LkpDataModule>();
-        lkp->SetFinYear(1);
         // The receipt goes to a PDF instead of the receipt printer.
         InventoryServices.PrintPOSRcpt = [this](int code, int no) {
             receipts << qMakePair(code, no);
@@ -81,10 +50,7 @@ protected:
         PoleDisplayEnabled = false;
         PoleDisplayPort.clear();
         for (const char *name : {"TI_POSPayTypeForm", "TI_POSHotViewForm"}) SetDialogAnswerer(QLatin1String(name), {});
-        setUiErrorReporter(nullptr);
-        lkp.reset();
-        inv.reset();
-        SignedInTest::TearDown();
+        CounterTest::TearDown();
     }
     void open() {
         form = new TI_POSEntryForm;
@@ -112,7 +78,6 @@ protected:
         });
         key(Qt::Key_F8);
     }
-    double count(const QString &sql) { return scalar(sql).toDouble(); }
     QString receiptPdf() const { return pdfDir.filePath(QStringLiteral("receipt.pdf")); }
     QString receiptText() const {
         QProcess p;
@@ -120,22 +85,13 @@ protected:
         p.waitForFinished(60000);
         return QString::fromUtf8(p.readAllStandardOutput());
     }
-    // MOLVO_SCREENSHOT_DIR=<folder> keeps a picture of the till as the cashier sees it.
-    void shoot(const QString &name) {
-        const QString dir = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        EXPECT_TRUE(form->grab().save(QDir(dir).filePath(name)));
-    }
+
     // A key as the cashier presses it: at the widget that has the focus.
     void key(Qt::Key k) {
         QWidget *at = QApplication::focusWidget();
         QTest::keyClick(at ? at : form, k);
     }
 
-    std::unique_ptr<TI_DataModule> inv;
-    std::unique_ptr<TI_LkpDataModule> lkp;
     TI_POSEntryForm *form = nullptr;
     QList<QPair<int, int>> receipts;
     QTemporaryDir pdfDir;
@@ -154,7 +110,7 @@ TEST_F(PosEntryTest, ThreeScannedItemsPaidHalfCashHalfCardSaveOneBalancedVoucher
     scan(QString());  // done: on to the discount
     EXPECT_EQ(I_DataModule->cdsInvDet.RecordCount(), 3);
     EXPECT_DOUBLE_EQ(form->lblTotal->text().toDouble(), 12.25);
-    shoot(QStringLiteral("point_of_sale.png"));
+    shoot(form, QStringLiteral("point_of_sale.png"));
     payWith({{1, 6.125}, {2, 6.125}});
     // Tendered by card and cash alike: the change shown is what the tender leaves over.
     form->edtPaid->setFocus();
@@ -181,6 +137,16 @@ TEST_F(PosEntryTest, ThreeScannedItemsPaidHalfCashHalfCardSaveOneBalancedVoucher
     for (const char *expected :
          {"TEA", "4.500", "SUGAR", "MILK", "3.250", "Sub Total", "12.250", "Paid", "Balance", "0.000"})
         EXPECT_TRUE(receipt.contains(QLatin1String(expected))) << expected << "\n" << receipt.toStdString();
+}
+
+// Closing the till left it counted in the invoice group: no invoice, cash memo or stock issue opened again.
+TEST_F(PosEntryTest, ClosingTheTillCountsItOutOfTheInvoiceGroup) {
+    OpenInvoiceForms = 1;  // as the dispatcher counts the till in
+    open();
+    form->close();
+    EXPECT_EQ(OpenInvoiceForms, 0);
+    form->close();
+    EXPECT_EQ(OpenInvoiceForms, 0);
 }
 
 TEST_F(PosEntryTest, APaymentShortOfTheBillIsRefusedWithNothingWritten) {
