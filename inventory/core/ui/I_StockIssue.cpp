@@ -188,9 +188,8 @@ void TI_StockIssueForm::cxdbbtnNarrPropertiesButtonClick() {
     const QString chosen = PickReceiptAccount(QStringLiteral("H"), InvTranCode);
     if (chosen.isEmpty())
         return;
-    TPartyDetails party;
-    GetPartyDetails(AcctDataConnection(), chosen, party);
-    iv().SetIssueNarrationParty(party.Ac_Name);
+    // The account's name: a party of the list may have no party details.
+    iv().SetIssueNarrationParty(dmAccounts->GetAcName(chosen));
 }
 
 bool TI_StockIssueForm::eventFilter(QObject *watched, QEvent *event) {

@@ -115,6 +115,21 @@ TEST_F(CounterScreensTest, AStockIssueLeavesAtCostToTheIssueAccountItDoesNotShow
     DataSet &h = I_DataModule->cdsInvMas;
     EXPECT_EQ(h.FieldByName(QStringLiteral("AC_CODE")).AsString(), I_DataModule->SettingText("IAC_CODE"));
     EXPECT_EQ(h.FieldByName(QStringLiteral("TRAN_TYPE")).AsInteger(), 0);
+    // A party chosen for the narration gives only its name.
+    exec(QStringLiteral("INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, ACTIVEACC) "
+                        "VALUES ('12010102', 'Quay Garage', '1201', 'Y', 'N', 1)"));
+    {
+        ScopedDialogAnswerer pick(QStringLiteral("SearchExForm"), [](QDialog &dlg) {
+            auto &d = static_cast<TSearchExForm &>(dlg);
+            EXPECT_TRUE(d.dsSrch.GetDataSet()->Locate(QStringLiteral("AC_CODE"), QStringLiteral("12010102")));
+            d.cxbtnOK->click();
+            return d.result();
+        });
+        emit f->cxdbbtnNarr->buttonClicked();
+        EXPECT_EQ(pick.count(), 1);
+    }
+    EXPECT_EQ(h.FieldByName(QStringLiteral("NARRATION")).AsString(), QStringLiteral("Quay Garage"));
+    EXPECT_EQ(h.FieldByName(QStringLiteral("AC_CODE")).AsString(), I_DataModule->SettingText("IAC_CODE"));
     type(f->cxdbbtnNarr, QStringLiteral("Canteen"));
     scan(f, QStringLiteral("2*MILK"));
     f->btnSave->click();
