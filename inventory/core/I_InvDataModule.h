@@ -556,6 +556,35 @@ public:
     // The job cards (active, code 24) dated from..to, of one customer unless kAllCustomers.
     QList<TIvJobCardReportRow> JobCardReport(const QDate &from, const QDate &to, const QString &customer);
 
+    // ==== Saving quotations, orders, deliveries and returns (I_InvSalesDocsSave.cpp) =======================
+    // New documents with their kind's defaults: a quotation (30) or sales order (31), a delivery order
+    // (32, 34, 39; in job-card mode dated with the time of day), a delivery return (33), a sales return (11);
+    // the number shown is the branch's counter + 1 where branch numbering applies, else TRANNO's.
+    void NewQuote(qint32 tranCode);
+    void NewDeliveryOrder(qint32 tranCode);
+    void NewDeliveryReturn();
+    void NewSalesReturn();
+    // False (after "Insufficient Stock for " + the line's description) when a line added since the last
+    // save, of a stock product, asks more of its location than it holds, all the document's lines of that
+    // product and location counted and what the stored document took there counted back; true at once when
+    // NSTOCK allows negative stock.
+    bool CheckDeliveryStock();
+    // Each finishes the pending line and charge, checks the header (InitError with the text: party, date,
+    // rate, the mandatory user field 1), saves through SaveDocument (log "QUO", "DO", "DO"/"DORET", "SR";
+    // the branch counter of the kind), shows what went wrong ("Insufficient Stock for item(s)" when the
+    // stock procedure refused) and opens the saved document again. A failure keeps the entry as the user
+    // left it. Cancel* refuse while a later document that is not cancelled uses the document (a quotation
+    // or order: a delivery or invoice; a delivery order: an invoice or delivery return), then save it with
+    // status "C"; a cancellation that does not go through leaves the document as stored.
+    TIvSaveResult SaveQuote(const std::optional<TIvEditStart> &editStart = {});
+    TIvSaveResult CancelQuote(const std::optional<TIvEditStart> &editStart = {});
+    TIvSaveResult SaveDeliveryOrder(const std::optional<TIvEditStart> &editStart = {});
+    TIvSaveResult CancelDeliveryOrder(const std::optional<TIvEditStart> &editStart = {});
+    TIvSaveResult SaveDeliveryReturn(const std::optional<TIvEditStart> &editStart = {});
+    TIvSaveResult CancelDeliveryReturn(const std::optional<TIvEditStart> &editStart = {});
+    TIvSaveResult SaveSalesReturn(const std::optional<TIvEditStart> &editStart = {});
+    TIvSaveResult CancelSalesReturn(const std::optional<TIvEditStart> &editStart = {});
+
     // ==== Conversions between documents (I_InvConversions.cpp) ============================================
     // Each copies the source chosen in the lookup module's download datasets (its ticked lines) into the
     // document being entered; nothing is saved. See IvCopy.h for the frame.
@@ -572,6 +601,26 @@ public:
     void InsertFromGRVtoPCH();
     void InsertFromGRVtoGRVRet();
     void InsertFromPCHtoPR();
+
+    // ==== Download dialogs' copies (I_InvDownloads.cpp) ===================================================
+    // The ticked lines of the quotation or sales order in view of the lookup module's source copied into the
+    // document of the target code: 30 or 31 this quotation or order, 32/34/39 the delivery order, 1 or 21
+    // the invoice, 35 the purchase order; false, copying nothing, for any other code.
+    bool DownloadQuote(qint32 targetCode, bool copyPrice, qint32 locKey);
+    // Select all / clear all: each line of the source's focused header marked "Y" or "N" (in the rows read).
+    void MarkDownloadLines(DataSet &lines, const char *mark, bool on);
+    // The header tick (CHECKCOL) set or cleared, and the header's lines with it; every listed header so.
+    void TickDownloadHeader(DataSet &header, DataSet &lines, const char *mark, bool on);
+    void TickAllDownloadHeaders(DataSet &header, DataSet &lines, const char *mark, bool on);
+    // A line was ticked or cleared: its header is ticked when it is not yet.
+    void DownloadLineTicked(DataSet &header);
+    // The focused delivery order into the invoice being entered (InsertFromDOtoINV): an invoice without a
+    // party takes besides the order's branch, type, LPO number (its reference when it has none) and
+    // registration; the header discount follows: the order's amount when the invoice took all of it, else
+    // its percentage.
+    void CopyDOToInvoice(bool copyPrice);
+    // The focused delivery order, or with multiple every ticked one in the order listed, into the invoice.
+    void DownloadDOsToInvoice(bool copyPrice, bool multiple);
 
     // ==== Cancel checks, document status, linked lines (I_InvStatus.cpp) ==================================
     // Each raises InitError naming the first later document that is not cancelled and took (the line
@@ -902,12 +951,18 @@ private:
     void RecomputeOrderReceipts(DbTransaction &tr, qint32 poKey);
     // --- purchase-side saves (I_InvPurchaseSave.cpp) ---
     void InitCostRules();
-    void requireReference(TIvFamily &f, qint32 code);
+    // When the transaction control of the code (default: the header's) makes user field 1 mandatory,
+    // the field must be given: else the message, or the field's caption there "cannot be empty.".
+    void requireUserField1(TIvFamily &f, const char *field, const QString &message = {}, qint32 code = 0);
     void requirePartyAndDate(TIvFamily &f);
-    bool checkLocationStock(TIvFamily &f, UpdateStatus which);
-    TIvSaveResult savePurchaseSide(TIvFamily &f, const TIvSaveOptions &options);
-    TIvSaveResult cancelPurchaseSide(TIvFamily &f, const std::function<void()> &check,
-                                     const std::function<TIvSaveResult()> &save);
+    void requireCurrencyAndRate(TIvFamily &f);
+    // The stock of the document's lines of the update status at their locations, with what the document
+    // held there when it was saved before, against what all its lines of that product and location take in
+    // base units. A shortage is shown and stops the save.
+    bool checkLocationStock(TIvFamily &f, const TIvStockCheck &check);
+    TIvSaveResult saveShown(TIvFamily &f, const TIvSaveOptions &options);
+    TIvSaveResult cancelShown(TIvFamily &f, const std::function<void()> &check,
+                              const std::function<TIvSaveResult()> &save);
     TIvSaveResult saveCosting(const std::optional<TIvEditStart> &editStart, bool post);
     void postCostingVoucher(DbTransaction &tr, const TIvSaveContext &doc);
     QString statusUpdateError_;

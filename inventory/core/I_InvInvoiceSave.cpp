@@ -21,20 +21,6 @@ using namespace ivrules;
 
 const QString InsufficientStockMessage = QStringLiteral("Insufficient Stock for item(s)");
 
-namespace {
-
-// A pending line, serial or charge row: dropped when it names nothing, else posted.
-void finishPending(DataSet &ds, const char *key) {
-    if (!ds.Active() || !ds.IsEditing())
-        return;
-    if (ds.State() == DataSetState::Insert && noKey(ds, key))
-        ds.Cancel();
-    else
-        ds.Post();
-}
-
-}  // namespace
-
 // Sets a line's department and job without their rules (they are the job card's own).
 void ivrules::markWithJob(DataSet &rows, const QString &dept, const QString &jobNo) {
     if (!rows.Active() || rows.IsEmpty())
@@ -57,37 +43,13 @@ void ivrules::markWithJob(DataSet &rows, const QString &dept, const QString &job
 // stock with what this document already took out of it when it was saved before (its own earlier rows
 // are taken out first when it is posted again).
 bool TI_DataModule::CheckLineStock() {
-    if (SettingInt("NSTOCK") == 1)
-        return true;
     DataSet &h = cdsInvMas;
-    DataSet &l = cdsInvDet;
-    if (!l.Active() || l.IsEmpty())
-        return true;
-    struct Line {
-        qint32 prod, loc;
-        double base;
-        bool check, fromDelivery;
-        QString desc;
-    };
-    QList<Line> lines;
-    {
-        ControlsOff quiet(l);
-        for (l.First(); !l.Eof(); l.Next())
-            lines.append({I(l, "PRODKEY"), I(l, "LOCKEY"), N(l, "TOTALQTY"),
-                          l.GetUpdateStatus() == UpdateStatus::Inserted, !noKey(l, "DOKEY"),
-                          S(l, "PRODDESC")});
-        l.First();
-    }
-    const qint32 key = I(h, "INVKEY");
-    const qint32 code = codeOf(h);
-    for (const Line &line : lines) {
-        if (!line.check || line.fromDelivery || NonStockitem(line.prod))
-            continue;
-        double demand = 0;
-        for (const Line &other : lines)
-            if (other.prod == line.prod && other.loc == line.loc && !other.fromDelivery)
-                demand += other.base;
-        const double held = -ivsql::number(ivsql::value(
+    const qint32 code = codeOf(h), key = I(h, "INVKEY");
+    TIvStockCheck check;
+    check.drawnKey = "DOKEY";
+    check.stockOnly = true;
+    check.held = [code, key](qint32 prod, qint32 loc) {
+        return -ivsql::number(ivsql::value(
             DirectConnection(),
             QStringLiteral(
                 "SELECT SUM(T.QUANTITY) FROM I_TRANSPROD T WHERE T.TRAN_CODE = :C AND T.TRAN_NO = :K "
@@ -95,15 +57,12 @@ bool TI_DataModule::CheckLineStock() {
                 "D.INVKEY = T.TRAN_NO AND D.SLKEY = T.SERIAL_NO AND D.DOKEY > 0)"),
             {{QStringLiteral("C"), code},
              {QStringLiteral("K"), key},
-             {QStringLiteral("P"), line.prod},
-             {QStringLiteral("L"), line.loc}}));
-        const double stock = GetProdLocStock(line.prod, line.loc) + held;
-        if (stock + 1e-9 < demand) {
-            Tell(QStringLiteral("Insufficient stock for ") + line.desc, mtWarning);
-            return false;
-        }
-    }
-    return true;
+             {QStringLiteral("P"), prod},
+             {QStringLiteral("L"), loc}}));
+    };
+    check.shortText = QStringLiteral("Insufficient stock for ");
+    check.type = mtWarning;
+    return checkLocationStock(famInv, check);
 }
 
 TIvSaveResult TI_DataModule::SaveInvoice(const std::optional<TIvEditStart> &editStart) {
@@ -115,20 +74,9 @@ TIvSaveResult TI_DataModule::SaveInvoice(const std::optional<TIvEditStart> &edit
     finishPending(cdsInvDetSlNo, "PRODKEY");
     finishPending(cdsInvDet, "PRODKEY");
     finishPending(cdsInvAcc, "CHARGEKEY");
-    if (empty(h, "AC_CODE"))
-        throw InitError(QStringLiteral("A/c Code cannot be empty."));
-    if (isNull(h, "INVDATE"))
-        throw InitError(QStringLiteral("Date cannot be empty."));
-    if (empty(h, "CURRENCY_CODE"))
-        throw InitError(QStringLiteral("Currency cannot be empty."));
-    if (N(h, "CONV_RATE") <= 0)
-        throw InitError(QStringLiteral("Invalid currency rate."));
-    const QVariantList control =
-        ivsql::row(AcctDataConnection(),
-                   QStringLiteral("SELECT UFLD1MANDATORY, UFLD1CAPTION FROM TRANCTRL WHERE TRAN_CODE = :C"),
-                   {{QStringLiteral("C"), codeOf(h)}});
-    if (!control.isEmpty() && control.at(0).toInt() == 1 && empty(h, "LPONO"))
-        throw InitError(control.at(1).toString().trimmed() + QStringLiteral(" cannot be empty."));
+    requirePartyAndDate(famInv);
+    requireCurrencyAndRate(famInv);
+    requireUserField1(famInv, "LPONO");
     if (!CheckLineStock())
         return result;
     const bool cancelling = S(h, "TRAN_STATUS") == QLatin1String("C");

@@ -91,8 +91,8 @@ const char *kDOForInvDet =
              "U.UNITKEY = D.UNITKEY where D.DOKEY = :DOKEY order by D.SLKEY";
 
 const char *kQuoForDoMas =
-    "select M.*, N.AC_NAME, N.CONTACT_PERSON, N.ADDRESS1, N.ADDRESS2, N.ADDRESS3, N.TELEPHONE1, "
-    "N.TELEPHONE2, "
+    "select M.*, M.AMOUNT - coalesce(M.DISC_AMOUNT, 0) as TOTAL, N.AC_NAME, N.CONTACT_PERSON, N.ADDRESS1, "
+    "N.ADDRESS2, N.ADDRESS3, N.TELEPHONE1, N.TELEPHONE2, "
     "N.FACSIMILE, N.UFLD1, N.UFLD2, N.UFLD3, N.UFLD4, N.UFLD5, N.REMARKS from I_QUOTEMAS M left join "
     "I_ADDLNARR N on N.TRAN_CODE = M.TRAN_CODE and N.TRAN_KEY = M.QUOTEKEY where M.QUOTENO > 0 and "
     "M.TRAN_STATUS is distinct from 'C' and M.TRANSFERRED is distinct from 'Y' order by M.TRAN_CODE, "
@@ -150,6 +150,27 @@ const char *kPchForPrDet =
     " as BALQTY from I_PCHDET D left join I_PRODUCT P on P.PRODKEY = D.PRODKEY left join I_UNIT U on "
     "U.UNITKEY = D.UNITKEY where D.PCHKEY = :PCHKEY and abs(" BASE("D")
     " - coalesce(D.RETQUANTITY, 0)) > " OPEN_EPS " order by D.SLKEY";
+
+// What a dialog adds to its source's own conditions (fixed text; the values are parameters): a line with
+// something still open in base units, and a header with such a line.
+#define QUO_OPEN(d) BASE(d) " - coalesce(" d ".ISSUEDQUANTITY, 0) > " OPEN_EPS
+#define DO_OPEN(d) BASE(d) " - " DORET_BASE(d) " - coalesce(" d ".INVQUANTITY, 0) > " OPEN_EPS
+#define PO_OPEN(d) BASE(d) " - " POGRV_BASE(d) " - " POPCH_BASE(d) " > " OPEN_EPS
+#define GRV_OPEN(d) BASE(d) " - " GRVRET_BASE(d) " - " GRVPCH_BASE(d) " > " OPEN_EPS
+const char *kQuoLineOpen = QUO_OPEN("D");
+const char *kQuoHeadOpen =
+    "exists (select 1 from I_QUOTEDET D where D.QUOTEKEY = M.QUOTEKEY and " QUO_OPEN("D") ")";
+const char *kDoLineOpen = DO_OPEN("D");
+const char *kPoLineOpen = PO_OPEN("D");
+const char *kPoHeadOpen = "exists (select 1 from I_PODET D where D.POKEY = M.POKEY and " PO_OPEN("D") ")";
+const char *kGrvLineOpen = GRV_OPEN("D");
+const char *kGrvHeadOpen =
+    "exists (select 1 from I_GRVDET D where D.GRVKEY = M.GRVKEY and " GRV_OPEN("D") ")";
+const char *kReturnLineOpen = BASE("D") " - coalesce(D.RETQUANTITY, 0) > " OPEN_EPS;
+#undef QUO_OPEN
+#undef DO_OPEN
+#undef PO_OPEN
+#undef GRV_OPEN
 
 #undef BASE
 #undef IN_UNIT
@@ -326,7 +347,138 @@ void TI_LkpDataModule::InitDownloads() {
         c->sds.SetParam(QStringLiteral("FIN_YR_CODE"), 0);
     // The tick of a GRV line is the dialog's own: it lives in the rows read, never in the database.
     internalField(cdsGRVforPCHDet, "purchased", FieldType::String, 1);
+    // The header tick of the dialogs, kept in the rows read.
+    for (DataSet *h : {&cdsQUOForDOMas, &cdsDOForINVMas, &cdsINVForSRMas, &cdsInvForInvMas, &cdsPOForPCHMas,
+                       &cdsGRVforPCHMas})
+        internalField(*h, "CHECKCOL", FieldType::Boolean);
     cdsQUOForDODet.AfterPost = [this](DataSet &ds) { cdsQUOForDODetAfterPost(ds); };
+}
+
+// The chain's own text with the conditions put before its ORDER BY; the text the chain was made with is
+// kept as the base of every later call.
+void TI_LkpDataModule::condition(DataChain &chain, const QStringList &conditions) {
+    if (!baseSql_.contains(&chain))
+        baseSql_.insert(&chain, chain.sds.SQL());
+    QString text = baseSql_.value(&chain);
+    if (!conditions.isEmpty()) {
+        const int order = text.lastIndexOf(QLatin1String(" order by "), -1, Qt::CaseInsensitive);
+        const int at = order < 0 ? int(text.size()) : order;
+        text.insert(at, QStringLiteral(" and (") + conditions.join(QStringLiteral(") and (")) +
+                            QLatin1Char(')'));
+    }
+    chain.cds.Close();
+    chain.sds.SetSQL(text);
+}
+
+void TI_LkpDataModule::openSource(DataChain &master, std::initializer_list<DataChain *> details) {
+    master.Reopen();
+    master.cds.Last();
+    for (DataChain *d : details)
+        if (!d->cds.Active())
+            d->cds.Open();
+}
+
+void TI_LkpDataModule::OpenQuoteSource(qint32 sourceCode, qint32 finYrCode, const QString &account,
+                                       bool pendingOnly) {
+    const char *mark = sourceCode == 31 ? "SALESORDER" : "INVOICED";
+    QStringList head{QStringLiteral("M.TRAN_CODE = :TRAN_CODE"), QStringLiteral("M.STATUS is distinct from 'C'"),
+                     QStringLiteral("M.FIN_YR_CODE <= :FIN_YR_CODE"), sql(kQuoHeadOpen)};
+    QStringList lines{sql(kQuoLineOpen)};
+    if (pendingOnly) {
+        head << QStringLiteral("M.%1 is distinct from 'Y'").arg(QLatin1String(mark));
+        lines << QStringLiteral("D.%1 is distinct from 'Y'").arg(QLatin1String(mark));
+    }
+    if (!account.isEmpty())
+        head << QStringLiteral("M.AC_CODE = cast(:AC_CODE as varchar(100))");
+    condition(QUOForDOMas, head);
+    condition(QUOForDODet, lines);
+    QUOForDOMas.sds.SetParam(QStringLiteral("TRAN_CODE"), sourceCode);
+    QUOForDOMas.sds.SetParam(QStringLiteral("FIN_YR_CODE"), finYrCode);
+    if (!account.isEmpty())
+        QUOForDOMas.sds.SetParam(QStringLiteral("AC_CODE"), account);
+    openSource(QUOForDOMas, {&QUOForDODet, &QuoCharges});
+}
+
+void TI_LkpDataModule::OpenDOSource(const QString &account, qint32 doKey) {
+    QStringList head;
+    if (!account.isEmpty()) {
+        head << QStringLiteral("M.AC_CODE = cast(:AC_CODE as varchar(100))");
+        if (doKey > 0)
+            head << QStringLiteral("M.DOKEY = :DOKEY");
+    }
+    condition(DOForINVMas, head);
+    condition(DOForINVDet, {sql(kDoLineOpen)});
+    if (!account.isEmpty()) {
+        DOForINVMas.sds.SetParam(QStringLiteral("AC_CODE"), account);
+        if (doKey > 0)
+            DOForINVMas.sds.SetParam(QStringLiteral("DOKEY"), doKey);
+    }
+    openSource(DOForINVMas, {&DOForINVDet, &DOForINVAcc});
+}
+
+void TI_LkpDataModule::OpenInvoiceSource(bool forReturn, qint32 finYrCode, qint32 invKey) {
+    DataChain &mas = forReturn ? INVForSRMas : InvForInvMas;
+    DataChain &det = forReturn ? INVForSRDet : InvForInvDet;
+    QStringList head;
+    if (invKey > 0)
+        head << QStringLiteral("M.INVKEY = :INVKEY");
+    condition(mas, head);
+    // A copy into another invoice takes every line whatever was returned of it.
+    condition(det, forReturn ? QStringList{sql(kReturnLineOpen)} : QStringList{});
+    mas.sds.SetParam(QStringLiteral("FIN_YR_CODE"), finYrCode);
+    if (invKey > 0)
+        mas.sds.SetParam(QStringLiteral("INVKEY"), invKey);
+    openSource(mas, {&det});
+}
+
+void TI_LkpDataModule::OpenPOSource(qint32 finYrCode, const QString &account) {
+    QStringList head{sql(kPoHeadOpen)};
+    if (!account.isEmpty())
+        head << QStringLiteral("M.AC_CODE = cast(:AC_CODE as varchar(100))");
+    condition(POForPCHMas, head);
+    condition(POForPCHDet, {sql(kPoLineOpen)});
+    POForPCHMas.sds.SetParam(QStringLiteral("FIN_YR_CODE"), finYrCode);
+    if (!account.isEmpty())
+        POForPCHMas.sds.SetParam(QStringLiteral("AC_CODE"), account);
+    openSource(POForPCHMas, {&POForPCHDet});
+}
+
+void TI_LkpDataModule::OpenGRVSource(qint32 finYrCode, const QString &account, qint32 grvKey) {
+    QStringList head{sql(kGrvHeadOpen)};
+    if (!account.isEmpty()) {
+        head << QStringLiteral("M.AC_CODE = cast(:AC_CODE as varchar(100))");
+        if (grvKey > 0)
+            head << QStringLiteral("M.GRVKEY = :GRVKEY");
+    }
+    condition(GRVforPCHMas, head);
+    condition(GRVforPCHDet, {sql(kGrvLineOpen)});
+    GRVforPCHMas.sds.SetParam(QStringLiteral("FIN_YR_CODE"), finYrCode);
+    if (!account.isEmpty()) {
+        GRVforPCHMas.sds.SetParam(QStringLiteral("AC_CODE"), account);
+        if (grvKey > 0)
+            GRVforPCHMas.sds.SetParam(QStringLiteral("GRVKEY"), grvKey);
+    }
+    openSource(GRVforPCHMas, {&GRVforPCHDet});
+}
+
+void TI_LkpDataModule::OpenPurchaseSource(qint32 finYrCode, qint32 pchKey) {
+    QStringList head;
+    if (pchKey > 0)
+        head << QStringLiteral("M.PCHKEY = :PCHKEY");
+    condition(PchForPRMas, head);
+    condition(PchForPRDet, {sql(kReturnLineOpen)});
+    PchForPRMas.sds.SetParam(QStringLiteral("FIN_YR_CODE"), finYrCode);
+    if (pchKey > 0)
+        PchForPRMas.sds.SetParam(QStringLiteral("PCHKEY"), pchKey);
+    openSource(PchForPRMas, {&PchForPRDet});
+}
+
+void TI_LkpDataModule::CloseSource(DataChain &master) {
+    for (DataChain *c : {&QUOForDODet, &QuoCharges, &DOForINVDet, &DOForINVAcc, &INVForSRDet, &InvForInvDet,
+                         &POForPCHDet, &GRVforPCHDet, &PchForPRDet})
+        if (c->cds.MasterSource() == &master.ds)
+            c->cds.Close();
+    master.cds.Close();
 }
 
 void TI_LkpDataModule::SetFinYear(qint32 finYrCode) {

@@ -8,7 +8,9 @@
 
 #include "shell/core/DataChain.h"
 
+#include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QObject>
 #include <QString>
 
@@ -71,9 +73,32 @@ public:
     // Opens the source lists of the active financial year (those whose query takes one).
     void SetFinYear(qint32 finYrCode);
 
+    // ---- the sources of the download dialogs, each with its lines (and charges), positioned on the last
+    // header. Only what is still open is read: a line with something left of it in base units (issued,
+    // delivered back, invoiced, received, purchased or returned by active documents taken off), a header
+    // with such a line (a delivery order also with charges only). The caller's conditions are parameters.
+    // Quotations (30) or sales orders (31) of years up to finYrCode, of the account when one is given;
+    // pendingOnly: neither the header nor the line marked as taken (INVOICED / SALESORDER "Y").
+    void OpenQuoteSource(qint32 sourceCode, qint32 finYrCode, const QString &account, bool pendingOnly);
+    // Active delivery orders; with an account only its own, and with a key > 0 as well only that one.
+    void OpenDOSource(const QString &account, qint32 doKey);
+    // Invoices and cash memos of years up to finYrCode with something left to return (forReturn), or any
+    // for a copy into another invoice with all their lines; invKey > 0: that invoice only.
+    void OpenInvoiceSource(bool forReturn, qint32 finYrCode, qint32 invKey);
+    // Purchase orders not transferred; goods received vouchers (with a key > 0 and an account, that one
+    // only); purchases with something left to return (pchKey > 0: that one only).
+    void OpenPOSource(qint32 finYrCode, const QString &account);
+    void OpenGRVSource(qint32 finYrCode, const QString &account, qint32 grvKey);
+    void OpenPurchaseSource(qint32 finYrCode, qint32 pchKey);
+    // Closes a source's header list and the lists that follow it.
+    void CloseSource(DataChain &master);
+
 private:
     void InitLists();
     void InitDownloads();
+    void condition(DataChain &chain, const QStringList &conditions);
+    void openSource(DataChain &master, std::initializer_list<DataChain *> details);
+    QHash<const DataChain *, QString> baseSql_;
 };
 
 extern TI_LkpDataModule *I_LkpDataModule;

@@ -24,40 +24,10 @@ const QString PostCostingQuestion = QStringLiteral(
     "Are you sure you want to post this Consignment Costing?\n\rThis will also lock the purchase vouchers "
     "against this Consignment");
 
-namespace {
-
-const QString kNoParty = QStringLiteral("A/c Code cannot be empty.");
-const QString kNoDate = QStringLiteral("Date cannot be empty.");
-const QString kNoCurrency = QStringLiteral("Currency cannot be empty.");
-const QString kBadRate = QStringLiteral("Invalid currency rate.");
-
-// A pending line or charge: dropped when it names nothing, else posted (its rules run).
-void finishLine(DataSet &ds, const char *key) {
-    if (!ds.Active() || !ds.IsEditing())
-        return;
-    const Field &k = F(ds, key);
-    const bool blank = k.IsNull() || k.AsString().trimmed().isEmpty() ||
-                       (k.DataType() != FieldType::String && k.AsInteger() < 1);
-    if (ds.State() == DataSetState::Insert && blank)
-        ds.Cancel();
-    else
-        ds.Post();
-}
-
-bool hasDocument(DataSet &h) {
-    return h.Active() && (!h.IsEmpty() || h.IsEditing());
-}
-
-TIvSaveResult stopped() {
-    TIvSaveResult r;
-    r.outcome = TIvSaveResult::Outcome::Stopped;
-    return r;
-}
-
-}  // namespace
-
 // ---- shared steps
 // -------------------------------------------------------------------------------------------
+
+const QString kNoRefNo = QStringLiteral("Ref No cannot be empty.");
 
 void TI_DataModule::requirePartyAndDate(TIvFamily &f) {
     if (empty(f.master(), "AC_CODE"))
@@ -66,19 +36,14 @@ void TI_DataModule::requirePartyAndDate(TIvFamily &f) {
         throw InitError(kNoDate);
 }
 
-// When the transaction control of the code makes user field 1 mandatory, the reference must be given.
-void TI_DataModule::requireReference(TIvFamily &f, qint32 code) {
-    const QVariant mandatory = ivsql::value(
-        AcctDataConnection(), QStringLiteral("SELECT UFLD1MANDATORY FROM TRANCTRL WHERE TRAN_CODE = :C"),
-        {{QStringLiteral("C"), code}});
-    if (mandatory.isValid() && mandatory.toInt() == 1 && empty(f.master(), "REFNO"))
-        throw InitError(QStringLiteral("Ref No cannot be empty."));
+void TI_DataModule::requireCurrencyAndRate(TIvFamily &f) {
+    if (empty(f.master(), "CURRENCY_CODE"))
+        throw InitError(kNoCurrency);
+    if (N(f.master(), "CONV_RATE") <= 0)
+        throw InitError(kBadRate);
 }
 
-// The stock of the lines of the given update status (changed lines of goods received, new lines of a goods
-// return) at their locations against what all the document's lines of that product and location hold in
-// base units. A shortage is shown and stops the save.
-bool TI_DataModule::checkLocationStock(TIvFamily &f, UpdateStatus which) {
+bool TI_DataModule::checkLocationStock(TIvFamily &f, const TIvStockCheck &check) {
     if (SettingInt("NSTOCK") == 1)
         return true;
     DataSet &l = f.lines();
@@ -87,39 +52,44 @@ bool TI_DataModule::checkLocationStock(TIvFamily &f, UpdateStatus which) {
     struct Line {
         qint32 prod, loc;
         double base;
-        bool check;
+        bool check, drawn;
         QString desc;
     };
     QList<Line> lines;
     {
         ControlsOff quiet(l);
         for (l.First(); !l.Eof(); l.Next())
-            lines.append({I(l, "PRODKEY"), I(l, "LOCKEY"), N(l, "TOTALQTY"), l.GetUpdateStatus() == which,
-                          S(l, "PRODDESC")});
+            lines.append({I(l, "PRODKEY"), I(l, "LOCKEY"), N(l, "TOTALQTY"), l.GetUpdateStatus() == check.which,
+                          check.drawnKey && !noKey(l, check.drawnKey), S(l, "PRODDESC")});
         l.First();
     }
     for (const Line &line : lines) {
-        if (!line.check)
+        if (!line.check || line.drawn || (check.stockOnly && NonStockitem(line.prod)))
             continue;
-        double held = 0;
+        double demand = 0;
         for (const Line &other : lines)
-            if (other.prod == line.prod && other.loc == line.loc)
-                held += other.base;
-        if (GetProdLocStock(line.prod, line.loc) + 1e-9 < held) {
-            Tell(QStringLiteral("Insufficient Stock for ") + line.desc, mtInformation);
+            if (other.prod == line.prod && other.loc == line.loc && !other.drawn)
+                demand += other.base;
+        const double held = check.held ? check.held(line.prod, line.loc) : 0;
+        if (GetProdLocStock(line.prod, line.loc) + held + 1e-9 < demand) {
+            Tell(check.shortText + line.desc, check.type);
             return false;
         }
     }
     return true;
 }
 
-// The one save of a purchase-side document and what the user is told of it: a refusal of the database as
-// an error, any other failure as information; a saved document is opened again as stored.
-TIvSaveResult TI_DataModule::savePurchaseSide(TIvFamily &f, const TIvSaveOptions &options) {
+// The one save of a document and what the user is told of it: a refusal of the database as an error, a
+// stock the database refused as "Insufficient Stock for item(s)", any other failure as information; a
+// saved document is opened again as stored, and a document that moves stock reads the product-location
+// list again.
+TIvSaveResult TI_DataModule::saveShown(TIvFamily &f, const TIvSaveOptions &options) {
     TIvSaveResult result = SaveDocument(f, options);
     if (!result.saved()) {
         if (result.message.contains(QLatin1String("multiple rows in singleton select"), Qt::CaseInsensitive))
             result.message = SameItemTwoLocationsMessage;
+        else if (result.insufficientStock)
+            result.message = InsufficientStockMessage;
         if (!result.message.isEmpty())
             Tell(result.message, result.outcome == TIvSaveResult::Outcome::Refused ? mtError : mtInformation);
         return result;
@@ -127,18 +97,18 @@ TIvSaveResult TI_DataModule::savePurchaseSide(TIvFamily &f, const TIvSaveOptions
     if (!StatusUpdateError().isEmpty())
         Tell(StatusUpdateError(), mtWarning);
     OpenDocument(f, result.key);
-    if (&f == &famGRV || &f == &famPch)
+    if (f.posts)
         ReopenDataSet(lookups().cdsProdLocL);
     return result;
 }
 
 // Cancels the document in view: refused by `check` while a later document uses it; the header takes status
 // "C" and is saved. A cancellation that does not go through leaves the document as it is stored.
-TIvSaveResult TI_DataModule::cancelPurchaseSide(TIvFamily &f, const std::function<void()> &check,
-                                                const std::function<TIvSaveResult()> &save) {
+TIvSaveResult TI_DataModule::cancelShown(TIvFamily &f, const std::function<void()> &check,
+                                         const std::function<TIvSaveResult()> &save) {
     DataSet &h = f.master();
     if (!h.Active() || h.IsEmpty() || S(h, "TRAN_STATUS") == QLatin1String("C"))
-        return stopped();
+        return TIvSaveResult::stopped();
     if (check)
         check();
     const auto back = [&] {
@@ -187,21 +157,21 @@ bool TI_DataModule::IsOrderPurchased(qint32 PoKey) {
 TIvSaveResult TI_DataModule::SavePurchaseOrder(const std::optional<TIvEditStart> &editStart) {
     DataSet &h = cdsPoMas;
     if (!hasDocument(h))
-        return stopped();
-    finishLine(cdsPoDet, "PRODKEY");
-    finishLine(cdsPoAcc, "CHARGEKEY");
+        return TIvSaveResult::stopped();
+    finishPending(cdsPoDet, "PRODKEY");
+    finishPending(cdsPoAcc, "CHARGEKEY");
     requirePartyAndDate(famPo);
     if (N(h, "CONV_RATE") <= 0)
         throw InitError(kBadRate);
     const bool exchanges = BranchEnabled && dmAccounts->IsSyncEnabled();
     if (exchanges && empty(h, "BRANCH_CODE"))
         throw InitError(QStringLiteral("Please select branch"));
-    requireReference(famPo, 35);
+    requireUserField1(famPo, "REFNO", kNoRefNo, 35);
     TIvSaveOptions options;
     options.remarks = QStringLiteral("PO");
     options.netAmountField = QStringLiteral("totalamount");
     options.editStart = editStart;
-    const TIvSaveResult result = savePurchaseSide(famPo, options);
+    const TIvSaveResult result = saveShown(famPo, options);
     if (result.saved() && exchanges) {
         if (empty(h, "BRANCH_CODE")) {
             Tell(QStringLiteral("Branch Code not entered!"), mtInformation);
@@ -217,7 +187,7 @@ TIvSaveResult TI_DataModule::SavePurchaseOrder(const std::optional<TIvEditStart>
 }
 
 TIvSaveResult TI_DataModule::CancelPurchaseOrder(const std::optional<TIvEditStart> &editStart) {
-    return cancelPurchaseSide(
+    return cancelShown(
         famPo, [this] { ValidateOnPOCancel(I(cdsPoMas, "POKEY")); },
         [this, editStart] { return SavePurchaseOrder(editStart); });
 }
@@ -228,21 +198,21 @@ TIvSaveResult TI_DataModule::CancelPurchaseOrder(const std::optional<TIvEditStar
 TIvSaveResult TI_DataModule::SaveGRV(const std::optional<TIvEditStart> &editStart) {
     DataSet &h = cdsGRVMas;
     if (!hasDocument(h))
-        return stopped();
-    finishLine(cdsGRVDet, "PRODKEY");
+        return TIvSaveResult::stopped();
+    finishPending(cdsGRVDet, "PRODKEY");
     requirePartyAndDate(famGRV);
-    requireReference(famGRV, 36);
-    if (!checkLocationStock(famGRV, UpdateStatus::Modified))
-        return stopped();
+    requireUserField1(famGRV, "REFNO", kNoRefNo, 36);
+    if (!checkLocationStock(famGRV, {.which = UpdateStatus::Modified}))
+        return TIvSaveResult::stopped();
     TIvSaveOptions options;
     options.remarks = QStringLiteral("GRV");
     options.netAmountField = QStringLiteral("netamount");
     options.editStart = editStart;
-    return savePurchaseSide(famGRV, options);
+    return saveShown(famGRV, options);
 }
 
 TIvSaveResult TI_DataModule::CancelGRV(const std::optional<TIvEditStart> &editStart) {
-    return cancelPurchaseSide(
+    return cancelShown(
         famGRV, [this] { ValidateOnGRVCancel(I(cdsGRVMas, "GRVKEY")); },
         [this, editStart] { return SaveGRV(editStart); });
 }
@@ -250,19 +220,19 @@ TIvSaveResult TI_DataModule::CancelGRV(const std::optional<TIvEditStart> &editSt
 TIvSaveResult TI_DataModule::SaveGRVReturn(const std::optional<TIvEditStart> &editStart) {
     DataSet &h = cdsGRVRetMas;
     if (!hasDocument(h))
-        return stopped();
+        return TIvSaveResult::stopped();
     requirePartyAndDate(famGRVRet);
-    finishLine(cdsGRVRetDet, "PRODKEY");
-    if (!checkLocationStock(famGRVRet, UpdateStatus::Inserted))
-        return stopped();
+    finishPending(cdsGRVRetDet, "PRODKEY");
+    if (!checkLocationStock(famGRVRet, {}))
+        return TIvSaveResult::stopped();
     TIvSaveOptions options;
     options.remarks = QStringLiteral("GRR");
     options.editStart = editStart;
-    return savePurchaseSide(famGRVRet, options);
+    return saveShown(famGRVRet, options);
 }
 
 TIvSaveResult TI_DataModule::CancelGRVReturn(const std::optional<TIvEditStart> &editStart) {
-    return cancelPurchaseSide(famGRVRet, nullptr, [this, editStart] { return SaveGRVReturn(editStart); });
+    return cancelShown(famGRVRet, nullptr, [this, editStart] { return SaveGRVReturn(editStart); });
 }
 
 // ---- purchase and purchase return
@@ -271,9 +241,9 @@ TIvSaveResult TI_DataModule::CancelGRVReturn(const std::optional<TIvEditStart> &
 TIvSaveResult TI_DataModule::SavePurchase(const std::optional<TIvEditStart> &editStart) {
     DataSet &h = cdsPchMas;
     if (!hasDocument(h))
-        return stopped();
-    finishLine(cdsPchDet, "PRODKEY");
-    finishLine(cdsPchAcc, "CHARGEKEY");
+        return TIvSaveResult::stopped();
+    finishPending(cdsPchDet, "PRODKEY");
+    finishPending(cdsPchAcc, "CHARGEKEY");
     // Every failing check in one message.
     QString failed;
     if (empty(h, "AC_CODE"))
@@ -292,7 +262,7 @@ TIvSaveResult TI_DataModule::SavePurchase(const std::optional<TIvEditStart> &edi
     options.remarks = QStringLiteral("PCH");
     options.netAmountField = QStringLiteral("totamount");
     options.editStart = editStart;
-    const TIvSaveResult result = savePurchaseSide(famPch, options);
+    const TIvSaveResult result = saveShown(famPch, options);
     if (result.saved() && InventoryServices.ExportPchFiles && dmAccounts->IsSyncEnabled() &&
         !empty(h, "BRANCH_CODE")) {
         BusyScope busy;
@@ -302,7 +272,7 @@ TIvSaveResult TI_DataModule::SavePurchase(const std::optional<TIvEditStart> &edi
 }
 
 TIvSaveResult TI_DataModule::CancelPurchase(const std::optional<TIvEditStart> &editStart) {
-    return cancelPurchaseSide(
+    return cancelShown(
         famPch, [this] { ValidateOnPCHCancel(I(cdsPchMas, "PCHKEY")); },
         [this, editStart] { return SavePurchase(editStart); });
 }
@@ -310,27 +280,24 @@ TIvSaveResult TI_DataModule::CancelPurchase(const std::optional<TIvEditStart> &e
 TIvSaveResult TI_DataModule::SavePurchaseReturn(const std::optional<TIvEditStart> &editStart) {
     DataSet &h = cdsPRMas;
     if (!hasDocument(h))
-        return stopped();
+        return TIvSaveResult::stopped();
     requirePartyAndDate(famPR);
-    if (empty(h, "CURRENCY_CODE"))
-        throw InitError(kNoCurrency);
-    if (N(h, "CONV_RATE") <= 0)
-        throw InitError(kBadRate);
+    requireCurrencyAndRate(famPR);
     if (cdsPRDet.Active() && cdsPRDet.IsEditing()) {
         if (noKey(cdsPRDet, "PRODKEY"))
             throw InitError(kProductNotFound);
         cdsPRDet.Post();
     }
-    finishLine(cdsPRAcc, "CHARGEKEY");
+    finishPending(cdsPRAcc, "CHARGEKEY");
     TIvSaveOptions options;
     options.remarks = QStringLiteral("PR");
     options.netAmountField = QStringLiteral("totamount");
     options.editStart = editStart;
-    return savePurchaseSide(famPR, options);
+    return saveShown(famPR, options);
 }
 
 TIvSaveResult TI_DataModule::CancelPurchaseReturn(const std::optional<TIvEditStart> &editStart) {
-    return cancelPurchaseSide(famPR, nullptr, [this, editStart] { return SavePurchaseReturn(editStart); });
+    return cancelShown(famPR, nullptr, [this, editStart] { return SavePurchaseReturn(editStart); });
 }
 
 // ---- consignment costing
@@ -463,9 +430,9 @@ void TI_DataModule::PickConsignment(const QString &consNo, const QString &acCode
 TIvSaveResult TI_DataModule::saveCosting(const std::optional<TIvEditStart> &editStart, bool post) {
     DataSet &h = cdsCostMas;
     if (!hasDocument(h))
-        return stopped();
-    finishLine(cdsCostDet, "AC_CODE");
-    finishLine(cdsCostDetAmt, "AC_CODE");
+        return TIvSaveResult::stopped();
+    finishPending(cdsCostDet, "AC_CODE");
+    finishPending(cdsCostDetAmt, "AC_CODE");
     if (empty(h, "CONSNO"))
         throw InitError(QStringLiteral("Consignment No cannot be empty."));
     if (isNull(h, "CONSDATE"))
@@ -494,7 +461,7 @@ TIvSaveResult TI_DataModule::SaveCosting(const std::optional<TIvEditStart> &edit
 
 TIvSaveResult TI_DataModule::PostCosting(const std::optional<TIvEditStart> &editStart) {
     if (Ask(PostCostingQuestion, mtConfirmation, mbYesNo, mbNo) != mrYes)
-        return stopped();
+        return TIvSaveResult::stopped();
     return saveCosting(editStart, true);
 }
 

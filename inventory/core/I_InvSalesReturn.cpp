@@ -488,7 +488,7 @@ void TI_DataModule::InsertFromINVtoSR() {
         copyInvoiceHeader(h, cdsSalRetAddlNarr, src, {"NARRATION", "TAX_INCLUSIVE", "BRANCH_CODE"});
     };
     copy.passOver = [&](DataSet &s) {
-        if (isYes(s, "RETURNED"))
+        if (!isYes(s, "RETURNED"))
             return true;
         if (holdsLink(cdsSalRetDet, "INVKEY", "INVSLKEY", I(s, "INVKEY"), I(s, "SLKEY")))
             return true;

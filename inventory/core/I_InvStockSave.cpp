@@ -24,22 +24,6 @@ const QString kAdjustmentNarration = QStringLiteral("Stock adjustment for assemb
 const QString kAdjustmentPending =
     QStringLiteral("A stock adjustment is being entered.\rSave or undo it before posting an assembly.");
 
-TIvSaveResult stopped() {
-    TIvSaveResult r;
-    r.outcome = TIvSaveResult::Outcome::Stopped;
-    return r;
-}
-
-// A pending line: dropped when it names no product, else posted.
-void finishLine(DataSet &lines) {
-    if (!lines.Active() || !lines.IsEditing())
-        return;
-    if (lines.State() == DataSetState::Insert && noKey(lines, "PRODKEY"))
-        lines.Cancel();
-    else
-        lines.Post();
-}
-
 bool hasPending(DataSet &ds) {
     return ds.Active() && (ds.IsEditing() || ds.ChangeCount() > 0);
 }
@@ -188,7 +172,7 @@ void TI_DataModule::refuseShortStock(DataSet &lines, qint32 code, qint32 key,
 TIvSaveResult TI_DataModule::SaveTransfer(const std::optional<TIvEditStart> &editStart) {
     DataSet &h = cdsTrMas;
     if (!h.Active() || (h.IsEmpty() && !h.IsEditing()))
-        return stopped();
+        return TIvSaveResult::stopped();
     if (isNull(h, "TRDATE"))
         throw InitError(QStringLiteral("Date cannot be empty."));
     if (noKey(h, "FLOCKEY"))
@@ -197,14 +181,14 @@ TIvSaveResult TI_DataModule::SaveTransfer(const std::optional<TIvEditStart> &edi
         throw InitError(QStringLiteral("To location cannot be empty."));
     if (I(h, "FLOCKEY") == I(h, "TLOCKEY"))
         throw InitError(QStringLiteral("Source and Destination should not be the same."));
-    finishLine(cdsTrDet);
+    finishPending(cdsTrDet, "PRODKEY");
     if (SettingInt("NSTOCK") != 1) {
         const qint32 from = I(h, "FLOCKEY");
         refuseShortStock(
             cdsTrDet, 40, I(h, "TRKEY"), [from](DataSet &) { return from; }, -1);
     }
     if (Ask(kConfirmLocations, mtConfirmation, mbYesNo) != mrYes)
-        return stopped();
+        return TIvSaveResult::stopped();
     TIvSaveOptions options;
     options.remarks = QStringLiteral("STF");
     options.logAccount = false;
@@ -215,7 +199,7 @@ TIvSaveResult TI_DataModule::SaveTransfer(const std::optional<TIvEditStart> &edi
 TIvSaveResult TI_DataModule::CancelTransfer(const std::optional<TIvEditStart> &editStart) {
     DataSet &h = cdsTrMas;
     if (!h.Active() || h.IsEmpty() || S(h, "TRAN_STATUS") == QLatin1String("C"))
-        return stopped();
+        return TIvSaveResult::stopped();
     return cancelThrough(h, [&] { return SaveTransfer(editStart); });
 }
 
@@ -224,8 +208,8 @@ TIvSaveResult TI_DataModule::CancelTransfer(const std::optional<TIvEditStart> &e
 TIvSaveResult TI_DataModule::SaveAdjustment(const std::optional<TIvEditStart> &editStart) {
     DataSet &h = cdsAdjMas;
     if (!h.Active() || (h.IsEmpty() && !h.IsEditing()))
-        return stopped();
-    finishLine(cdsAdjDet);
+        return TIvSaveResult::stopped();
+    finishPending(cdsAdjDet, "PRODKEY");
     if (isNull(h, "ADJDATE"))
         throw InitError(QStringLiteral("Date cannot be empty."));
     if (SettingInt("NSTOCK") == 0)
@@ -258,7 +242,7 @@ void TI_DataModule::RebuildAssemblyItems() {
     DataSet &h = cdsAsmMas, &lines = cdsAsmDet, &items = cdsAsmItems;
     if (!h.Active() || !lines.Active() || !items.Active())
         return;
-    finishLine(lines);
+    finishPending(lines, "PRODKEY");
     const bool dismantle = I(h, "ASMTYPE") == 2;
     const qint32 asmKey = I(h, "ASMKEY");
     ControlsOff quietLines(lines);
@@ -342,9 +326,9 @@ void TI_DataModule::DeleteAssemblyLine() {
 TIvSaveResult TI_DataModule::SaveAssembly() {
     DataSet &h = cdsAsmMas;
     if (!h.Active() || (h.IsEmpty() && !h.IsEditing()))
-        return stopped();
+        return TIvSaveResult::stopped();
     dmAccounts->SetAC_ActiveTranCode(42);
-    finishLine(cdsAsmDet);
+    finishPending(cdsAsmDet, "PRODKEY");
     if (isNull(h, "ASMDATE"))
         throw InitError(QStringLiteral("Date cannot be empty."));
     RebuildAssemblyItems();
@@ -356,7 +340,7 @@ TIvSaveResult TI_DataModule::SaveAssembly() {
 TIvSaveResult TI_DataModule::CancelAssembly() {
     DataSet &h = cdsAsmMas;
     if (!h.Active() || h.IsEmpty() || S(h, "TRAN_STATUS") == QLatin1String("C"))
-        return stopped();
+        return TIvSaveResult::stopped();
     if (I(h, "ADJKEY") != 0)
         throw InitError(QStringLiteral("Already posted! Cannot Cancel"));
     TIvSaveOptions options;
@@ -420,14 +404,14 @@ void TI_DataModule::buildAssemblyAdjustment() {
 TIvSaveResult TI_DataModule::PostAssembly() {
     DataSet &h = cdsAsmMas;
     if (!h.Active() || (h.IsEmpty() && !h.IsEditing()))
-        return stopped();
+        return TIvSaveResult::stopped();
     if (S(h, "TRAN_STATUS") == QLatin1String("C"))
         throw InitError(kCancelledNoEdit);
     // The adjustment datasets are the posting's while it runs: an adjustment being entered is not lost.
     if (hasPending(cdsAdjMas) || hasPending(cdsAdjDet))
         throw InitError(kAdjustmentPending);
     const qint32 shownAdjustment = cdsAdjMas.Active() && !cdsAdjMas.IsEmpty() ? I(cdsAdjMas, "ADJKEY") : 0;
-    finishLine(cdsAsmDet);
+    finishPending(cdsAsmDet, "PRODKEY");
     if (isNull(h, "ASMDATE"))
         throw InitError(QStringLiteral("Date cannot be empty."));
     if (h.IsEditing() || h.ChangeCount() > 0 || hasPending(cdsAsmDet) || hasPending(cdsAsmItems))
@@ -435,7 +419,7 @@ TIvSaveResult TI_DataModule::PostAssembly() {
 
     const DataSetSnapshot asBefore = h.TakeSnapshot();
     Suspended generating(generatingAdjustment_);
-    TIvSaveResult result = stopped();
+    TIvSaveResult result = TIvSaveResult::stopped();
     {
         UniqueIndexesOff duplicatesAllowed(cdsAdjDet);
         try {

@@ -5,6 +5,8 @@
 // family; the chains belong to the module. Also the request and result of a document save.
 
 #include "IvLineMath.h"
+#include "platform/data/DataSet.h"
+#include "platform/sys/Questions.h"
 
 #include <QDateTime>
 #include <QList>
@@ -93,6 +95,19 @@ struct TIvSaveOptions {
     std::function<void(DbTransaction &, const TIvSaveContext &)> afterPost;
 };
 
+// What a save's stock check of the document's lines counts (TI_DataModule::checkLocationStock).
+struct TIvStockCheck {
+    UpdateStatus which = UpdateStatus::Inserted;  // the lines checked
+    // Lines with this key set are drawn from another document that took their stock: neither checked nor
+    // counted.
+    const char *drawnKey = nullptr;
+    bool stockOnly = false;  // lines of non-stock products are not checked
+    // What the document held at the product and location when it was saved before (added to the stock).
+    std::function<double(qint32 prod, qint32 loc)> held;
+    QString shortText = QStringLiteral("Insufficient Stock for ");  // the shortage message, before the item
+    TMsgDlgType type = mtInformation;
+};
+
 struct TIvSaveResult {
     enum class Outcome {
         Saved,
@@ -108,4 +123,10 @@ struct TIvSaveResult {
     bool insufficientStock = false;  // the stock procedure refused: a location would go below nothing
     int attempts = 0;                // runs of the save, the first included
     bool saved() const { return outcome == Outcome::Saved; }
+    // A save that found nothing to save, or that a check stopped before anything was written.
+    static TIvSaveResult stopped() {
+        TIvSaveResult r;
+        r.outcome = Outcome::Stopped;
+        return r;
+    }
 };

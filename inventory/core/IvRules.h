@@ -123,10 +123,33 @@ inline bool isYes(DataSet &ds, const char *name) {
     return ds.FieldByName(QLatin1String(name)).AsString() == QLatin1String("Y");
 }
 
+// A pending line or charge row of a save: dropped when it is being inserted and its key column names
+// nothing, else posted (its rules run).
+inline void finishPending(DataSet &ds, const char *key) {
+    if (!ds.Active() || !ds.IsEditing())
+        return;
+    const Field &k = ds.FieldByName(QLatin1String(key));
+    const bool blank = k.IsNull() || k.AsString().trimmed().isEmpty() ||
+                       (k.DataType() != FieldType::String && k.AsInteger() < 1);
+    if (ds.State() == DataSetState::Insert && blank)
+        ds.Cancel();
+    else
+        ds.Post();
+}
+
 // Sets every line's department and job without their rules (a job card's lines, an invoice of its order).
 void markWithJob(DataSet &rows, const QString &dept, const QString &jobNo);
 
+// A document is shown: a stored header or one being entered.
+inline bool hasDocument(DataSet &h) {
+    return h.Active() && (!h.IsEmpty() || h.IsEditing());
+}
+
 // The texts several families refuse with.
+inline const QString kNoParty = QStringLiteral("A/c Code cannot be empty.");
+inline const QString kNoDate = QStringLiteral("Date cannot be empty.");
+inline const QString kNoCurrency = QStringLiteral("Currency cannot be empty.");
+inline const QString kBadRate = QStringLiteral("Invalid currency rate.");
 inline const QString kCancelledNoEdit = QStringLiteral("Cancelled transaction cannot be edited.");
 inline const QString kPeriodClosed = QStringLiteral("Period is Closed, Can't create/alter transaction.");
 inline const QString kOutsideYear = QStringLiteral("Date is outside the active financial year.");

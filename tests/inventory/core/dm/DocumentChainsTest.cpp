@@ -110,6 +110,8 @@ TEST_F(DocumentChainsTest, QuotationToSalesReturn) {
     f(m.cdsSalRetMas, "AC_CODE").SetAsString(Customer);
     ReopenDataSet(l.cdsINVForSRMas);
     ASSERT_TRUE(l.cdsINVForSRMas.Locate(QStringLiteral("INVKEY"), invoice.key));
+    l.cdsINVForSRDet.Open();
+    m.MarkDownloadLines(l.cdsINVForSRDet, "RETURNED", true);
     m.InsertFromINVtoSR();
     ASSERT_EQ(m.cdsSalRetDet.RecordCount(), 1);
     m.cdsSalRetDet.First();

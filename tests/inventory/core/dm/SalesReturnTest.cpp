@@ -89,6 +89,7 @@ TEST_F(SalesReturnTest, TheCopyOfAnInvoiceTakesWhatIsLeftOnce) {
     ASSERT_TRUE(l0.cdsINVForSRMas.Locate(QStringLiteral("INVKEY"), inv));
     l0.cdsINVForSRDet.Open();
     EXPECT_EQ(n(l0.cdsINVForSRDet, "BALQTY"), 6);
+    iv().MarkDownloadLines(l0.cdsINVForSRDet, "RETURNED", true);
     iv().InsertFromINVtoSR();
     ASSERT_EQ(l().RecordCount(), 1);
     l().First();

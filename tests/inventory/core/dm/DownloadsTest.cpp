@@ -1,0 +1,153 @@
+// The sources of the download dialogs and their copies: each source lists only what is still open in base
+// units, takes its caller's conditions as bound values (an account code with a quote in it is a value, not
+// text of the statement), keeps the ticks of lines it moved away from, and copies one or many delivery
+// orders into an invoice once.
+#include "IvModuleFixture.h"
+
+#include "inventory/core/IvRules.h"
+#include "shell/core/DataHelpers.h"
+
+using namespace stock;
+
+namespace {
+
+class DownloadsTest : public IvModuleTest {
+protected:
+    QList<int> keysOf(DataSet &ds, const char *key) {
+        QList<int> keys;
+        for (ds.First(); !ds.Eof(); ds.Next()) keys << f(ds, key).AsInteger();
+        return keys;
+    }
+    int quote(int code, const QString &party, int prod, double qty) {
+        Doc d;
+        d.code = code;
+        d.acCode = party;
+        d.lines = {{.prod = prod, .qty = qty, .price = 10}};
+        return post(d);
+    }
+};
+
+}  // namespace
+
+// Quotations and orders by code, year, account and what is still open: a sales order fully delivered is
+// not listed, a line fully delivered not either; the account is bound, so a code with a quote matches
+// nothing instead of breaking the statement.
+TEST_F(DownloadsTest, TheQuotationSourceListsWhatIsOpenForTheAccount) {
+    TI_LkpDataModule &l = lk();
+    const int a = addProduct(QStringLiteral("A"));
+    const int b = addProduct(QStringLiteral("B"));
+    opening(a, Loc1, 100, 1);
+    opening(b, Loc1, 100, 1);
+    const int q1 = quote(30, Customer, a, 5);
+    const int q2 = quote(30, CashCustomer, a, 5);
+    const int so = post({.code = 31,
+                         .lines = {{.prod = a, .qty = 4, .price = 10}, {.prod = b, .qty = 2, .price = 10}}});
+    const int done = quote(31, Customer, b, 3);
+    post({.code = 32, .lines = {{.prod = b, .qty = 3, .price = 10, .soKey = done, .soLine = 1}}});
+    post({.code = 32, .lines = {{.prod = b, .qty = 2, .price = 10, .soKey = so, .soLine = 2}}});
+
+    l.OpenQuoteSource(30, 1, QString(), false);
+    EXPECT_EQ(keysOf(l.cdsQUOForDOMas, "QUOTEKEY"), (QList<int>{q1, q2}));
+    l.OpenQuoteSource(30, 1, Customer, false);
+    EXPECT_EQ(keysOf(l.cdsQUOForDOMas, "QUOTEKEY"), QList<int>{q1});
+    l.OpenQuoteSource(30, 1, QStringLiteral("X' OR '1'='1"), false);
+    EXPECT_TRUE(l.cdsQUOForDOMas.IsEmpty());
+
+    l.OpenQuoteSource(31, 1, QString(), true);
+    EXPECT_EQ(keysOf(l.cdsQUOForDOMas, "QUOTEKEY"), QList<int>{so});
+    ASSERT_TRUE(l.cdsQUOForDOMas.Locate(QStringLiteral("QUOTEKEY"), so));
+    EXPECT_EQ(keysOf(l.cdsQUOForDODet, "SLKEY"), QList<int>{1});
+    EXPECT_DOUBLE_EQ(n(l.cdsQUOForDODet, "BALQTY"), 4);
+
+    // A line marked as taken is left out of what is pending.
+    exec(QStringLiteral("UPDATE I_QUOTEDET SET SALESORDER = 'Y' WHERE QUOTEKEY = :K AND SLKEY = 1"),
+         {{QStringLiteral("K"), so}});
+    l.OpenQuoteSource(31, 1, QString(), true);
+    EXPECT_TRUE(l.cdsQUOForDODet.IsEmpty());
+    l.OpenQuoteSource(31, 1, QString(), false);
+    l.cdsQUOForDODet.First();
+    EXPECT_EQ(l.cdsQUOForDODet.RecordCount(), 1);
+    l.CloseSource(l.QUOForDOMas);
+    EXPECT_FALSE(l.cdsQUOForDODet.Active());
+
+    // Only the copies the dialog knows copy.
+    EXPECT_FALSE(iv().DownloadQuote(33, true, Loc1));
+}
+
+// Delivery orders of the account (and the one key with it), each line with what is neither returned nor
+// invoiced, in the line's unit from base units; one with charges only is listed too.
+TEST_F(DownloadsTest, TheDeliverySourceCountsInBaseUnits) {
+    TI_LkpDataModule &l = lk();
+    const int a = addProduct(QStringLiteral("A"));
+    opening(a, Loc1, 100, 1);
+    const int d1 = post({.code = 32, .lines = {{.prod = a, .qty = 2, .price = 120, .unit = Dozen}}});
+    post({.code = 1, .lines = {{.prod = a, .qty = 18, .price = 10, .doKey = d1, .doLine = 1}}});
+    post({.code = 33, .lines = {{.prod = a, .qty = 3, .price = 10, .doKey = d1, .doLine = 1}}});
+    const int d2 = post({.code = 32, .lines = {{.prod = a, .qty = 1, .price = 10}}});
+    post({.code = 1, .lines = {{.prod = a, .qty = 1, .price = 10, .doKey = d2, .doLine = 1}}});
+    exec(QStringLiteral("INSERT INTO I_DOACC (DOKEY, SLKEY, CHARGEKEY, AMOUNT) VALUES (:K, 1, 1, 5)"),
+         {{QStringLiteral("K"), d2}});
+    const int other = post({.code = 32, .lines = {{.prod = a, .qty = 1, .price = 10}}, .acCode = CashCustomer});
+
+    l.OpenDOSource(QString(), d1);  // without an account the key plays no part
+    EXPECT_EQ(keysOf(l.cdsDOForINVMas, "DOKEY"), (QList<int>{d1, d2, other}));
+    l.OpenDOSource(Customer, 0);
+    EXPECT_EQ(keysOf(l.cdsDOForINVMas, "DOKEY"), (QList<int>{d1, d2}));
+    l.OpenDOSource(Customer, d1);
+    ASSERT_EQ(keysOf(l.cdsDOForINVMas, "DOKEY"), QList<int>{d1});
+    l.cdsDOForINVDet.First();
+    EXPECT_DOUBLE_EQ(n(l.cdsDOForINVDet, "BALQTY"), 0.25);  // 24 - 18 - 3 pieces = a quarter dozen
+    l.OpenDOSource(Customer, d2);
+    EXPECT_TRUE(l.cdsDOForINVDet.IsEmpty());
+    EXPECT_EQ(l.cdsDOForINVAcc.RecordCount(), 1);
+}
+
+// Many delivery orders into one invoice: the header from the first ticked, every ticked order's lines (the
+// ticks of an order the list moved away from are kept), the discount of the last; a second download adds
+// no line twice.
+TEST_F(DownloadsTest, ManyDeliveriesIntoOneInvoiceOnce) {
+    TI_LkpDataModule &l = lk();
+    TI_DataModule &m = iv();
+    const int a = addProduct(QStringLiteral("A"));
+    const int b = addProduct(QStringLiteral("B"));
+    opening(a, Loc1, 100, 1);
+    opening(b, Loc1, 100, 1);
+    const int d1 = post({.code = 32, .lines = {{.prod = a, .qty = 4, .price = 10}}});
+    const int d2 = post({.code = 32,
+                         .lines = {{.prod = b, .qty = 2, .price = 20}, {.prod = a, .qty = 1, .price = 10}},
+                         .discAmount = 5});
+    exec(QStringLiteral("UPDATE I_DOMAS SET OURREF = 'REF-' || DONO, DISC_PER = 10 WHERE DOKEY = :K"),
+         {{QStringLiteral("K"), d2}});
+    exec(QStringLiteral("UPDATE I_DOMAS SET OURREF = 'FIRST' WHERE DOKEY = :K"), {{QStringLiteral("K"), d1}});
+
+    m.NewDocument(m.famInv, 1);
+    l.OpenDOSource(QString(), 0);
+    for (int key : {d1, d2}) {
+        ASSERT_TRUE(l.cdsDOForINVMas.Locate(QStringLiteral("DOKEY"), key));
+        m.TickDownloadHeader(l.cdsDOForINVMas, l.cdsDOForINVDet, "INVOICED", true);
+    }
+    // One line of the second order cleared again.
+    l.cdsDOForINVDet.Last();
+    l.cdsDOForINVDet.Edit();
+    f(l.cdsDOForINVDet, "INVOICED").SetAsString(QStringLiteral("N"));
+    l.cdsDOForINVDet.Post();
+    l.cdsDOForINVMas.First();
+    m.DownloadDOsToInvoice(true, true);
+
+    DataSet &h = m.cdsInvMas;
+    EXPECT_EQ(f(h, "AC_CODE").AsString(), Customer);
+    EXPECT_EQ(f(h, "LPONO").AsString(), QStringLiteral("FIRST"));
+    QList<int> lines;
+    for (m.cdsInvDet.First(); !m.cdsInvDet.Eof(); m.cdsInvDet.Next())
+        lines << f(m.cdsInvDet, "DOKEY").AsInteger() * 10 + f(m.cdsInvDet, "DOSLKEY").AsInteger();
+    EXPECT_EQ(lines, (QList<int>{d1 * 10 + 1, d2 * 10 + 1}));
+    EXPECT_DOUBLE_EQ(n(h, "AMOUNT"), 80);
+    EXPECT_DOUBLE_EQ(n(h, "DISC_PER"), 10);  // a part of the last order: its percentage
+
+    m.DownloadDOsToInvoice(true, true);
+    EXPECT_EQ(m.cdsInvDet.RecordCount(), 2);
+    const TIvSaveResult r = m.SaveInvoice();
+    ASSERT_TRUE(r.saved()) << r.message.toStdString();
+    EXPECT_DOUBLE_EQ(stockOf(a), 95);
+    EXPECT_DOUBLE_EQ(stockOf(b), 98);
+}
