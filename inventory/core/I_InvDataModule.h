@@ -30,8 +30,20 @@ enum class TProdMove { First, Prior, Next, Last };
 enum class TProdSaveMode { Edit = 1, New = 2, Delete = 3 };
 // The product searches: of the product master, a bill's components, substitutes; of purchase-side lines
 // (active stock products), of order lines (every active product) and of return lines (stock products,
-// inactive ones too: the line rule refuses them).
-enum class TProdSearch { Master, Component, Substitute, PurchaseLine, OrderLine, ReturnLine };
+// inactive ones too: the line rule refuses them); of the stock documents' lines: a transfer's (active
+// products stocked at its source location), an adjustment's (active stock and assembled products), an
+// assembly's (active assembled products).
+enum class TProdSearch {
+    Master,
+    Component,
+    Substitute,
+    PurchaseLine,
+    OrderLine,
+    ReturnLine,
+    TransferLine,
+    AdjustmentLine,
+    AssemblyLine
+};
 struct TIvCopy;
 
 class TI_DataModule : public QObject {
@@ -712,8 +724,10 @@ public:
     // The searches of the product master over VI_I_PRODUCTS: the products, the components of a bill
     // (active stock or assembled products other than exceptKey), the substitutes. Code 1 and the visible
     // codes 2 to 5 are named by their captions; PRODKEY comes last. The document kinds show the cost only
-    // withCost (the right to see costs).
-    QString ProductSearchSQL(TProdSearch kind, qint32 exceptKey = 0, bool withCost = false);
+    // withCost (the right to see costs). key: the product kept out of a Component search, the source
+    // location of a TransferLine search (whose STOCK is the stock there; with NSTOCK 0 only products with
+    // stock there are offered).
+    QString ProductSearchSQL(TProdSearch kind, qint32 key = 0, bool withCost = false);
 
     // ==== Entering a document (I_InvDocEntry.cpp) =========================================================
     // The product whose first code was typed (trimmed, any case); 0 when none. With refuseKits a kit or an

@@ -431,7 +431,7 @@ int TI_DataModule::ImportProductList(DataSet &table) {
     return written;
 }
 
-QString TI_DataModule::ProductSearchSQL(TProdSearch kind, qint32 exceptKey, bool withCost) {
+QString TI_DataModule::ProductSearchSQL(TProdSearch kind, qint32 key, bool withCost) {
     const auto caption = [this](int n) {
         // Captions name columns: blanks and symbols go, and the name is quoted as an identifier.
         QString name = StripSymbolsAndBlanks(SettingText(QStringLiteral("PCODE%1CAPTION").arg(n).toLatin1().constData()));
@@ -468,19 +468,56 @@ QString TI_DataModule::ProductSearchSQL(TProdSearch kind, qint32 exceptKey, bool
             cols << QStringLiteral("UPPER(MANUFDESC) AS MANUFACTURER") << QStringLiteral("PACKING")
                  << QStringLiteral("BRAND");
             break;
+        case TProdSearch::TransferLine:
+            cols << QStringLiteral("UPPER(SUBSTRING(PRODDESC FROM 1 FOR 40)) AS DESCRIPTION")
+                 << QStringLiteral("UPPER(SUBSTRING(CATDESC FROM 1 FOR 30)) AS CATEGORY")
+                 << QStringLiteral("(SELECT L.LPKGSTOCK FROM I_PRODLOC L WHERE L.PRODKEY = VI_I_PRODUCTS.PRODKEY "
+                                   "AND L.LOCKEY = %1) AS STOCK")
+                        .arg(key)
+                 << QStringLiteral("PACKING") << QStringLiteral("BRAND")
+                 << QStringLiteral("UPPER(MANUFDESC) AS MANUFACTURER");
+            break;
+        case TProdSearch::AdjustmentLine:
+            cols << QStringLiteral("UPPER(PRODDESC) AS DESCRIPTION") << QStringLiteral("UPPER(CATDESC) AS CATEGORY")
+                 << QStringLiteral("STOCK") << QStringLiteral("MANUFDESC AS MANUFACTURER");
+            break;
+        case TProdSearch::AssemblyLine:
+            cols << QStringLiteral("PRODDESC AS DESCRIPTION") << QStringLiteral("CATDESC AS CATEGORY")
+                 << QStringLiteral("STOCK") << QStringLiteral("MANUFDESC AS MANUFACTURER");
+            break;
     }
     for (int n = 2; n <= 5; ++n)
         if (SettingInt(QStringLiteral("PCODE%1VISIBLE").arg(n).toLatin1().constData()) == 1)
             cols << QStringLiteral("PRODCODE%1 AS ").arg(n) + caption(n);
     cols << QStringLiteral("PRODKEY");
     QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM VI_I_PRODUCTS");
-    if (kind == TProdSearch::Component)
-        sql += QStringLiteral(" WHERE ISACTIVE = 1 AND ASSEMBLED IN (0, 3) AND PRODKEY <> %1").arg(exceptKey);
-    else if (kind == TProdSearch::PurchaseLine)
-        sql += QStringLiteral(" WHERE ISACTIVE = 1 AND ASSEMBLED = 0");
-    else if (kind == TProdSearch::OrderLine)
-        sql += QStringLiteral(" WHERE ISACTIVE = 1");
-    else if (kind == TProdSearch::ReturnLine)
-        sql += QStringLiteral(" WHERE ASSEMBLED = 0");
+    switch (kind) {
+        case TProdSearch::Component:
+            sql += QStringLiteral(" WHERE ISACTIVE = 1 AND ASSEMBLED IN (0, 3) AND PRODKEY <> %1").arg(key);
+            break;
+        case TProdSearch::PurchaseLine:
+            sql += QStringLiteral(" WHERE ISACTIVE = 1 AND ASSEMBLED = 0");
+            break;
+        case TProdSearch::OrderLine:
+            sql += QStringLiteral(" WHERE ISACTIVE = 1");
+            break;
+        case TProdSearch::ReturnLine:
+            sql += QStringLiteral(" WHERE ASSEMBLED = 0");
+            break;
+        case TProdSearch::TransferLine:
+            sql += QStringLiteral(" WHERE ISACTIVE = 1 AND PRODKEY IN (SELECT L.PRODKEY FROM I_PRODLOC L WHERE "
+                                  "L.LOCKEY = %1%2)")
+                       .arg(key)
+                       .arg(SettingInt("NSTOCK") == 0 ? QStringLiteral(" AND L.LPKGSTOCK > 0") : QString());
+            break;
+        case TProdSearch::AdjustmentLine:
+            sql += QStringLiteral(" WHERE ISACTIVE = 1 AND ASSEMBLED IN (0, 3)");
+            break;
+        case TProdSearch::AssemblyLine:
+            sql += QStringLiteral(" WHERE ISACTIVE = 1 AND ASSEMBLED = 3");
+            break;
+        default:
+            break;
+    }
     return sql + QStringLiteral(" ORDER BY PRODCODE1");
 }

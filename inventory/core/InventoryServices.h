@@ -19,6 +19,9 @@ struct TInventoryServices {
     std::function<void(int tranCode, int docNo, const QString &kind)> PrintInvVoucherDirect;
     // The point-of-sale receipt of a saved sale, straight to the receipt printer.
     std::function<void(int tranCode, int docNo)> PrintPOSRcpt;
+    // The assembly of the key under its heading ("ASSEMBLED PRODUCTS" / "DISMANTLED PRODUCTS"): its lines
+    // with their issued rows, to the report output.
+    std::function<void(qint32 asmKey, const QString &heading)> PrintAssembly;
     // The branch exchange files of one saved document, read through a connection of their own.
     std::function<void(const QString &database, const QString &folder, qint64 invKey)> ExportInvFiles;
     std::function<void(const QString &database, const QString &folder, qint64 pchKey)> ExportPchFiles;

@@ -165,18 +165,21 @@ public:
                 auto *e = new QComboBox(parent);
                 e->setEditable(true);
                 e->setInsertPolicy(QComboBox::NoInsert);
-                if (c->lookupList && c->lookupList->Active()) {
-                    Field *key = c->lookupList->FindField(c->lookupKeyField);
+                if (c->beforeEdit)
+                    c->beforeEdit();
+                DataSet *list = c->lookupEditList ? c->lookupEditList : c->lookupList;
+                if (list && list->Active()) {
+                    Field *key = list->FindField(c->lookupKeyField);
                     QList<Field *> shown;
                     for (const QString &n : SplitFieldNames(c->lookupListFields))
-                        if (Field *lf = c->lookupList->FindField(n))
+                        if (Field *lf = list->FindField(n))
                             shown << lf;
                     if (shown.isEmpty() && key)
                         shown << key;
-                    for (int r = 1; key && r <= c->lookupList->RecordCount(); ++r) {
+                    for (int r = 1; key && r <= list->RecordCount(); ++r) {
                         QStringList texts;
-                        for (Field *lf : shown) texts << c->lookupList->ValueAt(r, *lf).toString();
-                        e->addItem(texts.join(QStringLiteral("  |  ")), c->lookupList->ValueAt(r, *key));
+                        for (Field *lf : shown) texts << list->ValueAt(r, *lf).toString();
+                        e->addItem(texts.join(QStringLiteral("  |  ")), list->ValueAt(r, *key));
                     }
                 }
                 if (e->completer()) {

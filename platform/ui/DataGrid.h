@@ -46,6 +46,10 @@ struct GridColumn {
     DataSet *lookupList = nullptr;
     QString lookupKeyField;
     QString lookupListFields;
+    // The rows the lookup editor offers when they are fewer than those that name the values shown (the
+    // units of the line product's family out of every unit), and what prepares them before each edit.
+    DataSet *lookupEditList = nullptr;
+    std::function<void()> beforeEdit;
     // Check editor: stored values (default as DBCheckBox)
     QVariant checkedValue, uncheckedValue;
     QString mruFile;  // Mru editor

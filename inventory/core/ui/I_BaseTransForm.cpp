@@ -69,6 +69,26 @@ const QColor kScanColour(228, 253, 142);
 
 }  // namespace
 
+QWidget *AddNavigationPanel(TBaseTransForm &form, std::array<QPushButton **, 4> buttons,
+                            std::array<const char *, 4> tips) {
+    form.cxDBNavigator->hide();
+    QWidget *panel = named(new QWidget(form.Panel1), "pnlNavig");
+    auto *nav = new QHBoxLayout(panel);
+    nav->setContentsMargins(0, 0, 0, 0);
+    const char *names[4] = {"btnFirst", "btnPrior", "btnNext", "btnLast"};
+    const char *texts[4] = {"|<", "<", ">", ">|"};
+    for (int i = 0; i < 4; ++i) {
+        QPushButton *b = named(new QPushButton(QLatin1String(texts[i]), panel), names[i]);
+        b->setToolTip(QLatin1String(tips[size_t(i)]));
+        b->setMaximumWidth(34);
+        b->setAutoDefault(false);
+        nav->addWidget(b);
+        *buttons[size_t(i)] = b;
+    }
+    qobject_cast<QHBoxLayout *>(form.Panel1->layout())->insertWidget(0, panel);
+    return panel;
+}
+
 TI_BaseTransForm::TI_BaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     setWindowState(windowState() | Qt::WindowMaximized);
     auto *main = qobject_cast<QVBoxLayout *>(pnlTrans->layout());
@@ -237,22 +257,8 @@ TI_BaseTransForm::TI_BaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     cxdbtxtNarr->setDataField(QStringLiteral("NARRATION"));
 
     // ---- navigation replaces the data navigator
-    cxDBNavigator->hide();
-    pnlNavig = named(new QWidget(Panel1), "pnlNavig");
-    auto *nav = new QHBoxLayout(pnlNavig);
-    nav->setContentsMargins(0, 0, 0, 0);
-    btnFirst = named(new QPushButton(QStringLiteral("|<"), pnlNavig), "btnFirst");
-    btnPrior = named(new QPushButton(QStringLiteral("<"), pnlNavig), "btnPrior");
-    btnNext = named(new QPushButton(QStringLiteral(">"), pnlNavig), "btnNext");
-    btnLast = named(new QPushButton(QStringLiteral(">|"), pnlNavig), "btnLast");
-    for (auto [b, tip] : {std::pair{btnFirst, "First Voucher"}, std::pair{btnPrior, "Previous Voucher"},
-                          std::pair{btnNext, "Next Voucher"}, std::pair{btnLast, "Last Voucher"}}) {
-        b->setToolTip(QLatin1String(tip));
-        b->setMaximumWidth(34);
-        b->setAutoDefault(false);
-        nav->addWidget(b);
-    }
-    qobject_cast<QHBoxLayout *>(Panel1->layout())->insertWidget(0, pnlNavig);
+    pnlNavig = AddNavigationPanel(*this, {&btnFirst, &btnPrior, &btnNext, &btnLast},
+                                  {"First Voucher", "Previous Voucher", "Next Voucher", "Last Voucher"});
 
     btnSave->setToolTip(QStringLiteral("Save Current Voucher"));
     btnDelete->setToolTip(QStringLiteral("Cancel This Voucher.  Beware! This Action Cannot be Reversed."));

@@ -21,6 +21,7 @@
 
 #include <QTextCharFormat>
 
+#include <array>
 #include <optional>
 
 class DataGrid;
@@ -33,6 +34,11 @@ class QLineEdit;
 class QSpinBox;
 class QTabWidget;
 class QToolButton;
+
+// The First / Prior / Next / Last buttons in a panel at the front of the screen's tool bar, in place of its
+// data navigator; the buttons are returned through the pointers.
+QWidget *AddNavigationPanel(TBaseTransForm &form, std::array<QPushButton **, 4> buttons,
+                            std::array<const char *, 4> tips);
 
 // What a document screen names for the base.
 struct TIvDocScreen {

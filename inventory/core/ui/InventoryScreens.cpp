@@ -7,9 +7,12 @@
 #include "I_SalesInvoice.h"
 #include "I_StockIssue.h"
 
+#include "inventory/core/ui/I_Adjustment.h"
+#include "inventory/core/ui/I_Assembly.h"
 #include "inventory/core/ui/I_Category.h"
 #include "inventory/core/ui/I_Product.h"
 #include "inventory/core/ui/I_SmallMasters.h"
+#include "inventory/core/ui/I_StockTransfer.h"
 #include "inventory/core/ui/I_UpdateOpStock.h"
 #include "shell/ScreenRegistry.h"
 
@@ -35,6 +38,9 @@ void RegisterInventoryScreens() {
     RegisterScreen<TI_StockIssueForm>(QStringLiteral("TI_StockIssueForm"));        // 20216020
     RegisterScreen<TI_JobCardForm>(QStringLiteral("TI_JobCardForm"));              // 20216024
     RegisterScreen<TI_POSEntryForm>(QStringLiteral("TI_POSEntryForm"));
+    RegisterScreen<TI_StockTransferForm>(QStringLiteral("TI_StockTransferForm"));  // 20211040
+    RegisterScreen<TI_AdjustmentForm>(QStringLiteral("TI_AdjustmentForm"));        // 20212041
+    RegisterScreen<TI_AssemblyForm>(QStringLiteral("TI_AssemblyForm"));            // 20213042
     InventoryScreenServices.ShowProductQuickInfo = ShowProductQuickInfo;
     InventoryScreenServices.ShowProductTransactions = ShowProductTransactions;
 }

@@ -1,6 +1,7 @@
 #include "reports/inventory/ui/InventoryReportScreens.h"
 
 #include "inventory/core/InventoryServices.h"
+#include "reports/inventory/ui/AssemblyReport.h"
 #include "reports/inventory/ui/I_JobCardReport.h"
 #include "reports/inventory/ui/I_StockValueReport.h"
 #include "reports/inventory/ui/I_VchPrnDlg.h"
@@ -13,4 +14,5 @@ void RegisterInventoryReportScreens() {
     InventoryServices.ShowInvVoucherPrintDialog = ShowInvVoucherPrintDialog;
     InventoryServices.PrintInvVoucherDirect = PrintInvVoucherDirect;
     InventoryServices.PrintPOSRcpt = [](int tranCode, int invNo) { PrintPOSRcpt(tranCode, invNo); };
+    InventoryServices.PrintAssembly = PrintAssembly;
 }
