@@ -46,6 +46,12 @@ TIvCriteria &TIvCriteria::where(const QString &condition) {
     return *this;
 }
 
+TIvCriteria &TIvCriteria::whereValue(const QString &condition, const QVariant &value) {
+    if (!blank(value))
+        conditions_ << QLatin1Char('(') + condition.arg(param(value)) + QLatin1Char(')');
+    return *this;
+}
+
 TIvCriteria &TIvCriteria::equals(const QString &col, const QVariant &value) {
     if (!blank(value))
         conditions_ << column(col) + QStringLiteral(" = ") + param(value);

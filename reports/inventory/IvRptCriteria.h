@@ -27,6 +27,10 @@ public:
 
     // A condition of the program's own (no outside values in it), e.g. "a.isactive = 1".
     TIvCriteria &where(const QString &condition);
+    // A condition of the program's own with one value bound in place of %1, e.g.
+    // "EXISTS (SELECT 1 FROM I_INVDET x WHERE x.INVKEY = m.INVKEY AND x.LOCKEY = %1)"; an unassigned or
+    // empty value adds nothing.
+    TIvCriteria &whereValue(const QString &condition, const QVariant &value);
     // column = value; an unassigned or empty value adds nothing.
     TIvCriteria &equals(const QString &column, const QVariant &value);
     // column >= from and column <= to; an empty bound is left out.

@@ -19,9 +19,11 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTabBar>
@@ -175,6 +177,25 @@ void TI_BaseRptDlgForm::BindPageSelection(QButtonGroup *group) {
     });
     if (group->checkedId() >= 0)
         cxpgRpts->setCurrentIndex(group->checkedId());
+}
+
+QButtonGroup *TI_BaseRptDlgForm::RadioGroup(QWidget *parent, QBoxLayout *layout, const QString &name,
+                                            const QStringList &items, Qt::Orientation orientation,
+                                            const QString &title, int checked) {
+    auto *box = new QGroupBox(title, parent);
+    box->setObjectName(name);
+    QBoxLayout *inner = orientation == Qt::Horizontal ? static_cast<QBoxLayout *>(new QHBoxLayout(box))
+                                                      : new QVBoxLayout(box);
+    auto *group = new QButtonGroup(box);
+    group->setObjectName(name);
+    for (int i = 0; i < items.size(); ++i) {
+        auto *b = new QRadioButton(items[i], box);
+        group->addButton(b, i);
+        inner->addWidget(b);
+    }
+    group->button(checked)->setChecked(true);
+    layout->addWidget(box);
+    return group;
 }
 
 void TI_BaseRptDlgForm::SetDefaultPeriod(QDateEdit *from, QDateEdit *to) {

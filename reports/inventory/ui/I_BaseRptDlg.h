@@ -17,6 +17,7 @@
 #include <functional>
 
 class DataSet;
+class QBoxLayout;
 class QButtonGroup;
 class QComboBox;
 class QDateEdit;
@@ -55,6 +56,10 @@ public:
     QWidget *AddPage(const QString &name, const QString &caption, QGridLayout **layout = nullptr);
     // The page tabs hidden and the page shown whose index equals the group's checked id.
     void BindPageSelection(QButtonGroup *group);
+    // A radio group in a group box (titled when title is given) added to layout, the buttons' ids their
+    // indexes, the checked one checked.
+    static QButtonGroup *RadioGroup(QWidget *parent, QBoxLayout *layout, const QString &name, const QStringList &items,
+                                    Qt::Orientation orientation, const QString &title = QString(), int checked = 0);
     // From and To: the current month, or the financial year once today lies after its end.
     void SetDefaultPeriod(QDateEdit *from, QDateEdit *to);
     // Today, or the financial year's end once today lies after it.

@@ -30,24 +30,6 @@ namespace {
 
 constexpr double kInch = 25.4;
 
-QButtonGroup *radioGroup(QWidget *parent, QBoxLayout *layout, const QString &name, const QStringList &items,
-                         Qt::Orientation orientation) {
-    auto *box = new QGroupBox(parent);
-    box->setObjectName(name);
-    QBoxLayout *inner = orientation == Qt::Horizontal ? static_cast<QBoxLayout *>(new QHBoxLayout(box))
-                                                      : new QVBoxLayout(box);
-    auto *group = new QButtonGroup(box);
-    group->setObjectName(name);
-    for (int i = 0; i < items.size(); ++i) {
-        auto *b = new QRadioButton(items[i], box);
-        group->addButton(b, i);
-        inner->addWidget(b);
-    }
-    group->button(0)->setChecked(true);
-    layout->addWidget(box);
-    return group;
-}
-
 DBButtonEdit *buttonEdit(QWidget *parent, const QString &name) {
     auto *e = new DBButtonEdit(parent);
     e->setObjectName(name);
@@ -95,7 +77,7 @@ TI_StockValueReportForm::TI_StockValueReportForm(QWidget *parent)
     asOnRow->addWidget(cxdeAsOn);
     asOnRow->addStretch();
     topLayout->addLayout(asOnRow);
-    cxRgSelection = radioGroup(top, topLayout, QStringLiteral("cxRgSelection"),
+    cxRgSelection = RadioGroup(top, topLayout, QStringLiteral("cxRgSelection"),
                                {QStringLiteral("Code wise"), QStringLiteral("Category wise"),
                                 QStringLiteral("Manufacturer wise"), QStringLiteral("Location wise")},
                                Qt::Horizontal);
@@ -104,7 +86,7 @@ TI_StockValueReportForm::TI_StockValueReportForm(QWidget *parent)
     QGridLayout *g = nullptr;
     QWidget *page = AddPage(QStringLiteral("tsCode"), QStringLiteral("Code"), &g);
     auto *codeBox = new QVBoxLayout;
-    cxRgCode = radioGroup(page, codeBox, QStringLiteral("cxRgCode"), {QStringLiteral("All"), QStringLiteral("Range")},
+    cxRgCode = RadioGroup(page, codeBox, QStringLiteral("cxRgCode"), {QStringLiteral("All"), QStringLiteral("Range")},
                           Qt::Horizontal);
     g->addLayout(codeBox, 0, 0, 1, 4);
     cxFromCode = buttonEdit(page, QStringLiteral("cxFromCode"));
@@ -138,7 +120,7 @@ TI_StockValueReportForm::TI_StockValueReportForm(QWidget *parent)
     // Manufacturer
     page = AddPage(QStringLiteral("tsManufacturer"), QStringLiteral("Manufacturer"), &g);
     auto *manBox = new QVBoxLayout;
-    cxRgMan = radioGroup(page, manBox, QStringLiteral("cxRgMan"), {QStringLiteral("All"), QStringLiteral("Selected")},
+    cxRgMan = RadioGroup(page, manBox, QStringLiteral("cxRgMan"), {QStringLiteral("All"), QStringLiteral("Selected")},
                          Qt::Horizontal);
     g->addLayout(manBox, 0, 0, 1, 2);
     cxLkpCbManuf = new QComboBox(page);

@@ -3,6 +3,7 @@
 #include "inventory/core/InventoryServices.h"
 #include "reports/inventory/ui/AssemblyReport.h"
 #include "reports/inventory/ui/I_JobCardReport.h"
+#include "reports/inventory/ui/I_JournalReport.h"
 #include "reports/inventory/ui/I_StockValueReport.h"
 #include "reports/inventory/ui/I_VchPrnDlg.h"
 #include "reports/inventory/ui/PosReceipt.h"
@@ -11,6 +12,7 @@
 void RegisterInventoryReportScreens() {
     RegisterScreen<TI_StockValueReportForm>(QStringLiteral("TI_StockValueReportForm"));  // 303
     RegisterScreen<TI_JobCardReportForm>(QStringLiteral("TI_JobCardReportForm"));        // 387
+    RegisterInventoryJournalScreens();
     InventoryServices.ShowInvVoucherPrintDialog = ShowInvVoucherPrintDialog;
     InventoryServices.PrintInvVoucherDirect = PrintInvVoucherDirect;
     InventoryServices.PrintPOSRcpt = [](int tranCode, int invNo) { PrintPOSRcpt(tranCode, invNo); };

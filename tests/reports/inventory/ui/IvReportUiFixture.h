@@ -9,12 +9,33 @@
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "reports/inventory/I_InvRptDataModule.h"
 
+#include "platform/report/Report.h"
+#include "shell/ReportOutput.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QTabWidget>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
 // The text pdftotext finds in a PDF (layout kept).
 QString IvPdfText(const QString &path);
+
+// Presses the report dialog's Print with the report going to a PDF file; checks that this report was the
+// one output and returns the file's text.
+template <class Form>
+QString IvPrintToPdf(Form &form, Report &report, const QString &title) {
+    report.deviceType = QStringLiteral("PDF");
+    const QString path = ReportOutputFileName(title, QStringLiteral("PDF"));
+    QFile::remove(path);
+    form.cxbtnExecute->click();
+    EXPECT_EQ(form.lastReport, &report);
+    EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    return IvPdfText(path);
+}
 
 class IvReportUiTest : public SignedInTest {
 protected:

@@ -16,17 +16,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-QString printToPdf(TI_StockValueReportForm &form, Report &report, const QString &title) {
-    report.deviceType = QStringLiteral("PDF");
-    const QString path = ReportOutputFileName(title, QStringLiteral("PDF"));
-    QFile::remove(path);
-    form.cxbtnExecute->click();
-    EXPECT_EQ(form.lastReport, &report);
-    EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
-    return IvPdfText(path);
-}
-}  // namespace
 
 class StockValueScreenTest : public IvReportUiTest {
 protected:
@@ -52,7 +41,7 @@ TEST_F(StockValueScreenTest, CategoryWiseShowsTheIndentedTreeAndTheTotalValue) {
     form.cxdeAsOn->setDate(QDate(2026, 3, 31));
     form.cxRgSelection->button(1)->click();
     EXPECT_EQ(form.cxpgRpts->currentIndex(), 1);
-    const QString text = printToPdf(form, form.rptStockValueCategory, QStringLiteral("STOCK VALUE REPORT - CATEGORY WISE"));
+    const QString text = IvPrintToPdf(form, form.rptStockValueCategory, QStringLiteral("STOCK VALUE REPORT - CATEGORY WISE"));
     EXPECT_TRUE(text.contains(QStringLiteral("STOCK VALUE REPORT - CATEGORY WISE"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral(">>>> >>>> Hand Tools"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Claw hammer")));
@@ -68,7 +57,7 @@ TEST_F(StockValueScreenTest, CodeRangeWithAQuoteReportsThatProductAlone) {
     form.cxFromCode->setText(QStringLiteral("HAM'01"));
     form.cxFromCodePropertiesValidate();
     EXPECT_EQ(form.cxToCode->text(), QStringLiteral("HAM'01"));  // To follows an empty To
-    const QString text = printToPdf(form, form.rptStockValue, QStringLiteral("STOCK VALUE REPORT"));
+    const QString text = IvPrintToPdf(form, form.rptStockValue, QStringLiteral("STOCK VALUE REPORT"));
     EXPECT_TRUE(text.contains(QStringLiteral("Claw hammer")));
     EXPECT_FALSE(text.contains(QStringLiteral("Hand saw")));
     EXPECT_TRUE(text.contains(QStringLiteral("50.00")));
@@ -81,7 +70,7 @@ TEST_F(StockValueScreenTest, HideCostLeavesTheValuesOutAndLocationWiseCoversOneL
     form.cxCbHideCost->setChecked(true);
     form.cxRgSelection->button(3)->click();
     form.cxLkpLoc->setCurrentIndex(form.cxLkpLoc->findText(QStringLiteral("Yard")));
-    const QString text = printToPdf(form, form.rptStockValueLoc, QStringLiteral("STOCK LIST REPORT - LOCATION WISE"));
+    const QString text = IvPrintToPdf(form, form.rptStockValueLoc, QStringLiteral("STOCK LIST REPORT - LOCATION WISE"));
     EXPECT_TRUE(text.contains(QStringLiteral("Yard as on"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Hand saw")));
     EXPECT_FALSE(text.contains(QStringLiteral("Claw hammer")));

@@ -1,0 +1,115 @@
+// The journals as a user prints them: the sales journal in summary and in detail, read back from the PDF,
+// a customer page whose choice has a quote in it, and the registered journal screens of the dispatcher.
+
+#include "IvReportUiFixture.h"
+
+#include "reports/inventory/ui/I_JournalReport.h"
+#include "shell/ReportOutput.h"
+#include "shell/ScreenRegistry.h"
+#include "tests/support/CompanyDb.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+
+class JournalScreenTest : public IvReportUiTest {
+protected:
+    void SetUp() override {
+        IvReportUiTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        {
+            DbTransaction tr(db());
+            addAccount(tr, QStringLiteral("1201C901"), QStringLiteral("Gulf Traders"), false);
+            addAccount(tr, QStringLiteral("1201O'B1"), QStringLiteral("O'Brien Stores"), false);
+            tr.commit();
+        }
+        hammer = addProduct(QStringLiteral("HAM01"), QStringLiteral("Claw hammer"), 1, 5);
+        saw = addProduct(QStringLiteral("SAW01"), QStringLiteral("Hand saw"), 1, 2.5);
+        invoice(1, 101, QDate(2026, 2, 3), QStringLiteral("1201C901"), {{hammer, 2, 10}, {saw, 1, 7.5}}, 2.5);
+        invoice(2, 102, QDate(2026, 2, 4), QStringLiteral("1201O'B1"), {{saw, 4, 3}}, 0);
+        invoice(3, 103, QDate(2026, 2, 5), QStringLiteral("1201C901"), {{hammer, 1, 999}}, 0, QStringLiteral("C"));
+    }
+    struct L {
+        int prod;
+        double qty, price;
+    };
+    void invoice(int key, int no, const QDate &date, const QString &party, const QList<L> &lines, double disc,
+                 const QString &status = QStringLiteral("A")) {
+        double amount = 0;
+        for (const L &l : lines) amount += l.qty * l.price;
+        exec(QStringLiteral("INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, CREDIT, "
+                            "AMOUNT, CHARGEAMOUNT, DISC_AMOUNT, CURRENCY_CODE, CONV_RATE, TRAN_STATUS, TAX_AMOUNT) "
+                            "VALUES (:K, 1, :N, 1, :D, :AC, 'Y', :A, 0, :DA, 'BHD', 1, :S, 0)"),
+             {{QStringLiteral("K"), key}, {QStringLiteral("N"), no}, {QStringLiteral("D"), QDateTime(date, QTime(9, 0))},
+              {QStringLiteral("AC"), party}, {QStringLiteral("A"), amount}, {QStringLiteral("DA"), disc},
+              {QStringLiteral("S"), status}});
+        int sl = 0;
+        for (const L &l : lines)
+            exec(QStringLiteral("INSERT INTO I_INVDET (INVKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
+                                "DISC_AMOUNT, AC_CODE, CAC_CODE, GAC_CODE) VALUES (:K, :SL, :P, 1, 1, :Q, :PR, 0, :AC, :AC, :AC)"),
+                 {{QStringLiteral("K"), key}, {QStringLiteral("SL"), ++sl}, {QStringLiteral("P"), l.prod},
+                  {QStringLiteral("Q"), l.qty}, {QStringLiteral("PR"), l.price}, {QStringLiteral("AC"), party}});
+    }
+    void period(TI_JournalRptDlgForm &form) {
+        form.cxDtFrom->setDate(QDate(2026, 1, 1));
+        form.cxDtTo->setDate(QDate(2026, 12, 31));
+    }
+    int hammer = 0, saw = 0;
+};
+
+TEST_F(JournalScreenTest, SummaryAndDetailTotalTheActiveInvoices) {
+    TI_JournalRptDlgForm form(TIvJournalKind::Sales, QStringLiteral("TI_SalesPrnDlgForm"));
+    form.show();
+    period(form);
+    QString text = IvPrintToPdf(form, form.rptJournal, QStringLiteral("Sales Journal"));
+    EXPECT_TRUE(text.contains(QStringLiteral("SALES JOURNAL"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("FROM: 01/01/2026 TO: 31/12/2026"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Gulf Traders")));
+    EXPECT_TRUE(text.contains(QStringLiteral("O'Brien Stores")));
+    EXPECT_FALSE(text.contains(QStringLiteral("999")));        // the cancelled invoice
+    EXPECT_TRUE(text.contains(QStringLiteral("39.50"))) << text.toStdString();  // 27.50 + 12.00 before the discount
+    EXPECT_TRUE(text.contains(QStringLiteral("37.00")));       // the net total after the 2.50 discount
+
+    form.cxrgRtype->button(1)->click();
+    text = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Sales Journal"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Claw hammer"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Hand saw")));
+    EXPECT_TRUE(text.contains(QStringLiteral("27.50")));       // the first invoice's lines
+    EXPECT_TRUE(text.contains(QStringLiteral("39.50")));       // every line
+}
+
+TEST_F(JournalScreenTest, CustomerPageWithAQuoteListsThatCustomerAlone) {
+    TI_JournalRptDlgForm form(TIvJournalKind::Sales, QStringLiteral("TI_SalesPrnDlgForm"));
+    form.show();
+    period(form);
+    form.cxpgRpts->setCurrentWidget(form.tsParty);
+    const int i = form.cxExtLkpCbParty->findText(QStringLiteral("O'Brien Stores"));
+    ASSERT_GE(i, 0);
+    form.cxExtLkpCbParty->setCurrentIndex(i);
+    const QString text = IvPrintToPdf(form, form.rptJournal, QStringLiteral("Sales Journal"));
+    EXPECT_TRUE(text.contains(QStringLiteral("CUSTOMER: O'Brien Stores"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Gulf Traders")));
+    EXPECT_TRUE(text.contains(QStringLiteral("12.00")));
+}
+
+TEST_F(JournalScreenTest, EveryJournalOfTheMenuOpens) {
+    for (const char *name : {"TI_QuotePrnDlgForm", "TI_DoPrnDlgForm", "TI_SalesPrnDlgForm", "TI_SRPrnDlgForm",
+                             "TI_PoPrnDlgForm", "TI_PchPrnDlgForm", "TI_PrPrnDlgForm", "TI_StkTransferPrnDlgForm",
+                             "TI_SalesOrderPrnDlgForm", "TI_GRVJournalForm", "TI_GRRJournalForm",
+                             "TI_DORetJournalForm", "TI_AdjJournalForm"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<QWidget> w(CreateScreen(QString::fromLatin1(name), nullptr));
+        ASSERT_TRUE(w);
+        auto *form = qobject_cast<TI_JournalRptDlgForm *>(w.get());
+        ASSERT_TRUE(form);
+        form->show();
+        EXPECT_EQ(form->objectName(), QString::fromLatin1(name));
+    }
+}
