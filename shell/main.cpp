@@ -103,6 +103,8 @@ void ConnectDataModules() {
         if (dmAccounts)
             ReopenDataSet(dmAccounts->cdsTaxL);
     };
+    // The quotation screen keeps its header open while it is shown: one quotation or sales order at a time.
+    DispatchServices.QuotationOpen = [] { return I_DataModule && I_DataModule->cdsQuoteMas.Active(); };
     MainWindowServices.ShowChangeCompanyYear = ShowChangeCompanyYear;
     // Attachments: the party screen's "Documents" and the expiry reminder of a saved document.
     AccountsServices.ShowPartyDocuments = [](const QString &acCode) { ShowPartyDocuments(acCode); };

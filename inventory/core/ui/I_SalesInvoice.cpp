@@ -9,6 +9,8 @@
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/IvInvoiceLines.h"
 #include "inventory/core/IvRules.h"
+#include "inventory/core/ui/I_DownloadForms.h"
+#include "inventory/core/ui/IvScreenParts.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
@@ -39,6 +41,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace ivui;
+
 namespace {
 
 TI_DataModule &iv() {
@@ -52,41 +56,6 @@ DataSet &head() {
 }
 DataSet &lines() {
     return iv().cdsInvDet;
-}
-
-template <class Editor>
-Editor *bound(QWidget *parent, const char *name, DataSource *source, const char *field, int tag = 0) {
-    Editor *e = nullptr;
-    if constexpr (std::is_constructible_v<Editor, QWidget *>)
-        e = new Editor(parent);
-    else
-        e = new Editor(QString(), parent);
-    e->setObjectName(QLatin1String(name));
-    e->setDataSource(source);
-    e->setDataField(QLatin1String(field));
-    if (tag != 0)
-        setTag(e, tag);
-    return e;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &text) {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &hint = QString()) {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(hint);
-    b->setAutoDefault(false);
-    return b;
-}
-
-void reopen(DataSet &ds) {
-    if (ds.Active())
-        ds.Close();
-    ds.Open();
 }
 
 bool isEditing() {
@@ -366,31 +335,7 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
     g->addRowStyle({[](const GridRow &r) { return r.value(QStringLiteral("DOKEY")).toInt() > 0; },
                     QColor(241, 226, 216), QColor(), false});
 
-    DataGrid *cg = cxgrdChargesEntry;
-    GridColumn &charge = col(cg, "CHARGEKEY", "Charge Name");
-    charge.editor = ColumnEditor::Lookup;
-    charge.lookupList = &lk().cdsChargesL;
-    charge.lookupKeyField = QStringLiteral("CHARGEKEY");
-    charge.lookupListFields = QStringLiteral("CHARGEDESC");
-    col(cg, "NARRATION", "Heading");
-    col(cg, "DESCRIPTION", "Description").editor = ColumnEditor::Memo;
-    GridColumn &cdept = col(cg, "DEPTCODE", "Dept");
-    cdept.editor = ColumnEditor::Lookup;
-    cdept.lookupList = &dmAccounts->cdsDeptL;
-    cdept.lookupKeyField = QStringLiteral("DEPTCODE");
-    cdept.lookupListFields = QStringLiteral("DEPTNAME");
-    col(cg, "JOB_NO", "Job No").editor = ColumnEditor::UpperText;
-    col(cg, "QUANTITY", "Quantity").editor = ColumnEditor::Calc;
-    col(cg, "PRICE", "Price").editor = ColumnEditor::Calc;
-    col(cg, "DISC_PER", "Disc%");
-    col(cg, "DISC_AMOUNT", "Discount").editor = ColumnEditor::Calc;
-    col(cg, "AMOUNT", "Amount").footerSummary = SummaryKind::Sum;
-    GridColumn &ctax = col(cg, "TAX_CODE", "Tax");
-    ctax.editor = ColumnEditor::Lookup;
-    ctax.lookupList = &dmAccounts->cdsTAX;
-    ctax.lookupKeyField = QStringLiteral("TAX_CODE");
-    ctax.lookupListFields = QStringLiteral("TAX_CODE;TAX_NAME");
-    cg->columnsChanged();
+    salesChargeColumns(cxgrdChargesEntry, &lk().cdsChargesL, true);
 
     // ---- the panel over the pages: location of new lines, spreadsheet
     auto *det = qobject_cast<QHBoxLayout *>(pnlDet->layout());
@@ -413,6 +358,11 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
     det->insertWidget(0, lblLocation);
     det->insertWidget(1, lkpLocation);
     det->addWidget(btnSpreadsheet);
+    btnQuotation = button(pnlDet, "btnQuotation", QStringLiteral("Quotation"));
+    btnSalesOrder = button(pnlDet, "btnSalesOrder", QStringLiteral("Sales Order"));
+    btnDeliveryOrder = button(pnlDet, "btnDeliveryOrder",
+                              JobCardFlag ? QStringLiteral("Job Card") : QStringLiteral("Delivery Order"));
+    for (QPushButton *b : {btnQuotation, btnSalesOrder, btnDeliveryOrder}) det->addWidget(b);
 
     // ---- line menu additions
     PopupMenu->addSeparator();
@@ -420,6 +370,8 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
     DuplicateSelectedLine2->setObjectName(QStringLiteral("DuplicateSelectedLine2"));
     ApplySameTaxtoall1 = PopupMenu->addAction(QStringLiteral("Apply same Tax Code to all below"));
     ApplySameTaxtoall1->setObjectName(QStringLiteral("ApplySameTaxtoall1"));
+    CopyFromInvoice1 = PopupMenu->addAction(QStringLiteral("Copy from another Invoice"));
+    CopyFromInvoice1->setObjectName(QStringLiteral("CopyFromInvoice1"));
 
     // ---- actions
     connect(cxdbbtnAcCodeH, &DBButtonEdit::buttonClicked, this,
@@ -429,6 +381,10 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
     bindClick(btnNewCust, [this] { btnNewCustClick(); });
     bindClick(btnDocuments, [this] { btnDocumentsClick(); });
     bindClick(cxBtnReload, [this] { cxBtnReloadClick(); });
+    bindClick(btnQuotation, [this] { DownloadQuotes(30); });
+    bindClick(btnSalesOrder, [this] { DownloadQuotes(31); });
+    bindClick(btnDeliveryOrder, [this] { DownloadDeliveries(); });
+    connect(CopyFromInvoice1, &QAction::triggered, this, [this] { RunHandler([this] { CopyFromInvoice1Click(); }); });
     connect(DuplicateSelectedLine2, &QAction::triggered, this, [this] { RunHandler([this] { DuplicateSelectedLine2Click(); }); });
     connect(ApplySameTaxtoall1, &QAction::triggered, this, [this] { RunHandler([this] { ApplySameTaxtoall1Click(); }); });
     connect(Export1, &QAction::triggered, this, [this] { RunHandler([this] { Export1Click(); }); });
@@ -437,6 +393,7 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
     connect(PopupMenu, &QMenu::aboutToShow, this, [this] {
         ApplySameTaxtoall1->setEnabled(btnSave->isEnabled());
         DuplicateSelectedLine2->setEnabled(isEditing());
+        CopyFromInvoice1->setEnabled(isEditing());
     });
     connect(g, &DataGrid::buttonClicked, this, [this](const QString &field) {
         if (field == QLatin1String("PRODCODE"))
@@ -567,20 +524,8 @@ void TI_SalesInvoiceForm::FormShow() {
     bindLists();
     TI_BaseTransForm::FormShow();
     ValidateControls();
-    // The location of new lines: the one of the last session, else the settings', else the first.
-    QString stored;
-    AccessCompanySetting(Document().locSection, QStringLiteral("Loc#"), QStringLiteral("-1"), QString(),
-                         QStringLiteral("R"), stored);
-    qint32 loc = stored.toInt();
-    DataSet &locations = lk().cdsLocL;
-    if (loc < 0 || !locations.Locate(QStringLiteral("LOCKEY"), loc)) {
-        loc = iv().SettingInt("LOCKEY");
-        if (!locations.Locate(QStringLiteral("LOCKEY"), loc) && !locations.IsEmpty()) {
-            locations.First();
-            loc = locations.FieldByName(QStringLiteral("LOCKEY")).AsInteger();
-        }
-    }
-    LocKey1 = loc > 0 ? loc : LocKey1;
+    if (const qint32 loc = lastLocation(Document().locSection); loc > 0)
+        LocKey1 = loc;
     lkpLocation->setKeyValue(LocKey1);
     if (GridColumn *desc = cxgrdProdEntry->columnByField(QStringLiteral("PRODDESC"))) {
         desc->readOnly = iv().SettingText("ALLOW_EDIT_PRODDESC").trimmed() != QLatin1String("Y");
@@ -612,9 +557,7 @@ void TI_SalesInvoiceForm::ValidateControls() {
 }
 
 void TI_SalesInvoiceForm::FormClose() {
-    QString ignored;
-    AccessCompanySetting(Document().locSection, QStringLiteral("Loc#"), QStringLiteral("-1"),
-                         QString::number(LocKey1), QStringLiteral("W"), ignored);
+    keepLocation(Document().locSection, LocKey1);
     lk().cdsChargesL.SetFiltered(false);
     for (DataSet *ds : {&iv().cdsInvPos, &lk().cdsInvAcMasL, &lk().cdsPaymentMethodL})
         ds->Close();
@@ -654,6 +597,7 @@ void TI_SalesInvoiceForm::dsEntryStateChange() {
     lblLocation->setVisible(editing);
     lkpLocation->setVisible(editing);
     btnSpreadsheet->setEnabled(true);
+    for (QPushButton *b : {btnQuotation, btnSalesOrder, btnDeliveryOrder}) b->setEnabled(editing);
     cxgrdProdEntry->setColumnVisible(QStringLiteral("stock"), inserting);
 }
 
@@ -699,6 +643,39 @@ void TI_SalesInvoiceForm::UpdatePaymentMethodLabels() {
     const bool panel = edtPaidNow->isVisibleTo(this);
     lblAdvanceInvNo->setVisible(advance && panel);
     edtAdvanceInvNo->setVisible(advance && panel);
+}
+
+namespace {
+// A line being entered or changed is given up before a download.
+void dropPendingLine() {
+    if (lines().Active() && lines().IsEditing())
+        lines().Cancel();
+}
+}  // namespace
+
+void TI_SalesInvoiceForm::DownloadQuotes(quint32 source) {
+    if (!isEditing())
+        return;
+    dropPendingLine();
+    QuoteMode = source == 30 ? QStringLiteral("QUI") : QStringLiteral("SOI");
+    ShowQuoteDownload(this, head().FieldByName(QStringLiteral("AC_CODE")).AsString(), source, InvTranCode, true);
+}
+
+void TI_SalesInvoiceForm::DownloadDeliveries() {
+    if (!isEditing())
+        return;
+    dropPendingLine();
+    const bool everyParty = InvTranCode == 20 || InvTranCode == 21 || InvTranCode == 24;
+    const ivrules::Detach price(lines(), {"PRICE"});
+    ShowDeliveryOrderDownload(this, everyParty ? QString() : head().FieldByName(QStringLiteral("AC_CODE")).AsString(),
+                              QStringLiteral("INV"), 0);
+}
+
+void TI_SalesInvoiceForm::CopyFromInvoice1Click() {
+    if (!isEditing())
+        return;
+    dropPendingLine();
+    ShowInvoiceDownloadForClone(this);
 }
 
 void TI_SalesInvoiceForm::TranTypeChanged() {

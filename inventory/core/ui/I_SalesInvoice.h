@@ -62,6 +62,8 @@ public:
     QMenu *SpreadsheetPopup;
     QAction *Export1, *Import1;
     QAction *DuplicateSelectedLine2, *ApplySameTaxtoall1;
+    QPushButton *btnQuotation, *btnSalesOrder, *btnDeliveryOrder;
+    QAction *CopyFromInvoice1;
 
     // ---- hooks of the base
     void NewDocument() override;
@@ -99,6 +101,11 @@ public:
     void Export1Click();
     void Import1Click();
     void TranTypeChanged();
+    // The downloads: the open quotations (30) or sales orders (31) of the party, the delivery orders (of
+    // every party for codes 20, 21 and 24), another invoice.
+    void DownloadQuotes(quint32 source);
+    void DownloadDeliveries();
+    void CopyFromInvoice1Click();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -7,6 +7,7 @@
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/IvCounter.h"
 #include "inventory/core/IvDocuments.h"
+#include "inventory/core/ui/IvScreenParts.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
@@ -27,6 +28,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+using ivui::bound;
+
 namespace {
 
 TI_DataModule &iv() {
@@ -34,17 +37,6 @@ TI_DataModule &iv() {
 }
 TI_LkpDataModule &lk() {
     return *I_LkpDataModule;
-}
-
-template <class Editor>
-Editor *bound(QWidget *parent, const char *name, DataSource *source, const char *field, int tag = 0) {
-    auto *e = new Editor(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setDataSource(source);
-    e->setDataField(QLatin1String(field));
-    if (tag != 0)
-        setTag(e, tag);
-    return e;
 }
 
 // A figure worked out by the rules: shown, never typed.

@@ -4,6 +4,7 @@
 #include "I_POSEntry.h"
 #include "I_PayTypePOS.h"
 #include "I_ProdQuickInfo.h"
+#include "I_SalesDocForms.h"
 #include "I_SalesInvoice.h"
 #include "I_StockIssue.h"
 
@@ -32,7 +33,11 @@ void RegisterInventoryScreens() {
     RegisterScreen<TI_PayTypePOSForm>(QStringLiteral("TI_PayTypePOSForm"));        // 110
     RegisterScreen<TI_UpdatePriceForm>(QStringLiteral("TI_UpdatePriceForm"));      // 405
     RegisterScreen<TI_UpdateOpStockForm>(QStringLiteral("TI_UpdateOpStockForm"));  // 406
+    RegisterScreen<TI_QuoteForm>(QStringLiteral("TI_QuoteForm"));                  // 20201030, 20201031
+    RegisterScreen<TI_DeliveryOrderForm>(QStringLiteral("TI_DeliveryOrderForm"));  // 20202032, 34, 39
+    RegisterScreen<TI_DOReturnForm>(QStringLiteral("TI_DOReturnForm"));            // 20202033
     RegisterScreen<TI_SalesInvoiceForm>(QStringLiteral("TI_SalesInvoiceForm"));    // 20203001
+    RegisterScreen<TI_SalesReturnForm>(QStringLiteral("TI_SalesReturnForm"));      // 20207011
     RegisterScreen<TI_CashMemoForm>(QStringLiteral("TI_CashMemoForm"));            // 20204021
     RegisterScreen<TI_CashCumDNForm>(QStringLiteral("TI_CashCumDNForm"));          // 20215015
     RegisterScreen<TI_StockIssueForm>(QStringLiteral("TI_StockIssueForm"));        // 20216020

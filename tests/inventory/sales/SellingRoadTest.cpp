@@ -1,7 +1,7 @@
 // The selling road through the download dialogs, offscreen on a company database: a quotation made into a
 // sales order, delivered in two parts, invoiced from both deliveries at once and partly returned. After each
-// step the next dialog shows what is still open, and the reservation and the stock are read back; a
-// delivery return takes back at most what was delivered; a delivery an invoice took cannot be cancelled.
+// step the next dialog shows what is still open, and the reservation and the stock are read back. The same
+// road on the screens is SalesScreensTest.
 #include "tests/inventory/masters/MastersFixture.h"
 
 #include "inventory/core/ui/I_DownloadForms.h"
@@ -98,11 +98,11 @@ TEST_F(SellingRoadTest, QuotationToPartialReturnThroughTheDialogs) {
         EXPECT_TRUE(r.saved()) << r.message.toStdString();
         return r;
     };
-    const TIvSaveResult d1 = deliver(6);
+    deliver(6);
     EXPECT_EQ(seen.balances, QStringList{QStringLiteral("10")});
     EXPECT_DOUBLE_EQ(reserved(a), 4);
     EXPECT_DOUBLE_EQ(stockOf(a), 94);
-    const TIvSaveResult d2 = deliver(4);
+    deliver(4);
     EXPECT_EQ(seen.balances, QStringList{QStringLiteral("4")});
     EXPECT_DOUBLE_EQ(reserved(a), 0);
     EXPECT_DOUBLE_EQ(stockOf(a), 90);
@@ -127,11 +127,6 @@ TEST_F(SellingRoadTest, QuotationToPartialReturnThroughTheDialogs) {
     lk().OpenDOSource(Customer, 0);
     EXPECT_TRUE(lk().cdsDOForINVMas.IsEmpty());
     lk().CloseSource(lk().DOForINVMas);
-
-    // The delivery the invoice took cannot be cancelled.
-    m.OpenDocument(m.famDo, d1.key);
-    EXPECT_EQ(errorOf([&] { m.CancelDeliveryOrder(); }),
-              QStringLiteral("Transaction details found in INV: ") + QString::number(invoice.number));
 
     // A return of 3 of the invoice's 6; the next return is offered 3 and 4.
     const auto returnOf = [&](double qty) {
@@ -158,24 +153,4 @@ TEST_F(SellingRoadTest, QuotationToPartialReturnThroughTheDialogs) {
     EXPECT_EQ(seen.balances, (QStringList{QStringLiteral("3"), QStringLiteral("4")}));
     EXPECT_DOUBLE_EQ(stockOf(a), 94);
 
-    // A delivery not invoiced: its return takes back at most what was delivered.
-    m.NewDeliveryOrder(32);
-    f(m.cdsDoMas, "AC_CODE").SetAsString(Customer);
-    line(m.cdsDoDet, a, 5, 15);
-    const TIvSaveResult d3 = m.SaveDeliveryOrder();
-    ASSERT_TRUE(d3.saved());
-    m.NewDeliveryReturn();
-    f(m.cdsDORetMas, "AC_CODE").SetAsString(Customer);
-    takeAll(QStringLiteral("DoDwnloadForm"), seen);
-    ShowDeliveryOrderDownload(nullptr, Customer, QStringLiteral("DOR"), 0);
-    EXPECT_EQ(seen.headers, 1);
-    EXPECT_EQ(seen.balances, QStringList{QStringLiteral("5")});
-    ASSERT_EQ(m.cdsDORetDet.RecordCount(), 1);
-    m.cdsDORetDet.Edit();
-    EXPECT_EQ(errorOf([&] { f(m.cdsDORetDet, "QUANTITY").SetAsFloat(6); }),
-              QStringLiteral("Only 5 quantity can be returned"));
-    m.cdsDORetDet.Cancel();
-    ASSERT_TRUE(m.SaveDeliveryReturn().saved());
-    EXPECT_DOUBLE_EQ(stockOf(a), 94);
-    (void)d2;
 }

@@ -1,0 +1,51 @@
+#pragma once
+// Small pieces the inventory document screens build their widgets from: a data-aware editor bound to a
+// field, a named label and button, a grid column (plain or on a lookup list), the charges grid every sales
+// document shares, a list read again. Main thread only.
+
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/UiTags.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+
+#include <type_traits>
+
+namespace ivui {
+
+template <class Editor>
+Editor *bound(QWidget *parent, const char *name, DataSource *source, const char *field, int tag = 0) {
+    Editor *e = nullptr;
+    if constexpr (std::is_constructible_v<Editor, QWidget *>)
+        e = new Editor(parent);
+    else
+        e = new Editor(QString(), parent);
+    e->setObjectName(QLatin1String(name));
+    e->setDataSource(source);
+    e->setDataField(QLatin1String(field));
+    if (tag != 0)
+        setTag(e, tag);
+    return e;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text);
+QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &hint = QString());
+void reopen(DataSet &ds);
+
+GridColumn &column(DataGrid *grid, const char *field, const char *caption, bool readOnly = false);
+// A column picked from a list: the key field of the list and the fields it shows (";" between).
+GridColumn &lookupColumn(DataGrid *grid, const char *field, const char *caption, DataSet *list, const char *key,
+                         const char *shown);
+// The charges (or services) lines of a sales document: charge, heading, description, department, job,
+// quantity, price, discount where the lines have one, amount and tax.
+void salesChargeColumns(DataGrid *grid, DataSet *charges, bool discounts);
+
+// The location of a screen's new lines: the one the user last took on it (the "Loc#" setting of the
+// section), else the settings' location, else the first of the list; 0 when there is none.
+qint32 lastLocation(const QString &section);
+void keepLocation(const QString &section, qint32 location);
+
+}  // namespace ivui
