@@ -759,8 +759,11 @@ public:
     // The purchases and then the goods received that hold a line of the order: number, date, supplier name,
     // currency and amount, in an in-memory table (DOCNO, DOCDATE, AC_NAME, CURRENCY_CODE, AMOUNT).
     void OpenDocumentsOfOrder(DataSet &target, qint32 poKey);
-    // The cost centres linked to a job (CCKEY, CODE, DESCRIPTION) in an in-memory table.
-    void OpenJobCostCentres(DataSet &target, const QString &jobNo);
+    // The cost centres linked to a job (CCKEY, CCCODE, CCDESC), closed with the job bound: the picker opens it.
+    DataSet &JobCostCentres(const QString &jobNo);
+    DataChain JobCentreL{QStringLiteral("JobCentreL"),
+                         QStringLiteral("SELECT CC.CCKEY, CC.CCCODE, CC.CCDESC FROM JOB_CCENTRE JC INNER JOIN CCENTRE CC "
+                                        "ON JC.CCKEY = CC.CCKEY WHERE JC.JOB_NO = :JOB_NO ORDER BY CC.CCCODE")};
     // The product's locations with their stock (the product list's location detail); null when the product
     // is not in the list.
     DataSet *ProductLocations(qint32 prodKey);

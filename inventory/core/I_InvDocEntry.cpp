@@ -49,7 +49,8 @@ qint32 TI_DataModule::ProductOfTypedCode(const QString &typed, bool refuseKits) 
     return I(p, "PRODKEY");
 }
 
-int TI_DataModule::TakeChosenProducts(TIvFamily &f, const QList<qint32> &keys, qint32 locKey, double quantity) {
+int TI_DataModule::TakeChosenProducts(TIvFamily &f, const QList<qint32> &keys, qint32 locKey,
+                                      double quantity) {
     DataSet &l = f.lines();
     int taken = 0;
     if (keys.isEmpty())
@@ -118,8 +119,8 @@ void TI_DataModule::ExportDocumentLines(TIvFamily &f) {
     KeepPosition keep(l);
     ControlsOff quiet(l);
     for (l.First(); !l.Eof(); l.Next())
-        table.AppendRecord({S(l, "PRODCODE"), S(l, "PRODDESC"), N(l, "QUANTITY"), N(l, "PRICE"), N(l, "amount"),
-                            N(l, "DISC_AMOUNT"), N(l, "netamount")});
+        table.AppendRecord({S(l, "PRODCODE"), S(l, "PRODDESC"), N(l, "QUANTITY"), N(l, "PRICE"),
+                            N(l, "amount"), N(l, "DISC_AMOUNT"), N(l, "netamount")});
 }
 
 int TI_DataModule::ImportDocumentLines(TIvFamily &f, qint32 locKey, const QString &taxCode) {
@@ -169,17 +170,17 @@ int TI_DataModule::ChoosePurchaseType(int wanted) {
 void TI_DataModule::CheckPurchaseLineDelete() {
     DataSet &l = cdsPchDet;
     if (l.Active() && l.RecordCount() == 1 && !noKey(l, "POKEY"))
-        throw InitError(
-            QStringLiteral("Deleting all items downloaded from PO not allowed!, Change the quantity to Zero"));
+        throw InitError(QStringLiteral(
+            "Deleting all items downloaded from PO not allowed!, Change the quantity to Zero"));
 }
 
 void TI_DataModule::CheckPurchaseForReturn() {
     DataSet &h = cdsPRMas;
     if (noKey(h, "PCHKEY"))
         throw InitError(QStringLiteral("Select Purchase No. and continue."));
-    const QVariant status =
-        ivsql::value(AcctDataConnection(), QStringLiteral("SELECT TRAN_STATUS FROM I_PCHMAS WHERE PCHKEY = :K"),
-                     {{QStringLiteral("K"), I(h, "PCHKEY")}});
+    const QVariant status = ivsql::value(AcctDataConnection(),
+                                         QStringLiteral("SELECT TRAN_STATUS FROM I_PCHMAS WHERE PCHKEY = :K"),
+                                         {{QStringLiteral("K"), I(h, "PCHKEY")}});
     if (status.toString() == QLatin1String("C"))
         throw InitError(QStringLiteral("Selected Purchase entry already cancelled."));
 }
@@ -219,22 +220,11 @@ void TI_DataModule::OpenDocumentsOfOrder(DataSet &target, qint32 poKey) {
     target.First();
 }
 
-void TI_DataModule::OpenJobCostCentres(DataSet &target, const QString &jobNo) {
-    if (target.Active())
-        target.Close();
-    target.ClearFields();
-    target.FieldDefs().clear();
-    target.FieldDefs() << columnDef(QStringLiteral("CCKEY"), FieldType::Integer)
-                       << columnDef(QStringLiteral("CODE"), FieldType::String, 20)
-                       << columnDef(QStringLiteral("DESCRIPTION"), FieldType::String, 100);
-    target.CreateDataSet();
-    for (const QVariantList &r : ivsql::rows(
-             AcctDataConnection(),
-             QStringLiteral("SELECT CC.CCKEY, CC.CCCODE, CC.CCDESC FROM JOB_CCENTRE JC INNER JOIN CCENTRE CC ON "
-                            "JC.CCKEY = CC.CCKEY WHERE JC.JOB_NO = :J ORDER BY CC.CCCODE"),
-             {{QStringLiteral("J"), jobNo}}))
-        target.AppendRecord(r);
-    target.First();
+DataSet &TI_DataModule::JobCostCentres(const QString &jobNo) {
+    if (JobCentreL.cds.Active())
+        JobCentreL.cds.Close();
+    JobCentreL.sds.SetParam(QStringLiteral("JOB_NO"), jobNo);
+    return JobCentreL.cds;
 }
 
 DataSet *TI_DataModule::ProductLocations(qint32 prodKey) {
@@ -248,7 +238,8 @@ DataSet *TI_DataModule::ProductLocations(qint32 prodKey) {
 
 QString TI_DataModule::PurchaseForReturnSearchSql(qint32 finYrCode) {
     return QStringLiteral(
-               "select PchM.pchno,pchm.AC_code,acmaster.ac_name, PchM.amount,PchM.refno,PchM.invno,PchM.ConsNo, "
+               "select PchM.pchno,pchm.AC_code,acmaster.ac_name, "
+               "PchM.amount,PchM.refno,PchM.invno,PchM.ConsNo, "
                "pchm.pchkey from i_pchmas PchM inner join acmaster on pchm.ac_code=acmaster.ac_code Where "
                "PchM.Fin_Yr_Code<=%1 order by PchM.pchno")
         .arg(finYrCode);
@@ -256,21 +247,25 @@ QString TI_DataModule::PurchaseForReturnSearchSql(qint32 finYrCode) {
 
 QString TI_DataModule::CostingSearchSql(qint32 finYrCode) {
     return QStringLiteral(
-               "select a.consno,a.consdate,a.ac_code,b.ac_name,a.amount,a.jvno, a.costkey from i_cost a inner "
+               "select a.consno,a.consdate,a.ac_code,b.ac_name,a.amount,a.jvno, a.costkey from i_cost a "
+               "inner "
                "join acmaster b on a.ac_code=b.ac_code where fin_yr_code=%1")
         .arg(finYrCode);
 }
 
 QString TI_DataModule::ConsignmentPickSql(qint32 finYrCode) {
     return QStringLiteral(
-               "select PchM.consno, PchM.pchno,PchM.invno,pchm.AC_code,acmaster.ac_name,PchM.amount,PchM.refno "
+               "select PchM.consno, "
+               "PchM.pchno,PchM.invno,pchm.AC_code,acmaster.ac_name,PchM.amount,PchM.refno "
                "from i_pchmas PchM inner join acmaster on (PchM.ac_code=acmaster.ac_code) Where "
-               "PchM.Fin_Yr_Code=%1 and pchm.consno not in (select consno from i_cost where consno is not null) ")
+               "PchM.Fin_Yr_Code=%1 and pchm.consno not in (select consno from i_cost where consno is not "
+               "null) ")
         .arg(finYrCode);
 }
 
 QString TI_DataModule::JobSearchSql(const QString &deptCode, bool openOnly) {
-    return QStringLiteral("SELECT JOB_NO as Job_No,JOB_DESCRIPTION as Description FROM JOB_DEPT WHERE DEPTCODE=") +
+    return QStringLiteral(
+               "SELECT JOB_NO as Job_No,JOB_DESCRIPTION as Description FROM JOB_DEPT WHERE DEPTCODE=") +
            quoted(deptCode) + (openOnly ? QStringLiteral(" AND STATUS = 'O' ") : QString()) +
            QStringLiteral(" ORDER BY JOB_NO");
 }

@@ -11,7 +11,9 @@
 #include "inventory/core/ui/I_Adjustment.h"
 #include "inventory/core/ui/I_Assembly.h"
 #include "inventory/core/ui/I_Category.h"
+#include "inventory/core/ui/I_PchCosting.h"
 #include "inventory/core/ui/I_Product.h"
+#include "inventory/core/ui/I_PurchaseSide.h"
 #include "inventory/core/ui/I_SmallMasters.h"
 #include "inventory/core/ui/I_StockTransfer.h"
 #include "inventory/core/ui/I_UpdateOpStock.h"
@@ -43,9 +45,15 @@ void RegisterInventoryScreens() {
     RegisterScreen<TI_StockIssueForm>(QStringLiteral("TI_StockIssueForm"));        // 20216020
     RegisterScreen<TI_JobCardForm>(QStringLiteral("TI_JobCardForm"));              // 20216024
     RegisterScreen<TI_POSEntryForm>(QStringLiteral("TI_POSEntryForm"));
+    RegisterScreen<TI_POrderForm>(QStringLiteral("TI_POrderForm"));                // 20208035
+    RegisterScreen<TI_GRVForm>(QStringLiteral("TI_GRVForm"));                      // 20208036
+    RegisterScreen<TI_GRVReturnForm>(QStringLiteral("TI_GRVReturnForm"));          // 20208037
+    RegisterScreen<TI_PurchaseForm>(QStringLiteral("TI_PurchaseForm"));            // 20209002
+    RegisterScreen<TI_PchReturnForm>(QStringLiteral("TI_PchReturnForm"));          // 20210010
     RegisterScreen<TI_StockTransferForm>(QStringLiteral("TI_StockTransferForm"));  // 20211040
     RegisterScreen<TI_AdjustmentForm>(QStringLiteral("TI_AdjustmentForm"));        // 20212041
     RegisterScreen<TI_AssemblyForm>(QStringLiteral("TI_AssemblyForm"));            // 20213042
+    RegisterScreen<TI_PchCostingForm>(QStringLiteral("TI_PchCostingForm"));        // 20214043
     InventoryScreenServices.ShowProductQuickInfo = ShowProductQuickInfo;
     InventoryScreenServices.ShowProductTransactions = ShowProductTransactions;
 }

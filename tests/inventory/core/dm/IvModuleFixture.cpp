@@ -88,6 +88,15 @@ void IvModuleTest::pick(DataSet &mas, DataSet &det, const char *key, int value, 
     }
 }
 
+void IvModuleTest::charge(int chargeKey, double amount, bool paidToSupplier) {
+    DataSet &c = iv().cdsPchAcc;
+    c.Append();
+    f(c, "CHARGEKEY").SetAsInteger(chargeKey);
+    f(c, "AMOUNT").SetAsFloat(amount);
+    f(c, "PAIDTOSUP").SetAsString(paidToSupplier ? QStringLiteral("Y") : QStringLiteral("N"));
+    c.Post();
+}
+
 void IvModuleTest::newInvoice(int code, const QString &party) {
     iv().NewDocument(iv().famInv, code);
     f(iv().cdsInvMas, "AC_CODE").SetAsString(party);

@@ -32,6 +32,8 @@ protected:
                     const QString &tax = QString());
     // A posted line of the product at the first location (the unit's factor from its rule).
     void line(DataSet &lines, int prod, double qty, double price, int unit = stock::Pcs);
+    // A posted charge of the purchase in view, billed by the supplier or paid to another.
+    void charge(int chargeKey, double amount, bool paidToSupplier);
     // Positions a download source on the document and ticks (or clears) every line.
     void pick(DataSet &mas, DataSet &det, const char *key, int value, const char *tick, bool on = true);
     // Saves the family's document in view; the test fails when the save does not succeed.

@@ -22,14 +22,6 @@ protected:
         f(h(), "AC_CODE").SetAsString(Supplier);
         f(h(), "INVNO").SetAsString(invNo);
     }
-    void charge(int chargeKey, double amount, bool paidToSupplier) {
-        DataSet &c = iv().cdsPchAcc;
-        c.Append();
-        f(c, "CHARGEKEY").SetAsInteger(chargeKey);
-        f(c, "AMOUNT").SetAsFloat(amount);
-        f(c, "PAIDTOSUP").SetAsString(paidToSupplier ? QStringLiteral("Y") : QStringLiteral("N"));
-        c.Post();
-    }
     double count(const char *table) {
         return num(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)));
     }

@@ -1,0 +1,230 @@
+// The purchase-side screens driven offscreen: an order typed in, received in two goods received, bought
+// from both with charges and partly returned, the stock, cost and ledger following each step; the order
+// refuses a change once received; a refused save leaves nothing; a consignment costing posted from its
+// screen.
+#include "tests/inventory/masters/MastersFixture.h"
+
+#include "inventory/core/ui/I_PchCosting.h"
+#include "inventory/core/ui/I_PurchaseSide.h"
+#include "platform/db/Database.h"
+#include "platform/ui/MessageDlg.h"
+
+#include <QPushButton>
+#include <QTest>
+
+using namespace stock;
+
+namespace {
+
+class PurchaseFlowTest : public MastersTest {
+protected:
+    void SetUp() override {
+        MastersTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        a = addProduct(QStringLiteral("A"));
+        opening(a, Loc1, 10, 50);
+    }
+    // The screen opened and made the active window (a typed field is written when its editor is left).
+    template <class Form>
+    Form *show() {
+        Form *form = open<Form>();
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        return form;
+    }
+    // Saves the screen's document by its button; the messages shown.
+    QStringList saveBy(TI_BaseTransForm *form) {
+        ScopedMessageAnswerer messages;
+        form->btnSave->click();
+        QApplication::processEvents();
+        return messages.texts();
+    }
+    double onOrder() {
+        return num(QStringLiteral("SELECT COALESCE(ONORDER_QTY, 0) FROM I_PRODUCT WHERE PRODKEY = :P"),
+                   {{QStringLiteral("P"), a}});
+    }
+    // A received quantity of the order through the goods received screen.
+    int receive(int poKey, double qty) {
+        auto *grv = show<TI_GRVForm>();
+        grv->btnNew->click();
+        pick(lk().cdsPOForPCHMas, lk().cdsPOForPCHDet, "POKEY", poKey, "PURCHASED");
+        iv().InsertFromPOtoGRV();
+        DataSet &l = iv().cdsGRVDet;
+        l.First();
+        l.Edit();
+        f(l, "QUANTITY").SetAsFloat(qty);
+        l.Post();
+        EXPECT_TRUE(saveBy(grv).isEmpty());
+        return f(iv().cdsGRVMas, "GRVKEY").AsInteger();
+    }
+    // What the voucher of the document puts on the supplier (debit positive).
+    double onSupplier(int code, int docNo) {
+        return num(
+            QStringLiteral("SELECT SUM(IIF(DR_CR = 'D', 1, -1) * AMOUNT) FROM TRANHEAD WHERE TRAN_CODE = :C "
+                           "AND VOUCHER_NO = :N AND FIN_YR_CODE = 1 AND AC_CODE = :A"),
+            {{QStringLiteral("C"), code}, {QStringLiteral("N"), docNo}, {QStringLiteral("A"), Supplier}});
+    }
+    // The consignment journals' lines (debit positive), of one account or all.
+    double journal(const QString &account = QString()) {
+        return num(QStringLiteral(
+                       "SELECT COALESCE(SUM(IIF(D.DR_CR = 'D', 1, -1) * D.AMOUNT), 0) FROM TRANDET D JOIN "
+                       "TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO WHERE "
+                       "H.TRAN_CODE = 19") +
+                   (account.isEmpty() ? QString() : QStringLiteral(" AND D.AC_CODE = '%1'").arg(account)));
+    }
+    int a = 0;
+};
+
+}  // namespace
+
+TEST_F(PurchaseFlowTest, AnOrderReceivedTwiceIsBoughtWithChargesAndPartlyReturned) {
+    // The order: the code typed into the line finds the product.
+    auto *po = show<TI_POrderForm>();
+    po->btnNew->click();
+    type(po->cxdbbtnAcCodeH, Supplier);
+    EXPECT_EQ(po->lblSupplierName->text(), dmAccounts->GetAcName(Supplier));
+    DataSet &pl = iv().cdsPoDet;
+    pl.Append();
+    f(pl, "PRODCODE").SetAsString(QStringLiteral("a"));
+    QApplication::processEvents();
+    EXPECT_EQ(f(pl, "PRODKEY").AsInteger(), a);
+    EXPECT_EQ(f(pl, "LOCKEY").AsInteger(), po->LocKey1);
+    f(pl, "QUANTITY").SetAsFloat(10);
+    f(pl, "PRICE").SetAsFloat(100);
+    pl.Post();
+    ASSERT_TRUE(saveBy(po).isEmpty());
+    const int poKey = f(iv().cdsPoMas, "POKEY").AsInteger();
+    EXPECT_DOUBLE_EQ(onOrder(), 10);
+
+    const int grv1 = receive(poKey, 4);
+    const int grv2 = receive(poKey, 6);
+    EXPECT_DOUBLE_EQ(stockAt(a, Loc1), 20);
+
+    // The order received is no longer changed.
+    po = show<TI_POrderForm>();
+    {
+        ScopedMessageAnswerer messages;
+        po->btnEdit->click();
+        EXPECT_EQ(messages.texts(),
+                  QStringList{QStringLiteral("Cannot Edit!, This Purchase Order is already downloaded")});
+    }
+    EXPECT_FALSE(iv().cdsPoMas.IsEditing());
+
+    // The purchase of both goods received, freight billed by the supplier and duty paid to customs.
+    auto *pch = show<TI_PurchaseForm>();
+    pch->btnNew->click();
+    type(pch->cxdbbtnAcCodeH, Supplier);
+    type(pch->edtInvNo, QStringLiteral("S-1"));
+    for (int grv : {grv1, grv2}) {
+        pick(lk().cdsGRVforPCHMas, lk().cdsGRVforPCHDet, "GRVKEY", grv, "PURCHASED");
+        iv().InsertFromGRVtoPCH();
+    }
+    ASSERT_EQ(iv().cdsPchDet.RecordCount(), 2);
+    charge(1, 50, true);
+    charge(2, 150, false);
+    DataSet &h = iv().cdsPchMas;
+    EXPECT_NEAR(n(h, "COSTFACTOR"), 1.2, 1e-12);
+    EXPECT_EQ(pch->edtPayable->text().remove(QLatin1Char(',')).toDouble(), 1050);
+    ASSERT_TRUE(saveBy(pch).isEmpty());
+    snap(pch, QStringLiteral("purchase"));
+    const int pchKey = f(h, "PCHKEY").AsInteger();
+    const int pchNo = f(h, "PCHNO").AsInteger();
+    EXPECT_DOUBLE_EQ(stockAt(a, Loc1), 20);
+    EXPECT_NEAR(avgCost(a), (500 + 1200) / 20.0, 1e-9);
+    EXPECT_DOUBLE_EQ(onSupplier(2, pchNo), -1050);
+    EXPECT_DOUBLE_EQ(voucherLines(2, pchNo, Inventory), 1200);
+    EXPECT_DOUBLE_EQ(voucherLines(2, pchNo, QStringLiteral("51020002")), -150);
+    EXPECT_DOUBLE_EQ(onOrder(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT TRANSFERRED FROM I_POMAS WHERE POKEY = :K"),
+                     {{QStringLiteral("K"), poKey}})
+                  .toString(),
+              QStringLiteral("Y"));
+
+    // One piece of each line back at the landed cost.
+    auto *pr = show<TI_PchReturnForm>();
+    pr->btnNew->click();
+    choose(pr->cmbPurchase, pchKey);
+    EXPECT_EQ(f(iv().cdsPRMas, "PCHKEY").AsInteger(), pchKey);
+    pick(lk().cdsPchForPRMas, lk().cdsPchForPRDet, "PCHKEY", pchKey, "RETURNED");
+    iv().InsertFromPCHtoPR();
+    DataSet &rl = iv().cdsPRDet;
+    ASSERT_EQ(rl.RecordCount(), 2);
+    for (rl.First(); !rl.Eof(); rl.Next()) {
+        rl.Edit();
+        f(rl, "QUANTITY").SetAsFloat(1);
+        rl.Post();
+    }
+    ASSERT_TRUE(saveBy(pr).isEmpty());
+    const int prNo = f(iv().cdsPRMas, "PRNO").AsInteger();
+    EXPECT_DOUBLE_EQ(stockAt(a, Loc1), 18);
+    EXPECT_DOUBLE_EQ(onSupplier(10, prNo), 200);
+    EXPECT_DOUBLE_EQ(voucherLines(10, prNo, Inventory), -170);
+}
+
+// A save the database refuses: the message, nothing written, the entry as it was; saved once it is taken.
+TEST_F(PurchaseFlowTest, ARefusedSaveLeavesNothing) {
+    auto *pch = show<TI_PurchaseForm>();
+    pch->btnNew->click();
+    type(pch->cxdbbtnAcCodeH, Supplier);
+    type(pch->edtInvNo, QStringLiteral("S-2"));
+    line(iv().cdsPchDet, a, 3, 40);
+    DbFaults::failNextExecuteOf(QStringLiteral("INSERT INTO I_PCHDET"));
+    EXPECT_FALSE(saveBy(pch).isEmpty());
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_PCHMAS")), 0);
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_CODE = 2")), 0);
+    EXPECT_DOUBLE_EQ(stockAt(a, Loc1), 10);
+    EXPECT_EQ(iv().cdsPchMas.State(), DataSetState::Insert);
+    EXPECT_EQ(iv().cdsPchDet.RecordCount(), 1);
+    ASSERT_TRUE(saveBy(pch).isEmpty());
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_PCHMAS")), 1);
+    EXPECT_DOUBLE_EQ(stockAt(a, Loc1), 13);
+}
+
+// A consignment's purchase costed from the costing screen: the charge posted in a journal voucher and the
+// purchase re-costed.
+TEST_F(PurchaseFlowTest, AConsignmentIsCostedAndPosted) {
+    exec(QStringLiteral("UPDATE I_SETTINGS SET AAC_CODE = '12040009'"));
+    exec(
+        QStringLiteral("INSERT INTO I_CHARGES (CHARGEKEY, PAC_CODE, SAC_CODE, CHARGEDESC, SORP) "
+                       "VALUES (901, '12040009', '12040009', 'CONSIGNMENT', 'P')"));
+    const int p = addProduct(QStringLiteral("CONS"));
+    post({.code = 2, .lines = {{.prod = p, .qty = 10, .price = 100}}, .consNo = "77"});
+    auto *form = show<TI_PchCostingForm>();
+    form->btnNew->click();
+    iv().PickConsignment(QStringLiteral("77"), Supplier, 1000);
+    DataSet &cl = iv().cdsCostDet;
+    cl.Append();
+    f(cl, "AC_CODE").SetAsString(QStringLiteral("52010001"));
+    f(cl, "AMOUNT").SetAsFloat(100);
+    cl.Post();
+    {
+        ScopedMessageAnswerer messages({mrYes});
+        form->cxBtnPost->click();
+        QApplication::processEvents();
+        ASSERT_FALSE(messages.texts().isEmpty());
+        EXPECT_EQ(messages.texts().first(), PostCostingQuestion)
+            << messages.texts().join(QLatin1Char('|')).toStdString();
+    }
+    const int jv = f(iv().cdsCostMas, "JVNO").AsInteger();
+    EXPECT_GT(jv, 0);
+    EXPECT_DOUBLE_EQ(journal(), 0);
+    EXPECT_NEAR(avgCost(p), 110, 1e-9);
+
+    // The charge lowered and posted again: the same voucher, still balanced, the cost following.
+    form->btnEdit->click();
+    cl.First();
+    cl.Edit();
+    f(cl, "AMOUNT").SetAsFloat(60);
+    cl.Post();
+    {
+        ScopedMessageAnswerer messages({mrYes});
+        form->cxBtnPost->click();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(f(iv().cdsCostMas, "JVNO").AsInteger(), jv);
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_CODE = 19")), 1);
+    EXPECT_DOUBLE_EQ(journal(), 0);
+    EXPECT_DOUBLE_EQ(journal(QStringLiteral("12040009")), 60);
+    EXPECT_NEAR(avgCost(p), 106, 1e-9);
+}
