@@ -429,7 +429,26 @@ void TI_BaseTransForm::FormShow() {
     EnablePopupItems();
     cxpgTrans->setCurrentIndex(0);
     openFromHint();
+    hideFieldsTheHeaderLacks();
     btnNew->setFocus();
+}
+
+// The shared header and totals carry the fields of every family; one its header lacks (a transfer's
+// currency, a return's discount) is neither bound nor shown.
+void TI_BaseTransForm::hideFieldsTheHeaderLacks() {
+    DataSet *h = dsEntry.GetDataSet();
+    if (!h || h->FieldCount() == 0)
+        return;
+    for (QWidget *w : findChildren<QWidget *>()) {
+        auto *e = dynamic_cast<DataEditor *>(w);
+        if (!e || e->dataSource() != &dsEntry || e->dataField().isEmpty() || h->FindField(e->dataField()))
+            continue;
+        e->setDataField(QString());
+        w->hide();
+        if (auto *form = w->parentWidget() ? qobject_cast<QFormLayout *>(w->parentWidget()->layout()) : nullptr)
+            if (QWidget *label = form->labelForField(w))
+                label->hide();
+    }
 }
 
 void TI_BaseTransForm::openFromHint() {

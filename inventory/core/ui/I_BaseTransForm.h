@@ -182,6 +182,7 @@ protected:
 
 private:
     void openFromHint();
+    void hideFieldsTheHeaderLacks();
     void buildRichTextBar(QWidget *page);
     QTextCharFormat currentAttributes() const;
     void mergeAttributes(const QTextCharFormat &format);

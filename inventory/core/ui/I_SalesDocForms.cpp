@@ -34,8 +34,8 @@ QFormLayout *group(TI_SalesDocForm *f, int n) {
     return qobject_cast<QFormLayout *>(box->layout());
 }
 
-TIvDocScreen docScreen(TIvFamily &family, qint32 code, int formNo, const QString &caption, const QString &print,
-                    const QString &locSection, bool totals) {
+TIvDocScreen docScreen(TIvFamily &family, qint32 code, int formNo, const QString &caption,
+                       const QString &print, const QString &locSection, bool totals) {
     TIvDocScreen d;
     d.family = &family;
     d.tranCode = code;
@@ -83,7 +83,14 @@ TI_SalesDocForm::TI_SalesDocForm(const TIvDocScreen &document, QWidget *parent) 
     connect(cxdbbtnAcCodeH, &DBButtonEdit::buttonClicked, this,
             [this] { RunHandler([this] { cxdbbtnAcCodeHPropertiesButtonClick(); }); });
     if (Family().hasCharges()) {
-        salesChargeColumns(cxgrdChargesEntry, &lk().cdsChargesL, false);
+        // Quotation and order charges carry no department or job; a sales return's no description,
+        // quantity or price.
+        const QString rows = Family().charges().Name();
+        const QStringList without = rows == QLatin1String("cdsQuoteAcc") ? QStringList{"DEPTCODE", "JOB_NO"}
+                                    : rows == QLatin1String("cdsSalRetAcc")
+                                        ? QStringList{"DESCRIPTION", "QUANTITY", "PRICE"}
+                                        : QStringList{};
+        salesChargeColumns(cxgrdChargesEntry, &lk().cdsChargesL, false, without);
     }
 }
 
@@ -102,7 +109,8 @@ DBLookupCombo *TI_SalesDocForm::addBranch() {
     return cmbBranch;
 }
 
-QPushButton *TI_SalesDocForm::addDownload(const char *name, const QString &caption, std::function<void()> run) {
+QPushButton *TI_SalesDocForm::addDownload(const char *name, const QString &caption,
+                                          std::function<void()> run) {
     auto *det = qobject_cast<QHBoxLayout *>(pnlDet->layout());
     QPushButton *b = button(pnlDet, name, caption);
     det->insertWidget(det->indexOf(lblDownload) + 1 + int(downloads_.size()), b);
@@ -168,7 +176,8 @@ void TI_SalesDocForm::FormShow() {
     charges.SetFiltered(true);
     if (!dmAccounts->cdsCurrencyL.Active())
         dmAccounts->cdsCurrencyL.Open();
-    cxdblkpPriceType->setListSource(&lk().cdsPriceTypeL, QStringLiteral("PTYPEKEY"), QStringLiteral("PTYPEDESC"));
+    cxdblkpPriceType->setListSource(&lk().cdsPriceTypeL, QStringLiteral("PTYPEKEY"),
+                                    QStringLiteral("PTYPEDESC"));
     cxdblkpSalesman->setListSource(&dmAccounts->cdsSalesmanL, QStringLiteral("SALESMAN_CODE"),
                                    QStringLiteral("SALESMAN_NAME;SALESMAN_CODE"));
     cxdblkpCurr->setListSource(&dmAccounts->cdsCurrencyL, QStringLiteral("CURRENCY_CODE"),
@@ -212,8 +221,8 @@ void TI_SalesDocForm::dsEntryStateChange() {
 // -------------------------------------------------------------------------------------------
 
 TI_DeliveryOrderForm::TI_DeliveryOrderForm(QWidget *parent)
-    : TI_SalesDocForm(docScreen(iv().famDo, 32, 20202032, QStringLiteral("Delivery Order"), QStringLiteral("DO"),
-                             QStringLiteral("DO"), true),
+    : TI_SalesDocForm(docScreen(iv().famDo, 32, 20202032, QStringLiteral("Delivery Order"),
+                                QStringLiteral("DO"), QStringLiteral("DO"), true),
                       parent) {
     addText(1, "cxdbtxtOurRef", "OURREF", QStringLiteral("Our Ref"));
     addText(1, "cxdbtxtYourRef", "YOURREF", QStringLiteral("Your Ref"));
@@ -233,7 +242,8 @@ TI_DeliveryOrderForm::TI_DeliveryOrderForm(QWidget *parent)
     cxDBTextEdit1->setDataField(QStringLiteral("totalamount"));
     addLineColumns(true, true, true);
     btnQuotation = addDownload("btnQuotation", QStringLiteral("Quotation"), [this] { DownloadQuotes(30); });
-    btnSalesOrder = addDownload("btnSalesOrder", QStringLiteral("Sales Order"), [this] { DownloadQuotes(31); });
+    btnSalesOrder =
+        addDownload("btnSalesOrder", QStringLiteral("Sales Order"), [this] { DownloadQuotes(31); });
 }
 
 void TI_DeliveryOrderForm::NewDocument() {
@@ -251,7 +261,7 @@ TIvSaveResult TI_DeliveryOrderForm::CancelDocument() {
 void TI_DeliveryOrderForm::FormShow() {
     TI_SalesDocForm::FormShow();
     const qint32 code = TranCode();
-    lblVchNo->setText(JobCardFlag ? QStringLiteral("Job#")
+    lblVchNo->setText(JobCardFlag  ? QStringLiteral("Job#")
                       : code == 39 ? QStringLiteral("SO#")
                       : code == 34 ? QStringLiteral("SDO#")
                                    : QStringLiteral("DO#"));
@@ -266,8 +276,8 @@ void TI_DeliveryOrderForm::DownloadQuotes(quint32 source) {
 // -------------------------------------------------------------------------------
 
 TI_QuoteForm::TI_QuoteForm(QWidget *parent)
-    : TI_SalesDocForm(docScreen(iv().famQuote, 30, 20201030, QStringLiteral("Quotation"), QStringLiteral("QUO"),
-                             QStringLiteral("Quote"), true),
+    : TI_SalesDocForm(docScreen(iv().famQuote, 30, 20201030, QStringLiteral("Quotation"),
+                                QStringLiteral("QUO"), QStringLiteral("Quote"), true),
                       parent) {
     addText(1, "cxdbtxtOurRef", "OURREF", QStringLiteral("Our Ref"));
     addText(1, "cxdbtxtYourRef", "YOURREF", QStringLiteral("Your Ref"));
@@ -328,8 +338,8 @@ void TI_QuoteForm::DownloadQuotation() {
 // ---------------------------------------------------------------------------------------------
 
 TI_SalesReturnForm::TI_SalesReturnForm(QWidget *parent)
-    : TI_SalesDocForm(docScreen(iv().famSalRet, 11, 20207011, QStringLiteral("Sales Return"), QStringLiteral("SR"),
-                             QStringLiteral("SR"), true),
+    : TI_SalesDocForm(docScreen(iv().famSalRet, 11, 20207011, QStringLiteral("Sales Return"),
+                                QStringLiteral("SR"), QStringLiteral("SR"), true),
                       parent) {
     auto *inv = bound<DBLookupCombo>(cxgrpHD1, "cxdblkpInvNo", &dsEntry, "INVKEY");
     inv->setListSource(&lk().cdsSInvL1, QStringLiteral("INVKEY"), QStringLiteral("INVNO"));
@@ -370,11 +380,12 @@ void TI_SalesReturnForm::DownloadInvoice() {
 
 TI_DOReturnForm::TI_DOReturnForm(QWidget *parent)
     : TI_SalesDocForm(docScreen(iv().famDORet, 33, 20202033, QStringLiteral("Delivery Return"), QString(),
-                             QStringLiteral("DORet"), false),
+                                QStringLiteral("DORet"), false),
                       parent) {
     addLineColumns(false, false, false);
     cxgrpTotal->setVisible(false);
-    btnDeliveryOrder = addDownload("btnDeliveryOrder", QStringLiteral("Delivery Order"), [this] { DownloadDelivery(); });
+    btnDeliveryOrder =
+        addDownload("btnDeliveryOrder", QStringLiteral("Delivery Order"), [this] { DownloadDelivery(); });
 }
 
 void TI_DOReturnForm::NewDocument() {

@@ -33,8 +33,8 @@ GridColumn &column(DataGrid *grid, const char *field, const char *caption, bool 
     return c;
 }
 
-GridColumn &lookupColumn(DataGrid *grid, const char *field, const char *caption, DataSet *list, const char *key,
-                         const char *shown) {
+GridColumn &lookupColumn(DataGrid *grid, const char *field, const char *caption, DataSet *list,
+                         const char *key, const char *shown) {
     GridColumn &c = column(grid, field, caption);
     c.editor = ColumnEditor::Lookup;
     c.lookupList = list;
@@ -43,14 +43,20 @@ GridColumn &lookupColumn(DataGrid *grid, const char *field, const char *caption,
     return c;
 }
 
-void salesChargeColumns(DataGrid *grid, DataSet *charges, bool discounts) {
+void salesChargeColumns(DataGrid *grid, DataSet *charges, bool discounts, const QStringList &without) {
+    const auto want = [&without](const char *field) { return !without.contains(QLatin1String(field)); };
     lookupColumn(grid, "CHARGEKEY", "Charge Name", charges, "CHARGEKEY", "CHARGEDESC");
     column(grid, "NARRATION", "Heading");
-    column(grid, "DESCRIPTION", "Description").editor = ColumnEditor::Memo;
-    lookupColumn(grid, "DEPTCODE", "Dept", &dmAccounts->cdsDeptL, "DEPTCODE", "DEPTNAME");
-    column(grid, "JOB_NO", "Job No").editor = ColumnEditor::UpperText;
-    column(grid, "QUANTITY", "Quantity").editor = ColumnEditor::Calc;
-    column(grid, "PRICE", "Price").editor = ColumnEditor::Calc;
+    if (want("DESCRIPTION"))
+        column(grid, "DESCRIPTION", "Description").editor = ColumnEditor::Memo;
+    if (want("DEPTCODE"))
+        lookupColumn(grid, "DEPTCODE", "Dept", &dmAccounts->cdsDeptL, "DEPTCODE", "DEPTNAME");
+    if (want("JOB_NO"))
+        column(grid, "JOB_NO", "Job No").editor = ColumnEditor::UpperText;
+    if (want("QUANTITY"))
+        column(grid, "QUANTITY", "Quantity").editor = ColumnEditor::Calc;
+    if (want("PRICE"))
+        column(grid, "PRICE", "Price").editor = ColumnEditor::Calc;
     if (discounts) {
         column(grid, "DISC_PER", "Disc%");
         column(grid, "DISC_AMOUNT", "Discount").editor = ColumnEditor::Calc;
@@ -62,8 +68,8 @@ void salesChargeColumns(DataGrid *grid, DataSet *charges, bool discounts) {
 
 qint32 lastLocation(const QString &section) {
     QString stored;
-    AccessCompanySetting(section, QStringLiteral("Loc#"), QStringLiteral("-1"), QString(), QStringLiteral("R"),
-                         stored);
+    AccessCompanySetting(section, QStringLiteral("Loc#"), QStringLiteral("-1"), QString(),
+                         QStringLiteral("R"), stored);
     qint32 loc = stored.toInt();
     DataSet &locations = I_LkpDataModule->cdsLocL;
     if (!locations.Active())

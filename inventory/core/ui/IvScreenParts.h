@@ -37,11 +37,11 @@ void reopen(DataSet &ds);
 
 GridColumn &column(DataGrid *grid, const char *field, const char *caption, bool readOnly = false);
 // A column picked from a list: the key field of the list and the fields it shows (";" between).
-GridColumn &lookupColumn(DataGrid *grid, const char *field, const char *caption, DataSet *list, const char *key,
-                         const char *shown);
+GridColumn &lookupColumn(DataGrid *grid, const char *field, const char *caption, DataSet *list,
+                         const char *key, const char *shown);
 // The charges (or services) lines of a sales document: charge, heading, description, department, job,
 // quantity, price, discount where the lines have one, amount and tax.
-void salesChargeColumns(DataGrid *grid, DataSet *charges, bool discounts);
+void salesChargeColumns(DataGrid *grid, DataSet *charges, bool discounts, const QStringList &without = {});
 
 // The location of a screen's new lines: the one the user last took on it (the "Loc#" setting of the
 // section), else the settings' location, else the first of the list; 0 when there is none.
