@@ -1,5 +1,6 @@
 // The five purchase-side documents on the shared purchase-side frame: their families, columns, header
 // editors, downloads, and the data module's save and cancel of each.
+#include "I_DownloadForms.h"
 #include "I_PurchaseSide.h"
 #include "I_SearchForm.h"
 
@@ -36,6 +37,11 @@ TI_DataModule &iv() {
 
 TI_LkpDataModule &lk() {
     return *I_LkpDataModule;
+}
+
+QString acCodeOf(DataSet &h) {
+    return h.Active() && !h.IsEmpty() ? h.FieldByName(QStringLiteral("AC_CODE")).AsString().trimmed()
+                                      : QString();
 }
 
 void readOnlyTotal(DBCalcEdit *e) {
@@ -127,6 +133,17 @@ TI_POrderForm::TI_POrderForm(QWidget *parent) : TI_PurchaseSideForm(parent) {
     chargeColumn("AMOUNT", "Amount", ColumnEditor::Calc).footerSummary = SummaryKind::Sum;
     lookupColumn(chargeColumn("TAX_CODE", "Tax"), dmAccounts->cdsTaxL, "TAX_CODE", "TAX_CODE;TAX_NAME");
     cxgrdChargesEntry->columnsChanged();
+
+    cxbtnQUODwnld = downloadButton("cxbtnQUODwnld", QStringLiteral("Quotation"));
+    cxbtnSODwnld = downloadButton("cxbtnSODwnld", QStringLiteral("Sales Order"));
+    bindClick(cxbtnQUODwnld, [this] {
+        if (editing())
+            ShowQuoteDownload(this, QString(), 30, 35, true);
+    });
+    bindClick(cxbtnSODwnld, [this] {
+        if (editing())
+            ShowQuoteDownload(this, QString(), 31, 35, true);
+    });
 
     // The documents drawn from the order.
     cxTsDownloads = new QWidget(cxpgTrans);
@@ -225,6 +242,8 @@ TI_GRVForm::TI_GRVForm(QWidget *parent) : TI_PurchaseSideForm(parent) {
     lineColumn("netamount", "Net Amount", ColumnEditor::Auto, true).footerSummary = SummaryKind::Sum;
     lookupColumn(lineColumn("TAX_CODE", "Tax"), dmAccounts->cdsTaxL, "TAX_CODE", "TAX_CODE;TAX_NAME");
     cxgrdProdEntry->columnsChanged();
+    cxbtnPODwnld = downloadButton("cxbtnPODwnld", QStringLiteral("Purchase Order"));
+    bindClick(cxbtnPODwnld, [this] { PurchaseOrderDownload(); });
 }
 
 void TI_GRVForm::NewDocument() {
@@ -292,6 +311,8 @@ TI_GRVReturnForm::TI_GRVReturnForm(QWidget *parent) : TI_PurchaseSideForm(parent
     cxgrdProdEntry->columnByField(QStringLiteral("UNITKEY"))->readOnly = true;
     lineColumn("QUANTITY", "Quantity", ColumnEditor::Calc).footerSummary = SummaryKind::Sum;
     cxgrdProdEntry->columnsChanged();
+    cxbtnGRVDwnld = downloadButton("cxbtnGRVDwnld", QStringLiteral("GRV"));
+    bindClick(cxbtnGRVDwnld, [this] { GRVDownload(); });
     cxgrdProdEntry->setAppendAllowed(false);
     connect(cxgrdProdEntry, &DataGrid::buttonClicked, this, [this](const QString &field) {
         if (field == QLatin1String("LOCKEY"))
@@ -422,6 +443,10 @@ TI_PurchaseForm::TI_PurchaseForm(QWidget *parent) : TI_PurchaseSideForm(parent) 
     lookupColumn(lineColumn("TAX_CODE", "Tax"), dmAccounts->cdsTaxL, "TAX_CODE", "TAX_CODE;TAX_NAME");
     cxgrdProdEntry->columnByField(QStringLiteral("PRODCODE"))->footerSummary = SummaryKind::Count;
     cxgrdProdEntry->columnsChanged();
+    cxbtnPODwnld = downloadButton("cxbtnPODwnld", QStringLiteral("Purchase Order"));
+    cxbtnGRVDwnld = downloadButton("cxbtnGRVDwnld", QStringLiteral("GRV"));
+    bindClick(cxbtnPODwnld, [this] { PurchaseOrderDownload(); });
+    bindClick(cxbtnGRVDwnld, [this] { GRVDownload(); });
     // Lines from an order and from goods received stand out; the goods received style wins.
     cxgrdProdEntry->addRowStyle(
         {[](const GridRow &r) { return r.value(QStringLiteral("GRVKEY")).toInt() > 0; },
@@ -572,6 +597,8 @@ TI_PchReturnForm::TI_PchReturnForm(QWidget *parent) : TI_PurchaseSideForm(parent
     lineColumn("netamount", "Net Amount", ColumnEditor::Auto, true).footerSummary = SummaryKind::Sum;
     lookupColumn(lineColumn("TAX_CODE", "Tax"), dmAccounts->cdsTaxL, "TAX_CODE", "TAX_CODE;TAX_NAME");
     cxgrdProdEntry->columnsChanged();
+    cxbtnPchDwnld = downloadButton("cxbtnPchDwnld", QStringLiteral("Purchase"));
+    bindClick(cxbtnPchDwnld, [this] { PurchaseDownload(); });
     cxgrdProdEntry->addRowStyle(
         {[](const GridRow &r) { return r.value(QStringLiteral("PCHKEY")).toInt() > 0; },
          QColor(252, 228, 214), QColor(), false});
@@ -615,5 +642,46 @@ void TI_PchReturnForm::PurchaseSearch() {
         !pchKey.isValid() || pchKey.toInt() <= 0)
         return;
     iv().TakePurchaseForReturn(pchKey.toInt(), acCode.toString().trimmed());
+    DocumentShown();
+}
+
+// ---- the downloads
+// --------------------------------------------------------------------------------------------------
+
+void TI_GRVForm::PurchaseOrderDownload() {
+    if (!editing())
+        return;
+    ShowPurchaseOrderDownload(this, acCodeOf(Header()), QStringLiteral("GRV"));
+    DocumentShown();
+}
+
+void TI_GRVReturnForm::GRVDownload() {
+    if (!editing())
+        return;
+    DataSet &l = Lines();
+    const qint32 grv = l.Active() && !l.IsEmpty() ? l.FieldByName(QStringLiteral("GRVKEY")).AsInteger() : 0;
+    ShowGRVDownload(this, acCodeOf(Header()), QStringLiteral("GRR"), grv);
+    DocumentShown();
+}
+
+void TI_PurchaseForm::PurchaseOrderDownload() {
+    if (!editing())
+        return;
+    ShowPurchaseOrderDownload(this, acCodeOf(Header()), QStringLiteral("PCH"));
+    DocumentShown();
+}
+
+void TI_PurchaseForm::GRVDownload() {
+    if (!editing())
+        return;
+    ShowGRVDownload(this, acCodeOf(Header()), QStringLiteral("PCH"), 0);
+    DocumentShown();
+}
+
+void TI_PchReturnForm::PurchaseDownload() {
+    if (!editing())
+        return;
+    iv().CheckPurchaseForReturn();
+    ShowPurchaseDownload(this, Header().FieldByName(QStringLiteral("PCHKEY")).AsInteger());
     DocumentShown();
 }

@@ -128,6 +128,7 @@ class TI_POrderForm : public TI_PurchaseSideForm {
     Q_OBJECT
 public:
     explicit TI_POrderForm(QWidget *parent = nullptr);
+    QPushButton *cxbtnQUODwnld = nullptr, *cxbtnSODwnld = nullptr;
     DBCheckBox *cxDBCheckBox2 = nullptr;  // Downloaded
     QWidget *cxTsDownloads = nullptr;
     DataGrid *grdDownloads = nullptr;
@@ -144,6 +145,8 @@ class TI_GRVForm : public TI_PurchaseSideForm {
     Q_OBJECT
 public:
     explicit TI_GRVForm(QWidget *parent = nullptr);
+    QPushButton *cxbtnPODwnld = nullptr;
+    void PurchaseOrderDownload();
     void NewDocument() override;
     TIvSaveResult SaveDocument() override;
     TIvSaveResult CancelDocument() override;
@@ -154,6 +157,8 @@ class TI_GRVReturnForm : public TI_PurchaseSideForm {
     Q_OBJECT
 public:
     explicit TI_GRVReturnForm(QWidget *parent = nullptr);
+    QPushButton *cxbtnGRVDwnld = nullptr;
+    void GRVDownload();
     void FormShow() override;
     void NewDocument() override;
     TIvSaveResult SaveDocument() override;
@@ -165,6 +170,9 @@ class TI_PurchaseForm : public TI_PurchaseSideForm {
     Q_OBJECT
 public:
     explicit TI_PurchaseForm(QWidget *parent = nullptr);
+    QPushButton *cxbtnPODwnld = nullptr, *cxbtnGRVDwnld = nullptr;
+    void PurchaseOrderDownload();
+    void GRVDownload();
     DBRadioGroup *rgTranType = nullptr, *cxDBRadioGroup1 = nullptr;
     DBTextEdit *edtInvNo = nullptr, *edtConsNo = nullptr, *edtRefNo = nullptr;
     DBDateEdit *edtInvDate = nullptr, *edtRefDate = nullptr, *edtDueDate = nullptr, *edtGRVDate = nullptr;
@@ -183,6 +191,8 @@ class TI_PchReturnForm : public TI_PurchaseSideForm {
     Q_OBJECT
 public:
     explicit TI_PchReturnForm(QWidget *parent = nullptr);
+    QPushButton *cxbtnPchDwnld = nullptr;
+    void PurchaseDownload();
     DBLookupCombo *cmbPurchase = nullptr;  // "Purchase No" (PCHKEY)
     QToolButton *btnSearchPch = nullptr;
     DBRadioGroup *cxDBRadioGroup1 = nullptr;  // Credit / Cash
