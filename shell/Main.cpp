@@ -12,7 +12,6 @@
 #include "shell/About.h"
 #include "shell/DataVerification.h"
 #include "shell/Documents.h"
-#include "shell/core/LoginDat.h"
 #include "shell/MolvoUpdateEx.h"
 #include "shell/ReportOutput.h"
 #include "shell/ScreenRegistry.h"
@@ -27,6 +26,7 @@
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/LoginDat.h"
 
 #include <QApplication>
 #include <QCloseEvent>

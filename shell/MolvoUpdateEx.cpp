@@ -4,10 +4,10 @@
 #include "platform/sys/UpdateInfo.h"
 #include "platform/sys/Versions.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/core/LoginDat.h"
 #include "shell/StartupSettings.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/LoginDat.h"
 
 #include <QCloseEvent>
 #include <QCryptographicHash>

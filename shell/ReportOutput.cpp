@@ -7,12 +7,12 @@
 #include "platform/sys/Workstation.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
-#include "shell/core/LoginDat.h"
 #include "shell/PreviewRB.h"
 #include "shell/ReportHelpers.h"
 #include "shell/UMPassword.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/LoginDat.h"
 #include "shell/core/Numbering.h"
 #include "shell/core/SessionReads.h"
 #include "shell/core/TextUtils.h"
@@ -353,7 +353,8 @@ bool MailReportFromPreview(Report *report, const QString &pdfPath) {
 bool LogEmailSent(const QString &sender, const QString &recipient, const QString &contact,
                   const QString &acCode, const QString &ccAddress, const QString &reportType,
                   const QString &status, const QString &statusMessage) {
-    return WriteEmailSentLog(sender, recipient, contact, acCode, ccAddress, reportType, status, statusMessage);
+    return WriteEmailSentLog(sender, recipient, contact, acCode, ccAddress, reportType, status,
+                             statusMessage);
 }
 
 void GetVoucherTemplateName(const QVariant &templateId, QString &name) {

@@ -7,12 +7,12 @@
 #include "platform/sys/UpdateInfo.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/Company.h"
-#include "shell/core/LoginDat.h"
 #include "shell/ServerSettings.h"
 #include "shell/WinUtils.h"
 #include "shell/core/Connections.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/LoginDat.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

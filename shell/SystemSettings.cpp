@@ -4,7 +4,6 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
-#include "shell/core/LoginDat.h"
 #include "shell/ScreenParts.h"
 #include "shell/TarvenMenus.h"
 #include "shell/UMPassword.h"
@@ -12,6 +11,7 @@
 #include "shell/core/CompanyLookups.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/LoginDat.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,6 +1,5 @@
 #include "UMPassword.h"
 
-#include "shell/core/LoginDat.h"
 #include "PasswordDlg.h"
 #include "Session.h"
 #include "StartupSettings.h"
@@ -16,6 +15,7 @@
 #include "shell/core/EventLoops.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/LoginDat.h"
 #include "shell/core/StoredSecrets.h"
 #include "shell/core/TextUtils.h"
 #include "shell/core/UserAdmin.h"

@@ -7,9 +7,9 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/PivotGrid.h"
 #include "platform/ui/UiTags.h"
-#include "shell/core/LoginDat.h"
 #include "shell/ReportOutput.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/LoginDat.h"
 
 #include <QApplication>
 #include <QCheckBox>

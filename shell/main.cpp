@@ -32,7 +32,6 @@
 #include "reports/inventory/ui/InventoryReportScreens.h"
 #include "shell/ChangeCompFY.h"
 #include "shell/Documents.h"
-#include "shell/core/LoginDat.h"
 #include "shell/Splash.h"
 #include "shell/Subsystems.h"
 #include "shell/SysQueryForm.h"
@@ -41,6 +40,7 @@
 #include "shell/WinUtils.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/LoginDat.h"
 
 #include <QApplication>
 #include <QDialog>

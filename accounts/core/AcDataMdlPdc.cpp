@@ -219,7 +219,8 @@ void TdmAccounts::cdsPdAddlNarrTransBeforeInsert(DataSet &) {
 void TdmAccounts::UpdatePDTotals() {
     DataSet &h = cdsPdHdrTrans;
     F(h, "FC_AMOUNT")
-        .SetAsCurrency(NetOfLines(h, cdsPdDetTrans, [](DataSet &l) { return C(l, "FC_AMOUNT"); }, -1));
+        .SetAsCurrency(NetOfLines(
+            h, cdsPdDetTrans, [](DataSet &l) { return C(l, "FC_AMOUNT"); }, -1));
     CalcPDHdrBaseCurrAmount();
 }
 

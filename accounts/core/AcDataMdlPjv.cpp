@@ -248,7 +248,8 @@ void TdmAccounts::cdsPJHdrLCalcFields(DataSet &ds) {
 void TdmAccounts::UpdatePJTotals() {
     DataSet &h = cdsPJHdrTrans;
     F(h, "FC_AMOUNT")
-        .SetAsCurrency(NetOfLines(h, cdsPJDetTrans, [](DataSet &l) { return C(l, "FC_AMOUNT"); }, -1));
+        .SetAsCurrency(NetOfLines(
+            h, cdsPJDetTrans, [](DataSet &l) { return C(l, "FC_AMOUNT"); }, -1));
     CalcPJHdrBaseCurrAmount();
 }
 

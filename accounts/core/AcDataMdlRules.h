@@ -96,7 +96,8 @@ void refuseEditOfForeignVoucher(DataSet &header);
 // NETDISCDRCR (the side opposite DR_CR), BASETOTDRCR and TOTDRCR (DR_CR) of a header's calculated fields.
 inline void setSideFields(DataSet &header) {
     const QString side = S(header, "DR_CR");
-    F(header, "NETDISCDRCR").SetAsString(side == QLatin1String("D") ? QStringLiteral("C") : QStringLiteral("D"));
+    F(header, "NETDISCDRCR")
+        .SetAsString(side == QLatin1String("D") ? QStringLiteral("C") : QStringLiteral("D"));
     F(header, "BASETOTDRCR").SetAsString(side);
     F(header, "TOTDRCR").SetAsString(side);
 }

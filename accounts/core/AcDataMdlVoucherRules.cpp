@@ -146,7 +146,8 @@ Currency TdmAccounts::NetOfLines(DataSet &header, DataSet &lines,
     }
     ensureEditing(header);
     if (n < Currency()) {
-        F(header, "DR_CR").SetAsString(side != QLatin1String("C") ? QStringLiteral("C") : QStringLiteral("D"));
+        F(header, "DR_CR")
+            .SetAsString(side != QLatin1String("C") ? QStringLiteral("C") : QStringLiteral("D"));
         n = flipDecimals >= 0 ? roundC(absC(n), flipDecimals) : absC(n);
     }
     return n;
@@ -209,8 +210,9 @@ void TdmAccounts::ValidateLineAccount(Field &Sender, DataSet &h, const QString &
         checkBankMonthOpen(account, F(h, "VOUCHER_DATE").AsDate());
     if (partyFound(account) && S(cdsLookup, "CRESTRICT") == QLatin1String("Y"))
         throw EMvException(QStringLiteral("Cannot make transactions for this account."));
-    if (account != accountAtEdit && CheckAllocation(F(l, "TRAN_CODE").AsInteger(), F(l, "TRAN_NO").AsInteger(),
-                                                    F(l, "SERIAL_NO").AsInteger()))
+    if (account != accountAtEdit &&
+        CheckAllocation(F(l, "TRAN_CODE").AsInteger(), F(l, "TRAN_NO").AsInteger(),
+                        F(l, "SERIAL_NO").AsInteger()))
         throw EMvException(
             QStringLiteral("This Voucher is already allocated! Before changing the party you should "
                            "unallocate that amount from previous party."));

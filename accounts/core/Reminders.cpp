@@ -11,9 +11,9 @@
 #include "shell/core/RowSave.h"
 #include "shell/core/SessionState.h"
 
-#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 using namespace acrules;
 

@@ -19,7 +19,7 @@
 class DbTransaction;
 
 extern const QString MoreThanBalanceMessage;
-extern const QString SameVoucherMessage;  // "Cannot allocate to the same voucher!"
+extern const QString SameVoucherMessage;     // "Cannot allocate to the same voucher!"
 extern const QString InvalidBalanceMessage;  // "Invalid balance amount! check your entries"
 
 // A voucher's save sequence that runs `inside` after the voucher's rows were applied and before the

@@ -111,7 +111,8 @@ TJvData::TJvData()
     currency.OnValidate = [](Field &f) { dm().ValidateVoucherCurrency(f, true); };
     currency.OnChange = [this](Field &) { clearLineDiscounts(cdsTranDet); };
     declare(h, "CONV_RATE").OnValidate = [this](Field &f) {
-        dm().ValidateVoucherRate(f, cdsTranDet, QStringLiteral("Cannot change Currency!\rSome amounts are allocated"));
+        dm().ValidateVoucherRate(f, cdsTranDet,
+                                 QStringLiteral("Cannot change Currency!\rSome amounts are allocated"));
     };
     declare(h, "FC_AMOUNT").OnValidate = [this](Field &f) { cdsTranHeadFC_AMOUNTValidate(f); };
     declare(h, "DISC_AMOUNT").OnValidate = &TdmAccounts::ValidateVoucherDiscount;
@@ -500,7 +501,6 @@ void TJvData::cdsTranDetFC_AMOUNTValidate(Field &Sender) {
         F(h, "DISC_FC_AMOUNT").SetAsFloat(0);
     }
 }
-
 
 // ---- totals ----------------------------------------------------------------------------------------------
 

@@ -353,8 +353,8 @@ void TReceiptPaymentData::cdsTranDetBeforePost(DataSet &ds) {
     DataSet &h = cdsTranHead;
     if (!F(ds, "CHEQUE_DATE").IsNull())
         F(ds, "EFFECT_DATE").SetValue(F(ds, "CHEQUE_DATE").Value());
-    setLineBaseAmounts(ds, S(h, "CURRENCY_CODE") != dmAccounts->AC_BaseCurrency(), F(h, "CONV_RATE").AsFloat(),
-                       dmAccounts->AC_BaseCurrencyDecimals());
+    setLineBaseAmounts(ds, S(h, "CURRENCY_CODE") != dmAccounts->AC_BaseCurrency(),
+                       F(h, "CONV_RATE").AsFloat(), dmAccounts->AC_BaseCurrencyDecimals());
 }
 
 void TReceiptPaymentData::cdsTranHeadVOUCHER_DATEValidate(Field &Sender) {

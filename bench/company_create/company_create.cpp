@@ -11,11 +11,11 @@
 #include "platform/sys/UserSettings.h"
 #include "schema/SchemaScripts.h"
 #include "shell/Company.h"
-#include "shell/core/LoginDat.h"
 #include "shell/UMPassword.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/LoginDat.h"
 
 #include <QApplication>
 #include <QDir>

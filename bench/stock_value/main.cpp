@@ -83,7 +83,8 @@ std::pair<int, double> fetchAll(DbConnection &db, const QString &sql, const QVar
 int main(int argc, char **argv) {
     const int products = argc > 1 ? std::atoi(argv[1]) : 20000;
     const QString dir = QDir::tempPath();
-    const QString file = dir + QStringLiteral("/stockvalue-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128));
+    const QString file =
+        dir + QStringLiteral("/stockvalue-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128));
     DbConnectParams params;
     params.database = file;
     DbConnection db;
@@ -107,20 +108,22 @@ int main(int argc, char **argv) {
     load.start();
     {
         DbTransaction tr(db);
-        DbStatement cat(tr, QStringLiteral("INSERT INTO I_CATEGORY (CATKEY, CATDESC, PARENTID) VALUES (:K, :D, 1)"));
+        DbStatement cat(
+            tr, QStringLiteral("INSERT INTO I_CATEGORY (CATKEY, CATDESC, PARENTID) VALUES (:K, :D, 1)"));
         for (int c = 0; c < Categories; ++c) {
             cat.setParam(QStringLiteral("K"), 10 + c);
             cat.setParam(QStringLiteral("D"), QStringLiteral("Category %1").arg(c, 2, 10, QLatin1Char('0')));
             cat.execute();
         }
-        DbStatement prod(tr, QStringLiteral(
-                                 "INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, CATKEY, PUNITKEY, LUNITKEY, "
-                                 "LMFACTOR, ASSEMBLED, NONSTOCK, LPKGCOST, LPKGSTOCK, ISACTIVE, COSTING_METHOD) "
-                                 "VALUES (:K, :C, :C, :CAT, 1, 1, 1, 0, 0, 1, 0, 1, 0)"));
-        DbStatement move(tr, QStringLiteral(
-                                 "INSERT INTO I_TRANSPROD (PRODKEY, LOCKEY, TRAN_CODE, TRAN_NO, SERIAL_NO, "
-                                 "VOUCHER_DATE, VOUCHER_NO, QUANTITY, PRICE, AVGCOST, AC_CODE) "
-                                 "VALUES (:P, 1, :TC, :TN, :S, :D, :TN, :Q, :PR, :A, '')"));
+        DbStatement prod(
+            tr,
+            QStringLiteral("INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, CATKEY, PUNITKEY, LUNITKEY, "
+                           "LMFACTOR, ASSEMBLED, NONSTOCK, LPKGCOST, LPKGSTOCK, ISACTIVE, COSTING_METHOD) "
+                           "VALUES (:K, :C, :C, :CAT, 1, 1, 1, 0, 0, 1, 0, 1, 0)"));
+        DbStatement move(
+            tr, QStringLiteral("INSERT INTO I_TRANSPROD (PRODKEY, LOCKEY, TRAN_CODE, TRAN_NO, SERIAL_NO, "
+                               "VOUCHER_DATE, VOUCHER_NO, QUANTITY, PRICE, AVGCOST, AC_CODE) "
+                               "VALUES (:P, 1, :TC, :TN, :S, :D, :TN, :Q, :PR, :A, '')"));
         std::mt19937 rng(30);
         std::uniform_int_distribution<int> day(0, 363), qty(1, 20);
         int tranNo = 1;
@@ -139,7 +142,8 @@ int main(int argc, char **argv) {
                 move.setParam(QStringLiteral("TC"), in ? 2 : 1);
                 move.setParam(QStringLiteral("TN"), tranNo++);
                 move.setParam(QStringLiteral("S"), 1);
-                move.setParam(QStringLiteral("D"), QDateTime(QDate(2026, 1, 1).addDays(days[m]), QTime(10, 0)));
+                move.setParam(QStringLiteral("D"),
+                              QDateTime(QDate(2026, 1, 1).addDays(days[m]), QTime(10, 0)));
                 move.setParam(QStringLiteral("Q"), double(in ? qty(rng) * 3 : -qty(rng)));
                 move.setParam(QStringLiteral("PR"), 2.0 + i % 7);
                 move.setParam(QStringLiteral("A"), 2.0 + i % 7 + m * 0.01);
@@ -154,28 +158,33 @@ int main(int argc, char **argv) {
                 load.nsecsElapsed() / 1e9);
 
     const QDate asOn(2026, 9, 30);
-    const QVariantHash reportParams = {{QStringLiteral("ASONDATE"), QDateTime(asOn, QTime(0, 0))},
-                                       {QStringLiteral("ASONLIMIT"), QDateTime(asOn.addDays(1), QTime(0, 0))}};
+    const QVariantHash reportParams = {
+        {QStringLiteral("ASONDATE"), QDateTime(asOn, QTime(0, 0))},
+        {QStringLiteral("ASONLIMIT"), QDateTime(asOn.addDays(1), QTime(0, 0))}};
     const QString reportSql = StockValueCodeWiseSql() + QStringLiteral(" ORDER BY e.catdesc, a.prodcode1");
     const QString bareSql = QStringLiteral(
-        "SELECT t.PRODKEY, SUM(t.QUANTITY) FROM I_TRANSPROD t WHERE t.VOUCHER_DATE < :ASONLIMIT GROUP BY t.PRODKEY");
+        "SELECT t.PRODKEY, SUM(t.QUANTITY) FROM I_TRANSPROD t WHERE t.VOUCHER_DATE < :ASONLIMIT GROUP BY "
+        "t.PRODKEY");
     Timing report, bare;
     std::pair<int, double> r{}, b{};
     for (int round = 0; round < 3; ++round) {
-        r = fetchAll(db, reportSql, reportParams,
-                     [](DbStatement &st) {
-                         // STOCK x AVGCOST, the value of the row; the stock column is the sum compared.
-                         (void)(st.value(QStringLiteral("STOCK")).toDouble() * st.value(QStringLiteral("AVGCOST")).toDouble());
-                         return st.value(QStringLiteral("STOCK")).toDouble();
-                     },
-                     report);
-        b = fetchAll(db, bareSql, {{QStringLiteral("ASONLIMIT"), reportParams.value(QStringLiteral("ASONLIMIT"))}},
-                     [](DbStatement &st) { return st.value(1).toDouble(); }, bare);
+        r = fetchAll(
+            db, reportSql, reportParams,
+            [](DbStatement &st) {
+                // STOCK x AVGCOST, the value of the row; the stock column is the sum compared.
+                (void)(st.value(QStringLiteral("STOCK")).toDouble() *
+                       st.value(QStringLiteral("AVGCOST")).toDouble());
+                return st.value(QStringLiteral("STOCK")).toDouble();
+            },
+            report);
+        b = fetchAll(
+            db, bareSql, {{QStringLiteral("ASONLIMIT"), reportParams.value(QStringLiteral("ASONLIMIT"))}},
+            [](DbStatement &st) { return st.value(1).toDouble(); }, bare);
     }
-    std::printf("report: %d rows, stock %.0f, best wall %.1f ms, cpu %.1f ms\n", r.first, r.second, report.wallMs,
-                report.cpuMs);
-    std::printf("bare:   %d rows, stock %.0f, best wall %.1f ms, cpu %.1f ms\n", b.first, b.second, bare.wallMs,
-                bare.cpuMs);
+    std::printf("report: %d rows, stock %.0f, best wall %.1f ms, cpu %.1f ms\n", r.first, r.second,
+                report.wallMs, report.cpuMs);
+    std::printf("bare:   %d rows, stock %.0f, best wall %.1f ms, cpu %.1f ms\n", b.first, b.second,
+                bare.wallMs, bare.cpuMs);
     db.dropDatabase();
     std::printf("ratio: %.2f\n", report.wallMs / bare.wallMs);
     return r.second == b.second ? 0 : 1;

@@ -14,9 +14,9 @@
 // not the typing of the lines into the datasets. Ends with "ratio: <program time / baseline time>".
 
 #include "accounts/documents/VoucherSave.h"
+#include "bench/common/ScriptDatabase.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
-#include "bench/common/ScriptDatabase.h"
 #include "platform/db/Database.h"
 #include "shell/Session.h"
 #include "shell/core/Connections.h"

@@ -69,7 +69,8 @@ TIvSaveResult TI_CategoryData::DeleteCategory(const QVariant &catKey) {
     QList<QVariant> doomed{catKey};
     for (int i = 0; i < doomed.size(); ++i)
         for (int r = 1; r <= c.RecordCount(); ++r)
-            if (c.ValueAt(r, F(c, "PARENTID")) == doomed.at(i) && !doomed.contains(c.ValueAt(r, F(c, "CATKEY"))))
+            if (c.ValueAt(r, F(c, "PARENTID")) == doomed.at(i) &&
+                !doomed.contains(c.ValueAt(r, F(c, "CATKEY"))))
                 doomed << c.ValueAt(r, F(c, "CATKEY"));
     // The set's rule writes each post at once; the deletes wait for the one transaction below.
     EventSuspend<DataSet::Event> noApply(c.AfterPost);

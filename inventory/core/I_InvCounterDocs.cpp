@@ -51,7 +51,8 @@ TIvPoleLines totalLines(double netAmount) {
     return {QStringLiteral("Total Amount :"), amount3(netAmount)};
 }
 
-std::optional<double> convertAmount(double amount, double fromRate, bool fromBase, double toRate, bool toBase) {
+std::optional<double> convertAmount(double amount, double fromRate, bool fromBase, double toRate,
+                                    bool toBase) {
     if (fromBase && toBase)
         return amount;
     if (fromBase) {
@@ -85,15 +86,17 @@ std::optional<qint64> TIvJobCardReportRow::profitPercent() const {
 }
 
 bool TI_DataModule::OpenInvMas(qint32 tranCode, qint32 invNo) {
-    QVariantHash params{{QStringLiteral("C"), tranCode}, {QStringLiteral("Y"), dmAccounts->AC_ActiveFinYrCode()}};
+    QVariantHash params{{QStringLiteral("C"), tranCode},
+                        {QStringLiteral("Y"), dmAccounts->AC_ActiveFinYrCode()}};
     if (invNo > 0)
         params.insert(QStringLiteral("N"), invNo);
     const QVariant key = ivsql::value(
         DirectConnection(),
-        invNo > 0 ? QStringLiteral("SELECT FIRST 1 INVKEY FROM I_INVMAS WHERE TRAN_CODE = :C AND FIN_YR_CODE = :Y "
-                                   "AND INVNO = :N ORDER BY INVKEY DESC")
-                  : QStringLiteral("SELECT FIRST 1 INVKEY FROM I_INVMAS WHERE TRAN_CODE = :C AND FIN_YR_CODE = :Y "
-                                   "ORDER BY INVNO DESC, INVKEY DESC"),
+        invNo > 0
+            ? QStringLiteral("SELECT FIRST 1 INVKEY FROM I_INVMAS WHERE TRAN_CODE = :C AND FIN_YR_CODE = :Y "
+                             "AND INVNO = :N ORDER BY INVKEY DESC")
+            : QStringLiteral("SELECT FIRST 1 INVKEY FROM I_INVMAS WHERE TRAN_CODE = :C AND FIN_YR_CODE = :Y "
+                             "ORDER BY INVNO DESC, INVKEY DESC"),
         params);
     const bool found = key.isValid() && !key.isNull();
     OpenDocument(famInv, found ? key.toInt() : -1);
@@ -116,7 +119,8 @@ void TI_DataModule::NewInvoiceDocument(qint32 tranCode) {
     F(h, "TRAN_TYPE").SetAsInteger(services ? 1 : 0);
 }
 
-// ---- point of sale -----------------------------------------------------------------------------------------
+// ---- point of sale
+// -----------------------------------------------------------------------------------------
 
 double TI_DataModule::PosAllocated() {
     DataSet &p = cdsInvPos;
@@ -179,7 +183,8 @@ TIvSaveResult TI_DataModule::SavePOS(const std::optional<TIvEditStart> &editStar
         // A sale paid in cash alone: the bill on the pay type of the entry's cash account.
         const QVariantList cash = ivsql::row(
             AcctDataConnection(),
-            QStringLiteral("SELECT FIRST 1 PAYKEY, AC_CODE FROM I_PAYTYPEPOS WHERE AC_CODE = :A ORDER BY PAYKEY"),
+            QStringLiteral(
+                "SELECT FIRST 1 PAYKEY, AC_CODE FROM I_PAYTYPEPOS WHERE AC_CODE = :A ORDER BY PAYKEY"),
             {{QStringLiteral("A"), S(h, "AC_CODE")}});
         if (!cash.isEmpty()) {
             p.Append();
@@ -222,8 +227,10 @@ void TI_DataModule::OpenCashDrawer() {
         return;
     QFile port(device);
     static const char kick[] = {'\x1b', 'p', '\0', '\x19', '\xfa'};
-    if (!port.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || port.write(kick, sizeof kick) != sizeof kick)
-        Tell(QStringLiteral("The cash drawer on %1 did not open: %2").arg(device, port.errorString()), mtWarning);
+    if (!port.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        port.write(kick, sizeof kick) != sizeof kick)
+        Tell(QStringLiteral("The cash drawer on %1 did not open: %2").arg(device, port.errorString()),
+             mtWarning);
 }
 
 bool TI_DataModule::CheckPOSDiscountAccount() {
@@ -258,8 +265,9 @@ std::optional<TIvHotViewProduct> hotViewRow(const QVariantList &r) {
 std::optional<TIvHotViewProduct> TI_DataModule::HotViewProduct(qint32 prodKey) {
     if (prodKey <= 0)
         return std::nullopt;
-    return hotViewRow(ivsql::row(DirectConnection(), QLatin1String(kHotViewSql) + QStringLiteral("P.PRODKEY = :K"),
-                                 {{QStringLiteral("T"), SettingInt("POS_DEFPRICE")}, {QStringLiteral("K"), prodKey}}));
+    return hotViewRow(
+        ivsql::row(DirectConnection(), QLatin1String(kHotViewSql) + QStringLiteral("P.PRODKEY = :K"),
+                   {{QStringLiteral("T"), SettingInt("POS_DEFPRICE")}, {QStringLiteral("K"), prodKey}}));
 }
 
 std::optional<TIvHotViewProduct> TI_DataModule::HotViewProduct(const QString &code) {
@@ -269,12 +277,14 @@ std::optional<TIvHotViewProduct> TI_DataModule::HotViewProduct(const QString &co
     return hotViewRow(ivsql::row(
         DirectConnection(),
         QLatin1String(kHotViewSql) +
-            QStringLiteral("(UPPER(P.PRODCODE1) = :C OR UPPER(P.PRODCODE2) = :C OR UPPER(P.PRODCODE3) = :C OR "
-                           "UPPER(P.PRODCODE4) = :C OR UPPER(P.PRODCODE5) = :C) ORDER BY P.PRODKEY"),
+            QStringLiteral(
+                "(UPPER(P.PRODCODE1) = :C OR UPPER(P.PRODCODE2) = :C OR UPPER(P.PRODCODE3) = :C OR "
+                "UPPER(P.PRODCODE4) = :C OR UPPER(P.PRODCODE5) = :C) ORDER BY P.PRODKEY"),
         {{QStringLiteral("T"), SettingInt("POS_DEFPRICE")}, {QStringLiteral("C"), c}}));
 }
 
-// ---- stock issue -------------------------------------------------------------------------------------------
+// ---- stock issue
+// -------------------------------------------------------------------------------------------
 
 void TI_DataModule::SetIssueNarrationParty(const QString &acName) {
     ensureEditing(cdsInvMas);
@@ -291,25 +301,29 @@ QString ivcounter::counterFindSql(qint32 tranCode, qint32 finYrCode) {
     switch (tranCode) {
         case 21:
         case 22:
-            columns = QStringLiteral("C.AC_NAME AS Customer, M.LPONO, M.REFNO, M.SALESMAN_CODE, M.AMOUNT, "
-                                     "M.NARRATION AS Narration, N.AC_NAME, ");
+            columns = QStringLiteral(
+                "C.AC_NAME AS Customer, M.LPONO, M.REFNO, M.SALESMAN_CODE, M.AMOUNT, "
+                "M.NARRATION AS Narration, N.AC_NAME, ");
             break;
         case 24:
-            columns = QStringLiteral("M.REFNO AS SONo, M.LPONO AS invno, M.OURREFNO, N.AC_NAME, M.SALESMAN_CODE, "
-                                     "M.AMOUNT, M.NARRATION AS Narration, ");
+            columns = QStringLiteral(
+                "M.REFNO AS SONo, M.LPONO AS invno, M.OURREFNO, N.AC_NAME, M.SALESMAN_CODE, "
+                "M.AMOUNT, M.NARRATION AS Narration, ");
             break;
         default:  // 15 and 20
-            columns = QStringLiteral("N.AC_NAME, ") + (tranCode == 20 ? QStringLiteral("M.REFNO, ") : QString()) +
+            columns = QStringLiteral("N.AC_NAME, ") +
+                      (tranCode == 20 ? QStringLiteral("M.REFNO, ") : QString()) +
                       QStringLiteral("M.SALESMAN_CODE, M.AMOUNT, M.NARRATION AS Narration, ");
             break;
     }
     return QStringLiteral("SELECT M.INVNO, M.INVDATE AS %1, ")
                .arg(tranCode == 24 ? QStringLiteral("JobDate") : QStringLiteral("InvDate")) +
            columns +
-           QStringLiteral("N.CONTACT_PERSON, N.ADDRESS1, N.ADDRESS2, N.ADDRESS3, N.TELEPHONE1, N.TELEPHONE2, "
-                          "N.FACSIMILE FROM I_INVMAS M LEFT JOIN I_ADDLNARR N ON N.TRAN_CODE = M.TRAN_CODE AND "
-                          "N.TRAN_KEY = M.INVKEY LEFT JOIN ACMASTER C ON C.AC_CODE = M.CUST_CODE WHERE M.TRAN_CODE "
-                          "= %1 AND M.FIN_YR_CODE = %2 ORDER BY M.INVNO")
+           QStringLiteral(
+               "N.CONTACT_PERSON, N.ADDRESS1, N.ADDRESS2, N.ADDRESS3, N.TELEPHONE1, N.TELEPHONE2, "
+               "N.FACSIMILE FROM I_INVMAS M LEFT JOIN I_ADDLNARR N ON N.TRAN_CODE = M.TRAN_CODE AND "
+               "N.TRAN_KEY = M.INVKEY LEFT JOIN ACMASTER C ON C.AC_CODE = M.CUST_CODE WHERE M.TRAN_CODE "
+               "= %1 AND M.FIN_YR_CODE = %2 ORDER BY M.INVNO")
                .arg(tranCode)
                .arg(finYrCode);
 }

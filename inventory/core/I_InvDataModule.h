@@ -706,8 +706,9 @@ public:
     QString MissingProductFields();
     // The product and its details in one transaction on SQLConnAcctData with the rewrite of its opening
     // movements (one per location, dated on the first day of the first year, at the opening cost);
-    // Delete removes the product shown with every row of it (its refusals raise, nothing deleted). A refusal or failure keeps every change pending;
-    // a saved product (after a delete: the one with the highest key) is read again.
+    // Delete removes the product shown with every row of it (its refusals raise, nothing deleted). A refusal
+    // or failure keeps every change pending; a saved product (after a delete: the one with the highest key)
+    // is read again.
     TIvSaveResult SaveProduct(TProdSaveMode mode);
     void UndoProduct();
     // Each component's cost from its average cost as of the working date; the product's opening and
@@ -759,11 +760,13 @@ public:
     // The purchases and then the goods received that hold a line of the order: number, date, supplier name,
     // currency and amount, in an in-memory table (DOCNO, DOCDATE, AC_NAME, CURRENCY_CODE, AMOUNT).
     void OpenDocumentsOfOrder(DataSet &target, qint32 poKey);
-    // The cost centres linked to a job (CCKEY, CCCODE, CCDESC), closed with the job bound: the picker opens it.
+    // The cost centres linked to a job (CCKEY, CCCODE, CCDESC), closed with the job bound: the picker opens
+    // it.
     DataSet &JobCostCentres(const QString &jobNo);
-    DataChain JobCentreL{QStringLiteral("JobCentreL"),
-                         QStringLiteral("SELECT CC.CCKEY, CC.CCCODE, CC.CCDESC FROM JOB_CCENTRE JC INNER JOIN CCENTRE CC "
-                                        "ON JC.CCKEY = CC.CCKEY WHERE JC.JOB_NO = :JOB_NO ORDER BY CC.CCCODE")};
+    DataChain JobCentreL{
+        QStringLiteral("JobCentreL"),
+        QStringLiteral("SELECT CC.CCKEY, CC.CCCODE, CC.CCDESC FROM JOB_CCENTRE JC INNER JOIN CCENTRE CC "
+                       "ON JC.CCKEY = CC.CCKEY WHERE JC.JOB_NO = :JOB_NO ORDER BY CC.CCCODE")};
     // The product's locations with their stock (the product list's location detail); null when the product
     // is not in the list.
     DataSet *ProductLocations(qint32 prodKey);
@@ -952,8 +955,8 @@ private:
     // Refuses lines that together leave a location short of a stock product, counting back what the
     // stored document (code, key) took; locOf names a line's location, sign turns its quantity into the
     // change of stock there.
-    void refuseShortStock(DataSet &lines, qint32 code, qint32 key, const std::function<qint32(DataSet &)> &locOf,
-                          double sign);
+    void refuseShortStock(DataSet &lines, qint32 code, qint32 key,
+                          const std::function<qint32(DataSet &)> &locOf, double sign);
     TIvSaveResult showStockSave(TIvFamily &f, const TIvSaveOptions &options);
     void buildAssemblyAdjustment();
     bool generatingAdjustment_ = false;  // the assembly's posting writes its adjustment

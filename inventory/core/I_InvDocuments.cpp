@@ -54,11 +54,10 @@ qint32 IvDocumentNumberAt(TIvFamily &f, qint32 tranCode, TIvMove move, qint32 sh
             params.insert(QStringLiteral("N"), shown);
             break;
     }
-    const QVariant v = ivsql::value(connectionOf(f),
-                                    QStringLiteral("SELECT %1(M.%2) FROM %3 M").arg(pick, number,
-                                                                                   QLatin1String(f.masterTable)) +
-                                        where,
-                                    params);
+    const QVariant v = ivsql::value(
+        connectionOf(f),
+        QStringLiteral("SELECT %1(M.%2) FROM %3 M").arg(pick, number, QLatin1String(f.masterTable)) + where,
+        params);
     if (v.isValid() && !v.isNull())
         return v.toInt();
     // At an end the document shown stays.
@@ -67,7 +66,8 @@ qint32 IvDocumentNumberAt(TIvFamily &f, qint32 tranCode, TIvMove move, qint32 sh
 
 bool IvOpenDocumentByNumber(TIvFamily &f, qint32 tranCode, qint32 number) {
     QVariantHash params;
-    QString sql = QStringLiteral("SELECT FIRST 1 M.%1 FROM %2 M").arg(QLatin1String(f.key), QLatin1String(f.masterTable)) +
+    QString sql = QStringLiteral("SELECT FIRST 1 M.%1 FROM %2 M")
+                      .arg(QLatin1String(f.key), QLatin1String(f.masterTable)) +
                   scope(f, tranCode, params);
     if (number > 0) {
         sql += QStringLiteral(" AND M.") + QLatin1String(f.number) + QStringLiteral(" = :N ORDER BY M.") +
@@ -104,9 +104,10 @@ TIvTranControl IvTranControl(qint32 tranCode) {
     TIvTranControl control;
     const QVariantList row = ivsql::row(
         AcctDataConnection(),
-        QStringLiteral("SELECT UFLD1VISIBLE, UFLD2VISIBLE, UFLD3VISIBLE, UFLD4VISIBLE, UFLD5VISIBLE, UFLD1CAPTION, "
-                       "UFLD2CAPTION, UFLD3CAPTION, UFLD4CAPTION, UFLD5CAPTION, UFLD1MANDATORY, SHOWDEPT, SHOWJOB "
-                       "FROM TRANCTRL WHERE TRAN_CODE = :C"),
+        QStringLiteral(
+            "SELECT UFLD1VISIBLE, UFLD2VISIBLE, UFLD3VISIBLE, UFLD4VISIBLE, UFLD5VISIBLE, UFLD1CAPTION, "
+            "UFLD2CAPTION, UFLD3CAPTION, UFLD4CAPTION, UFLD5CAPTION, UFLD1MANDATORY, SHOWDEPT, SHOWJOB "
+            "FROM TRANCTRL WHERE TRAN_CODE = :C"),
         {{QStringLiteral("C"), tranCode}});
     if (row.size() < 13)
         return control;

@@ -68,8 +68,7 @@ void TI_DataModule::TickAllDownloadHeaders(DataSet &header, DataSet &lines, cons
     if (!header.Active() || header.IsEmpty())
         return;
     KeepPosition keep(header);
-    for (header.First(); !header.Eof(); header.Next())
-        TickDownloadHeader(header, lines, mark, on);
+    for (header.First(); !header.Eof(); header.Next()) TickDownloadHeader(header, lines, mark, on);
 }
 
 void TI_DataModule::DownloadLineTicked(DataSet &header) {
@@ -91,8 +90,7 @@ void TI_DataModule::CopyDOToInvoice(bool copyPrice) {
     } else {
         if (!empty(src, "LPONO"))
             putQuiet(h, "LPONO", F(src, "LPONO").Value());
-        for (const char *n : {"BRANCH_CODE", "TRAN_TYPE"})
-            putQuiet(h, n, F(src, n).Value());
+        for (const char *n : {"BRANCH_CODE", "TRAN_TYPE"}) putQuiet(h, n, F(src, n).Value());
         if (cdsInvAddlNarr.Active() && !cdsInvAddlNarr.IsEmpty()) {
             ensureEditing(cdsInvAddlNarr);
             F(cdsInvAddlNarr, "UFLD1").SetValue(F(src, "UFLD1").Value());

@@ -34,13 +34,15 @@ void editing(DataSet &ds) {
 
 QString DocumentProductSearchSql() {
     const auto caption = [](int i) {
-        QString c = StripSymbolsAndBlanks(iv().SettingText(QStringLiteral("PCODE%1CAPTION").arg(i).toLatin1().constData()));
+        QString c = StripSymbolsAndBlanks(
+            iv().SettingText(QStringLiteral("PCODE%1CAPTION").arg(i).toLatin1().constData()));
         return c.isEmpty() ? QStringLiteral("Code%1").arg(i) : c;
     };
     QString sql = QStringLiteral("SELECT VI_I_PRODUCTS.PRODCODE1 ") + caption(1) +
-                  QStringLiteral(", UPPER(VI_I_PRODUCTS.PRODDESC) Description, UPPER(VI_I_PRODUCTS.CATDESC) Category, "
-                                 "ROUND(VI_I_PRODUCTS.STOCK) STOCK, UPPER(VI_I_PRODUCTS.MANUFDESC) Manufacturer, "
-                                 "VI_I_PRODUCTS.PACKING, VI_I_PRODUCTS.BRAND");
+                  QStringLiteral(
+                      ", UPPER(VI_I_PRODUCTS.PRODDESC) Description, UPPER(VI_I_PRODUCTS.CATDESC) Category, "
+                      "ROUND(VI_I_PRODUCTS.STOCK) STOCK, UPPER(VI_I_PRODUCTS.MANUFDESC) Manufacturer, "
+                      "VI_I_PRODUCTS.PACKING, VI_I_PRODUCTS.BRAND");
     for (int i = 2; i <= 5; ++i)
         if (iv().SettingInt(QStringLiteral("PCODE%1VISIBLE").arg(i).toLatin1().constData()) == 1)
             sql += QStringLiteral(", VI_I_PRODUCTS.PRODCODE%1 ").arg(i) + caption(i);
@@ -102,8 +104,8 @@ void DuplicateLine(DataSet &lines) {
         return;
     if (lines.IsEditing())
         lines.Post();
-    static const char *const kCopied[] = {"PRODKEY", "PRODCODE", "LOCKEY", "UNITKEY", "DEPTCODE",
-                                          "JOB_NO",  "QUANTITY", "PRICE"};
+    static const char *const kCopied[] = {"PRODKEY",  "PRODCODE", "LOCKEY",   "UNITKEY",
+                                          "DEPTCODE", "JOB_NO",   "QUANTITY", "PRICE"};
     QList<QVariant> values;
     for (const char *n : kCopied) values << fld(lines, n).Value();
     lines.Append();

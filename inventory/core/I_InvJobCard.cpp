@@ -16,7 +16,8 @@ const QString kClosedNoCancel = QStringLiteral("Closed Job cannot be cancelled!"
 
 // The job's posted invoice amount: what the ledger took, else the invoice's own total.
 const char *kInvoiceAmount =
-    "COALESCE(NULLIF(ACCAMOUNT, 0), COALESCE(AMOUNT, 0) + COALESCE(CHARGEAMOUNT, 0) - COALESCE(DISC_AMOUNT, 0) + "
+    "COALESCE(NULLIF(ACCAMOUNT, 0), COALESCE(AMOUNT, 0) + COALESCE(CHARGEAMOUNT, 0) - COALESCE(DISC_AMOUNT, "
+    "0) + "
     "IIF(TAX_INCLUSIVE = 'Y', 0, COALESCE(TAX_AMOUNT, 0))) * COALESCE(NULLIF(CONV_RATE, 0), 1)";
 
 // The remarks made of charge descriptions: each as plain text and a line break, the whole once more.
@@ -55,8 +56,10 @@ QString jobInvoiceSearchSql(bool withBranch) {
                "S.SALESMAN_NAME AS Salesman, M.AMOUNT AS Amount, N.CONTACT_PERSON AS Contact_Person, "
                "N.ADDRESS1, N.ADDRESS2, N.ADDRESS3, N.TELEPHONE1, N.TELEPHONE2, N.FACSIMILE, M.PAYTERMS AS "
                "PaymentTerms, M.NARRATION, M.INVKEY FROM I_INVMAS M LEFT JOIN ACMASTER A ON A.AC_CODE = "
-               "M.AC_CODE LEFT JOIN SALESMAN S ON S.SALESMAN_CODE = M.SALESMAN_CODE LEFT JOIN I_ADDLNARR N ON "
-               "N.TRAN_CODE = M.TRAN_CODE AND N.TRAN_KEY = M.INVKEY WHERE M.TRAN_CODE = 1 AND M.FIN_YR_CODE = "
+               "M.AC_CODE LEFT JOIN SALESMAN S ON S.SALESMAN_CODE = M.SALESMAN_CODE LEFT JOIN I_ADDLNARR N "
+               "ON "
+               "N.TRAN_CODE = M.TRAN_CODE AND N.TRAN_KEY = M.INVKEY WHERE M.TRAN_CODE = 1 AND M.FIN_YR_CODE "
+               "= "
                ":Y AND M.SHIFT_ID IS NULL ORDER BY M.INVNO");
 }
 
@@ -99,10 +102,11 @@ void TI_DataModule::ApplyJobSalesOrder(qint32 soNo) {
     const qint32 year = I(h, "FIN_YR_CODE");
     const QVariantList order = ivsql::row(
         AcctDataConnection(),
-        QStringLiteral("SELECT FIRST 1 Q.QUOTEKEY, Q.AC_CODE, I.INVNO, Q.QUOTEDATE, (COALESCE(Q.AMOUNT, 0) + "
-                       "COALESCE(Q.CHARGEAMOUNT, 0) - COALESCE(Q.DISC_AMOUNT, 0)) * COALESCE(NULLIF(Q.CONV_RATE, "
-                       "0), 1) FROM I_QUOTEMAS Q LEFT JOIN I_INVMAS I ON I.INVKEY = Q.INVKEY WHERE Q.TRAN_CODE = "
-                       "31 AND Q.FIN_YR_CODE = :Y AND Q.QUOTENO = :N ORDER BY Q.QUOTEKEY DESC"),
+        QStringLiteral(
+            "SELECT FIRST 1 Q.QUOTEKEY, Q.AC_CODE, I.INVNO, Q.QUOTEDATE, (COALESCE(Q.AMOUNT, 0) + "
+            "COALESCE(Q.CHARGEAMOUNT, 0) - COALESCE(Q.DISC_AMOUNT, 0)) * COALESCE(NULLIF(Q.CONV_RATE, "
+            "0), 1) FROM I_QUOTEMAS Q LEFT JOIN I_INVMAS I ON I.INVKEY = Q.INVKEY WHERE Q.TRAN_CODE = "
+            "31 AND Q.FIN_YR_CODE = :Y AND Q.QUOTENO = :N ORDER BY Q.QUOTEKEY DESC"),
         {{QStringLiteral("Y"), year}, {QStringLiteral("N"), soNo}});
     if (order.isEmpty())
         return;
@@ -155,8 +159,9 @@ void TI_DataModule::ApplyJobInvoice(qint32 invKey) {
     DataSet &h = cdsInvMas;
     const QVariantList inv = ivsql::row(
         DirectConnection(),
-        QStringLiteral("SELECT INVNO, COALESCE(NULLIF(TRIM(CUST_CODE), ''), AC_CODE), AC_CODE, REFNO, INVDATE, %1 FROM "
-                       "I_INVMAS WHERE INVKEY = :K")
+        QStringLiteral(
+            "SELECT INVNO, COALESCE(NULLIF(TRIM(CUST_CODE), ''), AC_CODE), AC_CODE, REFNO, INVDATE, %1 FROM "
+            "I_INVMAS WHERE INVKEY = :K")
             .arg(QLatin1String(kInvoiceAmount)),
         {{QStringLiteral("K"), invKey}});
     if (inv.isEmpty())
@@ -228,17 +233,17 @@ void TI_DataModule::prepareJobRow(const QString &jobNo) {
     DataSet &job = cdsJobDept;
     ensureEditing(job);
     const QString customer = S(h, "CUST_CODE").trimmed();
-    const QString name =
-        customer.isEmpty()
-            ? QString()
-            : ivsql::value(AcctDataConnection(), QStringLiteral("SELECT AC_NAME FROM ACMASTER WHERE AC_CODE = :A"),
-                           {{QStringLiteral("A"), customer}})
-                  .toString()
-                  .trimmed();
+    const QString name = customer.isEmpty()
+                             ? QString()
+                             : ivsql::value(AcctDataConnection(),
+                                            QStringLiteral("SELECT AC_NAME FROM ACMASTER WHERE AC_CODE = :A"),
+                                            {{QStringLiteral("A"), customer}})
+                                   .toString()
+                                   .trimmed();
     const QString order = S(h, "REFNO").trimmed();
-    const QString description = order.isEmpty()
-                                    ? QStringLiteral("INV# ") + S(h, "LPONO").trimmed() + QStringLiteral(" - ") + name
-                                    : QStringLiteral("SO# ") + order + QStringLiteral(" - ") + name;
+    const QString description =
+        order.isEmpty() ? QStringLiteral("INV# ") + S(h, "LPONO").trimmed() + QStringLiteral(" - ") + name
+                        : QStringLiteral("SO# ") + order + QStringLiteral(" - ") + name;
     F(job, "JOB_NO").SetAsString(jobNo);
     F(job, "JOB_DATE").SetValue(F(h, "INVDATE").Value());
     F(job, "JOB_DESCRIPTION").SetAsString(description.left(50));
@@ -260,20 +265,22 @@ void TI_DataModule::linkJobCard(DbTransaction &tr, const TIvSaveContext &doc) {
         job.Post();
         markWithJob(cdsInvDet, S(job, "DEPTCODE"), jobNo);
     }
-    ivsql::exec(tr, QStringLiteral("UPDATE I_INVMAS SET SHIFT_ID = NULL WHERE SHIFT_ID = :K AND TRAN_CODE = 1"),
+    ivsql::exec(tr,
+                QStringLiteral("UPDATE I_INVMAS SET SHIFT_ID = NULL WHERE SHIFT_ID = :K AND TRAN_CODE = 1"),
                 {{QStringLiteral("K"), doc.key}});
     bool ok = false;
     const qint32 invNo = S(h, "LPONO").trimmed().toInt(&ok);
     if (doc.cancelled || !ok || invNo < 1)
         return;
-    ivsql::exec(tr,
-                QStringLiteral("UPDATE I_INVMAS SET SHIFT_ID = :K WHERE TRAN_CODE = 1 AND FIN_YR_CODE = :Y AND "
-                               "INVNO = :N"),
-                {{QStringLiteral("K"), doc.key}, {QStringLiteral("Y"), doc.year}, {QStringLiteral("N"), invNo}});
+    ivsql::exec(
+        tr,
+        QStringLiteral("UPDATE I_INVMAS SET SHIFT_ID = :K WHERE TRAN_CODE = 1 AND FIN_YR_CODE = :Y AND "
+                       "INVNO = :N"),
+        {{QStringLiteral("K"), doc.key}, {QStringLiteral("Y"), doc.year}, {QStringLiteral("N"), invNo}});
 }
 
 QList<TIvJobCardReportRow> TI_DataModule::JobCardReport(const QDate &from, const QDate &to,
-                                                       const QString &customer) {
+                                                        const QString &customer) {
     const bool all = customer.isEmpty() || customer == kAllCustomers;
     QVariantHash params{{QStringLiteral("F"), from}, {QStringLiteral("T"), to}};
     if (!all)
@@ -282,7 +289,8 @@ QList<TIvJobCardReportRow> TI_DataModule::JobCardReport(const QDate &from, const
         AcctDataConnection(),
         QStringLiteral(
             "SELECT M.INVNO, M.INVDATE, Q.QUOTENO, Q.QUOTEDATE, M.OURREFNO, J.CONTRACTAMT, A.AC_NAME, "
-            "J.MATERIAL_COST, J.LABOUR_COST, J.OTHER_COST, J.DIRECT_COST, J.OVERHEAD_COST, N.REMARKS, M.LPONO, "
+            "J.MATERIAL_COST, J.LABOUR_COST, J.OTHER_COST, J.DIRECT_COST, J.OVERHEAD_COST, N.REMARKS, "
+            "M.LPONO, "
             "QI.INVNO FROM I_INVMAS M LEFT JOIN JOB_DEPT J ON J.INVKEY = M.INVKEY "
             "LEFT JOIN I_QUOTEMAS Q ON Q.JOBKEY = M.INVKEY AND Q.TRAN_CODE = 31 "
             "LEFT JOIN I_INVMAS QI ON QI.INVKEY = Q.INVKEY LEFT JOIN ACMASTER A ON A.AC_CODE = J.AC_CODE "
@@ -307,8 +315,9 @@ QList<TIvJobCardReportRow> TI_DataModule::JobCardReport(const QDate &from, const
         row.direct = ivsql::number(r.at(10));
         row.overhead = ivsql::number(r.at(11));
         row.remarks = ivcounter::richTextToPlain(QString::fromUtf8(r.at(12).toByteArray()));
-        row.invoiceNo = r.at(13).toString().trimmed().isEmpty() ? (r.at(14).isNull() ? QString() : r.at(14).toString())
-                                                                 : r.at(13).toString().trimmed();
+        row.invoiceNo = r.at(13).toString().trimmed().isEmpty()
+                            ? (r.at(14).isNull() ? QString() : r.at(14).toString())
+                            : r.at(13).toString().trimmed();
         out.append(row);
     }
     return out;

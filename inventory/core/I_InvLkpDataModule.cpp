@@ -363,8 +363,8 @@ void TI_LkpDataModule::condition(DataChain &chain, const QStringList &conditions
     if (!conditions.isEmpty()) {
         const int order = text.lastIndexOf(QLatin1String(" order by "), -1, Qt::CaseInsensitive);
         const int at = order < 0 ? int(text.size()) : order;
-        text.insert(at, QStringLiteral(" and (") + conditions.join(QStringLiteral(") and (")) +
-                            QLatin1Char(')'));
+        text.insert(at,
+                    QStringLiteral(" and (") + conditions.join(QStringLiteral(") and (")) + QLatin1Char(')'));
     }
     chain.cds.Close();
     chain.sds.SetSQL(text);
@@ -381,7 +381,8 @@ void TI_LkpDataModule::openSource(DataChain &master, std::initializer_list<DataC
 void TI_LkpDataModule::OpenQuoteSource(qint32 sourceCode, qint32 finYrCode, const QString &account,
                                        bool pendingOnly) {
     const char *mark = sourceCode == 31 ? "SALESORDER" : "INVOICED";
-    QStringList head{QStringLiteral("M.TRAN_CODE = :TRAN_CODE"), QStringLiteral("M.STATUS is distinct from 'C'"),
+    QStringList head{QStringLiteral("M.TRAN_CODE = :TRAN_CODE"),
+                     QStringLiteral("M.STATUS is distinct from 'C'"),
                      QStringLiteral("M.FIN_YR_CODE <= :FIN_YR_CODE"), sql(kQuoHeadOpen)};
     QStringList lines{sql(kQuoLineOpen)};
     if (pendingOnly) {

@@ -10,9 +10,9 @@
 
 #include <QHash>
 #include <QList>
-#include <QStringList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class TI_LkpDataModule : public QObject {
     Q_OBJECT

@@ -22,7 +22,8 @@ double numberOf(const QVariant &v) {
 }  // namespace
 
 TI_OpStockData::TI_OpStockData()
-    : Categories(QStringLiteral("OpCategories"), QStringLiteral("select CATKEY, CATDESC, PARENTID from I_CATEGORY")),
+    : Categories(QStringLiteral("OpCategories"),
+                 QStringLiteral("select CATKEY, CATDESC, PARENTID from I_CATEGORY")),
       Products(QStringLiteral("OpProducts"),
                QStringLiteral("select P.CATKEY, P.PRODKEY, P.PRODCODE1, P.PRODDESC, P.LUNITKEY, U.UNITDESC, "
                               "P.LPKGOCOST, (select coalesce(sum(L.LPKGOSTOCK), 0) from I_PRODLOC L where "
@@ -78,7 +79,8 @@ void TI_OpStockData::BuildEditTable() {
         if (name.isEmpty())
             name = locs.ValueAt(r, F(locs, "LOCCODE")).toString();
         for (QString base = name; locationColumns_.contains(name, Qt::CaseInsensitive);)
-            name = base + QStringLiteral(" (") + locs.ValueAt(r, F(locs, "LOCCODE")).toString() + QLatin1Char(')');
+            name = base + QStringLiteral(" (") + locs.ValueAt(r, F(locs, "LOCCODE")).toString() +
+                   QLatin1Char(')');
         locationColumns_ << name;
         locationKeys_ << locs.ValueAt(r, F(locs, "LOCKEY")).toInt();
         Edit.FieldDefs() << columnDef(name, FieldType::Float);
@@ -87,9 +89,10 @@ void TI_OpStockData::BuildEditTable() {
     Edit.AddIndex(QStringLiteral("idxCode"), QStringLiteral("Code"));
     // The product-location rows as they stand now.
     QHash<QString, double> opening;
-    for (const QVariantList &r :
-         ivsql::rows(AcctDataConnection(), QStringLiteral("SELECT PRODKEY, LOCKEY, LPKGOSTOCK FROM I_PRODLOC")))
-        opening.insert(r.value(0).toString() + QLatin1Char('/') + r.value(1).toString(), ivsql::number(r.value(2)));
+    for (const QVariantList &r : ivsql::rows(
+             AcctDataConnection(), QStringLiteral("SELECT PRODKEY, LOCKEY, LPKGOSTOCK FROM I_PRODLOC")))
+        opening.insert(r.value(0).toString() + QLatin1Char('/') + r.value(1).toString(),
+                       ivsql::number(r.value(2)));
     DataSet &p = Products.cds;
     EventSuspend<DataSet::Event> noMark(Edit.BeforePost);
     for (int r = 1; r <= p.RecordCount(); ++r) {
@@ -142,7 +145,8 @@ QStringList TI_OpStockData::ImportSheet(const QString &path) {
             const double cost = numberOf(row.value(3)), qty = numberOf(row.value(4));
             if (cost < 0 || qty < 0) {
                 Edit.Cancel();
-                skipped << QStringLiteral("Row %1: %2 has a negative cost or quantity").arg(sheetRow).arg(code);
+                skipped
+                    << QStringLiteral("Row %1: %2 has a negative cost or quantity").arg(sheetRow).arg(code);
                 continue;
             }
             Edit.FieldByName(QStringLiteral("Cost")).SetAsFloat(cost);
@@ -169,12 +173,14 @@ int TI_OpStockData::Save() {
         if (!Edit.ValueAt(r, Edit.FieldByName(QStringLiteral("Changed"))).toBool())
             continue;
         const QVariant prod = Edit.ValueAt(r, Edit.FieldByName(QStringLiteral("ProdKey")));
-        const double cost = RoundN(ivsql::number(Edit.ValueAt(r, Edit.FieldByName(QStringLiteral("Cost")))), 4);
+        const double cost =
+            RoundN(ivsql::number(Edit.ValueAt(r, Edit.FieldByName(QStringLiteral("Cost")))), 4);
         for (int i = 0; i < locationColumns_.size(); ++i) {
             // The procedure replaces the opening of the product and location (none for 0), creates the
             // location row when missing and reads its stock from the ledger.
-            DbStatement st(tr, QStringLiteral("EXECUTE PROCEDURE PROC_UPDATETRANSPROD(:PRODKEY, 0, 0, 0, :LOCKEY, "
-                                              "NULL, 0, :QUANTITY, :PRICE, '', NULL)"));
+            DbStatement st(
+                tr, QStringLiteral("EXECUTE PROCEDURE PROC_UPDATETRANSPROD(:PRODKEY, 0, 0, 0, :LOCKEY, "
+                                   "NULL, 0, :QUANTITY, :PRICE, '', NULL)"));
             st.setParam(QStringLiteral("PRODKEY"), prod);
             st.setParam(QStringLiteral("LOCKEY"), locationKeys_.at(i));
             st.setParam(QStringLiteral("QUANTITY"),
@@ -182,8 +188,9 @@ int TI_OpStockData::Save() {
             st.setParam(QStringLiteral("PRICE"), cost);
             st.execute();
         }
-        ivsql::exec(tr, QStringLiteral("UPDATE I_PRODUCT SET LPKGCOST = :COST, LPKGOCOST = :COST, MODIFIEDON = "
-                                       "CURRENT_TIMESTAMP WHERE PRODKEY = :PRODKEY"),
+        ivsql::exec(tr,
+                    QStringLiteral("UPDATE I_PRODUCT SET LPKGCOST = :COST, LPKGOCOST = :COST, MODIFIEDON = "
+                                   "CURRENT_TIMESTAMP WHERE PRODKEY = :PRODKEY"),
                     {{QStringLiteral("COST"), cost}, {QStringLiteral("PRODKEY"), prod}});
         ++written;
     }

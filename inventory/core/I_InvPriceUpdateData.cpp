@@ -23,16 +23,19 @@ QString plain(double value) {
 }  // namespace
 
 TI_PriceUpdateData::TI_PriceUpdateData()
-    : Categories(QStringLiteral("PuCategories"), QStringLiteral("select CATKEY, CATDESC, PARENTID from I_CATEGORY")),
+    : Categories(QStringLiteral("PuCategories"),
+                 QStringLiteral("select CATKEY, CATDESC, PARENTID from I_CATEGORY")),
       PriceList(QStringLiteral("PuPriceList"),
-                QStringLiteral("select P.PRODKEY, P.PRODCODE1, P.PRODCODE2, P.PRODDESC, P.CATKEY, P.LUNITKEY, "
-                               "U.UNITDESC, P.LPKGSTOCK, round(P.LPKGCOST, 3) as LPKGCOST, round(P.LASTPURPRICE, 3) "
-                               "as LASTPURPRICE, P.LASTSALPRICE, P.ISACTIVE, R.PTYPEKEY, T.PTYPEDESC, R.PRICE "
-                               "from I_PRODUCT P left join I_UNIT U on U.UNITKEY = P.LUNITKEY "
-                               "left join I_PRODPRICE R on R.PRODKEY = P.PRODKEY "
-                               "left join I_PRICETYPE T on T.PTYPEKEY = R.PTYPEKEY "
-                               "order by P.CATKEY, P.PRODCODE1")),
-      PriceTypes(QStringLiteral("PuPriceTypes"), QStringLiteral("select * from I_PRICETYPE order by PTYPEDESC")) {
+                QStringLiteral(
+                    "select P.PRODKEY, P.PRODCODE1, P.PRODCODE2, P.PRODDESC, P.CATKEY, P.LUNITKEY, "
+                    "U.UNITDESC, P.LPKGSTOCK, round(P.LPKGCOST, 3) as LPKGCOST, round(P.LASTPURPRICE, 3) "
+                    "as LASTPURPRICE, P.LASTSALPRICE, P.ISACTIVE, R.PTYPEKEY, T.PTYPEDESC, R.PRICE "
+                    "from I_PRODUCT P left join I_UNIT U on U.UNITKEY = P.LUNITKEY "
+                    "left join I_PRODPRICE R on R.PRODKEY = P.PRODKEY "
+                    "left join I_PRICETYPE T on T.PTYPEKEY = R.PTYPEKEY "
+                    "order by P.CATKEY, P.PRODCODE1")),
+      PriceTypes(QStringLiteral("PuPriceTypes"),
+                 QStringLiteral("select * from I_PRICETYPE order by PTYPEDESC")) {
     for (DataSet *ds : {&Categories.cds, &PriceList.cds, &PriceTypes.cds}) ds->SetReadOnly(true);
     dsEdit.SetDataSet(&Edit);
     Edit.SetLogChanges(false);
@@ -52,7 +55,8 @@ void TI_PriceUpdateData::ShowProductsOf(const QVariant &catKey) {
 }
 
 QStringList TI_PriceUpdateData::Sources() const {
-    QStringList s{QStringLiteral("Cost Price"), QStringLiteral("Last Purchase Price"), QStringLiteral("Last Sales Price")};
+    QStringList s{QStringLiteral("Cost Price"), QStringLiteral("Last Purchase Price"),
+                  QStringLiteral("Last Sales Price")};
     DataSet &t = const_cast<DataSet &>(PriceTypes.cds);
     for (int r = 1; r <= t.RecordCount(); ++r) s << t.ValueAt(r, F(t, "PTYPEDESC")).toString();
     return s;
@@ -81,7 +85,8 @@ void TI_PriceUpdateData::BuildEditTable() {
     defPriceIdx_ = FirstPriceColumn;
     for (int r = 1; r <= t.RecordCount(); ++r) {
         const qint32 key = t.ValueAt(r, F(t, "PTYPEKEY")).toInt();
-        const QString keyName = QStringLiteral("PTYPEKEY") + QString::number(key).rightJustified(2, QLatin1Char('0'));
+        const QString keyName =
+            QStringLiteral("PTYPEKEY") + QString::number(key).rightJustified(2, QLatin1Char('0'));
         QString name = ProperCase(t.ValueAt(r, F(t, "PTYPEDESC")).toString().trimmed());
         for (QString base = name; name.isEmpty() || priceColumns_.contains(name, Qt::CaseInsensitive);)
             name = base + QStringLiteral(" (") + QString::number(key) + QLatin1Char(')');
@@ -188,13 +193,14 @@ int TI_PriceUpdateData::Save() {
     for (int r = 1; r <= Edit.RecordCount(); ++r) {
         const QVariant prod = Edit.ValueAt(r, Edit.FieldByName(QStringLiteral("ProdKey")));
         for (int i = 0; i < typeKeys_.size(); ++i)
-            ivsql::exec(tr,
-                        QStringLiteral("UPDATE OR INSERT INTO I_PRODPRICE (PRODKEY, PTYPEKEY, PRICE) VALUES (:P, :T, "
-                                       ":PRICE) MATCHING (PRODKEY, PTYPEKEY)"),
-                        {{QStringLiteral("P"), prod},
-                         {QStringLiteral("T"), typeKeys_.at(i)},
-                         {QStringLiteral("PRICE"),
-                          RoundN(ivsql::number(Edit.ValueAt(r, Edit.FieldByName(priceColumns_.at(i)))), 4)}});
+            ivsql::exec(
+                tr,
+                QStringLiteral("UPDATE OR INSERT INTO I_PRODPRICE (PRODKEY, PTYPEKEY, PRICE) VALUES (:P, :T, "
+                               ":PRICE) MATCHING (PRODKEY, PTYPEKEY)"),
+                {{QStringLiteral("P"), prod},
+                 {QStringLiteral("T"), typeKeys_.at(i)},
+                 {QStringLiteral("PRICE"),
+                  RoundN(ivsql::number(Edit.ValueAt(r, Edit.FieldByName(priceColumns_.at(i)))), 4)}});
         ivsql::exec(tr, QStringLiteral("UPDATE I_PRODUCT SET MODIFIEDON = CURRENT_DATE WHERE PRODKEY = :P"),
                     {{QStringLiteral("P"), prod}});
         ++written;
@@ -220,8 +226,10 @@ QStringList TI_PriceUpdateData::WeighingScaleLines(const QString &eanPrefix) {
     const QString price = Edit.FieldAt(defPriceIdx_).FieldName();
     for (const auto &[code, r] : order) {
         Q_UNUSED(code);
-        lines << eanPrefix + QLatin1Char(',') + Edit.ValueAt(r, Edit.FieldByName(QStringLiteral("Barcode"))).toString() +
-                     QLatin1Char(',') + Edit.ValueAt(r, Edit.FieldByName(QStringLiteral("Product Name"))).toString() +
+        lines << eanPrefix + QLatin1Char(',') +
+                     Edit.ValueAt(r, Edit.FieldByName(QStringLiteral("Barcode"))).toString() +
+                     QLatin1Char(',') +
+                     Edit.ValueAt(r, Edit.FieldByName(QStringLiteral("Product Name"))).toString() +
                      QStringLiteral(", ,1,0,0,0,0,") +
                      plain(RoundN(ivsql::number(Edit.ValueAt(r, Edit.FieldByName(price))) * 1000, 4));
     }

@@ -61,19 +61,19 @@ bool hasChanges(DataSet &ds) {
 
 const QStringList &TI_DataModule::ProductListColumns() {
     static const QStringList columns = {
-        QStringLiteral("PRODCODE1"), QStringLiteral("PRODCODE2"),   QStringLiteral("PRODCODE3"),
-        QStringLiteral("PRODCODE4"), QStringLiteral("PRODCODE5"),   QStringLiteral("PRODDESC"),
+        QStringLiteral("PRODCODE1"),   QStringLiteral("PRODCODE2"), QStringLiteral("PRODCODE3"),
+        QStringLiteral("PRODCODE4"),   QStringLiteral("PRODCODE5"), QStringLiteral("PRODDESC"),
         QStringLiteral("PRODREMARKS"), QStringLiteral("PACKING"),   QStringLiteral("BRAND"),
-        QStringLiteral("TAX_CODE"),  QStringLiteral("UF1CODE"),     QStringLiteral("UF2CODE"),
-        QStringLiteral("UF3CODE"),   QStringLiteral("UF4CODE"),     QStringLiteral("UF5CODE")};
+        QStringLiteral("TAX_CODE"),    QStringLiteral("UF1CODE"),   QStringLiteral("UF2CODE"),
+        QStringLiteral("UF3CODE"),     QStringLiteral("UF4CODE"),   QStringLiteral("UF5CODE")};
     return columns;
 }
 
 QList<DataSet *> TI_DataModule::ProductDataSets() {
     // The order of the save: product, bins, components, labour, supplier and customer contracts, prices,
     // picture, locations, standard costs.
-    return {&cdsProduct,   &cdsProdBin,   &cdsProdAsm,   &cdsProdLabRate, &cdsProdSupp,
-            &cdsProdCust,  &cdsProdPrice, &cdsProdImage, &cdsProdLoc,     &cdsProdCost};
+    return {&cdsProduct,  &cdsProdBin,   &cdsProdAsm,   &cdsProdLabRate, &cdsProdSupp,
+            &cdsProdCust, &cdsProdPrice, &cdsProdImage, &cdsProdLoc,     &cdsProdCost};
 }
 
 bool TI_DataModule::OpenProduct(qint32 key) {
@@ -192,16 +192,16 @@ TIvSaveResult TI_DataModule::SaveProduct(TProdSaveMode mode) {
     }
     if (!AcctDataConnection().activeTransactions().isEmpty()) {
         result.outcome = TIvSaveResult::Outcome::Busy;
-        result.message =
-            QStringLiteral("The product was not saved: another transaction is still open on this "
-                           "connection.\rSave again when it has finished.");
+        result.message = QStringLiteral(
+            "The product was not saved: another transaction is still open on this "
+            "connection.\rSave again when it has finished.");
         return result;
     }
     const qint32 key = p.Active() && !p.IsEmpty() ? I(p, "PRODKEY") : 0;
     if (mode == TProdSaveMode::Delete) {
         if (key == 0)
             return result;  // nothing shown, nothing to delete
-        p.Delete();  // the module's refusals stop here with nothing deleted
+        p.Delete();         // the module's refusals stop here with nothing deleted
     }
     // The opening movements follow the location rows and the opening cost, the only figures they hold.
     const bool openingChanged =
@@ -224,11 +224,10 @@ TIvSaveResult TI_DataModule::SaveProduct(TProdSaveMode mode) {
             save.datasets << ds;
     save.after = [&](DbTransaction &tr) {
         if (mode == TProdSaveMode::Delete) {
-            for (const char *sql : {"DELETE FROM I_TRANSPROD WHERE TRAN_CODE = 0 AND TRAN_NO = 0 AND PRODKEY = :P",
-                                    "DELETE FROM I_PRODLOC WHERE PRODKEY = :P",
-                                    "DELETE FROM I_PRODCUST WHERE PRODKEY = :P",
-                                    "DELETE FROM I_PRODCOST WHERE PRODKEY = :P",
-                                    "DELETE FROM I_PRODIMAGE WHERE PRODKEY = :P"})
+            for (const char *sql :
+                 {"DELETE FROM I_TRANSPROD WHERE TRAN_CODE = 0 AND TRAN_NO = 0 AND PRODKEY = :P",
+                  "DELETE FROM I_PRODLOC WHERE PRODKEY = :P", "DELETE FROM I_PRODCUST WHERE PRODKEY = :P",
+                  "DELETE FROM I_PRODCOST WHERE PRODKEY = :P", "DELETE FROM I_PRODIMAGE WHERE PRODKEY = :P"})
                 ivsql::exec(tr, QLatin1String(sql), {{QStringLiteral("P"), key}});
             return;
         }
@@ -244,15 +243,18 @@ TIvSaveResult TI_DataModule::SaveProduct(TProdSaveMode mode) {
             kept << QString::number(I(cdsProdLoc, "LOCKEY"));
         }
         const QList<QVariantList> stale = ivsql::rows(
-            tr, QStringLiteral("SELECT LOCKEY FROM I_TRANSPROD WHERE TRAN_CODE = 0 AND TRAN_NO = 0 AND PRODKEY = :P"),
+            tr,
+            QStringLiteral(
+                "SELECT LOCKEY FROM I_TRANSPROD WHERE TRAN_CODE = 0 AND TRAN_NO = 0 AND PRODKEY = :P"),
             {{QStringLiteral("P"), key}});
         for (const QVariantList &s : stale)
             if (!kept.contains(QString::number(s.value(0).toInt())))
                 rows << std::make_pair(qint32(s.value(0).toInt()), 0.0);
         const double cost = RoundN(N(p, "LPKGOCOST"), 4);
         for (const auto &[loc, qty] : rows) {
-            DbStatement st(tr, QStringLiteral("EXECUTE PROCEDURE PROC_UPDATETRANSPROD(:PRODKEY, 0, 0, 0, :LOCKEY, "
-                                              "NULL, 0, :QUANTITY, :PRICE, '', NULL)"));
+            DbStatement st(
+                tr, QStringLiteral("EXECUTE PROCEDURE PROC_UPDATETRANSPROD(:PRODKEY, 0, 0, 0, :LOCKEY, "
+                                   "NULL, 0, :QUANTITY, :PRICE, '', NULL)"));
             st.setParam(QStringLiteral("PRODKEY"), key);
             st.setParam(QStringLiteral("LOCKEY"), loc);
             st.setParam(QStringLiteral("QUANTITY"), qty);
@@ -316,16 +318,17 @@ void TI_DataModule::CloneProduct() {
         AcctDataConnection(),
         QStringLiteral("SELECT PTYPEKEY, PRICE FROM I_PRODPRICE WHERE PTYPEKEY >= 0 AND PRODKEY = :P"),
         {{QStringLiteral("P"), source}});
-    const QVariantList image =
-        ivsql::row(AcctDataConnection(), QStringLiteral("SELECT PRODIMAGE FROM I_PRODIMAGE WHERE PRODKEY = :P"),
-                   {{QStringLiteral("P"), source}});
+    const QVariantList image = ivsql::row(
+        AcctDataConnection(), QStringLiteral("SELECT PRODIMAGE FROM I_PRODIMAGE WHERE PRODKEY = :P"),
+        {{QStringLiteral("P"), source}});
     const QList<QVariantList> suppliers =
         ivsql::rows(AcctDataConnection(), QStringLiteral("SELECT AC_CODE FROM I_PRODSUP WHERE PRODKEY = :P"),
                     {{QStringLiteral("P"), source}});
     const QList<QVariantList> components = ivsql::rows(
         AcctDataConnection(),
-        QStringLiteral("SELECT RELPRODKEY, RELPRODCODE, UNITKEY, LOCKEY, QUANTITY, LQUANTITY, PRICE, PRINT_ITEM "
-                       "FROM I_PRODASM WHERE PRODKEY = :P ORDER BY ASMKEY"),
+        QStringLiteral(
+            "SELECT RELPRODKEY, RELPRODCODE, UNITKEY, LOCKEY, QUANTITY, LQUANTITY, PRICE, PRINT_ITEM "
+            "FROM I_PRODASM WHERE PRODKEY = :P ORDER BY ASMKEY"),
         {{QStringLiteral("P"), source}});
 
     DataSet &p = cdsProduct;
@@ -382,17 +385,16 @@ void TI_DataModule::ExportProductList(DataSet &table) {
         FieldDef def;
         def.name = name;
         def.type = FieldType::String;
-        def.size = name.startsWith(QLatin1String("PROD")) && !name.startsWith(QLatin1String("PRODCODE"))
-                       ? 200
-                   : name == QLatin1String("PACKING") || name == QLatin1String("BRAND") ? 10
-                   : name == QLatin1String("TAX_CODE")                                   ? 5
-                                                                                         : 25;
+        def.size = name.startsWith(QLatin1String("PROD")) && !name.startsWith(QLatin1String("PRODCODE")) ? 200
+                   : name == QLatin1String("PACKING") || name == QLatin1String("BRAND")                  ? 10
+                   : name == QLatin1String("TAX_CODE")                                                   ? 5
+                                                                                                         : 25;
         table.FieldDefs().append(def);
     }
     table.CreateDataSet();
-    const QList<QVariantList> rows =
-        ivsql::rows(DirectConnection(), QStringLiteral("SELECT ") + ProductListColumns().join(QLatin1Char(',')) +
-                                            QStringLiteral(" FROM I_PRODUCT ORDER BY PRODCODE1"));
+    const QList<QVariantList> rows = ivsql::rows(
+        DirectConnection(), QStringLiteral("SELECT ") + ProductListColumns().join(QLatin1Char(',')) +
+                                QStringLiteral(" FROM I_PRODUCT ORDER BY PRODCODE1"));
     for (const QVariantList &r : rows) {
         QVariantList values;
         for (const QVariant &v : r) values << (v.isNull() ? QVariant() : QVariant(v.toString().trimmed()));
@@ -418,13 +420,16 @@ int TI_DataModule::ImportProductList(DataSet &table) {
             const Field *f = table.FindField(c);
             const QString text = f ? f->AsString().trimmed() : QString();
             // An empty cell empties the column; the description, which may not be null, becomes empty.
-            const bool keepsText = !text.isEmpty() || c == QLatin1String("PRODCODE1") || c == QLatin1String("PRODDESC");
+            const bool keepsText =
+                !text.isEmpty() || c == QLatin1String("PRODCODE1") || c == QLatin1String("PRODDESC");
             params.insert(c, keepsText ? QVariant(text) : QVariant());
         }
         try {
             written += int(ivsql::exec(tr, sql, params));
         } catch (const DbError &e) {
-            throw InitError(QStringLiteral("Row %1 (%2): %3").arg(row).arg(params.value(QStringLiteral("PRODCODE1")).toString(), e.message()));
+            throw InitError(QStringLiteral("Row %1 (%2): %3")
+                                .arg(row)
+                                .arg(params.value(QStringLiteral("PRODCODE1")).toString(), e.message()));
         }
     }
     tr.commit();
@@ -434,10 +439,12 @@ int TI_DataModule::ImportProductList(DataSet &table) {
 QString TI_DataModule::ProductSearchSQL(TProdSearch kind, qint32 key, bool withCost) {
     const auto caption = [this](int n) {
         // Captions name columns: blanks and symbols go, and the name is quoted as an identifier.
-        QString name = StripSymbolsAndBlanks(SettingText(QStringLiteral("PCODE%1CAPTION").arg(n).toLatin1().constData()));
+        QString name = StripSymbolsAndBlanks(
+            SettingText(QStringLiteral("PCODE%1CAPTION").arg(n).toLatin1().constData()));
         if (name.isEmpty())
             name = QStringLiteral("CODE%1").arg(n);
-        return QStringLiteral("\"") + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QStringLiteral("\"");
+        return QStringLiteral("\"") + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+               QStringLiteral("\"");
     };
     QStringList cols{QStringLiteral("PRODCODE1 AS ") + caption(1)};
     switch (kind) {
@@ -450,9 +457,10 @@ QString TI_DataModule::ProductSearchSQL(TProdSearch kind, qint32 key, bool withC
                  << QStringLiteral("STOCK");
             break;
         case TProdSearch::Substitute:
-            cols << QStringLiteral("UPPER(PRODDESC) AS PRODDESC") << QStringLiteral("UPPER(CATDESC) AS CATDESC")
-                 << QStringLiteral("PRODREMARKS") << QStringLiteral("STOCK") << QStringLiteral("PACKING")
-                 << QStringLiteral("BRAND") << QStringLiteral("MANUFDESC");
+            cols << QStringLiteral("UPPER(PRODDESC) AS PRODDESC")
+                 << QStringLiteral("UPPER(CATDESC) AS CATDESC") << QStringLiteral("PRODREMARKS")
+                 << QStringLiteral("STOCK") << QStringLiteral("PACKING") << QStringLiteral("BRAND")
+                 << QStringLiteral("MANUFDESC");
             break;
         case TProdSearch::PurchaseLine:
         case TProdSearch::ReturnLine:
@@ -461,7 +469,8 @@ QString TI_DataModule::ProductSearchSQL(TProdSearch kind, qint32 key, bool withC
                 cols << QStringLiteral("UPPER(SUBSTRING(PRODDESC FROM 1 FOR 40)) AS DESCRIPTION")
                      << QStringLiteral("UPPER(SUBSTRING(CATDESC FROM 1 FOR 30)) AS CATEGORY");
             else
-                cols << QStringLiteral("UPPER(PRODDESC) AS DESCRIPTION") << QStringLiteral("UPPER(CATDESC) AS CATEGORY");
+                cols << QStringLiteral("UPPER(PRODDESC) AS DESCRIPTION")
+                     << QStringLiteral("UPPER(CATDESC) AS CATEGORY");
             cols << QStringLiteral("STOCK");
             if (withCost)
                 cols << QStringLiteral("COST");
@@ -471,15 +480,17 @@ QString TI_DataModule::ProductSearchSQL(TProdSearch kind, qint32 key, bool withC
         case TProdSearch::TransferLine:
             cols << QStringLiteral("UPPER(SUBSTRING(PRODDESC FROM 1 FOR 40)) AS DESCRIPTION")
                  << QStringLiteral("UPPER(SUBSTRING(CATDESC FROM 1 FOR 30)) AS CATEGORY")
-                 << QStringLiteral("(SELECT L.LPKGSTOCK FROM I_PRODLOC L WHERE L.PRODKEY = VI_I_PRODUCTS.PRODKEY "
-                                   "AND L.LOCKEY = %1) AS STOCK")
+                 << QStringLiteral(
+                        "(SELECT L.LPKGSTOCK FROM I_PRODLOC L WHERE L.PRODKEY = VI_I_PRODUCTS.PRODKEY "
+                        "AND L.LOCKEY = %1) AS STOCK")
                         .arg(key)
                  << QStringLiteral("PACKING") << QStringLiteral("BRAND")
                  << QStringLiteral("UPPER(MANUFDESC) AS MANUFACTURER");
             break;
         case TProdSearch::AdjustmentLine:
-            cols << QStringLiteral("UPPER(PRODDESC) AS DESCRIPTION") << QStringLiteral("UPPER(CATDESC) AS CATEGORY")
-                 << QStringLiteral("STOCK") << QStringLiteral("MANUFDESC AS MANUFACTURER");
+            cols << QStringLiteral("UPPER(PRODDESC) AS DESCRIPTION")
+                 << QStringLiteral("UPPER(CATDESC) AS CATEGORY") << QStringLiteral("STOCK")
+                 << QStringLiteral("MANUFDESC AS MANUFACTURER");
             break;
         case TProdSearch::AssemblyLine:
             cols << QStringLiteral("PRODDESC AS DESCRIPTION") << QStringLiteral("CATDESC AS CATEGORY")
@@ -490,7 +501,8 @@ QString TI_DataModule::ProductSearchSQL(TProdSearch kind, qint32 key, bool withC
         if (SettingInt(QStringLiteral("PCODE%1VISIBLE").arg(n).toLatin1().constData()) == 1)
             cols << QStringLiteral("PRODCODE%1 AS ").arg(n) + caption(n);
     cols << QStringLiteral("PRODKEY");
-    QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM VI_I_PRODUCTS");
+    QString sql =
+        QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM VI_I_PRODUCTS");
     switch (kind) {
         case TProdSearch::Component:
             sql += QStringLiteral(" WHERE ISACTIVE = 1 AND ASSEMBLED IN (0, 3) AND PRODKEY <> %1").arg(key);
@@ -505,8 +517,9 @@ QString TI_DataModule::ProductSearchSQL(TProdSearch kind, qint32 key, bool withC
             sql += QStringLiteral(" WHERE ASSEMBLED = 0");
             break;
         case TProdSearch::TransferLine:
-            sql += QStringLiteral(" WHERE ISACTIVE = 1 AND PRODKEY IN (SELECT L.PRODKEY FROM I_PRODLOC L WHERE "
-                                  "L.LOCKEY = %1%2)")
+            sql += QStringLiteral(
+                       " WHERE ISACTIVE = 1 AND PRODKEY IN (SELECT L.PRODKEY FROM I_PRODLOC L WHERE "
+                       "L.LOCKEY = %1%2)")
                        .arg(key)
                        .arg(SettingInt("NSTOCK") == 0 ? QStringLiteral(" AND L.LPKGSTOCK > 0") : QString());
             break;

@@ -7,8 +7,10 @@
 namespace {
 
 const char *kProductSql =
-    "SELECT P.PRODKEY, P.PRODCODE1, P.PRODCODE2, P.PRODCODE3, P.PRODCODE4, P.PRODCODE5, P.PRODDESC, P.LUNITKEY, "
-    "U.UNITDESC, P.LPKGSTOCK, P.LPKGCOST, P.LASTSALPRICE, P.LASTPURPRICE, P.SUBST_PRODCODE1, P.SUBST_PRODCODE2, "
+    "SELECT P.PRODKEY, P.PRODCODE1, P.PRODCODE2, P.PRODCODE3, P.PRODCODE4, P.PRODCODE5, P.PRODDESC, "
+    "P.LUNITKEY, "
+    "U.UNITDESC, P.LPKGSTOCK, P.LPKGCOST, P.LASTSALPRICE, P.LASTPURPRICE, P.SUBST_PRODCODE1, "
+    "P.SUBST_PRODCODE2, "
     "P.SUBST_PRODCODE3, P.SUBST_PRODCODE4 FROM I_PRODUCT P LEFT JOIN I_UNIT U ON U.UNITKEY = P.LUNITKEY "
     "WHERE P.PRODKEY = :P";
 const char *kPricesSql =
@@ -23,8 +25,10 @@ const char *kPartyMovesSql =
     "ORDER BY T.VOUCHER_DATE, T.TRAN_NO, T.SERIAL_NO";
 // Movements with an account: the opening rows carry none.
 const char *kAllMovesSql =
-    "SELECT C.TRAN_ABBREV, T.VOUCHER_NO, T.VOUCHER_DATE, A.AC_NAME, T.QUANTITY, T.PRICE, T.TRAN_CODE, T.AVGCOST "
-    "FROM I_TRANSPROD T JOIN ACMASTER A ON A.AC_CODE = T.AC_CODE LEFT JOIN TRANCTRL C ON C.TRAN_CODE = T.TRAN_CODE "
+    "SELECT C.TRAN_ABBREV, T.VOUCHER_NO, T.VOUCHER_DATE, A.AC_NAME, T.QUANTITY, T.PRICE, T.TRAN_CODE, "
+    "T.AVGCOST "
+    "FROM I_TRANSPROD T JOIN ACMASTER A ON A.AC_CODE = T.AC_CODE LEFT JOIN TRANCTRL C ON C.TRAN_CODE = "
+    "T.TRAN_CODE "
     "WHERE T.PRODKEY = :P%1 ORDER BY T.VOUCHER_DATE, T.TRAN_NO, T.SERIAL_NO";
 const char *kPurchaseSideMoves = " AND T.TRAN_CODE NOT IN (2, 10, 20, 35, 36, 37, 41, 43)";
 
@@ -39,8 +43,10 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
-    {"SO", "31", "I_QUOTEMAS", "I_QUOTEDET", "QUOTEKEY", "QUOTENO", "QUOTEDATE", " AND M.TRAN_CODE = 31", Kind::Party},
-    {"QUO", "30", "I_QUOTEMAS", "I_QUOTEDET", "QUOTEKEY", "QUOTENO", "QUOTEDATE", " AND M.TRAN_CODE = 30", Kind::Party},
+    {"SO", "31", "I_QUOTEMAS", "I_QUOTEDET", "QUOTEKEY", "QUOTENO", "QUOTEDATE", " AND M.TRAN_CODE = 31",
+     Kind::Party},
+    {"QUO", "30", "I_QUOTEMAS", "I_QUOTEDET", "QUOTEKEY", "QUOTENO", "QUOTEDATE", " AND M.TRAN_CODE = 30",
+     Kind::Party},
     {"DO", "M.TRAN_CODE", "I_DOMAS", "I_DODET", "DOKEY", "DONO", "DODATE", "", Kind::Party},
     {"DOR", "33", "I_DORETMAS", "I_DORETDET", "DORETKEY", "DORETNO", "DORETDATE", "", Kind::NoDiscount},
     {"INV", "1", "I_INVMAS", "I_INVDET", "INVKEY", "INVNO", "INVDATE", " AND M.TRAN_CODE = 1", Kind::Party},
@@ -84,14 +90,15 @@ QString kindSelect(const Kind &k, int order) {
             join = QStringLiteral(" LEFT JOIN I_LOCATION L ON L.LOCKEY = M.FLOCKEY");
             break;
     }
-    return QStringLiteral("SELECT %1 AS ORD, CAST(%2 AS SMALLINT) AS TRAN_CODE, CAST('%3' AS VARCHAR(5)) AS TYPE, "
-                          "M.%4 AS VCHNO, M.%5 AS VCHDATE, CAST(%6 AS VARCHAR(100)) AS AC_NAME, "
-                          "CAST(D.QUANTITY AS DOUBLE PRECISION) AS QUANTITY, CAST(%7 AS DOUBLE PRECISION) AS PRICE, "
-                          "CAST(%8 AS DOUBLE PRECISION) AS AMOUNT, CAST(%9 AS DOUBLE PRECISION) AS DISCOUNT, "
-                          "CAST(%10 AS DOUBLE PRECISION) AS NETAMOUNT FROM %11 D JOIN %12 M ON M.%13 = D.%13")
+    return QStringLiteral(
+               "SELECT %1 AS ORD, CAST(%2 AS SMALLINT) AS TRAN_CODE, CAST('%3' AS VARCHAR(5)) AS TYPE, "
+               "M.%4 AS VCHNO, M.%5 AS VCHDATE, CAST(%6 AS VARCHAR(100)) AS AC_NAME, "
+               "CAST(D.QUANTITY AS DOUBLE PRECISION) AS QUANTITY, CAST(%7 AS DOUBLE PRECISION) AS PRICE, "
+               "CAST(%8 AS DOUBLE PRECISION) AS AMOUNT, CAST(%9 AS DOUBLE PRECISION) AS DISCOUNT, "
+               "CAST(%10 AS DOUBLE PRECISION) AS NETAMOUNT FROM %11 D JOIN %12 M ON M.%13 = D.%13")
                .arg(order)
-               .arg(QLatin1String(k.code), QLatin1String(k.type), QLatin1String(k.number), QLatin1String(k.date),
-                    account, price, amount, discount)
+               .arg(QLatin1String(k.code), QLatin1String(k.type), QLatin1String(k.number),
+                    QLatin1String(k.date), account, price, amount, discount)
                .arg(net, QLatin1String(k.det), QLatin1String(k.mas), QLatin1String(k.key)) +
            join + QStringLiteral(" WHERE D.PRODKEY = :P AND COALESCE(M.TRAN_STATUS, 'A') <> 'C'") +
            QLatin1String(k.codeFilter);
@@ -101,8 +108,9 @@ QString transactionsSql(bool costs) {
     QStringList parts;
     int order = 0;
     for (const Kind &k : kKinds) parts << kindSelect(k, ++order);
-    QString sql = QStringLiteral("SELECT TRAN_CODE, TYPE, VCHNO, VCHDATE, AC_NAME, QUANTITY, PRICE, AMOUNT, "
-                                 "DISCOUNT, NETAMOUNT FROM (") +
+    QString sql = QStringLiteral(
+                      "SELECT TRAN_CODE, TYPE, VCHNO, VCHDATE, AC_NAME, QUANTITY, PRICE, AMOUNT, "
+                      "DISCOUNT, NETAMOUNT FROM (") +
                   parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") X");
     if (!costs)
         sql += QStringLiteral(" WHERE NOT TRAN_CODE IN (2, 10, 19, 20, 41, 35, 36, 37)");
@@ -161,15 +169,16 @@ void TI_ProductViewData::Close() {
 }
 
 QByteArray TI_ProductViewData::Picture(qint32 prodKey) {
-    return ivsql::value(AcctDataConnection(), QStringLiteral("SELECT PRODIMAGE FROM I_PRODIMAGE WHERE PRODKEY = :P"),
+    return ivsql::value(AcctDataConnection(),
+                        QStringLiteral("SELECT PRODIMAGE FROM I_PRODIMAGE WHERE PRODKEY = :P"),
                         {{QStringLiteral("P"), prodKey}})
         .toByteArray();
 }
 
 qint32 TI_ProductViewData::KeyOfCode(const QString &code) {
-    const QVariant v = ivsql::value(AcctDataConnection(),
-                                    QStringLiteral("SELECT FIRST 1 PRODKEY FROM I_PRODUCT WHERE PRODCODE1 = :C"),
-                                    {{QStringLiteral("C"), code.trimmed().toUpper()}});
+    const QVariant v = ivsql::value(
+        AcctDataConnection(), QStringLiteral("SELECT FIRST 1 PRODKEY FROM I_PRODUCT WHERE PRODCODE1 = :C"),
+        {{QStringLiteral("C"), code.trimmed().toUpper()}});
     return v.isValid() && !v.isNull() ? v.toInt() : 0;
 }
 
@@ -179,7 +188,8 @@ QStringList TI_ProductViewData::Substitutes() {
     if (!p.Active() || p.IsEmpty())
         return codes;
     for (int i = 1; i <= 4; ++i)
-        if (const QString c = p.FieldByName(QStringLiteral("SUBST_PRODCODE%1").arg(i)).AsString().trimmed(); !c.isEmpty())
+        if (const QString c = p.FieldByName(QStringLiteral("SUBST_PRODCODE%1").arg(i)).AsString().trimmed();
+            !c.isEmpty())
             codes << c;
     return codes;
 }
@@ -190,24 +200,27 @@ double TI_ProductViewData::OpenSalesOrderQty(qint32 prodKey) {
     DbConnection &c = AcctDataConnection();
     const double ordered = ivsql::number(ivsql::value(
         c,
-        QStringLiteral("SELECT SUM(D.QUANTITY * COALESCE(U.LMFACTOR, 1)) FROM I_QUOTEDET D JOIN I_QUOTEMAS M ON "
-                       "M.QUOTEKEY = D.QUOTEKEY LEFT JOIN I_UNIT U ON U.UNITKEY = D.UNITKEY WHERE M.TRAN_CODE = 31 "
-                       "AND M.TRAN_STATUS = 'A' AND D.PRODKEY = :P"),
+        QStringLiteral(
+            "SELECT SUM(D.QUANTITY * COALESCE(U.LMFACTOR, 1)) FROM I_QUOTEDET D JOIN I_QUOTEMAS M ON "
+            "M.QUOTEKEY = D.QUOTEKEY LEFT JOIN I_UNIT U ON U.UNITKEY = D.UNITKEY WHERE M.TRAN_CODE = 31 "
+            "AND M.TRAN_STATUS = 'A' AND D.PRODKEY = :P"),
         p));
     const double delivered = ivsql::number(ivsql::value(
         c,
-        QStringLiteral("SELECT SUM(D.QUANTITY * COALESCE(U.LMFACTOR, 1)) FROM I_DODET D JOIN I_DOMAS H ON "
-                       "H.DOKEY = D.DOKEY JOIN I_QUOTEMAS M ON M.QUOTEKEY = D.QUOTEKEY LEFT JOIN I_UNIT U ON "
-                       "U.UNITKEY = D.UNITKEY WHERE H.TRAN_STATUS = 'A' AND M.TRAN_CODE = 31 AND M.TRAN_STATUS = 'A' "
-                       "AND D.PRODKEY = :P"),
+        QStringLiteral(
+            "SELECT SUM(D.QUANTITY * COALESCE(U.LMFACTOR, 1)) FROM I_DODET D JOIN I_DOMAS H ON "
+            "H.DOKEY = D.DOKEY JOIN I_QUOTEMAS M ON M.QUOTEKEY = D.QUOTEKEY LEFT JOIN I_UNIT U ON "
+            "U.UNITKEY = D.UNITKEY WHERE H.TRAN_STATUS = 'A' AND M.TRAN_CODE = 31 AND M.TRAN_STATUS = 'A' "
+            "AND D.PRODKEY = :P"),
         p));
     // An invoice line drawn from a delivery order is counted through that delivery.
     const double invoiced = ivsql::number(ivsql::value(
         c,
-        QStringLiteral("SELECT SUM(D.QUANTITY * COALESCE(U.LMFACTOR, 1)) FROM I_INVDET D JOIN I_INVMAS H ON "
-                       "H.INVKEY = D.INVKEY JOIN I_QUOTEMAS M ON M.QUOTEKEY = D.QUOTEKEY LEFT JOIN I_UNIT U ON "
-                       "U.UNITKEY = D.UNITKEY WHERE H.TRAN_STATUS = 'A' AND M.TRAN_CODE = 31 AND M.TRAN_STATUS = 'A' "
-                       "AND COALESCE(D.DOKEY, 0) <= 0 AND D.PRODKEY = :P"),
+        QStringLiteral(
+            "SELECT SUM(D.QUANTITY * COALESCE(U.LMFACTOR, 1)) FROM I_INVDET D JOIN I_INVMAS H ON "
+            "H.INVKEY = D.INVKEY JOIN I_QUOTEMAS M ON M.QUOTEKEY = D.QUOTEKEY LEFT JOIN I_UNIT U ON "
+            "U.UNITKEY = D.UNITKEY WHERE H.TRAN_STATUS = 'A' AND M.TRAN_CODE = 31 AND M.TRAN_STATUS = 'A' "
+            "AND COALESCE(D.DOKEY, 0) <= 0 AND D.PRODKEY = :P"),
         p));
     return ordered - delivered - invoiced;
 }
@@ -217,15 +230,17 @@ double TI_ProductViewData::OpenPurchaseOrderQty(qint32 prodKey) {
     DbConnection &c = AcctDataConnection();
     const double ordered = ivsql::number(ivsql::value(
         c,
-        QStringLiteral("SELECT SUM(D.QUANTITY * COALESCE(U.LMFACTOR, 1)) FROM I_PODET D JOIN I_POMAS M ON "
-                       "M.POKEY = D.POKEY LEFT JOIN I_UNIT U ON U.UNITKEY = D.UNITKEY WHERE M.TRAN_STATUS = 'A' "
-                       "AND D.PRODKEY = :P"),
+        QStringLiteral(
+            "SELECT SUM(D.QUANTITY * COALESCE(U.LMFACTOR, 1)) FROM I_PODET D JOIN I_POMAS M ON "
+            "M.POKEY = D.POKEY LEFT JOIN I_UNIT U ON U.UNITKEY = D.UNITKEY WHERE M.TRAN_STATUS = 'A' "
+            "AND D.PRODKEY = :P"),
         p));
     const double received = ivsql::number(ivsql::value(
         c,
-        QStringLiteral("SELECT SUM(D.QUANTITY * COALESCE(U.LMFACTOR, 1)) FROM I_GRVDET D JOIN I_GRVMAS H ON "
-                       "H.GRVKEY = D.GRVKEY JOIN I_POMAS M ON M.POKEY = D.POKEY LEFT JOIN I_UNIT U ON "
-                       "U.UNITKEY = D.UNITKEY WHERE H.TRAN_STATUS = 'A' AND M.TRAN_STATUS = 'A' AND D.PRODKEY = :P"),
+        QStringLiteral(
+            "SELECT SUM(D.QUANTITY * COALESCE(U.LMFACTOR, 1)) FROM I_GRVDET D JOIN I_GRVMAS H ON "
+            "H.GRVKEY = D.GRVKEY JOIN I_POMAS M ON M.POKEY = D.POKEY LEFT JOIN I_UNIT U ON "
+            "U.UNITKEY = D.UNITKEY WHERE H.TRAN_STATUS = 'A' AND M.TRAN_STATUS = 'A' AND D.PRODKEY = :P"),
         p));
     // A purchase line drawn from goods received is counted through that receipt.
     const double purchased = ivsql::number(ivsql::value(

@@ -59,8 +59,9 @@ bool TI_DataModule::checkLocationStock(TIvFamily &f, const TIvStockCheck &check)
     {
         ControlsOff quiet(l);
         for (l.First(); !l.Eof(); l.Next())
-            lines.append({I(l, "PRODKEY"), I(l, "LOCKEY"), N(l, "TOTALQTY"), l.GetUpdateStatus() == check.which,
-                          check.drawnKey && !noKey(l, check.drawnKey), S(l, "PRODDESC")});
+            lines.append({I(l, "PRODKEY"), I(l, "LOCKEY"), N(l, "TOTALQTY"),
+                          l.GetUpdateStatus() == check.which, check.drawnKey && !noKey(l, check.drawnKey),
+                          S(l, "PRODDESC")});
         l.First();
     }
     for (const Line &line : lines) {

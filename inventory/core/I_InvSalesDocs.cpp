@@ -832,9 +832,8 @@ void TI_DataModule::InitJobRowRules() {
 void TI_DataModule::SetJobDeptDecimalFormat(const QString &CurrCode) {
     const int d = dmAccounts->GetDecimal(CurrCode);
     const QString format = d >= 1 && d <= 4 ? TransDecimalFormatText(d) : QString();
-    for (const char *n :
-         {"CONTRACTAMT", "MATERIAL_COST", "LABOUR_COST", "OTHER_COST", "DIRECT_COST", "OVERHEAD_COST", "totalcost",
-          "profit"})
+    for (const char *n : {"CONTRACTAMT", "MATERIAL_COST", "LABOUR_COST", "OTHER_COST", "DIRECT_COST",
+                          "OVERHEAD_COST", "totalcost", "profit"})
         if (Field *fl = cdsJobDept.FindField(QLatin1String(n)))
             fl->SetDisplayFormat(format);
 }

@@ -34,8 +34,9 @@ void TI_DataModule::requireUserField1(TIvFamily &f, const char *field, const QSt
                    QStringLiteral("SELECT UFLD1MANDATORY, UFLD1CAPTION FROM TRANCTRL WHERE TRAN_CODE = :C"),
                    {{QStringLiteral("C"), code > 0 ? code : codeOf(h)}});
     if (!control.isEmpty() && control.at(0).toInt() == 1 && empty(h, field))
-        throw InitError(!message.isEmpty() ? message
-                                           : control.at(1).toString().trimmed() + QStringLiteral(" cannot be empty."));
+        throw InitError(!message.isEmpty()
+                            ? message
+                            : control.at(1).toString().trimmed() + QStringLiteral(" cannot be empty."));
 }
 
 // ---- quotation and sales order

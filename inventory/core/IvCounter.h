@@ -27,13 +27,14 @@ namespace ivcounter {
 
 // The messages of the till.
 TIvPoleLines productLines(const QString &description, double price);  // price as "%15.3f"
-TIvPoleLines totalLines(double netAmount);                             // "Total Amount :"
+TIvPoleLines totalLines(double netAmount);                            // "Total Amount :"
 inline const TIvPoleLines kNextCustomer{QStringLiteral("Next Customer.."), QString()};
 inline const TIvPoleLines kWelcome{QStringLiteral("Welcome..."), QString()};
 
 // The currency converter: amount in From converted to To; rates are base-currency units per unit
 // (1 for the base currency). Unset when the figure cannot be computed (a rate of 0).
-std::optional<double> convertAmount(double amount, double fromRate, bool fromBase, double toRate, bool toBase);
+std::optional<double> convertAmount(double amount, double fromRate, bool fromBase, double toRate,
+                                    bool toBase);
 
 // RichTextToPlain: the text of an RTF value, any other text as it is.
 QString richTextToPlain(const QString &text);
@@ -48,7 +49,8 @@ QString jobInvoiceSearchSql(bool withBranch);
 // also the reference), 21 and 22 with the customer of CUST_CODE, 24 with the sales order and invoice; each
 // with the salesman, amount, narration and the narration row's address.
 QString counterFindSql(qint32 tranCode, qint32 finYrCode);
-// The reminder text of a document: "CM# " and the number for a cash memo, "SI# " for a stock issue, else empty.
+// The reminder text of a document: "CM# " and the number for a cash memo, "SI# " for a stock issue, else
+// empty.
 QString reminderText(qint32 tranCode, qint32 number);
 
 }  // namespace ivcounter

@@ -3,8 +3,8 @@
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/Report.h"
 #include "platform/ui/ModalDialog.h"
-#include "shell/core/LoginDat.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/LoginDat.h"
 
 #include <QDir>
 #include <QFile>

@@ -84,7 +84,8 @@ bool isDateFormatCode(QString code) {
 }
 
 bool isBuiltInDateFormat(int id) {
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+           (id >= 50 && id <= 58);
 }
 
 QByteArray serialise(const QDomDocument &doc) {
@@ -96,11 +97,14 @@ QByteArray serialise(const QDomDocument &doc) {
 
 }  // namespace
 
-QString ShiftFormulaRows(const QString &formula, const QString &formulaSheet, const QString &target, int fromRow,
-                         int by) {
-    static const QRegularExpression ref(QStringLiteral(
-        "(?:('(?:[^']|'')+'|[A-Za-z_][A-Za-z0-9_.]*)!)?(\\$?[A-Za-z]{1,3}\\$?)(\\d+)(?::(\\$?[A-Za-z]{1,3}\\$?)(\\d+))?"));
-    auto identChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.'); };
+QString ShiftFormulaRows(const QString &formula, const QString &formulaSheet, const QString &target,
+                         int fromRow, int by) {
+    static const QRegularExpression ref(
+        QStringLiteral("(?:('(?:[^']|'')+'|[A-Za-z_][A-Za-z0-9_.]*)!)?(\\$?[A-Za-z]{1,3}\\$?)(\\d+)(?::(\\$?["
+                       "A-Za-z]{1,3}\\$?)(\\d+))?"));
+    auto identChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.');
+    };
     QString out;
     out.reserve(formula.size() + 8);
     const int n = int(formula.size());
@@ -125,15 +129,16 @@ QString ShiftFormulaRows(const QString &formula, const QString &formulaSheet, co
         }
         const bool boundary = i == 0 || !identChar(formula[i - 1]);
         if (boundary) {
-            const QRegularExpressionMatch m =
-                ref.match(formula, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            const QRegularExpressionMatch m = ref.match(formula, i, QRegularExpression::NormalMatch,
+                                                        QRegularExpression::AnchorAtOffsetMatchOption);
             if (m.hasMatch()) {
                 const int end = int(m.capturedEnd());
                 const QChar after = end < n ? formula[end] : QChar();
                 if (!(identChar(after) || after == QLatin1Char('(') || after == QLatin1Char('!'))) {
                     QString sheet = m.captured(1);
                     if (sheet.startsWith(QLatin1Char('\'')))
-                        sheet = sheet.mid(1, sheet.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+                        sheet =
+                            sheet.mid(1, sheet.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
                     const QString &named = sheet.isEmpty() ? formulaSheet : sheet;
                     const bool moves = named.compare(target, Qt::CaseInsensitive) == 0;
                     auto row = [&](const QString &r) {
@@ -211,19 +216,21 @@ struct XlsxTemplate::Impl {
         if (entries.contains(relsPath)) {
             const QDomDocument rels = parse(relsPath);
             for (const QDomElement &r : children(rels.documentElement(), QStringLiteral("Relationship"))) {
-                targets.insert(r.attribute(QStringLiteral("Id")), resolve(workbookPath, r.attribute(QStringLiteral("Target"))));
+                targets.insert(r.attribute(QStringLiteral("Id")),
+                               resolve(workbookPath, r.attribute(QStringLiteral("Target"))));
                 if (r.attribute(QStringLiteral("Type")).endsWith(QLatin1String("/styles")))
                     stylesPath = resolve(workbookPath, r.attribute(QStringLiteral("Target")));
                 if (r.attribute(QStringLiteral("Type")).endsWith(QLatin1String("/sharedStrings"))) {
                     const QString path = resolve(workbookPath, r.attribute(QStringLiteral("Target")));
                     if (entries.contains(path))
-                        for (const QDomElement &si : children(parse(path).documentElement(), QStringLiteral("si")))
+                        for (const QDomElement &si :
+                             children(parse(path).documentElement(), QStringLiteral("si")))
                             shared.append(stringItem(si));
                 }
             }
         }
-        for (const QDomElement &s : children(child(workbook.documentElement(), QStringLiteral("sheets")),
-                                             QStringLiteral("sheet"))) {
+        for (const QDomElement &s :
+             children(child(workbook.documentElement(), QStringLiteral("sheets")), QStringLiteral("sheet"))) {
             QString id;
             const QDomNamedNodeMap attrs = s.attributes();
             for (int i = 0; i < attrs.count(); ++i) {
@@ -349,8 +356,8 @@ struct XlsxTemplate::Impl {
         const int id = xfs[s].attribute(QStringLiteral("numFmtId")).toInt();
         if (isBuiltInDateFormat(id))
             return true;
-        for (const QDomElement &f : children(child(styles.documentElement(), QStringLiteral("numFmts")),
-                                             QStringLiteral("numFmt")))
+        for (const QDomElement &f :
+             children(child(styles.documentElement(), QStringLiteral("numFmts")), QStringLiteral("numFmt")))
             if (f.attribute(QStringLiteral("numFmtId")).toInt() == id)
                 return isDateFormatCode(f.attribute(QStringLiteral("formatCode")));
         return false;
@@ -385,7 +392,7 @@ struct XlsxTemplate::Impl {
         QDomElement xfs = cellXfs();
         const QList<QDomElement> list = children(xfs, QStringLiteral("xf"));
         QDomElement xf = s >= 0 && s < list.size() ? list[s].cloneNode(true).toElement()
-                                                    : styles.createElement(QStringLiteral("xf"));
+                                                   : styles.createElement(QStringLiteral("xf"));
         xf.setAttribute(QStringLiteral("numFmtId"), id);
         xf.setAttribute(QStringLiteral("applyNumberFormat"), 1);
         for (const char *a : {"fontId", "fillId", "borderId", "xfId"})
@@ -418,9 +425,10 @@ struct XlsxTemplate::Impl {
                     doc.documentElement().removeChild(e);
             entries[path] = serialise(doc);
         };
-        dropFrom(QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("Relationship"), [](const QDomElement &e) {
-            return e.attribute(QStringLiteral("Type")).endsWith(QLatin1String("/calcChain"));
-        });
+        dropFrom(QStringLiteral("xl/_rels/workbook.xml.rels"), QStringLiteral("Relationship"),
+                 [](const QDomElement &e) {
+                     return e.attribute(QStringLiteral("Type")).endsWith(QLatin1String("/calcChain"));
+                 });
         dropFrom(QStringLiteral("[Content_Types].xml"), QStringLiteral("Override"), [](const QDomElement &e) {
             return e.attribute(QStringLiteral("PartName")) == QLatin1String("/xl/calcChain.xml");
         });
@@ -666,7 +674,8 @@ void XlsxTemplate::insertRow(int sheet, int row) {
         Impl::shiftAttribute(m, QStringLiteral("ref"), target.name, from);
     for (QDomElement cf : children(root, QStringLiteral("conditionalFormatting")))
         Impl::shiftAttribute(cf, QStringLiteral("sqref"), target.name, from);
-    for (QDomElement v : children(child(root, QStringLiteral("dataValidations")), QStringLiteral("dataValidation")))
+    for (QDomElement v :
+         children(child(root, QStringLiteral("dataValidations")), QStringLiteral("dataValidation")))
         Impl::shiftAttribute(v, QStringLiteral("sqref"), target.name, from);
     for (QDomElement h : children(child(root, QStringLiteral("hyperlinks")), QStringLiteral("hyperlink")))
         Impl::shiftAttribute(h, QStringLiteral("ref"), target.name, from);
@@ -706,12 +715,14 @@ void XlsxTemplate::insertRow(int sheet, int row) {
 QByteArray XlsxTemplate::toBytes() const {
     QTemporaryFile file;
     if (!file.open())
-        throw OfficeError(QStringLiteral("The workbook %1 cannot be written: no temporary file.").arg(d->name));
+        throw OfficeError(
+            QStringLiteral("The workbook %1 cannot be written: no temporary file.").arg(d->name));
     file.close();
     d->write(file.fileName());
     QFile f(file.fileName());
     if (!f.open(QIODevice::ReadOnly))
-        throw OfficeError(QStringLiteral("The workbook %1 cannot be written: %2").arg(d->name, f.errorString()));
+        throw OfficeError(
+            QStringLiteral("The workbook %1 cannot be written: %2").arg(d->name, f.errorString()));
     return f.readAll();
 }
 

@@ -112,7 +112,8 @@ void SpreadsheetView::fill(int sheet) {
             const QString f = book_->formula(sheet, r, c);
             QString text;
             if (v.isValid() && !v.isNull())
-                text = v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 15) : v.toString();
+                text =
+                    v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 15) : v.toString();
             else if (!f.isEmpty())
                 text = QLatin1Char('=') + f;
             if (!text.isEmpty())

@@ -21,8 +21,8 @@
 
 TDailySummaryForm::TDailySummaryForm(QWidget *parent)
     : QWidget(parent),
-      plDaily(QStringLiteral("plDaily"),
-              {QStringLiteral("VOUCHER_DATE"), QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME"), QStringLiteral("AMOUNT")}) {
+      plDaily(QStringLiteral("plDaily"), {QStringLiteral("VOUCHER_DATE"), QStringLiteral("AC_CODE"),
+                                          QStringLiteral("AC_NAME"), QStringLiteral("AMOUNT")}) {
     setWindowTitle(QStringLiteral("Daily Summary"));
     auto *grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Account Group"), this), 0, 0);
@@ -75,15 +75,17 @@ void TDailySummaryForm::cxBtnExecuteClick() {
         {
             WaitCursor wait;
             DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-            rows = BuildDailySummary(tr, g.code, g.drCr == QLatin1String("C"), cxdpFromDate->date(), cxdpToDate->date());
+            rows = BuildDailySummary(tr, g.code, g.drCr == QLatin1String("C"), cxdpFromDate->date(),
+                                     cxdpToDate->date());
             tr.commit();
         }
         plDaily.clear();
         for (const DailyRow &r : rows) plDaily.addRow({r.date, r.acCode, r.acName, r.amount});
         rptDaily.bindPipeline(&plDaily);
         LoadCarriedLayout(rptDaily, QStringLiteral("rptDaily"));
-        lastTitle = QStringLiteral("DAILY ACCOUNTS SUMMARY FOR ") + cxCBLName->currentText() + QStringLiteral(" FROM ") +
-                    cxdpFromDate->text() + QStringLiteral(" TO ") + cxdpToDate->text();
+        lastTitle = QStringLiteral("DAILY ACCOUNTS SUMMARY FOR ") + cxCBLName->currentText() +
+                    QStringLiteral(" FROM ") + cxdpFromDate->text() + QStringLiteral(" TO ") +
+                    cxdpToDate->text();
         FormatReportAmounts(ActiveBaseCurrency(), &rptDaily);
         ResetOutputMark(rptDaily);
         OutputReport(&rptDaily, lastTitle, true);

@@ -1,10 +1,10 @@
 #include "reports/finance/FinSession.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "shell/core/LoginDat.h"
 #include "shell/UMPassword.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/LoginDat.h"
 #include "shell/core/NumberFormats.h"
 
 FinYearContext ActiveFinYear() {

@@ -23,7 +23,8 @@
 #include <QShowEvent>
 #include <QTableWidget>
 
-TRegisterRptForm::TRegisterRptForm(QWidget *parent) : QWidget(parent), cdsReport(QStringLiteral("cdsReport")) {
+TRegisterRptForm::TRegisterRptForm(QWidget *parent)
+    : QWidget(parent), cdsReport(QStringLiteral("cdsReport")) {
     setWindowTitle(QStringLiteral("Register"));
     auto *grid = new QGridLayout(this);
     cxgrdTransList = new QTableWidget(this);
@@ -124,9 +125,10 @@ void TRegisterRptForm::PrintRegister() {
     const RegisterType *type = chosenType();
     rptRegister.bindPipeline(plReport_.get());
     LoadCarriedLayout(rptRegister, RegisterLayoutName(type->tranCode));
-    SetReportText(QStringLiteral("lblJDesc2"),
-                  QStringLiteral("From: ") + cxdeTfrmDate->text() + QStringLiteral(" to ") + cxdeTToDate->text(),
-                  &rptRegister);
+    SetReportText(
+        QStringLiteral("lblJDesc2"),
+        QStringLiteral("From: ") + cxdeTfrmDate->text() + QStringLiteral(" to ") + cxdeTToDate->text(),
+        &rptRegister);
     FormatReportAmounts(ActiveBaseCurrency(), &rptRegister);
     ResetOutputMark(rptRegister);
     OutputReport(&rptRegister, type->name + QStringLiteral(" Register"), true);
@@ -153,5 +155,6 @@ void TRegisterRptForm::btnExportClick() {
     cxExportGrid->setDataSource(&dsReport_);
     for (const QString &f : cdsReport.FieldNames()) cxExportGrid->addColumn(f, f);
     cxExportGrid->columnsChanged();
-    lastExportFile = ExportGridToChosenFile(this, cxExportGrid, QStringLiteral("Export"), QString(), QStringLiteral(".htm"));
+    lastExportFile = ExportGridToChosenFile(this, cxExportGrid, QStringLiteral("Export"), QString(),
+                                            QStringLiteral(".htm"));
 }

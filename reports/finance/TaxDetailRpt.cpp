@@ -31,8 +31,8 @@ TTaxDetailRptForm::TTaxDetailRptForm(QWidget *parent)
     : QWidget(parent),
       plTaxDetailRpt(QStringLiteral("plTaxDetailRpt"), TaxTransactionFields()),
       plTaxRpt(QStringLiteral("plTaxRpt"), TaxLineFields()),
-      plSummary(QStringLiteral("plSummary"),
-                {QStringLiteral("Tax"), QStringLiteral("tran_code"), QStringLiteral("tran_abbrev"), QStringLiteral("amount")}) {
+      plSummary(QStringLiteral("plSummary"), {QStringLiteral("Tax"), QStringLiteral("tran_code"),
+                                              QStringLiteral("tran_abbrev"), QStringLiteral("amount")}) {
     setWindowTitle(QStringLiteral("Tax Detail Report"));
     auto *grid = new QGridLayout(this);
     auto *period = new QGroupBox(QStringLiteral("Period"), this);
@@ -46,10 +46,11 @@ TTaxDetailRptForm::TTaxDetailRptForm(QWidget *parent)
     grid->addWidget(period, 0, 0, 1, 2);
 
     QGroupBox *formatBox = nullptr;
-    rgType = MakeRadioGroup(this, QStringLiteral("Report Format"),
-                            {QStringLiteral("Tax Report - Format 1"), QStringLiteral("Tax Report - Format 2"),
-                             QStringLiteral("Tax Report - Format 3"), QStringLiteral("Tax Report - Format 4")},
-                            1, &formatBox, {1, 2, 3, 4});
+    rgType =
+        MakeRadioGroup(this, QStringLiteral("Report Format"),
+                       {QStringLiteral("Tax Report - Format 1"), QStringLiteral("Tax Report - Format 2"),
+                        QStringLiteral("Tax Report - Format 3"), QStringLiteral("Tax Report - Format 4")},
+                       1, &formatBox, {1, 2, 3, 4});
     rgType->button(4)->setChecked(true);
     grid->addWidget(formatBox, 1, 0);
 
@@ -113,7 +114,7 @@ TTaxDetailRptForm::TTaxDetailRptForm(QWidget *parent)
 
     // The cross-tab of the totals: captions and value formats.
     rptTaxFormat2.onComponent(QStringLiteral("TaxCrossTab")).crossTabCell = [this](ReportComponent &,
-                                                                                  CrossTabCell &cell) {
+                                                                                   CrossTabCell &cell) {
         if (cell.caption) {
             if (cell.row == 0 && cell.column == 0)
                 cell.text.clear();
@@ -168,12 +169,12 @@ void TTaxDetailRptForm::rgTypePropertiesChange() {
 
 TaxDirection TTaxDetailRptForm::direction() const {
     switch (rgReportType->checkedId()) {
-    case 0:
-        return TaxDirection::Input;
-    case 1:
-        return TaxDirection::Output;
-    default:
-        return TaxDirection::Both;
+        case 0:
+            return TaxDirection::Input;
+        case 1:
+            return TaxDirection::Output;
+        default:
+            return TaxDirection::Both;
     }
 }
 
@@ -232,7 +233,9 @@ QList<QVariantList> TTaxDetailRptForm::OpenTaxLines() {
     o.hideNA = cbHideNA->isChecked();
     o.hideZVAT = cbHideZVAT->isChecked();
     o.hideZeroTax = cbHideZero->isChecked();
-    o.grouping = gbByTax->isChecked() ? TaxGrouping::ByTax : gbByType->isChecked() ? TaxGrouping::ByType : TaxGrouping::None;
+    o.grouping = gbByTax->isChecked()    ? TaxGrouping::ByTax
+                 : gbByType->isChecked() ? TaxGrouping::ByType
+                                         : TaxGrouping::None;
     o.direction = direction();
     WaitCursor wait;
     DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
@@ -277,13 +280,20 @@ void TTaxDetailRptForm::ExportTaxLines() {
     DataSet &m = dmAccounts->MemTable;
     m.Close();
     m.ClearFields();
-    m.FieldDefs() = {InMemoryField("VOUCHER_DATE", FieldType::Date),  InMemoryField("TRAN_ABBREV", FieldType::String, 5),
-                     InMemoryField("VOUCHER_NO", FieldType::Integer), InMemoryField("INV_NO", FieldType::String, 20),
-                     InMemoryField("INV_DATE", FieldType::Date),      InMemoryField("AC_NAME", FieldType::String, 100),
-                     InMemoryField("VAT_NO", FieldType::String, 25),  InMemoryField("CR_NO", FieldType::String, 25),
-                     InMemoryField("NARRATION", FieldType::String, 200), InMemoryField("AMOUNT", FieldType::Float),
-                     InMemoryField("TAX_CODE", FieldType::String, 10), InMemoryField("TAX_PERC", FieldType::Float),
-                     InMemoryField("TAX_AMOUNT", FieldType::Float),   InMemoryField("NET_AMOUNT", FieldType::Float)};
+    m.FieldDefs() = {InMemoryField("VOUCHER_DATE", FieldType::Date),
+                     InMemoryField("TRAN_ABBREV", FieldType::String, 5),
+                     InMemoryField("VOUCHER_NO", FieldType::Integer),
+                     InMemoryField("INV_NO", FieldType::String, 20),
+                     InMemoryField("INV_DATE", FieldType::Date),
+                     InMemoryField("AC_NAME", FieldType::String, 100),
+                     InMemoryField("VAT_NO", FieldType::String, 25),
+                     InMemoryField("CR_NO", FieldType::String, 25),
+                     InMemoryField("NARRATION", FieldType::String, 200),
+                     InMemoryField("AMOUNT", FieldType::Float),
+                     InMemoryField("TAX_CODE", FieldType::String, 10),
+                     InMemoryField("TAX_PERC", FieldType::Float),
+                     InMemoryField("TAX_AMOUNT", FieldType::Float),
+                     InMemoryField("NET_AMOUNT", FieldType::Float)};
     m.SetLogChanges(false);
     m.CreateDataSet();
     m.DisableControls();
@@ -291,10 +301,12 @@ void TTaxDetailRptForm::ExportTaxLines() {
         DataSet &d;
         ~Enable() { d.EnableControls(); }
     } enable{m};
-    auto text = [](const QVariant &v) { return v.isNull() ? QVariant() : QVariant(QLatin1Char('\'') + v.toString()); };
+    auto text = [](const QVariant &v) {
+        return v.isNull() ? QVariant() : QVariant(QLatin1Char('\'') + v.toString());
+    };
     for (const QVariantList &l : lines)
-        m.AppendRecord({l[0], l[1], l[3], l[4], l[5], l[6], text(l[7]), text(l[8]), l[9].toString().trimmed().left(200),
-                        l[12], l[10], l[11], l[13], l[14]});
+        m.AppendRecord({l[0], l[1], l[3], l[4], l[5], l[6], text(l[7]), text(l[8]),
+                        l[9].toString().trimmed().left(200), l[12], l[10], l[11], l[13], l[14]});
     if (AccountsServices.ShowExcelExport)
         AccountsServices.ShowExcelExport(QStringLiteral("Tax_Report_Export"));
 }

@@ -129,7 +129,8 @@ TTaxRptForm::TTaxRptForm(QWidget *parent) : QWidget(parent), cdsVatReport(QStrin
     connect(btnPrint, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnPrintClick(); }); });
     connect(btnExport, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnExportClick(); }); });
     connect(CloseBtn, &QPushButton::clicked, this, [this] { close(); });
-    connect(cmbBranch, &QComboBox::currentIndexChanged, this, [this] { cmbBranchPropertiesEditValueChanged(); });
+    connect(cmbBranch, &QComboBox::currentIndexChanged, this,
+            [this] { cmbBranchPropertiesEditValueChanged(); });
     connect(cxPageControl1, &QTabWidget::currentChanged, this,
             [this] { RunGuarded([this] { cxPageControl1Change(); }); });
     connect(cmbTemplate, &QComboBox::currentIndexChanged, this, [this] {
@@ -164,7 +165,8 @@ void TTaxRptForm::FormShow() {
     cxPageControl1->setCurrentIndex(0);
     gbBranch->hide();
     cxPageControl1->setTabVisible(1, false);
-    cxcbItemDesc->setVisible(InstalledPackages.join(QLatin1Char(',')).contains(QLatin1String("IV"), Qt::CaseInsensitive));
+    cxcbItemDesc->setVisible(
+        InstalledPackages.join(QLatin1Char(',')).contains(QLatin1String("IV"), Qt::CaseInsensitive));
     CurrFmt = GetDecimalFormat(ActiveBaseDecimals());
     BranchCode.clear();
     {
@@ -212,21 +214,24 @@ void TTaxRptForm::cxbtnExecuteClick() {
         GstColumns gst;
         DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
         switch (builder) {
-        case TaxBuilder::VatSummary:
-            BuildVatSummary(tr, cxFromDate->date(), cxToDate->date(), cxcbItemDesc->isChecked(), cdsVatReport);
-            break;
-        case TaxBuilder::AccountsVatSummary:
-            BuildAccountsVatSummary(tr, cxFromDate->date(), cxToDate->date(), cdsVatReport);
-            break;
-        case TaxBuilder::GstSummary:
-            gst = BuildGstSummary(
-                tr, {cxFromDate->date(), cxToDate->date(), BranchCode, gbBranch->isVisible(), Reg1Caption},
-                cdsVatReport);
-            break;
-        case TaxBuilder::ShippingList:
-        case TaxBuilder::RealEstateList:
-            throw MolvoError(QStringLiteral("The tax listings of the shipping and real-estate packages are not part of "
-                                            "this edition."));
+            case TaxBuilder::VatSummary:
+                BuildVatSummary(tr, cxFromDate->date(), cxToDate->date(), cxcbItemDesc->isChecked(),
+                                cdsVatReport);
+                break;
+            case TaxBuilder::AccountsVatSummary:
+                BuildAccountsVatSummary(tr, cxFromDate->date(), cxToDate->date(), cdsVatReport);
+                break;
+            case TaxBuilder::GstSummary:
+                gst = BuildGstSummary(
+                    tr,
+                    {cxFromDate->date(), cxToDate->date(), BranchCode, gbBranch->isVisible(), Reg1Caption},
+                    cdsVatReport);
+                break;
+            case TaxBuilder::ShippingList:
+            case TaxBuilder::RealEstateList:
+                throw MolvoError(QStringLiteral(
+                    "The tax listings of the shipping and real-estate packages are not part of "
+                    "this edition."));
         }
         tr.commit();
         lastBuilder = builder;
@@ -264,8 +269,10 @@ void TTaxRptForm::layoutGrid(TaxBuilder builder, const GstColumns &gst) {
                  {"MODULECODE", QString(), 0, false, false, false},
                  {"REGNO1", QString(), 0, false, false, false},
                  {"PLACE_OF_DELIVERY2", QString(), 0, false, false, false}};
-        for (int i = 0; i < gst.taxNames.size(); ++i) specs.append({nullptr, gst.taxNames[i], 135, true, true, false});
-        for (const char *n : {"CGST", "SGST", "IGST"}) specs.append({n, QLatin1String(n), 130, true, false, false});
+        for (int i = 0; i < gst.taxNames.size(); ++i)
+            specs.append({nullptr, gst.taxNames[i], 135, true, true, false});
+        for (const char *n : {"CGST", "SGST", "IGST"})
+            specs.append({n, QLatin1String(n), 130, true, false, false});
         group = QStringLiteral("TAXDESC");
     } else {
         specs = {{"tran_code", QStringLiteral("Type"), 0, false, false, false},
@@ -281,7 +288,8 @@ void TTaxRptForm::layoutGrid(TaxBuilder builder, const GstColumns &gst) {
                  {"taxable_amount", QStringLiteral("Taxable Amount"), 100, true, true, false}};
         if (builder == TaxBuilder::VatSummary)
             specs.append({"non_taxable", QStringLiteral("Non Taxable Amount"), 100, true, true, false});
-        for (auto [f, c] : {std::pair{"debit", "Debit"}, std::pair{"credit", "Credit"}, std::pair{"total", "Total"}})
+        for (auto [f, c] :
+             {std::pair{"debit", "Debit"}, std::pair{"credit", "Credit"}, std::pair{"total", "Total"}})
             specs.append({f, QLatin1String(c), 100, true, true, true});
         group = QStringLiteral("tran_desc");
     }
@@ -308,14 +316,15 @@ void TTaxRptForm::layoutGrid(TaxBuilder builder, const GstColumns &gst) {
 }
 
 QString TTaxRptForm::PrintTitle() const {
-    const QString period = QStringLiteral("FROM ") + cxFromDate->text() + QStringLiteral(" TO ") + cxToDate->text();
+    const QString period =
+        QStringLiteral("FROM ") + cxFromDate->text() + QStringLiteral(" TO ") + cxToDate->text();
     const QString lineBreak = QStringLiteral("\n\r");
-    const bool packageEdition = QStringList{QStringLiteral("MOLVOS"), QStringLiteral("MOLVOSP"), QStringLiteral("MOLVOR"),
-                                            QStringLiteral("MOLVORP")}
+    const bool packageEdition = QStringList{QStringLiteral("MOLVOS"), QStringLiteral("MOLVOSP"),
+                                            QStringLiteral("MOLVOR"), QStringLiteral("MOLVORP")}
                                     .contains(CurrentProgCode);
     if (!packageEdition && gbBranch->isVisible() && !cmbBranch->currentText().isEmpty())
-        return QStringLiteral("TAX REPORT FOR ") + cmbBranch->currentText() + QStringLiteral(" BRANCH ") + lineBreak +
-               period;
+        return QStringLiteral("TAX REPORT FOR ") + cmbBranch->currentText() + QStringLiteral(" BRANCH ") +
+               lineBreak + period;
     return QStringLiteral("TAX REPORT") + lineBreak + period;
 }
 
@@ -377,13 +386,15 @@ void TTaxRptForm::cmbTemplatePropertiesEditValueChanged() {
         return;
     WaitCursor wait;
     sp->setWorkbook(nullptr);
-    book_ = std::make_unique<XlsxTemplate>(ReadXlTemplate(DirectConnection(), templates_[i].id), templates_[i].name);
+    book_ = std::make_unique<XlsxTemplate>(ReadXlTemplate(DirectConnection(), templates_[i].id),
+                                           templates_[i].name);
     sp->setWorkbook(book_.get());
     sp->setActiveSheet(0);
 }
 
 void TTaxRptForm::btnAddClick() {
-    const QString file = ChooseOpenFile(this, QStringLiteral("Open"), QString(), QStringLiteral("Excel Files (*.xlsx)"));
+    const QString file =
+        ChooseOpenFile(this, QStringLiteral("Open"), QString(), QStringLiteral("Excel Files (*.xlsx)"));
     if (file.isEmpty())
         return;
     id = templates_.isEmpty() ? 0 : templates_.last().id;
@@ -443,8 +454,9 @@ void TTaxRptForm::btnSaveClick() {
     if (!book_)
         return;
     const QLocale c(QLocale::English);
-    const QString name = cmbTemplate->currentText() + QStringLiteral("  ") + c.toString(cxFromDate->date(), QStringLiteral("MMMyy")) +
-                         QLatin1Char('-') + c.toString(cxToDate->date(), QStringLiteral("MMMyy")) + QStringLiteral(".xlsx");
+    const QString name = cmbTemplate->currentText() + QStringLiteral("  ") +
+                         c.toString(cxFromDate->date(), QStringLiteral("MMMyy")) + QLatin1Char('-') +
+                         c.toString(cxToDate->date(), QStringLiteral("MMMyy")) + QStringLiteral(".xlsx");
     QString path = ChooseSaveFile(this, QStringLiteral("Export"), name, QStringLiteral("Excel (*.xlsx)"));
     if (path.isEmpty())
         return;

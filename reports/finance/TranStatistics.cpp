@@ -20,8 +20,9 @@
 
 TTranStatisticsForm::TTranStatisticsForm(QWidget *parent)
     : QWidget(parent),
-      plTranStatistics(QStringLiteral("plTranStatistics"), {QStringLiteral("TRAN_ABBREV"), QStringLiteral("TRAN_NAME_AC"),
-                                                            QStringLiteral("CTRA"), QStringLiteral("CTRC")}) {
+      plTranStatistics(QStringLiteral("plTranStatistics"),
+                       {QStringLiteral("TRAN_ABBREV"), QStringLiteral("TRAN_NAME_AC"), QStringLiteral("CTRA"),
+                        QStringLiteral("CTRC")}) {
     setWindowTitle(QStringLiteral("Transaction Statistics"));
     auto *grid = new QGridLayout(this);
     auto *period = new QGroupBox(QStringLiteral("Period"), this);
@@ -63,11 +64,12 @@ void TTranStatisticsForm::cxbtnExecuteClick() {
             tr.commit();
         }
         plTranStatistics.clear();
-        for (const TranStatisticsRow &r : rows) plTranStatistics.addRow({r.abbrev, r.name, r.active, r.cancelled});
+        for (const TranStatisticsRow &r : rows)
+            plTranStatistics.addRow({r.abbrev, r.name, r.active, r.cancelled});
         rptTranStatistics.bindPipeline(&plTranStatistics);
         LoadCarriedLayout(rptTranStatistics, QStringLiteral("rptTranStatistics"));
-        SetReportText(QStringLiteral("LblFromTo"), cxFromDate->text() + QStringLiteral(" - ") + cxToDate->text(),
-                      &rptTranStatistics);
+        SetReportText(QStringLiteral("LblFromTo"),
+                      cxFromDate->text() + QStringLiteral(" - ") + cxToDate->text(), &rptTranStatistics);
         ResetOutputMark(rptTranStatistics);
         OutputReport(&rptTranStatistics, QStringLiteral("Transaction Statistics"), true);
     });

@@ -12,9 +12,9 @@
 #include "shell/core/GlobalVars.h"
 
 #include <QDate>
-#include <QObject>
 #include <QDateTime>
 #include <QHash>
+#include <QObject>
 #include <QPair>
 #include <QStringList>
 

@@ -73,38 +73,41 @@ const char *const kAddlNarrColumns =
 QString salesHeader(const QString &table, const QString &key, const QString &no, const QString &computed,
                     const QString &extraJoins = QString()) {
     return QStringLiteral(
-               "SELECT H.*, M.AC_NAME, M.PREFIX, P.CONTACT_PERSON AS BILLTOCONTACT, P.ADDRESS1 AS BILLTOADDR1, "
+               "SELECT H.*, M.AC_NAME, M.PREFIX, P.CONTACT_PERSON AS BILLTOCONTACT, P.ADDRESS1 AS "
+               "BILLTOADDR1, "
                "P.ADDRESS2 AS BILLTOADDR2, P.ADDRESS3 AS BILLTOADDR3, P.TELEPHONE1 AS BILLTOTEL, "
                "P.FACSIMILE AS BILLTOFAX, P.REGNO1, P.REGNO2, P.EMAIL, ") +
-           f(kAddlNarrColumns) +
-           QStringLiteral(", S.SALESMAN_NAME, BR.REGNO1 AS BRANCH_REGNO1, ") + computed +
-           QStringLiteral(" FROM ") + table +
-           QStringLiteral(" H LEFT JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE LEFT JOIN PARTYMAS P ON P.AC_CODE = "
-                          "H.AC_CODE LEFT JOIN SALESMAN S ON S.SALESMAN_CODE = H.SALESMAN_CODE "
-                          "LEFT JOIN BRANCH BR ON BR.BRANCH_CODE = H.BRANCH_CODE") +
-           addlNarrJoin(key) + extraJoins +
-           QStringLiteral(" WHERE H.FIN_YR_CODE = :FIN_YR_CODE AND H.") + no +
-           QStringLiteral(" = :NO AND H.TRAN_CODE = :TRAN_CODE ORDER BY H.") + no;
+           f(kAddlNarrColumns) + QStringLiteral(", S.SALESMAN_NAME, BR.REGNO1 AS BRANCH_REGNO1, ") +
+           computed + QStringLiteral(" FROM ") + table +
+           QStringLiteral(
+               " H LEFT JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE LEFT JOIN PARTYMAS P ON P.AC_CODE = "
+               "H.AC_CODE LEFT JOIN SALESMAN S ON S.SALESMAN_CODE = H.SALESMAN_CODE "
+               "LEFT JOIN BRANCH BR ON BR.BRANCH_CODE = H.BRANCH_CODE") +
+           addlNarrJoin(key) + extraJoins + QStringLiteral(" WHERE H.FIN_YR_CODE = :FIN_YR_CODE AND H.") +
+           no + QStringLiteral(" = :NO AND H.TRAN_CODE = :TRAN_CODE ORDER BY H.") + no;
 }
 
 // Purchase-side headers: the supplier's master (its REGNO1 splits the tax) and the branch.
-QString purchaseHeader(const QString &table, const QString &no, const QString &computed, const QString &extra) {
+QString purchaseHeader(const QString &table, const QString &no, const QString &computed,
+                       const QString &extra) {
     return QStringLiteral(
                "SELECT H.*, M.AC_NAME, M.PREFIX, P.CONTACT_PERSON, P.ADDRESS1, P.ADDRESS2, P.ADDRESS3, "
                "P.TELEPHONE1, P.FACSIMILE, P.REGNO1, P.REGNO2, P.EMAIL, ") +
            computed + QStringLiteral(" FROM ") + table +
-           QStringLiteral(" H LEFT JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE LEFT JOIN PARTYMAS P ON P.AC_CODE = "
-                          "H.AC_CODE") +
+           QStringLiteral(
+               " H LEFT JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE LEFT JOIN PARTYMAS P ON P.AC_CODE = "
+               "H.AC_CODE") +
            extra + QStringLiteral(" WHERE H.FIN_YR_CODE = :FIN_YR_CODE AND H.") + no +
            QStringLiteral(" = :NO AND H.TRAN_CODE = :TRAN_CODE ORDER BY H.") + no;
 }
 
 // Goods received, its return and the delivery return: only parties with a PARTYMAS row.
 QString receivedHeader(const QString &table, const QString &key, const QString &no, const QString &extra) {
-    return QStringLiteral("SELECT H.*, M.AC_NAME, M.PREFIX, P.EMAIL, P.REGNO1, ") + f(kAddlNarrColumns) + extra +
-           QStringLiteral(" FROM ") + table +
-           QStringLiteral(" H JOIN PARTYMAS P ON P.AC_CODE = H.AC_CODE LEFT JOIN ACMASTER M ON M.AC_CODE = "
-                          "H.AC_CODE") +
+    return QStringLiteral("SELECT H.*, M.AC_NAME, M.PREFIX, P.EMAIL, P.REGNO1, ") + f(kAddlNarrColumns) +
+           extra + QStringLiteral(" FROM ") + table +
+           QStringLiteral(
+               " H JOIN PARTYMAS P ON P.AC_CODE = H.AC_CODE LEFT JOIN ACMASTER M ON M.AC_CODE = "
+               "H.AC_CODE") +
            addlNarrJoin(key) +
            (table == QLatin1String("I_GRVMAS")
                 ? QStringLiteral(" LEFT JOIN BRANCH BR ON BR.BRANCH_CODE = H.BRANCH_CODE")
@@ -129,13 +132,15 @@ QString linesSql(const QString &table, const QString &key, bool withDisc, bool w
         sql += QStringLiteral(", T.TAX_NAME, T.TAX_PERC, (") + amount + QStringLiteral(" - ") + disc +
                QStringLiteral(") * COALESCE(T.TAX_PERC, 0) / 100 AS TAX_AMOUNT");
     sql += extra + QStringLiteral(" FROM ") + table +
-           QStringLiteral(" D LEFT JOIN I_PRODUCT PR ON PR.PRODKEY = D.PRODKEY LEFT JOIN I_UNIT U ON U.UNITKEY = "
-                          "D.UNITKEY");
+           QStringLiteral(
+               " D LEFT JOIN I_PRODUCT PR ON PR.PRODKEY = D.PRODKEY LEFT JOIN I_UNIT U ON U.UNITKEY = "
+               "D.UNITKEY");
     if (table != QLatin1String("I_TRDET"))
         sql += QStringLiteral(" LEFT JOIN I_LOCATION L ON L.LOCKEY = D.LOCKEY");
     else
-        sql += QStringLiteral(" LEFT JOIN I_TRMAS TH ON TH.TRKEY = D.TRKEY LEFT JOIN I_LOCATION L ON L.LOCKEY = "
-                              "TH.FLOCKEY");
+        sql += QStringLiteral(
+            " LEFT JOIN I_TRMAS TH ON TH.TRKEY = D.TRKEY LEFT JOIN I_LOCATION L ON L.LOCKEY = "
+            "TH.FLOCKEY");
     if (withTax)
         sql += QStringLiteral(" LEFT JOIN TAX T ON T.TAX_CODE = D.TAX_CODE");
     sql += headerJoin + QStringLiteral(" WHERE D.") + key + QStringLiteral(" = :KEY") + where +
@@ -146,8 +151,9 @@ QString linesSql(const QString &table, const QString &key, bool withDisc, bool w
 QString chargesSql(const QString &table, const QString &key, bool withTax, const QString &extra = QString()) {
     QString sql = QStringLiteral("SELECT A.*, C.CHARGEDESC, A.AMOUNT AS CHARGES");
     if (withTax)
-        sql += QStringLiteral(", T.TAX_NAME, T.TAX_PERC, COALESCE(A.AMOUNT, 0) * COALESCE(T.TAX_PERC, 0) / 100 AS "
-                              "TAX_AMOUNT");
+        sql += QStringLiteral(
+            ", T.TAX_NAME, T.TAX_PERC, COALESCE(A.AMOUNT, 0) * COALESCE(T.TAX_PERC, 0) / 100 AS "
+            "TAX_AMOUNT");
     sql += extra + QStringLiteral(" FROM ") + table +
            QStringLiteral(" A LEFT JOIN I_CHARGES C ON C.CHARGEKEY = A.CHARGEKEY");
     if (withTax)
@@ -158,13 +164,15 @@ QString chargesSql(const QString &table, const QString &key, bool withTax, const
 // The tax of a document's lines per tax code with a rate above zero: the part of the net that is tax for
 // tax-inclusive documents, else the net times the rate.
 QString lineTaxSummarySql(const QString &master, const QString &detail, const QString &key) {
-    const QString net = QStringLiteral("(COALESCE(D.QUANTITY, 0) * COALESCE(D.PRICE, 0) - COALESCE(D.DISC_AMOUNT, 0))");
-    return QStringLiteral("SELECT D.TAX_CODE, T.TAX_PERC, T.TAX_NAME, SUM(IIF(H.TAX_INCLUSIVE = 'Y', ") + net +
-           QStringLiteral(" - ") + net + QStringLiteral(" / (1 + T.TAX_PERC / 100), ") + net +
-           QStringLiteral(" * T.TAX_PERC / 100)) AS TAX_AMOUNT FROM ") + detail + QStringLiteral(" D JOIN ") + master +
-           QStringLiteral(" H ON H.") + key + QStringLiteral(" = D.") + key +
+    const QString net =
+        QStringLiteral("(COALESCE(D.QUANTITY, 0) * COALESCE(D.PRICE, 0) - COALESCE(D.DISC_AMOUNT, 0))");
+    return QStringLiteral("SELECT D.TAX_CODE, T.TAX_PERC, T.TAX_NAME, SUM(IIF(H.TAX_INCLUSIVE = 'Y', ") +
+           net + QStringLiteral(" - ") + net + QStringLiteral(" / (1 + T.TAX_PERC / 100), ") + net +
+           QStringLiteral(" * T.TAX_PERC / 100)) AS TAX_AMOUNT FROM ") + detail + QStringLiteral(" D JOIN ") +
+           master + QStringLiteral(" H ON H.") + key + QStringLiteral(" = D.") + key +
            QStringLiteral(" JOIN TAX T ON T.TAX_CODE = D.TAX_CODE WHERE D.") + key +
-           QStringLiteral(" = :KEY AND T.TAX_PERC > 0 GROUP BY D.TAX_CODE, T.TAX_PERC, T.TAX_NAME ORDER BY D.TAX_CODE");
+           QStringLiteral(
+               " = :KEY AND T.TAX_PERC > 0 GROUP BY D.TAX_CODE, T.TAX_PERC, T.TAX_NAME ORDER BY D.TAX_CODE");
 }
 
 QString invoiceLinesSql(bool grouped) {
@@ -256,19 +264,21 @@ const TI_RptDataModule::Kind *TI_RptDataModule::kindOf(const QString &code) cons
         kinds = {
             {"QUO", &self->QuoteMasVch, &self->QuoteDetVch, &self->QuoteAccVch, "QUOTEKEY", "QUOVchReport",
              Lines::Serial, Charges::Serial, true, true, true, true,
-             [](int code) { return code == 30 ? QStringLiteral("Quotation") : QStringLiteral("Sales Order"); }},
+             [](int code) {
+                 return code == 30 ? QStringLiteral("Quotation") : QStringLiteral("Sales Order");
+             }},
             {"DO", &self->DOMasVch, &self->DODetVch, &self->DoAccVch, "DOKEY", "DOVchReport", Lines::Serial,
              Charges::Plain, false, true, true, true, fixedTitle("Delivery Order")},
-            {"INV", &self->InvMasVch, &self->InvDetVch, &self->InvAccVch, "INVKEY", "INVVchReport", Lines::Invoice,
-             Charges::ByNarration, false, true, true, true, fixedTitle("Invoice")},
+            {"INV", &self->InvMasVch, &self->InvDetVch, &self->InvAccVch, "INVKEY", "INVVchReport",
+             Lines::Invoice, Charges::ByNarration, false, true, true, true, fixedTitle("Invoice")},
             {"SR", &self->SRmasVch, &self->SRdetVch, &self->SRAccVch, "SRKEY", "SRVchReport", Lines::Plain,
              Charges::Plain, false, true, true, true, fixedTitle("Sales Return")},
             {"PO", &self->POmasvch, &self->POdetvch, &self->POAccvch, "POKEY", "POVchReport", Lines::Serial,
              Charges::Plain, false, true, false, true, fixedTitle("Purchase Order")},
             {"PR", &self->PRmasVch, &self->PRdetVch, &self->PRAccVch, "PRKEY", "PRVchReport", Lines::Plain,
              Charges::Plain, false, true, false, true, fixedTitle("Purchase Return")},
-            {"PCH", &self->PchmasVch, &self->PchdetVch, &self->PchAccVch, "PCHKEY", "PCHVchReport", Lines::Serial,
-             Charges::Plain, false, true, true, true, fixedTitle("Purchase")},
+            {"PCH", &self->PchmasVch, &self->PchdetVch, &self->PchAccVch, "PCHKEY", "PCHVchReport",
+             Lines::Serial, Charges::Plain, false, true, true, true, fixedTitle("Purchase")},
             {"STF", &self->TrMasVch, &self->TrDetVch, nullptr, "TRKEY", "STFVchReport", Lines::Plain,
              Charges::None, true, false, false, false, fixedTitle("Stock Transfer")},
             {"ADJ", &self->AdjMasVch, &self->AdjDetVch, nullptr, "ADJKEY", "ADJVchReport", Lines::Plain,
@@ -279,8 +289,8 @@ const TI_RptDataModule::Kind *TI_RptDataModule::kindOf(const QString &code) cons
              Charges::None, false, true, true, true, fixedTitle("Goods Return Voucher")},
             {"DOR", &self->DORMasVch, &self->DORDetVch, nullptr, "DORETKEY", "DORVchReport", Lines::Serial,
              Charges::None, false, false, true, true, fixedTitle("Delivery Return Voucher")},
-            {"COS", &self->CostMas, &self->CostDet, &self->CostItems, "COSTKEY", "PchCosVchReport", Lines::Plain,
-             Charges::Plain, true, false, false, false, fixedTitle("Costing")},
+            {"COS", &self->CostMas, &self->CostDet, &self->CostItems, "COSTKEY", "PchCosVchReport",
+             Lines::Plain, Charges::Plain, true, false, false, false, fixedTitle("Costing")},
         };
     }
     for (const Kind &k : kinds)
@@ -290,12 +300,12 @@ const TI_RptDataModule::Kind *TI_RptDataModule::kindOf(const QString &code) cons
 }
 
 QList<DataChain *> TI_RptDataModule::DocumentChains() {
-    return {&QuoteMasVch, &QuoteDetVch, &QuoteAccVch, &DOMasVch,   &DODetVch,    &DoAccVch,   &InvMasVch,
-            &InvDetVch,   &InvAccVch,   &SRmasVch,    &SRdetVch,   &SRAccVch,    &POmasvch,   &POdetvch,
-            &POAccvch,    &PRmasVch,    &PRdetVch,    &PRAccVch,   &PchmasVch,   &PchdetVch,  &PchAccVch,
-            &TrMasVch,    &TrDetVch,    &AdjMasVch,   &AdjDetVch,  &GRVMasVch,   &GRVDetVch,  &GRRMasVch,
-            &GRRDetVch,   &DORMasVch,   &DORDetVch,   &CostMas,    &CostDet,     &CostItems,  &I_AddlNarr,
-            &InvDetSlNo,  &JobDept,     &fdqInvTax,   &fdqQuoteTax, &fdqDOTax,   &fdqProdImage};
+    return {&QuoteMasVch, &QuoteDetVch, &QuoteAccVch, &DOMasVch,    &DODetVch,  &DoAccVch,    &InvMasVch,
+            &InvDetVch,   &InvAccVch,   &SRmasVch,    &SRdetVch,    &SRAccVch,  &POmasvch,    &POdetvch,
+            &POAccvch,    &PRmasVch,    &PRdetVch,    &PRAccVch,    &PchmasVch, &PchdetVch,   &PchAccVch,
+            &TrMasVch,    &TrDetVch,    &AdjMasVch,   &AdjDetVch,   &GRVMasVch, &GRVDetVch,   &GRRMasVch,
+            &GRRDetVch,   &DORMasVch,   &DORDetVch,   &CostMas,     &CostDet,   &CostItems,   &I_AddlNarr,
+            &InvDetSlNo,  &JobDept,     &fdqInvTax,   &fdqQuoteTax, &fdqDOTax,  &fdqProdImage};
 }
 
 QVariant TI_RptDataModule::setting(const char *field) const {
@@ -321,54 +331,63 @@ void TI_RptDataModule::initDocuments() {
                           const QString &joins = QString()) {
         return salesHeader(f(t), f(k), f(n), computed, joins);
     };
-    QuoteMasVch.sds.SetSQL(sales("I_QUOTEMAS", "QUOTEKEY", "QUOTENO",
-                                 "H.AMOUNT + COALESCE(H.CHARGEAMOUNT, 0) AS NETAMT, H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) "
-                                 "+ COALESCE(H.CHARGEAMOUNT, 0) AS TOTAMT"));
+    QuoteMasVch.sds.SetSQL(
+        sales("I_QUOTEMAS", "QUOTEKEY", "QUOTENO",
+              "H.AMOUNT + COALESCE(H.CHARGEAMOUNT, 0) AS NETAMT, H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) "
+              "+ COALESCE(H.CHARGEAMOUNT, 0) AS TOTAMT"));
     DOMasVch.sds.SetSQL(sales("I_DOMAS", "DOKEY", "DONO", "H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) AS TOTAMT"));
     InvMasVch.sds.SetSQL(sales(
         "I_INVMAS", "INVKEY", "INVNO",
-        QStringLiteral("H.AMOUNT + COALESCE(H.CHARGEAMOUNT, 0) AS NETAMT, H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) + "
-                       "COALESCE(H.CHARGEAMOUNT, 0) AS TOTAMT, H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) + "
-                       "COALESCE(H.CHARGEAMOUNT, 0) - COALESCE(H.PAIDAMOUNT, 0) AS BALANCEAMOUNT, ") +
-            kPayType +
-            QStringLiteral(", TR.TERMSDESC, PM.PM_DESC, PM.PM_TYPE, AR.REMARKS AS CUSTREMARKS"),
-        QStringLiteral(" LEFT JOIN TERMS TR ON TR.TERMSKEY = H.TERMSKEY LEFT JOIN PAYMENT_METHOD PM ON PM.PM_ID = "
-                       "H.PM_ID LEFT JOIN ACREMARKS AR ON AR.AC_CODE = H.AC_CODE")));
-    SRmasVch.sds.SetSQL(sales("I_SRMAS", "SRKEY", "SRNO",
-                              "H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) AS NETAMT, H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) + "
-                              "COALESCE(H.CHARGEAMOUNT, 0) AS TOTAMT, IV.INVNO AS RETINVNO",
-                              " LEFT JOIN I_INVMAS IV ON IV.INVKEY = H.INVKEY"));
+        QStringLiteral(
+            "H.AMOUNT + COALESCE(H.CHARGEAMOUNT, 0) AS NETAMT, H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) + "
+            "COALESCE(H.CHARGEAMOUNT, 0) AS TOTAMT, H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) + "
+            "COALESCE(H.CHARGEAMOUNT, 0) - COALESCE(H.PAIDAMOUNT, 0) AS BALANCEAMOUNT, ") +
+            kPayType + QStringLiteral(", TR.TERMSDESC, PM.PM_DESC, PM.PM_TYPE, AR.REMARKS AS CUSTREMARKS"),
+        QStringLiteral(
+            " LEFT JOIN TERMS TR ON TR.TERMSKEY = H.TERMSKEY LEFT JOIN PAYMENT_METHOD PM ON PM.PM_ID = "
+            "H.PM_ID LEFT JOIN ACREMARKS AR ON AR.AC_CODE = H.AC_CODE")));
+    SRmasVch.sds.SetSQL(
+        sales("I_SRMAS", "SRKEY", "SRNO",
+              "H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) AS NETAMT, H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) + "
+              "COALESCE(H.CHARGEAMOUNT, 0) AS TOTAMT, IV.INVNO AS RETINVNO",
+              " LEFT JOIN I_INVMAS IV ON IV.INVKEY = H.INVKEY"));
     POmasvch.sds.SetSQL(purchaseHeader(
         QStringLiteral("I_POMAS"), QStringLiteral("PONO"),
-        QStringLiteral("H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) AS NETAMT, H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) + "
-                       "COALESCE(H.CHARGEAMOUNT, 0) AS TOTAMT, BR.REGNO1 AS BRANCH_REGNO1"),
+        QStringLiteral(
+            "H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) AS NETAMT, H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) + "
+            "COALESCE(H.CHARGEAMOUNT, 0) AS TOTAMT, BR.REGNO1 AS BRANCH_REGNO1"),
         QStringLiteral(" LEFT JOIN BRANCH BR ON BR.BRANCH_CODE = H.BRANCH_CODE")));
     PRmasVch.sds.SetSQL(purchaseHeader(
         QStringLiteral("I_PRMAS"), QStringLiteral("PRNO"),
-        QStringLiteral("H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) AS NETAMT, H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) + "
-                       "COALESCE(H.TOTCHARGEBC, 0) AS TOTAMT, PC.PCHNO AS RETPCHNO"),
+        QStringLiteral(
+            "H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) AS NETAMT, H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) + "
+            "COALESCE(H.TOTCHARGEBC, 0) AS TOTAMT, PC.PCHNO AS RETPCHNO"),
         QStringLiteral(" LEFT JOIN I_PCHMAS PC ON PC.PCHKEY = H.PCHKEY")));
-    PchmasVch.sds.SetSQL(purchaseHeader(
-        QStringLiteral("I_PCHMAS"), QStringLiteral("PCHNO"),
-        QStringLiteral("H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) AS NETAMT, ") + kPayType +
-            QStringLiteral(", BR.REGNO1 AS BRANCH_REGNO1, N.AC_NAME AS CUSTNAME, N.UFLD1"),
-        QStringLiteral(" LEFT JOIN BRANCH BR ON BR.BRANCH_CODE = H.BRANCH_CODE") + addlNarrJoin(f("PCHKEY"))));
+    PchmasVch.sds.SetSQL(
+        purchaseHeader(QStringLiteral("I_PCHMAS"), QStringLiteral("PCHNO"),
+                       QStringLiteral("H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) AS NETAMT, ") + kPayType +
+                           QStringLiteral(", BR.REGNO1 AS BRANCH_REGNO1, N.AC_NAME AS CUSTNAME, N.UFLD1"),
+                       QStringLiteral(" LEFT JOIN BRANCH BR ON BR.BRANCH_CODE = H.BRANCH_CODE") +
+                           addlNarrJoin(f("PCHKEY"))));
     TrMasVch.sds.SetSQL(QStringLiteral(
-        "SELECT H.TRKEY, H.AMOUNT, H.TRDATE, H.TRAN_STATUS, H.REFNO, H.TRNO, H.TRAN_CODE, H.NARRATION, H.AC_CODE, "
-        "M.AC_NAME, FL.LOCCODE AS FLOCCODE, FL.LOCDESC AS FLOCDESC, TL.LOCCODE AS TLOCCODE, TL.LOCDESC AS TLOCDESC "
+        "SELECT H.TRKEY, H.AMOUNT, H.TRDATE, H.TRAN_STATUS, H.REFNO, H.TRNO, H.TRAN_CODE, H.NARRATION, "
+        "H.AC_CODE, "
+        "M.AC_NAME, FL.LOCCODE AS FLOCCODE, FL.LOCDESC AS FLOCDESC, TL.LOCCODE AS TLOCCODE, TL.LOCDESC AS "
+        "TLOCDESC "
         "FROM I_TRMAS H LEFT JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE LEFT JOIN I_LOCATION FL ON FL.LOCKEY = "
         "H.FLOCKEY LEFT JOIN I_LOCATION TL ON TL.LOCKEY = H.TLOCKEY "
         "WHERE H.FIN_YR_CODE = :FIN_YR_CODE AND H.TRAN_CODE = :TRAN_CODE AND H.TRNO = :NO"));
-    AdjMasVch.sds.SetSQL(QStringLiteral(
-        "SELECT H.*, M.AC_NAME FROM I_ADJMAS H LEFT JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE "
-        "WHERE H.FIN_YR_CODE = :FIN_YR_CODE AND H.ADJNO = :NO"));
-    GRVMasVch.sds.SetSQL(receivedHeader(
-        f("I_GRVMAS"), f("GRVKEY"), f("GRVNO"),
-        f(", H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) AS NETAMT, BR.REGNO1 AS BRANCH_REGNO1")));
+    AdjMasVch.sds.SetSQL(
+        QStringLiteral("SELECT H.*, M.AC_NAME FROM I_ADJMAS H LEFT JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE "
+                       "WHERE H.FIN_YR_CODE = :FIN_YR_CODE AND H.ADJNO = :NO"));
+    GRVMasVch.sds.SetSQL(
+        receivedHeader(f("I_GRVMAS"), f("GRVKEY"), f("GRVNO"),
+                       f(", H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) AS NETAMT, BR.REGNO1 AS BRANCH_REGNO1")));
     GRRMasVch.sds.SetSQL(receivedHeader(f("I_GRVRETMAS"), f("GRVRETKEY"), f("GRVRETNO"), QString()));
     DORMasVch.sds.SetSQL(receivedHeader(f("I_DORETMAS"), f("DORETKEY"), f("DORETNO"), QString()));
-    CostMas.sds.SetSQL(QStringLiteral("SELECT H.*, M.AC_NAME FROM I_COST H LEFT JOIN ACMASTER M ON M.AC_CODE = "
-                                      "H.AC_CODE WHERE H.COSTKEY = :NO"));
+    CostMas.sds.SetSQL(
+        QStringLiteral("SELECT H.*, M.AC_NAME FROM I_COST H LEFT JOIN ACMASTER M ON M.AC_CODE = "
+                       "H.AC_CODE WHERE H.COSTKEY = :NO"));
 
     QuoteDetVch.sds.SetSQL(linesSql(f("I_QUOTEDET"), f("QUOTEKEY"), true, true, QString()));
     DODetVch.sds.SetSQL(linesSql(f("I_DODET"), f("DOKEY"), true, true, f(", D.EXPIRYDATE AS DEXPIRYDATE")));
@@ -382,32 +401,39 @@ void TI_RptDataModule::initDocuments() {
     PRdetVch.sds.SetSQL(linesSql(f("I_PRDET"), f("PRKEY"), true, false, landed, QString(), f("D.SLKEY"),
                                  f(" JOIN I_PRMAS H ON H.PRKEY = D.PRKEY")));
     TrDetVch.sds.SetSQL(QStringLiteral(
-        "SELECT D.*, D.PRODCODE AS PRODCODE1, PR.PRODCODE2, PR.PRODCODE3, PR.PRODCODE4, PR.PRODCODE5, U.UNITDESC, "
+        "SELECT D.*, D.PRODCODE AS PRODCODE1, PR.PRODCODE2, PR.PRODCODE3, PR.PRODCODE4, PR.PRODCODE5, "
+        "U.UNITDESC, "
         "COALESCE(D.QUANTITY, 0) * COALESCE(D.COST, 0) AS DAMOUNT FROM I_TRDET D LEFT JOIN I_PRODUCT PR ON "
-        "PR.PRODKEY = D.PRODKEY LEFT JOIN I_UNIT U ON U.UNITKEY = D.UNITKEY WHERE D.TRKEY = :KEY ORDER BY D.SLKEY"));
+        "PR.PRODKEY = D.PRODKEY LEFT JOIN I_UNIT U ON U.UNITKEY = D.UNITKEY WHERE D.TRKEY = :KEY ORDER BY "
+        "D.SLKEY"));
     AdjDetVch.sds.SetSQL(QStringLiteral(
-        "SELECT D.*, D.PRODCODE AS PRODCODE1, PR.PRODDESC, PR.PRODCODE2, PR.PRODCODE3, PR.PRODCODE4, PR.PRODCODE5, "
+        "SELECT D.*, D.PRODCODE AS PRODCODE1, PR.PRODDESC, PR.PRODCODE2, PR.PRODCODE3, PR.PRODCODE4, "
+        "PR.PRODCODE5, "
         "U.UNITDESC, L.LOCCODE, COALESCE(D.ADJQUANTITY, 0) - COALESCE(D.QUANTITY, 0) AS CURSTOCK, "
-        "D.ADJQUANTITY AS NEWSTOCK, D.QUANTITY AS DIFFQTY, COALESCE(D.QUANTITY, 0) * COALESCE(D.COST, 0) AS NETAMT "
+        "D.ADJQUANTITY AS NEWSTOCK, D.QUANTITY AS DIFFQTY, COALESCE(D.QUANTITY, 0) * COALESCE(D.COST, 0) AS "
+        "NETAMT "
         "FROM I_ADJDET D LEFT JOIN I_PRODUCT PR ON PR.PRODKEY = D.PRODKEY LEFT JOIN I_UNIT U ON U.UNITKEY = "
         "D.UNITKEY LEFT JOIN I_LOCATION L ON L.LOCKEY = D.LOCKEY WHERE D.ADJKEY = :KEY ORDER BY D.SLKEY"));
     GRVDetVch.sds.SetSQL(linesSql(f("I_GRVDET"), f("GRVKEY"), true, true, QString()));
     GRRDetVch.sds.SetSQL(linesSql(f("I_GRVRETDET"), f("GRVRETKEY"), true, false, QString()));
     DORDetVch.sds.SetSQL(linesSql(f("I_DORETDET"), f("DORETKEY"), false, true, QString()));
-    CostDet.sds.SetSQL(QStringLiteral("SELECT D.*, M.AC_NAME FROM I_COSTDET D LEFT JOIN ACMASTER M ON M.AC_CODE = "
-                                      "D.AC_CODE WHERE D.COSTKEY = :KEY ORDER BY D.SLKEY"));
+    CostDet.sds.SetSQL(
+        QStringLiteral("SELECT D.*, M.AC_NAME FROM I_COSTDET D LEFT JOIN ACMASTER M ON M.AC_CODE = "
+                       "D.AC_CODE WHERE D.COSTKEY = :KEY ORDER BY D.SLKEY"));
     // The consignment's purchase lines at base-currency landed values.
     CostItems.sds.SetSQL(QStringLiteral(
         "SELECT D.*, H.PCHNO, H.PCHDATE, H.AC_CODE AS SUPPLIER, D.PRICE * COALESCE(H.CONV_RATE, 1) * "
         "COALESCE(H.COSTFACTOR, 1) AS LPRICE, COALESCE(D.DISC_AMOUNT, 0) * COALESCE(H.CONV_RATE, 1) * "
         "COALESCE(H.COSTFACTOR, 1) AS LDISC, (D.QUANTITY * D.PRICE - COALESCE(D.DISC_AMOUNT, 0)) * "
         "COALESCE(H.CONV_RATE, 1) * COALESCE(H.COSTFACTOR, 1) AS LAMOUNT FROM I_PCHDET D JOIN I_PCHMAS H ON "
-        "H.PCHKEY = D.PCHKEY JOIN I_COST C ON C.CONSNO = H.CONSNO WHERE C.COSTKEY = :KEY AND H.TRAN_STATUS = 'A' "
+        "H.PCHKEY = D.PCHKEY JOIN I_COST C ON C.CONSNO = H.CONSNO WHERE C.COSTKEY = :KEY AND H.TRAN_STATUS = "
+        "'A' "
         "ORDER BY H.PCHNO, D.SLKEY"));
 
-    QuoteAccVch.sds.SetSQL(chargesSql(f("I_QUOTEACC"), f("QUOTEKEY"), true,
-                                      f(", COALESCE(A.QUANTITY, 0) * COALESCE(A.PRICE, 0) + COALESCE(A.AMOUNT, 0) * "
-                                        "COALESCE(T.TAX_PERC, 0) / 100 AS NET_AMOUNT")));
+    QuoteAccVch.sds.SetSQL(
+        chargesSql(f("I_QUOTEACC"), f("QUOTEKEY"), true,
+                   f(", COALESCE(A.QUANTITY, 0) * COALESCE(A.PRICE, 0) + COALESCE(A.AMOUNT, 0) * "
+                     "COALESCE(T.TAX_PERC, 0) / 100 AS NET_AMOUNT")));
     DoAccVch.sds.SetSQL(chargesSql(f("I_DOACC"), f("DOKEY"), true));
     InvAccVch.sds.SetSQL(chargesSql(f("I_INVACC"), f("INVKEY"), true));
     SRAccVch.sds.SetSQL(chargesSql(f("I_SRACC"), f("SRKEY"), true));
@@ -422,7 +448,8 @@ void TI_RptDataModule::initDocuments() {
     JobDept.sds.SetSQL(QStringLiteral("SELECT * FROM JOB_DEPT ORDER BY DEPTCODE, JOB_NO"));
     // The invoice's own ledger voucher only: its year, transaction code and number.
     fdqInvTax.sds.SetSQL(QStringLiteral(
-        "SELECT D.TAX_CODE, T.TAX_PERC, T.TAX_NAME, SUM(D.AMOUNT) AS TAX_AMOUNT FROM TRANHEAD H JOIN TRANDET D ON "
+        "SELECT D.TAX_CODE, T.TAX_PERC, T.TAX_NAME, SUM(D.AMOUNT) AS TAX_AMOUNT FROM TRANHEAD H JOIN TRANDET "
+        "D ON "
         "D.TRAN_CODE = H.TRAN_CODE AND D.TRAN_NO = H.TRAN_NO JOIN TAX T ON T.TAX_CODE = D.TAX_CODE "
         "WHERE H.FIN_YR_CODE = :FIN_YR_CODE AND H.TRAN_CODE = :TRAN_CODE AND H.VOUCHER_NO = :VOUCHER_NO "
         "AND T.TAX_PERC > 0 GROUP BY D.TAX_CODE, T.TAX_PERC, T.TAX_NAME ORDER BY D.TAX_CODE"));
@@ -440,19 +467,45 @@ bool TI_RptDataModule::PrintInvVoucher() {
     return k ? printKind(*k, VchTranCode, VchNo) : false;
 }
 
-bool TI_RptDataModule::PrintQuoteVch(int c, int n) { return printKind(*kindOf(f("QUO")), c, n); }
-bool TI_RptDataModule::PrintDOVch(int c, int n) { return printKind(*kindOf(f("DO")), c, n); }
-bool TI_RptDataModule::PrintInvVch(int c, int n) { return printKind(*kindOf(f("INV")), c, n); }
-bool TI_RptDataModule::PrintSRVch(int c, int n) { return printKind(*kindOf(f("SR")), c, n); }
-bool TI_RptDataModule::PrintPOVch(int c, int n) { return printKind(*kindOf(f("PO")), c, n); }
-bool TI_RptDataModule::PrintPRVch(int c, int n) { return printKind(*kindOf(f("PR")), c, n); }
-bool TI_RptDataModule::PrintPCHVch(int c, int n) { return printKind(*kindOf(f("PCH")), c, n); }
-bool TI_RptDataModule::PrintSTFVch(int c, int n) { return printKind(*kindOf(f("STF")), c, n); }
-bool TI_RptDataModule::PrintADJVch(int c, int n) { return printKind(*kindOf(f("ADJ")), c, n); }
-bool TI_RptDataModule::PrintGRVVch(int c, int n) { return printKind(*kindOf(f("GRV")), c, n); }
-bool TI_RptDataModule::PrintGRRVch(int c, int n) { return printKind(*kindOf(f("GRR")), c, n); }
-bool TI_RptDataModule::PrintDORVch(int c, int n) { return printKind(*kindOf(f("DOR")), c, n); }
-bool TI_RptDataModule::PrintPchCosVch(int c, int n) { return printKind(*kindOf(f("COS")), c, n); }
+bool TI_RptDataModule::PrintQuoteVch(int c, int n) {
+    return printKind(*kindOf(f("QUO")), c, n);
+}
+bool TI_RptDataModule::PrintDOVch(int c, int n) {
+    return printKind(*kindOf(f("DO")), c, n);
+}
+bool TI_RptDataModule::PrintInvVch(int c, int n) {
+    return printKind(*kindOf(f("INV")), c, n);
+}
+bool TI_RptDataModule::PrintSRVch(int c, int n) {
+    return printKind(*kindOf(f("SR")), c, n);
+}
+bool TI_RptDataModule::PrintPOVch(int c, int n) {
+    return printKind(*kindOf(f("PO")), c, n);
+}
+bool TI_RptDataModule::PrintPRVch(int c, int n) {
+    return printKind(*kindOf(f("PR")), c, n);
+}
+bool TI_RptDataModule::PrintPCHVch(int c, int n) {
+    return printKind(*kindOf(f("PCH")), c, n);
+}
+bool TI_RptDataModule::PrintSTFVch(int c, int n) {
+    return printKind(*kindOf(f("STF")), c, n);
+}
+bool TI_RptDataModule::PrintADJVch(int c, int n) {
+    return printKind(*kindOf(f("ADJ")), c, n);
+}
+bool TI_RptDataModule::PrintGRVVch(int c, int n) {
+    return printKind(*kindOf(f("GRV")), c, n);
+}
+bool TI_RptDataModule::PrintGRRVch(int c, int n) {
+    return printKind(*kindOf(f("GRR")), c, n);
+}
+bool TI_RptDataModule::PrintDORVch(int c, int n) {
+    return printKind(*kindOf(f("DOR")), c, n);
+}
+bool TI_RptDataModule::PrintPchCosVch(int c, int n) {
+    return printKind(*kindOf(f("COS")), c, n);
+}
 
 bool TI_RptDataModule::LoadVoucher(const QString &kind, int tranCode, int number) {
     const Kind *k = kindOf(kind);
@@ -534,9 +587,12 @@ bool TI_RptDataModule::loadKind(const Kind &k, int tranCode, int number) {
     }
     if (IsTaxEnabled) {
         if (k.code == QLatin1String("INV")) {
-            fdqInvTax.sds.SetParam(QStringLiteral("FIN_YR_CODE"), h.FieldByName(QStringLiteral("FIN_YR_CODE")).Value());
-            fdqInvTax.sds.SetParam(QStringLiteral("TRAN_CODE"), h.FieldByName(QStringLiteral("TRAN_CODE")).Value());
-            fdqInvTax.sds.SetParam(QStringLiteral("VOUCHER_NO"), h.FieldByName(QStringLiteral("INVNO")).Value());
+            fdqInvTax.sds.SetParam(QStringLiteral("FIN_YR_CODE"),
+                                   h.FieldByName(QStringLiteral("FIN_YR_CODE")).Value());
+            fdqInvTax.sds.SetParam(QStringLiteral("TRAN_CODE"),
+                                   h.FieldByName(QStringLiteral("TRAN_CODE")).Value());
+            fdqInvTax.sds.SetParam(QStringLiteral("VOUCHER_NO"),
+                                   h.FieldByName(QStringLiteral("INVNO")).Value());
             fdqInvTax.Reopen();
         } else if (k.code == QLatin1String("QUO") || k.code == QLatin1String("DO")) {
             DataChain &t = k.code == QLatin1String("QUO") ? fdqQuoteTax : fdqDOTax;
@@ -561,8 +617,8 @@ bool TI_RptDataModule::loadKind(const Kind &k, int tranCode, int number) {
 void TI_RptDataModule::numberLines(const Kind &k) {
     DataSet &d = k.det->cds;
     Currency sumDisc, sumAmount;
-    const bool grouped = k.lines == Lines::Invoice &&
-                         setting("INV_ITEMS_GROUPING").toString() == QLatin1String("Y");
+    const bool grouped =
+        k.lines == Lines::Invoice && setting("INV_ITEMS_GROUPING").toString() == QLatin1String("Y");
     QHash<qint64, QStringList> serials;
     if (k.lines == Lines::Invoice && !grouped) {
         InvDetSlNo.sds.SetParam(QStringLiteral("KEY"), k.mas->cds.FieldByName(k.key).Value());
@@ -583,7 +639,8 @@ void TI_RptDataModule::numberLines(const Kind &k) {
             if (!grouped) {
                 lineNo_[slKey] = ++n;
                 const QStringList sn = serials.value(slKey);
-                lineText_[slKey] = sn.isEmpty() ? QString() : QStringLiteral("S/L No(s) ") + sn.join(QStringLiteral(", "));
+                lineText_[slKey] =
+                    sn.isEmpty() ? QString() : QStringLiteral("S/L No(s) ") + sn.join(QStringLiteral(", "));
             } else {
                 const qint64 prod = d.FieldByName(QStringLiteral("PRODKEY")).Value().toLongLong();
                 if (prod != lastProduct) {
@@ -643,10 +700,11 @@ void TI_RptDataModule::LoadProductImage(const QVariant &prodKey) {
 
 void TI_RptDataModule::IncrementInvPrintCount(int tranCode, int invNo) {
     DbTransaction tr(AcctDataConnection());
-    for (const char *sql : {"UPDATE I_INVMAS SET PRINTCOUNT = COALESCE(PRINTCOUNT, 0) + 1 WHERE FIN_YR_CODE = :Y "
-                            "AND TRAN_CODE = :C AND INVNO = :N",
-                            "UPDATE TRANHEAD SET PRINTCOUNT = COALESCE(PRINTCOUNT, 0) + 1 WHERE FIN_YR_CODE = :Y "
-                            "AND TRAN_CODE = :C AND VOUCHER_NO = :N"}) {
+    for (const char *sql :
+         {"UPDATE I_INVMAS SET PRINTCOUNT = COALESCE(PRINTCOUNT, 0) + 1 WHERE FIN_YR_CODE = :Y "
+          "AND TRAN_CODE = :C AND INVNO = :N",
+          "UPDATE TRANHEAD SET PRINTCOUNT = COALESCE(PRINTCOUNT, 0) + 1 WHERE FIN_YR_CODE = :Y "
+          "AND TRAN_CODE = :C AND VOUCHER_NO = :N"}) {
         DbStatement st(tr, f(sql));
         st.setParam(QStringLiteral("Y"), activeYear());
         st.setParam(QStringLiteral("C"), tranCode);
@@ -659,7 +717,8 @@ void TI_RptDataModule::IncrementInvPrintCount(int tranCode, int invNo) {
 // ---- calculated fields ---------------------------------------------------------------------------------
 
 void TI_RptDataModule::initCalcFields() {
-    const auto calcs = [](DataSet &ds, FieldType type, std::initializer_list<const char *> names, int size = 0) {
+    const auto calcs = [](DataSet &ds, FieldType type, std::initializer_list<const char *> names,
+                          int size = 0) {
         for (const char *n : names) ds.AddCalcField(f(n), type, size);
     };
     const auto lineNumbers = [this](DataSet &ds) {
@@ -677,14 +736,15 @@ void TI_RptDataModule::initCalcFields() {
         put(ds, "amtinwords", AmountInWords(cur, total));
     };
     const auto split = [](DataSet &ds, const char *partyField) {
-        const TIvTaxSplit s = IvTaxSplit(baseCurrency(), num(ds, "TAX_AMOUNT"), txt(ds, "BRANCH_REGNO1"),
-                                         txt(ds, partyField));
+        const TIvTaxSplit s =
+            IvTaxSplit(baseCurrency(), num(ds, "TAX_AMOUNT"), txt(ds, "BRANCH_REGNO1"), txt(ds, partyField));
         put(ds, "TAX1_AMOUNT", s.tax1);
         put(ds, "TAX2_AMOUNT", s.tax2);
         put(ds, "TAX3_AMOUNT", s.tax3);
     };
     const auto arabic = [](DataSet &ds, std::initializer_list<std::pair<const char *, const char *>> pairs) {
-        for (const auto &[to, from] : pairs) put(ds, to, ToArabicIndicDigits(ds.FieldByName(f(from)).AsString()));
+        for (const auto &[to, from] : pairs)
+            put(ds, to, ToArabicIndicDigits(ds.FieldByName(f(from)).AsString()));
     };
 
     DataSet &qm = QuoteMasVch.cds;
@@ -728,32 +788,34 @@ void TI_RptDataModule::initCalcFields() {
 
     DataSet &im = InvMasVch.cds;
     calcs(im, FieldType::Float,
-          {"totalamount", "ROUND_OFF", "ADVANCE_PAYMENT", "TAX1_AMOUNT", "TAX2_AMOUNT", "TAX3_AMOUNT", "balance_due",
-           "ddiscount", "damount"});
+          {"totalamount", "ROUND_OFF", "ADVANCE_PAYMENT", "TAX1_AMOUNT", "TAX2_AMOUNT", "TAX3_AMOUNT",
+           "balance_due", "ddiscount", "damount"});
     calcs(im, FieldType::String, {"amtinwords", "balance_due_inwords", "qrcode_details"}, 500);
     calcs(im, FieldType::String,
-          {"PrintStatus", "discountdesc", "IsCancelled", "invno_ar", "invdate_ar", "netamt_ar", "disc_amount_ar",
-           "totamt_ar", "tax_amount_ar", "totalamount_ar"},
+          {"PrintStatus", "discountdesc", "IsCancelled", "invno_ar", "invdate_ar", "netamt_ar",
+           "disc_amount_ar", "totamt_ar", "tax_amount_ar", "totalamount_ar"},
           120);
     im.OnCalcFields = [this, split, arabic](DataSet &ds) {
         put(ds, "PrintStatus", num(ds, "PRINTCOUNT") >= 1 ? QStringLiteral("DUPLICATE") : QString());
         put(ds, "discountdesc",
-            num(ds, "DISC_AMOUNT") > 0 ? QStringLiteral("Less Discount (") + moneyText(num(ds, "DISC_PER")) +
-                                             QStringLiteral("%)          ") + moneyText(num(ds, "DISC_AMOUNT"))
-                                       : QString());
-        put(ds, "IsCancelled", txt(ds, "TRAN_STATUS") == QLatin1String("C") ? QStringLiteral("CANCELLED") : QString());
+            num(ds, "DISC_AMOUNT") > 0
+                ? QStringLiteral("Less Discount (") + moneyText(num(ds, "DISC_PER")) +
+                      QStringLiteral("%)          ") + moneyText(num(ds, "DISC_AMOUNT"))
+                : QString());
+        put(ds, "IsCancelled",
+            txt(ds, "TRAN_STATUS") == QLatin1String("C") ? QStringLiteral("CANCELLED") : QString());
         int pmType = 0;
         if (I_LkpDataModule && I_LkpDataModule->cdsPaymentMethodL.Active()) {
-            const QVariant t = I_LkpDataModule->cdsPaymentMethodL.Lookup(QStringLiteral("PM_ID"),
-                                                                         ds.FieldByName(QStringLiteral("PM_ID")).Value(),
-                                                                         QStringLiteral("PM_TYPE"));
+            const QVariant t = I_LkpDataModule->cdsPaymentMethodL.Lookup(
+                QStringLiteral("PM_ID"), ds.FieldByName(QStringLiteral("PM_ID")).Value(),
+                QStringLiteral("PM_TYPE"));
             pmType = t.isValid() ? t.toInt() : 0;
         }
         const QString cur = txt(ds, "CURRENCY_CODE");
         const TIvInvoiceTotal t =
-            IvInvoiceTotal(num(ds, "AMOUNT"), num(ds, "CHARGEAMOUNT"), num(ds, "DISC_AMOUNT"), num(ds, "TAX_AMOUNT"),
-                           num(ds, "RECEIVED_AMOUNT"), txt(ds, "TAX_INCLUSIVE") == QLatin1String("Y"), pmType,
-                           decimalsOf(cur));
+            IvInvoiceTotal(num(ds, "AMOUNT"), num(ds, "CHARGEAMOUNT"), num(ds, "DISC_AMOUNT"),
+                           num(ds, "TAX_AMOUNT"), num(ds, "RECEIVED_AMOUNT"),
+                           txt(ds, "TAX_INCLUSIVE") == QLatin1String("Y"), pmType, decimalsOf(cur));
         put(ds, "totalamount", t.total);
         put(ds, "ROUND_OFF", t.roundOff);
         put(ds, "ADVANCE_PAYMENT", t.advancePayment);
@@ -767,8 +829,12 @@ void TI_RptDataModule::initCalcFields() {
                        IvQrTimeStamp(ds.FieldByName(QStringLiteral("INVDATE")).AsDateTime()),
                        QString::number(t.total, 'f', decimalsOf(cur)), txt(ds, "TAX_AMOUNT"), qr);
         put(ds, "qrcode_details", qr);
-        arabic(ds, {{"invno_ar", "INVNO"}, {"invdate_ar", "INVDATE"}, {"netamt_ar", "NETAMT"},
-                    {"disc_amount_ar", "DISC_AMOUNT"}, {"totamt_ar", "TOTAMT"}, {"tax_amount_ar", "TAX_AMOUNT"}});
+        arabic(ds, {{"invno_ar", "INVNO"},
+                    {"invdate_ar", "INVDATE"},
+                    {"netamt_ar", "NETAMT"},
+                    {"disc_amount_ar", "DISC_AMOUNT"},
+                    {"totamt_ar", "TOTAMT"},
+                    {"tax_amount_ar", "TAX_AMOUNT"}});
         put(ds, "totalamount_ar", ToArabicIndicDigits(QString::number(t.total, 'f', decimalsOf(cur))));
         put(ds, "ddiscount", hdrDDiscount_);
         put(ds, "damount", hdrDAmount_);
@@ -788,9 +854,15 @@ void TI_RptDataModule::initCalcFields() {
         const qint64 sl = ds.FieldByName(QStringLiteral("SLKEY")).Value().toLongLong();
         const bool grouped = setting("INV_ITEMS_GROUPING").toString() == QLatin1String("Y");
         put(ds, grouped ? "DO_NUMBERS" : "SerialNumbers", lineText_.value(sl));
-        arabic(ds, {{"quantity_ar", "QUANTITY"}, {"price_ar", "PRICE"}, {"damount_ar", "DAMOUNT"},
-                    {"ddisc_ar", "DDISC"}, {"dtotal_ar", "DTOTAL"}, {"tax_perc_ar", "TAX_PERC"},
-                    {"tax_amount_ar", "TAX_AMOUNT"}, {"netamount_ar", "netamount"}, {"serial_no_ar", "serial_no"}});
+        arabic(ds, {{"quantity_ar", "QUANTITY"},
+                    {"price_ar", "PRICE"},
+                    {"damount_ar", "DAMOUNT"},
+                    {"ddisc_ar", "DDISC"},
+                    {"dtotal_ar", "DTOTAL"},
+                    {"tax_perc_ar", "TAX_PERC"},
+                    {"tax_amount_ar", "TAX_AMOUNT"},
+                    {"netamount_ar", "netamount"},
+                    {"serial_no_ar", "serial_no"}});
     };
     DataSet &ia = InvAccVch.cds;
     calcs(ia, FieldType::Float, {"netamount"});
@@ -800,8 +872,12 @@ void TI_RptDataModule::initCalcFields() {
         put(ds, "netamount", num(ds, "CHARGES") + num(ds, "TAX_AMOUNT"));
         const qint64 sl = ds.FieldByName(QStringLiteral("SLKEY")).Value().toLongLong();
         put(ds, "serial_no", chargeNo_.contains(sl) ? QVariant(chargeNo_.value(sl)) : QVariant());
-        arabic(ds, {{"quantity_ar", "QUANTITY"}, {"price_ar", "PRICE"}, {"tax_perc_ar", "TAX_PERC"},
-                    {"tax_amount_ar", "TAX_AMOUNT"}, {"charges_ar", "CHARGES"}, {"netamount_ar", "netamount"}});
+        arabic(ds, {{"quantity_ar", "QUANTITY"},
+                    {"price_ar", "PRICE"},
+                    {"tax_perc_ar", "TAX_PERC"},
+                    {"tax_amount_ar", "TAX_AMOUNT"},
+                    {"charges_ar", "CHARGES"},
+                    {"netamount_ar", "netamount"}});
     };
 
     DataSet &sm = SRmasVch.cds;
@@ -854,7 +930,8 @@ void TI_RptDataModule::initCalcFields() {
     calcs(PchAccVch.cds, FieldType::Float, {"BaseCharges"});
     PchAccVch.cds.OnCalcFields = [](DataSet &ds) {
         const int dec = dmAccounts ? dmAccounts->AC_BaseCurrencyDecimals() : 2;
-        put(ds, "BaseCharges", RoundN((num(ds, "CHARGES") + num(ds, "TAX_AMOUNT")) * num(ds, "CONV_RATE"), dec));
+        put(ds, "BaseCharges",
+            RoundN((num(ds, "CHARGES") + num(ds, "TAX_AMOUNT")) * num(ds, "CONV_RATE"), dec));
     };
     DataSet &prm = PRmasVch.cds;
     calcs(prm, FieldType::String, {"basecurr"}, 10);

@@ -32,25 +32,31 @@ QString documentsSql(const Family &f) {
                     .arg(QLatin1String(f.key), QLatin1String(f.number), QLatin1String(f.date));
     if (f.party)
         s += QStringLiteral(
-            "m.AC_CODE, CASE WHEN n.AC_NAME IS NOT NULL AND n.AC_NAME <> '' AND n.AC_NAME <> COALESCE(a.AC_NAME, '') "
-            "THEN COALESCE(a.AC_NAME, '') || ASCII_CHAR(13) || ASCII_CHAR(10) || n.AC_NAME ELSE a.AC_NAME END "
+            "m.AC_CODE, CASE WHEN n.AC_NAME IS NOT NULL AND n.AC_NAME <> '' AND n.AC_NAME <> "
+            "COALESCE(a.AC_NAME, '') "
+            "THEN COALESCE(a.AC_NAME, '') || ASCII_CHAR(13) || ASCII_CHAR(10) || n.AC_NAME ELSE a.AC_NAME "
+            "END "
             "AS AC_NAME, m.CURRENCY_CODE, ");
     else
-        s += QStringLiteral("CAST(NULL AS VARCHAR(8)) AS AC_CODE, "
-                            "CAST(COALESCE(fl.LOCDESC, '') || ' -> ' || COALESCE(tl.LOCDESC, '') AS VARCHAR(210)) "
-                            "AS AC_NAME, CAST(NULL AS VARCHAR(4)) AS CURRENCY_CODE, ");
-    s += QStringLiteral("%1 AS AMOUNT, %2 AS DISC_AMOUNT, %3 AS NETAMT, %4 AS CHARGEAMOUNT, %5 AS NETTOT, "
-                        "%6 AS TAX_AMOUNT, %5 * %7 + %6 AS BASETOT, m.TRAN_STATUS FROM %8 m ")
+        s += QStringLiteral(
+            "CAST(NULL AS VARCHAR(8)) AS AC_CODE, "
+            "CAST(COALESCE(fl.LOCDESC, '') || ' -> ' || COALESCE(tl.LOCDESC, '') AS VARCHAR(210)) "
+            "AS AC_NAME, CAST(NULL AS VARCHAR(4)) AS CURRENCY_CODE, ");
+    s += QStringLiteral(
+             "%1 AS AMOUNT, %2 AS DISC_AMOUNT, %3 AS NETAMT, %4 AS CHARGEAMOUNT, %5 AS NETTOT, "
+             "%6 AS TAX_AMOUNT, %5 * %7 + %6 AS BASETOT, m.TRAN_STATUS FROM %8 m ")
              .arg(orZero(f.amount), orZero(f.discount), net, orZero(f.charges), total, orZero(f.tax),
                   f.party ? QStringLiteral("COALESCE(m.CONV_RATE, 1)") : QStringLiteral("1"),
                   QLatin1String(f.master));
     if (f.party)
-        s += QStringLiteral("LEFT JOIN ACMASTER a ON a.AC_CODE = m.AC_CODE "
-                            "LEFT JOIN I_ADDLNARR n ON n.TRAN_CODE = m.TRAN_CODE AND n.TRAN_KEY = m.%1 ")
+        s += QStringLiteral(
+                 "LEFT JOIN ACMASTER a ON a.AC_CODE = m.AC_CODE "
+                 "LEFT JOIN I_ADDLNARR n ON n.TRAN_CODE = m.TRAN_CODE AND n.TRAN_KEY = m.%1 ")
                  .arg(QLatin1String(f.key));
     else
-        s += QStringLiteral("LEFT JOIN I_LOCATION fl ON fl.LOCKEY = m.FLOCKEY "
-                            "LEFT JOIN I_LOCATION tl ON tl.LOCKEY = m.TLOCKEY ");
+        s += QStringLiteral(
+            "LEFT JOIN I_LOCATION fl ON fl.LOCKEY = m.FLOCKEY "
+            "LEFT JOIN I_LOCATION tl ON tl.LOCKEY = m.TLOCKEY ");
     s += QStringLiteral("WHERE m.FIN_YR_CODE = :FINYR AND m.%1 <> 0").arg(QLatin1String(f.number));
     return s;
 }
@@ -58,27 +64,29 @@ QString documentsSql(const Family &f) {
 QString linesSql(const Family &f) {
     const QString qty = QStringLiteral("COALESCE(d.QUANTITY, 0)");
     const QString price = QStringLiteral("COALESCE(d.%1, 0)").arg(QLatin1String(f.price));
-    const QString disc = f.lineDisc ? QStringLiteral("COALESCE(d.%1, 0)").arg(QLatin1String(f.lineDisc))
-                                    : QStringLiteral("0");
-    QString s = QStringLiteral("SELECT d.%1 AS DOCKEY, m.%2 AS DOCNO, m.%3 AS DOCDATE, %4 AS AC_NAME, d.SLKEY, "
-                               "p.PRODCODE1, COALESCE(d.PRODDESC, p.PRODDESC) AS PRODDESC, l.LOCDESC, u.UNITDESC, "
-                               "%5 AS QUANTITY, %6 AS PRICE, %5 * %6 AS DAMOUNT, %7 AS DDISC, %5 * %6 - %7 AS DTOTAL "
-                               "FROM %8 d JOIN %9 m ON m.%1 = d.%1 LEFT JOIN I_PRODUCT p ON p.PRODKEY = d.PRODKEY "
-                               "LEFT JOIN I_UNIT u ON u.UNITKEY = d.UNITKEY ")
+    const QString disc =
+        f.lineDisc ? QStringLiteral("COALESCE(d.%1, 0)").arg(QLatin1String(f.lineDisc)) : QStringLiteral("0");
+    QString s = QStringLiteral(
+                    "SELECT d.%1 AS DOCKEY, m.%2 AS DOCNO, m.%3 AS DOCDATE, %4 AS AC_NAME, d.SLKEY, "
+                    "p.PRODCODE1, COALESCE(d.PRODDESC, p.PRODDESC) AS PRODDESC, l.LOCDESC, u.UNITDESC, "
+                    "%5 AS QUANTITY, %6 AS PRICE, %5 * %6 AS DAMOUNT, %7 AS DDISC, %5 * %6 - %7 AS DTOTAL "
+                    "FROM %8 d JOIN %9 m ON m.%1 = d.%1 LEFT JOIN I_PRODUCT p ON p.PRODKEY = d.PRODKEY "
+                    "LEFT JOIN I_UNIT u ON u.UNITKEY = d.UNITKEY ")
                     .arg(QLatin1String(f.key), QLatin1String(f.number), QLatin1String(f.date),
-                         f.party ? QStringLiteral("a.AC_NAME") : QStringLiteral("CAST(NULL AS VARCHAR(100))"), qty,
-                         price, disc, QLatin1String(f.lines), QLatin1String(f.master));
+                         f.party ? QStringLiteral("a.AC_NAME") : QStringLiteral("CAST(NULL AS VARCHAR(100))"),
+                         qty, price, disc, QLatin1String(f.lines), QLatin1String(f.master));
     if (f.party)
-        s += QStringLiteral("LEFT JOIN ACMASTER a ON a.AC_CODE = m.AC_CODE LEFT JOIN I_LOCATION l ON l.LOCKEY = d.LOCKEY ");
+        s += QStringLiteral(
+            "LEFT JOIN ACMASTER a ON a.AC_CODE = m.AC_CODE LEFT JOIN I_LOCATION l ON l.LOCKEY = d.LOCKEY ");
     else
         s += QStringLiteral("LEFT JOIN I_LOCATION l ON l.LOCKEY = m.FLOCKEY ");
     s += QStringLiteral("WHERE m.FIN_YR_CODE = :FINYR AND m.%1 <> 0").arg(QLatin1String(f.number));
     return s;
 }
 
-TIvJournalDef make(TIvJournalKind kind, const char *title, const char *numberCaption, const char *partyCaption,
-                   char partyType, const Family &f, const char *salesman, const char *credit,
-                   QList<TIvJournalType> types, bool costs = false) {
+TIvJournalDef make(TIvJournalKind kind, const char *title, const char *numberCaption,
+                   const char *partyCaption, char partyType, const Family &f, const char *salesman,
+                   const char *credit, QList<TIvJournalType> types, bool costs = false) {
     TIvJournalDef d;
     d.kind = kind;
     d.title = QString::fromLatin1(title);
@@ -95,8 +103,9 @@ TIvJournalDef make(TIvJournalKind kind, const char *title, const char *numberCap
     d.creditColumn = credit ? QStringLiteral("m.") + QLatin1String(credit) : QString();
     d.tranCodeColumn = QStringLiteral("m.TRAN_CODE");
     if (f.party) {
-        d.locationCondition = QStringLiteral("EXISTS (SELECT 1 FROM %1 x WHERE x.%2 = m.%2 AND x.LOCKEY = %3)")
-                                  .arg(QLatin1String(f.lines), QLatin1String(f.key), QStringLiteral("%1"));
+        d.locationCondition =
+            QStringLiteral("EXISTS (SELECT 1 FROM %1 x WHERE x.%2 = m.%2 AND x.LOCKEY = %3)")
+                .arg(QLatin1String(f.lines), QLatin1String(f.key), QStringLiteral("%1"));
         d.lineLocationColumn = QStringLiteral("d.LOCKEY");
     } else {
         d.locationCondition = QStringLiteral("(m.FLOCKEY = %1 OR m.TLOCKEY = %1)");
@@ -110,47 +119,51 @@ TIvJournalDef make(TIvJournalKind kind, const char *title, const char *numberCap
 QHash<int, TIvJournalDef> buildJournals() {
     QHash<int, TIvJournalDef> j;
     auto add = [&j](TIvJournalDef d) { j.insert(int(d.kind), std::move(d)); };
-    const Family inv{"I_INVMAS", "I_INVDET", "INVKEY", "INVNO", "INVDATE", "CHARGEAMOUNT", "DISC_AMOUNT",
-                     "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
-    add(make(TIvJournalKind::Sales, "Sales Journal", "Inv.No", "Customer", 'R', inv, "SALESMAN_CODE", "CREDIT",
-             {{QStringLiteral("Invoice"), 1}, {QStringLiteral("Cash Memo"), 21}, {QStringLiteral("Point of Sale"), 7},
+    const Family inv{"I_INVMAS",    "I_INVDET",   "INVKEY", "INVNO", "INVDATE",    "CHARGEAMOUNT",
+                     "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
+    add(make(TIvJournalKind::Sales, "Sales Journal", "Inv.No", "Customer", 'R', inv, "SALESMAN_CODE",
+             "CREDIT",
+             {{QStringLiteral("Invoice"), 1},
+              {QStringLiteral("Cash Memo"), 21},
+              {QStringLiteral("Point of Sale"), 7},
               {QStringLiteral("All"), QVariant()}}));
-    const Family quo{"I_QUOTEMAS", "I_QUOTEDET", "QUOTEKEY", "QUOTENO", "QUOTEDATE", "CHARGEAMOUNT", "DISC_AMOUNT",
-                     "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
-    add(make(TIvJournalKind::Quotation, "Quotation Journal", "Quote No", "Customer", 'R', quo, "SALESMAN_CODE",
-             nullptr, {{QStringLiteral("Quotation"), 30}}));
-    add(make(TIvJournalKind::SalesOrder, "Sales Order Journal", "SO No", "Customer", 'R', quo, "SALESMAN_CODE",
-             nullptr, {{QStringLiteral("Sales Order"), 31}}));
-    const Family dlv{"I_DOMAS", "I_DODET", "DOKEY", "DONO", "DODATE", "CHARGEAMOUNT", "DISC_AMOUNT", "TAX_AMOUNT",
-                     "AMOUNT", "PRICE", "DISC_AMOUNT"};
+    const Family quo{"I_QUOTEMAS",  "I_QUOTEDET", "QUOTEKEY", "QUOTENO", "QUOTEDATE",  "CHARGEAMOUNT",
+                     "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT",   "PRICE",   "DISC_AMOUNT"};
+    add(make(TIvJournalKind::Quotation, "Quotation Journal", "Quote No", "Customer", 'R', quo,
+             "SALESMAN_CODE", nullptr, {{QStringLiteral("Quotation"), 30}}));
+    add(make(TIvJournalKind::SalesOrder, "Sales Order Journal", "SO No", "Customer", 'R', quo,
+             "SALESMAN_CODE", nullptr, {{QStringLiteral("Sales Order"), 31}}));
+    const Family dlv{"I_DOMAS",     "I_DODET",    "DOKEY",  "DONO",  "DODATE",     "CHARGEAMOUNT",
+                     "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
     add(make(TIvJournalKind::DeliveryOrder, "Delivery Order Journal", "DO No", "Customer", 'R', dlv,
              "SALESMAN_CODE", nullptr, {}));
-    const Family sr{"I_SRMAS", "I_SRDET", "SRKEY", "SRNO", "SRDATE", "CHARGEAMOUNT", "DISC_AMOUNT", "TAX_AMOUNT",
-                    "AMOUNT", "PRICE", "DISC_AMOUNT"};
-    add(make(TIvJournalKind::SalesReturn, "Sales Return Journal", "SR No", "Customer", 'R', sr, "SALESMAN_CODE",
-             nullptr, {}));
-    const Family po{"I_POMAS", "I_PODET", "POKEY", "PONO", "PODATE", "CHARGEAMOUNT", "DISC_AMOUNT", "TAX_AMOUNT",
-                    "AMOUNT", "PRICE", "DISC_AMOUNT"};
+    const Family sr{"I_SRMAS",     "I_SRDET",    "SRKEY",  "SRNO",  "SRDATE",     "CHARGEAMOUNT",
+                    "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
+    add(make(TIvJournalKind::SalesReturn, "Sales Return Journal", "SR No", "Customer", 'R', sr,
+             "SALESMAN_CODE", nullptr, {}));
+    const Family po{"I_POMAS",     "I_PODET",    "POKEY",  "PONO",  "PODATE",     "CHARGEAMOUNT",
+                    "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
     add(make(TIvJournalKind::PurchaseOrder, "Purchase Order Journal", "PO No", "Supplier", 'P', po, nullptr,
              nullptr, {}));
-    const Family pch{"I_PCHMAS", "I_PCHDET", "PCHKEY", "PCHNO", "PCHDATE", nullptr, "DISC_AMOUNT", "TAX_AMOUNT",
-                     "AMOUNT", "PRICE", "DISC_AMOUNT"};
-    add(make(TIvJournalKind::Purchase, "Purchase Journal", "Pch.No", "Supplier", 'P', pch, nullptr, "CREDIT", {}));
-    const Family pr{"I_PRMAS", "I_PRDET", "PRKEY", "PRNO", "PRDATE", nullptr, "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT",
-                    "PRICE", "DISC_AMOUNT"};
+    const Family pch{"I_PCHMAS",    "I_PCHDET",   "PCHKEY", "PCHNO", "PCHDATE",    nullptr,
+                     "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
+    add(make(TIvJournalKind::Purchase, "Purchase Journal", "Pch.No", "Supplier", 'P', pch, nullptr, "CREDIT",
+             {}));
+    const Family pr{"I_PRMAS",     "I_PRDET",    "PRKEY",  "PRNO",  "PRDATE",     nullptr,
+                    "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
     add(make(TIvJournalKind::PurchaseReturn, "Purchase Return Journal", "PR No", "Supplier", 'P', pr, nullptr,
              "CREDIT", {}));
-    const Family grv{"I_GRVMAS", "I_GRVDET", "GRVKEY", "GRVNO", "GRVDATE", nullptr, "DISC_AMOUNT", "TAX_AMOUNT",
-                     "AMOUNT", "PRICE", "DISC_AMOUNT"};
+    const Family grv{"I_GRVMAS",    "I_GRVDET",   "GRVKEY", "GRVNO", "GRVDATE",    nullptr,
+                     "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
     add(make(TIvJournalKind::Grv, "GRV Journal", "GRV No", "Supplier", 'P', grv, nullptr, nullptr, {}));
-    const Family grr{"I_GRVRETMAS", "I_GRVRETDET", "GRVRETKEY", "GRVRETNO", "GRVRETDATE", nullptr, nullptr, nullptr,
-                     "AMOUNT", "PRICE", "DISC_AMOUNT"};
-    TIvJournalDef g = make(TIvJournalKind::GrvReturn, "GRV Return Journal", "GRR No", "Supplier", 'P', grr, nullptr,
-                           nullptr, {});
+    const Family grr{"I_GRVRETMAS", "I_GRVRETDET", "GRVRETKEY", "GRVRETNO", "GRVRETDATE", nullptr,
+                     nullptr,       nullptr,       "AMOUNT",    "PRICE",    "DISC_AMOUNT"};
+    TIvJournalDef g = make(TIvJournalKind::GrvReturn, "GRV Return Journal", "GRR No", "Supplier", 'P', grr,
+                           nullptr, nullptr, {});
     g.heading = QStringLiteral("GOODS RETURN JOURNAL");
     add(std::move(g));
-    const Family dor{"I_DORETMAS", "I_DORETDET", "DORETKEY", "DORETNO", "DORETDATE", nullptr, nullptr, "TAX_AMOUNT",
-                     "AMOUNT", "PRICE", nullptr};
+    const Family dor{"I_DORETMAS", "I_DORETDET", "DORETKEY", "DORETNO", "DORETDATE", nullptr,
+                     nullptr,      "TAX_AMOUNT", "AMOUNT",   "PRICE",   nullptr};
     TIvJournalDef r = make(TIvJournalKind::DoReturn, "DO Return Journal", "DO Ret.No", "Customer", 'R', dor,
                            "SALESMAN_CODE", nullptr, {});
     // A delivery return's header keeps no amount: its lines' quantity at price.
@@ -159,16 +172,17 @@ QHash<int, TIvJournalDef> buildJournals() {
                                           "WHERE x.DORETKEY = m.DORETKEY), 0)"));
     r.heading = QStringLiteral("DELIVERY RETURN JOURNAL");
     add(std::move(r));
-    const Family tr{"I_TRMAS", "I_TRDET", "TRKEY", "TRNO", "TRDATE", nullptr, nullptr, nullptr, "AMOUNT", "COST",
-                    nullptr, false};
-    add(make(TIvJournalKind::StockTransfer, "Stock Transfer Journal", "Transfer No", "", ' ', tr, nullptr, nullptr,
-             {}, true));
-    const Family adj{"I_ADJMAS", "I_ADJDET", "ADJKEY", "ADJNO", "ADJDATE", nullptr, nullptr, nullptr, "TOTALVALUE",
-                     "COST", nullptr};
-    TIvJournalDef a = make(TIvJournalKind::StockAdjustment, "Adjustment Journal", "Adj.No", "", ' ', adj, nullptr,
-                           nullptr, {}, true);
+    const Family tr{"I_TRMAS", "I_TRDET", "TRKEY",  "TRNO", "TRDATE", nullptr,
+                    nullptr,   nullptr,   "AMOUNT", "COST", nullptr,  false};
+    add(make(TIvJournalKind::StockTransfer, "Stock Transfer Journal", "Transfer No", "", ' ', tr, nullptr,
+             nullptr, {}, true));
+    const Family adj{"I_ADJMAS", "I_ADJDET", "ADJKEY",     "ADJNO", "ADJDATE", nullptr,
+                     nullptr,    nullptr,    "TOTALVALUE", "COST",  nullptr};
+    TIvJournalDef a = make(TIvJournalKind::StockAdjustment, "Adjustment Journal", "Adj.No", "", ' ', adj,
+                           nullptr, nullptr, {}, true);
     // An adjustment's header has no currency; its lines carry the adjusted quantity at cost.
-    a.documentsSql.replace(QStringLiteral("m.CURRENCY_CODE, "), QStringLiteral("CAST(NULL AS VARCHAR(4)) AS CURRENCY_CODE, "));
+    a.documentsSql.replace(QStringLiteral("m.CURRENCY_CODE, "),
+                           QStringLiteral("CAST(NULL AS VARCHAR(4)) AS CURRENCY_CODE, "));
     a.documentsSql.replace(QStringLiteral("COALESCE(m.CONV_RATE, 1)"), QStringLiteral("1"));
     a.documentsSql.replace(QStringLiteral("COALESCE(m.TOTALVALUE, 0)"),
                            QStringLiteral("COALESCE((SELECT SUM(x.QUANTITY * x.COST) FROM I_ADJDET x "
@@ -203,8 +217,8 @@ TIvCriteria documentCriteria(const TIvJournalDef &def, const TIvJournalCriteria 
             k.equals(def.tranCodeColumn, def.types.first().tranCode);
     }
     if (!def.creditColumn.isEmpty() && c.credit != TIvJournalCriteria::Credit::Both)
-        k.equals(def.creditColumn, c.credit == TIvJournalCriteria::Credit::Credit ? QStringLiteral("Y")
-                                                                                   : QStringLiteral("N"));
+        k.equals(def.creditColumn,
+                 c.credit == TIvJournalCriteria::Credit::Credit ? QStringLiteral("Y") : QStringLiteral("N"));
     k.where(c.cancelled ? QStringLiteral("m.TRAN_STATUS = 'C'")
                         : QStringLiteral("COALESCE(m.TRAN_STATUS, 'A') <> 'C'"));
     if (!def.locationCondition.isEmpty())
@@ -254,7 +268,8 @@ QString IvJournalCaption(const TIvJournalDef &def, const TIvJournalCriteria &c, 
                            c.to.toString(dateFormat);
     QString caption;
     if (c.fromNo.isValid() && !c.fromNo.isNull())
-        caption = QStringLiteral("FROM: ") + c.fromNo.toString() + QStringLiteral(" TO: ") + c.toNo.toString();
+        caption =
+            QStringLiteral("FROM: ") + c.fromNo.toString() + QStringLiteral(" TO: ") + c.toNo.toString();
     else if (!c.party.isEmpty())
         caption = def.partyCaption.toUpper() + QStringLiteral(": ") + partyName + QLatin1Char(' ') + period;
     else if (!c.salesman.isEmpty())
@@ -262,7 +277,8 @@ QString IvJournalCaption(const TIvJournalDef &def, const TIvJournalCriteria &c, 
     else
         caption = period;
     if (!def.creditColumn.isEmpty() && (def.kind != TIvJournalKind::Sales || c.tranCode == QVariant(1))) {
-        const QString side = def.kind == TIvJournalKind::Sales ? QStringLiteral(" SALES - ") : QStringLiteral(" - ");
+        const QString side =
+            def.kind == TIvJournalKind::Sales ? QStringLiteral(" SALES - ") : QStringLiteral(" - ");
         if (c.credit == TIvJournalCriteria::Credit::Credit)
             caption.prepend(QStringLiteral("CREDIT") + side);
         else if (c.credit == TIvJournalCriteria::Credit::Cash)

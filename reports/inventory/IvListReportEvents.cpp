@@ -35,25 +35,34 @@ Table plain(std::initializer_list<std::pair<const char *, const char *>> pairs) 
 }
 
 const Table &tableOf(TIvCrossTab grid) {
-    static const Table prodCaption = withMonths(
-        {{"Sum of Quantity", "Qty"}, {"Sum of Amount", "Sales Amt"}, {"CurStock", "Cur.Stock"}});
+    static const Table prodCaption =
+        withMonths({{"Sum of Quantity", "Qty"}, {"Sum of Amount", "Sales Amt"}, {"CurStock", "Cur.Stock"}});
     static const Table prodDimension = plain({{"Month1", "Month"}, {"ProdDesc", "Description"}});
     static const Table prodTotal = plain({{"Sum of Amount", "Grand Total - Sales Amt"}});
-    static const Table saleAmt = withMonths(
-        {{"Sum of AMOUNT", "  "}, {"Sum of QUANTITY", " "}, {"AC_NAME", "Customer"}, {"INVMONTH", "Sales Amt"}});
+    static const Table saleAmt = withMonths({{"Sum of AMOUNT", "  "},
+                                             {"Sum of QUANTITY", " "},
+                                             {"AC_NAME", "Customer"},
+                                             {"INVMONTH", "Sales Amt"}});
     static const Table saleQty =
         withMonths({{"Sum of QUANTITY", " "}, {"AC_NAME", "Customer"}, {"INVMONTH", "Sales Qty"}});
     static const Table pchCaption = withMonths({{"Sum of Quantity", "Qty"}, {"Sum of Amount", "Pch Amt"}});
     static const Table pchDimension =
         plain({{"Month1", "Month"}, {"ProdDesc", "Description"}, {"ProdCode", "Code,Description"}});
     switch (grid) {
-    case TIvCrossTab::ProdCaption: return prodCaption;
-    case TIvCrossTab::ProdDimension: return prodDimension;
-    case TIvCrossTab::ProdTotalCaption: return prodTotal;
-    case TIvCrossTab::SaleAmtCaption: return saleAmt;
-    case TIvCrossTab::SaleQtyCaption: return saleQty;
-    case TIvCrossTab::PchCaption: return pchCaption;
-    case TIvCrossTab::PchDimension: return pchDimension;
+        case TIvCrossTab::ProdCaption:
+            return prodCaption;
+        case TIvCrossTab::ProdDimension:
+            return prodDimension;
+        case TIvCrossTab::ProdTotalCaption:
+            return prodTotal;
+        case TIvCrossTab::SaleAmtCaption:
+            return saleAmt;
+        case TIvCrossTab::SaleQtyCaption:
+            return saleQty;
+        case TIvCrossTab::PchCaption:
+            return pchCaption;
+        case TIvCrossTab::PchDimension:
+            return pchDimension;
     }
     return prodTotal;
 }

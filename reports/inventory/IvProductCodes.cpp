@@ -35,11 +35,12 @@ QString IvCaptionColumnName(const QString &caption, const QString &fallback) {
 
 QString IvProductCodeSearchSql(const QList<TIvProductCode> &codes) {
     QStringList cols;
-    const TIvProductCode first = codes.isEmpty() ? TIvProductCode{1, QStringLiteral("PRODCODE1"), QString()}
-                                                 : codes.first();
+    const TIvProductCode first =
+        codes.isEmpty() ? TIvProductCode{1, QStringLiteral("PRODCODE1"), QString()} : codes.first();
     cols << QStringLiteral("PRODCODE1 AS ") + IvCaptionColumnName(first.caption, QStringLiteral("PRODCODE1"));
     cols << QStringLiteral("PRODDESC AS Description") << QStringLiteral("CATDESC AS Category")
-         << QStringLiteral("MANUFDESC AS Manufacturer") << QStringLiteral("PACKING") << QStringLiteral("BRAND");
+         << QStringLiteral("MANUFDESC AS Manufacturer") << QStringLiteral("PACKING")
+         << QStringLiteral("BRAND");
     QStringList used;
     for (const TIvProductCode &c : codes) {
         if (c.number == 1)

@@ -11,9 +11,9 @@
 class DataSet;
 
 struct TIvProductCode {
-    int number = 1;     // 1 to 5
-    QString field;      // PRODCODE1 .. PRODCODE5
-    QString caption;    // PCODEnCAPTION, or "Code n" when empty
+    int number = 1;   // 1 to 5
+    QString field;    // PRODCODE1 .. PRODCODE5
+    QString caption;  // PCODEnCAPTION, or "Code n" when empty
 };
 
 // Reads the settings dataset's current row (opened when closed).

@@ -24,7 +24,8 @@ QString EscapeLikeText(const QString &text) {
 
 namespace {
 bool blank(const QVariant &v) {
-    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+    return !v.isValid() || v.isNull() ||
+           (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
 }
 }  // namespace
 

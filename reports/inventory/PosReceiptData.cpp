@@ -41,9 +41,10 @@ std::optional<TPosReceipt> ReadPosReceipt(DbConnection &connection, int finYear,
     DbTransaction tr(connection, readOnly);
     const QList<QVariantList> head = query(
         tr,
-        QStringLiteral("SELECT INVKEY, INVNO, INVDATE, COALESCE(AMOUNT, 0) + COALESCE(CHARGEAMOUNT, 0), "
-                       "COALESCE(DISC_AMOUNT, 0), COALESCE(PAIDAMOUNT, 0) FROM I_INVMAS WHERE FIN_YR_CODE = :Y AND "
-                       "TRAN_CODE = :C AND INVNO = :N"),
+        QStringLiteral(
+            "SELECT INVKEY, INVNO, INVDATE, COALESCE(AMOUNT, 0) + COALESCE(CHARGEAMOUNT, 0), "
+            "COALESCE(DISC_AMOUNT, 0), COALESCE(PAIDAMOUNT, 0) FROM I_INVMAS WHERE FIN_YR_CODE = :Y AND "
+            "TRAN_CODE = :C AND INVNO = :N"),
         {{QStringLiteral("Y"), finYear}, {QStringLiteral("C"), tranCode}, {QStringLiteral("N"), invNo}});
     if (head.isEmpty())
         return std::nullopt;
@@ -58,14 +59,16 @@ std::optional<TPosReceipt> ReadPosReceipt(DbConnection &connection, int finYear,
     r.balanceAmount = r.totAmt - r.paidAmount;
     for (const QVariantList &l :
          query(tr,
-               QStringLiteral("SELECT PRODDESC, COALESCE(QUANTITY, 0), COALESCE(QUANTITY, 0) * COALESCE(PRICE, 0) - "
-                              "COALESCE(DISC_AMOUNT, 0) FROM I_INVDET WHERE INVKEY = :K AND PRINT_ITEM = 'Y' "
-                              "ORDER BY SLKEY"),
+               QStringLiteral(
+                   "SELECT PRODDESC, COALESCE(QUANTITY, 0), COALESCE(QUANTITY, 0) * COALESCE(PRICE, 0) - "
+                   "COALESCE(DISC_AMOUNT, 0) FROM I_INVDET WHERE INVKEY = :K AND PRINT_ITEM = 'Y' "
+                   "ORDER BY SLKEY"),
                {{QStringLiteral("K"), h.at(0)}}))
         r.lines.append({l.at(0).toString(), number(l.at(1)), number(l.at(2))});
     const QList<QVariantList> company =
         query(tr,
-              QStringLiteral("SELECT FIRST 1 COMPANY_NAME, ADDRESS1, CITY, COUNTRY, TELEPHONE1, FACSIMILE FROM COMPANY"),
+              QStringLiteral(
+                  "SELECT FIRST 1 COMPANY_NAME, ADDRESS1, CITY, COUNTRY, TELEPHONE1, FACSIMILE FROM COMPANY"),
               {});
     if (!company.isEmpty()) {
         const QVariantList &c = company.first();

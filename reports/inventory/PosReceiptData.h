@@ -19,11 +19,11 @@ struct TPosReceiptLine {
 struct TPosReceipt {
     int invNo = 0;
     QDateTime date;
-    double netAmt = 0;         // goods + charges
-    double discAmount = 0;     // header discount
+    double netAmt = 0;      // goods + charges
+    double discAmount = 0;  // header discount
     double paidAmount = 0;
-    double totAmt = 0;         // goods - discount + charges
-    double balanceAmount = 0;  // total - paid
+    double totAmt = 0;             // goods - discount + charges
+    double balanceAmount = 0;      // total - paid
     QList<TPosReceiptLine> lines;  // lines printed on the receipt (PRINT_ITEM 'Y'), in line order
     QString companyName, address1, address2;
 };

@@ -21,7 +21,8 @@ const char *const kCodeWiseSql =
     "COALESCE((SELECT SUM(t.QUANTITY) FROM I_TRANSPROD t WHERE t.PRODKEY = a.PRODKEY "
     "AND t.VOUCHER_DATE < :ASONLIMIT), 0) AS STOCK, "
     "c.UNITDESC AS PUNIT, c.LMFACTOR "
-    "FROM I_PRODUCT a LEFT JOIN I_UNIT b ON b.UNITKEY = a.LUNITKEY LEFT JOIN I_UNIT c ON c.UNITKEY = a.PUNITKEY "
+    "FROM I_PRODUCT a LEFT JOIN I_UNIT b ON b.UNITKEY = a.LUNITKEY LEFT JOIN I_UNIT c ON c.UNITKEY = "
+    "a.PUNITKEY "
     "LEFT JOIN I_CATEGORY e ON e.CATKEY = a.CATKEY LEFT JOIN I_MANUF f ON f.MANUFKEY = a.MANUFKEY";
 
 // As code wise, but the stock of the rows dated before the as-on date, null when there are none.
@@ -45,7 +46,8 @@ const char *const kCategoryWiseSql =
 const char *const kLocationWiseSql =
     "SELECT e.CATDESC, a.PRODKEY, a.PRODCODE1, a.PRODCODE2, a.PRODCODE3, a.PRODCODE4, a.PRODDESC, "
     "b.UNITDESC, a.LPKGCOST, SUM(t.QUANTITY) AS QUANTITY "
-    "FROM I_TRANSPROD t JOIN I_PRODUCT a ON a.PRODKEY = t.PRODKEY LEFT JOIN I_UNIT b ON b.UNITKEY = a.LUNITKEY "
+    "FROM I_TRANSPROD t JOIN I_PRODUCT a ON a.PRODKEY = t.PRODKEY LEFT JOIN I_UNIT b ON b.UNITKEY = "
+    "a.LUNITKEY "
     "LEFT JOIN I_CATEGORY e ON e.CATKEY = a.CATKEY "
     "WHERE t.LOCKEY = :LOCKEY AND t.VOUCHER_DATE < :ASONLIMIT "
     "GROUP BY e.CATDESC, a.PRODKEY, a.PRODCODE1, a.PRODCODE2, a.PRODCODE3, a.PRODCODE4, a.PRODDESC, "
@@ -74,17 +76,17 @@ QString StockValueCodeWiseSql() {
 QString StockValueHeading(TStockValueVariant variant, bool hideCost) {
     QString h = hideCost ? QStringLiteral("STOCK LIST REPORT") : QStringLiteral("STOCK VALUE REPORT");
     switch (variant) {
-    case TStockValueVariant::Code:
-        break;
-    case TStockValueVariant::Category:
-        h += QStringLiteral(" - CATEGORY WISE");
-        break;
-    case TStockValueVariant::Manufacturer:
-        h += QStringLiteral(" - MANUFACTURER WISE");
-        break;
-    case TStockValueVariant::Location:
-        h += QStringLiteral(" - LOCATION WISE");
-        break;
+        case TStockValueVariant::Code:
+            break;
+        case TStockValueVariant::Category:
+            h += QStringLiteral(" - CATEGORY WISE");
+            break;
+        case TStockValueVariant::Manufacturer:
+            h += QStringLiteral(" - MANUFACTURER WISE");
+            break;
+        case TStockValueVariant::Location:
+            h += QStringLiteral(" - LOCATION WISE");
+            break;
     }
     return h;
 }
@@ -134,26 +136,27 @@ DataSet &TStockValueData::Open(const TStockValueCriteria &c) {
     TIvCriteria criteria;
     QString sql;
     switch (c.variant) {
-    case TStockValueVariant::Code: {
-        if (!c.fromCode.trimmed().isEmpty()) {
-            const QString to = c.toCode.trimmed().isEmpty() ? c.fromCode : c.toCode;
-            criteria.range(QStringLiteral("a.prodcode1"), c.fromCode.trimmed(), to.trimmed());
+        case TStockValueVariant::Code: {
+            if (!c.fromCode.trimmed().isEmpty()) {
+                const QString to = c.toCode.trimmed().isEmpty() ? c.fromCode : c.toCode;
+                criteria.range(QStringLiteral("a.prodcode1"), c.fromCode.trimmed(), to.trimmed());
+            }
+            const QString sort = checkedSortField(c.sortField);
+            criteria.orderBy({QStringLiteral("e.catdesc"), QStringLiteral("a.") + sort});
+            sql = criteria.sql(QString::fromLatin1(kCodeWiseSql));
+            break;
         }
-        const QString sort = checkedSortField(c.sortField);
-        criteria.orderBy({QStringLiteral("e.catdesc"), QStringLiteral("a.") + sort});
-        sql = criteria.sql(QString::fromLatin1(kCodeWiseSql));
-        break;
-    }
-    case TStockValueVariant::Category:
-        sql = QString::fromLatin1(kCategoryWiseSql);
-        break;
-    case TStockValueVariant::Manufacturer:
-        criteria.equals(QStringLiteral("a.manufkey"), c.manufKey);
-        criteria.orderBy({QStringLiteral("f.manufdesc"), QStringLiteral("e.catdesc"), QStringLiteral("a.prodcode1")});
-        sql = criteria.sql(QString::fromLatin1(kManufWiseSql));
-        break;
-    case TStockValueVariant::Location:
-        break;
+        case TStockValueVariant::Category:
+            sql = QString::fromLatin1(kCategoryWiseSql);
+            break;
+        case TStockValueVariant::Manufacturer:
+            criteria.equals(QStringLiteral("a.manufkey"), c.manufKey);
+            criteria.orderBy(
+                {QStringLiteral("f.manufdesc"), QStringLiteral("e.catdesc"), QStringLiteral("a.prodcode1")});
+            sql = criteria.sql(QString::fromLatin1(kManufWiseSql));
+            break;
+        case TStockValueVariant::Location:
+            break;
     }
     SqlQuery &q = StockValue.sds;
     q.GetParams().Clear();
@@ -163,8 +166,8 @@ DataSet &TStockValueData::Open(const TStockValueCriteria &c) {
         q.SetParam(QStringLiteral("ASONSTART"), start);
     else if (c.variant == TStockValueVariant::Code)
         q.SetParam(QStringLiteral("ASONLIMIT"), limit);
-    q.SetParam(QStringLiteral("ASONDATE"), c.variant == TStockValueVariant::Category ? QVariant(c.asOn)
-                                                                                      : QVariant(start));
+    q.SetParam(QStringLiteral("ASONDATE"),
+               c.variant == TStockValueVariant::Category ? QVariant(c.asOn) : QVariant(start));
     if (c.variant == TStockValueVariant::Category) {
         q.SetParam(QStringLiteral("CATKEY"), c.catKey);
         q.SetParam(QStringLiteral("ORDERBY"), checkedSortField(c.orderBy));

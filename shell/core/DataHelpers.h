@@ -22,7 +22,8 @@ class Field;
 // Applies the dataset's changes through its provider (maxErrors as ApplyUpdates takes it). A refused row
 // raises EMvException with prefix + the database's message; with cancelRefused the changes are cancelled
 // first, also when the apply raises. The dataset's own reconcile handler still runs.
-void ApplyOrRaise(DataSet &dataSet, int maxErrors, const QString &prefix = QString(), bool cancelRefused = false);
+void ApplyOrRaise(DataSet &dataSet, int maxErrors, const QString &prefix = QString(),
+                  bool cancelRefused = false);
 
 void ReopenDataSet(DataSet &dataSet);
 void CloseDataSet(DataSet &dataSet);

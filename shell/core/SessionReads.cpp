@@ -21,7 +21,8 @@ const QString kCompanyAddress = QStringLiteral(
     "FACSIMILE from COMPANY");
 const QString kUpdateVersion = QStringLiteral("UPDATE COMPANY SET UPDATEVERSION = :V");
 const QString kEmailSent = QStringLiteral(
-    "insert into EMAIL_SENTLOG (ID, SENT_ON, USER_ID, SENT_FROM, SENT_TO, CONTACT_PERSON, AC_CODE, CC_ADDRESS, "
+    "insert into EMAIL_SENTLOG (ID, SENT_ON, USER_ID, SENT_FROM, SENT_TO, CONTACT_PERSON, AC_CODE, "
+    "CC_ADDRESS, "
     "REPORT_TYPE, STATUS, STATUS_MESSAGE) values (:ID, :SENT_ON, :USER_ID, :SENT_FROM, :SENT_TO, "
     ":CONTACT_PERSON, :AC_CODE, :CC_ADDRESS, :REPORT_TYPE, :STATUS, :STATUS_MESSAGE)");
 const QString kTemplateName = QStringLiteral("select vchrtmname from RPTTEMPLATES where rptid=:rptid");

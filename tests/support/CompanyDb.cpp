@@ -159,9 +159,10 @@ void addFinYear(DbTransaction &tr, int finYrCode, int startYear, int startMonth)
 }
 
 void addCompany(DbTransaction &tr, const QString &code, const QString &name) {
-    DbStatement st(tr, QStringLiteral("INSERT INTO COMPANY (COMPANY_CODE, COMPANY_NAME, BC_CODE, CITY, COUNTRY, "
-                                      "TELEPHONE1, UPDATEVERSION) VALUES (:C, :N, 'BHD', 'Manama', 'Bahrain', "
-                                      "'1234', 7031)"));
+    DbStatement st(tr,
+                   QStringLiteral("INSERT INTO COMPANY (COMPANY_CODE, COMPANY_NAME, BC_CODE, CITY, COUNTRY, "
+                                  "TELEPHONE1, UPDATEVERSION) VALUES (:C, :N, 'BHD', 'Manama', 'Bahrain', "
+                                  "'1234', 7031)"));
     st.setParam(QStringLiteral("C"), code);
     st.setParam(QStringLiteral("N"), name);
     st.execute();

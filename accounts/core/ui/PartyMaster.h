@@ -9,7 +9,6 @@
 #include "accounts/core/ui/CodeListForm.h"
 #include "platform/data/DataSet.h"
 
-
 class QComboBox;
 class QLabel;
 class QMenu;

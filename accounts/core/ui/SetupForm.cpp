@@ -10,13 +10,13 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/core/LoginDat.h"
 #include "shell/ScreenParts.h"
 #include "shell/SessionOptions.h"
 #include "shell/TarvenMenus.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/LoginDat.h"
 #include "shell/core/SessionState.h"
 
 #include <QCloseEvent>

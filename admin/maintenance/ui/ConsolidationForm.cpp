@@ -3,13 +3,13 @@
 #include "admin/maintenance/Consolidation.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/core/LoginDat.h"
 #include "shell/Main.h"
 #include "shell/Session.h"
 #include "shell/TarvenMenus.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/LoginDat.h"
 #include "shell/core/SessionState.h"
 
 #include <QAction>

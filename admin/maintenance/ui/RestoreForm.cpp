@@ -3,11 +3,11 @@
 #include "admin/maintenance/BackupSet.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/core/LoginDat.h"
 #include "shell/Main.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/LoginDat.h"
 #include "shell/core/SessionState.h"
 #include "shell/core/TransLog.h"
 

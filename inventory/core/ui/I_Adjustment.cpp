@@ -88,8 +88,10 @@ TI_AdjustmentForm::TI_AdjustmentForm(QWidget *parent) : TI_BaseTransForm(parent)
     GridColumn &net = cxgrdProdEntry->addColumn(QStringLiteral("acprice"), QStringLiteral("Net Value"));
     net.readOnly = true;
     net.footerSummary = SummaryKind::Sum;
-    cxgrdProdEntry->addRowStyle({[](const GridRow &row) { return row.value(QStringLiteral("status")).toString() ==
-                                                                 QLatin1String("C"); },
+    cxgrdProdEntry->addRowStyle({[](const GridRow &row) {
+                                     return row.value(QStringLiteral("status")).toString() ==
+                                            QLatin1String("C");
+                                 },
                                  QColor(255, 235, 200), QColor(), false});
     cxgrdProdEntry->columnsChanged();
     for (DataSet *list : {&I_LkpDataModule->cdsProductL, &I_LkpDataModule->cdsLocL})
@@ -145,13 +147,14 @@ void TI_AdjustmentForm::btnNewClick() {
 
 void TI_AdjustmentForm::btnEditClick() {
     if (iv().GeneratedAdjustment())
-        throw InitError(
-            QStringLiteral("Cannot edit this transaction! \n\rthis is automatically created thru assembly module"));
+        throw InitError(QStringLiteral(
+            "Cannot edit this transaction! \n\rthis is automatically created thru assembly module"));
     TI_BaseTransForm::btnEditClick();
 }
 
 void TI_AdjustmentForm::ProductSearch() {
-    LineEntry->SearchProduct(iv().ProductSearchSQL(TProdSearch::AdjustmentLine), QStringLiteral("Adjustment"));
+    LineEntry->SearchProduct(iv().ProductSearchSQL(TProdSearch::AdjustmentLine),
+                             QStringLiteral("Adjustment"));
 }
 
 void TI_AdjustmentForm::LocationSearch() {
@@ -183,7 +186,8 @@ void TI_AdjustmentForm::ShowProductTransactions() {
         return;
     const qint32 prod = l.FieldByName(QStringLiteral("PRODKEY")).AsInteger();
     if (prod > 0)
-        InventoryScreenServices.ShowProductTransactions(prod, cxgrdProdEntry->cellText(l.RecNo(), QStringLiteral("PRODKEY")));
+        InventoryScreenServices.ShowProductTransactions(
+            prod, cxgrdProdEntry->cellText(l.RecNo(), QStringLiteral("PRODKEY")));
 }
 
 void TI_AdjustmentForm::ShowReminder() {

@@ -1,7 +1,7 @@
 #include "I_Assembly.h"
 
-#include "I_LineEntry.h"
 #include "I_BaseTransForm.h"
+#include "I_LineEntry.h"
 #include "InventoryScreens.h"
 
 #include "accounts/core/AcDataMdl.h"
@@ -74,13 +74,15 @@ struct Hourglass {
 TI_AssemblyForm::TI_AssemblyForm(QWidget *parent) : TBaseTransForm(parent) {
     setObjectName(QStringLiteral("TI_AssemblyForm"));
     setWindowTitle(QStringLiteral("Assemble / Dismantle"));
-    for (DataSet *list : {&I_LkpDataModule->cdsLocL, &I_LkpDataModule->cdsProductL, &I_LkpDataModule->cdsUnitL})
+    for (DataSet *list :
+         {&I_LkpDataModule->cdsLocL, &I_LkpDataModule->cdsProductL, &I_LkpDataModule->cdsUnitL})
         if (!list->Active())
             list->Open();
 
     // ---- tool bar: navigation in front, Post after Cancel; no direct print
     btnPrintDirect->hide();
-    pnlNavig = AddNavigationPanel(*this, {&btnFirst, &btnPrior, &btnNext, &btnLast}, {"First", "Prior", "Next", "Last"});
+    pnlNavig = AddNavigationPanel(*this, {&btnFirst, &btnPrior, &btnNext, &btnLast},
+                                  {"First", "Prior", "Next", "Last"});
     auto *bar = qobject_cast<QHBoxLayout *>(Panel1->layout());
     cxBtnPost = named(new QPushButton(QStringLiteral("P&ost"), Panel1), "cxBtnPost");
     cxBtnPost->setToolTip(QStringLiteral("Post the issued stock as a stock adjustment"));
@@ -114,11 +116,13 @@ TI_AssemblyForm::TI_AssemblyForm(QWidget *parent) : TBaseTransForm(parent) {
     lblPosted = named(new QLabel(QStringLiteral("POSTED"), header), "lblPosted");
     lblPosted->setStyleSheet(QStringLiteral("color: #1a7f37; font-size: 18px; font-weight: bold;"));
     pnlCancelled = named(new QLabel(QStringLiteral("Cancelled"), header), "pnlCancelled");
-    pnlCancelled->setStyleSheet(QStringLiteral("color: red; font-size: 18px; font-weight: bold; "
-                                               "border: 2px solid red; padding: 0 6px;"));
+    pnlCancelled->setStyleSheet(
+        QStringLiteral("color: red; font-size: 18px; font-weight: bold; "
+                       "border: 2px solid red; padding: 0 6px;"));
     hl->addWidget(lblPosted);
     hl->addWidget(pnlCancelled);
-    for (DataEditor *e : std::initializer_list<DataEditor *>{cxdbtxtAsmNo, cxdbeAsmDate, cxRgAssemble, cxdbchkVerified})
+    for (DataEditor *e :
+         std::initializer_list<DataEditor *>{cxdbtxtAsmNo, cxdbeAsmDate, cxRgAssemble, cxdbchkVerified})
         e->setDataSource(&dsEntry);
     main->addWidget(header);
 
@@ -149,11 +153,13 @@ TI_AssemblyForm::TI_AssemblyForm(QWidget *parent) : TBaseTransForm(parent) {
     cxgrdProdEntry->setSortingAllowed(false);
     LineEntry = new TIvLineEntry(this, cxgrdProdEntry, [this] { ProductSearch(); });
     LineEntry->AddCodeColumn();
-    lookupColumn(cxgrdProdEntry, "PRODKEY", QStringLiteral("Description"), &I_LkpDataModule->cdsProductL, "PRODKEY",
-                 "PRODDESC")
+    lookupColumn(cxgrdProdEntry, "PRODKEY", QStringLiteral("Description"), &I_LkpDataModule->cdsProductL,
+                 "PRODKEY", "PRODDESC")
         .readOnly = true;
-    lookupColumn(cxgrdProdEntry, "LOCKEY", QStringLiteral("Assembly Location"), &locs, "LOCKEY", "LOCDESC").width = 150;
-    lookupColumn(cxgrdProdEntry, "COMP_LOCKEY", QStringLiteral("Components Location"), &locs, "LOCKEY", "LOCDESC")
+    lookupColumn(cxgrdProdEntry, "LOCKEY", QStringLiteral("Assembly Location"), &locs, "LOCKEY", "LOCDESC")
+        .width = 150;
+    lookupColumn(cxgrdProdEntry, "COMP_LOCKEY", QStringLiteral("Components Location"), &locs, "LOCKEY",
+                 "LOCDESC")
         .width = 160;
     LineEntry->AddUnitColumn();
     cxgrdProdEntry->addColumn(QStringLiteral("QUANTITY"), QStringLiteral("Quantity"));
@@ -167,11 +173,13 @@ TI_AssemblyForm::TI_AssemblyForm(QWidget *parent) : TBaseTransForm(parent) {
     cxgrdIssued = named(new DataGrid(cxTabIssued), "cxgrdIssued");
     cxgrdIssued->setDataSource(&dsSubDetEntry);
     cxgrdIssued->setSortingAllowed(false);
-    lookupColumn(cxgrdIssued, "PRODKEY", QStringLiteral("Code"), &I_LkpDataModule->cdsProductL, "PRODKEY", "PRODCODE1");
-    lookupColumn(cxgrdIssued, "PRODKEY", QStringLiteral("Description"), &I_LkpDataModule->cdsProductL, "PRODKEY",
-                 "PRODDESC");
+    lookupColumn(cxgrdIssued, "PRODKEY", QStringLiteral("Code"), &I_LkpDataModule->cdsProductL, "PRODKEY",
+                 "PRODCODE1");
+    lookupColumn(cxgrdIssued, "PRODKEY", QStringLiteral("Description"), &I_LkpDataModule->cdsProductL,
+                 "PRODKEY", "PRODDESC");
     lookupColumn(cxgrdIssued, "LOCKEY", QStringLiteral("Location"), &locs, "LOCKEY", "LOCDESC");
-    lookupColumn(cxgrdIssued, "UNITKEY", QStringLiteral("Unit"), &I_LkpDataModule->cdsUnitL, "UNITKEY", "UNITDESC");
+    lookupColumn(cxgrdIssued, "UNITKEY", QStringLiteral("Unit"), &I_LkpDataModule->cdsUnitL, "UNITKEY",
+                 "UNITDESC");
     cxgrdIssued->addColumn(QStringLiteral("QUANTITY"), QStringLiteral("Quantity"));
     cxgrdIssued->columnsChanged();
     cxgrdIssued->setEditable(false);
@@ -197,12 +205,13 @@ TI_AssemblyForm::TI_AssemblyForm(QWidget *parent) : TBaseTransForm(parent) {
     }
     for (DataGrid *g : {cxgrdProdEntry, cxgrdIssued}) {
         g->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(g->view(), &QWidget::customContextMenuRequested, this, [this, g](const QPoint &pos) {
-            PopupMenu->popup(g->view()->viewport()->mapToGlobal(pos));
-        });
+        connect(g->view(), &QWidget::customContextMenuRequested, this,
+                [this, g](const QPoint &pos) { PopupMenu->popup(g->view()->viewport()->mapToGlobal(pos)); });
     }
-    connect(ProductTransaction1, &QAction::triggered, this, [this] { RunHandler([this] { ShowProductTransactions(); }); });
-    connect(ProductQuickInfo1, &QAction::triggered, this, [this] { RunHandler([this] { ShowProductQuickInfo(); }); });
+    connect(ProductTransaction1, &QAction::triggered, this,
+            [this] { RunHandler([this] { ShowProductTransactions(); }); });
+    connect(ProductQuickInfo1, &QAction::triggered, this,
+            [this] { RunHandler([this] { ShowProductQuickInfo(); }); });
 
     // ---- data and actions
     dsEntry.SetDataSet(&head());
@@ -240,7 +249,8 @@ TI_AssemblyForm::~TI_AssemblyForm() {
     dsDetEntry.OnDataChange = nullptr;
 }
 
-// ---- the document in view ----------------------------------------------------------------------------------
+// ---- the document in view
+// ----------------------------------------------------------------------------------
 
 qint32 TI_AssemblyForm::shownNumber() const {
     DataSet &h = head();
@@ -258,7 +268,8 @@ bool TI_AssemblyForm::openNumber(qint32 number) {
 void TI_AssemblyForm::documentShown() {
     DataSet &h = head();
     const bool shown = h.Active() && !h.IsEmpty();
-    const bool cancelled = shown && h.FieldByName(QStringLiteral("TRAN_STATUS")).AsString() == QLatin1String("C");
+    const bool cancelled =
+        shown && h.FieldByName(QStringLiteral("TRAN_STATUS")).AsString() == QLatin1String("C");
     pnlCancelled->setVisible(cancelled);
     lblPosted->setVisible(shown && h.FieldByName(QStringLiteral("ADJKEY")).AsInteger() > 0);
     // Edit, Post and Cancel: a stored active assembly in view.
@@ -287,14 +298,15 @@ void TI_AssemblyForm::showResult(const TIvSaveResult &) {
     documentShown();
 }
 
-// ---- show and close ----------------------------------------------------------------------------------------
+// ---- show and close
+// ----------------------------------------------------------------------------------------
 
 void TI_AssemblyForm::FormShow() {
     TBaseTransForm::FormShow();
     btnPrint->setVisible(bool(InventoryServices.PrintAssembly));
     QString loc;
-    AccessCompanySetting(QStringLiteral("Assembly"), QStringLiteral("Loc#"), QString::number(iv().PrevInvLocKey),
-                         QString(), QStringLiteral("R"), loc);
+    AccessCompanySetting(QStringLiteral("Assembly"), QStringLiteral("Loc#"),
+                         QString::number(iv().PrevInvLocKey), QString(), QStringLiteral("R"), loc);
     SetLineLocation(loc.toInt());
     dmAccounts->SetAC_ActiveTranCode(42);
     openNumber(0);
@@ -312,7 +324,8 @@ void TI_AssemblyForm::FormClose() {
     TBaseTransForm::FormClose();
 }
 
-// ---- actions --------------------------------------------------------------------------------------------------
+// ---- actions
+// --------------------------------------------------------------------------------------------------
 
 void TI_AssemblyForm::btnNewClick() {
     if (!CanAdd)
@@ -369,11 +382,13 @@ void TI_AssemblyForm::btnUndoClick() {
 void TI_AssemblyForm::btnDeleteClick() {
     TBaseTransForm::btnDeleteClick();  // the right
     DataSet &h = head();
-    if (!h.Active() || h.IsEmpty() || h.FieldByName(QStringLiteral("TRAN_STATUS")).AsString() == QLatin1String("C"))
+    if (!h.Active() || h.IsEmpty() ||
+        h.FieldByName(QStringLiteral("TRAN_STATUS")).AsString() == QLatin1String("C"))
         return;
     if (h.FieldByName(QStringLiteral("ADJKEY")).AsInteger() != 0)
         throw InitError(QStringLiteral("Already posted! Cannot Cancel"));
-    if (MessageDlg(QStringLiteral("Are you sure to cancel this transaction?"), mtInformation, mbYesNo) != mrYes)
+    if (MessageDlg(QStringLiteral("Are you sure to cancel this transaction?"), mtInformation, mbYesNo) !=
+        mrYes)
         return;
     showResult(iv().CancelAssembly());
 }
@@ -383,16 +398,17 @@ void TI_AssemblyForm::btnPrintClick() {
     if (shownNumber() <= 0 || !InventoryServices.PrintAssembly)
         return;
     const bool dismantle = head().FieldByName(QStringLiteral("ASMTYPE")).AsInteger() == 2;
-    InventoryServices.PrintAssembly(head().FieldByName(QStringLiteral("ASMKEY")).AsInteger(),
-                                          dismantle ? QStringLiteral("DISMANTLED PRODUCTS")
-                                                    : QStringLiteral("ASSEMBLED PRODUCTS"));
+    InventoryServices.PrintAssembly(
+        head().FieldByName(QStringLiteral("ASMKEY")).AsInteger(),
+        dismantle ? QStringLiteral("DISMANTLED PRODUCTS") : QStringLiteral("ASSEMBLED PRODUCTS"));
 }
 
 void TI_AssemblyForm::btnFindClick() {
     QVariant number;
     if (!TSearchExForm::GetCodeFromQuery(TI_DataModule::AssemblySearchSql(dmAccounts->AC_ActiveFinYrCode()),
-                                         QStringLiteral("asmno"), AcctDataConnection(), number, QStringLiteral("asmno"),
-                                         QStringLiteral("Assembly"), QStringLiteral("Assembly")))
+                                         QStringLiteral("asmno"), AcctDataConnection(), number,
+                                         QStringLiteral("asmno"), QStringLiteral("Assembly"),
+                                         QStringLiteral("Assembly")))
         return;
     if (number.isValid() && !number.isNull() && number.toInt() > 0)
         openNumber(number.toInt());
@@ -418,7 +434,8 @@ void TI_AssemblyForm::dsEntryStateChange() {
     documentShown();
 }
 
-// ---- lines ----------------------------------------------------------------------------------------------------
+// ---- lines
+// ----------------------------------------------------------------------------------------------------
 
 void TI_AssemblyForm::cxbtnAddClick() {
     DataSet &l = lines();

@@ -195,8 +195,9 @@ TI_BaseTransForm::TI_BaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
         det->addWidget(b);
     }
     CancelledImage = named(new QLabel(QStringLiteral("CANCELLED"), pnlDet), "CancelledImage");
-    CancelledImage->setStyleSheet(QStringLiteral("color: red; font-size: 22px; font-weight: bold; "
-                                                 "border: 3px solid red; padding: 0 6px;"));
+    CancelledImage->setStyleSheet(
+        QStringLiteral("color: red; font-size: 22px; font-weight: bold; "
+                       "border: 3px solid red; padding: 0 6px;"));
     CancelledImage->hide();
     det->insertWidget(0, CancelledImage);
     cxpgTrans->setCornerWidget(pnlDet, Qt::TopRightCorner);
@@ -284,19 +285,20 @@ TI_BaseTransForm::TI_BaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
         addAction(a);
         return a;
     };
-    ProductTransaction1 = action("ProductTransaction1", QStringLiteral("Product Transaction"), 520, Qt::Key_F3);
+    ProductTransaction1 =
+        action("ProductTransaction1", QStringLiteral("Product Transaction"), 520, Qt::Key_F3);
     ProductQuickInfo1 = action("ProductQuickInfo1", QStringLiteral("Product Quick Info"), 520, Qt::Key_F5);
     ScanBarcode1 = action("ScanBarcode1", QStringLiteral("Scan Barcode"), 0, Qt::Key_F12);
     ScanBarcode1->setVisible(false);
     Reminder1 = action("Reminder1", QStringLiteral("Reminder"), 518, Qt::Key_F6);
     for (DataGrid *g : {cxgrdProdEntry, cxgrdChargesEntry}) {
         g->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(g->view(), &QWidget::customContextMenuRequested, this, [this, g](const QPoint &pos) {
-            PopupMenu->popup(g->view()->viewport()->mapToGlobal(pos));
-        });
+        connect(g->view(), &QWidget::customContextMenuRequested, this,
+                [this, g](const QPoint &pos) { PopupMenu->popup(g->view()->viewport()->mapToGlobal(pos)); });
     }
     const auto run = [this](QAction *a, void (TI_BaseTransForm::*handler)()) {
-        connect(a, &QAction::triggered, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+        connect(a, &QAction::triggered, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     };
     run(ProductTransaction1, &TI_BaseTransForm::ShowProductTransactions);
     run(ProductQuickInfo1, &TI_BaseTransForm::ShowProductQuickInfo);
@@ -316,9 +318,12 @@ TI_BaseTransForm::TI_BaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     bindClick(btnLast, [this] { Navigate(TIvMove::Last); });
     bindClick(cxbtnAdd, [this] { cxbtnAddClick(); });
     bindClick(cxbtnDel, [this] { cxbtnDelClick(); });
-    connect(cxpgTrans, &QTabWidget::currentChanged, this, [this] { RunHandler([this] { cxpgTransChange(); }); });
+    connect(cxpgTrans, &QTabWidget::currentChanged, this,
+            [this] { RunHandler([this] { cxpgTransChange(); }); });
     // The product of the focused line is the one the product master and the quick view open.
-    dsDetEntry.OnDataChange = [this](DataSource &, Field *field) { RunHandler([this, field] { dsDetEntryDataChange(field); }); };
+    dsDetEntry.OnDataChange = [this](DataSource &, Field *field) {
+        RunHandler([this, field] { dsDetEntryDataChange(field); });
+    };
     TI_BaseTransForm::dsEntryStateChange();
 }
 
@@ -398,7 +403,8 @@ void TI_BaseTransForm::dsDetEntryDataChange(Field *) {
         LastProdKey = p;
 }
 
-// ---- create, show, close ------------------------------------------------------------------------------------
+// ---- create, show, close
+// ------------------------------------------------------------------------------------
 
 void TI_BaseTransForm::FormCreate() {
     // the master's positioning is not wanted for documents
@@ -419,7 +425,8 @@ void TI_BaseTransForm::FormCreate() {
     }
     iv().PrevInvLocKey = loc;
     LocKey1 = loc >= 0 ? loc : 1;
-    for (QWidget *w : std::initializer_list<QWidget *>{cxdblkpCurr, lblCurrency, cxdbtxtCurrRate, lblCurrencyRate})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{cxdblkpCurr, lblCurrency, cxdbtxtCurrRate, lblCurrencyRate})
         w->setVisible(MultiCurrencyEnabled);
     cxCbTaxInclusive->setVisible(IsTaxEnabled && dmAccounts->AC_BaseCurrency() == QLatin1String("AUD"));
 }
@@ -445,7 +452,8 @@ void TI_BaseTransForm::hideFieldsTheHeaderLacks() {
             continue;
         e->setDataField(QString());
         w->hide();
-        if (auto *form = w->parentWidget() ? qobject_cast<QFormLayout *>(w->parentWidget()->layout()) : nullptr)
+        if (auto *form =
+                w->parentWidget() ? qobject_cast<QFormLayout *>(w->parentWidget()->layout()) : nullptr)
             if (QWidget *label = form->labelForField(w))
                 label->hide();
     }
@@ -478,7 +486,8 @@ void TI_BaseTransForm::FormClose() {
     TBaseTransForm::FormClose();
 }
 
-// ---- the document's actions ----------------------------------------------------------------------------------
+// ---- the document's actions
+// ----------------------------------------------------------------------------------
 
 void TI_BaseTransForm::btnNewClick() {
     if (!CanAdd)
@@ -549,7 +558,8 @@ void TI_BaseTransForm::btnDeleteClick() {
     DataSet &h = Header();
     if (!h.Active() || h.IsEmpty() || CancelledImage->isVisible() || IsCancelled())
         throw SilentAbort();
-    if (MessageDlg(QStringLiteral("Are you sure to cancel this transaction ?"), mtConfirmation, mbYesNo) != mrYes)
+    if (MessageDlg(QStringLiteral("Are you sure to cancel this transaction ?"), mtConfirmation, mbYesNo) !=
+        mrYes)
         throw SilentAbort();
     if (MessageDlg(QStringLiteral("Confirm..?"), mtConfirmation, mbYesNo) != mrYes)
         throw SilentAbort();
@@ -578,8 +588,9 @@ void TI_BaseTransForm::btnFindClick() {
     dmAccounts->SetAC_ActiveTranCode(qint16(tranCode_));
     const QString numberField = QLatin1String(Family().number);
     QVariant number;
-    if (!TSearchExForm::GetCodeFromQuery(FindSql(), numberField, Family().direct ? DirectConnection() : AcctDataConnection(),
-                                         number, numberField, doc_.caption, QString::number(tranCode_)))
+    if (!TSearchExForm::GetCodeFromQuery(FindSql(), numberField,
+                                         Family().direct ? DirectConnection() : AcctDataConnection(), number,
+                                         numberField, doc_.caption, QString::number(tranCode_)))
         return;
     if (number.isValid() && !number.isNull() && number.toInt() > 0)
         OpenDocumentNo(number.toInt());
@@ -605,11 +616,13 @@ void TI_BaseTransForm::dsEntryStateChange() {
     cxbtnDel->setEnabled(!btnNew->isEnabled());
 }
 
-// ---- lines ----------------------------------------------------------------------------------------------------
+// ---- lines
+// ----------------------------------------------------------------------------------------------------
 
 void TI_BaseTransForm::cxpgTransChange() {
     const int page = cxpgTrans->currentIndex();
-    const bool lines = page == cxpgTrans->indexOf(cxtbsProdEntry) || page == cxpgTrans->indexOf(cxtbsChargesEntry);
+    const bool lines =
+        page == cxpgTrans->indexOf(cxtbsProdEntry) || page == cxpgTrans->indexOf(cxtbsChargesEntry);
     pnlDet->setEnabled(lines);
     cxbtnAdd->setVisible(lines);
     cxbtnDel->setVisible(lines);
@@ -634,7 +647,7 @@ void TI_BaseTransForm::cxbtnAddClick() {
 
 void TI_BaseTransForm::cxbtnDelClick() {
     QWidget *page = cxpgTrans->currentWidget();
-    DataSet *ds = page == cxtbsProdEntry ? dsDetEntry.GetDataSet()
+    DataSet *ds = page == cxtbsProdEntry      ? dsDetEntry.GetDataSet()
                   : page == cxtbsChargesEntry ? dsChargesEntry.GetDataSet()
                                               : nullptr;
     if (!ds || !ds->Active() || (ds->IsEmpty() && ds->State() != DataSetState::Insert))
@@ -647,7 +660,8 @@ void TI_BaseTransForm::cxbtnDelClick() {
         ds->Delete();
 }
 
-// ---- barcode box ---------------------------------------------------------------------------------------------
+// ---- barcode box
+// ---------------------------------------------------------------------------------------------
 
 void TI_BaseTransForm::cxtxtBarCodeEnter() {
     if (DataSet *lines = dsDetEntry.GetDataSet(); lines && lines->Active() && lines->IsEditing())
@@ -714,7 +728,8 @@ bool TI_BaseTransForm::eventFilter(QObject *watched, QEvent *event) {
     return TBaseTransForm::eventFilter(watched, event);
 }
 
-// ---- the line menu ----------------------------------------------------------------------------------------------
+// ---- the line menu
+// ----------------------------------------------------------------------------------------------
 
 void TI_BaseTransForm::EnablePopupItems() {
     for (QAction *a : PopupMenu->actions())
@@ -767,7 +782,8 @@ void TI_BaseTransForm::ShowReminder() {
                       h.FieldByName(QLatin1String(Family().key)).AsInteger(), number);
 }
 
-// ---- rich-text narration ------------------------------------------------------------------------------------------
+// ---- rich-text narration
+// ------------------------------------------------------------------------------------------
 
 void TI_BaseTransForm::buildRichTextBar(QWidget *page) {
     StandardToolBar = named(new QWidget(page), "StandardToolBar");
@@ -793,7 +809,8 @@ void TI_BaseTransForm::buildRichTextBar(QWidget *page) {
     LeftAlign = tool("LeftAlign", QStringLiteral("Left"), QStringLiteral("Align Left"), 0);
     CenterAlign = tool("CenterAlign", QStringLiteral("Center"), QStringLiteral("Center"), 2);
     RightAlign = tool("RightAlign", QStringLiteral("Right"), QStringLiteral("Align Right"), 1);
-    BulletsButton = tool("BulletsButton", QStringLiteral("Bullets"), QStringLiteral("Bullets|Enter bullet mode"), 0);
+    BulletsButton =
+        tool("BulletsButton", QStringLiteral("Bullets"), QStringLiteral("Bullets|Enter bullet mode"), 0);
     for (QToolButton *b : {LeftAlign, CenterAlign, RightAlign}) b->setAutoExclusive(true);
     bar->addStretch();
 
@@ -814,7 +831,9 @@ void TI_BaseTransForm::buildRichTextBar(QWidget *page) {
             if (FUpdating || !on)
                 return;
             const int tag = tagOf(b);
-            cxDBRichEdit1->setAlignment(tag == 1 ? Qt::AlignRight : tag == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
+            cxDBRichEdit1->setAlignment(tag == 1   ? Qt::AlignRight
+                                        : tag == 2 ? Qt::AlignHCenter
+                                                   : Qt::AlignLeft);
         });
     connect(BulletsButton, &QToolButton::toggled, this, [this](bool on) {
         if (FUpdating)

@@ -98,7 +98,8 @@ public:
     QWidget *StandardToolBar;
     QFontComboBox *cxFontNameComboBox1;
     QSpinBox *FontSize;
-    QToolButton *BoldButton, *ItalicButton, *UnderlineButton, *LeftAlign, *CenterAlign, *RightAlign, *BulletsButton;
+    QToolButton *BoldButton, *ItalicButton, *UnderlineButton, *LeftAlign, *CenterAlign, *RightAlign,
+        *BulletsButton;
     QGroupBox *cxgrpUFlds;
     DBTextEdit *cxdbtxtUFld[5];
     QLabel *lblUFld[5];

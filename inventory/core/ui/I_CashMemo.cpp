@@ -41,7 +41,8 @@ void ReopenOpenJobs() {
     ReopenDataSet(jobs.cds);
 }
 
-// ---- cash memo ------------------------------------------------------------------------------------------------
+// ---- cash memo
+// ------------------------------------------------------------------------------------------------
 
 TI_CashMemoForm::TI_CashMemoForm(QWidget *parent) : TI_SalesInvoiceForm(parent) {
     SetCounterDocument(21, 20204021, QStringLiteral("Cash Memo"));
@@ -49,9 +50,9 @@ TI_CashMemoForm::TI_CashMemoForm(QWidget *parent) : TI_SalesInvoiceForm(parent) 
     lblCustomer->setText(QStringLiteral("Account"));
     ShowFormRow(edtShipTo, true, QStringLiteral("Customer"));
     cxBtnSelectShipto->setToolTip(QStringLiteral("Select Customer"));
-    for (QWidget *w : std::initializer_list<QWidget *>{edtContact, edtAddress1, edtAddress2, edtAddress3, edtTel1,
-                                                       cxdbtxtRef1, cxdbtxtRef2, cxdbtxtCrDays, cxdbeDueDate,
-                                                       cxdblkpTerms, cxdblkpCurr, cxdbtxtCurrRate, dbTextReg1})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             edtContact, edtAddress1, edtAddress2, edtAddress3, edtTel1, cxdbtxtRef1, cxdbtxtRef2,
+             cxdbtxtCrDays, cxdbeDueDate, cxdblkpTerms, cxdblkpCurr, cxdbtxtCurrRate, dbTextReg1})
         ShowFormRow(w, false);
     NarrationEditor = cxdbtxtNarr;
     cxdbtxtNarr->installEventFilter(this);
@@ -93,14 +94,15 @@ void TI_CashMemoForm::ShowCounterDocument(const QString &locSection, qint32 fall
     OpenHintDocument();
     ValidateControls();
     QString stored;
-    AccessCompanySetting(locSection, QStringLiteral("Loc#"), QStringLiteral("-1"), QString(), QStringLiteral("R"),
-                         stored);
+    AccessCompanySetting(locSection, QStringLiteral("Loc#"), QStringLiteral("-1"), QString(),
+                         QStringLiteral("R"), stored);
     DataSet &locations = lk().cdsLocL;
     qint32 loc = stored.toInt();
     if (loc < 0 || !locations.Locate(QStringLiteral("LOCKEY"), loc))
         loc = fallbackLoc > 0 ? fallbackLoc
-              : locations.Active() && !locations.IsEmpty() ? locations.FieldByName(QStringLiteral("LOCKEY")).AsInteger()
-                                                           : iv().PrevInvLocKey;
+              : locations.Active() && !locations.IsEmpty()
+                  ? locations.FieldByName(QStringLiteral("LOCKEY")).AsInteger()
+                  : iv().PrevInvLocKey;
     if (loc > 0)
         LocKey1 = loc;
     lkpLocation->setKeyValue(LocKey1);
@@ -146,7 +148,8 @@ bool TI_CashMemoForm::eventFilter(QObject *watched, QEvent *event) {
     return TI_SalesInvoiceForm::eventFilter(watched, event);
 }
 
-// ---- POS screen class -------------------------------------------------------------------------------------------
+// ---- POS screen class
+// -------------------------------------------------------------------------------------------
 
 TI_POSForm::TI_POSForm(QWidget *parent) : TI_CashMemoForm(parent) {
     SetCounterDocument(InvTranCode, Document().formNo, QStringLiteral("POS"));
@@ -157,7 +160,8 @@ TI_POSForm::TI_POSForm(QWidget *parent) : TI_CashMemoForm(parent) {
     lblDiscH->setText(QStringLiteral("Discount"));
 }
 
-// ---- cash-cum-delivery note ------------------------------------------------------------------------------------------
+// ---- cash-cum-delivery note
+// ------------------------------------------------------------------------------------------
 
 TI_CashCumDNForm::TI_CashCumDNForm(QWidget *parent) : TI_CashMemoForm(parent) {
     SetCounterDocument(21, 20215015, QStringLiteral("Cash Cum Delivery Note"));
@@ -207,6 +211,7 @@ void TI_CashCumDNForm::dsEntryStateChange() {
     DataSet *h = dsEntry.GetDataSet();
     const bool browsing = !h || !h->Active() || !h->IsEditing();
     btnOptions->setEnabled(browsing);
-    GenerateReceiptVoucher1->setEnabled(h && h->Active() && !h->IsEmpty() &&
-                                        h->FieldByName(QStringLiteral("REFNO")).AsString().trimmed().isEmpty());
+    GenerateReceiptVoucher1->setEnabled(
+        h && h->Active() && !h->IsEmpty() &&
+        h->FieldByName(QStringLiteral("REFNO")).AsString().trimmed().isEmpty());
 }

@@ -25,7 +25,8 @@ public:
 
 protected:
     // The screen's code (also InvTranCode), form number, caption and, when given, location section.
-    void SetCounterDocument(qint16 tranCode, int formNo, const QString &caption, const QString &locSection = {});
+    void SetCounterDocument(qint16 tranCode, int formNo, const QString &caption,
+                            const QString &locSection = {});
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The show of the cash memo family (steps shared by its children): the code's lists, the document of
     // the mode text or the last one, the code's column rules and the location of new lines from the

@@ -133,8 +133,9 @@ void TI_CategoryForm::NewLevel(bool nextLevel) {
     if (c.IsEditing())
         c.Post();
     const QVariant focused = tlCategory->currentKey();
-    Data.NewCategory(focused.isValid() && !focused.toString().isEmpty() ? QVariant(focused.toInt()) : QVariant(0),
-                     nextLevel);
+    Data.NewCategory(
+        focused.isValid() && !focused.toString().isEmpty() ? QVariant(focused.toInt()) : QVariant(0),
+        nextLevel);
     edtName->setFocus();
     edtName->selectAll();
 }
@@ -152,8 +153,9 @@ void TI_CategoryForm::btnSaveClick() {
     const TIvSaveResult r = Data.SaveProducts();
     if (!r.saved()) {
         dsEntryStateChange();
-        throw EMvException(r.message.startsWith(QLatin1String("Error: ")) ? r.message
-                                                                          : QStringLiteral("Error: ") + r.message);
+        throw EMvException(r.message.startsWith(QLatin1String("Error: "))
+                               ? r.message
+                               : QStringLiteral("Error: ") + r.message);
     }
     productsEditable_ = false;
     dsEntryStateChange();
@@ -172,8 +174,8 @@ void TI_CategoryForm::btnDeleteClick() {
     const QVariant key = tlCategory->currentKey();
     if (!key.isValid() || key.toString().isEmpty())
         return;
-    if (MessageDlgCaption(QStringLiteral("Confirm"), QStringLiteral("Delete selected nodes?"), mtWarning, mbYesNo, mbNo) !=
-        mrYes)
+    if (MessageDlgCaption(QStringLiteral("Confirm"), QStringLiteral("Delete selected nodes?"), mtWarning,
+                          mbYesNo, mbNo) != mrYes)
         return;
     const TIvSaveResult r = Data.DeleteCategory(key.toInt());
     tlCategory->setFocus();
@@ -199,7 +201,8 @@ void TI_CategoryForm::dsEntryStateChange() {
 }
 
 bool TI_CategoryForm::eventFilter(QObject *watched, QEvent *event) {
-    if (tlCategory && watched == tlCategory->viewport() && event->type() == QEvent::Drop && chkOrganise->isChecked()) {
+    if (tlCategory && watched == tlCategory->viewport() && event->type() == QEvent::Drop &&
+        chkOrganise->isChecked()) {
         auto *drop = static_cast<QDropEvent *>(event);
         const QModelIndex target = tlCategory->indexAt(drop->position().toPoint());
         const QVariant moved = tlCategory->currentKey();
@@ -256,7 +259,8 @@ void ShowCategorySearch(QVariant &Result) {
     ReopenDataSet(list.cds);
     dialog.tlCategory->setDataSource(&list.ds);
     dialog.navigator->setDataSource(&list.ds);
-    dialog.tlCategory->setFields(QStringLiteral("CATKEY"), QStringLiteral("PARENTID"), QStringLiteral("CATDESC"));
+    dialog.tlCategory->setFields(QStringLiteral("CATKEY"), QStringLiteral("PARENTID"),
+                                 QStringLiteral("CATDESC"));
     dialog.tlCategory->rebuild();
     dialog.tlCategory->expandAll();
     if (ExecModal(dialog) == QDialog::Accepted) {

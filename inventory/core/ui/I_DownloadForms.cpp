@@ -124,8 +124,10 @@ TI_BaseDownloadForm::TI_BaseDownloadForm(const QString &objectName, QWidget *par
     cxPageControl1->setCurrentWidget(tsItems);
     connect(cxbtnDwnld, &QPushButton::clicked, this, [this] { cxbtnDwnldClick(); });
     connect(cxbtnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cxBtnSelectAll, &QPushButton::clicked, this, [this] { RunGuarded([this] { cxBtnSelectAllClick(); }); });
-    connect(cxBtnClearAll, &QPushButton::clicked, this, [this] { RunGuarded([this] { cxBtnClearAllClick(); }); });
+    connect(cxBtnSelectAll, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { cxBtnSelectAllClick(); }); });
+    connect(cxBtnClearAll, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { cxBtnClearAllClick(); }); });
 }
 
 TI_BaseDownloadForm::~TI_BaseDownloadForm() {
@@ -151,7 +153,8 @@ void TI_BaseDownloadForm::bind(DataChain &header, DataChain &lines, DataChain *c
             followHeader();
             return;
         }
-        if (headerTick && !marking_ && field->FieldName().compare(QLatin1String("CHECKCOL"), Qt::CaseInsensitive) == 0)
+        if (headerTick && !marking_ &&
+            field->FieldName().compare(QLatin1String("CHECKCOL"), Qt::CaseInsensitive) == 0)
             RunGuarded([this, on = field->AsBoolean()] { HeaderTickChanged(on); });
     };
 }
@@ -225,7 +228,8 @@ void TI_QuoteDwnloadForm::FormShow() {
     if (strncode == 35)
         cbCopyPrice->setChecked(false);
     readOnly(cxgrdHeaderTrans, "QUOTENO", QStringLiteral("Quote#"));
-    readOnly(cxgrdHeaderTrans, "QUOTEDATE", QStringLiteral("Date")).displayFormat = QStringLiteral("dd/mm/yyyy");
+    readOnly(cxgrdHeaderTrans, "QUOTEDATE", QStringLiteral("Date")).displayFormat =
+        QStringLiteral("dd/mm/yyyy");
     readOnly(cxgrdHeaderTrans, "OURREF", QStringLiteral("Our Ref#"));
     readOnly(cxgrdHeaderTrans, "YOURREF", QStringLiteral("Your Ref#"));
     readOnly(cxgrdHeaderTrans, "AC_NAME", QStringLiteral("Customer"));
@@ -282,7 +286,8 @@ void ShowQuoteDownload(QWidget *owner, const QString &account, quint32 source, q
 // ---- delivery orders
 // ----------------------------------------------------------------------------------------
 
-TI_DoDwnloadForm::TI_DoDwnloadForm(QWidget *parent) : TI_BaseDownloadForm(QStringLiteral("DoDwnloadForm"), parent) {
+TI_DoDwnloadForm::TI_DoDwnloadForm(QWidget *parent)
+    : TI_BaseDownloadForm(QStringLiteral("DoDwnloadForm"), parent) {
     TI_LkpDataModule &l = lookups();
     bind(l.DOForINVMas, l.DOForINVDet, &l.DOForINVAcc, "INVOICED", true);
     setWindowTitle(JobCardFlag ? QStringLiteral("Download from Job Card")
@@ -326,8 +331,10 @@ TI_DoDwnloadForm::TI_DoDwnloadForm(QWidget *parent) : TI_BaseDownloadForm(QStrin
             module().DownloadLineTicked(*dsHeader.GetDataSet());
     };
     connect(cbMultipleDo, &QCheckBox::toggled, this, [this] { cbMultipleDoPropertiesEditValueChanged(); });
-    connect(btnSelectAllDO, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnSelectAllDOClick(); }); });
-    connect(btnClearAllDO, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnClearAllDOClick(); }); });
+    connect(btnSelectAllDO, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { btnSelectAllDOClick(); }); });
+    connect(btnClearAllDO, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { btnClearAllDOClick(); }); });
 }
 
 TI_DoDwnloadForm::~TI_DoDwnloadForm() {
@@ -381,10 +388,12 @@ TI_InvDwnloadForm::TI_InvDwnloadForm(bool toReturn, QWidget *parent)
         bind(l.INVForSRMas, l.INVForSRDet, nullptr, "RETURNED", true);
     else
         bind(l.InvForInvMas, l.InvForInvDet, nullptr, "RETURNED", true);
-    setWindowTitle(toReturn ? QStringLiteral("Download Invoice") : QStringLiteral("Copy from another Invoice"));
+    setWindowTitle(toReturn ? QStringLiteral("Download Invoice")
+                            : QStringLiteral("Copy from another Invoice"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     readOnly(cxgrdHeaderTrans, "INVNO", QStringLiteral("Inv#"));
-    readOnly(cxgrdHeaderTrans, "INVDATE", QStringLiteral("Date")).displayFormat = QStringLiteral("dd/mm/yyyy");
+    readOnly(cxgrdHeaderTrans, "INVDATE", QStringLiteral("Date")).displayFormat =
+        QStringLiteral("dd/mm/yyyy");
     readOnly(cxgrdHeaderTrans, "LPONO", QStringLiteral("Ref#"));
     readOnly(cxgrdHeaderTrans, "AC_NAME", QStringLiteral("Customer"));
     readOnly(cxgrdHeaderTrans, "NARRATION", QStringLiteral("Narration"));
@@ -455,7 +464,8 @@ void purchaseLines(DataGrid *g, bool priceFirst) {
 }
 }  // namespace
 
-TI_PODwnloadForm::TI_PODwnloadForm(QWidget *parent) : TI_BaseDownloadForm(QStringLiteral("PODwnloadForm"), parent) {
+TI_PODwnloadForm::TI_PODwnloadForm(QWidget *parent)
+    : TI_BaseDownloadForm(QStringLiteral("PODwnloadForm"), parent) {
     TI_LkpDataModule &l = lookups();
     bind(l.POForPCHMas, l.POForPCHDet, nullptr, "PURCHASED", true);
     setWindowTitle(QStringLiteral("Download Purchase Order"));

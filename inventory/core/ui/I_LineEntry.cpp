@@ -32,14 +32,16 @@ qint32 productOf(DataSet &lines) {
 }  // namespace
 
 QLabel *ShowBarcodeAndHintOnly(TI_BaseTransForm &form) {
-    for (QWidget *w : std::initializer_list<QWidget *>{form.cxDBTextEdit1, form.cxDBTextEdit2, form.cxDBTextEdit3,
-                                                       form.cxDBTextEdit6, form.cxdbtxtDiscPerc, form.cxdbtxtDiscAmt})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{form.cxDBTextEdit1, form.cxDBTextEdit2, form.cxDBTextEdit3,
+                                          form.cxDBTextEdit6, form.cxdbtxtDiscPerc, form.cxdbtxtDiscAmt})
         w->hide();
     for (QLabel *l : form.cxgrpTotal->findChildren<QLabel *>())
         if (l != form.cxlblBarCode)
             l->hide();
-    auto *hint = new QLabel(QStringLiteral("F3 - Transactions  F5 - QuickInfo  F12 - Scan Barcode   F6 - Reminder"),
-                            form.cxgrpTotal);
+    auto *hint =
+        new QLabel(QStringLiteral("F3 - Transactions  F5 - QuickInfo  F12 - Scan Barcode   F6 - Reminder"),
+                   form.cxgrpTotal);
     hint->setObjectName(QStringLiteral("lblHint"));
     qobject_cast<QGridLayout *>(form.cxgrpTotal->layout())->addWidget(hint, 1, 1, 1, 7);
     return hint;

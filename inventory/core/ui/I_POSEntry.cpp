@@ -66,13 +66,16 @@ Editor *bound(QWidget *parent, const char *name, DataSource *source, const char 
 // A code search of the year's POS sales (the invoice search of code 7).
 const char *kFindSql =
     "SELECT M.INVNO, M.INVDATE AS InvDate, M.LPONO AS location, M.REFNO, M.SALESMAN_CODE, M.AMOUNT, "
-    "M.DISC_AMOUNT, M.NARRATION AS Narration, N.AC_NAME, N.CONTACT_PERSON, N.ADDRESS1, N.ADDRESS2, N.ADDRESS3, "
-    "N.TELEPHONE1, N.TELEPHONE2, N.FACSIMILE FROM I_INVMAS M LEFT JOIN I_ADDLNARR N ON N.TRAN_CODE = M.TRAN_CODE "
+    "M.DISC_AMOUNT, M.NARRATION AS Narration, N.AC_NAME, N.CONTACT_PERSON, N.ADDRESS1, N.ADDRESS2, "
+    "N.ADDRESS3, "
+    "N.TELEPHONE1, N.TELEPHONE2, N.FACSIMILE FROM I_INVMAS M LEFT JOIN I_ADDLNARR N ON N.TRAN_CODE = "
+    "M.TRAN_CODE "
     "AND N.TRAN_KEY = M.INVKEY WHERE M.TRAN_CODE = 7 AND M.FIN_YR_CODE = %1 ORDER BY M.INVNO";
 
 }  // namespace
 
-// ---- payment details ----------------------------------------------------------------------------------------
+// ---- payment details
+// ----------------------------------------------------------------------------------------
 
 TI_POSPayTypeForm::TI_POSPayTypeForm(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TI_POSPayTypeForm"));
@@ -95,7 +98,8 @@ TI_POSPayTypeForm::TI_POSPayTypeForm(QWidget *parent) : QDialog(parent) {
     type.lookupList = &I_LkpDataModule->cdsPayTypeL;
     type.lookupKeyField = QStringLiteral("PAYKEY");
     type.lookupListFields = QStringLiteral("PAYDESC");
-    grdPayments->addColumn(QStringLiteral("AMOUNT"), QStringLiteral("Amount")).footerSummary = SummaryKind::Sum;
+    grdPayments->addColumn(QStringLiteral("AMOUNT"), QStringLiteral("Amount")).footerSummary =
+        SummaryKind::Sum;
     grdPayments->columnsChanged();
     grdPayments->setEnterMovesToNextCell(true);
     grdPayments->setDeleteConfirmation(false);
@@ -203,7 +207,8 @@ void TI_POSHotViewForm::showProduct(const std::optional<TIvHotViewProduct> &prod
         lblPrice->setText(QStringLiteral("PRICE  :") + QString::number(product->price, 'f', 3));
         QPixmap picture;
         if (!product->image.isEmpty() && picture.loadFromData(product->image))
-            imgProduct->setPixmap(picture.scaled(imgProduct->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            imgProduct->setPixmap(
+                picture.scaled(imgProduct->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
         else
             imgProduct->clear();
     }
@@ -231,7 +236,8 @@ void TI_POSHotViewForm::keyPressEvent(QKeyEvent *event) {
     QDialog::keyPressEvent(event);
 }
 
-// ---- currency converter -------------------------------------------------------------------------------------
+// ---- currency converter
+// -------------------------------------------------------------------------------------
 
 TI_CurrConverterForm::TI_CurrConverterForm(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TI_CurrConverterForm"));
@@ -249,8 +255,8 @@ TI_CurrConverterForm::TI_CurrConverterForm(QWidget *parent) : QDialog(parent) {
     currencies.Open();
     for (currencies.First(); !currencies.Eof(); currencies.Next()) {
         const QString code = currencies.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString();
-        const QString name = currencies.FieldByName(QStringLiteral("CURRENCY_NAME")).AsString() +
-                             QStringLiteral("  ") + code;
+        const QString name =
+            currencies.FieldByName(QStringLiteral("CURRENCY_NAME")).AsString() + QStringLiteral("  ") + code;
         cmbFrom->addItem(name, code);
         cmbTo->addItem(name, code);
     }
@@ -287,7 +293,8 @@ void TI_CurrConverterForm::ConvertAmount() {
     lblConverted->setText(v ? QString::number(*v, 'f', 2) : QString());
 }
 
-// ---- the cash register ----------------------------------------------------------------------------------------
+// ---- the cash register
+// ----------------------------------------------------------------------------------------
 
 TI_POSEntryForm::TI_POSEntryForm(QWidget *parent) : TBaseTransForm(parent) {
     setWindowTitle(QStringLiteral("Cash Register"));
@@ -300,9 +307,9 @@ TI_POSEntryForm::TI_POSEntryForm(QWidget *parent) : TBaseTransForm(parent) {
     lblItem = bigLabel(display, "lblItem", 18, Qt::AlignLeft);
     grid->addWidget(lblItem, 0, 0, 1, 6);
     int column = 0;
-    for (const auto &[caption, label, name] : {std::tuple{"TOTAL", &lblTotal, "lblTotal"},
-                                               std::tuple{"PAID", &lblPaid, "lblPaid"},
-                                               std::tuple{"CHANGE", &lblChange, "lblChange"}}) {
+    for (const auto &[caption, label, name] :
+         {std::tuple{"TOTAL", &lblTotal, "lblTotal"}, std::tuple{"PAID", &lblPaid, "lblPaid"},
+          std::tuple{"CHANGE", &lblChange, "lblChange"}}) {
         QLabel *c = bigLabel(display, "", 12, Qt::AlignRight);
         c->setText(QLatin1String(caption));
         grid->addWidget(c, 1, column++);
@@ -365,9 +372,11 @@ TI_POSEntryForm::TI_POSEntryForm(QWidget *parent) : TBaseTransForm(parent) {
           std::pair{"amount", "Amount"}}) {
         GridColumn &c = grdLines->addColumn(QLatin1String(field), QLatin1String(caption));
         c.readOnly = QLatin1String(field) == QLatin1String("PRODCODE") ||
-                     QLatin1String(field) == QLatin1String("PRODDESC") || QLatin1String(field) == QLatin1String("unitdesc") ||
+                     QLatin1String(field) == QLatin1String("PRODDESC") ||
+                     QLatin1String(field) == QLatin1String("unitdesc") ||
                      QLatin1String(field) == QLatin1String("amount");
-        if (QLatin1String(field) == QLatin1String("amount") || QLatin1String(field) == QLatin1String("QUANTITY") ||
+        if (QLatin1String(field) == QLatin1String("amount") ||
+            QLatin1String(field) == QLatin1String("QUANTITY") ||
             QLatin1String(field) == QLatin1String("DISC_AMOUNT"))
             c.footerSummary = SummaryKind::Sum;
     }
@@ -474,7 +483,8 @@ bool TI_POSEntryForm::FormKeyPress(QKeyEvent *Key) {
     if (Key->key() == Qt::Key_F2) {
         RunHandler([this] {
             DataSet &l = iv().cdsInvDet;
-            const qint32 prod = l.Active() && !l.IsEmpty() ? l.FieldByName(QStringLiteral("PRODKEY")).AsInteger() : 0;
+            const qint32 prod =
+                l.Active() && !l.IsEmpty() ? l.FieldByName(QStringLiteral("PRODKEY")).AsInteger() : 0;
             if (HotView)
                 HotView->ShowPOSHV(prod);
         });
@@ -527,7 +537,8 @@ void TI_POSEntryForm::btnSaveClick() {
 void TI_POSEntryForm::btnUndoClick() {
     iv().ShowOnPole(ivcounter::kWelcome);
     DataSet &h = head();
-    for (DataSet *ds : {&iv().cdsInvPos, &iv().cdsInvDetSlNo, &iv().cdsInvDet, &iv().cdsInvAcc, &iv().cdsInvAddlNarr})
+    for (DataSet *ds :
+         {&iv().cdsInvPos, &iv().cdsInvDetSlNo, &iv().cdsInvDet, &iv().cdsInvAcc, &iv().cdsInvAddlNarr})
         if (ds->Active()) {
             if (ds->IsEditing())
                 ds->Cancel();
@@ -547,9 +558,11 @@ void TI_POSEntryForm::btnUndoClick() {
 void TI_POSEntryForm::btnDeleteClick() {
     TBaseTransForm::btnDeleteClick();
     DataSet &h = head();
-    if (!h.Active() || h.IsEmpty() || h.FieldByName(QStringLiteral("TRAN_STATUS")).AsString() == QLatin1String("C"))
+    if (!h.Active() || h.IsEmpty() ||
+        h.FieldByName(QStringLiteral("TRAN_STATUS")).AsString() == QLatin1String("C"))
         throw SilentAbort();
-    if (MessageDlg(QStringLiteral("Are you sure to cancel this transaction ?"), mtConfirmation, mbYesNo) != mrYes)
+    if (MessageDlg(QStringLiteral("Are you sure to cancel this transaction ?"), mtConfirmation, mbYesNo) !=
+        mrYes)
         throw SilentAbort();
     if (MessageDlg(QStringLiteral("Confirm..?"), mtConfirmation, mbYesNo) != mrYes)
         throw SilentAbort();
@@ -568,7 +581,8 @@ void TI_POSEntryForm::btnFindClick() {
     QVariant number;
     if (!TSearchExForm::GetCodeFromQuery(QString::fromLatin1(kFindSql).arg(dmAccounts->AC_ActiveFinYrCode()),
                                          QStringLiteral("INVNO"), AcctDataConnection(), number,
-                                         QStringLiteral("INVNO"), QStringLiteral("Invoice"), QString::number(kPosCode)))
+                                         QStringLiteral("INVNO"), QStringLiteral("Invoice"),
+                                         QString::number(kPosCode)))
         return;
     if (number.isValid() && !number.isNull())
         iv().OpenInvMas(kPosCode, number.toInt());
@@ -618,7 +632,8 @@ void TI_POSEntryForm::ScanBarCode() {
     if (!lines.Active())
         return;
     iv().ShowOnPole(ivcounter::productLines(desc, price));
-    iv().AddScannedLine(lines, prod, code, iv().PrevInvLocKey > 0 ? iv().PrevInvLocKey : 1, ScanQuantity(scan));
+    iv().AddScannedLine(lines, prod, code, iv().PrevInvLocKey > 0 ? iv().PrevInvLocKey : 1,
+                        ScanQuantity(scan));
     RefreshDisplay();
 }
 
@@ -626,7 +641,8 @@ void TI_POSEntryForm::RefreshDisplay() {
     DataSet &h = head();
     const bool shown = h.Active() && (!h.IsEmpty() || h.IsEditing());
     DataSet &l = iv().cdsInvDet;
-    lblItem->setText(l.Active() && !l.IsEmpty() ? l.FieldByName(QStringLiteral("PRODDESC")).AsString() : QString());
+    lblItem->setText(l.Active() && !l.IsEmpty() ? l.FieldByName(QStringLiteral("PRODDESC")).AsString()
+                                                : QString());
     lblTotal->setText(shown ? amountText(h.FieldByName(QStringLiteral("totalamount")).AsFloat()) : QString());
     lblPaid->setText(shown ? amountText(h.FieldByName(QStringLiteral("PAIDAMOUNT")).AsFloat()) : QString());
     lblChange->setText(shown ? amountText(change_) : QString());

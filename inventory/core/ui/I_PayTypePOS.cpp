@@ -22,7 +22,8 @@ void TI_PayTypePOSForm::FormShow() {
     lcbAccount->reloadList();
     BindAndReopen(I_DataModule->cdsPayType);
     cxGrid->clearColumns();
-    for (const auto &[field, caption] : {std::pair{"PAYDESC", "Payment Type"}, std::pair{"AC_CODE", "Debit A/c"}})
+    for (const auto &[field, caption] :
+         {std::pair{"PAYDESC", "Payment Type"}, std::pair{"AC_CODE", "Debit A/c"}})
         cxGrid->addColumn(QLatin1String(field), QLatin1String(caption)).readOnly = true;
     cxGrid->columnsChanged();
 }

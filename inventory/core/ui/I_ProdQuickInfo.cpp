@@ -7,9 +7,9 @@
 #include "platform/ui/ModalDialog.h"
 #include "shell/UMPassword.h"
 #include "shell/WinUtils.h"
-#include "shell/dxPrintPreview.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/TextUtils.h"
+#include "shell/dxPrintPreview.h"
 
 #include <QFormLayout>
 #include <QGridLayout>
@@ -42,7 +42,8 @@ DataGrid *listGrid(QWidget *parent, const char *name, DataSource *source) {
     return g;
 }
 
-void formats(DataSet &ds, std::initializer_list<const char *> quantities, std::initializer_list<const char *> prices) {
+void formats(DataSet &ds, std::initializer_list<const char *> quantities,
+             std::initializer_list<const char *> prices) {
     const QString q = GetUnsignedFormat(I_DataModule->SettingInt("QTYDECIMALS"));
     const QString p = GetUnsignedFormat(dmAccounts->AC_BaseCurrencyDecimals());
     for (const char *n : quantities)
@@ -74,7 +75,9 @@ TI_ProdQuickInfoForm::TI_ProdQuickInfoForm(QWidget *parent) : QDialog(parent) {
             caption = QStringLiteral("Code%1").arg(i + 1);
         lblCode[i] = new QLabel(caption, this);
         edtCode[i] = readOnly(this, QStringLiteral("edtCode%1").arg(i + 1));
-        const bool shown = i == 0 || I_DataModule->SettingInt(QStringLiteral("PCODE%1VISIBLE").arg(i + 1).toLatin1().constData()) == 1;
+        const bool shown =
+            i == 0 ||
+            I_DataModule->SettingInt(QStringLiteral("PCODE%1VISIBLE").arg(i + 1).toLatin1().constData()) == 1;
         lblCode[i]->setVisible(shown);
         edtCode[i]->setVisible(shown);
         fields->addWidget(lblCode[i], i / 3, (i % 3) * 2);
@@ -136,12 +139,13 @@ TI_ProdQuickInfoForm::TI_ProdQuickInfoForm(QWidget *parent) : QDialog(parent) {
     grdPrices->addColumn(QStringLiteral("PRICE"), QStringLiteral("Price"));
     grdStock = listGrid(tsDetails, "grdStock", &dsStock_);
     grdStock->addColumn(QStringLiteral("LOCDESC"), QStringLiteral("Location"));
-    grdStock->addColumn(QStringLiteral("LPKGSTOCK"), QStringLiteral("Stock")).footerSummary = SummaryKind::Sum;
+    grdStock->addColumn(QStringLiteral("LPKGSTOCK"), QStringLiteral("Stock")).footerSummary =
+        SummaryKind::Sum;
     grdStock->setFooterVisible(true);
     grdPartyMoves = listGrid(tsDetails, "grdPartyMoves", &dsPartyMoves_);
-    for (const auto &[field, caption] : {std::pair{"TRAN_ABBREV", "Type"}, std::pair{"VOUCHER_NO", "Vch #"},
-                                         std::pair{"VOUCHER_DATE", "Date"}, std::pair{"QUANTITY", "Quantity"},
-                                         std::pair{"PRICE", "Price"}})
+    for (const auto &[field, caption] :
+         {std::pair{"TRAN_ABBREV", "Type"}, std::pair{"VOUCHER_NO", "Vch #"},
+          std::pair{"VOUCHER_DATE", "Date"}, std::pair{"QUANTITY", "Quantity"}, std::pair{"PRICE", "Price"}})
         grdPartyMoves->addColumn(QLatin1String(field), QLatin1String(caption));
     for (DataGrid *g : {grdPrices, grdStock, grdPartyMoves}) g->columnsChanged();
     lblPOQty = new QLabel(this);
@@ -163,9 +167,10 @@ TI_ProdQuickInfoForm::TI_ProdQuickInfoForm(QWidget *parent) : QDialog(parent) {
     auto *all = new QVBoxLayout(tsAllTrans);
     grdAllMoves = listGrid(tsAllTrans, "grdAllMoves", &dsAllMoves_);
     for (const auto &[field, caption] :
-         {std::pair{"TRAN_ABBREV", "Type"}, std::pair{"VOUCHER_NO", "Vch #"}, std::pair{"VOUCHER_DATE", "Date"},
-          std::pair{"AC_NAME", "Account"}, std::pair{"QUANTITY", "Quantity"}, std::pair{"PRICE", "Price"},
-          std::pair{"TRAN_CODE", "Code"}, std::pair{"AVGCOST", "Average Cost"}})
+         {std::pair{"TRAN_ABBREV", "Type"}, std::pair{"VOUCHER_NO", "Vch #"},
+          std::pair{"VOUCHER_DATE", "Date"}, std::pair{"AC_NAME", "Account"},
+          std::pair{"QUANTITY", "Quantity"}, std::pair{"PRICE", "Price"}, std::pair{"TRAN_CODE", "Code"},
+          std::pair{"AVGCOST", "Average Cost"}})
         grdAllMoves->addColumn(QLatin1String(field), QLatin1String(caption));
     grdAllMoves->setColumnVisible(QStringLiteral("TRAN_CODE"), false);
     grdAllMoves->columnsChanged();
@@ -191,8 +196,8 @@ TI_ProdQuickInfoForm::TI_ProdQuickInfoForm(QWidget *parent) : QDialog(parent) {
     });
     connect(btnPrint, &QPushButton::clicked, this, [this] {
         RunGuarded([this] {
-            PreviewGridModal(grdAllMoves, QStringLiteral("Product Transactions"), QStringLiteral("Product Transactions"),
-                             false, true);
+            PreviewGridModal(grdAllMoves, QStringLiteral("Product Transactions"),
+                             QStringLiteral("Product Transactions"), false, true);
         });
     });
     resize(760, 560);
@@ -202,13 +207,17 @@ void TI_ProdQuickInfoForm::LoadProduct(const QString &code) {
     if (!code.isEmpty())
         PKey = TI_ProductViewData::KeyOfCode(code);
     const bool costs = costsVisible();
-    for (QWidget *w : std::initializer_list<QWidget *>{lblAvgCost, edtAvgCost, lblLastPurchase, edtLastPurchase})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{lblAvgCost, edtAvgCost, lblLastPurchase, edtLastPurchase})
         w->setVisible(costs);
     data_.Load(PKey, AcCode);
     DataSet &p = data_.Product.cds;
     const bool found = p.Active() && !p.IsEmpty();
-    const auto text = [&](const char *field) { return found ? p.FieldByName(QLatin1String(field)).AsString() : QString(); };
-    for (int i = 0; i < 5; ++i) edtCode[i]->setText(text(QStringLiteral("PRODCODE%1").arg(i + 1).toLatin1().constData()));
+    const auto text = [&](const char *field) {
+        return found ? p.FieldByName(QLatin1String(field)).AsString() : QString();
+    };
+    for (int i = 0; i < 5; ++i)
+        edtCode[i]->setText(text(QStringLiteral("PRODCODE%1").arg(i + 1).toLatin1().constData()));
     edtName->setText(text("PRODDESC"));
     edtUnit->setText(text("UNITDESC"));
     const QString priceFormat = GetUnsignedFormat(dmAccounts->AC_BaseCurrencyDecimals());
@@ -224,7 +233,8 @@ void TI_ProdQuickInfoForm::LoadProduct(const QString &code) {
     QPixmap picture;
     const QByteArray image = data_.Picture(PKey);
     if (!image.isEmpty() && picture.loadFromData(image))
-        imgProduct->setPixmap(picture.scaled(imgProduct->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        imgProduct->setPixmap(
+            picture.scaled(imgProduct->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     else
         imgProduct->clear();
     lblPartyMoves->setText(QStringLiteral("Transactions for ") + AcCode);
@@ -262,7 +272,8 @@ TI_ProdTransForm::TI_ProdTransForm(QWidget *parent) : QDialog(parent) {
     for (const auto &[field, caption] :
          {std::pair{"TYPE", "Type"}, std::pair{"VCHNO", "Vch #"}, std::pair{"VCHDATE", "Date"},
           std::pair{"AC_NAME", "Account"}, std::pair{"QUANTITY", "Quantity"}, std::pair{"PRICE", "Price"},
-          std::pair{"AMOUNT", "Amount"}, std::pair{"DISCOUNT", "Discount"}, std::pair{"NETAMOUNT", "Net Amount"}})
+          std::pair{"AMOUNT", "Amount"}, std::pair{"DISCOUNT", "Discount"},
+          std::pair{"NETAMOUNT", "Net Amount"}})
         grdTrans->addColumn(QLatin1String(field), QLatin1String(caption));
     grdTrans->columnsChanged();
     layout->addWidget(grdTrans, 1);

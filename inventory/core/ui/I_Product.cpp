@@ -238,7 +238,8 @@ void TI_ProductForm::buildHead(QVBoxLayout *into) {
     imgPicture->setToolTip(QStringLiteral("Right click to edit or add image"));
     imgPicture->setContextMenuPolicy(Qt::CustomContextMenu);
     setTag(imgPicture, 5);
-    connect(imgPicture, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) { PictureMenu(p); });
+    connect(imgPicture, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PictureMenu(p); });
 
     int r = 0;
     grid->addWidget(lblCodeCaption[1], r, 0);
@@ -311,8 +312,10 @@ void TI_ProductForm::buildDetails() {
         line->addWidget(btnSubstPick[n]);
         line->addWidget(btnSubstGo[n]);
         form->addRow(QStringLiteral("Substitute Item (%1)").arg(n), line);
-        connect(btnSubstPick[n], &QToolButton::clicked, this, [this, n] { RunHandler([this, n] { SubstPick(n); }); });
-        connect(btnSubstGo[n], &QToolButton::clicked, this, [this, n] { RunHandler([this, n] { SubstGo(n); }); });
+        connect(btnSubstPick[n], &QToolButton::clicked, this,
+                [this, n] { RunHandler([this, n] { SubstPick(n); }); });
+        connect(btnSubstGo[n], &QToolButton::clicked, this,
+                [this, n] { RunHandler([this, n] { SubstGo(n); }); });
     }
     row->addLayout(form, 2);
     tlCategory = new DataTreeList(tsDetails);
@@ -351,27 +354,26 @@ void TI_ProductForm::buildComponents() {
     setTag(btnRefreshCost, -1);
     if (auto *buttons = qobject_cast<QHBoxLayout *>(col->itemAt(col->count() - 1)->layout()))
         buttons->insertWidget(2, btnRefreshCost);
-    bindClick(btnCompAdd, [this] {
-        appendRow(iv().cdsProdAsm, grdComponents, true);
-    });
+    bindClick(btnCompAdd, [this] { appendRow(iv().cdsProdAsm, grdComponents, true); });
     bindClick(btnCompDelete, [] { deleteRow(iv().cdsProdAsm); });
     bindClick(btnRefreshCost, [] { iv().RefreshComponentCosts(); });
     ComponentMenu = new QMenu(grdComponents);
-    ComponentMenu->addAction(QStringLiteral("Open"), this, [this] { RunHandler([this] { ComponentOpen(); }); });
+    ComponentMenu->addAction(QStringLiteral("Open"), this,
+                             [this] { RunHandler([this] { ComponentOpen(); }); });
     ComponentMenu->addAction(QStringLiteral("Product Transaction"), this, [this] {
         RunHandler([this] {
             DataSet &c = iv().cdsProdAsm;
             if (c.Active() && !c.IsEmpty() && InventoryScreenServices.ShowProductTransactions)
-                InventoryScreenServices.ShowProductTransactions(c.FieldByName(QStringLiteral("RELPRODKEY")).AsInteger(),
-                                                                text(c, "RELPRODCODE"));
+                InventoryScreenServices.ShowProductTransactions(
+                    c.FieldByName(QStringLiteral("RELPRODKEY")).AsInteger(), text(c, "RELPRODCODE"));
         });
     });
     ComponentMenu->addAction(QStringLiteral("Product Quick Info"), this, [this] {
         RunHandler([this] {
             DataSet &c = iv().cdsProdAsm;
             if (c.Active() && !c.IsEmpty() && InventoryScreenServices.ShowProductQuickInfo)
-                InventoryScreenServices.ShowProductQuickInfo(c.FieldByName(QStringLiteral("RELPRODKEY")).AsInteger(),
-                                                             QString(), true);
+                InventoryScreenServices.ShowProductQuickInfo(
+                    c.FieldByName(QStringLiteral("RELPRODKEY")).AsInteger(), QString(), true);
         });
     });
     grdComponents->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -482,8 +484,8 @@ void TI_ProductForm::buildPrices(QHBoxLayout *into) {
     auto *cf = new QFormLayout(grpOpCost);
     edtOpCost = number(cf, grpOpCost, "LPKGOCOST", QStringLiteral("Opening Cost"), &lblOpCost);
     setTag(edtOpCost, 5);  // editable only where the opening may change
-    edtLastPurchase =
-        figure(number(cf, grpOpCost, "LASTPURPRICE", QStringLiteral("Last Purchase Price"), &lblLastPurchase));
+    edtLastPurchase = figure(
+        number(cf, grpOpCost, "LASTPURPRICE", QStringLiteral("Last Purchase Price"), &lblLastPurchase));
     cl->addWidget(grpOpCost);
     grpStandardCost = new QGroupBox(QStringLiteral("Standard Cost"), tsCost);
     grpStandardCost->setObjectName(QStringLiteral("grpStandardCost"));
@@ -561,8 +563,10 @@ void TI_ProductForm::reloadLookups() {
     lcbDefaultUnit->setListSource(&l.cdsPrintUnitL, QStringLiteral("UNITKEY"), QStringLiteral("UNITDESC"));
     lcbManuf->setListSource(&l.cdsManufL, QStringLiteral("MANUFKEY"), QStringLiteral("MANUFDESC;MANUFCODE"));
     for (DBLookupCombo *c : {lcbSalesAc, lcbCostAc, lcbInventoryAc})
-        c->setListSource(&dmAccounts->cdsAcmasterL, QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME;AC_CODE"));
-    lcbTax->setListSource(&dmAccounts->cdsTaxL, QStringLiteral("TAX_CODE"), QStringLiteral("TAX_CODE;TAX_NAME"));
+        c->setListSource(&dmAccounts->cdsAcmasterL, QStringLiteral("AC_CODE"),
+                         QStringLiteral("AC_NAME;AC_CODE"));
+    lcbTax->setListSource(&dmAccounts->cdsTaxL, QStringLiteral("TAX_CODE"),
+                          QStringLiteral("TAX_CODE;TAX_NAME"));
     lcbCostCentre->setListSource(&dmAccounts->cdsCCentreL, QStringLiteral("CCKEY"),
                                  QStringLiteral("CCDESC;CCCODE"));
     tcbCategory->setListSource(&l.CategoryL.ds, QStringLiteral("CATKEY"), QStringLiteral("PARENTID"),
@@ -587,7 +591,8 @@ void TI_ProductForm::reloadLookups() {
     lookupColumn(grdBin, "BINKEY", QStringLiteral("Bin"), &l.cdsBinL, "BINKEY", "BINDESC;BINCODE");
     grdBin->columnsChanged();
 
-    for (auto [grid, list] : {std::pair{grdSupplier, &l.cdsProdVendors}, std::pair{grdCustomer, &l.cdsProdCustL}}) {
+    for (auto [grid, list] :
+         {std::pair{grdSupplier, &l.cdsProdVendors}, std::pair{grdCustomer, &l.cdsProdCustL}}) {
         grid->clearColumns();
         lookupColumn(grid, "AC_CODE", QStringLiteral("Name"), list, "AC_CODE", "AC_NAME;AC_CODE");
         lookupColumn(grid, "UNITKEY", QStringLiteral("Unit"), &l.cdsUnitL, "UNITKEY", "UNITDESC");
@@ -597,8 +602,8 @@ void TI_ProductForm::reloadLookups() {
     }
 
     grdPrice->clearColumns();
-    GridColumn &type =
-        lookupColumn(grdPrice, "PTYPEKEY", QStringLiteral("Price Type"), &l.cdsPriceTypeL, "PTYPEKEY", "PTYPEDESC");
+    GridColumn &type = lookupColumn(grdPrice, "PTYPEKEY", QStringLiteral("Price Type"), &l.cdsPriceTypeL,
+                                    "PTYPEKEY", "PTYPEDESC");
     type.readOnly = true;
     type.width = 200;
     grdPrice->addColumn(QStringLiteral("PRICE"), QStringLiteral("Price")).width = 120;
@@ -613,7 +618,8 @@ void TI_ProductForm::reloadLookups() {
     grdComponents->clearColumns();
     GridColumn &code = grdComponents->addColumn(QStringLiteral("RELPRODCODE"), QStringLiteral("Code"));
     code.editor = ColumnEditor::UpperText;
-    lookupColumn(grdComponents, "RELPRODKEY", QStringLiteral("Description"), &l.cdsProdTransL, "PRODKEY", "PRODDESC")
+    lookupColumn(grdComponents, "RELPRODKEY", QStringLiteral("Description"), &l.cdsProdTransL, "PRODKEY",
+                 "PRODDESC")
         .readOnly = true;
     lookupColumn(grdComponents, "UNITKEY", QStringLiteral("Unit"), &l.cdsUnitL, "UNITKEY", "UNITDESC");
     grdComponents->addColumn(QStringLiteral("QUANTITY"), QStringLiteral("Quantity"));
@@ -633,18 +639,22 @@ void TI_ProductForm::applyCaptions() {
     const QString code1 = StripSymbolsAndBlanks(iv().SettingText("PCODE1CAPTION"));
     lblCodeCaption[1]->setText(code1.isEmpty() ? QStringLiteral("Code") : iv().SettingText("PCODE1CAPTION"));
     for (int n = 2; n <= 5; ++n) {
-        const QString caption = iv().SettingText(QStringLiteral("PCODE%1CAPTION").arg(n).toLatin1().constData());
+        const QString caption =
+            iv().SettingText(QStringLiteral("PCODE%1CAPTION").arg(n).toLatin1().constData());
         if (!caption.isEmpty())
             lblCodeCaption[n]->setText(caption);
-        const bool shown = iv().SettingInt(QStringLiteral("PCODE%1VISIBLE").arg(n).toLatin1().constData()) == 1;
+        const bool shown =
+            iv().SettingInt(QStringLiteral("PCODE%1VISIBLE").arg(n).toLatin1().constData()) == 1;
         lblCodeCaption[n]->setVisible(shown);
         edtCode[n]->setVisible(shown);
     }
     for (int n = 1; n <= 5; ++n) {
-        const QString caption = iv().SettingText(QStringLiteral("UFLD%1CAPTION").arg(n).toLatin1().constData());
+        const QString caption =
+            iv().SettingText(QStringLiteral("UFLD%1CAPTION").arg(n).toLatin1().constData());
         if (!caption.isEmpty())
             lblUFieldCaption[n]->setText(caption);
-        const bool shown = iv().SettingInt(QStringLiteral("UFLD%1VISIBLE").arg(n).toLatin1().constData()) == 1;
+        const bool shown =
+            iv().SettingInt(QStringLiteral("UFLD%1VISIBLE").arg(n).toLatin1().constData()) == 1;
         lblUFieldCaption[n]->setVisible(shown);
         edtUField[n]->setVisible(shown);
     }
@@ -734,8 +744,9 @@ bool TI_ProductForm::inserting() const {
 }
 
 int TI_ProductForm::itemType() const {
-    return product().Active() && !product().IsEmpty() ? product().FieldByName(QStringLiteral("ASSEMBLED")).AsInteger()
-                                                      : 0;
+    return product().Active() && !product().IsEmpty()
+               ? product().FieldByName(QStringLiteral("ASSEMBLED")).AsInteger()
+               : 0;
 }
 
 void TI_ProductForm::dsEntryStateChange() {
@@ -766,10 +777,15 @@ void TI_ProductForm::applyState() {
     rgItemType->setReadOnlyState(!inserting());
     for (int n = 1; n <= 4; ++n) {
         btnSubstPick[n]->setEnabled(busy);
-        btnSubstGo[n]->setEnabled(browse && !text(product(), QStringLiteral("SUBST_PRODCODE%1").arg(n).toLatin1().constData()).isEmpty());
+        btnSubstGo[n]->setEnabled(
+            browse &&
+            !text(product(), QStringLiteral("SUBST_PRODCODE%1").arg(n).toLatin1().constData()).isEmpty());
     }
     const bool stock = itemType() == 0;
-    openingEditable_ = busy && stock && (inserting() || (shown && iv().CanEditProdCost(product().FieldByName(QStringLiteral("PRODKEY")).AsInteger())));
+    openingEditable_ =
+        busy && stock &&
+        (inserting() ||
+         (shown && iv().CanEditProdCost(product().FieldByName(QStringLiteral("PRODKEY")).AsInteger())));
     edtOpCost->setReadOnlyState(!openingEditable_);
     // The opening stock follows the product's state; a closed first period keeps the locations as they are.
     grdLocation->setEditable(busy && !lockOpening_);
@@ -797,8 +813,10 @@ void TI_ProductForm::showStatus() {
     lblModified->setText(QStringLiteral("Modified on: ") + date("MODIFIEDON") + QStringLiteral(" by ") +
                          text(p, "LASTUSER"));
     lblStock->setText(QStringLiteral("Stock: ") + p.FieldByName(QStringLiteral("LPKGSTOCK")).DisplayText());
-    lblReserved->setText(QStringLiteral("Reserved: ") + p.FieldByName(QStringLiteral("RESERVED_QTY")).DisplayText());
-    lblOnOrder->setText(QStringLiteral("On Order: ") + p.FieldByName(QStringLiteral("ONORDER_QTY")).DisplayText());
+    lblReserved->setText(QStringLiteral("Reserved: ") +
+                         p.FieldByName(QStringLiteral("RESERVED_QTY")).DisplayText());
+    lblOnOrder->setText(QStringLiteral("On Order: ") +
+                        p.FieldByName(QStringLiteral("ONORDER_QTY")).DisplayText());
 }
 
 void TI_ProductForm::ItemTypeChanged() {
@@ -812,8 +830,8 @@ void TI_ProductForm::applyItemType() {
     const bool levels = type == 0 || type == 3;
     pcDetails->setTabVisible(pcDetails->indexOf(tsComponents), components);
     pcDetails->setTabVisible(pcDetails->indexOf(tsLocation), locations);
-    for (QWidget *w : std::initializer_list<QWidget *>{lcbManuf, edtPacking, edtBrand, edtMinLevel, edtMaxLevel,
-                                                       edtReorder, edtRPrice, edtDiscLimit})
+    for (QWidget *w : std::initializer_list<QWidget *>{lcbManuf, edtPacking, edtBrand, edtMinLevel,
+                                                       edtMaxLevel, edtReorder, edtRPrice, edtDiscLimit})
         w->setEnabled(levels);
     const bool standard = type == 3;
     grpStandardCost->setVisible(standard);
@@ -905,14 +923,16 @@ void TI_ProductForm::btnSaveClick() {
             MessageDlg(r.message, mtInformation, mbOK);
             return;
         default:
-            MessageDlg(r.message.startsWith(QLatin1String("Error: ")) || r.message.isEmpty() ? r.message
-                                                                                             : QStringLiteral("Error: ") + r.message,
+            MessageDlg(r.message.startsWith(QLatin1String("Error: ")) || r.message.isEmpty()
+                           ? r.message
+                           : QStringLiteral("Error: ") + r.message,
                        mtError, mbOK);
             return;
     }
     if (SyncEnabled && InventoryServices.ExportMasterFiles) {
         WaitCursor wait;
-        InventoryServices.ExportMasterFiles(AcctDataConnection().params().database, SyncFolder, UserBranchCode);
+        InventoryServices.ExportMasterFiles(AcctDataConnection().params().database, SyncFolder,
+                                            UserBranchCode);
     }
     btnNew->setFocus();
 }
@@ -934,7 +954,8 @@ void TI_ProductForm::btnDeleteClick() {
     if (!r.saved()) {
         iv().UndoProduct();
         dsEntryStateChange();
-        MessageDlg(r.message.startsWith(QLatin1String("Error: ")) ? r.message : QStringLiteral("Error: ") + r.message,
+        MessageDlg(r.message.startsWith(QLatin1String("Error: ")) ? r.message
+                                                                  : QStringLiteral("Error: ") + r.message,
                    mtError, mbOK);
         return;
     }
@@ -951,10 +972,12 @@ bool TI_ProductForm::FormKeyPress(QKeyEvent *Key) {
         return true;
     }
     // The component code: Enter looks the typed code up, an empty or unknown one opens the search.
-    if ((Key->key() == Qt::Key_Return || Key->key() == Qt::Key_Enter) && grdComponents->isAncestorOf(QApplication::focusWidget())) {
+    if ((Key->key() == Qt::Key_Return || Key->key() == Qt::Key_Enter) &&
+        grdComponents->isAncestorOf(QApplication::focusWidget())) {
         DataSet &c = iv().cdsProdAsm;
         if (c.Active() && c.IsEditing() && c.FieldByName(QStringLiteral("RELPRODKEY")).IsNull())
-            QMetaObject::invokeMethod(this, [this] { RunHandler([this] { ComponentCodeEntered(); }); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { RunHandler([this] { ComponentCodeEntered(); }); }, Qt::QueuedConnection);
         return false;
     }
     return TBaseMasterForm::FormKeyPress(Key);
@@ -978,8 +1001,9 @@ void TI_ProductForm::PictureMenu(const QPoint &pos) {
     QAction *chosen = menu.exec(imgPicture->mapToGlobal(pos));
     DataSet &img = iv().cdsProdImage;
     if (chosen == load) {
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Picture"), QString(),
-                                                          QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)"));
+        const QString path =
+            QFileDialog::getOpenFileName(this, QStringLiteral("Picture"), QString(),
+                                         QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)"));
         if (path.isEmpty())
             return;
         if (img.IsEmpty())
@@ -997,18 +1021,22 @@ void TI_ProductForm::PictureMenu(const QPoint &pos) {
 
 void TI_ProductForm::SubstPick(int n) {
     QVariant key;
-    const char *field = n == 1 ? "SUBST_PRODCODE1" : n == 2 ? "SUBST_PRODCODE2" : n == 3 ? "SUBST_PRODCODE3" : "SUBST_PRODCODE4";
+    const char *field = n == 1   ? "SUBST_PRODCODE1"
+                        : n == 2 ? "SUBST_PRODCODE2"
+                        : n == 3 ? "SUBST_PRODCODE3"
+                                 : "SUBST_PRODCODE4";
     if (!product().IsEditing())
         product().Edit();
     Field &f = product().FieldByName(QLatin1String(field));
     f.SetAsString(QString());
-    if (!TSearchExForm::GetCodeFromQuery(iv().ProductSearchSQL(TProdSearch::Substitute), QStringLiteral("PRODKEY"),
-                                         AcctDataConnection(), key, QStringLiteral("PRODDESC"),
-                                         QStringLiteral("ProductMaster"), QStringLiteral("1")) ||
+    if (!TSearchExForm::GetCodeFromQuery(
+            iv().ProductSearchSQL(TProdSearch::Substitute), QStringLiteral("PRODKEY"), AcctDataConnection(),
+            key, QStringLiteral("PRODDESC"), QStringLiteral("ProductMaster"), QStringLiteral("1")) ||
         !key.isValid() || key.isNull())
         return;
     if (key.toInt() == product().FieldByName(QStringLiteral("PRODKEY")).AsInteger()) {
-        MessageDlg(QStringLiteral("Cannot select the same product as substitute product!"), mtInformation, mbOK);
+        MessageDlg(QStringLiteral("Cannot select the same product as substitute product!"), mtInformation,
+                   mbOK);
         return;
     }
     f.SetAsString(iv().GetProdCodeFromProdKey(key.toInt()));
@@ -1026,9 +1054,10 @@ void TI_ProductForm::ComponentSearch() {
     DataSet &c = iv().cdsProdAsm;
     QVariant key;
     const qint32 self = product().FieldByName(QStringLiteral("PRODKEY")).AsInteger();
-    if (!TSearchExForm::GetCodeFromQuery(iv().ProductSearchSQL(TProdSearch::Component, self), QStringLiteral("PRODKEY"),
-                                         AcctDataConnection(), key, QStringLiteral("PRODDESC"),
-                                         QStringLiteral("ProductMaster"), QStringLiteral("3")) ||
+    if (!TSearchExForm::GetCodeFromQuery(iv().ProductSearchSQL(TProdSearch::Component, self),
+                                         QStringLiteral("PRODKEY"), AcctDataConnection(), key,
+                                         QStringLiteral("PRODDESC"), QStringLiteral("ProductMaster"),
+                                         QStringLiteral("3")) ||
         !key.isValid() || key.isNull())
         return;
     if (!c.IsEditing())
@@ -1107,14 +1136,14 @@ void TI_ProductForm::ImportClick() {
 
 void TI_ProductForm::TransactionsClick() {
     if (product().Active() && !product().IsEmpty() && InventoryScreenServices.ShowProductTransactions)
-        InventoryScreenServices.ShowProductTransactions(product().FieldByName(QStringLiteral("PRODKEY")).AsInteger(),
-                                                        text(product(), "PRODDESC"));
+        InventoryScreenServices.ShowProductTransactions(
+            product().FieldByName(QStringLiteral("PRODKEY")).AsInteger(), text(product(), "PRODDESC"));
 }
 
 void TI_ProductForm::QuickInfoClick() {
     if (product().Active() && !product().IsEmpty() && InventoryScreenServices.ShowProductQuickInfo)
-        InventoryScreenServices.ShowProductQuickInfo(product().FieldByName(QStringLiteral("PRODKEY")).AsInteger(),
-                                                     QString(), true);
+        InventoryScreenServices.ShowProductQuickInfo(
+            product().FieldByName(QStringLiteral("PRODKEY")).AsInteger(), QString(), true);
 }
 
 void TI_ProductForm::UpdatePriceClick() {

@@ -50,8 +50,8 @@ public:
     DBDateEdit *edtExpiry;
     DataTreeList *tlCategory;
     DataGrid *grdLocation, *grdBin, *grdSupplier, *grdCustomer, *grdPrice, *grdCost, *grdComponents;
-    QPushButton *btnLocAdd, *btnLocDelete, *btnBinAdd, *btnBinDelete, *btnSuppAdd, *btnSuppDelete, *btnCustAdd,
-        *btnCustDelete, *btnCompAdd, *btnCompDelete, *btnRefreshCost, *btnDocuments;
+    QPushButton *btnLocAdd, *btnLocDelete, *btnBinAdd, *btnBinDelete, *btnSuppAdd, *btnSuppDelete,
+        *btnCustAdd, *btnCustDelete, *btnCompAdd, *btnCompDelete, *btnRefreshCost, *btnDocuments;
     QMenu *ComponentMenu;
     DBCheckBox *chkActive;
     QLabel *lblCostOfSales, *lblInventoryAc, *lblOpCost, *lblAvgCost, *lblCreated, *lblModified, *lblStock,

@@ -18,8 +18,8 @@
 #include "platform/ui/UiTags.h"
 #include "shell/Documents.h"
 #include "shell/TarvenMenus.h"
-#include "shell/WinUtils.h"
 #include "shell/UMPassword.h"
+#include "shell/WinUtils.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
@@ -65,23 +65,30 @@ bool isEditing() {
 // The Find list of the invoices of the year (code 1): bill-to and ship-to names, references, salesman,
 // amount and the address of the narration row.
 const char *kFindSql =
-    "SELECT M.INVNO AS InvNo, M.INVDATE AS InvDate, A.AC_NAME AS Bill_To, N.AC_NAME AS Ship_To, M.LPONO AS LPO_No, "
-    "M.REFNO AS Ref_No%1, S.SALESMAN_NAME AS Salesman, M.AMOUNT AS Amount, N.CONTACT_PERSON AS Contact_Person, "
-    "N.ADDRESS1, N.ADDRESS2, N.ADDRESS3, N.TELEPHONE1, N.TELEPHONE2, N.FACSIMILE, M.PAYTERMS AS PaymentTerms, "
-    "M.NARRATION FROM I_INVMAS M LEFT JOIN I_ADDLNARR N ON N.TRAN_CODE = M.TRAN_CODE AND N.TRAN_KEY = M.INVKEY "
+    "SELECT M.INVNO AS InvNo, M.INVDATE AS InvDate, A.AC_NAME AS Bill_To, N.AC_NAME AS Ship_To, M.LPONO AS "
+    "LPO_No, "
+    "M.REFNO AS Ref_No%1, S.SALESMAN_NAME AS Salesman, M.AMOUNT AS Amount, N.CONTACT_PERSON AS "
+    "Contact_Person, "
+    "N.ADDRESS1, N.ADDRESS2, N.ADDRESS3, N.TELEPHONE1, N.TELEPHONE2, N.FACSIMILE, M.PAYTERMS AS "
+    "PaymentTerms, "
+    "M.NARRATION FROM I_INVMAS M LEFT JOIN I_ADDLNARR N ON N.TRAN_CODE = M.TRAN_CODE AND N.TRAN_KEY = "
+    "M.INVKEY "
     "LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE LEFT JOIN SALESMAN S ON S.SALESMAN_CODE = M.SALESMAN_CODE "
     "WHERE M.TRAN_CODE = %2 AND M.FIN_YR_CODE = %3 ORDER BY M.INVNO";
 
 }  // namespace
 
-// ---- serial numbers -----------------------------------------------------------------------------------------
+// ---- serial numbers
+// -----------------------------------------------------------------------------------------
 
 TI_InvSLNoForm::TI_InvSLNoForm(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TI_InvSLNoForm"));
     setWindowTitle(QStringLiteral("Serial No"));
     resize(256, 290);
     auto *layout = new QVBoxLayout(this);
-    lblProduct = label(this, "lblProduct", lines().Active() ? lines().FieldByName(QStringLiteral("PRODDESC")).AsString() : QString());
+    lblProduct =
+        label(this, "lblProduct",
+              lines().Active() ? lines().FieldByName(QStringLiteral("PRODDESC")).AsString() : QString());
     lblProduct->setWordWrap(true);
     layout->addWidget(lblProduct);
     dsSerials.SetDataSet(&iv().cdsInvDetSlNo);
@@ -142,7 +149,8 @@ void ShowInvoiceSerialNumbers(QWidget *owner) {
     ExecModal(form);
 }
 
-// ---- the invoice -------------------------------------------------------------------------------------------
+// ---- the invoice
+// -------------------------------------------------------------------------------------------
 
 TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(parent) {
     TIvDocScreen d;
@@ -198,15 +206,18 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
     cxDBTextEditAcName = bound<DBTextEdit>(cxgrpHD2, "cxDBTextEditAcName", h, "acname", 1);
     cxDBTextEditAcName->setReadOnly(true);
     cxDBTextEditAcName->setFocusPolicy(Qt::NoFocus);
-    btnNewCust = button(cxgrpHD2, "btnNewCust", QStringLiteral("Customer"), QStringLiteral("Create new customer"));
+    btnNewCust =
+        button(cxgrpHD2, "btnNewCust", QStringLiteral("Customer"), QStringLiteral("Create new customer"));
     auto *party = new QHBoxLayout;
     party->addWidget(cxDBTextEditAcName, 1);
     party->addWidget(btnNewCust);
     l2->insertRow(1, QString(), party);
-    cxBtnReload = button(cxgrpHD2, "cxBtnReload", QStringLiteral("Re-Load Price"), QStringLiteral("Re-Load Price"));
+    cxBtnReload =
+        button(cxgrpHD2, "cxBtnReload", QStringLiteral("Re-Load Price"), QStringLiteral("Re-Load Price"));
     setTag(cxBtnReload, -1);
     edtShipTo = bound<DBTextEdit>(cxgrpHD2, "edtShipTo", n, "AC_NAME");
-    cxBtnSelectShipto = button(cxgrpHD2, "cxBtnSelectShipto", QStringLiteral("..."), QStringLiteral("Select Ship-to Address"));
+    cxBtnSelectShipto = button(cxgrpHD2, "cxBtnSelectShipto", QStringLiteral("..."),
+                               QStringLiteral("Select Ship-to Address"));
     setTag(cxBtnSelectShipto, -1);
     edtContact = bound<DBTextEdit>(cxgrpHD2, "edtContact", n, "CONTACT_PERSON");
     edtAddress1 = bound<DBTextEdit>(cxgrpHD2, "edtAddress1", n, "ADDRESS1");
@@ -227,7 +238,8 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
     l2->addRow(QString(), edtAddress2);
     l2->addRow(QString(), edtAddress3);
     auto *phones = new QHBoxLayout;
-    for (auto [caption, e] : {std::pair{"Tel. 1", edtTel1}, std::pair{"Tel. 2", edtTel2}, std::pair{"Fax.", edtFax}}) {
+    for (auto [caption, e] :
+         {std::pair{"Tel. 1", edtTel1}, std::pair{"Tel. 2", edtTel2}, std::pair{"Fax.", edtFax}}) {
         phones->addWidget(new QLabel(QLatin1String(caption), cxgrpHD2));
         phones->addWidget(e);
     }
@@ -288,7 +300,8 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
     totals->addWidget(lblKeys, 2, 0, 2, 1);
 
     // ---- the line grids
-    const auto col = [](DataGrid *g, const char *field, const char *caption, bool readOnly = false) -> GridColumn & {
+    const auto col = [](DataGrid *g, const char *field, const char *caption,
+                        bool readOnly = false) -> GridColumn & {
         GridColumn &c = g->addColumn(QLatin1String(field), QLatin1String(caption));
         c.readOnly = readOnly;
         return c;
@@ -384,12 +397,16 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
     bindClick(btnQuotation, [this] { DownloadQuotes(30); });
     bindClick(btnSalesOrder, [this] { DownloadQuotes(31); });
     bindClick(btnDeliveryOrder, [this] { DownloadDeliveries(); });
-    connect(CopyFromInvoice1, &QAction::triggered, this, [this] { RunHandler([this] { CopyFromInvoice1Click(); }); });
-    connect(DuplicateSelectedLine2, &QAction::triggered, this, [this] { RunHandler([this] { DuplicateSelectedLine2Click(); }); });
-    connect(ApplySameTaxtoall1, &QAction::triggered, this, [this] { RunHandler([this] { ApplySameTaxtoall1Click(); }); });
+    connect(CopyFromInvoice1, &QAction::triggered, this,
+            [this] { RunHandler([this] { CopyFromInvoice1Click(); }); });
+    connect(DuplicateSelectedLine2, &QAction::triggered, this,
+            [this] { RunHandler([this] { DuplicateSelectedLine2Click(); }); });
+    connect(ApplySameTaxtoall1, &QAction::triggered, this,
+            [this] { RunHandler([this] { ApplySameTaxtoall1Click(); }); });
     connect(Export1, &QAction::triggered, this, [this] { RunHandler([this] { Export1Click(); }); });
     connect(Import1, &QAction::triggered, this, [this] { RunHandler([this] { Import1Click(); }); });
-    connect(SpreadsheetPopup, &QMenu::aboutToShow, this, [this] { Import1->setEnabled(btnSave->isEnabled()); });
+    connect(SpreadsheetPopup, &QMenu::aboutToShow, this,
+            [this] { Import1->setEnabled(btnSave->isEnabled()); });
     connect(PopupMenu, &QMenu::aboutToShow, this, [this] {
         ApplySameTaxtoall1->setEnabled(btnSave->isEnabled());
         DuplicateSelectedLine2->setEnabled(isEditing());
@@ -427,7 +444,8 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
 
 TI_SalesInvoiceForm::~TI_SalesInvoiceForm() = default;
 
-// ---- hooks of the base ------------------------------------------------------------------------------------------
+// ---- hooks of the base
+// ------------------------------------------------------------------------------------------
 
 void TI_SalesInvoiceForm::NewDocument() {
     dmAccounts->SetAC_ActiveTranCode(InvTranCode);
@@ -471,7 +489,8 @@ void TI_SalesInvoiceForm::ProductPicked(qint32 prodKey) {
     l.FieldByName(QStringLiteral("PRODCODE")).SetAsString(iv().GetProdCodeFromProdKey(prodKey));
 }
 
-// ---- create, show, close ---------------------------------------------------------------------------------------
+// ---- create, show, close
+// ---------------------------------------------------------------------------------------
 
 void TI_SalesInvoiceForm::FormCreate() {
     TI_BaseTransForm::FormCreate();
@@ -491,12 +510,16 @@ void TI_SalesInvoiceForm::bindLists() {
     reopen(charges);
     charges.SetFilter(QStringLiteral("SORP = 'S' OR SORP = 'B'"));
     charges.SetFiltered(true);
-    cxdblkpPriceType->setListSource(&lk().cdsPriceTypeL, QStringLiteral("PTYPEKEY"), QStringLiteral("PTYPEDESC"));
-    cxDBLkpPaymentMethod->setListSource(&lk().cdsPaymentMethodL, QStringLiteral("PM_ID"), QStringLiteral("PM_DESC"));
+    cxdblkpPriceType->setListSource(&lk().cdsPriceTypeL, QStringLiteral("PTYPEKEY"),
+                                    QStringLiteral("PTYPEDESC"));
+    cxDBLkpPaymentMethod->setListSource(&lk().cdsPaymentMethodL, QStringLiteral("PM_ID"),
+                                        QStringLiteral("PM_DESC"));
     cxdblkpSalesman->setListSource(&dmAccounts->cdsSalesmanL, QStringLiteral("SALESMAN_CODE"),
                                    QStringLiteral("SALESMAN_NAME;SALESMAN_CODE"));
-    cxdblkpTerms->setListSource(&dmAccounts->cdsTermsL, QStringLiteral("TERMSKEY"), QStringLiteral("TERMSDESC"));
-    cmbBranch->setListSource(&dmAccounts->fdqBranchL, QStringLiteral("BRANCH_CODE"), QStringLiteral("BRANCH_NAME"));
+    cxdblkpTerms->setListSource(&dmAccounts->cdsTermsL, QStringLiteral("TERMSKEY"),
+                                QStringLiteral("TERMSDESC"));
+    cmbBranch->setListSource(&dmAccounts->fdqBranchL, QStringLiteral("BRANCH_CODE"),
+                             QStringLiteral("BRANCH_NAME"));
     cxdblkpCurr->setListSource(&dmAccounts->cdsCurrencyL, QStringLiteral("CURRENCY_CODE"),
                                QStringLiteral("CURRENCY_CODE;CURRENCY_NAME"));
     lkpLocation->setListSource(&lk().cdsLocL, QStringLiteral("LOCKEY"), QStringLiteral("LOCDESC"));
@@ -559,13 +582,13 @@ void TI_SalesInvoiceForm::ValidateControls() {
 void TI_SalesInvoiceForm::FormClose() {
     keepLocation(Document().locSection, LocKey1);
     lk().cdsChargesL.SetFiltered(false);
-    for (DataSet *ds : {&iv().cdsInvPos, &lk().cdsInvAcMasL, &lk().cdsPaymentMethodL})
-        ds->Close();
+    for (DataSet *ds : {&iv().cdsInvPos, &lk().cdsInvAcMasL, &lk().cdsPaymentMethodL}) ds->Close();
     FreeSearchMulti();
     TI_BaseTransForm::FormClose();
 }
 
-// ---- the document's actions -----------------------------------------------------------------------------------
+// ---- the document's actions
+// -----------------------------------------------------------------------------------
 
 void TI_SalesInvoiceForm::btnNewClick() {
     if (IsWaiting)
@@ -604,16 +627,18 @@ void TI_SalesInvoiceForm::dsEntryStateChange() {
 void TI_SalesInvoiceForm::RefreshDataChange() {
     DataSet &h = head();
     const bool shown = h.Active() && (!h.IsEmpty() || h.IsEditing());
-    cxdbtxtCurrRate->setReadOnly(!shown || h.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString() ==
-                                               dmAccounts->AC_BaseCurrency() || !h.IsEditing());
+    cxdbtxtCurrRate->setReadOnly(!shown ||
+                                 h.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString() ==
+                                     dmAccounts->AC_BaseCurrency() ||
+                                 !h.IsEditing());
     ShowPaymentPanel(shown ? h.FieldByName(QStringLiteral("CREDIT")).AsString() : QStringLiteral("Y"));
     CancelledImage->setVisible(IsCancelled());
     if (shown)
         iv().SetINVDecimalFormat(h.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString());
     UpdatePaymentMethodLabels();
     const bool services = shown && h.FieldByName(QStringLiteral("TRAN_TYPE")).AsInteger() == 1;
-    cxpgTrans->setTabText(cxpgTrans->indexOf(cxtbsChargesEntry), services ? QStringLiteral("Services")
-                                                                            : QStringLiteral("Charges"));
+    cxpgTrans->setTabText(cxpgTrans->indexOf(cxtbsChargesEntry),
+                          services ? QStringLiteral("Services") : QStringLiteral("Charges"));
     cxpgTrans->setTabVisible(cxpgTrans->indexOf(cxtbsProdEntry), !services);
     if (services)
         cxpgTrans->setCurrentWidget(cxtbsChargesEntry);
@@ -658,7 +683,8 @@ void TI_SalesInvoiceForm::DownloadQuotes(quint32 source) {
         return;
     dropPendingLine();
     QuoteMode = source == 30 ? QStringLiteral("QUI") : QStringLiteral("SOI");
-    ShowQuoteDownload(this, head().FieldByName(QStringLiteral("AC_CODE")).AsString(), source, InvTranCode, true);
+    ShowQuoteDownload(this, head().FieldByName(QStringLiteral("AC_CODE")).AsString(), source, InvTranCode,
+                      true);
 }
 
 void TI_SalesInvoiceForm::DownloadDeliveries() {
@@ -667,8 +693,9 @@ void TI_SalesInvoiceForm::DownloadDeliveries() {
     dropPendingLine();
     const bool everyParty = InvTranCode == 20 || InvTranCode == 21 || InvTranCode == 24;
     const ivrules::Detach price(lines(), {"PRICE"});
-    ShowDeliveryOrderDownload(this, everyParty ? QString() : head().FieldByName(QStringLiteral("AC_CODE")).AsString(),
-                              QStringLiteral("INV"), 0);
+    ShowDeliveryOrderDownload(
+        this, everyParty ? QString() : head().FieldByName(QStringLiteral("AC_CODE")).AsString(),
+        QStringLiteral("INV"), 0);
 }
 
 void TI_SalesInvoiceForm::CopyFromInvoice1Click() {
@@ -692,7 +719,8 @@ void TI_SalesInvoiceForm::TranTypeChanged() {
     RefreshDataChange();
 }
 
-// ---- party -----------------------------------------------------------------------------------------------------
+// ---- party
+// -----------------------------------------------------------------------------------------------------
 
 // The party search of the code's accounts while the invoice is entered; empty when none was chosen.
 QString TI_SalesInvoiceForm::pickParty() {
@@ -724,7 +752,8 @@ void TI_SalesInvoiceForm::btnDocumentsClick() {
                          h.FieldByName(QStringLiteral("AC_CODE")).AsString(), this);
 }
 
-// ---- lines -----------------------------------------------------------------------------------------------------
+// ---- lines
+// -----------------------------------------------------------------------------------------------------
 
 void TI_SalesInvoiceForm::cxbtnAddClick() {
     TI_BaseTransForm::cxbtnAddClick();
@@ -746,14 +775,15 @@ void TI_SalesInvoiceForm::ShowProductSearch() {
     if (!isEditing() || !l.Active())
         return;
     if (!searchLoaded_) {
-        CreateSearchMulti(this, AcctDataConnection(), ivlines::DocumentProductSearchSql(), QStringLiteral("PRODCODE1"),
-                          QStringLiteral("PRODKEY"), true, true);
+        CreateSearchMulti(this, AcctDataConnection(), ivlines::DocumentProductSearchSql(),
+                          QStringLiteral("PRODCODE1"), QStringLiteral("PRODKEY"), true, true);
         searchLoaded_ = true;
     }
     QVector<int> picked(TSearchMultiForm::MaxPicked + 1, 0);
     if (!ShowSearchMulti(this, QStringLiteral("PRODKEY"), picked))
         return;
-    iv().TakeChosenProducts(Family(), QList<qint32>(picked.begin() + 1, picked.begin() + 1 + picked[0]), LocKey1, 1);
+    iv().TakeChosenProducts(Family(), QList<qint32>(picked.begin() + 1, picked.begin() + 1 + picked[0]),
+                            LocKey1, 1);
     if (l.IsEditing())
         l.Post();
 }
@@ -767,7 +797,8 @@ void TI_SalesInvoiceForm::dsDetEntryDataChange(Field *field) {
         return;
     const QString typed = field->AsString().trimmed();
     const qint32 prod = l.FieldByName(QStringLiteral("PRODKEY")).AsInteger();
-    if (typed.isEmpty() || (prod > 0 && iv().GetProdCodeFromProdKey(prod).compare(typed, Qt::CaseInsensitive) == 0))
+    if (typed.isEmpty() ||
+        (prod > 0 && iv().GetProdCodeFromProdKey(prod).compare(typed, Qt::CaseInsensitive) == 0))
         return;
     enteringCode_ = true;
     struct Done {
@@ -807,7 +838,8 @@ void TI_SalesInvoiceForm::Export1Click() {
     if (!AccountsServices.ShowExcelExport)
         return;
     iv().ExportDocumentLines(Family());
-    AccountsServices.ShowExcelExport(QStringLiteral("Export ") + head().FieldByName(QStringLiteral("INVNO")).AsString());
+    AccountsServices.ShowExcelExport(QStringLiteral("Export ") +
+                                     head().FieldByName(QStringLiteral("INVNO")).AsString());
 }
 
 void TI_SalesInvoiceForm::Import1Click() {
@@ -821,8 +853,8 @@ void TI_SalesInvoiceForm::Import1Click() {
 bool TI_SalesInvoiceForm::eventFilter(QObject *watched, QEvent *event) {
     if (watched == cxdbbtnAcCodeH && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && cxdbbtnAcCodeH->text().trimmed().isEmpty() &&
-            isEditing()) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            cxdbbtnAcCodeH->text().trimmed().isEmpty() && isEditing()) {
             RunHandler([this] { cxdbbtnAcCodeHPropertiesButtonClick(); });
             return true;
         }

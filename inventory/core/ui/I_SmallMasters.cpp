@@ -19,7 +19,8 @@
 
 // ---- the shared frame -----------------------------------------------------------------------------------
 
-TI_MasterListForm::TI_MasterListForm(DataChain &list, DataChain *lookup, const QString &caption, QWidget *parent)
+TI_MasterListForm::TI_MasterListForm(DataChain &list, DataChain *lookup, const QString &caption,
+                                     QWidget *parent)
     : TCodeListForm(parent), List(list), Lookup(lookup) {
     setWindowTitle(caption);
     dsEntry.SetDataSet(&list.cds);
@@ -53,8 +54,9 @@ void TI_MasterListForm::btnSaveClick() {
     const TIvSaveResult r = I_DataModule->SaveMasters({&ds});
     dsEntryStateChange();
     if (!r.saved())
-        throw EMvException(r.message.startsWith(QLatin1String("Error: ")) ? r.message
-                                                                          : QStringLiteral("Error: ") + r.message);
+        throw EMvException(r.message.startsWith(QLatin1String("Error: "))
+                               ? r.message
+                               : QStringLiteral("Error: ") + r.message);
     AfterSave();
     dsEntryStateChange();
 }
@@ -117,7 +119,8 @@ TI_UnitForm::TI_UnitForm(QWidget *parent)
     edtFactor->setObjectName(QStringLiteral("edtFactor"));
     lcbLowerUnit = new DBLookupCombo(sentence);
     lcbLowerUnit->setObjectName(QStringLiteral("lcbLowerUnit"));
-    for (auto [e, field] : {std::pair<DataEditor *, const char *>{edtDesc, "UNITDESC"}, {edtFactor, "LMFACTOR"},
+    for (auto [e, field] : {std::pair<DataEditor *, const char *>{edtDesc, "UNITDESC"},
+                            {edtFactor, "LMFACTOR"},
                             {lcbLowerUnit, "LUNITKEY"}}) {
         e->setDataSource(&dsEntry);
         e->setDataField(QLatin1String(field));
@@ -164,13 +167,15 @@ void TI_UnitForm::ShowUnitKind() {
     DataSet &ds = List.cds;
     const bool lower =
         !ds.Active() || ds.IsEmpty() ? true : ds.FieldByName(QStringLiteral("ISLUNIT")).AsInteger() == 1;
-    for (QWidget *w : std::initializer_list<QWidget *>{lblEquals, edtFactor, lcbLowerUnit}) w->setVisible(!lower);
+    for (QWidget *w : std::initializer_list<QWidget *>{lblEquals, edtFactor, lcbLowerUnit})
+        w->setVisible(!lower);
 }
 
 // ---- manufacturers --------------------------------------------------------------------------------------
 
 TI_ManufForm::TI_ManufForm(QWidget *parent)
-    : TI_MasterListForm(I_DataModule->Manuf, &I_LkpDataModule->ManufL, QStringLiteral("Manufacturer"), parent) {
+    : TI_MasterListForm(I_DataModule->Manuf, &I_LkpDataModule->ManufL, QStringLiteral("Manufacturer"),
+                        parent) {
     setObjectName(QStringLiteral("I_ManufForm"));
     edtCode = AddText("edtCode", QStringLiteral("Code"), "MANUFCODE", true);
     edtDesc = AddText("edtDesc", QStringLiteral("Description"), "MANUFDESC");
@@ -183,7 +188,8 @@ TI_ManufForm::TI_ManufForm(QWidget *parent)
 // ---- charges --------------------------------------------------------------------------------------------
 
 TI_ChargesForm::TI_ChargesForm(QWidget *parent)
-    : TI_MasterListForm(I_DataModule->Charges, &I_LkpDataModule->ChargesL, QStringLiteral("Charges"), parent) {
+    : TI_MasterListForm(I_DataModule->Charges, &I_LkpDataModule->ChargesL, QStringLiteral("Charges"),
+                        parent) {
     setObjectName(QStringLiteral("I_ChargesForm"));
     edtDesc = AddText("edtDesc", QStringLiteral("Description"), "CHARGEDESC");
     rgApplicable = new DBRadioGroup(QStringLiteral("Applicable for"), EditPanel);
@@ -199,10 +205,11 @@ TI_ChargesForm::TI_ChargesForm(QWidget *parent)
     lcbSalesAc = AddLookup("lcbSalesAc", QStringLiteral("Account"), "SAC_CODE", &dmAccounts->cdsAcmasterL,
                            QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME;AC_CODE"), sales);
     grpPurchase = AddGroup("grpPurchase", QStringLiteral("Purchase A/c"), purchase);
-    lcbPurchaseAc = AddLookup("lcbPurchaseAc", QStringLiteral("Account"), "PAC_CODE", &dmAccounts->cdsAcmasterL,
-                              QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME;AC_CODE"), purchase);
-    lcbTax = AddLookup("lcbTax", QStringLiteral("Tax"), "TAX_CODE", &dmAccounts->cdsTaxL, QStringLiteral("TAX_CODE"),
-                       QStringLiteral("TAX_CODE;TAX_NAME"));
+    lcbPurchaseAc =
+        AddLookup("lcbPurchaseAc", QStringLiteral("Account"), "PAC_CODE", &dmAccounts->cdsAcmasterL,
+                  QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME;AC_CODE"), purchase);
+    lcbTax = AddLookup("lcbTax", QStringLiteral("Tax"), "TAX_CODE", &dmAccounts->cdsTaxL,
+                       QStringLiteral("TAX_CODE"), QStringLiteral("TAX_CODE;TAX_NAME"));
     lblTax = qobject_cast<QLabel *>(EditLayout->labelForField(lcbTax));
     FirstEditor = edtDesc;
     Require("CHARGEDESC", QStringLiteral("Description cannot be empty."));

@@ -66,7 +66,8 @@ QString ofYear(QString sql) {
 
 }  // namespace
 
-// ---- stock issue --------------------------------------------------------------------------------------------------
+// ---- stock issue
+// --------------------------------------------------------------------------------------------------
 
 TI_StockIssueForm::TI_StockIssueForm(QWidget *parent) : TI_POSForm(parent) {
     SetCounterDocument(20, 20216020, QStringLiteral("Stock Issue"), QStringLiteral("SI"));
@@ -75,11 +76,12 @@ TI_StockIssueForm::TI_StockIssueForm(QWidget *parent) : TI_POSForm(parent) {
     for (QWidget *w : std::initializer_list<QWidget *>{cxdbbtnAcCodeH, cxdblkpPriceType, edtShipTo, cmbBranch,
                                                        cxDBTextEdit22, cxdbtxtNarr})
         ShowFormRow(w, false);
-    for (QWidget *w : std::initializer_list<QWidget *>{cxDBTextEditAcName, btnNewCust, cxBtnReload, rgTranType,
-                                                       cxDBRgPaymentType, cxgrpHD3})
+    for (QWidget *w : std::initializer_list<QWidget *>{cxDBTextEditAcName, btnNewCust, cxBtnReload,
+                                                       rgTranType, cxDBRgPaymentType, cxgrpHD3})
         w->hide();
     cxdbbtnNarr = bound<DBButtonEdit>(cxgrpHD2, "cxdbbtnNarr", &dsEntry, "NARRATION");
-    qobject_cast<QFormLayout *>(cxgrpHD2->layout())->addRow(QStringLiteral("Narration / Customer"), cxdbbtnNarr);
+    qobject_cast<QFormLayout *>(cxgrpHD2->layout())
+        ->addRow(QStringLiteral("Narration / Customer"), cxdbbtnNarr);
     connect(cxdbbtnNarr, &DBButtonEdit::buttonClicked, this,
             [this] { RunHandler([this] { cxdbbtnNarrPropertiesButtonClick(); }); });
     NarrationEditor = cxdbbtnNarr;
@@ -100,9 +102,9 @@ TI_StockIssueForm::TI_StockIssueForm(QWidget *parent) : TI_POSForm(parent) {
 
 void TI_StockIssueForm::HideSaleFields() {
     for (QWidget *w : std::initializer_list<QWidget *>{
-             cxDBTextEdit2, cxDBTextEdit3, cxdbtxtDiscPerc, cxdbtxtDiscAmt, lblDiscPerc, lblDiscH, lblTax, edtTax,
-             lblPaymentMethod, cxDBLkpPaymentMethod, lblPaidNow, edtPaidNow, lblAdvanceInvNo, edtAdvanceInvNo,
-             lblBalanceDue, edtBalanceDue})
+             cxDBTextEdit2, cxDBTextEdit3, cxdbtxtDiscPerc, cxdbtxtDiscAmt, lblDiscPerc, lblDiscH, lblTax,
+             edtTax, lblPaymentMethod, cxDBLkpPaymentMethod, lblPaidNow, edtPaidNow, lblAdvanceInvNo,
+             edtAdvanceInvNo, lblBalanceDue, edtBalanceDue})
         w->hide();
     hideLabel(cxgrpTotal, QStringLiteral("Item Total"));
     hideLabel(cxgrpTotal, QStringLiteral("Net Amount"));
@@ -188,7 +190,8 @@ bool TI_StockIssueForm::eventFilter(QObject *watched, QEvent *event) {
     return TI_POSForm::eventFilter(watched, event);
 }
 
-// ---- job card -------------------------------------------------------------------------------------------------------
+// ---- job card
+// -------------------------------------------------------------------------------------------------------
 
 TI_JobCardForm::TI_JobCardForm(QWidget *parent) : TI_StockIssueForm(parent) {
     SetCounterDocument(24, 20216024, QStringLiteral("Job Card"), QStringLiteral("JC"));
@@ -240,11 +243,11 @@ TI_JobCardForm::TI_JobCardForm(QWidget *parent) : TI_StockIssueForm(parent) {
     edtTotalCost = shown<DBCalcEdit>(grpJob, "edtTotalCost", j, "totalcost");
     edtProfit = shown<DBCalcEdit>(grpJob, "edtProfit", j, "profit");
     const std::pair<const char *, QWidget *> cells[] = {
-        {"Start Date", edtStartDate},       {"Completion Date", edtCompletionDate},
-        {"SO. Amount", edtContractAmt},     {"Material Cost", edtMaterial},
-        {"Labour Cost", edtLabour},         {"Other Cost", edtOther},
-        {"Direct Cost", edtDirect},         {"Overhead Cost", edtOverhead},
-        {"Total Cost", edtTotalCost},       {"Profit", edtProfit}};
+        {"Start Date", edtStartDate},   {"Completion Date", edtCompletionDate},
+        {"SO. Amount", edtContractAmt}, {"Material Cost", edtMaterial},
+        {"Labour Cost", edtLabour},     {"Other Cost", edtOther},
+        {"Direct Cost", edtDirect},     {"Overhead Cost", edtOverhead},
+        {"Total Cost", edtTotalCost},   {"Profit", edtProfit}};
     int at = 0;
     for (const auto &[caption, w] : cells) {
         job->addWidget(new QLabel(QLatin1String(caption), grpJob), at / 2, (at % 2) * 2);
@@ -301,7 +304,7 @@ void TI_JobCardForm::dsEntryStateChange() {
     DataSet *h = dsEntry.GetDataSet();
     // "Clear" only on a job card being edited, not on a new one.
     cxdbbtnInvoice->setContextMenuPolicy(h && h->State() == DataSetState::Edit ? Qt::CustomContextMenu
-                                                                             : Qt::NoContextMenu);
+                                                                               : Qt::NoContextMenu);
     Clear1->setEnabled(h && h->State() == DataSetState::Edit);
 }
 
@@ -322,9 +325,10 @@ void TI_JobCardForm::cxdbbtnSalesOrderPropertiesButtonClick() {
         order = current.toInt();
     } else {
         QVariant chosen;
-        if (!TSearchExForm::GetCodeFromQuery(ofYear(ivcounter::jobSalesOrderSearchSql()), QStringLiteral("SONo"),
-                                             AcctDataConnection(), chosen, QStringLiteral("SONo"),
-                                             QStringLiteral("Sales  Order"), QString::number(InvTranCode)) ||
+        if (!TSearchExForm::GetCodeFromQuery(ofYear(ivcounter::jobSalesOrderSearchSql()),
+                                             QStringLiteral("SONo"), AcctDataConnection(), chosen,
+                                             QStringLiteral("SONo"), QStringLiteral("Sales  Order"),
+                                             QString::number(InvTranCode)) ||
             !chosen.isValid() || chosen.isNull())
             return;
         order = chosen.toInt();

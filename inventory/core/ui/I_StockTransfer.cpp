@@ -12,10 +12,10 @@
 #include "shell/core/DataChain.h"
 
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QGridLayout>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -129,7 +129,8 @@ void TI_StockTransferForm::DocumentShown() {
 
 void TI_StockTransferForm::showAccountName() {
     DataSet &h = Header();
-    const QString code = h.Active() && !h.IsEmpty() ? h.FieldByName(QStringLiteral("AC_CODE")).AsString() : QString();
+    const QString code =
+        h.Active() && !h.IsEmpty() ? h.FieldByName(QStringLiteral("AC_CODE")).AsString() : QString();
     lblAcName->setText(code.trimmed().isEmpty() ? QString() : dmAccounts->GetAcName(code));
 }
 

@@ -9,9 +9,9 @@
 #include "platform/ui/PivotGrid.h"
 #include "platform/ui/TreeList.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/dxPrintPreview.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/dxPrintPreview.h"
 
 #include <QComboBox>
 #include <QDoubleValidator>
@@ -36,13 +36,15 @@ void onClick(TScreenForm *form, QPushButton *button, std::function<void()> handl
                      [form, handler = std::move(handler)] { form->RunHandler(handler); });
 }
 
-const QString kGridFilter = QStringLiteral("Excel File|*.xlsx|Text File|*.txt|HTML File|*.htm|XML File|*.xml");
+const QString kGridFilter =
+    QStringLiteral("Excel File|*.xlsx|Text File|*.txt|HTML File|*.htm|XML File|*.xml");
 
 // The filter of the save dialog in Qt's form, and the index of the type chosen.
 QString qtFilter(const QString &filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) out << parts.at(i) + QStringLiteral(" (") + parts.at(i + 1) + QLatin1Char(')');
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        out << parts.at(i) + QStringLiteral(" (") + parts.at(i + 1) + QLatin1Char(')');
     return out.join(QStringLiteral(";;"));
 }
 
@@ -195,8 +197,9 @@ void TI_UpdateOpStockForm::btnEditClick() {
     if (Field *cost = Data.Edit.FindField(QStringLiteral("Cost")))
         cost->SetDisplayFormat(GetDecimalFormat(d));
     grdEdit->setEditable(true);
-    const QString category = tlCategory->currentIndex().isValid() ? tlCategory->currentIndex().data().toString()
-                                                                  : QStringLiteral("All Categories");
+    const QString category = tlCategory->currentIndex().isValid()
+                                 ? tlCategory->currentIndex().data().toString()
+                                 : QStringLiteral("All Categories");
     lblCategory->setText(category);
     pages->setCurrentWidget(tsUpdate);
     btnEdit->setEnabled(false);
@@ -308,8 +311,8 @@ TI_UpdatePriceForm::TI_UpdatePriceForm(QWidget *parent) : TScreenForm(parent) {
     rule->addWidget(new QLabel(QStringLiteral("Rounded by"), tsUpdate));
     cbRound = new QComboBox(tsUpdate);
     cbRound->setObjectName(QStringLiteral("cbRound"));
-    cbRound->addItems({QStringLiteral("0 decimals"), QStringLiteral("1 decimals"), QStringLiteral("2 decimals"),
-                       QStringLiteral("3 decimals")});
+    cbRound->addItems({QStringLiteral("0 decimals"), QStringLiteral("1 decimals"),
+                       QStringLiteral("2 decimals"), QStringLiteral("3 decimals")});
     cbRound->setCurrentIndex(3);
     rule->addWidget(cbRound);
     btnUpdate = new QPushButton(QStringLiteral("Update"), tsUpdate);
@@ -333,8 +336,10 @@ TI_UpdatePriceForm::TI_UpdatePriceForm(QWidget *parent) : TScreenForm(parent) {
     onClick(this, btnExport, [this] { btnExportClick(); });
     onClick(this, btnUpdate, [this] { btnUpdateClick(); });
     onClick(this, btnClose, [this] { close(); });
-    connect(actSheetExport, &QAction::triggered, this, [this] { RunHandler([this] { SheetExportClick(); }); });
-    connect(actSheetImport, &QAction::triggered, this, [this] { RunHandler([this] { SheetImportClick(); }); });
+    connect(actSheetExport, &QAction::triggered, this,
+            [this] { RunHandler([this] { SheetExportClick(); }); });
+    connect(actSheetImport, &QAction::triggered, this,
+            [this] { RunHandler([this] { SheetImportClick(); }); });
     connect(tlCategory, &QTreeView::clicked, this, [this] { RunHandler([this] { CategoryClick(); }); });
     showList();
 }
@@ -347,11 +352,12 @@ TI_UpdatePriceForm::~TI_UpdatePriceForm() {
 void TI_UpdatePriceForm::buildPivot() {
     pvtPrices->clearFields();
     int i = 0;
-    for (const auto &[field, caption] : {std::pair{"PRODCODE1", "Code"}, std::pair{"PRODDESC", "Product Name"},
-                                         std::pair{"UNITDESC", "Unit"}, std::pair{"LPKGSTOCK", "Stock"},
-                                         std::pair{"LPKGCOST", "Cost"}, std::pair{"LASTPURPRICE", "Last Purchase"},
-                                         std::pair{"LASTSALPRICE", "Last Sale"}}) {
-        PivotField &f = pvtPrices->addField(QLatin1String(field), QLatin1String(caption), PivotArea::Row, i++);
+    for (const auto &[field, caption] :
+         {std::pair{"PRODCODE1", "Code"}, std::pair{"PRODDESC", "Product Name"},
+          std::pair{"UNITDESC", "Unit"}, std::pair{"LPKGSTOCK", "Stock"}, std::pair{"LPKGCOST", "Cost"},
+          std::pair{"LASTPURPRICE", "Last Purchase"}, std::pair{"LASTSALPRICE", "Last Sale"}}) {
+        PivotField &f =
+            pvtPrices->addField(QLatin1String(field), QLatin1String(caption), PivotArea::Row, i++);
         if (i > 3)
             f.displayFormat = QStringLiteral("0.000");
     }
@@ -401,7 +407,8 @@ void TI_UpdatePriceForm::btnEditClick() {
     }
     grdEdit->clearColumns();
     const QString format = GetDecimalFormat(dmAccounts ? dmAccounts->AC_BaseCurrencyDecimals() : 2);
-    for (const char *shown : {"Code", "Barcode", "Product Name", "Unit", "Stock", "Cost", "Last Purchase", "Last Sale"}) {
+    for (const char *shown :
+         {"Code", "Barcode", "Product Name", "Unit", "Stock", "Cost", "Last Purchase", "Last Sale"}) {
         GridColumn &c = grdEdit->addColumn(QLatin1String(shown));
         c.readOnly = true;
     }
@@ -454,8 +461,8 @@ void TI_UpdatePriceForm::btnPrintClick() {
 
 void TI_UpdatePriceForm::btnExportClick() {
     const bool list = pages->currentWidget() == tsList;
-    const auto [path, type] = chooseSaveFile(
-        this, list ? kGridFilter : kGridFilter + QStringLiteral("|Weighing Scale File|*.csv"));
+    const auto [path, type] =
+        chooseSaveFile(this, list ? kGridFilter : kGridFilter + QStringLiteral("|Weighing Scale File|*.csv"));
     if (path.isEmpty())
         return;
     if (list) {
@@ -479,7 +486,8 @@ void TI_UpdatePriceForm::WriteScaleFile(const QString &path) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         throw EMvException(QStringLiteral("Cannot write ") + path);
     QTextStream out(&file);
-    for (const QString &line : Data.WeighingScaleLines(I_DataModule->SettingText("POS_EANCCODE"))) out << line << '\n';
+    for (const QString &line : Data.WeighingScaleLines(I_DataModule->SettingText("POS_EANCCODE")))
+        out << line << '\n';
 }
 
 void TI_UpdatePriceForm::SheetExportClick() {
@@ -503,7 +511,8 @@ void TI_UpdatePriceForm::SheetExportClick() {
         for (int i = 0; i < Data.Edit.FieldCount(); ++i) values << Data.Edit.ValueAt(r, Data.Edit.FieldAt(i));
         table.AppendRecord(values);
     }
-    const QString code = Data.Edit.IsEmpty() ? QString() : Data.Edit.FieldByName(QStringLiteral("Code")).AsString();
+    const QString code =
+        Data.Edit.IsEmpty() ? QString() : Data.Edit.FieldByName(QStringLiteral("Code")).AsString();
     AccountsServices.ShowExcelExport(windowTitle() + QLatin1Char(' ') + code);
 }
 

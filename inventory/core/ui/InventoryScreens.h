@@ -14,7 +14,8 @@ void RegisterInventoryScreens();
 struct TInventoryScreenServices {
     // The quick-info dialog of a product for a party (empty: none), substitutes suppressed or offered;
     // the key of the product the user switched to, 0 for none.
-    std::function<qint32(qint32 prodKey, const QString &acCode, bool suppressSubstitutes)> ShowProductQuickInfo;
+    std::function<qint32(qint32 prodKey, const QString &acCode, bool suppressSubstitutes)>
+        ShowProductQuickInfo;
     // The transaction list of a product under the caption.
     std::function<void(qint32 prodKey, const QString &caption)> ShowProductTransactions;
 };

@@ -6,13 +6,15 @@
 
 QList<RegisterType> LoadRegisterTypes(DbTransaction &tr, const QString &groupId) {
     const bool admin = groupId.compare(QLatin1String("ADMINISTRATOR"), Qt::CaseInsensitive) == 0;
-    QString sql = QStringLiteral("SELECT C.TRAN_CODE, C.TRAN_ABBREV, C.TRAN_NAME_AC FROM TRANCTRL C "
-                                 "WHERE C.ENABLED = 1 AND C.ISACTRAN = 1 AND COALESCE(TRIM(C.TRAN_NAME_AC), '') <> '' "
-                                 "AND C.TRAN_CODE NOT IN (8, 9)");
+    QString sql = QStringLiteral(
+        "SELECT C.TRAN_CODE, C.TRAN_ABBREV, C.TRAN_NAME_AC FROM TRANCTRL C "
+        "WHERE C.ENABLED = 1 AND C.ISACTRAN = 1 AND COALESCE(TRIM(C.TRAN_NAME_AC), '') <> '' "
+        "AND C.TRAN_CODE NOT IN (8, 9)");
     if (!admin)
-        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM RIGHTS R WHERE R.PKGCODE = 'AC' AND R.FORMNO > 20000000 "
-                              "AND MOD(R.FORMNO, 100) = C.TRAN_CODE AND R.CANVIEW = 1 AND R.CANPRINT = 1 "
-                              "AND R.GROUPID = :G)");
+        sql += QStringLiteral(
+            " AND EXISTS (SELECT 1 FROM RIGHTS R WHERE R.PKGCODE = 'AC' AND R.FORMNO > 20000000 "
+            "AND MOD(R.FORMNO, 100) = C.TRAN_CODE AND R.CANVIEW = 1 AND R.CANPRINT = 1 "
+            "AND R.GROUPID = :G)");
     sql += QStringLiteral(" ORDER BY C.TRAN_CODE");
     DbStatement st(tr, sql);
     if (!admin)
@@ -24,14 +26,14 @@ QList<RegisterType> LoadRegisterTypes(DbTransaction &tr, const QString &groupId)
 }
 
 QList<FieldDef> RegisterFields() {
-    QList<FieldDef> defs = {RuleField("TRAN_CODE", FieldType::Integer),   RuleField("TRAN_NO", FieldType::LargeInt),
-                            RuleField("VOUCHER_NO", FieldType::LargeInt), RuleField("VOUCHER_DATE", FieldType::Date),
-                            RuleField("SERIAL_NO", FieldType::Integer),   RuleField("AC_CODE", FieldType::String, 8),
-                            RuleField("AC_NAME", FieldType::String, 45),  RuleField("NARRATION", FieldType::String, 100),
-                            RuleField("CHEQUE_NO", FieldType::String, 10),
-                            RuleField("CHEQUE_DATE", FieldType::DateTime),
-                            RuleField("BANK", FieldType::String, 10),     RuleField("AMOUNT", FieldType::Currency),
-                            RuleField("DR_CR", FieldType::String, 1)};
+    QList<FieldDef> defs = {
+        RuleField("TRAN_CODE", FieldType::Integer),    RuleField("TRAN_NO", FieldType::LargeInt),
+        RuleField("VOUCHER_NO", FieldType::LargeInt),  RuleField("VOUCHER_DATE", FieldType::Date),
+        RuleField("SERIAL_NO", FieldType::Integer),    RuleField("AC_CODE", FieldType::String, 8),
+        RuleField("AC_NAME", FieldType::String, 45),   RuleField("NARRATION", FieldType::String, 100),
+        RuleField("CHEQUE_NO", FieldType::String, 10), RuleField("CHEQUE_DATE", FieldType::DateTime),
+        RuleField("BANK", FieldType::String, 10),      RuleField("AMOUNT", FieldType::Currency),
+        RuleField("DR_CR", FieldType::String, 1)};
     for (int i = 1; i <= 10; ++i) {
         const QByteArray n = QByteArray::number(i).rightJustified(2, '0');
         defs.append(RuleField(("INV" + n).constData(), FieldType::LargeInt));
@@ -59,17 +61,20 @@ void BuildRegister(DbTransaction &tr, int tranCode, const QDate &from, const QDa
     QList<Row> rows;
     const QList<FieldDef> defs = RegisterFields();
     {
-        DbStatement st(tr, QStringLiteral(
-                               "SELECT V.TRAN_CODE, V.TRAN_NO, V.VOUCHER_NO, V.VOUCHER_DATE, V.SERIAL_NO, V.AC_CODE, "
-                               "V.AC_NAME, V.NARRATION, V.CHEQUE_NO, V.CHEQUE_DATE, V.BANK, V.AMOUNT, V.DR_CR, "
-                               "H.USER_ID, H.LASTUSER, H.TRAN_DATE, V.UNALLOCSLNO FROM VI_LEDGER V "
-                               "JOIN TRANHEAD H ON H.TRAN_CODE = V.TRAN_CODE AND H.TRAN_NO = V.TRAN_NO "
-                               "WHERE V.TRAN_CODE = :C AND V.VOUCHER_DATE >= :F AND V.VOUCHER_DATE < :T "
-                               "ORDER BY V.VOUCHER_DATE, V.VOUCHER_NO, V.SERIAL_NO"));
+        DbStatement st(
+            tr, QStringLiteral(
+                    "SELECT V.TRAN_CODE, V.TRAN_NO, V.VOUCHER_NO, V.VOUCHER_DATE, V.SERIAL_NO, V.AC_CODE, "
+                    "V.AC_NAME, V.NARRATION, V.CHEQUE_NO, V.CHEQUE_DATE, V.BANK, V.AMOUNT, V.DR_CR, "
+                    "H.USER_ID, H.LASTUSER, H.TRAN_DATE, V.UNALLOCSLNO FROM VI_LEDGER V "
+                    "JOIN TRANHEAD H ON H.TRAN_CODE = V.TRAN_CODE AND H.TRAN_NO = V.TRAN_NO "
+                    "WHERE V.TRAN_CODE = :C AND V.VOUCHER_DATE >= :F AND V.VOUCHER_DATE < :T "
+                    "ORDER BY V.VOUCHER_DATE, V.VOUCHER_NO, V.SERIAL_NO"));
         st.setParam(QStringLiteral("C"), tranCode);
         BindDayRange(st, from, to);
         st.execute();
-        auto cut = [](const QVariant &v, int size) { return v.isNull() ? v : QVariant(v.toString().left(size)); };
+        auto cut = [](const QVariant &v, int size) {
+            return v.isNull() ? v : QVariant(v.toString().left(size));
+        };
         while (st.next()) {
             Row r;
             r.header = st.value(16).toInt() != st.value(4).toInt();
@@ -103,11 +108,12 @@ void BuildRegister(DbTransaction &tr, int tranCode, const QDate &from, const QDa
             byKey.insert(key, i);
     }
     {
-        DbStatement st(tr, QStringLiteral(
-                               "SELECT B.TRAN_NO, B.SERIAL_NO, A.VOUCHER_NO, B.APPL_AMOUNT FROM BILLALLO B "
-                               "JOIN TRANHEAD A ON A.TRAN_CODE = B.ALLOC_TRAN_CODE AND A.TRAN_NO = B.ALLOC_TRAN_NO "
-                               "AND A.VOUCHER_DATE < :T1 WHERE B.TRAN_CODE = :C "
-                               "ORDER BY A.VOUCHER_NO, B.SERIAL_NO, A.VOUCHER_DATE"));
+        DbStatement st(
+            tr, QStringLiteral(
+                    "SELECT B.TRAN_NO, B.SERIAL_NO, A.VOUCHER_NO, B.APPL_AMOUNT FROM BILLALLO B "
+                    "JOIN TRANHEAD A ON A.TRAN_CODE = B.ALLOC_TRAN_CODE AND A.TRAN_NO = B.ALLOC_TRAN_NO "
+                    "AND A.VOUCHER_DATE < :T1 WHERE B.TRAN_CODE = :C "
+                    "ORDER BY A.VOUCHER_NO, B.SERIAL_NO, A.VOUCHER_DATE"));
         st.setParam(QStringLiteral("C"), tranCode);
         st.setParam(QStringLiteral("T1"), QDateTime(to.addDays(1), QTime(0, 0)));
         st.execute();
@@ -131,22 +137,25 @@ void BuildRegister(DbTransaction &tr, int tranCode, const QDate &from, const QDa
 }
 
 QList<AccountGroup> LoadAccountGroups(DbTransaction &tr) {
-    DbStatement st(tr, QStringLiteral("SELECT L3.L3_NAME, L3.L3_CODE, L1.DR_CR FROM ACLEVEL3 L3 "
-                                      "LEFT JOIN ACLEVEL2 L2 ON L2.L2_CODE = L3.PARENT_CODE "
-                                      "LEFT JOIN ACLEVE1 L1 ON L1.L1_CODE = L2.PARENT_CODE ORDER BY L3.L3_NAME"));
+    DbStatement st(tr,
+                   QStringLiteral("SELECT L3.L3_NAME, L3.L3_CODE, L1.DR_CR FROM ACLEVEL3 L3 "
+                                  "LEFT JOIN ACLEVEL2 L2 ON L2.L2_CODE = L3.PARENT_CODE "
+                                  "LEFT JOIN ACLEVE1 L1 ON L1.L1_CODE = L2.PARENT_CODE ORDER BY L3.L3_NAME"));
     st.execute();
     QList<AccountGroup> groups;
     while (st.next()) groups.append({st.value(0).toString(), st.value(1).toString(), st.value(2).toString()});
     return groups;
 }
 
-QList<DailyRow> BuildDailySummary(DbTransaction &tr, const QString &groupCode, bool creditSide, const QDate &from,
-                                  const QDate &to) {
-    DbStatement st(tr, QStringLiteral(
-                           "SELECT V.VOUCHER_DATE, V.AC_CODE, V.AC_NAME, "
-                           "SUM((COALESCE(V.AMOUNT, 0) - COALESCE(V.DISC_AMOUNT, 0)) * IIF(V.DR_CR = 'D', 1, -1)) "
-                           "FROM VI_LEDGER V WHERE V.PARENT_CODE = :P AND V.VOUCHER_DATE >= :F AND V.VOUCHER_DATE < :T "
-                           "GROUP BY V.VOUCHER_DATE, V.AC_CODE, V.AC_NAME ORDER BY V.VOUCHER_DATE, V.AC_CODE, V.AC_NAME"));
+QList<DailyRow> BuildDailySummary(DbTransaction &tr, const QString &groupCode, bool creditSide,
+                                  const QDate &from, const QDate &to) {
+    DbStatement st(
+        tr,
+        QStringLiteral(
+            "SELECT V.VOUCHER_DATE, V.AC_CODE, V.AC_NAME, "
+            "SUM((COALESCE(V.AMOUNT, 0) - COALESCE(V.DISC_AMOUNT, 0)) * IIF(V.DR_CR = 'D', 1, -1)) "
+            "FROM VI_LEDGER V WHERE V.PARENT_CODE = :P AND V.VOUCHER_DATE >= :F AND V.VOUCHER_DATE < :T "
+            "GROUP BY V.VOUCHER_DATE, V.AC_CODE, V.AC_NAME ORDER BY V.VOUCHER_DATE, V.AC_CODE, V.AC_NAME"));
     st.setParam(QStringLiteral("P"), groupCode);
     BindDayRange(st, from, to);
     st.execute();
@@ -160,14 +169,15 @@ QList<DailyRow> BuildDailySummary(DbTransaction &tr, const QString &groupCode, b
 }
 
 QList<TranStatisticsRow> BuildTranStatistics(DbTransaction &tr, const QDate &from, const QDate &to) {
-    DbStatement st(tr, QStringLiteral(
-                           "SELECT C.TRAN_ABBREV, C.TRAN_NAME_AC, "
-                           "(SELECT NULLIF(COUNT(*), 0) FROM TRANHEAD H WHERE H.TRAN_CODE = C.TRAN_CODE "
-                           "AND H.TRAN_STATUS = 'A' AND H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T), "
-                           "(SELECT NULLIF(COUNT(*), 0) FROM TRANHEAD H WHERE H.TRAN_CODE = C.TRAN_CODE "
-                           "AND H.TRAN_STATUS = 'C' AND H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T) "
-                           "FROM TRANCTRL C WHERE C.TRAN_CODE <> 0 AND C.ISACTRAN = 1 AND C.TRAN_CODE NOT IN (6, 8, 9) "
-                           "ORDER BY C.TRAN_CODE"));
+    DbStatement st(
+        tr, QStringLiteral(
+                "SELECT C.TRAN_ABBREV, C.TRAN_NAME_AC, "
+                "(SELECT NULLIF(COUNT(*), 0) FROM TRANHEAD H WHERE H.TRAN_CODE = C.TRAN_CODE "
+                "AND H.TRAN_STATUS = 'A' AND H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T), "
+                "(SELECT NULLIF(COUNT(*), 0) FROM TRANHEAD H WHERE H.TRAN_CODE = C.TRAN_CODE "
+                "AND H.TRAN_STATUS = 'C' AND H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T) "
+                "FROM TRANCTRL C WHERE C.TRAN_CODE <> 0 AND C.ISACTRAN = 1 AND C.TRAN_CODE NOT IN (6, 8, 9) "
+                "ORDER BY C.TRAN_CODE"));
     BindDayRange(st, from, to);
     st.execute();
     QList<TranStatisticsRow> rows;

@@ -45,8 +45,8 @@ struct DailyRow {
 };
 // The net movement of each account of the group, day by day (debits positive; a credit-side group
 // turned so that its own side is positive), every transaction code counted, discounts netted.
-QList<DailyRow> BuildDailySummary(DbTransaction &tr, const QString &groupCode, bool creditSide, const QDate &from,
-                                  const QDate &to);
+QList<DailyRow> BuildDailySummary(DbTransaction &tr, const QString &groupCode, bool creditSide,
+                                  const QDate &from, const QDate &to);
 
 // ---- Transaction statistics
 

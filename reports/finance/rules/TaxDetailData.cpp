@@ -10,18 +10,18 @@
 
 bool PassesTaxDirection(int c, TaxDirection d) {
     switch (d) {
-    case TaxDirection::Input:
-        return c == 2 || c == 10 || c == 4 || c == 5;
-    case TaxDirection::Output:
-        return c == 1 || c == 11 || c == 21 || c == 14;
-    case TaxDirection::Both:
-        break;
+        case TaxDirection::Input:
+            return c == 2 || c == 10 || c == 4 || c == 5;
+        case TaxDirection::Output:
+            return c == 1 || c == 11 || c == 21 || c == 14;
+        case TaxDirection::Both:
+            break;
     }
     return true;
 }
 
-QList<TaxTransactionRow> BuildTaxTransactions(DbTransaction &tr, const QDate &from, const QDate &to, bool hideNA,
-                                              bool hideZeroTax, TaxDirection direction) {
+QList<TaxTransactionRow> BuildTaxTransactions(DbTransaction &tr, const QDate &from, const QDate &to,
+                                              bool hideNA, bool hideZeroTax, TaxDirection direction) {
     const TaxAccounts set = LoadTaxAccounts(tr, false, !hideNA);
     QHash<VoucherKey, Voucher> vouchers;
     QList<LedgerLine> lines;
@@ -69,19 +69,20 @@ QList<TaxTransactionRow> BuildTaxTransactions(DbTransaction &tr, const QDate &fr
 }
 
 QStringList TaxTransactionFields() {
-    return {QStringLiteral("TRAN_CODE"),   QStringLiteral("TRAN_DESC"),       QStringLiteral("TRAN_ABBREV"),
-            QStringLiteral("VOUCHER_NO"),  QStringLiteral("VOUCHER_DATE"),    QStringLiteral("AC_CODE"),
-            QStringLiteral("AC_NAME"),     QStringLiteral("NARRATION"),       QStringLiteral("REGNO"),
-            QStringLiteral("TAX_CODE"),    QStringLiteral("AMOUNT"),          QStringLiteral("TAXABLE_AMOUNT"),
-            QStringLiteral("DEBIT"),       QStringLiteral("CREDIT"),          QStringLiteral("amount2"),
-            QStringLiteral("taxable_amount2"), QStringLiteral("tax_amount2"), QStringLiteral("total"),
-            QStringLiteral("narrationex")};
+    return {
+        QStringLiteral("TRAN_CODE"),       QStringLiteral("TRAN_DESC"),    QStringLiteral("TRAN_ABBREV"),
+        QStringLiteral("VOUCHER_NO"),      QStringLiteral("VOUCHER_DATE"), QStringLiteral("AC_CODE"),
+        QStringLiteral("AC_NAME"),         QStringLiteral("NARRATION"),    QStringLiteral("REGNO"),
+        QStringLiteral("TAX_CODE"),        QStringLiteral("AMOUNT"),       QStringLiteral("TAXABLE_AMOUNT"),
+        QStringLiteral("DEBIT"),           QStringLiteral("CREDIT"),       QStringLiteral("amount2"),
+        QStringLiteral("taxable_amount2"), QStringLiteral("tax_amount2"),  QStringLiteral("total"),
+        QStringLiteral("narrationex")};
 }
 
 QVariantList TaxTransactionValues(const TaxTransactionRow &r) {
-    return {r.code, r.tranDesc, r.abbrev,   r.voucherNo, r.date,    r.acCode,   r.acName,
-            r.narration, r.regno,   r.taxCode,  r.amount,    r.taxable, r.debit,    r.credit,
-            r.amount2,  r.taxable2, r.tax2,     r.total,     r.narrationEx};
+    return {r.code,      r.tranDesc, r.abbrev,  r.voucherNo, r.date,       r.acCode, r.acName,
+            r.narration, r.regno,    r.taxCode, r.amount,    r.taxable,    r.debit,  r.credit,
+            r.amount2,   r.taxable2, r.tax2,    r.total,     r.narrationEx};
 }
 
 QStringList TaxLineFields() {
@@ -104,18 +105,19 @@ QList<QVariantList> BuildTaxLines(DbTransaction &tr, const TaxLineOptions &o) {
         sql += QStringLiteral(" AND tax_code IS DISTINCT FROM 'ZVAT'");
     if (o.hideZeroTax)
         sql += QStringLiteral(" AND tax_amount <> 0");
-    sql += QStringLiteral(" GROUP BY voucher_date, tran_abbrev, tran_code, voucher_no, inv_no, inv_date, ac_name, "
-                          "vat_no, cr_no, narration, tax_code, tax_perc ORDER BY ");
+    sql += QStringLiteral(
+        " GROUP BY voucher_date, tran_abbrev, tran_code, voucher_no, inv_no, inv_date, ac_name, "
+        "vat_no, cr_no, narration, tax_code, tax_perc ORDER BY ");
     switch (o.grouping) {
-    case TaxGrouping::None:
-        sql += QStringLiteral("voucher_date, tran_abbrev, voucher_no");
-        break;
-    case TaxGrouping::ByTax:
-        sql += QStringLiteral("tax_code, voucher_date, tran_abbrev, voucher_no");
-        break;
-    case TaxGrouping::ByType:
-        sql += QStringLiteral("tran_abbrev, voucher_date, voucher_no");
-        break;
+        case TaxGrouping::None:
+            sql += QStringLiteral("voucher_date, tran_abbrev, voucher_no");
+            break;
+        case TaxGrouping::ByTax:
+            sql += QStringLiteral("tax_code, voucher_date, tran_abbrev, voucher_no");
+            break;
+        case TaxGrouping::ByType:
+            sql += QStringLiteral("tran_abbrev, voucher_date, voucher_no");
+            break;
     }
     DbStatement st(tr, sql);
     BindDayRange(st, o.from, o.to);
@@ -127,25 +129,29 @@ QList<QVariantList> BuildTaxLines(DbTransaction &tr, const TaxLineOptions &o) {
         QVariantList r;
         for (int i = 0; i < 15; ++i) r.append(st.value(i));
         for (int i : {12, 13, 14}) r[i] = RoundToCurrency(r[i].toDouble());
-        r.append((Currency::fromDouble(r[12].toDouble()) + Currency::fromDouble(r[13].toDouble())).toDouble());
+        r.append(
+            (Currency::fromDouble(r[12].toDouble()) + Currency::fromDouble(r[13].toDouble())).toDouble());
         rows.append(r);
     }
     return rows;
 }
 
-QList<TaxTotalRow> BuildTaxTotals(DbTransaction &tr, const QDate &from, const QDate &to, TaxDirection direction,
-                                  const QString &chosenTax, bool hideNA, bool hideZVAT) {
+QList<TaxTotalRow> BuildTaxTotals(DbTransaction &tr, const QDate &from, const QDate &to,
+                                  TaxDirection direction, const QString &chosenTax, bool hideNA,
+                                  bool hideZVAT) {
     // Three groupings, kept apart even where two give the same figures.
-    DbStatement st(tr, QStringLiteral(
-                           "SELECT tax_code, tran_code, tran_abbrev, SUM(tax_amount) FROM VI_TAX2 "
-                           "WHERE voucher_date >= :F AND voucher_date < :T AND tax_amount <> 0 "
-                           "GROUP BY tax_code, tran_code, tran_abbrev "
-                           "UNION ALL SELECT COALESCE(tax_code, 'N/A'), tran_code, tran_abbrev, SUM(amount) FROM VI_TAX2 "
-                           "WHERE voucher_date >= :F AND voucher_date < :T AND tax_amount = 0 "
-                           "GROUP BY 1, tran_code, tran_abbrev "
-                           "UNION ALL SELECT CAST(' Taxable' AS VARCHAR(10)), tran_code, tran_abbrev, SUM(amount) "
-                           "FROM VI_TAX2 WHERE voucher_date >= :F AND voucher_date < :T AND amount <> 0 AND tax_amount <> 0 "
-                           "GROUP BY 1, tran_code, tran_abbrev ORDER BY 1, 2, 3"));
+    DbStatement st(
+        tr,
+        QStringLiteral(
+            "SELECT tax_code, tran_code, tran_abbrev, SUM(tax_amount) FROM VI_TAX2 "
+            "WHERE voucher_date >= :F AND voucher_date < :T AND tax_amount <> 0 "
+            "GROUP BY tax_code, tran_code, tran_abbrev "
+            "UNION ALL SELECT COALESCE(tax_code, 'N/A'), tran_code, tran_abbrev, SUM(amount) FROM VI_TAX2 "
+            "WHERE voucher_date >= :F AND voucher_date < :T AND tax_amount = 0 "
+            "GROUP BY 1, tran_code, tran_abbrev "
+            "UNION ALL SELECT CAST(' Taxable' AS VARCHAR(10)), tran_code, tran_abbrev, SUM(amount) "
+            "FROM VI_TAX2 WHERE voucher_date >= :F AND voucher_date < :T AND amount <> 0 AND tax_amount <> 0 "
+            "GROUP BY 1, tran_code, tran_abbrev ORDER BY 1, 2, 3"));
     BindDayRange(st, from, to);
     st.execute();
     QList<TaxTotalRow> rows;

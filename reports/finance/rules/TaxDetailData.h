@@ -23,8 +23,8 @@ struct TaxTransactionRow : TaxLineRow {
     QString narrationEx;
 };
 // Ordered by date, transaction code, voucher number.
-QList<TaxTransactionRow> BuildTaxTransactions(DbTransaction &tr, const QDate &from, const QDate &to, bool hideNA,
-                                              bool hideZeroTax, TaxDirection direction);
+QList<TaxTransactionRow> BuildTaxTransactions(DbTransaction &tr, const QDate &from, const QDate &to,
+                                              bool hideNA, bool hideZeroTax, TaxDirection direction);
 // The fields of the pipeline plTaxDetailRpt and one row's values, in that order.
 QStringList TaxTransactionFields();
 QVariantList TaxTransactionValues(const TaxTransactionRow &row);
@@ -49,8 +49,9 @@ struct TaxTotalRow {
 };
 // The totals of the range by tax and transaction type, filtered as the printout asks: by direction, then
 // by the chosen tax code when one is chosen (chosenTax empty: every tax, less "N/A" and "ZVAT" as asked).
-QList<TaxTotalRow> BuildTaxTotals(DbTransaction &tr, const QDate &from, const QDate &to, TaxDirection direction,
-                                  const QString &chosenTax, bool hideNA, bool hideZVAT);
+QList<TaxTotalRow> BuildTaxTotals(DbTransaction &tr, const QDate &from, const QDate &to,
+                                  TaxDirection direction, const QString &chosenTax, bool hideNA,
+                                  bool hideZVAT);
 
 // The cross-tab's caption for a tax column header: "VAT"/"VAT5" "VAT 5%", "VAT10" "VAT 10%", "ZVAT"
 // "VAT 0%", " Taxable" by direction; padded with leading blanks to 16 characters.

@@ -7,8 +7,9 @@
 
 TaxAccounts LoadTaxAccounts(DbTransaction &tr, bool withSubgroupT, bool withNA) {
     TaxAccounts set;
-    DbStatement st(tr, QStringLiteral("SELECT TAX_CODE, COALESCE(TAX_PERC, 0), TRIM(COALESCE(PAC_CODE, '')), "
-                                      "TRIM(COALESCE(RAC_CODE, '')) FROM TAX WHERE :NA = 1 OR TAX_CODE <> 'N/A'"));
+    DbStatement st(
+        tr, QStringLiteral("SELECT TAX_CODE, COALESCE(TAX_PERC, 0), TRIM(COALESCE(PAC_CODE, '')), "
+                           "TRIM(COALESCE(RAC_CODE, '')) FROM TAX WHERE :NA = 1 OR TAX_CODE <> 'N/A'"));
     st.setParam(QStringLiteral("NA"), withNA ? 1 : 0);
     st.execute();
     while (st.next()) {
@@ -24,8 +25,9 @@ TaxAccounts LoadTaxAccounts(DbTransaction &tr, bool withSubgroupT, bool withNA) 
         }
     }
     if (withSubgroupT) {
-        DbStatement t(tr, QStringLiteral("SELECT M.AC_CODE FROM ACMASTER M JOIN ACLEVEL3 L ON L.L3_CODE = M.PARENT_CODE "
-                                         "WHERE L.SUBGROUP_TYPE = 'T'"));
+        DbStatement t(tr, QStringLiteral(
+                              "SELECT M.AC_CODE FROM ACMASTER M JOIN ACLEVEL3 L ON L.L3_CODE = M.PARENT_CODE "
+                              "WHERE L.SUBGROUP_TYPE = 'T'"));
         t.execute();
         while (t.next()) {
             const auto key = qMakePair(QStringLiteral("N/A"), t.value(0).toString());
@@ -38,19 +40,18 @@ TaxAccounts LoadTaxAccounts(DbTransaction &tr, bool withSubgroupT, bool withNA) 
     return set;
 }
 
-
-
 // The headers of the range (cancelled ones left out), then the ledger lines of the range.
 void ReadLedger(DbTransaction &tr, const QDate &from, const QDate &to, QHash<VoucherKey, Voucher> &vouchers,
                 QList<LedgerLine> &lines) {
-    DbStatement h(tr, QStringLiteral(
-                          "SELECT H.TRAN_CODE, H.TRAN_NO, H.FIN_YR_CODE, H.VOUCHER_NO, CAST(H.VOUCHER_DATE AS DATE), "
-                          "C.TRAN_NAME_AC, C.TRAN_ABBREV, M.AC_NAME, P.REGNO1, COALESCE(H.DISC_AMOUNT, 0), "
-                          "H.NARRATION, H.MODULECODE, H.TRAN_STATUS, COALESCE(H.TAX_AMOUNT, 0), "
-                          "COALESCE(H.AMOUNT, 0) - COALESCE(H.DISC_AMOUNT, 0), H.AC_CODE "
-                          "FROM TRANHEAD H LEFT JOIN TRANCTRL C ON C.TRAN_CODE = H.TRAN_CODE "
-                          "LEFT JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE LEFT JOIN PARTYMAS P ON P.AC_CODE = H.AC_CODE "
-                          "WHERE H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T AND H.TRAN_STATUS IS DISTINCT FROM 'C'"));
+    DbStatement h(
+        tr, QStringLiteral(
+                "SELECT H.TRAN_CODE, H.TRAN_NO, H.FIN_YR_CODE, H.VOUCHER_NO, CAST(H.VOUCHER_DATE AS DATE), "
+                "C.TRAN_NAME_AC, C.TRAN_ABBREV, M.AC_NAME, P.REGNO1, COALESCE(H.DISC_AMOUNT, 0), "
+                "H.NARRATION, H.MODULECODE, H.TRAN_STATUS, COALESCE(H.TAX_AMOUNT, 0), "
+                "COALESCE(H.AMOUNT, 0) - COALESCE(H.DISC_AMOUNT, 0), H.AC_CODE "
+                "FROM TRANHEAD H LEFT JOIN TRANCTRL C ON C.TRAN_CODE = H.TRAN_CODE "
+                "LEFT JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE LEFT JOIN PARTYMAS P ON P.AC_CODE = H.AC_CODE "
+                "WHERE H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T AND H.TRAN_STATUS IS DISTINCT FROM 'C'"));
     BindDayRange(h, from, to);
     h.execute();
     while (h.next()) {
@@ -72,10 +73,11 @@ void ReadLedger(DbTransaction &tr, const QDate &from, const QDate &to, QHash<Vou
         v.acCode = h.value(15).toString();
         vouchers.insert({v.code, h.value(1).toLongLong()}, v);
     }
-    DbStatement l(tr, QStringLiteral("SELECT V.TRAN_CODE, V.TRAN_NO, V.SERIAL_NO, V.UNALLOCSLNO, V.AC_CODE, V.AC_NAME, "
-                                     "COALESCE(V.AMOUNT, 0) - COALESCE(V.DISC_AMOUNT, 0), V.DR_CR, V.NARRATION, "
-                                     "V.TAX_CODE FROM VI_LEDGER V WHERE V.VOUCHER_DATE BETWEEN :F AND :T "
-                                     "ORDER BY V.TRAN_CODE, V.TRAN_NO, V.SERIAL_NO"));
+    DbStatement l(
+        tr, QStringLiteral("SELECT V.TRAN_CODE, V.TRAN_NO, V.SERIAL_NO, V.UNALLOCSLNO, V.AC_CODE, V.AC_NAME, "
+                           "COALESCE(V.AMOUNT, 0) - COALESCE(V.DISC_AMOUNT, 0), V.DR_CR, V.NARRATION, "
+                           "V.TAX_CODE FROM VI_LEDGER V WHERE V.VOUCHER_DATE BETWEEN :F AND :T "
+                           "ORDER BY V.TRAN_CODE, V.TRAN_NO, V.SERIAL_NO"));
     l.setParam(QStringLiteral("F"), from);
     l.setParam(QStringLiteral("T"), to);
     l.execute();

@@ -37,18 +37,21 @@ FirstLines LoadFirstLines(DbTransaction &tr, const QDate &from, const QDate &to)
             const QPair<int, qint64> key{st.value(0).toInt(), st.value(1).toLongLong()};
             if (into.contains(key))
                 continue;
-            into.insert(key, rich ? rtfToPlainText(st.value(2).toByteArray()).trimmed() : st.value(2).toString());
+            into.insert(key,
+                        rich ? rtfToPlainText(st.value(2).toByteArray()).trimmed() : st.value(2).toString());
         }
     };
-    load(QStringLiteral("SELECT M.TRAN_CODE, M.INVNO, D.PRODDESC FROM I_INVMAS M JOIN I_INVDET D ON D.INVKEY = M.INVKEY "
-                        "WHERE M.INVDATE >= :F AND M.INVDATE < :T ORDER BY M.TRAN_CODE, M.INVNO, D.SLKEY"),
+    load(QStringLiteral(
+             "SELECT M.TRAN_CODE, M.INVNO, D.PRODDESC FROM I_INVMAS M JOIN I_INVDET D ON D.INVKEY = M.INVKEY "
+             "WHERE M.INVDATE >= :F AND M.INVDATE < :T ORDER BY M.TRAN_CODE, M.INVNO, D.SLKEY"),
          f.invDet, false);
     load(QStringLiteral("SELECT M.TRAN_CODE, M.INVNO, A.DESCRIPTION FROM I_INVMAS M JOIN I_INVACC A "
                         "ON A.INVKEY = M.INVKEY WHERE M.INVDATE >= :F AND M.INVDATE < :T "
                         "ORDER BY M.TRAN_CODE, M.INVNO, A.SLKEY"),
          f.invAcc, true);
-    load(QStringLiteral("SELECT M.TRAN_CODE, M.PCHNO, D.PRODDESC FROM I_PCHMAS M JOIN I_PCHDET D ON D.PCHKEY = M.PCHKEY "
-                        "WHERE M.PCHDATE >= :F AND M.PCHDATE < :T ORDER BY M.TRAN_CODE, M.PCHNO, D.SLKEY"),
+    load(QStringLiteral(
+             "SELECT M.TRAN_CODE, M.PCHNO, D.PRODDESC FROM I_PCHMAS M JOIN I_PCHDET D ON D.PCHKEY = M.PCHKEY "
+             "WHERE M.PCHDATE >= :F AND M.PCHDATE < :T ORDER BY M.TRAN_CODE, M.PCHNO, D.SLKEY"),
          f.pchDet, false);
     load(QStringLiteral("SELECT H.TRAN_CODE, H.VOUCHER_NO, D.NARRATION FROM TRANHEAD H JOIN TRANDET D "
                         "ON D.TRAN_CODE = H.TRAN_CODE AND D.TRAN_NO = H.TRAN_NO "
@@ -64,7 +67,8 @@ QHash<QPair<int, QPair<int, qint64>>, QString> LoadSalesNarrations(DbTransaction
     DbStatement st(tr, QStringLiteral("SELECT FIN_YR_CODE, TRAN_CODE, INVNO, NARRATION FROM I_INVMAS"));
     st.execute();
     while (st.next())
-        out.insert({st.value(0).toInt(), {st.value(1).toInt(), st.value(2).toLongLong()}}, st.value(3).toString());
+        out.insert({st.value(0).toInt(), {st.value(1).toInt(), st.value(2).toLongLong()}},
+                   st.value(3).toString());
     return out;
 }
 
@@ -72,8 +76,9 @@ QHash<QPair<int, QPair<int, qint64>>, QString> LoadSalesNarrations(DbTransaction
 QHash<QPair<int, QPair<int, qint64>>, QString> LoadDocumentTaxCodes(DbTransaction &tr) {
     QHash<QPair<int, QPair<int, qint64>>, QString> out;
     for (const QString &sql :
-         {QStringLiteral("SELECT M.FIN_YR_CODE, M.TRAN_CODE, M.INVNO, D.TAX_CODE FROM I_INVMAS M JOIN I_INVDET D "
-                         "ON D.INVKEY = M.INVKEY WHERE M.TRAN_CODE = 1 ORDER BY M.FIN_YR_CODE, M.INVNO, D.SLKEY"),
+         {QStringLiteral(
+              "SELECT M.FIN_YR_CODE, M.TRAN_CODE, M.INVNO, D.TAX_CODE FROM I_INVMAS M JOIN I_INVDET D "
+              "ON D.INVKEY = M.INVKEY WHERE M.TRAN_CODE = 1 ORDER BY M.FIN_YR_CODE, M.INVNO, D.SLKEY"),
           QStringLiteral("SELECT M.FIN_YR_CODE, 2, M.PCHNO, D.TAX_CODE FROM I_PCHMAS M JOIN I_PCHDET D "
                          "ON D.PCHKEY = M.PCHKEY WHERE COALESCE(M.TRAN_CODE, 2) = 2 "
                          "ORDER BY M.FIN_YR_CODE, M.PCHNO, D.SLKEY")}) {
@@ -101,11 +106,11 @@ void SortRows(QList<SummaryRow> &rows) {
 
 QList<FieldDef> SummaryFields(bool withNonTaxable) {
     QList<FieldDef> defs = {
-        RuleField("tran_code", FieldType::Integer),   RuleField("tran_desc", FieldType::String, 30),
+        RuleField("tran_code", FieldType::Integer),     RuleField("tran_desc", FieldType::String, 30),
         RuleField("tran_abbrev", FieldType::String, 3), RuleField("voucher_no", FieldType::LargeInt),
-        RuleField("voucher_date", FieldType::Date),   RuleField("ac_name", FieldType::String, 100),
+        RuleField("voucher_date", FieldType::Date),     RuleField("ac_name", FieldType::String, 100),
         RuleField("narration", FieldType::String, 500), RuleField("regno", FieldType::String, 25),
-        RuleField("tax_code", FieldType::String, 5),  RuleField("amount", FieldType::Float),
+        RuleField("tax_code", FieldType::String, 5),    RuleField("amount", FieldType::Float),
         RuleField("taxable_amount", FieldType::Float)};
     if (withNonTaxable)
         defs.append(RuleField("non_taxable", FieldType::Float));
@@ -116,11 +121,12 @@ QList<FieldDef> SummaryFields(bool withNonTaxable) {
 void FillSummary(const QList<SummaryRow> &rows, bool withNonTaxable, DataSet &out) {
     RecreateRows(out, SummaryFields(withNonTaxable));
     for (const SummaryRow &r : rows) {
-        QVariantList values = {r.code,   r.tranDesc,  r.abbrev,    r.voucherNo, r.date,    r.acName,
-                               r.narration, r.regno, r.taxCode, r.amount,    r.taxable};
+        QVariantList values = {r.code,      r.tranDesc, r.abbrev,  r.voucherNo, r.date,   r.acName,
+                               r.narration, r.regno,    r.taxCode, r.amount,    r.taxable};
         if (withNonTaxable)
             values.append((Currency::fromDouble(r.amount) - Currency::fromDouble(r.taxable)).toDouble());
-        values << r.debit << r.credit << (Currency::fromDouble(r.debit) - Currency::fromDouble(r.credit)).toDouble();
+        values << r.debit << r.credit
+               << (Currency::fromDouble(r.debit) - Currency::fromDouble(r.credit)).toDouble();
         out.AppendRecord(values);
     }
     out.First();
@@ -136,8 +142,9 @@ TaxBuilder ChooseTaxBuilder(const QStringList &installedPackages, const QString 
     if (has("RE"))
         return TaxBuilder::RealEstateList;
     if (has("IV"))
-        return baseCurrency.trimmed().compare(QLatin1String("INR"), Qt::CaseInsensitive) == 0 ? TaxBuilder::GstSummary
-                                                                                                : TaxBuilder::VatSummary;
+        return baseCurrency.trimmed().compare(QLatin1String("INR"), Qt::CaseInsensitive) == 0
+                   ? TaxBuilder::GstSummary
+                   : TaxBuilder::VatSummary;
     return TaxBuilder::AccountsVatSummary;
 }
 
@@ -230,14 +237,16 @@ GstColumns BuildGstSummary(DbTransaction &tr, const GstOptions &o, DataSet &out)
     };
     QList<TaxColumn> taxes;
     {
-        DbStatement st(tr, QStringLiteral(
-                               "SELECT D.TAX_CODE, T.TAX_NAME, B.REGNO1 FROM TRANDET D "
-                               "JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
-                               "JOIN TAX T ON T.TAX_CODE = D.TAX_CODE LEFT JOIN BRANCH B ON B.BRANCH_CODE = H.BRANCH_CODE "
-                               "WHERE H.TRAN_STATUS = 'A' AND H.TRAN_CODE IN (1, 2, 10, 11, 21) AND T.TAX_PERC > 0 "
-                               "AND H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T "
-                               "AND COALESCE(H.BRANCH_CODE, '') = :BRANCH "
-                               "ORDER BY H.TRAN_CODE, H.TRAN_NO, H.VOUCHER_NO, D.SERIAL_NO"));
+        DbStatement st(
+            tr,
+            QStringLiteral(
+                "SELECT D.TAX_CODE, T.TAX_NAME, B.REGNO1 FROM TRANDET D "
+                "JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
+                "JOIN TAX T ON T.TAX_CODE = D.TAX_CODE LEFT JOIN BRANCH B ON B.BRANCH_CODE = H.BRANCH_CODE "
+                "WHERE H.TRAN_STATUS = 'A' AND H.TRAN_CODE IN (1, 2, 10, 11, 21) AND T.TAX_PERC > 0 "
+                "AND H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T "
+                "AND COALESCE(H.BRANCH_CODE, '') = :BRANCH "
+                "ORDER BY H.TRAN_CODE, H.TRAN_NO, H.VOUCHER_NO, D.SERIAL_NO"));
         BindDayRange(st, o.from, o.to);
         st.setParam(QStringLiteral("BRANCH"), o.branchCode);
         st.execute();
@@ -258,17 +267,18 @@ GstColumns BuildGstSummary(DbTransaction &tr, const GstOptions &o, DataSet &out)
     // The amounts of each voucher's lines by tax code.
     QHash<VoucherKey, QHash<QString, double>> lineSums;
     {
-        DbStatement st(tr, QStringLiteral("SELECT D.TRAN_CODE, D.TRAN_NO, D.TAX_CODE, SUM(COALESCE(D.AMOUNT, 0)) "
-                                          "FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE "
-                                          "AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_STATUS = 'A' "
-                                          "AND H.TRAN_CODE IN (1, 2, 10, 11, 21) AND H.VOUCHER_DATE >= :F "
-                                          "AND H.VOUCHER_DATE < :T AND D.TAX_CODE IS NOT NULL "
-                                          "GROUP BY D.TRAN_CODE, D.TRAN_NO, D.TAX_CODE"));
+        DbStatement st(tr,
+                       QStringLiteral("SELECT D.TRAN_CODE, D.TRAN_NO, D.TAX_CODE, SUM(COALESCE(D.AMOUNT, 0)) "
+                                      "FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE "
+                                      "AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_STATUS = 'A' "
+                                      "AND H.TRAN_CODE IN (1, 2, 10, 11, 21) AND H.VOUCHER_DATE >= :F "
+                                      "AND H.VOUCHER_DATE < :T AND D.TAX_CODE IS NOT NULL "
+                                      "GROUP BY D.TRAN_CODE, D.TRAN_NO, D.TAX_CODE"));
         BindDayRange(st, o.from, o.to);
         st.execute();
         while (st.next())
             lineSums[{st.value(0).toInt(), st.value(1).toLongLong()}].insert(st.value(2).toString(),
-                                                                              st.value(3).toDouble());
+                                                                             st.value(3).toDouble());
     }
 
     QList<FieldDef> defs = {RuleField("TAXDESC", FieldType::String, 10),
@@ -302,12 +312,15 @@ GstColumns BuildGstSummary(DbTransaction &tr, const GstOptions &o, DataSet &out)
     QList<GstRow> rows;
     {
         QString sql = QStringLiteral(
-            "SELECT H.TRAN_CODE, H.TRAN_NO, C.TRAN_ABBREV, H.VOUCHER_NO, CAST(H.VOUCHER_DATE AS DATE), M.AC_NAME, "
+            "SELECT H.TRAN_CODE, H.TRAN_NO, C.TRAN_ABBREV, H.VOUCHER_NO, CAST(H.VOUCHER_DATE AS DATE), "
+            "M.AC_NAME, "
             "H.DOC_CR_REF, P.REGNO1, A.UFLD1, P.A_CODE, "
-            "UPPER(COALESCE(NULLIF(TRIM(A.ADDRESS3), ''), NULLIF(TRIM(A.ADDRESS2), ''), NULLIF(TRIM(A.ADDRESS1), ''))), "
+            "UPPER(COALESCE(NULLIF(TRIM(A.ADDRESS3), ''), NULLIF(TRIM(A.ADDRESS2), ''), "
+            "NULLIF(TRIM(A.ADDRESS1), ''))), "
             "COALESCE(H.AMOUNT, 0), COALESCE(H.DISC_AMOUNT, 0), COALESCE(H.TAX_AMOUNT, 0), H.MODULECODE, "
             "COALESCE(NULLIF(TRIM(P.ADDRESS3), ''), NULLIF(TRIM(P.ADDRESS2), ''), P.ADDRESS1) "
-            "FROM TRANHEAD H JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE JOIN PARTYMAS P ON P.AC_CODE = H.AC_CODE "
+            "FROM TRANHEAD H JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE JOIN PARTYMAS P ON P.AC_CODE = "
+            "H.AC_CODE "
             "LEFT JOIN TRANCTRL C ON C.TRAN_CODE = H.TRAN_CODE "
             "LEFT JOIN I_INVMAS I ON H.MODULECODE = 'I' AND I.FIN_YR_CODE = H.FIN_YR_CODE "
             "AND I.TRAN_CODE = H.TRAN_CODE AND I.INVNO = H.VOUCHER_NO "
@@ -325,7 +338,8 @@ GstColumns BuildGstSummary(DbTransaction &tr, const GstOptions &o, DataSet &out)
             const int code = st.value(0).toInt();
             const VoucherKey key{code, st.value(1).toLongLong()};
             const bool output = code == 1 || code == 21 || code == 10;
-            const double amount = st.value(11).toDouble() - st.value(12).toDouble(), tax = st.value(13).toDouble();
+            const double amount = st.value(11).toDouble() - st.value(12).toDouble(),
+                         tax = st.value(13).toDouble();
             const QString module = st.value(14).toString();
             GstRow r;
             r.taxDesc = output ? QStringLiteral("Output Tax") : QStringLiteral("Input Tax");
@@ -396,7 +410,8 @@ GstColumns BuildGstSummary(DbTransaction &tr, const GstOptions &o, DataSet &out)
 }
 
 QList<BranchRow> LoadTaxBranches(DbTransaction &tr) {
-    DbStatement st(tr, QStringLiteral("SELECT BRANCH_CODE, BRANCH_NAME, REGNO1 FROM BRANCH ORDER BY BRANCH_NAME"));
+    DbStatement st(
+        tr, QStringLiteral("SELECT BRANCH_CODE, BRANCH_NAME, REGNO1 FROM BRANCH ORDER BY BRANCH_NAME"));
     st.execute();
     QList<BranchRow> rows;
     while (st.next()) rows.append({st.value(0).toString(), st.value(1).toString(), st.value(2).toString()});

@@ -10,8 +10,8 @@
 #include "platform/db/Database.h"
 
 #include <QDate>
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QStringList>
 
 enum class TaxBuilder { ShippingList, RealEstateList, VatSummary, GstSummary, AccountsVatSummary };

@@ -41,9 +41,9 @@ int AddXlTemplate(DbConnection &db, const QString &filePath) {
             existing = r.id;
     DbTransaction tr(db);
     if (existing) {
-        const int answer = PutQuestion(MakeMessage(QString(),
-                                                   QStringLiteral("This Excel template already exists!  Do you want to replace?"),
-                                                   mtWarning, mbYesNo, mbYes));
+        const int answer = PutQuestion(MakeMessage(
+            QString(), QStringLiteral("This Excel template already exists!  Do you want to replace?"),
+            mtWarning, mbYesNo, mbYes));
         if (answer != mrYes)
             return existing;
         DbStatement st(tr, QStringLiteral("UPDATE XLTEMPLATE SET XLFILE = :F WHERE ID = :ID"));
@@ -58,7 +58,8 @@ int AddXlTemplate(DbConnection &db, const QString &filePath) {
     next.next();
     const int id = next.value(0).toInt();
     next.close();
-    DbStatement st(tr, QStringLiteral("INSERT INTO XLTEMPLATE (ID, XLFILENAME, XLFILE) VALUES (:ID, :N, :F)"));
+    DbStatement st(tr,
+                   QStringLiteral("INSERT INTO XLTEMPLATE (ID, XLFILENAME, XLFILE) VALUES (:ID, :N, :F)"));
     st.setParam(QStringLiteral("ID"), id);
     st.setParam(QStringLiteral("N"), name);
     st.setParam(QStringLiteral("F"), bytes);
@@ -68,8 +69,8 @@ int AddXlTemplate(DbConnection &db, const QString &filePath) {
 }
 
 bool DeleteXlTemplate(DbConnection &db, int id) {
-    if (PutQuestion(MakeMessage(QString(), QStringLiteral("Are you sure you want to delete this template?"), mtWarning,
-                                mbYesNo, mbNo)) != mrYes)
+    if (PutQuestion(MakeMessage(QString(), QStringLiteral("Are you sure you want to delete this template?"),
+                                mtWarning, mbYesNo, mbNo)) != mrYes)
         return false;
     DbTransaction tr(db);
     DbStatement st(tr, QStringLiteral("DELETE FROM XLTEMPLATE WHERE ID = :ID"));
@@ -88,32 +89,33 @@ QString VatBoxFilter(int box, bool vat) {
     const QString buys = QStringLiteral("tran_code IN (2, 4, 5, 10)");
     const QString notExport = vat ? QString() : QStringLiteral(" AND (impexp IS NULL OR impexp <> 'Export')");
     switch (box) {
-    case 3:
-        return QStringLiteral("tax_code IN ('VAT', 'VAT10') AND ") + sales + notExport;
-    case 4:
-        return QStringLiteral("tax_code = 'ZVAT' AND ") + sales + notExport;
-    case 5:
-        return sales + (vat ? QStringLiteral(" AND tax_code = 'EXPT'")
-                            : QStringLiteral(" AND (impexp = 'Export' OR tax_code = 'EXPT')"));
-    case 6: {
-        const QString none = QStringLiteral("(tax_code IN ('N/A', 'EXMPT', '') OR tax_code IS NULL)");
-        if (vat)
-            return none + QStringLiteral(" AND tran_code IN (1, 11, 21, 5)");
-        return none + QStringLiteral(" AND ((tran_code IN (1, 11, 21)") + notExport +
-               QStringLiteral(") OR (tran_code = 5 AND impexp = 'INC'))");
-    }
-    case 7:
-        return QStringLiteral("tax_code IN ('VAT', 'VAT10', 'EVAT', 'EV10') AND ") + buys;
-    case 8:
-        return QStringLiteral("tax_code = 'IMPT' AND ") + buys;
-    case 9:
-        return QStringLiteral("tax_code = 'RCM' AND ") + buys;
-    case 10:
-        return QStringLiteral("NOT (tax_code IN ('EVAT', 'EV10', 'VAT', 'VAT10', 'IMPT', 'RCM')) AND ") + buys;
-    case 14:
-        return QStringLiteral("tax_code = 'GCC' AND ") + sales;
-    default:
-        return QStringLiteral("tran_code = -1");
+        case 3:
+            return QStringLiteral("tax_code IN ('VAT', 'VAT10') AND ") + sales + notExport;
+        case 4:
+            return QStringLiteral("tax_code = 'ZVAT' AND ") + sales + notExport;
+        case 5:
+            return sales + (vat ? QStringLiteral(" AND tax_code = 'EXPT'")
+                                : QStringLiteral(" AND (impexp = 'Export' OR tax_code = 'EXPT')"));
+        case 6: {
+            const QString none = QStringLiteral("(tax_code IN ('N/A', 'EXMPT', '') OR tax_code IS NULL)");
+            if (vat)
+                return none + QStringLiteral(" AND tran_code IN (1, 11, 21, 5)");
+            return none + QStringLiteral(" AND ((tran_code IN (1, 11, 21)") + notExport +
+                   QStringLiteral(") OR (tran_code = 5 AND impexp = 'INC'))");
+        }
+        case 7:
+            return QStringLiteral("tax_code IN ('VAT', 'VAT10', 'EVAT', 'EV10') AND ") + buys;
+        case 8:
+            return QStringLiteral("tax_code = 'IMPT' AND ") + buys;
+        case 9:
+            return QStringLiteral("tax_code = 'RCM' AND ") + buys;
+        case 10:
+            return QStringLiteral("NOT (tax_code IN ('EVAT', 'EV10', 'VAT', 'VAT10', 'IMPT', 'RCM')) AND ") +
+                   buys;
+        case 14:
+            return QStringLiteral("tax_code = 'GCC' AND ") + sales;
+        default:
+            return QStringLiteral("tran_code = -1");
     }
 }
 
@@ -135,38 +137,38 @@ void WriteRow(XlsxTemplate &book, int sheet, int row, DataSet &rows, const VatRe
     book.setText(sheet, row, 2, fill.companyVatRegNo);
     const char *party = fill.vatColumns ? "ac_name" : "account1";
     switch (box) {
-    case 3:
-    case 4:
-    case 7:
-    case 14:
-        text(3, party);
-        text(4, "regno");
-        if (fill.vatColumns) {
-            amount(6, num("amount"));
-            amount(7, num("debit") + num("credit"));
-            amount(8, num("amount") + num("debit") + num("credit"));
-        } else {
-            text(5, "description");
-            amount(6, num("amount"));
-            amount(7, num("tax_amount"));
-            amount(8, num("total"));
-        }
-        break;
-    case 10:
-        text(4, party);
-        text(5, "regno");
-        if (fill.vatColumns) {
-            amount(7, num("debit") - num("credit"));
-        } else {
-            text(6, "description");
-            amount(7, num("amount"));
-        }
-        break;
-    default:  // 5, 6, 8, 9
-        text(3, party);
-        text(4, fill.vatColumns ? "ac_name" : "description");
-        amount(5, num("amount"));
-        break;
+        case 3:
+        case 4:
+        case 7:
+        case 14:
+            text(3, party);
+            text(4, "regno");
+            if (fill.vatColumns) {
+                amount(6, num("amount"));
+                amount(7, num("debit") + num("credit"));
+                amount(8, num("amount") + num("debit") + num("credit"));
+            } else {
+                text(5, "description");
+                amount(6, num("amount"));
+                amount(7, num("tax_amount"));
+                amount(8, num("total"));
+            }
+            break;
+        case 10:
+            text(4, party);
+            text(5, "regno");
+            if (fill.vatColumns) {
+                amount(7, num("debit") - num("credit"));
+            } else {
+                text(6, "description");
+                amount(7, num("amount"));
+            }
+            break;
+        default:  // 5, 6, 8, 9
+            text(3, party);
+            text(4, fill.vatColumns ? "ac_name" : "description");
+            amount(5, num("amount"));
+            break;
     }
 }
 

@@ -34,7 +34,7 @@ bool ReadsVatSummaryColumns(const QString &progCode);
 
 struct VatReturnFill {
     bool vatColumns = true;
-    QString period;          // "<from> - <to>" as the two date edits show them, into B4 of activeSheet
+    QString period;  // "<from> - <to>" as the two date edits show them, into B4 of activeSheet
     QString companyVatRegNo;
     int activeSheet = 0;
 };

@@ -12,10 +12,12 @@
 
 namespace {
 
-const QStringList kLineFields{QStringLiteral("SLKEY"),    QStringLiteral("PRODCODE"), QStringLiteral("PRODDESC"),
-                              QStringLiteral("LOCDESC"),  QStringLiteral("UNITDESC"), QStringLiteral("QUANTITY")};
-const QStringList kItemFields{QStringLiteral("SLKEY"),    QStringLiteral("SUBKEY"),   QStringLiteral("PRODCODE"),
-                              QStringLiteral("PRODDESC"), QStringLiteral("LOCDESC"),  QStringLiteral("UNITDESC"),
+const QStringList kLineFields{QStringLiteral("SLKEY"),    QStringLiteral("PRODCODE"),
+                              QStringLiteral("PRODDESC"), QStringLiteral("LOCDESC"),
+                              QStringLiteral("UNITDESC"), QStringLiteral("QUANTITY")};
+const QStringList kItemFields{QStringLiteral("SLKEY"),    QStringLiteral("SUBKEY"),
+                              QStringLiteral("PRODCODE"), QStringLiteral("PRODDESC"),
+                              QStringLiteral("LOCDESC"),  QStringLiteral("UNITDESC"),
                               QStringLiteral("QUANTITY")};
 
 std::unique_ptr<TAssemblyReport> printed;
@@ -32,12 +34,16 @@ TAssemblyReport::TAssemblyReport(qint32 asmKey, const QString &heading)
         ivsql::row(db, QStringLiteral("SELECT ASMNO, ASMDATE FROM I_ASMMAS WHERE ASMKEY = :ASMKEY"), key);
     if (!h.isEmpty())
         head.addRow(h);
-    for (const QVariantList &r : ivsql::rows(db, TI_DataModule::AssemblyPrintLinesSql(), key)) lines.addRow(r);
-    for (const QVariantList &r : ivsql::rows(db, TI_DataModule::AssemblyPrintItemsSql(), key)) items.addRow(r);
+    for (const QVariantList &r : ivsql::rows(db, TI_DataModule::AssemblyPrintLinesSql(), key))
+        lines.addRow(r);
+    for (const QVariantList &r : ivsql::rows(db, TI_DataModule::AssemblyPrintItemsSql(), key))
+        items.addRow(r);
     items.setMasterLink(&lines, {QStringLiteral("SLKEY")}, {QStringLiteral("SLKEY")});
-    for (ReportPipeline *p : std::initializer_list<ReportPipeline *>{&head, &lines, &items}) report.bindPipeline(p);
+    for (ReportPipeline *p : std::initializer_list<ReportPipeline *>{&head, &lines, &items})
+        report.bindPipeline(p);
     LoadInventoryLayout(report, QStringLiteral("rptAssembly"));
-    for (ReportComponent *c : report.findByName(QStringLiteral("dbASMDATE"))) c->displayFormat = ShortDateFormat;
+    for (ReportComponent *c : report.findByName(QStringLiteral("dbASMDATE")))
+        c->displayFormat = ShortDateFormat;
     SetReportText(QStringLiteral("lblHeading"), heading, &report);
 }
 

@@ -2,9 +2,9 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "platform/report/Report.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
-#include "platform/report/Report.h"
 #include "platform/ui/WaitWindow.h"
 #include "reports/inventory/I_InvRptDataModule.h"
 #include "shell/ReportOutput.h"
@@ -207,7 +207,8 @@ void TI_BaseRptDlgForm::SetDefaultPeriod(QDateEdit *from, QDateEdit *to) {
 }
 
 void TI_BaseRptDlgForm::SetDefaultAsOn(QDateEdit *asOn) {
-    asOn->setDate(IvDefaultAsOnDate(QDate::currentDate(), dmAccounts ? dmAccounts->AC_TrEnDate().date() : QDate()));
+    asOn->setDate(
+        IvDefaultAsOnDate(QDate::currentDate(), dmAccounts ? dmAccounts->AC_TrEnDate().date() : QDate()));
 }
 
 void TI_BaseRptDlgForm::FilterPartyLookup(QChar subgroupType) {

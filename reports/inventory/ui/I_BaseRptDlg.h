@@ -44,7 +44,7 @@ public:
 
     virtual void FormCreate();  // the first page active
     virtual void FormShow() {}
-    virtual void FormClose();   // the party lookup's filter removed
+    virtual void FormClose();  // the party lookup's filter removed
     virtual void cxbtnExecuteClick() {}
     virtual void cxbtnCancelClick();
 
@@ -58,8 +58,9 @@ public:
     void BindPageSelection(QButtonGroup *group);
     // A radio group in a group box (titled when title is given) added to layout, the buttons' ids their
     // indexes, the checked one checked.
-    static QButtonGroup *RadioGroup(QWidget *parent, QBoxLayout *layout, const QString &name, const QStringList &items,
-                                    Qt::Orientation orientation, const QString &title = QString(), int checked = 0);
+    static QButtonGroup *RadioGroup(QWidget *parent, QBoxLayout *layout, const QString &name,
+                                    const QStringList &items, Qt::Orientation orientation,
+                                    const QString &title = QString(), int checked = 0);
     // From and To: the current month, or the financial year once today lies after its end.
     void SetDefaultPeriod(QDateEdit *from, QDateEdit *to);
     // Today, or the financial year's end once today lies after it.

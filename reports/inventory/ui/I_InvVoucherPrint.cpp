@@ -4,9 +4,9 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/inventory/I_InvRptDataModule.h"
 #include "reports/templates/ShippedTemplates.h"
-#include "shell/core/LoginDat.h"
 #include "shell/ReportHelpers.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/LoginDat.h"
 
 #include <QFileInfo>
 
@@ -23,26 +23,46 @@ struct PipelineName {
 };
 // The pipelines' names as the template files spell them, by the dataset they read.
 const PipelineName kPipelines[] = {
-    {"QuoteMasVch", "QuoteMasVchPipeline"}, {"QuoteDetVch", "QuoteDetVchPipeline"},
-    {"QuoteAccVch", "QuoteAccVchPipeline"}, {"fdqQuoteTax", "QuoteTaxPipeline"},
-    {"DOMasVch", "DOmasVchpipeline"},       {"DODetVch", "DODetVchPipeLine"},
-    {"DoAccVch", "DOAccVchPipeline"},       {"fdqDOTax", "DOTaxPipeline"},
-    {"InvMasVch", "InvMasVchPipeline"},     {"InvDetVch", "InvDetVchPipeline"},
-    {"InvAccVch", "InvAccVchPipeline"},     {"fdqInvTax", "InvTaxPipeline"},
-    {"SRmasVch", "SRmasVchPipeline"},       {"SRdetVch", "SRdetVchPipeline"},
-    {"SRAccVch", "SRAccVchPipeline"},       {"POmasvch", "POmasvchPipeline"},
-    {"POdetvch", "POdetvchPipeline"},       {"POAccvch", "POAccvchPipeline"},
-    {"PRmasVch", "PRmasVchPipeline"},       {"PRdetVch", "PRdetVchPipeline"},
-    {"PRAccVch", "PRAccVchPipeline"},       {"PchmasVch", "PchmasVchPipeline"},
-    {"PchdetVch", "PchdetVchPipeline"},     {"PchAccVch", "PchAccVchPipeline"},
-    {"TrMasVch", "TrMasVchPipeline"},       {"TrDetVch", "TrDetVchPipeline"},
-    {"AdjMasVch", "ADjMasVchPipeline"},     {"AdjDetVch", "ADjDetVchPipeline"},
-    {"GRVMasVch", "GRVMasVchPipeline"},     {"GRVDetVch", "GRVDetVchPipeline"},
-    {"GRRMasVch", "GRRMasVchPipeline"},     {"GRRDetVch", "GRRDetVchPipeline"},
-    {"DORMasVch", "DORVchMasPipeline"},     {"DORDetVch", "DORDetVchPipeline"},
-    {"CostMas", "plCostMas"},               {"CostDet", "plCostDet"},
-    {"CostItems", "plCostItems"},           {"I_AddlNarr", "plI_AddlNarr"},
-    {"JobDept", "plJobDept"},               {"fdqProdImage", "ProdImagePipeline"},
+    {"QuoteMasVch", "QuoteMasVchPipeline"},
+    {"QuoteDetVch", "QuoteDetVchPipeline"},
+    {"QuoteAccVch", "QuoteAccVchPipeline"},
+    {"fdqQuoteTax", "QuoteTaxPipeline"},
+    {"DOMasVch", "DOmasVchpipeline"},
+    {"DODetVch", "DODetVchPipeLine"},
+    {"DoAccVch", "DOAccVchPipeline"},
+    {"fdqDOTax", "DOTaxPipeline"},
+    {"InvMasVch", "InvMasVchPipeline"},
+    {"InvDetVch", "InvDetVchPipeline"},
+    {"InvAccVch", "InvAccVchPipeline"},
+    {"fdqInvTax", "InvTaxPipeline"},
+    {"SRmasVch", "SRmasVchPipeline"},
+    {"SRdetVch", "SRdetVchPipeline"},
+    {"SRAccVch", "SRAccVchPipeline"},
+    {"POmasvch", "POmasvchPipeline"},
+    {"POdetvch", "POdetvchPipeline"},
+    {"POAccvch", "POAccvchPipeline"},
+    {"PRmasVch", "PRmasVchPipeline"},
+    {"PRdetVch", "PRdetVchPipeline"},
+    {"PRAccVch", "PRAccVchPipeline"},
+    {"PchmasVch", "PchmasVchPipeline"},
+    {"PchdetVch", "PchdetVchPipeline"},
+    {"PchAccVch", "PchAccVchPipeline"},
+    {"TrMasVch", "TrMasVchPipeline"},
+    {"TrDetVch", "TrDetVchPipeline"},
+    {"AdjMasVch", "ADjMasVchPipeline"},
+    {"AdjDetVch", "ADjDetVchPipeline"},
+    {"GRVMasVch", "GRVMasVchPipeline"},
+    {"GRVDetVch", "GRVDetVchPipeline"},
+    {"GRRMasVch", "GRRMasVchPipeline"},
+    {"GRRDetVch", "GRRDetVchPipeline"},
+    {"DORMasVch", "DORVchMasPipeline"},
+    {"DORDetVch", "DORDetVchPipeline"},
+    {"CostMas", "plCostMas"},
+    {"CostDet", "plCostDet"},
+    {"CostItems", "plCostItems"},
+    {"I_AddlNarr", "plI_AddlNarr"},
+    {"JobDept", "plJobDept"},
+    {"fdqProdImage", "ProdImagePipeline"},
 };
 
 // Lines whose product picture prints beside them.
@@ -106,7 +126,8 @@ public:
             company_.reset();
         }
         if (!company_ && LoginDataMod)
-            company_ = std::make_unique<DataSetPipeline>(QStringLiteral("CompanyPipeline"), LoginDataMod->cdsCompany);
+            company_ = std::make_unique<DataSetPipeline>(QStringLiteral("CompanyPipeline"),
+                                                         LoginDataMod->cdsCompany);
         if (company_)
             report.bindPipeline(company_.get());
         for (const auto &p : pipelines_) report.bindPipeline(p.get());

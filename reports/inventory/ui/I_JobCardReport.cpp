@@ -30,12 +30,12 @@ QDateEdit *dateEdit(QWidget *parent, const char *name) {
 TI_JobCardReportForm::TI_JobCardReportForm(QWidget *parent)
     : TI_BaseRptDlgForm(parent),
       plJobCard(QStringLiteral("plJobCard"),
-                {QStringLiteral("JOBNO"), QStringLiteral("JOBDATE"), QStringLiteral("SONO"), QStringLiteral("SODATE"),
-                 QStringLiteral("OURREFNO"), QStringLiteral("SOAMOUNT"), QStringLiteral("CUSTOMER"),
-                 QStringLiteral("MATERIAL_COST"), QStringLiteral("LABOUR_COST"), QStringLiteral("OTHER_COST"),
-                 QStringLiteral("DIRECT_COST"), QStringLiteral("OVERHEAD_COST"), QStringLiteral("REMARKS"),
-                 QStringLiteral("INVNO"), QStringLiteral("total_cost"), QStringLiteral("profit"),
-                 QStringLiteral("profitperc")}) {
+                {QStringLiteral("JOBNO"), QStringLiteral("JOBDATE"), QStringLiteral("SONO"),
+                 QStringLiteral("SODATE"), QStringLiteral("OURREFNO"), QStringLiteral("SOAMOUNT"),
+                 QStringLiteral("CUSTOMER"), QStringLiteral("MATERIAL_COST"), QStringLiteral("LABOUR_COST"),
+                 QStringLiteral("OTHER_COST"), QStringLiteral("DIRECT_COST"), QStringLiteral("OVERHEAD_COST"),
+                 QStringLiteral("REMARKS"), QStringLiteral("INVNO"), QStringLiteral("total_cost"),
+                 QStringLiteral("profit"), QStringLiteral("profitperc")}) {
     setObjectName(QStringLiteral("TI_JobCardReportForm"));
     setWindowTitle(QStringLiteral("Job Card Report"));
     cxpgRpts->setTabText(cxpgRpts->indexOf(cxtbsGen), QStringLiteral("Job Cards"));
@@ -84,8 +84,8 @@ void TI_JobCardReportForm::FormCreate() {
 void TI_JobCardReportForm::cxbtnExecuteClick() {
     if (!I_DataModule)
         throw MolvoError(QStringLiteral("The inventory data module has not been created."));
-    const QList<TIvJobCardReportRow> rows =
-        I_DataModule->JobCardReport(cxdeFrom->date(), cxdeTo->date(), cxLkpCustomer->currentData().toString());
+    const QList<TIvJobCardReportRow> rows = I_DataModule->JobCardReport(
+        cxdeFrom->date(), cxdeTo->date(), cxLkpCustomer->currentData().toString());
     if (rows.isEmpty()) {
         ShowNoRecordsFound();
         return;
@@ -94,8 +94,9 @@ void TI_JobCardReportForm::cxbtnExecuteClick() {
     for (const TIvJobCardReportRow &r : rows) {
         const std::optional<qint64> perc = r.profitPercent();
         plJobCard.addRow({r.jobNo, r.jobDate, r.soNo, r.soDate.isValid() ? QVariant(r.soDate) : QVariant(),
-                          r.ourRefNo, r.soAmount, r.customer, r.material, r.labour, r.other, r.direct, r.overhead,
-                          r.remarks, r.invoiceNo, r.totalCost(), r.profit(), perc ? QVariant(*perc) : QVariant()});
+                          r.ourRefNo, r.soAmount, r.customer, r.material, r.labour, r.other, r.direct,
+                          r.overhead, r.remarks, r.invoiceNo, r.totalCost(), r.profit(),
+                          perc ? QVariant(*perc) : QVariant()});
     }
     SetReportText(QStringLiteral("lblPeriod"), cxdeFrom->text() + QStringLiteral(" - ") + cxdeTo->text(),
                   &rptJobCard);

@@ -31,7 +31,8 @@ QComboBox *combo(QWidget *parent, const QString &name) {
     return c;
 }
 
-void fill(QComboBox *box, DataSet &rows, const QString &key, const QString &text, const QString &filter = {}) {
+void fill(QComboBox *box, DataSet &rows, const QString &key, const QString &text,
+          const QString &filter = {}) {
     box->clear();
     for (rows.First(); !rows.Eof(); rows.Next()) {
         if (!filter.isEmpty() && rows.FieldByName(QStringLiteral("SUBGROUP_TYPE")).AsString() != filter)
@@ -51,10 +52,10 @@ QDateEdit *dateEdit(QWidget *parent, const QString &name) {
 
 // The amount columns of both layouts, hidden in a journal of costs for users without the cost right.
 const char *const kAmountComponents[] = {
-    "lblAmount", "DBAmount", "TotAmount", "lblDisc", "DBDisc", "TotDisc", "lblNetAmt", "DBNetAmt", "TotNetAmt",
-    "lblCharges", "DBCharges", "TotCharges", "lblNetTot", "DBNetTot", "TotNetTot", "lblTax", "DBTax", "TotTax",
-    "lblBaseTot", "DBBaseTot", "TotBaseTot", "lblPrice", "DBLPrice", "DBLAmount", "DocAmount", "DBLDisc",
-    "DocDisc", "DBLNetAmt", "DocNetAmt", "lblTotal"};
+    "lblAmount", "DBAmount",   "TotAmount",  "lblDisc",    "DBDisc",     "TotDisc",  "lblNetAmt", "DBNetAmt",
+    "TotNetAmt", "lblCharges", "DBCharges",  "TotCharges", "lblNetTot",  "DBNetTot", "TotNetTot", "lblTax",
+    "DBTax",     "TotTax",     "lblBaseTot", "DBBaseTot",  "TotBaseTot", "lblPrice", "DBLPrice",  "DBLAmount",
+    "DocAmount", "DBLDisc",    "DocDisc",    "DBLNetAmt",  "DocNetAmt",  "lblTotal"};
 
 }  // namespace
 
@@ -72,25 +73,25 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
     auto *topLayout = new QVBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
     cxrgRtype = RadioGroup(top, topLayout, QStringLiteral("cxrgRtype"),
-                           {QStringLiteral("Summary Report"), QStringLiteral("Detail Report")}, Qt::Horizontal,
-                           QStringLiteral("Report Type"));
+                           {QStringLiteral("Summary Report"), QStringLiteral("Detail Report")},
+                           Qt::Horizontal, QStringLiteral("Report Type"));
     if (def.types.size() > 1) {
         QStringList items;
         for (const TIvJournalType &t : def.types) items << t.caption;
-        cxrgPtype = RadioGroup(top, topLayout, QStringLiteral("cxrgPtype"), items, Qt::Horizontal, QStringLiteral("Type"));
+        cxrgPtype = RadioGroup(top, topLayout, QStringLiteral("cxrgPtype"), items, Qt::Horizontal,
+                               QStringLiteral("Type"));
         connect(cxrgPtype, &QButtonGroup::idToggled, this, [this](int, bool on) {
             if (on)
                 cxrgPtypeClick();
         });
     }
     if (!def.creditColumn.isEmpty())
-        rgCashOrCredit = RadioGroup(top, topLayout, QStringLiteral("rgCashOrCredit"),
-                                    {def.kind == TIvJournalKind::Sales ? QStringLiteral("Credit Sales")
-                                                                        : QStringLiteral("Credit"),
-                                     def.kind == TIvJournalKind::Sales ? QStringLiteral("Cash Sales")
-                                                                        : QStringLiteral("Cash"),
-                                     QStringLiteral("Both")},
-                                    Qt::Horizontal, QString(), 2);
+        rgCashOrCredit = RadioGroup(
+            top, topLayout, QStringLiteral("rgCashOrCredit"),
+            {def.kind == TIvJournalKind::Sales ? QStringLiteral("Credit Sales") : QStringLiteral("Credit"),
+             def.kind == TIvJournalKind::Sales ? QStringLiteral("Cash Sales") : QStringLiteral("Cash"),
+             QStringLiteral("Both")},
+            Qt::Horizontal, QString(), 2);
     auto *row = new QHBoxLayout;
     cxCbAllLoc = new QCheckBox(QStringLiteral("All &Locations"), top);
     cxCbAllLoc->setObjectName(QStringLiteral("cxCbAllLoc"));
@@ -142,7 +143,8 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
         g->addWidget(cxLkpCbSman, 0, 1);
     }
     static_cast<QBoxLayout *>(layout())->insertWidget(0, top);
-    connect(cxpgRpts, &QTabWidget::currentChanged, this, [this] { RunHandler([this] { cxpgRptsChange(); }); });
+    connect(cxpgRpts, &QTabWidget::currentChanged, this,
+            [this] { RunHandler([this] { cxpgRptsChange(); }); });
 
     rptJournal.bindPipeline(&plJournal);
     rptJournalDetail.bindPipeline(&plJournalLines);
@@ -160,13 +162,14 @@ void TI_JournalRptDlgForm::FormCreate() {
         fill(cxLkpCbLoc, I_LkpDataModule->cdsLocL, QStringLiteral("LOCKEY"), QStringLiteral("LOCDESC"));
         if (cxExtLkpCbParty) {
             ReopenDataSet(I_LkpDataModule->cdsPartyL);
-            fill(cxExtLkpCbParty, I_LkpDataModule->cdsPartyL, QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME"),
-                 QString(def.partyType));
+            fill(cxExtLkpCbParty, I_LkpDataModule->cdsPartyL, QStringLiteral("AC_CODE"),
+                 QStringLiteral("AC_NAME"), QString(def.partyType));
         }
     }
     if (cxLkpCbSman && dmAccounts) {
         ReopenDataSet(dmAccounts->cdsSalesmanL);
-        fill(cxLkpCbSman, dmAccounts->cdsSalesmanL, QStringLiteral("SALESMAN_CODE"), QStringLiteral("SALESMAN_NAME"));
+        fill(cxLkpCbSman, dmAccounts->cdsSalesmanL, QStringLiteral("SALESMAN_CODE"),
+             QStringLiteral("SALESMAN_NAME"));
     }
     cxrgPtypeClick();
 }
@@ -246,12 +249,14 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
     }
     SetReportText(QStringLiteral("Heading"), def.heading, report);
     SetReportText(QStringLiteral("lblBaseTot"), QStringLiteral("NET(") + base + QLatin1Char(')'), report);
-    SetReportText(QStringLiteral("LblHCapt"),
-                  IvJournalCaption(def, c, cxExtLkpCbParty ? cxExtLkpCbParty->currentText() : QString(),
-                                   cxLkpCbSman ? cxLkpCbSman->currentText() : QString(), QStringLiteral("dd/MM/yyyy")),
-                  report);
+    SetReportText(
+        QStringLiteral("LblHCapt"),
+        IvJournalCaption(def, c, cxExtLkpCbParty ? cxExtLkpCbParty->currentText() : QString(),
+                         cxLkpCbSman ? cxLkpCbSman->currentText() : QString(), QStringLiteral("dd/MM/yyyy")),
+        report);
     const bool amounts = ShowAmounts();
-    for (const char *n : kAmountComponents) SetReportComponentVisible(QString::fromLatin1(n), amounts, report);
+    for (const char *n : kAmountComponents)
+        SetReportComponentVisible(QString::fromLatin1(n), amounts, report);
     lastReport = report;
     Output(*report, ReportTitle().isEmpty() ? def.title : ReportTitle());
 }

@@ -86,8 +86,8 @@ TI_StockValueReportForm::TI_StockValueReportForm(QWidget *parent)
     QGridLayout *g = nullptr;
     QWidget *page = AddPage(QStringLiteral("tsCode"), QStringLiteral("Code"), &g);
     auto *codeBox = new QVBoxLayout;
-    cxRgCode = RadioGroup(page, codeBox, QStringLiteral("cxRgCode"), {QStringLiteral("All"), QStringLiteral("Range")},
-                          Qt::Horizontal);
+    cxRgCode = RadioGroup(page, codeBox, QStringLiteral("cxRgCode"),
+                          {QStringLiteral("All"), QStringLiteral("Range")}, Qt::Horizontal);
     g->addLayout(codeBox, 0, 0, 1, 4);
     cxFromCode = buttonEdit(page, QStringLiteral("cxFromCode"));
     cxToCode = buttonEdit(page, QStringLiteral("cxToCode"));
@@ -120,8 +120,8 @@ TI_StockValueReportForm::TI_StockValueReportForm(QWidget *parent)
     // Manufacturer
     page = AddPage(QStringLiteral("tsManufacturer"), QStringLiteral("Manufacturer"), &g);
     auto *manBox = new QVBoxLayout;
-    cxRgMan = RadioGroup(page, manBox, QStringLiteral("cxRgMan"), {QStringLiteral("All"), QStringLiteral("Selected")},
-                         Qt::Horizontal);
+    cxRgMan = RadioGroup(page, manBox, QStringLiteral("cxRgMan"),
+                         {QStringLiteral("All"), QStringLiteral("Selected")}, Qt::Horizontal);
     g->addLayout(manBox, 0, 0, 1, 2);
     cxLkpCbManuf = new QComboBox(page);
     cxLkpCbManuf->setObjectName(QStringLiteral("cxLkpCbManuf"));
@@ -197,7 +197,8 @@ TI_StockValueReportForm::TI_StockValueReportForm(QWidget *parent)
     connect(cxFromCode, &QLineEdit::editingFinished, this, [this] { cxFromCodePropertiesValidate(); });
     connect(cxToCode, &QLineEdit::editingFinished, this, [this] { cxToCodePropertiesValidate(); });
 
-    for (Report *r : {&rptStockValue, &rptStockValueCategory, &rptStockValueManuf}) r->bindPipeline(&plStockValue);
+    for (Report *r : {&rptStockValue, &rptStockValueCategory, &rptStockValueManuf})
+        r->bindPipeline(&plStockValue);
     rptStockValueLoc.bindPipeline(&plLocStock);
     LoadInventoryLayout(rptStockValue, QStringLiteral("rptStockValue"));
     LoadInventoryLayout(rptStockValueCategory, QStringLiteral("rptStockValueCategory"));
@@ -213,7 +214,8 @@ void TI_StockValueReportForm::FormCreate() {
     cxCbHideCost->setVisible(CanViewForm(525, QStringLiteral("IV")));
     const QDate start = dmAccounts ? dmAccounts->AC_TrStDate().date() : QDate();
     const QDate end = dmAccounts ? dmAccounts->AC_TrEnDate().date() : QDate();
-    cxdeAsOn->setDate(IvClampIntoYear(WorkingDate.isValid() ? WorkingDate : QDate::currentDate(), start, end));
+    cxdeAsOn->setDate(
+        IvClampIntoYear(WorkingDate.isValid() ? WorkingDate : QDate::currentDate(), start, end));
     cxpgRpts->setCurrentIndex(0);
 
     TI_LkpDataModule &lk = lookups();
@@ -283,10 +285,10 @@ void TI_StockValueReportForm::searchCode(DBButtonEdit *edit, DBButtonEdit *other
         throw MolvoError(QStringLiteral("The search has no connection."));
     const QString keyField = IvCaptionColumnName(codes_.value(0).caption, QStringLiteral("PRODCODE1"));
     QVariant code, desc, unused3, unused4;
-    if (!TSearchExForm::GetCodeFromQuery(IvProductCodeSearchSql(codes_), keyField, QStringLiteral("Description"),
-                                         QString(), QString(), *TSearchExForm::AcctConnection, code, desc,
-                                         unused3, unused4, keyField, QStringLiteral("ProductTrans"),
-                                         QStringLiteral("1"), true))
+    if (!TSearchExForm::GetCodeFromQuery(IvProductCodeSearchSql(codes_), keyField,
+                                         QStringLiteral("Description"), QString(), QString(),
+                                         *TSearchExForm::AcctConnection, code, desc, unused3, unused4,
+                                         keyField, QStringLiteral("ProductTrans"), QStringLiteral("1"), true))
         return;
     edit->setText(code.toString());
     if (other->text().isEmpty())
@@ -335,18 +337,18 @@ void TI_StockValueReportForm::cxbtnExecuteClick() {
     const bool hideCost = cxCbHideCost->isVisible() && cxCbHideCost->isChecked();
     Report *report = &rptStockValue;
     switch (c.variant) {
-    case TStockValueVariant::Code:
-        report = &rptStockValue;
-        break;
-    case TStockValueVariant::Category:
-        report = &rptStockValueCategory;
-        break;
-    case TStockValueVariant::Manufacturer:
-        report = &rptStockValueManuf;
-        break;
-    case TStockValueVariant::Location:
-        report = &rptStockValueLoc;
-        break;
+        case TStockValueVariant::Code:
+            report = &rptStockValue;
+            break;
+        case TStockValueVariant::Category:
+            report = &rptStockValueCategory;
+            break;
+        case TStockValueVariant::Manufacturer:
+            report = &rptStockValueManuf;
+            break;
+        case TStockValueVariant::Location:
+            report = &rptStockValueLoc;
+            break;
     }
     data.Open(c);
     const QString heading = StockValueHeading(c.variant, hideCost);
@@ -357,12 +359,12 @@ void TI_StockValueReportForm::cxbtnExecuteClick() {
     FormatReportAmounts(dmAccounts ? dmAccounts->AC_BaseCurrency() : QString(), report);
     const QString asOnText = cxdeAsOn->text();
     if (c.variant == TStockValueVariant::Location)
-        SetReportText(QStringLiteral("AsOnDate"), cxLkpLoc->currentText() + QStringLiteral(" as on ") + asOnText,
-                      report);
+        SetReportText(QStringLiteral("AsOnDate"),
+                      cxLkpLoc->currentText() + QStringLiteral(" as on ") + asOnText, report);
     else
         SetReportText(QStringLiteral("AsOnDate"), QStringLiteral("as on ") + asOnText, report);
-    for (const char *n : {"lblAvgCost", "DBTxtAvgCost", "lblValue", "DBTxtValue", "DBCalcValue", "DBCalcGValue",
-                          "lblTotStockValue", "lnValue", "lnGValue"})
+    for (const char *n : {"lblAvgCost", "DBTxtAvgCost", "lblValue", "DBTxtValue", "DBCalcValue",
+                          "DBCalcGValue", "lblTotStockValue", "lnValue", "lnGValue"})
         SetReportComponentVisible(QString::fromLatin1(n), !hideCost, report);
     if (c.variant == TStockValueVariant::Code || c.variant == TStockValueVariant::Category) {
         const QString codeField = codeFields_.value(cxCbCode->currentIndex(), QStringLiteral("PRODCODE1"));
@@ -383,8 +385,10 @@ void TI_StockValueReportForm::cxbtnExecuteClick() {
             {"lblAvgCost", "DBTxtAvgCost", expiry ? 4.8637 : 5.4479, 0.65},
         };
         for (const Column &col : columns) {
-            SetReportComponentPosition(QString::fromLatin1(col.label), report, col.left * kInch, col.width * kInch);
-            SetReportComponentPosition(QString::fromLatin1(col.text), report, col.left * kInch, col.width * kInch);
+            SetReportComponentPosition(QString::fromLatin1(col.label), report, col.left * kInch,
+                                       col.width * kInch);
+            SetReportComponentPosition(QString::fromLatin1(col.text), report, col.left * kInch,
+                                       col.width * kInch);
         }
     }
     lastReport = report;

@@ -88,7 +88,8 @@ TI_VchPrnDlgForm::TI_VchPrnDlgForm(QWidget *parent) : QDialog(parent) {
     buttons->addWidget(cxbtnCancel);
     layout->addLayout(buttons);
 
-    connect(cxcbOutput, &QComboBox::currentIndexChanged, this, [this] { cxcbOutputPropertiesEditValueChanged(); });
+    connect(cxcbOutput, &QComboBox::currentIndexChanged, this,
+            [this] { cxcbOutputPropertiesEditValueChanged(); });
     connect(cxbtnPrint, &QPushButton::clicked, this, [this] {
         cxbtnPrintClick();
         accept();
@@ -120,7 +121,8 @@ void TI_VchPrnDlgForm::cxbtnPrintClick() {
         RunGuarded([this] {
             TI_RptDataModule &m = module();
             m.SetPrintCompDet(cxchkPrintComp->isChecked());
-            const int rptId = cxlkpcbRptTemplate->currentIndex() >= 0 ? cxlkpcbRptTemplate->currentData().toInt() : 0;
+            const int rptId =
+                cxlkpcbRptTemplate->currentIndex() >= 0 ? cxlkpcbRptTemplate->currentData().toInt() : 0;
             m.SetVchRtmName(m.GetVoucherTemplateName(rptId));
             const QString out = cxcbOutput->currentText();
             if (out == QLatin1String("Printer")) {

@@ -1,8 +1,8 @@
 #include "reports/inventory/ui/PosReceipt.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "reports/inventory/ui/I_InvReportLayouts.h"
 #include "platform/report/ReportDevices.h"
+#include "reports/inventory/ui/I_InvReportLayouts.h"
 #include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/core/Connections.h"
@@ -33,17 +33,20 @@ void send(int tranCode, int invNo, const QString &deviceType, const QString &fil
 }  // namespace
 
 TPosReceiptReport::TPosReceiptReport(const TPosReceipt &sale)
-    : head(QStringLiteral("plPOSHead"), {QStringLiteral("INVNO"), QStringLiteral("INVDATE"), QStringLiteral("NETAMT"),
-                                         QStringLiteral("DISC_AMOUNT"), QStringLiteral("PAIDAMOUNT"),
-                                         QStringLiteral("TOTAMT"), QStringLiteral("BALANCEAMOUNT")}),
-      det(QStringLiteral("plPOSDet"), {QStringLiteral("PRODDESC"), QStringLiteral("QUANTITY"), QStringLiteral("DTOTAL")}) {
+    : head(QStringLiteral("plPOSHead"),
+           {QStringLiteral("INVNO"), QStringLiteral("INVDATE"), QStringLiteral("NETAMT"),
+            QStringLiteral("DISC_AMOUNT"), QStringLiteral("PAIDAMOUNT"), QStringLiteral("TOTAMT"),
+            QStringLiteral("BALANCEAMOUNT")}),
+      det(QStringLiteral("plPOSDet"),
+          {QStringLiteral("PRODDESC"), QStringLiteral("QUANTITY"), QStringLiteral("DTOTAL")}) {
     head.addRow({sale.invNo, sale.date, sale.netAmt, sale.discAmount, sale.paidAmount, sale.totAmt,
                  sale.balanceAmount});
     for (const TPosReceiptLine &l : sale.lines) det.addRow({l.description, l.quantity, l.total});
     report.bindPipeline(&head);
     report.bindPipeline(&det);
     LoadInventoryLayout(report, QStringLiteral("rptPOS"));
-    for (ReportComponent *c : report.findByName(QStringLiteral("dbINVDATE"))) c->displayFormat = ShortDateFormat;
+    for (ReportComponent *c : report.findByName(QStringLiteral("dbINVDATE")))
+        c->displayFormat = ShortDateFormat;
     SetReportText(QStringLiteral("CompanyName"), sale.companyName, &report);
     SetReportText(QStringLiteral("Address1"), sale.address1, &report);
     SetReportText(QStringLiteral("Address2"), sale.address2, &report);

@@ -1062,8 +1062,8 @@ TEST_F(StockTest, OnOrderQuantityFallsAsGoodsAreReceived) {
     };
     const int po = post({.code = 35, .lines = {{.prod = a, .qty = 2, .price = 30, .unit = Dozen}}});
     EXPECT_DOUBLE_EQ(onOrder(), 24);
-    const int grv = post(
-        {.code = 36, .lines = {{.prod = a, .qty = 4, .price = 30, .poKey = po, .poLine = 1}}});
+    const int grv =
+        post({.code = 36, .lines = {{.prod = a, .qty = 4, .price = 30, .poKey = po, .poLine = 1}}});
     EXPECT_DOUBLE_EQ(onOrder(), 20);
     EXPECT_TRUE(recounted());
     setLineQty(36, grv, 1, 1);

@@ -2,9 +2,9 @@
 
 #include "accounts/core/ui/SearchEx.h"
 #include "platform/sys/Questions.h"
-#include "shell/core/Connections.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiErrors.h"
+#include "shell/core/Connections.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QApplication>
@@ -32,12 +32,15 @@ void CounterTest::SetUp() {
     exec(QStringLiteral("INSERT INTO I_PAYTYPEPOS (PAYKEY, PAYDESC, AC_CODE) VALUES (2, 'CARD', :A)"),
          {{QStringLiteral("A"), kCard}});
     int key = 7001;
-    for (const auto &[code, price] : {std::pair{"TEA", 4.5}, std::pair{"SUGAR", 2.25}, std::pair{"MILK", 3.25}}) {
-        exec(QStringLiteral("INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, PUNITKEY, LUNITKEY, LMFACTOR, "
-                            "ASSEMBLED, NONSTOCK, LPKGCOST, LPKGSTOCK, IAC_CODE, PAC_CODE, SAC_CODE, ISACTIVE) "
-                            "VALUES (:K, :C, :C, 1, 1, 1, 0, 0, 1, 0, '12040001', '51010001', '41010001', 1)"),
+    for (const auto &[code, price] :
+         {std::pair{"TEA", 4.5}, std::pair{"SUGAR", 2.25}, std::pair{"MILK", 3.25}}) {
+        exec(QStringLiteral(
+                 "INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, PUNITKEY, LUNITKEY, LMFACTOR, "
+                 "ASSEMBLED, NONSTOCK, LPKGCOST, LPKGSTOCK, IAC_CODE, PAC_CODE, SAC_CODE, ISACTIVE) "
+                 "VALUES (:K, :C, :C, 1, 1, 1, 0, 0, 1, 0, '12040001', '51010001', '41010001', 1)"),
              {{QStringLiteral("K"), key}, {QStringLiteral("C"), QLatin1String(code)}});
-        exec(QStringLiteral("INSERT INTO I_PRODPRICE (PRODKEY, PTYPEKEY, PRICE, ISDEFAULT) VALUES (:K, 1, :P, 1)"),
+        exec(QStringLiteral(
+                 "INSERT INTO I_PRODPRICE (PRODKEY, PTYPEKEY, PRICE, ISDEFAULT) VALUES (:K, 1, :P, 1)"),
              {{QStringLiteral("K"), key}, {QStringLiteral("P"), price}});
         exec(QStringLiteral("EXECUTE PROCEDURE PROC_UPDATETRANSPROD(:K, 0, 0, 0, 1, :D, 0, 50, 1, '', :D)"),
              {{QStringLiteral("K"), key}, {QStringLiteral("D"), QDateTime(QDate(2026, 1, 1), QTime(0, 0))}});

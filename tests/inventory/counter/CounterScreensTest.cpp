@@ -52,7 +52,8 @@ protected:
         QTest::keyClick(editor, Qt::Key_Tab);
     }
     double stock(int prod) {
-        return count(QStringLiteral("SELECT LPKGSTOCK FROM I_PRODLOC WHERE PRODKEY = %1 AND LOCKEY = 1").arg(prod));
+        return count(
+            QStringLiteral("SELECT LPKGSTOCK FROM I_PRODLOC WHERE PRODKEY = %1 AND LOCKEY = 1").arg(prod));
     }
     QWidget *form = nullptr;
 };
@@ -74,7 +75,8 @@ TEST_F(CounterScreensTest, AJobCardPostsItsMaterialsAndItsJobRowInOneTransaction
                      I_DataModule->cdsInvMas.FieldByName(QStringLiteral("AMOUNT")).AsFloat());
     shoot(f, QStringLiteral("job_card.png"));
     // A refusal at the stock posting leaves neither the job card, its job row nor a stock move.
-    DbFaults::failNextExecuteOf(QStringLiteral("PROC_UPDATESTOCK"), 10, QStringLiteral("refused by the test"));
+    DbFaults::failNextExecuteOf(QStringLiteral("PROC_UPDATESTOCK"), 10,
+                                QStringLiteral("refused by the test"));
     f->btnSave->click();
     DbFaults::clear();
     EXPECT_FALSE(answers.texts().isEmpty());
@@ -88,21 +90,24 @@ TEST_F(CounterScreensTest, AJobCardPostsItsMaterialsAndItsJobRowInOneTransaction
     const int key = I_DataModule->cdsInvMas.FieldByName(QStringLiteral("INVKEY")).AsInteger();
     const QString number = I_DataModule->cdsInvMas.FieldByName(QStringLiteral("INVNO")).AsString();
     const QVariantHash k{{QStringLiteral("K"), key}, {QStringLiteral("J"), number}};
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM JOB_DEPT WHERE INVKEY = :K AND JOB_NO = :J AND STATUS "
-                                    "= 'O' AND LABOUR_COST = 25"),
-                     k)
-                  .toInt(),
-              1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM I_INVDET WHERE INVKEY = :K AND JOB_NO = :J AND DEPTCODE "
-                                    "IS NOT NULL"),
-                     k)
-                  .toInt(),
-              2);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM JOB_DEPT WHERE INVKEY = :K AND JOB_NO = :J AND STATUS "
+                              "= 'O' AND LABOUR_COST = 25"),
+               k)
+            .toInt(),
+        1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM I_INVDET WHERE INVKEY = :K AND JOB_NO = :J AND DEPTCODE "
+                              "IS NOT NULL"),
+               k)
+            .toInt(),
+        2);
     EXPECT_EQ(stock(7001), 47);
     EXPECT_EQ(stock(7002), 49);
     // Posted like an issue: at cost, to the ledger.
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_CODE = 24")), 1);
-    EXPECT_DOUBLE_EQ(count(QStringLiteral("SELECT SUM(PRICE * QUANTITY) FROM I_INVDET WHERE INVKEY = %1").arg(key)), 4);
+    EXPECT_DOUBLE_EQ(
+        count(QStringLiteral("SELECT SUM(PRICE * QUANTITY) FROM I_INVDET WHERE INVKEY = %1").arg(key)), 4);
 }
 
 TEST_F(CounterScreensTest, AStockIssueLeavesAtCostToTheIssueAccountItDoesNotShow) {
@@ -116,8 +121,9 @@ TEST_F(CounterScreensTest, AStockIssueLeavesAtCostToTheIssueAccountItDoesNotShow
     EXPECT_EQ(h.FieldByName(QStringLiteral("AC_CODE")).AsString(), I_DataModule->SettingText("IAC_CODE"));
     EXPECT_EQ(h.FieldByName(QStringLiteral("TRAN_TYPE")).AsInteger(), 0);
     // A party chosen for the narration gives only its name.
-    exec(QStringLiteral("INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, ACTIVEACC) "
-                        "VALUES ('12010102', 'Quay Garage', '1201', 'Y', 'N', 1)"));
+    exec(QStringLiteral(
+        "INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, ACTIVEACC) "
+        "VALUES ('12010102', 'Quay Garage', '1201', 'Y', 'N', 1)"));
     {
         ScopedDialogAnswerer pick(QStringLiteral("SearchExForm"), [](QDialog &dlg) {
             auto &d = static_cast<TSearchExForm &>(dlg);
@@ -134,21 +140,26 @@ TEST_F(CounterScreensTest, AStockIssueLeavesAtCostToTheIssueAccountItDoesNotShow
     scan(f, QStringLiteral("2*MILK"));
     f->btnSave->click();
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS WHERE TRAN_CODE = 20 AND NARRATION = 'Canteen'")), 1);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS WHERE TRAN_CODE = 20 AND NARRATION = 'Canteen'")),
+        1);
     EXPECT_EQ(stock(7003), 48);
     // The price becomes the average cost of the date.
-    EXPECT_DOUBLE_EQ(count(QStringLiteral("SELECT MAX(PRICE) FROM I_INVDET D JOIN I_INVMAS M ON M.INVKEY = D.INVKEY "
-                                          "WHERE M.TRAN_CODE = 20")),
-                     1);
+    EXPECT_DOUBLE_EQ(
+        count(QStringLiteral("SELECT MAX(PRICE) FROM I_INVDET D JOIN I_INVMAS M ON M.INVKEY = D.INVKEY "
+                             "WHERE M.TRAN_CODE = 20")),
+        1);
 }
 
 TEST_F(CounterScreensTest, ACashMemoOfTheModeTextAndANewOneOnTheCashAccount) {
     ScopedMessageAnswerer answers;
-    exec(QStringLiteral("INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, AMOUNT, "
-                        "TRAN_STATUS, NARRATION) VALUES (9015, 1, 15, 21, '2026-03-01', :A, 0, 'A', 'memo 15')"),
+    exec(QStringLiteral(
+             "INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, AMOUNT, "
+             "TRAN_STATUS, NARRATION) VALUES (9015, 1, 15, 21, '2026-03-01', :A, 0, 'A', 'memo 15')"),
          {{QStringLiteral("A"), kCash}});
-    exec(QStringLiteral("INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, AMOUNT, "
-                        "TRAN_STATUS, NARRATION) VALUES (9016, 1, 16, 21, '2026-03-02', :A, 0, 'A', 'memo 16')"),
+    exec(QStringLiteral(
+             "INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, AMOUNT, "
+             "TRAN_STATUS, NARRATION) VALUES (9016, 1, 16, 21, '2026-03-02', :A, 0, 'A', 'memo 16')"),
          {{QStringLiteral("A"), kCash}});
     auto *f = open<TI_CashMemoForm>(QStringLiteral("21#15"));
     DataSet &h = I_DataModule->cdsInvMas;
@@ -160,10 +171,12 @@ TEST_F(CounterScreensTest, ACashMemoOfTheModeTextAndANewOneOnTheCashAccount) {
     scan(f, QStringLiteral("TEA"));
     // A customer chosen from the parties fills the name, contact, address and telephones, not the account
     // or the registration numbers.
-    exec(QStringLiteral("INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, ACTIVEACC) "
-                        "VALUES ('12010101', 'Harbour Marine', '1201', 'Y', 'N', 1)"));
-    exec(QStringLiteral("INSERT INTO PARTYMAS (AC_CODE, AC_NAME, PARENT_CODE, CONTACT_PERSON, ADDRESS1, TELEPHONE1, "
-                        "REGNO1) VALUES ('12010101', 'Harbour Marine', '1201', 'Ms Reef', '4 Quay St', '555', 'R-1')"));
+    exec(QStringLiteral(
+        "INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, ACTIVEACC) "
+        "VALUES ('12010101', 'Harbour Marine', '1201', 'Y', 'N', 1)"));
+    exec(QStringLiteral(
+        "INSERT INTO PARTYMAS (AC_CODE, AC_NAME, PARENT_CODE, CONTACT_PERSON, ADDRESS1, TELEPHONE1, "
+        "REGNO1) VALUES ('12010101', 'Harbour Marine', '1201', 'Ms Reef', '4 Quay St', '555', 'R-1')"));
     {
         ScopedDialogAnswerer pick(QStringLiteral("SearchExForm"), [](QDialog &dlg) {
             auto &d = static_cast<TSearchExForm &>(dlg);
@@ -184,9 +197,10 @@ TEST_F(CounterScreensTest, ACashMemoOfTheModeTextAndANewOneOnTheCashAccount) {
     type(f->edtShipTo, QStringLiteral("Walk-in"));
     f->btnSave->click();
     EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS M JOIN I_ADDLNARR N ON N.TRAN_CODE = 21 AND "
-                                    "N.TRAN_KEY = M.INVKEY WHERE M.TRAN_CODE = 21 AND M.AC_CODE = :A AND N.AC_NAME = "
-                                    "'Walk-in'"),
+    EXPECT_EQ(scalar(QStringLiteral(
+                         "SELECT COUNT(*) FROM I_INVMAS M JOIN I_ADDLNARR N ON N.TRAN_CODE = 21 AND "
+                         "N.TRAN_KEY = M.INVKEY WHERE M.TRAN_CODE = 21 AND M.AC_CODE = :A AND N.AC_NAME = "
+                         "'Walk-in'"),
                      {{QStringLiteral("A"), kCash}})
                   .toInt(),
               1);

@@ -2,6 +2,7 @@
 // by card make one balanced voucher with two payment rows; a payment short of the bill is refused with
 // nothing written; the receipt printed after the save holds the lines and totals (read back from PDF); the
 // pole display's lines reach a pseudo-terminal; the hot view and the pay types.
+#include "CounterFixture.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/InventoryServices.h"
@@ -14,7 +15,6 @@
 #include "platform/ui/UiErrors.h"
 #include "reports/inventory/ui/PosReceipt.h"
 #include "shell/core/GlobalVars.h"
-#include "CounterFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,7 +49,8 @@ protected:
         InventoryServices.PrintPOSRcpt = nullptr;
         PoleDisplayEnabled = false;
         PoleDisplayPort.clear();
-        for (const char *name : {"TI_POSPayTypeForm", "TI_POSHotViewForm"}) SetDialogAnswerer(QLatin1String(name), {});
+        for (const char *name : {"TI_POSPayTypeForm", "TI_POSHotViewForm"})
+            SetDialogAnswerer(QLatin1String(name), {});
         CounterTest::TearDown();
     }
     void open() {
@@ -122,7 +123,9 @@ TEST_F(PosEntryTest, ThreeScannedItemsPaidHalfCashHalfCardSaveOneBalancedVoucher
     const int key = I_DataModule->cdsInvMas.FieldByName(QStringLiteral("INVKEY")).AsInteger();
     const int number = I_DataModule->cdsInvMas.FieldByName(QStringLiteral("INVNO")).AsInteger();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS WHERE TRAN_CODE = 7")), 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM I_INVPOS WHERE INVKEY = :K"), {{QStringLiteral("K"), key}}).toInt(),
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM I_INVPOS WHERE INVKEY = :K"),
+                     {{QStringLiteral("K"), key}})
+                  .toInt(),
               2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_CODE = 7")), 1);
     const QString lines = QStringLiteral(
@@ -131,7 +134,8 @@ TEST_F(PosEntryTest, ThreeScannedItemsPaidHalfCashHalfCardSaveOneBalancedVoucher
     EXPECT_NEAR(count(lines.arg(number)), 0, 1e-9);  // balanced
     EXPECT_NEAR(count(lines.arg(number) + QStringLiteral(" AND D.AC_CODE = '12020001'")), 6.125, 1e-9);
     EXPECT_NEAR(count(lines.arg(number) + QStringLiteral(" AND D.AC_CODE = '12010001'")), 6.125, 1e-9);
-    EXPECT_EQ(count(QStringLiteral("SELECT LPKGSTOCK FROM I_PRODLOC WHERE PRODKEY = 7002 AND LOCKEY = 1")), 48);
+    EXPECT_EQ(count(QStringLiteral("SELECT LPKGSTOCK FROM I_PRODLOC WHERE PRODKEY = 7002 AND LOCKEY = 1")),
+              48);
     EXPECT_EQ(receipts, (QList<QPair<int, int>>{{7, number}}));
     const QString receipt = receiptText();
     for (const char *expected :
@@ -157,7 +161,8 @@ TEST_F(PosEntryTest, APaymentShortOfTheBillIsRefusedWithNothingWritten) {
     payWith({{1, 2}, {2, 2}});
     form->btnSave->click();
     ASSERT_EQ(answers.texts().size(), 1);
-    EXPECT_TRUE(answers.texts().first().startsWith(QStringLiteral("The payments do not add up to the bill.")));
+    EXPECT_TRUE(
+        answers.texts().first().startsWith(QStringLiteral("The payments do not add up to the bill.")));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM I_INVPOS")), 0);
     EXPECT_TRUE(receipts.isEmpty());
@@ -230,6 +235,7 @@ TEST_F(PosEntryTest, TheHotViewShowsTheProductOfTheLineAndFindsOthersByCode) {
     form->btnNew->click();
     scan(QStringLiteral("SUGAR"));
     key(Qt::Key_F2);
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("SUGAR"), QStringLiteral("PRICE  :2.250"), QStringLiteral("MILK")}));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("SUGAR"), QStringLiteral("PRICE  :2.250"),
+                                 QStringLiteral("MILK")}));
     EXPECT_TRUE(answers.texts().isEmpty());
 }

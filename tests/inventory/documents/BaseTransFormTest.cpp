@@ -149,7 +149,8 @@ TEST_F(BaseTransFormTest, CancellingAsksTwiceAndNothingOfACancelledDocument) {
         ScopedMessageAnswerer messages({mrYes, mrYes});
         form->btnDelete->click();
     }
-    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS WHERE INVNO = 1003 AND TRAN_STATUS = 'C'")), 1);
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_INVMAS WHERE INVNO = 1003 AND TRAN_STATUS = 'C'")),
+              1);
     EXPECT_TRUE(form->CancelledImage->isVisible());
     EXPECT_EQ(stockAt(tea, Loc1), 100 - 2);
     {

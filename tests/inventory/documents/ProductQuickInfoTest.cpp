@@ -28,7 +28,8 @@ protected:
     // The TYPE column of the dialog's rows.
     static QStringList types(DataSet &ds, const char *column) {
         QStringList t;
-        for (ds.First(); !ds.Eof(); ds.Next()) t << ds.FieldByName(QLatin1String(column)).AsString().trimmed();
+        for (ds.First(); !ds.Eof(); ds.Next())
+            t << ds.FieldByName(QLatin1String(column)).AsString().trimmed();
         return t;
     }
     int tea = 0;
@@ -88,8 +89,10 @@ TEST_F(ProductQuickInfoTest, WithoutTheCostRightThePurchaseSideIsLeftOut) {
 
 TEST_F(ProductQuickInfoTest, ASubstituteIsOfferedAndHandedBack) {
     const int milk = addProduct(QStringLiteral("MILK"));
-    exec(QStringLiteral("UPDATE I_PRODUCT SET SUBST_PRODCODE1 = 'MILK' WHERE PRODKEY = :P"), {{QStringLiteral("P"), tea}});
-    exec(QStringLiteral("UPDATE I_PRODUCT SET SUBST_PRODCODE2 = 'TEA' WHERE PRODKEY = :P"), {{QStringLiteral("P"), milk}});
+    exec(QStringLiteral("UPDATE I_PRODUCT SET SUBST_PRODCODE1 = 'MILK' WHERE PRODKEY = :P"),
+         {{QStringLiteral("P"), tea}});
+    exec(QStringLiteral("UPDATE I_PRODUCT SET SUBST_PRODCODE2 = 'TEA' WHERE PRODKEY = :P"),
+         {{QStringLiteral("P"), milk}});
     struct Case {
         bool change;  // Change Product after going there and back and there again
         int returned;

@@ -105,7 +105,8 @@ TEST_F(SalesInvoiceFormTest, ItemsByBarcodeAndSearchAreSavedWithStockCostAndABal
                   {{QStringLiteral("P"), tea}}),
               2);
     // The party's side is the voucher's header, the sales side its lines.
-    EXPECT_EQ(num(QStringLiteral("SELECT AMOUNT FROM TRANHEAD WHERE TRAN_CODE = 1 AND VOUCHER_NO = :N AND AC_CODE = :A"),
+    EXPECT_EQ(num(QStringLiteral(
+                      "SELECT AMOUNT FROM TRANHEAD WHERE TRAN_CODE = 1 AND VOUCHER_NO = :N AND AC_CODE = :A"),
                   {{QStringLiteral("N"), number}, {QStringLiteral("A"), Customer}}),
               22);
     EXPECT_DOUBLE_EQ(voucherLines(1, number, Sales), -22);
@@ -135,7 +136,8 @@ TEST_F(SalesInvoiceFormTest, AStockShortageIsRefusedWithNothingWritten) {
         ScopedMessageAnswerer messages;
         scan(form, QStringLiteral("101*TEA"));
         ASSERT_FALSE(messages.texts().isEmpty());
-        EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("Sorry! Maximum possible issues for TEA")))
+        EXPECT_TRUE(
+            messages.texts().first().startsWith(QStringLiteral("Sorry! Maximum possible issues for TEA")))
             << messages.texts().join('|').toStdString();
         form->btnUndo->click();
         EXPECT_EQ(invoices(), 0);
@@ -157,7 +159,9 @@ TEST_F(SalesInvoiceFormTest, AStockShortageIsRefusedWithNothingWritten) {
     const QStringList texts = save(form);
     EXPECT_EQ(texts, QStringList{InsufficientStockMessage});
     EXPECT_EQ(stockAt(tea, Loc1), 3);
-    EXPECT_EQ(num(QStringLiteral("SELECT QUANTITY FROM I_INVDET WHERE INVKEY = :K"), {{QStringLiteral("K"), key}}), 4);
+    EXPECT_EQ(
+        num(QStringLiteral("SELECT QUANTITY FROM I_INVDET WHERE INVKEY = :K"), {{QStringLiteral("K"), key}}),
+        4);
     EXPECT_EQ(h().State(), DataSetState::Edit);
     form->btnUndo->click();
     EXPECT_EQ(n(l(), "QUANTITY"), 4);
@@ -167,7 +171,8 @@ TEST_F(SalesInvoiceFormTest, ASaveTheDatabaseRefusesLeavesNothingAndSavesLater) 
     auto *form = newInvoiceOnScreen();
     scan(form, QStringLiteral("2*TEA"));
     const double before = invoices();
-    DbFaults::failNextExecuteOf(QStringLiteral("PROC_UPDATESTOCK"), 10, QStringLiteral("refused by the test"));
+    DbFaults::failNextExecuteOf(QStringLiteral("PROC_UPDATESTOCK"), 10,
+                                QStringLiteral("refused by the test"));
     const QStringList texts = save(form);
     DbFaults::clear();
     EXPECT_FALSE(texts.isEmpty());
@@ -201,7 +206,9 @@ TEST_F(SalesInvoiceFormTest, TwoHundredFiftyLinesSaveInOneGo) {
     for (int i = 0; i < 250; ++i) addInvLine(i % 2 ? tea : sugar, 1, Pcs, 5);
     EXPECT_TRUE(save(form).isEmpty());
     const int key = f(h(), "INVKEY").AsInteger();
-    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_INVDET WHERE INVKEY = :K"), {{QStringLiteral("K"), key}}), 250);
+    EXPECT_EQ(
+        num(QStringLiteral("SELECT COUNT(*) FROM I_INVDET WHERE INVKEY = :K"), {{QStringLiteral("K"), key}}),
+        250);
     EXPECT_EQ(stockAt(tea, Loc1), 100 - 125);
     EXPECT_EQ(stockAt(sugar, Loc1), 50 - 125);
     EXPECT_DOUBLE_EQ(voucherLines(1, f(h(), "INVNO").AsInteger(), Sales), -1250);

@@ -19,9 +19,9 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 
@@ -29,7 +29,8 @@ using namespace stock;
 
 namespace {
 
-const QString kConfirmLocations = QStringLiteral("Please verify location and items are entered correctly.Confirm?");
+const QString kConfirmLocations =
+    QStringLiteral("Please verify location and items are entered correctly.Confirm?");
 
 class StockDocFormsTest : public MastersTest {
 protected:
@@ -81,7 +82,8 @@ protected:
         cell(grid, QStringLiteral("QUANTITY"), QString::number(qty));
     }
     double profitLines(int code) {
-        return num(QStringLiteral("SELECT COUNT(*) FROM TRANDET WHERE TRAN_CODE = :C"), {{QStringLiteral("C"), code}});
+        return num(QStringLiteral("SELECT COUNT(*) FROM TRANDET WHERE TRAN_CODE = :C"),
+                   {{QStringLiteral("C"), code}});
     }
 };
 
@@ -98,7 +100,8 @@ TEST_F(StockDocFormsTest, ATransferMovesStockBetweenLocationsAtAverageCostAndPos
     choose(form->cxdblkpToLoc, Loc2);
     {
         ScopedMessageAnswerer messages;
-        line(form->cxbtnAdd, form->cxgrdProdEntry, QStringLiteral("trf"), 4);  // any case finds the first code
+        line(form->cxbtnAdd, form->cxgrdProdEntry, QStringLiteral("trf"),
+             4);  // any case finds the first code
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     }
     DataSet &l = iv().cdsTrDet;
@@ -122,10 +125,11 @@ TEST_F(StockDocFormsTest, ATransferMovesStockBetweenLocationsAtAverageCostAndPos
     EXPECT_EQ(stockAt(p, Loc2), 4);
     EXPECT_DOUBLE_EQ(avgCost(p), 5);
     const int key = f(iv().cdsTrMas, "TRKEY").AsInteger();
-    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT SUM(QUANTITY * PRICE) FROM I_TRANSPROD WHERE TRAN_CODE = 40 AND "
-                                        "TRAN_NO = :K AND LOCKEY = :L"),
-                         {{QStringLiteral("K"), key}, {QStringLiteral("L"), Loc2}}),
-                     20);
+    EXPECT_DOUBLE_EQ(
+        num(QStringLiteral("SELECT SUM(QUANTITY * PRICE) FROM I_TRANSPROD WHERE TRAN_CODE = 40 AND "
+                           "TRAN_NO = :K AND LOCKEY = :L"),
+            {{QStringLiteral("K"), key}, {QStringLiteral("L"), Loc2}}),
+        20);
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_CODE = 40")), 0);
     EXPECT_EQ(profitLines(40), 0);
     EXPECT_DOUBLE_EQ(balance(Sales), 0);
@@ -270,14 +274,17 @@ TEST_F(StockDocFormsTest, AnAssemblyConsumesItsComponentsAndValuesTheProductAtTh
     EXPECT_EQ(stockAt(k, Loc1), 2);
     const int adjKey = f(iv().cdsAsmMas, "ADJKEY").AsInteger();
     ASSERT_GT(adjKey, 0);
-    const int adjNo = int(num(QStringLiteral("SELECT ADJNO FROM I_ADJMAS WHERE ADJKEY = :K"), {{"K", adjKey}}));
+    const int adjNo =
+        int(num(QStringLiteral("SELECT ADJNO FROM I_ADJMAS WHERE ADJKEY = :K"), {{"K", adjKey}}));
     // The product enters at what its components left at: the inventory keeps its value.
-    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT SUM(COST * QUANTITY) FROM I_ADJDET WHERE ADJKEY = :K AND PRODKEY = :P"),
-                         {{"K", adjKey}, {"P", k}}),
-                     18);
-    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT SUM(COST * QUANTITY) FROM I_ADJDET WHERE ADJKEY = :K AND PRODKEY <> :P"),
-                         {{"K", adjKey}, {"P", k}}),
-                     -18);
+    EXPECT_DOUBLE_EQ(
+        num(QStringLiteral("SELECT SUM(COST * QUANTITY) FROM I_ADJDET WHERE ADJKEY = :K AND PRODKEY = :P"),
+            {{"K", adjKey}, {"P", k}}),
+        18);
+    EXPECT_DOUBLE_EQ(
+        num(QStringLiteral("SELECT SUM(COST * QUANTITY) FROM I_ADJDET WHERE ADJKEY = :K AND PRODKEY <> :P"),
+            {{"K", adjKey}, {"P", k}}),
+        -18);
     EXPECT_DOUBLE_EQ(voucherLines(41, adjNo, Inventory), 0);
     EXPECT_DOUBLE_EQ(balance(AdjustAc), 0);
     {
@@ -296,9 +303,10 @@ TEST_F(StockDocFormsTest, AnAssemblyConsumesItsComponentsAndValuesTheProductAtTh
     {
         ScopedMessageAnswerer messages;
         adjustments->btnEdit->click();
-        EXPECT_EQ(messages.texts(),
-                  QStringList{QStringLiteral(
-                      "Cannot edit this transaction! \n\rthis is automatically created thru assembly module")});
+        EXPECT_EQ(
+            messages.texts(),
+            QStringList{QStringLiteral(
+                "Cannot edit this transaction! \n\rthis is automatically created thru assembly module")});
     }
     EXPECT_FALSE(iv().cdsAdjMas.IsEditing());
 }

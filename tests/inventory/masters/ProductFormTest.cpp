@@ -84,8 +84,10 @@ TEST_F(ProductFormTest, TheScreenFollowsTheItemType) {
                           Case{2, true, false, false, false}, Case{3, true, true, true, true}}) {
         f(p(), "ASSEMBLED").SetAsInteger(c.type);
         QApplication::processEvents();
-        EXPECT_EQ(form->pcDetails->isTabVisible(form->pcDetails->indexOf(form->tsComponents)), c.components) << c.type;
-        EXPECT_EQ(form->pcDetails->isTabVisible(form->pcDetails->indexOf(form->tsLocation)), c.locations) << c.type;
+        EXPECT_EQ(form->pcDetails->isTabVisible(form->pcDetails->indexOf(form->tsComponents)), c.components)
+            << c.type;
+        EXPECT_EQ(form->pcDetails->isTabVisible(form->pcDetails->indexOf(form->tsLocation)), c.locations)
+            << c.type;
         EXPECT_EQ(form->edtMinLevel->isEnabled(), c.levels) << c.type;
         EXPECT_EQ(!form->grpStandardCost->isHidden(), c.standardCost) << c.type;  // on the cost page
         EXPECT_EQ(!form->edtOpCost->isHidden(), !c.standardCost) << c.type;
@@ -118,19 +120,22 @@ TEST_F(ProductFormTest, ARefusedSaveKeepsTheEntryForAnotherTry) {
         ScopedMessageAnswerer messages;
         form->btnSave->click();
         ASSERT_EQ(messages.texts().size(), 1);
-        EXPECT_EQ(messages.texts().first(), QStringLiteral("Code cannot be empty.\nDescription cannot be empty.\n"));
+        EXPECT_EQ(messages.texts().first(),
+                  QStringLiteral("Code cannot be empty.\nDescription cannot be empty.\n"));
     }
     type(form->edtCode1, QStringLiteral("K1"));
     type(form->edtDesc, QStringLiteral("kept"));
     setOpening(Loc1, 4);
     type(form->edtOpCost, QStringLiteral("3"));
-    DbFaults::failNextExecuteOf(QStringLiteral("PROC_UPDATETRANSPROD"), 10, QStringLiteral("refused by the test"));
+    DbFaults::failNextExecuteOf(QStringLiteral("PROC_UPDATETRANSPROD"), 10,
+                                QStringLiteral("refused by the test"));
     {
         ScopedMessageAnswerer messages;
         form->btnSave->click();
         DbFaults::clear();
         ASSERT_EQ(messages.texts().size(), 1);
-        EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("Error: "))) << messages.texts().first().toStdString();
+        EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("Error: ")))
+            << messages.texts().first().toStdString();
     }
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_PRODUCT WHERE PRODCODE1 = 'K1'")), 0);
     EXPECT_TRUE(form->btnSave->isEnabled());

@@ -26,15 +26,19 @@ TEST_F(SmallMastersTest, EachListChecksItsFieldsInOrder) {
         QString message;
     };
     const QList<Case> cases = {
-        {[this] { return open<TI_LocationForm>(); }, [this](auto *f) { type(static_cast<TI_LocationForm *>(f)->edtCode, QStringLiteral("   ")); },
+        {[this] { return open<TI_LocationForm>(); },
+         [this](auto *f) { type(static_cast<TI_LocationForm *>(f)->edtCode, QStringLiteral("   ")); },
          QStringLiteral("Code cannot be empty.")},
-        {[this] { return open<TI_LocationForm>(); }, [this](auto *f) { type(static_cast<TI_LocationForm *>(f)->edtCode, QStringLiteral("W3")); },
+        {[this] { return open<TI_LocationForm>(); },
+         [this](auto *f) { type(static_cast<TI_LocationForm *>(f)->edtCode, QStringLiteral("W3")); },
          QStringLiteral("Location cannot be empty.")},
-        {[this] { return open<TI_BinForm>(); }, [this](auto *f) { type(static_cast<TI_BinForm *>(f)->edtCode, QStringLiteral("B1")); },
+        {[this] { return open<TI_BinForm>(); },
+         [this](auto *f) { type(static_cast<TI_BinForm *>(f)->edtCode, QStringLiteral("B1")); },
          QStringLiteral("Bin Description cannot be empty.")},
         {[this] { return open<TI_UnitForm>(); }, [](auto *) {}, QStringLiteral("Unit cannot be empty.")},
         {[this] { return open<TI_ManufForm>(); }, [](auto *) {}, QStringLiteral("Code cannot be empty.")},
-        {[this] { return open<TI_ChargesForm>(); }, [](auto *) {}, QStringLiteral("Description cannot be empty.")},
+        {[this] { return open<TI_ChargesForm>(); }, [](auto *) {},
+         QStringLiteral("Description cannot be empty.")},
         {[this] { return open<TI_ChargesForm>(); },
          [this](auto *f) {
              auto *c = static_cast<TI_ChargesForm *>(f);
@@ -43,7 +47,8 @@ TEST_F(SmallMastersTest, EachListChecksItsFieldsInOrder) {
          },
          QStringLiteral("Purchase A/c cannot be empty.")},
         {[this] { return open<TI_LabRateForm>(); }, [](auto *) {}, QStringLiteral("Code cannot be empty.")},
-        {[this] { return open<TI_PriceTypeForm>(); }, [](auto *) {}, QStringLiteral("Description cannot be empty.")},
+        {[this] { return open<TI_PriceTypeForm>(); }, [](auto *) {},
+         QStringLiteral("Description cannot be empty.")},
     };
     for (const Case &c : cases) {
         TI_MasterListForm *f = c.open();
@@ -93,7 +98,8 @@ TEST_F(SmallMastersTest, UnitKindsAsTheScreenShowsThem) {
     {
         ScopedMessageAnswerer messages;
         f->btnSave->click();
-        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Unit Name and Lower Unit Name cannot be the same.")});
+        EXPECT_EQ(messages.texts(),
+                  QStringList{QStringLiteral("Unit Name and Lower Unit Name cannot be the same.")});
     }
     f->btnUndo->click();
 
@@ -110,18 +116,21 @@ TEST_F(SmallMastersTest, DeletesOfListsInUseAreRefused) {
     const int p = addProduct(QStringLiteral("A"));
     setPrice(p, 1, 5);
     // The second location is only the destination of a transfer.
-    exec(QStringLiteral("INSERT INTO I_TRMAS (TRKEY, TRNO, FIN_YR_CODE, TRDATE, FLOCKEY, TLOCKEY, TRAN_STATUS) "
-                        "VALUES (901, 901, 1, '2026-02-02', :F, :T, 'A')"),
+    exec(QStringLiteral(
+             "INSERT INTO I_TRMAS (TRKEY, TRNO, FIN_YR_CODE, TRDATE, FLOCKEY, TLOCKEY, TRAN_STATUS) "
+             "VALUES (901, 901, 1, '2026-02-02', :F, :T, 'A')"),
          {{QStringLiteral("F"), Loc1}, {QStringLiteral("T"), Loc2}});
-    exec(QStringLiteral("DELETE FROM I_PRODLOC WHERE LOCKEY = :L AND LPKGSTOCK = 0"), {{QStringLiteral("L"), Loc2}});
+    exec(QStringLiteral("DELETE FROM I_PRODLOC WHERE LOCKEY = :L AND LPKGSTOCK = 0"),
+         {{QStringLiteral("L"), Loc2}});
     struct Case {
         std::function<TI_MasterListForm *()> open;
         DataSet *list;
         const char *key;
         QVariant value;
     };
-    for (const Case &c : QList<Case>{{[this] { return open<TI_LocationForm>(); }, &iv().cdsLocation, "LOCKEY", Loc2},
-                                     {[this] { return open<TI_PriceTypeForm>(); }, &iv().cdsPriceType, "PTYPEKEY", 1}}) {
+    for (const Case &c :
+         QList<Case>{{[this] { return open<TI_LocationForm>(); }, &iv().cdsLocation, "LOCKEY", Loc2},
+                     {[this] { return open<TI_PriceTypeForm>(); }, &iv().cdsPriceType, "PTYPEKEY", 1}}) {
         TI_MasterListForm *f = c.open();
         ASSERT_TRUE(c.list->Locate(QLatin1String(c.key), c.value));
         ScopedMessageAnswerer messages({mrYes});
@@ -163,8 +172,10 @@ TEST_F(SmallMastersTest, TheCategoryTreeAddsLevelsAndListsItsProducts) {
 
     // The parent lists only the products filed directly under it.
     const int a = addProduct(QStringLiteral("A")), b = addProduct(QStringLiteral("B"));
-    exec(QStringLiteral("UPDATE I_PRODUCT SET CATKEY = :C, ISACTIVE = 1 WHERE PRODKEY = :P"), {{QStringLiteral("C"), top}, {QStringLiteral("P"), a}});
-    exec(QStringLiteral("UPDATE I_PRODUCT SET CATKEY = :C, ISACTIVE = 1 WHERE PRODKEY = :P"), {{QStringLiteral("C"), tools}, {QStringLiteral("P"), b}});
+    exec(QStringLiteral("UPDATE I_PRODUCT SET CATKEY = :C, ISACTIVE = 1 WHERE PRODKEY = :P"),
+         {{QStringLiteral("C"), top}, {QStringLiteral("P"), a}});
+    exec(QStringLiteral("UPDATE I_PRODUCT SET CATKEY = :C, ISACTIVE = 1 WHERE PRODKEY = :P"),
+         {{QStringLiteral("C"), tools}, {QStringLiteral("P"), b}});
     f->Data.Open();
     f->tlCategory->selectKey(top);
     f->NodeChosen();
@@ -179,19 +190,24 @@ TEST_F(SmallMastersTest, TheCategoryTreeAddsLevelsAndListsItsProducts) {
     prods.FieldByName(QStringLiteral("CATKEY")).SetAsInteger(tools);
     prods.Post();
     f->btnSave->click();
-    EXPECT_EQ(num(QStringLiteral("SELECT CATKEY FROM I_PRODUCT WHERE PRODKEY = :P"), {{QStringLiteral("P"), a}}), tools);
+    EXPECT_EQ(
+        num(QStringLiteral("SELECT CATKEY FROM I_PRODUCT WHERE PRODKEY = :P"), {{QStringLiteral("P"), a}}),
+        tools);
     exec(QStringLiteral("UPDATE I_PRODUCT SET ISACTIVE = 0"));
     f->tlCategory->selectKey(tools);
     ScopedMessageAnswerer messages({mrYes});
     f->btnDelete->click();
     EXPECT_EQ(messages.texts(), (QStringList{QStringLiteral("Delete selected nodes?"), kNoDeleteText()}));
-    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_CATEGORY WHERE CATKEY = :C"), {{QStringLiteral("C"), tools}}), 1);
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_CATEGORY WHERE CATKEY = :C"),
+                  {{QStringLiteral("C"), tools}}),
+              1);
 }
 
 TEST_F(SmallMastersTest, ThePickerGivesTheChosenCategoryOrNothing) {
     QVariant result = 5;
     {
-        ScopedDialogAnswerer cancel(QStringLiteral("I_CategSearchForm"), [](QDialog &) { return int(QDialog::Rejected); });
+        ScopedDialogAnswerer cancel(QStringLiteral("I_CategSearchForm"),
+                                    [](QDialog &) { return int(QDialog::Rejected); });
         ShowCategorySearch(result);
     }
     EXPECT_TRUE(result.isNull());

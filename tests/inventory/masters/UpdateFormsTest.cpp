@@ -44,9 +44,10 @@ TEST_F(UpdateFormsTest, OpeningStockOfFiveHundredProductsFromASheet) {
     {
         DbTransaction tr(db);
         for (int i = 1; i <= 500; ++i) {
-            DbStatement st(tr, QStringLiteral("INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, CATKEY, LUNITKEY, "
-                                              "PUNITKEY, LMFACTOR, ASSEMBLED, NONSTOCK, ISACTIVE, LPKGSTOCK, LPKGCOST, "
-                                              "LPKGOCOST) VALUES (:K, :C, :C, 1, 1, 1, 1, 0, 0, 1, 0, 0, 0)"));
+            DbStatement st(
+                tr, QStringLiteral("INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, CATKEY, LUNITKEY, "
+                                   "PUNITKEY, LMFACTOR, ASSEMBLED, NONSTOCK, ISACTIVE, LPKGSTOCK, LPKGCOST, "
+                                   "LPKGOCOST) VALUES (:K, :C, :C, 1, 1, 1, 1, 0, 0, 1, 0, 0, 0)"));
             st.setParam(QStringLiteral("K"), 5000 + i);
             st.setParam(QStringLiteral("C"), QStringLiteral("OP%1").arg(i, 4, 10, QLatin1Char('0')));
             st.execute();
@@ -76,7 +77,8 @@ TEST_F(UpdateFormsTest, OpeningStockOfFiveHundredProductsFromASheet) {
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     EXPECT_EQ(form->pages->currentWidget(), form->tsList);
     // The first location by description took each quantity, at the cost of its row.
-    const int first = scalar(QStringLiteral("SELECT FIRST 1 LOCKEY FROM I_LOCATION ORDER BY LOCDESC")).toInt();
+    const int first =
+        scalar(QStringLiteral("SELECT FIRST 1 LOCKEY FROM I_LOCATION ORDER BY LOCDESC")).toInt();
     for (int i : {1, 7, 250, 500}) {
         const int prod = 5000 + i;
         EXPECT_EQ(stockAt(prod, first), i % 9) << i;
@@ -84,7 +86,8 @@ TEST_F(UpdateFormsTest, OpeningStockOfFiveHundredProductsFromASheet) {
     }
     EXPECT_EQ(stockAt(5003, first), 3);  // its refused second row changed nothing
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_TRANSPROD WHERE TRAN_CODE = 0")),
-              num(QStringLiteral("SELECT COUNT(*) FROM I_PRODUCT WHERE PRODKEY > 5000 AND MOD(PRODKEY - 5000, 9) <> 0")));
+              num(QStringLiteral(
+                  "SELECT COUNT(*) FROM I_PRODUCT WHERE PRODKEY > 5000 AND MOD(PRODKEY - 5000, 9) <> 0")));
 }
 
 TEST_F(UpdateFormsTest, PricesSetByTheRuleAreSavedForTheListedProducts) {
@@ -102,7 +105,8 @@ TEST_F(UpdateFormsTest, PricesSetByTheRuleAreSavedForTheListedProducts) {
     ScopedMessageAnswerer messages;
     form->btnSave->click();
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-    const QVariant firstType = scalar(QStringLiteral("SELECT FIRST 1 PTYPEKEY FROM I_PRICETYPE ORDER BY PTYPEDESC"));
+    const QVariant firstType =
+        scalar(QStringLiteral("SELECT FIRST 1 PTYPEKEY FROM I_PRICETYPE ORDER BY PTYPEDESC"));
     EXPECT_EQ(num(QStringLiteral("SELECT PRICE FROM I_PRODPRICE WHERE PRODKEY = :P AND PTYPEKEY = :T"),
                   {{QStringLiteral("P"), p}, {QStringLiteral("T"), firstType}}),
               10);

@@ -33,7 +33,8 @@ protected:
         QStringList balances;
         int headers = -1;
     };
-    void takeAll(const QString &name, Answer &seen, const std::function<void(TI_BaseDownloadForm &)> &more = {}) {
+    void takeAll(const QString &name, Answer &seen,
+                 const std::function<void(TI_BaseDownloadForm &)> &more = {}) {
         SetDialogAnswerer(name, [&seen, more](QDialog &d) {
             auto &dlg = static_cast<TI_BaseDownloadForm &>(d);
             seen.headers = dlg.dsHeader.GetDataSet()->RecordCount();
@@ -152,5 +153,4 @@ TEST_F(SellingRoadTest, QuotationToPartialReturnThroughTheDialogs) {
     returnOf(1);
     EXPECT_EQ(seen.balances, (QStringList{QStringLiteral("3"), QStringLiteral("4")}));
     EXPECT_DOUBLE_EQ(stockOf(a), 94);
-
 }

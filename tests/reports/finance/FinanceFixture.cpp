@@ -1,9 +1,9 @@
 #include "tests/reports/finance/FinanceFixture.h"
 
-#include "shell/core/LoginDat.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/LoginDat.h"
 
 #include <QDir>
 #include <QProcess>

@@ -67,8 +67,9 @@ void screenshot(QWidget &screen, const QString &name, const QString &pdf = QStri
     screen.resize(1280, 800);
     screen.grab().save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
     if (!pdf.isEmpty())
-        QProcess::execute(QStringLiteral("pdftoppm"), {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", pdf,
-                                                       shots + QLatin1Char('/') + name + QStringLiteral("_print")});
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {"-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", pdf,
+                           shots + QLatin1Char('/') + name + QStringLiteral("_print")});
 }
 
 void makeReturnTemplate(const QString &path) {
@@ -106,8 +107,9 @@ TEST_F(TaxScreensTest, TaxReportGeneratesPrintsExportsAndFillsTheReturn) {
     EXPECT_NEAR(form.cxGrid1->footerValue(QStringLiteral("total")).toDouble(), -20, 1e-9);
     EXPECT_NEAR(form.cxGrid1->footerValue(QStringLiteral("debit")).toDouble(), 140, 1e-9);
     EXPECT_EQ(form.cxGrid1->groupBy(), QStringList{QStringLiteral("tran_desc")});
-    EXPECT_EQ(form.PrintTitle(), QStringLiteral("TAX REPORT FOR MANAMA BRANCH \n\rFROM ") + form.cxFromDate->text() +
-                                     QStringLiteral(" TO ") + form.cxToDate->text());
+    EXPECT_EQ(form.PrintTitle(), QStringLiteral("TAX REPORT FOR MANAMA BRANCH \n\rFROM ") +
+                                     form.cxFromDate->text() + QStringLiteral(" TO ") +
+                                     form.cxToDate->text());
 
     screenshot(form, QStringLiteral("tax_report"));
     form.btnPrint->click();
@@ -143,7 +145,8 @@ TEST_F(TaxScreensTest, TaxReportGeneratesPrintsExportsAndFillsTheReturn) {
     form.btnOpen->click();
     screenshot(form, QStringLiteral("vat_return"));
     XlsxTemplate *book = form.workbook();
-    EXPECT_EQ(book->value(0, 3, 1).toString(), form.cxFromDate->text() + QStringLiteral(" - ") + form.cxToDate->text());
+    EXPECT_EQ(book->value(0, 3, 1).toString(),
+              form.cxFromDate->text() + QStringLiteral(" - ") + form.cxToDate->text());
     EXPECT_DOUBLE_EQ(book->value(3, 1, 6).toDouble(), 1000);
     EXPECT_EQ(book->formula(3, 5, 6), QStringLiteral("SUM(G2:G5)"));
     EXPECT_EQ(form.sp->activeSheet(), 0);
@@ -171,7 +174,8 @@ TEST_F(TaxScreensTest, TaxDetailPrintsItsFormatsAndTheCrossTab) {
     february(form.cxFromDate, form.cxToDate);
     form.rptTaxFormat2.deviceType = QStringLiteral("PDF");
     form.btnExecute->click();
-    ASSERT_TRUE(QFile::exists(form.rptTaxFormat2.textFileName)) << form.rptTaxFormat2.textFileName.toStdString();
+    ASSERT_TRUE(QFile::exists(form.rptTaxFormat2.textFileName))
+        << form.rptTaxFormat2.textFileName.toStdString();
     screenshot(form, QStringLiteral("tax_detail"), form.rptTaxFormat2.textFileName);
     const QString text = fin::pdfText(form.rptTaxFormat2.textFileName);
     for (const char *e : {"TAX REPORT", "CUSTOMER A", "27AAAAA0001", "Type", "VAT 5%", "Taxable", "EVAT"})

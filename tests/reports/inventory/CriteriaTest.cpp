@@ -15,19 +15,30 @@ TEST(IvCriteria, ValuesAreBoundAndTextStaysTheProgramsOwn) {
         QVariantHash params;
     };
     const QList<Case> cases = {
-        {"range", [](TIvCriteria &c) { c.range("a.prodcode1", "A'1", "B"); },
+        {"range",
+         [](TIvCriteria &c) { c.range("a.prodcode1", "A'1", "B"); },
          " WHERE a.prodcode1 >= :CR_1 AND a.prodcode1 <= :CR_2",
          {{"CR_1", "A'1"}, {"CR_2", "B"}}},
-        {"open range", [](TIvCriteria &c) { c.range("a.prodcode1", "", "Z"); }, " WHERE a.prodcode1 <= :CR_1",
+        {"open range",
+         [](TIvCriteria &c) { c.range("a.prodcode1", "", "Z"); },
+         " WHERE a.prodcode1 <= :CR_1",
          {{"CR_1", "Z"}}},
         {"blank equals", [](TIvCriteria &c) { c.equals("a.manufkey", QVariant()); }, "", {}},
-        {"dates", [](TIvCriteria &c) { c.dateRange("h.invdate", QDate(2026, 1, 1), QDate()); },
-         " WHERE CAST(h.invdate AS DATE) >= :CR_1", {{"CR_1", QDate(2026, 1, 1)}}},
-        {"list", [](TIvCriteria &c) { c.inList("a.catkey", {3, 4}); }, " WHERE a.catkey IN (:CR_1, :CR_2)",
+        {"dates",
+         [](TIvCriteria &c) { c.dateRange("h.invdate", QDate(2026, 1, 1), QDate()); },
+         " WHERE CAST(h.invdate AS DATE) >= :CR_1",
+         {{"CR_1", QDate(2026, 1, 1)}}},
+        {"list",
+         [](TIvCriteria &c) {
+             c.inList("a.catkey", {3, 4});
+         },
+         " WHERE a.catkey IN (:CR_1, :CR_2)",
          {{"CR_1", 3}, {"CR_2", 4}}},
         {"empty list", [](TIvCriteria &c) { c.inList("a.catkey", {}); }, " WHERE 1 = 0", {}},
-        {"like", [](TIvCriteria &c) { c.like("a.proddesc", "50%_a\\b", TIvCriteria::Like::StartsWith); },
-         " WHERE a.proddesc LIKE :CR_1 ESCAPE '\\'", {{"CR_1", "50\\%\\_a\\\\b%"}}},
+        {"like",
+         [](TIvCriteria &c) { c.like("a.proddesc", "50%_a\\b", TIvCriteria::Like::StartsWith); },
+         " WHERE a.proddesc LIKE :CR_1 ESCAPE '\\'",
+         {{"CR_1", "50\\%\\_a\\\\b%"}}},
     };
     for (const Case &k : cases) {
         TIvCriteria c;
@@ -37,8 +48,9 @@ TEST(IvCriteria, ValuesAreBoundAndTextStaysTheProgramsOwn) {
     }
     TIvCriteria joined;
     joined.equals("a.manufkey", 5).orderBy({"e.catdesc", "a.prodcode1"});
-    EXPECT_EQ(joined.sql("SELECT * FROM T a WHERE a.isactive = 1", true),
-              "SELECT * FROM T a WHERE a.isactive = 1 AND a.manufkey = :CR_1 ORDER BY e.catdesc, a.prodcode1");
+    EXPECT_EQ(
+        joined.sql("SELECT * FROM T a WHERE a.isactive = 1", true),
+        "SELECT * FROM T a WHERE a.isactive = 1 AND a.manufkey = :CR_1 ORDER BY e.catdesc, a.prodcode1");
 }
 
 TEST(IvCriteria, RefusesColumnsThatAreNotPlainNames) {
@@ -52,10 +64,12 @@ TEST(IvCriteria, RefusesColumnsThatAreNotPlainNames) {
 class IvCriteriaDbTest : public IvReportTest {};
 
 TEST_F(IvCriteriaDbTest, TypedCodesWithQuotesAndLikeCharactersSelectByThatCode) {
-    for (const char *code : {"A'1", "A'10", "B", "50%", "50X", "5_1", "501"}) product(QString::fromUtf8(code), 2);
+    for (const char *code : {"A'1", "A'10", "B", "50%", "50X", "5_1", "501"})
+        product(QString::fromUtf8(code), 2);
     auto codesOf = [&](const TIvCriteria &c) {
         QStringList out;
-        for (const QVariantHash &r : rows(c.sql("SELECT a.PRODCODE1 FROM I_PRODUCT a") + " ORDER BY 1", c.params()))
+        for (const QVariantHash &r :
+             rows(c.sql("SELECT a.PRODCODE1 FROM I_PRODUCT a") + " ORDER BY 1", c.params()))
             out << r.value("PRODCODE1").toString();
         return out;
     };

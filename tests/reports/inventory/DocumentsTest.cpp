@@ -82,7 +82,8 @@ TEST_F(IvDocumentsTest, AnInvoiceLoadsWithItsTotalsWordsAndLineNumbers) {
                   {{QStringLiteral("N"), no}}),
               1);
     ASSERT_TRUE(rpt->PrintInvVch(1, no));
-    EXPECT_EQ(rpt->cdsInvMasVch.FieldByName(QStringLiteral("PrintStatus")).AsString(), QStringLiteral("DUPLICATE"));
+    EXPECT_EQ(rpt->cdsInvMasVch.FieldByName(QStringLiteral("PrintStatus")).AsString(),
+              QStringLiteral("DUPLICATE"));
 }
 
 TEST_F(IvDocumentsTest, NoDocumentIsToldAndAMissingTemplateRaises) {
@@ -109,15 +110,18 @@ TEST(IvDocumentRules, InvoiceTotalAndTaxSplit) {
                           Case{100, 10, 5, 5.25, 0.25, false, 3, 110, 0.25, 0.0},
                           Case{100, 10, 5, 5.25, 50, false, 1, 110.25, 0.0, 50.0},
                           Case{1, 0, 0, 0.0005, 0, false, 0, 1.001, 0.0, 0.0}}) {
-        const TIvInvoiceTotal t = IvInvoiceTotal(c.amount, c.charges, c.disc, c.tax, c.received, c.inclusive, c.pm, 3);
+        const TIvInvoiceTotal t =
+            IvInvoiceTotal(c.amount, c.charges, c.disc, c.tax, c.received, c.inclusive, c.pm, 3);
         EXPECT_DOUBLE_EQ(t.total, c.total);
         EXPECT_EQ(t.roundOff, c.roundOff);
         EXPECT_EQ(t.advancePayment, c.advance);
     }
-    const TIvTaxSplit same = IvTaxSplit(QStringLiteral("INR"), 10.01, QStringLiteral("27AAA"), QStringLiteral("27BBB"));
+    const TIvTaxSplit same =
+        IvTaxSplit(QStringLiteral("INR"), 10.01, QStringLiteral("27AAA"), QStringLiteral("27BBB"));
     EXPECT_DOUBLE_EQ(same.tax1.toDouble(), 5.005);
     EXPECT_DOUBLE_EQ(same.tax3.toDouble(), 0);
-    const TIvTaxSplit other = IvTaxSplit(QStringLiteral("INR"), 10, QStringLiteral("27AAA"), QStringLiteral("29BBB"));
+    const TIvTaxSplit other =
+        IvTaxSplit(QStringLiteral("INR"), 10, QStringLiteral("27AAA"), QStringLiteral("29BBB"));
     EXPECT_DOUBLE_EQ(other.tax3.toDouble(), 10);
     EXPECT_FALSE(IvTaxSplit(QStringLiteral("BHD"), 10, QString(), QString()).tax1.isValid());
     EXPECT_EQ(IvQrTimeStamp(QDateTime(QDate(2026, 3, 1), QTime(10, 30, 45), QTimeZone::utc())),

@@ -38,10 +38,15 @@ protected:
     }
     // Two active documents (one at the second location) and a cancelled one.
     void documents(int code) {
-        post({.code = code, .date = QDate(2026, 2, 10),
+        post({.code = code,
+              .date = QDate(2026, 2, 10),
               .lines = {{.prod = a, .qty = 2, .price = 10}, {.prod = b, .qty = 1, .price = 5}}});
-        post({.code = code, .date = QDate(2026, 3, 5), .lines = {{.prod = a, .qty = 3, .price = 4, .loc = Loc2}}});
-        post({.code = code, .date = QDate(2026, 3, 6), .lines = {{.prod = a, .qty = 1, .price = 100}},
+        post({.code = code,
+              .date = QDate(2026, 3, 5),
+              .lines = {{.prod = a, .qty = 3, .price = 4, .loc = Loc2}}});
+        post({.code = code,
+              .date = QDate(2026, 3, 6),
+              .lines = {{.prod = a, .qty = 1, .price = 100}},
               .status = QStringLiteral("C")});
     }
     TIvJournalCriteria year() const {
@@ -56,12 +61,19 @@ protected:
 
 TEST_F(JournalDataTest, EveryJournalTotalsItsDocumentsAndTheirLines) {
     const Case cases[] = {
-        {TIvJournalKind::Sales, 1, true},          {TIvJournalKind::Quotation, 30, true},
-        {TIvJournalKind::SalesOrder, 31, true},    {TIvJournalKind::DeliveryOrder, 32, true},
-        {TIvJournalKind::SalesReturn, 11, true},   {TIvJournalKind::PurchaseOrder, 35, true},
-        {TIvJournalKind::Purchase, 2, true},       {TIvJournalKind::PurchaseReturn, 10, true},
-        {TIvJournalKind::Grv, 36, true},           {TIvJournalKind::GrvReturn, 37, true},
-        {TIvJournalKind::DoReturn, 33, true},      {TIvJournalKind::StockTransfer, 40, false}, {TIvJournalKind::StockAdjustment, 41, false},
+        {TIvJournalKind::Sales, 1, true},
+        {TIvJournalKind::Quotation, 30, true},
+        {TIvJournalKind::SalesOrder, 31, true},
+        {TIvJournalKind::DeliveryOrder, 32, true},
+        {TIvJournalKind::SalesReturn, 11, true},
+        {TIvJournalKind::PurchaseOrder, 35, true},
+        {TIvJournalKind::Purchase, 2, true},
+        {TIvJournalKind::PurchaseReturn, 10, true},
+        {TIvJournalKind::Grv, 36, true},
+        {TIvJournalKind::GrvReturn, 37, true},
+        {TIvJournalKind::DoReturn, 33, true},
+        {TIvJournalKind::StockTransfer, 40, false},
+        {TIvJournalKind::StockAdjustment, 41, false},
     };
     for (const Case &k : cases) documents(k.code);
     for (const Case &k : cases) {
@@ -101,8 +113,10 @@ TEST_F(JournalDataTest, EveryJournalTotalsItsDocumentsAndTheirLines) {
 
 TEST_F(JournalDataTest, SalesJournalTypesCreditAndBaseTotal) {
     // Then a header discount of 4 and tax of 2.5, at two base units per unit.
-    const int key = post({.code = 1, .date = QDate(2026, 2, 1), .lines = {{.prod = a, .qty = 5, .price = 10}}});
-    exec(QStringLiteral("UPDATE I_INVMAS SET DISC_AMOUNT = 4, TAX_AMOUNT = 2.5, CONV_RATE = 2 WHERE INVKEY = :K"),
+    const int key =
+        post({.code = 1, .date = QDate(2026, 2, 1), .lines = {{.prod = a, .qty = 5, .price = 10}}});
+    exec(QStringLiteral(
+             "UPDATE I_INVMAS SET DISC_AMOUNT = 4, TAX_AMOUNT = 2.5, CONV_RATE = 2 WHERE INVKEY = :K"),
          {{QStringLiteral("K"), key}});
     post({.code = 21, .date = QDate(2026, 2, 2), .lines = {{.prod = b, .qty = 1, .price = 7}}});
     const TIvJournalDef &def = IvJournal(TIvJournalKind::Sales);
@@ -114,7 +128,8 @@ TEST_F(JournalDataTest, SalesJournalTypesCreditAndBaseTotal) {
     EXPECT_NEAR(data.cdsJournal.FieldByName(QStringLiteral("BASETOT")).AsFloat(), 46 * 2 + 2.5, 1e-9);
     EXPECT_NEAR(sum(data.cdsJournalLines, "DTOTAL"), 50, 1e-9);
     // The header back as posted, so that the ledger's vouchers still match it.
-    exec(QStringLiteral("UPDATE I_INVMAS SET DISC_AMOUNT = 0, TAX_AMOUNT = 0, CONV_RATE = 1 WHERE INVKEY = :K"),
+    exec(QStringLiteral(
+             "UPDATE I_INVMAS SET DISC_AMOUNT = 0, TAX_AMOUNT = 0, CONV_RATE = 1 WHERE INVKEY = :K"),
          {{QStringLiteral("K"), key}});
 
     c.tranCode = QVariant();  // All: every sales document of the year
@@ -139,7 +154,9 @@ TEST_F(JournalDataTest, APartyCodeWithAQuoteSelectsByItsValue) {
         addAccount(tr, QStringLiteral("1201O'B1"), QStringLiteral("O'Brien Traders"), false);
         tr.commit();
     }
-    post({.code = 1, .date = QDate(2026, 2, 1), .lines = {{.prod = a, .qty = 1, .price = 3}},
+    post({.code = 1,
+          .date = QDate(2026, 2, 1),
+          .lines = {{.prod = a, .qty = 1, .price = 3}},
           .acCode = QStringLiteral("1201O'B1")});
     post({.code = 1, .date = QDate(2026, 2, 1), .lines = {{.prod = a, .qty = 1, .price = 4}}});
     TIvJournalCriteria c = year();
@@ -147,8 +164,10 @@ TEST_F(JournalDataTest, APartyCodeWithAQuoteSelectsByItsValue) {
     const TIvJournalDef &def = IvJournal(TIvJournalKind::Sales);
     ASSERT_TRUE(data.Open(def, c, 1));
     ASSERT_EQ(data.cdsJournal.RecordCount(), 1);
-    EXPECT_EQ(data.cdsJournal.FieldByName(QStringLiteral("AC_NAME")).AsString(), QStringLiteral("O'Brien Traders"));
+    EXPECT_EQ(data.cdsJournal.FieldByName(QStringLiteral("AC_NAME")).AsString(),
+              QStringLiteral("O'Brien Traders"));
     EXPECT_FALSE(data.lastDocumentsSql.contains(QStringLiteral("O'B")));
-    EXPECT_EQ(IvJournalCaption(def, c, QStringLiteral("O'Brien Traders"), QString(), QStringLiteral("dd/MM/yyyy")),
-              QStringLiteral("CUSTOMER: O'Brien Traders FROM: 01/01/2026 TO: 31/12/2026"));
+    EXPECT_EQ(
+        IvJournalCaption(def, c, QStringLiteral("O'Brien Traders"), QString(), QStringLiteral("dd/MM/yyyy")),
+        QStringLiteral("CUSTOMER: O'Brien Traders FROM: 01/01/2026 TO: 31/12/2026"));
 }

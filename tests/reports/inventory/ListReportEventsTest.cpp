@@ -14,17 +14,27 @@ TEST(IvListReportEvents, CrossTabCaptions) {
         G grid;
         const char *in, *out;
     };
-    for (const Case &c : {Case{G::ProdCaption, "Sum of Quantity", "Qty"}, Case{G::ProdCaption, "Sum of Amount", "Sales Amt"},
-                          Case{G::ProdCaption, "CurStock", "Cur.Stock"}, Case{G::ProdCaption, "Data", "  "},
-                          Case{G::ProdCaption, "1", "Jan"}, Case{G::ProdCaption, "12", "Dec"},
-                          Case{G::ProdCaption, "Grand Total", "Total"}, Case{G::ProdCaption, "13", "13"},
-                          Case{G::ProdDimension, "Month1", "Month"}, Case{G::ProdDimension, "1", "1"},
+    for (const Case &c : {Case{G::ProdCaption, "Sum of Quantity", "Qty"},
+                          Case{G::ProdCaption, "Sum of Amount", "Sales Amt"},
+                          Case{G::ProdCaption, "CurStock", "Cur.Stock"},
+                          Case{G::ProdCaption, "Data", "  "},
+                          Case{G::ProdCaption, "1", "Jan"},
+                          Case{G::ProdCaption, "12", "Dec"},
+                          Case{G::ProdCaption, "Grand Total", "Total"},
+                          Case{G::ProdCaption, "13", "13"},
+                          Case{G::ProdDimension, "Month1", "Month"},
+                          Case{G::ProdDimension, "1", "1"},
                           Case{G::ProdTotalCaption, "Sum of Amount", "Grand Total - Sales Amt"},
-                          Case{G::SaleAmtCaption, "Sum of AMOUNT", "  "}, Case{G::SaleAmtCaption, "Sum of Amount", "Sum of Amount"},
-                          Case{G::SaleAmtCaption, "INVMONTH", "Sales Amt"}, Case{G::SaleAmtCaption, "AC_NAME", "Customer"},
-                          Case{G::SaleQtyCaption, "INVMONTH", "Sales Qty"}, Case{G::SaleQtyCaption, "Sum of QUANTITY", " "},
-                          Case{G::PchCaption, "Sum of Amount", "Pch Amt"}, Case{G::PchCaption, "6", "Jun"},
-                          Case{G::PchDimension, "ProdCode", "Code,Description"}, Case{G::PchDimension, "UNIT", "UNIT"}}) {
+                          Case{G::SaleAmtCaption, "Sum of AMOUNT", "  "},
+                          Case{G::SaleAmtCaption, "Sum of Amount", "Sum of Amount"},
+                          Case{G::SaleAmtCaption, "INVMONTH", "Sales Amt"},
+                          Case{G::SaleAmtCaption, "AC_NAME", "Customer"},
+                          Case{G::SaleQtyCaption, "INVMONTH", "Sales Qty"},
+                          Case{G::SaleQtyCaption, "Sum of QUANTITY", " "},
+                          Case{G::PchCaption, "Sum of Amount", "Pch Amt"},
+                          Case{G::PchCaption, "6", "Jun"},
+                          Case{G::PchDimension, "ProdCode", "Code,Description"},
+                          Case{G::PchDimension, "UNIT", "UNIT"}}) {
         EXPECT_EQ(IvCrossTabCaption(c.grid, QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
     }
 }

@@ -42,16 +42,17 @@ TEST_F(IvReportViewsTest, AsAtCostFollowsTheDaysPurchasesAndTheCostingMethod) {
     post({.code = 2, .date = QDate(2026, 2, 10), .lines = {{.prod = p, .qty = 10, .price = 6}}});
     post({.code = 1, .date = QDate(2026, 2, 10), .lines = {{.prod = p, .qty = 5, .price = 9}}});
     auto cost = [&](const QDate &d) { return getAvgCost(p, QDateTime(d, QTime(0, 0))); };
-    EXPECT_DOUBLE_EQ(cost(QDate(2026, 1, 15)), 4);   // opening stock alone
-    EXPECT_DOUBLE_EQ(cost(QDate(2026, 2, 10)), 5);   // the day's purchase forms the day's cost
-    EXPECT_DOUBLE_EQ(cost(QDate(2026, 2, 11)), 5);   // the sale leaves it
+    EXPECT_DOUBLE_EQ(cost(QDate(2026, 1, 15)), 4);  // opening stock alone
+    EXPECT_DOUBLE_EQ(cost(QDate(2026, 2, 10)), 5);  // the day's purchase forms the day's cost
+    EXPECT_DOUBLE_EQ(cost(QDate(2026, 2, 11)), 5);  // the sale leaves it
     const auto sv = rows(QStringLiteral("SELECT STOCK, AVGCOST FROM PROC_STOCKVALUE(:D, 1, '')"),
                          {{QStringLiteral("D"), QDate(2026, 2, 10)}});
     ASSERT_EQ(sv.size(), 1);
     EXPECT_DOUBLE_EQ(sv[0].value("STOCK").toDouble(), 15);  // purchase and sale of the day both count
     // Standard cost without a dated cost on or before the date: the current cost.
     const int s = product(QStringLiteral("S"), 2, 7.25);
-    exec(QStringLiteral("UPDATE I_PRODUCT SET COSTING_METHOD = 1 WHERE PRODKEY = :K"), {{QStringLiteral("K"), s}});
+    exec(QStringLiteral("UPDATE I_PRODUCT SET COSTING_METHOD = 1 WHERE PRODKEY = :K"),
+         {{QStringLiteral("K"), s}});
     exec(QStringLiteral("INSERT INTO I_PRODCOST (PRODKEY, COST_DATE, COST) VALUES (:K, '2026-06-01', 8)"),
          {{QStringLiteral("K"), s}});
     EXPECT_DOUBLE_EQ(getAvgCost(s, QDateTime(QDate(2026, 5, 1), QTime(0, 0))), 7.25);
@@ -61,10 +62,16 @@ TEST_F(IvReportViewsTest, AsAtCostFollowsTheDaysPurchasesAndTheCostingMethod) {
 TEST_F(IvReportViewsTest, ProfitStatementCountsActiveSalesAndReturnsNegative) {
     const int p = product(QStringLiteral("P"), 2);
     opening(p, Loc1, 20, 3);
-    const int inv = post({.code = 1, .date = QDate(2026, 2, 1), .lines = {{.prod = p, .qty = 4, .price = 10, .disc = 2}},
-                          .discPer = 10, .discAmount = 3.8, .rate = 2});
-    post({.code = 1, .date = QDate(2026, 2, 2), .lines = {{.prod = p, .qty = 1, .price = 10}}, .status = "C"});
-    post({.code = 11, .date = QDate(2026, 2, 3),
+    const int inv = post({.code = 1,
+                          .date = QDate(2026, 2, 1),
+                          .lines = {{.prod = p, .qty = 4, .price = 10, .disc = 2}},
+                          .discPer = 10,
+                          .discAmount = 3.8,
+                          .rate = 2});
+    post(
+        {.code = 1, .date = QDate(2026, 2, 2), .lines = {{.prod = p, .qty = 1, .price = 10}}, .status = "C"});
+    post({.code = 11,
+          .date = QDate(2026, 2, 3),
           .lines = {{.prod = p, .qty = 2, .price = 10, .disc = 1, .invKey = inv, .invLine = 1}}});
     const auto r = rows(QStringLiteral("SELECT * FROM VI_I_PROFITSTATEMENT ORDER BY INVDATE"));
     ASSERT_EQ(r.size(), 2);  // the cancelled invoice gives no row
@@ -82,7 +89,8 @@ TEST_F(IvReportViewsTest, RunningStockOfTheLedgerViewIncludesRowsOfTheSameMoment
     const int p = product(QStringLiteral("P"), 2);
     opening(p, Loc1, 5, 1);
     opening(p, Loc2, 7, 1);
-    const auto r = rows(QStringLiteral("SELECT STOCK FROM VI_I_TRANSPROD WHERE PRODKEY = :P"), {{QStringLiteral("P"), p}});
+    const auto r = rows(QStringLiteral("SELECT STOCK FROM VI_I_TRANSPROD WHERE PRODKEY = :P"),
+                        {{QStringLiteral("P"), p}});
     ASSERT_EQ(r.size(), 2);
     for (const QVariantHash &row : r) EXPECT_DOUBLE_EQ(row.value("STOCK").toDouble(), 12);
 }

@@ -40,10 +40,17 @@ protected:
         opening(a, Loc1, 10, 4);
         opening(b, Loc2, 6, 2.5);
         opening(c, Loc1, 3, 10);
-        post({.code = 2, .date = QDate(2026, 2, 10), .lines = {{.prod = a, .qty = 10, .price = 6}, {.prod = c, .qty = 2, .price = 12, .loc = Loc2}}});
-        post({.code = 1, .date = QDate(2026, 2, 10), .lines = {{.prod = a, .qty = 5, .price = 9}, {.prod = neg, .qty = 2, .price = 5}}});
+        post(
+            {.code = 2,
+             .date = QDate(2026, 2, 10),
+             .lines = {{.prod = a, .qty = 10, .price = 6}, {.prod = c, .qty = 2, .price = 12, .loc = Loc2}}});
+        post({.code = 1,
+              .date = QDate(2026, 2, 10),
+              .lines = {{.prod = a, .qty = 5, .price = 9}, {.prod = neg, .qty = 2, .price = 5}}});
         post({.code = 40, .date = QDate(2026, 2, 12), .lines = {{.prod = a, .qty = 3, .price = 0}}});
-        post({.code = 2, .date = QDate(2026, 3, 1), .lines = {{.prod = b, .qty = 4, .price = 5, .loc = Loc2}}});
+        post({.code = 2,
+              .date = QDate(2026, 3, 1),
+              .lines = {{.prod = b, .qty = 4, .price = 5, .loc = Loc2}}});
     }
 
     // Quantity and as-at cost straight from the ledger rows, by the rule the reports rely on.
@@ -51,9 +58,10 @@ protected:
         const QDateTime end(asOn.addDays(1), QTime(0, 0)), before2(asOn, QTime(2, 0));
         double qty = 0, cost = 0, early = 0;
         bool haveEarly = false;
-        const auto r = rows(QStringLiteral("SELECT TRAN_CODE, TRAN_NO, VOUCHER_DATE, QUANTITY, AVGCOST FROM I_TRANSPROD "
-                                           "WHERE PRODKEY = :P ORDER BY VOUCHER_DATE, TRAN_NO, SERIAL_NO"),
-                            {{QStringLiteral("P"), prod}});
+        const auto r =
+            rows(QStringLiteral("SELECT TRAN_CODE, TRAN_NO, VOUCHER_DATE, QUANTITY, AVGCOST FROM I_TRANSPROD "
+                                "WHERE PRODKEY = :P ORDER BY VOUCHER_DATE, TRAN_NO, SERIAL_NO"),
+                 {{QStringLiteral("P"), prod}});
         for (const QVariantHash &row : r) {
             const QDateTime at = row.value("VOUCHER_DATE").toDateTime();
             if (at < end) {
@@ -69,7 +77,8 @@ protected:
         if (haveEarly)
             cost = early;
         if (cost == 0)
-            cost = scalar(QStringLiteral("SELECT LPKGCOST FROM I_PRODUCT WHERE PRODKEY = :P"), {{QStringLiteral("P"), prod}})
+            cost = scalar(QStringLiteral("SELECT LPKGCOST FROM I_PRODUCT WHERE PRODKEY = :P"),
+                          {{QStringLiteral("P"), prod}})
                        .toDouble();
         if (qtyOut)
             *qtyOut = qty;
@@ -90,12 +99,13 @@ TEST_F(StockValueDataTest, CodeAndCategoryWiseEqualTheLedgerByCategory) {
         QMap<QString, double> byCat;
         const double total = sumBy(data.Open(k), QStringLiteral("CATDESC"), byCat);
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-            EXPECT_NEAR(byCat.value(it.key()), it.value(), 1e-4) << it.key().toStdString() << " "
-                                                                 << asOn.toString().toStdString();
+            EXPECT_NEAR(byCat.value(it.key()), it.value(), 1e-4)
+                << it.key().toStdString() << " " << asOn.toString().toStdString();
         k.variant = TStockValueVariant::Category;
         QMap<QString, double> byPath;
         EXPECT_NEAR(sumBy(data.Open(k), QStringLiteral("CATDESC"), byPath), total, 1e-4);
-        EXPECT_NEAR(byPath.value(QStringLiteral(">>>> Tools")), expected.value(QStringLiteral("Tools")), 1e-4);
+        EXPECT_NEAR(byPath.value(QStringLiteral(">>>> Tools")), expected.value(QStringLiteral("Tools")),
+                    1e-4);
     }
 }
 
@@ -120,7 +130,8 @@ TEST_F(StockValueDataTest, ManufacturerWiseCountsOnlyRowsBeforeTheAsOnDate) {
     DataSet &ds = data.Open(k);
     EXPECT_EQ(ds.RecordCount(), 2);  // A and C of Acme
     ASSERT_TRUE(ds.Locate(QStringLiteral("PRODKEY"), a));
-    EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("STOCK")).AsFloat(), 10);  // the day's purchase and sale not yet
+    EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("STOCK")).AsFloat(),
+                     10);  // the day's purchase and sale not yet
     k.variant = TStockValueVariant::Code;
     ASSERT_TRUE(data.Open(k).Locate(QStringLiteral("PRODKEY"), a));
     EXPECT_DOUBLE_EQ(data.cdsStockValue.FieldByName(QStringLiteral("STOCK")).AsFloat(), 15);
@@ -134,9 +145,10 @@ TEST_F(StockValueDataTest, LocationWiseValuesTheLocationsStockAtTheCurrentCost) 
     DataSet &ds = data.Open(k);
     double expected = 0;
     for (int p : {a, b, c}) {
-        const double q = num(QStringLiteral("SELECT COALESCE(SUM(QUANTITY), 0) FROM I_TRANSPROD WHERE PRODKEY = :P AND "
-                                            "LOCKEY = :L AND VOUCHER_DATE < '2026-03-01'"),
-                             {{QStringLiteral("P"), p}, {QStringLiteral("L"), Loc2}});
+        const double q =
+            num(QStringLiteral("SELECT COALESCE(SUM(QUANTITY), 0) FROM I_TRANSPROD WHERE PRODKEY = :P AND "
+                               "LOCKEY = :L AND VOUCHER_DATE < '2026-03-01'"),
+                {{QStringLiteral("P"), p}, {QStringLiteral("L"), Loc2}});
         expected += q * avgCost(p);
     }
     QMap<QString, double> byCat;

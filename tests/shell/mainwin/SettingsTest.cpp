@@ -6,8 +6,8 @@
 #include "accounts/core/ui/SetupForm.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/core/LoginDat.h"
 #include "shell/SessionOptions.h"
+#include "shell/core/LoginDat.h"
 #include "shell/core/Secrets.h"
 #include "shell/core/StoredSecrets.h"
 

@@ -4,8 +4,8 @@
 #include "platform/data/Field.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/core/LoginDat.h"
 #include "shell/TransLogForm.h"
+#include "shell/core/LoginDat.h"
 
 #include <QDateEdit>
 

@@ -12,9 +12,9 @@
 #include "accounts/core/AcDataMdl.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
-#include "shell/core/LoginDat.h"
 #include "shell/UMPassword.h"
 #include "shell/core/Connections.h"
+#include "shell/core/LoginDat.h"
 
 #include <QTemporaryDir>
 

@@ -23,7 +23,8 @@ void AccountsSessionTest::SetUp() {
         addCompany(tr, companyCode, QStringLiteral("Test Trading Co"));
         addFinYear(tr, 1, 2026, 1);
         ::addUser(tr, QStringLiteral("ADMIN"), HashUserPassword(QStringLiteral("Adm1n pass")),
-                  QStringLiteral("ADMINISTRATOR"), {QStringLiteral("AC"), QStringLiteral("IV"), QStringLiteral("E")});
+                  QStringLiteral("ADMINISTRATOR"),
+                  {QStringLiteral("AC"), QStringLiteral("IV"), QStringLiteral("E")});
         tr.commit();
     }
     acct = std::make_unique<TConnection>(QStringLiteral("SQLConnAcctData"));

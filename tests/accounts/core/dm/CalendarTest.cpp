@@ -1,5 +1,6 @@
 // The calendar's data: the user's events, the shared holiday file, the quick reminder of a document and
 // the reminders due in the reminder window, on a signed-in company database.
+#include "AccountsSession.h"
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/Holidays.h"
 #include "accounts/core/Reminders.h"
@@ -8,7 +9,6 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
-#include "AccountsSession.h"
 
 #include <QDir>
 #include <QFile>

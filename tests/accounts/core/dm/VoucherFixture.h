@@ -4,8 +4,8 @@
 // is open. Helpers build a voucher through the module's rules and save it as the voucher screens do: one
 // transaction with the number claim and the apply of header, lines and narration.
 
-#include "accounts/core/AcDataMdl.h"
 #include "AccountsSession.h"
+#include "accounts/core/AcDataMdl.h"
 
 #include "platform/sys/Questions.h"
 

@@ -17,7 +17,8 @@ protected:
     // Active, as the product master saves them: the bulk screens list active products only.
     int addProduct(const QString &code, int assembled = 0, double cost = 0) {
         const int key = IvModuleTest::addProduct(code, assembled, cost);
-        exec(QStringLiteral("UPDATE I_PRODUCT SET ISACTIVE = 1 WHERE PRODKEY = :P"), {{QStringLiteral("P"), key}});
+        exec(QStringLiteral("UPDATE I_PRODUCT SET ISACTIVE = 1 WHERE PRODKEY = :P"),
+             {{QStringLiteral("P"), key}});
         return key;
     }
 };
@@ -36,7 +37,8 @@ TEST_F(BulkUpdateTest, OpeningStockPerLocationIsWrittenForTheChangedProductsOnly
     ASSERT_TRUE(locateCode(d.Edit, QStringLiteral("A")));
     d.Edit.Edit();
     // Locations by description: "Main" before "Second"? whichever, each column is its location.
-    const QVariant firstLoc = scalar(QStringLiteral("SELECT FIRST 1 LOCKEY FROM I_LOCATION ORDER BY LOCDESC"));
+    const QVariant firstLoc =
+        scalar(QStringLiteral("SELECT FIRST 1 LOCKEY FROM I_LOCATION ORDER BY LOCDESC"));
     const int first = firstLoc.toInt(), second = first == Loc1 ? Loc2 : Loc1;
     e(d.Edit, locs.at(0)).SetAsFloat(5);
     e(d.Edit, locs.at(1)).SetAsFloat(3);
@@ -48,7 +50,8 @@ TEST_F(BulkUpdateTest, OpeningStockPerLocationIsWrittenForTheChangedProductsOnly
     EXPECT_EQ(stockAt(a, first), 5);
     EXPECT_EQ(stockAt(a, second), 3);
     EXPECT_EQ(avgCost(a), 2);
-    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_TRANSPROD WHERE TRAN_CODE = 0 AND PRODKEY = :P AND PRICE = 2"),
+    EXPECT_EQ(num(QStringLiteral(
+                      "SELECT COUNT(*) FROM I_TRANSPROD WHERE TRAN_CODE = 0 AND PRODKEY = :P AND PRICE = 2"),
                   {{QStringLiteral("P"), a}}),
               2);
     EXPECT_EQ(avgCost(b), bCost);  // not changed, not written
@@ -95,8 +98,9 @@ TEST_F(BulkUpdateTest, TheBulkPriceRule) {
         QVariant expected;  // null: the target keeps its price
     };
     const QList<Case> cases = {
-        {1.234, 10, R::MoreThan, 2, 1.36}, {8, 20, R::MarginOf, 2, 10.0}, {8, 25, R::LessThan, 3, 6.0},
-        {8, 0, R::MoreThan, 2, 8.0},       {8, -5, R::MoreThan, 2, QVariant()}, {0, 10, R::MoreThan, 2, QVariant()},
+        {1.234, 10, R::MoreThan, 2, 1.36},    {8, 20, R::MarginOf, 2, 10.0},
+        {8, 25, R::LessThan, 3, 6.0},         {8, 0, R::MoreThan, 2, 8.0},
+        {8, -5, R::MoreThan, 2, QVariant()},  {0, 10, R::MoreThan, 2, QVariant()},
         {8, 100, R::MarginOf, 2, QVariant()},
     };
     int n = 0;
@@ -138,11 +142,14 @@ TEST_F(BulkUpdateTest, SavingPricesGivesEveryProductARowPerTypeInOneTransaction)
     DbFaults::failNextExecuteOf(QStringLiteral("I_PRODPRICE"), 1, QStringLiteral("refused by the test"));
     EXPECT_THROW(d.Save(), std::exception);
     DbFaults::clear();
-    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_PRODPRICE WHERE PRODKEY = :P"), {{QStringLiteral("P"), b}}), 0);
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_PRODPRICE WHERE PRODKEY = :P"),
+                  {{QStringLiteral("P"), b}}),
+              0);
     EXPECT_TRUE(d.Edit.Active());  // the entry stays
     EXPECT_EQ(d.Save(), 2);
     for (int p : {a, b})
-        EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_PRODPRICE WHERE PRODKEY = :P"), {{QStringLiteral("P"), p}}),
+        EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_PRODPRICE WHERE PRODKEY = :P"),
+                      {{QStringLiteral("P"), p}}),
                   types);
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM TRANSLOG")), logs + 1);
     EXPECT_EQ(num(QStringLiteral("SELECT PRICE FROM I_PRODPRICE WHERE PRODKEY = :P AND PTYPEKEY = 1"),
@@ -162,5 +169,6 @@ TEST_F(BulkUpdateTest, TheWeighingScaleLine) {
     TI_PriceUpdateData d;
     d.Open();
     d.BuildEditTable();
-    EXPECT_EQ(d.WeighingScaleLines(QStringLiteral("21")), QStringList{QStringLiteral("21,2001,APPLE, ,1,0,0,0,0,2500")});
+    EXPECT_EQ(d.WeighingScaleLines(QStringLiteral("21")),
+              QStringList{QStringLiteral("21,2001,APPLE, ,1,0,0,0,0,2500")});
 }

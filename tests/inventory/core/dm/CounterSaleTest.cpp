@@ -28,7 +28,8 @@ protected:
             tr.commit();
         }
         // The till's cash account is the settings' CAC_CODE.
-        exec(QStringLiteral("INSERT INTO I_PAYTYPEPOS (PAYKEY, PAYDESC, AC_CODE) VALUES (1, 'CASH', '12020001')"));
+        exec(QStringLiteral(
+            "INSERT INTO I_PAYTYPEPOS (PAYKEY, PAYDESC, AC_CODE) VALUES (1, 'CASH', '12020001')"));
         exec(QStringLiteral("INSERT INTO I_PAYTYPEPOS (PAYKEY, PAYDESC, AC_CODE) VALUES (2, 'CARD', :A)"),
              {{QStringLiteral("A"), Card}});
         printed.clear();
@@ -78,7 +79,8 @@ TEST_F(CounterSaleTest, ASalePaidHalfCashHalfCardPostsOneBalancedVoucherWithTwoP
     addPayment(2, 18.75);
     const TIvSaveResult r = iv().SavePOS();
     ASSERT_TRUE(r.saved()) << r.message.toStdString();
-    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_INVPOS WHERE INVKEY = :K"), {{QStringLiteral("K"), r.key}}),
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_INVPOS WHERE INVKEY = :K"),
+                  {{QStringLiteral("K"), r.key}}),
               2);
     EXPECT_DOUBLE_EQ(voucherLines(7, r.number, CashCustomer), 18.75);
     EXPECT_DOUBLE_EQ(voucherLines(7, r.number, Card), 18.75);
@@ -143,7 +145,8 @@ TEST_F(CounterSaleTest, ThePaymentDetailsCloseUpToTheBill) {
     f(h(), "DISC_AMOUNT").SetAsFloat(2.5);
     pay().Edit();
     f(pay(), "AMOUNT").SetAsFloat(36);
-    EXPECT_TRUE(errorOf([&] { iv().ValidatePOStotals(); }).startsWith(QLatin1String("More amount allocated.")));
+    EXPECT_TRUE(
+        errorOf([&] { iv().ValidatePOStotals(); }).startsWith(QLatin1String("More amount allocated.")));
     EXPECT_EQ(errorOf([&] { iv().CheckPosPaymentDelete(); }),
               QStringLiteral("Atleast one payment type should be selected."));
     pay().Edit();
@@ -175,7 +178,8 @@ TEST_F(CounterSaleTest, TheReceiptAndTheGreetingFollowOnlyACommittedSave) {
     addPayment(1, 37.5);
     iv().ShowOnPole(ivcounter::totalLines(n(h(), "netamount")));
     EXPECT_EQ(pole(), QStringLiteral("Total Amount :      ") + QStringLiteral("         37.500     "));
-    DbFaults::failNextExecuteOf(QStringLiteral("PROC_UPDATESTOCK"), 10, QStringLiteral("refused by the test"));
+    DbFaults::failNextExecuteOf(QStringLiteral("PROC_UPDATESTOCK"), 10,
+                                QStringLiteral("refused by the test"));
     const TIvSaveResult failed = iv().SavePOS();
     DbFaults::clear();
     EXPECT_FALSE(failed.saved());
@@ -226,7 +230,8 @@ TEST_F(CounterSaleTest, TheCurrencyConverter) {
     for (const Case &k : {Case{100, 3.5, false, 1, true, 350}, Case{350, 1, true, 3.5, false, 100},
                           Case{12, 1, true, 1, true, 12}, Case{10, 3.5, false, 0.5, false, 70},
                           Case{7, 3.5, false, 3.5, false, 7}}) {
-        const std::optional<double> v = ivcounter::convertAmount(k.amount, k.fromRate, k.fromBase, k.toRate, k.toBase);
+        const std::optional<double> v =
+            ivcounter::convertAmount(k.amount, k.fromRate, k.fromBase, k.toRate, k.toBase);
         ASSERT_TRUE(v.has_value());
         EXPECT_NEAR(*v, k.expected, 1e-9);
     }

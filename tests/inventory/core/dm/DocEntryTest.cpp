@@ -123,19 +123,21 @@ TEST_F(DocEntryTest, PurchaseSideEntryRefusals) {
     EXPECT_EQ(iv().ChoosePurchaseType(0), 0);
     line(pchLines(), a, 1, 10);
     EXPECT_EQ(iv().ChoosePurchaseType(1), 0);  // lines exist: items it stays
-    iv().CheckPurchaseLineDelete();             // not from an order
+    iv().CheckPurchaseLineDelete();            // not from an order
     pchLines().Edit();
     ivrules::putQuiet(pchLines(), "POKEY", 5);
     pchLines().Post();
-    EXPECT_EQ(errorOf([&] { iv().CheckPurchaseLineDelete(); }),
-              QStringLiteral("Deleting all items downloaded from PO not allowed!, Change the quantity to Zero"));
+    EXPECT_EQ(
+        errorOf([&] { iv().CheckPurchaseLineDelete(); }),
+        QStringLiteral("Deleting all items downloaded from PO not allowed!, Change the quantity to Zero"));
     pch().Cancel();
     pch().CancelUpdates();
 
     const int bought = post(Doc{2, 0, QDate(2026, 2, 1), {Line{a, 2, 5}}});
     const int cancelled = post(Doc{2, 0, QDate(2026, 2, 1), {Line{a, 2, 5}}, QStringLiteral("C")});
     iv().NewPurchaseSide(iv().famPR, 10);
-    EXPECT_EQ(errorOf([&] { iv().CheckPurchaseForReturn(); }), QStringLiteral("Select Purchase No. and continue."));
+    EXPECT_EQ(errorOf([&] { iv().CheckPurchaseForReturn(); }),
+              QStringLiteral("Select Purchase No. and continue."));
     iv().TakePurchaseForReturn(cancelled, Supplier);
     EXPECT_EQ(errorOf([&] { iv().CheckPurchaseForReturn(); }),
               QStringLiteral("Selected Purchase entry already cancelled."));
@@ -157,7 +159,8 @@ TEST_F(DocEntryTest, TheConsignmentPickOffersConsignmentsWithoutCosting) {
     post(p2);
     exec(QStringLiteral("INSERT INTO I_COST (COSTKEY, FIN_YR_CODE, CONSNO) VALUES (1, 1, '7')"));
     exec(QStringLiteral("INSERT INTO I_COST (COSTKEY, FIN_YR_CODE, CONSNO) VALUES (2, 1, NULL)"));
-    const QList<QVariantList> offered = ivsql::rows(AcctDataConnection(), TI_DataModule::ConsignmentPickSql(1));
+    const QList<QVariantList> offered =
+        ivsql::rows(AcctDataConnection(), TI_DataModule::ConsignmentPickSql(1));
     ASSERT_EQ(offered.size(), 1);
     EXPECT_EQ(offered.at(0).at(0).toString().trimmed(), QStringLiteral("8"));
 }

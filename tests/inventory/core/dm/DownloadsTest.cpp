@@ -40,8 +40,8 @@ TEST_F(DownloadsTest, TheQuotationSourceListsWhatIsOpenForTheAccount) {
     opening(b, Loc1, 100, 1);
     const int q1 = quote(30, Customer, a, 5);
     const int q2 = quote(30, CashCustomer, a, 5);
-    const int so = post({.code = 31,
-                         .lines = {{.prod = a, .qty = 4, .price = 10}, {.prod = b, .qty = 2, .price = 10}}});
+    const int so =
+        post({.code = 31, .lines = {{.prod = a, .qty = 4, .price = 10}, {.prod = b, .qty = 2, .price = 10}}});
     const int done = quote(31, Customer, b, 3);
     post({.code = 32, .lines = {{.prod = b, .qty = 3, .price = 10, .soKey = done, .soLine = 1}}});
     post({.code = 32, .lines = {{.prod = b, .qty = 2, .price = 10, .soKey = so, .soLine = 2}}});
@@ -87,7 +87,8 @@ TEST_F(DownloadsTest, TheDeliverySourceCountsInBaseUnits) {
     post({.code = 1, .lines = {{.prod = a, .qty = 1, .price = 10, .doKey = d2, .doLine = 1}}});
     exec(QStringLiteral("INSERT INTO I_DOACC (DOKEY, SLKEY, CHARGEKEY, AMOUNT) VALUES (:K, 1, 1, 5)"),
          {{QStringLiteral("K"), d2}});
-    const int other = post({.code = 32, .lines = {{.prod = a, .qty = 1, .price = 10}}, .acCode = CashCustomer});
+    const int other =
+        post({.code = 32, .lines = {{.prod = a, .qty = 1, .price = 10}}, .acCode = CashCustomer});
 
     l.OpenDOSource(QString(), d1);  // without an account the key plays no part
     EXPECT_EQ(keysOf(l.cdsDOForINVMas, "DOKEY"), (QList<int>{d1, d2, other}));

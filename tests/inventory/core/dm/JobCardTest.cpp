@@ -21,9 +21,11 @@ protected:
     // A saved invoice of the customer (numbered by its key) with one charge line described "Fit and test".
     int invoice(double amount) {
         const int key = post({.code = 1, .lines = {{.prod = product(), .qty = 1, .price = amount}}});
-        exec(QStringLiteral("UPDATE I_INVMAS SET REFNO = 'R-7' WHERE INVKEY = :K"), {{QStringLiteral("K"), key}});
-        exec(QStringLiteral("INSERT INTO I_INVACC (INVKEY, SLKEY, CHARGEKEY, AMOUNT, DESCRIPTION) VALUES (:K, 1, "
-                            "1, 0, 'Fit and test')"),
+        exec(QStringLiteral("UPDATE I_INVMAS SET REFNO = 'R-7' WHERE INVKEY = :K"),
+             {{QStringLiteral("K"), key}});
+        exec(QStringLiteral(
+                 "INSERT INTO I_INVACC (INVKEY, SLKEY, CHARGEKEY, AMOUNT, DESCRIPTION) VALUES (:K, 1, "
+                 "1, 0, 'Fit and test')"),
              {{QStringLiteral("K"), key}});
         return key;
     }
@@ -113,12 +115,14 @@ TEST_F(JobCardTest, AJobCardPostsItsMaterialsJobRowAndInvoiceLinkInOneTransactio
 
 TEST_F(JobCardTest, AJobCardOfASalesOrderIsDescribedByItAndMarksItsInvoice) {
     const int invKey = invoice(90);
-    exec(QStringLiteral("INSERT INTO I_QUOTEMAS (QUOTEKEY, FIN_YR_CODE, QUOTENO, TRAN_CODE, QUOTEDATE, AC_CODE, "
-                        "AMOUNT, CHARGEAMOUNT, DISC_AMOUNT, CONV_RATE, TRAN_STATUS, INVKEY) VALUES (501, 1, 12, 31, "
-                        "'2026-01-20', :A, 100, 20, 10, 2, 'A', :I)"),
+    exec(QStringLiteral(
+             "INSERT INTO I_QUOTEMAS (QUOTEKEY, FIN_YR_CODE, QUOTENO, TRAN_CODE, QUOTEDATE, AC_CODE, "
+             "AMOUNT, CHARGEAMOUNT, DISC_AMOUNT, CONV_RATE, TRAN_STATUS, INVKEY) VALUES (501, 1, 12, 31, "
+             "'2026-01-20', :A, 100, 20, 10, 2, 'A', :I)"),
          {{QStringLiteral("A"), Customer}, {QStringLiteral("I"), invKey}});
-    exec(QStringLiteral("INSERT INTO I_QUOTEACC (QUOTEKEY, SLKEY, CHARGEKEY, DESCRIPTION) VALUES (501, 1, 1, "
-                        "'{\\rtf1\\ansi Install}')"));
+    exec(
+        QStringLiteral("INSERT INTO I_QUOTEACC (QUOTEKEY, SLKEY, CHARGEKEY, DESCRIPTION) VALUES (501, 1, 1, "
+                       "'{\\rtf1\\ansi Install}')"));
     iv().NewJobCard();
     iv().ApplyJobSalesOrder(12);
     EXPECT_EQ(f(h(), "REFNO").AsString(), QStringLiteral("12"));

@@ -34,8 +34,9 @@ protected:
     QMap<int, std::pair<double, double>> openingsOf(int prod) {
         QMap<int, std::pair<double, double>> m;
         DbTransaction tr(db);
-        DbStatement st(tr, QStringLiteral("SELECT LOCKEY, QUANTITY, PRICE FROM I_TRANSPROD WHERE TRAN_CODE = 0 "
-                                          "AND TRAN_NO = 0 AND PRODKEY = :P"));
+        DbStatement st(tr,
+                       QStringLiteral("SELECT LOCKEY, QUANTITY, PRICE FROM I_TRANSPROD WHERE TRAN_CODE = 0 "
+                                      "AND TRAN_NO = 0 AND PRODKEY = :P"));
         st.setParam(QStringLiteral("P"), prod);
         st.execute();
         while (st.next()) m[st.value(0).toInt()] = {st.value(1).toDouble(), st.value(2).toDouble()};
@@ -53,9 +54,10 @@ TEST_F(ProductMasterTest, MovesGoByKeyAndTheEndsStayPut) {
         TProdMove move;
         int shown, expected;
     };
-    for (const Case &t : {Case{TProdMove::First, b, a}, Case{TProdMove::Last, a, c}, Case{TProdMove::Next, a, b},
-                          Case{TProdMove::Next, c, c}, Case{TProdMove::Prior, a, a}, Case{TProdMove::Prior, 0, a},
-                          Case{TProdMove::Next, 0, c}, Case{TProdMove::Prior, c, b}})
+    for (const Case &t :
+         {Case{TProdMove::First, b, a}, Case{TProdMove::Last, a, c}, Case{TProdMove::Next, a, b},
+          Case{TProdMove::Next, c, c}, Case{TProdMove::Prior, a, a}, Case{TProdMove::Prior, 0, a},
+          Case{TProdMove::Next, 0, c}, Case{TProdMove::Prior, c, b}})
         EXPECT_EQ(iv().ProductKeyAt(t.move, t.shown), t.expected) << int(t.move) << " from " << t.shown;
     ASSERT_TRUE(iv().OpenProduct(b));
     EXPECT_EQ(p().RecordCount(), 1);
@@ -72,8 +74,8 @@ TEST_F(ProductMasterTest, APrefixCodeTakesTheNextNumberAndNeverAnExistingCode) {
     struct Case {
         QString existing, expected;
     };
-    for (const Case &c : {Case{"AB-0009", "AB-0010"}, Case{"AB-9999", "AB-10000"}, Case{"AB-10000", "AB-10001"},
-                          Case{"AB-X7", "AB-10001"}}) {
+    for (const Case &c : {Case{"AB-0009", "AB-0010"}, Case{"AB-9999", "AB-10000"},
+                          Case{"AB-10000", "AB-10001"}, Case{"AB-X7", "AB-10001"}}) {
         addProduct(c.existing);
         EXPECT_EQ(next(QStringLiteral("AB-")), c.expected) << c.existing.toStdString();
     }
@@ -90,8 +92,9 @@ TEST_F(ProductMasterTest, ANewProductListsWhatItLacks) {
     f(p(), "SAC_CODE").SetAsString(QString());
     const TIvSaveResult r = iv().SaveProduct(TProdSaveMode::New);
     EXPECT_EQ(r.outcome, TIvSaveResult::Outcome::Stopped);
-    EXPECT_EQ(r.message, QStringLiteral("Code cannot be empty.\nDescription cannot be empty.\nSales A/c cannot be "
-                                        "empty.\n"));
+    EXPECT_EQ(r.message,
+              QStringLiteral("Code cannot be empty.\nDescription cannot be empty.\nSales A/c cannot be "
+                             "empty.\n"));
     EXPECT_EQ(p().State(), DataSetState::Insert);  // still being entered
     p().Cancel();
 }
@@ -146,15 +149,17 @@ TEST_F(ProductMasterTest, TheOpeningMovementsFollowTheLocationsAndTheCost) {
 
 TEST_F(ProductMasterTest, AFailedSaveWritesNothingAndKeepsTheEntry) {
     newProduct(QStringLiteral("P2"), 4, {{Loc1, 7}});
-    DbFaults::failNextExecuteOf(QStringLiteral("PROC_UPDATETRANSPROD"), 10, QStringLiteral("refused by the test"));
+    DbFaults::failNextExecuteOf(QStringLiteral("PROC_UPDATETRANSPROD"), 10,
+                                QStringLiteral("refused by the test"));
     const TIvSaveResult r = iv().SaveProduct(TProdSaveMode::New);
     DbFaults::clear();
     EXPECT_FALSE(r.saved());
     EXPECT_TRUE(r.message.contains(QStringLiteral("refused by the test"))) << r.message.toStdString();
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_PRODUCT WHERE PRODCODE1 = 'P2'")), 0);
-    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_PRODLOC L WHERE NOT EXISTS (SELECT 1 FROM I_PRODUCT P "
-                                 "WHERE P.PRODKEY = L.PRODKEY)")),
-              0);
+    EXPECT_EQ(
+        num(QStringLiteral("SELECT COUNT(*) FROM I_PRODLOC L WHERE NOT EXISTS (SELECT 1 FROM I_PRODUCT P "
+                           "WHERE P.PRODKEY = L.PRODKEY)")),
+        0);
     // What was typed is still there and saves once the database takes it.
     EXPECT_EQ(f(p(), "PRODCODE1").AsString(), QStringLiteral("P2"));
     ASSERT_TRUE(iv().cdsProdLoc.Locate(QStringLiteral("LOCKEY"), Loc1));
@@ -171,7 +176,8 @@ TEST_F(ProductMasterTest, ADeleteTakesEveryRowOfTheProduct) {
     const int other = addProduct(QStringLiteral("P0"));
     ASSERT_TRUE(iv().OpenProduct(prod));
     // A delete the database refuses leaves every row and shows the product again, nothing pending.
-    DbFaults::failNextExecuteOf(QStringLiteral("DELETE FROM I_PRODCOST"), 1, QStringLiteral("refused by the test"));
+    DbFaults::failNextExecuteOf(QStringLiteral("DELETE FROM I_PRODCOST"), 1,
+                                QStringLiteral("refused by the test"));
     EXPECT_FALSE(iv().SaveProduct(TProdSaveMode::Delete).saved());
     DbFaults::clear();
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_PRODPRICE WHERE PRODKEY = :P"), {{"P", prod}}), 3);
@@ -191,13 +197,15 @@ TEST_F(ProductMasterTest, ACloneCopiesTheProductButNotItsCodesOrStock) {
     const int c1 = addProduct(QStringLiteral("C1"), 0, 3), c2 = addProduct(QStringLiteral("C2"), 0, 4),
               c3 = addProduct(QStringLiteral("C3"), 0, 1);
     const int asmProd = addProduct(QStringLiteral("ASM"), 3, 11);
-    exec(QStringLiteral("UPDATE I_PRODUCT SET PRODCODE2 = 'B1', UF1CODE = 'U', BRAND = 'ACME' WHERE PRODKEY = :P"),
+    exec(QStringLiteral(
+             "UPDATE I_PRODUCT SET PRODCODE2 = 'B1', UF1CODE = 'U', BRAND = 'ACME' WHERE PRODKEY = :P"),
          {{"P", asmProd}});
     int sl = 0;
     for (int c : {c1, c2, c3})
-        exec(QStringLiteral("INSERT INTO I_PRODASM (PRODKEY, ASMKEY, RELPRODKEY, RELPRODCODE, UNITKEY, QUANTITY, "
-                            "PRICE, PRINT_ITEM) VALUES (:P, :S, :C, (SELECT PRODCODE1 FROM I_PRODUCT WHERE PRODKEY = "
-                            ":C), 1, 2, 1, 'Y')"),
+        exec(QStringLiteral(
+                 "INSERT INTO I_PRODASM (PRODKEY, ASMKEY, RELPRODKEY, RELPRODCODE, UNITKEY, QUANTITY, "
+                 "PRICE, PRINT_ITEM) VALUES (:P, :S, :C, (SELECT PRODCODE1 FROM I_PRODUCT WHERE PRODKEY = "
+                 ":C), 1, 2, 1, 'Y')"),
              {{"P", asmProd}, {"S", 10 * ++sl}, {"C", c}});
     setPrice(asmProd, 1, 9.5);
     ASSERT_TRUE(iv().OpenProduct(asmProd));
@@ -234,8 +242,9 @@ TEST_F(ProductMasterTest, RefreshCostSetsOpeningAndStandardCostFromTheComponents
     const int asmProd = addProduct(QStringLiteral("ASM"), 3, 1);
     int sl = 0;
     for (const auto &[c, q] : {std::pair{c1, 2.0}, std::pair{c2, 1.0}})
-        exec(QStringLiteral("INSERT INTO I_PRODASM (PRODKEY, ASMKEY, RELPRODKEY, RELPRODCODE, UNITKEY, QUANTITY, "
-                            "PRICE) VALUES (:P, :S, :C, 'X', 1, :Q, 0)"),
+        exec(QStringLiteral(
+                 "INSERT INTO I_PRODASM (PRODKEY, ASMKEY, RELPRODKEY, RELPRODCODE, UNITKEY, QUANTITY, "
+                 "PRICE) VALUES (:P, :S, :C, 'X', 1, :Q, 0)"),
              {{"P", asmProd}, {"S", ++sl}, {"C", c}, {"Q", q}});
     // An assembly that used the product does not keep the costs from being refreshed.
     exec(QStringLiteral("INSERT INTO I_ASMITEMS (ASMKEY, SLKEY, SUBKEY, PRODKEY) VALUES (1, 1, 1, :P)"),

@@ -26,8 +26,9 @@ protected:
                    {{QStringLiteral("P"), prod}});
     }
     double issued(int so) {
-        return num(QStringLiteral("SELECT COALESCE(SUM(ISSUEDQUANTITY), 0) FROM I_QUOTEDET WHERE QUOTEKEY = :K"),
-                   {{QStringLiteral("K"), so}});
+        return num(
+            QStringLiteral("SELECT COALESCE(SUM(ISSUEDQUANTITY), 0) FROM I_QUOTEDET WHERE QUOTEKEY = :K"),
+            {{QStringLiteral("K"), so}});
     }
     QString transferred(int so) {
         return scalar(QStringLiteral("SELECT TRANSFERRED FROM I_QUOTEMAS WHERE QUOTEKEY = :K"),
@@ -62,14 +63,15 @@ protected:
     // The log rows of a document: type, item total, net amount and the remarks after the workstation.
     QStringList logOf(int code, int key) {
         QStringList out;
-        for (const QVariantList &r :
-             ivsql::rows(db,
-                         QStringLiteral("SELECT TRAN_TYPE, ITEM_TOTAL, NET_AMOUNT, REMARKS FROM TRANSLOG WHERE "
-                                        "TRAN_CODE = :C AND TRAN_NO = :K ORDER BY SLKEY"),
-                         {{QStringLiteral("C"), code}, {QStringLiteral("K"), key}}))
+        for (const QVariantList &r : ivsql::rows(
+                 db,
+                 QStringLiteral("SELECT TRAN_TYPE, ITEM_TOTAL, NET_AMOUNT, REMARKS FROM TRANSLOG WHERE "
+                                "TRAN_CODE = :C AND TRAN_NO = :K ORDER BY SLKEY"),
+                 {{QStringLiteral("C"), code}, {QStringLiteral("K"), key}}))
             out << QStringLiteral("%1 %2 %3 %4")
                        .arg(r.at(0).toString(), QString::number(r.at(1).toDouble()),
-                            QString::number(r.at(2).toDouble()), r.at(3).toString().section(QStringLiteral(": "), 1));
+                            QString::number(r.at(2).toDouble()),
+                            r.at(3).toString().section(QStringLiteral(": "), 1));
         return out;
     }
     void drop(DataSet &h) {
@@ -86,7 +88,8 @@ protected:
 TEST_F(SalesDocsSaveTest, HeaderChecksStopTheSaveBeforeAnythingIsWritten) {
     const int a = addProduct(QStringLiteral("A"));
     opening(a, Loc1, 100, 2);
-    exec(QStringLiteral("UPDATE TRANCTRL SET UFLD1MANDATORY = 1, UFLD1CAPTION = 'Our Ref' WHERE TRAN_CODE = 31"));
+    exec(QStringLiteral(
+        "UPDATE TRANCTRL SET UFLD1MANDATORY = 1, UFLD1CAPTION = 'Our Ref' WHERE TRAN_CODE = 31"));
     TI_DataModule &m = iv();
     struct Case {
         const char *what;
@@ -96,7 +99,11 @@ TEST_F(SalesDocsSaveTest, HeaderChecksStopTheSaveBeforeAnythingIsWritten) {
         QString text;
     };
     const Case cases[] = {
-        {"delivery order without customer", [&] { m.NewDeliveryOrder(32); line(dol(), a, 500, 1); },
+        {"delivery order without customer",
+         [&] {
+             m.NewDeliveryOrder(32);
+             line(dol(), a, 500, 1);
+         },
          [&] { return m.SaveDeliveryOrder(); }, "I_DOMAS", QStringLiteral("A/c Code cannot be empty.")},
         {"quotation at rate 0",
          [&] {
@@ -261,15 +268,17 @@ TEST_F(SalesDocsSaveTest, ReservationAndIssuedFollowTheDeliveryThroughItsLife) {
     // The whole order delivered by one delivery whose line reaches the database before its header.
     {
         DbTransaction tr(db);
-        ivsql::exec(tr,
-                    QStringLiteral("INSERT INTO I_DODET (DOKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
-                                   "QUOTEKEY, QUOTESLKEY) VALUES (9001, 1, :P, :L, 1, 10, 10, :Q, 1)"),
-                    {{QStringLiteral("P"), a}, {QStringLiteral("L"), Loc1}, {QStringLiteral("Q"), so}});
-        ivsql::exec(tr,
-                    QStringLiteral("INSERT INTO I_DOMAS (DOKEY, DONO, TRAN_CODE, FIN_YR_CODE, DODATE, AC_CODE, "
-                                   "CONV_RATE, TRAN_STATUS, STATUS) VALUES (9001, 901, 32, 1, '2026-02-02', :C, "
-                                   "1, 'A', 'O')"),
-                    {{QStringLiteral("C"), Customer}});
+        ivsql::exec(
+            tr,
+            QStringLiteral("INSERT INTO I_DODET (DOKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
+                           "QUOTEKEY, QUOTESLKEY) VALUES (9001, 1, :P, :L, 1, 10, 10, :Q, 1)"),
+            {{QStringLiteral("P"), a}, {QStringLiteral("L"), Loc1}, {QStringLiteral("Q"), so}});
+        ivsql::exec(
+            tr,
+            QStringLiteral("INSERT INTO I_DOMAS (DOKEY, DONO, TRAN_CODE, FIN_YR_CODE, DODATE, AC_CODE, "
+                           "CONV_RATE, TRAN_STATUS, STATUS) VALUES (9001, 901, 32, 1, '2026-02-02', :C, "
+                           "1, 'A', 'O')"),
+            {{QStringLiteral("C"), Customer}});
         ivsql::exec(tr, QStringLiteral("EXECUTE PROCEDURE PROC_UPDATESTOCK(32, 9001, 0)"));
         tr.commit();
     }
@@ -336,12 +345,14 @@ TEST_F(SalesDocsSaveTest, CancelRefusalsAndTheDeliveryReturn) {
     lk().cdsDOForINVDet.First();
     EXPECT_DOUBLE_EQ(n(lk().cdsDOForINVDet, "BALQTY"), 1);
     iv().OpenDocument(iv().famDo, d.key);
-    EXPECT_TRUE(errorOf([&] { iv().CancelDeliveryOrder(); }).startsWith(QStringLiteral("Transaction details")));
+    EXPECT_TRUE(
+        errorOf([&] { iv().CancelDeliveryOrder(); }).startsWith(QStringLiteral("Transaction details")));
 
     iv().OpenDocument(iv().famDORet, ret.key);
     ASSERT_TRUE(iv().CancelDeliveryReturn().saved());
     EXPECT_DOUBLE_EQ(stockOf(a), 94);
-    EXPECT_EQ(logOf(33, ret.key), (QStringList{QStringLiteral("Insert 0 0 DO"), QStringLiteral("Cancel 0 0 DORET")}));
+    EXPECT_EQ(logOf(33, ret.key),
+              (QStringList{QStringLiteral("Insert 0 0 DO"), QStringLiteral("Cancel 0 0 DORET")}));
 
     // With the invoice cancelled the delivery cancels, and its stock comes back.
     iv().OpenDocument(iv().famInv, invoice.key);

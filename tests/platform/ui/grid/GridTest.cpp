@@ -430,7 +430,8 @@ TEST(DataEditor, ACalculatedFieldShowsTheFigureOfTheFieldsItComesFrom) {
     ds.AddCalcField(QStringLiteral("TOTAL"), FieldType::Float);
     ds.OnCalcFields = [](DataSet &d) {
         d.FieldByName(QStringLiteral("TOTAL"))
-            .SetAsFloat(d.FieldByName(QStringLiteral("QTY")).AsFloat() * d.FieldByName(QStringLiteral("PRICE")).AsFloat());
+            .SetAsFloat(d.FieldByName(QStringLiteral("QTY")).AsFloat() *
+                        d.FieldByName(QStringLiteral("PRICE")).AsFloat());
     };
     ds.CreateDataSet();
     ds.AppendRecord({2.0, 1.5});

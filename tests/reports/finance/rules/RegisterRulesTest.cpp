@@ -29,11 +29,13 @@ protected:
                                    .drCr = QStringLiteral("D"),
                                    .currencyCode = QStringLiteral("BHD"),
                                    .lines = {{kCustomerA, 2050, QStringLiteral("C")}}});
-        DbStatement off(tr, QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'MV_ALLOC_TRIGGERS_OFF', '1') "
-                                           "FROM RDB$DATABASE"));
+        DbStatement off(
+            tr, QStringLiteral("SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'MV_ALLOC_TRIGGERS_OFF', '1') "
+                               "FROM RDB$DATABASE"));
         off.execute();
         off.close();
-        DbStatement march(tr, QStringLiteral("SELECT TRAN_NO FROM TRANHEAD WHERE TRAN_CODE = 1 AND VOUCHER_NO = 5"));
+        DbStatement march(
+            tr, QStringLiteral("SELECT TRAN_NO FROM TRANHEAD WHERE TRAN_CODE = 1 AND VOUCHER_NO = 5"));
         march.execute();
         march.next();
         const qint64 marchNo = march.value(0).toLongLong();
@@ -88,21 +90,24 @@ TEST_F(RegisterRulesTest, InvoiceRegisterListsEveryLedgerRowOfItsVouchers) {
     // Invoices 1, 2 and 3 with their header and lines; neither the cancelled nor the March one.
     EXPECT_EQ(d.RecordCount(), 3 + 3 + 2);
     QList<qint64> numbers;
-    for (d.First(); !d.Eof(); d.Next()) numbers.append(d.FieldByName(QStringLiteral("VOUCHER_NO")).AsLargeInt());
+    for (d.First(); !d.Eof(); d.Next())
+        numbers.append(d.FieldByName(QStringLiteral("VOUCHER_NO")).AsLargeInt());
     EXPECT_EQ(numbers, (QList<qint64>{1, 1, 1, 2, 2, 2, 3, 3}));
 }
 
 TEST_F(RegisterRulesTest, TypesFollowTheGroupsRights) {
     DbTransaction tr(db);
     QList<int> admin;
-    for (const RegisterType &t : LoadRegisterTypes(tr, QStringLiteral("ADMINISTRATOR"))) admin.append(t.tranCode);
+    for (const RegisterType &t : LoadRegisterTypes(tr, QStringLiteral("ADMINISTRATOR")))
+        admin.append(t.tranCode);
     EXPECT_TRUE(admin.contains(1));
     EXPECT_TRUE(admin.contains(3));
     EXPECT_FALSE(admin.contains(8));
     EXPECT_FALSE(admin.contains(9));
     EXPECT_FALSE(admin.contains(16));  // not enabled
-    DbStatement r(tr, QStringLiteral("INSERT INTO RIGHTS (PKGCODE, GROUPID, FORMNO, CANADD, CANEDIT, CANDELETE, "
-                                     "CANPRINT, CANVIEW) VALUES ('AC', 'CLERK', :F, 0, 0, 0, :P, 1)"));
+    DbStatement r(tr,
+                  QStringLiteral("INSERT INTO RIGHTS (PKGCODE, GROUPID, FORMNO, CANADD, CANEDIT, CANDELETE, "
+                                 "CANPRINT, CANVIEW) VALUES ('AC', 'CLERK', :F, 0, 0, 0, :P, 1)"));
     for (auto [form, print] : {std::pair{20300003, 1}, std::pair{20100001, 0}, std::pair{20500005, 1}}) {
         r.setParam(QStringLiteral("F"), form);
         r.setParam(QStringLiteral("P"), print);

@@ -24,7 +24,8 @@ struct Keys {
            zeroRated = 0;
 };
 
-// Writes the year (unless the company has it), the branches B1 (registration 27...) and B2 (29...), the parties and the vouchers.
+// Writes the year (unless the company has it), the branches B1 (registration 27...) and B2 (29...), the
+// parties and the vouchers.
 Keys WriteTaxLedger(DbTransaction &tr, bool withYear = true);
 
 // The February movement of the tax accounts in the ledger (debit positive).

@@ -65,9 +65,12 @@ TEST(TaxBuilderChoice, ByPackagesAndBaseCurrency) {
         TaxBuilder builder;
     };
     const Case cases[] = {
-        {{"AC", "IV"}, "BHD", TaxBuilder::VatSummary},    {{"AC", "IV"}, "INR", TaxBuilder::GstSummary},
-        {{"AC", "iv"}, "inr", TaxBuilder::GstSummary},    {{"AC"}, "INR", TaxBuilder::AccountsVatSummary},
-        {{"AC", "E"}, "BHD", TaxBuilder::AccountsVatSummary}, {{"AC", "IV", "SP"}, "BHD", TaxBuilder::ShippingList},
+        {{"AC", "IV"}, "BHD", TaxBuilder::VatSummary},
+        {{"AC", "IV"}, "INR", TaxBuilder::GstSummary},
+        {{"AC", "iv"}, "inr", TaxBuilder::GstSummary},
+        {{"AC"}, "INR", TaxBuilder::AccountsVatSummary},
+        {{"AC", "E"}, "BHD", TaxBuilder::AccountsVatSummary},
+        {{"AC", "IV", "SP"}, "BHD", TaxBuilder::ShippingList},
         {{"AC", "RE"}, "BHD", TaxBuilder::RealEstateList},
     };
     for (const Case &c : cases)
@@ -103,7 +106,8 @@ TEST_F(TaxRulesTest, VatSummaryTotalIsTheMovementOfTheTaxAccounts) {
     ASSERT_TRUE(locate(d, 5, 1, QStringLiteral("EVAT")));
     EXPECT_DOUBLE_EQ(d.FieldByName(QStringLiteral("taxable_amount")).AsFloat(), 300);
     EXPECT_DOUBLE_EQ(d.FieldByName(QStringLiteral("amount")).AsFloat(), 300);
-    EXPECT_EQ(d.FieldByName(QStringLiteral("ac_name")).AsString(), QStringLiteral("INPUT VAT - GENERAL EXPENSES"));
+    EXPECT_EQ(d.FieldByName(QStringLiteral("ac_name")).AsString(),
+              QStringLiteral("INPUT VAT - GENERAL EXPENSES"));
     // The zero-rated invoice: listed once for its tax code, with its whole amount and nothing taxable.
     ASSERT_TRUE(locate(d, 1, 3, QStringLiteral("ZVAT")));
     EXPECT_DOUBLE_EQ(d.FieldByName(QStringLiteral("amount")).AsFloat(), 400);
@@ -121,9 +125,12 @@ TEST_F(TaxRulesTest, VatSummaryTotalIsTheMovementOfTheTaxAccounts) {
 }
 
 TEST_F(TaxRulesTest, VatSummaryWithAHeaderDiscountAndTheItemDetails) {
-    exec(QStringLiteral("UPDATE TRANHEAD SET DISC_AMOUNT = 25, DISC_FC_AMOUNT = 25 WHERE TRAN_CODE = 1 AND TRAN_NO = :N"),
-         {{QStringLiteral("N"), keys.inv1}});
-    exec(QStringLiteral("UPDATE TRANDET SET NARRATION = 'Ten chairs' WHERE TRAN_CODE = 1 AND TRAN_NO = :N AND SERIAL_NO = 1"),
+    exec(
+        QStringLiteral(
+            "UPDATE TRANHEAD SET DISC_AMOUNT = 25, DISC_FC_AMOUNT = 25 WHERE TRAN_CODE = 1 AND TRAN_NO = :N"),
+        {{QStringLiteral("N"), keys.inv1}});
+    exec(QStringLiteral("UPDATE TRANDET SET NARRATION = 'Ten chairs' WHERE TRAN_CODE = 1 AND TRAN_NO = :N "
+                        "AND SERIAL_NO = 1"),
          {{QStringLiteral("N"), keys.inv1}});
     DataSet d;
     {
@@ -164,15 +171,15 @@ TEST_F(TaxRulesTest, GstSplitsByTheStatesOfBranchAndParty) {
     auto run = [&](const QString &branch) {
         DataSet d;
         DbTransaction tr(db);
-        const GstColumns cols =
-            BuildGstSummary(tr, {kFrom, kTo, branch, true, QStringLiteral("GST No.")}, d);
+        const GstColumns cols = BuildGstSummary(tr, {kFrom, kTo, branch, true, QStringLiteral("GST No.")}, d);
         EXPECT_EQ(cols.registrationColumn, QStringLiteral("GST_No"));
         EXPECT_EQ(cols.taxNames, QStringList{QStringLiteral("VAT 10%")});
         QList<Expect> rows;
         for (d.First(); !d.Eof(); d.Next())
             rows.append({d.FieldByName(QStringLiteral("VOUCHER_NO")).AsLargeInt(),
                          d.FieldByName(QStringLiteral("TRAN_CODE")).AsInteger(), nullptr,
-                         d.FieldByName(QStringLiteral("CGST")).AsFloat(), d.FieldByName(QStringLiteral("SGST")).AsFloat(),
+                         d.FieldByName(QStringLiteral("CGST")).AsFloat(),
+                         d.FieldByName(QStringLiteral("SGST")).AsFloat(),
                          d.FieldByName(QStringLiteral("IGST")).AsFloat(), nullptr});
         return std::make_pair(cols, rows);
     };
@@ -236,7 +243,8 @@ TEST(GstHalf, TiesGoToTheEvenUnit) {
 TEST_F(TaxRulesTest, DetailListingsAddUpToTheSummary) {
     DbTransaction tr(db);
     // Formats 1 to 3: the tax of each listed line is what the summary totals.
-    const QList<TaxTransactionRow> both = BuildTaxTransactions(tr, kFrom, kTo, true, false, TaxDirection::Both);
+    const QList<TaxTransactionRow> both =
+        BuildTaxTransactions(tr, kFrom, kTo, true, false, TaxDirection::Both);
     double tax = 0;
     for (const TaxTransactionRow &r : both) tax += r.tax2;
     EXPECT_NEAR(tax, movement(), 1e-9);
@@ -281,7 +289,8 @@ TEST_F(TaxRulesTest, DetailListingsAddUpToTheSummary) {
         if (r.tax == QLatin1String("VAT") || r.tax == QLatin1String("EVAT"))
             crossTax += r.amount;
     EXPECT_NEAR(crossTax, -movement(), 1e-9);
-    const QList<TaxTotalRow> evat = BuildTaxTotals(tr, kFrom, kTo, TaxDirection::Both, QStringLiteral("EVAT"), true, false);
+    const QList<TaxTotalRow> evat =
+        BuildTaxTotals(tr, kFrom, kTo, TaxDirection::Both, QStringLiteral("EVAT"), true, false);
     ASSERT_FALSE(evat.isEmpty());
     for (const TaxTotalRow &r : evat) EXPECT_EQ(r.tax, QStringLiteral("EVAT"));
     // Hide ZVAT leaves the zero-rated line out of the lines.
@@ -290,8 +299,12 @@ TEST_F(TaxRulesTest, DetailListingsAddUpToTheSummary) {
 }
 
 TEST(TaxCrossTabCaption, RenamesAndPads) {
-    EXPECT_EQ(TaxColumnCaption(QStringLiteral(" Taxable"), TaxDirection::Input), QStringLiteral("Taxable Purchase"));
-    EXPECT_EQ(TaxColumnCaption(QStringLiteral(" Taxable"), TaxDirection::Output), QStringLiteral("   Taxable Sales"));
-    EXPECT_EQ(TaxColumnCaption(QStringLiteral("VAT10"), TaxDirection::Both), QStringLiteral("         VAT 10%"));
-    EXPECT_EQ(TaxColumnCaption(QStringLiteral("ZVAT"), TaxDirection::Both).trimmed(), QStringLiteral("VAT 0%"));
+    EXPECT_EQ(TaxColumnCaption(QStringLiteral(" Taxable"), TaxDirection::Input),
+              QStringLiteral("Taxable Purchase"));
+    EXPECT_EQ(TaxColumnCaption(QStringLiteral(" Taxable"), TaxDirection::Output),
+              QStringLiteral("   Taxable Sales"));
+    EXPECT_EQ(TaxColumnCaption(QStringLiteral("VAT10"), TaxDirection::Both),
+              QStringLiteral("         VAT 10%"));
+    EXPECT_EQ(TaxColumnCaption(QStringLiteral("ZVAT"), TaxDirection::Both).trimmed(),
+              QStringLiteral("VAT 0%"));
 }

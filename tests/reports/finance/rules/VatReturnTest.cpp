@@ -32,38 +32,39 @@ QString python(const QString &script, const QStringList &args = {}) {
 // two formatted empty rows and a total row of columns G to I under them; the cover
 // carries formulas on box 3's total.
 void makeTemplate(const QString &path, int sheets) {
-    const QString out = python(QStringLiteral(
-                                   "import sys, openpyxl\n"
-                                   "from openpyxl.styles import Font, Border, Side\n"
-                                   "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'Cover'\n"
-                                   "ws['A4'] = 'Period'\n"
-                                   "thin = Side(style='thin')\n"
-                                   "for i in range(1, int(sys.argv[2])):\n"
-                                   "    s = wb.create_sheet('Box%d' % i)\n"
-                                   "    s['A1'] = 'Voucher'; s['G1'] = 'Amount'; s['H1'] = 'Tax'; s['I1'] = 'Total'\n"
-                                   "    for r in (2, 3):\n"
-                                   "        for c in 'ABCDEFGHI':\n"
-                                   "            s[c + str(r)].border = Border(bottom=thin)\n"
-                                   "    s['F4'] = 'Total'; s['F4'].font = Font(bold=True)\n"
-                                   "    for c in 'GHI':\n"
-                                   "        s[c + '4'] = '=SUM(%s2:%s3)' % (c, c)\n"
-                                   "        s[c + '4'].number_format = '#,##0.000'\n"
-                                   "wb['Cover']['B6'] = '=Box3!G4'\n"
-                                   "wb['Cover']['B7'] = '=Box3!G4*2'\n"
-                                   "wb.save(sys.argv[1])\n"),
-                               {path, QString::number(sheets)});
+    const QString out = python(
+        QStringLiteral("import sys, openpyxl\n"
+                       "from openpyxl.styles import Font, Border, Side\n"
+                       "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'Cover'\n"
+                       "ws['A4'] = 'Period'\n"
+                       "thin = Side(style='thin')\n"
+                       "for i in range(1, int(sys.argv[2])):\n"
+                       "    s = wb.create_sheet('Box%d' % i)\n"
+                       "    s['A1'] = 'Voucher'; s['G1'] = 'Amount'; s['H1'] = 'Tax'; s['I1'] = 'Total'\n"
+                       "    for r in (2, 3):\n"
+                       "        for c in 'ABCDEFGHI':\n"
+                       "            s[c + str(r)].border = Border(bottom=thin)\n"
+                       "    s['F4'] = 'Total'; s['F4'].font = Font(bold=True)\n"
+                       "    for c in 'GHI':\n"
+                       "        s[c + '4'] = '=SUM(%s2:%s3)' % (c, c)\n"
+                       "        s[c + '4'].number_format = '#,##0.000'\n"
+                       "wb['Cover']['B6'] = '=Box3!G4'\n"
+                       "wb['Cover']['B7'] = '=Box3!G4*2'\n"
+                       "wb.save(sys.argv[1])\n"),
+        {path, QString::number(sheets)});
     ASSERT_TRUE(QFile::exists(path)) << out.toStdString();
 }
 
 // Cells of a sheet as openpyxl reads them (formulas as text, or their results with dataOnly).
 QString cells(const QString &path, const QString &sheet, bool dataOnly) {
-    return python(QStringLiteral("import sys, openpyxl\n"
-                                 "ws = openpyxl.load_workbook(sys.argv[1], data_only=sys.argv[3] == '1')[sys.argv[2]]\n"
-                                 "for row in ws.iter_rows():\n"
-                                 "    for c in row:\n"
-                                 "        if c.value is not None:\n"
-                                 "            print('%s=%s|%s' % (c.coordinate, c.value, c.number_format))\n"),
-                  {path, sheet, dataOnly ? QStringLiteral("1") : QStringLiteral("0")});
+    return python(
+        QStringLiteral("import sys, openpyxl\n"
+                       "ws = openpyxl.load_workbook(sys.argv[1], data_only=sys.argv[3] == '1')[sys.argv[2]]\n"
+                       "for row in ws.iter_rows():\n"
+                       "    for c in row:\n"
+                       "        if c.value is not None:\n"
+                       "            print('%s=%s|%s' % (c.coordinate, c.value, c.number_format))\n"),
+        {path, sheet, dataOnly ? QStringLiteral("1") : QStringLiteral("0")});
 }
 
 // LibreOffice opens the workbook and saves it again: the results it calculated are stored in the copy.
@@ -71,10 +72,10 @@ QString recalculated(const QString &path) {
     const QString dir = testdb::tempPath(QStringLiteral("_lo"));
     QDir().mkpath(dir);
     QProcess p;
-    p.start(QStringLiteral("soffice"), {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                                        QStringLiteral("-env:UserInstallation=file://") + dir + QStringLiteral("/profile"),
-                                        QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"),
-                                        dir, path});
+    p.start(QStringLiteral("soffice"),
+            {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+             QStringLiteral("-env:UserInstallation=file://") + dir + QStringLiteral("/profile"),
+             QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"), dir, path});
     p.waitForFinished(180000);
     return dir + QLatin1Char('/') + QFileInfo(path).fileName();
 }
@@ -109,7 +110,9 @@ TEST_F(VatReturnTest, TemplatesAreKeptByNameAndReplacedOnlyWhenAsked) {
     {
         ScopedMessageAnswerer answers({mrNo});
         EXPECT_EQ(AddXlTemplate(db, a), 1);
-        EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("This Excel template already exists!  Do you want to replace?")});
+        EXPECT_EQ(
+            answers.texts(),
+            QStringList{QStringLiteral("This Excel template already exists!  Do you want to replace?")});
     }
     EXPECT_EQ(ReadXlTemplate(db, 1), stored);
     {
@@ -125,7 +128,8 @@ TEST_F(VatReturnTest, TemplatesAreKeptByNameAndReplacedOnlyWhenAsked) {
     {
         ScopedMessageAnswerer answers({mrYes});
         EXPECT_TRUE(DeleteXlTemplate(db, 2));
-        EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("Are you sure you want to delete this template?")});
+        EXPECT_EQ(answers.texts(),
+                  QStringList{QStringLiteral("Are you sure you want to delete this template?")});
     }
     ASSERT_EQ(LoadXlTemplates(db).size(), 1);
     EXPECT_EQ(LoadXlTemplates(db).first().name, QStringLiteral("Return"));
@@ -157,17 +161,19 @@ TEST_F(VatReturnTest, FilledWorkbookHoldsTheSummaryAndRecalculatesToItsTotals) {
     double amounts = 0, taxes = 0;
     for (rows.First(); !rows.Eof(); rows.Next()) {
         const int c = rows.FieldByName(QStringLiteral("tran_code")).AsInteger();
-        if ((c == 1 || c == 11 || c == 21) && rows.FieldByName(QStringLiteral("tax_code")).AsString() == QLatin1String("VAT")) {
+        if ((c == 1 || c == 11 || c == 21) &&
+            rows.FieldByName(QStringLiteral("tax_code")).AsString() == QLatin1String("VAT")) {
             amounts += rows.FieldByName(QStringLiteral("amount")).AsFloat();
-            taxes += rows.FieldByName(QStringLiteral("debit")).AsFloat() + rows.FieldByName(QStringLiteral("credit")).AsFloat();
+            taxes += rows.FieldByName(QStringLiteral("debit")).AsFloat() +
+                     rows.FieldByName(QStringLiteral("credit")).AsFloat();
         }
     }
     EXPECT_DOUBLE_EQ(amounts, 1700);
     EXPECT_DOUBLE_EQ(taxes, 170);
     const QString box3 = cells(filled, QStringLiteral("Box3"), false);
-    for (const char *cell : {"A2=1|", "C2=VAT-123|", "D2=CUSTOMER A|", "E2=27AAAAA0001|", "G2=1000|", "H2=100|",
-                             "I2=1100|", "A3=2|", "D3=CUSTOMER B|", "G3=500|", "A4=1|", "G4=200|", "H4=20|",
-                             "F6=Total|", "G6==SUM(G2:G5)|#,##0.000", "H6==SUM(H2:H5)"})
+    for (const char *cell : {"A2=1|", "C2=VAT-123|", "D2=CUSTOMER A|", "E2=27AAAAA0001|", "G2=1000|",
+                             "H2=100|", "I2=1100|", "A3=2|", "D3=CUSTOMER B|", "G3=500|", "A4=1|", "G4=200|",
+                             "H4=20|", "F6=Total|", "G6==SUM(G2:G5)|#,##0.000", "H6==SUM(H2:H5)"})
         EXPECT_TRUE(box3.contains(QLatin1String(cell))) << cell << "\n" << box3.toStdString();
     EXPECT_TRUE(box3.contains(QLatin1String("B2=2026-02-03 00:00:00|"))) << box3.toStdString();
     // The period on the cover, the formula on the cover that points at box 3's total followed it.
@@ -193,7 +199,8 @@ TEST_F(VatReturnTest, FilledWorkbookHoldsTheSummaryAndRecalculatesToItsTotals) {
     EXPECT_TRUE(coverValues.contains(QLatin1String("B6=1700|"))) << coverValues.toStdString();
     EXPECT_TRUE(coverValues.contains(QLatin1String("B7=3400|"))) << coverValues.toStdString();
     const QString purchases = cells(calc, QStringLiteral("Box7"), true);
-    EXPECT_TRUE(purchases.contains(QLatin1String("H7=130|"))) << purchases.toStdString();  // 70 + 10 + 30 + 20
+    EXPECT_TRUE(purchases.contains(QLatin1String("H7=130|")))
+        << purchases.toStdString();  // 70 + 10 + 30 + 20
 
     // A second Refresh on the same workbook writes the same rows into the same places.
     FillVatReturn(book, rows, fill);
@@ -226,17 +233,18 @@ TEST(XlsxFormulaShift, MovesReferencesAtAndBelowTheRow) {
         const char *moved;
     };
     const Case cases[] = {
-        {"SUM(G2:G4)", "Box", "Box", "SUM(G2:G5)"},            // a range ending on the row grows
-        {"SUM(G2:G2)", "Box", "Box", "SUM(G2:G2)"},            // one above it stays
-        {"$G$4*2+G10", "Box", "Box", "$G$5*2+G11"},            // absolute rows move too
-        {"Box!G4+Other!G4", "Cover", "Box", "Box!G5+Other!G4"}, // only references into the sheet
+        {"SUM(G2:G4)", "Box", "Box", "SUM(G2:G5)"},              // a range ending on the row grows
+        {"SUM(G2:G2)", "Box", "Box", "SUM(G2:G2)"},              // one above it stays
+        {"$G$4*2+G10", "Box", "Box", "$G$5*2+G11"},              // absolute rows move too
+        {"Box!G4+Other!G4", "Cover", "Box", "Box!G5+Other!G4"},  // only references into the sheet
         {"'My Box'!A9", "Cover", "My Box", "'My Box'!A10"},
         {"LOG10(A4)&\"A4\"", "Box", "Box", "LOG10(A5)&\"A4\""},  // functions and texts stay
         {"G4", "Other", "Box", "G4"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ShiftFormulaRows(QLatin1String(c.formula), QLatin1String(c.sheet), QLatin1String(c.target), 4, 1),
-                  QLatin1String(c.moved))
+        EXPECT_EQ(
+            ShiftFormulaRows(QLatin1String(c.formula), QLatin1String(c.sheet), QLatin1String(c.target), 4, 1),
+            QLatin1String(c.moved))
             << c.formula;
 }
 

@@ -48,17 +48,19 @@ protected:
     }
     // An invoice of the code: 3 claw hammers at 12.500 and 2 panel saws at 7.250 less 0.500.
     void invoice(int key, int no, int code = 1) {
-        exec(QStringLiteral("INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, TRAN_CODE, INVNO, INVDATE, AC_CODE, AMOUNT, "
-                            "DISC_AMOUNT, CHARGEAMOUNT, TAX_AMOUNT, CURRENCY_CODE, TRAN_STATUS, TAX_INCLUSIVE) "
-                            "VALUES (:K, 1, :C, :N, '2026-03-02', 'C0001', 52, 0.5, 0, 0, 'BHD', 'A', 'N')"),
+        exec(QStringLiteral(
+                 "INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, TRAN_CODE, INVNO, INVDATE, AC_CODE, AMOUNT, "
+                 "DISC_AMOUNT, CHARGEAMOUNT, TAX_AMOUNT, CURRENCY_CODE, TRAN_STATUS, TAX_INCLUSIVE) "
+                 "VALUES (:K, 1, :C, :N, '2026-03-02', 'C0001', 52, 0.5, 0, 0, 'BHD', 'A', 'N')"),
              {{QStringLiteral("K"), key}, {QStringLiteral("C"), code}, {QStringLiteral("N"), no}});
         int sl = 1;
         for (const auto &[prod, code1, desc, qty, price, disc] :
              {std::tuple{hammer, "HAM-1", "Claw hammer", 3.0, 12.5, 0.0},
               std::tuple{saw, "SAW-2", "Panel saw", 2.0, 7.25, 0.5}})
-            exec(QStringLiteral("INSERT INTO I_INVDET (INVKEY, SLKEY, PRODKEY, PRODCODE, PRODDESC, LOCKEY, UNITKEY, "
-                                "QUANTITY, PRICE, DISC_AMOUNT, AC_CODE, CAC_CODE, GAC_CODE, PRINT_ITEM) "
-                                "VALUES (:K, :S, :P, :C, :D, 1, 1, :Q, :PR, :DI, 'X', 'X', 'X', 'Y')"),
+            exec(QStringLiteral(
+                     "INSERT INTO I_INVDET (INVKEY, SLKEY, PRODKEY, PRODCODE, PRODDESC, LOCKEY, UNITKEY, "
+                     "QUANTITY, PRICE, DISC_AMOUNT, AC_CODE, CAC_CODE, GAC_CODE, PRINT_ITEM) "
+                     "VALUES (:K, :S, :P, :C, :D, 1, 1, :Q, :PR, :DI, 'X', 'X', 'X', 'Y')"),
                  {{QStringLiteral("K"), key},
                   {QStringLiteral("S"), sl++},
                   {QStringLiteral("P"), prod},
@@ -69,8 +71,10 @@ protected:
                   {QStringLiteral("DI"), disc}});
     }
     double printCount(int no, int code = 1) {
-        return scalar(QStringLiteral("SELECT COALESCE(PRINTCOUNT, 0) FROM I_INVMAS WHERE INVNO = :N AND TRAN_CODE = :C"),
-                   {{QStringLiteral("N"), no}, {QStringLiteral("C"), code}}).toDouble();
+        return scalar(QStringLiteral(
+                          "SELECT COALESCE(PRINTCOUNT, 0) FROM I_INVMAS WHERE INVNO = :N AND TRAN_CODE = :C"),
+                      {{QStringLiteral("N"), no}, {QStringLiteral("C"), code}})
+            .toDouble();
     }
     // Opens the print dialog for the invoice and answers it: output, range, company details.
     void printThroughDialog(int no, const QString &output, int from, int to, bool company = true) {
@@ -103,8 +107,8 @@ TEST_F(IvDocumentPrintTest, AnInvoiceToPdfCarriesItsLinesTotalAndWords) {
     const QString pdf = QDir(UserDocumentsFolder).filePath(QStringLiteral("Invoice.pdf"));
     ASSERT_TRUE(QFileInfo::exists(pdf));
     const QString text = IvPdfText(pdf);
-    for (const char *s : {"INVOICE", "Harbour Traders", "HAM-1", "Claw hammer", "Panel saw", "37.500", "14.000",
-                          "51.500"})
+    for (const char *s :
+         {"INVOICE", "Harbour Traders", "HAM-1", "Claw hammer", "Panel saw", "37.500", "14.000", "51.500"})
         EXPECT_TRUE(text.contains(QLatin1String(s))) << s << "\n" << text.toStdString();
     EXPECT_TRUE(text.contains(QLatin1String("Test Trading Co"), Qt::CaseInsensitive));
     EXPECT_FALSE(text.contains(QLatin1String("DUPLICATE")));
@@ -145,8 +149,10 @@ TEST_F(IvDocumentPrintTest, DirectPrintUsesTheFirstTemplateWithEveryOptionAndRes
     EXPECT_EQ(dialogs, QList<bool>{false});
     Report *r = InventoryVoucherReport(QStringLiteral("INVVchReport"));
     ASSERT_TRUE(r);
-    EXPECT_TRUE(r->fileName.endsWith(QLatin1String("/IV/InvoicePrePrinted.rtm"))) << r->fileName.toStdString();
-    EXPECT_TRUE(I_RptDataModule->PrintCompDet && I_RptDataModule->PrintPageNo && I_RptDataModule->PrintLocation);
+    EXPECT_TRUE(r->fileName.endsWith(QLatin1String("/IV/InvoicePrePrinted.rtm")))
+        << r->fileName.toStdString();
+    EXPECT_TRUE(I_RptDataModule->PrintCompDet && I_RptDataModule->PrintPageNo &&
+                I_RptDataModule->PrintLocation);
     EXPECT_EQ(I_RptDataModule->SendOutput, QStringLiteral("Screen"));
     EXPECT_TRUE(I_RptDataModule->ShowPrintDialog);
     EXPECT_EQ(printCount(9), 0);  // only the dialog's printer output counts
@@ -164,13 +170,20 @@ TEST_F(IvDocumentPrintTest, EveryShippedTemplateLoadsForItsDocumentKind) {
     EnsureInventoryVoucherOutput();
     InstallMissingTemplates(QFileInfo(IVReportsFolder).absolutePath());
     const QHash<QString, QString> layoutOf = {
-        {QStringLiteral("Quote.rtm"), QStringLiteral("QUOVchReport")}, {QStringLiteral("SalesOrder.rtm"), QStringLiteral("QUOVchReport")},
-        {QStringLiteral("DelOrder.rtm"), QStringLiteral("DOVchReport")}, {QStringLiteral("DO without Price.rtm"), QStringLiteral("DOVchReport")},
-        {QStringLiteral("SalesReturn.rtm"), QStringLiteral("SRVchReport")}, {QStringLiteral("PchOrder.rtm"), QStringLiteral("POVchReport")},
-        {QStringLiteral("Purchase.rtm"), QStringLiteral("PCHVchReport")}, {QStringLiteral("PchReturn.rtm"), QStringLiteral("PRVchReport")},
-        {QStringLiteral("StkTranfer.rtm"), QStringLiteral("STFVchReport")}, {QStringLiteral("StkAdjust.rtm"), QStringLiteral("ADJVchReport")},
-        {QStringLiteral("GRV.rtm"), QStringLiteral("GRVVchReport")}, {QStringLiteral("GRVReturn.rtm"), QStringLiteral("GRRVchReport")},
-        {QStringLiteral("DOReturn.rtm"), QStringLiteral("DORVchReport")}, {QStringLiteral("Purchase Costing.rtm"), QStringLiteral("PchCosVchReport")}};
+        {QStringLiteral("Quote.rtm"), QStringLiteral("QUOVchReport")},
+        {QStringLiteral("SalesOrder.rtm"), QStringLiteral("QUOVchReport")},
+        {QStringLiteral("DelOrder.rtm"), QStringLiteral("DOVchReport")},
+        {QStringLiteral("DO without Price.rtm"), QStringLiteral("DOVchReport")},
+        {QStringLiteral("SalesReturn.rtm"), QStringLiteral("SRVchReport")},
+        {QStringLiteral("PchOrder.rtm"), QStringLiteral("POVchReport")},
+        {QStringLiteral("Purchase.rtm"), QStringLiteral("PCHVchReport")},
+        {QStringLiteral("PchReturn.rtm"), QStringLiteral("PRVchReport")},
+        {QStringLiteral("StkTranfer.rtm"), QStringLiteral("STFVchReport")},
+        {QStringLiteral("StkAdjust.rtm"), QStringLiteral("ADJVchReport")},
+        {QStringLiteral("GRV.rtm"), QStringLiteral("GRVVchReport")},
+        {QStringLiteral("GRVReturn.rtm"), QStringLiteral("GRRVchReport")},
+        {QStringLiteral("DOReturn.rtm"), QStringLiteral("DORVchReport")},
+        {QStringLiteral("Purchase Costing.rtm"), QStringLiteral("PchCosVchReport")}};
     const QStringList files = QDir(IVReportsFolder).entryList({QStringLiteral("*.rtm")});
     EXPECT_EQ(files.size(), 20);
     for (const QString &f : files) {

@@ -35,7 +35,8 @@ void IvReportUiTest::SetUp() {
 
 void IvReportUiTest::TearDown() {
     if (unexpected)
-        EXPECT_TRUE(unexpected->texts().isEmpty()) << unexpected->texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(unexpected->texts().isEmpty())
+            << unexpected->texts().join(QLatin1Char('\n')).toStdString();
     rpt.reset();
     lkp.reset();
     inv.reset();
@@ -52,9 +53,10 @@ void IvReportUiTest::addCategory(int key, const QString &desc, int parent) {
 
 int IvReportUiTest::addProduct(const QString &code, const QString &desc, int catKey, double lpkgCost) {
     const int key = nextProduct++;
-    exec(QStringLiteral("INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, CATKEY, PUNITKEY, LUNITKEY, LMFACTOR, "
-                        "LPKGCOST, LPKGSTOCK, ISACTIVE, COSTING_METHOD, ASSEMBLED, NONSTOCK) "
-                        "VALUES (:K, :C, :D, :CAT, 1, 1, 1, :COST, 0, 1, 0, 0, 0)"),
+    exec(QStringLiteral(
+             "INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, CATKEY, PUNITKEY, LUNITKEY, LMFACTOR, "
+             "LPKGCOST, LPKGSTOCK, ISACTIVE, COSTING_METHOD, ASSEMBLED, NONSTOCK) "
+             "VALUES (:K, :C, :D, :CAT, 1, 1, 1, :COST, 0, 1, 0, 0, 0)"),
          {{QStringLiteral("K"), key},
           {QStringLiteral("C"), code},
           {QStringLiteral("D"), desc},
@@ -63,7 +65,8 @@ int IvReportUiTest::addProduct(const QString &code, const QString &desc, int cat
     return key;
 }
 
-void IvReportUiTest::ledgerRow(int prod, int loc, const QDateTime &at, double qty, double price, int code, int no) {
+void IvReportUiTest::ledgerRow(int prod, int loc, const QDateTime &at, double qty, double price, int code,
+                               int no) {
     exec(QStringLiteral("EXECUTE PROCEDURE PROC_UPDATETRANSPROD(:P, :C, :N, 1, :L, :D, 0, :Q, :PR, '', :D)"),
          {{QStringLiteral("P"), prod},
           {QStringLiteral("C"), code},

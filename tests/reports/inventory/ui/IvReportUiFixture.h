@@ -45,7 +45,8 @@ protected:
     void addCategory(int key, const QString &desc, int parent);
     int addProduct(const QString &code, const QString &desc, int catKey, double lpkgCost = 0);
     // One stock-ledger row through the stock engine's row writer (code 0 rows are opening stock).
-    void ledgerRow(int prod, int loc, const QDateTime &at, double qty, double price, int code = 0, int no = 0);
+    void ledgerRow(int prod, int loc, const QDateTime &at, double qty, double price, int code = 0,
+                   int no = 0);
 
     std::unique_ptr<ScopedMessageAnswerer> unexpected;
     std::unique_ptr<QTabWidget> tabs;

@@ -25,17 +25,21 @@ protected:
         IvReportUiTest::SetUp();
         if (HasFatalFailure())
             return;
-        exec(QStringLiteral("INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, "
-                            "ACTIVEACC) VALUES ('12010101', 'Harbour Marine', '1201', 'Y', 'N', 1)"));
-        exec(QStringLiteral("INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, "
-                            "ACTIVEACC) VALUES ('12010102', 'Quay Garage', '1201', 'Y', 'N', 1)"));
+        exec(
+            QStringLiteral("INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, "
+                           "ACTIVEACC) VALUES ('12010101', 'Harbour Marine', '1201', 'Y', 'N', 1)"));
+        exec(
+            QStringLiteral("INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, "
+                           "ACTIVEACC) VALUES ('12010102', 'Quay Garage', '1201', 'Y', 'N', 1)"));
         // Job 5: sales order 12 of 1000, costs 400 + 150 + 50 + 0 + 0, invoiced as 31 from the order.
         jobCard(8005, 5, QDate(2026, 3, 4), "12010101", 1000, {400, 150, 50, 0, 0}, "Rewire the wheelhouse");
-        exec(QStringLiteral("INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, AMOUNT, "
-                            "TRAN_STATUS) VALUES (8100, 1, 31, 1, '2026-03-20', '12010101', 1000, 'A')"));
-        exec(QStringLiteral("INSERT INTO I_QUOTEMAS (QUOTEKEY, FIN_YR_CODE, QUOTENO, TRAN_CODE, QUOTEDATE, AC_CODE, "
-                            "AMOUNT, JOBKEY, INVKEY) VALUES (8200, 1, 12, 31, '2026-03-02', '12010101', 1000, 8005, "
-                            "8100)"));
+        exec(QStringLiteral(
+            "INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, AMOUNT, "
+            "TRAN_STATUS) VALUES (8100, 1, 31, 1, '2026-03-20', '12010101', 1000, 'A')"));
+        exec(QStringLiteral(
+            "INSERT INTO I_QUOTEMAS (QUOTEKEY, FIN_YR_CODE, QUOTENO, TRAN_CODE, QUOTEDATE, AC_CODE, "
+            "AMOUNT, JOBKEY, INVKEY) VALUES (8200, 1, 12, 31, '2026-03-02', '12010101', 1000, 8005, "
+            "8100)"));
         // Job 6: no order amount, so no percentage.
         jobCard(8006, 6, QDate(2026, 3, 9), "12010102", 0, {80, 0, 0, 0, 0}, "");
         // Outside the period, and a cancelled one inside it.
@@ -44,16 +48,18 @@ protected:
     }
     void jobCard(int key, int no, const QDate &date, const char *customer, double amount,
                  std::array<double, 5> costs, const char *remarks, const char *status = "A") {
-        exec(QStringLiteral("INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, "
-                            "CUST_CODE, AMOUNT, TRAN_STATUS) VALUES (:K, 1, :N, 24, :D, '51010001', :C, 0, :S)"),
+        exec(QStringLiteral(
+                 "INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, "
+                 "CUST_CODE, AMOUNT, TRAN_STATUS) VALUES (:K, 1, :N, 24, :D, '51010001', :C, 0, :S)"),
              {{QStringLiteral("K"), key},
               {QStringLiteral("N"), no},
               {QStringLiteral("D"), QDateTime(date, QTime(0, 0))},
               {QStringLiteral("C"), QLatin1String(customer)},
               {QStringLiteral("S"), QLatin1String(status)}});
-        exec(QStringLiteral("INSERT INTO JOB_DEPT (DEPTCODE, JOB_NO, JOB_DATE, STATUS, AC_CODE, CONTRACTAMT, "
-                            "MATERIAL_COST, LABOUR_COST, OTHER_COST, DIRECT_COST, OVERHEAD_COST, INVKEY) VALUES "
-                            "('01', :N, :D, 'O', :C, :A, :M, :L, :O, :DC, :OV, :K)"),
+        exec(QStringLiteral(
+                 "INSERT INTO JOB_DEPT (DEPTCODE, JOB_NO, JOB_DATE, STATUS, AC_CODE, CONTRACTAMT, "
+                 "MATERIAL_COST, LABOUR_COST, OTHER_COST, DIRECT_COST, OVERHEAD_COST, INVKEY) VALUES "
+                 "('01', :N, :D, 'O', :C, :A, :M, :L, :O, :DC, :OV, :K)"),
              {{QStringLiteral("K"), key},
               {QStringLiteral("N"), QString::number(no)},
               {QStringLiteral("D"), QDateTime(date, QTime(0, 0))},
@@ -100,8 +106,9 @@ TEST_F(JobCardReportTest, ThePeriodsJobCardsWithTheirCostsProfitAndPercentage) {
     form.cxdeTo->setDate(QDate(2026, 3, 31));
     const QString text = execute(form);
     ASSERT_FALSE(text.isEmpty());
-    for (const char *expected : {"JOB CARD REPORT", "01/03/2026 - 31/03/2026", "Harbour Marine", "Quay Garage",
-                                 "Rewire the wheelhouse", "1,000.000", "600.000", "Invoice No 31"})
+    for (const char *expected :
+         {"JOB CARD REPORT", "01/03/2026 - 31/03/2026", "Harbour Marine", "Quay Garage",
+          "Rewire the wheelhouse", "1,000.000", "600.000", "Invoice No 31"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
     // Profit 400 is 40 % of the order; a job without an order amount has a loss and no percentage.
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("400\\.000 +40 *\n")))) << text.toStdString();

@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-
 class JournalScreenTest : public IvReportUiTest {
 protected:
     void SetUp() override {
@@ -34,7 +33,8 @@ protected:
         saw = addProduct(QStringLiteral("SAW01"), QStringLiteral("Hand saw"), 1, 2.5);
         invoice(1, 101, QDate(2026, 2, 3), QStringLiteral("1201C901"), {{hammer, 2, 10}, {saw, 1, 7.5}}, 2.5);
         invoice(2, 102, QDate(2026, 2, 4), QStringLiteral("1201O'B1"), {{saw, 4, 3}}, 0);
-        invoice(3, 103, QDate(2026, 2, 5), QStringLiteral("1201C901"), {{hammer, 1, 999}}, 0, QStringLiteral("C"));
+        invoice(3, 103, QDate(2026, 2, 5), QStringLiteral("1201C901"), {{hammer, 1, 999}}, 0,
+                QStringLiteral("C"));
     }
     struct L {
         int prod;
@@ -44,18 +44,29 @@ protected:
                  const QString &status = QStringLiteral("A")) {
         double amount = 0;
         for (const L &l : lines) amount += l.qty * l.price;
-        exec(QStringLiteral("INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, CREDIT, "
-                            "AMOUNT, CHARGEAMOUNT, DISC_AMOUNT, CURRENCY_CODE, CONV_RATE, TRAN_STATUS, TAX_AMOUNT) "
-                            "VALUES (:K, 1, :N, 1, :D, :AC, 'Y', :A, 0, :DA, 'BHD', 1, :S, 0)"),
-             {{QStringLiteral("K"), key}, {QStringLiteral("N"), no}, {QStringLiteral("D"), QDateTime(date, QTime(9, 0))},
-              {QStringLiteral("AC"), party}, {QStringLiteral("A"), amount}, {QStringLiteral("DA"), disc},
+        exec(QStringLiteral(
+                 "INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, CREDIT, "
+                 "AMOUNT, CHARGEAMOUNT, DISC_AMOUNT, CURRENCY_CODE, CONV_RATE, TRAN_STATUS, TAX_AMOUNT) "
+                 "VALUES (:K, 1, :N, 1, :D, :AC, 'Y', :A, 0, :DA, 'BHD', 1, :S, 0)"),
+             {{QStringLiteral("K"), key},
+              {QStringLiteral("N"), no},
+              {QStringLiteral("D"), QDateTime(date, QTime(9, 0))},
+              {QStringLiteral("AC"), party},
+              {QStringLiteral("A"), amount},
+              {QStringLiteral("DA"), disc},
               {QStringLiteral("S"), status}});
         int sl = 0;
         for (const L &l : lines)
-            exec(QStringLiteral("INSERT INTO I_INVDET (INVKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
-                                "DISC_AMOUNT, AC_CODE, CAC_CODE, GAC_CODE) VALUES (:K, :SL, :P, 1, 1, :Q, :PR, 0, :AC, :AC, :AC)"),
-                 {{QStringLiteral("K"), key}, {QStringLiteral("SL"), ++sl}, {QStringLiteral("P"), l.prod},
-                  {QStringLiteral("Q"), l.qty}, {QStringLiteral("PR"), l.price}, {QStringLiteral("AC"), party}});
+            exec(QStringLiteral(
+                     "INSERT INTO I_INVDET (INVKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
+                     "DISC_AMOUNT, AC_CODE, CAC_CODE, GAC_CODE) VALUES (:K, :SL, :P, 1, 1, :Q, :PR, 0, :AC, "
+                     ":AC, :AC)"),
+                 {{QStringLiteral("K"), key},
+                  {QStringLiteral("SL"), ++sl},
+                  {QStringLiteral("P"), l.prod},
+                  {QStringLiteral("Q"), l.qty},
+                  {QStringLiteral("PR"), l.price},
+                  {QStringLiteral("AC"), party}});
     }
     void period(TI_JournalRptDlgForm &form) {
         form.cxDtFrom->setDate(QDate(2026, 1, 1));
@@ -73,16 +84,17 @@ TEST_F(JournalScreenTest, SummaryAndDetailTotalTheActiveInvoices) {
     EXPECT_TRUE(text.contains(QStringLiteral("FROM: 01/01/2026 TO: 31/12/2026"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Gulf Traders")));
     EXPECT_TRUE(text.contains(QStringLiteral("O'Brien Stores")));
-    EXPECT_FALSE(text.contains(QStringLiteral("999")));        // the cancelled invoice
-    EXPECT_TRUE(text.contains(QStringLiteral("39.50"))) << text.toStdString();  // 27.50 + 12.00 before the discount
-    EXPECT_TRUE(text.contains(QStringLiteral("37.00")));       // the net total after the 2.50 discount
+    EXPECT_FALSE(text.contains(QStringLiteral("999")));  // the cancelled invoice
+    EXPECT_TRUE(text.contains(QStringLiteral("39.50")))
+        << text.toStdString();                            // 27.50 + 12.00 before the discount
+    EXPECT_TRUE(text.contains(QStringLiteral("37.00")));  // the net total after the 2.50 discount
 
     form.cxrgRtype->button(1)->click();
     text = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Sales Journal"));
     EXPECT_TRUE(text.contains(QStringLiteral("Claw hammer"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Hand saw")));
-    EXPECT_TRUE(text.contains(QStringLiteral("27.50")));       // the first invoice's lines
-    EXPECT_TRUE(text.contains(QStringLiteral("39.50")));       // every line
+    EXPECT_TRUE(text.contains(QStringLiteral("27.50")));  // the first invoice's lines
+    EXPECT_TRUE(text.contains(QStringLiteral("39.50")));  // every line
 }
 
 TEST_F(JournalScreenTest, CustomerPageWithAQuoteListsThatCustomerAlone) {
@@ -100,10 +112,10 @@ TEST_F(JournalScreenTest, CustomerPageWithAQuoteListsThatCustomerAlone) {
 }
 
 TEST_F(JournalScreenTest, EveryJournalOfTheMenuOpens) {
-    for (const char *name : {"TI_QuotePrnDlgForm", "TI_DoPrnDlgForm", "TI_SalesPrnDlgForm", "TI_SRPrnDlgForm",
-                             "TI_PoPrnDlgForm", "TI_PchPrnDlgForm", "TI_PrPrnDlgForm", "TI_StkTransferPrnDlgForm",
-                             "TI_SalesOrderPrnDlgForm", "TI_GRVJournalForm", "TI_GRRJournalForm",
-                             "TI_DORetJournalForm", "TI_AdjJournalForm"}) {
+    for (const char *name :
+         {"TI_QuotePrnDlgForm", "TI_DoPrnDlgForm", "TI_SalesPrnDlgForm", "TI_SRPrnDlgForm", "TI_PoPrnDlgForm",
+          "TI_PchPrnDlgForm", "TI_PrPrnDlgForm", "TI_StkTransferPrnDlgForm", "TI_SalesOrderPrnDlgForm",
+          "TI_GRVJournalForm", "TI_GRRJournalForm", "TI_DORetJournalForm", "TI_AdjJournalForm"}) {
         SCOPED_TRACE(name);
         std::unique_ptr<QWidget> w(CreateScreen(QString::fromLatin1(name), nullptr));
         ASSERT_TRUE(w);

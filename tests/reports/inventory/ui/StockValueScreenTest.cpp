@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-
 class StockValueScreenTest : public IvReportUiTest {
 protected:
     void SetUp() override {
@@ -25,7 +24,8 @@ protected:
             return;
         addCategory(10, QStringLiteral("Tools"), 1);
         addCategory(11, QStringLiteral("Hand Tools"), 10);
-        exec(QStringLiteral("INSERT INTO I_LOCATION (LOCKEY, LOCCODE, LOCDESC, ISACTIVE) VALUES (2, '02', 'Yard', 1)"));
+        exec(QStringLiteral(
+            "INSERT INTO I_LOCATION (LOCKEY, LOCCODE, LOCDESC, ISACTIVE) VALUES (2, '02', 'Yard', 1)"));
         hammer = addProduct(QStringLiteral("HAM'01"), QStringLiteral("Claw hammer"), 11, 5);
         saw = addProduct(QStringLiteral("SAW01"), QStringLiteral("Hand saw"), 10, 2.5);
         addProduct(QStringLiteral("NIL01"), QStringLiteral("Never stocked"), 10, 9);
@@ -41,11 +41,12 @@ TEST_F(StockValueScreenTest, CategoryWiseShowsTheIndentedTreeAndTheTotalValue) {
     form.cxdeAsOn->setDate(QDate(2026, 3, 31));
     form.cxRgSelection->button(1)->click();
     EXPECT_EQ(form.cxpgRpts->currentIndex(), 1);
-    const QString text = IvPrintToPdf(form, form.rptStockValueCategory, QStringLiteral("STOCK VALUE REPORT - CATEGORY WISE"));
+    const QString text =
+        IvPrintToPdf(form, form.rptStockValueCategory, QStringLiteral("STOCK VALUE REPORT - CATEGORY WISE"));
     EXPECT_TRUE(text.contains(QStringLiteral("STOCK VALUE REPORT - CATEGORY WISE"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral(">>>> >>>> Hand Tools"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Claw hammer")));
-    EXPECT_FALSE(text.contains(QStringLiteral("Never stocked")));  // zero stock skipped
+    EXPECT_FALSE(text.contains(QStringLiteral("Never stocked")));               // zero stock skipped
     EXPECT_TRUE(text.contains(QStringLiteral("60.00"))) << text.toStdString();  // 10 x 5 + 4 x 2.5
 }
 
@@ -70,7 +71,8 @@ TEST_F(StockValueScreenTest, HideCostLeavesTheValuesOutAndLocationWiseCoversOneL
     form.cxCbHideCost->setChecked(true);
     form.cxRgSelection->button(3)->click();
     form.cxLkpLoc->setCurrentIndex(form.cxLkpLoc->findText(QStringLiteral("Yard")));
-    const QString text = IvPrintToPdf(form, form.rptStockValueLoc, QStringLiteral("STOCK LIST REPORT - LOCATION WISE"));
+    const QString text =
+        IvPrintToPdf(form, form.rptStockValueLoc, QStringLiteral("STOCK LIST REPORT - LOCATION WISE"));
     EXPECT_TRUE(text.contains(QStringLiteral("Yard as on"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Hand saw")));
     EXPECT_FALSE(text.contains(QStringLiteral("Claw hammer")));
