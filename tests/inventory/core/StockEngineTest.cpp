@@ -1158,3 +1158,28 @@ TEST_F(ConsignmentTest, ConsignmentWithoutActiveValueIsRefused) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("no value to spread"))) << e.message().toStdString();
     }
 }
+
+// The cost at a date: a row before the day's 02:00 outside the named document wins; a date without a
+// document falls back to the whole day's latest row, and a product with no usable row to its master cost.
+TEST_F(StockTest, CostAtDatePrefersEarlyRowsThenTheWholeDayThenTheMaster) {
+    const int p = addProduct(QStringLiteral("A9"));
+    opening(p, Loc1, 10, 5);
+    exec(QStringLiteral("INSERT INTO I_TRANSPROD (PRODKEY, LOCKEY, TRAN_CODE, TRAN_NO, SERIAL_NO, VOUCHER_DATE, "
+                        "VOUCHER_NO, QUANTITY, PRICE, AVGCOST, AC_CODE) "
+                        "VALUES (:P, :L, 32, 77, 1, :D, 77, -1, 8, 8, '')"),
+         {{QStringLiteral("P"), p}, {QStringLiteral("L"), Loc1}, {QStringLiteral("D"), at(3, 10, 10)}});
+    const struct {
+        QDateTime date;
+        int code, no;
+        double cost;
+    } cases[] = {
+        {at(3, 10), 0, 0, 8},       // the opening is document 0/0: the day's later row counts
+        {at(3, 10), 1, 999, 5},     // another document: the opening, before the day's 02:00
+        {at(3, 11), 0, 0, 8},       // the next day: the row of the day before
+        {at(3, 11), 32, 77, 5},     // leaving that row's own document out
+        {QDateTime(QDate(2025, 12, 31), QTime(12, 0)), 0, 0, -1},  // before any row: the master cost
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(getAvgCost(p, c.date, c.code, c.no), c.cost < 0 ? avgCost(p) : c.cost)
+            << c.date.toString(Qt::ISODate).toStdString() << " " << c.code << "/" << c.no;
+}
