@@ -57,30 +57,42 @@ QString documentsSql(const Family &f) {
         s += QStringLiteral(
             "LEFT JOIN I_LOCATION fl ON fl.LOCKEY = m.FLOCKEY "
             "LEFT JOIN I_LOCATION tl ON tl.LOCKEY = m.TLOCKEY ");
-    s += QStringLiteral("WHERE m.FIN_YR_CODE = :FINYR AND m.%1 <> 0").arg(QLatin1String(f.number));
+    s += QStringLiteral("WHERE m.%1 <> 0").arg(QLatin1String(f.number));
     return s;
 }
 
-QString linesSql(const Family &f) {
+// QTY1, QTY2, QTY3 of the lines statement.
+QString quantityColumns(const QList<TIvLineQuantity> &quantities) {
+    QStringList c;
+    for (int i = 0; i < 3; ++i)
+        c << QStringLiteral("CAST(%1 AS DOUBLE PRECISION) AS QTY%2")
+                 .arg(i < quantities.size() ? quantities[i].expression : QStringLiteral("NULL"))
+                 .arg(i + 1);
+    return c.join(QStringLiteral(", "));
+}
+
+QString linesSql(const Family &f, const QList<TIvLineQuantity> &quantities = {}) {
     const QString qty = QStringLiteral("COALESCE(d.QUANTITY, 0)");
     const QString price = QStringLiteral("COALESCE(d.%1, 0)").arg(QLatin1String(f.price));
     const QString disc =
         f.lineDisc ? QStringLiteral("COALESCE(d.%1, 0)").arg(QLatin1String(f.lineDisc)) : QStringLiteral("0");
     QString s = QStringLiteral(
                     "SELECT d.%1 AS DOCKEY, m.%2 AS DOCNO, m.%3 AS DOCDATE, %4 AS AC_NAME, d.SLKEY, "
-                    "p.PRODCODE1, COALESCE(d.PRODDESC, p.PRODDESC) AS PRODDESC, l.LOCDESC, u.UNITDESC, "
-                    "%5 AS QUANTITY, %6 AS PRICE, %5 * %6 AS DAMOUNT, %7 AS DDISC, %5 * %6 - %7 AS DTOTAL "
+                    "d.PRODKEY, p.PRODCODE1, COALESCE(d.PRODDESC, p.PRODDESC) AS PRODDESC, l.LOCDESC, "
+                    "u.UNITDESC, %5 AS QUANTITY, %6 AS PRICE, %5 * %6 AS DAMOUNT, %7 AS DDISC, "
+                    "%5 * %6 - %7 AS DTOTAL, %10 "
                     "FROM %8 d JOIN %9 m ON m.%1 = d.%1 LEFT JOIN I_PRODUCT p ON p.PRODKEY = d.PRODKEY "
                     "LEFT JOIN I_UNIT u ON u.UNITKEY = d.UNITKEY ")
                     .arg(QLatin1String(f.key), QLatin1String(f.number), QLatin1String(f.date),
                          f.party ? QStringLiteral("a.AC_NAME") : QStringLiteral("CAST(NULL AS VARCHAR(100))"),
-                         qty, price, disc, QLatin1String(f.lines), QLatin1String(f.master));
+                         qty, price, disc, QLatin1String(f.lines), QLatin1String(f.master))
+                    .arg(quantityColumns(quantities));
     if (f.party)
         s += QStringLiteral(
             "LEFT JOIN ACMASTER a ON a.AC_CODE = m.AC_CODE LEFT JOIN I_LOCATION l ON l.LOCKEY = d.LOCKEY ");
     else
         s += QStringLiteral("LEFT JOIN I_LOCATION l ON l.LOCKEY = m.FLOCKEY ");
-    s += QStringLiteral("WHERE m.FIN_YR_CODE = :FINYR AND m.%1 <> 0").arg(QLatin1String(f.number));
+    s += QStringLiteral("WHERE m.%1 <> 0").arg(QLatin1String(f.number));
     return s;
 }
 
@@ -96,23 +108,139 @@ TIvJournalDef make(TIvJournalKind kind, const char *title, const char *numberCap
     d.partyType = QLatin1Char(partyType);
     d.documentsSql = documentsSql(f);
     d.linesSql = linesSql(f);
+    d.linesTable = QLatin1String(f.lines);
+    d.keyColumn = QLatin1String(f.key);
     d.numberColumn = QStringLiteral("m.") + QLatin1String(f.number);
     d.dateColumn = QStringLiteral("m.") + QLatin1String(f.date);
     d.partyColumn = f.party ? QStringLiteral("m.AC_CODE") : QString();
     d.salesmanColumn = salesman ? QStringLiteral("m.") + QLatin1String(salesman) : QString();
     d.creditColumn = credit ? QStringLiteral("m.") + QLatin1String(credit) : QString();
     d.tranCodeColumn = QStringLiteral("m.TRAN_CODE");
-    if (f.party) {
-        d.locationCondition =
-            QStringLiteral("EXISTS (SELECT 1 FROM %1 x WHERE x.%2 = m.%2 AND x.LOCKEY = %3)")
-                .arg(QLatin1String(f.lines), QLatin1String(f.key), QStringLiteral("%1"));
-        d.lineLocationColumn = QStringLiteral("d.LOCKEY");
-    } else {
-        d.locationCondition = QStringLiteral("(m.FLOCKEY = %1 OR m.TLOCKEY = %1)");
-        d.lineLocationColumn = QString();
-    }
+    // The location of a transfer is on its header; elsewhere on the lines.
+    d.locationCondition = f.party ? QString() : QStringLiteral("(m.FLOCKEY = %1 OR m.TLOCKEY = %1)");
     d.types = std::move(types);
     d.costs = costs;
+    return d;
+}
+
+TIvJournalOption option(const char *name, const char *caption, QStringList items,
+                        QStringList documentConditions, QStringList lineConditions, int defaultItem = 0,
+                        bool detailOnly = false) {
+    TIvJournalOption o;
+    o.name = QString::fromLatin1(name);
+    o.caption = QString::fromLatin1(caption);
+    o.items = std::move(items);
+    o.documentConditions = std::move(documentConditions);
+    o.lineConditions = std::move(lineConditions);
+    o.defaultItem = defaultItem;
+    o.detailOnly = detailOnly;
+    return o;
+}
+
+QString onLine(QString condition) {
+    return condition.replace(QStringLiteral("%L"), QStringLiteral("d"));
+}
+
+// The quantity of the lines of `table` (whose header is `master`, key `key`) drawn from the line %L
+// through the link columns; only active drawing documents count.
+QString drawn(const char *table, const char *master, const char *key, const char *linkKey,
+              const char *linkLine, const char *ownKey) {
+    return QStringLiteral(
+               "COALESCE((SELECT SUM(q.QUANTITY) FROM %1 q JOIN %2 qm ON qm.%3 = q.%3 "
+               "WHERE COALESCE(qm.TRAN_STATUS, 'A') <> 'C' AND q.%4 = %L.%6 AND q.%5 = %L.SLKEY), 0)")
+        .arg(QLatin1String(table), QLatin1String(master), QLatin1String(key), QLatin1String(linkKey),
+             QLatin1String(linkLine), QLatin1String(ownKey));
+}
+
+void setQuantities(TIvJournalDef &d, const Family &f, QList<TIvLineQuantity> quantities) {
+    d.quantities = std::move(quantities);
+    d.linesSql = linesSql(f, d.quantities);
+}
+
+// The assemblies: per assembled line (the line d of I_ASMDET, its location) the components issued for it
+// (I_ASMITEMS, SUBKEY = the assembled line). The lines carry the assembled product as ASM_PRODCODE,
+// ASM_PRODDESC, ASM_UNIT, ASM_QTY beside the component's own columns.
+TIvJournalDef assemblyJournal() {
+    TIvJournalDef d;
+    d.kind = TIvJournalKind::Assembly;
+    d.title = QStringLiteral("Product Assembling Journal");
+    d.heading = QStringLiteral("ASSEMBLY JOURNAL");
+    d.numberCaption = QStringLiteral("ASM No");
+    d.documentsSql = QStringLiteral(
+        "SELECT m.ASMKEY AS DOCKEY, m.ASMNO AS DOCNO, m.ASMDATE AS DOCDATE, CAST(42 AS SMALLINT) AS "
+        "TRAN_CODE, "
+        "CAST(NULL AS VARCHAR(8)) AS AC_CODE, "
+        "CAST(CASE m.ASMTYPE WHEN 2 THEN 'Dismantled' ELSE 'Assembled' END AS VARCHAR(210)) AS AC_NAME, "
+        "CAST(NULL AS VARCHAR(4)) AS CURRENCY_CODE, 0 AS AMOUNT, 0 AS DISC_AMOUNT, 0 AS NETAMT, "
+        "0 AS CHARGEAMOUNT, 0 AS NETTOT, 0 AS TAX_AMOUNT, 0 AS BASETOT, m.TRAN_STATUS "
+        "FROM I_ASMMAS m WHERE m.ASMNO <> 0");
+    d.linesSql = QStringLiteral(
+        "SELECT m.ASMKEY AS DOCKEY, m.ASMNO AS DOCNO, m.ASMDATE AS DOCDATE, "
+        "CAST(NULL AS VARCHAR(100)) AS AC_NAME, i.SLKEY, i.PRODKEY, p.PRODCODE1, p.PRODDESC, l.LOCDESC, "
+        "u.UNITDESC, COALESCE(i.QUANTITY, 0) AS QUANTITY, 0 AS PRICE, 0 AS DAMOUNT, 0 AS DDISC, 0 AS DTOTAL, "
+        "CAST(NULL AS DOUBLE PRECISION) AS QTY1, CAST(NULL AS DOUBLE PRECISION) AS QTY2, "
+        "CAST(NULL AS DOUBLE PRECISION) AS QTY3, m.ASMTYPE, m.ADJKEY, d.SLKEY AS ASM_SLNO, "
+        "ap.PRODCODE1 AS ASM_PRODCODE, ap.PRODDESC AS ASM_PRODDESC, au.UNITDESC AS ASM_UNIT, "
+        "COALESCE(d.QUANTITY, 0) AS ASM_QTY "
+        "FROM I_ASMITEMS i JOIN I_ASMDET d ON d.ASMKEY = i.ASMKEY AND d.SLKEY = i.SUBKEY "
+        "JOIN I_ASMMAS m ON m.ASMKEY = d.ASMKEY LEFT JOIN I_PRODUCT p ON p.PRODKEY = i.PRODKEY "
+        "LEFT JOIN I_PRODUCT ap ON ap.PRODKEY = d.PRODKEY LEFT JOIN I_UNIT u ON u.UNITKEY = i.UNITKEY "
+        "LEFT JOIN I_UNIT au ON au.UNITKEY = d.UNITKEY LEFT JOIN I_LOCATION l ON l.LOCKEY = d.LOCKEY "
+        "WHERE m.ASMNO <> 0");
+    d.linesTable = QStringLiteral("I_ASMDET");
+    d.keyColumn = QStringLiteral("ASMKEY");
+    d.numberColumn = QStringLiteral("m.ASMNO");
+    d.dateColumn = QStringLiteral("m.ASMDATE");
+    d.documentOrder = {QStringLiteral("m.ASMDATE"), QStringLiteral("m.ASMNO")};
+    d.lineOrder = {QStringLiteral("m.ASMDATE"), QStringLiteral("m.ASMNO"), QStringLiteral("d.SLKEY"),
+                   QStringLiteral("i.SLKEY")};
+    d.options << option("cxRgShow", "Show", {"All", "Posted", "Not Posted"},
+                        {"", "m.ADJKEY > 0", "COALESCE(m.ADJKEY, 0) = 0"}, {});
+    d.options << option("cxRgType", "Type", {"Assembled", "Dismantled", "Both"},
+                        {"m.ASMTYPE = 1", "m.ASMTYPE = 2", ""}, {});
+    d.allYears = true;
+    d.activeOnly = true;
+    d.summaryLayout.clear();
+    d.detailLayout = QStringLiteral("rptAsmJournal");
+    return d;
+}
+
+// The sales documents (any type, active alone, every year) by tax code: per document and tax code the
+// lines' net at the document's rate, its tax at the code's percentage (each rounded to four decimals)
+// and their sum.
+TIvJournalDef salesTaxJournal(const TIvJournalDef &sales) {
+    TIvJournalDef d;
+    d.kind = TIvJournalKind::SalesTax;
+    d.title = QStringLiteral("Tax - Sales Report");
+    d.heading = QStringLiteral("SALES REPORT");
+    d.numberCaption = QStringLiteral("Inv.No");
+    const QString amount = QStringLiteral("ROUND(g.LAMOUNT * COALESCE(m.CONV_RATE, 1), 4)");
+    const QString tax = QStringLiteral("ROUND(%1 * COALESCE(t.TAX_PERC, 0) / 100, 4)").arg(amount);
+    d.documentsSql =
+        QStringLiteral(
+            "SELECT m.INVKEY AS DOCKEY, m.INVNO AS DOCNO, CAST(m.INVDATE AS DATE) AS DOCDATE, "
+            "m.TRAN_CODE, m.AC_CODE, a.AC_NAME, m.CURRENCY_CODE, %1 AS AMOUNT, 0 AS DISC_AMOUNT, "
+            "%1 AS NETAMT, 0 AS CHARGEAMOUNT, %1 AS NETTOT, %2 AS TAX_AMOUNT, %1 + %2 AS BASETOT, "
+            "m.TRAN_STATUS, g.TAX_CODE, t.TAX_NAME, t.TAX_PERC FROM I_INVMAS m "
+            "JOIN (SELECT x.INVKEY, x.TAX_CODE, SUM(COALESCE(x.QUANTITY, 0) * COALESCE(x.PRICE, 0) - "
+            "COALESCE(x.DISC_AMOUNT, 0)) AS LAMOUNT FROM I_INVDET x WHERE x.TAX_CODE IS NOT NULL "
+            "GROUP BY x.INVKEY, x.TAX_CODE) g ON g.INVKEY = m.INVKEY "
+            "LEFT JOIN TAX t ON t.TAX_CODE = g.TAX_CODE LEFT JOIN ACMASTER a ON a.AC_CODE = m.AC_CODE "
+            "WHERE m.INVNO <> 0")
+            .arg(amount, tax);
+    d.linesSql = sales.linesSql;
+    d.linesTable = sales.linesTable;
+    d.keyColumn = sales.keyColumn;
+    d.numberColumn = sales.numberColumn;
+    d.dateColumn = sales.dateColumn;
+    d.partyColumn = sales.partyColumn;
+    d.tranCodeColumn = sales.tranCodeColumn;
+    d.taxColumn = QStringLiteral("g.TAX_CODE");
+    d.documentOrder = {QStringLiteral("m.INVDATE"), QStringLiteral("m.INVNO"), QStringLiteral("g.TAX_CODE")};
+    d.allYears = true;
+    d.activeOnly = true;
+    d.summaryLayout = QStringLiteral("rptTaxReport");
+    d.detailLayout.clear();
     return d;
 }
 
@@ -129,22 +257,76 @@ QHash<int, TIvJournalDef> buildJournals() {
               {QStringLiteral("All"), QVariant()}}));
     const Family quo{"I_QUOTEMAS",  "I_QUOTEDET", "QUOTEKEY", "QUOTENO", "QUOTEDATE",  "CHARGEAMOUNT",
                      "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT",   "PRICE",   "DISC_AMOUNT"};
-    add(make(TIvJournalKind::Quotation, "Quotation Journal", "Quote No", "Customer", 'R', quo,
-             "SALESMAN_CODE", nullptr, {{QStringLiteral("Quotation"), 30}}));
-    add(make(TIvJournalKind::SalesOrder, "Sales Order Journal", "SO No", "Customer", 'R', quo,
-             "SALESMAN_CODE", nullptr, {{QStringLiteral("Sales Order"), 31}}));
+    TIvJournalDef q = make(TIvJournalKind::Quotation, "Quotation Journal", "Quote No", "Customer", 'R', quo,
+                           "SALESMAN_CODE", nullptr, {{QStringLiteral("Quotation"), 30}});
+    const QString open = QStringLiteral("COALESCE(m.STATUS, 'O') = 'O'");
+    q.options << option("rgStatus", "Status", {"All", "Open", "Closed"}, {"", open, "m.STATUS = 'C'"}, {});
+    add(std::move(q));
+    TIvJournalDef so = make(TIvJournalKind::SalesOrder, "Sales Order Journal", "SO No", "Customer", 'R', quo,
+                            "SALESMAN_CODE", nullptr, {{QStringLiteral("Sales Order"), 31}});
+    const QString issued = QStringLiteral("COALESCE(%L.ISSUEDQUANTITY, 0)");
+    setQuantities(
+        so, quo,
+        {{QStringLiteral("Delivered"), onLine(issued)},
+         {QStringLiteral("Balance"), onLine(QStringLiteral("COALESCE(%L.QUANTITY, 0) - ") + issued)}});
+    so.options << option("cxRgShow", "Show", {"All", "Pending", "Delivered"}, {"", open, ""},
+                         {"", QStringLiteral("COALESCE(%L.QUANTITY, 0) - ") + issued + QStringLiteral(" > 0"),
+                          issued + QStringLiteral(" > 0")});
+    add(std::move(so));
     const Family dlv{"I_DOMAS",     "I_DODET",    "DOKEY",  "DONO",  "DODATE",     "CHARGEAMOUNT",
                      "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
-    add(make(TIvJournalKind::DeliveryOrder, "Delivery Order Journal", "DO No", "Customer", 'R', dlv,
-             "SALESMAN_CODE", nullptr, {}));
+    TIvJournalDef dord = make(TIvJournalKind::DeliveryOrder, "Delivery Order Journal", "DO No", "Customer",
+                              'R', dlv, "SALESMAN_CODE", nullptr, {});
+    {
+        const QString inv = QStringLiteral("COALESCE(%L.INVQUANTITY, 0)");
+        const QString ret = drawn("I_DORETDET", "I_DORETMAS", "DORETKEY", "DOKEY", "DOSLKEY", "DOKEY");
+        const QString qty = QStringLiteral("COALESCE(%L.QUANTITY, 0)");
+        setQuantities(dord, dlv,
+                      {{QStringLiteral("Inv Qty"), onLine(inv)},
+                       {QStringLiteral("Returns"), onLine(ret)},
+                       {QStringLiteral("Bal Qty"),
+                        onLine(qty + QStringLiteral(" - ") + inv + QStringLiteral(" - ") + ret)}});
+        dord.options << option("cxrdgrpStatus", "Status", {"Open", "Closed", "Both"},
+                               {open, "m.STATUS = 'C'", ""}, {});
+        dord.options << option(
+            "cxRgInv", "Show", {"All", "Fully Invoiced", "Partially Invoiced", "Not Invoiced"}, {},
+            {"", qty + QStringLiteral(" = ") + inv + QStringLiteral(" AND ") + qty + QStringLiteral(" <> 0"),
+             qty + QStringLiteral(" - ") + inv + QStringLiteral(" > 0 AND ") + inv +
+                 QStringLiteral(" > 0 AND ") + qty + QStringLiteral(" > 0"),
+             inv + QStringLiteral(" = 0 AND ") + qty + QStringLiteral(" > 0")},
+            0, true);
+    }
+    add(std::move(dord));
     const Family sr{"I_SRMAS",     "I_SRDET",    "SRKEY",  "SRNO",  "SRDATE",     "CHARGEAMOUNT",
                     "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
     add(make(TIvJournalKind::SalesReturn, "Sales Return Journal", "SR No", "Customer", 'R', sr,
              "SALESMAN_CODE", nullptr, {}));
     const Family po{"I_POMAS",     "I_PODET",    "POKEY",  "PONO",  "PODATE",     "CHARGEAMOUNT",
                     "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
-    add(make(TIvJournalKind::PurchaseOrder, "Purchase Order Journal", "PO No", "Supplier", 'P', po, nullptr,
-             nullptr, {}));
+    TIvJournalDef pord = make(TIvJournalKind::PurchaseOrder, "Purchase Order Journal", "PO No", "Supplier",
+                              'P', po, nullptr, nullptr, {});
+    {
+        const QString recv =
+            QStringLiteral("(") + drawn("I_PCHDET", "I_PCHMAS", "PCHKEY", "POKEY", "POSLKEY", "POKEY") +
+            QStringLiteral(" + ") + drawn("I_GRVDET", "I_GRVMAS", "GRVKEY", "POKEY", "POSLKEY", "POKEY") +
+            QStringLiteral(")");
+        const QString qty = QStringLiteral("COALESCE(%L.QUANTITY, 0)");
+        setQuantities(pord, po,
+                      {{QStringLiteral("Received"), onLine(recv)},
+                       {QStringLiteral("Bal Qty"), onLine(qty + QStringLiteral(" - ") + recv)}});
+        pord.options << option("cxRgPoType", "Purchase Type", {"Local ", "Overseas ", "Both"},
+                               {"m.PURCHASE_TYPE = 'L'", "m.PURCHASE_TYPE = 'F'", ""}, {}, 2);
+        pord.options << option(
+            "cxRGpo", "Show",
+            {"All", "Fully Received", "Partially Received", "Not Received", "Partially or Not Received"}, {},
+            {"", qty + QStringLiteral(" = ") + recv + QStringLiteral(" AND ") + qty + QStringLiteral(" <> 0"),
+             qty + QStringLiteral(" - ") + recv + QStringLiteral(" > 0 AND ") + qty +
+                 QStringLiteral(" <> 0 AND ") + recv + QStringLiteral(" > 0"),
+             recv + QStringLiteral(" = 0 AND ") + qty + QStringLiteral(" > 0"),
+             qty + QStringLiteral(" - ") + recv + QStringLiteral(" > 0")},
+            0, true);
+    }
+    add(std::move(pord));
     const Family pch{"I_PCHMAS",    "I_PCHDET",   "PCHKEY", "PCHNO", "PCHDATE",    nullptr,
                      "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
     add(make(TIvJournalKind::Purchase, "Purchase Journal", "Pch.No", "Supplier", 'P', pch, nullptr, "CREDIT",
@@ -155,7 +337,26 @@ QHash<int, TIvJournalDef> buildJournals() {
              "CREDIT", {}));
     const Family grv{"I_GRVMAS",    "I_GRVDET",   "GRVKEY", "GRVNO", "GRVDATE",    nullptr,
                      "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
-    add(make(TIvJournalKind::Grv, "GRV Journal", "GRV No", "Supplier", 'P', grv, nullptr, nullptr, {}));
+    TIvJournalDef gv =
+        make(TIvJournalKind::Grv, "GRV Journal", "GRV No", "Supplier", 'P', grv, nullptr, nullptr, {});
+    {
+        const QString pch = drawn("I_PCHDET", "I_PCHMAS", "PCHKEY", "GRVKEY", "GRVSLKEY", "GRVKEY");
+        const QString ret = drawn("I_GRVRETDET", "I_GRVRETMAS", "GRVRETKEY", "GRVKEY", "GRVSLKEY", "GRVKEY");
+        const QString qty = QStringLiteral("COALESCE(%L.QUANTITY, 0)");
+        setQuantities(gv, grv,
+                      {{QStringLiteral("PCH Qty"), onLine(pch)},
+                       {QStringLiteral("GRVReturn"), onLine(ret)},
+                       {QStringLiteral("Bal Qty"),
+                        onLine(qty + QStringLiteral(" - ") + pch + QStringLiteral(" - ") + ret)}});
+        gv.options << option(
+            "cxRgInv", "Show", {"All", "Fully Purchased", "Partially Purchased", "Not Purchased"}, {},
+            {"", qty + QStringLiteral(" = ") + pch + QStringLiteral(" AND ") + qty + QStringLiteral(" <> 0"),
+             qty + QStringLiteral(" - ") + pch + QStringLiteral(" > 0 AND ") + pch +
+                 QStringLiteral(" > 0 AND ") + qty + QStringLiteral(" > 0"),
+             pch + QStringLiteral(" = 0 AND ") + qty + QStringLiteral(" > 0")},
+            0, true);
+    }
+    add(std::move(gv));
     const Family grr{"I_GRVRETMAS", "I_GRVRETDET", "GRVRETKEY", "GRVRETNO", "GRVRETDATE", nullptr,
                      nullptr,       nullptr,       "AMOUNT",    "PRICE",    "DISC_AMOUNT"};
     TIvJournalDef g = make(TIvJournalKind::GrvReturn, "GRV Return Journal", "GRR No", "Supplier", 'P', grr,
@@ -190,7 +391,12 @@ QHash<int, TIvJournalDef> buildJournals() {
     a.heading = QStringLiteral("STOCK ADJUSTMENT JOURNAL");
     a.linesSql.replace(QStringLiteral("COALESCE(d.PRODDESC, p.PRODDESC)"), QStringLiteral("p.PRODDESC"));
     a.partyCaption.clear();
+    const QString byAssembly = QStringLiteral("EXISTS (SELECT 1 FROM I_ASMMAS s WHERE s.ADJKEY = m.ADJKEY)");
+    a.options << option("cxRgShow", "Show", {"All", "Stock Adjustments", "Assembly Adjustments"},
+                        {"", QStringLiteral("NOT ") + byAssembly, byAssembly}, {});
     add(std::move(a));
+    add(assemblyJournal());
+    add(salesTaxJournal(j[int(TIvJournalKind::Sales)]));
     return j;
 }
 
@@ -206,9 +412,43 @@ TIvJournalData::TIvJournalData()
     for (DataSet *d : {&cdsJournal, &cdsJournalLines}) d->SetReadOnly(true);
 }
 
+int TIvJournalDef::optionIndex(const QString &name) const {
+    for (int i = 0; i < options.size(); ++i)
+        if (options[i].name == name)
+            return i;
+    return -1;
+}
+
+int IvJournalOptionItem(const TIvJournalDef &def, const TIvJournalCriteria &c, int option) {
+    const TIvJournalOption &o = def.options.at(option);
+    const int item = c.options.value(option, -1);
+    return item >= 0 && item < o.items.size() ? item : o.defaultItem;
+}
+
 namespace {
-TIvCriteria documentCriteria(const TIvJournalDef &def, const TIvJournalCriteria &c) {
+// The criteria of the documents statement (lines = false) or of the lines statement (lines = true): the
+// header's conditions on m in both; a condition on the lines directly on the line d, or on the documents
+// as "has such a line".
+TIvCriteria journalCriteria(const TIvJournalDef &def, const TIvJournalCriteria &c, int finYrCode,
+                            bool lines) {
     TIvCriteria k;
+    auto onLines = [&](const QString &condition, const QVariant &value = QVariant(), bool valued = false) {
+        if (condition.isEmpty())
+            return;
+        QString text = condition;
+        if (!lines)
+            text = QStringLiteral("EXISTS (SELECT 1 FROM %1 x WHERE x.%2 = m.%2 AND %3)")
+                       .arg(def.linesTable, def.keyColumn,
+                            text.replace(QStringLiteral("%L"), QStringLiteral("x")));
+        else
+            text.replace(QStringLiteral("%L"), QStringLiteral("d"));
+        if (valued)
+            k.whereValue(text, value);
+        else
+            k.where(text);
+    };
+    if (!def.allYears && !c.allYears)
+        k.equals(QStringLiteral("m.FIN_YR_CODE"), finYrCode);
     if (!def.tranCodeColumn.isEmpty()) {
         // One kind of document when the journal has one type; all of the table's under "All".
         if (c.tranCode.isValid() && !c.tranCode.isNull())
@@ -219,10 +459,26 @@ TIvCriteria documentCriteria(const TIvJournalDef &def, const TIvJournalCriteria 
     if (!def.creditColumn.isEmpty() && c.credit != TIvJournalCriteria::Credit::Both)
         k.equals(def.creditColumn,
                  c.credit == TIvJournalCriteria::Credit::Credit ? QStringLiteral("Y") : QStringLiteral("N"));
-    k.where(c.cancelled ? QStringLiteral("m.TRAN_STATUS = 'C'")
-                        : QStringLiteral("COALESCE(m.TRAN_STATUS, 'A') <> 'C'"));
+    if (def.activeOnly)
+        k.where(QStringLiteral("COALESCE(m.TRAN_STATUS, 'A') = 'A'"));
+    else
+        k.where(c.cancelled ? QStringLiteral("m.TRAN_STATUS = 'C'")
+                            : QStringLiteral("COALESCE(m.TRAN_STATUS, 'A') <> 'C'"));
     if (!def.locationCondition.isEmpty())
         k.whereValue(def.locationCondition, c.locKey);
+    else
+        onLines(QStringLiteral("%L.LOCKEY = %1"), c.locKey, true);
+    onLines(QStringLiteral("%L.PRODKEY IN (SELECT s.PRODKEY FROM I_PRODSUP s WHERE s.AC_CODE = %1)"),
+            c.supplier, true);
+    onLines(QStringLiteral("%L.PRODKEY = %1"), c.prodKey, true);
+    if (!def.taxColumn.isEmpty())
+        k.equals(lines ? QStringLiteral("d.TAX_CODE") : def.taxColumn, c.taxCode);
+    for (int i = 0; i < def.options.size(); ++i) {
+        const TIvJournalOption &o = def.options[i];
+        const int item = IvJournalOptionItem(def, c, i);
+        k.where(o.documentConditions.value(item));
+        onLines(o.lineConditions.value(item));
+    }
     k.dateRange(def.dateColumn, c.from, c.to);
     k.range(def.numberColumn, c.fromNo, c.toNo);
     if (!def.partyColumn.isEmpty())
@@ -232,28 +488,33 @@ TIvCriteria documentCriteria(const TIvJournalDef &def, const TIvJournalCriteria 
     return k;
 }
 
-void openWith(DataChain &chain, const QString &sql, const TIvCriteria &k, int finYrCode) {
+void openWith(DataChain &chain, const QString &sql, const TIvCriteria &k) {
     CloseDataSet(chain.cds);
     SqlQuery &q = chain.sds;
     q.GetParams().Clear();
     q.SetSQL(sql);
     k.bind(q);
-    q.SetParam(QStringLiteral("FINYR"), finYrCode);
     chain.Reopen();
 }
 }  // namespace
 
-bool TIvJournalData::Open(const TIvJournalDef &def, const TIvJournalCriteria &c, int finYrCode) {
-    TIvCriteria docs = documentCriteria(def, c);
-    docs.orderBy({def.numberColumn, def.dateColumn});
+bool TIvJournalData::Open(const TIvJournalDef &def, const TIvJournalCriteria &c, int finYrCode,
+                          bool withLines) {
+    TIvCriteria docs = journalCriteria(def, c, finYrCode, false);
+    docs.orderBy(def.documentOrder.isEmpty() ? QStringList{def.numberColumn, def.dateColumn}
+                                             : def.documentOrder);
     lastDocumentsSql = docs.sql(def.documentsSql, true);
-    openWith(Journal, lastDocumentsSql, docs, finYrCode);
-    TIvCriteria lines = documentCriteria(def, c);
-    if (!def.lineLocationColumn.isEmpty())
-        lines.equals(def.lineLocationColumn, c.locKey);
-    lines.orderBy({def.numberColumn, def.dateColumn, QStringLiteral("d.SLKEY")});
+    openWith(Journal, lastDocumentsSql, docs);
+    CloseDataSet(cdsJournalLines);
+    lastLinesSql.clear();
+    if (!withLines)
+        return !cdsJournal.IsEmpty();
+    TIvCriteria lines = journalCriteria(def, c, finYrCode, true);
+    lines.orderBy(def.lineOrder.isEmpty()
+                      ? QStringList{def.numberColumn, def.dateColumn, QStringLiteral("d.SLKEY")}
+                      : def.lineOrder);
     lastLinesSql = lines.sql(def.linesSql, true);
-    openWith(JournalLines, lastLinesSql, lines, finYrCode);
+    openWith(JournalLines, lastLinesSql, lines);
     return !cdsJournal.IsEmpty();
 }
 
@@ -267,7 +528,14 @@ QString IvJournalCaption(const TIvJournalDef &def, const TIvJournalCriteria &c, 
     const QString period = QStringLiteral("FROM: ") + c.from.toString(dateFormat) + QStringLiteral(" TO: ") +
                            c.to.toString(dateFormat);
     QString caption;
-    if (c.fromNo.isValid() && !c.fromNo.isNull())
+    if (def.kind == TIvJournalKind::SalesTax)
+        return c.from.toString(dateFormat) + QStringLiteral(" - ") + c.to.toString(dateFormat);
+    if (c.prodKey.isValid() && !c.prodKey.isNull())
+        return QStringLiteral("Sales Journal From ") + c.from.toString(dateFormat) + QStringLiteral(" To ") +
+               c.to.toString(dateFormat);
+    if (!c.supplier.isEmpty())
+        caption = QStringLiteral("SUPPLIER: ") + partyName + QLatin1Char(' ') + period;
+    else if (c.fromNo.isValid() && !c.fromNo.isNull())
         caption =
             QStringLiteral("FROM: ") + c.fromNo.toString() + QStringLiteral(" TO: ") + c.toNo.toString();
     else if (!c.party.isEmpty())

@@ -1,12 +1,15 @@
 #pragma once
 // The inventory journals: one frame for every journal of documents (sales, quotations and sales orders,
-// delivery orders, sales returns, purchase orders, purchases, purchase returns, stock transfers, stock
-// adjustments). A journal is data, TIvJournalDef: its statements, which columns its criteria act on and
-// its document types. Every statement gives the same columns, so one pair of layouts prints them all:
+// delivery orders, sales returns, purchase orders, purchases, purchase returns, goods received and
+// returned, delivery returns, stock transfers, stock adjustments, assemblies, the sales by tax code).
+// A journal is data, TIvJournalDef: its statements, which columns its criteria act on, its document
+// types and its further choices. Every statement gives the same columns, so one pair of layouts prints
+// them all:
 //   documents (cdsJournal): DOCKEY, DOCNO, DOCDATE, TRAN_CODE, AC_CODE, AC_NAME, CURRENCY_CODE, AMOUNT,
 //     DISC_AMOUNT, NETAMT, CHARGEAMOUNT, NETTOT, TAX_AMOUNT, BASETOT, TRAN_STATUS
-//   lines (cdsJournalLines): DOCKEY, DOCNO, DOCDATE, AC_NAME, SLKEY, PRODCODE1, PRODDESC, LOCDESC,
-//     UNITDESC, QUANTITY, PRICE, DAMOUNT, DDISC, DTOTAL
+//   lines (cdsJournalLines): DOCKEY, DOCNO, DOCDATE, AC_NAME, SLKEY, PRODKEY, PRODCODE1, PRODDESC,
+//     LOCDESC, UNITDESC, QUANTITY, PRICE, DAMOUNT, DDISC, DTOTAL, QTY1, QTY2, QTY3 (the journal's further
+//     quantities of a line, TIvJournalDef::quantities; null where it has fewer)
 // The criteria reach the database bound (TIvCriteria). Window-free; main thread only.
 
 #include "shell/core/DataChain.h"
@@ -17,24 +20,44 @@
 #include <QVariant>
 
 enum class TIvJournalKind {
-    Sales,           // invoices, cash memos, point of sale (I_INVMAS)
-    Quotation,       // quotations and sales orders (I_QUOTEMAS)
-    SalesOrder,      // sales orders alone (I_QUOTEMAS, code 31)
-    DeliveryOrder,   // I_DOMAS
-    SalesReturn,     // I_SRMAS
-    PurchaseOrder,   // I_POMAS
-    Purchase,        // I_PCHMAS
-    PurchaseReturn,  // I_PRMAS
-    Grv,             // goods received vouchers, I_GRVMAS
-    GrvReturn,       // goods returns, I_GRVRETMAS
-    DoReturn,        // delivery returns, I_DORETMAS
-    StockTransfer,   // I_TRMAS
-    StockAdjustment  // I_ADJMAS
+    Sales,            // invoices, cash memos, point of sale (I_INVMAS)
+    Quotation,        // quotations and sales orders (I_QUOTEMAS)
+    SalesOrder,       // sales orders alone (I_QUOTEMAS, code 31)
+    DeliveryOrder,    // I_DOMAS
+    SalesReturn,      // I_SRMAS
+    PurchaseOrder,    // I_POMAS
+    Purchase,         // I_PCHMAS
+    PurchaseReturn,   // I_PRMAS
+    Grv,              // goods received vouchers, I_GRVMAS
+    GrvReturn,        // goods returns, I_GRVRETMAS
+    DoReturn,         // delivery returns, I_DORETMAS
+    StockTransfer,    // I_TRMAS
+    StockAdjustment,  // I_ADJMAS
+    Assembly,         // I_ASMMAS: the components issued for each assembled line
+    SalesTax          // the sales documents' lines of a tax code, one row per document and tax code
 };
 
 struct TIvJournalType {
     QString caption;
     QVariant tranCode;  // unassigned: every code of the journal
+};
+
+// A further choice of a journal (a status, what became of the lines): one radio group of its dialog.
+// Each item narrows the documents and their lines by a condition of the program's own, the header
+// being m; in a line condition %L stands for the line, and a document is kept when one of its lines
+// meets it. An empty condition narrows nothing.
+struct TIvJournalOption {
+    QString name, caption;  // the radio group's name and caption
+    QStringList items;
+    QStringList documentConditions, lineConditions;  // one per item, or none
+    int defaultItem = 0;
+    bool detailOnly = false;  // a choice of the lines: offered with the detail report alone
+};
+
+// A further quantity of a line (invoiced, returned, the balance ...), printed beside its quantity in the
+// detail layout; the expression reads the line d.
+struct TIvLineQuantity {
+    QString caption, expression;
 };
 
 struct TIvJournalDef {
@@ -44,13 +67,23 @@ struct TIvJournalDef {
     QString numberCaption;           // "Inv.No"
     QString partyCaption;            // "Customer"; empty: the journal has no party page
     QChar partyType;                 // the party lookup's subgroup type: 'R' customers, 'P' suppliers
-    QString documentsSql, linesSql;  // each ends in a WHERE of its own (the financial year, :FINYR)
+    QString documentsSql, linesSql;  // each ends in a WHERE of its own
+    QString linesTable, keyColumn;   // the table of the lines and the key they share with the header
     QString numberColumn, dateColumn, partyColumn, salesmanColumn, creditColumn, tranCodeColumn;
-    // The document's lines at a location, %1 the bound location; empty: no location criterion.
+    // A header condition on the location, %1 the bound location; empty: the location of the lines.
     QString locationCondition;
-    QString lineLocationColumn;   // the line's own location column, for the lines statement
-    QList<TIvJournalType> types;  // empty: one kind of document
-    bool costs = false;           // the amounts are costs: shown only with the cost right
+    QStringList documentOrder, lineOrder;  // empty: by number and date (and the line)
+    QString taxColumn;                     // the tax code of a row of the documents statement, or empty
+    QList<TIvJournalType> types;           // empty: one kind of document
+    QList<TIvJournalOption> options;
+    QList<TIvLineQuantity> quantities;  // at most three
+    bool costs = false;                 // the amounts are costs: shown only with the cost right
+    bool allYears = false;              // documents of every financial year
+    bool activeOnly = false;            // active documents alone; no choice of the cancelled ones
+    QString summaryLayout = QStringLiteral("rptJournal");  // empty: the journal has its detail alone
+    QString detailLayout = QStringLiteral("rptJournalDetail");
+    // The index of the option named so, or -1.
+    int optionIndex(const QString &name) const;
 };
 
 // The journal of a kind.
@@ -62,6 +95,11 @@ struct TIvJournalCriteria {
     QVariant fromNo, toNo;    // document numbers, compared as numbers
     QString party, salesman;  // codes
     QVariant locKey;          // the documents with a line at the location, and only those lines
+    QString supplier;         // the lines of products the supplier supplies, and their documents
+    QVariant prodKey;         // the lines of the product, and their documents
+    QString taxCode;          // the rows and lines of the tax code
+    QList<int> options;       // the item chosen of each option of the journal; missing: its default
+    bool allYears = false;    // documents of every financial year
     QVariant tranCode;        // one document type; unassigned: all
     Credit credit = Credit::Both;
     bool cancelled = false;  // only the cancelled documents, else only the others
@@ -75,13 +113,17 @@ public:
     DataSet &cdsJournal = Journal.cds;
     DataSet &cdsJournalLines = JournalLines.cds;
 
-    // Opens the documents and their lines; returns false when no document matches. Database errors
-    // propagate.
-    bool Open(const TIvJournalDef &def, const TIvJournalCriteria &criteria, int finYrCode);
+    // Opens the documents and (unless withLines is false) their lines; returns false when no document
+    // matches. Database errors propagate.
+    bool Open(const TIvJournalDef &def, const TIvJournalCriteria &criteria, int finYrCode,
+              bool withLines = true);
     void Close();
 
     QString lastDocumentsSql, lastLinesSql;
 };
+
+// The item of the option chosen in the criteria, or the option's default.
+int IvJournalOptionItem(const TIvJournalDef &def, const TIvJournalCriteria &criteria, int option);
 
 // The caption line under the heading: "FROM: 01/02/2026 TO: 28/02/2026", "CUSTOMER: name FROM: ..." ...
 QString IvJournalCaption(const TIvJournalDef &def, const TIvJournalCriteria &criteria,

@@ -9,6 +9,7 @@
 #include "shell/UMPassword.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -72,9 +73,16 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
     auto *top = new QWidget(this);
     auto *topLayout = new QVBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
-    cxrgRtype = RadioGroup(top, topLayout, QStringLiteral("cxrgRtype"),
-                           {QStringLiteral("Summary Report"), QStringLiteral("Detail Report")},
-                           Qt::Horizontal, QStringLiteral("Report Type"));
+    cxrgRtype =
+        RadioGroup(top, topLayout, QStringLiteral("cxrgRtype"),
+                   {QStringLiteral("Summary Report"), QStringLiteral("Detail Report")}, Qt::Horizontal,
+                   QStringLiteral("Report Type"), def.summaryLayout.isEmpty() ? 1 : 0);
+    // A journal of its detail alone offers no choice.
+    groupBox(cxrgRtype)->setVisible(!def.summaryLayout.isEmpty());
+    connect(cxrgRtype, &QButtonGroup::idToggled, this, [this](int, bool on) {
+        if (on)
+            cxrgRtypeClick();
+    });
     if (def.types.size() > 1) {
         QStringList items;
         for (const TIvJournalType &t : def.types) items << t.caption;
@@ -92,6 +100,11 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
              def.kind == TIvJournalKind::Sales ? QStringLiteral("Cash Sales") : QStringLiteral("Cash"),
              QStringLiteral("Both")},
             Qt::Horizontal, QString(), 2);
+    for (const TIvJournalOption &o : def.options) {
+        QButtonGroup *g =
+            RadioGroup(top, topLayout, o.name, o.items, Qt::Horizontal, o.caption, o.defaultItem);
+        cxOptions << g;
+    }
     auto *row = new QHBoxLayout;
     cxCbAllLoc = new QCheckBox(QStringLiteral("All &Locations"), top);
     cxCbAllLoc->setObjectName(QStringLiteral("cxCbAllLoc"));
@@ -101,6 +114,7 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
     connect(cxCbAllLoc, &QCheckBox::toggled, this, [this](bool all) { cxLkpCbLoc->setEnabled(!all); });
     cxchkCancel = new QCheckBox(QStringLiteral("Show &Cancelled Transactions"), top);
     cxchkCancel->setObjectName(QStringLiteral("cxchkCancel"));
+    cxchkCancel->setVisible(!def.activeOnly);
     row->addWidget(cxCbAllLoc);
     row->addWidget(cxLkpCbLoc, 1);
     row->addWidget(cxchkCancel);
@@ -130,17 +144,31 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
     g->addWidget(cxFromNo, 0, 1);
     g->addWidget(new QLabel(QStringLiteral("To"), tsNumber), 0, 2);
     g->addWidget(cxToNo, 0, 3);
-    if (!def.partyCaption.isEmpty()) {
-        tsParty = AddPage(QStringLiteral("tsParty"), def.partyCaption + QStringLiteral(" wise"), &g);
-        cxExtLkpCbParty = combo(tsParty, QStringLiteral("cxExtLkpCbParty"));
-        g->addWidget(new QLabel(def.partyCaption, tsParty), 0, 0);
-        g->addWidget(cxExtLkpCbParty, 0, 1);
-    }
-    if (!def.salesmanColumn.isEmpty()) {
-        tsSalesman = AddPage(QStringLiteral("tsSalesman"), QStringLiteral("Salesman wise"), &g);
-        cxLkpCbSman = combo(tsSalesman, QStringLiteral("cxLkpCbSman"));
-        g->addWidget(new QLabel(QStringLiteral("Salesman"), tsSalesman), 0, 0);
-        g->addWidget(cxLkpCbSman, 0, 1);
+    auto comboPage = [this, &g](QWidget *&page, const char *name, const QString &caption,
+                                QList<std::pair<QComboBox **, QString>> boxes) {
+        page = AddPage(QString::fromLatin1(name), caption, &g);
+        int r = 0;
+        for (auto &[box, label] : boxes) {
+            *box = combo(page, label.section(QLatin1Char('|'), 0, 0));
+            g->addWidget(new QLabel(label.section(QLatin1Char('|'), 1), page), r, 0);
+            g->addWidget(*box, r++, 1);
+        }
+    };
+    if (!def.partyCaption.isEmpty())
+        comboPage(tsParty, "tsParty", def.partyCaption + QStringLiteral(" wise"),
+                  {{&cxExtLkpCbParty, QStringLiteral("cxExtLkpCbParty|") + def.partyCaption}});
+    if (!def.salesmanColumn.isEmpty())
+        comboPage(tsSalesman, "tsSalesman", QStringLiteral("Salesman wise"),
+                  {{&cxLkpCbSman, QStringLiteral("cxLkpCbSman|Salesman")}});
+    if (def.kind == TIvJournalKind::Sales) {
+        comboPage(cxtsSupplier, "cxtsSupplier", QStringLiteral("Supplier wise"),
+                  {{&cxExtLkpCbVendor, QStringLiteral("cxExtLkpCbVendor|Supplier")}});
+        comboPage(cxtsProduct, "cxtsProduct", QStringLiteral("Product wise"),
+                  {{&cxLkpCbProduct, QStringLiteral("cxLkpCbProduct|Product")},
+                   {&cxLkpCbSmanProd, QStringLiteral("cxLkpCbSmanProd|Salesman")}});
+        comboPage(cxTsTax, "cxTsTax", QStringLiteral("Tax wise"),
+                  {{&cxLkpCbTax, QStringLiteral("cxLkpCbTax|Tax")}});
+        cxLkpCbTax->setMaxVisibleItems(15);
     }
     static_cast<QBoxLayout *>(layout())->insertWidget(0, top);
     connect(cxpgRpts, &QTabWidget::currentChanged, this,
@@ -154,23 +182,63 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
 
 TI_JournalRptDlgForm::~TI_JournalRptDlgForm() = default;
 
+QWidget *TI_JournalRptDlgForm::groupBox(QButtonGroup *group) const {
+    return group->buttons().first()->parentWidget();
+}
+
+bool TI_JournalRptDlgForm::detail() const {
+    return cxrgRtype->checkedId() == 1;
+}
+
+Report &TI_JournalRptDlgForm::Layout(const QString &name) {
+    if (name == QLatin1String("rptJournal"))
+        return rptJournal;
+    if (name == QLatin1String("rptJournalDetail"))
+        return rptJournalDetail;
+    std::unique_ptr<Report> &r = layouts_[name];
+    if (!r) {
+        r = std::make_unique<Report>();
+        r->bindPipeline(&plJournal);
+        r->bindPipeline(&plJournalLines);
+        LoadInventoryLayout(*r, name);
+    }
+    return *r;
+}
+
 void TI_JournalRptDlgForm::FormCreate() {
     TI_BaseRptDlgForm::FormCreate();
     SetDefaultPeriod(cxDtFrom, cxDtTo);
     if (I_LkpDataModule) {
         ReopenDataSet(I_LkpDataModule->cdsLocL);
         fill(cxLkpCbLoc, I_LkpDataModule->cdsLocL, QStringLiteral("LOCKEY"), QStringLiteral("LOCDESC"));
-        if (cxExtLkpCbParty) {
+        if (cxExtLkpCbParty || cxExtLkpCbVendor)
             ReopenDataSet(I_LkpDataModule->cdsPartyL);
+        if (cxExtLkpCbParty)
             fill(cxExtLkpCbParty, I_LkpDataModule->cdsPartyL, QStringLiteral("AC_CODE"),
                  QStringLiteral("AC_NAME"), QString(def.partyType));
+        if (cxExtLkpCbVendor)
+            fill(cxExtLkpCbVendor, I_LkpDataModule->cdsPartyL, QStringLiteral("AC_CODE"),
+                 QStringLiteral("AC_NAME"), QStringLiteral("P"));
+        if (cxLkpCbProduct) {
+            ReopenDataSet(I_LkpDataModule->cdsProductL);
+            fill(cxLkpCbProduct, I_LkpDataModule->cdsProductL, QStringLiteral("PRODKEY"),
+                 QStringLiteral("PRODDESC"));
         }
     }
-    if (cxLkpCbSman && dmAccounts) {
-        ReopenDataSet(dmAccounts->cdsSalesmanL);
-        fill(cxLkpCbSman, dmAccounts->cdsSalesmanL, QStringLiteral("SALESMAN_CODE"),
-             QStringLiteral("SALESMAN_NAME"));
+    if (dmAccounts) {
+        if (cxLkpCbSman || cxLkpCbSmanProd)
+            ReopenDataSet(dmAccounts->cdsSalesmanL);
+        for (QComboBox *box : {cxLkpCbSman, cxLkpCbSmanProd})
+            if (box)
+                fill(box, dmAccounts->cdsSalesmanL, QStringLiteral("SALESMAN_CODE"),
+                     QStringLiteral("SALESMAN_NAME"));
+        if (cxLkpCbTax) {
+            ReopenDataSet(dmAccounts->cdsTaxL);
+            fill(cxLkpCbTax, dmAccounts->cdsTaxL, QStringLiteral("TAX_CODE"), QStringLiteral("TAX_NAME"));
+        }
     }
+    if (cxTsTax)
+        cxpgRpts->setTabVisible(cxpgRpts->indexOf(cxTsTax), IsTaxEnabled);
     cxrgPtypeClick();
 }
 
@@ -180,21 +248,46 @@ void TI_JournalRptDlgForm::FormClose() {
 }
 
 void TI_JournalRptDlgForm::cxpgRptsChange() {
-    // The number page selects by numbers alone.
-    const bool numbers = cxpgRpts->currentWidget() == tsNumber;
-    cxDtFrom->setEnabled(!numbers);
-    cxDtTo->setEnabled(!numbers);
+    // The number page selects by numbers alone; the tax page prints its summary alone.
+    QWidget *page = cxpgRpts->currentWidget();
+    cxDtFrom->setEnabled(page != tsNumber);
+    cxDtTo->setEnabled(page != tsNumber);
+    const bool tax = page != nullptr && page == cxTsTax;
+    if (tax)
+        cxrgRtype->button(0)->setChecked(true);
+    groupBox(cxrgRtype)->setEnabled(!tax);
 }
 
 void TI_JournalRptDlgForm::cxrgPtypeClick() {
     // Cash or credit is a choice of invoices alone.
     if (rgCashOrCredit && cxrgPtype)
-        rgCashOrCredit->buttons().first()->parentWidget()->setEnabled(
-            def.types.value(cxrgPtype->checkedId()).tranCode == QVariant(1));
+        groupBox(rgCashOrCredit)->setEnabled(def.types.value(cxrgPtype->checkedId()).tranCode == QVariant(1));
+    cxrgRtypeClick();
+}
+
+void TI_JournalRptDlgForm::cxrgRtypeClick() {
+    for (int i = 0; i < cxOptions.size(); ++i)
+        groupBox(cxOptions[i])->setEnabled(!def.options[i].detailOnly || detail());
+    if (!cxtsSupplier)
+        return;
+    // The supplier's and the product's lines: the detail of invoices or cash memos.
+    const QVariant code = cxrgPtype ? def.types.value(cxrgPtype->checkedId()).tranCode : QVariant();
+    const bool lines = detail() && (code == QVariant(1) || code == QVariant(21));
+    for (QWidget *page : {cxtsSupplier, cxtsProduct}) {
+        if (!lines && cxpgRpts->currentWidget() == page)
+            cxpgRpts->setCurrentWidget(cxtbsGen);
+        cxpgRpts->setTabVisible(cxpgRpts->indexOf(page), lines);
+    }
 }
 
 bool TI_JournalRptDlgForm::ShowAmounts() const {
     return !def.costs || CanViewForm(525, QStringLiteral("IV"));
+}
+
+const TIvJournalDef &TI_JournalRptDlgForm::ActiveDef() const {
+    if (cxTsTax && cxpgRpts->currentWidget() == cxTsTax)
+        return IvJournal(TIvJournalKind::SalesTax);
+    return def;
 }
 
 TIvJournalCriteria TI_JournalRptDlgForm::Criteria() const {
@@ -213,52 +306,98 @@ TIvJournalCriteria TI_JournalRptDlgForm::Criteria() const {
         } else if (page == tsSalesman) {
             Require(cxLkpCbSman->currentIndex() >= 0, QStringLiteral("Select any Salesman to continue"));
             c.salesman = cxLkpCbSman->currentData().toString();
+        } else if (page == cxtsSupplier) {
+            Require(cxExtLkpCbVendor->currentIndex() >= 0, QStringLiteral("Select any vendor to conitue"));
+            c.supplier = cxExtLkpCbVendor->currentData().toString();
+        } else if (page == cxtsProduct) {
+            c.prodKey = cxLkpCbProduct->currentData();
+            c.salesman = cxLkpCbSmanProd->currentData().toString();
+        } else if (page == cxTsTax) {
+            c.taxCode = cxLkpCbTax->currentData().toString();
         }
         Require(cxDtFrom->date().isValid() && cxDtTo->date().isValid(),
                 QStringLiteral("Select Both Date to continue"));
         c.from = cxDtFrom->date();
         c.to = cxDtTo->date();
     }
-    if (cxrgPtype)
+    // The pages of the lines and of the tax codes read every kind of sales document of every year.
+    const bool byLines = page != nullptr && (page == cxtsSupplier || page == cxtsProduct || page == cxTsTax);
+    if (byLines)
+        c.allYears = true;
+    else if (cxrgPtype)
         c.tranCode = def.types.value(cxrgPtype->checkedId()).tranCode;
     else if (def.types.size() == 1)
         c.tranCode = def.types.first().tranCode;
-    if (rgCashOrCredit && rgCashOrCredit->buttons().first()->parentWidget()->isEnabled())
+    if (rgCashOrCredit && groupBox(rgCashOrCredit)->isEnabled() && page != cxTsTax)
         c.credit = static_cast<TIvJournalCriteria::Credit>((rgCashOrCredit->checkedId() + 1) % 3);
     if (!cxCbAllLoc->isChecked())
         c.locKey = cxLkpCbLoc->currentData();
     c.cancelled = cxchkCancel->isChecked();
+    for (int i = 0; i < cxOptions.size(); ++i)
+        c.options << (groupBox(cxOptions[i])->isEnabled() ? cxOptions[i]->checkedId() : -1);
     return c;
 }
 
 void TI_JournalRptDlgForm::cxbtnExecuteClick() {
     const TIvJournalCriteria c = Criteria();
-    if (!data.Open(def, c, dmAccounts ? dmAccounts->AC_ActiveFinYrCode() : 0)) {
+    const TIvJournalDef &active = ActiveDef();
+    QWidget *page = cxpgRpts->currentWidget();
+    QString layoutName =
+        detail() || active.summaryLayout.isEmpty() ? active.detailLayout : active.summaryLayout;
+    if (page != nullptr && page == cxtsProduct)
+        layoutName = QStringLiteral("rptSjProduct");
+    Report *report = &Layout(layoutName);
+    // A summary prints the documents alone.
+    const bool lines = report->pipelineName == plJournalLines.name();
+    if (!data.Open(active, c, dmAccounts ? dmAccounts->AC_ActiveFinYrCode() : 0, lines)) {
         ShowNoRecordsFound();
         return;
     }
-    Report *report = cxrgRtype->checkedId() == 1 ? &rptJournalDetail : &rptJournal;
     const QString base = dmAccounts ? dmAccounts->AC_BaseCurrency() : QString();
     FormatReportAmounts(base, report);
     if (I_LkpDataModule) {
         DataSet &settings = I_LkpDataModule->cdsInvSettingsL;
         ReopenDataSet(settings);
         const Field *qtyDec = settings.FindField(QStringLiteral("QTYDECIMALS"));
-        SetReportQtyFormatByName(QStringLiteral("DBLQty"), report,
-                                 qtyDec && !settings.IsEmpty() ? qtyDec->AsInteger() : 0, true);
+        const int decimals = qtyDec && !settings.IsEmpty() ? qtyDec->AsInteger() : 0;
+        for (const char *n : {"DBLQty", "DBQty", "DBAsmQty"})
+            SetReportQtyFormatByName(QString::fromLatin1(n), report, decimals, true);
     }
-    SetReportText(QStringLiteral("Heading"), def.heading, report);
+    SetReportText(QStringLiteral("Heading"), active.heading, report);
     SetReportText(QStringLiteral("lblBaseTot"), QStringLiteral("NET(") + base + QLatin1Char(')'), report);
-    SetReportText(
-        QStringLiteral("LblHCapt"),
-        IvJournalCaption(def, c, cxExtLkpCbParty ? cxExtLkpCbParty->currentText() : QString(),
-                         cxLkpCbSman ? cxLkpCbSman->currentText() : QString(), QStringLiteral("dd/MM/yyyy")),
-        report);
+    const QString partyName = page == cxtsSupplier && cxExtLkpCbVendor ? cxExtLkpCbVendor->currentText()
+                              : cxExtLkpCbParty                        ? cxExtLkpCbParty->currentText()
+                                                                       : QString();
+    SetReportText(QStringLiteral("LblHCapt"),
+                  IvJournalCaption(active, c, partyName, cxLkpCbSman ? cxLkpCbSman->currentText() : QString(),
+                                   QStringLiteral("dd/MM/yyyy")),
+                  report);
+    if (page == cxTsTax)
+        SetReportText(QStringLiteral("SubHeading"), cxLkpCbTax->currentText(), report);
+    if (page == cxtsProduct) {
+        SetReportText(QStringLiteral("LblSmanJnlP"),
+                      cxLkpCbSmanProd->currentIndex() >= 0
+                          ? QStringLiteral("SALES PERSON: ") + cxLkpCbSmanProd->currentText()
+                          : QString(),
+                      report);
+        SetReportText(
+            QStringLiteral("lblLocSjnlP"),
+            c.locKey.isValid() ? QStringLiteral("LOCATION:") + cxLkpCbLoc->currentText() : QString(), report);
+    }
+    // The journal's further quantities of a line, the columns it lacks hidden.
+    for (int i = 0; i < 3; ++i) {
+        const QString n = QString::number(i + 1);
+        const bool used = i < active.quantities.size();
+        if (used)
+            SetReportText(QStringLiteral("lblQty") + n, active.quantities[i].caption, report);
+        SetReportComponentVisible(QStringLiteral("lblQty") + n, used, report);
+        SetReportComponentVisible(QStringLiteral("DBQty") + n, used, report);
+    }
     const bool amounts = ShowAmounts();
     for (const char *n : kAmountComponents)
         SetReportComponentVisible(QString::fromLatin1(n), amounts, report);
     lastReport = report;
-    Output(*report, ReportTitle().isEmpty() ? def.title : ReportTitle());
+    Output(*report, page == cxTsTax ? active.title : ReportTitle().isEmpty() ? def.title : ReportTitle());
 }
 
 void RegisterInventoryJournalScreens() {
@@ -279,6 +418,7 @@ void RegisterInventoryJournalScreens() {
         {"TI_GRRJournalForm", TIvJournalKind::GrvReturn},             // 382
         {"TI_DORetJournalForm", TIvJournalKind::DoReturn},            // 383
         {"TI_AdjJournalForm", TIvJournalKind::StockAdjustment},       // 384
+        {"TI_AsmJournalForm", TIvJournalKind::Assembly},              // 360
     };
     for (const auto &s : screens) {
         const QString name = QString::fromLatin1(s.className);

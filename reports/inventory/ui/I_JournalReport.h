@@ -1,17 +1,22 @@
 #pragma once
 // TI_JournalRptDlgForm: the criteria dialog every inventory journal shares (sales, quotations, sales
-// orders, delivery orders, sales returns, purchase orders, purchases, purchase returns, stock transfers,
-// stock adjustments). The journal's definition (TIvJournalDef) says which criteria it offers: the document
-// types, cash or credit, the party, the salesman. Pages: Period, document numbers, party and salesman;
-// above them the report type (Summary: one row per document; Detail: the lines by document), the
-// location, Show Cancelled Transactions and the period. Summary prints rptJournal, Detail
-// rptJournalDetail; the amounts of a journal of costs print only for users with the cost right.
-// Main thread only.
+// orders, delivery orders, sales returns, purchase orders, purchases, purchase returns, goods received and
+// returned, delivery returns, stock transfers, stock adjustments, assemblies). The journal's definition
+// (TIvJournalDef) says which criteria it offers: the document types, cash or credit, the party, the
+// salesman, its further choices (one radio group each, those of the lines with the detail alone). Pages:
+// Period, document numbers, party and salesman; the sales journal adds Supplier wise and Product wise
+// (with the detail of invoices or cash memos) and Tax wise (with tax enabled; a summary). Above them the
+// report type (Summary: one row per document; Detail: the lines by document), the location, Show
+// Cancelled Transactions and the period. Each journal names its layouts; the amounts of a journal of
+// costs print only for users with the cost right. Main thread only.
 
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/Report.h"
 #include "reports/inventory/IvJournalData.h"
 #include "reports/inventory/ui/I_BaseRptDlg.h"
+
+#include <map>
+#include <memory>
 
 class QCheckBox;
 class QLineEdit;
@@ -24,11 +29,15 @@ public:
 
     const TIvJournalDef &def;
     QButtonGroup *cxrgRtype = nullptr, *cxrgPtype = nullptr, *rgCashOrCredit = nullptr;
+    QList<QButtonGroup *> cxOptions;  // one per option of the journal, named as the option
     QCheckBox *cxCbAllLoc = nullptr, *cxchkCancel = nullptr;
     QComboBox *cxLkpCbLoc = nullptr, *cxExtLkpCbParty = nullptr, *cxLkpCbSman = nullptr;
+    QComboBox *cxExtLkpCbVendor = nullptr, *cxLkpCbProduct = nullptr, *cxLkpCbSmanProd = nullptr,
+              *cxLkpCbTax = nullptr;
     QDateEdit *cxDtFrom = nullptr, *cxDtTo = nullptr;
     QLineEdit *cxFromNo = nullptr, *cxToNo = nullptr;
     QWidget *tsNumber = nullptr, *tsParty = nullptr, *tsSalesman = nullptr;
+    QWidget *cxtsSupplier = nullptr, *cxtsProduct = nullptr, *cxTsTax = nullptr;
 
     TIvJournalData data;
     DataSetPipeline plJournal, plJournalLines;
@@ -40,11 +49,21 @@ public:
     void cxbtnExecuteClick() override;
     void cxpgRptsChange();
     void cxrgPtypeClick();
+    void cxrgRtypeClick();
 
+    // The journal the active page prints: the sales by tax code on the Tax wise page, else the dialog's.
+    const TIvJournalDef &ActiveDef() const;
+    // The layout of that name, loaded on first use and bound to the documents or the lines.
+    Report &Layout(const QString &name);
     // The criteria of the active page; a missing one stops with its message.
     TIvJournalCriteria Criteria() const;
     // Whether the journal's amounts may be shown to this user.
     bool ShowAmounts() const;
+
+private:
+    bool detail() const;
+    QWidget *groupBox(QButtonGroup *group) const;
+    std::map<QString, std::unique_ptr<Report>> layouts_;
 };
 
 // Registers the journal screens under the class names of the dispatcher's table.

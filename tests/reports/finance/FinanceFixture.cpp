@@ -4,6 +4,7 @@
 #include "shell/Session.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LoginDat.h"
+#include "tests/support/XlsxText.h"
 
 #include <QDir>
 #include <QProcess>
@@ -18,16 +19,7 @@ QString pdfText(const QString &path) {
 }
 
 QString xlsxText(const QString &path) {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral("import sys, openpyxl\n"
-                            "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
-                            "for row in ws.iter_rows(values_only=True):\n"
-                            "    print('\\t'.join('' if v is None else str(v) for v in row))\n"),
-             path});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+    return XlsxText(path);
 }
 
 }  // namespace fin

@@ -171,3 +171,260 @@ TEST_F(JournalDataTest, APartyCodeWithAQuoteSelectsByItsValue) {
         IvJournalCaption(def, c, QStringLiteral("O'Brien Traders"), QString(), QStringLiteral("dd/MM/yyyy")),
         QStringLiteral("CUSTOMER: O'Brien Traders FROM: 01/01/2026 TO: 31/12/2026"));
 }
+
+namespace {
+// One further choice of a journal and the lines it keeps: the products of those lines in order.
+struct OptionCase {
+    TIvJournalKind kind;
+    const char *option;
+    int item;
+    QList<int> products;
+    int number = 0;  // the one document of that number; 0: all
+};
+}  // namespace
+
+class JournalLinesTest : public JournalDataTest {
+protected:
+    // The product of each line the journal lists, in order, under the one choice (the others default).
+    QList<int> linesOf(TIvJournalKind kind, const char *option, int item, int number = 0) {
+        const TIvJournalDef &def = IvJournal(kind);
+        TIvJournalCriteria c = year();
+        if (number) {
+            c.fromNo = number;
+            c.toNo = number;
+        }
+        const int o = def.optionIndex(QLatin1String(option));
+        EXPECT_GE(o, 0) << option;
+        c.options = QList<int>(def.options.size(), -1);
+        if (o >= 0)
+            c.options[o] = item;
+        QList<int> out;
+        if (!data.Open(def, c, 1))
+            return out;
+        for (DataSet &l = data.cdsJournalLines; !l.Eof(); l.Next())
+            out << l.FieldByName(QStringLiteral("PRODKEY")).AsInteger();
+        return out;
+    }
+    // QTY1..QTY3 of the first line of product prod.
+    QList<double> quantitiesOf(TIvJournalKind kind, int prod) {
+        EXPECT_TRUE(data.Open(IvJournal(kind), year(), 1));
+        for (DataSet &l = data.cdsJournalLines; !l.Eof(); l.Next())
+            if (l.FieldByName(QStringLiteral("PRODKEY")).AsInteger() == prod)
+                return {l.FieldByName(QStringLiteral("QTY1")).AsFloat(),
+                        l.FieldByName(QStringLiteral("QTY2")).AsFloat(),
+                        l.FieldByName(QStringLiteral("QTY3")).AsFloat()};
+        ADD_FAILURE() << "no line of product " << prod;
+        return {};
+    }
+    int c = 0, z = 0;
+};
+
+TEST_F(JournalLinesTest, WhatBecameOfTheLinesOfOrdersAndReceipts) {
+    c = product(QStringLiteral("C"), 1);
+    z = product(QStringLiteral("Z"), 1);
+    opening(c, Loc1, 100, 2);
+    // A delivery order: 10 of A, 4 invoiced, 1 returned (and 2 more on a cancelled return); 3 of B
+    // invoiced in full; 5 of C not invoiced. A second one, closed.
+    const int dord = post({.code = 32,
+                           .lines = {{.prod = a, .qty = 10, .price = 2},
+                                     {.prod = b, .qty = 3, .price = 2},
+                                     {.prod = c, .qty = 5, .price = 2}}});
+    exec(QStringLiteral("UPDATE I_DODET SET INVQUANTITY = CASE SLKEY WHEN 1 THEN 4 WHEN 2 THEN 3 ELSE 0 END "
+                        "WHERE DOKEY = :K"),
+         {{QStringLiteral("K"), dord}});
+    post({.code = 33, .lines = {{.prod = a, .qty = 1, .price = 2, .doKey = dord, .doLine = 1}}});
+    post({.code = 33,
+          .lines = {{.prod = a, .qty = 2, .price = 2, .doKey = dord, .doLine = 1}},
+          .status = QStringLiteral("C")});
+    const int closed = post({.code = 32, .lines = {{.prod = z, .qty = 1, .price = 1}}});
+    exec(QStringLiteral("UPDATE I_DOMAS SET STATUS = 'C' WHERE DOKEY = :K"), {{QStringLiteral("K"), closed}});
+
+    // A purchase order: 10 of A, 3 received on goods received and 2 on a purchase (a cancelled goods
+    // received of 4 does not count); 2 of B received in full; 0 of C; 4 of Z nothing received.
+    const int po = post({.code = 35,
+                         .lines = {{.prod = a, .qty = 10, .price = 1},
+                                   {.prod = b, .qty = 2, .price = 1},
+                                   {.prod = c, .qty = 0, .price = 1},
+                                   {.prod = z, .qty = 4, .price = 1}}});
+    const int grvA = post({.code = 36,
+                           .lines = {{.prod = a, .qty = 3, .price = 1, .poKey = po, .poLine = 1},
+                                     {.prod = b, .qty = 2, .price = 1, .poKey = po, .poLine = 2}}});
+    post({.code = 36,
+          .lines = {{.prod = a, .qty = 4, .price = 1, .poKey = po, .poLine = 1}},
+          .status = QStringLiteral("C")});
+    post({.code = 2, .lines = {{.prod = a, .qty = 2, .price = 1, .poKey = po, .poLine = 1}}});
+    exec(QStringLiteral("UPDATE I_POMAS SET PURCHASE_TYPE = 'L' WHERE POKEY = :K"),
+         {{QStringLiteral("K"), po}});
+    // Goods received of 10 of C: 6 purchased, 1 returned; 5 of Z with nothing against it; 2 of B
+    // purchased in full.
+    const int grv = post({.code = 36,
+                          .lines = {{.prod = c, .qty = 10, .price = 1},
+                                    {.prod = z, .qty = 5, .price = 1},
+                                    {.prod = b, .qty = 2, .price = 1}}});
+    post({.code = 2,
+          .lines = {{.prod = c, .qty = 6, .price = 1, .grvKey = grv, .grvLine = 1},
+                    {.prod = b, .qty = 2, .price = 1, .grvKey = grv, .grvLine = 3}}});
+    post({.code = 37, .lines = {{.prod = c, .qty = 1, .price = 1, .grvKey = grv, .grvLine = 1}}});
+
+    EXPECT_EQ(quantitiesOf(TIvJournalKind::DeliveryOrder, a), (QList<double>{4, 1, 5}));
+    EXPECT_EQ(quantitiesOf(TIvJournalKind::PurchaseOrder, a), (QList<double>{5, 5, 0}));
+    EXPECT_EQ(quantitiesOf(TIvJournalKind::Grv, c), (QList<double>{6, 1, 3}));
+
+    const OptionCase cases[] = {
+        {TIvJournalKind::DeliveryOrder, "cxRgInv", 0, {a, b, c}},
+        {TIvJournalKind::DeliveryOrder, "cxRgInv", 1, {b}},
+        {TIvJournalKind::DeliveryOrder, "cxRgInv", 2, {a}},
+        {TIvJournalKind::DeliveryOrder, "cxRgInv", 3, {c}},
+        {TIvJournalKind::DeliveryOrder, "cxrdgrpStatus", 1, {z}},
+        {TIvJournalKind::DeliveryOrder, "cxrdgrpStatus", 2, {a, b, c, z}},
+        {TIvJournalKind::PurchaseOrder, "cxRGpo", 0, {a, b, c, z}},
+        {TIvJournalKind::PurchaseOrder, "cxRGpo", 1, {b}},
+        {TIvJournalKind::PurchaseOrder, "cxRGpo", 2, {a}},
+        {TIvJournalKind::PurchaseOrder, "cxRGpo", 3, {z}},
+        {TIvJournalKind::PurchaseOrder, "cxRGpo", 4, {a, z}},
+        {TIvJournalKind::PurchaseOrder, "cxRgPoType", 1, {}},
+        {TIvJournalKind::Grv, "cxRgInv", 0, {c, z, b}, grv},
+        {TIvJournalKind::Grv, "cxRgInv", 1, {b}, grv},
+        {TIvJournalKind::Grv, "cxRgInv", 2, {c}, grv},
+        {TIvJournalKind::Grv, "cxRgInv", 3, {z}, grv},
+        {TIvJournalKind::Grv, "cxRgInv", 3, {a, b}, grvA},
+    };
+    for (const OptionCase &k : cases) {
+        SCOPED_TRACE(std::string(k.option) + " " + std::to_string(k.item) + " of " +
+                     IvJournal(k.kind).title.toStdString());
+        EXPECT_EQ(linesOf(k.kind, k.option, k.item, k.number), k.products);
+    }
+    // A document with no line left by the choice is not listed.
+    const TIvJournalDef &grvDef = IvJournal(TIvJournalKind::Grv);
+    TIvJournalCriteria fully = year();
+    fully.options = {1};
+    ASSERT_TRUE(data.Open(grvDef, fully, 1));
+    EXPECT_EQ(data.cdsJournal.RecordCount(), 1);
+    EXPECT_EQ(data.cdsJournal.FieldByName(QStringLiteral("DOCKEY")).AsInteger(), grv);
+}
+
+TEST_F(JournalLinesTest, AssembliesByTypeAndPostingAndAdjustmentsByOrigin) {
+    c = product(QStringLiteral("KIT"), 1);
+    const int adj = post({.code = 41, .lines = {{.prod = a, .qty = -2}}});
+    post({.code = 41, .lines = {{.prod = b, .qty = -1}}});
+    // Assembly 1 assembles a kit from 2 of A at the first location and is posted by the adjustment;
+    // assembly 2 dismantles one at the second and is not posted; a cancelled one is never listed.
+    auto assembly = [&](int key, int type, int adjKey, int loc, const QString &status) {
+        exec(QStringLiteral("INSERT INTO I_ASMMAS (ASMKEY, FIN_YR_CODE, ASMNO, ASMDATE, ASMTYPE, ADJKEY, "
+                            "TRAN_STATUS) VALUES (:K, 1, :K, :D, :T, :A, :S)"),
+             {{QStringLiteral("K"), key},
+              {QStringLiteral("D"), QDateTime(QDate(2026, 2, key), QTime(10, 0))},
+              {QStringLiteral("T"), type},
+              {QStringLiteral("A"), adjKey},
+              {QStringLiteral("S"), status}});
+        exec(QStringLiteral("INSERT INTO I_ASMDET (ASMKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY) "
+                            "VALUES (:K, 1, :P, :L, 1, 1)"),
+             {{QStringLiteral("K"), key}, {QStringLiteral("P"), c}, {QStringLiteral("L"), loc}});
+        for (int sl : {1, 2})
+            exec(QStringLiteral("INSERT INTO I_ASMITEMS (ASMKEY, SLKEY, SUBKEY, PRODKEY, LOCKEY, UNITKEY, "
+                                "QUANTITY) VALUES (:K, :SL, 1, :P, :L, 1, :Q)"),
+                 {{QStringLiteral("K"), key},
+                  {QStringLiteral("SL"), sl},
+                  {QStringLiteral("P"), sl == 1 ? a : b},
+                  {QStringLiteral("L"), loc},
+                  {QStringLiteral("Q"), sl == 1 ? 2 : 1}});
+    };
+    assembly(1, 1, adj, Loc1, QStringLiteral("A"));
+    assembly(2, 2, 0, Loc2, QStringLiteral("A"));
+    assembly(3, 1, 0, Loc1, QStringLiteral("C"));
+
+    const TIvJournalDef &def = IvJournal(TIvJournalKind::Assembly);
+    auto assemblies = [&](int show, int type, const QVariant &loc = QVariant()) {
+        TIvJournalCriteria k = year();
+        k.options = {show, type};
+        k.locKey = loc;
+        QList<int> nos;
+        if (data.Open(def, k, 1))
+            for (DataSet &l = data.cdsJournalLines; !l.Eof(); l.Next())
+                nos << l.FieldByName(QStringLiteral("DOCNO")).AsInteger();
+        return nos;
+    };
+    EXPECT_EQ(assemblies(0, 0), (QList<int>{1, 1}));  // the kit's two components
+    EXPECT_EQ(assemblies(0, 1), (QList<int>{2, 2}));
+    EXPECT_EQ(assemblies(0, 2), (QList<int>{1, 1, 2, 2}));
+    EXPECT_EQ(assemblies(1, 2), (QList<int>{1, 1}));
+    EXPECT_EQ(assemblies(2, 2), (QList<int>{2, 2}));
+    EXPECT_EQ(assemblies(0, 2, Loc2), (QList<int>{2, 2}));
+    ASSERT_TRUE(data.Open(def, year(), 1));
+    DataSet &l = data.cdsJournalLines;
+    EXPECT_EQ(l.FieldByName(QStringLiteral("ASM_PRODCODE")).AsString(), QStringLiteral("KIT"));
+    EXPECT_EQ(l.FieldByName(QStringLiteral("PRODKEY")).AsInteger(), a);
+    EXPECT_DOUBLE_EQ(l.FieldByName(QStringLiteral("QUANTITY")).AsFloat(), 2);
+
+    // The adjustment the first assembly made is an assembly adjustment, the other a stock adjustment.
+    const TIvJournalDef &adjDef = IvJournal(TIvJournalKind::StockAdjustment);
+    for (int show : {1, 2}) {
+        TIvJournalCriteria k = year();
+        k.options = {show};
+        ASSERT_TRUE(data.Open(adjDef, k, 1));
+        ASSERT_EQ(data.cdsJournal.RecordCount(), 1);
+        EXPECT_EQ(data.cdsJournal.FieldByName(QStringLiteral("DOCKEY")).AsInteger() == adj, show == 2);
+    }
+}
+
+TEST_F(JournalLinesTest, SalesBySupplierProductAndTaxCode) {
+    exec(QStringLiteral("INSERT INTO I_PRODSUP (PRODKEY, AC_CODE, UNITKEY, PRICE) VALUES (:P, :S, 1, 1)"),
+         {{QStringLiteral("P"), a}, {QStringLiteral("S"), Supplier}});
+    exec(QStringLiteral("INSERT INTO TAX (TAX_CODE, TAX_NAME, TAX_PERC) VALUES ('V5', 'Five', 5)"));
+    exec(QStringLiteral("INSERT INTO TAX (TAX_CODE, TAX_NAME, TAX_PERC) VALUES ('V0', 'Zero', 0)"));
+    exec(QStringLiteral("INSERT INTO SALESMAN (SALESMAN_CODE, SALESMAN_NAME) VALUES ('S1', 'Sam')"));
+    // An invoice at two base units a unit, a cash memo, and a cancelled invoice.
+    const int inv = post(
+        {.code = 1,
+         .date = QDate(2026, 2, 1),
+         .lines = {{.prod = a, .qty = 3, .price = 10.0043, .disc = 0.01}, {.prod = b, .qty = 1, .price = 4}},
+         .rate = 2});
+    const int memo =
+        post({.code = 21, .date = QDate(2026, 2, 2), .lines = {{.prod = a, .qty = 1, .price = 7}}});
+    post({.code = 1,
+          .date = QDate(2026, 2, 3),
+          .lines = {{.prod = a, .qty = 1, .price = 100}},
+          .status = QStringLiteral("C")});
+    exec(QStringLiteral("UPDATE I_INVDET SET TAX_CODE = CASE PRODKEY WHEN :A THEN 'V5' ELSE 'V0' END"),
+         {{QStringLiteral("A"), a}});
+    exec(QStringLiteral("UPDATE I_INVMAS SET SALESMAN_CODE = 'S1' WHERE INVKEY = :K"),
+         {{QStringLiteral("K"), memo}});
+    const TIvJournalDef &sales = IvJournal(TIvJournalKind::Sales);
+
+    TIvJournalCriteria k = year();
+    k.allYears = true;
+    k.supplier = Supplier;
+    ASSERT_TRUE(data.Open(sales, k, 1));
+    EXPECT_EQ(data.cdsJournal.RecordCount(), 2);  // the invoice and the cash memo, not the cancelled one
+    EXPECT_EQ(data.cdsJournalLines.RecordCount(), 2);
+    EXPECT_NEAR(sum(data.cdsJournalLines, "DTOTAL"), 3 * 10.0043 - 0.01 + 7, 1e-9);
+
+    k.supplier.clear();
+    k.prodKey = a;
+    ASSERT_TRUE(data.Open(sales, k, 1));
+    EXPECT_EQ(data.cdsJournalLines.RecordCount(), 2);
+    k.salesman = QStringLiteral("S1");
+    ASSERT_TRUE(data.Open(sales, k, 1));
+    ASSERT_EQ(data.cdsJournalLines.RecordCount(), 1);
+    EXPECT_EQ(data.cdsJournalLines.FieldByName(QStringLiteral("DOCKEY")).AsInteger(), memo);
+    k.prodKey = b;
+    EXPECT_FALSE(data.Open(sales, k, 1));
+
+    // By tax code: the lines' net at the document's rate, its tax at the code's percentage.
+    const TIvJournalDef &tax = IvJournal(TIvJournalKind::SalesTax);
+    TIvJournalCriteria t = year();
+    t.taxCode = QStringLiteral("V5");
+    ASSERT_TRUE(data.Open(tax, t, 1));
+    ASSERT_EQ(data.cdsJournal.RecordCount(), 2);
+    DataSet &r = data.cdsJournal;
+    EXPECT_EQ(r.FieldByName(QStringLiteral("DOCKEY")).AsInteger(), inv);
+    EXPECT_NEAR(r.FieldByName(QStringLiteral("AMOUNT")).AsFloat(), 60.0058, 1e-9);     // (30.0129 - 0.01) x 2
+    EXPECT_NEAR(r.FieldByName(QStringLiteral("TAX_AMOUNT")).AsFloat(), 3.0003, 1e-9);  // 3.00029 rounded
+    EXPECT_NEAR(r.FieldByName(QStringLiteral("BASETOT")).AsFloat(), 63.0061, 1e-9);
+    r.Next();
+    EXPECT_NEAR(r.FieldByName(QStringLiteral("TAX_AMOUNT")).AsFloat(), 0.35, 1e-9);
+    t.taxCode.clear();  // every code: the invoice once for each of its codes
+    ASSERT_TRUE(data.Open(tax, t, 1));
+    EXPECT_EQ(data.cdsJournal.RecordCount(), 3);
+    EXPECT_NEAR(sum(data.cdsJournal, "AMOUNT"), 60.0058 + 8 + 7, 1e-9);
+}

@@ -115,7 +115,8 @@ TEST_F(JournalScreenTest, EveryJournalOfTheMenuOpens) {
     for (const char *name :
          {"TI_QuotePrnDlgForm", "TI_DoPrnDlgForm", "TI_SalesPrnDlgForm", "TI_SRPrnDlgForm", "TI_PoPrnDlgForm",
           "TI_PchPrnDlgForm", "TI_PrPrnDlgForm", "TI_StkTransferPrnDlgForm", "TI_SalesOrderPrnDlgForm",
-          "TI_GRVJournalForm", "TI_GRRJournalForm", "TI_DORetJournalForm", "TI_AdjJournalForm"}) {
+          "TI_GRVJournalForm", "TI_GRRJournalForm", "TI_DORetJournalForm", "TI_AdjJournalForm",
+          "TI_AsmJournalForm"}) {
         SCOPED_TRACE(name);
         std::unique_ptr<QWidget> w(CreateScreen(QString::fromLatin1(name), nullptr));
         ASSERT_TRUE(w);
