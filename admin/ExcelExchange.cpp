@@ -271,17 +271,21 @@ void TXLImportExportForm::FormShow() {
         startFolder_ = startFolder();
 }
 
-void TXLImportExportForm::LoadSheet(const SheetCells &cells) {
-    Cells = cells;
+void ShowSheetCells(QTableWidget *grid, const SheetCells &cells) {
     int columns = 0;
     for (const QList<QVariant> &row : cells) columns = qMax(columns, int(row.size()));
-    Spreadsheet->clear();
-    Spreadsheet->setRowCount(int(cells.size()));
-    Spreadsheet->setColumnCount(columns);
+    grid->clear();
+    grid->setRowCount(int(cells.size()));
+    grid->setColumnCount(columns);
     for (int r = 0; r < cells.size(); ++r)
         for (int c = 0; c < cells[r].size(); ++c)
             if (!empty(cells[r][c]))
-                Spreadsheet->setItem(r, c, new QTableWidgetItem(cellText(cells[r][c])));
+                grid->setItem(r, c, new QTableWidgetItem(cellText(cells[r][c])));
+}
+
+void TXLImportExportForm::LoadSheet(const SheetCells &cells) {
+    Cells = cells;
+    ShowSheetCells(Spreadsheet, cells);
 }
 
 void TXLImportExportForm::btnOpenClick() {

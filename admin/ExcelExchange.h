@@ -35,6 +35,9 @@ void DataSetFromSheet(const SheetCells &cells, DataSet &table);
 // raises DataSetError naming it, before any row is added.
 void FillDataSetFromSheet(const SheetCells &cells, DataSet &table);
 
+// Shows the cells in the grid, one item per cell that holds a value.
+void ShowSheetCells(QTableWidget *grid, const SheetCells &cells);
+
 class TXLImportExportForm : public QDialog {
     Q_OBJECT
 public:

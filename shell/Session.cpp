@@ -293,6 +293,7 @@ bool LoginAndOpenCompany(const QStringList &args) {
 
     // 20, 21. Buttons that depend on rights.
     SyncEnabled = companyFlag("SYNC_ENABLED");
+    SyncFolder = companyText("SYNC_FOLDER");
     ShowSyncButton = package == QLatin1String("IV") && SyncEnabled &&
                      CanViewForm(527, QStringLiteral("IV")) && !companyText("SYNC_FOLDER").isEmpty() &&
                      QDir(companyText("SYNC_FOLDER")).exists();

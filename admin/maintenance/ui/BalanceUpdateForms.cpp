@@ -1,8 +1,11 @@
 #include "admin/maintenance/ui/BalanceUpdateForms.h"
 
+#include "admin/maintenance/SyncData.h"
 #include "admin/maintenance/ui/BackupForm.h"
 #include "admin/maintenance/ui/ConsolidationForm.h"
+#include "admin/maintenance/ui/ImportXlsData.h"
 #include "admin/maintenance/ui/RestoreForm.h"
+#include "admin/maintenance/ui/SyncForm.h"
 #include "admin/maintenance/ui/YearEndForm.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/WaitWindow.h"
@@ -352,5 +355,8 @@ void RegisterMaintenanceScreens() {
     RegisterScreen<TConsolidationForm>(QStringLiteral("TConsolidationForm"));  // 511
     RegisterScreen<TAcbalUpdateForm>(QStringLiteral("TAcbalUpdateForm"));      // 513, AC
     RegisterScreen<TIVBalUpdateForm>(QStringLiteral("TIVBalUpdateForm"));      // 513, IV
+    RegisterScreen<TImportXlsDataForm>(QStringLiteral("TImportXlsDataForm"));  // 512
+    RegisterScreen<TSyncForm>(QStringLiteral("TSyncForm"));                    // 527, IV
+    RegisterSyncExports();
     MainWindowServices.OpenYearEnd = [](int tag) { OpenYearEnd(tag); };
 }
