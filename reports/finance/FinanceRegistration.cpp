@@ -12,12 +12,14 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinSchedule.h"
 #include "reports/finance/InvoiceCollection.h"
+#include "reports/finance/JobReports.h"
 #include "reports/finance/Ledger.h"
 #include "reports/finance/PdcReport.h"
 #include "reports/finance/ProfitLoss.h"
 #include "reports/finance/QuickView.h"
 #include "reports/finance/RegisterRpt.h"
 #include "reports/finance/ReportCentral.h"
+#include "reports/finance/SMCommRptDlg.h"
 #include "reports/finance/Statement.h"
 #include "reports/finance/TaxDetailRpt.h"
 #include "reports/finance/TaxRpt.h"
@@ -50,6 +52,12 @@ void RegisterFinanceReportScreens() {
     RegisterScreen<TRegisterRptForm>(QStringLiteral("TRegisterRptForm"));              // 330
     RegisterScreen<TTaxRptForm>(QStringLiteral("TTaxRptForm"));                        // 331
     RegisterScreen<TTaxDetailRptForm>(QStringLiteral("TTaxDetailRptForm"));            // 332
+    RegisterScreen<TJobListPrnForm>(QStringLiteral("TJobListPrnForm"));                // 311
+    RegisterScreen<TCostSheetForm>(QStringLiteral("TCostSheetForm"));                  // 312
+    RegisterScreen<TCostSheetSummaryForm>(QStringLiteral("TCostSheetSummaryForm"));    // 313
+    RegisterScreen<TSMCommRptDlgForm>(QStringLiteral("TSMCommRptDlgForm"));            // 314
+    RegisterScreen<TJobLedgerForm>(QStringLiteral("TJobLedgerForm"));                  // 320
+    RegisterScreen<TJobSummaryForm>(QStringLiteral("TJobSummaryForm"));                // 325
     ShowVoucherPrintDialogHook = ShowVoucherPrintDialog;
     BankBookBalanceBefore = BookBalanceBefore;
     PrintVoucherDirectHook = PrintVoucherDirect;

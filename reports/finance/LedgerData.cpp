@@ -426,6 +426,25 @@ QList<CodeName> LoadDepartments(DbTransaction &tr) {
     return codeNames(tr, "SELECT DEPTCODE, DEPTNAME FROM DEPT ORDER BY DEPTNAME");
 }
 
+QList<CodeName> LoadSalesmen(DbTransaction &tr) {
+    return codeNames(
+        tr,
+        "SELECT SALESMAN_CODE, SALESMAN_NAME FROM SALESMAN WHERE COALESCE(TRIM(SALESMAN_NAME), '') "
+        "<> '' ORDER BY SALESMAN_NAME");
+}
+
+QList<CodeName> LoadProfitLossAccounts(DbTransaction &tr, bool income) {
+    return codeNames(
+        tr, income ? "SELECT M.AC_CODE, M.AC_NAME FROM ACMASTER M JOIN ACLEVEL3 L3 ON L3.L3_CODE = "
+                     "M.PARENT_CODE JOIN ACLEVEL2 L2 ON L2.L2_CODE = L3.PARENT_CODE JOIN ACLEVE1 L1 ON "
+                     "L1.L1_CODE = L2.PARENT_CODE WHERE L1.PL_BS = 'P' AND L1.DR_CR = 'C' ORDER BY "
+                     "M.AC_NAME"
+                   : "SELECT M.AC_CODE, M.AC_NAME FROM ACMASTER M JOIN ACLEVEL3 L3 ON L3.L3_CODE = "
+                     "M.PARENT_CODE JOIN ACLEVEL2 L2 ON L2.L2_CODE = L3.PARENT_CODE JOIN ACLEVE1 L1 ON "
+                     "L1.L1_CODE = L2.PARENT_CODE WHERE L1.PL_BS = 'P' AND L1.DR_CR = 'D' ORDER BY "
+                     "M.AC_NAME");
+}
+
 QList<CodeName> LoadJobs(DbTransaction &tr) {
     return codeNames(tr,
                      "SELECT JOB_NO, JOB_DESCRIPTION FROM JOB_DEPT WHERE STATUS IN ('O', 'C') "

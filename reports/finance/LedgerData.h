@@ -99,6 +99,9 @@ struct CodeName {
 QList<CodeName> LoadBranches(DbTransaction &tr);
 QList<CodeName> LoadDepartments(DbTransaction &tr);
 QList<CodeName> LoadJobs(DbTransaction &tr);
+// Salesmen with a name, by name; the accounts of profit-and-loss groups of income (else expense) nature.
+QList<CodeName> LoadSalesmen(DbTransaction &tr);
+QList<CodeName> LoadProfitLossAccounts(DbTransaction &tr, bool income);
 
 // ---- landscape ledgers and the ledger summary
 

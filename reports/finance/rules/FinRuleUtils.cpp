@@ -29,3 +29,14 @@ void BindDayRange(DbStatement &st, const QDate &from, const QDate &to) {
 double RoundToCurrency(double v) {
     return Currency::fromDouble(v).toDouble();
 }
+
+void QueryRows(DbTransaction &tr, const QString &sql, const QVariantHash &params, const QList<FieldDef> &defs,
+               DataSet &out) {
+    DbStatement st(tr, sql);
+    for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
+    st.execute();
+    const QList<QVariantList> rows = st.fetchAll();
+    RecreateRows(out, defs);
+    for (const QVariantList &r : rows) out.AppendRecord(r);
+    out.First();
+}

@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QVariantHash>
 
 FieldDef RuleField(const char *name, FieldType type, int size = 0);
 // Closes the dataset, drops its fields and makes it an empty in-memory row set of these fields.
@@ -17,3 +18,8 @@ void RecreateRows(DataSet &out, const QList<FieldDef> &defs);
 void BindDayRange(DbStatement &st, const QDate &from, const QDate &to);
 // An amount rounded the way a currency field keeps it (four places).
 double RoundToCurrency(double v);
+
+// Runs the select with its parameters bound and makes out (recreated) the rows of its columns, taken in
+// the order of defs.
+void QueryRows(DbTransaction &tr, const QString &sql, const QVariantHash &params, const QList<FieldDef> &defs,
+               DataSet &out);

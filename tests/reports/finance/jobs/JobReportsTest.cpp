@@ -1,0 +1,245 @@
+// The job reports on one ledger: each job's cost sheet against its ledger rows, the summaries against the
+// cost sheets, the commission against the rates applied by hand, and the printed reports read back.
+#include "JobFixture.h"
+
+#include "reports/finance/JobReports.h"
+#include "reports/finance/SMCommRptDlg.h"
+#include "reports/finance/rules/JobReportData.h"
+#include "shell/ReportOutput.h"
+#include "shell/core/DataChain.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+
+using namespace fin;
+
+namespace {
+
+const QDate kFrom(2026, 1, 1), kTo(2026, 12, 31);
+
+CostSheetChoice jobChoice(const QString &job, bool detail) {
+    CostSheetChoice c;
+    c.code = job;
+    c.from = kFrom;
+    c.to = kTo;
+    c.detailAccounts = detail;
+    return c;
+}
+
+void choose(QComboBox *combo, const QString &code) {
+    combo->setCurrentIndex(combo->findData(code));
+}
+
+QString pdfOf(Report *report, const QString &title) {
+    QString file;
+    ExportReportToPdf(report, title, file);
+    const QString text = pdfText(file);
+    QFile::remove(file);
+    return text;
+}
+
+}  // namespace
+
+// Each job's cost sheet on the lines' own accounts holds exactly its ledger rows: credits less debits is
+// the job ledger's profit, and the totals are the sums of the rows listed.
+TEST_F(JobReportTest, EachJobsCostSheetEqualsItsLedgerRows) {
+    struct Case {
+        const char *job;
+        double income, expense;
+        int credits, debits;
+    };
+    const Case cases[] = {{"J-001", 1000, 400, 2, 3}, {"J-002", 500, 50, 1, 1}, {"J-003", 200, 0, 1, 0}};
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    DataSet credits, debits, ledger;
+    JobLedgerChoice all;
+    all.byDate = false;
+    BuildJobLedger(tr, all, ledger);
+    for (const Case &c : cases) {
+        const CostSheetTotals t = BuildCostSheet(tr, jobChoice(QLatin1String(c.job), true), credits, debits);
+        EXPECT_DOUBLE_EQ(t.income, c.income) << c.job;
+        EXPECT_DOUBLE_EQ(t.expense, c.expense) << c.job;
+        EXPECT_EQ(credits.RecordCount(), c.credits) << c.job;
+        EXPECT_EQ(debits.RecordCount(), c.debits) << c.job;
+        EXPECT_DOUBLE_EQ(total(credits, "amount"), t.income) << c.job;
+        EXPECT_DOUBLE_EQ(total(debits, "amount"), t.expense) << c.job;
+        const QString job = QLatin1String(c.job);
+        EXPECT_DOUBLE_EQ(total(ledger, "CREDIT", job) - total(ledger, "DEBIT", job), t.difference()) << c.job;
+        EXPECT_DOUBLE_EQ(total(ledger, "balance", job), t.difference()) << c.job;
+    }
+    // The cancelled invoice of J-001 is in neither.
+    EXPECT_DOUBLE_EQ(total(ledger, "CREDIT", QStringLiteral("J-001")), 1020);
+}
+
+// On the header accounts an invoice with two job lines is one credit row against the customer with the
+// header's side; journals stay on their line accounts, and a credit to an expense account is a credit.
+TEST_F(JobReportTest, HeaderAccountsGroupAVoucherOnItsHeaderAccount) {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    DataSet credits, debits;
+    const CostSheetTotals t = BuildCostSheet(tr, jobChoice(QStringLiteral("J-001"), false), credits, debits);
+    QStringList rows;
+    for (DataSet *ds : {&credits, &debits})
+        for (ds->First(); !ds->Eof(); ds->Next())
+            rows << ds->FieldByName("ac_code").AsString() + "/" + ds->FieldByName("dr_cr").AsString() + "/" +
+                        QString::number(ds->FieldByName("amount").AsFloat());
+    EXPECT_EQ(rows, QStringList({kCustomer + "/D/1000", kExpense + "/C/20", kSupplier + "/C/300",
+                                 kExpense + "/D/120"}));
+    EXPECT_DOUBLE_EQ(t.difference(), 600);
+    EXPECT_DOUBLE_EQ(t.marginPercent(), 600 * 100.0 / 1020);
+    // Hiding invoices leaves the customer row out of the credits only.
+    CostSheetChoice c = jobChoice(QStringLiteral("J-001"), false);
+    c.hideInvoices = true;
+    EXPECT_DOUBLE_EQ(BuildCostSheet(tr, c, credits, debits).income, 20);
+    // By department and by salesman, with a code that is no code listing nothing.
+    c = jobChoice(QStringLiteral("D2"), true);
+    c.by = CostSheetBy::Department;
+    EXPECT_DOUBLE_EQ(BuildCostSheet(tr, c, credits, debits).difference(), 450);
+    c = jobChoice(QStringLiteral("S1"), true);
+    c.by = CostSheetBy::Salesman;
+    EXPECT_DOUBLE_EQ(BuildCostSheet(tr, c, credits, debits).income, 1200);
+    c.code = QStringLiteral("S1' OR '1'='1");
+    EXPECT_EQ(BuildCostSheet(tr, c, credits, debits).income, 0);
+}
+
+// The cost sheet summary and the job summary add up to the cost sheets of their jobs; the job summary
+// takes the jobs dated in the range and nets the sales return on the income side.
+TEST_F(JobReportTest, TheSummariesAddUpToTheCostSheets) {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    DataSet summary, jobs, credits, debits;
+    JobSummaryChoice all{kFrom, kTo};
+    BuildCostSheetSummary(tr, all, summary);
+    BuildJobSummary(tr, all, jobs);
+    double sheets = 0;
+    for (const char *job : {"J-001", "J-002", "J-003"}) {
+        const CostSheetTotals t = BuildCostSheet(tr, jobChoice(QLatin1String(job), true), credits, debits);
+        sheets += t.difference();
+        EXPECT_DOUBLE_EQ(total(summary, "PROFIT", QLatin1String(job)), t.difference()) << job;
+    }
+    EXPECT_DOUBLE_EQ(total(summary, "PROFIT"), sheets);
+    EXPECT_DOUBLE_EQ(total(summary, "EXPENSE", QStringLiteral("J-002")),
+                     50);                                                   // the return is an expense here
+    EXPECT_DOUBLE_EQ(total(jobs, "CREDIT", QStringLiteral("J-002")), 450);  // and lowers the income there
+    EXPECT_DOUBLE_EQ(total(jobs, "balance", QStringLiteral("J-001")), 600);
+    EXPECT_DOUBLE_EQ(total(jobs, "perc", QStringLiteral("J-002")), 100);
+    EXPECT_EQ(total(jobs, "CREDIT", QStringLiteral("J-003")), 0);  // dated before the range
+    // One department and the two accounts of a choice.
+    JobSummaryChoice d2 = all;
+    d2.deptCode = QStringLiteral("D2");
+    BuildCostSheetSummary(tr, d2, summary);
+    EXPECT_EQ(summary.RecordCount(), 1);
+    JobSummaryChoice accounts = all;
+    accounts.incomeAccount = kSales;
+    accounts.expenseAccount = kPurchases;
+    BuildCostSheetSummary(tr, accounts, summary);
+    EXPECT_DOUBLE_EQ(total(summary, "EXPENSE", QStringLiteral("J-001")), 300);
+}
+
+// The commission is the rate applied to each invoice by hand: invoice-wise after the credit note
+// allocated against it, job-wise on the jobs' ledger lines; a salesman with a quote finds nothing.
+TEST_F(JobReportTest, TheCommissionIsTheRateAppliedToTheInvoices) {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    DataSet rows;
+    CommissionChoice c{kFrom, kTo, QString(), 2.5, 3};
+    BuildInvoiceCommission(tr, c, rows);
+    QStringList listed;
+    for (rows.First(); !rows.Eof(); rows.Next())
+        listed << rows.FieldByName("Voucher_No").AsString() + "=" +
+                      QString::number(rows.FieldByName("commamount").AsFloat());
+    EXPECT_EQ(listed, QStringList({"101=25", "104=5", "102=11.25"}));  // 1000, 200; 500 - 50 by S2
+    BuildJobCommission(tr, c, rows);
+    EXPECT_DOUBLE_EQ(total(rows, "commission", QStringLiteral("J-001")), 15);
+    EXPECT_DOUBLE_EQ(total(rows, "commission", QStringLiteral("J-002")), 11.25);
+    EXPECT_DOUBLE_EQ(total(rows, "AMOUNT", QStringLiteral("J-003")), 200);
+    c.percent = 0;
+    BuildJobCommission(tr, c, rows);
+    for (rows.First(); !rows.Eof(); rows.Next()) EXPECT_TRUE(rows.FieldByName("commission").IsNull());
+    c.percent = 2.5;
+    c.salesmanCode = QStringLiteral("S1' OR '1'='1");
+    BuildInvoiceCommission(tr, c, rows);
+    EXPECT_TRUE(rows.IsEmpty());
+}
+
+// The screens print what the rules built: the cost sheet with its groups and totals, the job ledger with
+// the job's profit, the summaries and the commission, read back from their PDFs.
+TEST_F(JobReportTest, TheScreensPrintWhatTheyBuilt) {
+    TCostSheetForm sheet;
+    sheet.show();
+    choose(sheet.cmbJobNo, QStringLiteral("J-001"));
+    sheet.cxdeFrmDate->setDate(kFrom);
+    sheet.cxdeToDate->setDate(kTo);
+    sheet.rgAccount->button(1)->setChecked(true);
+    sheet.cxbtnExecuteClick();
+    EXPECT_EQ(sheet.Margin->text(), QStringLiteral("600.000"));
+    sheet.cbShowSummary->setChecked(true);
+    QString text = pdfOf(sheet.PrepareReport(), QStringLiteral("Cost Sheet"));
+    for (const char *s : {"COST SHEET", "Credits", "Debits", "Tower block", "1,000.000", "400.000", "600.000",
+                          "60.00", "Summary", "120.000"})
+        EXPECT_TRUE(text.contains(QLatin1String(s))) << s << "\n" << text.toStdString();
+    sheet.rgView->button(1)->setChecked(true);
+    text = pdfOf(sheet.PrepareReport(), QStringLiteral("Cost Sheet"));
+    EXPECT_FALSE(text.contains(QStringLiteral("Credits"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Difference"))) << text.toStdString();
+
+    TJobLedgerForm ledger;
+    ledger.show();
+    ledger.gbDept->setChecked(false);
+    ledger.cbProfit->setChecked(true);
+    choose(ledger.cmbJobNoFrom, QStringLiteral("J-001"));
+    choose(ledger.cmbJobNoTo, QStringLiteral("J-002"));
+    ledger.cxdeFrmDate->setDate(kFrom);
+    ledger.cxdeToDate->setDate(kTo);
+    text = pdfOf(ledger.PrepareReport(), QStringLiteral("Job Ledger"));
+    for (const char *s : {"JOB PROFIT REPORT", "J-001", "J-002", "CIVIL", "ELECTRICAL", "1,020.000",
+                          "420.000", "Profit / Loss", "1,050.000"})
+        EXPECT_TRUE(text.contains(QLatin1String(s))) << s << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("J-003"))) << text.toStdString();
+
+    TCostSheetSummaryForm summary;
+    summary.show();
+    summary.cxdeFrmDate->setDate(kFrom);
+    summary.cxdeToDate->setDate(kTo);
+    text = pdfOf(summary.PrepareReport(), QStringLiteral("Cost Sheet Summary"));
+    for (const char *s : {"COST SHEET SUMMARY", "Total for", "CIVIL", "Grand Total", "1,250.000"})
+        EXPECT_TRUE(text.contains(QLatin1String(s))) << s << "\n" << text.toStdString();
+
+    TSMCommRptDlgForm comm;
+    comm.show();
+    comm.cxdeFrmDate->setDate(kFrom);
+    comm.cxdeToDate->setDate(kTo);
+    comm.cxcalcCommPerc->setValue(2.5);
+    text = pdfOf(comm.PrepareReport(), QStringLiteral("SALESMAN COMMISSION"));
+    for (const char *s : {"ALI", "BEN", "2.5 %", "25.000", "11.250", "1,200.000", "TOTAL"})
+        EXPECT_TRUE(text.contains(QLatin1String(s))) << s << "\n" << text.toStdString();
+    comm.rgRptType->button(1)->setChecked(true);
+    text = pdfOf(comm.PrepareReport(), QStringLiteral("JOB WISE SALESMAN COMMISSION"));
+    for (const char *s : {"JOB WISE SALESMAN COMMISSION", "2.5%", "J-001", "600.000", "15.000"})
+        EXPECT_TRUE(text.contains(QLatin1String(s))) << s << "\n" << text.toStdString();
+}
+
+// The job list by status: open jobs never list a closed one; both take undated jobs too.
+TEST_F(JobReportTest, TheJobListTakesTheStatusChosen) {
+    exec(QStringLiteral("INSERT INTO JOB_DEPT (DEPTCODE, JOB_NO, STATUS) VALUES ('D2', 'J-UNDATED', 'C')"));
+    TJobListPrnForm list;
+    list.show();
+    list.cxdeFrmDate->setDate(QDate(2025, 1, 1));
+    list.cxdeToDate->setDate(kTo);
+    const std::pair<int, QStringList> cases[] = {
+        {0, {"J-001", "J-002"}}, {1, {"J-003", "J-UNDATED"}}, {2, {"J-001", "J-002", "J-003", "J-UNDATED"}}};
+    for (const auto &[show, jobs] : cases) {
+        list.rgShow->button(show)->setChecked(true);
+        Report *r = list.PrepareReport();
+        ASSERT_TRUE(r);
+        QStringList listed;
+        for (list.cdsJobList.First(); !list.cdsJobList.Eof(); list.cdsJobList.Next())
+            listed << list.cdsJobList.FieldByName("JOB_NO").AsString();
+        listed.sort();
+        EXPECT_EQ(listed, jobs) << show;
+    }
+    const QString text = pdfOf(list.PrepareReport(), QStringLiteral("Job List"));
+    EXPECT_TRUE(text.contains(QStringLiteral("JOB LIST REPORT"))) << text.toStdString();
+}
