@@ -23,12 +23,14 @@ double num(const QVariant &v) {
 // ---- stock value by location: the products registered at the location
 const char *const kGenRptSql =
     "SELECT viPROD.PRODKEY, viPROD.PRODCODE1, viPROD.PRODDESC, pl.LOCKEY, viPROD.CATKEY, viPROD.MANUFKEY, "
-    "viPROD.UNITDESC, viPROD.LMFACTOR FROM VI_I_PRODLIST viPROD JOIN I_PRODLOC pl ON pl.PRODKEY = viPROD.PRODKEY";
+    "viPROD.UNITDESC, viPROD.LMFACTOR FROM VI_I_PRODLIST viPROD JOIN I_PRODLOC pl ON pl.PRODKEY = "
+    "viPROD.PRODKEY";
 
 // ---- product ageing: receipts per age bucket, issues and stock up to the end of the as-on date
 QString receipts(const char *range) {
     return QStringLiteral(
-               "COALESCE((SELECT SUM(r.QUANTITY) FROM I_TRANSPROD r WHERE r.PRODKEY = t.PRODKEY AND r.QUANTITY > 0 "
+               "COALESCE((SELECT SUM(r.QUANTITY) FROM I_TRANSPROD r WHERE r.PRODKEY = t.PRODKEY AND "
+               "r.QUANTITY > 0 "
                "AND %1), 0)")
         .arg(QLatin1String(range));
 }
@@ -36,9 +38,11 @@ QString receipts(const char *range) {
 QString ageingSql() {
     return QStringLiteral(
                "SELECT t.PRODKEY, t.PRODCODE1, t.PRODDESC, u.UNITDESC, "
-               "COALESCE((SELECT g.AVGCOST FROM PROC_GETAVGCOST(t.PRODKEY, :ASONDATE, 0, 0) g), 0) AS LPKGCOST, "
+               "COALESCE((SELECT g.AVGCOST FROM PROC_GETAVGCOST(t.PRODKEY, :ASONDATE, 0, 0) g), 0) AS "
+               "LPKGCOST, "
                "%1 AS AG1, %2 AS AG2, %3 AS AG3, %4 AS AG4, %5 AS AG5, "
-               "COALESCE((SELECT -SUM(r.QUANTITY) FROM I_TRANSPROD r WHERE r.PRODKEY = t.PRODKEY AND r.QUANTITY < 0 "
+               "COALESCE((SELECT -SUM(r.QUANTITY) FROM I_TRANSPROD r WHERE r.PRODKEY = t.PRODKEY AND "
+               "r.QUANTITY < 0 "
                "AND r.VOUCHER_DATE < :ASONDATE), 0) AS ISSUED, "
                "COALESCE((SELECT SUM(r.QUANTITY) FROM I_TRANSPROD r WHERE r.PRODKEY = t.PRODKEY "
                "AND r.VOUCHER_DATE < :ASONDATE), 0) AS STOCK "
@@ -54,17 +58,20 @@ const char *const kProdTransSql =
     "SELECT t.PRODKEY, CAST(NULL AS TIMESTAMP) AS VOUCHER_DATE, CAST(NULL AS SMALLINT) AS TRAN_CODE, "
     "CAST(NULL AS SMALLINT) AS SERIAL_NO, CAST(NULL AS INTEGER) AS VOUCHER_NO, "
     "CAST(NULL AS VARCHAR(5)) AS TRAN_ABBREV, CAST(NULL AS INTEGER) AS TRAN_NO, p.PRODCODE1, p.PRODDESC, "
-    "CAST('Opening Stock' AS VARCHAR(60)) AS LOCDESC, AVG(t.AVGCOST) AS AVGCOST, SUM(t.QUANTITY) AS QUANTITY, "
+    "CAST('Opening Stock' AS VARCHAR(60)) AS LOCDESC, AVG(t.AVGCOST) AS AVGCOST, SUM(t.QUANTITY) AS "
+    "QUANTITY, "
     "CAST(NULL AS DOUBLE PRECISION) AS PRICE, u.UNITDESC, CAST(NULL AS VARCHAR(8)) AS AC_CODE, "
     "CAST(NULL AS VARCHAR(100)) AS AC_NAME, SUM(t.QUANTITY) AS STOCK "
-    "FROM I_TRANSPROD t JOIN I_PRODUCT p ON p.PRODKEY = t.PRODKEY LEFT JOIN I_UNIT u ON u.UNITKEY = p.LUNITKEY "
+    "FROM I_TRANSPROD t JOIN I_PRODUCT p ON p.PRODKEY = t.PRODKEY LEFT JOIN I_UNIT u ON u.UNITKEY = "
+    "p.LUNITKEY "
     "WHERE p.PRODCODE1 >= :FROMPRODCODE AND p.PRODCODE1 <= :TOPRODCODE AND t.VOUCHER_DATE < :FROMDATE %1 "
     "GROUP BY t.PRODKEY, p.PRODCODE1, p.PRODDESC, u.UNITDESC "
     "UNION ALL "
     "SELECT t.PRODKEY, t.VOUCHER_DATE, t.TRAN_CODE, t.SERIAL_NO, t.VOUCHER_NO, "
     "CAST(c.TRAN_ABBREV AS VARCHAR(5)), t.TRAN_NO, p.PRODCODE1, p.PRODDESC, CAST(l.LOCDESC AS VARCHAR(60)), "
     "t.AVGCOST, t.QUANTITY, t.PRICE, u.UNITDESC, t.AC_CODE, CAST(a.AC_NAME AS VARCHAR(100)), t.STOCK "
-    "FROM VI_I_TRANSPROD t JOIN I_PRODUCT p ON p.PRODKEY = t.PRODKEY LEFT JOIN I_UNIT u ON u.UNITKEY = p.LUNITKEY "
+    "FROM VI_I_TRANSPROD t JOIN I_PRODUCT p ON p.PRODKEY = t.PRODKEY LEFT JOIN I_UNIT u ON u.UNITKEY = "
+    "p.LUNITKEY "
     "LEFT JOIN TRANCTRL c ON c.TRAN_CODE = t.TRAN_CODE LEFT JOIN I_LOCATION l ON l.LOCKEY = t.LOCKEY "
     "LEFT JOIN ACMASTER a ON a.AC_CODE = t.AC_CODE "
     "WHERE p.PRODCODE1 >= :FROMPRODCODE AND p.PRODCODE1 <= :TOPRODCODE AND t.VOUCHER_DATE >= :FROMDATE "
@@ -73,9 +80,9 @@ const char *const kProdTransSql =
 
 // ---- product movement
 const QList<TIvMovementColumn> kMovementColumns = {
-    {"OPB", "OPB", -1},    {"GRV", "GRV", 36},   {"PCH", "PCH", 2},    {"GRR", "GRR", 37},
-    {"PRET", "P.RET", 10}, {"DOR", "DOR", 33},   {"DEL", "DO", 32},    {"SAL", "SALES", 1},
-    {"SRET", "S.RET", 11}, {"SI", "SI", 20},     {"FDJ", "ADJ", -1},
+    {"OPB", "OPB", -1},    {"GRV", "GRV", 36}, {"PCH", "PCH", 2},  {"GRR", "GRR", 37},
+    {"PRET", "P.RET", 10}, {"DOR", "DOR", 33}, {"DEL", "DO", 32},  {"SAL", "SALES", 1},
+    {"SRET", "S.RET", 11}, {"SI", "SI", 20},   {"FDJ", "ADJ", -1},
 };
 
 QString periodSum(const char *field, const char *codes) {
@@ -87,12 +94,15 @@ QString periodSum(const char *field, const char *codes) {
 QString movementSql() {
     return QStringLiteral(
                "SELECT p.PRODKEY, p.PRODCODE1, p.PRODDESC, "
-               "SUM(CASE WHEN t.VOUCHER_DATE < :FROMDATE THEN t.QUANTITY END) AS OPB, %1, %2, %3, %4, %5, %6, %7, %8, "
+               "SUM(CASE WHEN t.VOUCHER_DATE < :FROMDATE THEN t.QUANTITY END) AS OPB, %1, %2, %3, %4, %5, "
+               "%6, %7, %8, "
                "%9, %10, "
-               "(SELECT FIRST 1 r.AVGCOST FROM I_TRANSPROD r WHERE r.PRODKEY = p.PRODKEY AND r.VOUCHER_DATE < :TOLIMIT "
+               "(SELECT FIRST 1 r.AVGCOST FROM I_TRANSPROD r WHERE r.PRODKEY = p.PRODKEY AND r.VOUCHER_DATE "
+               "< :TOLIMIT "
                "ORDER BY r.VOUCHER_DATE DESC, r.TRAN_NO DESC, r.SERIAL_NO DESC) AS AVGCOST, "
                "SUM(t.QUANTITY) AS STOCK "
-               "FROM I_PRODUCT p LEFT JOIN I_TRANSPROD t ON t.PRODKEY = p.PRODKEY AND t.VOUCHER_DATE < :TOLIMIT")
+               "FROM I_PRODUCT p LEFT JOIN I_TRANSPROD t ON t.PRODKEY = p.PRODKEY AND t.VOUCHER_DATE < "
+               ":TOLIMIT")
         .arg(periodSum("PCH", "2"), periodSum("GRV", "36"), periodSum("GRR", "37"), periodSum("SRET", "11"),
              periodSum("SAL", "1, 7, 21, 22"), periodSum("SI", "20"), periodSum("PRET", "10"),
              periodSum("DEL", "32"), periodSum("DOR", "33"), periodSum("FDJ", "41"));
@@ -103,12 +113,15 @@ const char *const kReorderExpr = "((pl.RESERVED_QTY + pl.MINLEVEL) - (s.STOCK + 
 
 QString forecastSql() {
     return QStringLiteral(
-               "SELECT pl.PRODKEY, pl.PRODCODE1, pl.PRODCODE2, pl.PRODCODE3, pl.PRODCODE4, pl.PRODCODE5, pl.PRODDESC, "
-               "u.UNITDESC, COALESCE(pl.MAXLEVEL, 0) AS MAXLEVEL, COALESCE(pl.MINLEVEL, 0) AS MINLEVEL, pl.CATKEY, "
+               "SELECT pl.PRODKEY, pl.PRODCODE1, pl.PRODCODE2, pl.PRODCODE3, pl.PRODCODE4, pl.PRODCODE5, "
+               "pl.PRODDESC, "
+               "u.UNITDESC, COALESCE(pl.MAXLEVEL, 0) AS MAXLEVEL, COALESCE(pl.MINLEVEL, 0) AS MINLEVEL, "
+               "pl.CATKEY, "
                "c.CATDESC, c.PARENTID, pl.MANUFKEY, m.MANUFDESC, pl.LMFACTOR, s.STOCK, "
                "COALESCE(pl.ONORDER_QTY, 0) AS POQTY, COALESCE(pl.RESERVED_QTY, 0) AS SOQTY, "
                "COALESCE(%1, 0) AS REORDERQTY "
-               "FROM I_PRODUCT pl JOIN I_UNIT u ON u.UNITKEY = pl.LUNITKEY JOIN I_CATEGORY c ON c.CATKEY = pl.CATKEY "
+               "FROM I_PRODUCT pl JOIN I_UNIT u ON u.UNITKEY = pl.LUNITKEY JOIN I_CATEGORY c ON c.CATKEY = "
+               "pl.CATKEY "
                "JOIN I_MANUF m ON m.MANUFKEY = pl.MANUFKEY "
                "LEFT JOIN (SELECT t.PRODKEY, SUM(t.QUANTITY) AS STOCK FROM I_TRANSPROD t "
                "WHERE t.VOUCHER_DATE < :ASONLIMIT GROUP BY t.PRODKEY) s ON s.PRODKEY = pl.PRODKEY "
@@ -125,7 +138,8 @@ FieldDef floatField(const QString &name) {
 // ================================================================ stock value by location
 
 TIvStkValLocData::TIvStkValLocData()
-    : GenRpt(QStringLiteral("GenRpt"), QString::fromLatin1(kGenRptSql)), cdsStkValRpt(QStringLiteral("cdsStkValRpt")) {
+    : GenRpt(QStringLiteral("GenRpt"), QString::fromLatin1(kGenRptSql)),
+      cdsStkValRpt(QStringLiteral("cdsStkValRpt")) {
     cdsGenRpt.SetReadOnly(true);
 }
 
@@ -204,7 +218,8 @@ double IvAgeingConsume(std::array<double, 5> &ag, double issued) {
 }
 
 TIvProductAgeingData::TIvProductAgeingData()
-    : ProductAgeing(QStringLiteral("ProductAgeing"), ageingSql()), cdsProductAgeing(QStringLiteral("cdsProductAgeing")) {
+    : ProductAgeing(QStringLiteral("ProductAgeing"), ageingSql()),
+      cdsProductAgeing(QStringLiteral("cdsProductAgeing")) {
     ProductAgeing.cds.SetReadOnly(true);
 }
 
@@ -222,21 +237,23 @@ DataSet &TIvProductAgeingData::Open(const TIvAgeingCriteria &c) {
         case TIvAgeingPage::Category:
             if (c.catKey.isValid() && !c.catKey.isNull()) {
                 criteria.inList(QStringLiteral("t.CATKEY"), IvCategoryWithDescendants(c.catKey));
-                criteriaText = QStringLiteral("Category: ") +
-                               ivsql::value(AcctDataConnection(),
-                                            QStringLiteral("SELECT CATDESC FROM I_CATEGORY WHERE CATKEY = :K"),
-                                            {{QStringLiteral("K"), c.catKey}})
-                                   .toString();
+                criteriaText =
+                    QStringLiteral("Category: ") +
+                    ivsql::value(AcctDataConnection(),
+                                 QStringLiteral("SELECT CATDESC FROM I_CATEGORY WHERE CATKEY = :K"),
+                                 {{QStringLiteral("K"), c.catKey}})
+                        .toString();
             }
             break;
         case TIvAgeingPage::Manufacturer:
             if (c.manufKey.isValid() && !c.manufKey.isNull()) {
                 criteria.equals(QStringLiteral("t.MANUFKEY"), c.manufKey);
-                criteriaText = QStringLiteral("Manufacturer: ") +
-                               ivsql::value(AcctDataConnection(),
-                                            QStringLiteral("SELECT MANUFDESC FROM I_MANUF WHERE MANUFKEY = :K"),
-                                            {{QStringLiteral("K"), c.manufKey}})
-                                   .toString();
+                criteriaText =
+                    QStringLiteral("Manufacturer: ") +
+                    ivsql::value(AcctDataConnection(),
+                                 QStringLiteral("SELECT MANUFDESC FROM I_MANUF WHERE MANUFKEY = :K"),
+                                 {{QStringLiteral("K"), c.manufKey}})
+                        .toString();
             }
             break;
     }
@@ -277,10 +294,10 @@ DataSet &TIvProductAgeingData::Open(const TIvAgeingCriteria &c) {
 
 const QList<TIvTransKindDef> &IvTransKinds() {
     static const QList<TIvTransKindDef> kinds = {
-        {QStringLiteral("Delivery Order"), {32}}, {QStringLiteral("Invoice"), {1}},
-        {QStringLiteral("Cash Memo"), {21}},      {QStringLiteral("POS"), {7, 22}},
-        {QStringLiteral("Sales Return"), {11}},   {QStringLiteral("Stock Issue"), {20}},
-        {QStringLiteral("Purchase"), {2}},        {QStringLiteral("Purchase Return"), {10}},
+        {QStringLiteral("Delivery Order"), {32}},   {QStringLiteral("Invoice"), {1}},
+        {QStringLiteral("Cash Memo"), {21}},        {QStringLiteral("POS"), {7, 22}},
+        {QStringLiteral("Sales Return"), {11}},     {QStringLiteral("Stock Issue"), {20}},
+        {QStringLiteral("Purchase"), {2}},          {QStringLiteral("Purchase Return"), {10}},
         {QStringLiteral("Stock Adjustment"), {41}}, {QStringLiteral("Stock Transfer"), {40}},
         {QStringLiteral("Opening Stock"), {0}},
     };
@@ -309,7 +326,8 @@ DataSet &TIvProdTransData::Open(const TIvProdTransCriteria &c) {
             names << QStringLiteral(":TRANCODE%1").arg(i);
             params.insert(QStringLiteral("TRANCODE%1").arg(i), codes.at(i));
         }
-        extra += QStringLiteral(" AND t.TRAN_CODE IN (") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+        extra +=
+            QStringLiteral(" AND t.TRAN_CODE IN (") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
     lastSql = QString::fromLatin1(kProdTransSql).arg(extra);
     IvOpenChain(ProdTrans, lastSql, TIvCriteria(), params);
@@ -337,6 +355,17 @@ DataSet &TIvProdTransData::Open(const TIvProdTransCriteria &c) {
 
 // ================================================================ product movement
 
+QList<TIvPeriod> IvPeriods(int finYrCode) {
+    QList<TIvPeriod> out;
+    for (const QVariantList &r : ivsql::rows(
+             AcctDataConnection(),
+             QStringLiteral(
+                 "SELECT PERIOD, START_DATE, END_DATE FROM PERIODS WHERE FIN_YR_CODE = :Y ORDER BY PERIOD"),
+             {{QStringLiteral("Y"), finYrCode}}))
+        out << TIvPeriod{r.value(0).toInt(), r.value(1).toDate(), r.value(2).toDate()};
+    return out;
+}
+
 const QList<TIvMovementColumn> &IvMovementColumns() {
     return kMovementColumns;
 }
@@ -347,8 +376,8 @@ TIvProdMovementData::TIvProdMovementData() : ProdMovement(QStringLiteral("ProdMo
 
 QList<int> TIvProdMovementData::EnabledTranCodes() {
     QList<int> codes;
-    for (const QVariantList &r : ivsql::rows(AcctDataConnection(),
-                                             QStringLiteral("SELECT TRAN_CODE FROM TRANCTRL WHERE ENABLED = 1")))
+    for (const QVariantList &r : ivsql::rows(
+             AcctDataConnection(), QStringLiteral("SELECT TRAN_CODE FROM TRANCTRL WHERE ENABLED = 1")))
         codes << r.value(0).toInt();
     return codes;
 }
@@ -361,9 +390,11 @@ DataSet &TIvProdMovementData::Open(const TIvProdMovementCriteria &c) {
     lastSql += QStringLiteral(" GROUP BY p.PRODKEY, p.PRODCODE1, p.PRODDESC ORDER BY p.PRODCODE1");
     cdsProdMovement.SetFiltered(false);
     cdsProdMovement.SetIndexFieldNames(QString());
-    IvOpenChain(ProdMovement, lastSql, criteria,
-                {{QStringLiteral("FROMDATE"), IvDayStart(c.from)}, {QStringLiteral("TOLIMIT"), IvDayEnd(c.to)}});
-    cdsProdMovement.SetIndexFieldNames(c.byDescription ? QStringLiteral("PRODDESC") : QStringLiteral("PRODCODE1"));
+    IvOpenChain(
+        ProdMovement, lastSql, criteria,
+        {{QStringLiteral("FROMDATE"), IvDayStart(c.from)}, {QStringLiteral("TOLIMIT"), IvDayEnd(c.to)}});
+    cdsProdMovement.SetIndexFieldNames(c.byDescription ? QStringLiteral("PRODDESC")
+                                                       : QStringLiteral("PRODCODE1"));
     cdsProdMovement.SetFilter(QStringLiteral(
         "GRV<>0 OR GRR<>0 OR DOR<>0 OR PCH<>0 OR SRET<>0 OR SAL<>0 OR PRET<>0 OR DEL<>0 OR FDJ<>0 OR SI<>0"));
     cdsProdMovement.SetFiltered(true);
@@ -374,7 +405,8 @@ DataSet &TIvProdMovementData::Open(const TIvProdMovementCriteria &c) {
 // ================================================================ stock forecast
 
 TIvStockForecastData::TIvStockForecastData()
-    : StockForecast(QStringLiteral("StockForecast"), forecastSql(), UpdateMode::WhereAll, DataChain::On::Direct) {
+    : StockForecast(QStringLiteral("StockForecast"), forecastSql(), UpdateMode::WhereAll,
+                    DataChain::On::Direct) {
     qryStockForecast.SetReadOnly(true);
 }
 
@@ -397,8 +429,10 @@ DataSet &TIvStockForecastData::Open(const TIvForecastCriteria &c) {
     switch (c.page) {
         case TIvForecastPage::Code:
             if (!c.fromCode.isEmpty())
-                criteria.range(QStringLiteral("pl.PRODCODE1"), c.fromCode, c.toCode.isEmpty() ? c.fromCode : c.toCode);
-            criteria.orderBy({QStringLiteral("c.CATDESC"), QStringLiteral("pl.") + IvCheckedSortField(c.sortField)});
+                criteria.range(QStringLiteral("pl.PRODCODE1"), c.fromCode,
+                               c.toCode.isEmpty() ? c.fromCode : c.toCode);
+            criteria.orderBy(
+                {QStringLiteral("c.CATDESC"), QStringLiteral("pl.") + IvCheckedSortField(c.sortField)});
             break;
         case TIvForecastPage::Category:
             if (c.catKey.isValid() && !c.catKey.isNull())
@@ -407,7 +441,8 @@ DataSet &TIvStockForecastData::Open(const TIvForecastCriteria &c) {
             break;
         case TIvForecastPage::Manufacturer:
             criteria.equals(QStringLiteral("pl.MANUFKEY"), c.manufKey);
-            criteria.orderBy({QStringLiteral("m.MANUFDESC"), QStringLiteral("c.CATDESC"), QStringLiteral("pl.PRODCODE1")});
+            criteria.orderBy(
+                {QStringLiteral("m.MANUFDESC"), QStringLiteral("c.CATDESC"), QStringLiteral("pl.PRODCODE1")});
             break;
     }
     lastSql = criteria.sql(forecastSql(), true);

@@ -34,7 +34,8 @@ public:
     DataSet cdsStkValRpt;
     // False when the location has no product rows (cdsStkValRpt is then left as it was). progress is told
     // the row number after each row. Database errors propagate.
-    bool Open(const TIvStkValLocCriteria &criteria, const std::function<void(int row, int count)> &progress = {});
+    bool Open(const TIvStkValLocCriteria &criteria,
+              const std::function<void(int row, int count)> &progress = {});
 };
 
 // ---- product ageing
@@ -70,8 +71,19 @@ public:
 };
 
 // ---- product transactions
-enum class TIvTransKind { DeliveryOrder, Invoice, CashMemo, Pos, SalesReturn, StockIssue, Purchase,
-                          PurchaseReturn, StockAdjustment, StockTransfer, OpeningStock };
+enum class TIvTransKind {
+    DeliveryOrder,
+    Invoice,
+    CashMemo,
+    Pos,
+    SalesReturn,
+    StockIssue,
+    Purchase,
+    PurchaseReturn,
+    StockAdjustment,
+    StockTransfer,
+    OpeningStock
+};
 struct TIvTransKindDef {
     QString caption;
     QList<int> codes;
@@ -98,6 +110,13 @@ public:
 };
 
 // ---- product movement
+// The periods of a financial year (PERIODS), in order.
+struct TIvPeriod {
+    int period = 0;
+    QDate start, end;
+};
+QList<TIvPeriod> IvPeriods(int finYrCode);
+
 struct TIvProdMovementCriteria {
     QDate from, to;
     QString fromCode, toCode;  // a range when both are set

@@ -34,9 +34,11 @@ QString deptIssuesSql() {
 // The issues of each day against the sales of invoices and cash memos, each voucher counted once.
 const char *const kComparisonSql =
     "SELECT INVDATE, SUM(ISSUES) AS ISSUES, SUM(SALES) AS SALES FROM ("
-    "SELECT CAST(m.INVDATE AS DATE) AS INVDATE, d.QUANTITY * d.COST AS ISSUES, CAST(0 AS DOUBLE PRECISION) AS SALES "
+    "SELECT CAST(m.INVDATE AS DATE) AS INVDATE, d.QUANTITY * d.COST AS ISSUES, CAST(0 AS DOUBLE PRECISION) "
+    "AS SALES "
     "FROM I_INVDET d JOIN I_INVMAS m ON m.INVKEY = d.INVKEY WHERE m.TRAN_CODE = 20 AND m.TRAN_STATUS = 'A' "
-    "AND m.FIN_YR_CODE = :FIN_YR_CODE AND CAST(m.INVDATE AS DATE) >= :FROMDATE AND CAST(m.INVDATE AS DATE) <= :TODATE "
+    "AND m.FIN_YR_CODE = :FIN_YR_CODE AND CAST(m.INVDATE AS DATE) >= :FROMDATE AND CAST(m.INVDATE AS DATE) "
+    "<= :TODATE "
     "UNION ALL "
     "SELECT CAST(m.INVDATE AS DATE), CAST(0 AS DOUBLE PRECISION), "
     "COALESCE(m.AMOUNT, 0) - COALESCE(m.DISC_AMOUNT, 0) FROM I_INVMAS m WHERE m.TRAN_CODE IN (1, 21) "
@@ -46,15 +48,16 @@ const char *const kComparisonSql =
 // The cost is the quantity-weighted mean, so that cost x quantity is what the lines issued.
 QString journalSql() {
     return QStringLiteral(
-               "SELECT CAST(m.INVDATE AS DATE) AS INVDATE, d.DEPTCODE, dp.DEPTNAME, p.PRODCODE1 AS PRODCODE, "
-               "p.PRODDESC, u.UNITDESC, SUM(d.QUANTITY) AS QUANTITY, "
-               "CASE WHEN SUM(d.QUANTITY) <> 0 THEN SUM(d.QUANTITY * d.COST) / SUM(d.QUANTITY) ELSE AVG(d.COST) END "
-               "AS COST "
-               "FROM I_INVDET d JOIN I_INVMAS m ON m.INVKEY = d.INVKEY LEFT JOIN DEPT dp ON dp.DEPTCODE = d.DEPTCODE "
-               "LEFT JOIN I_PRODUCT p ON p.PRODKEY = d.PRODKEY LEFT JOIN I_UNIT u ON u.UNITKEY = d.UNITKEY "
-               "WHERE m.TRAN_CODE = 20 AND m.TRAN_STATUS = 'A' AND CAST(m.INVDATE AS DATE) >= :FROMDATE "
-               "AND CAST(m.INVDATE AS DATE) <= :TODATE "
-               "GROUP BY 1, 2, 3, 4, 5, 6 ORDER BY 1, 2, 4");
+        "SELECT CAST(m.INVDATE AS DATE) AS INVDATE, d.DEPTCODE, dp.DEPTNAME, p.PRODCODE1 AS PRODCODE, "
+        "p.PRODDESC, u.UNITDESC, SUM(d.QUANTITY) AS QUANTITY, "
+        "CASE WHEN SUM(d.QUANTITY) <> 0 THEN SUM(d.QUANTITY * d.COST) / SUM(d.QUANTITY) ELSE AVG(d.COST) END "
+        "AS COST "
+        "FROM I_INVDET d JOIN I_INVMAS m ON m.INVKEY = d.INVKEY LEFT JOIN DEPT dp ON dp.DEPTCODE = "
+        "d.DEPTCODE "
+        "LEFT JOIN I_PRODUCT p ON p.PRODKEY = d.PRODKEY LEFT JOIN I_UNIT u ON u.UNITKEY = d.UNITKEY "
+        "WHERE m.TRAN_CODE = 20 AND m.TRAN_STATUS = 'A' AND CAST(m.INVDATE AS DATE) >= :FROMDATE "
+        "AND CAST(m.INVDATE AS DATE) <= :TODATE "
+        "GROUP BY 1, 2, 3, 4, 5, 6 ORDER BY 1, 2, 4");
 }
 
 const char *const kSalesSql =
@@ -64,13 +67,14 @@ const char *const kSalesSql =
 
 QString jobWiseSql() {
     return QStringLiteral(
-               "SELECT dp.DEPTNAME, d.JOB_NO, cc.CCDESC, m.INVNO, m.INVDATE, p.PRODCODE1 AS PRODCODE, "
-               "COALESCE(d.PRODDESC, p.PRODDESC) AS PRODDESC, d.LOCKEY, d.QUANTITY, d.COST "
-               "FROM I_INVDET d JOIN I_INVMAS m ON m.INVKEY = d.INVKEY LEFT JOIN DEPT dp ON dp.DEPTCODE = d.DEPTCODE "
-               "LEFT JOIN CCENTRE cc ON cc.CCKEY = d.CCKEY LEFT JOIN I_PRODUCT p ON p.PRODKEY = d.PRODKEY "
-               "WHERE m.TRAN_CODE = 20 AND m.TRAN_STATUS = 'A' AND d.JOB_NO >= :FROMJOB AND d.JOB_NO <= :TOJOB "
-               "AND CAST(m.INVDATE AS DATE) >= :FROMDATE AND CAST(m.INVDATE AS DATE) <= :TODATE "
-               "ORDER BY d.JOB_NO, cc.CCDESC, m.INVDATE");
+        "SELECT dp.DEPTNAME, d.JOB_NO, cc.CCDESC, m.INVNO, m.INVDATE, p.PRODCODE1 AS PRODCODE, "
+        "COALESCE(d.PRODDESC, p.PRODDESC) AS PRODDESC, d.LOCKEY, d.QUANTITY, d.COST "
+        "FROM I_INVDET d JOIN I_INVMAS m ON m.INVKEY = d.INVKEY LEFT JOIN DEPT dp ON dp.DEPTCODE = "
+        "d.DEPTCODE "
+        "LEFT JOIN CCENTRE cc ON cc.CCKEY = d.CCKEY LEFT JOIN I_PRODUCT p ON p.PRODKEY = d.PRODKEY "
+        "WHERE m.TRAN_CODE = 20 AND m.TRAN_STATUS = 'A' AND d.JOB_NO >= :FROMJOB AND d.JOB_NO <= :TOJOB "
+        "AND CAST(m.INVDATE AS DATE) >= :FROMDATE AND CAST(m.INVDATE AS DATE) <= :TODATE "
+        "ORDER BY d.JOB_NO, cc.CCDESC, m.INVDATE");
 }
 
 QVariantHash period(const QDate &from, const QDate &to) {
@@ -84,10 +88,12 @@ FieldDef floatField(const QString &name) {
 // ---- exception checks: ledger rows with an account, their product, unit and location
 const char *const kExceptionSelect =
     "SELECT %1 t.VOUCHER_DATE, t.VOUCHER_NO, t.TRAN_CODE, t.TRAN_NO, t.SERIAL_NO, t.PRODKEY, c.TRAN_ABBREV, "
-    "a.AC_NAME, p.PRODCODE1, p.PRODDESC, CAST(TRIM(COALESCE(p.PRODCODE1, '')) || ' ' || COALESCE(p.PRODDESC, '') "
+    "a.AC_NAME, p.PRODCODE1, p.PRODDESC, CAST(TRIM(COALESCE(p.PRODCODE1, '')) || ' ' || COALESCE(p.PRODDESC, "
+    "'') "
     "AS VARCHAR(230)) AS DESCRIPTION, l.LOCDESC, u.UNITDESC, %2 AS QTY, t.PRICE, t.STOCK, "
     "CAST(t.TRAN_CODE || '-' || t.TRAN_NO AS VARCHAR(24)) AS DOCKEY "
-    "FROM VI_I_TRANSPROD t JOIN ACMASTER a ON a.AC_CODE = t.AC_CODE JOIN I_PRODUCT p ON p.PRODKEY = t.PRODKEY "
+    "FROM VI_I_TRANSPROD t JOIN ACMASTER a ON a.AC_CODE = t.AC_CODE JOIN I_PRODUCT p ON p.PRODKEY = "
+    "t.PRODKEY "
     "LEFT JOIN TRANCTRL c ON c.TRAN_CODE = t.TRAN_CODE LEFT JOIN I_UNIT u ON u.UNITKEY = p.LUNITKEY "
     "LEFT JOIN I_LOCATION l ON l.LOCKEY = t.LOCKEY %3 "
     "WHERE CAST(t.VOUCHER_DATE AS DATE) >= :FROMDATE AND CAST(t.VOUCHER_DATE AS DATE) <= :TODATE AND %4 "
@@ -95,13 +101,17 @@ const char *const kExceptionSelect =
 
 // The stock of the product just before the row: the running stock of its latest earlier row.
 const char *const kPriorStock =
-    "(SELECT SUM(r.QUANTITY) FROM I_TRANSPROD r WHERE r.PRODKEY = t.PRODKEY AND r.VOUCHER_DATE < t.VOUCHER_DATE)";
+    "(SELECT SUM(r.QUANTITY) FROM I_TRANSPROD r WHERE r.PRODKEY = t.PRODKEY AND r.VOUCHER_DATE < "
+    "t.VOUCHER_DATE)";
 
 // What active return lines gave back of the row's line, in base units.
-QString returned(const char *lines, const char *master, const char *key, const char *srcKey, const char *srcLine) {
+QString returned(const char *lines, const char *master, const char *key, const char *srcKey,
+                 const char *srcLine) {
     return QStringLiteral(
-               "COALESCE((SELECT SUM(rd.QUANTITY * COALESCE(ru.LMFACTOR, 1)) FROM %1 rd JOIN %2 rm ON rm.%3 = rd.%3 "
-               "LEFT JOIN I_UNIT ru ON ru.UNITKEY = rd.UNITKEY WHERE rm.TRAN_STATUS = 'A' AND rd.PRODKEY = t.PRODKEY "
+               "COALESCE((SELECT SUM(rd.QUANTITY * COALESCE(ru.LMFACTOR, 1)) FROM %1 rd JOIN %2 rm ON rm.%3 "
+               "= rd.%3 "
+               "LEFT JOIN I_UNIT ru ON ru.UNITKEY = rd.UNITKEY WHERE rm.TRAN_STATUS = 'A' AND rd.PRODKEY = "
+               "t.PRODKEY "
                "AND rd.%4 = t.TRAN_NO AND rd.%5 = t.SERIAL_NO), 0)")
         .arg(QLatin1String(lines), QLatin1String(master), QLatin1String(key), QLatin1String(srcKey),
              QLatin1String(srcLine));
@@ -118,36 +128,43 @@ QString exceptionSql(int check) {
         case 0:
             return sql(QString(), plainQty, QString(), QStringLiteral("t.STOCK < 0"));
         case 1:
-            return sql(QString(), plainQty, QString(), QStringLiteral("t.TRAN_CODE = 2 AND ") + prior + " < 0");
+            return sql(QString(), plainQty, QString(),
+                       QStringLiteral("t.TRAN_CODE = 2 AND ") + prior + " < 0");
         case 2: {
             const QString pending =
-                QStringLiteral("(ABS(t.QUANTITY) - %1)").arg(returned("I_DORETDET", "I_DORETMAS", "DORETKEY", "DOKEY", "DOSLKEY"));
+                QStringLiteral("(ABS(t.QUANTITY) - %1)")
+                    .arg(returned("I_DORETDET", "I_DORETMAS", "DORETKEY", "DOKEY", "DOSLKEY"));
             return sql(QString(), pending, QString(),
                        QStringLiteral("t.TRAN_CODE = 32 AND t.QUANTITY <> 0 AND ") + pending + " > 0");
         }
         case 3: {
-            const QString pending = QStringLiteral("(ABS(t.QUANTITY) - %1)")
-                                        .arg(returned("I_GRVRETDET", "I_GRVRETMAS", "GRVRETKEY", "GRVKEY", "GRVSLKEY"));
+            const QString pending =
+                QStringLiteral("(ABS(t.QUANTITY) - %1)")
+                    .arg(returned("I_GRVRETDET", "I_GRVRETMAS", "GRVRETKEY", "GRVKEY", "GRVSLKEY"));
             return sql(QString(), pending, QString(),
                        QStringLiteral("t.TRAN_CODE = 36 AND t.QUANTITY <> 0 AND ") + pending + " > 0");
         }
         case 4:
-            return sql(QStringLiteral("FIRST 1"), plainQty, QString(),
-                       QStringLiteral(
-                           "t.TRAN_CODE = 41 AND EXISTS (SELECT 1 FROM I_ASMMAS s WHERE s.ADJKEY = t.TRAN_NO AND "
-                           "s.TRAN_STATUS = 'A') AND ") +
-                           prior +
-                           QStringLiteral(
-                               " < 0 AND NOT EXISTS (SELECT 1 FROM I_TRANSPROD o WHERE o.PRODKEY = t.PRODKEY AND "
-                               "o.TRAN_CODE = 0 AND o.TRAN_NO = 0) AND (SELECT FIRST 1 f.TRAN_CODE FROM I_TRANSPROD f "
-                               "WHERE f.PRODKEY = t.PRODKEY ORDER BY f.VOUCHER_DATE, f.TRAN_NO, f.SERIAL_NO) <> 41"));
+            return sql(
+                QStringLiteral("FIRST 1"), plainQty, QString(),
+                QStringLiteral(
+                    "t.TRAN_CODE = 41 AND EXISTS (SELECT 1 FROM I_ASMMAS s WHERE s.ADJKEY = t.TRAN_NO AND "
+                    "s.TRAN_STATUS = 'A') AND ") +
+                    prior +
+                    QStringLiteral(
+                        " < 0 AND NOT EXISTS (SELECT 1 FROM I_TRANSPROD o WHERE o.PRODKEY = t.PRODKEY AND "
+                        "o.TRAN_CODE = 0 AND o.TRAN_NO = 0) AND (SELECT FIRST 1 f.TRAN_CODE FROM I_TRANSPROD "
+                        "f "
+                        "WHERE f.PRODKEY = t.PRODKEY ORDER BY f.VOUCHER_DATE, f.TRAN_NO, f.SERIAL_NO) <> "
+                        "41"));
         case 5:
-            return sql(QString(), plainQty,
-                       QStringLiteral(
-                           "JOIN (SELECT r.TRAN_NO, r.PRODKEY FROM I_TRANSPROD r WHERE r.TRAN_CODE = 2 AND "
-                           "CAST(r.VOUCHER_DATE AS DATE) >= :FROMDATE AND CAST(r.VOUCHER_DATE AS DATE) <= :TODATE "
-                           "GROUP BY r.TRAN_NO, r.PRODKEY HAVING COUNT(*) > 1) dup ON dup.TRAN_NO = t.TRAN_NO"),
-                       QStringLiteral("t.TRAN_CODE = 2"), QStringLiteral(", p.PRODCODE1"));
+            return sql(
+                QString(), plainQty,
+                QStringLiteral(
+                    "JOIN (SELECT r.TRAN_NO, r.PRODKEY FROM I_TRANSPROD r WHERE r.TRAN_CODE = 2 AND "
+                    "CAST(r.VOUCHER_DATE AS DATE) >= :FROMDATE AND CAST(r.VOUCHER_DATE AS DATE) <= :TODATE "
+                    "GROUP BY r.TRAN_NO, r.PRODKEY HAVING COUNT(*) > 1) dup ON dup.TRAN_NO = t.TRAN_NO"),
+                QStringLiteral("t.TRAN_CODE = 2"), QStringLiteral(", p.PRODCODE1"));
         default:
             throw MolvoError(QStringLiteral("Unknown exception report."));
     }
@@ -177,7 +194,8 @@ DataSet &TIvStockIssueData::OpenDeptIssues(const QDate &from, const QDate &to) {
     return cdsDeptIssues;
 }
 
-TIvStockIssueData::Totals TIvStockIssueData::OpenComparison(const QDate &from, const QDate &to, int finYrCode) {
+TIvStockIssueData::Totals TIvStockIssueData::OpenComparison(const QDate &from, const QDate &to,
+                                                            int finYrCode) {
     QVariantHash params = period(from, to);
     params.insert(QStringLiteral("FIN_YR_CODE"), finYrCode);
     IvOpenChain(ComparisonQ, QString::fromLatin1(kComparisonSql), TIvCriteria(), params);
@@ -199,7 +217,8 @@ DataSet &TIvStockIssueData::OpenJournal(const QDate &from, const QDate &to) {
     IvOpenChain(JournalQ, journalSql(), TIvCriteria(), period(from, to));
     IvOpenChain(Sales, QString::fromLatin1(kSalesSql), TIvCriteria(), period(from, to));
     IvCopyRows(JournalQ.cds, cdsJournal, {floatField(QStringLiteral("amount"))}, [](QVariantHash &r) {
-        r.insert(QStringLiteral("amount"), num(r.value(QStringLiteral("COST"))) * num(r.value(QStringLiteral("QUANTITY"))));
+        r.insert(QStringLiteral("amount"),
+                 num(r.value(QStringLiteral("COST"))) * num(r.value(QStringLiteral("QUANTITY"))));
     });
     return cdsJournal;
 }
@@ -225,15 +244,23 @@ DataSet &TIvStockIssueData::OpenJobWise(const QDate &from, const QDate &to, cons
     return cdsJobWise;
 }
 
+QString IvJobSearchSql() {
+    return QStringLiteral(
+        "SELECT JOB_NO AS \"Job_No\", JOB_DESCRIPTION AS \"Description\" FROM JOB_DEPT ORDER BY JOB_NO");
+}
+
 QStringList IvExceptionChecks() {
-    return {QStringLiteral("Sales done with Negative Stock"), QStringLiteral("Wrong GRV Date in Purchase"),
-            QStringLiteral("Items Pending in Delivery Order"), QStringLiteral("Items Pending in GRV"),
+    return {QStringLiteral("Sales done with Negative Stock"),
+            QStringLiteral("Wrong GRV Date in Purchase"),
+            QStringLiteral("Items Pending in Delivery Order"),
+            QStringLiteral("Items Pending in GRV"),
             QStringLiteral("Wrong Posting for Assembly Date in Stock Adjustment"),
             QStringLiteral("Invalid Location selection in Purchase")};
 }
 
 TIvExceptionData::TIvExceptionData()
-    : ExceptionQ(QStringLiteral("ExceptionQ"), exceptionSql(0)), cdsException(QStringLiteral("cdsException")) {
+    : ExceptionQ(QStringLiteral("ExceptionQ"), exceptionSql(0)),
+      cdsException(QStringLiteral("cdsException")) {
     ExceptionQ.cds.SetReadOnly(true);
 }
 

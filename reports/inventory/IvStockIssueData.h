@@ -42,6 +42,9 @@ public:
     DataSet &OpenJobWise(const QDate &from, const QDate &to, const QString &fromJob, const QString &toJob);
 };
 
+// The job search of the job-number edits: Job_No and Description of JOB_DEPT.
+QString IvJobSearchSql();
+
 // The exception checks, in the order the screen lists them; each name is the report's heading and title.
 QStringList IvExceptionChecks();
 

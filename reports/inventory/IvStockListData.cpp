@@ -43,8 +43,8 @@ const char *const kPhysicalStockSql =
 QString productListSql(const TIvProductListCriteria &c, const char *base, const QString &alias,
                        TIvCriteria &criteria) {
     IvApplySelection(criteria, c.selection, alias);
-    const bool category = c.selection.page == TIvSelection::Category ||
-                          c.selection.page == TIvSelection::CategoryManufacturer;
+    const bool category =
+        c.selection.page == TIvSelection::Category || c.selection.page == TIvSelection::CategoryManufacturer;
     QStringList order;
     if (c.groupByCategory && !category)
         order << alias + QStringLiteral(".CATKEY");
@@ -83,7 +83,8 @@ QString IvStockShowFilter(TIvStockShow show) {
     return QString();
 }
 
-TIvProductListData::TIvProductListData() : ProdList(QStringLiteral("ProdList"), QString::fromLatin1(kProductListSql)) {
+TIvProductListData::TIvProductListData()
+    : ProdList(QStringLiteral("ProdList"), QString::fromLatin1(kProductListSql)) {
     cdsProdList.SetReadOnly(true);
 }
 
@@ -94,7 +95,8 @@ bool TIvProductListData::Open(const TIvProductListCriteria &c) {
     return !cdsProdList.IsEmpty();
 }
 
-TIvStockListData::TIvStockListData() : StockList(QStringLiteral("StockList"), QString::fromLatin1(kStockListSql)) {
+TIvStockListData::TIvStockListData()
+    : StockList(QStringLiteral("StockList"), QString::fromLatin1(kStockListSql)) {
     cdsStockList.SetReadOnly(true);
 }
 
@@ -122,7 +124,8 @@ DataSet &TIvStockListData::Open(const TIvStockListCriteria &c) {
     return cdsStockList;
 }
 
-TIvStockLevelData::TIvStockLevelData() : ReOrdList(QStringLiteral("ReOrdList"), QString::fromLatin1(kStockLevelSql)) {
+TIvStockLevelData::TIvStockLevelData()
+    : ReOrdList(QStringLiteral("ReOrdList"), QString::fromLatin1(kStockLevelSql)) {
     cdsReOrdList.SetReadOnly(true);
 }
 
@@ -162,8 +165,8 @@ bool TIvPhysicalStockData::Open(const TIvPhysicalStockCriteria &c) {
         criteria.where(QStringLiteral("PL.LPKGSTOCK > 0.000"));
     else if (c.negativeOnly)
         criteria.where(QStringLiteral("PL.LPKGSTOCK < 0.000"));
-    criteria.orderBy({QStringLiteral("PL.LOCKEY"), c.byDescription ? QStringLiteral("P.PRODDESC")
-                                                                   : QStringLiteral("P.PRODCODE1")});
+    criteria.orderBy({QStringLiteral("PL.LOCKEY"),
+                      c.byDescription ? QStringLiteral("P.PRODDESC") : QStringLiteral("P.PRODCODE1")});
     lastSql = criteria.sql(QString::fromLatin1(kPhysicalStockSql), true);
     IvOpenChain(PhysicalStk, lastSql, criteria);
     return !cdsPhysicalStkRpt.IsEmpty();

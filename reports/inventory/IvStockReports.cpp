@@ -91,15 +91,17 @@ void IvApplySelection(TIvCriteria &c, const TIvProductSelection &s, const QStrin
             c.equals(a + QStringLiteral("MANUFKEY"), s.manufKey);
             break;
         case TIvSelection::Vendor:
-            c.whereValue(a + QStringLiteral("PRODKEY IN (SELECT S.PRODKEY FROM I_PRODSUP S WHERE S.AC_CODE = %1)"),
-                         s.vendor);
+            c.whereValue(
+                a + QStringLiteral("PRODKEY IN (SELECT S.PRODKEY FROM I_PRODSUP S WHERE S.AC_CODE = %1)"),
+                s.vendor);
             break;
         case TIvSelection::Location:
             break;
     }
 }
 
-void IvOpenChain(DataChain &chain, const QString &sql, const TIvCriteria &criteria, const QVariantHash &params) {
+void IvOpenChain(DataChain &chain, const QString &sql, const TIvCriteria &criteria,
+                 const QVariantHash &params) {
     CloseDataSet(chain.cds);
     SqlQuery &q = chain.sds;
     q.GetParams().Clear();

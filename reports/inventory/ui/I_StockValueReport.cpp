@@ -6,6 +6,7 @@
 #include "platform/ui/DataControls.h"
 #include "reports/inventory/I_InvRptDataModule.h"
 #include "reports/inventory/ui/I_InvReportLayouts.h"
+#include "reports/inventory/ui/I_RptCriteriaControls.h"
 #include "shell/ReportHelpers.h"
 #include "shell/UMPassword.h"
 #include "shell/core/DataHelpers.h"
@@ -29,27 +30,6 @@
 namespace {
 
 constexpr double kInch = 25.4;
-
-DBButtonEdit *buttonEdit(QWidget *parent, const QString &name) {
-    auto *e = new DBButtonEdit(parent);
-    e->setObjectName(name);
-    // F4 opens the edit's search from the keyboard.
-    auto *key = new QShortcut(QKeySequence(Qt::Key_F4), e, nullptr, nullptr, Qt::WidgetShortcut);
-    QObject::connect(key, &QShortcut::activated, e, &DBButtonEdit::buttonClicked);
-    return e;
-}
-
-void fillLookup(QComboBox *combo, DataSet &rows, const QString &keyField, const QString &textField) {
-    combo->clear();
-    for (rows.First(); !rows.Eof(); rows.Next())
-        combo->addItem(rows.FieldByName(textField).AsString(), rows.FieldByName(keyField).Value());
-}
-
-TI_LkpDataModule &lookups() {
-    if (!I_LkpDataModule)
-        throw MolvoError(QStringLiteral("The inventory lookup data module has not been created."));
-    return *I_LkpDataModule;
-}
 
 }  // namespace
 
@@ -89,8 +69,8 @@ TI_StockValueReportForm::TI_StockValueReportForm(QWidget *parent)
     cxRgCode = RadioGroup(page, codeBox, QStringLiteral("cxRgCode"),
                           {QStringLiteral("All"), QStringLiteral("Range")}, Qt::Horizontal);
     g->addLayout(codeBox, 0, 0, 1, 4);
-    cxFromCode = buttonEdit(page, QStringLiteral("cxFromCode"));
-    cxToCode = buttonEdit(page, QStringLiteral("cxToCode"));
+    cxFromCode = IvButtonEdit(page, QStringLiteral("cxFromCode"));
+    cxToCode = IvButtonEdit(page, QStringLiteral("cxToCode"));
     auto *fromLabel = new QLabel(QStringLiteral("&From"), page);
     auto *toLabel = new QLabel(QStringLiteral("&To"), page);
     fromLabel->setBuddy(cxFromCode);
@@ -99,18 +79,12 @@ TI_StockValueReportForm::TI_StockValueReportForm(QWidget *parent)
     g->addWidget(cxFromCode, 1, 1);
     g->addWidget(toLabel, 1, 2);
     g->addWidget(cxToCode, 1, 3);
-    for (DBButtonEdit *e : {cxFromCode, cxToCode}) {
-        e->setEnabled(false);
-        connect(e, &QLineEdit::textEdited, e, [e](const QString &t) {
-            const int pos = e->cursorPosition();
-            e->setText(t.toUpper());
-            e->setCursorPosition(pos);
-        });
-    }
+    for (DBButtonEdit *e : {cxFromCode, cxToCode}) e->setEnabled(false);
+    codeRange_ = new TIvCodeRange(this, cxFromCode, cxToCode);
 
     // Category
     page = AddPage(QStringLiteral("tsCategory"), QStringLiteral("Category"), &g);
-    cxBtnEdtCat = buttonEdit(page, QStringLiteral("cxBtnEdtCat"));
+    cxBtnEdtCat = IvButtonEdit(page, QStringLiteral("cxBtnEdtCat"));
     cxBtnEdtCat->setReadOnly(true);
     auto *catLabel = new QLabel(QStringLiteral("Categor&y"), page);
     catLabel->setBuddy(cxBtnEdtCat);
@@ -190,12 +164,6 @@ TI_StockValueReportForm::TI_StockValueReportForm(QWidget *parent)
     });
     connect(cxBtnEdtCat, &DBButtonEdit::buttonClicked, this,
             [this] { RunHandler([this] { cxBtnEdtCatPropertiesButtonClick(); }); });
-    connect(cxFromCode, &DBButtonEdit::buttonClicked, this,
-            [this] { RunHandler([this] { cxFromCodePropertiesButtonClick(); }); });
-    connect(cxToCode, &DBButtonEdit::buttonClicked, this,
-            [this] { RunHandler([this] { cxToCodePropertiesButtonClick(); }); });
-    connect(cxFromCode, &QLineEdit::editingFinished, this, [this] { cxFromCodePropertiesValidate(); });
-    connect(cxToCode, &QLineEdit::editingFinished, this, [this] { cxToCodePropertiesValidate(); });
 
     for (Report *r : {&rptStockValue, &rptStockValueCategory, &rptStockValueManuf})
         r->bindPipeline(&plStockValue);
@@ -218,9 +186,10 @@ void TI_StockValueReportForm::FormCreate() {
         IvClampIntoYear(WorkingDate.isValid() ? WorkingDate : QDate::currentDate(), start, end));
     cxpgRpts->setCurrentIndex(0);
 
-    TI_LkpDataModule &lk = lookups();
+    TI_LkpDataModule &lk = IvLookups();
     ReopenDataSet(lk.cdsInvSettingsL);
     codes_ = IvProductCodesInUse(lk.cdsInvSettingsL);
+    codeRange_->codes = codes_;
     sortFields_ = {QStringLiteral("PRODCODE1"), QStringLiteral("PRODDESC")};
     cxCbSort->clear();
     cxCbSort->addItems({QStringLiteral("Code"), QStringLiteral("Description")});
@@ -238,8 +207,8 @@ void TI_StockValueReportForm::FormCreate() {
     cxCbCode->setCurrentIndex(0);
     ReopenDataSet(lk.cdsManufL);
     ReopenDataSet(lk.cdsLocL);
-    fillLookup(cxLkpCbManuf, lk.cdsManufL, QStringLiteral("MANUFKEY"), QStringLiteral("MANUFDESC"));
-    fillLookup(cxLkpLoc, lk.cdsLocL, QStringLiteral("LOCKEY"), QStringLiteral("LOCDESC"));
+    IvFillLookup(cxLkpCbManuf, lk.cdsManufL, QStringLiteral("MANUFKEY"), QStringLiteral("MANUFDESC"), false);
+    IvFillLookup(cxLkpLoc, lk.cdsLocL, QStringLiteral("LOCKEY"), QStringLiteral("LOCDESC"), false);
     cxLkpLoc->setCurrentIndex(cxLkpLoc->count() > 0 ? 0 : -1);
     const Field *expiry = lk.cdsInvSettingsL.FindField(QStringLiteral("SHOWEXPIRYDATE"));
     cxShowExpiry->setVisible(expiry && !lk.cdsInvSettingsL.IsEmpty() && expiry->AsInteger() == 1);
@@ -280,37 +249,20 @@ void TI_StockValueReportForm::cxBtnEdtCatPropertiesButtonClick() {
     }
 }
 
-void TI_StockValueReportForm::searchCode(DBButtonEdit *edit, DBButtonEdit *other) {
-    if (!TSearchExForm::AcctConnection)
-        throw MolvoError(QStringLiteral("The search has no connection."));
-    const QString keyField = IvCaptionColumnName(codes_.value(0).caption, QStringLiteral("PRODCODE1"));
-    QVariant code, desc, unused3, unused4;
-    if (!TSearchExForm::GetCodeFromQuery(IvProductCodeSearchSql(codes_), keyField,
-                                         QStringLiteral("Description"), QString(), QString(),
-                                         *TSearchExForm::AcctConnection, code, desc, unused3, unused4,
-                                         keyField, QStringLiteral("ProductTrans"), QStringLiteral("1"), true))
-        return;
-    edit->setText(code.toString());
-    if (other->text().isEmpty())
-        other->setText(code.toString());
-}
-
 void TI_StockValueReportForm::cxFromCodePropertiesButtonClick() {
-    searchCode(cxFromCode, cxToCode);
+    codeRange_->search(cxFromCode, cxToCode);
 }
 
 void TI_StockValueReportForm::cxToCodePropertiesButtonClick() {
-    searchCode(cxToCode, cxFromCode);
+    codeRange_->search(cxToCode, cxFromCode);
 }
 
 void TI_StockValueReportForm::cxFromCodePropertiesValidate() {
-    if (!cxFromCode->text().isEmpty() && cxToCode->text().isEmpty())
-        cxToCode->setText(cxFromCode->text());
+    TIvCodeRange::follow(cxFromCode, cxToCode);
 }
 
 void TI_StockValueReportForm::cxToCodePropertiesValidate() {
-    if (!cxToCode->text().isEmpty() && cxFromCode->text().isEmpty())
-        cxFromCode->setText(cxToCode->text());
+    TIvCodeRange::follow(cxToCode, cxFromCode);
 }
 
 TStockValueCriteria TI_StockValueReportForm::Criteria() const {
@@ -352,7 +304,7 @@ void TI_StockValueReportForm::cxbtnExecuteClick() {
     }
     data.Open(c);
     const QString heading = StockValueHeading(c.variant, hideCost);
-    TI_LkpDataModule &lk = lookups();
+    TI_LkpDataModule &lk = IvLookups();
     const Field *qtyDec = lk.cdsInvSettingsL.FindField(QStringLiteral("QTYDECIMALS"));
     SetReportQtyFormatByName(QStringLiteral("stock"), report,
                              qtyDec && !lk.cdsInvSettingsL.IsEmpty() ? qtyDec->AsInteger() : 0, true);

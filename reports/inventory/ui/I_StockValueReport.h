@@ -13,6 +13,7 @@
 class DBButtonEdit;
 class QCheckBox;
 class QLabel;
+class TIvCodeRange;
 
 class TI_StockValueReportForm : public TI_BaseRptDlgForm {
     Q_OBJECT
@@ -48,10 +49,10 @@ public:
     TStockValueCriteria Criteria() const;
 
 private:
-    void searchCode(DBButtonEdit *edit, DBButtonEdit *other);
     void setCategory(const QVariant &key);
     QList<TIvProductCode> codes_;
     QStringList sortFields_, codeFields_;
+    TIvCodeRange *codeRange_ = nullptr;
     QVariant catKey_ = 1;
     QString catDesc_;
 };

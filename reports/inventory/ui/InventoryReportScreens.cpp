@@ -4,6 +4,9 @@
 #include "reports/inventory/ui/AssemblyReport.h"
 #include "reports/inventory/ui/I_JobCardReport.h"
 #include "reports/inventory/ui/I_JournalReport.h"
+#include "reports/inventory/ui/I_StockAnalysisReports.h"
+#include "reports/inventory/ui/I_StockIssueReports.h"
+#include "reports/inventory/ui/I_StockListReports.h"
 #include "reports/inventory/ui/I_StockValueReport.h"
 #include "reports/inventory/ui/I_VchPrnDlg.h"
 #include "reports/inventory/ui/PosReceipt.h"
@@ -13,6 +16,9 @@ void RegisterInventoryReportScreens() {
     RegisterScreen<TI_StockValueReportForm>(QStringLiteral("TI_StockValueReportForm"));  // 303
     RegisterScreen<TI_JobCardReportForm>(QStringLiteral("TI_JobCardReportForm"));        // 387
     RegisterInventoryJournalScreens();
+    RegisterInventoryStockListScreens();
+    RegisterInventoryStockAnalysisScreens();
+    RegisterInventoryStockIssueScreens();
     InventoryServices.ShowInvVoucherPrintDialog = ShowInvVoucherPrintDialog;
     InventoryServices.PrintInvVoucherDirect = PrintInvVoucherDirect;
     InventoryServices.PrintPOSRcpt = [](int tranCode, int invNo) { PrintPOSRcpt(tranCode, invNo); };

@@ -5,6 +5,7 @@
 #include "IvReportFixture.h"
 
 #include "reports/inventory/IvStockAnalysisData.h"
+#include "reports/inventory/IvStockIssueData.h"
 #include "reports/inventory/IvStockListData.h"
 
 #include <QMap>
@@ -18,7 +19,8 @@ namespace {
 QMap<QString, QVariant> byCode(DataSet &ds, const char *value, const char *key = "PRODCODE1") {
     QMap<QString, QVariant> out;
     for (ds.First(); !ds.Eof(); ds.Next())
-        out.insert(ds.FieldByName(QLatin1String(key)).AsString(), ds.FieldByName(QLatin1String(value)).Value());
+        out.insert(ds.FieldByName(QLatin1String(key)).AsString(),
+                   ds.FieldByName(QLatin1String(value)).Value());
     return out;
 }
 }  // namespace
@@ -47,17 +49,23 @@ protected:
               .lines = {{.prod = a, .qty = 5, .price = 9}, {.prod = neg, .qty = 2, .price = 5}}});
         post({.code = 40, .date = QDate(2026, 2, 12), .lines = {{.prod = a, .qty = 3, .price = 0}}});
         post({.code = 1, .date = QDate(2026, 2, 20), .lines = {{.prod = c, .qty = 3, .price = 12}}});
-        post({.code = 2, .date = QDate(2026, 3, 1), .lines = {{.prod = b, .qty = 4, .price = 5, .loc = Loc2}}});
-        post({.code = 1, .date = QDate(2026, 3, 5), .lines = {{.prod = a, .qty = 2, .price = 9, .loc = Loc2}}});
+        post({.code = 2,
+              .date = QDate(2026, 3, 1),
+              .lines = {{.prod = b, .qty = 4, .price = 5, .loc = Loc2}}});
+        post({.code = 1,
+              .date = QDate(2026, 3, 5),
+              .lines = {{.prod = a, .qty = 2, .price = 9, .loc = Loc2}}});
     }
 
     // The ledger's own sum of a product's rows before the moment, at one location or all.
     double ledger(int prod, const QDateTime &before, int loc = 0) {
         double q = 0;
-        for (const QVariantHash &r : rows(QStringLiteral("SELECT LOCKEY, VOUCHER_DATE, QUANTITY FROM I_TRANSPROD "
-                                                         "WHERE PRODKEY = :P"),
-                                          {{QStringLiteral("P"), prod}}))
-            if (r.value("VOUCHER_DATE").toDateTime() < before && (loc == 0 || r.value("LOCKEY").toInt() == loc))
+        for (const QVariantHash &r :
+             rows(QStringLiteral("SELECT LOCKEY, VOUCHER_DATE, QUANTITY FROM I_TRANSPROD "
+                                 "WHERE PRODKEY = :P"),
+                  {{QStringLiteral("P"), prod}}))
+            if (r.value("VOUCHER_DATE").toDateTime() < before &&
+                (loc == 0 || r.value("LOCKEY").toInt() == loc))
                 q += r.value("QUANTITY").toDouble();
         return q;
     }
@@ -84,7 +92,8 @@ TEST_F(StockReportsDataTest, StockListEqualsTheLedgerInTotalAndAtEachLocation) {
         for (loc.First(); !loc.Eof(); loc.Next(), ++rowsSeen) {
             const int prod = loc.FieldByName(QStringLiteral("PRODKEY")).AsInteger();
             const int at = loc.FieldByName(QStringLiteral("LOCKEY")).AsInteger();
-            EXPECT_DOUBLE_EQ(loc.FieldByName(QStringLiteral("LOCSTOCK")).AsFloat(), ledger(prod, IvDayEnd(asOn), at));
+            EXPECT_DOUBLE_EQ(loc.FieldByName(QStringLiteral("LOCSTOCK")).AsFloat(),
+                             ledger(prod, IvDayEnd(asOn), at));
         }
         EXPECT_GE(rowsSeen, 5);  // A at both locations
     }
@@ -105,9 +114,12 @@ TEST_F(StockReportsDataTest, StockListShowFiltersAndSelections) {
         QSet<QString> codes;
     };
     const Case cases[] = {
-        {TIvStockShow::SkipZero, {"A", "B"}},      {TIvStockShow::NegativeOnly, {"N"}},
-        {TIvStockShow::ZeroOnly, {"C"}},           {TIvStockShow::BelowMinimum, {"B"}},
-        {TIvStockShow::BelowReorder, {"B"}},       {TIvStockShow::AboveMaximum, {"B"}},
+        {TIvStockShow::SkipZero, {"A", "B"}},
+        {TIvStockShow::NegativeOnly, {"N"}},
+        {TIvStockShow::ZeroOnly, {"C"}},
+        {TIvStockShow::BelowMinimum, {"B"}},
+        {TIvStockShow::BelowReorder, {"B"}},
+        {TIvStockShow::AboveMaximum, {"B"}},
         {TIvStockShow::All, {"A", "B", "C", "N", "Z"}},
     };
     for (const Case &k : cases) {
@@ -158,7 +170,8 @@ TEST_F(StockReportsDataTest, StockOfOneLocationIsTheLedgerBeforeTheAsOnDayAtTheL
     crit.catKey = 11;  // the category alone: A, not B of its parent
     ASSERT_TRUE(data.Open(crit));
     EXPECT_EQ(data.cdsStkValRpt.RecordCount(), 1);
-    EXPECT_EQ(data.cdsStkValRpt.FieldByName(QStringLiteral("CatDEsc")).AsString(), QStringLiteral("Inventory\\Tools\\Hand Tools"));
+    EXPECT_EQ(data.cdsStkValRpt.FieldByName(QStringLiteral("CatDEsc")).AsString(),
+              QStringLiteral("Inventory\\Tools\\Hand Tools"));
     crit.locKey = 999;
     EXPECT_FALSE(data.Open(crit));
 }
@@ -178,14 +191,15 @@ TEST_F(StockReportsDataTest, ProductTransactionsRunTheirBalanceToTheStock) {
     for (; !t.Eof(); t.Next()) {
         in += t.FieldByName(QStringLiteral("qtyIn")).AsFloat();
         out += t.FieldByName(QStringLiteral("qtyOut")).AsFloat();
-        if (!t.FieldByName(QStringLiteral("VOUCHER_DATE")).IsNull())  // the view's running stock agrees
+        if (!t.FieldByName(QStringLiteral("VOUCHER_DATE")).IsNull()) {  // the view's running stock agrees
             EXPECT_DOUBLE_EQ(t.FieldByName(QStringLiteral("balance")).AsFloat(),
                              t.FieldByName(QStringLiteral("STOCK")).AsFloat());
+        }
     }
     t.Last();
     EXPECT_DOUBLE_EQ(t.FieldByName(QStringLiteral("balance")).AsFloat(), ledger(a, IvDayEnd(crit.to)));
-    EXPECT_DOUBLE_EQ(in, 10 + 10 + 3);   // opening, purchase, transfer in
-    EXPECT_DOUBLE_EQ(out, 5 + 3 + 2);    // sale, transfer out, sale
+    EXPECT_DOUBLE_EQ(in, 10 + 10 + 3);  // opening, purchase, transfer in
+    EXPECT_DOUBLE_EQ(out, 5 + 3 + 2);   // sale, transfer out, sale
 
     // One location: no opening line there, the transfer in and the sale.
     crit.locKey = Loc2;
@@ -204,7 +218,9 @@ TEST_F(StockReportsDataTest, ProductTransactionsRunTheirBalanceToTheStock) {
 }
 
 TEST_F(StockReportsDataTest, ProductMovementSumsTheKindsAndLeavesOutTransfersAlone) {
-    post({.code = 40, .date = QDate(2026, 2, 15), .lines = {{.prod = b, .qty = 1, .price = 0, .loc = Loc2}},
+    post({.code = 40,
+          .date = QDate(2026, 2, 15),
+          .lines = {{.prod = b, .qty = 1, .price = 0, .loc = Loc2}},
           .toLoc = Loc1});
     TIvProdMovementData data;
     TIvProdMovementCriteria crit;
@@ -226,12 +242,13 @@ TEST_F(StockReportsDataTest, ProductMovementSumsTheKindsAndLeavesOutTransfersAlo
 class ProductAgeingDataTest : public IvReportTest {
 protected:
     void receipt(int prod, const QDateTime &at, double qty, int no) {
-        exec(QStringLiteral("EXECUTE PROCEDURE PROC_UPDATETRANSPROD(:P, 11, :N, 1, :L, :D, 0, :Q, 5, '', :D)"),
-             {{QStringLiteral("P"), prod},
-              {QStringLiteral("N"), no},
-              {QStringLiteral("L"), Loc1},
-              {QStringLiteral("D"), at},
-              {QStringLiteral("Q"), qty}});
+        exec(
+            QStringLiteral("EXECUTE PROCEDURE PROC_UPDATETRANSPROD(:P, 11, :N, 1, :L, :D, 0, :Q, 5, '', :D)"),
+            {{QStringLiteral("P"), prod},
+             {QStringLiteral("N"), no},
+             {QStringLiteral("L"), Loc1},
+             {QStringLiteral("D"), at},
+             {QStringLiteral("Q"), qty}});
     }
     const QDate asOn = QDate(2026, 9, 30);
 };
@@ -270,8 +287,9 @@ TEST_F(ProductAgeingDataTest, IssuesTakeTheOldestReceiptsAndTheBucketsAddUpToThe
         got.insert(ds.FieldByName(QStringLiteral("PRODCODE1")).AsString(), v);
         EXPECT_DOUBLE_EQ(sum, v.last());
         // Whole receipts and issues: the buckets are the stock on hand itself.
-        if (ds.FieldByName(QStringLiteral("PRODCODE1")).AsString() != QLatin1String("G"))
+        if (ds.FieldByName(QStringLiteral("PRODCODE1")).AsString() != QLatin1String("G")) {
             EXPECT_DOUBLE_EQ(v.last(), ds.FieldByName(QStringLiteral("STOCK")).AsFloat());
+        }
     }
     EXPECT_EQ(got.value(QStringLiteral("F")), (QList<double>{8, 0, 0, 0, 0, 8}));
     EXPECT_EQ(got.value(QStringLiteral("G")), (QList<double>{2, 1, 0, 0, 0, 3}));  // 2.5 and 1.5 as 2 and 1
@@ -302,32 +320,34 @@ TEST_F(ProductAgeingDataTest, ForecastProposesWhatCoversReservedAndMinimumFromSt
     opening(order, Loc1, 10, 1);
     opening(over, Loc1, 20, 1);
     opening(noMaker, Loc1, 1, 1);
-    exec(QStringLiteral("UPDATE I_PRODUCT SET ONORDER_QTY = 5, RESERVED_QTY = 8, MINLEVEL = 12 WHERE PRODKEY = :P"),
+    exec(QStringLiteral(
+             "UPDATE I_PRODUCT SET ONORDER_QTY = 5, RESERVED_QTY = 8, MINLEVEL = 12 WHERE PRODKEY = :P"),
          {{QStringLiteral("P"), order}});
-    exec(QStringLiteral("UPDATE I_PRODUCT SET ONORDER_QTY = 0, RESERVED_QTY = 0, MINLEVEL = 5 WHERE PRODKEY = :P"),
+    exec(QStringLiteral(
+             "UPDATE I_PRODUCT SET ONORDER_QTY = 0, RESERVED_QTY = 0, MINLEVEL = 5 WHERE PRODKEY = :P"),
          {{QStringLiteral("P"), over}});
-    exec(QStringLiteral("UPDATE I_PRODUCT SET ISACTIVE = 0 WHERE PRODKEY = :P"), {{QStringLiteral("P"), inactive}});
-    exec(QStringLiteral("UPDATE I_PRODUCT SET ONORDER_QTY = 0, RESERVED_QTY = 0, MINLEVEL = 0 WHERE PRODKEY <> :A "
-                        "AND PRODKEY <> :B"),
+    exec(QStringLiteral("UPDATE I_PRODUCT SET ISACTIVE = 0 WHERE PRODKEY = :P"),
+         {{QStringLiteral("P"), inactive}});
+    exec(QStringLiteral(
+             "UPDATE I_PRODUCT SET ONORDER_QTY = 0, RESERVED_QTY = 0, MINLEVEL = 0 WHERE PRODKEY <> :A "
+             "AND PRODKEY <> :B"),
          {{QStringLiteral("A"), order}, {QStringLiteral("B"), over}});
     struct Case {
         TIvReorderShow show;
         QStringList codes;
     };
-    for (const Case &k : {Case{TIvReorderShow::All, {"P1", "P2", "P3"}}, Case{TIvReorderShow::Positive, {"P1"}},
-                          Case{TIvReorderShow::Negative, {"P2"}}, Case{TIvReorderShow::SkipZero, {"P1", "P2"}}}) {
+    for (const Case &k :
+         {Case{TIvReorderShow::All, {"P1", "P2", "P3"}}, Case{TIvReorderShow::Positive, {"P1"}},
+          Case{TIvReorderShow::Negative, {"P2"}}, Case{TIvReorderShow::SkipZero, {"P1", "P2"}}}) {
         TIvStockForecastData data;
         TIvForecastCriteria crit;
         crit.asOn = QDate(2026, 3, 31);
         crit.show = k.show;
         const auto reorder = byCode(data.Open(crit), "REORDERQTY");
         EXPECT_EQ(reorder.keys(), k.codes) << int(k.show);
-        if (reorder.contains(QStringLiteral("P1")))
-            EXPECT_DOUBLE_EQ(reorder.value(QStringLiteral("P1")).toDouble(), 5);  // (8 + 12) - (10 + 5)
-        if (reorder.contains(QStringLiteral("P2")))
-            EXPECT_DOUBLE_EQ(reorder.value(QStringLiteral("P2")).toDouble(), -15);
-        if (reorder.contains(QStringLiteral("P3")))
-            EXPECT_DOUBLE_EQ(reorder.value(QStringLiteral("P3")).toDouble(), 0);  // no stock at all
+        const QMap<QString, double> expected{{"P1", 5}, {"P2", -15}, {"P3", 0}};  // P1: (8 + 12) - (10 + 5)
+        for (auto it = reorder.cbegin(); it != reorder.cend(); ++it)
+            EXPECT_DOUBLE_EQ(it.value().toDouble(), expected.value(it.key())) << it.key().toStdString();
     }
     TIvStockForecastData data;
     TIvForecastCriteria crit;
@@ -335,4 +355,93 @@ TEST_F(ProductAgeingDataTest, ForecastProposesWhatCoversReservedAndMinimumFromSt
     crit.fromCode = QStringLiteral("P2");
     crit.toCode = QStringLiteral("P2");
     EXPECT_EQ(byCode(data.Open(crit), "STOCK").keys(), (QStringList{"P2"}));
+}
+
+// Stock issues (code 20) against the sales of their days, and the exception checks of the ledger.
+class StockIssueDataTest : public IvReportTest {
+protected:
+    void SetUp() override {
+        IvReportTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        addCategory(10, QStringLiteral("Tools"), 1);
+        p = product(QStringLiteral("P"), 10, 2);
+        q = product(QStringLiteral("Q"), 10, 3);
+        opening(p, Loc1, 100, 2);
+        opening(q, Loc1, 100, 3);
+        exec(QStringLiteral("INSERT INTO DEPT (DEPTCODE, DEPTNAME) VALUES ('WS', 'Workshop')"));
+    }
+    int issue(const QDate &date, double qty, const QString &status = QStringLiteral("A")) {
+        const int key = post(
+            {.code = 20, .date = date, .lines = {{.prod = p, .qty = qty, .price = 0}}, .status = status});
+        exec(QStringLiteral("UPDATE I_INVDET SET DEPTCODE = 'WS' WHERE INVKEY = :K"),
+             {{QStringLiteral("K"), key}});
+        return key;
+    }
+    int p = 0, q = 0;
+};
+
+TEST_F(StockIssueDataTest, IssuesCountActiveDocumentsAndSalesEachInvoiceOnce) {
+    issue(QDate(2026, 2, 3), 5);
+    issue(QDate(2026, 2, 3), 7, QStringLiteral("C"));  // cancelled: nowhere
+    issue(QDate(2026, 2, 4), 2);
+    post({.code = 1,
+          .date = QDate(2026, 2, 3),
+          .lines = {{.prod = p, .qty = 1, .price = 10},
+                    {.prod = q, .qty = 2, .price = 10},
+                    {.prod = q, .qty = 1, .price = 20}}});
+    TIvStockIssueData data;
+    const auto totals = data.OpenComparison(QDate(2026, 2, 1), QDate(2026, 2, 28), 1);
+    EXPECT_DOUBLE_EQ(totals.issues, 14);  // 5 and 2 at 2
+    EXPECT_DOUBLE_EQ(totals.sales, 50);   // one invoice of three lines
+    DataSet &c = data.cdsComparison;
+    ASSERT_EQ(c.RecordCount(), 2);
+    c.First();
+    EXPECT_DOUBLE_EQ(c.FieldByName(QStringLiteral("avgcost")).AsFloat(), 20);  // 10 of 50
+    c.Next();
+    EXPECT_DOUBLE_EQ(c.FieldByName(QStringLiteral("avgcost")).AsFloat(), 0);  // issues without sales
+
+    DataSet &d = data.OpenDeptIssues(QDate(2026, 2, 1), QDate(2026, 2, 28));
+    double amount = 0;
+    for (d.First(); !d.Eof(); d.Next()) amount += d.FieldByName(QStringLiteral("AMOUNT")).AsFloat();
+    EXPECT_DOUBLE_EQ(amount, 14);
+    DataSet &j = data.OpenJournal(QDate(2026, 2, 1), QDate(2026, 2, 28));
+    ASSERT_EQ(j.RecordCount(), 2);
+    j.First();
+    EXPECT_EQ(j.FieldByName(QStringLiteral("DEPTNAME")).AsString(), QStringLiteral("Workshop"));
+    EXPECT_DOUBLE_EQ(j.FieldByName(QStringLiteral("amount")).AsFloat(), 10);
+    EXPECT_DOUBLE_EQ(data.SalesTotal(), 50);
+}
+
+TEST_F(StockIssueDataTest, ExceptionChecksListWhatNeedsAttention) {
+    const int neg = product(QStringLiteral("N"), 10, 4);
+    post({.code = 1,
+          .date = QDate(2026, 2, 2),
+          .lines = {{.prod = neg, .qty = 3, .price = 9}}});  // sold first
+    post({.code = 2,
+          .date = QDate(2026, 2, 5),
+          .lines = {{.prod = neg, .qty = 10, .price = 4}}});  // bought later
+    const int dlv =
+        post({.code = 32, .date = QDate(2026, 2, 6), .lines = {{.prod = p, .qty = 10, .price = 5}}});
+    const int full =
+        post({.code = 32, .date = QDate(2026, 2, 6), .lines = {{.prod = q, .qty = 2, .price = 5}}});
+    post({.code = 33,
+          .date = QDate(2026, 2, 7),
+          .lines = {{.prod = p, .qty = 4, .price = 5, .doKey = dlv, .doLine = 1}}});
+    post({.code = 33,
+          .date = QDate(2026, 2, 7),
+          .lines = {{.prod = q, .qty = 2, .price = 5, .doKey = full, .doLine = 1}}});
+    TIvExceptionData data;
+    const QDate from(2026, 2, 1), to(2026, 2, 28);
+    DataSet &negative = data.Open(0, from, to);
+    ASSERT_EQ(negative.RecordCount(), 1);
+    EXPECT_EQ(negative.FieldByName(QStringLiteral("PRODCODE1")).AsString(), QStringLiteral("N"));
+    DataSet &late = data.Open(1, from, to);
+    ASSERT_EQ(late.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(late.FieldByName(QStringLiteral("QTY")).AsFloat(), 10);
+    DataSet &pending = data.Open(2, from, to);
+    ASSERT_EQ(pending.RecordCount(), 1);  // the fully returned order is not listed
+    EXPECT_DOUBLE_EQ(pending.FieldByName(QStringLiteral("QTY")).AsFloat(), 6);
+    for (int check = 3; check < IvExceptionChecks().size(); ++check)
+        EXPECT_EQ(data.Open(check, from, to).RecordCount(), 0);
 }

@@ -1,0 +1,245 @@
+// The stock report screens as a user runs them: criteria set, Print pressed, the PDF read back.
+
+#include "IvReportUiFixture.h"
+
+#include "reports/inventory/ui/I_StockAnalysisReports.h"
+#include "reports/inventory/ui/I_StockIssueReports.h"
+#include "reports/inventory/ui/I_StockListReports.h"
+#include "shell/ScreenRegistry.h"
+
+#include "platform/ui/DataControls.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+// The text with runs of blanks made one, so that columns read as words.
+QString squeezed(const QString &text) {
+    return QString(text).replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+}
+}  // namespace
+
+class StockReportScreensTest : public IvReportUiTest {
+protected:
+    void SetUp() override {
+        IvReportUiTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        addCategory(10, QStringLiteral("Tools"), 1);
+        exec(QStringLiteral("INSERT INTO I_MANUF (MANUFKEY, MANUFCODE, MANUFDESC) VALUES (1, 'AC', 'Acme')"));
+        exec(QStringLiteral(
+            "INSERT INTO I_LOCATION (LOCKEY, LOCCODE, LOCDESC, ISACTIVE) VALUES (2, '02', 'Yard', 1)"));
+        hammer = addProduct(QStringLiteral("HAM01"), QStringLiteral("Claw hammer"), 10, 5);
+        saw = addProduct(QStringLiteral("SAW01"), QStringLiteral("Hand saw"), 10, 2.5);
+        exec(QStringLiteral("UPDATE I_PRODUCT SET MANUFKEY = 1, OPDATE = '2026-02-03' WHERE PRODKEY = :P"),
+             {{QStringLiteral("P"), hammer}});
+        ledgerRow(hammer, 1, QDateTime(QDate(2026, 1, 1), QTime(0, 0)), 10, 5);
+        ledgerRow(hammer, 1, QDateTime(QDate(2026, 2, 10), QTime(10, 0)), 4, 9, 1, 7);  // a sale (issued)
+        ledgerRow(hammer, 2, QDateTime(QDate(2026, 2, 12), QTime(10, 0)), 3, 5, 11,
+                  8);  // a return in the yard
+        ledgerRow(saw, 2, QDateTime(QDate(2026, 1, 1), QTime(0, 0)), 4, 2.5);
+    }
+    int hammer = 0, saw = 0;
+};
+
+TEST_F(StockReportScreensTest, StockListAndStockByLocationPrintTheLedgerStock) {
+    TI_StkListPrnDlgForm list;
+    list.show();
+    list.cxdeAsOn->setDate(QDate(2026, 3, 31));
+    QString text = squeezed(IvPrintToPdf(list, list.StockListReport, list.ReportTitle()));
+    EXPECT_TRUE(text.contains(QStringLiteral("STOCK LIST"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("As on : 31/03/2026")));
+    EXPECT_TRUE(text.contains(QStringLiteral("HAM01 Claw hammer"))) << text.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Claw hammer.* 9\\b")).match(text).hasMatch())
+        << text.toStdString();
+
+    // Every location: the hammer twice, 6 in the store and 3 in the yard.
+    list.pages->cxRgSelection->button(4)->click();
+    list.pages->cxcbLoc->click();
+    text = squeezed(IvPrintToPdf(list, list.StockListReportGr, list.ReportTitle()));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Claw hammer.*Yard.* 3\\b")).match(text).hasMatch())
+        << text.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Claw hammer.* 6\\b")).match(text).hasMatch())
+        << text.toStdString();
+
+    TI_StkValLocPrnDlgForm byLoc;
+    byLoc.show();
+    byLoc.cxlkpCBLocation->setCurrentIndex(byLoc.cxlkpCBLocation->findText(QStringLiteral("Yard")));
+    byLoc.cxcbCateg->click();
+    byLoc.cxdeAsOn->setDate(QDate(2026, 3, 31));
+    text = squeezed(IvPrintToPdf(byLoc, byLoc.StkValLocReport, byLoc.ReportTitle()));
+    EXPECT_TRUE(text.contains(QStringLiteral("Yard"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("3.000"))) << text.toStdString();   // the hammer's 3
+    EXPECT_TRUE(text.contains(QStringLiteral("10.000"))) << text.toStdString();  // the saw: 4 x 2.5
+    EXPECT_TRUE(text.contains(QStringLiteral("TOTAL")));
+}
+
+TEST_F(StockReportScreensTest, CriteriaLeftOutStopThePrintWithTheirMessage) {
+    struct Case {
+        std::function<void()> run;
+        QString message;
+    };
+    TI_StkListPrnDlgForm list;
+    list.show();
+    TI_StkValLocPrnDlgForm byLoc;
+    byLoc.show();
+    TI_ProductTransactionForm trans;
+    trans.show();
+    TI_ProdListPrnDlgForm products;
+    products.show();
+    const Case cases[] = {
+        {[&] {
+             list.pages->cxRgSelection->button(4)->click();
+             list.cxbtnExecute->click();
+         },
+         QStringLiteral("Select any Location to continue")},
+        {[&] {
+             list.pages->cxRgSelection->button(1)->click();
+             list.cxbtnExecute->click();
+         },
+         QStringLiteral("Select any Category to continue")},
+        {[&] { byLoc.cxbtnExecute->click(); }, QStringLiteral("Select any Location to continue")},
+        {[&] { trans.cxbtnExecute->click(); }, QStringLiteral("Please enter a product code!")},
+        {[&] {
+             products.pages->cxrgProduct->button(1)->click();
+             products.cxbtnExecute->click();
+         },
+         QStringLiteral("Select Both Products to continue")},
+    };
+    for (const Case &k : cases) {
+        ScopedMessageAnswerer answers;
+        k.run();
+        EXPECT_EQ(answers.texts(), QStringList{k.message});
+    }
+    EXPECT_EQ(list.lastReport, nullptr);
+}
+
+TEST_F(StockReportScreensTest, AgeingTransactionsAndForecastReadBack) {
+    TI_ProductAgeingForm ageing;
+    ageing.show();
+    ageing.cxdeAsOn->setDate(QDate(2026, 3, 31));
+    ageing.edtAg[0]->setText(QStringLiteral("15"));
+    EXPECT_EQ(ageing.edtAg[4]->text(), QStringLiteral("60"));
+    EXPECT_EQ(ageing.lblAg[3]->text(), QStringLiteral("46 -"));
+    QString text = squeezed(IvPrintToPdf(ageing, ageing.rptProductAgeing, QStringLiteral("PRODUCT AGEING")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Above 60"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("as on 31/03/2026")));
+    // The hammer: 10 at the year's start less the 4 sold (oldest first), 3 returned 47 days before.
+    EXPECT_TRUE(text.contains(QStringLiteral("HAM01 Claw hammer PCS 0 0 0 3 6 9"))) << text.toStdString();
+
+    TI_ProductTransactionForm trans;
+    trans.show();
+    trans.cxFromDate->setDate(QDate(2026, 2, 1));
+    trans.cxToDate->setDate(QDate(2026, 3, 31));
+    trans.cxFromCode->setText(QStringLiteral("HAM01"));
+    text = squeezed(IvPrintToPdf(trans, trans.rptProdTrans, QStringLiteral("PRODUCT TRANSACTION REPORT")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Opening Stock"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("01/02/2026 - 31/03/2026")));
+    EXPECT_TRUE(text.contains(QStringLiteral("10/02/2026 INV 0 Store PCS 0.000 4.000 6.000")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("12/02/2026 CN 0 Yard PCS 3.000 0.000 9.000")));
+    EXPECT_TRUE(text.contains(QStringLiteral("13.000 4.000 9.000")));  // the product's totals and its balance
+    EXPECT_FALSE(text.contains(QStringLiteral("Avg. Cost")));          // cost and price only when asked
+
+    exec(QStringLiteral(
+             "UPDATE I_PRODUCT SET ONORDER_QTY = 5, RESERVED_QTY = 8, MINLEVEL = 12 WHERE PRODKEY = :P"),
+         {{QStringLiteral("P"), hammer}});
+    TI_StockForcastReportForm forecast;
+    forecast.show();
+    forecast.cxdeAsOn->setDate(QDate(2026, 3, 31));
+    forecast.rgReorderQtyType->button(2)->click();  // Positive Reorder
+    text =
+        squeezed(IvPrintToPdf(forecast, forecast.rptStockForcast, QStringLiteral("STOCK FORECAST REPORT")));
+    // (8 + 12) - (9 + 5) = 6 to order; the saw has no manufacturer and is not listed.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Claw hammer .* 9 5 8 12 0 6\\b")).match(text).hasMatch())
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Hand saw")));
+}
+
+TEST_F(StockReportScreensTest, EveryOtherStockReportPrintsItsRows) {
+    struct Case {
+        QString className;
+        std::function<std::pair<Report *, QString>(QWidget &)> prepare;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("TI_ProdListPrnDlgForm"),
+         [](QWidget &w) {
+             return std::pair<Report *, QString>{&static_cast<TI_ProdListPrnDlgForm &>(w).ProductListReport,
+                                                 w.windowTitle()};
+         },
+         {QStringLiteral("PRODUCT LIST"), QStringLiteral("Claw hammer"), QStringLiteral("Hand saw")}},
+        {QStringLiteral("TI_ReOrderPrnDlgForm"),
+         [](QWidget &w) {
+             return std::pair<Report *, QString>{&static_cast<TI_ReOrderPrnDlgForm &>(w).ReOrdListReport,
+                                                 w.windowTitle()};
+         },
+         {QStringLiteral("Reorder"), QStringLiteral("Claw hammer")}},
+        {QStringLiteral("TI_NewArrivalRptDlgForm"),
+         [](QWidget &w) {
+             auto &f = static_cast<TI_NewArrivalRptDlgForm &>(w);
+             f.cxDtfrom->setDate(QDate(2026, 2, 1));
+             f.cxDtTo->setDate(QDate(2026, 2, 28));
+             return std::pair<Report *, QString>{&f.NewArrivalReport, w.windowTitle()};
+         },
+         {QStringLiteral("From 01/02/2026 To 28/02/2026"), QStringLiteral("Claw hammer")}},
+        {QStringLiteral("TI_PhysicalStkRptDlgForm"),
+         [](QWidget &w) {
+             w.setWindowTitle(QStringLiteral("Physical Stock Taking Sheet"));  // the menu text the tab gives
+             return std::pair<Report *, QString>{
+                 &static_cast<TI_PhysicalStkRptDlgForm &>(w).PhysicalStkReport, w.windowTitle()};
+         },
+         {QStringLiteral("Phy-Qty"), QStringLiteral("Location : 02"), QStringLiteral("Hand saw")}},
+        {QStringLiteral("TI_ProdMovmentRptDlgForm"),
+         [](QWidget &w) {
+             auto &f = static_cast<TI_ProdMovmentRptDlgForm &>(w);
+             f.cxDtFrom->setDate(QDate(2026, 2, 1));
+             f.cxDtTo->setDate(QDate(2026, 2, 28));
+             return std::pair<Report *, QString>{&f.rptProdMovement,
+                                                 QStringLiteral("PRODUCT MOVEMENT REPORT")};
+         },
+         {QStringLiteral("PRODUCT MOVEMENT REPORT"), QStringLiteral("Claw hammer")}},
+        {QStringLiteral("TI_ExceptionReportsForm"),
+         [](QWidget &w) {
+             return std::pair<Report *, QString>{
+                 &static_cast<TI_ExceptionReportsForm &>(w).rptExceptionReport,
+                 QStringLiteral("Sales done with Negative Stock")};
+         },
+         {QStringLiteral("SALES DONE WITH NEGATIVE STOCK")}},
+        {QStringLiteral("TI_StockIssuesRptForm"),
+         [](QWidget &w) {
+             auto &f = static_cast<TI_StockIssuesRptForm &>(w);
+             f.cxRgRptType->button(1)->click();
+             return std::pair<Report *, QString>{&f.rptComparison,
+                                                 QStringLiteral("SALES VS ISSUES - ") + f.cxFromDate->text() +
+                                                     QStringLiteral(" TO ") + f.cxToDate->text()};
+         },
+         {QStringLiteral("SALES VS ISSUES")}},
+    };
+    for (const Case &k : cases) {
+        std::unique_ptr<QWidget> w(CreateScreen(k.className, nullptr));
+        ASSERT_TRUE(w) << k.className.toStdString();
+        w->show();
+        const auto [report, title] = k.prepare(*w);
+        report->deviceType = QStringLiteral("PDF");
+        auto *print = w->findChild<QPushButton *>(QStringLiteral("cxbtnExecute"));
+        ASSERT_TRUE(print);
+        const QString pdf = ReportOutputFileName(title, QStringLiteral("PDF"));
+        QFile::remove(pdf);
+        print->click();
+        ASSERT_TRUE(QFileInfo::exists(pdf)) << pdf.toStdString();
+        const QString text = squeezed(IvPdfText(pdf));
+        for (const QString &e : k.expected)
+            EXPECT_TRUE(text.contains(e)) << k.className.toStdString() << ": " << e.toStdString() << "\n"
+                                          << text.toStdString();
+    }
+}
