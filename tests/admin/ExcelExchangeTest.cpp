@@ -6,10 +6,10 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "tests/support/CompanyDb.h"
+#include "tests/support/Openpyxl.h"
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QPushButton>
 
 #include <memory>
@@ -24,28 +24,8 @@ FieldDef def(const char *name, FieldType type, int size = 0) {
     return d;
 }
 
-// Runs python with openpyxl on the file; the script's standard output.
-QByteArray python(const QString &script, const QString &path) {
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"), QStringLiteral("import sys, json, openpyxl\n") + script, path});
-    if (!py.waitForFinished(30000) || py.exitCode() != 0) {
-        ADD_FAILURE() << py.readAllStandardError().toStdString();
-        return {};
-    }
-    return py.readAllStandardOutput();
-}
-
-// A workbook of one sheet written by openpyxl from rows given as a Python literal.
-QString workbook(const QString &rows) {
-    const QString path = testdb::tempPath(QStringLiteral(".xlsx"));
-    python(QStringLiteral("wb = openpyxl.Workbook(); ws = wb.active\n"
-                          "for r in %1: ws.append(r)\n"
-                          "wb.save(sys.argv[1])\n")
-               .arg(rows),
-           path);
-    return path;
-}
+using testxl::python;
+using testxl::workbook;
 
 // Answers the dialog: opens the file and presses the button named, or Close.
 ScopedDialogAnswerer *answer(const QString &path, const char *button, QStringList *seen = nullptr) {

@@ -1,0 +1,210 @@
+// The spreadsheet data import and the synchronise screen on a signed-in company, through their buttons:
+// sheets written by openpyxl come in through a column mapping chosen in the grid; a damaged exchange file
+// is refused and the refusal is in SyncLog.txt after Close.
+
+#include "admin/maintenance/DataImport.h"
+#include "admin/maintenance/ui/ImportXlsData.h"
+#include "admin/maintenance/ui/SyncForm.h"
+#include "shell/core/SessionState.h"
+#include "tests/support/Openpyxl.h"
+#include "tests/support/session/SessionEnv.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+namespace {
+
+class DataScreensTest : public SignedInTest {
+protected:
+    // Chooses the table in "Import to" and a column for each field named; every other shown field "None".
+    void map(TImportXlsDataForm &form, const QString &table, const QList<QPair<QString, QString>> &columns) {
+        form.cmbTable->setCurrentIndex(form.cmbTable->findText(table));
+        for (int r = 0; r < form.MapGrid->rowCount(); ++r)
+            qobject_cast<QComboBox *>(form.MapGrid->cellWidget(r, 1))->setCurrentText(QStringLiteral("None"));
+        for (const auto &[field, column] : columns) {
+            QComboBox *editor = form.ColumnEditor(field);
+            ASSERT_TRUE(editor) << field.toStdString();
+            editor->setCurrentText(column);
+        }
+    }
+    QStringList import(TImportXlsDataForm &form, const QString &file) {
+        form.FileName = file;
+        form.btnOpen->click();
+        ScopedMessageAnswerer answers({mrOk, mrOk});
+        form.btnImport->click();
+        return answers.texts();
+    }
+    double num(const QString &sql, const QVariantHash &params = {}) { return scalar(sql, params).toDouble(); }
+};
+
+}  // namespace
+
+// A customer list whose columns stand in an order of its own: the header row is skipped, codes follow the
+// group's numbering, each customer gets its account and a negative opening balance a credit opening; the
+// mapping stays for the next import, which finds every name taken.
+TEST_F(DataScreensTest, CustomersComeInThroughTheColumnMapping) {
+    const QString file =
+        testxl::workbook(QStringLiteral("[['Balance', 'Customer', 'City', 'Mail'],"
+                                        " [150.5, 'Alpha Trading', 'Manama', 'a@example.com'],"
+                                        " [-40, 'Beta Stores', None, 'b@example.com'],"
+                                        " [None, '  ', 'Nowhere', None]]"));
+    {
+        TImportXlsDataForm form;
+        map(form, QStringLiteral("Customers"),
+            {{QStringLiteral("AC_NAME"), QStringLiteral("B")},
+             {QStringLiteral("OPBAL"), QStringLiteral("A")},
+             {QStringLiteral("CITY"), QStringLiteral("C")},
+             {QStringLiteral("EMAIL"), QStringLiteral("D")}});
+        form.FileName = file;
+        form.btnOpen->click();
+        EXPECT_EQ(form.edtStartingRow->value(), 2);
+        EXPECT_EQ(form.edtEndingRow->value(), 4);
+        ScopedMessageAnswerer answers({mrOk});
+        form.btnImport->click();
+        EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("2 records imported")});
+    }
+    const QString alpha =
+        scalar(QStringLiteral("SELECT AC_CODE FROM PARTYMAS WHERE AC_NAME = 'Alpha Trading'")).toString();
+    EXPECT_EQ(alpha, QStringLiteral("1201A001"));
+    EXPECT_EQ(scalar(QStringLiteral(
+                         "SELECT CITY || '|' || EMAIL || '|' || PARENT_CODE || '|' || DEFA_CURRENCY FROM "
+                         "PARTYMAS WHERE AC_CODE = :C"),
+                     {{QStringLiteral("C"), alpha}})
+                  .toString(),
+              QStringLiteral("Manama|a@example.com|1201|BHD"));
+    EXPECT_EQ(
+        num(QStringLiteral("SELECT COUNT(*) FROM ACMASTER WHERE AC_NAME IN ('Alpha Trading', 'Beta Stores') "
+                           "AND PARENT_CODE = '1201'")),
+        2);
+    const QString beta =
+        scalar(QStringLiteral("SELECT AC_CODE FROM PARTYMAS WHERE AC_NAME = 'Beta Stores'")).toString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT DR_CR || ' ' || REF_DOC_NO FROM TRANHEAD WHERE TRAN_CODE = 0 AND "
+                                    "AC_CODE = :C"),
+                     {{QStringLiteral("C"), beta}})
+                  .toString(),
+              QStringLiteral("C OPB"));
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT AMOUNT FROM TRANHEAD WHERE TRAN_CODE = 0 AND AC_CODE = :C"),
+                         {{QStringLiteral("C"), beta}}),
+                     40);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT AMOUNT FROM TRANHEAD WHERE TRAN_CODE = 0 AND AC_CODE = :C"),
+                         {{QStringLiteral("C"), alpha}}),
+                     150.5);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CAST(VOUCHER_DATE AS DATE) FROM TRANHEAD WHERE AC_CODE = :C"),
+                     {{QStringLiteral("C"), alpha}})
+                  .toDate(),
+              QDate(2025, 12, 31));
+
+    // The mapping was kept: a new screen imports the same list through it, and every name is taken.
+    TImportXlsDataForm again;
+    again.cmbTable->setCurrentIndex(again.cmbTable->findText(QStringLiteral("Customers")));
+    EXPECT_EQ(again.ColumnEditor(QStringLiteral("AC_NAME"))->currentText(), QStringLiteral("B"));
+    EXPECT_EQ(import(again, file), QStringList{QStringLiteral("No records imported!")});
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM PARTYMAS")), 2);
+}
+
+// Products: a unit and a category not yet listed are created (factor 1, under category 1), the opening
+// stock goes through the stock ledger at the first location, every price type gets the price.
+TEST_F(DataScreensTest, ProductsBringTheirUnitsCategoriesStockAndPrices) {
+    const QString file = testxl::workbook(
+        QStringLiteral("[['Code', 'Description', 'Category', 'Unit', 'Stock', 'Cost', 'Price'],"
+                       " ['P-1', 'Bolt', 'Hardware', 'BOX', 12, 2.5, 4],"
+                       " ['P-2', 'Nut', 'Hardware', 'PCS', None, None, 1.25]]"));
+    TImportXlsDataForm form;
+    map(form, QStringLiteral("Products"),
+        {{QStringLiteral("PRODCODE1"), QStringLiteral("A")},
+         {QStringLiteral("PRODDESC"), QStringLiteral("B")},
+         {QStringLiteral("CATKEY"), QStringLiteral("C")},
+         {QStringLiteral("LUNITKEY"), QStringLiteral("D")},
+         {QStringLiteral("LPKGSTOCK"), QStringLiteral("E")},
+         {QStringLiteral("LPKGCOST"), QStringLiteral("F")},
+         {QStringLiteral("RPRICE"), QStringLiteral("G")}});
+    EXPECT_EQ(import(form, file), QStringList{QStringLiteral("2 records imported")});
+    const QVariantHash p1{{QStringLiteral("C"), QStringLiteral("P-1")}};
+    const int key = scalar(QStringLiteral("SELECT PRODKEY FROM I_PRODUCT WHERE PRODCODE1 = :C"), p1).toInt();
+    ASSERT_GT(key, 0);
+    EXPECT_EQ(scalar(QStringLiteral(
+                         "SELECT U.UNITDESC || ' ' || U.LMFACTOR || ' ' || C.CATDESC || ' ' || C.PARENTID "
+                         "FROM I_PRODUCT P JOIN I_UNIT U ON U.UNITKEY = P.LUNITKEY JOIN I_CATEGORY C ON "
+                         "C.CATKEY = P.CATKEY WHERE P.PRODKEY = :K"),
+                     {{QStringLiteral("K"), key}})
+                  .toString()
+                  .replace(QStringLiteral(".000000000000000"), QString()),
+              QStringLiteral("BOX 1 Hardware 1"));
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_CATEGORY WHERE CATDESC = 'Hardware'")), 1);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT LPKGSTOCK FROM I_PRODUCT WHERE PRODKEY = :K"),
+                         {{QStringLiteral("K"), key}}),
+                     12);
+    EXPECT_DOUBLE_EQ(
+        num(QStringLiteral("SELECT SUM(QUANTITY) FROM I_TRANSPROD WHERE PRODKEY = :K AND TRAN_CODE = 0"),
+            {{QStringLiteral("K"), key}}),
+        12);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT LPKGSTOCK FROM I_PRODLOC WHERE PRODKEY = :K AND LOCKEY = 1"),
+                         {{QStringLiteral("K"), key}}),
+                     12);
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_PRODPRICE WHERE PRODKEY = :K AND PRICE = 4"),
+                  {{QStringLiteral("K"), key}}),
+              num(QStringLiteral("SELECT COUNT(*) FROM I_PRICETYPE")));
+    EXPECT_EQ(num(QStringLiteral("SELECT ISDEFAULT FROM I_PRODPRICE WHERE PRODKEY = :K AND PTYPEKEY = 2"),
+                  {{QStringLiteral("K"), key}}),
+              1);
+    // The next product made on the product screen takes a key above the imported ones.
+    EXPECT_GT(scalar(QStringLiteral("SELECT GEN_ID(I_PRODKEY, 1) FROM RDB$DATABASE")).toInt(),
+              num(QStringLiteral("SELECT MAX(PRODKEY) FROM I_PRODUCT")));
+}
+
+TEST(DataImportColumns, LettersAddressTheFirstFiftyTwoColumns) {
+    const QList<QPair<QString, int>> cases = {{QStringLiteral("A"), 0},        {QStringLiteral("Z"), 25},
+                                              {QStringLiteral("AA"), 26},      {QStringLiteral("AB"), 27},
+                                              {QStringLiteral("AZ"), 51},      {QStringLiteral("None"), -1},
+                                              {QStringLiteral("AutoInc"), -1}, {QString(), -1},
+                                              {QStringLiteral("BA"), -1}};
+    for (const auto &[column, index] : cases)
+        EXPECT_EQ(dataimport::ColumnIndex(column), index) << column.toStdString();
+    EXPECT_EQ(dataimport::ColumnChoices().size(), 54);
+}
+
+// At head office, a truncated exchange file is refused; the refusal is the log's newest line in the memo
+// and in SyncLog.txt once the screen is closed.
+TEST_F(DataScreensTest, SynchroniseLogsARefusedFile) {
+    const QString folder = root + QStringLiteral("/exchange");
+    QDir().mkpath(folder);
+    exec(QStringLiteral("INSERT INTO BRANCH (BRANCH_CODE, BRANCH_NAME) VALUES ('BR1', 'One')"));
+    SyncFolder = folder;
+    CurrentBranchCode.clear();
+    {
+        QFile f(folder + QStringLiteral("/pch_1BR1000001.cds"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("MVDS1\r\n\x1a\x00\x01", 10);
+    }
+    const QString log = root + QStringLiteral("/SyncLog.txt");
+    {
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("01/03/2026 09:00 Imported Purchase\n");
+    }
+    TSyncForm form;
+    form.LogFile = log;
+    form.show();
+    EXPECT_EQ(form.cxMemo1->toPlainText(), QStringLiteral("01/03/2026 09:00 Imported Purchase"));
+    {
+        ScopedMessageAnswerer answers;
+        form.btnSync->click();
+        EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('|').toStdString();
+    }
+    EXPECT_TRUE(form.btnSync->isEnabled());
+    form.cxbtnClose->click();
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.first().contains(QStringLiteral(" Refused pch_1BR1000001.cds: ")))
+        << lines.first().toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("01/03/2026 09:00 Imported Purchase"));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/pch_1BR1000001.cds")));
+    SyncFolder.clear();
+}
