@@ -71,6 +71,19 @@ QString categoryPath(const QVariant &key) {
     return I_RptDataModule ? I_RptDataModule->CategoryPath(key) : QString();
 }
 
+// What the level filters add to the as-on line, so that a printout says which products it holds.
+QString levelHeading(TIvStockShow show) {
+    switch (show) {
+        case TIvStockShow::BelowMinimum:
+            return QStringLiteral(" Stock Below Minimum Level");
+        case TIvStockShow::BelowReorder:
+            return QStringLiteral(" Stock Below Reorder Level");
+        case TIvStockShow::AboveMaximum:
+            return QStringLiteral(" Stock Above Maximum Level");
+        default:
+            return QString();
+    }
+}
 }  // namespace
 
 void IvFillSortList(QComboBox *combo, QStringList &fields, const QList<TIvProductCode> &codes) {
@@ -220,7 +233,8 @@ void TI_StkListPrnDlgForm::ShowStockList() {
     secondCode(StockListReportGr, QStringLiteral("LblPcode2StklistGr"),
                QStringLiteral("dbtxtPcode2StklistGr"), c.sortField, cxCbSort->currentText());
     data.Open(c);
-    SetReportText(QStringLiteral("pplblStkListH1"), QStringLiteral("As on : ") + cxdeAsOn->text(), &report);
+    SetReportText(QStringLiteral("pplblStkListH1"),
+                  QStringLiteral("As on : ") + cxdeAsOn->text() + levelHeading(c.show), &report);
     const QString suffix = allLoc ? QStringLiteral("Gr") : QString();
     setBand(report, QStringLiteral("ppGroupHeaderStList") + suffix, c.groupByCategory);
     setBand(report, QStringLiteral("ppGroupFooterStList") + suffix, c.groupByCategory);

@@ -62,6 +62,17 @@ TEST_F(StockReportScreensTest, StockListAndStockByLocationPrintTheLedgerStock) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("Claw hammer.* 9\\b")).match(text).hasMatch())
         << text.toStdString();
 
+    // A level filter says so beside the date; a product without a minimum level is not below it.
+    exec(QStringLiteral("UPDATE I_PRODUCT SET MINLEVEL = 12 WHERE PRODKEY = :P"),
+         {{QStringLiteral("P"), hammer}});
+    list.cxrgFilter->button(static_cast<int>(TIvStockShow::BelowMinimum))->click();
+    text = squeezed(IvPrintToPdf(list, list.StockListReport, list.ReportTitle()));
+    EXPECT_TRUE(text.contains(QStringLiteral("As on : 31/03/2026 Stock Below Minimum Level")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Claw hammer")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Hand saw")));
+    list.cxrgFilter->button(static_cast<int>(TIvStockShow::SkipZero))->click();
+
     // Every location: the hammer twice, 6 in the store and 3 in the yard.
     list.pages->cxRgSelection->button(4)->click();
     list.pages->cxcbLoc->click();
