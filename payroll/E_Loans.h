@@ -100,5 +100,10 @@ struct TLoanListRow {
     Currency loanAmount, opBalance, paid, balance;
 };
 QList<TLoanListRow> LoanListRows(const QDate &asOn, TLoanListKind kind, const QString &acCode = {});
+// The employees the Loan List can be narrowed to, by name.
+struct TLoanListEmployee {
+    QString acCode, empName;
+};
+QList<TLoanListEmployee> LoanListEmployees();
 // The paid instalments of a loan (those whose month is closed).
 Currency PaidInstalments(DbTransaction &tr, qint32 tranCode, qint32 tranNo);

@@ -117,7 +117,6 @@ TMainForm::~TMainForm() {
             delete page;
         }
     }
-    DBXTransaction.reset();
     if (AppConnections.SQLConnAcctData == &SQLConnAcctData)
         AppConnections = {};
     if (MainForm == this)

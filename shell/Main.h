@@ -56,8 +56,6 @@ public:
     TConnection SQLConnAcctData{QStringLiteral("SQLConnAcctData")};
     TConnection FDConnection1{QStringLiteral("FDConnection1")};
     TConnection DocConnection{QStringLiteral("DocConnection")};
-    // The transaction a screen keeps while it writes through the provider chain on SQLConnAcctData.
-    std::unique_ptr<DbTransaction> DBXTransaction;
     DataSet cdsCompLib;  // COMPANY_CODE (5), COMPANY_NAME (45)
     QString InvDetEntry;
     // The program's arguments after its name; given, they skip the remembered company (tests clear them).

@@ -1,223 +1,21 @@
 #include "shell/MolvoUpdateEx.h"
 
 #include "platform/sys/Files.h"
-#include "platform/sys/UpdateInfo.h"
-#include "platform/sys/Versions.h"
 #include "platform/ui/WaitWindow.h"
 #include "shell/StartupSettings.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"
-#include "shell/core/LoginDat.h"
 
 #include <QCloseEvent>
-#include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QEvent>
-#include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyle>
-#include <QTextStream>
 #include <QVBoxLayout>
-
-namespace {
-
-// Dotted versions, field by field as numbers; a missing field counts as 0.
-int compareVersions(const QString &a, const QString &b) {
-    const QStringList x = a.trimmed().split(QLatin1Char('.'));
-    const QStringList y = b.trimmed().split(QLatin1Char('.'));
-    for (int i = 0; i < qMax(x.size(), y.size()); ++i) {
-        const qint64 p = i < x.size() ? x[i].toLongLong() : 0;
-        const qint64 q = i < y.size() ? y[i].toLongLong() : 0;
-        if (p != q)
-            return p < q ? -1 : 1;
-    }
-    return 0;
-}
-
-bool isHttp(const QUrl &url) {
-    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
-}
-
-QString fileVersion(const QString &file) {
-    ExeVersionData data;
-    try {
-        SysVersions::readVersionData(file, data);
-    } catch (const std::exception &) {
-        return {};
-    }
-    return data.FileVersion;
-}
-
-QString updatesFolder() {
-    return SysFiles::joinPath(SharedFolder, QStringLiteral("Updates"));
-}
-
-// A downloaded program waits for the updater under the program's own name, with its update information,
-// in a folder of the program folder: the updater puts a file of that name in the program folder.
-QString downloadFolder(const QString &programFolder) {
-    return SysFiles::joinPath(programFolder, CurrentProgCode + QLatin1Char('_'));
-}
-
-QString downloadFile(const QString &programFolder, const QString &programFile) {
-    return SysFiles::joinPath(downloadFolder(programFolder), QFileInfo(programFile).fileName());
-}
-
-}  // namespace
-
-QString UpdateInfoFileName(const QString &edition) {
-    static const QList<QPair<QString, QString>> files = {
-        {QStringLiteral("MOLVOA"), QStringLiteral("molvoa1.inf")},
-        {QStringLiteral("MOLVOI"), QStringLiteral("molvoi1.inf")},
-        {QStringLiteral("MOLVOR"), QStringLiteral("molvor1.inf")},
-        {QStringLiteral("MOLVORP"), QStringLiteral("molvorp1.inf")},
-        {QStringLiteral("MOLVOS"), QStringLiteral("molvos1.inf")},
-        {QStringLiteral("MOLVOSP"), QStringLiteral("molvosp1.inf")},
-    };
-    for (const auto &f : files)
-        if (f.first == edition)
-            return f.second;
-    return {};
-}
-
-QUrl UpdateInfoAddress(const QString &serverUrl, const QString &fileName) {
-    if (serverUrl.trimmed().isEmpty() || fileName.isEmpty())
-        return {};
-    QString folder = serverUrl.trimmed();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    const QUrl base(folder);
-    if (!isHttp(base))
-        return {};
-    return base.resolved(QUrl(fileName));
-}
-
-bool ParseUpdateInfo(const QByteArray &text, const QUrl &infoAddress, TUpdateInfo &info, QString &error) {
-    UpdateInfoValues values;
-    info = TUpdateInfo();
-    if (!SysUpdateInfo::parse(text, values, error))
-        return false;
-    info.Version = values.Version;
-    info.Sha256 = values.Sha256;
-    info.File = infoAddress.resolved(QUrl(values.File));
-    if (!isHttp(info.File)) {
-        error = QStringLiteral("The update file %1 is not an http or https address.").arg(values.File);
-        return false;
-    }
-    return true;
-}
-
-TAppUpdater::TAppUpdater(QObject *parent) : QObject(parent) {}
-
-void TAppUpdater::log(const QString &line) {
-    if (LogFile.isEmpty())
-        return;
-    QFile f(LogFile);
-    if (!f.open(QIODevice::Append | QIODevice::Text))
-        return;
-    QTextStream(&f) << QDateTime::currentDateTime().toString(Qt::ISODate) << ' ' << line << '\n';
-}
-
-bool TAppUpdater::fetch(const QUrl &url, QByteArray &body, bool progress) {
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(TimeoutMs);
-    QNetworkReply *reply = manager.get(request);
-    const QString name = QFileInfo(url.path()).fileName();
-    if (progress)
-        connect(reply, &QNetworkReply::downloadProgress, this,
-                [this, name](qint64 done, qint64 total) { emit fileProgress(name, done, total); });
-    QEventLoop loop;
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status != 200) {
-        LastError = QStringLiteral("%1: %2").arg(url.toString(QUrl::RemoveUserInfo),
-                                                 reply->error() != QNetworkReply::NoError
-                                                     ? reply->errorString()
-                                                     : QStringLiteral("HTTP status %1").arg(status));
-        reply->deleteLater();
-        return false;
-    }
-    body = reply->readAll();
-    reply->deleteLater();
-    return true;
-}
-
-bool TAppUpdater::NewVersionAvailable() {
-    InfoRead = false;
-    LastError.clear();
-    if (UpdateInfoUrl.isEmpty())
-        return false;
-    QByteArray text;
-    if (!fetch(UpdateInfoUrl, text, false)) {
-        log(QStringLiteral("update information not read: ") + LastError);
-        return false;
-    }
-    if (!ParseUpdateInfo(text, UpdateInfoUrl, Info, LastError)) {
-        log(QStringLiteral("update information refused: ") + LastError);
-        return false;
-    }
-    InfoRead = true;
-    const bool newer = LocalVersion.isEmpty() || compareVersions(Info.Version, LocalVersion) > 0;
-    log(QStringLiteral("offered %1, installed %2").arg(Info.Version, LocalVersion));
-    return newer;
-}
-
-bool TAppUpdater::DoUpdate() {
-    LastError.clear();
-    if (!InfoRead || (!LocalVersion.isEmpty() && compareVersions(Info.Version, LocalVersion) <= 0))
-        return false;
-    if (TargetFile.isEmpty()) {
-        LastError = QStringLiteral("No place is set for the update.");
-        return false;
-    }
-    QByteArray body;
-    if (!fetch(Info.File, body, true)) {
-        log(QStringLiteral("download failed: ") + LastError);
-        return false;
-    }
-    if (QCryptographicHash::hash(body, QCryptographicHash::Sha256) != Info.Sha256) {
-        LastError =
-            QStringLiteral("The downloaded file %1 does not match its checksum; nothing was installed.")
-                .arg(QFileInfo(Info.File.path()).fileName());
-        log(LastError);
-        return false;
-    }
-    QDir().mkpath(QFileInfo(TargetFile).absolutePath());
-    // The checksum the server gave goes beside the file, first: the updater puts the file in place only
-    // when its bytes match it.
-    if (!SysUpdateInfo::describe(TargetFile, Info.Version, Info.Sha256, LastError)) {
-        log(LastError);
-        return false;
-    }
-    QSaveFile out(TargetFile);
-    if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit()) {
-        LastError =
-            QStringLiteral("The update cannot be written to %1: %2").arg(TargetFile, out.errorString());
-        log(LastError);
-        return false;
-    }
-    QFile::setPermissions(
-        TargetFile, QFile::permissions(TargetFile) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
-    log(QStringLiteral("installed %1 as %2").arg(Info.Version, TargetFile));
-    bool allow = false;
-    emit appRestart(allow);
-    if (allow && Restart && !Restart(TargetFile)) {
-        log(QStringLiteral("restart failed: ") + LastError);
-        return false;
-    }
-    return true;
-}
 
 TMolvoUpdateExForm::TMolvoUpdateExForm(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TMolvoUpdateExForm"));
@@ -261,32 +59,16 @@ TMolvoUpdateExForm::TMolvoUpdateExForm(QWidget *parent) : QWidget(parent) {
 
 void TMolvoUpdateExForm::FormCreate() {
     FLastFile.clear();
-    const QString leftOver = downloadFolder(ProgramFolder);
-    if (QFileInfo(leftOver).isDir())
-        QDir(leftOver).removeRecursively();
+    RemoveProgramDownload(ProgramFolder);
     const QString log = SysFiles::joinPath(TempFolder.isEmpty() ? QDir::tempPath() : TempFolder,
                                            QStringLiteral("MolvoUpdate.log"));
     TMSFNCAppUpdate1.UpdateInfoUrl = UpdateInfoAddress(UpdateServerUrl, UpdateInfoFileName(CurrentProgCode));
     GetExeVersion(TMSFNCAppUpdate1.LocalVersion);
-    TMSFNCAppUpdate1.TargetFile = downloadFile(ProgramFolder, ProgramFile);
+    TMSFNCAppUpdate1.TargetFile = ProgramDownloadFile(ProgramFolder, ProgramFile);
     TMSFNCAppUpdate1.LogFile = log;
     TMSFNCAppUpdate1.Restart = [this](const QString &downloaded) {
         // The updater replaces the running program with the download and starts it again.
-        const QString shared = SysFiles::joinPath(updatesFolder(), UpdaterFileName);
-        const QString local = SysFiles::joinPath(ProgramFolder, UpdaterFileName);
-        const QString updater = SysFiles::fileIsPresent(shared) ? shared : local;
-        if (!SysFiles::fileIsPresent(updater)) {
-            TMSFNCAppUpdate1.LastError =
-                QStringLiteral("The updater %1 was not found; the update waits in %2.")
-                    .arg(UpdaterFileName, downloaded);
-            return false;
-        }
-        if (!StartProgram(updater, {QStringLiteral("2"), downloaded, ProgramFolder + QLatin1Char('/')})) {
-            TMSFNCAppUpdate1.LastError = QStringLiteral("The updater %1 could not be started.").arg(updater);
-            return false;
-        }
-        RequestTerminate();
-        return true;
+        return StartProgramUpdate(downloaded, ProgramFolder, UpdaterFileName, TMSFNCAppUpdate1.LastError);
     };
     TMSFNCAppUpdate2.UpdateInfoUrl = UpdateInfoAddress(UpdateServerUrl, QStringLiteral("MolvoUpdate.inf"));
     TMSFNCAppUpdate2.LogFile = log;
@@ -296,18 +78,8 @@ void TMolvoUpdateExForm::FormCreate() {
 void TMolvoUpdateExForm::Timer1Timer() {
     Timer1.stop();
     StatusMemo->clear();
-    TMSFNCAppUpdate1.TargetFile = downloadFile(ProgramFolder, ProgramFile);
-    const QString local = SysFiles::joinPath(ProgramFolder, UpdaterFileName);
-    const QString shared = SysFiles::joinPath(updatesFolder(), UpdaterFileName);
-    if (QFile::exists(local) && QFile::exists(shared)) {
-        const QString localVersion = FourDigitVersion(fileVersion(local));
-        const QString sharedVersion = FourDigitVersion(fileVersion(shared));
-        if (sharedVersion.toLongLong() < localVersion.toLongLong()) {
-            QFile::remove(shared);
-            QFile::copy(local, shared);
-        }
-        QFile::remove(local);
-    }
+    TMSFNCAppUpdate1.TargetFile = ProgramDownloadFile(ProgramFolder, ProgramFile);
+    KeepSharedUpdaterCurrent(ProgramFolder, UpdaterFileName);
     const bool newer = TMSFNCAppUpdate1.NewVersionAvailable();
     if (newer)
         StatusMemo->appendPlainText(QStringLiteral("New Version available"));
@@ -345,8 +117,8 @@ void TMolvoUpdateExForm::TMSFNCAppUpdate1FileProgress(const QString &fileName, q
 
 void TMolvoUpdateExForm::lblUpdateToolClick() {
     WaitCursor wait;
-    const QString shared = SysFiles::joinPath(updatesFolder(), UpdaterFileName);
-    TMSFNCAppUpdate2.LocalVersion = QFile::exists(shared) ? fileVersion(shared) : QString();
+    const QString shared = SharedUpdaterFile(UpdaterFileName);
+    TMSFNCAppUpdate2.LocalVersion = QFile::exists(shared) ? ProgramFileVersion(shared) : QString();
     TMSFNCAppUpdate2.TargetFile = shared;
     if (!TMSFNCAppUpdate2.NewVersionAvailable()) {
         if (!TMSFNCAppUpdate2.LastError.isEmpty())

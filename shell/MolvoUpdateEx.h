@@ -1,80 +1,18 @@
 #pragma once
 // The update check: TMolvoUpdateExForm ("Molvo Update") asks the update server whether it offers a newer
 // version of this edition and installs it through the updater, and keeps the updater program of the
-// shared Updates folder current. TAppUpdater is the application-update component both use.
-//
-// The update server's address is the setting UPDATE_URL (a folder address, http or https); under it lies
-// one update-information file per edition. The information file is an INI text of our own:
-//   [Update]
-//   Version=7.0.4.0           the version offered
-//   File=MolvoI               the file to download, relative to the information file (or an address)
-//   SHA256=<64 hex digits>    its checksum
-// A download is written to its target only after its SHA-256 equals the one in the information file;
-// otherwise nothing is installed. A program download waits in the folder <edition>_ of the program
-// folder under the program's name, its update information beside it; the updater (MolvoUpdate with "2",
-// the downloaded file and the program folder) checks it again, puts it in place and restarts it. Main thread
-// only; the transfers run on the main thread's event loop, so the screen keeps painting.
+// shared Updates folder current. The update itself is TAppUpdater of shell/core/AppUpdate.h.
 
-#include <QByteArray>
-#include <QObject>
+#include "shell/core/AppUpdate.h"
+
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTimer>
-#include <QUrl>
 #include <QWidget>
-
-#include <functional>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
-
-// The update-information file of an edition; empty for the editions that have none.
-QString UpdateInfoFileName(const QString &edition);
-// The information file's address under the server folder; empty when either is empty or the server is
-// not an http(s) address.
-QUrl UpdateInfoAddress(const QString &serverUrl, const QString &fileName);
-
-struct TUpdateInfo {
-    QString Version;
-    QUrl File;
-    QByteArray Sha256;  // 32 bytes
-};
-// Reads an information file; false with the reason when a value is missing or malformed.
-bool ParseUpdateInfo(const QByteArray &text, const QUrl &infoAddress, TUpdateInfo &info, QString &error);
-
-class TAppUpdater : public QObject {
-    Q_OBJECT
-public:
-    explicit TAppUpdater(QObject *parent = nullptr);
-
-    QUrl UpdateInfoUrl;    // empty: no update information (NewVersionAvailable is false)
-    QString LocalVersion;  // the version installed now ("" counts as none)
-    QString TargetFile;    // where a verified download goes
-    QString LogFile;       // lines of what was done; empty: none
-    int TimeoutMs = 60000;
-    // Runs after a verified program download when the restart was allowed; false when it failed.
-    std::function<bool(const QString &downloadedFile)> Restart;
-
-    // Fetches the information; true when it offers a version above LocalVersion. A failure to fetch or
-    // read it leaves the reason in LastError.
-    bool NewVersionAvailable();
-    // Downloads the offered file, checks it and writes TargetFile; then asks appRestart and, when
-    // allowed, runs Restart. False, with the reason in LastError, when anything failed; TargetFile is then
-    // what it was.
-    bool DoUpdate();
-    TUpdateInfo Info;
-    bool InfoRead = false;
-    QString LastError;
-
-signals:
-    void fileProgress(const QString &fileName, qint64 pos, qint64 size);
-    void appRestart(bool &allow);
-
-private:
-    bool fetch(const QUrl &url, QByteArray &body, bool progress);
-    void log(const QString &line);
-};
 
 class TMolvoUpdateExForm : public QWidget {
     Q_OBJECT

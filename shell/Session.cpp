@@ -16,7 +16,7 @@
 #include "shell/core/LocalSettings.h"
 #include "shell/core/LoginDat.h"
 #include "shell/core/NumberFormats.h"
-#include "shell/core/TransLog.h"
+#include "shell/core/SessionReads.h"
 
 #include <QDir>
 
@@ -118,11 +118,6 @@ bool TransactionPeriod(QDate &start, QDate &end) {
     start = first;
     end = QDate(lastMonth.year(), lastMonth.month(), lastMonth.daysInMonth());
     return true;
-}
-
-qint32 GetLastFinYearCode() {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    return GetLastFinYearCodeOf(tr);
 }
 
 bool LoginAndOpenCompany(const QStringList &args) {
@@ -266,11 +261,7 @@ bool LoginAndOpenCompany(const QStringList &args) {
         tarven.First();
     AccountsLinked = !tarven.IsEmpty() && tarven.FieldByName(QStringLiteral("ACCLINK")).AsInteger() == 1;
     tarven.Close();
-    {
-        DbTransaction tr(DirectConnection(), {DbIsolation::ReadCommitted, true});
-        TimesheetEnabled = IsTimesheetEnabled(tr);
-        GetSalesmanCaption(tr, SalesmanCaption);
-    }
+    ReadTimesheetAndSalesmanCaption();
 
     // 15, 16. Menus and display formats belong to the main window.
     advance(5);
@@ -387,19 +378,6 @@ TSessionDisplay ReadSessionDisplay() {
     d.ShowNavBar = show == QLatin1String("Y");
     d.NavBarCollapsed = collapsed == QLatin1String("Y");
     return d;
-}
-
-bool WriteLoginLog(bool signIn) {
-    if (CurrentUserID == QLatin1String("DBA"))
-        return true;
-    const QDateTime now = QDateTime::currentDateTime();
-    DbTransaction tr(DirectConnection());
-    if (!UpdateTransLog(tr, -1, -1, -1, signIn ? QStringLiteral("IN") : QStringLiteral("OUT"), now, now,
-                        QString(), QString(), 0, 0, 0, 0,
-                        signIn ? QStringLiteral("Login!") : QStringLiteral("Logout!")))
-        return false;
-    tr.commit();
-    return true;
 }
 
 void CloseSession(const TSessionCloseState &state) {

@@ -6,6 +6,7 @@
 // never includes it. Main thread only.
 
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionReads.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -35,8 +36,6 @@ QString EditionPackage(const QString &edition);
 // The transaction period of the open year: the first day of its start month to the last day of its end
 // month; false when no year is open.
 bool TransactionPeriod(QDate &start, QDate &end);
-// The highest FIN_YR_CODE of the company, 0 when it has none.
-qint32 GetLastFinYearCode();
 
 // The whole login road; true when a company and year are open. args: the program's arguments.
 bool LoginAndOpenCompany(const QStringList &args = {});
@@ -52,9 +51,6 @@ struct TSessionDisplay {
     bool ShowNavBar = true, NavBarCollapsed = false;
 };
 TSessionDisplay ReadSessionDisplay();
-
-// The sign-in or sign-out row of the transaction log (nothing for DBA); false when it was not written.
-bool WriteLoginLog(bool signIn);
 
 // What the main window knows at close.
 struct TSessionCloseState {

@@ -168,11 +168,6 @@ void showCaption(QWidget *control, const QString &caption) {
 }
 }  // namespace
 
-void SetTransactionCaption(DbTransaction &tr, QWidget *control, int tranCode) {
-    if (control)
-        showCaption(control, TransactionCaption(tr, tranCode));
-}
-
 void SetTransactionCaption(QWidget *control, int tranCode) {
     if (control)
         showCaption(control, TransactionCaption(tranCode));

@@ -49,12 +49,10 @@ void GetReleaseNotesFileName(QString &fileName);
 // not count): -1, 0 or 1. nullopt when either does not start with three numeric fields.
 std::optional<int> CompareProgramVersions(const QString &a, const QString &b);
 
-class DbTransaction;
 class QWidget;
 // The control's caption (window title, or the text of a label, button or group box) becomes the
-// TransactionCaption of the transaction code (shell/core/CompanyLookups.h).
-void SetTransactionCaption(DbTransaction &tr, QWidget *control, int tranCode);
-void SetTransactionCaption(QWidget *control, int tranCode);  // read in a transaction of its own
+// TransactionCaption of the transaction code (shell/core/CompanyLookups.h), read in a transaction of its own.
+void SetTransactionCaption(QWidget *control, int tranCode);
 
 // Runs a screen's handler as a button click does: the program's errors are shown with the standard message
 // dialog, a SilentAbort is swallowed. Returns false when the handler raised.

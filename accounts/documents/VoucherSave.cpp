@@ -111,6 +111,16 @@ TVoucherSaveResult SaveAccountsVoucher(const QString &remarks,
     return SaveVoucher(request);
 }
 
+std::function<bool(const std::function<void(DbTransaction &)> &inside)> ShownVoucherAllocationSave(
+    const QString &remarks, const std::function<void(qint32 voucherNo)> &saved) {
+    return [remarks, saved](const std::function<void(DbTransaction &)> &inside) {
+        const TVoucherSaveResult result = SaveAccountsVoucher(remarks, inside);
+        if (result.saved() && saved)
+            saved(result.voucherNo);
+        return result.saved();
+    };
+}
+
 TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
     DataSet &header = *request.header;
     TVoucherSaveResult result;

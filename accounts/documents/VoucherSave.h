@@ -92,6 +92,11 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request);
 TVoucherSaveResult SaveAccountsVoucher(const QString &remarks,
                                        const std::function<void(DbTransaction &)> &afterApply = {});
 
+// The allocation dialog's save of that voucher: SaveAccountsVoucher with the dialog's writes inside its
+// transaction; true when it committed, after `saved` has had the voucher's number.
+std::function<bool(const std::function<void(DbTransaction &)> &inside)> ShownVoucherAllocationSave(
+    const QString &remarks, const std::function<void(qint32 voucherNo)> &saved);
+
 // The same transaction and retries for rows without a voucher number (bank reconciliation months and
 // statement sheets): the datasets applied in order (closed ones skipped), then afterApply, then the
 // commit. A refused row raises EMvException "Error Message: " + the database's message; after any failure

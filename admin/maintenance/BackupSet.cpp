@@ -3,6 +3,7 @@
 #include "platform/db/Script.h"
 #include "platform/office/Zip.h"
 #include "platform/sys/Files.h"
+#include "shell/core/TransLog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -386,6 +387,14 @@ void RestoreCompanyDatabase(const QString &backupPath, const DbConnectParams &co
         throw BackupError(QStringLiteral("Cannot replace the company database %1.").arg(company));
     }
     dropLocal(old);
+}
+
+bool LogRestore(DbConnection &company, const QString &reason) {
+    try {
+        return WriteSystemLogEntry(company, -5, QStringLiteral("RES"), QStringLiteral("Restore: ") + reason);
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 }  // namespace backup

@@ -99,4 +99,8 @@ int DailySecurityCode(const QDate &day);
 void RestoreCompanyDatabase(const QString &backupPath, const DbConnectParams &companyDatabase,
                             const Log &log = {});
 
+// The "RES" row of the transaction log for a finished restore, "Restore: " + the reason, in a transaction
+// of its own on the restored database; false when it could not be written (the restore stands).
+bool LogRestore(DbConnection &company, const QString &reason);
+
 }  // namespace backup

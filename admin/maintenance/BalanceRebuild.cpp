@@ -1,6 +1,7 @@
 #include "admin/maintenance/BalanceRebuild.h"
 
 #include "platform/db/Reserving.h"
+#include "shell/core/TransLog.h"
 
 namespace rebuild {
 
@@ -118,6 +119,15 @@ QList<RebuildYear> OpenYears(DbConnection &db) {
     }
     tr.commit();
     return years;
+}
+
+bool LogInventoryRebuild(DbConnection &db) {
+    try {
+        return WriteSystemLogEntry(db, -3, QStringLiteral("IVB"),
+                                   QStringLiteral("Inventory Balance Updation"));
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 }  // namespace rebuild

@@ -32,6 +32,10 @@ void RecalcReserved(DbConnection &db);      // PROC_RECALC_RESERVED
 void RecalcIssuedQty(DbConnection &db);     // PROC_RECALC_SO_ISSUEDQTY
 void UpdateAssemblyCost(DbConnection &db);  // PROC_UPDATE_ASSEMBLY_COST
 
+// The "IVB" row of the transaction log for a finished inventory rebuild, in a transaction of its own;
+// false when it could not be written.
+bool LogInventoryRebuild(DbConnection &db);
+
 // One financial year and its periods as the inventory rebuild lists them.
 struct RebuildPeriod {
     int period = 0;

@@ -35,6 +35,9 @@ const QString kAccounts = QStringLiteral(
     "L2.PARENT_CODE");
 const QString kDefaults =
     QStringLiteral("SELECT FIRST 1 PL_ACCODE, SALES_DISC_ACCODE, PURCH_DISC_ACCODE FROM DEFA_AC");
+const QString kYearDates =
+    QStringLiteral("SELECT MIN(START_DATE), MAX(END_DATE) FROM PERIODS WHERE FIN_YR_CODE = :Y");
+const QString kBaseCurrency = QStringLiteral("SELECT FIRST 1 BC_CODE FROM COMPANY");
 const QString kBalances = QStringLiteral(
     "SELECT FIN_YR_CODE, AC_CODE, COALESCE(OP_AMOUNT, 0), COALESCE(CUR_AMOUNT, 0) FROM ACBALANCE");
 
@@ -315,6 +318,39 @@ QString ConsolidatedDatabasePath(const QString &location, const QDate &yearStart
         path += QLatin1Char('/');
     path += QStringLiteral("CXD") + yearStart.toString(QStringLiteral("MMyy")) + QStringLiteral(".FDB");
     return server.isEmpty() ? path : server + QLatin1Char(':') + path;
+}
+
+std::pair<QDate, QDate> YearDates(DbConnection &company, int finYrCode) {
+    DbTransaction tr(company, {DbIsolation::ReadCommitted, true});
+    const QList<QVariantList> rows = all(tr, kYearDates, {{QStringLiteral("Y"), finYrCode}});
+    tr.commit();
+    if (rows.isEmpty())
+        return {};
+    return {rows[0][0].toDateTime().date(), rows[0][1].toDateTime().date()};
+}
+
+Request SessionRequest(DbConnection &company, int finYrCode, const QString &databaseLocation,
+                       const QString &userId, const QList<std::pair<QString, QString>> &companies) {
+    Request request;
+    std::tie(request.yearStart, request.yearEnd) = YearDates(company, finYrCode);
+    {
+        DbTransaction tr(company, {DbIsolation::ReadCommitted, true});
+        const QList<QVariantList> rows = all(tr, kBaseCurrency);
+        tr.commit();
+        request.baseCurrency = rows.isEmpty() ? QString() : rows[0][0].toString();
+    }
+    request.userId = userId;
+    request.target.database = ConsolidatedDatabasePath(databaseLocation, request.yearStart);
+    SetConnectionCredentials(request.target);
+    for (const auto &[code, name] : companies) {
+        Company c;
+        c.code = code;
+        c.name = name;
+        c.database.database = ComputeConnectionTargets(databaseLocation, code).direct.attachString();
+        SetConnectionCredentials(c.database);
+        request.companies << c;
+    }
+    return request;
 }
 
 int FindSourceYear(DbConnection &source, const QDate &yearStart) {

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace consolidate {
 
@@ -36,6 +37,15 @@ struct Request {
 
 // server prefix + folder + "/CXD" + the year's start as "MMyy" + ".FDB", from the database location.
 QString ConsolidatedDatabasePath(const QString &location, const QDate &yearStart);
+
+// The first and last day of a financial year's periods; invalid dates when it has none.
+std::pair<QDate, QDate> YearDates(DbConnection &company, int finYrCode);
+
+// The request of a session: the year and the base currency read from the session's company, the
+// consolidated database of that year under the database location, and each (code, name) company's
+// direct database there, all with the session's credentials, in the order given.
+Request SessionRequest(DbConnection &company, int finYrCode, const QString &databaseLocation,
+                       const QString &userId, const QList<std::pair<QString, QString>> &companies);
 
 // The financial year of a company whose period starts on the day; 0 when none does.
 int FindSourceYear(DbConnection &source, const QDate &yearStart);

@@ -322,13 +322,8 @@ void TE_LoanListForm::FormShow() {
     const QDate end = dmAccounts ? dmAccounts->AC_TrEnDate().date() : QDate();
     cxdeAsOn->setDate(end.isValid() && QDate::currentDate() > end ? end : WorkingDate);
     cmbEmployee->clear();
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    DbStatement st(tr, QStringLiteral("select AC_CODE, EMPNAME from E_EMPMAS order by EMPNAME"));
-    st.execute();
-    while (st.next())
-        cmbEmployee->addItem(
-            st.value(1).toString() + QStringLiteral(" (") + st.value(0).toString() + QLatin1Char(')'),
-            st.value(0));
+    for (const TLoanListEmployee &e : LoanListEmployees())
+        cmbEmployee->addItem(e.empName + QStringLiteral(" (") + e.acCode + QLatin1Char(')'), e.acCode);
 }
 
 void TE_LoanListForm::btnPrintClick() {

@@ -7,6 +7,7 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/Numbering.h"
 #include "shell/core/SessionState.h"
+#include "shell/core/TransLog.h"
 
 #include <QDateTime>
 
@@ -81,6 +82,28 @@ void ReadJobCardFlag() {
         LoadJobCardFlag(tr);
         return 0;
     });
+}
+
+bool WriteLoginLog(bool signIn) {
+    if (CurrentUserID == QLatin1String("DBA"))
+        return true;
+    return signIn
+               ? WriteSystemLogEntry(DirectConnection(), -1, QStringLiteral("IN"), QStringLiteral("Login!"))
+               : WriteSystemLogEntry(DirectConnection(), -1, QStringLiteral("OUT"),
+                                     QStringLiteral("Logout!"));
+}
+
+void ReadTimesheetAndSalesmanCaption() {
+    onDirectRead([](DbTransaction &tr) {
+        TimesheetEnabled = IsTimesheetEnabled(tr);
+        GetSalesmanCaption(tr, SalesmanCaption);
+        return 0;
+    });
+}
+
+qint32 GetLastFinYearCode() {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
+    return GetLastFinYearCodeOf(tr);
 }
 
 TFinYearMonths ReadFinYearMonths(int finYrCode) {

@@ -37,6 +37,13 @@ void WriteCompanyUpdateVersion(double version);
 bool WriteEmailSentLog(const QString &sender, const QString &recipient, const QString &contact,
                        const QString &acCode, const QString &ccAddress, const QString &reportType,
                        const QString &status, const QString &statusMessage);
+// The sign-in or sign-out row of the transaction log ("IN" or "OUT", "Login!" or "Logout!"; nothing for
+// DBA); false when the procedure refused it.
+bool WriteLoginLog(bool signIn);
+// TimesheetEnabled and SalesmanCaption of the session (IsTimesheetEnabled, GetSalesmanCaption).
+void ReadTimesheetAndSalesmanCaption();
+// On the accounts connection: the highest FIN_YR_CODE of the company, 0 when it has none.
+qint32 GetLastFinYearCode();
 // On the accounts connection: the name of a voucher template (RPTTEMPLATES), empty when there is none; a
 // null or unset id is -1.
 QString ReadVoucherTemplateName(const QVariant &templateId);

@@ -27,11 +27,7 @@ const QString kFieldList = QStringLiteral(
 
 // The translog event of the console, in a transaction of its own on the console's database.
 void logEvent(DbConnection &c, const QString &remark) {
-    DbTransaction tr(c);
-    const QDateTime now = QDateTime::currentDateTime();
-    if (UpdateTransLog(tr, -4, -4, 0, QStringLiteral("SQ"), now, now, QString(), QString(), 0, 0, 0, 0,
-                       remark))
-        tr.commit();
+    WriteSystemLogEntry(c, -4, 0, QStringLiteral("SQ"), remark);
 }
 
 QString sqlValue(const QVariant &v, DbType type) {

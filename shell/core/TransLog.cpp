@@ -81,6 +81,22 @@ bool UpdateTransLogWithModule(DbTransaction &tr, qint32 tranCode, qint32 tranNo,
                     QStringLiteral("Module: ") + moduleName + QStringLiteral("  PC: ") + pc);
 }
 
+bool WriteSystemLogEntry(DbConnection &connection, qint32 code, const QString &tranType,
+                         const QString &remarks) {
+    return WriteSystemLogEntry(connection, code, code, tranType, remarks);
+}
+
+bool WriteSystemLogEntry(DbConnection &connection, qint32 code, qint32 voucherNo, const QString &tranType,
+                         const QString &remarks) {
+    DbTransaction tr(connection);
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!UpdateTransLog(tr, code, code, voucherNo, tranType, now, now, QString(), QString(), 0, 0, 0, 0,
+                        remarks))
+        return false;
+    tr.commit();
+    return true;
+}
+
 QString LastTransLogError() {
     return lastError;
 }

@@ -27,6 +27,15 @@ bool UpdateTransLogWithModule(DbTransaction &tr, qint32 tranCode, qint32 tranNo,
                               const QString &prevAccount, double itemTotal, double prevItemTotal,
                               double netAmount, double prevNetAmount, const QString &tranType);
 
+// A system entry (a negative code) in a transaction of its own: the row with the code as transaction,
+// key and voucher number (voucherNo where given), the time of the call as both dates and no amounts,
+// committed at once. False, with LastTransLogError, when the row was not written; a database error of the
+// transaction itself propagates.
+bool WriteSystemLogEntry(DbConnection &connection, qint32 code, const QString &tranType,
+                         const QString &remarks);
+bool WriteSystemLogEntry(DbConnection &connection, qint32 code, qint32 voucherNo, const QString &tranType,
+                         const QString &remarks);
+
 // The text of the last failure of either function on this thread (the database's message), for the error
 // log; empty after a success.
 QString LastTransLogError();

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The include rules of the layers (docs/ARCHITECTURE.md): a rules file includes no header of platform/ui,
 no screen header (a ui/ folder, the shell outside shell/core) and no Qt Widgets header; platform/ folders
-other than ui and report include nothing of the program. Prints each offending include; exits 1 on any."""
+other than ui and report include nothing of the program; a screen (the shell's own files, a ui/ folder)
+opens no transaction and runs no write. Prints each fault; exits 1 on any."""
 import os
 import re
 import sys
@@ -47,7 +48,20 @@ for folder in PLATFORM_FREE:
                 continue
             if not inc.startswith('platform/') or inc.startswith(('platform/ui/', 'platform/report/')):
                 faults.append(f'{f}: includes {inc}')
+# Screens hold no transaction and no write: the shell's own files and every subsystem's ui/ folder.
+SCREEN_WRITES = re.compile(r'\b(DbTransaction|executeImmediate\s*\(|SaveRows\s*\()')
+screen_folders = ['shell']
+for dirpath, dirnames, _ in os.walk(root):
+    dirnames[:] = [d for d in dirnames if not d.startswith('.') and d not in ('build', 'tests', 'platform')]
+    if os.path.basename(dirpath) == 'ui':
+        screen_folders.append(os.path.relpath(dirpath, root))
+for folder in sorted(screen_folders):
+    for f in sources(folder):
+        for number, line in enumerate(open(os.path.join(root, f), encoding='utf-8'), 1):
+            m = SCREEN_WRITES.search(line.split('//', 1)[0])
+            if m:
+                faults.append(f'{f}:{number}: a screen uses {m.group(1).rstrip("( ")}')
 for line in faults:
     print(line)
-print(f'{len(faults)} include(s) across the layers')
+print(f'{len(faults)} fault(s) across the layers')
 sys.exit(1 if faults else 0)

@@ -200,3 +200,11 @@ TEST_F(LoanTest, Refusals) {
         EXPECT_EQ(e.message(), "This Loan is Cancelled");
     }
 }
+
+TEST_F(LoanTest, LoanListOffersEveryEmployeeByName) {
+    addEmployee("1205A001", "ZED", "ADM", QDate(2025, 1, 1));
+    addEmployee("1205A003", "ALI", "ADM", QDate(2025, 1, 1));
+    QStringList offered;
+    for (const TLoanListEmployee &e : LoanListEmployees()) offered << e.empName + '=' + e.acCode.trimmed();
+    EXPECT_EQ(offered, (QStringList{"ALI=1205A003", "BOB=1205A002", "ZED=1205A001"}));
+}

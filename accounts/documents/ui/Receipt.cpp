@@ -11,7 +11,6 @@
 #include "accounts/core/ui/AccountsServices.h"
 #include "accounts/core/ui/QuickReminder.h"
 #include "accounts/core/ui/SearchEx.h"
-#include "platform/db/Database.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiErrors.h"
@@ -714,7 +713,7 @@ void TReceiptForm::cxgrdAcEntryAllocButtonClick() {
             F(l, "SERIAL_NO").AsInteger(), text, F(h, "VOUCHER_DATE").AsDateTime(), S(l, "AC_CODE"),
             S(l, "ACNAME"), C(l, "FC_AMOUNT") + C(l, "TAX_AMOUNT"), S(l, "DR_CR"), S(h, "CURRENCY_CODE"),
             F(h, "CONV_RATE").AsFloat(), &h, &l,
-            [this](const std::function<void(DbTransaction &)> &inside) { return SaveShownVoucher(inside); });
+            ShownVoucherAllocationSave(windowTitle(), [this](qint32 voucherNo) { OpenVoucher(voucherNo); }));
         if (saved && h.Active() && !h.IsEmpty())
             h.Edit();
     }
@@ -736,8 +735,8 @@ void TReceiptForm::SettlePendingLine() {
         l.Post();
 }
 
-bool TReceiptForm::SaveShownVoucher(const std::function<void(DbTransaction &)> &afterApply) {
-    const TVoucherSaveResult result = SaveAccountsVoucher(windowTitle(), afterApply);
+bool TReceiptForm::SaveShownVoucher() {
+    const TVoucherSaveResult result = SaveAccountsVoucher(windowTitle());
     if (!result.saved())
         return false;
     OpenVoucher(result.voucherNo);
@@ -756,13 +755,13 @@ void TReceiptForm::btnSaveClick() {
     SettlePendingLine();
     if (S(h, "TRAN_STATUS") != QLatin1String("C") && IsTaxEnabled && TaxColumnsShown())
         dm.PostTaxEntry();
-    SaveShownVoucher({});
+    SaveShownVoucher();
 }
 
 void TReceiptForm::btnDeleteClick() {
     TAcBaseTransForm::btnDeleteClick();
     dmAccounts->TranHdrCancel();
-    SaveShownVoucher({});
+    SaveShownVoucher();
 }
 
 void TReceiptForm::btnUndoClick() {

@@ -13,7 +13,6 @@
 #include <functional>
 
 class DBCheckBox;
-class DbTransaction;
 class QAction;
 class QLabel;
 class QMenu;
@@ -69,9 +68,8 @@ public:
     void Import1Click();
     void dsEntryStateChange() override;
 
-    // The save of the shown voucher with `afterApply` inside its transaction (the allocation dialog's);
-    // true when it committed.
-    bool SaveShownVoucher(const std::function<void(DbTransaction &)> &afterApply);
+    // The save of the shown voucher, reopened when it committed; true then.
+    bool SaveShownVoucher();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -14,7 +14,6 @@
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
-#include "shell/core/TransLog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -319,14 +318,7 @@ void TIVBalUpdateForm::btnExecuteClick() {
                  [&period](DbConnection &db) { rebuild::RecalcStock(db, period.start, period.end); });
         }
     step(QStringLiteral("Recalculating Stock..."), [](DbConnection &db) { rebuild::RecalcProducts(db); });
-    try {
-        DbTransaction tr(DirectConnection());
-        const QDateTime now = QDateTime::currentDateTime();
-        UpdateTransLog(tr, -3, -3, -3, QStringLiteral("IVB"), now, now, QString(), QString(), 0, 0, 0, 0,
-                       QStringLiteral("Inventory Balance Updation"));
-        tr.commit();
-    } catch (const std::exception &) {
-    }
+    rebuild::LogInventoryRebuild(DirectConnection());
     lblStatus->setText(QStringLiteral("-- DONE --"));
     setBusy(false);
 }

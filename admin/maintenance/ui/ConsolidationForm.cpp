@@ -24,34 +24,6 @@
 
 bool ConsolidatedCompanyOpen = false;
 
-namespace {
-
-// The active year's first and last day, from its periods.
-std::pair<QDate, QDate> activeYear() {
-    DbTransaction tr(DirectConnection(), {DbIsolation::ReadCommitted, true});
-    DbStatement st(
-        tr, QStringLiteral("SELECT MIN(START_DATE), MAX(END_DATE) FROM PERIODS WHERE FIN_YR_CODE = :Y"));
-    st.setParam(QStringLiteral("Y"), CurrentFinYrCode);
-    st.execute();
-    st.next();
-    const std::pair<QDate, QDate> year{st.value(0).toDateTime().date(), st.value(1).toDateTime().date()};
-    st.close();
-    tr.commit();
-    return year;
-}
-
-QString baseCurrency() {
-    DbTransaction tr(DirectConnection(), {DbIsolation::ReadCommitted, true});
-    DbStatement st(tr, QStringLiteral("SELECT FIRST 1 BC_CODE FROM COMPANY"));
-    st.execute();
-    const QString bc = st.next() ? st.value(0).toString() : QString();
-    st.close();
-    tr.commit();
-    return bc;
-}
-
-}  // namespace
-
 TConsolidationForm::TConsolidationForm(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TConsolidationForm"));
     setWindowTitle(QStringLiteral("Consolidation"));
@@ -167,7 +139,8 @@ QStringList TConsolidationForm::TickedCompanies() const {
 
 QString TConsolidationForm::ConsolidatedDatabase() const {
     try {
-        return consolidate::ConsolidatedDatabasePath(DatabaseLocation, activeYear().first);
+        return consolidate::ConsolidatedDatabasePath(
+            DatabaseLocation, consolidate::YearDates(DirectConnection(), CurrentFinYrCode).first);
     } catch (const std::exception &) {
         return QString();
     }
@@ -176,24 +149,12 @@ QString TConsolidationForm::ConsolidatedDatabase() const {
 void TConsolidationForm::RunConsolidation() {
     WaitCursor wait;
     try {
-        consolidate::Request request;
-        const auto [start, end] = activeYear();
-        request.yearStart = start;
-        request.yearEnd = end;
-        request.baseCurrency = baseCurrency();
-        request.userId = CurrentUserID;
-        request.target.database = consolidate::ConsolidatedDatabasePath(DatabaseLocation, start);
-        SetConnectionCredentials(request.target);
-        for (int r = 0; r < grdCompanies->rowCount(); ++r) {
-            if (grdCompanies->item(r, 2)->checkState() != Qt::Checked)
-                continue;
-            consolidate::Company c;
-            c.code = grdCompanies->item(r, 0)->text();
-            c.name = grdCompanies->item(r, 1)->text();
-            c.database.database = ComputeConnectionTargets(DatabaseLocation, c.code).direct.attachString();
-            SetConnectionCredentials(c.database);
-            request.companies << c;
-        }
+        QList<std::pair<QString, QString>> companies;
+        for (int r = 0; r < grdCompanies->rowCount(); ++r)
+            if (grdCompanies->item(r, 2)->checkState() == Qt::Checked)
+                companies.append({grdCompanies->item(r, 0)->text(), grdCompanies->item(r, 1)->text()});
+        const consolidate::Request request = consolidate::SessionRequest(
+            DirectConnection(), CurrentFinYrCode, DatabaseLocation, CurrentUserID, companies);
         consolidate::Run(request, [this](const QString &text) {
             lblProgress->setText(text);
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -9,7 +9,6 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LoginDat.h"
 #include "shell/core/SessionState.h"
-#include "shell/core/TransLog.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -176,15 +175,8 @@ void TRestoreForm::RunWork() {
         return;
     const bool restored = RunRestore();
     if (restored) {
-        try {
-            DbTransaction tr(DirectConnection());
-            const QDateTime now = QDateTime::currentDateTime();
-            UpdateTransLog(tr, -5, -5, -5, QStringLiteral("RES"), now, now, QString(), QString(), 0, 0, 0, 0,
-                           QStringLiteral("Restore: ") + reason());
-            tr.commit();
-        } catch (const std::exception &) {
-            // The database is restored; a log entry that cannot be written does not undo that.
-        }
+        // The database is restored; a log entry that cannot be written does not undo that.
+        backup::LogRestore(DirectConnection(), reason());
         MessageDlg(QStringLiteral("Database Restore Finished Succesfully.\rClick OK to restart application"),
                    mtInformation, mbOK);
         if (Restart)

@@ -157,4 +157,33 @@ TEST(ConsolidationTest, DatabaseNameFollowsTheLocationAndTheYear) {
               QStringLiteral("srv:/data/molvo/CXD0126.FDB"));
 }
 
+// What the screen hands to the run: the session company's year and base currency, the year's consolidated
+// database and the ticked companies' databases under the location, in the order ticked.
+TEST(ConsolidationTest, SessionRequestFromTheOpenCompany) {
+    Source s;
+    {
+        DbTransaction tr(s.db);
+        addCompany(tr, QStringLiteral("TST"), QStringLiteral("Test"));
+        addFinYear(tr, 1, 2025);
+        addFinYear(tr, 2, 2026, 4);
+        tr.commit();
+    }
+    EXPECT_EQ(consolidate::YearDates(s.db, 2), std::make_pair(QDate(2026, 4, 1), QDate(2027, 3, 31)));
+    EXPECT_EQ(consolidate::YearDates(s.db, 9), std::make_pair(QDate(), QDate()));
+
+    const consolidate::Request r = consolidate::SessionRequest(
+        s.db, 2, QStringLiteral("/data/db"), QStringLiteral("ANNA"),
+        {{QStringLiteral("BBB"), QStringLiteral("Beta")}, {QStringLiteral("AAA"), QStringLiteral("Alpha")}});
+    EXPECT_EQ(r.yearStart, QDate(2026, 4, 1));
+    EXPECT_EQ(r.yearEnd, QDate(2027, 3, 31));
+    EXPECT_EQ(r.baseCurrency.trimmed(), QStringLiteral("BHD"));
+    EXPECT_EQ(r.userId, QStringLiteral("ANNA"));
+    EXPECT_EQ(r.target.database, QStringLiteral("/data/db/CXD0426.FDB"));
+    ASSERT_EQ(r.companies.size(), 2);
+    EXPECT_EQ(r.companies[0].code, QStringLiteral("BBB"));
+    EXPECT_EQ(r.companies[0].name, QStringLiteral("Beta"));
+    EXPECT_EQ(r.companies[0].database.database, QStringLiteral("/data/db/DB_BBB.FDB"));
+    EXPECT_EQ(r.companies[1].database.database, QStringLiteral("/data/db/DB_AAA.FDB"));
+}
+
 }  // namespace

@@ -487,11 +487,8 @@ TEST_F(SignedInFixtureTest, SignatureAndTransactionCaptionOfTheSession) {
     ASSERT_FALSE(name.isEmpty());
     QLabel label;
     QWidget window;
-    {
-        DbTransaction tr(db());
-        SetTransactionCaption(tr, &label, 3);
-        SetTransactionCaption(tr, &window, 3);
-    }
+    SetTransactionCaption(&label, 3);
+    SetTransactionCaption(&window, 3);
     const QString caption =
         name + QStringLiteral("               [Company - TST] [Fin. Year -Jan 2026 - Dec 2026]");
     EXPECT_EQ(label.text(), caption);
