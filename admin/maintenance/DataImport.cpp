@@ -501,6 +501,16 @@ QList<MapTable> Tables(DbConnection &c) {
     return out;
 }
 
+TableRows ReadTable(DbConnection &c, const QString &tableName) {
+    DbTransaction tr(c, {DbIsolation::ReadCommitted, true});
+    DbStatement st(tr, QStringLiteral("SELECT * FROM %1").arg(dbIdentifier(tableName)));
+    st.execute();
+    TableRows table;
+    for (int i = 0; i < st.columnCount(); ++i) table.columns << st.column(i).name;
+    table.rows = st.fetchAll();
+    return table;
+}
+
 QList<MapField> Fields(DbConnection &c, int tableId) {
     DbTransaction tr(c, {DbIsolation::ReadCommitted, true});
     QList<MapField> out;

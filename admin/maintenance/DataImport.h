@@ -40,6 +40,13 @@ QList<MapField> Fields(DbConnection &c, int tableId);
 // Keeps a field's column for later imports (written at once).
 void SetFieldColumn(DbConnection &c, int fieldId, const QString &column);
 
+// Every row of a target table as it stands now, with its column names, to show what an import added.
+struct TableRows {
+    QStringList columns;
+    QList<QVariantList> rows;
+};
+TableRows ReadTable(DbConnection &c, const QString &tableName);
+
 // "AutoInc", "None", "A" to "Z", "AA" to "AZ".
 QStringList ColumnChoices();
 // The 0-based column of a letter ("A" 0, "AB" 27, "AZ" 51); -1 for "None", "AutoInc", an empty or any other

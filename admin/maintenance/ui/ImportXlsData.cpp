@@ -254,18 +254,14 @@ void TImportXlsDataForm::showTarget() {
     pages->setCurrentWidget(TargetGrid);
     TargetGrid->clear();
     try {
-        DbTransaction tr(DirectConnection(), {DbIsolation::ReadCommitted, true});
-        DbStatement st(tr, QStringLiteral("SELECT * FROM %1").arg(dbIdentifier(tables_.at(index).tableName)));
-        st.execute();
-        QStringList headers;
-        for (int c = 0; c < st.columnCount(); ++c) headers << st.column(c).name;
-        TargetGrid->setColumnCount(int(headers.size()));
-        TargetGrid->setHorizontalHeaderLabels(headers);
-        const QList<QVariantList> rows = st.fetchAll();
-        TargetGrid->setRowCount(int(rows.size()));
-        for (int r = 0; r < rows.size(); ++r)
-            for (int c = 0; c < rows.at(r).size(); ++c)
-                TargetGrid->setItem(r, c, new QTableWidgetItem(rows.at(r).at(c).toString()));
+        const dataimport::TableRows table =
+            dataimport::ReadTable(DirectConnection(), tables_.at(index).tableName);
+        TargetGrid->setColumnCount(int(table.columns.size()));
+        TargetGrid->setHorizontalHeaderLabels(table.columns);
+        TargetGrid->setRowCount(int(table.rows.size()));
+        for (int r = 0; r < table.rows.size(); ++r)
+            for (int c = 0; c < table.rows.at(r).size(); ++c)
+                TargetGrid->setItem(r, c, new QTableWidgetItem(table.rows.at(r).at(c).toString()));
     } catch (const DbError &) {
         // the table cannot be shown; the import's own message follows
     }
