@@ -3,6 +3,7 @@
 #include "accounts/core/ui/AccountsServices.h"
 #include "accounts/documents/AssetDepreciation.h"
 #include "accounts/documents/BankReconData.h"
+#include "reports/finance/AnalysisPivots.h"
 #include "reports/finance/AssetReport.h"
 #include "reports/finance/BalanceSheet.h"
 #include "reports/finance/Budget.h"
@@ -46,18 +47,25 @@ void RegisterFinanceReportScreens() {
     RegisterScreen<TDayBookForm>(QStringLiteral("TDayBookForm"));
     RegisterScreen<TFinScheduleForm>(QStringLiteral("TFinScheduleForm"));
     RegisterScreen<TTranListPrnDlgForm>(QStringLiteral("TTranListPrnDlgForm"));
-    RegisterScreen<TInvoiceCollectionForm>(QStringLiteral("TInvoiceCollectionForm"));  // 329
-    RegisterScreen<TDailySummaryForm>(QStringLiteral("TDailySummaryForm"));            // 324
-    RegisterScreen<TTranStatisticsForm>(QStringLiteral("TTranStatisticsForm"));        // 327
-    RegisterScreen<TRegisterRptForm>(QStringLiteral("TRegisterRptForm"));              // 330
-    RegisterScreen<TTaxRptForm>(QStringLiteral("TTaxRptForm"));                        // 331
-    RegisterScreen<TTaxDetailRptForm>(QStringLiteral("TTaxDetailRptForm"));            // 332
-    RegisterScreen<TJobListPrnForm>(QStringLiteral("TJobListPrnForm"));                // 311
-    RegisterScreen<TCostSheetForm>(QStringLiteral("TCostSheetForm"));                  // 312
-    RegisterScreen<TCostSheetSummaryForm>(QStringLiteral("TCostSheetSummaryForm"));    // 313
-    RegisterScreen<TSMCommRptDlgForm>(QStringLiteral("TSMCommRptDlgForm"));            // 314
-    RegisterScreen<TJobLedgerForm>(QStringLiteral("TJobLedgerForm"));                  // 320
-    RegisterScreen<TJobSummaryForm>(QStringLiteral("TJobSummaryForm"));                // 325
+    RegisterScreen<TInvoiceCollectionForm>(QStringLiteral("TInvoiceCollectionForm"));          // 329
+    RegisterScreen<TDailySummaryForm>(QStringLiteral("TDailySummaryForm"));                    // 324
+    RegisterScreen<TTranStatisticsForm>(QStringLiteral("TTranStatisticsForm"));                // 327
+    RegisterScreen<TRegisterRptForm>(QStringLiteral("TRegisterRptForm"));                      // 330
+    RegisterScreen<TTaxRptForm>(QStringLiteral("TTaxRptForm"));                                // 331
+    RegisterScreen<TTaxDetailRptForm>(QStringLiteral("TTaxDetailRptForm"));                    // 332
+    RegisterScreen<TJobListPrnForm>(QStringLiteral("TJobListPrnForm"));                        // 311
+    RegisterScreen<TCostSheetForm>(QStringLiteral("TCostSheetForm"));                          // 312
+    RegisterScreen<TCostSheetSummaryForm>(QStringLiteral("TCostSheetSummaryForm"));            // 313
+    RegisterScreen<TSMCommRptDlgForm>(QStringLiteral("TSMCommRptDlgForm"));                    // 314
+    RegisterScreen<TJobLedgerForm>(QStringLiteral("TJobLedgerForm"));                          // 320
+    RegisterScreen<TJobSummaryForm>(QStringLiteral("TJobSummaryForm"));                        // 325
+    RegisterScreen<TAccountsAnalysisPivotForm>(QStringLiteral("TAccountsAnalysisPivotForm"));  // 601
+    RegisterScreen<TDeptAnalysisPivotForm>(QStringLiteral("TDeptAnalysisPivotForm"));          // 602
+    RegisterScreen<TSalesmanAnalysisPivotForm>(QStringLiteral("TSalesmanAnalysisPivotForm"));  // 603
+    RegisterScreen<TJobAnalysisPivotForm>(QStringLiteral("TJobAnalysisPivotForm"));            // 604
+    RegisterScreen<TJobCostAnalysisForm>(QStringLiteral("TJobCostAnalysisForm"));              // 605
+    RegisterScreen<TSalesDataAnalysisForm>(QStringLiteral("TSalesDataAnalysisForm"));          // 606
+    RegisterScreen<TProfitLossAnalysisForm>(QStringLiteral("TProfitLossAnalysisForm"));        // 607
     ShowVoucherPrintDialogHook = ShowVoucherPrintDialog;
     BankBookBalanceBefore = BookBalanceBefore;
     PrintVoucherDirectHook = PrintVoucherDirect;

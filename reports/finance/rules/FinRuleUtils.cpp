@@ -30,12 +30,21 @@ double RoundToCurrency(double v) {
     return Currency::fromDouble(v).toDouble();
 }
 
-void QueryRows(DbTransaction &tr, const QString &sql, const QVariantHash &params, const QList<FieldDef> &defs,
-               DataSet &out) {
+QVariantHash DayRangeParams(const QDate &from, const QDate &to) {
+    return {{QStringLiteral("F"), QDateTime(from, QTime(0, 0))},
+            {QStringLiteral("T"), QDateTime(to.addDays(1), QTime(0, 0))}};
+}
+
+QList<QVariantList> FetchRows(DbTransaction &tr, const QString &sql, const QVariantHash &params) {
     DbStatement st(tr, sql);
     for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
     st.execute();
-    const QList<QVariantList> rows = st.fetchAll();
+    return st.fetchAll();
+}
+
+void QueryRows(DbTransaction &tr, const QString &sql, const QVariantHash &params, const QList<FieldDef> &defs,
+               DataSet &out) {
+    const QList<QVariantList> rows = FetchRows(tr, sql, params);
     RecreateRows(out, defs);
     for (const QVariantList &r : rows) out.AppendRecord(r);
     out.First();

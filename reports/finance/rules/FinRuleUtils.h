@@ -19,6 +19,10 @@ void BindDayRange(DbStatement &st, const QDate &from, const QDate &to);
 // An amount rounded the way a currency field keeps it (four places).
 double RoundToCurrency(double v);
 
+// F = from at 00:00 and T = the day after to, as statement parameters.
+QVariantHash DayRangeParams(const QDate &from, const QDate &to);
+// Every row of the select with its parameters bound.
+QList<QVariantList> FetchRows(DbTransaction &tr, const QString &sql, const QVariantHash &params);
 // Runs the select with its parameters bound and makes out (recreated) the rows of its columns, taken in
 // the order of defs.
 void QueryRows(DbTransaction &tr, const QString &sql, const QVariantHash &params, const QList<FieldDef> &defs,

@@ -29,11 +29,6 @@ QString levelJoin(const char *alias) {
 const QString kLineAmount =
     QStringLiteral("(COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * COALESCE(H.CONV_RATE, 1)");
 
-QVariantHash dayRange(const QDate &from, const QDate &to) {
-    return {{QStringLiteral("F"), QDateTime(from, QTime(0, 0))},
-            {QStringLiteral("T"), QDateTime(to.addDays(1), QTime(0, 0))}};
-}
-
 QVariant cut(const QVariant &v, int size) {
     return v.isNull() ? v : QVariant(v.toString().left(size));
 }
@@ -74,7 +69,7 @@ QString hidden(const CostSheetChoice &c) {
 }
 
 QVariantHash costSheetParams(const CostSheetChoice &c) {
-    QVariantHash p = dayRange(c.from, c.to);
+    QVariantHash p = DayRangeParams(c.from, c.to);
     p.insert(QStringLiteral("CODE"), c.code.trimmed());
     return p;
 }
@@ -117,13 +112,6 @@ void appendListRow(DataSet &list, const QVariantList &r, double amount) {
                        cut(r.value(10), 60)});
 }
 
-QList<QVariantList> fetch(DbTransaction &tr, const QString &sql, const QVariantHash &params) {
-    DbStatement st(tr, sql);
-    for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
-    st.execute();
-    return st.fetchAll();
-}
-
 // The line's department (alias line) and the job's salesman, when chosen.
 void addDeptSalesman(QString &sql, QVariantHash &p, const JobSummaryChoice &c, const char *line) {
     if (!c.deptCode.isEmpty()) {
@@ -163,20 +151,20 @@ CostSheetTotals BuildCostSheet(DbTransaction &tr, const CostSheetChoice &choice,
     CostSheetTotals t;
     const QVariantHash params = costSheetParams(choice);
     if (!choice.detailAccounts) {
-        for (const QVariantList &r : fetch(tr, headerQuery(choice, "C", true), params)) {
+        for (const QVariantList &r : FetchRows(tr, headerQuery(choice, "C", true), params)) {
             const double amount = RoundToCurrency(r.value(4).toDouble());
             if (amount == 0)
                 continue;
             appendListRow(credits, r, amount);
             t.income += amount;
         }
-        for (const QVariantList &r : fetch(tr, headerQuery(choice, "D", false), params)) {
+        for (const QVariantList &r : FetchRows(tr, headerQuery(choice, "D", false), params)) {
             const double amount = RoundToCurrency(r.value(4).toDouble());
             appendListRow(debits, r, amount);
             t.expense += amount;
         }
     } else {
-        for (const QVariantList &r : fetch(tr, detailQuery(choice), params)) {
+        for (const QVariantList &r : FetchRows(tr, detailQuery(choice), params)) {
             const bool expenseAccount =
                 r.value(11).toString() == QLatin1String("P") && r.value(12).toString() == QLatin1String("D");
             const bool credit = r.value(5).toString() == QLatin1String("C");
@@ -253,7 +241,7 @@ void BuildCostSheetSummary(DbTransaction &tr, const JobSummaryChoice &c, DataSet
                       "LEFT JOIN DEPT DP ON DP.DEPTCODE = J.DEPTCODE "
                       "LEFT JOIN SALESMAN S ON S.SALESMAN_CODE = J.SALESMAN_CODE "
                       "WHERE L1.PL_BS = 'P' AND V.VOUCHER_DATE >= :F AND V.VOUCHER_DATE < :T");
-    QVariantHash p = dayRange(c.from, c.to);
+    QVariantHash p = DayRangeParams(c.from, c.to);
     addDeptSalesman(sql, p, c, "V");
     if (!c.incomeAccount.isEmpty() && !c.expenseAccount.isEmpty()) {
         sql += QStringLiteral(" AND V.AC_CODE IN (CAST(:INC AS VARCHAR(60)), CAST(:EXP AS VARCHAR(60)))");
@@ -264,7 +252,7 @@ void BuildCostSheetSummary(DbTransaction &tr, const JobSummaryChoice &c, DataSet
         p.insert(QStringLiteral("INC"), c.incomeAccount.isEmpty() ? c.expenseAccount : c.incomeAccount);
     }
     sql += QStringLiteral(" GROUP BY 1, 2, 3, 4, 5 ORDER BY 1, 2, 3, 4, 5");
-    const QList<QVariantList> rows = fetch(tr, sql, p);
+    const QList<QVariantList> rows = FetchRows(tr, sql, p);
     RecreateRows(out, {rf("DEPTCODE", FieldType::String, 10), rf("DEPTNAME", FieldType::String, 50),
                        rf("SALESMAN_NAME", FieldType::String, 30), rf("JOB_NO", FieldType::String, 15),
                        rf("JOB_DATE", FieldType::Date), rf("INCOME", FieldType::Currency),
@@ -297,10 +285,10 @@ void BuildJobSummary(DbTransaction &tr, const JobSummaryChoice &c, DataSet &out)
                       "LEFT JOIN SALESMAN S ON S.SALESMAN_CODE = J.SALESMAN_CODE "
                       "WHERE L1.PL_BS = 'P' AND H.TRAN_STATUS = 'A' AND J.JOB_DATE >= :F AND "
                       "J.JOB_DATE < :T");
-    QVariantHash p = dayRange(c.from, c.to);
+    QVariantHash p = DayRangeParams(c.from, c.to);
     addDeptSalesman(sql, p, c, "D");
     sql += QStringLiteral(" GROUP BY 1, 2, 3, 4, 5, 6 ORDER BY 1, 2, 3, 4, 5, 6");
-    const QList<QVariantList> rows = fetch(tr, sql, p);
+    const QList<QVariantList> rows = FetchRows(tr, sql, p);
     RecreateRows(out,
                  {rf("DEPTCODE", FieldType::String, 10), rf("DEPTNAME", FieldType::String, 50),
                   rf("JOB_DESCRIPTION", FieldType::String, 50), rf("SALESMAN_NAME", FieldType::String, 30),
@@ -370,7 +358,7 @@ void BuildJobLedger(DbTransaction &tr, const JobLedgerChoice &c, DataSet &out) {
         defs << rf("TAX_CODE", FieldType::String, 5) << rf("TAX_PERC", FieldType::Float);
     defs << rf("DEBIT", FieldType::Currency) << rf("CREDIT", FieldType::Currency)
          << rf("balance", FieldType::Currency);
-    const QList<QVariantList> rows = fetch(tr, sql, p);
+    const QList<QVariantList> rows = FetchRows(tr, sql, p);
     RecreateRows(out, defs);
     for (QVariantList r : rows) {
         const QVariant debit = r.value(keys), credit = r.value(keys + 1);
@@ -406,7 +394,7 @@ void BuildJobList(DbTransaction &tr, const QDate &from, const QDate &to, JobList
     else if (show == JobListShow::Closed)
         sql += QStringLiteral(" AND J.STATUS = 'C'");
     sql += QStringLiteral(" ORDER BY DP.DEPTNAME, J.JOB_DATE, J.JOB_NO");
-    QueryRows(tr, sql, dayRange(from, to),
+    QueryRows(tr, sql, DayRangeParams(from, to),
               {rf("JOB_NO", FieldType::String, 15), rf("JOB_DATE", FieldType::Date),
                rf("DEPTNAME", FieldType::String, 50), rf("JOB_DESCRIPTION", FieldType::String, 50),
                rf("SALESMAN_NAME", FieldType::String, 30)},
@@ -427,21 +415,21 @@ QList<JobLookupRow> LoadJobLookup(DbTransaction &tr, const QStringList &statuses
 // ---- contract cost analysis
 
 void BuildContractCost(DbTransaction &tr, const QString &jobNo, DataSet &out) {
-    const QList<QVariantList> rows =
-        fetch(tr,
-              QStringLiteral(
-                  "SELECT J.JOB_NO, J.JOB_DESCRIPTION, J.CLIENTNAME, COALESCE(J.CONTRACTAMT, 0), "
-                  "COALESCE(J.ESTIMATEDAMT, 0), COALESCE(J.CONTVARIANCETOTAL, 0) + "
-                  "COALESCE(J.ESTVARIANCETOTAL, 0), "
-                  "COALESCE(J.CONTRACTAMT, 0) + COALESCE(J.CONTVARIANCETOTAL, 0) + "
-                  "COALESCE(J.ESTVARIANCETOTAL, 0), "
-                  "E.ENGNAME, T.MATERIAL, T.WAGES, T.PAYAPPAMT, T.RECVDAMT, T.RETAMT, T.FIN_YR_CODE, "
-                  "COALESCE(T.MATERIAL, 0) + COALESCE(T.WAGES, 0) "
-                  "FROM JOB_DEPT J LEFT JOIN JOB_TRANS T ON T.JOB_NO = J.JOB_NO "
-                  "LEFT JOIN ENGINEER E ON E.ENGKEY = J.ENGKEY "
-                  "WHERE J.JOB_NO = :JOBNO AND J.DEPTCODE = (SELECT MIN(J2.DEPTCODE) FROM JOB_DEPT J2 WHERE "
-                  "J2.JOB_NO = :JOBNO) ORDER BY T.FIN_YR_CODE"),
-              {{QStringLiteral("JOBNO"), jobNo}});
+    const QList<QVariantList> rows = FetchRows(
+        tr,
+        QStringLiteral(
+            "SELECT J.JOB_NO, J.JOB_DESCRIPTION, J.CLIENTNAME, COALESCE(J.CONTRACTAMT, 0), "
+            "COALESCE(J.ESTIMATEDAMT, 0), COALESCE(J.CONTVARIANCETOTAL, 0) + "
+            "COALESCE(J.ESTVARIANCETOTAL, 0), "
+            "COALESCE(J.CONTRACTAMT, 0) + COALESCE(J.CONTVARIANCETOTAL, 0) + "
+            "COALESCE(J.ESTVARIANCETOTAL, 0), "
+            "E.ENGNAME, T.MATERIAL, T.WAGES, T.PAYAPPAMT, T.RECVDAMT, T.RETAMT, T.FIN_YR_CODE, "
+            "COALESCE(T.MATERIAL, 0) + COALESCE(T.WAGES, 0) "
+            "FROM JOB_DEPT J LEFT JOIN JOB_TRANS T ON T.JOB_NO = J.JOB_NO "
+            "LEFT JOIN ENGINEER E ON E.ENGKEY = J.ENGKEY "
+            "WHERE J.JOB_NO = :JOBNO AND J.DEPTCODE = (SELECT MIN(J2.DEPTCODE) FROM JOB_DEPT J2 WHERE "
+            "J2.JOB_NO = :JOBNO) ORDER BY T.FIN_YR_CODE"),
+        {{QStringLiteral("JOBNO"), jobNo}});
     RecreateRows(out, {rf("job_no", FieldType::String, 15), rf("JobDesc", FieldType::String, 50),
                        rf("clientname", FieldType::String, 40), rf("InitialContAmt", FieldType::Float),
                        rf("EstAmount", FieldType::Float), rf("VariationAmt", FieldType::Float),
@@ -481,13 +469,13 @@ void BuildInvoiceCommission(DbTransaction &tr, const CommissionChoice &c, DataSe
         "LEFT JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE "
         "WHERE H.TRAN_STATUS IS DISTINCT FROM 'C' AND H.TRAN_CODE IN (1, 21, 7) AND H.VOUCHER_DATE >= :F "
         "AND H.VOUCHER_DATE < :T");
-    QVariantHash p = dayRange(c.from, c.to);
+    QVariantHash p = DayRangeParams(c.from, c.to);
     if (!c.salesmanCode.isEmpty()) {
         sql += QStringLiteral(" AND H.SALESMAN_CODE = CAST(:SMAN AS VARCHAR(60))");
         p.insert(QStringLiteral("SMAN"), c.salesmanCode);
     }
     sql += QStringLiteral(" ORDER BY H.SALESMAN_CODE, H.TRAN_CODE, H.VOUCHER_NO");
-    const QList<QVariantList> rows = fetch(tr, sql, p);
+    const QList<QVariantList> rows = FetchRows(tr, sql, p);
     RecreateRows(out, {rf("Tran_No", FieldType::Integer), rf("Tran_Code", FieldType::Integer),
                        rf("Voucher_No", FieldType::Integer), rf("Voucher_Date", FieldType::Date),
                        rf("Ref_Doc_No", FieldType::String, 20), rf("Narration", FieldType::String, 500),
@@ -516,13 +504,13 @@ void BuildJobCommission(DbTransaction &tr, const CommissionChoice &c, DataSet &o
                       "JOIN DEPT DP ON DP.DEPTCODE = J.DEPTCODE "
                       "JOIN SALESMAN S ON S.SALESMAN_CODE = J.SALESMAN_CODE "
                       "WHERE V.VOUCHER_DATE >= :F AND V.VOUCHER_DATE < :T");
-    QVariantHash p = dayRange(c.from, c.to);
+    QVariantHash p = DayRangeParams(c.from, c.to);
     if (!c.salesmanCode.isEmpty()) {
         sql += QStringLiteral(" AND J.SALESMAN_CODE = CAST(:SMAN AS VARCHAR(60))");
         p.insert(QStringLiteral("SMAN"), c.salesmanCode);
     }
     sql += QStringLiteral(" GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4");
-    const QList<QVariantList> rows = fetch(tr, sql, p);
+    const QList<QVariantList> rows = FetchRows(tr, sql, p);
     RecreateRows(out, {rf("SALESMAN_NAME", FieldType::String, 30), rf("DEPTNAME", FieldType::String, 50),
                        rf("JOB_NO", FieldType::String, 15), rf("JOB_DATE", FieldType::Date),
                        rf("AMOUNT", FieldType::Currency), rf("commission", FieldType::Currency)});

@@ -7,11 +7,18 @@
 
 #include "platform/data/DataSet.h"
 
+struct JobLedgerKeys {
+    qint64 invoice101 = 0, invoice102 = 0, return401 = 0, journal301 = 0, journal2025 = 0;
+};
+// Writes the ledger, a profit-and-loss schedule of the sales and expense groups, and a journal of 2025 in
+// the year before (code 0, so the last year stays the open one), in the caller's transaction.
+JobLedgerKeys WriteJobLedger(DbTransaction &tr);
+
 class JobReportTest : public FinanceScreenTest {
 protected:
     void writeLedger() override;
     // The sum of a field over the rows (of one job when given).
     static double total(DataSet &rows, const char *field, const QString &jobNo = QString(),
                         const char *jobField = "JOB_NO");
-    qint64 invoice101 = 0, invoice102 = 0, return401 = 0, journal301 = 0;
+    JobLedgerKeys keys;
 };

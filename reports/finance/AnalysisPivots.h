@@ -1,0 +1,159 @@
+#pragma once
+// The analysis pivots (accounts forms 601 to 607): a set of ledger rows for a date range loaded into a
+// pivot grid the user arranges, expands, exports and prints; a second tab shows the pivot's rows as a bar
+// chart. TAnalysisPivotForm is the frame they share; each member names its caption, its fields and how
+// its rows are built (reports/finance/rules/AnalysisData.h). The sales data and the profit and loss
+// analyses add a lower pane with the rows behind the pivot's focused cell, whose voucher the profit and
+// loss analysis opens. Main thread only.
+
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "reports/finance/AcBaseRptDlg.h"
+#include "reports/finance/FinStatements.h"
+#include "reports/finance/rules/AnalysisData.h"
+
+class DataGrid;
+class PivotGrid;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+
+// Bars of the pivot's row groups (their grand totals of each data field).
+class PivotBarChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit PivotBarChart(PivotGrid *pivot, QWidget *parent = nullptr);
+    struct Bar {
+        QString label;
+        QList<double> values;
+    };
+    QList<Bar> bars() const;  // what the chart draws: one bar group per visible row line of the pivot
+    QStringList series() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    PivotGrid *pivot_;
+};
+
+class TAnalysisPivotForm : public TAcBaseRptDlgForm {
+    Q_OBJECT
+public:
+    struct Setup {
+        QString caption, pageTitle;
+        QString runCaption = QStringLiteral("Generate");
+        bool openAfterExport = true;
+        bool drillDown = false;  // the lower pane with the rows of a cell
+    };
+    TAnalysisPivotForm(const Setup &setup, QWidget *parent = nullptr);
+    ~TAnalysisPivotForm() override;
+
+    QPushButton *cxBtnExpand = nullptr, *cxBtnExport = nullptr, *cxBtnPrint = nullptr;
+    QTabWidget *cxPages = nullptr;
+    PivotGrid *cxDBPivotGrid = nullptr;
+    PivotBarChart *cxChart = nullptr;
+    QCheckBox *cbChartDrill = nullptr;  // drill-down members
+    DataGrid *cxGridDrillDown = nullptr;
+    DataSet Rows{QStringLiteral("cdsRows")}, DrillDown{QStringLiteral("cdsDrillDown")};
+    DataSource dsRows, dsDrillDown;
+
+    void FormShow() override;
+    void cxbtnExecuteClick() override;
+    void cxBtnExpandClick();
+    // Writes the pivot, every group open, in the format of the chosen filter under the chosen name.
+    void ExportPivot(const QString &path, const QString &filter);
+    void cxBtnExportClick();
+    void cxBtnPrintClick();
+    // The rows behind a cell of the pivot into the drill-down list (all their fields).
+    void ShowDrillDown(int row, int column);
+    virtual void OpenVoucher() {}
+
+protected:
+    virtual void LoadRows(DbTransaction &tr) = 0;
+    QGridLayout *ChoiceLayout = nullptr;  // row 1 of the page: the member's own choices
+    Setup setup_;
+};
+
+class TAccountsAnalysisPivotForm : public TAnalysisPivotForm {
+    Q_OBJECT
+public:
+    explicit TAccountsAnalysisPivotForm(QWidget *parent = nullptr);
+    QButtonGroup *cxRGLevel = nullptr;  // 0 level 1, 1 level 2, 2 level 3
+    QComboBox *cxLkpGroup = nullptr;
+    void FormShow() override;
+    void cxbtnExecuteClick() override;
+    void LevelChanged();
+
+protected:
+    void LoadRows(DbTransaction &tr) override;
+
+private:
+    QList<AnalysisGroup> groups_;
+};
+
+class TDeptAnalysisPivotForm : public TAnalysisPivotForm {
+    Q_OBJECT
+public:
+    explicit TDeptAnalysisPivotForm(QWidget *parent = nullptr);
+
+protected:
+    void LoadRows(DbTransaction &tr) override;
+};
+
+class TSalesmanAnalysisPivotForm : public TAnalysisPivotForm {
+    Q_OBJECT
+public:
+    explicit TSalesmanAnalysisPivotForm(QWidget *parent = nullptr);
+
+protected:
+    void LoadRows(DbTransaction &tr) override;
+};
+
+class TJobAnalysisPivotForm : public TAnalysisPivotForm {
+    Q_OBJECT
+public:
+    explicit TJobAnalysisPivotForm(QWidget *parent = nullptr);
+    QButtonGroup *rgSide = nullptr;  // 0 credits, 1 debits, 2 both
+
+protected:
+    void LoadRows(DbTransaction &tr) override;
+};
+
+class TJobCostAnalysisForm : public TAnalysisPivotForm {
+    Q_OBJECT
+public:
+    explicit TJobCostAnalysisForm(QWidget *parent = nullptr);
+    void FormShow() override;
+    void FormClose() override;
+
+protected:
+    void LoadRows(DbTransaction &tr) override;
+};
+
+class TSalesDataAnalysisForm : public TAnalysisPivotForm {
+    Q_OBJECT
+public:
+    explicit TSalesDataAnalysisForm(QWidget *parent = nullptr);
+
+protected:
+    void LoadRows(DbTransaction &tr) override;
+};
+
+class TProfitLossAnalysisForm : public TAnalysisPivotForm {
+    Q_OBJECT
+public:
+    explicit TProfitLossAnalysisForm(QWidget *parent = nullptr);
+    QComboBox *cxLkpSchedule = nullptr;
+    void FormShow() override;
+    // The voucher of the focused drill-down row in its entry screen; a voucher of another year is refused
+    // with a warning. False when nothing opened.
+    void OpenVoucher() override;
+    bool OpenFocusedVoucher();
+
+protected:
+    void LoadRows(DbTransaction &tr) override;
+
+private:
+    QList<ScheduleRow> schedules_;
+};
