@@ -1,24 +1,61 @@
 #include "AbnLookup.h"
 
+#include "platform/data/ExceptionText.h"
 #include "platform/net/Soap.h"
 #include "platform/sys/IniFile.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "shell/UMPassword.h"
 
+#include <QDate>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHostAddress>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QUrl>
 #include <QXmlStreamReader>
 
 #include <optional>
 
 namespace {
+
+const QString kRegisterNamespace = QStringLiteral("http://abr.business.gov.au/ABRXMLSearch/");
+constexpr qsizetype kMaxAnswer = 1024 * 1024;
+
 std::optional<AbnServiceSettings> &overrideSettings() {
     static std::optional<AbnServiceSettings> s;
     return s;
 }
+
+// An address the lookup may post to: HTTPS, or plain HTTP to this machine's loopback.
+bool acceptedAddress(const QString &address) {
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    const QHostAddress host(url.host());
+    return url.scheme() == QLatin1String("http") &&
+           (url.host() == QLatin1String("localhost") || (!host.isNull() && host.isLoopback()));
+}
+
+// The text of the element the reader stands on; nested elements are skipped.
+QString textOf(QXmlStreamReader &x) {
+    return x.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+}
+
+// Reads the children of the element the reader stands on, handing each child's start to take; a child that
+// take leaves unread is skipped whole.
+template <class Take>
+void children(QXmlStreamReader &x, Take take) {
+    while (x.readNextStartElement()) {
+        if (!take(x))
+            x.skipCurrentElement();
+    }
+}
+
 }  // namespace
 
 AbnServiceSettings LoadAbnServiceSettings() {
@@ -37,59 +74,126 @@ void SetAbnServiceSettings(const AbnServiceSettings &settings) {
 
 AbnRecord ParseAbnAnswer(const QByteArray &xml) {
     AbnRecord r;
+    bool entity = false;
+    QString exception;
     QXmlStreamReader x(xml);
-    const auto take = [&x](QString &into) {
-        const QString t = x.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-        if (into.isEmpty())
-            into = t;
-    };
-    bool inMainName = false;
-    while (!x.atEnd()) {
+    // Walk down to the response element, wherever the envelope puts it.
+    while (!x.atEnd() && !x.hasError()) {
         x.readNext();
-        if (x.isEndElement() && x.name() == QLatin1String("mainName"))
-            inMainName = false;
-        if (!x.isStartElement())
+        if (!x.isStartElement() || x.name() != QLatin1String("response"))
             continue;
-        const auto n = x.name();
-        if (n == QLatin1String("mainName"))
-            inMainName = true;
-        else if (n == QLatin1String("organisationName") && inMainName)
-            take(r.organisationName);
-        else if (n == QLatin1String("entityDescription"))
-            take(r.entityType);
-        else if (n == QLatin1String("ASICNumber"))
-            take(r.companyNumber);
-        else if (n == QLatin1String("entityStatusCode"))
-            take(r.status);
-        else if (n == QLatin1String("effectiveFrom"))
-            take(r.effectiveDate);
-        else if (n == QLatin1String("stateCode"))
-            take(r.stateCode);
-        else if (n == QLatin1String("postcode"))
-            take(r.postCode);
-        else if (n == QLatin1String("exceptionDescription"))
-            throw MolvoError(x.readElementText(QXmlStreamReader::IncludeChildElements).trimmed());
+        children(x, [&](QXmlStreamReader &c) {
+            const auto n = c.name();
+            if (n == QLatin1String("usageStatement")) {
+                r.usageStatement = textOf(c);
+                return true;
+            }
+            if (n == QLatin1String("exception")) {
+                children(c, [&](QXmlStreamReader &e) {
+                    if (e.name() != QLatin1String("exceptionDescription"))
+                        return false;
+                    exception = textOf(e);
+                    return true;
+                });
+                return true;
+            }
+            if (n != QLatin1String("businessEntity201205"))
+                return false;
+            entity = true;
+            bool name = false, status = false, address = false;
+            children(c, [&](QXmlStreamReader &b) {
+                const auto m = b.name();
+                if (m == QLatin1String("ASICNumber")) {
+                    r.asicNumber = textOf(b);
+                    return true;
+                }
+                if (m == QLatin1String("entityType")) {
+                    children(b, [&](QXmlStreamReader &t) {
+                        if (t.name() != QLatin1String("entityDescription"))
+                            return false;
+                        r.entityDescription = textOf(t);
+                        return true;
+                    });
+                    return true;
+                }
+                if (m == QLatin1String("mainName") && !name) {
+                    name = true;
+                    children(b, [&](QXmlStreamReader &o) {
+                        if (o.name() != QLatin1String("organisationName"))
+                            return false;
+                        r.organisationName = textOf(o);
+                        return true;
+                    });
+                    return true;
+                }
+                if (m == QLatin1String("entityStatus") && !status) {
+                    status = true;
+                    children(b, [&](QXmlStreamReader &s) {
+                        if (s.name() == QLatin1String("entityStatusCode")) {
+                            r.entityStatusCode = textOf(s);
+                            return true;
+                        }
+                        if (s.name() == QLatin1String("effectiveFrom")) {
+                            const QString t = textOf(s);
+                            const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
+                            r.effectiveFrom = d.isValid() ? d.toString(QtShortDateFormat()) : QString();
+                            return true;
+                        }
+                        return false;
+                    });
+                    return true;
+                }
+                if (m == QLatin1String("mainBusinessPhysicalAddress") && !address) {
+                    address = true;
+                    children(b, [&](QXmlStreamReader &a) {
+                        if (a.name() == QLatin1String("stateCode")) {
+                            r.stateCode = textOf(a);
+                            return true;
+                        }
+                        if (a.name() == QLatin1String("postcode")) {
+                            r.postCode = textOf(a);
+                            return true;
+                        }
+                        return false;
+                    });
+                    return true;
+                }
+                return false;
+            });
+            return true;
+        });
+        break;
     }
-    if (r.organisationName.isEmpty())
-        throw MolvoError(QStringLiteral("The business register knows no business of that number."));
+    if (x.hasError() && !entity)
+        throw MolvoError(
+            QStringLiteral("The business register's answer cannot be read: %1").arg(x.errorString()));
+    if (!entity)
+        throw MolvoError(exception.isEmpty()
+                             ? QStringLiteral("The business register knows no business of that number.")
+                             : QStringLiteral("The business register answered: %1").arg(exception));
     return r;
 }
 
 AbnRecord LookUpAbn(const QString &businessNumber) {
     const AbnServiceSettings s = LoadAbnServiceSettings();
-    if (s.address.isEmpty() || s.nameSpace.isEmpty() || s.guid.isEmpty())
+    if (s.address.trimmed().isEmpty() || s.guid.trimmed().isEmpty())
         throw MolvoError(
-            QStringLiteral("The business register is not set up (ABN_SERVICE_URL, ABN_SERVICE_NAMESPACE, "
-                           "ABN_AUTH_GUID)."));
+            QStringLiteral("The business register is not set up: ABN_SERVICE_URL and ABN_AUTH_GUID of the "
+                           "settings are needed."));
+    if (!acceptedAddress(s.address.trimmed()))
+        throw MolvoError(QStringLiteral("The business register's address %1 is not an HTTPS address.")
+                             .arg(s.address.trimmed()));
     SoapRequest r;
-    r.url = s.address;
-    r.nameSpace = s.nameSpace;
+    r.url = s.address.trimmed();
+    r.nameSpace = s.nameSpace.trimmed().isEmpty() ? kRegisterNamespace : s.nameSpace.trimmed();
     r.operation = QStringLiteral("SearchByABNv201205");
     r.arguments = {{QStringLiteral("searchString"), businessNumber.trimmed()},
-                   {QStringLiteral("includeHistoricalDetails"), QStringLiteral("N")},
-                   {QStringLiteral("authenticationGuid"), s.guid}};
+                   {QStringLiteral("includeHistoricalDetails"), QStringLiteral("Y")},
+                   {QStringLiteral("authenticationGuid"), s.guid.trimmed()}};
     const QByteArray answer = soapPost(r);
-    const QString fault = answer.contains("Fault") ? soapFaultText(answer) : QString();
+    if (answer.size() > kMaxAnswer)
+        throw NetError(QStringLiteral("The business register's answer is larger than expected."));
+    const QString fault = soapFaultText(answer);
     if (!fault.isEmpty())
         throw NetError(QStringLiteral("The business register refused the request: %1").arg(fault));
     return ParseAbnAnswer(answer);
@@ -97,7 +201,7 @@ AbnRecord LookUpAbn(const QString &businessNumber) {
 
 TABNLookupForm::TABNLookupForm(const AbnRecord &record, QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ABNLookupForm"));
-    setWindowTitle(QStringLiteral("Business Number Lookup"));
+    setWindowTitle(QStringLiteral("ABN Lookup"));
     auto *form = new QFormLayout(this);
     const auto field = [this, form](const char *name, const QString &caption, const QString &value) {
         auto *e = new QLineEdit(value, this);
@@ -106,45 +210,56 @@ TABNLookupForm::TABNLookupForm(const AbnRecord &record, QWidget *parent) : QDial
         form->addRow(caption, e);
         return e;
     };
-    edtName = field("edtName", QStringLiteral("Organisation Name"), record.organisationName);
-    edtEntityType = field("edtEntityType", QStringLiteral("Entity Type"), record.entityType);
-    edtCompanyNo = field("edtCompanyNo", QStringLiteral("Company Number"), record.companyNumber);
-    edtStatus = field("edtStatus", QStringLiteral("Status"), record.status);
-    edtEffective = field("edtEffective", QStringLiteral("Effective Date"), record.effectiveDate);
-    edtState = field("edtState", QStringLiteral("State Code"), record.stateCode);
+    edtOrganisationName =
+        field("edtOrganisationName", QStringLiteral("Organisation Name"), record.organisationName);
+    edtEntityDescription =
+        field("edtEntityDescription", QStringLiteral("Entity Description"), record.entityDescription);
+    edtASICNumber = field("edtASICNumber", QStringLiteral("ASIC Number"), record.asicNumber);
+    edtStateCode = field("edtStateCode", QStringLiteral("State"), record.stateCode);
+    edtEntityStatusCode = field("edtEntityStatusCode", QStringLiteral("Status"), record.entityStatusCode);
     edtPostCode = field("edtPostCode", QStringLiteral("Post Code"), record.postCode);
+    edtEffectiveFrom = field("edtEffectiveFrom", QStringLiteral("Effective From"), record.effectiveFrom);
+    edtUsageStatement = new QPlainTextEdit(record.usageStatement, this);
+    edtUsageStatement->setObjectName(QStringLiteral("edtUsageStatement"));
+    edtUsageStatement->setReadOnly(true);
+    edtUsageStatement->setMaximumHeight(90);
+    form->addRow(QStringLiteral("ABN Lookup Usage Statement"), edtUsageStatement);
     auto *buttons = new QHBoxLayout;
     btnUpdateMaster = new QPushButton(QStringLiteral("Update Master"), this);
     btnUpdateMaster->setObjectName(QStringLiteral("btnUpdateMaster"));
-    btnClose = new QPushButton(QStringLiteral("Close"), this);
+    btnClose = new QPushButton(QStringLiteral("&Close"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     buttons->addStretch();
     buttons->addWidget(btnUpdateMaster);
     buttons->addWidget(btnClose);
     form->addRow(buttons);
-    connect(btnUpdateMaster, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnUpdateMaster, &QPushButton::clicked, this, [this] { btnUpdateMasterClick(); });
+    connect(btnClose, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
+}
+
+void TABNLookupForm::btnUpdateMasterClick() {
+    PDetails.Ac_Name = edtOrganisationName->text();
+    PDetails.State = edtStateCode->text();
+    PDetails.Postal_Code = edtPostCode->text();
+    accept();
+}
+
+void TABNLookupForm::CloseBtnClick() {
+    PDetails.Ac_Name.clear();
+    reject();
 }
 
 void ShowABNLookup(const QString &businessNumber, TPartyDetails &details) {
-    details.Ac_Name.clear();
+    details = TPartyDetails();
     AbnRecord record;
     try {
         record = LookUpAbn(businessNumber);
     } catch (const std::exception &e) {
-        const auto *m = dynamic_cast<const MolvoError *>(&e);
-        const auto *n = dynamic_cast<const NetError *>(&e);
-        MessageDlg(QStringLiteral("The business number could not be looked up.\n") +
-                       (m   ? m->message()
-                        : n ? n->message()
-                            : QString::fromUtf8(e.what())),
-                   mtInformation, mbOK);
+        MessageDlg(exceptionText(e), mtError, mbOK);
         return;
     }
     TABNLookupForm form(record);
-    if (ExecModal(form) != QDialog::Accepted)
-        return;
-    details.Ac_Name = record.organisationName;
-    details.State = record.stateCode;
-    details.Postal_Code = record.postCode;
+    ExecModal(form);
+    // Only Update Master fills the name; the close box leaves the dialog's record empty.
+    details = form.PDetails;
 }

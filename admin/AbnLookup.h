@@ -1,8 +1,11 @@
 #pragma once
-// The business-number lookup at the government business register: one SOAP operation,
-// SearchByABNv201205 (the number, "N" for no historical details, the authentication GUID). The service's
-// address, namespace and GUID are settings (ABN_SERVICE_URL, ABN_SERVICE_NAMESPACE, ABN_AUTH_GUID of
-// section Settings); the GUID is never shown or logged. Blocking; main thread.
+// The business-number lookup at the government business register's XML search service: one SOAP operation,
+// SearchByABNv201205 (the number, "Y" for historical details, the authentication GUID), document-literal,
+// UTF-8, the SOAP action the namespace followed by the operation. The service address, its namespace and the
+// GUID are settings (ABN_SERVICE_URL, ABN_SERVICE_NAMESPACE, ABN_AUTH_GUID of section Settings; the namespace
+// defaults to the register's); the address must be HTTPS (the certificate is checked), a loopback address
+// excepted. The GUID is never shown or logged. The answer is untrusted: read with a streaming parser, at most
+// 1 MB, only the first of each list of the businessEntity201205 record taken. Blocking; main thread.
 
 #include "shell/core/GlobalVars.h"
 
@@ -10,10 +13,12 @@
 #include <QString>
 
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 struct AbnRecord {
-    QString organisationName, entityType, companyNumber, status, effectiveDate, stateCode, postCode;
+    QString organisationName, entityDescription, asicNumber, entityStatusCode, effectiveFrom, stateCode,
+        postCode, usageStatement;
 };
 
 struct AbnServiceSettings {
@@ -22,19 +27,28 @@ struct AbnServiceSettings {
 AbnServiceSettings LoadAbnServiceSettings();
 void SetAbnServiceSettings(const AbnServiceSettings &settings);  // tests
 
-// The answer of the register for the number; raises NetError or MolvoError when there is none.
+// The register's answer for the number; raises NetError (no answer, HTTP error, SOAP fault) or MolvoError
+// (not set up, an address that is not HTTPS, an answer without a business record: the register's own
+// exception text when it gives one).
 AbnRecord LookUpAbn(const QString &businessNumber);
-// The record in a register answer (the first of each element).
+// The record of a SearchByABNv201205 answer; effectiveFrom in the short date format. Raises MolvoError
+// when the answer holds no business record (or is no XML).
 AbnRecord ParseAbnAnswer(const QByteArray &xml);
 
-// Shows the answer; "Update Master" hands back the name, state and post code, anything else an empty
-// Ac_Name. A failed lookup is reported and also gives an empty Ac_Name.
+// Runs the lookup and shows the dialog; "Update Master" hands back the name, state and post code shown,
+// anything else an empty Ac_Name. A failed lookup is reported, the dialog not shown, Ac_Name empty.
 void ShowABNLookup(const QString &businessNumber, TPartyDetails &details);
 
 class TABNLookupForm : public QDialog {
     Q_OBJECT
 public:
     explicit TABNLookupForm(const AbnRecord &record, QWidget *parent = nullptr);
-    QLineEdit *edtName, *edtEntityType, *edtCompanyNo, *edtStatus, *edtEffective, *edtState, *edtPostCode;
+    QLineEdit *edtOrganisationName, *edtEntityDescription, *edtASICNumber, *edtStateCode,
+        *edtEntityStatusCode, *edtPostCode, *edtEffectiveFrom;
+    QPlainTextEdit *edtUsageStatement;
     QPushButton *btnUpdateMaster, *btnClose;
+    TPartyDetails PDetails;
+
+    void btnUpdateMasterClick();
+    void CloseBtnClick();
 };

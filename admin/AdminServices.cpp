@@ -3,7 +3,9 @@
 #include "AbnLookup.h"
 #include "ExcelExchange.h"
 #include "MapView.h"
+#include "SupportTicket.h"
 #include "accounts/core/ui/AccountsServices.h"
+#include "shell/ScreenRegistry.h"
 
 void RegisterAdminServices() {
     AccountsServices.ShowABNLookup = [](const QString &number, TPartyDetails &details) {
@@ -15,4 +17,6 @@ void RegisterAdminServices() {
     AccountsServices.ShowGoogleMap = [](const QString &name, const QString &address, QWidget *sender) {
         ShowGoogleMap(name, address, sender);
     };
+    RegisterScreen<TGoogleMapForm>(QStringLiteral("TGoogleMapForm"));
+    RegisterScreen<TSupportTicketForm>(QStringLiteral("TSupportTicketForm"));
 }

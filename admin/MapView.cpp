@@ -1,30 +1,64 @@
 #include "MapView.h"
 
 #include "platform/sys/IniFile.h"
-#include "platform/ui/MessageDlg.h"
+#include "shell/Main.h"
 #include "shell/UMPassword.h"
+#include "shell/WinUtils.h"
 
-#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
-const QString kDefaultMap = QStringLiteral("https://www.openstreetmap.org/search?query=%1");
+QString mapName, mapAddress;  // kept between ShowGoogleMap and the screen's creation
 }
 
-QUrl MapPageUrl(const QString &address, const QString &pattern) {
-    QString p = pattern;
-    if (p.isEmpty())
-        p = IniFile(SettingsFilePath()).readString(QStringLiteral("Settings"), QStringLiteral("MAP_URL"));
-    if (p.isEmpty() || !p.contains(QLatin1String("%1")))
-        p = kDefaultMap;
-    return QUrl(p.arg(QString::fromLatin1(QUrl::toPercentEncoding(address.trimmed()))), QUrl::StrictMode);
+QUrl MapPageUrl(const QString &address, const QString &base) {
+    QString b = base;
+    if (b.isEmpty())
+        b = IniFile(SettingsFilePath()).readString(QStringLiteral("Settings"), QStringLiteral("MAP_URL"));
+    b = b.trimmed();
+    const QUrl check(b, QUrl::StrictMode);
+    if (b.isEmpty() || !check.isValid() || check.scheme() != QLatin1String("https") || check.host().isEmpty())
+        return {};
+    return QUrl(b + QString::fromLatin1(QUrl::toPercentEncoding(address)), QUrl::StrictMode);
 }
 
-void ShowGoogleMap(const QString &name, const QString &address, QWidget *) {
-    if (address.trimmed().isEmpty())
+void ShowGoogleMap(const QString &name, const QString &address, QObject *sender) {
+    mapName = name;
+    mapAddress = address;
+    if (address.trimmed().isEmpty() || !MainForm)
         return;
-    const QUrl url = MapPageUrl(address);
-    if (!url.isValid() ||
-        !(url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) ||
-        !QDesktopServices::openUrl(url))
-        MessageDlg(QStringLiteral("The map of %1 cannot be opened.").arg(name), mtError, mbOK);
+    MainForm->CreateForm(QStringLiteral("TGoogleMapForm"), sender, QString());
+}
+
+TGoogleMapForm::TGoogleMapForm(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("TGoogleMapForm"));
+    setWindowTitle(QStringLiteral("Company: ") + mapName + QStringLiteral(" Address: ") + mapAddress);
+    Page = MapPageUrl(mapAddress);
+    auto *layout = new QVBoxLayout(this);
+    lblPage = new QLabel(this);
+    lblPage->setObjectName(QStringLiteral("lblPage"));
+    lblPage->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    lblPage->setOpenExternalLinks(false);
+    lblPage->setWordWrap(true);
+    btnOpen = new QPushButton(QStringLiteral("Open Map"), this);
+    btnOpen->setObjectName(QStringLiteral("btnOpen"));
+    layout->addWidget(new QLabel(windowTitle(), this));
+    layout->addWidget(lblPage);
+    layout->addWidget(btnOpen, 0, Qt::AlignLeft);
+    layout->addStretch();
+    if (!Page.isValid()) {
+        lblPage->setText(
+            QStringLiteral("The map service is not set up: MAP_URL of the settings names its place "
+                           "page, an HTTPS address ending in /maps/place/."));
+        btnOpen->setEnabled(false);
+        return;
+    }
+    const QString link = Page.toString(QUrl::FullyEncoded);
+    lblPage->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(link.toHtmlEscaped(), link.toHtmlEscaped()));
+    connect(lblPage, &QLabel::linkActivated, this, [this] { OpenUrl(Page.toString(QUrl::FullyEncoded)); });
+    connect(btnOpen, &QPushButton::clicked, this, [this] { OpenUrl(Page.toString(QUrl::FullyEncoded)); });
+    // The page opens as the screen does; a page that cannot be shown is not reported.
+    OpenUrl(link);
 }
