@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 #include <optional>
@@ -32,7 +33,7 @@ enum class TProdSaveMode { Edit = 1, New = 2, Delete = 3 };
 // (active stock products), of order lines (every active product) and of return lines (stock products,
 // inactive ones too: the line rule refuses them); of the stock documents' lines: a transfer's (active
 // products stocked at its source location), an adjustment's (active stock and assembled products), an
-// assembly's (active assembled products).
+// assembly's (active assembled products); of the settings screen's point-of-sale buttons (active products).
 enum class TProdSearch {
     Master,
     Component,
@@ -42,7 +43,8 @@ enum class TProdSearch {
     ReturnLine,
     TransferLine,
     AdjustmentLine,
-    AssemblyLine
+    AssemblyLine,
+    PosButton
 };
 struct TIvCopy;
 
@@ -384,6 +386,25 @@ public:
     void cdsSalRetAccAMOUNTValidate(Field &);
     void cdsSalRetAccDEPTCODEValidate(Field &);
     void cdsSalRetAddlNarrBeforeInsert(DataSet &);  // also before edit and before delete
+
+    // ==== Inventory settings screen (I_InvSetup.cpp)
+    // ======================================================== The settings row and the lists the settings
+    // screen shows (the point-of-sale buttons with posButtons), opened afresh: unsaved edits are dropped.
+    void OpenSetup(bool posButtons);
+    // The settings row into edit; UMAccessError "Edit access denied." without the edit right.
+    void EditSetup();
+    bool SetupEditing();
+    // Writes the pending button changes (none may be refused) and the settings row; a refused settings
+    // row raises InitError with the server's message and stays pending. The settings row and the lookup
+    // module's copy are read again. UMAccessError without the edit right.
+    void SaveSetup(bool posButtons);
+    // Drops the pending edit of the settings row (button rows already written stay).
+    void UndoSetup();
+    // The caption of button group index (0 = "A" .. 6 = "G"): POS_CAT_x, or the letter when empty.
+    QString PosGroupCaption(int index);
+    // A button row for each product not on a button yet, in the group (its caption and letter), then all
+    // written (none may be refused) and read again; the number of buttons added.
+    int AddPosButtons(const QVector<int> &prodKeys, const QString &groupCaption, int groupIndex);
 
     // ==== Point of sale (I_InvPos.cpp) =====================================================================
     void PosCurrencyDisplayFormat();

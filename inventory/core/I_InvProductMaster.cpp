@@ -496,6 +496,12 @@ QString TI_DataModule::ProductSearchSQL(TProdSearch kind, qint32 key, bool withC
             cols << QStringLiteral("PRODDESC AS DESCRIPTION") << QStringLiteral("CATDESC AS CATEGORY")
                  << QStringLiteral("STOCK") << QStringLiteral("MANUFDESC AS MANUFACTURER");
             break;
+        case TProdSearch::PosButton:
+            cols << QStringLiteral("ITEMTYPE")
+                 << QStringLiteral("UPPER(SUBSTRING(PRODDESC FROM 1 FOR 30)) AS DESCRIPTION")
+                 << QStringLiteral("UPPER(SUBSTRING(CATDESC FROM 1 FOR 20)) AS CATEGORY")
+                 << QStringLiteral("SUBSTRING(MANUFDESC FROM 1 FOR 20) AS MANUFACTURER");
+            break;
     }
     for (int n = 2; n <= 5; ++n)
         if (SettingInt(QStringLiteral("PCODE%1VISIBLE").arg(n).toLatin1().constData()) == 1)
@@ -511,6 +517,7 @@ QString TI_DataModule::ProductSearchSQL(TProdSearch kind, qint32 key, bool withC
             sql += QStringLiteral(" WHERE ISACTIVE = 1 AND ASSEMBLED = 0");
             break;
         case TProdSearch::OrderLine:
+        case TProdSearch::PosButton:
             sql += QStringLiteral(" WHERE ISACTIVE = 1");
             break;
         case TProdSearch::ReturnLine:

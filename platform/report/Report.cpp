@@ -51,6 +51,8 @@ void Report::clear() {
     drillToggles_.clear();
     name.clear();
     page = PageSetup();
+    detailColumns = 1;
+    columnWidth = 0;
     twoPass = false;
 }
 

@@ -74,6 +74,18 @@ enum class SubReportKind { Child, Section };
 // page; elsewhere: once per report, so a page header shows the total brought forward).
 enum class CalcReset { Auto, Report, Page, Group };
 
+// How a barcode is drawn. Zero and defaults leave the choice to the symbology.
+struct BarcodeStyle {
+    int rotation = 0;         // degrees clockwise: 0, 90, 180, 270 (-90 is 270)
+    double moduleSize = 0;    // pixels of the narrowest bar at 1:1; 0 = the engine's default
+    bool showText = true;     // human-readable text under linear symbols
+    bool checksum = false;    // the optional check character (Code 39, Interleaved 2 of 5, MSI)
+    QString characterSet;     // Code 128: "", "A", "B" or "C"
+    int errorCorrection = 0;  // QR: 0 default, 1 L, 2 M, 3 Q, 4 H
+    int version = 0;          // QR: 0 automatic, 1 .. 40
+    bool operator==(const BarcodeStyle &) const = default;
+};
+
 class ReportComponent {
 public:
     explicit ReportComponent(ComponentKind kind) : kind(kind) {}
@@ -111,8 +123,10 @@ public:
     QColor brushColor;  // invalid = no fill
     ShapeKind shape = ShapeKind::Rectangle;
 
-    QString symbology =
-        QStringLiteral("code128");  // barcodes: code128, code39, ean13, qr, datamatrix, pdf417
+    // barcodes: code11, code39, code39ext, code93, code93ext, code128, ean8, ean13, itf, msi, upca, upce,
+    // qr, datamatrix, pdf417
+    QString symbology = QStringLiteral("code128");
+    BarcodeStyle barcode;
 
     QString rowField, columnField, valueField;  // cross-tab; calcKind sums or counts the values
 
@@ -249,6 +263,10 @@ public:
     // of the current row of the report above (";"-separated lists of the same length).
     QStringList masterFields, detailFields;
     PageSetup page;
+    // The detail band across columns of columnWidth millimetres, filled left to right (labels, lists in
+    // columns); 1 = one column as wide as the band.
+    int detailColumns = 1;
+    double columnWidth = 0;
     bool twoPass = false;  // force a second pass (a handler that asks for the page count gets one anyway)
     int tag = 0;
 

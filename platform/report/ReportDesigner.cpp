@@ -1,5 +1,7 @@
 #include "platform/report/ReportDesigner.h"
 
+#include "platform/report/ReportRenderer.h"
+
 #include "platform/report/DisplayFormat.h"
 #include "platform/report/ReportNames.h"
 #include "platform/report/ReportPreview.h"
@@ -43,7 +45,6 @@ const Choice kVAligns[] = {
     {"top", int(Qt::AlignTop)}, {"middle", int(Qt::AlignVCenter)}, {"bottom", int(Qt::AlignBottom)}};
 const Choice kLookAheads[] = {{"auto", -1}, {"yes", 1}, {"no", 0}};
 const Choice kOrientations[] = {{"portrait", 0}, {"landscape", 1}};
-const char *kSymbologies[] = {"code128", "code39", "ean13", "qr", "datamatrix", "pdf417"};
 
 template <size_t N>
 QString textOf(const Choice (&table)[N], int value) {
@@ -788,9 +789,7 @@ bool ReportDesigner::setPropertyValue(const QString &p, const QVariant &value) {
         else if (p == QLatin1String("valueField"))
             c.valueField = text.trimmed();
         else if (p == QLatin1String("symbology")) {
-            ok = std::find_if(std::begin(kSymbologies), std::end(kSymbologies), [&](const char *s) {
-                     return text == QLatin1String(s);
-                 }) != std::end(kSymbologies);
+            ok = barcodeSymbologies().contains(text);
             if (ok)
                 c.symbology = text;
         } else if (p == QLatin1String("imageFile")) {
@@ -964,8 +963,7 @@ void ReportDesigner::rebuildProperties() {
         const ReportPipeline *pipe = owner->pipeline(name.isEmpty() ? owner->pipelineName : name);
         return pipe ? pipe->fieldNames() : QStringList();
     };
-    QStringList symbologies;
-    for (const char *s : kSymbologies) symbologies << QString::fromLatin1(s);
+    const QStringList symbologies = barcodeSymbologies();
     for (const QString &p : propertyNames()) {
         const QString label = labels.value(p, p);
         const QVariant value = propertyValue(p);

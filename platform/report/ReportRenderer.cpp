@@ -36,26 +36,42 @@ QPaintDevice *measureDevice() {
     return &image;
 }
 
+struct SymbologyName {
+    const char *name;
+    int type;
+};
+// Code 93 encodes full ASCII in itself: both names draw the same symbol.
+const SymbologyName kSymbologies[] = {
+    {"code11", BARCODE_CODE11},      {"code39", BARCODE_CODE39},
+    {"code39ext", BARCODE_EXCODE39}, {"code93", BARCODE_CODE93},
+    {"code93ext", BARCODE_CODE93},   {"code128", BARCODE_CODE128},
+    {"ean8", BARCODE_EANX},          {"ean13", BARCODE_EANX},
+    {"ean", BARCODE_EANX},           {"itf", BARCODE_C25INTER},
+    {"msi", BARCODE_MSI_PLESSEY},    {"upca", BARCODE_UPCA},
+    {"upce", BARCODE_UPCE},          {"qr", BARCODE_QRCODE},
+    {"qrcode", BARCODE_QRCODE},      {"datamatrix", BARCODE_DATAMATRIX},
+    {"pdf417", BARCODE_PDF417},
+};
+
 int zintSymbology(const QString &name) {
     const QString n = name.toLower();
-    if (n == QLatin1String("code128"))
-        return BARCODE_CODE128;
-    if (n == QLatin1String("code39"))
-        return BARCODE_CODE39;
-    if (n == QLatin1String("ean13") || n == QLatin1String("ean"))
-        return BARCODE_EANX;
-    if (n == QLatin1String("qr") || n == QLatin1String("qrcode"))
-        return BARCODE_QRCODE;
-    if (n == QLatin1String("datamatrix"))
-        return BARCODE_DATAMATRIX;
-    if (n == QLatin1String("pdf417"))
-        return BARCODE_PDF417;
+    for (const SymbologyName &s : kSymbologies)
+        if (n == QLatin1String(s.name))
+            return s.type;
     return -1;
 }
 
 }  // namespace
 
-QImage renderBarcodeImage(const QString &symbology, const QString &text) {
+QStringList barcodeSymbologies() {
+    QStringList names;
+    for (const SymbologyName &s : kSymbologies)
+        if (qstrcmp(s.name, "ean") != 0 && qstrcmp(s.name, "qrcode") != 0)
+            names << QLatin1String(s.name);
+    return names;
+}
+
+QImage renderBarcodeImage(const QString &symbology, const QString &text, const BarcodeStyle &style) {
     const int type = zintSymbology(symbology);
     if (type < 0)
         throw ReportError(QStringLiteral("The barcode type %1 is not known").arg(symbology));
@@ -66,10 +82,27 @@ QImage renderBarcodeImage(const QString &symbology, const QString &text) {
         throw ReportError(QStringLiteral("No memory for a barcode"));
     symbol->symbology = type;
     symbol->input_mode = UNICODE_MODE;
-    symbol->scale = 2;
+    // zint's scale 1 draws two pixels a module.
+    symbol->scale = style.moduleSize > 0 ? float(style.moduleSize / 2.0) : 2.0f;
+    symbol->show_hrt = style.showText ? 1 : 0;
+    if (style.checksum && (type == BARCODE_CODE39 || type == BARCODE_EXCODE39 || type == BARCODE_C25INTER))
+        symbol->option_2 = 1;
+    if (type == BARCODE_MSI_PLESSEY)
+        symbol->option_2 = style.checksum ? 1 : 0;
+    if (type == BARCODE_CODE128 && style.characterSet == QLatin1String("B"))
+        symbol->symbology = BARCODE_CODE128B;  // no compaction into set C
+    if (type == BARCODE_QRCODE) {
+        if (style.errorCorrection >= 1 && style.errorCorrection <= 4)
+            symbol->option_1 = style.errorCorrection;
+        if (style.version >= 1 && style.version <= 40)
+            symbol->option_2 = style.version;
+    }
+    int rotation = ((style.rotation % 360) + 360) % 360;
+    if (rotation != 90 && rotation != 180 && rotation != 270)
+        rotation = 0;
     const QByteArray data = text.toUtf8();
     const int error = ZBarcode_Encode_and_Buffer(
-        symbol, reinterpret_cast<const unsigned char *>(data.constData()), int(data.size()), 0);
+        symbol, reinterpret_cast<const unsigned char *>(data.constData()), int(data.size()), rotation);
     if (error >= ZINT_ERROR) {
         const QString message = QString::fromUtf8(symbol->errtxt);
         ZBarcode_Delete(symbol);
@@ -484,6 +517,7 @@ private:
     }
 
     void openPage() {
+        column_ = 0;
         pageOpen_ = true;
         pages_.emplace_back();
         const PageSetup &setup = pageReport_->page;
@@ -536,6 +570,14 @@ private:
     void newPage() {
         closePage();
         openPage();
+    }
+
+    // Ends a row of detail columns that is not full yet: what follows starts below its tallest cell.
+    void finishColumnRow() {
+        if (column_ == 0)
+            return;
+        column_ = 0;
+        y_ = std::max(y_, columnBottom_);
     }
 
     // ---- the body of a report: its rows, groups and summary
@@ -713,6 +755,10 @@ private:
             handlers->beforePrint(band);
         if (!band.visible)
             return;
+        const bool across =
+            body && &band == owner.detail.get() && owner.detailColumns > 1 && owner.columnWidth > 0;
+        if (!across)
+            finishColumnRow();
         std::vector<Prepared> prepared;
         prepare(owner, band.components, QPointF(0, 0), prepared);
 
@@ -760,13 +806,29 @@ private:
         // A band holding nothing but sections prints no page of its own.
         if (!lead.empty() || !children.empty() || sections.empty()) {
             ensurePage();
-            if (body && y_ + leadHeight > bottomLimit() + 1e-6 && !pageEmpty_)
+            const bool nextColumn = across && children.empty() && column_ > 0;
+            if (!nextColumn && body && y_ + leadHeight > bottomLimit() + 1e-6 && !pageEmpty_)
                 newPage();
             if (pendingRow_.owner == &owner && &band == owner.detail.get())
                 pendingRow_.owner = nullptr;  // the row prints here
-            const double top = y_;
+            const double top = nextColumn ? columnTop_ : y_;
             const int page = int(pages_.size());
-            if (body && children.empty() && top + leadHeight > bottomLimit() + 1e-6) {
+            if (across && children.empty()) {
+                // One cell of a row of columns: the row's top, shifted to the column.
+                if (column_ == 0) {
+                    columnTop_ = top;
+                    columnBottom_ = top;
+                }
+                for (Prepared *p : lead) {
+                    p->offset.rx() += column_ * owner.columnWidth;
+                    emitItem(owner, band, *p, top);
+                }
+                columnBottom_ = std::max(columnBottom_, top + leadHeight);
+                if (++column_ >= owner.detailColumns)
+                    finishColumnRow();
+                else
+                    y_ = columnTop_;
+            } else if (body && children.empty() && top + leadHeight > bottomLimit() + 1e-6) {
                 y_ = emitAcrossPages(owner, band, lead, top, leadHeight);
             } else {
                 for (Prepared *p : lead) emitItem(owner, band, *p, top);
@@ -979,11 +1041,11 @@ private:
                     break;
                 }
                 case ComponentKind::Barcode:
-                    p.image = renderBarcodeImage(c.symbology, c.text);
+                    p.image = renderBarcodeImage(c.symbology, c.text, c.barcode);
                     break;
                 case ComponentKind::DBBarcode:
-                    p.image =
-                        renderBarcodeImage(c.symbology, fieldValue(owner, c.pipeline, c.field).toString());
+                    p.image = renderBarcodeImage(
+                        c.symbology, fieldValue(owner, c.pipeline, c.field).toString(), c.barcode);
                     break;
                 case ComponentKind::Region:
                     out.push_back(p);
@@ -1249,6 +1311,8 @@ private:
     bool emit_ = true;
     bool noData_ = false;
     bool pageEmpty_ = true;
+    int column_ = 0;  // the next column of a detail row across columns; 0: a new row
+    double columnTop_ = 0, columnBottom_ = 0;
     bool pageOpen_ = false;
     double y_ = 0;
     Report *pageReport_ = nullptr;    // the report whose page header, footer and size the page has

@@ -19,5 +19,8 @@ public:
     static double lineHeight(const ReportFont &font);
 };
 
-// A barcode or QR symbol drawn by zint; raises ReportError when the text cannot be encoded.
-QImage renderBarcodeImage(const QString &symbology, const QString &text);
+// A barcode or QR symbol drawn by zint; raises ReportError when the text cannot be encoded or the
+// symbology is not known.
+QImage renderBarcodeImage(const QString &symbology, const QString &text, const BarcodeStyle &style = {});
+// The symbology names renderBarcodeImage knows.
+QStringList barcodeSymbologies();

@@ -254,6 +254,8 @@ private:
         report.name = str(root, "name");
         report.documentName = str(root, "documentName");
         report.pipelineName = str(root, "pipeline");
+        report.detailColumns = std::max(1, integer(root, "columns", 1));
+        report.columnWidth = num(root, "columnWidth", 0);
         report.twoPass = flag(root, "twoPass", false);
         report.masterFields = fieldList(str(root, "masterFields"));
         report.detailFields = fieldList(str(root, "detailFields"));
@@ -422,6 +424,13 @@ private:
         c->brushColor = color(n, "brush", QColor());
         c->shape = ShapeKind(choice(n, "shape", kShapeNames, int(ShapeKind::Rectangle)));
         c->symbology = str(n, "symbology", c->symbology);
+        c->barcode.rotation = integer(n, "rotation", 0);
+        c->barcode.moduleSize = num(n, "module", 0);
+        c->barcode.showText = flag(n, "showText", true);
+        c->barcode.checksum = flag(n, "checksum", false);
+        c->barcode.characterSet = str(n, "charset");
+        c->barcode.errorCorrection = integer(n, "ecc", 0);
+        c->barcode.version = integer(n, "version", 0);
         c->rowField = str(n, "rowField");
         c->columnField = str(n, "columnField");
         c->valueField = str(n, "valueField");
@@ -574,8 +583,21 @@ void writeComponents(pugi::xml_node &parent,
         }
         if (c.kind == ComponentKind::Shape)
             n.append_attribute("shape").set_value(nameOf(kShapeNames, int(c.shape)));
-        if (c.kind == ComponentKind::Barcode || c.kind == ComponentKind::DBBarcode)
+        if (c.kind == ComponentKind::Barcode || c.kind == ComponentKind::DBBarcode) {
             setStr(n, "symbology", c.symbology);
+            const BarcodeStyle &b = c.barcode;
+            if (b.rotation != 0)
+                n.append_attribute("rotation").set_value(b.rotation);
+            if (b.moduleSize > 0)
+                setNum(n, "module", b.moduleSize);
+            setFlag(n, "showText", b.showText, true);
+            setFlag(n, "checksum", b.checksum, false);
+            setStr(n, "charset", b.characterSet);
+            if (b.errorCorrection != 0)
+                n.append_attribute("ecc").set_value(b.errorCorrection);
+            if (b.version != 0)
+                n.append_attribute("version").set_value(b.version);
+        }
         setStr(n, "rowField", c.rowField);
         setStr(n, "columnField", c.columnField);
         setStr(n, "valueField", c.valueField);
@@ -618,6 +640,10 @@ void writeReport(pugi::xml_node &node, const Report &report) {
     setStr(node, "name", report.name);
     setStr(node, "documentName", report.documentName);
     setStr(node, "pipeline", report.pipelineName);
+    if (report.detailColumns > 1) {
+        node.append_attribute("columns").set_value(report.detailColumns);
+        setNum(node, "columnWidth", report.columnWidth);
+    }
     setFlag(node, "twoPass", report.twoPass, false);
     setStr(node, "masterFields", report.masterFields.join(';'));
     setStr(node, "detailFields", report.detailFields.join(';'));

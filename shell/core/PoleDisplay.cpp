@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QFile>
 
+bool TouchKeyboardEnabled = false;
+
 namespace {
 
 constexpr int kPoleWidth = 20;

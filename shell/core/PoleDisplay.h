@@ -4,6 +4,10 @@
 
 #include <QString>
 
+// The workstation's on-screen keyboard switch ("TouchKeyboard" == "Y"), set after the inventory settings
+// save.
+extern bool TouchKeyboardEnabled;
+
 // Writes the two lines to PoleDisplayPort when PoleDisplayEnabled and the trimmed port name is not empty;
 // otherwise does nothing. Each line is cut or blank-padded to 20 characters; no line terminators.
 // A device that cannot be opened or written raises EInOutError.

@@ -10,10 +10,13 @@
 
 #include "inventory/core/ui/I_Adjustment.h"
 #include "inventory/core/ui/I_Assembly.h"
+#include "inventory/core/ui/I_BarCodeEx.h"
+#include "inventory/core/ui/I_BarcodeGenerator.h"
 #include "inventory/core/ui/I_Category.h"
 #include "inventory/core/ui/I_PchCosting.h"
 #include "inventory/core/ui/I_Product.h"
 #include "inventory/core/ui/I_PurchaseSide.h"
+#include "inventory/core/ui/I_Setup.h"
 #include "inventory/core/ui/I_SmallMasters.h"
 #include "inventory/core/ui/I_StockTransfer.h"
 #include "inventory/core/ui/I_UpdateOpStock.h"
@@ -23,18 +26,21 @@ TInventoryScreenServices InventoryScreenServices;
 
 // One line per screen, in the order of their form numbers.
 void RegisterInventoryScreens() {
-    RegisterScreen<TI_CategoryForm>(QStringLiteral("TI_CategoryForm"));            // 101
-    RegisterScreen<TI_LocationForm>(QStringLiteral("TI_LocationForm"));            // 102
-    RegisterScreen<TI_BinForm>(QStringLiteral("TI_BinForm"));                      // 103
-    RegisterScreen<TI_UnitForm>(QStringLiteral("TI_UnitForm"));                    // 104
-    RegisterScreen<TI_ManufForm>(QStringLiteral("TI_ManufForm"));                  // 105
-    RegisterScreen<TI_ProductForm>(QStringLiteral("TI_ProductForm"));              // 106
-    RegisterScreen<TI_ChargesForm>(QStringLiteral("TI_ChargesForm"));              // 107
-    RegisterScreen<TI_LabRateForm>(QStringLiteral("TI_LabRateForm"));              // 108
-    RegisterScreen<TI_PriceTypeForm>(QStringLiteral("TI_PriceTypeForm"));          // 109
-    RegisterScreen<TI_PayTypePOSForm>(QStringLiteral("TI_PayTypePOSForm"));        // 110
-    RegisterScreen<TI_UpdatePriceForm>(QStringLiteral("TI_UpdatePriceForm"));      // 405
-    RegisterScreen<TI_UpdateOpStockForm>(QStringLiteral("TI_UpdateOpStockForm"));  // 406
+    RegisterScreen<TI_CategoryForm>(QStringLiteral("TI_CategoryForm"));                  // 101
+    RegisterScreen<TI_LocationForm>(QStringLiteral("TI_LocationForm"));                  // 102
+    RegisterScreen<TI_BinForm>(QStringLiteral("TI_BinForm"));                            // 103
+    RegisterScreen<TI_UnitForm>(QStringLiteral("TI_UnitForm"));                          // 104
+    RegisterScreen<TI_ManufForm>(QStringLiteral("TI_ManufForm"));                        // 105
+    RegisterScreen<TI_ProductForm>(QStringLiteral("TI_ProductForm"));                    // 106
+    RegisterScreen<TI_ChargesForm>(QStringLiteral("TI_ChargesForm"));                    // 107
+    RegisterScreen<TI_LabRateForm>(QStringLiteral("TI_LabRateForm"));                    // 108
+    RegisterScreen<TI_PriceTypeForm>(QStringLiteral("TI_PriceTypeForm"));                // 109
+    RegisterScreen<TI_PayTypePOSForm>(QStringLiteral("TI_PayTypePOSForm"));              // 110
+    RegisterScreen<TI_BarCodeExForm>(QStringLiteral("TI_BarCodeExForm"));                // 310
+    RegisterScreen<TI_UpdatePriceForm>(QStringLiteral("TI_UpdatePriceForm"));            // 405
+    RegisterScreen<TI_UpdateOpStockForm>(QStringLiteral("TI_UpdateOpStockForm"));        // 406
+    RegisterScreen<TI_BarcodeGeneratorForm>(QStringLiteral("TI_BarcodeGeneratorForm"));  // 408
+    RegisterScreen<TI_SetupForm>(QStringLiteral("TI_SetupForm"));                  // settings, package IV
     RegisterScreen<TI_QuoteForm>(QStringLiteral("TI_QuoteForm"));                  // 20201030, 20201031
     RegisterScreen<TI_DeliveryOrderForm>(QStringLiteral("TI_DeliveryOrderForm"));  // 20202032, 34, 39
     RegisterScreen<TI_DOReturnForm>(QStringLiteral("TI_DOReturnForm"));            // 20202033

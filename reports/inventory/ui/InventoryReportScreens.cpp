@@ -2,8 +2,10 @@
 
 #include "inventory/core/InventoryServices.h"
 #include "reports/inventory/ui/AssemblyReport.h"
+#include "reports/inventory/ui/I_BarCodeGenPrnDlg.h"
 #include "reports/inventory/ui/I_JobCardReport.h"
 #include "reports/inventory/ui/I_JournalReport.h"
+#include "reports/inventory/ui/I_PriceListPrnDlg.h"
 #include "reports/inventory/ui/I_StockAnalysisReports.h"
 #include "reports/inventory/ui/I_StockIssueReports.h"
 #include "reports/inventory/ui/I_StockListReports.h"
@@ -14,6 +16,8 @@
 
 void RegisterInventoryReportScreens() {
     RegisterScreen<TI_StockValueReportForm>(QStringLiteral("TI_StockValueReportForm"));  // 303
+    RegisterScreen<TI_PriceListPrnDlgForm>(QStringLiteral("TI_PriceListPrnDlgForm"));    // 305
+    RegisterScreen<TI_BarCodeGenPrnDlgForm>(QStringLiteral("TI_BarCodeGenPrnDlgForm"));  // 308
     RegisterScreen<TI_JobCardReportForm>(QStringLiteral("TI_JobCardReportForm"));        // 387
     RegisterInventoryJournalScreens();
     RegisterInventoryStockListScreens();

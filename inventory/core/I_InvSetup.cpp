@@ -1,0 +1,114 @@
+// The inventory settings screen's rules: the one settings row edited and written, the point-of-sale
+// buttons kept with it.
+#include "I_InvDataModule.h"
+#include "I_InvLkpDataModule.h"
+#include "IvRules.h"
+
+#include "shell/core/DataHelpers.h"
+#include "shell/core/GlobalVars.h"
+
+#include <iterator>
+
+using namespace ivrules;
+
+namespace {
+
+bool editing(const DataSet &ds) {
+    return ds.Active() && (ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert);
+}
+
+const char *const kGroupColumns[] = {"POS_CAT_A", "POS_CAT_B", "POS_CAT_C", "POS_CAT_D",
+                                     "POS_CAT_E", "POS_CAT_F", "POS_CAT_G"};
+
+}  // namespace
+
+void TI_DataModule::OpenSetup(bool posButtons) {
+    if (editing(cdsInvSettings))
+        cdsInvSettings.Cancel();
+    cdsInvSettings.CancelUpdates();
+    InvSettings.Reopen();
+    if (posButtons) {
+        cdsPosButtons.CancelUpdates();
+        PosButtons.Reopen();
+    }
+}
+
+void TI_DataModule::EditSetup() {
+    CheckEditAccess();
+    DataSet &s = Settings();
+    if (!s.IsEmpty() && !editing(s))
+        s.Edit();
+}
+
+bool TI_DataModule::SetupEditing() {
+    return editing(cdsInvSettings);
+}
+
+void TI_DataModule::SaveSetup(bool posButtons) {
+    CheckEditAccess();
+    if (posButtons && cdsPosButtons.Active()) {
+        if (editing(cdsPosButtons))
+            cdsPosButtons.Post();
+        if (cdsPosButtons.ChangeCount() > 0 && cdsPosButtons.ApplyUpdates(0) > 0)
+            throw InitError(QStringLiteral("The buttons were not saved."));
+    }
+    DataSet &s = Settings();
+    if (editing(s))
+        s.Post();
+    if (s.ChangeCount() > 0) {
+        // A refused row is not a saved setting: the change stays pending and the user is told why.
+        SetIVErrorMessage(QString());
+        const auto keep = s.OnReconcileError;
+        s.OnReconcileError = [this](DataSet &, const ReconcileError &e, UpdateKind, ReconcileAction &a) {
+            SetIVErrorMessage(e.message);
+            a = ReconcileAction::Skip;
+        };
+        int refused = 0;
+        try {
+            refused = s.ApplyUpdates(-1);
+        } catch (...) {
+            s.OnReconcileError = keep;
+            throw;
+        }
+        s.OnReconcileError = keep;
+        if (refused > 0)
+            throw InitError(QStringLiteral("The settings were not saved: ") + IVErrorMessage());
+    }
+    s.Refresh();
+    ReopenDataSet(lookups().cdsInvSettingsL);
+}
+
+void TI_DataModule::UndoSetup() {
+    if (editing(cdsInvSettings))
+        cdsInvSettings.Cancel();
+}
+
+QString TI_DataModule::PosGroupCaption(int index) {
+    if (index < 0 || index >= int(std::size(kGroupColumns)))
+        return {};
+    const QString caption = SettingText(kGroupColumns[index]).trimmed();
+    return caption.isEmpty() ? QString(QLatin1Char(char('A' + index))) : caption;
+}
+
+int TI_DataModule::AddPosButtons(const QVector<int> &prodKeys, const QString &groupCaption, int groupIndex) {
+    if (groupIndex < 0 || groupIndex >= int(std::size(kGroupColumns)))
+        throw InitError(QStringLiteral("Select a button group."));
+    DataSet &b = cdsPosButtons;
+    if (!b.Active())
+        PosButtons.Reopen();
+    int added = 0;
+    for (int key : prodKeys) {
+        if (key <= 0 || b.Locate(QStringLiteral("PRODKEY"), key))
+            continue;
+        b.Append();
+        F(b, "PRODKEY").SetAsInteger(key);
+        F(b, "POS_CAT").SetAsString(groupCaption.left(10));
+        F(b, "BTN_GROUP").SetAsString(QString(QLatin1Char(char('A' + groupIndex))));
+        b.Post();
+        ++added;
+    }
+    if (b.ChangeCount() > 0 && b.ApplyUpdates(0) > 0)
+        throw InitError(QStringLiteral("The buttons were not saved."));
+    PosButtons.Reopen();
+    return added;
+}

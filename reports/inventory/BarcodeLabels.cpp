@@ -1,0 +1,151 @@
+#include "reports/inventory/BarcodeLabels.h"
+
+#include "inventory/core/IvBarcodeLists.h"
+#include "reports/inventory/IvRptCriteria.h"
+#include "shell/core/DataHelpers.h"
+#include "shell/core/GlobalVars.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QTextStream>
+
+namespace {
+
+const char *const kProductsSql =
+    "SELECT prod.*, prprice.PTYPEKEY, prprice.PRICE FROM VI_I_PRODUCTS prod "
+    "JOIN I_PRODPRICE prprice ON prprice.PRODKEY = prod.PRODKEY WHERE prprice.PTYPEKEY = :PTYPEKEY";
+
+void lpJob(const QString &printer, const QByteArray &job) {
+    QStringList args{QStringLiteral("-o"), QStringLiteral("raw")};
+    if (!printer.trimmed().isEmpty())
+        args << QStringLiteral("-d") << printer.trimmed();
+    QProcess lp;
+    lp.start(QStringLiteral("lp"), args);
+    if (!lp.waitForStarted(10000))
+        throw MolvoError(QStringLiteral("The label printer cannot be reached: ") + lp.errorString());
+    lp.write(job);
+    lp.closeWriteChannel();
+    lp.waitForFinished(30000);
+    if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0)
+        throw MolvoError(QStringLiteral("The label job was not printed: ") +
+                         QString::fromLocal8Bit(lp.readAllStandardError()).trimmed());
+}
+
+}  // namespace
+
+std::function<void(const QString &, const QByteArray &)> IvWriteLabelJob = lpJob;
+
+QString IvLabelTemplateName(TIvLabelType type) {
+    const char letter = char('A' + std::clamp(int(type), 0, 3));
+    return QStringLiteral("BarCodeLabel%1.txt").arg(QLatin1Char(letter));
+}
+
+QString IvFillLabelLine(const QString &line, const TIvLabelValues &v) {
+    const std::pair<const char *, QString> fills[] = {
+        {"+CompName+", v.companyName.left(15)},
+        {"+ProdDesc+", v.prodDesc},
+        {"+ManufDesc+", v.manufDesc},
+        {"+ProdCode+", v.prodCode},
+        {"+Amt+", QLocale::c().toString(v.amount, 'f', 3)},
+        {"+Qty", QString::number(v.count)},
+        {"+Code1", v.codes[0]},
+        {"+Code2", v.codes[1]},
+        {"+Code3", v.codes[2]},
+        {"+Code4", v.codes[3]},
+        {"+Code5", v.codes[4]},
+    };
+    for (const auto &[mark, value] : fills) {
+        const QString placeholder = QLatin1String(mark);
+        if (line.contains(placeholder))
+            return QString(line).replace(placeholder, value);  // the inserted value is not searched again
+    }
+    return line;
+}
+
+QStringList IvReadLabelTemplate(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw MolvoError(
+            QStringLiteral("The label file %1 cannot be read: %2").arg(path, file.errorString()));
+    QStringList lines;
+    QTextStream in(&file);
+    while (!in.atEnd()) lines << in.readLine();
+    return lines;
+}
+
+QString IvLabelCriteriaMissing(const TIvLabelCriteria &c, TIvLabelType type) {
+    const QString oneOnly =
+        QStringLiteral("For the specified label type only one label can be printed at a time.");
+    if (c.page == TIvLabelPage::Code) {
+        if (c.range && (c.fromCode.trimmed().isEmpty() || c.toCode.trimmed().isEmpty()))
+            return QStringLiteral("Select both Products to continue.");
+        if (type == TIvLabelType::RatTail && !(c.range && c.fromCode.trimmed() == c.toCode.trimmed()))
+            return oneOnly;
+    } else if (c.page == TIvLabelPage::Category) {
+        if (!c.catKey.isValid() || c.catKey.isNull() || c.catKey.toInt() == 0)
+            return QStringLiteral("Select any Category to continue");
+        if (type == TIvLabelType::RatTail)
+            return oneOnly;
+    }
+    return {};
+}
+
+TIvLabelData::TIvLabelData()
+    : Products(QStringLiteral("LabelProducts"), QString(), UpdateMode::WhereAll, DataChain::On::Direct) {
+    cdsProducts.SetReadOnly(true);
+}
+
+DataSet &TIvLabelData::Open(const TIvLabelCriteria &c) {
+    CloseDataSet(cdsProducts);
+    TIvCriteria criteria;
+    if (c.page == TIvLabelPage::Code && c.range)
+        criteria.range(QStringLiteral("prod.prodcode1"), c.fromCode.trimmed(), c.toCode.trimmed());
+    else if (c.page == TIvLabelPage::Category)
+        criteria.equals(QStringLiteral("prod.catkey"), c.catKey);
+    else if (c.page == TIvLabelPage::Manufacturer)
+        criteria.equals(QStringLiteral("prod.manufkey"), c.manufKey);
+    criteria.orderBy({c.byDescription ? QStringLiteral("prod.proddesc") : QStringLiteral("prod.prodcode1")});
+    SqlQuery &q = Products.sds;
+    q.GetParams().Clear();
+    q.SetSQL(criteria.sql(QString::fromLatin1(kProductsSql), true));
+    criteria.bind(q);
+    q.SetParam(QStringLiteral("PTYPEKEY"), c.priceType);
+    Products.Reopen();
+    return cdsProducts;
+}
+
+void TIvLabelData::Close() {
+    CloseDataSet(cdsProducts);
+}
+
+int IvPrintLabels(DataSet &products, const QStringList &lines, const QString &barcodeLetter,
+                  const QString &companyName, int count, const QString &printer,
+                  const std::function<void()> &afterEach) {
+    const QString codeField = IvBarcodeCodeField(barcodeLetter, false);
+    const auto text = [&products](const QString &name) {
+        const Field *f = products.FindField(name);
+        return f ? f->AsString() : QString();
+    };
+    int rows = 0;
+    for (products.First(); !products.Eof(); products.Next()) {
+        ++rows;
+        const QString code = codeField.isEmpty() ? QString() : text(codeField).trimmed();
+        if (!code.isEmpty()) {
+            TIvLabelValues v;
+            v.companyName = companyName;
+            v.prodDesc = text(QStringLiteral("PRODDESC"));
+            v.manufDesc = text(QStringLiteral("MANUFDESC"));
+            v.prodCode = code;
+            v.amount = products.FieldByName(QStringLiteral("PRICE")).AsFloat();
+            v.count = count;
+            for (int i = 0; i < 5; ++i) v.codes[i] = text(QStringLiteral("PRODCODE%1").arg(i + 1));
+            QByteArray job;
+            for (const QString &line : lines) job += IvFillLabelLine(line, v).toUtf8() + "\r\n";
+            IvWriteLabelJob(printer, job);
+        }
+        if (afterEach)
+            afterEach();
+    }
+    return rows;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// TI_BarCodeGenPrnDlgForm (inventory form 308, caption "Barcode Printing"): barcode labels of the products
+// chosen by code, category or manufacturer, with the price of a price level, on a label printer: the label
+// type's template of printer commands filled for each product and sent as one job per product
+// (TIvLabelData, IvPrintLabels). Main thread only.
+
+#include "reports/inventory/BarcodeLabels.h"
+#include "reports/inventory/ui/I_BaseRptDlg.h"
+
+class DBButtonEdit;
+class QCheckBox;
+class QSpinBox;
+
+class TI_BarCodeGenPrnDlgForm : public TI_BaseRptDlgForm {
+    Q_OBJECT
+public:
+    explicit TI_BarCodeGenPrnDlgForm(QWidget *parent = nullptr);
+    ~TI_BarCodeGenPrnDlgForm() override;
+
+    QButtonGroup *cxrgCode = nullptr;
+    QComboBox *cxExtLkpCBpcodeF = nullptr, *cxExtLkpCBpcodeT = nullptr, *cxLkpCbManuf = nullptr,
+              *cxCbSort = nullptr, *cxLkpCbPriceLevel = nullptr, *cxcbBCodeType = nullptr,
+              *cxCbCode = nullptr, *cxCbPrinters = nullptr;
+    DBButtonEdit *cxBtnEdtCat = nullptr;
+    QSpinBox *cxspedtLabels = nullptr;
+    QCheckBox *cxCbSkipZero = nullptr;
+
+    TIvLabelData data;
+    QString TemplateFile, CompanyName, BarcodePrinter;
+    int LabelsPrinted = -1;  // the count the last Print reported (for tests)
+
+    void FormShow() override;
+    void FormClose() override;
+    void cxbtnExecuteClick() override;
+    void cxrgCodeClick();
+    void cxBtnEdtCatPropertiesButtonClick();
+    TIvLabelCriteria Criteria() const;
+
+private:
+    QVariant catKey_;
+};

@@ -1,0 +1,147 @@
+// Barcode labels for a label printer: the placeholders of a template line, and the dialog printing one job
+// per product from the label type's template file, with its checks and its question.
+#include "IvReportUiFixture.h"
+
+#include "reports/inventory/BarcodeLabels.h"
+#include "reports/inventory/ui/I_BarCodeGenPrnDlg.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LabelLine, TheFirstPlaceholderOfALineIsFilledEverywhereOnIt) {
+    TIvLabelValues v;
+    v.companyName = QStringLiteral("Twenty Characters Co");  // 20 characters
+    v.prodDesc = QStringLiteral("Claw hammer");
+    v.prodCode = QStringLiteral("HAM01");
+    v.amount = 12.5;
+    v.count = 3;
+    v.codes[0] = QStringLiteral("C1");
+    v.codes[4] = QStringLiteral("+Amt+");  // an inserted value is not searched again
+    struct Case {
+        const char *line, *printed;
+    };
+    const Case cases[] = {
+        {"B10,10,0,1,2,2,50,B,\"+ProdCode+\"", "B10,10,0,1,2,2,50,B,\"HAM01\""},
+        {"T\"+ProdCode+\" \"+Amt+\"", "T\"HAM01\" \"+Amt+\""},
+        {"A\"+Amt+\"", "A\"12.500\""},
+        {"N+CompName+|+CompName+", "NTwenty Characte|Twenty Characte"},
+        {"P+Qty", "P3"},
+        {"X+Code5 +Code1", "X+Code5 C1"},  // +Code1 comes first in the order
+        {"Y+Code5", "Y+Amt+"},
+        {"plain line", "plain line"},
+        {"+prodcode+", "+prodcode+"},  // case matters
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IvFillLabelLine(QLatin1String(c.line), v), QLatin1String(c.printed)) << c.line;
+}
+
+class BarcodeLabelsTest : public IvReportUiTest {
+protected:
+    void SetUp() override {
+        IvReportUiTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        keep = IvWriteLabelJob;
+        IvWriteLabelJob = [this](const QString &printer, const QByteArray &job) {
+            jobs << QString::fromUtf8(job);
+            printers << printer;
+        };
+        addCategory(10, QStringLiteral("Tools"), 1);
+        for (int i = 1; i <= 10; ++i) {
+            const int key = addProduct(QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')),
+                                       QStringLiteral("Product %1").arg(i), 10);
+            exec(QStringLiteral("UPDATE I_PRODUCT SET PRODCODE2 = :C WHERE PRODKEY = :K"),
+                 {{QStringLiteral("C"), i == 4 ? QVariant() : QVariant(QStringLiteral("B%1").arg(i))},
+                  {QStringLiteral("K"), key}});
+            exec(QStringLiteral("INSERT INTO I_PRODPRICE (PRODKEY, PTYPEKEY, PRICE) VALUES (:K, 1, 12.5)"),
+                 {{QStringLiteral("K"), key}});
+        }
+        QDir().mkpath(IVReportsFolder);
+        QFile file(QDir(IVReportsFolder).filePath(QStringLiteral("BarCodeLabelA.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("N\r\nB10,10,\"+ProdCode+\"\r\nA\"+Amt+\"\r\nP+Qty\r\n");
+    }
+    void TearDown() override {
+        IvWriteLabelJob = keep;
+        IvReportUiTest::TearDown();
+    }
+    std::function<void(const QString &, const QByteArray &)> keep;
+    QStringList jobs, printers;
+};
+
+TEST_F(BarcodeLabelsTest, OneJobPerProductWithTheCountAndTheBarcodeCode) {
+    TI_BarCodeGenPrnDlgForm form;
+    form.show();
+    form.cxLkpCbPriceLevel->setCurrentIndex(form.cxLkpCbPriceLevel->findText(QStringLiteral("Retail Price")));
+    form.cxspedtLabels->setValue(3);
+    ScopedMessageAnswerer messages({mrOk, mrOk});
+    form.cxbtnExecute->click();
+    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("30 label(s) will be printed ")));
+    EXPECT_EQ(messages.texts()[1], QStringLiteral("10 labels printed"));  // the product without code counts
+    ASSERT_EQ(jobs.size(), 9);
+    EXPECT_EQ(jobs[0], QStringLiteral("N\r\nB10,10,\"B1\"\r\nA\"12.500\"\r\nP3\r\n"));
+    EXPECT_FALSE(jobs.join(QString()).contains(QStringLiteral("\"B4\"")));
+}
+
+TEST_F(BarcodeLabelsTest, ChecksStopThePrintBeforeAnyJob) {
+    TI_BarCodeGenPrnDlgForm form;
+    form.show();
+    form.cxLkpCbPriceLevel->setCurrentIndex(form.cxLkpCbPriceLevel->findText(QStringLiteral("Retail Price")));
+    struct Case {
+        std::function<void()> choose;
+        QString message;
+    };
+    const Case cases[] = {
+        {[&] { form.cxrgCode->button(1)->click(); }, QStringLiteral("Select both Products to continue.")},
+        {[&] {
+             form.cxrgCode->button(1)->click();
+             form.cxExtLkpCBpcodeF->setCurrentIndex(form.cxExtLkpCBpcodeF->findText(QStringLiteral("P01")));
+             form.cxExtLkpCBpcodeT->setCurrentIndex(form.cxExtLkpCBpcodeT->findText(QStringLiteral("P02")));
+             form.cxcbBCodeType->setCurrentIndex(1);  // Rat-tail: one product at a time
+         },
+         QStringLiteral("For the specified label type only one label can be printed at a time.")},
+        {[&] {
+             form.cxrgCode->button(0)->click();
+             form.cxcbBCodeType->setCurrentIndex(2);  // Dumbell: no template file
+         },
+         QStringLiteral("BarCode Label file not found.")},
+        {[&] { form.cxpgRpts->setCurrentIndex(1); }, QStringLiteral("Select any Category to continue")},
+    };
+    for (const Case &c : cases) {
+        c.choose();
+        ScopedMessageAnswerer messages({mrOk});
+        form.cxbtnExecute->click();
+        EXPECT_EQ(messages.texts(), QStringList{c.message});
+    }
+    EXPECT_TRUE(jobs.isEmpty());
+    // Rat-tail with From and To the same product prints it alone; Cancel prints nothing.
+    form.cxpgRpts->setCurrentIndex(0);
+    form.cxrgCode->button(1)->click();
+    form.cxExtLkpCBpcodeF->setCurrentIndex(form.cxExtLkpCBpcodeF->findText(QStringLiteral("P02")));
+    form.cxExtLkpCBpcodeT->setCurrentIndex(form.cxExtLkpCBpcodeT->findText(QStringLiteral("P02")));
+    form.cxcbBCodeType->setCurrentIndex(1);
+    QFile::copy(QDir(IVReportsFolder).filePath(QStringLiteral("BarCodeLabelA.txt")),
+                QDir(IVReportsFolder).filePath(QStringLiteral("BarCodeLabelB.txt")));
+    {
+        ScopedMessageAnswerer messages({mrCancel});
+        form.cxbtnExecute->click();
+        EXPECT_TRUE(jobs.isEmpty());
+    }
+    ScopedMessageAnswerer messages({mrOk, mrOk});
+    form.cxbtnExecute->click();
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_TRUE(jobs[0].contains(QStringLiteral("\"B2\"")));
+}
+
+}  // namespace
