@@ -141,9 +141,11 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
             dmAccounts->SetAC_ErrorMessage(QString());
         if (isNew) {
             // The rows go in without their number, which is claimed last: the counter row that every
-            // save of this code and year needs is held only from the claim to the commit.
+            // save of this code and year needs is held only from the claim to the commit. Until then the
+            // header holds a stand-in of its own (minus its key): a NULL in the unique index of year,
+            // code and number made every other new voucher of the code wait for this save's commit.
             editQuietly(header);
-            header.FieldByName(QStringLiteral("VOUCHER_NO")).Clear();
+            header.FieldByName(QStringLiteral("VOUCHER_NO")).SetValue(-tranNo);
         }
         log = request.logEntry ? std::optional(request.logEntry(isNew)) : std::nullopt;
         if (header.IsEditing())
