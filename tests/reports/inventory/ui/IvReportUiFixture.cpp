@@ -67,7 +67,7 @@ int IvReportUiTest::addProduct(const QString &code, const QString &desc, int cat
 
 void IvReportUiTest::ledgerRow(int prod, int loc, const QDateTime &at, double qty, double price, int code,
                                int no) {
-    exec(QStringLiteral("EXECUTE PROCEDURE PROC_UPDATETRANSPROD(:P, :C, :N, 1, :L, :D, 0, :Q, :PR, '', :D)"),
+    exec(QStringLiteral("EXECUTE PROCEDURE PROC_UPDATETRANSPROD(:P, :C, :N, 1, :L, :D, :N, :Q, :PR, '', :D)"),
          {{QStringLiteral("P"), prod},
           {QStringLiteral("C"), code},
           {QStringLiteral("N"), no},

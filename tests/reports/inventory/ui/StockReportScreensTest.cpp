@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -155,9 +156,9 @@ TEST_F(StockReportScreensTest, AgeingTransactionsAndForecastReadBack) {
     text = squeezed(IvPrintToPdf(trans, trans.rptProdTrans, QStringLiteral("PRODUCT TRANSACTION REPORT")));
     EXPECT_TRUE(text.contains(QStringLiteral("Opening Stock"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("01/02/2026 - 31/03/2026")));
-    EXPECT_TRUE(text.contains(QStringLiteral("10/02/2026 INV 0 Store PCS 0.000 4.000 6.000")))
+    EXPECT_TRUE(text.contains(QStringLiteral("10/02/2026 INV 7 Store PCS 0.000 4.000 6.000")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("12/02/2026 CN 0 Yard PCS 3.000 0.000 9.000")));
+    EXPECT_TRUE(text.contains(QStringLiteral("12/02/2026 CN 8 Yard PCS 3.000 0.000 9.000")));
     EXPECT_TRUE(text.contains(QStringLiteral("13.000 4.000 9.000")));  // the product's totals and its balance
     EXPECT_FALSE(text.contains(QStringLiteral("Avg. Cost")));          // cost and price only when asked
 
@@ -252,5 +253,27 @@ TEST_F(StockReportScreensTest, EveryOtherStockReportPrintsItsRows) {
         for (const QString &e : k.expected)
             EXPECT_TRUE(text.contains(e)) << k.className.toStdString() << ": " << e.toStdString() << "\n"
                                           << text.toStdString();
+    }
+}
+
+// A component placed past the margin or with no width prints nothing or prints over its neighbour, so every
+// carried list layout keeps its components inside the printable width of its page.
+TEST(InventoryListLayouts, EveryComponentLiesInsideThePrintableWidth) {
+    const QDir dir(QStringLiteral(":/inventory/reports"));
+    const QStringList files = dir.entryList({QStringLiteral("*.rtm")});
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString &file : files) {
+        Report report;
+        report.load(dir.filePath(file), Report::Check::LayoutOnly);
+        const double printable = report.page.width - report.page.marginLeft - report.page.marginRight;
+        for (ReportBand *band : report.bands())
+            for (const auto &c : band->components) {
+                if (c->kind == ComponentKind::Line)
+                    continue;
+                EXPECT_GT(c->rect.width(), 0) << file.toStdString() << " " << c->name.toStdString();
+                EXPECT_GE(c->rect.left(), 0) << file.toStdString() << " " << c->name.toStdString();
+                EXPECT_LE(c->rect.right(), printable + 0.01)
+                    << file.toStdString() << " " << c->name.toStdString();
+            }
     }
 }
