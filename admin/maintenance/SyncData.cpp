@@ -286,7 +286,8 @@ bool exportDocument(const DocKind &k, const QString &database, const QString &fo
     c.open(syncParams(database));
     const QVariantHash byKey{{QStringLiteral("K"), key}};
     const QString whereKey = k.keyColumn + QStringLiteral(" = :K");
-    auto head = readRows(c, k.headTable, *k.head, whereKey + QStringLiteral(" AND TRAN_STATUS = 'A'"), byKey);
+    // Whatever its status: a cancellation travels like any other change.
+    auto head = readRows(c, k.headTable, *k.head, whereKey, byKey);
     if (head->ds.IsEmpty())
         return true;
     head->ds.First();
@@ -407,7 +408,7 @@ void loadPart(Part &p, const QString &dir, const QString &name, const QStringLis
     try {
         DataSetFile::load(p.ds, p.path);
     } catch (const DataSetError &e) {
-        throw Refusal(QStringLiteral("%1: %2").arg(name, e.message()));
+        throw Refusal(e.message());  // it names the file
     }
     for (const QString &c : columns)
         if (!p.ds.FindField(c))
@@ -449,6 +450,41 @@ void upsert(DbTransaction &tr, const QString &table, const QStringList &columns,
     for (const QVariantList &r : rows) {
         for (int i = 0; i < columns.size(); ++i) st.setParam(columns.at(i), r.at(i));
         st.execute();
+    }
+}
+
+// Deletes the rows of the document (matching[0] = the key, the same in every row) that the file no longer
+// holds: a line removed at the sending site goes here too.
+void dropOthers(DbTransaction &tr, const QString &table, const QStringList &columns,
+                const QList<QVariantList> &rows, const QStringList &matching) {
+    if (rows.isEmpty())
+        return;
+    QList<int> at;
+    for (const QString &m : matching) at << columns.indexOf(m);
+    const QVariant key = rows.first().at(at.first());
+    QStringList where;
+    for (const QString &m : matching) where << m + QStringLiteral(" = :") + m;
+    DbStatement list(tr, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :K")
+                             .arg(matching.join(QStringLiteral(", ")), table, matching.first()));
+    list.setParam(QStringLiteral("K"), key);
+    list.execute();
+    const QList<QVariantList> present = list.fetchAll();
+    DbStatement drop(
+        tr, QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where.join(QStringLiteral(" AND "))));
+    for (const QVariantList &p : present) {
+        bool kept = false;
+        for (const QVariantList &r : rows) {
+            bool same = true;
+            for (int i = 1; i < at.size() && same; ++i) same = sameValue(p.at(i), r.at(at.at(i)));
+            if (same) {
+                kept = true;
+                break;
+            }
+        }
+        if (kept)
+            continue;
+        for (int i = 0; i < matching.size(); ++i) drop.setParam(matching.at(i), p.at(i));
+        drop.execute();
     }
 }
 
@@ -596,6 +632,11 @@ Outcome applyDocument(const DocKind &k, DbConnection &c, DbTransaction &tr, Part
     }
 
     upsert(tr, k.headTable, *k.head, headRows, headMatch);
+    if (exists) {
+        dropOthers(tr, k.lineTable, *k.lines, lineRows, lineMatch);
+        if (k.charges && charges.loaded)
+            dropOthers(tr, k.chargeTable, *k.charges, chargeRows, chargeMatch);
+    }
     upsert(tr, k.lineTable, *k.lines, lineRows, lineMatch);
     if (k.charges)
         upsert(tr, k.chargeTable, *k.charges, chargeRows, chargeMatch);

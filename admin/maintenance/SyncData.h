@@ -13,11 +13,12 @@
 // Internal keys are local to each database: the import finds a document again by its visible number, year
 // (and transaction code) and a product by its first code, and rewrites the keys. Each document (all its
 // part files) is applied in one transaction of a connection of its own, then its files are deleted; the
-// master files are applied together in one. A file that cannot be read (damaged, truncated, no dataset
-// file), does not carry the columns of its table, is addressed to another branch, comes from a branch the
-// company does not list, names a product the company does not know or would overwrite another branch's
-// document is refused: nothing of its document is written, its files stay in the folder (a later export
-// replaces them) and a note says why. A document that arrives again unchanged is skipped with a note.
+// master files are applied together in one. The document arrives whole: its status (a cancellation
+// travels) and exactly the lines and charges it holds now. A file that cannot be read (damaged, truncated,
+// no dataset file), does not carry the columns of its table, is addressed to another branch, comes from a
+// branch the company does not list, names a product the company does not know or would overwrite another
+// branch's document is refused: nothing of its document is written, its files stay in the folder (a later
+// export replaces them) and a note says why. A document that arrives again unchanged is skipped with a note.
 // Database and folder errors raise (DbError, MolvoError). Main thread; blocking.
 
 #include <QDateTime>

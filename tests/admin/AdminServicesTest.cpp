@@ -141,6 +141,10 @@ TEST(AbnLookup, TheRegistersAnswerFillsThePartyOnlyWhenTaken) {
         EXPECT_EQ(f.edtStateCode->text(), "NSW");
         EXPECT_EQ(f.edtPostCode->text(), "2000");
         EXPECT_EQ(f.edtUsageStatement->toPlainText(), "Information from the register, for checking only.");
+        if (const QString dir = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            f.show();
+            EXPECT_TRUE(f.grab().save(dir + QStringLiteral("/abn_lookup.png")));
+        }
         f.btnUpdateMaster->click();
     });
     EXPECT_EQ(taken.Ac_Name, "HARBOUR TRADERS LIMITED");

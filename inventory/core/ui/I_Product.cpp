@@ -930,9 +930,9 @@ void TI_ProductForm::btnSaveClick() {
             return;
     }
     if (SyncEnabled && InventoryServices.ExportMasterFiles) {
+        // The day's masters for every branch.
         WaitCursor wait;
-        InventoryServices.ExportMasterFiles(AcctDataConnection().params().database, SyncFolder,
-                                            UserBranchCode);
+        InventoryServices.ExportMasterFiles(AcctDataConnection().params().database, SyncFolder, QString());
     }
     btnNew->setFocus();
 }

@@ -292,8 +292,9 @@ TEST_F(BranchExchangeTest, DamagedForeignAndMisaddressedFilesAreRefused) {
     }
 }
 
-// A cancelled document writes no file; a document number of seven digits keeps all seven in the name.
-TEST_F(BranchExchangeTest, OnlyActiveDocumentsAreWrittenUnderTheirWholeNumber) {
+// A document number of seven digits keeps all seven in the name; head office without a branch listed
+// imports nothing.
+TEST_F(BranchExchangeTest, DocumentsTravelUnderTheirWholeNumberOnlyToAHeadOfficeThatListsTheBranch) {
     const int a = bothSites(QStringLiteral("A"));
     const TIvSaveResult s = invoice(a, 1, 9);
     for (const QString &n : files()) QFile::remove(QDir(folder.path()).filePath(n));
@@ -304,19 +305,48 @@ TEST_F(BranchExchangeTest, OnlyActiveDocumentsAreWrittenUnderTheirWholeNumber) {
               (QStringList{QStringLiteral("inv_1BR11234567.cds"), QStringLiteral("inv_2BR11234567.cds"),
                            QStringLiteral("inv_3BR11234567.cds"), QStringLiteral("inv_4BR11234567.cds")}))
         << files().join(' ').toStdString();
-    for (const QString &n : files()) QFile::remove(QDir(folder.path()).filePath(n));
-    exec(QStringLiteral("UPDATE I_INVMAS SET TRAN_STATUS = 'C' WHERE INVKEY = :K"),
-         {{QStringLiteral("K"), s.key}});
-    ExportInvFiles(dbPath, folder.path(), s.key);
-    EXPECT_TRUE(files().isEmpty());
-    // Head office with no branch listed imports nothing.
-    ExportInvFiles(dbPath, folder.path(), s.key);
     run(ho, QStringLiteral("DELETE FROM BRANCH"));
-    exec(QStringLiteral("UPDATE I_INVMAS SET TRAN_STATUS = 'A' WHERE INVKEY = :K"),
-         {{QStringLiteral("K"), s.key}});
-    ExportInvFiles(dbPath, folder.path(), s.key);
     EXPECT_TRUE(syncHeadOffice().isEmpty());
     EXPECT_EQ(files().size(), 4);
+}
+
+// Across the document's life: a line removed at the branch goes at head office too, and a cancellation
+// travels and takes the document's stock back.
+TEST_F(BranchExchangeTest, RemovedLinesAndCancellationsTravel) {
+    const int a = bothSites(QStringLiteral("A")), b = bothSites(QStringLiteral("B"));
+    const TIvSaveResult p = purchase(a, 10, 4);
+    const TIvSaveResult s = [&] {
+        newInvoice();
+        f(iv().cdsInvMas, "BRANCH_CODE").SetAsString(Branch);
+        addInvLine(a, 2, Pcs, 9);
+        addInvLine(b, 1, Pcs, 5);
+        const TIvSaveResult r = iv().SaveInvoice();
+        EXPECT_TRUE(r.saved()) << r.message.toStdString();
+        return r;
+    }();
+    ASSERT_TRUE(p.saved() && s.saved());
+    syncHeadOffice();
+    EXPECT_DOUBLE_EQ(hoStock(a), 8);
+    EXPECT_DOUBLE_EQ(hoStock(b), -1);
+
+    iv().OpenDocument(iv().famInv, s.key);
+    iv().cdsInvMas.Edit();
+    ASSERT_TRUE(iv().cdsInvDet.Locate(QStringLiteral("PRODKEY"), b));
+    iv().cdsInvDet.Delete();
+    ASSERT_TRUE(iv().SaveInvoice().saved());
+    EXPECT_EQ(syncHeadOffice(), QStringList{QStringLiteral("Imported Stock Issues")});
+    EXPECT_EQ(hoNum(QStringLiteral("SELECT COUNT(*) FROM I_INVDET")), 1);
+    EXPECT_DOUBLE_EQ(hoStock(b), 0);
+    EXPECT_DOUBLE_EQ(hoLedger(Customer), balance(Customer));
+
+    iv().OpenDocument(iv().famInv, s.key);
+    ASSERT_TRUE(iv().CancelInvoice().saved());
+    EXPECT_EQ(syncHeadOffice(), QStringList{QStringLiteral("Imported Stock Issues")});
+    EXPECT_EQ(scalarOn(ho, QStringLiteral("SELECT TRAN_STATUS FROM I_INVMAS")).toString(),
+              QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(hoStock(a), 10);
+    EXPECT_DOUBLE_EQ(hoStock(a), stockOf(a));
+    EXPECT_DOUBLE_EQ(hoLedger(Customer), balance(Customer));
 }
 
 // Head office's masters changed today reach the branch: the new product with its prices and the branch's

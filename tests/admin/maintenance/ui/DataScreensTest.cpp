@@ -40,6 +40,16 @@ protected:
         return answers.texts();
     }
     double num(const QString &sql, const QVariantHash &params = {}) { return scalar(sql, params).toDouble(); }
+    // With MOLVO_SCREENSHOT_DIR set: a picture of the screen as the user sees it.
+    void picture(QWidget &screen, const QString &name) {
+        const QString dir = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        screen.resize(1100, 600);
+        screen.show();
+        EXPECT_TRUE(screen.grab().save(dir + QLatin1Char('/') + name));
+    }
 };
 
 }  // namespace
@@ -124,6 +134,7 @@ TEST_F(DataScreensTest, ProductsBringTheirUnitsCategoriesStockAndPrices) {
          {QStringLiteral("LPKGCOST"), QStringLiteral("F")},
          {QStringLiteral("RPRICE"), QStringLiteral("G")}});
     EXPECT_EQ(import(form, file), QStringList{QStringLiteral("2 records imported")});
+    picture(form, QStringLiteral("import_data.png"));
     const QVariantHash p1{{QStringLiteral("C"), QStringLiteral("P-1")}};
     const int key = scalar(QStringLiteral("SELECT PRODKEY FROM I_PRODUCT WHERE PRODCODE1 = :C"), p1).toInt();
     ASSERT_GT(key, 0);
@@ -197,6 +208,7 @@ TEST_F(DataScreensTest, SynchroniseLogsARefusedFile) {
         EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('|').toStdString();
     }
     EXPECT_TRUE(form.btnSync->isEnabled());
+    picture(form, QStringLiteral("synchronise.png"));
     form.cxbtnClose->click();
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
