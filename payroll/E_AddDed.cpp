@@ -1,5 +1,6 @@
 #include "E_AddDed.h"
 
+#include "E_Common.h"
 #include "E_Masters.h"
 #include "platform/data/Field.h"
 #include "shell/core/GlobalVars.h"
@@ -15,10 +16,6 @@ const QString kEmployeesL =
     QStringLiteral("select AC_CODE, EMPNAME, ID from E_EMPMAS where DOJ <= :START_DATE order by AC_CODE");
 const QString kPayItemsL = QStringLiteral(
     "select PAYMENTID, PAYMENTDESC, PAYTYPE from E_PAYMENTS where PAYTYPE in ('3', '4') order by PAYMENTID");
-
-Field &F(DataSet &ds, const char *name) {
-    return ds.FieldByName(QLatin1String(name));
-}
 
 }  // namespace
 

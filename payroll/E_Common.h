@@ -5,6 +5,8 @@
 // its first posting set E_PAYHDR.ISCLOSED to 1. Main thread only.
 
 #include "platform/data/Currency.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/db/Database.h"
 
 #include <QDate>
@@ -53,6 +55,14 @@ bool IsPayMonthStartingOnClosed(DbTransaction &tr, const QDate &start);
 // The display format of amounts for the base currency's decimals: "0.0" ... "0.0000" for 1 to 4, empty
 // (the default) otherwise.
 QString PayrollAmountFormat();
+
+// The definition of a column of a dataset the payroll fills itself (reports, posting sheets).
+FieldDef ColumnDef(const char *name, FieldType type, int size = 0);
+
+// A field of the dataset by name.
+inline Field &F(DataSet &ds, const char *name) {
+    return ds.FieldByName(QLatin1String(name));
+}
 
 // A stored amount as money of four decimals; NULL is 0.
 Currency MoneyOf(const QVariant &value);

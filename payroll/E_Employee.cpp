@@ -4,6 +4,7 @@
 #include "E_Masters.h"
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AccountCodes.h"
+#include "accounts/core/AccountsModule.h"
 #include "platform/data/Field.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
@@ -50,20 +51,6 @@ const QString kPayrollRows = QStringLiteral(
     "select (select count(*) from E_PAYDET where AC_CODE = :A) + (select count(*) from E_PAYTRANS where "
     "AC_CODE = :A) + (select count(*) from E_LOANHDR where EMP_AC_CODE = :A) + (select count(*) from "
     "E_PAYSLIP where AC_CODE = :A) from RDB$DATABASE");
-
-Field &F(DataSet &ds, const char *name) {
-    return ds.FieldByName(QLatin1String(name));
-}
-
-bool editing(const DataSet &ds) {
-    return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
-}
-
-TdmAccounts &dm() {
-    if (!dmAccounts)
-        throw MolvoError(QStringLiteral("The accounts data module is not created."));
-    return *dmAccounts;
-}
 
 int nextNumber(DataSet &ds, const char *field) {
     int top = 0;
@@ -123,7 +110,7 @@ void TE_EmployeeData::initRules() {
         F(ds, "OT_PERCENT").SetAsFloat(1.25);
     };
     cdsEmployee.AfterScroll = [this](DataSet &ds) {
-        if (!editing(ds))
+        if (!ds.IsEditing())
             OpenDetails();
     };
     cdsPay.OnNewRecord = [this](DataSet &ds) { F(ds, "AC_CODE").SetAsString(code()); };
@@ -161,7 +148,7 @@ QString TE_EmployeeData::CurrentCode() const {
 }
 
 bool TE_EmployeeData::Editing() const {
-    return editing(cdsEmployee);
+    return cdsEmployee.IsEditing();
 }
 
 bool TE_EmployeeData::Inserting() const {
@@ -189,13 +176,14 @@ void TE_EmployeeData::ChooseGroup(int index) {
 }
 
 QString TE_EmployeeData::GetNextEmployeeCode() {
-    return NextNumericAccountCode(Chosen.code,
-                                  dm().CodesStartingWith(QStringLiteral("ACMASTER"), Chosen.code));
+    return NextNumericAccountCode(
+        Chosen.code, AccountsModule().CodesStartingWith(QStringLiteral("ACMASTER"), Chosen.code));
 }
 
 QString TE_EmployeeData::GetNextEmployeeLetterCode(QChar letter) {
-    return NextLetterAccountCode(Chosen.code, letter,
-                                 dm().CodesStartingWith(QStringLiteral("ACMASTER"), Chosen.code + letter));
+    return NextLetterAccountCode(
+        Chosen.code, letter,
+        AccountsModule().CodesStartingWith(QStringLiteral("ACMASTER"), Chosen.code + letter));
 }
 
 void TE_EmployeeData::Open() {
@@ -249,12 +237,12 @@ void TE_EmployeeData::Edit() {
 }
 
 void TE_EmployeeData::Undo() {
-    if (editing(cdsEmployee))
+    if (cdsEmployee.IsEditing())
         cdsEmployee.Cancel();
     for (DataSet *ds : {&cdsPay, &cdsDocs, &cdsWork, &cdsPhoto, &cdsAccount}) {
         if (!ds->Active())
             continue;
-        if (editing(*ds))
+        if (ds->IsEditing())
             ds->Cancel();
         ds->CancelUpdates();
     }
@@ -266,7 +254,7 @@ void TE_EmployeeData::stampDetailCodes() {
     for (DataSet *ds : {&cdsPay, &cdsDocs, &cdsWork, &cdsPhoto}) {
         if (!ds->Active())
             continue;
-        if (editing(*ds))
+        if (ds->IsEditing())
             ds->Post();
         for (int i = 1; i <= ds->RecordCount(); ++i) {
             ds->SetRecNo(i);
@@ -280,7 +268,7 @@ void TE_EmployeeData::stampDetailCodes() {
 }
 
 void TE_EmployeeData::Save() {
-    if (!editing(cdsEmployee))
+    if (!cdsEmployee.IsEditing())
         return;
     const QString c = code();
     if (c.isEmpty())
@@ -331,14 +319,14 @@ void TE_EmployeeData::Save() {
                       UnableToSaveMessage);
     } catch (...) {
         // The entry stays as typed: back in editing for the user to correct it and save again.
-        if (!editing(cdsEmployee))
+        if (!cdsEmployee.IsEditing())
             cdsEmployee.Edit();
         throw;
     }
     Employee.Reopen();
     cdsEmployee.Locate(QStringLiteral("AC_CODE"), c);
     OpenDetails();
-    dm().AcmasterL.Reopen();
+    AccountsModule().AcmasterL.Reopen();
 }
 
 void TE_EmployeeData::Delete() {

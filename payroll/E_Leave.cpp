@@ -1,5 +1,6 @@
 #include "E_Leave.h"
 
+#include "E_Common.h"
 #include "E_Masters.h"
 #include "E_PayRun.h"
 #include "platform/data/Field.h"
@@ -34,10 +35,6 @@ const QString kDocExpiry = QStringLiteral(
     "select k.DOC_NAME, e.ID, e.EMPNAME, d.DOC_NO, d.EXPIRY_DATE from E_EMPDOCS d join E_EMPMAS e on "
     "e.AC_CODE = d.AC_CODE join E_DOCUMENTS k on k.DOC_CODE = d.DOC_CODE where d.ISACTIVE = 1 and "
     "d.EXPIRY_DATE <= :D order by k.DOC_NAME, d.EXPIRY_DATE, e.EMPNAME");
-
-Field &F(DataSet &ds, const char *name) {
-    return ds.FieldByName(QLatin1String(name));
-}
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 #include "E_Loans.h"
 
+#include "E_Common.h"
 #include "accounts/core/AcDataMdl.h"
+#include "accounts/core/AccountsModule.h"
 #include "platform/data/Field.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
@@ -51,16 +53,6 @@ const QString kLoanList = QStringLiteral(
     "p.FIN_YR_CODE and ph.PERIOD = p.PERIOD where ph.ISCLOSED = 1 and cast(p.START_DATE as date) = "
     "d.INST_DATE)) PAID from E_LOANHDR h left join E_EMPMAS e on e.AC_CODE = h.EMP_AC_CODE "
     "where h.VOUCHER_DATE <= :D order by h.EMP_AC_CODE, h.VOUCHER_DATE");
-
-Field &F(DataSet &ds, const char *name) {
-    return ds.FieldByName(QLatin1String(name));
-}
-
-TdmAccounts &dm() {
-    if (!dmAccounts)
-        throw MolvoError(QStringLiteral("The accounts data module is not created."));
-    return *dmAccounts;
-}
 
 QDate firstOfMonth(const QDate &d) {
     return QDate(d.year(), d.month(), 1);
@@ -158,7 +150,8 @@ void TE_LoanData::initRules() {
             tr.commit();
         }
         QDate date = WorkingDate;
-        const QDate start = dm().AC_TrStDate().date(), end = dm().AC_TrEnDate().date();
+        const QDate start = AccountsModule().AC_TrStDate().date(),
+                    end = AccountsModule().AC_TrEnDate().date();
         if (start.isValid() && date < start)
             date = start;
         if (end.isValid() && date > end)
@@ -403,7 +396,7 @@ bool TE_LoanData::saveLoan() {
     const QDate date = F(cdsLoans, "VOUCHER_DATE").AsDate();
     if (F(cdsLoans, "EMP_AC_CODE").AsString().isEmpty())
         throw InitError(QStringLiteral("Employee name cannot be empty"));
-    if (!date.isValid() || !dm().GetPeriod(date))
+    if (!date.isValid() || !AccountsModule().GetPeriod(date))
         throw InitError(QStringLiteral("Date is outside the active financial year"));
     if (F(cdsLoans, "CR_AC_CODE").AsString().isEmpty())
         throw InitError(QStringLiteral("Paid by cannot be empty"));

@@ -35,14 +35,6 @@ const QString kAssignJob = QStringLiteral(
 const QString kRemoveJob =
     QStringLiteral("update JOB_DEPT set SITE_ID = null where JOB_NO = :J and DEPTCODE = :D");
 
-Field &F(DataSet &ds, const char *name) {
-    return ds.FieldByName(QLatin1String(name));
-}
-
-bool editing(const DataSet &ds) {
-    return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
-}
-
 bool blank(DataSet &ds, const char *field) {
     return F(ds, field).AsString().trimmed().isEmpty();
 }
@@ -94,7 +86,7 @@ void WriteTogether(const QList<DataSet *> &dataSets, const QString &refusalMessa
     for (DataSet *ds : dataSets) {
         if (!ds->Active())
             continue;
-        if (editing(*ds))
+        if (ds->IsEditing())
             ds->Post();
         if (ds->ChangeCount() > 0)
             pending << ds;
@@ -220,7 +212,7 @@ void TE_MastersData::SavePosition() {
 void TE_MastersData::SavePayment() {
     if (blank(cdsPayments, "PAYMENTDESC"))
         throw InitError(QStringLiteral("Payment Name cannot be empty."));
-    if (editing(cdsPayments))
+    if (cdsPayments.IsEditing())
         F(cdsPayments, "PAYMENTCODE").SetAsString(F(cdsPayments, "PAYMENTCODE").AsString().toUpper());
     const QVariant id = F(cdsPayments, "PAYMENTID").Value();
     PostAndWrite(cdsPayments);
@@ -230,7 +222,7 @@ void TE_MastersData::SavePayment() {
 
 void TE_MastersData::MovePayment(int direction) {
     DataSet &ds = cdsPayments;
-    if (!ds.Active() || ds.IsEmpty() || editing(ds))
+    if (!ds.Active() || ds.IsEmpty() || ds.IsEditing())
         return;
     const int here = ds.RecNo();
     const int there = here + (direction < 0 ? -1 : 1);
@@ -313,7 +305,7 @@ void TE_MastersData::SaveDocumentKind() {
         throw InitError(QStringLiteral("Document Code cannot be empty."));
     if (blank(cdsDocumentKinds, "DOC_NAME"))
         throw InitError(QStringLiteral("Document Name cannot be empty."));
-    if (editing(cdsDocumentKinds))
+    if (cdsDocumentKinds.IsEditing())
         for (const char *name : {"DOC_CODE", "DOC_NAME"})
             F(cdsDocumentKinds, name).SetAsString(F(cdsDocumentKinds, name).AsString().toUpper());
     const QVariant code = F(cdsDocumentKinds, "DOC_CODE").Value();
@@ -340,12 +332,12 @@ void TE_MastersData::OpenSettings(const QDate &yearStart, const QDate &yearEnd) 
 }
 
 void TE_MastersData::EditSettings() {
-    if (fdqSettings.Active() && !fdqSettings.IsEmpty() && !editing(fdqSettings))
+    if (fdqSettings.Active() && !fdqSettings.IsEmpty() && !fdqSettings.IsEditing())
         fdqSettings.Edit();
 }
 
 bool TE_MastersData::SettingsEditing() const {
-    return editing(fdqSettings);
+    return fdqSettings.IsEditing();
 }
 
 void TE_MastersData::SaveSettings() {
@@ -354,10 +346,10 @@ void TE_MastersData::SaveSettings() {
 }
 
 void TE_MastersData::UndoSettings() {
-    if (editing(fdqSettings))
+    if (fdqSettings.IsEditing())
         fdqSettings.Cancel();
     if (cdsHolidays.Active()) {
-        if (editing(cdsHolidays))
+        if (cdsHolidays.IsEditing())
             cdsHolidays.Cancel();
         cdsHolidays.CancelUpdates();
     }

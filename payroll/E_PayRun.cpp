@@ -1,6 +1,8 @@
 #include "E_PayRun.h"
 
+#include "E_Common.h"
 #include "accounts/core/AcDataMdl.h"
+#include "accounts/core/AccountsModule.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "shell/core/GlobalVars.h"
@@ -56,16 +58,6 @@ const QString kPostEmployee = QStringLiteral(
 const QString kPrevMonthMessage = QStringLiteral("Cannot post payroll in the previous month");
 const QString kNextYearMessage = QStringLiteral("Cannot post payroll in the next financial year");
 const QString kNoPaymentAccount = QStringLiteral("Bank / Cash Payment Account cannot be empty.");
-
-TdmAccounts &dm() {
-    if (!dmAccounts)
-        throw MolvoError(QStringLiteral("The accounts data module is not created."));
-    return *dmAccounts;
-}
-
-Field &F(DataSet &ds, const char *name) {
-    return ds.FieldByName(QLatin1String(name));
-}
 
 QString text(const QVariant &v) {
     return v.isNull() ? QString() : v.toString();
@@ -554,7 +546,7 @@ bool TE_PayRunData::Post(const QDate &postingDate) {
     CheckNewAccess();
     if (postingDate < Month.start)
         throw InitError(kPrevMonthMessage);
-    if (postingDate > dm().AC_TrEnDate().date())
+    if (postingDate > AccountsModule().AC_TrEnDate().date())
         throw InitError(kNextYearMessage);
     PostRows.CheckBrowseMode();
     LoadMonth();
@@ -576,7 +568,7 @@ bool TE_PayRunData::Post(const QDate &postingDate) {
                      [](const TPostingRow &a, const TPostingRow &b) { return a.acCode < b.acCode; });
     const QString narration = QStringLiteral("Salary Posting for ") + Month.monthYear();
 
-    Voucher.StartNew(dm().AC_ActiveFinYrCode(), QStringLiteral("C"));
+    Voucher.StartNew(AccountsModule().AC_ActiveFinYrCode(), QStringLiteral("C"));
     Voucher.SetVoucherDate(postingDate);
     F(Voucher.cdsHead, "NARRATION").SetAsString(narration);
     F(Voucher.cdsHead, "REF_DOC_NO").SetAsString(QStringLiteral("P"));

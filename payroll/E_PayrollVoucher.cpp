@@ -2,6 +2,7 @@
 
 #include "E_Common.h"
 #include "accounts/core/AcDataMdl.h"
+#include "accounts/core/AccountsModule.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "shell/core/GlobalVars.h"
@@ -14,19 +15,6 @@ const QString kHead = QStringLiteral(
 const QString kLines = QStringLiteral(
     "select * from TRANDET where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO order by SERIAL_NO");
 
-TdmAccounts &dm() {
-    if (!dmAccounts)
-        throw MolvoError(QStringLiteral("The accounts data module is not created."));
-    return *dmAccounts;
-}
-
-Field &F(DataSet &ds, const char *name) {
-    return ds.FieldByName(QLatin1String(name));
-}
-
-bool editing(const DataSet &ds) {
-    return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
-}
 }  // namespace
 
 Currency VoucherBalance(const QList<TPayrollVoucherLine> &lines) {
@@ -81,7 +69,7 @@ void TE_PayrollVoucher::StartNew(qint32 finYrCode, const QString &drCr) {
     F(cdsHead, "VOUCHER_NO").SetAsInteger(voucherNo);
     F(cdsHead, "TRAN_DATE").SetAsDateTime(QDateTime::currentDateTime());
     F(cdsHead, "AC_CODE").SetAsString(QStringLiteral("0"));
-    F(cdsHead, "CURRENCY_CODE").SetAsString(dm().AC_BaseCurrency());
+    F(cdsHead, "CURRENCY_CODE").SetAsString(AccountsModule().AC_BaseCurrency());
     F(cdsHead, "CONV_RATE").SetAsFloat(1);
     F(cdsHead, "AMOUNT").SetAsFloat(0);
     F(cdsHead, "FC_AMOUNT").SetAsFloat(0);
@@ -93,9 +81,9 @@ void TE_PayrollVoucher::StartNew(qint32 finYrCode, const QString &drCr) {
 }
 
 void TE_PayrollVoucher::SetVoucherDate(const QDate &date) {
-    if (!dm().GetPeriod(date))
+    if (!AccountsModule().GetPeriod(date))
         throw EMvException(OutsideActiveYearMessage);
-    if (dm().IsPeriodClosed(date))
+    if (AccountsModule().IsPeriodClosed(date))
         throw EMvException(PeriodClosedMessage);
     F(cdsHead, "VOUCHER_DATE").SetAsDateTime(QDateTime(date, QTime(0, 0)));
     F(cdsHead, "DUE_DATE").SetAsDateTime(QDateTime(date, QTime(0, 0)));
@@ -156,7 +144,7 @@ TVoucherSaveResult TE_PayrollVoucher::Save(const QString &remarks,
                                            const std::function<void(DbTransaction &)> &afterApply,
                                            const std::function<void(DbTransaction &, qint32)> &afterNumber,
                                            bool writeLog) {
-    if (!editing(cdsHead) && cdsHead.Active() && !cdsHead.IsEmpty())
+    if (!cdsHead.IsEditing() && cdsHead.Active() && !cdsHead.IsEmpty())
         cdsHead.Edit();
     TVoucherSaveRequest request;
     request.header = &cdsHead;

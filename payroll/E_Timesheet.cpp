@@ -1,5 +1,6 @@
 #include "E_Timesheet.h"
 
+#include "E_Common.h"
 #include "E_Masters.h"
 #include "E_TimesheetDb.h"
 #include "platform/data/Field.h"
@@ -42,10 +43,6 @@ const QString kLeaveOn = QStringLiteral(
 Field &F(DataSet &ds, const QString &name) {
     return ds.FieldByName(name);
 }
-Field &F(DataSet &ds, const char *name) {
-    return ds.FieldByName(QLatin1String(name));
-}
-
 QVariant firstValue(DbTransaction &tr, const QString &sql, const QVariantHash &params) {
     DbStatement st(tr, sql);
     for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
@@ -352,21 +349,20 @@ void FillTimesheetReport(DataSet &rows, const QDate &from, const QDate &to) {
     if (rows.Active())
         rows.Close();
     if (rows.FieldCount() == 0) {
-        const auto def = [](const char *name, FieldType type, int size = 0) {
-            FieldDef d;
-            d.name = QLatin1String(name);
-            d.type = type;
-            d.size = size;
-            return d;
-        };
-        rows.FieldDefs() = {
-            def("id", FieldType::Integer),           def("ts_date", FieldType::Date),
-            def("job_no", FieldType::String, 15),    def("job_description", FieldType::String, 50),
-            def("deptcode", FieldType::String, 10),  def("deptname", FieldType::String, 50),
-            def("site_name", FieldType::String, 30), def("ac_code", FieldType::String, 8),
-            def("empname", FieldType::String, 100),  def("total_hrs", FieldType::Float),
-            def("ot_hrs", FieldType::Float),         def("leave_hrs", FieldType::Float),
-            def("annual_leave", FieldType::Float),   def("other_leave", FieldType::Float)};
+        rows.FieldDefs() = {ColumnDef("id", FieldType::Integer),
+                            ColumnDef("ts_date", FieldType::Date),
+                            ColumnDef("job_no", FieldType::String, 15),
+                            ColumnDef("job_description", FieldType::String, 50),
+                            ColumnDef("deptcode", FieldType::String, 10),
+                            ColumnDef("deptname", FieldType::String, 50),
+                            ColumnDef("site_name", FieldType::String, 30),
+                            ColumnDef("ac_code", FieldType::String, 8),
+                            ColumnDef("empname", FieldType::String, 100),
+                            ColumnDef("total_hrs", FieldType::Float),
+                            ColumnDef("ot_hrs", FieldType::Float),
+                            ColumnDef("leave_hrs", FieldType::Float),
+                            ColumnDef("annual_leave", FieldType::Float),
+                            ColumnDef("other_leave", FieldType::Float)};
     }
     rows.CreateDataSet();
     struct Job {

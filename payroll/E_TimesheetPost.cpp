@@ -1,5 +1,6 @@
 #include "E_TimesheetPost.h"
 
+#include "E_Common.h"
 #include "E_Timesheet.h"
 #include "E_TimesheetDb.h"
 #include "platform/data/Field.h"
@@ -28,20 +29,8 @@ const QString kWritePosting = QStringLiteral(
     "insert into E_PAYTRANS (FIN_YR_CODE, PERIOD, SLNO, AC_CODE, PAYMENTID, NARRATION, AMOUNT, TSPOSTING) "
     "values (:Y, :P, :S, :A, :M, :N, :AMT, 1)");
 
-Field &F(DataSet &ds, const char *name) {
-    return ds.FieldByName(QLatin1String(name));
-}
-
 Currency round2(double v) {
     return Currency::fromDouble(RoundN(v, 2));
-}
-
-FieldDef def(const char *name, FieldType type, int size = 0) {
-    FieldDef d;
-    d.name = QLatin1String(name);
-    d.type = type;
-    d.size = size;
-    return d;
 }
 
 }  // namespace
@@ -61,14 +50,14 @@ TTimesheetAmounts TimesheetAmounts(const TTimesheetMonth &m) {
 
 TE_TimesheetPostData::TE_TimesheetPostData() {
     Summary.FieldDefs() = {
-        def("FIN_YR_CODE", FieldType::Integer),    def("PERIOD", FieldType::Integer),
-        def("AC_CODE", FieldType::String, 8),      def("DEPTNAME", FieldType::String, 50),
-        def("EMPNAME", FieldType::String, 100),    def("ID", FieldType::String, 15),
-        def("TOTAL_HRS", FieldType::Float),        def("OT_HRS", FieldType::Float),
-        def("LEAVE_HRS", FieldType::Float),        def("LEAVE_DAYS", FieldType::Float),
-        def("SALARY_AMT", FieldType::Currency),    def("ALLOWANCE_AMT", FieldType::Currency),
-        def("OT_AMT", FieldType::Currency),        def("DED_AMT", FieldType::Currency),
-        def("OTHER_DED_AMT", FieldType::Currency), def("NET_AMOUNT", FieldType::Currency)};
+        ColumnDef("FIN_YR_CODE", FieldType::Integer),    ColumnDef("PERIOD", FieldType::Integer),
+        ColumnDef("AC_CODE", FieldType::String, 8),      ColumnDef("DEPTNAME", FieldType::String, 50),
+        ColumnDef("EMPNAME", FieldType::String, 100),    ColumnDef("ID", FieldType::String, 15),
+        ColumnDef("TOTAL_HRS", FieldType::Float),        ColumnDef("OT_HRS", FieldType::Float),
+        ColumnDef("LEAVE_HRS", FieldType::Float),        ColumnDef("LEAVE_DAYS", FieldType::Float),
+        ColumnDef("SALARY_AMT", FieldType::Currency),    ColumnDef("ALLOWANCE_AMT", FieldType::Currency),
+        ColumnDef("OT_AMT", FieldType::Currency),        ColumnDef("DED_AMT", FieldType::Currency),
+        ColumnDef("OTHER_DED_AMT", FieldType::Currency), ColumnDef("NET_AMOUNT", FieldType::Currency)};
 }
 
 void TE_TimesheetPostData::LoadPeriods() {

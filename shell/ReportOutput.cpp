@@ -129,11 +129,12 @@ QString ReportPreviewCaption(const QString &documentName) {
     return QStringLiteral("Preview: ") + name.trimmed();
 }
 
-void OutputReport(Report *report, const QString &title, bool singlePage) {
-    prepareCommon(report, singlePage);
+namespace {
+// The titled output of a prepared report: the print dialog setting, the file, the session user's mail with
+// the title as subject and attachment, the document name and headings, then the output itself.
+void deliverTitled(Report *report, const QString &title, bool singlePage) {
     report->showPrintDialog = ReportShowPrintDialog;
     report->textFileName = ReportOutputFileName(title, report->deviceType);
-    report->email = ReportEmailSettings();
     report->email.fromAddress = SessionUser.EMAILADDRESS;
     report->email.fromName = SessionUser.USERNAME;
     report->email.subject = ProperCase(title);
@@ -142,6 +143,13 @@ void OutputReport(Report *report, const QString &title, bool singlePage) {
         report->documentName = title;
     setHeadingTexts(report, title);
     deliver(report, title, singlePage);
+}
+}  // namespace
+
+void OutputReport(Report *report, const QString &title, bool singlePage) {
+    prepareCommon(report, singlePage);
+    report->email = ReportEmailSettings();
+    deliverTitled(report, title, singlePage);
 }
 
 void OutputReportPlain(Report *report, bool singlePage) {
@@ -195,18 +203,9 @@ void EmailReport(Report *report, const QString &title, const QString &recipient,
         report->email.body = mailBody(title, contactName);
     const ReportEmailSettings kept = report->email;
     prepareCommon(report, singlePage);
-    report->showPrintDialog = ReportShowPrintDialog;
-    report->textFileName = ReportOutputFileName(title, report->deviceType);
     report->email.recipients = kept.recipients;
     report->email.body = kept.body;
-    report->email.fromAddress = SessionUser.EMAILADDRESS;
-    report->email.fromName = SessionUser.USERNAME;
-    report->email.subject = ProperCase(title);
-    report->email.attachmentName = title;
-    if (!title.isEmpty())
-        report->documentName = title;
-    setHeadingTexts(report, title);
-    deliver(report, title, singlePage);
+    deliverTitled(report, title, singlePage);
 }
 
 void ExportReportToPdf(Report *report, const QString &title, QString &fileName) {

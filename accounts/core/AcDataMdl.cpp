@@ -1,4 +1,5 @@
 #include "AcDataMdl.h"
+#include "AccountsModule.h"
 
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
@@ -7,6 +8,12 @@
 #include <QRegularExpression>
 
 TdmAccounts *dmAccounts = nullptr;
+
+TdmAccounts &AccountsModule() {
+    if (!dmAccounts)
+        throw MolvoError(QStringLiteral("The accounts data module is not created."));
+    return *dmAccounts;
+}
 QString BaseDecimalFormat;
 int CurrencyFormatDecimals = -1;
 

@@ -5,6 +5,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AcDataMdlRules.h"
+#include "accounts/core/AccountsModule.h"
 #include "accounts/core/Assets.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
@@ -56,10 +57,6 @@ qint64 countPosted(DbTransaction &tr, const QString &narration) {
     return st.next() ? st.value(0).toLongLong() : 0;
 }
 
-TdmAccounts &dm() {
-    return *dmAccounts;
-}
-
 }  // namespace
 
 TAssetDepreciationData::TAssetDepreciationData()
@@ -94,7 +91,7 @@ int TAssetDepreciationData::PeriodForWorkingDate(const QDate &workingDate) {
     const QDate first(workingDate.year(), workingDate.month(), 1);
     if (p.Locate(QStringLiteral("START_DATE"), first))
         return F(p, "PERIOD").AsInteger();
-    if (first >= dm().AC_TrStDate().date())
+    if (first >= AccountsModule().AC_TrStDate().date())
         p.Last();
     else
         p.First();
@@ -102,11 +99,11 @@ int TAssetDepreciationData::PeriodForWorkingDate(const QDate &workingDate) {
 }
 
 QDate TAssetDepreciationData::OpenForWorkingDate(const QDate &workingDate) {
-    Periods.sds.SetParam(QStringLiteral("FIN_YR_CODE"), dm().AC_ActiveFinYrCode());
+    Periods.sds.SetParam(QStringLiteral("FIN_YR_CODE"), AccountsModule().AC_ActiveFinYrCode());
     Periods.Reopen();
     PeriodForWorkingDate(workingDate);
     ReopenPostedJournals();
-    const QDate start = dm().AC_TrStDate().date(), end = dm().AC_TrEnDate().date();
+    const QDate start = AccountsModule().AC_TrStDate().date(), end = AccountsModule().AC_TrEnDate().date();
     if (workingDate > end)
         return end;
     if (workingDate < start)
@@ -115,7 +112,7 @@ QDate TAssetDepreciationData::OpenForWorkingDate(const QDate &workingDate) {
 }
 
 void TAssetDepreciationData::ReopenPostedJournals() {
-    PostedJV.sds.SetParam(QStringLiteral("FIN_YR_CODE"), dm().AC_ActiveFinYrCode());
+    PostedJV.sds.SetParam(QStringLiteral("FIN_YR_CODE"), AccountsModule().AC_ActiveFinYrCode());
     PostedJV.Reopen();
 }
 
@@ -128,8 +125,8 @@ void TAssetDepreciationData::loadAssets(const QDate &asOn) {
     DataSet &list = cdsAssetTrans;
     list.Close();
     list.CreateDataSet();
-    const QDate yearStart = dm().AC_TrStDate().date();
-    const int decimals = dm().AC_BaseCurrencyDecimals();
+    const QDate yearStart = AccountsModule().AC_TrStDate().date();
+    const int decimals = AccountsModule().AC_BaseCurrencyDecimals();
     DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
     DbStatement st(tr, kAssets);
     st.setParam(QStringLiteral("PDATE"), asOn);
@@ -176,7 +173,7 @@ void TAssetDepreciationData::CalculateDepreciation(const QDate &asOn) {
     jv.Close();
     jv.CreateDataSet();
     DataSet &list = cdsAssetTrans;
-    const int decimals = dm().AC_BaseCurrencyDecimals();
+    const int decimals = AccountsModule().AC_BaseCurrencyDecimals();
     Currency total;
     {
         ControlsOff off(list);
@@ -229,7 +226,7 @@ bool TAssetDepreciationData::IsDepreciationPosted(const QString &narration) {
 }
 
 bool TAssetDepreciationData::PostDepreciationVoucher() {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     const QDate asOn = AsOnDate;
     if (!asOn.isValid() || !m.GetPeriod(asOn))
         throw EMvException(DepreciationOutsideYearMessage);

@@ -5,6 +5,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AcDataMdlRules.h"
+#include "accounts/core/AccountsModule.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
@@ -60,12 +61,6 @@ const QStringList kDeleteMonth = {
 const QString kLockQuestion = QStringLiteral(
     "Do you want to Lock %1 reconciliation\nand Create new reconciliation records for next month \nfor %2? "
     "\n\n(Note: Once locked you cannot edit this recociliation.)");
-
-TdmAccounts &dm() {
-    if (!dmAccounts)
-        throw MolvoError(QStringLiteral("The accounts data module is not created."));
-    return *dmAccounts;
-}
 
 Currency bookBalanceBefore(const QString &acCode, const QDate &before) {
     if (!BankBookBalanceBefore)
@@ -161,7 +156,7 @@ TBankReconData::~TBankReconData() {
 
 QDate TBankReconData::ReconStartDate() {
     DbConnection &db = AcctDataConnection();
-    const QDate yearStart = dm().AC_TrStDate().date();
+    const QDate yearStart = AccountsModule().AC_TrStDate().date();
     const QVariant op = scalarOf(db, kOpDate);
     const QDate fromSetting = StartOfMonthDate(op.isNull() ? yearStart : op.toDate());
     const QVariant first = scalarOf(db, kFirstLedgerDate);

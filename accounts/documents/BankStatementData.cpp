@@ -6,6 +6,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AcDataMdlRules.h"
+#include "accounts/core/AccountsModule.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/office/Csv.h"
@@ -67,12 +68,6 @@ const QString kReactivate =
     QStringLiteral("update BANKSTHDR set TRAN_STATUS = 'A' where AC_CODE = :AC and SHEET_NO = :N");
 
 const QString kPeriodClosed = QStringLiteral("Period is Closed, Can't create/alter transaction.");
-
-TdmAccounts &dm() {
-    if (!dmAccounts)
-        throw MolvoError(QStringLiteral("The accounts data module is not created."));
-    return *dmAccounts;
-}
 
 QVariant scalarOf(const QString &sql, const QVariantHash &params = {}) {
     return BankQueryValue(DirectConnection(), sql, params);
@@ -383,7 +378,7 @@ bool TBankStatementData::IsFirstSheet() {
 }
 
 bool TBankStatementData::PeriodClosed() {
-    return HasSheet() && FromDate().isValid() && dm().IsPeriodClosed(FromDate());
+    return HasSheet() && FromDate().isValid() && AccountsModule().IsPeriodClosed(FromDate());
 }
 
 qint64 TBankStatementData::previousSheetId() {
@@ -418,7 +413,7 @@ void TBankStatementData::NewSheet() {
     F(h, "LASTUSER").SetAsString(CurrentUserID);
     F(h, "CREATED_ON").SetAsDate(QDate::currentDate());
     F(h, "MODIFIED_ON").SetAsDate(QDate::currentDate());
-    F(h, "FIN_YR_CODE").SetAsInteger(dm().AC_ActiveFinYrCode());
+    F(h, "FIN_YR_CODE").SetAsInteger(AccountsModule().AC_ActiveFinYrCode());
     SetFromDate(StartOfMonthDate(WorkingDate));
     openDetails();
     readBclAtEdit_ = 0;
@@ -427,7 +422,8 @@ void TBankStatementData::NewSheet() {
 void TBankStatementData::SetFromDate(const QDate &f) {
     DataSet &h = fdqBankStHdr;
     ensureEditing(h);
-    const QDate yearStart = dm().AC_TrStDate().date(), yearEnd = dm().AC_TrEnDate().date();
+    const QDate yearStart = AccountsModule().AC_TrStDate().date(),
+                yearEnd = AccountsModule().AC_TrEnDate().date();
     QDate to = EndOfMonthDate(f);
     const QDate from =
         (yearStart.isValid() && f < yearStart) || (yearEnd.isValid() && f > yearEnd) ? yearStart : f;
@@ -1094,7 +1090,7 @@ bool TBankStatementData::Match(const QList<int> &bank, const QList<int> &book) {
              mtInformation);
         return false;
     }
-    const int baseDecimals = dm().AC_BaseCurrencyDecimals();
+    const int baseDecimals = AccountsModule().AC_BaseCurrencyDecimals();
     bool changed = false;
     if (b.size() >= 2 && k.isEmpty()) {
         if (GroupSum(b, true, baseDecimals) != Currency()) {

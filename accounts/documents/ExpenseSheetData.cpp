@@ -2,6 +2,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AcDataMdlRules.h"
+#include "accounts/core/AccountsModule.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
@@ -45,12 +46,6 @@ const QString kExpenseAccounts = QStringLiteral(
     "JOIN ACLEVE1 L1 ON L1.L1_CODE = L2.PARENT_CODE WHERE L1.PL_BS = 'P' AND L1.DR_CR = 'D' ORDER BY "
     "M.AC_NAME");
 
-TdmAccounts &dm() {
-    if (!dmAccounts)
-        throw MolvoError(QStringLiteral("The accounts data module is not created."));
-    return *dmAccounts;
-}
-
 DbTransactionOptions readOnly() {
     return DbTransactionOptions{DbIsolation::ReadCommitted, true};
 }
@@ -74,7 +69,7 @@ TExpenseSheetData::TExpenseSheetData()
     h.OnNewRecord = [this](DataSet &ds) { cdsExpHeadNewRecord(ds); };
     declare(h, "VOUCHER_DATE").OnValidate = [this](Field &f) { cdsExpHeadVOUCHER_DATEValidate(f); };
     h.OnReconcileError = [](DataSet &ds, const ReconcileError &e, UpdateKind k, ReconcileAction &a) {
-        dm().cdsACRaiseErrorMessage(ds, e, k, a);
+        AccountsModule().cdsACRaiseErrorMessage(ds, e, k, a);
     };
     qryExpList.SetReadOnly(true);
     qryCashBankList.SetReadOnly(true);
@@ -140,23 +135,25 @@ qint32 TExpenseSheetData::numberQuery(const QString &sql) const {
 }
 
 qint32 TExpenseSheetData::FirstExpenseSheetNo() const {
-    return numberQuery(kYearSheets.arg(QStringLiteral("MIN")).arg(dm().AC_ActiveFinYrCode()).arg(QString()));
+    return numberQuery(
+        kYearSheets.arg(QStringLiteral("MIN")).arg(AccountsModule().AC_ActiveFinYrCode()).arg(QString()));
 }
 
 qint32 TExpenseSheetData::LastExpenseSheetNo() const {
-    return numberQuery(kYearSheets.arg(QStringLiteral("MAX")).arg(dm().AC_ActiveFinYrCode()).arg(QString()));
+    return numberQuery(
+        kYearSheets.arg(QStringLiteral("MAX")).arg(AccountsModule().AC_ActiveFinYrCode()).arg(QString()));
 }
 
 qint32 TExpenseSheetData::PriorExpenseSheetNo() const {
     const qint32 n = numberQuery(kYearSheets.arg(QStringLiteral("MAX"))
-                                     .arg(dm().AC_ActiveFinYrCode())
+                                     .arg(AccountsModule().AC_ActiveFinYrCode())
                                      .arg(QStringLiteral(" AND TRAN_NO < %1").arg(ATran_No)));
     return n < 0 ? ATran_No : n;
 }
 
 qint32 TExpenseSheetData::NextExpenseSheetNo() const {
     const qint32 n = numberQuery(kYearSheets.arg(QStringLiteral("MIN"))
-                                     .arg(dm().AC_ActiveFinYrCode())
+                                     .arg(AccountsModule().AC_ActiveFinYrCode())
                                      .arg(QStringLiteral(" AND TRAN_NO > %1").arg(ATran_No)));
     return n < 0 ? ATran_No : n;
 }
@@ -246,7 +243,7 @@ void TExpenseSheetData::NewSheet() {
 }
 
 void TExpenseSheetData::cdsExpHeadNewRecord(DataSet &ds) {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     QDate date = WorkingDate;
     if (date < m.AC_TrStDate().date())
         date = m.AC_TrStDate().date();
@@ -287,7 +284,7 @@ void TExpenseSheetData::cdsExpHeadNewRecord(DataSet &ds) {
 }
 
 void TExpenseSheetData::cdsExpHeadVOUCHER_DATEValidate(Field &Sender) {
-    if (!Sender.IsNull() && !dm().GetPeriod(Sender.AsDate()))
+    if (!Sender.IsNull() && !AccountsModule().GetPeriod(Sender.AsDate()))
         throw EMvException(QStringLiteral("Date is outside the active financial year."));
 }
 
@@ -354,7 +351,7 @@ void TExpenseSheetData::writeLines(DbTransaction &tr) {
 }
 
 bool TExpenseSheetData::SaveExpenseSheet(const QString &status) {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     DataSet &h = cdsExpHead;
     DataSet &l = cdsExpDet;
     if (!h.Active() || (h.IsEmpty() && !h.IsEditing()))

@@ -2,6 +2,8 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AcDataMdlRules.h"
+#include "accounts/core/AccountsModule.h"
+#include "accounts/documents/VoucherSave.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
@@ -24,10 +26,6 @@ const QString kTranKinds = QStringLiteral(
     "select TRAN_CODE, TRAN_ABBREV, TRAN_NAME_AC from TRANCTRL where TRAN_CODE between 1 and 5 order by "
     "TRAN_CODE");
 const QString kDebitCreditMismatch = QStringLiteral("Debit Credit mismatch");
-
-TdmAccounts &dm() {
-    return *dmAccounts;
-}
 
 void dropPending(DataSet &ds) {
     if (!ds.Active())
@@ -87,13 +85,14 @@ void THeldVoucherData::openHeader(const QString &condition, const QVariant &numb
     for (DataSet *ds : {&Narration(), &Lines(), &Header()}) ds->Close();
     header_.sds.SetSQL(kHeader.arg(table_, condition));
     header_.sds.SetParam(QStringLiteral("TRAN_CODE"), TranCode);
-    header_.sds.SetParam(QStringLiteral("FIN_YR_CODE"), dm().AC_ActiveFinYrCode());
+    header_.sds.SetParam(QStringLiteral("FIN_YR_CODE"), AccountsModule().AC_ActiveFinYrCode());
     if (number.isValid())
         header_.sds.SetParam(QStringLiteral("VOUCHER_NO"), number);
     Header().Open();
     Lines().Open();
     Narration().Open();
-    dm().SetDecimal(HasVoucher() ? S(Header(), "CURRENCY_CODE") : dm().AC_BaseCurrency());
+    AccountsModule().SetDecimal(HasVoucher() ? S(Header(), "CURRENCY_CODE")
+                                             : AccountsModule().AC_BaseCurrency());
 }
 
 void THeldVoucherData::OpenLast() {
@@ -109,11 +108,15 @@ void THeldVoucherData::OpenByNo(qint32 n) {
 }
 
 qint32 THeldVoucherData::PriorVoucherNo() const {
-    return HasVoucher() ? dm().PriorVoucher(TranCode, VoucherNo(), table_, QStringLiteral("VOUCHER_NO")) : 0;
+    return HasVoucher()
+               ? AccountsModule().PriorVoucher(TranCode, VoucherNo(), table_, QStringLiteral("VOUCHER_NO"))
+               : 0;
 }
 
 qint32 THeldVoucherData::NextVoucherNo() const {
-    return HasVoucher() ? dm().NextVoucher(TranCode, VoucherNo(), table_, QStringLiteral("VOUCHER_NO")) : 0;
+    return HasVoucher()
+               ? AccountsModule().NextVoucher(TranCode, VoucherNo(), table_, QStringLiteral("VOUCHER_NO"))
+               : 0;
 }
 
 void THeldVoucherData::CancelPending() {
@@ -148,7 +151,8 @@ bool THeldVoucherData::Save() {
 // ---- recurring templates ------------------------------------------------------------------------------
 
 TPjvData::TPjvData()
-    : THeldVoucherData(dm().PJHdrTrans, dm().PJDetTrans, dm().PJAddlNarrTrans, "PJHEAD"),
+    : THeldVoucherData(AccountsModule().PJHdrTrans, AccountsModule().PJDetTrans,
+                       AccountsModule().PJAddlNarrTrans, "PJHEAD"),
       TranKinds(QStringLiteral("TranKinds"), kTranKinds) {
     TranCode = 6;
     TranKinds.cds.SetReadOnly(true);
@@ -157,17 +161,12 @@ TPjvData::TPjvData()
 void TPjvData::checkBeforeSave() {
     DataSet &h = Header();
     DataSet &l = Lines();
-    if (!dm().GetPeriod(F(h, "VOUCHER_DATE").AsDate()))
+    if (!AccountsModule().GetPeriod(F(h, "VOUCHER_DATE").AsDate()))
         throw EMvException(QStringLiteral("Date is outside the active financial year"));
-    if (l.IsEditing()) {
-        if (S(l, "AC_CODE").trimmed().isEmpty())
-            l.Cancel();
-        else
-            l.Post();
-    }
+    SettlePendingLine(l);
     Currency dr, cr;
     if (l.Active())
-        dm().GetCrDrTotal(F(l, "FC_AMOUNT"), F(l, "DR_CR"), dr, cr);
+        AccountsModule().GetCrDrTotal(F(l, "FC_AMOUNT"), F(l, "DR_CR"), dr, cr);
     if (F(h, "AMOUNT").AsFloat() > 0.0001 || dr != cr)
         throw EMvException(kDebitCreditMismatch);
 }
@@ -233,7 +232,9 @@ void TPjvData::DeleteTemplate() {
 
 // ---- post-dated cheques -------------------------------------------------------------------------------
 
-TPdcData::TPdcData() : THeldVoucherData(dm().PdHdrTrans, dm().PdDetTrans, dm().PdAddlNarrTrans, "PDHEAD") {
+TPdcData::TPdcData()
+    : THeldVoucherData(AccountsModule().PdHdrTrans, AccountsModule().PdDetTrans,
+                       AccountsModule().PdAddlNarrTrans, "PDHEAD") {
     TranCode = 8;
 }
 
@@ -241,7 +242,7 @@ void TPdcData::checkBeforeSave() {
     DataSet &h = Header();
     if (S(h, "AC_CODE").trimmed().isEmpty())
         throw EMvException(QStringLiteral("You should enter A/c code."));
-    if (!dm().GetPeriod(F(h, "VOUCHER_DATE").AsDate()))
+    if (!AccountsModule().GetPeriod(F(h, "VOUCHER_DATE").AsDate()))
         throw EMvException(QStringLiteral("Date is outside the active financial year"));
 }
 
@@ -252,7 +253,7 @@ QList<DataSet *> TPdcData::details() const {
 bool TPdcData::CancelVoucher() {
     if (!HasVoucher() || IsCancelled())
         return false;
-    dm().PDHdrCancel();
+    AccountsModule().PDHdrCancel();
     bool saved = false;
     try {
         saved = Save();

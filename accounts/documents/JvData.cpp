@@ -2,6 +2,8 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AcDataMdlRules.h"
+#include "accounts/core/AccountsModule.h"
+#include "accounts/documents/VoucherSave.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/office/Xlsx.h"
@@ -43,12 +45,6 @@ bool isNetTotalCode(int code) {
 // The invoice-like codes of the line's net amount (19 among them).
 bool hasNetAmount(int code) {
     return isNetTotalCode(code) || code == 19;
-}
-
-TdmAccounts &dm() {
-    if (!dmAccounts)
-        throw MolvoError(QStringLiteral("The accounts data module is not created."));
-    return *dmAccounts;
 }
 
 bool emptyText(const Field &f) {
@@ -95,7 +91,7 @@ TJvData::TJvData()
     DataSet &h = cdsTranHead;
     h.BeforeOpen = [this](DataSet &) {
         TranHead.ResolveConnection();
-        dm().BankAbbrev.clear();
+        AccountsModule().BankAbbrev.clear();
     };
     h.BeforeInsert = [this](DataSet &ds) { cdsTranHeadBeforeInsert(ds); };
     h.OnNewRecord = [this](DataSet &ds) { cdsTranHeadNewRecord(ds); };
@@ -108,11 +104,11 @@ TJvData::TJvData()
     declare(h, "VOUCHER_DATE").OnValidate = [this](Field &f) { cdsTranHeadVOUCHER_DATEValidate(f); };
     declare(h, "TRAN_TYPE_ID").OnValidate = &TdmAccounts::ValidateVoucherTerms;
     Field &currency = declare(h, "CURRENCY_CODE");
-    currency.OnValidate = [](Field &f) { dm().ValidateVoucherCurrency(f, true); };
+    currency.OnValidate = [](Field &f) { AccountsModule().ValidateVoucherCurrency(f, true); };
     currency.OnChange = [this](Field &) { clearLineDiscounts(cdsTranDet); };
     declare(h, "CONV_RATE").OnValidate = [this](Field &f) {
-        dm().ValidateVoucherRate(f, cdsTranDet,
-                                 QStringLiteral("Cannot change Currency!\rSome amounts are allocated"));
+        AccountsModule().ValidateVoucherRate(
+            f, cdsTranDet, QStringLiteral("Cannot change Currency!\rSome amounts are allocated"));
     };
     declare(h, "FC_AMOUNT").OnValidate = [this](Field &f) { cdsTranHeadFC_AMOUNTValidate(f); };
     declare(h, "DISC_AMOUNT").OnValidate = &TdmAccounts::ValidateVoucherDiscount;
@@ -123,7 +119,7 @@ TJvData::TJvData()
     // Set by the line rules while the voucher is entered, not computed per row: kept with the row.
     addInternalCurrency(h, "JVDRTOTAL");
     addInternalCurrency(h, "JVCRTOTAL");
-    h.AddLookupField(QStringLiteral("ACNAME"), FieldType::String, 100, &dm().cdsAcmasterL,
+    h.AddLookupField(QStringLiteral("ACNAME"), FieldType::String, 100, &AccountsModule().cdsAcmasterL,
                      QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME"));
 
     DataSet &l = cdsTranDet;
@@ -143,10 +139,10 @@ TJvData::TJvData()
     declare(l, "AC_CODE").OnValidate = [this](Field &f) { cdsTranDetAC_CODEValidate(f); };
     Field &fc = declare(l, "FC_AMOUNT");
     fc.OnValidate = [this](Field &f) { cdsTranDetFC_AMOUNTValidate(f); };
-    fc.OnChange = [this](Field &f) { dm().LineDiscountFromPercent(f, cdsTranHead); };
+    fc.OnChange = [this](Field &f) { AccountsModule().LineDiscountFromPercent(f, cdsTranHead); };
     declareCurrencyCalc(l, "NET_AMOUNT");
     l.AddCalcField(QStringLiteral("ALLOCATE"), FieldType::String, 3);
-    l.AddLookupField(QStringLiteral("ACNAME"), FieldType::String, 100, &dm().cdsAcmasterL,
+    l.AddLookupField(QStringLiteral("ACNAME"), FieldType::String, 100, &AccountsModule().cdsAcmasterL,
                      QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME"));
 
     DataSet &n = cdsAddlNarr;
@@ -176,7 +172,7 @@ TJvData::~TJvData() {
 // ---- opening -------------------------------------------------------------------------------------------
 
 void TJvData::openHeader(const QString &condition, const QVariantHash &params) {
-    const QString year = QString::number(dm().AC_ActiveFinYrCode());
+    const QString year = QString::number(AccountsModule().AC_ActiveFinYrCode());
     for (DataSet *ds : {&cdsAddlNarr, &cdsTranDet, &cdsTranHead}) ds->Close();
     TranHead.sds.SetSQL(kHeader.arg(year, QString(condition).replace(QStringLiteral("%1"), year)));
     TranHead.sds.SetParam(QStringLiteral("TRAN_CODE"), ATranCode);
@@ -185,8 +181,9 @@ void TJvData::openHeader(const QString &condition, const QVariantHash &params) {
     cdsTranHead.Open();
     cdsTranDet.Open();
     cdsAddlNarr.Open();
-    const QString currency = cdsTranHead.IsEmpty() ? dm().AC_BaseCurrency() : S(cdsTranHead, "CURRENCY_CODE");
-    dm().SetDecimal(currency);
+    const QString currency =
+        cdsTranHead.IsEmpty() ? AccountsModule().AC_BaseCurrency() : S(cdsTranHead, "CURRENCY_CODE");
+    AccountsModule().SetDecimal(currency);
     AfterOpenVoucher();
 }
 
@@ -213,7 +210,7 @@ void TJvData::OpenJvFromMode(qint16 code, qint32 n) {
         OpenLastJv();
     else
         OpenTranHead(n, code);
-    dm().AcmasterL.Reopen();
+    AccountsModule().AcmasterL.Reopen();
 }
 
 void TJvData::OpenJvTranCtrl(qint16 code) {
@@ -244,20 +241,23 @@ bool TJvData::MayChange() const {
 qint32 TJvData::PriorVoucherNo() const {
     if (!HasVoucher())
         return 0;
-    return dm().PriorVoucher(ATranCode, F(const_cast<DataSet &>(cdsTranHead), "VOUCHER_NO").AsInteger(),
-                             QStringLiteral("TRANHEAD"), QStringLiteral("VOUCHER_NO"));
+    return AccountsModule().PriorVoucher(ATranCode,
+                                         F(const_cast<DataSet &>(cdsTranHead), "VOUCHER_NO").AsInteger(),
+                                         QStringLiteral("TRANHEAD"), QStringLiteral("VOUCHER_NO"));
 }
 
 qint32 TJvData::NextVoucherNo() const {
     if (!HasVoucher())
         return 0;
-    return dm().NextVoucher(ATranCode, F(const_cast<DataSet &>(cdsTranHead), "VOUCHER_NO").AsInteger(),
-                            QStringLiteral("TRANHEAD"), QStringLiteral("VOUCHER_NO"));
+    return AccountsModule().NextVoucher(ATranCode,
+                                        F(const_cast<DataSet &>(cdsTranHead), "VOUCHER_NO").AsInteger(),
+                                        QStringLiteral("TRANHEAD"), QStringLiteral("VOUCHER_NO"));
 }
 
 qint16 TJvData::VoucherDecimals() const {
     DataSet &h = const_cast<DataSet &>(cdsTranHead);
-    return dm().GetDecimal(HasVoucher() || h.IsEditing() ? S(h, "CURRENCY_CODE") : dm().AC_BaseCurrency());
+    return AccountsModule().GetDecimal(HasVoucher() || h.IsEditing() ? S(h, "CURRENCY_CODE")
+                                                                     : AccountsModule().AC_BaseCurrency());
 }
 
 // ---- header rules ----------------------------------------------------------------------------------------
@@ -268,11 +268,11 @@ void TJvData::cdsTranHeadBeforeInsert(DataSet &) {
             "Not allowed to create a new System Journal\nThis transaction is only used by the system"));
     if (!CanAdd)
         throw UMAccessError(NewAccessDeniedMessage);
-    dm().SetPrevHAcCode(QString());
+    AccountsModule().SetPrevHAcCode(QString());
 }
 
 void TJvData::cdsTranHeadNewRecord(DataSet &ds) {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     m.stampNewVoucher(ds, ATranCode, m.newVoucherDate());
     F(ds, "TRAN_DATE").SetAsDateTime(QDateTime::currentDateTime());
     for (const char *name : {"DISC_AMOUNT", "DISC_FC_AMOUNT", "AMOUNT", "FC_AMOUNT", "DISC_PERC"})
@@ -300,7 +300,7 @@ void TJvData::cdsTranHeadNewRecord(DataSet &ds) {
 }
 
 void TJvData::cdsTranHeadBeforeEdit(DataSet &ds) {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     if (!CanEdit && ds.GetUpdateStatus() != UpdateStatus::Inserted)
         throw UMAccessError(EditAccessDeniedMessage);
     m.CheckVoucherPeriodOpen(ds);
@@ -319,7 +319,7 @@ void TJvData::cdsTranHeadBeforeEdit(DataSet &ds) {
 }
 
 void TJvData::cdsTranHeadBeforePost(DataSet &ds) {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     if (m.IsPeriodClosed(F(ds, "VOUCHER_DATE").AsDate()))
         throw EMvException(PeriodClosedMessage);
     m.StampVoucherPost(ds);
@@ -333,7 +333,7 @@ void TJvData::cdsTranHeadBeforePost(DataSet &ds) {
 }
 
 void TJvData::cdsTranHeadCalcFields(DataSet &ds) {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     const qint16 d = m.GetDecimal(S(ds, "CURRENCY_CODE"));
     const Currency fc = C(ds, "FC_AMOUNT");
     const Currency disc = C(ds, "DISC_FC_AMOUNT");
@@ -350,11 +350,11 @@ void TJvData::cdsTranHeadCalcFields(DataSet &ds) {
 
 void TJvData::cdsTranHeadReconcileError(DataSet &ds, const ReconcileError &e, UpdateKind k,
                                         ReconcileAction &a) {
-    dm().cdsACRaiseErrorMessage(ds, e, k, a);
+    AccountsModule().cdsACRaiseErrorMessage(ds, e, k, a);
 }
 
 void TJvData::cdsTranHeadVOUCHER_DATEValidate(Field &Sender) {
-    dm().ValidateVoucherDate(Sender, VoucherDateOfJournal);
+    AccountsModule().ValidateVoucherDate(Sender, VoucherDateOfJournal);
 }
 
 void TJvData::cdsTranHeadFC_AMOUNTValidate(Field &Sender) {
@@ -362,7 +362,7 @@ void TJvData::cdsTranHeadFC_AMOUNTValidate(Field &Sender) {
     const qint32 code = F(h, "TRAN_CODE").AsInteger();
     if (!hasNetAmount(code))
         return;
-    if (!dm().ValidToEditTrans(code, F(h, "TRAN_NO").AsInteger(), Sender.AsFloat()))
+    if (!AccountsModule().ValidToEditTrans(code, F(h, "TRAN_NO").AsInteger(), Sender.AsFloat()))
         throw EMvException(QStringLiteral("Cannot Accept this amount.\rSome amount is allocated."));
     if (Sender.AsCurrency() == Currency()) {
         F(h, "DISC_FC_AMOUNT").SetAsFloat(0);
@@ -373,7 +373,7 @@ void TJvData::cdsTranHeadFC_AMOUNTValidate(Field &Sender) {
 // ---- line rules ------------------------------------------------------------------------------------------
 
 void TJvData::cdsTranDetBeforeInsert(DataSet &ds) {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     if (!CanAdd)
         throw UMAccessError(NewAccessDeniedMessage);
     ensureEditing(cdsTranHead);
@@ -390,7 +390,7 @@ void TJvData::cdsTranDetBeforeInsert(DataSet &ds) {
 }
 
 void TJvData::cdsTranDetNewRecord(DataSet &ds) {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     DataSet &h = cdsTranHead;
     F(ds, "SERIAL_NO").SetAsInteger(m.VarTranDetSNo);
     for (const char *name : {"AMOUNT", "FC_AMOUNT", "DISC_PERC", "DISC_AMOUNT", "DISC_FC_AMOUNT"})
@@ -410,7 +410,7 @@ void TJvData::cdsTranDetNewRecord(DataSet &ds) {
 }
 
 void TJvData::cdsTranDetBeforeEdit(DataSet &ds) {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     const QString account = S(ds, "AC_CODE");
     if (!account.isEmpty() && m.CheckBillwiseAlloc(account) &&
         !m.ValidToEditTrans(F(ds, "TRAN_CODE").AsInteger(), F(ds, "TRAN_NO").AsInteger(),
@@ -432,7 +432,7 @@ void TJvData::cdsTranDetAfterEdit(DataSet &ds) {
 }
 
 void TJvData::cdsTranDetBeforePost(DataSet &ds) {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     DataSet &h = cdsTranHead;
     if (emptyText(F(ds, "AC_CODE")))
         throw EMvException(QStringLiteral("Account Code not Selected!"));
@@ -449,7 +449,7 @@ void TJvData::cdsTranDetAfterPost(DataSet &) {
 }
 
 void TJvData::cdsTranDetBeforeDelete(DataSet &ds) {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     const QString account = S(ds, "AC_CODE");
     m.SetTrandetAcCode(account);
     if (!CanDelete && ds.GetUpdateStatus() != UpdateStatus::Inserted)
@@ -475,12 +475,12 @@ void TJvData::cdsTranDetCalcFields(DataSet &ds) {
     DataSet &h = cdsTranHead;
     if (!h.Active() || h.IsEmpty() || !hasNetAmount(F(h, "TRAN_CODE").AsInteger()))
         return;
-    const qint16 d = dm().GetDecimal(S(h, "CURRENCY_CODE"));
+    const qint16 d = AccountsModule().GetDecimal(S(h, "CURRENCY_CODE"));
     F(ds, "NET_AMOUNT").SetAsCurrency(roundC(C(ds, "FC_AMOUNT") - C(ds, "DISC_FC_AMOUNT"), d));
 }
 
 void TJvData::cdsTranDetAC_CODEValidate(Field &Sender) {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     DataSet &l = Sender.Owner();
     const QString account = Sender.AsString();
     m.ValidateLineAccount(Sender, cdsTranHead, lineAccountAtEdit_);
@@ -495,7 +495,7 @@ void TJvData::cdsTranDetAC_CODEValidate(Field &Sender) {
 
 void TJvData::cdsTranDetFC_AMOUNTValidate(Field &Sender) {
     DataSet &h = cdsTranHead;
-    dm().ValidateLineAmount(Sender, h);
+    AccountsModule().ValidateLineAmount(Sender, h);
     if (h.IsEditing()) {
         F(h, "DISC_PERC").SetAsFloat(0);
         F(h, "DISC_FC_AMOUNT").SetAsFloat(0);
@@ -510,7 +510,7 @@ void TJvData::RecalcJvTotals() {
         return;
     const int code = F(h, "TRAN_CODE").AsInteger();
     F(h, "FC_AMOUNT")
-        .SetAsCurrency(dm().NetOfLines(
+        .SetAsCurrency(AccountsModule().NetOfLines(
             h, cdsTranDet,
             [code](DataSet &l) -> std::optional<Currency> {
                 if (isFcTotalCode(code))
@@ -526,7 +526,7 @@ void TJvData::RecalcJvTotals() {
 }
 
 void TJvData::RecalcJvBaseAmounts() {
-    dm().SetVoucherBaseAmounts(cdsTranHead);
+    AccountsModule().SetVoucherBaseAmounts(cdsTranHead);
 }
 
 void TJvData::RecalcJvSideTotals() {
@@ -534,7 +534,7 @@ void TJvData::RecalcJvSideTotals() {
     if (!h.Active() || !isJournalCode(F(h, "TRAN_CODE").AsInteger()) || !cdsTranDet.Active())
         return;
     Currency dr, cr;
-    dm().GetCrDrTotal(F(cdsTranDet, "FC_AMOUNT"), F(cdsTranDet, "DR_CR"), dr, cr);
+    AccountsModule().GetCrDrTotal(F(cdsTranDet, "FC_AMOUNT"), F(cdsTranDet, "DR_CR"), dr, cr);
     ensureEditing(h);
     F(h, "JVDRTOTAL").SetAsCurrency(dr);
     F(h, "JVCRTOTAL").SetAsCurrency(cr);
@@ -543,23 +543,18 @@ void TJvData::RecalcJvSideTotals() {
 // ---- commands --------------------------------------------------------------------------------------------
 
 void TJvData::CancelJv() {
-    dm().CancelVoucher(cdsTranHead, cdsTranDet);
+    AccountsModule().CancelVoucher(cdsTranHead, cdsTranDet);
 }
 
 bool TJvData::SaveJv() {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     DataSet &h = cdsTranHead;
     DataSet &l = cdsTranDet;
     if (emptyText(F(h, "AC_CODE")))
         throw EMvException(QStringLiteral("You should enter A/c code."));
     if (!m.GetPeriod(F(h, "VOUCHER_DATE").AsDate()))
         throw EMvException(QStringLiteral("Date is outside the active financial year"));
-    if (l.IsEditing()) {
-        if (emptyText(F(l, "AC_CODE")))
-            l.Cancel();
-        else
-            l.Post();
-    }
+    SettlePendingLine(l);
     if (isJournalCode(ATranCode)) {
         Currency dr, cr;
         if (l.Active())
@@ -595,9 +590,9 @@ void TJvData::journalDebitTotals(double &base, double &foreign) {
     if (!cdsTranDet.Active())
         return;
     Currency dr, cr;
-    dm().GetCrDrTotal(F(cdsTranDet, "AMOUNT"), F(cdsTranDet, "DR_CR"), dr, cr);
+    AccountsModule().GetCrDrTotal(F(cdsTranDet, "AMOUNT"), F(cdsTranDet, "DR_CR"), dr, cr);
     base = dr.toDouble();
-    dm().GetCrDrTotal(F(cdsTranDet, "FC_AMOUNT"), F(cdsTranDet, "DR_CR"), dr, cr);
+    AccountsModule().GetCrDrTotal(F(cdsTranDet, "FC_AMOUNT"), F(cdsTranDet, "DR_CR"), dr, cr);
     foreign = dr.toDouble();
 }
 
@@ -654,7 +649,7 @@ void TJvData::CopyNarration(bool onlyEmpty) {
 // ---- spreadsheet exchange --------------------------------------------------------------------------------
 
 void TJvData::FillExportTable() {
-    DataSet &mem = dm().MemTable;
+    DataSet &mem = AccountsModule().MemTable;
     mem.Close();
     mem.ClearFields();
     const auto field = [&mem](const char *name, FieldType type, int size) {
@@ -707,7 +702,7 @@ void TJvData::appendImportedLine(const QVariantHash &values) {
 }
 
 QStringList TJvData::ImportJvLines() {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     DataSet &mem = m.MemTable;
     QStringList problems;
     if (!mem.Active())
@@ -758,7 +753,7 @@ QStringList TJvData::ImportJvLines() {
 }
 
 QStringList TJvData::DirectImportJvLines(const QString &fileName) {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     const XlsxReader reader(fileName);
     const QList<QList<QVariant>> rows =
         reader.sheetNames().isEmpty() ? QList<QList<QVariant>>() : reader.readSheet(0);

@@ -4,6 +4,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AcDataMdlRules.h"
+#include "accounts/core/AccountsModule.h"
 #include "platform/data/ExceptionText.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
@@ -65,10 +66,6 @@ const QString kRelease = QStringLiteral(
     "update TRANHEAD set TRAN_TYPE = 'N', VOUCHER_DATE = :VOUCHER_DATE, DOC_CR_DATE = :DOC_CR_DATE, "
     "AC_CODE = :AC_CODE where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO and TRAN_TYPE = 'P'");
 
-TdmAccounts &dm() {
-    return *dmAccounts;
-}
-
 QVariant value(DataSet &ds, const char *name) {
     return ds.FieldByName(QLatin1String(name)).Value();
 }
@@ -99,7 +96,7 @@ void TPdcPosting::SetMode(const QString &mode) {
 }
 
 void TPdcPosting::RefreshDuePostDatedCheques() {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     const QDate first = m.AC_TrStDate().date(), last = m.AC_TrEnDate().date();
     if (!PostingDate.isValid())
         PostingDate = WorkingDate;
@@ -117,7 +114,7 @@ void TPdcPosting::RefreshDuePostDatedCheques() {
 void TPdcPosting::OpenPostedPD() {
     cdsPostedPD.Close();
     Posted.sds.SetParam(QStringLiteral("PDC_CODE"), PdcTranCode);
-    Posted.sds.SetParam(QStringLiteral("FIN_YR_CODE"), dm().AC_ActiveFinYrCode());
+    Posted.sds.SetParam(QStringLiteral("FIN_YR_CODE"), AccountsModule().AC_ActiveFinYrCode());
     cdsPostedPD.Open();
 }
 
@@ -141,7 +138,7 @@ void TPdcPosting::SetAllSelected(bool selected) {
 }
 
 bool TPdcPosting::postToAccounts(TPdcPostResult &result) {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     DataSet &row = cdsPDPosting;
     DataSet &h = m.cdsTranHdrTrans;
     DataSet &l = m.cdsTranDetTrans;
@@ -248,7 +245,7 @@ TPdcPostResult TPdcPosting::PostSelected(const std::function<bool()> &confirm) {
         Tell(QStringLiteral("No records selected!"), mtInformation);
         return result;
     }
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     if (!m.GetPeriod(PostingDate)) {
         result.dateRefused = true;
         Tell(QStringLiteral("Date is outside the active financial year"), mtError);

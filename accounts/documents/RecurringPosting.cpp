@@ -5,6 +5,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AcDataMdlRules.h"
+#include "accounts/core/AccountsModule.h"
 #include "platform/data/ExceptionText.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
@@ -38,10 +39,6 @@ struct Template {
     QVariantList narrationLines;  // LINE_1 .. LINE_5, empty when the template has none
     QList<TemplateLine> lines;
 };
-
-TdmAccounts &dm() {
-    return *dmAccounts;
-}
 
 Field &checkcol(DataSet &ds) {
     return ds.FieldByName(QStringLiteral("checkcol"));
@@ -99,7 +96,7 @@ void setIfValid(DataSet &ds, const char *name, const QVariant &value) {
 // One voucher header from a template; account and amounts as given.
 void appendHeader(const Template &t, qint16 kind, const QDate &date, const QVariant &account,
                   const QVariant &amount, const QVariant &fcAmount) {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     DataSet &h = m.cdsTranHdrTrans;
     h.Append();
     F(h, "TRAN_CODE").SetAsInteger(kind);
@@ -123,7 +120,7 @@ void appendHeader(const Template &t, qint16 kind, const QDate &date, const QVari
 }
 
 void appendLine(const TemplateLine &line, qint16 kind) {
-    DataSet &l = dm().cdsTranDetTrans;
+    DataSet &l = AccountsModule().cdsTranDetTrans;
     l.Append();
     F(l, "TRAN_CODE").SetAsInteger(kind);
     F(l, "AC_CODE").SetValue(line.acCode);
@@ -138,7 +135,7 @@ void appendLine(const TemplateLine &line, qint16 kind) {
 
 // Every pending row of the voucher datasets dropped: nothing of a refused voucher stays behind.
 void dropPending() {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     for (DataSet *ds : {&m.cdsTranDetTrans, &m.cdsAddlNarrTrans, &m.cdsTranHdrTrans}) {
         if (!ds->Active())
             continue;
@@ -167,11 +164,11 @@ QString PostedVouchersText(const QList<qint32> &voucherNos) {
 }
 
 DataSet &TRecurringPosting::DueList() const {
-    return dm().cdsPJHdrL;
+    return AccountsModule().cdsPJHdrL;
 }
 
 void TRecurringPosting::ReloadDueTemplates() {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     DataSet &list = m.cdsPJHdrL;
     for (DataSet *ds : {&m.cdsPJAddlNarrL, &m.cdsPJDetL, &list}) ds->Close();
     m.PJHdrL.sds.SetParam(QStringLiteral("FIN_YR_CODE"), m.AC_ActiveFinYrCode());
@@ -236,7 +233,7 @@ TRecurringPostResult TRecurringPosting::PostTicked() {
     if (ticked.isEmpty())
         return result;
 
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     const bool journal = Kind == 5;
     const bool single = journal && SingleVoucher;
     BusyScope busy;

@@ -2,6 +2,8 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AcDataMdlRules.h"
+#include "accounts/core/AccountsModule.h"
+#include "accounts/documents/VoucherSave.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
@@ -43,18 +45,13 @@ const QString kOrderAccounts = QStringLiteral(
     "FROM I_PODET D JOIN I_PRODUCT PR ON PR.PRODKEY = D.PRODKEY WHERE D.POKEY = :K "
     "GROUP BY PR.PAC_CODE ORDER BY PR.PAC_CODE");
 
-TdmAccounts &dm() {
-    if (!dmAccounts)
-        throw MolvoError(QStringLiteral("The accounts data module is not created."));
-    return *dmAccounts;
-}
-
 bool emptyText(const Field &f) {
     return f.IsNull() || f.AsString().trimmed().isEmpty();
 }
 
 qint16 voucherDecimals(DataSet &h) {
-    return dm().GetDecimal(h.Active() && !h.IsEmpty() ? S(h, "CURRENCY_CODE") : dm().AC_BaseCurrency());
+    return AccountsModule().GetDecimal(h.Active() && !h.IsEmpty() ? S(h, "CURRENCY_CODE")
+                                                                  : AccountsModule().AC_BaseCurrency());
 }
 
 }  // namespace
@@ -63,13 +60,14 @@ TSalesInvData::TSalesInvData() : TranDetD(QStringLiteral("TranDetD"), kTranDetD,
     ATranCode = 1;
     DataSet &h = cdsTranHead;
     declare(h, "AC_CODE").OnValidate = [this](Field &f) {
-        dm().ValidateVoucherHeaderAccount(f, !cdsTranDet.Active() || cdsTranDet.IsEmpty());
+        AccountsModule().ValidateVoucherHeaderAccount(f, !cdsTranDet.Active() || cdsTranDet.IsEmpty());
     };
     declare(h, "REF_DOC_NO").OnValidate = [](Field &f) {
         DataSet &ds = f.Owner();
         if (!f.AsString().trimmed().isEmpty())
-            dm().ValidateREF_DOC_NO(F(ds, "TRAN_CODE").AsInteger(), F(ds, "VOUCHER_NO").AsInteger(),
-                                    S(ds, "AC_CODE"), f.AsString());
+            AccountsModule().ValidateREF_DOC_NO(F(ds, "TRAN_CODE").AsInteger(),
+                                                F(ds, "VOUCHER_NO").AsInteger(), S(ds, "AC_CODE"),
+                                                f.AsString());
     };
     declare(h, "TRAN_TYPE_ID").OnValidate = [this](Field &f) { setDueDate(f.Owner()); };
     declare(h, "REF_DOC_DATE").OnChange = [this](Field &f) { setDueDate(f.Owner()); };
@@ -77,7 +75,7 @@ TSalesInvData::TSalesInvData() : TranDetD(QStringLiteral("TranDetD"), kTranDetD,
     const DataSet::Event journalCalc = h.OnCalcFields;
     h.OnCalcFields = [journalCalc](DataSet &ds) {
         journalCalc(ds);
-        TdmAccounts &m = dm();
+        TdmAccounts &m = AccountsModule();
         const qint16 d = m.GetDecimal(S(ds, "CURRENCY_CODE"));
         const Currency net = C(ds, "FC_AMOUNT") - C(ds, "DISC_FC_AMOUNT");
         if (S(ds, "CURRENCY_CODE") == m.AC_BaseCurrency())
@@ -103,7 +101,7 @@ TSalesInvData::TSalesInvData() : TranDetD(QStringLiteral("TranDetD"), kTranDetD,
                 RoundN(F(ds, "FC_AMOUNT").AsFloat() * f.AsFloat() / 100, voucherDecimals(cdsTranHead)));
     };
     declare(l, "DISC_FC_AMOUNT").OnValidate = [this](Field &f) {
-        dm().ValidateLineDiscountAmount(f, discountFromAmount_);
+        AccountsModule().ValidateLineDiscountAmount(f, discountFromAmount_);
     };
     declare(l, "JOB_NO").OnValidate = [this](Field &f) {
         checkJobBudget(f.Owner(), QStringLiteral("      "), false);
@@ -203,7 +201,7 @@ void TSalesInvData::cdsTranHeadNewRecord(DataSet &ds) {
 }
 
 void TSalesInvData::cdsTranHeadBeforePost(DataSet &ds) {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     if (m.IsPeriodClosed(F(ds, "VOUCHER_DATE").AsDate()))
         throw EMvException(PeriodClosedMessage);
     m.CheckOrderAmountLimit(ds, fdqTranCtrl);
@@ -242,7 +240,7 @@ void TSalesInvData::HeaderDiscountEntered(bool percent) {
 }
 
 void TSalesInvData::CheckSalesDiscountAccount() {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     if (!m.cdsDefAcMasL.Active())
         m.cdsDefAcMasL.Open();
     const bool debit = !cdsTranHead.Active() || S(cdsTranHead, "DR_CR") != QLatin1String("C");
@@ -257,7 +255,7 @@ void TSalesInvData::CheckSalesDiscountAccount() {
 // ---- lines ------------------------------------------------------------------------------------------------
 
 void TSalesInvData::cdsTranDetCalcFields(DataSet &ds) {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     DataSet &h = cdsTranHead;
     F(ds, "ALLOCATE").SetAsString(QStringLiteral("..."));
     const bool header = h.Active() && (!h.IsEmpty() || h.IsEditing());
@@ -293,8 +291,8 @@ void TSalesInvData::checkJobBudget(DataSet &l, const QString &indent, bool plain
     if (u <= Currency())
         return;
     Currency used = u, budget;
-    if (dm().ValidateBudgetedCost(l, 2, F(l, "TRAN_NO").AsInteger(), S(l, "AC_CODE"), S(l, "JOB_NO"), used,
-                                  budget))
+    if (AccountsModule().ValidateBudgetedCost(l, 2, F(l, "TRAN_NO").AsInteger(), S(l, "AC_CODE"),
+                                              S(l, "JOB_NO"), used, budget))
         return;
     const QString text = TdmAccounts::JobBudgetMessage(budget, used, u, indent);
     if (plain)
@@ -304,7 +302,7 @@ void TSalesInvData::checkJobBudget(DataSet &l, const QString &indent, bool plain
 
 void TSalesInvData::cdsTranDetAfterPost(DataSet &ds) {
     DataSet &d = cdsTranDetD;
-    if (dm().InvDetails && d.Active() && !emptyText(F(ds, "NARRATION"))) {
+    if (AccountsModule().InvDetails && d.Active() && !emptyText(F(ds, "NARRATION"))) {
         EventSuspend<DataSet::Event> noLineEdit(d.BeforeEdit);
         EventSuspend<DataSet::Event> noLineInsert(d.BeforeInsert);
         const QString description = S(ds, "NARRATION").left(60);
@@ -328,7 +326,7 @@ void TSalesInvData::TakeLineDetails() {
     DataSet &d = cdsTranDetD;
     if (!l.Active() || !d.Active())
         return;
-    const Currency sum = dm().SumOfField(F(d, "TotAmount"));
+    const Currency sum = AccountsModule().SumOfField(F(d, "TotAmount"));
     QString first;
     if (!d.IsEmpty()) {
         KeepPosition keep(d);
@@ -394,7 +392,7 @@ void TSalesInvData::PostInvoiceTaxLines() {
     };
     p.updateTotals = [this] { RecalcJvTotals(); };
     p.firstSerial = kFirstGeneratedSerial;
-    dm().PostTaxEntry(p);
+    AccountsModule().PostTaxEntry(p);
 }
 
 // ---- purchase order ---------------------------------------------------------------------------------------
@@ -499,7 +497,7 @@ void TSalesInvData::ExportInvoiceBranchFiles(const QString &folder) {
 }
 
 bool TSalesInvData::SaveJv() {
-    TdmAccounts &m = dm();
+    TdmAccounts &m = AccountsModule();
     DataSet &h = cdsTranHead;
     DataSet &l = cdsTranDet;
     if (!h.Active())
@@ -508,12 +506,7 @@ bool TSalesInvData::SaveJv() {
         throw EMvException(QStringLiteral("You should enter party code."));
     if (!m.GetPeriod(F(h, "VOUCHER_DATE").AsDate()))
         throw EMvException(QStringLiteral("Date is outside the active financial year"));
-    if (l.IsEditing()) {
-        if (emptyText(F(l, "AC_CODE")))
-            l.Cancel();
-        else
-            l.Post();
-    }
+    SettlePendingLine(l);
     const bool cancelled = S(h, "TRAN_STATUS") == QLatin1String("C");
     if (!cancelled && F(h, "DISC_FC_AMOUNT").AsFloat() > 0)
         CheckSalesDiscountAccount();

@@ -73,6 +73,15 @@ TVoucherLogEntry JournalLogEntry(DataSet &header, bool isNew, const TVoucherEdit
     return e;
 }
 
+void SettlePendingLine(DataSet &lines) {
+    if (!lines.IsEditing())
+        return;
+    if (lines.FieldByName(QStringLiteral("AC_CODE")).AsString().trimmed().isEmpty())
+        lines.Cancel();
+    else
+        lines.Post();
+}
+
 TVoucherSaveResult SaveAccountsVoucher(const QString &remarks,
                                        const std::function<void(DbTransaction &)> &afterApply) {
     TdmAccounts &dm = *dmAccounts;

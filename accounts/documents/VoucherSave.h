@@ -85,6 +85,9 @@ struct TVoucherSaveResult {
 // log that could not be written (warning; the voucher stays saved).
 TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request);
 
+// The line being entered before a save: posted, or dropped when it has no account yet.
+void SettlePendingLine(DataSet &lines);
+
 // The voucher shown in the accounts data module's voucher datasets (cdsTranHdrTrans, its lines and
 // narration) through SaveVoucher, with afterApply inside its transaction. Its log row: "Insert" with the
 // date twice, the account and AMOUNT; "Edit" with AMOUNT against the amount at edit start; "Cancel" with

@@ -36,10 +36,6 @@
 
 namespace {
 
-bool editing(const DataSet *ds) {
-    return ds && (ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert);
-}
-
 template <class Editor>
 Editor *bound(Editor *e, const char *name, DataSource *source, const char *field) {
     e->setObjectName(QLatin1String(name));
@@ -408,7 +404,7 @@ void TE_EmployeeForm::ShowWorkSchedule() {
     DataSet &ds = Data.cdsEmployee;
     const bool keeps = ds.Active() && !ds.IsEmpty() &&
                        (ds.FieldByName(QStringLiteral("HAS_TIMESHEET")).AsInteger() == 1 ||
-                        (editing(&ds) && chkTimesheet->isChecked()));
+                        (ds.IsEditing() && chkTimesheet->isChecked()));
     pgEmployee->setTabVisible(pgEmployee->indexOf(tsWork), TimesheetEnabled && keeps);
 }
 
@@ -511,7 +507,7 @@ void TE_EmployeeForm::dsEntryStateChange() {
     TBaseMasterForm::dsEntryStateChange();
     if (!built_)
         return;
-    const bool open = editing(&Data.cdsEmployee);
+    const bool open = Data.cdsEmployee.IsEditing();
     cxgrdEmployees->setEnabled(!open);
     for (QPushButton *b :
          {btnChangePhoto, btnAddPay, btnDeletePay, btnAddDoc, btnDeleteDoc, btnAddWork, btnDeleteWork})

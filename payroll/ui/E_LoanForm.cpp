@@ -3,6 +3,7 @@
 #include "E_Printing.h"
 #include "E_ScreenParts.h"
 #include "accounts/core/AcDataMdl.h"
+#include "payroll/E_Common.h"
 #include "platform/data/Field.h"
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/Report.h"
@@ -46,17 +47,11 @@ DataSet &loanListRows(const QList<TLoanListRow> &rows) {
     if (ds.Active())
         ds.Close();
     if (ds.FieldCount() == 0) {
-        const auto def = [](const char *name, FieldType type, int size = 0) {
-            FieldDef d;
-            d.name = QLatin1String(name);
-            d.type = type;
-            d.size = size;
-            return d;
-        };
-        ds.FieldDefs() = {def("VOUCHER_NO", FieldType::Integer),    def("VOUCHER_DATE", FieldType::Date),
-                          def("EMP_AC_CODE", FieldType::String, 8), def("EMPNAME", FieldType::String, 100),
-                          def("LOAN_AMOUNT", FieldType::Currency),  def("PAID", FieldType::Currency),
-                          def("BALANCE", FieldType::Currency)};
+        ds.FieldDefs() = {
+            ColumnDef("VOUCHER_NO", FieldType::Integer),    ColumnDef("VOUCHER_DATE", FieldType::Date),
+            ColumnDef("EMP_AC_CODE", FieldType::String, 8), ColumnDef("EMPNAME", FieldType::String, 100),
+            ColumnDef("LOAN_AMOUNT", FieldType::Currency),  ColumnDef("PAID", FieldType::Currency),
+            ColumnDef("BALANCE", FieldType::Currency)};
     }
     ds.CreateDataSet();
     for (const TLoanListRow &r : rows)

@@ -20,10 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-bool editing(const DataSet *ds) {
-    return ds && (ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert);
-}
-
 QPushButton *smallButton(const char *name, const QString &caption, QWidget *parent, int tag = 0) {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
@@ -151,7 +147,7 @@ TE_DocumentsForm::TE_DocumentsForm(QWidget *parent) : TE_MasterListForm(parent) 
     edtCode = AddText("edtCode", QStringLiteral("Document Code"), "DOC_CODE", true);
     edtName = AddText("edtName", QStringLiteral("Document Name"), "DOC_NAME", true);
     connect(edtName, &QLineEdit::editingFinished, this, [this] {
-        if (editing(dsEntry.GetDataSet()))
+        if (dsEntry.GetDataSet() && dsEntry.GetDataSet()->IsEditing())
             btnSave->setFocus();
     });
 }
@@ -252,7 +248,7 @@ void TE_WorkSiteForm::btnSaveClick() {
 
 void TE_WorkSiteForm::dsEntryStateChange() {
     TE_MasterListForm::dsEntryStateChange();
-    const bool open = editing(dsEntry.GetDataSet());
+    const bool open = dsEntry.GetDataSet() && dsEntry.GetDataSet()->IsEditing();
     btnAddJob->setEnabled(open);
     btnDeleteJob->setEnabled(open);
 }

@@ -725,16 +725,6 @@ void TReceiptForm::cxgrdAcEntryAllocButtonClick() {
 
 // ---- save, cancel, undo ---------------------------------------------------------------------------------
 
-void TReceiptForm::SettlePendingLine() {
-    DataSet &l = dmAccounts->cdsTranDetTrans;
-    if (!l.IsEditing())
-        return;
-    if (S(l, "AC_CODE").trimmed().isEmpty())
-        l.Cancel();
-    else
-        l.Post();
-}
-
 bool TReceiptForm::SaveShownVoucher() {
     const TVoucherSaveResult result = SaveAccountsVoucher(windowTitle());
     if (!result.saved())
@@ -752,7 +742,7 @@ void TReceiptForm::btnSaveClick() {
         throw EMvException(kNoAccount);
     if (!dm.GetPeriod(F(h, "VOUCHER_DATE").AsDate()))
         throw EMvException(OutsideYearMessage);
-    SettlePendingLine();
+    SettlePendingLine(dm.cdsTranDetTrans);
     if (S(h, "TRAN_STATUS") != QLatin1String("C") && IsTaxEnabled && TaxColumnsShown())
         dm.PostTaxEntry();
     SaveShownVoucher();

@@ -80,7 +80,6 @@ private:
     void SetAmountFormats();
     void OpenByQuery(const QString &numberExpression, const QVariant &number);
     bool TaxColumnsShown() const;
-    void SettlePendingLine();
     void ShowCancelled();
     bool shownTax_ = false;
 };
