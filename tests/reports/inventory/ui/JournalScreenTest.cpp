@@ -6,7 +6,11 @@
 #include "reports/inventory/ui/I_JournalReport.h"
 #include "shell/ReportOutput.h"
 #include "shell/ScreenRegistry.h"
+#include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
+#include "tests/support/XlsxText.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -72,6 +76,9 @@ protected:
         form.cxDtFrom->setDate(QDate(2026, 1, 1));
         form.cxDtTo->setDate(QDate(2026, 12, 31));
     }
+    bool tabShown(TI_JournalRptDlgForm &form, QWidget *page) {
+        return form.cxpgRpts->isTabVisible(form.cxpgRpts->indexOf(page));
+    }
     int hammer = 0, saw = 0;
 };
 
@@ -125,4 +132,119 @@ TEST_F(JournalScreenTest, EveryJournalOfTheMenuOpens) {
         form->show();
         EXPECT_EQ(form->objectName(), QString::fromLatin1(name));
     }
+}
+
+TEST_F(JournalScreenTest, DetailToASpreadsheetKeepsTheLinesAndTheirTotal) {
+    TI_JournalRptDlgForm form(TIvJournalKind::Sales, QStringLiteral("TI_SalesPrnDlgForm"));
+    form.show();
+    period(form);
+    form.cxrgRtype->button(1)->click();
+    form.rptJournalDetail.deviceType = QStringLiteral("XlsxReport");
+    form.cxbtnExecute->click();
+    EXPECT_EQ(form.lastReport, &form.rptJournalDetail);
+    const QString cells = XlsxText(form.rptJournalDetail.textFileName);
+    for (const char *e : {"Claw hammer", "Hand saw", "O'Brien Stores", "39.5"})
+        EXPECT_TRUE(cells.contains(QLatin1String(e))) << e << "\n" << cells.toStdString();
+    EXPECT_FALSE(cells.contains(QStringLiteral("999")));
+}
+
+TEST_F(JournalScreenTest, ProductAndSupplierPagesComeWithTheDetailOfInvoices) {
+    {
+        DbTransaction tr(db());
+        addAccount(tr, QStringLiteral("2101S901"), QStringLiteral("Tool Makers"), false);
+        tr.commit();
+    }
+    exec(QStringLiteral(
+             "INSERT INTO I_PRODSUP (PRODKEY, AC_CODE, UNITKEY, PRICE) VALUES (:P, '2101S901', 1, 1)"),
+         {{QStringLiteral("P"), saw}});
+    TI_JournalRptDlgForm form(TIvJournalKind::Sales, QStringLiteral("TI_SalesPrnDlgForm"));
+    form.show();
+    period(form);
+    EXPECT_FALSE(tabShown(form, form.cxtsProduct));
+    form.cxrgRtype->button(1)->click();
+    EXPECT_TRUE(tabShown(form, form.cxtsProduct));
+    EXPECT_TRUE(tabShown(form, form.cxtsSupplier));
+    form.cxrgPtype->button(2)->click();  // Point of Sale
+    EXPECT_FALSE(tabShown(form, form.cxtsSupplier));
+    form.cxrgPtype->button(0)->click();
+
+    form.cxpgRpts->setCurrentWidget(form.cxtsProduct);
+    form.cxLkpCbProduct->setCurrentIndex(form.cxLkpCbProduct->findText(QStringLiteral("Claw hammer")));
+    QString text =
+        IvPrintToPdf(form, form.Layout(QStringLiteral("rptSjProduct")), QStringLiteral("Sales Journal"));
+    for (const char *e : {"Procuct", "Claw hammer", "Sales Journal From 01/01/2026 To 31/12/2026", "20.00"})
+        EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Hand saw")));
+    EXPECT_FALSE(text.contains(QStringLiteral("999")));
+
+    // The lines of the saw, which the supplier supplies, under each invoice that sold it.
+    form.cxpgRpts->setCurrentWidget(form.cxtsSupplier);
+    form.cxExtLkpCbVendor->setCurrentIndex(form.cxExtLkpCbVendor->findText(QStringLiteral("Tool Makers")));
+    ASSERT_GE(form.cxExtLkpCbVendor->currentIndex(), 0);
+    text = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Sales Journal"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Hand saw"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Claw hammer")));
+    EXPECT_TRUE(text.contains(QStringLiteral("SUPPLIER: Tool Makers")));
+    EXPECT_TRUE(text.contains(QStringLiteral("19.50")));  // 7.50 + 12.00
+}
+
+TEST_F(JournalScreenTest, TaxPagePrintsTheSalesOfATaxCodeAsASummary) {
+    IsTaxEnabled = true;
+    exec(QStringLiteral("INSERT INTO TAX (TAX_CODE, TAX_NAME, TAX_PERC) VALUES ('V5', 'VAT 5%', 5)"));
+    exec(QStringLiteral("UPDATE I_INVDET SET TAX_CODE = 'V5' WHERE PRODKEY = :P"),
+         {{QStringLiteral("P"), hammer}});
+    TI_JournalRptDlgForm form(TIvJournalKind::Sales, QStringLiteral("TI_SalesPrnDlgForm"));
+    form.show();
+    period(form);
+    form.cxrgRtype->button(1)->click();
+    ASSERT_TRUE(tabShown(form, form.cxTsTax));
+    form.cxpgRpts->setCurrentWidget(form.cxTsTax);
+    EXPECT_EQ(form.cxrgRtype->checkedId(), 0);
+    EXPECT_FALSE(form.cxrgRtype->button(1)->isEnabled());
+    form.cxLkpCbTax->setCurrentIndex(form.cxLkpCbTax->findText(QStringLiteral("VAT 5%")));
+    const QString text =
+        IvPrintToPdf(form, form.Layout(QStringLiteral("rptTaxReport")), QStringLiteral("Tax - Sales Report"));
+    // The hammer of the first invoice: 20.00 and its 1.00 of tax; the cancelled invoice's is left out.
+    for (const char *e :
+         {"SALES REPORT", "VAT 5%", "01/01/2026 - 31/12/2026", "Gulf Traders", "20.00", "1.00", "21.00"})
+        EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("999")));
+    form.cxpgRpts->setCurrentWidget(form.cxtbsGen);
+    EXPECT_TRUE(form.cxrgRtype->button(1)->isEnabled());
+    IsTaxEnabled = false;
+}
+
+TEST_F(JournalScreenTest, TransferAmountsPrintOnlyWithTheCostRight) {
+    exec(QStringLiteral(
+        "INSERT INTO I_TRMAS (TRKEY, FIN_YR_CODE, TRNO, TRAN_CODE, TRDATE, FLOCKEY, TLOCKEY, AMOUNT, "
+        "TRAN_STATUS) VALUES (1, 1, 7, 40, '2026-02-10 10:00', 1, 1, 10, 'A')"));
+    exec(QStringLiteral(
+             "INSERT INTO I_TRDET (TRKEY, SLKEY, PRODKEY, UNITKEY, QUANTITY, COST) VALUES (1, 1, :P, 1, 4, "
+             "2.5)"),
+         {{QStringLiteral("P"), saw}});
+    addUser(companyCode, QStringLiteral("STORE"), QStringLiteral("store pw"), QStringLiteral("CLERKS"),
+            {QStringLiteral("IV")});
+    const QString admin = CurrentUserID;
+    CurrentUserID = QStringLiteral("STORE");
+    RightsPkgCode.clear();
+    auto print = [this] {
+        TI_JournalRptDlgForm form(TIvJournalKind::StockTransfer, QStringLiteral("TI_StkTransferPrnDlgForm"));
+        form.show();
+        period(form);
+        form.cxrgRtype->button(1)->click();
+        return IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Stock Transfer Journal"));
+    };
+    QString text = print();
+    EXPECT_TRUE(text.contains(QStringLiteral("Hand saw"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("2.50"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("10.00")));
+
+    exec(
+        QStringLiteral("INSERT INTO RIGHTS (PKGCODE, GROUPID, FORMNO, CANADD, CANEDIT, CANDELETE, CANPRINT, "
+                       "CANVIEW) VALUES ('IV', 'CLERKS', 525, 0, 0, 0, 0, 1)"));
+    text = print();
+    EXPECT_TRUE(text.contains(QStringLiteral("2.50"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("10.00")));
+    CurrentUserID = admin;
+    RightsPkgCode.clear();
 }
