@@ -6,9 +6,10 @@
 // dialog opens them (TIvJournalData::Open of the sales journal, type Invoice, the period of the year: the
 // statement with its bound criteria, fetched into the client dataset) walked to the last row summing
 // BASETOT, and a bare statement of the same rows (the active invoices of the year and code in the period,
-// with the account's name, in number order) fetched to the last row summing amount - discount + charges
-// at the rate plus tax. Figures: the best wall time of each; ends with "ratio: <journal / bare>". An
-// optional argument sets the number of invoices.
+// with the account's name and the document's own, in number order) fetched to the last row, each value
+// read, summing amount - discount + charges at the rate plus tax. Also shown: the journal's own statement
+// fetched bare, without the dataset. Figures: the best wall time of each; ends with "ratio: <journal /
+// bare>". An optional argument sets the number of invoices.
 
 #include "bench/common/ScriptDatabase.h"
 #include "platform/db/Database.h"
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -103,10 +105,12 @@ int main(int argc, char **argv) {
         c.tranCode = 1;
         const QString bareSql = QStringLiteral(
             "SELECT m.INVKEY, m.INVNO, m.INVDATE, m.AC_CODE, a.AC_NAME, m.CURRENCY_CODE, m.AMOUNT, "
-            "m.DISC_AMOUNT, m.CHARGEAMOUNT, m.TAX_AMOUNT, m.CONV_RATE FROM I_INVMAS m "
-            "LEFT JOIN ACMASTER a ON a.AC_CODE = m.AC_CODE WHERE m.FIN_YR_CODE = 1 AND m.TRAN_CODE = 1 "
+            "m.DISC_AMOUNT, m.CHARGEAMOUNT, m.TAX_AMOUNT, m.CONV_RATE, n.AC_NAME FROM I_INVMAS m "
+            "LEFT JOIN ACMASTER a ON a.AC_CODE = m.AC_CODE "
+            "LEFT JOIN I_ADDLNARR n ON n.TRAN_CODE = m.TRAN_CODE AND n.TRAN_KEY = m.INVKEY "
+            "WHERE m.FIN_YR_CODE = 1 AND m.TRAN_CODE = 1 "
             "AND m.TRAN_STATUS <> 'C' AND m.INVDATE >= :F AND m.INVDATE < :T ORDER BY m.INVNO");
-        Best journal, bare;
+        Best journal, bare, statement;
         int journalRows = 0, bareRows = 0;
         double journalSum = 0, bareSum = 0;
         for (int round = 0; round < 5; ++round) {
@@ -124,6 +128,19 @@ int main(int argc, char **argv) {
                     journalSum += base.AsFloat();
                 }
                 journal.keep(t.nsecsElapsed() / 1e6);
+                // The journal's own statement fetched without the dataset.
+                QElapsedTimer s;
+                s.start();
+                DbTransaction tr(direct.connection(), {DbIsolation::ReadCommitted, true});
+                DbStatement st(tr, data.lastDocumentsSql);
+                for (const QString &n : st.paramNames())
+                    st.setParam(n, data.Journal.sds.GetParams().FindParam(n)->Value);
+                st.execute();
+                while (st.next()) {
+                }
+                st.close();
+                tr.commit();
+                statement.keep(s.nsecsElapsed() / 1e6);
             }
             {
                 QElapsedTimer t;
@@ -135,11 +152,14 @@ int main(int argc, char **argv) {
                 st.execute();
                 bareRows = 0;
                 bareSum = 0;
+                const int columns = st.columnCount();
+                std::vector<QVariant> row(columns);
                 while (st.next()) {
                     ++bareRows;
-                    bareSum += (st.value(6).toDouble() - st.value(7).toDouble() + st.value(8).toDouble()) *
-                                   st.value(10).toDouble() +
-                               st.value(9).toDouble();
+                    for (int i = 0; i < columns; ++i) row[i] = st.value(i);
+                    bareSum +=
+                        (row[6].toDouble() - row[7].toDouble() + row[8].toDouble()) * row[10].toDouble() +
+                        row[9].toDouble();
                 }
                 st.close();
                 tr.commit();
@@ -148,6 +168,7 @@ int main(int argc, char **argv) {
         }
         std::printf("journal: %d rows, base total %.2f, best wall %.1f ms\n", journalRows, journalSum,
                     journal.wallMs);
+        std::printf("the journal's statement alone: best wall %.1f ms\n", statement.wallMs);
         std::printf("bare:    %d rows, base total %.2f, best wall %.1f ms\n", bareRows, bareSum, bare.wallMs);
         std::printf("ratio: %.2f\n", journal.wallMs / bare.wallMs);
         rc = journalRows == bareRows && std::abs(journalSum - bareSum) < 0.01 ? 0 : 1;

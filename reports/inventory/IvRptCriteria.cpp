@@ -69,11 +69,13 @@ TIvCriteria &TIvCriteria::range(const QString &col, const QVariant &from, const 
 }
 
 TIvCriteria &TIvCriteria::dateRange(const QString &col, const QDate &from, const QDate &to) {
-    const QString c = QStringLiteral("CAST(") + column(col) + QStringLiteral(" AS DATE)");
+    // As bounds of the column itself, so that an index of it serves: from the first moment of `from` to
+    // before the first moment of the day after `to`.
+    const QString c = column(col);
     if (from.isValid())
         conditions_ << c + QStringLiteral(" >= ") + param(from);
     if (to.isValid())
-        conditions_ << c + QStringLiteral(" <= ") + param(to);
+        conditions_ << c + QStringLiteral(" < ") + param(to.addDays(1));
     return *this;
 }
 

@@ -26,8 +26,12 @@ TEST(IvCriteria, ValuesAreBoundAndTextStaysTheProgramsOwn) {
         {"blank equals", [](TIvCriteria &c) { c.equals("a.manufkey", QVariant()); }, "", {}},
         {"dates",
          [](TIvCriteria &c) { c.dateRange("h.invdate", QDate(2026, 1, 1), QDate()); },
-         " WHERE CAST(h.invdate AS DATE) >= :CR_1",
+         " WHERE h.invdate >= :CR_1",
          {{"CR_1", QDate(2026, 1, 1)}}},
+        {"the last day whole",
+         [](TIvCriteria &c) { c.dateRange("h.invdate", QDate(), QDate(2026, 1, 31)); },
+         " WHERE h.invdate < :CR_1",
+         {{"CR_1", QDate(2026, 2, 1)}}},
         {"list",
          [](TIvCriteria &c) {
              c.inList("a.catkey", {3, 4});

@@ -350,6 +350,14 @@ TEST_F(JournalLinesTest, AssembliesByTypeAndPostingAndAdjustmentsByOrigin) {
     EXPECT_EQ(assemblies(1, 2), (QList<int>{1, 1}));
     EXPECT_EQ(assemblies(2, 2), (QList<int>{2, 2}));
     EXPECT_EQ(assemblies(0, 2, Loc2), (QList<int>{2, 2}));
+    {
+        // The last day of the period counts whole: the assembly of 1 February at ten o'clock.
+        TIvJournalCriteria first = year();
+        first.to = QDate(2026, 2, 1);
+        first.options = {0, 2};
+        ASSERT_TRUE(data.Open(def, first, 1));
+        EXPECT_EQ(data.cdsJournal.RecordCount(), 1);
+    }
     ASSERT_TRUE(data.Open(def, year(), 1));
     DataSet &l = data.cdsJournalLines;
     EXPECT_EQ(l.FieldByName(QStringLiteral("ASM_PRODCODE")).AsString(), QStringLiteral("KIT"));
