@@ -244,6 +244,118 @@ TIvJournalDef salesTaxJournal(const TIvJournalDef &sales) {
     return d;
 }
 
+// The payment summaries: the rows of a documents statement (LOCCODE, USERID, PAYDESC, PAYAMOUNT) summed
+// by user, location code and payment.
+const char *const kPaymentTotals =
+    "SELECT 0 AS DOCKEY, s.LOCCODE, s.USERID, s.PAYDESC, SUM(s.PAYAMOUNT) AS AMOUNT FROM (%1) s "
+    "GROUP BY s.USERID, s.LOCCODE, s.PAYDESC ORDER BY s.USERID, s.LOCCODE, s.PAYDESC";
+
+// The point-of-sale journals: of the sales documents (their lines and payments, and the payments by
+// user), and in the till's edition of its own tables (its documents, their totals by location, their net by
+// user).
+QList<TIvJournalDef> posJournals(const TIvJournalDef &sales) {
+    QList<TIvJournalDef> out;
+    TIvJournalDef pos = sales;
+    pos.kind = TIvJournalKind::PosSales;
+    pos.heading = QStringLiteral("POINT OF SALES");
+    pos.types = {{QStringLiteral("Point of Sale"), 7}};
+    pos.creditColumn.clear();
+    pos.userColumn = QStringLiteral("m.USERID");
+    pos.allYears = true;
+    pos.documentsSql.replace(QStringLiteral("m.TRAN_STATUS FROM"),
+                             QStringLiteral("m.TRAN_STATUS, m.USERID FROM"));
+    pos.documentOrder = {QStringLiteral("m.USERID"), QStringLiteral("m.INVDATE"), QStringLiteral("m.INVNO")};
+    pos.lineOrder = {QStringLiteral("d.INVKEY"), QStringLiteral("d.SLKEY")};
+    pos.paymentsSql = QStringLiteral(
+        "SELECT p.INVKEY AS DOCKEY, p.PAYKEY, p.AC_CODE, COALESCE(p.AMOUNT, 0) AS PAYAMOUNT, t.PAYDESC "
+        "FROM I_INVPOS p JOIN I_INVMAS m ON m.INVKEY = p.INVKEY LEFT JOIN I_PAYTYPEPOS t ON t.PAYKEY = "
+        "p.PAYKEY "
+        "WHERE m.INVNO <> 0");
+    pos.summaryLayout.clear();
+    pos.detailLayout = QStringLiteral("rptPOSJournal");
+    out << pos;
+
+    TIvJournalDef pay;
+    pay.kind = TIvJournalKind::PosPayments;
+    pay.title = sales.title;
+    pay.heading = sales.heading;
+    pay.numberCaption = sales.numberCaption;
+    pay.documentsSql = QStringLiteral(
+        "SELECT m.LPONO AS LOCCODE, m.USERID, t.PAYDESC, COALESCE(p.AMOUNT, 0) AS PAYAMOUNT FROM I_INVPOS p "
+        "JOIN I_INVMAS m ON m.INVKEY = p.INVKEY LEFT JOIN I_PAYTYPEPOS t ON t.PAYKEY = p.PAYKEY "
+        "WHERE m.INVKEY IS NOT NULL");
+    pay.totalsSql = QLatin1String(kPaymentTotals);
+    pay.linesTable = sales.linesTable;
+    pay.keyColumn = sales.keyColumn;
+    pay.numberColumn = sales.numberColumn;
+    pay.dateColumn = sales.dateColumn;
+    pay.userColumn = QStringLiteral("m.USERID");
+    pay.allYears = true;
+    pay.summaryLayout = QStringLiteral("rptPosSum");
+    pay.detailLayout.clear();
+    out << pay;
+
+    const Family till{"I_POSMAS",    "I_POSDET",   "POSKEY", "POSNO", "POSDATE",    nullptr,
+                      "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
+    TIvJournalDef tj = make(TIvJournalKind::TillSales, "Sales Journal", "POS No", "Customer", 'R', till,
+                            nullptr, nullptr, {});
+    tj.linesSql.replace(QStringLiteral("COALESCE(d.PRODDESC, p.PRODDESC)"), QStringLiteral("p.PRODDESC"));
+    tj.tranCodeColumn.clear();
+    tj.partyColumn.clear();
+    tj.documentCondition = QStringLiteral("m.TRAN_CODE IN (7, 22)");
+    tj.lineCondition = QStringLiteral("d.PRINT_ITEM = 'Y'");
+    tj.activeOnly = true;
+    tj.allYears = true;
+    tj.noLocation = true;
+    tj.documentOrder = {QStringLiteral("m.POSDATE"), QStringLiteral("m.POSNO")};
+    tj.summaryLayout.clear();
+    out << tj;
+
+    TIvJournalDef ts;
+    ts.kind = TIvJournalKind::TillSummary;
+    ts.title = QStringLiteral("POS - TRANSACTION SUMMARY");
+    ts.heading = ts.title;
+    ts.numberCaption = QStringLiteral("POS No");
+    ts.documentsSql = QStringLiteral(
+        "SELECT m.POSKEY AS DOCKEY, l.LOCDESC, CAST(m.POSDATE AS DATE) AS DOCDATE, m.POSNO AS DOCNO, "
+        "m.AC_CODE, "
+        "a.AC_NAME, COALESCE(m.AMOUNT, 0) AS AMOUNT, COALESCE(m.DISC_AMOUNT, 0) AS DISC_AMOUNT, "
+        "COALESCE(m.AMOUNT, 0) - COALESCE(m.DISC_AMOUNT, 0) AS NETAMOUNT, COALESCE(m.PAIDAMOUNT, 0) AS "
+        "PAIDAMOUNT, "
+        "m.USERID, m.PRINTCOUNT FROM I_POSMAS m JOIN ACMASTER a ON a.AC_CODE = m.AC_CODE "
+        "JOIN I_LOCATION l ON l.LOCKEY = m.LOCKEY WHERE m.POSKEY IS NOT NULL");
+    ts.numberColumn = QStringLiteral("m.POSNO");
+    ts.dateColumn = QStringLiteral("m.POSDATE");
+    ts.documentOrder = {QStringLiteral("l.LOCDESC"), QStringLiteral("m.POSDATE"), QStringLiteral("m.POSNO")};
+    ts.activeOnly = true;
+    ts.allYears = true;
+    ts.noLocation = true;
+    ts.summaryLayout = QStringLiteral("rptPOSTransSum");
+    ts.detailLayout.clear();
+    out << ts;
+
+    TIvJournalDef tp;
+    tp.kind = TIvJournalKind::TillPayments;
+    tp.title = QStringLiteral("POS - PAYMENT SUMMARY");
+    tp.heading = tp.title;
+    tp.numberCaption = QStringLiteral("POS No");
+    tp.documentsSql = QStringLiteral(
+        "SELECT l.LOCCODE, m.USERID, a.AC_NAME AS PAYDESC, COALESCE(m.AMOUNT, 0) - COALESCE(m.DISC_AMOUNT, "
+        "0) "
+        "AS PAYAMOUNT FROM I_POSMAS m LEFT JOIN ACMASTER a ON a.AC_CODE = m.AC_CODE "
+        "LEFT JOIN I_LOCATION l ON l.LOCKEY = m.LOCKEY WHERE m.TRAN_CODE IN (7, 22)");
+    tp.totalsSql = QLatin1String(kPaymentTotals);
+    tp.numberColumn = QStringLiteral("m.POSNO");
+    tp.dateColumn = QStringLiteral("m.POSDATE");
+    tp.userColumn = QStringLiteral("m.USERID");
+    tp.locationCondition = QStringLiteral("m.LOCKEY = %1");
+    tp.allYears = true;
+    tp.summaryLayout = QStringLiteral("rptPosSum");
+    tp.detailLayout.clear();
+    out << tp;
+    return out;
+}
+
 QHash<int, TIvJournalDef> buildJournals() {
     QHash<int, TIvJournalDef> j;
     auto add = [&j](TIvJournalDef d) { j.insert(int(d.kind), std::move(d)); };
@@ -397,6 +509,7 @@ QHash<int, TIvJournalDef> buildJournals() {
     add(std::move(a));
     add(assemblyJournal());
     add(salesTaxJournal(j[int(TIvJournalKind::Sales)]));
+    for (TIvJournalDef &p : posJournals(j[int(TIvJournalKind::Sales)])) add(std::move(p));
     return j;
 }
 
@@ -408,8 +521,10 @@ const TIvJournalDef &IvJournal(TIvJournalKind kind) {
 }
 
 TIvJournalData::TIvJournalData()
-    : Journal(QStringLiteral("Journal"), QString()), JournalLines(QStringLiteral("JournalLines"), QString()) {
-    for (DataSet *d : {&cdsJournal, &cdsJournalLines}) d->SetReadOnly(true);
+    : Journal(QStringLiteral("Journal"), QString()),
+      JournalLines(QStringLiteral("JournalLines"), QString()),
+      JournalPayments(QStringLiteral("JournalPayments"), QString()) {
+    for (DataSet *d : {&cdsJournal, &cdsJournalLines, &cdsJournalPayments}) d->SetReadOnly(true);
 }
 
 int TIvJournalDef::optionIndex(const QString &name) const {
@@ -464,10 +579,17 @@ TIvCriteria journalCriteria(const TIvJournalDef &def, const TIvJournalCriteria &
     else
         k.where(c.cancelled ? QStringLiteral("m.TRAN_STATUS = 'C'")
                             : QStringLiteral("COALESCE(m.TRAN_STATUS, 'A') <> 'C'"));
-    if (!def.locationCondition.isEmpty())
+    k.where(def.documentCondition);
+    if (lines)
+        k.where(def.lineCondition);
+    if (def.noLocation) {
+    } else if (!def.locationCondition.isEmpty()) {
         k.whereValue(def.locationCondition, c.locKey);
-    else
+    } else {
         onLines(QStringLiteral("%L.LOCKEY = %1"), c.locKey, true);
+    }
+    if (!def.userColumn.isEmpty())
+        k.equals(def.userColumn, c.userId);
     onLines(QStringLiteral("%L.PRODKEY IN (SELECT s.PRODKEY FROM I_PRODSUP s WHERE s.AC_CODE = %1)"),
             c.supplier, true);
     onLines(QStringLiteral("%L.PRODKEY = %1"), c.prodKey, true);
@@ -501,14 +623,24 @@ void openWith(DataChain &chain, const QString &sql, const TIvCriteria &k) {
 bool TIvJournalData::Open(const TIvJournalDef &def, const TIvJournalCriteria &c, int finYrCode,
                           bool withLines) {
     TIvCriteria docs = journalCriteria(def, c, finYrCode, false);
-    docs.orderBy(def.documentOrder.isEmpty() ? QStringList{def.numberColumn, def.dateColumn}
-                                             : def.documentOrder);
-    lastDocumentsSql = docs.sql(def.documentsSql, true);
+    if (def.totalsSql.isEmpty()) {
+        docs.orderBy(def.documentOrder.isEmpty() ? QStringList{def.numberColumn, def.dateColumn}
+                                                 : def.documentOrder);
+        lastDocumentsSql = docs.sql(def.documentsSql, true);
+    } else {
+        lastDocumentsSql = def.totalsSql.arg(docs.sql(def.documentsSql, true));
+    }
     openWith(Journal, lastDocumentsSql, docs);
     CloseDataSet(cdsJournalLines);
+    CloseDataSet(cdsJournalPayments);
     lastLinesSql.clear();
-    if (!withLines)
+    if (!withLines || def.linesSql.isEmpty())
         return !cdsJournal.IsEmpty();
+    if (!def.paymentsSql.isEmpty()) {
+        TIvCriteria pay = journalCriteria(def, c, finYrCode, false);
+        pay.orderBy({QStringLiteral("p.INVKEY"), QStringLiteral("p.PAYKEY")});
+        openWith(JournalPayments, pay.sql(def.paymentsSql, true), pay);
+    }
     TIvCriteria lines = journalCriteria(def, c, finYrCode, true);
     lines.orderBy(def.lineOrder.isEmpty()
                       ? QStringList{def.numberColumn, def.dateColumn, QStringLiteral("d.SLKEY")}
@@ -521,6 +653,7 @@ bool TIvJournalData::Open(const TIvJournalDef &def, const TIvJournalCriteria &c,
 void TIvJournalData::Close() {
     CloseDataSet(cdsJournal);
     CloseDataSet(cdsJournalLines);
+    CloseDataSet(cdsJournalPayments);
 }
 
 QString IvJournalCaption(const TIvJournalDef &def, const TIvJournalCriteria &c, const QString &partyName,
@@ -528,8 +661,19 @@ QString IvJournalCaption(const TIvJournalDef &def, const TIvJournalCriteria &c, 
     const QString period = QStringLiteral("FROM: ") + c.from.toString(dateFormat) + QStringLiteral(" TO: ") +
                            c.to.toString(dateFormat);
     QString caption;
-    if (def.kind == TIvJournalKind::SalesTax)
-        return c.from.toString(dateFormat) + QStringLiteral(" - ") + c.to.toString(dateFormat);
+    switch (def.kind) {
+        case TIvJournalKind::PosSales:
+            return QStringLiteral("From ") + c.from.toString(dateFormat) + QStringLiteral(" To ") +
+                   c.to.toString(dateFormat);
+        case TIvJournalKind::SalesTax:
+        case TIvJournalKind::PosPayments:
+        case TIvJournalKind::TillSales:
+        case TIvJournalKind::TillSummary:
+        case TIvJournalKind::TillPayments:
+            return c.from.toString(dateFormat) + QStringLiteral(" - ") + c.to.toString(dateFormat);
+        default:
+            break;
+    }
     if (c.prodKey.isValid() && !c.prodKey.isNull())
         return QStringLiteral("Sales Journal From ") + c.from.toString(dateFormat) + QStringLiteral(" To ") +
                c.to.toString(dateFormat);

@@ -10,6 +10,8 @@
 //   lines (cdsJournalLines): DOCKEY, DOCNO, DOCDATE, AC_NAME, SLKEY, PRODKEY, PRODCODE1, PRODDESC,
 //     LOCDESC, UNITDESC, QUANTITY, PRICE, DAMOUNT, DDISC, DTOTAL, QTY1, QTY2, QTY3 (the journal's further
 //     quantities of a line, TIvJournalDef::quantities; null where it has fewer)
+//   payments (cdsJournalPayments), where the journal has them: DOCKEY, PAYKEY, AC_CODE, PAYAMOUNT, PAYDESC
+// A journal of totals (the payment summaries, the till summary) gives columns of its own.
 // The criteria reach the database bound (TIvCriteria). Window-free; main thread only.
 
 #include "shell/core/DataChain.h"
@@ -34,7 +36,12 @@ enum class TIvJournalKind {
     StockTransfer,    // I_TRMAS
     StockAdjustment,  // I_ADJMAS
     Assembly,         // I_ASMMAS: the components issued for each assembled line
-    SalesTax          // the sales documents' lines of a tax code, one row per document and tax code
+    SalesTax,         // the sales documents' lines of a tax code, one row per document and tax code
+    PosSales,         // point-of-sale invoices (I_INVMAS, code 7) with their lines and payments
+    PosPayments,      // the payments of the sales documents (I_INVPOS) by location code, user and type
+    TillSales,        // the till's documents (I_POSMAS, codes 7 and 22) with their printed lines
+    TillSummary,      // the till's active documents by location
+    TillPayments      // the till's documents' net by location code, user and account
 };
 
 struct TIvJournalType {
@@ -72,9 +79,16 @@ struct TIvJournalDef {
     QString numberColumn, dateColumn, partyColumn, salesmanColumn, creditColumn, tranCodeColumn;
     // A header condition on the location, %1 the bound location; empty: the location of the lines.
     QString locationCondition;
-    QStringList documentOrder, lineOrder;  // empty: by number and date (and the line)
-    QString taxColumn;                     // the tax code of a row of the documents statement, or empty
-    QList<TIvJournalType> types;           // empty: one kind of document
+    QStringList documentOrder, lineOrder;      // empty: by number and date (and the line)
+    QString taxColumn;                         // the tax code of a row of the documents statement, or empty
+    QString userColumn;                        // the user of a document, or empty: no user criterion
+    QString documentCondition, lineCondition;  // conditions of the program's own, always in force
+    QString paymentsSql;  // the payments of the documents (the header m), ending in a WHERE; or empty
+    // A journal of totals: the documents statement, its criteria in force, in place of %1 (a derived
+    // table s) of this grouping statement; or empty.
+    QString totalsSql;
+    bool noLocation = false;      // the journal takes no location
+    QList<TIvJournalType> types;  // empty: one kind of document
     QList<TIvJournalOption> options;
     QList<TIvLineQuantity> quantities;  // at most three
     bool costs = false;                 // the amounts are costs: shown only with the cost right
@@ -98,6 +112,7 @@ struct TIvJournalCriteria {
     QString supplier;         // the lines of products the supplier supplies, and their documents
     QVariant prodKey;         // the lines of the product, and their documents
     QString taxCode;          // the rows and lines of the tax code
+    QString userId;           // the documents of the user
     QList<int> options;       // the item chosen of each option of the journal; missing: its default
     bool allYears = false;    // documents of every financial year
     QVariant tranCode;        // one document type; unassigned: all
@@ -109,12 +124,13 @@ class TIvJournalData {
 public:
     TIvJournalData();
 
-    DataChain Journal, JournalLines;
+    DataChain Journal, JournalLines, JournalPayments;
     DataSet &cdsJournal = Journal.cds;
     DataSet &cdsJournalLines = JournalLines.cds;
+    DataSet &cdsJournalPayments = JournalPayments.cds;
 
-    // Opens the documents and (unless withLines is false) their lines; returns false when no document
-    // matches. Database errors propagate.
+    // Opens the documents and (unless withLines is false) their lines and payments; returns false when no
+    // document matches. Database errors propagate.
     bool Open(const TIvJournalDef &def, const TIvJournalCriteria &criteria, int finYrCode,
               bool withLines = true);
     void Close();

@@ -64,7 +64,8 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
     : TI_BaseRptDlgForm(parent),
       def(IvJournal(kind)),
       plJournal(QStringLiteral("plJournal"), data.cdsJournal),
-      plJournalLines(QStringLiteral("plJournalLines"), data.cdsJournalLines) {
+      plJournalLines(QStringLiteral("plJournalLines"), data.cdsJournalLines),
+      plJournalPayments(QStringLiteral("plJournalPayments"), data.cdsJournalPayments) {
     setObjectName(className);
     setWindowTitle(def.title);
     cxextlkpGen->hide();
@@ -169,6 +170,21 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
         comboPage(cxTsTax, "cxTsTax", QStringLiteral("Tax wise"),
                   {{&cxLkpCbTax, QStringLiteral("cxLkpCbTax|Tax")}});
         cxLkpCbTax->setMaxVisibleItems(15);
+        cxtsPOS = AddPage(QStringLiteral("cxtsPOS"), QStringLiteral("POS"), &g);
+        cxCbAllUsers = new QCheckBox(QStringLiteral("All Users"), cxtsPOS);
+        cxCbAllUsers->setObjectName(QStringLiteral("cxCbAllUsers"));
+        cxCbAllUsers->setChecked(true);
+        cxLkpcbUsr = combo(cxtsPOS, QStringLiteral("cxLkpcbUsr"));
+        cxLkpcbUsr->setEnabled(false);
+        connect(cxCbAllUsers, &QCheckBox::toggled, this, [this](bool all) { cxLkpcbUsr->setEnabled(!all); });
+        g->addWidget(cxCbAllUsers, 0, 0);
+        g->addWidget(cxLkpcbUsr, 0, 1);
+        auto *box = new QVBoxLayout;
+        g->addLayout(box, 1, 0, 1, 2);
+        rgPosSumRptType =
+            RadioGroup(cxtsPOS, box, QStringLiteral("rgPosSumRptType"),
+                       {QStringLiteral("Transaction Summary"), QStringLiteral("Payment Summary")},
+                       Qt::Horizontal, QStringLiteral("Report Type"));
     }
     static_cast<QBoxLayout *>(layout())->insertWidget(0, top);
     connect(cxpgRpts, &QTabWidget::currentChanged, this,
@@ -200,6 +216,7 @@ Report &TI_JournalRptDlgForm::Layout(const QString &name) {
         r = std::make_unique<Report>();
         r->bindPipeline(&plJournal);
         r->bindPipeline(&plJournalLines);
+        r->bindPipeline(&plJournalPayments);
         LoadInventoryLayout(*r, name);
     }
     return *r;
@@ -219,6 +236,10 @@ void TI_JournalRptDlgForm::FormCreate() {
         if (cxExtLkpCbVendor)
             fill(cxExtLkpCbVendor, I_LkpDataModule->cdsPartyL, QStringLiteral("AC_CODE"),
                  QStringLiteral("AC_NAME"), QStringLiteral("P"));
+        if (cxLkpcbUsr) {
+            ReopenDataSet(I_LkpDataModule->cdsUserLkp);
+            fill(cxLkpcbUsr, I_LkpDataModule->cdsUserLkp, QStringLiteral("USERID"), QStringLiteral("USERID"));
+        }
         if (cxLkpCbProduct) {
             ReopenDataSet(I_LkpDataModule->cdsProductL);
             fill(cxLkpCbProduct, I_LkpDataModule->cdsProductL, QStringLiteral("PRODKEY"),
@@ -252,7 +273,7 @@ void TI_JournalRptDlgForm::cxpgRptsChange() {
     QWidget *page = cxpgRpts->currentWidget();
     cxDtFrom->setEnabled(page != tsNumber);
     cxDtTo->setEnabled(page != tsNumber);
-    const bool tax = page != nullptr && page == cxTsTax;
+    const bool tax = page != nullptr && page == cxTsTax && cxpgRpts->isTabVisible(cxpgRpts->indexOf(page));
     if (tax)
         cxrgRtype->button(0)->setChecked(true);
     groupBox(cxrgRtype)->setEnabled(!tax);
@@ -262,6 +283,17 @@ void TI_JournalRptDlgForm::cxrgPtypeClick() {
     // Cash or credit is a choice of invoices alone.
     if (rgCashOrCredit && cxrgPtype)
         groupBox(rgCashOrCredit)->setEnabled(def.types.value(cxrgPtype->checkedId()).tranCode == QVariant(1));
+    if (cxtsPOS) {
+        // Point of sale: its page alone (and the tax codes'); any other type: the other pages.
+        const bool pos = def.types.value(cxrgPtype->checkedId()).tranCode == QVariant(7);
+        // The page to show first, so that hiding the current one moves nowhere else.
+        QWidget *shown = pos ? cxtsPOS : cxtbsGen;
+        cxpgRpts->setTabVisible(cxpgRpts->indexOf(shown), true);
+        cxpgRpts->setCurrentWidget(shown);
+        for (QWidget *page : {cxtbsGen, tsNumber, tsParty, tsSalesman})
+            cxpgRpts->setTabVisible(cxpgRpts->indexOf(page), !pos);
+        cxpgRpts->setTabVisible(cxpgRpts->indexOf(cxtsPOS), pos);
+    }
     cxrgRtypeClick();
 }
 
@@ -278,6 +310,7 @@ void TI_JournalRptDlgForm::cxrgRtypeClick() {
             cxpgRpts->setCurrentWidget(cxtbsGen);
         cxpgRpts->setTabVisible(cxpgRpts->indexOf(page), lines);
     }
+    groupBox(rgPosSumRptType)->setVisible(!detail() && CurrentProgCode == QLatin1String("MOLVOIP"));
 }
 
 bool TI_JournalRptDlgForm::ShowAmounts() const {
@@ -285,9 +318,17 @@ bool TI_JournalRptDlgForm::ShowAmounts() const {
 }
 
 const TIvJournalDef &TI_JournalRptDlgForm::ActiveDef() const {
-    if (cxTsTax && cxpgRpts->currentWidget() == cxTsTax)
+    QWidget *page = cxpgRpts->currentWidget();
+    if (page == nullptr || (page != cxTsTax && page != cxtsPOS))
+        return def;
+    if (page == cxTsTax)
         return IvJournal(TIvJournalKind::SalesTax);
-    return def;
+    if (CurrentProgCode != QLatin1String("MOLVOIP"))
+        return IvJournal(detail() ? TIvJournalKind::PosSales : TIvJournalKind::PosPayments);
+    if (detail())
+        return IvJournal(TIvJournalKind::TillSales);
+    return IvJournal(rgPosSumRptType->checkedId() == 1 ? TIvJournalKind::TillPayments
+                                                       : TIvJournalKind::TillSummary);
 }
 
 TIvJournalCriteria TI_JournalRptDlgForm::Criteria() const {
@@ -314,6 +355,9 @@ TIvJournalCriteria TI_JournalRptDlgForm::Criteria() const {
             c.salesman = cxLkpCbSmanProd->currentData().toString();
         } else if (page == cxTsTax) {
             c.taxCode = cxLkpCbTax->currentData().toString();
+        } else if (page == cxtsPOS && !cxCbAllUsers->isChecked()) {
+            Require(cxLkpcbUsr->currentIndex() >= 0, QStringLiteral("Select any user to conitue"));
+            c.userId = cxLkpcbUsr->currentData().toString();
         }
         Require(cxDtFrom->date().isValid() && cxDtTo->date().isValid(),
                 QStringLiteral("Select Both Date to continue"));
@@ -348,14 +392,18 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
         layoutName = QStringLiteral("rptSjProduct");
     Report *report = &Layout(layoutName);
     // A summary prints the documents alone.
-    const bool lines = report->pipelineName == plJournalLines.name();
+    const bool lines = layoutName != active.summaryLayout;
     if (!data.Open(active, c, dmAccounts ? dmAccounts->AC_ActiveFinYrCode() : 0, lines)) {
         ShowNoRecordsFound();
         return;
     }
     const QString base = dmAccounts ? dmAccounts->AC_BaseCurrency() : QString();
-    FormatReportAmounts(base, report);
-    if (I_LkpDataModule) {
+    // The point-of-sale journal and the lines of a supplier or a product keep the layout's own formats.
+    const bool ownFormats =
+        active.kind == TIvJournalKind::PosSales || page == cxtsSupplier || page == cxtsProduct;
+    if (!ownFormats)
+        FormatReportAmounts(base, report);
+    if (I_LkpDataModule && active.kind != TIvJournalKind::PosSales) {
         DataSet &settings = I_LkpDataModule->cdsInvSettingsL;
         ReopenDataSet(settings);
         const Field *qtyDec = settings.FindField(QStringLiteral("QTYDECIMALS"));
@@ -397,7 +445,9 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
     for (const char *n : kAmountComponents)
         SetReportComponentVisible(QString::fromLatin1(n), amounts, report);
     lastReport = report;
-    Output(*report, page == cxTsTax ? active.title : ReportTitle().isEmpty() ? def.title : ReportTitle());
+    Output(*report, &active != &def && active.title != def.title ? active.title
+                    : ReportTitle().isEmpty()                    ? def.title
+                                                                 : ReportTitle());
 }
 
 void RegisterInventoryJournalScreens() {

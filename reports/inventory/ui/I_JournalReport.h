@@ -5,7 +5,8 @@
 // (TIvJournalDef) says which criteria it offers: the document types, cash or credit, the party, the
 // salesman, its further choices (one radio group each, those of the lines with the detail alone). Pages:
 // Period, document numbers, party and salesman; the sales journal adds Supplier wise and Product wise
-// (with the detail of invoices or cash memos) and Tax wise (with tax enabled; a summary). Above them the
+// (with the detail of invoices or cash memos), Tax wise (with tax enabled; a summary) and POS (alone, with
+// the type Point of Sale: the journal with lines and payments, or the payment summary). Above them the
 // report type (Summary: one row per document; Detail: the lines by document), the location, Show
 // Cancelled Transactions and the period. Each journal names its layouts; the amounts of a journal of
 // costs print only for users with the cost right. Main thread only.
@@ -37,10 +38,13 @@ public:
     QDateEdit *cxDtFrom = nullptr, *cxDtTo = nullptr;
     QLineEdit *cxFromNo = nullptr, *cxToNo = nullptr;
     QWidget *tsNumber = nullptr, *tsParty = nullptr, *tsSalesman = nullptr;
-    QWidget *cxtsSupplier = nullptr, *cxtsProduct = nullptr, *cxTsTax = nullptr;
+    QWidget *cxtsSupplier = nullptr, *cxtsProduct = nullptr, *cxTsTax = nullptr, *cxtsPOS = nullptr;
+    QCheckBox *cxCbAllUsers = nullptr;
+    QComboBox *cxLkpcbUsr = nullptr;
+    QButtonGroup *rgPosSumRptType = nullptr;  // the till's edition: its transaction or payment summary
 
     TIvJournalData data;
-    DataSetPipeline plJournal, plJournalLines;
+    DataSetPipeline plJournal, plJournalLines, plJournalPayments;
     Report rptJournal, rptJournalDetail;
     Report *lastReport = nullptr;  // the report the last Print output (for tests)
 
@@ -51,7 +55,9 @@ public:
     void cxrgPtypeClick();
     void cxrgRtypeClick();
 
-    // The journal the active page prints: the sales by tax code on the Tax wise page, else the dialog's.
+    // The journal the active page prints: the sales by tax code on the Tax wise page; on the POS page the
+    // point-of-sale journal or the payment summary (in the till's edition the till's journal, transaction
+    // summary or payment summary); else the dialog's.
     const TIvJournalDef &ActiveDef() const;
     // The layout of that name, loaded on first use and bound to the documents or the lines.
     Report &Layout(const QString &name);

@@ -436,3 +436,86 @@ TEST_F(JournalLinesTest, SalesBySupplierProductAndTaxCode) {
     EXPECT_EQ(data.cdsJournal.RecordCount(), 3);
     EXPECT_NEAR(sum(data.cdsJournal, "AMOUNT"), 60.0058 + 8 + 7, 1e-9);
 }
+
+TEST_F(JournalLinesTest, PointOfSaleJournalsAndPaymentSummaries) {
+    exec(QStringLiteral("INSERT INTO I_PAYTYPEPOS (PAYKEY, PAYDESC, AC_CODE) VALUES (1, 'CASH', :A)"),
+         {{QStringLiteral("A"), CashAc}});
+    exec(QStringLiteral("INSERT INTO I_PAYTYPEPOS (PAYKEY, PAYDESC, AC_CODE) VALUES (2, 'CARD', :A)"),
+         {{QStringLiteral("A"), CashAc}});
+    auto pay = [this](int inv, int key, double amount) {
+        exec(
+            QStringLiteral("INSERT INTO I_INVPOS (INVKEY, PAYKEY, AC_CODE, AMOUNT) VALUES (:I, :P, :AC, :A)"),
+            {{QStringLiteral("I"), inv},
+             {QStringLiteral("P"), key},
+             {QStringLiteral("AC"), CashAc},
+             {QStringLiteral("A"), amount}});
+    };
+    // Two point-of-sale sales of user TEST at location code S1 and one of user EVE at S2, a cancelled one,
+    // and an invoice paid at the counter too.
+    const int p1 = post({.code = 7, .lines = {{.prod = a, .qty = 2, .price = 5}}});
+    const int p2 = post({.code = 7, .lines = {{.prod = b, .qty = 1, .price = 8}}});
+    const int p3 = post({.code = 7, .lines = {{.prod = a, .qty = 1, .price = 4}}});
+    const int p4 =
+        post({.code = 7, .lines = {{.prod = a, .qty = 1, .price = 50}}, .status = QStringLiteral("C")});
+    const int inv = post({.code = 1, .lines = {{.prod = b, .qty = 1, .price = 3}}});
+    exec(QStringLiteral("UPDATE I_INVMAS SET LPONO = 'S1'"));
+    exec(QStringLiteral("UPDATE I_INVMAS SET USERID = 'EVE', LPONO = 'S2' WHERE INVKEY = :K"),
+         {{QStringLiteral("K"), p3}});
+    pay(p1, 1, 6);
+    pay(p1, 2, 4);
+    pay(p2, 1, 8);
+    pay(p3, 2, 4);
+    pay(p4, 1, 50);
+    pay(inv, 1, 3);
+    for (int k : {p1, p2, p3}) repost(7, k);  // the sale's voucher takes its payments
+
+    const TIvJournalDef &pos = IvJournal(TIvJournalKind::PosSales);
+    TIvJournalCriteria c = year();
+    ASSERT_TRUE(data.Open(pos, c, 1));
+    EXPECT_EQ(data.cdsJournal.RecordCount(), 3);  // code 7 alone, not the cancelled one
+    EXPECT_EQ(data.cdsJournal.FieldByName(QStringLiteral("USERID")).AsString(), QStringLiteral("EVE"));
+    EXPECT_EQ(data.cdsJournalPayments.RecordCount(), 4);
+    EXPECT_NEAR(sum(data.cdsJournalPayments, "PAYAMOUNT"), 22, 1e-9);
+    c.userId = QStringLiteral("TEST");
+    ASSERT_TRUE(data.Open(pos, c, 1));
+    EXPECT_EQ(data.cdsJournal.RecordCount(), 2);
+    EXPECT_EQ(data.cdsJournalPayments.RecordCount(), 3);
+
+    // By user, location code and payment type, over every document with payments.
+    const TIvJournalDef &summary = IvJournal(TIvJournalKind::PosPayments);
+    ASSERT_TRUE(data.Open(summary, year(), 1));
+    QStringList got;
+    for (DataSet &r = data.cdsJournal; !r.Eof(); r.Next())
+        got << QStringLiteral("%1 %2 %3 %4")
+                   .arg(r.FieldByName(QStringLiteral("USERID")).AsString(),
+                        r.FieldByName(QStringLiteral("LOCCODE")).AsString(),
+                        r.FieldByName(QStringLiteral("PAYDESC")).AsString())
+                   .arg(r.FieldByName(QStringLiteral("AMOUNT")).AsFloat());
+    EXPECT_EQ(got, (QStringList{QStringLiteral("EVE S2 CARD 4"), QStringLiteral("TEST S1 CARD 4"),
+                                QStringLiteral("TEST S1 CASH 17")}));
+    TIvJournalCriteria eve = year();
+    eve.userId = QStringLiteral("EVE");
+    ASSERT_TRUE(data.Open(summary, eve, 1));
+    EXPECT_EQ(data.cdsJournal.RecordCount(), 1);
+
+    // The till's own documents: its journal lists the printed lines of active documents of codes 7 and 22,
+    // its summary the active documents with an account and a location, by location.
+    const int t1 =
+        post({.code = 22, .lines = {{.prod = a, .qty = 1, .price = 6}, {.prod = b, .qty = 1, .price = 2}}});
+    post({.code = 22, .lines = {{.prod = b, .qty = 2, .price = 2}}});
+    post({.code = 22, .lines = {{.prod = b, .qty = 1, .price = 9}}, .status = QStringLiteral("C")});
+    exec(QStringLiteral("UPDATE I_POSDET SET PRINT_ITEM = CASE WHEN PRODKEY = :A THEN 'Y' ELSE 'N' END"),
+         {{QStringLiteral("A"), a}});
+    exec(QStringLiteral("UPDATE I_POSMAS SET LOCKEY = 1 WHERE POSKEY = :K"), {{QStringLiteral("K"), t1}});
+    ASSERT_TRUE(data.Open(IvJournal(TIvJournalKind::TillSales), year(), 1));
+    EXPECT_EQ(data.cdsJournal.RecordCount(), 2);
+    EXPECT_EQ(data.cdsJournalLines.RecordCount(), 1);
+    ASSERT_TRUE(data.Open(IvJournal(TIvJournalKind::TillSummary), year(), 1, false));
+    ASSERT_EQ(data.cdsJournal.RecordCount(), 1);  // the second has no location
+    EXPECT_NEAR(data.cdsJournal.FieldByName(QStringLiteral("NETAMOUNT")).AsFloat(), 8, 1e-9);
+    TIvJournalCriteria at1 = year();
+    at1.locKey = Loc1;
+    ASSERT_TRUE(data.Open(IvJournal(TIvJournalKind::TillPayments), at1, 1, false));
+    ASSERT_EQ(data.cdsJournal.RecordCount(), 1);
+    EXPECT_NEAR(data.cdsJournal.FieldByName(QStringLiteral("AMOUNT")).AsFloat(), 8, 1e-9);
+}

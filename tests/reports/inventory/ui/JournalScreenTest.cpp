@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 class JournalScreenTest : public IvReportUiTest {
@@ -45,20 +47,22 @@ protected:
         double qty, price;
     };
     void invoice(int key, int no, const QDate &date, const QString &party, const QList<L> &lines, double disc,
-                 const QString &status = QStringLiteral("A")) {
+                 const QString &status = QStringLiteral("A"), int code = 1) {
         double amount = 0;
         for (const L &l : lines) amount += l.qty * l.price;
         exec(QStringLiteral(
                  "INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, CREDIT, "
-                 "AMOUNT, CHARGEAMOUNT, DISC_AMOUNT, CURRENCY_CODE, CONV_RATE, TRAN_STATUS, TAX_AMOUNT) "
-                 "VALUES (:K, 1, :N, 1, :D, :AC, 'Y', :A, 0, :DA, 'BHD', 1, :S, 0)"),
+                 "AMOUNT, CHARGEAMOUNT, DISC_AMOUNT, CURRENCY_CODE, CONV_RATE, TRAN_STATUS, TAX_AMOUNT, "
+                 "USERID) "
+                 "VALUES (:K, 1, :N, :C, :D, :AC, 'Y', :A, 0, :DA, 'BHD', 1, :S, 0, 'ADMIN')"),
              {{QStringLiteral("K"), key},
               {QStringLiteral("N"), no},
               {QStringLiteral("D"), QDateTime(date, QTime(9, 0))},
               {QStringLiteral("AC"), party},
               {QStringLiteral("A"), amount},
               {QStringLiteral("DA"), disc},
-              {QStringLiteral("S"), status}});
+              {QStringLiteral("S"), status},
+              {QStringLiteral("C"), code}});
         int sl = 0;
         for (const L &l : lines)
             exec(QStringLiteral(
@@ -247,4 +251,38 @@ TEST_F(JournalScreenTest, TransferAmountsPrintOnlyWithTheCostRight) {
     EXPECT_TRUE(text.contains(QStringLiteral("10.00")));
     CurrentUserID = admin;
     RightsPkgCode.clear();
+}
+
+TEST_F(JournalScreenTest, PointOfSalePageListsEachSaleWithItsPaymentsAndSumsThemByUser) {
+    exec(QStringLiteral("INSERT INTO I_PAYTYPEPOS (PAYKEY, PAYDESC) VALUES (1, 'CASH')"));
+    exec(QStringLiteral("INSERT INTO I_PAYTYPEPOS (PAYKEY, PAYDESC) VALUES (2, 'VISA CARD')"));
+    invoice(11, 501, QDate(2026, 3, 1), QStringLiteral("1201C901"), {{hammer, 1, 10}}, 0, QStringLiteral("A"),
+            7);
+    invoice(12, 502, QDate(2026, 3, 2), QStringLiteral("1201C901"), {{saw, 2, 3}}, 0, QStringLiteral("A"), 7);
+    for (const auto &[inv, key, amount] : {std::tuple{11, 1, 7.0}, {11, 2, 3.0}, {12, 1, 6.0}})
+        exec(QStringLiteral("INSERT INTO I_INVPOS (INVKEY, PAYKEY, AMOUNT) VALUES (:I, :P, :A)"),
+             {{QStringLiteral("I"), inv}, {QStringLiteral("P"), key}, {QStringLiteral("A"), amount}});
+    TI_JournalRptDlgForm form(TIvJournalKind::Sales, QStringLiteral("TI_SalesPrnDlgForm"));
+    form.show();
+    period(form);
+    form.cxrgPtype->button(2)->click();  // Point of Sale
+    EXPECT_EQ(form.cxpgRpts->currentWidget(), form.cxtsPOS);
+    EXPECT_FALSE(tabShown(form, form.cxtbsGen));
+    form.cxrgRtype->button(1)->click();
+    QString text =
+        IvPrintToPdf(form, form.Layout(QStringLiteral("rptPOSJournal")), QStringLiteral("Sales Journal"));
+    for (const char *e : {"POINT OF SALES", "USER :", "ADMIN", "501", "502", "Claw hammer", "VISA CARD",
+                          "Sub total", "10.000", "16.000"})
+        EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("101")));  // an invoice, not a point-of-sale sale
+
+    form.cxrgRtype->button(0)->click();
+    text = IvPrintToPdf(form, form.Layout(QStringLiteral("rptPosSum")), QStringLiteral("Sales Journal"));
+    for (const char *e : {"ADMIN", "CASH", "13.00", "VISA CARD", "3.00", "16.00"})
+        EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
+
+    // Another type: the other pages again, from the period.
+    form.cxrgPtype->button(0)->click();
+    EXPECT_EQ(form.cxpgRpts->currentWidget(), form.cxtbsGen);
+    EXPECT_FALSE(tabShown(form, form.cxtsPOS));
 }
