@@ -441,6 +441,8 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
         SetReportComponentVisible(QStringLiteral("lblQty") + n, used, report);
         SetReportComponentVisible(QStringLiteral("DBQty") + n, used, report);
     }
+    // The red marker of a run over the cancelled documents.
+    SetReportComponentVisible(QStringLiteral("LblCancelled"), c.cancelled && !active.activeOnly, report);
     const bool amounts = ShowAmounts();
     for (const char *n : kAmountComponents)
         SetReportComponentVisible(QString::fromLatin1(n), amounts, report);

@@ -13,6 +13,7 @@
 #include "tests/support/XlsxText.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QPushButton>
@@ -96,6 +97,7 @@ TEST_F(JournalScreenTest, SummaryAndDetailTotalTheActiveInvoices) {
     EXPECT_TRUE(text.contains(QStringLiteral("Gulf Traders")));
     EXPECT_TRUE(text.contains(QStringLiteral("O'Brien Stores")));
     EXPECT_FALSE(text.contains(QStringLiteral("999")));  // the cancelled invoice
+    EXPECT_FALSE(text.contains(QStringLiteral("CANCELLED")));
     EXPECT_TRUE(text.contains(QStringLiteral("39.50")))
         << text.toStdString();                            // 27.50 + 12.00 before the discount
     EXPECT_TRUE(text.contains(QStringLiteral("37.00")));  // the net total after the 2.50 discount
@@ -106,6 +108,13 @@ TEST_F(JournalScreenTest, SummaryAndDetailTotalTheActiveInvoices) {
     EXPECT_TRUE(text.contains(QStringLiteral("Hand saw")));
     EXPECT_TRUE(text.contains(QStringLiteral("27.50")));  // the first invoice's lines
     EXPECT_TRUE(text.contains(QStringLiteral("39.50")));  // every line
+
+    // The cancelled invoice alone, under the red marker.
+    form.cxchkCancel->setChecked(true);
+    text = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Sales Journal"));
+    EXPECT_TRUE(text.contains(QStringLiteral("CANCELLED"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("999.00")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Hand saw")));
 }
 
 TEST_F(JournalScreenTest, CustomerPageWithAQuoteListsThatCustomerAlone) {
@@ -285,4 +294,46 @@ TEST_F(JournalScreenTest, PointOfSalePageListsEachSaleWithItsPaymentsAndSumsThem
     form.cxrgPtype->button(0)->click();
     EXPECT_EQ(form.cxpgRpts->currentWidget(), form.cxtbsGen);
     EXPECT_FALSE(tabShown(form, form.cxtsPOS));
+}
+
+TEST_F(JournalScreenTest, TillEditionPrintsTheTillsJournalAndSummaries) {
+    const QString edition = CurrentProgCode;
+    CurrentProgCode = QStringLiteral("MOLVOIP");
+    for (const auto &[key, no, amount, status] : {std::tuple{1, 71, 12.0, "A"}, {2, 72, 99.0, "C"}}) {
+        exec(QStringLiteral(
+                 "INSERT INTO I_POSMAS (POSKEY, FIN_YR_CODE, POSNO, TRAN_CODE, POSDATE, AC_CODE, AMOUNT, "
+                 "DISC_AMOUNT, TRAN_STATUS, USERID, LOCKEY, PAIDAMOUNT) VALUES (:K, 1, :N, 22, "
+                 "'2026-03-01 10:00', '1201C901', :A, 2, :S, 'ADMIN', 1, 10)"),
+             {{QStringLiteral("K"), key},
+              {QStringLiteral("N"), no},
+              {QStringLiteral("A"), amount},
+              {QStringLiteral("S"), QString::fromLatin1(status)}});
+        exec(QStringLiteral("INSERT INTO I_POSDET (POSKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
+                            "AC_CODE, PRINT_ITEM) VALUES (:K, 1, :P, 1, 1, 1, :A, '1201C901', 'Y')"),
+             {{QStringLiteral("K"), key}, {QStringLiteral("P"), hammer}, {QStringLiteral("A"), amount}});
+    }
+    TI_JournalRptDlgForm form(TIvJournalKind::Sales, QStringLiteral("TI_SalesPrnDlgForm"));
+    form.show();
+    period(form);
+    form.cxrgPtype->button(2)->click();  // Point of Sale
+    form.cxrgRtype->button(1)->click();
+    EXPECT_FALSE(form.rgPosSumRptType->button(0)->isVisibleTo(&form));
+    QString text = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Sales Journal"));
+    for (const char *e : {"71", "Claw hammer", "12.00"})
+        EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("99.00")));  // the cancelled till document
+
+    form.cxrgRtype->button(0)->click();
+    EXPECT_TRUE(form.rgPosSumRptType->button(0)->isVisibleTo(&form));
+    text = IvPrintToPdf(form, form.Layout(QStringLiteral("rptPOSTransSum")),
+                        QStringLiteral("POS - TRANSACTION SUMMARY"));
+    for (const char *e : {"POS - TRANSACTION SUMMARY", "Gulf Traders", "12.00", "10.00", "ADMIN"})
+        EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
+    form.rgPosSumRptType->button(1)->click();
+    text =
+        IvPrintToPdf(form, form.Layout(QStringLiteral("rptPosSum")), QStringLiteral("POS - PAYMENT SUMMARY"));
+    for (const char *e : {"POS - PAYMENT SUMMARY", "Gulf Traders", "10.00"})
+        EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("97.00")));  // nor its net
+    CurrentProgCode = edition;
 }
