@@ -74,20 +74,14 @@ QStringList IvReadLabelTemplate(const QString &path) {
     return lines;
 }
 
-QString IvLabelCriteriaMissing(const TIvLabelCriteria &c, TIvLabelType type) {
-    const QString oneOnly =
-        QStringLiteral("For the specified label type only one label can be printed at a time.");
-    if (c.page == TIvLabelPage::Code) {
-        if (c.range && (c.fromCode.trimmed().isEmpty() || c.toCode.trimmed().isEmpty()))
-            return QStringLiteral("Select both Products to continue.");
-        if (type == TIvLabelType::RatTail && !(c.range && c.fromCode.trimmed() == c.toCode.trimmed()))
-            return oneOnly;
-    } else if (c.page == TIvLabelPage::Category) {
-        if (!c.catKey.isValid() || c.catKey.isNull() || c.catKey.toInt() == 0)
-            return QStringLiteral("Select any Category to continue");
-        if (type == TIvLabelType::RatTail)
-            return oneOnly;
-    }
+QString IvLabelOneAtATime(const TIvLabelCriteria &c, TIvLabelType type) {
+    if (type != TIvLabelType::RatTail)
+        return {};
+    const TIvProductSelection &s = c.selection;
+    const bool oneProduct = s.page == TIvSelection::Code && !s.fromCode.trimmed().isEmpty() &&
+                            s.fromCode.trimmed() == s.toCode.trimmed();
+    if ((s.page == TIvSelection::Code && !oneProduct) || s.page == TIvSelection::Category)
+        return QStringLiteral("For the specified label type only one label can be printed at a time.");
     return {};
 }
 
@@ -99,12 +93,13 @@ TIvLabelData::TIvLabelData()
 DataSet &TIvLabelData::Open(const TIvLabelCriteria &c) {
     CloseDataSet(cdsProducts);
     TIvCriteria criteria;
-    if (c.page == TIvLabelPage::Code && c.range)
-        criteria.range(QStringLiteral("prod.prodcode1"), c.fromCode.trimmed(), c.toCode.trimmed());
-    else if (c.page == TIvLabelPage::Category)
-        criteria.equals(QStringLiteral("prod.catkey"), c.catKey);
-    else if (c.page == TIvLabelPage::Manufacturer)
-        criteria.equals(QStringLiteral("prod.manufkey"), c.manufKey);
+    const TIvProductSelection &s = c.selection;
+    if (s.page == TIvSelection::Code && !s.fromCode.trimmed().isEmpty() && !s.toCode.trimmed().isEmpty())
+        criteria.range(QStringLiteral("prod.prodcode1"), s.fromCode.trimmed(), s.toCode.trimmed());
+    else if (s.page == TIvSelection::Category)
+        criteria.equals(QStringLiteral("prod.catkey"), s.catKey);
+    else if (s.page == TIvSelection::Manufacturer)
+        criteria.equals(QStringLiteral("prod.manufkey"), s.manufKey);
     criteria.orderBy({c.byDescription ? QStringLiteral("prod.proddesc") : QStringLiteral("prod.prodcode1")});
     SqlQuery &q = Products.sds;
     q.GetParams().Clear();

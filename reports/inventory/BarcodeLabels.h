@@ -4,6 +4,7 @@
 // one product's values, one print job per product. The program does not read the printer commands.
 // Window-free; the product statement binds its values. Main thread only.
 
+#include "reports/inventory/IvStockReports.h"
 #include "shell/core/DataChain.h"
 
 #include <QByteArray>
@@ -34,18 +35,15 @@ QString IvFillLabelLine(const QString &line, const TIvLabelValues &values);
 // The template lines read from a file; raises MolvoError when it cannot be read.
 QStringList IvReadLabelTemplate(const QString &path);
 
-enum class TIvLabelPage { Code = 0, Category = 1, Manufacturer = 2 };
-
 struct TIvLabelCriteria {
-    TIvLabelPage page = TIvLabelPage::Code;
-    bool range = false;
-    QString fromCode, toCode;
-    QVariant catKey, manufKey, priceType;
+    TIvProductSelection selection;  // Code (a range when both ends are set), Category (that category only),
+                                    // Manufacturer
+    QVariant priceType;
     bool byDescription = false;  // else by code 1
 };
 
-// The criteria check of the dialog: the message that stops the print, or "".
-QString IvLabelCriteriaMissing(const TIvLabelCriteria &criteria, TIvLabelType type);
+// "Rat-tail" labels print for one product at a time: the message that stops any other choice, or "".
+QString IvLabelOneAtATime(const TIvLabelCriteria &criteria, TIvLabelType type);
 
 class TIvLabelData {
 public:

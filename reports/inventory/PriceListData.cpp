@@ -37,36 +37,6 @@ bool blank(const QVariant &v) {
 
 }  // namespace
 
-QString PriceListCriteriaMissing(const TPriceListCriteria &c) {
-    const QString category = QStringLiteral("Select any Category to continue");
-    const QString manufacturer = QStringLiteral("Select any Manufacturer to continue");
-    switch (c.page) {
-        case TPriceListPage::Code:
-            if (c.range && (c.fromCode.trimmed().isEmpty() || c.toCode.trimmed().isEmpty()))
-                return QStringLiteral("Select Both Products to continue");
-            break;
-        case TPriceListPage::Category:
-            if (c.catText.trimmed().isEmpty())
-                return category;
-            break;
-        case TPriceListPage::Manufacturer:
-            if (blank(c.manufKey))
-                return manufacturer;
-            break;
-        case TPriceListPage::CategoryManufacturer:
-            if (c.catText.trimmed().isEmpty())
-                return category;
-            if (blank(c.manufKey))
-                return manufacturer;
-            break;
-        case TPriceListPage::Vendor:
-            if (c.vendor.trimmed().isEmpty())
-                return QStringLiteral("Select any Vendor to continue");
-            break;
-    }
-    return {};
-}
-
 TPriceListData::TPriceListData()
     : PriceList(QStringLiteral("PriceList"), QString(), UpdateMode::WhereAll, DataChain::On::Direct) {
     fdqPriceList.AddCalcField(QStringLiteral("itemdesc"), FieldType::String, 250);
@@ -87,23 +57,25 @@ DataSet &TPriceListData::Open(const TPriceListCriteria &c) {
     CloseDataSet(fdqPriceList);
     const QString sort =
         kSortFields.contains(c.sortField.toUpper()) ? c.sortField.toUpper() : QStringLiteral("PRODCODE1");
-    const bool tree = c.page == TPriceListPage::Category || c.page == TPriceListPage::CategoryManufacturer;
+    const TIvProductSelection &s = c.selection;
+    const bool tree = s.page == TIvSelection::Category || s.page == TIvSelection::CategoryManufacturer;
     TIvCriteria criteria;
     if (c.skipZero)
         criteria.where(QStringLiteral("p.lpkgstock > 0"));
-    switch (c.page) {
-        case TPriceListPage::Code:
-            if (c.range && !c.fromCode.trimmed().isEmpty() && !c.toCode.trimmed().isEmpty())
-                criteria.range(QStringLiteral("p.prodcode1"), c.fromCode.trimmed(), c.toCode.trimmed());
+    switch (s.page) {
+        case TIvSelection::Code:
+            if (!s.fromCode.trimmed().isEmpty() && !s.toCode.trimmed().isEmpty())
+                criteria.range(QStringLiteral("p.prodcode1"), s.fromCode.trimmed(), s.toCode.trimmed());
             break;
-        case TPriceListPage::Manufacturer:
-        case TPriceListPage::CategoryManufacturer:
-            criteria.equals(QStringLiteral("p.manufkey"), c.manufKey);
+        case TIvSelection::Manufacturer:
+        case TIvSelection::CategoryManufacturer:
+            criteria.equals(QStringLiteral("p.manufkey"), s.manufKey);
             break;
-        case TPriceListPage::Vendor:
-            criteria.equals(QStringLiteral("p.accode"), c.vendor.trimmed());
+        case TIvSelection::Vendor:
+            criteria.equals(QStringLiteral("p.accode"), s.vendor.trimmed());
             break;
-        case TPriceListPage::Category:
+        case TIvSelection::Category:
+        case TIvSelection::Location:
             break;
     }
     if (tree)
@@ -120,7 +92,7 @@ DataSet &TPriceListData::Open(const TPriceListCriteria &c) {
     criteria.bind(q);
     q.SetParam(QStringLiteral("PTYPEKEY"), c.priceType);
     if (tree)
-        q.SetParam(QStringLiteral("STARTCAT"), blank(c.catKey) ? QVariant(1) : c.catKey);
+        q.SetParam(QStringLiteral("STARTCAT"), blank(s.catKey) ? QVariant(1) : s.catKey);
     lastSql = sql;
     PriceList.Reopen();
     return fdqPriceList;

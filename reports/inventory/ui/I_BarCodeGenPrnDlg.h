@@ -7,9 +7,9 @@
 #include "reports/inventory/BarcodeLabels.h"
 #include "reports/inventory/ui/I_BaseRptDlg.h"
 
-class DBButtonEdit;
 class QCheckBox;
 class QSpinBox;
+class TIvProductPages;
 
 class TI_BarCodeGenPrnDlgForm : public TI_BaseRptDlgForm {
     Q_OBJECT
@@ -17,11 +17,10 @@ public:
     explicit TI_BarCodeGenPrnDlgForm(QWidget *parent = nullptr);
     ~TI_BarCodeGenPrnDlgForm() override;
 
-    QButtonGroup *cxrgCode = nullptr;
-    QComboBox *cxExtLkpCBpcodeF = nullptr, *cxExtLkpCBpcodeT = nullptr, *cxLkpCbManuf = nullptr,
-              *cxCbSort = nullptr, *cxLkpCbPriceLevel = nullptr, *cxcbBCodeType = nullptr,
+    // The selection pages: code range (group "cxrgCode"), category, manufacturer.
+    TIvProductPages *pages = nullptr;
+    QComboBox *cxCbSort = nullptr, *cxLkpCbPriceLevel = nullptr, *cxcbBCodeType = nullptr,
               *cxCbCode = nullptr, *cxCbPrinters = nullptr;
-    DBButtonEdit *cxBtnEdtCat = nullptr;
     QSpinBox *cxspedtLabels = nullptr;
     QCheckBox *cxCbSkipZero = nullptr;
 
@@ -32,10 +31,5 @@ public:
     void FormShow() override;
     void FormClose() override;
     void cxbtnExecuteClick() override;
-    void cxrgCodeClick();
-    void cxBtnEdtCatPropertiesButtonClick();
     TIvLabelCriteria Criteria() const;
-
-private:
-    QVariant catKey_;
 };

@@ -239,37 +239,6 @@ bool TI_BaseRptDlgForm::PickCategory(QLineEdit *edit, QVariant &key) {
     return true;
 }
 
-QComboBox *TI_BaseRptDlgForm::Combo(QWidget *parent, const char *name) {
-    auto *c = new QComboBox(parent);
-    c->setObjectName(QLatin1String(name));
-    return c;
-}
-
-void TI_BaseRptDlgForm::FillCombo(QComboBox *combo, DataSet &rows, const char *key, const char *shown,
-                                  bool blankFirst) {
-    combo->clear();
-    if (blankFirst)
-        combo->addItem(QString(), QVariant());
-    for (rows.First(); !rows.Eof(); rows.Next())
-        combo->addItem(rows.FieldByName(QLatin1String(shown)).AsString(),
-                       rows.FieldByName(QLatin1String(key)).Value());
-}
-
-void TI_BaseRptDlgForm::FollowCodeRange(QButtonGroup *group, QComboBox *from, QComboBox *to) {
-    const bool range = group->checkedId() == 1;
-    for (QComboBox *c : {from, to}) {
-        c->setEnabled(range);
-        if (!range)
-            c->setCurrentIndex(-1);
-    }
-}
-
-TI_LkpDataModule &TI_BaseRptDlgForm::Lookups() {
-    if (!I_LkpDataModule)
-        throw MolvoError(QStringLiteral("The inventory lookup data module has not been created."));
-    return *I_LkpDataModule;
-}
-
 void TI_BaseRptDlgForm::Output(Report &report, const QString &title) {
     // The shared output marks a report it printed and prints it again without a preview; each Print
     // starts unmarked, so the screen output previews.

@@ -27,7 +27,6 @@ class QPushButton;
 class QStatusBar;
 class QTabWidget;
 class Report;
-class TI_LkpDataModule;
 
 class TI_BaseRptDlgForm : public QWidget {
     Q_OBJECT
@@ -73,16 +72,6 @@ public:
     static void Require(bool present, const QString &message);
     // The category picker: on a choice the key comes back in key and the edit shows the category's path.
     bool PickCategory(QLineEdit *edit, QVariant &key);
-    // A named combo box; a combo filled with the rows of a list (the text shown, the key as item data),
-    // an empty first item when asked.
-    static QComboBox *Combo(QWidget *parent, const char *name);
-    static void FillCombo(QComboBox *combo, DataSet &rows, const char *key, const char *shown,
-                          bool blankFirst);
-    // The code range's two lookups: enabled for "Range" (item 1 of the group), cleared and disabled for
-    // "All".
-    static void FollowCodeRange(QButtonGroup *group, QComboBox *from, QComboBox *to);
-    // The inventory lookup module; MolvoError when it has not been created.
-    static TI_LkpDataModule &Lookups();
     // The report to the shared output with the dialog's title, single pages on.
     void Output(Report &report, const QString &title = QString());
 

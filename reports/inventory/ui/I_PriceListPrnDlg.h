@@ -11,8 +11,8 @@
 #include "reports/inventory/PriceListData.h"
 #include "reports/inventory/ui/I_BaseRptDlg.h"
 
-class DBButtonEdit;
 class QCheckBox;
+class TIvProductPages;
 
 class TI_PriceListPrnDlgForm : public TI_BaseRptDlgForm {
     Q_OBJECT
@@ -20,11 +20,10 @@ public:
     explicit TI_PriceListPrnDlgForm(QWidget *parent = nullptr);
     ~TI_PriceListPrnDlgForm() override;
 
-    QButtonGroup *cxrgProduct = nullptr, *cxRgRptType = nullptr;
-    QComboBox *cxExtLkpCBpcodeF = nullptr, *cxExtLkpCBpcodeT = nullptr, *cxLkpCbManuf = nullptr,
-              *cxLkpCbManufCat = nullptr, *cxExtLkpCbVendor = nullptr, *cxLkpCbPriceLevel = nullptr,
-              *cxCbSort = nullptr;
-    DBButtonEdit *cxBtnEdtCat = nullptr, *cxBtnEdtCatMan = nullptr;
+    // The selection pages: code range, category, manufacturer, category and manufacturer, vendor.
+    TIvProductPages *pages = nullptr;
+    QButtonGroup *cxRgRptType = nullptr;
+    QComboBox *cxLkpCbPriceLevel = nullptr, *cxCbSort = nullptr;
     QCheckBox *cxChkShowStk = nullptr, *cxChkShowCost = nullptr, *cxCbIgnoreZero = nullptr;
 
     TPriceListData data;
@@ -36,10 +35,7 @@ public:
     void FormShow() override;
     void FormClose() override;
     void cxbtnExecuteClick() override;
-    void cxrgProductClick();
     void cxRgRptTypeClick();
-    void cxBtnEdtCatPropertiesButtonClick();
-    void cxBtnEdtCatManPropertiesButtonClick();
 
     TPriceListCriteria Criteria() const;
 

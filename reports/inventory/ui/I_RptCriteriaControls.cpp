@@ -142,16 +142,18 @@ bool chosen(const QComboBox *c) {
 }  // namespace
 
 TIvProductPages::TIvProductPages(TI_BaseRptDlgForm *form, const QList<TIvSelection> &pages,
-                                 const QString &codeRadio)
+                                 const QString &codeRadio, const QStringList &tabCaptions)
     : QObject(form), form_(form), pages_(pages) {
-    auto *top = new QWidget(form);
-    auto *topLayout = new QVBoxLayout(top);
-    topLayout->setContentsMargins(0, 0, 0, 0);
-    QStringList items;
-    for (TIvSelection s : pages) items << QString::fromLatin1(pageCaption(s));
-    cxRgSelection =
-        TI_BaseRptDlgForm::RadioGroup(top, topLayout, QStringLiteral("cxRgSelection"), items, Qt::Vertical);
-    static_cast<QBoxLayout *>(form->layout())->insertWidget(0, top);
+    if (tabCaptions.isEmpty()) {
+        auto *top = new QWidget(form);
+        auto *topLayout = new QVBoxLayout(top);
+        topLayout->setContentsMargins(0, 0, 0, 0);
+        QStringList items;
+        for (TIvSelection s : pages) items << QString::fromLatin1(pageCaption(s));
+        cxRgSelection = TI_BaseRptDlgForm::RadioGroup(top, topLayout, QStringLiteral("cxRgSelection"), items,
+                                                      Qt::Vertical);
+        static_cast<QBoxLayout *>(form->layout())->insertWidget(0, top);
+    }
     form->cxtbsGen->hide();
     form->cxpgRpts->removeTab(0);
 
@@ -230,8 +232,12 @@ TIvProductPages::TIvProductPages(TI_BaseRptDlgForm *form, const QList<TIvSelecti
         }
         if (g)
             g->setRowStretch(g->rowCount(), 1);
+        const int index = form->cxpgRpts->count() - 1;
+        if (index < tabCaptions.size())
+            form->cxpgRpts->setTabText(index, tabCaptions.at(index));
     }
-    form->BindPageSelection(cxRgSelection);
+    if (cxRgSelection)
+        form->BindPageSelection(cxRgSelection);
 }
 
 void TIvProductPages::cxrgProductClick() {
@@ -269,7 +275,8 @@ void TIvProductPages::FillLookups() {
 }
 
 TIvSelection TIvProductPages::Page() const {
-    return pages_.value(std::max(0, cxRgSelection->checkedId()), TIvSelection::Code);
+    const int index = cxRgSelection ? cxRgSelection->checkedId() : form_->cxpgRpts->currentIndex();
+    return pages_.value(std::max(0, index), TIvSelection::Code);
 }
 
 TIvProductSelection TIvProductPages::Selection() const {

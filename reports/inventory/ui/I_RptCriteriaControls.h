@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class DBButtonEdit;
@@ -55,8 +56,10 @@ private:
 class TIvProductPages : public QObject {
     Q_OBJECT
 public:
-    // pages: the selections offered, in order; codeRadio names the All / Range group.
-    TIvProductPages(TI_BaseRptDlgForm *form, const QList<TIvSelection> &pages, const QString &codeRadio);
+    // pages: the selections offered, in order; codeRadio names the All / Range group. With tabCaptions the
+    // pages are chosen by their tabs, captioned so, and there is no radio group (cxRgSelection null).
+    TIvProductPages(TI_BaseRptDlgForm *form, const QList<TIvSelection> &pages, const QString &codeRadio,
+                    const QStringList &tabCaptions = {});
 
     QButtonGroup *cxRgSelection = nullptr, *cxrgProduct = nullptr;
     QComboBox *cxExtLkpCBpcodeF = nullptr, *cxExtLkpCBpcodeT = nullptr;

@@ -4,6 +4,7 @@
 
 #include "reports/inventory/BarcodeLabels.h"
 #include "reports/inventory/ui/I_BarCodeGenPrnDlg.h"
+#include "reports/inventory/ui/I_RptCriteriaControls.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -103,16 +104,19 @@ TEST_F(BarcodeLabelsTest, ChecksStopThePrintBeforeAnyJob) {
         QString message;
     };
     const Case cases[] = {
-        {[&] { form.cxrgCode->button(1)->click(); }, QStringLiteral("Select both Products to continue.")},
+        {[&] { form.pages->cxrgProduct->button(1)->click(); },
+         QStringLiteral("Select both Products to continue.")},
         {[&] {
-             form.cxrgCode->button(1)->click();
-             form.cxExtLkpCBpcodeF->setCurrentIndex(form.cxExtLkpCBpcodeF->findText(QStringLiteral("P01")));
-             form.cxExtLkpCBpcodeT->setCurrentIndex(form.cxExtLkpCBpcodeT->findText(QStringLiteral("P02")));
+             form.pages->cxrgProduct->button(1)->click();
+             form.pages->cxExtLkpCBpcodeF->setCurrentIndex(
+                 form.pages->cxExtLkpCBpcodeF->findText(QStringLiteral("P01")));
+             form.pages->cxExtLkpCBpcodeT->setCurrentIndex(
+                 form.pages->cxExtLkpCBpcodeT->findText(QStringLiteral("P02")));
              form.cxcbBCodeType->setCurrentIndex(1);  // Rat-tail: one product at a time
          },
          QStringLiteral("For the specified label type only one label can be printed at a time.")},
         {[&] {
-             form.cxrgCode->button(0)->click();
+             form.pages->cxrgProduct->button(0)->click();
              form.cxcbBCodeType->setCurrentIndex(2);  // Dumbell: no template file
          },
          QStringLiteral("BarCode Label file not found.")},
@@ -127,9 +131,11 @@ TEST_F(BarcodeLabelsTest, ChecksStopThePrintBeforeAnyJob) {
     EXPECT_TRUE(jobs.isEmpty());
     // Rat-tail with From and To the same product prints it alone; Cancel prints nothing.
     form.cxpgRpts->setCurrentIndex(0);
-    form.cxrgCode->button(1)->click();
-    form.cxExtLkpCBpcodeF->setCurrentIndex(form.cxExtLkpCBpcodeF->findText(QStringLiteral("P02")));
-    form.cxExtLkpCBpcodeT->setCurrentIndex(form.cxExtLkpCBpcodeT->findText(QStringLiteral("P02")));
+    form.pages->cxrgProduct->button(1)->click();
+    form.pages->cxExtLkpCBpcodeF->setCurrentIndex(
+        form.pages->cxExtLkpCBpcodeF->findText(QStringLiteral("P02")));
+    form.pages->cxExtLkpCBpcodeT->setCurrentIndex(
+        form.pages->cxExtLkpCBpcodeT->findText(QStringLiteral("P02")));
     form.cxcbBCodeType->setCurrentIndex(1);
     QFile::copy(QDir(IVReportsFolder).filePath(QStringLiteral("BarCodeLabelA.txt")),
                 QDir(IVReportsFolder).filePath(QStringLiteral("BarCodeLabelB.txt")));

@@ -3,6 +3,7 @@
 #include "IvReportUiFixture.h"
 
 #include "reports/inventory/ui/I_PriceListPrnDlg.h"
+#include "reports/inventory/ui/I_RptCriteriaControls.h"
 #include "tests/support/PdfBarcodes.h"
 
 #include <QButtonGroup>
@@ -106,7 +107,7 @@ TEST_F(PriceListScreenTest, CategoryWiseWalksTheTreeAndSkipZeroLeavesOutEmptySto
     }
     const auto choose = ChooseInventoryCategory;
     ChooseInventoryCategory = [](QWidget *) { return QVariant(10); };
-    form.cxBtnEdtCat->buttonClicked();
+    form.pages->cxBtnEdtCat->buttonClicked();
     ChooseInventoryCategory = choose;
     form.cxCbIgnoreZero->setChecked(true);
     const QString text = print(form, 0, form.PriceListDetReport);
@@ -137,21 +138,23 @@ TEST_F(PriceListScreenTest, ChecksAndSelectionsOfThePages) {
         EXPECT_EQ(messages.texts(), QStringList{c.message});
     }
     form.cxpgRpts->setCurrentIndex(0);
-    form.cxrgProduct->button(1)->click();
+    form.pages->cxrgProduct->button(1)->click();
     {
         ScopedMessageAnswerer messages({mrOk});
         form.cxbtnExecute->click();
         EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Select Both Products to continue")});
     }
-    form.cxExtLkpCBpcodeF->setCurrentIndex(form.cxExtLkpCBpcodeF->findText(QStringLiteral("HAM01")));
-    form.cxExtLkpCBpcodeT->setCurrentIndex(form.cxExtLkpCBpcodeT->findText(QStringLiteral("NAIL01")));
+    form.pages->cxExtLkpCBpcodeF->setCurrentIndex(
+        form.pages->cxExtLkpCBpcodeF->findText(QStringLiteral("HAM01")));
+    form.pages->cxExtLkpCBpcodeT->setCurrentIndex(
+        form.pages->cxExtLkpCBpcodeT->findText(QStringLiteral("NAIL01")));
     QString text = print(form, 0, form.PriceListDetReport);
     EXPECT_TRUE(text.contains(QStringLiteral("From : HAM01 to NAIL01"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Nails box")));
     EXPECT_FALSE(text.contains(QStringLiteral("Hand saw")));
 
     form.cxpgRpts->setCurrentIndex(2);
-    form.cxLkpCbManuf->setCurrentIndex(form.cxLkpCbManuf->findText(QStringLiteral("Acme")));
+    form.pages->cxLkpCbManuf->setCurrentIndex(form.pages->cxLkpCbManuf->findText(QStringLiteral("Acme")));
     text = print(form, 0, form.PriceListDetReport);
     EXPECT_TRUE(text.contains(QStringLiteral("MANUFACTURER : Acme"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Hand saw")));
