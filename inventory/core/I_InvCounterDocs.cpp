@@ -292,8 +292,12 @@ void TI_DataModule::SetIssueNarrationParty(const QString &acName) {
 }
 
 void TI_DataModule::SetNarrationParty(const QString &acCode, bool registration) {
+    SetNarrationParty(famInv, acCode, registration);
+}
+
+void TI_DataModule::SetNarrationParty(TIvFamily &family, const QString &acCode, bool registration) {
     if (const std::optional<TIvParty> party = partyOf(acCode))
-        fillNarration(famInv, *party, registration);
+        fillNarration(family, *party, registration);
 }
 
 QString ivcounter::counterFindSql(qint32 tranCode, qint32 finYrCode) {

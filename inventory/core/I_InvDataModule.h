@@ -560,10 +560,12 @@ public:
     std::optional<TIvHotViewProduct> HotViewProduct(const QString &code);
     // A stock issue's narration from a party: its name, the header put into edit.
     void SetIssueNarrationParty(const QString &acName);
-    // An invoice-family document's ship-to or customer from a party: its name, contact, address and
-    // telephones on the narration row (with registration, its registration numbers in UFLD1 and UFLD2);
-    // the header's account stays. Nothing for an account without party details.
+    // A document's ship-to or customer from a party: its name, contact, address and telephones on the
+    // family's narration row (with registration, its registration numbers in UFLD1 and UFLD2); the
+    // header's account stays. Nothing for an account without party details. Without a family, the
+    // invoice's.
     void SetNarrationParty(const QString &acCode, bool registration);
+    void SetNarrationParty(TIvFamily &family, const QString &acCode, bool registration);
 
     // ==== Job cards (I_InvJobCard.cpp) =====================================================================
     // A new job card (code 24) and its job row.
@@ -794,8 +796,15 @@ public:
     // The queries of the purchase-side pickers for a year (numbers filled in; a text quoted with its
     // quotes doubled, as the search dialog takes plain SQL text).
     static QString PurchaseForReturnSearchSql(qint32 finYrCode);  // this and earlier years
+    // The invoices and cash memos a sales return may be made against: this and earlier years.
+    static QString InvoiceForReturnSearchSql(qint32 finYrCode);
+    // The sales return takes the invoice chosen for it and, when it names one, the invoice's customer.
+    void TakeInvoiceForReturn(qint32 invKey, const QString &acCode);
+    // The number and financial year of the invoice (code 1) of the key; none when there is no such invoice.
+    std::optional<std::pair<qint32, qint32>> InvoiceNumberAndYear(qint32 invKey);
     static QString CostingSearchSql(qint32 finYrCode);
     static QString ConsignmentPickSql(qint32 finYrCode);  // consignments without a costing
+    // The jobs of a department (openOnly: the open ones); without a department every open job with its own.
     static QString JobSearchSql(const QString &deptCode, bool openOnly);
 
     // ==== Saving the purchase side (I_InvPurchaseSave.cpp) ================================================

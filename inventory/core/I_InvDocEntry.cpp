@@ -245,6 +245,32 @@ QString TI_DataModule::PurchaseForReturnSearchSql(qint32 finYrCode) {
         .arg(finYrCode);
 }
 
+QString TI_DataModule::InvoiceForReturnSearchSql(qint32 finYrCode) {
+    return QStringLiteral(
+               "select iM.invno,im.ac_code,acmaster.ac_name, im.lpono,im.refno,im.salesman_code, im.amount, "
+               "im.invkey from i_invmas im inner join acmaster on im.ac_code=acmaster.ac_code Where "
+               "im.tran_code in (1,21) and im.Fin_Yr_Code<=%1")
+        .arg(finYrCode);
+}
+
+void TI_DataModule::TakeInvoiceForReturn(qint32 invKey, const QString &acCode) {
+    DataSet &h = cdsSalRetMas;
+    ensureEditing(h);
+    F(h, "INVKEY").SetAsInteger(invKey);
+    if (!acCode.isEmpty() && S(h, "AC_CODE") != acCode)
+        F(h, "AC_CODE").SetAsString(acCode);
+}
+
+std::optional<std::pair<qint32, qint32>> TI_DataModule::InvoiceNumberAndYear(qint32 invKey) {
+    const QList<QVariantList> found = ivsql::rows(
+        AcctDataConnection(),
+        QStringLiteral("SELECT INVNO, FIN_YR_CODE FROM I_INVMAS WHERE TRAN_CODE = 1 AND INVKEY = :K"),
+        {{QStringLiteral("K"), invKey}});
+    if (found.isEmpty())
+        return std::nullopt;
+    return std::pair{found.first().value(0).toInt(), found.first().value(1).toInt()};
+}
+
 QString TI_DataModule::CostingSearchSql(qint32 finYrCode) {
     return QStringLiteral(
                "select a.consno,a.consdate,a.ac_code,b.ac_name,a.amount,a.jvno, a.costkey from i_cost a "
@@ -264,6 +290,10 @@ QString TI_DataModule::ConsignmentPickSql(qint32 finYrCode) {
 }
 
 QString TI_DataModule::JobSearchSql(const QString &deptCode, bool openOnly) {
+    if (deptCode.trimmed().isEmpty())
+        return QStringLiteral(
+            "SELECT JOB_NO as Job_No,JOB_DESCRIPTION as Description, DEPTCODE FROM JOB_DEPT WHERE STATUS = "
+            "'O'  ORDER BY JOB_NO");
     return QStringLiteral(
                "SELECT JOB_NO as Job_No,JOB_DESCRIPTION as Description FROM JOB_DEPT WHERE DEPTCODE=") +
            quoted(deptCode) + (openOnly ? QStringLiteral(" AND STATUS = 'O' ") : QString()) +

@@ -121,3 +121,10 @@ TIvTranControl IvTranControl(qint32 tranCode) {
     control.showJob = control.showDept && row[12].toString().trimmed() == QLatin1String("Y");
     return control;
 }
+
+bool IvTranCodeEnabled(qint32 tranCode) {
+    return ivsql::value(AcctDataConnection(),
+                        QStringLiteral("SELECT ENABLED FROM TRANCTRL WHERE TRAN_CODE = :C"),
+                        {{QStringLiteral("C"), tranCode}})
+               .toInt() != 0;
+}

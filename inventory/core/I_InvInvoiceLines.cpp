@@ -65,7 +65,7 @@ bool EnterLineCode(DataSet &lines, const QString &code, qint32 locKey) {
     return true;
 }
 
-void ReloadPrices(DataSet &header, DataSet &lines) {
+void ReloadPrices(DataSet &header, DataSet &lines, const char *keyField) {
     if (!lines.Active() || lines.IsEmpty())
         return;
     if (lines.IsEditing())
@@ -77,7 +77,7 @@ void ReloadPrices(DataSet &header, DataSet &lines) {
     if (rate == 0)
         rate = 1;
     const QString party = fld(header, "AC_CODE").AsString();
-    const qint32 key = fld(header, "INVKEY").AsInteger();
+    const qint32 key = fld(header, keyField).AsInteger();
     ControlsOff quiet(lines);
     for (lines.First(); !lines.Eof(); lines.Next()) {
         const qint32 prod = fld(lines, "PRODKEY").AsInteger();
@@ -90,7 +90,7 @@ void ReloadPrices(DataSet &header, DataSet &lines) {
         } else {
             const double base = priceType == -1 ? iv().GetLastSalesPrice(party, prod, key, code)
                                                 : iv().GetItemPrice(prod, priceType);
-            price = RoundN(4, base) * factor / rate;
+            price = RoundN(base, 4) * factor / rate;
         }
         lines.Edit();
         fld(lines, "PRICE").SetAsFloat(price);

@@ -34,3 +34,5 @@ struct TIvTranControl {
     bool showDept = false, showJob = false;
 };
 TIvTranControl IvTranControl(qint32 tranCode);
+// The code is switched on in the transaction control (ENABLED not 0).
+bool IvTranCodeEnabled(qint32 tranCode);

@@ -42,6 +42,9 @@ struct TIvFamily {
     ivmath::TotalsRules totals;
     bool writesChargeTotal = false;  // the totals write CHARGEAMOUNT (else the charge rule keeps it)
     bool taxAtBaseDecimals = false;  // TAX_AMOUNT rounded to the base currency's decimals
+    // The fields its charge lines carry beside CHARGEKEY, NARRATION, AMOUNT and TAX_CODE (of DESCRIPTION,
+    // DEPTCODE, JOB_NO, QUANTITY, PRICE, DISC_PER, DISC_AMOUNT): the columns a screen shows of them.
+    QStringList chargeFields;
 
     DataSet &master() const;
     DataSet &lines() const;

@@ -20,10 +20,10 @@ QString DocumentProductSearchSql();
 // typed and the location; false (nothing changed) when no product has that code.
 bool EnterLineCode(DataSet &lines, const QString &code, qint32 locKey);
 
-// Every line's price again from the header's price type (-1: the party's last sales price) in the
-// line's unit at the document's rate; stock issues (20) and job cards (24) from the line's cost. The
-// price rule is not run meanwhile.
-void ReloadPrices(DataSet &header, DataSet &lines);
+// Every line's price again from the header's price type (-1: the party's last sales price, of another
+// document than this one, named by its key field) in the line's unit at the document's rate; stock issues
+// (20) and job cards (24) from the line's cost. The price rule is not run meanwhile.
+void ReloadPrices(DataSet &header, DataSet &lines, const char *keyField = "INVKEY");
 
 // A new line with the product, code, location, unit, department, job, quantity and price of the current
 // one, left open for editing.

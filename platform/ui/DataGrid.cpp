@@ -920,6 +920,14 @@ void DataGrid::setEditable(bool on) {
                              model_->index(model_->rowCount() - 1, model_->columnCount() - 1));
 }
 
+void DataGrid::closeCellEditor() {
+    if (!openEditor_)
+        return;
+    QWidget *editor = openEditor_;
+    openEditor_ = nullptr;  // deleted later: a post meanwhile must not write it
+    emit view_->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
 void DataGrid::focusFirstCellOfCurrentRow() {
     int row = view_->currentIndex().row();
     if (row < 0)

@@ -156,6 +156,8 @@ public:
     void setDeleteConfirmation(bool on) { deleteConfirmation_ = on; }
     void focusFirstCellOfCurrentRow();
     void editCurrentCell();
+    // The open cell editor is closed without writing its text (the row is being filled another way).
+    void closeCellEditor();
 
     // ---- footer and group summaries
     void setFooterVisible(bool on);

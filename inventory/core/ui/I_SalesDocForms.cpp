@@ -1,22 +1,27 @@
 #include "I_SalesDocForms.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "accounts/documents/ui/Receipt.h"
+#include "accounts/core/ui/SearchEx.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvInvoiceLines.h"
 #include "inventory/core/ui/I_DownloadForms.h"
-#include "inventory/core/ui/IvScreenParts.h"
 #include "platform/data/DataSet.h"
+#include "platform/sys/Questions.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/UiTags.h"
+#include "shell/Documents.h"
+#include "shell/Main.h"
 #include "shell/TarvenMenus.h"
-#include "shell/WinUtils.h"
-#include "shell/core/CompanyLookups.h"
+#include "shell/UMPassword.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QTabWidget>
 
 using namespace ivui;
 
@@ -34,6 +39,19 @@ QFormLayout *group(TI_SalesDocForm *f, int n) {
     return qobject_cast<QFormLayout *>(box->layout());
 }
 
+void setRowVisible(QWidget *field, bool on) {
+    field->setVisible(on);
+    if (auto *form = qobject_cast<QFormLayout *>(field->parentWidget()->layout()))
+        if (QWidget *label = form->labelForField(field))
+            label->setVisible(on);
+}
+
+void setRowCaption(QWidget *field, const QString &caption) {
+    if (auto *form = qobject_cast<QFormLayout *>(field->parentWidget()->layout()))
+        if (auto *label = qobject_cast<QLabel *>(form->labelForField(field)))
+            label->setText(caption);
+}
+
 TIvDocScreen docScreen(TIvFamily &family, qint32 code, int formNo, const QString &caption,
                        const QString &print, const QString &locSection, bool totals) {
     TIvDocScreen d;
@@ -48,50 +66,75 @@ TIvDocScreen docScreen(TIvFamily &family, qint32 code, int formNo, const QString
     return d;
 }
 
+// The line entry of each sales document: its searches' memory and party filter, then its product search,
+// how chosen products come in and which pickers its lines have.
+TIvEntrySide salesSide(const char *memory, int partyCode) {
+    TIvEntrySide s;
+    s.memory = QLatin1String(memory);
+    s.partyMemoryKey = QStringLiteral("2");
+    s.productMemoryKey = QStringLiteral("3");
+    s.partyCode = partyCode;
+    s.refuseKits = false;
+    s.productSearch = TProdSearch::OrderLine;  // every active product
+    return s;
+}
+
+TIvEntrySide deliverySide() {
+    TIvEntrySide s = salesSide("DO", 32);
+    s.productSql = [] { return ivlines::DocumentProductSearchSql(); };
+    s.defaultQuantity = true;
+    s.withExpiry = s.withSpreadsheet = s.jobWithoutDept = true;
+    return s;
+}
+
+TIvEntrySide quoteSide() {
+    TIvEntrySide s = salesSide("Quotation", 30);
+    s.costColumn = s.withDeptJob = s.withLocationBox = false;
+    s.withSpreadsheet = true;
+    return s;
+}
+
+TIvEntrySide salesReturnSide() {
+    TIvEntrySide s = salesSide("SalesReturn", 11);
+    s.costColumn = s.multiPick = s.withLocationBox = false;
+    s.withCostCentre = true;
+    return s;
+}
+
+// Costs in its search to those who may see them.
+TIvEntrySide deliveryReturnSide() {
+    TIvEntrySide s = salesSide("DORET", 33);
+    s.multiPick = s.withDeptJob = s.withLocationBox = false;
+    return s;
+}
+
 }  // namespace
 
 // ---- shared
 // ---------------------------------------------------------------------------------------------------
 
-TI_SalesDocForm::TI_SalesDocForm(const TIvDocScreen &document, QWidget *parent) : TI_BaseTransForm(parent) {
-    SetDocument(document);
+TI_SalesDocForm::TI_SalesDocForm(const TIvDocScreen &document, const TIvEntrySide &side, QWidget *parent)
+    : TI_DocEntryForm(parent) {
+    SetEntrySide(document, side);
     DataSource *h = &dsEntry;
     lblCustomer->setText(QStringLiteral("Bill to"));
     cxDBTextEditAcName = bound<DBTextEdit>(cxgrpHD2, "cxDBTextEditAcName", h, "acname", 1);
     cxDBTextEditAcName->setReadOnly(true);
     cxDBTextEditAcName->setFocusPolicy(Qt::NoFocus);
-    group(this, 2)->insertRow(1, QString(), cxDBTextEditAcName);
+    btnNewCust =
+        button(cxgrpHD2, "btnNewCust", QStringLiteral("Customer"), QStringLiteral("Create new customer"));
+    setTag(btnNewCust, 110);
+    auto *name = new QHBoxLayout;
+    name->addWidget(cxDBTextEditAcName, 1);
+    name->addWidget(btnNewCust);
+    group(this, 2)->insertRow(1, QString(), name);
+    bindClick(btnNewCust, [this] { btnNewCustClick(); });
     cxdblkpSalesman = bound<DBLookupCombo>(cxgrpHD3, "cxdblkpSalesman", h, "SALESMAN_CODE");
     cxdblkpSalesman->setClearOnDelete(true);
     lblSalesman = label(cxgrpHD3, "lblSalesman", QStringLiteral("Salesman"));
     group(this, 3)->addRow(lblSalesman, cxdblkpSalesman);
-
-    auto *det = qobject_cast<QHBoxLayout *>(pnlDet->layout());
-    lblDownload = label(pnlDet, "lblDownload", QStringLiteral("Download >"));
-    lblLocation = label(pnlDet, "lblLocation", QStringLiteral("Location"));
-    lkpLocation = new DBLookupCombo(pnlDet);
-    lkpLocation->setObjectName(QStringLiteral("lkpLocation"));
-    lkpLocation->setMinimumWidth(140);
-    det->insertWidget(0, lblDownload);
-    det->addWidget(lblLocation);
-    det->addWidget(lkpLocation);
-    connect(lkpLocation, &QComboBox::currentIndexChanged, this, [this] {
-        const QVariant key = lkpLocation->keyValue();
-        if (key.isValid() && !key.isNull())
-            LocKey1 = key.toInt();
-    });
-    connect(cxdbbtnAcCodeH, &DBButtonEdit::buttonClicked, this,
-            [this] { RunHandler([this] { cxdbbtnAcCodeHPropertiesButtonClick(); }); });
-    if (Family().hasCharges()) {
-        // Quotation and order charges carry no department or job; a sales return's no description,
-        // quantity or price.
-        const QString rows = Family().charges().Name();
-        const QStringList without = rows == QLatin1String("cdsQuoteAcc") ? QStringList{"DEPTCODE", "JOB_NO"}
-                                    : rows == QLatin1String("cdsSalRetAcc")
-                                        ? QStringList{"DESCRIPTION", "QUANTITY", "PRICE"}
-                                        : QStringList{};
-        salesChargeColumns(cxgrdChargesEntry, &lk().cdsChargesL, false, without);
-    }
+    if (Family().hasCharges())
+        salesChargeColumns(cxgrdChargesEntry, &lk().cdsChargesL, Family().chargeFields);
 }
 
 DBTextEdit *TI_SalesDocForm::addText(int n, const char *name, const char *field, const QString &caption) {
@@ -109,12 +152,33 @@ DBLookupCombo *TI_SalesDocForm::addBranch() {
     return cmbBranch;
 }
 
+void TI_SalesDocForm::addReferences() {
+    cxdbtxtOurRef = addText(1, "cxdbtxtOurRef", "OURREF", QStringLiteral("Our Ref"));
+    cxdbtxtYourRef = addText(1, "cxdbtxtYourRef", "YOURREF", QStringLiteral("Your Ref"));
+}
+
+void TI_SalesDocForm::addShipTo(bool numberedAddress) {
+    shipTo = addShipToRows(cxgrpHD2, group(this, 2), &dsAddlNarr, numberedAddress);
+    bindClick(shipTo.select, [this] { cxBtnSelectShiptoClick(); });
+}
+
+void TI_SalesDocForm::addReload() {
+    cxBtnReload = button(cxgrpHD2, "cxBtnReload", QStringLiteral("..."), QStringLiteral("Re-Load Price"));
+    setTag(cxBtnReload, -1);
+    auto *row = qobject_cast<QHBoxLayout *>(group(this, 2)->itemAt(1, QFormLayout::FieldRole)->layout());
+    row->addWidget(cxBtnReload);
+    bindClick(cxBtnReload, [this] { cxBtnReloadClick(); });
+}
+
+void TI_SalesDocForm::addDocuments() {
+    btnDocuments = button(cxgrpTotal, "btnDocuments", QStringLiteral("Documents"));
+    qobject_cast<QGridLayout *>(cxgrpTotal->layout())->addWidget(btnDocuments, 2, 8);
+    bindClick(btnDocuments, [this] { btnDocumentsClick(); });
+}
+
 QPushButton *TI_SalesDocForm::addDownload(const char *name, const QString &caption,
                                           std::function<void()> run) {
-    auto *det = qobject_cast<QHBoxLayout *>(pnlDet->layout());
-    QPushButton *b = button(pnlDet, name, caption);
-    det->insertWidget(det->indexOf(lblDownload) + 1 + int(downloads_.size()), b);
-    downloads_.append(b);
+    QPushButton *b = downloadButton(name, caption);
     bindClick(b, [this, run = std::move(run)] {
         if (!entering())
             return;
@@ -126,10 +190,20 @@ QPushButton *TI_SalesDocForm::addDownload(const char *name, const QString &capti
 
 void TI_SalesDocForm::addLineColumns(bool prices, bool discounts, bool tax) {
     DataGrid *g = cxgrdProdEntry;
-    column(g, "PRODCODE", "Code").editor = ColumnEditor::UpperText;
+    GridColumn &code = column(g, "PRODCODE", "Code");
+    code.editor = ColumnEditor::Button;
+    code.hint = QStringLiteral("Type a product code, or the button: search the products");
     column(g, "PRODDESC", "Description", true);
+    if (Side().withExpiry)
+        column(g, "EXPIRYDATE", "Expiry").editor = ColumnEditor::Date;
     lookupColumn(g, "LOCKEY", "Location", &lk().cdsLocL, "LOCKEY", "LOCDESC");
     lookupColumn(g, "UNITKEY", "Unit", &lk().cdsUnitL, "UNITKEY", "UNITDESC");
+    if (Side().withDeptJob) {
+        lookupColumn(g, "DEPTCODE", "Dept", &dmAccounts->cdsDeptL, "DEPTCODE", "DEPTNAME");
+        column(g, "JOB_NO", "Job No").editor = ColumnEditor::Button;
+        if (Side().withCostCentre)
+            column(g, "CCKEY", "Cost Centre", true).editor = ColumnEditor::Button;
+    }
     column(g, "QUANTITY", "Quantity").editor = ColumnEditor::Calc;
     if (prices) {
         column(g, "PRICE", "Price").editor = ColumnEditor::Calc;
@@ -149,21 +223,25 @@ QString TI_SalesDocForm::party() const {
     return Header().FieldByName(QStringLiteral("AC_CODE")).AsString();
 }
 
-bool TI_SalesDocForm::entering() const {
-    return Header().Active() && Header().IsEditing();
-}
-
-void TI_SalesDocForm::dropPendingLine() {
-    DataSet &l = Family().lines();
-    if (l.Active() && l.IsEditing())
-        l.Cancel();
-}
-
-void TI_SalesDocForm::cxdbbtnAcCodeHPropertiesButtonClick() {
-    if (!entering())
+void TI_SalesDocForm::SetupEntryFields() {
+    TI_DocEntryForm::SetupEntryFields();
+    if (!cxdbtxtOurRef)
         return;
-    if (const QString chosen = PickReceiptAccount(QStringLiteral("H"), qint16(TranCode())); !chosen.isEmpty())
-        Header().FieldByName(QStringLiteral("AC_CODE")).SetAsString(chosen);
+    // The references are the user fields 1 and 3 of the code's transaction control; without its row they
+    // keep their captions and show.
+    const TIvTranControl ctrl = IvTranControl(TranCode());
+    if (!ctrl.found)
+        return;
+    for (auto [editor, i] : {std::pair{cxdbtxtOurRef, 0}, std::pair{cxdbtxtYourRef, 2}}) {
+        setRowVisible(editor, ctrl.fieldVisible[i]);
+        if (!ctrl.fieldCaption[i].isEmpty())
+            setRowCaption(editor, ctrl.fieldCaption[i]);
+    }
+}
+
+void TI_SalesDocForm::FormCreate() {
+    TI_DocEntryForm::FormCreate();
+    btnNewCust->setVisible(CanViewForm(110, QStringLiteral("AC")));
 }
 
 void TI_SalesDocForm::FormShow() {
@@ -182,39 +260,56 @@ void TI_SalesDocForm::FormShow() {
                                    QStringLiteral("SALESMAN_NAME;SALESMAN_CODE"));
     cxdblkpCurr->setListSource(&dmAccounts->cdsCurrencyL, QStringLiteral("CURRENCY_CODE"),
                                QStringLiteral("CURRENCY_CODE;CURRENCY_NAME"));
-    lkpLocation->setListSource(&lk().cdsLocL, QStringLiteral("LOCKEY"), QStringLiteral("LOCDESC"));
-    QList<DBLookupCombo *> lists{cxdblkpPriceType, cxdblkpSalesman, cxdblkpCurr, lkpLocation};
+    QList<DBLookupCombo *> lists{cxdblkpPriceType, cxdblkpSalesman, cxdblkpCurr};
     if (cmbBranch) {
         cmbBranch->setListSource(&dmAccounts->fdqBranchL, QStringLiteral("BRANCH_CODE"),
                                  QStringLiteral("BRANCH_NAME"));
-        lblBranch->setVisible(BranchEnabled);
-        cmbBranch->setVisible(BranchEnabled);
+        setRowVisible(cmbBranch, BranchEnabled);
         lists << cmbBranch;
     }
     for (DBLookupCombo *c : lists) c->reloadList();
     lblSalesman->setText(SalesmanCaption);
-    iv().OpenInvAcMasL(QStringLiteral("H"));
-    TI_BaseTransForm::FormShow();
-    if (const qint32 loc = lastLocation(Document().locSection); loc > 0)
-        LocKey1 = loc;
-    lkpLocation->setKeyValue(LocKey1);
+    cxdblkpSalesman->setEnabled(SalesmanMasterEnabled);
+    if (shipTo.reg1)
+        shipTo.showReg1();
+    TI_DocEntryForm::FormShow();
     dsEntryStateChange();
 }
 
 void TI_SalesDocForm::FormClose() {
-    keepLocation(Document().locSection, LocKey1);
     lk().cdsChargesL.SetFiltered(false);
-    TI_BaseTransForm::FormClose();
+    TI_DocEntryForm::FormClose();
 }
 
 void TI_SalesDocForm::dsEntryStateChange() {
-    TI_BaseTransForm::dsEntryStateChange();
-    if (!lkpLocation)
-        return;  // still being built
-    const bool on = entering();
-    lblLocation->setVisible(on);
-    lkpLocation->setVisible(on);
-    for (QPushButton *b : downloads_) b->setEnabled(on);
+    TI_DocEntryForm::dsEntryStateChange();
+    if (btnDocuments)
+        btnDocuments->setEnabled(!editing());
+}
+
+void TI_SalesDocForm::cxBtnSelectShiptoClick() {
+    // The ship-to from a party's master data; the customer stays.
+    if (const QString chosen = pickParty(); !chosen.isEmpty())
+        iv().SetNarrationParty(Family(), chosen, true);
+}
+
+void TI_SalesDocForm::cxBtnReloadClick() {
+    if (!editing())
+        return;
+    ivlines::ReloadPrices(Header(), Lines(), Family().key);
+}
+
+void TI_SalesDocForm::btnDocumentsClick() {
+    DataSet &h = Header();
+    if (!h.Active() || h.IsEmpty() || editing())
+        return;
+    ShowVoucherDocuments(h.FieldByName(QStringLiteral("TRAN_CODE")).AsInteger(),
+                         h.FieldByName(QLatin1String(Family().key)).AsInteger(),
+                         h.FieldByName(QStringLiteral("AC_CODE")).AsString(), this);
+}
+
+void TI_SalesDocForm::btnNewCustClick() {
+    OpenAccountsScreen(btnNewCust, 110);
 }
 
 // ---- delivery order
@@ -223,11 +318,12 @@ void TI_SalesDocForm::dsEntryStateChange() {
 TI_DeliveryOrderForm::TI_DeliveryOrderForm(QWidget *parent)
     : TI_SalesDocForm(docScreen(iv().famDo, 32, 20202032, QStringLiteral("Delivery Order"),
                                 QStringLiteral("DO"), QStringLiteral("DO"), true),
-                      parent) {
-    addText(1, "cxdbtxtOurRef", "OURREF", QStringLiteral("Our Ref"));
-    addText(1, "cxdbtxtYourRef", "YOURREF", QStringLiteral("Your Ref"));
+                      deliverySide(), parent) {
+    addReferences();
     addText(1, "cxdbtxtLPONo", "LPONO", QStringLiteral("LPO No"));
     addBranch();
+    addReload();
+    addShipTo(true);
     addText(3, "edtPayTerms", "PAYTERMS", QStringLiteral("Pay Terms"));
     addText(3, "edtShippingMethod", "SHIPPINGMETHOD", QStringLiteral("Shipping Method"));
     addText(3, "edtShippingTerms", "SHIPPINGTERMS", QStringLiteral("Shipping Terms"));
@@ -236,10 +332,15 @@ TI_DeliveryOrderForm::TI_DeliveryOrderForm(QWidget *parent)
     rgStatus->addItem(QStringLiteral("Open"), QStringLiteral("O"));
     rgStatus->addItem(QStringLiteral("Closed"), QStringLiteral("C"));
     group(this, 3)->addRow(rgStatus);
+    lblInvoiced = label(pnlDet, "lblInvoiced", QStringLiteral("Invoiced"));
+    lblInvoiced->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));
+    lblInvoiced->hide();
+    qobject_cast<QHBoxLayout *>(pnlDet->layout())->insertWidget(0, lblInvoiced);
     cxDBTextEdit2->setDataField(QStringLiteral("AMOUNT"));
     cxDBTextEdit3->setDataField(QStringLiteral("netamount"));
     cxDBTextEdit6->setDataField(QStringLiteral("CHARGEAMOUNT"));
     cxDBTextEdit1->setDataField(QStringLiteral("totalamount"));
+    addDocuments();
     addLineColumns(true, true, true);
     btnQuotation = addDownload("btnQuotation", QStringLiteral("Quotation"), [this] { DownloadQuotes(30); });
     btnSalesOrder =
@@ -265,11 +366,28 @@ void TI_DeliveryOrderForm::FormShow() {
                       : code == 39 ? QStringLiteral("SO#")
                       : code == 34 ? QStringLiteral("SDO#")
                                    : QStringLiteral("DO#"));
+    btnQuotation->setVisible(IvTranCodeEnabled(30));
+    btnSalesOrder->setVisible(IvTranCodeEnabled(31));
+    cxpgTrans->setTabVisible(cxpgTrans->indexOf(cxtbsOthers), false);
+}
+
+void TI_DeliveryOrderForm::DocumentShown() {
+    TI_SalesDocForm::DocumentShown();
+    DataSet &h = Header();
+    lblInvoiced->setVisible(h.Active() && !h.IsEmpty() &&
+                            h.FieldByName(QStringLiteral("STATUS")).AsString() == QLatin1String("C"));
+}
+
+QString TI_DeliveryOrderForm::ReminderText() {
+    return QStringLiteral("DO# ") + QString::number(ShownNumber()) + QLatin1Char(' ') +
+           (dsAddlNarr.GetDataSet() && dsAddlNarr.GetDataSet()->Active()
+                ? dsAddlNarr.GetDataSet()->FieldByName(QStringLiteral("AC_NAME")).AsString()
+                : QString());
 }
 
 void TI_DeliveryOrderForm::DownloadQuotes(quint32 source) {
     QuoteMode = source == 30 ? QStringLiteral("QUI") : QStringLiteral("SOI");
-    ShowQuoteDownload(this, party(), source, quint32(TranCode()), true);
+    ShowQuoteDownload(this, party(), source, 32, true);
 }
 
 // ---- quotation and sales order
@@ -278,10 +396,11 @@ void TI_DeliveryOrderForm::DownloadQuotes(quint32 source) {
 TI_QuoteForm::TI_QuoteForm(QWidget *parent)
     : TI_SalesDocForm(docScreen(iv().famQuote, 30, 20201030, QStringLiteral("Quotation"),
                                 QStringLiteral("QUO"), QStringLiteral("Quote"), true),
-                      parent) {
-    addText(1, "cxdbtxtOurRef", "OURREF", QStringLiteral("Our Ref"));
-    addText(1, "cxdbtxtYourRef", "YOURREF", QStringLiteral("Your Ref"));
+                      quoteSide(), parent) {
+    addReferences();
     addBranch();
+    addReload();
+    addShipTo(false);
     auto *val = bound<DBDateEdit>(cxgrpHD3, "cxdbeValDate", &dsEntry, "VALDATE");
     lblValDate = label(cxgrpHD3, "lblValDate", QStringLiteral("Value Date"));
     group(this, 3)->addRow(lblValDate, val);
@@ -289,12 +408,28 @@ TI_QuoteForm::TI_QuoteForm(QWidget *parent)
     lblDeliveryBy = label(cxgrpHD3, "lblDeliveryBy", QStringLiteral("Delivery Terms"));
     group(this, 3)->addRow(lblDeliveryBy, by);
     addText(3, "edtPayTerms", "PAYTERMS", QStringLiteral("Pay Terms"));
+    addText(3, "edtPreparedBy", "PREPAREDBY", QStringLiteral("Prepared By"));
+    addText(3, "edtApprovedBy", "APPROVEDBY", QStringLiteral("Approved By"));
+    auto *downloaded = bound<DBCheckBox>(cxgrpHD3, "cxDBCheckBox2", &dsEntry, "TRANSFERRED", -1);
+    downloaded->setText(QStringLiteral("Downloaded"));
+    downloaded->setValues(QStringLiteral("Y"), QStringLiteral("N"));
+    group(this, 3)->addRow(QString(), downloaded);
     cxDBTextEdit2->setDataField(QStringLiteral("AMOUNT"));
     cxDBTextEdit3->setDataField(QStringLiteral("netamount"));
     cxDBTextEdit6->setDataField(QStringLiteral("CHARGEAMOUNT"));
     cxDBTextEdit1->setDataField(QStringLiteral("totalamount"));
+    addDocuments();
     addLineColumns(true, true, true);
     btnQuotation = addDownload("btnQuotation", QStringLiteral("Quotation"), [this] { DownloadQuotation(); });
+    // The invoice generated from the document, and the button that makes it.
+    btnGenerateInvoice = button(pnlDet, "btnGenerateInvoice", QStringLiteral("Generate Invoice"));
+    btnRefreshInvoice = button(pnlDet, "btnRefreshInvoice", QStringLiteral("Refresh"));
+    lblInvNo = label(pnlDet, "lblInvNo", QString());
+    auto *det = qobject_cast<QHBoxLayout *>(pnlDet->layout());
+    for (QWidget *w : std::initializer_list<QWidget *>{btnGenerateInvoice, btnRefreshInvoice, lblInvNo})
+        det->insertWidget(0, w);
+    bindClick(btnGenerateInvoice, [this] { btnGenerateInvoiceClick(); });
+    bindClick(btnRefreshInvoice, [this] { btnRefreshInvoiceClick(); });
 }
 
 void TI_QuoteForm::NewDocument() {
@@ -317,15 +452,44 @@ void TI_QuoteForm::FormShow() {
     d.formNo = order ? 20201031 : 20201030;
     d.caption = order ? QStringLiteral("Sales Order") : QStringLiteral("Quotation");
     SetDocument(d);
-    lblVchNo->setText(order ? QStringLiteral("SO#") : QStringLiteral("Quote#"));
+    lblVchNo->setText(order ? QStringLiteral("SO#") : QStringLiteral("Qtn#"));
     lblValDate->setText(order ? QStringLiteral("Delivery Date") : QStringLiteral("Value Date"));
     lblDeliveryBy->setText(order ? QStringLiteral("Delivery Place") : QStringLiteral("Delivery Terms"));
-    btnQuotation->setVisible(order);
+    btnQuotation->setVisible(IvTranCodeEnabled(30));
     TI_SalesDocForm::FormShow();
 }
 
-void TI_QuoteForm::FormClose() {
-    TI_SalesDocForm::FormClose();
+void TI_QuoteForm::DocumentShown() {
+    TI_SalesDocForm::DocumentShown();
+    showInvoiceLabel();
+}
+
+void TI_QuoteForm::dsEntryStateChange() {
+    TI_SalesDocForm::dsEntryStateChange();
+    if (!btnGenerateInvoice)
+        return;  // still being built
+    DataSet &h = Header();
+    const bool services = h.Active() && !h.IsEmpty() && !editing() &&
+                          h.FieldByName(QStringLiteral("TRAN_TYPE")).AsInteger() == 1;
+    btnGenerateInvoice->setVisible(services);
+    btnRefreshInvoice->setVisible(services);
+}
+
+void TI_QuoteForm::showInvoiceLabel() {
+    DataSet &h = Header();
+    const qint32 inv = h.Active() && !h.IsEmpty() ? h.FieldByName(QStringLiteral("INVKEY")).AsInteger() : 0;
+    const auto found = inv >= 1 ? iv().InvoiceNumberAndYear(inv) : std::nullopt;
+    lblInvNo->setText(inv >= 1 ? QStringLiteral("Invoice # ") + QString::number(found ? found->first : 0)
+                               : QString());
+    dsEntryStateChange();
+}
+
+QString TI_QuoteForm::ReminderText() {
+    return (TranCode() == 30 ? QStringLiteral("QTN# ") : QStringLiteral("SO# ")) +
+           QString::number(ShownNumber()) + QLatin1Char(' ') +
+           (dsAddlNarr.GetDataSet() && dsAddlNarr.GetDataSet()->Active()
+                ? dsAddlNarr.GetDataSet()->FieldByName(QStringLiteral("AC_NAME")).AsString()
+                : QString());
 }
 
 void TI_QuoteForm::DownloadQuotation() {
@@ -334,30 +498,87 @@ void TI_QuoteForm::DownloadQuotation() {
     QuoteMode = TranCode() == 31 ? QStringLiteral("SOI") : QStringLiteral("QUI");
 }
 
+void TI_QuoteForm::btnGenerateInvoiceClick() {
+    DataSet &h = Header();
+    if (!h.Active() || h.IsEmpty() || editing())
+        return;
+    if (OpenInvoiceForms > 0) {
+        Tell(QStringLiteral("Invoice, Cash Memo or Stock Issue Screen already open"), mtInformation);
+        return;
+    }
+    ActiveMenuCaption = QStringLiteral("Invoice");
+    const qint32 inv = h.FieldByName(QStringLiteral("INVKEY")).AsInteger();
+    if (inv <= 0) {
+        ++OpenInvoiceForms;
+        if (!MainForm || !MainForm->CreateForm(QStringLiteral("TI_SalesInvoiceForm"), this, QString())) {
+            --OpenInvoiceForms;
+            return;
+        }
+        iv().GenerateInvoiceFromSO(h.FieldByName(QStringLiteral("QUOTEKEY")).AsInteger());
+        return;
+    }
+    const auto found = iv().InvoiceNumberAndYear(inv);
+    if (!found)
+        return;
+    const auto [number, year] = *found;
+    const QString about = QStringLiteral("Invoice #") + QString::number(number) +
+                          QStringLiteral(" against this ") + Document().caption;
+    const qint32 active = dmAccounts->AC_ActiveFinYrCode();
+    if (year != active) {
+        Tell(about + (year < active ? QStringLiteral(" exists in previous financial year")
+                                    : QStringLiteral(" exists in next financial year")),
+             mtInformation);
+        return;
+    }
+    ++OpenInvoiceForms;
+    if (!MainForm || !MainForm->CreateForm(QStringLiteral("TI_SalesInvoiceForm"), this,
+                                           QStringLiteral("1#") + QString::number(number)))
+        --OpenInvoiceForms;
+}
+
+void TI_QuoteForm::btnRefreshInvoiceClick() {
+    if (editing())
+        return;
+    OpenDocumentNo(ShownNumber());
+    DocumentShown();
+}
+
 // ---- sales return
 // ---------------------------------------------------------------------------------------------
 
 TI_SalesReturnForm::TI_SalesReturnForm(QWidget *parent)
     : TI_SalesDocForm(docScreen(iv().famSalRet, 11, 20207011, QStringLiteral("Sales Return"),
                                 QStringLiteral("SR"), QStringLiteral("SR"), true),
-                      parent) {
-    auto *inv = bound<DBLookupCombo>(cxgrpHD1, "cxdblkpInvNo", &dsEntry, "INVKEY");
-    inv->setListSource(&lk().cdsSInvL1, QStringLiteral("INVKEY"), QStringLiteral("INVNO"));
+                      salesReturnSide(), parent) {
+    cxdblkpInvNo = bound<DBLookupCombo>(cxgrpHD1, "cxdblkpInvNo", &dsEntry, "INVKEY");
+    cxdblkpInvNo->setListSource(&lk().cdsSInvL1, QStringLiteral("INVKEY"), QStringLiteral("INVNO"));
+    btnSearchInv =
+        button(cxgrpHD1, "btnSearchInv", QStringLiteral("..."), QStringLiteral("Search the invoices"));
+    setTag(btnSearchInv, -1);
+    auto *inv = new QHBoxLayout;
+    inv->addWidget(cxdblkpInvNo, 1);
+    inv->addWidget(btnSearchInv);
     group(this, 1)->addRow(QStringLiteral("Invoice No"), inv);
+    bindClick(btnSearchInv, [this] { btnSearchInvClick(); });
     addText(1, "cxdbtxtRefNo", "REFNO", QStringLiteral("Ref.No"));
     addBranch();
     cxDBTextEdit2->setDataField(QStringLiteral("AMOUNT"));
     cxDBTextEdit3->setDataField(QStringLiteral("netamount"));
     cxDBTextEdit6->setDataField(QStringLiteral("CHARGEAMOUNT"));
     cxDBTextEdit1->setDataField(QStringLiteral("totalamount"));
+    addDocuments();
     addLineColumns(true, true, true);
+    ApplySameTax1->setVisible(false);
     btnDownload = addDownload("cxbtnInvDwnld", QStringLiteral("Download"), [this] { DownloadInvoice(); });
+    // Lines taken from an invoice show so.
+    cxgrdProdEntry->addRowStyle(
+        {[](const GridRow &r) { return r.value(QStringLiteral("INVKEY")).toInt() > 0; },
+         QColor(241, 226, 216), QColor(), false});
 }
 
 void TI_SalesReturnForm::NewDocument() {
     iv().NewSalesReturn();
-    if (auto *inv = findChild<DBLookupCombo *>(QStringLiteral("cxdblkpInvNo")))
-        inv->reloadList();
+    cxdblkpInvNo->reloadList();
 }
 
 TIvSaveResult TI_SalesReturnForm::SaveDocument() {
@@ -366,6 +587,32 @@ TIvSaveResult TI_SalesReturnForm::SaveDocument() {
 
 TIvSaveResult TI_SalesReturnForm::CancelDocument() {
     return iv().CancelSalesReturn(EditStart());
+}
+
+void TI_SalesReturnForm::DocumentShown() {
+    TI_SalesDocForm::DocumentShown();
+    dsEntryStateChange();
+}
+
+void TI_SalesReturnForm::dsEntryStateChange() {
+    TI_SalesDocForm::dsEntryStateChange();
+    // The invoice is chosen while the return is new; a saved return keeps it.
+    if (cxdblkpInvNo)
+        cxdblkpInvNo->setReadOnlyState(Header().State() != DataSetState::Insert);
+}
+
+void TI_SalesReturnForm::btnSearchInvClick() {
+    if (!editing())
+        return;
+    QVariant invKey, acCode, unused3, unused4;
+    if (!TSearchExForm::GetCodeFromQuery(
+            TI_DataModule::InvoiceForReturnSearchSql(dmAccounts->AC_ActiveFinYrCode()),
+            QStringLiteral("invkey"), QStringLiteral("ac_code"), QString(), QString(), AcctDataConnection(),
+            invKey, acCode, unused3, unused4, QStringLiteral("invno"), QStringLiteral("SalesReturn"),
+            QStringLiteral("9")) ||
+        !invKey.isValid() || invKey.toInt() <= 0)
+        return;
+    iv().TakeInvoiceForReturn(invKey.toInt(), acCode.toString().trimmed());
 }
 
 void TI_SalesReturnForm::DownloadInvoice() {
@@ -379,11 +626,14 @@ void TI_SalesReturnForm::DownloadInvoice() {
 // ------------------------------------------------------------------------------------------
 
 TI_DOReturnForm::TI_DOReturnForm(QWidget *parent)
-    : TI_SalesDocForm(docScreen(iv().famDORet, 33, 20202033, QStringLiteral("Delivery Return"), QString(),
-                                QStringLiteral("DORet"), false),
-                      parent) {
+    : TI_SalesDocForm(docScreen(iv().famDORet, 33, 20202033, QStringLiteral("Delivery Return"),
+                                QStringLiteral("DOR"), QStringLiteral("DORet"), false),
+                      deliveryReturnSide(), parent) {
     addLineColumns(false, false, false);
-    cxgrpTotal->setVisible(false);
+    for (QWidget *w : cxgrpTotal->findChildren<QWidget *>())
+        if (w != cxtxtBarCode && w != cxlblBarCode && w != lblKeys)
+            w->hide();
+    ApplySameTax1->setVisible(false);
     btnDeliveryOrder =
         addDownload("btnDeliveryOrder", QStringLiteral("Delivery Order"), [this] { DownloadDelivery(); });
 }
@@ -398,6 +648,10 @@ TIvSaveResult TI_DOReturnForm::SaveDocument() {
 
 TIvSaveResult TI_DOReturnForm::CancelDocument() {
     return iv().CancelDeliveryReturn(EditStart());
+}
+
+QString TI_DOReturnForm::ReminderText() {
+    return QStringLiteral("DOR# ") + QString::number(ShownNumber()) + QLatin1Char(' ') + party();
 }
 
 void TI_DOReturnForm::DownloadDelivery() {

@@ -215,36 +215,19 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
     cxBtnReload =
         button(cxgrpHD2, "cxBtnReload", QStringLiteral("Re-Load Price"), QStringLiteral("Re-Load Price"));
     setTag(cxBtnReload, -1);
-    edtShipTo = bound<DBTextEdit>(cxgrpHD2, "edtShipTo", n, "AC_NAME");
-    cxBtnSelectShipto = button(cxgrpHD2, "cxBtnSelectShipto", QStringLiteral("..."),
-                               QStringLiteral("Select Ship-to Address"));
-    setTag(cxBtnSelectShipto, -1);
-    edtContact = bound<DBTextEdit>(cxgrpHD2, "edtContact", n, "CONTACT_PERSON");
-    edtAddress1 = bound<DBTextEdit>(cxgrpHD2, "edtAddress1", n, "ADDRESS1");
-    edtAddress2 = bound<DBTextEdit>(cxgrpHD2, "edtAddress2", n, "ADDRESS2");
-    edtAddress3 = bound<DBTextEdit>(cxgrpHD2, "edtAddress3", n, "ADDRESS3");
-    edtTel1 = bound<DBTextEdit>(cxgrpHD2, "edtTel1", n, "TELEPHONE1");
-    edtTel2 = bound<DBTextEdit>(cxgrpHD2, "edtTel2", n, "TELEPHONE2");
-    edtFax = bound<DBTextEdit>(cxgrpHD2, "edtFax", n, "FACSIMILE");
-    dbTextReg1 = bound<DBTextEdit>(cxgrpHD2, "dbTextReg1", n, "UFLD1");
-    lblReg1 = label(cxgrpHD2, "lblReg1", QString());
     l2->addRow(QString(), cxBtnReload);
-    auto *ship = new QHBoxLayout;
-    ship->addWidget(edtShipTo, 1);
-    ship->addWidget(cxBtnSelectShipto);
-    l2->addRow(QStringLiteral("Ship to:"), ship);
-    l2->addRow(QStringLiteral("Cont.Person"), edtContact);
-    l2->addRow(QStringLiteral("Address"), edtAddress1);
-    l2->addRow(QString(), edtAddress2);
-    l2->addRow(QString(), edtAddress3);
-    auto *phones = new QHBoxLayout;
-    for (auto [caption, e] :
-         {std::pair{"Tel. 1", edtTel1}, std::pair{"Tel. 2", edtTel2}, std::pair{"Fax.", edtFax}}) {
-        phones->addWidget(new QLabel(QLatin1String(caption), cxgrpHD2));
-        phones->addWidget(e);
-    }
-    l2->addRow(QString(), phones);
-    l2->addRow(lblReg1, dbTextReg1);
+    const TShipToRows ship = addShipToRows(cxgrpHD2, l2, n, false);
+    edtShipTo = ship.shipTo;
+    cxBtnSelectShipto = ship.select;
+    edtContact = ship.contact;
+    edtAddress1 = ship.address1;
+    edtAddress2 = ship.address2;
+    edtAddress3 = ship.address3;
+    edtTel1 = ship.tel1;
+    edtTel2 = ship.tel2;
+    edtFax = ship.fax;
+    dbTextReg1 = ship.reg1;
+    lblReg1 = ship.lblReg1;
 
     // ---- third box: currency, terms, salesman, shipping
     auto *l3 = qobject_cast<QFormLayout *>(cxgrpHD3->layout());
@@ -348,7 +331,7 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
     g->addRowStyle({[](const GridRow &r) { return r.value(QStringLiteral("DOKEY")).toInt() > 0; },
                     QColor(241, 226, 216), QColor(), false});
 
-    salesChargeColumns(cxgrdChargesEntry, &lk().cdsChargesL, true);
+    salesChargeColumns(cxgrdChargesEntry, &lk().cdsChargesL, Family().chargeFields);
 
     // ---- the panel over the pages: location of new lines, spreadsheet
     auto *det = qobject_cast<QHBoxLayout *>(pnlDet->layout());
@@ -536,9 +519,7 @@ void TI_SalesInvoiceForm::FormShow() {
     InvTranCode = 1;
     lblBranch->setVisible(BranchEnabled);
     cmbBranch->setVisible(BranchEnabled);
-    lblReg1->setText(Reg1Caption);
-    lblReg1->setVisible(!lblReg1->text().isEmpty());
-    dbTextReg1->setVisible(!lblReg1->text().isEmpty());
+    TShipToRows{.reg1 = dbTextReg1, .lblReg1 = lblReg1}.showReg1();
     lblSalesman->setText(SalesmanCaption);
     const bool services = CurrentProgCode != QLatin1String("MOLVOA");
     rgTranType->setVisible(services);

@@ -3,7 +3,13 @@
 #include "accounts/core/AcDataMdl.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/UiTags.h"
+#include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/SessionState.h"
+
+#include <QHBoxLayout>
 
 namespace ivui {
 
@@ -43,8 +49,8 @@ GridColumn &lookupColumn(DataGrid *grid, const char *field, const char *caption,
     return c;
 }
 
-void salesChargeColumns(DataGrid *grid, DataSet *charges, bool discounts, const QStringList &without) {
-    const auto want = [&without](const char *field) { return !without.contains(QLatin1String(field)); };
+void salesChargeColumns(DataGrid *grid, DataSet *charges, const QStringList &fields) {
+    const auto want = [&fields](const char *field) { return fields.contains(QLatin1String(field)); };
     lookupColumn(grid, "CHARGEKEY", "Charge Name", charges, "CHARGEKEY", "CHARGEDESC");
     column(grid, "NARRATION", "Heading");
     if (want("DESCRIPTION"))
@@ -57,13 +63,53 @@ void salesChargeColumns(DataGrid *grid, DataSet *charges, bool discounts, const 
         column(grid, "QUANTITY", "Quantity").editor = ColumnEditor::Calc;
     if (want("PRICE"))
         column(grid, "PRICE", "Price").editor = ColumnEditor::Calc;
-    if (discounts) {
+    if (want("DISC_PER"))
         column(grid, "DISC_PER", "Disc%");
+    if (want("DISC_AMOUNT"))
         column(grid, "DISC_AMOUNT", "Discount").editor = ColumnEditor::Calc;
-    }
     column(grid, "AMOUNT", "Amount").footerSummary = SummaryKind::Sum;
     lookupColumn(grid, "TAX_CODE", "Tax", &dmAccounts->cdsTAX, "TAX_CODE", "TAX_CODE;TAX_NAME");
     grid->columnsChanged();
+}
+
+TShipToRows addShipToRows(QWidget *box, QFormLayout *rows, DataSource *n, bool numberedAddress) {
+    TShipToRows r;
+    r.shipTo = bound<DBTextEdit>(box, "edtShipTo", n, "AC_NAME");
+    r.select =
+        button(box, "cxBtnSelectShipto", QStringLiteral("..."), QStringLiteral("Select Ship-to Address"));
+    setTag(r.select, -1);
+    r.contact = bound<DBTextEdit>(box, "edtContact", n, "CONTACT_PERSON");
+    r.address1 = bound<DBTextEdit>(box, "edtAddress1", n, "ADDRESS1");
+    r.address2 = bound<DBTextEdit>(box, "edtAddress2", n, "ADDRESS2");
+    r.address3 = bound<DBTextEdit>(box, "edtAddress3", n, "ADDRESS3");
+    r.tel1 = bound<DBTextEdit>(box, "edtTel1", n, "TELEPHONE1");
+    r.tel2 = bound<DBTextEdit>(box, "edtTel2", n, "TELEPHONE2");
+    r.fax = bound<DBTextEdit>(box, "edtFax", n, "FACSIMILE");
+    r.reg1 = bound<DBTextEdit>(box, "dbTextReg1", n, "UFLD1");
+    r.lblReg1 = label(box, "lblReg1", QString());
+    auto *ship = new QHBoxLayout;
+    ship->addWidget(r.shipTo, 1);
+    ship->addWidget(r.select);
+    rows->addRow(QStringLiteral("Ship to:"), ship);
+    rows->addRow(QStringLiteral("Cont.Person"), r.contact);
+    rows->addRow(numberedAddress ? QStringLiteral("Address 1") : QStringLiteral("Address"), r.address1);
+    rows->addRow(numberedAddress ? QStringLiteral(" 2") : QString(), r.address2);
+    rows->addRow(numberedAddress ? QStringLiteral("3") : QString(), r.address3);
+    auto *phones = new QHBoxLayout;
+    for (auto [caption, e] :
+         {std::pair{"Tel. 1", r.tel1}, std::pair{"Tel. 2", r.tel2}, std::pair{"Fax.", r.fax}}) {
+        phones->addWidget(new QLabel(QLatin1String(caption), box));
+        phones->addWidget(e);
+    }
+    rows->addRow(QString(), phones);
+    rows->addRow(r.lblReg1, r.reg1);
+    return r;
+}
+
+void TShipToRows::showReg1() const {
+    lblReg1->setText(Reg1Caption);
+    lblReg1->setVisible(!Reg1Caption.isEmpty());
+    reg1->setVisible(!Reg1Caption.isEmpty());
 }
 
 qint32 lastLocation(const QString &section) {

@@ -8,11 +8,14 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/UiTags.h"
 
+#include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
 
 #include <type_traits>
+
+class DBTextEdit;
 
 namespace ivui {
 
@@ -39,9 +42,23 @@ GridColumn &column(DataGrid *grid, const char *field, const char *caption, bool 
 // A column picked from a list: the key field of the list and the fields it shows (";" between).
 GridColumn &lookupColumn(DataGrid *grid, const char *field, const char *caption, DataSet *list,
                          const char *key, const char *shown);
-// The charges (or services) lines of a sales document: charge, heading, description, department, job,
-// quantity, price, discount where the lines have one, amount and tax.
-void salesChargeColumns(DataGrid *grid, DataSet *charges, bool discounts, const QStringList &without = {});
+// The charges (or services) lines of a sales document: charge, heading, then of description, department,
+// job, quantity, price and discount those the family's charge lines carry (its chargeFields), amount and
+// tax.
+void salesChargeColumns(DataGrid *grid, DataSet *charges, const QStringList &fields);
+
+// The ship-to rows of a sales document's header box, on the narration row's source: the name with the
+// "Select Ship-to Address" button, contact, the three address lines ("Address 1", " 2", "3" when numbered,
+// else one "Address" caption), telephones and fax, and the first registration number under the company's
+// caption (showReg1: hidden without one).
+struct TShipToRows {
+    DBTextEdit *shipTo = nullptr, *contact = nullptr, *address1 = nullptr, *address2 = nullptr,
+               *address3 = nullptr, *tel1 = nullptr, *tel2 = nullptr, *fax = nullptr, *reg1 = nullptr;
+    QPushButton *select = nullptr;
+    QLabel *lblReg1 = nullptr;
+    void showReg1() const;
+};
+TShipToRows addShipToRows(QWidget *box, QFormLayout *rows, DataSource *narration, bool numberedAddress);
 
 // The location of a screen's new lines: the one the user last took on it (the "Loc#" setting of the
 // section), else the settings' location, else the first of the list; 0 when there is none.

@@ -4,16 +4,25 @@
 // its screen; the delivery return screen takes back at most what was delivered.
 #include "tests/inventory/masters/MastersFixture.h"
 
+#include "accounts/core/AcDataMdl.h"
+#include "accounts/core/ui/AccountsServices.h"
+#include "accounts/core/ui/SearchEx.h"
 #include "inventory/core/ui/I_DownloadForms.h"
 #include "inventory/core/ui/I_SalesDocForms.h"
 #include "inventory/core/ui/I_SalesInvoice.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
+#include "platform/ui/UiTags.h"
 #include "shell/TarvenMenus.h"
+#include "shell/core/GlobalVars.h"
 
+#include <QAction>
+#include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
+
+#include <memory>
 
 using namespace stock;
 
@@ -61,6 +70,37 @@ protected:
         ScopedMessageAnswerer messages;
         form->btnSave->click();
         return messages.texts();
+    }
+    // A screen shown with a mode text, as the dispatcher opens it.
+    template <class Form>
+    Form *openWithHint(const QString &hint) {
+        auto *form = new Form;
+        setHint(form, hint);
+        screen.reset(form);
+        form->resize(1100, 720);
+        form->show();
+        QApplication::processEvents();
+        return form;
+    }
+    // The next search dialog: the row of the key in the column chosen (ticked where rows are ticked).
+    static std::unique_ptr<ScopedDialogAnswerer> answerSearch(const QString &column, QList<QVariant> keys) {
+        return std::make_unique<ScopedDialogAnswerer>(
+            QStringLiteral("SearchExForm"), [column, keys](QDialog &dlg) {
+                auto &d = static_cast<TSearchExForm &>(dlg);
+                DataSet *rows = d.dsSrch.GetDataSet();
+                for (const QVariant &k : keys) {
+                    EXPECT_TRUE(rows->Locate(column, k)) << k.toString().toStdString();
+                    if (keys.size() > 1)
+                        d.cxgrdSearch->setRowChecked(rows->RecNo(), true);
+                }
+                d.cxbtnOK->click();
+                return d.result();
+            });
+    }
+    static QString rowCaption(QWidget *editor) {
+        auto *form = qobject_cast<QFormLayout *>(editor->parentWidget()->layout());
+        auto *l = form ? qobject_cast<QLabel *>(form->labelForField(editor)) : nullptr;
+        return l ? l->text() : QString();
     }
     static void quantity(DataSet &lines, double q) {
         lines.First();
@@ -163,4 +203,178 @@ TEST_F(SalesScreensTest, OrderDeliveryInvoiceAndReturnsOnTheirScreens) {
     texts = save(back);
     EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
     EXPECT_DOUBLE_EQ(stockOf(a), 96);
+}
+
+// The delivery order's entry on its screen: the kind by the mode text, the references under the captions
+// of the transaction control, the Code cell's product search with the settings' quantity at the location
+// of new lines, one tax code copied down, the price reload in the line's unit at the document's rate, the
+// ship-to taken from a party's details, and the lines out to the spreadsheet and back.
+TEST_F(SalesScreensTest, DeliveryOrderEntryOnItsScreen) {
+    TI_DataModule &m = iv();
+    exec(QStringLiteral("INSERT INTO PARTYMAS (AC_CODE, AC_NAME, CONTACT_PERSON, ADDRESS1, REGNO1) VALUES "
+                        "(:A, 'Quay Depot', 'R. Vane', 'Pier 4', 'R-77')"),
+         {{QStringLiteral("A"), Customer}});
+    for (const auto &[hint, caption, code] :
+         {std::tuple{"34#0", "SDO#", 34}, std::tuple{"39#0", "SO#", 39}, std::tuple{"", "DO#", 32}}) {
+        auto *shown = openWithHint<TI_DeliveryOrderForm>(QLatin1String(hint));
+        EXPECT_EQ(shown->lblVchNo->text(), QLatin1String(caption)) << hint;
+        EXPECT_EQ(shown->TranCode(), code) << hint;
+    }
+    exec(
+        QStringLiteral("UPDATE TRANCTRL SET UFLD1VISIBLE = 1, UFLD1CAPTION = 'Site Ref', UFLD3VISIBLE = 0 "
+                       "WHERE TRAN_CODE = 32"));
+    const int b = addProduct(QStringLiteral("B"), 0, 1);
+    opening(b, Loc1, 50, 1);
+    exec(QStringLiteral("UPDATE I_PRODUCT SET ISACTIVE = 1"));
+    lk().cdsProdTransL.Close();  // the screen reads the products again
+    setting(QStringLiteral("DEFAULTQUANTITY"), 3);
+    iv().cdsInvSettings.Close();  // read again
+    addTax(QStringLiteral("VAT"), 5);
+    setPrice(a, 1, 10, true);
+    QList<QStringList> exported;
+    AccountsServices.ShowExcelExport = [&exported](const QString &caption) {
+        QStringList rows{caption};
+        DataSet &t = dmAccounts->MemTable;
+        for (t.First(); !t.Eof(); t.Next())
+            rows << t.FieldByName(QStringLiteral("PRODCODE")).AsString() + QLatin1Char('=') +
+                        t.FieldByName(QStringLiteral("QUANTITY")).AsString();
+        exported << rows;
+        return true;
+    };
+    AccountsServices.ImportFromExcel = [] {
+        DataSet &t = dmAccounts->MemTable;  // the exported table, with a row of an unknown code
+        t.AppendRecord({QStringLiteral("NONE"), QString(), 1.0, 1.0});
+        return true;
+    };
+    struct Hooks {
+        ~Hooks() { AccountsServices.ShowExcelExport = nullptr, AccountsServices.ImportFromExcel = nullptr; }
+    } hooks;
+
+    auto *form = newOnScreen(open<TI_DeliveryOrderForm>());
+    EXPECT_EQ(rowCaption(form->cxdbtxtOurRef), QStringLiteral("Site Ref"));
+    EXPECT_TRUE(form->cxdbtxtOurRef->isVisibleTo(form));
+    EXPECT_FALSE(form->cxdbtxtYourRef->isVisibleTo(form));
+    DataSet &l = m.cdsDoDet;
+    {
+        const auto pick = answerSearch(QStringLiteral("PRODKEY"), {a, b});
+        ScopedMessageAnswerer messages;
+        form->cxbtnAdd->click();
+        emit form->cxgrdProdEntry->buttonClicked(QStringLiteral("PRODCODE"));
+        QApplication::processEvents();
+        EXPECT_EQ(pick->count(), 1);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    }
+    ASSERT_EQ(l.RecordCount(), 2);
+    for (l.First(); !l.Eof(); l.Next()) {
+        EXPECT_DOUBLE_EQ(n(l, "QUANTITY"), 3);
+        EXPECT_EQ(f(l, "LOCKEY").AsInteger(), form->LocKey1);
+    }
+
+    // The tax code of the first line goes to the lines below it.
+    l.First();
+    l.Edit();
+    f(l, "TAX_CODE").SetAsString(QStringLiteral("VAT"));
+    f(l, "UNITKEY").SetAsInteger(Dozen);
+    l.Post();
+    form->ApplySameTax1->trigger();
+    l.Last();
+    EXPECT_EQ(f(l, "TAX_CODE").AsString(), QStringLiteral("VAT"));
+
+    // Prices again: -1 is the customer's last sales price, none for a product never sold to them; the
+    // list price 10 a piece is 60 a dozen at a rate of 2.
+    DataSet &h = m.cdsDoMas;
+    setPrice(b, 1, 4);
+    f(h, "CONV_RATE").SetAsFloat(2);
+    f(h, "PTYPEKEY").SetAsInteger(-1);
+    form->cxBtnReload->click();
+    l.First();
+    EXPECT_DOUBLE_EQ(n(l, "PRICE"), 0);
+    f(h, "PTYPEKEY").SetAsInteger(1);
+    form->cxBtnReload->click();
+    l.First();
+    EXPECT_DOUBLE_EQ(n(l, "PRICE"), 60);
+    EXPECT_DOUBLE_EQ(n(l, "QUANTITY"), 3);
+    l.Last();
+    EXPECT_DOUBLE_EQ(n(l, "PRICE"), 2);
+
+    // The ship-to from a party's details, taken again after it was cleared.
+    DataSet &ship = m.cdsDoAddlNarr;
+    ship.Edit();
+    for (const char *name : {"AC_NAME", "ADDRESS1", "UFLD1"}) f(ship, name).Clear();
+    m.SetNarrationParty(m.famDo, Customer, true);  // what the party the button's search chose gives
+    EXPECT_EQ(f(ship, "AC_NAME").AsString(), QStringLiteral("Quay Depot"));
+    EXPECT_EQ(f(ship, "ADDRESS1").AsString(), QStringLiteral("Pier 4"));
+    EXPECT_EQ(f(ship, "UFLD1").AsString(), QStringLiteral("R-77"));
+
+    // Out to the spreadsheet and back: the known codes come in again, the unknown one is passed over.
+    form->Export1->trigger();
+    ASSERT_EQ(exported.size(), 1);
+    EXPECT_EQ(exported[0], (QStringList{QStringLiteral("Export ") + f(h, "DONO").AsString(),
+                                        QStringLiteral("A=3"), QStringLiteral("B=3")}));
+    {
+        ScopedMessageAnswerer messages;
+        form->Import1->trigger();
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    }
+    EXPECT_EQ(l.RecordCount(), 4);
+    l.Last();
+    EXPECT_EQ(f(l, "PRODKEY").AsInteger(), b);
+    EXPECT_EQ(f(l, "LOCKEY").AsInteger(), form->LocKey1);
+    form->btnUndo->click();
+}
+
+// The sales return's invoice search gives the return its invoice and the invoice's customer; the
+// quotation's Generate Invoice is refused while an invoice screen is open, and names the year of an
+// invoice generated in another one.
+TEST_F(SalesScreensTest, TheReturnsInvoiceSearchAndTheOrdersInvoice) {
+    TI_DataModule &m = iv();
+    newInvoice();
+    addInvLine(a, 2, Pcs, 15);
+    const TIvSaveResult invoice = IvModuleTest::save(m.famInv);
+    ASSERT_TRUE(invoice.saved()) << invoice.message.toStdString();
+    auto *ret = open<TI_SalesReturnForm>();
+    {
+        ScopedMessageAnswerer messages;
+        ret->btnNew->click();
+        const auto pick = answerSearch(QStringLiteral("INVKEY"), {invoice.key});
+        ret->btnSearchInv->click();
+        EXPECT_EQ(pick->count(), 1);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    }
+    EXPECT_EQ(f(m.cdsSalRetMas, "INVKEY").AsInteger(), invoice.key);
+    EXPECT_EQ(f(m.cdsSalRetMas, "AC_CODE").AsString(), Customer);
+    takeAll(QStringLiteral("InvDwnloadForm"));
+    ret->btnDownload->click();
+    EXPECT_EQ(m.cdsSalRetDet.RecordCount(), 1);
+    ret->btnUndo->click();
+
+    // A services sales order whose invoice lies in a later year, then one without an invoice while an
+    // invoice screen is open.
+    QuoteMode = QStringLiteral("SOI");
+    auto *order = newOnScreen(open<TI_QuoteForm>());
+    f(m.cdsQuoteMas, "TRAN_TYPE").SetAsInteger(1);
+    EXPECT_TRUE(save(order).isEmpty());
+    EXPECT_TRUE(order->btnGenerateInvoice->isVisibleTo(order));
+    exec(QStringLiteral("UPDATE I_INVMAS SET FIN_YR_CODE = FIN_YR_CODE + 1 WHERE INVKEY = :K"),
+         {{QStringLiteral("K"), invoice.key}});
+    exec(QStringLiteral("UPDATE I_QUOTEMAS SET INVKEY = :K WHERE QUOTEKEY = :Q"),
+         {{QStringLiteral("K"), invoice.key},
+          {QStringLiteral("Q"), f(m.cdsQuoteMas, "QUOTEKEY").AsInteger()}});
+    order->btnRefreshInvoice->click();
+    EXPECT_EQ(order->lblInvNo->text(), QStringLiteral("Invoice # ") + QString::number(invoice.number));
+    const QString about = QStringLiteral("Invoice #") + QString::number(invoice.number) +
+                          QStringLiteral(" against this Sales Order exists in next financial year");
+    {
+        ScopedMessageAnswerer messages;
+        order->btnGenerateInvoice->click();
+        EXPECT_EQ(messages.texts(), QStringList{about});
+    }
+    OpenInvoiceForms = 1;
+    {
+        ScopedMessageAnswerer messages;
+        order->btnGenerateInvoice->click();
+        EXPECT_EQ(messages.texts(),
+                  QStringList{QStringLiteral("Invoice, Cash Memo or Stock Issue Screen already open")});
+    }
+    OpenInvoiceForms = 0;
 }

@@ -193,3 +193,44 @@ TEST_F(IvDocumentPrintTest, EveryShippedTemplateLoadsForItsDocumentKind) {
         EXPECT_NO_THROW(r->load(QDir(IVReportsFolder).filePath(f)));
     }
 }
+
+// A delivery order printed through the print dialog to PDF with its shipped template: the heading, the
+// customer, the lines with their quantities and prices, and the total.
+TEST_F(IvDocumentPrintTest, ADeliveryOrderToPdfCarriesItsLinesAndTotal) {
+    exec(QStringLiteral(
+        "INSERT INTO I_DOMAS (DOKEY, FIN_YR_CODE, TRAN_CODE, DONO, DODATE, AC_CODE, AMOUNT, DISC_AMOUNT, "
+        "CHARGEAMOUNT, TAX_AMOUNT, CURRENCY_CODE, CONV_RATE, TRAN_STATUS, STATUS, TAX_INCLUSIVE, OURREF) "
+        "VALUES (1, 1, 32, 14, '2026-03-04', 'C0001', 52, 0, 0, 0, 'BHD', 1, 'A', 'O', 'N', 'SITE-9')"));
+    int sl = 1;
+    for (const auto &[prod, code1, desc, qty, price] : {std::tuple{hammer, "HAM-1", "Claw hammer", 3.0, 12.5},
+                                                        std::tuple{saw, "SAW-2", "Panel saw", 2.0, 7.25}})
+        exec(QStringLiteral(
+                 "INSERT INTO I_DODET (DOKEY, SLKEY, PRODKEY, PRODCODE, PRODDESC, LOCKEY, UNITKEY, "
+                 "QUANTITY, PRICE, DISC_AMOUNT, TOTALQTY) VALUES (1, :S, :P, :C, :D, 1, 1, :Q, :PR, 0, :Q)"),
+             {{QStringLiteral("S"), sl++},
+              {QStringLiteral("P"), prod},
+              {QStringLiteral("C"), QString::fromLatin1(code1)},
+              {QStringLiteral("D"), QString::fromLatin1(desc)},
+              {QStringLiteral("Q"), qty},
+              {QStringLiteral("PR"), price}});
+    {
+        ScopedDialogAnswerer answer(QStringLiteral("TI_VchPrnDlgForm"), [](QDialog &d) {
+            auto &dlg = static_cast<TI_VchPrnDlgForm &>(d);
+            dlg.cxlkpcbRptTemplate->setCurrentText(QStringLiteral("Delivery Order"));
+            EXPECT_EQ(dlg.cxlkpcbRptTemplate->currentText(), QStringLiteral("Delivery Order"));
+            dlg.cxcbOutput->setCurrentText(QStringLiteral("PDF"));
+            dlg.cxbtnPrint->click();
+            return dlg.result();
+        });
+        ASSERT_TRUE(InventoryServices.ShowInvVoucherPrintDialog);
+        InventoryServices.ShowInvVoucherPrintDialog(32, 14, QStringLiteral("DO"));
+        EXPECT_EQ(answer.count(), 1);
+    }
+    const QString pdf = QDir(UserDocumentsFolder).filePath(QStringLiteral("Delivery Order.pdf"));
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << QDir(UserDocumentsFolder).entryList().join(' ').toStdString();
+    const QString text = IvPdfText(pdf);
+    for (const char *s :
+         {"Harbour Traders", "HAM-1", "Claw hammer", "SAW-2", "Panel saw", "14", "37.500", "14.500"})
+        EXPECT_TRUE(text.contains(QLatin1String(s))) << s << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("DELIVERY"), Qt::CaseInsensitive)) << text.toStdString();
+}

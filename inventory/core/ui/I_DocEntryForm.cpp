@@ -1,0 +1,497 @@
+#include "I_DocEntryForm.h"
+
+#include "I_SearchForm.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "accounts/core/ui/AccountsServices.h"
+#include "accounts/core/ui/SearchEx.h"
+#include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvRules.h"
+#include "platform/data/DataSet.h"
+#include "platform/ui/UiTags.h"
+#include "platform/ui/WaitWindow.h"
+#include "shell/UMPassword.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/LocalSettings.h"
+#include "shell/core/SessionState.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+TI_DataModule &iv() {
+    return *I_DataModule;
+}
+
+TI_LkpDataModule &lk() {
+    return *I_LkpDataModule;
+}
+
+DataSet &opened(DataSet &ds) {
+    if (!ds.Active())
+        ds.Open();
+    return ds;
+}
+
+QString text(DataSet &ds, const char *name) {
+    return ds.FieldByName(QLatin1String(name)).AsString();
+}
+
+template <class T>
+T *named(T *w, const char *name) {
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+GridColumn &column(DataGrid *grid, const char *field, const QString &caption, ColumnEditor editor,
+                   bool readOnly) {
+    GridColumn &c = grid->addColumn(QLatin1String(field), caption);
+    c.editor = editor;
+    c.readOnly = readOnly;
+    return c;
+}
+
+// Marks a product entry in progress, so that the codes it sets are not taken for typed ones.
+struct Taking {
+    bool &flag;
+    explicit Taking(bool &f) : flag(f) { flag = true; }
+    ~Taking() { flag = false; }
+};
+
+}  // namespace
+
+TI_DocEntryForm::TI_DocEntryForm(QWidget *parent) : TI_BaseTransForm(parent) {
+    connect(cxdbbtnAcCodeH, &DBButtonEdit::buttonClicked, this,
+            [this] { RunHandler([this] { PartySearch(); }); });
+    cxdbbtnAcCodeH->installEventFilter(this);
+
+    // ---- the strip over the pages: downloads, location, spreadsheet
+    QWidget *strip = named(new QWidget(cxpgTrans->parentWidget()), "pnlEntryStrip");
+    stripLayout_ = new QHBoxLayout(strip);
+    stripLayout_->setContentsMargins(2, 2, 2, 2);
+    lblDownload = named(new QLabel(QStringLiteral("Download >"), strip), "lblDownload");
+    lblDownload->hide();
+    stripLayout_->addWidget(lblDownload);
+    stripLayout_->addStretch();
+    lblLocation = named(new QLabel(QStringLiteral("Location"), strip), "lblLocation");
+    lkpLocation = named(new DBLookupCombo(strip), "lkpLocation");
+    lkpLocation->setMinimumWidth(160);
+    stripLayout_->addWidget(lblLocation);
+    stripLayout_->addWidget(lkpLocation);
+    connect(lkpLocation, &QComboBox::currentIndexChanged, this,
+            [this] { RunHandler([this] { lkpLocationChanged(); }); });
+    btnSpreadsheet = named(new QToolButton(strip), "btnSpreadsheet");
+    btnSpreadsheet->setText(QStringLiteral("Spreadsheet"));
+    btnSpreadsheet->setPopupMode(QToolButton::InstantPopup);
+    SpreadsheetPopup = named(new QMenu(btnSpreadsheet), "SpreadsheetPopup");
+    Export1 = SpreadsheetPopup->addAction(QStringLiteral("Export"));
+    Export1->setObjectName(QStringLiteral("Export1"));
+    Import1 = SpreadsheetPopup->addAction(QStringLiteral("Import"));
+    Import1->setObjectName(QStringLiteral("Import1"));
+    btnSpreadsheet->setMenu(SpreadsheetPopup);
+    stripLayout_->addWidget(btnSpreadsheet);
+    connect(Export1, &QAction::triggered, this, [this] { RunHandler([this] { ExportLines(); }); });
+    connect(Import1, &QAction::triggered, this, [this] { RunHandler([this] { ImportLines(); }); });
+    connect(SpreadsheetPopup, &QMenu::aboutToShow, this,
+            [this] { Import1->setEnabled(btnSave->isEnabled()); });
+    if (auto *pages = qobject_cast<QBoxLayout *>(cxpgTrans->parentWidget()->layout()))
+        pages->insertWidget(pages->indexOf(cxpgTrans), strip);
+
+    lblKeys = named(
+        new QLabel(QStringLiteral("F3 - Transactions  F5 - QuickInfo  F12 - Scan Barcode   F6 - Reminder"),
+                   cxgrpTotal),
+        "lblKeys");
+    qobject_cast<QGridLayout *>(cxgrpTotal->layout())->addWidget(lblKeys, 2, 0, 1, 8);
+
+    PopupMenu->addSeparator();
+    ApplySameTax1 = PopupMenu->addAction(QStringLiteral("Apply same Tax Code to all below"));
+    ApplySameTax1->setObjectName(QStringLiteral("ApplySameTax1"));
+    connect(ApplySameTax1, &QAction::triggered, this,
+            [this] { RunHandler([this] { ApplyTaxCodeBelow(); }); });
+    connect(PopupMenu, &QMenu::aboutToShow, this,
+            [this] { ApplySameTax1->setEnabled(btnSave->isEnabled()); });
+
+    // ---- line grid keys and buttons
+    cxgrdProdEntry->onKeyDown = [this](QKeyEvent *e) { return onGridKey(e); };
+    connect(cxgrdProdEntry, &DataGrid::buttonClicked, this, [this](const QString &field) {
+        RunHandler([this, field] {
+            if (field == QLatin1String("PRODCODE"))
+                ProductSearch();
+            else if (field == QLatin1String("JOB_NO"))
+                JobSearch(false);
+            else if (field == QLatin1String("CCKEY"))
+                CostCentrePick();
+        });
+    });
+    connect(cxgrdChargesEntry, &DataGrid::buttonClicked, this, [this](const QString &field) {
+        if (field == QLatin1String("JOB_NO"))
+            RunHandler([this] { JobSearch(true); });
+    });
+    lineLink_.onEvent = [this](DataEvent event, Field *field) { onLineEvent(event, field); };
+}
+
+TI_DocEntryForm::~TI_DocEntryForm() {
+    lineLink_.SetSource(nullptr);
+}
+
+void TI_DocEntryForm::SetEntrySide(const TIvDocScreen &document, const TIvEntrySide &side) {
+    SetDocument(document);
+    side_ = side;
+    lineLink_.SetSource(&dsDetEntry);
+    btnSpreadsheet->setVisible(side.withSpreadsheet && bool(AccountsServices.ShowExcelExport));
+    for (QWidget *w : std::initializer_list<QWidget *>{lblLocation, lkpLocation}) w->setVisible(false);
+    lkpLocation->setListSource(&opened(lk().cdsLocL), QStringLiteral("LOCKEY"), QStringLiteral("LOCDESC"));
+}
+
+GridColumn &TI_DocEntryForm::lineColumn(const char *field, const QString &caption, ColumnEditor editor,
+                                        bool readOnly) {
+    return column(cxgrdProdEntry, field, caption, editor, readOnly);
+}
+
+GridColumn &TI_DocEntryForm::chargeColumn(const char *field, const QString &caption, ColumnEditor editor,
+                                          bool readOnly) {
+    return column(cxgrdChargesEntry, field, caption, editor, readOnly);
+}
+
+QPushButton *TI_DocEntryForm::downloadButton(const char *name, const QString &caption) {
+    auto *b = named(new QPushButton(caption, lblDownload->parentWidget()), name);
+    setTag(b, -1);
+    b->setAutoDefault(false);
+    stripLayout_->insertWidget(stripLayout_->indexOf(lblDownload) + 1 + downloads_++, b);
+    lblDownload->show();
+    return b;
+}
+
+bool TI_DocEntryForm::editing() const {
+    DataSet &h = Header();
+    return h.Active() && h.IsEditing();
+}
+
+void TI_DocEntryForm::dropPendingLine() {
+    DataSet &l = Lines();
+    if (l.Active() && l.IsEditing())
+        l.Cancel();
+}
+
+void TI_DocEntryForm::FormCreate() {
+    TI_BaseTransForm::FormCreate();
+    const bool tax = IsTaxEnabled;
+    cxgrdProdEntry->setColumnVisible(QStringLiteral("TAX_CODE"), tax);
+    cxgrdChargesEntry->setColumnVisible(QStringLiteral("TAX_CODE"), tax);
+    ApplySameTax1->setVisible(tax);
+}
+
+void TI_DocEntryForm::FormShow() {
+    iv().OpenInvAcMasL(QStringLiteral("H"));
+    opened(lk().cdsProdTransL);
+    // The per-user default location, else the settings' location, else the first of the list.
+    QString stored;
+    AccessCompanySetting(Document().locSection, QStringLiteral("Loc#"), QStringLiteral("-1"), QString(),
+                         QStringLiteral("R"), stored);
+    bool ok = false;
+    qint32 loc = stored.toInt(&ok);
+    DataSet &locations = opened(lk().cdsLocL);
+    if (!ok || loc < 0 || !locations.Locate(QStringLiteral("LOCKEY"), loc)) {
+        loc = iv().SettingInt("LOCKEY");
+        if (!locations.Locate(QStringLiteral("LOCKEY"), loc)) {
+            locations.First();
+            loc = locations.IsEmpty() ? 1 : locations.FieldByName(QStringLiteral("LOCKEY")).AsInteger();
+        }
+    }
+    lkpLocation->reloadList();
+    lkpLocation->setKeyValue(loc);
+    LocKey1 = loc;
+    const bool editDesc = iv().SettingText("ALLOW_EDIT_PRODDESC") == QLatin1String("Y");
+    if (GridColumn *desc = cxgrdProdEntry->columnByField(QStringLiteral("PRODDESC"))) {
+        desc->readOnly = !editDesc;
+        cxgrdProdEntry->columnsChanged();
+    }
+    TI_BaseTransForm::FormShow();
+    SetupEntryFields();  // of the code the mode text gave
+}
+
+void TI_DocEntryForm::FormClose() {
+    QString unused;
+    AccessCompanySetting(Document().locSection, QStringLiteral("Loc#"), QString(), QString::number(LocKey1),
+                         QStringLiteral("W"), unused);
+    lineLink_.SetSource(nullptr);
+    TI_BaseTransForm::FormClose();
+}
+
+void TI_DocEntryForm::SetupEntryFields() {
+    const TIvTranControl ctrl = IvTranControl(TranCode());
+    bool any = false;
+    for (int i = 0; i < 5; ++i) {
+        const bool on = ctrl.fieldVisible[i];
+        lblUFld[i]->setVisible(on);
+        cxdbtxtUFld[i]->setVisible(on);
+        if (!ctrl.fieldCaption[i].isEmpty())
+            lblUFld[i]->setText(ctrl.fieldCaption[i]);
+        any = any || on;
+    }
+    cxgrpUFlds->setVisible(any);
+    const bool dept = side_.withDeptJob && JobAllocationEnabled && ctrl.showDept;
+    const bool job = dept && ctrl.showJob;
+    cxgrdProdEntry->setColumnVisible(QStringLiteral("DEPTCODE"), dept);
+    cxgrdProdEntry->setColumnVisible(QStringLiteral("JOB_NO"), job);
+    cxgrdProdEntry->setColumnVisible(QStringLiteral("CCKEY"), side_.withCostCentre && job && LCModuleEnabled);
+    cxgrdProdEntry->setColumnVisible(QStringLiteral("EXPIRYDATE"),
+                                     side_.withExpiry && iv().SettingInt("SHOWEXPIRYDATE") == 1);
+}
+
+void TI_DocEntryForm::dsEntryStateChange() {
+    TI_BaseTransForm::dsEntryStateChange();
+    if (!lkpLocation)
+        return;
+    const bool on = side_.withLocationBox && editing();
+    lblLocation->setVisible(on);
+    lkpLocation->setVisible(on);
+}
+
+void TI_DocEntryForm::lkpLocationChanged() {
+    const QVariant key = lkpLocation->keyValue();
+    if (key.isValid() && !key.isNull())
+        LocKey1 = key.toInt();
+}
+
+void TI_DocEntryForm::cxbtnAddClick() {
+    TI_BaseTransForm::cxbtnAddClick();
+    DataSet &l = Lines();
+    if (cxpgTrans->currentWidget() == cxtbsProdEntry && l.State() == DataSetState::Insert &&
+        l.FindField(QStringLiteral("LOCKEY")) && side_.withLocationBox) {
+        ivrules::Detach quiet(l, {"LOCKEY"});
+        l.FieldByName(QStringLiteral("LOCKEY")).SetAsInteger(LocKey1);
+    }
+}
+
+// ---- searches
+// ------------------------------------------------------------------------------------------------------
+
+QString TI_DocEntryForm::pickParty() {
+    if (!editing())
+        return {};
+    QString sql;
+    dmAccounts->OpenCodeFilterAC(QStringLiteral("H"), sql, side_.partyCode);
+    QVariant code;
+    if (!TSearchExForm::OpenSearch(QStringLiteral("acmaster"), sql, QStringLiteral("ac_code"), code,
+                                   QStringLiteral("ac_name"), side_.memory, side_.partyMemoryKey, true) ||
+        !code.isValid())
+        return {};
+    return code.toString().trimmed();
+}
+
+void TI_DocEntryForm::PartySearch() {
+    const QString code = pickParty();
+    if (code.isEmpty())
+        return;
+    DataSet &h = Header();
+    if (!h.IsEditing())
+        h.Edit();
+    h.FieldByName(QStringLiteral("AC_CODE")).SetAsString(code);
+}
+
+double TI_DocEntryForm::chosenQuantity() const {
+    return side_.defaultQuantity ? double(iv().SettingInt("DEFAULTQUANTITY")) : side_.chosenQuantity;
+}
+
+void TI_DocEntryForm::takeProducts(const QList<qint32> &keys, qint32 locKey, double quantity) {
+    Taking taking(taking_);
+    cxgrdProdEntry->closeCellEditor();  // its text would land on the line the products leave current
+    iv().TakeChosenProducts(Family(), keys, locKey, quantity);
+}
+
+void TI_DocEntryForm::ProductSearch() {
+    if (!editing())
+        return;
+    const QString sql =
+        side_.productSql ? side_.productSql()
+                         : iv().ProductSearchSQL(side_.productSearch, 0,
+                                                 side_.costColumn && CanViewForm(525, QStringLiteral("IV")));
+    QList<qint32> keys;
+    if (side_.multiPick) {
+        QVector<int> chosen(50, 0);
+        if (!TSearchExForm::GetCodeFromQuery_Ex(sql, QStringLiteral("PRODKEY"), AcctDataConnection(), chosen,
+                                                QString(), side_.memory, side_.productMemoryKey))
+            return;
+        for (int i = 1; i <= chosen.value(0) && i < chosen.size(); ++i) keys << chosen.at(i);
+    } else {
+        QVariant key;
+        if (!TSearchExForm::OpenSearch(QStringLiteral("i_product"), sql, QStringLiteral("PRODKEY"), key,
+                                       QString(), side_.memory, side_.productMemoryKey) ||
+            !key.isValid() || key.toInt() <= 0)
+            return;
+        keys << key.toInt();
+    }
+    takeProducts(keys, side_.withLocationBox ? LocKey1 : 0, chosenQuantity());
+    cxgrdProdEntry->setFocus();
+}
+
+void TI_DocEntryForm::ProductCodeTyped() {
+    DataSet &l = Lines();
+    const QString typed = text(l, "PRODCODE").trimmed();
+    const qint32 key = typed.isEmpty() ? 0 : iv().ProductOfTypedCode(typed, side_.refuseKits);
+    if (key <= 0) {
+        ProductSearch();
+        return;
+    }
+    if (l.FieldByName(QStringLiteral("PRODKEY")).AsInteger() == key)
+        return;
+    takeProducts({key}, side_.withLocationBox ? LocKey1 : 0, chosenQuantity());
+}
+
+void TI_DocEntryForm::ProductPicked(qint32 prodKey) {
+    takeProducts({prodKey}, 0, Lines().FieldByName(QStringLiteral("QUANTITY")).AsFloat());
+}
+
+void TI_DocEntryForm::JobSearch(bool charges) {
+    DataSet *ds = (charges ? dsChargesEntry : dsDetEntry).GetDataSet();
+    if (!ds || !ds->Active() || !editing())
+        return;
+    const QString dept = text(*ds, "DEPTCODE").trimmed();
+    const bool anyDept = dept.isEmpty() && side_.jobWithoutDept && !charges;
+    if (dept.isEmpty() && !anyDept)
+        return;
+    const QString sql = TI_DataModule::JobSearchSql(dept, charges || side_.jobWithoutDept);
+    const QString memory = charges ? QStringLiteral("Invoice") : side_.memory;
+    QVariant job, jobDept, unused3, unused4;
+    const bool chosen =
+        anyDept ? TSearchExForm::GetCodeFromQuery(sql, QStringLiteral("JOB_NO"), QStringLiteral("DEPTCODE"),
+                                                  QString(), QString(), AcctDataConnection(), job, jobDept,
+                                                  unused3, unused4, QStringLiteral("Description"), memory,
+                                                  QStringLiteral("7"))
+                : TSearchExForm::GetCodeFromQuery(sql, QStringLiteral("JOB_NO"), AcctDataConnection(), job,
+                                                  QStringLiteral("Description"), memory, QStringLiteral("7"),
+                                                  false, true);
+    if (!chosen || !job.isValid() || job.toString().isEmpty())
+        return;
+    if (!ds->IsEditing())
+        ds->Edit();
+    ds->FieldByName(QStringLiteral("JOB_NO")).SetAsString(job.toString());
+    // A job chosen from every open job brings its department to a line without one.
+    if (anyDept && jobDept.isValid() && !jobDept.toString().isEmpty()) {
+        ivrules::Detach quiet(*ds, {"DEPTCODE"});
+        ds->FieldByName(QStringLiteral("DEPTCODE")).SetAsString(jobDept.toString());
+    }
+}
+
+void TI_DocEntryForm::CostCentrePick() {
+    DataSet &l = Lines();
+    if (!l.Active() || !editing())
+        return;
+    const QString job = text(l, "JOB_NO").trimmed();
+    if (job.isEmpty())
+        return;
+    const qint32 key = ShowInvSearchKey(iv().JobCostCentres(job), QStringLiteral("CCKEY"), this);
+    if (key <= 0)
+        return;
+    if (!l.IsEditing())
+        l.Edit();
+    l.FieldByName(QStringLiteral("CCKEY")).SetAsInteger(key);
+}
+
+// ---- spreadsheet and tax
+// ----------------------------------------------------------------------------------------------
+
+void TI_DocEntryForm::ExportLines() {
+    if (!AccountsServices.ShowExcelExport)
+        return;
+    iv().ExportDocumentLines(Family());
+    // The number the header holds: for a new document the one it is expected to take.
+    DataSet &h = Header();
+    const QString number =
+        h.Active() && !h.IsEmpty() ? h.FieldByName(QLatin1String(Family().number)).AsString() : QString();
+    AccountsServices.ShowExcelExport(QStringLiteral("Export ") + number);
+}
+
+void TI_DocEntryForm::ImportLines() {
+    if (!editing() || !AccountsServices.ImportFromExcel || !AccountsServices.ImportFromExcel())
+        return;
+    WaitCursor wait;
+    iv().ImportDocumentLines(Family(), side_.withLocationBox ? LocKey1 : 0, side_.spreadsheetTax);
+    dmAccounts->MemTable.Close();
+}
+
+void TI_DocEntryForm::ApplyTaxCodeBelow() {
+    if (!editing())
+        return;
+    iv().ApplyTaxCodeBelow(Family());
+}
+
+// ---- the line grid's events
+// -------------------------------------------------------------------------------------------
+
+void TI_DocEntryForm::onLineEvent(DataEvent event, Field *field) {
+    if (taking_ || event != DataEvent::RecordChanged || !field ||
+        field->FieldName() != QLatin1String("PRODCODE"))
+        return;
+    DataSet &l = Lines();
+    if (!l.IsEditing())
+        return;
+    // A typed code: the product it names, else the search.
+    const QString code = field->AsString().trimmed();
+    const qint32 shown = l.FieldByName(QStringLiteral("PRODKEY")).AsInteger();
+    if (shown > 0 && iv().GetProdCodeFromProdKey(shown).trimmed().compare(code, Qt::CaseInsensitive) == 0)
+        return;
+    QMetaObject::invokeMethod(
+        this, [this] { RunHandler([this] { ProductCodeTyped(); }); }, Qt::QueuedConnection);
+}
+
+bool TI_DocEntryForm::onGridKey(QKeyEvent *event) {
+    DataSet &l = Lines();
+    const QModelIndex at = cxgrdProdEntry->view()->currentIndex();
+    const GridColumn *column = at.isValid() ? cxgrdProdEntry->model()->columnAt(at.column()) : nullptr;
+    if (!column || !l.Active())
+        return false;
+    const QString field = column->fieldName;
+    if (event->key() == Qt::Key_F4 && field == QLatin1String("JOB_NO") &&
+        text(l, "JOB_NO").trimmed().isEmpty()) {
+        RunHandler([this] { JobSearch(false); });
+        return true;
+    }
+    if (event->key() == Qt::Key_F4 && field == QLatin1String("CCKEY") &&
+        l.FieldByName(QStringLiteral("CCKEY")).AsInteger() <= 0) {
+        RunHandler([this] { CostCentrePick(); });
+        return true;
+    }
+    if (event->key() == Qt::Key_Delete &&
+        (field == QLatin1String("DEPTCODE") || field == QLatin1String("JOB_NO")) && editing()) {
+        RunHandler([&l, field] {
+            if (!l.IsEditing())
+                l.Edit();
+            l.FieldByName(field).Clear();
+        });
+        return true;
+    }
+    // Leaving the code of a line that names no product opens the search.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        field == QLatin1String("PRODCODE") && l.IsEditing() &&
+        l.FieldByName(QStringLiteral("PRODKEY")).AsInteger() <= 0 &&
+        text(l, "PRODCODE").trimmed().isEmpty()) {
+        RunHandler([this] { ProductSearch(); });
+        return true;
+    }
+    return false;
+}
+
+bool TI_DocEntryForm::eventFilter(QObject *watched, QEvent *event) {
+    // Enter in an empty party box opens the party search.
+    if (watched == cxdbbtnAcCodeH && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && cxdbbtnAcCodeH->text().trimmed().isEmpty() &&
+            !cxdbbtnAcCodeH->isReadOnly()) {
+            RunHandler([this] { PartySearch(); });
+            return true;
+        }
+    }
+    return TI_BaseTransForm::eventFilter(watched, event);
+}
