@@ -15,6 +15,7 @@
 #include "reports/finance/InvoiceCollection.h"
 #include "reports/finance/JobReports.h"
 #include "reports/finance/Ledger.h"
+#include "reports/finance/MasterListReports.h"
 #include "reports/finance/PdcReport.h"
 #include "reports/finance/ProfitLoss.h"
 #include "reports/finance/QuickView.h"
@@ -47,12 +48,14 @@ void RegisterFinanceReportScreens() {
     RegisterScreen<TDayBookForm>(QStringLiteral("TDayBookForm"));
     RegisterScreen<TFinScheduleForm>(QStringLiteral("TFinScheduleForm"));
     RegisterScreen<TTranListPrnDlgForm>(QStringLiteral("TTranListPrnDlgForm"));
-    RegisterScreen<TInvoiceCollectionForm>(QStringLiteral("TInvoiceCollectionForm"));          // 329
-    RegisterScreen<TDailySummaryForm>(QStringLiteral("TDailySummaryForm"));                    // 324
-    RegisterScreen<TTranStatisticsForm>(QStringLiteral("TTranStatisticsForm"));                // 327
-    RegisterScreen<TRegisterRptForm>(QStringLiteral("TRegisterRptForm"));                      // 330
-    RegisterScreen<TTaxRptForm>(QStringLiteral("TTaxRptForm"));                                // 331
-    RegisterScreen<TTaxDetailRptForm>(QStringLiteral("TTaxDetailRptForm"));                    // 332
+    RegisterScreen<TInvoiceCollectionForm>(QStringLiteral("TInvoiceCollectionForm"));  // 329
+    RegisterScreen<TDailySummaryForm>(QStringLiteral("TDailySummaryForm"));            // 324
+    RegisterScreen<TTranStatisticsForm>(QStringLiteral("TTranStatisticsForm"));        // 327
+    RegisterScreen<TRegisterRptForm>(QStringLiteral("TRegisterRptForm"));              // 330
+    RegisterScreen<TTaxRptForm>(QStringLiteral("TTaxRptForm"));                        // 331
+    RegisterScreen<TTaxDetailRptForm>(QStringLiteral("TTaxDetailRptForm"));            // 332
+    RegisterScreen<TCOAReportForm>(QStringLiteral("TCOAReportForm"));                  // 301
+    AccountsServices.PrintContractCost = GenerateContCostAnalyzReport;
     RegisterScreen<TJobListPrnForm>(QStringLiteral("TJobListPrnForm"));                        // 311
     RegisterScreen<TCostSheetForm>(QStringLiteral("TCostSheetForm"));                          // 312
     RegisterScreen<TCostSheetSummaryForm>(QStringLiteral("TCostSheetSummaryForm"));            // 313

@@ -5,6 +5,7 @@
 #include "accounts/core/ui/Calendar.h"
 #include "accounts/core/ui/ChartOfAccounts.h"
 #include "accounts/core/ui/CurrencyForm.h"
+#include "accounts/core/ui/JobForms.h"
 #include "accounts/core/ui/PartyList.h"
 #include "accounts/core/ui/PartyMaster.h"
 #include "accounts/core/ui/SetupForm.h"
@@ -17,6 +18,8 @@ void RegisterAccountsCoreScreens() {
     RegisterScreen<TChartOfAccountsForm>(QStringLiteral("TChartOfAccountsForm"));  // 101
     RegisterScreen<TCurrencyForm>(QStringLiteral("TCurrencyForm"));                // 102
     RegisterScreen<TDepartmentForm>(QStringLiteral("TDepartmentForm"));            // 104
+    RegisterScreen<TJobCostForm>(QStringLiteral("TJobCostForm"));                  // 105
+    RegisterScreen<TJobDeptForm>(QStringLiteral("TJobDeptForm"));                  // 105 by department
     RegisterScreen<TAreaForm>(QStringLiteral("TAreaForm"));                        // 107
     RegisterScreen<TSalesmanForm>(QStringLiteral("TSalesmanForm"));                // 108
     RegisterScreen<TCustomerForm>(QStringLiteral("TCustomerForm"));                // 110, "D"

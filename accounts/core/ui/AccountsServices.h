@@ -31,6 +31,8 @@ struct TAccountsServices {
     std::function<void(const QString &acCode)> ShowPartyDocuments;
     // kind 0 debtors, 1 creditors, 2 both; location 0 local, 1 overseas; layout 0 or 1.
     std::function<void(int kind, int location, int layout)> GeneratePartyList;
+    // The contract cost analysis of a job (the job costing screen's print).
+    std::function<void(const QString &jobNo)> PrintContractCost;
     // A screen's own voucher report printed with the code's first accounts template (the expense sheet).
     std::function<void(Report &report, int tranCode)> PrintScreenVoucher;
 };

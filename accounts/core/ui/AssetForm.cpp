@@ -16,22 +16,6 @@ Field &field(DataSet &ds, const char *name) {
     return ds.FieldByName(QLatin1String(name));
 }
 
-// Runs when the editor loses the focus (the code series, the hop to Save after the remarks).
-class FocusOut : public QObject {
-public:
-    FocusOut(QWidget *w, std::function<void()> f) : QObject(w), f_(std::move(f)) {
-        w->installEventFilter(this);
-    }
-    bool eventFilter(QObject *, QEvent *e) override {
-        if (e->type() == QEvent::FocusOut)
-            f_();
-        return false;
-    }
-
-private:
-    std::function<void()> f_;
-};
-
 }  // namespace
 
 TAssetForm::TAssetForm(QWidget *parent) : TCodeListForm(parent) {
@@ -67,8 +51,8 @@ TAssetForm::TAssetForm(QWidget *parent) : TCodeListForm(parent) {
     btnDocuments->setVisible(bool(AccountsServices.ShowPartyDocuments));
     btnFind->hide();
     bindClick(btnDocuments, [this] { btnDocumentsClick(); });
-    new FocusOut(cxDBTextEdit1, [this] { RunHandler([this] { cxDBTextEdit1Exit(); }); });
-    new FocusOut(cxDBTextEdit7, [this] {
+    OnFocusOut(cxDBTextEdit1, [this] { RunHandler([this] { cxDBTextEdit1Exit(); }); });
+    OnFocusOut(cxDBTextEdit7, [this] {
         if (btnSave->isEnabled())
             btnSave->setFocus();
     });

@@ -6,6 +6,7 @@
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -144,4 +145,27 @@ void ListColumns(DataGrid *grid, std::initializer_list<std::pair<const char *, c
 
 QString TrimmedField(DataSet &ds, const char *field) {
     return ds.FieldByName(QLatin1String(field)).AsString().trimmed();
+}
+
+namespace {
+
+class FocusOut : public QObject {
+public:
+    FocusOut(QWidget *w, std::function<void()> f) : QObject(w), f_(std::move(f)) {
+        w->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::FocusOut)
+            f_();
+        return false;
+    }
+
+private:
+    std::function<void()> f_;
+};
+
+}  // namespace
+
+void OnFocusOut(QWidget *widget, std::function<void()> f) {
+    new FocusOut(widget, std::move(f));
 }

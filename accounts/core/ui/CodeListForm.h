@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include <initializer_list>
 #include <utility>
 
@@ -50,6 +52,8 @@ protected:
     static void ApplyReporting(DataSet &dataSet, int maxErrors);
 };
 
+// Calls f whenever the widget loses the focus (a code completed from its series on leaving the editor).
+void OnFocusOut(QWidget *widget, std::function<void()> f);
 // A list grid of read-only columns: (field, caption) pairs in order.
 void ListColumns(DataGrid *grid, std::initializer_list<std::pair<const char *, const char *>> columns);
 // A field's text without its surrounding blanks.

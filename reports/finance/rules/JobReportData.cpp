@@ -424,8 +424,10 @@ void BuildContractCost(DbTransaction &tr, const QString &jobNo, DataSet &out) {
             "COALESCE(J.CONTRACTAMT, 0) + COALESCE(J.CONTVARIANCETOTAL, 0) + "
             "COALESCE(J.ESTVARIANCETOTAL, 0), "
             "E.ENGNAME, T.MATERIAL, T.WAGES, T.PAYAPPAMT, T.RECVDAMT, T.RETAMT, T.FIN_YR_CODE, "
-            "COALESCE(T.MATERIAL, 0) + COALESCE(T.WAGES, 0) "
+            "COALESCE(T.MATERIAL, 0) + COALESCE(T.WAGES, 0), Y.START_YEAR || ' - ' || Y.END_YEAR, "
+            "COALESCE(T.PAYAPPAMT, 0) - COALESCE(T.RECVDAMT, 0) "
             "FROM JOB_DEPT J LEFT JOIN JOB_TRANS T ON T.JOB_NO = J.JOB_NO "
+            "LEFT JOIN FINYEAR Y ON Y.FIN_YR_CODE = T.FIN_YR_CODE "
             "LEFT JOIN ENGINEER E ON E.ENGKEY = J.ENGKEY "
             "WHERE J.JOB_NO = :JOBNO AND J.DEPTCODE = (SELECT MIN(J2.DEPTCODE) FROM JOB_DEPT J2 WHERE "
             "J2.JOB_NO = :JOBNO) ORDER BY T.FIN_YR_CODE"),
@@ -437,20 +439,49 @@ void BuildContractCost(DbTransaction &tr, const QString &jobNo, DataSet &out) {
                        rf("material", FieldType::Float), rf("wages", FieldType::Float),
                        rf("PaymtAppAmt", FieldType::Float), rf("ReceivedAmt", FieldType::Float),
                        rf("retamt", FieldType::Float), rf("fin_yr_code", FieldType::Integer),
-                       rf("TotalExpenses", FieldType::Float)});
+                       rf("TotalExpenses", FieldType::Float), rf("YearText", FieldType::String, 20),
+                       rf("Balance", FieldType::Float)});
     for (const QVariantList &r : rows) out.AppendRecord(r);
     out.First();
 }
 
-double ContractCostVariance(DataSet &rows) {
+ContractCostFigures ContractCostTotals(DataSet &rows) {
+    ContractCostFigures f;
     if (!rows.Active() || rows.IsEmpty())
-        return 0;
+        return f;
+    const auto num = [&rows](const char *name) { return rows.FieldByName(QLatin1String(name)).AsFloat(); };
     rows.First();
-    const double estimate = rows.FieldByName(QStringLiteral("EstAmount")).AsFloat();
-    double expenses = 0;
-    for (; !rows.Eof(); rows.Next()) expenses += rows.FieldByName(QStringLiteral("TotalExpenses")).AsFloat();
+    f.estimate = num("EstAmount");
+    f.finalContract = num("FinalContAmt");
+    for (; !rows.Eof(); rows.Next()) {
+        f.expenses += num("TotalExpenses");
+        f.claimed += num("PaymtAppAmt");
+        f.received += num("ReceivedAmt");
+    }
     rows.First();
-    return estimate - expenses;
+    return f;
+}
+
+void BuildChartLevels(DbTransaction &tr, DataSet &level1, DataSet &level2, DataSet &level3,
+                      DataSet &accounts) {
+    QueryRows(tr, QStringLiteral("SELECT L1_CODE, L1_NAME FROM ACLEVE1 ORDER BY L1_CODE"), {},
+              {rf("L1_CODE", FieldType::String, 1), rf("L1_NAME", FieldType::String, 30)}, level1);
+    // The lower levels: table, code and name fields, the parent's code width, the code's, the name's.
+    struct Level {
+        const char *table, *code, *name;
+        int parentWidth, codeWidth, nameWidth;
+        DataSet &out;
+    };
+    for (const Level &l : {Level{"ACLEVEL2", "L2_CODE", "L2_NAME", 1, 2, 30, level2},
+                           Level{"ACLEVEL3", "L3_CODE", "L3_NAME", 2, 4, 30, level3},
+                           Level{"ACMASTER", "AC_CODE", "AC_NAME", 4, 8, 100, accounts}})
+        QueryRows(tr,
+                  QStringLiteral("SELECT PARENT_CODE, %1, %2 FROM %3 ORDER BY PARENT_CODE, %1")
+                      .arg(QLatin1String(l.code), QLatin1String(l.name), QLatin1String(l.table)),
+                  {},
+                  {rf("PARENT_CODE", FieldType::String, l.parentWidth),
+                   rf(l.code, FieldType::String, l.codeWidth), rf(l.name, FieldType::String, l.nameWidth)},
+                  l.out);
 }
 
 // ---- salesman commission

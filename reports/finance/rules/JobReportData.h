@@ -1,9 +1,9 @@
 #pragma once
-// The job reports: the cost sheet of a job, a department or a salesman, the cost sheet summary and the job
-// summary, the job ledger and the job list, the contract cost analysis of a job and the salesman
-// commission. Each reads the ledger in the caller's transaction with every choice bound as a parameter
-// and fills in-memory row sets the screens show and the layouts print. Window-free; database errors
-// propagate.
+// The job reports and the chart of accounts list: the cost sheet of a job, a department or a salesman, the
+// cost sheet summary and the job summary, the job ledger and the job list, the contract cost analysis of a
+// job and the salesman commission. Each reads the ledger in the caller's transaction with every choice bound
+// as a parameter and fills in-memory row sets the screens show and the layouts print. Window-free; database
+// errors propagate.
 //
 // A line's job row is the job of its number in the first department that has it (job numbers identify a
 // job across departments), so a number kept in two departments never counts a line twice.
@@ -92,10 +92,21 @@ QList<JobLookupRow> LoadJobLookup(DbTransaction &tr, const QStringList &statuses
 
 // One row per financial year of the job's figures (one row without figures when it has none):
 // job_no, JobDesc, clientname, InitialContAmt, EstAmount, VariationAmt, FinalContAmt, engname, material,
-// wages, PaymtAppAmt, ReceivedAmt, retamt, fin_yr_code, TotalExpenses.
+// wages, PaymtAppAmt, ReceivedAmt, retamt, fin_yr_code, TotalExpenses, YearText (the year's start and end
+// years), Balance (payment applications less received).
 void BuildContractCost(DbTransaction &tr, const QString &jobNo, DataSet &out);
-// The estimate less the actual expenses of the rows.
-double ContractCostVariance(DataSet &rows);
+struct ContractCostFigures {
+    double estimate = 0, finalContract = 0;
+    double expenses = 0, claimed = 0, received = 0;  // totals of the years
+};
+ContractCostFigures ContractCostTotals(DataSet &rows);
+
+// ---- chart of accounts
+
+// The four levels of the chart by code: L1_CODE, L1_NAME; PARENT_CODE, L2_CODE, L2_NAME; PARENT_CODE,
+// L3_CODE, L3_NAME; PARENT_CODE, AC_CODE, AC_NAME.
+void BuildChartLevels(DbTransaction &tr, DataSet &level1, DataSet &level2, DataSet &level3,
+                      DataSet &accounts);
 
 // ---- salesman commission
 

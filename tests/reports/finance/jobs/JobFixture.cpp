@@ -1,6 +1,9 @@
 #include "JobFixture.h"
 
+#include "shell/ReportOutput.h"
 #include "tests/support/CompanyDb.h"
+
+#include <QFile>
 
 using namespace fin;
 
@@ -159,4 +162,12 @@ double JobReportTest::total(DataSet &rows, const char *field, const QString &job
             sum += rows.FieldByName(QLatin1String(field)).AsFloat();
     rows.First();
     return sum;
+}
+
+QString pdfOf(Report *report, const QString &title) {
+    QString file;
+    ExportReportToPdf(report, title, file);
+    const QString text = pdfText(file);
+    QFile::remove(file);
+    return text;
 }

@@ -7,12 +7,16 @@
 
 #include "platform/data/DataSet.h"
 
+class Report;
+
 struct JobLedgerKeys {
     qint64 invoice101 = 0, invoice102 = 0, return401 = 0, journal301 = 0, journal2025 = 0;
 };
 // Writes the ledger, a profit-and-loss schedule of the sales and expense groups, and a journal of 2025 in
 // the year before (code 0, so the last year stays the open one), in the caller's transaction.
 JobLedgerKeys WriteJobLedger(DbTransaction &tr);
+// The text of the report exported to a PDF under the title.
+QString pdfOf(Report *report, const QString &title);
 
 class JobReportTest : public FinanceScreenTest {
 protected:

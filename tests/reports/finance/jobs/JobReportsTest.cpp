@@ -36,14 +36,6 @@ void choose(QComboBox *combo, const QString &code) {
     combo->setCurrentIndex(combo->findData(code));
 }
 
-QString pdfOf(Report *report, const QString &title) {
-    QString file;
-    ExportReportToPdf(report, title, file);
-    const QString text = pdfText(file);
-    QFile::remove(file);
-    return text;
-}
-
 }  // namespace
 
 // Each job's cost sheet on the lines' own accounts holds exactly its ledger rows: credits less debits is
