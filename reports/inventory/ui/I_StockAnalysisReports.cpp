@@ -292,8 +292,8 @@ TI_ProdMovmentRptDlgForm::TI_ProdMovmentRptDlgForm(QWidget *parent)
     cxDtFrom = IvDateEdit(cxtbsGen, QStringLiteral("cxDtFrom"));
     cxDtTo = IvDateEdit(cxtbsGen, QStringLiteral("cxDtTo"));
     GenLayout->addWidget(new QLabel(QStringLiteral("Period"), cxtbsGen), 1, 0);
-    GenLayout->addWidget(cxLkpPeriod, 1, 1);
-    GenLayout->addWidget(cxCbUpto, 1, 2);
+    GenLayout->addWidget(cxLkpPeriod, 1, 1, 1, 2);  // wide enough for the whole month and year
+    GenLayout->addWidget(cxCbUpto, 1, 3);
     GenLayout->addWidget(new QLabel(QStringLiteral("From"), cxtbsGen), 2, 0);
     GenLayout->addWidget(cxDtFrom, 2, 1);
     GenLayout->addWidget(new QLabel(QStringLiteral("To"), cxtbsGen), 2, 2);
