@@ -385,6 +385,16 @@ void TSearchExForm::BuildSearchableColumns() {
 // ---- one search ----------------------------------------------------------------------------------------
 
 struct TSearchExForm::Call {
+    Call(Kind kind, const QString &sql, DbConnection *conn, const QString &searchFName,
+         const QString &frmName, const QString &frmKey, bool autoWidth = false)
+        : kind(kind),
+          sql(sql),
+          conn(conn),
+          searchFName(searchFName),
+          frmName(frmName),
+          frmKey(frmKey),
+          autoWidth(autoWidth) {}
+
     Kind kind = Kind::OneKey;
     QString sql, sql2;
     DbConnection *conn = nullptr;
@@ -552,14 +562,7 @@ bool TSearchExForm::GetCodeFromQuery(const QString &SQL, const QString &KeyFName
                                      QVariant &KeyValue, const QString &SearchFName, const QString &FrmName,
                                      const QString &FrmKey, bool ColumnAutoWidth, bool, const QList<int> &) {
     KeyValue = QVariant();
-    Call call;
-    call.kind = Kind::OneKey;
-    call.sql = SQL;
-    call.conn = &ConnSQl;
-    call.searchFName = SearchFName;
-    call.frmName = FrmName;
-    call.frmKey = FrmKey;
-    call.autoWidth = ColumnAutoWidth;
+    Call call(Kind::OneKey, SQL, &ConnSQl, SearchFName, FrmName, FrmKey, ColumnAutoWidth);
     if (!call.run())
         return false;
     KeyValue = valueOf(call.chosen, KeyFName);
@@ -571,15 +574,8 @@ bool TSearchExForm::GetCodeFromQuery(const QString &SQL1, const QString &SQL2, c
                                      const QString &FrmName, const QString &FrmKey, bool ColumnAutoWidth,
                                      bool, const QList<int> &) {
     KeyValue = QVariant();
-    Call call;
-    call.kind = Kind::TwoQuery;
-    call.sql = SQL1;
+    Call call(Kind::TwoQuery, SQL1, &ConnSQl, SearchFName, FrmName, FrmKey, ColumnAutoWidth);
     call.sql2 = SQL2;
-    call.conn = &ConnSQl;
-    call.searchFName = SearchFName;
-    call.frmName = FrmName;
-    call.frmKey = FrmKey;
-    call.autoWidth = ColumnAutoWidth;
     if (!call.run())
         return false;
     KeyValue = valueOf(call.chosen, KeyFName);
@@ -592,14 +588,7 @@ bool TSearchExForm::GetCodeFromQuery7(const QString &SQL, const QStringList &Key
                                       const QString &FrmName, const QString &FrmKey, bool ColumnAutoWidth,
                                       const QList<int> &) {
     KeyValues = QList<QVariant>(std::max<qsizetype>(KeyFNames.size(), 7));
-    Call call;
-    call.kind = Kind::MultiKey;
-    call.sql = SQL;
-    call.conn = &ConnSQl;
-    call.searchFName = SearchFName;
-    call.frmName = FrmName;
-    call.frmKey = FrmKey;
-    call.autoWidth = ColumnAutoWidth;
+    Call call(Kind::MultiKey, SQL, &ConnSQl, SearchFName, FrmName, FrmKey, ColumnAutoWidth);
     if (!call.run())
         return false;
     for (int i = 0; i < KeyValues.size(); ++i) {
@@ -630,14 +619,7 @@ bool TSearchExForm::GetCodeFromQuery(const QString &SQL, const QString &KeyFName
                                      const QString &FrmKey, DataSet *&cds, bool ColumnAutoWidth,
                                      const QList<int> &) {
     KeyValue = QVariant();
-    Call call;
-    call.kind = Kind::ResultSet;
-    call.sql = SQL;
-    call.conn = &ConnSQl;
-    call.searchFName = SearchFName;
-    call.frmName = FrmName;
-    call.frmKey = FrmKey;
-    call.autoWidth = ColumnAutoWidth;
+    Call call(Kind::ResultSet, SQL, &ConnSQl, SearchFName, FrmName, FrmKey, ColumnAutoWidth);
     if (!call.run())
         return false;
     KeyValue = valueOf(call.chosen, KeyFName);
@@ -648,13 +630,7 @@ bool TSearchExForm::GetCodeFromQuery(const QString &SQL, const QString &KeyFName
 QString TSearchExForm::GetCodeFromQuery(const QString &SQL, DbConnection &ConnSQl, const QString &SearchFName,
                                         const QString &FrmName, const QString &FrmKey,
                                         const QList<int> &FilterColumns) {
-    Call call;
-    call.kind = Kind::Text;
-    call.sql = SQL;
-    call.conn = &ConnSQl;
-    call.searchFName = SearchFName;
-    call.frmName = FrmName;
-    call.frmKey = FrmKey;
+    Call call(Kind::Text, SQL, &ConnSQl, SearchFName, FrmName, FrmKey);
     if (!call.run() || !call.chosen)
         return {};
     QString out;
@@ -673,14 +649,7 @@ bool TSearchExForm::GetCodeFromQuery_Ex(const QString &SQL, const QString &KeyFN
                                         const QList<int> &) {
     if (AKeyValues.size() < 2)
         AKeyValues.resize(50);
-    Call call;
-    call.kind = Kind::MultiPick;
-    call.sql = SQL;
-    call.conn = &ConnSQl;
-    call.searchFName = SearchFName;
-    call.frmName = FrmName;
-    call.frmKey = FrmKey;
-    call.autoWidth = ColumnAutoWidth;
+    Call call(Kind::MultiPick, SQL, &ConnSQl, SearchFName, FrmName, FrmKey, ColumnAutoWidth);
     call.pickKey = QStringLiteral("PRODKEY");
     call.maxTicked = int(AKeyValues.size()) - 1;
     if (!call.run() || !call.chosen)
@@ -724,13 +693,8 @@ bool TSearchExForm::OpenSearch(const QString &, const QString &SQL, const QStrin
 
 bool TSearchExForm::SearchRecord(DataSet &Ds, const QString &KeyFName, const QString &SearchFName,
                                  const QString &FrmName, const QString &FrmKey, bool ColumnAutoWidth) {
-    Call call;
-    call.kind = Kind::Record;
+    Call call(Kind::Record, QString(), nullptr, SearchFName, FrmName, FrmKey, ColumnAutoWidth);
     call.source = &Ds;
-    call.searchFName = SearchFName;
-    call.frmName = FrmName;
-    call.frmKey = FrmKey;
-    call.autoWidth = ColumnAutoWidth;
     if (!call.run() || !call.chosen)
         return false;
     return Ds.Locate(KeyFName, valueOf(call.chosen, KeyFName), 0);
