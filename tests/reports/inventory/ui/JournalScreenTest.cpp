@@ -337,3 +337,44 @@ TEST_F(JournalScreenTest, TillEditionPrintsTheTillsJournalAndSummaries) {
     EXPECT_FALSE(text.contains(QStringLiteral("97.00")));  // nor its net
     CurrentProgCode = edition;
 }
+
+TEST_F(JournalScreenTest, DeliveryOrderDetailShowsWhatWasInvoicedAndReturned) {
+    exec(QStringLiteral(
+        "INSERT INTO I_DOMAS (DOKEY, FIN_YR_CODE, DONO, TRAN_CODE, DODATE, AC_CODE, AMOUNT, "
+        "CURRENCY_CODE, CONV_RATE, TRAN_STATUS, STATUS) VALUES (1, 1, 61, 32, '2026-02-10 10:00', "
+        "'1201C901', 27.5, 'BHD', 1, 'A', 'O')"));
+    for (const auto &[sl, prod, qty, invoiced] : {std::tuple{1, hammer, 10.0, 4.0}, {2, saw, 3.0, 3.0}})
+        exec(QStringLiteral("INSERT INTO I_DODET (DOKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
+                            "INVQUANTITY) VALUES (1, :SL, :P, 1, 1, :Q, 2.5, :I)"),
+             {{QStringLiteral("SL"), sl},
+              {QStringLiteral("P"), prod},
+              {QStringLiteral("Q"), qty},
+              {QStringLiteral("I"), invoiced}});
+    exec(QStringLiteral(
+        "INSERT INTO I_DORETMAS (DORETKEY, FIN_YR_CODE, DORETNO, TRAN_CODE, DORETDATE, AC_CODE, "
+        "TRAN_STATUS) VALUES (1, 1, 5, 33, '2026-02-12 10:00', '1201C901', 'A')"));
+    exec(QStringLiteral(
+             "INSERT INTO I_DORETDET (DORETKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, DOKEY, "
+             "DOSLKEY) VALUES (1, 1, :P, 1, 1, 1, 2.5, 1, 1)"),
+         {{QStringLiteral("P"), hammer}});
+    TI_JournalRptDlgForm form(TIvJournalKind::DeliveryOrder, QStringLiteral("TI_DoPrnDlgForm"));
+    form.show();
+    period(form);
+    auto *show = form.findChild<QButtonGroup *>(QStringLiteral("cxRgInv"));
+    ASSERT_TRUE(show);
+    EXPECT_FALSE(show->button(2)->isEnabled());  // a choice of the detail's lines
+    form.cxrgRtype->button(1)->click();
+    show->button(2)->click();  // Partially Invoiced
+    const QString text = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Delivery Order Journal"));
+    for (const char *e : {"DELIVERY ORDER JOURNAL", "Inv Qty", "Returns", "Bal Qty", "Claw hammer", "25.00"})
+        EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Hand saw")));  // invoiced in full
+    // The hammer's line: 10 delivered, 4 invoiced, 1 returned, 5 to go.
+    const QString line = text.section(QStringLiteral("Claw hammer"), 1).section(QLatin1Char('\n'), 0, 0);
+    const QStringList cells = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ASSERT_GE(cells.size(), 3) << line.toStdString();
+    EXPECT_EQ((QList<double>{cells[cells.size() - 3].toDouble(), cells[cells.size() - 2].toDouble(),
+                             cells.last().toDouble()}),
+              (QList<double>{4, 1, 5}))
+        << line.toStdString();
+}
