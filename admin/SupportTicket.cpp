@@ -3,7 +3,6 @@
 #include "platform/report/ReportRenderer.h"
 #include "platform/sys/Files.h"
 #include "platform/sys/IniFile.h"
-#include "platform/sys/Processes.h"
 #include "shell/UMPassword.h"
 #include "shell/WinUtils.h"
 #include "shell/core/SessionState.h"
@@ -164,8 +163,6 @@ void TSupportTicketForm::btnTeamViewerClick() {
         QuickSupportAction(SysFiles::programFolder(), IsWebRemoting, Settings.downloadPage);
     switch (action.kind) {
         case TQuickSupport::Kind::Start:
-            // A running remote-support service would hold the connection; the program starts without it.
-            SysProcesses::stopService(QString(), QStringLiteral("TeamViewer"), 10000);
             StartProgram(action.target, {});
             break;
         case TQuickSupport::Kind::OpenPage:

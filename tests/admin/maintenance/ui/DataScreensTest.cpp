@@ -168,6 +168,49 @@ TEST_F(DataScreensTest, ProductsBringTheirUnitsCategoriesStockAndPrices) {
               num(QStringLiteral("SELECT MAX(PRODKEY) FROM I_PRODUCT")));
 }
 
+// Assets take their purchase date as opening date and 20 % when no depreciation rate is given; accounts of
+// the chart are coded in the group the row names, employees get their account under the employees' group.
+TEST_F(DataScreensTest, AssetsAccountsAndEmployeesAreCompletedByTheirTable) {
+    TImportXlsDataForm form;
+    map(form, QStringLiteral("Assets"),
+        {{QStringLiteral("ASSET_CODE"), QStringLiteral("A")},
+         {QStringLiteral("DESCRIPTION"), QStringLiteral("B")},
+         {QStringLiteral("COST"), QStringLiteral("C")},
+         {QStringLiteral("PCH_DATE"), QStringLiteral("D")}});
+    EXPECT_EQ(import(form, testxl::workbook(QStringLiteral(
+                               "[['Code', 'Name', 'Cost', 'Bought'], ['V-1', 'Van', 12000, '15/03/2025']]"))),
+              QStringList{QStringLiteral("1 records imported")});
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT DEPR_PERC FROM ASSET WHERE ASSET_CODE = 'V-1'")), 20);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT CAST(OP_DATE AS DATE) FROM ASSET WHERE ASSET_CODE = 'V-1'")).toDate(),
+        QDate(2025, 3, 15));
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT AC_CODE || ' ' || RES_AC_CODE FROM ASSET WHERE ASSET_CODE = 'V-1'"))
+            .toString(),
+        QStringLiteral("11010001 11020001"));
+
+    map(form, QStringLiteral("Chart of Accounts"),
+        {{QStringLiteral("AC_NAME"), QStringLiteral("A")},
+         {QStringLiteral("PARENT_CODE"), QStringLiteral("B")}});
+    EXPECT_EQ(
+        import(form, testxl::workbook(QStringLiteral("[['Name', 'Group'], ['PETTY CASH TWO', '1201']]"))),
+        QStringList{QStringLiteral("1 records imported")});
+    EXPECT_EQ(scalar(QStringLiteral(
+                         "SELECT AC_CODE || ' ' || ACTIVEACC FROM ACMASTER WHERE AC_NAME = 'PETTY CASH TWO'"))
+                  .toString(),
+              QStringLiteral("1201P001 1"));
+
+    map(form, QStringLiteral("Employees"),
+        {{QStringLiteral("AC_CODE"), QStringLiteral("A")}, {QStringLiteral("EMPNAME"), QStringLiteral("B")}});
+    EXPECT_EQ(import(form, testxl::workbook(QStringLiteral("[['Code', 'Name'], ['E1', 'Sara Khan']]"))),
+              QStringList{QStringLiteral("1 records imported")});
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT E.AC_CODE || ' ' || A.PARENT_CODE FROM E_EMPMAS E JOIN ACMASTER A ON "
+                              "A.AC_CODE = E.AC_CODE WHERE E.EMPNAME = 'Sara Khan'"))
+            .toString(),
+        QStringLiteral("1205S001 1205"));
+}
+
 TEST(DataImportColumns, LettersAddressTheFirstFiftyTwoColumns) {
     const QList<QPair<QString, int>> cases = {{QStringLiteral("A"), 0},        {QStringLiteral("Z"), 25},
                                               {QStringLiteral("AA"), 26},      {QStringLiteral("AB"), 27},
