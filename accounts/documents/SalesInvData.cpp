@@ -24,8 +24,9 @@ const QString kHideGenerated = QStringLiteral("((TRAN_TYPE_ID = NULL) OR (TRAN_T
 const QString kTranDetD = QStringLiteral(
     "select * from TRANDETD where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO and SERIAL_NO = :SERIAL_NO "
     "order by SUBKEY");
-const QString kBranchHeader = QStringLiteral(
-    "select * from TRANHEAD where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO and TRAN_STATUS = 'A'");
+// Whatever its status: a cancellation travels to head office like any other change.
+const QString kBranchHeader =
+    QStringLiteral("select * from TRANHEAD where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO");
 const QString kBranchLines = QStringLiteral(
     "select * from TRANDET where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO order by SERIAL_NO");
 const QString kMarkTransferred = QStringLiteral("update I_POMAS set TRANSFERRED = 'Y' where PONO = :P");
@@ -544,7 +545,7 @@ bool TSalesInvData::SaveJv() {
     const bool branchEdition = CurrentProgCode == QLatin1String("MOLVOI") ||
                                CurrentProgCode == QLatin1String("MOLVOIP") ||
                                CurrentProgCode == QLatin1String("MOLVOIS");
-    if (branchEdition && !SyncFolder.trimmed().isEmpty() && QDir(SyncFolder).exists())
+    if (branchEdition && SyncEnabled && !SyncFolder.trimmed().isEmpty() && QDir(SyncFolder).exists())
         ExportInvoiceBranchFiles(SyncFolder);
     return true;
 }

@@ -43,8 +43,8 @@ public:
     static QString OpenPurchaseOrdersQuery();
 
     // The saved voucher's exchange files for its branch in the synchronisation folder: cm_1<branch><number
-    // in 6 digits>.cds with its active header row, cm_2...cds with its lines. Without a branch the user is
-    // told "Branch Code not entered!" and nothing is written.
+    // in 6 digits>.cds with its header row (a cancelled one too), cm_2...cds with its lines. Without a branch
+    // the user is told "Branch Code not entered!" and nothing is written.
     void ExportInvoiceBranchFiles(const QString &folder);
 
     bool MayChange() const override;

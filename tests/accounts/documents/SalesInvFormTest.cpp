@@ -259,8 +259,10 @@ TEST_F(SalesInvFormTest, APurchaseIsFilledFromAnOpenOrderAndMarksItTransferred) 
     const QString folder = testdb::tempPath(QStringLiteral("-sync"));
     ASSERT_TRUE(QDir().mkpath(folder));
     SyncFolder = folder;
+    SyncEnabled = true;
     hf("BRANCH_CODE").SetAsString(QStringLiteral("B01"));
     form->btnSave->click();
+    SyncEnabled = false;
     SyncFolder.clear();
     ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     EXPECT_EQ(h().State(), DataSetState::Browse);

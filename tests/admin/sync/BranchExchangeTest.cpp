@@ -6,6 +6,8 @@
 
 #include "admin/maintenance/SyncData.h"
 #include "inventory/core/InventoryServices.h"
+#include "platform/data/DataSetFile.h"
+#include "platform/data/Provider.h"
 #include "platform/db/Database.h"
 #include "shell/core/SessionState.h"
 
@@ -346,6 +348,55 @@ TEST_F(BranchExchangeTest, RemovedLinesAndCancellationsTravel) {
               QStringLiteral("C"));
     EXPECT_DOUBLE_EQ(hoStock(a), 10);
     EXPECT_DOUBLE_EQ(hoStock(a), stockOf(a));
+    EXPECT_DOUBLE_EQ(hoLedger(Customer), balance(Customer));
+}
+
+// An accounts-side invoice voucher of the branch, in the files its screen writes ("cm_1", "cm_2"): head
+// office's only entry is "Imported Cash Memo", under a voucher number of the branch's and a ledger of its
+// own.
+TEST_F(BranchExchangeTest, VouchersArriveAsCashMemos) {
+    {
+        DbTransaction tr(db);
+        TestVoucher v;
+        v.tranCode = 1;
+        v.voucherNo = 31;
+        v.acCode = Customer;
+        v.amount = 250;
+        v.currencyCode = QStringLiteral("AED");
+        v.lines = {{Sales, 250, QStringLiteral("C")}};
+        postVoucher(tr, v);
+        tr.commit();
+    }
+    exec(QStringLiteral("UPDATE TRANHEAD SET BRANCH_CODE = :B WHERE TRAN_CODE = 1 AND VOUCHER_NO = 31"),
+         {{QStringLiteral("B"), Branch}});
+    const auto write = [&](const QString &sql, const QString &name) {
+        SqlQuery q(db, sql);
+        Provider p(&q);
+        DataSet ds;
+        ds.SetProvider(&p);
+        ds.Open();
+        DataSetFile::save(ds, QDir(folder.path()).filePath(name));
+    };
+    const QString where = QStringLiteral(" where TRAN_CODE = 1 and VOUCHER_NO = 31");
+    write(QStringLiteral("select * from TRANHEAD") + where, QStringLiteral("cm_1BR1000031.cds"));
+    write(QStringLiteral(
+              "select D.* from TRANDET D join TRANHEAD H on H.TRAN_CODE = D.TRAN_CODE and H.TRAN_NO = "
+              "D.TRAN_NO where H.TRAN_CODE = 1 and H.VOUCHER_NO = 31 order by D.SERIAL_NO"),
+          QStringLiteral("cm_2BR1000031.cds"));
+    QTemporaryDir copy;
+    for (const QString &name : files())
+        QFile::copy(QDir(folder.path()).filePath(name), QDir(copy.path()).filePath(name));
+
+    EXPECT_EQ(syncHeadOffice(), QStringList{QStringLiteral("Imported Cash Memo")});
+    EXPECT_EQ(
+        hoNum(QStringLiteral("SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_CODE = 1 AND VOUCHER_NO = 31 AND "
+                             "BRANCH_CODE = 'BR1'")),
+        1);
+    EXPECT_DOUBLE_EQ(hoLedger(Customer), balance(Customer));
+    EXPECT_DOUBLE_EQ(hoLedger(Sales), balance(Sales));
+    for (const QString &name : QDir(copy.path()).entryList(QDir::Files))
+        QFile::copy(QDir(copy.path()).filePath(name), QDir(folder.path()).filePath(name));
+    EXPECT_EQ(syncHeadOffice(), QStringList{QStringLiteral("Skipped cm_1BR1000031.cds: already imported")});
     EXPECT_DOUBLE_EQ(hoLedger(Customer), balance(Customer));
 }
 
