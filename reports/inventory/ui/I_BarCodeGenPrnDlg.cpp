@@ -4,6 +4,8 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/MessageDlg.h"
 #include "reports/inventory/ui/I_RptCriteriaControls.h"
+#include "reports/templates/ShippedTemplates.h"
+#include "shell/WinUtils.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
@@ -71,6 +73,15 @@ TI_BarCodeGenPrnDlgForm::TI_BarCodeGenPrnDlgForm(QWidget *parent) : TI_BaseRptDl
 TI_BarCodeGenPrnDlgForm::~TI_BarCodeGenPrnDlgForm() = default;
 
 void TI_BarCodeGenPrnDlgForm::FormShow() {
+    // The shipped label templates go where none is (the folder above the inventory one holds "IV"); a
+    // read-only share keeps what it has, the cause in the error log.
+    if (!IVReportsFolder.isEmpty()) {
+        try {
+            InstallMissingTemplates(QFileInfo(IVReportsFolder).absolutePath());
+        } catch (const std::exception &e) {
+            AppendErrorLog(QString::fromUtf8(e.what()));
+        }
+    }
     pages->FillLookups();
     TI_LkpDataModule &lk = IvLookups();
     ReopenDataSet(lk.cdsCategoryL);

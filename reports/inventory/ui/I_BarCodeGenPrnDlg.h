@@ -2,7 +2,8 @@
 // TI_BarCodeGenPrnDlgForm (inventory form 308, caption "Barcode Printing"): barcode labels of the products
 // chosen by code, category or manufacturer, with the price of a price level, on a label printer: the label
 // type's template of printer commands filled for each product and sent as one job per product
-// (TIvLabelData, IvPrintLabels). Main thread only.
+// (TIvLabelData, IvPrintLabels). The shipped templates of the four label types are installed on show where
+// the folder has none. Main thread only.
 
 #include "reports/inventory/BarcodeLabels.h"
 #include "reports/inventory/ui/I_BaseRptDlg.h"

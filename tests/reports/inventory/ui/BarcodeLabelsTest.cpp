@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -72,6 +73,12 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("N\r\nB10,10,\"+ProdCode+\"\r\nA\"+Amt+\"\r\nP+Qty\r\n");
     }
+    // The shipped template of a label type replaced by the fixture's own "Normal" one.
+    static void useOwnTemplateFor(const QString &name) {
+        const QDir folder(IVReportsFolder);
+        QFile::remove(folder.filePath(name));
+        QFile::copy(folder.filePath(QStringLiteral("BarCodeLabelA.txt")), folder.filePath(name));
+    }
     void TearDown() override {
         IvWriteLabelJob = keep;
         IvReportUiTest::TearDown();
@@ -117,7 +124,8 @@ TEST_F(BarcodeLabelsTest, ChecksStopThePrintBeforeAnyJob) {
          QStringLiteral("For the specified label type only one label can be printed at a time.")},
         {[&] {
              form.pages->cxrgProduct->button(0)->click();
-             form.cxcbBCodeType->setCurrentIndex(2);  // Dumbell: no template file
+             form.cxcbBCodeType->setCurrentIndex(2);  // Dumbell: its template file removed
+             QFile::remove(QDir(IVReportsFolder).filePath(QStringLiteral("BarCodeLabelC.txt")));
          },
          QStringLiteral("BarCode Label file not found.")},
         {[&] { form.cxpgRpts->setCurrentIndex(1); }, QStringLiteral("Select any Category to continue")},
@@ -137,8 +145,7 @@ TEST_F(BarcodeLabelsTest, ChecksStopThePrintBeforeAnyJob) {
     form.pages->cxExtLkpCBpcodeT->setCurrentIndex(
         form.pages->cxExtLkpCBpcodeT->findText(QStringLiteral("P02")));
     form.cxcbBCodeType->setCurrentIndex(1);
-    QFile::copy(QDir(IVReportsFolder).filePath(QStringLiteral("BarCodeLabelA.txt")),
-                QDir(IVReportsFolder).filePath(QStringLiteral("BarCodeLabelB.txt")));
+    useOwnTemplateFor(QStringLiteral("BarCodeLabelB.txt"));
     {
         ScopedMessageAnswerer messages({mrCancel});
         form.cxbtnExecute->click();
@@ -148,6 +155,34 @@ TEST_F(BarcodeLabelsTest, ChecksStopThePrintBeforeAnyJob) {
     form.cxbtnExecute->click();
     ASSERT_EQ(jobs.size(), 1);
     EXPECT_TRUE(jobs[0].contains(QStringLiteral("\"B2\"")));
+}
+
+// The four shipped templates, installed on show where the folder has none (the fixture's own "Normal"
+// template is kept, see above), each leave no placeholder unfilled.
+TEST_F(BarcodeLabelsTest, TheShippedTemplatesAreInstalledWhereMissingAndFillEveryPlaceholder) {
+    QFile::remove(QDir(IVReportsFolder).filePath(QStringLiteral("BarCodeLabelA.txt")));
+    TI_BarCodeGenPrnDlgForm form;
+    form.show();
+    form.cxLkpCbPriceLevel->setCurrentIndex(form.cxLkpCbPriceLevel->findText(QStringLiteral("Retail Price")));
+    form.cxspedtLabels->setValue(2);
+    form.pages->cxrgProduct->button(1)->click();
+    form.pages->cxExtLkpCBpcodeF->setCurrentIndex(
+        form.pages->cxExtLkpCBpcodeF->findText(QStringLiteral("P02")));
+    form.pages->cxExtLkpCBpcodeT->setCurrentIndex(
+        form.pages->cxExtLkpCBpcodeT->findText(QStringLiteral("P02")));
+    const QRegularExpression placeholder(
+        QStringLiteral("\\+(CompName|ProdDesc|ManufDesc|ProdCode|Amt)\\+|\\+Qty|\\+Code[1-5]"));
+    for (int type = 0; type < 4; ++type) {
+        jobs.clear();
+        form.cxcbBCodeType->setCurrentIndex(type);
+        ScopedMessageAnswerer messages({mrOk, mrOk});
+        form.cxbtnExecute->click();
+        ASSERT_EQ(jobs.size(), 1) << type << " " << messages.texts().join(QLatin1Char('|')).toStdString();
+        const QString &job = jobs[0];
+        EXPECT_FALSE(placeholder.match(job).hasMatch()) << type << "\n" << job.toStdString();
+        for (const char *t : {"^FDB2^FS", "12.500", "^PQ2"})
+            EXPECT_TRUE(job.contains(QLatin1String(t))) << type << " " << t << "\n" << job.toStdString();
+    }
 }
 
 }  // namespace
