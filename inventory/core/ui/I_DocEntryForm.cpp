@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -142,6 +143,51 @@ TI_DocEntryForm::TI_DocEntryForm(QWidget *parent) : TI_BaseTransForm(parent) {
 
 TI_DocEntryForm::~TI_DocEntryForm() {
     lineLink_.SetSource(nullptr);
+    headerLink_.SetSource(nullptr);
+}
+
+DBRadioGroup *TI_DocEntryForm::addTranType(QWidget *box) {
+    rgTranType = named(new DBRadioGroup(QString(), box), "rgTranType");
+    rgTranType->setDataSource(&dsEntry);
+    rgTranType->setDataField(QStringLiteral("TRAN_TYPE"));
+    rgTranType->addItem(QStringLiteral("Items"), 0);
+    rgTranType->addItem(QStringLiteral("Services"), 1);
+    setTag(rgTranType, 1);  // read-only but while a new document is entered
+    qobject_cast<QFormLayout *>(box->layout())->addRow(QStringLiteral("Type"), rgTranType);
+    headerLink_.onEvent = [this](DataEvent event, Field *field) {
+        if (event != DataEvent::RecordChanged || !field || field->FieldName() != QLatin1String("TRAN_TYPE"))
+            return;
+        DataSet &l = Lines();
+        if (field->AsInteger() == 1 && l.Active() && !l.IsEmpty())
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    DataSet &h = Header();
+                    if (h.IsEditing())
+                        h.FieldByName(QStringLiteral("TRAN_TYPE")).SetAsInteger(0);
+                },
+                Qt::QueuedConnection);
+        showTranType();
+    };
+    headerLink_.SetSource(&dsEntry);
+    return rgTranType;
+}
+
+void TI_DocEntryForm::showTranType() {
+    DataSet &h = Header();
+    const bool services = rgTranType && h.Active() && (!h.IsEmpty() || h.IsEditing()) &&
+                          h.FieldByName(QStringLiteral("TRAN_TYPE")).AsInteger() == 1;
+    cxpgTrans->setTabText(cxpgTrans->indexOf(cxtbsChargesEntry),
+                          services ? QStringLiteral("Services") : QStringLiteral("Charges"));
+    cxpgTrans->setTabVisible(cxpgTrans->indexOf(cxtbsProdEntry), !services);
+    cxpgTrans->setCurrentWidget(services ? cxtbsChargesEntry : cxtbsProdEntry);
+    cxDBTextEdit2->setVisible(!services);
+}
+
+void TI_DocEntryForm::DocumentShown() {
+    TI_BaseTransForm::DocumentShown();
+    if (rgTranType)
+        showTranType();
 }
 
 void TI_DocEntryForm::SetEntrySide(const TIvDocScreen &document, const TIvEntrySide &side) {
@@ -225,6 +271,7 @@ void TI_DocEntryForm::FormClose() {
     AccessCompanySetting(Document().locSection, QStringLiteral("Loc#"), QString(), QString::number(LocKey1),
                          QStringLiteral("W"), unused);
     lineLink_.SetSource(nullptr);
+    headerLink_.SetSource(nullptr);
     TI_BaseTransForm::FormClose();
 }
 
@@ -256,6 +303,10 @@ void TI_DocEntryForm::dsEntryStateChange() {
     const bool on = side_.withLocationBox && editing();
     lblLocation->setVisible(on);
     lkpLocation->setVisible(on);
+    if (rgTranType) {
+        rgTranType->setVisible(CurrentProgCode != QLatin1String("MOLVOA"));
+        rgTranType->setReadOnlyState(Header().State() != DataSetState::Insert);
+    }
 }
 
 void TI_DocEntryForm::lkpLocationChanged() {

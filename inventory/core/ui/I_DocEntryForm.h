@@ -56,12 +56,14 @@ public:
     QMenu *SpreadsheetPopup = nullptr;
     QAction *Export1 = nullptr, *Import1 = nullptr, *ApplySameTax1 = nullptr;
     QLabel *lblKeys = nullptr;
+    DBRadioGroup *rgTranType = nullptr;  // where the document has items or services
 
     void FormCreate() override;
     void FormShow() override;
     void FormClose() override;
     void dsEntryStateChange() override;
     void ProductPicked(qint32 prodKey) override;
+    void DocumentShown() override;
     void cxbtnAddClick() override;
 
     // The party search of the code's accounts; the chosen code into AC_CODE.
@@ -85,6 +87,11 @@ protected:
                              ColumnEditor editor = ColumnEditor::Auto, bool readOnly = false);
     // The columns and user fields the transaction control of the code shows.
     virtual void SetupEntryFields();
+    // The "Type" choice of items (0) or services (1) in the box, changed only while a new document is
+    // entered; services while there are item lines go back to items. The pages follow the type: for
+    // services the charges page is captioned "Services" and the items page and item total are hidden.
+    DBRadioGroup *addTranType(QWidget *box);
+    void showTranType();
     // A button of the download strip, after those before it; enabled while the document is entered.
     QPushButton *downloadButton(const char *name, const QString &caption);
     // The party the search chose, empty when none (or when the document is not being entered).
@@ -101,7 +108,7 @@ private:
     void takeProducts(const QList<qint32> &keys, qint32 locKey, double quantity);
     double chosenQuantity() const;
     TIvEntrySide side_;
-    FunctionLink lineLink_;
+    FunctionLink lineLink_, headerLink_;
     bool taking_ = false;
     int downloads_ = 0;
 };

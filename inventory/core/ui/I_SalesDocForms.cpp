@@ -319,6 +319,7 @@ TI_DeliveryOrderForm::TI_DeliveryOrderForm(QWidget *parent)
     : TI_SalesDocForm(docScreen(iv().famDo, 32, 20202032, QStringLiteral("Delivery Order"),
                                 QStringLiteral("DO"), QStringLiteral("DO"), true),
                       deliverySide(), parent) {
+    addTranType(cxgrpHD1);
     addReferences();
     addText(1, "cxdbtxtLPONo", "LPONO", QStringLiteral("LPO No"));
     addBranch();
@@ -397,6 +398,7 @@ TI_QuoteForm::TI_QuoteForm(QWidget *parent)
     : TI_SalesDocForm(docScreen(iv().famQuote, 30, 20201030, QStringLiteral("Quotation"),
                                 QStringLiteral("QUO"), QStringLiteral("Quote"), true),
                       quoteSide(), parent) {
+    addTranType(cxgrpHD1);
     addReferences();
     addBranch();
     addReload();

@@ -10,6 +10,7 @@
 #include "inventory/core/ui/I_DownloadForms.h"
 #include "inventory/core/ui/I_SalesDocForms.h"
 #include "inventory/core/ui/I_SalesInvoice.h"
+#include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
@@ -21,6 +22,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include <memory>
 
@@ -209,6 +211,43 @@ TEST_F(SalesScreensTest, OrderDeliveryInvoiceAndReturnsOnTheirScreens) {
 // of the transaction control, the Code cell's product search with the settings' quantity at the location
 // of new lines, one tax code copied down, the price reload in the line's unit at the document's rate, the
 // ship-to taken from a party's details, and the lines out to the spreadsheet and back.
+// Items or services: a new document turns to services only while it has no item lines, and the pages
+// follow the type; a saved document keeps its type.
+TEST_F(SalesScreensTest, ADocumentOfServicesShowsNoItemsPage) {
+    TI_DataModule &m = iv();
+    const auto check = [this](TI_DocEntryForm *form, DataSet &h, DataSet &l) {
+        ASSERT_TRUE(form->rgTranType);
+        EXPECT_TRUE(form->rgTranType->isVisibleTo(form));
+        EXPECT_FALSE(form->rgTranType->readOnlyState());
+        QTabWidget *pages = form->cxpgTrans;
+        const int charges = pages->indexOf(form->cxtbsChargesEntry);
+        const int items = pages->indexOf(form->cxtbsProdEntry);
+        const auto setType = [&](int value) {
+            f(h, "TRAN_TYPE").SetAsInteger(value);
+            QApplication::processEvents();
+        };
+        setType(1);
+        EXPECT_EQ(pages->tabText(charges), QStringLiteral("Services"));
+        EXPECT_FALSE(pages->isTabVisible(items));
+        EXPECT_EQ(pages->currentIndex(), charges);
+        EXPECT_FALSE(form->cxDBTextEdit2->isVisibleTo(form));
+        setType(0);
+        EXPECT_EQ(pages->tabText(charges), QStringLiteral("Charges"));
+        EXPECT_TRUE(pages->isTabVisible(items));
+        EXPECT_TRUE(form->cxDBTextEdit2->isVisibleTo(form));
+
+        line(l, a, 2, 5);
+        setType(1);
+        EXPECT_EQ(f(h, "TRAN_TYPE").AsInteger(), 0);
+        EXPECT_TRUE(pages->isTabVisible(items));
+        const QStringList texts = save(form);
+        EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
+        EXPECT_TRUE(form->rgTranType->readOnlyState());
+    };
+    check(newOnScreen(open<TI_DeliveryOrderForm>()), m.cdsDoMas, m.cdsDoDet);
+    check(newOnScreen(open<TI_QuoteForm>()), m.cdsQuoteMas, m.cdsQuoteDet);
+}
+
 TEST_F(SalesScreensTest, DeliveryOrderEntryOnItsScreen) {
     TI_DataModule &m = iv();
     exec(QStringLiteral("INSERT INTO PARTYMAS (AC_CODE, AC_NAME, CONTACT_PERSON, ADDRESS1, REGNO1) VALUES "
