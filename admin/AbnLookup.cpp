@@ -65,7 +65,7 @@ AbnServiceSettings LoadAbnServiceSettings() {
     const QString s = QStringLiteral("Settings");
     return {ini.readString(s, QStringLiteral("ABN_SERVICE_URL")),
             ini.readString(s, QStringLiteral("ABN_SERVICE_NAMESPACE")),
-            ini.readString(s, QStringLiteral("ABN_AUTH_GUID"))};
+            ReadSecretSetting(SettingsFilePath(), QStringLiteral("ABN_AUTH_GUID"))};
 }
 
 void SetAbnServiceSettings(const AbnServiceSettings &settings) {

@@ -25,6 +25,25 @@ void LoadLoginSettings(bool force) {
     LoadLoginSettingsFrom(SettingsFilePath());
 }
 
+namespace {
+
+// Passwords and keys are taken only from a file no one else can read, as the database password file.
+void refuseSecretsOthersCanRead(const QString &path) {
+    if (!SysFiles::readableByOwnerOnly(path))
+        throw MolvoError(QStringLiteral("The settings file %1 holds passwords or keys and can be read by "
+                                        "others.\rAllow only its owner to read it.")
+                             .arg(path));
+}
+
+}  // namespace
+
+QString ReadSecretSetting(const QString &path, const QString &key) {
+    const QString value = IniFile(path).readString(QStringLiteral("Settings"), key);
+    if (!value.isEmpty())
+        refuseSecretsOthersCanRead(path);
+    return value;
+}
+
 void LoadLoginSettingsFrom(const QString &path) {
     const IniFile ini(path);
     const QString s = QStringLiteral("Settings");
@@ -33,15 +52,12 @@ void LoadLoginSettingsFrom(const QString &path) {
     read.InitialDBAPassword = ini.readString(s, QStringLiteral("DBA_PASSWORD"));
     read.SecretKey = ini.readString(s, QStringLiteral("SECRET_KEY"));
     read.RemoteSupportUrl = ini.readString(s, QStringLiteral("REMOTE_SUPPORT_URL"));
-    // Passwords and keys are taken only from a file no one else can read, as the database password
-    // file; nothing of them is kept from one that others can.
+    // Nothing of the secrets is kept from a file that others can read.
     const bool secrets = !read.InitialAdminPassword.isEmpty() || !read.InitialDBAPassword.isEmpty() ||
                          !read.SecretKey.isEmpty();
-    if (secrets && !SysFiles::readableByOwnerOnly(path)) {
+    if (secrets) {
         LoginSettings = TLoginSettings();
-        throw MolvoError(QStringLiteral("The settings file %1 holds passwords or keys and can be read by "
-                                        "others.\rAllow only its owner to read it.")
-                             .arg(path));
+        refuseSecretsOthersCanRead(path);
     }
     read.Loaded = true;
     LoginSettings = read;

@@ -22,6 +22,9 @@ QString SettingsFilePath();
 // by anyone but its owner raises MolvoError and nothing of it is kept.
 void LoadLoginSettings(bool force = false);
 void LoadLoginSettingsFrom(const QString &path);
+// Another secret of a settings file (section Settings, a service's key or authentication value): its value,
+// with the same refusal when the file holds it and others can read the file.
+QString ReadSecretSetting(const QString &path, const QString &key);
 
 // ---- stored passwords and secrets ------------------------------------------------------------------------
 // "pbkdf2-sha256$<iterations>$<salt>$<digest>" (base64 parts) of the password with a fresh random salt.

@@ -155,11 +155,18 @@ TEST(Connections, SecretSettingsComeOnlyFromAFileOnlyItsOwnerCanRead) {
         EXPECT_FALSE(LoginSettings.Loaded);
     }
 
+    // A service's authentication value is such a secret too.
+    write("[Settings]\nABN_AUTH_GUID=g-u-i-d\n", owner);
+    EXPECT_EQ(ReadSecretSetting(file, QStringLiteral("ABN_AUTH_GUID")), QLatin1String("g-u-i-d"));
+    QFile::setPermissions(file, owner | QFileDevice::ReadOther);
+    EXPECT_THROW(ReadSecretSetting(file, QStringLiteral("ABN_AUTH_GUID")), MolvoError);
+
     // Without secrets the file may be readable by everyone.
     write("[Settings]\nREMOTE_SUPPORT_URL=https://help.example\n", owner | QFileDevice::ReadOther);
     LoadLoginSettingsFrom(file);
     EXPECT_EQ(LoginSettings.RemoteSupportUrl, QLatin1String("https://help.example"));
     EXPECT_TRUE(LoginSettings.Loaded);
+    EXPECT_TRUE(ReadSecretSetting(file, QStringLiteral("ABN_AUTH_GUID")).isEmpty());
     LoginSettings = saved;
 }
 
