@@ -215,6 +215,11 @@ TdxPrintPreviewForm::TdxPrintPreviewForm(QWidget *parent) : QWidget(parent), Par
 }
 
 void TdxPrintPreviewForm::BuildPreview() {
+    if (!Params.image.isNull()) {
+        PSPreviewWindow->setRendered(renderImage(Params.image, openCompanyName(), Params.title,
+                                                      Params.saveName, Params.portrait));
+        return;
+    }
     if (Params.pivot && Params.pivotGrid) {
         MatrixPrintSetup setup = PivotPrintSpec(*Params.pivotGrid, openCompanyName(), Params.title,
                                                 Params.portrait, Params.autoWidth);
@@ -307,6 +312,15 @@ void PreviewGridModal(DataGrid *grid, const QString &caption, const QString &tit
                       bool autoWidth) {
     setParams(grid, nullptr, caption, title, QString(), portrait, autoWidth);
     openPreviewModal();
+}
+
+void PreviewImage(const QImage &image, const QString &caption, const QString &title, bool portrait) {
+    setParams(nullptr, nullptr, caption, title, QString(), portrait, false);
+    PrintPreviewParams.image = image;
+    if (ReportPageControl)
+        openPreviewTab(caption);
+    else
+        openPreviewModal();
 }
 
 void PreviewPivotGrid(PivotGrid *pivotGrid, const QString &caption, const QString &title, bool portrait,

@@ -10,6 +10,7 @@
 
 #include "platform/report/TablePrint.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -30,6 +31,7 @@ struct TPrintPreviewParams {
     bool portrait = false;
     bool autoWidth = false;
     QStringList columns;  // data grids: the fields printed, in order; empty = the grid's shown columns
+    QImage image;         // a picture (a chart) printed under the title on one page
 };
 extern TPrintPreviewParams PrintPreviewParams;
 
@@ -76,6 +78,8 @@ void PreviewPivotGrid(PivotGrid *pivotGrid, const QString &caption, const QStrin
                       bool autoWidth);
 void PreviewPivotGridWithFooter(PivotGrid *pivotGrid, const QString &caption, const QString &title,
                                 const QString &footer, bool portrait, bool autoWidth);
+// A picture (a chart) under the company's name and the title, fitted to one page.
+void PreviewImage(const QImage &image, const QString &caption, const QString &title, bool portrait);
 
 // The print designer of a grid preview: title, footer text, orientation, fitting to the page width and,
 // for data grids, the printed columns and their order. True when accepted; params are changed then only.

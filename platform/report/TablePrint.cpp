@@ -265,3 +265,44 @@ RenderedReport renderTable(const TablePrintSetup &setup) {
     out.noData = setup.rows.isEmpty();
     return out;
 }
+
+RenderedReport renderImage(const QImage &image, const QString &companyName, const QString &title,
+                           const QString &documentName, bool portrait) {
+    RenderedReport out;
+    out.documentName = documentName;
+    DisplayPage page;
+    page.width = portrait ? 210 : 297;
+    page.height = portrait ? 297 : 210;
+    const double margin = 10;
+    double y = margin;
+    auto text = [&](const QString &t, double size, bool bold) {
+        if (t.isEmpty())
+            return;
+        DisplayItem item;
+        item.kind = DisplayItemKind::Text;
+        item.rect = QRectF(margin, y, page.width - 2 * margin, size * 0.5);
+        item.text = t;
+        item.font.pointSize = size;
+        item.font.bold = bold;
+        item.alignment = Qt::AlignHCenter | Qt::AlignTop;
+        item.band = BandKind::PageHeader;
+        page.items.push_back(item);
+        y += size * 0.5 + 2;
+    };
+    text(companyName, 12, true);
+    text(title, 11, true);
+    if (!image.isNull()) {
+        const double w = page.width - 2 * margin, h = page.height - margin - y;
+        const double scale = std::min(w / image.width(), h / image.height());
+        DisplayItem item;
+        item.kind = DisplayItemKind::Image;
+        item.rect = QRectF(margin + (w - image.width() * scale) / 2, y, image.width() * scale, image.height() * scale);
+        item.image = image;
+        page.items.push_back(item);
+    }
+    out.page.width = page.width;
+    out.page.height = page.height;
+    out.pages.push_back(page);
+    out.noData = image.isNull();
+    return out;
+}

@@ -71,3 +71,7 @@ double matrixNaturalWidth(const MatrixPrintSetup &setup);
 double matrixPrintableWidth(const MatrixPrintSetup &setup);
 // The pages one column of pages takes (all of them when the matrix fits the width).
 int matrixRowPages(const MatrixPrintSetup &setup);
+
+// A picture under the company name and the title, scaled to fit one page (A4, 10 mm margins).
+RenderedReport renderImage(const QImage &image, const QString &companyName, const QString &title,
+                           const QString &documentName, bool portrait);

@@ -1,0 +1,872 @@
+#include "reports/inventory/ui/I_AnalysisPivots.h"
+
+#include "accounts/core/AcDataMdl.h"
+#include "accounts/core/ui/SearchEx.h"
+#include "reports/inventory/IvOpenPurchaseOrders.h"
+#include "shell/TarvenMenus.h"
+#include "shell/core/DataChain.h"
+#include "platform/data/Field.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/UiErrors.h"
+#include "platform/ui/WaitWindow.h"
+#include "reports/finance/FinScreenUtils.h"
+#include "reports/inventory/ui/I_Dashboard.h"
+#include "shell/ScreenRegistry.h"
+#include "shell/WinUtils.h"
+#include "shell/dxPrintPreview.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/core/NumberFormats.h"
+#include "shell/core/SessionState.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace {
+
+using A = PivotArea;
+using I = PivotGroupInterval;
+
+TIvPivotFieldDef fd(const char *field, const char *caption, A area, I interval = I::Value, bool visible = true,
+                    const char *name = nullptr) {
+    TIvPivotFieldDef f;
+    f.field = QLatin1String(field);
+    f.caption = QString::fromUtf8(caption);
+    f.name = name ? QLatin1String(name) : QString();
+    f.area = area;
+    f.interval = interval;
+    f.visible = visible;
+    return f;
+}
+
+TIvPivotFieldDef amount(const char *field, const char *caption, A area = A::Data) {
+    TIvPivotFieldDef f = fd(field, caption, area);
+    f.amount = true;
+    f.filterable = false;
+    return f;
+}
+
+ChartGroup group(const char *field, const char *caption, bool visible = true) {
+    return ChartGroup{QLatin1String(field), QString::fromUtf8(caption), visible, {}};
+}
+
+ChartSeries series(const char *field, const char *caption, bool visible = true) {
+    return ChartSeries{QLatin1String(field), QString::fromUtf8(caption), visible};
+}
+
+// The quarter, year and month of the document date as filter fields.
+void dateFilters(QList<TIvPivotFieldDef> &fields, const char *date, bool quarter = true) {
+    if (quarter)
+        fields << fd(date, "Quarter", A::Filter, I::Quarter, true, "Quarter");
+    fields << fd(date, "Year", A::Filter, I::Year, true, "Year") << fd(date, "Month", A::Filter, I::Month, true, "Month");
+}
+
+QList<TIvPivotScreenDef> buildScreens() {
+    QList<TIvPivotScreenDef> out;
+    const QList<ChartSeries> salesSeries = {series("AMOUNT", "Amount"), series("COST", "Cost", false),
+                                            series("PROFIT", "Profit", false), series("QUANTITY", "Quantity", false)};
+    {
+        TIvPivotScreenDef d;
+        d.kind = TIvAnalysis::CustomerSales;
+        d.className = QStringLiteral("TI_SalesAnalysisPivotForm");
+        d.caption = QStringLiteral("Sales Analysis");
+        d.fields = {fd("AC_NAME", "Customer", A::Row), fd("PRODDESC", "Product Name", A::Row),
+                    fd("INVDATE", "Date", A::Column, I::Month), fd("QUANTITY", "Quantity", A::Data),
+                    amount("AMOUNT", "Amount")};
+        dateFilters(d.fields, "INVDATE");
+        d.charts = {{QStringLiteral("Customer wise Graphical Analysis"),
+                     {group("AC_NAME", "Customer"), group("PRODDESC", "Product Name"), group("Month", "Month")},
+                     {series("AMOUNT", "Amount")},
+                     {}}};
+        d.printCaption = d.printTitle = QStringLiteral("Customer wise Sales Analysis");
+        d.exportFromDialog = false;
+        out << d;
+    }
+    {
+        TIvPivotScreenDef d;
+        d.kind = TIvAnalysis::SalesmanSales;
+        d.className = QStringLiteral("TI_SalesmanwiseAnalysisPivotForm");
+        d.caption = QStringLiteral("Salesman wise Analysis");
+        d.fields = {fd("SALESMAN_NAME", "Salesman", A::Row), fd("PRODDESC", "Product Name", A::Row),
+                    fd("INVDATE", "Date", A::Column, I::Month), fd("QUANTITY", "Quantity", A::Data),
+                    amount("AMOUNT", "Amount"), fd("INVDATE", "Quarter", A::Filter, I::Quarter, true, "Quarter"),
+                    fd("AC_NAME", "Customer", A::Filter), fd("CATDESC", "Category", A::Filter),
+                    fd("PRODCODE1", "Product Code", A::Filter)};
+        dateFilters(d.fields, "INVDATE", false);
+        d.charts = {{QStringLiteral("Salesman wise Graphical Analysis"),
+                     {group("SALESMAN_NAME", "Salesman"), group("PRODDESC", "Product Name"), group("Month", "Month")},
+                     {series("AMOUNT", "Amount")},
+                     {}}};
+        d.printCaption = d.printTitle = QStringLiteral("Salesman Analysis");
+        out << d;
+    }
+    {
+        TIvPivotScreenDef d;
+        d.kind = TIvAnalysis::ProductSales;
+        d.className = QStringLiteral("TI_ProductwiseAnalysisPivotForm");
+        d.caption = QStringLiteral("Sales Analysis Product wise");
+        d.fields = {fd("PRODDESC", "Product Name", A::Row), fd("LOCDESC", "Location", A::Column),
+                    fd("INVDATE", "Date", A::Column, I::Month), amount("AMOUNT", "Amount"),
+                    fd("INVDATE", "Quarter", A::Filter, I::Quarter, true, "Quarter"),
+                    fd("AC_NAME", "Customer", A::Filter), fd("PRODCODE1", "Code", A::Filter),
+                    fd("CATDESC", "Category", A::Filter), fd("UNITDESC", "Unit", A::Filter),
+                    fd("QUANTITY", "Quantity", A::Filter)};
+        dateFilters(d.fields, "INVDATE", false);
+        d.charts = {{QStringLiteral("Product wise Graphical Analysis"),
+                     {group("CATDESC", "Category"), group("PRODDESC", "Product Name"), group("Month", "Month")},
+                     {series("AMOUNT", "Amount")},
+                     QStringLiteral("Product wise Graphical Analysis")}};
+        d.printCaption = d.printTitle = QStringLiteral("Product wise Sales Analysis");
+        d.layoutSaved = true;
+        d.exportFromDialog = false;
+        out << d;
+    }
+    {
+        TIvPivotScreenDef d;
+        d.kind = TIvAnalysis::DeptProductSales;
+        d.className = QStringLiteral("TI_DeptProductwiseAnalysisPivotForm");
+        d.caption = QStringLiteral("Sales Analysis");
+        TIvPivotFieldDef perc = fd("profitperc", "%", A::Data, I::Value, true, "profitperc");
+        perc.summary = PivotSummaryType::Custom;
+        perc.filterable = false;
+        perc.format = QStringLiteral("0.00");
+        d.fields = {fd("AC_NAME", "Customer", A::Row),
+                    fd("PRODDESC", "Product Name", A::Row),
+                    fd("INVDATE", "Date", A::Column, I::Month),
+                    amount("AMOUNT", "Amount"),
+                    amount("COST", "Cost"),
+                    amount("PROFIT", "Profit"),
+                    perc,
+                    fd("PRODCODE1", "Code", A::Filter),
+                    fd("QUANTITY", "Quantity", A::Filter),
+                    fd("MANUFDESC", "Manufacturer", A::Filter),
+                    fd("AREA_NAME", "Area", A::Filter),
+                    fd("DEPTNAME", "Department", A::Filter),
+                    fd("CATDESC", "Category", A::Filter),
+                    fd("INVDATE", "Quarter", A::Filter, I::Quarter, true, "Quarter"),
+                    fd("LOCATION", "Location", A::Filter),
+                    fd("SALESMAN_NAME", "Salesman", A::Filter),
+                    fd("INVNO", "Invoice No", A::Filter),
+                    fd("INVDATE", "Invoice Date", A::Filter, I::Date, true, "InvoiceDate"),
+                    fd("INVDATE", "Year", A::Filter, I::Year, false, "Year"),
+                    fd("INVDATE", "Month", A::Filter, I::Month, false, "Month")};
+        d.grandTotalsForSingle = true;
+        const ChartGroup month = group("Month", "Month");
+        d.charts = {
+            {QStringLiteral("Graphical Analysis"),
+             {group("DEPTNAME", "Department", false), group("SALESMAN_NAME", "Salesman"), group("AC_NAME", "Customer"),
+              group("MANUFDESC", "Manufacturer", false), group("CATDESC", "Category"),
+              group("PRODDESC", "Product Name"), month},
+             salesSeries,
+             QStringLiteral("Graphical Sales Analysis")},
+            {QStringLiteral("Department wise"), {group("DEPTNAME", "Department"), month}, salesSeries,
+             QStringLiteral("Department wise Sales Analysis")},
+            {QStringLiteral("Customer wise"), {group("AC_NAME", "Customer"), month}, salesSeries,
+             QStringLiteral("Customer wise Sales Analysis")},
+            {QStringLiteral("Category wise"), {group("CATDESC", "Category"), month}, salesSeries,
+             QStringLiteral("Category wise Sales Analysis")},
+            {QStringLiteral("Manufacturer wise"), {group("MANUFDESC", "Manufacturer"), month}, salesSeries,
+             QStringLiteral("Manufacturer wise Sales Analysis")},
+            {QStringLiteral("Salesman wise"), {group("SALESMAN_NAME", "Salesman"), month}, salesSeries,
+             QStringLiteral("Salesman wise Sales Analysis")},
+            {QStringLiteral("Product wise"), {group("CATDESC", "Category"), group("PRODDESC", "Product Name"), month},
+             salesSeries, QStringLiteral("Product wise Sales Analysis")}};
+        d.printCaption = d.printTitle = QStringLiteral("Sales Analysis Pivot");
+        d.layoutSaved = true;
+        out << d;
+    }
+    {
+        TIvPivotScreenDef d;
+        d.kind = TIvAnalysis::Purchase;
+        d.className = QStringLiteral("TI_PurchaseAnalysisPivotForm");
+        d.caption = QStringLiteral("Purchase Analysis");
+        d.fields = {fd("CATDESC", "Category", A::Row), fd("PRODDESC", "Prod. Name", A::Row),
+                    fd("UNITDESC", "Unit", A::Row), fd("VOUCHER_DATE", "Date", A::Column, I::Month),
+                    fd("QUANTITY", "Quantity", A::Data), amount("PRICE", "Purch. Price"), amount("amount", "Amount"),
+                    fd("VOUCHER_NO", "Vch. No", A::Filter),
+                    fd("VOUCHER_DATE", "Date", A::Filter, I::Date, true, "VchDate"),
+                    fd("PRODCODE1", "Prod. Code", A::Filter), amount("LPKGCOST", "Avg. Cost", A::Filter),
+                    fd("AC_NAME", "Supplier", A::Filter)};
+        d.fields[11].filterable = true;
+        dateFilters(d.fields, "VOUCHER_DATE", false);
+        d.charts = {{QStringLiteral("Graphical Analysis - Drill Down"),
+                     {group("CATDESC", "Category"), group("PRODDESC", "Prod. Name"), group("AC_NAME", "Supplier", false)},
+                     {series("amount", "Amount"), series("QUANTITY", "Quantity")},
+                     QStringLiteral("Purchase Analysis Chart")}};
+        d.printCaption = QStringLiteral("Purchase Analysis Preview");
+        d.printTitle = QStringLiteral("Purchase Analysis");
+        d.printWithPeriod = d.printAutoWidth = true;
+        d.layoutSaved = true;
+        d.costing = true;
+        d.exportFromDialog = false;
+        out << d;
+    }
+    {
+        TIvPivotScreenDef d;
+        d.kind = TIvAnalysis::StockByLocation;
+        d.className = QStringLiteral("TI_StockLocAnalysisPivotForm");
+        d.caption = QStringLiteral("Stock by Location");
+        d.asOn = true;
+        d.fields = {fd("CATDESC", "Category", A::Row),      fd("PRODCODE1", "Code1", A::Row),
+                    fd("PRODDESC", "Product Name", A::Row), fd("UNITDESC", "Unit", A::Row),
+                    fd("LOCDESC", "Location", A::Column),  fd("STOCK", "Stock", A::Data),
+                    fd("PRODCODE2", "Code2", A::Filter),    fd("PRODCODE3", "Code3", A::Filter),
+                    fd("PRODCODE4", "Code4", A::Filter),    fd("PRODCODE5", "Code5", A::Filter),
+                    fd("MINLEVEL", "Min. Level", A::Filter), fd("MAXLEVEL", "Max. Level", A::Filter),
+                    fd("REORDERLEVEL", "Reorder Level", A::Filter), fd("MANUFDESC", "Manufacturer", A::Filter)};
+        d.printCaption = d.printTitle = QStringLiteral("Stock by Location");
+        d.layoutSaved = true;
+        d.exportFromDialog = false;
+        out << d;
+    }
+    {
+        TIvPivotScreenDef d;
+        d.kind = TIvAnalysis::PurchaseOrder;
+        d.className = QStringLiteral("TI_POAnalysisPivotForm");
+        d.caption = QStringLiteral("Purchase Analysis");
+        TIvPivotFieldDef product = fd("PRODDESC", "Product Name", A::Row);
+        product.totals = false;
+        TIvPivotFieldDef price = amount("PRICE", "Price");
+        price.summary = PivotSummaryType::Average;
+        TIvPivotFieldDef amt = amount("AMOUNT", "Amount", A::Filter);
+        amt.summary = PivotSummaryType::Average;
+        amt.filterable = true;
+        d.fields = {fd("CATDESC", "Category", A::Row), product, fd("AC_NAME", "Supplier", A::Row),
+                    fd("PODATE", "Date", A::Column, I::Month), price, fd("PRODCODE1", "Code", A::Filter),
+                    fd("UNITDESC", "Unit", A::Filter), fd("QUANTITY", "Quantity", A::Filter), amt,
+                    fd("PONO", "PO No", A::Filter)};
+        d.grandTotals = false;
+        d.printCaption = QStringLiteral("Purchase Order Analysis Preview");
+        d.printTitle = QStringLiteral("Purchase Order Analysis");
+        d.printWithPeriod = d.printAutoWidth = true;
+        d.layoutSaved = true;
+        d.drillDown = d.filterPanel = true;
+        d.exportFromDialog = false;
+        out << d;
+    }
+    {
+        TIvPivotScreenDef d;
+        d.kind = TIvAnalysis::SalesData;
+        d.className = QStringLiteral("TI_SalesDataAnalysisForm");
+        d.caption = QStringLiteral("Sales Data Analysis");
+        d.fields = {fd("SALESMAN_NAME", "Salesman", A::Row), fd("CATDESC", "Category", A::Row),
+                    fd("INVDATE", "Date", A::Column, I::Month), amount("AMOUNT", "Amount"),
+                    fd("AREA_NAME", "Area", A::Filter), fd("QUANTITY", "Quantity", A::Filter),
+                    fd("DEPTNAME", "Department", A::Filter), fd("AC_NAME", "Customer", A::Filter),
+                    fd("PRODDESC", "Product Name", A::Filter), fd("INVNO", "InvNo", A::Filter, I::Value, false),
+                    fd("INVDATE", "Quarter", A::Filter, I::Quarter, true, "Quarter"),
+                    fd("LOCATION", "Location", A::Filter)};
+        d.fields[3].filterable = true;
+        dateFilters(d.fields, "INVDATE", false);
+        d.printCaption = d.printTitle = QStringLiteral("Sales Data Analysis");
+        d.dataAnalysis = d.drillDown = true;
+        out << d;
+    }
+    return out;
+}
+
+QDateEdit *dateEdit(QWidget *parent, const QString &name) {
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QtShortDateFormat());
+    return d;
+}
+
+QPushButton *button(QWidget *parent, const QString &name, const QString &text) {
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+void configurePivot(PivotGrid &pivot, const QList<TIvPivotFieldDef> &fields, const QString &amountFormat) {
+    pivot.clearFields();
+    for (const TIvPivotFieldDef &f : fields) {
+        PivotField &p = pivot.addField(f.field, f.caption, f.area);
+        if (!f.name.isEmpty())
+            p.name = f.name;
+        p.interval = f.interval;
+        p.visible = f.visible;
+        p.summaryType = f.summary;
+        p.allowMove = f.movable;
+        p.allowFilter = f.filterable;
+        p.showTotals = f.totals;
+        p.displayFormat = !f.format.isEmpty() ? f.format : f.amount ? amountFormat : QString();
+        if (f.summary == PivotSummaryType::Custom) {
+            // The profit as a share of the cell's amount; empty where the amount is 0.
+            p.summarySources = {QStringLiteral("AMOUNT"), QStringLiteral("COST")};
+            p.onCustomSummary = [](PivotCustomSummary &cell) {
+                const double a = cell.sum(QStringLiteral("AMOUNT"));
+                if (a != 0)
+                    cell.value = (a - cell.sum(QStringLiteral("COST"))) / a * 100;
+            };
+        }
+    }
+    pivot.fieldsChanged();
+}
+
+QString amountFormat() {
+    const int decimals = dmAccounts ? dmAccounts->AC_BaseCurrencyDecimals() : 2;
+    const QString f = GetAmountDisplayFormat(decimals);
+    return f.isEmpty() ? QStringLiteral("#,0;(#,0)") : f;
+}
+
+void exportPivot(PivotGrid &pivot, const QString &path) {
+    const QString lower = path.toLower();
+    if (lower.endsWith(QLatin1String(".txt")))
+        pivot.exportToText(path);
+    else if (lower.endsWith(QLatin1String(".htm")) || lower.endsWith(QLatin1String(".html")))
+        pivot.exportToHtml(path);
+    else if (lower.endsWith(QLatin1String(".xml")))
+        pivot.exportToXml(path);
+    else
+        pivot.exportToXlsx(path);
+}
+
+QString suffixOf(const QString &filter) {
+    return filter.contains(QLatin1String("*.txt"))    ? QStringLiteral(".txt")
+           : filter.contains(QLatin1String("*.html")) ? QStringLiteral(".html")
+           : filter.contains(QLatin1String("*.htm"))  ? QStringLiteral(".htm")
+           : filter.contains(QLatin1String("*.xml"))  ? QStringLiteral(".xml")
+                                                      : QStringLiteral(".xlsx");
+}
+
+// The rows of src whose record numbers are given, into dst with the same fields.
+void copyRows(DataSet &src, const QList<int> &recNos, DataSet &dst) {
+    dst.Close();
+    dst.ClearFields();
+    dst.FieldDefs().clear();
+    for (int i = 0; i < src.FieldCount(); ++i) {
+        FieldDef def = src.FieldAt(i).Def();
+        def.readOnly = false;
+        def.required = false;
+        def.origin.clear();
+        dst.FieldDefs() << def;
+    }
+    dst.CreateDataSet();
+    for (int recNo : recNos) {
+        QVariantList values;
+        src.ReadRecord(recNo, [&] {
+            for (int i = 0; i < src.FieldCount(); ++i) values << src.FieldAt(i).Value();
+        });
+        dst.AppendRecord(values);
+    }
+    dst.First();
+}
+
+}  // namespace
+
+const TIvPivotScreenDef &IvPivotScreen(TIvAnalysis kind) {
+    static const QList<TIvPivotScreenDef> screens = buildScreens();
+    for (const TIvPivotScreenDef &d : screens)
+        if (d.kind == kind)
+            return d;
+    return screens.first();
+}
+
+TI_AnalysisPivotForm::TI_AnalysisPivotForm(const TIvPivotScreenDef &d, QWidget *parent)
+    : QWidget(parent), def(d), data(d.kind) {
+    setObjectName(def.className);
+    setWindowTitle(def.caption);
+    dsRows.SetDataSet(&data.Rows.cds);
+    if (data.Costing)
+        dsCosting.SetDataSet(&data.Costing->cds);
+    auto *layout = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    if (!def.asOn) {
+        cxFromDate = dateEdit(this, QStringLiteral("cxFromDate"));
+        top->addWidget(new QLabel(QStringLiteral("From"), this));
+        top->addWidget(cxFromDate);
+    }
+    cxToDate = dateEdit(this, QStringLiteral("cxToDate"));
+    top->addWidget(new QLabel(def.asOn ? QStringLiteral("As on") : QStringLiteral("To"), this));
+    top->addWidget(cxToDate);
+    cxBtnExecute = button(this, QStringLiteral("cxBtnExecute"), QStringLiteral("Generate"));
+    cxBtnExpand = button(this, QStringLiteral("cxBtnExpand"), QStringLiteral("Expand"));
+    cxBtnPrint = button(this, QStringLiteral("cxBtnPrint"), QStringLiteral("&Print"));
+    cxBtnExport = button(this, QStringLiteral("cxBtnExport"), QStringLiteral("Export"));
+    cxBtnClose = button(this, QStringLiteral("cxBtnClose"), QStringLiteral("Close"));
+    for (QPushButton *b : {cxBtnExecute, cxBtnExpand}) top->addWidget(b);
+    if (def.filterPanel) {
+        btnFilter = button(this, QStringLiteral("btnFilter"), QStringLiteral("Filter"));
+        top->addWidget(btnFilter);
+    }
+    for (QPushButton *b : {cxBtnPrint, cxBtnExport, cxBtnClose}) top->addWidget(b);
+    top->addStretch();
+    layout->addLayout(top);
+
+    Grid1 = new PivotGrid(this);
+    Grid1->setObjectName(QStringLiteral("Grid1"));
+    configurePivot(*Grid1, def.fields, amountFormat());
+    Grid1->setRowGrandTotals(def.grandTotals);
+    Grid1->setColumnGrandTotals(def.grandTotals);
+    Grid1->setGrandTotalsForSingleValues(def.grandTotalsForSingle);
+    Grid1->setDataSource(&dsRows);
+    connect(Grid1, &PivotGrid::cellDoubleClicked, this,
+            [this](int r, int c) { RunHandler([=, this] { PivotDblClick(r, c); }); });
+
+    QWidget *pivotHost = Grid1;
+    if (def.filterPanel) {
+        filterPanel = new QGroupBox(QStringLiteral("Filter"), this);
+        filterPanel->setObjectName(QStringLiteral("filterPanel"));
+        auto *form = new QFormLayout(filterPanel);
+        cmbSupplier = new QComboBox(filterPanel);
+        cmbSupplier->setObjectName(QStringLiteral("cmbSupplier"));
+        cmbCategory = new QComboBox(filterPanel);
+        cmbCategory->setObjectName(QStringLiteral("cmbCategory"));
+        cmbProduct = new QComboBox(filterPanel);
+        cmbProduct->setObjectName(QStringLiteral("cmbProduct"));
+        filterFrom = dateEdit(filterPanel, QStringLiteral("filterFrom"));
+        filterTo = dateEdit(filterPanel, QStringLiteral("filterTo"));
+        form->addRow(QStringLiteral("Supplier"), cmbSupplier);
+        form->addRow(QStringLiteral("Category"), cmbCategory);
+        form->addRow(QStringLiteral("Product"), cmbProduct);
+        auto *dates = new QHBoxLayout;
+        dates->addWidget(filterFrom);
+        dates->addWidget(filterTo);
+        form->addRow(QStringLiteral("Date"), dates);
+        auto *buttons = new QHBoxLayout;
+        QPushButton *apply = button(filterPanel, QStringLiteral("btnApply"), QStringLiteral("Apply"));
+        QPushButton *clear = button(filterPanel, QStringLiteral("btnClear"), QStringLiteral("Clear"));
+        buttons->addWidget(apply);
+        buttons->addWidget(clear);
+        form->addRow(buttons);
+        filterPanel->hide();
+        connect(btnFilter, &QPushButton::clicked, this, [this] { filterPanel->setVisible(!filterPanel->isVisible()); });
+        connect(apply, &QPushButton::clicked, this, [this] { RunHandler([this] { btnApplyClick(); }); });
+        connect(clear, &QPushButton::clicked, this, [this] { RunHandler([this] { btnClearClick(); }); });
+    }
+    if (def.drillDown || def.filterPanel || def.dataAnalysis) {
+        auto *split = new QSplitter(Qt::Vertical, this);
+        auto *upper = new QWidget(split);
+        auto *ul = new QHBoxLayout(upper);
+        ul->setContentsMargins(0, 0, 0, 0);
+        Grid1->setParent(upper);
+        ul->addWidget(Grid1, 1);
+        if (filterPanel) {
+            filterPanel->setParent(upper);
+            ul->addWidget(filterPanel);
+        }
+        split->addWidget(upper);
+        cxGrid = new QTabWidget(split);
+        cxGrid->setObjectName(QStringLiteral("cxGrid"));
+        dsDrill.SetDataSet(&drillRows);
+        drillGrid = new DataGrid(cxGrid);
+        drillGrid->setObjectName(QStringLiteral("drillGrid"));
+        drillGrid->setDataSource(&dsDrill);
+        drillGrid->setEditable(false);
+        drillGrid->setIncrementalSearch(true);
+        if (def.dataAnalysis) {
+            auto *chartPage = new QWidget(cxGrid);
+            auto *cl = new QVBoxLayout(chartPage);
+            auto *rg = new QHBoxLayout;
+            rbVisibleCells = new QRadioButton(QStringLiteral("Visible Cells"), chartPage);
+            rbVisibleCells->setObjectName(QStringLiteral("rbVisibleCells"));
+            rbSelectedCells = new QRadioButton(QStringLiteral("Selected Cells"), chartPage);
+            rbSelectedCells->setObjectName(QStringLiteral("rbSelectedCells"));
+            rbVisibleCells->setChecked(true);
+            rg->addWidget(new QLabel(QStringLiteral("Chart Source Data"), chartPage));
+            rg->addWidget(rbVisibleCells);
+            rg->addWidget(rbSelectedCells);
+            rg->addStretch();
+            cl->addLayout(rg);
+            chartLevel = new DataChart(chartPage);
+            chartLevel->setObjectName(QStringLiteral("chartLevel"));
+            chartLevel->setDiagram(ChartDiagram::StackedColumn);
+            cl->addWidget(chartLevel, 1);
+            cxGrid->addTab(chartPage, QStringLiteral("Chart"));
+            connect(rbSelectedCells, &QRadioButton::toggled, this, [this] { RefreshDataLevels(); });
+            connect(Grid1, &PivotGrid::layoutChanged, this, [this] { RefreshDataLevels(); });
+            connect(Grid1->view()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+                if (rbSelectedCells->isChecked())
+                    RefreshDataLevels();
+            });
+        }
+        cxGrid->addTab(drillGrid, QStringLiteral("Drill Down"));
+        if (def.dataAnalysis) {
+            dsSummary.SetDataSet(&summaryRows);
+            summaryGrid = new DataGrid(cxGrid);
+            summaryGrid->setObjectName(QStringLiteral("summaryGrid"));
+            summaryGrid->setDataSource(&dsSummary);
+            summaryGrid->setEditable(false);
+            cxGrid->addTab(summaryGrid, QStringLiteral("Summary"));
+        }
+        split->addWidget(cxGrid);
+        split->setStretchFactor(0, 3);
+        split->setStretchFactor(1, 2);
+        pivotHost = split;
+    }
+    if (def.dataAnalysis) {
+        layout->addWidget(pivotHost, 1);
+    } else {
+        cxPgMain = new QTabWidget(this);
+        cxPgMain->setObjectName(QStringLiteral("cxPgMain"));
+        cxPgMain->addTab(pivotHost, def.asOn ? def.caption : QStringLiteral("Analysis"));
+        for (const TIvChartPageDef &page : def.charts) {
+            auto *chart = new DataChart(cxPgMain);
+            chart->setObjectName(QStringLiteral("cxGridDBChartView%1").arg(charts.size() + 1));
+            chart->setTitle(page.caption);
+            for (const ChartGroup &g : page.groups) chart->addGroup(g);
+            for (const ChartSeries &s : page.series) chart->addSeries(s);
+            chart->setDiagram(ChartDiagram::Bar);
+            chart->setReverseCategories(true);
+            chart->setDataSource(&dsRows);
+            const QString caption = page.caption == QLatin1String("Salesman wise") ? SalesmanCaption : page.caption;
+            cxPgMain->addTab(chart, caption);
+            charts << chart;
+        }
+        if (data.Costing) {
+            cxDBCostingPivot = new PivotGrid(cxPgMain);
+            cxDBCostingPivot->setObjectName(QStringLiteral("cxDBCostingPivot"));
+            QList<TIvPivotFieldDef> costing = {fd("PCHNO", "Vch. No.", A::Row), fd("PCHDATE", "Date", A::Row, I::Date),
+                                               fd("AC_NAME", "Supplier", A::Row), fd("CURRENCY_CODE", "Currency", A::Row),
+                                               fd("CONV_RATE", "Rate", A::Row), fd("FCAMOUNT", "F.C. Amount", A::Row),
+                                               fd("DESCRIPTION", "Description", A::Column), fd("AMOUNT", "Amount", A::Data)};
+            for (int i = 2; i < 6; ++i) costing[i].movable = costing[i].filterable = false;
+            costing[4].format = QStringLiteral("0.00000");
+            costing[5].format = QStringLiteral("0.000");
+            costing[7].format = QStringLiteral("0.00");
+            configurePivot(*cxDBCostingPivot, costing, amountFormat());
+            for (const char *name : {"PCHNO", "PCHDATE", "AC_NAME", "CURRENCY_CODE", "CONV_RATE"})
+                if (PivotField *f = cxDBCostingPivot->field(QLatin1String(name)))
+                    f->showTotals = false;
+            cxDBCostingPivot->fieldsChanged();
+            cxDBCostingPivot->setDataSource(&dsCosting);
+            cxPgMain->addTab(cxDBCostingPivot, QStringLiteral("Purchase Costing"));
+        }
+        layout->addWidget(cxPgMain, 1);
+    }
+
+    connect(cxBtnExecute, &QPushButton::clicked, this, [this] { RunHandler([this] { cxBtnExecuteClick(); }); });
+    connect(cxBtnExpand, &QPushButton::clicked, this, [this] { RunHandler([this] { cxBtnExpandClick(); }); });
+    connect(cxBtnPrint, &QPushButton::clicked, this, [this] { RunHandler([this] { cxBtnPrintClick(); }); });
+    connect(cxBtnClose, &QPushButton::clicked, this, [this] { close(); });
+    if (def.exportFromDialog) {
+        connect(cxBtnExport, &QPushButton::clicked, this, [this] { RunHandler([this] { cxBtnExportClick(); }); });
+    } else {
+        auto *menu = new QMenu(cxBtnExport);
+        const struct {
+            const char *name, *text, *filter;
+        } formats[] = {{"Exce1", "Excel", "Excel File (*.xlsx)"},
+                       {"ext1", "Text", "Text File (*.txt)"},
+                       {"HTML1", "HTML", "HTML (*.html)"},
+                       {"XML1", "XML", "XML (*.xml)"}};
+        for (const auto &f : formats) {
+            QAction *a = menu->addAction(QLatin1String(f.text));
+            a->setObjectName(QLatin1String(f.name));
+            const QString filter = QLatin1String(f.filter);
+            connect(a, &QAction::triggered, this, [this, filter] {
+                RunHandler([this, filter] {
+                    // On a chart page there is no pivot to write.
+                    if (cxPgMain && qobject_cast<DataChart *>(cxPgMain->currentWidget()))
+                        return;
+                    const QString file = ChooseSaveFile(this, QStringLiteral("Export"), QString(), filter);
+                    if (file.isEmpty())
+                        return;
+                    const QString suffix = suffixOf(filter);
+                    ExportPivotGrid(file.endsWith(suffix, Qt::CaseInsensitive) ? file : file + suffix);
+                });
+            });
+        }
+        cxBtnExport->setMenu(menu);
+    }
+}
+
+TI_AnalysisPivotForm::~TI_AnalysisPivotForm() {
+    for (DataChart *c : charts) c->setDataSource(nullptr);
+    if (chartLevel)
+        chartLevel->setDataSource(nullptr);
+    Grid1->setDataSource(nullptr);
+    if (cxDBCostingPivot)
+        cxDBCostingPivot->setDataSource(nullptr);
+    if (drillGrid)
+        drillGrid->setDataSource(nullptr);
+    if (summaryGrid)
+        summaryGrid->setDataSource(nullptr);
+}
+
+bool TI_AnalysisPivotForm::RunHandler(const std::function<void()> &handler) {
+    return RunGuarded(handler);
+}
+
+QString TI_AnalysisPivotForm::LayoutFile() {
+    return QDir(UserDocumentsFolder).filePath(QStringLiteral("I_SA01.ini"));
+}
+
+void TI_AnalysisPivotForm::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!created_) {
+        created_ = true;
+        RunHandler([this] { FormCreate(); });
+    }
+}
+
+void TI_AnalysisPivotForm::closeEvent(QCloseEvent *event) {
+    if (!closed_) {
+        closed_ = true;
+        RunHandler([this] { FormClose(); });
+    }
+    QWidget::closeEvent(event);
+}
+
+void TI_AnalysisPivotForm::FormCreate() {
+    if (def.layoutSaved && !UserDocumentsFolder.isEmpty()) {
+        Grid1->restoreLayout(LayoutFile(), def.className + QStringLiteral(".Grid1"));
+        if (cxDBCostingPivot)
+            cxDBCostingPivot->restoreLayout(LayoutFile(), def.className + QStringLiteral(".cxDBCostingPivot"));
+    }
+    const QDate start = dmAccounts ? dmAccounts->AC_TrStDate().date() : QDate::currentDate();
+    const QDate end = dmAccounts ? dmAccounts->AC_TrEnDate().date() : QDate::currentDate();
+    if (cxFromDate)
+        cxFromDate->setDate(start);
+    cxToDate->setDate(end);
+    if (cxPgMain)
+        cxPgMain->setCurrentIndex(0);
+}
+
+void TI_AnalysisPivotForm::FormClose() {
+    if (def.layoutSaved && !UserDocumentsFolder.isEmpty()) {
+        Grid1->saveLayout(LayoutFile(), def.className + QStringLiteral(".Grid1"));
+        if (cxDBCostingPivot)
+            cxDBCostingPivot->saveLayout(LayoutFile(), def.className + QStringLiteral(".cxDBCostingPivot"));
+    }
+    data.Close();
+}
+
+void TI_AnalysisPivotForm::cxBtnExecuteClick() {
+    WaitCursor wait;
+    const bool byDept = def.kind == TIvAnalysis::DeptProductSales || def.kind == TIvAnalysis::SalesData;
+    data.Open(cxFromDate ? cxFromDate->date() : QDate(), cxToDate->date(), byDept ? UserDeptCode : QString());
+    if (cxDBCostingPivot)
+        cxDBCostingPivot->expandAll();
+    if (def.filterPanel) {
+        const struct {
+            QComboBox *box;
+            DataChain *chain;
+        } lists[] = {{cmbSupplier, data.Suppliers.get()},
+                     {cmbCategory, data.Categories.get()},
+                     {cmbProduct, data.Products.get()}};
+        for (const auto &l : lists) {
+            l.box->clear();
+            l.box->addItem(QString());
+            DataSet &ds = l.chain->cds;
+            for (ds.First(); !ds.Eof(); ds.Next()) l.box->addItem(ds.FieldAt(0).AsString());
+        }
+        filterFrom->setDate(cxFromDate->date());
+        filterTo->setDate(cxToDate->date());
+        cxBtnExpand->setText(QStringLiteral("Expand"));
+        cxBtnExpandClick();
+    }
+    RefreshDataLevels();
+}
+
+void TI_AnalysisPivotForm::cxBtnExpandClick() {
+    if (cxBtnExpand->text() == QLatin1String("Expand")) {
+        Grid1->expandAll();
+        cxBtnExpand->setText(QStringLiteral("Collapse"));
+    } else {
+        Grid1->collapseAll();
+        cxBtnExpand->setText(QStringLiteral("Expand"));
+    }
+}
+
+void TI_AnalysisPivotForm::cxBtnPrintClick() {
+    const QString period = cxFromDate ? QStringLiteral("  ") + cxFromDate->text() + QStringLiteral(" - ") +
+                                            cxToDate->text()
+                                      : QString();
+    QWidget *page = cxPgMain ? cxPgMain->currentWidget() : nullptr;
+    if (auto *chart = qobject_cast<DataChart *>(page)) {
+        const int i = int(charts.indexOf(chart));
+        const QString title = def.charts.value(i).printTitle;
+        if (!title.isEmpty())
+            PreviewImage(chart->toImage(), title, title, false);
+        return;
+    }
+    if (page && page == cxDBCostingPivot) {
+        PreviewPivotGrid(cxDBCostingPivot, QStringLiteral("Purchase Costing Preview"),
+                         QStringLiteral("Purchase Costing") + period, false, true);
+        return;
+    }
+    PreviewPivotGrid(Grid1, def.printCaption, def.printTitle + (def.printWithPeriod ? period : QString()), false,
+                     def.printAutoWidth);
+}
+
+void TI_AnalysisPivotForm::ExportPivotGrid(const QString &path) {
+    PivotGrid *pivot = cxPgMain && cxPgMain->currentWidget() == cxDBCostingPivot ? cxDBCostingPivot : Grid1;
+    exportPivot(*pivot, path);
+}
+
+void TI_AnalysisPivotForm::cxBtnExportClick() {
+    QString filter;
+    const QString file = ChooseSaveFile(
+        this, QStringLiteral("Export"), def.dataAnalysis ? QStringLiteral("Sales Analysis") : QString(),
+        QStringLiteral("Excel File (*.xlsx);;Text File (*.txt);;HTML (*.html);;XML (*.xml)"), &filter);
+    if (file.isEmpty())
+        return;
+    const QString suffix = suffixOf(filter);
+    ExportPivotGrid(file.endsWith(suffix, Qt::CaseInsensitive) ? file : file + suffix);
+}
+
+void TI_AnalysisPivotForm::btnApplyClick() {
+    filterPanel->hide();
+    DataSet &ds = data.Rows.cds;
+    const QString supplier = cmbSupplier->currentText(), category = cmbCategory->currentText(),
+                  product = cmbProduct->currentText();
+    const QDate from = filterFrom->date(), to = filterTo->date();
+    const bool any = !supplier.isEmpty() || !category.isEmpty() || !product.isEmpty() || from != cxFromDate->date() ||
+                     to != cxToDate->date();
+    ds.SetFiltered(false);
+    if (!any) {
+        ds.OnFilterRecord = nullptr;
+        return;
+    }
+    // Compared as values, never built into an expression.
+    ds.OnFilterRecord = [=](DataSet &d, bool &accept) {
+        const QDate date = d.FieldByName(QStringLiteral("PODATE")).Value().toDateTime().date();
+        accept = (supplier.isEmpty() || d.FieldByName(QStringLiteral("AC_NAME")).AsString() == supplier) &&
+                 (category.isEmpty() || d.FieldByName(QStringLiteral("CATDESC")).AsString() == category) &&
+                 (product.isEmpty() || d.FieldByName(QStringLiteral("PRODDESC")).AsString() == product) &&
+                 date >= from && date <= to;
+    };
+    ds.SetFiltered(true);
+}
+
+void TI_AnalysisPivotForm::btnClearClick() {
+    for (QComboBox *c : {cmbSupplier, cmbCategory, cmbProduct}) c->setCurrentIndex(0);
+    filterFrom->setDate(cxFromDate->date());
+    filterTo->setDate(cxToDate->date());
+    data.Rows.cds.SetFiltered(false);
+    data.Rows.cds.OnFilterRecord = nullptr;
+    data.Rows.cds.SetFilter(QString());
+    filterPanel->hide();
+}
+
+void TI_AnalysisPivotForm::PivotDblClick(int row, int column) {
+    if (!drillGrid)
+        return;
+    const QList<int> recNos = Grid1->drillDownRecNos(row, column);
+    drillGrid->setDataSource(nullptr);
+    copyRows(data.Rows.cds, recNos, drillRows);
+    drillGrid->setDataSource(&dsDrill);
+    drillGrid->clearColumns();
+    drillGrid->createColumnsFromFields();
+    drillGrid->fitColumns();
+    cxGrid->setCurrentWidget(drillGrid);
+}
+
+void TI_AnalysisPivotForm::RefreshDataLevels() {
+    if (!def.dataAnalysis)
+        return;
+    // The pivot's cells: its row lines by its column lines, the last data field's values.
+    const PivotMatrix m = Grid1->matrix();
+    QSet<QPair<int, int>> selected;
+    const bool onlySelected = rbSelectedCells && rbSelectedCells->isChecked();
+    if (onlySelected)
+        for (const QModelIndex &i : Grid1->view()->selectionModel()->selectedIndexes()) selected.insert({i.row(), i.column()});
+    QStringList columns;
+    QList<int> valueColumns;
+    for (int c = m.headerColumns; c < m.columnCount(); ++c) {
+        QString caption;
+        for (int r = m.headerRows - 1; r >= 0 && caption.isEmpty(); --r)
+            for (int cc = c; cc >= m.headerColumns && caption.isEmpty(); --cc)
+                if (m.at(r, cc).kind == PivotCell::ColumnHeader && m.at(r, cc).columnSpan > c - cc)
+                    caption = m.at(r, cc).text;
+        if (m.headerRows > 0 && m.at(m.headerRows - 1, c).total)
+            continue;
+        columns << (caption.isEmpty() ? QStringLiteral("Total") : caption);
+        valueColumns << c;
+    }
+    std::vector<ChartPoint> points;
+    summaryRows.Close();
+    summaryRows.ClearFields();
+    summaryRows.FieldDefs().clear();
+    auto def = [](const QString &name, FieldType type, int size) {
+        FieldDef d;
+        d.name = name;
+        d.type = type;
+        d.size = size;
+        return d;
+    };
+    summaryRows.FieldDefs() << def(QStringLiteral("ROW"), FieldType::String, 200)
+                            << def(QStringLiteral("COLUMN"), FieldType::String, 200)
+                            << def(QStringLiteral("VALUE"), FieldType::Float, 0);
+    summaryRows.CreateDataSet();
+    for (int r = m.headerRows; r < m.rowCount(); ++r) {
+        QString label;
+        bool total = false;
+        for (int c = 0; c < m.headerColumns; ++c) {
+            const PivotCell &h = m.at(r, c);
+            if (h.kind == PivotCell::RowHeader && !h.text.isEmpty())
+                label = h.text;
+            total = total || h.total;
+        }
+        if (total)
+            continue;
+        ChartPoint p;
+        p.key = label;
+        p.label = label;
+        bool any = false;
+        for (int i = 0; i < valueColumns.size(); ++i) {
+            const int c = valueColumns[i];
+            if (onlySelected && !selected.contains({r, c})) {
+                p.values.push_back(0);
+                continue;
+            }
+            const QVariant v = m.at(r, c).value;
+            p.values.push_back(v.toDouble());
+            any = any || v.isValid();
+            if (v.isValid())
+                summaryRows.AppendRecord({label, columns[i], v.toDouble()});
+        }
+        if (any)
+            points.push_back(p);
+    }
+    summaryRows.First();
+    chartLevel->setPoints(columns, points);
+    if (summaryGrid) {
+        summaryGrid->setDataSource(nullptr);
+        summaryGrid->setDataSource(&dsSummary);
+        summaryGrid->clearColumns();
+        summaryGrid->createColumnsFromFields();
+    }
+}
+
+QString SelectOpenPurchaseOrder() {
+    QVariant key;
+    DataSet *chosen = nullptr;
+    if (!TSearchExForm::GetCodeFromQuery(OpenPurchaseOrdersSql(), QStringLiteral("POKEY"), AcctDataConnection(), key,
+                                         QStringLiteral("PONO"), QStringLiteral("PCH"), QStringLiteral("1"), chosen) ||
+        !chosen || !key.isValid())
+        return QString();
+    const QString head = OpenPurchaseOrderHead(*chosen);
+    if (head.isEmpty())
+        return QString();
+    return head + QLatin1Char('~') + OpenPurchaseOrderAccounts(key);
+}
+
+void RegisterInventoryAnalysisScreens() {
+    DispatchServices.SelectOpenPurchaseOrder = SelectOpenPurchaseOrder;
+    for (TIvAnalysis kind : {TIvAnalysis::CustomerSales, TIvAnalysis::SalesmanSales, TIvAnalysis::ProductSales,
+                             TIvAnalysis::DeptProductSales, TIvAnalysis::Purchase, TIvAnalysis::StockByLocation,
+                             TIvAnalysis::PurchaseOrder, TIvAnalysis::SalesData}) {
+        const TIvPivotScreenDef &d = IvPivotScreen(kind);
+        RegisterScreenClass(d.className, [&d](QWidget *parent) -> QWidget * { return new TI_AnalysisPivotForm(d, parent); });
+    }
+    RegisterScreen<TI_DashboardForm>(QStringLiteral("TI_DashboardForm"));
+}
