@@ -8,6 +8,7 @@
 #include "reports/inventory/ui/I_JournalReport.h"
 #include "reports/inventory/ui/I_PriceListPrnDlg.h"
 #include "reports/inventory/ui/I_ProfitReport.h"
+#include "reports/inventory/ui/I_QuickView.h"
 #include "reports/inventory/ui/I_SalesAnalysisReports.h"
 #include "reports/inventory/ui/I_StockAnalysisReports.h"
 #include "reports/inventory/ui/I_StockIssueReports.h"
@@ -30,6 +31,7 @@ void RegisterInventoryReportScreens() {
     RegisterInventoryStockIssueScreens();
     RegisterInventoryAnalysisScreens();
     RegisterInventoryAnalysisReportScreens();
+    RegisterScreen<TI_QuickViewForm>(QStringLiteral("TI_QuickViewForm"));    // 516
     RegisterScreen<TThingstodoIVForm>(QStringLiteral("TThingstodoIVForm"));  // 517
     InventoryServices.ShowInvVoucherPrintDialog = ShowInvVoucherPrintDialog;
     InventoryServices.PrintInvVoucherDirect = PrintInvVoucherDirect;

@@ -1,0 +1,75 @@
+// The quick view as a user walks it on a signed-in company: the product list and a product's
+// transactions, a barcode that matches nothing, the customers' pages and the grid Export writes.
+
+#include "IvReportUiFixture.h"
+
+#include "platform/ui/DataGrid.h"
+#include "reports/inventory/ui/I_QuickView.h"
+
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+class QuickViewScreenTest : public IvReportUiTest {
+protected:
+    void SetUp() override {
+        IvReportUiTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        addCategory(10, QStringLiteral("Paper"), 1);
+        first = addProduct(QStringLiteral("AAA01"), QStringLiteral("Copier paper A4"), 10, 3);
+        second = addProduct(QStringLiteral("BBB01"), QStringLiteral("Ring folder"), 10, 2);
+        exec(QStringLiteral("UPDATE OR INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE) VALUES ('1201A001', "
+                            "'Acme Trading', '1201') MATCHING (AC_CODE)"));
+        exec(QStringLiteral("INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, AMOUNT, "
+                            "CONV_RATE, CURRENCY_CODE, TRAN_STATUS) VALUES (1, 1, 7, 1, :D, '1201A001', 50, 1, 'AED', 'A')"),
+             {{QStringLiteral("D"), QDateTime(QDate(2026, 2, 3), QTime(10, 30))}});
+        exec(QStringLiteral("INSERT INTO I_INVDET (INVKEY, SLKEY, PRODKEY, PRODDESC, LOCKEY, UNITKEY, QUANTITY, PRICE, "
+                            "COST, AC_CODE, CAC_CODE, GAC_CODE) VALUES (1, 1, :P, 'Ring folder', 1, 1, 10, 5, 2, '41010001', "
+                            "'51010001', '12040001')"),
+             {{QStringLiteral("P"), second}});
+    }
+    int first = 0, second = 0;
+};
+
+TEST_F(QuickViewScreenTest, ProductsCustomersAndTheGridExportWrites) {
+    TI_QuickViewForm form;
+    form.show();
+    DataSet &list = form.data.cdsProdHV;
+    ASSERT_TRUE(list.Active());
+    ASSERT_TRUE(list.Locate(QStringLiteral("PRODKEY"), second));
+
+    // A barcode that matches no product: the list stays and the box is cleared.
+    form.edtBarCode->setText(QStringLiteral("NOSUCHCODE"));
+    form.edtBarCodeEnter();
+    EXPECT_EQ(list.FieldByName(QStringLiteral("PRODKEY")).AsInteger(), second);
+    EXPECT_TRUE(form.edtBarCode->text().isEmpty());
+    form.edtBarCode->setText(QStringLiteral("AAA01"));
+    form.edtBarCodeEnter();
+    EXPECT_EQ(list.FieldByName(QStringLiteral("PRODKEY")).AsInteger(), first);
+
+    list.Locate(QStringLiteral("PRODKEY"), second);
+    form.cxPgProd->setCurrentIndex(1);
+    DataSet &trans = form.data.cdsProdtransHV;
+    ASSERT_TRUE(trans.Active());
+    ASSERT_EQ(trans.RecordCount(), 1);
+    EXPECT_EQ(trans.FieldByName(QStringLiteral("VCHDATE")).Value().toDate(), QDate(2026, 2, 3));
+    EXPECT_EQ(trans.FieldByName(QStringLiteral("AC_NAME")).AsString(), QStringLiteral("Acme Trading"));
+    EXPECT_EQ(form.VisibleGrid(), form.cxdbgProdTrans);
+    form.cxBtnBackClick();
+    EXPECT_FALSE(trans.Active());  // leaving the page closes the transactions
+
+    // Customers: the list, then the documents of the customer; Export takes the documents.
+    form.cxPgMain->setCurrentIndex(1);
+    EXPECT_FALSE(list.Active());
+    ASSERT_TRUE(form.data.cdsPartyHV.Locate(QStringLiteral("AC_CODE"), QStringLiteral("1201A001")));
+    EXPECT_EQ(form.VisibleGrid(), form.CustomerView);
+    form.cxPgCust->setCurrentIndex(2);
+    ASSERT_TRUE(form.data.cdsPartyTrans.Active());
+    EXPECT_EQ(form.data.cdsPartyTrans.RecordCount(), 1);
+    EXPECT_EQ(form.VisibleGrid(), form.cxGrdCustTrans);
+    form.cxPgMain->setCurrentIndex(0);
+    EXPECT_TRUE(list.Active());
+    form.close();
+}
