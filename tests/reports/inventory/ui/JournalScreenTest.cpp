@@ -378,3 +378,25 @@ TEST_F(JournalScreenTest, DeliveryOrderDetailShowsWhatWasInvoicedAndReturned) {
               (QList<double>{4, 1, 5}))
         << line.toStdString();
 }
+
+TEST_F(JournalScreenTest, ProductPageNamesTheSalesmanOnlyOnTheRunThatChoseOne) {
+    exec(QStringLiteral("INSERT INTO SALESMAN (SALESMAN_CODE, SALESMAN_NAME, ISACTIVE) VALUES ('S1', 'Sam Hale', 'Y')"));
+    exec(QStringLiteral("UPDATE I_INVMAS SET SALESMAN_CODE = 'S1' WHERE INVKEY = 1"));
+    TI_JournalRptDlgForm form(TIvJournalKind::Sales, QStringLiteral("TI_SalesPrnDlgForm"));
+    form.show();
+    period(form);
+    form.cxrgRtype->button(1)->click();
+    form.cxpgRpts->setCurrentWidget(form.cxtsProduct);
+    form.cxLkpCbProduct->setCurrentIndex(form.cxLkpCbProduct->findText(QStringLiteral("Hand saw")));
+    form.cxLkpCbSmanProd->setCurrentIndex(form.cxLkpCbSmanProd->findText(QStringLiteral("Sam Hale")));
+    ASSERT_GE(form.cxLkpCbSmanProd->currentIndex(), 0);
+    Report &report = form.Layout(QStringLiteral("rptSjProduct"));
+    QString text = IvPrintToPdf(form, report, QStringLiteral("Sales Journal"));
+    EXPECT_TRUE(text.contains(QStringLiteral("SALES PERSON: Sam Hale"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("7.50")));    // the saw of invoice 101, Sam's
+    EXPECT_FALSE(text.contains(QStringLiteral("12.00")));  // the saws of invoice 102, nobody's
+    form.cxLkpCbSmanProd->setCurrentIndex(-1);
+    text = IvPrintToPdf(form, report, QStringLiteral("Sales Journal"));
+    EXPECT_FALSE(text.contains(QStringLiteral("SALES PERSON"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("12.00")));
+}
