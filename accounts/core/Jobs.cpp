@@ -15,6 +15,15 @@ using namespace acrules;
 
 const QString JobMaxNoMessage = QStringLiteral("Max. Job No allowed is 999999, reset Job No");
 const QString JobInUseMessage = QStringLiteral("Cannot Delete! \rAlready some transaction exists.");
+const QString JobDetailsQuery = QStringLiteral(
+    "select J.JOB_NO, J.JOB_DESCRIPTION, J.JOB_DATE, J.STARTDATE, J.COMPLETIONDATE, C.AC_NAME as CLIENT, "
+    "S.SALESMAN_NAME, J.CONTRACTAMT, B.ACCODE, A.AC_NAME, B.BUDGETAMT, B.VARIANCEAMT, "
+    "coalesce(B.BUDGETAMT, 0) - coalesce(B.VARIANCEAMT, 0) as VARIANCE, "
+    "cast(case when J.STATUS = 'O' then 'Open' else 'Closed' end as varchar(6)) as STATUS_TEXT "
+    "from JOB_BUDG B join JOB_DEPT J on J.JOB_NO = B.JOB_NO and J.DEPTCODE = :DEPT "
+    "left join ACMASTER C on C.AC_CODE = J.CONTCODE left join SALESMAN S on S.SALESMAN_CODE = "
+    "J.SALESMAN_CODE "
+    "left join ACMASTER A on A.AC_CODE = B.ACCODE where B.JOB_NO = :JOB order by B.ACCODE, B.SERIALNO");
 
 namespace {
 
@@ -340,6 +349,18 @@ void TJobData::CompleteJobNoSeries() {
         F(cdsJobDept, "JOB_NO").SetAsString(code);
 }
 
+namespace {
+
+void raiseUnsaved(const TRowSaveResult &r) {
+    if (r.saved())
+        return;
+    if (r.outcome == TRowSaveResult::Outcome::Failed && r.error)
+        std::rethrow_exception(r.error);
+    throw EMvException(QStringLiteral("Error: ") + r.message);
+}
+
+}  // namespace
+
 void TJobData::Save() {
     DataSet &job = cdsJobDept;
     const bool isNew = job.State() == DataSetState::Insert;
@@ -380,12 +401,7 @@ void TJobData::Save() {
             st.execute();
         }
     };
-    const TRowSaveResult r = SaveRows(AcctDataConnection(), save);
-    if (!r.saved()) {
-        if (r.outcome == TRowSaveResult::Outcome::Failed && r.error)
-            std::rethrow_exception(r.error);
-        throw EMvException(QStringLiteral("Error: ") + r.message);
-    }
+    raiseUnsaved(SaveRows(AcctDataConnection(), save));
     JobDept.Reopen();
     job.Locate(QStringLiteral("DEPTCODE;JOB_NO"), QVariantList{dept, claimed.isEmpty() ? typed : claimed});
 }
@@ -448,6 +464,18 @@ void TJobData::RecalculateJobActuals() {
         F(b, "VARIANCEAMT").SetAsFloat(Currency::fromDouble(r.value(1).toDouble()).toDouble());
         b.Post();
     }
+}
+
+void TJobData::ApplyBudget() {
+    if (cdsJobDept.IsEditing())
+        throw EMvException(QStringLiteral("Save the job first."));
+    RecalculateJobActuals();
+    DataSet &b = JobBudget.cds;
+    if (b.IsEditing())
+        b.Post();
+    TRowSave save;
+    save.datasets = {&b};
+    raiseUnsaved(SaveRows(AcctDataConnection(), save));
 }
 
 void TJobData::FillPaymtAppAmount() {

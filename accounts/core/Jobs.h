@@ -26,6 +26,11 @@ QString JobNoWithSeries(DbTransaction &tr, const QString &typed);
 // Totals over all years of the job's payment applications, and of its lines on active receipts.
 Currency JobPaymtAppAmount(DbTransaction &tr, const QString &jobNo);
 Currency JobReceiptAmount(DbTransaction &tr, const QString &jobNo);
+// The job details report, one row per budget row of the job (JOB) in its department (DEPT) by account:
+// JOB_NO, JOB_DESCRIPTION, JOB_DATE, STARTDATE, COMPLETIONDATE, CLIENT (the customer account's name),
+// SALESMAN_NAME, CONTRACTAMT, ACCODE, AC_NAME, BUDGETAMT, VARIANCEAMT (the actuals), VARIANCE (budgeted less
+// actuals), STATUS_TEXT ("Open" or "Closed").
+extern const QString JobDetailsQuery;
 
 class TJobData {
 public:
@@ -58,6 +63,8 @@ public:
     // The budget rows' actuals from the active voucher lines of the job: credits less debits per account;
     // rows missing for an account are appended.
     void RecalculateJobActuals();
+    // The actuals recalculated and the budget's changes written, for a job that is not being edited.
+    void ApplyBudget();
     // The payment applications or the receipts of the job into the focused yearly row.
     void FillPaymtAppAmount();
     void FillReceivedAmount();

@@ -2,11 +2,15 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/ui/AccountsServices.h"
+#include "accounts/core/ui/QueryPrint.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "platform/data/Field.h"
+#include "platform/report/Report.h"
 #include "platform/sys/Questions.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
+#include "shell/ReportHelpers.h"
+#include "shell/ReportOutput.h"
 #include "shell/WinUtils.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
@@ -379,7 +383,8 @@ TJobDeptForm::TJobDeptForm(QWidget *parent) : TCodeListForm(parent) {
     btnPrintDirect = new QPushButton(QStringLiteral("Print"), Panel1);
     btnPrintDirect->setObjectName(QStringLiteral("btnPrintDirect"));
     btnPrintDirect->setToolTip(QStringLiteral("Print Direct to Default Printer"));
-    btnPrintDirect->hide();  // the job details report is not carried
+    Panel1->layout()->addWidget(btnPrintDirect);
+    bindClick(btnPrintDirect, [this] { btnPrintDirectClick(); });
     btnFind->hide();
     bindClick(btnAddBudget, [this] {
         Data.JobBudget.cds.Append();
@@ -440,8 +445,34 @@ void TJobDeptForm::dsEntryStateChange() {
     if (!edtJobNo)  // the editors are not built yet
         return;
     const DataSetState s = Data.cdsJobDept.State();
+    if (btnPrintDirect)
+        btnPrintDirect->setEnabled(s == DataSetState::Browse && !Data.cdsJobDept.IsEmpty());
     edtJobNo->setReadOnly(s != DataSetState::Insert);
     cxGrid->setEnabled(s == DataSetState::Browse);
+}
+
+namespace {
+QueryPrint &jobDetailsPrint() {
+    static QueryPrint print(JobDetailsQuery, QStringLiteral("cdsJobDetails"), QStringLiteral("plJobDetails"));
+    return print;
+}
+}  // namespace
+
+Report *TJobDeptForm::PrepareJobDetails() {
+    Data.ApplyBudget();
+    QueryPrint &p = jobDetailsPrint();
+    DataSet &job = Data.cdsJobDept;
+    if (!p.Load(QStringLiteral("JobDetails.rtm"),
+                {{QStringLiteral("JOB"), job.FieldByName(QStringLiteral("JOB_NO")).AsString()},
+                 {QStringLiteral("DEPT"), job.FieldByName(QStringLiteral("DEPTCODE")).AsString()}}))
+        return nullptr;
+    FormatReportAmounts(dmAccounts ? dmAccounts->AC_BaseCurrency() : QString(), &p.report);
+    return &p.report;
+}
+
+void TJobDeptForm::btnPrintDirectClick() {
+    if (Report *report = PrepareJobDetails())
+        OutputReport(report, QStringLiteral("JOB DETAILS"), false);
 }
 
 void TJobDeptForm::edtJobNoExit() {

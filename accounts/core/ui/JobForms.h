@@ -9,6 +9,7 @@
 #include "accounts/core/ui/CodeListForm.h"
 
 class DataGrid;
+class Report;
 class QTabWidget;
 
 class TJobCostForm : public TCodeListForm {
@@ -53,7 +54,7 @@ public:
     DBRadioGroup *rgStatus;
     DataGrid *grdBudget;
     DataSource dsBudget;
-    QPushButton *btnAddBudget, *btnDeleteBudget, *btnRecalculate, *btnPrintDirect;
+    QPushButton *btnAddBudget, *btnDeleteBudget, *btnRecalculate, *btnPrintDirect = nullptr;
 
     void FormCreate() override;
     void FormClose() override;
@@ -63,4 +64,8 @@ public:
     void dsEntryStateChange() override;
     // Leaving the job number: a number ending in "-" takes the next number of its series.
     void edtJobNoExit();
+    // The job details of the current job (its budget against the actuals, written first); null with a
+    // message when the job has no budget rows.
+    Report *PrepareJobDetails();
+    void btnPrintDirectClick();
 };

@@ -1,10 +1,9 @@
 #include "accounts/core/ui/SimpleMasters.h"
 
 #include "accounts/core/AcDataMdl.h"
+#include "accounts/core/ui/QueryPrint.h"
 #include "platform/data/DataSet.h"
-#include "platform/data/Provider.h"
 #include "platform/db/Database.h"
-#include "platform/report/DataSetPipeline.h"
 #include "platform/report/Report.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
@@ -15,7 +14,6 @@
 #include "shell/core/GlobalVars.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -281,44 +279,21 @@ void TSalesmanForm::btnRefreshClick() {
 }
 
 namespace {
-// The printout outlives the screen: its preview tab keeps reading the report and its rows.
-struct SalesmanCustomerPrint {
-    SqlQuery query;
-    Provider provider{&query};
-    DataSet rows{QStringLiteral("cdsSalesmanCustomerRpt")};
-    DataSetPipeline pipeline{QStringLiteral("plSalesmanCustomer"), rows};
-    Report report;
-    SalesmanCustomerPrint() {
-        query.SetSQL(kSalesmanCustomerReport);
-        rows.SetProvider(&provider);
-        report.bindPipeline(&pipeline);
-    }
-};
-SalesmanCustomerPrint &salesmanCustomerPrint() {
-    static SalesmanCustomerPrint print;
+QueryPrint &salesmanCustomerPrint() {
+    static QueryPrint print(kSalesmanCustomerReport, QStringLiteral("cdsSalesmanCustomerRpt"),
+                            QStringLiteral("plSalesmanCustomer"));
     return print;
 }
 }  // namespace
 
 void TSalesmanForm::PrintSalesmanCustomers(bool all) {
-    SalesmanCustomerPrint &p = salesmanCustomerPrint();
-    QFile layout(QStringLiteral(":/accounts/layouts/SalesmanCustomer.rtm"));
-    if (!layout.open(QIODevice::ReadOnly))
-        throw EMvException(QStringLiteral("Report template missing.."));
-    p.rows.Close();
-    p.query.SetConnection(&AcctDataConnection());
-    p.query.SetParam(QStringLiteral("ALL_ROWS"), all ? 1 : 0);
+    QueryPrint &p = salesmanCustomerPrint();
     DataSet &s = dmAccounts->cdsSalesMan;
-    p.query.SetParam(
-        QStringLiteral("SALESMAN_CODE"),
-        s.Active() && !s.IsEmpty() ? s.FieldByName(QStringLiteral("SALESMAN_CODE")).AsString() : QString());
-    p.rows.Open();
-    if (p.rows.IsEmpty()) {
-        ShowNoRecordsFound();
-        return;
-    }
-    p.report.loadFromData(layout.readAll(), QStringLiteral("SalesmanCustomer.rtm"));
-    OutputReport(&p.report, QStringLiteral("SALESMAN - CUSTOMER"), false);
+    const QString code =
+        s.Active() && !s.IsEmpty() ? s.FieldByName(QStringLiteral("SALESMAN_CODE")).AsString() : QString();
+    if (p.Load(QStringLiteral("SalesmanCustomer.rtm"),
+               {{QStringLiteral("ALL_ROWS"), all ? 1 : 0}, {QStringLiteral("SALESMAN_CODE"), code}}))
+        OutputReport(&p.report, QStringLiteral("SALESMAN - CUSTOMER"), false);
 }
 
 // ---- terms -----------------------------------------------------------------------------------------------

@@ -6,12 +6,15 @@
 #include "accounts/core/ui/JobForms.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageDlg.h"
+#include "shell/ReportOutput.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "tests/support/CompanyDb.h"
+#include "tests/support/PdfBarcodes.h"
 #include "tests/support/session/SessionEnv.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -203,4 +206,56 @@ TEST_F(JobMastersTest, TheScreensTakeATypedSeries) {
     cost.show();
     QApplication::processEvents();
     EXPECT_EQ(cost.cxpgJobCosting->count(), 5);
+}
+
+// The job details print writes the recalculated actuals first, then lists each budget row of the job with
+// budgeted less actuals under the job's customer and salesman; a job without budget rows prints nothing.
+TEST_F(JobMastersTest, TheJobDetailsPrintTheBudgetAgainstTheActuals) {
+    exec(QStringLiteral("INSERT INTO SALESMAN (SALESMAN_CODE, SALESMAN_NAME) VALUES ('S9', 'SAM SELLER')"));
+    exec(
+        QStringLiteral("INSERT INTO JOB_DEPT (DEPTCODE, JOB_NO, STATUS, JOB_DESCRIPTION, CONTCODE, "
+                       "SALESMAN_CODE, CONTRACTAMT) "
+                       "VALUES ('D1', 'JD', 'O', 'Bridge works', '12030003', 'S9', 2500)"));
+    exec(QStringLiteral("INSERT INTO JOB_DEPT (DEPTCODE, JOB_NO, STATUS) VALUES ('D1', 'JE', 'C')"));
+    for (const char *row : {"1, '41010001', 500", "2, '52010006', 80"})
+        exec(QStringLiteral("INSERT INTO JOB_BUDG (JOB_NO, SERIALNO, ACCODE, BUDGETAMT, VARIANCEAMT) VALUES "
+                            "('JD', %1, 0)")
+                 .arg(QLatin1String(row)));
+    {
+        DbTransaction tr(db());
+        const qint64 n = postVoucher(
+            tr, {.tranCode = 5,
+                 .voucherDate = QDate(2026, 2, 1),
+                 .acCode = "12030003",
+                 .lines = {{"41010001", 120, "C"}, {"52010006", 50, "D"}, {"12030003", 70, "D"}}});
+        DbStatement st(
+            tr, QStringLiteral("UPDATE TRANDET SET JOB_NO = 'JD' WHERE TRAN_CODE = 5 AND TRAN_NO = :N AND "
+                               "SERIAL_NO <= 2"));
+        st.setParam(QStringLiteral("N"), n);
+        st.execute();
+        tr.commit();
+    }
+    TJobDeptForm form;
+    form.show();
+    QApplication::processEvents();
+    DataSet &job = form.Data.cdsJobDept;
+    ASSERT_TRUE(job.Locate(QStringLiteral("JOB_NO"), QStringLiteral("JD")));
+    Report *report = form.PrepareJobDetails();
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT VARIANCEAMT FROM JOB_BUDG WHERE JOB_NO = 'JD' AND ACCODE = '41010001'"))
+            .toDouble(),
+        120);
+    QString file;
+    ExportReportToPdf(report, QStringLiteral("JOB DETAILS"), file);
+    const QString text = PdfText(file);
+    QFile::remove(file);
+    // 41010001: 500 - 120 = 380; 52010006: 80 - (-50) = 130; totals 580, 70, 510.
+    for (const char *s : {"JOB DETAILS", "Bridge works", "BANK ACCOUNT", "SAM SELLER", "Open", "2,500.0",
+                          "SALES", "380.0", "130.0", "580.0", "70.0", "510.0"})
+        EXPECT_TRUE(text.contains(QLatin1String(s))) << s << "\n" << text.toStdString();
+    ASSERT_TRUE(job.Locate(QStringLiteral("JOB_NO"), QStringLiteral("JE")));
+    ScopedMessageAnswerer said;
+    EXPECT_EQ(form.PrepareJobDetails(), nullptr);
+    EXPECT_EQ(said.texts(), QStringList{QStringLiteral("Sorry !!! No Records Found.")});
 }
