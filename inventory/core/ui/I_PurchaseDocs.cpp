@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -396,7 +397,9 @@ TI_PurchaseForm::TI_PurchaseForm(QWidget *parent) : TI_PurchaseSideForm(parent) 
         headerEditor<DBDateEdit>(cxgrpHD3, dsEntry, "edtDueDate", "DUEDATE", QStringLiteral("Due Date"));
     edtGRVDate =
         headerEditor<DBDateEdit>(cxgrpHD3, dsEntry, "edtGRVDate", "GRVDATE", QStringLiteral("GRV Date"));
-    connect(rgTranType, &DBRadioGroup::clicked, this, [this] { RunHandler([this] { TranTypeChosen(); }); });
+    // Before the group stores the choice: a choice refused is put back first and so stored as it was.
+    for (auto *choice : rgTranType->findChildren<QRadioButton *>())
+        connect(choice, &QRadioButton::clicked, this, [this] { RunHandler([this] { TranTypeChosen(); }); });
     cxDBCheckBox1 = new DBCheckBox(QStringLiteral("Verified"), Panel1);
     cxDBCheckBox1->setObjectName(QStringLiteral("cxDBCheckBox1"));
     cxDBCheckBox1->setDataSource(&dsEntry);

@@ -7,9 +7,12 @@
 #include "inventory/core/ui/I_PchCosting.h"
 #include "inventory/core/ui/I_PurchaseSide.h"
 #include "platform/db/Database.h"
+#include "platform/ui/DataControls.h"
 #include "platform/ui/MessageDlg.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 using namespace stock;
@@ -160,6 +163,26 @@ TEST_F(PurchaseFlowTest, AnOrderReceivedTwiceIsBoughtWithChargesAndPartlyReturne
     EXPECT_DOUBLE_EQ(stockAt(a, Loc1), 18);
     EXPECT_DOUBLE_EQ(onSupplier(10, prNo), 200);
     EXPECT_DOUBLE_EQ(voucherLines(10, prNo, Inventory), -170);
+}
+
+// Services only while the new purchase has no lines: the radio's choice is kept or put back.
+TEST_F(PurchaseFlowTest, TheTypeTurnsToServicesOnlyWithoutLines) {
+    auto *pch = show<TI_PurchaseForm>();
+    pch->btnNew->click();
+    type(pch->cxdbbtnAcCodeH, Supplier);
+    DataSet &h = iv().cdsPchMas;
+    const auto choose = [pch](int index) {
+        pch->rgTranType->findChildren<QRadioButton *>().at(index)->click();
+        QApplication::processEvents();
+    };
+    choose(1);
+    EXPECT_EQ(f(h, "TRAN_TYPE").AsInteger(), 1);
+    choose(0);
+    EXPECT_EQ(f(h, "TRAN_TYPE").AsInteger(), 0);
+    line(iv().cdsPchDet, a, 3, 40);
+    choose(1);
+    EXPECT_EQ(f(h, "TRAN_TYPE").AsInteger(), 0);
+    EXPECT_EQ(pch->rgTranType->itemIndex(), 0);
 }
 
 // A save the database refuses: the message, nothing written, the entry as it was; saved once it is taken.
