@@ -6,5 +6,7 @@
 #include <QStringList>
 
 QStringList PdfBarcodes(const QString &pdfPath, int dpi = 300);
+// The same for one picture file (PNG).
+QStringList ImageBarcodes(const QString &imagePath);
 // The text pdftotext finds in a PDF, its layout kept.
 QString PdfText(const QString &pdfPath);

@@ -2,6 +2,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "inventory/core/I_InvDataModule.h"
+#include "platform/report/ReportRenderer.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "reports/finance/FinScreenUtils.h"
@@ -26,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
@@ -354,7 +356,18 @@ void TI_QuickViewForm::dsProdHVDataChange() {
     lblLevels->setText(QStringLiteral("Min %1   Max %2   Re-order %3")
                            .arg(text("MINLEVEL"), text("MAXLEVEL"), text("REORDLEVEL")));
     lblCost->setText(amount("COST"));
-    lblQrCode->setText(text("QRCODE"));
+    // The code, description and retail price drawn as a QR symbol; the text itself when it cannot be drawn.
+    const QString qr = text("QRCODE");
+    lblQrCode->clear();
+    lblQrCode->setToolTip(qr);
+    if (!qr.isEmpty()) {
+        try {
+            lblQrCode->setPixmap(QPixmap::fromImage(renderBarcodeImage(QStringLiteral("QR"), qr))
+                                     .scaled(120, 120, Qt::KeepAspectRatio, Qt::FastTransformation));
+        } catch (const std::exception &) {
+            lblQrCode->setText(qr);
+        }
+    }
 }
 
 QTabWidget *TI_QuickViewForm::currentSub() const {

@@ -2,11 +2,16 @@
 // transactions, a barcode that matches nothing, the customers' pages and the grid Export writes.
 
 #include "IvReportUiFixture.h"
+#include "tests/support/PdfBarcodes.h"
 
 #include "platform/ui/DataGrid.h"
 #include "reports/inventory/ui/I_QuickView.h"
 
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -50,6 +55,20 @@ TEST_F(QuickViewScreenTest, ProductsCustomersAndTheGridExportWrites) {
     EXPECT_EQ(list.FieldByName(QStringLiteral("PRODKEY")).AsInteger(), first);
 
     list.Locate(QStringLiteral("PRODKEY"), second);
+    // The panel's QR symbol reads back as code, description and retail price.
+    {
+        const QPixmap qr = form.lblQrCode->pixmap();
+        ASSERT_FALSE(qr.isNull());
+        QImage page(qr.width() + 80, qr.height() + 80, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter(&page).drawPixmap(40, 40, qr);
+        QTemporaryDir dir;
+        const QString png = dir.filePath(QStringLiteral("qr.png"));
+        ASSERT_TRUE(page.save(png));
+        EXPECT_EQ(ImageBarcodes(png),
+                  QStringList{QStringLiteral("QR-Code:") + list.FieldByName(QStringLiteral("QRCODE")).AsString()});
+        EXPECT_TRUE(list.FieldByName(QStringLiteral("QRCODE")).AsString().startsWith(QStringLiteral("BBB01\nRing folder\nPrice: ")));
+    }
     form.cxPgProd->setCurrentIndex(1);
     DataSet &trans = form.data.cdsProdtransHV;
     ASSERT_TRUE(trans.Active());
