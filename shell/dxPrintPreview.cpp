@@ -216,8 +216,8 @@ TdxPrintPreviewForm::TdxPrintPreviewForm(QWidget *parent) : QWidget(parent), Par
 
 void TdxPrintPreviewForm::BuildPreview() {
     if (!Params.image.isNull()) {
-        PSPreviewWindow->setRendered(renderImage(Params.image, openCompanyName(), Params.title,
-                                                      Params.saveName, Params.portrait));
+        PSPreviewWindow->setRendered(
+            renderImage(Params.image, openCompanyName(), Params.title, Params.saveName, Params.portrait));
         return;
     }
     if (Params.pivot && Params.pivotGrid) {

@@ -1161,9 +1161,9 @@ QVariant DbStatement::Private::decode(int index) const {
     }
 }
 
-static std::unique_ptr<DbStatement::Private> makeStatement(DbConnection &connection, DbConnection::Private &home,
-                                                           DbTransaction *tr, const QString &sql,
-                                                           ITransaction *metaTra) {
+static std::unique_ptr<DbStatement::Private> makeStatement(DbConnection &connection,
+                                                           DbConnection::Private &home, DbTransaction *tr,
+                                                           const QString &sql, ITransaction *metaTra) {
     if (!connection.isOpen())
         throw usageError(QStringLiteral("Connection is not open"));
     auto d = std::make_unique<DbStatement::Private>();

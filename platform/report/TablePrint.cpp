@@ -296,7 +296,8 @@ RenderedReport renderImage(const QImage &image, const QString &companyName, cons
         const double scale = std::min(w / image.width(), h / image.height());
         DisplayItem item;
         item.kind = DisplayItemKind::Image;
-        item.rect = QRectF(margin + (w - image.width() * scale) / 2, y, image.width() * scale, image.height() * scale);
+        item.rect = QRectF(margin + (w - image.width() * scale) / 2, y, image.width() * scale,
+                           image.height() * scale);
         item.image = image;
         page.items.push_back(item);
     }

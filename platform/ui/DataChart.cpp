@@ -207,7 +207,8 @@ void DataChart::refresh() {
     if (ds && ds->Active() && !groups.empty() && level_ < int(groups.size())) {
         const ChartGroup &group = groups_[size_t(groups[size_t(level_)])];
         std::vector<Field *> outer;
-        for (int l = 0; l < level_; ++l) outer.push_back(ds->FindField(groups_[size_t(groups[size_t(l)])].fieldName));
+        for (int l = 0; l < level_; ++l)
+            outer.push_back(ds->FindField(groups_[size_t(groups[size_t(l)])].fieldName));
         Field *key = ds->FindField(group.fieldName);
         std::vector<Field *> values;
         for (const ChartSeries &s : series_) values.push_back(ds->FindField(s.fieldName));
@@ -239,9 +240,10 @@ void DataChart::refresh() {
         size_t first = 0;
         while (first < series_.size() && !series_[first].visible) ++first;
         if (first < series_.size())
-            std::stable_sort(points_.begin(), points_.end(), [first](const ChartPoint &a, const ChartPoint &b) {
-                return a.values[first] > b.values[first];
-            });
+            std::stable_sort(points_.begin(), points_.end(),
+                             [first](const ChartPoint &a, const ChartPoint &b) {
+                                 return a.values[first] > b.values[first];
+                             });
     }
     up_->setEnabled(level_ > 0);
     path_->setText(drilledText_.join(QStringLiteral(" > ")));

@@ -81,7 +81,7 @@ public:
 
     // ---- drill-down
     int level() const { return level_; }
-    QStringList drillPath() const;  // the values drilled into, outermost first
+    QStringList drillPath() const;   // the values drilled into, outermost first
     void drillDown(int pointIndex);  // opens the next group within that point's value
     void drillUp();
 

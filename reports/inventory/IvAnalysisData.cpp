@@ -13,7 +13,8 @@ const char *const kPeriod = "CAST(M.INVDATE AS DATE) >= :FROMDATE AND CAST(M.INV
 
 const char *const kCustomerSalesSql =
     "SELECT D.PRODDESC, A.AC_NAME, M.INVDATE, D.QUANTITY, "
-    "CAST((D.QUANTITY * D.PRICE - COALESCE(D.DISC_AMOUNT, 0)) * COALESCE(NULLIF(M.CONV_RATE, 0), 1) AS DOUBLE "
+    "CAST((D.QUANTITY * D.PRICE - COALESCE(D.DISC_AMOUNT, 0)) * COALESCE(NULLIF(M.CONV_RATE, 0), 1) AS "
+    "DOUBLE "
     "PRECISION) AS AMOUNT "
     "FROM I_INVDET D JOIN I_INVMAS M ON M.INVKEY = D.INVKEY LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE "
     "WHERE M.TRAN_STATUS = 'A' AND %1 AND D.QUANTITY * D.PRICE * COALESCE(NULLIF(M.CONV_RATE, 0), 1) > 0 "
@@ -22,7 +23,8 @@ const char *const kCustomerSalesSql =
 // Documents without a salesman drop out with the join.
 const char *const kSalesmanSalesSql =
     "SELECT C.CATDESC, P.PRODCODE1, D.PRODDESC, A.AC_NAME, S.SALESMAN_NAME, M.INVDATE, D.QUANTITY, "
-    "CAST((D.QUANTITY * D.PRICE - COALESCE(D.DISC_AMOUNT, 0)) * COALESCE(NULLIF(M.CONV_RATE, 0), 1) AS DOUBLE "
+    "CAST((D.QUANTITY * D.PRICE - COALESCE(D.DISC_AMOUNT, 0)) * COALESCE(NULLIF(M.CONV_RATE, 0), 1) AS "
+    "DOUBLE "
     "PRECISION) AS AMOUNT "
     "FROM I_INVDET D JOIN I_INVMAS M ON M.INVKEY = D.INVKEY JOIN SALESMAN S ON S.SALESMAN_CODE = "
     "M.SALESMAN_CODE LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE LEFT JOIN I_PRODUCT P ON P.PRODKEY = "
@@ -33,7 +35,8 @@ const char *const kSalesmanSalesSql =
 // Documents of any status, the cancelled ones included.
 const char *const kProductSalesSql =
     "SELECT P.PRODCODE1, D.PRODDESC, C.CATDESC, A.AC_NAME, L.LOCDESC, U.UNITDESC, M.INVDATE, D.QUANTITY, "
-    "CAST((D.QUANTITY * D.PRICE - COALESCE(D.DISC_AMOUNT, 0)) * COALESCE(NULLIF(M.CONV_RATE, 0), 1) AS DOUBLE "
+    "CAST((D.QUANTITY * D.PRICE - COALESCE(D.DISC_AMOUNT, 0)) * COALESCE(NULLIF(M.CONV_RATE, 0), 1) AS "
+    "DOUBLE "
     "PRECISION) AS AMOUNT "
     "FROM I_INVDET D JOIN I_INVMAS M ON M.INVKEY = D.INVKEY LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE "
     "LEFT JOIN I_PRODUCT P ON P.PRODKEY = D.PRODKEY LEFT JOIN I_CATEGORY C ON C.CATKEY = P.CATKEY "
@@ -57,24 +60,29 @@ const char *const kPurchaseSql =
 const char *const kPurchaseCostSql =
     "SELECT M.PCHNO, CAST(M.PCHDATE AS DATE) AS PCHDATE, A.AC_NAME, M.CURRENCY_CODE, M.CONV_RATE, "
     "M.AMOUNT AS FCAMOUNT, CAST(' Item total' AS VARCHAR(35)) AS DESCRIPTION, "
-    "CAST((COALESCE(M.AMOUNT, 0) - COALESCE(M.DISC_AMOUNT, 0)) * COALESCE(NULLIF(M.CONV_RATE, 0), 1) AS DOUBLE "
+    "CAST((COALESCE(M.AMOUNT, 0) - COALESCE(M.DISC_AMOUNT, 0)) * COALESCE(NULLIF(M.CONV_RATE, 0), 1) AS "
+    "DOUBLE "
     "PRECISION) AS AMOUNT "
     "FROM I_PCHMAS M LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE "
-    "WHERE M.TRAN_STATUS = 'A' AND CAST(M.PCHDATE AS DATE) >= :FROMDATE AND CAST(M.PCHDATE AS DATE) <= :TODATE "
+    "WHERE M.TRAN_STATUS = 'A' AND CAST(M.PCHDATE AS DATE) >= :FROMDATE AND CAST(M.PCHDATE AS DATE) <= "
+    ":TODATE "
     "UNION ALL "
     "SELECT M.PCHNO, CAST(M.PCHDATE AS DATE), A.AC_NAME, M.CURRENCY_CODE, M.CONV_RATE, M.AMOUNT, "
     "CAST(G.CHARGEDESC AS VARCHAR(35)), "
     "CAST(COALESCE(X.AMOUNT, 0) * COALESCE(NULLIF(X.CONV_RATE, 0), 1) AS DOUBLE PRECISION) "
-    "FROM I_PCHAMT X JOIN I_PCHMAS M ON M.PCHKEY = X.PCHKEY LEFT JOIN I_CHARGES G ON G.CHARGEKEY = X.CHARGEKEY "
+    "FROM I_PCHAMT X JOIN I_PCHMAS M ON M.PCHKEY = X.PCHKEY LEFT JOIN I_CHARGES G ON G.CHARGEKEY = "
+    "X.CHARGEKEY "
     "LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE "
-    "WHERE M.TRAN_STATUS = 'A' AND CAST(M.PCHDATE AS DATE) >= :FROMDATE AND CAST(M.PCHDATE AS DATE) <= :TODATE "
+    "WHERE M.TRAN_STATUS = 'A' AND CAST(M.PCHDATE AS DATE) >= :FROMDATE AND CAST(M.PCHDATE AS DATE) <= "
+    ":TODATE "
     "ORDER BY 2, 7";
 
 const char *const kStockByLocationSql =
     "SELECT P.PRODCODE1, P.PRODCODE2, P.PRODCODE3, P.PRODCODE4, P.PRODCODE5, P.PRODDESC, P.UNITDESC, "
     "P.MINLEVEL, P.MAXLEVEL, P.REORDERLEVEL, P.CATDESC, P.MANUFDESC, P.LMFACTOR, L.LOCDESC, S.STOCK "
     "FROM (SELECT T.PRODKEY, T.LOCKEY, SUM(T.QUANTITY) AS STOCK FROM I_TRANSPROD T "
-    "WHERE CAST(T.VOUCHER_DATE AS DATE) <= :ASONDATE GROUP BY T.PRODKEY, T.LOCKEY HAVING SUM(T.QUANTITY) > 0) S "
+    "WHERE CAST(T.VOUCHER_DATE AS DATE) <= :ASONDATE GROUP BY T.PRODKEY, T.LOCKEY HAVING SUM(T.QUANTITY) > "
+    "0) S "
     "JOIN I_PRODLOC PL ON PL.PRODKEY = S.PRODKEY AND PL.LOCKEY = S.LOCKEY "
     "JOIN VI_I_PRODLIST P ON P.PRODKEY = S.PRODKEY JOIN I_LOCATION L ON L.LOCKEY = S.LOCKEY "
     "ORDER BY P.CATDESC, P.PRODCODE1, L.LOCDESC";
@@ -88,7 +96,8 @@ const char *const kPoFrom =
 
 QString poSql() {
     return QStringLiteral(
-               "SELECT M.PODATE, M.PONO, A.AC_NAME, C.CATDESC, P.PRODCODE1, D.PRODDESC, U.UNITDESC, D.QUANTITY, "
+               "SELECT M.PODATE, M.PONO, A.AC_NAME, C.CATDESC, P.PRODCODE1, D.PRODDESC, U.UNITDESC, "
+               "D.QUANTITY, "
                "D.PRICE, CAST(D.QUANTITY * D.PRICE AS DOUBLE PRECISION) AS AMOUNT ") +
            QLatin1String(kPoFrom) + QStringLiteral(" ORDER BY M.PODATE, M.PONO, D.SLKEY");
 }
@@ -172,8 +181,9 @@ TIvAnalysisData::TIvAnalysisData(TIvAnalysis k)
                     .SetAsCurrency(Currency::fromDouble(d.FieldByName(QStringLiteral("PRICE")).AsFloat() *
                                                         d.FieldByName(QStringLiteral("QUANTITY")).AsFloat()));
             };
-            Costing = std::make_unique<DataChain>(QStringLiteral("PurchaseCost"), QString::fromLatin1(kPurchaseCostSql),
-                                                  UpdateMode::WhereAll, DataChain::On::Direct);
+            Costing = std::make_unique<DataChain>(QStringLiteral("PurchaseCost"),
+                                                  QString::fromLatin1(kPurchaseCostSql), UpdateMode::WhereAll,
+                                                  DataChain::On::Direct);
             Costing->cds.SetReadOnly(true);
             break;
         case TIvAnalysis::PurchaseOrder:
@@ -269,8 +279,9 @@ QString TIvDashboardData::Sql(Chart c) {
     // The top ten by the whole name; the label its first 25 characters.
     auto top = [&](const char *column) {
         const QString col = QLatin1String(column);
-        return QStringLiteral("SELECT FIRST 10 CAST(SUBSTRING(") + col + QStringLiteral(" FROM 1 FOR 25) AS VARCHAR(25)) AS ") +
-               col + QStringLiteral(", CAST(ROUND(SUM(AMOUNT), -1) AS DOUBLE PRECISION) AS SALES") + period +
+        return QStringLiteral("SELECT FIRST 10 CAST(SUBSTRING(") + col +
+               QStringLiteral(" FROM 1 FOR 25) AS VARCHAR(25)) AS ") + col +
+               QStringLiteral(", CAST(ROUND(SUM(AMOUNT), -1) AS DOUBLE PRECISION) AS SALES") + period +
                QStringLiteral(" GROUP BY ") + col + QStringLiteral(" ORDER BY 2 DESC");
     };
     switch (c) {
@@ -285,7 +296,8 @@ QString TIvDashboardData::Sql(Chart c) {
     }
     // The first day of the month: one point per month, whatever time of day the rows carry.
     return QStringLiteral(
-               "SELECT CAST(INVDATE AS DATE) - EXTRACT(DAY FROM INVDATE) + 1 AS PERIOD, CAST(SUM(AMOUNT) AS DOUBLE PRECISION) "
+               "SELECT CAST(INVDATE AS DATE) - EXTRACT(DAY FROM INVDATE) + 1 AS PERIOD, CAST(SUM(AMOUNT) AS "
+               "DOUBLE PRECISION) "
                "AS SALES, CAST(SUM(PROFIT) AS DOUBLE PRECISION) AS PROFIT") +
            period + QStringLiteral(" GROUP BY 1 ORDER BY 1");
 }

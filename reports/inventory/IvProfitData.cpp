@@ -115,8 +115,9 @@ QString ProfitRangeLine(const TProfitCriteria &c, const QString &dateFormat) {
     const QString dates = c.from.toString(dateFormat) + QStringLiteral(" to ") + c.to.toString(dateFormat);
     switch (c.page) {
         case TProfitPage::Product:
-            return c.codeRange ? c.fromCode + QStringLiteral(" to ") + c.toCode + QStringLiteral("   ") + dates
-                               : dates;
+            return c.codeRange
+                       ? c.fromCode + QStringLiteral(" to ") + c.toCode + QStringLiteral("   ") + dates
+                       : dates;
         case TProfitPage::Customer:
             return c.allCustomers ? dates : c.customer + QStringLiteral("    ") + dates;
         case TProfitPage::Salesman:
@@ -192,14 +193,16 @@ DataSet &TProfitReportData::OpenSummary(const TProfitCriteria &c) {
             break;
         case TProfitPage::Customer:
             chain = c.level == 1 ? &CustWise2 : &CustWise1;
-            groups = c.level == 1 ? QStringLiteral("ac_name, ac_code")
-                                  : QStringLiteral("ac_name, ac_code, invdate, tran_code, tran_abbrev, invno");
+            groups = c.level == 1
+                         ? QStringLiteral("ac_name, ac_code")
+                         : QStringLiteral("ac_name, ac_code, invdate, tran_code, tran_abbrev, invno");
             break;
         case TProfitPage::Salesman:
             chain = c.level == 1 ? &SalesmanWise2 : &SalesmanWise1;
-            groups = c.level == 1
-                         ? QStringLiteral("salesman_code, salesman_name")
-                         : QStringLiteral("salesman_code, salesman_name, invdate, tran_code, tran_abbrev, invno");
+            groups =
+                c.level == 1
+                    ? QStringLiteral("salesman_code, salesman_name")
+                    : QStringLiteral("salesman_code, salesman_name, invdate, tran_code, tran_abbrev, invno");
             if (c.level == 1)
                 order = QStringLiteral("salesman_name");
             break;
@@ -241,8 +244,8 @@ DataSet &TProfitReportData::OpenDetail(const TProfitCriteria &c) {
                         QStringLiteral("INVNO"), QStringLiteral("PRODCODE1")});
             break;
         case TProfitPage::Salesman:
-            cr.orderBy({QStringLiteral("SALESMAN_NAME"), QStringLiteral("INVDATE"), QStringLiteral("TRAN_CODE"),
-                        QStringLiteral("INVNO"), QStringLiteral("PRODCODE1")});
+            cr.orderBy({QStringLiteral("SALESMAN_NAME"), QStringLiteral("INVDATE"),
+                        QStringLiteral("TRAN_CODE"), QStringLiteral("INVNO"), QStringLiteral("PRODCODE1")});
             break;
         case TProfitPage::No:
             cr.orderBy({QStringLiteral("TRAN_CODE"), QStringLiteral("INVNO"), QStringLiteral("INVDATE")});

@@ -14,7 +14,8 @@ const char *const kCategoryTree =
 // column, %6 the sign (-1 for returns), %7 the conditions.
 const char *const kSalesPart =
     "SELECT M.AC_CODE, CAST(%5 AS VARCHAR(30)) AS SALESMAN_CODE, A.AC_NAME, D.PRODKEY, "
-    "CAST(SUBSTRING(P.PRODCODE1 || ' - ' || SUBSTRING(P.PRODDESC FROM 1 FOR 40) FROM 1 FOR 40) AS VARCHAR(40)) AS "
+    "CAST(SUBSTRING(P.PRODCODE1 || ' - ' || SUBSTRING(P.PRODDESC FROM 1 FOR 40) FROM 1 FOR 40) AS "
+    "VARCHAR(40)) AS "
     "PRODDESC, D.PRICE, "
     "P.CATKEY, C.CATDESC, CAST(EXTRACT(MONTH FROM M.%4) AS INTEGER) AS MONTH1, "
     "CAST(%6 * D.QUANTITY * COALESCE(U.LMFACTOR, 1) AS DOUBLE PRECISION) AS QUANTITY, "
@@ -30,7 +31,8 @@ const char *const kSalesPart =
 const char *const kProdCustSql =
     "SELECT A.AC_NAME, CAST(EXTRACT(MONTH FROM M.INVDATE) AS INTEGER) AS INVMONTH, "
     "CAST(D.QUANTITY * COALESCE(U.LMFACTOR, 1) AS DOUBLE PRECISION) AS QUANTITY, "
-    "CAST((D.QUANTITY * D.PRICE - COALESCE(D.DISC_AMOUNT, 0)) * COALESCE(NULLIF(M.CONV_RATE, 0), 1) AS DOUBLE "
+    "CAST((D.QUANTITY * D.PRICE - COALESCE(D.DISC_AMOUNT, 0)) * COALESCE(NULLIF(M.CONV_RATE, 0), 1) AS "
+    "DOUBLE "
     "PRECISION) AS AMOUNT "
     "FROM I_INVDET D JOIN I_INVMAS M ON M.INVKEY = D.INVKEY LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE "
     "LEFT JOIN I_UNIT U ON U.UNITKEY = D.UNITKEY "
@@ -113,7 +115,8 @@ void IvReopenQuery(DataChain &chain, const QString &sql, const QVariantHash &par
 }
 
 QString SalesAnlzHeader(const QDate &from, const QDate &to, const QString &dateFormat) {
-    return QStringLiteral("From: ") + from.toString(dateFormat) + QStringLiteral(" To: ") + to.toString(dateFormat);
+    return QStringLiteral("From: ") + from.toString(dateFormat) + QStringLiteral(" To: ") +
+           to.toString(dateFormat);
 }
 
 TSalesAnalysisData::TSalesAnalysisData()
@@ -146,9 +149,9 @@ TSalesAnalysisData::TSalesAnalysisData()
 }
 
 DataSet &TSalesAnalysisData::GenerateSalAnlz(const TSalesAnlzCriteria &c) {
-    const bool category = (c.code == QLatin1String("C") || c.code == QLatin1String("SC") ||
-                           c.code == QLatin1String("CC")) &&
-                          c.catKey.isValid() && !c.catKey.isNull();
+    const bool category =
+        (c.code == QLatin1String("C") || c.code == QLatin1String("SC") || c.code == QLatin1String("CC")) &&
+        c.catKey.isValid() && !c.catKey.isNull();
     const bool range = !category && c.code == QLatin1String("P") && given(c.fromCode) && given(c.toCode);
     const bool salesman = c.code == QLatin1String("SC");
     const bool customer = c.code == QLatin1String("CC") && given(c.customer);
@@ -198,10 +201,10 @@ DataSet &TSalesAnalysisData::GenerateSalAnlz(const TSalesAnlzCriteria &c) {
                     QStringLiteral("1"),
                     common + (salesman && !category ? QStringLiteral(" AND M.USERID = :SMAN") : QString()));
     if (category || c.kind != TSalesAnlzCriteria::Kind::PointOfSale)
-        sql += QStringLiteral(" UNION ALL ") +
-               part.arg(QStringLiteral("I_SRMAS"), QStringLiteral("I_SRDET"), QStringLiteral("SRKEY"),
-                        QStringLiteral("SRDATE"), QStringLiteral("M.SALESMAN_CODE"), QStringLiteral("-1"),
-                        common + bySalesman);
+        sql += QStringLiteral(" UNION ALL ") + part.arg(QStringLiteral("I_SRMAS"), QStringLiteral("I_SRDET"),
+                                                        QStringLiteral("SRKEY"), QStringLiteral("SRDATE"),
+                                                        QStringLiteral("M.SALESMAN_CODE"),
+                                                        QStringLiteral("-1"), common + bySalesman);
     lastSql = sql;
     IvReopenQuery(SalesAnlz, sql, params);
     return SalesAnlz.cds;
@@ -210,10 +213,10 @@ DataSet &TSalesAnalysisData::GenerateSalAnlz(const TSalesAnlzCriteria &c) {
 DataSet &TSalesAnalysisData::GenerateProdCustAnlz(const QVariant &prodKey, const QString &customer,
                                                   const QDate &from, const QDate &to) {
     IvReopenQuery(SalesAnlzProdCust, QString::fromLatin1(kProdCustSql),
-           {{QStringLiteral("PRODKEY"), prodKey},
-            {QStringLiteral("AC_CODE"), customer},
-            {QStringLiteral("FDATE"), from},
-            {QStringLiteral("TDATE"), to}});
+                  {{QStringLiteral("PRODKEY"), prodKey},
+                   {QStringLiteral("AC_CODE"), customer},
+                   {QStringLiteral("FDATE"), from},
+                   {QStringLiteral("TDATE"), to}});
     return SalesAnlzProdCust.cds;
 }
 
@@ -240,7 +243,8 @@ DataSet &TSalesAnalysisData::GenaratePchAnlz(const QDate &from, const QDate &to,
     QString sql = QString::fromLatin1(kPchSql);
     QVariantHash params{{QStringLiteral("FDATE"), from}, {QStringLiteral("TDATE"), to}};
     if (catKey.isValid() && !catKey.isNull()) {
-        sql = QString::fromLatin1(kCategoryTree) + sql + QStringLiteral(" AND P.CATKEY IN (SELECT CATKEY FROM CATS)");
+        sql = QString::fromLatin1(kCategoryTree) + sql +
+              QStringLiteral(" AND P.CATKEY IN (SELECT CATKEY FROM CATS)");
         params.insert(QStringLiteral("CATKEY"), catKey);
     }
     if (given(fromCode) && given(toCode)) {
@@ -256,7 +260,7 @@ DataSet &TSalesAnalysisData::GenaratePchAnlz(const QDate &from, const QDate &to,
 
 DataSet &TSalesAnalysisData::GenerateUnderCostSales(const QDate &to, const QDate &from) {
     IvReopenQuery(UndrCost, QString::fromLatin1(kUnderCostSql),
-           {{QStringLiteral("FDATE"), from}, {QStringLiteral("TDATE"), to}});
+                  {{QStringLiteral("FDATE"), from}, {QStringLiteral("TDATE"), to}});
     return UndrCost.cds;
 }
 

@@ -2,21 +2,21 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/ui/SearchEx.h"
-#include "reports/inventory/IvOpenPurchaseOrders.h"
-#include "shell/TarvenMenus.h"
-#include "shell/core/DataChain.h"
 #include "platform/data/Field.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/UiErrors.h"
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinScreenUtils.h"
+#include "reports/inventory/IvOpenPurchaseOrders.h"
 #include "reports/inventory/ui/I_Dashboard.h"
 #include "shell/ScreenRegistry.h"
+#include "shell/TarvenMenus.h"
 #include "shell/WinUtils.h"
-#include "shell/dxPrintPreview.h"
+#include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/SessionState.h"
+#include "shell/dxPrintPreview.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -43,8 +43,8 @@ namespace {
 using A = PivotArea;
 using I = PivotGroupInterval;
 
-TIvPivotFieldDef fd(const char *field, const char *caption, A area, I interval = I::Value, bool visible = true,
-                    const char *name = nullptr) {
+TIvPivotFieldDef fd(const char *field, const char *caption, A area, I interval = I::Value,
+                    bool visible = true, const char *name = nullptr) {
     TIvPivotFieldDef f;
     f.field = QLatin1String(field);
     f.caption = QString::fromUtf8(caption);
@@ -74,13 +74,15 @@ ChartSeries series(const char *field, const char *caption, bool visible = true) 
 void dateFilters(QList<TIvPivotFieldDef> &fields, const char *date, bool quarter = true) {
     if (quarter)
         fields << fd(date, "Quarter", A::Filter, I::Quarter, true, "Quarter");
-    fields << fd(date, "Year", A::Filter, I::Year, true, "Year") << fd(date, "Month", A::Filter, I::Month, true, "Month");
+    fields << fd(date, "Year", A::Filter, I::Year, true, "Year")
+           << fd(date, "Month", A::Filter, I::Month, true, "Month");
 }
 
 QList<TIvPivotScreenDef> buildScreens() {
     QList<TIvPivotScreenDef> out;
     const QList<ChartSeries> salesSeries = {series("AMOUNT", "Amount"), series("COST", "Cost", false),
-                                            series("PROFIT", "Profit", false), series("QUANTITY", "Quantity", false)};
+                                            series("PROFIT", "Profit", false),
+                                            series("QUANTITY", "Quantity", false)};
     {
         TIvPivotScreenDef d;
         d.kind = TIvAnalysis::CustomerSales;
@@ -90,10 +92,11 @@ QList<TIvPivotScreenDef> buildScreens() {
                     fd("INVDATE", "Date", A::Column, I::Month), fd("QUANTITY", "Quantity", A::Data),
                     amount("AMOUNT", "Amount")};
         dateFilters(d.fields, "INVDATE");
-        d.charts = {{QStringLiteral("Customer wise Graphical Analysis"),
-                     {group("AC_NAME", "Customer"), group("PRODDESC", "Product Name"), group("Month", "Month")},
-                     {series("AMOUNT", "Amount")},
-                     {}}};
+        d.charts = {
+            {QStringLiteral("Customer wise Graphical Analysis"),
+             {group("AC_NAME", "Customer"), group("PRODDESC", "Product Name"), group("Month", "Month")},
+             {series("AMOUNT", "Amount")},
+             {}}};
         d.printCaption = d.printTitle = QStringLiteral("Customer wise Sales Analysis");
         d.exportFromDialog = false;
         out << d;
@@ -103,16 +106,21 @@ QList<TIvPivotScreenDef> buildScreens() {
         d.kind = TIvAnalysis::SalesmanSales;
         d.className = QStringLiteral("TI_SalesmanwiseAnalysisPivotForm");
         d.caption = QStringLiteral("Salesman wise Analysis");
-        d.fields = {fd("SALESMAN_NAME", "Salesman", A::Row), fd("PRODDESC", "Product Name", A::Row),
-                    fd("INVDATE", "Date", A::Column, I::Month), fd("QUANTITY", "Quantity", A::Data),
-                    amount("AMOUNT", "Amount"), fd("INVDATE", "Quarter", A::Filter, I::Quarter, true, "Quarter"),
-                    fd("AC_NAME", "Customer", A::Filter), fd("CATDESC", "Category", A::Filter),
+        d.fields = {fd("SALESMAN_NAME", "Salesman", A::Row),
+                    fd("PRODDESC", "Product Name", A::Row),
+                    fd("INVDATE", "Date", A::Column, I::Month),
+                    fd("QUANTITY", "Quantity", A::Data),
+                    amount("AMOUNT", "Amount"),
+                    fd("INVDATE", "Quarter", A::Filter, I::Quarter, true, "Quarter"),
+                    fd("AC_NAME", "Customer", A::Filter),
+                    fd("CATDESC", "Category", A::Filter),
                     fd("PRODCODE1", "Product Code", A::Filter)};
         dateFilters(d.fields, "INVDATE", false);
-        d.charts = {{QStringLiteral("Salesman wise Graphical Analysis"),
-                     {group("SALESMAN_NAME", "Salesman"), group("PRODDESC", "Product Name"), group("Month", "Month")},
-                     {series("AMOUNT", "Amount")},
-                     {}}};
+        d.charts = {
+            {QStringLiteral("Salesman wise Graphical Analysis"),
+             {group("SALESMAN_NAME", "Salesman"), group("PRODDESC", "Product Name"), group("Month", "Month")},
+             {series("AMOUNT", "Amount")},
+             {}}};
         d.printCaption = d.printTitle = QStringLiteral("Salesman Analysis");
         out << d;
     }
@@ -121,17 +129,22 @@ QList<TIvPivotScreenDef> buildScreens() {
         d.kind = TIvAnalysis::ProductSales;
         d.className = QStringLiteral("TI_ProductwiseAnalysisPivotForm");
         d.caption = QStringLiteral("Sales Analysis Product wise");
-        d.fields = {fd("PRODDESC", "Product Name", A::Row), fd("LOCDESC", "Location", A::Column),
-                    fd("INVDATE", "Date", A::Column, I::Month), amount("AMOUNT", "Amount"),
+        d.fields = {fd("PRODDESC", "Product Name", A::Row),
+                    fd("LOCDESC", "Location", A::Column),
+                    fd("INVDATE", "Date", A::Column, I::Month),
+                    amount("AMOUNT", "Amount"),
                     fd("INVDATE", "Quarter", A::Filter, I::Quarter, true, "Quarter"),
-                    fd("AC_NAME", "Customer", A::Filter), fd("PRODCODE1", "Code", A::Filter),
-                    fd("CATDESC", "Category", A::Filter), fd("UNITDESC", "Unit", A::Filter),
+                    fd("AC_NAME", "Customer", A::Filter),
+                    fd("PRODCODE1", "Code", A::Filter),
+                    fd("CATDESC", "Category", A::Filter),
+                    fd("UNITDESC", "Unit", A::Filter),
                     fd("QUANTITY", "Quantity", A::Filter)};
         dateFilters(d.fields, "INVDATE", false);
-        d.charts = {{QStringLiteral("Product wise Graphical Analysis"),
-                     {group("CATDESC", "Category"), group("PRODDESC", "Product Name"), group("Month", "Month")},
-                     {series("AMOUNT", "Amount")},
-                     QStringLiteral("Product wise Graphical Analysis")}};
+        d.charts = {
+            {QStringLiteral("Product wise Graphical Analysis"),
+             {group("CATDESC", "Category"), group("PRODDESC", "Product Name"), group("Month", "Month")},
+             {series("AMOUNT", "Amount")},
+             QStringLiteral("Product wise Graphical Analysis")}};
         d.printCaption = d.printTitle = QStringLiteral("Product wise Sales Analysis");
         d.layoutSaved = true;
         d.exportFromDialog = false;
@@ -168,25 +181,36 @@ QList<TIvPivotScreenDef> buildScreens() {
                     fd("INVDATE", "Month", A::Filter, I::Month, false, "Month")};
         d.grandTotalsForSingle = true;
         const ChartGroup month = group("Month", "Month");
-        d.charts = {
-            {QStringLiteral("Graphical Analysis"),
-             {group("DEPTNAME", "Department", false), group("SALESMAN_NAME", "Salesman"), group("AC_NAME", "Customer"),
-              group("MANUFDESC", "Manufacturer", false), group("CATDESC", "Category"),
-              group("PRODDESC", "Product Name"), month},
-             salesSeries,
-             QStringLiteral("Graphical Sales Analysis")},
-            {QStringLiteral("Department wise"), {group("DEPTNAME", "Department"), month}, salesSeries,
-             QStringLiteral("Department wise Sales Analysis")},
-            {QStringLiteral("Customer wise"), {group("AC_NAME", "Customer"), month}, salesSeries,
-             QStringLiteral("Customer wise Sales Analysis")},
-            {QStringLiteral("Category wise"), {group("CATDESC", "Category"), month}, salesSeries,
-             QStringLiteral("Category wise Sales Analysis")},
-            {QStringLiteral("Manufacturer wise"), {group("MANUFDESC", "Manufacturer"), month}, salesSeries,
-             QStringLiteral("Manufacturer wise Sales Analysis")},
-            {QStringLiteral("Salesman wise"), {group("SALESMAN_NAME", "Salesman"), month}, salesSeries,
-             QStringLiteral("Salesman wise Sales Analysis")},
-            {QStringLiteral("Product wise"), {group("CATDESC", "Category"), group("PRODDESC", "Product Name"), month},
-             salesSeries, QStringLiteral("Product wise Sales Analysis")}};
+        d.charts = {{QStringLiteral("Graphical Analysis"),
+                     {group("DEPTNAME", "Department", false), group("SALESMAN_NAME", "Salesman"),
+                      group("AC_NAME", "Customer"), group("MANUFDESC", "Manufacturer", false),
+                      group("CATDESC", "Category"), group("PRODDESC", "Product Name"), month},
+                     salesSeries,
+                     QStringLiteral("Graphical Sales Analysis")},
+                    {QStringLiteral("Department wise"),
+                     {group("DEPTNAME", "Department"), month},
+                     salesSeries,
+                     QStringLiteral("Department wise Sales Analysis")},
+                    {QStringLiteral("Customer wise"),
+                     {group("AC_NAME", "Customer"), month},
+                     salesSeries,
+                     QStringLiteral("Customer wise Sales Analysis")},
+                    {QStringLiteral("Category wise"),
+                     {group("CATDESC", "Category"), month},
+                     salesSeries,
+                     QStringLiteral("Category wise Sales Analysis")},
+                    {QStringLiteral("Manufacturer wise"),
+                     {group("MANUFDESC", "Manufacturer"), month},
+                     salesSeries,
+                     QStringLiteral("Manufacturer wise Sales Analysis")},
+                    {QStringLiteral("Salesman wise"),
+                     {group("SALESMAN_NAME", "Salesman"), month},
+                     salesSeries,
+                     QStringLiteral("Salesman wise Sales Analysis")},
+                    {QStringLiteral("Product wise"),
+                     {group("CATDESC", "Category"), group("PRODDESC", "Product Name"), month},
+                     salesSeries,
+                     QStringLiteral("Product wise Sales Analysis")}};
         d.printCaption = d.printTitle = QStringLiteral("Sales Analysis Pivot");
         d.layoutSaved = true;
         out << d;
@@ -196,17 +220,23 @@ QList<TIvPivotScreenDef> buildScreens() {
         d.kind = TIvAnalysis::Purchase;
         d.className = QStringLiteral("TI_PurchaseAnalysisPivotForm");
         d.caption = QStringLiteral("Purchase Analysis");
-        d.fields = {fd("CATDESC", "Category", A::Row), fd("PRODDESC", "Prod. Name", A::Row),
-                    fd("UNITDESC", "Unit", A::Row), fd("VOUCHER_DATE", "Date", A::Column, I::Month),
-                    fd("QUANTITY", "Quantity", A::Data), amount("PRICE", "Purch. Price"), amount("amount", "Amount"),
+        d.fields = {fd("CATDESC", "Category", A::Row),
+                    fd("PRODDESC", "Prod. Name", A::Row),
+                    fd("UNITDESC", "Unit", A::Row),
+                    fd("VOUCHER_DATE", "Date", A::Column, I::Month),
+                    fd("QUANTITY", "Quantity", A::Data),
+                    amount("PRICE", "Purch. Price"),
+                    amount("amount", "Amount"),
                     fd("VOUCHER_NO", "Vch. No", A::Filter),
                     fd("VOUCHER_DATE", "Date", A::Filter, I::Date, true, "VchDate"),
-                    fd("PRODCODE1", "Prod. Code", A::Filter), amount("LPKGCOST", "Avg. Cost", A::Filter),
+                    fd("PRODCODE1", "Prod. Code", A::Filter),
+                    amount("LPKGCOST", "Avg. Cost", A::Filter),
                     fd("AC_NAME", "Supplier", A::Filter)};
         d.fields[11].filterable = true;
         dateFilters(d.fields, "VOUCHER_DATE", false);
         d.charts = {{QStringLiteral("Graphical Analysis - Drill Down"),
-                     {group("CATDESC", "Category"), group("PRODDESC", "Prod. Name"), group("AC_NAME", "Supplier", false)},
+                     {group("CATDESC", "Category"), group("PRODDESC", "Prod. Name"),
+                      group("AC_NAME", "Supplier", false)},
                      {series("amount", "Amount"), series("QUANTITY", "Quantity")},
                      QStringLiteral("Purchase Analysis Chart")}};
         d.printCaption = QStringLiteral("Purchase Analysis Preview");
@@ -223,13 +253,20 @@ QList<TIvPivotScreenDef> buildScreens() {
         d.className = QStringLiteral("TI_StockLocAnalysisPivotForm");
         d.caption = QStringLiteral("Stock by Location");
         d.asOn = true;
-        d.fields = {fd("CATDESC", "Category", A::Row),      fd("PRODCODE1", "Code1", A::Row),
-                    fd("PRODDESC", "Product Name", A::Row), fd("UNITDESC", "Unit", A::Row),
-                    fd("LOCDESC", "Location", A::Column),  fd("STOCK", "Stock", A::Data),
-                    fd("PRODCODE2", "Code2", A::Filter),    fd("PRODCODE3", "Code3", A::Filter),
-                    fd("PRODCODE4", "Code4", A::Filter),    fd("PRODCODE5", "Code5", A::Filter),
-                    fd("MINLEVEL", "Min. Level", A::Filter), fd("MAXLEVEL", "Max. Level", A::Filter),
-                    fd("REORDERLEVEL", "Reorder Level", A::Filter), fd("MANUFDESC", "Manufacturer", A::Filter)};
+        d.fields = {fd("CATDESC", "Category", A::Row),
+                    fd("PRODCODE1", "Code1", A::Row),
+                    fd("PRODDESC", "Product Name", A::Row),
+                    fd("UNITDESC", "Unit", A::Row),
+                    fd("LOCDESC", "Location", A::Column),
+                    fd("STOCK", "Stock", A::Data),
+                    fd("PRODCODE2", "Code2", A::Filter),
+                    fd("PRODCODE3", "Code3", A::Filter),
+                    fd("PRODCODE4", "Code4", A::Filter),
+                    fd("PRODCODE5", "Code5", A::Filter),
+                    fd("MINLEVEL", "Min. Level", A::Filter),
+                    fd("MAXLEVEL", "Max. Level", A::Filter),
+                    fd("REORDERLEVEL", "Reorder Level", A::Filter),
+                    fd("MANUFDESC", "Manufacturer", A::Filter)};
         d.printCaption = d.printTitle = QStringLiteral("Stock by Location");
         d.layoutSaved = true;
         d.exportFromDialog = false;
@@ -247,9 +284,15 @@ QList<TIvPivotScreenDef> buildScreens() {
         TIvPivotFieldDef amt = amount("AMOUNT", "Amount", A::Filter);
         amt.summary = PivotSummaryType::Average;
         amt.filterable = true;
-        d.fields = {fd("CATDESC", "Category", A::Row), product, fd("AC_NAME", "Supplier", A::Row),
-                    fd("PODATE", "Date", A::Column, I::Month), price, fd("PRODCODE1", "Code", A::Filter),
-                    fd("UNITDESC", "Unit", A::Filter), fd("QUANTITY", "Quantity", A::Filter), amt,
+        d.fields = {fd("CATDESC", "Category", A::Row),
+                    product,
+                    fd("AC_NAME", "Supplier", A::Row),
+                    fd("PODATE", "Date", A::Column, I::Month),
+                    price,
+                    fd("PRODCODE1", "Code", A::Filter),
+                    fd("UNITDESC", "Unit", A::Filter),
+                    fd("QUANTITY", "Quantity", A::Filter),
+                    amt,
                     fd("PONO", "PO No", A::Filter)};
         d.grandTotals = false;
         d.printCaption = QStringLiteral("Purchase Order Analysis Preview");
@@ -265,11 +308,16 @@ QList<TIvPivotScreenDef> buildScreens() {
         d.kind = TIvAnalysis::SalesData;
         d.className = QStringLiteral("TI_SalesDataAnalysisForm");
         d.caption = QStringLiteral("Sales Data Analysis");
-        d.fields = {fd("SALESMAN_NAME", "Salesman", A::Row), fd("CATDESC", "Category", A::Row),
-                    fd("INVDATE", "Date", A::Column, I::Month), amount("AMOUNT", "Amount"),
-                    fd("AREA_NAME", "Area", A::Filter), fd("QUANTITY", "Quantity", A::Filter),
-                    fd("DEPTNAME", "Department", A::Filter), fd("AC_NAME", "Customer", A::Filter),
-                    fd("PRODDESC", "Product Name", A::Filter), fd("INVNO", "InvNo", A::Filter, I::Value, false),
+        d.fields = {fd("SALESMAN_NAME", "Salesman", A::Row),
+                    fd("CATDESC", "Category", A::Row),
+                    fd("INVDATE", "Date", A::Column, I::Month),
+                    amount("AMOUNT", "Amount"),
+                    fd("AREA_NAME", "Area", A::Filter),
+                    fd("QUANTITY", "Quantity", A::Filter),
+                    fd("DEPTNAME", "Department", A::Filter),
+                    fd("AC_NAME", "Customer", A::Filter),
+                    fd("PRODDESC", "Product Name", A::Filter),
+                    fd("INVNO", "InvNo", A::Filter, I::Value, false),
                     fd("INVDATE", "Quarter", A::Filter, I::Quarter, true, "Quarter"),
                     fd("LOCATION", "Location", A::Filter)};
         d.fields[3].filterable = true;
@@ -448,7 +496,8 @@ TI_AnalysisPivotForm::TI_AnalysisPivotForm(const TIvPivotScreenDef &d, QWidget *
         buttons->addWidget(clear);
         form->addRow(buttons);
         filterPanel->hide();
-        connect(btnFilter, &QPushButton::clicked, this, [this] { filterPanel->setVisible(!filterPanel->isVisible()); });
+        connect(btnFilter, &QPushButton::clicked, this,
+                [this] { filterPanel->setVisible(!filterPanel->isVisible()); });
         connect(apply, &QPushButton::clicked, this, [this] { RunHandler([this] { btnApplyClick(); }); });
         connect(clear, &QPushButton::clicked, this, [this] { RunHandler([this] { btnClearClick(); }); });
     }
@@ -527,17 +576,22 @@ TI_AnalysisPivotForm::TI_AnalysisPivotForm(const TIvPivotScreenDef &d, QWidget *
             chart->setDiagram(ChartDiagram::Bar);
             chart->setReverseCategories(true);
             chart->setDataSource(&dsRows);
-            const QString caption = page.caption == QLatin1String("Salesman wise") ? SalesmanCaption : page.caption;
+            const QString caption =
+                page.caption == QLatin1String("Salesman wise") ? SalesmanCaption : page.caption;
             cxPgMain->addTab(chart, caption);
             charts << chart;
         }
         if (data.Costing) {
             cxDBCostingPivot = new PivotGrid(cxPgMain);
             cxDBCostingPivot->setObjectName(QStringLiteral("cxDBCostingPivot"));
-            QList<TIvPivotFieldDef> costing = {fd("PCHNO", "Vch. No.", A::Row), fd("PCHDATE", "Date", A::Row, I::Date),
-                                               fd("AC_NAME", "Supplier", A::Row), fd("CURRENCY_CODE", "Currency", A::Row),
-                                               fd("CONV_RATE", "Rate", A::Row), fd("FCAMOUNT", "F.C. Amount", A::Row),
-                                               fd("DESCRIPTION", "Description", A::Column), fd("AMOUNT", "Amount", A::Data)};
+            QList<TIvPivotFieldDef> costing = {fd("PCHNO", "Vch. No.", A::Row),
+                                               fd("PCHDATE", "Date", A::Row, I::Date),
+                                               fd("AC_NAME", "Supplier", A::Row),
+                                               fd("CURRENCY_CODE", "Currency", A::Row),
+                                               fd("CONV_RATE", "Rate", A::Row),
+                                               fd("FCAMOUNT", "F.C. Amount", A::Row),
+                                               fd("DESCRIPTION", "Description", A::Column),
+                                               fd("AMOUNT", "Amount", A::Data)};
             for (int i = 2; i < 6; ++i) costing[i].movable = costing[i].filterable = false;
             costing[4].format = QStringLiteral("0.00000");
             costing[5].format = QStringLiteral("0.000");
@@ -553,12 +607,14 @@ TI_AnalysisPivotForm::TI_AnalysisPivotForm(const TIvPivotScreenDef &d, QWidget *
         layout->addWidget(cxPgMain, 1);
     }
 
-    connect(cxBtnExecute, &QPushButton::clicked, this, [this] { RunHandler([this] { cxBtnExecuteClick(); }); });
+    connect(cxBtnExecute, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { cxBtnExecuteClick(); }); });
     connect(cxBtnExpand, &QPushButton::clicked, this, [this] { RunHandler([this] { cxBtnExpandClick(); }); });
     connect(cxBtnPrint, &QPushButton::clicked, this, [this] { RunHandler([this] { cxBtnPrintClick(); }); });
     connect(cxBtnClose, &QPushButton::clicked, this, [this] { close(); });
     if (def.exportFromDialog) {
-        connect(cxBtnExport, &QPushButton::clicked, this, [this] { RunHandler([this] { cxBtnExportClick(); }); });
+        connect(cxBtnExport, &QPushButton::clicked, this,
+                [this] { RunHandler([this] { cxBtnExportClick(); }); });
     } else {
         auto *menu = new QMenu(cxBtnExport);
         const struct {
@@ -629,7 +685,8 @@ void TI_AnalysisPivotForm::FormCreate() {
     if (def.layoutSaved && !UserDocumentsFolder.isEmpty()) {
         Grid1->restoreLayout(LayoutFile(), def.className + QStringLiteral(".Grid1"));
         if (cxDBCostingPivot)
-            cxDBCostingPivot->restoreLayout(LayoutFile(), def.className + QStringLiteral(".cxDBCostingPivot"));
+            cxDBCostingPivot->restoreLayout(LayoutFile(),
+                                            def.className + QStringLiteral(".cxDBCostingPivot"));
     }
     const QDate start = dmAccounts ? dmAccounts->AC_TrStDate().date() : QDate::currentDate();
     const QDate end = dmAccounts ? dmAccounts->AC_TrEnDate().date() : QDate::currentDate();
@@ -687,9 +744,9 @@ void TI_AnalysisPivotForm::cxBtnExpandClick() {
 }
 
 void TI_AnalysisPivotForm::cxBtnPrintClick() {
-    const QString period = cxFromDate ? QStringLiteral("  ") + cxFromDate->text() + QStringLiteral(" - ") +
-                                            cxToDate->text()
-                                      : QString();
+    const QString period =
+        cxFromDate ? QStringLiteral("  ") + cxFromDate->text() + QStringLiteral(" - ") + cxToDate->text()
+                   : QString();
     QWidget *page = cxPgMain ? cxPgMain->currentWidget() : nullptr;
     if (auto *chart = qobject_cast<DataChart *>(page)) {
         const int i = int(charts.indexOf(chart));
@@ -703,8 +760,8 @@ void TI_AnalysisPivotForm::cxBtnPrintClick() {
                          QStringLiteral("Purchase Costing") + period, false, true);
         return;
     }
-    PreviewPivotGrid(Grid1, def.printCaption, def.printTitle + (def.printWithPeriod ? period : QString()), false,
-                     def.printAutoWidth);
+    PreviewPivotGrid(Grid1, def.printCaption, def.printTitle + (def.printWithPeriod ? period : QString()),
+                     false, def.printAutoWidth);
 }
 
 void TI_AnalysisPivotForm::ExportPivotGrid(const QString &path) {
@@ -729,8 +786,8 @@ void TI_AnalysisPivotForm::btnApplyClick() {
     const QString supplier = cmbSupplier->currentText(), category = cmbCategory->currentText(),
                   product = cmbProduct->currentText();
     const QDate from = filterFrom->date(), to = filterTo->date();
-    const bool any = !supplier.isEmpty() || !category.isEmpty() || !product.isEmpty() || from != cxFromDate->date() ||
-                     to != cxToDate->date();
+    const bool any = !supplier.isEmpty() || !category.isEmpty() || !product.isEmpty() ||
+                     from != cxFromDate->date() || to != cxToDate->date();
     ds.SetFiltered(false);
     if (!any) {
         ds.OnFilterRecord = nullptr;
@@ -778,7 +835,8 @@ void TI_AnalysisPivotForm::RefreshDataLevels() {
     QSet<QPair<int, int>> selected;
     const bool onlySelected = rbSelectedCells && rbSelectedCells->isChecked();
     if (onlySelected)
-        for (const QModelIndex &i : Grid1->view()->selectionModel()->selectedIndexes()) selected.insert({i.row(), i.column()});
+        for (const QModelIndex &i : Grid1->view()->selectionModel()->selectedIndexes())
+            selected.insert({i.row(), i.column()});
     QStringList columns;
     QList<int> valueColumns;
     for (int c = m.headerColumns; c < m.columnCount(); ++c) {
@@ -850,8 +908,9 @@ void TI_AnalysisPivotForm::RefreshDataLevels() {
 QString SelectOpenPurchaseOrder() {
     QVariant key;
     DataSet *chosen = nullptr;
-    if (!TSearchExForm::GetCodeFromQuery(OpenPurchaseOrdersSql(), QStringLiteral("POKEY"), AcctDataConnection(), key,
-                                         QStringLiteral("PONO"), QStringLiteral("PCH"), QStringLiteral("1"), chosen) ||
+    if (!TSearchExForm::GetCodeFromQuery(OpenPurchaseOrdersSql(), QStringLiteral("POKEY"),
+                                         AcctDataConnection(), key, QStringLiteral("PONO"),
+                                         QStringLiteral("PCH"), QStringLiteral("1"), chosen) ||
         !chosen || !key.isValid())
         return QString();
     const QString head = OpenPurchaseOrderHead(*chosen);
@@ -862,11 +921,13 @@ QString SelectOpenPurchaseOrder() {
 
 void RegisterInventoryAnalysisScreens() {
     DispatchServices.SelectOpenPurchaseOrder = SelectOpenPurchaseOrder;
-    for (TIvAnalysis kind : {TIvAnalysis::CustomerSales, TIvAnalysis::SalesmanSales, TIvAnalysis::ProductSales,
-                             TIvAnalysis::DeptProductSales, TIvAnalysis::Purchase, TIvAnalysis::StockByLocation,
-                             TIvAnalysis::PurchaseOrder, TIvAnalysis::SalesData}) {
+    for (TIvAnalysis kind :
+         {TIvAnalysis::CustomerSales, TIvAnalysis::SalesmanSales, TIvAnalysis::ProductSales,
+          TIvAnalysis::DeptProductSales, TIvAnalysis::Purchase, TIvAnalysis::StockByLocation,
+          TIvAnalysis::PurchaseOrder, TIvAnalysis::SalesData}) {
         const TIvPivotScreenDef &d = IvPivotScreen(kind);
-        RegisterScreenClass(d.className, [&d](QWidget *parent) -> QWidget * { return new TI_AnalysisPivotForm(d, parent); });
+        RegisterScreenClass(
+            d.className, [&d](QWidget *parent) -> QWidget * { return new TI_AnalysisPivotForm(d, parent); });
     }
     RegisterScreen<TI_DashboardForm>(QStringLiteral("TI_DashboardForm"));
 }

@@ -78,8 +78,8 @@ public:
     DataSource dsRows, dsCosting;
 
     QDateEdit *cxFromDate = nullptr, *cxToDate = nullptr;
-    QPushButton *cxBtnExecute = nullptr, *cxBtnExpand = nullptr, *cxBtnPrint = nullptr, *cxBtnExport = nullptr,
-                *cxBtnClose = nullptr, *btnFilter = nullptr;
+    QPushButton *cxBtnExecute = nullptr, *cxBtnExpand = nullptr, *cxBtnPrint = nullptr,
+                *cxBtnExport = nullptr, *cxBtnClose = nullptr, *btnFilter = nullptr;
     QTabWidget *cxPgMain = nullptr;
     PivotGrid *Grid1 = nullptr, *cxDBCostingPivot = nullptr;
     QList<DataChart *> charts;

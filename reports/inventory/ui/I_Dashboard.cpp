@@ -82,14 +82,17 @@ TI_DashboardForm::TI_DashboardForm(QWidget *parent) : QWidget(parent) {
     pages->tabBar()->hide();
     auto *sales = new QWidget(pages);
     auto *grid = new QGridLayout(sales);
-    chartTopCustomers = topChart(sales, QStringLiteral("chartTopCustomers"), QStringLiteral("Top 10 Customers"), "AC_NAME");
-    chartTopProducts = topChart(sales, QStringLiteral("chartTopProducts"), QStringLiteral("Top 10 Products"), "PRODDESC");
-    chartTopSalesman =
-        topChart(sales, QStringLiteral("chartTopSalesman"), QStringLiteral("Top 10 Salesman"), "SALESMAN_NAME");
+    chartTopCustomers =
+        topChart(sales, QStringLiteral("chartTopCustomers"), QStringLiteral("Top 10 Customers"), "AC_NAME");
+    chartTopProducts =
+        topChart(sales, QStringLiteral("chartTopProducts"), QStringLiteral("Top 10 Products"), "PRODDESC");
+    chartTopSalesman = topChart(sales, QStringLiteral("chartTopSalesman"), QStringLiteral("Top 10 Salesman"),
+                                "SALESMAN_NAME");
     chartSalesTrend = new DataChart(sales);
     chartSalesTrend->setObjectName(QStringLiteral("chartSalesTrend"));
     chartSalesTrend->setTitle(QStringLiteral("Sales Trend"));
-    chartSalesTrend->addGroup({QStringLiteral("PERIOD"), QString(), true, &TI_DashboardForm::TrendPeriodText});
+    chartSalesTrend->addGroup(
+        {QStringLiteral("PERIOD"), QString(), true, &TI_DashboardForm::TrendPeriodText});
     chartSalesTrend->addSeries({QStringLiteral("SALES"), QStringLiteral("Sales"), true});
     chartSalesTrend->addSeries({QStringLiteral("PROFIT"), QStringLiteral("Profit"), true});
     chartSalesTrend->setDiagram(ChartDiagram::Column);
@@ -115,7 +118,8 @@ TI_DashboardForm::TI_DashboardForm(QWidget *parent) : QWidget(parent) {
 
 TI_DashboardForm::~TI_DashboardForm() {
     Timer1.stop();
-    for (DataChart *c : {chartTopCustomers, chartTopProducts, chartTopSalesman, chartSalesTrend}) c->setDataSource(nullptr);
+    for (DataChart *c : {chartTopCustomers, chartTopProducts, chartTopSalesman, chartSalesTrend})
+        c->setDataSource(nullptr);
 }
 
 bool TI_DashboardForm::RunHandler(const std::function<void()> &handler) {
@@ -169,8 +173,9 @@ void TI_DashboardForm::Timer1Timer() {
     if (stage >= 1 && stage <= 3) {
         x = 0;
         Timer1.stop();
-        load(stage == 1 ? TIvDashboardData::TopCustomers
-                        : stage == 2 ? TIvDashboardData::TopProducts : TIvDashboardData::TopSalesmen);
+        load(stage == 1   ? TIvDashboardData::TopCustomers
+             : stage == 2 ? TIvDashboardData::TopProducts
+                          : TIvDashboardData::TopSalesmen);
         Timer1.start();
         x = stage + 1;
     } else if (stage == 4) {

@@ -32,20 +32,27 @@ QByteArray IvListLayoutXml(const TIvListLayout &l) {
     const double pageWidth = l.landscape ? 297 : 210, pageHeight = l.landscape ? 210 : 297;
     const double width = pageWidth - 12.8;
     QString x;
-    x += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report version=\"1\" name=\"%1\" documentName=\"%2\" "
-                        "pipeline=\"%3\">\n")
+    x += QStringLiteral(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report version=\"1\" name=\"%1\" "
+             "documentName=\"%2\" "
+             "pipeline=\"%3\">\n")
              .arg(esc(l.name), esc(l.documentName), esc(l.pipeline));
-    x += QStringLiteral("  <page width=\"%1\" height=\"%2\" left=\"6.4\" top=\"6.4\" right=\"6.4\" bottom=\"6.4\"/>\n")
+    x += QStringLiteral(
+             "  <page width=\"%1\" height=\"%2\" left=\"6.4\" top=\"6.4\" right=\"6.4\" bottom=\"6.4\"/>\n")
              .arg(num(pageWidth), num(pageHeight));
     auto label = [&](const QString &name, double px, double py, double w, double h, double size, bool bold,
                      const QString &align, const QString &text, bool tag = false) {
-        x += QStringLiteral("    <label name=\"%1\"%2 x=\"%3\" y=\"%4\" width=\"%5\" height=\"%6\" size=\"%7\"%8%9>%10</label>\n")
-                 .arg(esc(name), tag ? QStringLiteral(" tag=\"1\"") : QString(), num(px), num(py), num(w), num(h),
-                      QString::number(size), bold ? QStringLiteral(" bold=\"1\"") : QString(),
-                      align.isEmpty() ? QString() : QStringLiteral(" align=\"") + align + QLatin1Char('"'), esc(text));
+        x += QStringLiteral(
+                 "    <label name=\"%1\"%2 x=\"%3\" y=\"%4\" width=\"%5\" height=\"%6\" "
+                 "size=\"%7\"%8%9>%10</label>\n")
+                 .arg(esc(name), tag ? QStringLiteral(" tag=\"1\"") : QString(), num(px), num(py), num(w),
+                      num(h), QString::number(size), bold ? QStringLiteral(" bold=\"1\"") : QString(),
+                      align.isEmpty() ? QString() : QStringLiteral(" align=\"") + align + QLatin1Char('"'),
+                      esc(text));
     };
     const double headerHeight = 28 + 5 * l.headerLabels.size() + (l.columns.isEmpty() ? 0 : 6);
-    x += QStringLiteral("  <band kind=\"pageheader\" name=\"PageHeaderBand\" height=\"%1\">\n").arg(num(headerHeight));
+    x += QStringLiteral("  <band kind=\"pageheader\" name=\"PageHeaderBand\" height=\"%1\">\n")
+             .arg(num(headerHeight));
     label(QStringLiteral("CompanyName"), 0, 0, width, 6, 12, true, QStringLiteral("center"), QString());
     label(QStringLiteral("Address1"), 0, 6, width, 4, 8, false, QStringLiteral("center"), QString());
     label(QStringLiteral("Address2"), 0, 10, width, 4, 8, false, QStringLiteral("center"), QString());
@@ -66,25 +73,31 @@ QByteArray IvListLayoutXml(const TIvListLayout &l) {
         px += c.width;
     }
     if (!l.columns.isEmpty())
-        x += QStringLiteral("    <line x=\"0\" y=\"%1\" width=\"%2\" height=\"0\" pen=\"0.3\"/>\n").arg(num(y + 5), num(width));
+        x += QStringLiteral("    <line x=\"0\" y=\"%1\" width=\"%2\" height=\"0\" pen=\"0.3\"/>\n")
+                 .arg(num(y + 5), num(width));
     x += QStringLiteral("  </band>\n");
     if (!l.crossTabs.isEmpty()) {
         const TIvLayoutCrossTab &t = l.crossTabs.first();
-        x += QStringLiteral("  <band kind=\"title\" name=\"TitleBand\" height=\"24\">\n    <crosstab name=\"%1\" x=\"0\" y=\"1\" "
-                            "width=\"%2\" height=\"20\" pipeline=\"%3\" rowField=\"%4\" columnField=\"%5\" valueField=\"%6\" "
-                            "calc=\"sum\" format=\"%7\" size=\"7\"/>\n  </band>\n")
-                 .arg(esc(t.name), num(width), esc(l.pipeline), esc(t.rowField), esc(t.columnField), esc(t.valueField),
-                      esc(t.format));
+        x += QStringLiteral(
+                 "  <band kind=\"title\" name=\"TitleBand\" height=\"24\">\n    <crosstab name=\"%1\" "
+                 "x=\"0\" y=\"1\" "
+                 "width=\"%2\" height=\"20\" pipeline=\"%3\" rowField=\"%4\" columnField=\"%5\" "
+                 "valueField=\"%6\" "
+                 "calc=\"sum\" format=\"%7\" size=\"7\"/>\n  </band>\n")
+                 .arg(esc(t.name), num(width), esc(l.pipeline), esc(t.rowField), esc(t.columnField),
+                      esc(t.valueField), esc(t.format));
     }
     auto field = [&](const TIvLayoutColumn &c, double cx, const QString &prefix, bool calc, bool bold) {
-        const QString format = c.kind == TIvLayoutColumn::Percent ? QStringLiteral("0.00")
-                               : c.kind == TIvLayoutColumn::Money ? l.moneyFormat
-                               : c.kind == TIvLayoutColumn::Date  ? QStringLiteral("dd/mm/yyyy")
+        const QString format = c.kind == TIvLayoutColumn::Percent  ? QStringLiteral("0.00")
+                               : c.kind == TIvLayoutColumn::Money  ? l.moneyFormat
+                               : c.kind == TIvLayoutColumn::Date   ? QStringLiteral("dd/mm/yyyy")
                                : c.kind == TIvLayoutColumn::Number ? QStringLiteral("0.###")
                                                                    : QString();
         const bool tag = l.amountTag && (c.kind == TIvLayoutColumn::Money ||
                                          (l.percentTagged && c.kind == TIvLayoutColumn::Percent));
-        x += QStringLiteral("      <%1 name=\"%2\"%3 x=\"%4\" y=\"0.5\" width=\"%5\" height=\"4.5\" field=\"%6\"%7%8%9 size=\"8\"%10/>\n")
+        x += QStringLiteral(
+                 "      <%1 name=\"%2\"%3 x=\"%4\" y=\"0.5\" width=\"%5\" height=\"4.5\" field=\"%6\"%7%8%9 "
+                 "size=\"8\"%10/>\n")
                  .arg(calc ? QStringLiteral("calc") : QStringLiteral("dbtext"), esc(prefix + c.field),
                       tag ? QStringLiteral(" tag=\"1\"") : QString(), num(cx), num(c.width - 1), esc(c.field),
                       format.isEmpty() ? QString() : QStringLiteral(" format=\"") + format + QLatin1Char('"'),
@@ -99,7 +112,8 @@ QByteArray IvListLayoutXml(const TIvListLayout &l) {
     };
     for (int g = 0; g < l.groups.size(); ++g) {
         const TIvLayoutGroup &grp = l.groups[g];
-        x += QStringLiteral("  <group name=\"grp%1\" field=\"%2\">\n    <header name=\"grp%1Header\" height=\"5.5\">\n")
+        x += QStringLiteral(
+                 "  <group name=\"grp%1\" field=\"%2\">\n    <header name=\"grp%1Header\" height=\"5.5\">\n")
                  .arg(g)
                  .arg(esc(grp.field));
         double hx = g * 4;
@@ -109,10 +123,13 @@ QByteArray IvListLayoutXml(const TIvListLayout &l) {
                                      f == QLatin1String("CATEGORY")
                                  ? 70
                                  : 24;
-            x += QStringLiteral("      <dbtext name=\"grp%1%2\" x=\"%3\" y=\"0.5\" width=\"%4\" height=\"4.5\" field=\"%2\"%5 size=\"8\" "
-                                "bold=\"1\"/>\n")
+            x += QStringLiteral(
+                     "      <dbtext name=\"grp%1%2\" x=\"%3\" y=\"0.5\" width=\"%4\" height=\"4.5\" "
+                     "field=\"%2\"%5 size=\"8\" "
+                     "bold=\"1\"/>\n")
                      .arg(g)
-                     .arg(esc(f), num(hx), num(w), date ? QStringLiteral(" format=\"dd/mm/yyyy\"") : QString());
+                     .arg(esc(f), num(hx), num(w),
+                          date ? QStringLiteral(" format=\"dd/mm/yyyy\"") : QString());
             hx += w + 2;
         }
         x += QStringLiteral("    </header>\n    <footer name=\"grp%1Footer\" height=\"6\">\n").arg(g);
@@ -121,12 +138,15 @@ QByteArray IvListLayoutXml(const TIvListLayout &l) {
     }
     if (!l.columns.isEmpty()) {
         x += QStringLiteral("  <band kind=\"detail\" name=\"DetailBand\" height=\"5\">\n");
-        for (int i = 0; i < l.columns.size(); ++i) field(l.columns[i], xs[i], QStringLiteral("DB"), false, false);
+        for (int i = 0; i < l.columns.size(); ++i)
+            field(l.columns[i], xs[i], QStringLiteral("DB"), false, false);
         x += QStringLiteral("  </band>\n");
     }
-    x += QStringLiteral("  <band kind=\"summary\" name=\"SummaryBand\" height=\"%1\">\n").arg(num(l.crossTabs.size() > 1 ? 30 : 9));
+    x += QStringLiteral("  <band kind=\"summary\" name=\"SummaryBand\" height=\"%1\">\n")
+             .arg(num(l.crossTabs.size() > 1 ? 30 : 9));
     if (!l.columns.isEmpty()) {
-        x += QStringLiteral("    <line x=\"0\" y=\"0.5\" width=\"%1\" height=\"0\" pen=\"0.3\"/>\n").arg(num(width));
+        x += QStringLiteral("    <line x=\"0\" y=\"0.5\" width=\"%1\" height=\"0\" pen=\"0.3\"/>\n")
+                 .arg(num(width));
         label(QStringLiteral("lblTotal"), 0, 1.5, 40, 4.5, 8, true, QString(), QStringLiteral("Total"));
         sums(QStringLiteral("Tot"));
         for (int i = 0; i < l.columns.size(); ++i)
@@ -135,8 +155,10 @@ QByteArray IvListLayoutXml(const TIvListLayout &l) {
                       QStringLiteral("right"), QString(), l.percentTagged);
     }
     auto crossTab = [&](const TIvLayoutCrossTab &t, double cy) {
-        x += QStringLiteral("    <crosstab name=\"%1\" x=\"0\" y=\"%2\" width=\"%3\" height=\"20\" pipeline=\"%4\" rowField=\"%5\" "
-                            "columnField=\"%6\" valueField=\"%7\" calc=\"sum\" format=\"%8\" size=\"7\"/>\n")
+        x += QStringLiteral(
+                 "    <crosstab name=\"%1\" x=\"0\" y=\"%2\" width=\"%3\" height=\"20\" pipeline=\"%4\" "
+                 "rowField=\"%5\" "
+                 "columnField=\"%6\" valueField=\"%7\" calc=\"sum\" format=\"%8\" size=\"7\"/>\n")
                  .arg(esc(t.name), num(cy), num(width), esc(l.pipeline), esc(t.rowField), esc(t.columnField),
                       esc(t.valueField), esc(t.format));
     };
@@ -144,8 +166,10 @@ QByteArray IvListLayoutXml(const TIvListLayout &l) {
         crossTab(l.crossTabs[1], l.columns.isEmpty() ? 2 : 8);
     x += QStringLiteral("  </band>\n  <band kind=\"pagefooter\" name=\"PageFooterBand\" height=\"7\">\n");
     label(QStringLiteral("FinYr"), 0, 1, 80, 4.5, 7, false, QString(), QString());
-    x += QStringLiteral("    <sysvar name=\"PageNo\" x=\"%1\" y=\"1\" width=\"80\" height=\"4.5\" var=\"pagesetdesc\" size=\"7\" "
-                        "align=\"right\"/>\n  </band>\n</report>\n")
+    x += QStringLiteral(
+             "    <sysvar name=\"PageNo\" x=\"%1\" y=\"1\" width=\"80\" height=\"4.5\" var=\"pagesetdesc\" "
+             "size=\"7\" "
+             "align=\"right\"/>\n  </band>\n</report>\n")
              .arg(num(width - 80));
     return x.toUtf8();
 }

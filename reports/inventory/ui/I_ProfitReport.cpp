@@ -7,10 +7,10 @@
 #include "reports/inventory/ui/I_InvReportLayouts.h"
 #include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
-#include "shell/core/SessionState.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionState.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -53,41 +53,59 @@ TIvListLayout layout(const char *name, const char *pipeline, QList<TIvLayoutGrou
 }
 
 QList<TIvListLayout> layouts() {
-    const TIvLayoutColumn sales = col("Sales Price", "AMOUNT", 24, K::Money), cost = col("Cost Price", "COST", 24, K::Money),
-                          profit = col("Profit", "PROFIT", 24, K::Money), perc = col("%", "profitperc", 14, K::Percent);
-    const QList<TIvLayoutColumn> docSum = {col("Inv.No", "INVNO", 16), col("Type", "TRAN_ABBREV", 12),
-                                           col("Inv.Date", "INVDATE", 20, K::Date), col("Customer", "AC_NAME", 62),
-                                           sales, cost, profit, perc};
-    const QList<TIvLayoutColumn> docRow = {col("Inv.No", "INVNO", 18), col("Inv.Date", "INVDATE", 22, K::Date),
-                                           col("Type", "TRAN_ABBREV", 14), sales, cost, profit, perc};
-    const QList<TIvLayoutColumn> productRow = {col("Product Code", "PRODCODE1", 30), col("Product Name", "PRODDESC", 62),
-                                               sales, cost, profit, perc};
-    TIvListLayout tax = layout("rptTaxReport", "fdqTaxReport", {},
-                               {col("Date", "INVDATE", 18, K::Date), col("Invoice#", "INVNO", 14),
-                                col("Customer Name", "AC_NAME", 44), col("Amount", "AMOUNT", 20, K::Money),
-                                col("Tax", "tax_amount", 18, K::Money), col("Net Amount", "net_amount", 20, K::Money),
-                                col("Cost", "COST", 20, K::Money), col("Profit", "profit", 20, K::Money),
-                                col("%", "profitperc", 13, K::Percent)},
-                               true);
+    const TIvLayoutColumn sales = col("Sales Price", "AMOUNT", 24, K::Money),
+                          cost = col("Cost Price", "COST", 24, K::Money),
+                          profit = col("Profit", "PROFIT", 24, K::Money),
+                          perc = col("%", "profitperc", 14, K::Percent);
+    const QList<TIvLayoutColumn> docSum = {col("Inv.No", "INVNO", 16),
+                                           col("Type", "TRAN_ABBREV", 12),
+                                           col("Inv.Date", "INVDATE", 20, K::Date),
+                                           col("Customer", "AC_NAME", 62),
+                                           sales,
+                                           cost,
+                                           profit,
+                                           perc};
+    const QList<TIvLayoutColumn> docRow = {col("Inv.No", "INVNO", 18),
+                                           col("Inv.Date", "INVDATE", 22, K::Date),
+                                           col("Type", "TRAN_ABBREV", 14),
+                                           sales,
+                                           cost,
+                                           profit,
+                                           perc};
+    const QList<TIvLayoutColumn> productRow = {
+        col("Product Code", "PRODCODE1", 30), col("Product Name", "PRODDESC", 62), sales, cost, profit, perc};
+    TIvListLayout tax =
+        layout("rptTaxReport", "fdqTaxReport", {},
+               {col("Date", "INVDATE", 18, K::Date), col("Invoice#", "INVNO", 14),
+                col("Customer Name", "AC_NAME", 44), col("Amount", "AMOUNT", 20, K::Money),
+                col("Tax", "tax_amount", 18, K::Money), col("Net Amount", "net_amount", 20, K::Money),
+                col("Cost", "COST", 20, K::Money), col("Profit", "profit", 20, K::Money),
+                col("%", "profitperc", 13, K::Percent)},
+               true);
     tax.heading = QStringLiteral("PROFIT STATEMENT - TAX WISE");
     tax.headerLabels = {QStringLiteral("SubHeading"), QStringLiteral("SubHeading1")};
     tax.percentTagged = true;
     return {
         layout("rptDateWiseSum", "cdsDateWise", {}, docSum, true),
-        layout("rptDateWiseDetail", "cdsProfitReport", {grp("INVNO", {"INVNO", "AC_NAME", "INVDATE", "TRAN_ABBREV"})},
+        layout("rptDateWiseDetail", "cdsProfitReport",
+               {grp("INVNO", {"INVNO", "AC_NAME", "INVDATE", "TRAN_ABBREV"})},
                {col("Product", "PRODDESC", 92), sales, cost, profit, perc}),
-        layout("rptProductSum", "cdsProductSum", {grp("CATDESC", {"CATDESC"})},
-               {col("Code", "PRODCODE1", 30), col("Product Name", "PRODDESC", 62), sales, cost, profit, perc}),
+        layout(
+            "rptProductSum", "cdsProductSum", {grp("CATDESC", {"CATDESC"})},
+            {col("Code", "PRODCODE1", 30), col("Product Name", "PRODDESC", 62), sales, cost, profit, perc}),
         layout("rptProductDetail", "cdsProfitReport",
                {grp("CATDESC", {"CATDESC"}), grp("PRODCODE1", {"PRODCODE1", "PRODDESC"})}, docSum),
         layout("rptCustSum2", "cdsCustWise2", {},
                {col("Code", "AC_CODE", 22), col("Customer", "AC_NAME", 70), sales, cost, profit, perc}),
         layout("rptCustSum1", "cdsCustWise1", {grp("AC_NAME", {"AC_NAME", "AC_CODE"})}, docRow),
         layout("rptCustDetail", "cdsProfitReport",
-               {grp("AC_NAME", {"AC_NAME", "AC_CODE"}), grp("INVNO", {"INVNO", "INVDATE", "TRAN_ABBREV"})}, productRow),
+               {grp("AC_NAME", {"AC_NAME", "AC_CODE"}), grp("INVNO", {"INVNO", "INVDATE", "TRAN_ABBREV"})},
+               productRow),
         layout("rptSalesmanSum2", "cdsSalesmanWise2", {},
-               {col("Code", "SALESMAN_CODE", 22), col("Salesman", "SALESMAN_NAME", 70), sales, cost, profit, perc}),
-        layout("rptSalesmanSum1", "cdsSalesmanWise1", {grp("SALESMAN_NAME", {"SALESMAN_CODE", "SALESMAN_NAME"})}, docRow),
+               {col("Code", "SALESMAN_CODE", 22), col("Salesman", "SALESMAN_NAME", 70), sales, cost, profit,
+                perc}),
+        layout("rptSalesmanSum1", "cdsSalesmanWise1",
+               {grp("SALESMAN_NAME", {"SALESMAN_CODE", "SALESMAN_NAME"})}, docRow),
         layout("rptSalesmanDetail", "cdsProfitReport",
                {grp("SALESMAN_NAME", {"SALESMAN_CODE", "SALESMAN_NAME"}),
                 grp("INVNO", {"INVNO", "INVDATE", "TRAN_ABBREV", "AC_CODE", "AC_NAME"})},
@@ -135,10 +153,13 @@ QString TI_ProfitReportForm::LayoutName(TProfitPage page, bool detail, int level
         case TProfitPage::Product:
             return detail ? QStringLiteral("rptProductDetail") : QStringLiteral("rptProductSum");
         case TProfitPage::Customer:
-            return detail ? QStringLiteral("rptCustDetail") : level == 1 ? QStringLiteral("rptCustSum2") : QStringLiteral("rptCustSum1");
+            return detail       ? QStringLiteral("rptCustDetail")
+                   : level == 1 ? QStringLiteral("rptCustSum2")
+                                : QStringLiteral("rptCustSum1");
         case TProfitPage::Salesman:
-            return detail ? QStringLiteral("rptSalesmanDetail")
-                          : level == 1 ? QStringLiteral("rptSalesmanSum2") : QStringLiteral("rptSalesmanSum1");
+            return detail       ? QStringLiteral("rptSalesmanDetail")
+                   : level == 1 ? QStringLiteral("rptSalesmanSum2")
+                                : QStringLiteral("rptSalesmanSum1");
         case TProfitPage::No:
             return detail ? QStringLiteral("rptDateWiseDetail") : QStringLiteral("rptNoWiseSum");
         case TProfitPage::Tax:
@@ -158,8 +179,8 @@ TI_ProfitReportForm::TI_ProfitReportForm(QWidget *parent) : TI_BaseRptDlgForm(pa
     QGridLayout *g = nullptr;
     tsProduct = AddPage(QStringLiteral("tsProduct"), QStringLiteral("Product"), &g);
     auto *codeBox = new QVBoxLayout;
-    cxRgCode = RadioGroup(tsProduct, codeBox, QStringLiteral("cxRgCode"), {QStringLiteral("All"), QStringLiteral("Range")},
-                          Qt::Horizontal);
+    cxRgCode = RadioGroup(tsProduct, codeBox, QStringLiteral("cxRgCode"),
+                          {QStringLiteral("All"), QStringLiteral("Range")}, Qt::Horizontal);
     g->addLayout(codeBox, 0, 0, 1, 4);
     cxFromCode = codeEdit(tsProduct, QStringLiteral("cxFromCode"));
     cxToCode = codeEdit(tsProduct, QStringLiteral("cxToCode"));
@@ -219,15 +240,17 @@ TI_ProfitReportForm::TI_ProfitReportForm(QWidget *parent) : TI_BaseRptDlgForm(pa
     dates->addWidget(cxdeToDate);
     static_cast<QBoxLayout *>(layout())->insertWidget(1, cxGBDate);
     auto *right = qobject_cast<QBoxLayout *>(pnlRight->layout());
-    cxrgPtype = RadioGroup(pnlRight, right, QStringLiteral("cxrgPtype"),
-                           {QStringLiteral("Invoice"), QStringLiteral("Cash Memo"), QStringLiteral("Point of Sale")},
-                           Qt::Vertical);
+    cxrgPtype =
+        RadioGroup(pnlRight, right, QStringLiteral("cxrgPtype"),
+                   {QStringLiteral("Invoice"), QStringLiteral("Cash Memo"), QStringLiteral("Point of Sale")},
+                   Qt::Vertical);
     cxCbAll = new QCheckBox(QStringLiteral("All"), pnlRight);
     cxCbAll->setObjectName(QStringLiteral("cxCbAll"));
-    cxrgRtype = RadioGroup(pnlRight, right, QStringLiteral("cxrgRtype"), {QStringLiteral("Summary"), QStringLiteral("Detail")},
-                           Qt::Vertical);
-    cxRgLevel = RadioGroup(pnlRight, right, QStringLiteral("cxRgLevel"), {QStringLiteral("Level 1"), QStringLiteral("Level 2")},
-                           Qt::Vertical, QString(), 1);
+    cxrgRtype = RadioGroup(pnlRight, right, QStringLiteral("cxrgRtype"),
+                           {QStringLiteral("Summary"), QStringLiteral("Detail")}, Qt::Vertical);
+    cxRgLevel =
+        RadioGroup(pnlRight, right, QStringLiteral("cxRgLevel"),
+                   {QStringLiteral("Level 1"), QStringLiteral("Level 2")}, Qt::Vertical, QString(), 1);
     if (right) {
         for (QButtonGroup *grp : {cxRgLevel, cxrgRtype, cxrgPtype}) {
             QWidget *box = grp->buttons().first()->parentWidget();
@@ -264,9 +287,9 @@ TI_ProfitReportForm::TI_ProfitReportForm(QWidget *parent) : TI_BaseRptDlgForm(pa
             [this] { RunHandler([this] { searchCode(cxToCode, cxFromCode); }); });
 
     const std::pair<const char *, DataSet *> sets[] = {
-        {"cdsProfitReport", &data.cdsProfitReport}, {"cdsDateWise", &data.cdsDateWise},
-        {"cdsProductSum", &data.cdsProductSum},     {"cdsCustWise1", &data.cdsCustWise1},
-        {"cdsCustWise2", &data.cdsCustWise2},       {"cdsSalesmanWise1", &data.cdsSalesmanWise1},
+        {"cdsProfitReport", &data.cdsProfitReport},   {"cdsDateWise", &data.cdsDateWise},
+        {"cdsProductSum", &data.cdsProductSum},       {"cdsCustWise1", &data.cdsCustWise1},
+        {"cdsCustWise2", &data.cdsCustWise2},         {"cdsSalesmanWise1", &data.cdsSalesmanWise1},
         {"cdsSalesmanWise2", &data.cdsSalesmanWise2}, {"cdsNoWise", &data.cdsNoWise},
         {"fdqTaxReport", &data.fdqTaxReport}};
     for (const auto &[name, ds] : sets)
@@ -294,12 +317,14 @@ void TI_ProfitReportForm::FormShow() {
     SetDefaultPeriod(cxdeFromDate, cxdeToDate);
     if (I_LkpDataModule) {
         FilterPartyLookup(QLatin1Char('R'));
-        fill(cxExtLkpCbCust, I_LkpDataModule->cdsPartyL, QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME"));
+        fill(cxExtLkpCbCust, I_LkpDataModule->cdsPartyL, QStringLiteral("AC_CODE"),
+             QStringLiteral("AC_NAME"));
         ReopenDataSet(I_LkpDataModule->cdsProductL);
     }
     if (dmAccounts) {
         ReopenDataSet(dmAccounts->cdsSalesmanL);
-        fill(cxLkpCbSman, dmAccounts->cdsSalesmanL, QStringLiteral("SALESMAN_NAME"), QStringLiteral("SALESMAN_NAME"));
+        fill(cxLkpCbSman, dmAccounts->cdsSalesmanL, QStringLiteral("SALESMAN_NAME"),
+             QStringLiteral("SALESMAN_NAME"));
         ReopenDataSet(dmAccounts->cdsTaxL);
         fill(cxLkpCbTax, dmAccounts->cdsTaxL, QStringLiteral("TAX_CODE"), QStringLiteral("TAX_NAME"));
     }
@@ -351,9 +376,10 @@ void TI_ProfitReportForm::searchCode(DBButtonEdit *edit, DBButtonEdit *other) {
         throw MolvoError(QStringLiteral("The search has no connection."));
     const QString keyField = IvCaptionColumnName(codes_.value(0).caption, QStringLiteral("PRODCODE1"));
     QVariant code, desc, unused3, unused4;
-    if (!TSearchExForm::GetCodeFromQuery(IvProductCodeSearchSql(codes_), keyField, QStringLiteral("Description"), QString(),
-                                         QString(), *TSearchExForm::AcctConnection, code, desc, unused3, unused4, keyField,
-                                         QStringLiteral("ProductTrans"), QStringLiteral("1"), true))
+    if (!TSearchExForm::GetCodeFromQuery(IvProductCodeSearchSql(codes_), keyField,
+                                         QStringLiteral("Description"), QString(), QString(),
+                                         *TSearchExForm::AcctConnection, code, desc, unused3, unused4,
+                                         keyField, QStringLiteral("ProductTrans"), QStringLiteral("1"), true))
         return;
     edit->setText(code.toString());
     if (other->text().isEmpty())
@@ -404,8 +430,8 @@ void TI_ProfitReportForm::cxbtnExecuteClick() {
         }
         FormatReportAmounts(dmAccounts ? dmAccounts->AC_BaseCurrency() : QString(), report);
         SetReportText(QStringLiteral("SubHeading"), cxLkpCbTax->currentText(), report);
-        SetReportText(QStringLiteral("SubHeading1"), cxdeFromDate->text() + QStringLiteral(" - ") + cxdeToDate->text(),
-                      report);
+        SetReportText(QStringLiteral("SubHeading1"),
+                      cxdeFromDate->text() + QStringLiteral(" - ") + cxdeToDate->text(), report);
         SetReportText(QStringLiteral("ProfitSummPerc"), QString::asprintf("%8.2f", data.overallPerc), report);
         Output(*report, QStringLiteral("Tax - Sales Report"));
         return;
@@ -415,4 +441,3 @@ void TI_ProfitReportForm::cxbtnExecuteClick() {
     FormatReportAmounts(dmAccounts ? dmAccounts->AC_BaseCurrency() : QString(), report);
     Output(*report, ProfitReportTitle(c.page));
 }
-

@@ -10,11 +10,11 @@
 #include "shell/TarvenMenus.h"
 #include "shell/UMPassword.h"
 #include "shell/WinUtils.h"
-#include "shell/dxPrintPreview.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/SessionState.h"
+#include "shell/dxPrintPreview.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -77,9 +77,9 @@ void showColumns(DataGrid *grid, const QStringList &shown, const QStringList &mo
     for (auto it = shown.crbegin(); it != shown.crend(); ++it) grid->moveColumnToFront(*it);
 }
 
-const QStringList kPartyColumns = {"AC_CODE",    "AC_NAME",    "CONTACT_PERSON", "TAGS",  "ADDRESS1",
-                                   "ADDRESS2",   "ADDRESS3",   "TELEPHONE1",     "TELEPHONE2", "FACSIMILE",
-                                   "EMAIL",      "REGNO1",     "REGNO2"};
+const QStringList kPartyColumns = {"AC_CODE",  "AC_NAME",  "CONTACT_PERSON", "TAGS",       "ADDRESS1",
+                                   "ADDRESS2", "ADDRESS3", "TELEPHONE1",     "TELEPHONE2", "FACSIMILE",
+                                   "EMAIL",    "REGNO1",   "REGNO2"};
 
 }  // namespace
 
@@ -98,7 +98,8 @@ TI_QuickViewForm::TI_QuickViewForm(QWidget *parent) : QWidget(parent) {
     cxPgProd = new QTabWidget(prodPage);
     cxPgProd->setObjectName(QStringLiteral("cxPgProd"));
     QWidget *listPage = nullptr, *transPage = nullptr;
-    cxgrdProdList = gridPage(cxPgProd, "tsProdList", QStringLiteral("Product List"), &data.ProdHV.ds, &listPage);
+    cxgrdProdList =
+        gridPage(cxPgProd, "tsProdList", QStringLiteral("Product List"), &data.ProdHV.ds, &listPage);
     cxgrdProdList->setFindPanelVisible(true);
     auto *listTools = new QHBoxLayout;
     cxCBShowInActive = new QCheckBox(QStringLiteral("Show Inactive Products"), listPage);
@@ -116,8 +117,8 @@ TI_QuickViewForm::TI_QuickViewForm(QWidget *parent) : QWidget(parent) {
     listTools->addWidget(cxBtnEditSerialNo);
     listTools->addStretch();
     static_cast<QVBoxLayout *>(listPage->layout())->insertLayout(0, listTools);
-    cxdbgProdTrans =
-        gridPage(cxPgProd, "tsProdTrans", QStringLiteral("Product Transactions"), &data.ProdtransHV.ds, &transPage);
+    cxdbgProdTrans = gridPage(cxPgProd, "tsProdTrans", QStringLiteral("Product Transactions"),
+                              &data.ProdtransHV.ds, &transPage);
     cxdbgProdTrans->setFindPanelVisible(true);
     cxBtnExpandProd = expandButton(transPage, "cxBtnExpandProd");
     prodLayout->addWidget(cxPgProd, 3);
@@ -190,8 +191,8 @@ TI_QuickViewForm::TI_QuickViewForm(QWidget *parent) : QWidget(parent) {
                                    DataGrid *&trans, QPushButton *&expand, const char *expandName) {
         auto *pages = new QTabWidget(cxPgMain);
         pages->setObjectName(QLatin1String(name));
-        list = gridPage(pages, name == QLatin1String("cxPgCust") ? "tsCustList" : "tsSuppList", who + QStringLiteral(" List"),
-                        &data.PartyHV.ds);
+        list = gridPage(pages, name == QLatin1String("cxPgCust") ? "tsCustList" : "tsSuppList",
+                        who + QStringLiteral(" List"), &data.PartyHV.ds);
         list->setFindPanelVisible(true);
         auto *detailPage = new QWidget(pages);
         detailPage->setObjectName(QLatin1String(name) + QStringLiteral("Details"));
@@ -224,7 +225,8 @@ TI_QuickViewForm::TI_QuickViewForm(QWidget *parent) : QWidget(parent) {
     btnClose = button("btnClose", QStringLiteral("Close"));
     layout->addLayout(buttons);
 
-    connect(cxPgMain, &QTabWidget::currentChanged, this, [this](int i) { RunHandler([this, i] { cxPgMainPageChanging(i); }); });
+    connect(cxPgMain, &QTabWidget::currentChanged, this,
+            [this](int i) { RunHandler([this, i] { cxPgMainPageChanging(i); }); });
     for (QTabWidget *pages : {cxPgProd, cxPgCust, cxPgSupp})
         connect(pages, &QTabWidget::currentChanged, this,
                 [this, pages](int i) { RunHandler([this, pages, i] { subPageChanged(pages, i); }); });
@@ -237,12 +239,17 @@ TI_QuickViewForm::TI_QuickViewForm(QWidget *parent) : QWidget(parent) {
             [this](int) { RunHandler([this] { PartyTransactionDblClick(cxGrdCustTrans); }); });
     connect(cxGrdSuppTrans, &DataGrid::rowDoubleClicked, this,
             [this](int) { RunHandler([this] { PartyTransactionDblClick(cxGrdSuppTrans); }); });
-    connect(cxBtnExpandProd, &QPushButton::clicked, this, [this] { ExpandClick(cxBtnExpandProd, cxdbgProdTrans); });
-    connect(cxBtnExpandCust, &QPushButton::clicked, this, [this] { ExpandClick(cxBtnExpandCust, cxGrdCustTrans); });
-    connect(cxBtnExpandSupp, &QPushButton::clicked, this, [this] { ExpandClick(cxBtnExpandSupp, cxGrdSuppTrans); });
+    connect(cxBtnExpandProd, &QPushButton::clicked, this,
+            [this] { ExpandClick(cxBtnExpandProd, cxdbgProdTrans); });
+    connect(cxBtnExpandCust, &QPushButton::clicked, this,
+            [this] { ExpandClick(cxBtnExpandCust, cxGrdCustTrans); });
+    connect(cxBtnExpandSupp, &QPushButton::clicked, this,
+            [this] { ExpandClick(cxBtnExpandSupp, cxGrdSuppTrans); });
     connect(cxCBShowInActive, &QCheckBox::toggled, this, [this] { RunHandler([this] { loadProducts(); }); });
-    connect(edtBarCode, &QLineEdit::returnPressed, this, [this] { RunHandler([this] { edtBarCodeEnter(); }); });
-    connect(cxBtnEditSerialNo, &QLineEdit::editingFinished, this, [this] { RunHandler([this] { FindBySerialNo(); }); });
+    connect(edtBarCode, &QLineEdit::returnPressed, this,
+            [this] { RunHandler([this] { edtBarCodeEnter(); }); });
+    connect(cxBtnEditSerialNo, &QLineEdit::editingFinished, this,
+            [this] { RunHandler([this] { FindBySerialNo(); }); });
     connect(cxLabel5, &QPushButton::clicked, this, [this] { RunHandler([this] { cxLabel5Click(); }); });
     connect(cxLabel15, &QPushButton::clicked, this, [this] { RunHandler([this] { cxLabel15Click(); }); });
     connect(cxLblCost, &QPushButton::clicked, this, [this] { lblCost->setVisible(!lblCost->isVisible()); });
@@ -259,8 +266,8 @@ TI_QuickViewForm::TI_QuickViewForm(QWidget *parent) : QWidget(parent) {
 
 TI_QuickViewForm::~TI_QuickViewForm() {
     data.ProdHV.ds.OnDataChange = nullptr;
-    for (DataGrid *g : {cxgrdProdList, cxdbgProdTrans, grdUnits, grdLocations, grdPrices, CustomerView, cxGrdCustTrans,
-                        SupplierView, cxGrdSuppTrans})
+    for (DataGrid *g : {cxgrdProdList, cxdbgProdTrans, grdUnits, grdLocations, grdPrices, CustomerView,
+                        cxGrdCustTrans, SupplierView, cxGrdSuppTrans})
         g->setDataSource(nullptr);
 }
 
@@ -303,9 +310,10 @@ void TI_QuickViewForm::FormShow() {
     lblCost->setVisible(showCost);
     cxBtnEditSerialNo->setEnabled(I_DataModule && I_DataModule->SettingInt("SLNOINSALES") == 1);
     for (int i = 0; i < 5; ++i) {
-        const QString caption =
-            I_DataModule ? I_DataModule->SettingText(QStringLiteral("PCODE%1CAPTION").arg(i + 1).toLatin1().constData())
-                         : QString();
+        const QString caption = I_DataModule
+                                    ? I_DataModule->SettingText(
+                                          QStringLiteral("PCODE%1CAPTION").arg(i + 1).toLatin1().constData())
+                                    : QString();
         lblCodeCaption[i]->setText(caption);
         lblCodeCaption[i]->setVisible(!caption.isEmpty());
         lblCode[i]->setVisible(!caption.isEmpty());
@@ -330,8 +338,8 @@ void TI_QuickViewForm::FormClose() {
 void TI_QuickViewForm::loadProducts() {
     data.LoadProductList(cxCBShowInActive->isChecked());
     const QString money = GetBracketFormat(dmAccounts ? dmAccounts->AC_BaseCurrencyDecimals() : 2);
-    QStringList shown = {"PRODCODE1", "PRODDESC", "STOCK", "LOWERUNIT", "CATDESC", "MANUFDESC",
-                         "PACKING",   "BRAND",    "WPRICE", "RPRICE",   "DPRICE",  "ISACTIVE"};
+    QStringList shown = {"PRODCODE1", "PRODDESC", "STOCK",  "LOWERUNIT", "CATDESC", "MANUFDESC",
+                         "PACKING",   "BRAND",    "WPRICE", "RPRICE",    "DPRICE",  "ISACTIVE"};
     showColumns(cxgrdProdList, shown, {"WPRICE", "RPRICE", "DPRICE", "COST"}, money);
     showColumns(grdUnits, {"UNITDESC", "LMFACTOR"}, {}, money);
     showColumns(grdLocations, {"LOCDESC", "LPKGSTOCK"}, {}, money);
@@ -344,13 +352,16 @@ void TI_QuickViewForm::dsProdHVDataChange() {
     lblPoQty->hide();
     lblSoQty->hide();
     const bool row = p.Active() && !p.IsEmpty();
-    const auto text = [&](const char *f) { return row ? p.FieldByName(QLatin1String(f)).AsString() : QString(); };
+    const auto text = [&](const char *f) {
+        return row ? p.FieldByName(QLatin1String(f)).AsString() : QString();
+    };
     const QString money = GetBracketFormat(dmAccounts ? dmAccounts->AC_BaseCurrencyDecimals() : 2);
     const auto amount = [&](const char *f) {
         return row ? FormatFloat(money, p.FieldByName(QLatin1String(f)).AsFloat()) : QString();
     };
     lblDesc->setText(text("PRODDESC"));
-    for (int i = 0; i < 5; ++i) lblCode[i]->setText(text(QStringLiteral("PRODCODE%1").arg(i + 1).toLatin1().constData()));
+    for (int i = 0; i < 5; ++i)
+        lblCode[i]->setText(text(QStringLiteral("PRODCODE%1").arg(i + 1).toLatin1().constData()));
     lblPrices->setText(QStringLiteral("W. Price %1   R. Price %2   D. Price %3")
                            .arg(amount("WPRICE"), amount("RPRICE"), amount("DPRICE")));
     lblLevels->setText(QStringLiteral("Min %1   Max %2   Re-order %3")
@@ -372,12 +383,12 @@ void TI_QuickViewForm::dsProdHVDataChange() {
 
 QTabWidget *TI_QuickViewForm::currentSub() const {
     switch (cxPgMain->currentIndex()) {
-    case 1:
-        return cxPgCust;
-    case 2:
-        return cxPgSupp;
-    default:
-        return cxPgProd;
+        case 1:
+            return cxPgCust;
+        case 2:
+            return cxPgSupp;
+        default:
+            return cxPgProd;
     }
 }
 
@@ -434,7 +445,8 @@ void TI_QuickViewForm::subPageChanged(QTabWidget *pages, int index) {
     cxBtnForward->setEnabled(index < last);
     if (pages == cxPgProd) {
         if (index == 1 && data.cdsProdHV.Active() && !data.cdsProdHV.IsEmpty()) {
-            data.LoadProductTransactions(data.cdsProdHV.FieldByName(QStringLiteral("PRODKEY")).Value(), showCost);
+            data.LoadProductTransactions(data.cdsProdHV.FieldByName(QStringLiteral("PRODKEY")).Value(),
+                                         showCost);
             setupTransactionColumns();
             data.cdsProdtransHV.Last();
         } else if (index != 1) {
@@ -448,7 +460,8 @@ void TI_QuickViewForm::subPageChanged(QTabWidget *pages, int index) {
     if (index == 2 && data.cdsPartyHV.Active() && !data.cdsPartyHV.IsEmpty()) {
         data.LoadPartyTransactions(data.cdsPartyHV.FieldByName(QStringLiteral("AC_CODE")).AsString());
         showColumns(trans, {"VCHDATE", "TYPE", "VCHNO", "NARRATION", "AMOUNT", "DISCOUNT", "NETAMOUNT"},
-                    {"AMOUNT", "DISCOUNT", "NETAMOUNT"}, GetBracketFormat(dmAccounts ? dmAccounts->AC_BaseCurrencyDecimals() : 2));
+                    {"AMOUNT", "DISCOUNT", "NETAMOUNT"},
+                    GetBracketFormat(dmAccounts ? dmAccounts->AC_BaseCurrencyDecimals() : 2));
         trans->setSortColumn(QStringLiteral("VCHDATE"), Qt::DescendingOrder);
     } else if (index != 2) {
         CloseDataSet(data.cdsPartyTrans);
@@ -462,12 +475,24 @@ void TI_QuickViewForm::fillPartyDetails(QFormLayout *form) {
         return;
     static const struct {
         const char *field, *caption;
-    } rows[] = {{"AC_CODE", "Code"},         {"AC_NAME", "Name"},           {"CONTACT_PERSON", "Contact"},
-                {"ADDRESS1", "Address"},     {"ADDRESS2", ""},              {"ADDRESS3", ""},
-                {"CITY", "City"},            {"COUNTRY", "Country"},        {"TELEPHONE1", "Telephone"},
-                {"TELEPHONE2", "Telephone 2"}, {"MOBILE", "Mobile"},        {"FACSIMILE", "Fax"},
-                {"EMAIL", "E-mail"},         {"REGNO1", "Reg. No 1"},       {"REGNO2", "Reg. No 2"},
-                {"CR_PERIOD", "Credit Period"}, {"CLIMIT", "Credit Limit"}, {"AREA_CODE", "Area"},
+    } rows[] = {{"AC_CODE", "Code"},
+                {"AC_NAME", "Name"},
+                {"CONTACT_PERSON", "Contact"},
+                {"ADDRESS1", "Address"},
+                {"ADDRESS2", ""},
+                {"ADDRESS3", ""},
+                {"CITY", "City"},
+                {"COUNTRY", "Country"},
+                {"TELEPHONE1", "Telephone"},
+                {"TELEPHONE2", "Telephone 2"},
+                {"MOBILE", "Mobile"},
+                {"FACSIMILE", "Fax"},
+                {"EMAIL", "E-mail"},
+                {"REGNO1", "Reg. No 1"},
+                {"REGNO2", "Reg. No 2"},
+                {"CR_PERIOD", "Credit Period"},
+                {"CLIMIT", "Credit Limit"},
+                {"AREA_CODE", "Area"},
                 {"SALESMAN_CODE", "Salesman"}};
     for (const auto &r : rows) {
         auto *value = new QLabel(p.FieldByName(QLatin1String(r.field)).AsString());
@@ -501,12 +526,12 @@ void TI_QuickViewForm::ExpandClick(QPushButton *button, DataGrid *grid) {
 
 DataGrid *TI_QuickViewForm::VisibleGrid() const {
     switch (cxPgMain->currentIndex()) {
-    case 1:
-        return cxPgCust->currentIndex() == 2 ? cxGrdCustTrans : CustomerView;
-    case 2:
-        return cxPgSupp->currentIndex() == 2 ? cxGrdSuppTrans : SupplierView;
-    default:
-        return cxPgProd->currentIndex() == 1 ? cxdbgProdTrans : cxgrdProdList;
+        case 1:
+            return cxPgCust->currentIndex() == 2 ? cxGrdCustTrans : CustomerView;
+        case 2:
+            return cxPgSupp->currentIndex() == 2 ? cxGrdSuppTrans : SupplierView;
+        default:
+            return cxPgProd->currentIndex() == 1 ? cxdbgProdTrans : cxgrdProdList;
     }
 }
 
@@ -514,24 +539,26 @@ void TI_QuickViewForm::cxBtnPrintClick() {
     QString title;
     DataGrid *grid = nullptr;
     switch (cxPgMain->currentIndex()) {
-    case 1:
-        title = QStringLiteral("Customer List");
-        grid = CustomerView;
-        break;
-    case 2:
-        title = QStringLiteral("Supplier List");
-        grid = SupplierView;
-        break;
-    default:
-        grid = VisibleGrid();
-        title = grid == cxdbgProdTrans ? QStringLiteral("Product Transactions") : QStringLiteral("Product List");
+        case 1:
+            title = QStringLiteral("Customer List");
+            grid = CustomerView;
+            break;
+        case 2:
+            title = QStringLiteral("Supplier List");
+            grid = SupplierView;
+            break;
+        default:
+            grid = VisibleGrid();
+            title = grid == cxdbgProdTrans ? QStringLiteral("Product Transactions")
+                                           : QStringLiteral("Product List");
     }
     PreviewGrid(grid, windowTitle() + QStringLiteral(" Preview"), title, false, true);
 }
 
 void TI_QuickViewForm::btnExportClick() {
     exportGrid = VisibleGrid();
-    lastExportFile = ExportGridToChosenFile(this, exportGrid, QStringLiteral("Export"), QString(), QStringLiteral(".htm"));
+    lastExportFile =
+        ExportGridToChosenFile(this, exportGrid, QStringLiteral("Export"), QString(), QStringLiteral(".htm"));
 }
 
 void TI_QuickViewForm::edtBarCodeEnter() {
@@ -551,7 +578,8 @@ void TI_QuickViewForm::FindBySerialNo() {
     if (serial.isEmpty())
         return;
     if (!data.FindBySerialNo(serial)) {
-        MessageDlg(QStringLiteral("Serial No: ") + serial + QStringLiteral(" not found"), mtInformation, mbOK);
+        MessageDlg(QStringLiteral("Serial No: ") + serial + QStringLiteral(" not found"), mtInformation,
+                   mbOK);
         return;
     }
     DataSet &s = data.cdsProdTransSerial;
@@ -569,14 +597,16 @@ void TI_QuickViewForm::FindBySerialNo() {
 void TI_QuickViewForm::cxLabel5Click() {
     if (!data.cdsProdHV.Active() || data.cdsProdHV.IsEmpty())
         return;
-    lblPoQty->setText(QString::number(data.PendingPoQty(data.cdsProdHV.FieldByName(QStringLiteral("PRODKEY")).Value())));
+    lblPoQty->setText(
+        QString::number(data.PendingPoQty(data.cdsProdHV.FieldByName(QStringLiteral("PRODKEY")).Value())));
     lblPoQty->show();
 }
 
 void TI_QuickViewForm::cxLabel15Click() {
     if (!data.cdsProdHV.Active() || data.cdsProdHV.IsEmpty())
         return;
-    lblSoQty->setText(QString::number(data.PendingSoQty(data.cdsProdHV.FieldByName(QStringLiteral("PRODKEY")).Value())));
+    lblSoQty->setText(
+        QString::number(data.PendingSoQty(data.cdsProdHV.FieldByName(QStringLiteral("PRODKEY")).Value())));
     lblSoQty->show();
 }
 
@@ -585,7 +615,8 @@ void TI_QuickViewForm::ProductTransactionDblClick() {
     if (!t.Active() || t.IsEmpty())
         return;
     if (!dmAccounts || !dmAccounts->GetPeriod(t.FieldByName(QStringLiteral("VCHDATE")).Value().toDate())) {
-        MessageDlg(QStringLiteral("This Transaction not in the Current Financial Year!"), mtInformation, mbOK);
+        MessageDlg(QStringLiteral("This Transaction not in the Current Financial Year!"), mtInformation,
+                   mbOK);
         return;
     }
     OpenTransactionScreen(t.FieldByName(QStringLiteral("TRAN_CODE")).AsInteger(),
@@ -605,15 +636,19 @@ void TI_QuickViewForm::OpenTransactionScreen(int tranCode, int documentNo) {
         int code;
         const char *screen;
         bool guarded;
-    } screens[] = {{1, "TI_SalesInvoiceForm", true}, {2, "TI_PurchaseForm", false},   {10, "TI_PchReturnForm", false},
-                   {11, "TI_SalesReturnForm", false}, {20, "TI_StockIssueForm", true}, {21, "TI_CashMemoForm", true},
-                   {30, "TI_QuoteForm", false},       {31, "TI_QuoteForm", false},     {32, "TI_DeliveryOrderForm", false},
-                   {35, "TI_POrderForm", false},      {36, "TI_GRVForm", false},       {41, "TI_AdjustmentForm", false}};
-    const auto *row = std::find_if(std::begin(screens), std::end(screens), [&](const auto &s) { return s.code == tranCode; });
+    } screens[] = {{1, "TI_SalesInvoiceForm", true},    {2, "TI_PurchaseForm", false},
+                   {10, "TI_PchReturnForm", false},     {11, "TI_SalesReturnForm", false},
+                   {20, "TI_StockIssueForm", true},     {21, "TI_CashMemoForm", true},
+                   {30, "TI_QuoteForm", false},         {31, "TI_QuoteForm", false},
+                   {32, "TI_DeliveryOrderForm", false}, {35, "TI_POrderForm", false},
+                   {36, "TI_GRVForm", false},           {41, "TI_AdjustmentForm", false}};
+    const auto *row = std::find_if(std::begin(screens), std::end(screens),
+                                   [&](const auto &s) { return s.code == tranCode; });
     if (row == std::end(screens) || !dmAccounts)
         return;
     if (row->guarded && OpenInvoiceForms > 0) {
-        MessageDlg(QStringLiteral("Cannot open Invoice, Cash Memo or Stock Issue same time"), mtInformation, mbOK);
+        MessageDlg(QStringLiteral("Cannot open Invoice, Cash Memo or Stock Issue same time"), mtInformation,
+                   mbOK);
         return;
     }
     dmAccounts->SetAC_ActiveTranCode(qint16(tranCode));

@@ -27,12 +27,14 @@ public:
 
     TIvQuickViewData data;
     QTabWidget *cxPgMain = nullptr, *cxPgProd = nullptr, *cxPgCust = nullptr, *cxPgSupp = nullptr;
-    DataGrid *cxgrdProdList = nullptr, *cxdbgProdTrans = nullptr, *grdUnits = nullptr, *grdLocations = nullptr,
-             *grdPrices = nullptr;
-    DataGrid *CustomerView = nullptr, *cxGrdCustTrans = nullptr, *SupplierView = nullptr, *cxGrdSuppTrans = nullptr;
+    DataGrid *cxgrdProdList = nullptr, *cxdbgProdTrans = nullptr, *grdUnits = nullptr,
+             *grdLocations = nullptr, *grdPrices = nullptr;
+    DataGrid *CustomerView = nullptr, *cxGrdCustTrans = nullptr, *SupplierView = nullptr,
+             *cxGrdSuppTrans = nullptr;
     QFormLayout *custDetails = nullptr, *suppDetails = nullptr;
-    QLabel *lblCode[5] = {}, *lblCodeCaption[5] = {}, *lblDesc = nullptr, *lblCost = nullptr, *lblPrices = nullptr,
-           *lblLevels = nullptr, *lblQrCode = nullptr, *lblPoQty = nullptr, *lblSoQty = nullptr;
+    QLabel *lblCode[5] = {}, *lblCodeCaption[5] = {}, *lblDesc = nullptr, *lblCost = nullptr,
+           *lblPrices = nullptr, *lblLevels = nullptr, *lblQrCode = nullptr, *lblPoQty = nullptr,
+           *lblSoQty = nullptr;
     QPushButton *cxLabel5 = nullptr, *cxLabel15 = nullptr, *cxLblCost = nullptr;
     QPushButton *cxBtnExpandProd = nullptr, *cxBtnExpandCust = nullptr, *cxBtnExpandSupp = nullptr;
     QCheckBox *cxCBShowInActive = nullptr;
@@ -40,7 +42,7 @@ public:
     QPushButton *btnClose = nullptr, *cxBtnPrint = nullptr, *cxBtnBack = nullptr, *cxBtnForward = nullptr,
                 *btnExport = nullptr;
     bool showCost = false;
-    QString lastExportFile;  // the file "Export" last wrote
+    QString lastExportFile;          // the file "Export" last wrote
     DataGrid *exportGrid = nullptr;  // the grid "Export" last chose
 
     void FormShow();

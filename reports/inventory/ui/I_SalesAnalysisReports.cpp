@@ -74,7 +74,8 @@ QWidget *periodRow(QWidget *parent, QDateEdit *&from, QDateEdit *&to) {
 QLineEdit *categoryEdit(QWidget *parent, const QString &name, QCheckBox *&all, QGridLayout *g, int row,
                         const std::function<void(QLineEdit *)> &pick) {
     all = new QCheckBox(QStringLiteral("All Category"), parent);
-    all->setObjectName(name == QLatin1String("cxBtnEdtCat") ? QStringLiteral("cxchkCat") : name + QStringLiteral("Chk"));
+    all->setObjectName(name == QLatin1String("cxBtnEdtCat") ? QStringLiteral("cxchkCat")
+                                                            : name + QStringLiteral("Chk"));
     all->setChecked(true);
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(name);
@@ -98,18 +99,18 @@ QLineEdit *categoryEdit(QWidget *parent, const QString &name, QCheckBox *&all, Q
 void monthCaptions(Report &report, const QStringList &crossTabs) {
     for (const QString &name : crossTabs)
         report.onComponent(name).crossTabCell = [](ReportComponent &, CrossTabCell &cell) {
-                                              if (cell.caption && cell.row == 1 && cell.column > 0) {
-                                                  bool ok = false;
-                                                  const int m = cell.text.toInt(&ok);
-                                                  if (ok)
-                                                      cell.text = IvCrossTabCaption(TIvCrossTab::ProdCaption,
-                                                                                    QString::number(m));
-                                              }
-                                          };
+            if (cell.caption && cell.row == 1 && cell.column > 0) {
+                bool ok = false;
+                const int m = cell.text.toInt(&ok);
+                if (ok)
+                    cell.text = IvCrossTabCaption(TIvCrossTab::ProdCaption, QString::number(m));
+            }
+        };
 }
 
 TIvListLayout crossLayout(const char *name, const char *pipeline, const char *heading,
-                          QList<TIvLayoutCrossTab> tabs, QStringList labels = {QStringLiteral("LblHCaptPO1")}) {
+                          QList<TIvLayoutCrossTab> tabs,
+                          QStringList labels = {QStringLiteral("LblHCaptPO1")}) {
     TIvListLayout l;
     l.name = QLatin1String(name);
     l.pipeline = QLatin1String(pipeline);
@@ -159,8 +160,8 @@ TI_SalesAnlzRptDlgForm::TI_SalesAnlzRptDlgForm(QWidget *parent)
     cxpgRpts->setTabText(0, QStringLiteral("Product"));
     g = GenLayout;
     auto *pl = new QVBoxLayout;
-    cxrgProduct = RadioGroup(cxtbsGen, pl, QStringLiteral("cxrgProduct"), {QStringLiteral("All"), QStringLiteral("Range")},
-                             Qt::Horizontal);
+    cxrgProduct = RadioGroup(cxtbsGen, pl, QStringLiteral("cxrgProduct"),
+                             {QStringLiteral("All"), QStringLiteral("Range")}, Qt::Horizontal);
     g->addLayout(pl, 0, 0, 1, 4);
     cxExtLkpCBpcodeF = combo(cxtbsGen, QStringLiteral("cxExtLkpCBpcodeF"), false);
     cxExtLkpCBpcodeT = combo(cxtbsGen, QStringLiteral("cxExtLkpCBpcodeT"), false);
@@ -201,8 +202,9 @@ TI_SalesAnlzRptDlgForm::TI_SalesAnlzRptDlgForm(QWidget *parent)
     g->addWidget(new QLabel(QStringLiteral("Customer"), p), 1, 0);
     g->addWidget(cxExtLkpCbPcust, 1, 1);
     auto *sl = new QVBoxLayout;
-    cxrgShowSales = RadioGroup(p, sl, QStringLiteral("cxrgShowSales"), {QStringLiteral("Quantity"), QStringLiteral("Amount")},
-                               Qt::Horizontal, QStringLiteral("Show Sales"));
+    cxrgShowSales = RadioGroup(p, sl, QStringLiteral("cxrgShowSales"),
+                               {QStringLiteral("Quantity"), QStringLiteral("Amount")}, Qt::Horizontal,
+                               QStringLiteral("Show Sales"));
     g->addLayout(sl, 2, 0, 1, 2);
     AddPage(QStringLiteral("tsGeneral"), QStringLiteral("General"), &g);
     BindPageSelection(cxRgSelection);
@@ -216,8 +218,8 @@ TI_SalesAnlzRptDlgForm::TI_SalesAnlzRptDlgForm(QWidget *parent)
     bl->setContentsMargins(0, 0, 0, 0);
     bl->addWidget(periodRow(bottom, cxDtfrom, cxDtTo));
     cxrgPtype = RadioGroup(bottom, bl, QStringLiteral("cxrgPtype"),
-                           {QStringLiteral("Invoice"), QStringLiteral("Cash Memo"), QStringLiteral("Point of Sale"),
-                            QStringLiteral("All")},
+                           {QStringLiteral("Invoice"), QStringLiteral("Cash Memo"),
+                            QStringLiteral("Point of Sale"), QStringLiteral("All")},
                            Qt::Horizontal, QStringLiteral("Type"), 3);
     static_cast<QBoxLayout *>(layout())->insertWidget(2, bottom);
     cxPB = new QProgressBar(this);
@@ -226,20 +228,21 @@ TI_SalesAnlzRptDlgForm::TI_SalesAnlzRptDlgForm(QWidget *parent)
     SB->addWidget(cxPB, 1);
 
     SalesAnlzRpt.bindPipeline(&plSalesAnlz);
-    LoadGeneratedLayout(SalesAnlzRpt, crossLayout("SalesAnlzRpt", "cdsSalesAnlzRpt", "SALES ANALYSIS",
-                                                  {{QStringLiteral("ppProdCrossTab"), QStringLiteral("PRODSTOCK"),
-                                                    QStringLiteral("MONTHKEY"), QStringLiteral("QUANTITY"),
-                                                    QStringLiteral("#,0.###")},
-                                                   {QStringLiteral("ppProdCrossTabAmt"), QStringLiteral("PRODSTOCK"),
-                                                    QStringLiteral("MONTHKEY"), QStringLiteral("AMOUNT"),
-                                                    QStringLiteral("#,0.00")}}));
+    LoadGeneratedLayout(
+        SalesAnlzRpt,
+        crossLayout("SalesAnlzRpt", "cdsSalesAnlzRpt", "SALES ANALYSIS",
+                    {{QStringLiteral("ppProdCrossTab"), QStringLiteral("PRODSTOCK"),
+                      QStringLiteral("MONTHKEY"), QStringLiteral("QUANTITY"), QStringLiteral("#,0.###")},
+                     {QStringLiteral("ppProdCrossTabAmt"), QStringLiteral("PRODSTOCK"),
+                      QStringLiteral("MONTHKEY"), QStringLiteral("AMOUNT"), QStringLiteral("#,0.00")}}));
     monthCaptions(SalesAnlzRpt, {QStringLiteral("ppProdCrossTab"), QStringLiteral("ppProdCrossTabAmt")});
     SalesAnlzProdCustRpt.bindPipeline(&plProdCust);
-    LoadGeneratedLayout(SalesAnlzProdCustRpt,
-                        crossLayout("SalesAnlzProdCustRpt", "cdsSalesAnlzProdCust", "SALES ANALYSIS",
-                                    {{QStringLiteral("ppCrosstbSaleQty"), QStringLiteral("AC_NAME"),
-                                      QStringLiteral("MONTHKEY"), QStringLiteral("QUANTITY"), QStringLiteral("#,0.###")}},
-                                    {QStringLiteral("LblHCaptPO1"), QStringLiteral("lblProdDescPcust")}));
+    LoadGeneratedLayout(
+        SalesAnlzProdCustRpt,
+        crossLayout("SalesAnlzProdCustRpt", "cdsSalesAnlzProdCust", "SALES ANALYSIS",
+                    {{QStringLiteral("ppCrosstbSaleQty"), QStringLiteral("AC_NAME"),
+                      QStringLiteral("MONTHKEY"), QStringLiteral("QUANTITY"), QStringLiteral("#,0.###")}},
+                    {QStringLiteral("LblHCaptPO1"), QStringLiteral("lblProdDescPcust")}));
     monthCaptions(SalesAnlzProdCustRpt, {QStringLiteral("ppCrosstbSaleQty")});
     TIvListLayout summary;
     summary.name = QStringLiteral("SalesReportAnlzRpt");
@@ -268,7 +271,8 @@ void TI_SalesAnlzRptDlgForm::FormShow() {
         ReopenDataSet(I_LkpDataModule->cdsProductL);
         for (QComboBox *c : {cxExtLkpCBpcodeF, cxExtLkpCBpcodeT})
             fill(c, I_LkpDataModule->cdsProductL, QStringLiteral("PRODCODE1"), QStringLiteral("PRODCODE1"));
-        fill(cxExtLkpCbProductcust, I_LkpDataModule->cdsProductL, QStringLiteral("PRODKEY"), QStringLiteral("PRODDESC"));
+        fill(cxExtLkpCbProductcust, I_LkpDataModule->cdsProductL, QStringLiteral("PRODKEY"),
+             QStringLiteral("PRODDESC"));
         DataSet &parties = I_LkpDataModule->cdsPartyL;
         ReopenDataSet(parties);
         for (QComboBox *c : {cxExtLkpCbCust, cxExtLkpCbPcust}) {
@@ -282,7 +286,8 @@ void TI_SalesAnlzRptDlgForm::FormShow() {
     }
     if (dmAccounts) {
         ReopenDataSet(dmAccounts->cdsSalesmanL);
-        fill(cxLkpCbSman, dmAccounts->cdsSalesmanL, QStringLiteral("SALESMAN_CODE"), QStringLiteral("SALESMAN_NAME"));
+        fill(cxLkpCbSman, dmAccounts->cdsSalesmanL, QStringLiteral("SALESMAN_CODE"),
+             QStringLiteral("SALESMAN_NAME"));
     }
 }
 
@@ -385,7 +390,8 @@ bool TI_SalesAnlzRptDlgForm::GenerateSalAnlz(const QString &code) {
 void TI_SalesAnlzRptDlgForm::GenerateProdCustAnlz() {
     Require(cxExtLkpCbProductcust->currentIndex() >= 0, QStringLiteral("Select any product and coninue."));
     DataSet &ds = data.GenerateProdCustAnlz(cxExtLkpCbProductcust->currentData(),
-                                            cxExtLkpCbPcust->currentData().toString(), cxDtfrom->date(), cxDtTo->date());
+                                            cxExtLkpCbPcust->currentData().toString(), cxDtfrom->date(),
+                                            cxDtTo->date());
     lastReport = &SalesAnlzProdCustRpt;
     if (ds.IsEmpty()) {
         ShowNoRecordsFound();
@@ -397,11 +403,14 @@ void TI_SalesAnlzRptDlgForm::GenerateProdCustAnlz() {
         c->displayFormat = amount ? QStringLiteral("#,0.00") : QStringLiteral("#,0.###");
     }
     QString product = cxExtLkpCbProductcust->currentText();
-    if (I_LkpDataModule && I_LkpDataModule->cdsProductL.Locate(QStringLiteral("PRODKEY"), cxExtLkpCbProductcust->currentData()))
-        product = I_LkpDataModule->cdsProductL.FieldByName(QStringLiteral("PRODCODE1")).AsString() + QStringLiteral(" - ") +
+    if (I_LkpDataModule &&
+        I_LkpDataModule->cdsProductL.Locate(QStringLiteral("PRODKEY"), cxExtLkpCbProductcust->currentData()))
+        product = I_LkpDataModule->cdsProductL.FieldByName(QStringLiteral("PRODCODE1")).AsString() +
+                  QStringLiteral(" - ") +
                   I_LkpDataModule->cdsProductL.FieldByName(QStringLiteral("PRODDESC")).AsString();
     SetReportText(QStringLiteral("lblProdDescPcust"), product, &SalesAnlzProdCustRpt);
-    SetReportText(QStringLiteral("LblHCaptPO1"), SalesAnlzHeader(cxDtfrom->date(), cxDtTo->date(), QtShortDateFormat()),
+    SetReportText(QStringLiteral("LblHCaptPO1"),
+                  SalesAnlzHeader(cxDtfrom->date(), cxDtTo->date(), QtShortDateFormat()),
                   &SalesAnlzProdCustRpt);
     Output(SalesAnlzProdCustRpt);
 }
@@ -413,7 +422,8 @@ bool TI_SalesAnlzRptDlgForm::GenerateSalesReport() {
         ShowNoRecordsFound();
         return false;
     }
-    SetReportText(QStringLiteral("lblCaptSReport"), SalesAnlzHeader(cxDtfrom->date(), cxDtTo->date(), QtShortDateFormat()),
+    SetReportText(QStringLiteral("lblCaptSReport"),
+                  SalesAnlzHeader(cxDtfrom->date(), cxDtTo->date(), QtShortDateFormat()),
                   &SalesReportAnlzRpt);
     FormatReportAmounts(dmAccounts ? dmAccounts->AC_BaseCurrency() : QString(), &SalesReportAnlzRpt);
     Output(SalesReportAnlzRpt, QStringLiteral("SALES SUMMARY"));
@@ -435,8 +445,8 @@ TI_PchAnlzRptDlgForm::TI_PchAnlzRptDlgForm(QWidget *parent)
             CategoryKey = key;
     });
     auto *pl = new QVBoxLayout;
-    cxrgProduct = RadioGroup(cxtbsGen, pl, QStringLiteral("cxrgProduct"), {QStringLiteral("All"), QStringLiteral("Range")},
-                             Qt::Horizontal);
+    cxrgProduct = RadioGroup(cxtbsGen, pl, QStringLiteral("cxrgProduct"),
+                             {QStringLiteral("All"), QStringLiteral("Range")}, Qt::Horizontal);
     g->addLayout(pl, 1, 0, 1, 3);
     cxExtLkpCBpcodeF = combo(cxtbsGen, QStringLiteral("cxExtLkpCBpcodeF"), false);
     cxExtLkpCBpcodeT = combo(cxtbsGen, QStringLiteral("cxExtLkpCBpcodeT"), false);
@@ -450,13 +460,13 @@ TI_PchAnlzRptDlgForm::TI_PchAnlzRptDlgForm(QWidget *parent)
     });
     static_cast<QBoxLayout *>(layout())->insertWidget(1, periodRow(this, cxDtfrom, cxDtTo));
     PchAnlzRpt.bindPipeline(&plPchAnlz);
-    LoadGeneratedLayout(PchAnlzRpt, crossLayout("PchAnlzRpt", "cdsPchAnlzRpt", "PURCHASE ANALYSIS",
-                                                {{QStringLiteral("ppCrossTab1"), QStringLiteral("PRODDESC"),
-                                                  QStringLiteral("MONTHKEY"), QStringLiteral("QUANTITY"),
-                                                  QStringLiteral("#,0.###")},
-                                                 {QStringLiteral("ppCrossTab1Amt"), QStringLiteral("PRODDESC"),
-                                                  QStringLiteral("MONTHKEY"), QStringLiteral("AMOUNT"),
-                                                  QStringLiteral("#,0.00")}}));
+    LoadGeneratedLayout(
+        PchAnlzRpt,
+        crossLayout("PchAnlzRpt", "cdsPchAnlzRpt", "PURCHASE ANALYSIS",
+                    {{QStringLiteral("ppCrossTab1"), QStringLiteral("PRODDESC"), QStringLiteral("MONTHKEY"),
+                      QStringLiteral("QUANTITY"), QStringLiteral("#,0.###")},
+                     {QStringLiteral("ppCrossTab1Amt"), QStringLiteral("PRODDESC"),
+                      QStringLiteral("MONTHKEY"), QStringLiteral("AMOUNT"), QStringLiteral("#,0.00")}}));
     monthCaptions(PchAnlzRpt, {QStringLiteral("ppCrossTab1"), QStringLiteral("ppCrossTab1Amt")});
 }
 
@@ -484,8 +494,8 @@ void TI_PchAnlzRptDlgForm::GenaratePchAnlz() {
     QString header = SalesAnlzHeader(cxDtfrom->date(), cxDtTo->date(), QtShortDateFormat());
     if (range)
         header += QStringLiteral("    From Code: ") + first + QStringLiteral(" To Code: ") + last;
-    DataSet &ds = data.GenaratePchAnlz(cxDtfrom->date(), cxDtTo->date(), cxchkCat->isChecked() ? QVariant() : CategoryKey,
-                                       first, last);
+    DataSet &ds = data.GenaratePchAnlz(cxDtfrom->date(), cxDtTo->date(),
+                                       cxchkCat->isChecked() ? QVariant() : CategoryKey, first, last);
     SetReportText(QStringLiteral("LblHCaptPO1"), header, &PchAnlzRpt);
     if (ds.IsEmpty()) {
         ShowNoRecordsFound();

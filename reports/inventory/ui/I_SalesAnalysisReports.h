@@ -17,9 +17,10 @@ public:
     explicit TI_SalesAnlzRptDlgForm(QWidget *parent = nullptr);
     ~TI_SalesAnlzRptDlgForm() override;
 
-    QButtonGroup *cxRgSelection = nullptr, *cxrgProduct = nullptr, *cxrgPtype = nullptr, *cxrgShowSales = nullptr;
-    QComboBox *cxExtLkpCBpcodeF = nullptr, *cxExtLkpCBpcodeT = nullptr, *cxExtLkpCbCust = nullptr, *cxLkpCbSman = nullptr,
-              *cxExtLkpCbProductcust = nullptr, *cxExtLkpCbPcust = nullptr;
+    QButtonGroup *cxRgSelection = nullptr, *cxrgProduct = nullptr, *cxrgPtype = nullptr,
+                 *cxrgShowSales = nullptr;
+    QComboBox *cxExtLkpCBpcodeF = nullptr, *cxExtLkpCBpcodeT = nullptr, *cxExtLkpCbCust = nullptr,
+              *cxLkpCbSman = nullptr, *cxExtLkpCbProductcust = nullptr, *cxExtLkpCbPcust = nullptr;
     QCheckBox *cxchkCat = nullptr, *cxchkCatCust = nullptr, *cxchkCust = nullptr, *cxchkCatSman = nullptr;
     QLineEdit *cxBtnEdtCat = nullptr, *cxBtnEdtCatCust = nullptr, *cxBtnEdtCatSman = nullptr;
     QDateEdit *cxDtfrom = nullptr, *cxDtTo = nullptr;

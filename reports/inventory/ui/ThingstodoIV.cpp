@@ -9,10 +9,10 @@
 #include "shell/ScreenRegistry.h"
 #include "shell/UMPassword.h"
 #include "shell/WinUtils.h"
-#include "shell/dxPrintPreview.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/SessionState.h"
+#include "shell/dxPrintPreview.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -61,14 +61,18 @@ TThingstodoIVForm::TThingstodoIVForm(QWidget *parent) : QWidget(parent) {
     layout->addWidget(lblSelected);
     cxPageControl = new QTabWidget(this);
     cxPageControl->setObjectName(QStringLiteral("cxPageControl"));
-    grdNews = listPage(cxPageControl, QStringLiteral("tsNews"), QStringLiteral("News and Updates"), nullptr, tsNews);
-    grdReorder = listPage(cxPageControl, QStringLiteral("tsReorder"), QStringLiteral("Re-order items"), &dsStock, tsReorder);
-    grdDue = listPage(cxPageControl, QStringLiteral("tsDue"), QStringLiteral("Due invoices"), &dsDueInvoices, tsDue);
-    grdDocs = listPage(cxPageControl, QStringLiteral("tsDocs"), QStringLiteral("Documents expiry"), &dsDocExpiry, tsDocs);
-    grdPdcReceipts = listPage(cxPageControl, QStringLiteral("tsPdcReceipts"), QStringLiteral("Pending PDC receipts"),
-                              &dsPDC, tsPdcReceipts);
-    grdPdcIssues =
-        listPage(cxPageControl, QStringLiteral("tsPdcIssues"), QStringLiteral("Pending PDC issues"), &dsPDC, tsPdcIssues);
+    grdNews = listPage(cxPageControl, QStringLiteral("tsNews"), QStringLiteral("News and Updates"), nullptr,
+                       tsNews);
+    grdReorder = listPage(cxPageControl, QStringLiteral("tsReorder"), QStringLiteral("Re-order items"),
+                          &dsStock, tsReorder);
+    grdDue = listPage(cxPageControl, QStringLiteral("tsDue"), QStringLiteral("Due invoices"), &dsDueInvoices,
+                      tsDue);
+    grdDocs = listPage(cxPageControl, QStringLiteral("tsDocs"), QStringLiteral("Documents expiry"),
+                       &dsDocExpiry, tsDocs);
+    grdPdcReceipts = listPage(cxPageControl, QStringLiteral("tsPdcReceipts"),
+                              QStringLiteral("Pending PDC receipts"), &dsPDC, tsPdcReceipts);
+    grdPdcIssues = listPage(cxPageControl, QStringLiteral("tsPdcIssues"),
+                            QStringLiteral("Pending PDC issues"), &dsPDC, tsPdcIssues);
     layout->addWidget(cxPageControl, 1);
     auto *buttons = new QHBoxLayout;
     btnPrint = new QPushButton(QStringLiteral("Print"), this);
@@ -90,7 +94,8 @@ TThingstodoIVForm::TThingstodoIVForm(QWidget *parent) : QWidget(parent) {
     connect(quick, &QAction::triggered, this, [this] { RunHandler([this] { QuickInfo1Click(); }); });
     connect(grdReorder, &QWidget::customContextMenuRequested, this,
             [this, menu](const QPoint &p) { menu->popup(grdReorder->mapToGlobal(p)); });
-    connect(grdDue, &DataGrid::rowDoubleClicked, this, [this](int) { RunHandler([this] { cxGridDBTableView2DblClick(); }); });
+    connect(grdDue, &DataGrid::rowDoubleClicked, this,
+            [this](int) { RunHandler([this] { cxGridDBTableView2DblClick(); }); });
     connect(cxPageControl, &QTabWidget::currentChanged, this,
             [this](int i) { RunHandler([this, i] { cxPageControlPageChanging(i); }); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { RunHandler([this] { btnPrintClick(); }); });
@@ -125,9 +130,12 @@ void TThingstodoIVForm::cxPageControlPageChanging(int index) {
     QWidget *page = cxPageControl->widget(index);
     static const struct {
         const char *page, *title;
-    } titles[] = {{"tsNews", "News and Updates"},     {"tsReorder", "Stocks Below Re-order Level"},
-                  {"tsDue", "Due Invoices"},          {"tsDocs", "Document Expiry"},
-                  {"tsPdcReceipts", "Pending PDC Receipts"}, {"tsPdcIssues", "Pending PDC Issues"}};
+    } titles[] = {{"tsNews", "News and Updates"},
+                  {"tsReorder", "Stocks Below Re-order Level"},
+                  {"tsDue", "Due Invoices"},
+                  {"tsDocs", "Document Expiry"},
+                  {"tsPdcReceipts", "Pending PDC Receipts"},
+                  {"tsPdcIssues", "Pending PDC Issues"}};
     for (const auto &t : titles)
         if (page && page->objectName() == QLatin1String(t.page)) {
             lblSelected->setText(QLatin1String(t.title));
@@ -151,15 +159,16 @@ void TThingstodoIVForm::cxPageControlPageChanging(int index) {
     }
     target->clearColumns();
     target->createColumnsFromFields();
-    for (const char *hidden : {"PRODKEY", "TRAN_ABBREV"}) target->setColumnVisible(QLatin1String(hidden), false);
+    for (const char *hidden : {"PRODKEY", "TRAN_ABBREV"})
+        target->setColumnVisible(QLatin1String(hidden), false);
     target->fitColumns();
 }
 
 void TThingstodoIVForm::QuickInfo1Click() {
     if (!data.cdsStock.Active() || data.cdsStock.IsEmpty() || !InventoryScreenServices.ShowProductQuickInfo)
         return;
-    InventoryScreenServices.ShowProductQuickInfo(data.cdsStock.FieldByName(QStringLiteral("PRODKEY")).AsInteger(),
-                                                 QString(), false);
+    InventoryScreenServices.ShowProductQuickInfo(
+        data.cdsStock.FieldByName(QStringLiteral("PRODKEY")).AsInteger(), QString(), false);
 }
 
 void TThingstodoIVForm::cxGridDBTableView2DblClick() {
@@ -176,7 +185,8 @@ void TThingstodoIVForm::cxGridDBTableView2DblClick() {
 
 void TThingstodoIVForm::OpenDueInvoice(int voucherNo) {
     if (OpenInvoiceForms > 0) {
-        MessageDlg(QStringLiteral("Cannot open Invoice, Cash Memo or Stock Issue same time"), mtInformation, mbOK);
+        MessageDlg(QStringLiteral("Cannot open Invoice, Cash Memo or Stock Issue same time"), mtInformation,
+                   mbOK);
         return;
     }
     dmAccounts->SetAC_ActiveTranCode(1);
@@ -199,4 +209,3 @@ void TThingstodoIVForm::btnExportClick() {
         return;
     ExportGridToChosenFile(this, target, QStringLiteral("Export"), QString(), QStringLiteral(".htm"));
 }
-

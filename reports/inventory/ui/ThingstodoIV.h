@@ -27,10 +27,10 @@ public:
     TThingsToDoData data;
     DataSource dsStock, dsDueInvoices, dsDocExpiry, dsPDC;
     QTabWidget *cxPageControl = nullptr;
-    QWidget *tsNews = nullptr, *tsReorder = nullptr, *tsDue = nullptr, *tsDocs = nullptr, *tsPdcReceipts = nullptr,
-            *tsPdcIssues = nullptr;
-    DataGrid *grdNews = nullptr, *grdReorder = nullptr, *grdDue = nullptr, *grdDocs = nullptr, *grdPdcReceipts = nullptr,
-             *grdPdcIssues = nullptr;
+    QWidget *tsNews = nullptr, *tsReorder = nullptr, *tsDue = nullptr, *tsDocs = nullptr,
+            *tsPdcReceipts = nullptr, *tsPdcIssues = nullptr;
+    DataGrid *grdNews = nullptr, *grdReorder = nullptr, *grdDue = nullptr, *grdDocs = nullptr,
+             *grdPdcReceipts = nullptr, *grdPdcIssues = nullptr;
     QLabel *lblSelected = nullptr, *lblTranName = nullptr;
     QPushButton *btnPrint = nullptr, *btnExport = nullptr, *CloseBtn = nullptr;
     DataGrid *target = nullptr;  // the list Print and Export act on

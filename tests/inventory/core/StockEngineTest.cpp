@@ -1164,19 +1164,20 @@ TEST_F(ConsignmentTest, ConsignmentWithoutActiveValueIsRefused) {
 TEST_F(StockTest, CostAtDatePrefersEarlyRowsThenTheWholeDayThenTheMaster) {
     const int p = addProduct(QStringLiteral("A9"));
     opening(p, Loc1, 10, 5);
-    exec(QStringLiteral("INSERT INTO I_TRANSPROD (PRODKEY, LOCKEY, TRAN_CODE, TRAN_NO, SERIAL_NO, VOUCHER_DATE, "
-                        "VOUCHER_NO, QUANTITY, PRICE, AVGCOST, AC_CODE) "
-                        "VALUES (:P, :L, 32, 77, 1, :D, 77, -1, 8, 8, '')"),
+    exec(QStringLiteral(
+             "INSERT INTO I_TRANSPROD (PRODKEY, LOCKEY, TRAN_CODE, TRAN_NO, SERIAL_NO, VOUCHER_DATE, "
+             "VOUCHER_NO, QUANTITY, PRICE, AVGCOST, AC_CODE) "
+             "VALUES (:P, :L, 32, 77, 1, :D, 77, -1, 8, 8, '')"),
          {{QStringLiteral("P"), p}, {QStringLiteral("L"), Loc1}, {QStringLiteral("D"), at(3, 10, 10)}});
     const struct {
         QDateTime date;
         int code, no;
         double cost;
     } cases[] = {
-        {at(3, 10), 0, 0, 8},       // the opening is document 0/0: the day's later row counts
-        {at(3, 10), 1, 999, 5},     // another document: the opening, before the day's 02:00
-        {at(3, 11), 0, 0, 8},       // the next day: the row of the day before
-        {at(3, 11), 32, 77, 5},     // leaving that row's own document out
+        {at(3, 10), 0, 0, 8},    // the opening is document 0/0: the day's later row counts
+        {at(3, 10), 1, 999, 5},  // another document: the opening, before the day's 02:00
+        {at(3, 11), 0, 0, 8},    // the next day: the row of the day before
+        {at(3, 11), 32, 77, 5},  // leaving that row's own document out
         {QDateTime(QDate(2025, 12, 31), QTime(12, 0)), 0, 0, -1},  // before any row: the master cost
     };
     for (const auto &c : cases)

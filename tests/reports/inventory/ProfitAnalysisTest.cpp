@@ -61,7 +61,9 @@ protected:
         return key;
     }
     // Sales less cost of sales of a document in the ledger.
-    double ledgerProfit(int code, int no) { return -(voucherLines(code, no, Sales) + voucherLines(code, no, Cogs)); }
+    double ledgerProfit(int code, int no) {
+        return -(voucherLines(code, no, Sales) + voucherLines(code, no, Cogs));
+    }
 
     TProfitCriteria period() {
         TProfitCriteria c;
@@ -78,11 +80,13 @@ TEST_F(ProfitAnalysisTest, ProfitOfEveryGroupingEqualsSalesLessCostOfSalesInTheL
     const int i2 = sale(1, QDate(2026, 2, 3), {{.prod = b, .qty = 2, .price = 8}}, QStringLiteral("S2"));
     const int c1 =
         sale(21, QDate(2026, 2, 3), {{.prod = a, .qty = 3, .price = 9}}, QStringLiteral("S1"), CashCustomer);
-    const int r1 = sale(11, QDate(2026, 2, 4), {{.prod = a, .qty = 1, .price = 10, .invKey = i1, .invLine = 1}},
-                        QStringLiteral("S1"));
+    const int r1 =
+        sale(11, QDate(2026, 2, 4), {{.prod = a, .qty = 1, .price = 10, .invKey = i1, .invLine = 1}},
+             QStringLiteral("S1"));
     sale(1, QDate(2026, 2, 5), {{.prod = b, .qty = 1, .price = 1}}, QStringLiteral("S2"), QString(),
          QStringLiteral("C"));
-    sale(1, QDate(2026, 3, 1), {{.prod = b, .qty = 1, .price = 9}}, QStringLiteral("S2"));  // after the period
+    sale(1, QDate(2026, 3, 1), {{.prod = b, .qty = 1, .price = 9}},
+         QStringLiteral("S2"));  // after the period
 
     struct Doc {
         int code, no;
@@ -117,8 +121,8 @@ TEST_F(ProfitAnalysisTest, ProfitOfEveryGroupingEqualsSalesLessCostOfSalesInTheL
     };
     TProfitReportData data;
     for (const Case &c : cases) {
-        SCOPED_TRACE(ProfitReportTitle(c.page).toStdString() + (c.detail ? " detail" : " summary") + " level " +
-                     std::to_string(c.level));
+        SCOPED_TRACE(ProfitReportTitle(c.page).toStdString() + (c.detail ? " detail" : " summary") +
+                     " level " + std::to_string(c.level));
         TProfitCriteria cr = period();
         cr.page = c.page;
         cr.level = c.level;
@@ -192,7 +196,8 @@ TEST_F(ProfitAnalysisTest, KindsSalesmenAndPercentagesFollowTheirRules) {
     sm.level = 1;
     DataSet &sums = data.Open(sm);
     QStringList names;
-    for (sums.First(); !sums.Eof(); sums.Next()) names << sums.FieldByName(QStringLiteral("SALESMAN_NAME")).AsString();
+    for (sums.First(); !sums.Eof(); sums.Next())
+        names << sums.FieldByName(QStringLiteral("SALESMAN_NAME")).AsString();
     EXPECT_TRUE(names.contains(QStringLiteral("ANN")));
     EXPECT_FALSE(names.contains(QString()));
     EXPECT_EQ(names.size(), 2);
@@ -201,7 +206,8 @@ TEST_F(ProfitAnalysisTest, KindsSalesmenAndPercentagesFollowTheirRules) {
     sm.allSalesmen = false;
     sm.salesman = QStringLiteral("ANN");
     EXPECT_EQ(data.Open(sm).RecordCount(), 2);
-    EXPECT_EQ(ProfitRangeLine(sm, QStringLiteral("dd/MM/yyyy")), QStringLiteral("ANN    01/02/2026 to 28/02/2026"));
+    EXPECT_EQ(ProfitRangeLine(sm, QStringLiteral("dd/MM/yyyy")),
+              QStringLiteral("ANN    01/02/2026 to 28/02/2026"));
 
     // Percentages: empty for a sale of 0, signed for a return, whole numbers in the product summary.
     TProfitCriteria d = period();
@@ -213,7 +219,8 @@ TEST_F(ProfitAnalysisTest, KindsSalesmenAndPercentagesFollowTheirRules) {
         if (amount == 0)
             EXPECT_TRUE(p.IsNull());
         else
-            EXPECT_NEAR(p.AsFloat(), lines.FieldByName(QStringLiteral("PROFIT")).AsFloat() * 100 / amount, 1e-9);
+            EXPECT_NEAR(p.AsFloat(), lines.FieldByName(QStringLiteral("PROFIT")).AsFloat() * 100 / amount,
+                        1e-9);
     }
     TProfitCriteria ps = period();
     ps.page = TProfitPage::Product;
@@ -230,7 +237,8 @@ TEST_F(ProfitAnalysisTest, KindsSalesmenAndPercentagesFollowTheirRules) {
 TEST_F(ProfitAnalysisTest, TaxWiseStatementAddsTheTaxOfTheChosenCode) {
     exec(QStringLiteral("INSERT INTO TAX (TAX_CODE, TAX_NAME, TAX_PERC) VALUES ('VAT5', 'VAT 5', 5)"));
     sale(1, QDate(2026, 2, 2),
-         {{.prod = a, .qty = 2, .price = 50, .tax = QStringLiteral("VAT5")}, {.prod = b, .qty = 1, .price = 20}},
+         {{.prod = a, .qty = 2, .price = 50, .tax = QStringLiteral("VAT5")},
+          {.prod = b, .qty = 1, .price = 20}},
          QString());
     TProfitReportData data;
     TProfitCriteria c = period();
@@ -308,8 +316,8 @@ TEST_F(ProfitAnalysisTest, SalesAnalysisPartsFollowKindCategoryAndSalesman) {
         DataSet &ds = data.GenerateSalAnlz(c);
         QStringList out;
         for (ds.First(); !ds.Eof(); ds.Next())
-            out << ds.FieldByName(QStringLiteral("PRODDESC")).AsString().section(QLatin1Char(' '), 0, 0) + '=' +
-                       QString::number(ds.FieldByName(QStringLiteral("QUANTITY")).AsFloat());
+            out << ds.FieldByName(QStringLiteral("PRODDESC")).AsString().section(QLatin1Char(' '), 0, 0) +
+                       '=' + QString::number(ds.FieldByName(QStringLiteral("QUANTITY")).AsFloat());
         out.sort();
         return out;
     };
@@ -336,12 +344,16 @@ TEST_F(ProfitAnalysisTest, SalesAnalysisPartsFollowKindCategoryAndSalesman) {
 }
 
 TEST_F(ProfitAnalysisTest, PurchaseAnalysisCountsEveryPurchaseAtItsLandedAmount) {
-    const int landed = post({.code = 2, .date = QDate(2026, 2, 2), .lines = {{.prod = a, .qty = 10, .price = 4}}});
-    exec(QStringLiteral("UPDATE I_PCHMAS SET COSTFACTOR = 1.1 WHERE PCHKEY = :K"), {{QStringLiteral("K"), landed}});
-    const int cancelled = post({.code = 2, .date = QDate(2026, 2, 3), .lines = {{.prod = b, .qty = 2, .price = 5}}});
+    const int landed =
+        post({.code = 2, .date = QDate(2026, 2, 2), .lines = {{.prod = a, .qty = 10, .price = 4}}});
+    exec(QStringLiteral("UPDATE I_PCHMAS SET COSTFACTOR = 1.1 WHERE PCHKEY = :K"),
+         {{QStringLiteral("K"), landed}});
+    const int cancelled =
+        post({.code = 2, .date = QDate(2026, 2, 3), .lines = {{.prod = b, .qty = 2, .price = 5}}});
     setStatus(2, cancelled, QStringLiteral("C"));
     TSalesAnalysisData data;
-    DataSet &ds = data.GenaratePchAnlz(QDate(2026, 2, 1), QDate(2026, 2, 28), QVariant(), QString(), QString());
+    DataSet &ds =
+        data.GenaratePchAnlz(QDate(2026, 2, 1), QDate(2026, 2, 28), QVariant(), QString(), QString());
     ASSERT_EQ(ds.RecordCount(), 2);
     ds.First();
     EXPECT_NEAR(ds.FieldByName(QStringLiteral("AMOUNT")).AsFloat(), 44, 1e-9);
@@ -351,7 +363,9 @@ TEST_F(ProfitAnalysisTest, PurchaseAnalysisCountsEveryPurchaseAtItsLandedAmount)
 TEST_F(ProfitAnalysisTest, AnalysisRowsTotalWhatTheJournalsTotal) {
     post({.code = 1, .date = QDate(2026, 2, 2), .lines = {{.prod = a, .qty = 4, .price = 10, .disc = 2}}});
     post({.code = 21, .date = QDate(2026, 2, 9), .lines = {{.prod = b, .qty = 2, .price = 8}}});
-    post({.code = 2, .date = QDate(2026, 2, 3), .lines = {{.prod = a, .qty = 5, .price = 3}, {.prod = b, .qty = 1, .price = 6}}});
+    post({.code = 2,
+          .date = QDate(2026, 2, 3),
+          .lines = {{.prod = a, .qty = 5, .price = 3}, {.prod = b, .qty = 1, .price = 6}}});
     post({.code = 35, .date = QDate(2026, 2, 4), .lines = {{.prod = b, .qty = 3, .price = 5}}});
     post({.code = 1, .date = QDate(2026, 3, 2), .lines = {{.prod = a, .qty = 1, .price = 10}}});
     const QDate from(2026, 2, 1), to(2026, 2, 28);
@@ -392,7 +406,10 @@ TEST_F(ProfitAnalysisTest, DashboardPeriodAndChartsFollowTheirRules) {
     EXPECT_EQ(to, QDate(2027, 3, 31));
 
     post({.code = 1, .date = QDate(2026, 2, 2), .lines = {{.prod = a, .qty = 1, .price = 1234}}});
-    post({.code = 21, .date = QDate(2026, 2, 20), .lines = {{.prod = b, .qty = 1, .price = 6}}, .acCode = CashCustomer});
+    post({.code = 21,
+          .date = QDate(2026, 2, 20),
+          .lines = {{.prod = b, .qty = 1, .price = 6}},
+          .acCode = CashCustomer});
     exec(QStringLiteral("UPDATE I_INVMAS SET INVDATE = INVDATE + 0.5 WHERE INVDATE = '2026-02-20'"));
     post({.code = 21,
           .date = QDate(2026, 4, 2),
@@ -415,13 +432,16 @@ TEST_F(ProfitAnalysisTest, DashboardPeriodAndChartsFollowTheirRules) {
 }
 
 TEST_F(ProfitAnalysisTest, OpenPurchaseOrderTextHoldsTheHeadAndTheAccountTotals) {
-    exec(QStringLiteral("UPDATE I_PRODUCT SET PAC_CODE = '5100' WHERE PRODKEY = :K"), {{QStringLiteral("K"), a}});
-    exec(QStringLiteral("UPDATE I_PRODUCT SET PAC_CODE = '5120' WHERE PRODKEY = :K"), {{QStringLiteral("K"), b}});
-    const int po = post({.code = 35,
-                         .date = QDate(2026, 12, 14),
-                         .lines = {{.prod = a, .qty = 8, .price = 100, .disc = 5}, {.prod = b, .qty = 2, .price = 100}},
-                         .amount = 1000,
-                         .taxAmount = 50});
+    exec(QStringLiteral("UPDATE I_PRODUCT SET PAC_CODE = '5100' WHERE PRODKEY = :K"),
+         {{QStringLiteral("K"), a}});
+    exec(QStringLiteral("UPDATE I_PRODUCT SET PAC_CODE = '5120' WHERE PRODKEY = :K"),
+         {{QStringLiteral("K"), b}});
+    const int po =
+        post({.code = 35,
+              .date = QDate(2026, 12, 14),
+              .lines = {{.prod = a, .qty = 8, .price = 100, .disc = 5}, {.prod = b, .qty = 2, .price = 100}},
+              .amount = 1000,
+              .taxAmount = 50});
     exec(QStringLiteral("UPDATE I_POMAS SET AMOUNT = 1000, TAX_AMOUNT = 50, REFNO = 'R-77', NARRATION = "
                         "'Monthly \"stock\"', TRANSFERRED = 'N' WHERE POKEY = :K"),
          {{QStringLiteral("K"), po}});
@@ -432,8 +452,8 @@ TEST_F(ProfitAnalysisTest, OpenPurchaseOrderTextHoldsTheHeadAndTheAccountTotals)
     orders.cds.Open();
     ASSERT_EQ(orders.cds.RecordCount(), 1);
     const QString head = OpenPurchaseOrderHead(orders.cds);
-    EXPECT_EQ(head, QString::number(po) + ';' + QDate(2026, 12, 14).toString(QtShortDateFormat()) + ';' + Supplier +
-                        QStringLiteral(";;1050;R-77;Monthly  stock ;") +
+    EXPECT_EQ(head, QString::number(po) + ';' + QDate(2026, 12, 14).toString(QtShortDateFormat()) + ';' +
+                        Supplier + QStringLiteral(";;1050;R-77;Monthly  stock ;") +
                         orders.cds.FieldByName(QStringLiteral("DESCRIPTION")).AsString() + ';')
         << head.toStdString();
     EXPECT_EQ(OpenPurchaseOrderAccounts(orders.cds.FieldByName(QStringLiteral("POKEY")).Value()),

@@ -36,7 +36,8 @@ protected:
 TEST_F(QuickViewTest, ProductTransactionsListEveryKindButTheCancelledAndHideThePurchaseSideWithoutCost) {
     post({.code = 2, .date = QDate(2026, 2, 2), .lines = {{.prod = a, .qty = 5, .price = 4}}});
     post({.code = 1, .date = QDate(2026, 2, 3), .lines = {{.prod = a, .qty = 3, .price = 10, .disc = 2}}});
-    post({.code = 1, .date = QDate(2026, 2, 4), .lines = {{.prod = a, .qty = 1, .price = 10}}, .status = "C"});
+    post(
+        {.code = 1, .date = QDate(2026, 2, 4), .lines = {{.prod = a, .qty = 1, .price = 10}}, .status = "C"});
     post({.code = 40, .date = QDate(2026, 2, 5), .lines = {{.prod = a, .qty = 2, .price = 4}}});
     TIvQuickViewData data;
     data.LoadProductTransactions(a, true);
@@ -54,7 +55,8 @@ TEST_F(QuickViewTest, ProductTransactionsListEveryKindButTheCancelledAndHideTheP
 }
 
 TEST_F(QuickViewTest, PendingOrderQuantityIsOrderedLessReceivedAndPurchasedInTheLowestUnit) {
-    const int po = post({.code = 35, .lines = {{.prod = a, .qty = 2, .price = 40, .unit = Dozen}}});  // 24 pieces
+    const int po =
+        post({.code = 35, .lines = {{.prod = a, .qty = 2, .price = 40, .unit = Dozen}}});  // 24 pieces
     post({.code = 36, .lines = {{.prod = a, .qty = 3, .price = 4, .poKey = po, .poLine = 1}}});
     post({.code = 2, .lines = {{.prod = a, .qty = 5, .price = 4, .poKey = po, .poLine = 1}}});
     post({.code = 35, .lines = {{.prod = a, .qty = 7, .price = 4}}, .status = "C"});  // cancelled: left out
@@ -65,13 +67,15 @@ TEST_F(QuickViewTest, PendingOrderQuantityIsOrderedLessReceivedAndPurchasedInThe
 
 TEST_F(QuickViewTest, ProductListHoldsTheInactiveOnlyWhenAskedAndItsDetailsFollowTheRow) {
     const int off = product(QStringLiteral("QOFF"), 2);
-    exec(QStringLiteral("UPDATE I_PRODUCT SET ISACTIVE = 0 WHERE PRODKEY = :K"), {{QStringLiteral("K"), off}});
+    exec(QStringLiteral("UPDATE I_PRODUCT SET ISACTIVE = 0 WHERE PRODKEY = :K"),
+         {{QStringLiteral("K"), off}});
     TIvQuickViewData data;
     data.LoadProductList(false);
     EXPECT_FALSE(data.cdsProdHV.Locate(QStringLiteral("PRODKEY"), off));
     ASSERT_TRUE(data.cdsProdHV.Locate(QStringLiteral("PRODKEY"), a));
     EXPECT_EQ(column(data.cdsProdLocHV, "LPKGSTOCK"), QStringList{"20"});
-    EXPECT_TRUE(data.cdsProdHV.FieldByName(QStringLiteral("QRCODE")).AsString().startsWith(QStringLiteral("QA\n")));
+    EXPECT_TRUE(
+        data.cdsProdHV.FieldByName(QStringLiteral("QRCODE")).AsString().startsWith(QStringLiteral("QA\n")));
     data.LoadProductList(true);
     EXPECT_TRUE(data.cdsProdHV.Locate(QStringLiteral("PRODKEY"), off));
 }
@@ -79,7 +83,8 @@ TEST_F(QuickViewTest, ProductListHoldsTheInactiveOnlyWhenAskedAndItsDetailsFollo
 TEST_F(QuickViewTest, PartiesOfTheirSubGroupTypeAndTheirDocuments) {
     post({.code = 1, .date = QDate(2026, 2, 3), .lines = {{.prod = a, .qty = 1, .price = 10}}});
     post({.code = 1, .date = QDate(2026, 2, 6), .lines = {{.prod = a, .qty = 2, .price = 10}}});
-    post({.code = 1, .date = QDate(2026, 2, 7), .lines = {{.prod = a, .qty = 2, .price = 10}}, .status = "C"});
+    post(
+        {.code = 1, .date = QDate(2026, 2, 7), .lines = {{.prod = a, .qty = 2, .price = 10}}, .status = "C"});
     TIvQuickViewData data;
     data.LoadParties(QStringLiteral("R"));
     EXPECT_TRUE(data.cdsPartyHV.Locate(QStringLiteral("AC_CODE"), Customer));

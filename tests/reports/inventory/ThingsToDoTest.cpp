@@ -14,8 +14,8 @@ TEST_F(ThingsToDoTest, ReorderListHoldsTheProductsBelowEitherLevelAndIsReadOnce)
     const struct {
         const char *code;
         double min, reorder;
-    } cases[] = {{"AT", 0, 0},        // at both levels
-                 {"BELOWRE", 0, 1},   // one below the re-order level
+    } cases[] = {{"AT", 0, 0},         // at both levels
+                 {"BELOWRE", 0, 1},    // one below the re-order level
                  {"BELOWMIN", 1, 0}};  // one below the minimum
     for (const auto &c : cases) {
         const int p = product(QLatin1String(c.code), 2);
@@ -42,12 +42,18 @@ TEST_F(ThingsToDoTest, DocumentsExpiringByTheEndOfTheWorkingMonthAreListed) {
         int serial;
         QDate expiry;
         int active;
-    } docs[] = {{1, QDate(2026, 2, 28), 1}, {2, QDate(2026, 3, 1), 1}, {3, QDate(2026, 1, 10), 0}, {4, QDate(2025, 12, 1), 1}};
+    } docs[] = {{1, QDate(2026, 2, 28), 1},
+                {2, QDate(2026, 3, 1), 1},
+                {3, QDate(2026, 1, 10), 0},
+                {4, QDate(2025, 12, 1), 1}};
     for (const auto &d : docs)
-        exec(QStringLiteral("INSERT INTO E_EMPDOCS (AC_CODE, SERIAL_NO, DOC_CODE, DOC_NO, EXPIRY_DATE, ISACTIVE) "
-                            "VALUES ('E0001', :S, 'PP', :N, :E, :A)"),
-             {{QStringLiteral("S"), d.serial}, {QStringLiteral("N"), QString::number(d.serial)},
-              {QStringLiteral("E"), d.expiry}, {QStringLiteral("A"), d.active}});
+        exec(QStringLiteral(
+                 "INSERT INTO E_EMPDOCS (AC_CODE, SERIAL_NO, DOC_CODE, DOC_NO, EXPIRY_DATE, ISACTIVE) "
+                 "VALUES ('E0001', :S, 'PP', :N, :E, :A)"),
+             {{QStringLiteral("S"), d.serial},
+              {QStringLiteral("N"), QString::number(d.serial)},
+              {QStringLiteral("E"), d.expiry},
+              {QStringLiteral("A"), d.active}});
     TThingsToDoData data;
     data.LoadDocumentExpiry(QDate(2026, 2, 10));
     QStringList numbers;

@@ -52,10 +52,12 @@ protected:
             return;
         addCategory(10, QStringLiteral("Paper"), 1);
         addCategory(11, QStringLiteral("Pens"), 1);
-        for (const auto &[code, name] : {std::pair{"1201A001", "Acme Trading"}, std::pair{"1201B001", "Blue Harbour"},
-                                         std::pair{"1201C001", "Cedar Stores"}, std::pair{"1201D001", "Delta Office"}})
-            exec(QStringLiteral("UPDATE OR INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE) VALUES (:C, :N, '1201') "
-                                "MATCHING (AC_CODE)"),
+        for (const auto &[code, name] :
+             {std::pair{"1201A001", "Acme Trading"}, std::pair{"1201B001", "Blue Harbour"},
+              std::pair{"1201C001", "Cedar Stores"}, std::pair{"1201D001", "Delta Office"}})
+            exec(QStringLiteral(
+                     "UPDATE OR INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE) VALUES (:C, :N, '1201') "
+                     "MATCHING (AC_CODE)"),
                  {{QStringLiteral("C"), QLatin1String(code)}, {QStringLiteral("N"), QLatin1String(name)}});
         exec(QStringLiteral("INSERT INTO SALESMAN (SALESMAN_CODE, SALESMAN_NAME) VALUES ('S1', 'ANN')"));
         exec(QStringLiteral("INSERT INTO SALESMAN (SALESMAN_CODE, SALESMAN_NAME) VALUES ('S2', 'BOB')"));
@@ -69,36 +71,45 @@ protected:
             double qty, price, cost;
         };
         // Ten sales over three months, one of them below cost.
-        const QList<S> sales = {{1, 5, "1201A001", "S1", paper, 10, 5, 3},   {1, 12, "1201B001", "S2", pen, 100, 1, 0.5},
-                                {1, 20, "1201C001", "S1", folder, 20, 4, 2}, {2, 3, "1201A001", "S1", paper, 30, 5, 3},
-                                {2, 9, "1201D001", "S2", folder, 5, 1.5, 2}, {2, 17, "1201B001", "S2", paper, 8, 5, 3},
-                                {2, 25, "1201C001", "S1", pen, 40, 1, 0.5},  {3, 2, "1201A001", "S2", folder, 12, 4, 2},
-                                {3, 10, "1201D001", "S1", paper, 15, 5, 3},  {3, 18, "1201B001", "S1", pen, 60, 1, 0.5}};
+        const QList<S> sales = {
+            {1, 5, "1201A001", "S1", paper, 10, 5, 3},   {1, 12, "1201B001", "S2", pen, 100, 1, 0.5},
+            {1, 20, "1201C001", "S1", folder, 20, 4, 2}, {2, 3, "1201A001", "S1", paper, 30, 5, 3},
+            {2, 9, "1201D001", "S2", folder, 5, 1.5, 2}, {2, 17, "1201B001", "S2", paper, 8, 5, 3},
+            {2, 25, "1201C001", "S1", pen, 40, 1, 0.5},  {3, 2, "1201A001", "S2", folder, 12, 4, 2},
+            {3, 10, "1201D001", "S1", paper, 15, 5, 3},  {3, 18, "1201B001", "S1", pen, 60, 1, 0.5}};
         int no = 1;
-        for (const S &s : sales) sale(no++, QDate(2026, s.month, s.day), s.customer, s.salesman, s.prod, s.qty, s.price, s.cost);
+        for (const S &s : sales)
+            sale(no++, QDate(2026, s.month, s.day), s.customer, s.salesman, s.prod, s.qty, s.price, s.cost);
     }
-    void sale(int no, const QDate &date, const char *customer, const char *salesman, int prod, double qty, double price,
-              double cost) {
-        exec(QStringLiteral("INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, SALESMAN_CODE, "
-                            "AMOUNT, CONV_RATE, CURRENCY_CODE, TRAN_STATUS) VALUES (:K, 1, :K, 1, :D, :A, :S, :AMT, 1, "
-                            "'AED', 'A')"),
+    void sale(int no, const QDate &date, const char *customer, const char *salesman, int prod, double qty,
+              double price, double cost) {
+        exec(QStringLiteral(
+                 "INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, "
+                 "SALESMAN_CODE, "
+                 "AMOUNT, CONV_RATE, CURRENCY_CODE, TRAN_STATUS) VALUES (:K, 1, :K, 1, :D, :A, :S, :AMT, 1, "
+                 "'AED', 'A')"),
              {{QStringLiteral("K"), no},
               {QStringLiteral("D"), QDateTime(date, QTime(0, 0))},
               {QStringLiteral("A"), QLatin1String(customer)},
               {QStringLiteral("S"), QLatin1String(salesman)},
               {QStringLiteral("AMT"), qty * price}});
-        exec(QStringLiteral("INSERT INTO I_INVDET (INVKEY, SLKEY, PRODKEY, PRODDESC, LOCKEY, UNITKEY, QUANTITY, PRICE, COST, "
-                            "AC_CODE, CAC_CODE, GAC_CODE) SELECT :K, 1, PRODKEY, PRODDESC, 1, 1, :Q, :P, :C, '41010001', "
-                            "'51010001', '12040001' FROM I_PRODUCT WHERE PRODKEY = :PR"),
-             {{QStringLiteral("K"), no},
-              {QStringLiteral("Q"), qty},
-              {QStringLiteral("P"), price},
-              {QStringLiteral("C"), cost},
-              {QStringLiteral("PR"), prod}});
+        exec(
+            QStringLiteral(
+                "INSERT INTO I_INVDET (INVKEY, SLKEY, PRODKEY, PRODDESC, LOCKEY, UNITKEY, QUANTITY, PRICE, "
+                "COST, "
+                "AC_CODE, CAC_CODE, GAC_CODE) SELECT :K, 1, PRODKEY, PRODDESC, 1, 1, :Q, :P, :C, '41010001', "
+                "'51010001', '12040001' FROM I_PRODUCT WHERE PRODKEY = :PR"),
+            {{QStringLiteral("K"), no},
+             {QStringLiteral("Q"), qty},
+             {QStringLiteral("P"), price},
+             {QStringLiteral("C"), cost},
+             {QStringLiteral("PR"), prod}});
     }
     // Sum of the view's amounts of the first quarter.
     double viewAmount() {
-        return scalar(QStringLiteral("SELECT SUM(AMOUNT) FROM VI_I_PROFITSTATEMENT WHERE INVDATE < '2026-04-01'")).toDouble();
+        return scalar(QStringLiteral(
+                          "SELECT SUM(AMOUNT) FROM VI_I_PROFITSTATEMENT WHERE INVDATE < '2026-04-01'"))
+            .toDouble();
     }
     int paper = 0, folder = 0, pen = 0;
 };
@@ -112,7 +123,8 @@ TEST_F(AnalysisScreensTest, ProfitReportPrintsEveryGroupingWithItsTotals) {
     form.cxpgRpts->setCurrentWidget(form.tsCustomer);
     ASSERT_TRUE(form.cxRgLevelBox->isVisibleTo(&form));
     form.cxRgLevel->button(0)->click();
-    QString text = IvPrintToPdf(form, *form.reports["rptCustSum2"], QStringLiteral("PROFIT STATEMENT - CUSTOMER WISE"));
+    QString text =
+        IvPrintToPdf(form, *form.reports["rptCustSum2"], QStringLiteral("PROFIT STATEMENT - CUSTOMER WISE"));
     EXPECT_TRUE(text.contains(QStringLiteral("PROFIT STATEMENT - CUSTOMER WISE"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Acme Trading")));
     EXPECT_TRUE(text.contains(QStringLiteral("287.500"))) << text.toStdString();
@@ -120,9 +132,11 @@ TEST_F(AnalysisScreensTest, ProfitReportPrintsEveryGroupingWithItsTotals) {
     EXPECT_TRUE(text.contains(QStringLiteral("01/01/2026 to 31/03/2026")));
     form.cxrgRtype->button(1)->click();
     EXPECT_FALSE(form.cxRgLevelBox->isVisibleTo(&form));
-    text = IvPrintToPdf(form, *form.reports["rptCustDetail"], QStringLiteral("PROFIT STATEMENT - CUSTOMER WISE"));
+    text = IvPrintToPdf(form, *form.reports["rptCustDetail"],
+                        QStringLiteral("PROFIT STATEMENT - CUSTOMER WISE"));
     EXPECT_TRUE(text.contains(QStringLiteral("Ring folder")));
-    EXPECT_TRUE(text.contains(QStringLiteral("-2.500"))) << text.toStdString();  // the folders sold below cost
+    EXPECT_TRUE(text.contains(QStringLiteral("-2.500")))
+        << text.toStdString();  // the folders sold below cost
     form.cxpgRpts->setCurrentWidget(form.tsNo);
     EXPECT_FALSE(form.cxCbAll->isEnabled());
     EXPECT_FALSE(form.cxGBDate->isVisibleTo(&form));
@@ -134,7 +148,8 @@ TEST_F(AnalysisScreensTest, UnderCostReportListsTheLineSoldBelowCost) {
     form.cxDtfrom->setDate(QDate(2026, 1, 1));
     form.cxDtTo->setDate(QDate(2026, 3, 31));
     form.UnderCostSalesReport.deviceType = QStringLiteral("PDF");
-    const QString path = ReportOutputFileName(QStringLiteral("Under Cost Product Sales"), QStringLiteral("PDF"));
+    const QString path =
+        ReportOutputFileName(QStringLiteral("Under Cost Product Sales"), QStringLiteral("PDF"));
     QFile::remove(path);
     form.cxbtnExecute->click();
     const QString text = IvPdfText(path);
@@ -145,7 +160,8 @@ TEST_F(AnalysisScreensTest, UnderCostReportListsTheLineSoldBelowCost) {
 
 TEST_F(AnalysisScreensTest, PivotGrandTotalsEqualTheSalesAndTheChartDrillsDown) {
     const double total = viewAmount();
-    for (TIvAnalysis kind : {TIvAnalysis::CustomerSales, TIvAnalysis::DeptProductSales, TIvAnalysis::SalesData}) {
+    for (TIvAnalysis kind :
+         {TIvAnalysis::CustomerSales, TIvAnalysis::DeptProductSales, TIvAnalysis::SalesData}) {
         SCOPED_TRACE(int(kind));
         TI_AnalysisPivotForm form(IvPivotScreen(kind));
         form.resize(1200, 800);
@@ -156,7 +172,8 @@ TEST_F(AnalysisScreensTest, PivotGrandTotalsEqualTheSalesAndTheChartDrillsDown) 
         EXPECT_NEAR(form.Grid1->cellValue({}, {}, QStringLiteral("AMOUNT")).toDouble(), total, 1e-6);
         if (kind == TIvAnalysis::DeptProductSales) {
             // "%": (amount - cost) / amount of the cell.
-            EXPECT_NEAR(form.Grid1->cellValue({}, {}, QStringLiteral("profitperc")).toDouble(), 287.5 * 100 / 650.5, 1e-6);
+            EXPECT_NEAR(form.Grid1->cellValue({}, {}, QStringLiteral("profitperc")).toDouble(),
+                        287.5 * 100 / 650.5, 1e-6);
             ASSERT_GE(form.charts.size(), 7);
             DataChart *graphical = form.charts.first();
             double chartTotal = 0;

@@ -380,7 +380,8 @@ TEST_F(JournalScreenTest, DeliveryOrderDetailShowsWhatWasInvoicedAndReturned) {
 }
 
 TEST_F(JournalScreenTest, ProductPageNamesTheSalesmanOnlyOnTheRunThatChoseOne) {
-    exec(QStringLiteral("INSERT INTO SALESMAN (SALESMAN_CODE, SALESMAN_NAME, ISACTIVE) VALUES ('S1', 'Sam Hale', 'Y')"));
+    exec(QStringLiteral(
+        "INSERT INTO SALESMAN (SALESMAN_CODE, SALESMAN_NAME, ISACTIVE) VALUES ('S1', 'Sam Hale', 'Y')"));
     exec(QStringLiteral("UPDATE I_INVMAS SET SALESMAN_CODE = 'S1' WHERE INVKEY = 1"));
     TI_JournalRptDlgForm form(TIvJournalKind::Sales, QStringLiteral("TI_SalesPrnDlgForm"));
     form.show();

@@ -11,8 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,14 +25,19 @@ protected:
         addCategory(10, QStringLiteral("Paper"), 1);
         first = addProduct(QStringLiteral("AAA01"), QStringLiteral("Copier paper A4"), 10, 3);
         second = addProduct(QStringLiteral("BBB01"), QStringLiteral("Ring folder"), 10, 2);
-        exec(QStringLiteral("UPDATE OR INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE) VALUES ('1201A001', "
-                            "'Acme Trading', '1201') MATCHING (AC_CODE)"));
-        exec(QStringLiteral("INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, AMOUNT, "
-                            "CONV_RATE, CURRENCY_CODE, TRAN_STATUS) VALUES (1, 1, 7, 1, :D, '1201A001', 50, 1, 'AED', 'A')"),
+        exec(QStringLiteral(
+            "UPDATE OR INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE) VALUES ('1201A001', "
+            "'Acme Trading', '1201') MATCHING (AC_CODE)"));
+        exec(QStringLiteral(
+                 "INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, AMOUNT, "
+                 "CONV_RATE, CURRENCY_CODE, TRAN_STATUS) VALUES (1, 1, 7, 1, :D, '1201A001', 50, 1, 'AED', "
+                 "'A')"),
              {{QStringLiteral("D"), QDateTime(QDate(2026, 2, 3), QTime(10, 30))}});
-        exec(QStringLiteral("INSERT INTO I_INVDET (INVKEY, SLKEY, PRODKEY, PRODDESC, LOCKEY, UNITKEY, QUANTITY, PRICE, "
-                            "COST, AC_CODE, CAC_CODE, GAC_CODE) VALUES (1, 1, :P, 'Ring folder', 1, 1, 10, 5, 2, '41010001', "
-                            "'51010001', '12040001')"),
+        exec(QStringLiteral(
+                 "INSERT INTO I_INVDET (INVKEY, SLKEY, PRODKEY, PRODDESC, LOCKEY, UNITKEY, QUANTITY, PRICE, "
+                 "COST, AC_CODE, CAC_CODE, GAC_CODE) VALUES (1, 1, :P, 'Ring folder', 1, 1, 10, 5, 2, "
+                 "'41010001', "
+                 "'51010001', '12040001')"),
              {{QStringLiteral("P"), second}});
     }
     int first = 0, second = 0;
@@ -65,9 +70,11 @@ TEST_F(QuickViewScreenTest, ProductsCustomersAndTheGridExportWrites) {
         QTemporaryDir dir;
         const QString png = dir.filePath(QStringLiteral("qr.png"));
         ASSERT_TRUE(page.save(png));
-        EXPECT_EQ(ImageBarcodes(png),
-                  QStringList{QStringLiteral("QR-Code:") + list.FieldByName(QStringLiteral("QRCODE")).AsString()});
-        EXPECT_TRUE(list.FieldByName(QStringLiteral("QRCODE")).AsString().startsWith(QStringLiteral("BBB01\nRing folder\nPrice: ")));
+        EXPECT_EQ(ImageBarcodes(png), QStringList{QStringLiteral("QR-Code:") +
+                                                  list.FieldByName(QStringLiteral("QRCODE")).AsString()});
+        EXPECT_TRUE(list.FieldByName(QStringLiteral("QRCODE"))
+                        .AsString()
+                        .startsWith(QStringLiteral("BBB01\nRing folder\nPrice: ")));
     }
     form.cxPgProd->setCurrentIndex(1);
     DataSet &trans = form.data.cdsProdtransHV;
