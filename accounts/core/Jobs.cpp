@@ -44,27 +44,6 @@ const QString kActuals = QStringLiteral(
     "from TRANDET D join TRANHEAD H on H.TRAN_CODE = D.TRAN_CODE and H.TRAN_NO = D.TRAN_NO "
     "where H.TRAN_STATUS = 'A' and D.JOB_NO = :J group by D.AC_CODE order by D.AC_CODE");
 
-QString likePrefix(const QString &prefix) {
-    QString e;
-    for (QChar c : prefix) {
-        if (c == QLatin1Char('!') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            e += QLatin1Char('!');
-        e += c;
-    }
-    return e + QLatin1Char('%');
-}
-
-QVariant one(DbTransaction &tr, const QString &sql, const QVariantHash &params) {
-    DbStatement st(tr, sql);
-    for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
-    st.execute();
-    QVariant v;
-    if (st.next() && !st.isNull(0))
-        v = st.value(0);
-    st.close();
-    return v;
-}
-
 }  // namespace
 
 QString NextDepartmentJobNo(DbTransaction &tr, const QString &deptCode, bool claim) {
@@ -95,7 +74,7 @@ QString JobNoWithSeries(DbTransaction &tr, const QString &typed) {
     if (!text.endsWith(QLatin1Char('-')))
         return typed;
     DbStatement st(tr, kSeries);
-    st.setParam(QStringLiteral("P"), likePrefix(text));
+    st.setParam(QStringLiteral("P"), LikePrefixPattern(text));
     st.execute();
     QString number = QStringLiteral("0000");
     if (st.next() && !st.isNull(0))
@@ -107,13 +86,13 @@ QString JobNoWithSeries(DbTransaction &tr, const QString &typed) {
 }
 
 Currency JobPaymtAppAmount(DbTransaction &tr, const QString &jobNo) {
-    return toCurrency(one(tr, QStringLiteral("select sum(AMOUNT) from PAYMTAPP where JOB_NO = :J"),
+    return toCurrency(QueryFirstValue(tr, QStringLiteral("select sum(AMOUNT) from PAYMTAPP where JOB_NO = :J"),
                           {{QStringLiteral("J"), jobNo}}));
 }
 
 Currency JobReceiptAmount(DbTransaction &tr, const QString &jobNo) {
     return toCurrency(
-        one(tr,
+        QueryFirstValue(tr,
             QStringLiteral("select sum(D.FC_AMOUNT * H.CONV_RATE) from TRANDET D join TRANHEAD H on "
                            "H.TRAN_CODE = D.TRAN_CODE and H.TRAN_NO = D.TRAN_NO where H.TRAN_CODE = 3 "
                            "and H.TRAN_STATUS = 'A' and D.JOB_NO = :J"),

@@ -33,17 +33,6 @@ const QStringList kNotCloned = {
     QStringLiteral("PRODCODE4"),    QStringLiteral("PRODCODE5"),    QStringLiteral("POS_TRANSFERRED"),
     QStringLiteral("RESERVED_QTY"), QStringLiteral("ONORDER_QTY"),  QStringLiteral("CREATEDON")};
 
-// A LIKE pattern that matches the text literally followed by anything ("!" escapes).
-QString likePrefix(const QString &text) {
-    QString out;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('!'))
-            out += QLatin1Char('!');
-        out += c;
-    }
-    return out + QLatin1Char('%');
-}
-
 void cancelAll(DataSet &ds) {
     if (!ds.Active())
         return;
@@ -146,7 +135,7 @@ QString TI_DataModule::CompletePrefixCode(const QString &typed) {
         ivsql::rows(AcctDataConnection(),
                     QStringLiteral("SELECT PRODCODE1 FROM I_PRODUCT WHERE PRODCODE1 LIKE :P ESCAPE '!' "
                                    "ORDER BY CHAR_LENGTH(PRODCODE1) DESC, PRODCODE1 DESC"),
-                    {{QStringLiteral("P"), likePrefix(prefix)}});
+                    {{QStringLiteral("P"), LikePrefixPattern(prefix)}});
     QString last = QStringLiteral("0000");
     for (const QVariantList &r : codes) {
         const QString rest = r.value(0).toString().trimmed().mid(prefix.size());

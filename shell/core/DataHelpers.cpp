@@ -262,6 +262,27 @@ void IncrementPrintCount(DbTransaction &tr, const QString &table, const QString 
         p);
 }
 
+QVariant QueryFirstValue(DbTransaction &tr, const QString &sql, const QVariantHash &params) {
+    DbStatement st(tr, sql);
+    bindAll(st, params);
+    st.execute();
+    QVariant v;
+    if (st.next() && !st.isNull(0))
+        v = st.value(0);
+    st.close();
+    return v;
+}
+
+QString LikePrefixPattern(const QString &text) {
+    QString out;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('!'))
+            out += QLatin1Char('!');
+        out += c;
+    }
+    return out + QLatin1Char('%');
+}
+
 bool SqlHasRows(DbTransaction &tr, const QString &sql, const QVariantHash &params) {
     DbStatement st(tr, sql);
     bindAll(st, params);

@@ -70,6 +70,10 @@ void IncrementPrintCount(DbTransaction &tr, const QString &table, const QString 
                          const QVariant &keyValue);
 
 bool SqlHasRows(DbTransaction &tr, const QString &sql, const QVariantHash &params = {});
+// The first column of the first row; an invalid QVariant when there is no row or the value is NULL.
+QVariant QueryFirstValue(DbTransaction &tr, const QString &sql, const QVariantHash &params = {});
+// A LIKE pattern matching the text literally followed by anything, for "LIKE :P ESCAPE '!'".
+QString LikePrefixPattern(const QString &text);
 // The column of the first row; null (an invalid QVariant) when there is no row.
 void GetQueryValue(DbTransaction &tr, const QString &sql, const QString &columnName, QVariant &value,
                    const QVariantHash &params = {});
