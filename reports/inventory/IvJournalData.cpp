@@ -487,8 +487,13 @@ QHash<int, TIvJournalDef> buildJournals() {
     add(std::move(r));
     const Family tr{"I_TRMAS", "I_TRDET", "TRKEY",  "TRNO", "TRDATE", nullptr,
                     nullptr,   nullptr,   "AMOUNT", "COST", nullptr,  false};
-    add(make(TIvJournalKind::StockTransfer, "Stock Transfer Journal", "Transfer No", "", ' ', tr, nullptr,
-             nullptr, {}, true));
+    TIvJournalDef t = make(TIvJournalKind::StockTransfer, "Stock Transfer Journal", "Transfer No", "Customer",
+                           ' ', tr, nullptr, nullptr, {}, true);
+    // A transfer may name the customer it was made for; any party of the lookup.
+    t.partyColumn = QStringLiteral("m.AC_CODE");
+    t.partyType = QChar();
+    t.partyOnAllPages = true;
+    add(std::move(t));
     const Family adj{"I_ADJMAS", "I_ADJDET", "ADJKEY",     "ADJNO", "ADJDATE", nullptr,
                      nullptr,    nullptr,    "TOTALVALUE", "COST",  nullptr};
     TIvJournalDef a = make(TIvJournalKind::StockAdjustment, "Adjustment Journal", "Adj.No", "", ' ', adj,

@@ -73,7 +73,9 @@ struct TIvJournalDef {
     QString heading;                 // "SALES JOURNAL"
     QString numberCaption;           // "Inv.No"
     QString partyCaption;            // "Customer"; empty: the journal has no party page
-    QChar partyType;                 // the party lookup's subgroup type: 'R' customers, 'P' suppliers
+    QChar partyType;                 // the party lookup's subgroup type: 'R' customers, 'P' suppliers; null: any
+    // The party is a criterion beside the period, optional and in force on every page, not a page of its own.
+    bool partyOnAllPages = false;
     QString documentsSql, linesSql;  // each ends in a WHERE of its own
     QString linesTable, keyColumn;   // the table of the lines and the key they share with the header
     QString numberColumn, dateColumn, partyColumn, salesmanColumn, creditColumn, tranCodeColumn;

@@ -131,6 +131,14 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
     dates->addWidget(cxDtFrom);
     dates->addWidget(toLabel);
     dates->addWidget(cxDtTo);
+    if (def.partyOnAllPages) {
+        // An optional party beside the period, in force on every page; the empty first item chooses none.
+        cxExtLkpCbParty = combo(top, QStringLiteral("cxLkpCustomer"));
+        auto *partyLabel = new QLabel(def.partyCaption, top);
+        partyLabel->setBuddy(cxExtLkpCbParty);
+        dates->addWidget(partyLabel);
+        dates->addWidget(cxExtLkpCbParty, 1);
+    }
     dates->addStretch();
     topLayout->addLayout(dates);
 
@@ -155,7 +163,7 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
             g->addWidget(*box, r++, 1);
         }
     };
-    if (!def.partyCaption.isEmpty())
+    if (!def.partyCaption.isEmpty() && !def.partyOnAllPages)
         comboPage(tsParty, "tsParty", def.partyCaption + QStringLiteral(" wise"),
                   {{&cxExtLkpCbParty, QStringLiteral("cxExtLkpCbParty|") + def.partyCaption}});
     if (!def.salesmanColumn.isEmpty())
@@ -194,6 +202,10 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
     rptJournalDetail.bindPipeline(&plJournalLines);
     LoadInventoryLayout(rptJournal, QStringLiteral("rptJournal"));
     LoadInventoryLayout(rptJournalDetail, QStringLiteral("rptJournalDetail"));
+    // The supplier's lines say "Continued..." on every page but the last, where their totals print.
+    rptJournalDetail.onComponent(QStringLiteral("lblCntdSjnl")).beforePrint = [this](ReportComponent &c) {
+        c.visible = continued_ && rptJournalDetail.absolutePageNo() < rptJournalDetail.absolutePageCount();
+    };
 }
 
 TI_JournalRptDlgForm::~TI_JournalRptDlgForm() = default;
@@ -230,9 +242,14 @@ void TI_JournalRptDlgForm::FormCreate() {
         fill(cxLkpCbLoc, I_LkpDataModule->cdsLocL, QStringLiteral("LOCKEY"), QStringLiteral("LOCDESC"));
         if (cxExtLkpCbParty || cxExtLkpCbVendor)
             ReopenDataSet(I_LkpDataModule->cdsPartyL);
-        if (cxExtLkpCbParty)
+        if (cxExtLkpCbParty) {
             fill(cxExtLkpCbParty, I_LkpDataModule->cdsPartyL, QStringLiteral("AC_CODE"),
-                 QStringLiteral("AC_NAME"), QString(def.partyType));
+                 QStringLiteral("AC_NAME"), def.partyType.isNull() ? QString() : QString(def.partyType));
+            if (def.partyOnAllPages) {
+                cxExtLkpCbParty->insertItem(0, QString(), QVariant());
+                cxExtLkpCbParty->setCurrentIndex(0);
+            }
+        }
         if (cxExtLkpCbVendor)
             fill(cxExtLkpCbVendor, I_LkpDataModule->cdsPartyL, QStringLiteral("AC_CODE"),
                  QStringLiteral("AC_NAME"), QStringLiteral("P"));
@@ -374,6 +391,8 @@ TIvJournalCriteria TI_JournalRptDlgForm::Criteria() const {
         c.tranCode = def.types.first().tranCode;
     if (rgCashOrCredit && groupBox(rgCashOrCredit)->isEnabled() && page != cxTsTax)
         c.credit = static_cast<TIvJournalCriteria::Credit>((rgCashOrCredit->checkedId() + 1) % 3);
+    if (def.partyOnAllPages && cxExtLkpCbParty->currentIndex() > 0)
+        c.party = cxExtLkpCbParty->currentData().toString();
     if (!cxCbAllLoc->isChecked())
         c.locKey = cxLkpCbLoc->currentData();
     c.cancelled = cxchkCancel->isChecked();
@@ -446,6 +465,7 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
     const bool amounts = ShowAmounts();
     for (const char *n : kAmountComponents)
         SetReportComponentVisible(QString::fromLatin1(n), amounts, report);
+    continued_ = page != nullptr && page == cxtsSupplier;
     lastReport = report;
     Output(*report, &active != &def && active.title != def.title ? active.title
                     : ReportTitle().isEmpty()                    ? def.title

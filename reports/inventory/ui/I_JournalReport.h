@@ -70,6 +70,7 @@ private:
     bool detail() const;
     QWidget *groupBox(QButtonGroup *group) const;
     std::map<QString, std::unique_ptr<Report>> layouts_;
+    bool continued_ = false;  // the run prints "Continued..." at the foot of every page but the last
 };
 
 // Registers the journal screens under the class names of the dispatcher's table.

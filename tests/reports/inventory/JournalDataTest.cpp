@@ -172,6 +172,45 @@ TEST_F(JournalDataTest, APartyCodeWithAQuoteSelectsByItsValue) {
         QStringLiteral("CUSTOMER: O'Brien Traders FROM: 01/01/2026 TO: 31/12/2026"));
 }
 
+TEST_F(JournalDataTest, TransfersOfACustomerOnEveryPage) {
+    const int forCustomer =
+        post({.code = 40, .date = QDate(2026, 2, 10), .lines = {{.prod = a, .qty = 2, .price = 3}}});
+    post({.code = 40, .date = QDate(2026, 2, 11), .lines = {{.prod = b, .qty = 5, .price = 1}}});
+    exec(QStringLiteral("UPDATE I_TRMAS SET AC_CODE = :A WHERE TRKEY = :K"),
+         {{QStringLiteral("A"), Customer}, {QStringLiteral("K"), forCustomer}});
+    const TIvJournalDef &def = IvJournal(TIvJournalKind::StockTransfer);
+    EXPECT_TRUE(def.partyOnAllPages);
+    const int no = rows(QStringLiteral("SELECT TRNO FROM I_TRMAS WHERE TRKEY = :K"),
+                        {{QStringLiteral("K"), forCustomer}})
+                       .first()
+                       .value(QStringLiteral("TRNO"))
+                       .toInt();
+    TIvJournalCriteria numbers;  // the number page: both transfers' numbers
+    numbers.fromNo = 0;
+    numbers.toNo = 999999;
+    const struct {
+        TIvJournalCriteria criteria;
+        QString party;
+        int documents;
+        double quantity;
+    } cases[] = {
+        {year(), QString(), 2, 7},
+        {year(), Customer, 1, 2},
+        {numbers, Customer, 1, 2},
+        {numbers, Supplier, 0, 0},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.party.toStdString() + (k.criteria.fromNo.isValid() ? " by number" : " by date"));
+        TIvJournalCriteria c = k.criteria;
+        c.party = k.party;
+        EXPECT_EQ(data.Open(def, c, 1), k.documents > 0);
+        EXPECT_EQ(data.cdsJournal.RecordCount(), k.documents);
+        EXPECT_NEAR(sum(data.cdsJournalLines, "QUANTITY"), k.quantity, 1e-9);
+        if (k.documents == 1)
+            EXPECT_EQ(data.cdsJournal.FieldByName(QStringLiteral("DOCNO")).AsInteger(), no);
+    }
+}
+
 namespace {
 // One further choice of a journal and the lines it keeps: the products of those lines in order.
 struct OptionCase {

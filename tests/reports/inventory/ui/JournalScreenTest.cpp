@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -80,6 +81,17 @@ protected:
     void period(TI_JournalRptDlgForm &form) {
         form.cxDtFrom->setDate(QDate(2026, 1, 1));
         form.cxDtTo->setDate(QDate(2026, 12, 31));
+    }
+    // The supplier "Tool Makers", who supplies the saw.
+    void sawSupplier() {
+        {
+            DbTransaction tr(db());
+            addAccount(tr, QStringLiteral("2101S901"), QStringLiteral("Tool Makers"), false);
+            tr.commit();
+        }
+        exec(QStringLiteral(
+                 "INSERT INTO I_PRODSUP (PRODKEY, AC_CODE, UNITKEY, PRICE) VALUES (:P, '2101S901', 1, 1)"),
+             {{QStringLiteral("P"), saw}});
     }
     bool tabShown(TI_JournalRptDlgForm &form, QWidget *page) {
         return form.cxpgRpts->isTabVisible(form.cxpgRpts->indexOf(page));
@@ -162,14 +174,7 @@ TEST_F(JournalScreenTest, DetailToASpreadsheetKeepsTheLinesAndTheirTotal) {
 }
 
 TEST_F(JournalScreenTest, ProductAndSupplierPagesComeWithTheDetailOfInvoices) {
-    {
-        DbTransaction tr(db());
-        addAccount(tr, QStringLiteral("2101S901"), QStringLiteral("Tool Makers"), false);
-        tr.commit();
-    }
-    exec(QStringLiteral(
-             "INSERT INTO I_PRODSUP (PRODKEY, AC_CODE, UNITKEY, PRICE) VALUES (:P, '2101S901', 1, 1)"),
-         {{QStringLiteral("P"), saw}});
+    sawSupplier();
     TI_JournalRptDlgForm form(TIvJournalKind::Sales, QStringLiteral("TI_SalesPrnDlgForm"));
     form.show();
     period(form);
@@ -400,4 +405,67 @@ TEST_F(JournalScreenTest, ProductPageNamesTheSalesmanOnlyOnTheRunThatChoseOne) {
     text = IvPrintToPdf(form, report, QStringLiteral("Sales Journal"));
     EXPECT_FALSE(text.contains(QStringLiteral("SALES PERSON"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("12.00")));
+}
+
+TEST_F(JournalScreenTest, SupplierLinesSayContinuedOnEveryPageButTheLast) {
+    sawSupplier();
+    // Ninety lines of a saw at 1.25: several pages.
+    invoice(20, 120, QDate(2026, 3, 1), QStringLiteral("1201C901"), QList<L>(90, L{saw, 1, 1.25}), 0);
+    TI_JournalRptDlgForm form(TIvJournalKind::Sales, QStringLiteral("TI_SalesPrnDlgForm"));
+    form.show();
+    period(form);
+    form.cxrgRtype->button(1)->click();
+    form.cxpgRpts->setCurrentWidget(form.cxtsSupplier);
+    form.cxExtLkpCbVendor->setCurrentIndex(form.cxExtLkpCbVendor->findText(QStringLiteral("Tool Makers")));
+    QStringList pages = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Sales Journal"))
+                            .split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    while (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+    ASSERT_GE(pages.size(), 3);
+    for (int i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool last = i == pages.size() - 1;
+        EXPECT_EQ(pages[i].contains(QStringLiteral("Continued...")), !last) << pages[i].toStdString();
+        // The total of every saw: 7.50 + 12.00 + 90 x 1.25, at the end alone.
+        EXPECT_EQ(pages[i].contains(QStringLiteral("132.00")), last);
+    }
+
+    // Any other run prints no such line.
+    form.cxpgRpts->setCurrentWidget(form.cxtbsGen);
+    const QString text = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Sales Journal"));
+    EXPECT_FALSE(text.contains(QStringLiteral("Continued..."))) << text.toStdString();
+}
+
+TEST_F(JournalScreenTest, TransferCustomerNarrowsEveryPage) {
+    for (const auto &[key, no, party] :
+         {std::tuple{1, 7, "'1201C901'"}, std::tuple{2, 8, "NULL"}}) {
+        exec(QStringLiteral("INSERT INTO I_TRMAS (TRKEY, FIN_YR_CODE, TRNO, TRAN_CODE, TRDATE, FLOCKEY, "
+                            "TLOCKEY, AMOUNT, TRAN_STATUS, AC_CODE) VALUES (%1, 1, %2, 40, '2026-02-10 10:00', "
+                            "1, 1, 0, 'A', %3)")
+                 .arg(key)
+                 .arg(no)
+                 .arg(QLatin1String(party)));
+        exec(QStringLiteral("INSERT INTO I_TRDET (TRKEY, SLKEY, PRODKEY, UNITKEY, QUANTITY, COST) VALUES "
+                            "(:K, 1, :P, 1, 1, 0)"),
+             {{QStringLiteral("K"), key}, {QStringLiteral("P"), key == 1 ? hammer : saw}});
+    }
+    TI_JournalRptDlgForm form(TIvJournalKind::StockTransfer, QStringLiteral("TI_StkTransferPrnDlgForm"));
+    form.show();
+    period(form);
+    EXPECT_FALSE(form.tsParty);  // no page of its own
+    QComboBox *customer = form.findChild<QComboBox *>(QStringLiteral("cxLkpCustomer"));
+    ASSERT_TRUE(customer);
+    EXPECT_EQ(customer->currentIndex(), 0);  // none chosen
+    form.cxrgRtype->button(1)->click();
+    QString text = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Stock Transfer Journal"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Claw hammer")) && text.contains(QStringLiteral("Hand saw")))
+        << text.toStdString();
+
+    customer->setCurrentIndex(customer->findText(QStringLiteral("Gulf Traders")));
+    ASSERT_GT(customer->currentIndex(), 0);
+    form.cxpgRpts->setCurrentWidget(form.tsNumber);
+    form.cxFromNo->setText(QStringLiteral("1"));
+    form.cxToNo->setText(QStringLiteral("99"));
+    text = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Stock Transfer Journal"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Claw hammer"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Hand saw")));
 }
