@@ -13,7 +13,7 @@
 // --reuse, reuses) the database.
 #include "bench/common/ScriptDatabase.h"
 #include "platform/db/Database.h"
-#include "reports/finance/StatementData.h"
+#include "reports/finance/rules/StatementData.h"
 
 #include <QCoreApplication>
 #include <QDir>

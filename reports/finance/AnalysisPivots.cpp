@@ -8,7 +8,7 @@
 #include "reports/finance/FinScreenUtils.h"
 #include "reports/finance/FinSession.h"
 #include "reports/finance/FinStatements.h"
-#include "reports/finance/PeriodSelection.h"
+#include "reports/finance/rules/PeriodSelection.h"
 #include "reports/finance/VoucherDrillDown.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"

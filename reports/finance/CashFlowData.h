@@ -7,7 +7,7 @@
 // by prefix or by the contra line's department. Runs in the caller's (snapshot) transaction.
 
 #include "platform/data/Currency.h"
-#include "reports/finance/BalanceCore.h"
+#include "reports/finance/rules/BalanceCore.h"
 
 #include <QHash>
 #include <QList>

@@ -6,7 +6,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
-#include "reports/finance/DayBookData.h"
+#include "reports/finance/rules/DayBookData.h"
 #include "reports/finance/StatementParts.h"
 
 #include <QWidget>

@@ -3,7 +3,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
 #include "platform/report/ReportDevices.h"
-#include "reports/finance/BalanceCore.h"
+#include "reports/finance/rules/BalanceCore.h"
 #include "reports/finance/FinSession.h"
 #include "reports/templates/ShippedTemplates.h"
 #include "shell/ReportHelpers.h"

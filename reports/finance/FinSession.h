@@ -4,7 +4,7 @@
 // decimals, and the user's group in package AC. Read at each use, so a switch of company or year reaches
 // every report. Main thread only; database errors propagate.
 
-#include "reports/finance/BalanceCore.h"
+#include "reports/finance/rules/BalanceCore.h"
 
 #include <QString>
 

@@ -9,7 +9,7 @@
 // output.
 
 #include "platform/data/Currency.h"
-#include "reports/finance/BalanceCore.h"
+#include "reports/finance/rules/BalanceCore.h"
 
 #include <QList>
 #include <QString>

@@ -9,7 +9,7 @@
 #include "platform/data/DataSource.h"
 #include "reports/finance/AcBaseRptDlg.h"
 #include "reports/finance/LedgerData.h"
-#include "reports/finance/PeriodSelection.h"
+#include "reports/finance/rules/PeriodSelection.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 // choices. Amounts are base currency; the builders run in the caller's (snapshot) transaction.
 
 #include "platform/data/Currency.h"
-#include "reports/finance/BalanceCore.h"
+#include "reports/finance/rules/BalanceCore.h"
 
 #include <QList>
 #include <QPair>

@@ -7,7 +7,7 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinScreenUtils.h"
 #include "reports/finance/FinSession.h"
-#include "reports/finance/StatementData.h"
+#include "reports/finance/rules/StatementData.h"
 #include "reports/finance/VoucherDrillDown.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"

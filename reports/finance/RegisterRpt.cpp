@@ -5,7 +5,7 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinScreenUtils.h"
 #include "reports/finance/FinSession.h"
-#include "reports/finance/PeriodSelection.h"
+#include "reports/finance/rules/PeriodSelection.h"
 #include "reports/finance/StatementParts.h"
 #include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"

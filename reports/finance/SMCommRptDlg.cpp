@@ -4,7 +4,7 @@
 #include "reports/finance/FinScreenUtils.h"
 #include "reports/finance/FinSession.h"
 #include "reports/finance/LedgerData.h"
-#include "reports/finance/PeriodSelection.h"
+#include "reports/finance/rules/PeriodSelection.h"
 #include "reports/finance/rules/JobReportData.h"
 #include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"

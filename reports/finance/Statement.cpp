@@ -9,7 +9,7 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinScreenUtils.h"
 #include "reports/finance/FinSession.h"
-#include "reports/finance/OffThreadQuery.h"
+#include "reports/finance/rules/OffThreadQuery.h"
 #include "reports/finance/VoucherDrillDown.h"
 #include "shell/ReportOutput.h"
 #include "shell/UMPassword.h"

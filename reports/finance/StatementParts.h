@@ -4,7 +4,7 @@
 // and the period choice of Upto / For / Today with the period lookup (the choice variant of the period
 // selection) bound to a From and To edit. Main thread only.
 
-#include "reports/finance/PeriodSelection.h"
+#include "reports/finance/rules/PeriodSelection.h"
 
 #include <QList>
 #include <QObject>

@@ -8,7 +8,7 @@
 
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
-#include "reports/finance/StatementData.h"
+#include "reports/finance/rules/StatementData.h"
 
 #include <QString>
 #include <QStringList>

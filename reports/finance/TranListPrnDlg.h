@@ -7,7 +7,7 @@
 #include "platform/report/Report.h"
 #include "reports/finance/AcBaseRptDlg.h"
 #include "reports/finance/StatementParts.h"
-#include "reports/finance/TranListData.h"
+#include "reports/finance/rules/TranListData.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -6,7 +6,7 @@
 
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
-#include "reports/finance/PeriodSelection.h"
+#include "reports/finance/rules/PeriodSelection.h"
 #include "reports/finance/TrialBalanceData.h"
 
 #include <QWidget>

@@ -6,7 +6,7 @@
 // RunTrialBalance never prints after a database error: the error is shown and nothing is output.
 
 #include "platform/data/Currency.h"
-#include "reports/finance/BalanceCore.h"
+#include "reports/finance/rules/BalanceCore.h"
 
 #include <QList>
 #include <QString>

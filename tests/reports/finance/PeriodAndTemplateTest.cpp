@@ -8,7 +8,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinanceRegistration.h"
-#include "reports/finance/PeriodSelection.h"
+#include "reports/finance/rules/PeriodSelection.h"
 #include "reports/finance/ReportCentral.h"
 #include "shell/core/GlobalVars.h"
 

@@ -5,7 +5,7 @@
 
 #include "reports/finance/FinSession.h"
 #include "reports/finance/LedgerData.h"
-#include "reports/finance/StatementData.h"
+#include "reports/finance/rules/StatementData.h"
 #include "reports/finance/StatementPrint.h"
 #include "reports/finance/TrialBalanceData.h"
 #include "shell/UMPassword.h"

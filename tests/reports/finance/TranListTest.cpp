@@ -2,7 +2,7 @@
 // types, the selection checks and the per-account summary.
 #include "tests/reports/finance/FinanceFixture.h"
 
-#include "reports/finance/TranListData.h"
+#include "reports/finance/rules/TranListData.h"
 #include "reports/finance/TranListPrnDlg.h"
 #include "shell/core/GlobalVars.h"
 

@@ -1,6 +1,6 @@
-#include "reports/finance/TranListData.h"
+#include "reports/finance/rules/TranListData.h"
 
-#include "reports/finance/BalanceCore.h"
+#include "reports/finance/rules/BalanceCore.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
 

@@ -1,4 +1,4 @@
-#include "reports/finance/BalanceCore.h"
+#include "reports/finance/rules/BalanceCore.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "reports/finance/StatementData.h"
+#include "reports/finance/rules/StatementData.h"
 
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"

@@ -1,4 +1,4 @@
-#include "reports/finance/PeriodSelection.h"
+#include "reports/finance/rules/PeriodSelection.h"
 
 #include <QLocale>
 

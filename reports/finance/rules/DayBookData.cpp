@@ -1,6 +1,6 @@
-#include "reports/finance/DayBookData.h"
+#include "reports/finance/rules/DayBookData.h"
 
-#include "reports/finance/BalanceCore.h"
+#include "reports/finance/rules/BalanceCore.h"
 
 #include <algorithm>
 

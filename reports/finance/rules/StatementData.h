@@ -13,7 +13,7 @@
 // trial balance's figure.
 
 #include "platform/data/Currency.h"
-#include "reports/finance/BalanceCore.h"
+#include "reports/finance/rules/BalanceCore.h"
 
 #include <QDate>
 #include <QList>
