@@ -120,6 +120,8 @@ TIvJournalDef make(TIvJournalKind kind, const char *title, const char *numberCap
     d.locationCondition = f.party ? QString() : QStringLiteral("(m.FLOCKEY = %1 OR m.TLOCKEY = %1)");
     d.types = std::move(types);
     d.costs = costs;
+    if (kind != TIvJournalKind::Sales)
+        d.reportTypes = {{QStringLiteral("Summary"), false}, {QStringLiteral("Detail"), true}};
     return d;
 }
 
@@ -241,6 +243,32 @@ TIvJournalDef salesTaxJournal(const TIvJournalDef &sales) {
     d.activeOnly = true;
     d.summaryLayout = QStringLiteral("rptTaxReport");
     d.detailLayout.clear();
+    return d;
+}
+
+// The sales orders one line each, on the criteria of the sales-order journal: the party's name, the
+// references, the narration and the order's amount with its charges, less its discount, in base currency.
+// A run without orders prints nothing.
+TIvJournalDef salesOrderList(const TIvJournalDef &so) {
+    TIvJournalDef d = so;
+    d.kind = TIvJournalKind::SalesOrderList;
+    d.title = QStringLiteral("SALES ORDER LIST");
+    d.heading = d.title;
+    d.documentsSql = QStringLiteral(
+        "SELECT m.QUOTEKEY AS DOCKEY, m.QUOTENO AS DOCNO, m.QUOTEDATE AS DOCDATE, m.TRAN_CODE, m.AC_CODE, "
+        "COALESCE(p.AC_NAME, a.AC_NAME) AS AC_NAME, m.OURREF, m.YOURREF, m.NARRATION, "
+        "(COALESCE(m.AMOUNT, 0) + COALESCE(m.CHARGEAMOUNT, 0) - COALESCE(m.DISC_AMOUNT, 0)) * "
+        "COALESCE(m.CONV_RATE, 1) AS AMOUNT, m.TRAN_STATUS FROM I_QUOTEMAS m "
+        "LEFT JOIN PARTYMAS p ON p.AC_CODE = m.AC_CODE LEFT JOIN ACMASTER a ON a.AC_CODE = m.AC_CODE "
+        "WHERE m.QUOTENO <> 0");
+    d.linesSql.clear();
+    d.lineCondition.clear();
+    d.quantities.clear();
+    d.options.clear();
+    d.reportTypes.clear();
+    d.summaryLayout = QStringLiteral("rptSOList");
+    d.detailLayout.clear();
+    d.whenEmpty = TIvEmptyRun::Nothing;
     return d;
 }
 
@@ -384,6 +412,14 @@ QHash<int, TIvJournalDef> buildJournals() {
     so.options << option("cxRgShow", "Show", {"All", "Pending", "Delivered"}, {"", open, ""},
                          {"", QStringLiteral("COALESCE(%L.QUANTITY, 0) - ") + issued + QStringLiteral(" > 0"),
                           issued + QStringLiteral(" > 0")});
+    // Active orders alone; the lines of closed orders are left out of the detail.
+    so.activeOnly = true;
+    so.lineCondition = QStringLiteral("COALESCE(m.STATUS, 'O') <> 'C'");
+    so.reportTypes = {{QStringLiteral("Summary"), false},
+                      {QStringLiteral("Detail"), true},
+                      {QStringLiteral("List"), false, int(TIvJournalKind::SalesOrderList)}};
+    so.defaultReportType = 1;
+    add(salesOrderList(so));
     add(std::move(so));
     const Family dlv{"I_DOMAS",     "I_DODET",    "DOKEY",  "DONO",  "DODATE",     "CHARGEAMOUNT",
                      "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
@@ -398,6 +434,7 @@ QHash<int, TIvJournalDef> buildJournals() {
                        {QStringLiteral("Returns"), onLine(ret)},
                        {QStringLiteral("Bal Qty"),
                         onLine(qty + QStringLiteral(" - ") + inv + QStringLiteral(" - ") + ret)}});
+        dord.defaultReportType = 1;
         dord.options << option("cxrdgrpStatus", "Status", {"Open", "Closed", "Both"},
                                {open, "m.STATUS = 'C'", ""}, {});
         dord.options << option(
@@ -441,8 +478,13 @@ QHash<int, TIvJournalDef> buildJournals() {
     add(std::move(pord));
     const Family pch{"I_PCHMAS",    "I_PCHDET",   "PCHKEY", "PCHNO", "PCHDATE",    nullptr,
                      "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
-    add(make(TIvJournalKind::Purchase, "Purchase Journal", "Pch.No", "Supplier", 'P', pch, nullptr, "CREDIT",
-             {}));
+    TIvJournalDef pj =
+        make(TIvJournalKind::Purchase, "Purchase Journal", "Pch.No", "Supplier", 'P', pch, nullptr, "CREDIT", {});
+    // The supplier's invoice value prints as the summary does.
+    pj.reportTypes = {{QStringLiteral("Summary Report"), false},
+                      {QStringLiteral("Product Detail"), true},
+                      {QStringLiteral("Show Supplier Invoice Value"), false}};
+    add(std::move(pj));
     const Family pr{"I_PRMAS",     "I_PRDET",    "PRKEY",  "PRNO",  "PRDATE",     nullptr,
                     "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
     add(make(TIvJournalKind::PurchaseReturn, "Purchase Return Journal", "PR No", "Supplier", 'P', pr, nullptr,
@@ -493,6 +535,7 @@ QHash<int, TIvJournalDef> buildJournals() {
     t.partyColumn = QStringLiteral("m.AC_CODE");
     t.partyType = QChar();
     t.partyOnAllPages = true;
+    t.defaultReportType = 1;
     add(std::move(t));
     const Family adj{"I_ADJMAS", "I_ADJDET", "ADJKEY",     "ADJNO", "ADJDATE", nullptr,
                      nullptr,    nullptr,    "TOTALVALUE", "COST",  nullptr};

@@ -41,7 +41,8 @@ enum class TIvJournalKind {
     PosPayments,      // the payments of the sales documents (I_INVPOS) by location code, user and type
     TillSales,        // the till's documents (I_POSMAS, codes 7 and 22) with their printed lines
     TillSummary,      // the till's active documents by location
-    TillPayments      // the till's documents' net by location code, user and account
+    TillPayments,     // the till's documents' net by location code, user and account
+    SalesOrderList    // the sales orders one line each: party, references, narration, amount in base
 };
 
 struct TIvJournalType {
@@ -60,6 +61,17 @@ struct TIvJournalOption {
     int defaultItem = 0;
     bool detailOnly = false;  // a choice of the lines: offered with the detail report alone
 };
+
+// A report type of the dialog: the documents one row each, or their lines; or another journal printed in
+// this one's place (a list of its own).
+struct TIvReportType {
+    QString caption;
+    bool detail = false;
+    int journal = -1;  // the TIvJournalKind printed for it; -1: this journal
+};
+
+// What a run that finds no document does: tells so, prints nothing silently, or prints the empty report.
+enum class TIvEmptyRun { Message, Nothing, Print };
 
 // A further quantity of a line (invoiced, returned, the balance ...), printed beside its quantity in the
 // detail layout; the expression reads the line d.
@@ -91,6 +103,10 @@ struct TIvJournalDef {
     QString totalsSql;
     bool noLocation = false;      // the journal takes no location
     QList<TIvJournalType> types;  // empty: one kind of document
+    QList<TIvReportType> reportTypes{{QStringLiteral("Summary Report"), false},
+                                     {QStringLiteral("Detail Report"), true}};
+    int defaultReportType = -1;  // -1: the summary, or the detail where the journal has no summary
+    TIvEmptyRun whenEmpty = TIvEmptyRun::Message;
     QList<TIvJournalOption> options;
     QList<TIvLineQuantity> quantities;  // at most three
     bool costs = false;                 // the amounts are costs: shown only with the cost right

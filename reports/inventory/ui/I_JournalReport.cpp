@@ -74,10 +74,15 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
     auto *top = new QWidget(this);
     auto *topLayout = new QVBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
-    cxrgRtype =
-        RadioGroup(top, topLayout, QStringLiteral("cxrgRtype"),
-                   {QStringLiteral("Summary Report"), QStringLiteral("Detail Report")}, Qt::Horizontal,
-                   QStringLiteral("Report Type"), def.summaryLayout.isEmpty() ? 1 : 0);
+    QStringList reportTypes;
+    int defaultType = def.defaultReportType;
+    for (int i = 0; i < def.reportTypes.size(); ++i) {
+        reportTypes << def.reportTypes[i].caption;
+        if (defaultType < 0 && def.reportTypes[i].detail == def.summaryLayout.isEmpty())
+            defaultType = i;
+    }
+    cxrgRtype = RadioGroup(top, topLayout, QStringLiteral("cxrgRtype"), reportTypes, Qt::Horizontal,
+                           QStringLiteral("Report Type"), std::max(defaultType, 0));
     // A journal of its detail alone offers no choice.
     groupBox(cxrgRtype)->setVisible(!def.summaryLayout.isEmpty());
     connect(cxrgRtype, &QButtonGroup::idToggled, this, [this](int, bool on) {
@@ -215,7 +220,7 @@ QWidget *TI_JournalRptDlgForm::groupBox(QButtonGroup *group) const {
 }
 
 bool TI_JournalRptDlgForm::detail() const {
-    return cxrgRtype->checkedId() == 1;
+    return def.reportTypes.value(cxrgRtype->checkedId()).detail;
 }
 
 Report &TI_JournalRptDlgForm::Layout(const QString &name) {
@@ -315,8 +320,10 @@ void TI_JournalRptDlgForm::cxrgPtypeClick() {
 }
 
 void TI_JournalRptDlgForm::cxrgRtypeClick() {
+    // The choices belong to this journal's own reports, not to a list printed in its place.
+    const bool own = def.reportTypes.value(cxrgRtype->checkedId()).journal < 0;
     for (int i = 0; i < cxOptions.size(); ++i)
-        groupBox(cxOptions[i])->setEnabled(!def.options[i].detailOnly || detail());
+        groupBox(cxOptions[i])->setEnabled(own && (!def.options[i].detailOnly || detail()));
     if (!cxtsSupplier)
         return;
     // The supplier's and the product's lines: the detail of invoices or cash memos.
@@ -336,8 +343,10 @@ bool TI_JournalRptDlgForm::ShowAmounts() const {
 
 const TIvJournalDef &TI_JournalRptDlgForm::ActiveDef() const {
     QWidget *page = cxpgRpts->currentWidget();
-    if (page == nullptr || (page != cxTsTax && page != cxtsPOS))
-        return def;
+    if (page == nullptr || (page != cxTsTax && page != cxtsPOS)) {
+        const int other = def.reportTypes.value(cxrgRtype->checkedId()).journal;
+        return other < 0 ? def : IvJournal(TIvJournalKind(other));
+    }
     if (page == cxTsTax)
         return IvJournal(TIvJournalKind::SalesTax);
     if (CurrentProgCode != QLatin1String("MOLVOIP"))
@@ -412,8 +421,10 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
     Report *report = &Layout(layoutName);
     // A summary prints the documents alone.
     const bool lines = layoutName != active.summaryLayout;
-    if (!data.Open(active, c, dmAccounts ? dmAccounts->AC_ActiveFinYrCode() : 0, lines)) {
-        ShowNoRecordsFound();
+    if (!data.Open(active, c, dmAccounts ? dmAccounts->AC_ActiveFinYrCode() : 0, lines) &&
+        active.whenEmpty != TIvEmptyRun::Print) {
+        if (active.whenEmpty == TIvEmptyRun::Message)
+            ShowNoRecordsFound();
         return;
     }
     const QString base = dmAccounts ? dmAccounts->AC_BaseCurrency() : QString();

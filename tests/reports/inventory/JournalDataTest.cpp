@@ -90,8 +90,9 @@ TEST_F(JournalDataTest, EveryJournalTotalsItsDocumentsAndTheirLines) {
         TIvJournalCriteria cancelled = year();
         cancelled.cancelled = true;
         ASSERT_TRUE(data.Open(def, cancelled, 1));
-        EXPECT_EQ(data.cdsJournal.RecordCount(), 1);
-        if (k.priced)
+        // A journal of active documents alone never lists the cancelled one.
+        EXPECT_EQ(data.cdsJournal.RecordCount(), def.activeOnly ? 2 : 1);
+        if (k.priced && !def.activeOnly)
             EXPECT_NEAR(sum(data.cdsJournalLines, "DTOTAL"), 100, 1e-9);
 
         if (k.kind != TIvJournalKind::StockTransfer) {
@@ -209,6 +210,37 @@ TEST_F(JournalDataTest, TransfersOfACustomerOnEveryPage) {
         if (k.documents == 1)
             EXPECT_EQ(data.cdsJournal.FieldByName(QStringLiteral("DOCNO")).AsInteger(), no);
     }
+}
+
+TEST_F(JournalDataTest, SalesOrderListAndTheClosedOrdersOfTheDetail) {
+    // An open order of 2 x 10 with charges of 3 and a discount of 1 at two base units per unit; a closed
+    // order; a cancelled one; a quotation.
+    const int open = post({.code = 31, .lines = {{.prod = a, .qty = 2, .price = 10}}, .rate = 2});
+    exec(QStringLiteral("UPDATE I_QUOTEMAS SET CHARGEAMOUNT = 3, DISC_AMOUNT = 1, STATUS = 'O', "
+                        "NARRATION = 'By sea' WHERE QUOTEKEY = :K"),
+         {{QStringLiteral("K"), open}});
+    const int closed = post({.code = 31, .lines = {{.prod = b, .qty = 1, .price = 5}}});
+    exec(QStringLiteral("UPDATE I_QUOTEMAS SET STATUS = 'C' WHERE QUOTEKEY = :K"),
+         {{QStringLiteral("K"), closed}});
+    post({.code = 31, .lines = {{.prod = a, .qty = 1, .price = 50}}, .status = QStringLiteral("C")});
+    post({.code = 30, .lines = {{.prod = a, .qty = 1, .price = 70}}});
+
+    const TIvJournalDef &so = IvJournal(TIvJournalKind::SalesOrder);
+    ASSERT_EQ(so.reportTypes.size(), 3);
+    const TIvJournalDef &list = IvJournal(TIvJournalKind(so.reportTypes[2].journal));
+    EXPECT_EQ(list.kind, TIvJournalKind::SalesOrderList);
+    ASSERT_TRUE(data.Open(list, year(), 1));
+    ASSERT_EQ(data.cdsJournal.RecordCount(), 2);  // neither the cancelled order nor the quotation
+    EXPECT_NEAR(sum(data.cdsJournal, "AMOUNT"), (20 + 3 - 1) * 2 + 5, 1e-9);
+    data.cdsJournal.First();
+    EXPECT_EQ(data.cdsJournal.FieldByName(QStringLiteral("NARRATION")).AsString(), QStringLiteral("By sea"));
+    EXPECT_FALSE(data.cdsJournal.FieldByName(QStringLiteral("AC_NAME")).AsString().isEmpty());
+
+    // The summary lists the closed order, the detail leaves its lines out.
+    ASSERT_TRUE(data.Open(so, year(), 1));
+    EXPECT_EQ(data.cdsJournal.RecordCount(), 2);
+    EXPECT_EQ(data.cdsJournalLines.RecordCount(), 1);
+    EXPECT_NEAR(sum(data.cdsJournalLines, "DTOTAL"), 20, 1e-9);
 }
 
 namespace {

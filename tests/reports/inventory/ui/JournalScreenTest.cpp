@@ -367,6 +367,8 @@ TEST_F(JournalScreenTest, DeliveryOrderDetailShowsWhatWasInvoicedAndReturned) {
     period(form);
     auto *show = form.findChild<QButtonGroup *>(QStringLiteral("cxRgInv"));
     ASSERT_TRUE(show);
+    EXPECT_EQ(form.cxrgRtype->checkedId(), 1);  // the detail first
+    form.cxrgRtype->button(0)->click();
     EXPECT_FALSE(show->button(2)->isEnabled());  // a choice of the detail's lines
     form.cxrgRtype->button(1)->click();
     show->button(2)->click();  // Partially Invoiced
@@ -468,4 +470,60 @@ TEST_F(JournalScreenTest, TransferCustomerNarrowsEveryPage) {
     text = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Stock Transfer Journal"));
     EXPECT_TRUE(text.contains(QStringLiteral("Claw hammer"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Hand saw")));
+}
+
+TEST_F(JournalScreenTest, SalesOrderListPrintsTheOrdersOneLineEach) {
+    for (const auto &[key, no, code, amount, status] :
+         {std::tuple{1, 41, 31, 40.0, "A"}, {2, 42, 31, 900.0, "C"}, {3, 43, 30, 700.0, "A"}})
+        exec(QStringLiteral("INSERT INTO I_QUOTEMAS (QUOTEKEY, FIN_YR_CODE, QUOTENO, TRAN_CODE, QUOTEDATE, "
+                            "AC_CODE, AMOUNT, CHARGEAMOUNT, DISC_AMOUNT, CURRENCY_CODE, CONV_RATE, TRAN_STATUS, "
+                            "STATUS, NARRATION) VALUES (:K, 1, :N, :C, '2026-02-10 10:00', '1201C901', :A, 5, "
+                            "2, 'BHD', 1, :S, 'O', 'Two crates')"),
+             {{QStringLiteral("K"), key},
+              {QStringLiteral("N"), no},
+              {QStringLiteral("C"), code},
+              {QStringLiteral("A"), amount},
+              {QStringLiteral("S"), QString::fromLatin1(status)}});
+    TI_JournalRptDlgForm form(TIvJournalKind::SalesOrder, QStringLiteral("TI_SalesOrderPrnDlgForm"));
+    form.show();
+    period(form);
+    EXPECT_EQ(form.cxrgRtype->checkedId(), 1);  // Detail first
+    EXPECT_FALSE(form.cxchkCancel->isVisibleTo(&form));
+    auto *show = form.findChild<QButtonGroup *>(QStringLiteral("cxRgShow"));
+    ASSERT_TRUE(show);
+    form.cxrgRtype->button(2)->click();  // List
+    EXPECT_FALSE(show->button(1)->isEnabled());
+    Report &list = form.Layout(QStringLiteral("rptSOList"));
+    const QString text = IvPrintToPdf(form, list, QStringLiteral("SALES ORDER LIST"));
+    // The order's 40 + 5 of charges - 2 of discount; not the cancelled order, nor the quotation.
+    for (const char *e : {"SALES ORDER LIST", "41", "Gulf Traders", "Two crates", "43.00"})
+        EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("903.00")));
+    EXPECT_FALSE(text.contains(QStringLiteral("703.00")));
+
+    // A period without orders prints nothing and says nothing (a message would fail the test).
+    form.lastReport = nullptr;
+    form.cxDtFrom->setDate(QDate(2026, 5, 1));
+    form.cxDtTo->setDate(QDate(2026, 5, 31));
+    form.cxbtnExecute->click();
+    EXPECT_EQ(form.lastReport, nullptr);
+}
+
+TEST_F(JournalScreenTest, SupplierInvoiceValuePrintsAsTheSummary) {
+    exec(QStringLiteral(
+        "INSERT INTO I_PCHMAS (PCHKEY, FIN_YR_CODE, PCHNO, TRAN_CODE, PCHDATE, AC_CODE, INVNO, INVDATE, CREDIT, "
+        "CURRENCY_CODE, CONV_RATE, AMOUNT, DISC_AMOUNT, TAX_AMOUNT, TRAN_STATUS) VALUES (1, 1, 81, 2, "
+        "'2026-02-10 10:00', '1201C901', 'SUP-9', '2026-02-08 00:00', 'Y', 'BHD', 1, 30, 0, 0, 'A')"));
+    exec(QStringLiteral("INSERT INTO I_PCHDET (PCHKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
+                        "AC_CODE) VALUES (1, 1, :P, 1, 1, 3, 10, '1201C901')"),
+         {{QStringLiteral("P"), hammer}});
+    TI_JournalRptDlgForm form(TIvJournalKind::Purchase, QStringLiteral("TI_PchPrnDlgForm"));
+    form.show();
+    period(form);
+    EXPECT_EQ(form.cxrgRtype->button(2)->text(), QStringLiteral("Show Supplier Invoice Value"));
+    form.cxrgRtype->button(2)->click();
+    const QString text = IvPrintToPdf(form, form.rptJournal, QStringLiteral("Purchase Journal"));
+    for (const char *e : {"PURCHASE JOURNAL", "81", "30.00"})
+        EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Claw hammer")));  // no lines
 }
