@@ -262,13 +262,8 @@ void TdxPrintPreviewForm::btnDesignerClick() {
 }
 
 void TdxPrintPreviewForm::btnPageSetupClick() {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(Params.portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
-    QPageSetupDialog dialog(&printer, this);
-    if (ExecModal(dialog) != QDialog::Accepted)
-        return;
-    Params.portrait = printer.pageLayout().orientation() == QPageLayout::Portrait;
-    BuildPreview();
+    if (PageSetupGridPrint(Params, this))
+        BuildPreview();
 }
 
 void TdxPrintPreviewForm::btnPdfClick() {
@@ -438,4 +433,15 @@ bool DesignGridPrint(TPrintPreviewParams &params, QWidget *parent) {
     QObject::connect(designer, &TGridPrintDesigner::finished, &dialog,
                      [&dialog](bool accepted) { accepted ? dialog.accept() : dialog.reject(); });
     return ExecModal(dialog) == QDialog::Accepted;
+}
+
+bool PageSetupGridPrint(TPrintPreviewParams &params, QWidget *parent) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(params.portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
+    QPageSetupDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("GridPageSetup"));
+    if (ExecModal(dialog) != QDialog::Accepted)
+        return false;
+    params.portrait = printer.pageLayout().orientation() == QPageLayout::Portrait;
+    return true;
 }

@@ -101,3 +101,6 @@ private:
     TPrintPreviewParams &params_;
 };
 bool DesignGridPrint(TPrintPreviewParams &params, QWidget *parent);
+// The page setup of a grid print (dialog "GridPageSetup"): the orientation chosen goes into the params.
+// True when accepted.
+bool PageSetupGridPrint(TPrintPreviewParams &params, QWidget *parent);

@@ -6,6 +6,7 @@
 #include "platform/data/Field.h"
 #include "platform/office/Xlsx.h"
 #include "platform/sys/IniFile.h"
+#include "platform/sys/UserSettings.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -1120,6 +1121,23 @@ void PivotGrid::restoreLayout(const QString &iniPath, const QString &section) {
         return;
     QMap<QString, QString> values;
     for (const QString &key : ini.keys(section)) values[key] = ini.readString(section, key);
+    if (!values.isEmpty())
+        restoreLayout(values);
+}
+
+bool PivotGrid::saveLayoutToUserSettings(const QString &key) const {
+    UserSettings::deleteKey(key);
+    const QMap<QString, QString> values = layout();
+    bool ok = true;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        ok = UserSettings::writeString(key, it.key(), it.value()) && ok;
+    return ok;
+}
+
+void PivotGrid::restoreLayoutFromUserSettings(const QString &key) {
+    QMap<QString, QString> values;
+    for (const QString &name : UserSettings::valueNames(key))
+        values[name] = UserSettings::readString(key, name);
     if (!values.isEmpty())
         restoreLayout(values);
 }

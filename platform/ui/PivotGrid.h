@@ -5,7 +5,8 @@
 // the cell. Groups expand and collapse, totals close each expanded group, grand totals close rows and
 // columns; value filters on any field leave rows out. The user moves fields between the row, column,
 // data and filter areas by dragging their buttons, and through each button's menu (hide, order, field
-// list, summary type, sort order); the layout can be kept in an INI file or any key-value store.
+// list, summary type, sort order); the layout can be kept in an INI file, the per-user settings store or
+// any key-value store.
 //
 // The grid reads the dataset of its data source whenever that opens or its rows change (and on
 // refresh()); it never moves the dataset's cursor or changes it, and owns neither the source nor the
@@ -152,6 +153,9 @@ public:
     void restoreLayout(const QMap<QString, QString> &layout);  // unknown fields are skipped
     bool saveLayout(const QString &iniPath, const QString &section) const;
     void restoreLayout(const QString &iniPath, const QString &section);
+    // The layout as the values of one key of the per-user settings store (the key's old values go).
+    bool saveLayoutToUserSettings(const QString &key) const;
+    void restoreLayoutFromUserSettings(const QString &key);
 
 signals:
     void cellDoubleClicked(int row, int column);

@@ -1,7 +1,9 @@
 #include "reports/finance/AnalysisPivots.h"
 
+#include "platform/sys/IniFile.h"
 #include "platform/sys/Questions.h"
 #include "platform/sys/Workstation.h"
+#include "platform/ui/DataChart.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/PivotGrid.h"
 #include "platform/ui/WaitWindow.h"
@@ -15,7 +17,6 @@
 #include "shell/core/LocalSettings.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/SessionState.h"
-#include "shell/dxPrintPreview.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -28,7 +29,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -61,83 +61,29 @@ void dateGroups(PivotGrid *p, const char *field) {
     }
 }
 
+// To = the working date within the open year, never before From.
+void toWorkingDate(QDateEdit *from, QDateEdit *to) {
+    const FinYearContext y = ActiveFinYear();
+    const QDate day = ClampedWorkingDate(WorkingDate, y.startDate, y.endDate);
+    to->setDate(day < from->date() ? from->date() : day);
+}
+
+// The bar chart of the series over the groups, outermost first ("-" before a field: a group skipped in
+// the drill-down).
+void chartOver(DataChart *chart, std::initializer_list<const char *> groups,
+               std::initializer_list<std::pair<const char *, const char *>> series) {
+    for (const char *g : groups) {
+        const bool hidden = g[0] == '-';
+        ChartGroup group;
+        group.fieldName = QLatin1String(hidden ? g + 1 : g);
+        group.visible = !hidden;
+        chart->addGroup(group);
+    }
+    for (const auto &[field, caption] : series)
+        chart->addSeries({QLatin1String(field), QLatin1String(caption)});
+}
+
 }  // namespace
-
-// ---- chart
-
-PivotBarChart::PivotBarChart(PivotGrid *pivot, QWidget *parent) : QWidget(parent), pivot_(pivot) {
-    setObjectName(QStringLiteral("cxChart"));
-    setMinimumHeight(200);
-}
-
-QStringList PivotBarChart::series() const {
-    QStringList out;
-    for (PivotField *f : pivot_->fieldsInArea(PivotArea::Data)) out << f->caption;
-    return out;
-}
-
-QList<PivotBarChart::Bar> PivotBarChart::bars() const {
-    QList<Bar> out;
-    DataSet *ds = pivot_->dataSet();
-    const QList<PivotField *> rows = pivot_->fieldsInArea(PivotArea::Row);
-    const QList<PivotField *> data = pivot_->fieldsInArea(PivotArea::Data);
-    if (!ds || !ds->Active() || rows.isEmpty() || data.isEmpty())
-        return out;
-    QHash<QString, int> index;
-    const Bookmark mark = ds->GetBookmark();
-    ds->DisableControls();
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        const QString label = ds->FieldByName(rows.first()->fieldName).AsString();
-        if (!index.contains(label)) {
-            index.insert(label, int(out.size()));
-            out.append({label, QList<double>(data.size(), 0)});
-        }
-        Bar &b = out[index.value(label)];
-        for (int i = 0; i < data.size(); ++i) {
-            Field *f = ds->FindField(data[i]->fieldName);
-            if (f && !f->IsNull())
-                b.values[i] += f->AsFloat();
-        }
-    }
-    if (ds->BookmarkValid(mark))
-        ds->GotoBookmark(mark);
-    ds->EnableControls();
-    return out;
-}
-
-void PivotBarChart::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    const QList<Bar> list = bars();
-    if (list.isEmpty())
-        return;
-    double top = 0, bottom = 0;
-    for (const Bar &b : list)
-        for (double v : b.values) {
-            top = std::max(top, v);
-            bottom = std::min(bottom, v);
-        }
-    if (top == bottom)
-        return;
-    const QRectF area = QRectF(rect()).adjusted(40, 10, -10, -30);
-    const double zero = area.top() + area.height() * top / (top - bottom);
-    const int n = int(list.first().values.size());
-    const double slot = area.width() / list.size(), bar = slot * 0.8 / n;
-    static const QColor colours[] = {QColor(70, 110, 180), QColor(200, 90, 60), QColor(90, 160, 90),
-                                     QColor(180, 150, 60)};
-    for (int i = 0; i < list.size(); ++i) {
-        for (int k = 0; k < n; ++k) {
-            const double v = list[i].values[k];
-            const double y = zero - area.height() * v / (top - bottom);
-            p.fillRect(QRectF(area.left() + i * slot + slot * 0.1 + k * bar, std::min(y, zero), bar,
-                              std::abs(zero - y)),
-                       colours[k % 4]);
-        }
-        p.drawText(QRectF(area.left() + i * slot, area.bottom() + 2, slot, 20),
-                   Qt::AlignHCenter | Qt::TextWordWrap, list[i].label);
-    }
-    p.drawLine(QPointF(area.left(), zero), QPointF(area.right(), zero));
-}
 
 // ---- the frame
 
@@ -158,6 +104,18 @@ TAnalysisPivotForm::TAnalysisPivotForm(const Setup &setup, QWidget *parent)
     bindClick(cxBtnExpand, [this] { cxBtnExpandClick(); });
     bindClick(cxBtnExport, [this] { cxBtnExportClick(); });
     bindClick(cxBtnPrint, [this] { cxBtnPrintClick(); });
+    if (setup.designer) {
+        cxBtnDesigner = new QPushButton(QStringLiteral("Designer"), pnlRight);
+        cxBtnDesigner->setObjectName(QStringLiteral("cxBtnDesigner"));
+        cxBtnPageSetup = new QPushButton(QStringLiteral("Page Setup"), pnlRight);
+        cxBtnPageSetup->setObjectName(QStringLiteral("cxBtnPageSetup"));
+        const int at = buttons->indexOf(cxBtnPrint);
+        buttons->insertWidget(at, cxBtnPageSetup);
+        buttons->insertWidget(at, cxBtnDesigner);
+        bindClick(cxBtnDesigner, [this] { cxBtnDesignerClick(); });
+        bindClick(cxBtnPageSetup, [this] { cxBtnPageSetupClick(); });
+    }
+    PrintParams.title = setup.pageTitle;
     ChoiceLayout = new QGridLayout;
     GenLayout->addLayout(ChoiceLayout, 1, 0, 1, -1);
 
@@ -190,11 +148,11 @@ TAnalysisPivotForm::TAnalysisPivotForm(const Setup &setup, QWidget *parent)
                 });
             });
             menu.addAction(QStringLiteral("Open Voucher"), this,
-                           [this] { RunHandler([this] { OpenVoucher(); }); });
+                           [this] { RunHandler([this] { OpenFocusedVoucher(); }); });
             menu.exec(cxGridDrillDown->mapToGlobal(at));
         });
         connect(cxGridDrillDown, &DataGrid::rowDoubleClicked, this,
-                [this](int) { RunHandler([this] { OpenVoucher(); }); });
+                [this](int) { RunHandler([this] { OpenFocusedVoucher(); }); });
         split->addWidget(cxGridDrillDown);
         cbChartDrill = new QCheckBox(QStringLiteral("Show Chart and Drill down"), cxtbsGen);
         cbChartDrill->setObjectName(QStringLiteral("cbChartDrill"));
@@ -206,7 +164,10 @@ TAnalysisPivotForm::TAnalysisPivotForm(const Setup &setup, QWidget *parent)
         analysis = split;
     }
     cxPages->addTab(analysis, QStringLiteral("Analysis"));
-    cxChart = new PivotBarChart(cxDBPivotGrid);
+    cxChart = new DataChart;
+    cxChart->setObjectName(QStringLiteral("cxChart"));
+    cxChart->setDiagram(ChartDiagram::Bar);
+    cxChart->setDataSource(&dsRows);
     cxPages->addTab(cxChart, QStringLiteral("Graph"));
     GenLayout->addWidget(cxPages, 3, 0, 1, -1);
     GenLayout->setRowStretch(3, 1);
@@ -214,28 +175,58 @@ TAnalysisPivotForm::TAnalysisPivotForm(const Setup &setup, QWidget *parent)
 
 TAnalysisPivotForm::~TAnalysisPivotForm() = default;
 
+namespace {
+QString layoutPath(const TAnalysisPivotForm::Setup &setup) {
+    return QDir(UserDocumentsFolder).filePath(setup.layoutFile);
+}
+QString layoutRegistryKey(const TAnalysisPivotForm::Setup &setup) {
+    return QStringLiteral("Software\\Molvo\\") + setup.layoutKey;
+}
+const QString kChartSection = QStringLiteral("Chart");
+}  // namespace
+
 void TAnalysisPivotForm::FormShow() {
     const FinYearContext y = ActiveFinYear();
     cxdeFrmDate->setDate(y.startDate);
     cxdeToDate->setDate(y.endDate);
     cxPages->setCurrentIndex(0);
+    if (!setup_.layoutKey.isEmpty())
+        cxDBPivotGrid->restoreLayoutFromUserSettings(layoutRegistryKey(setup_));
+    if (!setup_.layoutFile.isEmpty() && !UserDocumentsFolder.isEmpty() &&
+        QFileInfo::exists(layoutPath(setup_))) {
+        cxDBPivotGrid->restoreLayout(layoutPath(setup_), QStringLiteral("Pivot"));
+        const IniFile ini(layoutPath(setup_));
+        bool ok = false;
+        const int diagram = ini.readString(kChartSection, QStringLiteral("Diagram")).toInt(&ok);
+        if (ok && diagram >= int(ChartDiagram::Bar) && diagram <= int(ChartDiagram::Pie))
+            cxChart->setDiagram(ChartDiagram(diagram));
+    }
+}
+
+void TAnalysisPivotForm::FormClose() {
+    if (!setup_.layoutKey.isEmpty())
+        cxDBPivotGrid->saveLayoutToUserSettings(layoutRegistryKey(setup_));
+    if (!setup_.layoutFile.isEmpty() && !UserDocumentsFolder.isEmpty() &&
+        cxDBPivotGrid->saveLayout(layoutPath(setup_), QStringLiteral("Pivot"))) {
+        IniFile ini(layoutPath(setup_));
+        ini.writeString(kChartSection, QStringLiteral("Diagram"), QString::number(int(cxChart->diagram())));
+        ini.save();
+    }
 }
 
 void TAnalysisPivotForm::cxbtnExecuteClick() {
     WaitCursor wait;
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
     Rows.DisableControls();
     struct Enable {
         DataSet &ds;
         ~Enable() { ds.EnableControls(); }
     } enable{Rows};
-    LoadRows(tr);
-    tr.commit();
+    LoadRows();
     for (const char *name : {"AMOUNT", "INCOME", "EXPENSE", "Income", "Cost"})
         if (Field *f = Rows.FindField(QLatin1String(name)))
             f->SetDisplayFormat(amountFormat());
     cxDBPivotGrid->refresh();
-    cxChart->update();
+    cxChart->refresh();
 }
 
 void TAnalysisPivotForm::cxBtnExpandClick() {
@@ -273,9 +264,20 @@ void TAnalysisPivotForm::cxBtnExportClick() {
 
 void TAnalysisPivotForm::cxBtnPrintClick() {
     if (cxPages->currentIndex() == 0)
-        PreviewPivotGrid(cxDBPivotGrid, setup_.caption, setup_.pageTitle, false, false);
+        PreviewPivotGridWithFooter(cxDBPivotGrid, setup_.caption, PrintParams.title, PrintParams.footer,
+                                   PrintParams.portrait, PrintParams.autoWidth);
     else
-        PreviewPivotGrid(cxDBPivotGrid, setup_.caption, setup_.pageTitle, false, true);
+        PreviewImage(cxChart->toImage(), setup_.caption, PrintParams.title, PrintParams.portrait);
+}
+
+void TAnalysisPivotForm::cxBtnDesignerClick() {
+    PrintParams.pivotGrid = cxDBPivotGrid;
+    PrintParams.pivot = true;
+    DesignGridPrint(PrintParams, this);
+}
+
+void TAnalysisPivotForm::cxBtnPageSetupClick() {
+    PageSetupGridPrint(PrintParams, this);
 }
 
 void TAnalysisPivotForm::ShowDrillDown(int row, int column) {
@@ -315,11 +317,31 @@ void TAnalysisPivotForm::ShowDrillDown(int row, int column) {
     }
 }
 
+bool TAnalysisPivotForm::OpenFocusedVoucher() {
+    if (!DrillDown.Active() || DrillDown.IsEmpty())
+        return false;
+    if (cxGridDrillDown) {
+        const QList<int> chosen = cxGridDrillDown->selectedRecNos();
+        if (!chosen.isEmpty())
+            DrillDown.SetRecNo(chosen.first());
+    }
+    const int finYr = DrillDown.FieldByName(QStringLiteral("FIN_YR_CODE")).AsInteger();
+    if (finYr != ActiveFinYear().finYrCode) {
+        Tell(QStringLiteral("This transaction is not in current financial year!"), mtWarning);
+        return false;
+    }
+    return OpenVoucherFromReport(DrillDown.FieldByName(QStringLiteral("TRAN_CODE")).AsInteger(),
+                                 DrillDown.FieldByName(QStringLiteral("VOUCHER_NO")).AsLargeInt(), this,
+                                 DrillDownScreens::Statement);
+}
+
 // ---- accounts analysis
 
 TAccountsAnalysisPivotForm::TAccountsAnalysisPivotForm(QWidget *parent)
-    : TAnalysisPivotForm({QStringLiteral("Accounts Analysis"), QStringLiteral("ACCOUNTS ANALYSIS"),
-                          QStringLiteral("Execute")},
+    : TAnalysisPivotForm({.caption = QStringLiteral("Accounts Analysis"),
+                          .pageTitle = QStringLiteral("ACCOUNTS ANALYSIS"),
+                          .runCaption = QStringLiteral("Execute"),
+                          .layoutKey = QStringLiteral("AccountsAnalysisPivot")},
                          parent) {
     QGroupBox *box = nullptr;
     cxRGLevel = MakeRadioGroup(
@@ -351,6 +373,7 @@ TAccountsAnalysisPivotForm::TAccountsAnalysisPivotForm(QWidget *parent)
         p->addField(QStringLiteral("VOUCHER_DATE"), QStringLiteral("Voucher Date"), PivotArea::Filter);
     vd.name = QStringLiteral("VOUCHER_DATE_Value");
     p->fieldsChanged();
+    chartOver(cxChart, {"START_YEAR", "ACCOUNT", "Month"}, {{"AMOUNT", "Amount"}});
 }
 
 void TAccountsAnalysisPivotForm::FormShow() {
@@ -359,9 +382,7 @@ void TAccountsAnalysisPivotForm::FormShow() {
 }
 
 void TAccountsAnalysisPivotForm::LevelChanged() {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    groups_ = LoadAnalysisGroups(tr, cxRGLevel->checkedId() + 1);
-    tr.commit();
+    groups_ = LoadAnalysisGroups(AcctDataConnection(), cxRGLevel->checkedId() + 1);
     cxLkpGroup->clear();
     for (const AnalysisGroup &g : groups_) cxLkpGroup->addItem(g.name, g.code);
     cxLkpGroup->setCurrentIndex(groups_.isEmpty() ? -1 : 0);
@@ -377,16 +398,19 @@ void TAccountsAnalysisPivotForm::cxbtnExecuteClick() {
     TAnalysisPivotForm::cxbtnExecuteClick();
 }
 
-void TAccountsAnalysisPivotForm::LoadRows(DbTransaction &tr) {
-    BuildAccountsAnalysis(tr, cxRGLevel->checkedId() + 1, groups_.value(cxLkpGroup->currentIndex()),
-                          cxdeFrmDate->date(), cxdeToDate->date(), Rows);
+void TAccountsAnalysisPivotForm::LoadRows() {
+    BuildAccountsAnalysis(AcctDataConnection(), cxRGLevel->checkedId() + 1,
+                          groups_.value(cxLkpGroup->currentIndex()), cxdeFrmDate->date(), cxdeToDate->date(),
+                          Rows);
 }
 
 // ---- department, salesman, job
 
 TDeptAnalysisPivotForm::TDeptAnalysisPivotForm(QWidget *parent)
-    : TAnalysisPivotForm(
-          {QStringLiteral("Department wise Analysis"), QStringLiteral("DEPARTMENT WISE ANALYSIS")}, parent) {
+    : TAnalysisPivotForm({.caption = QStringLiteral("Department wise Analysis"),
+                          .pageTitle = QStringLiteral("DEPARTMENT WISE ANALYSIS"),
+                          .designer = true},
+                         parent) {
     PivotGrid *p = cxDBPivotGrid;
     p->addField(QStringLiteral("DEPARTMENT"), QStringLiteral("Department"), PivotArea::Row);
     p->addField(QStringLiteral("VOUCHER_DATE"), QStringLiteral("Date"), PivotArea::Column);
@@ -394,14 +418,16 @@ TDeptAnalysisPivotForm::TDeptAnalysisPivotForm(QWidget *parent)
     amount(p, "EXPENSE", QStringLiteral("Expense"));
     dateGroups(p, "VOUCHER_DATE");
     p->fieldsChanged();
+    chartOver(cxChart, {"START_YEAR", "DEPARTMENT", "Month"}, {{"INCOME", "Income"}, {"EXPENSE", "Expense"}});
 }
 
-void TDeptAnalysisPivotForm::LoadRows(DbTransaction &tr) {
-    BuildDeptAnalysis(tr, cxdeFrmDate->date(), cxdeToDate->date(), Rows);
+void TDeptAnalysisPivotForm::LoadRows() {
+    BuildDeptAnalysis(AcctDataConnection(), cxdeFrmDate->date(), cxdeToDate->date(), Rows);
 }
 
 TSalesmanAnalysisPivotForm::TSalesmanAnalysisPivotForm(QWidget *parent)
-    : TAnalysisPivotForm({QStringLiteral("Salesman wise Analysis"), QStringLiteral("SALESMAN WISE ANALYSIS")},
+    : TAnalysisPivotForm({.caption = QStringLiteral("Salesman wise Analysis"),
+                          .pageTitle = QStringLiteral("SALESMAN WISE ANALYSIS")},
                          parent) {
     PivotGrid *p = cxDBPivotGrid;
     p->addField(QStringLiteral("SALESMAN"), QStringLiteral("Salesman"), PivotArea::Row);
@@ -410,15 +436,18 @@ TSalesmanAnalysisPivotForm::TSalesmanAnalysisPivotForm(QWidget *parent)
     p->addField(QStringLiteral("AC_NAME"), QStringLiteral("Account"), PivotArea::Filter);
     dateGroups(p, "VOUCHER_DATE");
     p->fieldsChanged();
+    chartOver(cxChart, {"SALESMAN", "AC_NAME", "Month"}, {{"AMOUNT", "Amount"}});
 }
 
-void TSalesmanAnalysisPivotForm::LoadRows(DbTransaction &tr) {
-    BuildSalesmanAnalysis(tr, cxdeFrmDate->date(), cxdeToDate->date(), Rows);
+void TSalesmanAnalysisPivotForm::LoadRows() {
+    BuildSalesmanAnalysis(AcctDataConnection(), cxdeFrmDate->date(), cxdeToDate->date(), Rows);
 }
 
 TJobAnalysisPivotForm::TJobAnalysisPivotForm(QWidget *parent)
-    : TAnalysisPivotForm({QStringLiteral("Job wise Analysis"), QStringLiteral("JOB WISE ANALYSIS"),
-                          QStringLiteral("Generate"), false},
+    : TAnalysisPivotForm({.caption = QStringLiteral("Job wise Analysis"),
+                          .pageTitle = QStringLiteral("JOB WISE ANALYSIS"),
+                          .openAfterExport = false,
+                          .designer = true},
                          parent) {
     QGroupBox *box = nullptr;
     rgSide = MakeRadioGroup(cxtbsGen, QString(),
@@ -435,11 +464,12 @@ TJobAnalysisPivotForm::TJobAnalysisPivotForm(QWidget *parent)
     p->addField(QStringLiteral("DEPARTMENT"), QStringLiteral("Department"), PivotArea::Filter);
     p->addField(QStringLiteral("Month"), QStringLiteral("Month"), PivotArea::Filter);
     p->fieldsChanged();
+    chartOver(cxChart, {"JOB_NO", "-DEPARTMENT", "AC_NAME"}, {{"AMOUNT", "Amount"}});
 }
 
-void TJobAnalysisPivotForm::LoadRows(DbTransaction &tr) {
+void TJobAnalysisPivotForm::LoadRows() {
     const int id = rgSide->checkedId();
-    BuildJobAnalysis(tr, cxdeFrmDate->date(), cxdeToDate->date(),
+    BuildJobAnalysis(AcctDataConnection(), cxdeFrmDate->date(), cxdeToDate->date(),
                      id == 0   ? QStringLiteral("C")
                      : id == 1 ? QStringLiteral("D")
                                : QStringLiteral("B"),
@@ -448,15 +478,12 @@ void TJobAnalysisPivotForm::LoadRows(DbTransaction &tr) {
 
 // ---- job cost
 
-namespace {
-QString jobCostLayoutFile() {
-    return QDir(UserDocumentsFolder).filePath(QStringLiteral("A_JCA.ini"));
-}
-}  // namespace
-
 TJobCostAnalysisForm::TJobCostAnalysisForm(QWidget *parent)
-    : TAnalysisPivotForm({QStringLiteral("Analysis"), QStringLiteral("JOB COST ANALYSIS"),
-                          QStringLiteral("Generate"), false},
+    : TAnalysisPivotForm({.caption = QStringLiteral("Analysis"),
+                          .pageTitle = QStringLiteral("JOB COST ANALYSIS"),
+                          .openAfterExport = false,
+                          .designer = true,
+                          .layoutFile = QStringLiteral("A_JCA.ini")},
                          parent) {
     PivotGrid *p = cxDBPivotGrid;
     p->addField(QStringLiteral("Ac_Name"), QStringLiteral("Account"), PivotArea::Row);
@@ -483,31 +510,25 @@ TJobCostAnalysisForm::TJobCostAnalysisForm(QWidget *parent)
     dateGroups(p, "Job_Date");
     p->addField(QStringLiteral("Job_Description"), QStringLiteral("Job Description"), PivotArea::Filter);
     p->fieldsChanged();
+    chartOver(cxChart, {"Month", "-DeptCode", "Ac_Name", "Job_No"}, {{"Income", "Income"}, {"Cost", "Cost"}});
 }
 
 void TJobCostAnalysisForm::FormShow() {
-    const FinYearContext y = ActiveFinYear();
-    cxdeFrmDate->setDate(y.startDate);
-    QDate to = ClampedWorkingDate(WorkingDate, y.startDate, y.endDate);
-    cxdeToDate->setDate(to < y.startDate ? y.startDate : to);
-    if (QFileInfo::exists(jobCostLayoutFile()))
-        cxDBPivotGrid->restoreLayout(jobCostLayoutFile(), QStringLiteral("Pivot"));
+    TAnalysisPivotForm::FormShow();
+    toWorkingDate(cxdeFrmDate, cxdeToDate);
 }
 
-void TJobCostAnalysisForm::FormClose() {
-    if (!UserDocumentsFolder.isEmpty())
-        cxDBPivotGrid->saveLayout(jobCostLayoutFile(), QStringLiteral("Pivot"));
-}
-
-void TJobCostAnalysisForm::LoadRows(DbTransaction &tr) {
-    BuildJobCostAnalysis(tr, cxdeFrmDate->date(), cxdeToDate->date(), Rows);
+void TJobCostAnalysisForm::LoadRows() {
+    BuildJobCostAnalysis(AcctDataConnection(), cxdeFrmDate->date(), cxdeToDate->date(), Rows);
 }
 
 // ---- sales data and profit and loss, with the drill-down pane
 
 TSalesDataAnalysisForm::TSalesDataAnalysisForm(QWidget *parent)
-    : TAnalysisPivotForm({QStringLiteral("Sales Data Analysis"), QStringLiteral("SALES DATA ANALYSIS"),
-                          QStringLiteral("Generate"), true, true},
+    : TAnalysisPivotForm({.caption = QStringLiteral("Sales Data Analysis"),
+                          .pageTitle = QStringLiteral("SALES DATA ANALYSIS"),
+                          .drillDown = true,
+                          .layoutKey = QStringLiteral("SalesDataAnalysis")},
                          parent) {
     PivotGrid *p = cxDBPivotGrid;
     p->addField(QStringLiteral("L3_NAME"), QStringLiteral("Account Group"), PivotArea::Row);
@@ -522,16 +543,18 @@ TSalesDataAnalysisForm::TSalesDataAnalysisForm(QWidget *parent)
         p->addField(QLatin1String(field), QString::fromLatin1(caption), PivotArea::Filter);
     dateGroups(p, "VOUCHER_DATE");
     p->fieldsChanged();
+    chartOver(cxChart, {"L3_NAME", "ACCOUNT2"}, {{"INCOME", "Income"}, {"EXPENSE", "Expense"}});
 }
 
-void TSalesDataAnalysisForm::LoadRows(DbTransaction &tr) {
-    BuildSalesDataAnalysis(tr, cxdeFrmDate->date(), cxdeToDate->date(), Rows);
+void TSalesDataAnalysisForm::LoadRows() {
+    BuildSalesDataAnalysis(AcctDataConnection(), cxdeFrmDate->date(), cxdeToDate->date(), Rows);
     cxBtnExpand->setText(QStringLiteral("Collapse"));
 }
 
 TProfitLossAnalysisForm::TProfitLossAnalysisForm(QWidget *parent)
-    : TAnalysisPivotForm({QStringLiteral("Analysis"), QStringLiteral("Profit and Loss Analysis"),
-                          QStringLiteral("Generate"), true, true},
+    : TAnalysisPivotForm({.caption = QStringLiteral("Analysis"),
+                          .pageTitle = QStringLiteral("Profit and Loss Analysis"),
+                          .drillDown = true},
                          parent) {
     cxLkpSchedule = new QComboBox(cxtbsGen);
     cxLkpSchedule->setObjectName(QStringLiteral("cxLkpSchedule"));
@@ -553,13 +576,12 @@ TProfitLossAnalysisForm::TProfitLossAnalysisForm(QWidget *parent)
         p->addField(QLatin1String(field), QString::fromLatin1(caption), PivotArea::Filter).visible = false;
     p->setColumnGrandTotalCaption(QStringLiteral("Profit / Loss"));
     p->fieldsChanged();
+    chartOver(cxChart, {"GROUPNAME", "SUBGROUPNAME", "L3_NAME", "AC_NAME2"}, {{"AMOUNT", "Amount"}});
 }
 
 void TProfitLossAnalysisForm::FormShow() {
-    const FinYearContext y = ActiveFinYear();
-    cxdeFrmDate->setDate(y.startDate);
-    const QDate to = ClampedWorkingDate(WorkingDate, y.startDate, y.endDate);
-    cxdeToDate->setDate(to < y.startDate ? y.startDate : to);
+    TAnalysisPivotForm::FormShow();
+    toWorkingDate(cxdeFrmDate, cxdeToDate);
     DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
     schedules_ = LoadSchedules(tr, QStringLiteral("P"));
     tr.commit();
@@ -567,32 +589,10 @@ void TProfitLossAnalysisForm::FormShow() {
     for (const ScheduleRow &s : schedules_) cxLkpSchedule->addItem(s.FINSCHDESC, s.FINSCHKEY);
 }
 
-void TProfitLossAnalysisForm::LoadRows(DbTransaction &tr) {
+void TProfitLossAnalysisForm::LoadRows() {
     cxBtnExpand->setText(QStringLiteral("Expand"));
     if (cbChartDrill)
         cbChartDrill->setChecked(false);
-    BuildProfitLossAnalysis(tr, cxLkpSchedule->currentData().toInt(), cxdeFrmDate->date(), cxdeToDate->date(),
-                            Rows);
-}
-
-bool TProfitLossAnalysisForm::OpenFocusedVoucher() {
-    if (!DrillDown.Active() || DrillDown.IsEmpty())
-        return false;
-    if (cxGridDrillDown) {
-        const QList<int> chosen = cxGridDrillDown->selectedRecNos();
-        if (!chosen.isEmpty())
-            DrillDown.SetRecNo(chosen.first());
-    }
-    const int finYr = DrillDown.FieldByName(QStringLiteral("FIN_YR_CODE")).AsInteger();
-    if (finYr != ActiveFinYear().finYrCode) {
-        Tell(QStringLiteral("This transaction is not in current financial year!"), mtWarning);
-        return false;
-    }
-    return OpenVoucherFromReport(DrillDown.FieldByName(QStringLiteral("TRAN_CODE")).AsInteger(),
-                                 DrillDown.FieldByName(QStringLiteral("VOUCHER_NO")).AsLargeInt(), this,
-                                 DrillDownScreens::Statement);
-}
-
-void TProfitLossAnalysisForm::OpenVoucher() {
-    OpenFocusedVoucher();
+    BuildProfitLossAnalysis(AcctDataConnection(), cxLkpSchedule->currentData().toInt(), cxdeFrmDate->date(),
+                            cxdeToDate->date(), Rows);
 }

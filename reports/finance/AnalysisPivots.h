@@ -1,41 +1,24 @@
 #pragma once
 // The analysis pivots (accounts forms 601 to 607): a set of ledger rows for a date range loaded into a
-// pivot grid the user arranges, expands, exports and prints; a second tab shows the pivot's rows as a bar
-// chart. TAnalysisPivotForm is the frame they share; each member names its caption, its fields and how
-// its rows are built (reports/finance/rules/AnalysisData.h). The sales data and the profit and loss
-// analyses add a lower pane with the rows behind the pivot's focused cell, whose voucher the profit and
-// loss analysis opens. Main thread only.
+// pivot grid the user arranges, expands, exports and prints; a second tab shows the rows as a bar chart.
+// TAnalysisPivotForm is the frame they share; each member names its caption, its fields, its chart and
+// how its rows are built (reports/finance/rules/AnalysisData.h), and where its pivot layout is kept. The
+// sales data and the profit and loss analyses add a lower pane with the rows behind the pivot's focused
+// cell, whose voucher they open. Main thread only.
 
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "reports/finance/AcBaseRptDlg.h"
 #include "reports/finance/FinStatements.h"
 #include "reports/finance/rules/AnalysisData.h"
+#include "shell/dxPrintPreview.h"
 
+class DataChart;
 class DataGrid;
 class PivotGrid;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-
-// Bars of the pivot's row groups (their grand totals of each data field).
-class PivotBarChart : public QWidget {
-    Q_OBJECT
-public:
-    explicit PivotBarChart(PivotGrid *pivot, QWidget *parent = nullptr);
-    struct Bar {
-        QString label;
-        QList<double> values;
-    };
-    QList<Bar> bars() const;  // what the chart draws: one bar group per visible row line of the pivot
-    QStringList series() const;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    PivotGrid *pivot_;
-};
 
 class TAnalysisPivotForm : public TAcBaseRptDlgForm {
     Q_OBJECT
@@ -45,32 +28,44 @@ public:
         QString runCaption = QStringLiteral("Generate");
         bool openAfterExport = true;
         bool drillDown = false;  // the lower pane with the rows of a cell
+        bool designer = false;   // "Designer" and "Page Setup" of the pivot's print
+        // Where the pivot layout is kept (restored on show, saved on close): a key below Software\Molvo
+        // of the per-user settings, or a settings file in the user's documents folder (with the chart's).
+        QString layoutKey, layoutFile;
     };
     TAnalysisPivotForm(const Setup &setup, QWidget *parent = nullptr);
     ~TAnalysisPivotForm() override;
 
-    QPushButton *cxBtnExpand = nullptr, *cxBtnExport = nullptr, *cxBtnPrint = nullptr;
+    QPushButton *cxBtnExpand = nullptr, *cxBtnExport = nullptr, *cxBtnPrint = nullptr,
+                *cxBtnDesigner = nullptr, *cxBtnPageSetup = nullptr;
     QTabWidget *cxPages = nullptr;
     PivotGrid *cxDBPivotGrid = nullptr;
-    PivotBarChart *cxChart = nullptr;
+    DataChart *cxChart = nullptr;
     QCheckBox *cbChartDrill = nullptr;  // drill-down members
     DataGrid *cxGridDrillDown = nullptr;
     DataSet Rows{QStringLiteral("cdsRows")}, DrillDown{QStringLiteral("cdsDrillDown")};
     DataSource dsRows, dsDrillDown;
 
     void FormShow() override;
+    void FormClose() override;
     void cxbtnExecuteClick() override;
     void cxBtnExpandClick();
     // Writes the pivot, every group open, in the format of the chosen filter under the chosen name.
     void ExportPivot(const QString &path, const QString &filter);
     void cxBtnExportClick();
     void cxBtnPrintClick();
+    void cxBtnDesignerClick();
+    void cxBtnPageSetupClick();
     // The rows behind a cell of the pivot into the drill-down list (all their fields).
     void ShowDrillDown(int row, int column);
-    virtual void OpenVoucher() {}
+    // The voucher of the focused drill-down row in its entry screen; a voucher of another year is refused
+    // with a warning. False when nothing opened.
+    bool OpenFocusedVoucher();
+    // The pivot's print: title, footer, orientation and width as the designer and page setup left them.
+    TPrintPreviewParams PrintParams;
 
 protected:
-    virtual void LoadRows(DbTransaction &tr) = 0;
+    virtual void LoadRows() = 0;          // the member's rows into Rows
     QGridLayout *ChoiceLayout = nullptr;  // row 1 of the page: the member's own choices
     Setup setup_;
 };
@@ -86,7 +81,7 @@ public:
     void LevelChanged();
 
 protected:
-    void LoadRows(DbTransaction &tr) override;
+    void LoadRows() override;
 
 private:
     QList<AnalysisGroup> groups_;
@@ -98,7 +93,7 @@ public:
     explicit TDeptAnalysisPivotForm(QWidget *parent = nullptr);
 
 protected:
-    void LoadRows(DbTransaction &tr) override;
+    void LoadRows() override;
 };
 
 class TSalesmanAnalysisPivotForm : public TAnalysisPivotForm {
@@ -107,7 +102,7 @@ public:
     explicit TSalesmanAnalysisPivotForm(QWidget *parent = nullptr);
 
 protected:
-    void LoadRows(DbTransaction &tr) override;
+    void LoadRows() override;
 };
 
 class TJobAnalysisPivotForm : public TAnalysisPivotForm {
@@ -117,7 +112,7 @@ public:
     QButtonGroup *rgSide = nullptr;  // 0 credits, 1 debits, 2 both
 
 protected:
-    void LoadRows(DbTransaction &tr) override;
+    void LoadRows() override;
 };
 
 class TJobCostAnalysisForm : public TAnalysisPivotForm {
@@ -125,10 +120,9 @@ class TJobCostAnalysisForm : public TAnalysisPivotForm {
 public:
     explicit TJobCostAnalysisForm(QWidget *parent = nullptr);
     void FormShow() override;
-    void FormClose() override;
 
 protected:
-    void LoadRows(DbTransaction &tr) override;
+    void LoadRows() override;
 };
 
 class TSalesDataAnalysisForm : public TAnalysisPivotForm {
@@ -137,7 +131,7 @@ public:
     explicit TSalesDataAnalysisForm(QWidget *parent = nullptr);
 
 protected:
-    void LoadRows(DbTransaction &tr) override;
+    void LoadRows() override;
 };
 
 class TProfitLossAnalysisForm : public TAnalysisPivotForm {
@@ -146,13 +140,9 @@ public:
     explicit TProfitLossAnalysisForm(QWidget *parent = nullptr);
     QComboBox *cxLkpSchedule = nullptr;
     void FormShow() override;
-    // The voucher of the focused drill-down row in its entry screen; a voucher of another year is refused
-    // with a warning. False when nothing opened.
-    void OpenVoucher() override;
-    bool OpenFocusedVoucher();
 
 protected:
-    void LoadRows(DbTransaction &tr) override;
+    void LoadRows() override;
 
 private:
     QList<ScheduleRow> schedules_;

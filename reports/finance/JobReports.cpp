@@ -668,6 +668,10 @@ Report *TJobListPrnForm::PrepareReport() {
                       .arg(from.toString(QtShortDateFormat()), to.toString(QtShortDateFormat())),
                   &JobListRpt);
     SetReportText(QStringLiteral("lblHeading"), JobListHeading(show), &JobListRpt);
+    // The list's own address lines: the shared output fills only its standard header labels.
+    const QStringList address = JobListAddressLines();
+    SetReportText(QStringLiteral("lblAddress1"), address.value(0), &JobListRpt);
+    SetReportText(QStringLiteral("lblAddress2"), address.value(1), &JobListRpt);
     return &JobListRpt;
 }
 

@@ -34,9 +34,14 @@ void fill(DataSet &out, const QList<FieldDef> &defs, const QList<QVariantList> &
     out.First();
 }
 
+// One read-only snapshot per call: every query of an analysis sees the same books. The transaction ends
+// (rolled back, having written nothing) when the call returns.
+constexpr DbTransactionOptions kReadBooks{DbIsolation::Snapshot, true};
+
 }  // namespace
 
-QList<AnalysisGroup> LoadAnalysisGroups(DbTransaction &tr, int level) {
+QList<AnalysisGroup> LoadAnalysisGroups(DbConnection &db, int level) {
+    DbTransaction tr(db, kReadBooks);
     const QString sql =
         level == 1   ? QStringLiteral("SELECT L1_NAME, L1_CODE, DR_CR FROM ACLEVE1 ORDER BY L1_NAME")
         : level == 2 ? QStringLiteral(
@@ -53,8 +58,9 @@ QList<AnalysisGroup> LoadAnalysisGroups(DbTransaction &tr, int level) {
     return groups;
 }
 
-void BuildAccountsAnalysis(DbTransaction &tr, int level, const AnalysisGroup &group, const QDate &from,
+void BuildAccountsAnalysis(DbConnection &db, int level, const AnalysisGroup &group, const QDate &from,
                            const QDate &to, DataSet &out) {
+    DbTransaction tr(db, kReadBooks);
     const QString condition = level == 1   ? QStringLiteral("L1.L1_CODE = :G")
                               : level == 2 ? QStringLiteral("L2.L2_CODE = :G")
                                            : QStringLiteral("V.PARENT_CODE = :G");
@@ -90,7 +96,8 @@ void BuildAccountsAnalysis(DbTransaction &tr, int level, const AnalysisGroup &gr
          });
 }
 
-void BuildDeptAnalysis(DbTransaction &tr, const QDate &from, const QDate &to, DataSet &out) {
+void BuildDeptAnalysis(DbConnection &db, const QDate &from, const QDate &to, DataSet &out) {
+    DbTransaction tr(db, kReadBooks);
     const QString sql =
         QStringLiteral("SELECT Y.START_YEAR, DP.DEPTNAME, V.VOUCHER_DATE, IIF(V.DR_CR = 'C', ") + kNet +
         QStringLiteral(", 0), IIF(V.DR_CR = 'D', ") + kNet + QStringLiteral(", 0) FROM VI_LEDGER V") +
@@ -110,7 +117,8 @@ void BuildDeptAnalysis(DbTransaction &tr, const QDate &from, const QDate &to, Da
          });
 }
 
-void BuildSalesmanAnalysis(DbTransaction &tr, const QDate &from, const QDate &to, DataSet &out) {
+void BuildSalesmanAnalysis(DbConnection &db, const QDate &from, const QDate &to, DataSet &out) {
+    DbTransaction tr(db, kReadBooks);
     const QString sql = QStringLiteral(
         "SELECT COALESCE(S.SALESMAN_NAME, ''), CAST(H.VOUCHER_DATE AS DATE), M.AC_NAME, "
         "IIF(H.DR_CR = 'D', 1, -1) * (COALESCE(H.AMOUNT, 0) - COALESCE(H.DISC_AMOUNT, 0)) FROM TRANHEAD H "
@@ -125,8 +133,9 @@ void BuildSalesmanAnalysis(DbTransaction &tr, const QDate &from, const QDate &to
          FetchRows(tr, sql, DayRangeParams(from, to)), [](QVariantList &r) { r << monthName(r.value(1)); });
 }
 
-void BuildJobAnalysis(DbTransaction &tr, const QDate &from, const QDate &to, const QString &side,
+void BuildJobAnalysis(DbConnection &db, const QDate &from, const QDate &to, const QString &side,
                       DataSet &out) {
+    DbTransaction tr(db, kReadBooks);
     QVariantHash p = DayRangeParams(from, to);
     p.insert(QStringLiteral("S1"), side == QLatin1String("B") ? QStringLiteral("C") : side);
     p.insert(QStringLiteral("S2"), side == QLatin1String("B") ? QStringLiteral("D") : side);
@@ -148,7 +157,8 @@ void BuildJobAnalysis(DbTransaction &tr, const QDate &from, const QDate &to, con
          FetchRows(tr, sql, p), [](QVariantList &r) { r << monthName(r.value(3)); });
 }
 
-void BuildJobCostAnalysis(DbTransaction &tr, const QDate &from, const QDate &to, DataSet &out) {
+void BuildJobCostAnalysis(DbConnection &db, const QDate &from, const QDate &to, DataSet &out) {
+    DbTransaction tr(db, kReadBooks);
     const QString lines = QStringLiteral(
         " FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
         "WHERE COALESCE(TRIM(D.JOB_NO), '') <> '' AND H.TRAN_STATUS = 'A' AND H.VOUCHER_DATE >= :F AND "
@@ -190,14 +200,15 @@ void BuildJobCostAnalysis(DbTransaction &tr, const QDate &from, const QDate &to,
     out.First();
 }
 
-void BuildSalesDataAnalysis(DbTransaction &tr, const QDate &from, const QDate &to, DataSet &out) {
+void BuildSalesDataAnalysis(DbConnection &db, const QDate &from, const QDate &to, DataSet &out) {
+    DbTransaction tr(db, kReadBooks);
     const QString sql =
         QStringLiteral(
             "SELECT V.VOUCHER_DATE, V.TRAN_ABBREV, V.VOUCHER_NO, IIF(V.TRAN_CODE IN (1, 2, 10, 11, 21), "
             "HA.AC_NAME, V.AC_NAME), V.AC_NAME, L3.L3_NAME, DP.DEPTNAME, V.JOB_NO, V.SALESMAN_NAME, "
             "IIF(L1.DR_CR = 'C', IIF(V.DR_CR = 'C', 1, -1) * ") +
         kNet + QStringLiteral(", 0), IIF(L1.DR_CR = 'D', IIF(V.DR_CR = 'D', 1, -1) * ") + kNet +
-        QStringLiteral(", 0) FROM VI_LEDGER V") + kLevels +
+        QStringLiteral(", 0), V.TRAN_CODE, H.FIN_YR_CODE FROM VI_LEDGER V") + kLevels +
         QStringLiteral(
             "JOIN TRANHEAD H ON H.TRAN_CODE = V.TRAN_CODE AND H.TRAN_NO = V.TRAN_NO LEFT JOIN ACMASTER HA "
             "ON HA.AC_CODE = H.AC_CODE LEFT JOIN DEPT DP ON DP.DEPTCODE = V.DEPTCODE WHERE L1.PL_BS = 'P' "
@@ -208,18 +219,20 @@ void BuildSalesDataAnalysis(DbTransaction &tr, const QDate &from, const QDate &t
           rf("ACCOUNT2", FieldType::String, 100), rf("L3_NAME", FieldType::String, 30),
           rf("DEPTNAME", FieldType::String, 50), rf("JOB_NO", FieldType::String, 15),
           rf("SALESMAN_NAME", FieldType::String, 30), rf("INCOME", FieldType::Currency),
-          rf("EXPENSE", FieldType::Currency), rf("AMOUNT", FieldType::Currency)},
+          rf("EXPENSE", FieldType::Currency), rf("AMOUNT", FieldType::Currency),
+          rf("TRAN_CODE", FieldType::Integer), rf("FIN_YR_CODE", FieldType::Integer)},
          FetchRows(tr, sql, DayRangeParams(from, to)), [](QVariantList &r) {
              const double income = RoundToCurrency(r.value(9).toDouble()),
                           expense = RoundToCurrency(r.value(10).toDouble());
              r[9] = income;
              r[10] = expense;
-             r << RoundToCurrency(income - expense);
+             r.insert(11, RoundToCurrency(income - expense));
          });
 }
 
-void BuildProfitLossAnalysis(DbTransaction &tr, int scheduleKey, const QDate &from, const QDate &to,
+void BuildProfitLossAnalysis(DbConnection &db, int scheduleKey, const QDate &from, const QDate &to,
                              DataSet &out) {
+    DbTransaction tr(db, kReadBooks);
     QVariantHash p = DayRangeParams(from, to);
     p.insert(QStringLiteral("K"), scheduleKey);
     const QString sql = QStringLiteral(

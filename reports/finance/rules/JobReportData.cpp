@@ -2,6 +2,7 @@
 
 #include "reports/finance/rules/FinRuleUtils.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/core/SessionReads.h"
 
 #include <cmath>
 
@@ -381,6 +382,12 @@ QString JobListHeading(JobListShow show) {
             break;
     }
     return QStringLiteral("JOB LIST REPORT");
+}
+
+QStringList JobListAddressLines() {
+    const QStringList v = ReadCompanyAddressRow();  // trimmed; 4 ADDRESS1, 5 CITY, 6 COUNTRY, 7 tel, 8 fax
+    return {v[4] + QStringLiteral(", ") + v[5] + QStringLiteral(" - ") + v[6],
+            QStringLiteral("Tel: ") + v[7] + QStringLiteral("  Fax: ") + v[8]};
 }
 
 void BuildJobList(DbTransaction &tr, const QDate &from, const QDate &to, JobListShow show, DataSet &out) {

@@ -81,6 +81,9 @@ enum class JobListShow { Open, Closed, Both };
 // JOB_NO, JOB_DATE, DEPTNAME, JOB_DESCRIPTION, SALESMAN_NAME of the jobs dated in the range or undated.
 void BuildJobList(DbTransaction &tr, const QDate &from, const QDate &to, JobListShow show, DataSet &out);
 QString JobListHeading(JobListShow show);
+// The job list's two address lines from the open company's row: ADDRESS1 + ", " + CITY + " - " + COUNTRY
+// and "Tel: " + TELEPHONE1 + "  Fax: " + FACSIMILE, every value trimmed.
+QStringList JobListAddressLines();
 
 struct JobLookupRow {
     QString jobNo, deptCode, description;

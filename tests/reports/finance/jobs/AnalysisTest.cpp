@@ -4,12 +4,19 @@
 #include "JobFixture.h"
 
 #include "accounts/documents/ui/AccountsDocumentsScreens.h"
+#include "platform/report/ReportPreview.h"
+#include "platform/sys/UserSettings.h"
+#include "platform/ui/DataChart.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/ModalDialog.h"
 #include "platform/ui/PivotGrid.h"
 #include "reports/finance/AnalysisPivots.h"
 #include "reports/finance/FinanceRegistration.h"
 #include "reports/finance/rules/AnalysisData.h"
+#include "shell/ReportOutput.h"
 #include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
+#include "shell/dxPrintPreview.h"
 #include "tests/support/session/MainWindowEnv.h"
 
 #include <QButtonGroup>
@@ -17,7 +24,12 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTabWidget>
 
 using namespace fin;
 
@@ -112,6 +124,91 @@ TEST_F(JobReportTest, SalesDataAndItsExport) {
     EXPECT_TRUE(f.readAll().contains("<table")) << "the filter, not the typed name, decides";
 }
 
+// A layout the user gave comes back when the screen opens again: the accounts and the sales data analyses
+// keep it in the per-user settings, the job cost analysis in its file with the chart's diagram; the
+// department analysis keeps nothing.
+TEST_F(JobReportTest, PivotLayoutsComeBackAfterReopening) {
+    UserDocumentsFolder = root;
+    struct Case {
+        std::function<TAnalysisPivotForm *()> make;
+        const char *field;
+        bool kept;
+    };
+    const Case cases[] = {
+        {[] { return new TAccountsAnalysisPivotForm; }, "HEADER_ACCOUNT", true},
+        {[] { return new TSalesDataAnalysisForm; }, "ACCOUNT2", true},
+        {[] { return new TJobCostAnalysisForm; }, "DeptCode", true},
+        {[] { return new TDeptAnalysisPivotForm; }, "DEPARTMENT", false},
+    };
+    for (const Case &c : cases) {
+        const QString field = QLatin1String(c.field);
+        {
+            std::unique_ptr<TAnalysisPivotForm> f(c.make());
+            f->show();
+            f->cxDBPivotGrid->moveField(field, PivotArea::Column, 0);
+            f->cxChart->setDiagram(ChartDiagram::Pie);
+            f->close();
+        }
+        std::unique_ptr<TAnalysisPivotForm> again(c.make());
+        const QString name = again->metaObject()->className();
+        again->show();
+        EXPECT_EQ(again->cxDBPivotGrid->field(field)->area == PivotArea::Column, c.kept)
+            << name.toStdString();
+        EXPECT_EQ(again->cxDBPivotGrid->fieldsInArea(PivotArea::Column).first()->name == field, c.kept)
+            << name.toStdString();
+        EXPECT_EQ(again->cxChart->diagram() == ChartDiagram::Pie,
+                  name == QLatin1String("TJobCostAnalysisForm"))
+            << name.toStdString();
+    }
+    EXPECT_TRUE(UserSettings::keyExists(QStringLiteral("Software\\Molvo\\AccountsAnalysisPivot")));
+    EXPECT_TRUE(UserSettings::keyExists(QStringLiteral("Software\\Molvo\\SalesDataAnalysis")));
+    EXPECT_TRUE(QFile::exists(QDir(root).filePath(QStringLiteral("A_JCA.ini"))));
+}
+
+// Designer and Page Setup change what the pivot's print shows: the title of the designer, the orientation
+// of the page setup; the salesman analysis offers neither.
+TEST_F(JobReportTest, DesignerAndPageSetupShapeThePivotsPrint) {
+    TSalesmanAnalysisPivotForm salesmen;
+    EXPECT_FALSE(salesmen.cxBtnDesigner);
+    TJobAnalysisPivotForm jobs;
+    run(jobs);
+    ASSERT_TRUE(jobs.cxBtnDesigner && jobs.cxBtnPageSetup);
+    EXPECT_EQ(jobs.cxBtnDesigner->text(), QStringLiteral("Designer"));
+    EXPECT_EQ(jobs.cxBtnPageSetup->text(), QStringLiteral("Page Setup"));
+    // The preview opens in a tab of the report pages; taken away after reading, so the next print
+    // builds a new one.
+    const auto print = [&jobs] {
+        jobs.cxBtnPrintClick();
+        QWidget *tab = ReportPageControl->currentWidget();
+        const RenderedReport printed = tab->findChild<ReportPreview *>()->rendered();
+        ReportPageControl->removeTab(ReportPageControl->indexOf(tab));
+        delete tab;
+        return printed;
+    };
+    RenderedReport printed = print();
+    EXPECT_TRUE(printed.page.landscape());
+    EXPECT_TRUE(printed.pageText(0).contains(QStringLiteral("JOB WISE ANALYSIS")));
+    {
+        ScopedDialogAnswerer designer(QStringLiteral("GridPrintDesigner"), [](QDialog &d) {
+            d.findChild<QLineEdit *>(QStringLiteral("edtTitle"))->setText(QStringLiteral("JOBS BY SITE"));
+            d.findChild<TGridPrintDesigner *>()->Apply();
+            return int(QDialog::Accepted);
+        });
+        ScopedDialogAnswerer setup(QStringLiteral("GridPageSetup"), [](QDialog &d) {
+            static_cast<QPageSetupDialog &>(d).printer()->setPageOrientation(QPageLayout::Portrait);
+            return int(QDialog::Accepted);
+        });
+        jobs.cxBtnDesigner->click();
+        jobs.cxBtnPageSetup->click();
+        EXPECT_EQ(designer.count() + setup.count(), 2);
+    }
+    printed = print();
+    EXPECT_FALSE(printed.page.landscape());
+    const QString text = printed.pageText(0);
+    EXPECT_TRUE(text.contains(QStringLiteral("JOBS BY SITE"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("JOB WISE ANALYSIS"))) << text.toStdString();
+}
+
 namespace {
 
 // The profit and loss analysis in the real main window, so a drill-down row opens its voucher's screen.
@@ -171,6 +268,25 @@ TEST_F(ProfitLossDrillDown, ADrillDownRowOpensItsVoucher) {
     }
     ASSERT_TRUE(pl->DrillDown.Locate(QStringLiteral("VOUCHER_NO"), 301));
     ASSERT_TRUE(pl->OpenFocusedVoucher());
+    settle();
+    QWidget *screen = main->ActiveScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_STREQ(screen->metaObject()->className(), "TJvForm");
+}
+
+// The sales data analysis opens the voucher of a drill-down row as the profit and loss analysis does.
+TEST_F(ProfitLossDrillDown, SalesDataOpensTheVoucherOfADrillDownRow) {
+    auto *sales = qobject_cast<TSalesDataAnalysisForm *>(
+        main->CreateForm(QStringLiteral("TSalesDataAnalysisForm"), nullptr, QString()));
+    ASSERT_TRUE(sales);
+    settle();
+    sales->cxdeFrmDate->setDate(kFrom);
+    sales->cxdeToDate->setDate(kTo);
+    sales->cxbtnExecuteClick();
+    const PivotMatrix m = sales->cxDBPivotGrid->matrix();
+    sales->ShowDrillDown(m.rowCount() - 1, m.columnCount() - 1);
+    ASSERT_TRUE(sales->DrillDown.Locate(QStringLiteral("VOUCHER_NO"), 301));
+    ASSERT_TRUE(sales->OpenFocusedVoucher());
     settle();
     QWidget *screen = main->ActiveScreen();
     ASSERT_TRUE(screen);

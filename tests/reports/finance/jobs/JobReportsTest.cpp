@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 using namespace fin;
 
@@ -232,6 +233,15 @@ TEST_F(JobReportTest, TheJobListTakesTheStatusChosen) {
         listed.sort();
         EXPECT_EQ(listed, jobs) << show;
     }
+    // The header composes the company's address, city, country, telephone and fax itself (values
+    // trimmed), not the address lines of the other reports.
+    exec(
+        QStringLiteral("UPDATE COMPANY SET ADDRESS1 = ' 12 Pearl Road ', FACSIMILE = '5678 ', "
+                       "ADDRESS_LINE1 = 'Shared line one'"));
     const QString text = pdfOf(list.PrepareReport(), QStringLiteral("Job List"));
     EXPECT_TRUE(text.contains(QStringLiteral("JOB LIST REPORT"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("12 Pearl Road, Manama - Bahrain"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Tel: 1234 +Fax: 5678\\n"))))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Shared line one"))) << text.toStdString();
 }
