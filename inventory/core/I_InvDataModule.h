@@ -780,9 +780,12 @@ public:
     // and its supplier.
     void CheckPurchaseForReturn();
     void TakePurchaseForReturn(qint32 pchKey, const QString &acCode);
-    // The purchases and then the goods received that hold a line of the order: number, date, supplier name,
-    // currency and amount, in an in-memory table (DOCNO, DOCDATE, AC_NAME, CURRENCY_CODE, AMOUNT).
+    // The documents drawn from an order, in an in-memory table (VCHTYPE: the code's abbreviation, VCHNO,
+    // VCHDATE, AC_NAME, CURRENCY_CODE, AMOUNT). Of a purchase order: the purchases and then the goods
+    // received that hold a line of it. Of a quotation or sales order: the active invoices (amount less
+    // discount plus charges) and then the active delivery orders (amount less discount) that hold one.
     void OpenDocumentsOfOrder(DataSet &target, qint32 poKey);
+    void OpenDocumentsOfQuote(DataSet &target, qint32 quoteKey);
     // The cost centres linked to a job (CCKEY, CCCODE, CCDESC), closed with the job bound: the picker opens
     // it.
     DataSet &JobCostCentres(const QString &jobNo);

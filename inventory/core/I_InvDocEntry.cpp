@@ -193,31 +193,60 @@ void TI_DataModule::TakePurchaseForReturn(qint32 pchKey, const QString &acCode) 
         F(h, "AC_CODE").SetAsString(acCode);
 }
 
-void TI_DataModule::OpenDocumentsOfOrder(DataSet &target, qint32 poKey) {
+namespace {
+
+// The documents drawn from an order in an in-memory table (VCHTYPE, VCHNO, VCHDATE, AC_NAME, CURRENCY_CODE,
+// AMOUNT): each query gives those columns for the order's key, bound as :K.
+void fillDrawnDocuments(DataSet &target, const QStringList &queries, qint32 key) {
     if (target.Active())
         target.Close();
     target.ClearFields();
     target.FieldDefs().clear();
-    target.FieldDefs() << columnDef(QStringLiteral("DOCNO"), FieldType::Integer)
-                       << columnDef(QStringLiteral("DOCDATE"), FieldType::DateTime)
+    target.FieldDefs() << columnDef(QStringLiteral("VCHTYPE"), FieldType::String, 3)
+                       << columnDef(QStringLiteral("VCHNO"), FieldType::Integer)
+                       << columnDef(QStringLiteral("VCHDATE"), FieldType::DateTime)
                        << columnDef(QStringLiteral("AC_NAME"), FieldType::String, 100)
                        << columnDef(QStringLiteral("CURRENCY_CODE"), FieldType::String, 4)
                        << columnDef(QStringLiteral("AMOUNT"), FieldType::Float);
     target.CreateDataSet();
-    const QVariantHash key{{QStringLiteral("K"), poKey}};
+    const QVariantHash bound{{QStringLiteral("K"), key}};
+    for (const QString &sql : queries)
+        for (const QVariantList &r : ivsql::rows(AcctDataConnection(), sql, bound)) target.AppendRecord(r);
+    target.First();
+}
+
+}  // namespace
+
+void TI_DataModule::OpenDocumentsOfOrder(DataSet &target, qint32 poKey) {
     const QString purchases = QStringLiteral(
-        "SELECT M.PCHNO, M.PCHDATE, A.AC_NAME, M.CURRENCY_CODE, "
+        "SELECT T.TRAN_ABBREV, M.PCHNO, M.PCHDATE, A.AC_NAME, M.CURRENCY_CODE, "
         "COALESCE(M.AMOUNT, 0) - COALESCE(M.DISC_AMOUNT, 0) + COALESCE(M.TOTCHARGEBC, 0) FROM I_PCHMAS M "
+        "LEFT JOIN TRANCTRL T ON T.TRAN_CODE = M.TRAN_CODE "
         "LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE WHERE M.PCHKEY IN "
         "(SELECT D.PCHKEY FROM I_PCHDET D WHERE D.POKEY = :K) ORDER BY M.PCHNO");
     const QString received = QStringLiteral(
-        "SELECT M.GRVNO, M.GRVDATE, A.AC_NAME, M.CURRENCY_CODE, "
+        "SELECT T.TRAN_ABBREV, M.GRVNO, M.GRVDATE, A.AC_NAME, M.CURRENCY_CODE, "
         "COALESCE(M.AMOUNT, 0) - COALESCE(M.DISC_AMOUNT, 0) FROM I_GRVMAS M "
+        "LEFT JOIN TRANCTRL T ON T.TRAN_CODE = M.TRAN_CODE "
         "LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE WHERE M.GRVKEY IN "
         "(SELECT D.GRVKEY FROM I_GRVDET D WHERE D.POKEY = :K) ORDER BY M.GRVNO");
-    for (const QString &sql : {purchases, received})
-        for (const QVariantList &r : ivsql::rows(AcctDataConnection(), sql, key)) target.AppendRecord(r);
-    target.First();
+    fillDrawnDocuments(target, {purchases, received}, poKey);
+}
+
+void TI_DataModule::OpenDocumentsOfQuote(DataSet &target, qint32 quoteKey) {
+    const QString invoices = QStringLiteral(
+        "SELECT T.TRAN_ABBREV, M.INVNO, M.INVDATE, A.AC_NAME, M.CURRENCY_CODE, "
+        "COALESCE(M.AMOUNT, 0) - COALESCE(M.DISC_AMOUNT, 0) + COALESCE(M.CHARGEAMOUNT, 0) FROM I_INVMAS M "
+        "LEFT JOIN TRANCTRL T ON T.TRAN_CODE = M.TRAN_CODE "
+        "LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE WHERE M.TRAN_STATUS = 'A' AND M.INVKEY IN "
+        "(SELECT D.INVKEY FROM I_INVDET D WHERE D.QUOTEKEY = :K) ORDER BY M.INVDATE, M.INVNO");
+    const QString deliveries = QStringLiteral(
+        "SELECT T.TRAN_ABBREV, M.DONO, M.DODATE, A.AC_NAME, M.CURRENCY_CODE, "
+        "COALESCE(M.AMOUNT, 0) - COALESCE(M.DISC_AMOUNT, 0) FROM I_DOMAS M "
+        "LEFT JOIN TRANCTRL T ON T.TRAN_CODE = M.TRAN_CODE "
+        "LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE WHERE M.TRAN_STATUS = 'A' AND M.DOKEY IN "
+        "(SELECT D.DOKEY FROM I_DODET D WHERE D.QUOTEKEY = :K) ORDER BY M.DODATE, M.DONO");
+    fillDrawnDocuments(target, {invoices, deliveries}, quoteKey);
 }
 
 DataSet &TI_DataModule::JobCostCentres(const QString &jobNo) {

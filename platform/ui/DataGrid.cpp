@@ -205,6 +205,9 @@ public:
                 e->setEditable(true);
                 e->setInsertPolicy(QComboBox::NoInsert);
                 e->addItems(MruList(c->mruFile).items());
+                if (f && (f->DataType() == FieldType::String || f->DataType() == FieldType::FixedChar) &&
+                    f->Size() > 0)
+                    e->lineEdit()->setMaxLength(f->Size());
                 editor = e;
                 break;
             }

@@ -180,7 +180,9 @@ void TI_DocEntryForm::showTranType() {
     cxpgTrans->setTabText(cxpgTrans->indexOf(cxtbsChargesEntry),
                           services ? QStringLiteral("Services") : QStringLiteral("Charges"));
     cxpgTrans->setTabVisible(cxpgTrans->indexOf(cxtbsProdEntry), !services);
-    cxpgTrans->setCurrentWidget(services ? cxtbsChargesEntry : cxtbsProdEntry);
+    // The list of drawn documents stays in view while the user moves between documents.
+    if (!cxTsDownloads || cxpgTrans->currentWidget() != cxTsDownloads)
+        cxpgTrans->setCurrentWidget(services ? cxtbsChargesEntry : cxtbsProdEntry);
     cxDBTextEdit2->setVisible(!services);
 }
 
@@ -207,6 +209,18 @@ GridColumn &TI_DocEntryForm::lineColumn(const char *field, const QString &captio
 GridColumn &TI_DocEntryForm::chargeColumn(const char *field, const QString &caption, ColumnEditor editor,
                                           bool readOnly) {
     return column(cxgrdChargesEntry, field, caption, editor, readOnly);
+}
+
+DataGrid *TI_DocEntryForm::addDownloadsPage(DataSource &list) {
+    cxTsDownloads = named(new QWidget(cxpgTrans), "cxTsDownloads");
+    auto *layout = new QVBoxLayout(cxTsDownloads);
+    grdDownloads = named(new DataGrid(cxTsDownloads), "grdDownloads");
+    grdDownloads->setDataSource(&list);
+    grdDownloads->setEditable(false);
+    grdDownloads->setFooterVisible(true);
+    layout->addWidget(grdDownloads);
+    cxpgTrans->addTab(cxTsDownloads, QStringLiteral("Downloads"));
+    return grdDownloads;
 }
 
 QPushButton *TI_DocEntryForm::downloadButton(const char *name, const QString &caption) {

@@ -57,6 +57,9 @@ public:
     QAction *Export1 = nullptr, *Import1 = nullptr, *ApplySameTax1 = nullptr;
     QLabel *lblKeys = nullptr;
     DBRadioGroup *rgTranType = nullptr;  // where the document has items or services
+    // Where the documents drawn from the shown one are listed: the page "Downloads" and its grid.
+    QWidget *cxTsDownloads = nullptr;
+    DataGrid *grdDownloads = nullptr;
 
     void FormCreate() override;
     void FormShow() override;
@@ -92,6 +95,9 @@ protected:
     // services the charges page is captioned "Services" and the items page and item total are hidden.
     DBRadioGroup *addTranType(QWidget *box);
     void showTranType();
+    // The page "Downloads" over the list of drawn documents (the rules fill it, see OpenDocumentsOfOrder),
+    // the amounts summed in the footer; the caller adds the grid's columns.
+    DataGrid *addDownloadsPage(DataSource &list);
     // A button of the download strip, after those before it; enabled while the document is entered.
     QPushButton *downloadButton(const char *name, const QString &caption);
     // The party the search chose, empty when none (or when the document is not being entered).

@@ -147,23 +147,15 @@ TI_POrderForm::TI_POrderForm(QWidget *parent) : TI_PurchaseSideForm(parent) {
     });
 
     // The documents drawn from the order.
-    cxTsDownloads = new QWidget(cxpgTrans);
-    cxTsDownloads->setObjectName(QStringLiteral("cxTsDownloads"));
-    auto *downloads = new QVBoxLayout(cxTsDownloads);
-    grdDownloads = new DataGrid(cxTsDownloads);
-    grdDownloads->setObjectName(QStringLiteral("grdDownloads"));
     dsShowPch.SetDataSet(&cdsShowPch);
-    grdDownloads->setDataSource(&dsShowPch);
-    grdDownloads->addColumn(QStringLiteral("DOCNO"), QStringLiteral("#"));
-    grdDownloads->addColumn(QStringLiteral("DOCDATE"), QStringLiteral("Date"));
+    addDownloadsPage(dsShowPch);
+    grdDownloads->addColumn(QStringLiteral("VCHNO"), QStringLiteral("#"));
+    grdDownloads->addColumn(QStringLiteral("VCHDATE"), QStringLiteral("Date"));
     grdDownloads->addColumn(QStringLiteral("AC_NAME"), QStringLiteral("Party"));
     grdDownloads->addColumn(QStringLiteral("CURRENCY_CODE"), QStringLiteral("Curr."));
     grdDownloads->addColumn(QStringLiteral("AMOUNT"), QStringLiteral("Amount")).footerSummary =
         SummaryKind::Sum;
-    grdDownloads->setFooterVisible(true);
     grdDownloads->columnsChanged();
-    downloads->addWidget(grdDownloads);
-    cxpgTrans->addTab(cxTsDownloads, QStringLiteral("Downloads"));
 }
 
 void TI_POrderForm::NewDocument() {

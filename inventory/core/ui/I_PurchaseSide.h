@@ -69,8 +69,6 @@ public:
     explicit TI_POrderForm(QWidget *parent = nullptr);
     QPushButton *cxbtnQUODwnld = nullptr, *cxbtnSODwnld = nullptr;
     DBCheckBox *cxDBCheckBox2 = nullptr;  // Downloaded
-    QWidget *cxTsDownloads = nullptr;
-    DataGrid *grdDownloads = nullptr;
     DataSet cdsShowPch{QStringLiteral("cdsShowPch")};
     DataSource dsShowPch;
     void btnEditClick() override;

@@ -432,6 +432,15 @@ TI_QuoteForm::TI_QuoteForm(QWidget *parent)
         det->insertWidget(0, w);
     bindClick(btnGenerateInvoice, [this] { btnGenerateInvoiceClick(); });
     bindClick(btnRefreshInvoice, [this] { btnRefreshInvoiceClick(); });
+    dsDownloads.SetDataSet(&cdsDownloads);
+    DataGrid *drawn = addDownloadsPage(dsDownloads);
+    drawn->addColumn(QStringLiteral("VCHTYPE"), QStringLiteral(" "));
+    drawn->addColumn(QStringLiteral("VCHNO"), QStringLiteral("Vch#"));
+    drawn->addColumn(QStringLiteral("VCHDATE"), QStringLiteral("Date"));
+    drawn->addColumn(QStringLiteral("AC_NAME"), QStringLiteral("Party"));
+    drawn->addColumn(QStringLiteral("CURRENCY_CODE"), QStringLiteral("Code"));
+    drawn->addColumn(QStringLiteral("AMOUNT"), QStringLiteral("Amount")).footerSummary = SummaryKind::Sum;
+    drawn->columnsChanged();
 }
 
 void TI_QuoteForm::NewDocument() {
@@ -458,12 +467,41 @@ void TI_QuoteForm::FormShow() {
     lblValDate->setText(order ? QStringLiteral("Delivery Date") : QStringLiteral("Value Date"));
     lblDeliveryBy->setText(order ? QStringLiteral("Delivery Place") : QStringLiteral("Delivery Terms"));
     btnQuotation->setVisible(IvTranCodeEnabled(30));
+    cxpgTrans->setTabVisible(cxpgTrans->indexOf(cxTsDownloads), order);
+    keepRecentHeadings(cxgrdChargesEntry, d.tranCode);
     TI_SalesDocForm::FormShow();
+}
+
+void TI_QuoteForm::FormClose() {
+    if (cdsDownloads.Active())
+        cdsDownloads.Close();
+    TI_SalesDocForm::FormClose();
 }
 
 void TI_QuoteForm::DocumentShown() {
     TI_SalesDocForm::DocumentShown();
     showInvoiceLabel();
+    if (cxpgTrans->currentWidget() == cxTsDownloads)
+        OpenQuoteDownloads();
+}
+
+void TI_QuoteForm::cxpgTransChange() {
+    TI_SalesDocForm::cxpgTransChange();
+    if (cxpgTrans->currentWidget() == cxTsDownloads)
+        OpenQuoteDownloads();
+}
+
+void TI_QuoteForm::OpenQuoteDownloads() {
+    DataSet &h = Header();
+    iv().OpenDocumentsOfQuote(
+        cdsDownloads, h.Active() && !h.IsEmpty() ? h.FieldByName(QStringLiteral("QUOTEKEY")).AsInteger() : 0);
+    // The amounts in the format of the charges' price (the document's currency).
+    const Field *price = Family().charges().FindField(QStringLiteral("PRICE"));
+    const QString format = price ? price->DisplayFormat() : QString();
+    cdsDownloads.FieldByName(QStringLiteral("AMOUNT")).SetDisplayFormat(format);
+    if (GridColumn *amount = grdDownloads->columnByField(QStringLiteral("AMOUNT")))
+        amount->footerFormat = format;
+    grdDownloads->columnsChanged();
 }
 
 void TI_QuoteForm::dsEntryStateChange() {

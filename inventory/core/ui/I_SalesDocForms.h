@@ -85,16 +85,22 @@ public:
     QLabel *lblValDate, *lblDeliveryBy;
     QPushButton *btnGenerateInvoice, *btnRefreshInvoice;
     QLabel *lblInvNo;
+    // The invoices and delivery orders drawn from a sales order (its page "Downloads").
+    DataSet cdsDownloads{QStringLiteral("cdsDownloads")};
+    DataSource dsDownloads;
     void NewDocument() override;
     TIvSaveResult SaveDocument() override;
     TIvSaveResult CancelDocument() override;
     void FormShow() override;
+    void FormClose() override;
     void DocumentShown() override;
     void dsEntryStateChange() override;
+    void cxpgTransChange() override;
     QString ReminderText() override;
     void DownloadQuotation();
     void btnGenerateInvoiceClick();
     void btnRefreshInvoiceClick();
+    void OpenQuoteDownloads();
 
 private:
     void showInvoiceLabel();

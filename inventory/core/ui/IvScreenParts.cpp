@@ -9,6 +9,7 @@
 #include "shell/core/LocalSettings.h"
 #include "shell/core/SessionState.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 
 namespace ivui {
@@ -70,6 +71,20 @@ void salesChargeColumns(DataGrid *grid, DataSet *charges, const QStringList &fie
     column(grid, "AMOUNT", "Amount").footerSummary = SummaryKind::Sum;
     lookupColumn(grid, "TAX_CODE", "Tax", &dmAccounts->cdsTAX, "TAX_CODE", "TAX_CODE;TAX_NAME");
     grid->columnsChanged();
+}
+
+QString recentHeadingsFile(qint32 tranCode) {
+    const QString folder = TempFolder.isEmpty() ? QDir::tempPath() + QLatin1Char('/') : TempFolder;
+    return folder + QString::number(tranCode) + QStringLiteral(".mru");
+}
+
+void keepRecentHeadings(DataGrid *charges, qint32 tranCode) {
+    GridColumn *heading = charges->columnByField(QStringLiteral("NARRATION"));
+    if (!heading)
+        return;
+    heading->editor = ColumnEditor::Mru;
+    heading->mruFile = recentHeadingsFile(tranCode);
+    charges->columnsChanged();
 }
 
 TShipToRows addShipToRows(QWidget *box, QFormLayout *rows, DataSource *n, bool numberedAddress) {

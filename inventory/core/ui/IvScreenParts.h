@@ -46,6 +46,10 @@ GridColumn &lookupColumn(DataGrid *grid, const char *field, const char *caption,
 // job, quantity, price and discount those the family's charge lines carry (its chargeFields), amount and
 // tax.
 void salesChargeColumns(DataGrid *grid, DataSet *charges, const QStringList &fields);
+// The charges' "Heading" (NARRATION) offers the headings entered before on documents of the code: a recent
+// list kept in the temporary folder as "<code>.mru", newest first.
+void keepRecentHeadings(DataGrid *charges, qint32 tranCode);
+QString recentHeadingsFile(qint32 tranCode);
 
 // The ship-to rows of a sales document's header box, on the narration row's source: the name with the
 // "Select Ship-to Address" button, contact, the three address lines ("Address 1", " 2", "3" when numbered,

@@ -19,10 +19,14 @@
 #include "shell/core/GlobalVars.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QFile>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -117,13 +121,29 @@ protected:
 
 TEST_F(SalesScreensTest, OrderDeliveryInvoiceAndReturnsOnTheirScreens) {
     TI_DataModule &m = iv();
-    // The sales order screen: the mode the dispatcher sets makes it the sales order.
+    // A quotation of 10 on its screen: no reservation, no Downloads page.
+    QuoteMode = QStringLiteral("QUI");
+    auto *quote = newOnScreen(open<TI_QuoteForm>());
+    EXPECT_EQ(quote->windowTitle(), QStringLiteral("Quotation"));
+    EXPECT_FALSE(quote->cxpgTrans->isTabVisible(quote->cxpgTrans->indexOf(quote->cxTsDownloads)));
+    line(m.cdsQuoteDet, a, 10, 15);
+    QStringList texts = save(quote);
+    EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
+    EXPECT_DOUBLE_EQ(reserved(), 0);
+    screen.reset();
+
+    // The sales order screen (the mode the dispatcher sets makes it the sales order) takes the quotation
+    // through its Quotation button, and reserves the 10.
     QuoteMode = QStringLiteral("SOI");
     auto *order = newOnScreen(open<TI_QuoteForm>());
     EXPECT_EQ(order->windowTitle(), QStringLiteral("Sales Order"));
     EXPECT_EQ(order->TranCode(), 31);
-    line(m.cdsQuoteDet, a, 10, 15);
-    QStringList texts = save(order);
+    takeAll(QStringLiteral("QuoteDwnloadForm"));
+    order->btnQuotation->click();
+    ASSERT_EQ(m.cdsQuoteDet.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(n(m.cdsQuoteDet, "QUANTITY"), 10);
+    EXPECT_GT(f(m.cdsQuoteDet, "SOQUOTEKEY").AsInteger(), 0);
+    texts = save(order);
     EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
     EXPECT_FALSE(m.cdsQuoteMas.IsEditing());
     EXPECT_DOUBLE_EQ(reserved(), 10);
@@ -205,6 +225,37 @@ TEST_F(SalesScreensTest, OrderDeliveryInvoiceAndReturnsOnTheirScreens) {
     texts = save(back);
     EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
     EXPECT_DOUBLE_EQ(stockOf(a), 96);
+    const int secondDoNo = int(num(QStringLiteral("SELECT MAX(DONO) FROM I_DOMAS WHERE TRAN_CODE = 32")));
+
+    // The sales order's Downloads page lists the invoices whose lines name the order and then its
+    // deliveries, their amounts summed; a cancelled delivery drops out. The invoice above names the
+    // deliveries; its line is made to name the order as one drawn straight from it does.
+    exec(QStringLiteral("UPDATE I_INVDET SET QUOTEKEY = (SELECT MAX(QUOTEKEY) FROM I_QUOTEMAS WHERE "
+                        "TRAN_CODE = 31) WHERE INVKEY = :K"),
+         {{QStringLiteral("K"), invKey}});
+    order = open<TI_QuoteForm>();
+    order->cxpgTrans->setCurrentWidget(order->cxTsDownloads);
+    QApplication::processEvents();
+    const auto drawn = [order] {
+        QStringList rows;
+        DataGrid *g = order->grdDownloads;
+        for (int recNo : g->model()->dataRecNos())
+            rows << g->cellText(recNo, QStringLiteral("VCHTYPE")) + QLatin1Char(' ') +
+                        g->cellText(recNo, QStringLiteral("VCHNO")) + QLatin1Char(' ') +
+                        g->cellText(recNo, QStringLiteral("AMOUNT"));
+        return rows;
+    };
+    EXPECT_EQ(drawn(),
+              (QStringList{QStringLiteral("INV %1 90.00").arg(invNo), QStringLiteral("DO %1 90.00").arg(doNo),
+                           QStringLiteral("DO %1 60.00").arg(secondDoNo)}));
+    EXPECT_EQ(order->grdDownloads->footerText(QStringLiteral("AMOUNT")), QStringLiteral("240.00"));
+    EXPECT_EQ(exec(QStringLiteral("UPDATE I_DOMAS SET TRAN_STATUS = 'C' WHERE TRAN_CODE = 32 AND DONO = :N"),
+                   {{QStringLiteral("N"), secondDoNo}}),
+              1);
+    order->cxpgTrans->setCurrentWidget(order->cxtbsProdEntry);
+    order->cxpgTrans->setCurrentWidget(order->cxTsDownloads);
+    QApplication::processEvents();
+    EXPECT_EQ(drawn().size(), 2);
 }
 
 // The delivery order's entry on its screen: the kind by the mode text, the references under the captions
@@ -416,4 +467,49 @@ TEST_F(SalesScreensTest, TheReturnsInvoiceSearchAndTheOrdersInvoice) {
                   QStringList{QStringLiteral("Invoice, Cash Memo or Stock Issue Screen already open")});
     }
     OpenInvoiceForms = 0;
+}
+
+// The charges' headings typed on a sales order are offered again on the next sales order, apart from those
+// of quotations.
+TEST_F(SalesScreensTest, ChargeHeadingsAreOfferedAgainPerCode) {
+    QTemporaryDir temp;
+    const QString kept = TempFolder;
+    TempFolder = temp.path() + QLatin1Char('/');
+    // Opens the Heading editor of a new charge: what it offers; the text typed is committed.
+    const auto heading = [this](const QString &mode, const QString &text) {
+        QuoteMode = mode;
+        auto *form = newOnScreen(open<TI_QuoteForm>());
+        form->cxpgTrans->setCurrentWidget(form->cxtbsChargesEntry);
+        DataSet &charges = iv().cdsQuoteAcc;
+        charges.Append();
+        DataGrid *g = form->cxgrdChargesEntry;
+        QApplication::processEvents();
+        const QModelIndex at = g->view()->model()->index(
+            g->model()->rowCount() - 1, g->model()->columnOfField(QStringLiteral("NARRATION")));
+        g->view()->setCurrentIndex(at);
+        g->view()->edit(at);
+        auto *editor = g->view()->findChild<QComboBox *>();
+        QStringList offered;
+        if (!editor) {
+            ADD_FAILURE() << "no heading editor";
+            return offered;
+        }
+        for (int i = 0; i < editor->count(); ++i) offered << editor->itemText(i);
+        if (!text.isEmpty()) {
+            editor->setEditText(text);
+            g->view()->itemDelegate(at)->setModelData(editor, g->view()->model(), at);
+        }
+        g->closeCellEditor();
+        form->btnUndo->click();
+        screen.reset();
+        return offered;
+    };
+    EXPECT_EQ(heading(QStringLiteral("SOI"), QStringLiteral("Freight to site")), QStringList{});
+    EXPECT_EQ(heading(QStringLiteral("SOI"), QStringLiteral("Packing")),
+              QStringList{QStringLiteral("Freight to site")});
+    EXPECT_EQ(heading(QStringLiteral("QUI"), QString()), QStringList{});
+    EXPECT_EQ(heading(QStringLiteral("SOI"), QString()),
+              (QStringList{QStringLiteral("Packing"), QStringLiteral("Freight to site")}));
+    EXPECT_TRUE(QFile::exists(TempFolder + QStringLiteral("31.mru")));
+    TempFolder = kept;
 }
