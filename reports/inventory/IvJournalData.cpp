@@ -463,6 +463,7 @@ QHash<int, TIvJournalDef> buildJournals() {
         setQuantities(pord, po,
                       {{QStringLiteral("Received"), onLine(recv)},
                        {QStringLiteral("Bal Qty"), onLine(qty + QStringLiteral(" - ") + recv)}});
+        pord.branchColumn = QStringLiteral("m.BRANCH_CODE");
         pord.options << option("cxRgPoType", "Purchase Type", {"Local ", "Overseas ", "Both"},
                                {"m.PURCHASE_TYPE = 'L'", "m.PURCHASE_TYPE = 'F'", ""}, {}, 2);
         pord.options << option(
@@ -480,6 +481,10 @@ QHash<int, TIvJournalDef> buildJournals() {
                      "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
     TIvJournalDef pj =
         make(TIvJournalKind::Purchase, "Purchase Journal", "Pch.No", "Supplier", 'P', pch, nullptr, "CREDIT", {});
+    // A purchase is dated by its voucher or by the supplier's invoice; the supplier page takes numbers too.
+    pj.secondDateColumn = QStringLiteral("m.INVDATE");
+    pj.dateTypes = QStringList{QStringLiteral("Voucher Date"), QStringLiteral("Invoice Date")};
+    pj.partyNumbers = true;
     // The supplier's invoice value prints as the summary does.
     pj.reportTypes = {{QStringLiteral("Summary Report"), false},
                       {QStringLiteral("Product Detail"), true},
@@ -610,7 +615,9 @@ TIvCriteria journalCriteria(const TIvJournalDef &def, const TIvJournalCriteria &
         else
             k.where(text);
     };
-    if (!def.allYears && !c.allYears)
+    // The second date bounds the documents in any financial year.
+    const bool second = c.secondDate && !def.secondDateColumn.isEmpty();
+    if (!def.allYears && !c.allYears && !(second && c.from.isValid()))
         k.equals(QStringLiteral("m.FIN_YR_CODE"), finYrCode);
     if (!def.tranCodeColumn.isEmpty()) {
         // One kind of document when the journal has one type; all of the table's under "All".
@@ -649,12 +656,14 @@ TIvCriteria journalCriteria(const TIvJournalDef &def, const TIvJournalCriteria &
         k.where(o.documentConditions.value(item));
         onLines(o.lineConditions.value(item));
     }
-    k.dateRange(def.dateColumn, c.from, c.to);
+    k.dateRange(second ? def.secondDateColumn : def.dateColumn, c.from, c.to);
     k.range(def.numberColumn, c.fromNo, c.toNo);
     if (!def.partyColumn.isEmpty())
         k.equals(def.partyColumn, c.party);
     if (!def.salesmanColumn.isEmpty())
         k.equals(def.salesmanColumn, c.salesman);
+    if (!def.branchColumn.isEmpty())
+        k.equals(def.branchColumn, c.branch);
     return k;
 }
 
@@ -670,11 +679,21 @@ void openWith(DataChain &chain, const QString &sql, const TIvCriteria &k) {
 
 bool TIvJournalData::Open(const TIvJournalDef &def, const TIvJournalCriteria &c, int finYrCode,
                           bool withLines) {
+    // The second date shown in place of the document's own, and the order by it within a period.
+    const bool second = c.secondDate && !def.secondDateColumn.isEmpty();
+    auto dated = [&](QString sql) {
+        if (second)
+            sql.replace(def.dateColumn + QStringLiteral(" AS DOCDATE"),
+                        def.secondDateColumn + QStringLiteral(" AS DOCDATE"));
+        return sql;
+    };
+    const QStringList byDate{second ? def.secondDateColumn : def.dateColumn, def.numberColumn};
     TIvCriteria docs = journalCriteria(def, c, finYrCode, false);
     if (def.totalsSql.isEmpty()) {
-        docs.orderBy(def.documentOrder.isEmpty() ? QStringList{def.numberColumn, def.dateColumn}
-                                                 : def.documentOrder);
-        lastDocumentsSql = docs.sql(def.documentsSql, true);
+        docs.orderBy(second && c.from.isValid()   ? byDate
+                     : def.documentOrder.isEmpty() ? QStringList{def.numberColumn, def.dateColumn}
+                                                   : def.documentOrder);
+        lastDocumentsSql = docs.sql(dated(def.documentsSql), true);
     } else {
         lastDocumentsSql = def.totalsSql.arg(docs.sql(def.documentsSql, true));
     }
@@ -690,10 +709,11 @@ bool TIvJournalData::Open(const TIvJournalDef &def, const TIvJournalCriteria &c,
         openWith(JournalPayments, pay.sql(def.paymentsSql, true), pay);
     }
     TIvCriteria lines = journalCriteria(def, c, finYrCode, true);
-    lines.orderBy(def.lineOrder.isEmpty()
+    lines.orderBy(second && c.from.isValid() ? byDate + QStringList{QStringLiteral("d.SLKEY")}
+                  : def.lineOrder.isEmpty()
                       ? QStringList{def.numberColumn, def.dateColumn, QStringLiteral("d.SLKEY")}
                       : def.lineOrder);
-    lastLinesSql = lines.sql(def.linesSql, true);
+    lastLinesSql = lines.sql(dated(def.linesSql), true);
     openWith(JournalLines, lastLinesSql, lines);
     return !cdsJournal.IsEmpty();
 }
@@ -727,6 +747,10 @@ QString IvJournalCaption(const TIvJournalDef &def, const TIvJournalCriteria &c, 
                c.to.toString(dateFormat);
     if (!c.supplier.isEmpty())
         caption = QStringLiteral("SUPPLIER: ") + partyName + QLatin1Char(' ') + period;
+    else if (!c.branch.isEmpty())
+        caption = QStringLiteral("BRANCH: ") + partyName + QLatin1Char(' ') + period;
+    else if (!c.party.isEmpty() && !def.partyOnAllPages)
+        caption = def.partyCaption.toUpper() + QStringLiteral(": ") + partyName + QLatin1Char(' ') + period;
     else if (c.fromNo.isValid() && !c.fromNo.isNull())
         caption =
             QStringLiteral("FROM: ") + c.fromNo.toString() + QStringLiteral(" TO: ") + c.toNo.toString();

@@ -88,6 +88,12 @@ struct TIvJournalDef {
     QChar partyType;                 // the party lookup's subgroup type: 'R' customers, 'P' suppliers; null: any
     // The party is a criterion beside the period, optional and in force on every page, not a page of its own.
     bool partyOnAllPages = false;
+    bool partyNumbers = false;  // the party page also takes an optional range of numbers
+    // A second date of the documents (the supplier's invoice date), chosen in place of their own by the
+    // radio group of dateTypes: then shown, bounded in any financial year and ordered by; or empty.
+    QString secondDateColumn;
+    QStringList dateTypes;
+    QString branchColumn;  // the branch of a document (a page of its own while branches are on), or empty
     QString documentsSql, linesSql;  // each ends in a WHERE of its own
     QString linesTable, keyColumn;   // the table of the lines and the key they share with the header
     QString numberColumn, dateColumn, partyColumn, salesmanColumn, creditColumn, tranCodeColumn;
@@ -131,6 +137,8 @@ struct TIvJournalCriteria {
     QVariant prodKey;         // the lines of the product, and their documents
     QString taxCode;          // the rows and lines of the tax code
     QString userId;           // the documents of the user
+    QString branch;           // the documents of the branch
+    bool secondDate = false;  // the journal's second date shown and bounded in place of the document's own
     QList<int> options;       // the item chosen of each option of the journal; missing: its default
     bool allYears = false;    // documents of every financial year
     QVariant tranCode;        // one document type; unassigned: all
@@ -159,6 +167,7 @@ public:
 // The item of the option chosen in the criteria, or the option's default.
 int IvJournalOptionItem(const TIvJournalDef &def, const TIvJournalCriteria &criteria, int option);
 
-// The caption line under the heading: "FROM: 01/02/2026 TO: 28/02/2026", "CUSTOMER: name FROM: ..." ...
+// The caption line under the heading: "FROM: 01/02/2026 TO: 28/02/2026", "CUSTOMER: name FROM: ..." ...;
+// partyName names the party, the supplier or the branch chosen.
 QString IvJournalCaption(const TIvJournalDef &def, const TIvJournalCriteria &criteria,
                          const QString &partyName, const QString &salesmanName, const QString &dateFormat);

@@ -146,6 +146,9 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
     }
     dates->addStretch();
     topLayout->addLayout(dates);
+    if (!def.dateTypes.isEmpty())
+        cxRgDateType = RadioGroup(top, topLayout, QStringLiteral("cxRgDateType"), def.dateTypes, Qt::Horizontal,
+                                  QString());
 
     QGridLayout *g = nullptr;
     tsNumber = AddPage(QStringLiteral("tsNumber"), def.numberCaption + QStringLiteral(" wise"), &g);
@@ -171,6 +174,21 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
     if (!def.partyCaption.isEmpty() && !def.partyOnAllPages)
         comboPage(tsParty, "tsParty", def.partyCaption + QStringLiteral(" wise"),
                   {{&cxExtLkpCbParty, QStringLiteral("cxExtLkpCbParty|") + def.partyCaption}});
+    if (tsParty && def.partyNumbers) {
+        // An optional range of numbers beside the party.
+        cxLkpFNo = new QLineEdit(tsParty);
+        cxLkpFNo->setObjectName(QStringLiteral("cxLkpFNo"));
+        cxLkpTNo = new QLineEdit(tsParty);
+        cxLkpTNo->setObjectName(QStringLiteral("cxLkpTNo"));
+        for (QLineEdit *e : {cxLkpFNo, cxLkpTNo}) e->setValidator(new QIntValidator(0, 2147483647, e));
+        g->addWidget(new QLabel(QStringLiteral("From No"), tsParty), 1, 0);
+        g->addWidget(cxLkpFNo, 1, 1);
+        g->addWidget(new QLabel(QStringLiteral("To No"), tsParty), 2, 0);
+        g->addWidget(cxLkpTNo, 2, 1);
+    }
+    if (!def.branchColumn.isEmpty() && BranchEnabled)
+        comboPage(tsBranch, "tsBranch", QStringLiteral("Branch wise"),
+                  {{&cxExtLkpCbBra, QStringLiteral("cxExtLkpCbBra|Branch")}});
     if (!def.salesmanColumn.isEmpty())
         comboPage(tsSalesman, "tsSalesman", QStringLiteral("Salesman wise"),
                   {{&cxLkpCbSman, QStringLiteral("cxLkpCbSman|Salesman")}});
@@ -275,6 +293,11 @@ void TI_JournalRptDlgForm::FormCreate() {
             if (box)
                 fill(box, dmAccounts->cdsSalesmanL, QStringLiteral("SALESMAN_CODE"),
                      QStringLiteral("SALESMAN_NAME"));
+        if (cxExtLkpCbBra) {
+            ReopenDataSet(dmAccounts->fdqBranchL);
+            fill(cxExtLkpCbBra, dmAccounts->fdqBranchL, QStringLiteral("BRANCH_CODE"),
+                 QStringLiteral("BRANCH_NAME"));
+        }
         if (cxLkpCbTax) {
             ReopenDataSet(dmAccounts->cdsTaxL);
             fill(cxLkpCbTax, dmAccounts->cdsTaxL, QStringLiteral("TAX_CODE"), QStringLiteral("TAX_NAME"));
@@ -295,6 +318,8 @@ void TI_JournalRptDlgForm::cxpgRptsChange() {
     QWidget *page = cxpgRpts->currentWidget();
     cxDtFrom->setEnabled(page != tsNumber);
     cxDtTo->setEnabled(page != tsNumber);
+    if (cxRgDateType)
+        groupBox(cxRgDateType)->setEnabled(page != tsNumber);
     const bool tax = page != nullptr && page == cxTsTax && cxpgRpts->isTabVisible(cxpgRpts->indexOf(page));
     if (tax)
         cxrgRtype->button(0)->setChecked(true);
@@ -370,6 +395,13 @@ TIvJournalCriteria TI_JournalRptDlgForm::Criteria() const {
             Require(cxExtLkpCbParty->currentIndex() >= 0,
                     QStringLiteral("Select any ") + def.partyCaption + QStringLiteral(" to continue"));
             c.party = cxExtLkpCbParty->currentData().toString();
+            if (cxLkpFNo && !cxLkpFNo->text().isEmpty() && !cxLkpTNo->text().isEmpty()) {
+                c.fromNo = cxLkpFNo->text().toInt();
+                c.toNo = cxLkpTNo->text().toInt();
+            }
+        } else if (page == tsBranch) {
+            Require(cxExtLkpCbBra->currentIndex() >= 0, QStringLiteral("Select any Branch to continue"));
+            c.branch = cxExtLkpCbBra->currentData().toString();
         } else if (page == tsSalesman) {
             Require(cxLkpCbSman->currentIndex() >= 0, QStringLiteral("Select any Salesman to continue"));
             c.salesman = cxLkpCbSman->currentData().toString();
@@ -400,6 +432,9 @@ TIvJournalCriteria TI_JournalRptDlgForm::Criteria() const {
         c.tranCode = def.types.first().tranCode;
     if (rgCashOrCredit && groupBox(rgCashOrCredit)->isEnabled() && page != cxTsTax)
         c.credit = static_cast<TIvJournalCriteria::Credit>((rgCashOrCredit->checkedId() + 1) % 3);
+    // The second date on the pages of a period; the number page always shows it.
+    if (cxRgDateType)
+        c.secondDate = page == tsNumber || cxRgDateType->checkedId() == 1;
     if (def.partyOnAllPages && cxExtLkpCbParty->currentIndex() > 0)
         c.party = cxExtLkpCbParty->currentData().toString();
     if (!cxCbAllLoc->isChecked())
@@ -444,6 +479,7 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
     SetReportText(QStringLiteral("Heading"), active.heading, report);
     SetReportText(QStringLiteral("lblBaseTot"), QStringLiteral("NET(") + base + QLatin1Char(')'), report);
     const QString partyName = page == cxtsSupplier && cxExtLkpCbVendor ? cxExtLkpCbVendor->currentText()
+                              : page == tsBranch && cxExtLkpCbBra      ? cxExtLkpCbBra->currentText()
                               : cxExtLkpCbParty                        ? cxExtLkpCbParty->currentText()
                                                                        : QString();
     SetReportText(QStringLiteral("LblHCapt"),

@@ -37,7 +37,10 @@ public:
               *cxLkpCbTax = nullptr;
     QDateEdit *cxDtFrom = nullptr, *cxDtTo = nullptr;
     QLineEdit *cxFromNo = nullptr, *cxToNo = nullptr;
-    QWidget *tsNumber = nullptr, *tsParty = nullptr, *tsSalesman = nullptr;
+    QWidget *tsNumber = nullptr, *tsParty = nullptr, *tsSalesman = nullptr, *tsBranch = nullptr;
+    QComboBox *cxExtLkpCbBra = nullptr;               // the branch, while branches are on
+    QLineEdit *cxLkpFNo = nullptr, *cxLkpTNo = nullptr;  // numbers beside the party
+    QButtonGroup *cxRgDateType = nullptr;             // the document's own date or the journal's second
     QWidget *cxtsSupplier = nullptr, *cxtsProduct = nullptr, *cxTsTax = nullptr, *cxtsPOS = nullptr;
     QCheckBox *cxCbAllUsers = nullptr;
     QComboBox *cxLkpcbUsr = nullptr;

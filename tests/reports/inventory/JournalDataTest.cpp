@@ -243,6 +243,69 @@ TEST_F(JournalDataTest, SalesOrderListAndTheClosedOrdersOfTheDetail) {
     EXPECT_NEAR(sum(data.cdsJournalLines, "DTOTAL"), 20, 1e-9);
 }
 
+TEST_F(JournalDataTest, PurchasesByVoucherOrInvoiceDateAndOrdersByBranch) {
+    // A purchase of the year before whose supplier invoice is dated in January; one of January itself
+    // invoiced in December.
+    const int late = post({.code = 2, .date = QDate(2025, 12, 20), .lines = {{.prod = a, .qty = 1, .price = 8}}});
+    const int early = post({.code = 2, .date = QDate(2026, 1, 10), .lines = {{.prod = b, .qty = 1, .price = 3}}});
+    exec(QStringLiteral("UPDATE I_PCHMAS SET FIN_YR_CODE = 0, INVDATE = '2026-01-05' WHERE PCHKEY = :K"),
+         {{QStringLiteral("K"), late}});
+    exec(QStringLiteral("UPDATE I_PCHMAS SET INVDATE = '2025-12-28' WHERE PCHKEY = :K"),
+         {{QStringLiteral("K"), early}});
+    const TIvJournalDef &pch = IvJournal(TIvJournalKind::Purchase);
+    TIvJournalCriteria january;
+    january.from = QDate(2026, 1, 1);
+    january.to = QDate(2026, 1, 31);
+    const struct {
+        bool invoiceDate;
+        int key;
+        QDate shown;
+        double lines;
+    } cases[] = {
+        {false, early, QDate(2026, 1, 10), 3},
+        {true, late, QDate(2026, 1, 5), 8},  // of the year before, by its invoice
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.invoiceDate);
+        TIvJournalCriteria c = january;
+        c.secondDate = k.invoiceDate;
+        ASSERT_TRUE(data.Open(pch, c, 1));
+        ASSERT_EQ(data.cdsJournal.RecordCount(), 1);
+        EXPECT_EQ(data.cdsJournal.FieldByName(QStringLiteral("DOCKEY")).AsInteger(), k.key);
+        EXPECT_EQ(data.cdsJournal.FieldByName(QStringLiteral("DOCDATE")).AsDateTime().date(), k.shown);
+        EXPECT_EQ(data.cdsJournalLines.FieldByName(QStringLiteral("DOCDATE")).AsDateTime().date(), k.shown);
+        EXPECT_NEAR(sum(data.cdsJournalLines, "DTOTAL"), k.lines, 1e-9);
+    }
+    // A supplier with a range of numbers: the one purchase of the year numbered so.
+    const int no = rows(QStringLiteral("SELECT PCHNO FROM I_PCHMAS WHERE PCHKEY = :K"),
+                        {{QStringLiteral("K"), early}})
+                       .first()
+                       .value(QStringLiteral("PCHNO"))
+                       .toInt();
+    TIvJournalCriteria supplier = year();
+    supplier.party = Supplier;
+    supplier.fromNo = no;
+    supplier.toNo = no;
+    ASSERT_TRUE(data.Open(pch, supplier, 1));
+    EXPECT_EQ(data.cdsJournal.RecordCount(), 1);
+    EXPECT_EQ(IvJournalCaption(pch, supplier, QStringLiteral("Acme"), QString(), QStringLiteral("dd/MM/yyyy")),
+              QStringLiteral("SUPPLIER: Acme FROM: 01/01/2026 TO: 31/12/2026"));
+
+    // Purchase orders of one branch.
+    const int branched = post({.code = 35, .lines = {{.prod = a, .qty = 2, .price = 4}}});
+    post({.code = 35, .lines = {{.prod = b, .qty = 9, .price = 1}}});
+    exec(QStringLiteral("UPDATE I_POMAS SET BRANCH_CODE = 'B1' WHERE POKEY = :K"),
+         {{QStringLiteral("K"), branched}});
+    const TIvJournalDef &po = IvJournal(TIvJournalKind::PurchaseOrder);
+    TIvJournalCriteria branch = year();
+    branch.branch = QStringLiteral("B1");
+    ASSERT_TRUE(data.Open(po, branch, 1));
+    EXPECT_EQ(data.cdsJournal.RecordCount(), 1);
+    EXPECT_NEAR(sum(data.cdsJournalLines, "DTOTAL"), 8, 1e-9);
+    EXPECT_EQ(IvJournalCaption(po, branch, QStringLiteral("Head Office"), QString(), QStringLiteral("dd/MM/yyyy")),
+              QStringLiteral("BRANCH: Head Office FROM: 01/01/2026 TO: 31/12/2026"));
+}
+
 namespace {
 // One further choice of a journal and the lines it keeps: the products of those lines in order.
 struct OptionCase {

@@ -509,7 +509,7 @@ TEST_F(JournalScreenTest, SalesOrderListPrintsTheOrdersOneLineEach) {
     EXPECT_EQ(form.lastReport, nullptr);
 }
 
-TEST_F(JournalScreenTest, SupplierInvoiceValuePrintsAsTheSummary) {
+TEST_F(JournalScreenTest, PurchaseJournalBySupplierInvoiceValueAndDate) {
     exec(QStringLiteral(
         "INSERT INTO I_PCHMAS (PCHKEY, FIN_YR_CODE, PCHNO, TRAN_CODE, PCHDATE, AC_CODE, INVNO, INVDATE, CREDIT, "
         "CURRENCY_CODE, CONV_RATE, AMOUNT, DISC_AMOUNT, TAX_AMOUNT, TRAN_STATUS) VALUES (1, 1, 81, 2, "
@@ -526,4 +526,54 @@ TEST_F(JournalScreenTest, SupplierInvoiceValuePrintsAsTheSummary) {
     for (const char *e : {"PURCHASE JOURNAL", "81", "30.00"})
         EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Claw hammer")));  // no lines
+
+    // The days of the supplier's invoice alone: listed by it and showing it, not by the voucher's date.
+    form.cxDtFrom->setDate(QDate(2026, 2, 7));
+    form.cxDtTo->setDate(QDate(2026, 2, 8));
+    auto *dateType = form.findChild<QButtonGroup *>(QStringLiteral("cxRgDateType"));
+    ASSERT_TRUE(dateType);
+    EXPECT_EQ(dateType->checkedId(), 0);  // Voucher Date
+    {
+        ScopedMessageAnswerer none({mrOk});
+        form.cxbtnExecute->click();
+        EXPECT_EQ(none.texts(), QStringList{QStringLiteral("Sorry !!! No Records Found.")});
+    }
+    dateType->button(1)->click();  // Invoice Date
+    const QString byInvoice = IvPrintToPdf(form, form.rptJournal, QStringLiteral("Purchase Journal"));
+    EXPECT_TRUE(byInvoice.contains(QStringLiteral("08/02/2026"))) << byInvoice.toStdString();
+    EXPECT_FALSE(byInvoice.contains(QStringLiteral("10/02/2026")));
+}
+
+TEST_F(JournalScreenTest, PurchaseOrderBranchPageWhileBranchesAreOn) {
+    exec(QStringLiteral("INSERT INTO BRANCH (BRANCH_CODE, BRANCH_NAME) VALUES ('B1', 'Harbour Branch')"));
+    for (const auto &[key, no, branch] : {std::tuple{1, 91, "'B1'"}, {2, 92, "NULL"}})
+        exec(QStringLiteral("INSERT INTO I_POMAS (POKEY, FIN_YR_CODE, PONO, TRAN_CODE, PODATE, AC_CODE, AMOUNT, "
+                            "CURRENCY_CODE, CONV_RATE, TRAN_STATUS, BRANCH_CODE) VALUES (%1, 1, %2, 35, "
+                            "'2026-02-10 10:00', '1201C901', %3, 'BHD', 1, 'A', %4)")
+                 .arg(key)
+                 .arg(no)
+                 .arg(key * 11)
+                 .arg(QLatin1String(branch)));
+    {
+        TI_JournalRptDlgForm form(TIvJournalKind::PurchaseOrder, QStringLiteral("TI_PoPrnDlgForm"));
+        EXPECT_FALSE(form.tsBranch);  // branches off
+    }
+    const bool branches = BranchEnabled;
+    BranchEnabled = true;
+    TI_JournalRptDlgForm form(TIvJournalKind::PurchaseOrder, QStringLiteral("TI_PoPrnDlgForm"));
+    form.show();
+    period(form);
+    ASSERT_TRUE(form.tsBranch);
+    form.cxpgRpts->setCurrentWidget(form.tsBranch);
+    {
+        ScopedMessageAnswerer ask({mrOk});
+        form.cxbtnExecute->click();
+        EXPECT_EQ(ask.texts(), QStringList{QStringLiteral("Select any Branch to continue")});
+    }
+    form.cxExtLkpCbBra->setCurrentIndex(form.cxExtLkpCbBra->findText(QStringLiteral("Harbour Branch")));
+    const QString text = IvPrintToPdf(form, form.rptJournal, QStringLiteral("Purchase Order Journal"));
+    for (const char *e : {"BRANCH: Harbour Branch FROM: 01/01/2026 TO: 31/12/2026", "91", "11.00"})
+        EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("22.00")));
+    BranchEnabled = branches;
 }
