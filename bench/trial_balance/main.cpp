@@ -30,8 +30,8 @@
 #include "bench/common/LedgerCompany.h"
 #include "platform/db/Database.h"
 #include "platform/db/Script.h"
-#include "reports/finance/LedgerData.h"
-#include "reports/finance/TrialBalanceData.h"
+#include "reports/finance/rules/LedgerData.h"
+#include "reports/finance/rules/TrialBalanceData.h"
 #include "schema/SchemaScripts.h"
 #include "shell/core/NumberFormats.h"
 

@@ -53,9 +53,7 @@ TDailySummaryForm::~TDailySummaryForm() {
 }
 
 void TDailySummaryForm::FormCreate() {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    groups_ = LoadAccountGroups(tr);
-    tr.commit();
+    groups_ = ReadAccountGroups();
     for (const AccountGroup &g : groups_) cxCBLName->addItem(g.name, g.code);
     cxCBLName->setCurrentIndex(-1);
     cxdpFromDate->setDate(WorkingDate);
@@ -74,10 +72,8 @@ void TDailySummaryForm::cxBtnExecuteClick() {
         QList<DailyRow> rows;
         {
             WaitCursor wait;
-            DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-            rows = BuildDailySummary(tr, g.code, g.drCr == QLatin1String("C"), cxdpFromDate->date(),
-                                     cxdpToDate->date());
-            tr.commit();
+            rows = ReadDailySummary(g.code, g.drCr == QLatin1String("C"), cxdpFromDate->date(),
+                                    cxdpToDate->date());
         }
         plDaily.clear();
         for (const DailyRow &r : rows) plDaily.addRow({r.date, r.acCode, r.acName, r.amount});

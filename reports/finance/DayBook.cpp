@@ -83,10 +83,7 @@ void TDayBookForm::FormShow() {
 }
 
 QList<DayBookRow> TDayBookForm::readRows() {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    QList<DayBookRow> rows = BuildDayBook(tr, cxFromDate->date(), cxToDate->date());
-    tr.commit();
-    return rows;
+    return ReadDayBook(cxFromDate->date(), cxToDate->date());
 }
 
 void TDayBookForm::cxbtnExecuteClick() {

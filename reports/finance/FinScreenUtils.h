@@ -2,7 +2,7 @@
 // Small pieces the report screens of this subsystem share: titled radio groups, the file dialogs (run
 // through ExecModal, so tests answer them by object name) and "Open Saved Report". Main thread only.
 
-#include "reports/finance/LedgerData.h"
+#include "reports/finance/rules/LedgerData.h"
 #include "shell/WinUtils.h"
 
 #include <QList>

@@ -2,12 +2,13 @@
 // "Invoice Collection" (accounts form 329): for the customer invoices (and opening balances) on receivable
 // accounts, how much receipts collected against each and how soon after the invoice date, in five columns
 // of days, with the credit notes taken off the invoice amount, the balance and the total collected, grouped
-// by salesman. TInvoiceCollectionData builds the rows from the allocations (BILLALLO, every value bound)
-// and prints rptInvColl; TInvoiceCollectionForm is its dialog. Writes nothing. Main thread only; dmAccounts
+// by salesman. TInvoiceCollectionData holds the rows of the rules (InvoiceCollectionData.h) and prints
+// rptInvColl; TInvoiceCollectionForm is its dialog. Writes nothing. Main thread only; dmAccounts
 // must exist.
 
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/Report.h"
+#include "reports/finance/rules/InvoiceCollectionData.h"
 #include "shell/core/DataChain.h"
 
 #include <QDate>
@@ -15,13 +16,6 @@
 #include <QWidget>
 
 #include <array>
-
-struct TInvoiceCollectionOptions {
-    QDate from, to;
-    QString salesman;  // empty: every salesman
-    bool hideWithoutReceipts = true;
-    std::array<int, 4> limits{30, 60, 90, 120};  // upper limits in days of the first four columns
-};
 
 class TInvoiceCollectionData {
 public:
@@ -56,8 +50,6 @@ public:
     ~TInvoiceCollectionForm() override;
 
     TInvoiceCollectionData Data;
-    DataChain Periods;
-    DataSet &cdsPeriods = Periods.cds;
     QComboBox *cxLkpPeriod, *cxLkpCbSman;
     QCheckBox *cxCbUpto, *cbSalesman, *cbHideNoReceipts;
     QDateEdit *cxFromDate, *cxToDate;

@@ -215,24 +215,15 @@ void TLedgerForm::FormShow() {
     cxdeToDate->setDate(to);
     lastValidTo_ = to;
 
-    QList<AcGroupNode> groups;
-    QList<AcListRow> accounts;
-    QList<CodeName> branches, depts, jobs;
+    LedgerScreenLists lists;
     {
         WaitCursor wait;
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-        periodRows_ = LoadPeriods(tr, CurrentFinYrCode);
-        const QString group = ActiveAcGroupId();
-        groups = LoadAccountGroups(tr, group);
-        accounts = LoadAccountList(tr, year, group);
-        branches = LoadBranches(tr);
-        depts = LoadDepartments(tr);
-        jobs = LoadJobs(tr);
-        tr.commit();
+        lists = ReadLedgerScreenLists(year, ActiveAcGroupId());
     }
-    FillCodeCombo(cxLkpBranch, branches);
-    FillCodeCombo(cxLkpDept, depts);
-    FillCodeCombo(cxLkpJob, jobs);
+    periodRows_ = lists.periods;
+    FillCodeCombo(cxLkpBranch, lists.branches);
+    FillCodeCombo(cxLkpDept, lists.depts);
+    FillCodeCombo(cxLkpJob, lists.jobs);
     periods_ = std::make_unique<PeriodSelector>(periodRows_, PeriodSelector::YearStart::List, year.startDate,
                                                 year.endDate, WorkingDate);
     {
@@ -248,10 +239,10 @@ void TLedgerForm::FormShow() {
 
     cdsAcGroup.Close();
     cdsAcGroup.CreateDataSet();
-    for (const AcGroupNode &n : groups) cdsAcGroup.AppendRecord({n.ID, n.PARENTID, n.ACNAME, n.CODE});
+    for (const AcGroupNode &n : lists.groups) cdsAcGroup.AppendRecord({n.ID, n.PARENTID, n.ACNAME, n.CODE});
     cdsAcGroup.First();
     cxDBTreeAcGroup->rebuild();
-    fillAccountList(accounts);
+    fillAccountList(lists.accounts);
     groupCode_.clear();
     cdsAcList.SetFiltered(true);
     cxDBTreeAcGroup->selectKey(0);
@@ -302,9 +293,7 @@ void TLedgerForm::cxBtnRefreshClick() {
     QList<AcListRow> accounts;
     {
         WaitCursor wait;
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-        accounts = LoadAccountList(tr, ActiveFinYear(), ActiveAcGroupId(), false);
-        tr.commit();
+        accounts = ReadAccountList(ActiveFinYear(), ActiveAcGroupId(), false);
     }
     fillAccountList(accounts);
     cdsAcList.SetFiltered(true);

@@ -8,7 +8,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "reports/finance/AcBaseRptDlg.h"
-#include "reports/finance/LedgerData.h"
+#include "reports/finance/LedgerPrint.h"
 #include "reports/finance/rules/PeriodSelection.h"
 
 #include <memory>

@@ -2,32 +2,17 @@
 // The cheque list "Post Dated Cheques" (accounts form 315): post-dated cheques received or issued, or the
 // cheques of receipts and payments, by voucher date, by cheque date, by cheque date and party kind, or by
 // a range of cheque numbers, together with the receipts and payments saved as post-dated in the open
-// year. TPdcReportData builds the one statement (every value bound) and prints PDTransReport;
+// year. TPdcReportData opens the rules' statement (PdcReportData.h) and prints PDTransReport;
 // TPdcRepOptForm is its dialog. Main thread only; dmAccounts must exist.
 
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/Report.h"
+#include "reports/finance/rules/PdcReportData.h"
 #include "shell/core/DataChain.h"
 
 #include <QDate>
 #include <QString>
 #include <QWidget>
-
-struct TPdcReportOptions {
-    enum Option { PdcReceipts, PdcIssues, Receipts, Payments };
-    enum Posted { PostedOnly, NotPosted, Both };
-    enum Page { List, DueOnDate, Partywise, ChequeNo };
-    enum Party { Debtors, Creditors, AllParties };
-    Option option = PdcReceipts;
-    QString bank = QStringLiteral("*");  // header account; "*": all banks
-    Posted posted = NotPosted;
-    Page page = List;
-    QDate from, to;  // voucher dates (List) or cheque dates
-    Party party = Debtors;
-    QString chequeFrom, chequeTo;  // compared as text
-    bool bankWise = false;
-    QString bankCode;  // the drawer's bank of the lines, with bankWise
-};
 
 class TPdcReportData {
 public:

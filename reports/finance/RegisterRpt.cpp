@@ -5,8 +5,8 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinScreenUtils.h"
 #include "reports/finance/FinSession.h"
-#include "reports/finance/rules/PeriodSelection.h"
 #include "reports/finance/StatementParts.h"
+#include "reports/finance/rules/PeriodSelection.h"
 #include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/WinUtils.h"
@@ -85,11 +85,7 @@ void TRegisterRptForm::showEvent(QShowEvent *event) {
 }
 
 void TRegisterRptForm::LoadRegisterTypes() {
-    {
-        DbTransaction tr(DirectConnection(), {DbIsolation::ReadCommitted, true});
-        types_ = ::LoadRegisterTypes(tr, ActiveAcGroupId());
-        tr.commit();
-    }
+    types_ = ReadRegisterTypes(ActiveAcGroupId());
     cxgrdTransList->setRowCount(int(types_.size()));
     for (int i = 0; i < types_.size(); ++i) {
         cxgrdTransList->setItem(i, 0, new QTableWidgetItem(types_[i].abbrev));
@@ -116,9 +112,7 @@ void TRegisterRptForm::BuildRegister() {
         ~Enable() { d.EnableControls(); }
     } enable{cdsReport};
     WaitCursor wait;
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    ::BuildRegister(tr, type->tranCode, cxdeTfrmDate->date(), cxdeTToDate->date(), cdsReport);
-    tr.commit();
+    ReadRegister(type->tranCode, cxdeTfrmDate->date(), cxdeTToDate->date(), cdsReport);
 }
 
 void TRegisterRptForm::PrintRegister() {

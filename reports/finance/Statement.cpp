@@ -9,7 +9,6 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinScreenUtils.h"
 #include "reports/finance/FinSession.h"
-#include "reports/finance/rules/OffThreadQuery.h"
 #include "reports/finance/VoucherDrillDown.h"
 #include "shell/ReportOutput.h"
 #include "shell/UMPassword.h"
@@ -573,29 +572,13 @@ void TStatementForm::FormShow() {
         cxdeToDate->setDate(to);
         lastFrom_ = from;
         lastTo_ = to;
-        QList<std::pair<QString, double>> currencies;
-        QStringList types;
-        {
-            DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-            DbStatement cur(
-                tr, QStringLiteral("SELECT CURRENCY_CODE, CONV_FACTOR FROM CURRENCY ORDER BY CURRENCY_CODE"));
-            cur.execute();
-            while (cur.next()) currencies.append({cur.value(0).toString(), cur.value(1).toDouble()});
-            DbStatement st(
-                tr, QStringLiteral("SELECT DISTINCT SUBGROUP_TYPE FROM ACLEVEL3 ORDER BY SUBGROUP_TYPE"));
-            st.execute();
-            while (st.next()) types << st.value(0).toString().trimmed();
-            periodRows_ = LoadPeriods(tr, CurrentFinYrCode);
-            DbStatement footer(tr, QStringLiteral("SELECT FIRST 1 STATEMENTFOOTER FROM COMPANY"));
-            footer.execute();
-            if (footer.next())
-                cxDBBlobEdit1->setPlainText(footer.value(0).toString());
-            footerEdited_ = false;
-            footer.close();
-            tr.commit();
-        }
+        const StatementScreenSetup setup = ReadStatementScreenSetup();
+        const QStringList &types = setup.accountTypes;
+        periodRows_ = setup.periods;
+        cxDBBlobEdit1->setPlainText(setup.footer);
+        footerEdited_ = false;
         cxLkpCurrency->clear();
-        for (const auto &[code, rate] : currencies) cxLkpCurrency->addItem(code, rate);
+        for (const auto &[code, rate] : setup.currencies) cxLkpCurrency->addItem(code, rate);
         cxLkpCurrency->setCurrentIndex(cxLkpCurrency->findText(ActiveBaseCurrency()));
         cxCurrencyRate->setValue(1);
         periods_ = std::make_unique<PeriodSelector>(periodRows_, PeriodSelector::YearStart::Session,
@@ -639,9 +622,7 @@ void TStatementForm::FormShow() {
 void TStatementForm::saveFooter() {
     if (!footerEdited_)
         return;
-    DbTransaction tr(AcctDataConnection());
-    SaveStatementFooter(tr, cxDBBlobEdit1->toPlainText());
-    tr.commit();
+    WriteStatementFooter(cxDBBlobEdit1->toPlainText());
     footerEdited_ = false;
 }
 
@@ -832,10 +813,8 @@ void TStatementForm::cbFiltersPropertiesChange() {
 void TStatementForm::LoadAccountBalanceList(const QString &acType) {
     {
         WaitCursor wait;
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-        Accounts = LoadStatementAccounts(tr, ActiveFinYear(), acType, orderOf(cxgrdAcListDBTableView),
+        Accounts = ReadStatementAccounts(ActiveFinYear(), acType, orderOf(cxgrdAcListDBTableView),
                                          QDate::currentDate());
-        tr.commit();
     }
     fillAccounts();
     const QString format = BalanceListFormat(acType, ActiveBaseDecimals());
@@ -866,9 +845,7 @@ void TStatementForm::fillAccounts() {
 void TStatementForm::LoadBalanceListAsOn() {
     {
         WaitCursor wait;
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-        BalanceRows = ::LoadBalanceListAsOn(tr, cxdeToDate->date(), AcType);
-        tr.commit();
+        BalanceRows = ReadBalanceListAsOn(cxdeToDate->date(), AcType);
     }
     cdsBalanceList.Close();
     cdsBalanceList.CreateDataSet();
@@ -1040,18 +1017,7 @@ void TStatementForm::fillLedgerRows() {
 void TStatementForm::reopenMailLog() {
     cdsMailLog.Close();
     cdsMailLog.CreateDataSet();
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    DbStatement st(tr,
-                   QStringLiteral("SELECT ID, STATUS, SENT_ON, SENT_TO, CONTACT_PERSON, AC_CODE, SENT_FROM, "
-                                  "CC_ADDRESS, USER_ID, REPORT_TYPE, STATUS_MESSAGE FROM EMAIL_SENTLOG "
-                                  "WHERE REPORT_TYPE = 'Statement' ORDER BY ID"));
-    st.execute();
-    while (st.next()) {
-        QVariantList row;
-        for (int i = 0; i < 11; ++i) row << st.value(i);
-        cdsMailLog.AppendRecord(row);
-    }
-    tr.commit();
+    for (const QVariantList &row : ReadStatementMailLog()) cdsMailLog.AppendRecord(row);
     cdsMailLog.Last();
 }
 
@@ -1106,12 +1072,7 @@ void TStatementForm::loadSelectedReportData() {
         const FinYearContext year = ActiveFinYear();
         const StatementOptions so = statementOptions(
             StType == QLatin1String("OS") ? StatementKind::Outstanding : StatementKind::Full);
-        Rows = RunOffThread<StatementResult>(AcctDataConnection(), [&](DbConnection &db) {
-            DbTransaction tr(db, {DbIsolation::Snapshot, false});
-            StatementResult r = BuildStatement(tr, year, codes, so);
-            tr.commit();
-            return r;
-        });
+        Rows = ReadStatement(year, codes, so);
     }
 }
 
@@ -1140,42 +1101,25 @@ void TStatementForm::printSelectedReport() {
         // The rows are read on a worker's attachment of their own; the screen keeps painting meanwhile.
         const QString type = AcType;
         const double suppress = SuppressDecimal;
-        auto read = [&](const std::function<void(DbTransaction &)> &f) {
-            RunOffThread<bool>(AcctDataConnection(), [&](DbConnection &db) {
-                DbTransaction tr(db, {DbIsolation::Snapshot, false});
-                f(tr);
-                tr.commit();
-                return true;
-            });
-        };
         if (StType == QLatin1String("AGS") || StType == QLatin1String("AGD")) {
-            QList<OpenItemRow> items;
-            QList<OpenItemSummaryRow> sum;
             const bool summary = StType == QLatin1String("AGS");
-            read([&](DbTransaction &tr) {
-                items = LoadOpenItemAgeing(tr, codes, type, asOn, b, suppress);
-                if (summary)
-                    sum = SummariseOpenItems(tr, items, asOn, b.sevenColumns);
-            });
+            const OpenItemAgeing a =
+                ReadOpenItemAgeing(codes, type, asOn, b, suppress, OpenItemGrouping::Account, summary);
             if (summary)
-                Printer.PrintOpenItemSummary(sum, asOn, b, AcType, lo);
+                Printer.PrintOpenItemSummary(a.summary, asOn, b, AcType, lo);
             else
-                Printer.PrintOpenItemDetailed(items, asOn, b, AcType, lo);
+                Printer.PrintOpenItemDetailed(a.items, asOn, b, AcType, lo);
         } else if (StType == QLatin1String("AGDPT") || StType == QLatin1String("AGSM")) {
             const bool dept = StType == QLatin1String("AGDPT");
-            QList<OpenItemRow> items;
-            read([&](DbTransaction &tr) {
-                items = LoadOpenItemAgeing(tr, codes, type, asOn, b, suppress,
-                                           dept ? OpenItemGrouping::Department : OpenItemGrouping::Salesman);
-            });
+            const OpenItemAgeing a =
+                ReadOpenItemAgeing(codes, type, asOn, b, suppress,
+                                   dept ? OpenItemGrouping::Department : OpenItemGrouping::Salesman, false);
             if (dept)
-                Printer.PrintDeptAgeing(items, asOn, b, AcType, lo);
+                Printer.PrintDeptAgeing(a.items, asOn, b, AcType, lo);
             else
-                Printer.PrintSalesmanAgeing(items, asOn, b, lo);
+                Printer.PrintSalesmanAgeing(a.items, asOn, b, lo);
         } else if (StType == QLatin1String("OSB")) {
-            QList<DueBillRow> bills;
-            read([&](DbTransaction &tr) { bills = LoadDueDateBills(tr, codes, asOn); });
-            Printer.PrintOutstandingBills(bills, asOn, lo);
+            Printer.PrintOutstandingBills(ReadDueDateBills(codes, asOn), asOn, lo);
         }
     }
     lastOutputFile = Printer.LastFile;
@@ -1190,20 +1134,9 @@ void TStatementForm::mailRun() {
                 chosen << a;
                 recipients << StatementRecipientLine(a.CONTACT_PERSON, a.EMAIL);
             }
-    QString companyName, body;
-    {
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-        DbStatement st(tr, QStringLiteral("SELECT FIRST 1 COMPANY_NAME, EMAILBODY FROM COMPANY"));
-        st.execute();
-        if (st.next()) {
-            companyName = st.value(0).toString();
-            body = st.value(1).toString();
-        }
-        st.close();
-        tr.commit();
-    }
+    const CompanyMailText company = ReadCompanyMailText();
     QTextEdit message;
-    message.setPlainText(StatementMailMessage(body, companyName));
+    message.setPlainText(StatementMailMessage(company.emailBody, company.companyName));
     QString subject = QStringLiteral("Outstanding Statement");
     QString cc = setting(QStringLiteral("Statement_CC"), QString());
     QString bcc = setting(QStringLiteral("Statement_BCC"), QString());
@@ -1217,17 +1150,8 @@ void TStatementForm::mailRun() {
     {
         WaitCursor wait;
         outcome = Printer.MailStatements(
-            chosen,
-            [&so](const QString &code) {
-                const FinYearContext year = ActiveFinYear();
-                return RunOffThread<StatementResult>(AcctDataConnection(), [&](DbConnection &db) {
-                    DbTransaction tr(db, {DbIsolation::Snapshot, false});
-                    StatementResult r = BuildStatement(tr, year, {code}, so);
-                    tr.commit();
-                    return r;
-                });
-            },
-            so, layoutOptions(), subject, cc, bcc, message.toPlainText());
+            chosen, [&so](const QString &code) { return ReadStatement(ActiveFinYear(), {code}, so); }, so,
+            layoutOptions(), subject, cc, bcc, message.toPlainText());
     }
     MessageDlg(QStringLiteral("Number of Email(s) Sent: %1\n\rNumber of Email(s) Sent Failed: %2")
                    .arg(outcome.sent)
@@ -1272,22 +1196,11 @@ void TStatementForm::cxbtnExecuteClick() {
             ao.suppress = SuppressDecimal;
             WaitCursor wait;
             const bool summary = StType == QLatin1String("AGS");
-            QList<AgeingSummaryRow> sums;
-            QList<AgeingDetailRow> details;
-            RunOffThread<bool>(AcctDataConnection(), [&](DbConnection &db) {
-                DbTransaction tr(db, {DbIsolation::Snapshot, false});
-                FillSelectedAccounts(tr, codes);
-                if (summary)
-                    sums = AgeingSummaryAsOn(tr, ao);
-                else
-                    details = AgeingDetailAsOn(tr, ao);
-                tr.commit();
-                return true;
-            });
+            const AgeingAsOn a = ReadAgeingAsOn(codes, ao, summary);
             if (summary)
-                Printer.PrintAgeingSummaryAsOn(sums, ao, cxRgAgRptType->checkedId(), AcType, lo);
+                Printer.PrintAgeingSummaryAsOn(a.summary, ao, cxRgAgRptType->checkedId(), AcType, lo);
             else
-                Printer.PrintAgeingDetailAsOn(details, ao, AcType, lo);
+                Printer.PrintAgeingDetailAsOn(a.details, ao, AcType, lo);
             lastOutputFile = Printer.LastFile;
             return;
         }

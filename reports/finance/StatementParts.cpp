@@ -124,11 +124,7 @@ void PeriodChoice::run(const std::function<void()> &change) {
 
 void PeriodChoice::load() {
     const FinYearContext year = ActiveFinYear();
-    {
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-        rows_ = LoadPeriods(tr, CurrentFinYrCode);
-        tr.commit();
-    }
+    rows_ = ReadPeriods(CurrentFinYrCode);
     selector_ = std::make_unique<PeriodSelector>(rows_, PeriodSelector::YearStart::Session, year.startDate,
                                                  year.endDate, WorkingDate);
     selector_->fromDate = from_->date();

@@ -291,16 +291,9 @@ void TStatementPrinter::PrepareStatementReport(Report &report, const StatementRe
     }
 
     // The header and footer texts follow the account of the row being printed.
-    QHash<QString, QString> remarks;
-    {
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-        for (const StatementParty &p : r.parties) {
-            QString text;
-            GetAccountRemarks(tr, p.AC_CODE, text);
-            remarks.insert(p.AC_CODE, text);
-        }
-        tr.commit();
-    }
+    QStringList partyCodes;
+    for (const StatementParty &p : r.parties) partyCodes << p.AC_CODE;
+    const QHash<QString, QString> remarks = ReadAccountRemarks(partyCodes);
     Current = r;
     const StatementResult *result = &Current;
     MemoryPipeline *pipe = &OsPipeLine_Ex;

@@ -146,13 +146,7 @@ void TTaxDetailRptForm::showEvent(QShowEvent *event) {
 void TTaxDetailRptForm::FormShow() {
     lkpTax->clear();
     lkpTax->addItem(QStringLiteral("<All>"), QStringLiteral("<All>"));
-    {
-        DbTransaction tr(DirectConnection(), {DbIsolation::ReadCommitted, true});
-        DbStatement st(tr, QStringLiteral("SELECT TAX_CODE, TAX_NAME FROM TAX ORDER BY TAX_CODE"));
-        st.execute();
-        while (st.next()) lkpTax->addItem(st.value(1).toString(), st.value(0));
-        tr.commit();
-    }
+    for (const TaxCodeRow &t : ReadTaxCodes()) lkpTax->addItem(t.name, t.code);
     lkpTax->setCurrentIndex(0);
     periods_->load();
     cxCbUpto->setChecked(true);
@@ -194,10 +188,8 @@ void TTaxDetailRptForm::PrintTaxTransactions() {
     QList<TaxTransactionRow> rows;
     {
         WaitCursor wait;
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-        rows = BuildTaxTransactions(tr, cxFromDate->date(), cxToDate->date(), cbHideNA->isChecked(),
-                                    cbHideZero->isChecked(), direction());
-        tr.commit();
+        rows = ReadTaxTransactions(cxFromDate->date(), cxToDate->date(), cbHideNA->isChecked(),
+                                   cbHideZero->isChecked(), direction());
     }
     plTaxDetailRpt.clear();
     for (const TaxTransactionRow &r : rows) plTaxDetailRpt.addRow(TaxTransactionValues(r));
@@ -238,21 +230,14 @@ QList<QVariantList> TTaxDetailRptForm::OpenTaxLines() {
                                          : TaxGrouping::None;
     o.direction = direction();
     WaitCursor wait;
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    QList<QVariantList> lines = BuildTaxLines(tr, o);
-    tr.commit();
-    return lines;
+    return ReadTaxLines(o);
 }
 
 void TTaxDetailRptForm::PrintTaxDetail() {
     const QList<QVariantList> lines = OpenTaxLines();
     QList<TaxTotalRow> totals;
-    {
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-        totals = BuildTaxTotals(tr, cxFromDate->date(), cxToDate->date(), direction(), chosenTax(),
-                                cbHideNA->isChecked(), cbHideZVAT->isChecked());
-        tr.commit();
-    }
+    totals = ReadTaxTotals(cxFromDate->date(), cxToDate->date(), direction(), chosenTax(),
+                           cbHideNA->isChecked(), cbHideZVAT->isChecked());
     plTaxRpt.clear();
     for (const QVariantList &l : lines) plTaxRpt.addRow(l);
     plSummary.clear();

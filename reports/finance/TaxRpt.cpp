@@ -169,11 +169,7 @@ void TTaxRptForm::FormShow() {
         InstalledPackages.join(QLatin1Char(',')).contains(QLatin1String("IV"), Qt::CaseInsensitive));
     CurrFmt = GetDecimalFormat(ActiveBaseDecimals());
     BranchCode.clear();
-    {
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-        branches_ = LoadTaxBranches(tr);
-        tr.commit();
-    }
+    branches_ = ReadTaxBranches();
     cmbBranch->blockSignals(true);
     cmbBranch->clear();
     for (const BranchRow &b : branches_) cmbBranch->addItem(b.name, b.code);
@@ -211,29 +207,11 @@ void TTaxRptForm::cxbtnExecuteClick() {
     const TaxBuilder builder = ChooseTaxBuilder(InstalledPackages, ActiveBaseCurrency());
     RunGuarded([&] {
         WaitCursor wait;
-        GstColumns gst;
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-        switch (builder) {
-            case TaxBuilder::VatSummary:
-                BuildVatSummary(tr, cxFromDate->date(), cxToDate->date(), cxcbItemDesc->isChecked(),
-                                cdsVatReport);
-                break;
-            case TaxBuilder::AccountsVatSummary:
-                BuildAccountsVatSummary(tr, cxFromDate->date(), cxToDate->date(), cdsVatReport);
-                break;
-            case TaxBuilder::GstSummary:
-                gst = BuildGstSummary(
-                    tr,
-                    {cxFromDate->date(), cxToDate->date(), BranchCode, gbBranch->isVisible(), Reg1Caption},
-                    cdsVatReport);
-                break;
-            case TaxBuilder::ShippingList:
-            case TaxBuilder::RealEstateList:
-                throw MolvoError(QStringLiteral(
-                    "The tax listings of the shipping and real-estate packages are not part of "
-                    "this edition."));
-        }
-        tr.commit();
+        const GstColumns gst =
+            ReadTaxSummary(builder,
+                           {cxFromDate->date(), cxToDate->date(), cxcbItemDesc->isChecked(), BranchCode,
+                            gbBranch->isVisible(), Reg1Caption},
+                           cdsVatReport);
         lastBuilder = builder;
         layoutGrid(builder, gst);
         cxPageControl1->setTabVisible(1, BuilderShowsVatReturn(builder));
@@ -436,11 +414,7 @@ void TTaxRptForm::FillVatReturn() {
     fill.vatColumns = ReadsVatSummaryColumns(CurrentProgCode);
     fill.period = cxFromDate->text() + QStringLiteral(" - ") + cxToDate->text();
     fill.activeSheet = std::max(0, sp->activeSheet());
-    {
-        DbTransaction tr(DirectConnection(), {DbIsolation::ReadCommitted, true});
-        fill.companyVatRegNo = CompanyVatRegNo(tr, CurrentCompCode);
-        tr.commit();
-    }
+    fill.companyVatRegNo = ReadCompanyVatRegNo(CurrentCompCode);
     cxGrid1->setDataSource(nullptr);
     struct Reattach {
         TTaxRptForm *f;

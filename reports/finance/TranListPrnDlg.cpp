@@ -24,27 +24,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
-namespace {
-
-QList<CodeName> loadSalesmen(DbTransaction &tr) {
-    DbStatement st(
-        tr, QStringLiteral("SELECT SALESMAN_CODE, SALESMAN_NAME FROM SALESMAN ORDER BY SALESMAN_NAME"));
-    st.execute();
-    QList<CodeName> out;
-    while (st.next()) out.append({st.value(0).toString(), st.value(1).toString()});
-    return out;
-}
-
-QList<CodeName> loadAccounts(DbTransaction &tr) {
-    DbStatement st(tr, QStringLiteral("SELECT AC_CODE, AC_NAME FROM ACMASTER ORDER BY AC_NAME"));
-    st.execute();
-    QList<CodeName> out;
-    while (st.next()) out.append({st.value(0).toString(), st.value(1).toString()});
-    return out;
-}
-
-}  // namespace
-
 TTranListPrnDlgForm::TTranListPrnDlgForm(QWidget *parent)
     : TAcBaseRptDlgForm(parent),
       plTransListVI(QStringLiteral("plTransListVI"), TranListFields()),
@@ -147,21 +126,18 @@ void TTranListPrnDlgForm::FormCreate() {
     const QDate to = ClampedWorkingDate(WorkingDate, year.startDate, year.endDate);
     cxdeTToDate->setDate(to);
     cxdeTfrmDate->setDate(to);
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    kinds = LoadTransactionKinds(tr, ActiveAcGroupId());
-    const QList<CodeName> salesmen = loadSalesmen(tr), depts = LoadDepartments(tr),
-                          accounts = loadAccounts(tr);
-    tr.commit();
+    const TranListChoices choices = ReadTranListChoices(ActiveAcGroupId());
+    kinds = choices.kinds;
     for (const TransactionKind &k : kinds)
         new QListWidgetItem(k.TRAN_ABBREV + QStringLiteral("  ") + k.TRAN_NAME_AC, cxgrdTransListDBTableView);
     if (!kinds.isEmpty())
         cxgrdTransListDBTableView->setCurrentRow(0);
     cxbtnExecute->setEnabled(!kinds.isEmpty());
-    FillCodeCombo(cxLkpCbSman, salesmen);
+    FillCodeCombo(cxLkpCbSman, choices.salesmen);
     if (cxLkpCbSman->count() > 1)
         cxLkpCbSman->setCurrentIndex(1);
-    FillCodeCombo(cxLkpDept, depts);
-    FillCodeCombo(cxLkpAccount, accounts);
+    FillCodeCombo(cxLkpDept, choices.depts);
+    FillCodeCombo(cxLkpAccount, choices.accounts);
 }
 
 void TTranListPrnDlgForm::FormShow() {
@@ -215,9 +191,7 @@ void TTranListPrnDlgForm::cxbtnExecuteClick() {
         }
         {
             WaitCursor wait;
-            DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-            lastResult = BuildTranList(tr, o);
-            tr.commit();
+            lastResult = ReadTranList(o);
         }
         if (lastResult.rows.isEmpty()) {
             MessageDlg(TranListNoRecordsMessage, mtInformation, mbOK);

@@ -3,8 +3,8 @@
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinSession.h"
-#include "reports/finance/rules/PeriodSelection.h"
 #include "reports/finance/StatementParts.h"
+#include "reports/finance/rules/PeriodSelection.h"
 #include "reports/finance/rules/RegisterData.h"
 #include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
@@ -59,9 +59,7 @@ void TTranStatisticsForm::cxbtnExecuteClick() {
         QList<TranStatisticsRow> rows;
         {
             WaitCursor wait;
-            DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-            rows = BuildTranStatistics(tr, cxFromDate->date(), cxToDate->date());
-            tr.commit();
+            rows = ReadTranStatistics(cxFromDate->date(), cxToDate->date());
         }
         plTranStatistics.clear();
         for (const TranStatisticsRow &r : rows)

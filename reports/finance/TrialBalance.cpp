@@ -122,11 +122,7 @@ void TTrialBalanceForm::closeEvent(QCloseEvent *event) {
 
 void TTrialBalanceForm::FormShow() {
     const FinYearContext year = ActiveFinYear();
-    {
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-        periodRows_ = LoadPeriods(tr, CurrentFinYrCode);
-        tr.commit();
-    }
+    periodRows_ = ReadPeriods(CurrentFinYrCode);
     periods_ = std::make_unique<PeriodSelector>(periodRows_, PeriodSelector::YearStart::Session,
                                                 year.startDate, year.endDate, WorkingDate);
     {

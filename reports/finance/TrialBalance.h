@@ -6,8 +6,8 @@
 
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
+#include "reports/finance/TrialBalancePrint.h"
 #include "reports/finance/rules/PeriodSelection.h"
-#include "reports/finance/TrialBalanceData.h"
 
 #include <QWidget>
 

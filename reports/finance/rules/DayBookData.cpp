@@ -1,6 +1,7 @@
 #include "reports/finance/rules/DayBookData.h"
 
 #include "reports/finance/rules/BalanceCore.h"
+#include "shell/core/DataChain.h"
 
 #include <algorithm>
 
@@ -116,4 +117,11 @@ QVariantList DayBookValues(const DayBookRow &r) {
             amount(r.DEBIT),
             amount(r.CREDIT),
             QStringLiteral("%1:%2").arg(r.TRAN_CODE).arg(r.TRAN_NO)};
+}
+
+QList<DayBookRow> ReadDayBook(const QDate &from, const QDate &to) {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    QList<DayBookRow> rows = BuildDayBook(tr, from, to);
+    tr.commit();
+    return rows;
 }

@@ -21,6 +21,8 @@ struct DayBookRow {
 
 // Ordered by date, abbreviation, voucher number, serial.
 QList<DayBookRow> BuildDayBook(DbTransaction &tr, const QDate &from, const QDate &to);
+// The same in a snapshot of its own on the accounts connection.
+QList<DayBookRow> ReadDayBook(const QDate &from, const QDate &to);
 
 // The fields of the report pipeline plDayBook and of the export, in the export's column order
 // (VOUCHER_KEY, the voucher's group key, is the pipeline's last field and not exported).

@@ -5,6 +5,7 @@
 // the work's exception. The work must touch no widget and no dataset of the screen.
 
 #include "platform/db/Database.h"
+#include "shell/core/DataChain.h"
 
 #include <QEventLoop>
 #include <QThread>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 template <class T>
 T RunOffThread(const DbConnection &like, const std::function<T(DbConnection &)> &work) {
@@ -40,4 +42,17 @@ T RunOffThread(const DbConnection &like, const std::function<T(DbConnection &)> 
     if (failure)
         std::rethrow_exception(failure);
     return std::move(*result);
+}
+
+// read(tr) in a read-write snapshot of a worker's attachment to the accounts database (the temporary
+// table rows it writes are its own), committed; its result, or its exception, comes back.
+template <class Read>
+auto ReadAccountsOffThread(Read &&read) {
+    using T = decltype(read(std::declval<DbTransaction &>()));
+    return RunOffThread<T>(AcctDataConnection(), [&](DbConnection &db) {
+        DbTransaction tr(db, {DbIsolation::Snapshot, false});
+        T result = read(tr);
+        tr.commit();
+        return result;
+    });
 }

@@ -1,5 +1,7 @@
 #include "reports/finance/rules/PeriodSelection.h"
 
+#include "shell/core/DataChain.h"
+
 #include <QLocale>
 
 QString PeriodRow::monthYear() const {
@@ -16,6 +18,13 @@ QList<PeriodRow> LoadPeriods(DbTransaction &tr, int finYrCode) {
     while (st.next())
         rows.append({st.value(0).toInt(), st.value(1).toInt(), st.value(2).toDate(), st.value(3).toDate(),
                      st.value(4).toInt()});
+    return rows;
+}
+
+QList<PeriodRow> ReadPeriods(int finYrCode) {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
+    QList<PeriodRow> rows = LoadPeriods(tr, finYrCode);
+    tr.commit();
     return rows;
 }
 

@@ -19,6 +19,8 @@ struct PeriodRow {
 
 // fdqPeriods: the PERIODS rows of one year ordered by PERIOD, dates without time.
 QList<PeriodRow> LoadPeriods(DbTransaction &tr, int finYrCode);
+// The same in a read of its own on the accounts connection.
+QList<PeriodRow> ReadPeriods(int finYrCode);
 
 // The working date limited to the year.
 QDate ClampedWorkingDate(const QDate &working, const QDate &yearStart, const QDate &yearEnd);

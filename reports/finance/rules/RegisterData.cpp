@@ -1,6 +1,7 @@
 #include "reports/finance/rules/RegisterData.h"
 
 #include "reports/finance/rules/FinRuleUtils.h"
+#include "shell/core/DataChain.h"
 
 #include <QHash>
 
@@ -182,5 +183,43 @@ QList<TranStatisticsRow> BuildTranStatistics(DbTransaction &tr, const QDate &fro
     st.execute();
     QList<TranStatisticsRow> rows;
     while (st.next()) rows.append({st.value(0).toString(), st.value(1).toString(), st.value(2), st.value(3)});
+    return rows;
+}
+
+// ---- reads of their own
+// ----------------------------------------------------------------------------------
+
+QList<RegisterType> ReadRegisterTypes(const QString &groupId) {
+    DbTransaction tr(DirectConnection(), {DbIsolation::ReadCommitted, true});
+    QList<RegisterType> types = LoadRegisterTypes(tr, groupId);
+    tr.commit();
+    return types;
+}
+
+void ReadRegister(int tranCode, const QDate &from, const QDate &to, DataSet &out) {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    BuildRegister(tr, tranCode, from, to, out);
+    tr.commit();
+}
+
+QList<AccountGroup> ReadAccountGroups() {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
+    QList<AccountGroup> groups = LoadAccountGroups(tr);
+    tr.commit();
+    return groups;
+}
+
+QList<DailyRow> ReadDailySummary(const QString &groupCode, bool creditSide, const QDate &from,
+                                 const QDate &to) {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    QList<DailyRow> rows = BuildDailySummary(tr, groupCode, creditSide, from, to);
+    tr.commit();
+    return rows;
+}
+
+QList<TranStatisticsRow> ReadTranStatistics(const QDate &from, const QDate &to) {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    QList<TranStatisticsRow> rows = BuildTranStatistics(tr, from, to);
+    tr.commit();
     return rows;
 }

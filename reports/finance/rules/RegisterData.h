@@ -20,6 +20,8 @@ struct RegisterType {
 // The enabled accounting transaction types with a name, but the post-dated cheques; for a group other
 // than ADMINISTRATOR only those whose transaction screen it may view and print.
 QList<RegisterType> LoadRegisterTypes(DbTransaction &tr, const QString &groupId);
+// The same in a read of its own on the direct connection.
+QList<RegisterType> ReadRegisterTypes(const QString &groupId);
 
 // The fields of the register, in order.
 QList<FieldDef> RegisterFields();
@@ -27,6 +29,8 @@ QList<FieldDef> RegisterFields();
 // documents each row was allocated against (those dated after to are left out). Indexed by
 // VOUCHER_DATE;VOUCHER_NO when it returns.
 void BuildRegister(DbTransaction &tr, int tranCode, const QDate &from, const QDate &to, DataSet &out);
+// The same in a snapshot of its own on the accounts connection.
+void ReadRegister(int tranCode, const QDate &from, const QDate &to, DataSet &out);
 // Which carried layout prints the type.
 QString RegisterLayoutName(int tranCode);
 
@@ -37,6 +41,8 @@ struct AccountGroup {
 };
 // Every level-3 group with the side of its level-1 group, by name.
 QList<AccountGroup> LoadAccountGroups(DbTransaction &tr);
+// The same in a read of its own on the accounts connection.
+QList<AccountGroup> ReadAccountGroups();
 
 struct DailyRow {
     QDate date;
@@ -47,6 +53,9 @@ struct DailyRow {
 // turned so that its own side is positive), every transaction code counted, discounts netted.
 QList<DailyRow> BuildDailySummary(DbTransaction &tr, const QString &groupCode, bool creditSide,
                                   const QDate &from, const QDate &to);
+// The same in a snapshot of its own on the accounts connection.
+QList<DailyRow> ReadDailySummary(const QString &groupCode, bool creditSide, const QDate &from,
+                                 const QDate &to);
 
 // ---- Transaction statistics
 
@@ -56,3 +65,5 @@ struct TranStatisticsRow {
 };
 // One row per accounting transaction code but 0, 6, 8 and 9, by code.
 QList<TranStatisticsRow> BuildTranStatistics(DbTransaction &tr, const QDate &from, const QDate &to);
+// The same in a snapshot of its own on the accounts connection.
+QList<TranStatisticsRow> ReadTranStatistics(const QDate &from, const QDate &to);

@@ -1,5 +1,9 @@
 #include "reports/finance/rules/StatementData.h"
 
+#include "reports/finance/rules/OffThreadQuery.h"
+#include "shell/core/CompanyLookups.h"
+#include "shell/core/DataChain.h"
+
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/TextUtils.h"
@@ -956,4 +960,127 @@ QString PersonaliseStatementMessage(const QString &message, const QString &conta
         QStringLiteral("Dear Customer,"),
         QStringLiteral("Dear ") + MailHeaderText(ProperCase(contact.trimmed())) + QLatin1Char(','),
         Qt::CaseInsensitive);
+}
+
+// ---- the statement screen's reads
+// ----------------------------------------------------------------------
+
+StatementScreenSetup ReadStatementScreenSetup() {
+    StatementScreenSetup s;
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    DbStatement cur(tr,
+                    QStringLiteral("SELECT CURRENCY_CODE, CONV_FACTOR FROM CURRENCY ORDER BY CURRENCY_CODE"));
+    cur.execute();
+    while (cur.next()) s.currencies.append({cur.value(0).toString(), cur.value(1).toDouble()});
+    cur.close();
+    DbStatement st(tr, QStringLiteral("SELECT DISTINCT SUBGROUP_TYPE FROM ACLEVEL3 ORDER BY SUBGROUP_TYPE"));
+    st.execute();
+    while (st.next()) s.accountTypes << st.value(0).toString().trimmed();
+    st.close();
+    s.periods = LoadPeriods(tr, CurrentFinYrCode);
+    DbStatement footer(tr, QStringLiteral("SELECT FIRST 1 STATEMENTFOOTER FROM COMPANY"));
+    footer.execute();
+    if (footer.next())
+        s.footer = footer.value(0).toString();
+    footer.close();
+    tr.commit();
+    return s;
+}
+
+QList<StatementListAccount> ReadStatementAccounts(const FinYearContext &year, const QString &acType,
+                                                  AccountOrder order, const QDate &asOn) {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    QList<StatementListAccount> accounts = LoadStatementAccounts(tr, year, acType, order, asOn);
+    tr.commit();
+    return accounts;
+}
+
+QList<BalanceListRow> ReadBalanceListAsOn(const QDate &asOn, const QString &acType) {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    QList<BalanceListRow> rows = LoadBalanceListAsOn(tr, asOn, acType);
+    tr.commit();
+    return rows;
+}
+
+void WriteStatementFooter(const QString &footer) {
+    DbTransaction tr(AcctDataConnection());
+    SaveStatementFooter(tr, footer);
+    tr.commit();
+}
+
+QList<QVariantList> ReadStatementMailLog() {
+    QList<QVariantList> rows;
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
+    DbStatement st(tr,
+                   QStringLiteral("SELECT ID, STATUS, SENT_ON, SENT_TO, CONTACT_PERSON, AC_CODE, SENT_FROM, "
+                                  "CC_ADDRESS, USER_ID, REPORT_TYPE, STATUS_MESSAGE FROM EMAIL_SENTLOG "
+                                  "WHERE REPORT_TYPE = 'Statement' ORDER BY ID"));
+    st.execute();
+    while (st.next()) {
+        QVariantList row;
+        for (int i = 0; i < 11; ++i) row << st.value(i);
+        rows << row;
+    }
+    st.close();
+    tr.commit();
+    return rows;
+}
+
+CompanyMailText ReadCompanyMailText() {
+    CompanyMailText t;
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
+    DbStatement st(tr, QStringLiteral("SELECT FIRST 1 COMPANY_NAME, EMAILBODY FROM COMPANY"));
+    st.execute();
+    if (st.next()) {
+        t.companyName = st.value(0).toString();
+        t.emailBody = st.value(1).toString();
+    }
+    st.close();
+    tr.commit();
+    return t;
+}
+
+QHash<QString, QString> ReadAccountRemarks(const QStringList &codes) {
+    QHash<QString, QString> remarks;
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
+    for (const QString &code : codes) {
+        QString text;
+        GetAccountRemarks(tr, code, text);
+        remarks.insert(code, text);
+    }
+    tr.commit();
+    return remarks;
+}
+
+StatementResult ReadStatement(const FinYearContext &year, const QStringList &codes,
+                              const StatementOptions &o) {
+    return ReadAccountsOffThread([&](DbTransaction &tr) { return BuildStatement(tr, year, codes, o); });
+}
+
+OpenItemAgeing ReadOpenItemAgeing(const QStringList &codes, const QString &acType, const QDate &asOn,
+                                  const AgeingBuckets &buckets, double suppress, OpenItemGrouping grouping,
+                                  bool summarise) {
+    return ReadAccountsOffThread([&](DbTransaction &tr) {
+        OpenItemAgeing a;
+        a.items = LoadOpenItemAgeing(tr, codes, acType, asOn, buckets, suppress, grouping);
+        if (summarise)
+            a.summary = SummariseOpenItems(tr, a.items, asOn, buckets.sevenColumns);
+        return a;
+    });
+}
+
+QList<DueBillRow> ReadDueDateBills(const QStringList &codes, const QDate &dueDate) {
+    return ReadAccountsOffThread([&](DbTransaction &tr) { return LoadDueDateBills(tr, codes, dueDate); });
+}
+
+AgeingAsOn ReadAgeingAsOn(const QStringList &codes, const AgeingAsOnOptions &o, bool summary) {
+    return ReadAccountsOffThread([&](DbTransaction &tr) {
+        AgeingAsOn a;
+        FillSelectedAccounts(tr, codes);
+        if (summary)
+            a.summary = AgeingSummaryAsOn(tr, o);
+        else
+            a.details = AgeingDetailAsOn(tr, o);
+        return a;
+    });
 }

@@ -14,12 +14,16 @@
 
 #include "platform/data/Currency.h"
 #include "reports/finance/rules/BalanceCore.h"
+#include "reports/finance/rules/PeriodSelection.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <utility>
 
 // ---- account list
 
@@ -231,6 +235,48 @@ QString BalanceListFormat(const QString &acType, int decimals);
 
 // The company's statement footer (COMPANY.STATEMENTFOOTER), written as edited on the statement screen.
 void SaveStatementFooter(DbTransaction &tr, const QString &footer);
+
+// ---- the statement screen's reads: each in a snapshot of its own on the accounts connection, a
+// report's rows on a worker's attachment (OffThreadQuery.h) so that the screen keeps painting meanwhile
+
+struct StatementScreenSetup {
+    QList<std::pair<QString, double>> currencies;  // code and rate, by code
+    QStringList accountTypes;                      // SUBGROUP_TYPE of the level-3 groups, by type
+    QList<PeriodRow> periods;                      // of the session's year
+    QString footer;                                // COMPANY.STATEMENTFOOTER
+};
+StatementScreenSetup ReadStatementScreenSetup();
+QList<StatementListAccount> ReadStatementAccounts(const FinYearContext &year, const QString &acType,
+                                                  AccountOrder order, const QDate &asOn);
+QList<BalanceListRow> ReadBalanceListAsOn(const QDate &asOn, const QString &acType);
+// In a transaction of its own.
+void WriteStatementFooter(const QString &footer);
+// The statement mails sent, by ID: ID, STATUS, SENT_ON, SENT_TO, CONTACT_PERSON, AC_CODE, SENT_FROM,
+// CC_ADDRESS, USER_ID, REPORT_TYPE, STATUS_MESSAGE of EMAIL_SENTLOG.
+QList<QVariantList> ReadStatementMailLog();
+struct CompanyMailText {
+    QString companyName, emailBody;
+};
+CompanyMailText ReadCompanyMailText();
+// The remarks of each account (the header and footer texts of its statement), by code.
+QHash<QString, QString> ReadAccountRemarks(const QStringList &codes);
+
+StatementResult ReadStatement(const FinYearContext &year, const QStringList &codes,
+                              const StatementOptions &o);
+struct OpenItemAgeing {
+    QList<OpenItemRow> items;
+    QList<OpenItemSummaryRow> summary;  // with summarise only
+};
+OpenItemAgeing ReadOpenItemAgeing(const QStringList &codes, const QString &acType, const QDate &asOn,
+                                  const AgeingBuckets &buckets, double suppress, OpenItemGrouping grouping,
+                                  bool summarise);
+QList<DueBillRow> ReadDueDateBills(const QStringList &codes, const QDate &dueDate);
+struct AgeingAsOn {
+    QList<AgeingSummaryRow> summary;  // with summary
+    QList<AgeingDetailRow> details;   // else
+};
+// The codes go into TMPCUST of the worker's attachment first.
+AgeingAsOn ReadAgeingAsOn(const QStringList &codes, const AgeingAsOnOptions &o, bool summary);
 
 // ---- mail
 

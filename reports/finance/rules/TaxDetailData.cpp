@@ -3,6 +3,7 @@
 #include "platform/data/Currency.h"
 #include "reports/finance/rules/FinRuleUtils.h"
 #include "reports/finance/rules/TaxLedger.h"
+#include "shell/core/DataChain.h"
 
 #include <algorithm>
 #include <map>
@@ -189,4 +190,41 @@ QString TaxColumnCaption(const QString &caption, TaxDirection direction) {
         text = QStringLiteral("VAT 0%");
     }
     return text.size() < 16 ? text.rightJustified(16, QLatin1Char(' ')) : text;
+}
+
+// ---- the tax detail screen's reads
+// ----------------------------------------------------------------------
+
+QList<TaxCodeRow> ReadTaxCodes() {
+    QList<TaxCodeRow> codes;
+    DbTransaction tr(DirectConnection(), {DbIsolation::ReadCommitted, true});
+    DbStatement st(tr, QStringLiteral("SELECT TAX_CODE, TAX_NAME FROM TAX ORDER BY TAX_CODE"));
+    st.execute();
+    while (st.next()) codes.append({st.value(0).toString(), st.value(1).toString()});
+    st.close();
+    tr.commit();
+    return codes;
+}
+
+QList<TaxTransactionRow> ReadTaxTransactions(const QDate &from, const QDate &to, bool hideNA,
+                                             bool hideZeroTax, TaxDirection direction) {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    QList<TaxTransactionRow> rows = BuildTaxTransactions(tr, from, to, hideNA, hideZeroTax, direction);
+    tr.commit();
+    return rows;
+}
+
+QList<QVariantList> ReadTaxLines(const TaxLineOptions &options) {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    QList<QVariantList> lines = BuildTaxLines(tr, options);
+    tr.commit();
+    return lines;
+}
+
+QList<TaxTotalRow> ReadTaxTotals(const QDate &from, const QDate &to, TaxDirection direction,
+                                 const QString &chosenTax, bool hideNA, bool hideZVAT) {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    QList<TaxTotalRow> totals = BuildTaxTotals(tr, from, to, direction, chosenTax, hideNA, hideZVAT);
+    tr.commit();
+    return totals;
 }

@@ -56,3 +56,17 @@ QList<TaxTotalRow> BuildTaxTotals(DbTransaction &tr, const QDate &from, const QD
 // The cross-tab's caption for a tax column header: "VAT"/"VAT5" "VAT 5%", "VAT10" "VAT 10%", "ZVAT"
 // "VAT 0%", " Taxable" by direction; padded with leading blanks to 16 characters.
 QString TaxColumnCaption(const QString &caption, TaxDirection direction);
+
+// ---- the tax detail screen's reads, each in a transaction of its own
+
+struct TaxCodeRow {
+    QString code, name;
+};
+// Every tax code with its name, by code, on the direct connection.
+QList<TaxCodeRow> ReadTaxCodes();
+// The three builders above in a snapshot on the accounts connection.
+QList<TaxTransactionRow> ReadTaxTransactions(const QDate &from, const QDate &to, bool hideNA,
+                                             bool hideZeroTax, TaxDirection direction);
+QList<QVariantList> ReadTaxLines(const TaxLineOptions &options);
+QList<TaxTotalRow> ReadTaxTotals(const QDate &from, const QDate &to, TaxDirection direction,
+                                 const QString &chosenTax, bool hideNA, bool hideZVAT);

@@ -4,6 +4,8 @@
 #include "platform/office/Rtf.h"
 #include "reports/finance/rules/FinRuleUtils.h"
 #include "reports/finance/rules/TaxLedger.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
 #include "shell/core/TextUtils.h"
 
 #include <QHash>
@@ -425,4 +427,44 @@ QString CompanyVatRegNo(DbTransaction &tr, const QString &companyCode) {
     const QString regNo = st.next() ? st.value(0).toString() : QString();
     st.close();
     return regNo;
+}
+
+// ---- the tax report screen's reads
+// ----------------------------------------------------------------------
+
+QList<BranchRow> ReadTaxBranches() {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
+    QList<BranchRow> branches = LoadTaxBranches(tr);
+    tr.commit();
+    return branches;
+}
+
+QString ReadCompanyVatRegNo(const QString &companyCode) {
+    DbTransaction tr(DirectConnection(), {DbIsolation::ReadCommitted, true});
+    const QString regNo = CompanyVatRegNo(tr, companyCode);
+    tr.commit();
+    return regNo;
+}
+
+GstColumns ReadTaxSummary(TaxBuilder builder, const TaxSummaryRequest &r, DataSet &out) {
+    GstColumns gst;
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    switch (builder) {
+        case TaxBuilder::VatSummary:
+            BuildVatSummary(tr, r.from, r.to, r.itemDetails, out);
+            break;
+        case TaxBuilder::AccountsVatSummary:
+            BuildAccountsVatSummary(tr, r.from, r.to, out);
+            break;
+        case TaxBuilder::GstSummary:
+            gst = BuildGstSummary(tr, {r.from, r.to, r.branchCode, r.branchShown, r.reg1Caption}, out);
+            break;
+        case TaxBuilder::ShippingList:
+        case TaxBuilder::RealEstateList:
+            throw MolvoError(
+                QStringLiteral("The tax listings of the shipping and real-estate packages are not part of "
+                               "this edition."));
+    }
+    tr.commit();
+    return gst;
 }

@@ -58,3 +58,19 @@ struct BranchRow {
 QList<BranchRow> LoadTaxBranches(DbTransaction &tr);
 // The company's VAT registration number (COMPANY.VAT_REGNO).
 QString CompanyVatRegNo(DbTransaction &tr, const QString &companyCode);
+
+// ---- the tax report screen's reads, each in a transaction of its own
+
+QList<BranchRow> ReadTaxBranches();
+// On the direct connection.
+QString ReadCompanyVatRegNo(const QString &companyCode);
+struct TaxSummaryRequest {
+    QDate from, to;
+    bool itemDetails = false;  // the VAT summary's item descriptions
+    QString branchCode;
+    bool branchShown = false;
+    QString reg1Caption;
+};
+// The builder's rows into out in a snapshot on the accounts connection; the GST columns for the GST
+// summary. The shipping and real-estate listings are refused with a message.
+GstColumns ReadTaxSummary(TaxBuilder builder, const TaxSummaryRequest &request, DataSet &out);

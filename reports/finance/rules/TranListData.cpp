@@ -1,6 +1,7 @@
 #include "reports/finance/rules/TranListData.h"
 
 #include "reports/finance/rules/BalanceCore.h"
+#include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
 
@@ -333,4 +334,33 @@ QVariantList TranListValues(const TranListRow &r) {
             r.netdrcramt().toDouble(),
             QString::number(r.voucher_no),
             r.ref_doc_no};
+}
+
+TranListResult ReadTranList(const TranListOptions &o) {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    TranListResult result = BuildTranList(tr, o);
+    tr.commit();
+    return result;
+}
+
+namespace {
+QList<CodeName> codeNameRows(DbTransaction &tr, const QString &sql) {
+    DbStatement st(tr, sql);
+    st.execute();
+    QList<CodeName> out;
+    while (st.next()) out.append({st.value(0).toString(), st.value(1).toString()});
+    return out;
+}
+}  // namespace
+
+TranListChoices ReadTranListChoices(const QString &groupId) {
+    TranListChoices c;
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
+    c.kinds = LoadTransactionKinds(tr, groupId);
+    c.salesmen = codeNameRows(
+        tr, QStringLiteral("SELECT SALESMAN_CODE, SALESMAN_NAME FROM SALESMAN ORDER BY SALESMAN_NAME"));
+    c.depts = LoadDepartments(tr);
+    c.accounts = codeNameRows(tr, QStringLiteral("SELECT AC_CODE, AC_NAME FROM ACMASTER ORDER BY AC_NAME"));
+    tr.commit();
+    return c;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/data/Currency.h"
 #include "platform/db/Database.h"
+#include "reports/finance/rules/LedgerData.h"
 
 #include <QDate>
 #include <QList>
@@ -71,6 +72,15 @@ extern const QString TranListNoRecordsMessage;
 // The refusal of the selection, or empty when it may run.
 QString CheckTranListSelection(const TranListOptions &o);
 TranListResult BuildTranList(DbTransaction &tr, const TranListOptions &o);
+// The same in a snapshot of its own on the accounts connection.
+TranListResult ReadTranList(const TranListOptions &o);
+
+// The dialog's lists: the kinds of the group, salesmen, departments and every account, each by name.
+struct TranListChoices {
+    QList<TransactionKind> kinds;
+    QList<CodeName> salesmen, depts, accounts;
+};
+TranListChoices ReadTranListChoices(const QString &groupId);
 
 // The pipelines of the layouts TransSummReport and TransDetReport.
 QStringList TranListFields();

@@ -8,9 +8,9 @@
 #include "reports/finance/CashFlow.h"
 #include "reports/finance/CashFlowData.h"
 #include "reports/finance/DayBook.h"
-#include "reports/finance/rules/DayBookData.h"
 #include "reports/finance/FinSession.h"
-#include "reports/finance/TrialBalanceData.h"
+#include "reports/finance/rules/DayBookData.h"
+#include "reports/finance/rules/TrialBalanceData.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QCheckBox>

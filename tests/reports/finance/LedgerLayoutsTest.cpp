@@ -2,7 +2,7 @@
 #include "tests/reports/finance/FinanceFixture.h"
 
 #include "platform/report/ReportDevices.h"
-#include "reports/finance/LedgerData.h"
+#include "reports/finance/LedgerPrint.h"
 #include "shell/ReportOutput.h"
 
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "tests/reports/finance/FinanceFixture.h"
 
 #include "reports/finance/FinSession.h"
-#include "reports/finance/LedgerData.h"
+#include "reports/finance/rules/LedgerData.h"
 
 #include <algorithm>
 #include <tuple>

@@ -4,10 +4,10 @@
 #include "tests/reports/finance/FinanceFixture.h"
 
 #include "reports/finance/FinSession.h"
-#include "reports/finance/LedgerData.h"
-#include "reports/finance/rules/StatementData.h"
 #include "reports/finance/StatementPrint.h"
-#include "reports/finance/TrialBalanceData.h"
+#include "reports/finance/rules/LedgerData.h"
+#include "reports/finance/rules/StatementData.h"
+#include "reports/finance/rules/TrialBalanceData.h"
 #include "shell/UMPassword.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"

@@ -9,7 +9,7 @@
 #include "reports/finance/FinStatements.h"
 #include "reports/finance/FinanceRegistration.h"
 #include "reports/finance/ProfitLoss.h"
-#include "reports/finance/TrialBalanceData.h"
+#include "reports/finance/rules/TrialBalanceData.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/core/GlobalVars.h"
 

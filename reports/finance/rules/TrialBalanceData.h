@@ -2,8 +2,8 @@
 // The trial balance: one row per account of the four-level chart with its opening balance (one side),
 // the gross debits and credits of a date range and the closing balance, built from the balance core in
 // the caller's (snapshot) transaction and printed through the layout the screen carries (tbReport over
-// tbPipeline). Amounts are base currency in 4-decimal fixed point, the sums rounded to 3 decimals.
-// RunTrialBalance never prints after a database error: the error is shown and nothing is output.
+// tbPipeline, TrialBalancePrint.h). Amounts are base currency in 4-decimal fixed point, the sums rounded
+// to 3 decimals.
 
 #include "platform/data/Currency.h"
 #include "reports/finance/rules/BalanceCore.h"
@@ -11,8 +11,7 @@
 #include <QList>
 #include <QString>
 
-class MemoryPipeline;
-class Report;
+#include <optional>
 
 struct TrialBalanceRow {
     QString L1_CODE, L1_NAME, L2_CODE, L2_NAME, L3_CODE, L3_NAME, AC_CODE, AC_NAME, SUB_GROUP_TYPE;
@@ -50,18 +49,9 @@ struct TrialBalanceResult {
 TrialBalanceResult BuildTrialBalance(DbTransaction &tr, const FinYearContext &year,
                                      const TrialBalanceOptions &o);
 
-// Fills the pipeline from the result, loads the carried layout into the report and sets its texts,
-// columns, bands and amount formats (decimals of the base currency).
-void PrepareTrialBalanceReport(Report &report, MemoryPipeline &pipeline, const TrialBalanceResult &r,
-                               const TrialBalanceOptions &o, const QString &baseCurrency);
 // The pipeline the layout reads; its owner keeps it as long as the report.
 QStringList TrialBalancePipelineFields();
 
-// The Generate button on the session's year: checks the control accounts, builds in a snapshot and
-// outputs through the shared output. True when a report was output; messages (missing accounts, a
-// database error) go through MessageDlg and nothing is output. outputFile receives a file written.
-bool RunTrialBalance(Report &report, MemoryPipeline &pipeline, const TrialBalanceOptions &o,
-                     QString *outputFile = nullptr);
-
-// "Date cannot be less than financial year start date!" when from is before the year start.
-bool TrialBalanceFromDateValid(const FinYearContext &year, const QDate &from);
+// In a snapshot of its own on the accounts connection; nothing when the default accounts (retained
+// earnings, sales and purchase discounts) are incomplete.
+std::optional<TrialBalanceResult> ReadTrialBalance(const FinYearContext &year, const TrialBalanceOptions &o);

@@ -2,17 +2,17 @@
 // The portrait ledger: for each chosen account an opening row (the balance core's brought-forward
 // figure), one row per ledger entry of the range with a running balance, the header discounts of the
 // discount accounts, and a closing row carrying the final balance on the opposite side; printed through
-// LedgerReport1 of the report data module. Data logic without a window; the screen only gathers the
-// choices. Amounts are base currency; the builders run in the caller's (snapshot) transaction.
+// LedgerReport1 of the report data module (LedgerPrint.h). Window-free; the screen only gathers the
+// choices. Amounts are base currency; the builders run in the caller's (snapshot) transaction, the Read
+// functions in a snapshot of their own on the accounts connection.
 
 #include "platform/data/Currency.h"
 #include "reports/finance/rules/BalanceCore.h"
+#include "reports/finance/rules/PeriodSelection.h"
 
 #include <QList>
 #include <QPair>
 #include <QString>
-
-class TdmFinRpt;
 
 struct LedgerRow {  // one row of cdsLedgMas
     QDate Voucher_Date;
@@ -60,17 +60,8 @@ struct LedgerResult {
 LedgerResult BuildLedgerPortrait(DbTransaction &tr, const FinYearContext &year,
                                  const QList<QPair<QString, QString>> &accounts, LedgerOptions &options);
 
-// Writes the accounts into SelectedList and the result into cdsLedgMas / cdsLedgSumm (controls detached
-// meanwhile, attached again also when a step fails).
-void WriteLedgerData(TdmFinRpt &module, const QList<QPair<QString, QString>> &accounts,
-                     const LedgerResult &r);
-
-// The Preview button of the portrait type on the session's year: "No Account Selected!" when accounts is
-// empty; otherwise builds, fills the data module's ledger datasets and outputs LedgerReport1 through the
-// shared output ("Save Report": a PDF in the output folder). deptText names a chosen department in the
-// period label. Returns the file written for a file output in outputFile.
-bool PrintLedgerPortrait(const QList<QPair<QString, QString>> &accounts, LedgerOptions &options,
-                         const QString &deptText = {}, QString *outputFile = nullptr);
+LedgerResult ReadLedgerPortrait(const FinYearContext &year, const QList<QPair<QString, QString>> &accounts,
+                                LedgerOptions &options);
 
 // The ledger screen's lists. A user group that is not "ADMINISTRATOR" and has LEDGERFILTER rows sees only
 // its permitted level-3 groups (levels 1 and 2 stay complete).
@@ -102,6 +93,18 @@ QList<CodeName> LoadJobs(DbTransaction &tr);
 // Salesmen with a name, by name; the accounts of profit-and-loss groups of income (else expense) nature.
 QList<CodeName> LoadSalesmen(DbTransaction &tr);
 QList<CodeName> LoadProfitLossAccounts(DbTransaction &tr, bool income);
+
+// What the ledger screen shows when it opens: the periods of the session's year, the group tree and the
+// account list of the user's group, and the filter lists.
+struct LedgerScreenLists {
+    QList<PeriodRow> periods;
+    QList<AcGroupNode> groups;
+    QList<AcListRow> accounts;
+    QList<CodeName> branches, depts, jobs;
+};
+LedgerScreenLists ReadLedgerScreenLists(const FinYearContext &year, const QString &groupId);
+QList<AcListRow> ReadAccountList(const FinYearContext &year, const QString &groupId,
+                                 bool retainedEarningsFigure = true);
 
 // ---- landscape ledgers and the ledger summary
 
@@ -141,11 +144,8 @@ QList<LedgerSummaryRow> BuildLedgerSummary(DbTransaction &tr, const FinYearConte
                                            const QList<QPair<QString, QString>> &accounts, const QDate &from,
                                            const QDate &to);
 
-// The run buttons of "Landscape - Format 1/2" and "Summary Report": rptLedger / rptLedger1 /
-// rptLedgerSummary of the report data module through the shared output. The texts name the chosen
-// branch, job and department in the filter caption.
-bool PrintLedgerLandscape(const QList<QPair<QString, QString>> &accounts, LedgerOptions &options,
-                          bool format2, const QString &branchText, const QString &jobText,
-                          const QString &deptText, QString *outputFile = nullptr);
-bool PrintLedgerSummary(const QList<QPair<QString, QString>> &accounts, const LedgerOptions &options,
-                        QString *outputFile = nullptr);
+LandscapeResult ReadLedgerLandscape(const FinYearContext &year,
+                                    const QList<QPair<QString, QString>> &accounts, LedgerOptions &options);
+QList<LedgerSummaryRow> ReadLedgerSummary(const FinYearContext &year,
+                                          const QList<QPair<QString, QString>> &accounts, const QDate &from,
+                                          const QDate &to);

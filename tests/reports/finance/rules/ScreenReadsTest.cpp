@@ -1,0 +1,120 @@
+// The report screens' reads of their own on the main window's accounts connection: each runs and commits
+// in a transaction of its own, and the statement and ageing rows are read on a worker's attachment whose
+// temporary rows are its own.
+
+#include "tests/reports/finance/rules/TaxLedger.h"
+#include "tests/support/CompanyDb.h"
+
+#include "reports/finance/rules/LedgerData.h"
+#include "reports/finance/rules/OffThreadQuery.h"
+#include "reports/finance/rules/StatementData.h"
+#include "reports/finance/rules/TrialBalanceData.h"
+#include "shell/core/Connections.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/GlobalVars.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace taxfx;
+
+namespace {
+
+class ScreenReadsTest : public CompanyDbTest {
+protected:
+    void SetUp() override {
+        CompanyDbTest::SetUp();
+        {
+            DbTransaction tr(db);
+            WriteTaxLedger(tr);
+            addCompany(tr, QStringLiteral("C01"), QStringLiteral("Gulf Trading"));
+            year = LoadFinYear(tr, 1);
+            tr.commit();
+        }
+        ConnectionTarget target;
+        target.database = dbPath;
+        connection.setTarget(target);
+        AppConnections = {&connection, &connection, nullptr};
+        CurrentFinYrCode = 1;
+    }
+    void TearDown() override {
+        AppConnections = {};
+        connection.Close();
+        CompanyDbTest::TearDown();
+    }
+    // The rows of TMPCUST as the main window's attachment sees them.
+    QStringList mainTmpCust() {
+        QStringList codes;
+        DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
+        DbStatement st(tr, QStringLiteral("SELECT AC_CODE FROM TMPCUST ORDER BY AC_CODE"));
+        st.execute();
+        while (st.next()) codes << st.value(0).toString().trimmed();
+        st.close();
+        tr.commit();
+        return codes;
+    }
+    TConnection connection{QStringLiteral("SQLConnAcctData")};
+    FinYearContext year;
+};
+
+TEST_F(ScreenReadsTest, TheStatementFooterWrittenIsWhatTheScreenReadsNext) {
+    WriteStatementFooter(QStringLiteral("Kindly settle within 30 days."));
+    const StatementScreenSetup s = ReadStatementScreenSetup();
+    EXPECT_EQ(s.footer, QStringLiteral("Kindly settle within 30 days."));
+    EXPECT_EQ(s.periods.size(), 12);
+    EXPECT_TRUE(s.accountTypes.contains(QStringLiteral("R")));
+    EXPECT_TRUE(s.accountTypes.contains(QStringLiteral("P")));
+    EXPECT_FALSE(s.currencies.isEmpty());
+}
+
+TEST_F(ScreenReadsTest, AgeingOnAWorkerLeavesTheScreensTemporaryRowsAlone) {
+    {
+        DbTransaction tr(AcctDataConnection());
+        FillSelectedAccounts(tr, {kCustomerA, kCustomerB});
+        tr.commit();
+    }
+    AgeingAsOnOptions o;
+    o.asOn = kTo;
+    const AgeingAsOn a = ReadAgeingAsOn({kCustomerB}, o, true);
+    ASSERT_FALSE(a.summary.isEmpty());
+    for (const AgeingSummaryRow &r : a.summary) EXPECT_EQ(r.AC_CODE.trimmed(), kCustomerB);
+    EXPECT_TRUE(a.details.isEmpty());
+    EXPECT_EQ(mainTmpCust(), (QStringList{kCustomerA, kCustomerB}));
+}
+
+TEST_F(ScreenReadsTest, AWorkersFailureReachesTheCaller) {
+    EXPECT_THROW(ReadAccountsOffThread([](DbTransaction &tr) {
+                     DbStatement st(tr, QStringLiteral("SELECT * FROM NO_SUCH_TABLE"));
+                     st.execute();
+                     return 0;
+                 }),
+                 DbError);
+    // The connection the screen holds works on after the worker's failure.
+    EXPECT_EQ(ReadPeriods(1).size(), 12);
+}
+
+TEST_F(ScreenReadsTest, TheLandscapeLedgerFillsItsAccountsInAWritableSnapshot) {
+    LedgerOptions o;
+    o.fromDate = kFrom;
+    o.toDate = kTo;
+    const LandscapeResult r = ReadLedgerLandscape(year, {{kCustomerA, QStringLiteral("A")}}, o);
+    ASSERT_FALSE(r.rows.isEmpty());
+    for (const LandscapeRow &row : r.rows) EXPECT_EQ(row.AC_CODE.trimmed(), kCustomerA);
+}
+
+TEST_F(ScreenReadsTest, TheTrialBalanceNeedsTheDefaultAccounts) {
+    TrialBalanceOptions o;
+    o.fromDate = kFrom;
+    o.toDate = kTo;
+    const std::optional<TrialBalanceResult> tb = ReadTrialBalance(year, o);
+    ASSERT_TRUE(tb.has_value());
+    const auto sales = std::find_if(tb->rows.cbegin(), tb->rows.cend(),
+                                    [](const TrialBalanceRow &r) { return r.AC_CODE.trimmed() == kSales; });
+    ASSERT_NE(sales, tb->rows.cend());
+    EXPECT_GT(sales->CUR_CREDIT, Currency());
+    exec(QStringLiteral("DELETE FROM DEFA_AC"));
+    EXPECT_FALSE(ReadTrialBalance(year, o).has_value());
+}
+
+}  // namespace
