@@ -272,6 +272,58 @@ TIvJournalDef salesOrderList(const TIvJournalDef &so) {
     return d;
 }
 
+// The delivery-order lines of active orders by department and job (every year, on the period alone):
+// delivered and billed quantities and their values at the line's cost, and what is left unbilled. The
+// choices are those of the delivery-order journal (its status not applied here); what was invoiced also
+// names the report.
+TIvJournalDef deliveryByDepartment(const TIvJournalDef &dord) {
+    TIvJournalDef d;
+    d.kind = TIvJournalKind::DeliveryDeptWise;
+    d.title = QStringLiteral("DELIVERY ORDER DEPARTMENT WISE");
+    d.heading = d.title;
+    d.numberCaption = dord.numberCaption;
+    const QString qty = QStringLiteral("COALESCE(d.QUANTITY, 0)");
+    const QString inv = QStringLiteral("COALESCE(d.INVQUANTITY, 0)");
+    const QString cost = QStringLiteral("COALESCE(d.COST, 0)");
+    d.documentsSql =
+        QStringLiteral(
+            "SELECT m.DOKEY AS DOCKEY, m.DONO AS DOCNO, m.DODATE AS DOCDATE, m.AC_CODE, m.LPONO, d.DEPTCODE, "
+            "d.JOB_NO, COALESCE(d.PRODCODE, p.PRODCODE1) AS PRODCODE, COALESCE(d.PRODDESC, p.PRODDESC) AS "
+            "PRODDESC, u.UNITDESC, %1 AS QUANTITY, COALESCE(d.PRICE, 0) AS PRICE, %3 AS COST, %2 AS "
+            "INVQUANTITY, ROUND(%3, 4) * %2 AS TOTAL, ROUND(%3, 4) * %1 AS DOAMT, %1 - %2 AS UNBILLEDQTY, "
+            "ROUND(%3, 4) * (%1 - %2) AS UNBILLEDAMT, m.TRAN_STATUS FROM I_DODET d "
+            "JOIN I_DOMAS m ON m.DOKEY = d.DOKEY JOIN I_UNIT u ON u.UNITKEY = d.UNITKEY "
+            "LEFT JOIN I_PRODUCT p ON p.PRODKEY = d.PRODKEY WHERE d.DOKEY IS NOT NULL")
+            .arg(qty, inv, cost);
+    d.linesTable = QStringLiteral("I_DODET");
+    d.keyColumn = QStringLiteral("DOKEY");
+    d.numberColumn = QStringLiteral("m.DONO");
+    d.dateColumn = QStringLiteral("m.DODATE");
+    d.documentOrder = {QStringLiteral("d.DEPTCODE"), QStringLiteral("d.JOB_NO"), QStringLiteral("m.DONO"),
+                       QStringLiteral("m.DODATE"), QStringLiteral("d.SLKEY")};
+    for (TIvJournalOption o : dord.options) {
+        // The same choices, so that the dialog's items reach them: Show narrows the lines themselves.
+        o.lineConditions.clear();
+        o.documentConditions.clear();
+        if (o.name == QLatin1String("cxRgInv")) {
+            o.documentConditions = {QString(), inv + QStringLiteral(" = ") + qty,
+                                    inv + QStringLiteral(" <> ") + qty + QStringLiteral(" AND ") + inv +
+                                        QStringLiteral(" <> 0"),
+                                    inv + QStringLiteral(" = 0")};
+            o.titled = true;
+        }
+        d.options << o;
+    }
+    d.costs = true;
+    d.allYears = true;
+    d.activeOnly = true;
+    d.noLocation = true;
+    d.summaryLayout.clear();
+    d.detailLayout = QStringLiteral("rptDeptWise");
+    d.whenEmpty = TIvEmptyRun::Print;
+    return d;
+}
+
 // The payment summaries: the rows of a documents statement (LOCCODE, USERID, PAYDESC, PAYAMOUNT) summed
 // by user, location code and payment.
 const char *const kPaymentTotals =
@@ -445,6 +497,10 @@ QHash<int, TIvJournalDef> buildJournals() {
              inv + QStringLiteral(" = 0 AND ") + qty + QStringLiteral(" > 0")},
             0, true);
     }
+    dord.alternative = {QStringLiteral("cxChkDeptWise"), QStringLiteral("Department wise"),
+                        int(TIvJournalKind::DeliveryDeptWise), true};
+    dord.portraitLayout = QStringLiteral("DOJDetReport");
+    add(deliveryByDepartment(dord));
     add(std::move(dord));
     const Family sr{"I_SRMAS",     "I_SRDET",    "SRKEY",  "SRNO",  "SRDATE",     "CHARGEAMOUNT",
                     "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
@@ -585,6 +641,16 @@ int TIvJournalDef::optionIndex(const QString &name) const {
         if (options[i].name == name)
             return i;
     return -1;
+}
+
+QString IvJournalTitle(const TIvJournalDef &def, const TIvJournalCriteria &c, const QString &title) {
+    QString out = title;
+    for (int i = 0; i < def.options.size(); ++i) {
+        const int item = IvJournalOptionItem(def, c, i);
+        if (def.options[i].titled && item > 0)
+            out += QStringLiteral(" - ") + def.options[i].items.at(item).toUpper();
+    }
+    return out;
 }
 
 int IvJournalOptionItem(const TIvJournalDef &def, const TIvJournalCriteria &c, int option) {
@@ -734,6 +800,7 @@ QString IvJournalCaption(const TIvJournalDef &def, const TIvJournalCriteria &c, 
             return QStringLiteral("From ") + c.from.toString(dateFormat) + QStringLiteral(" To ") +
                    c.to.toString(dateFormat);
         case TIvJournalKind::SalesTax:
+        case TIvJournalKind::DeliveryDeptWise:
         case TIvJournalKind::PosPayments:
         case TIvJournalKind::TillSales:
         case TIvJournalKind::TillSummary:

@@ -42,7 +42,8 @@ enum class TIvJournalKind {
     TillSales,        // the till's documents (I_POSMAS, codes 7 and 22) with their printed lines
     TillSummary,      // the till's active documents by location
     TillPayments,     // the till's documents' net by location code, user and account
-    SalesOrderList    // the sales orders one line each: party, references, narration, amount in base
+    SalesOrderList,   // the sales orders one line each: party, references, narration, amount in base
+    DeliveryDeptWise  // the delivery-order lines by department and job: delivered, billed, unbilled at cost
 };
 
 struct TIvJournalType {
@@ -60,6 +61,7 @@ struct TIvJournalOption {
     QStringList documentConditions, lineConditions;  // one per item, or none
     int defaultItem = 0;
     bool detailOnly = false;  // a choice of the lines: offered with the detail report alone
+    bool titled = false;      // the item chosen, but the first, follows the title: "TITLE - ITEM"
 };
 
 // A report type of the dialog: the documents one row each, or their lines; or another journal printed in
@@ -68,6 +70,14 @@ struct TIvReportType {
     QString caption;
     bool detail = false;
     int journal = -1;  // the TIvJournalKind printed for it; -1: this journal
+};
+
+// A check box of the dialog that prints another journal in this one's place: on the period page alone,
+// as its detail, at every location; shown only to users with the cost right where costRight.
+struct TIvJournalSwitch {
+    QString name, caption;
+    int journal = -1;  // the TIvJournalKind printed; -1: no such check box
+    bool costRight = false;
 };
 
 // What a run that finds no document does: tells so, prints nothing silently, or prints the empty report.
@@ -113,6 +123,8 @@ struct TIvJournalDef {
                                      {QStringLiteral("Detail Report"), true}};
     int defaultReportType = -1;  // -1: the summary, or the detail where the journal has no summary
     TIvEmptyRun whenEmpty = TIvEmptyRun::Message;
+    TIvJournalSwitch alternative;
+    QString portraitLayout;  // the detail on portrait paper, offered beside the landscape one; or empty
     QList<TIvJournalOption> options;
     QList<TIvLineQuantity> quantities;  // at most three
     bool costs = false;                 // the amounts are costs: shown only with the cost right
@@ -163,6 +175,9 @@ public:
 
     QString lastDocumentsSql, lastLinesSql;
 };
+
+// The title (or heading) followed by the items chosen of the journal's titled options.
+QString IvJournalTitle(const TIvJournalDef &def, const TIvJournalCriteria &criteria, const QString &title);
 
 // The item of the option chosen in the criteria, or the option's default.
 int IvJournalOptionItem(const TIvJournalDef &def, const TIvJournalCriteria &criteria, int option);

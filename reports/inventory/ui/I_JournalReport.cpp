@@ -43,6 +43,14 @@ void fill(QComboBox *box, DataSet &rows, const QString &key, const QString &text
     box->setCurrentIndex(-1);
 }
 
+// A box for a document number.
+QLineEdit *numberEdit(QWidget *parent, const QString &name) {
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setValidator(new QIntValidator(0, 2147483647, e));
+    return e;
+}
+
 QDateEdit *dateEdit(QWidget *parent, const QString &name) {
     auto *d = new QDateEdit(parent);
     d->setObjectName(name);
@@ -125,6 +133,23 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
     row->addWidget(cxLkpCbLoc, 1);
     row->addWidget(cxchkCancel);
     topLayout->addLayout(row);
+    if (def.alternative.journal >= 0 || !def.portraitLayout.isEmpty()) {
+        auto *checks = new QHBoxLayout;
+        if (def.alternative.journal >= 0) {
+            cxChkDeptWise = new QCheckBox(def.alternative.caption, top);
+            cxChkDeptWise->setObjectName(def.alternative.name);
+            connect(cxChkDeptWise, &QCheckBox::toggled, this, [this] { cxChkDeptWiseClick(); });
+            checks->addWidget(cxChkDeptWise);
+        }
+        if (!def.portraitLayout.isEmpty()) {
+            cxChkLandscape = new QCheckBox(QStringLiteral("Landscape Format"), top);
+            cxChkLandscape->setObjectName(QStringLiteral("cxChkLandscape"));
+            cxChkLandscape->setChecked(true);
+            checks->addWidget(cxChkLandscape);
+        }
+        checks->addStretch();
+        topLayout->addLayout(checks);
+    }
     auto *dates = new QHBoxLayout;
     cxDtFrom = dateEdit(top, QStringLiteral("cxDtFrom"));
     cxDtTo = dateEdit(top, QStringLiteral("cxDtTo"));
@@ -152,11 +177,8 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
 
     QGridLayout *g = nullptr;
     tsNumber = AddPage(QStringLiteral("tsNumber"), def.numberCaption + QStringLiteral(" wise"), &g);
-    cxFromNo = new QLineEdit(tsNumber);
-    cxFromNo->setObjectName(QStringLiteral("cxFromNo"));
-    cxToNo = new QLineEdit(tsNumber);
-    cxToNo->setObjectName(QStringLiteral("cxToNo"));
-    for (QLineEdit *e : {cxFromNo, cxToNo}) e->setValidator(new QIntValidator(0, 2147483647, e));
+    cxFromNo = numberEdit(tsNumber, QStringLiteral("cxFromNo"));
+    cxToNo = numberEdit(tsNumber, QStringLiteral("cxToNo"));
     g->addWidget(new QLabel(QStringLiteral("From"), tsNumber), 0, 0);
     g->addWidget(cxFromNo, 0, 1);
     g->addWidget(new QLabel(QStringLiteral("To"), tsNumber), 0, 2);
@@ -176,11 +198,8 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
                   {{&cxExtLkpCbParty, QStringLiteral("cxExtLkpCbParty|") + def.partyCaption}});
     if (tsParty && def.partyNumbers) {
         // An optional range of numbers beside the party.
-        cxLkpFNo = new QLineEdit(tsParty);
-        cxLkpFNo->setObjectName(QStringLiteral("cxLkpFNo"));
-        cxLkpTNo = new QLineEdit(tsParty);
-        cxLkpTNo->setObjectName(QStringLiteral("cxLkpTNo"));
-        for (QLineEdit *e : {cxLkpFNo, cxLkpTNo}) e->setValidator(new QIntValidator(0, 2147483647, e));
+        cxLkpFNo = numberEdit(tsParty, QStringLiteral("cxLkpFNo"));
+        cxLkpTNo = numberEdit(tsParty, QStringLiteral("cxLkpTNo"));
         g->addWidget(new QLabel(QStringLiteral("From No"), tsParty), 1, 0);
         g->addWidget(cxLkpFNo, 1, 1);
         g->addWidget(new QLabel(QStringLiteral("To No"), tsParty), 2, 0);
@@ -305,6 +324,8 @@ void TI_JournalRptDlgForm::FormCreate() {
     }
     if (cxTsTax)
         cxpgRpts->setTabVisible(cxpgRpts->indexOf(cxTsTax), IsTaxEnabled);
+    if (cxChkDeptWise)
+        cxChkDeptWise->setVisible(!def.alternative.costRight || CanViewForm(525, QStringLiteral("IV")));
     cxrgPtypeClick();
 }
 
@@ -344,7 +365,26 @@ void TI_JournalRptDlgForm::cxrgPtypeClick() {
     cxrgRtypeClick();
 }
 
+void TI_JournalRptDlgForm::cxChkDeptWiseClick() {
+    // The alternative prints the lines of the period at every location.
+    const bool on = cxChkDeptWise->isChecked();
+    if (on) {
+        for (int i = 0; i < def.reportTypes.size(); ++i)
+            if (def.reportTypes[i].detail)
+                cxrgRtype->button(i)->setChecked(true);
+        cxCbAllLoc->setChecked(true);
+        cxpgRpts->setCurrentWidget(cxtbsGen);
+    }
+    cxCbAllLoc->setEnabled(!on);
+    for (int i = 0; i < cxpgRpts->count(); ++i)
+        cxpgRpts->setTabEnabled(i, !on || cxpgRpts->widget(i) == cxtbsGen);
+}
+
 void TI_JournalRptDlgForm::cxrgRtypeClick() {
+    if (cxChkDeptWise && !detail())
+        cxChkDeptWise->setChecked(false);
+    if (cxChkLandscape)
+        cxChkLandscape->setEnabled(detail());
     // The choices belong to this journal's own reports, not to a list printed in its place.
     const bool own = def.reportTypes.value(cxrgRtype->checkedId()).journal < 0;
     for (int i = 0; i < cxOptions.size(); ++i)
@@ -367,6 +407,8 @@ bool TI_JournalRptDlgForm::ShowAmounts() const {
 }
 
 const TIvJournalDef &TI_JournalRptDlgForm::ActiveDef() const {
+    if (cxChkDeptWise && cxChkDeptWise->isChecked())
+        return IvJournal(TIvJournalKind(def.alternative.journal));
     QWidget *page = cxpgRpts->currentWidget();
     if (page == nullptr || (page != cxTsTax && page != cxtsPOS)) {
         const int other = def.reportTypes.value(cxrgRtype->checkedId()).journal;
@@ -453,6 +495,8 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
         detail() || active.summaryLayout.isEmpty() ? active.detailLayout : active.summaryLayout;
     if (page != nullptr && page == cxtsProduct)
         layoutName = QStringLiteral("rptSjProduct");
+    if (&active == &def && detail() && cxChkLandscape && !cxChkLandscape->isChecked())
+        layoutName = def.portraitLayout;
     Report *report = &Layout(layoutName);
     // A summary prints the documents alone.
     const bool lines = layoutName != active.summaryLayout;
@@ -473,10 +517,10 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
         ReopenDataSet(settings);
         const Field *qtyDec = settings.FindField(QStringLiteral("QTYDECIMALS"));
         const int decimals = qtyDec && !settings.IsEmpty() ? qtyDec->AsInteger() : 0;
-        for (const char *n : {"DBLQty", "DBQty", "DBAsmQty"})
+        for (const char *n : {"DBLQty", "DBQty", "DBAsmQty", "DBInvQty", "DBUnbilledQty"})
             SetReportQtyFormatByName(QString::fromLatin1(n), report, decimals, true);
     }
-    SetReportText(QStringLiteral("Heading"), active.heading, report);
+    SetReportText(QStringLiteral("Heading"), IvJournalTitle(active, c, active.heading), report);
     SetReportText(QStringLiteral("lblBaseTot"), QStringLiteral("NET(") + base + QLatin1Char(')'), report);
     const QString partyName = page == cxtsSupplier && cxExtLkpCbVendor ? cxExtLkpCbVendor->currentText()
                               : page == tsBranch && cxExtLkpCbBra      ? cxExtLkpCbBra->currentText()
@@ -514,7 +558,7 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
         SetReportComponentVisible(QString::fromLatin1(n), amounts, report);
     continued_ = page != nullptr && page == cxtsSupplier;
     lastReport = report;
-    Output(*report, &active != &def && active.title != def.title ? active.title
+    Output(*report, &active != &def && active.title != def.title ? IvJournalTitle(active, c, active.title)
                     : ReportTitle().isEmpty()                    ? def.title
                                                                  : ReportTitle());
 }

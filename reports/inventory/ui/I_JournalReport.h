@@ -41,6 +41,8 @@ public:
     QComboBox *cxExtLkpCbBra = nullptr;               // the branch, while branches are on
     QLineEdit *cxLkpFNo = nullptr, *cxLkpTNo = nullptr;  // numbers beside the party
     QButtonGroup *cxRgDateType = nullptr;             // the document's own date or the journal's second
+    QCheckBox *cxChkDeptWise = nullptr;   // the journal's alternative (TIvJournalDef::alternative)
+    QCheckBox *cxChkLandscape = nullptr;  // the detail on landscape paper, where a portrait one exists
     QWidget *cxtsSupplier = nullptr, *cxtsProduct = nullptr, *cxTsTax = nullptr, *cxtsPOS = nullptr;
     QCheckBox *cxCbAllUsers = nullptr;
     QComboBox *cxLkpcbUsr = nullptr;
@@ -57,6 +59,7 @@ public:
     void cxpgRptsChange();
     void cxrgPtypeClick();
     void cxrgRtypeClick();
+    void cxChkDeptWiseClick();
 
     // The journal the active page prints: the sales by tax code on the Tax wise page; on the POS page the
     // point-of-sale journal or the payment summary (in the till's edition the till's journal, transaction

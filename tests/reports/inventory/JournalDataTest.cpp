@@ -306,6 +306,57 @@ TEST_F(JournalDataTest, PurchasesByVoucherOrInvoiceDateAndOrdersByBranch) {
               QStringLiteral("BRANCH: Head Office FROM: 01/01/2026 TO: 31/12/2026"));
 }
 
+TEST_F(JournalDataTest, DeliveryLinesByDepartmentAtCost) {
+    // Department D1: 10 delivered, 4 billed at a cost of 2 (job J1); 5 billed in full at 3 (job J2);
+    // department D2: 3 not billed at 1. A cancelled order's line never counts.
+    const int dord = post({.code = 32,
+                           .lines = {{.prod = a, .qty = 10, .price = 9},
+                                     {.prod = b, .qty = 5, .price = 9},
+                                     {.prod = a, .qty = 3, .price = 9}}});
+    exec(QStringLiteral(
+             "UPDATE I_DODET SET DEPTCODE = IIF(SLKEY < 3, 'D1', 'D2'), JOB_NO = DECODE(SLKEY, 1, 'J1', 2, "
+             "'J2', NULL), COST = DECODE(SLKEY, 1, 2, 2, 3, 1), INVQUANTITY = DECODE(SLKEY, 1, 4, 2, 5, 0) "
+             "WHERE DOKEY = :K"),
+         {{QStringLiteral("K"), dord}});
+    const int gone = post({.code = 32, .lines = {{.prod = a, .qty = 7, .price = 9}}, .status = QStringLiteral("C")});
+    exec(QStringLiteral("UPDATE I_DODET SET DEPTCODE = 'D1', COST = 9 WHERE DOKEY = :K"),
+         {{QStringLiteral("K"), gone}});
+
+    const TIvJournalDef &dept = IvJournal(TIvJournalKind::DeliveryDeptWise);
+    const int show = dept.optionIndex(QStringLiteral("cxRgInv"));
+    ASSERT_GE(show, 0);
+    const struct {
+        int item;
+        int rows;
+        double delivered, billed, unbilled;
+        const char *title;
+    } cases[] = {
+        {0, 3, 20 + 15 + 3, 8 + 15, 12 + 3, "DELIVERY ORDER DEPARTMENT WISE"},
+        {1, 1, 15, 15, 0, "DELIVERY ORDER DEPARTMENT WISE - FULLY INVOICED"},
+        {2, 1, 20, 8, 12, "DELIVERY ORDER DEPARTMENT WISE - PARTIALLY INVOICED"},
+        {3, 1, 3, 0, 3, "DELIVERY ORDER DEPARTMENT WISE - NOT INVOICED"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.title);
+        TIvJournalCriteria c = year();
+        c.options = QList<int>(dept.options.size(), -1);
+        c.options[show] = k.item;
+        EXPECT_TRUE(data.Open(dept, c, 1));
+        EXPECT_EQ(data.cdsJournal.RecordCount(), k.rows);
+        EXPECT_NEAR(sum(data.cdsJournal, "DOAMT"), k.delivered, 1e-9);
+        EXPECT_NEAR(sum(data.cdsJournal, "TOTAL"), k.billed, 1e-9);
+        EXPECT_NEAR(sum(data.cdsJournal, "UNBILLEDAMT"), k.unbilled, 1e-9);
+        EXPECT_EQ(IvJournalTitle(dept, c, dept.title), QLatin1String(k.title));
+    }
+    // By department, then job.
+    ASSERT_TRUE(data.Open(dept, year(), 1));
+    QStringList order;
+    for (DataSet &r = data.cdsJournal; !r.Eof(); r.Next())
+        order << r.FieldByName(QStringLiteral("DEPTCODE")).AsString() + QLatin1Char('/') +
+                     r.FieldByName(QStringLiteral("JOB_NO")).AsString();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("D1/J1"), QStringLiteral("D1/J2"), QStringLiteral("D2/")}));
+}
+
 namespace {
 // One further choice of a journal and the lines it keeps: the products of those lines in order.
 struct OptionCase {

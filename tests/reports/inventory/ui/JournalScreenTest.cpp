@@ -577,3 +577,76 @@ TEST_F(JournalScreenTest, PurchaseOrderBranchPageWhileBranchesAreOn) {
     EXPECT_FALSE(text.contains(QStringLiteral("22.00")));
     BranchEnabled = branches;
 }
+
+TEST_F(JournalScreenTest, DeliveryOrdersByDepartmentForTheCostRightAndThePortraitDetail) {
+    exec(QStringLiteral(
+        "INSERT INTO I_DOMAS (DOKEY, FIN_YR_CODE, DONO, TRAN_CODE, DODATE, AC_CODE, AMOUNT, CURRENCY_CODE, "
+        "CONV_RATE, TRAN_STATUS, STATUS) VALUES (1, 1, 61, 32, '2026-02-10 10:00', '1201C901', 35, 'BHD', 1, "
+        "'A', 'O')"));
+    for (const auto &[sl, prod, qty, invoiced, cost] :
+         {std::tuple{1, hammer, 10.0, 4.0, 2.0}, {2, saw, 3.0, 0.0, 1.5}})
+        exec(QStringLiteral("INSERT INTO I_DODET (DOKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
+                            "INVQUANTITY, COST, DEPTCODE, JOB_NO) VALUES (1, :SL, :P, 1, 1, :Q, 2.5, :I, :C, "
+                            "'STORES', 'J-77')"),
+             {{QStringLiteral("SL"), sl},
+              {QStringLiteral("P"), prod},
+              {QStringLiteral("Q"), qty},
+              {QStringLiteral("I"), invoiced},
+              {QStringLiteral("C"), cost}});
+    TI_JournalRptDlgForm form(TIvJournalKind::DeliveryOrder, QStringLiteral("TI_DoPrnDlgForm"));
+    form.show();
+    period(form);
+    ASSERT_TRUE(form.cxChkDeptWise);
+    EXPECT_TRUE(form.cxChkDeptWise->isVisibleTo(&form));  // the administrator may see costs
+    form.cxpgRpts->setCurrentWidget(form.tsParty);
+    form.cxrgRtype->button(0)->click();
+    form.cxChkDeptWise->setChecked(true);
+    EXPECT_EQ(form.cxrgRtype->checkedId(), 1);
+    EXPECT_EQ(form.cxpgRpts->currentWidget(), form.cxtbsGen);
+    EXPECT_FALSE(form.cxpgRpts->isTabEnabled(form.cxpgRpts->indexOf(form.tsParty)));
+    EXPECT_FALSE(form.cxCbAllLoc->isEnabled());
+    auto *show = form.findChild<QButtonGroup *>(QStringLiteral("cxRgInv"));
+    ASSERT_TRUE(show);
+    show->button(2)->click();  // Partially Invoiced
+    Report &dept = form.Layout(QStringLiteral("rptDeptWise"));
+    QString text = IvPrintToPdf(form, dept, QStringLiteral("DELIVERY ORDER DEPARTMENT WISE - PARTIALLY INVOICED"));
+    // The hammer alone: 10 delivered at 2 = 20.00, 4 billed = 8.00, 6 unbilled = 12.00.
+    for (const char *e : {"DELIVERY ORDER DEPARTMENT WISE - PARTIALLY INVOICED", "STORES", "J-77", "Total for",
+                          "Grand Total", "Claw hammer", "20.00", "8.00", "12.00"})
+        EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Hand saw")));
+
+    // A period without deliveries still prints, and says nothing.
+    form.cxDtFrom->setDate(QDate(2026, 6, 1));
+    form.cxDtTo->setDate(QDate(2026, 6, 30));
+    IvPrintToPdf(form, dept, QStringLiteral("DELIVERY ORDER DEPARTMENT WISE - PARTIALLY INVOICED"));
+
+    // Summary leaves the department report; the detail on portrait paper.
+    form.cxrgRtype->button(0)->click();
+    EXPECT_FALSE(form.cxChkDeptWise->isChecked());
+    EXPECT_TRUE(form.cxpgRpts->isTabEnabled(form.cxpgRpts->indexOf(form.tsParty)));
+    EXPECT_FALSE(form.cxChkLandscape->isEnabled());
+    form.cxrgRtype->button(1)->click();
+    period(form);
+    form.cxChkLandscape->setChecked(false);
+    show->button(0)->click();  // every line
+    Report &portrait = form.Layout(QStringLiteral("DOJDetReport"));
+    EXPECT_FALSE(portrait.page.landscape());
+    text = IvPrintToPdf(form, portrait, QStringLiteral("Delivery Order Journal"));
+    for (const char *e : {"DELIVERY ORDER JOURNAL", "Claw hammer", "Hand saw", "Inv Qty", "Bal Qty", "32.50"})
+        EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
+
+    // A clerk without the cost right is never offered the department report.
+    addUser(companyCode, QStringLiteral("STORE"), QStringLiteral("store pw"), QStringLiteral("CLERKS"),
+            {QStringLiteral("IV")});
+    const QString admin = CurrentUserID;
+    CurrentUserID = QStringLiteral("STORE");
+    RightsPkgCode.clear();
+    {
+        TI_JournalRptDlgForm clerk(TIvJournalKind::DeliveryOrder, QStringLiteral("TI_DoPrnDlgForm"));
+        clerk.show();
+        EXPECT_FALSE(clerk.cxChkDeptWise->isVisibleTo(&clerk));
+    }
+    CurrentUserID = admin;
+    RightsPkgCode.clear();
+}
