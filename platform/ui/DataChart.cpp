@@ -1,5 +1,7 @@
 #include "DataChart.h"
 
+#include "PivotGrid.h"
+
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 
@@ -361,4 +363,11 @@ QImage DataChart::toImage(const QSize &size) const {
     painter.setRenderHint(QPainter::Antialiasing);
     view_->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
     return image;
+}
+
+void DataChart::setPivotCells(const PivotCellTable &cells) {
+    std::vector<ChartPoint> points;
+    for (const PivotCellTable::Line &line : cells.lines)
+        points.push_back({line.label, line.label, line.values});
+    setPoints(cells.columns, points);
 }

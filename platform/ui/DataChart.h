@@ -18,6 +18,7 @@
 #include <vector>
 
 class QChart;
+struct PivotCellTable;
 class QChartView;
 class QComboBox;
 class QLabel;
@@ -78,6 +79,8 @@ public:
     // Points given directly (a chart fed from a pivot's cells); the dataset is then ignored until the
     // next setDataSource.
     void setPoints(const QStringList &seriesCaptions, const std::vector<ChartPoint> &points);
+    // The value cells of a pivot: a category per line, a series per column.
+    void setPivotCells(const PivotCellTable &cells);
 
     // ---- drill-down
     int level() const { return level_; }

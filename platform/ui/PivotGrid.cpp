@@ -18,6 +18,7 @@
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -1054,6 +1055,80 @@ void PivotGrid::exportToXml(const QString &path) {
         x.writeEndDocument();
         writeTextFile(path, out);
     });
+}
+
+PivotCellTable PivotGrid::cellTable(bool onlySelected) const {
+    PivotCellTable out;
+    const PivotMatrix m = matrix();
+    QSet<QPair<int, int>> selected;
+    if (onlySelected)
+        for (const QModelIndex &i : view_->selectionModel()->selectedIndexes())
+            selected.insert({i.row(), i.column()});
+    // Totals are left out, unless the grand totals are all there is (no column or no row field).
+    const auto totalColumn = [&m](int c) { return m.headerRows > 0 && m.at(m.headerRows - 1, c).total; };
+    const auto totalLine = [&m](int r) {
+        for (int c = 0; c < m.headerColumns; ++c)
+            if (m.at(r, c).total)
+                return true;
+        return false;
+    };
+    bool onlyTotalColumns = true, onlyTotalLines = true;
+    for (int c = m.headerColumns; c < m.columnCount(); ++c)
+        onlyTotalColumns = onlyTotalColumns && totalColumn(c);
+    for (int r = m.headerRows; r < m.rowCount(); ++r) onlyTotalLines = onlyTotalLines && totalLine(r);
+    QList<int> valueColumns;
+    for (int c = m.headerColumns; c < m.columnCount(); ++c) {
+        if (totalColumn(c) && !onlyTotalColumns)
+            continue;
+        QString caption;
+        for (int r = m.headerRows - 1; r >= 0 && caption.isEmpty(); --r)
+            for (int cc = c; cc >= m.headerColumns && caption.isEmpty(); --cc)
+                if (m.at(r, cc).kind == PivotCell::ColumnHeader && m.at(r, cc).columnSpan > c - cc)
+                    caption = m.at(r, cc).text;
+        out.columns << (caption.isEmpty() ? QStringLiteral("Total") : caption);
+        valueColumns << c;
+    }
+    for (int r = m.headerRows; r < m.rowCount(); ++r) {
+        if (totalLine(r) && !onlyTotalLines)
+            continue;
+        PivotCellTable::Line line;
+        for (int c = 0; c < m.headerColumns; ++c) {
+            const PivotCell &h = m.at(r, c);
+            if (h.kind == PivotCell::RowHeader && !h.text.isEmpty())
+                line.label = h.text;
+        }
+        bool any = false;
+        for (int c : valueColumns) {
+            const QVariant v = onlySelected && !selected.contains({r, c}) ? QVariant() : m.at(r, c).value;
+            line.values.push_back(v.toDouble());
+            line.present.push_back(v.isValid());
+            any = any || v.isValid();
+        }
+        if (any)
+            out.lines.push_back(std::move(line));
+    }
+    return out;
+}
+
+void PivotCellTable::fillRows(DataSet &out) const {
+    out.Close();
+    out.ClearFields();
+    out.FieldDefs().clear();
+    const auto def = [](const char *name, FieldType type, int size) {
+        FieldDef d;
+        d.name = QLatin1String(name);
+        d.type = type;
+        d.size = size;
+        return d;
+    };
+    out.FieldDefs() << def("ROW", FieldType::String, 200) << def("COLUMN", FieldType::String, 200)
+                    << def("VALUE", FieldType::Float, 0);
+    out.CreateDataSet();
+    for (const Line &line : lines)
+        for (size_t i = 0; i < line.values.size(); ++i)
+            if (line.present[i])
+                out.AppendRecord({line.label, columns.value(qsizetype(i)), line.values[i]});
+    out.First();
 }
 
 // ---- layout

@@ -91,6 +91,22 @@ struct PivotMatrix {
     const PivotCell &at(int row, int column) const { return cells[size_t(row)][size_t(column)]; }
 };
 
+// What the grid shows as a table of its value cells without totals, for a chart or a summary list: one
+// line per row line that is not a total (labelled by its innermost row header), one column per value
+// column that is not a total (captioned by its innermost column header, "Total" when there is none).
+// Only the selected cells count when asked; a line without any value is left out.
+struct PivotCellTable {
+    QStringList columns;
+    struct Line {
+        QString label;
+        std::vector<double> values;  // 0 where the cell is empty
+        std::vector<bool> present;
+    };
+    std::vector<Line> lines;
+    // The present cells as rows of ROW, COLUMN and VALUE (out recreated).
+    void fillRows(DataSet &out) const;
+};
+
 class PivotGrid : public QWidget {
     Q_OBJECT
 public:
@@ -140,6 +156,7 @@ public:
     QList<int> drillDownRecNos(int row, int column) const;
     QTableView *view() const { return view_; }
     QPoint focusedCell() const;  // matrix row and column
+    PivotCellTable cellTable(bool onlySelected = false) const;
 
     // ---- export of the matrix with every group open; raise OfficeError (xlsx) or MolvoUiError naming
     // the file when it cannot be written

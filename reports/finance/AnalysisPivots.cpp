@@ -10,8 +10,8 @@
 #include "reports/finance/FinScreenUtils.h"
 #include "reports/finance/FinSession.h"
 #include "reports/finance/FinStatements.h"
-#include "reports/finance/rules/PeriodSelection.h"
 #include "reports/finance/VoucherDrillDown.h"
+#include "reports/finance/rules/PeriodSelection.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
@@ -27,11 +27,14 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -135,7 +138,6 @@ TAnalysisPivotForm::TAnalysisPivotForm(const Setup &setup, QWidget *parent)
         cxGridDrillDown->setDataSource(&dsDrillDown);
         cxGridDrillDown->setEditable(false);
         cxGridDrillDown->setIncrementalSearch(true);
-        cxGridDrillDown->hide();
         cxGridDrillDown->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(cxGridDrillDown, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
             QMenu menu(this);
@@ -153,22 +155,65 @@ TAnalysisPivotForm::TAnalysisPivotForm(const Setup &setup, QWidget *parent)
         });
         connect(cxGridDrillDown, &DataGrid::rowDoubleClicked, this,
                 [this](int) { RunHandler([this] { OpenFocusedVoucher(); }); });
-        split->addWidget(cxGridDrillDown);
+        cxGrid = new QTabWidget(split);
+        cxGrid->setObjectName(QStringLiteral("cxGrid"));
+        cxChartLevel = new DataChart(cxGrid);
+        cxChartLevel->setObjectName(QStringLiteral("cxChartLevel"));
+        cxGrid->addTab(cxChartLevel, QStringLiteral("Chart"));
+        cxGrid->addTab(cxGridDrillDown, QStringLiteral("Drill Down"));
+        dsSummary.SetDataSet(&Summary);
+        cxGridSummary = new DataGrid(cxGrid);
+        cxGridSummary->setObjectName(QStringLiteral("cxGridSummary"));
+        cxGridSummary->setDataSource(&dsSummary);
+        cxGridSummary->setEditable(false);
+        cxGrid->addTab(cxGridSummary, QStringLiteral("Summary"));
+        cxGrid->hide();
+        split->addWidget(cxGrid);
+        rgSourceData = MakeRadioGroup(cxtbsGen, QStringLiteral("Chart Source Data"),
+                                      {QStringLiteral("Visible Cells"), QStringLiteral("Selected Cells")}, 2,
+                                      &gbSourceData);
+        rgSourceData->button(0)->setChecked(true);
+        gbSourceData->hide();
+        GenLayout->addWidget(gbSourceData, 2, 1, 1, 2);
         cbChartDrill = new QCheckBox(QStringLiteral("Show Chart and Drill down"), cxtbsGen);
         cbChartDrill->setObjectName(QStringLiteral("cbChartDrill"));
-        connect(cbChartDrill, &QCheckBox::toggled, cxGridDrillDown, &QWidget::setVisible);
         GenLayout->addWidget(cbChartDrill, 2, 0);
+        const auto levelShown = [this] {
+            gbSourceData->setVisible(cbChartDrill->isChecked() && cxGrid->currentWidget() == cxChartLevel);
+            if (cbChartDrill->isChecked())
+                RefreshLowerPane();
+        };
+        connect(cbChartDrill, &QCheckBox::toggled, this, [this, levelShown](bool on) {
+            cxGrid->setVisible(on);
+            RunHandler(levelShown);
+        });
+        connect(cxGrid, &QTabWidget::currentChanged, this, [this, levelShown] { RunHandler(levelShown); });
+        connect(rgSourceData, &QButtonGroup::idClicked, this,
+                [this] { RunHandler([this] { RefreshLowerPane(); }); });
+        connect(cxDBPivotGrid, &PivotGrid::layoutChanged, this, [this] {
+            if (cbChartDrill->isChecked())
+                RunHandler([this] { RefreshLowerPane(); });
+        });
+        connect(cxDBPivotGrid->view()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this] {
+                    if (cbChartDrill->isChecked() && rgSourceData->checkedId() == 1)
+                        RunHandler([this] { RefreshLowerPane(); });
+                });
         connect(cxDBPivotGrid, &PivotGrid::cellDoubleClicked, this, [this](int row, int column) {
             RunHandler([this, row, column] { ShowDrillDown(row, column); });
         });
         analysis = split;
     }
     cxPages->addTab(analysis, QStringLiteral("Analysis"));
-    cxChart = new DataChart;
+    cxChart = new DataChart(this);
     cxChart->setObjectName(QStringLiteral("cxChart"));
     cxChart->setDiagram(ChartDiagram::Bar);
     cxChart->setDataSource(&dsRows);
-    cxPages->addTab(cxChart, QStringLiteral("Graph"));
+    if (setup.graphTab)
+        cxPages->addTab(cxChart, QStringLiteral("Graph"));
+    else
+        cxChart->hide();
+    cxPages->tabBar()->setVisible(setup.graphTab);
     GenLayout->addWidget(cxPages, 3, 0, 1, -1);
     GenLayout->setRowStretch(3, 1);
 }
@@ -314,6 +359,7 @@ void TAnalysisPivotForm::ShowDrillDown(int row, int column) {
         cxGridDrillDown->clearColumns();
         for (const FieldDef &d : defs) cxGridDrillDown->addColumn(d.name, d.name).readOnly = true;
         cxGridDrillDown->columnsChanged();
+        cxGrid->setCurrentWidget(cxGridDrillDown);
     }
 }
 
@@ -333,6 +379,18 @@ bool TAnalysisPivotForm::OpenFocusedVoucher() {
     return OpenVoucherFromReport(DrillDown.FieldByName(QStringLiteral("TRAN_CODE")).AsInteger(),
                                  DrillDown.FieldByName(QStringLiteral("VOUCHER_NO")).AsLargeInt(), this,
                                  DrillDownScreens::Statement);
+}
+
+void TAnalysisPivotForm::RefreshLowerPane() {
+    if (!cxGrid)
+        return;
+    const PivotCellTable cells = cxDBPivotGrid->cellTable(rgSourceData->checkedId() == 1);
+    cxChartLevel->setPivotCells(cells);
+    cells.fillRows(Summary);
+    cxGridSummary->setDataSource(nullptr);
+    cxGridSummary->setDataSource(&dsSummary);
+    cxGridSummary->clearColumns();
+    cxGridSummary->createColumnsFromFields();
 }
 
 // ---- accounts analysis
@@ -528,6 +586,7 @@ TSalesDataAnalysisForm::TSalesDataAnalysisForm(QWidget *parent)
     : TAnalysisPivotForm({.caption = QStringLiteral("Sales Data Analysis"),
                           .pageTitle = QStringLiteral("SALES DATA ANALYSIS"),
                           .drillDown = true,
+                          .graphTab = false,
                           .layoutKey = QStringLiteral("SalesDataAnalysis")},
                          parent) {
     PivotGrid *p = cxDBPivotGrid;

@@ -19,19 +19,21 @@ class PivotGrid;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 
 class TAnalysisPivotForm : public TAcBaseRptDlgForm {
     Q_OBJECT
 public:
     struct Setup {
-        QString caption, pageTitle;
+        QString caption = {}, pageTitle = {};
         QString runCaption = QStringLiteral("Generate");
         bool openAfterExport = true;
         bool drillDown = false;  // the lower pane with the rows of a cell
         bool designer = false;   // "Designer" and "Page Setup" of the pivot's print
+        bool graphTab = true;    // the "Graph" tab beside the pivot
         // Where the pivot layout is kept (restored on show, saved on close): a key below Software\Molvo
         // of the per-user settings, or a settings file in the user's documents folder (with the chart's).
-        QString layoutKey, layoutFile;
+        QString layoutKey = {}, layoutFile = {};
     };
     TAnalysisPivotForm(const Setup &setup, QWidget *parent = nullptr);
     ~TAnalysisPivotForm() override;
@@ -41,10 +43,17 @@ public:
     QTabWidget *cxPages = nullptr;
     PivotGrid *cxDBPivotGrid = nullptr;
     DataChart *cxChart = nullptr;
-    QCheckBox *cbChartDrill = nullptr;  // drill-down members
-    DataGrid *cxGridDrillDown = nullptr;
-    DataSet Rows{QStringLiteral("cdsRows")}, DrillDown{QStringLiteral("cdsDrillDown")};
-    DataSource dsRows, dsDrillDown;
+    // Drill-down members: the lower pane's levels "Chart", "Drill Down" and "Summary", and what feeds the
+    // chart (0 the visible cells, 1 the selected cells).
+    QCheckBox *cbChartDrill = nullptr;
+    QTabWidget *cxGrid = nullptr;
+    DataChart *cxChartLevel = nullptr;
+    DataGrid *cxGridDrillDown = nullptr, *cxGridSummary = nullptr;
+    QGroupBox *gbSourceData = nullptr;
+    QButtonGroup *rgSourceData = nullptr;
+    DataSet Rows{QStringLiteral("cdsRows")}, DrillDown{QStringLiteral("cdsDrillDown")},
+        Summary{QStringLiteral("cdsSummary")};
+    DataSource dsRows, dsDrillDown, dsSummary;
 
     void FormShow() override;
     void FormClose() override;
@@ -58,6 +67,8 @@ public:
     void cxBtnPageSetupClick();
     // The rows behind a cell of the pivot into the drill-down list (all their fields).
     void ShowDrillDown(int row, int column);
+    // The chart and the summary list of the lower pane from the pivot's cells.
+    void RefreshLowerPane();
     // The voucher of the focused drill-down row in its entry screen; a voucher of another year is refused
     // with a warning. False when nothing opened.
     bool OpenFocusedVoucher();

@@ -830,73 +830,9 @@ void TI_AnalysisPivotForm::PivotDblClick(int row, int column) {
 void TI_AnalysisPivotForm::RefreshDataLevels() {
     if (!def.dataAnalysis)
         return;
-    // The pivot's cells: its row lines by its column lines, the last data field's values.
-    const PivotMatrix m = Grid1->matrix();
-    QSet<QPair<int, int>> selected;
-    const bool onlySelected = rbSelectedCells && rbSelectedCells->isChecked();
-    if (onlySelected)
-        for (const QModelIndex &i : Grid1->view()->selectionModel()->selectedIndexes())
-            selected.insert({i.row(), i.column()});
-    QStringList columns;
-    QList<int> valueColumns;
-    for (int c = m.headerColumns; c < m.columnCount(); ++c) {
-        QString caption;
-        for (int r = m.headerRows - 1; r >= 0 && caption.isEmpty(); --r)
-            for (int cc = c; cc >= m.headerColumns && caption.isEmpty(); --cc)
-                if (m.at(r, cc).kind == PivotCell::ColumnHeader && m.at(r, cc).columnSpan > c - cc)
-                    caption = m.at(r, cc).text;
-        if (m.headerRows > 0 && m.at(m.headerRows - 1, c).total)
-            continue;
-        columns << (caption.isEmpty() ? QStringLiteral("Total") : caption);
-        valueColumns << c;
-    }
-    std::vector<ChartPoint> points;
-    summaryRows.Close();
-    summaryRows.ClearFields();
-    summaryRows.FieldDefs().clear();
-    auto def = [](const QString &name, FieldType type, int size) {
-        FieldDef d;
-        d.name = name;
-        d.type = type;
-        d.size = size;
-        return d;
-    };
-    summaryRows.FieldDefs() << def(QStringLiteral("ROW"), FieldType::String, 200)
-                            << def(QStringLiteral("COLUMN"), FieldType::String, 200)
-                            << def(QStringLiteral("VALUE"), FieldType::Float, 0);
-    summaryRows.CreateDataSet();
-    for (int r = m.headerRows; r < m.rowCount(); ++r) {
-        QString label;
-        bool total = false;
-        for (int c = 0; c < m.headerColumns; ++c) {
-            const PivotCell &h = m.at(r, c);
-            if (h.kind == PivotCell::RowHeader && !h.text.isEmpty())
-                label = h.text;
-            total = total || h.total;
-        }
-        if (total)
-            continue;
-        ChartPoint p;
-        p.key = label;
-        p.label = label;
-        bool any = false;
-        for (int i = 0; i < valueColumns.size(); ++i) {
-            const int c = valueColumns[i];
-            if (onlySelected && !selected.contains({r, c})) {
-                p.values.push_back(0);
-                continue;
-            }
-            const QVariant v = m.at(r, c).value;
-            p.values.push_back(v.toDouble());
-            any = any || v.isValid();
-            if (v.isValid())
-                summaryRows.AppendRecord({label, columns[i], v.toDouble()});
-        }
-        if (any)
-            points.push_back(p);
-    }
-    summaryRows.First();
-    chartLevel->setPoints(columns, points);
+    const PivotCellTable cells = Grid1->cellTable(rbSelectedCells && rbSelectedCells->isChecked());
+    cells.fillRows(summaryRows);
+    chartLevel->setPivotCells(cells);
     if (summaryGrid) {
         summaryGrid->setDataSource(nullptr);
         summaryGrid->setDataSource(&dsSummary);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QMimeData>
 #include <QProcess>
 #include <QTableView>
@@ -308,4 +309,36 @@ for row in ws.iter_rows(values_only=True): print(list(row))
     EXPECT_TRUE(QString::fromUtf8(x.readAll()).contains("<cell value=\"150\">150.00</cell>"));
     for (const QString &f : {xlsx, txt, html, xml}) QFile::remove(f);
     EXPECT_THROW(grid.exportToText("/no/such/folder/x.txt"), MolvoUiError);
+}
+
+// The value cells as a chart or a summary list takes them: no total lines or columns, unless the grand
+// totals are all there is; only the selected cells when asked.
+TEST_F(PivotFixture, TheCellTableLeavesTotalsOutUnlessTheyAreAll) {
+    PivotCellTable t = grid.cellTable();
+    EXPECT_EQ(t.columns, (QStringList{"Amount", "%", "Amount", "%"}));
+    QStringList labels;
+    for (const auto &line : t.lines) labels << line.label;
+    EXPECT_EQ(labels, (QStringList{"Gadget", "Widget", "Widget", "Gizmo"}));
+    EXPECT_DOUBLE_EQ(t.lines[1].values[0], 150);
+    EXPECT_TRUE(t.lines[2].present[2]);   // Bolt's 2025 amount of 0
+    EXPECT_FALSE(t.lines[2].present[3]);  // and no percentage
+    DataSet rows;
+    t.fillRows(rows);
+    EXPECT_EQ(rows.RecordCount(), 7);  // the present cells
+
+    grid.moveField("INVDATE", PivotArea::Filter, -1);
+    grid.moveField("PRODDESC", PivotArea::Filter, -1);
+    t = grid.cellTable();
+    EXPECT_EQ(t.columns, (QStringList{"Amount", "%"}));  // the grand total columns, being all
+    double amount = 0;
+    for (const auto &line : t.lines) amount += line.values[0];
+    EXPECT_DOUBLE_EQ(amount, 360);  // Acme, Bolt and Crane, the grand total line left out
+
+    const PivotMatrix m = grid.matrix();
+    grid.view()->selectionModel()->select(grid.view()->model()->index(m.headerRows, m.headerColumns),
+                                          QItemSelectionModel::ClearAndSelect);
+    t = grid.cellTable(true);
+    ASSERT_EQ(t.lines.size(), 1u);
+    EXPECT_EQ(t.lines[0].label, "Acme");
+    EXPECT_EQ(t.lines[0].present, (std::vector<bool>{true, false}));
 }

@@ -24,12 +24,15 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableView>
 
 using namespace fin;
 
@@ -163,6 +166,42 @@ TEST_F(JobReportTest, PivotLayoutsComeBackAfterReopening) {
     EXPECT_TRUE(UserSettings::keyExists(QStringLiteral("Software\\Molvo\\AccountsAnalysisPivot")));
     EXPECT_TRUE(UserSettings::keyExists(QStringLiteral("Software\\Molvo\\SalesDataAnalysis")));
     EXPECT_TRUE(QFile::exists(QDir(root).filePath(QStringLiteral("A_JCA.ini"))));
+}
+
+// The sales data's lower pane: the chart and the summary list take the pivot's cells that show, or only the
+// selected ones; "Chart Source Data" stands beside the chart level only.
+TEST_F(JobReportTest, TheLowerPaneChartsAndListsThePivotsCells) {
+    TSalesDataAnalysisForm sales;
+    run(sales);
+    PivotGrid *p = sales.cxDBPivotGrid;
+    p->moveField(QStringLiteral("ACCOUNT2"), PivotArea::Filter, -1);
+    p->moveField(QStringLiteral("VOUCHER_DATE"), PivotArea::Filter, -1);
+    EXPECT_FALSE(sales.cxGrid->isVisible());
+    sales.cbChartDrill->setChecked(true);
+    EXPECT_TRUE(sales.cxGrid->isVisible());
+    EXPECT_TRUE(sales.gbSourceData->isVisible());
+    const auto sumOf = [&sales](const char *column) {
+        double sum = 0;
+        for (sales.Summary.First(); !sales.Summary.Eof(); sales.Summary.Next())
+            if (sales.Summary.FieldByName("COLUMN").AsString() == QLatin1String(column))
+                sum += sales.Summary.FieldByName("VALUE").AsFloat();
+        return sum;
+    };
+    EXPECT_DOUBLE_EQ(sumOf("Income"), 1650);
+    EXPECT_DOUBLE_EQ(sumOf("Expense"), 400);
+    const int groups = int(sales.cxChartLevel->points().size());
+    EXPECT_GE(groups, 2);  // the sales and the expense groups, no total line
+    const PivotMatrix m = p->matrix();
+    p->view()->selectionModel()->select(p->view()->model()->index(m.headerRows, m.headerColumns),
+                                        QItemSelectionModel::ClearAndSelect);
+    sales.rgSourceData->button(1)->click();
+    EXPECT_EQ(sales.Summary.RecordCount(), 1);
+    EXPECT_EQ(int(sales.cxChartLevel->points().size()), 1);
+    sales.cxGrid->setCurrentWidget(sales.cxGridSummary);
+    EXPECT_FALSE(sales.gbSourceData->isVisible());
+    sales.ShowDrillDown(m.rowCount() - 1, m.columnCount() - 1);
+    EXPECT_EQ(sales.cxGrid->currentWidget(), sales.cxGridDrillDown);
+    EXPECT_EQ(sales.DrillDown.RecordCount(), sales.Rows.RecordCount());
 }
 
 // Designer and Page Setup change what the pivot's print shows: the title of the designer, the orientation
