@@ -786,6 +786,10 @@ public:
     // discount plus charges) and then the active delivery orders (amount less discount) that hold one.
     void OpenDocumentsOfOrder(DataSet &target, qint32 poKey);
     void OpenDocumentsOfQuote(DataSet &target, qint32 quoteKey);
+    // The Find lists of the delivery orders and of the quotations or sales orders of a code in the open
+    // year: number and date first, then the references, status, parties and addresses (the ship-to joined).
+    static QString DeliveryOrderFindSql(qint32 tranCode);
+    static QString QuoteFindSql(qint32 tranCode);
     // The cost centres linked to a job (CCKEY, CCCODE, CCDESC), closed with the job bound: the picker opens
     // it.
     DataSet &JobCostCentres(const QString &jobNo);

@@ -170,6 +170,23 @@ void TI_SalesDocForm::addReload() {
     bindClick(cxBtnReload, [this] { cxBtnReloadClick(); });
 }
 
+void TI_SalesDocForm::addTaxTotal() {
+    edtTax = bound<DBCalcEdit>(cxgrpTotal, "edtTax", &dsEntry, "TAX_AMOUNT", -1);
+    edtTax->setReadOnly(true);
+    edtTax->setFocusPolicy(Qt::NoFocus);
+    lblTax = label(cxgrpTotal, "lblTax", QStringLiteral("Tax"));
+    auto *totals = qobject_cast<QGridLayout *>(cxgrpTotal->layout());
+    totals->addWidget(lblTax, 0, 8);
+    totals->addWidget(edtTax, 1, 8);
+}
+
+void TI_SalesDocForm::addVerified() {
+    cxDBCheckBox1 = bound<DBCheckBox>(Panel1, "cxDBCheckBox1", &dsEntry, "VERIFIED");
+    cxDBCheckBox1->setText(QStringLiteral("Verified"));
+    cxDBCheckBox1->setValues(QStringLiteral("Y"), QStringLiteral("N"));
+    Panel1->layout()->addWidget(cxDBCheckBox1);
+}
+
 void TI_SalesDocForm::addDocuments() {
     btnDocuments = button(cxgrpTotal, "btnDocuments", QStringLiteral("Documents"));
     qobject_cast<QGridLayout *>(cxgrpTotal->layout())->addWidget(btnDocuments, 2, 8);
@@ -188,7 +205,7 @@ QPushButton *TI_SalesDocForm::addDownload(const char *name, const QString &capti
     return b;
 }
 
-void TI_SalesDocForm::addLineColumns(bool prices, bool discounts, bool tax) {
+void TI_SalesDocForm::addLineColumns(bool prices, bool discounts, bool tax, bool stock) {
     DataGrid *g = cxgrdProdEntry;
     GridColumn &code = column(g, "PRODCODE", "Code");
     code.editor = ColumnEditor::Button;
@@ -198,6 +215,8 @@ void TI_SalesDocForm::addLineColumns(bool prices, bool discounts, bool tax) {
         column(g, "EXPIRYDATE", "Expiry").editor = ColumnEditor::Date;
     lookupColumn(g, "LOCKEY", "Location", &lk().cdsLocL, "LOCKEY", "LOCDESC");
     lookupColumn(g, "UNITKEY", "Unit", &lk().cdsUnitL, "UNITKEY", "UNITDESC");
+    if (stock)
+        column(g, "stock", "Stock", true);
     if (Side().withDeptJob) {
         lookupColumn(g, "DEPTCODE", "Dept", &dmAccounts->cdsDeptL, "DEPTCODE", "DEPTNAME");
         column(g, "JOB_NO", "Job No").editor = ColumnEditor::Button;
@@ -242,6 +261,10 @@ void TI_SalesDocForm::SetupEntryFields() {
 void TI_SalesDocForm::FormCreate() {
     TI_DocEntryForm::FormCreate();
     btnNewCust->setVisible(CanViewForm(110, QStringLiteral("AC")));
+    if (edtTax) {
+        edtTax->setVisible(IsTaxEnabled);
+        lblTax->setVisible(IsTaxEnabled);
+    }
 }
 
 void TI_SalesDocForm::FormShow() {
@@ -341,6 +364,8 @@ TI_DeliveryOrderForm::TI_DeliveryOrderForm(QWidget *parent)
     cxDBTextEdit3->setDataField(QStringLiteral("netamount"));
     cxDBTextEdit6->setDataField(QStringLiteral("CHARGEAMOUNT"));
     cxDBTextEdit1->setDataField(QStringLiteral("totalamount"));
+    addTaxTotal();
+    addVerified();
     addDocuments();
     addLineColumns(true, true, true);
     btnQuotation = addDownload("btnQuotation", QStringLiteral("Quotation"), [this] { DownloadQuotes(30); });
@@ -386,6 +411,10 @@ QString TI_DeliveryOrderForm::ReminderText() {
                 : QString());
 }
 
+QString TI_DeliveryOrderForm::FindSql() {
+    return TI_DataModule::DeliveryOrderFindSql(TranCode());
+}
+
 void TI_DeliveryOrderForm::DownloadQuotes(quint32 source) {
     QuoteMode = source == 30 ? QStringLiteral("QUI") : QStringLiteral("SOI");
     ShowQuoteDownload(this, party(), source, 32, true);
@@ -420,8 +449,14 @@ TI_QuoteForm::TI_QuoteForm(QWidget *parent)
     cxDBTextEdit3->setDataField(QStringLiteral("netamount"));
     cxDBTextEdit6->setDataField(QStringLiteral("CHARGEAMOUNT"));
     cxDBTextEdit1->setDataField(QStringLiteral("totalamount"));
+    addTaxTotal();
     addDocuments();
-    addLineColumns(true, true, true);
+    addLineColumns(true, true, true, true);
+    // The lines of a quotation take their location from the product; their free stock shows while a new
+    // document is entered.
+    cxgrdProdEntry->columnByField(QStringLiteral("LOCKEY"))->visible = false;
+    cxgrdProdEntry->columnByField(QStringLiteral("DISC_PER"))->caption = QStringLiteral("Disc %");
+    cxgrdProdEntry->columnsChanged();
     btnQuotation = addDownload("btnQuotation", QStringLiteral("Quotation"), [this] { DownloadQuotation(); });
     // The invoice generated from the document, and the button that makes it.
     btnGenerateInvoice = button(pnlDet, "btnGenerateInvoice", QStringLiteral("Generate Invoice"));
@@ -513,6 +548,12 @@ void TI_QuoteForm::dsEntryStateChange() {
                           h.FieldByName(QStringLiteral("TRAN_TYPE")).AsInteger() == 1;
     btnGenerateInvoice->setVisible(services);
     btnRefreshInvoice->setVisible(services);
+    cxgrdProdEntry->setColumnVisible(QStringLiteral("stock"),
+                                     h.Active() && h.State() == DataSetState::Insert);
+}
+
+QString TI_QuoteForm::FindSql() {
+    return TI_DataModule::QuoteFindSql(TranCode());
 }
 
 void TI_QuoteForm::showInvoiceLabel() {
@@ -602,10 +643,15 @@ TI_SalesReturnForm::TI_SalesReturnForm(QWidget *parent)
     bindClick(btnSearchInv, [this] { btnSearchInvClick(); });
     addText(1, "cxdbtxtRefNo", "REFNO", QStringLiteral("Ref.No"));
     addBranch();
+    // The customer's address row: what the invoice download or the customer fills, the name read-only.
+    addShipTo(true);
+    shipTo.select->hide();
+    shipTo.shipTo->setReadOnly(true);
     cxDBTextEdit2->setDataField(QStringLiteral("AMOUNT"));
     cxDBTextEdit3->setDataField(QStringLiteral("netamount"));
     cxDBTextEdit6->setDataField(QStringLiteral("CHARGEAMOUNT"));
     cxDBTextEdit1->setDataField(QStringLiteral("totalamount"));
+    addTaxTotal();
     addDocuments();
     addLineColumns(true, true, true);
     ApplySameTax1->setVisible(false);
@@ -674,6 +720,8 @@ TI_DOReturnForm::TI_DOReturnForm(QWidget *parent)
         if (w != cxtxtBarCode && w != cxlblBarCode && w != lblKeys)
             w->hide();
     ApplySameTax1->setVisible(false);
+    lblVchNo->setText(QStringLiteral("DOR#"));
+    for (QWidget *w : std::initializer_list<QWidget *>{cxdblkpPriceType, lblPriceType, cxbtnAdd}) w->hide();
     btnDeliveryOrder =
         addDownload("btnDeliveryOrder", QStringLiteral("Delivery Order"), [this] { DownloadDelivery(); });
 }

@@ -10,6 +10,8 @@
 
 #include "inventory/core/ui/IvScreenParts.h"
 
+class DBCalcEdit;
+class DBCheckBox;
 class DBRadioGroup;
 
 // What the sales documents share over the entry frame: the customer's name and the button that makes a new
@@ -30,6 +32,9 @@ public:
     DBTextEdit *cxdbtxtOurRef = nullptr, *cxdbtxtYourRef = nullptr;  // where the header has references
     ivui::TShipToRows shipTo;                                        // where the document has a ship-to
     QPushButton *cxBtnReload = nullptr, *btnDocuments = nullptr;
+    DBCalcEdit *edtTax = nullptr;
+    QLabel *lblTax = nullptr;
+    DBCheckBox *cxDBCheckBox1 = nullptr;  // Verified
 
     void FormCreate() override;
     void FormShow() override;
@@ -50,12 +55,16 @@ protected:
     void addShipTo(bool numberedAddress);
     void addReload();
     void addDocuments();
+    // The tax total in the totals strip, shown with tax.
+    void addTaxTotal();
+    // "Verified" on the tool panel.
+    void addVerified();
     // A download button after "Download >", enabled while the document is entered or changed; a line
     // being entered is given up first.
     QPushButton *addDownload(const char *name, const QString &caption, std::function<void()> run);
-    // The product lines: code, description, location, unit, quantity, and with prices price and amount,
-    // with discounts discount and net amount, with tax the tax code.
-    void addLineColumns(bool prices, bool discounts, bool tax);
+    // The product lines: code, description, location, unit, (the product's free stock,) quantity, and with
+    // prices price and amount, with discounts discount and net amount, with tax the tax code.
+    void addLineColumns(bool prices, bool discounts, bool tax, bool stock = false);
     void SetupEntryFields() override;
     QString party() const;
     bool entering() const { return editing(); }
@@ -75,6 +84,7 @@ public:
     void DocumentShown() override;
     QString ReminderText() override;
     void DownloadQuotes(quint32 source);
+    QString FindSql() override;
 };
 
 class TI_QuoteForm : public TI_SalesDocForm {
@@ -101,6 +111,7 @@ public:
     void btnGenerateInvoiceClick();
     void btnRefreshInvoiceClick();
     void OpenQuoteDownloads();
+    QString FindSql() override;
 
 private:
     void showInvoiceLabel();

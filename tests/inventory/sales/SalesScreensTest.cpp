@@ -138,6 +138,9 @@ TEST_F(SalesScreensTest, OrderDeliveryInvoiceAndReturnsOnTheirScreens) {
     auto *order = newOnScreen(open<TI_QuoteForm>());
     EXPECT_EQ(order->windowTitle(), QStringLiteral("Sales Order"));
     EXPECT_EQ(order->TranCode(), 31);
+    // A new order's lines show the product's free stock and take no location on the screen.
+    EXPECT_TRUE(order->cxgrdProdEntry->columnByField(QStringLiteral("stock"))->visible);
+    EXPECT_FALSE(order->cxgrdProdEntry->columnByField(QStringLiteral("LOCKEY"))->visible);
     takeAll(QStringLiteral("QuoteDwnloadForm"));
     order->btnQuotation->click();
     ASSERT_EQ(m.cdsQuoteDet.RecordCount(), 1);
@@ -146,6 +149,7 @@ TEST_F(SalesScreensTest, OrderDeliveryInvoiceAndReturnsOnTheirScreens) {
     texts = save(order);
     EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
     EXPECT_FALSE(m.cdsQuoteMas.IsEditing());
+    EXPECT_FALSE(order->cxgrdProdEntry->columnByField(QStringLiteral("stock"))->visible);
     EXPECT_DOUBLE_EQ(reserved(), 10);
 
     // The delivery order screen: 6 of the order through its Sales Order button.
@@ -226,6 +230,30 @@ TEST_F(SalesScreensTest, OrderDeliveryInvoiceAndReturnsOnTheirScreens) {
     EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
     EXPECT_DOUBLE_EQ(stockOf(a), 96);
     const int secondDoNo = int(num(QStringLiteral("SELECT MAX(DONO) FROM I_DOMAS WHERE TRAN_CODE = 32")));
+
+    // Find on each screen lists the documents of its kind with their state; the one chosen is shown.
+    const auto find = [](TI_BaseTransForm *form, const char *number, int pick) {
+        QStringList rows;
+        ScopedDialogAnswerer answer(QStringLiteral("SearchExForm"), [&](QDialog &dlg) {
+            auto &d = static_cast<TSearchExForm &>(dlg);
+            DataSet *found = d.dsSrch.GetDataSet();
+            for (found->First(); !found->Eof(); found->Next())
+                rows << found->FieldByName(QLatin1String(number)).AsString() + QLatin1Char(' ') +
+                            found->FieldByName(QStringLiteral("STATUS")).AsString();
+            EXPECT_TRUE(found->Locate(QLatin1String(number), pick));
+            d.cxbtnOK->click();
+            return d.result();
+        });
+        form->btnFind->click();
+        return rows;
+    };
+    delivery = open<TI_DeliveryOrderForm>();
+    EXPECT_EQ(find(delivery, "DONO", doNo), (QStringList{QStringLiteral("%1 Invoiced").arg(doNo),
+                                                         QStringLiteral("%1 Pending").arg(secondDoNo)}));
+    EXPECT_EQ(f(m.cdsDoMas, "DONO").AsInteger(), doNo);
+    screen.reset();
+    order = open<TI_QuoteForm>();
+    EXPECT_EQ(find(order, "QUOTENO", 1), QStringList{QStringLiteral("1 Open")});
 
     // The sales order's Downloads page lists the invoices whose lines name the order and then its
     // deliveries, their amounts summed; a cancelled delivery drops out. The invoice above names the
@@ -497,7 +525,7 @@ TEST_F(SalesScreensTest, ChargeHeadingsAreOfferedAgainPerCode) {
         for (int i = 0; i < editor->count(); ++i) offered << editor->itemText(i);
         if (!text.isEmpty()) {
             editor->setEditText(text);
-            g->view()->itemDelegate(at)->setModelData(editor, g->view()->model(), at);
+            g->view()->itemDelegateForIndex(at)->setModelData(editor, g->view()->model(), at);
         }
         g->closeCellEditor();
         form->btnUndo->click();
