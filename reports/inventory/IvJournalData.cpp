@@ -19,6 +19,7 @@ struct Family {
     const char *price;     // the line's price (or cost) column
     const char *lineDisc;  // the line's discount column, or nullptr
     bool party = true;     // AC_CODE, CURRENCY_CODE and CONV_RATE on the header
+    const char *ref = nullptr;  // the document's reference (REFNO): an expression on the header m, or none
 };
 
 QString orZero(const char *column) {
@@ -44,10 +45,11 @@ QString documentsSql(const Family &f) {
             "AS AC_NAME, CAST(NULL AS VARCHAR(4)) AS CURRENCY_CODE, ");
     s += QStringLiteral(
              "%1 AS AMOUNT, %2 AS DISC_AMOUNT, %3 AS NETAMT, %4 AS CHARGEAMOUNT, %5 AS NETTOT, "
-             "%6 AS TAX_AMOUNT, %5 * %7 + %6 AS BASETOT, m.TRAN_STATUS FROM %8 m ")
+             "%6 AS TAX_AMOUNT, %5 * %7 + %6 AS BASETOT, CAST(%9 AS VARCHAR(20)) AS REFNO, m.TRAN_STATUS "
+             "FROM %8 m ")
              .arg(orZero(f.amount), orZero(f.discount), net, orZero(f.charges), total, orZero(f.tax),
                   f.party ? QStringLiteral("COALESCE(m.CONV_RATE, 1)") : QStringLiteral("1"),
-                  QLatin1String(f.master));
+                  QLatin1String(f.master), f.ref ? QLatin1String(f.ref) : QLatin1String("NULL"));
     if (f.party)
         s += QStringLiteral(
                  "LEFT JOIN ACMASTER a ON a.AC_CODE = m.AC_CODE "
@@ -449,8 +451,9 @@ QHash<int, TIvJournalDef> buildJournals() {
               {QStringLiteral("All"), QVariant()}}));
     const Family quo{"I_QUOTEMAS",  "I_QUOTEDET", "QUOTEKEY", "QUOTENO", "QUOTEDATE",  "CHARGEAMOUNT",
                      "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT",   "PRICE",   "DISC_AMOUNT"};
+    // The quotations have no salesman page.
     TIvJournalDef q = make(TIvJournalKind::Quotation, "Quotation Journal", "Quote No", "Customer", 'R', quo,
-                           "SALESMAN_CODE", nullptr, {{QStringLiteral("Quotation"), 30}});
+                           nullptr, nullptr, {{QStringLiteral("Quotation"), 30}});
     const QString open = QStringLiteral("COALESCE(m.STATUS, 'O') = 'O'");
     q.options << option("rgStatus", "Status", {"All", "Open", "Closed"}, {"", open, "m.STATUS = 'C'"}, {});
     add(std::move(q));
@@ -464,6 +467,7 @@ QHash<int, TIvJournalDef> buildJournals() {
     so.options << option("cxRgShow", "Show", {"All", "Pending", "Delivered"}, {"", open, ""},
                          {"", QStringLiteral("COALESCE(%L.QUANTITY, 0) - ") + issued + QStringLiteral(" > 0"),
                           issued + QStringLiteral(" > 0")});
+    so.options.last().titled = true;
     // Active orders alone; the lines of closed orders are left out of the detail.
     so.activeOnly = true;
     so.lineCondition = QStringLiteral("COALESCE(m.STATUS, 'O') <> 'C'");
@@ -502,10 +506,13 @@ QHash<int, TIvJournalDef> buildJournals() {
     dord.portraitLayout = QStringLiteral("DOJDetReport");
     add(deliveryByDepartment(dord));
     add(std::move(dord));
-    const Family sr{"I_SRMAS",     "I_SRDET",    "SRKEY",  "SRNO",  "SRDATE",     "CHARGEAMOUNT",
-                    "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
-    add(make(TIvJournalKind::SalesReturn, "Sales Return Journal", "SR No", "Customer", 'R', sr,
-             "SALESMAN_CODE", nullptr, {}));
+    const Family sr{"I_SRMAS",     "I_SRDET",    "SRKEY",  "SRNO",  "SRDATE", "CHARGEAMOUNT",
+                    "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT", true,
+                    "(SELECT i.INVNO FROM I_INVMAS i WHERE i.INVKEY = m.INVKEY)"};
+    TIvJournalDef srj = make(TIvJournalKind::SalesReturn, "Sales Return Journal", "SR No", "Customer", 'R', sr,
+                             "SALESMAN_CODE", nullptr, {});
+    srj.refCaption = QStringLiteral("Inv No");  // the invoice returned
+    add(std::move(srj));
     const Family po{"I_POMAS",     "I_PODET",    "POKEY",  "PONO",  "PODATE",     "CHARGEAMOUNT",
                     "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
     TIvJournalDef pord = make(TIvJournalKind::PurchaseOrder, "Purchase Order Journal", "PO No", "Supplier",
@@ -520,6 +527,7 @@ QHash<int, TIvJournalDef> buildJournals() {
                       {{QStringLiteral("Received"), onLine(recv)},
                        {QStringLiteral("Bal Qty"), onLine(qty + QStringLiteral(" - ") + recv)}});
         pord.branchColumn = QStringLiteral("m.BRANCH_CODE");
+        pord.executeCaption = QStringLiteral("Generate");
         pord.options << option("cxRgPoType", "Purchase Type", {"Local ", "Overseas ", "Both"},
                                {"m.PURCHASE_TYPE = 'L'", "m.PURCHASE_TYPE = 'F'", ""}, {}, 2);
         pord.options << option(
@@ -533,14 +541,15 @@ QHash<int, TIvJournalDef> buildJournals() {
             0, true);
     }
     add(std::move(pord));
-    const Family pch{"I_PCHMAS",    "I_PCHDET",   "PCHKEY", "PCHNO", "PCHDATE",    nullptr,
-                     "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
+    const Family pch{"I_PCHMAS",    "I_PCHDET",   "PCHKEY", "PCHNO", "PCHDATE", nullptr,
+                     "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT", true, "m.INVNO"};
     TIvJournalDef pj =
         make(TIvJournalKind::Purchase, "Purchase Journal", "Pch.No", "Supplier", 'P', pch, nullptr, "CREDIT", {});
     // A purchase is dated by its voucher or by the supplier's invoice; the supplier page takes numbers too.
     pj.secondDateColumn = QStringLiteral("m.INVDATE");
     pj.dateTypes = QStringList{QStringLiteral("Voucher Date"), QStringLiteral("Invoice Date")};
     pj.partyNumbers = true;
+    pj.refCaption = QStringLiteral("INV No");  // the supplier's invoice
     // The supplier's invoice value prints as the summary does.
     pj.reportTypes = {{QStringLiteral("Summary Report"), false},
                       {QStringLiteral("Product Detail"), true},

@@ -6,7 +6,7 @@
 // types and its further choices. Every statement gives the same columns, so one pair of layouts prints
 // them all:
 //   documents (cdsJournal): DOCKEY, DOCNO, DOCDATE, TRAN_CODE, AC_CODE, AC_NAME, CURRENCY_CODE, AMOUNT,
-//     DISC_AMOUNT, NETAMT, CHARGEAMOUNT, NETTOT, TAX_AMOUNT, BASETOT, TRAN_STATUS
+//     DISC_AMOUNT, NETAMT, CHARGEAMOUNT, NETTOT, TAX_AMOUNT, BASETOT, REFNO, TRAN_STATUS
 //   lines (cdsJournalLines): DOCKEY, DOCNO, DOCDATE, AC_NAME, SLKEY, PRODKEY, PRODCODE1, PRODDESC,
 //     LOCDESC, UNITDESC, QUANTITY, PRICE, DAMOUNT, DDISC, DTOTAL, QTY1, QTY2, QTY3 (the journal's further
 //     quantities of a line, TIvJournalDef::quantities; null where it has fewer)
@@ -104,6 +104,8 @@ struct TIvJournalDef {
     QString secondDateColumn;
     QStringList dateTypes;
     QString branchColumn;  // the branch of a document (a page of its own while branches are on), or empty
+    QString refCaption;    // the heading of the documents' REFNO in the summary, or empty: not printed
+    QString executeCaption;  // the Print button's own caption, or empty
     QString documentsSql, linesSql;  // each ends in a WHERE of its own
     QString linesTable, keyColumn;   // the table of the lines and the key they share with the header
     QString numberColumn, dateColumn, partyColumn, salesmanColumn, creditColumn, tranCodeColumn;

@@ -21,6 +21,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 
@@ -208,9 +209,10 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
     if (!def.branchColumn.isEmpty() && BranchEnabled)
         comboPage(tsBranch, "tsBranch", QStringLiteral("Branch wise"),
                   {{&cxExtLkpCbBra, QStringLiteral("cxExtLkpCbBra|Branch")}});
+    // The salesman's page and label carry the company's own name for a salesman.
     if (!def.salesmanColumn.isEmpty())
-        comboPage(tsSalesman, "tsSalesman", QStringLiteral("Salesman wise"),
-                  {{&cxLkpCbSman, QStringLiteral("cxLkpCbSman|Salesman")}});
+        comboPage(tsSalesman, "tsSalesman", SalesmanCaption + QStringLiteral(" wise"),
+                  {{&cxLkpCbSman, QStringLiteral("cxLkpCbSman|") + SalesmanCaption}});
     if (def.kind == TIvJournalKind::Sales) {
         comboPage(cxtsSupplier, "cxtsSupplier", QStringLiteral("Supplier wise"),
                   {{&cxExtLkpCbVendor, QStringLiteral("cxExtLkpCbVendor|Supplier")}});
@@ -236,6 +238,8 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
                        {QStringLiteral("Transaction Summary"), QStringLiteral("Payment Summary")},
                        Qt::Horizontal, QStringLiteral("Report Type"));
     }
+    if (!def.executeCaption.isEmpty())
+        cxbtnExecute->setText(def.executeCaption);
     static_cast<QBoxLayout *>(layout())->insertWidget(0, top);
     connect(cxpgRpts, &QTabWidget::currentChanged, this,
             [this] { RunHandler([this] { cxpgRptsChange(); }); });
@@ -542,6 +546,13 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
             QStringLiteral("lblLocSjnlP"),
             c.locKey.isValid() ? QStringLiteral("LOCATION:") + cxLkpCbLoc->currentText() : QString(), report);
     }
+    // The documents' reference beside their number, where the journal has one.
+    const bool ref = !active.refCaption.isEmpty();
+    SetReportText(QStringLiteral("lblRefNo"), active.refCaption, report);
+    for (const char *n : {"lblRefNo", "DBRefNo"}) SetReportComponentVisible(QString::fromLatin1(n), ref, report);
+    if (report == &rptJournal)
+        for (const char *n : {"lblName", "DBName"})
+            for (ReportComponent *c : rptJournal.findByName(QString::fromLatin1(n))) c->rect.setLeft(ref ? 59 : 40);
     // The journal's further quantities of a line, the columns it lacks hidden.
     for (int i = 0; i < 3; ++i) {
         const QString n = QString::number(i + 1);

@@ -236,6 +236,11 @@ TEST_F(JournalDataTest, SalesOrderListAndTheClosedOrdersOfTheDetail) {
     EXPECT_EQ(data.cdsJournal.FieldByName(QStringLiteral("NARRATION")).AsString(), QStringLiteral("By sea"));
     EXPECT_FALSE(data.cdsJournal.FieldByName(QStringLiteral("AC_NAME")).AsString().isEmpty());
 
+    // The Show choice names the report.
+    TIvJournalCriteria pending = year();
+    pending.options = {1};
+    EXPECT_EQ(IvJournalTitle(so, pending, so.heading), QStringLiteral("SALES ORDER JOURNAL - PENDING"));
+
     // The summary lists the closed order, the detail leaves its lines out.
     ASSERT_TRUE(data.Open(so, year(), 1));
     EXPECT_EQ(data.cdsJournal.RecordCount(), 2);
@@ -355,6 +360,31 @@ TEST_F(JournalDataTest, DeliveryLinesByDepartmentAtCost) {
         order << r.FieldByName(QStringLiteral("DEPTCODE")).AsString() + QLatin1Char('/') +
                      r.FieldByName(QStringLiteral("JOB_NO")).AsString();
     EXPECT_EQ(order, (QStringList{QStringLiteral("D1/J1"), QStringLiteral("D1/J2"), QStringLiteral("D2/")}));
+}
+
+TEST_F(JournalDataTest, PurchasesAndSalesReturnsCarryTheirReference) {
+    const int pch = post({.code = 2, .lines = {{.prod = a, .qty = 1, .price = 2}}});
+    exec(QStringLiteral("UPDATE I_PCHMAS SET INVNO = 'SUP-1' WHERE PCHKEY = :K"), {{QStringLiteral("K"), pch}});
+    const int inv = post({.code = 1, .lines = {{.prod = a, .qty = 2, .price = 9}}});
+    const int sr = post({.code = 11, .lines = {{.prod = a, .qty = 1, .price = 9}}});
+    post({.code = 11, .lines = {{.prod = b, .qty = 1, .price = 4}}});  // of no invoice
+    exec(QStringLiteral("UPDATE I_SRMAS SET INVKEY = :I WHERE SRKEY = :K"),
+         {{QStringLiteral("I"), inv}, {QStringLiteral("K"), sr}});
+    const QString invNo = rows(QStringLiteral("SELECT INVNO FROM I_INVMAS WHERE INVKEY = :K"),
+                               {{QStringLiteral("K"), inv}})
+                              .first()
+                              .value(QStringLiteral("INVNO"))
+                              .toString();
+    auto refs = [&](TIvJournalKind kind) {
+        QStringList out;
+        if (data.Open(IvJournal(kind), year(), 1, false))
+            for (DataSet &d = data.cdsJournal; !d.Eof(); d.Next())
+                out << d.FieldByName(QStringLiteral("REFNO")).AsString();
+        return out;
+    };
+    EXPECT_EQ(refs(TIvJournalKind::Purchase), QStringList{QStringLiteral("SUP-1")});
+    EXPECT_EQ(refs(TIvJournalKind::SalesReturn), (QStringList{invNo, QString()}));  // blank for none
+    EXPECT_EQ(refs(TIvJournalKind::Sales), QStringList{QString()});
 }
 
 namespace {

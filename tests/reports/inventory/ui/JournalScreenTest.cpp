@@ -129,6 +129,17 @@ TEST_F(JournalScreenTest, SummaryAndDetailTotalTheActiveInvoices) {
     EXPECT_FALSE(text.contains(QStringLiteral("Hand saw")));
 }
 
+TEST_F(JournalScreenTest, SalesmanPageCarriesTheCompanysNameForASalesman) {
+    const QString caption = SalesmanCaption;
+    SalesmanCaption = QStringLiteral("Sales Rep");
+    for (TIvJournalKind kind : {TIvJournalKind::Sales, TIvJournalKind::SalesOrder, TIvJournalKind::SalesReturn}) {
+        TI_JournalRptDlgForm form(kind, QStringLiteral("TI_SalesPrnDlgForm"));
+        ASSERT_TRUE(form.tsSalesman);
+        EXPECT_EQ(form.cxpgRpts->tabText(form.cxpgRpts->indexOf(form.tsSalesman)), QStringLiteral("Sales Rep wise"));
+    }
+    SalesmanCaption = caption;
+}
+
 TEST_F(JournalScreenTest, CustomerPageWithAQuoteListsThatCustomerAlone) {
     TI_JournalRptDlgForm form(TIvJournalKind::Sales, QStringLiteral("TI_SalesPrnDlgForm"));
     form.show();
@@ -523,7 +534,7 @@ TEST_F(JournalScreenTest, PurchaseJournalBySupplierInvoiceValueAndDate) {
     EXPECT_EQ(form.cxrgRtype->button(2)->text(), QStringLiteral("Show Supplier Invoice Value"));
     form.cxrgRtype->button(2)->click();
     const QString text = IvPrintToPdf(form, form.rptJournal, QStringLiteral("Purchase Journal"));
-    for (const char *e : {"PURCHASE JOURNAL", "81", "30.00"})
+    for (const char *e : {"PURCHASE JOURNAL", "81", "INV No", "SUP-9", "30.00"})
         EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Claw hammer")));  // no lines
 
@@ -564,6 +575,7 @@ TEST_F(JournalScreenTest, PurchaseOrderBranchPageWhileBranchesAreOn) {
     form.show();
     period(form);
     ASSERT_TRUE(form.tsBranch);
+    EXPECT_EQ(form.cxbtnExecute->text(), QStringLiteral("Generate"));
     form.cxpgRpts->setCurrentWidget(form.tsBranch);
     {
         ScopedMessageAnswerer ask({mrOk});
