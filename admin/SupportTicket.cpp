@@ -45,18 +45,13 @@ QUrl SupportChatLink(const QString &number) {
     return url;
 }
 
-QStringList RemoteSupportFileNames() {
-    return {QStringLiteral("TeamViewerQS"), QStringLiteral("TeamViewerQS.exe")};
-}
-
 TQuickSupport QuickSupportAction(const QString &programFolder, bool webRemoting,
                                  const QString &downloadPage) {
-    if (!webRemoting)
-        for (const QString &name : RemoteSupportFileNames()) {
-            const QString path = SysFiles::joinPath(programFolder, name);
-            if (SysFiles::fileIsPresent(path))
-                return {TQuickSupport::Kind::Start, path};
-        }
+    if (!webRemoting) {
+        const QString installed = InstalledRemoteSupportProgram(programFolder);
+        if (!installed.isEmpty())
+            return {TQuickSupport::Kind::Start, installed};
+    }
     if (downloadPage.isEmpty())
         return {};
     return {TQuickSupport::Kind::OpenPage, downloadPage};

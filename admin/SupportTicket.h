@@ -30,8 +30,6 @@ struct TQuickSupport {
     enum class Kind { Start, OpenPage, Nothing } kind = Kind::Nothing;
     QString target;  // the program file or the page
 };
-// The remote-support program's file names looked for, in this order.
-QStringList RemoteSupportFileNames();
 TQuickSupport QuickSupportAction(const QString &programFolder, bool webRemoting, const QString &downloadPage);
 
 class TSupportTicketForm : public QWidget {

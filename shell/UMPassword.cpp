@@ -33,7 +33,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QWindow>
 
 TPasswordForm *PasswordForm = nullptr;
@@ -594,18 +593,11 @@ void TPasswordForm::btnSettingsClick() {
 }
 
 void TPasswordForm::btnTeamViewerClick() {
-    const QStringList places = {
-        SysFiles::joinPath(SysFiles::programFolder(), QStringLiteral("teamviewerqs.exe")),
-        SysFiles::joinPath(SysFiles::joinPath(SharedFolder, QStringLiteral("Updates")),
-                           QStringLiteral("teamviewerqs.exe")),
-        SysFiles::joinPath(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
-                           QStringLiteral("TeamViewerqs.exe")),
-    };
-    for (const QString &p : places) {
-        if (SysFiles::fileIsPresent(p)) {
-            StartProgram(p);
-            return;
-        }
+    // Only the copy installed with the program is started; without one the download page opens.
+    const QString installed = InstalledRemoteSupportProgram(SysFiles::programFolder());
+    if (!installed.isEmpty()) {
+        StartProgram(installed);
+        return;
     }
     LoadLoginSettings();
     if (!LoginSettings.RemoteSupportUrl.isEmpty())

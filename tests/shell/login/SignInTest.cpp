@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include "platform/sys/UserSettings.h"
+#include "platform/sys/Workstation.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiTags.h"
 #include "shell/PasswordDlg.h"
@@ -19,6 +20,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -250,6 +253,63 @@ TEST_F(SignInTest, MaintenanceEntriesNeedAnAdministratorsPassword) {
     ASSERT_TRUE(list.Locate(QStringLiteral("COMPANY_CODE"), QStringLiteral("TST")));
     EXPECT_EQ(list.FieldByName(QStringLiteral("IBDBFILE_PATH")).AsString(),
               QStringLiteral("newhost:/srv/molvo"));
+}
+
+// The support button starts only the remote-support program installed with this one. Copies in the
+// user's downloads folder and in the shared folder are anyone's files: they are left alone and the
+// configured download page opens instead.
+TEST_F(SignInTest, SupportStartsOnlyTheInstalledRemoteSupportProgram) {
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME"), savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const QString savedShared = SharedFolder;
+    const TLoginSettings savedSettings = LoginSettings;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    SharedFolder = home.path() + QStringLiteral("/shared");
+    const QString marker = home.path() + QStringLiteral("/started");
+    const auto plant = [&marker](const QString &folder, const QString &name) {
+        QDir().mkpath(folder);
+        QFile program(folder + QLatin1Char('/') + name);
+        EXPECT_TRUE(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\ntouch '" + marker.toLocal8Bit() + "'\n");
+        program.close();
+        program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return program.fileName();
+    };
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    ASSERT_TRUE(downloads.startsWith(home.path())) << downloads.toStdString();
+    for (const QString &name : {QStringLiteral("TeamViewerqs.exe"), QStringLiteral("TeamViewerQS")})
+        plant(downloads, name);
+    plant(SharedFolder + QStringLiteral("/Updates"), QStringLiteral("teamviewerqs.exe"));
+    LoginSettings.Loaded = true;
+    LoginSettings.RemoteSupportUrl = QStringLiteral("https://support.test/quick");
+    QStringList opened;
+    SysWorkstation::setDesktopOpener([&opened](const QString &target) {
+        opened << target;
+        return true;
+    });
+
+    form->btnTeamViewer->click();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://support.test/quick")});
+    QTest::qWait(300);
+    EXPECT_FALSE(QFile::exists(marker));
+
+    // The program's own folder is the one place a copy is taken from.
+    const QString installed = home.path() + QStringLiteral("/program");
+    QDir().mkpath(installed);
+    EXPECT_TRUE(InstalledRemoteSupportProgram(installed).isEmpty());
+    EXPECT_TRUE(InstalledRemoteSupportProgram(QString()).isEmpty());
+    const QString copy = plant(installed, QStringLiteral("teamviewerqs.exe"));
+    EXPECT_EQ(InstalledRemoteSupportProgram(installed), copy);
+
+    SysWorkstation::setDesktopOpener({});
+    LoginSettings = savedSettings;
+    SharedFolder = savedShared;
+    qputenv("HOME", savedHome);
+    if (savedConfig.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 TEST(StoredSecrets, PasswordHashesAreSaltedAndOnlyMatchTheirPassword) {
