@@ -3,6 +3,10 @@
 #include "admin/maintenance/DataImport.h"
 #include "tests/support/CompanyDb.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace {
 
 class DataImportTest : public CompanyDbTest {};
@@ -24,6 +28,27 @@ TEST_F(DataImportTest, TargetTableRowsWithTheirColumns) {
     // A table name from the mapping table is never run as SQL text.
     EXPECT_THROW(dataimport::ReadTable(db, QStringLiteral("FINYEAR; DELETE FROM FINYEAR")), DbError);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM FINYEAR")).toInt(), 2);
+}
+
+// A shipped mapping reads each spreadsheet column into one field at most: a column shared by two fields
+// fills one of them with the other's value (a price taken for a product code).
+TEST_F(DataImportTest, EachDefaultMappingGivesAColumnToOneFieldOnly) {
+    const QList<dataimport::MapTable> tables = dataimport::Tables(db);
+    ASSERT_TRUE(std::any_of(tables.begin(), tables.end(), [](const dataimport::MapTable &t) {
+        return t.tableName == QLatin1String("I_PRODUCT");
+    }));
+    for (const dataimport::MapTable &t : tables) {
+        QHash<int, QString> taken;
+        for (const dataimport::MapField &f : dataimport::Fields(db, t.id)) {
+            const int column = dataimport::ColumnIndex(f.column);
+            if (column < 0 || f.hidden())
+                continue;
+            EXPECT_FALSE(taken.contains(column))
+                << t.description.toStdString() << ": " << f.name.toStdString() << " and "
+                << taken.value(column).toStdString() << " on " << f.column.toStdString();
+            taken.insert(column, f.name);
+        }
+    }
 }
 
 }  // namespace

@@ -168,6 +168,36 @@ TEST_F(DataScreensTest, ProductsBringTheirUnitsCategoriesStockAndPrices) {
               num(QStringLiteral("SELECT MAX(PRODKEY) FROM I_PRODUCT")));
 }
 
+// A product sheet laid out for the shipped mapping comes in as it stands: each column feeds its own field,
+// and the further codes and user fields take nothing of the price, stock, unit and cost columns.
+TEST_F(DataScreensTest, ProductsComeInThroughTheShippedMapping) {
+    const QString file = testxl::workbook(QStringLiteral(
+        "[['Code', 'Description', 'Category', 'Code 2', 'Make', 'Code 3', 'Code 4', 'Price',"
+        "  'Stock', 'Unit', 'Cost', 'Colour'],"
+        " ['Q-1', 'Hinge', 'Fittings', 'Q1-B', 'HF', None, 'Q1-D', 7.5, 20, 'PCS', 3.25, 'Red']]"));
+    TImportXlsDataForm form;
+    form.cmbTable->setCurrentIndex(form.cmbTable->findText(QStringLiteral("Products")));
+    EXPECT_EQ(import(form, file), QStringList{QStringLiteral("1 records imported")});
+    const QVariantHash q1{{QStringLiteral("C"), QStringLiteral("Q-1")}};
+    const auto text = [&](const char *expression) {
+        return scalar(QStringLiteral("SELECT %1 FROM I_PRODUCT P WHERE P.PRODCODE1 = :C")
+                          .arg(QLatin1String(expression)),
+                      q1);
+    };
+    for (const auto &[expression, expected] :
+         {std::pair{"P.PRODDESC", "Hinge"}, std::pair{"P.PRODCODE2", "Q1-B"},
+          std::pair{"P.PRODCODE4", "Q1-D"}, std::pair{"P.UF4CODE", "Red"},
+          std::pair{"(SELECT CATDESC FROM I_CATEGORY C WHERE C.CATKEY = P.CATKEY)", "Fittings"},
+          std::pair{"(SELECT UNITDESC FROM I_UNIT U WHERE U.UNITKEY = P.LUNITKEY)", "PCS"},
+          std::pair{"(SELECT MANUFCODE FROM I_MANUF M WHERE M.MANUFKEY = P.MANUFKEY)", "HF"}})
+        EXPECT_EQ(text(expression).toString(), QLatin1String(expected)) << expression;
+    for (const char *empty : {"P.PRODCODE3", "P.PRODCODE5", "P.UF1CODE", "P.UF2CODE", "P.UF3CODE"})
+        EXPECT_TRUE(text(empty).isNull()) << empty << ": " << text(empty).toString().toStdString();
+    EXPECT_DOUBLE_EQ(text("P.RPRICE").toDouble(), 7.5);
+    EXPECT_DOUBLE_EQ(text("P.LPKGSTOCK").toDouble(), 20);
+    EXPECT_DOUBLE_EQ(text("P.LPKGCOST").toDouble(), 3.25);
+}
+
 // Assets take their purchase date as opening date and 20 % when no depreciation rate is given; accounts of
 // the chart are coded in the group the row names, employees get their account under the employees' group.
 TEST_F(DataScreensTest, AssetsAccountsAndEmployeesAreCompletedByTheirTable) {
