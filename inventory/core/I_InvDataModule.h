@@ -771,9 +771,9 @@ public:
     // lines added.
     void ExportDocumentLines(TIvFamily &family);
     int ImportDocumentLines(TIvFamily &family, qint32 locKey, const QString &taxCode = {});
-    // The purchase's items (0) or services (1): chosen only while a new purchase has no lines and no
-    // charges; otherwise it stays as it is. Returns the type in force.
-    int ChoosePurchaseType(int wanted);
+    // A document's items (0) or services (1): chosen only while a new document of the family has no
+    // lines and no charges; otherwise it stays as it is. Returns the type in force.
+    int ChooseTranType(TIvFamily &family, int wanted);
     // Refuses to delete the only line of a purchase when it came from a purchase order.
     void CheckPurchaseLineDelete();
     // The purchase return's purchase: chosen, not cancelled (else InitError); the return taking a purchase

@@ -157,11 +157,11 @@ int TI_DataModule::ImportDocumentLines(TIvFamily &f, qint32 locKey, const QStrin
 // ---- the purchase side
 // --------------------------------------------------------------------------------------
 
-int TI_DataModule::ChoosePurchaseType(int wanted) {
-    DataSet &h = cdsPchMas;
+int TI_DataModule::ChooseTranType(TIvFamily &family, int wanted) {
+    DataSet &h = family.master();
     const int current = I(h, "TRAN_TYPE");
-    const bool hasLines = cdsPchDet.Active() && !cdsPchDet.IsEmpty();
-    const bool hasCharges = cdsPchAcc.Active() && !cdsPchAcc.IsEmpty();
+    const bool hasLines = family.lines().Active() && !family.lines().IsEmpty();
+    const bool hasCharges = family.hasCharges() && family.charges().Active() && !family.charges().IsEmpty();
     if (wanted == current || hasLines || hasCharges || h.State() != DataSetState::Insert)
         return current;
     F(h, "TRAN_TYPE").SetAsInteger(wanted);

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -146,7 +147,8 @@ TI_DocEntryForm::~TI_DocEntryForm() {
     headerLink_.SetSource(nullptr);
 }
 
-DBRadioGroup *TI_DocEntryForm::addTranType(QWidget *box) {
+DBRadioGroup *TI_DocEntryForm::addTranType(QWidget *box, bool inAccountsEdition) {
+    tranTypeInAccountsEdition_ = inAccountsEdition;
     rgTranType = named(new DBRadioGroup(QString(), box), "rgTranType");
     rgTranType->setDataSource(&dsEntry);
     rgTranType->setDataField(QStringLiteral("TRAN_TYPE"));
@@ -154,6 +156,10 @@ DBRadioGroup *TI_DocEntryForm::addTranType(QWidget *box) {
     rgTranType->addItem(QStringLiteral("Services"), 1);
     setTag(rgTranType, 1);  // read-only but while a new document is entered
     qobject_cast<QFormLayout *>(box->layout())->addRow(QStringLiteral("Type"), rgTranType);
+    itemsOnly_ << cxDBTextEdit2;
+    // Before the group stores the choice: a choice refused is put back first and so stored as it was.
+    for (auto *choice : rgTranType->findChildren<QRadioButton *>())
+        connect(choice, &QRadioButton::clicked, this, [this] { RunHandler([this] { TranTypeChosen(); }); });
     headerLink_.onEvent = [this](DataEvent event, Field *field) {
         if (event != DataEvent::RecordChanged || !field || field->FieldName() != QLatin1String("TRAN_TYPE"))
             return;
@@ -173,6 +179,14 @@ DBRadioGroup *TI_DocEntryForm::addTranType(QWidget *box) {
     return rgTranType;
 }
 
+void TI_DocEntryForm::TranTypeChosen() {
+    const int chosen = rgTranType->itemIndex();
+    if (chosen < 0 || !editing())
+        return;
+    rgTranType->setItemIndex(iv().ChooseTranType(Family(), chosen));
+    showTranType();
+}
+
 void TI_DocEntryForm::showTranType() {
     DataSet &h = Header();
     const bool services = rgTranType && h.Active() && (!h.IsEmpty() || h.IsEditing()) &&
@@ -183,7 +197,7 @@ void TI_DocEntryForm::showTranType() {
     // The list of drawn documents stays in view while the user moves between documents.
     if (!cxTsDownloads || cxpgTrans->currentWidget() != cxTsDownloads)
         cxpgTrans->setCurrentWidget(services ? cxtbsChargesEntry : cxtbsProdEntry);
-    cxDBTextEdit2->setVisible(!services);
+    for (QWidget *w : std::as_const(itemsOnly_)) w->setVisible(!services);
 }
 
 void TI_DocEntryForm::DocumentShown() {
@@ -318,7 +332,7 @@ void TI_DocEntryForm::dsEntryStateChange() {
     lblLocation->setVisible(on);
     lkpLocation->setVisible(on);
     if (rgTranType) {
-        rgTranType->setVisible(CurrentProgCode != QLatin1String("MOLVOA"));
+        rgTranType->setVisible(tranTypeInAccountsEdition_ || CurrentProgCode != QLatin1String("MOLVOA"));
         rgTranType->setReadOnlyState(Header().State() != DataSetState::Insert);
     }
 }

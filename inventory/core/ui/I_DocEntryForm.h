@@ -90,11 +90,16 @@ protected:
                              ColumnEditor editor = ColumnEditor::Auto, bool readOnly = false);
     // The columns and user fields the transaction control of the code shows.
     virtual void SetupEntryFields();
-    // The "Type" choice of items (0) or services (1) in the box, changed only while a new document is
-    // entered; services while there are item lines go back to items. The pages follow the type: for
-    // services the charges page is captioned "Services" and the items page and item total are hidden.
-    DBRadioGroup *addTranType(QWidget *box);
+    // The "Type" choice of items (0) or services (1) in the box, changed only while a new document without
+    // lines and charges is entered (ChooseTranType); services while there are item lines go back to
+    // items. The pages follow the type: for services the charges page is captioned "Services" and made
+    // current, the items page and the itemsOnly_ totals are hidden. Hidden in the accounts edition unless
+    // the screen keeps it there.
+    DBRadioGroup *addTranType(QWidget *box, bool inAccountsEdition = false);
     void showTranType();
+    // The radio's choice through the data module's rule; a refused choice is put back before it is stored.
+    void TranTypeChosen();
+    QList<QWidget *> itemsOnly_;  // totals shown only for a document of items (the item total ...)
     // The page "Downloads" over the list of drawn documents (the rules fill it, see OpenDocumentsOfOrder),
     // the amounts summed in the footer; the caller adds the grid's columns.
     DataGrid *addDownloadsPage(DataSource &list);
@@ -116,5 +121,6 @@ private:
     TIvEntrySide side_;
     FunctionLink lineLink_, headerLink_;
     bool taking_ = false;
+    bool tranTypeInAccountsEdition_ = false;
     int downloads_ = 0;
 };

@@ -371,8 +371,7 @@ TI_PurchaseForm::TI_PurchaseForm(QWidget *parent) : TI_PurchaseSideForm(parent) 
     side.withSpreadsheet = true;
     SetPurchaseSide(doc, side);
 
-    rgTranType = headerChoice(cxgrpHD1, dsEntry, "rgTranType", "TRAN_TYPE", QStringLiteral("Type"),
-                              {{"Items", 0}, {"Services", 1}});
+    addTranType(cxgrpHD1, true);
     edtInvNo = headerEditor<DBTextEdit>(cxgrpHD1, dsEntry, "edtInvNo", "INVNO", QStringLiteral("Invoice No"));
     edtInvDate =
         headerEditor<DBDateEdit>(cxgrpHD1, dsEntry, "edtInvDate", "INVDATE", QStringLiteral("Invoice Date"));
@@ -389,9 +388,6 @@ TI_PurchaseForm::TI_PurchaseForm(QWidget *parent) : TI_PurchaseSideForm(parent) 
         headerEditor<DBDateEdit>(cxgrpHD3, dsEntry, "edtDueDate", "DUEDATE", QStringLiteral("Due Date"));
     edtGRVDate =
         headerEditor<DBDateEdit>(cxgrpHD3, dsEntry, "edtGRVDate", "GRVDATE", QStringLiteral("GRV Date"));
-    // Before the group stores the choice: a choice refused is put back first and so stored as it was.
-    for (auto *choice : rgTranType->findChildren<QRadioButton *>())
-        connect(choice, &QRadioButton::clicked, this, [this] { RunHandler([this] { TranTypeChosen(); }); });
     cxDBCheckBox1 = new DBCheckBox(QStringLiteral("Verified"), Panel1);
     cxDBCheckBox1->setObjectName(QStringLiteral("cxDBCheckBox1"));
     cxDBCheckBox1->setDataSource(&dsEntry);
@@ -419,6 +415,8 @@ TI_PurchaseForm::TI_PurchaseForm(QWidget *parent) : TI_PurchaseSideForm(parent) 
     edtTax = total("edtTax", "TAX_AMOUNT", QStringLiteral("Tax"), 8);
     edtCostFactor = total("edtCostFactor", "COSTFACTOR", QStringLiteral("Cost Factor"), 9);
     edtPayable = total("edtPayable", "ACCAMOUNT", QStringLiteral("Payable to ") + SupplierCaption, 10);
+    // A purchase of services has no item cost to share out: its cost factor, discount and net go too.
+    itemsOnly_ << edtCostFactor << cxdbtxtDiscPerc << cxdbtxtDiscAmt << cxDBTextEdit3;
 
     lineColumn("PRODCODE", "Code", ColumnEditor::Button);
     lineColumn("PRODDESC", "Description");
@@ -488,39 +486,22 @@ TIvSaveResult TI_PurchaseForm::CancelDocument() {
 
 void TI_PurchaseForm::DocumentShown() {
     TI_PurchaseSideForm::DocumentShown();
-    if (!edtCostFactor)
-        return;  // still being built
-    DataSet &h = Header();
-    const bool services =
-        h.Active() && !h.IsEmpty() && h.FieldByName(QStringLiteral("TRAN_TYPE")).AsInteger() == 1;
-    cxpgTrans->setTabVisible(cxpgTrans->indexOf(cxtbsProdEntry), !services);
-    cxpgTrans->setTabText(cxpgTrans->indexOf(cxtbsChargesEntry),
-                          services ? QStringLiteral("Services") : QStringLiteral("Charges"));
-    for (QWidget *w : std::initializer_list<QWidget *>{cxDBTextEdit2, edtCostFactor, cxdbtxtDiscPerc,
-                                                       cxdbtxtDiscAmt, cxDBTextEdit3})
-        w->setVisible(!services);
-    if (services)
-        cxpgTrans->setCurrentWidget(cxtbsChargesEntry);
-    const bool base =
-        !h.Active() || h.IsEmpty() ||
-        h.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString() == dmAccounts->AC_BaseCurrency();
-    cxdbtxtCurrRate->setReadOnlyState(base || !editing());
+    showRateState();
 }
 
 void TI_PurchaseForm::dsEntryStateChange() {
     TI_PurchaseSideForm::dsEntryStateChange();
-    if (!edtCostFactor)
-        return;
-    rgTranType->setEnabled(Header().State() == DataSetState::Insert);
-    DocumentShown();
+    showRateState();
 }
 
-void TI_PurchaseForm::TranTypeChosen() {
-    const int chosen = rgTranType->itemIndex();
-    if (chosen < 0 || !editing())
-        return;
-    rgTranType->setItemIndex(iv().ChoosePurchaseType(chosen));
-    DocumentShown();
+void TI_PurchaseForm::showRateState() {
+    if (!edtCostFactor)
+        return;  // still being built
+    DataSet &h = Header();
+    const bool base =
+        !h.Active() || h.IsEmpty() ||
+        h.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString() == dmAccounts->AC_BaseCurrency();
+    cxdbtxtCurrRate->setReadOnlyState(base || !editing());
 }
 
 void TI_PurchaseForm::cxbtnDelClick() {

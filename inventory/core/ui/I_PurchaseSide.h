@@ -110,7 +110,7 @@ public:
     QPushButton *cxbtnPODwnld = nullptr, *cxbtnGRVDwnld = nullptr;
     void PurchaseOrderDownload();
     void GRVDownload();
-    DBRadioGroup *rgTranType = nullptr, *cxDBRadioGroup1 = nullptr;
+    DBRadioGroup *cxDBRadioGroup1 = nullptr;
     DBTextEdit *edtInvNo = nullptr, *edtConsNo = nullptr, *edtRefNo = nullptr;
     DBDateEdit *edtInvDate = nullptr, *edtRefDate = nullptr, *edtDueDate = nullptr, *edtGRVDate = nullptr;
     DBCalcEdit *edtCrDays = nullptr, *edtTax = nullptr, *edtCostFactor = nullptr, *edtPayable = nullptr;
@@ -121,7 +121,9 @@ public:
     void DocumentShown() override;
     void dsEntryStateChange() override;
     void cxbtnDelClick() override;
-    void TranTypeChosen();
+
+private:
+    void showRateState();
 };
 
 class TI_PchReturnForm : public TI_PurchaseSideForm {

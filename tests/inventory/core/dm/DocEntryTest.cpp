@@ -119,11 +119,11 @@ TEST_F(DocEntryTest, LinesGoToTheSpreadsheetAndComeBack) {
 TEST_F(DocEntryTest, PurchaseSideEntryRefusals) {
     const int a = addProduct(QStringLiteral("A"));
     newPurchase();
-    EXPECT_EQ(iv().ChoosePurchaseType(1), 1);
-    EXPECT_EQ(iv().ChoosePurchaseType(0), 0);
+    EXPECT_EQ(iv().ChooseTranType(iv().famPch, 1), 1);
+    EXPECT_EQ(iv().ChooseTranType(iv().famPch, 0), 0);
     line(pchLines(), a, 1, 10);
-    EXPECT_EQ(iv().ChoosePurchaseType(1), 0);  // lines exist: items it stays
-    iv().CheckPurchaseLineDelete();            // not from an order
+    EXPECT_EQ(iv().ChooseTranType(iv().famPch, 1), 0);  // lines exist: items it stays
+    iv().CheckPurchaseLineDelete();                     // not from an order
     pchLines().Edit();
     ivrules::putQuiet(pchLines(), "POKEY", 5);
     pchLines().Post();
