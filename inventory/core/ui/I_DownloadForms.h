@@ -1,12 +1,12 @@
 #pragma once
 // The download dialogs: a document screen fills the document being entered from an earlier one. One base
 // dialog (TI_BaseDownloadForm: header grid, "Items" and "Charges" pages, Download and Close) and a
-// descendant per source: quotations and sales orders, delivery orders, invoices, purchase orders, goods
-// received vouchers and purchases. Each Show* procedure opens the source through the lookup module (only
-// what is still open, the caller's conditions bound), shows its dialog modally (ExecModal, object name
-// "<class without TI_>"), and closes the source afterwards, also when the dialog or the copy raised. The
-// ticks live only in the rows read; "Download" copies through the data module and closes; a copy that
-// raises is shown and the dialog stays open. Main thread only.
+// descendant per source: quotations and sales orders, delivery orders, invoices here, the purchase side's
+// in I_PurchaseDownloads. Each Show* procedure opens the source through the lookup module (only what is
+// still open, the caller's conditions bound), shows its dialog modally (ExecModal, object name "<class
+// without TI_>"), and closes the source afterwards (TI_BaseDownloadForm::SourceOpen), also when the dialog
+// or the copy raised. The ticks live only in the rows read; "Download" copies through the data module and
+// closes; a copy that raises is shown and the dialog stays open. Main thread only.
 
 #include "platform/data/DataSource.h"
 
@@ -15,6 +15,7 @@
 
 class DataChain;
 class DataGrid;
+struct GridColumn;
 class DataSet;
 class DBLookupCombo;
 class QCheckBox;
@@ -39,6 +40,20 @@ public:
     void cxBtnClearAllClick();
     // The header tick of the focused header changed: its lines follow.
     void HeaderTickChanged(bool on);
+
+    // Closes the source of the lookup module when the dialog is done, however it ends.
+    class SourceOpen {
+    public:
+        explicit SourceOpen(DataChain &master) : master_(master) {}
+        ~SourceOpen();
+        SourceOpen(const SourceOpen &) = delete;
+        SourceOpen &operator=(const SourceOpen &) = delete;
+
+    private:
+        DataChain &master_;
+    };
+    // A column of one of the grids that shows the source as it is.
+    static GridColumn &readOnly(DataGrid *grid, const char *field, const QString &caption);
 
 protected:
     // The source's datasets and the line column that carries the tick; a header tick column when the
@@ -91,35 +106,6 @@ protected:
     void copy() override;
 };
 
-class TI_PODwnloadForm : public TI_BaseDownloadForm {
-    Q_OBJECT
-public:
-    explicit TI_PODwnloadForm(QWidget *parent = nullptr);
-    bool ToPurchase = false;
-
-protected:
-    void copy() override;
-};
-
-class TI_GRVDwnloadForm : public TI_BaseDownloadForm {
-    Q_OBJECT
-public:
-    explicit TI_GRVDwnloadForm(QWidget *parent = nullptr);
-    bool ToPurchase = false;
-
-protected:
-    void copy() override;
-};
-
-class TI_PchDwnloadForm : public TI_BaseDownloadForm {
-    Q_OBJECT
-public:
-    explicit TI_PchDwnloadForm(QWidget *parent = nullptr);
-
-protected:
-    void copy() override;
-};
-
 // Quotations (source 30) or sales orders (31) into the document of the target code, of the account when
 // one is given; pendingOnly leaves out what is marked as taken.
 void ShowQuoteDownload(QWidget *owner, const QString &account, quint32 source, quint32 target,
@@ -131,9 +117,3 @@ void ShowDeliveryOrderDownload(QWidget *owner, const QString &account, const QSt
 // entered (a copy of every line of it).
 void ShowInvoiceDownloadForReturn(QWidget *owner, qint32 invKey);
 void ShowInvoiceDownloadForClone(QWidget *owner);
-// Purchase orders into the purchase ("PCH") or goods received voucher; goods received vouchers into the
-// purchase ("PCH") or goods return (with a key > 0 and an account only that one); a purchase into the
-// purchase return (pchKey > 0: that one).
-void ShowPurchaseOrderDownload(QWidget *owner, const QString &account, const QString &target);
-void ShowGRVDownload(QWidget *owner, const QString &account, const QString &target, qint32 grvKey);
-void ShowPurchaseDownload(QWidget *owner, qint32 pchKey);

@@ -1,6 +1,6 @@
 // The five purchase-side documents on the shared purchase-side frame: their families, columns, header
 // editors, downloads, and the data module's save and cancel of each.
-#include "I_DownloadForms.h"
+#include "I_PurchaseDownloads.h"
 #include "I_PurchaseSide.h"
 #include "I_SearchForm.h"
 
@@ -21,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>

@@ -5,10 +5,12 @@
 #include "tests/inventory/masters/MastersFixture.h"
 
 #include "inventory/core/ui/I_PchCosting.h"
+#include "inventory/core/ui/I_PurchaseDownloads.h"
 #include "inventory/core/ui/I_PurchaseSide.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/MessageDlg.h"
+#include "platform/ui/ModalDialog.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -163,6 +165,88 @@ TEST_F(PurchaseFlowTest, AnOrderReceivedTwiceIsBoughtWithChargesAndPartlyReturne
     EXPECT_DOUBLE_EQ(stockAt(a, Loc1), 18);
     EXPECT_DOUBLE_EQ(onSupplier(10, prNo), 200);
     EXPECT_DOUBLE_EQ(voucherLines(10, prNo, Inventory), -170);
+}
+
+// The download buttons of the goods received and the purchase open their dialogs on what is still open:
+// the order's balance after each receipt, then the goods received not yet bought; the ticked lines come in.
+TEST_F(PurchaseFlowTest, TheDownloadDialogsOfferWhatIsStillOpen) {
+    auto *po = show<TI_POrderForm>();
+    po->btnNew->click();
+    type(po->cxdbbtnAcCodeH, Supplier);
+    line(iv().cdsPoDet, a, 10, 100);
+    ASSERT_TRUE(saveBy(po).isEmpty());
+
+    struct Seen {
+        QString title;
+        int headers = 0;
+        QList<double> balances;
+    };
+    // Answers the dialog: what it shows of every header, then the lines of the first (or last) ticked and
+    // Download.
+    const auto takeAll = [](const char *name, Seen &seen, bool last = false) {
+        return std::make_unique<ScopedDialogAnswerer>(QLatin1String(name), [&seen, last](QDialog &d) {
+            auto &dlg = static_cast<TI_BaseDownloadForm &>(d);
+            seen.title = dlg.windowTitle();
+            DataSet &h = *dlg.dsHeader.GetDataSet();
+            seen.headers = h.RecordCount();
+            seen.balances.clear();
+            for (h.First(); !h.Eof(); h.Next()) {
+                DataSet &l = *dlg.dsLines.GetDataSet();
+                for (l.First(); !l.Eof(); l.Next())
+                    seen.balances << l.FieldByName(QStringLiteral("BALQTY")).AsFloat();
+            }
+            if (last)
+                h.Last();
+            else
+                h.First();
+            dlg.cxBtnSelectAll->click();
+            dlg.cxbtnDwnld->click();
+            return dlg.result();
+        });
+    };
+    const auto receive = [&](double qty, Seen &seen) {
+        auto *grv = show<TI_GRVForm>();
+        grv->btnNew->click();
+        type(grv->cxdbbtnAcCodeH, Supplier);
+        {
+            const auto answer = takeAll("PODwnloadForm", seen);
+            grv->cxbtnPODwnld->click();
+        }
+        DataSet &l = iv().cdsGRVDet;
+        ASSERT_EQ(l.RecordCount(), 1);
+        l.First();
+        l.Edit();
+        f(l, "QUANTITY").SetAsFloat(qty);
+        l.Post();
+        EXPECT_TRUE(saveBy(grv).isEmpty());
+    };
+    Seen first, second;
+    receive(4, first);
+    EXPECT_EQ(first.title, QStringLiteral("Download Purchase Order"));
+    EXPECT_EQ(first.balances, QList<double>{10});
+    receive(6, second);
+    EXPECT_EQ(second.balances, QList<double>{6});
+    EXPECT_DOUBLE_EQ(stockAt(a, Loc1), 20);
+
+    auto *pch = show<TI_PurchaseForm>();
+    pch->btnNew->click();
+    type(pch->cxdbbtnAcCodeH, Supplier);
+    type(pch->edtInvNo, QStringLiteral("S-9"));
+    // One goods received a download, both listed until the purchase is saved.
+    Seen received;
+    for (const bool last : {false, true}) {
+        const auto answer = takeAll("GRVDwnloadForm", received, last);
+        pch->cxbtnGRVDwnld->click();
+        EXPECT_EQ(received.title, QStringLiteral("Download GRV"));
+        EXPECT_EQ(received.headers, 2);
+        EXPECT_EQ(received.balances, (QList<double>{4, 6}));
+    }
+    DataSet &pl = iv().cdsPchDet;
+    ASSERT_EQ(pl.RecordCount(), 2);
+    double quantity = 0;
+    for (pl.First(); !pl.Eof(); pl.Next()) quantity += n(pl, "QUANTITY");
+    EXPECT_DOUBLE_EQ(quantity, 10);
+    EXPECT_TRUE(saveBy(pch).isEmpty());
 }
 
 // Services only while the new purchase has no lines: the radio's choice is kept or put back.
