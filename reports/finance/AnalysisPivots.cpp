@@ -272,6 +272,10 @@ void TAnalysisPivotForm::cxbtnExecuteClick() {
             f->SetDisplayFormat(amountFormat());
     cxDBPivotGrid->refresh();
     cxChart->refresh();
+    if (setup_.expandAfterRun) {
+        cxBtnExpand->setText(QStringLiteral("Expand"));
+        cxBtnExpandClick();
+    }
 }
 
 void TAnalysisPivotForm::cxBtnExpandClick() {
@@ -308,7 +312,7 @@ void TAnalysisPivotForm::cxBtnExportClick() {
 }
 
 void TAnalysisPivotForm::cxBtnPrintClick() {
-    if (cxPages->currentIndex() == 0)
+    if (cxPages->currentIndex() == 0 || !setup_.printChart)
         PreviewPivotGridWithFooter(cxDBPivotGrid, setup_.caption, PrintParams.title, PrintParams.footer,
                                    PrintParams.portrait, PrintParams.autoWidth);
     else
@@ -467,6 +471,7 @@ void TAccountsAnalysisPivotForm::LoadRows() {
 TDeptAnalysisPivotForm::TDeptAnalysisPivotForm(QWidget *parent)
     : TAnalysisPivotForm({.caption = QStringLiteral("Department wise Analysis"),
                           .pageTitle = QStringLiteral("DEPARTMENT WISE ANALYSIS"),
+                          .runCaption = QStringLiteral("Execute"),
                           .designer = true},
                          parent) {
     PivotGrid *p = cxDBPivotGrid;
@@ -541,6 +546,7 @@ TJobCostAnalysisForm::TJobCostAnalysisForm(QWidget *parent)
                           .pageTitle = QStringLiteral("JOB COST ANALYSIS"),
                           .openAfterExport = false,
                           .designer = true,
+                          .printChart = false,
                           .layoutFile = QStringLiteral("A_JCA.ini")},
                          parent) {
     PivotGrid *p = cxDBPivotGrid;
@@ -587,6 +593,7 @@ TSalesDataAnalysisForm::TSalesDataAnalysisForm(QWidget *parent)
                           .pageTitle = QStringLiteral("SALES DATA ANALYSIS"),
                           .drillDown = true,
                           .graphTab = false,
+                          .expandAfterRun = true,
                           .layoutKey = QStringLiteral("SalesDataAnalysis")},
                          parent) {
     PivotGrid *p = cxDBPivotGrid;
@@ -607,13 +614,14 @@ TSalesDataAnalysisForm::TSalesDataAnalysisForm(QWidget *parent)
 
 void TSalesDataAnalysisForm::LoadRows() {
     BuildSalesDataAnalysis(AcctDataConnection(), cxdeFrmDate->date(), cxdeToDate->date(), Rows);
-    cxBtnExpand->setText(QStringLiteral("Collapse"));
 }
 
 TProfitLossAnalysisForm::TProfitLossAnalysisForm(QWidget *parent)
     : TAnalysisPivotForm({.caption = QStringLiteral("Analysis"),
                           .pageTitle = QStringLiteral("Profit and Loss Analysis"),
-                          .drillDown = true},
+                          .drillDown = true,
+                          .printChart = false,
+                          .expandAfterRun = true},
                          parent) {
     cxLkpSchedule = new QComboBox(cxtbsGen);
     cxLkpSchedule->setObjectName(QStringLiteral("cxLkpSchedule"));
@@ -649,7 +657,6 @@ void TProfitLossAnalysisForm::FormShow() {
 }
 
 void TProfitLossAnalysisForm::LoadRows() {
-    cxBtnExpand->setText(QStringLiteral("Expand"));
     if (cbChartDrill)
         cbChartDrill->setChecked(false);
     BuildProfitLossAnalysis(AcctDataConnection(), cxLkpSchedule->currentData().toInt(), cxdeFrmDate->date(),

@@ -31,6 +31,8 @@ public:
         bool drillDown = false;  // the lower pane with the rows of a cell
         bool designer = false;   // "Designer" and "Page Setup" of the pivot's print
         bool graphTab = true;    // the "Graph" tab beside the pivot
+        bool printChart = true;  // "&Print" on the "Graph" tab previews the chart (else always the pivot)
+        bool expandAfterRun = false;  // every group opened after each run, the button reading "Collapse"
         // Where the pivot layout is kept (restored on show, saved on close): a key below Software\Molvo
         // of the per-user settings, or a settings file in the user's documents folder (with the chart's).
         QString layoutKey = {}, layoutFile = {};

@@ -260,9 +260,7 @@ void TCostSheetForm::ReloadJobs() {
     const QStringList statuses = status == 0   ? QStringList{QStringLiteral("O")}
                                  : status == 1 ? QStringList{QStringLiteral("C")}
                                                : QStringList{QStringLiteral("O"), QStringLiteral("C")};
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    jobs_ = LoadJobLookup(tr, statuses);
-    tr.commit();
+    jobs_ = LoadJobLookup(AcctDataConnection(), statuses);
     fillJobCombo(cmbJobNo, jobs_);
 }
 
@@ -317,9 +315,7 @@ void TCostSheetForm::cxbtnExecuteClick() {
             b.EnableControls();
         }
     } enable{cdsTempT1, cdsTempT2};
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    totals = BuildCostSheet(tr, c, cdsTempT1, cdsTempT2);
-    tr.commit();
+    totals = BuildCostSheet(AcctDataConnection(), c, cdsTempT1, cdsTempT2);
     lastChoice = c;
     const QString fmt = GetUnsignedFormat(std::min(ActiveBaseDecimals(), 6));
     for (DataSet *ds : {&cdsTempT1, &cdsTempT2})
@@ -337,11 +333,8 @@ Report *TCostSheetForm::PrepareReport() {
     r.bindPipeline(&ExpSumPipeline);
     LoadCarriedLayout(r, QStringLiteral("JobCostReport"));
     const bool summary = cbShowSummary->isChecked();
-    if (summary) {
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-        BuildCostSheetAccounts(tr, lastChoice, cdsExpSumm);
-        tr.commit();
-    }
+    if (summary)
+        BuildCostSheetAccounts(AcctDataConnection(), lastChoice, cdsExpSumm);
     SetReportComponentVisible(QStringLiteral("ppExpSumSubReport"), summary, &r);
     // The totals region: its captions and its four values.
     const bool region = view == CostSheetView::Both && cbShowSubtotal->isChecked();
@@ -444,9 +437,7 @@ Report *TCostSheetSummaryForm::PrepareReport() {
     c.salesmanCode = chosen(cbAllSalesman, lkpSalesman);
     c.incomeAccount = chosen(cbAllInc, lkpIncome);
     c.expenseAccount = chosen(cbAllExp, lkpExpense);
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    BuildCostSheetSummary(tr, c, fdqCostSheetSummary);
-    tr.commit();
+    BuildCostSheetSummary(AcctDataConnection(), c, fdqCostSheetSummary);
     if (fdqCostSheetSummary.IsEmpty())
         return nullptr;
     prepare(rptCostSheetSummary, pipeline, QStringLiteral("rptCostSheetSummary"));
@@ -493,9 +484,7 @@ Report *TJobSummaryForm::PrepareReport() {
     c.to = cxdeToDate->date();
     c.deptCode = chosen(cbAllDept, lkpDept);
     c.salesmanCode = chosen(cbAllSalesman, lkpSalesman);
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    BuildJobSummary(tr, c, fdqJobSummary);
-    tr.commit();
+    BuildJobSummary(AcctDataConnection(), c, fdqJobSummary);
     prepare(rptJobSummary, pipeline, QStringLiteral("rptJobSummary"));
     SetReportText(QStringLiteral("lblDateRange"),
                   cxdeFrmDate->text() + QStringLiteral(" - ") + cxdeToDate->text(), &rptJobSummary);
@@ -556,13 +545,13 @@ TJobLedgerForm::~TJobLedgerForm() {
 }
 
 void TJobLedgerForm::FormShow() {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
     {
         const QSignalBlocker block(lkpDept);
+        DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
         FillCodeCombo(lkpDept, LoadDepartments(tr));
+        tr.commit();
     }
-    jobs_ = LoadJobLookup(tr, {QStringLiteral("O"), QStringLiteral("C")});
-    tr.commit();
+    jobs_ = LoadJobLookup(AcctDataConnection(), {QStringLiteral("O"), QStringLiteral("C")});
     fillJobs();
     cxdeFrmDate->setDate(yearStart());
     cxdeToDate->setDate(workingTo());
@@ -606,9 +595,7 @@ Report *TJobLedgerForm::PrepareReport() {
         c.fromJobNo = ComboCode(cmbJobNoFrom);
         c.toJobNo = ComboCode(cmbJobNoTo);
     }
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    BuildJobLedger(tr, c, fdqJobLedger);
-    tr.commit();
+    BuildJobLedger(AcctDataConnection(), c, fdqJobLedger);
     Report &r = rptJobLedger;
     prepare(r, pipeline, QStringLiteral("rptJobLedger"));
     SetReportText(QStringLiteral("FromTo"),
@@ -657,9 +644,7 @@ Report *TJobListPrnForm::PrepareReport() {
     const JobListShow show = JobListShow(rgShow->checkedId());
     const QDate from = cxdeFrmDate->date().isValid() ? cxdeFrmDate->date() : QDate::currentDate();
     const QDate to = cxdeToDate->date().isValid() ? cxdeToDate->date() : QDate::currentDate();
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    BuildJobList(tr, from, to, show, cdsJobList);
-    tr.commit();
+    BuildJobList(AcctDataConnection(), from, to, show, cdsJobList);
     if (cdsJobList.IsEmpty())
         return nullptr;
     prepare(JobListRpt, pipeline, QStringLiteral("JobListRpt"));

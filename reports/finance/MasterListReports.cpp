@@ -53,11 +53,7 @@ QString amount(double v) {
 
 Report *PrepareCOAReport(int acLevel) {
     MasterLists &m = lists();
-    {
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-        BuildChartLevels(tr, m.levels[0], m.levels[1], m.levels[2], m.levels[3]);
-        tr.commit();
-    }
+    BuildChartLevels(AcctDataConnection(), m.levels[0], m.levels[1], m.levels[2], m.levels[3]);
     Report &r = m.COARpt;
     CloseReportPreviewTabs(&r);
     for (DataSetPipeline *p : {&m.pl1, &m.pl2, &m.pl3, &m.pl4}) r.bindPipeline(p);
@@ -80,11 +76,7 @@ void PrintCOAReport(int acLevel) {
 
 Report *PrepareContCostReport(const QString &jobNo) {
     MasterLists &m = lists();
-    {
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-        BuildContractCost(tr, jobNo, m.contCost);
-        tr.commit();
-    }
+    BuildContractCost(AcctDataConnection(), jobNo, m.contCost);
     if (m.contCost.IsEmpty())
         return nullptr;
     Report &r = m.ContCostAnalyzReport;

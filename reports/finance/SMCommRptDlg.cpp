@@ -64,14 +64,10 @@ Report *TSMCommRptDlgForm::PrepareReport() {
     c.decimals = ActiveBaseDecimals();
     const bool jobWise = rgRptType->checkedId() == 1;
     DataSet &rows = jobWise ? fdqCommRpt : cdsSManComm;
-    {
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-        if (jobWise)
-            BuildJobCommission(tr, c, rows);
-        else
-            BuildInvoiceCommission(tr, c, rows);
-        tr.commit();
-    }
+    if (jobWise)
+        BuildJobCommission(AcctDataConnection(), c, rows);
+    else
+        BuildInvoiceCommission(AcctDataConnection(), c, rows);
     if (rows.IsEmpty())
         return nullptr;
     Report &r = jobWise ? rptCommRpt : SManCommReport;

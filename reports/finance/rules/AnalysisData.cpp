@@ -34,10 +34,6 @@ void fill(DataSet &out, const QList<FieldDef> &defs, const QList<QVariantList> &
     out.First();
 }
 
-// One read-only snapshot per call: every query of an analysis sees the same books. The transaction ends
-// (rolled back, having written nothing) when the call returns.
-constexpr DbTransactionOptions kReadBooks{DbIsolation::Snapshot, true};
-
 }  // namespace
 
 QList<AnalysisGroup> LoadAnalysisGroups(DbConnection &db, int level) {

@@ -18,6 +18,9 @@ void RecreateRows(DataSet &out, const QList<FieldDef> &defs);
 void BindDayRange(DbStatement &st, const QDate &from, const QDate &to);
 // An amount rounded the way a currency field keeps it (four places).
 double RoundToCurrency(double v);
+// A report's own read: read-only, one snapshot so every query of it sees the same books (ended, having
+// written nothing, when the report's call returns).
+inline constexpr DbTransactionOptions kReadBooks{DbIsolation::Snapshot, true};
 
 // F = from at 00:00 and T = the day after to, as statement parameters.
 QVariantHash DayRangeParams(const QDate &from, const QDate &to);

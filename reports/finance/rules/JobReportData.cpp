@@ -144,8 +144,9 @@ QList<FieldDef> CostSheetListFields() {
             rf("ac_name", FieldType::String, 100), rf("narration", FieldType::String, 60)};
 }
 
-CostSheetTotals BuildCostSheet(DbTransaction &tr, const CostSheetChoice &choice, DataSet &credits,
+CostSheetTotals BuildCostSheet(DbConnection &db, const CostSheetChoice &choice, DataSet &credits,
                                DataSet &debits) {
+    DbTransaction tr(db, kReadBooks);
     const QList<FieldDef> defs = CostSheetListFields();
     RecreateRows(credits, defs);
     RecreateRows(debits, defs);
@@ -217,7 +218,8 @@ void BuildCostSheetReport(DataSet &credits, DataSet &debits, CostSheetView view,
     out.First();
 }
 
-void BuildCostSheetAccounts(DbTransaction &tr, const CostSheetChoice &choice, DataSet &out) {
+void BuildCostSheetAccounts(DbConnection &db, const CostSheetChoice &choice, DataSet &out) {
+    DbTransaction tr(db, kReadBooks);
     const QString sql =
         QStringLiteral("SELECT D.AC_CODE, MAX(M.AC_NAME), SUM(IIF(D.DR_CR = 'D', ") + kLineAmount +
         QStringLiteral(", 0)), SUM(IIF(D.DR_CR = 'C', ") + kLineAmount + QStringLiteral(", 0))") +
@@ -231,7 +233,8 @@ void BuildCostSheetAccounts(DbTransaction &tr, const CostSheetChoice &choice, Da
 
 // ---- cost sheet summary and job summary
 
-void BuildCostSheetSummary(DbTransaction &tr, const JobSummaryChoice &c, DataSet &out) {
+void BuildCostSheetSummary(DbConnection &db, const JobSummaryChoice &c, DataSet &out) {
+    DbTransaction tr(db, kReadBooks);
     QString sql = QStringLiteral(
                       "SELECT V.DEPTCODE, DP.DEPTNAME, S.SALESMAN_NAME, V.JOB_NO, CAST(J.JOB_DATE AS DATE), "
                       "SUM(IIF(V.DR_CR = 'C', COALESCE(V.AMOUNT, 0) - COALESCE(V.DISC_AMOUNT, 0), 0)), "
@@ -269,7 +272,8 @@ void BuildCostSheetSummary(DbTransaction &tr, const JobSummaryChoice &c, DataSet
     out.First();
 }
 
-void BuildJobSummary(DbTransaction &tr, const JobSummaryChoice &c, DataSet &out) {
+void BuildJobSummary(DbConnection &db, const JobSummaryChoice &c, DataSet &out) {
+    DbTransaction tr(db, kReadBooks);
     QString sql = QStringLiteral(
                       "SELECT D.DEPTCODE, DP.DEPTNAME, J.JOB_DESCRIPTION, S.SALESMAN_NAME, D.JOB_NO, "
                       "CAST(J.JOB_DATE AS DATE), "
@@ -310,7 +314,8 @@ void BuildJobSummary(DbTransaction &tr, const JobSummaryChoice &c, DataSet &out)
 
 // ---- job ledger and job list
 
-void BuildJobLedger(DbTransaction &tr, const JobLedgerChoice &c, DataSet &out) {
+void BuildJobLedger(DbConnection &db, const JobLedgerChoice &c, DataSet &out) {
+    DbTransaction tr(db, kReadBooks);
     const QString net = QStringLiteral("(COALESCE(V.AMOUNT, 0) - COALESCE(V.DISC_AMOUNT, 0))");
     const QString line = c.includeTax ? net + QStringLiteral(" * (1 + COALESCE(T.TAX_PERC, 0) / 100)") : net;
     const QString headerTax =
@@ -390,7 +395,8 @@ QStringList JobListAddressLines() {
             QStringLiteral("Tel: ") + v[7] + QStringLiteral("  Fax: ") + v[8]};
 }
 
-void BuildJobList(DbTransaction &tr, const QDate &from, const QDate &to, JobListShow show, DataSet &out) {
+void BuildJobList(DbConnection &db, const QDate &from, const QDate &to, JobListShow show, DataSet &out) {
+    DbTransaction tr(db, kReadBooks);
     QString sql = QStringLiteral(
         "SELECT J.JOB_NO, CAST(J.JOB_DATE AS DATE), DP.DEPTNAME, J.JOB_DESCRIPTION, S.SALESMAN_NAME "
         "FROM JOB_DEPT J LEFT JOIN DEPT DP ON DP.DEPTCODE = J.DEPTCODE "
@@ -408,7 +414,8 @@ void BuildJobList(DbTransaction &tr, const QDate &from, const QDate &to, JobList
               out);
 }
 
-QList<JobLookupRow> LoadJobLookup(DbTransaction &tr, const QStringList &statuses) {
+QList<JobLookupRow> LoadJobLookup(DbConnection &db, const QStringList &statuses) {
+    DbTransaction tr(db, kReadBooks);
     DbStatement st(tr, QStringLiteral("SELECT JOB_NO, DEPTCODE, JOB_DESCRIPTION FROM JOB_DEPT "
                                       "WHERE STATUS = :S1 OR STATUS = :S2 ORDER BY DEPTCODE, JOB_NO"));
     st.setParam(QStringLiteral("S1"), statuses.value(0));
@@ -421,7 +428,8 @@ QList<JobLookupRow> LoadJobLookup(DbTransaction &tr, const QStringList &statuses
 
 // ---- contract cost analysis
 
-void BuildContractCost(DbTransaction &tr, const QString &jobNo, DataSet &out) {
+void BuildContractCost(DbConnection &db, const QString &jobNo, DataSet &out) {
+    DbTransaction tr(db, kReadBooks);
     const QList<QVariantList> rows = FetchRows(
         tr,
         QStringLiteral(
@@ -469,8 +477,9 @@ ContractCostFigures ContractCostTotals(DataSet &rows) {
     return f;
 }
 
-void BuildChartLevels(DbTransaction &tr, DataSet &level1, DataSet &level2, DataSet &level3,
+void BuildChartLevels(DbConnection &db, DataSet &level1, DataSet &level2, DataSet &level3,
                       DataSet &accounts) {
+    DbTransaction tr(db, kReadBooks);
     QueryRows(tr, QStringLiteral("SELECT L1_CODE, L1_NAME FROM ACLEVE1 ORDER BY L1_CODE"), {},
               {rf("L1_CODE", FieldType::String, 1), rf("L1_NAME", FieldType::String, 30)}, level1);
     // The lower levels: table, code and name fields, the parent's code width, the code's, the name's.
@@ -493,7 +502,8 @@ void BuildChartLevels(DbTransaction &tr, DataSet &level1, DataSet &level2, DataS
 
 // ---- salesman commission
 
-void BuildInvoiceCommission(DbTransaction &tr, const CommissionChoice &c, DataSet &out) {
+void BuildInvoiceCommission(DbConnection &db, const CommissionChoice &c, DataSet &out) {
+    DbTransaction tr(db, kReadBooks);
     QString sql = QStringLiteral(
         "SELECT H.TRAN_NO, H.TRAN_CODE, H.VOUCHER_NO, CAST(H.VOUCHER_DATE AS DATE), H.REF_DOC_NO, "
         "H.NARRATION, "
@@ -533,7 +543,8 @@ void BuildInvoiceCommission(DbTransaction &tr, const CommissionChoice &c, DataSe
     out.First();
 }
 
-void BuildJobCommission(DbTransaction &tr, const CommissionChoice &c, DataSet &out) {
+void BuildJobCommission(DbConnection &db, const CommissionChoice &c, DataSet &out) {
+    DbTransaction tr(db, kReadBooks);
     QString sql = QStringLiteral(
                       "SELECT S.SALESMAN_NAME, DP.DEPTNAME, V.JOB_NO, CAST(J.JOB_DATE AS DATE), "
                       "SUM(IIF(V.DR_CR = 'C', 1, -1) * COALESCE(V.AMOUNT, 0)) FROM VI_LEDGER V") +

@@ -1,9 +1,9 @@
 #pragma once
 // The job reports and the chart of accounts list: the cost sheet of a job, a department or a salesman, the
 // cost sheet summary and the job summary, the job ledger and the job list, the contract cost analysis of a
-// job and the salesman commission. Each reads the ledger in the caller's transaction with every choice bound
-// as a parameter and fills in-memory row sets the screens show and the layouts print. Window-free; database
-// errors propagate.
+// job and the salesman commission. Each reads the ledger in a read-only snapshot of its own with every choice
+// bound as a parameter and fills in-memory row sets the screens show and the layouts print. Window-free;
+// database errors propagate.
 //
 // A line's job row is the job of its number in the first department that has it (job numbers identify a
 // job across departments), so a number kept in two departments never counts a line twice.
@@ -42,13 +42,13 @@ QList<FieldDef> CostSheetListFields();
 // in the range; opening balances never enter. Header accounts: one row per voucher and header account
 // (journals, point-of-sale and code-17 vouchers per line account), credit rows that sum to 0 dropped.
 // Line accounts: one row per line; a credit on an expense account goes to the debits, negated.
-CostSheetTotals BuildCostSheet(DbTransaction &tr, const CostSheetChoice &choice, DataSet &credits,
+CostSheetTotals BuildCostSheet(DbConnection &db, const CostSheetChoice &choice, DataSet &credits,
                                DataSet &debits);
 // The report table: RptType "A" rows of the credits, "B" rows of the debits, as the view asks, each with
 // its group heading (RptHeading) and its abbreviation and voucher number (VoucherText).
 void BuildCostSheetReport(DataSet &credits, DataSet &debits, CostSheetView view, DataSet &out);
 // One row per line account of the selection's lines in the range: AC_CODE, AC_NAME, DEBIT, CREDIT.
-void BuildCostSheetAccounts(DbTransaction &tr, const CostSheetChoice &choice, DataSet &out);
+void BuildCostSheetAccounts(DbConnection &db, const CostSheetChoice &choice, DataSet &out);
 
 // ---- cost sheet summary and job summary
 
@@ -59,10 +59,10 @@ struct JobSummaryChoice {
 };
 // DEPTCODE, DEPTNAME, SALESMAN_NAME, JOB_NO, JOB_DATE, INCOME, EXPENSE, PROFIT over the profit-and-loss
 // lines of the ledger with a job, voucher dates in the range.
-void BuildCostSheetSummary(DbTransaction &tr, const JobSummaryChoice &choice, DataSet &out);
+void BuildCostSheetSummary(DbConnection &db, const JobSummaryChoice &choice, DataSet &out);
 // DEPTCODE, DEPTNAME, JOB_DESCRIPTION, SALESMAN_NAME, JOB_NO, JOB_DATE, CREDIT, DEBIT, balance, perc: every
 // line with a department of the jobs dated in the range, whatever the voucher date.
-void BuildJobSummary(DbTransaction &tr, const JobSummaryChoice &choice, DataSet &out);
+void BuildJobSummary(DbConnection &db, const JobSummaryChoice &choice, DataSet &out);
 
 // ---- job ledger and job list
 
@@ -75,11 +75,11 @@ struct JobLedgerChoice {
 };
 // DEPTNAME, JOB_NO, JOB_DESCRIPTION, TRAN_ABBREV, VOUCHER_NO, VOUCHER_DATE, AC_NAME1, AC_NAME2, NARRATION,
 // (TAX_CODE, TAX_PERC with tax,) DEBIT, CREDIT, balance; by job number and voucher date.
-void BuildJobLedger(DbTransaction &tr, const JobLedgerChoice &choice, DataSet &out);
+void BuildJobLedger(DbConnection &db, const JobLedgerChoice &choice, DataSet &out);
 
 enum class JobListShow { Open, Closed, Both };
 // JOB_NO, JOB_DATE, DEPTNAME, JOB_DESCRIPTION, SALESMAN_NAME of the jobs dated in the range or undated.
-void BuildJobList(DbTransaction &tr, const QDate &from, const QDate &to, JobListShow show, DataSet &out);
+void BuildJobList(DbConnection &db, const QDate &from, const QDate &to, JobListShow show, DataSet &out);
 QString JobListHeading(JobListShow show);
 // The job list's two address lines from the open company's row: ADDRESS1 + ", " + CITY + " - " + COUNTRY
 // and "Tel: " + TELEPHONE1 + "  Fax: " + FACSIMILE, every value trimmed.
@@ -89,7 +89,7 @@ struct JobLookupRow {
     QString jobNo, deptCode, description;
 };
 // The jobs of the statuses (open "O", closed "C"), by department and number.
-QList<JobLookupRow> LoadJobLookup(DbTransaction &tr, const QStringList &statuses);
+QList<JobLookupRow> LoadJobLookup(DbConnection &db, const QStringList &statuses);
 
 // ---- contract cost analysis
 
@@ -97,7 +97,7 @@ QList<JobLookupRow> LoadJobLookup(DbTransaction &tr, const QStringList &statuses
 // job_no, JobDesc, clientname, InitialContAmt, EstAmount, VariationAmt, FinalContAmt, engname, material,
 // wages, PaymtAppAmt, ReceivedAmt, retamt, fin_yr_code, TotalExpenses, YearText (the year's start and end
 // years), Balance (payment applications less received).
-void BuildContractCost(DbTransaction &tr, const QString &jobNo, DataSet &out);
+void BuildContractCost(DbConnection &db, const QString &jobNo, DataSet &out);
 struct ContractCostFigures {
     double estimate = 0, finalContract = 0;
     double expenses = 0, claimed = 0, received = 0;  // totals of the years
@@ -108,8 +108,7 @@ ContractCostFigures ContractCostTotals(DataSet &rows);
 
 // The four levels of the chart by code: L1_CODE, L1_NAME; PARENT_CODE, L2_CODE, L2_NAME; PARENT_CODE,
 // L3_CODE, L3_NAME; PARENT_CODE, AC_CODE, AC_NAME.
-void BuildChartLevels(DbTransaction &tr, DataSet &level1, DataSet &level2, DataSet &level3,
-                      DataSet &accounts);
+void BuildChartLevels(DbConnection &db, DataSet &level1, DataSet &level2, DataSet &level3, DataSet &accounts);
 
 // ---- salesman commission
 
@@ -122,7 +121,7 @@ struct CommissionChoice {
 // The sales documents (codes 1, 21, 7, not cancelled) of the range: Tran_No, Tran_Code, Voucher_No,
 // Voucher_Date, Ref_Doc_No, Narration, Amount, Disc_Amount, Salesman_Code, Salesman_Name, Ac_Code, Ac_Name,
 // Posnetamt, Allocnetamt, netamount, commperc, commamount; by salesman, code, voucher number.
-void BuildInvoiceCommission(DbTransaction &tr, const CommissionChoice &choice, DataSet &out);
+void BuildInvoiceCommission(DbConnection &db, const CommissionChoice &choice, DataSet &out);
 // The ledger lines of the jobs of each salesman dated in the range: SALESMAN_NAME, DEPTNAME, JOB_NO,
 // JOB_DATE, AMOUNT (credits less debits), commission (empty unless amount and percent are above 0).
-void BuildJobCommission(DbTransaction &tr, const CommissionChoice &choice, DataSet &out);
+void BuildJobCommission(DbConnection &db, const CommissionChoice &choice, DataSet &out);

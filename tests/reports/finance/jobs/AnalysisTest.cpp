@@ -286,6 +286,7 @@ TEST_F(ProfitLossDrillDown, ADrillDownRowOpensItsVoucher) {
     pl->cxdeFrmDate->setDate(QDate(2025, 1, 1));
     pl->cxdeToDate->setDate(kTo);
     pl->cxbtnExecuteClick();
+    EXPECT_EQ(pl->cxBtnExpand->text(), QStringLiteral("Collapse"));  // every group opened by the run
     PivotGrid *p = pl->cxDBPivotGrid;
     EXPECT_DOUBLE_EQ(p->cellValue({"INCOME"}, {}, "AMOUNT").toDouble(), 1650);
     EXPECT_DOUBLE_EQ(p->cellValue({"EXPENSES"}, {}, "AMOUNT").toDouble(), -105);  // 2025's 5 too

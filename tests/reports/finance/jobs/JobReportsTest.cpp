@@ -48,13 +48,13 @@ TEST_F(JobReportTest, EachJobsCostSheetEqualsItsLedgerRows) {
         int credits, debits;
     };
     const Case cases[] = {{"J-001", 1000, 400, 2, 3}, {"J-002", 500, 50, 1, 1}, {"J-003", 200, 0, 1, 0}};
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    DbConnection &db = AcctDataConnection();
     DataSet credits, debits, ledger;
     JobLedgerChoice all;
     all.byDate = false;
-    BuildJobLedger(tr, all, ledger);
+    BuildJobLedger(db, all, ledger);
     for (const Case &c : cases) {
-        const CostSheetTotals t = BuildCostSheet(tr, jobChoice(QLatin1String(c.job), true), credits, debits);
+        const CostSheetTotals t = BuildCostSheet(db, jobChoice(QLatin1String(c.job), true), credits, debits);
         EXPECT_DOUBLE_EQ(t.income, c.income) << c.job;
         EXPECT_DOUBLE_EQ(t.expense, c.expense) << c.job;
         EXPECT_EQ(credits.RecordCount(), c.credits) << c.job;
@@ -72,9 +72,9 @@ TEST_F(JobReportTest, EachJobsCostSheetEqualsItsLedgerRows) {
 // On the header accounts an invoice with two job lines is one credit row against the customer with the
 // header's side; journals stay on their line accounts, and a credit to an expense account is a credit.
 TEST_F(JobReportTest, HeaderAccountsGroupAVoucherOnItsHeaderAccount) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    DbConnection &db = AcctDataConnection();
     DataSet credits, debits;
-    const CostSheetTotals t = BuildCostSheet(tr, jobChoice(QStringLiteral("J-001"), false), credits, debits);
+    const CostSheetTotals t = BuildCostSheet(db, jobChoice(QStringLiteral("J-001"), false), credits, debits);
     QStringList rows;
     for (DataSet *ds : {&credits, &debits})
         for (ds->First(); !ds->Eof(); ds->Next())
@@ -87,29 +87,29 @@ TEST_F(JobReportTest, HeaderAccountsGroupAVoucherOnItsHeaderAccount) {
     // Hiding invoices leaves the customer row out of the credits only.
     CostSheetChoice c = jobChoice(QStringLiteral("J-001"), false);
     c.hideInvoices = true;
-    EXPECT_DOUBLE_EQ(BuildCostSheet(tr, c, credits, debits).income, 20);
+    EXPECT_DOUBLE_EQ(BuildCostSheet(db, c, credits, debits).income, 20);
     // By department and by salesman, with a code that is no code listing nothing.
     c = jobChoice(QStringLiteral("D2"), true);
     c.by = CostSheetBy::Department;
-    EXPECT_DOUBLE_EQ(BuildCostSheet(tr, c, credits, debits).difference(), 450);
+    EXPECT_DOUBLE_EQ(BuildCostSheet(db, c, credits, debits).difference(), 450);
     c = jobChoice(QStringLiteral("S1"), true);
     c.by = CostSheetBy::Salesman;
-    EXPECT_DOUBLE_EQ(BuildCostSheet(tr, c, credits, debits).income, 1200);
+    EXPECT_DOUBLE_EQ(BuildCostSheet(db, c, credits, debits).income, 1200);
     c.code = QStringLiteral("S1' OR '1'='1");
-    EXPECT_EQ(BuildCostSheet(tr, c, credits, debits).income, 0);
+    EXPECT_EQ(BuildCostSheet(db, c, credits, debits).income, 0);
 }
 
 // The cost sheet summary and the job summary add up to the cost sheets of their jobs; the job summary
 // takes the jobs dated in the range and nets the sales return on the income side.
 TEST_F(JobReportTest, TheSummariesAddUpToTheCostSheets) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    DbConnection &db = AcctDataConnection();
     DataSet summary, jobs, credits, debits;
     JobSummaryChoice all{kFrom, kTo};
-    BuildCostSheetSummary(tr, all, summary);
-    BuildJobSummary(tr, all, jobs);
+    BuildCostSheetSummary(db, all, summary);
+    BuildJobSummary(db, all, jobs);
     double sheets = 0;
     for (const char *job : {"J-001", "J-002", "J-003"}) {
-        const CostSheetTotals t = BuildCostSheet(tr, jobChoice(QLatin1String(job), true), credits, debits);
+        const CostSheetTotals t = BuildCostSheet(db, jobChoice(QLatin1String(job), true), credits, debits);
         sheets += t.difference();
         EXPECT_DOUBLE_EQ(total(summary, "PROFIT", QLatin1String(job)), t.difference()) << job;
     }
@@ -123,37 +123,37 @@ TEST_F(JobReportTest, TheSummariesAddUpToTheCostSheets) {
     // One department and the two accounts of a choice.
     JobSummaryChoice d2 = all;
     d2.deptCode = QStringLiteral("D2");
-    BuildCostSheetSummary(tr, d2, summary);
+    BuildCostSheetSummary(db, d2, summary);
     EXPECT_EQ(summary.RecordCount(), 1);
     JobSummaryChoice accounts = all;
     accounts.incomeAccount = kSales;
     accounts.expenseAccount = kPurchases;
-    BuildCostSheetSummary(tr, accounts, summary);
+    BuildCostSheetSummary(db, accounts, summary);
     EXPECT_DOUBLE_EQ(total(summary, "EXPENSE", QStringLiteral("J-001")), 300);
 }
 
 // The commission is the rate applied to each invoice by hand: invoice-wise after the credit note
 // allocated against it, job-wise on the jobs' ledger lines; a salesman with a quote finds nothing.
 TEST_F(JobReportTest, TheCommissionIsTheRateAppliedToTheInvoices) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
+    DbConnection &db = AcctDataConnection();
     DataSet rows;
     CommissionChoice c{kFrom, kTo, QString(), 2.5, 3};
-    BuildInvoiceCommission(tr, c, rows);
+    BuildInvoiceCommission(db, c, rows);
     QStringList listed;
     for (rows.First(); !rows.Eof(); rows.Next())
         listed << rows.FieldByName("Voucher_No").AsString() + "=" +
                       QString::number(rows.FieldByName("commamount").AsFloat());
     EXPECT_EQ(listed, QStringList({"101=25", "104=5", "102=11.25"}));  // 1000, 200; 500 - 50 by S2
-    BuildJobCommission(tr, c, rows);
+    BuildJobCommission(db, c, rows);
     EXPECT_DOUBLE_EQ(total(rows, "commission", QStringLiteral("J-001")), 15);
     EXPECT_DOUBLE_EQ(total(rows, "commission", QStringLiteral("J-002")), 11.25);
     EXPECT_DOUBLE_EQ(total(rows, "AMOUNT", QStringLiteral("J-003")), 200);
     c.percent = 0;
-    BuildJobCommission(tr, c, rows);
+    BuildJobCommission(db, c, rows);
     for (rows.First(); !rows.Eof(); rows.Next()) EXPECT_TRUE(rows.FieldByName("commission").IsNull());
     c.percent = 2.5;
     c.salesmanCode = QStringLiteral("S1' OR '1'='1");
-    BuildInvoiceCommission(tr, c, rows);
+    BuildInvoiceCommission(db, c, rows);
     EXPECT_TRUE(rows.IsEmpty());
 }
 
