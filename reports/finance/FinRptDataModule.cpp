@@ -1,10 +1,10 @@
 #include "reports/finance/FinRptDataModule.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "platform/db/Database.h"
 #include "platform/report/ReportDevices.h"
-#include "reports/finance/rules/BalanceCore.h"
 #include "reports/finance/FinSession.h"
+#include "reports/finance/rules/BalanceCore.h"
+#include "reports/finance/rules/FinRptData.h"
 #include "reports/templates/ShippedTemplates.h"
 #include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
@@ -25,9 +25,6 @@
 
 #include <algorithm>
 #include <array>
-
-const QString ReportTemplateMissingMessage = QStringLiteral("Report template missing..");
-const QString InvalidTemplateNameMessage = QStringLiteral("Invalid report template name: ");
 
 TdmFinRpt *dmFinRpt = nullptr;
 
@@ -156,44 +153,6 @@ void openDetail(DataSet &ds) {
 }
 
 }  // namespace
-
-bool IsSafeTemplateName(const QString &name) {
-    const QString n = name.trimmed();
-    return !n.isEmpty() && !n.contains(QLatin1Char('/')) && !n.contains(QLatin1Char('\\')) &&
-           !n.contains(QLatin1String("..")) && !n.contains(QLatin1Char(':'));
-}
-
-bool IsDebitSideDocument(int tranCode) {
-    static const QList<int> codes = {1, 3, 5, 6, 8, 10, 19, 20, 21, 22, 24};
-    return codes.contains(tranCode);
-}
-
-bool IsCreditSideDocument(int tranCode) {
-    static const QList<int> codes = {2, 4, 9, 11, 12, 13, 16, 23};
-    return codes.contains(tranCode);
-}
-
-QStringList LandscapeLineFields() {
-    return QStringLiteral(
-               "AC_CODE AC_NAME VOUCHER_DATE TRAN_CODE TRAN_NO SERIAL_NO TRAN_ABBREV VOUCHER_NO REF_DOC_NO "
-               "REF_DOC_DATE NARRATION DEPTCODE JOB_NO CHEQUE_NO CHEQUE_DATE DEBIT CREDIT BALANCE AAMOUNT "
-               "OP_DEBIT OP_CREDIT OP_NARRATION TOTALDEBIT TOTALCREDIT")
-        .split(QLatin1Char(' '));
-}
-
-QStringList LandscapeDetailFields() {
-    return QStringLiteral(
-               "TRAN_CODE TRAN_NO SERIAL_NO AC_CODE AC_NAME NARRATION DEPTCODE JOB_NO DEBIT CREDIT")
-        .split(QLatin1Char(' '));
-}
-
-FieldDef InMemoryField(const char *name, FieldType type, int size) {
-    FieldDef d;
-    d.name = QString::fromLatin1(name);
-    d.type = type;
-    d.size = size;
-    return d;
-}
 
 void LoadCarriedLayout(Report &report, const QString &name) {
     QFile f(QStringLiteral(":/finance/layouts/") + name + QStringLiteral(".rtm"));
@@ -438,13 +397,7 @@ void TdmFinRpt::SetSendOutput(const QString &Value, bool ShowDialog) {
 
 void TdmFinRpt::SetVchTranCode(int Value) {
     VchTranCode = Value;
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    DbStatement st(tr, QStringLiteral("SELECT TRAN_NAME_AC FROM TRANCTRL WHERE TRAN_CODE=:TRAN_CODE"));
-    st.setParam(QStringLiteral("TRAN_CODE"), Value);
-    st.execute();
-    tranName_ = st.next() && !st.isNull(0) ? st.value(0).toString().trimmed() : QString();
-    st.close();
-    tr.commit();
+    tranName_ = ReadTransactionName(Value);
 }
 
 void TdmFinRpt::SetVchRtmName(const QString &Value) {
@@ -474,10 +427,7 @@ void TdmFinRpt::UnfilterTemplateList() {
 }
 
 void TdmFinRpt::cdsRptTemplateNewRecord(DataSet &ds) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    ds.FieldByName(QStringLiteral("RPTID"))
-        .SetAsInteger(GetNextMaxNo(tr, QStringLiteral("RPTTEMPLATES"), QStringLiteral("RPTID")));
-    tr.commit();
+    ds.FieldByName(QStringLiteral("RPTID")).SetAsInteger(ReadNextTemplateId());
     ds.FieldByName(QStringLiteral("VCHRPTDEFAULT")).SetAsInteger(1);
     // the template type follows the package; a package without its own templates leaves it empty
     static const QHash<QString, int> types{{QStringLiteral("AC"), 100},
@@ -489,31 +439,7 @@ void TdmFinRpt::cdsRptTemplateNewRecord(DataSet &ds) {
 }
 
 QString TdmFinRpt::ApplyTemplateChange(const QString &logType, const QString &remarks) {
-    QString error;
-    auto keep = cdsRptTemplate.OnReconcileError;
-    cdsRptTemplate.OnReconcileError = [&error](DataSet &, const ReconcileError &e, UpdateKind,
-                                               ReconcileAction &a) {
-        error = e.message;
-        a = ReconcileAction::Skip;
-    };
-    struct Restore {
-        DataSet &ds;
-        decltype(ds.OnReconcileError) saved;
-        ~Restore() { ds.OnReconcileError = std::move(saved); }
-    } restore{cdsRptTemplate, std::move(keep)};
-    try {
-        DbTransaction tr(AcctDataConnection());
-        const QDateTime now = QDateTime::currentDateTime();
-        if (!UpdateTransLog(tr, -6, -6, -6, logType, now, now, QString(), QString(), 0, 0, 0, 0, remarks))
-            return QStringLiteral("Error: ") + LastTransLogError();
-        if (cdsRptTemplate.ApplyUpdates(0, tr) > 0)
-            return QStringLiteral("Error: ") + error;
-        tr.commit();
-        cdsRptTemplate.CommitUpdates();
-        return {};
-    } catch (const DbError &e) {
-        return QStringLiteral("Error: ") + e.message();
-    }
+    return WriteTemplateChange(cdsRptTemplate, logType, remarks);
 }
 
 QString TdmFinRpt::GetVoucherTemplateName(int rptId) {
@@ -523,15 +449,7 @@ QString TdmFinRpt::GetVoucherTemplateName(int rptId) {
 }
 
 void TdmFinRpt::IncrementPrintCount(int tranCode, int vchNo) {
-    DbTransaction tr(AcctDataConnection());
-    DbStatement st(tr, QStringLiteral("UPDATE TRANHEAD SET PRINTCOUNT = COALESCE(PRINTCOUNT, 0) + 1 "
-                                      "WHERE TRAN_CODE = :TRAN_CODE AND VOUCHER_NO = :VOUCHER_NO "
-                                      "AND FIN_YR_CODE = :FIN_YR_CODE"));
-    st.setParam(QStringLiteral("TRAN_CODE"), tranCode);
-    st.setParam(QStringLiteral("VOUCHER_NO"), vchNo);
-    st.setParam(QStringLiteral("FIN_YR_CODE"), CurrentFinYrCode);
-    st.execute();
-    tr.commit();
+    WritePrintCount(tranCode, vchNo, CurrentFinYrCode);
 }
 
 // ---- voucher printing -------------------------------------------------------------------------------------
@@ -575,20 +493,7 @@ void TdmFinRpt::loadTypeA(int tranCode, int vchNo) {
     // Figures the header shows, read once: the credit total of the lines, the allocations of each line
     // (the first line's first allocation names their currency) and the balance of the voucher's account.
     const int tranNo = cdsTranHeadVchL.FieldByName(QStringLiteral("TRAN_NO")).AsInteger();
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    DbStatement alloc(
-        tr, QStringLiteral("SELECT B.SERIAL_NO, SUM(B.APPL_FC_AMOUNT / NULLIF(B.CONV_FACTOR, 0)) "
-                           "FROM BILLALLO B WHERE B.TRAN_CODE = :TRAN_CODE AND B.TRAN_NO = :TRAN_NO "
-                           "AND B.APPL_AMOUNT > 0 GROUP BY B.SERIAL_NO"));
-    alloc.setParam(QStringLiteral("TRAN_CODE"), tranCode);
-    alloc.setParam(QStringLiteral("TRAN_NO"), tranNo);
-    alloc.execute();
-    QHash<int, Currency> perLine;
-    while (alloc.next())
-        if (alloc.value(1).toDouble() > 0)
-            perLine.insert(alloc.value(0).toInt(), money(alloc.value(1).toDouble()));
-    alloc.close();
-    tr.commit();
+    const QHash<int, Currency> perLine = ReadLineAllocations(tranCode, tranNo);
 
     Currency credit, total;
     int sno = 0, firstSerial = -1;
@@ -613,21 +518,7 @@ void TdmFinRpt::loadTypeA(int tranCode, int vchNo) {
     cdsTranDetVchL.MergeChangeLog();
     cdsTranDetVchL.EnableControls();
     if (perLine.contains(firstSerial)) {
-        DbTransaction cur(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-        DbStatement st(cur,
-                       QStringLiteral("SELECT FIRST 1 A.CURRENCY_CODE FROM BILLALLO B JOIN TRANHEAD A "
-                                      "ON A.TRAN_CODE = B.ALLOC_TRAN_CODE AND A.TRAN_NO = B.ALLOC_TRAN_NO "
-                                      "WHERE B.TRAN_CODE = :TRAN_CODE AND B.TRAN_NO = :TRAN_NO "
-                                      "AND B.SERIAL_NO = :SERIAL_NO AND B.APPL_AMOUNT > 0 "
-                                      "ORDER BY A.VOUCHER_DATE, A.TRAN_CODE"));
-        st.setParam(QStringLiteral("TRAN_CODE"), tranCode);
-        st.setParam(QStringLiteral("TRAN_NO"), tranNo);
-        st.setParam(QStringLiteral("SERIAL_NO"), firstSerial);
-        st.execute();
-        if (st.next())
-            figures_.samountCurrency = st.value(0).toString().trimmed();
-        st.close();
-        cur.commit();
+        figures_.samountCurrency = ReadFirstAllocationCurrency(tranCode, tranNo, firstSerial);
     }
     lineAllocations_ = perLine;
     figures_.creditTotal3 = credit;
@@ -822,37 +713,7 @@ void TdmFinRpt::TranDetVchLPipelineTraversal(ReportPipeline &) {
 }
 
 void TdmFinRpt::GetAgainstVch() {
-    againstVch_.clear();
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    DbStatement st(
-        tr, QStringLiteral(
-                "SELECT A.TRAN_CODE, C.TRAN_ABBREV, A.VOUCHER_NO, A.CURRENCY_CODE, B.APPL_AMOUNT, "
-                "A.REF_DOC_NO FROM TRANHEAD H "
-                "JOIN TRANDET F ON F.TRAN_CODE = H.TRAN_CODE AND F.TRAN_NO = H.TRAN_NO AND F.SERIAL_NO = "
-                "(SELECT MIN(F2.SERIAL_NO) FROM TRANDET F2 WHERE F2.TRAN_CODE = H.TRAN_CODE "
-                " AND F2.TRAN_NO = H.TRAN_NO) "
-                "JOIN BILLALLO B ON B.TRAN_CODE = H.TRAN_CODE AND B.TRAN_NO = H.TRAN_NO "
-                " AND B.AC_CODE = F.AC_CODE "
-                "JOIN TRANHEAD A ON A.TRAN_CODE = B.ALLOC_TRAN_CODE AND A.TRAN_NO = B.ALLOC_TRAN_NO "
-                "LEFT JOIN TRANCTRL C ON C.TRAN_CODE = A.TRAN_CODE "
-                "WHERE H.TRAN_CODE = :TRAN_CODE AND H.VOUCHER_NO = :VOUCHER_NO "
-                "AND H.FIN_YR_CODE = :FIN_YR_CODE ORDER BY A.VOUCHER_DATE, A.TRAN_CODE, A.VOUCHER_NO"));
-    st.setParam(QStringLiteral("TRAN_CODE"), VchTranCode);
-    st.setParam(QStringLiteral("VOUCHER_NO"), VchNo);
-    st.setParam(QStringLiteral("FIN_YR_CODE"), CurrentFinYrCode);
-    st.execute();
-    while (st.next()) {
-        if (!againstVch_.isEmpty())
-            againstVch_ += QStringLiteral(", ");
-        if (st.value(0).toInt() != 0)
-            againstVch_ += QLatin1Char(' ') + st.value(1).toString().trimmed() + QStringLiteral("# ") +
-                           st.value(2).toString() + QLatin1Char(' ') + st.value(3).toString().trimmed() +
-                           QLatin1Char(' ') + money(st.value(4).toDouble()).toString();
-        else
-            againstVch_ += QLatin1Char(' ') + st.value(5).toString();
-    }
-    st.close();
-    tr.commit();
+    againstVch_ = ReadAgainstVoucherText(VchTranCode, VchNo, CurrentFinYrCode);
 }
 
 bool TdmFinRpt::PrintVoucher_TypeA(int Trancode, int VchNo_) {
@@ -1101,62 +962,8 @@ QString TdmFinRpt::GeneratePartyList(int DrCr, int LOParty, int rptType) {
 // ---- balance services
 // --------------------------------------------------------------------------------------
 
-namespace {
-// The parts of an opening as on asOn: the balance-sheet balances of the years before year, the opening
-// of year, and the signed ledger lines from start to the day before asOn (of year only, when asked).
-std::array<double, 3> openingParts(DbTransaction &tr, const QString &acCode, int year, const QDate &start,
-                                   const QDate &asOn, bool linesOfYearOnly) {
-    DbStatement st(
-        tr, QStringLiteral(
-                "SELECT (SELECT SUM(COALESCE(B.OP_AMOUNT, 0) + COALESCE(B.CUR_AMOUNT, 0)) "
-                "  FROM ACBALANCE B JOIN ACMASTER M ON M.AC_CODE = B.AC_CODE "
-                "  JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
-                "  JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE "
-                "  JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE "
-                "  WHERE B.AC_CODE = :AC_CODE AND B.FIN_YR_CODE < :FIN_YR_CODE AND G1.PL_BS = 'B'), "
-                "(SELECT SUM(OP_AMOUNT) FROM ACBALANCE WHERE AC_CODE = :AC_CODE "
-                "  AND FIN_YR_CODE = :FIN_YR_CODE), "
-                // VI_LEDGER's entries of the account, read from the tables by account (the view's
-                // outer joins cost a lookup per row and add nothing to a sum)
-                "(SELECT SUM(COALESCE(E.NET, 0)) FROM ("
-                "  SELECT (COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE * "
-                "  IIF(H.DR_CR = 'D', 1, -1) AS NET FROM TRANHEAD H "
-                "  WHERE H.AC_CODE = :AC_CODE AND H.VOUCHER_DATE >= :START_TS AND H.VOUCHER_DATE < :AS_ON_TS "
-                "  AND H.TRAN_CODE NOT IN (5, 7) AND H.TRAN_STATUS IS DISTINCT FROM 'C'%1 "
-                "  PLAN (H INDEX (TRANHEAD_ACCODE)) "
-                "  UNION ALL "
-                "  SELECT (COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * H.CONV_RATE * "
-                "  IIF(D.DR_CR = 'D', 1, -1) FROM TRANDET D "
-                "  JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
-                "  WHERE D.AC_CODE = :AC_CODE AND H.VOUCHER_DATE >= :START_TS AND H.VOUCHER_DATE < :AS_ON_TS "
-                "  AND D.TRAN_CODE <> 0 AND H.TRAN_STATUS IS DISTINCT FROM 'C'%1 "
-                "  PLAN JOIN (D INDEX (TRANDET_IDX1), H INDEX (TRANHEADPRIMARYKEY))) E) "
-                "FROM RDB$DATABASE")
-                .arg(linesOfYearOnly ? QStringLiteral(" AND H.FIN_YR_CODE = :FIN_YR_CODE") : QString()));
-    st.setParam(QStringLiteral("AC_CODE"), acCode);
-    st.setParam(QStringLiteral("FIN_YR_CODE"), year);
-    st.setParam(QStringLiteral("START_TS"), QDateTime(start, QTime(0, 0)));
-    st.setParam(QStringLiteral("AS_ON_TS"), QDateTime(asOn, QTime(0, 0)));
-    st.execute();
-    std::array<double, 3> parts{0, 0, 0};  // a null sum adds nothing
-    if (st.next())
-        for (int i = 0; i < 3; ++i) parts[size_t(i)] = st.value(i).toDouble();
-    st.close();
-    return parts;
-}
-
-void splitOpening(Currency b, Currency &debit, Currency &credit) {
-    debit = credit = Currency();
-    (b >= Currency() ? debit : credit) = b >= Currency() ? b : -b;
-}
-}  // namespace
-
 Currency TdmFinRpt::GetOpeningBalance(const QString &AcCode, const QDate &AsOnDate, QString &BalDrCr) {
-    const FinYearContext year = ActiveFinYear();
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    const std::array<double, 3> p = openingParts(tr, AcCode, year.finYrCode, year.startDate, AsOnDate, true);
-    tr.commit();
-    const Currency b = money(p[0]) + money(p[1]) + money(p[2]);
+    const Currency b = OpeningBalanceInYear(ActiveFinYear(), AcCode, AsOnDate);
     BalDrCr = b >= Currency() ? QStringLiteral("D") : QStringLiteral("C");
     return b >= Currency() ? b : -b;
 }
@@ -1164,43 +971,19 @@ Currency TdmFinRpt::GetOpeningBalance(const QString &AcCode, const QDate &AsOnDa
 Currency TdmFinRpt::GetOpeningBalance(const QString &AcCode, const QDate &AsOnDate, Currency &Debittotal,
                                       Currency &Credittotal) {
     const Currency b = BookBalanceBefore(AcCode, AsOnDate);
-    splitOpening(b, Debittotal, Credittotal);
+    SplitOpening(b, Debittotal, Credittotal);
     return b;
 }
 
 Currency BookBalanceBefore(const QString &AcCode, const QDate &AsOnDate) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    // The year whose period holds the date; with none, year 0 and no start: every earlier line counts.
-    int year = 0;
-    QDate start(1899, 12, 30);
-    {
-        DbStatement y(
-            tr, QStringLiteral("SELECT FIRST 1 FIN_YR_CODE FROM PERIODS WHERE CAST(START_DATE AS DATE) <= "
-                               ":D AND CAST(END_DATE AS DATE) >= :D"));
-        y.setParam(QStringLiteral("D"), AsOnDate);
-        y.execute();
-        if (y.next())
-            year = y.value(0).toInt();
-        y.close();
-        if (year)
-            start = LoadFinYear(tr, year).startDate;
-    }
-    const std::array<double, 3> p = openingParts(tr, AcCode, year, start, AsOnDate, false);
-    tr.commit();
-    return money(RoundN(p[0], ActiveBaseDecimals())) + money(p[1]) + money(p[2]);
+    return ReadBookBalanceBefore(AcCode, AsOnDate, ActiveBaseDecimals());
 }
 
 Currency TdmFinRpt::GetOpeningBalance(const QString &AcCode, const QString &DeptCode, const QString &JobNo,
                                       const QString &BranchCode, const QDate &AsOnDate, Currency &Debittotal,
                                       Currency &Credittotal) {
-    // The ledger's brought-forward figure is the balance core's, so it agrees with the trial balance.
-    const FinYearContext year = ActiveFinYear();
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    const DefaultAccounts defaults = LoadDefaultAccounts(tr);
-    const Currency b = money(
-        OpeningBalances(tr, year, defaults, AsOnDate, {DeptCode, JobNo, BranchCode}, AcCode).value(AcCode));
-    tr.commit();
-    splitOpening(b, Debittotal, Credittotal);
+    const Currency b = CoreOpeningBalance(ActiveFinYear(), AcCode, {DeptCode, JobNo, BranchCode}, AsOnDate);
+    SplitOpening(b, Debittotal, Credittotal);
     return b;
 }
 
@@ -1211,47 +994,11 @@ Currency TdmFinRpt::GetCurrentBalance(const QString &AcCode) {
 }
 
 double TdmFinRpt::GetBudgetAmount(const QString &Accode, const QString &JobNo) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    DbStatement st(tr,
-                   QStringLiteral("SELECT BUDGETAMT FROM JOB_BUDG WHERE JOB_NO = :JNO AND ACCODE = :ACODE"));
-    st.setParam(QStringLiteral("JNO"), JobNo);
-    st.setParam(QStringLiteral("ACODE"), Accode);
-    st.execute();
-    const double v = st.next() && !st.isNull(0) ? st.value(0).toDouble() : 0;
-    st.close();
-    tr.commit();
-    return v;
+    return ReadBudgetAmount(Accode, JobNo);
 }
 
 PartyAddress TdmFinRpt::GetPartyAddress(const QString &AcCode) {
-    PartyAddress a;
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    DbStatement m(tr, QStringLiteral("SELECT AC_NAME FROM ACMASTER WHERE AC_CODE = :AC_CODE"));
-    m.setParam(QStringLiteral("AC_CODE"), AcCode);
-    m.execute();
-    if (m.next())
-        a.acName = m.value(0).toString();
-    m.close();
-    DbStatement p(tr,
-                  QStringLiteral("SELECT ADDRESS1, ADDRESS2, ADDRESS3, TELEPHONE1, FACSIMILE, CONTACT_PERSON "
-                                 "FROM PARTYMAS WHERE AC_CODE = :AC_CODE"));
-    p.setParam(QStringLiteral("AC_CODE"), AcCode);
-    p.execute();
-    if (p.next()) {
-        a.address1 = p.value(0).toString();
-        for (int i : {1, 2})
-            if (!p.value(i).toString().isEmpty())
-                a.address1 += QStringLiteral(", ") + p.value(i).toString();
-        if (!p.value(3).toString().isEmpty())
-            a.address2 = QStringLiteral("Tel: ") + p.value(3).toString();
-        if (!p.value(4).toString().isEmpty())
-            a.address2 += QStringLiteral(" Fax: ") + p.value(4).toString();
-        if (!p.value(5).toString().isEmpty())
-            a.address3 = QStringLiteral("ATTN: ") + p.value(5).toString();
-    }
-    p.close();
-    tr.commit();
-    return a;
+    return ReadPartyAddress(AcCode);
 }
 
 // ---- ledger

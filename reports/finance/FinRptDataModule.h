@@ -11,6 +11,7 @@
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
+#include "reports/finance/rules/FinRptData.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 
@@ -19,27 +20,6 @@
 #include <QObject>
 
 #include <memory>
-
-extern const QString ReportTemplateMissingMessage;  // "Report template missing.."
-extern const QString InvalidTemplateNameMessage;
-
-// A template name is a base name inside its folder: refuses separators, "..", drive colons and empty names.
-bool IsSafeTemplateName(const QString &name);
-
-// Template missing, unsafe template name: the voucher-printing failures the user is told of.
-class EFinRptError : public MolvoError {
-public:
-    using MolvoError::MolvoError;
-};
-
-struct PartyAddress {
-    QString acName, address1, address2, address3;
-};
-
-// The debit-side and credit-side document codes of the sign rule: their debit (credit) lines are shown
-// negative on a voucher.
-bool IsDebitSideDocument(int tranCode);
-bool IsCreditSideDocument(int tranCode);
 
 // A pipeline under a fixed name that reads whichever pipeline it is pointed at (kind C reads either the
 // accounts data module's recurring datasets or the saved template).
@@ -61,8 +41,7 @@ private:
     ReportPipeline *target_;
 };
 
-// The signed book balance (debit positive) of an account made of everything dated before AsOnDate: the
-// balances of earlier years, the opening of the date's year and its lines before the date.
+// ReadBookBalanceBefore of the rules on the session's base currency.
 Currency BookBalanceBefore(const QString &AcCode, const QDate &AsOnDate);
 
 class TdmFinRpt : public QObject {
@@ -266,13 +245,6 @@ private:
 };
 
 extern TdmFinRpt *dmFinRpt;
-
-// A field of an in-memory dataset.
-FieldDef InMemoryField(const char *name, FieldType type, int size = 0);
-
-// The fields of the landscape ledger's line and voucher-line pipelines.
-QStringList LandscapeLineFields();
-QStringList LandscapeDetailFields();
 
 // The shared output marks a report it printed (tag 2) and prints it the next time too, whatever device is
 // chosen; the reports here go to a new device on each run, so each run starts unmarked.

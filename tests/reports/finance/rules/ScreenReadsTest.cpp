@@ -5,6 +5,7 @@
 #include "tests/reports/finance/rules/TaxLedger.h"
 #include "tests/support/CompanyDb.h"
 
+#include "reports/finance/rules/FinRptData.h"
 #include "reports/finance/rules/LedgerData.h"
 #include "reports/finance/rules/OffThreadQuery.h"
 #include "reports/finance/rules/StatementData.h"
@@ -115,6 +116,56 @@ TEST_F(ScreenReadsTest, TheTrialBalanceNeedsTheDefaultAccounts) {
     EXPECT_GT(sales->CUR_CREDIT, Currency());
     exec(QStringLiteral("DELETE FROM DEFA_AC"));
     EXPECT_FALSE(ReadTrialBalance(year, o).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// The template register's change and its transaction-log row go in one transaction.
+class TemplateChangeTest : public ScreenReadsTest {
+protected:
+    void addTemplate(int id, const QString &desc) {
+        DataSet &ds = templates.cds;
+        ds.Append();
+        ds.FieldByName(QStringLiteral("RPTID")).SetAsInteger(id);
+        ds.FieldByName(QStringLiteral("PKGCODE")).SetAsString(QStringLiteral("AC"));
+        ds.FieldByName(QStringLiteral("TRAN_CODE")).SetAsInteger(3);
+        ds.FieldByName(QStringLiteral("VCHRTMNAME")).SetAsString(QStringLiteral("rv.rtm"));
+        ds.FieldByName(QStringLiteral("VCHRPTDESC")).SetAsString(desc);
+        ds.Post();
+    }
+    int logRows() {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM TRANSLOG WHERE TRAN_CODE = -6 AND TRAN_NO = -6"))
+            .toInt();
+    }
+    DataChain templates{QStringLiteral("RptTemplate"),
+                        QStringLiteral("SELECT * FROM RPTTEMPLATES ORDER BY VCHRPTDESC"),
+                        UpdateMode::WhereKeyOnly};
+};
+
+TEST_F(TemplateChangeTest, ASavedChangeIsLoggedARefusedOneLeavesNothingAndStaysPending) {
+    templates.Reopen();
+    const int id = ReadNextTemplateId();
+    addTemplate(id, QStringLiteral("Receipt A"));
+    EXPECT_EQ(WriteTemplateChange(templates.cds, QStringLiteral("A"), QStringLiteral("Receipt A")),
+              QString());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT VCHRTMNAME FROM RPTTEMPLATES WHERE RPTID = :I"), {{"I", id}})
+                  .toString(),
+              QStringLiteral("rv.rtm"));
+    EXPECT_EQ(logRows(), 1);
+    EXPECT_EQ(templates.cds.ChangeCount(), 0);
+    EXPECT_EQ(ReadNextTemplateId(), id + 1);
+
+    addTemplate(id + 1, QStringLiteral("Receipt A"));  // the description is unique within the package
+    const QString refused =
+        WriteTemplateChange(templates.cds, QStringLiteral("A"), QStringLiteral("Receipt A"));
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("Error: "))) << refused.toStdString();
+    EXPECT_EQ(logRows(), 1);
+    EXPECT_EQ(templates.cds.ChangeCount(), 1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM RPTTEMPLATES WHERE RPTID = :I"), {{"I", id + 1}}).toInt(),
+        0);
 }
 
 }  // namespace
