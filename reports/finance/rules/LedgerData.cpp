@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <tuple>
 
 const QString LedgerClosingNarration = QStringLiteral("Closing Balance           ");
@@ -648,4 +649,25 @@ QList<AcListRow> ReadAccountList(const FinYearContext &year, const QString &grou
     QList<AcListRow> rows = LoadAccountList(tr, year, groupId, retainedEarningsFigure);
     tr.commit();
     return rows;
+}
+
+namespace {
+QList<CodeName> readList(const std::function<QList<CodeName>(DbTransaction &)> &load) {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
+    QList<CodeName> rows = load(tr);
+    tr.commit();
+    return rows;
+}
+}  // namespace
+
+QList<CodeName> ReadDepartments() {
+    return readList(LoadDepartments);
+}
+
+QList<CodeName> ReadSalesmen() {
+    return readList(LoadSalesmen);
+}
+
+QList<CodeName> ReadProfitLossAccounts(bool income) {
+    return readList([income](DbTransaction &tr) { return LoadProfitLossAccounts(tr, income); });
 }

@@ -93,6 +93,10 @@ QList<CodeName> LoadJobs(DbTransaction &tr);
 // Salesmen with a name, by name; the accounts of profit-and-loss groups of income (else expense) nature.
 QList<CodeName> LoadSalesmen(DbTransaction &tr);
 QList<CodeName> LoadProfitLossAccounts(DbTransaction &tr, bool income);
+// The same lists in a read of their own on the accounts connection.
+QList<CodeName> ReadDepartments();
+QList<CodeName> ReadSalesmen();
+QList<CodeName> ReadProfitLossAccounts(bool income);
 
 // What the ledger screen shows when it opens: the periods of the session's year, the group tree and the
 // account list of the user's group, and the filter lists.
