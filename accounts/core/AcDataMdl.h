@@ -636,7 +636,8 @@ public:
     DataSet &cdsUnallocL = UnallocL.cds;
 
     // ==== Account checks the voucher screens share ====
-    // The account in the account list cdsAcmasterL (opened when closed), which then stands on its row.
+    // The account in the account list cdsAcmasterL (opened when closed), which then stands on its row. A
+    // code missing from the list reads the list again before it is refused.
     bool locateAccount(const QString &acCode);
     // The account's PARTYMAS row in cdsLookup.
     bool partyFound(const QString &acCode);

@@ -100,9 +100,16 @@ void TdmAccounts::executeOnAcct(const QString &sql, const QVariantHash &params) 
 }
 
 bool TdmAccounts::locateAccount(const QString &acCode) {
+    if (acCode.isEmpty())
+        return false;
     if (!cdsAcmasterL.Active())
         cdsAcmasterL.Open();
-    return !acCode.isEmpty() && cdsAcmasterL.Locate(QStringLiteral("AC_CODE"), acCode);
+    if (cdsAcmasterL.Locate(QStringLiteral("AC_CODE"), acCode))
+        return true;
+    // The list was read earlier: an account that another screen or workstation created since then is
+    // only in a fresh read.
+    AcmasterL.Reopen();
+    return cdsAcmasterL.Locate(QStringLiteral("AC_CODE"), acCode);
 }
 
 bool TdmAccounts::partyFound(const QString &acCode) {

@@ -184,6 +184,28 @@ TEST_F(VoucherRulesTest, HeaderFieldChecksKeepTheOldValue) {
     EXPECT_EQ(hf("AC_CODE").AsString(), QStringLiteral("12030001"));
 }
 
+// An account created elsewhere (another screen, another workstation) after this session read its account
+// list is taken on the header and on a line at once, not refused until the program starts again.
+TEST_F(VoucherRulesTest, AccountCreatedAfterTheListWasReadIsTaken) {
+    newVoucher(4);
+    ASSERT_TRUE(dm->cdsAcmasterL.Active());
+    for (const char *code : {"12030077", "52010077"})
+        exec(QStringLiteral("INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, "
+                            "ACTIVEACC) VALUES (:C, :N, :P, 'N', 'N', 1)"),
+             {{QStringLiteral("C"), QLatin1String(code)},
+              {QStringLiteral("N"), QStringLiteral("NEW ") + QLatin1String(code)},
+              {QStringLiteral("P"), QString::fromLatin1(code).left(4)}});
+    EXPECT_EQ(errorOf([&] { hf("AC_CODE").SetAsString(QStringLiteral("12030077")); }), QString());
+    EXPECT_EQ(hf("AC_CODE").AsString(), QStringLiteral("12030077"));
+    l().Append();
+    EXPECT_EQ(errorOf([&] { lf("AC_CODE").SetAsString(QStringLiteral("52010077")); }), QString());
+    EXPECT_EQ(lf("AC_CODE").AsString(), QStringLiteral("52010077"));
+    // A code that is nowhere is still refused after the list was read again.
+    EXPECT_EQ(errorOf([&] { lf("AC_CODE").SetAsString(QStringLiteral("52019999")); }),
+              QStringLiteral("A/c Code does not exist."));
+    EXPECT_EQ(lf("AC_CODE").AsString(), QStringLiteral("52010077"));
+}
+
 TEST_F(VoucherRulesTest, PartyTermsAndCreditLimitWarning) {
     addParty(QStringLiteral("12010002"), QStringLiteral("N"), 50, 30, QStringLiteral("BHD"));
     postDirect(1, QStringLiteral("12010002"), QStringLiteral("D"),
