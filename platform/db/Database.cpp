@@ -401,6 +401,13 @@ void DbTransaction::start() {
         tpb.tag(isc_tpb_rec_version);
     }
     tpb.tag(options_.wait ? isc_tpb_wait : isc_tpb_nowait);
+    // A rollback then marks the transaction dead, so no version it wrote is ever read again. With the
+    // engine's undo log a rollback instead backs out each version and marks the transaction committed;
+    // a back-out that meets another attachment checking the same row at that moment is skipped without
+    // a word, and the rolled-back version stands as committed (a rolled-back number claim stayed and left
+    // a gap). A transaction that wrote nothing is still recorded as committed.
+    if (!options_.readOnly)
+        tpb.tag(isc_tpb_no_auto_undo);
     if (options_.wait && options_.lockTimeoutSec > 0)
         tpb.integer(isc_tpb_lock_timeout, options_.lockTimeoutSec);
     for (const QString &table : DbReserving::current()) {

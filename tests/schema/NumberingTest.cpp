@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -101,18 +102,20 @@ TEST_F(NumberingTest, NextMaxNo) {
     EXPECT_EQ(GetNextMaxNoOn(tr, QStringLiteral("PAYMTAPP"), QStringLiteral("PAYMTNO")), 42);
 }
 
-// Two users save documents of one code and year at the same moment, 1,000 saves in all, every tenth save
-// failing after its claim: the committed numbers run 1..n without a gap or a repeat, and every lost race
-// carried the program's message.
-TEST_F(NumberingTest, TwoConnectionsRaceForNumbers) {
-    constexpr int Saves = 1000;
+// Six users save documents of one code and year at the same moment, 3,000 saves in all, every tenth save
+// rolled back after its claim: the committed numbers run 1..n without a gap or a repeat, the counter
+// stands at n, and every lost race carried the program's message. Six connections keep the counter row
+// contended enough that a rolled-back claim which the engine failed to undo shows as a missing number.
+TEST_F(NumberingTest, ConnectionsRaceForNumbers) {
+    constexpr int Workers = 6;
+    constexpr int Saves = 3000;
     constexpr int Year = 1, Code = 5;
     std::atomic<int> started{0};
     std::atomic<int> committed{0};
     std::atomic<int> lostRaces{0};
     std::atomic<int> wrongMessages{0};
     std::atomic<int> rolledBack{0};
-    QString failure[2];
+    QString failure[Workers];
 
     auto worker = [&](int id) {
         try {
@@ -160,23 +163,28 @@ TEST_F(NumberingTest, TwoConnectionsRaceForNumbers) {
             failure[id] = QString::fromUtf8(e.what());
         }
     };
-    std::thread a(worker, 0), b(worker, 1);
-    a.join();
-    b.join();
-    ASSERT_TRUE(failure[0].isEmpty()) << failure[0].toStdString();
-    ASSERT_TRUE(failure[1].isEmpty()) << failure[1].toStdString();
+    std::vector<std::thread> workers;
+    for (int id = 0; id < Workers; ++id) workers.emplace_back(worker, id);
+    for (std::thread &t : workers) t.join();
+    for (const QString &f : failure) ASSERT_TRUE(f.isEmpty()) << f.toStdString();
 
     EXPECT_EQ(committed + rolledBack, Saves);
-    const QList<QVariantList> numbers = [&] {
+    QSet<int> numbers;
+    int rows = 0;
+    {
         DbTransaction tr(db);
-        DbStatement st(tr, QStringLiteral("SELECT VOUCHER_NO FROM TRANHEAD WHERE TRAN_CODE = 5 ORDER BY 1"));
+        DbStatement st(tr, QStringLiteral("SELECT VOUCHER_NO FROM TRANHEAD WHERE TRAN_CODE = 5"));
         st.execute();
-        return st.fetchAll();
-    }();
-    ASSERT_EQ(numbers.size(), committed.load());
-    for (int i = 0; i < numbers.size(); ++i)
-        ASSERT_EQ(numbers[i].value(0).toInt(), i + 1) << "gap or repeat at position " << i;
-    EXPECT_EQ(counter(Year, Code), committed.load());
+        for (; st.next(); ++rows) numbers.insert(int(st.value(0).toLongLong()));
+    }
+    EXPECT_EQ(rows, numbers.size()) << "a number was given twice";
+    QStringList missing;
+    for (int n = 1; n <= committed.load(); ++n)
+        if (!numbers.contains(n))
+            missing << QString::number(n);
+    EXPECT_TRUE(missing.isEmpty()) << "missing numbers: " << missing.join(' ').toStdString();
+    EXPECT_EQ(rows, committed.load());
+    EXPECT_EQ(counter(Year, Code), committed.load()) << "the counter moved past the committed numbers";
     EXPECT_EQ(wrongMessages.load(), 0);
     std::printf("%d saves, %d committed, %d lost races\n", Saves, committed.load(), lostRaces.load());
 }
