@@ -104,11 +104,33 @@ bool DbConnectParams::isRemote() const {
     return database.startsWith(QLatin1String("inet://")) || remote.match(database).hasMatch();
 }
 
+// Where a statement goes back when its DbStatement dies: the cache of the attachment it was prepared on.
+// The connection clears `connection` when that attachment ends, so a statement outliving it is released.
+struct StatementHome {
+    DbConnection::Private *connection = nullptr;
+};
+
 struct DbConnection::Private {
     IAttachment *att = nullptr;
     ITransaction *metaTra = nullptr;  // read-only read committed, for prepares outside a transaction
     DbConnectParams params;
     QList<DbTransaction *> active;
+    // Prepared statements whose DbStatement has gone, most recently used last: the same text is prepared
+    // again and again by every save, and a prepare costs the server more than most executes.
+    std::shared_ptr<StatementHome> home;
+    std::vector<DbStatement::Private *> cached;
+    static constexpr size_t MaxCached = 128;
+
+    std::shared_ptr<StatementHome> statementHome() {
+        if (!home) {
+            home = std::make_shared<StatementHome>();
+            home->connection = this;
+        }
+        return home;
+    }
+    DbStatement::Private *takeCached(const QString &sql);
+    void putCached(DbStatement::Private *statement);
+    void dropCached();  // every cached statement released, and those still in use never come back
 
     ITransaction *metaTransaction() {
         if (!metaTra) {
@@ -261,6 +283,7 @@ void DbConnection::createFromStatement(const QString &createStatement) {
 }
 
 void DbConnection::close() {
+    d->dropCached();
     for (DbTransaction *t : QList<DbTransaction *>(d->active)) {
         try {
             t->rollback();
@@ -288,6 +311,7 @@ void DbConnection::close() {
 void DbConnection::dropDatabase() {
     if (!d->att)
         throw usageError(QStringLiteral("Connection is not open"));
+    d->dropCached();
     for (DbTransaction *t : QList<DbTransaction *>(d->active)) {
         t->rollback();
         t->detachFromConnection();
@@ -680,6 +704,7 @@ QString rewriteParams(const QString &sql, QStringList &names, bool &positional) 
 
 struct DbStatement::Private {
     DbConnection *connection = nullptr;
+    std::shared_ptr<StatementHome> home;  // null for statements that are never cached (DDL)
     DbTransaction *defaultTransaction = nullptr;
     DbTransaction *execTransaction = nullptr;
     QString sql;
@@ -1143,8 +1168,9 @@ QVariant DbStatement::Private::decode(int index) const {
     }
 }
 
-static std::unique_ptr<DbStatement::Private> makeStatement(DbConnection &connection, DbTransaction *tr,
-                                                           const QString &sql, ITransaction *metaTra) {
+static std::unique_ptr<DbStatement::Private> makeStatement(DbConnection &connection, DbConnection::Private &home,
+                                                           DbTransaction *tr, const QString &sql,
+                                                           ITransaction *metaTra) {
     if (!connection.isOpen())
         throw usageError(QStringLiteral("Connection is not open"));
     auto d = std::make_unique<DbStatement::Private>();
@@ -1157,15 +1183,64 @@ static std::unique_ptr<DbStatement::Private> makeStatement(DbConnection &connect
                        "STATISTICS|GENERATOR))\\b"),
         QRegularExpression::CaseInsensitiveOption);
     const bool parseParams = !ddlRe.match(sql).hasMatch();
+    if (!parseParams) {
+        // A change of metadata must not meet statements prepared against the old one.
+        home.dropCached();
+    } else if (DbStatement::Private *cached = home.takeCached(sql)) {
+        d.reset(cached);
+        d->defaultTransaction = tr;
+        return d;
+    }
     ITransaction *tra = tr && tr->inTransaction() ? tr->handle() : metaTra;
     d->prepare(tra, parseParams);
+    // A searched UPDATE or DELETE is prepared afresh each time: the engine's request of a kept one remembers
+    // the record state of its last run, and run again while another transaction changes its row it fails
+    // with "no current record for fetch operation" where a fresh one reports the update conflict.
+    if (d->stmtType == isc_info_sql_stmt_ddl)
+        home.dropCached();
+    else if (parseParams && d->stmtType != isc_info_sql_stmt_update && d->stmtType != isc_info_sql_stmt_delete)
+        d->home = home.statementHome();
     return d;
+}
+
+DbStatement::Private *DbConnection::Private::takeCached(const QString &sql) {
+    for (auto it = cached.rbegin(); it != cached.rend(); ++it) {
+        if ((*it)->sql == sql) {
+            DbStatement::Private *found = *it;
+            cached.erase(std::next(it).base());
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void DbConnection::Private::putCached(DbStatement::Private *statement) {
+    statement->closeCursor();
+    statement->owner = nullptr;
+    statement->defaultTransaction = nullptr;
+    statement->execTransaction = nullptr;
+    statement->affected = -1;
+    for (QVariant &v : statement->values) v = QVariant();
+    cached.push_back(statement);
+    if (cached.size() > MaxCached) {
+        delete cached.front();
+        cached.erase(cached.begin());
+    }
+}
+
+void DbConnection::Private::dropCached() {
+    for (DbStatement::Private *statement : cached) delete statement;
+    cached.clear();
+    if (home) {
+        home->connection = nullptr;
+        home.reset();
+    }
 }
 
 // Without an active transaction the statement is prepared in the connection's metadata transaction,
 // which lives as long as the connection.
 DbStatement::DbStatement(DbTransaction &transaction, const QString &sql)
-    : d(makeStatement(transaction.connection(), &transaction, sql,
+    : d(makeStatement(transaction.connection(), *transaction.connection().d, &transaction, sql,
                       transaction.inTransaction() || !transaction.connection().isOpen()
                           ? nullptr
                           : transaction.connection().d->metaTransaction())) {
@@ -1173,12 +1248,15 @@ DbStatement::DbStatement(DbTransaction &transaction, const QString &sql)
 }
 
 DbStatement::DbStatement(DbConnection &connection, const QString &sql)
-    : d(makeStatement(connection, nullptr, sql,
+    : d(makeStatement(connection, *connection.d, nullptr, sql,
                       connection.isOpen() ? connection.d->metaTransaction() : nullptr)) {
     d->owner = this;
 }
 
-DbStatement::~DbStatement() = default;
+DbStatement::~DbStatement() {
+    if (d && d->stmt && d->home && d->home->connection)
+        d->home->connection->putCached(d.release());
+}
 
 const QString &DbStatement::sql() const {
     return d->sql;

@@ -256,6 +256,51 @@ TEST_F(DatabaseTest, TransactionsCommitRollBackAndRollBackWhenDropped) {
     EXPECT_TRUE(sel.next());
 }
 
+// A statement prepared again with the same text comes from the connection's cache: it must behave as a
+// fresh one whatever the last user left in it, and never outlive a change of metadata or its attachment.
+TEST_F(DatabaseTest, ReusedStatementsStartCleanAndFollowMetadataChanges) {
+    const QString sel = QStringLiteral("SELECT * FROM T WHERE ID = :ID OR :ID IS NULL ORDER BY ID");
+    {
+        DbTransaction tr(db.conn);
+        DbStatement ins(tr, QStringLiteral("INSERT INTO T (ID, V) VALUES (:ID, :V)"));
+        for (int id : {1, 2}) {
+            ins.setParam(QStringLiteral("ID"), id);
+            ins.setParam(QStringLiteral("V"), QStringLiteral("v%1").arg(id));
+            ins.execute();
+        }
+        DbStatement open(tr, sel);
+        open.setParam(QStringLiteral("ID"), 1);
+        open.execute();
+        ASSERT_TRUE(open.next());  // dropped with its cursor open
+        tr.commit();
+    }
+    {
+        // The parameter bound last time is gone: NULL selects every row; two at once are independent.
+        DbTransaction tr(db.conn);
+        DbStatement a(tr, sel), b(tr, sel);
+        a.execute();
+        b.setParam(QStringLiteral("ID"), 2);
+        b.execute();
+        EXPECT_EQ(a.fetchAll().size(), 2);
+        ASSERT_TRUE(b.next());
+        EXPECT_EQ(b.value(QStringLiteral("V")).toString(), QStringLiteral("v2"));
+        EXPECT_FALSE(b.next());
+    }
+    const int before = int(DbStatement(db.conn, sel).columnCount());
+    db.exec(QStringLiteral("ALTER TABLE T ADD EXTRA INTEGER"));
+    EXPECT_EQ(DbStatement(db.conn, sel).columnCount(), before + 1);
+
+    // A statement that outlives its attachment is released, not kept for the next one.
+    auto survivor = std::make_unique<DbStatement>(db.conn, sel);
+    db.conn.close();
+    db.conn.open(db.params);
+    survivor.reset();
+    DbTransaction tr(db.conn);
+    DbStatement again(tr, sel);
+    again.execute();
+    EXPECT_EQ(again.fetchAll().size(), 2);
+}
+
 TEST(DbConnectParamsTest, RemoteOrEmbedded) {
     const struct {
         const char *path;
