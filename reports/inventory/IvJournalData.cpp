@@ -621,6 +621,7 @@ QHash<int, TIvJournalDef> buildJournals() {
     a.heading = QStringLiteral("STOCK ADJUSTMENT JOURNAL");
     a.linesSql.replace(QStringLiteral("COALESCE(d.PRODDESC, p.PRODDESC)"), QStringLiteral("p.PRODDESC"));
     a.partyCaption.clear();
+    a.activeOnly = true;  // active adjustments alone
     const QString byAssembly = QStringLiteral("EXISTS (SELECT 1 FROM I_ASMMAS s WHERE s.ADJKEY = m.ADJKEY)");
     a.options << option("cxRgShow", "Show", {"All", "Stock Adjustments", "Assembly Adjustments"},
                         {"", QStringLiteral("NOT ") + byAssembly, byAssembly}, {});
@@ -628,6 +629,31 @@ QHash<int, TIvJournalDef> buildJournals() {
     add(assemblyJournal());
     add(salesTaxJournal(j[int(TIvJournalKind::Sales)]));
     for (TIvJournalDef &p : posJournals(j[int(TIvJournalKind::Sales)])) add(std::move(p));
+    // Each journal's own words for the missing numbers.
+    const std::pair<TIvJournalKind, const char *> numberMessages[] = {
+        {TIvJournalKind::Sales, "Select Both Inv.No to continue"},
+        {TIvJournalKind::Quotation, "Select Both Quotation to continue"},
+        {TIvJournalKind::SalesOrder, "Select Both Quotation to continue"},
+        {TIvJournalKind::DeliveryOrder, "Select Both Delivery Order to continue"},
+        {TIvJournalKind::SalesReturn, "Select Both Vouch.No to continue"},
+        {TIvJournalKind::PurchaseOrder, "Select Both PO.No to continue"},
+        {TIvJournalKind::Purchase, "Select Both Pch.No to continue"},
+        {TIvJournalKind::PurchaseReturn, "Select Both PR.No to continue"},
+        {TIvJournalKind::Grv, "Select Both GRV No to continue"},
+        {TIvJournalKind::GrvReturn, "Select Both GRV No to continue"},
+        {TIvJournalKind::DoReturn, "Select Both Delivery Order to continue"},
+        {TIvJournalKind::StockTransfer, "Select Both Vouch.No to continue"},
+    };
+    for (const auto &[kind, text] : numberMessages) j[int(kind)].numberMessage = QString::fromLatin1(text);
+    // The order, goods and adjustment journals read every financial year: a range of numbers selects those
+    // numbers in any year.
+    for (TIvJournalKind kind : {TIvJournalKind::DeliveryOrder, TIvJournalKind::PurchaseOrder, TIvJournalKind::Grv,
+                                TIvJournalKind::GrvReturn, TIvJournalKind::DoReturn,
+                                TIvJournalKind::StockAdjustment})
+        j[int(kind)].allYears = true;
+    // The returns stay listed at a location, with the lines they have there.
+    for (TIvJournalKind kind : {TIvJournalKind::SalesReturn, TIvJournalKind::PurchaseReturn})
+        j[int(kind)].locationOfLines = true;
     return j;
 }
 
@@ -715,7 +741,7 @@ TIvCriteria journalCriteria(const TIvJournalDef &def, const TIvJournalCriteria &
     if (def.noLocation) {
     } else if (!def.locationCondition.isEmpty()) {
         k.whereValue(def.locationCondition, c.locKey);
-    } else {
+    } else if (lines || !def.locationOfLines) {
         onLines(QStringLiteral("%L.LOCKEY = %1"), c.locKey, true);
     }
     if (!def.userColumn.isEmpty())

@@ -106,6 +106,8 @@ struct TIvJournalDef {
     QString branchColumn;  // the branch of a document (a page of its own while branches are on), or empty
     QString refCaption;    // the heading of the documents' REFNO in the summary, or empty: not printed
     QString executeCaption;  // the Print button's own caption, or empty
+    QString numberMessage;   // the text asking for both numbers; empty: "Select Both <numberCaption> to continue"
+    bool locationOfLines = false;  // a location narrows the lines alone; every document stays listed
     QString documentsSql, linesSql;  // each ends in a WHERE of its own
     QString linesTable, keyColumn;   // the table of the lines and the key they share with the header
     QString numberColumn, dateColumn, partyColumn, salesmanColumn, creditColumn, tranCodeColumn;

@@ -108,13 +108,19 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
                 cxrgPtypeClick();
         });
     }
-    if (!def.creditColumn.isEmpty())
+    // Cash or credit: the sales journal's own words, the purchases' "Cash", "Credit", "All".
+    if (def.kind == TIvJournalKind::Sales)
         rgCashOrCredit = RadioGroup(
             top, topLayout, QStringLiteral("rgCashOrCredit"),
-            {def.kind == TIvJournalKind::Sales ? QStringLiteral("Credit Sales") : QStringLiteral("Credit"),
-             def.kind == TIvJournalKind::Sales ? QStringLiteral("Cash Sales") : QStringLiteral("Cash"),
-             QStringLiteral("Both")},
-            Qt::Horizontal, QString(), 2);
+            {QStringLiteral("Credit Sales"), QStringLiteral("Cash Sales"), QStringLiteral("Both")}, Qt::Horizontal,
+            QString(), 2);
+    else if (!def.creditColumn.isEmpty())
+        rgCashOrCredit = RadioGroup(top, topLayout, QStringLiteral("rgCashOrCredit"),
+                                    {QStringLiteral("Cash"), QStringLiteral("Credit"), QStringLiteral("All")},
+                                    Qt::Horizontal,
+                                    def.kind == TIvJournalKind::Purchase ? QStringLiteral("Payment Type")
+                                                                         : QStringLiteral("Pay Type"),
+                                    2);
     for (const TIvJournalOption &o : def.options) {
         QButtonGroup *g =
             RadioGroup(top, topLayout, o.name, o.items, Qt::Horizontal, o.caption, o.defaultItem);
@@ -433,7 +439,9 @@ TIvJournalCriteria TI_JournalRptDlgForm::Criteria() const {
     QWidget *page = cxpgRpts->currentWidget();
     if (page == tsNumber) {
         Require(!cxFromNo->text().isEmpty() && !cxToNo->text().isEmpty(),
-                QStringLiteral("Select Both ") + def.numberCaption + QStringLiteral(" to continue"));
+                def.numberMessage.isEmpty()
+                    ? QStringLiteral("Select Both ") + def.numberCaption + QStringLiteral(" to continue")
+                    : def.numberMessage);
         c.fromNo = cxFromNo->text().toInt();
         c.toNo = cxToNo->text().toInt();
     } else {
@@ -477,7 +485,13 @@ TIvJournalCriteria TI_JournalRptDlgForm::Criteria() const {
     else if (def.types.size() == 1)
         c.tranCode = def.types.first().tranCode;
     if (rgCashOrCredit && groupBox(rgCashOrCredit)->isEnabled() && page != cxTsTax)
-        c.credit = static_cast<TIvJournalCriteria::Credit>((rgCashOrCredit->checkedId() + 1) % 3);
+    {
+        using Credit = TIvJournalCriteria::Credit;
+        static const Credit sales[] = {Credit::Credit, Credit::Cash, Credit::Both};
+        static const Credit others[] = {Credit::Cash, Credit::Credit, Credit::Both};
+        const int id = std::clamp(rgCashOrCredit->checkedId(), 0, 2);
+        c.credit = def.kind == TIvJournalKind::Sales ? sales[id] : others[id];
+    }
     // The second date on the pages of a period; the number page always shows it.
     if (cxRgDateType)
         c.secondDate = page == tsNumber || cxRgDateType->checkedId() == 1;

@@ -99,7 +99,8 @@ TEST_F(JournalDataTest, EveryJournalTotalsItsDocumentsAndTheirLines) {
             TIvJournalCriteria second = year();
             second.locKey = Loc2;
             ASSERT_TRUE(data.Open(def, second, 1));
-            EXPECT_EQ(data.cdsJournal.RecordCount(), 1);
+            // The returns stay listed, each with its lines at the location.
+            EXPECT_EQ(data.cdsJournal.RecordCount(), def.locationOfLines ? 2 : 1);
             EXPECT_EQ(data.cdsJournalLines.RecordCount(), 1);
             if (k.priced)
                 EXPECT_NEAR(sum(data.cdsJournalLines, "DTOTAL"), 12, 1e-9);
@@ -385,6 +386,32 @@ TEST_F(JournalDataTest, PurchasesAndSalesReturnsCarryTheirReference) {
     EXPECT_EQ(refs(TIvJournalKind::Purchase), QStringList{QStringLiteral("SUP-1")});
     EXPECT_EQ(refs(TIvJournalKind::SalesReturn), (QStringList{invNo, QString()}));  // blank for none
     EXPECT_EQ(refs(TIvJournalKind::Sales), QStringList{QString()});
+}
+
+TEST_F(JournalDataTest, OrderAndGoodsJournalsTakeNumbersOfEveryYear) {
+    // One document of each kind numbered in the year before.
+    const struct {
+        TIvJournalKind kind;
+        int code;
+        const char *table, *key;
+        bool everyYear;
+    } cases[] = {
+        {TIvJournalKind::DeliveryOrder, 32, "I_DOMAS", "DOKEY", true},
+        {TIvJournalKind::PurchaseOrder, 35, "I_POMAS", "POKEY", true},
+        {TIvJournalKind::Grv, 36, "I_GRVMAS", "GRVKEY", true},
+        {TIvJournalKind::PurchaseReturn, 10, "I_PRMAS", "PRKEY", false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(IvJournal(k.kind).title.toStdString());
+        const int key = post({.code = k.code, .lines = {{.prod = a, .qty = 1, .price = 1}}});
+        exec(QStringLiteral("UPDATE %1 SET FIN_YR_CODE = 0 WHERE %2 = :K")
+                 .arg(QLatin1String(k.table), QLatin1String(k.key)),
+             {{QStringLiteral("K"), key}});
+        TIvJournalCriteria numbers;
+        numbers.fromNo = 0;
+        numbers.toNo = 999999;
+        EXPECT_EQ(data.Open(IvJournal(k.kind), numbers, 1), k.everyYear);
+    }
 }
 
 namespace {

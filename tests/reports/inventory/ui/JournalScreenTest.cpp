@@ -553,6 +553,40 @@ TEST_F(JournalScreenTest, PurchaseJournalBySupplierInvoiceValueAndDate) {
     const QString byInvoice = IvPrintToPdf(form, form.rptJournal, QStringLiteral("Purchase Journal"));
     EXPECT_TRUE(byInvoice.contains(QStringLiteral("08/02/2026"))) << byInvoice.toStdString();
     EXPECT_FALSE(byInvoice.contains(QStringLiteral("10/02/2026")));
+
+    // The purchase was on credit: Cash finds nothing, Credit finds it.
+    ASSERT_TRUE(form.rgCashOrCredit);
+    EXPECT_EQ(form.rgCashOrCredit->button(0)->text(), QStringLiteral("Cash"));
+    EXPECT_EQ(form.rgCashOrCredit->checkedId(), 2);  // All
+    form.rgCashOrCredit->button(0)->click();
+    {
+        ScopedMessageAnswerer none({mrOk});
+        form.cxbtnExecute->click();
+        EXPECT_EQ(none.texts(), QStringList{QStringLiteral("Sorry !!! No Records Found.")});
+    }
+    form.rgCashOrCredit->button(1)->click();
+    EXPECT_TRUE(IvPrintToPdf(form, form.rptJournal, QStringLiteral("Purchase Journal")).contains(QStringLiteral("SUP-9")));
+}
+
+TEST_F(JournalScreenTest, EachJournalAsksForBothNumbersInItsOwnWords) {
+    const std::pair<TIvJournalKind, const char *> cases[] = {
+        {TIvJournalKind::DeliveryOrder, "Select Both Delivery Order to continue"},
+        {TIvJournalKind::SalesOrder, "Select Both Quotation to continue"},
+        {TIvJournalKind::PurchaseOrder, "Select Both PO.No to continue"},
+        {TIvJournalKind::StockTransfer, "Select Both Vouch.No to continue"},
+        {TIvJournalKind::Sales, "Select Both Inv.No to continue"},
+    };
+    for (const auto &[kind, message] : cases) {
+        SCOPED_TRACE(message);
+        TI_JournalRptDlgForm form(kind, QStringLiteral("TI_Journal"));
+        form.show();
+        form.cxpgRpts->setCurrentWidget(form.tsNumber);
+        form.cxFromNo->setText(QStringLiteral("1"));
+        ScopedMessageAnswerer ask({mrOk});
+        form.cxbtnExecute->click();
+        EXPECT_EQ(ask.texts(), QStringList{QLatin1String(message)});
+        EXPECT_EQ(form.lastReport, nullptr);
+    }
 }
 
 TEST_F(JournalScreenTest, PurchaseOrderBranchPageWhileBranchesAreOn) {
