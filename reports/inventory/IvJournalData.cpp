@@ -645,6 +645,14 @@ QHash<int, TIvJournalDef> buildJournals() {
         {TIvJournalKind::StockTransfer, "Select Both Vouch.No to continue"},
     };
     for (const auto &[kind, text] : numberMessages) j[int(kind)].numberMessage = QString::fromLatin1(text);
+    const std::pair<TIvJournalKind, const char *> numberPages[] = {
+        {TIvJournalKind::Sales, "Invoice wise"},          {TIvJournalKind::Quotation, "Quotation No"},
+        {TIvJournalKind::SalesOrder, "Sales Order No"},   {TIvJournalKind::SalesReturn, "SR No"},
+        {TIvJournalKind::Purchase, "PCH No"},             {TIvJournalKind::PurchaseReturn, "PR No"},
+        {TIvJournalKind::DoReturn, "DO Return No wise"},  {TIvJournalKind::StockTransfer, "STF No"},
+        {TIvJournalKind::StockAdjustment, "Adjustment No wise"},
+    };
+    for (const auto &[kind, text] : numberPages) j[int(kind)].numberPage = QString::fromLatin1(text);
     // The order, goods and adjustment journals read every financial year: a range of numbers selects those
     // numbers in any year.
     for (TIvJournalKind kind : {TIvJournalKind::DeliveryOrder, TIvJournalKind::PurchaseOrder, TIvJournalKind::Grv,

@@ -93,6 +93,7 @@ struct TIvJournalDef {
     TIvJournalKind kind = TIvJournalKind::Sales;
     QString title;                   // "Sales Journal": the report's title and heading
     QString heading;                 // "SALES JOURNAL"
+    QString numberPage;              // the number page's caption; empty: numberCaption + " wise"
     QString numberCaption;           // "Inv.No"
     QString partyCaption;            // "Customer"; empty: the journal has no party page
     QChar partyType;                 // the party lookup's subgroup type: 'R' customers, 'P' suppliers; null: any

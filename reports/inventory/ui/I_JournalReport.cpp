@@ -133,7 +133,9 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
     cxLkpCbLoc = combo(top, QStringLiteral("cxLkpCbLoc"));
     cxLkpCbLoc->setEnabled(false);
     connect(cxCbAllLoc, &QCheckBox::toggled, this, [this](bool all) { cxLkpCbLoc->setEnabled(!all); });
-    cxchkCancel = new QCheckBox(QStringLiteral("Show &Cancelled Transactions"), top);
+    cxchkCancel = new QCheckBox(def.kind == TIvJournalKind::Sales ? QStringLiteral("Show &Cancelled Transactions")
+                                                                  : QStringLiteral("Show &Cancelled"),
+                                top);
     cxchkCancel->setObjectName(QStringLiteral("cxchkCancel"));
     cxchkCancel->setVisible(!def.activeOnly);
     row->addWidget(cxCbAllLoc);
@@ -183,7 +185,8 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
                                   QString());
 
     QGridLayout *g = nullptr;
-    tsNumber = AddPage(QStringLiteral("tsNumber"), def.numberCaption + QStringLiteral(" wise"), &g);
+    tsNumber = AddPage(QStringLiteral("tsNumber"),
+                       def.numberPage.isEmpty() ? def.numberCaption + QStringLiteral(" wise") : def.numberPage, &g);
     cxFromNo = numberEdit(tsNumber, QStringLiteral("cxFromNo"));
     cxToNo = numberEdit(tsNumber, QStringLiteral("cxToNo"));
     g->addWidget(new QLabel(QStringLiteral("From"), tsNumber), 0, 0);
