@@ -268,8 +268,10 @@ TI_LkpDataModule::TI_LkpDataModule(QObject *parent)
                            "T.TRAN_CODE = M.TRAN_CODE where M.FIN_YR_CODE = :FIN_YR_CODE and M.TRAN_CODE = "
                            ":TRAN_CODE order by M.INVNO")),
       SInvL1(QStringLiteral("SInvL1"),
-             QStringLiteral("select INVKEY, INVNO, TRAN_CODE from I_INVMAS where FIN_YR_CODE = :FIN_YR_CODE "
-                            "order by INVNO")),
+             QStringLiteral(
+                 "select M.INVKEY, M.INVNO, M.TRAN_CODE, T.TRAN_ABBREV from I_INVMAS M left join "
+                 "TRANCTRL T on T.TRAN_CODE = M.TRAN_CODE where M.FIN_YR_CODE = :FIN_YR_CODE order by "
+                 "M.INVNO")),
       PchL(QStringLiteral("PchL"),
            QStringLiteral("select PCHKEY, PCHNO, TRAN_STATUS from I_PCHMAS order by PCHNO")),
       GRVMasL(QStringLiteral("GRVMasL"), QStringLiteral("select GRVNO, GRVKEY from I_GRVMAS order by GRVNO")),

@@ -632,7 +632,8 @@ TI_SalesReturnForm::TI_SalesReturnForm(QWidget *parent)
                                 QStringLiteral("SR"), QStringLiteral("SR"), true),
                       salesReturnSide(), parent) {
     cxdblkpInvNo = bound<DBLookupCombo>(cxgrpHD1, "cxdblkpInvNo", &dsEntry, "INVKEY");
-    cxdblkpInvNo->setListSource(&lk().cdsSInvL1, QStringLiteral("INVKEY"), QStringLiteral("INVNO"));
+    cxdblkpInvNo->setListSource(&lk().cdsSInvL1, QStringLiteral("INVKEY"),
+                                QStringLiteral("INVNO;TRAN_ABBREV"));
     btnSearchInv =
         button(cxgrpHD1, "btnSearchInv", QStringLiteral("..."), QStringLiteral("Search the invoices"));
     setTag(btnSearchInv, -1);

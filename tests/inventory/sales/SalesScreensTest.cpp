@@ -541,3 +541,36 @@ TEST_F(SalesScreensTest, ChargeHeadingsAreOfferedAgainPerCode) {
     EXPECT_TRUE(QFile::exists(TempFolder + QStringLiteral("31.mru")));
     TempFolder = kept;
 }
+
+// A services sales order's invoice: Generate Invoice fills a new invoice from the order (the rules call the
+// button makes in the invoice screen it opens); once that invoice is saved, Refresh names it on the order.
+TEST_F(SalesScreensTest, AServicesOrderNamesTheInvoiceGeneratedFromIt) {
+    TI_DataModule &m = iv();
+    exec(
+        QStringLiteral("INSERT INTO I_CHARGES (CHARGEKEY, PAC_CODE, SAC_CODE, CHARGEDESC, SORP) "
+                       "VALUES (904, '41020001', '41020001', 'FITTING', 'S')"));
+    lk().cdsChargesL.Close();  // the screen reads the charges again
+    QuoteMode = QStringLiteral("SOI");
+    auto *order = newOnScreen(open<TI_QuoteForm>());
+    f(m.cdsQuoteMas, "TRAN_TYPE").SetAsInteger(1);
+    DataSet &services = m.cdsQuoteAcc;
+    services.Append();
+    f(services, "CHARGEKEY").SetAsInteger(904);
+    f(services, "QUANTITY").SetAsFloat(1);
+    f(services, "PRICE").SetAsFloat(250);
+    f(services, "AMOUNT").SetAsFloat(250);
+    services.Post();
+    QStringList texts = save(order);
+    ASSERT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
+    EXPECT_TRUE(order->btnGenerateInvoice->isVisibleTo(order));
+    EXPECT_TRUE(order->lblInvNo->text().isEmpty());
+
+    m.GenerateInvoiceFromSO(f(m.cdsQuoteMas, "QUOTEKEY").AsInteger());
+    EXPECT_EQ(f(m.cdsInvMas, "AC_CODE").AsString(), Customer);
+    ASSERT_EQ(m.cdsInvAcc.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(n(m.cdsInvAcc, "AMOUNT"), 250);
+    const TIvSaveResult invoice = m.SaveInvoice();
+    ASSERT_TRUE(invoice.saved()) << invoice.message.toStdString();
+    order->btnRefreshInvoice->click();
+    EXPECT_EQ(order->lblInvNo->text(), QStringLiteral("Invoice # ") + QString::number(invoice.number));
+}
