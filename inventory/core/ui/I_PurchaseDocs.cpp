@@ -7,6 +7,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/ui/IvScreenParts.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
@@ -25,9 +26,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using ivpurchase::headerChoice;
-using ivpurchase::headerEditor;
 using ivpurchase::opened;
+using ivui::headerChoice;
+using ivui::headerEditor;
 
 namespace {
 

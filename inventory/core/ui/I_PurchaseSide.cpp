@@ -36,17 +36,6 @@ void setRowVisible(QWidget *field, bool on) {
 
 }  // namespace
 
-DBRadioGroup *ivpurchase::headerChoice(QWidget *box, DataSource &source, const char *name, const char *field,
-                                       const QString &caption,
-                                       std::initializer_list<std::pair<const char *, QVariant>> items) {
-    auto *g = named(new DBRadioGroup(QString(), box), name);
-    g->setDataSource(&source);
-    g->setDataField(QLatin1String(field));
-    for (const auto &[text, value] : items) g->addItem(QLatin1String(text), value);
-    formOf(box)->addRow(caption, g);
-    return g;
-}
-
 // ---- the supplier frame
 // ------------------------------------------------------------------------------------------
 

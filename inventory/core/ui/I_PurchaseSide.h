@@ -16,27 +16,13 @@
 class QMenu;
 class QToolButton;
 
-// The pieces the purchase-side screens are built with: a dataset opened when closed; a header editor on a
-// source, added to a form box under its caption; a radio choice of values likewise.
+// A dataset opened when closed, for the purchase-side screens' lists.
 namespace ivpurchase {
 inline DataSet &opened(DataSet &ds) {
     if (!ds.Active())
         ds.Open();
     return ds;
 }
-template <class Editor>
-Editor *headerEditor(QWidget *box, DataSource &source, const char *name, const char *field,
-                     const QString &caption) {
-    auto *e = new Editor(box);
-    e->setObjectName(QLatin1String(name));
-    e->setDataSource(&source);
-    e->setDataField(QLatin1String(field));
-    qobject_cast<QFormLayout *>(box->layout())->addRow(caption, e);
-    return e;
-}
-DBRadioGroup *headerChoice(QWidget *box, DataSource &source, const char *name, const char *field,
-                           const QString &caption,
-                           std::initializer_list<std::pair<const char *, QVariant>> items);
 }  // namespace ivpurchase
 
 // The purchase-side frame over the shared entry frame: the supplier under its caption, its name and the

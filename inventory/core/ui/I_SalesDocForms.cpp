@@ -139,9 +139,7 @@ TI_SalesDocForm::TI_SalesDocForm(const TIvDocScreen &document, const TIvEntrySid
 
 DBTextEdit *TI_SalesDocForm::addText(int n, const char *name, const char *field, const QString &caption) {
     QGroupBox *box = n == 1 ? cxgrpHD1 : n == 2 ? cxgrpHD2 : cxgrpHD3;
-    auto *e = bound<DBTextEdit>(box, name, &dsEntry, field);
-    group(this, n)->addRow(caption, e);
-    return e;
+    return headerEditor<DBTextEdit>(box, dsEntry, name, field, caption);
 }
 
 DBLookupCombo *TI_SalesDocForm::addBranch() {

@@ -189,15 +189,15 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
     l1->insertRow(0, kinds);
     cxdbtxtRef2 = bound<DBTextEdit>(cxgrpHD1, "cxdbtxtRef2", h, "LPONO");
     lblRef2 = label(cxgrpHD1, "lblRef2", QStringLiteral("Your Ref#"));
+    l1->addRow(lblRef2, cxdbtxtRef2);
     cxdbtxtRef1 = bound<DBTextEdit>(cxgrpHD1, "cxdbtxtRef1", h, "REFNO");
     lblRef1 = label(cxgrpHD1, "lblRef1", QStringLiteral("Our Ref#"));
-    cxDBTextEdit22 = bound<DBTextEdit>(cxgrpHD1, "cxDBTextEdit22", h, "OURREFNO");
+    l1->addRow(lblRef1, cxdbtxtRef1);
+    cxDBTextEdit22 =
+        headerEditor<DBTextEdit>(cxgrpHD1, *h, "cxDBTextEdit22", "OURREFNO", QStringLiteral("Other Ref#"));
     cmbBranch = bound<DBLookupCombo>(cxgrpHD1, "cmbBranch", h, "BRANCH_CODE");
     cmbBranch->setClearOnDelete(true);
     lblBranch = label(cxgrpHD1, "lblBranch", QStringLiteral("Branch"));
-    l1->addRow(lblRef2, cxdbtxtRef2);
-    l1->addRow(lblRef1, cxdbtxtRef1);
-    l1->addRow(QStringLiteral("Other Ref#"), cxDBTextEdit22);
     l1->addRow(lblBranch, cmbBranch);
 
     // ---- second box: bill-to, price type, ship-to and its address
@@ -231,20 +231,20 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
 
     // ---- third box: currency, terms, salesman, shipping
     auto *l3 = qobject_cast<QFormLayout *>(cxgrpHD3->layout());
-    cxdbtxtCrDays = bound<DBCalcEdit>(cxgrpHD3, "cxdbtxtCrDays", h, "CRDAYS");
-    cxdbeDueDate = bound<DBDateEdit>(cxgrpHD3, "cxdbeDueDate", h, "DUEDATE");
-    cxdblkpTerms = bound<DBLookupCombo>(cxgrpHD3, "cxdblkpTerms", h, "TERMSKEY");
+    cxdbtxtCrDays =
+        headerEditor<DBCalcEdit>(cxgrpHD3, *h, "cxdbtxtCrDays", "CRDAYS", QStringLiteral("Credit Days"));
+    cxdbeDueDate =
+        headerEditor<DBDateEdit>(cxgrpHD3, *h, "cxdbeDueDate", "DUEDATE", QStringLiteral("Due Date"));
+    cxdblkpTerms =
+        headerEditor<DBLookupCombo>(cxgrpHD3, *h, "cxdblkpTerms", "TERMSKEY", QStringLiteral("Terms"));
     cxdblkpSalesman = bound<DBLookupCombo>(cxgrpHD3, "cxdblkpSalesman", h, "SALESMAN_CODE");
     cxdblkpSalesman->setClearOnDelete(true);
     lblSalesman = label(cxgrpHD3, "lblSalesman", QStringLiteral("Salesman"));
-    edtShippingMethod = bound<DBTextEdit>(cxgrpHD3, "edtShippingMethod", h, "SHIPPINGMETHOD");
-    edtShippingTerms = bound<DBTextEdit>(cxgrpHD3, "edtShippingTerms", h, "SHIPPINGTERMS");
-    l3->addRow(QStringLiteral("Credit Days"), cxdbtxtCrDays);
-    l3->addRow(QStringLiteral("Due Date"), cxdbeDueDate);
-    l3->addRow(QStringLiteral("Terms"), cxdblkpTerms);
     l3->addRow(lblSalesman, cxdblkpSalesman);
-    l3->addRow(QStringLiteral("Shipping Method"), edtShippingMethod);
-    l3->addRow(QStringLiteral("Shipping Terms"), edtShippingTerms);
+    edtShippingMethod = headerEditor<DBTextEdit>(cxgrpHD3, *h, "edtShippingMethod", "SHIPPINGMETHOD",
+                                                 QStringLiteral("Shipping Method"));
+    edtShippingTerms = headerEditor<DBTextEdit>(cxgrpHD3, *h, "edtShippingTerms", "SHIPPINGTERMS",
+                                                QStringLiteral("Shipping Terms"));
 
     // ---- totals
     cxDBTextEdit2->setDataField(QStringLiteral("AMOUNT"));

@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 using ivui::bound;
+using ivui::headerEditor;
 
 namespace {
 
@@ -201,12 +202,12 @@ TI_JobCardForm::TI_JobCardForm(QWidget *parent) : TI_StockIssueForm(parent) {
 
     // The job's customer, order and invoice: chosen, never typed.
     auto *l1 = qobject_cast<QFormLayout *>(cxgrpHD1->layout());
-    cxdbbtnSalesOrder = bound<DBButtonEdit>(cxgrpHD1, "cxdbbtnSalesOrder", &dsEntry, "REFNO", -1);
-    cxdbbtnInvoice = bound<DBButtonEdit>(cxgrpHD1, "cxdbbtnInvoice", &dsEntry, "LPONO", -1);
+    cxdbbtnSalesOrder = headerEditor<DBButtonEdit>(cxgrpHD1, dsEntry, "cxdbbtnSalesOrder", "REFNO",
+                                                   QStringLiteral("Sales Order"), -1);
+    cxdbbtnInvoice = headerEditor<DBButtonEdit>(cxgrpHD1, dsEntry, "cxdbbtnInvoice", "LPONO",
+                                                QStringLiteral("Invoice No"), -1);
     for (DBButtonEdit *e : {cxdbbtnSalesOrder, cxdbbtnInvoice}) e->setReadOnly(true);
     edtOurRef = shown<DBTextEdit>(cxgrpHD1, "edtOurRef", &dsEntry, "OURREFNO");
-    l1->addRow(QStringLiteral("Sales Order"), cxdbbtnSalesOrder);
-    l1->addRow(QStringLiteral("Invoice No"), cxdbbtnInvoice);
     l1->addRow(QStringLiteral("Our Ref."), edtOurRef);
     auto *l2 = qobject_cast<QFormLayout *>(cxgrpHD2->layout());
     edtCustCode = shown<DBTextEdit>(cxgrpHD2, "edtCustCode", &dsEntry, "CUST_CODE");

@@ -14,6 +14,15 @@
 
 namespace ivui {
 
+DBRadioGroup *headerChoice(QWidget *box, DataSource &source, const char *name, const char *field,
+                           const QString &caption,
+                           std::initializer_list<std::pair<const char *, QVariant>> items) {
+    auto *g = bound<DBRadioGroup>(box, name, &source, field);
+    for (const auto &[text, value] : items) g->addItem(QLatin1String(text), value);
+    qobject_cast<QFormLayout *>(box->layout())->addRow(caption, g);
+    return g;
+}
+
 QLabel *label(QWidget *parent, const char *name, const QString &text) {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));

@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces the inventory document screens build their widgets from: a data-aware editor bound to a
-// field, a named label and button, a grid column (plain or on a lookup list), the charges grid every sales
-// document shares, a list read again. Main thread only.
+// field (or a header row of one under its caption), a named label and button, a grid column (plain or on a
+// lookup list), the charges grid every sales document shares, a list read again. Main thread only.
 
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
@@ -12,9 +12,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <QVariant>
 
+#include <initializer_list>
 #include <type_traits>
+#include <utility>
 
+class DBRadioGroup;
 class DBTextEdit;
 
 namespace ivui {
@@ -33,6 +37,20 @@ Editor *bound(QWidget *parent, const char *name, DataSource *source, const char 
         setTag(e, tag);
     return e;
 }
+
+// A header row: the editor bound to the field, added to the rows of the box (a form layout) under its
+// caption.
+template <class Editor>
+Editor *headerEditor(QWidget *box, DataSource &source, const char *name, const char *field,
+                     const QString &caption, int tag = 0) {
+    Editor *e = bound<Editor>(box, name, &source, field, tag);
+    qobject_cast<QFormLayout *>(box->layout())->addRow(caption, e);
+    return e;
+}
+// A header row of a radio choice of values likewise.
+DBRadioGroup *headerChoice(QWidget *box, DataSource &source, const char *name, const char *field,
+                           const QString &caption,
+                           std::initializer_list<std::pair<const char *, QVariant>> items);
 
 QLabel *label(QWidget *parent, const char *name, const QString &text);
 QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &hint = QString());

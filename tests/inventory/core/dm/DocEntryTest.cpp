@@ -114,6 +114,23 @@ TEST_F(DocEntryTest, LinesGoToTheSpreadsheetAndComeBack) {
     pch().CancelUpdates();
 }
 
+// The order screens' families keep the same rule: a charge line fixes the type, either way.
+TEST_F(DocEntryTest, AChargeLineFixesTheTypeOfADeliveryOrderOrQuotation) {
+    TI_DataModule &m = iv();
+    for (const auto &[family, code] : {std::pair{&m.famDo, 32}, std::pair{&m.famQuote, 30}}) {
+        m.NewDocument(*family, code);
+        EXPECT_EQ(m.ChooseTranType(*family, 1), 1) << code;
+        DataSet &c = family->charges();
+        c.Append();
+        f(c, "CHARGEKEY").SetAsInteger(1);
+        f(c, "AMOUNT").SetAsFloat(5);
+        c.Post();
+        EXPECT_EQ(m.ChooseTranType(*family, 0), 1) << code;
+        EXPECT_EQ(f(family->master(), "TRAN_TYPE").AsInteger(), 1) << code;
+        m.CloseDocument(*family);
+    }
+}
+
 // Items or services only while a new purchase has neither lines nor charges; the only line taken from an
 // order is not deleted; a return's purchase must be chosen and not cancelled.
 TEST_F(DocEntryTest, PurchaseSideEntryRefusals) {
