@@ -2,6 +2,7 @@
 
 #include "platform/sys/IniFile.h"
 #include "platform/sys/Questions.h"
+#include "platform/sys/UserSettings.h"
 #include "platform/sys/Workstation.h"
 #include "platform/ui/DataChart.h"
 #include "platform/ui/DataGrid.h"
@@ -228,6 +229,8 @@ QString layoutRegistryKey(const TAnalysisPivotForm::Setup &setup) {
     return QStringLiteral("Software\\Molvo\\") + setup.layoutKey;
 }
 const QString kChartSection = QStringLiteral("Chart");
+const QString kSourceData =
+    QStringLiteral("ChartSourceData");  // kept beside the layout: 0 visible, 1 selected
 }  // namespace
 
 void TAnalysisPivotForm::FormShow() {
@@ -235,8 +238,12 @@ void TAnalysisPivotForm::FormShow() {
     cxdeFrmDate->setDate(y.startDate);
     cxdeToDate->setDate(y.endDate);
     cxPages->setCurrentIndex(0);
-    if (!setup_.layoutKey.isEmpty())
-        cxDBPivotGrid->restoreLayoutFromUserSettings(layoutRegistryKey(setup_));
+    if (!setup_.layoutKey.isEmpty()) {
+        const QString key = layoutRegistryKey(setup_);
+        cxDBPivotGrid->restoreLayoutFromUserSettings(key);
+        if (rgSourceData && UserSettings::hasValue(key, kSourceData))
+            rgSourceData->button(UserSettings::readNumber(key, kSourceData) == 1 ? 1 : 0)->setChecked(true);
+    }
     if (!setup_.layoutFile.isEmpty() && !UserDocumentsFolder.isEmpty() &&
         QFileInfo::exists(layoutPath(setup_))) {
         cxDBPivotGrid->restoreLayout(layoutPath(setup_), QStringLiteral("Pivot"));
@@ -249,8 +256,12 @@ void TAnalysisPivotForm::FormShow() {
 }
 
 void TAnalysisPivotForm::FormClose() {
-    if (!setup_.layoutKey.isEmpty())
-        cxDBPivotGrid->saveLayoutToUserSettings(layoutRegistryKey(setup_));
+    if (!setup_.layoutKey.isEmpty()) {
+        const QString key = layoutRegistryKey(setup_);
+        cxDBPivotGrid->saveLayoutToUserSettings(key);
+        if (rgSourceData)
+            UserSettings::writeNumber(key, kSourceData, quint32(rgSourceData->checkedId()));
+    }
     if (!setup_.layoutFile.isEmpty() && !UserDocumentsFolder.isEmpty() &&
         cxDBPivotGrid->saveLayout(layoutPath(setup_), QStringLiteral("Pivot"))) {
         IniFile ini(layoutPath(setup_));

@@ -128,8 +128,8 @@ TEST_F(JobReportTest, SalesDataAndItsExport) {
 }
 
 // A layout the user gave comes back when the screen opens again: the accounts and the sales data analyses
-// keep it in the per-user settings, the job cost analysis in its file with the chart's diagram; the
-// department analysis keeps nothing.
+// keep it in the per-user settings (the sales data with its chart's source), the job cost analysis in its
+// file with the chart's diagram; the department analysis keeps nothing.
 TEST_F(JobReportTest, PivotLayoutsComeBackAfterReopening) {
     UserDocumentsFolder = root;
     struct Case {
@@ -150,6 +150,8 @@ TEST_F(JobReportTest, PivotLayoutsComeBackAfterReopening) {
             f->show();
             f->cxDBPivotGrid->moveField(field, PivotArea::Column, 0);
             f->cxChart->setDiagram(ChartDiagram::Pie);
+            if (f->rgSourceData)
+                f->rgSourceData->button(1)->setChecked(true);
             f->close();
         }
         std::unique_ptr<TAnalysisPivotForm> again(c.make());
@@ -159,6 +161,8 @@ TEST_F(JobReportTest, PivotLayoutsComeBackAfterReopening) {
             << name.toStdString();
         EXPECT_EQ(again->cxDBPivotGrid->fieldsInArea(PivotArea::Column).first()->name == field, c.kept)
             << name.toStdString();
+        if (again->rgSourceData)  // the chart's source kept with the sales data's layout
+            EXPECT_EQ(again->rgSourceData->checkedId(), 1);
         EXPECT_EQ(again->cxChart->diagram() == ChartDiagram::Pie,
                   name == QLatin1String("TJobCostAnalysisForm"))
             << name.toStdString();
