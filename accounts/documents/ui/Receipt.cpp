@@ -665,7 +665,7 @@ void TReceiptForm::Import1Click() {
         const QString account = text("AC_CODE");
         if (account.isEmpty() && text("FC_AMOUNT").isEmpty())
             continue;
-        if (!dm.cdsAcmasterL.Locate(QStringLiteral("AC_CODE"), account)) {
+        if (!dm.locateAccount(account)) {
             problems << QStringLiteral("Row %1: A/c Code does not exist.").arg(sheetRow);
             continue;
         }

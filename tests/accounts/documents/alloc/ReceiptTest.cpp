@@ -288,6 +288,8 @@ TEST_F(ReceiptTest, ImportedLinesAndTheRowsThatCannotBe) {
             {QStringLiteral("12010001"), QStringLiteral("first"), QStringLiteral("40"), QStringLiteral("c")},
             {QStringLiteral("99999999"), QStringLiteral("nobody"), QStringLiteral("5"), QStringLiteral("C")},
             {QStringLiteral("41010001"), QStringLiteral("negative"), QStringLiteral("-3"),
+             QStringLiteral("C")},
+            {QStringLiteral("41010077"), QStringLiteral("created after sign-in"), QStringLiteral("7"),
              QStringLiteral("C")}};
         for (const QStringList &r : rows) {
             mem.Append();
@@ -300,13 +302,19 @@ TEST_F(ReceiptTest, ImportedLinesAndTheRowsThatCannotBe) {
     };
     ScopedMessageAnswerer messages;
     form->btnNew->click();
+    // An account another workstation creates after this session read its account list.
+    ASSERT_TRUE(accountsMod->locateAccount(customer));
+    exec(QStringLiteral("INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, "
+                        "ACTIVEACC) VALUES ('41010077', 'NEW INCOME', '4101', 'N', 'N', 1)"));
     form->Import1->trigger();
     AccountsServices.ImportFromExcel = nullptr;
-    EXPECT_EQ(l().RecordCount(), 1);
+    EXPECT_EQ(l().RecordCount(), 2);
     l().First();
     EXPECT_EQ(l().FieldByName(QStringLiteral("AC_CODE")).AsString(), customer);
     EXPECT_EQ(l().FieldByName(QStringLiteral("DR_CR")).AsString(), QStringLiteral("C"));
     EXPECT_DOUBLE_EQ(l().FieldByName(QStringLiteral("FC_AMOUNT")).AsFloat(), 40);
+    l().Next();
+    EXPECT_EQ(l().FieldByName(QStringLiteral("AC_CODE")).AsString(), QStringLiteral("41010077"));
     EXPECT_EQ(messages.texts(),
               QStringList{QStringLiteral("These rows were not imported:\rRow 3: A/c Code does not "
                                          "exist.\rRow 4: Cannot accept negative amount")});
