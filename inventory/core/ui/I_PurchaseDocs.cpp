@@ -87,6 +87,7 @@ TI_POrderForm::TI_POrderForm(QWidget *parent) : TI_PurchaseSideForm(parent) {
     side.spreadsheetTax = DefaultTaxCode;
     SetPurchaseSide(doc, side);
 
+    addTranType(cxgrpHD1);
     headerEditor<DBTextEdit>(cxgrpHD1, dsEntry, "edtRefNo", "REFNO", QStringLiteral("Ref No"));
     headerChoice(cxgrpHD1, dsEntry, "cxdbImgPriority", "PRIORITY", QStringLiteral("Priority"),
                  {{"Normal", QStringLiteral("N")}, {"Urgent", QStringLiteral("U")}});

@@ -165,6 +165,15 @@ TEST_F(PurchaseFlowTest, AnOrderReceivedTwiceIsBoughtWithChargesAndPartlyReturne
     EXPECT_DOUBLE_EQ(stockAt(a, Loc1), 18);
     EXPECT_DOUBLE_EQ(onSupplier(10, prNo), 200);
     EXPECT_DOUBLE_EQ(voucherLines(10, prNo, Inventory), -170);
+
+    // The order's Downloads page lists what drew on it; a cancelled goods received no longer does.
+    DataSet drawn;
+    iv().OpenDocumentsOfOrder(drawn, poKey);
+    const int listed = drawn.RecordCount();
+    EXPECT_GE(listed, 2);
+    exec(QStringLiteral("UPDATE I_GRVMAS SET TRAN_STATUS = 'C' WHERE GRVKEY = %1").arg(grv1));
+    iv().OpenDocumentsOfOrder(drawn, poKey);
+    EXPECT_EQ(drawn.RecordCount(), listed - 1);
 }
 
 // The download buttons of the goods received and the purchase open their dialogs on what is still open:
@@ -249,24 +258,28 @@ TEST_F(PurchaseFlowTest, TheDownloadDialogsOfferWhatIsStillOpen) {
     EXPECT_TRUE(saveBy(pch).isEmpty());
 }
 
-// Services only while the new purchase has no lines: the radio's choice is kept or put back.
+// Services only while the new document has no lines: the radio's choice is kept or put back, on the purchase
+// and on the purchase order.
 TEST_F(PurchaseFlowTest, TheTypeTurnsToServicesOnlyWithoutLines) {
-    auto *pch = show<TI_PurchaseForm>();
-    pch->btnNew->click();
-    type(pch->cxdbbtnAcCodeH, Supplier);
-    DataSet &h = iv().cdsPchMas;
-    const auto choose = [pch](int index) {
-        pch->rgTranType->findChildren<QRadioButton *>().at(index)->click();
-        QApplication::processEvents();
+    const auto check = [this](TI_DocEntryForm *form, DataSet &h, DataSet &lines) {
+        SCOPED_TRACE(form->objectName().toStdString());
+        form->btnNew->click();
+        type(form->cxdbbtnAcCodeH, Supplier);
+        const auto choose = [form](int index) {
+            form->rgTranType->findChildren<QRadioButton *>().at(index)->click();
+            QApplication::processEvents();
+        };
+        choose(1);
+        EXPECT_EQ(f(h, "TRAN_TYPE").AsInteger(), 1);
+        choose(0);
+        EXPECT_EQ(f(h, "TRAN_TYPE").AsInteger(), 0);
+        line(lines, a, 3, 40);
+        choose(1);
+        EXPECT_EQ(f(h, "TRAN_TYPE").AsInteger(), 0);
+        EXPECT_EQ(form->rgTranType->itemIndex(), 0);
     };
-    choose(1);
-    EXPECT_EQ(f(h, "TRAN_TYPE").AsInteger(), 1);
-    choose(0);
-    EXPECT_EQ(f(h, "TRAN_TYPE").AsInteger(), 0);
-    line(iv().cdsPchDet, a, 3, 40);
-    choose(1);
-    EXPECT_EQ(f(h, "TRAN_TYPE").AsInteger(), 0);
-    EXPECT_EQ(pch->rgTranType->itemIndex(), 0);
+    check(show<TI_PurchaseForm>(), iv().cdsPchMas, iv().cdsPchDet);
+    check(show<TI_POrderForm>(), iv().cdsPoMas, iv().cdsPoDet);
 }
 
 // A save the database refuses: the message, nothing written, the entry as it was; saved once it is taken.
