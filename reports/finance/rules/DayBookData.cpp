@@ -1,6 +1,7 @@
 #include "reports/finance/rules/DayBookData.h"
 
 #include "reports/finance/rules/BalanceCore.h"
+#include "reports/finance/rules/FinRuleUtils.h"
 #include "shell/core/DataChain.h"
 
 #include <algorithm>
@@ -120,8 +121,5 @@ QVariantList DayBookValues(const DayBookRow &r) {
 }
 
 QList<DayBookRow> ReadDayBook(const QDate &from, const QDate &to) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    QList<DayBookRow> rows = BuildDayBook(tr, from, to);
-    tr.commit();
-    return rows;
+    return ReadAccountsSnapshot([&](DbTransaction &tr) { return BuildDayBook(tr, from, to); });
 }

@@ -152,10 +152,9 @@ void WritePrintCount(int tranCode, int vchNo, int finYrCode) {
 // ---- template register
 
 int ReadNextTemplateId() {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    const int id = GetNextMaxNo(tr, QStringLiteral("RPTTEMPLATES"), QStringLiteral("RPTID"));
-    tr.commit();
-    return id;
+    return ReadAccounts([&](DbTransaction &tr) {
+        return GetNextMaxNo(tr, QStringLiteral("RPTTEMPLATES"), QStringLiteral("RPTID"));
+    });
 }
 
 QString WriteTemplateChange(DataSet &templates, const QString &logType, const QString &remarks) {

@@ -6,10 +6,13 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
+#include "shell/core/DataChain.h"
 
 #include <QDate>
 #include <QList>
 #include <QVariantHash>
+
+#include <type_traits>
 
 FieldDef RuleField(const char *name, FieldType type, int size = 0);
 // Closes the dataset, drops its fields and makes it an empty in-memory row set of these fields.
@@ -30,3 +33,31 @@ QList<QVariantList> FetchRows(DbTransaction &tr, const QString &sql, const QVari
 // the order of defs.
 void QueryRows(DbTransaction &tr, const QString &sql, const QVariantHash &params, const QList<FieldDef> &defs,
                DataSet &out);
+
+// Runs work(tr) in a transaction of its own on the accounts connection and commits, returning what work
+// returns. Database errors propagate (the transaction rolls back).
+template <typename Work>
+auto InAccountsTransaction(Work &&work, DbTransactionOptions options) {
+    DbTransaction tr(AcctDataConnection(), options);
+    if constexpr (std::is_void_v<decltype(work(tr))>) {
+        work(tr);
+        tr.commit();
+    } else {
+        auto result = work(tr);
+        tr.commit();
+        return result;
+    }
+}
+// A read-only transaction; a snapshot keeps the figures of one report together.
+template <typename Read>
+auto ReadAccounts(Read &&read, DbIsolation isolation = DbIsolation::ReadCommitted) {
+    return InAccountsTransaction(std::forward<Read>(read), {isolation, true});
+}
+template <typename Read>
+auto ReadAccountsSnapshot(Read &&read) {
+    return ReadAccounts(std::forward<Read>(read), DbIsolation::Snapshot);
+}
+template <typename Write>
+auto WriteAccounts(Write &&write) {
+    return InAccountsTransaction(std::forward<Write>(write), {});
+}

@@ -1,12 +1,12 @@
 #include "reports/finance/rules/LedgerData.h"
 
 #include "platform/data/Currency.h"
+#include "reports/finance/rules/FinRuleUtils.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <tuple>
 
 const QString LedgerClosingNarration = QStringLiteral("Closing Balance           ");
@@ -607,10 +607,8 @@ QList<LedgerSummaryRow> BuildLedgerSummary(DbTransaction &tr, const FinYearConte
 
 LedgerResult ReadLedgerPortrait(const FinYearContext &year, const QList<QPair<QString, QString>> &accounts,
                                 LedgerOptions &options) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    LedgerResult result = BuildLedgerPortrait(tr, year, accounts, options);
-    tr.commit();
-    return result;
+    return ReadAccountsSnapshot(
+        [&](DbTransaction &tr) { return BuildLedgerPortrait(tr, year, accounts, options); });
 }
 
 LandscapeResult ReadLedgerLandscape(const FinYearContext &year,
@@ -624,10 +622,8 @@ LandscapeResult ReadLedgerLandscape(const FinYearContext &year,
 QList<LedgerSummaryRow> ReadLedgerSummary(const FinYearContext &year,
                                           const QList<QPair<QString, QString>> &accounts, const QDate &from,
                                           const QDate &to) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    QList<LedgerSummaryRow> rows = BuildLedgerSummary(tr, year, accounts, from, to);
-    tr.commit();
-    return rows;
+    return ReadAccountsSnapshot(
+        [&](DbTransaction &tr) { return BuildLedgerSummary(tr, year, accounts, from, to); });
 }
 
 LedgerScreenLists ReadLedgerScreenLists(const FinYearContext &year, const QString &groupId) {
@@ -645,29 +641,18 @@ LedgerScreenLists ReadLedgerScreenLists(const FinYearContext &year, const QStrin
 
 QList<AcListRow> ReadAccountList(const FinYearContext &year, const QString &groupId,
                                  bool retainedEarningsFigure) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    QList<AcListRow> rows = LoadAccountList(tr, year, groupId, retainedEarningsFigure);
-    tr.commit();
-    return rows;
+    return ReadAccountsSnapshot(
+        [&](DbTransaction &tr) { return LoadAccountList(tr, year, groupId, retainedEarningsFigure); });
 }
-
-namespace {
-QList<CodeName> readList(const std::function<QList<CodeName>(DbTransaction &)> &load) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    QList<CodeName> rows = load(tr);
-    tr.commit();
-    return rows;
-}
-}  // namespace
 
 QList<CodeName> ReadDepartments() {
-    return readList(LoadDepartments);
+    return ReadAccounts([](DbTransaction &tr) { return LoadDepartments(tr); });
 }
 
 QList<CodeName> ReadSalesmen() {
-    return readList(LoadSalesmen);
+    return ReadAccounts([](DbTransaction &tr) { return LoadSalesmen(tr); });
 }
 
 QList<CodeName> ReadProfitLossAccounts(bool income) {
-    return readList([income](DbTransaction &tr) { return LoadProfitLossAccounts(tr, income); });
+    return ReadAccounts([income](DbTransaction &tr) { return LoadProfitLossAccounts(tr, income); });
 }

@@ -1,5 +1,6 @@
 #include "reports/finance/rules/PeriodSelection.h"
 
+#include "reports/finance/rules/FinRuleUtils.h"
 #include "shell/core/DataChain.h"
 
 #include <QLocale>
@@ -22,10 +23,7 @@ QList<PeriodRow> LoadPeriods(DbTransaction &tr, int finYrCode) {
 }
 
 QList<PeriodRow> ReadPeriods(int finYrCode) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    QList<PeriodRow> rows = LoadPeriods(tr, finYrCode);
-    tr.commit();
-    return rows;
+    return ReadAccounts([&](DbTransaction &tr) { return LoadPeriods(tr, finYrCode); });
 }
 
 QDate ClampedWorkingDate(const QDate &working, const QDate &yearStart, const QDate &yearEnd) {

@@ -203,23 +203,15 @@ void ReadRegister(int tranCode, const QDate &from, const QDate &to, DataSet &out
 }
 
 QList<AccountGroup> ReadAccountGroups() {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    QList<AccountGroup> groups = LoadAccountGroups(tr);
-    tr.commit();
-    return groups;
+    return ReadAccounts([&](DbTransaction &tr) { return LoadAccountGroups(tr); });
 }
 
 QList<DailyRow> ReadDailySummary(const QString &groupCode, bool creditSide, const QDate &from,
                                  const QDate &to) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    QList<DailyRow> rows = BuildDailySummary(tr, groupCode, creditSide, from, to);
-    tr.commit();
-    return rows;
+    return ReadAccountsSnapshot(
+        [&](DbTransaction &tr) { return BuildDailySummary(tr, groupCode, creditSide, from, to); });
 }
 
 QList<TranStatisticsRow> ReadTranStatistics(const QDate &from, const QDate &to) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    QList<TranStatisticsRow> rows = BuildTranStatistics(tr, from, to);
-    tr.commit();
-    return rows;
+    return ReadAccountsSnapshot([&](DbTransaction &tr) { return BuildTranStatistics(tr, from, to); });
 }

@@ -1,5 +1,6 @@
 #include "reports/finance/rules/StatementData.h"
 
+#include "reports/finance/rules/FinRuleUtils.h"
 #include "reports/finance/rules/OffThreadQuery.h"
 #include "shell/core/CompanyLookups.h"
 #include "shell/core/DataChain.h"
@@ -989,17 +990,12 @@ StatementScreenSetup ReadStatementScreenSetup() {
 
 QList<StatementListAccount> ReadStatementAccounts(const FinYearContext &year, const QString &acType,
                                                   AccountOrder order, const QDate &asOn) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    QList<StatementListAccount> accounts = LoadStatementAccounts(tr, year, acType, order, asOn);
-    tr.commit();
-    return accounts;
+    return ReadAccountsSnapshot(
+        [&](DbTransaction &tr) { return LoadStatementAccounts(tr, year, acType, order, asOn); });
 }
 
 QList<BalanceListRow> ReadBalanceListAsOn(const QDate &asOn, const QString &acType) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    QList<BalanceListRow> rows = LoadBalanceListAsOn(tr, asOn, acType);
-    tr.commit();
-    return rows;
+    return ReadAccountsSnapshot([&](DbTransaction &tr) { return LoadBalanceListAsOn(tr, asOn, acType); });
 }
 
 void WriteStatementFooter(const QString &footer) {

@@ -208,23 +208,18 @@ QList<TaxCodeRow> ReadTaxCodes() {
 
 QList<TaxTransactionRow> ReadTaxTransactions(const QDate &from, const QDate &to, bool hideNA,
                                              bool hideZeroTax, TaxDirection direction) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    QList<TaxTransactionRow> rows = BuildTaxTransactions(tr, from, to, hideNA, hideZeroTax, direction);
-    tr.commit();
-    return rows;
+    return ReadAccountsSnapshot([&](DbTransaction &tr) {
+        return BuildTaxTransactions(tr, from, to, hideNA, hideZeroTax, direction);
+    });
 }
 
 QList<QVariantList> ReadTaxLines(const TaxLineOptions &options) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    QList<QVariantList> lines = BuildTaxLines(tr, options);
-    tr.commit();
-    return lines;
+    return ReadAccountsSnapshot([&](DbTransaction &tr) { return BuildTaxLines(tr, options); });
 }
 
 QList<TaxTotalRow> ReadTaxTotals(const QDate &from, const QDate &to, TaxDirection direction,
                                  const QString &chosenTax, bool hideNA, bool hideZVAT) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    QList<TaxTotalRow> totals = BuildTaxTotals(tr, from, to, direction, chosenTax, hideNA, hideZVAT);
-    tr.commit();
-    return totals;
+    return ReadAccountsSnapshot([&](DbTransaction &tr) {
+        return BuildTaxTotals(tr, from, to, direction, chosenTax, hideNA, hideZVAT);
+    });
 }

@@ -433,10 +433,7 @@ QString CompanyVatRegNo(DbTransaction &tr, const QString &companyCode) {
 // ----------------------------------------------------------------------
 
 QList<BranchRow> ReadTaxBranches() {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    QList<BranchRow> branches = LoadTaxBranches(tr);
-    tr.commit();
-    return branches;
+    return ReadAccounts([&](DbTransaction &tr) { return LoadTaxBranches(tr); });
 }
 
 QString ReadCompanyVatRegNo(const QString &companyCode) {

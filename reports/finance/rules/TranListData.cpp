@@ -1,6 +1,7 @@
 #include "reports/finance/rules/TranListData.h"
 
 #include "reports/finance/rules/BalanceCore.h"
+#include "reports/finance/rules/FinRuleUtils.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
@@ -337,10 +338,7 @@ QVariantList TranListValues(const TranListRow &r) {
 }
 
 TranListResult ReadTranList(const TranListOptions &o) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-    TranListResult result = BuildTranList(tr, o);
-    tr.commit();
-    return result;
+    return ReadAccountsSnapshot([&](DbTransaction &tr) { return BuildTranList(tr, o); });
 }
 
 namespace {
