@@ -112,13 +112,12 @@ void addDeptSalesman(QWidget *parent, QGridLayout *g, QComboBox *&dept, QComboBo
 }
 
 // The lists of the lookups, the first entry of each non-empty one chosen.
-void loadLookups(DbTransaction &tr, const QList<std::pair<QComboBox *, QList<CodeName>>> &lists) {
+void loadLookups(const QList<std::pair<QComboBox *, QList<CodeName>>> &lists) {
     for (const auto &[c, rows] : lists) {
         FillCodeCombo(c, rows);
         if (c->count() > 1)
             c->setCurrentIndex(1);
     }
-    tr.commit();
 }
 
 QString money(double v) {
@@ -245,10 +244,8 @@ TCostSheetForm::~TCostSheetForm() {
 void TCostSheetForm::FormCreate() {}
 
 void TCostSheetForm::FormShow() {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    FillCodeCombo(lkpDept, LoadDepartments(tr));
-    FillCodeCombo(lkpSalesman, LoadSalesmen(tr));
-    tr.commit();
+    FillCodeCombo(lkpDept, ReadDepartments());
+    FillCodeCombo(lkpSalesman, ReadSalesmen());
     cxdeFrmDate->setDate(yearStart());
     cxdeToDate->setDate(workingTo());
     ReloadJobs();
@@ -422,11 +419,10 @@ void TCostSheetSummaryForm::FormShow() {
     periods->load();
     cxdeToDate->setDate(to);
     cxdeFrmDate->setDate(QDate(to.year(), to.month(), 1));
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    loadLookups(tr, {{lkpDept, LoadDepartments(tr)},
-                     {lkpSalesman, LoadSalesmen(tr)},
-                     {lkpIncome, LoadProfitLossAccounts(tr, true)},
-                     {lkpExpense, LoadProfitLossAccounts(tr, false)}});
+    loadLookups({{lkpDept, ReadDepartments()},
+                 {lkpSalesman, ReadSalesmen()},
+                 {lkpIncome, ReadProfitLossAccounts(true)},
+                 {lkpExpense, ReadProfitLossAccounts(false)}});
 }
 
 Report *TCostSheetSummaryForm::PrepareReport() {
@@ -474,8 +470,7 @@ void TJobSummaryForm::FormShow() {
     periods->load();
     cxdeFrmDate->setDate(yearStart());
     cxdeToDate->setDate(workingTo());
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    loadLookups(tr, {{lkpDept, LoadDepartments(tr)}, {lkpSalesman, LoadSalesmen(tr)}});
+    loadLookups({{lkpDept, ReadDepartments()}, {lkpSalesman, ReadSalesmen()}});
 }
 
 Report *TJobSummaryForm::PrepareReport() {
@@ -547,9 +542,7 @@ TJobLedgerForm::~TJobLedgerForm() {
 void TJobLedgerForm::FormShow() {
     {
         const QSignalBlocker block(lkpDept);
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-        FillCodeCombo(lkpDept, LoadDepartments(tr));
-        tr.commit();
+        FillCodeCombo(lkpDept, ReadDepartments());
     }
     jobs_ = LoadJobLookup(AcctDataConnection(), {QStringLiteral("O"), QStringLiteral("C")});
     fillJobs();

@@ -50,9 +50,7 @@ void TSMCommRptDlgForm::FormShow() {
     const FinYearContext y = ActiveFinYear();
     cxdeFrmDate->setDate(y.startDate);
     cxdeToDate->setDate(ClampedWorkingDate(WorkingDate, y.startDate, y.endDate));
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    FillCodeCombo(cxLkpCbSman, LoadSalesmen(tr));
-    tr.commit();
+    FillCodeCombo(cxLkpCbSman, ReadSalesmen());
 }
 
 Report *TSMCommRptDlgForm::PrepareReport() {
