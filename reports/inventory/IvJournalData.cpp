@@ -12,13 +12,13 @@ namespace {
 // The shape of one family of documents, from which both statements of its journal are written.
 struct Family {
     const char *master, *lines, *key, *number, *date;
-    const char *charges;   // the header's charges column, or nullptr
-    const char *discount;  // the header's discount column, or nullptr
-    const char *tax;       // the header's tax column, or nullptr
-    const char *amount;    // the header's amount column
-    const char *price;     // the line's price (or cost) column
-    const char *lineDisc;  // the line's discount column, or nullptr
-    bool party = true;     // AC_CODE, CURRENCY_CODE and CONV_RATE on the header
+    const char *charges;        // the header's charges column, or nullptr
+    const char *discount;       // the header's discount column, or nullptr
+    const char *tax;            // the header's tax column, or nullptr
+    const char *amount;         // the header's amount column
+    const char *price;          // the line's price (or cost) column
+    const char *lineDisc;       // the line's discount column, or nullptr
+    bool party = true;          // AC_CODE, CURRENCY_CODE and CONV_RATE on the header
     const char *ref = nullptr;  // the document's reference (REFNO): an expression on the header m, or none
 };
 
@@ -82,8 +82,9 @@ QString linesSql(const Family &f, const QList<TIvLineQuantity> &quantities = {})
                     "SELECT d.%1 AS DOCKEY, m.%2 AS DOCNO, m.%3 AS DOCDATE, %4 AS AC_NAME, d.SLKEY, "
                     "d.PRODKEY, p.PRODCODE1, COALESCE(d.PRODDESC, p.PRODDESC) AS PRODDESC, l.LOCDESC, "
                     "u.UNITDESC, %5 AS QUANTITY, %6 AS PRICE, %5 * %6 AS DAMOUNT, %7 AS DDISC, "
-                    "%5 * %6 - %7 AS DTOTAL, %10 "
-                    "FROM %8 d JOIN %9 m ON m.%1 = d.%1 LEFT JOIN I_PRODUCT p ON p.PRODKEY = d.PRODKEY "
+                    "%5 * %6 - %7 AS DTOTAL, %10, CAST(NULL AS DOUBLE PRECISION) AS LTAX, "
+                    "CAST(NULL AS DOUBLE PRECISION) AS LNET FROM %8 d JOIN %9 m ON m.%1 = d.%1 LEFT JOIN "
+                    "I_PRODUCT p ON p.PRODKEY = d.PRODKEY "
                     "LEFT JOIN I_UNIT u ON u.UNITKEY = d.UNITKEY ")
                     .arg(QLatin1String(f.key), QLatin1String(f.number), QLatin1String(f.date),
                          f.party ? QStringLiteral("a.AC_NAME") : QStringLiteral("CAST(NULL AS VARCHAR(100))"),
@@ -154,6 +155,21 @@ QString drawn(const char *table, const char *master, const char *key, const char
                "WHERE COALESCE(qm.TRAN_STATUS, 'A') <> 'C' AND q.%4 = %L.%6 AND q.%5 = %L.SLKEY), 0)")
         .arg(QLatin1String(table), QLatin1String(master), QLatin1String(key), QLatin1String(linkKey),
              QLatin1String(linkLine), QLatin1String(ownKey));
+}
+
+// The tax of each line at its tax code's percentage (LTAX) and the line with it (LNET), taken on the line's
+// amount `base` (DAMOUNT: before its discount; DTOTAL: after), each rounded to four decimals.
+void addLineTax(TIvJournalDef &d, const QString &base) {
+    const QString amount = QStringLiteral("ROUND(%1, 4)").arg(base);
+    const QString tax = QStringLiteral("ROUND(%1 * COALESCE(lt.TAX_PERC, 0) / 100, 4)").arg(amount);
+    const QString from = QStringLiteral(" FROM %1 d ").arg(d.linesTable);
+    d.linesSql.replace(
+        QStringLiteral("CAST(NULL AS DOUBLE PRECISION) AS LTAX, CAST(NULL AS DOUBLE PRECISION) AS "
+                       "LNET") +
+            from,
+        QStringLiteral("%1 AS LTAX, %2 + %1 AS LNET%3LEFT JOIN TAX lt ON lt.TAX_CODE = d.TAX_CODE ")
+            .arg(tax, amount, from));
+    d.lineTax = true;
 }
 
 void setQuantities(TIvJournalDef &d, const Family &f, QList<TIvLineQuantity> quantities) {
@@ -308,10 +324,10 @@ TIvJournalDef deliveryByDepartment(const TIvJournalDef &dord) {
         o.lineConditions.clear();
         o.documentConditions.clear();
         if (o.name == QLatin1String("cxRgInv")) {
-            o.documentConditions = {QString(), inv + QStringLiteral(" = ") + qty,
-                                    inv + QStringLiteral(" <> ") + qty + QStringLiteral(" AND ") + inv +
-                                        QStringLiteral(" <> 0"),
-                                    inv + QStringLiteral(" = 0")};
+            o.documentConditions = {
+                QString(), inv + QStringLiteral(" = ") + qty,
+                inv + QStringLiteral(" <> ") + qty + QStringLiteral(" AND ") + inv + QStringLiteral(" <> 0"),
+                inv + QStringLiteral(" = 0")};
             o.titled = true;
         }
         d.options << o;
@@ -443,12 +459,16 @@ QHash<int, TIvJournalDef> buildJournals() {
     auto add = [&j](TIvJournalDef d) { j.insert(int(d.kind), std::move(d)); };
     const Family inv{"I_INVMAS",    "I_INVDET",   "INVKEY", "INVNO", "INVDATE",    "CHARGEAMOUNT",
                      "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
-    add(make(TIvJournalKind::Sales, "Sales Journal", "Inv.No", "Customer", 'R', inv, "SALESMAN_CODE",
-             "CREDIT",
-             {{QStringLiteral("Invoice"), 1},
-              {QStringLiteral("Cash Memo"), 21},
-              {QStringLiteral("Point of Sale"), 7},
-              {QStringLiteral("All"), QVariant()}}));
+    TIvJournalDef sj = make(TIvJournalKind::Sales, "Sales Journal", "Inv.No", "Customer", 'R', inv,
+                            "SALESMAN_CODE", "CREDIT",
+                            {{QStringLiteral("Invoice"), 1},
+                             {QStringLiteral("Cash Memo"), 21},
+                             {QStringLiteral("Point of Sale"), 7},
+                             {QStringLiteral("All"), QVariant()}});
+    // Each line's tax on its net.
+    addLineTax(
+        sj, QStringLiteral("(COALESCE(d.QUANTITY, 0) * COALESCE(d.PRICE, 0) - COALESCE(d.DISC_AMOUNT, 0))"));
+    add(std::move(sj));
     const Family quo{"I_QUOTEMAS",  "I_QUOTEDET", "QUOTEKEY", "QUOTENO", "QUOTEDATE",  "CHARGEAMOUNT",
                      "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT",   "PRICE",   "DISC_AMOUNT"};
     // The quotations have no salesman page.
@@ -506,11 +526,21 @@ QHash<int, TIvJournalDef> buildJournals() {
     dord.portraitLayout = QStringLiteral("DOJDetReport");
     add(deliveryByDepartment(dord));
     add(std::move(dord));
-    const Family sr{"I_SRMAS",     "I_SRDET",    "SRKEY",  "SRNO",  "SRDATE", "CHARGEAMOUNT",
-                    "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT", true,
+    const Family sr{"I_SRMAS",
+                    "I_SRDET",
+                    "SRKEY",
+                    "SRNO",
+                    "SRDATE",
+                    "CHARGEAMOUNT",
+                    "DISC_AMOUNT",
+                    "TAX_AMOUNT",
+                    "AMOUNT",
+                    "PRICE",
+                    "DISC_AMOUNT",
+                    true,
                     "(SELECT i.INVNO FROM I_INVMAS i WHERE i.INVKEY = m.INVKEY)"};
-    TIvJournalDef srj = make(TIvJournalKind::SalesReturn, "Sales Return Journal", "SR No", "Customer", 'R', sr,
-                             "SALESMAN_CODE", nullptr, {});
+    TIvJournalDef srj = make(TIvJournalKind::SalesReturn, "Sales Return Journal", "SR No", "Customer", 'R',
+                             sr, "SALESMAN_CODE", nullptr, {});
     srj.refCaption = QStringLiteral("Inv No");  // the invoice returned
     add(std::move(srj));
     const Family po{"I_POMAS",     "I_PODET",    "POKEY",  "PONO",  "PODATE",     "CHARGEAMOUNT",
@@ -541,15 +571,17 @@ QHash<int, TIvJournalDef> buildJournals() {
             0, true);
     }
     add(std::move(pord));
-    const Family pch{"I_PCHMAS",    "I_PCHDET",   "PCHKEY", "PCHNO", "PCHDATE", nullptr,
-                     "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT", true, "m.INVNO"};
-    TIvJournalDef pj =
-        make(TIvJournalKind::Purchase, "Purchase Journal", "Pch.No", "Supplier", 'P', pch, nullptr, "CREDIT", {});
+    const Family pch{"I_PCHMAS",   "I_PCHDET", "PCHKEY", "PCHNO",       "PCHDATE", nullptr,  "DISC_AMOUNT",
+                     "TAX_AMOUNT", "AMOUNT",   "PRICE",  "DISC_AMOUNT", true,      "m.INVNO"};
+    TIvJournalDef pj = make(TIvJournalKind::Purchase, "Purchase Journal", "Pch.No", "Supplier", 'P', pch,
+                            nullptr, "CREDIT", {});
     // A purchase is dated by its voucher or by the supplier's invoice; the supplier page takes numbers too.
     pj.secondDateColumn = QStringLiteral("m.INVDATE");
     pj.dateTypes = QStringList{QStringLiteral("Voucher Date"), QStringLiteral("Invoice Date")};
     pj.partyNumbers = true;
     pj.refCaption = QStringLiteral("INV No");  // the supplier's invoice
+    // A purchase line's tax is taken on its amount before the line discount.
+    addLineTax(pj, QStringLiteral("(COALESCE(d.QUANTITY, 0) * COALESCE(d.PRICE, 0))"));
     // The supplier's invoice value prints as the summary does.
     pj.reportTypes = {{QStringLiteral("Summary Report"), false},
                       {QStringLiteral("Product Detail"), true},
@@ -646,18 +678,22 @@ QHash<int, TIvJournalDef> buildJournals() {
     };
     for (const auto &[kind, text] : numberMessages) j[int(kind)].numberMessage = QString::fromLatin1(text);
     const std::pair<TIvJournalKind, const char *> numberPages[] = {
-        {TIvJournalKind::Sales, "Invoice wise"},          {TIvJournalKind::Quotation, "Quotation No"},
-        {TIvJournalKind::SalesOrder, "Sales Order No"},   {TIvJournalKind::SalesReturn, "SR No"},
-        {TIvJournalKind::Purchase, "PCH No"},             {TIvJournalKind::PurchaseReturn, "PR No"},
-        {TIvJournalKind::DoReturn, "DO Return No wise"},  {TIvJournalKind::StockTransfer, "STF No"},
+        {TIvJournalKind::Sales, "Invoice wise"},
+        {TIvJournalKind::Quotation, "Quotation No"},
+        {TIvJournalKind::SalesOrder, "Sales Order No"},
+        {TIvJournalKind::SalesReturn, "SR No"},
+        {TIvJournalKind::Purchase, "PCH No"},
+        {TIvJournalKind::PurchaseReturn, "PR No"},
+        {TIvJournalKind::DoReturn, "DO Return No wise"},
+        {TIvJournalKind::StockTransfer, "STF No"},
         {TIvJournalKind::StockAdjustment, "Adjustment No wise"},
     };
     for (const auto &[kind, text] : numberPages) j[int(kind)].numberPage = QString::fromLatin1(text);
     // The order, goods and adjustment journals read every financial year: a range of numbers selects those
     // numbers in any year.
-    for (TIvJournalKind kind : {TIvJournalKind::DeliveryOrder, TIvJournalKind::PurchaseOrder, TIvJournalKind::Grv,
-                                TIvJournalKind::GrvReturn, TIvJournalKind::DoReturn,
-                                TIvJournalKind::StockAdjustment})
+    for (TIvJournalKind kind :
+         {TIvJournalKind::DeliveryOrder, TIvJournalKind::PurchaseOrder, TIvJournalKind::Grv,
+          TIvJournalKind::GrvReturn, TIvJournalKind::DoReturn, TIvJournalKind::StockAdjustment})
         j[int(kind)].allYears = true;
     // The returns stay listed at a location, with the lines they have there.
     for (TIvJournalKind kind : {TIvJournalKind::SalesReturn, TIvJournalKind::PurchaseReturn})
@@ -799,7 +835,7 @@ bool TIvJournalData::Open(const TIvJournalDef &def, const TIvJournalCriteria &c,
     const QStringList byDate{second ? def.secondDateColumn : def.dateColumn, def.numberColumn};
     TIvCriteria docs = journalCriteria(def, c, finYrCode, false);
     if (def.totalsSql.isEmpty()) {
-        docs.orderBy(second && c.from.isValid()   ? byDate
+        docs.orderBy(second && c.from.isValid()    ? byDate
                      : def.documentOrder.isEmpty() ? QStringList{def.numberColumn, def.dateColumn}
                                                    : def.documentOrder);
         lastDocumentsSql = docs.sql(dated(def.documentsSql), true);

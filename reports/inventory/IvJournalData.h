@@ -9,7 +9,8 @@
 //     DISC_AMOUNT, NETAMT, CHARGEAMOUNT, NETTOT, TAX_AMOUNT, BASETOT, REFNO, TRAN_STATUS
 //   lines (cdsJournalLines): DOCKEY, DOCNO, DOCDATE, AC_NAME, SLKEY, PRODKEY, PRODCODE1, PRODDESC,
 //     LOCDESC, UNITDESC, QUANTITY, PRICE, DAMOUNT, DDISC, DTOTAL, QTY1, QTY2, QTY3 (the journal's further
-//     quantities of a line, TIvJournalDef::quantities; null where it has fewer)
+//     quantities of a line, TIvJournalDef::quantities; null where it has fewer); a journal of lineTax adds
+//     LTAX and LNET
 //   payments (cdsJournalPayments), where the journal has them: DOCKEY, PAYKEY, AC_CODE, PAYAMOUNT, PAYDESC
 // A journal of totals (the payment summaries, the till summary) gives columns of its own.
 // The criteria reach the database bound (TIvCriteria). Window-free; main thread only.
@@ -91,12 +92,12 @@ struct TIvLineQuantity {
 
 struct TIvJournalDef {
     TIvJournalKind kind = TIvJournalKind::Sales;
-    QString title;                   // "Sales Journal": the report's title and heading
-    QString heading;                 // "SALES JOURNAL"
-    QString numberPage;              // the number page's caption; empty: numberCaption + " wise"
-    QString numberCaption;           // "Inv.No"
-    QString partyCaption;            // "Customer"; empty: the journal has no party page
-    QChar partyType;                 // the party lookup's subgroup type: 'R' customers, 'P' suppliers; null: any
+    QString title;          // "Sales Journal": the report's title and heading
+    QString heading;        // "SALES JOURNAL"
+    QString numberPage;     // the number page's caption; empty: numberCaption + " wise"
+    QString numberCaption;  // "Inv.No"
+    QString partyCaption;   // "Customer"; empty: the journal has no party page
+    QChar partyType;        // the party lookup's subgroup type: 'R' customers, 'P' suppliers; null: any
     // The party is a criterion beside the period, optional and in force on every page, not a page of its own.
     bool partyOnAllPages = false;
     bool partyNumbers = false;  // the party page also takes an optional range of numbers
@@ -104,11 +105,13 @@ struct TIvJournalDef {
     // radio group of dateTypes: then shown, bounded in any financial year and ordered by; or empty.
     QString secondDateColumn;
     QStringList dateTypes;
-    QString branchColumn;  // the branch of a document (a page of its own while branches are on), or empty
-    QString refCaption;    // the heading of the documents' REFNO in the summary, or empty: not printed
+    QString branchColumn;    // the branch of a document (a page of its own while branches are on), or empty
+    QString refCaption;      // the heading of the documents' REFNO in the summary, or empty: not printed
     QString executeCaption;  // the Print button's own caption, or empty
-    QString numberMessage;   // the text asking for both numbers; empty: "Select Both <numberCaption> to continue"
+    QString
+        numberMessage;  // the text asking for both numbers; empty: "Select Both <numberCaption> to continue"
     bool locationOfLines = false;  // a location narrows the lines alone; every document stays listed
+    bool lineTax = false;  // the lines carry LTAX (their tax code's tax) and LNET, printed with tax enabled
     QString documentsSql, linesSql;  // each ends in a WHERE of its own
     QString linesTable, keyColumn;   // the table of the lines and the key they share with the header
     QString numberColumn, dateColumn, partyColumn, salesmanColumn, creditColumn, tranCodeColumn;

@@ -110,10 +110,10 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
     }
     // Cash or credit: the sales journal's own words, the purchases' "Cash", "Credit", "All".
     if (def.kind == TIvJournalKind::Sales)
-        rgCashOrCredit = RadioGroup(
-            top, topLayout, QStringLiteral("rgCashOrCredit"),
-            {QStringLiteral("Credit Sales"), QStringLiteral("Cash Sales"), QStringLiteral("Both")}, Qt::Horizontal,
-            QString(), 2);
+        rgCashOrCredit =
+            RadioGroup(top, topLayout, QStringLiteral("rgCashOrCredit"),
+                       {QStringLiteral("Credit Sales"), QStringLiteral("Cash Sales"), QStringLiteral("Both")},
+                       Qt::Horizontal, QString(), 2);
     else if (!def.creditColumn.isEmpty())
         rgCashOrCredit = RadioGroup(top, topLayout, QStringLiteral("rgCashOrCredit"),
                                     {QStringLiteral("Cash"), QStringLiteral("Credit"), QStringLiteral("All")},
@@ -133,9 +133,10 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
     cxLkpCbLoc = combo(top, QStringLiteral("cxLkpCbLoc"));
     cxLkpCbLoc->setEnabled(false);
     connect(cxCbAllLoc, &QCheckBox::toggled, this, [this](bool all) { cxLkpCbLoc->setEnabled(!all); });
-    cxchkCancel = new QCheckBox(def.kind == TIvJournalKind::Sales ? QStringLiteral("Show &Cancelled Transactions")
-                                                                  : QStringLiteral("Show &Cancelled"),
-                                top);
+    cxchkCancel =
+        new QCheckBox(def.kind == TIvJournalKind::Sales ? QStringLiteral("Show &Cancelled Transactions")
+                                                        : QStringLiteral("Show &Cancelled"),
+                      top);
     cxchkCancel->setObjectName(QStringLiteral("cxchkCancel"));
     cxchkCancel->setVisible(!def.activeOnly);
     row->addWidget(cxCbAllLoc);
@@ -181,12 +182,13 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
     dates->addStretch();
     topLayout->addLayout(dates);
     if (!def.dateTypes.isEmpty())
-        cxRgDateType = RadioGroup(top, topLayout, QStringLiteral("cxRgDateType"), def.dateTypes, Qt::Horizontal,
-                                  QString());
+        cxRgDateType = RadioGroup(top, topLayout, QStringLiteral("cxRgDateType"), def.dateTypes,
+                                  Qt::Horizontal, QString());
 
     QGridLayout *g = nullptr;
-    tsNumber = AddPage(QStringLiteral("tsNumber"),
-                       def.numberPage.isEmpty() ? def.numberCaption + QStringLiteral(" wise") : def.numberPage, &g);
+    tsNumber =
+        AddPage(QStringLiteral("tsNumber"),
+                def.numberPage.isEmpty() ? def.numberCaption + QStringLiteral(" wise") : def.numberPage, &g);
     cxFromNo = numberEdit(tsNumber, QStringLiteral("cxFromNo"));
     cxToNo = numberEdit(tsNumber, QStringLiteral("cxToNo"));
     g->addWidget(new QLabel(QStringLiteral("From"), tsNumber), 0, 0);
@@ -487,8 +489,7 @@ TIvJournalCriteria TI_JournalRptDlgForm::Criteria() const {
         c.tranCode = def.types.value(cxrgPtype->checkedId()).tranCode;
     else if (def.types.size() == 1)
         c.tranCode = def.types.first().tranCode;
-    if (rgCashOrCredit && groupBox(rgCashOrCredit)->isEnabled() && page != cxTsTax)
-    {
+    if (rgCashOrCredit && groupBox(rgCashOrCredit)->isEnabled() && page != cxTsTax) {
         using Credit = TIvJournalCriteria::Credit;
         static const Credit sales[] = {Credit::Credit, Credit::Cash, Credit::Both};
         static const Credit others[] = {Credit::Cash, Credit::Credit, Credit::Both};
@@ -566,10 +567,12 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
     // The documents' reference beside their number, where the journal has one.
     const bool ref = !active.refCaption.isEmpty();
     SetReportText(QStringLiteral("lblRefNo"), active.refCaption, report);
-    for (const char *n : {"lblRefNo", "DBRefNo"}) SetReportComponentVisible(QString::fromLatin1(n), ref, report);
+    for (const char *n : {"lblRefNo", "DBRefNo"})
+        SetReportComponentVisible(QString::fromLatin1(n), ref, report);
     if (report == &rptJournal)
         for (const char *n : {"lblName", "DBName"})
-            for (ReportComponent *c : rptJournal.findByName(QString::fromLatin1(n))) c->rect.setLeft(ref ? 59 : 40);
+            for (ReportComponent *c : rptJournal.findByName(QString::fromLatin1(n)))
+                c->rect.setLeft(ref ? 59 : 40);
     // The journal's further quantities of a line, the columns it lacks hidden.
     for (int i = 0; i < 3; ++i) {
         const QString n = QString::number(i + 1);
@@ -579,6 +582,11 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
         SetReportComponentVisible(QStringLiteral("lblQty") + n, used, report);
         SetReportComponentVisible(QStringLiteral("DBQty") + n, used, report);
     }
+    // With tax on, each line's tax and its net with the tax, where the journal has no further quantities
+    // there.
+    const bool lineTax = active.lineTax && IsTaxEnabled && active.quantities.isEmpty();
+    for (const char *n : {"lblLTax", "DBLTax", "lblLNet", "DBLNet", "DocLNet", "TotLNet"})
+        SetReportComponentVisible(QString::fromLatin1(n), lineTax, report);
     // The red marker of a run over the cancelled documents.
     SetReportComponentVisible(QStringLiteral("LblCancelled"), c.cancelled && !active.activeOnly, report);
     const bool amounts = ShowAmounts();

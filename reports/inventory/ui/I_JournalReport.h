@@ -38,9 +38,9 @@ public:
     QDateEdit *cxDtFrom = nullptr, *cxDtTo = nullptr;
     QLineEdit *cxFromNo = nullptr, *cxToNo = nullptr;
     QWidget *tsNumber = nullptr, *tsParty = nullptr, *tsSalesman = nullptr, *tsBranch = nullptr;
-    QComboBox *cxExtLkpCbBra = nullptr;               // the branch, while branches are on
+    QComboBox *cxExtLkpCbBra = nullptr;                  // the branch, while branches are on
     QLineEdit *cxLkpFNo = nullptr, *cxLkpTNo = nullptr;  // numbers beside the party
-    QButtonGroup *cxRgDateType = nullptr;             // the document's own date or the journal's second
+    QButtonGroup *cxRgDateType = nullptr;                // the document's own date or the journal's second
     QCheckBox *cxChkDeptWise = nullptr;   // the journal's alternative (TIvJournalDef::alternative)
     QCheckBox *cxChkLandscape = nullptr;  // the detail on landscape paper, where a portrait one exists
     QWidget *cxtsSupplier = nullptr, *cxtsProduct = nullptr, *cxTsTax = nullptr, *cxtsPOS = nullptr;

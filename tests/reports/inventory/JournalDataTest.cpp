@@ -252,8 +252,10 @@ TEST_F(JournalDataTest, SalesOrderListAndTheClosedOrdersOfTheDetail) {
 TEST_F(JournalDataTest, PurchasesByVoucherOrInvoiceDateAndOrdersByBranch) {
     // A purchase of the year before whose supplier invoice is dated in January; one of January itself
     // invoiced in December.
-    const int late = post({.code = 2, .date = QDate(2025, 12, 20), .lines = {{.prod = a, .qty = 1, .price = 8}}});
-    const int early = post({.code = 2, .date = QDate(2026, 1, 10), .lines = {{.prod = b, .qty = 1, .price = 3}}});
+    const int late =
+        post({.code = 2, .date = QDate(2025, 12, 20), .lines = {{.prod = a, .qty = 1, .price = 8}}});
+    const int early =
+        post({.code = 2, .date = QDate(2026, 1, 10), .lines = {{.prod = b, .qty = 1, .price = 3}}});
     exec(QStringLiteral("UPDATE I_PCHMAS SET FIN_YR_CODE = 0, INVDATE = '2026-01-05' WHERE PCHKEY = :K"),
          {{QStringLiteral("K"), late}});
     exec(QStringLiteral("UPDATE I_PCHMAS SET INVDATE = '2025-12-28' WHERE PCHKEY = :K"),
@@ -283,19 +285,20 @@ TEST_F(JournalDataTest, PurchasesByVoucherOrInvoiceDateAndOrdersByBranch) {
         EXPECT_NEAR(sum(data.cdsJournalLines, "DTOTAL"), k.lines, 1e-9);
     }
     // A supplier with a range of numbers: the one purchase of the year numbered so.
-    const int no = rows(QStringLiteral("SELECT PCHNO FROM I_PCHMAS WHERE PCHKEY = :K"),
-                        {{QStringLiteral("K"), early}})
-                       .first()
-                       .value(QStringLiteral("PCHNO"))
-                       .toInt();
+    const int no =
+        rows(QStringLiteral("SELECT PCHNO FROM I_PCHMAS WHERE PCHKEY = :K"), {{QStringLiteral("K"), early}})
+            .first()
+            .value(QStringLiteral("PCHNO"))
+            .toInt();
     TIvJournalCriteria supplier = year();
     supplier.party = Supplier;
     supplier.fromNo = no;
     supplier.toNo = no;
     ASSERT_TRUE(data.Open(pch, supplier, 1));
     EXPECT_EQ(data.cdsJournal.RecordCount(), 1);
-    EXPECT_EQ(IvJournalCaption(pch, supplier, QStringLiteral("Acme"), QString(), QStringLiteral("dd/MM/yyyy")),
-              QStringLiteral("SUPPLIER: Acme FROM: 01/01/2026 TO: 31/12/2026"));
+    EXPECT_EQ(
+        IvJournalCaption(pch, supplier, QStringLiteral("Acme"), QString(), QStringLiteral("dd/MM/yyyy")),
+        QStringLiteral("SUPPLIER: Acme FROM: 01/01/2026 TO: 31/12/2026"));
 
     // Purchase orders of one branch.
     const int branched = post({.code = 35, .lines = {{.prod = a, .qty = 2, .price = 4}}});
@@ -308,8 +311,9 @@ TEST_F(JournalDataTest, PurchasesByVoucherOrInvoiceDateAndOrdersByBranch) {
     ASSERT_TRUE(data.Open(po, branch, 1));
     EXPECT_EQ(data.cdsJournal.RecordCount(), 1);
     EXPECT_NEAR(sum(data.cdsJournalLines, "DTOTAL"), 8, 1e-9);
-    EXPECT_EQ(IvJournalCaption(po, branch, QStringLiteral("Head Office"), QString(), QStringLiteral("dd/MM/yyyy")),
-              QStringLiteral("BRANCH: Head Office FROM: 01/01/2026 TO: 31/12/2026"));
+    EXPECT_EQ(
+        IvJournalCaption(po, branch, QStringLiteral("Head Office"), QString(), QStringLiteral("dd/MM/yyyy")),
+        QStringLiteral("BRANCH: Head Office FROM: 01/01/2026 TO: 31/12/2026"));
 }
 
 TEST_F(JournalDataTest, DeliveryLinesByDepartmentAtCost) {
@@ -324,7 +328,8 @@ TEST_F(JournalDataTest, DeliveryLinesByDepartmentAtCost) {
              "'J2', NULL), COST = DECODE(SLKEY, 1, 2, 2, 3, 1), INVQUANTITY = DECODE(SLKEY, 1, 4, 2, 5, 0) "
              "WHERE DOKEY = :K"),
          {{QStringLiteral("K"), dord}});
-    const int gone = post({.code = 32, .lines = {{.prod = a, .qty = 7, .price = 9}}, .status = QStringLiteral("C")});
+    const int gone =
+        post({.code = 32, .lines = {{.prod = a, .qty = 7, .price = 9}}, .status = QStringLiteral("C")});
     exec(QStringLiteral("UPDATE I_DODET SET DEPTCODE = 'D1', COST = 9 WHERE DOKEY = :K"),
          {{QStringLiteral("K"), gone}});
 
@@ -365,17 +370,18 @@ TEST_F(JournalDataTest, DeliveryLinesByDepartmentAtCost) {
 
 TEST_F(JournalDataTest, PurchasesAndSalesReturnsCarryTheirReference) {
     const int pch = post({.code = 2, .lines = {{.prod = a, .qty = 1, .price = 2}}});
-    exec(QStringLiteral("UPDATE I_PCHMAS SET INVNO = 'SUP-1' WHERE PCHKEY = :K"), {{QStringLiteral("K"), pch}});
+    exec(QStringLiteral("UPDATE I_PCHMAS SET INVNO = 'SUP-1' WHERE PCHKEY = :K"),
+         {{QStringLiteral("K"), pch}});
     const int inv = post({.code = 1, .lines = {{.prod = a, .qty = 2, .price = 9}}});
     const int sr = post({.code = 11, .lines = {{.prod = a, .qty = 1, .price = 9}}});
     post({.code = 11, .lines = {{.prod = b, .qty = 1, .price = 4}}});  // of no invoice
     exec(QStringLiteral("UPDATE I_SRMAS SET INVKEY = :I WHERE SRKEY = :K"),
          {{QStringLiteral("I"), inv}, {QStringLiteral("K"), sr}});
-    const QString invNo = rows(QStringLiteral("SELECT INVNO FROM I_INVMAS WHERE INVKEY = :K"),
-                               {{QStringLiteral("K"), inv}})
-                              .first()
-                              .value(QStringLiteral("INVNO"))
-                              .toString();
+    const QString invNo =
+        rows(QStringLiteral("SELECT INVNO FROM I_INVMAS WHERE INVKEY = :K"), {{QStringLiteral("K"), inv}})
+            .first()
+            .value(QStringLiteral("INVNO"))
+            .toString();
     auto refs = [&](TIvJournalKind kind) {
         QStringList out;
         if (data.Open(IvJournal(kind), year(), 1, false))
@@ -411,6 +417,36 @@ TEST_F(JournalDataTest, OrderAndGoodsJournalsTakeNumbersOfEveryYear) {
         numbers.fromNo = 0;
         numbers.toNo = 999999;
         EXPECT_EQ(data.Open(IvJournal(k.kind), numbers, 1), k.everyYear);
+    }
+}
+
+TEST_F(JournalDataTest, LineTaxOnTheAmountBeforeOrAfterTheLineDiscount) {
+    exec(QStringLiteral("INSERT INTO TAX (TAX_CODE, TAX_NAME, TAX_PERC) VALUES ('T10', 'Ten', 10)"));
+    // A line of 10 at 5 with a discount of 5 and tax at 10 %: a purchase takes the tax on 50, a sale on 45.
+    const struct {
+        TIvJournalKind kind;
+        int code;
+        double tax, net;
+    } cases[] = {
+        {TIvJournalKind::Purchase, 2, 5, 55},
+        {TIvJournalKind::Sales, 1, 4.5, 49.5},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.code);
+        const int key =
+            post({.code = k.code,
+                  .lines = {{.prod = a, .qty = 10, .price = 5, .disc = 5, .tax = QStringLiteral("T10")}}});
+        TIvJournalCriteria c = year();
+        c.tranCode = k.code == 1 ? QVariant(1) : QVariant();
+        ASSERT_TRUE(data.Open(IvJournal(k.kind), c, 1));
+        ASSERT_TRUE(IvJournal(k.kind).lineTax);
+        DataSet &l = data.cdsJournalLines;
+        for (l.First(); !l.Eof() && l.FieldByName(QStringLiteral("DOCKEY")).AsInteger() != key; l.Next()) {
+        }
+        ASSERT_FALSE(l.Eof());
+        EXPECT_NEAR(l.FieldByName(QStringLiteral("DTOTAL")).AsFloat(), 45, 1e-9);
+        EXPECT_NEAR(l.FieldByName(QStringLiteral("LTAX")).AsFloat(), k.tax, 1e-9);
+        EXPECT_NEAR(l.FieldByName(QStringLiteral("LNET")).AsFloat(), k.net, 1e-9);
     }
 }
 

@@ -132,10 +132,12 @@ TEST_F(JournalScreenTest, SummaryAndDetailTotalTheActiveInvoices) {
 TEST_F(JournalScreenTest, SalesmanPageCarriesTheCompanysNameForASalesman) {
     const QString caption = SalesmanCaption;
     SalesmanCaption = QStringLiteral("Sales Rep");
-    for (TIvJournalKind kind : {TIvJournalKind::Sales, TIvJournalKind::SalesOrder, TIvJournalKind::SalesReturn}) {
+    for (TIvJournalKind kind :
+         {TIvJournalKind::Sales, TIvJournalKind::SalesOrder, TIvJournalKind::SalesReturn}) {
         TI_JournalRptDlgForm form(kind, QStringLiteral("TI_SalesPrnDlgForm"));
         ASSERT_TRUE(form.tsSalesman);
-        EXPECT_EQ(form.cxpgRpts->tabText(form.cxpgRpts->indexOf(form.tsSalesman)), QStringLiteral("Sales Rep wise"));
+        EXPECT_EQ(form.cxpgRpts->tabText(form.cxpgRpts->indexOf(form.tsSalesman)),
+                  QStringLiteral("Sales Rep wise"));
     }
     SalesmanCaption = caption;
 }
@@ -449,11 +451,11 @@ TEST_F(JournalScreenTest, SupplierLinesSayContinuedOnEveryPageButTheLast) {
 }
 
 TEST_F(JournalScreenTest, TransferCustomerNarrowsEveryPage) {
-    for (const auto &[key, no, party] :
-         {std::tuple{1, 7, "'1201C901'"}, std::tuple{2, 8, "NULL"}}) {
-        exec(QStringLiteral("INSERT INTO I_TRMAS (TRKEY, FIN_YR_CODE, TRNO, TRAN_CODE, TRDATE, FLOCKEY, "
-                            "TLOCKEY, AMOUNT, TRAN_STATUS, AC_CODE) VALUES (%1, 1, %2, 40, '2026-02-10 10:00', "
-                            "1, 1, 0, 'A', %3)")
+    for (const auto &[key, no, party] : {std::tuple{1, 7, "'1201C901'"}, std::tuple{2, 8, "NULL"}}) {
+        exec(QStringLiteral(
+                 "INSERT INTO I_TRMAS (TRKEY, FIN_YR_CODE, TRNO, TRAN_CODE, TRDATE, FLOCKEY, "
+                 "TLOCKEY, AMOUNT, TRAN_STATUS, AC_CODE) VALUES (%1, 1, %2, 40, '2026-02-10 10:00', "
+                 "1, 1, 0, 'A', %3)")
                  .arg(key)
                  .arg(no)
                  .arg(QLatin1String(party)));
@@ -486,10 +488,11 @@ TEST_F(JournalScreenTest, TransferCustomerNarrowsEveryPage) {
 TEST_F(JournalScreenTest, SalesOrderListPrintsTheOrdersOneLineEach) {
     for (const auto &[key, no, code, amount, status] :
          {std::tuple{1, 41, 31, 40.0, "A"}, {2, 42, 31, 900.0, "C"}, {3, 43, 30, 700.0, "A"}})
-        exec(QStringLiteral("INSERT INTO I_QUOTEMAS (QUOTEKEY, FIN_YR_CODE, QUOTENO, TRAN_CODE, QUOTEDATE, "
-                            "AC_CODE, AMOUNT, CHARGEAMOUNT, DISC_AMOUNT, CURRENCY_CODE, CONV_RATE, TRAN_STATUS, "
-                            "STATUS, NARRATION) VALUES (:K, 1, :N, :C, '2026-02-10 10:00', '1201C901', :A, 5, "
-                            "2, 'BHD', 1, :S, 'O', 'Two crates')"),
+        exec(QStringLiteral(
+                 "INSERT INTO I_QUOTEMAS (QUOTEKEY, FIN_YR_CODE, QUOTENO, TRAN_CODE, QUOTEDATE, "
+                 "AC_CODE, AMOUNT, CHARGEAMOUNT, DISC_AMOUNT, CURRENCY_CODE, CONV_RATE, TRAN_STATUS, "
+                 "STATUS, NARRATION) VALUES (:K, 1, :N, :C, '2026-02-10 10:00', '1201C901', :A, 5, "
+                 "2, 'BHD', 1, :S, 'O', 'Two crates')"),
              {{QStringLiteral("K"), key},
               {QStringLiteral("N"), no},
               {QStringLiteral("C"), code},
@@ -522,7 +525,8 @@ TEST_F(JournalScreenTest, SalesOrderListPrintsTheOrdersOneLineEach) {
 
 TEST_F(JournalScreenTest, PurchaseJournalBySupplierInvoiceValueAndDate) {
     exec(QStringLiteral(
-        "INSERT INTO I_PCHMAS (PCHKEY, FIN_YR_CODE, PCHNO, TRAN_CODE, PCHDATE, AC_CODE, INVNO, INVDATE, CREDIT, "
+        "INSERT INTO I_PCHMAS (PCHKEY, FIN_YR_CODE, PCHNO, TRAN_CODE, PCHDATE, AC_CODE, INVNO, INVDATE, "
+        "CREDIT, "
         "CURRENCY_CODE, CONV_RATE, AMOUNT, DISC_AMOUNT, TAX_AMOUNT, TRAN_STATUS) VALUES (1, 1, 81, 2, "
         "'2026-02-10 10:00', '1201C901', 'SUP-9', '2026-02-08 00:00', 'Y', 'BHD', 1, 30, 0, 0, 'A')"));
     exec(QStringLiteral("INSERT INTO I_PCHDET (PCHKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
@@ -565,7 +569,20 @@ TEST_F(JournalScreenTest, PurchaseJournalBySupplierInvoiceValueAndDate) {
         EXPECT_EQ(none.texts(), QStringList{QStringLiteral("Sorry !!! No Records Found.")});
     }
     form.rgCashOrCredit->button(1)->click();
-    EXPECT_TRUE(IvPrintToPdf(form, form.rptJournal, QStringLiteral("Purchase Journal")).contains(QStringLiteral("SUP-9")));
+    EXPECT_TRUE(IvPrintToPdf(form, form.rptJournal, QStringLiteral("Purchase Journal"))
+                    .contains(QStringLiteral("SUP-9")));
+
+    // With tax on, the product detail prints each line's tax and its net with it: 30.00 at 10 %.
+    exec(QStringLiteral("INSERT INTO TAX (TAX_CODE, TAX_NAME, TAX_PERC) VALUES ('T10', 'Ten', 10)"));
+    exec(QStringLiteral("UPDATE I_PCHDET SET TAX_CODE = 'T10' WHERE PCHKEY = 1"));
+    IsTaxEnabled = true;
+    period(form);
+    dateType->button(0)->click();
+    form.cxrgRtype->button(1)->click();  // Product Detail
+    const QString detail = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Purchase Journal"));
+    IsTaxEnabled = false;
+    for (const char *e : {"Claw hammer", "Tax", "3.00", "33.00"})
+        EXPECT_TRUE(detail.contains(QLatin1String(e))) << e << "\n" << detail.toStdString();
 }
 
 TEST_F(JournalScreenTest, EachJournalAsksForBothNumbersInItsOwnWords) {
@@ -592,9 +609,10 @@ TEST_F(JournalScreenTest, EachJournalAsksForBothNumbersInItsOwnWords) {
 TEST_F(JournalScreenTest, PurchaseOrderBranchPageWhileBranchesAreOn) {
     exec(QStringLiteral("INSERT INTO BRANCH (BRANCH_CODE, BRANCH_NAME) VALUES ('B1', 'Harbour Branch')"));
     for (const auto &[key, no, branch] : {std::tuple{1, 91, "'B1'"}, {2, 92, "NULL"}})
-        exec(QStringLiteral("INSERT INTO I_POMAS (POKEY, FIN_YR_CODE, PONO, TRAN_CODE, PODATE, AC_CODE, AMOUNT, "
-                            "CURRENCY_CODE, CONV_RATE, TRAN_STATUS, BRANCH_CODE) VALUES (%1, 1, %2, 35, "
-                            "'2026-02-10 10:00', '1201C901', %3, 'BHD', 1, 'A', %4)")
+        exec(QStringLiteral(
+                 "INSERT INTO I_POMAS (POKEY, FIN_YR_CODE, PONO, TRAN_CODE, PODATE, AC_CODE, AMOUNT, "
+                 "CURRENCY_CODE, CONV_RATE, TRAN_STATUS, BRANCH_CODE) VALUES (%1, 1, %2, 35, "
+                 "'2026-02-10 10:00', '1201C901', %3, 'BHD', 1, 'A', %4)")
                  .arg(key)
                  .arg(no)
                  .arg(key * 11)
@@ -655,10 +673,11 @@ TEST_F(JournalScreenTest, DeliveryOrdersByDepartmentForTheCostRightAndThePortrai
     ASSERT_TRUE(show);
     show->button(2)->click();  // Partially Invoiced
     Report &dept = form.Layout(QStringLiteral("rptDeptWise"));
-    QString text = IvPrintToPdf(form, dept, QStringLiteral("DELIVERY ORDER DEPARTMENT WISE - PARTIALLY INVOICED"));
+    QString text =
+        IvPrintToPdf(form, dept, QStringLiteral("DELIVERY ORDER DEPARTMENT WISE - PARTIALLY INVOICED"));
     // The hammer alone: 10 delivered at 2 = 20.00, 4 billed = 8.00, 6 unbilled = 12.00.
-    for (const char *e : {"DELIVERY ORDER DEPARTMENT WISE - PARTIALLY INVOICED", "STORES", "J-77", "Total for",
-                          "Grand Total", "Claw hammer", "20.00", "8.00", "12.00"})
+    for (const char *e : {"DELIVERY ORDER DEPARTMENT WISE - PARTIALLY INVOICED", "STORES", "J-77",
+                          "Total for", "Grand Total", "Claw hammer", "20.00", "8.00", "12.00"})
         EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Hand saw")));
 
