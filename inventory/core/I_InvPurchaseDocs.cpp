@@ -901,8 +901,7 @@ void TI_DataModule::InitPurchaseRules() {
                 putQuiet(ds, "CCKEY", QVariant());
         });
         validate(l, "AC_CODE", [this](Field &a) {
-            openAccountLookup();
-            if (!dmAccounts->cdsAcmasterL.Locate(QStringLiteral("AC_CODE"), a.AsString()))
+            if (!dmAccounts->locateAccount(a.AsString()))
                 throw InitError(QStringLiteral("A/c Code does not exist."));
         });
 

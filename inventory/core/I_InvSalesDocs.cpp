@@ -706,8 +706,7 @@ void TI_DataModule::InitDORetRules() {
     h.BeforePost = [this, &f](DataSet &) { refuseClosedPeriod(f); };
     validate(h, "DORETDATE", [this](Field &d) { refuseDateOutsideYear(d.AsDate()); });
     validate(h, "AC_CODE", [this](Field &a) {
-        openAccountLookup();
-        if (!dmAccounts->cdsAcmasterL.Locate(QStringLiteral("AC_CODE"), a.AsString()))
+        if (!dmAccounts->locateAccount(a.AsString()))
             throw InitError(QStringLiteral("A/c Code not found."));
     });
     Field &currency = validate(h, "CURRENCY_CODE", [this](Field &c) {

@@ -181,3 +181,26 @@ TEST_F(DocEntryTest, TheConsignmentPickOffersConsignmentsWithoutCosting) {
     ASSERT_EQ(offered.size(), 1);
     EXPECT_EQ(offered.at(0).at(0).toString().trimmed(), QStringLiteral("8"));
 }
+
+// An account created elsewhere after the session read its account list is taken by a purchase line and a
+// delivery return at once; a code that is nowhere is still refused.
+TEST_F(DocEntryTest, AnAccountCreatedAfterTheListWasReadIsTaken) {
+    newPurchase();
+    ASSERT_TRUE(dmAccounts->cdsAcmasterL.Active());
+    for (const char *code : {"12030078", "52010078"})
+        exec(
+            QStringLiteral("INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, "
+                           "ACTIVEACC) VALUES ('%1', 'NEW %1', '%2', 'N', 'N', 1)")
+                .arg(QLatin1String(code), QString::fromLatin1(code).left(4)));
+    pchLines().Append();
+    EXPECT_EQ(errorOf([&] { f(pchLines(), "AC_CODE").SetAsString(QStringLiteral("52010078")); }), QString());
+    EXPECT_EQ(errorOf([&] { f(pchLines(), "AC_CODE").SetAsString(QStringLiteral("52019999")); }),
+              QStringLiteral("A/c Code does not exist."));
+    pchLines().Cancel();
+    pch().Cancel();
+    iv().NewDeliveryReturn();
+    EXPECT_EQ(errorOf([&] { f(iv().cdsDORetMas, "AC_CODE").SetAsString(QStringLiteral("12030078")); }),
+              QString());
+    EXPECT_EQ(errorOf([&] { f(iv().cdsDORetMas, "AC_CODE").SetAsString(QStringLiteral("12039999")); }),
+              QStringLiteral("A/c Code not found."));
+}
