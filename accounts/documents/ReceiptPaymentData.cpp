@@ -408,9 +408,7 @@ void TReceiptPaymentData::cdsTranDetAC_CODEValidate(Field &Sender) {
     if (account.isEmpty())
         return;
     TdmAccounts &dm = *dmAccounts;
-    if (!dm.cdsAcmasterL.Active())
-        dm.cdsAcmasterL.Open();
-    if (!dm.cdsAcmasterL.Locate(QStringLiteral("AC_CODE"), account))
+    if (!dm.locateAccount(account))
         throw EMvException(QStringLiteral("A/c Code does not exist."));
     if (account == S(cdsTranHead, "AC_CODE"))
         throw EMvException(QStringLiteral("Cannot select the same account selected in the header."));
