@@ -5,16 +5,13 @@
 // GUID are settings (ABN_SERVICE_URL, ABN_SERVICE_NAMESPACE, ABN_AUTH_GUID of section Settings; the namespace
 // defaults to the register's); the address must be HTTPS (the certificate is checked), a loopback address
 // excepted. The GUID is never shown or logged. The answer is untrusted: read with a streaming parser, at most
-// 1 MB, only the first of each list of the businessEntity201205 record taken. Blocking; main thread.
+// 1 MB, only the first of each list of the businessEntity201205 record taken. Blocking; main thread. The
+// dialog that shows the record is admin/ui/AbnLookupForm.
 
 #include "shell/core/GlobalVars.h"
 
-#include <QDialog>
+#include <QByteArray>
 #include <QString>
-
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 
 struct AbnRecord {
     QString organisationName, entityDescription, asicNumber, entityStatusCode, effectiveFrom, stateCode,
@@ -34,21 +31,3 @@ AbnRecord LookUpAbn(const QString &businessNumber);
 // The record of a SearchByABNv201205 answer; effectiveFrom in the short date format. Raises MolvoError
 // when the answer holds no business record (or is no XML).
 AbnRecord ParseAbnAnswer(const QByteArray &xml);
-
-// Runs the lookup and shows the dialog; "Update Master" hands back the name, state and post code shown,
-// anything else an empty Ac_Name. A failed lookup is reported, the dialog not shown, Ac_Name empty.
-void ShowABNLookup(const QString &businessNumber, TPartyDetails &details);
-
-class TABNLookupForm : public QDialog {
-    Q_OBJECT
-public:
-    explicit TABNLookupForm(const AbnRecord &record, QWidget *parent = nullptr);
-    QLineEdit *edtOrganisationName, *edtEntityDescription, *edtASICNumber, *edtStateCode,
-        *edtEntityStatusCode, *edtPostCode, *edtEffectiveFrom;
-    QPlainTextEdit *edtUsageStatement;
-    QPushButton *btnUpdateMaster, *btnClose;
-    TPartyDetails PDetails;
-
-    void btnUpdateMasterClick();
-    void CloseBtnClick();
-};

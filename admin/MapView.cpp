@@ -1,17 +1,7 @@
-#include "MapView.h"
+#include "admin/MapView.h"
 
 #include "platform/sys/IniFile.h"
-#include "shell/Main.h"
-#include "shell/UMPassword.h"
-#include "shell/WinUtils.h"
-
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
-
-namespace {
-QString mapName, mapAddress;  // kept between ShowGoogleMap and the screen's creation
-}
+#include "shell/core/Secrets.h"
 
 QUrl MapPageUrl(const QString &address, const QString &base) {
     QString b = base;
@@ -22,43 +12,4 @@ QUrl MapPageUrl(const QString &address, const QString &base) {
     if (b.isEmpty() || !check.isValid() || check.scheme() != QLatin1String("https") || check.host().isEmpty())
         return {};
     return QUrl(b + QString::fromLatin1(QUrl::toPercentEncoding(address)), QUrl::StrictMode);
-}
-
-void ShowGoogleMap(const QString &name, const QString &address, QObject *sender) {
-    mapName = name;
-    mapAddress = address;
-    if (address.trimmed().isEmpty() || !MainForm)
-        return;
-    MainForm->CreateForm(QStringLiteral("TGoogleMapForm"), sender, QString());
-}
-
-TGoogleMapForm::TGoogleMapForm(QWidget *parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("TGoogleMapForm"));
-    setWindowTitle(QStringLiteral("Company: ") + mapName + QStringLiteral(" Address: ") + mapAddress);
-    Page = MapPageUrl(mapAddress);
-    auto *layout = new QVBoxLayout(this);
-    lblPage = new QLabel(this);
-    lblPage->setObjectName(QStringLiteral("lblPage"));
-    lblPage->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    lblPage->setOpenExternalLinks(false);
-    lblPage->setWordWrap(true);
-    btnOpen = new QPushButton(QStringLiteral("Open Map"), this);
-    btnOpen->setObjectName(QStringLiteral("btnOpen"));
-    layout->addWidget(new QLabel(windowTitle(), this));
-    layout->addWidget(lblPage);
-    layout->addWidget(btnOpen, 0, Qt::AlignLeft);
-    layout->addStretch();
-    if (!Page.isValid()) {
-        lblPage->setText(
-            QStringLiteral("The map service is not set up: MAP_URL of the settings names its place "
-                           "page, an HTTPS address ending in /maps/place/."));
-        btnOpen->setEnabled(false);
-        return;
-    }
-    const QString link = Page.toString(QUrl::FullyEncoded);
-    lblPage->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(link.toHtmlEscaped(), link.toHtmlEscaped()));
-    connect(lblPage, &QLabel::linkActivated, this, [this] { OpenUrl(Page.toString(QUrl::FullyEncoded)); });
-    connect(btnOpen, &QPushButton::clicked, this, [this] { OpenUrl(Page.toString(QUrl::FullyEncoded)); });
-    // The page opens as the screen does; a page that cannot be shown is not reported.
-    OpenUrl(link);
 }

@@ -1,19 +1,15 @@
 #pragma once
-// The support page TSupportTicketForm ("Support"): the vendor's help desk inside the program. Settings of
-// section Settings, none with a built-in value: SUPPORT_URL (the support web page), SUPPORT_DOWNLOAD_URL (the
-// remote-support program's download page), SUPPORT_WHATSAPP (the help desk's messaging number),
-// SUPPORT_PHONES (telephone lines by country, separated by ";") and SUPPORT_EMAIL. Qt here has no embedded
-// browser: the pages open in the desktop's browser and the screen keeps their links. "Quick Support" starts
-// the remote-support program only from the program's own folder, with an argument list; elsewhere, or under
-// browser remoting, it opens the download page. Main thread only.
+// The support page's settings and actions (the screen TSupportTicketForm is admin/ui/SupportTicketForm).
+// Settings of section Settings, none with a built-in value: SUPPORT_URL (the support web page),
+// SUPPORT_DOWNLOAD_URL (the remote-support program's download page), SUPPORT_WHATSAPP (the help desk's
+// messaging number), SUPPORT_PHONES (telephone lines by country, separated by ";") and SUPPORT_EMAIL. Qt here
+// has no embedded browser: the pages open in the desktop's browser and the screen keeps their links. "Quick
+// Support" starts the remote-support program only from the program's own folder, with an argument list;
+// elsewhere, or under browser remoting, it opens the download page. Main thread only.
 
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QWidget>
-
-class QLabel;
-class QPushButton;
 
 struct TSupportSettings {
     QString supportPage, downloadPage, whatsapp, email;
@@ -31,20 +27,3 @@ struct TQuickSupport {
     QString target;  // the program file or the page
 };
 TQuickSupport QuickSupportAction(const QString &programFolder, bool webRemoting, const QString &downloadPage);
-
-class TSupportTicketForm : public QWidget {
-    Q_OBJECT
-public:
-    explicit TSupportTicketForm(QWidget *parent = nullptr);
-
-    QPushButton *btnClose, *btnTeamViewer, *imageHome, *lblWhatsapp;
-    QLabel *lblCode, *lblContacts, *lblPage;
-    TSupportSettings Settings;
-
-    void imageHomeClick();
-    void lblWhatsappClick();
-    void btnTeamViewerClick();
-
-private:
-    void navigate(const QUrl &url);
-};

@@ -54,19 +54,20 @@ endfunction()
 # once per program rather than once per case.
 #   LABELS  what the program needs: unit (neither a database nor a window), db, gui; slow for a long one.
 #   MAIN    the application object its main() creates (tests/support/TestMain.cpp): core, a QCoreApplication
-#           (the default); gui, a QApplication; program, a QApplication named as the program is.
-#   RULES   a test of rules libraries: main() is core, and the build fails when the linked program needs
-#           Qt Widgets (readelf lists libQt6Widgets among its needed libraries).
+#           (the default); gui, a QApplication; program, a QApplication named as the program is; render, a
+#           QGuiApplication (rules that render or write reports: fonts and PDF need the font system).
+#   RULES   a test of rules libraries: main() is core or render, and the build fails when the linked program
+#           needs Qt Widgets (readelf lists libQt6Widgets among its needed libraries).
 function(molvo_test target)
   cmake_parse_arguments(MT "RULES" "TIMEOUT;MAIN" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT MT_MAIN)
     set(MT_MAIN core)
   endif()
-  if(MT_RULES AND NOT MT_MAIN STREQUAL "core")
-    message(FATAL_ERROR "${target}: a rules test runs under a QCoreApplication (MAIN core)")
+  if(MT_RULES AND NOT MT_MAIN MATCHES "^(core|render)$")
+    message(FATAL_ERROR "${target}: a rules test runs under a QCoreApplication (MAIN core) or, to render, a QGuiApplication (MAIN render)")
   endif()
   if(NOT TARGET test_main_${MT_MAIN})
-    message(FATAL_ERROR "${target}: MAIN is core, gui or program, not ${MT_MAIN}")
+    message(FATAL_ERROR "${target}: MAIN is core, gui, program or render, not ${MT_MAIN}")
   endif()
   foreach(label IN LISTS MT_LABELS)
     if(NOT label MATCHES "^(unit|db|gui|slow)$")

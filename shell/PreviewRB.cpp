@@ -1,7 +1,7 @@
 #include "shell/PreviewRB.h"
 
-#include "platform/report/ReportPreview.h"
-#include "platform/report/ReportSearch.h"
+#include "platform/report/ui/ReportPreview.h"
+#include "platform/report/ui/ReportSearchDialog.h"
 #include "shell/ReportOutput.h"
 
 #include <QCloseEvent>

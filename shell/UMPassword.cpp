@@ -42,7 +42,6 @@ const QString LoginFailedMessage = QStringLiteral("You have failed to enter this
 const QString NoCompanyChosenMessage = QStringLiteral("Choose a company to sign in to.");
 const QString CompanyDatabaseMissingMessage = QStringLiteral("The company database %1 cannot be opened.\n%2");
 
-TSessionUser SessionUser;
 int LoginFailures = 0;
 QString LastSetAliasError;
 std::function<bool()> SetAliasHandler = DefaultSetAlias;

@@ -8,6 +8,7 @@
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/Secrets.h"
+#include "shell/core/SessionUser.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -30,13 +31,7 @@ extern const QString NoCompanyChosenMessage;
 extern const QString CompanyDatabaseMissingMessage;  // "%1": the database, "%2": the server's message
 
 // ---- session values of the sign-in and the rights ------------------------------------------------------
-struct TSessionUser {
-    QString DEPTCODE, USERNAME, EMAILADDRESS, BRANCH_CODE, MAILSERVER, LOGONUSING, LOGONPASSWORD;
-    int MAILSERVER_PORT = 25;
-    QString USE_MAILCLIENT;
-    bool USE_DROPBOX = false, USE_GOOGLEDRIVE = false, USE_ONEDRIVE = false;
-};
-extern TSessionUser SessionUser;
+// TSessionUser SessionUser (the signed-in user's row) is in shell/core/SessionUser.h.
 extern int LoginFailures;  // counts over the run
 
 // ---- rights procedures ---------------------------------------------------------------------------------

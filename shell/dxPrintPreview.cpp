@@ -1,7 +1,8 @@
 #include "shell/dxPrintPreview.h"
 
 #include "platform/report/ReportDevices.h"
-#include "platform/report/ReportPreview.h"
+#include "platform/report/ui/ReportPreview.h"
+#include "platform/report/ui/ReportPrint.h"
 #include "platform/sys/Workstation.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"

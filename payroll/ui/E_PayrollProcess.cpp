@@ -12,11 +12,11 @@
 #include "platform/ui/PivotGrid.h"
 #include "platform/ui/UiTags.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/core/ReportHelpers.h"
 #include "shell/dxPrintPreview.h"
 
 #include <QCheckBox>

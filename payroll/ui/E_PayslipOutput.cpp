@@ -6,11 +6,11 @@
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/Report.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/UMPassword.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/core/ReportHelpers.h"
 #include "shell/uSMTPMailer.h"
 
 #include <map>

@@ -5,9 +5,9 @@
 #include "platform/data/Field.h"
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/Report.h"
-#include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/ReportHelpers.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -5,14 +5,11 @@
 #include "platform/office/Rtf.h"
 #include "platform/office/Xlsx.h"
 #include "platform/report/ReportRenderer.h"
-#include "platform/report/ReportSearch.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextDocument>
@@ -35,40 +32,20 @@ QPageLayout::Orientation orientationOf(double w, double h) {
     return w > h ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
-void setPageOf(QPagedPaintDevice &device, double w, double h) {
+}  // namespace
+
+void setReportPageOf(QPagedPaintDevice &device, double w, double h) {
     device.setPageSize(pageSizeOf(w, h));
     device.setPageOrientation(orientationOf(w, h));
 }
 
+namespace {
+
 void setFirstPage(QPagedPaintDevice &device, const RenderedReport &report) {
     if (report.pages.empty())
-        setPageOf(device, report.page.width, report.page.height);
+        setReportPageOf(device, report.page.width, report.page.height);
     else
-        setPageOf(device, report.pages.front().width, report.pages.front().height);
-}
-
-// Pages from..to (indexes), each copies times when the device cannot make copies itself; a page of
-// another size than the one before (a section of its own page setup) changes the paper first.
-void paintPages(QPainter &painter, QPagedPaintDevice &device, const RenderedReport &report, int from, int to,
-                int copies, bool collate) {
-    const double pxPerMm = device.logicalDpiX() / kMmPerInch;
-    std::vector<int> order;
-    for (int c = 0; c < (collate ? copies : 1); ++c)
-        for (int i = from; i <= to; ++i)
-            for (int k = 0; k < (collate ? 1 : copies); ++k) order.push_back(i);
-    bool first = true;
-    const DisplayPage *previous = nullptr;
-    for (int i : order) {
-        const DisplayPage &page = report.pages[size_t(i)];
-        if (!first) {
-            if (previous && (page.width != previous->width || page.height != previous->height))
-                setPageOf(device, page.width, page.height);
-            device.newPage();
-        }
-        first = false;
-        previous = &page;
-        paintDisplayPage(painter, page, pxPerMm);
-    }
+        setReportPageOf(device, report.pages.front().width, report.pages.front().height);
 }
 
 QString canonicalDevice(const QString &device) {
@@ -179,6 +156,30 @@ void paintDisplayPage(QPainter &painter, const DisplayPage &page, double pxPerMm
     }
 }
 
+// Pages from..to (indexes), each copies times when the device cannot make copies itself; a page of
+// another size than the one before (a section of its own page setup) changes the paper first.
+void paintReportPages(QPainter &painter, QPagedPaintDevice &device, const RenderedReport &report, int from,
+                      int to, int copies, bool collate) {
+    const double pxPerMm = device.logicalDpiX() / kMmPerInch;
+    std::vector<int> order;
+    for (int c = 0; c < (collate ? copies : 1); ++c)
+        for (int i = from; i <= to; ++i)
+            for (int k = 0; k < (collate ? 1 : copies); ++k) order.push_back(i);
+    bool first = true;
+    const DisplayPage *previous = nullptr;
+    for (int i : order) {
+        const DisplayPage &page = report.pages[size_t(i)];
+        if (!first) {
+            if (previous && (page.width != previous->width || page.height != previous->height))
+                setReportPageOf(device, page.width, page.height);
+            device.newPage();
+        }
+        first = false;
+        previous = &page;
+        paintDisplayPage(painter, page, pxPerMm);
+    }
+}
+
 void writeReportPdf(const RenderedReport &report, const QString &path, const PdfOptions &options) {
     {
         QFile probe(path);
@@ -195,32 +196,9 @@ void writeReportPdf(const RenderedReport &report, const QString &path, const Pdf
     QPainter painter;
     if (!painter.begin(&writer))
         throw ReportError(QStringLiteral("The file %1 cannot be written").arg(path));
-    paintPages(painter, writer, report, 0, int(report.pages.size()) - 1, 1, true);
+    paintReportPages(painter, writer, report, 0, int(report.pages.size()) - 1, 1, true);
     if (!painter.end())
         throw ReportError(QStringLiteral("The file %1 cannot be written").arg(path));
-}
-
-void printRenderedReport(const RenderedReport &report, QPrinter &printer, int currentPage) {
-    if (report.pages.empty())
-        return;
-    int from = 0, to = int(report.pages.size()) - 1;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        from = std::clamp(printer.fromPage() - 1, 0, to);
-        to = std::clamp(printer.toPage() > 0 ? printer.toPage() - 1 : to, from, to);
-    } else if (printer.printRange() == QPrinter::CurrentPage && currentPage >= 0) {
-        from = to = std::clamp(currentPage, 0, to);
-    }
-    // A driver that makes the copies itself gets one; otherwise every copy is painted.
-    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
-    printer.setFullPage(true);
-    const DisplayPage &first = report.pages[size_t(from)];
-    setPageOf(printer, first.width, first.height);
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw ReportError(QStringLiteral("The printer %1 cannot print").arg(printer.printerName()));
-    paintPages(painter, printer, report, from, to, copies, printer.collateCopies());
-    painter.end();
 }
 
 // ---- spreadsheet: text items become cells, columns from the component positions
@@ -484,6 +462,21 @@ void writeReportText(const RenderedReport &report, const QString &path, int colu
         throw ReportError(QStringLiteral("The file %1 cannot be written: %2").arg(path, file.errorString()));
 }
 
+namespace {
+ReportWindows &windowsStore() {
+    static ReportWindows windows;
+    return windows;
+}
+}  // namespace
+
+void SetReportWindows(ReportWindows windows) {
+    windowsStore() = std::move(windows);
+}
+
+const ReportWindows &reportWindows() {
+    return windowsStore();
+}
+
 bool isFileDevice(const QString &deviceType) {
     const QString device = canonicalDevice(deviceType);
     return device == QLatin1String("PDF") || device == QLatin1String("XlsxReport") ||
@@ -518,21 +511,12 @@ bool sendToDevice(const RenderedReport &rendered, const Report &settings, QWidge
     } else if (device == QLatin1String("TextFile")) {
         writeReportText(rendered, settings.textFileName, settings.textColumns, settings.textLines);
     } else if (device == QLatin1String("Printer")) {
-        QPrinter printer(QPrinter::HighResolution);
-        if (!settings.printerName.isEmpty())
-            printer.setPrinterName(settings.printerName);
-        printer.setCopyCount(std::max(1, settings.copies));
-        printer.setDocName(rendered.documentName);
-        if (settings.showPrintDialog && dialogParent) {
-            QPrintDialog dialog(&printer, dialogParent);
-            dialog.setOption(QAbstractPrintDialog::PrintToFile, settings.allowPrintToFile);
-            dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-            dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, currentPage >= 0);
-            dialog.setMinMax(1, std::max(1, int(rendered.pages.size())));
-            if (dialog.exec() != QDialog::Accepted)
-                return false;
-        }
-        printRenderedReport(rendered, printer, currentPage);
+        const ReportWindows &windows = reportWindows();
+        if (!windows.print)
+            throw ReportError(QStringLiteral("The report %1 cannot go to the printer: this program has no "
+                                             "print support")
+                                  .arg(rendered.documentName));
+        return windows.print(rendered, settings, dialogParent, currentPage);
     } else {
         throw ReportError(QStringLiteral("The output device %1 is not known").arg(device));
     }
@@ -540,8 +524,15 @@ bool sendToDevice(const RenderedReport &rendered, const Report &settings, QWidge
 }
 
 bool printReport(Report &report, QWidget *dialogParent) {
-    if (report.showSearchDialog && !showReportSearchDialog(report, dialogParent))
-        return false;
+    if (report.showSearchDialog && !report.searchFields.empty()) {
+        const ReportWindows &windows = reportWindows();
+        if (!windows.askSearch)
+            throw ReportError(QStringLiteral("The report %1 asks for its search values: this program has no "
+                                             "window to ask them in")
+                                  .arg(report.documentName));
+        if (!windows.askSearch(report, dialogParent))
+            return false;
+    }
     const RenderedReport rendered = ReportRenderer::render(report);
     return sendToDevice(rendered, report, dialogParent);
 }

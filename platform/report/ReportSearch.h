@@ -1,14 +1,11 @@
 #pragma once
 // The search criteria of a report (Report::searchFields): the check of what the user typed, the row
-// filters the renderer puts on the pipelines while it lays the report out, and the search dialog that asks
-// for the values. The dialog (object name "ReportSearchDialog") runs through ExecModal, so tests answer
-// it. Main thread only.
+// filters the renderer puts on the pipelines while it lays the report out. The dialog that asks for the
+// values is platform/report/ui/ReportSearchDialog. Main thread only.
 
 #include "platform/report/Report.h"
 
 #include <QString>
-
-class QWidget;
 
 // The caption a criterion shows: its caption, else its field name.
 QString searchFieldCaption(const ReportSearchField &field);
@@ -32,7 +29,3 @@ public:
 private:
     std::vector<ReportPipeline *> filtered_;
 };
-
-// Shows the report's criteria for editing; true when the user confirmed them (the values are then in
-// report.searchFields), false when cancelled. A report without criteria gives true at once.
-bool showReportSearchDialog(Report &report, QWidget *parent = nullptr);

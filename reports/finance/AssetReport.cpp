@@ -6,9 +6,9 @@
 #include "platform/data/DataSet.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
-#include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/ReportHelpers.h"
 #include "shell/core/TextUtils.h"
 
 #include <memory>

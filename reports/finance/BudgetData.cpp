@@ -7,8 +7,8 @@
 #include "platform/db/Database.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
-#include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
+#include "shell/core/ReportHelpers.h"
 #include "shell/core/SessionState.h"
 
 #include <QLocale>

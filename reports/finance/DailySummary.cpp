@@ -5,11 +5,11 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinSession.h"
 #include "reports/finance/StatementParts.h"
-#include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/WinUtils.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/ReportHelpers.h"
 
 #include <QComboBox>
 #include <QDateEdit>

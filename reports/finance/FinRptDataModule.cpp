@@ -6,7 +6,6 @@
 #include "reports/finance/rules/BalanceCore.h"
 #include "reports/finance/rules/FinRptData.h"
 #include "reports/templates/ShippedTemplates.h"
-#include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"
 #include "shell/WinUtils.h"
@@ -15,6 +14,7 @@
 #include "shell/core/NumberFormats.h"
 #include "shell/core/Numbering.h"
 #include "shell/core/PoleDisplay.h"
+#include "shell/core/ReportHelpers.h"
 #include "shell/core/TransLog.h"
 
 #include <QDir>

@@ -4,10 +4,10 @@
 #include "platform/data/Field.h"
 #include "platform/sys/Questions.h"
 #include "reports/finance/rules/PeriodSelection.h"
-#include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/ReportHelpers.h"
 #include "shell/core/SessionState.h"
 
 #include <QCheckBox>

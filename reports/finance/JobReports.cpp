@@ -8,11 +8,11 @@
 #include "reports/finance/FinSession.h"
 #include "reports/finance/StatementParts.h"
 #include "reports/finance/rules/LedgerData.h"
-#include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/core/ReportHelpers.h"
 #include "shell/core/SessionState.h"
 
 #include <QButtonGroup>

@@ -6,9 +6,9 @@
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinSession.h"
-#include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/ReportHelpers.h"
 
 void WriteLedgerData(TdmFinRpt &m, const QList<QPair<QString, QString>> &accounts, const LedgerResult &r) {
     m.ResetLedgerData();

@@ -2,10 +2,10 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/sys/Questions.h"
-#include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/ReportHelpers.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

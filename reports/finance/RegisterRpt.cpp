@@ -7,11 +7,11 @@
 #include "reports/finance/FinSession.h"
 #include "reports/finance/StatementParts.h"
 #include "reports/finance/rules/PeriodSelection.h"
-#include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/WinUtils.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/ReportHelpers.h"
 
 #include <QDateEdit>
 #include <QFileInfo>

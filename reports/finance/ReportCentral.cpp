@@ -1,6 +1,6 @@
 #include "reports/finance/ReportCentral.h"
 
-#include "platform/report/ReportDesigner.h"
+#include "platform/report/ui/ReportDesigner.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"

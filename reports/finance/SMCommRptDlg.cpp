@@ -6,10 +6,10 @@
 #include "reports/finance/rules/JobReportData.h"
 #include "reports/finance/rules/LedgerData.h"
 #include "reports/finance/rules/PeriodSelection.h"
-#include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/ReportHelpers.h"
 #include "shell/core/SessionState.h"
 
 #include <QButtonGroup>

@@ -1,8 +1,11 @@
 #include "shell/core/SessionState.h"
+#include "shell/core/SessionUser.h"
 
 namespace {
 TSessionState theSession;
 }  // namespace
+
+TSessionUser SessionUser;
 
 TSessionState &CurrentSession() {
     return theSession;

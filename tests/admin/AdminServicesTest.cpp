@@ -1,8 +1,8 @@
 // The services of data administration that the accounts masters use.
 #include "accounts/core/AcDataMdl.h"
-#include "admin/AbnLookup.h"
-#include "admin/MapView.h"
-#include "admin/SupportTicket.h"
+#include "admin/ui/AbnLookupForm.h"
+#include "admin/ui/MapViewForm.h"
+#include "admin/ui/SupportTicketForm.h"
 #include "platform/data/Field.h"
 #include "platform/sys/Workstation.h"
 #include "platform/ui/MessageDlg.h"

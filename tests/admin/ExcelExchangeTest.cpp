@@ -1,7 +1,7 @@
 // The spreadsheet line import and export through the accounts data module's shared table: workbooks
 // written here are read back by openpyxl, workbooks openpyxl wrote are read here.
 #include "accounts/core/AcDataMdl.h"
-#include "admin/ExcelExchange.h"
+#include "admin/ui/ExcelExchangeForm.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"

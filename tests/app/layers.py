@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The include rules of the layers (docs/ARCHITECTURE.md): a rules file includes no header of platform/ui,
 no screen header (a ui/ folder, the shell outside shell/core) and no Qt Widgets header; platform/ folders
-other than ui and report include nothing of the program; a screen (the shell's own files, a ui/ folder)
+other than ui and report/ui include nothing of the program, and the report renderer (platform/report)
+includes neither platform/ui nor a Qt Widgets header; a screen (the shell's own files, a ui/ folder)
 opens no transaction and runs no write. Prints each fault; exits 1 on any."""
 import os
 import re
@@ -9,7 +10,7 @@ import sys
 
 root = sys.argv[1] if len(sys.argv) > 1 else os.getcwd()
 # Folders whose own files (not their subfolders) are rules.
-RULES = ['shell/core', 'accounts/core', 'accounts/documents', 'inventory/core', 'reports/finance/rules', 'reports/inventory', 'payroll', 'admin/maintenance']
+RULES = ['shell/core', 'accounts/core', 'accounts/documents', 'inventory/core', 'reports/finance/rules', 'reports/inventory', 'payroll', 'admin', 'admin/maintenance']
 PLATFORM_FREE = ['platform/sys', 'platform/db', 'platform/data', 'platform/office', 'platform/net']
 WIDGET_HEADERS = re.compile(r'#include <(QtWidgets/|QtPrintSupport/)?Q(Widget|Dialog|MainWindow|Application|'
                             r'MessageBox|Label|PushButton|LineEdit|ComboBox|CheckBox|TabWidget|Layout|'
@@ -36,10 +37,17 @@ for folder in RULES:
         for inc in INCLUDE.findall(text):
             if '/' not in inc:  # a header of the same folder
                 continue
-            if screens_header(inc) or inc.startswith('platform/report/Report'):
+            if screens_header(inc):
                 faults.append(f'{f}: includes {inc}')
         for m in WIDGET_HEADERS.finditer(text):
             faults.append(f'{f}: includes {m.group(0)[9:]}')
+for f in sources('platform/report'):
+    text = open(os.path.join(root, f), encoding='utf-8').read()
+    for inc in INCLUDE.findall(text):
+        if '/' in inc and (not inc.startswith('platform/') or '/ui/' in inc):
+            faults.append(f'{f}: includes {inc}')
+    for m in WIDGET_HEADERS.finditer(text):
+        faults.append(f'{f}: includes {m.group(0)[9:]}')
 for folder in PLATFORM_FREE:
     for f in sources(folder):
         text = open(os.path.join(root, f), encoding='utf-8').read()

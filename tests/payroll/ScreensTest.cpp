@@ -11,7 +11,7 @@
 #include "payroll/ui/E_PayrollProcess.h"
 #include "payroll/ui/E_SalaryPosting.h"
 #include "payroll/ui/PayrollScreens.h"
-#include "platform/report/ReportPreview.h"
+#include "platform/report/ui/ReportPreview.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"

@@ -4,9 +4,9 @@
 #include "platform/data/Field.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
-#include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/ReportHelpers.h"
 #include "shell/core/SessionState.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "admin/maintenance/ui/ImportXlsData.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "admin/ExcelExchange.h"
+#include "admin/ui/ExcelExchangeForm.h"
 #include "platform/data/ExceptionText.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/WaitWindow.h"

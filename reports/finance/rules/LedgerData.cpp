@@ -4,6 +4,7 @@
 #include "reports/finance/rules/FinRuleUtils.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/ReportHelpers.h"
 
 #include <algorithm>
 #include <cmath>

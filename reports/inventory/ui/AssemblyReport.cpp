@@ -3,10 +3,10 @@
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/IvRules.h"
 #include "reports/inventory/ui/I_InvReportLayouts.h"
-#include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/ReportHelpers.h"
 
 #include <memory>
 

@@ -4,9 +4,9 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/inventory/I_InvRptDataModule.h"
 #include "reports/templates/ShippedTemplates.h"
-#include "shell/ReportHelpers.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LoginDat.h"
+#include "shell/core/ReportHelpers.h"
 
 #include <QFileInfo>
 

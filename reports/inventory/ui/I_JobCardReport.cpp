@@ -5,9 +5,9 @@
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/IvCounter.h"
 #include "reports/inventory/ui/I_InvReportLayouts.h"
-#include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/ReportHelpers.h"
 
 #include <QComboBox>
 #include <QDateEdit>

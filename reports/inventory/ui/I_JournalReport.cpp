@@ -3,12 +3,12 @@
 #include "accounts/core/AcDataMdl.h"
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "reports/inventory/ui/I_InvReportLayouts.h"
-#include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/UMPassword.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/ReportHelpers.h"
 #include "shell/core/SessionState.h"
 
 #include <QButtonGroup>

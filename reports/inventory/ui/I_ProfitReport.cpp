@@ -5,11 +5,11 @@
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "platform/ui/DataControls.h"
 #include "reports/inventory/ui/I_InvReportLayouts.h"
-#include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/ReportHelpers.h"
 #include "shell/core/SessionState.h"
 
 #include <QButtonGroup>

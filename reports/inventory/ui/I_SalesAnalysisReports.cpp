@@ -5,12 +5,12 @@
 #include "platform/ui/WaitWindow.h"
 #include "reports/inventory/IvListReportEvents.h"
 #include "reports/inventory/ui/I_InvReportLayouts.h"
-#include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WinUtils.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/ReportHelpers.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

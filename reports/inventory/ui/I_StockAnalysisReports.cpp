@@ -6,12 +6,12 @@
 #include "reports/inventory/I_InvRptDataModule.h"
 #include "reports/inventory/ui/I_InvReportLayouts.h"
 #include "reports/inventory/ui/I_StockListReports.h"
-#include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/UMPassword.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/ReportHelpers.h"
 #include "shell/core/SessionState.h"
 
 #include <QButtonGroup>

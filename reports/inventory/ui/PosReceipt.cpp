@@ -3,10 +3,10 @@
 #include "accounts/core/AcDataMdl.h"
 #include "platform/report/ReportDevices.h"
 #include "reports/inventory/ui/I_InvReportLayouts.h"
-#include "shell/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/core/Connections.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/ReportHelpers.h"
 
 namespace {
 

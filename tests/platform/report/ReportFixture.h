@@ -9,8 +9,12 @@
 #include <QLocale>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 inline QString testTempRoot() {
     const QString root = qEnvironmentVariable("MOLVO_TEST_TMP", QDir::tempPath());
@@ -72,3 +76,22 @@ inline QString runTool(const QString &program, const QStringList &args, int time
             .arg(QString::fromUtf8(p.readAllStandardError()));
     return QString::fromUtf8(p.readAllStandardOutput());
 }
+
+// The sales template bound to its data, with a scratch folder of its own (prefix names it).
+class SalesReportTest : public ::testing::Test {
+protected:
+    explicit SalesReportTest(const char *prefix = "report") : prefix_(QLatin1String(prefix)) {}
+    void SetUp() override {
+        data.bind(report);
+        report.load(fixturePath(QStringLiteral("SalesByCategory.rtm")));
+        dir = std::make_unique<QTemporaryDir>(testTempRoot() + QLatin1Char('/') + prefix_ +
+                                              QStringLiteral("-XXXXXX"));
+    }
+
+    SalesData data;
+    Report report;
+    std::unique_ptr<QTemporaryDir> dir;
+
+private:
+    QString prefix_;
+};

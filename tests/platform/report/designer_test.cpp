@@ -2,8 +2,8 @@
 // deleting components and groups, the preview with the fixture's data, saving and the close question.
 #include "ReportFixture.h"
 
-#include "platform/report/ReportDesigner.h"
-#include "platform/report/ReportPreview.h"
+#include "platform/report/ui/ReportDesigner.h"
+#include "platform/report/ui/ReportPreview.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 

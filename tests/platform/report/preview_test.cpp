@@ -1,7 +1,7 @@
 #include "ReportFixture.h"
 
-#include "platform/report/ReportPreview.h"
 #include "platform/report/ReportRenderer.h"
+#include "platform/report/ui/ReportPreview.h"
 
 #include <QApplication>
 #include <QFile>

@@ -7,9 +7,7 @@
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/TablePrint.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -24,18 +22,7 @@ QString allText(const RenderedReport &r) {
     return pages.join('\f');
 }
 
-class ReportTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        data.bind(report);
-        report.load(fixturePath("SalesByCategory.rtm"));
-        dir = std::make_unique<QTemporaryDir>(testTempRoot() + "/report-XXXXXX");
-    }
-
-    SalesData data;
-    Report report;
-    std::unique_ptr<QTemporaryDir> dir;
-};
+using ReportTest = SalesReportTest;
 
 }  // namespace
 
@@ -367,39 +354,26 @@ TEST_F(ReportTest, DeviceChosenByTheReport) {
     EXPECT_THROW(printReport(report), ReportError);
 }
 
-TEST_F(ReportTest, PrinterDevicePrintsThroughQPrinter) {
-    const RenderedReport r = ReportRenderer::render(report);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir->filePath("printed.pdf"));
-    printRenderedReport(r, printer);
-    const QString text = runTool("pdftotext", {dir->filePath("printed.pdf"), "-"});
-    EXPECT_EQ(text.count('\f'), int(r.pages.size()));
-    EXPECT_TRUE(text.contains("Grand total"));
-
-    // The print dialog's choices: pages 2 to 3 in two collated copies (painted here, since a PDF
-    // printer makes no copies of its own), or the current page only.
-    QPrinter range(QPrinter::HighResolution);
-    range.setOutputFormat(QPrinter::PdfFormat);
-    range.setOutputFileName(dir->filePath("range.pdf"));
-    range.setPrintRange(QPrinter::PageRange);
-    range.setFromTo(2, 3);
-    range.setCopyCount(2);
-    printRenderedReport(r, range);
-    const QStringList pages = runTool("pdftotext", {dir->filePath("range.pdf"), "-"}).split('\f');
-    ASSERT_EQ(pages.size(), 5);
-    const QString second = QStringLiteral("Page 2 of %1").arg(r.pages.size());
-    const QString third = QStringLiteral("Page 3 of %1").arg(r.pages.size());
-    EXPECT_TRUE(pages[0].contains(second) && pages[1].contains(third));
-    EXPECT_TRUE(pages[2].contains(second) && pages[3].contains(third));
-    QPrinter current(QPrinter::HighResolution);
-    current.setOutputFormat(QPrinter::PdfFormat);
-    current.setOutputFileName(dir->filePath("current.pdf"));
-    current.setPrintRange(QPrinter::CurrentPage);
-    printRenderedReport(r, current, int(r.pages.size()) - 1);
-    const QString last = runTool("pdftotext", {dir->filePath("current.pdf"), "-"});
-    EXPECT_EQ(last.count('\f'), 1);
-    EXPECT_TRUE(last.contains("All regions"));
+TEST_F(ReportTest, WithoutWindowsThePrinterAndTheSearchDialogAreRefused) {
+    // This program links no screens: nothing can show a print dialog or ask for search values, so both
+    // are clear errors, while the file devices work as before.
+    report.deviceType = "Printer";
+    try {
+        printReport(report);
+        ADD_FAILURE() << "printed without print support";
+    } catch (const ReportError &e) {
+        EXPECT_TRUE(e.message().contains("cannot go to the printer")) << e.message().toStdString();
+    }
+    report.deviceType = "TextFile";
+    report.textFileName = dir->filePath("asked.txt");
+    report.showSearchDialog = true;
+    EXPECT_TRUE(printReport(report));  // no search fields: nothing to ask
+    ReportSearchField category;
+    category.field = "CATEGORY";
+    report.searchFields = {category};
+    EXPECT_THROW(printReport(report), ReportError);
+    report.showSearchDialog = false;
+    EXPECT_TRUE(printReport(report));
 }
 
 TEST(ReportComponents, BarcodeRegionCrossTabAndRichText) {

@@ -3,7 +3,7 @@
 
 #include "accounts/core/ui/AccountsServices.h"
 #include "platform/report/Pipeline.h"
-#include "platform/report/ReportPreview.h"
+#include "platform/report/ui/ReportPreview.h"
 #include "platform/ui/MessageDlg.h"
 #include "reports/finance/FinSession.h"
 #include "reports/finance/FinanceRegistration.h"

@@ -3,8 +3,8 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/report/Report.h"
-#include "shell/ReportHelpers.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/core/ReportHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "JobFixture.h"
 
 #include "accounts/documents/ui/AccountsDocumentsScreens.h"
-#include "platform/report/ReportPreview.h"
+#include "platform/report/ui/ReportPreview.h"
 #include "platform/sys/UserSettings.h"
 #include "platform/ui/DataChart.h"
 #include "platform/ui/DataGrid.h"

@@ -9,8 +9,8 @@
 #include "reports/inventory/ui/I_InvVoucherPrint.h"
 #include "reports/inventory/ui/I_VchPrnDlg.h"
 #include "reports/templates/ShippedTemplates.h"
-#include "shell/ReportHelpers.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/ReportHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "shell/ReportHelpers.h"
+#include "shell/core/ReportHelpers.h"
 
 #include "platform/data/DataSet.h"
 #include "shell/core/NumberFormats.h"

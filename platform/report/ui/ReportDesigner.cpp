@@ -1,10 +1,10 @@
-#include "platform/report/ReportDesigner.h"
+#include "platform/report/ui/ReportDesigner.h"
 
 #include "platform/report/ReportRenderer.h"
 
 #include "platform/report/DisplayFormat.h"
 #include "platform/report/ReportNames.h"
-#include "platform/report/ReportPreview.h"
+#include "platform/report/ui/ReportPreview.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 

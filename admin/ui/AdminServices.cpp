@@ -1,10 +1,10 @@
-#include "AdminServices.h"
+#include "admin/ui/AdminServices.h"
 
-#include "AbnLookup.h"
-#include "ExcelExchange.h"
-#include "MapView.h"
-#include "SupportTicket.h"
 #include "accounts/core/ui/AccountsServices.h"
+#include "admin/ui/AbnLookupForm.h"
+#include "admin/ui/ExcelExchangeForm.h"
+#include "admin/ui/MapViewForm.h"
+#include "admin/ui/SupportTicketForm.h"
 #include "shell/ScreenRegistry.h"
 
 void RegisterAdminServices() {

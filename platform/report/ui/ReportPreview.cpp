@@ -1,7 +1,8 @@
-#include "platform/report/ReportPreview.h"
+#include "platform/report/ui/ReportPreview.h"
 
 #include "platform/report/ReportDevices.h"
 #include "platform/report/ReportRenderer.h"
+#include "platform/report/ui/ReportPrint.h"
 #include "platform/sys/Workstation.h"
 
 #include <QAction>
@@ -23,7 +24,9 @@
 
 namespace {
 constexpr int kGap = 12;  // pixels between and around pages
-}
+// A program that shows a preview prints and asks for search values through the windows of this library.
+[[maybe_unused]] const bool kReportWindows = InstallReportWindows();
+}  // namespace
 
 class ReportPreviewCanvas : public QWidget {
 public:
