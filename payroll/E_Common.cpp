@@ -39,14 +39,6 @@ TPayPeriod periodOf(DbStatement &st) {
 }
 }  // namespace
 
-FieldDef ColumnDef(const char *name, FieldType type, int size) {
-    FieldDef d;
-    d.name = QLatin1String(name);
-    d.type = type;
-    d.size = size;
-    return d;
-}
-
 QString MonthYearText(const QDate &date) {
     return FormatDateTime(QStringLiteral("mmmm yyyy"), QDateTime(date, QTime(0, 0)));
 }

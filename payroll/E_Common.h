@@ -7,6 +7,7 @@
 #include "platform/data/Currency.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/FieldDefs.h"
 #include "platform/db/Database.h"
 
 #include <QDate>
@@ -55,9 +56,6 @@ bool IsPayMonthStartingOnClosed(DbTransaction &tr, const QDate &start);
 // The display format of amounts for the base currency's decimals: "0.0" ... "0.0000" for 1 to 4, empty
 // (the default) otherwise.
 QString PayrollAmountFormat();
-
-// The definition of a column of a dataset the payroll fills itself (reports, posting sheets).
-FieldDef ColumnDef(const char *name, FieldType type, int size = 0);
 
 // A field of the dataset by name.
 inline Field &F(DataSet &ds, const char *name) {

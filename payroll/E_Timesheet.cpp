@@ -4,6 +4,7 @@
 #include "E_Masters.h"
 #include "E_TimesheetDb.h"
 #include "platform/data/Field.h"
+#include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 
@@ -42,12 +43,6 @@ const QString kLeaveOn = QStringLiteral(
 
 Field &F(DataSet &ds, const QString &name) {
     return ds.FieldByName(name);
-}
-QVariant firstValue(DbTransaction &tr, const QString &sql, const QVariantHash &params) {
-    DbStatement st(tr, sql);
-    for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
-    st.execute();
-    return st.next() ? st.value(0) : QVariant();
 }
 
 QString seg(const char *name, int i) {
@@ -108,20 +103,20 @@ TTimesheetHours ComputeTimesheetHours(const TTimesheetTimes &t, int scheduled, i
 }
 
 int ScheduledSeconds(DbTransaction &tr, const QString &acCode, const QDate &date) {
-    int s = SecondsOf(firstValue(tr, kSettingsHours, {}).toTime());
+    int s = SecondsOf(QueryFirstValue(tr, kSettingsHours, {}).toTime());
     DbStatement day(tr, kWorkDay);
     day.setParam(QStringLiteral("D"), date.dayOfWeek() % 7 + 1);  // 1 Sunday .. 7 Saturday
     day.execute();
     if (day.next())
         s = day.value(1).toInt() == 1 ? SecondsOf(day.value(0).toTime()) : 0;
-    if (firstValue(tr, kHoliday, {{QStringLiteral("D"), date}}).toInt() > 0)
+    if (QueryFirstValue(tr, kHoliday, {{QStringLiteral("D"), date}}).toInt() > 0)
         s = 0;
     if (s <= 0)
         return s;
     const QVariantHash who{{QStringLiteral("A"), acCode}, {QStringLiteral("D"), date}};
-    if (firstValue(tr, kUnpaidLeave, who).toInt() > 0)
+    if (QueryFirstValue(tr, kUnpaidLeave, who).toInt() > 0)
         return -1;
-    const QVariant own = firstValue(tr, kOwnSchedule, who);
+    const QVariant own = QueryFirstValue(tr, kOwnSchedule, who);
     if (own.isValid() && !own.isNull())
         return SecondsOf(own.toTime());
     return s;
@@ -285,7 +280,7 @@ void TE_TimesheetData::LoadDay(const QDate &date, const QString &deptCode) {
         F(cdsDay, "SITE_ID1").SetValue(value("SITE_ID"));
         F(cdsDay, "LOC_ID1").SetValue(value("LOC_ID"));
         const QVariant leave =
-            firstValue(tr, kLeaveOn, {{QStringLiteral("A"), acCode}, {QStringLiteral("D"), date}});
+            QueryFirstValue(tr, kLeaveOn, {{QStringLiteral("A"), acCode}, {QStringLiteral("D"), date}});
         const int leaveId = leave.isValid() && !leave.isNull() ? leave.toInt() : 0;
         F(cdsDay, "LEAVE_ID").SetAsInteger(leaveId);
         F(cdsDay, "PAID_LEAVE").SetAsInteger(leaveId == 0 ? -1 : statusPaidLeave(leaveId));
@@ -349,20 +344,20 @@ void FillTimesheetReport(DataSet &rows, const QDate &from, const QDate &to) {
     if (rows.Active())
         rows.Close();
     if (rows.FieldCount() == 0) {
-        rows.FieldDefs() = {ColumnDef("id", FieldType::Integer),
-                            ColumnDef("ts_date", FieldType::Date),
-                            ColumnDef("job_no", FieldType::String, 15),
-                            ColumnDef("job_description", FieldType::String, 50),
-                            ColumnDef("deptcode", FieldType::String, 10),
-                            ColumnDef("deptname", FieldType::String, 50),
-                            ColumnDef("site_name", FieldType::String, 30),
-                            ColumnDef("ac_code", FieldType::String, 8),
-                            ColumnDef("empname", FieldType::String, 100),
-                            ColumnDef("total_hrs", FieldType::Float),
-                            ColumnDef("ot_hrs", FieldType::Float),
-                            ColumnDef("leave_hrs", FieldType::Float),
-                            ColumnDef("annual_leave", FieldType::Float),
-                            ColumnDef("other_leave", FieldType::Float)};
+        rows.FieldDefs() = {MakeFieldDef("id", FieldType::Integer),
+                            MakeFieldDef("ts_date", FieldType::Date),
+                            MakeFieldDef("job_no", FieldType::String, 15),
+                            MakeFieldDef("job_description", FieldType::String, 50),
+                            MakeFieldDef("deptcode", FieldType::String, 10),
+                            MakeFieldDef("deptname", FieldType::String, 50),
+                            MakeFieldDef("site_name", FieldType::String, 30),
+                            MakeFieldDef("ac_code", FieldType::String, 8),
+                            MakeFieldDef("empname", FieldType::String, 100),
+                            MakeFieldDef("total_hrs", FieldType::Float),
+                            MakeFieldDef("ot_hrs", FieldType::Float),
+                            MakeFieldDef("leave_hrs", FieldType::Float),
+                            MakeFieldDef("annual_leave", FieldType::Float),
+                            MakeFieldDef("other_leave", FieldType::Float)};
     }
     rows.CreateDataSet();
     struct Job {

@@ -49,15 +49,22 @@ TTimesheetAmounts TimesheetAmounts(const TTimesheetMonth &m) {
 }
 
 TE_TimesheetPostData::TE_TimesheetPostData() {
-    Summary.FieldDefs() = {
-        ColumnDef("FIN_YR_CODE", FieldType::Integer),    ColumnDef("PERIOD", FieldType::Integer),
-        ColumnDef("AC_CODE", FieldType::String, 8),      ColumnDef("DEPTNAME", FieldType::String, 50),
-        ColumnDef("EMPNAME", FieldType::String, 100),    ColumnDef("ID", FieldType::String, 15),
-        ColumnDef("TOTAL_HRS", FieldType::Float),        ColumnDef("OT_HRS", FieldType::Float),
-        ColumnDef("LEAVE_HRS", FieldType::Float),        ColumnDef("LEAVE_DAYS", FieldType::Float),
-        ColumnDef("SALARY_AMT", FieldType::Currency),    ColumnDef("ALLOWANCE_AMT", FieldType::Currency),
-        ColumnDef("OT_AMT", FieldType::Currency),        ColumnDef("DED_AMT", FieldType::Currency),
-        ColumnDef("OTHER_DED_AMT", FieldType::Currency), ColumnDef("NET_AMOUNT", FieldType::Currency)};
+    Summary.FieldDefs() = {MakeFieldDef("FIN_YR_CODE", FieldType::Integer),
+                           MakeFieldDef("PERIOD", FieldType::Integer),
+                           MakeFieldDef("AC_CODE", FieldType::String, 8),
+                           MakeFieldDef("DEPTNAME", FieldType::String, 50),
+                           MakeFieldDef("EMPNAME", FieldType::String, 100),
+                           MakeFieldDef("ID", FieldType::String, 15),
+                           MakeFieldDef("TOTAL_HRS", FieldType::Float),
+                           MakeFieldDef("OT_HRS", FieldType::Float),
+                           MakeFieldDef("LEAVE_HRS", FieldType::Float),
+                           MakeFieldDef("LEAVE_DAYS", FieldType::Float),
+                           MakeFieldDef("SALARY_AMT", FieldType::Currency),
+                           MakeFieldDef("ALLOWANCE_AMT", FieldType::Currency),
+                           MakeFieldDef("OT_AMT", FieldType::Currency),
+                           MakeFieldDef("DED_AMT", FieldType::Currency),
+                           MakeFieldDef("OTHER_DED_AMT", FieldType::Currency),
+                           MakeFieldDef("NET_AMOUNT", FieldType::Currency)};
 }
 
 void TE_TimesheetPostData::LoadPeriods() {

@@ -1,6 +1,7 @@
 #include "admin/maintenance/DataImport.h"
 
 #include "shell/core/CompanyLookups.h"
+#include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/Numbering.h"
 
@@ -20,11 +21,6 @@ QList<QVariantList> rows(DbTransaction &tr, const QString &sql, const QVariantHa
     for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
     st.execute();
     return st.fetchAll();
-}
-
-QVariant first(DbTransaction &tr, const QString &sql, const QVariantHash &params = {}) {
-    const QList<QVariantList> r = rows(tr, sql, params);
-    return r.isEmpty() || r.first().isEmpty() ? QVariant() : r.first().first();
 }
 
 void exec(DbTransaction &tr, const QString &sql, const QVariantHash &params = {}) {
@@ -123,15 +119,16 @@ QSet<QString> columnsOf(DbTransaction &tr, const QString &table) {
 }
 
 QString alphaCodesOf(DbTransaction &tr, const QString &group) {
-    return first(tr, QStringLiteral("SELECT ALPHA_CODES FROM ACLEVEL3 WHERE L3_CODE = :G"),
-                 {{QStringLiteral("G"), group}})
+    return QueryFirstValue(tr, QStringLiteral("SELECT ALPHA_CODES FROM ACLEVEL3 WHERE L3_CODE = :G"),
+                           {{QStringLiteral("G"), group}})
         .toString()
         .trimmed();
 }
 
 bool accountNameExists(DbTransaction &tr, const QString &name, const QString &group) {
-    return first(tr, QStringLiteral("SELECT COUNT(*) FROM ACMASTER WHERE AC_NAME = :N AND PARENT_CODE = :G"),
-                 {{QStringLiteral("N"), name}, {QStringLiteral("G"), group}})
+    return QueryFirstValue(
+               tr, QStringLiteral("SELECT COUNT(*) FROM ACMASTER WHERE AC_NAME = :N AND PARENT_CODE = :G"),
+               {{QStringLiteral("N"), name}, {QStringLiteral("G"), group}})
                .toLongLong() > 0;
 }
 
@@ -181,8 +178,9 @@ void postOpeningBalance(DbTransaction &tr, const Request &r, const QString &code
 
 QVariant findOrAddUnit(DbTransaction &tr, const QString &text) {
     const QString t = text.trimmed();
-    const QVariant found = first(tr, QStringLiteral("SELECT LUNITKEY FROM I_UNIT WHERE UPPER(UNITDESC) = :T"),
-                                 {{QStringLiteral("T"), t.toUpper()}});
+    const QVariant found =
+        QueryFirstValue(tr, QStringLiteral("SELECT LUNITKEY FROM I_UNIT WHERE UPPER(UNITDESC) = :T"),
+                        {{QStringLiteral("T"), t.toUpper()}});
     if (found.isValid() && !found.isNull())
         return found;
     const qint32 key = GetGeneratorNext(tr, QStringLiteral("I_UNITKEY"));
@@ -195,8 +193,8 @@ QVariant findOrAddUnit(DbTransaction &tr, const QString &text) {
 
 QVariant findOrAddCategory(DbTransaction &tr, const QString &text) {
     const QString t = text.trimmed();
-    const QVariant found = first(tr, QStringLiteral("SELECT CATKEY FROM I_CATEGORY WHERE CATDESC = :T"),
-                                 {{QStringLiteral("T"), t}});
+    const QVariant found = QueryFirstValue(
+        tr, QStringLiteral("SELECT CATKEY FROM I_CATEGORY WHERE CATDESC = :T"), {{QStringLiteral("T"), t}});
     if (found.isValid())
         return found;
     const qint32 key = GetGeneratorNext(tr, QStringLiteral("I_CATKEY"));
@@ -214,8 +212,8 @@ QVariant lookupLinkValue(DbTransaction &tr, const Context &x, const MapField &f,
     const QString text = cellText(cell).trimmed();
     const QString want = isText(f) ? dbIdentifier(f.name) : keyCol;
     const QVariant found =
-        first(tr, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :T").arg(want, table, textCol),
-              {{QStringLiteral("T"), text}});
+        QueryFirstValue(tr, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :T").arg(want, table, textCol),
+                        {{QStringLiteral("T"), text}});
     if (found.isValid())
         return found;
     if (f.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) != 0)
@@ -230,7 +228,7 @@ QVariant lookupLinkValue(DbTransaction &tr, const Context &x, const MapField &f,
             generator = t.generator;
     const qint64 key =
         generator.isEmpty()
-            ? first(tr, QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2").arg(keyCol, table))
+            ? QueryFirstValue(tr, QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2").arg(keyCol, table))
                       .toLongLong() +
                   1
             : GetGeneratorNext(tr, generator);
@@ -295,11 +293,12 @@ bool importRow(DbTransaction &tr, Context &x, int sheetRow) {
             f.type.compare(QLatin1String("AUTOINC"), Qt::CaseInsensitive) == 0) {
             if (!counterRead) {
                 counterRead = true;
-                counter = r.table.generator.isEmpty()
-                              ? first(tr, QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2")
-                                              .arg(dbIdentifier(r.table.idField), dbIdentifier(table)))
-                                    .toLongLong()
-                              : GetGeneratorNext(tr, r.table.generator);
+                counter =
+                    r.table.generator.isEmpty()
+                        ? QueryFirstValue(tr, QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2")
+                                                  .arg(dbIdentifier(r.table.idField), dbIdentifier(table)))
+                              .toLongLong()
+                        : GetGeneratorNext(tr, r.table.generator);
             }
             row.set(f.name, ++counter);
             continue;
@@ -329,10 +328,10 @@ bool importRow(DbTransaction &tr, Context &x, int sheetRow) {
         }
         if (source->linkTable.isEmpty() && f.unique) {
             const QVariant v = typed(f, cell);
-            if (first(tr,
-                      QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :V")
-                          .arg(dbIdentifier(table), dbIdentifier(f.name)),
-                      {{QStringLiteral("V"), v}})
+            if (QueryFirstValue(tr,
+                                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :V")
+                                    .arg(dbIdentifier(table), dbIdentifier(f.name)),
+                                {{QStringLiteral("V"), v}})
                     .toLongLong() > 0)
                 return false;
         }
@@ -412,8 +411,9 @@ bool importRow(DbTransaction &tr, Context &x, int sheetRow) {
         const auto byName = [&tr](const QVariant &name, const QVariant &fallback) {
             if (empty(name))
                 return fallback;
-            const QVariant code = first(tr, QStringLiteral("SELECT AC_CODE FROM ACMASTER WHERE AC_NAME = :N"),
-                                        {{QStringLiteral("N"), name.toString().trimmed()}});
+            const QVariant code =
+                QueryFirstValue(tr, QStringLiteral("SELECT AC_CODE FROM ACMASTER WHERE AC_NAME = :N"),
+                                {{QStringLiteral("N"), name.toString().trimmed()}});
             return code.isValid() ? code : fallback;
         };
         row.set(QStringLiteral("AC_CODE"), byName(remembered("ASSET_ACNAME"), remembered("AC_CODE")));
@@ -593,7 +593,8 @@ Result Import(DbConnection &c, const Request &request) {
         result.imported > 0) {
         DbTransaction tr(c);
         const qint64 top =
-            first(tr, QStringLiteral("SELECT COALESCE(MAX(PRODKEY), 0) FROM I_PRODUCT")).toLongLong();
+            QueryFirstValue(tr, QStringLiteral("SELECT COALESCE(MAX(PRODKEY), 0) FROM I_PRODUCT"))
+                .toLongLong();
         tr.commit();
         c.setGenerator(QStringLiteral("I_PRODKEY"), top);
     }

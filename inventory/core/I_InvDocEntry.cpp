@@ -106,13 +106,13 @@ void TI_DataModule::ExportDocumentLines(TIvFamily &f) {
     table.ClearFields();
     table.FieldDefs().clear();
     for (const QString &name : lineColumns())
-        table.FieldDefs().append(columnDef(name,
-                                           name == QLatin1String("PRODCODE")   ? FieldType::String
-                                           : name == QLatin1String("PRODDESC") ? FieldType::String
-                                                                               : FieldType::Float,
-                                           name == QLatin1String("PRODCODE")   ? 25
-                                           : name == QLatin1String("PRODDESC") ? 100
-                                                                               : 0));
+        table.FieldDefs().append(MakeFieldDef(name,
+                                              name == QLatin1String("PRODCODE")   ? FieldType::String
+                                              : name == QLatin1String("PRODDESC") ? FieldType::String
+                                                                                  : FieldType::Float,
+                                              name == QLatin1String("PRODCODE")   ? 25
+                                              : name == QLatin1String("PRODDESC") ? 100
+                                                                                  : 0));
     table.CreateDataSet();
     DataSet &l = f.lines();
     if (!l.Active())
@@ -203,12 +203,12 @@ void fillDrawnDocuments(DataSet &target, const QStringList &queries, qint32 key)
         target.Close();
     target.ClearFields();
     target.FieldDefs().clear();
-    target.FieldDefs() << columnDef(QStringLiteral("VCHTYPE"), FieldType::String, 3)
-                       << columnDef(QStringLiteral("VCHNO"), FieldType::Integer)
-                       << columnDef(QStringLiteral("VCHDATE"), FieldType::DateTime)
-                       << columnDef(QStringLiteral("AC_NAME"), FieldType::String, 100)
-                       << columnDef(QStringLiteral("CURRENCY_CODE"), FieldType::String, 4)
-                       << columnDef(QStringLiteral("AMOUNT"), FieldType::Float);
+    target.FieldDefs() << MakeFieldDef(QStringLiteral("VCHTYPE"), FieldType::String, 3)
+                       << MakeFieldDef(QStringLiteral("VCHNO"), FieldType::Integer)
+                       << MakeFieldDef(QStringLiteral("VCHDATE"), FieldType::DateTime)
+                       << MakeFieldDef(QStringLiteral("AC_NAME"), FieldType::String, 100)
+                       << MakeFieldDef(QStringLiteral("CURRENCY_CODE"), FieldType::String, 4)
+                       << MakeFieldDef(QStringLiteral("AMOUNT"), FieldType::Float);
     target.CreateDataSet();
     const QVariantHash bound{{QStringLiteral("K"), key}};
     for (const QString &sql : queries)

@@ -62,15 +62,15 @@ void TI_OpStockData::BuildEditTable() {
     Edit.ClearFields();
     Edit.FieldDefs().clear();
     // Codes and names at the widths of the product table, so that a long one is matched whole.
-    Edit.FieldDefs() << columnDef(QStringLiteral("CatKey"), FieldType::Integer)
-                     << columnDef(QStringLiteral("ProdKey"), FieldType::Integer)
-                     << columnDef(QStringLiteral("Code"), FieldType::String, 25)
-                     << columnDef(QStringLiteral("Product Name"), FieldType::String, 200)
-                     << columnDef(QStringLiteral("Lunitkey"), FieldType::Integer)
-                     << columnDef(QStringLiteral("Unit"), FieldType::String, 15)
-                     << columnDef(QStringLiteral("Cost"), FieldType::Float)
-                     << columnDef(QStringLiteral("Op Stock"), FieldType::Float)
-                     << columnDef(QStringLiteral("Changed"), FieldType::Boolean);
+    Edit.FieldDefs() << MakeFieldDef(QStringLiteral("CatKey"), FieldType::Integer)
+                     << MakeFieldDef(QStringLiteral("ProdKey"), FieldType::Integer)
+                     << MakeFieldDef(QStringLiteral("Code"), FieldType::String, 25)
+                     << MakeFieldDef(QStringLiteral("Product Name"), FieldType::String, 200)
+                     << MakeFieldDef(QStringLiteral("Lunitkey"), FieldType::Integer)
+                     << MakeFieldDef(QStringLiteral("Unit"), FieldType::String, 15)
+                     << MakeFieldDef(QStringLiteral("Cost"), FieldType::Float)
+                     << MakeFieldDef(QStringLiteral("Op Stock"), FieldType::Float)
+                     << MakeFieldDef(QStringLiteral("Changed"), FieldType::Boolean);
     locationColumns_.clear();
     locationKeys_.clear();
     DataSet &locs = Locations.cds;
@@ -83,7 +83,7 @@ void TI_OpStockData::BuildEditTable() {
                    QLatin1Char(')');
         locationColumns_ << name;
         locationKeys_ << locs.ValueAt(r, F(locs, "LOCKEY")).toInt();
-        Edit.FieldDefs() << columnDef(name, FieldType::Float);
+        Edit.FieldDefs() << MakeFieldDef(name, FieldType::Float);
     }
     Edit.CreateDataSet();
     Edit.AddIndex(QStringLiteral("idxCode"), QStringLiteral("Code"));

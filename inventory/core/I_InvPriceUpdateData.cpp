@@ -66,17 +66,17 @@ void TI_PriceUpdateData::BuildEditTable() {
     CloseEditTable();
     Edit.ClearFields();
     Edit.FieldDefs().clear();
-    Edit.FieldDefs() << columnDef(QStringLiteral("CatKey"), FieldType::Integer)
-                     << columnDef(QStringLiteral("ProdKey"), FieldType::Integer)
-                     << columnDef(QStringLiteral("Code"), FieldType::String, 25)
-                     << columnDef(QStringLiteral("Barcode"), FieldType::String, 25)
-                     << columnDef(QStringLiteral("Product Name"), FieldType::String, 200)
-                     << columnDef(QStringLiteral("Lunitkey"), FieldType::Integer)
-                     << columnDef(QStringLiteral("Unit"), FieldType::String, 15)
-                     << columnDef(QStringLiteral("Stock"), FieldType::Float)
-                     << columnDef(QStringLiteral("Cost"), FieldType::Float)
-                     << columnDef(QStringLiteral("Last Purchase"), FieldType::Float)
-                     << columnDef(QStringLiteral("Last Sale"), FieldType::Float);
+    Edit.FieldDefs() << MakeFieldDef(QStringLiteral("CatKey"), FieldType::Integer)
+                     << MakeFieldDef(QStringLiteral("ProdKey"), FieldType::Integer)
+                     << MakeFieldDef(QStringLiteral("Code"), FieldType::String, 25)
+                     << MakeFieldDef(QStringLiteral("Barcode"), FieldType::String, 25)
+                     << MakeFieldDef(QStringLiteral("Product Name"), FieldType::String, 200)
+                     << MakeFieldDef(QStringLiteral("Lunitkey"), FieldType::Integer)
+                     << MakeFieldDef(QStringLiteral("Unit"), FieldType::String, 15)
+                     << MakeFieldDef(QStringLiteral("Stock"), FieldType::Float)
+                     << MakeFieldDef(QStringLiteral("Cost"), FieldType::Float)
+                     << MakeFieldDef(QStringLiteral("Last Purchase"), FieldType::Float)
+                     << MakeFieldDef(QStringLiteral("Last Sale"), FieldType::Float);
     priceColumns_.clear();
     keyColumns_.clear();
     typeKeys_.clear();
@@ -95,7 +95,7 @@ void TI_PriceUpdateData::BuildEditTable() {
         typeKeys_ << key;
         keyColumns_ << keyName;
         priceColumns_ << name;
-        Edit.FieldDefs() << columnDef(keyName, FieldType::Integer) << columnDef(name, FieldType::Float);
+        Edit.FieldDefs() << MakeFieldDef(keyName, FieldType::Integer) << MakeFieldDef(name, FieldType::Float);
     }
     Edit.CreateDataSet();
     Edit.AddIndex(QStringLiteral("idxCode"), QStringLiteral("Code"));

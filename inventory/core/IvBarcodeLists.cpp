@@ -1,16 +1,9 @@
 #include "IvBarcodeLists.h"
 
+#include "platform/data/FieldDefs.h"
 #include "shell/core/DataHelpers.h"
 
 namespace {
-
-FieldDef def(const char *name, FieldType type, int size = 0) {
-    FieldDef d;
-    d.name = QLatin1String(name);
-    d.type = type;
-    d.size = size;
-    return d;
-}
 
 void emptyTable(DataSet &table) {
     if (table.Active())
@@ -55,10 +48,11 @@ TIvBarcodeGenData::TIvBarcodeGenData()
     : ProductList(QStringLiteral("BarcodeGenProducts"), IvBarcodeGeneratorSql(), UpdateMode::WhereAll,
                   DataChain::On::Direct) {
     cdsProducts.SetReadOnly(true);
-    cdsLabels.FieldDefs() = {def("PRODCODE1", FieldType::String, 25)};
-    cdsList.FieldDefs() = {def("PRODCODE1", FieldType::String, 25), def("PRODDESC", FieldType::String, 100),
-                           def("UNITDESC", FieldType::String, 15),  def("CATDESC", FieldType::String, 75),
-                           def("LPKGSTOCK", FieldType::Float),      def("PRICE", FieldType::Float)};
+    cdsLabels.FieldDefs() = {MakeFieldDef("PRODCODE1", FieldType::String, 25)};
+    cdsList.FieldDefs() = {
+        MakeFieldDef("PRODCODE1", FieldType::String, 25), MakeFieldDef("PRODDESC", FieldType::String, 100),
+        MakeFieldDef("UNITDESC", FieldType::String, 15),  MakeFieldDef("CATDESC", FieldType::String, 75),
+        MakeFieldDef("LPKGSTOCK", FieldType::Float),      MakeFieldDef("PRICE", FieldType::Float)};
 }
 
 void TIvBarcodeGenData::Open() {

@@ -5,6 +5,7 @@
 
 #include "accounts/core/AcDataMdlRules.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/FieldDefs.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QList>
@@ -91,14 +92,6 @@ inline void putQuiet(DataSet &ds, const char *name, const QVariant &value) {
 }
 
 // A row that has not reached the database yet: being inserted, or appended and posted since the last save.
-// A column of an in-memory table built at run time (the bulk edit tables).
-inline FieldDef columnDef(const QString &name, FieldType type, int size = 0) {
-    FieldDef d;
-    d.name = name;
-    d.type = type;
-    d.size = size;
-    return d;
-}
 
 // Shows the rows of one category (CATKEY) of a product list; a null key shows them all.
 inline void showCategory(DataSet &ds, const QVariant &catKey) {

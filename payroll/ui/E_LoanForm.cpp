@@ -11,10 +11,10 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/core/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/core/ReportHelpers.h"
 #include "shell/core/SessionState.h"
 
 #include <QComboBox>
@@ -47,11 +47,13 @@ DataSet &loanListRows(const QList<TLoanListRow> &rows) {
     if (ds.Active())
         ds.Close();
     if (ds.FieldCount() == 0) {
-        ds.FieldDefs() = {
-            ColumnDef("VOUCHER_NO", FieldType::Integer),    ColumnDef("VOUCHER_DATE", FieldType::Date),
-            ColumnDef("EMP_AC_CODE", FieldType::String, 8), ColumnDef("EMPNAME", FieldType::String, 100),
-            ColumnDef("LOAN_AMOUNT", FieldType::Currency),  ColumnDef("PAID", FieldType::Currency),
-            ColumnDef("BALANCE", FieldType::Currency)};
+        ds.FieldDefs() = {MakeFieldDef("VOUCHER_NO", FieldType::Integer),
+                          MakeFieldDef("VOUCHER_DATE", FieldType::Date),
+                          MakeFieldDef("EMP_AC_CODE", FieldType::String, 8),
+                          MakeFieldDef("EMPNAME", FieldType::String, 100),
+                          MakeFieldDef("LOAN_AMOUNT", FieldType::Currency),
+                          MakeFieldDef("PAID", FieldType::Currency),
+                          MakeFieldDef("BALANCE", FieldType::Currency)};
     }
     ds.CreateDataSet();
     for (const TLoanListRow &r : rows)

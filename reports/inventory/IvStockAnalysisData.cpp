@@ -130,7 +130,7 @@ QString forecastSql() {
 }
 
 FieldDef floatField(const QString &name) {
-    return columnDef(name, FieldType::Float);
+    return MakeFieldDef(name, FieldType::Float);
 }
 
 }  // namespace
@@ -156,16 +156,16 @@ bool TIvStkValLocData::Open(const TIvStkValLocCriteria &c, const std::function<v
     CloseDataSet(cdsStkValRpt);
     cdsStkValRpt.ClearFields();
     cdsStkValRpt.FieldDefs().clear();
-    cdsStkValRpt.FieldDefs() << columnDef(QStringLiteral("ProdKey"), FieldType::Integer)
-                             << columnDef(QStringLiteral("ProdCode"), FieldType::String, 25)
-                             << columnDef(QStringLiteral("ProdDesc"), FieldType::String, 200)
-                             << columnDef(QStringLiteral("CatKey"), FieldType::Integer)
-                             << columnDef(QStringLiteral("CatDEsc"), FieldType::String, 200)
-                             << columnDef(QStringLiteral("UnitDesc"), FieldType::String, 15)
+    cdsStkValRpt.FieldDefs() << MakeFieldDef(QStringLiteral("ProdKey"), FieldType::Integer)
+                             << MakeFieldDef(QStringLiteral("ProdCode"), FieldType::String, 25)
+                             << MakeFieldDef(QStringLiteral("ProdDesc"), FieldType::String, 200)
+                             << MakeFieldDef(QStringLiteral("CatKey"), FieldType::Integer)
+                             << MakeFieldDef(QStringLiteral("CatDEsc"), FieldType::String, 200)
+                             << MakeFieldDef(QStringLiteral("UnitDesc"), FieldType::String, 15)
                              << floatField(QStringLiteral("Stock")) << floatField(QStringLiteral("Cost"))
                              << floatField(QStringLiteral("StkValue"))
-                             << columnDef(QStringLiteral("LocKey"), FieldType::Integer)
-                             << columnDef(QStringLiteral("LocDesc"), FieldType::String, 60);
+                             << MakeFieldDef(QStringLiteral("LocKey"), FieldType::Integer)
+                             << MakeFieldDef(QStringLiteral("LocDesc"), FieldType::String, 60);
     cdsStkValRpt.CreateDataSet();
     const int decimals = dmAccounts ? dmAccounts->AC_BaseCurrencyDecimals() : 2;
     const QDateTime asOn = IvDayStart(c.asOn);

@@ -82,7 +82,7 @@ QVariantHash period(const QDate &from, const QDate &to) {
 }
 
 FieldDef floatField(const QString &name) {
-    return columnDef(name, FieldType::Float);
+    return MakeFieldDef(name, FieldType::Float);
 }
 
 // ---- exception checks: ledger rows with an account, their product, unit and location

@@ -3,6 +3,7 @@
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/DataChain.h"
+#include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/SessionState.h"
@@ -13,17 +14,6 @@ bool JobCardFlag = false;
 
 namespace {
 
-QVariant firstValue(DbTransaction &tr, const QString &sql, const QVariantHash &params) {
-    DbStatement st(tr, sql);
-    for (auto it = params.constBegin(); it != params.constEnd(); ++it) st.setParam(it.key(), it.value());
-    st.execute();
-    if (!st.next())
-        return {};
-    const QVariant v = st.value(0);
-    st.close();
-    return v;
-}
-
 QString text(const QVariant &v) {
     return v.isValid() && !v.isNull() ? v.toString() : QString();
 }
@@ -32,18 +22,19 @@ QString text(const QVariant &v) {
 
 bool IsProfitLossAccount(DbTransaction &tr, const QString &accountCode) {
     const QVariant v =
-        firstValue(tr,
-                   QStringLiteral("select a.pl_bs from acleve1 a, aclevel2 b, aclevel3 c, acmaster d "
-                                  "where a.l1_code=b.parent_code and b.l2_code=c.parent_code and "
-                                  "c.l3_code=d.parent_code and d.ac_code=:AC"),
-                   {{QStringLiteral("AC"), accountCode}});
+        QueryFirstValue(tr,
+                        QStringLiteral("select a.pl_bs from acleve1 a, aclevel2 b, aclevel3 c, acmaster d "
+                                       "where a.l1_code=b.parent_code and b.l2_code=c.parent_code and "
+                                       "c.l3_code=d.parent_code and d.ac_code=:AC"),
+                        {{QStringLiteral("AC"), accountCode}});
     return text(v).trimmed() == QLatin1String("P");
 }
 
 void GetAccountCurrency(DbTransaction &tr, const QString &accountCode, QString &currency) {
-    currency = text(firstValue(tr, QStringLiteral("select CURRENCY_CODE from ACMASTER where AC_CODE = :AC"),
-                               {{QStringLiteral("AC"), accountCode}}))
-                   .trimmed();
+    currency =
+        text(QueryFirstValue(tr, QStringLiteral("select CURRENCY_CODE from ACMASTER where AC_CODE = :AC"),
+                             {{QStringLiteral("AC"), accountCode}}))
+            .trimmed();
     if (currency.isEmpty())
         currency = AccountsContext ? AccountsContext->BaseCurrency() : QString();
 }
@@ -56,8 +47,9 @@ QString AccountCurrency(const QString &accountCode) {
 }
 
 void GetAccountRemarks(DbTransaction &tr, const QString &accountCode, QString &remarks) {
-    const QVariant v = firstValue(tr, QStringLiteral("select REMARKS from ACREMARKS where AC_CODE = :AC"),
-                                  {{QStringLiteral("AC"), accountCode}});
+    const QVariant v =
+        QueryFirstValue(tr, QStringLiteral("select REMARKS from ACREMARKS where AC_CODE = :AC"),
+                        {{QStringLiteral("AC"), accountCode}});
     remarks = v.isValid() && !v.isNull() ? QString::fromUtf8(v.toByteArray()) : QString();
 }
 
@@ -102,8 +94,8 @@ void GetNextAccountCodeInGroup(DbTransaction &tr, const QString &groupCode, QStr
 void GetTaxAccountForParty(DbTransaction &tr, const QString &taxCode, const QString &side, QString &account) {
     const QString column =
         side == QLatin1String("C") ? QStringLiteral("RAC_CODE") : QStringLiteral("PAC_CODE");
-    account = text(firstValue(tr, QStringLiteral("select %1 from tax where tax_code=:T").arg(column),
-                              {{QStringLiteral("T"), taxCode}}));
+    account = text(QueryFirstValue(tr, QStringLiteral("select %1 from tax where tax_code=:T").arg(column),
+                                   {{QStringLiteral("T"), taxCode}}));
 }
 
 void GetTaxAccountForTranCode(DbTransaction &tr, const QString &taxCode, int tranCode, QString &account) {
@@ -114,27 +106,29 @@ void GetTaxAccountForTranCode(DbTransaction &tr, const QString &taxCode, int tra
 QString DefaultTaxCode;
 
 void GetDefaultTaxCode(DbTransaction &tr, const QString &accountCode, QString &taxCode) {
-    taxCode = text(
-        firstValue(tr,
-                   QStringLiteral("select tax_code from tax where (pac_code=:AcCode or rac_code=:AcCode) and "
-                                  "is_default='Y'"),
-                   {{QStringLiteral("AcCode"), accountCode}}));
+    taxCode = text(QueryFirstValue(
+        tr,
+        QStringLiteral("select tax_code from tax where (pac_code=:AcCode or rac_code=:AcCode) and "
+                       "is_default='Y'"),
+        {{QStringLiteral("AcCode"), accountCode}}));
 }
 
 bool IsLatestFinYear(DbTransaction &tr, int yearCode) {
-    return firstValue(tr, QStringLiteral("select count(*) as VAL from finyear where fin_yr_code >=:finCode"),
-                      {{QStringLiteral("finCode"), yearCode}})
+    return QueryFirstValue(tr,
+                           QStringLiteral("select count(*) as VAL from finyear where fin_yr_code >=:finCode"),
+                           {{QStringLiteral("finCode"), yearCode}})
                .toLongLong() == 1;
 }
 
 bool IsFirstFinYear(DbTransaction &tr, int yearCode) {
-    return firstValue(tr, QStringLiteral("select count(*) as VAL from finyear where fin_yr_code <=:finCode"),
-                      {{QStringLiteral("finCode"), yearCode}})
+    return QueryFirstValue(tr,
+                           QStringLiteral("select count(*) as VAL from finyear where fin_yr_code <=:finCode"),
+                           {{QStringLiteral("finCode"), yearCode}})
                .toLongLong() == 1;
 }
 
 int GetLastFinYearCodeOf(DbTransaction &tr) {
-    return firstValue(tr, QStringLiteral("select max(fin_yr_code) as VAL from finyear"), {}).toInt();
+    return QueryFirstValue(tr, QStringLiteral("select max(fin_yr_code) as VAL from finyear"), {}).toInt();
 }
 
 bool IsFinYearClosed(DbTransaction &tr, int yearCode) {
@@ -165,7 +159,7 @@ bool GetPreviousFinYearPeriod(DbTransaction &tr, int yearCode, QDate &start, QDa
 }
 
 int GetFinYearOfDate(DbTransaction &tr, const QDate &date) {
-    return firstValue(
+    return QueryFirstValue(
                tr,
                QStringLiteral(
                    "SELECT FIN_YR_CODE FROM PERIODS WHERE :START_DATE BETWEEN CAST(START_DATE AS DATE) "
@@ -178,41 +172,45 @@ QDate GetFinYearStartOfDate(DbTransaction &tr, const QDate &date) {
     const int year = GetFinYearOfDate(tr, date);
     if (year < 1)
         return {};
-    return firstValue(tr,
-                      QStringLiteral("select first 1 cast(start_date as date) start_date from periods where "
-                                     "fin_yr_code=:fin_yr_code order by period"),
-                      {{QStringLiteral("fin_yr_code"), year}})
+    return QueryFirstValue(
+               tr,
+               QStringLiteral("select first 1 cast(start_date as date) start_date from periods where "
+                              "fin_yr_code=:fin_yr_code order by period"),
+               {{QStringLiteral("fin_yr_code"), year}})
         .toDate();
 }
 
 bool IsTranCodeEnabled(DbTransaction &tr, int tranCode) {
-    return firstValue(tr, QStringLiteral("select enabled from tranctrl where tran_code=:C"),
-                      {{QStringLiteral("C"), tranCode}})
+    return QueryFirstValue(tr, QStringLiteral("select enabled from tranctrl where tran_code=:C"),
+                           {{QStringLiteral("C"), tranCode}})
                .toInt() != 0;
 }
 
 bool IsInventoryInstalled(DbTransaction &tr) {
-    return firstValue(tr, QStringLiteral("select PROGCODE from tarven where progcode='IV'"), {}).isValid();
+    return QueryFirstValue(tr, QStringLiteral("select PROGCODE from tarven where progcode='IV'"), {})
+        .isValid();
 }
 
 bool IsTimesheetEnabled(DbTransaction &tr) {
     try {
-        return firstValue(tr, QStringLiteral("select timesheet_enabled from e_settings"), {}).toInt() == 1;
+        return QueryFirstValue(tr, QStringLiteral("select timesheet_enabled from e_settings"), {}).toInt() ==
+               1;
     } catch (const std::exception &) {
         return false;
     }
 }
 
 void LoadJobCardFlag(DbTransaction &tr) {
-    JobCardFlag = text(firstValue(tr,
-                                  QStringLiteral("SELECT FormDescription FROM MODULES WHERE PKGCODE='IV' AND "
-                                                 "FORMNO=20202032"),
-                                  {})) == QLatin1String("Job Card");
+    JobCardFlag =
+        text(QueryFirstValue(tr,
+                             QStringLiteral("SELECT FormDescription FROM MODULES WHERE PKGCODE='IV' AND "
+                                            "FORMNO=20202032"),
+                             {})) == QLatin1String("Job Card");
 }
 
 void GetSalesmanCaption(DbTransaction &tr, QString &caption) {
     caption = QStringLiteral("Salesman");
-    const QVariant v = firstValue(
+    const QVariant v = QueryFirstValue(
         tr, QStringLiteral("select formdescription from modules where pkgcode='AC' and formno=108"), {});
     if (v.isValid() && !v.isNull())
         caption = v.toString();
@@ -220,8 +218,8 @@ void GetSalesmanCaption(DbTransaction &tr, QString &caption) {
 
 QString TransactionCaption(DbTransaction &tr, int tranCode) {
     const QString name =
-        text(firstValue(tr, QStringLiteral("select TRAN_NAME_AC from TRANCTRL where TRAN_CODE = :C"),
-                        {{QStringLiteral("C"), tranCode}}));
+        text(QueryFirstValue(tr, QStringLiteral("select TRAN_NAME_AC from TRANCTRL where TRAN_CODE = :C"),
+                             {{QStringLiteral("C"), tranCode}}));
     return name + QStringLiteral("               [Company - ") + CurrentCompCode +
            QStringLiteral("] [Fin. Year -") + CompanyYearText + QLatin1Char(']');
 }
@@ -233,8 +231,8 @@ QString TransactionCaption(int tranCode) {
 
 int TranCtrlFormNo(int tranCode) {
     DbTransaction tr(AcctDataConnection(), DbTransactionOptions{DbIsolation::ReadCommitted, true});
-    return firstValue(tr, QStringLiteral("select FORMNO from TRANCTRL where TRAN_CODE = :C"),
-                      {{QStringLiteral("C"), tranCode}})
+    return QueryFirstValue(tr, QStringLiteral("select FORMNO from TRANCTRL where TRAN_CODE = :C"),
+                           {{QStringLiteral("C"), tranCode}})
         .toInt();
 }
 
@@ -274,10 +272,10 @@ void GetNextPartyAccountCode(DbTransaction &tr, const QString &name, const QStri
                              QString &code) {
     const QString letter = name.left(1);
     const QVariant top =
-        firstValue(tr,
-                   QStringLiteral("SELECT AC_CODE FROM ACMASTER WHERE PARENT_CODE=:P AND "
-                                  "SUBSTRING(AC_CODE FROM 5 FOR 1) = :L ORDER BY AC_CODE DESC"),
-                   {{QStringLiteral("P"), parentCode}, {QStringLiteral("L"), letter}});
+        QueryFirstValue(tr,
+                        QStringLiteral("SELECT AC_CODE FROM ACMASTER WHERE PARENT_CODE=:P AND "
+                                       "SUBSTRING(AC_CODE FROM 5 FOR 1) = :L ORDER BY AC_CODE DESC"),
+                        {{QStringLiteral("P"), parentCode}, {QStringLiteral("L"), letter}});
     if (!top.isValid() || top.isNull()) {
         code = parentCode + letter + QStringLiteral("001");
         return;

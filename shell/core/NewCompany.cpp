@@ -1,5 +1,6 @@
 #include "shell/core/NewCompany.h"
 
+#include "platform/data/FieldDefs.h"
 #include "platform/db/Script.h"
 #include "platform/sys/Questions.h"
 #include "platform/sys/Versions.h"
@@ -17,15 +18,6 @@
 
 namespace {
 const QString kAdministrator = QStringLiteral("ADMINISTRATOR");
-
-FieldDef fieldDef(const char *name, FieldType type, int size = 0, bool required = false) {
-    FieldDef d;
-    d.name = QLatin1String(name);
-    d.type = type;
-    d.size = size;
-    d.required = required;
-    return d;
-}
 
 // Forced writes of a database, set in its header by an attachment of its own. The creation runs
 // without them (a half-made database is thrown away anyway) and switches them back on before the
@@ -183,8 +175,8 @@ void TNewCompanyData::NewRecords(const QString &edition, const TRegion &region) 
 
     cdsCompanyRec.Close();
     cdsCompanyRec.FieldDefs().clear();
-    auto text = [](const char *name, int size) { return fieldDef(name, FieldType::String, size); };
-    cdsCompanyRec.FieldDefs() << fieldDef("COMPANY_CODE", FieldType::String, 5, true)
+    auto text = [](const char *name, int size) { return MakeFieldDef(name, FieldType::String, size); };
+    cdsCompanyRec.FieldDefs() << MakeFieldDef("COMPANY_CODE", FieldType::String, 5, true)
                               << text("COMPANY_NAME", 100) << text("ADDRESS1", 60) << text("ADDRESS2", 60)
                               << text("ADDRESS3", 60) << text("CITY", 30) << text("STATE", 30)
                               << text("COUNTRY", 30) << text("POSTAL_CODE", 15) << text("TELEPHONE1", 20)
@@ -193,8 +185,8 @@ void TNewCompanyData::NewRecords(const QString &edition, const TRegion &region) 
                               << text("JOB_ALLOCATION", 1) << text("LC_MODULE", 1)
                               << text("MULTIPLE_CURRENCY", 1) << text("PAYROLL", 1) << text("AUTO_JOB_NO", 1)
                               << text("TAX_INCLUSIVE", 1) << text("BANKRECON_TYPE", 1)
-                              << fieldDef("COMPANY_LOGO", FieldType::Blob) << text("BC_CODE", 4)
-                              << fieldDef("STATEMENTFOOTER", FieldType::Memo) << text("REG1CAPTION", 15);
+                              << MakeFieldDef("COMPANY_LOGO", FieldType::Blob) << text("BC_CODE", 4)
+                              << MakeFieldDef("STATEMENTFOOTER", FieldType::Memo) << text("REG1CAPTION", 15);
     cdsCompanyRec.CreateDataSet();
     cdsCompanyRec.FieldByName(QStringLiteral("COMPANY_CODE")).OnValidate = [this](Field &f) {
         cdsCompanyRecCOMPANY_CODEValidate(f);
@@ -202,10 +194,10 @@ void TNewCompanyData::NewRecords(const QString &edition, const TRegion &region) 
 
     cdsFinYrRec.Close();
     cdsFinYrRec.FieldDefs().clear();
-    auto small = [](const char *name) { return fieldDef(name, FieldType::Smallint); };
-    cdsFinYrRec.FieldDefs() << fieldDef("FIN_YR_CODE", FieldType::Integer, 0, true) << small("START_MONTH")
-                            << small("START_YEAR") << small("END_MONTH") << small("END_YEAR")
-                            << small("PERIODS") << text("STATUS", 1);
+    auto small = [](const char *name) { return MakeFieldDef(name, FieldType::Smallint); };
+    cdsFinYrRec.FieldDefs() << MakeFieldDef("FIN_YR_CODE", FieldType::Integer, 0, true)
+                            << small("START_MONTH") << small("START_YEAR") << small("END_MONTH")
+                            << small("END_YEAR") << small("PERIODS") << text("STATUS", 1);
     cdsFinYrRec.CreateDataSet();
     cdsFinYrRec.FieldByName(QStringLiteral("FIN_YR_CODE")).OnValidate = [this](Field &f) {
         cdsFinYrRecFIN_YR_CODEValidate(f);

@@ -3,6 +3,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "admin/ui/ExcelExchangeForm.h"
 #include "platform/data/Field.h"
+#include "platform/data/FieldDefs.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "tests/support/CompanyDb.h"
@@ -15,14 +16,6 @@
 #include <memory>
 
 namespace {
-
-FieldDef def(const char *name, FieldType type, int size = 0) {
-    FieldDef d;
-    d.name = QLatin1String(name);
-    d.type = type;
-    d.size = size;
-    return d;
-}
 
 using testxl::python;
 using testxl::workbook;
@@ -57,8 +50,9 @@ protected:
 }  // namespace
 
 TEST_F(ExcelExchangeTest, ExportWritesTheTableAsASheetThatOpenpyxlReads) {
-    mem().FieldDefs() = {def("AC_CODE", FieldType::String, 8), def("ACNAME", FieldType::String, 100),
-                         def("FC_AMOUNT", FieldType::Float), def("REF", FieldType::String, 10)};
+    mem().FieldDefs() = {
+        MakeFieldDef("AC_CODE", FieldType::String, 8), MakeFieldDef("ACNAME", FieldType::String, 100),
+        MakeFieldDef("FC_AMOUNT", FieldType::Float), MakeFieldDef("REF", FieldType::String, 10)};
     mem().CreateDataSet();
     mem().AppendRecord({QStringLiteral("11010001"), QStringLiteral("LAND"), 250.5, QStringLiteral("'0123")});
     mem().AppendRecord({QStringLiteral("12020001"), QVariant(), 10.0, QStringLiteral("R7")});
@@ -156,7 +150,8 @@ TEST_F(ExcelExchangeTest, AHeaderOnlySheetGivesAnEmptyTableAndCloseLeavesTheTabl
 
 TEST_F(ExcelExchangeTest, ImportIntoTheStructureOfADataSetFillsItsFieldsOrRefusesAForeignColumn) {
     DataSet source;
-    source.FieldDefs() = {def("PRODCODE", FieldType::String, 20), def("QTY", FieldType::Float)};
+    source.FieldDefs() = {MakeFieldDef("PRODCODE", FieldType::String, 20),
+                          MakeFieldDef("QTY", FieldType::Float)};
     source.CreateDataSet();
     source.AppendRecord({QStringLiteral("P1"), 1.0});
     {

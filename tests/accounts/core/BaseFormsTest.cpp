@@ -2,6 +2,7 @@
 #include "accounts/core/ui/BaseMaster.h"
 #include "accounts/core/ui/BaseTrans.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/FieldDefs.h"
 #include "platform/data/Provider.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
@@ -92,10 +93,10 @@ public:
 class TTransTestForm : public TBaseTransForm {
 public:
     TTransTestForm() {
-        head.FieldDefs() = {fdef("NO", FieldType::Integer)};
+        head.FieldDefs() = {MakeFieldDef("NO", FieldType::Integer)};
         head.CreateDataSet();
         head.AppendRecord({1});
-        det.FieldDefs() = {fdef("TEXT", FieldType::String, 10)};
+        det.FieldDefs() = {MakeFieldDef("TEXT", FieldType::String, 10)};
         det.CreateDataSet();
         dsEntry.SetDataSet(&head);
         dsDetEntry.SetDataSet(&det);
@@ -108,13 +109,6 @@ public:
     void btnDeleteClick() override {
         TBaseTransForm::btnDeleteClick();
         ++cancelled;
-    }
-    static FieldDef fdef(const QString &n, FieldType t, int size = 0) {
-        FieldDef d;
-        d.name = n;
-        d.type = t;
-        d.size = size;
-        return d;
     }
     DataSet head, det;
     int printed = 0, cancelled = 0;

@@ -7,20 +7,21 @@ namespace {
 
 // A product list with nested price rows, a pending change of each kind and an index definition.
 void makeProducts(DataSet &ds) {
-    FieldDef prices = fd("PRICES", FieldType::Nested);
-    prices.children = {fd("PTYPEKEY", FieldType::Integer), fd("PRICE", FieldType::Currency)};
-    FieldDef key = fd("PRODKEY", FieldType::Integer, 0, true);
+    FieldDef prices = MakeFieldDef("PRICES", FieldType::Nested);
+    prices.children = {MakeFieldDef("PTYPEKEY", FieldType::Integer),
+                       MakeFieldDef("PRICE", FieldType::Currency)};
+    FieldDef key = MakeFieldDef("PRODKEY", FieldType::Integer, 0, true);
     key.providerFlags = pfInUpdate | pfInWhere | pfInKey;
     ds.FieldDefs() = {key,
-                      fd("CODE", FieldType::String, 20),
-                      fd("NOTE", FieldType::Memo),
-                      fd("COST", FieldType::Float),
-                      fd("ACTIVE", FieldType::Boolean),
-                      fd("MADE", FieldType::DateTime),
-                      fd("OPENED", FieldType::Date),
-                      fd("AT", FieldType::Time),
-                      fd("BIN", FieldType::Blob),
-                      fd("BIG", FieldType::LargeInt),
+                      MakeFieldDef("CODE", FieldType::String, 20),
+                      MakeFieldDef("NOTE", FieldType::Memo),
+                      MakeFieldDef("COST", FieldType::Float),
+                      MakeFieldDef("ACTIVE", FieldType::Boolean),
+                      MakeFieldDef("MADE", FieldType::DateTime),
+                      MakeFieldDef("OPENED", FieldType::Date),
+                      MakeFieldDef("AT", FieldType::Time),
+                      MakeFieldDef("BIN", FieldType::Blob),
+                      MakeFieldDef("BIG", FieldType::LargeInt),
                       prices};
     ds.CreateDataSet();
     ds.AddIndex("byCode", "CODE", ixUnique | ixCaseInsensitive);
@@ -110,7 +111,7 @@ TEST(DataSetFile, DamagedTruncatedAndForeignFilesAreRefusedAndTheDataSetIsUnchan
     const QByteArray bytes = fileBytes(good);
 
     DataSet target;
-    target.FieldDefs() = {fd("COMPANY_CODE", FieldType::String, 5)};
+    target.FieldDefs() = {MakeFieldDef("COMPANY_CODE", FieldType::String, 5)};
     target.CreateDataSet();
     target.AppendRecord({"C1"});
     target.AppendRecord({"C2"});
@@ -162,7 +163,8 @@ TEST(DataSetFile, DamagedTruncatedAndForeignFilesAreRefusedAndTheDataSetIsUnchan
 
 TEST(DataSetFile, DeclaredFieldsKeepTheirHandlersAndMustBeInTheFile) {
     DataSet list;
-    list.FieldDefs() = {fd("COMPANY_CODE", FieldType::String, 5), fd("COMPANY_NAME", FieldType::String, 100)};
+    list.FieldDefs() = {MakeFieldDef("COMPANY_CODE", FieldType::String, 5),
+                        MakeFieldDef("COMPANY_NAME", FieldType::String, 100)};
     list.CreateDataSet();
     list.AppendRecord({"A1", "Alpha"});
     const QString longName = QString(60, QLatin1Char('n'));
@@ -171,8 +173,8 @@ TEST(DataSetFile, DeclaredFieldsKeepTheirHandlersAndMustBeInTheFile) {
     list.SaveToFile(path);
 
     DataSet reader;
-    reader.AddField(fd("COMPANY_CODE", FieldType::String, 5));
-    reader.AddField(fd("COMPANY_NAME", FieldType::String, 45));  // narrower than the file's column
+    reader.AddField(MakeFieldDef("COMPANY_CODE", FieldType::String, 5));
+    reader.AddField(MakeFieldDef("COMPANY_NAME", FieldType::String, 45));  // narrower than the file's column
     reader.AddCalcField("LABEL", FieldType::String, 120);
     reader.OnCalcFields = [](DataSet &d) {
         d.FieldByName("LABEL").SetValue(d.FieldByName("COMPANY_CODE").AsString() + " " +
@@ -185,7 +187,7 @@ TEST(DataSetFile, DeclaredFieldsKeepTheirHandlersAndMustBeInTheFile) {
     EXPECT_EQ(reader.FindField("IBDBFILE_PATH"), nullptr);  // callers can tell an older list
 
     DataSet strict;
-    strict.AddField(fd("IBDBFILE_PATH", FieldType::String, 50));
+    strict.AddField(MakeFieldDef("IBDBFILE_PATH", FieldType::String, 50));
     try {
         strict.LoadFromFile(path);
         ADD_FAILURE() << "a file without a declared field was accepted";

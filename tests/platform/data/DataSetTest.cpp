@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EventOrder,
 
 TEST(DataSet, EditOnAnEmptyDataSetInserts) {
     DataSet ds;
-    ds.FieldDefs() = {fd("ID", FieldType::Integer)};
+    ds.FieldDefs() = {MakeFieldDef("ID", FieldType::Integer)};
     ds.CreateDataSet();
     EventLog log;
     log.attach(ds);
@@ -196,8 +196,9 @@ TEST(DataSet, RefusedValidationKeepsTheOldValueUnlessTheHandlerWroteOne) {
 
 TEST(DataSet, FieldRulesAndStates) {
     DataSet ds;
-    ds.FieldDefs() = {fd("ID", FieldType::Integer, 0, true), fd("CODE", FieldType::String, 3),
-                      fd("AMT", FieldType::Currency), fd("N", FieldType::Smallint)};
+    ds.FieldDefs() = {MakeFieldDef("ID", FieldType::Integer, 0, true),
+                      MakeFieldDef("CODE", FieldType::String, 3), MakeFieldDef("AMT", FieldType::Currency),
+                      MakeFieldDef("N", FieldType::Smallint)};
     ds.CreateDataSet();
     EXPECT_THROW(ds.FieldByName("ID").SetValue(1), DataSetError);  // browsing
     ds.Append();
@@ -252,7 +253,7 @@ TEST(DataSet, NavigationBofEofRecNoAndBookmarks) {
     EXPECT_EQ(ids(ds), (std::vector<int>{0, 1, 2, 4, 5}));  // inserted before the current row
 
     DataSet empty;
-    empty.FieldDefs() = {fd("ID", FieldType::Integer)};
+    empty.FieldDefs() = {MakeFieldDef("ID", FieldType::Integer)};
     empty.CreateDataSet();
     EXPECT_TRUE(empty.Bof() && empty.Eof());
     EXPECT_EQ(empty.RecNo(), 0);
@@ -279,15 +280,16 @@ TEST(DataSet, LocateAndLookup) {
 
 TEST(DataSet, CalculatedAndLookupFieldsFollowTheActiveRecord) {
     DataSet units;
-    units.FieldDefs() = {fd("UID", FieldType::Integer), fd("UNAME", FieldType::String, 10)};
+    units.FieldDefs() = {MakeFieldDef("UID", FieldType::Integer),
+                         MakeFieldDef("UNAME", FieldType::String, 10)};
     units.CreateDataSet();
     units.AppendRecord({1, "kg"});
     units.AppendRecord({2, "box"});
 
     DataSet ds;
-    ds.AddField(fd("ID", FieldType::Integer));
-    ds.AddField(fd("QTY", FieldType::Integer));
-    ds.AddField(fd("UID", FieldType::Integer));
+    ds.AddField(MakeFieldDef("ID", FieldType::Integer));
+    ds.AddField(MakeFieldDef("QTY", FieldType::Integer));
+    ds.AddField(MakeFieldDef("UID", FieldType::Integer));
     ds.AddCalcField("DOUBLE", FieldType::Integer);
     ds.AddLookupField("UNIT", FieldType::String, 10, &units, "UID", "UID", "UNAME");
     int calcs = 0;
@@ -317,8 +319,8 @@ TEST(DataSet, CalculatedAndLookupFieldsFollowTheActiveRecord) {
 
 TEST(DataSet, TextFormatsAndTextEvents) {
     DataSet ds;
-    ds.FieldDefs() = {fd("AMT", FieldType::Float), fd("DAY", FieldType::Date),
-                      fd("FLAG", FieldType::String, 1)};
+    ds.FieldDefs() = {MakeFieldDef("AMT", FieldType::Float), MakeFieldDef("DAY", FieldType::Date),
+                      MakeFieldDef("FLAG", FieldType::String, 1)};
     ds.CreateDataSet();
     ds.AppendRecord({-1234.567, QDate(2024, 7, 5), "Y"});
     Field &amt = ds.FieldByName("AMT");
@@ -396,7 +398,7 @@ TEST(DataSet, DataSourceTellsBoundControlsAndPausesWhileDisabled) {
 
 TEST(DataSet, PostErrorHandlerCanRetryAfterFixingTheRow) {
     DataSet ds;
-    ds.FieldDefs() = {fd("ID", FieldType::Integer, 0, true)};
+    ds.FieldDefs() = {MakeFieldDef("ID", FieldType::Integer, 0, true)};
     ds.CreateDataSet();
     int calls = 0;
     ds.OnPostError = [&calls](DataSet &d, const DataSetError &, DataAction &action) {

@@ -2,6 +2,7 @@
 // Small fixtures for the dataset tests: in-memory tables, an event recorder and scratch databases.
 
 #include "platform/data/DataSet.h"
+#include "platform/data/FieldDefs.h"
 #include "platform/db/Database.h"
 #include "tests/support/CompanyDb.h"
 
@@ -14,20 +15,11 @@
 #include <string>
 #include <vector>
 
-inline FieldDef fd(const QString &name, FieldType type, int size = 0, bool required = false) {
-    FieldDef d;
-    d.name = name;
-    d.type = type;
-    d.size = size;
-    d.required = required;
-    return d;
-}
-
 // ID (integer), NAME (text 20), QTY (integer, may be null), PRICE (float), DAY (date).
 inline void makeItems(DataSet &ds) {
-    ds.FieldDefs() = {fd("ID", FieldType::Integer), fd("NAME", FieldType::String, 20),
-                      fd("QTY", FieldType::Integer), fd("PRICE", FieldType::Float),
-                      fd("DAY", FieldType::Date)};
+    ds.FieldDefs() = {MakeFieldDef("ID", FieldType::Integer), MakeFieldDef("NAME", FieldType::String, 20),
+                      MakeFieldDef("QTY", FieldType::Integer), MakeFieldDef("PRICE", FieldType::Float),
+                      MakeFieldDef("DAY", FieldType::Date)};
     ds.CreateDataSet();
     ds.AppendRecord({1, "apple", 5, 1.5, QDate(2024, 1, 10)});
     ds.AppendRecord({2, "Banana", QVariant(), 0.25, QDate(2024, 2, 1)});

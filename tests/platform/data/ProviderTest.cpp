@@ -339,7 +339,7 @@ TEST_F(ProviderTest, AFailedCommitKeepsEveryChangePending) {
 
 TEST_F(ProviderTest, InMemoryFieldsOfAQueryAreKeptPerRowAndNeverWritten) {
     Chain c("SELECT ID, QTY FROM ITEMS ORDER BY ID", UpdateMode::WhereKeyOnly);
-    FieldDef applied = fd("APPLIED", FieldType::Currency);
+    FieldDef applied = MakeFieldDef("APPLIED", FieldType::Currency);
     applied.providerFlags = 0;
     c.cds.AddField(applied, FieldKind::InternalCalc);
     c.cds.Open();

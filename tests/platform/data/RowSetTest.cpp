@@ -4,13 +4,13 @@
 
 TEST(Filter, SelectsTheRowsOfEachExpression) {
     DataSet ds;
-    ds.AddField(fd("FORMNO", FieldType::Integer));
-    ds.AddField(fd("TRAN_TYPE_ID", FieldType::Integer));
-    ds.AddField(fd("PkgCode", FieldType::String, 2));
-    ds.AddField(fd("Version", FieldType::String, 15));
-    ds.AddField(fd("LOCSTOCK", FieldType::Float));
-    ds.AddField(fd("MinLevel", FieldType::Float));
-    ds.AddField(fd("DAY", FieldType::Date));
+    ds.AddField(MakeFieldDef("FORMNO", FieldType::Integer));
+    ds.AddField(MakeFieldDef("TRAN_TYPE_ID", FieldType::Integer));
+    ds.AddField(MakeFieldDef("PkgCode", FieldType::String, 2));
+    ds.AddField(MakeFieldDef("Version", FieldType::String, 15));
+    ds.AddField(MakeFieldDef("LOCSTOCK", FieldType::Float));
+    ds.AddField(MakeFieldDef("MinLevel", FieldType::Float));
+    ds.AddField(MakeFieldDef("DAY", FieldType::Date));
     ds.CreateDataSet();
     ds.AppendRecord({101, QVariant(), "AC", "5000", 5.0, 10.0, QDate(2024, 1, 1)});
     ds.AppendRecord({150, 99, "IV", "5123", 20.0, 10.0, QDate(2024, 2, 1)});
@@ -91,8 +91,8 @@ TEST(Filter, BadExpressionsNameThePositionAndLeaveTheFilterAsItWas) {
 // matched.
 TEST(Filter, ABooleanFieldTakesTrueFalseWordsAndNumbers) {
     DataSet ds;
-    ds.AddField(fd("ID", FieldType::Integer));
-    ds.AddField(fd("PAID", FieldType::Boolean));
+    ds.AddField(MakeFieldDef("ID", FieldType::Integer));
+    ds.AddField(MakeFieldDef("PAID", FieldType::Boolean));
     ds.CreateDataSet();
     ds.AppendRecord({1, true});
     ds.AppendRecord({2, false});
@@ -114,8 +114,8 @@ TEST(Filter, ABooleanFieldTakesTrueFalseWordsAndNumbers) {
 
 TEST(Filter, AnExpressionOnACalculatedFieldSeesItsValueForEachRow) {
     DataSet ds;
-    ds.AddField(fd("QTY", FieldType::Integer));
-    ds.AddField(fd("PRICE", FieldType::Float));
+    ds.AddField(MakeFieldDef("QTY", FieldType::Integer));
+    ds.AddField(MakeFieldDef("PRICE", FieldType::Float));
     ds.AddCalcField("TOTAL", FieldType::Float);
     double factor = 1;  // the rule reads a value of its module
     ds.OnCalcFields = [&factor](DataSet &d) {
@@ -173,8 +173,8 @@ TEST(Index, FieldNamesNamedIndexesAndSwitching) {
 
 TEST(Index, UniqueIndexRefusesTheDuplicatePost) {
     DataSet ds;
-    ds.FieldDefs() = {fd("PRODKEY", FieldType::Integer), fd("LOCKEY", FieldType::Integer),
-                      fd("CODE", FieldType::String, 5)};
+    ds.FieldDefs() = {MakeFieldDef("PRODKEY", FieldType::Integer), MakeFieldDef("LOCKEY", FieldType::Integer),
+                      MakeFieldDef("CODE", FieldType::String, 5)};
     ds.CreateDataSet();
     ds.AddIndex("uq", "PRODKEY;LOCKEY", ixUnique);
     ds.AddIndex("uqCode", "CODE", ixUnique | ixCaseInsensitive);
@@ -213,9 +213,9 @@ TEST(Index, UniqueIndexRefusesTheDuplicatePost) {
 
 TEST(Aggregates, KeptCurrentThroughEditsFiltersAndDeletes) {
     DataSet ds;
-    ds.AddField(fd("ID", FieldType::Integer));
-    ds.AddField(fd("AMT", FieldType::Currency));
-    ds.AddField(fd("N", FieldType::Integer));
+    ds.AddField(MakeFieldDef("ID", FieldType::Integer));
+    ds.AddField(MakeFieldDef("AMT", FieldType::Currency));
+    ds.AddField(MakeFieldDef("N", FieldType::Integer));
     Field &sum = ds.AddAggregateField("TOTAL", "SUM(AMT)");
     Field &count = ds.AddAggregateField("CNT", "COUNT(*)");
     Field &mx = ds.AddAggregateField("TOP", "max(N)");
@@ -331,12 +331,14 @@ TEST(Clone, SharesRowsButNotTheCursor) {
 
 TEST(MasterDetail, InMemoryDetailShowsTheMasterRowsLinesAndTakesItsKey) {
     DataSet head, lines;
-    head.FieldDefs() = {fd("TRAN_CODE", FieldType::Smallint), fd("TRAN_NO", FieldType::Integer)};
+    head.FieldDefs() = {MakeFieldDef("TRAN_CODE", FieldType::Smallint),
+                        MakeFieldDef("TRAN_NO", FieldType::Integer)};
     head.CreateDataSet();
     head.AppendRecord({5, 1});
     head.AppendRecord({5, 2});
-    lines.FieldDefs() = {fd("TRAN_CODE", FieldType::Smallint), fd("TRAN_NO", FieldType::Integer),
-                         fd("SERIAL_NO", FieldType::Smallint)};
+    lines.FieldDefs() = {MakeFieldDef("TRAN_CODE", FieldType::Smallint),
+                         MakeFieldDef("TRAN_NO", FieldType::Integer),
+                         MakeFieldDef("SERIAL_NO", FieldType::Smallint)};
     lines.CreateDataSet();
     lines.AppendRecord({5, 1, 1});
     lines.AppendRecord({5, 1, 2});
@@ -372,9 +374,10 @@ TEST(MasterDetail, InMemoryDetailShowsTheMasterRowsLinesAndTakesItsKey) {
 
 TEST(MemTable, FieldsDefinedAtRunTimeAndNestedRows) {
     DataSet prod;
-    FieldDef prices = fd("PRICES", FieldType::Nested);
-    prices.children = {fd("PTYPEKEY", FieldType::Integer), fd("PRICE", FieldType::Float)};
-    prod.FieldDefs() = {fd("PRODKEY", FieldType::Integer), fd("PRODCODE1", FieldType::String, 20), prices};
+    FieldDef prices = MakeFieldDef("PRICES", FieldType::Nested);
+    prices.children = {MakeFieldDef("PTYPEKEY", FieldType::Integer), MakeFieldDef("PRICE", FieldType::Float)};
+    prod.FieldDefs() = {MakeFieldDef("PRODKEY", FieldType::Integer),
+                        MakeFieldDef("PRODCODE1", FieldType::String, 20), prices};
     prod.CreateDataSet();
     DataSet *nested = prod.FieldByName("PRICES").NestedDataSet();
     ASSERT_NE(nested, nullptr);

@@ -1,5 +1,6 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/FieldDefs.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/TreeList.h"
@@ -20,14 +21,6 @@
 
 namespace {
 
-FieldDef fd(const QString &name, FieldType type, int size = 0) {
-    FieldDef d;
-    d.name = name;
-    d.type = type;
-    d.size = size;
-    return d;
-}
-
 QString scratch(const QString &suffix) {
     QString dir = qEnvironmentVariable("MOLVO_TEST_TMP");
     if (dir.isEmpty())
@@ -38,9 +31,10 @@ QString scratch(const QString &suffix) {
 
 // CODE, NAME, AMOUNT (float), QTY (integer), PAID ("Y"/"N"), DAY (date): six rows, two PAID groups.
 void makeLines(DataSet &ds) {
-    ds.FieldDefs() = {fd("CODE", FieldType::String, 10), fd("NAME", FieldType::String, 30),
-                      fd("AMOUNT", FieldType::Float),    fd("QTY", FieldType::Integer),
-                      fd("PAID", FieldType::String, 1),  fd("DAY", FieldType::Date)};
+    ds.FieldDefs() = {
+        MakeFieldDef("CODE", FieldType::String, 10), MakeFieldDef("NAME", FieldType::String, 30),
+        MakeFieldDef("AMOUNT", FieldType::Float),    MakeFieldDef("QTY", FieldType::Integer),
+        MakeFieldDef("PAID", FieldType::String, 1),  MakeFieldDef("DAY", FieldType::Date)};
     ds.CreateDataSet();
     ds.AppendRecord({"A1", "Apple juice", 1250.5, 3, "Y", QDate(2026, 1, 5)});
     ds.AppendRecord({"B2", "Bread", 10.25, 10, "N", QDate(2026, 1, 6)});
@@ -363,7 +357,8 @@ TEST_F(GridFixture, RowStylesFirstMatchingRuleWins) {
 
 TEST_F(GridFixture, LookupColumnShowsListTextAndStoresTheKey) {
     DataSet units;
-    units.FieldDefs() = {fd("UNIT", FieldType::String, 5), fd("UNIT_NAME", FieldType::String, 20)};
+    units.FieldDefs() = {MakeFieldDef("UNIT", FieldType::String, 5),
+                         MakeFieldDef("UNIT_NAME", FieldType::String, 20)};
     units.CreateDataSet();
     units.AppendRecord({"Y", "Yes, paid"});
     units.AppendRecord({"N", "Not paid"});
@@ -426,7 +421,7 @@ TEST_F(GridFixture, TextEditorUpperCaseWritesOnFocusLossAndRespectsReadOnly) {
 // An editor of a calculated total stayed at its old figure when a field it is worked out from changed.
 TEST(DataEditor, ACalculatedFieldShowsTheFigureOfTheFieldsItComesFrom) {
     DataSet ds(QStringLiteral("cdsLine"));
-    ds.FieldDefs() = {fd("QTY", FieldType::Float), fd("PRICE", FieldType::Float)};
+    ds.FieldDefs() = {MakeFieldDef("QTY", FieldType::Float), MakeFieldDef("PRICE", FieldType::Float)};
     ds.AddCalcField(QStringLiteral("TOTAL"), FieldType::Float);
     ds.OnCalcFields = [](DataSet &d) {
         d.FieldByName(QStringLiteral("TOTAL"))
@@ -451,7 +446,8 @@ TEST(DataEditor, ACalculatedFieldShowsTheFigureOfTheFieldsItComesFrom) {
 
 TEST_F(GridFixture, LookupComboFiltersByContainsAndStoresTheKey) {
     DataSet list;
-    list.FieldDefs() = {fd("STATUS", FieldType::String, 1), fd("STATUS_NAME", FieldType::String, 30)};
+    list.FieldDefs() = {MakeFieldDef("STATUS", FieldType::String, 1),
+                        MakeFieldDef("STATUS_NAME", FieldType::String, 30)};
     list.CreateDataSet();
     list.AppendRecord({"Y", "Paid in full"});
     list.AppendRecord({"N", "Not paid"});
@@ -548,8 +544,9 @@ TEST_F(GridFixture, CheckDateAndRadioEditorsWriteTheirValues) {
 
 TEST(TreeList, BuildsTheTreeFromKeyAndParentAndTreatsCyclesAsRoots) {
     DataSet acc;
-    acc.FieldDefs() = {fd("AC_CODE", FieldType::String, 8), fd("PARENT", FieldType::String, 8),
-                       fd("AC_NAME", FieldType::String, 30)};
+    acc.FieldDefs() = {MakeFieldDef("AC_CODE", FieldType::String, 8),
+                       MakeFieldDef("PARENT", FieldType::String, 8),
+                       MakeFieldDef("AC_NAME", FieldType::String, 30)};
     acc.CreateDataSet();
     acc.AppendRecord({"1", QVariant(), "Assets"});
     acc.AppendRecord({"11", "1", "Current assets"});
@@ -570,7 +567,7 @@ TEST(TreeList, BuildsTheTreeFromKeyAndParentAndTreatsCyclesAsRoots) {
     EXPECT_FALSE(tree.selectKey(QStringLiteral("nope")));
 
     DataSet lines;
-    lines.FieldDefs() = {fd("AC_CODE", FieldType::String, 8)};
+    lines.FieldDefs() = {MakeFieldDef("AC_CODE", FieldType::String, 8)};
     lines.CreateDataSet();
     lines.AppendRecord({"1"});
     DataSource linesSrc(&lines);

@@ -1,5 +1,6 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/FieldDefs.h"
 #include "platform/sys/IniFile.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/PivotGrid.h"
@@ -22,14 +23,6 @@ inline void PrintTo(const QString &s, std::ostream *os) {
 }
 
 namespace {
-
-FieldDef fd(const QString &name, FieldType type, int size = 0) {
-    FieldDef d;
-    d.name = name;
-    d.type = type;
-    d.size = size;
-    return d;
-}
 
 QString scratch(const QString &suffix) {
     QString dir = qEnvironmentVariable("MOLVO_TEST_TMP");
@@ -57,9 +50,10 @@ struct SalesPivot {
     PivotGrid grid;
 
     SalesPivot() {
-        ds.FieldDefs() = {fd("AC_NAME", FieldType::String, 40), fd("PRODDESC", FieldType::String, 40),
-                          fd("INVDATE", FieldType::DateTime),   fd("AMOUNT", FieldType::Float),
-                          fd("COST", FieldType::Float),         fd("QUANTITY", FieldType::Integer)};
+        ds.FieldDefs() = {
+            MakeFieldDef("AC_NAME", FieldType::String, 40), MakeFieldDef("PRODDESC", FieldType::String, 40),
+            MakeFieldDef("INVDATE", FieldType::DateTime),   MakeFieldDef("AMOUNT", FieldType::Float),
+            MakeFieldDef("COST", FieldType::Float),         MakeFieldDef("QUANTITY", FieldType::Integer)};
         ds.CreateDataSet();
         auto add = [&](const char *customer, const char *product, QDate date, double amount, double cost,
                        int qty) {
