@@ -2,6 +2,7 @@
 // real SMTP server with TLS on loopback (tests/platform/net/smtp_server.py).
 #include "../../support/CompanyDb.h"
 #include "ReportFixture.h"
+#include "ReportOutputFixture.h"
 
 #include "platform/data/DataSource.h"
 #include "platform/report/ReportRenderer.h"
@@ -99,51 +100,6 @@ TEST(SendMailOutlook, WithoutADesktopMailProgramTheUserIsTold) {
 }
 
 // ---- with a company database
-
-namespace {
-
-class ReportOutputTest : public CompanyDbTest {
-protected:
-    void SetUp() override {
-        CompanyDbTest::SetUp();
-        connection = std::make_unique<TConnection>("FDConnection1");
-        ConnectionTarget target;
-        target.database = dbPath;
-        connection->setTarget(target);
-        AppConnections.FDConnection1 = connection.get();
-        AppConnections.SQLConnAcctData = connection.get();
-        exec(
-            "insert into COMPANY (COMPANY_CODE, COMPANY_NAME, ADDRESS1, CITY, TELEPHONE1) "
-            "values ('ACME', '  Acme Trading  ', 'PO Box 12', 'Manama', '1700')");
-        exec(
-            "insert into FINYEAR (FIN_YR_CODE, START_MONTH, START_YEAR, END_MONTH, END_YEAR, PERIODS, "
-            "STATUS) "
-            "values (7, 1, 2024, 12, 2024, 12, 'O')");
-        CurrentCompCode = "ACME";
-        CurrentFinYrCode = 7;
-        CurrentUserID = "ADMIN";
-        out = std::make_unique<QTemporaryDir>(testdb::tempDir() + "/out-XXXXXX");
-        savedFolder = UserDocumentsFolder;
-        UserDocumentsFolder = out->path();
-        report.bindPipeline(&lines.pipe);
-        report.loadFromData(kTemplate);
-    }
-    void TearDown() override {
-        AppConnections = MainConnections();
-        connection.reset();
-        UserDocumentsFolder = savedFolder;
-        CompanyDbTest::TearDown();
-    }
-    qint64 logRows() { return scalar("select count(*) from EMAIL_SENTLOG").toLongLong(); }
-
-    std::unique_ptr<TConnection> connection;
-    std::unique_ptr<QTemporaryDir> out;
-    QString savedFolder;
-    Lines lines;
-    Report report;
-};
-
-}  // namespace
 
 TEST_F(ReportOutputTest, OutputToPdfFillsHeadingYearAndCompany) {
     report.deviceType = "PDF";
@@ -377,22 +333,6 @@ TEST_F(ReportOutputTest, CompanyHeaderWithOnlyACity) {
     FillReportCompanyHeader(&report);
     EXPECT_EQ(report.findByName("Address1")[0]->text, "Building 7");
     EXPECT_EQ(report.findByName("Address2")[0]->text, "Road 12");
-}
-
-TEST_F(ReportOutputTest, LogRowsAndVoucherTemplateNames) {
-    EXPECT_TRUE(LogEmailSent("mailer", "one@example.invalid", "Mr One", "C001", "", "Statement", "SEND", ""));
-    EXPECT_EQ(logRows(), 1);
-    EXPECT_EQ(scalar("select USER_ID || '|' || STATUS || '|' || AC_CODE from EMAIL_SENTLOG").toString(),
-              "ADMIN|SEND|C001");
-    // Too long for its column: not written, and said so.
-    EXPECT_FALSE(LogEmailSent("mailer", "x", "", "ACCOUNT-TOO-LONG", "", "Statement", "SEND", ""));
-    EXPECT_EQ(logRows(), 1);
-
-    QString name = "stale";
-    GetVoucherTemplateName(QVariant(10), name);
-    EXPECT_EQ(name, "Tax Invoice.rtm");
-    GetVoucherTemplateName(QVariant(), name);
-    EXPECT_EQ(name, "");
 }
 
 // ---- mail through a real server

@@ -1,0 +1,78 @@
+#include "ReportOutputFixture.h"
+#include "platform/report/ReportDevices.h"
+#include "platform/report/ReportError.h"
+#include "shell/core/ReportOutput.h"
+#include "shell/core/SessionUser.h"
+#include "shell/core/TextUtils.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace reportfix;
+
+namespace {
+
+QString pdfText(const QString &path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace
+
+// A rule writes a report to a file without any window: the PDF export, and a titled report sent to a
+// file device by printReport.
+TEST_F(ReportOutputTest, RulesWriteReportsWithoutWindows) {
+    QString pdf;
+    ExportReportToPdf(&report, "statement of account", pdf);
+    EXPECT_EQ(pdf, out->filePath(ProperCase("statement of account") + ".pdf"));
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains("Acme Trading")) << text.toStdString();
+    EXPECT_TRUE(text.contains("STATEMENT OF ACCOUNT"));
+    EXPECT_TRUE(text.contains("ACME-"));
+
+    const TSessionUser kept = SessionUser;
+    SessionUser.EMAILADDRESS = "clerk@example.invalid";
+    SessionUser.USERNAME = "Clerk";
+    Report titled;
+    titled.bindPipeline(&lines.pipe);
+    titled.loadFromData(kTemplate);
+    titled.deviceType = "TextFile";
+    PrepareReportOutput(&titled, false);
+    PrepareTitledReport(&titled, "aged balances");
+    SessionUser = kept;
+    EXPECT_EQ(titled.textFileName, out->filePath(ProperCase("aged balances") + ".txt"));
+    EXPECT_EQ(titled.email.fromAddress, "clerk@example.invalid");
+    EXPECT_EQ(titled.email.subject, ProperCase("aged balances"));
+    EXPECT_EQ(titled.documentName, "aged balances");
+    EXPECT_FALSE(DeliverReportRemotely(&titled, "aged balances"));  // no web remoting: nothing written yet
+    // The output asks for its search fields, but this report has none: it goes straight to the file.
+    EXPECT_TRUE(titled.showSearchDialog);
+    EXPECT_TRUE(printReport(titled));
+    QFile file(titled.textFileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains("AGED BALANCES"));
+
+    // What needs a window is refused with a clear error rather than waiting for one.
+    titled.deviceType = "Printer";
+    EXPECT_THROW(printReport(titled), ReportError);
+}
+
+TEST_F(ReportOutputTest, LogRowsAndVoucherTemplateNames) {
+    EXPECT_TRUE(LogEmailSent("mailer", "one@example.invalid", "Mr One", "C001", "", "Statement", "SEND", ""));
+    EXPECT_EQ(logRows(), 1);
+    EXPECT_EQ(scalar("select USER_ID || '|' || STATUS || '|' || AC_CODE from EMAIL_SENTLOG").toString(),
+              "ADMIN|SEND|C001");
+    // Too long for its column: not written, and said so.
+    EXPECT_FALSE(LogEmailSent("mailer", "x", "", "ACCOUNT-TOO-LONG", "", "Statement", "SEND", ""));
+    EXPECT_EQ(logRows(), 1);
+
+    QString name = "stale";
+    GetVoucherTemplateName(QVariant(10), name);
+    EXPECT_EQ(name, "Tax Invoice.rtm");
+    GetVoucherTemplateName(QVariant(), name);
+    EXPECT_EQ(name, "");
+}
