@@ -23,8 +23,10 @@ bool isWhole(const QVariant &v) {
     return d == double(qint64(d));
 }
 
-// A cell as text: whole numbers without a decimal part (codes typed as numbers), dates as dates.
-QString cellText(const QVariant &v) {
+}  // namespace
+
+// Whole numbers without a decimal part (codes typed as numbers), dates as dates.
+QString SheetCellText(const QVariant &v) {
     if (isNumber(v) && isWhole(v))
         return QString::number(qint64(v.toDouble()));
     if (v.typeId() == QMetaType::QDateTime) {
@@ -34,9 +36,11 @@ QString cellText(const QVariant &v) {
     return v.toString();
 }
 
-bool empty(const QVariant &v) {
+bool SheetCellEmpty(const QVariant &v) {
     return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
 }
+
+namespace {
 
 // Column index -> field name of the named columns of row 1; a repeated name is read once.
 QList<std::pair<int, QString>> namedColumns(const SheetCells &cells) {
@@ -46,7 +50,7 @@ QList<std::pair<int, QString>> namedColumns(const SheetCells &cells) {
     QSet<QString> seen;
     const QList<QVariant> &header = cells.first();
     for (int c = 0; c < header.size(); ++c) {
-        const QString name = cellText(header[c]).trimmed();
+        const QString name = SheetCellText(header[c]).trimmed();
         if (name.isEmpty() || seen.contains(name.toUpper()))
             continue;
         seen.insert(name.toUpper());
@@ -60,7 +64,7 @@ void setCell(Field &f, const QVariant &v) {
         case FieldType::String:
         case FieldType::FixedChar:
         case FieldType::Memo:
-            f.SetAsString(cellText(v));
+            f.SetAsString(SheetCellText(v));
             break;
         default:
             f.SetValue(v);
@@ -75,7 +79,7 @@ void appendRows(const SheetCells &cells, const QList<std::pair<int, QString>> &c
         for (qsizetype r = 1; r < cells.size(); ++r) {
             table.Append();
             for (const auto &[c, name] : columns)
-                if (const QVariant v = cells[r].value(c); !empty(v))
+                if (const QVariant v = cells[r].value(c); !SheetCellEmpty(v))
                     setCell(table.FieldByName(name), v);
             table.Post();
         }
@@ -151,13 +155,13 @@ void DataSetFromSheet(const SheetCells &cells, DataSet &table) {
         d.type = FieldType::String;
         d.size = kTextSize;
         const QVariant first = cells.size() > 1 ? cells[1].value(c) : QVariant();
-        bool numbers = !empty(first) && isNumber(first), whole = true;
+        bool numbers = !SheetCellEmpty(first) && isNumber(first), whole = true;
         int longest = 0;
         for (qsizetype r = 1; r < cells.size(); ++r) {
             const QVariant v = cells[r].value(c);
-            if (empty(v))
+            if (SheetCellEmpty(v))
                 continue;
-            longest = qMax(longest, int(cellText(v).size()));
+            longest = qMax(longest, int(SheetCellText(v).size()));
             // a later cell that is no number keeps the column a text, so nothing of it is lost
             numbers = numbers && isNumber(v);
             whole = whole && (!isNumber(v) || isWhole(v));

@@ -14,6 +14,11 @@ class DataSet;
 // The cells of one sheet, rows of values (row 0 is sheet row 1); a null QVariant is an empty cell.
 using SheetCells = QList<QList<QVariant>>;
 
+// The text a cell shows (a whole number without its fraction, a date or time in ISO form), and whether a
+// cell is empty (no value, NULL or an empty text).
+QString SheetCellText(const QVariant &cell);
+bool SheetCellEmpty(const QVariant &cell);
+
 // The table as a sheet: field names, then one row per record. A text that begins with an apostrophe is
 // written as text without it, framed by one blank on each side.
 SheetCells SheetFromDataSet(DataSet &table);

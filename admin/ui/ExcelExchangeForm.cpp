@@ -2,6 +2,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/data/DataSet.h"
+#include "platform/office/OfficeError.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiErrors.h"
@@ -9,6 +10,7 @@
 #include "shell/Session.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
+#include "shell/core/TextUtils.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -34,8 +36,8 @@ void ShowSheetCells(QTableWidget *grid, const SheetCells &cells) {
     grid->setColumnCount(columns);
     for (int r = 0; r < cells.size(); ++r)
         for (int c = 0; c < cells[r].size(); ++c)
-            if (!empty(cells[r][c]))
-                grid->setItem(r, c, new QTableWidgetItem(cellText(cells[r][c])));
+            if (!SheetCellEmpty(cells[r][c]))
+                grid->setItem(r, c, new QTableWidgetItem(SheetCellText(cells[r][c])));
 }
 
 // ---- the dialog ------------------------------------------------------------------------------------------

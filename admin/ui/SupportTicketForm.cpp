@@ -1,6 +1,7 @@
 #include "admin/ui/SupportTicketForm.h"
 
 #include "platform/report/ReportRenderer.h"
+#include "platform/sys/Files.h"
 #include "shell/UMPassword.h"
 #include "shell/WinUtils.h"
 #include "shell/core/SessionState.h"

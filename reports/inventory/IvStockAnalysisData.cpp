@@ -12,8 +12,6 @@
 
 #include <cmath>
 
-using ivrules::columnDef;
-
 namespace {
 
 double num(const QVariant &v) {

@@ -6,8 +6,6 @@
 #include "shell/core/DataHelpers.h"
 #include "shell/core/NumberFormats.h"
 
-using ivrules::columnDef;
-
 namespace {
 
 double num(const QVariant &v) {

@@ -5,6 +5,7 @@
 
 #include "ReportFixture.h"
 #include "shell/core/Connections.h"
+#include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
