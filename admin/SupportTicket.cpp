@@ -1,7 +1,7 @@
 #include "admin/SupportTicket.h"
 
-#include "platform/sys/Files.h"
 #include "platform/sys/IniFile.h"
+#include "shell/core/RemoteSupport.h"
 #include "shell/core/Secrets.h"
 
 namespace {

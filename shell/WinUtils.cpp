@@ -90,22 +90,6 @@ bool StartProgram(const QString &program, const QStringList &arguments) {
     return SysProcesses::startDetached(program, arguments);
 }
 
-QStringList RemoteSupportFileNames() {
-    return {QStringLiteral("TeamViewerQS"), QStringLiteral("TeamViewerQS.exe"),
-            QStringLiteral("teamviewerqs.exe")};
-}
-
-QString InstalledRemoteSupportProgram(const QString &programFolder) {
-    if (programFolder.isEmpty())
-        return {};
-    for (const QString &name : RemoteSupportFileNames()) {
-        const QString path = SysFiles::joinPath(programFolder, name);
-        if (SysFiles::fileIsPresent(path))
-            return path;
-    }
-    return {};
-}
-
 bool RunProgramAndWait(const QString &program, const QStringList &arguments) {
     return SysProcesses::runAndWait(program, arguments);
 }

@@ -4,6 +4,7 @@
 // presses, the error log. Built on platform/sys; main thread only.
 
 #include "platform/sys/Versions.h"
+#include "shell/core/RemoteSupport.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,12 +33,7 @@ QString UrlForOpening(const QString &url);
 bool ShellCopyFiles(const QString &source, const QString &destination);
 // Starts the program with its arguments and returns at once; true when it started.
 bool StartProgram(const QString &program, const QStringList &arguments = {});
-// The remote-support program's file names looked for, in this order.
-QStringList RemoteSupportFileNames();
-// The remote-support program installed in the folder (the program's own), empty when there is none. A
-// copy anywhere else (a downloads folder, a shared folder) is never started: whoever can write there
-// would choose what runs.
-QString InstalledRemoteSupportProgram(const QString &programFolder);
+// RemoteSupportFileNames and InstalledRemoteSupportProgram are in shell/core/RemoteSupport.h.
 // Starts the program without a window and keeps the screen responsive until it ends; false when it
 // could not be started.
 bool RunProgramAndWait(const QString &program, const QStringList &arguments = {});
