@@ -491,7 +491,8 @@ QHash<int, TIvJournalDef> buildJournals() {
     // Active orders alone; the lines of closed orders are left out of the detail.
     so.activeOnly = true;
     so.lineCondition = QStringLiteral("COALESCE(m.STATUS, 'O') <> 'C'");
-    so.reportTypes = {{QStringLiteral("Summary"), false},
+    so.reportTypes = {{QStringLiteral("Summary"), false, -1, QStringLiteral("SALES ORDER JOURNAL SUMMARY"),
+                       QStringLiteral("SALES ORDER JOURNAL - SUMMARY")},
                       {QStringLiteral("Detail"), true},
                       {QStringLiteral("List"), false, int(TIvJournalKind::SalesOrderList)}};
     so.defaultReportType = 1;
@@ -579,6 +580,7 @@ QHash<int, TIvJournalDef> buildJournals() {
     pj.secondDateColumn = QStringLiteral("m.INVDATE");
     pj.dateTypes = QStringList{QStringLiteral("Voucher Date"), QStringLiteral("Invoice Date")};
     pj.partyNumbers = true;
+    pj.laterYearNumbers = true;
     pj.refCaption = QStringLiteral("INV No");  // the supplier's invoice
     // A purchase line's tax is taken on its amount before the line discount.
     addLineTax(pj, QStringLiteral("(COALESCE(d.QUANTITY, 0) * COALESCE(d.PRICE, 0))"));
@@ -722,14 +724,15 @@ int TIvJournalDef::optionIndex(const QString &name) const {
     return -1;
 }
 
-QString IvJournalTitle(const TIvJournalDef &def, const TIvJournalCriteria &c, const QString &title) {
+QString IvJournalTitle(const TIvJournalDef &def, const TIvJournalCriteria &c, const QString &title,
+                       const QString &alone) {
     QString out = title;
     for (int i = 0; i < def.options.size(); ++i) {
         const int item = IvJournalOptionItem(def, c, i);
         if (def.options[i].titled && item > 0)
             out += QStringLiteral(" - ") + def.options[i].items.at(item).toUpper();
     }
-    return out;
+    return out == title && !alone.isEmpty() ? alone : out;
 }
 
 int IvJournalOptionItem(const TIvJournalDef &def, const TIvJournalCriteria &c, int option) {
@@ -762,7 +765,12 @@ TIvCriteria journalCriteria(const TIvJournalDef &def, const TIvJournalCriteria &
     };
     // The second date bounds the documents in any financial year.
     const bool second = c.secondDate && !def.secondDateColumn.isEmpty();
-    if (!def.allYears && !c.allYears && !(second && c.from.isValid()))
+    // The number page (numbers without dates) of a journal of laterYearNumbers: this year and the later.
+    const bool laterYears =
+        def.laterYearNumbers && !c.from.isValid() && c.fromNo.isValid() && !c.fromNo.isNull();
+    if (laterYears)
+        k.whereValue(QStringLiteral("m.FIN_YR_CODE >= %1"), finYrCode);
+    else if (!def.allYears && !c.allYears && !(second && c.from.isValid()))
         k.equals(QStringLiteral("m.FIN_YR_CODE"), finYrCode);
     if (!def.tranCodeColumn.isEmpty()) {
         // One kind of document when the journal has one type; all of the table's under "All".

@@ -71,6 +71,9 @@ struct TIvReportType {
     QString caption;
     bool detail = false;
     int journal = -1;  // the TIvJournalKind printed for it; -1: this journal
+    // The type's own heading, followed by the titled items chosen, and the one printed when none is;
+    // empty: the journal's heading.
+    QString heading, headingAlone;
 };
 
 // A check box of the dialog that prints another journal in this one's place: on the period page alone,
@@ -137,6 +140,7 @@ struct TIvJournalDef {
     QList<TIvLineQuantity> quantities;  // at most three
     bool costs = false;                 // the amounts are costs: shown only with the cost right
     bool allYears = false;              // documents of every financial year
+    bool laterYearNumbers = false;      // the number page also takes the later financial years' documents
     bool activeOnly = false;            // active documents alone; no choice of the cancelled ones
     QString summaryLayout = QStringLiteral("rptJournal");  // empty: the journal has its detail alone
     QString detailLayout = QStringLiteral("rptJournalDetail");
@@ -184,8 +188,10 @@ public:
     QString lastDocumentsSql, lastLinesSql;
 };
 
-// The title (or heading) followed by the items chosen of the journal's titled options.
-QString IvJournalTitle(const TIvJournalDef &def, const TIvJournalCriteria &criteria, const QString &title);
+// The title (or heading) followed by the items chosen of the journal's titled options; alone, where
+// given, when no such item is chosen.
+QString IvJournalTitle(const TIvJournalDef &def, const TIvJournalCriteria &criteria, const QString &title,
+                       const QString &alone = QString());
 
 // The item of the option chosen in the criteria, or the option's default.
 int IvJournalOptionItem(const TIvJournalDef &def, const TIvJournalCriteria &criteria, int option);

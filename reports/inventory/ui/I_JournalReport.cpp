@@ -542,7 +542,12 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
         for (const char *n : {"DBLQty", "DBQty", "DBAsmQty", "DBInvQty", "DBUnbilledQty"})
             SetReportQtyFormatByName(QString::fromLatin1(n), report, decimals, true);
     }
-    SetReportText(QStringLiteral("Heading"), IvJournalTitle(active, c, active.heading), report);
+    // A report type of the journal's own may carry its own heading.
+    const TIvReportType &type = def.reportTypes.value(cxrgRtype->checkedId());
+    const bool ownHeading = &active == &def && !type.heading.isEmpty();
+    const QString heading = ownHeading ? IvJournalTitle(active, c, type.heading, type.headingAlone)
+                                       : IvJournalTitle(active, c, active.heading);
+    SetReportText(QStringLiteral("Heading"), heading, report);
     SetReportText(QStringLiteral("lblBaseTot"), QStringLiteral("NET(") + base + QLatin1Char(')'), report);
     const QString partyName = page == cxtsSupplier && cxExtLkpCbVendor ? cxExtLkpCbVendor->currentText()
                               : page == tsBranch && cxExtLkpCbBra      ? cxExtLkpCbBra->currentText()
@@ -594,9 +599,11 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
         SetReportComponentVisible(QString::fromLatin1(n), amounts, report);
     continued_ = page != nullptr && page == cxtsSupplier;
     lastReport = report;
-    Output(*report, &active != &def && active.title != def.title ? IvJournalTitle(active, c, active.title)
-                    : ReportTitle().isEmpty()                    ? def.title
-                                                                 : ReportTitle());
+    // The output's title is the heading (the output writes it there) where a choice of the run made it.
+    Output(*report, heading != active.heading                      ? heading
+                    : &active != &def && active.title != def.title ? IvJournalTitle(active, c, active.title)
+                    : ReportTitle().isEmpty()                      ? def.title
+                                                                   : ReportTitle());
 }
 
 void RegisterInventoryJournalScreens() {

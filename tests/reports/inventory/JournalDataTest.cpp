@@ -241,6 +241,19 @@ TEST_F(JournalDataTest, SalesOrderListAndTheClosedOrdersOfTheDetail) {
     TIvJournalCriteria pending = year();
     pending.options = {1};
     EXPECT_EQ(IvJournalTitle(so, pending, so.heading), QStringLiteral("SALES ORDER JOURNAL - PENDING"));
+    // The summary has headings of its own, with and without a Show choice.
+    const TIvReportType &summary = so.reportTypes[0];
+    const struct {
+        int show;
+        const char *heading;
+    } headings[] = {{0, "SALES ORDER JOURNAL - SUMMARY"},
+                    {1, "SALES ORDER JOURNAL SUMMARY - PENDING"},
+                    {2, "SALES ORDER JOURNAL SUMMARY - DELIVERED"}};
+    for (const auto &h : headings) {
+        TIvJournalCriteria c = year();
+        c.options = {h.show};
+        EXPECT_EQ(IvJournalTitle(so, c, summary.heading, summary.headingAlone), QLatin1String(h.heading));
+    }
 
     // The summary lists the closed order, the detail leaves its lines out.
     ASSERT_TRUE(data.Open(so, year(), 1));
@@ -299,6 +312,20 @@ TEST_F(JournalDataTest, PurchasesByVoucherOrInvoiceDateAndOrdersByBranch) {
     EXPECT_EQ(
         IvJournalCaption(pch, supplier, QStringLiteral("Acme"), QString(), QStringLiteral("dd/MM/yyyy")),
         QStringLiteral("SUPPLIER: Acme FROM: 01/01/2026 TO: 31/12/2026"));
+    // The number page takes this year's purchases and the later years', not the earlier ones.
+    const int later =
+        post({.code = 2, .date = QDate(2026, 3, 1), .lines = {{.prod = b, .qty = 1, .price = 6}}});
+    exec(QStringLiteral("UPDATE I_PCHMAS SET FIN_YR_CODE = 2 WHERE PCHKEY = :K"),
+         {{QStringLiteral("K"), later}});
+    TIvJournalCriteria numbers;
+    numbers.fromNo = 1;
+    numbers.toNo = 999999;
+    ASSERT_TRUE(data.Open(pch, numbers, 1));
+    EXPECT_EQ(data.cdsJournal.RecordCount(), 2);
+    EXPECT_NEAR(sum(data.cdsJournalLines, "DTOTAL"), 3 + 6, 1e-9);
+    // A period stays in the year itself.
+    ASSERT_TRUE(data.Open(pch, year(), 1));
+    EXPECT_EQ(data.cdsJournal.RecordCount(), 1);
 
     // Purchase orders of one branch.
     const int branched = post({.code = 35, .lines = {{.prod = a, .qty = 2, .price = 4}}});

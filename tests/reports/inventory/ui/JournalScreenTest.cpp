@@ -498,6 +498,10 @@ TEST_F(JournalScreenTest, SalesOrderListPrintsTheOrdersOneLineEach) {
               {QStringLiteral("C"), code},
               {QStringLiteral("A"), amount},
               {QStringLiteral("S"), QString::fromLatin1(status)}});
+    // The order's one line, not yet delivered.
+    exec(QStringLiteral("INSERT INTO I_QUOTEDET (QUOTEKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
+                        "ISSUEDQUANTITY) VALUES (1, 1, :P, 1, 1, 4, 10, 0)"),
+         {{QStringLiteral("P"), hammer}});
     TI_JournalRptDlgForm form(TIvJournalKind::SalesOrder, QStringLiteral("TI_SalesOrderPrnDlgForm"));
     form.show();
     period(form);
@@ -515,7 +519,18 @@ TEST_F(JournalScreenTest, SalesOrderListPrintsTheOrdersOneLineEach) {
     EXPECT_FALSE(text.contains(QStringLiteral("903.00")));
     EXPECT_FALSE(text.contains(QStringLiteral("703.00")));
 
+    // The summary's own headings, with and without a Show choice.
+    form.cxrgRtype->button(0)->click();
+    for (const auto &[item, heading] :
+         {std::pair{1, "SALES ORDER JOURNAL SUMMARY - PENDING"}, {0, "SALES ORDER JOURNAL - SUMMARY"}}) {
+        show->button(item)->click();
+        const QString summary =
+            IvPrintToPdf(form, form.Layout(QStringLiteral("rptJournal")), QLatin1String(heading));
+        EXPECT_TRUE(summary.contains(QLatin1String(heading))) << heading << "\n" << summary.toStdString();
+    }
+
     // A period without orders prints nothing and says nothing (a message would fail the test).
+    form.cxrgRtype->button(2)->click();
     form.lastReport = nullptr;
     form.cxDtFrom->setDate(QDate(2026, 5, 1));
     form.cxDtTo->setDate(QDate(2026, 5, 31));
