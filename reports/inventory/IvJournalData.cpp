@@ -99,6 +99,24 @@ QString linesSql(const Family &f, const QList<TIvLineQuantity> &quantities = {})
     return s;
 }
 
+// The charges (table, keyed as the family's lines) of a family's documents; with tax, each one's tax at
+// its tax code and the charge with it.
+QString chargesSql(const Family &f, const char *table, bool tax = false) {
+    const QString amount = QStringLiteral("COALESCE(c.AMOUNT, 0)");
+    const QString ctax = QStringLiteral("ROUND(%1 * COALESCE(ct.TAX_PERC, 0) / 100, 4)").arg(amount);
+    QString s =
+        QStringLiteral(
+            "SELECT c.%1 AS DOCKEY, c.SLKEY, c.CHARGEKEY, g.CHARGEDESC, c.NARRATION, %2 AS CHARGES, "
+            "%3 AS CTAX, %4 AS CNET FROM %5 c JOIN %6 m ON m.%1 = c.%1 "
+            "LEFT JOIN I_CHARGES g ON g.CHARGEKEY = c.CHARGEKEY ")
+            .arg(QLatin1String(f.key), amount, tax ? ctax : QStringLiteral("CAST(NULL AS DOUBLE PRECISION)"),
+                 tax ? amount + QStringLiteral(" + ") + ctax : amount, QLatin1String(table),
+                 QLatin1String(f.master));
+    if (tax)
+        s += QStringLiteral("LEFT JOIN TAX ct ON ct.TAX_CODE = c.TAX_CODE ");
+    return s + QStringLiteral("WHERE m.%1 <> 0").arg(QLatin1String(f.number));
+}
+
 TIvJournalDef make(TIvJournalKind kind, const char *title, const char *numberCaption,
                    const char *partyCaption, char partyType, const Family &f, const char *salesman,
                    const char *credit, QList<TIvJournalType> types, bool costs = false) {
@@ -468,6 +486,7 @@ QHash<int, TIvJournalDef> buildJournals() {
     // Each line's tax on its net.
     addLineTax(
         sj, QStringLiteral("(COALESCE(d.QUANTITY, 0) * COALESCE(d.PRICE, 0) - COALESCE(d.DISC_AMOUNT, 0))"));
+    sj.chargesSql = chargesSql(inv, "I_INVACC");
     add(std::move(sj));
     const Family quo{"I_QUOTEMAS",  "I_QUOTEDET", "QUOTEKEY", "QUOTENO", "QUOTEDATE",  "CHARGEAMOUNT",
                      "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT",   "PRICE",   "DISC_AMOUNT"};
@@ -476,6 +495,7 @@ QHash<int, TIvJournalDef> buildJournals() {
                            nullptr, nullptr, {{QStringLiteral("Quotation"), 30}});
     const QString open = QStringLiteral("COALESCE(m.STATUS, 'O') = 'O'");
     q.options << option("rgStatus", "Status", {"All", "Open", "Closed"}, {"", open, "m.STATUS = 'C'"}, {});
+    q.chargesSql = chargesSql(quo, "I_QUOTEACC");
     add(std::move(q));
     TIvJournalDef so = make(TIvJournalKind::SalesOrder, "Sales Order Journal", "SO No", "Customer", 'R', quo,
                             "SALESMAN_CODE", nullptr, {{QStringLiteral("Sales Order"), 31}});
@@ -543,6 +563,7 @@ QHash<int, TIvJournalDef> buildJournals() {
     TIvJournalDef srj = make(TIvJournalKind::SalesReturn, "Sales Return Journal", "SR No", "Customer", 'R',
                              sr, "SALESMAN_CODE", nullptr, {});
     srj.refCaption = QStringLiteral("Inv No");  // the invoice returned
+    srj.chargesSql = chargesSql(sr, "I_SRACC");
     add(std::move(srj));
     const Family po{"I_POMAS",     "I_PODET",    "POKEY",  "PONO",  "PODATE",     "CHARGEAMOUNT",
                     "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
@@ -584,6 +605,8 @@ QHash<int, TIvJournalDef> buildJournals() {
     pj.refCaption = QStringLiteral("INV No");  // the supplier's invoice
     // A purchase line's tax is taken on its amount before the line discount.
     addLineTax(pj, QStringLiteral("(COALESCE(d.QUANTITY, 0) * COALESCE(d.PRICE, 0))"));
+    pj.chargesSql = chargesSql(pch, "I_PCHAMT", true);
+    pj.chargeTax = true;
     // The supplier's invoice value prints as the summary does.
     pj.reportTypes = {{QStringLiteral("Summary Report"), false},
                       {QStringLiteral("Product Detail"), true},
@@ -591,8 +614,10 @@ QHash<int, TIvJournalDef> buildJournals() {
     add(std::move(pj));
     const Family pr{"I_PRMAS",     "I_PRDET",    "PRKEY",  "PRNO",  "PRDATE",     nullptr,
                     "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
-    add(make(TIvJournalKind::PurchaseReturn, "Purchase Return Journal", "PR No", "Supplier", 'P', pr, nullptr,
-             "CREDIT", {}));
+    TIvJournalDef prj = make(TIvJournalKind::PurchaseReturn, "Purchase Return Journal", "PR No", "Supplier",
+                             'P', pr, nullptr, "CREDIT", {});
+    prj.chargesSql = chargesSql(pr, "I_PRAMT");
+    add(std::move(prj));
     const Family grv{"I_GRVMAS",    "I_GRVDET",   "GRVKEY", "GRVNO", "GRVDATE",    nullptr,
                      "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
     TIvJournalDef gv =
@@ -713,8 +738,10 @@ const TIvJournalDef &IvJournal(TIvJournalKind kind) {
 TIvJournalData::TIvJournalData()
     : Journal(QStringLiteral("Journal"), QString()),
       JournalLines(QStringLiteral("JournalLines"), QString()),
-      JournalPayments(QStringLiteral("JournalPayments"), QString()) {
-    for (DataSet *d : {&cdsJournal, &cdsJournalLines, &cdsJournalPayments}) d->SetReadOnly(true);
+      JournalPayments(QStringLiteral("JournalPayments"), QString()),
+      JournalCharges(QStringLiteral("JournalCharges"), QString()) {
+    for (DataSet *d : {&cdsJournal, &cdsJournalLines, &cdsJournalPayments, &cdsJournalCharges})
+        d->SetReadOnly(true);
 }
 
 int TIvJournalDef::optionIndex(const QString &name) const {
@@ -853,6 +880,7 @@ bool TIvJournalData::Open(const TIvJournalDef &def, const TIvJournalCriteria &c,
     openWith(Journal, lastDocumentsSql, docs);
     CloseDataSet(cdsJournalLines);
     CloseDataSet(cdsJournalPayments);
+    CloseDataSet(cdsJournalCharges);
     lastLinesSql.clear();
     if (!withLines || def.linesSql.isEmpty())
         return !cdsJournal.IsEmpty();
@@ -860,6 +888,12 @@ bool TIvJournalData::Open(const TIvJournalDef &def, const TIvJournalCriteria &c,
         TIvCriteria pay = journalCriteria(def, c, finYrCode, false);
         pay.orderBy({QStringLiteral("p.INVKEY"), QStringLiteral("p.PAYKEY")});
         openWith(JournalPayments, pay.sql(def.paymentsSql, true), pay);
+    }
+    if (!def.chargesSql.isEmpty()) {
+        TIvCriteria charges = journalCriteria(def, c, finYrCode, false);
+        charges.orderBy(
+            {QStringLiteral("c.") + def.keyColumn, QStringLiteral("c.SLKEY"), QStringLiteral("c.CHARGEKEY")});
+        openWith(JournalCharges, charges.sql(def.chargesSql, true), charges);
     }
     TIvCriteria lines = journalCriteria(def, c, finYrCode, true);
     lines.orderBy(second && c.from.isValid() ? byDate + QStringList{QStringLiteral("d.SLKEY")}
@@ -875,6 +909,7 @@ void TIvJournalData::Close() {
     CloseDataSet(cdsJournal);
     CloseDataSet(cdsJournalLines);
     CloseDataSet(cdsJournalPayments);
+    CloseDataSet(cdsJournalCharges);
 }
 
 QString IvJournalCaption(const TIvJournalDef &def, const TIvJournalCriteria &c, const QString &partyName,

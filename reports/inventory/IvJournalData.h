@@ -12,6 +12,8 @@
 //     quantities of a line, TIvJournalDef::quantities; null where it has fewer); a journal of lineTax adds
 //     LTAX and LNET
 //   payments (cdsJournalPayments), where the journal has them: DOCKEY, PAYKEY, AC_CODE, PAYAMOUNT, PAYDESC
+//   charges (cdsJournalCharges), where the journal has them: DOCKEY, SLKEY, CHARGEKEY, CHARGEDESC,
+//     NARRATION, CHARGES, CTAX (the charge's tax at its tax code, where chargeTax; else null), CNET
 // A journal of totals (the payment summaries, the till summary) gives columns of its own.
 // The criteria reach the database bound (TIvCriteria). Window-free; main thread only.
 
@@ -73,7 +75,7 @@ struct TIvReportType {
     int journal = -1;  // the TIvJournalKind printed for it; -1: this journal
     // The type's own heading, followed by the titled items chosen, and the one printed when none is;
     // empty: the journal's heading.
-    QString heading, headingAlone;
+    QString heading{}, headingAlone{};
 };
 
 // A check box of the dialog that prints another journal in this one's place: on the period page alone,
@@ -124,7 +126,9 @@ struct TIvJournalDef {
     QString taxColumn;                         // the tax code of a row of the documents statement, or empty
     QString userColumn;                        // the user of a document, or empty: no user criterion
     QString documentCondition, lineCondition;  // conditions of the program's own, always in force
-    QString paymentsSql;  // the payments of the documents (the header m), ending in a WHERE; or empty
+    QString paymentsSql;     // the payments of the documents (the header m), ending in a WHERE; or empty
+    QString chargesSql;      // the charges of the documents (the header m), ending in a WHERE; or empty
+    bool chargeTax = false;  // the charges carry CTAX, printed with tax enabled
     // A journal of totals: the documents statement, its criteria in force, in place of %1 (a derived
     // table s) of this grouping statement; or empty.
     QString totalsSql;
@@ -174,13 +178,14 @@ class TIvJournalData {
 public:
     TIvJournalData();
 
-    DataChain Journal, JournalLines, JournalPayments;
+    DataChain Journal, JournalLines, JournalPayments, JournalCharges;
     DataSet &cdsJournal = Journal.cds;
     DataSet &cdsJournalLines = JournalLines.cds;
     DataSet &cdsJournalPayments = JournalPayments.cds;
+    DataSet &cdsJournalCharges = JournalCharges.cds;
 
-    // Opens the documents and (unless withLines is false) their lines and payments; returns false when no
-    // document matches. Database errors propagate.
+    // Opens the documents and (unless withLines is false) their lines, payments and charges; returns false
+    // when no document matches. Database errors propagate.
     bool Open(const TIvJournalDef &def, const TIvJournalCriteria &criteria, int finYrCode,
               bool withLines = true);
     void Close();

@@ -74,7 +74,8 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
       def(IvJournal(kind)),
       plJournal(QStringLiteral("plJournal"), data.cdsJournal),
       plJournalLines(QStringLiteral("plJournalLines"), data.cdsJournalLines),
-      plJournalPayments(QStringLiteral("plJournalPayments"), data.cdsJournalPayments) {
+      plJournalPayments(QStringLiteral("plJournalPayments"), data.cdsJournalPayments),
+      plJournalCharges(QStringLiteral("plJournalCharges"), data.cdsJournalCharges) {
     setObjectName(className);
     setWindowTitle(def.title);
     cxextlkpGen->hide();
@@ -257,8 +258,17 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
 
     rptJournal.bindPipeline(&plJournal);
     rptJournalDetail.bindPipeline(&plJournalLines);
+    rptJournalDetail.bindPipeline(&plJournalCharges);
     LoadInventoryLayout(rptJournal, QStringLiteral("rptJournal"));
     LoadInventoryLayout(rptJournalDetail, QStringLiteral("rptJournalDetail"));
+    // A document's charges print under its lines; their heading and sub-total only where it has some.
+    for (ReportComponent *sub : rptJournalDetail.findByName(QStringLiteral("AccSubReport")))
+        if (sub->subReport)
+            for (const char *band : {"AccSubTitle", "AccSubSummary"})
+                sub->subReport->onBand(QString::fromLatin1(band)).beforePrint = [this](ReportBand &b) {
+                    plJournalCharges.traverseFirst();
+                    b.visible = !plJournalCharges.eof();
+                };
     // The supplier's lines say "Continued..." on every page but the last, where their totals print.
     rptJournalDetail.onComponent(QStringLiteral("lblCntdSjnl")).beforePrint = [this](ReportComponent &c) {
         c.visible = continued_ && rptJournalDetail.absolutePageNo() < rptJournalDetail.absolutePageCount();
@@ -592,6 +602,13 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
     const bool lineTax = active.lineTax && IsTaxEnabled && active.quantities.isEmpty();
     for (const char *n : {"lblLTax", "DBLTax", "lblLNet", "DBLNet", "DocLNet", "TotLNet"})
         SetReportComponentVisible(QString::fromLatin1(n), lineTax, report);
+    // The documents' charges under their lines, with their tax where the journal's charges carry it.
+    SetReportComponentVisible(QStringLiteral("AccSubReport"), !active.chargesSql.isEmpty(), report);
+    const bool chargeTax = active.chargeTax && IsTaxEnabled;
+    for (const char *n : {"lblCTax", "DBCTax", "lblCNet", "DBCNet", "SubCNet"})
+        SetReportComponentVisible(QString::fromLatin1(n), chargeTax, report);
+    SetReportText(QStringLiteral("lblCAmount"),
+                  chargeTax ? QStringLiteral("Price") : QStringLiteral("Amount"), report);
     // The red marker of a run over the cancelled documents.
     SetReportComponentVisible(QStringLiteral("LblCancelled"), c.cancelled && !active.activeOnly, report);
     const bool amounts = ShowAmounts();

@@ -49,7 +49,7 @@ public:
     QButtonGroup *rgPosSumRptType = nullptr;  // the till's edition: its transaction or payment summary
 
     TIvJournalData data;
-    DataSetPipeline plJournal, plJournalLines, plJournalPayments;
+    DataSetPipeline plJournal, plJournalLines, plJournalPayments, plJournalCharges;
     Report rptJournal, rptJournalDetail;
     Report *lastReport = nullptr;  // the report the last Print output (for tests)
 

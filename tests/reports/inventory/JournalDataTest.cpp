@@ -824,3 +824,65 @@ TEST_F(JournalLinesTest, PointOfSaleJournalsAndPaymentSummaries) {
     ASSERT_EQ(data.cdsJournal.RecordCount(), 1);
     EXPECT_NEAR(data.cdsJournal.FieldByName(QStringLiteral("AMOUNT")).AsFloat(), 8, 1e-9);
 }
+
+TEST_F(JournalDataTest, ChargesOfTheDocumentsWithTheirNarration) {
+    exec(QStringLiteral("INSERT INTO TAX (TAX_CODE, TAX_NAME, TAX_PERC) VALUES ('T10', 'Ten', 10)"));
+    exec(QStringLiteral("INSERT INTO I_CHARGES (CHARGEKEY, CHARGEDESC) VALUES (901, 'Freight')"));
+    exec(QStringLiteral("INSERT INTO I_CHARGES (CHARGEKEY, CHARGEDESC) VALUES (902, 'Insurance')"));
+    // The first document carries two charges, the second none, the cancelled one its own; a purchase's
+    // charges carry their tax at their tax code.
+    const struct {
+        TIvJournalKind kind;
+        int code;
+        const char *table, *key;
+        double tax;
+    } cases[] = {
+        {TIvJournalKind::Sales, 1, "I_INVACC", "INVKEY", 0},
+        {TIvJournalKind::Quotation, 30, "I_QUOTEACC", "QUOTEKEY", 0},
+        {TIvJournalKind::SalesReturn, 11, "I_SRACC", "SRKEY", 0},
+        {TIvJournalKind::Purchase, 2, "I_PCHAMT", "PCHKEY", 0.5},
+        {TIvJournalKind::PurchaseReturn, 10, "I_PRAMT", "PRKEY", 0},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.table);
+        const int first = post({.code = k.code, .lines = {{.prod = a, .qty = 1, .price = 10}}});
+        post({.code = k.code, .lines = {{.prod = b, .qty = 1, .price = 4}}});
+        const int cancelled = post(
+            {.code = k.code, .lines = {{.prod = a, .qty = 1, .price = 9}}, .status = QStringLiteral("C")});
+        const QString insert = QStringLiteral(
+                                   "INSERT INTO %1 (%2, SLKEY, CHARGEKEY, AMOUNT, NARRATION, TAX_CODE) "
+                                   "VALUES (:K, :S, :C, :A, :N, 'T10')")
+                                   .arg(QLatin1String(k.table), QLatin1String(k.key));
+        for (const auto &[key, sl, charge, amount, narration] :
+             {std::tuple{first, 2, 902, 3.0, "Door to door"},
+              {first, 1, 901, 5.0, "By sea"},
+              {cancelled, 1, 901, 70.0, "Void"}})
+            exec(insert, {{QStringLiteral("K"), key},
+                          {QStringLiteral("S"), sl},
+                          {QStringLiteral("C"), charge},
+                          {QStringLiteral("A"), amount},
+                          {QStringLiteral("N"), QString::fromLatin1(narration)}});
+        const TIvJournalDef &def = IvJournal(k.kind);
+        TIvJournalCriteria c = year();
+        c.tranCode = k.code;
+        ASSERT_TRUE(data.Open(def, c, 1));
+        DataSet &ch = data.cdsJournalCharges;
+        ASSERT_EQ(ch.RecordCount(), 2);
+        ch.First();  // in the document's order of charges
+        EXPECT_EQ(ch.FieldByName(QStringLiteral("DOCKEY")).AsInteger(), first);
+        EXPECT_EQ(ch.FieldByName(QStringLiteral("CHARGEDESC")).AsString(), QStringLiteral("Freight"));
+        EXPECT_EQ(ch.FieldByName(QStringLiteral("NARRATION")).AsString(), QStringLiteral("By sea"));
+        EXPECT_NEAR(ch.FieldByName(QStringLiteral("CTAX")).AsFloat(), k.tax, 1e-9);
+        EXPECT_NEAR(sum(ch, "CHARGES"), 8, 1e-9);
+        EXPECT_NEAR(sum(ch, "CNET"), 8 + (k.tax > 0 ? 0.8 : 0), 1e-9);
+        // The cancelled run: the cancelled document's charge alone.
+        c.cancelled = true;
+        ASSERT_TRUE(data.Open(def, c, 1));
+        EXPECT_EQ(ch.RecordCount(), 1);
+        EXPECT_NEAR(sum(ch, "CHARGES"), 70, 1e-9);
+        // A journal without charges opens none.
+        data.Open(IvJournal(TIvJournalKind::PurchaseOrder), year(), 1);
+        EXPECT_FALSE(ch.Active());
+        exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(k.table)));
+    }
+}

@@ -117,6 +117,8 @@ TEST_F(JournalScreenTest, SummaryAndDetailTotalTheActiveInvoices) {
     form.cxrgRtype->button(1)->click();
     text = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Sales Journal"));
     EXPECT_TRUE(text.contains(QStringLiteral("Claw hammer"))) << text.toStdString();
+    // Invoices without charges print no charges under their lines.
+    EXPECT_FALSE(text.contains(QStringLiteral("Narration"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Hand saw")));
     EXPECT_TRUE(text.contains(QStringLiteral("27.50")));  // the first invoice's lines
     EXPECT_TRUE(text.contains(QStringLiteral("39.50")));  // every line
@@ -590,13 +592,19 @@ TEST_F(JournalScreenTest, PurchaseJournalBySupplierInvoiceValueAndDate) {
     // With tax on, the product detail prints each line's tax and its net with it: 30.00 at 10 %.
     exec(QStringLiteral("INSERT INTO TAX (TAX_CODE, TAX_NAME, TAX_PERC) VALUES ('T10', 'Ten', 10)"));
     exec(QStringLiteral("UPDATE I_PCHDET SET TAX_CODE = 'T10' WHERE PCHKEY = 1"));
+    // Its charge prints under its lines with its narration and tax: 4.00 at 10 %.
+    exec(QStringLiteral("INSERT INTO I_CHARGES (CHARGEKEY, CHARGEDESC) VALUES (901, 'Landing fee')"));
+    exec(
+        QStringLiteral("INSERT INTO I_PCHAMT (PCHKEY, SLKEY, CHARGEKEY, AMOUNT, NARRATION, TAX_CODE) "
+                       "VALUES (1, 1, 901, 4, 'Port of Sitra', 'T10')"));
     IsTaxEnabled = true;
     period(form);
     dateType->button(0)->click();
     form.cxrgRtype->button(1)->click();  // Product Detail
     const QString detail = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Purchase Journal"));
     IsTaxEnabled = false;
-    for (const char *e : {"Claw hammer", "Tax", "3.00", "33.00"})
+    for (const char *e : {"Claw hammer", "Tax", "3.00", "33.00", "Landing fee", "Port of Sitra", "Price",
+                          "0.40", "4.40", "Sub Total"})
         EXPECT_TRUE(detail.contains(QLatin1String(e))) << e << "\n" << detail.toStdString();
 }
 
