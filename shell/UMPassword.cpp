@@ -169,12 +169,9 @@ TPasswordForm::TPasswordForm(QWidget *parent)
       User(QStringLiteral("User"), QStringLiteral("select * from USERS order by USERID")),
       GroupDet(QStringLiteral("GroupDet"), QStringLiteral("SELECT * FROM GROUPDET ORDER BY PKGCODE,GROUPID")),
       Grant(QStringLiteral("Grant"),
-            QStringLiteral("select * from RIGHTS order by PKGCODE, GROUPID, FORMNO")),
-      GetGroupIDQuery(QStringLiteral("GetGroupID"),
-                      QStringLiteral(" select GROUPID from groupdet where pkgcode=:pcode and UserId=:uid")) {
+            QStringLiteral("select * from RIGHTS order by PKGCODE, GROUPID, FORMNO")) {
     setObjectName(QStringLiteral("TPasswordForm"));
     cdsGrant.SetReadOnly(true);
-    cdsGetGroupID.SetReadOnly(true);
     TerminateApplication = [this]() {
         reject();
         ExitRunningLoops();
@@ -472,17 +469,7 @@ bool TPasswordForm::CompUserEntry(const QString &DataBaseName, const QString &PC
 }
 
 QString TPasswordForm::GetGroupID(const QString &nPkgCode, const QString &nUserID) {
-    cdsGetGroupID.Close();
-    GetGroupIDQuery.sds.SetParam(QStringLiteral("pcode"), nPkgCode);
-    GetGroupIDQuery.sds.SetParam(QStringLiteral("uid"), nUserID);
-    cdsGetGroupID.Open();
-    QString result;
-    if (!cdsGetGroupID.IsEmpty()) {
-        cdsGetGroupID.First();
-        result = cdsGetGroupID.FieldByName(QStringLiteral("GROUPID")).AsString();
-    }
-    cdsGetGroupID.Close();
-    return result;
+    return ReadUserGroupId(nPkgCode, nUserID);
 }
 
 QString TPasswordForm::GetLastUser() {

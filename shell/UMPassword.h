@@ -107,11 +107,9 @@ public:
     DataChain User;
     DataChain GroupDet;
     DataChain Grant;
-    DataChain GetGroupIDQuery;
     DataSet &cdsUser = User.cds;
     DataSet &cdsGroupDet = GroupDet.cds;
     DataSet &cdsGrant = Grant.cds;
-    DataSet &cdsGetGroupID = GetGroupIDQuery.cds;
     DataSet cdsCompLib{QStringLiteral("cdsCompLib")};
 
     // Ends the program when the idle time runs out; tests replace it.

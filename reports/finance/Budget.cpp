@@ -1,7 +1,11 @@
 #include "reports/finance/Budget.h"
 
 #include "platform/sys/Questions.h"
+#include "reports/finance/FinRptDataModule.h"
+#include "reports/finance/FinSession.h"
+#include "shell/core/ReportHelpers.h"
 #include "shell/ReportOutput.h"
+#include "shell/core/SessionState.h"
 
 #include <QButtonGroup>
 #include <QDateEdit>
@@ -64,4 +68,44 @@ void TBudgetForm::cxbtnExecuteClick() {
         BusyScope busy;
         RunBudgetReport(budgetReport, budgetPipeline, Option(), Type());
     });
+}
+
+std::unique_ptr<MemoryPipeline> MakeBudgetPipeline(const BudgetTable &table) {
+    auto pipeline = std::make_unique<MemoryPipeline>(QStringLiteral("tblBudgetTemp"),
+                                                     BudgetPipelineFields(table.periods));
+    for (const BudgetRow &r : table.rows) {
+        QVariantList row{r.acCode, r.acName};
+        for (int p : table.periods)
+            row << r.budget.value(p).toDouble() << r.actual.value(p).toDouble() << r.variance(p).toDouble();
+        row << r.totalB.toDouble() << r.totalA.toDouble() << r.totalV().toDouble();
+        pipeline->addRow(row);
+    }
+    return pipeline;
+}
+
+void PrepareBudgetReport(Report &report, MemoryPipeline &pipeline, BudgetOption option, BudgetType type,
+                         const BudgetTable &table) {
+    static const char *const layouts[] = {"BudgetMonthly", "BudgetQuarterly", "BudgetHalfYearly",
+                                          "BudgetAnnual"};
+    report.bindPipeline(&pipeline);
+    LoadCarriedLayout(report, QString::fromLatin1(layouts[int(option)]));
+    report.documentName = BudgetReportTitle(option);
+    SetReportText(QStringLiteral("TitleLabel"), BudgetReportHeading(option, type), &report);
+    SetReportText(QStringLiteral("YearLabel"), CurrentSession().Company.YearText, &report);
+    for (qsizetype i = 0; i < table.headings.size(); ++i)
+        SetReportText(QStringLiteral("Hdg") + BudgetPeriodText(table.periods[i]), table.headings[i], &report);
+    FormatReportAmounts(ActiveBaseCurrency(), &report);
+}
+
+void RunBudgetReport(Report &report, std::unique_ptr<MemoryPipeline> &pipeline, BudgetOption option,
+                     BudgetType type) {
+    const BudgetTable table = BuildBudgetTable(option, type);
+    if (table.rows.isEmpty()) {
+        ShowNoRecordsFound();
+        return;
+    }
+    pipeline = MakeBudgetPipeline(table);
+    PrepareBudgetReport(report, *pipeline, option, type, table);
+    ResetOutputMark(report);
+    OutputReport(&report, BudgetReportTitle(option), false);
 }

@@ -7,7 +7,6 @@
 #include "reports/finance/StatementParts.h"
 #include "shell/Session.h"
 #include "shell/WinUtils.h"
-#include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/TextUtils.h"
@@ -102,13 +101,7 @@ void TCashFlowForm::FormShow() {
         to = from;
     cxFromDate->setDate(from);
     cxToDate->setDate(to);
-    QStringList columns;
-    {
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-        columns = BuildCashFlow(tr, year, from, from.addDays(-1)).columns;
-        tr.commit();
-    }
-    PrepareCashFlowSummary(columns);
+    PrepareCashFlowSummary(BuildCashFlow(year, from, from.addDays(-1)).columns);
 }
 
 // The statement's dataset and grid: Type, Description, one column per prefix and Total, the 13 rows.
@@ -178,10 +171,8 @@ void TCashFlowForm::btnGenerateClick() {
     const FinYearContext year = ActiveFinYear();
     const QDate from = cxFromDate->date(), to = cxToDate->date();
     const int tab = cxPageControl1->currentIndex();
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
     if (tab == 0) {
-        const CashFlowStatement s = BuildCashFlow(tr, year, from, to);
-        tr.commit();
+        const CashFlowStatement s = BuildCashFlow(year, from, to);
         PrepareCashFlowSummary(s.columns);
         cdsCashFlow.First();
         for (const CashFlowRow &r : s.rows) {
@@ -202,8 +193,7 @@ void TCashFlowForm::btnGenerateClick() {
     }
     const CashSummaryKind kinds[] = {CashSummaryKind::Receipts, CashSummaryKind::Payments,
                                      CashSummaryKind::DeptReceipts, CashSummaryKind::DeptPayments};
-    const CashSummary s = BuildCashSummary(tr, from, to, kinds[tab - 1]);
-    tr.commit();
+    const CashSummary s = BuildCashSummary(from, to, kinds[tab - 1]);
     showSummary(tab, s);
 }
 

@@ -1,5 +1,6 @@
 #include "reports/finance/CashFlowData.h"
 
+#include "reports/finance/rules/FinRuleUtils.h"
 #include "shell/core/TextUtils.h"
 
 #include <algorithm>
@@ -258,4 +259,12 @@ CashSummary BuildCashSummary(DbTransaction &tr, const QDate &from, const QDate &
         return a.AcGroup != b.AcGroup ? a.AcGroup < b.AcGroup : a.AcCode < b.AcCode;
     });
     return s;
+}
+
+CashFlowStatement BuildCashFlow(const FinYearContext &year, const QDate &from, const QDate &to) {
+    return ReadAccountsSnapshot([&](DbTransaction &tr) { return BuildCashFlow(tr, year, from, to); });
+}
+
+CashSummary BuildCashSummary(const QDate &from, const QDate &to, CashSummaryKind kind) {
+    return ReadAccountsSnapshot([&](DbTransaction &tr) { return BuildCashSummary(tr, from, to, kind); });
 }

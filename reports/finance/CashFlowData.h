@@ -4,7 +4,7 @@
 // entry of a voucher is set against the voucher's other ledger entries (lines, the header, the header
 // discount), so a column's flows always add up to its accounts' movement: opening + flows = closing,
 // both from the balance core. The receipts and payments summaries list the same flows per contra account
-// by prefix or by the contra line's department. Runs in the caller's (snapshot) transaction.
+// by prefix or by the contra line's department.
 
 #include "platform/data/Currency.h"
 #include "reports/finance/rules/BalanceCore.h"
@@ -45,3 +45,6 @@ enum class CashSummaryKind { Receipts, Payments, DeptReceipts, DeptPayments };
 CashFlowStatement BuildCashFlow(DbTransaction &tr, const FinYearContext &year, const QDate &from,
                                 const QDate &to);
 CashSummary BuildCashSummary(DbTransaction &tr, const QDate &from, const QDate &to, CashSummaryKind kind);
+// The same, each in a snapshot of its own on the accounts connection.
+CashFlowStatement BuildCashFlow(const FinYearContext &year, const QDate &from, const QDate &to);
+CashSummary BuildCashSummary(const QDate &from, const QDate &to, CashSummaryKind kind);

@@ -4,7 +4,6 @@
 #include "platform/ui/ModalDialog.h"
 #include "reports/finance/FinScreenUtils.h"
 #include "shell/WinUtils.h"
-#include "shell/core/DataChain.h"
 #include "shell/core/TextUtils.h"
 
 #include <QButtonGroup>
@@ -342,16 +341,12 @@ void TFinScheduleForm::keyPressEvent(QKeyEvent *event) {
 }
 
 void TFinScheduleForm::FormShow() {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    headers_ = LoadScheduleHeaders(tr);
-    tr.commit();
+    headers_ = LoadScheduleHeaders();
     selectSchedule(0);
 }
 
 void TFinScheduleForm::reloadLevel3() {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    level3_ = LoadLevel3Groups(tr, schedule.PL_BS);
-    tr.commit();
+    level3_ = LoadLevel3Groups(schedule.PL_BS);
 }
 
 void TFinScheduleForm::selectSchedule(int index) {
@@ -361,12 +356,7 @@ void TFinScheduleForm::selectSchedule(int index) {
         return;
     }
     cur_ = std::clamp(index, 0, int(headers_.size()) - 1);
-    {
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-        schedule = LoadFinSchedule(tr, headers_[cur_].FINSCHKEY);
-        level3_ = LoadLevel3Groups(tr, schedule.PL_BS);
-        tr.commit();
-    }
+    schedule = LoadFinSchedule(headers_[cur_].FINSCHKEY, level3_);
     grp_ = schedule.groups.isEmpty() ? -1 : 0;
     sub_ = group() && !group()->subGroups.isEmpty() ? 0 : -1;
     acct_ = -1;
@@ -456,9 +446,7 @@ void TFinScheduleForm::ChangeStatus(bool browsing) {
 }
 
 void TFinScheduleForm::btnNewClick() {
-    DbTransaction tr(AcctDataConnection());
-    schedule = NewFinSchedule(tr);
-    tr.commit();
+    schedule = NewFinSchedule();
     reloadLevel3();
     grp_ = sub_ = acct_ = -1;
     closeVerify();
@@ -489,16 +477,8 @@ bool TFinScheduleForm::btnSaveClick() {
                 return false;
             }
     const int key = schedule.FINSCHKEY;
-    {
-        DbTransaction tr(AcctDataConnection());
-        SaveFinSchedule(tr, schedule);
-        tr.commit();
-    }
-    {
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-        headers_ = LoadScheduleHeaders(tr);
-        tr.commit();
-    }
+    SaveFinSchedule(schedule);
+    headers_ = LoadScheduleHeaders();
     for (int i = 0; i < headers_.size(); ++i)
         if (headers_[i].FINSCHKEY == key)
             cur_ = i;
@@ -577,9 +557,7 @@ void TFinScheduleForm::verifyClick() {
         closeVerify();
         return;
     }
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    const QString text = VerifyFinSchedule(tr, schedule);
-    tr.commit();
+    const QString text = VerifyFinSchedule(schedule);
     cxMemo1->setPlainText(text);
     cxMemo1->show();
     cxBtnVerify->setText(QStringLiteral("Done"));
@@ -587,14 +565,9 @@ void TFinScheduleForm::verifyClick() {
 
 void TFinScheduleForm::defaultsClick() {
     if (MessageDlg(FinSchDefaultQuestion, mtConfirmation, mbYesNo) == mrYes) {
-        DbTransaction tr(AcctDataConnection());
-        CreateDefaultFinSchedule(tr, schedule);
-        tr.commit();
-        if (!headers_.isEmpty() && !editing_) {
-            DbTransaction rt(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-            headers_ = LoadScheduleHeaders(rt);
-            rt.commit();
-        }
+        CreateDefaultFinSchedule(schedule);
+        if (!headers_.isEmpty() && !editing_)
+            headers_ = LoadScheduleHeaders();
         grp_ = schedule.groups.isEmpty() ? -1 : 0;
         sub_ = group() && !group()->subGroups.isEmpty() ? 0 : -1;
     }

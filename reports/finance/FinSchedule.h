@@ -5,7 +5,7 @@
 // TFinScheduleAcctForm ("Account Group Selection"), the verification and the default schedule. The
 // rules are FinScheduleData's; the schedule being edited lives here until Save writes it.
 
-#include "reports/finance/FinScheduleData.h"
+#include "reports/finance/rules/FinScheduleData.h"
 
 #include <QDialog>
 #include <QWidget>

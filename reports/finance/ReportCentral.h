@@ -8,8 +8,8 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
-#include "platform/db/Database.h"
 #include "platform/report/Report.h"
+#include "reports/finance/rules/ReportCentralData.h"
 
 #include <QList>
 #include <QString>
@@ -27,28 +27,9 @@ class QListWidget;
 class QPushButton;
 class QTabWidget;
 
-struct TranNameRow {
-    int TRAN_CODE = 0;
-    QString TRAN_NAME;
-};
-struct PackageRow {
-    QString PROGCODE, MODULENAME;
-    int ACCLINK = 0;
-};
 
 extern const QString DeleteTemplateQuestion;  // "Are you sure you want to delete this template?"
 
-// "AC", "IV", "RE", "SP", "E" under the reports folder; anything else gives an empty folder.
-QString PackageTemplateFolder(const QString &reportsFolder, const QString &pkgCode);
-// TRANCTRL codes > 0 with a name in the package's column (TRAN_NAME_AC for AC and E, _IV, _RE, _SP),
-// ordered by MENUORDER, then the name. An unknown package lists nothing.
-QList<TranNameRow> LoadTranNames(DbTransaction &tr, const QString &pkgCode);
-// Every TARVEN row by MODULENAME.
-QList<PackageRow> LoadPackages(DbTransaction &tr);
-// The "..." of the file name and "Upload": a file from another folder (compared without case) is copied
-// into the package folder, an older copy there replaced; returns the base name, or an empty text when the
-// file is missing or the copy failed.
-QString PlaceTemplateFile(const QString &chosenPath, const QString &packageFolder);
 // A template file of the package, refusing names that leave the folder: empty when unsafe.
 QString TemplateFilePath(const QString &packageFolder, const QString &name);
 

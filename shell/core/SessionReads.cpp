@@ -26,6 +26,7 @@ const QString kEmailSent = QStringLiteral(
     "CC_ADDRESS, "
     "REPORT_TYPE, STATUS, STATUS_MESSAGE) values (:ID, :SENT_ON, :USER_ID, :SENT_FROM, :SENT_TO, "
     ":CONTACT_PERSON, :AC_CODE, :CC_ADDRESS, :REPORT_TYPE, :STATUS, :STATUS_MESSAGE)");
+const QString kUserGroup = QStringLiteral("select GROUPID from groupdet where pkgcode=:pcode and UserId=:uid");
 const QString kTemplateName = QStringLiteral("select vchrtmname from RPTTEMPLATES where rptid=:rptid");
 
 template <class F>
@@ -99,6 +100,18 @@ void ReadTimesheetAndSalesmanCaption() {
         GetSalesmanCaption(tr, SalesmanCaption);
         return 0;
     });
+}
+
+QString ReadUserGroupId(const QString &pkgCode, const QString &userId) {
+    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
+    DbStatement st(tr, kUserGroup);
+    st.setParam(QStringLiteral("pcode"), pkgCode);
+    st.setParam(QStringLiteral("uid"), userId);
+    st.execute();
+    const QString group = st.next() ? st.value(0).toString() : QString();
+    st.close();
+    tr.commit();
+    return group;
 }
 
 qint32 GetLastFinYearCode() {

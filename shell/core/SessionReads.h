@@ -42,6 +42,8 @@ bool WriteEmailSentLog(const QString &sender, const QString &recipient, const QS
 bool WriteLoginLog(bool signIn);
 // TimesheetEnabled and SalesmanCaption of the session (IsTimesheetEnabled, GetSalesmanCaption).
 void ReadTimesheetAndSalesmanCaption();
+// On the accounts connection: the user's GROUPID in the package (GROUPDET), empty when there is none.
+QString ReadUserGroupId(const QString &pkgCode, const QString &userId);
 // On the accounts connection: the highest FIN_YR_CODE of the company, 0 when it has none.
 qint32 GetLastFinYearCode();
 // On the accounts connection: the name of a voucher template (RPTTEMPLATES), empty when there is none; a

@@ -1,6 +1,6 @@
 // Budget against actual: the budgets of BUDGET against the ledger's movements of each month, gathered
 // into the columns of the four report options, and the printed report read back.
-#include "reports/finance/BudgetData.h"
+#include "reports/finance/Budget.h"
 
 #include "FinanceFixture.h"
 

@@ -3,7 +3,7 @@
 #include "tests/reports/finance/FinanceFixture.h"
 
 #include "reports/finance/FinSchedule.h"
-#include "reports/finance/FinScheduleData.h"
+#include "reports/finance/rules/FinScheduleData.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -87,4 +87,14 @@ QString VerifyFinSchedule(DbTransaction &tr, const FinSchedule &s);
 // The tree of the editor: groups, their sub-groups, their level-3 names (proper case).
 QList<FinSchTreeNode> FinScheduleTree(const FinSchedule &s, const QList<Level3Group> &level3);
 
+// The editor's reads and writes, each in a transaction of its own on the accounts connection.
+QList<FinSchedule> LoadScheduleHeaders();
+QList<Level3Group> LoadLevel3Groups(const QString &plBs);
+// The schedule and the level-3 groups of its type, read together.
+FinSchedule LoadFinSchedule(int finSchKey, QList<Level3Group> &level3);
+FinSchedule NewFinSchedule();
+void SaveFinSchedule(FinSchedule &schedule);
+QString VerifyFinSchedule(const FinSchedule &s);
+void CreateDefaultFinSchedule(FinSchedule &s);
+
 extern const QString FinSchDefaultQuestion;  // the three lines asked before the default schedule

@@ -1,15 +1,8 @@
-#include "BudgetData.h"
-
-#include "FinRptDataModule.h"
-#include "FinSession.h"
+#include "reports/finance/rules/BudgetData.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
-#include "platform/report/Pipeline.h"
-#include "platform/report/Report.h"
-#include "shell/ReportOutput.h"
-#include "shell/core/ReportHelpers.h"
-#include "shell/core/SessionState.h"
+#include "shell/core/DataChain.h"
 
 #include <QLocale>
 
@@ -44,11 +37,11 @@ QString monthText(const QDate &d) {
     return QLocale::c().toString(d, QStringLiteral("MMM yyyy"));
 }
 
-QString two(int period) {
+}  // namespace
+
+QString BudgetPeriodText(int period) {
     return QStringLiteral("%1").arg(period, 2, 10, QLatin1Char('0'));
 }
-
-}  // namespace
 
 QList<int> BudgetIncludedPeriods(BudgetOption option, int periodCount) {
     QList<int> out;
@@ -167,47 +160,7 @@ QString BudgetReportTitle(BudgetOption option) {
 QStringList BudgetPipelineFields(const QList<int> &periods) {
     QStringList f{QStringLiteral("Ac_Code"), QStringLiteral("Ac_Name")};
     for (int p : periods)
-        f << QStringLiteral("B") + two(p) << QStringLiteral("A") + two(p) << QStringLiteral("V") + two(p);
+        f << QStringLiteral("B") + BudgetPeriodText(p) << QStringLiteral("A") + BudgetPeriodText(p) << QStringLiteral("V") + BudgetPeriodText(p);
     f << QStringLiteral("TotalB") << QStringLiteral("TotalA") << QStringLiteral("TotalV");
     return f;
-}
-
-std::unique_ptr<MemoryPipeline> MakeBudgetPipeline(const BudgetTable &table) {
-    auto pipeline = std::make_unique<MemoryPipeline>(QStringLiteral("tblBudgetTemp"),
-                                                     BudgetPipelineFields(table.periods));
-    for (const BudgetRow &r : table.rows) {
-        QVariantList row{r.acCode, r.acName};
-        for (int p : table.periods)
-            row << r.budget.value(p).toDouble() << r.actual.value(p).toDouble() << r.variance(p).toDouble();
-        row << r.totalB.toDouble() << r.totalA.toDouble() << r.totalV().toDouble();
-        pipeline->addRow(row);
-    }
-    return pipeline;
-}
-
-void PrepareBudgetReport(Report &report, MemoryPipeline &pipeline, BudgetOption option, BudgetType type,
-                         const BudgetTable &table) {
-    static const char *const layouts[] = {"BudgetMonthly", "BudgetQuarterly", "BudgetHalfYearly",
-                                          "BudgetAnnual"};
-    report.bindPipeline(&pipeline);
-    LoadCarriedLayout(report, QString::fromLatin1(layouts[int(option)]));
-    report.documentName = BudgetReportTitle(option);
-    SetReportText(QStringLiteral("TitleLabel"), BudgetReportHeading(option, type), &report);
-    SetReportText(QStringLiteral("YearLabel"), CurrentSession().Company.YearText, &report);
-    for (qsizetype i = 0; i < table.headings.size(); ++i)
-        SetReportText(QStringLiteral("Hdg") + two(table.periods[i]), table.headings[i], &report);
-    FormatReportAmounts(ActiveBaseCurrency(), &report);
-}
-
-void RunBudgetReport(Report &report, std::unique_ptr<MemoryPipeline> &pipeline, BudgetOption option,
-                     BudgetType type) {
-    const BudgetTable table = BuildBudgetTable(option, type);
-    if (table.rows.isEmpty()) {
-        ShowNoRecordsFound();
-        return;
-    }
-    pipeline = MakeBudgetPipeline(table);
-    PrepareBudgetReport(report, *pipeline, option, type, table);
-    ResetOutputMark(report);
-    OutputReport(&report, BudgetReportTitle(option), false);
 }

@@ -1,5 +1,6 @@
-#include "reports/finance/FinScheduleData.h"
+#include "reports/finance/rules/FinScheduleData.h"
 
+#include "reports/finance/rules/FinRuleUtils.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/TextUtils.h"
 
@@ -346,4 +347,36 @@ QList<FinSchTreeNode> FinScheduleTree(const FinSchedule &s, const QList<Level3Gr
         }
     }
     return nodes;
+}
+
+QList<FinSchedule> LoadScheduleHeaders() {
+    return ReadAccounts([](DbTransaction &tr) { return LoadScheduleHeaders(tr); });
+}
+
+QList<Level3Group> LoadLevel3Groups(const QString &plBs) {
+    return ReadAccounts([&](DbTransaction &tr) { return LoadLevel3Groups(tr, plBs); });
+}
+
+FinSchedule LoadFinSchedule(int finSchKey, QList<Level3Group> &level3) {
+    return ReadAccounts([&](DbTransaction &tr) {
+        FinSchedule s = LoadFinSchedule(tr, finSchKey);
+        level3 = LoadLevel3Groups(tr, s.PL_BS);
+        return s;
+    });
+}
+
+FinSchedule NewFinSchedule() {
+    return WriteAccounts([](DbTransaction &tr) { return NewFinSchedule(tr); });
+}
+
+void SaveFinSchedule(FinSchedule &schedule) {
+    WriteAccounts([&](DbTransaction &tr) { SaveFinSchedule(tr, schedule); });
+}
+
+QString VerifyFinSchedule(const FinSchedule &s) {
+    return ReadAccounts([&](DbTransaction &tr) { return VerifyFinSchedule(tr, s); });
+}
+
+void CreateDefaultFinSchedule(FinSchedule &s) {
+    WriteAccounts([&](DbTransaction &tr) { CreateDefaultFinSchedule(tr, s); });
 }

@@ -4,7 +4,7 @@
 // vouchers (opening balances left out), month by month and gathered into the columns of a monthly,
 // quarterly, half-yearly or annual report, with the variance. The report table is the pipeline the four
 // layouts read: Ac_Code, Ac_Name, then B, A and V with the period number for every included period, then
-// TotalB, TotalA, TotalV. No widgets; dmAccounts must exist.
+// TotalB, TotalA, TotalV. No widgets; dmAccounts must exist; database errors propagate.
 
 #include "platform/data/Currency.h"
 
@@ -13,11 +13,6 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
-
-#include <memory>
-
-class MemoryPipeline;
-class Report;
 
 enum class BudgetOption { Monthly, Quarterly, HalfYearly, Annual };
 enum class BudgetType { Income, Expense };
@@ -45,12 +40,5 @@ BudgetTable BuildBudgetTable(BudgetOption option, BudgetType type);
 QString BudgetReportHeading(BudgetOption option, BudgetType type);
 QString BudgetReportTitle(BudgetOption option);
 QStringList BudgetPipelineFields(const QList<int> &periods);
-
-// The report table as the layouts' pipeline "tblBudgetTemp".
-std::unique_ptr<MemoryPipeline> MakeBudgetPipeline(const BudgetTable &table);
-// Binds the pipeline, loads the option's layout and sets its headings; then the shared output.
-void PrepareBudgetReport(Report &report, MemoryPipeline &pipeline, BudgetOption option, BudgetType type,
-                         const BudgetTable &table);
-// Builds and outputs the report; "Sorry !!! No Records Found." when no account has figures.
-void RunBudgetReport(Report &report, std::unique_ptr<MemoryPipeline> &pipeline, BudgetOption option,
-                     BudgetType type);
+// A period's number as the layouts' field and heading names carry it: two digits.
+QString BudgetPeriodText(int period);
