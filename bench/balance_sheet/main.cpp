@@ -14,7 +14,7 @@
 // database already kept for a size is measured as it stands.
 #include "bench/common/LedgerCompany.h"
 #include "platform/db/Database.h"
-#include "reports/finance/FinStatements.h"
+#include "reports/finance/rules/FinStatements.h"
 
 #include <QCoreApplication>
 #include <QDir>

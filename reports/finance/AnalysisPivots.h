@@ -9,7 +9,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "reports/finance/AcBaseRptDlg.h"
-#include "reports/finance/FinStatements.h"
+#include "reports/finance/rules/FinStatements.h"
 #include "reports/finance/rules/AnalysisData.h"
 #include "shell/dxPrintPreview.h"
 

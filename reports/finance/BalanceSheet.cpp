@@ -2,12 +2,11 @@
 
 #include "platform/ui/MessageDlg.h"
 #include "reports/finance/FinScreenUtils.h"
-#include "reports/finance/FinSession.h"
+#include "reports/finance/rules/FinSession.h"
 #include "reports/finance/StatementParts.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"
 #include "shell/WinUtils.h"
-#include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/TextUtils.h"
 
@@ -27,10 +26,7 @@ namespace {
 enum { kScreen = 0, kPrinter = 1, kExcel = 2 };
 }
 
-bool FillScheduleCombo(QComboBox *combo, const QString &plBs) {
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    const QList<ScheduleRow> rows = LoadSchedules(tr, plBs);
-    tr.commit();
+bool FillScheduleCombo(QComboBox *combo, const QList<ScheduleRow> &rows) {
     const QSignalBlocker block(combo);
     combo->clear();
     for (const ScheduleRow &r : rows) combo->addItem(r.FINSCHDESC, r.FINSCHKEY);
@@ -112,13 +108,10 @@ void TBalanceSheetForm::showEvent(QShowEvent *event) {
 
 void TBalanceSheetForm::FormShow() {
     const FinYearContext year = ActiveFinYear();
-    {
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-        periodRows_ = LoadPeriods(tr, CurrentFinYrCode);
-        tr.commit();
-    }
+    const StatementChoices choices = LoadStatementChoices(CurrentFinYrCode, QStringLiteral("B"), false);
+    periodRows_ = choices.periods;
     FillPeriodCombo(cxLkpPeriod, periodRows_, year.startDate);
-    if (!FillScheduleCombo(cxCBFinSch, QStringLiteral("B"))) {
+    if (!FillScheduleCombo(cxCBFinSch, choices.schedules)) {
         MessageDlg(BsNoScheduleMessage, mtInformation, mbOK);
         QTimer::singleShot(0, this, [this] { close(); });
         return;

@@ -5,7 +5,7 @@
 
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
-#include "reports/finance/FinStatements.h"
+#include "reports/finance/FinStatementOutput.h"
 #include "reports/finance/rules/PeriodSelection.h"
 
 #include <QWidget>
@@ -45,10 +45,10 @@ private:
     bool shown_ = false;
 };
 
-// Shared by the statement screens: the schedules of a type into the combo (the key as item data), and the
+// Shared by the statement screens: the schedules into the combo (the key as item data), and the
 // period of today's month (else the last period when that month is on or after the year start, else the
 // first) chosen in the period combo. False when there is no schedule.
-bool FillScheduleCombo(QComboBox *combo, const QString &plBs);
+bool FillScheduleCombo(QComboBox *combo, const QList<ScheduleRow> &rows);
 void FillPeriodCombo(QComboBox *combo, const QList<PeriodRow> &periods, const QDate &yearStart);
 // The button caption of an output choice: "Generate", "Print" or "Preview".
 QString OutputButtonCaption(int outputId);

@@ -2,7 +2,7 @@
 
 #include "platform/sys/Questions.h"
 #include "reports/finance/FinRptDataModule.h"
-#include "reports/finance/FinSession.h"
+#include "reports/finance/rules/FinSession.h"
 #include "shell/core/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/core/SessionState.h"

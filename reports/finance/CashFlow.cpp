@@ -3,7 +3,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinRptDataModule.h"
-#include "reports/finance/FinSession.h"
+#include "reports/finance/rules/FinSession.h"
 #include "reports/finance/StatementParts.h"
 #include "shell/Session.h"
 #include "shell/WinUtils.h"

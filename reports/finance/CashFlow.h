@@ -6,7 +6,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
-#include "reports/finance/CashFlowData.h"
+#include "reports/finance/rules/CashFlowData.h"
 
 #include <QWidget>
 

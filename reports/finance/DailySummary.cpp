@@ -3,7 +3,7 @@
 #include "platform/sys/Questions.h"
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinRptDataModule.h"
-#include "reports/finance/FinSession.h"
+#include "reports/finance/rules/FinSession.h"
 #include "reports/finance/StatementParts.h"
 #include "shell/ReportOutput.h"
 #include "shell/WinUtils.h"

@@ -2,9 +2,9 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/report/ReportDevices.h"
-#include "reports/finance/FinSession.h"
 #include "reports/finance/rules/BalanceCore.h"
 #include "reports/finance/rules/FinRptData.h"
+#include "reports/finance/rules/FinSession.h"
 #include "reports/templates/ShippedTemplates.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"

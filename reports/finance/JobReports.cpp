@@ -5,7 +5,7 @@
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinScreenUtils.h"
-#include "reports/finance/FinSession.h"
+#include "reports/finance/rules/FinSession.h"
 #include "reports/finance/StatementParts.h"
 #include "reports/finance/rules/LedgerData.h"
 #include "shell/ReportOutput.h"

@@ -7,7 +7,7 @@
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinScreenUtils.h"
-#include "reports/finance/FinSession.h"
+#include "reports/finance/rules/FinSession.h"
 #include "shell/Session.h"
 #include "shell/WinUtils.h"
 #include "shell/core/DataChain.h"

@@ -3,12 +3,11 @@
 #include "platform/ui/MessageDlg.h"
 #include "reports/finance/BalanceSheet.h"
 #include "reports/finance/FinScreenUtils.h"
-#include "reports/finance/FinSession.h"
+#include "reports/finance/rules/FinSession.h"
 #include "reports/finance/StatementParts.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"
 #include "shell/WinUtils.h"
-#include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/TextUtils.h"
 
@@ -93,20 +92,15 @@ void TProfitLossForm::showEvent(QShowEvent *event) {
 
 void TProfitLossForm::FormShow() {
     const FinYearContext year = ActiveFinYear();
-    QList<CodeName> depts;
-    {
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-        periodRows_ = LoadPeriods(tr, CurrentFinYrCode);
-        depts = LoadDepartments(tr);
-        tr.commit();
-    }
-    FillCodeCombo(cxLkpDept, depts);
+    const StatementChoices choices = LoadStatementChoices(CurrentFinYrCode, QStringLiteral("P"), true);
+    periodRows_ = choices.periods;
+    FillCodeCombo(cxLkpDept, choices.departments);
     cxLkpDept->setCurrentIndex(-1);
     deptBox->setVisible(JobAllocationEnabled);
     periods_ = std::make_unique<PeriodSelector>(periodRows_, PeriodSelector::YearStart::Session,
                                                 year.startDate, year.endDate, WorkingDate);
     FillPeriodCombo(cxLkpPeriod, periodRows_, year.startDate);
-    if (!FillScheduleCombo(cxCBFinSch, QStringLiteral("P"))) {
+    if (!FillScheduleCombo(cxCBFinSch, choices.schedules)) {
         MessageDlg(PlNoScheduleMessage, mtInformation, mbOK);
         QTimer::singleShot(0, this, [this] { close(); });
         return;

@@ -5,7 +5,7 @@
 
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
-#include "reports/finance/FinStatements.h"
+#include "reports/finance/FinStatementOutput.h"
 #include "reports/finance/rules/PeriodSelection.h"
 
 #include <QWidget>

@@ -6,8 +6,7 @@
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinScreenUtils.h"
-#include "reports/finance/FinSession.h"
-#include "reports/finance/rules/StatementData.h"
+#include "reports/finance/rules/FinSession.h"
 #include "reports/finance/VoucherDrillDown.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"
@@ -25,21 +24,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <tuple>
-
 const QString QuickViewOtherYearMessage =
     QStringLiteral("This Transaction not in the Current Financial Year!");
 
 namespace {
-
-const char *const kPartiesSql =
-    "SELECT M.AC_CODE, M.AC_NAME, P.CONTACT_PERSON, P.ADDRESS1, P.ADDRESS2, P.ADDRESS3, P.CITY, P.STATE, "
-    "P.COUNTRY, P.POSTAL_CODE, P.TELEPHONE1, P.TELEPHONE2, P.FACSIMILE, P.EMAIL, P.DEFA_CURRENCY, "
-    "P.CR_PERIOD, "
-    "P.BANK, P.AC_NO, P.CLIMIT, P.MOBILE, P.WEB, P.LOCAL_OVERSEAS, P.CATEGORY, P.REGNO1, P.REGNO2, "
-    "P.SALESMAN_CODE, P.AREA_CODE FROM ACMASTER M "
-    "JOIN ACLEVEL3 L ON L.L3_CODE = M.PARENT_CODE LEFT JOIN PARTYMAS P ON P.AC_CODE = M.AC_CODE "
-    "WHERE L.SUBGROUP_TYPE = :CType ORDER BY M.AC_CODE";
 
 const std::pair<const char *, const char *> kCard[] = {{"AC_CODE", "A/c Code"},
                                                        {"AC_NAME", "A/c Name"},
@@ -65,7 +53,6 @@ const std::pair<const char *, const char *> kCard[] = {{"AC_CODE", "A/c Code"},
 
 TQuickViewForm::TQuickViewForm(QWidget *parent)
     : QWidget(parent),
-      PartyHV(QStringLiteral("PartyHV"), QString::fromLatin1(kPartiesSql)),
       cdsPartyTrans(QStringLiteral("cdsPartyTrans")) {
     setWindowTitle(QStringLiteral("Quick View"));
     cdsPartyTrans.FieldDefs() = {InMemoryField("TRAN_ABBREV", FieldType::String, 3),
@@ -127,7 +114,7 @@ void TQuickViewForm::buildPage(Page &p, const QString &title, bool withBalance) 
                                                             : QStringLiteral("cxPgSupp"));
     // List.
     p.list = new DataGrid;
-    p.list->setDataSource(&PartyHV.ds);
+    p.list->setDataSource(&data.PartyHV.ds);
     for (const char *f : {"AC_CODE", "AC_NAME", "CONTACT_PERSON", "ADDRESS1", "ADDRESS2", "ADDRESS3",
                           "TELEPHONE1", "TELEPHONE2", "FACSIMILE", "EMAIL"})
         p.list->addColumn(QString::fromLatin1(f)).readOnly = true;
@@ -220,9 +207,7 @@ void TQuickViewForm::FormShow() {
 
 void TQuickViewForm::openParties(const QString &type) {
     WaitCursor wait;
-    cdsPartyHV.Close();
-    PartyHV.sds.SetParam(QStringLiteral("CType"), type);
-    cdsPartyHV.Open();
+    data.OpenParties(type);
 }
 
 void TQuickViewForm::mainPageChanged() {
@@ -266,14 +251,8 @@ void TQuickViewForm::loadTransactions(Page &p) {
     QList<StatementRow> rows;
     if (!code.isEmpty()) {
         WaitCursor wait;
-        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, true});
-        rows = LoadAccountEntries(tr, code, QDate(1900, 1, 1), QDate(9999, 12, 31), false);
-        tr.commit();
+        rows = TQuickViewData::PartyEntries(code);
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const StatementRow &a, const StatementRow &b) {
-        return std::tie(a.VOUCHER_DATE, a.TRAN_CODE, a.VOUCHER_NO) <
-               std::tie(b.VOUCHER_DATE, b.TRAN_CODE, b.VOUCHER_NO);
-    });
     cdsPartyTrans.DisableControls();
     cdsPartyTrans.Close();
     cdsPartyTrans.CreateDataSet();

@@ -6,7 +6,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
-#include "shell/core/DataChain.h"
+#include "reports/finance/rules/QuickViewData.h"
 
 #include <QWidget>
 
@@ -24,8 +24,8 @@ public:
     explicit TQuickViewForm(QWidget *parent = nullptr);
     ~TQuickViewForm() override;
 
-    DataChain PartyHV;  // accounts of the sub-group type :CType with their party rows
-    DataSet &cdsPartyHV = PartyHV.cds;
+    TQuickViewData data;
+    DataSet &cdsPartyHV = data.PartyHV.cds;
     DataSet cdsPartyTrans;
     DataSource dsPartyTrans;
 

@@ -4,7 +4,7 @@
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinScreenUtils.h"
-#include "reports/finance/FinSession.h"
+#include "reports/finance/rules/FinSession.h"
 #include "reports/finance/StatementParts.h"
 #include "reports/finance/rules/PeriodSelection.h"
 #include "shell/ReportOutput.h"

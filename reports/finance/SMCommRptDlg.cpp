@@ -2,7 +2,7 @@
 
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinScreenUtils.h"
-#include "reports/finance/FinSession.h"
+#include "reports/finance/rules/FinSession.h"
 #include "reports/finance/rules/JobReportData.h"
 #include "reports/finance/rules/LedgerData.h"
 #include "reports/finance/rules/PeriodSelection.h"

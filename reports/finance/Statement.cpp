@@ -8,7 +8,7 @@
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinScreenUtils.h"
-#include "reports/finance/FinSession.h"
+#include "reports/finance/rules/FinSession.h"
 #include "reports/finance/VoucherDrillDown.h"
 #include "shell/ReportOutput.h"
 #include "shell/UMPassword.h"

@@ -5,7 +5,7 @@
 #include "platform/ui/SpreadsheetView.h"
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinScreenUtils.h"
-#include "reports/finance/FinSession.h"
+#include "reports/finance/rules/FinSession.h"
 #include "shell/WinUtils.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"

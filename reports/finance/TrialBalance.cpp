@@ -3,7 +3,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiErrors.h"
 #include "reports/finance/FinScreenUtils.h"
-#include "reports/finance/FinSession.h"
+#include "reports/finance/rules/FinSession.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"
 #include "shell/core/DataChain.h"

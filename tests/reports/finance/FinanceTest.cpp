@@ -5,7 +5,7 @@
 #include "platform/report/Pipeline.h"
 #include "platform/report/ui/ReportPreview.h"
 #include "platform/ui/MessageDlg.h"
-#include "reports/finance/FinSession.h"
+#include "reports/finance/rules/FinSession.h"
 #include "reports/finance/FinanceRegistration.h"
 #include "reports/finance/Ledger.h"
 #include "reports/finance/TrialBalance.h"

@@ -5,7 +5,7 @@
 // view compares dates), an opening entry, a point-of-sale header, and a cancelled voucher.
 #include "tests/reports/finance/FinanceFixture.h"
 
-#include "reports/finance/FinSession.h"
+#include "reports/finance/rules/FinSession.h"
 #include "reports/finance/rules/LedgerData.h"
 
 #include <algorithm>

@@ -5,17 +5,15 @@
 // "Accounts not in Schedule", so nothing is dropped. Every figure comes from the balance core, so the
 // statement's profit, the balance sheet's current-period line and the trial balance of the same dates agree.
 // Amounts are base currency, signed debit-positive (income and liabilities negative). Builders run in the
-// caller's (snapshot) transaction and raise DbError; the Print* functions output through the shared report
-// output.
+// caller's (snapshot) transaction, or in a snapshot of their own, and raise DbError.
 
 #include "platform/data/Currency.h"
 #include "reports/finance/rules/BalanceCore.h"
+#include "reports/finance/rules/LedgerData.h"
+#include "reports/finance/rules/PeriodSelection.h"
 
 #include <QList>
 #include <QString>
-
-class MemoryPipeline;
-class Report;
 
 struct ScheduleLine {  // a row of cdsPLBS
     int FINSCHKEY = 0, PRINTORDER1 = 0, SLNO = 0, PRINTORDER2 = 0, SUBSLNO = 0, SUBSUBSLNO = 0;
@@ -38,6 +36,7 @@ struct ScheduleRow {  // FINSCH
 
 // The schedules of one type ("B" or "P") by key.
 QList<ScheduleRow> LoadSchedules(DbTransaction &tr, const QString &plBs);
+QList<ScheduleRow> LoadSchedules(const QString &plBs);  // in a read of its own
 // One line per account row of the schedule with its sub-group and group, in the given order:
 // profit and loss by PLGROUP descending, position, group and sub-group print order; balance sheet by
 // group print order, sub-group print order, level-3 code.
@@ -74,6 +73,7 @@ extern const QString PlFromDateMessage;    // "Date cannot be less than financia
 void PreviousYearRange(const QDate &from, const QDate &to, QDate &start, QDate &end);
 
 ProfitLossResult BuildProfitLoss(DbTransaction &tr, const FinYearContext &year, const ProfitLossOptions &o);
+ProfitLossResult BuildProfitLoss(const FinYearContext &year, const ProfitLossOptions &o);
 
 struct BalanceSheetOptions {
     int finSchKey = 0;
@@ -100,22 +100,17 @@ extern const QString BsCurrentPeriodLine;  // "Current Period (Profit) / Loss"
 
 BalanceSheetResult BuildBalanceSheet(DbTransaction &tr, const FinYearContext &year,
                                      const BalanceSheetOptions &o);
+BalanceSheetResult BuildBalanceSheet(const FinYearContext &year, const BalanceSheetOptions &o);
+
+// What the statement screens offer, read together on the accounts connection: the periods of the year,
+// the schedules of the type ("B" or "P") and, when asked, the departments.
+struct StatementChoices {
+    QList<PeriodRow> periods;
+    QList<ScheduleRow> schedules;
+    QList<CodeName> departments;
+};
+StatementChoices LoadStatementChoices(int finYrCode, const QString &plBs, bool departments);
 
 // The pipelines the layouts read: lines (plPLBS) and accounts (plDetails).
 QStringList StatementLineFields();
 QStringList StatementAccountFields();
-
-// Fill the pipelines, load the layout of the type and set its texts and formats.
-void PrepareProfitLossReport(Report &report, MemoryPipeline &lines, MemoryPipeline &accounts,
-                             const ProfitLossResult &r, const ProfitLossOptions &o,
-                             const FinYearContext &year, const QString &baseCurrency);
-void PrepareBalanceSheetReport(Report &report, MemoryPipeline &lines, MemoryPipeline &accounts,
-                               const BalanceSheetResult &r, const BalanceSheetOptions &o,
-                               const QString &baseCurrency);
-
-// The Preview / Print / Generate buttons on the session's year: build in a snapshot and output. A
-// database error is shown and nothing is printed. outputFile receives a file written.
-bool RunProfitLoss(Report &report, MemoryPipeline &lines, MemoryPipeline &accounts,
-                   const ProfitLossOptions &o, QString *outputFile = nullptr);
-bool RunBalanceSheet(Report &report, MemoryPipeline &lines, MemoryPipeline &accounts,
-                     const BalanceSheetOptions &o, QString *outputFile = nullptr);

@@ -1,4 +1,4 @@
-#include "reports/finance/CashFlowData.h"
+#include "reports/finance/rules/CashFlowData.h"
 
 #include "reports/finance/rules/FinRuleUtils.h"
 #include "shell/core/TextUtils.h"

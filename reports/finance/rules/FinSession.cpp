@@ -1,11 +1,11 @@
-#include "reports/finance/FinSession.h"
+#include "reports/finance/rules/FinSession.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "shell/UMPassword.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LoginDat.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/core/SessionReads.h"
 
 FinYearContext ActiveFinYear() {
     if (dmAccounts && dmAccounts->AC_ActiveFinYrCode() == CurrentFinYrCode &&
@@ -38,7 +38,7 @@ void EnsureCurrencyList() {
 }
 
 QString ActiveAcGroupId() {
-    if (!PasswordForm || CurrentUserID.isEmpty())
+    if (CurrentUserID.isEmpty())
         return {};
-    return PasswordForm->GetGroupID(QStringLiteral("AC"), CurrentUserID);
+    return ReadUserGroupId(QStringLiteral("AC"), CurrentUserID);
 }

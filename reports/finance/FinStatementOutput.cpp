@@ -1,0 +1,185 @@
+#include "reports/finance/FinStatementOutput.h"
+
+#include "platform/report/Pipeline.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportDevices.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/WaitWindow.h"
+#include "reports/finance/FinRptDataModule.h"
+#include "reports/finance/rules/FinSession.h"
+#include "shell/core/ReportHelpers.h"
+#include "shell/ReportOutput.h"
+#include "shell/core/NumberFormats.h"
+#include "shell/core/TextUtils.h"
+
+namespace {
+
+void fillLines(MemoryPipeline &p, const QList<ScheduleLine> &lines, bool balanceSheet) {
+    p.clear();
+    for (const ScheduleLine &l : lines)
+        p.addRow({l.FINSCHKEY,
+                  l.PRINTORDER1,
+                  l.SLNO,
+                  l.PRINTORDER2,
+                  l.SUBSLNO,
+                  l.PL_BS_TYPE,
+                  l.PLGROUP,
+                  l.GROUPNAME,
+                  l.SUBGROUPNAME,
+                  l.PARENT_CODE,
+                  l.L3_NAME,
+                  l.OPBAL.toDouble(),
+                  (balanceSheet ? l.OPBAL : l.curbal).toDouble(),
+                  l.curbal.toDouble(),
+                  l.uptobal.toDouble(),
+                  l.budgeted.toDouble(),
+                  l.uptobudgeted.toDouble(),
+                  l.variance.toDouble(),
+                  l.varianceupto.toDouble(),
+                  QStringLiteral("Total ") + l.GROUPNAME,
+                  QStringLiteral("Total ") + l.SUBGROUPNAME,
+                  ProperCase(l.L3_NAME)});
+}
+
+void fillAccounts(MemoryPipeline &p, const QList<StatementAccount> &rows) {
+    p.clear();
+    for (const StatementAccount &a : rows)
+        p.addRow({a.PARENT_CODE, a.AC_CODE, a.AC_NAME,
+                  a.hasPeriodAmount ? QVariant(a.OPBAL.toDouble()) : QVariant(), a.uptototal.toDouble(),
+                  a.budgeted.toDouble(), a.uptobudgeted.toDouble(), a.variance.toDouble(),
+                  a.varianceupto.toDouble()});
+}
+
+QString dateText(const QDate &d) {
+    return d.toString(QtShortDateFormat());
+}
+
+QString deviceFor(const QString &output) {
+    return output == QLatin1String("Excel")     ? QStringLiteral("XlsxReport")
+           : output == QLatin1String("Printer") ? QStringLiteral("Printer")
+                                                : QStringLiteral("Screen");
+}
+
+const char *const kPlLayouts[] = {"rptProfitLoss", "rptPL1", "rptPL2", "rptPL3", "rptPL4"};
+
+}  // namespace
+
+void PrepareProfitLossReport(Report &report, MemoryPipeline &lines, MemoryPipeline &accounts,
+                             const ProfitLossResult &r, const ProfitLossOptions &o,
+                             const FinYearContext &year, const QString &baseCurrency) {
+    fillLines(lines, r.lines, false);
+    fillAccounts(accounts, r.accounts);
+    report.bindPipeline(&lines);
+    report.bindPipeline(&accounts);
+    LoadCarriedLayout(report, QString::fromLatin1(kPlLayouts[int(o.type)]));
+    report.documentName = QStringLiteral("Profit and Loss");
+    const QString period = dateText(o.fromDate) + QStringLiteral(" - ") + dateText(o.toDate);
+    const QString upto = dateText(year.startDate) + QStringLiteral(" - ") + dateText(o.toDate);
+    SetReportText(QStringLiteral("LblDept"), o.deptCode.isEmpty() ? QString() : o.deptText, &report);
+    SetReportText(QStringLiteral("FromToLabel"), period, &report);
+    switch (o.type) {
+        case PlType::Period:
+            break;
+        case PlType::PeriodAndUpto:
+            SetReportText(QStringLiteral("ForThePeriod"), period, &report);
+            SetReportText(QStringLiteral("UptoThePeriod"), upto, &report);
+            break;
+        case PlType::Budget:
+            SetReportText(QStringLiteral("ForThePeriod"), period, &report);
+            SetReportText(QStringLiteral("Budgeting"), period, &report);
+            break;
+        case PlType::BudgetAndUpto:
+            for (const char *n : {"ForThePeriod", "Budgeting", "Variance"})
+                SetReportText(QString::fromLatin1(n), period, &report);
+            for (const char *n : {"UpToThePeriod", "BudgetingUpTo", "VarianceUpto"})
+                SetReportText(QString::fromLatin1(n), upto, &report);
+            break;
+        case PlType::PreviousYear:
+            SetReportText(QStringLiteral("ForThePeriod"), period, &report);
+            SetReportText(QStringLiteral("PrevYear"),
+                          dateText(r.uptoFrom) + QStringLiteral(" - ") + dateText(r.uptoTo), &report);
+            break;
+    }
+    FormatReportAmountsSigned(baseCurrency, &report, true);
+    // A zero is neither a debit nor a credit: plain, without parentheses.
+    report.forEachComponent([](ReportComponent &c) {
+        if (c.tag == 1 && c.displayFormat.count(QLatin1Char(';')) == 1)
+            c.displayFormat += QLatin1Char(';') + c.displayFormat.section(QLatin1Char(';'), 1);
+    });
+    report.setDrillDownsExpanded(o.expanded);
+}
+
+void PrepareBalanceSheetReport(Report &report, MemoryPipeline &lines, MemoryPipeline &accounts,
+                               const BalanceSheetResult &r, const BalanceSheetOptions &o,
+                               const QString &baseCurrency) {
+    fillLines(lines, r.lines, true);
+    fillAccounts(accounts, r.accounts);
+    report.bindPipeline(&lines);
+    report.bindPipeline(&accounts);
+    LoadCarriedLayout(report, QStringLiteral("rptBalanceSheet"));
+    report.documentName = QStringLiteral("Balance sheet");
+    SetReportText(QStringLiteral("AsOnLabel"), QStringLiteral("as on ") + dateText(o.asOn), &report);
+    FormatReportAmounts(baseCurrency, &report);
+    report.setDrillDownsExpanded(o.expanded);
+}
+
+namespace {
+
+// A database error is shown and nothing is printed.
+template <typename Build>
+bool buildGuarded(Build &&build) {
+    try {
+        WaitCursor wait;
+        build();
+        return true;
+    } catch (const DbError &e) {
+        MessageDlg(e.message(), mtError, mbOK);
+        return false;
+    }
+}
+
+void output(Report &report, const QString &device, bool save, const QString &saveTitle,
+            const QString &mailTitle, bool plainOutput, QString *outputFile) {
+    ResetOutputMark(report);
+    report.deviceType = device;
+    if (save) {
+        report.deviceType = QStringLiteral("PDF");
+        OutputReport(&report, saveTitle, false);
+    } else if (plainOutput) {
+        OutputReport(&report, mailTitle, false);
+    } else {
+        EmailReport(&report, mailTitle, QString(), QString(), false);
+    }
+    if (outputFile && isFileDevice(report.deviceType))
+        *outputFile = report.textFileName;
+}
+
+}  // namespace
+
+bool RunProfitLoss(Report &report, MemoryPipeline &lines, MemoryPipeline &accounts,
+                   const ProfitLossOptions &o, QString *outputFile) {
+    if (outputFile)
+        outputFile->clear();
+    const FinYearContext year = ActiveFinYear();
+    ProfitLossResult result;
+    if (!buildGuarded([&] { result = BuildProfitLoss(year, o); }))
+        return false;
+    PrepareProfitLossReport(report, lines, accounts, result, o, year, ActiveBaseCurrency());
+    output(report, deviceFor(o.output), o.saveReport, QStringLiteral("Profit and Loss"),
+           QStringLiteral("Profit & Loss"), o.type == PlType::PreviousYear, outputFile);
+    return true;
+}
+
+bool RunBalanceSheet(Report &report, MemoryPipeline &lines, MemoryPipeline &accounts,
+                     const BalanceSheetOptions &o, QString *outputFile) {
+    if (outputFile)
+        outputFile->clear();
+    const FinYearContext year = ActiveFinYear();
+    BalanceSheetResult result;
+    if (!buildGuarded([&] { result = BuildBalanceSheet(year, o); }))
+        return false;
+    PrepareBalanceSheetReport(report, lines, accounts, result, o, ActiveBaseCurrency());
+    output(report, deviceFor(o.output), o.saveReport, QStringLiteral("Balance Sheet"),
+           QStringLiteral("Balance Sheet"), false, outputFile);
+    return true;
+}
