@@ -2,8 +2,8 @@
 """The include rules of the layers (docs/ARCHITECTURE.md): a rules file includes no header of platform/ui,
 no screen header (a ui/ folder, the shell outside shell/core) and no Qt Widgets header; platform/ folders
 other than ui and report/ui include nothing of the program, and the report renderer (platform/report)
-includes neither platform/ui nor a Qt Widgets header; a screen (the shell's own files, a ui/ folder)
-opens no transaction and runs no write. Prints each fault; exits 1 on any."""
+includes neither platform/ui nor a Qt Widgets header; a screen (the shell's own files, a ui/ folder,
+the financial report screens of reports/finance) opens no transaction and runs no write. Prints each fault; exits 1 on any."""
 import os
 import re
 import sys
@@ -12,6 +12,11 @@ root = sys.argv[1] if len(sys.argv) > 1 else os.getcwd()
 # Folders whose own files (not their subfolders) are rules.
 RULES = ['shell/core', 'accounts/core', 'accounts/documents', 'inventory/core', 'reports/finance/rules', 'reports/inventory', 'payroll', 'admin', 'admin/maintenance']
 PLATFORM_FREE = ['platform/sys', 'platform/db', 'platform/data', 'platform/office', 'platform/net']
+# Folders whose own files are screens without being named ui/: checked as a ui/ folder is, and their
+# headers count as screen headers for the rules.
+SCREENS = ['reports/finance']
+# Screen files that still read in a transaction of their own, to be moved into their rules; none is added.
+PENDING_READS = ['reports/finance/AnalysisPivots.cpp']
 WIDGET_HEADERS = re.compile(r'#include <(QtWidgets/|QtPrintSupport/)?Q(Widget|Dialog|MainWindow|Application|'
                             r'MessageBox|Label|PushButton|LineEdit|ComboBox|CheckBox|TabWidget|Layout|'
                             r'[HV]BoxLayout|GridLayout|FormLayout|TableView|TreeView|Menu|ToolButton|'
@@ -27,6 +32,8 @@ def sources(folder):
 
 def screens_header(inc):
     if inc.startswith('platform/ui/') or '/ui/' in inc:
+        return True
+    if os.path.dirname(inc) in SCREENS:
         return True
     return inc.startswith('shell/') and not inc.startswith('shell/core/')
 
@@ -58,13 +65,15 @@ for folder in PLATFORM_FREE:
                 faults.append(f'{f}: includes {inc}')
 # Screens hold no transaction and no write: the shell's own files and every subsystem's ui/ folder.
 SCREEN_WRITES = re.compile(r'\b(DbTransaction|executeImmediate\s*\(|SaveRows\s*\()')
-screen_folders = ['shell']
+screen_folders = ['shell'] + SCREENS
 for dirpath, dirnames, _ in os.walk(root):
     dirnames[:] = [d for d in dirnames if not d.startswith('.') and d not in ('build', 'tests', 'platform')]
     if os.path.basename(dirpath) == 'ui':
         screen_folders.append(os.path.relpath(dirpath, root))
 for folder in sorted(screen_folders):
     for f in sources(folder):
+        if f in PENDING_READS:
+            continue
         for number, line in enumerate(open(os.path.join(root, f), encoding='utf-8'), 1):
             m = SCREEN_WRITES.search(line.split('//', 1)[0])
             if m:

@@ -6,6 +6,8 @@
 #include "tests/support/CompanyDb.h"
 
 #include "reports/finance/rules/FinRptData.h"
+#include "reports/finance/rules/FinSession.h"
+#include "reports/finance/rules/FinStatements.h"
 #include "reports/finance/rules/LedgerData.h"
 #include "reports/finance/rules/OffThreadQuery.h"
 #include "reports/finance/rules/StatementData.h"
@@ -169,3 +171,42 @@ TEST_F(TemplateChangeTest, ASavedChangeIsLoggedARefusedOneLeavesNothingAndStaysP
 }
 
 }  // namespace
+
+TEST_F(ScreenReadsTest, TheStatementScreensOfferTheSchedulesOfTheirTypeAndDepartmentsWhenAsked) {
+    exec(QStringLiteral("INSERT INTO FINSCH (FINSCHKEY, FINSCHDESC, PL_BS) VALUES (71, 'Sheet', 'B')"));
+    exec(QStringLiteral("INSERT INTO FINSCH (FINSCHKEY, FINSCHDESC, PL_BS) VALUES (72, 'Income', 'P')"));
+    exec(QStringLiteral("INSERT INTO DEPT (DEPTCODE, DEPTNAME) VALUES ('D71', 'Showroom')"));
+    const auto keys = [](const StatementChoices &c) {
+        QList<int> k;
+        for (const ScheduleRow &r : c.schedules) k << r.FINSCHKEY;
+        return k;
+    };
+    const StatementChoices bs = LoadStatementChoices(1, QStringLiteral("B"), false);
+    EXPECT_EQ(bs.periods.size(), 12);
+    EXPECT_TRUE(keys(bs).contains(71));
+    EXPECT_FALSE(keys(bs).contains(72));
+    EXPECT_TRUE(bs.departments.isEmpty());
+    const StatementChoices pl = LoadStatementChoices(1, QStringLiteral("P"), true);
+    EXPECT_TRUE(keys(pl).contains(72));
+    EXPECT_FALSE(keys(pl).contains(71));
+    EXPECT_TRUE(std::any_of(pl.departments.cbegin(), pl.departments.cend(),
+                            [](const CodeName &d) { return d.code.trimmed() == QLatin1String("D71"); }));
+}
+
+TEST_F(ScreenReadsTest, TheSignedInUsersAccountsGroupIsReadWithoutTheSignInDialog) {
+    {
+        DbTransaction tr(db);
+        addUser(tr, QStringLiteral("ANNA"), QStringLiteral("x"), QStringLiteral("CLERKS"), {QStringLiteral("AC")});
+        tr.commit();
+    }
+    const QString before = CurrentUserID;
+    const struct Restore {
+        QString id;
+        ~Restore() { CurrentUserID = id; }
+    } restore{before};
+    const std::pair<const char *, const char *> cases[] = {{"", ""}, {"ANNA", "CLERKS"}, {"NOBODY", ""}};
+    for (const auto &[user, group] : cases) {
+        CurrentUserID = QString::fromLatin1(user);
+        EXPECT_EQ(ActiveAcGroupId(), QString::fromLatin1(group)) << user;
+    }
+}
