@@ -73,7 +73,10 @@ QString quantityColumns(const QList<TIvLineQuantity> &quantities) {
     return c.join(QStringLiteral(", "));
 }
 
-QString linesSql(const Family &f, const QList<TIvLineQuantity> &quantities = {}) {
+// dept and balValue: the line's department and the value of its balance (expressions on the line d), or
+// empty: null.
+QString linesSql(const Family &f, const QList<TIvLineQuantity> &quantities = {}, const QString &dept = {},
+                 const QString &balValue = {}) {
     const QString qty = QStringLiteral("COALESCE(d.QUANTITY, 0)");
     const QString price = QStringLiteral("COALESCE(d.%1, 0)").arg(QLatin1String(f.price));
     const QString disc =
@@ -82,14 +85,17 @@ QString linesSql(const Family &f, const QList<TIvLineQuantity> &quantities = {})
                     "SELECT d.%1 AS DOCKEY, m.%2 AS DOCNO, m.%3 AS DOCDATE, %4 AS AC_NAME, d.SLKEY, "
                     "d.PRODKEY, p.PRODCODE1, COALESCE(d.PRODDESC, p.PRODDESC) AS PRODDESC, l.LOCDESC, "
                     "u.UNITDESC, %5 AS QUANTITY, %6 AS PRICE, %5 * %6 AS DAMOUNT, %7 AS DDISC, "
-                    "%5 * %6 - %7 AS DTOTAL, %10, CAST(NULL AS DOUBLE PRECISION) AS LTAX, "
+                    "%5 * %6 - %7 AS DTOTAL, %10, CAST(%11 AS VARCHAR(10)) AS DEPTCODE, "
+                    "CAST(%12 AS DOUBLE PRECISION) AS BALVALUE, CAST(NULL AS DOUBLE PRECISION) AS LTAX, "
                     "CAST(NULL AS DOUBLE PRECISION) AS LNET FROM %8 d JOIN %9 m ON m.%1 = d.%1 LEFT JOIN "
                     "I_PRODUCT p ON p.PRODKEY = d.PRODKEY "
                     "LEFT JOIN I_UNIT u ON u.UNITKEY = d.UNITKEY ")
                     .arg(QLatin1String(f.key), QLatin1String(f.number), QLatin1String(f.date),
                          f.party ? QStringLiteral("a.AC_NAME") : QStringLiteral("CAST(NULL AS VARCHAR(100))"),
                          qty, price, disc, QLatin1String(f.lines), QLatin1String(f.master))
-                    .arg(quantityColumns(quantities));
+                    .arg(quantityColumns(quantities))
+                    .arg(dept.isEmpty() ? QStringLiteral("NULL") : dept,
+                         balValue.isEmpty() ? QStringLiteral("NULL") : balValue);
     if (f.party)
         s += QStringLiteral(
             "LEFT JOIN ACMASTER a ON a.AC_CODE = m.AC_CODE LEFT JOIN I_LOCATION l ON l.LOCKEY = d.LOCKEY ");
@@ -531,6 +537,13 @@ QHash<int, TIvJournalDef> buildJournals() {
                        {QStringLiteral("Returns"), onLine(ret)},
                        {QStringLiteral("Bal Qty"),
                         onLine(qty + QStringLiteral(" - ") + inv + QStringLiteral(" - ") + ret)}});
+        // The balance at the line's net unit value (rounded to four decimals first); its department.
+        const QString net =
+            QStringLiteral("(COALESCE(d.QUANTITY, 0) * COALESCE(d.PRICE, 0) - COALESCE(d.DISC_AMOUNT, 0))");
+        dord.linesSql = linesSql(dlv, dord.quantities, QStringLiteral("d.DEPTCODE"),
+                                 QStringLiteral("CASE WHEN COALESCE(d.QUANTITY, 0) = 0 THEN 0 ELSE (%1) * "
+                                                "ROUND(%2 / d.QUANTITY, 4) END")
+                                     .arg(dord.quantities[2].expression, net));
         dord.defaultReportType = 1;
         dord.options << option("cxrdgrpStatus", "Status", {"Open", "Closed", "Both"},
                                {open, "m.STATUS = 'C'", ""}, {});
@@ -545,6 +558,7 @@ QHash<int, TIvJournalDef> buildJournals() {
     dord.alternative = {QStringLiteral("cxChkDeptWise"), QStringLiteral("Department wise"),
                         int(TIvJournalKind::DeliveryDeptWise), true};
     dord.portraitLayout = QStringLiteral("DOJDetReport");
+    dord.detailLayout = QStringLiteral("DOJournal");
     add(deliveryByDepartment(dord));
     add(std::move(dord));
     const Family sr{"I_SRMAS",

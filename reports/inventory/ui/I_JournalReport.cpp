@@ -549,7 +549,7 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
         ReopenDataSet(settings);
         const Field *qtyDec = settings.FindField(QStringLiteral("QTYDECIMALS"));
         const int decimals = qtyDec && !settings.IsEmpty() ? qtyDec->AsInteger() : 0;
-        for (const char *n : {"DBLQty", "DBQty", "DBAsmQty", "DBInvQty", "DBUnbilledQty"})
+        for (const char *n : {"DBLQty", "DBQty", "DocQty", "TotQty", "DBAsmQty", "DBInvQty", "DBUnbilledQty"})
             SetReportQtyFormatByName(QString::fromLatin1(n), report, decimals, true);
     }
     // A report type of the journal's own may carry its own heading.

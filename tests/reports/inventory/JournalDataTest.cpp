@@ -886,3 +886,30 @@ TEST_F(JournalDataTest, ChargesOfTheDocumentsWithTheirNarration) {
         exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(k.table)));
     }
 }
+
+TEST_F(JournalDataTest, DeliveryLinesCarryTheirDepartmentAndTheValueOfTheirBalance) {
+    // The balance at the line's net unit value, rounded to four decimals first; a line of no quantity
+    // is worth nothing.
+    const int key = post({.code = 32,
+                          .lines = {{.prod = a, .qty = 4, .price = 10, .disc = 2},
+                                    {.prod = b, .qty = 3, .price = 10, .disc = 1},
+                                    {.prod = a, .qty = 1, .price = 10}}});
+    exec(QStringLiteral("UPDATE I_DODET SET INVQUANTITY = 1, DEPTCODE = 'D1' WHERE DOKEY = :K AND SLKEY = 1"),
+         {{QStringLiteral("K"), key}});
+    exec(QStringLiteral("UPDATE I_DODET SET QUANTITY = 0 WHERE DOKEY = :K AND SLKEY = 3"),
+         {{QStringLiteral("K"), key}});
+    ASSERT_TRUE(data.Open(IvJournal(TIvJournalKind::DeliveryOrder), year(), 1));
+    const struct {
+        double value;
+        const char *dept;
+    } expected[] = {{3 * 9.5, "D1"}, {3 * 9.6667, ""}, {0, ""}};
+    DataSet &l = data.cdsJournalLines;
+    ASSERT_EQ(l.RecordCount(), 3);
+    l.First();
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.value);
+        EXPECT_NEAR(l.FieldByName(QStringLiteral("BALVALUE")).AsFloat(), e.value, 1e-9);
+        EXPECT_EQ(l.FieldByName(QStringLiteral("DEPTCODE")).AsString(), QLatin1String(e.dept));
+        l.Next();
+    }
+}

@@ -377,6 +377,7 @@ TEST_F(JournalScreenTest, DeliveryOrderDetailShowsWhatWasInvoicedAndReturned) {
              "INSERT INTO I_DORETDET (DORETKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, DOKEY, "
              "DOSLKEY) VALUES (1, 1, :P, 1, 1, 1, 2.5, 1, 1)"),
          {{QStringLiteral("P"), hammer}});
+    exec(QStringLiteral("UPDATE I_DODET SET DEPTCODE = 'D7', DISC_AMOUNT = 1 WHERE DOKEY = 1 AND SLKEY = 1"));
     TI_JournalRptDlgForm form(TIvJournalKind::DeliveryOrder, QStringLiteral("TI_DoPrnDlgForm"));
     form.show();
     period(form);
@@ -387,17 +388,21 @@ TEST_F(JournalScreenTest, DeliveryOrderDetailShowsWhatWasInvoicedAndReturned) {
     EXPECT_FALSE(show->button(2)->isEnabled());  // a choice of the detail's lines
     form.cxrgRtype->button(1)->click();
     show->button(2)->click();  // Partially Invoiced
-    const QString text = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Delivery Order Journal"));
-    for (const char *e : {"DELIVERY ORDER JOURNAL", "Inv Qty", "Returns", "Bal Qty", "Claw hammer", "25.00"})
+    Report &landscape = form.Layout(QStringLiteral("DOJournal"));
+    EXPECT_TRUE(landscape.page.landscape());
+    const QString text = IvPrintToPdf(form, landscape, QStringLiteral("Delivery Order Journal"));
+    for (const char *e : {"DELIVERY ORDER JOURNAL", "Inv Qty", "Returns", "Bal Qty", "Bal Value", "Dept",
+                          "Claw hammer", "24.00"})
         EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Hand saw")));  // invoiced in full
-    // The hammer's line: 10 delivered, 4 invoiced, 1 returned, 5 to go.
+    // The hammer's line: 10 delivered, 4 invoiced, 1 returned, 5 to go at its net 24.00 / 10 = 2.40 each,
+    // in its department.
     const QString line = text.section(QStringLiteral("Claw hammer"), 1).section(QLatin1Char('\n'), 0, 0);
     const QStringList cells = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    ASSERT_GE(cells.size(), 3) << line.toStdString();
-    EXPECT_EQ((QList<double>{cells[cells.size() - 3].toDouble(), cells[cells.size() - 2].toDouble(),
-                             cells.last().toDouble()}),
-              (QList<double>{4, 1, 5}))
+    ASSERT_GE(cells.size(), 5) << line.toStdString();
+    EXPECT_EQ(cells.mid(cells.size() - 5),
+              (QStringList{QStringLiteral("4.000"), QStringLiteral("1.000"), QStringLiteral("5.000"),
+                           QStringLiteral("12.00"), QStringLiteral("D7")}))
         << line.toStdString();
 }
 
@@ -721,7 +726,8 @@ TEST_F(JournalScreenTest, DeliveryOrdersByDepartmentForTheCostRightAndThePortrai
     Report &portrait = form.Layout(QStringLiteral("DOJDetReport"));
     EXPECT_FALSE(portrait.page.landscape());
     text = IvPrintToPdf(form, portrait, QStringLiteral("Delivery Order Journal"));
-    for (const char *e : {"DELIVERY ORDER JOURNAL", "Claw hammer", "Hand saw", "Inv Qty", "Bal Qty", "32.50"})
+    for (const char *e : {"DELIVERY ORDER JOURNAL", "Claw hammer", "Hand saw", "Inv Qty", "Bal Qty", "32.50",
+                          "Dept", "STORES"})
         EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
 
     // A clerk without the cost right is never offered the department report.
