@@ -660,9 +660,7 @@ TProfitLossAnalysisForm::TProfitLossAnalysisForm(QWidget *parent)
 void TProfitLossAnalysisForm::FormShow() {
     TAnalysisPivotForm::FormShow();
     toWorkingDate(cxdeFrmDate, cxdeToDate);
-    DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    schedules_ = LoadSchedules(tr, QStringLiteral("P"));
-    tr.commit();
+    schedules_ = LoadSchedules(QStringLiteral("P"));
     cxLkpSchedule->clear();
     for (const ScheduleRow &s : schedules_) cxLkpSchedule->addItem(s.FINSCHDESC, s.FINSCHKEY);
 }

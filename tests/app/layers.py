@@ -15,8 +15,6 @@ PLATFORM_FREE = ['platform/sys', 'platform/db', 'platform/data', 'platform/offic
 # Folders whose own files are screens without being named ui/: checked as a ui/ folder is, and their
 # headers count as screen headers for the rules.
 SCREENS = ['reports/finance']
-# Screen files that still read in a transaction of their own, to be moved into their rules; none is added.
-PENDING_READS = ['reports/finance/AnalysisPivots.cpp']
 WIDGET_HEADERS = re.compile(r'#include <(QtWidgets/|QtPrintSupport/)?Q(Widget|Dialog|MainWindow|Application|'
                             r'MessageBox|Label|PushButton|LineEdit|ComboBox|CheckBox|TabWidget|Layout|'
                             r'[HV]BoxLayout|GridLayout|FormLayout|TableView|TreeView|Menu|ToolButton|'
@@ -72,8 +70,6 @@ for dirpath, dirnames, _ in os.walk(root):
         screen_folders.append(os.path.relpath(dirpath, root))
 for folder in sorted(screen_folders):
     for f in sources(folder):
-        if f in PENDING_READS:
-            continue
         for number, line in enumerate(open(os.path.join(root, f), encoding='utf-8'), 1):
             m = SCREEN_WRITES.search(line.split('//', 1)[0])
             if m:
