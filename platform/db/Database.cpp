@@ -1168,9 +1168,9 @@ QVariant DbStatement::Private::decode(int index) const {
     }
 }
 
-static std::unique_ptr<DbStatement::Private> makeStatement(DbConnection &connection, DbConnection::Private &home,
-                                                           DbTransaction *tr, const QString &sql,
-                                                           ITransaction *metaTra) {
+static std::unique_ptr<DbStatement::Private> makeStatement(DbConnection &connection,
+                                                           DbConnection::Private &home, DbTransaction *tr,
+                                                           const QString &sql, ITransaction *metaTra) {
     if (!connection.isOpen())
         throw usageError(QStringLiteral("Connection is not open"));
     auto d = std::make_unique<DbStatement::Private>();
@@ -1198,7 +1198,8 @@ static std::unique_ptr<DbStatement::Private> makeStatement(DbConnection &connect
     // with "no current record for fetch operation" where a fresh one reports the update conflict.
     if (d->stmtType == isc_info_sql_stmt_ddl)
         home.dropCached();
-    else if (parseParams && d->stmtType != isc_info_sql_stmt_update && d->stmtType != isc_info_sql_stmt_delete)
+    else if (parseParams && d->stmtType != isc_info_sql_stmt_update &&
+             d->stmtType != isc_info_sql_stmt_delete)
         d->home = home.statementHome();
     return d;
 }

@@ -9,8 +9,8 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "reports/finance/AcBaseRptDlg.h"
-#include "reports/finance/rules/FinStatements.h"
 #include "reports/finance/rules/AnalysisData.h"
+#include "reports/finance/rules/FinStatements.h"
 #include "shell/dxPrintPreview.h"
 
 class DataChart;

@@ -2,8 +2,8 @@
 
 #include "platform/ui/MessageDlg.h"
 #include "reports/finance/FinScreenUtils.h"
-#include "reports/finance/rules/FinSession.h"
 #include "reports/finance/StatementParts.h"
+#include "reports/finance/rules/FinSession.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"
 #include "shell/WinUtils.h"

@@ -3,8 +3,8 @@
 #include "platform/sys/Questions.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/rules/FinSession.h"
-#include "shell/core/ReportHelpers.h"
 #include "shell/ReportOutput.h"
+#include "shell/core/ReportHelpers.h"
 #include "shell/core/SessionState.h"
 
 #include <QButtonGroup>

@@ -37,4 +37,3 @@ void PrepareBudgetReport(Report &report, MemoryPipeline &pipeline, BudgetOption 
 // Builds and outputs the report; "Sorry !!! No Records Found." when no account has figures.
 void RunBudgetReport(Report &report, std::unique_ptr<MemoryPipeline> &pipeline, BudgetOption option,
                      BudgetType type);
-

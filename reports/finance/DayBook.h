@@ -6,8 +6,8 @@
 #include "platform/data/DataSource.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
-#include "reports/finance/rules/DayBookData.h"
 #include "reports/finance/StatementParts.h"
+#include "reports/finance/rules/DayBookData.h"
 
 #include <QWidget>
 

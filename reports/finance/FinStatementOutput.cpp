@@ -7,9 +7,9 @@
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/rules/FinSession.h"
-#include "shell/core/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/core/ReportHelpers.h"
 #include "shell/core/TextUtils.h"
 
 namespace {

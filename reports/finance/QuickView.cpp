@@ -6,8 +6,8 @@
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinScreenUtils.h"
-#include "reports/finance/rules/FinSession.h"
 #include "reports/finance/VoucherDrillDown.h"
+#include "reports/finance/rules/FinSession.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
@@ -52,8 +52,7 @@ const std::pair<const char *, const char *> kCard[] = {{"AC_CODE", "A/c Code"},
 }  // namespace
 
 TQuickViewForm::TQuickViewForm(QWidget *parent)
-    : QWidget(parent),
-      cdsPartyTrans(QStringLiteral("cdsPartyTrans")) {
+    : QWidget(parent), cdsPartyTrans(QStringLiteral("cdsPartyTrans")) {
     setWindowTitle(QStringLiteral("Quick View"));
     cdsPartyTrans.FieldDefs() = {InMemoryField("TRAN_ABBREV", FieldType::String, 3),
                                  InMemoryField("VOUCHER_NO", FieldType::Integer),

@@ -27,7 +27,6 @@ class QListWidget;
 class QPushButton;
 class QTabWidget;
 
-
 extern const QString DeleteTemplateQuestion;  // "Are you sure you want to delete this template?"
 
 // A template file of the package, refusing names that leave the folder: empty when unsafe.

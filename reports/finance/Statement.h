@@ -9,8 +9,8 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "reports/finance/AcBaseRptDlg.h"
-#include "reports/finance/rules/PeriodSelection.h"
 #include "reports/finance/StatementPrint.h"
+#include "reports/finance/rules/PeriodSelection.h"
 
 #include <memory>
 

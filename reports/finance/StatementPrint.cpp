@@ -3,7 +3,6 @@
 #include "platform/report/ReportDevices.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/rules/FinSession.h"
-#include "shell/core/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/UMPassword.h"
 #include "shell/core/CompanyLookups.h"

@@ -6,7 +6,6 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinScreenUtils.h"
 #include "reports/finance/rules/FinSession.h"
-#include "shell/core/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/Session.h"
 #include "shell/core/DataChain.h"

@@ -2,8 +2,8 @@
 
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinRptDataModule.h"
-#include "reports/finance/rules/FinSession.h"
 #include "reports/finance/StatementParts.h"
+#include "reports/finance/rules/FinSession.h"
 #include "reports/finance/rules/PeriodSelection.h"
 #include "reports/finance/rules/RegisterData.h"
 #include "shell/ReportOutput.h"

@@ -7,7 +7,6 @@
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/rules/FinSession.h"
-#include "shell/core/ReportHelpers.h"
 #include "shell/ReportOutput.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"

@@ -26,7 +26,8 @@ const QString kEmailSent = QStringLiteral(
     "CC_ADDRESS, "
     "REPORT_TYPE, STATUS, STATUS_MESSAGE) values (:ID, :SENT_ON, :USER_ID, :SENT_FROM, :SENT_TO, "
     ":CONTACT_PERSON, :AC_CODE, :CC_ADDRESS, :REPORT_TYPE, :STATUS, :STATUS_MESSAGE)");
-const QString kUserGroup = QStringLiteral("select GROUPID from groupdet where pkgcode=:pcode and UserId=:uid");
+const QString kUserGroup =
+    QStringLiteral("select GROUPID from groupdet where pkgcode=:pcode and UserId=:uid");
 const QString kTemplateName = QStringLiteral("select vchrtmname from RPTTEMPLATES where rptid=:rptid");
 
 template <class F>

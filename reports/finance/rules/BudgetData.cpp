@@ -160,7 +160,8 @@ QString BudgetReportTitle(BudgetOption option) {
 QStringList BudgetPipelineFields(const QList<int> &periods) {
     QStringList f{QStringLiteral("Ac_Code"), QStringLiteral("Ac_Name")};
     for (int p : periods)
-        f << QStringLiteral("B") + BudgetPeriodText(p) << QStringLiteral("A") + BudgetPeriodText(p) << QStringLiteral("V") + BudgetPeriodText(p);
+        f << QStringLiteral("B") + BudgetPeriodText(p) << QStringLiteral("A") + BudgetPeriodText(p)
+          << QStringLiteral("V") + BudgetPeriodText(p);
     f << QStringLiteral("TotalB") << QStringLiteral("TotalA") << QStringLiteral("TotalV");
     return f;
 }

@@ -6,10 +6,10 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
 #include "reports/finance/CashFlow.h"
-#include "reports/finance/rules/CashFlowData.h"
 #include "reports/finance/DayBook.h"
-#include "reports/finance/rules/FinSession.h"
+#include "reports/finance/rules/CashFlowData.h"
 #include "reports/finance/rules/DayBookData.h"
+#include "reports/finance/rules/FinSession.h"
 #include "reports/finance/rules/TrialBalanceData.h"
 #include "shell/core/GlobalVars.h"
 

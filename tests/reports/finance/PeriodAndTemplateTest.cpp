@@ -8,8 +8,8 @@
 #include "platform/ui/ModalDialog.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinanceRegistration.h"
-#include "reports/finance/rules/PeriodSelection.h"
 #include "reports/finance/ReportCentral.h"
+#include "reports/finance/rules/PeriodSelection.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QComboBox>

@@ -3,8 +3,8 @@
 // day, and the mailed statements against a real SMTP server on loopback.
 #include "tests/reports/finance/FinanceFixture.h"
 
-#include "reports/finance/rules/FinSession.h"
 #include "reports/finance/StatementPrint.h"
+#include "reports/finance/rules/FinSession.h"
 #include "reports/finance/rules/LedgerData.h"
 #include "reports/finance/rules/StatementData.h"
 #include "reports/finance/rules/TrialBalanceData.h"

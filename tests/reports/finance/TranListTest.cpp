@@ -2,8 +2,8 @@
 // types, the selection checks and the per-account summary.
 #include "tests/reports/finance/FinanceFixture.h"
 
-#include "reports/finance/rules/TranListData.h"
 #include "reports/finance/TranListPrnDlg.h"
+#include "reports/finance/rules/TranListData.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QButtonGroup>

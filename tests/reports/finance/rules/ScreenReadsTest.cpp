@@ -196,7 +196,8 @@ TEST_F(ScreenReadsTest, TheStatementScreensOfferTheSchedulesOfTheirTypeAndDepart
 TEST_F(ScreenReadsTest, TheSignedInUsersAccountsGroupIsReadWithoutTheSignInDialog) {
     {
         DbTransaction tr(db);
-        addUser(tr, QStringLiteral("ANNA"), QStringLiteral("x"), QStringLiteral("CLERKS"), {QStringLiteral("AC")});
+        addUser(tr, QStringLiteral("ANNA"), QStringLiteral("x"), QStringLiteral("CLERKS"),
+                {QStringLiteral("AC")});
         tr.commit();
     }
     const QString before = CurrentUserID;
