@@ -30,6 +30,12 @@ extern const QString OutsideYearMessage;        // "Date is outside the active f
 extern const QString FutureDateWarning;         // "Check Date, You entered a future date !"
 extern const QString FutureDateWarningJournal;  // "Check date, you entered a future date !"
 
+// The party master's lists: the level-3 groups of one party type (:SUBGROUP_TYPE) by name, the
+// countries by name, the price types by key.
+extern const QString PartyGroupsSql;
+extern const QString PartyCountriesSql;
+extern const QString PartyPriceTypesSql;
+
 // The voucher date rule of a header, as each voucher form asks it; the steps run in this order. The
 // date must lie in a period of the active year (OutsideYearMessage) whatever the form.
 struct TVoucherDateRule {

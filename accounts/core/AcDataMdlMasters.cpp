@@ -15,6 +15,11 @@
 
 #include <QScopeGuard>
 
+const QString PartyGroupsSql =
+    QStringLiteral("SELECT * FROM ACLEVEL3 WHERE SUBGROUP_TYPE = :SUBGROUP_TYPE order by L3_NAME");
+const QString PartyCountriesSql = QStringLiteral("select * from COUNTRY order by COUNTRY_NAME");
+const QString PartyPriceTypesSql = QStringLiteral("select * from I_PRICETYPE order by PTYPEKEY");
+
 namespace {
 
 const QString kAcLevel1 = QStringLiteral("select * from ACLEVE1 order by L1_CODE");

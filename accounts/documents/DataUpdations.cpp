@@ -4,6 +4,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
+#include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/Numbering.h"
 
@@ -85,6 +86,20 @@ QString narrationOf(const QString &voucherText) {
     return QStringLiteral("Exchange Difference (") + voucherText + QLatin1Char(')');
 }
 
+// Both halves name the other voucher's own ledger line of the account, so each allocation is one row.
+const QString kAllocations = QStringLiteral(
+    "SELECT B.ALLOC_TRAN_CODE AS O_CODE, B.ALLOC_TRAN_NO AS O_NO, B.ALLOC_SERIAL_NO AS O_SERIAL, "
+    "L.TRAN_ABBREV, L.VOUCHER_NO, L.VOUCHER_DATE, L.CURRENCY_CODE, L.CONV_RATE, B.APPL_FC_AMOUNT, "
+    "B.APPL_AMOUNT FROM BILLALLO B JOIN VI_LEDGER L ON L.TRAN_CODE = B.ALLOC_TRAN_CODE "
+    "AND L.TRAN_NO = B.ALLOC_TRAN_NO AND L.UNALLOCSLNO = B.ALLOC_SERIAL_NO AND L.AC_CODE = B.AC_CODE "
+    "WHERE B.TRAN_CODE = :C AND B.TRAN_NO = :N AND B.SERIAL_NO = :S AND B.AC_CODE = :A "
+    "UNION "
+    "SELECT B.TRAN_CODE, B.TRAN_NO, B.SERIAL_NO, L.TRAN_ABBREV, L.VOUCHER_NO, L.VOUCHER_DATE, "
+    "L.CURRENCY_CODE, L.CONV_RATE, B.APPL_FC_AMOUNT, B.APPL_AMOUNT FROM BILLALLO B JOIN VI_LEDGER L "
+    "ON L.TRAN_CODE = B.TRAN_CODE AND L.TRAN_NO = B.TRAN_NO AND L.UNALLOCSLNO = B.SERIAL_NO "
+    "AND L.AC_CODE = B.AC_CODE "
+    "WHERE B.ALLOC_TRAN_CODE = :C AND B.ALLOC_TRAN_NO = :N AND B.ALLOC_SERIAL_NO = :S AND B.AC_CODE = :A "
+    "ORDER BY 6, 4");
 }  // namespace
 
 void SaveBillAllocation(DbTransaction &tr, qint32 TranCode, qint32 TranNo, qint32 SerialNo,
@@ -274,4 +289,15 @@ void AddExchangeDifferenceLines(DbTransaction &tr, qint32 TranCode, qint32 TranN
         st.setParam(QStringLiteral("NARR"), narrationOf(VoucherText));
         st.execute();
     }
+}
+
+void OpenPreviousAllocations(DataChain &list, qint32 TranCode, qint32 TranNo, qint32 SerialNo,
+                             const QString &AcCode) {
+    list.cds.Close();
+    list.sds.SetSQL(kAllocations);
+    list.sds.SetParam(QStringLiteral("C"), TranCode);
+    list.sds.SetParam(QStringLiteral("N"), TranNo);
+    list.sds.SetParam(QStringLiteral("S"), SerialNo);
+    list.sds.SetParam(QStringLiteral("A"), AcCode);
+    list.cds.Open();
 }

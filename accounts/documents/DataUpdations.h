@@ -4,13 +4,15 @@
 // journal voucher (EXCH_DIFF, and a TRANHEAD/TRANDET voucher of code 19 keyed to the line through
 // OP_TRAN_CODE, OP_TRAN_NO, OP_SERIAL_NO). Every writer runs inside the caller's saving transaction and
 // commits nothing; a database failure raises DbError, a refusal EMvException, and the caller rolls back.
-// ShowPreviousAllocations shows the earlier-allocations list (PrevAlloc). Main thread only.
+// ShowPreviousAllocations shows the earlier-allocations list (PrevAlloc), OpenPreviousAllocations reads it.
+// Main thread only.
 
 #include "platform/data/Currency.h"
 
 #include <QDateTime>
 #include <QString>
 
+class DataChain;
 class DbTransaction;
 
 extern const QString BalanceChangedMessage;      // an open item changed by another user since it was read
@@ -60,3 +62,8 @@ void AddExchangeDifferenceLines(DbTransaction &tr, qint32 TranCode, qint32 TranN
 
 // The allocations made by and against one line of the account, in a modal list (PrevAlloc.cpp).
 void ShowPreviousAllocations(qint32 TranCode, qint32 TranNo, qint32 SerialNo, const QString &AcCode);
+// Opens list on what one line of an account allocated and what was allocated against it, one row per
+// allocation with the other voucher's type, number, date, currency and rate and the applied amounts, by
+// date then type.
+void OpenPreviousAllocations(DataChain &list, qint32 TranCode, qint32 TranNo, qint32 SerialNo,
+                             const QString &AcCode);

@@ -7,3 +7,10 @@
 #include <QtGlobal>
 
 void OpenEmptyVoucherSets(qint16 tranCode);
+
+// Which voucher of a code in the active financial year OpenVoucherSets shows.
+enum class TVoucherPick { Number, First, Last };
+
+// Opens the voucher sets on one voucher of the code in the active year: the one numbered number (Number),
+// or the lowest or highest number; none found leaves them open and empty.
+void OpenVoucherSets(qint16 tranCode, TVoucherPick pick, qint32 number = 0);

@@ -790,6 +790,10 @@ public:
     // year: number and date first, then the references, status, parties and addresses (the ship-to joined).
     static QString DeliveryOrderFindSql(qint32 tranCode);
     static QString QuoteFindSql(qint32 tranCode);
+    // The Find lists of the invoices of a code (bill-to and ship-to names, references, salesman, amount and
+    // the ship-to's address) and of the POS sales (code 7), of the open year by number.
+    static QString InvoiceFindSql(qint32 tranCode);
+    static QString PosSaleFindSql();
     // The cost centres linked to a job (CCKEY, CCCODE, CCDESC), closed with the job bound: the picker opens
     // it.
     DataSet &JobCostCentres(const QString &jobNo);

@@ -35,10 +35,6 @@ TAccountsServices AccountsServices;
 
 namespace {
 
-const QString kGroups =
-    QStringLiteral("SELECT * FROM ACLEVEL3 WHERE SUBGROUP_TYPE = :SUBGROUP_TYPE order by L3_NAME");
-const QString kCountries = QStringLiteral("select * from COUNTRY order by COUNTRY_NAME");
-const QString kPriceTypes = QStringLiteral("select * from I_PRICETYPE order by PTYPEKEY");
 // A save or delete that finds a transaction open on the connection says so instead of doing nothing.
 const QString kBusyMessage = QStringLiteral(
     "The party was not %1: another transaction is still open on this connection.\r"
@@ -322,7 +318,7 @@ void TPartyMasterForm::FormShow() {
         if (!list->Active())
             list->Open();
     if (inventory) {
-        openQuery(cdsPriceTypeL, q->priceTypes, q->priceTypesP, kPriceTypes);
+        openQuery(cdsPriceTypeL, q->priceTypes, q->priceTypesP, PartyPriceTypesSql);
         lcbPriceType->reloadList();
     }
     lcbTags->reloadList();
@@ -330,8 +326,8 @@ void TPartyMasterForm::FormShow() {
 
     cdsGroups.Close();
     q->groups.SetParam(QStringLiteral("SUBGROUP_TYPE"), partyType_);
-    openQuery(cdsGroups, q->groups, q->groupsP, kGroups);
-    openQuery(cdsCountryL, q->countries, q->countriesP, kCountries);
+    openQuery(cdsGroups, q->groups, q->groupsP, PartyGroupsSql);
+    openQuery(cdsCountryL, q->countries, q->countriesP, PartyCountriesSql);
     lcbCountry->reloadList();
     cbGroup->clear();
     for (int r = 1; r <= cdsGroups.RecordCount(); ++r)

@@ -12,25 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-// Both halves name the other voucher's own ledger line of the account, so each allocation is one row.
-const QString kAllocations = QStringLiteral(
-    "SELECT B.ALLOC_TRAN_CODE AS O_CODE, B.ALLOC_TRAN_NO AS O_NO, B.ALLOC_SERIAL_NO AS O_SERIAL, "
-    "L.TRAN_ABBREV, L.VOUCHER_NO, L.VOUCHER_DATE, L.CURRENCY_CODE, L.CONV_RATE, B.APPL_FC_AMOUNT, "
-    "B.APPL_AMOUNT FROM BILLALLO B JOIN VI_LEDGER L ON L.TRAN_CODE = B.ALLOC_TRAN_CODE "
-    "AND L.TRAN_NO = B.ALLOC_TRAN_NO AND L.UNALLOCSLNO = B.ALLOC_SERIAL_NO AND L.AC_CODE = B.AC_CODE "
-    "WHERE B.TRAN_CODE = :C AND B.TRAN_NO = :N AND B.SERIAL_NO = :S AND B.AC_CODE = :A "
-    "UNION "
-    "SELECT B.TRAN_CODE, B.TRAN_NO, B.SERIAL_NO, L.TRAN_ABBREV, L.VOUCHER_NO, L.VOUCHER_DATE, "
-    "L.CURRENCY_CODE, L.CONV_RATE, B.APPL_FC_AMOUNT, B.APPL_AMOUNT FROM BILLALLO B JOIN VI_LEDGER L "
-    "ON L.TRAN_CODE = B.TRAN_CODE AND L.TRAN_NO = B.TRAN_NO AND L.UNALLOCSLNO = B.SERIAL_NO "
-    "AND L.AC_CODE = B.AC_CODE "
-    "WHERE B.ALLOC_TRAN_CODE = :C AND B.ALLOC_TRAN_NO = :N AND B.ALLOC_SERIAL_NO = :S AND B.AC_CODE = :A "
-    "ORDER BY 6, 4");
-}  // namespace
-
 TPrevAllocForm::TPrevAllocForm(QWidget *parent)
-    : QDialog(parent), PrevAlloc(QStringLiteral("PrevAlloc"), kAllocations) {
+    : QDialog(parent), PrevAlloc(QStringLiteral("PrevAlloc"), QString()) {
     setObjectName(QStringLiteral("TPrevAllocForm"));
     setWindowTitle(QStringLiteral("Allocations"));
     cdsPrevAlloc.SetReadOnly(true);
@@ -63,12 +46,7 @@ TPrevAllocForm::~TPrevAllocForm() {
 }
 
 void TPrevAllocForm::OpenAllocations(qint32 TranCode, qint32 TranNo, qint32 SerialNo, const QString &AcCode) {
-    cdsPrevAlloc.Close();
-    PrevAlloc.sds.SetParam(QStringLiteral("C"), TranCode);
-    PrevAlloc.sds.SetParam(QStringLiteral("N"), TranNo);
-    PrevAlloc.sds.SetParam(QStringLiteral("S"), SerialNo);
-    PrevAlloc.sds.SetParam(QStringLiteral("A"), AcCode);
-    cdsPrevAlloc.Open();
+    OpenPreviousAllocations(PrevAlloc, TranCode, TranNo, SerialNo, AcCode);
     const QString format = GetBracketFormat(dmAccounts ? dmAccounts->AC_BaseCurrencyDecimals() : 2);
     for (const char *f : {"APPL_FC_AMOUNT", "APPL_AMOUNT"})
         cdsPrevAlloc.FieldByName(QLatin1String(f)).SetDisplayFormat(format);

@@ -4,6 +4,7 @@
 #include "accounts/documents/VoucherSearches.h"
 
 #include "accounts/documents/VoucherSave.h"
+#include "accounts/documents/VoucherSets.h"
 #include "accounts/documents/ui/Alloc.h"
 
 #include "accounts/core/AcDataMdl.h"
@@ -450,41 +451,19 @@ void TReceiptForm::ShowCancelled() {
     CancelledImage->setVisible(h.Active() && !h.IsEmpty() && S(h, "TRAN_STATUS") == QLatin1String("C"));
 }
 
-void TReceiptForm::OpenByQuery(const QString &numberExpression, const QVariant &number) {
-    TdmAccounts &dm = *dmAccounts;
-    DataSet &h = dm.cdsTranHdrTrans;
-    const QString year = QString::number(dm.AC_ActiveFinYrCode());
-    h.Close();
-    dm.TranHdrTrans.sds.SetSQL(
-        QStringLiteral("SELECT * FROM TRANHEAD  WHERE TRAN_CODE=:TRAN_CODE AND VOUCHER_NO=") +
-        numberExpression + QStringLiteral(" AND FIN_YR_CODE=") + year);
-    dm.TranHdrTrans.sds.SetParam(QStringLiteral("TRAN_CODE"), TranCode);
-    if (number.isValid())
-        dm.TranHdrTrans.sds.SetParam(QStringLiteral("VOUCHER_NO"), number);
-    h.Open();
-    dm.cdsTranDetTrans.Close();
-    dm.cdsTranDetTrans.Open();
-    dm.cdsAddlNarrTrans.Close();
-    dm.cdsAddlNarrTrans.Open();
+void TReceiptForm::OpenVoucher(qint32 VoucherNo) {
+    OpenVoucherSets(TranCode, TVoucherPick::Number, VoucherNo);
     SetAmountFormats();
 }
 
-void TReceiptForm::OpenVoucher(qint32 VoucherNo) {
-    OpenByQuery(QStringLiteral(":VOUCHER_NO"), VoucherNo);
-}
-
 void TReceiptForm::OpenFirst() {
-    OpenByQuery(
-        QStringLiteral("(SELECT MIN(VOUCHER_NO) FROM TRANHEAD WHERE TRAN_CODE=:TRAN_CODE AND FIN_YR_CODE=") +
-            QString::number(dmAccounts->AC_ActiveFinYrCode()) + QLatin1Char(')'),
-        {});
+    OpenVoucherSets(TranCode, TVoucherPick::First);
+    SetAmountFormats();
 }
 
 void TReceiptForm::OpenLast() {
-    OpenByQuery(
-        QStringLiteral("(SELECT MAX(VOUCHER_NO) FROM TRANHEAD WHERE TRAN_CODE=:TRAN_CODE AND FIN_YR_CODE=") +
-            QString::number(dmAccounts->AC_ActiveFinYrCode()) + QLatin1Char(')'),
-        {});
+    OpenVoucherSets(TranCode, TVoucherPick::Last);
+    SetAmountFormats();
 }
 
 void TReceiptForm::btnFirstClick() {

@@ -78,7 +78,6 @@ private:
     void BuildControls();
     void ApplyTranCtrl();
     void SetAmountFormats();
-    void OpenByQuery(const QString &numberExpression, const QVariant &number);
     bool TaxColumnsShown() const;
     void ShowCancelled();
     bool shownTax_ = false;

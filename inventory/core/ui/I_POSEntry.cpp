@@ -63,15 +63,6 @@ Editor *bound(QWidget *parent, const char *name, DataSource *source, const char 
     return e;
 }
 
-// A code search of the year's POS sales (the invoice search of code 7).
-const char *kFindSql =
-    "SELECT M.INVNO, M.INVDATE AS InvDate, M.LPONO AS location, M.REFNO, M.SALESMAN_CODE, M.AMOUNT, "
-    "M.DISC_AMOUNT, M.NARRATION AS Narration, N.AC_NAME, N.CONTACT_PERSON, N.ADDRESS1, N.ADDRESS2, "
-    "N.ADDRESS3, "
-    "N.TELEPHONE1, N.TELEPHONE2, N.FACSIMILE FROM I_INVMAS M LEFT JOIN I_ADDLNARR N ON N.TRAN_CODE = "
-    "M.TRAN_CODE "
-    "AND N.TRAN_KEY = M.INVKEY WHERE M.TRAN_CODE = 7 AND M.FIN_YR_CODE = %1 ORDER BY M.INVNO";
-
 }  // namespace
 
 // ---- payment details
@@ -579,10 +570,9 @@ void TI_POSEntryForm::btnPrintClick() {
 void TI_POSEntryForm::btnFindClick() {
     dmAccounts->SetAC_ActiveTranCode(kPosCode);
     QVariant number;
-    if (!TSearchExForm::GetCodeFromQuery(QString::fromLatin1(kFindSql).arg(dmAccounts->AC_ActiveFinYrCode()),
-                                         QStringLiteral("INVNO"), AcctDataConnection(), number,
-                                         QStringLiteral("INVNO"), QStringLiteral("Invoice"),
-                                         QString::number(kPosCode)))
+    if (!TSearchExForm::GetCodeFromQuery(TI_DataModule::PosSaleFindSql(), QStringLiteral("INVNO"),
+                                         AcctDataConnection(), number, QStringLiteral("INVNO"),
+                                         QStringLiteral("Invoice"), QString::number(kPosCode)))
         return;
     if (number.isValid() && !number.isNull())
         iv().OpenInvMas(kPosCode, number.toInt());

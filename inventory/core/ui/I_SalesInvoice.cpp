@@ -62,20 +62,6 @@ bool isEditing() {
     return head().Active() && head().IsEditing();
 }
 
-// The Find list of the invoices of the year (code 1): bill-to and ship-to names, references, salesman,
-// amount and the address of the narration row.
-const char *kFindSql =
-    "SELECT M.INVNO AS InvNo, M.INVDATE AS InvDate, A.AC_NAME AS Bill_To, N.AC_NAME AS Ship_To, M.LPONO AS "
-    "LPO_No, "
-    "M.REFNO AS Ref_No%1, S.SALESMAN_NAME AS Salesman, M.AMOUNT AS Amount, N.CONTACT_PERSON AS "
-    "Contact_Person, "
-    "N.ADDRESS1, N.ADDRESS2, N.ADDRESS3, N.TELEPHONE1, N.TELEPHONE2, N.FACSIMILE, M.PAYTERMS AS "
-    "PaymentTerms, "
-    "M.NARRATION FROM I_INVMAS M LEFT JOIN I_ADDLNARR N ON N.TRAN_CODE = M.TRAN_CODE AND N.TRAN_KEY = "
-    "M.INVKEY "
-    "LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE LEFT JOIN SALESMAN S ON S.SALESMAN_CODE = M.SALESMAN_CODE "
-    "WHERE M.TRAN_CODE = %2 AND M.FIN_YR_CODE = %3 ORDER BY M.INVNO";
-
 }  // namespace
 
 // ---- serial numbers
@@ -453,8 +439,7 @@ TIvSaveResult TI_SalesInvoiceForm::CancelDocument() {
 }
 
 QString TI_SalesInvoiceForm::FindSql() {
-    const QString branch = BranchEnabled ? QStringLiteral(", M.BRANCH_CODE") : QString();
-    return QString::fromLatin1(kFindSql).arg(branch).arg(InvTranCode).arg(dmAccounts->AC_ActiveFinYrCode());
+    return TI_DataModule::InvoiceFindSql(InvTranCode);
 }
 
 void TI_SalesInvoiceForm::DocumentShown() {

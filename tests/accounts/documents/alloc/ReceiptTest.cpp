@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 class ReceiptTest : public AllocTestBase {
@@ -257,6 +258,41 @@ TEST_F(ReceiptTest, LinesTaxColumnsAndCancel) {
     IsTaxEnabled = false;
 }
 
+TEST_F(ReceiptTest, FirstLastAndNumberedVoucherOfTheCodeInTheActiveYear) {
+    // Receipts numbered out of order, two of them moved to another year, and payments beside them.
+    for (const int n : {7, 5, 9, 3, 12})
+        post(3, cash, customer, 10, QStringLiteral("D"), QStringLiteral("BHD"), 1, QDate(2026, 2, 1), n);
+    for (const int n : {1, 15})
+        post(4, cash, customer, 10, QStringLiteral("C"), QStringLiteral("BHD"), 1, QDate(2026, 2, 1), n);
+    exec(QStringLiteral("UPDATE TRANHEAD SET FIN_YR_CODE = 2 WHERE TRAN_CODE = 3 AND VOUCHER_NO IN (3, 12)"));
+    form->TranCode = 3;
+    struct Case {
+        const char *name;
+        std::function<void()> open;
+        int shown;  // the voucher number on screen; 0: none
+    };
+    const Case cases[] = {
+        {"first", [&] { form->OpenFirst(); }, 5},
+        {"last", [&] { form->OpenLast(); }, 9},
+        {"by number", [&] { form->OpenVoucher(7); }, 7},
+        {"number of another year", [&] { form->OpenVoucher(12); }, 0},
+        {"number of another code", [&] { form->OpenVoucher(15); }, 0},
+    };
+    DataSet &h = dmAccounts->cdsTranHdrTrans;
+    for (const Case &c : cases) {
+        c.open();
+        if (!c.shown) {
+            EXPECT_TRUE(h.Active() && h.IsEmpty()) << c.name;
+            EXPECT_EQ(dmAccounts->cdsTranDetTrans.RecordCount(), 0) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(h.IsEmpty()) << c.name;
+        EXPECT_EQ(h.FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger(), c.shown) << c.name;
+        EXPECT_EQ(h.FieldByName(QStringLiteral("TRAN_CODE")).AsInteger(), 3) << c.name;
+        EXPECT_EQ(dmAccounts->cdsTranDetTrans.RecordCount(), 1) << c.name;
+    }
+}
+
 TEST_F(ReceiptTest, EnterInAnEmptyHeaderAccountOpensTheSearch) {
     TSearchExForm::AcctConnection = &AcctDataConnection();
     int searches = 0;
@@ -304,8 +340,9 @@ TEST_F(ReceiptTest, ImportedLinesAndTheRowsThatCannotBe) {
     form->btnNew->click();
     // An account another workstation creates after this session read its account list.
     ASSERT_TRUE(accountsMod->locateAccount(customer));
-    exec(QStringLiteral("INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, "
-                        "ACTIVEACC) VALUES ('41010077', 'NEW INCOME', '4101', 'N', 'N', 1)"));
+    exec(
+        QStringLiteral("INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, "
+                       "ACTIVEACC) VALUES ('41010077', 'NEW INCOME', '4101', 'N', 'N', 1)"));
     form->Import1->trigger();
     AccountsServices.ImportFromExcel = nullptr;
     EXPECT_EQ(l().RecordCount(), 2);
