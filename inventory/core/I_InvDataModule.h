@@ -512,10 +512,12 @@ public:
     TIvSaveResult CancelAssembly();
     bool AssemblyPosted();
     // The Find lists of the year's transfers, adjustments and assemblies (an assembly's status "Posted" /
-    // "Not Posted"), and the printed assembly's lines and issued rows with their texts (parameter ASMKEY).
+    // "Not Posted"), and the printed assembly's number and date, lines and issued rows with their texts
+    // (parameter ASMKEY).
     static QString TransferSearchSql(qint32 finYrCode);
     static QString AdjustmentSearchSql(qint32 finYrCode);
     static QString AssemblySearchSql(qint32 finYrCode);
+    static QString AssemblyPrintHeadSql();
     static QString AssemblyPrintLinesSql();
     static QString AssemblyPrintItemsSql();
 

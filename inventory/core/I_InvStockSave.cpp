@@ -495,6 +495,10 @@ QString TI_DataModule::AssemblySearchSql(qint32 finYrCode) {
            QString::number(finYrCode) + QStringLiteral(" order by a.asmno");
 }
 
+QString TI_DataModule::AssemblyPrintHeadSql() {
+    return QStringLiteral("SELECT ASMNO, ASMDATE FROM I_ASMMAS WHERE ASMKEY = :ASMKEY");
+}
+
 QString TI_DataModule::AssemblyPrintLinesSql() {
     return QStringLiteral(
         "select D.SLKEY, P.PRODCODE1 PRODCODE, P.PRODDESC, L.LOCDESC, U.UNITDESC, D.QUANTITY from I_ASMDET D "

@@ -30,8 +30,7 @@ TAssemblyReport::TAssemblyReport(qint32 asmKey, const QString &heading)
       items(QStringLiteral("plAsmItems"), kItemFields) {
     DbConnection &db = AcctDataConnection();
     const QVariantHash key{{QStringLiteral("ASMKEY"), asmKey}};
-    const QVariantList h =
-        ivsql::row(db, QStringLiteral("SELECT ASMNO, ASMDATE FROM I_ASMMAS WHERE ASMKEY = :ASMKEY"), key);
+    const QVariantList h = ivsql::row(db, TI_DataModule::AssemblyPrintHeadSql(), key);
     if (!h.isEmpty())
         head.addRow(h);
     for (const QVariantList &r : ivsql::rows(db, TI_DataModule::AssemblyPrintLinesSql(), key))
