@@ -86,17 +86,18 @@ QString JobNoWithSeries(DbTransaction &tr, const QString &typed) {
 }
 
 Currency JobPaymtAppAmount(DbTransaction &tr, const QString &jobNo) {
-    return toCurrency(QueryFirstValue(tr, QStringLiteral("select sum(AMOUNT) from PAYMTAPP where JOB_NO = :J"),
-                          {{QStringLiteral("J"), jobNo}}));
+    return toCurrency(QueryFirstValue(tr,
+                                      QStringLiteral("select sum(AMOUNT) from PAYMTAPP where JOB_NO = :J"),
+                                      {{QStringLiteral("J"), jobNo}}));
 }
 
 Currency JobReceiptAmount(DbTransaction &tr, const QString &jobNo) {
-    return toCurrency(
-        QueryFirstValue(tr,
-            QStringLiteral("select sum(D.FC_AMOUNT * H.CONV_RATE) from TRANDET D join TRANHEAD H on "
-                           "H.TRAN_CODE = D.TRAN_CODE and H.TRAN_NO = D.TRAN_NO where H.TRAN_CODE = 3 "
-                           "and H.TRAN_STATUS = 'A' and D.JOB_NO = :J"),
-            {{QStringLiteral("J"), jobNo}}));
+    return toCurrency(QueryFirstValue(
+        tr,
+        QStringLiteral("select sum(D.FC_AMOUNT * H.CONV_RATE) from TRANDET D join TRANHEAD H on "
+                       "H.TRAN_CODE = D.TRAN_CODE and H.TRAN_NO = D.TRAN_NO where H.TRAN_CODE = 3 "
+                       "and H.TRAN_STATUS = 'A' and D.JOB_NO = :J"),
+        {{QStringLiteral("J"), jobNo}}));
 }
 
 TJobData::TJobData(Kind kind)

@@ -190,11 +190,12 @@ TEST_F(VoucherRulesTest, AccountCreatedAfterTheListWasReadIsTaken) {
     newVoucher(4);
     ASSERT_TRUE(dm->cdsAcmasterL.Active());
     for (const char *code : {"12030077", "52010077"})
-        exec(QStringLiteral("INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, "
-                            "ACTIVEACC) VALUES (:C, :N, :P, 'N', 'N', 1)"),
-             {{QStringLiteral("C"), QLatin1String(code)},
-              {QStringLiteral("N"), QStringLiteral("NEW ") + QLatin1String(code)},
-              {QStringLiteral("P"), QString::fromLatin1(code).left(4)}});
+        exec(
+            QStringLiteral("INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, BILL_ALLOCATION, MAX_LIMIT, "
+                           "ACTIVEACC) VALUES (:C, :N, :P, 'N', 'N', 1)"),
+            {{QStringLiteral("C"), QLatin1String(code)},
+             {QStringLiteral("N"), QStringLiteral("NEW ") + QLatin1String(code)},
+             {QStringLiteral("P"), QString::fromLatin1(code).left(4)}});
     EXPECT_EQ(errorOf([&] { hf("AC_CODE").SetAsString(QStringLiteral("12030077")); }), QString());
     EXPECT_EQ(hf("AC_CODE").AsString(), QStringLiteral("12030077"));
     l().Append();
