@@ -35,83 +35,6 @@ const QList<int> kHeaderPartyDocs = {1, 2, 10, 11, 13, 14, 15, 17, 21, 22};
 // Codes whose lines carry a net amount (documents with tax lines).
 const QList<int> kNetAmountDocs = {1, 2, 4, 10, 11, 13, 14, 15, 17, 21, 22};
 
-// Party columns a template may show: every PARTYMAS column but the key, the ones the voucher row already
-// has (name, prefix, group, terms, salesman) and the party's portal credentials, which no printout needs.
-const char *const kPartyColumns =
-    "P.CONTACT_PERSON, P.ADDRESS1, P.ADDRESS2, P.ADDRESS3, P.CITY, P.STATE, P.COUNTRY, P.POSTAL_CODE, "
-    "P.TELEPHONE1, P.TELEPHONE2, P.FACSIMILE, P.EMAIL, P.CR_PERIOD, P.DEFA_CURRENCY, P.LOCAL_OVERSEAS, "
-    "P.CRESTRICT, P.PTYPE, P.CATEGORY, P.CLIMIT, P.SDISCOUNT, P.AC_NO, P.AREA_CODE, P.C_CODE, P.A_CODE, "
-    "P.FAX2, P.TELEX, P.WEB, P.MOBILE, P.PAGER, P.PTYPEKEY, P.REGNO1, P.REGNO2, P.TAGS";
-
-// The parties of the level-3 groups of the given sub-group types (a fixed list), of one location when
-// asked (bound as :LOCAL_OVERSEAS), by account name.
-QString partyListSql(const QString &subgroupTypes, bool byLocation) {
-    return QStringLiteral(
-               "SELECT P.AC_CODE, M.AC_NAME, P.CONTACT_PERSON, P.ADDRESS1, P.ADDRESS2, P.ADDRESS3, P.CITY, "
-               "P.COUNTRY, P.POSTAL_CODE, P.TELEPHONE1, P.TELEPHONE2, P.FACSIMILE, P.EMAIL, "
-               "P.LOCAL_OVERSEAS, "
-               "P.CRESTRICT, P.PTYPE, G.SUBGROUP_TYPE FROM PARTYMAS P "
-               "JOIN ACMASTER M ON M.AC_CODE = P.AC_CODE JOIN ACLEVEL3 G ON G.L3_CODE = M.PARENT_CODE "
-               "WHERE G.SUBGROUP_TYPE IN ") +
-           subgroupTypes +
-           (byLocation ? QStringLiteral(" AND P.LOCAL_OVERSEAS = :LOCAL_OVERSEAS") : QString()) +
-           QStringLiteral(" ORDER BY M.AC_NAME");
-}
-
-QString headerSql() {
-    return QStringLiteral(
-               "SELECT H.*, IIF(H.DR_CR = 'D', H.FC_AMOUNT, 0) AS DEBITAMOUNT, "
-               "IIF(H.DR_CR = 'C', H.FC_AMOUNT, 0) AS CREDITAMOUNT, M.PREFIX, M.AC_NAME, P.BANK, ") +
-           QLatin1String(kPartyColumns) +
-           QStringLiteral(
-               ", DP.DEPTNAME, BR.REGNO1 AS BRANCH_REGNO1, P.REGNO1 AS UFLD1, R.AC_NAME11, R.ADDRESS11, "
-               "R.ADDRESS12, R.ADDRESS13, R.TELEPHONE11, R.REGNO11 "
-               "FROM TRANHEAD H LEFT JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE "
-               "LEFT JOIN PARTYMAS P ON P.AC_CODE = H.AC_CODE LEFT JOIN DEPT DP ON DP.DEPTCODE = H.DEPTCODE "
-               "LEFT JOIN BRANCH BR ON BR.BRANCH_CODE = H.BRANCH_CODE "
-               "LEFT JOIN ACREMARKS R ON R.AC_CODE = H.AC_CODE "
-               "WHERE H.TRAN_CODE = :VCH_TRAN_CODE AND H.VOUCHER_NO = :VCH_NO AND H.FIN_YR_CODE = "
-               ":VCH_FIN_YR "
-               "ORDER BY H.VOUCHER_NO");
-}
-
-QString linesSql() {
-    return QStringLiteral(
-               "SELECT D.*, IIF(D.DR_CR = 'D', D.FC_AMOUNT, 0) AS DEBITAMOUNT, "
-               "IIF(D.DR_CR = 'C', D.FC_AMOUNT, 0) AS CREDITAMOUNT, M.AC_NAME, ") +
-           QLatin1String(kPartyColumns) +
-           QStringLiteral(
-               ", DP.DEPTNAME, CC.CCCODE, CC.CCDESC, T.TAX_PERC, T.TAX_NAME, "
-               "(SELECT FIRST 1 JM.AC_NAME FROM JOB_DEPT J JOIN ACMASTER JM ON JM.AC_CODE = J.AC_CODE "
-               " WHERE J.JOB_NO = D.JOB_NO) AS JOB_CUSTOMER "
-               "FROM TRANDET D LEFT JOIN ACMASTER M ON M.AC_CODE = D.AC_CODE "
-               "LEFT JOIN PARTYMAS P ON P.AC_CODE = D.AC_CODE LEFT JOIN DEPT DP ON DP.DEPTCODE = D.DEPTCODE "
-               "LEFT JOIN CCENTRE CC ON CC.CCKEY = D.CCKEY LEFT JOIN TAX T ON T.TAX_CODE = D.TAX_CODE "
-               "WHERE D.TRAN_CODE = :TRAN_CODE AND D.TRAN_NO = :TRAN_NO AND COALESCE(D.TRAN_TYPE_ID, 0) <> "
-               "99 "
-               "ORDER BY D.SERIAL_NO");
-}
-
-const char *const kAllocSelect =
-    "SELECT B.*, C.TRAN_ABBREV, A.VOUCHER_NO, A.VOUCHER_DATE, A.DOC_CR_REF, %1 A.REF_DOC_NO, "
-    "A.CURRENCY_CODE, "
-    "B.APPL_FC_AMOUNT / NULLIF(B.CONV_FACTOR, 0) AS SAMOUNT "
-    "FROM BILLALLO B JOIN TRANHEAD A ON A.TRAN_CODE = B.ALLOC_TRAN_CODE AND A.TRAN_NO = B.ALLOC_TRAN_NO "
-    "LEFT JOIN TRANCTRL C ON C.TRAN_CODE = A.TRAN_CODE "
-    "WHERE B.TRAN_CODE = :TRAN_CODE AND B.TRAN_NO = :TRAN_NO AND %2 ORDER BY A.VOUCHER_DATE, A.TRAN_CODE";
-
-QString lineAllocSql() {
-    return QString::fromLatin1(kAllocSelect)
-        .arg(QStringLiteral("A.DOC_CR_DATE, A.REF_DOC_DATE,"),
-             QStringLiteral("B.SERIAL_NO = :SERIAL_NO AND B.APPL_AMOUNT > 0"));
-}
-
-QString headerAllocSql() {
-    // The header's open item is serial 1000 - code.
-    return QString::fromLatin1(kAllocSelect)
-        .arg(QString(), QStringLiteral("B.SERIAL_NO + B.TRAN_CODE = 1000"));
-}
-
 Field &calc(DataSet &ds, const char *name, FieldType type, int size = 0) {
     return ds.AddCalcField(QString::fromLatin1(name), type, size);
 }
@@ -163,67 +86,36 @@ void LoadCarriedLayout(Report &report, const QString &name) {
 
 TdmFinRpt::TdmFinRpt(QObject *parent)
     : QObject(parent),
-      TranHeadVchL(QStringLiteral("TranHeadVchL"), headerSql()),
-      TranDetVchL(QStringLiteral("TranDetVchL"), linesSql()),
-      TranDetDVchL(
-          QStringLiteral("TranDetDVchL"),
-          QStringLiteral("SELECT * FROM TRANDETD WHERE TRAN_CODE = :TRAN_CODE AND TRAN_NO = :TRAN_NO "
-                         "AND SERIAL_NO = :SERIAL_NO ORDER BY SUBKEY")),
-      AddlNarrVchL(
-          QStringLiteral("AddlNarrVchL"),
-          QStringLiteral("SELECT * FROM ADDLNARR WHERE TRAN_CODE = :TRAN_CODE AND TRAN_NO = :TRAN_NO")),
-      BillAlloVchL(QStringLiteral("BillAlloVchL"), lineAllocSql()),
-      BillAlloVchHL(QStringLiteral("BillAlloVchHL"), headerAllocSql()),
+      TranHeadVchL(QStringLiteral("TranHeadVchL"), FinRptSql::VoucherHeader()),
+      TranDetVchL(QStringLiteral("TranDetVchL"), FinRptSql::VoucherLines()),
+      TranDetDVchL(QStringLiteral("TranDetDVchL"), FinRptSql::VoucherLineDetails()),
+      AddlNarrVchL(QStringLiteral("AddlNarrVchL"), FinRptSql::AdditionalNarrations()),
+      BillAlloVchL(QStringLiteral("BillAlloVchL"), FinRptSql::LineAllocations()),
+      BillAlloVchHL(QStringLiteral("BillAlloVchHL"), FinRptSql::HeaderAllocations()),
       TranHeadVchLPipeline(QStringLiteral("TranHeadVchLPipeline"), cdsTranHeadVchL),
       TranDetVchLPipeline(QStringLiteral("TranDetVchLPipeline"), cdsTranDetVchL),
       TranDetDVchLPipeline(QStringLiteral("TranDetDVchLPipeline"), cdsTranDetDVchL),
       AddlNarrVchLPipeline(QStringLiteral("AddlNarrVchLPipeline"), cdsAddlNarrVchL),
       BillAlloVchLPipeline(QStringLiteral("BillAlloVchLPipeline"), cdsBillAlloVchL),
       BillAlloVchHLPipeline(QStringLiteral("BillAlloVchHLPipeline"), cdsBillAlloVchHL),
-      PDHead(
-          QStringLiteral("PDHead"),
-          QStringLiteral("SELECT H.*, M.AC_NAME, M.PREFIX FROM PDHEAD H LEFT JOIN ACMASTER M ON M.AC_CODE = "
-                         "H.AC_CODE WHERE H.TRAN_CODE = :VCH_TRAN_CODE AND H.VOUCHER_NO = :VCH_NO AND "
-                         "H.FIN_YR_CODE = :VCH_FIN_YR")),
-      PDDet(QStringLiteral("PDDet"),
-            QStringLiteral(
-                "SELECT D.*, IIF(D.DR_CR = 'D', D.FC_AMOUNT, 0) AS DEBITAMOUNT, IIF(D.DR_CR = 'C', "
-                "D.FC_AMOUNT, 0) AS CREDITAMOUNT, M.AC_NAME, M.PREFIX FROM PDDET D LEFT JOIN ACMASTER M ON "
-                "M.AC_CODE = "
-                "D.AC_CODE WHERE D.TRAN_CODE = :TRAN_CODE AND D.TRAN_NO = :TRAN_NO ORDER BY D.SERIAL_NO")),
+      PDHead(QStringLiteral("PDHead"), FinRptSql::PostDatedHeader()),
+      PDDet(QStringLiteral("PDDet"), FinRptSql::PostDatedLines()),
       PDCHeadPipeline(QStringLiteral("PDCHeadPipeline"), cdsPDHead),
       PDCDetPipeline(QStringLiteral("PDCDetPipeline"), cdsPDDet),
-      // The template of the number in the latest year up to the open one (templates carry over years).
-      PJHead(QStringLiteral("PJHead"),
-             QStringLiteral(
-                 "SELECT FIRST 1 H.* FROM PJHEAD H WHERE H.TRAN_CODE = :VCH_TRAN_CODE AND "
-                 "H.VOUCHER_NO = :VCH_NO AND H.FIN_YR_CODE <= :VCH_FIN_YR ORDER BY H.FIN_YR_CODE DESC")),
-      PJDet(QStringLiteral("PJDet"),
-            QStringLiteral(
-                // the account's name under the accounts data module's field name, so one layout reads both
-                "SELECT D.*, M.AC_NAME AS ACNAME FROM PJDET D LEFT JOIN ACMASTER M ON M.AC_CODE = D.AC_CODE "
-                "WHERE D.TRAN_CODE = :TRAN_CODE AND D.TRAN_NO = :TRAN_NO ORDER BY D.SERIAL_NO")),
-      PJParty(QStringLiteral("PJParty"),
-              QStringLiteral(
-                  "SELECT AC_CODE, CONTACT_PERSON, ADDRESS1, ADDRESS2, ADDRESS3, CITY, COUNTRY, "
-                  "TELEPHONE1, FACSIMILE, EMAIL, REGNO1, REGNO2 FROM PARTYMAS WHERE AC_CODE = :AC_CODE")),
+      PJHead(QStringLiteral("PJHead"), FinRptSql::RecurringHeader()),
+      PJDet(QStringLiteral("PJDet"), FinRptSql::RecurringLines()),
+      PJParty(QStringLiteral("PJParty"), FinRptSql::RecurringParty()),
       PJHeadVchPipeline(QStringLiteral("PJHeadVchPipeline"), nullptr),
       PJDetVchPipeline(QStringLiteral("PJDetVchPipeline"), nullptr),
       PJPartyPipeline(QStringLiteral("PJPartyPipeline"), nullptr),
-      RptTemplate(QStringLiteral("RptTemplate"),
-                  QStringLiteral("SELECT * FROM RPTTEMPLATES ORDER BY VCHRPTDESC"), UpdateMode::WhereKeyOnly),
-      AcRptTemplateL(QStringLiteral("AcRptTemplateL"),
-                     QStringLiteral("SELECT * FROM RPTTEMPLATES WHERE PKGCODE = 'AC' "
-                                    "ORDER BY SORTORDER NULLS LAST, VCHRPTDESC")),
-      Branch(QStringLiteral("Branch"), QStringLiteral("SELECT * FROM BRANCH ORDER BY BRANCH_NAME")),
+      RptTemplate(QStringLiteral("RptTemplate"), FinRptSql::Templates(), UpdateMode::WhereKeyOnly),
+      AcRptTemplateL(QStringLiteral("AcRptTemplateL"), FinRptSql::AccountsTemplates()),
+      Branch(QStringLiteral("Branch"), FinRptSql::Branches()),
       BranchPipeline(QStringLiteral("BranchPipeline"), Branch.cds),
       cdsLedgMas(QStringLiteral("cdsLedgMas")),
       cdsLedgSumm(QStringLiteral("cdsLedgSumm")),
       SelectedList(QStringLiteral("SelectedList")),
-      LedgerDet(
-          QStringLiteral("LedgerDet"),
-          QStringLiteral("SELECT D.*, M.AC_NAME FROM TRANDET D LEFT JOIN ACMASTER M ON M.AC_CODE = D.AC_CODE "
-                         "WHERE D.TRAN_CODE = :TRAN_CODE AND D.TRAN_NO = :TRAN_NO ORDER BY D.SERIAL_NO")),
+      LedgerDet(QStringLiteral("LedgerDet"), FinRptSql::LedgerVoucherLines()),
       LedgerReportPipeLine(QStringLiteral("LedgerReportPipeLine"), cdsLedgMas),
       LedgSummPipeline(QStringLiteral("LedgSummPipeline"), cdsLedgSumm),
       LedgerDetPipeLine(QStringLiteral("LedgerDetPipeLine"), cdsLedgerDet),
@@ -232,7 +124,7 @@ TdmFinRpt::TdmFinRpt(QObject *parent)
       LedgerSummaryPipeline(QStringLiteral("LedgerSummaryPipeline"),
                             {QStringLiteral("ac_code"), QStringLiteral("ac_name"), QStringLiteral("op_bal"),
                              QStringLiteral("cur_bal"), QStringLiteral("balance")}),
-      PartyList(QStringLiteral("PartyList"), partyListSql(QStringLiteral("('R', 'P')"), false)),
+      PartyList(QStringLiteral("PartyList"), FinRptSql::PartyList(QStringLiteral("('R', 'P')"), false)),
       PartyListDBPipeline(QStringLiteral("PartyListDBPipeline"), PartyList.cds),
       savedPJHead_(QStringLiteral("PJHeadVchPipeline"), cdsPJHead),
       savedPJDet_(QStringLiteral("PJDetVchPipeline"), cdsPJDet),
@@ -944,7 +836,7 @@ QString TdmFinRpt::GeneratePartyList(int DrCr, int LOParty, int rptType) {
     if (byLocation)
         title += LOParty == 0 ? QStringLiteral("(Local)") : QStringLiteral("(Overseas)");
     cdsPartyList.Close();
-    PartyList.sds.SetSQL(partyListSql(types, byLocation));
+    PartyList.sds.SetSQL(FinRptSql::PartyList(types, byLocation));
     if (byLocation)
         cdsPartyList.SetParam(QStringLiteral("LOCAL_OVERSEAS"),
                               LOParty == 0 ? QStringLiteral("L") : QStringLiteral("O"));

@@ -86,3 +86,29 @@ void SplitOpening(Currency balance, Currency &debit, Currency &credit);
 double ReadBudgetAmount(const QString &Accode, const QString &JobNo);
 // The account's name and its party's address lines ("Tel: ... Fax: ...", "ATTN: ...").
 PartyAddress ReadPartyAddress(const QString &AcCode);
+
+// ---- statements of the report data module's datasets (every value bound)
+namespace FinRptSql {
+// A voucher's header (:VCH_TRAN_CODE, :VCH_NO, :VCH_FIN_YR) with its party, department and branch columns.
+QString VoucherHeader();
+// Its lines (:TRAN_CODE, :TRAN_NO) with party, department, cost centre, tax and the job's customer.
+QString VoucherLines();
+QString VoucherLineDetails();  // + :SERIAL_NO
+QString AdditionalNarrations();
+// The allocations of a line (:SERIAL_NO, positive ones) and of the header's open item.
+QString LineAllocations();
+QString HeaderAllocations();
+QString PostDatedHeader();
+QString PostDatedLines();
+// The recurring template of the number in the latest year up to the open one (templates carry over years).
+QString RecurringHeader();
+QString RecurringLines();
+QString RecurringParty();  // :AC_CODE
+QString Templates();
+QString AccountsTemplates();
+QString Branches();
+QString LedgerVoucherLines();
+// The parties of the level-3 groups of the given sub-group types (a fixed list of the caller's, never
+// user input), of one location when asked (bound as :LOCAL_OVERSEAS), by account name.
+QString PartyList(const QString &subgroupTypes, bool byLocation);
+}  // namespace FinRptSql
