@@ -3,7 +3,8 @@
 no screen header (a ui/ folder, the shell outside shell/core) and no Qt Widgets header; platform/ folders
 other than ui and report/ui include nothing of the program, and the report renderer (platform/report)
 includes neither platform/ui nor a Qt Widgets header; a screen (the shell's own files, a ui/ folder,
-the financial report screens of reports/finance) opens no transaction and runs no write. Prints each fault; exits 1 on any."""
+the financial report screens of reports/finance) opens no transaction, runs no write and holds no SQL text (its
+statements are named ones of the rules). Prints each fault; exits 1 on any."""
 import os
 import re
 import sys
@@ -74,6 +75,73 @@ for folder in sorted(screen_folders):
             m = SCREEN_WRITES.search(line.split('//', 1)[0])
             if m:
                 faults.append(f'{f}:{number}: a screen uses {m.group(1).rstrip("( ")}')
+# A screen holds no statement text: a string (adjacent literals joined) that opens with a SQL verb and
+# names a table.
+SCREEN_SQL = re.compile(r'\s*(select\b[\s\S]*\bfrom\s+\w|insert\s+into\s+\w|update\s+\w+\s+set\b|delete\s+from\s+\w)',
+                        re.I)
+# Screens whose statements have not moved into their rules yet.
+SQL_NOT_YET = {'accounts/core/ui/AcOpening.cpp', 'accounts/core/ui/ChartOfAccounts.cpp', 'accounts/core/ui/JobForms.cpp',
+               'accounts/core/ui/SimpleMasters.cpp', 'shell/Documents.cpp', 'shell/Main.cpp', 'shell/MainMenus.cpp',
+               'shell/UMPassword.cpp'}
+
+def joined_literals(text):
+    """Each run of adjacent string literals of C++ source as (line, text); comments and character literals
+    skipped, raw strings not expected in screens."""
+    runs, i, n, line = [], 0, len(text), 1
+    current, start, gap = None, 0, True
+    while i < n:
+        c = text[i]
+        if c == '"':
+            j, body = i + 1, []
+            while j < n and text[j] != '"':
+                if text[j] == '\\':
+                    body.append(text[j:j + 2])
+                    j += 2
+                    continue
+                body.append(text[j])
+                j += 1
+            if current is not None and gap:
+                current += ''.join(body)
+            else:
+                if current is not None:
+                    runs.append((start, current))
+                current, start = ''.join(body), line
+            gap, i = True, j + 1
+            continue
+        if text.startswith('//', i):
+            i = text.find('\n', i)
+            i = n if i < 0 else i
+            continue
+        if text.startswith('/*', i):
+            j = text.find('*/', i + 2)
+            j = n if j < 0 else j + 2
+            line += text.count('\n', i, j)
+            i = j
+            continue
+        if c == "'":
+            j = i + 1
+            while j < n and text[j] != "'":
+                j += 2 if text[j] == '\\' else 1
+            i = j + 1
+            gap = False
+            continue
+        if c == '\n':
+            line += 1
+        elif not c.isspace():
+            gap = False
+        i += 1
+    if current is not None:
+        runs.append((start, current))
+    return runs
+
+for folder in sorted(screen_folders):
+    for f in sources(folder):
+        if f in SQL_NOT_YET:
+            continue
+        for number, literal in joined_literals(open(os.path.join(root, f), encoding='utf-8').read()):
+            m = SCREEN_SQL.match(literal)
+            if m:
+                faults.append(f'{f}:{number}: a screen holds the statement "{literal[:40]}"')
 for line in faults:
     print(line)
 print(f'{len(faults)} fault(s) across the layers')
