@@ -9,6 +9,9 @@
 
 namespace {
 
+// The numbers of a journal's documents, each once: its table and its number column (m.INVNO).
+const char *const kJournalNumbers = "SELECT DISTINCT %2 AS DOCNO FROM %1 m WHERE %2 <> 0";
+
 // The shape of one family of documents, from which both statements of its journal are written.
 struct Family {
     const char *master, *lines, *key, *number, *date;
@@ -136,6 +139,7 @@ TIvJournalDef make(TIvJournalKind kind, const char *title, const char *numberCap
     d.documentsSql = documentsSql(f);
     d.linesSql = linesSql(f);
     d.linesTable = QLatin1String(f.lines);
+    d.masterTable = QLatin1String(f.master);
     d.keyColumn = QLatin1String(f.key);
     d.numberColumn = QStringLiteral("m.") + QLatin1String(f.number);
     d.dateColumn = QStringLiteral("m.") + QLatin1String(f.date);
@@ -232,6 +236,7 @@ TIvJournalDef assemblyJournal() {
         "LEFT JOIN I_UNIT au ON au.UNITKEY = d.UNITKEY LEFT JOIN I_LOCATION l ON l.LOCKEY = d.LOCKEY "
         "WHERE m.ASMNO <> 0");
     d.linesTable = QStringLiteral("I_ASMDET");
+    d.masterTable = QStringLiteral("I_ASMMAS");
     d.keyColumn = QStringLiteral("ASMKEY");
     d.numberColumn = QStringLiteral("m.ASMNO");
     d.dateColumn = QStringLiteral("m.ASMDATE");
@@ -736,6 +741,10 @@ QHash<int, TIvJournalDef> buildJournals() {
          {TIvJournalKind::DeliveryOrder, TIvJournalKind::PurchaseOrder, TIvJournalKind::Grv,
           TIvJournalKind::GrvReturn, TIvJournalKind::DoReturn, TIvJournalKind::StockAdjustment})
         j[int(kind)].allYears = true;
+    // The goods, delivery-return and assembly journals list the numbers of every year to choose from.
+    for (TIvJournalKind kind :
+         {TIvJournalKind::Grv, TIvJournalKind::GrvReturn, TIvJournalKind::DoReturn, TIvJournalKind::Assembly})
+        j[int(kind)].numbersOfEveryYear = true;
     // The returns stay listed at a location, with the lines they have there.
     for (TIvJournalKind kind : {TIvJournalKind::SalesReturn, TIvJournalKind::PurchaseReturn})
         j[int(kind)].locationOfLines = true;
@@ -753,8 +762,10 @@ TIvJournalData::TIvJournalData()
     : Journal(QStringLiteral("Journal"), QString()),
       JournalLines(QStringLiteral("JournalLines"), QString()),
       JournalPayments(QStringLiteral("JournalPayments"), QString()),
-      JournalCharges(QStringLiteral("JournalCharges"), QString()) {
-    for (DataSet *d : {&cdsJournal, &cdsJournalLines, &cdsJournalPayments, &cdsJournalCharges})
+      JournalCharges(QStringLiteral("JournalCharges"), QString()),
+      JournalNumbers(QStringLiteral("JournalNumbers"), QString()) {
+    for (DataSet *d :
+         {&cdsJournal, &cdsJournalLines, &cdsJournalPayments, &cdsJournalCharges, &cdsJournalNumbers})
         d->SetReadOnly(true);
 }
 
@@ -783,6 +794,16 @@ int IvJournalOptionItem(const TIvJournalDef &def, const TIvJournalCriteria &c, i
 }
 
 namespace {
+// One kind of document: the one chosen, else the journal's only type; none: all of the table's.
+void tranCodeCriterion(TIvCriteria &k, const TIvJournalDef &def, const QVariant &tranCode) {
+    if (def.tranCodeColumn.isEmpty())
+        return;
+    if (tranCode.isValid() && !tranCode.isNull())
+        k.equals(def.tranCodeColumn, tranCode);
+    else if (def.types.size() == 1)
+        k.equals(def.tranCodeColumn, def.types.first().tranCode);
+}
+
 // The criteria of the documents statement (lines = false) or of the lines statement (lines = true): the
 // header's conditions on m in both; a condition on the lines directly on the line d, or on the documents
 // as "has such a line".
@@ -813,13 +834,7 @@ TIvCriteria journalCriteria(const TIvJournalDef &def, const TIvJournalCriteria &
         k.whereValue(QStringLiteral("m.FIN_YR_CODE >= %1"), finYrCode);
     else if (!def.allYears && !c.allYears && !(second && c.from.isValid()))
         k.equals(QStringLiteral("m.FIN_YR_CODE"), finYrCode);
-    if (!def.tranCodeColumn.isEmpty()) {
-        // One kind of document when the journal has one type; all of the table's under "All".
-        if (c.tranCode.isValid() && !c.tranCode.isNull())
-            k.equals(def.tranCodeColumn, c.tranCode);
-        else if (def.types.size() == 1)
-            k.equals(def.tranCodeColumn, def.types.first().tranCode);
-    }
+    tranCodeCriterion(k, def, c.tranCode);
     if (!def.creditColumn.isEmpty() && c.credit != TIvJournalCriteria::Credit::Both)
         k.equals(def.creditColumn,
                  c.credit == TIvJournalCriteria::Credit::Credit ? QStringLiteral("Y") : QStringLiteral("N"));
@@ -919,11 +934,26 @@ bool TIvJournalData::Open(const TIvJournalDef &def, const TIvJournalCriteria &c,
     return !cdsJournal.IsEmpty();
 }
 
+QStringList TIvJournalData::OpenNumbers(const TIvJournalDef &def, const QVariant &tranCode, int finYrCode) {
+    TIvCriteria k;
+    if (!def.numbersOfEveryYear)
+        k.equals(QStringLiteral("m.FIN_YR_CODE"), finYrCode);
+    tranCodeCriterion(k, def, tranCode);
+    k.orderBy({QStringLiteral("DOCNO")});
+    openWith(JournalNumbers,
+             k.sql(QString::fromLatin1(kJournalNumbers).arg(def.masterTable, def.numberColumn), true), k);
+    QStringList numbers;
+    DataSet &n = cdsJournalNumbers;
+    for (n.First(); !n.Eof(); n.Next()) numbers << n.FieldByName(QStringLiteral("DOCNO")).AsString();
+    return numbers;
+}
+
 void TIvJournalData::Close() {
     CloseDataSet(cdsJournal);
     CloseDataSet(cdsJournalLines);
     CloseDataSet(cdsJournalPayments);
     CloseDataSet(cdsJournalCharges);
+    CloseDataSet(cdsJournalNumbers);
 }
 
 QString IvJournalCaption(const TIvJournalDef &def, const TIvJournalCriteria &c, const QString &partyName,

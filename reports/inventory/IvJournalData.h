@@ -146,6 +146,10 @@ struct TIvJournalDef {
     bool costs = false;                 // the amounts are costs: shown only with the cost right
     bool allYears = false;              // documents of every financial year
     bool laterYearNumbers = false;      // the number page also takes the later financial years' documents
+    // The documents' table, whose numbers the number boxes list: those of the active financial year, or of
+    // every year where numbersOfEveryYear.
+    QString masterTable;
+    bool numbersOfEveryYear = false;
     bool activeOnly = false;            // active documents alone; no choice of the cancelled ones
     QString summaryLayout = QStringLiteral("rptJournal");  // empty: the journal has its detail alone
     QString detailLayout = QStringLiteral("rptJournalDetail");
@@ -179,17 +183,23 @@ class TIvJournalData {
 public:
     TIvJournalData();
 
-    DataChain Journal, JournalLines, JournalPayments, JournalCharges;
+    DataChain Journal, JournalLines, JournalPayments, JournalCharges, JournalNumbers;
     DataSet &cdsJournal = Journal.cds;
     DataSet &cdsJournalLines = JournalLines.cds;
     DataSet &cdsJournalPayments = JournalPayments.cds;
     DataSet &cdsJournalCharges = JournalCharges.cds;
+    DataSet &cdsJournalNumbers = JournalNumbers.cds;  // DOCNO
 
     // Opens the documents and (unless withLines is false) their lines, payments and charges; returns false
     // when no document matches. Database errors propagate.
     bool Open(const TIvJournalDef &def, const TIvJournalCriteria &criteria, int finYrCode,
               bool withLines = true);
     void Close();
+    // The numbers the number boxes offer (cdsJournalNumbers): each number of the journal's documents once,
+    // ascending, of the active financial year (every year where numbersOfEveryYear), of every state, of
+    // one document type (unassigned: the journal's only type, or all of its table's). Database errors
+    // propagate.
+    QStringList OpenNumbers(const TIvJournalDef &def, const QVariant &tranCode, int finYrCode);
 
     QString lastDocumentsSql, lastLinesSql;
 };

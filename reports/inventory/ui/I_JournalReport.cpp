@@ -14,15 +14,16 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringListModel>
 #include <QTabWidget>
 
 namespace {
@@ -44,12 +45,24 @@ void fill(QComboBox *box, DataSet &rows, const QString &key, const QString &text
     box->setCurrentIndex(-1);
 }
 
-// A box for a document number.
-QLineEdit *numberEdit(QWidget *parent, const QString &name) {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setValidator(new QIntValidator(0, 2147483647, e));
-    return e;
+// A box for a document number: one of a list to choose from, or one typed; typing offers the numbers that
+// begin so.
+QComboBox *numberBox(QWidget *parent, const QString &name) {
+    auto *c = combo(parent, name);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setModel(new QStringListModel(c));
+    c->setValidator(new QIntValidator(0, 2147483647, c));
+    auto *completer = new QCompleter(c->model(), c);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    c->setCompleter(completer);
+    return c;
+}
+
+void setNumbers(QComboBox *box, const QStringList &numbers) {
+    static_cast<QStringListModel *>(box->model())->setStringList(numbers);
+    box->setCurrentIndex(-1);
+    box->clearEditText();
 }
 
 QDateEdit *dateEdit(QWidget *parent, const QString &name) {
@@ -190,8 +203,8 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
     tsNumber =
         AddPage(QStringLiteral("tsNumber"),
                 def.numberPage.isEmpty() ? def.numberCaption + QStringLiteral(" wise") : def.numberPage, &g);
-    cxFromNo = numberEdit(tsNumber, QStringLiteral("cxFromNo"));
-    cxToNo = numberEdit(tsNumber, QStringLiteral("cxToNo"));
+    cxFromNo = numberBox(tsNumber, QStringLiteral("cxFromNo"));
+    cxToNo = numberBox(tsNumber, QStringLiteral("cxToNo"));
     g->addWidget(new QLabel(QStringLiteral("From"), tsNumber), 0, 0);
     g->addWidget(cxFromNo, 0, 1);
     g->addWidget(new QLabel(QStringLiteral("To"), tsNumber), 0, 2);
@@ -211,8 +224,8 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
                   {{&cxExtLkpCbParty, QStringLiteral("cxExtLkpCbParty|") + def.partyCaption}});
     if (tsParty && def.partyNumbers) {
         // An optional range of numbers beside the party.
-        cxLkpFNo = numberEdit(tsParty, QStringLiteral("cxLkpFNo"));
-        cxLkpTNo = numberEdit(tsParty, QStringLiteral("cxLkpTNo"));
+        cxLkpFNo = numberBox(tsParty, QStringLiteral("cxLkpFNo"));
+        cxLkpTNo = numberBox(tsParty, QStringLiteral("cxLkpTNo"));
         g->addWidget(new QLabel(QStringLiteral("From No"), tsParty), 1, 0);
         g->addWidget(cxLkpFNo, 1, 1);
         g->addWidget(new QLabel(QStringLiteral("To No"), tsParty), 2, 0);
@@ -372,7 +385,19 @@ void TI_JournalRptDlgForm::cxpgRptsChange() {
     groupBox(cxrgRtype)->setEnabled(!tax);
 }
 
+void TI_JournalRptDlgForm::ReloadNumbers() {
+    if (!dmAccounts)
+        return;
+    const QVariant code = cxrgPtype ? def.types.value(cxrgPtype->checkedId()).tranCode : QVariant();
+    const QStringList numbers = data.OpenNumbers(def, code, dmAccounts->AC_ActiveFinYrCode());
+    for (QComboBox *box : {cxFromNo, cxToNo, cxLkpFNo, cxLkpTNo})
+        if (box)
+            setNumbers(box, numbers);
+}
+
 void TI_JournalRptDlgForm::cxrgPtypeClick() {
+    // The numbers to choose from are those of the type.
+    ReloadNumbers();
     // Cash or credit is a choice of invoices alone.
     if (rgCashOrCredit && cxrgPtype)
         groupBox(rgCashOrCredit)->setEnabled(def.types.value(cxrgPtype->checkedId()).tranCode == QVariant(1));
@@ -453,20 +478,20 @@ TIvJournalCriteria TI_JournalRptDlgForm::Criteria() const {
     TIvJournalCriteria c;
     QWidget *page = cxpgRpts->currentWidget();
     if (page == tsNumber) {
-        Require(!cxFromNo->text().isEmpty() && !cxToNo->text().isEmpty(),
+        Require(!cxFromNo->currentText().isEmpty() && !cxToNo->currentText().isEmpty(),
                 def.numberMessage.isEmpty()
                     ? QStringLiteral("Select Both ") + def.numberCaption + QStringLiteral(" to continue")
                     : def.numberMessage);
-        c.fromNo = cxFromNo->text().toInt();
-        c.toNo = cxToNo->text().toInt();
+        c.fromNo = cxFromNo->currentText().toInt();
+        c.toNo = cxToNo->currentText().toInt();
     } else {
         if (page == tsParty) {
             Require(cxExtLkpCbParty->currentIndex() >= 0,
                     QStringLiteral("Select any ") + def.partyCaption + QStringLiteral(" to continue"));
             c.party = cxExtLkpCbParty->currentData().toString();
-            if (cxLkpFNo && !cxLkpFNo->text().isEmpty() && !cxLkpTNo->text().isEmpty()) {
-                c.fromNo = cxLkpFNo->text().toInt();
-                c.toNo = cxLkpTNo->text().toInt();
+            if (cxLkpFNo && !cxLkpFNo->currentText().isEmpty() && !cxLkpTNo->currentText().isEmpty()) {
+                c.fromNo = cxLkpFNo->currentText().toInt();
+                c.toNo = cxLkpTNo->currentText().toInt();
             }
         } else if (page == tsBranch) {
             Require(cxExtLkpCbBra->currentIndex() >= 0, QStringLiteral("Select any Branch to continue"));

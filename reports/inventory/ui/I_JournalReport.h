@@ -20,7 +20,6 @@
 #include <memory>
 
 class QCheckBox;
-class QLineEdit;
 
 class TI_JournalRptDlgForm : public TI_BaseRptDlgForm {
     Q_OBJECT
@@ -36,10 +35,11 @@ public:
     QComboBox *cxExtLkpCbVendor = nullptr, *cxLkpCbProduct = nullptr, *cxLkpCbSmanProd = nullptr,
               *cxLkpCbTax = nullptr;
     QDateEdit *cxDtFrom = nullptr, *cxDtTo = nullptr;
-    QLineEdit *cxFromNo = nullptr, *cxToNo = nullptr;
+    // The number boxes: the journal's numbers to choose from (TIvJournalData::OpenNumbers), or one typed.
+    QComboBox *cxFromNo = nullptr, *cxToNo = nullptr;
     QWidget *tsNumber = nullptr, *tsParty = nullptr, *tsSalesman = nullptr, *tsBranch = nullptr;
     QComboBox *cxExtLkpCbBra = nullptr;                  // the branch, while branches are on
-    QLineEdit *cxLkpFNo = nullptr, *cxLkpTNo = nullptr;  // numbers beside the party
+    QComboBox *cxLkpFNo = nullptr, *cxLkpTNo = nullptr;  // numbers beside the party, as on the number page
     QButtonGroup *cxRgDateType = nullptr;                // the document's own date or the journal's second
     QCheckBox *cxChkDeptWise = nullptr;   // the journal's alternative (TIvJournalDef::alternative)
     QCheckBox *cxChkLandscape = nullptr;  // the detail on landscape paper, where a portrait one exists
@@ -60,6 +60,8 @@ public:
     void cxrgPtypeClick();
     void cxrgRtypeClick();
     void cxChkDeptWiseClick();
+    // Fills the number boxes with the numbers of the journal's documents of the type chosen.
+    void ReloadNumbers();
 
     // The journal the active page prints: the sales by tax code on the Tax wise page; on the POS page the
     // point-of-sale journal or the payment summary (in the till's edition the till's journal, transaction

@@ -447,6 +447,55 @@ TEST_F(JournalDataTest, OrderAndGoodsJournalsTakeNumbersOfEveryYear) {
     }
 }
 
+TEST_F(JournalDataTest, NumberListsOfferTheDocumentsOfTheirYearsAndType) {
+    // Per journal: an active and a cancelled document of the active year; of the year before one numbered 9
+    // and one numbered as the active one; one numbered 0; and, where the table holds another type, one of it.
+    const struct {
+        TIvJournalKind kind;
+        int code, otherCode;  // otherCode: another type kept in the same table, or 0
+        QVariant type;        // the type chosen in the dialog
+        const char *table, *key, *number;
+        bool everyYear;
+    } cases[] = {
+        {TIvJournalKind::Sales, 1, 21, 1, "I_INVMAS", "INVKEY", "INVNO", false},
+        {TIvJournalKind::Quotation, 30, 31, {}, "I_QUOTEMAS", "QUOTEKEY", "QUOTENO", false},
+        {TIvJournalKind::Purchase, 2, 0, {}, "I_PCHMAS", "PCHKEY", "PCHNO", false},
+        {TIvJournalKind::StockAdjustment, 41, 0, {}, "I_ADJMAS", "ADJKEY", "ADJNO", false},
+        {TIvJournalKind::Grv, 36, 0, {}, "I_GRVMAS", "GRVKEY", "GRVNO", true},
+        {TIvJournalKind::DoReturn, 33, 0, {}, "I_DORETMAS", "DORETKEY", "DORETNO", true},
+    };
+    for (const auto &k : cases) {
+        const TIvJournalDef &def = IvJournal(k.kind);
+        SCOPED_TRACE(def.title.toStdString());
+        auto doc = [&](int code, const char *status = "A") {
+            return post({.code = code,
+                         .lines = {{.prod = a, .qty = 1, .price = 1}},
+                         .status = QString::fromLatin1(status)});
+        };
+        const int active = doc(k.code), cancelled = doc(k.code, "C");
+        auto renumber = [&](int key, int number, bool yearBefore) {
+            exec(QStringLiteral("UPDATE %1 SET %3 = :N%4 WHERE %2 = :K")
+                     .arg(QLatin1String(k.table), QLatin1String(k.key), QLatin1String(k.number),
+                          yearBefore ? QStringLiteral(", FIN_YR_CODE = 0") : QString()),
+                 {{QStringLiteral("N"), number}, {QStringLiteral("K"), key}});
+        };
+        renumber(doc(k.code), 9, true);
+        renumber(doc(k.code), active, true);
+        renumber(doc(k.code), 0, false);
+        const int other = k.otherCode ? doc(k.otherCode) : 0;
+        // Every state, each number once, in the order of the numbers.
+        QStringList expected{QString::number(active), QString::number(cancelled)};
+        if (k.everyYear)
+            expected.prepend(QStringLiteral("9"));
+        EXPECT_EQ(data.OpenNumbers(def, k.type, 1), expected);
+        if (other && def.types.size() > 1) {
+            // "All": the documents of every type.
+            expected << QString::number(other);
+            EXPECT_EQ(data.OpenNumbers(def, QVariant(), 1), expected);
+        }
+    }
+}
+
 TEST_F(JournalDataTest, LineTaxOnTheAmountBeforeOrAfterTheLineDiscount) {
     exec(QStringLiteral("INSERT INTO TAX (TAX_CODE, TAX_NAME, TAX_PERC) VALUES ('T10', 'Ten', 10)"));
     // A line of 10 at 5 with a discount of 5 and tax at 10 %: a purchase takes the tax on 50, a sale on 45.

@@ -485,8 +485,8 @@ TEST_F(JournalScreenTest, TransferCustomerNarrowsEveryPage) {
     customer->setCurrentIndex(customer->findText(QStringLiteral("Gulf Traders")));
     ASSERT_GT(customer->currentIndex(), 0);
     form.cxpgRpts->setCurrentWidget(form.tsNumber);
-    form.cxFromNo->setText(QStringLiteral("1"));
-    form.cxToNo->setText(QStringLiteral("99"));
+    form.cxFromNo->setEditText(QStringLiteral("1"));
+    form.cxToNo->setEditText(QStringLiteral("99"));
     text = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Stock Transfer Journal"));
     EXPECT_TRUE(text.contains(QStringLiteral("Claw hammer"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Hand saw")));
@@ -626,12 +626,71 @@ TEST_F(JournalScreenTest, EachJournalAsksForBothNumbersInItsOwnWords) {
         TI_JournalRptDlgForm form(kind, QStringLiteral("TI_Journal"));
         form.show();
         form.cxpgRpts->setCurrentWidget(form.tsNumber);
-        form.cxFromNo->setText(QStringLiteral("1"));
+        form.cxFromNo->setEditText(QStringLiteral("1"));
         ScopedMessageAnswerer ask({mrOk});
         form.cxbtnExecute->click();
         EXPECT_EQ(ask.texts(), QStringList{QLatin1String(message)});
         EXPECT_EQ(form.lastReport, nullptr);
     }
+}
+
+TEST_F(JournalScreenTest, NumberBoxesListTheDocumentsToChooseFrom) {
+    auto items = [](QComboBox *box) {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+        return out;
+    };
+    // Beside the fixture's invoices 101 to 103 (103 cancelled): a cash memo, and an invoice of the year
+    // before.
+    invoice(4, 104, QDate(2026, 2, 6), QStringLiteral("1201C901"), {{saw, 1, 1}}, 0, QStringLiteral("A"), 21);
+    invoice(5, 99, QDate(2025, 12, 6), QStringLiteral("1201C901"), {{saw, 1, 1}}, 0);
+    exec(QStringLiteral("UPDATE I_INVMAS SET FIN_YR_CODE = 0 WHERE INVKEY = 5"));
+    TI_JournalRptDlgForm form(TIvJournalKind::Sales, QStringLiteral("TI_SalesPrnDlgForm"));
+    form.show();
+    form.cxpgRpts->setCurrentWidget(form.tsNumber);
+    EXPECT_EQ(items(form.cxFromNo),
+              (QStringList{QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("103")}));
+    EXPECT_EQ(items(form.cxToNo), items(form.cxFromNo));
+    EXPECT_TRUE(form.cxFromNo->currentText().isEmpty());
+    // The invoice chosen in both boxes prints alone.
+    for (QComboBox *box : {form.cxFromNo, form.cxToNo})
+        box->setCurrentIndex(box->findText(QStringLiteral("102")));
+    QString text = IvPrintToPdf(form, form.rptJournal, QStringLiteral("Sales Journal"));
+    EXPECT_TRUE(text.contains(QStringLiteral("O'Brien Stores"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Gulf Traders")));
+    // A number typed serves as one chosen.
+    form.cxFromNo->setEditText(QStringLiteral("101"));
+    text = IvPrintToPdf(form, form.rptJournal, QStringLiteral("Sales Journal"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Gulf Traders")) &&
+                text.contains(QStringLiteral("O'Brien Stores")))
+        << text.toStdString();
+    // Another type offers its own documents' numbers.
+    form.cxrgPtype->button(1)->click();  // Cash Memo
+    EXPECT_EQ(items(form.cxFromNo), QStringList{QStringLiteral("104")});
+    EXPECT_TRUE(form.cxToNo->currentText().isEmpty());
+
+    // The goods received journal offers the vouchers of every year: 3 of the year before, 7 of this one.
+    for (const auto &[key, no, year, party] :
+         {std::tuple{1, 7, 1, "1201C901"}, std::tuple{2, 3, 0, "1201O'B1"}}) {
+        exec(QStringLiteral("INSERT INTO I_GRVMAS (GRVKEY, FIN_YR_CODE, GRVNO, TRAN_CODE, GRVDATE, AC_CODE, "
+                            "AMOUNT, CURRENCY_CODE, CONV_RATE, TRAN_STATUS) VALUES (:K, :Y, :N, 36, "
+                            "'2026-02-10 10:00', :AC, 5, 'BHD', 1, 'A')"),
+             {{QStringLiteral("K"), key},
+              {QStringLiteral("Y"), year},
+              {QStringLiteral("N"), no},
+              {QStringLiteral("AC"), QString::fromLatin1(party)}});
+        exec(QStringLiteral("INSERT INTO I_GRVDET (GRVKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE) "
+                            "VALUES (:K, 1, :P, 1, 1, 1, 5)"),
+             {{QStringLiteral("K"), key}, {QStringLiteral("P"), hammer}});
+    }
+    TI_JournalRptDlgForm grv(TIvJournalKind::Grv, QStringLiteral("TI_GRVJournalForm"));
+    grv.show();
+    grv.cxpgRpts->setCurrentWidget(grv.tsNumber);
+    EXPECT_EQ(items(grv.cxFromNo), (QStringList{QStringLiteral("3"), QStringLiteral("7")}));
+    for (QComboBox *box : {grv.cxFromNo, grv.cxToNo}) box->setCurrentIndex(0);
+    text = IvPrintToPdf(grv, grv.rptJournal, QStringLiteral("GRV Journal"));
+    EXPECT_TRUE(text.contains(QStringLiteral("O'Brien Stores"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Gulf Traders")));
 }
 
 TEST_F(JournalScreenTest, PurchaseOrderBranchPageWhileBranchesAreOn) {
