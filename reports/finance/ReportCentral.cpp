@@ -43,12 +43,6 @@ TdmFinRpt &module() {
 
 }  // namespace
 
-QString TemplateFilePath(const QString &packageFolder, const QString &name) {
-    if (packageFolder.isEmpty() || !IsSafeTemplateName(name))
-        return {};
-    return QDir(packageFolder).filePath(name.trimmed());
-}
-
 void SetReportDesignerHook(ReportDesignerHook hook) {
     designerHook() = std::move(hook);
 }

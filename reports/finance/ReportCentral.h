@@ -29,9 +29,6 @@ class QTabWidget;
 
 extern const QString DeleteTemplateQuestion;  // "Are you sure you want to delete this template?"
 
-// A template file of the package, refusing names that leave the folder: empty when unsafe.
-QString TemplateFilePath(const QString &packageFolder, const QString &name);
-
 // The layout designer, opened modally on a report with a template file loaded (the platform's designer;
 // tests may install a hook of their own).
 using ReportDesignerHook = std::function<void(Report &report, const QString &file, QWidget *parent)>;

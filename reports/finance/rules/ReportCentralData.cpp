@@ -1,5 +1,6 @@
 #include "reports/finance/rules/ReportCentralData.h"
 
+#include "reports/finance/rules/FinRptData.h"
 #include "reports/finance/rules/FinRuleUtils.h"
 
 #include <QDir>
@@ -78,4 +79,10 @@ QList<TranNameRow> LoadTranNames(const QString &pkgCode) {
 
 QList<PackageRow> LoadPackages() {
     return ReadAccounts([](DbTransaction &tr) { return LoadPackages(tr); });
+}
+
+QString TemplateFilePath(const QString &packageFolder, const QString &name) {
+    if (packageFolder.isEmpty() || !IsSafeTemplateName(name))
+        return {};
+    return QDir(packageFolder).filePath(name.trimmed());
 }

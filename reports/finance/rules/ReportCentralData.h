@@ -27,6 +27,8 @@ QList<PackageRow> LoadPackages(DbTransaction &tr);
 // The same, each in a read of its own on the accounts connection.
 QList<TranNameRow> LoadTranNames(const QString &pkgCode);
 QList<PackageRow> LoadPackages();
+// A template file of the package, refusing names that leave the folder: empty when unsafe.
+QString TemplateFilePath(const QString &packageFolder, const QString &name);
 // The "..." of the file name and "Upload": a file from another folder (compared without case) is copied
 // into the package folder, an older copy there replaced; returns the base name, or an empty text when the
 // file is missing or the copy failed.
