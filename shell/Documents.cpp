@@ -197,15 +197,9 @@ void ShowVoucherOrJobDocuments(int tranCode, qint64 tranNo, const QString &acCod
 // ==== document list
 // =========================================================================================
 
-TDocumentViewForm::TDocumentViewForm(QWidget *parent) : QWidget(parent), dspAll(&qryAll) {
+TDocumentViewForm::TDocumentViewForm(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TDocumentViewForm"));
     setWindowTitle(QStringLiteral("Document View"));
-    qryAll.SetSQL(
-        QStringLiteral("select DOC_ID, ATTACH_NAME, ATTACH_FILENAME, ISSUE_DATE, EXPIRY_DATE from "
-                       "DOCUMENTS order by DOC_ID"));
-    cdsAll.SetProvider(&dspAll);
-    cdsAll.SetReadOnly(true);
-    dsAll.SetDataSet(&cdsAll);
     auto *layout = new QVBoxLayout(this);
     edtSearch = new QLineEdit(this);
     edtSearch->setObjectName(QStringLiteral("edtSearch"));
@@ -213,7 +207,7 @@ TDocumentViewForm::TDocumentViewForm(QWidget *parent) : QWidget(parent), dspAll(
     layout->addWidget(edtSearch);
     grdDocuments = new DataGrid(this);
     grdDocuments->setObjectName(QStringLiteral("grdDocuments"));
-    grdDocuments->setDataSource(&dsAll);
+    grdDocuments->setDataSource(&data.dsAll);
     grdDocuments->addColumn(QStringLiteral("ATTACH_FILENAME"), QStringLiteral("View")).readOnly = true;
     grdDocuments->addColumn(QStringLiteral("ATTACH_NAME"), QStringLiteral("Attachment Name")).readOnly = true;
     grdDocuments->addColumn(QStringLiteral("ISSUE_DATE"), QStringLiteral("Issued on")).readOnly = true;
@@ -244,25 +238,12 @@ void TDocumentViewForm::showEvent(QShowEvent *event) {
     if (opened_)
         return;
     opened_ = true;
-    RunGuarded([this] {
-        qryAll.SetConnection(&DocumentsConnection());
-        cdsAll.Open();
-    });
+    RunGuarded([this] { data.Open(); });
 }
 
 void TDocumentViewForm::ViewCurrent() {
-    if (!cdsAll.Active() || cdsAll.IsEmpty())
-        return;
-    // The bytes are read for the one row viewed, not with the list.
-    const qint64 docId = cdsAll.FieldByName(QStringLiteral("DOC_ID")).AsLargeInt();
-    SqlQuery q(DocumentsConnection(), QStringLiteral("select * from DOCUMENTS where DOC_ID = :DOC_ID"));
-    q.SetParam(QStringLiteral("DOC_ID"), docId);
-    Provider p(&q);
-    DataSet row;
-    row.SetProvider(&p);
-    row.Open();
     QString path;
-    const TViewResult result = ViewStoredDocument(row, path);
+    const TViewResult result = data.View(path);
     PresentViewResult(result, path);
 }
 

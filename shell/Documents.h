@@ -59,10 +59,7 @@ public:
     ~TDocumentViewForm() override;
     void ViewCurrent();
 
-    SqlQuery qryAll;
-    Provider dspAll;
-    DataSet cdsAll{QStringLiteral("cdsAll")};
-    DataSource dsAll;
+    TDocumentListData data;
     QLineEdit *edtSearch = nullptr;
     DataGrid *grdDocuments = nullptr;
     QPushButton *btnClose = nullptr;

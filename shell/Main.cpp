@@ -27,6 +27,7 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
 #include "shell/core/LoginDat.h"
+#include "shell/core/SessionReads.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -77,9 +78,8 @@ TMainForm::TMainForm(QWidget *parent) : TMainForm(DefaultStartupContext(), paren
 
 TMainForm::TMainForm(const StartupContext &context, QWidget *parent)
     : QMainWindow(parent),
-      Modules(QStringLiteral("Modules"), QStringLiteral("select * from MODULES order by PKGCODE, FORMNO")),
-      TranCtrlL(QStringLiteral("TranCtrlL"),
-                QStringLiteral("select * from TRANCTRL order by MENUORDER, TRAN_CODE")),
+      Modules(QStringLiteral("Modules"), ModulesListSql),
+      TranCtrlL(QStringLiteral("TranCtrlL"), TranCtrlMenuSql),
       SideMenuQuery(QStringLiteral("SideMenu"), QString()),
       context_(context) {
     setObjectName(QStringLiteral("TMainForm"));

@@ -497,23 +497,7 @@ void TMainForm::PopulateEMenus() {
 }
 
 void TMainForm::PopulateSideMenu() {
-    QString filter;
-    if (isEdition({"MOLVOA"}))
-        filter = QStringLiteral("and a.pkgcode in ('AC', 'E') ");
-    else if (isEdition({"MOLVOI", "MOLVOIP", "MOLVOIS"}))
-        filter = QStringLiteral("and a.pkgcode in ('AC','IV', 'E') ");
-    else if (isEdition({"MOLVOR"}))
-        filter = QStringLiteral("and a.pkgcode in ('AC','RE', 'E') ");
-    else if (isEdition({"MOLVORP"}))
-        filter = QStringLiteral("and a.pkgcode in ('AC','RE', 'IV', 'E') ");
-    else if (isEdition({"MOLVOS", "MOLVOSP"}))
-        filter = QStringLiteral("and a.pkgcode in ('AC','SP','IV','E') ");
-    SideMenuQuery.sds.SetSQL(
-        QStringLiteral(
-            "select a.menugrouporder, a.menugroup, a.formdescription, a.formno, a.iconid, a.pkgcode, "
-            "a.menuorder from modules a inner join tarven b on b.progcode=a.pkgcode where a.showitem=1 "
-            "and a.menugrouporder >= 0 and a.menugroup <> '' ") +
-        filter + QStringLiteral("order by a.pkgcode, a.menugroup, a.menugrouporder, a.formdescription "));
+    SideMenuQuery.sds.SetSQL(SideMenuSql(CurrentProgCode));
     struct Closer {
         DataSet &ds;
         ~Closer() { ds.Close(); }

@@ -16,6 +16,7 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
 #include "shell/core/LoginDat.h"
+#include "shell/core/SessionReads.h"
 #include "shell/core/StoredSecrets.h"
 #include "shell/core/TextUtils.h"
 #include "shell/core/UserAdmin.h"
@@ -166,10 +167,9 @@ bool DefaultSetAlias() {
 
 TPasswordForm::TPasswordForm(QWidget *parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog),
-      User(QStringLiteral("User"), QStringLiteral("select * from USERS order by USERID")),
-      GroupDet(QStringLiteral("GroupDet"), QStringLiteral("SELECT * FROM GROUPDET ORDER BY PKGCODE,GROUPID")),
-      Grant(QStringLiteral("Grant"),
-            QStringLiteral("select * from RIGHTS order by PKGCODE, GROUPID, FORMNO")) {
+      User(QStringLiteral("User"), UsersListSql),
+      GroupDet(QStringLiteral("GroupDet"), GroupMembersListSql),
+      Grant(QStringLiteral("Grant"), GrantsListSql) {
     setObjectName(QStringLiteral("TPasswordForm"));
     cdsGrant.SetReadOnly(true);
     TerminateApplication = [this]() {

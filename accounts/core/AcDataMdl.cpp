@@ -4,6 +4,7 @@
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SessionReads.h"
 
 #include <QRegularExpression>
 
@@ -98,7 +99,7 @@ TdmAccounts::TdmAccounts(QObject *parent)
       GetTransCurrL(QStringLiteral("GetTransCurrL"),
                     QStringLiteral("select * from CURRENCY order by CURRENCY_CODE")),
       Tarven(QStringLiteral("Tarven"), QStringLiteral("select * from TARVEN")),
-      Modules(QStringLiteral("Modules"), QStringLiteral("select * from MODULES order by PKGCODE, FORMNO")),
+      Modules(QStringLiteral("Modules"), ModulesListSql),
       UserL(QStringLiteral("UserL"), QStringLiteral("select USERID, USERNAME from USERS order by USERID")),
       DefAcMasL(QStringLiteral("DefAcMasL"), QStringLiteral("select * from DEFA_AC")),
       Lookup(QStringLiteral("Lookup"), QString()),

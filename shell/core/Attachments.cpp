@@ -22,6 +22,9 @@ const QString kFields = QStringLiteral("select * from DOCUMENTS where ");
 const QString kOrder = QStringLiteral(" order by DOC_ID");
 const QString kGroups = QStringLiteral("select distinct GROUPID from GROUPDET order by GROUPID");
 const QString kUsers = QStringLiteral("select USERID from USERS order by USERID");
+const QString kList = QStringLiteral(
+    "select DOC_ID, ATTACH_NAME, ATTACH_FILENAME, ISSUE_DATE, EXPIRY_DATE from DOCUMENTS order by DOC_ID");
+const QString kOneDocument = QStringLiteral("select * from DOCUMENTS where DOC_ID = :DOC_ID");
 
 constexpr qint64 kDocDatabaseLimit = 5242880;
 constexpr qint64 kCompanyDatabaseLimit = 2097152;
@@ -300,6 +303,32 @@ TViewResult ViewStoredDocument(DataSet &row, QString &path) {
         return TViewResult::Nothing;
     path = writePrivate(fileName, row.FieldByName(QStringLiteral("ATTACH_DOC")).AsBytes());
     return viewFile(path);
+}
+
+TDocumentListData::TDocumentListData() : dspAll(&qryAll) {
+    qryAll.SetSQL(kList);
+    cdsAll.SetProvider(&dspAll);
+    cdsAll.SetReadOnly(true);
+    dsAll.SetDataSet(&cdsAll);
+}
+
+void TDocumentListData::Open() {
+    qryAll.SetConnection(&DocumentsConnection());
+    cdsAll.Close();
+    cdsAll.Open();
+}
+
+TViewResult TDocumentListData::View(QString &path) {
+    path.clear();
+    if (!cdsAll.Active() || cdsAll.IsEmpty())
+        return TViewResult::Nothing;
+    SqlQuery q(DocumentsConnection(), kOneDocument);
+    q.SetParam(QStringLiteral("DOC_ID"), cdsAll.FieldByName(QStringLiteral("DOC_ID")).AsLargeInt());
+    Provider p(&q);
+    DataSet row;
+    row.SetProvider(&p);
+    row.Open();
+    return ViewStoredDocument(row, path);
 }
 
 const QString DocumentsDatabaseSchema = QStringLiteral(

@@ -91,6 +91,24 @@ private:
     TDocumentOwner owner_;
 };
 
+// The read-only list of every attachment of the company (the "Document View" list): the names and
+// dates by DOC_ID, without the files' bytes, which are read for the one row viewed.
+class TDocumentListData {
+public:
+    TDocumentListData();
+    TDocumentListData(const TDocumentListData &) = delete;
+    TDocumentListData &operator=(const TDocumentListData &) = delete;
+
+    void Open();  // on DocumentsConnection()
+    // Reads the current row's file by its DOC_ID and views it as TDocumentsData::View does.
+    TViewResult View(QString &path);
+
+    SqlQuery qryAll;
+    Provider dspAll;
+    DataSet cdsAll{QStringLiteral("cdsAll")};
+    DataSource dsAll;
+};
+
 // The generator, table, key and indexes of a document database.
 extern const QString DocumentsDatabaseSchema;
 // Creates the document database at path (page size 8192, UTF8) with the schema above; raises the

@@ -30,6 +30,19 @@ const QString kUserGroup =
     QStringLiteral("select GROUPID from groupdet where pkgcode=:pcode and UserId=:uid");
 const QString kTemplateName = QStringLiteral("select vchrtmname from RPTTEMPLATES where rptid=:rptid");
 
+// The package filters of the side menu by edition; the texts are fixed here, nothing else is spliced.
+struct TEditionPackages {
+    std::initializer_list<const char *> editions;
+    const char *filter;
+};
+const TEditionPackages kSideMenuPackages[] = {
+    {{"MOLVOA"}, "and a.pkgcode in ('AC', 'E') "},
+    {{"MOLVOI", "MOLVOIP", "MOLVOIS"}, "and a.pkgcode in ('AC','IV', 'E') "},
+    {{"MOLVOR"}, "and a.pkgcode in ('AC','RE', 'E') "},
+    {{"MOLVORP"}, "and a.pkgcode in ('AC','RE', 'IV', 'E') "},
+    {{"MOLVOS", "MOLVOSP"}, "and a.pkgcode in ('AC','SP','IV','E') "},
+};
+
 template <class F>
 auto onDirectRead(F &&f) {
     DbTransaction tr(DirectConnection(), DbTransactionOptions{DbIsolation::ReadCommitted, true});
@@ -188,4 +201,23 @@ QString ReadVoucherTemplateName(const QVariant &templateId) {
     st.close();
     tr.commit();
     return name;
+}
+
+const QString UsersListSql = QStringLiteral("select * from USERS order by USERID");
+const QString GroupMembersListSql = QStringLiteral("SELECT * FROM GROUPDET ORDER BY PKGCODE,GROUPID");
+const QString GrantsListSql = QStringLiteral("select * from RIGHTS order by PKGCODE, GROUPID, FORMNO");
+const QString ModulesListSql = QStringLiteral("select * from MODULES order by PKGCODE, FORMNO");
+const QString TranCtrlMenuSql = QStringLiteral("select * from TRANCTRL order by MENUORDER, TRAN_CODE");
+
+QString SideMenuSql(const QString &progCode) {
+    QString filter;
+    for (const TEditionPackages &e : kSideMenuPackages)
+        for (const char *edition : e.editions)
+            if (filter.isEmpty() && progCode == QLatin1String(edition))
+                filter = QLatin1String(e.filter);
+    return QStringLiteral(
+               "select a.menugrouporder, a.menugroup, a.formdescription, a.formno, a.iconid, a.pkgcode, "
+               "a.menuorder from modules a inner join tarven b on b.progcode=a.pkgcode where a.showitem=1 "
+               "and a.menugrouporder >= 0 and a.menugroup <> '' ") +
+           filter + QStringLiteral("order by a.pkgcode, a.menugroup, a.menugrouporder, a.formdescription ");
 }

@@ -1,7 +1,7 @@
 #pragma once
-// What the main window, the menu dispatcher, the report output and the upgrade screen read of the open
-// company, and the few rows they write, each in a transaction of its own: the screens open none. Every
-// value is bound. Database errors propagate unless a function says otherwise. Main thread only.
+// What the sign-in, the main window, the menu dispatcher, the report output and the upgrade screen read of
+// the open company, and the few rows they write, each in a transaction of its own: the screens open none.
+// Every value is bound. Database errors propagate unless a function says otherwise. Main thread only.
 
 #include <QString>
 #include <QStringList>
@@ -49,3 +49,15 @@ qint32 GetLastFinYearCode();
 // On the accounts connection: the name of a voucher template (RPTTEMPLATES), empty when there is none; a
 // null or unset id is -1.
 QString ReadVoucherTemplateName(const QVariant &templateId);
+
+// ---- the lists the sign-in and the main window keep open (the statements of their dataset chains)
+extern const QString UsersListSql;         // every USERS row by USERID
+extern const QString GroupMembersListSql;  // every GROUPDET row by PKGCODE, GROUPID
+extern const QString GrantsListSql;        // every RIGHTS row by PKGCODE, GROUPID, FORMNO
+extern const QString ModulesListSql;       // every MODULES row by PKGCODE, FORMNO
+extern const QString TranCtrlMenuSql;      // every TRANCTRL row by MENUORDER, TRAN_CODE
+// The side menu's entries: the shown MODULES rows of a menu group whose package is installed (TARVEN),
+// limited to the packages of the edition (MOLVOA: AC, E; MOLVOI, MOLVOIP, MOLVOIS: AC, IV, E; MOLVOR: AC,
+// RE, E; MOLVORP: AC, RE, IV, E; MOLVOS, MOLVOSP: AC, SP, IV, E; any other: every package), by package,
+// menu group, group order and caption.
+QString SideMenuSql(const QString &progCode);

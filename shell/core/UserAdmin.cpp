@@ -3,6 +3,7 @@
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/Secrets.h"
+#include "shell/core/SessionReads.h"
 #include "shell/core/SessionState.h"
 #include "shell/core/StoredSecrets.h"
 #include "shell/core/TransLog.h"
@@ -18,7 +19,6 @@ const QString AdministratorOnlyMessage = QStringLiteral("Only an administrator c
 
 namespace {
 
-const QString kUsers = QStringLiteral("select * from USERS order by USERID");
 const QString kCompany = QStringLiteral("select * from COMPANY order by COMPANY_CODE");
 const QString kGroups =
     QStringLiteral("select * from GROUPMAS WHERE PKGCODE = :PKGCODE ORDER BY PKGCODE, GROUPID");
@@ -122,7 +122,7 @@ void CheckAdministratorSignIn(const QString &package) {
 }
 
 TUMDataModule::TUMDataModule()
-    : Users(QStringLiteral("Users"), kUsers, UpdateMode::WhereKeyOnly),
+    : Users(QStringLiteral("Users"), UsersListSql, UpdateMode::WhereKeyOnly),
       CompanyL(QStringLiteral("CompanyL"), kCompany, UpdateMode::WhereKeyOnly),
       GroupMas(QStringLiteral("GroupMas"), kGroups, UpdateMode::WhereKeyOnly),
       GroupDet(QStringLiteral("GroupDet"), kMembers, UpdateMode::WhereKeyOnly),

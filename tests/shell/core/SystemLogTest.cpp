@@ -8,25 +8,16 @@
 #include "shell/core/SessionReads.h"
 #include "shell/core/SessionState.h"
 #include "shell/core/TransLog.h"
-#include "tests/support/CompanyDb.h"
+#include "tests/support/MainConnectionsDb.h"
 
 namespace {
 
-class SystemLogTest : public CompanyDbTest {
+class SystemLogTest : public MainConnectionsDbTest {
 protected:
     void SetUp() override {
-        CompanyDbTest::SetUp();
-        ConnectionTarget target;
-        target.database = dbPath;
-        connection.setTarget(target);
-        AppConnections = {&connection, &connection, nullptr};
+        MainConnectionsDbTest::SetUp();
         CurrentPkgCode = QStringLiteral("AC");
         CurrentUserID = QStringLiteral("ANNA");
-    }
-    void TearDown() override {
-        AppConnections = {};
-        connection.Close();
-        CompanyDbTest::TearDown();
     }
     // TRAN_CODE, TRAN_NO, VOUCHER_NO, TRAN_TYPE, USERID, REMARKS of the log's rows, oldest first.
     QList<QStringList> rows() {
@@ -48,7 +39,6 @@ protected:
             WebRemoting::isActive() ? SysWorkstation::localIpAddress() : SysWorkstation::computerName();
         return (pc + QStringLiteral(": ") + text).left(50);
     }
-    TConnection connection{QStringLiteral("FDConnection1")};
 };
 
 TEST_F(SystemLogTest, EntriesCommitInTransactionsOfTheirOwn) {

@@ -98,7 +98,7 @@ TEST_F(Attachments, StoredListedViewedAndDeletedOnAParty) {
     TDocumentViewForm list;
     list.show();
     QApplication::processEvents();
-    EXPECT_EQ(list.cdsAll.RecordCount(), 2);
+    EXPECT_EQ(list.data.cdsAll.RecordCount(), 2);
 
     withEditor([](TDocumentsForm &f) {
         ASSERT_TRUE(

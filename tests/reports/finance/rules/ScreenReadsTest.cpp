@@ -3,7 +3,7 @@
 // temporary rows are its own.
 
 #include "tests/reports/finance/rules/TaxLedger.h"
-#include "tests/support/CompanyDb.h"
+#include "tests/support/MainConnectionsDb.h"
 
 #include "reports/finance/rules/FinRptData.h"
 #include "reports/finance/rules/FinSession.h"
@@ -24,10 +24,10 @@ using namespace taxfx;
 
 namespace {
 
-class ScreenReadsTest : public CompanyDbTest {
+class ScreenReadsTest : public MainConnectionsDbTest {
 protected:
     void SetUp() override {
-        CompanyDbTest::SetUp();
+        MainConnectionsDbTest::SetUp();
         {
             DbTransaction tr(db);
             WriteTaxLedger(tr);
@@ -35,16 +35,7 @@ protected:
             year = LoadFinYear(tr, 1);
             tr.commit();
         }
-        ConnectionTarget target;
-        target.database = dbPath;
-        connection.setTarget(target);
-        AppConnections = {&connection, &connection, nullptr};
         CurrentFinYrCode = 1;
-    }
-    void TearDown() override {
-        AppConnections = {};
-        connection.Close();
-        CompanyDbTest::TearDown();
     }
     // The rows of TMPCUST as the main window's attachment sees them.
     QStringList mainTmpCust() {
@@ -57,7 +48,6 @@ protected:
         tr.commit();
         return codes;
     }
-    TConnection connection{QStringLiteral("SQLConnAcctData")};
     FinYearContext year;
 };
 
