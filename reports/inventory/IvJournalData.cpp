@@ -151,9 +151,22 @@ TIvJournalDef make(TIvJournalKind kind, const char *title, const char *numberCap
     d.locationCondition = f.party ? QString() : QStringLiteral("(m.FLOCKEY = %1 OR m.TLOCKEY = %1)");
     d.types = std::move(types);
     d.costs = costs;
+    d.captions.party = d.partyCaption.toUpper() + QStringLiteral(": %3 FROM: %1 TO: %2");
     if (kind != TIvJournalKind::Sales)
         d.reportTypes = {{QStringLiteral("Summary"), false}, {QStringLiteral("Detail"), true}};
     return d;
+}
+
+// A journal's own caption lines (see TIvJournalCaptions); a null one keeps the frame's.
+TIvJournalCaptions captions(const char *period, const char *numbers, const char *party,
+                            const char *salesman = nullptr, const char *branch = nullptr) {
+    TIvJournalCaptions t;
+    for (auto [text, into] :
+         {std::pair{period, &t.period}, std::pair{numbers, &t.numbers}, std::pair{party, &t.party},
+          std::pair{salesman, &t.salesman}, std::pair{branch, &t.branch}})
+        if (text)
+            *into = QString::fromLatin1(text);
+    return t;
 }
 
 TIvJournalOption option(const char *name, const char *caption, QStringList items,
@@ -498,6 +511,8 @@ QHash<int, TIvJournalDef> buildJournals() {
     addLineTax(
         sj, QStringLiteral("(COALESCE(d.QUANTITY, 0) * COALESCE(d.PRICE, 0) - COALESCE(d.DISC_AMOUNT, 0))"));
     sj.chargesSql = chargesSql(inv, "I_INVACC");
+    sj.captions.credit = QStringLiteral("CREDIT SALES - ");
+    sj.captions.cash = QStringLiteral("CASH SALES - ");
     add(std::move(sj));
     const Family quo{"I_QUOTEMAS",  "I_QUOTEDET", "QUOTEKEY", "QUOTENO", "QUOTEDATE",  "CHARGEAMOUNT",
                      "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT",   "PRICE",   "DISC_AMOUNT"};
@@ -527,6 +542,9 @@ QHash<int, TIvJournalDef> buildJournals() {
                       {QStringLiteral("Detail"), true},
                       {QStringLiteral("List"), false, int(TIvJournalKind::SalesOrderList)}};
     so.defaultReportType = 1;
+    // The criteria text of the sales-order reports names the customer by code.
+    so.captions = captions("%1 - %2", "%1 - %2", "Customer: %3 - %1 - %2", "Salesman: %3 - %1 - %2");
+    so.captions.partyCode = true;
     add(salesOrderList(so));
     add(std::move(so));
     const Family dlv{"I_DOMAS",     "I_DODET",    "DOKEY",  "DONO",  "DODATE",     "CHARGEAMOUNT",
@@ -703,8 +721,14 @@ QHash<int, TIvJournalDef> buildJournals() {
     const QString byAssembly = QStringLiteral("EXISTS (SELECT 1 FROM I_ASMMAS s WHERE s.ADJKEY = m.ADJKEY)");
     a.options << option("cxRgShow", "Show", {"All", "Stock Adjustments", "Assembly Adjustments"},
                         {"", QStringLiteral("NOT ") + byAssembly, byAssembly}, {});
+    // The stock journals print whatever they find, their empty numbers counting as 0.
+    a.blankNumberIsZero = true;
+    a.whenEmpty = TIvEmptyRun::Print;
     add(std::move(a));
-    add(assemblyJournal());
+    TIvJournalDef asm_ = assemblyJournal();
+    asm_.blankNumberIsZero = true;
+    asm_.whenEmpty = TIvEmptyRun::Print;
+    add(std::move(asm_));
     add(salesTaxJournal(j[int(TIvJournalKind::Sales)]));
     for (TIvJournalDef &p : posJournals(j[int(TIvJournalKind::Sales)])) add(std::move(p));
     // Each journal's own words for the missing numbers.
@@ -735,6 +759,33 @@ QHash<int, TIvJournalDef> buildJournals() {
         {TIvJournalKind::StockAdjustment, "Adjustment No wise"},
     };
     for (const auto &[kind, text] : numberPages) j[int(kind)].numberPage = QString::fromLatin1(text);
+    // Each journal's own caption lines.
+    const std::pair<TIvJournalKind, TIvJournalCaptions> words[] = {
+        {TIvJournalKind::Quotation,
+         captions("From %1 To %2", "From %1 To %2", "CUSTOMER : %3 FROM %1 TO %2")},
+        {TIvJournalKind::DeliveryOrder,
+         captions("From %1 To %2", "From DO# %1To DO# %2", "CUSTOMER : %3 FROM %1 TO %2",
+                  "SALESMAN : %3 FROM %1 TO %2")},
+        {TIvJournalKind::PurchaseOrder,
+         captions("From %1 To %2", "From %1To %2", "SUPPLIER : %3   FROM %1 TO %2", nullptr,
+                  "BRANCH : %3   FROM %1 TO %2")},
+        {TIvJournalKind::Purchase, captions("From %1 To %2", "From %1 To %2", "Supplier : %3 From %1 To %2")},
+        {TIvJournalKind::PurchaseReturn,
+         captions("From %1 To %2", "From %1 To %2", "SUPPLIER : %3 FROM %1 TO %2")},
+        {TIvJournalKind::SalesReturn, captions("From %1 To %2", "From %1 To %2",
+                                               "CUSTOMER : %3 FROM %1 TO %2", "Salesman : %3 FROM %1 TO %2")},
+        {TIvJournalKind::StockTransfer, captions("From %1 To %2", "From %1 To %2", nullptr)},
+        {TIvJournalKind::DoReturn, captions("From %1 To %2", "From DOR# %1To DOR# %2",
+                                            "CUSTOMER : %3 FROM %1 TO %2", "SALESMAN : %3 FROM %1 TO %2")},
+        {TIvJournalKind::PosSales, captions("From %1 To %2", nullptr, nullptr)},
+        {TIvJournalKind::SalesTax, captions("%1 - %2", nullptr, nullptr)},
+        {TIvJournalKind::DeliveryDeptWise, captions("%1 - %2", nullptr, nullptr)},
+        {TIvJournalKind::PosPayments, captions("%1 - %2", nullptr, nullptr)},
+        {TIvJournalKind::TillSales, captions("%1 - %2", nullptr, nullptr)},
+        {TIvJournalKind::TillSummary, captions("%1 - %2", nullptr, nullptr)},
+        {TIvJournalKind::TillPayments, captions("%1 - %2", nullptr, nullptr)},
+    };
+    for (const auto &[kind, text] : words) j[int(kind)].captions = text;
     // The order, goods and adjustment journals read every financial year: a range of numbers selects those
     // numbers in any year.
     for (TIvJournalKind kind :
@@ -956,50 +1007,46 @@ void TIvJournalData::Close() {
     CloseDataSet(cdsJournalNumbers);
 }
 
+namespace {
+// The format with %1, %2 and %3 put in, in one pass: a value holding "%1" stays as it is.
+QString captionOf(const QString &format, const QString &first, const QString &last, const QString &chosen) {
+    QString out;
+    out.reserve(format.size() + first.size() + last.size() + chosen.size());
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar n = i + 1 < format.size() ? format.at(i + 1) : QChar();
+        if (format.at(i) == QLatin1Char('%') && n >= QLatin1Char('1') && n <= QLatin1Char('3')) {
+            out += n == QLatin1Char('1') ? first : n == QLatin1Char('2') ? last : chosen;
+            ++i;
+        } else {
+            out += format.at(i);
+        }
+    }
+    return out;
+}
+}  // namespace
+
 QString IvJournalCaption(const TIvJournalDef &def, const TIvJournalCriteria &c, const QString &partyName,
                          const QString &salesmanName, const QString &dateFormat) {
-    const QString period = QStringLiteral("FROM: ") + c.from.toString(dateFormat) + QStringLiteral(" TO: ") +
-                           c.to.toString(dateFormat);
+    const TIvJournalCaptions &t = def.captions;
+    const QString from = c.from.toString(dateFormat), to = c.to.toString(dateFormat);
     QString caption;
-    switch (def.kind) {
-        case TIvJournalKind::PosSales:
-            return QStringLiteral("From ") + c.from.toString(dateFormat) + QStringLiteral(" To ") +
-                   c.to.toString(dateFormat);
-        case TIvJournalKind::SalesTax:
-        case TIvJournalKind::DeliveryDeptWise:
-        case TIvJournalKind::PosPayments:
-        case TIvJournalKind::TillSales:
-        case TIvJournalKind::TillSummary:
-        case TIvJournalKind::TillPayments:
-            return c.from.toString(dateFormat) + QStringLiteral(" - ") + c.to.toString(dateFormat);
-        default:
-            break;
-    }
     if (c.prodKey.isValid() && !c.prodKey.isNull())
-        return QStringLiteral("Sales Journal From ") + c.from.toString(dateFormat) + QStringLiteral(" To ") +
-               c.to.toString(dateFormat);
-    if (!c.supplier.isEmpty())
-        caption = QStringLiteral("SUPPLIER: ") + partyName + QLatin1Char(' ') + period;
+        caption = captionOf(t.product, from, to, QString());
+    else if (!c.supplier.isEmpty())
+        caption = captionOf(t.supplier, from, to, partyName);
     else if (!c.branch.isEmpty())
-        caption = QStringLiteral("BRANCH: ") + partyName + QLatin1Char(' ') + period;
+        caption = captionOf(t.branch, from, to, partyName);
     else if (!c.party.isEmpty() && !def.partyOnAllPages)
-        caption = def.partyCaption.toUpper() + QStringLiteral(": ") + partyName + QLatin1Char(' ') + period;
+        caption = captionOf(t.party, from, to, t.partyCode ? c.party : partyName);
     else if (c.fromNo.isValid() && !c.fromNo.isNull())
-        caption =
-            QStringLiteral("FROM: ") + c.fromNo.toString() + QStringLiteral(" TO: ") + c.toNo.toString();
-    else if (!c.party.isEmpty())
-        caption = def.partyCaption.toUpper() + QStringLiteral(": ") + partyName + QLatin1Char(' ') + period;
+        caption = captionOf(t.numbers, c.fromNo.toString(), c.toNo.toString(), QString());
     else if (!c.salesman.isEmpty())
-        caption = QStringLiteral("SALESPERSON: ") + salesmanName + QLatin1Char(' ') + period;
+        caption = captionOf(t.salesman, from, to, salesmanName);
     else
-        caption = period;
-    if (!def.creditColumn.isEmpty() && (def.kind != TIvJournalKind::Sales || c.tranCode == QVariant(1))) {
-        const QString side =
-            def.kind == TIvJournalKind::Sales ? QStringLiteral(" SALES - ") : QStringLiteral(" - ");
-        if (c.credit == TIvJournalCriteria::Credit::Credit)
-            caption.prepend(QStringLiteral("CREDIT") + side);
-        else if (c.credit == TIvJournalCriteria::Credit::Cash)
-            caption.prepend(QStringLiteral("CASH") + side);
-    }
+        caption = captionOf(t.period, from, to, QString());
+    if (c.credit == TIvJournalCriteria::Credit::Credit)
+        caption.prepend(t.credit);
+    else if (c.credit == TIvJournalCriteria::Credit::Cash)
+        caption.prepend(t.cash);
     return caption;
 }

@@ -96,6 +96,19 @@ struct TIvLineQuantity {
     QString caption, expression;
 };
 
+// The caption line under the heading, one format per page: %1 and %2 stand for the first and last date
+// (the first and last number on the number page), %3 for what the page chose (a name, or a code).
+struct TIvJournalCaptions {
+    QString period = QStringLiteral("FROM: %1 TO: %2"), numbers = QStringLiteral("FROM: %1 TO: %2");
+    QString party;  // the party page's
+    QString salesman = QStringLiteral("SALESPERSON: %3 FROM: %1 TO: %2");
+    QString supplier = QStringLiteral("SUPPLIER: %3 FROM: %1 TO: %2");
+    QString branch = QStringLiteral("BRANCH: %3 FROM: %1 TO: %2");
+    QString product = QStringLiteral("Sales Journal From %1 To %2");
+    bool partyCode = false;  // %3 of the party page is the party's code, not its name
+    QString credit, cash;    // put before the caption on a run of credit (cash) documents alone; or empty
+};
+
 struct TIvJournalDef {
     TIvJournalKind kind = TIvJournalKind::Sales;
     QString title;          // "Sales Journal": the report's title and heading
@@ -139,9 +152,12 @@ struct TIvJournalDef {
                                      {QStringLiteral("Detail Report"), true}};
     int defaultReportType = -1;  // -1: the summary, or the detail where the journal has no summary
     TIvEmptyRun whenEmpty = TIvEmptyRun::Message;
+    bool blankNumberIsZero =
+        false;  // an empty number of the number page counts as 0, asked for by no message
     TIvJournalSwitch alternative;
     QString portraitLayout;  // the detail on portrait paper, offered beside the landscape one; or empty
     QList<TIvJournalOption> options;
+    TIvJournalCaptions captions;
     QList<TIvLineQuantity> quantities;  // at most three
     bool costs = false;                 // the amounts are costs: shown only with the cost right
     bool allYears = false;              // documents of every financial year
@@ -212,7 +228,8 @@ QString IvJournalTitle(const TIvJournalDef &def, const TIvJournalCriteria &crite
 // The item of the option chosen in the criteria, or the option's default.
 int IvJournalOptionItem(const TIvJournalDef &def, const TIvJournalCriteria &criteria, int option);
 
-// The caption line under the heading: "FROM: 01/02/2026 TO: 28/02/2026", "CUSTOMER: name FROM: ..." ...;
-// partyName names the party, the supplier or the branch chosen.
+// The caption line under the heading in the journal's words (TIvJournalDef::captions) for the page the
+// criteria come from; partyName names the party, the supplier or the branch chosen. A party on every page
+// is not named.
 QString IvJournalCaption(const TIvJournalDef &def, const TIvJournalCriteria &criteria,
                          const QString &partyName, const QString &salesmanName, const QString &dateFormat);

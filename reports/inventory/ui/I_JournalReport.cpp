@@ -478,7 +478,8 @@ TIvJournalCriteria TI_JournalRptDlgForm::Criteria() const {
     TIvJournalCriteria c;
     QWidget *page = cxpgRpts->currentWidget();
     if (page == tsNumber) {
-        Require(!cxFromNo->currentText().isEmpty() && !cxToNo->currentText().isEmpty(),
+        // A journal of blankNumberIsZero takes an empty number as 0.
+        Require(def.blankNumberIsZero || (!cxFromNo->currentText().isEmpty() && !cxToNo->currentText().isEmpty()),
                 def.numberMessage.isEmpty()
                     ? QStringLiteral("Select Both ") + def.numberCaption + QStringLiteral(" to continue")
                     : def.numberMessage);

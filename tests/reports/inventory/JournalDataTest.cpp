@@ -174,6 +174,70 @@ TEST_F(JournalDataTest, APartyCodeWithAQuoteSelectsByItsValue) {
         QStringLiteral("CUSTOMER: O'Brien Traders FROM: 01/01/2026 TO: 31/12/2026"));
 }
 
+TEST_F(JournalDataTest, EachJournalCaptionsItsRunInItsOwnWords) {
+    enum Page { Period, Numbers, Party, Salesman };
+    const struct {
+        TIvJournalKind kind;
+        Page page;
+        const char *expected;
+        const char *party = "Gulf Traders";
+        TIvJournalCriteria::Credit credit = TIvJournalCriteria::Credit::Both;
+    } cases[] = {
+        {TIvJournalKind::Quotation, Numbers, "From 12 To 15"},
+        {TIvJournalKind::Quotation, Period, "From 01/01/2026 To 31/12/2026"},
+        {TIvJournalKind::Quotation, Party, "CUSTOMER : Gulf Traders FROM 01/01/2026 TO 31/12/2026"},
+        // A name with a placeholder in it stays as it is.
+        {TIvJournalKind::Quotation, Party, "CUSTOMER : 50%1 Off FROM 01/01/2026 TO 31/12/2026", "50%1 Off"},
+        // The sales-order reports name the customer by code, whatever the name.
+        {TIvJournalKind::SalesOrder, Party, "Customer: 1201C901 - 01/01/2026 - 31/12/2026"},
+        {TIvJournalKind::SalesOrderList, Party, "Customer: 1201C901 - 01/01/2026 - 31/12/2026"},
+        {TIvJournalKind::SalesOrder, Salesman, "Salesman: Ali Hasan - 01/01/2026 - 31/12/2026"},
+        {TIvJournalKind::SalesOrder, Numbers, "12 - 15"},
+        {TIvJournalKind::SalesOrderList, Period, "01/01/2026 - 31/12/2026"},
+        {TIvJournalKind::Sales, Period, "CREDIT SALES - FROM: 01/01/2026 TO: 31/12/2026", "",
+         TIvJournalCriteria::Credit::Credit},
+        {TIvJournalKind::Sales, Salesman, "SALESPERSON: Ali Hasan FROM: 01/01/2026 TO: 31/12/2026"},
+        {TIvJournalKind::DeliveryOrder, Numbers, "From DO# 12To DO# 15"},
+        {TIvJournalKind::DeliveryOrder, Salesman, "SALESMAN : Ali Hasan FROM 01/01/2026 TO 31/12/2026"},
+        {TIvJournalKind::PurchaseOrder, Numbers, "From 12To 15"},
+        {TIvJournalKind::PurchaseOrder, Party, "SUPPLIER : Gulf Traders   FROM 01/01/2026 TO 31/12/2026"},
+        // No cash or credit words before the purchases' captions.
+        {TIvJournalKind::Purchase, Period, "From 01/01/2026 To 31/12/2026", "",
+         TIvJournalCriteria::Credit::Cash},
+        {TIvJournalKind::Purchase, Party, "Supplier : Gulf Traders From 01/01/2026 To 31/12/2026"},
+        {TIvJournalKind::PurchaseReturn, Party, "SUPPLIER : Gulf Traders FROM 01/01/2026 TO 31/12/2026"},
+        {TIvJournalKind::PurchaseReturn, Numbers, "From 12 To 15"},
+        {TIvJournalKind::SalesReturn, Salesman, "Salesman : Ali Hasan FROM 01/01/2026 TO 31/12/2026"},
+        {TIvJournalKind::SalesReturn, Party, "CUSTOMER : Gulf Traders FROM 01/01/2026 TO 31/12/2026"},
+        // The transfer's customer, in force on every page, is not in the caption.
+        {TIvJournalKind::StockTransfer, Party, "From 01/01/2026 To 31/12/2026"},
+        {TIvJournalKind::StockTransfer, Numbers, "From 12 To 15"},
+        {TIvJournalKind::DoReturn, Numbers, "From DOR# 12To DOR# 15"},
+        {TIvJournalKind::DoReturn, Party, "CUSTOMER : Gulf Traders FROM 01/01/2026 TO 31/12/2026"},
+        {TIvJournalKind::Grv, Period, "FROM: 01/01/2026 TO: 31/12/2026"},
+        {TIvJournalKind::DeliveryDeptWise, Period, "01/01/2026 - 31/12/2026"},
+        {TIvJournalKind::PosSales, Period, "From 01/01/2026 To 31/12/2026"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.expected);
+        TIvJournalCriteria c;
+        if (k.page == Numbers) {
+            c.fromNo = 12;
+            c.toNo = 15;
+        } else {
+            c = year();
+        }
+        if (k.page == Party)
+            c.party = QStringLiteral("1201C901");
+        if (k.page == Salesman)
+            c.salesman = QStringLiteral("S1");
+        c.credit = k.credit;
+        EXPECT_EQ(IvJournalCaption(IvJournal(k.kind), c, QString::fromLatin1(k.party),
+                                   QStringLiteral("Ali Hasan"), QStringLiteral("dd/MM/yyyy")),
+                  QString::fromLatin1(k.expected));
+    }
+}
+
 TEST_F(JournalDataTest, TransfersOfACustomerOnEveryPage) {
     const int forCustomer =
         post({.code = 40, .date = QDate(2026, 2, 10), .lines = {{.prod = a, .qty = 2, .price = 3}}});
@@ -311,7 +375,7 @@ TEST_F(JournalDataTest, PurchasesByVoucherOrInvoiceDateAndOrdersByBranch) {
     EXPECT_EQ(data.cdsJournal.RecordCount(), 1);
     EXPECT_EQ(
         IvJournalCaption(pch, supplier, QStringLiteral("Acme"), QString(), QStringLiteral("dd/MM/yyyy")),
-        QStringLiteral("SUPPLIER: Acme FROM: 01/01/2026 TO: 31/12/2026"));
+        QStringLiteral("Supplier : Acme From 01/01/2026 To 31/12/2026"));
     // The number page takes this year's purchases and the later years', not the earlier ones.
     const int later =
         post({.code = 2, .date = QDate(2026, 3, 1), .lines = {{.prod = b, .qty = 1, .price = 6}}});
@@ -340,7 +404,7 @@ TEST_F(JournalDataTest, PurchasesByVoucherOrInvoiceDateAndOrdersByBranch) {
     EXPECT_NEAR(sum(data.cdsJournalLines, "DTOTAL"), 8, 1e-9);
     EXPECT_EQ(
         IvJournalCaption(po, branch, QStringLiteral("Head Office"), QString(), QStringLiteral("dd/MM/yyyy")),
-        QStringLiteral("BRANCH: Head Office FROM: 01/01/2026 TO: 31/12/2026"));
+        QStringLiteral("BRANCH : Head Office   FROM 01/01/2026 TO 31/12/2026"));
 }
 
 TEST_F(JournalDataTest, DeliveryLinesByDepartmentAtCost) {

@@ -723,7 +723,7 @@ TEST_F(JournalScreenTest, PurchaseOrderBranchPageWhileBranchesAreOn) {
     }
     form.cxExtLkpCbBra->setCurrentIndex(form.cxExtLkpCbBra->findText(QStringLiteral("Harbour Branch")));
     const QString text = IvPrintToPdf(form, form.rptJournal, QStringLiteral("Purchase Order Journal"));
-    for (const char *e : {"BRANCH: Harbour Branch FROM: 01/01/2026 TO: 31/12/2026", "91", "11.00"})
+    for (const char *e : {"BRANCH : Harbour Branch FROM 01/01/2026 TO 31/12/2026", "91", "11.00"})
         EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("22.00")));
     BranchEnabled = branches;
@@ -802,4 +802,97 @@ TEST_F(JournalScreenTest, DeliveryOrdersByDepartmentForTheCostRightAndThePortrai
     }
     CurrentUserID = admin;
     RightsPkgCode.clear();
+}
+
+TEST_F(JournalScreenTest, EachJournalPrintsTheCaptionOfItsRunInItsOwnWords) {
+    sawSupplier();
+    enum Page { Period, Numbers, Party };
+    // One document of each kind, number 12, of 10/02/2026, of the customer or the supplier the page names.
+    const struct {
+        TIvJournalKind kind;
+        const char *table, *key, *no, *date;
+        int code;
+        const char *party;
+        Page page;
+        const char *caption;
+    } cases[] = {
+        {TIvJournalKind::Quotation, "I_QUOTEMAS", "QUOTEKEY", "QUOTENO", "QUOTEDATE", 30, "1201C901", Numbers,
+         "From 12 To 12"},
+        {TIvJournalKind::SalesOrder, "I_QUOTEMAS", "QUOTEKEY", "QUOTENO", "QUOTEDATE", 31, "1201C901", Party,
+         "Customer: 1201C901 - 01/01/2026 - 31/12/2026"},
+        {TIvJournalKind::DeliveryOrder, "I_DOMAS", "DOKEY", "DONO", "DODATE", 32, "1201C901", Numbers,
+         "From DO# 12To DO# 12"},
+        {TIvJournalKind::PurchaseOrder, "I_POMAS", "POKEY", "PONO", "PODATE", 35, "2101S901", Party,
+         "SUPPLIER : Tool Makers   FROM 01/01/2026 TO 31/12/2026"},
+        {TIvJournalKind::Purchase, "I_PCHMAS", "PCHKEY", "PCHNO", "PCHDATE", 2, "2101S901", Party,
+         "Supplier : Tool Makers From 01/01/2026 To 31/12/2026"},
+        {TIvJournalKind::PurchaseReturn, "I_PRMAS", "PRKEY", "PRNO", "PRDATE", 10, "2101S901", Period,
+         "From 01/01/2026 To 31/12/2026"},
+        {TIvJournalKind::SalesReturn, "I_SRMAS", "SRKEY", "SRNO", "SRDATE", 11, "1201C901", Party,
+         "CUSTOMER : Gulf Traders FROM 01/01/2026 TO 31/12/2026"},
+        {TIvJournalKind::DoReturn, "I_DORETMAS", "DORETKEY", "DORETNO", "DORETDATE", 33, "1201C901", Numbers,
+         "From DOR# 12To DOR# 12"},
+    };
+    int key = 0;
+    for (const auto &k : cases)
+        exec(
+            QStringLiteral(
+                "INSERT INTO %1 (%2, FIN_YR_CODE, %3, TRAN_CODE, %4, AC_CODE, CURRENCY_CODE, "
+                "CONV_RATE, TRAN_STATUS) VALUES (%5, 1, 12, %6, '2026-02-10 10:00', '%7', 'BHD', 1, "
+                "'A')")
+                .arg(QLatin1String(k.table), QLatin1String(k.key), QLatin1String(k.no), QLatin1String(k.date))
+                .arg(++key)
+                .arg(k.code)
+                .arg(QLatin1String(k.party)));
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.caption);
+        TI_JournalRptDlgForm form(k.kind, QStringLiteral("TI_Journal"));
+        form.show();
+        period(form);
+        form.cxrgRtype->button(0)->click();  // the summary
+        if (k.page == Numbers) {
+            form.cxpgRpts->setCurrentWidget(form.tsNumber);
+            form.cxFromNo->setText(QStringLiteral("12"));
+            form.cxToNo->setText(QStringLiteral("12"));
+        } else if (k.page == Party) {
+            form.cxpgRpts->setCurrentWidget(form.tsParty);
+            form.cxExtLkpCbParty->setCurrentIndex(form.cxExtLkpCbParty->findData(QLatin1String(k.party)));
+            ASSERT_GE(form.cxExtLkpCbParty->currentIndex(), 0);
+        }
+        form.rptJournal.deviceType = QStringLiteral("PDF");
+        form.cxbtnExecute->click();
+        ASSERT_EQ(form.lastReport, &form.rptJournal);
+        // The PDF's text runs blanks together.
+        const QString text = IvPdfText(form.rptJournal.textFileName).simplified();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(k.caption).simplified())) << text.toStdString();
+    }
+}
+
+TEST_F(JournalScreenTest, StockJournalsCountAnEmptyNumberAsZeroAndPrintWhatTheyFind) {
+    exec(
+        QStringLiteral("INSERT INTO I_ADJMAS (ADJKEY, FIN_YR_CODE, ADJNO, TRAN_CODE, ADJDATE, TRAN_STATUS) "
+                       "VALUES (1, 1, 4, 41, '2026-02-10 10:00', 'A')"));
+    exec(QStringLiteral("INSERT INTO I_ADJDET (ADJKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, COST) "
+                        "VALUES (1, 1, :P, 1, 1, 3, 2)"),
+         {{QStringLiteral("P"), hammer}});
+    // An empty first number starts at 0; an empty last one ends there, finding nothing: no message either
+    // way, the report printed.
+    const struct {
+        const char *from, *to;
+        bool listed;
+    } cases[] = {{"", "9", true}, {"1", "", false}, {"", "", false}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.from) + ".." + k.to);
+        TI_JournalRptDlgForm form(TIvJournalKind::StockAdjustment, QStringLiteral("TI_AdjJournalForm"));
+        form.show();
+        form.cxrgRtype->button(1)->click();  // the lines
+        form.cxpgRpts->setCurrentWidget(form.tsNumber);
+        form.cxFromNo->setText(QLatin1String(k.from));
+        form.cxToNo->setText(QLatin1String(k.to));
+        ScopedMessageAnswerer none({});
+        const QString text = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Adjustment Journal"));
+        EXPECT_TRUE(none.texts().isEmpty());
+        EXPECT_TRUE(text.contains(QStringLiteral("STOCK ADJUSTMENT JOURNAL"))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("Claw hammer")), k.listed) << text.toStdString();
+    }
 }
