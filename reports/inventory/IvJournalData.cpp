@@ -786,6 +786,10 @@ QHash<int, TIvJournalDef> buildJournals() {
         {TIvJournalKind::TillPayments, captions("%1 - %2", nullptr, nullptr)},
     };
     for (const auto &[kind, text] : words) j[int(kind)].captions = text;
+    // The stock journals print under their own headings ("STOCK ADJUSTMENT JOURNAL" ...).
+    for (TIvJournalKind kind : {TIvJournalKind::GrvReturn, TIvJournalKind::DoReturn,
+                                TIvJournalKind::StockAdjustment, TIvJournalKind::Assembly})
+        j[int(kind)].headingTitles = true;
     // The order, goods and adjustment journals read every financial year: a range of numbers selects those
     // numbers in any year.
     for (TIvJournalKind kind :

@@ -111,12 +111,13 @@ struct TIvJournalCaptions {
 
 struct TIvJournalDef {
     TIvJournalKind kind = TIvJournalKind::Sales;
-    QString title;          // "Sales Journal": the report's title and heading
-    QString heading;        // "SALES JOURNAL"
-    QString numberPage;     // the number page's caption; empty: numberCaption + " wise"
-    QString numberCaption;  // "Inv.No"
-    QString partyCaption;   // "Customer"; empty: the journal has no party page
-    QChar partyType;        // the party lookup's subgroup type: 'R' customers, 'P' suppliers; null: any
+    QString title;               // "Sales Journal": the report's title and heading
+    QString heading;             // "SALES JOURNAL"
+    bool headingTitles = false;  // the output is titled by the heading, not by the screen's caption
+    QString numberPage;          // the number page's caption; empty: numberCaption + " wise"
+    QString numberCaption;       // "Inv.No"
+    QString partyCaption;        // "Customer"; empty: the journal has no party page
+    QChar partyType;             // the party lookup's subgroup type: 'R' customers, 'P' suppliers; null: any
     // The party is a criterion beside the period, optional and in force on every page, not a page of its own.
     bool partyOnAllPages = false;
     bool partyNumbers = false;  // the party page also takes an optional range of numbers

@@ -643,7 +643,7 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
     continued_ = page != nullptr && page == cxtsSupplier;
     lastReport = report;
     // The output's title is the heading (the output writes it there) where a choice of the run made it.
-    Output(*report, heading != active.heading                      ? heading
+    Output(*report, heading != active.heading || active.headingTitles ? heading
                     : &active != &def && active.title != def.title ? IvJournalTitle(active, c, active.title)
                     : ReportTitle().isEmpty()                      ? def.title
                                                                    : ReportTitle());

@@ -889,10 +889,20 @@ TEST_F(JournalScreenTest, StockJournalsCountAnEmptyNumberAsZeroAndPrintWhatTheyF
         form.cxpgRpts->setCurrentWidget(form.tsNumber);
         form.cxFromNo->setText(QLatin1String(k.from));
         form.cxToNo->setText(QLatin1String(k.to));
-        ScopedMessageAnswerer none({});
-        const QString text = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Adjustment Journal"));
+        ScopedMessageAnswerer none;
+        const QString text =
+            IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("STOCK ADJUSTMENT JOURNAL"));
         EXPECT_TRUE(none.texts().isEmpty());
         EXPECT_TRUE(text.contains(QStringLiteral("STOCK ADJUSTMENT JOURNAL"))) << text.toStdString();
         EXPECT_EQ(text.contains(QStringLiteral("Claw hammer")), k.listed) << text.toStdString();
     }
+    // The assemblies the same, under their own heading.
+    TI_JournalRptDlgForm form(TIvJournalKind::Assembly, QStringLiteral("TI_AsmJournalForm"));
+    form.show();
+    form.cxpgRpts->setCurrentWidget(form.tsNumber);
+    ScopedMessageAnswerer none;
+    const QString text =
+        IvPrintToPdf(form, form.Layout(QStringLiteral("rptAsmJournal")), QStringLiteral("ASSEMBLY JOURNAL"));
+    EXPECT_TRUE(none.texts().isEmpty());
+    EXPECT_TRUE(text.contains(QStringLiteral("ASSEMBLY JOURNAL"))) << text.toStdString();
 }
