@@ -479,10 +479,11 @@ TIvJournalCriteria TI_JournalRptDlgForm::Criteria() const {
     QWidget *page = cxpgRpts->currentWidget();
     if (page == tsNumber) {
         // A journal of blankNumberIsZero takes an empty number as 0.
-        Require(def.blankNumberIsZero || (!cxFromNo->currentText().isEmpty() && !cxToNo->currentText().isEmpty()),
-                def.numberMessage.isEmpty()
-                    ? QStringLiteral("Select Both ") + def.numberCaption + QStringLiteral(" to continue")
-                    : def.numberMessage);
+        Require(
+            def.blankNumberIsZero || (!cxFromNo->currentText().isEmpty() && !cxToNo->currentText().isEmpty()),
+            def.numberMessage.isEmpty()
+                ? QStringLiteral("Select Both ") + def.numberCaption + QStringLiteral(" to continue")
+                : def.numberMessage);
         c.fromNo = cxFromNo->currentText().toInt();
         c.toNo = cxToNo->currentText().toInt();
     } else {

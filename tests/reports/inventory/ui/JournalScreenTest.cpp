@@ -852,8 +852,8 @@ TEST_F(JournalScreenTest, EachJournalPrintsTheCaptionOfItsRunInItsOwnWords) {
         form.cxrgRtype->button(0)->click();  // the summary
         if (k.page == Numbers) {
             form.cxpgRpts->setCurrentWidget(form.tsNumber);
-            form.cxFromNo->setText(QStringLiteral("12"));
-            form.cxToNo->setText(QStringLiteral("12"));
+            form.cxFromNo->setEditText(QStringLiteral("12"));
+            form.cxToNo->setEditText(QStringLiteral("12"));
         } else if (k.page == Party) {
             form.cxpgRpts->setCurrentWidget(form.tsParty);
             form.cxExtLkpCbParty->setCurrentIndex(form.cxExtLkpCbParty->findData(QLatin1String(k.party)));
@@ -887,8 +887,8 @@ TEST_F(JournalScreenTest, StockJournalsCountAnEmptyNumberAsZeroAndPrintWhatTheyF
         form.show();
         form.cxrgRtype->button(1)->click();  // the lines
         form.cxpgRpts->setCurrentWidget(form.tsNumber);
-        form.cxFromNo->setText(QLatin1String(k.from));
-        form.cxToNo->setText(QLatin1String(k.to));
+        form.cxFromNo->setEditText(QLatin1String(k.from));
+        form.cxToNo->setEditText(QLatin1String(k.to));
         ScopedMessageAnswerer none;
         const QString text =
             IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("STOCK ADJUSTMENT JOURNAL"));
