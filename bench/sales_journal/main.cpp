@@ -8,8 +8,9 @@
 // BASETOT, and a bare statement of the same rows (the active invoices of the year and code in the period,
 // with the account's name and the document's own, in number order) fetched to the last row, each value
 // read, summing amount - discount + charges at the rate plus tax. Also shown: the journal's own statement
-// fetched bare, without the dataset. Figures: the best wall time of each; ends with "ratio: <journal /
-// bare>". An optional argument sets the number of invoices.
+// fetched bare, without the dataset, and the number list the dialog's number boxes offer (every invoice
+// number of the year and type, TIvJournalData::OpenNumbers). Figures: the best wall time of each; ends with
+// "ratio: <journal / bare>". An optional argument sets the number of invoices.
 
 #include "bench/common/ScriptDatabase.h"
 #include "platform/db/Database.h"
@@ -166,6 +167,16 @@ int main(int argc, char **argv) {
                 bare.keep(t.nsecsElapsed() / 1e6);
             }
         }
+        Best numbers;
+        int numberCount = 0;
+        for (int round = 0; round < 5; ++round) {
+            TIvJournalData data;
+            QElapsedTimer t;
+            t.start();
+            numberCount = int(data.OpenNumbers(def, 1, 1).size());
+            numbers.keep(t.nsecsElapsed() / 1e6);
+        }
+        std::printf("number list: %d numbers, best wall %.1f ms\n", numberCount, numbers.wallMs);
         std::printf("journal: %d rows, base total %.2f, best wall %.1f ms\n", journalRows, journalSum,
                     journal.wallMs);
         std::printf("the journal's statement alone: best wall %.1f ms\n", statement.wallMs);

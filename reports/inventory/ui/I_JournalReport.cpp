@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringListModel>
@@ -46,7 +47,7 @@ void fill(QComboBox *box, DataSet &rows, const QString &key, const QString &text
 }
 
 // A box for a document number: one of a list to choose from, or one typed; typing offers the numbers that
-// begin so.
+// begin so. The lists' rows are of one height, so that a year of many documents opens at once.
 QComboBox *numberBox(QWidget *parent, const QString &name) {
     auto *c = combo(parent, name);
     c->setEditable(true);
@@ -56,6 +57,9 @@ QComboBox *numberBox(QWidget *parent, const QString &name) {
     auto *completer = new QCompleter(c->model(), c);
     completer->setCompletionMode(QCompleter::PopupCompletion);
     c->setCompleter(completer);
+    for (QAbstractItemView *view : {c->view(), completer->popup()})
+        if (auto *list = qobject_cast<QListView *>(view))
+            list->setUniformItemSizes(true);
     return c;
 }
 
