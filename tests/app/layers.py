@@ -81,8 +81,7 @@ SCREEN_SQL = re.compile(r'\s*(select\b[\s\S]*\bfrom\s+\w|insert\s+into\s+\w|upda
                         re.I)
 # Screens whose statements have not moved into their rules yet.
 SQL_NOT_YET = {'accounts/core/ui/AcOpening.cpp', 'accounts/core/ui/ChartOfAccounts.cpp', 'accounts/core/ui/JobForms.cpp',
-               'accounts/core/ui/SimpleMasters.cpp', 'shell/Documents.cpp', 'shell/Main.cpp', 'shell/MainMenus.cpp',
-               'shell/UMPassword.cpp'}
+               'accounts/core/ui/SimpleMasters.cpp'}
 
 def joined_literals(text):
     """Each run of adjacent string literals of C++ source as (line, text); comments and character literals
