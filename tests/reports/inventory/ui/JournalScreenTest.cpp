@@ -558,6 +558,12 @@ TEST_F(JournalScreenTest, PurchaseJournalBySupplierInvoiceValueAndDate) {
     form.show();
     period(form);
     EXPECT_EQ(form.cxrgRtype->button(2)->text(), QStringLiteral("Show Supplier Invoice Value"));
+    // The supplier page's numbers offer the purchases as the number page's do.
+    for (QComboBox *box : {form.cxFromNo, form.cxLkpFNo, form.cxLkpTNo}) {
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->count(), 1);
+        EXPECT_EQ(box->itemText(0), QStringLiteral("81"));
+    }
     form.cxrgRtype->button(2)->click();
     const QString text = IvPrintToPdf(form, form.rptJournal, QStringLiteral("Purchase Journal"));
     for (const char *e : {"PURCHASE JOURNAL", "81", "INV No", "SUP-9", "30.00"})
