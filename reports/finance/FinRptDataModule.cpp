@@ -77,13 +77,6 @@ void openDetail(DataSet &ds) {
 
 }  // namespace
 
-void LoadCarriedLayout(Report &report, const QString &name) {
-    QFile f(QStringLiteral(":/finance/layouts/") + name + QStringLiteral(".rtm"));
-    if (!f.open(QIODevice::ReadOnly))
-        throw ReportError(QStringLiteral("Report layout missing: ") + name);
-    report.loadFromData(f.readAll(), name);
-}
-
 TdmFinRpt::TdmFinRpt(QObject *parent)
     : QObject(parent),
       TranHeadVchL(QStringLiteral("TranHeadVchL"), FinRptSql::VoucherHeader()),

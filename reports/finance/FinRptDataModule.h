@@ -268,6 +268,3 @@ struct TVoucherSend {
 };
 // The file written and opened ("" for the screen and the printer).
 QString SendVoucherReport(Report &report, const TVoucherSend &send);
-
-// Loads a layout the program carries (":/finance/layouts/<name>.rtm"). Raises ReportError.
-void LoadCarriedLayout(Report &report, const QString &name);

@@ -3,6 +3,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "platform/data/Field.h"
 #include "platform/sys/Questions.h"
+#include "reports/finance/rules/FinRptData.h"
 #include "reports/finance/rules/PeriodSelection.h"
 #include "shell/ReportOutput.h"
 #include "shell/WinUtils.h"
@@ -13,7 +14,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,9 +30,7 @@ TInvoiceCollectionData::TInvoiceCollectionData()
       InvCollPipeline(QStringLiteral("InvCollPipeline"), cdsInvColl) {
     cdsInvColl.FieldDefs() = InvoiceCollectionFields();
     rptInvColl.bindPipeline(&InvCollPipeline);
-    QFile f(QStringLiteral(":/finance/layouts/rptInvColl.rtm"));
-    if (f.open(QIODevice::ReadOnly))
-        rptInvColl.loadFromData(f.readAll(), QStringLiteral("rptInvColl"));
+    LoadCarriedLayout(rptInvColl, QStringLiteral("rptInvColl"));
 }
 
 std::array<int, 4> TInvoiceCollectionData::LimitsFrom(int first) {

@@ -2,6 +2,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/sys/Questions.h"
+#include "reports/finance/rules/FinRptData.h"
 #include "shell/ReportOutput.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"
@@ -11,7 +12,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,9 +26,7 @@ TPdcReportData::TPdcReportData()
       PDListPipeline(QStringLiteral("PDListPipeline"), PDList.cds) {
     cdsPDList.SetReadOnly(true);
     PDTransReport.bindPipeline(&PDListPipeline);
-    QFile f(QStringLiteral(":/finance/layouts/PDTransReport.rtm"));
-    if (f.open(QIODevice::ReadOnly))
-        PDTransReport.loadFromData(f.readAll(), QStringLiteral("PDTransReport"));
+    LoadCarriedLayout(PDTransReport, QStringLiteral("PDTransReport"));
 }
 
 QString TPdcReportData::Title(TPdcReportOptions::Option option) {

@@ -1,5 +1,6 @@
 #include "reports/finance/rules/FinRptData.h"
 
+#include "platform/report/Report.h"
 #include "reports/finance/rules/FinRuleUtils.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
@@ -7,7 +8,16 @@
 #include "shell/core/Numbering.h"
 #include "shell/core/TransLog.h"
 
+#include <QFile>
+
 #include <array>
+
+void LoadCarriedLayout(Report &report, const QString &name) {
+    QFile f(QStringLiteral(":/finance/layouts/") + name + QStringLiteral(".rtm"));
+    if (!f.open(QIODevice::ReadOnly))
+        throw ReportError(QStringLiteral("Report layout missing: ") + name);
+    report.loadFromData(f.readAll(), name);
+}
 
 const QString ReportTemplateMissingMessage = QStringLiteral("Report template missing..");
 const QString InvalidTemplateNameMessage = QStringLiteral("Invalid report template name: ");

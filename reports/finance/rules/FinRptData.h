@@ -16,6 +16,11 @@
 #include <QString>
 #include <QStringList>
 
+class Report;
+
+// Loads a layout the program carries (":/finance/layouts/<name>.rtm"). Raises ReportError.
+void LoadCarriedLayout(Report &report, const QString &name);
+
 extern const QString ReportTemplateMissingMessage;  // "Report template missing.."
 extern const QString InvalidTemplateNameMessage;
 
