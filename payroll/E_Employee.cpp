@@ -5,6 +5,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AccountCodes.h"
 #include "accounts/core/AccountsModule.h"
+#include "accounts/core/CodeLists.h"
 #include "platform/data/Field.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
@@ -23,15 +24,10 @@ const QString kPhoto = QStringLiteral("select * from E_EMPPHOTO where AC_CODE = 
 const QString kPay = QStringLiteral("select * from E_EMPPAY where AC_CODE = :AC_CODE");
 const QString kDocs = QStringLiteral("select * from E_EMPDOCS where AC_CODE = :AC_CODE order by SERIAL_NO");
 const QString kWork = QStringLiteral("select * from E_EMPWORK where AC_CODE = :AC_CODE order by SLNO");
-const QString kDeptL = QStringLiteral("select DEPTCODE, DEPTNAME from DEPT order by DEPTCODE");
 const QString kPositionsL =
     QStringLiteral("select POSITIONID, POSITIONDESC from E_POSITIONS order by POSITIONDESC");
-const QString kCountryL =
-    QStringLiteral("select COUNTRY_CODE, COUNTRY_NAME from COUNTRY order by COUNTRY_NAME");
 const QString kAccountsL = QStringLiteral("select AC_CODE, AC_NAME from ACMASTER order by AC_CODE");
 const QString kUsersL = QStringLiteral("select USERID, USERNAME from USERS order by USERNAME");
-const QString kSalesmanL =
-    QStringLiteral("select SALESMAN_CODE, SALESMAN_NAME from SALESMAN order by SALESMAN_NAME");
 const QString kWorkSiteL =
     QStringLiteral("select SITE_ID, SITE_NAME, LOC_ID from E_WORKSITE order by SITE_NAME");
 const QString kWorkLocationL =
@@ -79,13 +75,13 @@ TE_EmployeeData::TE_EmployeeData()
       Pay(QStringLiteral("EmpPay"), kPay, UpdateMode::WhereKeyOnly),
       Docs(QStringLiteral("EmpDocs"), kDocs, UpdateMode::WhereKeyOnly),
       Work(QStringLiteral("EmpWork"), kWork, UpdateMode::WhereKeyOnly),
-      DeptL(QStringLiteral("EmpDeptL"), kDeptL),
+      DeptL(QStringLiteral("EmpDeptL"), DepartmentsByCodeSql),
       PositionsL(QStringLiteral("EmpPositionsL"), kPositionsL),
-      CountryL(QStringLiteral("EmpCountryL"), kCountryL),
+      CountryL(QStringLiteral("EmpCountryL"), CountriesByNameSql),
       CashBankL(QStringLiteral("EmpCashBankL"), CashBankAccountsSql),
       AccountsL(QStringLiteral("EmpAccountsL"), kAccountsL),
       UsersL(QStringLiteral("EmpUsersL"), kUsersL),
-      SalesmanL(QStringLiteral("EmpSalesmanL"), kSalesmanL),
+      SalesmanL(QStringLiteral("EmpSalesmanL"), SalesmenByNameSql),
       WorkSiteL(QStringLiteral("EmpWorkSiteL"), kWorkSiteL),
       WorkLocationL(QStringLiteral("EmpWorkLocationL"), kWorkLocationL),
       PayItemsL(QStringLiteral("EmpPayItemsL"), kPayItemsL),

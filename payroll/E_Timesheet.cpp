@@ -3,6 +3,7 @@
 #include "E_Common.h"
 #include "E_Masters.h"
 #include "E_TimesheetDb.h"
+#include "accounts/core/CodeLists.h"
 #include "platform/data/Field.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
@@ -14,7 +15,6 @@ const QString kDay = QStringLiteral(
     "select * from E_TIMESHEET where TS_DATE = :TS_DATE and DEPTCODE = :DEPTCODE order by AC_CODE");
 const QString kDates = QStringLiteral(
     "select distinct TS_DATE from E_TIMESHEET where TS_DATE between :S and :E and DEPTCODE = :D order by 1");
-const QString kDepartmentsL = QStringLiteral("select DEPTCODE, DEPTNAME from DEPT order by DEPTNAME");
 const QString kEmployeesL = QStringLiteral(
     "select AC_CODE, EMPNAME, ID, SITE_ID, LOC_ID, START_TIME, END_TIME, BREAK1_FROMTIME, BREAK1_TOTIME, "
     "BREAK2_FROMTIME, BREAK2_TOTIME from E_EMPMAS where DEPTCODE = :DEPTCODE and DOJ <= :TS_DATE and "
@@ -126,7 +126,7 @@ int ScheduledSeconds(DbTransaction &tr, const QString &acCode, const QDate &date
 
 TE_TimesheetData::TE_TimesheetData()
     : Day(QStringLiteral("Timesheet"), kDay, UpdateMode::WhereKeyOnly),
-      DepartmentsL(QStringLiteral("TsDepartmentsL"), kDepartmentsL),
+      DepartmentsL(QStringLiteral("TsDepartmentsL"), DepartmentsByNameSql),
       EmployeesL(QStringLiteral("TsEmployeesL"), kEmployeesL),
       StatusL(QStringLiteral("TsStatusL"), kStatusL),
       SitesL(QStringLiteral("TsSitesL"), kSitesL),

@@ -30,11 +30,36 @@ extern const QString OutsideYearMessage;        // "Date is outside the active f
 extern const QString FutureDateWarning;         // "Check Date, You entered a future date !"
 extern const QString FutureDateWarningJournal;  // "Check date, you entered a future date !"
 
-// The party master's lists: the level-3 groups of one party type (:SUBGROUP_TYPE) by name, the
-// countries by name, the price types by key.
+// The party master's lists: the level-3 groups of one party type (:SUBGROUP_TYPE) by name, the price
+// types by key (its countries are CountriesByNameSql of CodeLists.h).
 extern const QString PartyGroupsSql;
-extern const QString PartyCountriesSql;
 extern const QString PartyPriceTypesSql;
+
+// The account tree's tables whole, by code: the chart of accounts' pages and the data module's lists.
+extern const QString AccountTypesSql;      // ACLEVE1
+extern const QString AccountGroupsSql;     // ACLEVEL2
+extern const QString AccountSubGroupsSql;  // ACLEVEL3
+extern const QString AccountsSql;          // ACMASTER
+// The chart of accounts' tree: one row per node of the four levels, CODE, NAME, PARENT (the code above,
+// '0' for a type), L1 / L2 / L3 (the node's type, group and sub-group codes, '0' above its level) and LVL
+// (0 type, 1 group, 2 sub-group, 3 account), by code.
+extern const QString AccountTreeSql;
+// Of one account (:AC_CODE): its party row, its assets by code, its budget rows of the years :Y1 to :Y2 up
+// to period :MAXPERIOD by year and period.
+extern const QString PartyOfAccountSql;
+extern const QString AssetsOfAccountSql;
+extern const QString BudgetOfAccountSql;
+
+// The opening balances screen: the group tree (ID, PARENTID, ACNAME, CODE; a root "Accounts" of ID 0 over
+// the three levels), the balance-sheet accounts with their sub-group, SUBGROUP_TYPE and the opening of year
+// :Y as DEBIT or CREDIT, and the opening entries (TRAN_CODE 0) of one account (:AC_CODE) by number.
+extern const QString OpeningGroupTreeSql;
+extern const QString OpeningBalancesSql;
+extern const QString OpeningEntriesSql;
+
+// The salesmen (all, or the one of :SALESMAN_CODE unless :ALL_ROWS is 1) with their customers' codes and
+// names, by salesman and customer.
+extern const QString SalesmanCustomersSql;
 
 // The voucher date rule of a header, as each voucher form asks it; the steps run in this order. The
 // date must lie in a period of the active year (OutsideYearMessage) whatever the form.
@@ -279,6 +304,10 @@ public:
     TRowSaveResult DeleteChartRow(DataSet &row, const QString &accountCode);
     // The periods of the year with their start dates, in order.
     QList<QPair<int, QDate>> PeriodStarts(qint32 finYrCode);
+    // The account has ledger rows, or a balance typed on the opening list: either keeps its row.
+    bool AccountHasEntries(const QString &accountCode);
+    // The sub-group holds accounts, so its type and code mode stay as they are.
+    bool SubGroupHasAccounts(const QString &subGroupCode);
     // The user belongs to the administrators of the package.
     bool IsPackageAdministrator(const QString &userId, const QString &package);
     // The default level-3 group of new customers (debtors) or suppliers (creditors); empty when none is set.
@@ -309,6 +338,12 @@ public:
     // ---- openings (the opening balances screen; its datasets are the screen's own)
     // The highest opening entry number (TRAN_CODE 0).
     qint32 HighestOpeningNo();
+    // The openings are locked once the first period of the first year is closed.
+    bool OpeningsLocked();
+    // The opening entry (its TRAN_NO) of the account is allocated, as the bill or as the payment.
+    bool OpeningEntryAllocated(const QString &account, qint64 tranNo);
+    // The account has an opening entry.
+    bool HasOpeningEntries(const QString &account);
     // The opening entries of one account with its balance on the list, in one transaction: new entries
     // numbered after the highest opening number, a log row for every new or changed entry, the list row's
     // debit or credit the entries' total, then the balances typed on the list.

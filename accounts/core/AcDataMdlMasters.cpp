@@ -17,21 +17,65 @@
 
 const QString PartyGroupsSql =
     QStringLiteral("SELECT * FROM ACLEVEL3 WHERE SUBGROUP_TYPE = :SUBGROUP_TYPE order by L3_NAME");
-const QString PartyCountriesSql = QStringLiteral("select * from COUNTRY order by COUNTRY_NAME");
 const QString PartyPriceTypesSql = QStringLiteral("select * from I_PRICETYPE order by PTYPEKEY");
+
+const QString AccountTypesSql = QStringLiteral("select * from ACLEVE1 order by L1_CODE");
+const QString AccountGroupsSql = QStringLiteral("select * from ACLEVEL2 order by L2_CODE");
+const QString AccountSubGroupsSql = QStringLiteral("select * from ACLEVEL3 order by L3_CODE");
+const QString AccountsSql = QStringLiteral("select * from ACMASTER order by AC_CODE");
+const QString AccountTreeSql = QStringLiteral(
+    "select cast(L1_CODE as varchar(8)) CODE, cast(L1_NAME as varchar(100)) NAME, cast('0' as varchar(8)) "
+    "PARENT, "
+    "cast(L1_CODE as varchar(4)) L1, cast('0' as varchar(4)) L2, cast('0' as varchar(4)) L3, 0 LVL from "
+    "ACLEVE1 "
+    "union all select L2_CODE, L2_NAME, PARENT_CODE, PARENT_CODE, L2_CODE, '0', 1 from ACLEVEL2 "
+    "union all select L3_CODE, L3_NAME, PARENT_CODE, substring(PARENT_CODE from 1 for 1), PARENT_CODE, "
+    "L3_CODE, 2 "
+    "from ACLEVEL3 "
+    "union all select AC_CODE, AC_NAME, PARENT_CODE, substring(PARENT_CODE from 1 for 1), "
+    "substring(PARENT_CODE from 1 for 2), PARENT_CODE, 3 from ACMASTER "
+    "order by 1, 2");
+const QString PartyOfAccountSql =
+    QStringLiteral("select * from PARTYMAS where AC_CODE = :AC_CODE order by AC_NAME");
+const QString AssetsOfAccountSql =
+    QStringLiteral("select * from ASSET where AC_CODE = :AC_CODE order by ASSET_CODE");
+const QString BudgetOfAccountSql = QStringLiteral(
+    "select * from BUDGET where AC_CODE = :AC_CODE and PERIOD <= :MAXPERIOD and CYEAR between :Y1 and :Y2 "
+    "order by CYEAR, PERIOD");
+
+const QString OpeningGroupTreeSql = QStringLiteral(
+    "select 0 ID, -1 PARENTID, cast('Accounts' as varchar(30)) ACNAME, cast('' as varchar(4)) CODE from "
+    "RDB$DATABASE "
+    "union all select cast(L1_CODE as integer), 0, L1_NAME, L1_CODE from ACLEVE1 "
+    "union all select cast(L2_CODE as integer), cast(PARENT_CODE as integer), L2_NAME, L2_CODE from ACLEVEL2 "
+    "union all select cast(L3_CODE as integer), cast(PARENT_CODE as integer), L3_NAME, L3_CODE from ACLEVEL3 "
+    "order by 4");
+const QString OpeningBalancesSql = QStringLiteral(
+    "select l3.L3_CODE, l3.L3_NAME, m.AC_CODE, m.AC_NAME, "
+    "cast(case when b.OP_AMOUNT >= 0 then b.OP_AMOUNT end as double precision) DEBIT, "
+    "cast(case when b.OP_AMOUNT <= 0 then -b.OP_AMOUNT end as double precision) CREDIT, l3.SUBGROUP_TYPE "
+    "from ACMASTER m join ACLEVEL3 l3 on l3.L3_CODE = m.PARENT_CODE join ACLEVEL2 l2 on l2.L2_CODE = "
+    "l3.PARENT_CODE "
+    "join ACLEVE1 l1 on l1.L1_CODE = l2.PARENT_CODE left join ACBALANCE b on b.AC_CODE = m.AC_CODE and "
+    "b.FIN_YR_CODE = :Y where l1.PL_BS = 'B' order by m.AC_CODE");
+const QString OpeningEntriesSql = QStringLiteral(
+    "select * from TRANHEAD where TRAN_CODE = 0 and AC_CODE = cast(:AC_CODE as varchar(8)) order by "
+    "VOUCHER_NO");
+
+const QString SalesmanCustomersSql = QStringLiteral(
+    "select s.SALESMAN_CODE, s.SALESMAN_NAME, c.CUST_CODE, m.AC_NAME from SALESMAN s "
+    "join SALESMANCUSTOMER c on c.SALESMAN_CODE = s.SALESMAN_CODE left join ACMASTER m on m.AC_CODE = "
+    "c.CUST_CODE "
+    "where (:ALL_ROWS = 1 or s.SALESMAN_CODE = :SALESMAN_CODE) order by s.SALESMAN_CODE, c.CUST_CODE");
 
 namespace {
 
-const QString kAcLevel1 = QStringLiteral("select * from ACLEVE1 order by L1_CODE");
 const QString kAcLevel2 =
     QStringLiteral("select * from ACLEVEL2 where PARENT_CODE = :L1_CODE order by L2_CODE");
 const QString kAcLevel3 =
     QStringLiteral("select * from ACLEVEL3 where PARENT_CODE = :L2_CODE order by L3_CODE");
 const QString kAcMaster =
     QStringLiteral("select * from ACMASTER where PARENT_CODE = :L3_CODE order by AC_CODE");
-const QString kPartyMaster =
-    QStringLiteral("select * from PARTYMAS where AC_CODE = :AC_CODE order by AC_NAME");
-const QString kAcLevel3L = QStringLiteral("select * from ACLEVEL3 ORDER BY L3_CODE");
 const QString kAccountsWithLevels = QStringLiteral(
     "select m.AC_CODE, m.AC_NAME, m.PARENT_CODE, m.BILL_ALLOCATION, m.MAX_LIMIT, m.PREFIX, m.ACNO, "
     "m.ACTIVEACC, "
@@ -118,12 +162,12 @@ bool isParty(const QString &subGroupType) {
 
 void TdmAccounts::MastersCreate() {
     const auto sql = [](DataChain &chain, const QString &text) { chain.sds.SetSQL(text); };
-    sql(AcLevel1, kAcLevel1);
+    sql(AcLevel1, AccountTypesSql);
     sql(AcLevel2, kAcLevel2);
     sql(AcLevel3, kAcLevel3);
     sql(AcMaster, kAcMaster);
-    sql(PartyMaster, kPartyMaster);
-    sql(AcLevel3L, kAcLevel3L);
+    sql(PartyMaster, PartyOfAccountSql);
+    sql(AcLevel3L, AccountSubGroupsSql);
     sql(CashBankL, kCashBankL);
     sql(CustomerL, kCustomerL);
     sql(Customer, kParties);
@@ -291,6 +335,14 @@ const QString kDeleteBalanceRows = QStringLiteral("DELETE FROM ACBALANCE WHERE A
 const QString kDeleteAccountRow = QStringLiteral("DELETE FROM ACMASTER WHERE AC_CODE = :AC_CODE");
 const QString kPeriodStarts =
     QStringLiteral("select PERIOD, START_DATE from PERIODS where FIN_YR_CODE = :Y order by PERIOD");
+// Ledger rows, and balances typed on the opening list.
+const QString kAccountEntries = QStringLiteral(
+    "select cast(count(*) as integer) + (select count(*) from ACBALANCE b where b.AC_CODE = :ac_code and "
+    "(coalesce(b.OP_AMOUNT, 0) <> 0 or coalesce(b.CUR_AMOUNT, 0) <> 0)) ctr from vi_ledger where ac_code = "
+    ":ac_code");
+const QString kSubGroupAccounts = QStringLiteral(
+    "select count(*) from ACLEVEL3 l where l.L3_CODE = :L3_CODE and exists (select 1 from ACMASTER m where "
+    "m.PARENT_CODE = l.L3_CODE)");
 const QString kPackageAdministrator = QStringLiteral(
     "select count(*) from GROUPDET where USERID = :U and PKGCODE = :K and GROUPID = 'ADMINISTRATOR'");
 const QString kDefaultPartyGroups =
@@ -312,6 +364,13 @@ const QString kLastInvoices = QStringLiteral(
     "h.AC_CODE) order by h.AC_CODE, h.SALESMAN_CODE");
 const QString kSalesmanWiseInvNo = QStringLiteral("select first 1 SALESMANWISEINVNO from I_SETTINGS");
 const QString kHighestOpeningNo = QStringLiteral("select max(VOUCHER_NO) from TRANHEAD where TRAN_CODE = 0");
+const QString kOpeningsLocked =
+    QStringLiteral("select count(*) ctr from periods where fin_yr_code=1 and period=1 and closed=1");
+const QString kOpeningAllocated = QStringLiteral(
+    "select count(*) from BILLALLO where AC_CODE = :AC and ((ALLOC_TRAN_CODE = 0 and ALLOC_TRAN_NO = :N) or "
+    "(TRAN_CODE = 0 and TRAN_NO = :N))");
+const QString kOpeningCount =
+    QStringLiteral("select count(*) from TRANHEAD where TRAN_CODE = 0 and AC_CODE = cast(:AC as varchar(8))");
 const QString kUpdateOpeningBalance =
     QStringLiteral("update ACBALANCE set OP_AMOUNT = :OP where AC_CODE = :AC and FIN_YR_CODE = :Y");
 const QString kInsertOpeningBalance = QStringLiteral(
@@ -413,6 +472,16 @@ QList<QPair<int, QDate>> TdmAccounts::PeriodStarts(qint32 finYrCode) {
     st.close();
     tr.commit();
     return periods;
+}
+
+bool TdmAccounts::AccountHasEntries(const QString &accountCode) {
+    return QueryValue(DirectConnection(), kAccountEntries, {{QStringLiteral("ac_code"), accountCode}})
+               .toInt() > 0;
+}
+
+bool TdmAccounts::SubGroupHasAccounts(const QString &subGroupCode) {
+    return QueryValue(DirectConnection(), kSubGroupAccounts, {{QStringLiteral("L3_CODE"), subGroupCode}})
+               .toInt() > 0;
 }
 
 bool TdmAccounts::IsPackageAdministrator(const QString &userId, const QString &package) {
@@ -928,6 +997,20 @@ void TdmAccounts::cdsTagsNewRecord(DataSet &ds) {
 
 qint32 TdmAccounts::HighestOpeningNo() {
     return QueryValue(AcctDataConnection(), kHighestOpeningNo).toInt();
+}
+
+bool TdmAccounts::OpeningsLocked() {
+    return QueryValue(AcctDataConnection(), kOpeningsLocked).toInt() == 1;
+}
+
+bool TdmAccounts::OpeningEntryAllocated(const QString &account, qint64 tranNo) {
+    return QueryValue(AcctDataConnection(), kOpeningAllocated,
+                      {{QStringLiteral("AC"), account}, {QStringLiteral("N"), tranNo}})
+               .toInt() > 0;
+}
+
+bool TdmAccounts::HasOpeningEntries(const QString &account) {
+    return QueryValue(AcctDataConnection(), kOpeningCount, {{QStringLiteral("AC"), account}}).toInt() > 0;
 }
 
 TRowSaveResult TdmAccounts::SaveOpeningEntries(DataSet &e, DataSet &list, const QString &account) {

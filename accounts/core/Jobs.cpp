@@ -2,6 +2,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AcDataMdlRules.h"
+#include "accounts/core/CodeLists.h"
 
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
@@ -15,6 +16,8 @@ using namespace acrules;
 
 const QString JobMaxNoMessage = QStringLiteral("Max. Job No allowed is 999999, reset Job No");
 const QString JobInUseMessage = QStringLiteral("Cannot Delete! \rAlready some transaction exists.");
+const QString JobFindQuery = QStringLiteral(
+    "select job_no,deptcode,job_date,job_description,clientname,contcode from job_dept order by job_no");
 const QString JobDetailsQuery = QStringLiteral(
     "select J.JOB_NO, J.JOB_DESCRIPTION, J.JOB_DATE, J.STARTDATE, J.COMPLETIONDATE, C.AC_NAME as CLIENT, "
     "S.SALESMAN_NAME, J.CONTRACTAMT, B.ACCODE, A.AC_NAME, B.BUDGETAMT, B.VARIANCEAMT, "
@@ -126,10 +129,9 @@ TJobData::TJobData(Kind kind)
                 QStringLiteral("select ENGKEY, ENGNAME from ENGINEER order by ENGNAME")),
       ConsultantL(QStringLiteral("ConsultantL"),
                   QStringLiteral("select CONSKEY, CONSNAME from CONSULTANT order by CONSNAME")),
-      DeptL(QStringLiteral("DeptL"), QStringLiteral("select DEPTCODE, DEPTNAME from DEPT order by DEPTNAME")),
+      DeptL(QStringLiteral("DeptL"), DepartmentsByNameSql),
       CustomerL(QStringLiteral("CustomerL"), kCustomers),
-      SalesmanL(QStringLiteral("SalesmanL"),
-                QStringLiteral("select SALESMAN_CODE, SALESMAN_NAME from SALESMAN order by SALESMAN_NAME")),
+      SalesmanL(QStringLiteral("SalesmanL"), SalesmenByNameSql),
       PlAccountsL(QStringLiteral("PlAccountsL"), kPlAccounts),
       AccountsL(QStringLiteral("AccountsL"),
                 QStringLiteral("select AC_CODE, AC_NAME from ACMASTER order by AC_NAME")),

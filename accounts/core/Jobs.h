@@ -31,6 +31,9 @@ Currency JobReceiptAmount(DbTransaction &tr, const QString &jobNo);
 // SALESMAN_NAME, CONTRACTAMT, ACCODE, AC_NAME, BUDGETAMT, VARIANCEAMT (the actuals), VARIANCE (budgeted less
 // actuals), STATUS_TEXT ("Open" or "Closed").
 extern const QString JobDetailsQuery;
+// The jobs the job costing screen's Find lists (key job_no): number, department, date, description, client
+// and contract code, by number.
+extern const QString JobFindQuery;
 
 class TJobData {
 public:

@@ -1,10 +1,8 @@
 #include "accounts/core/ui/AcOpening.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "accounts/core/QueryValue.h"
+#include "accounts/core/CodeLists.h"
 #include "platform/data/Field.h"
-#include "platform/data/Provider.h"
-#include "platform/db/Database.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/TreeList.h"
@@ -14,8 +12,6 @@
 #include "shell/UMPassword.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
-#include "shell/core/Numbering.h"
-#include "shell/core/TransLog.h"
 #include "shell/dxPrintPreview.h"
 
 #include <QCloseEvent>
@@ -31,37 +27,6 @@
 
 namespace {
 
-const QString kGroupTree = QStringLiteral(
-    "select 0 ID, -1 PARENTID, cast('Accounts' as varchar(30)) ACNAME, cast('' as varchar(4)) CODE from "
-    "RDB$DATABASE "
-    "union all select cast(L1_CODE as integer), 0, L1_NAME, L1_CODE from ACLEVE1 "
-    "union all select cast(L2_CODE as integer), cast(PARENT_CODE as integer), L2_NAME, L2_CODE from ACLEVEL2 "
-    "union all select cast(L3_CODE as integer), cast(PARENT_CODE as integer), L3_NAME, L3_CODE from ACLEVEL3 "
-    "order by 4");
-const QString kAcList = QStringLiteral(
-    "select l3.L3_CODE, l3.L3_NAME, m.AC_CODE, m.AC_NAME, "
-    "cast(case when b.OP_AMOUNT >= 0 then b.OP_AMOUNT end as double precision) DEBIT, "
-    "cast(case when b.OP_AMOUNT <= 0 then -b.OP_AMOUNT end as double precision) CREDIT, l3.SUBGROUP_TYPE "
-    "from ACMASTER m join ACLEVEL3 l3 on l3.L3_CODE = m.PARENT_CODE join ACLEVEL2 l2 on l2.L2_CODE = "
-    "l3.PARENT_CODE "
-    "join ACLEVE1 l1 on l1.L1_CODE = l2.PARENT_CODE left join ACBALANCE b on b.AC_CODE = m.AC_CODE and "
-    "b.FIN_YR_CODE = :Y where l1.PL_BS = 'B' order by m.AC_CODE");
-const QString kTranHead = QStringLiteral(
-    "select * from TRANHEAD where TRAN_CODE = 0 and AC_CODE = cast(:AC_CODE as varchar(8)) order by "
-    "VOUCHER_NO");
-const QString kCurrencyL =
-    QStringLiteral("select CURRENCY_CODE, CURRENCY_NAME, CONV_FACTOR from CURRENCY order by CURRENCY_NAME");
-const QString kDeptL = QStringLiteral("select DEPTCODE, DEPTNAME from DEPT order by DEPTCODE");
-const QString kSalesmanL =
-    QStringLiteral("select SALESMAN_CODE, SALESMAN_NAME from SALESMAN order by SALESMAN_CODE");
-const QString kLock =
-    QStringLiteral("select count(*) ctr from periods where fin_yr_code=1 and period=1 and closed=1");
-const QString kAllocated = QStringLiteral(
-    "select count(*) from BILLALLO where AC_CODE = :AC and ((ALLOC_TRAN_CODE = 0 and ALLOC_TRAN_NO = :N) or "
-    "(TRAN_CODE = 0 and TRAN_NO = :N))");
-const QString kOpeningCount =
-    QStringLiteral("select count(*) from TRANHEAD where TRAN_CODE = 0 and AC_CODE = cast(:AC as varchar(8))");
-
 const QString kCannotSwitch = QStringLiteral("Please Save/Undo this data before proceeding");
 
 QString str(const DataSet &ds, const char *f) {
@@ -76,12 +41,12 @@ bool isPartyType(const QString &t) {
 
 TAcOpeningForm::TAcOpeningForm(QWidget *parent)
     : TScreenForm(parent),
-      GroupTree(QStringLiteral("GroupTree"), kGroupTree),
-      AcList(QStringLiteral("AcList"), kAcList),
-      TranHead(QStringLiteral("TranHead"), kTranHead, UpdateMode::WhereKeyOnly),
-      CurrencyL(QStringLiteral("CurrencyL"), kCurrencyL),
-      DeptL(QStringLiteral("DeptL"), kDeptL),
-      SalesmanL(QStringLiteral("SalesmanL"), kSalesmanL) {
+      GroupTree(QStringLiteral("GroupTree"), OpeningGroupTreeSql),
+      AcList(QStringLiteral("AcList"), OpeningBalancesSql),
+      TranHead(QStringLiteral("TranHead"), OpeningEntriesSql, UpdateMode::WhereKeyOnly),
+      CurrencyL(QStringLiteral("CurrencyL"), CurrenciesByNameSql),
+      DeptL(QStringLiteral("DeptL"), DepartmentsByCodeSql),
+      SalesmanL(QStringLiteral("SalesmanL"), SalesmenByCodeSql) {
     setWindowTitle(QStringLiteral("Account Opening Balance"));
     for (DataSet *ds : {&cdsGroupTree, &cdsCurrencyL, &cdsDeptL, &cdsSalesmanL}) ds->SetReadOnly(true);
     cdsAcList.AddCalcField(QStringLiteral("Type"), FieldType::String, 20);
@@ -203,7 +168,7 @@ void TAcOpeningForm::buildLayout() {
 // ---- opening and closing ---------------------------------------------------------------------------------
 
 void TAcOpeningForm::FormShow() {
-    Locked = QueryValue(AcctDataConnection(), kLock).toInt() == 1;
+    Locked = dmAccounts->OpeningsLocked();
     cdsGroupTree.Open();
     tlGroups->rebuild();
     cxPageControl->setCurrentWidget(tsList);
@@ -447,9 +412,7 @@ qint32 TAcOpeningForm::NextGeneratorNo() {
 }
 
 bool TAcOpeningForm::isAllocated(qint64 tranNo) {
-    return QueryValue(AcctDataConnection(), kAllocated,
-                      {{QStringLiteral("AC"), str(cdsAcList, "AC_CODE")}, {QStringLiteral("N"), tranNo}})
-               .toInt() > 0;
+    return dmAccounts->OpeningEntryAllocated(str(cdsAcList, "AC_CODE"), tranNo);
 }
 
 void TAcOpeningForm::cdsTranHeadBeforeEdit(DataSet &ds) {
@@ -558,7 +521,7 @@ void TAcOpeningForm::btnFixOpeningClick() {
         if (str(cdsAcList, "L3_CODE") != group)
             continue;
         const QString account = str(cdsAcList, "AC_CODE");
-        if (QueryValue(AcctDataConnection(), kOpeningCount, {{QStringLiteral("AC"), account}}).toInt() > 0)
+        if (dmAccounts->HasOpeningEntries(account))
             continue;
         const double debit = cdsAcList.FieldByName(QStringLiteral("DEBIT")).AsFloat();
         const double credit = cdsAcList.FieldByName(QStringLiteral("CREDIT")).AsFloat();

@@ -2,11 +2,9 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AccountCodes.h"
-#include "accounts/core/QueryValue.h"
+#include "accounts/core/CodeLists.h"
 #include "accounts/core/ui/BaseMaster.h"
 #include "platform/data/Field.h"
-#include "platform/data/Provider.h"
-#include "platform/db/Database.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/TreeList.h"
@@ -38,41 +36,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kLevel1 = QStringLiteral("select * from acleve1 order by l1_code");
-const QString kLevel2 = QStringLiteral("select * from ACLEVEL2 order by L2_CODE");
-const QString kLevel3 = QStringLiteral("select * from ACLEVEL3 order by L3_CODE");
-const QString kAcMaster = QStringLiteral("select * from ACMASTER order by AC_CODE");
-const QString kTree = QStringLiteral(
-    "select cast(L1_CODE as varchar(8)) CODE, cast(L1_NAME as varchar(100)) NAME, cast('0' as varchar(8)) "
-    "PARENT, "
-    "cast(L1_CODE as varchar(4)) L1, cast('0' as varchar(4)) L2, cast('0' as varchar(4)) L3, 0 LVL from "
-    "ACLEVE1 "
-    "union all select L2_CODE, L2_NAME, PARENT_CODE, PARENT_CODE, L2_CODE, '0', 1 from ACLEVEL2 "
-    "union all select L3_CODE, L3_NAME, PARENT_CODE, substring(PARENT_CODE from 1 for 1), PARENT_CODE, "
-    "L3_CODE, 2 "
-    "from ACLEVEL3 "
-    "union all select AC_CODE, AC_NAME, PARENT_CODE, substring(PARENT_CODE from 1 for 1), "
-    "substring(PARENT_CODE from 1 for 2), PARENT_CODE, 3 from ACMASTER "
-    "order by 1, 2");
-const QString kPartymas = QStringLiteral("select * from PARTYMAS where AC_CODE = :AC_CODE");
-const QString kAsset = QStringLiteral("select * from ASSET where AC_CODE = :AC_CODE order by ASSET_CODE");
-const QString kBudget = QStringLiteral(
-    "select * from BUDGET where AC_CODE = :AC_CODE and PERIOD <= :MAXPERIOD and CYEAR between :Y1 and :Y2 "
-    "order by CYEAR, PERIOD");
-const QString kCurrency =
-    QStringLiteral("select CURRENCY_CODE, CURRENCY_NAME from CURRENCY order by CURRENCY_NAME");
-const QString kCountry =
-    QStringLiteral("select COUNTRY_CODE, COUNTRY_NAME from COUNTRY order by COUNTRY_NAME");
-// Ledger rows, and balances typed on the opening list: an account holding either keeps its row.
-const QString kTrans = QStringLiteral(
-    "select cast(count(*) as integer) + (select count(*) from ACBALANCE b where b.AC_CODE = :ac_code and "
-    "(coalesce(b.OP_AMOUNT, 0) <> 0 or coalesce(b.CUR_AMOUNT, 0) <> 0)) ctr from vi_ledger where ac_code = "
-    ":ac_code");
-const QString kCheckQry3 = QStringLiteral(
-    "select count(*) from ACLEVEL3 l where l.L3_CODE = :L3_CODE and exists (select 1 from ACMASTER m where "
-    "m.PARENT_CODE = l.L3_CODE)");
-const QString kMaxPeriod = QStringLiteral("select max(PERIOD) from PERIODS where FIN_YR_CODE = :Y");
 
 QString text(const DataSet &ds, const char *field) {
     const bool row = ds.Active() && (ds.State() == DataSetState::Insert || !ds.IsEmpty());
@@ -107,16 +70,18 @@ DBTextEdit *textEdit(QWidget *parent, const char *name, DataSource *source, cons
 
 TChartOfAccountsForm::TChartOfAccountsForm(QWidget *parent)
     : TScreenForm(parent),
-      AcLevel1(QStringLiteral("AcLevel1"), kLevel1, UpdateMode::WhereKeyOnly, DataChain::On::Direct),
-      AcLevel2(QStringLiteral("AcLevel2"), kLevel2, UpdateMode::WhereKeyOnly, DataChain::On::Direct),
-      AcLevel3(QStringLiteral("AcLevel3"), kLevel3, UpdateMode::WhereKeyOnly, DataChain::On::Direct),
-      AcMaster(QStringLiteral("AcMaster"), kAcMaster, UpdateMode::WhereKeyOnly, DataChain::On::Direct),
-      Tree(QStringLiteral("Tree"), kTree, UpdateMode::WhereAll, DataChain::On::Direct),
-      Partymas(QStringLiteral("Partymas"), kPartymas, UpdateMode::WhereKeyOnly, DataChain::On::Direct),
-      Asset(QStringLiteral("Asset"), kAsset, UpdateMode::WhereKeyOnly, DataChain::On::Direct),
-      Budget(QStringLiteral("Budget"), kBudget, UpdateMode::WhereKeyOnly, DataChain::On::Direct),
-      Currency(QStringLiteral("Currency"), kCurrency, UpdateMode::WhereAll, DataChain::On::Direct),
-      Country(QStringLiteral("Country"), kCountry, UpdateMode::WhereAll, DataChain::On::Direct) {
+      AcLevel1(QStringLiteral("AcLevel1"), AccountTypesSql, UpdateMode::WhereKeyOnly, DataChain::On::Direct),
+      AcLevel2(QStringLiteral("AcLevel2"), AccountGroupsSql, UpdateMode::WhereKeyOnly, DataChain::On::Direct),
+      AcLevel3(QStringLiteral("AcLevel3"), AccountSubGroupsSql, UpdateMode::WhereKeyOnly,
+               DataChain::On::Direct),
+      AcMaster(QStringLiteral("AcMaster"), AccountsSql, UpdateMode::WhereKeyOnly, DataChain::On::Direct),
+      Tree(QStringLiteral("Tree"), AccountTreeSql, UpdateMode::WhereAll, DataChain::On::Direct),
+      Partymas(QStringLiteral("Partymas"), PartyOfAccountSql, UpdateMode::WhereKeyOnly,
+               DataChain::On::Direct),
+      Asset(QStringLiteral("Asset"), AssetsOfAccountSql, UpdateMode::WhereKeyOnly, DataChain::On::Direct),
+      Budget(QStringLiteral("Budget"), BudgetOfAccountSql, UpdateMode::WhereKeyOnly, DataChain::On::Direct),
+      Currency(QStringLiteral("Currency"), CurrenciesByNameSql, UpdateMode::WhereAll, DataChain::On::Direct),
+      Country(QStringLiteral("Country"), CountriesByNameSql, UpdateMode::WhereAll, DataChain::On::Direct) {
     setWindowTitle(QStringLiteral("Chart of Accounts"));
     for (DataChain *c :
          {&AcLevel1, &AcLevel2, &AcLevel3, &AcMaster, &Tree, &Partymas, &Asset, &Budget, &Currency, &Country})
@@ -436,9 +401,8 @@ void TChartOfAccountsForm::FormShow() {
     fdqTree.FieldByName(QStringLiteral("CODE")).SetDisplayLabel(QStringLiteral("A/c Code"));
     fdqTree.FieldByName(QStringLiteral("NAME")).SetDisplayLabel(QStringLiteral("A/c Name"));
     AccountsTreeList->rebuild();
-    periodCount_ =
-        QueryValue(DirectConnection(), kMaxPeriod, {{QStringLiteral("Y"), dmAccounts->AC_ActiveFinYrCode()}})
-            .toInt();
+    const QList<QPair<int, QDate>> periods = dmAccounts->PeriodStarts(dmAccounts->AC_ActiveFinYrCode());
+    periodCount_ = periods.isEmpty() ? 0 : periods.last().first;
     openAccountDetails();
     QString format;
     GetAmountFormat(false, format);
@@ -656,8 +620,7 @@ void TChartOfAccountsForm::fdqBudgetCalcFields(DataSet &ds) {
 }
 
 bool TChartOfAccountsForm::subGroupHasAccounts() {
-    return QueryValue(DirectConnection(), kCheckQry3, {{QStringLiteral("L3_CODE"), subGroupValue("L3_CODE")}})
-               .toInt() > 0;
+    return dmAccounts->SubGroupHasAccounts(subGroupValue("L3_CODE"));
 }
 
 void TChartOfAccountsForm::SetButtonStates() {
@@ -1004,7 +967,7 @@ void TChartOfAccountsForm::btnDeleteClick() {
     DataSet *ds = lvl == 1 ? &fdqAcLevel2 : lvl == 2 ? &fdqAcLevel3 : &fdqAcMaster;
     const QString name = text(*ds, lvl == 1 ? "L2_NAME" : lvl == 2 ? "L3_NAME" : "AC_NAME");
     if (lvl == 3) {
-        if (QueryValue(DirectConnection(), kTrans, {{QStringLiteral("ac_code"), code}}).toInt() > 0) {
+        if (dmAccounts->AccountHasEntries(code)) {
             MessageDlg(QStringLiteral("Can't delete! Transactions exists for this account."), mtInformation,
                        mbOK);
             return;

@@ -286,12 +286,8 @@ void TJobCostForm::btnPrintClick() {
 
 void TJobCostForm::btnFindClick() {
     QVariant job;
-    if (TSearchExForm::GetCodeFromQuery(
-            QStringLiteral(
-                "select job_no,deptcode,job_date,job_description,clientname,contcode from job_dept order by "
-                "job_no"),
-            QStringLiteral("job_no"), AcctDataConnection(), job, QStringLiteral("job_no"), objectName(),
-            QStringLiteral("JobCost")))
+    if (TSearchExForm::GetCodeFromQuery(JobFindQuery, QStringLiteral("job_no"), AcctDataConnection(), job,
+                                        QStringLiteral("job_no"), objectName(), QStringLiteral("JobCost")))
         Data.cdsJobDept.Locate(QStringLiteral("JOB_NO"), job);
 }
 

@@ -2,11 +2,11 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AccountCodes.h"
+#include "accounts/core/CodeLists.h"
 #include "accounts/core/CoreSearches.h"
 #include "accounts/core/ui/AccountsServices.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "platform/data/DataSet.h"
-#include "platform/data/Provider.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
@@ -47,29 +47,16 @@ QString fieldText(const DataSet &ds, const char *field) {
     return hasRow(ds) ? ds.FieldByName(QLatin1String(field)).AsString() : QString();
 }
 
-void openQuery(DataSet &ds, SqlQuery &query, Provider &provider, const QString &sql) {
-    ds.Close();
-    query.SetConnection(&AcctDataConnection());
-    query.SetSQL(sql);
-    provider.SetQuery(&query);
-    ds.SetProvider(&provider);
-    ds.Open();
-}
-
-struct ListQueries {
-    SqlQuery groups, countries, priceTypes;
-    Provider groupsP, countriesP, priceTypesP;
-};
-
 }  // namespace
 
 // ---- construction ----------------------------------------------------------------------------------------
 
-TPartyMasterForm::TPartyMasterForm(QWidget *parent) : TCodeListForm(parent) {
+TPartyMasterForm::TPartyMasterForm(QWidget *parent)
+    : TCodeListForm(parent),
+      Groups(QStringLiteral("Groups"), PartyGroupsSql),
+      CountryL(QStringLiteral("CountryL"), CountriesByNameSql),
+      PriceTypeL(QStringLiteral("PriceTypeL"), PartyPriceTypesSql) {
     setWindowTitle(QStringLiteral("Party Master"));
-    auto *queries = new ListQueries;
-    connect(this, &QObject::destroyed, [queries] { delete queries; });
-    setProperty("listQueries", QVariant::fromValue(static_cast<void *>(queries)));
 
     // the group chooser above the list
     auto *top = new QHBoxLayout;
@@ -287,7 +274,6 @@ void TPartyMasterForm::FormShow() {
     LastPartyType = partyType_;
     if (windowTitle() == QLatin1String("Party Master"))
         setWindowTitle(IsCustomer() ? QStringLiteral("Customer") : QStringLiteral("Supplier"));
-    auto *q = static_cast<ListQueries *>(property("listQueries").value<void *>());
     dsEntry.SetDataSet(&Parties());
     dsRemarks.SetDataSet(&Remarks());
 
@@ -318,16 +304,15 @@ void TPartyMasterForm::FormShow() {
         if (!list->Active())
             list->Open();
     if (inventory) {
-        openQuery(cdsPriceTypeL, q->priceTypes, q->priceTypesP, PartyPriceTypesSql);
+        PriceTypeL.Reopen();
         lcbPriceType->reloadList();
     }
     lcbTags->reloadList();
     lcbTerms->reloadList();
 
-    cdsGroups.Close();
-    q->groups.SetParam(QStringLiteral("SUBGROUP_TYPE"), partyType_);
-    openQuery(cdsGroups, q->groups, q->groupsP, PartyGroupsSql);
-    openQuery(cdsCountryL, q->countries, q->countriesP, PartyCountriesSql);
+    Groups.sds.SetParam(QStringLiteral("SUBGROUP_TYPE"), partyType_);
+    Groups.Reopen();
+    CountryL.Reopen();
     lcbCountry->reloadList();
     cbGroup->clear();
     for (int r = 1; r <= cdsGroups.RecordCount(); ++r)

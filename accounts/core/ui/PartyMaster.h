@@ -8,6 +8,7 @@
 
 #include "accounts/core/ui/CodeListForm.h"
 #include "platform/data/DataSet.h"
+#include "shell/core/DataChain.h"
 
 class QComboBox;
 class QLabel;
@@ -47,9 +48,10 @@ public:
     QGroupBox *grpLogin;
     DBTextEdit *edtUserID, *edtPassword;
     DataSource dsRemarks;
-    DataSet cdsGroups{QStringLiteral("cdsGroups")};
-    DataSet cdsCountryL{QStringLiteral("cdsCountryL")};
-    DataSet cdsPriceTypeL{QStringLiteral("cdsPriceTypeL")};
+    DataChain Groups, CountryL, PriceTypeL;  // the group chooser's, the country and the price-type lists
+    DataSet &cdsGroups = Groups.cds;
+    DataSet &cdsCountryL = CountryL.cds;
+    DataSet &cdsPriceTypeL = PriceTypeL.cds;
 
     // ---- handlers
     void FormShow() override;

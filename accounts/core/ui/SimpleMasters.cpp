@@ -109,15 +109,6 @@ void TAreaForm::dsEntryStateChange() {
 
 // ---- salesmen --------------------------------------------------------------------------------------------
 
-namespace {
-const QString kSalesmanCustomerReport = QStringLiteral(
-    "select s.SALESMAN_CODE, s.SALESMAN_NAME, c.CUST_CODE, m.AC_NAME from SALESMAN s "
-    "join SALESMANCUSTOMER c on c.SALESMAN_CODE = s.SALESMAN_CODE left join ACMASTER m on m.AC_CODE = "
-    "c.CUST_CODE "
-    "where (:ALL_ROWS = 1 or s.SALESMAN_CODE = :SALESMAN_CODE) order by s.SALESMAN_CODE, c.CUST_CODE");
-// The last invoice (code 1) of every account, and its salesman when that invoice is active.
-}  // namespace
-
 TSalesmanForm::TSalesmanForm(QWidget *parent) : TCodeListForm(parent) {
     setWindowTitle(QStringLiteral("Salesman"));
     edtCode = AddText("edtCode", QStringLiteral("Code"), "SALESMAN_CODE", true);
@@ -280,7 +271,7 @@ void TSalesmanForm::btnRefreshClick() {
 
 namespace {
 QueryPrint &salesmanCustomerPrint() {
-    static QueryPrint print(kSalesmanCustomerReport, QStringLiteral("cdsSalesmanCustomerRpt"),
+    static QueryPrint print(SalesmanCustomersSql, QStringLiteral("cdsSalesmanCustomerRpt"),
                             QStringLiteral("plSalesmanCustomer"));
     return print;
 }

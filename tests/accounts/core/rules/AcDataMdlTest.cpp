@@ -198,6 +198,75 @@ TEST_F(AcDataMdlTest, UsageChecksOfTheMasters) {
     EXPECT_FALSE(dm->ValidateAreaCode(QStringLiteral("A1")));
 }
 
+// What the chart of accounts and the opening balances ask before a row changes: whether an account still
+// has entries, a sub-group accounts, an account opening entries, whether an opening entry is allocated on
+// either side, and whether the openings are locked.
+TEST_F(AcDataMdlTest, ChecksBeforeAChartRowOrAnOpeningEntryChanges) {
+    const QString ledger = QStringLiteral("10010001"), typed = QStringLiteral("10010002"),
+                  zero = QStringLiteral("10010003"), bill = QStringLiteral("21010001"),
+                  payment = QStringLiteral("21010002"), idle = QStringLiteral("21010003");
+    qint64 billEntry = 0, paymentEntry = 0, idleEntry = 0;
+    {
+        DbTransaction tr(db);
+        for (const QString &a : {ledger, typed, zero}) addAccount(tr, a, a, false);
+        for (const QString &a : {bill, payment, idle}) addAccount(tr, a, a, true);
+        TestVoucher v;
+        v.finYrCode = 2;
+        v.voucherDate = QDate(2026, 2, 1);
+        v.acCode = ledger;
+        v.amount = 10;
+        v.lines = {TestLine{QStringLiteral("10010004"), 10}};
+        addAccount(tr, QStringLiteral("10010004"), QStringLiteral("OTHER"), false);
+        postVoucher(tr, v);
+        const auto opening = [&tr](const QString &account) {
+            TestVoucher o;
+            o.tranCode = 0;
+            o.voucherDate = QDate(2025, 12, 31);
+            o.acCode = account;
+            o.amount = 5;
+            o.drCr = QStringLiteral("C");
+            return postVoucher(tr, o);
+        };
+        billEntry = opening(bill);
+        paymentEntry = opening(payment);
+        idleEntry = opening(idle);
+        TestVoucher pay;
+        pay.acCode = QStringLiteral("10010001");
+        pay.amount = 5;
+        pay.lines = {TestLine{bill, 5, QStringLiteral("D")}};
+        const qint64 paid = postVoucher(tr, pay);
+        allocate(tr, 0, billEntry, 0, 5, paid, 1, bill, 5, 5);
+        allocate(tr, 5, paid, 1, 0, paymentEntry, 0, payment, 5, 5);
+        tr.commit();
+    }
+    for (const auto &[account, op] : {std::pair{typed, 7.0}, std::pair{zero, 0.0}})
+        exec(QStringLiteral("update or insert into ACBALANCE (FIN_YR_CODE, AC_CODE, OP_AMOUNT, CUR_AMOUNT) "
+                            "values (2, :A, :OP, 0) matching (FIN_YR_CODE, AC_CODE)"),
+             {{QStringLiteral("A"), account}, {QStringLiteral("OP"), op}});
+
+    for (const auto &[account, entries] :
+         {std::pair{ledger, true}, std::pair{typed, true}, std::pair{zero, false},
+          std::pair{QStringLiteral("99999999"), false}, std::pair{QStringLiteral("'OR''='"), false}})
+        EXPECT_EQ(dm->AccountHasEntries(account), entries) << account.toStdString();
+    for (const auto &[subGroup, accounts] :
+         {std::pair{"2101", true}, std::pair{"1201", false}, std::pair{"9999", false}})
+        EXPECT_EQ(dm->SubGroupHasAccounts(QLatin1String(subGroup)), accounts) << subGroup;
+
+    for (const auto &[account, entry, allocated] :
+         {std::tuple{bill, billEntry, true}, std::tuple{payment, paymentEntry, true},
+          std::tuple{idle, idleEntry, false}, std::tuple{payment, billEntry, false}})
+        EXPECT_EQ(dm->OpeningEntryAllocated(account, entry), allocated)
+            << account.toStdString() << " " << entry;
+    EXPECT_TRUE(dm->HasOpeningEntries(idle));
+    EXPECT_FALSE(dm->HasOpeningEntries(ledger));
+
+    EXPECT_FALSE(dm->OpeningsLocked());
+    exec(QStringLiteral("update PERIODS set CLOSED = 1 where FIN_YR_CODE = 2 and PERIOD = 1"));
+    EXPECT_FALSE(dm->OpeningsLocked());  // the first year's first period locks, no other
+    exec(QStringLiteral("update PERIODS set CLOSED = 1 where FIN_YR_CODE = 1 and PERIOD = 1"));
+    EXPECT_TRUE(dm->OpeningsLocked());
+}
+
 TEST(AcDataMdlMemory, TotalsAndSerialNumbersOfLines) {
     TdmAccounts dm;
     DataSet lines;

@@ -1,0 +1,13 @@
+#pragma once
+// The code-and-name lists that look-ups of several screens and data modules open on, one text each:
+// whoever shows currencies, countries, departments or salesmen to choose from builds its dataset chain on
+// the list here.
+
+#include <QString>
+
+extern const QString CurrenciesByNameSql;   // CURRENCY_CODE, CURRENCY_NAME, CONV_FACTOR, by name
+extern const QString CountriesByNameSql;    // COUNTRY_CODE, COUNTRY_NAME, by name
+extern const QString DepartmentsByCodeSql;  // DEPTCODE, DEPTNAME, by code
+extern const QString DepartmentsByNameSql;  // DEPTCODE, DEPTNAME, by name
+extern const QString SalesmenByCodeSql;     // SALESMAN_CODE, SALESMAN_NAME, by code (inactive ones too)
+extern const QString SalesmenByNameSql;     // SALESMAN_CODE, SALESMAN_NAME, by name (inactive ones too)
