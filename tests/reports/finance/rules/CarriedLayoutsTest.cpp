@@ -1,7 +1,10 @@
 // The layouts the financial reports carry travel with their rules: a program without windows finds every
-// one of them whole, and a layout it does not carry is refused by name.
+// one of them whole, a layout it does not carry is refused by name, and the report data module's
+// window-free part builds with its own layouts bound to its pipelines.
 #include "platform/report/Report.h"
 #include "reports/finance/rules/FinRptData.h"
+#include "reports/finance/rules/FinRptModuleData.h"
+#include "shell/core/GlobalVars.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,4 +31,20 @@ TEST(CarriedLayouts, EveryCarriedLayoutReadsAndAnUnknownNameIsRefused) {
     } catch (const ReportError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Report layout missing: NoSuchLayout"));
     }
+}
+
+TEST(CarriedLayouts, TheReportDataModuleBuildsWithoutAWindow) {
+    TFinRptModuleData module;
+    for (Report *r : {&module.LedgerReport1, &module.LedgerReport2, &module.rptLedger, &module.rptLedger1,
+                      &module.rptLedgerSummary, &module.PartyListReport, &module.rptPartyList})
+        EXPECT_FALSE(r->bands().empty());
+    EXPECT_TRUE(module.rptPartyList.pipeline(QStringLiteral("PartyListDBPipeline")));
+    // A voucher template stays inside the accounts template folder.
+    ACReportsFolder = QStringLiteral("/srv/reports/AC");
+    module.SetVchRtmName(QStringLiteral(" Journal.rtm "));
+    EXPECT_EQ(module.VchRtmName, QStringLiteral("/srv/reports/AC/Journal.rtm"));
+    EXPECT_THROW(module.SetVchRtmName(QStringLiteral("../Journal.rtm")), EFinRptError);
+    module.SetVchRtmName(QString());
+    EXPECT_TRUE(module.VchRtmName.isEmpty());
+    ACReportsFolder.clear();
 }
