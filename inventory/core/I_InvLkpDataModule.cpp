@@ -248,21 +248,6 @@ TI_LkpDataModule::TI_LkpDataModule(QObject *parent)
                          "order by B.BTN_ID")),
       UserLkp(QStringLiteral("UserLkp"),
               QStringLiteral("select USERID, USERNAME, DEPTCODE, BRANCH_CODE from USERS order by USERID")),
-      QuoteL(QStringLiteral("QuoteL"),
-             QStringLiteral("select QUOTEKEY, QUOTENO from I_QUOTEMAS where TRAN_CODE = :TRAN_CODE and "
-                            "FIN_YR_CODE = :FIN_YR_CODE order by QUOTENO")),
-      domasL(
-          QStringLiteral("domasL"),
-          QStringLiteral("select DONO, DOKEY from I_DOMAS where FIN_YR_CODE = :FIN_YR_CODE order by DONO")),
-      POL(QStringLiteral("POL"),
-          QStringLiteral("select POKEY, PONO from I_POMAS where FIN_YR_CODE = :FIN_YR_CODE order by PONO")),
-      PRL(QStringLiteral("PRL"),
-          QStringLiteral("select PRKEY, PRNO from I_PRMAS where FIN_YR_CODE = :FIN_YR_CODE order by PRNO")),
-      SRL(QStringLiteral("SRL"),
-          QStringLiteral("select SRKEY, SRNO from I_SRMAS where FIN_YR_CODE = :FIN_YR_CODE order by SRNO")),
-      StkTranL(
-          QStringLiteral("StkTranL"),
-          QStringLiteral("select TRKEY, TRNO from I_TRMAS where FIN_YR_CODE = :FIN_YR_CODE order by TRNO")),
       SInvL(QStringLiteral("SInvL"),
             QStringLiteral("select M.INVKEY, M.INVNO, T.TRAN_ABBREV from I_INVMAS M left join TRANCTRL T on "
                            "T.TRAN_CODE = M.TRAN_CODE where M.FIN_YR_CODE = :FIN_YR_CODE and M.TRAN_CODE = "
@@ -274,13 +259,6 @@ TI_LkpDataModule::TI_LkpDataModule(QObject *parent)
                  "M.INVNO")),
       PchL(QStringLiteral("PchL"),
            QStringLiteral("select PCHKEY, PCHNO, TRAN_STATUS from I_PCHMAS order by PCHNO")),
-      GRVMasL(QStringLiteral("GRVMasL"), QStringLiteral("select GRVNO, GRVKEY from I_GRVMAS order by GRVNO")),
-      GrvRetMasL(QStringLiteral("GrvRetMasL"),
-                 QStringLiteral("select GRVRETNO, GRVRETKEY from I_GRVRETMAS order by GRVRETNO")),
-      DORetMasL(QStringLiteral("DORetMasL"),
-                QStringLiteral("select DORETNO, DORETKEY from I_DORETMAS order by DORETNO")),
-      AdjMasL(QStringLiteral("AdjMasL"), QStringLiteral("select ADJKEY, ADJNO from I_ADJMAS order by ADJNO")),
-      AsmMasL(QStringLiteral("AsmMasL"), QStringLiteral("select ASMNO, ASMKEY from I_ASMMAS order by ASMNO")),
       PchConsL(QStringLiteral("PchConsL"),
                QStringLiteral("select distinct P.CONSNO from I_PCHMAS P where P.CONSNO is not null and "
                               "trim(P.CONSNO) <> '' and not exists (select 1 from I_COST C where C.CONSNO = "
@@ -327,12 +305,11 @@ void TI_LkpDataModule::InitLists() {
     // The product lists and the party list of the documents take no new rows, silently.
     for (DataSet *ds : {&cdsProdTransL, &cdsInvAcMasL})
         ds->OnNewRecord = [](DataSet &) { throw SilentAbort(); };
-    for (DataChain *c : {&QuoteL, &SInvL}) {
+    for (DataChain *c : {&SInvL}) {
         c->sds.SetParam(QStringLiteral("TRAN_CODE"), 0);
         c->sds.SetParam(QStringLiteral("FIN_YR_CODE"), 0);
     }
-    for (DataChain *c : {&domasL, &POL, &PRL, &SRL, &StkTranL, &SInvL1})
-        c->sds.SetParam(QStringLiteral("FIN_YR_CODE"), 0);
+    for (DataChain *c : {&SInvL1}) c->sds.SetParam(QStringLiteral("FIN_YR_CODE"), 0);
 }
 
 void TI_LkpDataModule::InitDownloads() {
@@ -485,8 +462,8 @@ void TI_LkpDataModule::CloseSource(DataChain &master) {
 }
 
 void TI_LkpDataModule::SetFinYear(qint32 finYrCode) {
-    for (DataChain *c : {&QuoteL, &SInvL, &domasL, &POL, &PRL, &SRL, &StkTranL, &SInvL1, &POForPCHMas,
-                         &GRVforPCHMas, &PchForPRMas, &INVForSRMas, &InvForInvMas})
+    for (DataChain *c :
+         {&SInvL, &SInvL1, &POForPCHMas, &GRVforPCHMas, &PchForPRMas, &INVForSRMas, &InvForInvMas})
         c->sds.SetParam(QStringLiteral("FIN_YR_CODE"), finYrCode);
 }
 

@@ -29,8 +29,7 @@ public:
         CategoryL;
     DataChain ProductL, AsmComp, ProductList, ProdLocL, InvSettingsL;
     DataChain PartyL, ProdVendors, ProdCustL, PayTypeL, PaymentMethodL, PosButtonsL, UserLkp;
-    DataChain QuoteL, domasL, POL, PRL, SRL, StkTranL, SInvL, SInvL1, PchL, GRVMasL, GrvRetMasL, DORetMasL,
-        AdjMasL, AsmMasL, PchConsL, InvAcMasL, LookupIV;
+    DataChain SInvL, SInvL1, PchL, PchConsL, InvAcMasL, LookupIV;
     DataSet &cdsProdTransL = ProdTransL.cds, &cdsProdLocTransL = ProdLocTransL.cds,
             &cdsProdPriceTransL = ProdPriceTransL.cds, &cdsProdUnitTransL = ProdUnitTransL.cds;
     DataSet &cdsUnitL = UnitL.cds, &cdsPrintUnitL = PrintUnitL.cds, &cdsLUnitL = LUnitL.cds,
@@ -42,11 +41,9 @@ public:
     DataSet &cdsPartyL = PartyL.cds, &cdsProdVendors = ProdVendors.cds, &cdsProdCustL = ProdCustL.cds,
             &cdsPayTypeL = PayTypeL.cds, &cdsPaymentMethodL = PaymentMethodL.cds,
             &cdsPosButtonsL = PosButtonsL.cds, &cdsUserLkp = UserLkp.cds;
-    DataSet &cdsQuoteL = QuoteL.cds, &cdsdomasL = domasL.cds, &cdsPOL = POL.cds, &cdsPRL = PRL.cds,
-            &cdsSRL = SRL.cds, &cdsStkTranL = StkTranL.cds, &cdsSInvL = SInvL.cds, &cdsSInvL1 = SInvL1.cds,
-            &cdsPchL = PchL.cds, &cdsGRVMasL = GRVMasL.cds, &cdsGrvRetMasL = GrvRetMasL.cds,
-            &cdsDORetMasL = DORetMasL.cds, &cdsAdjMasL = AdjMasL.cds, &cdsAsmMasL = AsmMasL.cds,
-            &cdsPchConsL = PchConsL.cds, &cdsInvAcMasL = InvAcMasL.cds, &cdsLookupIV = LookupIV.cds;
+    // The journals' number lists are the journal frame's own statement (TIvJournalData::OpenNumbers).
+    DataSet &cdsSInvL = SInvL.cds, &cdsSInvL1 = SInvL1.cds, &cdsPchL = PchL.cds, &cdsPchConsL = PchConsL.cds,
+            &cdsInvAcMasL = InvAcMasL.cds, &cdsLookupIV = LookupIV.cds;
 
     // ---- download sources: the chosen document (master) and its lines with their open quantity
     DataChain POForPCHMas, POForPCHDet, GRVforPCHMas, GRVforPCHDet, PchForPRMas, PchForPRDet;
