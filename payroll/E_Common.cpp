@@ -12,6 +12,11 @@ const QString InUseDeleteMessage = QStringLiteral("Cannot Delete! \rAlready some
 const QString CashBankAccountsSql = QStringLiteral(
     "select m.AC_CODE, m.AC_NAME from ACMASTER m join ACLEVEL3 l3 on l3.L3_CODE = m.PARENT_CODE "
     "where l3.SUBGROUP_TYPE in ('C', 'B') order by m.AC_CODE");
+const QString EmployeesByNameSql = QStringLiteral("select AC_CODE, EMPNAME from E_EMPMAS order by EMPNAME");
+const QString WorkSitesByNameSql =
+    QStringLiteral("select SITE_ID, SITE_NAME, LOC_ID from E_WORKSITE order by SITE_NAME");
+const QString WorkLocationsByNameSql =
+    QStringLiteral("select LOC_ID, LOC_NAME from E_WORKLOCATION order by LOC_NAME");
 
 namespace {
 const QString kPeriods = QStringLiteral(

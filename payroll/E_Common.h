@@ -67,3 +67,8 @@ Currency MoneyOf(const QVariant &value);
 
 // Cash and bank accounts (level-3 SUBGROUP_TYPE 'C' or 'B') with AC_CODE and AC_NAME, by code.
 extern const QString CashBankAccountsSql;
+// The look-up lists several payroll screens share: employees (AC_CODE, EMPNAME) by name, work sites
+// (SITE_ID, SITE_NAME, LOC_ID) by name, work locations (LOC_ID, LOC_NAME) by name.
+extern const QString EmployeesByNameSql;
+extern const QString WorkSitesByNameSql;
+extern const QString WorkLocationsByNameSql;

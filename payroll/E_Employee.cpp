@@ -26,12 +26,7 @@ const QString kDocs = QStringLiteral("select * from E_EMPDOCS where AC_CODE = :A
 const QString kWork = QStringLiteral("select * from E_EMPWORK where AC_CODE = :AC_CODE order by SLNO");
 const QString kPositionsL =
     QStringLiteral("select POSITIONID, POSITIONDESC from E_POSITIONS order by POSITIONDESC");
-const QString kAccountsL = QStringLiteral("select AC_CODE, AC_NAME from ACMASTER order by AC_CODE");
 const QString kUsersL = QStringLiteral("select USERID, USERNAME from USERS order by USERNAME");
-const QString kWorkSiteL =
-    QStringLiteral("select SITE_ID, SITE_NAME, LOC_ID from E_WORKSITE order by SITE_NAME");
-const QString kWorkLocationL =
-    QStringLiteral("select LOC_ID, LOC_NAME from E_WORKLOCATION order by LOC_NAME");
 const QString kPayItemsL = QStringLiteral(
     "select PAYMENTID, PAYMENTDESC, PAYMENTCODE, AC_CODE, PAYTYPE from E_PAYMENTS where PAYTYPE in ('1', "
     "'2') "
@@ -79,11 +74,11 @@ TE_EmployeeData::TE_EmployeeData()
       PositionsL(QStringLiteral("EmpPositionsL"), kPositionsL),
       CountryL(QStringLiteral("EmpCountryL"), CountriesByNameSql),
       CashBankL(QStringLiteral("EmpCashBankL"), CashBankAccountsSql),
-      AccountsL(QStringLiteral("EmpAccountsL"), kAccountsL),
+      AccountsL(QStringLiteral("EmpAccountsL"), AccountsByCodeSql),
       UsersL(QStringLiteral("EmpUsersL"), kUsersL),
       SalesmanL(QStringLiteral("EmpSalesmanL"), SalesmenByNameSql),
-      WorkSiteL(QStringLiteral("EmpWorkSiteL"), kWorkSiteL),
-      WorkLocationL(QStringLiteral("EmpWorkLocationL"), kWorkLocationL),
+      WorkSiteL(QStringLiteral("EmpWorkSiteL"), WorkSitesByNameSql),
+      WorkLocationL(QStringLiteral("EmpWorkLocationL"), WorkLocationsByNameSql),
       PayItemsL(QStringLiteral("EmpPayItemsL"), kPayItemsL),
       DocKindsL(QStringLiteral("EmpDocKindsL"), kDocKindsL) {
     initRules();

@@ -4,7 +4,6 @@
 #include "platform/data/Field.h"
 
 namespace {
-const QString kEmployeesL = QStringLiteral("select AC_CODE, EMPNAME from E_EMPMAS order by EMPNAME");
 const QString kList = QStringLiteral(
     "select d.DEPTNAME, e.AC_CODE, e.ID, e.SALUTATION, e.EMPNAME, "
     "trim(trailing ', ' from iif(coalesce(e.ADDRESS1, '') = '', '', e.ADDRESS1 || ', ') || "
@@ -39,7 +38,7 @@ void reopenWith(DataChain &chain, const char *param, const QVariant &value) {
 }  // namespace
 
 TE_EmployeeReportData::TE_EmployeeReportData()
-    : EmployeesL(QStringLiteral("RptEmployeesL"), kEmployeesL),
+    : EmployeesL(QStringLiteral("RptEmployeesL"), EmployeesByNameSql),
       List(QStringLiteral("RptEmployeeList"), kList),
       One(QStringLiteral("RptEmployee"), kOne),
       OnePay(QStringLiteral("RptEmployeePay"), kOnePay) {

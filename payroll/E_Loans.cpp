@@ -29,7 +29,6 @@ const QString kPaidByL = QStringLiteral(
     "join ACLEVEL2 l2 on l2.L2_CODE = l3.PARENT_CODE join ACLEVE1 l1 on l1.L1_CODE = l2.PARENT_CODE "
     "where coalesce(m.AC_NAME, '') <> '' and l1.PL_BS = 'B' and l1.DR_CR = 'D' "
     "and coalesce(l3.SUBGROUP_TYPE, '') not in ('R', 'A', 'T') order by l3.L3_CODE, m.AC_NAME");
-const QString kLoanListEmployees = QStringLiteral("select AC_CODE, EMPNAME from E_EMPMAS order by EMPNAME");
 const QString kJoined = QStringLiteral("select DOJ from E_EMPMAS where AC_CODE = :A");
 const QString kPaidInstalments = QStringLiteral(
     "select coalesce(sum(d.INST_AMOUNT), 0) from E_LOANDET d where d.TRAN_CODE = :C and d.TRAN_NO = :N "
@@ -468,7 +467,7 @@ bool TE_LoanData::CancelLoan() {
 QList<TLoanListEmployee> LoanListEmployees() {
     QList<TLoanListEmployee> employees;
     DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
-    DbStatement st(tr, kLoanListEmployees);
+    DbStatement st(tr, EmployeesByNameSql);
     st.execute();
     while (st.next()) employees.append({st.value(0).toString(), st.value(1).toString()});
     return employees;

@@ -23,9 +23,6 @@ const QString kStatusL = QStringLiteral(
     "select cast(0 as integer) LEAVE_ID, cast('PRESENT' as varchar(20)) LEAVE_NAME, cast(-1 as smallint) "
     "PAID_LEAVE from RDB$DATABASE union all select LEAVE_ID, LEAVE_NAME, PAID_LEAVE from E_LEAVEMAS "
     "order by 1");
-const QString kSitesL =
-    QStringLiteral("select SITE_ID, SITE_NAME, LOC_ID from E_WORKSITE order by SITE_NAME");
-const QString kLocationsL = QStringLiteral("select LOC_ID, LOC_NAME from E_WORKLOCATION order by LOC_NAME");
 const QString kJobsL = QStringLiteral(
     "select JOB_NO, JOB_DESCRIPTION, DEPTCODE, SITE_ID from JOB_DEPT order by JOB_NO, DEPTCODE");
 const QString kSettingsHours = QStringLiteral("select first 1 NORMAL_HRS from E_SETTINGS");
@@ -129,8 +126,8 @@ TE_TimesheetData::TE_TimesheetData()
       DepartmentsL(QStringLiteral("TsDepartmentsL"), DepartmentsByNameSql),
       EmployeesL(QStringLiteral("TsEmployeesL"), kEmployeesL),
       StatusL(QStringLiteral("TsStatusL"), kStatusL),
-      SitesL(QStringLiteral("TsSitesL"), kSitesL),
-      LocationsL(QStringLiteral("TsLocationsL"), kLocationsL),
+      SitesL(QStringLiteral("TsSitesL"), WorkSitesByNameSql),
+      LocationsL(QStringLiteral("TsLocationsL"), WorkLocationsByNameSql),
       JobsL(QStringLiteral("TsJobsL"), kJobsL) {
     initRules();
 }

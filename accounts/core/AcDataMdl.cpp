@@ -1,5 +1,6 @@
 #include "AcDataMdl.h"
 #include "AccountsModule.h"
+#include "CodeLists.h"
 
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
@@ -95,12 +96,11 @@ TdmAccounts::TdmAccounts(QObject *parent)
                          "from PERIODS order by PERIOD")),
       FinYrL(QStringLiteral("FinYrL"), QStringLiteral("select * from FINYEAR order by FIN_YR_CODE")),
       GenBase(QStringLiteral("GenBase"), QString()),
-      CurrencyL(QStringLiteral("CurrencyL"), QStringLiteral("select * from CURRENCY order by CURRENCY_CODE")),
-      GetTransCurrL(QStringLiteral("GetTransCurrL"),
-                    QStringLiteral("select * from CURRENCY order by CURRENCY_CODE")),
+      CurrencyL(QStringLiteral("CurrencyL"), CurrencyTableSql),
+      GetTransCurrL(QStringLiteral("GetTransCurrL"), CurrencyTableSql),
       Tarven(QStringLiteral("Tarven"), QStringLiteral("select * from TARVEN")),
       Modules(QStringLiteral("Modules"), ModulesListSql),
-      UserL(QStringLiteral("UserL"), QStringLiteral("select USERID, USERNAME from USERS order by USERID")),
+      UserL(QStringLiteral("UserL"), UsersByIdSql),
       DefAcMasL(QStringLiteral("DefAcMasL"), QStringLiteral("select * from DEFA_AC")),
       Lookup(QStringLiteral("Lookup"), QString()),
       Gen(QStringLiteral("Gen"), QString(), UpdateMode::WhereKeyOnly),

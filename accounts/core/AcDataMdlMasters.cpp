@@ -2,6 +2,7 @@
 #include "AcDataMdl.h"
 
 #include "AccountCodes.h"
+#include "CodeLists.h"
 #include "QueryValue.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
@@ -92,7 +93,6 @@ const QString kCustomerL =
 const QString kParties =
     QStringLiteral("SELECT * FROM PARTYMAS WHERE PARENT_CODE = :PARENT_CODE ORDER BY AC_NAME");
 const QString kPartyRemarks = QStringLiteral("select * from ACREMARKS where AC_CODE = :AC_CODE");
-const QString kCurrency = QStringLiteral("select * from CURRENCY order by CURRENCY_CODE");
 // Ordered by date within a currency, so the current factor follows the latest dated rate.
 const QString kCurrencyDet = QStringLiteral(
     "select * from CURRDET where CURRENCY_CODE = cast(:CURRENCY_CODE as varchar(4)) order by CURRENCY_CODE, "
@@ -107,7 +107,6 @@ const QString kSalesmanCustomer =
     QStringLiteral("select * from SALESMANCUSTOMER where SALESMAN_CODE = :SALESMAN_CODE order by CUST_CODE");
 const QString kTerms = QStringLiteral("select * from TERMS");
 const QString kCountry = QStringLiteral("select * from COUNTRY order by COUNTRY_CODE");
-const QString kTax = QStringLiteral("select * from TAX ORDER BY TAX_CODE");
 const QString kPaymentMethod = QStringLiteral("select * from PAYMENT_METHOD order by PM_DESC");
 const QString kTags = QStringLiteral("select * from TAGS order by TAG_DESCRIPTION");
 const QString kBranch = QStringLiteral("SELECT * FROM BRANCH ORDER BY BRANCH_NAME");
@@ -174,7 +173,7 @@ void TdmAccounts::MastersCreate() {
     sql(Supplier, kParties);
     sql(CustomerRemarks, kPartyRemarks);
     sql(SupplierRemarks, kPartyRemarks);
-    sql(CurrencyM, kCurrency);
+    sql(CurrencyM, CurrencyTableSql);
     sql(CurrencyDet, kCurrencyDet);
     sql(Dept, kDept);
     sql(DeptL, kDeptL);
@@ -186,7 +185,7 @@ void TdmAccounts::MastersCreate() {
     sql(Terms, kTerms);
     sql(TermsL, kTerms);
     sql(Country, kCountry);
-    sql(TAX, kTax);
+    sql(TAX, TaxCodesSql);
     sql(PaymentMethod, kPaymentMethod);
     sql(Tags, kTags);
     sql(TagsL, kTags);

@@ -1,6 +1,7 @@
 // The accounts data module's rules: wiring of the rule files and the helpers they share.
 #include "AcDataMdlRules.h"
 #include "AcDataMdl.h"
+#include "CodeLists.h"
 
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
@@ -27,7 +28,6 @@ const QString kAcmasterL = QStringLiteral(
     "left join ACLEVEL2 L2 on L2.L2_CODE = L3.PARENT_CODE left join ACLEVE1 L1 on L1.L1_CODE = "
     "L2.PARENT_CODE "
     "order by M.AC_CODE");
-const QString kTaxL = QStringLiteral("select * from TAX order by TAX_CODE");
 const QString kCCentreL = QStringLiteral("select * from CCENTRE order by CCCODE");
 const QString kPartyMasL = QStringLiteral("select * from PARTYMAS order by AC_CODE");
 const QString kPartyOfAccount = QStringLiteral("SELECT * FROM PARTYMAS WHERE AC_CODE = :A");
@@ -62,7 +62,7 @@ Field &declareCurrencyCalc(DataSet &ds, const char *name) {
 
 void TdmAccounts::InitAccountingRules() {
     AcmasterL.sds.SetSQL(kAcmasterL);
-    TaxL.sds.SetSQL(kTaxL);
+    TaxL.sds.SetSQL(TaxCodesSql);
     CCentreL.sds.SetSQL(kCCentreL);
     JobDeptL.sds.SetSQL(kJobDeptL);
     PartyMasL.sds.SetSQL(kPartyMasL);

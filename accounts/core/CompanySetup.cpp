@@ -1,5 +1,6 @@
 #include "accounts/core/CompanySetup.h"
 
+#include "accounts/core/CodeLists.h"
 #include "platform/db/Database.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
@@ -31,7 +32,6 @@ const QString kMenuGroups = QStringLiteral(
     "menugroup "
     "order by 2, 1");
 const QString kKeys = QStringLiteral("select * from keypairs order by id");
-const QString kAccounts = QStringLiteral("select AC_CODE, AC_NAME from ACMASTER order by AC_CODE");
 const QString kSalesGroups = QStringLiteral(
     "select l3.L3_CODE, l3.L3_NAME from ACLEVEL3 l3 join ACLEVEL2 l2 on l2.L2_CODE = l3.PARENT_CODE join "
     "ACLEVE1 l1 on "
@@ -112,7 +112,7 @@ TCompanySetupData::TCompanySetupData()
       Menu(QStringLiteral("SetupMenu"), kMenu, UpdateMode::WhereKeyOnly, DataChain::On::Direct),
       MenuGroups(QStringLiteral("SetupMenuGroups"), kMenuGroups, UpdateMode::WhereAll, DataChain::On::Direct),
       Keys(QStringLiteral("SetupKeys"), kKeys, UpdateMode::WhereKeyOnly, DataChain::On::Direct),
-      Accounts(QStringLiteral("SetupAccounts"), kAccounts),
+      Accounts(QStringLiteral("SetupAccounts"), AccountsByCodeSql),
       SalesGroups(QStringLiteral("SetupSalesGroups"), kSalesGroups),
       CustomerGroups(QStringLiteral("SetupCustomerGroups"), kCustomerGroups),
       SupplierGroups(QStringLiteral("SetupSupplierGroups"), kSupplierGroups) {

@@ -2,6 +2,7 @@
 
 #include "AcDataMdl.h"
 #include "AcDataMdlRules.h"
+#include "CodeLists.h"
 
 #include "platform/db/Database.h"
 #include "shell/core/Attachments.h"
@@ -30,7 +31,6 @@ const QString kReminderUsers =
     QStringLiteral("select * from REMINDERUSERS where REM_ID = :REM_ID order by REM_ID, USER_ID");
 const QString kDocumentReminder = QStringLiteral(
     "select * from REMINDER where PROGCODE = :PROGCODE and TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO");
-const QString kUsers = QStringLiteral("select USERID, USERNAME from USERS order by USERID");
 const QString kAddressees = QStringLiteral("select USER_ID from REMINDERUSERS where REM_ID = :REM_ID");
 const QString kDropEvents = QStringLiteral(
     "delete from SCHEDULER where ID in (select SCHEDULER_ID from REMINDERUSERS where REM_ID = :REM_ID)");
@@ -435,7 +435,7 @@ void TQuickReminder::Open(const QString &description, const QString &remarks, co
     QStringList addressees;
     {
         DbTransaction tr = readTransaction();
-        DbStatement st(tr, kUsers);
+        DbStatement st(tr, UsersByIdSql);
         st.execute();
         while (st.next())
             if (!st.value(1).toString().trimmed().isEmpty())
