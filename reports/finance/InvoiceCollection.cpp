@@ -3,7 +3,6 @@
 #include "accounts/core/AcDataMdl.h"
 #include "platform/data/Field.h"
 #include "platform/sys/Questions.h"
-#include "reports/finance/rules/FinRptData.h"
 #include "reports/finance/rules/PeriodSelection.h"
 #include "shell/ReportOutput.h"
 #include "shell/WinUtils.h"
@@ -24,35 +23,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-
-TInvoiceCollectionData::TInvoiceCollectionData()
-    : InvColl(QStringLiteral("InvColl"), QString()),
-      InvCollPipeline(QStringLiteral("InvCollPipeline"), cdsInvColl) {
-    cdsInvColl.FieldDefs() = InvoiceCollectionFields();
-    rptInvColl.bindPipeline(&InvCollPipeline);
-    LoadCarriedLayout(rptInvColl, QStringLiteral("rptInvColl"));
-}
-
-std::array<int, 4> TInvoiceCollectionData::LimitsFrom(int first) {
-    return InvoiceCollectionLimitsFrom(first);
-}
-
-bool TInvoiceCollectionData::Open(const TInvoiceCollectionOptions &o) {
-    ReadInvoiceCollection(o, cdsInvColl);
-    for (int i = 0; i < 5; ++i)
-        SetReportText(QStringLiteral("lblAg%1").arg(i + 1),
-                      QString::number(o.limits[size_t(qMin(i, 3))]) + QStringLiteral(" days"), &rptInvColl);
-    FormatReportAmounts(dmAccounts ? dmAccounts->AC_BaseCurrency() : QString(), &rptInvColl);
-    return !cdsInvColl.IsEmpty();
-}
-
-void TInvoiceCollectionData::Print(const TInvoiceCollectionOptions &o) {
-    if (!Open(o)) {
-        ShowNoRecordsFound();
-        return;
-    }
-    OutputReport(&rptInvColl, QStringLiteral("Invoice Collection"), false);
-}
 
 // ---- dialog
 // ---------------------------------------------------------------------------------------------------
@@ -214,5 +184,9 @@ void TInvoiceCollectionForm::btnPrintClick() {
         ~Enable() { b->setEnabled(true); }
     } enable{btnPrint};
     BusyScope busy;
-    Data.Print(Options());
+    if (!Data.Open(Options())) {
+        ShowNoRecordsFound();
+        return;
+    }
+    OutputReport(&Data.rptInvColl, QStringLiteral("Invoice Collection"), false);
 }

@@ -2,7 +2,6 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/sys/Questions.h"
-#include "reports/finance/rules/FinRptData.h"
 #include "shell/ReportOutput.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"
@@ -20,36 +19,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-TPdcReportData::TPdcReportData()
-    : PDList(QStringLiteral("PDList"), QString()),
-      PDListPipeline(QStringLiteral("PDListPipeline"), PDList.cds) {
-    cdsPDList.SetReadOnly(true);
-    PDTransReport.bindPipeline(&PDListPipeline);
-    LoadCarriedLayout(PDTransReport, QStringLiteral("PDTransReport"));
-}
-
-QString TPdcReportData::Title(TPdcReportOptions::Option option) {
-    return PdcReportTitle(option);
-}
-
-QString TPdcReportData::Criteria(const TPdcReportOptions &o) {
-    return PdcReportCriteria(o);
-}
-
-bool TPdcReportData::Open(const TPdcReportOptions &o) {
-    OpenPdcList(PDList, o, dmAccounts->AC_ActiveFinYrCode());
-    SetReportText(QStringLiteral("pplblCriteria"), Criteria(o), &PDTransReport);
-    return !cdsPDList.IsEmpty();
-}
-
-void TPdcReportData::Print(const TPdcReportOptions &o) {
-    if (!Open(o)) {
-        ShowNoRecordsFound();
-        return;
-    }
-    EmailReport(&PDTransReport, Title(o.option), QString(), QString(), true);
-}
 
 // ---- dialog -------------------------------------------------------------------------------------------
 
@@ -215,5 +184,10 @@ TPdcReportOptions TPdcRepOptForm::Options() const {
 
 void TPdcRepOptForm::cxBtnExecuteClick() {
     BusyScope busy;
-    Data.Print(Options());
+    const TPdcReportOptions o = Options();
+    if (!Data.Open(o)) {
+        ShowNoRecordsFound();
+        return;
+    }
+    EmailReport(&Data.PDTransReport, TPdcReportData::Title(o.option), QString(), QString(), true);
 }

@@ -1,8 +1,11 @@
 #include "reports/finance/rules/InvoiceCollectionData.h"
 
+#include "accounts/core/AcDataMdl.h"
 #include "platform/data/Currency.h"
+#include "reports/finance/rules/FinRptData.h"
 #include "reports/finance/rules/FinRuleUtils.h"
 #include "shell/core/DataChain.h"
+#include "shell/core/ReportHelpers.h"
 
 namespace {
 
@@ -103,4 +106,25 @@ void ReadInvoiceCollection(const TInvoiceCollectionOptions &o, DataSet &rows) {
     }
     tr.commit();
     rows.First();
+}
+
+TInvoiceCollectionData::TInvoiceCollectionData()
+    : InvColl(QStringLiteral("InvColl"), QString()),
+      InvCollPipeline(QStringLiteral("InvCollPipeline"), cdsInvColl) {
+    cdsInvColl.FieldDefs() = InvoiceCollectionFields();
+    rptInvColl.bindPipeline(&InvCollPipeline);
+    LoadCarriedLayout(rptInvColl, QStringLiteral("rptInvColl"));
+}
+
+std::array<int, 4> TInvoiceCollectionData::LimitsFrom(int first) {
+    return InvoiceCollectionLimitsFrom(first);
+}
+
+bool TInvoiceCollectionData::Open(const TInvoiceCollectionOptions &o) {
+    ReadInvoiceCollection(o, cdsInvColl);
+    for (int i = 0; i < 5; ++i)
+        SetReportText(QStringLiteral("lblAg%1").arg(i + 1),
+                      QString::number(o.limits[size_t(qMin(i, 3))]) + QStringLiteral(" days"), &rptInvColl);
+    FormatReportAmounts(dmAccounts ? dmAccounts->AC_BaseCurrency() : QString(), &rptInvColl);
+    return !cdsInvColl.IsEmpty();
 }

@@ -1,5 +1,9 @@
 #include "reports/finance/rules/PdcReportData.h"
 
+#include "accounts/core/AcDataMdl.h"
+#include "reports/finance/rules/FinRptData.h"
+#include "shell/core/ReportHelpers.h"
+
 namespace {
 
 using O = TPdcReportOptions;
@@ -165,4 +169,26 @@ QList<CodeName> ReadBankAccounts() {
     st.close();
     tr.commit();
     return banks;
+}
+
+TPdcReportData::TPdcReportData()
+    : PDList(QStringLiteral("PDList"), QString()),
+      PDListPipeline(QStringLiteral("PDListPipeline"), PDList.cds) {
+    cdsPDList.SetReadOnly(true);
+    PDTransReport.bindPipeline(&PDListPipeline);
+    LoadCarriedLayout(PDTransReport, QStringLiteral("PDTransReport"));
+}
+
+QString TPdcReportData::Title(TPdcReportOptions::Option option) {
+    return PdcReportTitle(option);
+}
+
+QString TPdcReportData::Criteria(const TPdcReportOptions &o) {
+    return PdcReportCriteria(o);
+}
+
+bool TPdcReportData::Open(const TPdcReportOptions &o) {
+    OpenPdcList(PDList, o, dmAccounts->AC_ActiveFinYrCode());
+    SetReportText(QStringLiteral("pplblCriteria"), Criteria(o), &PDTransReport);
+    return !cdsPDList.IsEmpty();
 }
