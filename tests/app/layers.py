@@ -79,10 +79,6 @@ for folder in sorted(screen_folders):
 # names a table.
 SCREEN_SQL = re.compile(r'\s*(select\b[\s\S]*\bfrom\s+\w|insert\s+into\s+\w|update\s+\w+\s+set\b|delete\s+from\s+\w)',
                         re.I)
-# Screens whose statements have not moved into their rules yet.
-SQL_NOT_YET = {'accounts/core/ui/AcOpening.cpp', 'accounts/core/ui/ChartOfAccounts.cpp', 'accounts/core/ui/JobForms.cpp',
-               'accounts/core/ui/SimpleMasters.cpp'}
-
 def joined_literals(text):
     """Each run of adjacent string literals of C++ source as (line, text); comments and character literals
     skipped, raw strings not expected in screens."""
@@ -135,8 +131,6 @@ def joined_literals(text):
 
 for folder in sorted(screen_folders):
     for f in sources(folder):
-        if f in SQL_NOT_YET:
-            continue
         for number, literal in joined_literals(open(os.path.join(root, f), encoding='utf-8').read()):
             m = SCREEN_SQL.match(literal)
             if m:
