@@ -198,6 +198,58 @@ TEST_F(AcDataMdlTest, UsageChecksOfTheMasters) {
     EXPECT_FALSE(dm->ValidateAreaCode(QStringLiteral("A1")));
 }
 
+// The two account trees as their screens read them: every node with its parent and, for the chart, the
+// codes of the levels above it, parents before children.
+TEST_F(AcDataMdlTest, AccountTreesGiveEveryNodeItsParentAndLevels) {
+    {
+        DbTransaction tr(db);
+        addAccount(tr, QStringLiteral("11019001"), QStringLiteral("A NODE"), false);
+        tr.commit();
+    }
+    const auto rows = [this](const QString &sql, const QString &key, const QStringList &columns) {
+        QHash<QString, QStringList> byKey;
+        QStringList order;
+        DbTransaction tr(db);
+        DbStatement st(tr, sql);
+        st.execute();
+        while (st.next()) {
+            QStringList values;
+            for (const QString &c : columns) values << st.value(c).toString().trimmed();
+            const QString k = st.value(key).toString().trimmed();
+            byKey.insert(k, values);
+            order << k;
+        }
+        return std::pair{byKey, order};
+    };
+    const auto [chart, chartOrder] =
+        rows(AccountTreeSql, QStringLiteral("CODE"),
+             {QStringLiteral("PARENT"), QStringLiteral("L1"), QStringLiteral("L2"), QStringLiteral("L3"),
+              QStringLiteral("LVL")});
+    const QList<std::pair<QString, QStringList>> chartCases = {
+        {QStringLiteral("1"), {"0", "1", "0", "0", "0"}},
+        {QStringLiteral("11"), {"1", "1", "11", "0", "1"}},
+        {QStringLiteral("1101"), {"11", "1", "11", "1101", "2"}},
+        {QStringLiteral("11019001"), {"1101", "1", "11", "1101", "3"}},
+    };
+    for (const auto &[code, expected] : chartCases) {
+        EXPECT_EQ(chart.value(code), expected) << code.toStdString();
+        const QString parent = expected.first();
+        if (parent != QLatin1String("0"))
+            EXPECT_LT(chartOrder.indexOf(parent), chartOrder.indexOf(code)) << code.toStdString();
+    }
+
+    const auto [groups, groupOrder] =
+        rows(OpeningGroupTreeSql, QStringLiteral("CODE"), {QStringLiteral("ID"), QStringLiteral("PARENTID")});
+    EXPECT_EQ(groupOrder.first(), QString());  // the root comes first
+    for (const auto &[code, expected] :
+         QList<std::pair<QString, QStringList>>{{QString(), {"0", "-1"}},
+                                                {QStringLiteral("1"), {"1", "0"}},
+                                                {QStringLiteral("11"), {"11", "1"}},
+                                                {QStringLiteral("1101"), {"1101", "11"}}})
+        EXPECT_EQ(groups.value(code), expected) << code.toStdString();
+    EXPECT_FALSE(groups.contains(QStringLiteral("11019001")));  // accounts are the list's, not the tree's
+}
+
 // What the chart of accounts and the opening balances ask before a row changes: whether an account still
 // has entries, a sub-group accounts, an account opening entries, whether an opening entry is allocated on
 // either side, and whether the openings are locked.
