@@ -1226,6 +1226,11 @@ int DataSet::RecNo() const {
     return d->cur + 1;
 }
 
+quint64 DataSet::ViewStamp() const {
+    d->sync();
+    return d->viewStamp;
+}
+
 void DataSet::SetRecNo(int recNo) {
     d->checkActive();
     CheckBrowseMode();

@@ -200,6 +200,9 @@ public:
     int RecNo() const;  // 1-based in the visible order; 0 when empty or inserting a new record
     void SetRecNo(int recNo);
     int RecordCount() const;
+    // Changes whenever the visible rows or their order change (a fetch, a change of rows, a filter, an
+    // index); an unchanged stamp means the same rows at the same record numbers.
+    quint64 ViewStamp() const;
 
     Bookmark GetBookmark() const;
     void GotoBookmark(Bookmark bookmark);  // raises DataSetError when the row is gone or hidden

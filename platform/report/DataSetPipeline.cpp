@@ -73,3 +73,42 @@ ReportDataType DataSetPipeline::fieldType(const QString &field) const {
             return ReportDataType::Other;
     }
 }
+
+void DataSetPipeline::toEnd() {
+    if (!dataSet_.IsEmpty()) {
+        dataSet_.Last();
+        dataSet_.Next();
+    }
+}
+
+void DataSetPipeline::firstLinked() {
+    first();  // raises for a closed dataset
+    const QString fields = linkFields().join(QLatin1Char(';')).toUpper();
+    const quint64 stamp = dataSet_.ViewStamp();
+    if (fields != indexFields_ || stamp != indexStamp_) {
+        // One walk over the rows: the record numbers of each link value, in the dataset's order.
+        index_.clear();
+        for (; !dataSet_.Eof(); dataSet_.Next()) {
+            QVariantList values;
+            for (const QString &f : linkFields()) values << value(f);
+            index_[linkKey(values)] << dataSet_.RecNo();
+        }
+        indexFields_ = fields;
+        indexStamp_ = dataSet_.ViewStamp();
+    }
+    auto it = index_.constFind(linkValueKey());
+    linkRows_ = it == index_.constEnd() ? nullptr : &it.value();
+    linkPos_ = 0;
+    if (linkRows_)
+        dataSet_.SetRecNo(linkRows_->front());
+    else
+        toEnd();
+}
+
+void DataSetPipeline::nextLinked() {
+    if (!linkRows_ || ++linkPos_ >= linkRows_->size()) {
+        toEnd();
+        return;
+    }
+    dataSet_.SetRecNo(linkRows_->at(linkPos_));
+}

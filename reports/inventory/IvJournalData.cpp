@@ -800,6 +800,11 @@ QHash<int, TIvJournalDef> buildJournals() {
     for (TIvJournalKind kind :
          {TIvJournalKind::Grv, TIvJournalKind::GrvReturn, TIvJournalKind::DoReturn, TIvJournalKind::Assembly})
         j[int(kind)].numbersOfEveryYear = true;
+    // The journals of documents with charges (and the transfers) print their documents in the detail too.
+    for (TIvJournalKind kind :
+         {TIvJournalKind::Sales, TIvJournalKind::Quotation, TIvJournalKind::SalesReturn,
+          TIvJournalKind::Purchase, TIvJournalKind::PurchaseReturn, TIvJournalKind::StockTransfer})
+        j[int(kind)].documentDetail = true;
     // The returns stay listed at a location, with the lines they have there.
     for (TIvJournalKind kind : {TIvJournalKind::SalesReturn, TIvJournalKind::PurchaseReturn})
         j[int(kind)].locationOfLines = true;

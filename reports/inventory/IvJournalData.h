@@ -131,6 +131,9 @@ struct TIvJournalDef {
     QString
         numberMessage;  // the text asking for both numbers; empty: "Select Both <numberCaption> to continue"
     bool locationOfLines = false;  // a location narrows the lines alone; every document stays listed
+    // The detail prints each document as the summary does, its lines and charges under it, and totals the
+    // documents; else it prints the lines by document and totals them.
+    bool documentDetail = false;
     bool lineTax = false;  // the lines carry LTAX (their tax code's tax) and LNET, printed with tax enabled
     QString documentsSql, linesSql;  // each ends in a WHERE of its own
     QString linesTable, keyColumn;   // the table of the lines and the key they share with the header
@@ -167,7 +170,7 @@ struct TIvJournalDef {
     // every year where numbersOfEveryYear.
     QString masterTable;
     bool numbersOfEveryYear = false;
-    bool activeOnly = false;            // active documents alone; no choice of the cancelled ones
+    bool activeOnly = false;  // active documents alone; no choice of the cancelled ones
     QString summaryLayout = QStringLiteral("rptJournal");  // empty: the journal has its detail alone
     QString detailLayout = QStringLiteral("rptJournalDetail");
     // The index of the option named so, or -1.

@@ -27,6 +27,8 @@
 #include <QStringListModel>
 #include <QTabWidget>
 
+#include <tuple>
+
 namespace {
 
 QComboBox *combo(QWidget *parent, const QString &name) {
@@ -79,10 +81,11 @@ QDateEdit *dateEdit(QWidget *parent, const QString &name) {
 
 // The amount columns of both layouts, hidden in a journal of costs for users without the cost right.
 const char *const kAmountComponents[] = {
-    "lblAmount", "DBAmount",   "TotAmount",  "lblDisc",    "DBDisc",     "TotDisc",  "lblNetAmt", "DBNetAmt",
-    "TotNetAmt", "lblCharges", "DBCharges",  "TotCharges", "lblNetTot",  "DBNetTot", "TotNetTot", "lblTax",
-    "DBTax",     "TotTax",     "lblBaseTot", "DBBaseTot",  "TotBaseTot", "lblPrice", "DBLPrice",  "DBLAmount",
-    "DocAmount", "DBLDisc",    "DocDisc",    "DBLNetAmt",  "DocNetAmt",  "lblTotal"};
+    "lblAmount", "DBAmount",  "TotAmount",  "lblDisc",   "DBDisc",     "TotDisc",     "lblNetAmt",
+    "DBNetAmt",  "TotNetAmt", "lblCharges", "DBCharges", "TotCharges", "lblNetTot",   "DBNetTot",
+    "TotNetTot", "lblTax",    "DBTax",      "TotTax",    "lblBaseTot", "DBBaseTot",   "TotBaseTot",
+    "lblPrice",  "DBLPrice",  "DBLAmount",  "DocAmount", "DBLDisc",    "DocDisc",     "DBLNetAmt",
+    "DocNetAmt", "lblTotal",  "lblLAmount", "lblLDisc",  "lblLNetAmt", "lblLSubTotal"};
 
 }  // namespace
 
@@ -274,18 +277,23 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
             [this] { RunHandler([this] { cxpgRptsChange(); }); });
 
     rptJournal.bindPipeline(&plJournal);
+    rptJournal.bindPipeline(&plJournalLines);
+    rptJournal.bindPipeline(&plJournalCharges);
     rptJournalDetail.bindPipeline(&plJournalLines);
-    rptJournalDetail.bindPipeline(&plJournalCharges);
     LoadInventoryLayout(rptJournal, QStringLiteral("rptJournal"));
     LoadInventoryLayout(rptJournalDetail, QStringLiteral("rptJournalDetail"));
-    // A document's charges print under its lines; their heading and sub-total only where it has some.
-    for (ReportComponent *sub : rptJournalDetail.findByName(QStringLiteral("AccSubReport")))
-        if (sub->subReport)
-            for (const char *band : {"AccSubTitle", "AccSubSummary"})
-                sub->subReport->onBand(QString::fromLatin1(band)).beforePrint = [this](ReportBand &b) {
-                    plJournalCharges.traverseFirst();
-                    b.visible = !plJournalCharges.eof();
-                };
+    // A document's lines and charges print under it; their headings and sub-totals only where it has some.
+    const std::tuple<const char *, DataSetPipeline *, const char *, const char *> subs[] = {
+        {"LinesSubReport", &plJournalLines, "LinesSubTitle", "LinesSubSummary"},
+        {"AccSubReport", &plJournalCharges, "AccSubTitle", "AccSubSummary"}};
+    for (const auto &[name, pipe, title, summary] : subs)
+        for (ReportComponent *sub : rptJournal.findByName(QString::fromLatin1(name)))
+            if (sub->subReport)
+                for (const char *band : {title, summary})
+                    sub->subReport->onBand(QString::fromLatin1(band)).beforePrint = [pipe](ReportBand &b) {
+                        pipe->traverseFirst();
+                        b.visible = !pipe->eof();
+                    };
     // The supplier's lines say "Continued..." on every page but the last, where their totals print.
     rptJournalDetail.onComponent(QStringLiteral("lblCntdSjnl")).beforePrint = [this](ReportComponent &c) {
         c.visible = continued_ && rptJournalDetail.absolutePageNo() < rptJournalDetail.absolutePageCount();
@@ -554,15 +562,20 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
     const TIvJournalCriteria c = Criteria();
     const TIvJournalDef &active = ActiveDef();
     QWidget *page = cxpgRpts->currentWidget();
-    QString layoutName =
-        detail() || active.summaryLayout.isEmpty() ? active.detailLayout : active.summaryLayout;
+    // The detail of a journal of documentDetail prints each document as its summary does, its lines and
+    // charges under it; the supplier's and the product's pages print lines.
+    const bool underDocuments =
+        detail() && active.documentDetail && page != cxtsSupplier && page != cxtsProduct;
+    QString layoutName = (detail() && !underDocuments) || active.summaryLayout.isEmpty()
+                             ? active.detailLayout
+                             : active.summaryLayout;
     if (page != nullptr && page == cxtsProduct)
         layoutName = QStringLiteral("rptSjProduct");
     if (&active == &def && detail() && cxChkLandscape && !cxChkLandscape->isChecked())
         layoutName = def.portraitLayout;
     Report *report = &Layout(layoutName);
     // A summary prints the documents alone.
-    const bool lines = layoutName != active.summaryLayout;
+    const bool lines = underDocuments || layoutName != active.summaryLayout;
     if (!data.Open(active, c, dmAccounts ? dmAccounts->AC_ActiveFinYrCode() : 0, lines) &&
         active.whenEmpty != TIvEmptyRun::Print) {
         if (active.whenEmpty == TIvEmptyRun::Message)
@@ -633,8 +646,15 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
     const bool lineTax = active.lineTax && IsTaxEnabled && active.quantities.isEmpty();
     for (const char *n : {"lblLTax", "DBLTax", "lblLNet", "DBLNet", "DocLNet", "TotLNet"})
         SetReportComponentVisible(QString::fromLatin1(n), lineTax, report);
-    // The documents' charges under their lines, with their tax where the journal's charges carry it.
-    SetReportComponentVisible(QStringLiteral("AccSubReport"), !active.chargesSql.isEmpty(), report);
+    // The documents' lines and charges under them, the charges with their tax where the journal's carry
+    // it; the documents' own columns bold above them.
+    SetReportComponentVisible(QStringLiteral("LinesSubReport"), underDocuments, report);
+    SetReportComponentVisible(QStringLiteral("AccSubReport"), underDocuments && !active.chargesSql.isEmpty(),
+                              report);
+    if (report == &rptJournal)
+        for (const char *n : {"DBNo", "DBDate", "DBName", "DBBaseTot"})
+            for (ReportComponent *c : rptJournal.findByName(QString::fromLatin1(n)))
+                c->font.bold = underDocuments;
     const bool chargeTax = active.chargeTax && IsTaxEnabled;
     for (const char *n : {"lblCTax", "DBCTax", "lblCNet", "DBCNet", "SubCNet"})
         SetReportComponentVisible(QString::fromLatin1(n), chargeTax, report);

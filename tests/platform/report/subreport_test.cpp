@@ -56,6 +56,14 @@ const char *kChildTemplate = R"(<report version="1" name="Vouchers" pipeline="He
   </band>
 </report>)";
 
+FieldDef def(const char *name, FieldType type, int size = 0) {
+    FieldDef d;
+    d.name = name;
+    d.type = type;
+    d.size = size;
+    return d;
+}
+
 }  // namespace
 
 TEST(SubReports, ChildWalksOnlyTheLinesOfItsMasterRowAndPushesWhatLiesBelow) {
@@ -352,13 +360,6 @@ TEST(Footers, AHandlerAskingForThePageCountGetsTheSecondPass) {
 TEST(SubReports, ClientDatasetsLinkedAsMasterAndDetail) {
     // The voucher lines are a detail dataset of the header: the sub-report sees the current voucher's
     // lines without a link of its own.
-    auto def = [](const char *name, FieldType type, int size = 0) {
-        FieldDef d;
-        d.name = name;
-        d.type = type;
-        d.size = size;
-        return d;
-    };
     DataSet head("cdsTranHeadVchL"), lines("cdsTranDetVchL");
     head.FieldDefs() = {def("TRAN_NO", FieldType::Integer), def("PARTY", FieldType::String, 20)};
     lines.FieldDefs() = {def("TRAN_NO", FieldType::Integer), def("ACCOUNT", FieldType::String, 20)};
@@ -386,4 +387,38 @@ TEST(SubReports, ClientDatasetsLinkedAsMasterAndDetail) {
     EXPECT_TRUE(
         text.startsWith("7 Acme\nCash 7.00\nSales 7.00\n14.00\nend of voucher\n8 Bolt\nBank 8.00\n8.00\n"))
         << text.toStdString();
+}
+
+TEST(SubReports, ClientDatasetsLinkedByFieldsFollowTheirRowsFromRenderToRender) {
+    // The lines in no order of their vouchers, none for 102; the link looks them up, and a change of the
+    // lines between two renders is seen by the second.
+    DataSet head("Heads"), lines("Lines");
+    head.FieldDefs() = {def("VNO", FieldType::Integer), def("PARTY", FieldType::String, 20)};
+    lines.FieldDefs() = {def("VNO", FieldType::Integer), def("ACCOUNT", FieldType::String, 20),
+                         def("AMOUNT", FieldType::Float)};
+    head.CreateDataSet();
+    lines.CreateDataSet();
+    for (const auto &[no, party] : {std::pair{101, "Acme"}, {102, "Bolt"}, {103, "Crane"}})
+        head.AppendRecord({no, party});
+    lines.AppendRecord({103, "Bank", 4.0});
+    lines.AppendRecord({101, "Cash", 1.0});
+    lines.AppendRecord({103, "Till", 2.0});
+    lines.AppendRecord({101, "Sales", 3.0});
+    DataSetPipeline headPipe("Heads", head), linePipe("Lines", lines);
+    Report report;
+    report.bindPipeline(&headPipe);
+    report.bindPipeline(&linePipe);
+    report.loadFromData(kChildTemplate);
+    EXPECT_EQ(allText(ReportRenderer::render(report)).toStdString(),
+              "101 Acme\nCash 1.00\nSales 3.00\n4.00\nend of voucher\n102 Bolt\n0.00\nend of voucher\n"
+              "103 Crane\nBank 4.00\nTill 2.00\n6.00\nend of voucher");
+
+    lines.First();
+    lines.Delete();  // Bank
+    lines.AppendRecord({102, "Stock", 5.0});
+    lines.SetIndexFieldNames("ACCOUNT");
+    EXPECT_EQ(
+        allText(ReportRenderer::render(report)).toStdString(),
+        "101 Acme\nCash 1.00\nSales 3.00\n4.00\nend of voucher\n102 Bolt\nStock 5.00\n5.00\nend of voucher\n"
+        "103 Crane\nTill 2.00\n2.00\nend of voucher");
 }

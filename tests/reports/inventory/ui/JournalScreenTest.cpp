@@ -115,7 +115,7 @@ TEST_F(JournalScreenTest, SummaryAndDetailTotalTheActiveInvoices) {
     EXPECT_TRUE(text.contains(QStringLiteral("37.00")));  // the net total after the 2.50 discount
 
     form.cxrgRtype->button(1)->click();
-    text = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Sales Journal"));
+    text = IvPrintToPdf(form, form.rptJournal, QStringLiteral("Sales Journal"));
     EXPECT_TRUE(text.contains(QStringLiteral("Claw hammer"))) << text.toStdString();
     // Invoices without charges print no charges under their lines.
     EXPECT_FALSE(text.contains(QStringLiteral("Narration"))) << text.toStdString();
@@ -125,7 +125,7 @@ TEST_F(JournalScreenTest, SummaryAndDetailTotalTheActiveInvoices) {
 
     // The cancelled invoice alone, under the red marker.
     form.cxchkCancel->setChecked(true);
-    text = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Sales Journal"));
+    text = IvPrintToPdf(form, form.rptJournal, QStringLiteral("Sales Journal"));
     EXPECT_TRUE(text.contains(QStringLiteral("CANCELLED"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("999.00")));
     EXPECT_FALSE(text.contains(QStringLiteral("Hand saw")));
@@ -179,10 +179,10 @@ TEST_F(JournalScreenTest, DetailToASpreadsheetKeepsTheLinesAndTheirTotal) {
     form.show();
     period(form);
     form.cxrgRtype->button(1)->click();
-    form.rptJournalDetail.deviceType = QStringLiteral("XlsxReport");
+    form.rptJournal.deviceType = QStringLiteral("XlsxReport");
     form.cxbtnExecute->click();
-    EXPECT_EQ(form.lastReport, &form.rptJournalDetail);
-    const QString cells = XlsxText(form.rptJournalDetail.textFileName);
+    EXPECT_EQ(form.lastReport, &form.rptJournal);
+    const QString cells = XlsxText(form.rptJournal.textFileName);
     for (const char *e : {"Claw hammer", "Hand saw", "O'Brien Stores", "39.5"})
         EXPECT_TRUE(cells.contains(QLatin1String(e))) << e << "\n" << cells.toStdString();
     EXPECT_FALSE(cells.contains(QStringLiteral("999")));
@@ -265,7 +265,7 @@ TEST_F(JournalScreenTest, TransferAmountsPrintOnlyWithTheCostRight) {
         form.show();
         period(form);
         form.cxrgRtype->button(1)->click();
-        return IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Stock Transfer Journal"));
+        return IvPrintToPdf(form, form.rptJournal, QStringLiteral("Stock Transfer Journal"));
     };
     QString text = print();
     EXPECT_TRUE(text.contains(QStringLiteral("Hand saw"))) << text.toStdString();
@@ -453,7 +453,7 @@ TEST_F(JournalScreenTest, SupplierLinesSayContinuedOnEveryPageButTheLast) {
 
     // Any other run prints no such line.
     form.cxpgRpts->setCurrentWidget(form.cxtbsGen);
-    const QString text = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Sales Journal"));
+    const QString text = IvPrintToPdf(form, form.rptJournal, QStringLiteral("Sales Journal"));
     EXPECT_FALSE(text.contains(QStringLiteral("Continued..."))) << text.toStdString();
 }
 
@@ -478,7 +478,7 @@ TEST_F(JournalScreenTest, TransferCustomerNarrowsEveryPage) {
     ASSERT_TRUE(customer);
     EXPECT_EQ(customer->currentIndex(), 0);  // none chosen
     form.cxrgRtype->button(1)->click();
-    QString text = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Stock Transfer Journal"));
+    QString text = IvPrintToPdf(form, form.rptJournal, QStringLiteral("Stock Transfer Journal"));
     EXPECT_TRUE(text.contains(QStringLiteral("Claw hammer")) && text.contains(QStringLiteral("Hand saw")))
         << text.toStdString();
 
@@ -487,7 +487,7 @@ TEST_F(JournalScreenTest, TransferCustomerNarrowsEveryPage) {
     form.cxpgRpts->setCurrentWidget(form.tsNumber);
     form.cxFromNo->setEditText(QStringLiteral("1"));
     form.cxToNo->setEditText(QStringLiteral("99"));
-    text = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Stock Transfer Journal"));
+    text = IvPrintToPdf(form, form.rptJournal, QStringLiteral("Stock Transfer Journal"));
     EXPECT_TRUE(text.contains(QStringLiteral("Claw hammer"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Hand saw")));
 }
@@ -612,7 +612,7 @@ TEST_F(JournalScreenTest, PurchaseJournalBySupplierInvoiceValueAndDate) {
     period(form);
     dateType->button(0)->click();
     form.cxrgRtype->button(1)->click();  // Product Detail
-    const QString detail = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Purchase Journal"));
+    const QString detail = IvPrintToPdf(form, form.rptJournal, QStringLiteral("Purchase Journal"));
     IsTaxEnabled = false;
     for (const char *e : {"Claw hammer", "Tax", "3.00", "33.00", "Landing fee", "Port of Sitra", "Price",
                           "0.40", "4.40", "Sub Total"})
@@ -911,4 +911,77 @@ TEST_F(JournalScreenTest, StockJournalsCountAnEmptyNumberAsZeroAndPrintWhatTheyF
         IvPrintToPdf(form, form.Layout(QStringLiteral("rptAsmJournal")), QStringLiteral("ASSEMBLY JOURNAL"));
     EXPECT_TRUE(none.texts().isEmpty());
     EXPECT_TRUE(text.contains(QStringLiteral("ASSEMBLY JOURNAL"))) << text.toStdString();
+}
+
+TEST_F(JournalScreenTest, DetailListsEveryDocumentOfTheSummaryWithItsChargesAndTotalsThem) {
+    exec(QStringLiteral("INSERT INTO I_CHARGES (CHARGEKEY, CHARGEDESC) VALUES (902, 'Freight')"));
+    // Each journal (beside the fixture's invoices): document 51 of one line, 3 at 10.00; document 52 of
+    // 11/02/2026 with no line and a charge of 7.00, carried in the header's charges where the journal shows
+    // them.
+    const struct {
+        TIvJournalKind kind;
+        const char *master, *key, *no, *date;
+        int code;
+        const char *headerCharges, *lines, *lineColumns, *charges;
+        const char *total;  // the grand total of the summary, which the detail prints too
+        int hammers = 1;    // lines of the hammer (the fixture's invoices have one)
+    } cases[] = {
+        {TIvJournalKind::Sales, "I_INVMAS", "INVKEY", "INVNO", "INVDATE", 1, "CHARGEAMOUNT", "I_INVDET",
+         ", AC_CODE, CAC_CODE, GAC_CODE", "I_INVACC", "74.00", 2},
+        {TIvJournalKind::Quotation, "I_QUOTEMAS", "QUOTEKEY", "QUOTENO", "QUOTEDATE", 30, "CHARGEAMOUNT",
+         "I_QUOTEDET", "", "I_QUOTEACC", "37.00"},
+        {TIvJournalKind::SalesReturn, "I_SRMAS", "SRKEY", "SRNO", "SRDATE", 11, "CHARGEAMOUNT", "I_SRDET",
+         ", AC_CODE, CAC_CODE, GAC_CODE", "I_SRACC", "37.00"},
+        {TIvJournalKind::Purchase, "I_PCHMAS", "PCHKEY", "PCHNO", "PCHDATE", 2, nullptr, "I_PCHDET",
+         ", AC_CODE", "I_PCHAMT", "30.00"},
+        {TIvJournalKind::PurchaseReturn, "I_PRMAS", "PRKEY", "PRNO", "PRDATE", 10, nullptr, "I_PRDET",
+         ", AC_CODE", "I_PRAMT", "30.00"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.master);
+        for (const auto &[key, no, day, amount, charge] :
+             {std::tuple{11, 51, 10, 30.0, 0.0}, {12, 52, 11, 0.0, 7.0}})
+            exec(
+                QStringLiteral("INSERT INTO %1 (%2, FIN_YR_CODE, %3, TRAN_CODE, %4, AC_CODE, CURRENCY_CODE, "
+                               "CONV_RATE, TRAN_STATUS, AMOUNT%5) VALUES (%6, 1, %7, %8, '2026-02-%9 10:00', "
+                               "'1201C901', 'BHD', 1, 'A', %10%11)")
+                    .arg(QLatin1String(k.master), QLatin1String(k.key), QLatin1String(k.no),
+                         QLatin1String(k.date),
+                         k.headerCharges ? QStringLiteral(", ") + QLatin1String(k.headerCharges) : QString())
+                    .arg(key)
+                    .arg(no)
+                    .arg(k.code)
+                    .arg(day)
+                    .arg(amount)
+                    .arg(k.headerCharges ? QStringLiteral(", %1").arg(charge) : QString()));
+        const QString party = QLatin1String(k.lineColumns).count(QLatin1Char(',')) == 3
+                                  ? QStringLiteral(", '1201C901', '1201C901', '1201C901'")
+                              : *k.lineColumns ? QStringLiteral(", '1201C901'")
+                                               : QString();
+        exec(QStringLiteral(
+                 "INSERT INTO %1 (%2, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE%3) VALUES (11, "
+                 "1, :P, 1, 1, 3, 10%4)")
+                 .arg(QLatin1String(k.lines), QLatin1String(k.key), QLatin1String(k.lineColumns), party),
+             {{QStringLiteral("P"), hammer}});
+        exec(QStringLiteral("INSERT INTO %1 (%2, SLKEY, CHARGEKEY, AMOUNT, NARRATION) VALUES (12, 1, 902, 7, "
+                            "'By sea')")
+                 .arg(QLatin1String(k.charges), QLatin1String(k.key)));
+
+        TI_JournalRptDlgForm form(k.kind, QStringLiteral("TI_Journal"));
+        form.show();
+        period(form);
+        const QString title = IvJournal(k.kind).title;
+        form.cxrgRtype->button(0)->click();
+        const QString summary = IvPrintToPdf(form, form.rptJournal, title);
+        form.cxrgRtype->button(1)->click();
+        const QString detail = IvPrintToPdf(form, form.rptJournal, title);
+        EXPECT_TRUE(summary.contains(QLatin1String(k.total))) << summary.toStdString();
+        EXPECT_FALSE(summary.contains(QStringLiteral("Claw hammer")));
+        // Both documents with what they have under them, and the summary's total at the end.
+        for (const char *e :
+             {"10/02/2026", "Claw hammer", "Sub Total", "11/02/2026", "Freight", "By sea", "7.00", k.total})
+            EXPECT_TRUE(detail.contains(QLatin1String(e))) << e << "\n" << detail.toStdString();
+        EXPECT_EQ(detail.count(QStringLiteral("Claw hammer")),
+                  k.hammers);  // each line under its document alone
+    }
 }
