@@ -15,14 +15,16 @@ const char *const kJournalNumbers = "SELECT DISTINCT %2 AS DOCNO FROM %1 m WHERE
 // The shape of one family of documents, from which both statements of its journal are written.
 struct Family {
     const char *master, *lines, *key, *number, *date;
-    const char *charges;        // the header's charges column, or nullptr
-    const char *discount;       // the header's discount column, or nullptr
-    const char *tax;            // the header's tax column, or nullptr
-    const char *amount;         // the header's amount column
-    const char *price;          // the line's price (or cost) column
-    const char *lineDisc;       // the line's discount column, or nullptr
-    bool party = true;          // AC_CODE, CURRENCY_CODE and CONV_RATE on the header
-    const char *ref = nullptr;  // the document's reference (REFNO): an expression on the header m, or none
+    const char *charges;         // the header's charges column, or nullptr
+    const char *discount;        // the header's discount column, or nullptr
+    const char *tax;             // the header's tax column, or nullptr
+    const char *amount;          // the header's amount column
+    const char *price;           // the line's price (or cost) column
+    const char *lineDisc;        // the line's discount column, or nullptr
+    bool party = true;           // AC_CODE, CURRENCY_CODE and CONV_RATE on the header
+    const char *ref = nullptr;   // the document's reference (REFNO): an expression on the header m, or none
+    bool chargesInBase = false;  // the header's charges are in base currency: shown at the document's rate
+    bool chargesApart = false;   // the charges are shown beside the net total, not in it
 };
 
 QString orZero(const char *column) {
@@ -31,7 +33,11 @@ QString orZero(const char *column) {
 
 QString documentsSql(const Family &f) {
     const QString net = QStringLiteral("(%1 - %2)").arg(orZero(f.amount), orZero(f.discount));
-    const QString total = QStringLiteral("(%1 + %2)").arg(net, orZero(f.charges));
+    const QString charges =
+        f.chargesInBase && f.charges
+            ? QStringLiteral("(%1 / COALESCE(NULLIF(m.CONV_RATE, 0), 1))").arg(orZero(f.charges))
+            : orZero(f.charges);
+    const QString total = f.chargesApart ? net : QStringLiteral("(%1 + %2)").arg(net, charges);
     QString s = QStringLiteral("SELECT m.%1 AS DOCKEY, m.%2 AS DOCNO, m.%3 AS DOCDATE, m.TRAN_CODE, ")
                     .arg(QLatin1String(f.key), QLatin1String(f.number), QLatin1String(f.date));
     if (f.party)
@@ -50,7 +56,7 @@ QString documentsSql(const Family &f) {
              "%1 AS AMOUNT, %2 AS DISC_AMOUNT, %3 AS NETAMT, %4 AS CHARGEAMOUNT, %5 AS NETTOT, "
              "%6 AS TAX_AMOUNT, %5 * %7 + %6 AS BASETOT, CAST(%9 AS VARCHAR(20)) AS REFNO, m.TRAN_STATUS "
              "FROM %8 m ")
-             .arg(orZero(f.amount), orZero(f.discount), net, orZero(f.charges), total, orZero(f.tax),
+             .arg(orZero(f.amount), orZero(f.discount), net, charges, total, orZero(f.tax),
                   f.party ? QStringLiteral("COALESCE(m.CONV_RATE, 1)") : QStringLiteral("1"),
                   QLatin1String(f.master), f.ref ? QLatin1String(f.ref) : QLatin1String("NULL"));
     if (f.party)
@@ -630,8 +636,10 @@ QHash<int, TIvJournalDef> buildJournals() {
             0, true);
     }
     add(std::move(pord));
-    const Family pch{"I_PCHMAS",   "I_PCHDET", "PCHKEY", "PCHNO",       "PCHDATE", nullptr,  "DISC_AMOUNT",
-                     "TAX_AMOUNT", "AMOUNT",   "PRICE",  "DISC_AMOUNT", true,      "m.INVNO"};
+    // A purchase's charges (TOTCHARGEBC, in base currency) are shown at its rate beside its net.
+    const Family pch{"I_PCHMAS",    "I_PCHDET",    "PCHKEY",     "PCHNO",  "PCHDATE",
+                     "TOTCHARGEBC", "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE",
+                     "DISC_AMOUNT", true,          "m.INVNO",    true,     true};
     TIvJournalDef pj = make(TIvJournalKind::Purchase, "Purchase Journal", "Pch.No", "Supplier", 'P', pch,
                             nullptr, "CREDIT", {});
     // A purchase is dated by its voucher or by the supplier's invoice; the supplier page takes numbers too.
@@ -649,8 +657,9 @@ QHash<int, TIvJournalDef> buildJournals() {
                       {QStringLiteral("Product Detail"), true},
                       {QStringLiteral("Show Supplier Invoice Value"), false}};
     add(std::move(pj));
-    const Family pr{"I_PRMAS",     "I_PRDET",    "PRKEY",  "PRNO",  "PRDATE",     nullptr,
-                    "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
+    // A purchase return's charges (TOTCHARGEBC, in base currency) at its rate, in its net total.
+    const Family pr{"I_PRMAS",    "I_PRDET", "PRKEY", "PRNO",        "PRDATE", "TOTCHARGEBC", "DISC_AMOUNT",
+                    "TAX_AMOUNT", "AMOUNT",  "PRICE", "DISC_AMOUNT", true,     nullptr,       true};
     TIvJournalDef prj = make(TIvJournalKind::PurchaseReturn, "Purchase Return Journal", "PR No", "Supplier",
                              'P', pr, nullptr, "CREDIT", {});
     prj.chargesSql = chargesSql(pr, "I_PRAMT");

@@ -150,6 +150,36 @@ TEST_F(JournalDataTest, SalesJournalTypesCreditAndBaseTotal) {
     EXPECT_FALSE(data.Open(def, numbers, 1));
 }
 
+TEST_F(JournalDataTest, PurchaseChargesShownAtTheDocumentsRate) {
+    // Charges of 8 in base currency at two base units per unit: 4 in the document's currency, beside the
+    // purchase's net, in the purchase return's net total.
+    const struct {
+        TIvJournalKind kind;
+        int code;
+        const char *table, *key;
+        double netTotal;
+    } cases[] = {
+        {TIvJournalKind::Purchase, 2, "I_PCHMAS", "PCHKEY", 30},
+        {TIvJournalKind::PurchaseReturn, 10, "I_PRMAS", "PRKEY", 34},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.table);
+        const int doc =
+            post({.code = k.code, .date = QDate(2026, 2, 1), .lines = {{.prod = a, .qty = 3, .price = 10}}});
+        exec(QStringLiteral("UPDATE %1 SET TOTCHARGEBC = 8, CONV_RATE = 2 WHERE %2 = :K")
+                 .arg(QLatin1String(k.table), QLatin1String(k.key)),
+             {{QStringLiteral("K"), doc}});
+        ASSERT_TRUE(data.Open(IvJournal(k.kind), year(), 1));
+        ASSERT_EQ(data.cdsJournal.RecordCount(), 1);
+        EXPECT_NEAR(data.cdsJournal.FieldByName(QStringLiteral("CHARGEAMOUNT")).AsFloat(), 4, 1e-9);
+        EXPECT_NEAR(data.cdsJournal.FieldByName(QStringLiteral("NETTOT")).AsFloat(), k.netTotal, 1e-9);
+        EXPECT_NEAR(data.cdsJournal.FieldByName(QStringLiteral("BASETOT")).AsFloat(), k.netTotal * 2, 1e-9);
+        exec(QStringLiteral("UPDATE %1 SET TOTCHARGEBC = 0, CONV_RATE = 1 WHERE %2 = :K")
+                 .arg(QLatin1String(k.table), QLatin1String(k.key)),
+             {{QStringLiteral("K"), doc}});
+    }
+}
+
 TEST_F(JournalDataTest, APartyCodeWithAQuoteSelectsByItsValue) {
     {
         DbTransaction tr(db);
