@@ -36,6 +36,12 @@ protected:
             packages << menu.cds.FieldByName(QStringLiteral("PKGCODE")).AsString().trimmed();
         return packages;
     }
+    // The packages in order, comma-separated, as a failure shows them.
+    static std::string text(const QSet<QString> &packages) {
+        QStringList list(packages.values());
+        list.sort();
+        return list.join(QLatin1Char(',')).toStdString();
+    }
     QTemporaryDir temp;
 };
 
@@ -48,7 +54,7 @@ TEST_F(ShellListsTest, SideMenuShowsTheInstalledPackagesOfTheEdition) {
     const QSet<QString> all = sideMenuPackages(QStringLiteral("MOLVOX"));  // no filter of its own
     ASSERT_TRUE(all.contains(QStringLiteral("AC")) && all.contains(QStringLiteral("IV")) &&
                 all.contains(QStringLiteral("SP")))
-        << QStringList(all.values()).join(QLatin1Char(',')).toStdString();
+        << text(all);
     const QSet<QString> payroll =
         all.contains(QStringLiteral("E")) ? QSet<QString>{QStringLiteral("E")} : QSet<QString>{};
     const struct {
@@ -64,7 +70,7 @@ TEST_F(ShellListsTest, SideMenuShowsTheInstalledPackagesOfTheEdition) {
          QSet<QString>{QStringLiteral("AC"), QStringLiteral("IV"), QStringLiteral("SP")} + payroll},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(sideMenuPackages(QLatin1String(c.edition)), c.packages) << c.edition;
+        EXPECT_EQ(text(sideMenuPackages(QLatin1String(c.edition))), text(c.packages)) << c.edition;
 }
 
 TEST_F(ShellListsTest, DocumentListReadsTheFileOfTheViewedRowOnly) {
