@@ -54,7 +54,7 @@ QString documentsSql(const Family &f) {
             "AS AC_NAME, CAST(NULL AS VARCHAR(4)) AS CURRENCY_CODE, ");
     s += QStringLiteral(
              "%1 AS AMOUNT, %2 AS DISC_AMOUNT, %3 AS NETAMT, %4 AS CHARGEAMOUNT, %5 AS NETTOT, "
-             "%6 AS TAX_AMOUNT, %5 * %7 + %6 AS BASETOT, CAST(%9 AS VARCHAR(20)) AS REFNO, m.TRAN_STATUS "
+             "%6 AS TAX_AMOUNT, %5 * %7 + %6 AS BASETOT, CAST(%9 AS VARCHAR(25)) AS REFNO, m.TRAN_STATUS "
              "FROM %8 m ")
              .arg(orZero(f.amount), orZero(f.discount), net, charges, total, orZero(f.tax),
                   f.party ? QStringLiteral("COALESCE(m.CONV_RATE, 1)") : QStringLiteral("1"),
@@ -548,13 +548,38 @@ QHash<int, TIvJournalDef> buildJournals() {
                       {QStringLiteral("Detail"), true},
                       {QStringLiteral("List"), false, int(TIvJournalKind::SalesOrderList)}};
     so.defaultReportType = 1;
+    // The summary's figures of an order: its lines ordered, issued and left, in quantity and in value at the
+    // order's rate; and its status.
+    {
+        auto ofLines = [](const QString &e) {
+            return QStringLiteral(
+                       "COALESCE((SELECT SUM(%1) FROM I_QUOTEDET x WHERE x.QUOTEKEY = m.QUOTEKEY), 0)")
+                .arg(e);
+        };
+        const QString qty = ofLines(QStringLiteral("COALESCE(x.QUANTITY, 0)"));
+        const QString iss = ofLines(QStringLiteral("COALESCE(x.ISSUEDQUANTITY, 0)"));
+        const QString rate = QStringLiteral(" * COALESCE(m.CONV_RATE, 1)");
+        const QString amt = ofLines(QStringLiteral("COALESCE(x.QUANTITY, 0) * COALESCE(x.PRICE, 0)")) + rate;
+        const QString issAmt =
+            ofLines(QStringLiteral("COALESCE(x.ISSUEDQUANTITY, 0) * COALESCE(x.PRICE, 0)")) + rate;
+        const QString from = QStringLiteral("m.TRAN_STATUS FROM I_QUOTEMAS m ");
+        so.documentsSql.replace(
+            from, QStringLiteral("m.TRAN_STATUS, m.STATUS, CAST(%1 AS DOUBLE PRECISION) AS SOQTY, "
+                                 "CAST(%2 AS DOUBLE PRECISION) AS SOAMOUNT, CAST(%3 AS DOUBLE PRECISION) AS "
+                                 "ISSUEDQTY, CAST(%4 AS DOUBLE PRECISION) AS ISSUEDAMOUNT, "
+                                 "CAST(%1 - %3 AS DOUBLE PRECISION) AS BALQTY, "
+                                 "CAST(%2 - %4 AS DOUBLE PRECISION) AS BALAMOUNT FROM I_QUOTEMAS m ")
+                      .arg(qty, amt, iss, issAmt));
+        so.summaryLayout = QStringLiteral("rptSOReportSum");
+    }
     // The criteria text of the sales-order reports names the customer by code.
     so.captions = captions("%1 - %2", "%1 - %2", "Customer: %3 - %1 - %2", "Salesman: %3 - %1 - %2");
     so.captions.partyCode = true;
     add(salesOrderList(so));
     add(std::move(so));
-    const Family dlv{"I_DOMAS",     "I_DODET",    "DOKEY",  "DONO",  "DODATE",     "CHARGEAMOUNT",
-                     "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
+    const Family dlv{"I_DOMAS",     "I_DODET",    "DOKEY",  "DONO",  "DODATE",      "CHARGEAMOUNT",
+                     "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT", true,
+                     "m.OURREF"};
     TIvJournalDef dord = make(TIvJournalKind::DeliveryOrder, "Delivery Order Journal", "DO No", "Customer",
                               'R', dlv, "SALESMAN_CODE", nullptr, {});
     {
@@ -586,6 +611,7 @@ QHash<int, TIvJournalDef> buildJournals() {
     }
     dord.alternative = {QStringLiteral("cxChkDeptWise"), QStringLiteral("Department wise"),
                         int(TIvJournalKind::DeliveryDeptWise), true};
+    dord.refCaption = QStringLiteral("Ref#");  // our reference
     dord.portraitLayout = QStringLiteral("DOJDetReport");
     dord.detailLayout = QStringLiteral("DOJournal");
     add(deliveryByDepartment(dord));
@@ -814,6 +840,15 @@ QHash<int, TIvJournalDef> buildJournals() {
          {TIvJournalKind::Sales, TIvJournalKind::Quotation, TIvJournalKind::SalesReturn,
           TIvJournalKind::Purchase, TIvJournalKind::PurchaseReturn, TIvJournalKind::StockTransfer})
         j[int(kind)].documentDetail = true;
+    // The journals whose location is a criterion of their detail alone.
+    for (TIvJournalKind kind : {TIvJournalKind::DeliveryOrder, TIvJournalKind::Purchase,
+                                TIvJournalKind::PurchaseReturn, TIvJournalKind::SalesReturn, TIvJournalKind::Grv,
+                                TIvJournalKind::GrvReturn, TIvJournalKind::DoReturn})
+        j[int(kind)].locationOfDetail = true;
+    for (TIvJournalKind kind :
+         {TIvJournalKind::PurchaseReturn, TIvJournalKind::SalesReturn, TIvJournalKind::StockTransfer})
+        j[int(kind)].reportTypeCaption = QStringLiteral("Rep Type");
+    j[int(TIvJournalKind::Purchase)].reportTypeCaption = QStringLiteral("Type");
     // The returns stay listed at a location, with the lines they have there.
     for (TIvJournalKind kind : {TIvJournalKind::SalesReturn, TIvJournalKind::PurchaseReturn})
         j[int(kind)].locationOfLines = true;

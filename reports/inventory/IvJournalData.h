@@ -134,6 +134,7 @@ struct TIvJournalDef {
     // The detail prints each document as the summary does, its lines and charges under it, and totals the
     // documents; else it prints the lines by document and totals them.
     bool documentDetail = false;
+    bool locationOfDetail = false;  // a location is a criterion of the detail alone
     bool lineTax = false;  // the lines carry LTAX (their tax code's tax) and LNET, printed with tax enabled
     QString documentsSql, linesSql;  // each ends in a WHERE of its own
     QString linesTable, keyColumn;   // the table of the lines and the key they share with the header
@@ -154,6 +155,7 @@ struct TIvJournalDef {
     QList<TIvJournalType> types;  // empty: one kind of document
     QList<TIvReportType> reportTypes{{QStringLiteral("Summary Report"), false},
                                      {QStringLiteral("Detail Report"), true}};
+    QString reportTypeCaption = QStringLiteral("Report Type");  // the report types' group caption
     int defaultReportType = -1;  // -1: the summary, or the detail where the journal has no summary
     TIvEmptyRun whenEmpty = TIvEmptyRun::Message;
     bool blankNumberIsZero =

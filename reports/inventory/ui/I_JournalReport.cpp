@@ -112,7 +112,7 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
             defaultType = i;
     }
     cxrgRtype = RadioGroup(top, topLayout, QStringLiteral("cxrgRtype"), reportTypes, Qt::Horizontal,
-                           QStringLiteral("Report Type"), std::max(defaultType, 0));
+                           def.reportTypeCaption, std::max(defaultType, 0));
     // A journal of its detail alone offers no choice.
     groupBox(cxrgRtype)->setVisible(!def.summaryLayout.isEmpty());
     connect(cxrgRtype, &QButtonGroup::idToggled, this, [this](int, bool on) {
@@ -153,7 +153,7 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
     cxCbAllLoc->setChecked(true);
     cxLkpCbLoc = combo(top, QStringLiteral("cxLkpCbLoc"));
     cxLkpCbLoc->setEnabled(false);
-    connect(cxCbAllLoc, &QCheckBox::toggled, this, [this](bool all) { cxLkpCbLoc->setEnabled(!all); });
+    connect(cxCbAllLoc, &QCheckBox::toggled, this, [this] { UpdateLocation(); });
     cxchkCancel =
         new QCheckBox(def.kind == TIvJournalKind::Sales ? QStringLiteral("Show &Cancelled Transactions")
                                                         : QStringLiteral("Show &Cancelled"),
@@ -437,14 +437,25 @@ void TI_JournalRptDlgForm::cxChkDeptWiseClick() {
         cxCbAllLoc->setChecked(true);
         cxpgRpts->setCurrentWidget(cxtbsGen);
     }
-    cxCbAllLoc->setEnabled(!on);
+    UpdateLocation();
     for (int i = 0; i < cxpgRpts->count(); ++i)
         cxpgRpts->setTabEnabled(i, !on || cxpgRpts->widget(i) == cxtbsGen);
+}
+
+bool TI_JournalRptDlgForm::LocationApplies() const {
+    return !(def.locationOfDetail && !detail()) && !(cxChkDeptWise && cxChkDeptWise->isChecked());
+}
+
+void TI_JournalRptDlgForm::UpdateLocation() {
+    const bool applies = LocationApplies();
+    cxCbAllLoc->setEnabled(applies);
+    cxLkpCbLoc->setEnabled(applies && !cxCbAllLoc->isChecked());
 }
 
 void TI_JournalRptDlgForm::cxrgRtypeClick() {
     if (cxChkDeptWise && !detail())
         cxChkDeptWise->setChecked(false);
+    UpdateLocation();
     if (cxChkLandscape)
         cxChkLandscape->setEnabled(detail());
     // The choices belong to this journal's own reports, not to a list printed in its place.
@@ -550,7 +561,7 @@ TIvJournalCriteria TI_JournalRptDlgForm::Criteria() const {
         c.secondDate = page == tsNumber || cxRgDateType->checkedId() == 1;
     if (def.partyOnAllPages && cxExtLkpCbParty->currentIndex() > 0)
         c.party = cxExtLkpCbParty->currentData().toString();
-    if (!cxCbAllLoc->isChecked())
+    if (!cxCbAllLoc->isChecked() && LocationApplies())
         c.locKey = cxLkpCbLoc->currentData();
     c.cancelled = cxchkCancel->isChecked();
     for (int i = 0; i < cxOptions.size(); ++i)

@@ -71,6 +71,10 @@ public:
     Report &Layout(const QString &name);
     // The criteria of the active page; a missing one stops with its message.
     TIvJournalCriteria Criteria() const;
+    // Whether the location chosen is a criterion of this run (the detail alone, where the journal says so;
+    // never with the alternative); UpdateLocation enables its controls so.
+    bool LocationApplies() const;
+    void UpdateLocation();
     // Whether the journal's amounts may be shown to this user.
     bool ShowAmounts() const;
 

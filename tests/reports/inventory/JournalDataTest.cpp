@@ -354,6 +354,32 @@ TEST_F(JournalDataTest, SalesOrderListAndTheClosedOrdersOfTheDetail) {
     EXPECT_EQ(data.cdsJournal.RecordCount(), 2);
     EXPECT_EQ(data.cdsJournalLines.RecordCount(), 1);
     EXPECT_NEAR(sum(data.cdsJournalLines, "DTOTAL"), 20, 1e-9);
+
+    // What the summary shows of each order, at its rate: one of the open order's two issued; by Show.
+    exec(QStringLiteral("UPDATE I_QUOTEDET SET ISSUEDQUANTITY = 1 WHERE QUOTEKEY = :K"),
+         {{QStringLiteral("K"), open}});
+    const struct {
+        int show;
+        QStringList rows;  // status, ordered, issued, left: quantity / value
+    } shows[] = {
+        {0, {"O 2/40 1/20 1/20", "C 1/5 0/0 1/5"}},
+        {1, {"O 2/40 1/20 1/20"}},  // pending: open orders with something left
+        {2, {"O 2/40 1/20 1/20"}},  // delivered: something issued
+    };
+    for (const auto &k : shows) {
+        SCOPED_TRACE(k.show);
+        TIvJournalCriteria c = year();
+        c.options = {k.show};
+        ASSERT_TRUE(data.Open(so, c, 1, false));
+        QStringList got;
+        for (DataSet &d = data.cdsJournal; !d.Eof(); d.Next()) {
+            auto v = [&d](const char *f) { return QString::number(d.FieldByName(QLatin1String(f)).AsFloat()); };
+            got << d.FieldByName(QStringLiteral("STATUS")).AsString() + QLatin1Char(' ') + v("SOQTY") +
+                       QLatin1Char('/') + v("SOAMOUNT") + QLatin1Char(' ') + v("ISSUEDQTY") + QLatin1Char('/') +
+                       v("ISSUEDAMOUNT") + QLatin1Char(' ') + v("BALQTY") + QLatin1Char('/') + v("BALAMOUNT");
+        }
+        EXPECT_EQ(got, k.rows);
+    }
 }
 
 TEST_F(JournalDataTest, PurchasesByVoucherOrInvoiceDateAndOrdersByBranch) {
@@ -513,6 +539,12 @@ TEST_F(JournalDataTest, PurchasesAndSalesReturnsCarryTheirReference) {
     EXPECT_EQ(refs(TIvJournalKind::Purchase), QStringList{QStringLiteral("SUP-1")});
     EXPECT_EQ(refs(TIvJournalKind::SalesReturn), (QStringList{invNo, QString()}));  // blank for none
     EXPECT_EQ(refs(TIvJournalKind::Sales), QStringList{QString()});
+    // A delivery order's own reference, as long as its column holds.
+    const int dord = post({.code = 32, .lines = {{.prod = a, .qty = 1, .price = 2}}});
+    const QString ref = QStringLiteral("REF-9").leftJustified(25, QLatin1Char('x'));
+    exec(QStringLiteral("UPDATE I_DOMAS SET OURREF = :R WHERE DOKEY = :K"),
+         {{QStringLiteral("R"), ref}, {QStringLiteral("K"), dord}});
+    EXPECT_EQ(refs(TIvJournalKind::DeliveryOrder), QStringList{ref});
 }
 
 TEST_F(JournalDataTest, OrderAndGoodsJournalsTakeNumbersOfEveryYear) {

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -406,6 +407,66 @@ TEST_F(JournalScreenTest, DeliveryOrderDetailShowsWhatWasInvoicedAndReturned) {
         << line.toStdString();
 }
 
+TEST_F(JournalScreenTest, LocationIsACriterionOfTheDetailAloneWhereTheJournalSaysSo) {
+    // A delivery order and a purchase return, each with its one line at the main location; the yard holds
+    // none of them.
+    exec(QStringLiteral(
+        "INSERT INTO I_LOCATION (LOCKEY, LOCCODE, LOCDESC, ISACTIVE) VALUES (2, '02', 'Yard', 1)"));
+    exec(QStringLiteral(
+        "INSERT INTO I_DOMAS (DOKEY, FIN_YR_CODE, DONO, TRAN_CODE, DODATE, AC_CODE, AMOUNT, CURRENCY_CODE, "
+        "CONV_RATE, TRAN_STATUS, STATUS, OURREF) VALUES (1, 1, 61, 32, '2026-02-10 10:00', '1201C901', 25, "
+        "'BHD', 1, 'A', 'O', 'REF-9')"));
+    exec(QStringLiteral("INSERT INTO I_DODET (DOKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
+                        "INVQUANTITY) VALUES (1, 1, :P, 1, 1, 10, 2.5, 0)"),
+         {{QStringLiteral("P"), hammer}});
+    const struct {
+        TIvJournalKind kind;
+        const char *className;
+        bool ofDetail;  // the location a criterion of the detail alone
+        const char *captionOfTypes;
+    } cases[] = {
+        {TIvJournalKind::DeliveryOrder, "TI_DoPrnDlgForm", true, "Report Type"},
+        {TIvJournalKind::Sales, "TI_SalesPrnDlgForm", false, "Report Type"},
+        {TIvJournalKind::Purchase, "TI_PchPrnDlgForm", true, "Type"},
+        {TIvJournalKind::PurchaseReturn, "TI_PrPrnDlgForm", true, "Rep Type"},
+        {TIvJournalKind::StockTransfer, "TI_StkTransferPrnDlgForm", false, "Rep Type"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.className);
+        TI_JournalRptDlgForm form(k.kind, QString::fromLatin1(k.className));
+        form.show();
+        auto *types = form.cxrgRtype->buttons().first()->parentWidget();
+        EXPECT_EQ(qobject_cast<QGroupBox *>(types)->title(), QLatin1String(k.captionOfTypes));
+        form.cxrgRtype->button(0)->click();
+        EXPECT_EQ(form.cxCbAllLoc->isEnabled(), !k.ofDetail);
+        form.cxCbAllLoc->setChecked(false);
+        form.cxLkpCbLoc->setCurrentIndex(form.cxLkpCbLoc->findText(QStringLiteral("Yard")));
+        EXPECT_EQ(form.cxLkpCbLoc->isEnabled(), !k.ofDetail);
+        EXPECT_EQ(form.Criteria().locKey.isValid(), !k.ofDetail);
+        form.cxrgRtype->button(1)->click();
+        EXPECT_TRUE(form.cxLkpCbLoc->isEnabled());
+        EXPECT_TRUE(form.Criteria().locKey.isValid());
+    }
+
+    // The delivery orders' summary at the yard still lists the order, with its reference; the detail there
+    // has nothing.
+    TI_JournalRptDlgForm form(TIvJournalKind::DeliveryOrder, QStringLiteral("TI_DoPrnDlgForm"));
+    form.show();
+    period(form);
+    form.cxCbAllLoc->setChecked(false);
+    form.cxLkpCbLoc->setCurrentIndex(form.cxLkpCbLoc->findText(QStringLiteral("Yard")));
+    form.cxrgRtype->button(0)->click();
+    const QString text = IvPrintToPdf(form, form.rptJournal, QStringLiteral("Delivery Order Journal"));
+    for (const char *e : {"Ref#", "REF-9", "Gulf Traders", "25.00"})
+        EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
+    form.cxrgRtype->button(1)->click();
+    ScopedMessageAnswerer ask({mrOk});
+    form.lastReport = nullptr;
+    form.cxbtnExecute->click();
+    EXPECT_EQ(ask.texts(), QStringList{QStringLiteral("Sorry !!! No Records Found.")});
+    EXPECT_EQ(form.lastReport, nullptr);
+}
+
 TEST_F(JournalScreenTest, ProductPageNamesTheSalesmanOnlyOnTheRunThatChoseOne) {
     exec(QStringLiteral(
         "INSERT INTO SALESMAN (SALESMAN_CODE, SALESMAN_NAME, ISACTIVE) VALUES ('S1', 'Sam Hale', 'Y')"));
@@ -505,9 +566,9 @@ TEST_F(JournalScreenTest, SalesOrderListPrintsTheOrdersOneLineEach) {
               {QStringLiteral("C"), code},
               {QStringLiteral("A"), amount},
               {QStringLiteral("S"), QString::fromLatin1(status)}});
-    // The order's one line, not yet delivered.
+    // The order's one line, one of four delivered.
     exec(QStringLiteral("INSERT INTO I_QUOTEDET (QUOTEKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
-                        "ISSUEDQUANTITY) VALUES (1, 1, :P, 1, 1, 4, 10, 0)"),
+                        "ISSUEDQUANTITY) VALUES (1, 1, :P, 1, 1, 4, 10, 1)"),
          {{QStringLiteral("P"), hammer}});
     TI_JournalRptDlgForm form(TIvJournalKind::SalesOrder, QStringLiteral("TI_SalesOrderPrnDlgForm"));
     form.show();
@@ -532,8 +593,20 @@ TEST_F(JournalScreenTest, SalesOrderListPrintsTheOrdersOneLineEach) {
          {std::pair{1, "SALES ORDER JOURNAL SUMMARY - PENDING"}, {0, "SALES ORDER JOURNAL - SUMMARY"}}) {
         show->button(item)->click();
         const QString summary =
-            IvPrintToPdf(form, form.Layout(QStringLiteral("rptJournal")), QLatin1String(heading));
+            IvPrintToPdf(form, form.Layout(QStringLiteral("rptSOReportSum")), QLatin1String(heading));
         EXPECT_TRUE(summary.contains(QLatin1String(heading))) << heading << "\n" << summary.toStdString();
+        // The order's row: 4 ordered for 40.00, 1 issued for 10.00, 3 left for 30.00 (quantities at the
+        // setting's three decimals), open.
+        const QString row = summary.section(QStringLiteral("1201C901"), 1).section(QLatin1Char('\n'), 0, 0);
+        const QStringList cells = row.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        ASSERT_GE(cells.size(), 6) << row.toStdString();
+        EXPECT_EQ(cells.first(), QStringLiteral("O"));
+        EXPECT_EQ(cells.mid(cells.size() - 6),
+                  (QStringList{QStringLiteral("4.000"), QStringLiteral("40.00"), QStringLiteral("1.000"),
+                               QStringLiteral("10.00"), QStringLiteral("3.000"), QStringLiteral("30.00")}))
+            << row.toStdString();
+        for (const char *e : {"SO Amount", "Issued Amt", "Bal Amount"})
+            EXPECT_TRUE(summary.contains(QLatin1String(e))) << e;
     }
 
     // A period without orders prints nothing and says nothing (a message would fail the test).
@@ -865,11 +938,12 @@ TEST_F(JournalScreenTest, EachJournalPrintsTheCaptionOfItsRunInItsOwnWords) {
             form.cxExtLkpCbParty->setCurrentIndex(form.cxExtLkpCbParty->findData(QLatin1String(k.party)));
             ASSERT_GE(form.cxExtLkpCbParty->currentIndex(), 0);
         }
-        form.rptJournal.deviceType = QStringLiteral("PDF");
+        Report &summary = form.Layout(form.def.summaryLayout);
+        summary.deviceType = QStringLiteral("PDF");
         form.cxbtnExecute->click();
-        ASSERT_EQ(form.lastReport, &form.rptJournal);
+        ASSERT_EQ(form.lastReport, &summary);
         // The PDF's text runs blanks together.
-        const QString text = IvPdfText(form.rptJournal.textFileName).simplified();
+        const QString text = IvPdfText(summary.textFileName).simplified();
         EXPECT_TRUE(text.contains(QString::fromLatin1(k.caption).simplified())) << text.toStdString();
     }
 }
