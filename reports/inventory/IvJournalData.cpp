@@ -454,7 +454,8 @@ QList<TIvJournalDef> posJournals(const TIvJournalDef &sales) {
     tj.allYears = true;
     tj.noLocation = true;
     tj.documentOrder = {QStringLiteral("m.POSDATE"), QStringLiteral("m.POSNO")};
-    tj.summaryLayout.clear();
+    // Each till document with its printed lines under it, and its totals.
+    tj.documentDetail = true;
     out << tj;
 
     TIvJournalDef ts;

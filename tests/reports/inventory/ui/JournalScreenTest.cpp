@@ -320,7 +320,9 @@ TEST_F(JournalScreenTest, PointOfSalePageListsEachSaleWithItsPaymentsAndSumsThem
 TEST_F(JournalScreenTest, TillEditionPrintsTheTillsJournalAndSummaries) {
     const QString edition = CurrentProgCode;
     CurrentProgCode = QStringLiteral("MOLVOIP");
-    for (const auto &[key, no, amount, status] : {std::tuple{1, 71, 12.0, "A"}, {2, 72, 99.0, "C"}}) {
+    // 73 has no line to print: listed all the same, in the totals.
+    for (const auto &[key, no, amount, status, printed] :
+         {std::tuple{1, 71, 12.0, "A", "Y"}, {2, 72, 99.0, "C", "Y"}, {3, 73, 5.0, "A", "N"}}) {
         exec(QStringLiteral(
                  "INSERT INTO I_POSMAS (POSKEY, FIN_YR_CODE, POSNO, TRAN_CODE, POSDATE, AC_CODE, AMOUNT, "
                  "DISC_AMOUNT, TRAN_STATUS, USERID, LOCKEY, PAIDAMOUNT) VALUES (:K, 1, :N, 22, "
@@ -330,8 +332,11 @@ TEST_F(JournalScreenTest, TillEditionPrintsTheTillsJournalAndSummaries) {
               {QStringLiteral("A"), amount},
               {QStringLiteral("S"), QString::fromLatin1(status)}});
         exec(QStringLiteral("INSERT INTO I_POSDET (POSKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
-                            "AC_CODE, PRINT_ITEM) VALUES (:K, 1, :P, 1, 1, 1, :A, '1201C901', 'Y')"),
-             {{QStringLiteral("K"), key}, {QStringLiteral("P"), hammer}, {QStringLiteral("A"), amount}});
+                            "AC_CODE, PRINT_ITEM) VALUES (:K, 1, :P, 1, 1, 1, :A, '1201C901', :Y)"),
+             {{QStringLiteral("K"), key},
+              {QStringLiteral("P"), hammer},
+              {QStringLiteral("A"), amount},
+              {QStringLiteral("Y"), QString::fromLatin1(printed)}});
     }
     TI_JournalRptDlgForm form(TIvJournalKind::Sales, QStringLiteral("TI_SalesPrnDlgForm"));
     form.show();
@@ -339,8 +344,9 @@ TEST_F(JournalScreenTest, TillEditionPrintsTheTillsJournalAndSummaries) {
     form.cxrgPtype->button(2)->click();  // Point of Sale
     form.cxrgRtype->button(1)->click();
     EXPECT_FALSE(form.rgPosSumRptType->button(0)->isVisibleTo(&form));
-    QString text = IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Sales Journal"));
-    for (const char *e : {"71", "Claw hammer", "12.00"})
+    QString text = IvPrintToPdf(form, form.rptJournal, QStringLiteral("Sales Journal"));
+    // The amounts 12 + 5 and their net (12 - 2) + (5 - 2).
+    for (const char *e : {"71", "73", "Claw hammer", "12.00", "17.00", "13.00"})
         EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("99.00")));  // the cancelled till document
 
@@ -353,9 +359,10 @@ TEST_F(JournalScreenTest, TillEditionPrintsTheTillsJournalAndSummaries) {
     form.rgPosSumRptType->button(1)->click();
     text =
         IvPrintToPdf(form, form.Layout(QStringLiteral("rptPosSum")), QStringLiteral("POS - PAYMENT SUMMARY"));
-    for (const char *e : {"POS - PAYMENT SUMMARY", "Gulf Traders", "10.00"})
+    // The nets of 71 and 73, 10.00 + 3.00, not the cancelled document's.
+    for (const char *e : {"POS - PAYMENT SUMMARY", "Gulf Traders", "13.00"})
         EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("97.00")));  // nor its net
+    EXPECT_FALSE(text.contains(QStringLiteral("97.00")));
     CurrentProgCode = edition;
 }
 
