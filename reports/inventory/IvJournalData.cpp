@@ -578,9 +578,8 @@ QHash<int, TIvJournalDef> buildJournals() {
     so.captions.partyCode = true;
     add(salesOrderList(so));
     add(std::move(so));
-    const Family dlv{"I_DOMAS",     "I_DODET",    "DOKEY",  "DONO",  "DODATE",      "CHARGEAMOUNT",
-                     "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT", true,
-                     "m.OURREF"};
+    const Family dlv{"I_DOMAS",    "I_DODET", "DOKEY", "DONO",        "DODATE", "CHARGEAMOUNT", "DISC_AMOUNT",
+                     "TAX_AMOUNT", "AMOUNT",  "PRICE", "DISC_AMOUNT", true,     "m.OURREF"};
     TIvJournalDef dord = make(TIvJournalKind::DeliveryOrder, "Delivery Order Journal", "DO No", "Customer",
                               'R', dlv, "SALESMAN_CODE", nullptr, {});
     {
@@ -661,6 +660,7 @@ QHash<int, TIvJournalDef> buildJournals() {
              recv + QStringLiteral(" = 0 AND ") + qty + QStringLiteral(" > 0"),
              qty + QStringLiteral(" - ") + recv + QStringLiteral(" > 0")},
             0, true);
+        pord.options.last().captioned = true;  // what was received names the detail's run
     }
     add(std::move(pord));
     // A purchase's charges (TOTCHARGEBC, in base currency) are shown at its rate beside its net.
@@ -843,8 +843,8 @@ QHash<int, TIvJournalDef> buildJournals() {
         j[int(kind)].documentDetail = true;
     // The journals whose location is a criterion of their detail alone.
     for (TIvJournalKind kind : {TIvJournalKind::DeliveryOrder, TIvJournalKind::Purchase,
-                                TIvJournalKind::PurchaseReturn, TIvJournalKind::SalesReturn, TIvJournalKind::Grv,
-                                TIvJournalKind::GrvReturn, TIvJournalKind::DoReturn})
+                                TIvJournalKind::PurchaseReturn, TIvJournalKind::SalesReturn,
+                                TIvJournalKind::Grv, TIvJournalKind::GrvReturn, TIvJournalKind::DoReturn})
         j[int(kind)].locationOfDetail = true;
     for (TIvJournalKind kind :
          {TIvJournalKind::PurchaseReturn, TIvJournalKind::SalesReturn, TIvJournalKind::StockTransfer})
@@ -890,6 +890,16 @@ QString IvJournalTitle(const TIvJournalDef &def, const TIvJournalCriteria &c, co
             out += QStringLiteral(" - ") + def.options[i].items.at(item).toUpper();
     }
     return out == title && !alone.isEmpty() ? alone : out;
+}
+
+QString IvJournalChoiceCaption(const TIvJournalDef &def, const TIvJournalCriteria &c) {
+    QStringList chosen;
+    for (int i = 0; i < def.options.size(); ++i) {
+        const int item = IvJournalOptionItem(def, c, i);
+        if (def.options[i].captioned && item > 0)
+            chosen << def.options[i].items.at(item);
+    }
+    return chosen.join(QStringLiteral(" - "));
 }
 
 int IvJournalOptionItem(const TIvJournalDef &def, const TIvJournalCriteria &c, int option) {

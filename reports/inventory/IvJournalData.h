@@ -66,6 +66,7 @@ struct TIvJournalOption {
     int defaultItem = 0;
     bool detailOnly = false;  // a choice of the lines: offered with the detail report alone
     bool titled = false;      // the item chosen, but the first, follows the title: "TITLE - ITEM"
+    bool captioned = false;   // the item chosen, but the first, is printed beside the caption line
 };
 
 // A report type of the dialog: the documents one row each, or their lines; or another journal printed in
@@ -230,6 +231,9 @@ public:
 // given, when no such item is chosen.
 QString IvJournalTitle(const TIvJournalDef &def, const TIvJournalCriteria &criteria, const QString &title,
                        const QString &alone = QString());
+
+// The items chosen, but the first, of the journal's captioned options (joined by " - "), or empty.
+QString IvJournalChoiceCaption(const TIvJournalDef &def, const TIvJournalCriteria &criteria);
 
 // The item of the option chosen in the criteria, or the option's default.
 int IvJournalOptionItem(const TIvJournalDef &def, const TIvJournalCriteria &criteria, int option);

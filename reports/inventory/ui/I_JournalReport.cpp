@@ -622,6 +622,7 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
                   IvJournalCaption(active, c, partyName, cxLkpCbSman ? cxLkpCbSman->currentText() : QString(),
                                    QStringLiteral("dd/MM/yyyy")),
                   report);
+    SetReportText(QStringLiteral("LblShow"), IvJournalChoiceCaption(active, c), report);
     if (page == cxTsTax)
         SetReportText(QStringLiteral("SubHeading"), cxLkpCbTax->currentText(), report);
     if (page == cxtsProduct) {

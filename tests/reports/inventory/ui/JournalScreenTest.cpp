@@ -1066,3 +1066,28 @@ TEST_F(JournalScreenTest, DetailListsEveryDocumentOfTheSummaryWithItsChargesAndT
                   k.hammers);  // each line under its document alone
     }
 }
+
+TEST_F(JournalScreenTest, PurchaseOrderDetailNamesWhatWasReceived) {
+    exec(QStringLiteral(
+        "INSERT INTO I_POMAS (POKEY, FIN_YR_CODE, PONO, TRAN_CODE, PODATE, AC_CODE, AMOUNT, CURRENCY_CODE, "
+        "CONV_RATE, TRAN_STATUS) VALUES (1, 1, 91, 35, '2026-02-10 10:00', '1201C901', 20, 'BHD', 1, 'A')"));
+    exec(
+        QStringLiteral("INSERT INTO I_PODET (POKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE) VALUES "
+                       "(1, 1, :P, 1, 1, 4, 5)"),
+        {{QStringLiteral("P"), hammer}});
+    TI_JournalRptDlgForm form(TIvJournalKind::PurchaseOrder, QStringLiteral("TI_PoPrnDlgForm"));
+    form.show();
+    period(form);
+    form.cxrgRtype->button(1)->click();
+    auto *show = form.findChild<QButtonGroup *>(QStringLiteral("cxRGpo"));
+    ASSERT_TRUE(show);
+    // Nothing of the order's line received yet: All lists it without a word, Not Received names itself.
+    for (const auto &[item, named] : {std::pair{0, false}, {3, true}}) {
+        SCOPED_TRACE(item);
+        show->button(item)->click();
+        const QString text =
+            IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Purchase Order Journal"));
+        EXPECT_TRUE(text.contains(QStringLiteral("Claw hammer"))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("Not Received")), named) << text.toStdString();
+    }
+}
