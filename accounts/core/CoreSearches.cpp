@@ -10,7 +10,7 @@ namespace {
 const QString kPartySearch = QStringLiteral(
     "select upper(b.ac_name) ac_name, a.ac_code, a.postal_code, a.telephone1 as Telephone, "
     "upper(a.contact_person) as contact_person %1 from partymas a, acmaster b where a.ac_code=b.ac_code  "
-    "and b.parent_code='%2'");
+    "and b.parent_code = CAST(:PARENT_CODE AS VARCHAR(60))");
 const QString kVoucherDescriptionSearch = QStringLiteral(
     "SELECT TRANHEAD.VOUCHER_NO, TRANHEAD.VOUCHER_DATE, TRANHEAD.AC_CODE, "
     "ACMASTER.AC_NAME,TRANHEAD.REF_DOC_NO,"
@@ -28,11 +28,11 @@ QString registrationColumn(const char *column, const QString &caption) {
 
 }  // namespace
 
-QString PartySearchQuery(const QString &groupCode, const QString &reg1Caption, const QString &reg2Caption) {
-    QString group = groupCode;
-    group.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return kPartySearch.arg(
-        registrationColumn("RegNo1", reg1Caption) + registrationColumn("RegNo2", reg2Caption), group);
+TSearchQuery PartySearchQuery(const QString &groupCode, const QString &reg1Caption,
+                              const QString &reg2Caption) {
+    return {kPartySearch.arg(registrationColumn("RegNo1", reg1Caption) +
+                             registrationColumn("RegNo2", reg2Caption)),
+            {{QStringLiteral("PARENT_CODE"), groupCode}}};
 }
 
 QString VoucherDescriptionSearchQuery(int tranCode) {

@@ -1,7 +1,9 @@
 #pragma once
 // The queries the accounting core's screens hand to the search dialog (TSearchExForm), one named query
-// per search, and the read behind the copy of a voucher's line descriptions. A text value is quoted with
-// its quotes doubled, as the dialog takes plain SQL text.
+// per search, and the read behind the copy of a voucher's line descriptions. A text value is a bound
+// value of the query.
+
+#include "accounts/core/SearchQuery.h"
 
 #include <QString>
 
@@ -10,7 +12,8 @@ class DbConnection;
 
 // The parties of a level-3 group with their name, code, postal code, telephone and contact (key ac_code);
 // a registration number column under each caption that makes an identifier.
-QString PartySearchQuery(const QString &groupCode, const QString &reg1Caption, const QString &reg2Caption);
+TSearchQuery PartySearchQuery(const QString &groupCode, const QString &reg1Caption,
+                              const QString &reg2Caption);
 // The vouchers of a transaction code with their account, reference, amount and key (key TRAN_NO).
 QString VoucherDescriptionSearchQuery(int tranCode);
 // Appends to target (a TRANDETD line-description dataset) the description rows of the voucher

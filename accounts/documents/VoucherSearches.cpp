@@ -46,8 +46,9 @@ const QString kPdcChequeSearch = QStringLiteral(
     "REF_DOC_NO as Ref1, DOC_CR_REF as Ref2, DEPTCODE as Dept, JOB_NO as Job, CHEQUE_NO as Chq, BANK as "
     "Bank, "
     "FC_AMOUNT as Amount from VI_PDC where TRAN_CODE = %1 and FIN_YR_CODE = %2 order by VOUCHER_NO");
-const QString kJobsOfDepartment =
-    QStringLiteral("SELECT JOB_NO, JOB_DESCRIPTION FROM JOB_DEPT WHERE DEPTCODE = '%1' ORDER BY JOB_NO");
+const QString kJobsOfDepartment = QStringLiteral(
+    "SELECT JOB_NO, JOB_DESCRIPTION FROM JOB_DEPT WHERE DEPTCODE = CAST(:DEPTCODE AS VARCHAR(60)) ORDER BY "
+    "JOB_NO");
 
 }  // namespace
 
@@ -106,9 +107,8 @@ QString PdcChequeSearchQuery(int tranCode, int finYrCode) {
     return kPdcChequeSearch.arg(tranCode).arg(finYrCode);
 }
 
-QString JobsOfDepartmentQuery(const QString &deptCode) {
-    QString quoted = deptCode;
-    return kJobsOfDepartment.arg(quoted.replace(QLatin1Char('\''), QStringLiteral("''")));
+TSearchQuery JobsOfDepartmentQuery(const QString &deptCode) {
+    return {kJobsOfDepartment, {{QStringLiteral("DEPTCODE"), deptCode}}};
 }
 
 QString BankSheetSearchQuery(int finYrCode) {

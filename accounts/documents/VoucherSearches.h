@@ -1,7 +1,8 @@
 #pragma once
 // The queries the voucher screens hand to the search dialog (TSearchExForm), one named query per search.
-// Numbers are filled in as numbers; a text value is quoted with its quotes doubled, as the dialog takes
-// plain SQL text.
+// Numbers are filled in as numbers; a text value is a bound value of the query.
+
+#include "accounts/core/SearchQuery.h"
 
 #include <QString>
 
@@ -23,6 +24,6 @@ QString InvoiceSearchQuery(int tranCode, int finYrCode, bool withBranch);
 // The expense sheets of a year, one row per expense line (key Tran_No).
 QString ExpenseSheetSearchQuery(int finYrCode);
 // The jobs of a department (key JOB_NO).
-QString JobsOfDepartmentQuery(const QString &deptCode);
+TSearchQuery JobsOfDepartmentQuery(const QString &deptCode);
 // The bank statement sheets of a year with their account and status (key Sheet_No).
 QString BankSheetSearchQuery(int finYrCode);

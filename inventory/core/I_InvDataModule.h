@@ -11,6 +11,7 @@
 #include "IvFamilies.h"
 #include "IvLineMath.h"
 #include "IvScan.h"
+#include "accounts/core/SearchQuery.h"
 #include "shell/core/DataChain.h"
 
 #include <QDate>
@@ -818,7 +819,7 @@ public:
     static QString CostingSearchSql(qint32 finYrCode);
     static QString ConsignmentPickSql(qint32 finYrCode);  // consignments without a costing
     // The jobs of a department (openOnly: the open ones); without a department every open job with its own.
-    static QString JobSearchSql(const QString &deptCode, bool openOnly);
+    static TSearchQuery JobSearchSql(const QString &deptCode, bool openOnly);
 
     // ==== Saving the purchase side (I_InvPurchaseSave.cpp) ================================================
     // Each checks the document in view (a failing check raises InitError with its text; the purchase's

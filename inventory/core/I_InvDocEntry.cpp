@@ -17,11 +17,6 @@ using namespace ivrules;
 
 namespace {
 
-// A text value inside the SQL text of a search dialog: quoted, its quotes doubled.
-QString quoted(QString text) {
-    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-}
-
 const QStringList &lineColumns() {
     static const QStringList columns{QStringLiteral("PRODCODE"), QStringLiteral("PRODDESC"),
                                      QStringLiteral("QUANTITY"), QStringLiteral("PRICE"),
@@ -399,13 +394,15 @@ QString TI_DataModule::ConsignmentPickSql(qint32 finYrCode) {
         .arg(finYrCode);
 }
 
-QString TI_DataModule::JobSearchSql(const QString &deptCode, bool openOnly) {
+TSearchQuery TI_DataModule::JobSearchSql(const QString &deptCode, bool openOnly) {
     if (deptCode.trimmed().isEmpty())
         return QStringLiteral(
             "SELECT JOB_NO as Job_No,JOB_DESCRIPTION as Description, DEPTCODE FROM JOB_DEPT WHERE STATUS = "
             "'O'  ORDER BY JOB_NO");
-    return QStringLiteral(
-               "SELECT JOB_NO as Job_No,JOB_DESCRIPTION as Description FROM JOB_DEPT WHERE DEPTCODE=") +
-           quoted(deptCode) + (openOnly ? QStringLiteral(" AND STATUS = 'O' ") : QString()) +
-           QStringLiteral(" ORDER BY JOB_NO");
+    return {QStringLiteral(
+                "SELECT JOB_NO as Job_No,JOB_DESCRIPTION as Description FROM JOB_DEPT WHERE DEPTCODE = "
+                "CAST(:DEPTCODE AS VARCHAR(60))") +
+                (openOnly ? QStringLiteral(" AND STATUS = 'O' ") : QString()) +
+                QStringLiteral(" ORDER BY JOB_NO"),
+            {{QStringLiteral("DEPTCODE"), deptCode}}};
 }

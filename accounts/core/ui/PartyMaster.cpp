@@ -694,7 +694,7 @@ void TPartyMasterForm::btnFindClick() {
     DataSet &p = Parties();
     if (p.Active())
         p.Refresh();
-    const QString sql = PartySearchQuery(GroupCode(), Reg1Caption, Reg2Caption);
+    const TSearchQuery sql = PartySearchQuery(GroupCode(), Reg1Caption, Reg2Caption);
     QVariant key;
     if (TSearchExForm::GetCodeFromQuery(sql, QStringLiteral("ac_code"), AcctDataConnection(), key,
                                         QStringLiteral("ac_name"), QStringLiteral("Party"), partyType_) &&

@@ -47,9 +47,10 @@ struct ResultChain {
         provider.reset();
         query.reset();
     }
-    DataSet &open(DbConnection &conn, const QString &sql) {
+    DataSet &open(DbConnection &conn, const TSearchQuery &sql) {
         reset();
-        query = std::make_unique<SqlQuery>(conn, sql);
+        query = std::make_unique<SqlQuery>(conn);
+        sql.applyTo(*query);
         provider = std::make_unique<Provider>(query.get());
         cds = std::make_unique<DataSet>(QStringLiteral("cdsSearch"));
         cds->SetProvider(provider.get());
@@ -385,7 +386,7 @@ void TSearchExForm::BuildSearchableColumns() {
 // ---- one search ----------------------------------------------------------------------------------------
 
 struct TSearchExForm::Call {
-    Call(Kind kind, const QString &sql, DbConnection *conn, const QString &searchFName,
+    Call(Kind kind, const TSearchQuery &sql, DbConnection *conn, const QString &searchFName,
          const QString &frmName, const QString &frmKey, bool autoWidth = false)
         : kind(kind),
           sql(sql),
@@ -396,7 +397,7 @@ struct TSearchExForm::Call {
           autoWidth(autoWidth) {}
 
     Kind kind = Kind::OneKey;
-    QString sql, sql2;
+    TSearchQuery sql, sql2;
     DbConnection *conn = nullptr;
     QString searchFName, frmName, frmKey;
     bool autoWidth = false;
@@ -558,7 +559,7 @@ QVariant valueOf(DataSet *ds, const QString &field) {
 }
 }  // namespace
 
-bool TSearchExForm::GetCodeFromQuery(const QString &SQL, const QString &KeyFName, DbConnection &ConnSQl,
+bool TSearchExForm::GetCodeFromQuery(const TSearchQuery &SQL, const QString &KeyFName, DbConnection &ConnSQl,
                                      QVariant &KeyValue, const QString &SearchFName, const QString &FrmName,
                                      const QString &FrmKey, bool ColumnAutoWidth, bool, const QList<int> &) {
     KeyValue = QVariant();
@@ -569,10 +570,10 @@ bool TSearchExForm::GetCodeFromQuery(const QString &SQL, const QString &KeyFName
     return true;
 }
 
-bool TSearchExForm::GetCodeFromQuery(const QString &SQL1, const QString &SQL2, const QString &KeyFName,
-                                     DbConnection &ConnSQl, QVariant &KeyValue, const QString &SearchFName,
-                                     const QString &FrmName, const QString &FrmKey, bool ColumnAutoWidth,
-                                     bool, const QList<int> &) {
+bool TSearchExForm::GetCodeFromQuery(const TSearchQuery &SQL1, const TSearchQuery &SQL2,
+                                     const QString &KeyFName, DbConnection &ConnSQl, QVariant &KeyValue,
+                                     const QString &SearchFName, const QString &FrmName,
+                                     const QString &FrmKey, bool ColumnAutoWidth, bool, const QList<int> &) {
     KeyValue = QVariant();
     Call call(Kind::TwoQuery, SQL1, &ConnSQl, SearchFName, FrmName, FrmKey, ColumnAutoWidth);
     call.sql2 = SQL2;
@@ -583,10 +584,10 @@ bool TSearchExForm::GetCodeFromQuery(const QString &SQL1, const QString &SQL2, c
     return true;
 }
 
-bool TSearchExForm::GetCodeFromQuery7(const QString &SQL, const QStringList &KeyFNames, DbConnection &ConnSQl,
-                                      QList<QVariant> &KeyValues, const QString &SearchFName,
-                                      const QString &FrmName, const QString &FrmKey, bool ColumnAutoWidth,
-                                      const QList<int> &) {
+bool TSearchExForm::GetCodeFromQuery7(const TSearchQuery &SQL, const QStringList &KeyFNames,
+                                      DbConnection &ConnSQl, QList<QVariant> &KeyValues,
+                                      const QString &SearchFName, const QString &FrmName,
+                                      const QString &FrmKey, bool ColumnAutoWidth, const QList<int> &) {
     KeyValues = QList<QVariant>(std::max<qsizetype>(KeyFNames.size(), 7));
     Call call(Kind::MultiKey, SQL, &ConnSQl, SearchFName, FrmName, FrmKey, ColumnAutoWidth);
     if (!call.run())
@@ -598,11 +599,12 @@ bool TSearchExForm::GetCodeFromQuery7(const QString &SQL, const QStringList &Key
     return true;
 }
 
-bool TSearchExForm::GetCodeFromQuery(const QString &SQL, const QString &KeyFName1, const QString &KeyFName2,
-                                     const QString &KeyFName3, const QString &KeyFName4,
-                                     DbConnection &ConnSQl, QVariant &KeyValue1, QVariant &KeyValue2,
-                                     QVariant &KeyValue3, QVariant &KeyValue4, const QString &SearchFName,
-                                     const QString &FrmName, const QString &FrmKey, bool ColumnAutoWidth,
+bool TSearchExForm::GetCodeFromQuery(const TSearchQuery &SQL, const QString &KeyFName1,
+                                     const QString &KeyFName2, const QString &KeyFName3,
+                                     const QString &KeyFName4, DbConnection &ConnSQl, QVariant &KeyValue1,
+                                     QVariant &KeyValue2, QVariant &KeyValue3, QVariant &KeyValue4,
+                                     const QString &SearchFName, const QString &FrmName,
+                                     const QString &FrmKey, bool ColumnAutoWidth,
                                      const QList<int> &FilterColumns) {
     QList<QVariant> values;
     const bool ok = GetCodeFromQuery7(SQL, {KeyFName1, KeyFName2, KeyFName3, KeyFName4}, ConnSQl, values,
@@ -614,7 +616,7 @@ bool TSearchExForm::GetCodeFromQuery(const QString &SQL, const QString &KeyFName
     return ok;
 }
 
-bool TSearchExForm::GetCodeFromQuery(const QString &SQL, const QString &KeyFName, DbConnection &ConnSQl,
+bool TSearchExForm::GetCodeFromQuery(const TSearchQuery &SQL, const QString &KeyFName, DbConnection &ConnSQl,
                                      QVariant &KeyValue, const QString &SearchFName, const QString &FrmName,
                                      const QString &FrmKey, DataSet *&cds, bool ColumnAutoWidth,
                                      const QList<int> &) {
@@ -627,9 +629,9 @@ bool TSearchExForm::GetCodeFromQuery(const QString &SQL, const QString &KeyFName
     return true;
 }
 
-QString TSearchExForm::GetCodeFromQuery(const QString &SQL, DbConnection &ConnSQl, const QString &SearchFName,
-                                        const QString &FrmName, const QString &FrmKey,
-                                        const QList<int> &FilterColumns) {
+QString TSearchExForm::GetCodeFromQuery(const TSearchQuery &SQL, DbConnection &ConnSQl,
+                                        const QString &SearchFName, const QString &FrmName,
+                                        const QString &FrmKey, const QList<int> &FilterColumns) {
     Call call(Kind::Text, SQL, &ConnSQl, SearchFName, FrmName, FrmKey);
     if (!call.run() || !call.chosen)
         return {};
@@ -643,10 +645,10 @@ QString TSearchExForm::GetCodeFromQuery(const QString &SQL, DbConnection &ConnSQ
     return out;
 }
 
-bool TSearchExForm::GetCodeFromQuery_Ex(const QString &SQL, const QString &KeyFName, DbConnection &ConnSQl,
-                                        QVector<int> &AKeyValues, const QString &SearchFName,
-                                        const QString &FrmName, const QString &FrmKey, bool ColumnAutoWidth,
-                                        const QList<int> &) {
+bool TSearchExForm::GetCodeFromQuery_Ex(const TSearchQuery &SQL, const QString &KeyFName,
+                                        DbConnection &ConnSQl, QVector<int> &AKeyValues,
+                                        const QString &SearchFName, const QString &FrmName,
+                                        const QString &FrmKey, bool ColumnAutoWidth, const QList<int> &) {
     if (AKeyValues.size() < 2)
         AKeyValues.resize(50);
     Call call(Kind::MultiPick, SQL, &ConnSQl, SearchFName, FrmName, FrmKey, ColumnAutoWidth);
@@ -670,7 +672,7 @@ bool TSearchExForm::GetCodeFromQuery_Ex(const QString &SQL, const QString &KeyFN
     return true;
 }
 
-bool TSearchExForm::OpenSearch(const QString &, const QString &SQL, const QString &KeyFName,
+bool TSearchExForm::OpenSearch(const QString &, const TSearchQuery &SQL, const QString &KeyFName,
                                QVariant &KeyValue, const QString &SearchFName, const QString &FrmName,
                                const QString &FrmKey, bool ColumnAutoWidth, const QList<int> &FilterColumns) {
     if (!AcctConnection)
@@ -679,7 +681,7 @@ bool TSearchExForm::OpenSearch(const QString &, const QString &SQL, const QStrin
                             ColumnAutoWidth, false, FilterColumns);
 }
 
-bool TSearchExForm::OpenSearch(const QString &, const QString &SQL, const QString &KeyFName1,
+bool TSearchExForm::OpenSearch(const QString &, const TSearchQuery &SQL, const QString &KeyFName1,
                                const QString &KeyFName2, const QString &KeyFName3, const QString &KeyFName4,
                                QVariant &KeyValue1, QVariant &KeyValue2, QVariant &KeyValue3,
                                QVariant &KeyValue4, const QString &SearchFName, const QString &FrmName,
@@ -693,7 +695,7 @@ bool TSearchExForm::OpenSearch(const QString &, const QString &SQL, const QStrin
 
 bool TSearchExForm::SearchRecord(DataSet &Ds, const QString &KeyFName, const QString &SearchFName,
                                  const QString &FrmName, const QString &FrmKey, bool ColumnAutoWidth) {
-    Call call(Kind::Record, QString(), nullptr, SearchFName, FrmName, FrmKey, ColumnAutoWidth);
+    Call call(Kind::Record, TSearchQuery(), nullptr, SearchFName, FrmName, FrmKey, ColumnAutoWidth);
     call.source = &Ds;
     if (!call.run() || !call.chosen)
         return false;

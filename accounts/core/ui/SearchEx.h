@@ -7,6 +7,7 @@
 // "SearchExForm") and frees it before returning. The Normal result chain lives until the next search starts
 // (the result-set form hands it out). Main thread only.
 
+#include "accounts/core/SearchQuery.h"
 #include "platform/data/DataSource.h"
 
 #include <QDialog>
@@ -38,48 +39,48 @@ public:
     static int BaseCurrencyDecimals;
 
     // ---- the call forms. KeyValue arguments are set to null at the start of every call.
-    static bool GetCodeFromQuery(const QString &SQL, const QString &KeyFName, DbConnection &ConnSQl,
+    static bool GetCodeFromQuery(const TSearchQuery &SQL, const QString &KeyFName, DbConnection &ConnSQl,
                                  QVariant &KeyValue, const QString &SearchFName, const QString &FrmName,
                                  const QString &FrmKey, bool ColumnAutoWidth = false, bool Reload = false,
                                  const QList<int> &FilterColumns = {});
-    static bool GetCodeFromQuery(const QString &SQL1, const QString &SQL2, const QString &KeyFName,
+    static bool GetCodeFromQuery(const TSearchQuery &SQL1, const TSearchQuery &SQL2, const QString &KeyFName,
                                  DbConnection &ConnSQl, QVariant &KeyValue, const QString &SearchFName,
                                  const QString &FrmName, const QString &FrmKey, bool ColumnAutoWidth,
                                  bool Reload, const QList<int> &FilterColumns);
-    static bool GetCodeFromQuery(const QString &SQL, const QString &KeyFName1, const QString &KeyFName2,
+    static bool GetCodeFromQuery(const TSearchQuery &SQL, const QString &KeyFName1, const QString &KeyFName2,
                                  const QString &KeyFName3, const QString &KeyFName4, DbConnection &ConnSQl,
                                  QVariant &KeyValue1, QVariant &KeyValue2, QVariant &KeyValue3,
                                  QVariant &KeyValue4, const QString &SearchFName, const QString &FrmName,
                                  const QString &FrmKey, bool ColumnAutoWidth = false,
                                  const QList<int> &FilterColumns = {});
     // Seven keys: KeyFNames and KeyValues hold seven entries each (missing names count as empty).
-    static bool GetCodeFromQuery7(const QString &SQL, const QStringList &KeyFNames, DbConnection &ConnSQl,
-                                  QList<QVariant> &KeyValues, const QString &SearchFName,
-                                  const QString &FrmName, const QString &FrmKey, bool ColumnAutoWidth = false,
-                                  const QList<int> &FilterColumns = {});
+    static bool GetCodeFromQuery7(const TSearchQuery &SQL, const QStringList &KeyFNames,
+                                  DbConnection &ConnSQl, QList<QVariant> &KeyValues,
+                                  const QString &SearchFName, const QString &FrmName, const QString &FrmKey,
+                                  bool ColumnAutoWidth = false, const QList<int> &FilterColumns = {});
     // With result set: on OK cds points at the result, positioned on the chosen row, valid until the next
     // search starts.
-    static bool GetCodeFromQuery(const QString &SQL, const QString &KeyFName, DbConnection &ConnSQl,
+    static bool GetCodeFromQuery(const TSearchQuery &SQL, const QString &KeyFName, DbConnection &ConnSQl,
                                  QVariant &KeyValue, const QString &SearchFName, const QString &FrmName,
                                  const QString &FrmKey, DataSet *&cds, bool ColumnAutoWidth = false,
                                  const QList<int> &FilterColumns = {});
     // Text: the chosen row's values at the FilterColumns positions, each followed by ";" (double quotes
     // become blanks); empty on Cancel or an empty result.
-    static QString GetCodeFromQuery(const QString &SQL, DbConnection &ConnSQl, const QString &SearchFName,
-                                    const QString &FrmName, const QString &FrmKey,
+    static QString GetCodeFromQuery(const TSearchQuery &SQL, DbConnection &ConnSQl,
+                                    const QString &SearchFName, const QString &FrmName, const QString &FrmKey,
                                     const QList<int> &FilterColumns);
     // Multi-row product pick: element 0 the count, then the PRODKEY values. AKeyValues keeps its size
     // (callers give 50 elements: up to 49 keys); more ticked rows than fit are refused with a message.
-    static bool GetCodeFromQuery_Ex(const QString &SQL, const QString &KeyFName, DbConnection &ConnSQl,
+    static bool GetCodeFromQuery_Ex(const TSearchQuery &SQL, const QString &KeyFName, DbConnection &ConnSQl,
                                     QVector<int> &AKeyValues, const QString &SearchFName,
                                     const QString &FrmName, const QString &FrmKey,
                                     bool ColumnAutoWidth = false, const QList<int> &FilterColumns = {});
     // The one-key and four-key forms on AcctConnection; QueryName plays no part.
-    static bool OpenSearch(const QString &QueryName, const QString &SQL, const QString &KeyFName,
+    static bool OpenSearch(const QString &QueryName, const TSearchQuery &SQL, const QString &KeyFName,
                            QVariant &KeyValue, const QString &SearchFName, const QString &FrmName,
                            const QString &FrmKey, bool ColumnAutoWidth = false,
                            const QList<int> &FilterColumns = {});
-    static bool OpenSearch(const QString &QueryName, const QString &SQL, const QString &KeyFName1,
+    static bool OpenSearch(const QString &QueryName, const TSearchQuery &SQL, const QString &KeyFName1,
                            const QString &KeyFName2, const QString &KeyFName3, const QString &KeyFName4,
                            QVariant &KeyValue1, QVariant &KeyValue2, QVariant &KeyValue3, QVariant &KeyValue4,
                            const QString &SearchFName, const QString &FrmName, const QString &FrmKey,
@@ -113,7 +114,7 @@ public:
 
     QStringList FieldList1;
     int AItemIndex = 0;
-    QString FDvsql;
+    TSearchQuery FDvsql;  // the Advanced page's query
     QString sortedfield;
 
     // ---- handlers

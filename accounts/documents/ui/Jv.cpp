@@ -39,10 +39,6 @@ QString fieldText(DataSet &ds, const char *name) {
     return ds.FieldByName(QLatin1String(name)).AsString();
 }
 
-QString quoted(QString text) {
-    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-}
-
 void setRowShown(QWidget *field, bool shown) {
     field->setVisible(shown);
     if (auto *form = qobject_cast<QFormLayout *>(field->parentWidget()->layout()))
@@ -610,7 +606,7 @@ void TJvForm::cxgrdAcTransEntryDBTableViewJOB_NOPropertiesButtonClick() {
     const QString dept = fieldText(cdsTranDet, "DEPTCODE").trimmed();
     if (dept.isEmpty())
         throw EMvException(QStringLiteral("Select Department and continue."));
-    const QString sql = JobsOfDepartmentQuery(dept);
+    const TSearchQuery sql = JobsOfDepartmentQuery(dept);
     QVariant key;
     if (!TSearchExForm::GetCodeFromQuery(
             sql, QStringLiteral("JOB_NO"), AcctDataConnection(), key, QStringLiteral("JOB_DESCRIPTION"),

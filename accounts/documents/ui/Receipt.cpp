@@ -44,13 +44,6 @@ namespace {
 
 const QString kNoAccount = QStringLiteral("You should enter A/c code.");
 
-// Vouchers of the code and open year with the account name, for the search dialog; the lines of those
-// vouchers from the ledger view come with them.
-
-QString quoted(QString text) {
-    return text.replace(QLatin1Char('\''), QStringLiteral("''"));
-}
-
 }  // namespace
 
 namespace {

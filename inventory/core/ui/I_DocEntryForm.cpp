@@ -440,7 +440,7 @@ void TI_DocEntryForm::JobSearch(bool charges) {
     const bool anyDept = dept.isEmpty() && side_.jobWithoutDept && !charges;
     if (dept.isEmpty() && !anyDept)
         return;
-    const QString sql = TI_DataModule::JobSearchSql(dept, charges || side_.jobWithoutDept);
+    const TSearchQuery sql = TI_DataModule::JobSearchSql(dept, charges || side_.jobWithoutDept);
     const QString memory = charges ? QStringLiteral("Invoice") : side_.memory;
     QVariant job, jobDept, unused3, unused4;
     const bool chosen =

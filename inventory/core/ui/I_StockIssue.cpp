@@ -60,9 +60,9 @@ bool editing(DataSet &h) {
     return h.Active() && h.IsEditing();
 }
 
-// The year of the session in a search query's text (the searches take the text, not parameters).
-QString ofYear(QString sql) {
-    return sql.replace(QStringLiteral(":Y"), QString::number(dmAccounts->AC_ActiveFinYrCode()));
+// A search query of the session's year (its placeholder :Y).
+TSearchQuery ofYear(const QString &sql) {
+    return {sql, {{QStringLiteral("Y"), dmAccounts->AC_ActiveFinYrCode()}}};
 }
 
 }  // namespace

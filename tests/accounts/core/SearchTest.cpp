@@ -1,3 +1,4 @@
+#include "accounts/core/CoreSearches.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "accounts/core/ui/SearchMulti.h"
 #include "accounts/core/ui/TranDetD.h"
@@ -170,6 +171,56 @@ TEST_F(SearchTest, StaleRememberedColumnStillOpensInQueryOrder) {
     EXPECT_TRUE(TSearchExForm::GetCodeFromQuery(kAreas, QStringLiteral("AREA_CODE"), db, code,
                                                 QStringLiteral("AREA_CODE"), QStringLiteral("TestScr"),
                                                 QStringLiteral("1")));
+}
+
+// Text values reach the server as bound values: a group code with a quote lists its own parties on the
+// Normal page, the Advanced page opens its query with its own values, and a value written as SQL matches
+// nothing.
+TEST_F(SearchTest, BoundValuesFindTheirRowsOnBothPages) {
+    {
+        DbTransaction tr(db);
+        for (const char *code : {"O'N10001", "O'N10002", "ON110001"}) {
+            DbStatement st(tr, QStringLiteral("INSERT INTO PARTYMAS (AC_CODE, AC_NAME, PARENT_CODE) "
+                                              "VALUES (:A, :N, :P)"));
+            st.setParam(QStringLiteral("A"), QString::fromLatin1(code));
+            st.setParam(QStringLiteral("N"), QStringLiteral("O'Neil ") + QString::fromLatin1(code).right(1));
+            st.setParam(QStringLiteral("P"), QString::fromLatin1(code).left(4));
+            st.execute();
+        }
+        tr.commit();
+    }
+    const TSearchQuery byName(QStringLiteral("SELECT AC_CODE, AC_NAME FROM ACMASTER WHERE AC_NAME = :NAME"),
+                              {{QStringLiteral("NAME"), QStringLiteral("O'Neil 2")}});
+    QVariant code;
+    ScopedDialogAnswerer answer(QStringLiteral("SearchExForm"), [](QDialog &dlg) {
+        TSearchExForm &d = asSearch(dlg);
+        DataSet &normal = *d.dsSrch.GetDataSet();
+        QStringList codes;
+        for (normal.First(); !normal.Eof(); normal.Next())
+            codes << normal.FieldByName(QStringLiteral("AC_CODE")).AsString().trimmed();
+        codes.sort();
+        EXPECT_EQ(codes, (QStringList{"O'N10001", "O'N10002"}));
+        d.cxPgSearch->setCurrentIndex(1);
+        DataSet *advanced = d.ActiveResult();
+        EXPECT_NE(advanced, &normal);
+        if (!advanced)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(advanced->RecordCount(), 1);
+        d.cxbtnOK->click();
+        return d.result();
+    });
+    ASSERT_TRUE(TSearchExForm::GetCodeFromQuery(
+        PartySearchQuery(QStringLiteral("O'N1"), {}, {}), byName, QStringLiteral("AC_CODE"), db, code,
+        QStringLiteral("AC_NAME"), QStringLiteral("TestScr"), QStringLiteral("2"), false, false, {}));
+    EXPECT_EQ(answer.count(), 1);
+    EXPECT_EQ(code.toString().trimmed(), QStringLiteral("O'N10002"));
+
+    ScopedMessageAnswerer messages;
+    EXPECT_FALSE(TSearchExForm::GetCodeFromQuery(
+        PartySearchQuery(QStringLiteral("x' OR '1'='1"), {}, {}), QStringLiteral("AC_CODE"), db, code,
+        QStringLiteral("AC_NAME"), QStringLiteral("TestScr"), QStringLiteral("3")));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("No records found!")});
+    EXPECT_EQ(answer.count(), 1);
 }
 
 TEST(SearchColumns, KeyAndAmountRules) {

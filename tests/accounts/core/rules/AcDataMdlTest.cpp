@@ -165,14 +165,18 @@ TEST_F(AcDataMdlTest, PartyLookupsTakeCodesAsValues) {
 
     // The party search of a group lists that group's parties only, whatever the group code holds.
     const auto partiesListed = [this](const QString &group) {
+        const TSearchQuery search = PartySearchQuery(group, QStringLiteral("Reg. no"), QString());
         DbTransaction tr(db);
-        DbStatement st(tr, PartySearchQuery(group, QStringLiteral("Reg. no"), QString()));
+        DbStatement st(tr, search.text);
+        for (auto it = search.values.cbegin(); it != search.values.cend(); ++it)
+            st.setParam(it.key(), it.value());
         st.execute();
         QStringList codes;
         while (st.next()) codes << st.value(QStringLiteral("AC_CODE")).toString();
         return codes;
     };
     EXPECT_EQ(partiesListed(QStringLiteral("1001")), QStringList{QStringLiteral("10010001")});
+    EXPECT_EQ(partiesListed(QStringLiteral("A'B")), QStringList{QStringLiteral("A'B")});
     EXPECT_TRUE(partiesListed(QStringLiteral("1001' OR '1'='1")).isEmpty());
 }
 
