@@ -94,7 +94,7 @@ QString linesSql(const Family &f, const QList<TIvLineQuantity> &quantities = {},
                     "SELECT d.%1 AS DOCKEY, m.%2 AS DOCNO, m.%3 AS DOCDATE, %4 AS AC_NAME, d.SLKEY, "
                     "d.PRODKEY, p.PRODCODE1, COALESCE(d.PRODDESC, p.PRODDESC) AS PRODDESC, l.LOCDESC, "
                     "u.UNITDESC, %5 AS QUANTITY, %6 AS PRICE, %5 * %6 AS DAMOUNT, %7 AS DDISC, "
-                    "%5 * %6 - %7 AS DTOTAL, %10, CAST(%11 AS VARCHAR(10)) AS DEPTCODE, "
+                    "%5 * %6 - %7 AS DTOTAL, %10, CAST(%11 AS VARCHAR(10)) AS DEPTCODE, CAST(%13 AS VARCHAR(25)) AS REFNO, "
                     "CAST(%12 AS DOUBLE PRECISION) AS BALVALUE, CAST(NULL AS DOUBLE PRECISION) AS LTAX, "
                     "CAST(NULL AS DOUBLE PRECISION) AS LNET FROM %8 d JOIN %9 m ON m.%1 = d.%1 LEFT JOIN "
                     "I_PRODUCT p ON p.PRODKEY = d.PRODKEY "
@@ -104,7 +104,8 @@ QString linesSql(const Family &f, const QList<TIvLineQuantity> &quantities = {},
                          qty, price, disc, QLatin1String(f.lines), QLatin1String(f.master))
                     .arg(quantityColumns(quantities))
                     .arg(dept.isEmpty() ? QStringLiteral("NULL") : dept,
-                         balValue.isEmpty() ? QStringLiteral("NULL") : balValue);
+                         balValue.isEmpty() ? QStringLiteral("NULL") : balValue)
+                    .arg(f.ref ? QLatin1String(f.ref) : QLatin1String("NULL"));
     if (f.party)
         s += QStringLiteral(
             "LEFT JOIN ACMASTER a ON a.AC_CODE = m.AC_CODE LEFT JOIN I_LOCATION l ON l.LOCKEY = d.LOCKEY ");
@@ -541,6 +542,17 @@ QHash<int, TIvJournalDef> buildJournals() {
                          {"", QStringLiteral("COALESCE(%L.QUANTITY, 0) - ") + issued + QStringLiteral(" > 0"),
                           issued + QStringLiteral(" > 0")});
     so.options.last().titled = true;
+    // The detail's values of a line at the order's rate: its price, what was ordered, issued and is left.
+    {
+        const QString price = QStringLiteral("COALESCE(d.PRICE, 0) * COALESCE(m.CONV_RATE, 1)");
+        const QString iss = onLine(issued);
+        so.linesSql.replace(QStringLiteral(" FROM I_QUOTEDET d "),
+                            QStringLiteral(", %1 AS RPRICE, COALESCE(d.QUANTITY, 0) * %1 AS SOAMOUNT, %2 * %1 AS "
+                                           "ISSUEDAMOUNT, (COALESCE(d.QUANTITY, 0) - %2) * %1 AS BALAMOUNT "
+                                           "FROM I_QUOTEDET d ")
+                                .arg(price, iss));
+        so.detailLayout = QStringLiteral("rptSOReport");
+    }
     // Active orders alone; the lines of closed orders are left out of the detail.
     so.activeOnly = true;
     so.lineCondition = QStringLiteral("COALESCE(m.STATUS, 'O') <> 'C'");
@@ -739,8 +751,19 @@ QHash<int, TIvJournalDef> buildJournals() {
     t.partyOnAllPages = true;
     t.defaultReportType = 1;
     add(std::move(t));
-    const Family adj{"I_ADJMAS", "I_ADJDET", "ADJKEY",     "ADJNO", "ADJDATE", nullptr,
-                     nullptr,    nullptr,    "TOTALVALUE", "COST",  nullptr};
+    const Family adj{"I_ADJMAS",
+                     "I_ADJDET",
+                     "ADJKEY",
+                     "ADJNO",
+                     "ADJDATE",
+                     nullptr,
+                     nullptr,
+                     nullptr,
+                     "TOTALVALUE",
+                     "COST",
+                     nullptr,
+                     true,
+                     "(SELECT FIRST 1 s.ASMNO FROM I_ASMMAS s WHERE s.ADJKEY = m.ADJKEY)"};
     TIvJournalDef a = make(TIvJournalKind::StockAdjustment, "Adjustment Journal", "Adj.No", "", ' ', adj,
                            nullptr, nullptr, {}, true);
     // An adjustment's header has no currency; its lines carry the adjusted quantity at cost.
@@ -751,6 +774,7 @@ QHash<int, TIvJournalDef> buildJournals() {
                            QStringLiteral("COALESCE((SELECT SUM(x.QUANTITY * x.COST) FROM I_ADJDET x "
                                           "WHERE x.ADJKEY = m.ADJKEY), 0)"));
     a.heading = QStringLiteral("STOCK ADJUSTMENT JOURNAL");
+    a.refCaption = QStringLiteral("ASM No");  // the assembly that made the adjustment
     a.linesSql.replace(QStringLiteral("COALESCE(d.PRODDESC, p.PRODDESC)"), QStringLiteral("p.PRODDESC"));
     a.partyCaption.clear();
     a.activeOnly = true;  // active adjustments alone

@@ -8,8 +8,9 @@
 //   documents (cdsJournal): DOCKEY, DOCNO, DOCDATE, TRAN_CODE, AC_CODE, AC_NAME, CURRENCY_CODE, AMOUNT,
 //     DISC_AMOUNT, NETAMT, CHARGEAMOUNT, NETTOT, TAX_AMOUNT, BASETOT, REFNO, TRAN_STATUS
 //   lines (cdsJournalLines): DOCKEY, DOCNO, DOCDATE, AC_NAME, SLKEY, PRODKEY, PRODCODE1, PRODDESC,
-//     LOCDESC, UNITDESC, QUANTITY, PRICE, DAMOUNT, DDISC, DTOTAL, QTY1, QTY2, QTY3 (the journal's further
-//     quantities of a line, TIvJournalDef::quantities; null where it has fewer), DEPTCODE and BALVALUE (the
+//     LOCDESC, UNITDESC, QUANTITY, PRICE, DAMOUNT, DDISC, DTOTAL, REFNO (the document's), QTY1, QTY2, QTY3
+//     (the journal's further quantities of a line, TIvJournalDef::quantities; null where it has fewer),
+//     DEPTCODE and BALVALUE (the
 //     delivery-order line's department and the value of its balance; null elsewhere); a journal of
 //     lineTax adds LTAX and LNET
 //   payments (cdsJournalPayments), where the journal has them: DOCKEY, PAYKEY, AC_CODE, PAYAMOUNT, PAYDESC

@@ -380,6 +380,13 @@ TEST_F(JournalDataTest, SalesOrderListAndTheClosedOrdersOfTheDetail) {
         }
         EXPECT_EQ(got, k.rows);
     }
+    // The detail's line of the open order at its rate: 10 a unit at 2, two ordered, one issued.
+    ASSERT_TRUE(data.Open(so, year(), 1));
+    DataSet &l = data.cdsJournalLines;
+    EXPECT_DOUBLE_EQ(l.FieldByName(QStringLiteral("RPRICE")).AsFloat(), 20);
+    EXPECT_DOUBLE_EQ(l.FieldByName(QStringLiteral("SOAMOUNT")).AsFloat(), 40);
+    EXPECT_DOUBLE_EQ(l.FieldByName(QStringLiteral("ISSUEDAMOUNT")).AsFloat(), 20);
+    EXPECT_DOUBLE_EQ(l.FieldByName(QStringLiteral("BALAMOUNT")).AsFloat(), 20);
 }
 
 TEST_F(JournalDataTest, PurchasesByVoucherOrInvoiceDateAndOrdersByBranch) {
@@ -852,6 +859,10 @@ TEST_F(JournalLinesTest, AssembliesByTypeAndPostingAndAdjustmentsByOrigin) {
         ASSERT_TRUE(data.Open(adjDef, k, 1));
         ASSERT_EQ(data.cdsJournal.RecordCount(), 1);
         EXPECT_EQ(data.cdsJournal.FieldByName(QStringLiteral("DOCKEY")).AsInteger() == adj, show == 2);
+        // The assembly's number beside the adjustment it made, on the document and on its lines.
+        const QString asmNo = show == 2 ? QStringLiteral("1") : QString();
+        EXPECT_EQ(data.cdsJournal.FieldByName(QStringLiteral("REFNO")).AsString(), asmNo);
+        EXPECT_EQ(data.cdsJournalLines.FieldByName(QStringLiteral("REFNO")).AsString(), asmNo);
     }
 }
 

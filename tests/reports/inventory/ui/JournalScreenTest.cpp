@@ -466,6 +466,20 @@ TEST_F(JournalScreenTest, LocationIsACriterionOfTheDetailAloneWhereTheJournalSay
     const QString text = IvPrintToPdf(form, form.rptJournal, QStringLiteral("Delivery Order Journal"));
     for (const char *e : {"Ref#", "REF-9", "Gulf Traders", "25.00"})
         EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
+    // Both details name the order's reference in its heading line.
+    form.cxCbAllLoc->setChecked(true);
+    form.cxrgRtype->button(1)->click();
+    for (bool landscape : {true, false}) {
+        form.cxChkLandscape->setChecked(landscape);
+        const QString det = IvPrintToPdf(
+            form, form.Layout(landscape ? QStringLiteral("DOJournal") : QStringLiteral("DOJDetReport")),
+            QStringLiteral("Delivery Order Journal"));
+        const QString head = det.section(QStringLiteral("Gulf Traders"), 1).section(QLatin1Char('\n'), 0, 0);
+        EXPECT_TRUE(head.contains(QStringLiteral("Ref#")) && head.contains(QStringLiteral("REF-9")))
+            << landscape << "\n" << det.toStdString();
+    }
+    form.cxCbAllLoc->setChecked(false);
+    form.cxrgRtype->button(0)->click();
     form.cxrgRtype->button(1)->click();
     ScopedMessageAnswerer ask({mrOk});
     form.lastReport = nullptr;
@@ -615,6 +629,23 @@ TEST_F(JournalScreenTest, SalesOrderListPrintsTheOrdersOneLineEach) {
         for (const char *e : {"SO Amount", "Issued Amt", "Bal Amount"})
             EXPECT_TRUE(summary.contains(QLatin1String(e))) << e;
     }
+
+    // The detail's line at the order's rate: price 10.00, 40.00 ordered, 1 issued for 10.00, 3 left for
+    // 30.00.
+    form.cxrgRtype->button(1)->click();
+    show->button(0)->click();
+    const QString detail =
+        IvPrintToPdf(form, form.Layout(QStringLiteral("rptSOReport")), QStringLiteral("Sales Order Journal"));
+    const QString line = detail.section(QStringLiteral("Claw hammer"), 1).section(QLatin1Char('\n'), 0, 0);
+    const QStringList cells = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ASSERT_GE(cells.size(), 7) << line.toStdString();
+    EXPECT_EQ(cells.mid(cells.size() - 7),
+              (QStringList{QStringLiteral("4.000"), QStringLiteral("10.00"), QStringLiteral("40.00"),
+                           QStringLiteral("1.000"), QStringLiteral("10.00"), QStringLiteral("3.000"),
+                           QStringLiteral("30.00")}))
+        << line.toStdString();
+    for (const char *e : {"SALES ORDER JOURNAL", "No:", "Bill to / Ship to:", "Gulf Traders", "Grand Total"})
+        EXPECT_TRUE(detail.contains(QLatin1String(e))) << e << "\n" << detail.toStdString();
 
     // A period without orders prints nothing and says nothing (a message would fail the test).
     form.cxrgRtype->button(2)->click();
