@@ -193,6 +193,36 @@ TEST_F(JvFormTest, AJournalIsEnteredLineByLineSavedFoundEditedAndCancelled) {
 }
 
 // Each refusal is told and leaves the voucher being entered as it was, with nothing written.
+// The job button of a line lists the jobs of the line's department, a department with a quote too, and
+// puts the chosen job on the line.
+TEST_F(JvFormTest, TheJobSearchOfALineListsTheJobsOfItsDepartment) {
+    exec(QStringLiteral("INSERT INTO DEPT (DEPTCODE, DEPTNAME) VALUES (:D, :D)"), {{"D", "O'Neil"}});
+    for (const char *job : {"J1", "J2", "J3"})
+        exec(QStringLiteral(
+                 "INSERT INTO JOB_DEPT (DEPTCODE, JOB_NO, JOB_DESCRIPTION, STATUS) VALUES (:D, :J, :J, 'O')"),
+             {{"D", job == QLatin1String("J3") ? QStringLiteral("ONeil") : QStringLiteral("O'Neil")},
+              {"J", QLatin1String(job)}});
+    ScopedMessageAnswerer messages;
+    typeJournal({{"11010001", 10, "D"}});
+    l().FieldByName(QStringLiteral("DEPTCODE")).SetAsString(QStringLiteral("O'Neil"));
+    QStringList listed;
+    ScopedDialogAnswerer search(QStringLiteral("SearchExForm"), [&listed](QDialog &d) {
+        auto &s = static_cast<TSearchExForm &>(d);
+        DataSet &r = *s.dsSrch.GetDataSet();
+        for (r.First(); !r.Eof(); r.Next())
+            listed << r.FieldByName(QStringLiteral("JOB_NO")).AsString().trimmed();
+        EXPECT_TRUE(r.Locate(QStringLiteral("JOB_NO"), QStringLiteral("J2")));
+        s.cxbtnOK->click();
+        return s.result();
+    });
+    form->cxgrdAcTransEntryDBTableViewJOB_NOPropertiesButtonClick();
+    EXPECT_EQ(search.count(), 1);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"J1", "J2"}));
+    EXPECT_EQ(l().FieldByName(QStringLiteral("JOB_NO")).AsString(), QStringLiteral("J2"));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
 TEST_F(JvFormTest, RefusedSavesLeaveTheScreenEditing) {
     struct Case {
         const char *what;

@@ -182,6 +182,25 @@ TEST_F(DocEntryTest, TheConsignmentPickOffersConsignmentsWithoutCosting) {
     EXPECT_EQ(offered.at(0).at(0).toString().trimmed(), QStringLiteral("8"));
 }
 
+// The job search of a line's department binds the department, quote and all: it lists that department's
+// jobs (the open ones when asked), and without a department every open job with its own.
+TEST_F(DocEntryTest, TheJobSearchListsTheJobsOfTheLinesDepartment) {
+    for (const char *row : {"'O''Neil', 'J1', 'O'", "'O''Neil', 'J2', 'C'", "'ONeil', 'J3', 'O'"})
+        exec(QStringLiteral("INSERT INTO JOB_DEPT (DEPTCODE, JOB_NO, STATUS) VALUES (") +
+             QString::fromLatin1(row) + QLatin1Char(')'));
+    const auto jobs = [](const QString &dept, bool openOnly) {
+        const TSearchQuery q = TI_DataModule::JobSearchSql(dept, openOnly);
+        QStringList out;
+        for (const QVariantList &r : ivsql::rows(AcctDataConnection(), q.text, q.values))
+            out << r.value(0).toString().trimmed();
+        return out;
+    };
+    EXPECT_EQ(jobs(QStringLiteral("O'Neil"), false), (QStringList{"J1", "J2"}));
+    EXPECT_EQ(jobs(QStringLiteral("O'Neil"), true), QStringList{"J1"});
+    EXPECT_EQ(jobs(QString(), true), (QStringList{"J1", "J3"}));
+    EXPECT_TRUE(jobs(QStringLiteral("x' OR 'a'='a"), false).isEmpty());
+}
+
 // An account created elsewhere after the session read its account list is taken by a purchase line and a
 // delivery return at once; a code that is nowhere is still refused.
 TEST_F(DocEntryTest, AnAccountCreatedAfterTheListWasReadIsTaken) {
