@@ -82,6 +82,11 @@ QString quantityColumns(const QList<TIvLineQuantity> &quantities) {
     return c.join(QStringLiteral(", "));
 }
 
+// The header's totals on every line (HAMOUNT, HDISC, HNET), null but where a journal gives them.
+const char *const kNoHeaderTotals =
+    "CAST(NULL AS DOUBLE PRECISION) AS HAMOUNT, CAST(NULL AS DOUBLE PRECISION) AS HDISC, "
+    "CAST(NULL AS DOUBLE PRECISION) AS HNET";
+
 // dept and balValue: the line's department and the value of its balance (expressions on the line d), or
 // empty: null.
 QString linesSql(const Family &f, const QList<TIvLineQuantity> &quantities = {}, const QString &dept = {},
@@ -90,22 +95,24 @@ QString linesSql(const Family &f, const QList<TIvLineQuantity> &quantities = {},
     const QString price = QStringLiteral("COALESCE(d.%1, 0)").arg(QLatin1String(f.price));
     const QString disc =
         f.lineDisc ? QStringLiteral("COALESCE(d.%1, 0)").arg(QLatin1String(f.lineDisc)) : QStringLiteral("0");
-    QString s = QStringLiteral(
-                    "SELECT d.%1 AS DOCKEY, m.%2 AS DOCNO, m.%3 AS DOCDATE, %4 AS AC_NAME, d.SLKEY, "
-                    "d.PRODKEY, p.PRODCODE1, COALESCE(d.PRODDESC, p.PRODDESC) AS PRODDESC, l.LOCDESC, "
-                    "u.UNITDESC, %5 AS QUANTITY, %6 AS PRICE, %5 * %6 AS DAMOUNT, %7 AS DDISC, "
-                    "%5 * %6 - %7 AS DTOTAL, %10, CAST(%11 AS VARCHAR(10)) AS DEPTCODE, CAST(%13 AS VARCHAR(25)) AS REFNO, "
-                    "CAST(%12 AS DOUBLE PRECISION) AS BALVALUE, CAST(NULL AS DOUBLE PRECISION) AS LTAX, "
-                    "CAST(NULL AS DOUBLE PRECISION) AS LNET FROM %8 d JOIN %9 m ON m.%1 = d.%1 LEFT JOIN "
-                    "I_PRODUCT p ON p.PRODKEY = d.PRODKEY "
-                    "LEFT JOIN I_UNIT u ON u.UNITKEY = d.UNITKEY ")
-                    .arg(QLatin1String(f.key), QLatin1String(f.number), QLatin1String(f.date),
-                         f.party ? QStringLiteral("a.AC_NAME") : QStringLiteral("CAST(NULL AS VARCHAR(100))"),
-                         qty, price, disc, QLatin1String(f.lines), QLatin1String(f.master))
-                    .arg(quantityColumns(quantities))
-                    .arg(dept.isEmpty() ? QStringLiteral("NULL") : dept,
-                         balValue.isEmpty() ? QStringLiteral("NULL") : balValue)
-                    .arg(f.ref ? QLatin1String(f.ref) : QLatin1String("NULL"));
+    QString s =
+        QStringLiteral(
+            "SELECT d.%1 AS DOCKEY, m.%2 AS DOCNO, m.%3 AS DOCDATE, %4 AS AC_NAME, d.SLKEY, "
+            "d.PRODKEY, p.PRODCODE1, COALESCE(d.PRODDESC, p.PRODDESC) AS PRODDESC, l.LOCDESC, "
+            "u.UNITDESC, %5 AS QUANTITY, %6 AS PRICE, %5 * %6 AS DAMOUNT, %7 AS DDISC, "
+            "%5 * %6 - %7 AS DTOTAL, %10, CAST(%11 AS VARCHAR(10)) AS DEPTCODE, CAST(%13 AS VARCHAR(25)) AS "
+            "REFNO, "
+            "CAST(%12 AS DOUBLE PRECISION) AS BALVALUE, %14, CAST(NULL AS DOUBLE PRECISION) AS LTAX, "
+            "CAST(NULL AS DOUBLE PRECISION) AS LNET FROM %8 d JOIN %9 m ON m.%1 = d.%1 LEFT JOIN "
+            "I_PRODUCT p ON p.PRODKEY = d.PRODKEY "
+            "LEFT JOIN I_UNIT u ON u.UNITKEY = d.UNITKEY ")
+            .arg(QLatin1String(f.key), QLatin1String(f.number), QLatin1String(f.date),
+                 f.party ? QStringLiteral("a.AC_NAME") : QStringLiteral("CAST(NULL AS VARCHAR(100))"), qty,
+                 price, disc, QLatin1String(f.lines), QLatin1String(f.master))
+            .arg(quantityColumns(quantities))
+            .arg(dept.isEmpty() ? QStringLiteral("NULL") : dept,
+                 balValue.isEmpty() ? QStringLiteral("NULL") : balValue)
+            .arg(f.ref ? QLatin1String(f.ref) : QLatin1String("NULL"), QLatin1String(kNoHeaderTotals));
     if (f.party)
         s += QStringLiteral(
             "LEFT JOIN ACMASTER a ON a.AC_CODE = m.AC_CODE LEFT JOIN I_LOCATION l ON l.LOCKEY = d.LOCKEY ");
@@ -546,11 +553,12 @@ QHash<int, TIvJournalDef> buildJournals() {
     {
         const QString price = QStringLiteral("COALESCE(d.PRICE, 0) * COALESCE(m.CONV_RATE, 1)");
         const QString iss = onLine(issued);
-        so.linesSql.replace(QStringLiteral(" FROM I_QUOTEDET d "),
-                            QStringLiteral(", %1 AS RPRICE, COALESCE(d.QUANTITY, 0) * %1 AS SOAMOUNT, %2 * %1 AS "
-                                           "ISSUEDAMOUNT, (COALESCE(d.QUANTITY, 0) - %2) * %1 AS BALAMOUNT "
-                                           "FROM I_QUOTEDET d ")
-                                .arg(price, iss));
+        so.linesSql.replace(
+            QStringLiteral(" FROM I_QUOTEDET d "),
+            QStringLiteral(", %1 AS RPRICE, COALESCE(d.QUANTITY, 0) * %1 AS SOAMOUNT, %2 * %1 AS "
+                           "ISSUEDAMOUNT, (COALESCE(d.QUANTITY, 0) - %2) * %1 AS BALAMOUNT "
+                           "FROM I_QUOTEDET d ")
+                .arg(price, iss));
         so.detailLayout = QStringLiteral("rptSOReport");
     }
     // Active orders alone; the lines of closed orders are left out of the detail.
@@ -673,6 +681,12 @@ QHash<int, TIvJournalDef> buildJournals() {
              qty + QStringLiteral(" - ") + recv + QStringLiteral(" > 0")},
             0, true);
         pord.options.last().captioned = true;  // what was received names the detail's run
+        // Each order's lines end with the order's own totals.
+        pord.linesSql.replace(
+            QLatin1String(kNoHeaderTotals),
+            QStringLiteral("COALESCE(m.AMOUNT, 0) AS HAMOUNT, COALESCE(m.DISC_AMOUNT, 0) AS "
+                           "HDISC, COALESCE(m.AMOUNT, 0) - COALESCE(m.DISC_AMOUNT, 0) AS HNET"));
+        pord.headerTotals = true;
     }
     add(std::move(pord));
     // A purchase's charges (TOTCHARGEBC, in base currency) are shown at its rate beside its net.

@@ -10,9 +10,9 @@
 //   lines (cdsJournalLines): DOCKEY, DOCNO, DOCDATE, AC_NAME, SLKEY, PRODKEY, PRODCODE1, PRODDESC,
 //     LOCDESC, UNITDESC, QUANTITY, PRICE, DAMOUNT, DDISC, DTOTAL, REFNO (the document's), QTY1, QTY2, QTY3
 //     (the journal's further quantities of a line, TIvJournalDef::quantities; null where it has fewer),
-//     DEPTCODE and BALVALUE (the
-//     delivery-order line's department and the value of its balance; null elsewhere); a journal of
-//     lineTax adds LTAX and LNET
+//     DEPTCODE and BALVALUE (the delivery-order line's department and the value of its balance; null
+//     elsewhere), HAMOUNT, HDISC, HNET (the header's totals, where headerTotals; null elsewhere); a journal
+//     of lineTax adds LTAX and LNET
 //   payments (cdsJournalPayments), where the journal has them: DOCKEY, PAYKEY, AC_CODE, PAYAMOUNT, PAYDESC
 //   charges (cdsJournalCharges), where the journal has them: DOCKEY, SLKEY, CHARGEKEY, CHARGEDESC,
 //     NARRATION, CHARGES, CTAX (the charge's tax at its tax code, where chargeTax; else null), CNET
@@ -136,6 +136,9 @@ struct TIvJournalDef {
     // The detail prints each document as the summary does, its lines and charges under it, and totals the
     // documents; else it prints the lines by document and totals them.
     bool documentDetail = false;
+    // The detail's document footers print the header's amount, discount and net (HAMOUNT, HDISC, HNET of
+    // its lines statement) in place of the lines' sums, and no grand total.
+    bool headerTotals = false;
     bool locationOfDetail = false;  // a location is a criterion of the detail alone
     bool lineTax = false;  // the lines carry LTAX (their tax code's tax) and LNET, printed with tax enabled
     QString documentsSql, linesSql;  // each ends in a WHERE of its own

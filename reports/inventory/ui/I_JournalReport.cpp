@@ -677,6 +677,13 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
     const bool amounts = ShowAmounts();
     for (const char *n : kAmountComponents)
         SetReportComponentVisible(QString::fromLatin1(n), amounts, report);
+    // A journal of headerTotals ends each document's lines with the header's totals, and no grand total.
+    for (const char *n :
+         {"DocAmount", "DocDisc", "DocNetAmt", "TotAmount", "TotDisc", "TotNetAmt", "lblTotal"})
+        if (active.headerTotals)
+            SetReportComponentVisible(QString::fromLatin1(n), false, report);
+    for (const char *n : {"lblHdrTotal", "HdrAmount", "lblHdrDisc", "HdrDisc", "lblHdrNet", "HdrNet"})
+        SetReportComponentVisible(QString::fromLatin1(n), amounts && active.headerTotals, report);
     continued_ = page != nullptr && page == cxtsSupplier;
     lastReport = report;
     // The output's title is the heading (the output writes it there) where a choice of the run made it.

@@ -1098,10 +1098,11 @@ TEST_F(JournalScreenTest, DetailListsEveryDocumentOfTheSummaryWithItsChargesAndT
     }
 }
 
-TEST_F(JournalScreenTest, PurchaseOrderDetailNamesWhatWasReceived) {
+TEST_F(JournalScreenTest, PurchaseOrderDetailNamesWhatWasReceivedAndEndsWithTheOrdersTotals) {
     exec(QStringLiteral(
-        "INSERT INTO I_POMAS (POKEY, FIN_YR_CODE, PONO, TRAN_CODE, PODATE, AC_CODE, AMOUNT, CURRENCY_CODE, "
-        "CONV_RATE, TRAN_STATUS) VALUES (1, 1, 91, 35, '2026-02-10 10:00', '1201C901', 20, 'BHD', 1, 'A')"));
+        "INSERT INTO I_POMAS (POKEY, FIN_YR_CODE, PONO, TRAN_CODE, PODATE, AC_CODE, AMOUNT, DISC_AMOUNT, "
+        "CURRENCY_CODE, CONV_RATE, TRAN_STATUS) VALUES (1, 1, 91, 35, '2026-02-10 10:00', '1201C901', 20, 3, "
+        "'BHD', 1, 'A')"));
     exec(
         QStringLiteral("INSERT INTO I_PODET (POKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE) VALUES "
                        "(1, 1, :P, 1, 1, 4, 5)"),
@@ -1112,7 +1113,8 @@ TEST_F(JournalScreenTest, PurchaseOrderDetailNamesWhatWasReceived) {
     form.cxrgRtype->button(1)->click();
     auto *show = form.findChild<QButtonGroup *>(QStringLiteral("cxRGpo"));
     ASSERT_TRUE(show);
-    // Nothing of the order's line received yet: All lists it without a word, Not Received names itself.
+    // Nothing of the order's line received yet: All lists it without a word, Not Received names itself;
+    // the order's own totals under its line: 20.00, less 3.00 of discount, 17.00.
     for (const auto &[item, named] : {std::pair{0, false}, {3, true}}) {
         SCOPED_TRACE(item);
         show->button(item)->click();
@@ -1120,5 +1122,7 @@ TEST_F(JournalScreenTest, PurchaseOrderDetailNamesWhatWasReceived) {
             IvPrintToPdf(form, form.rptJournalDetail, QStringLiteral("Purchase Order Journal"));
         EXPECT_TRUE(text.contains(QStringLiteral("Claw hammer"))) << text.toStdString();
         EXPECT_EQ(text.contains(QStringLiteral("Not Received")), named) << text.toStdString();
+        for (const char *e : {"Discount", "3.00", "Net Amount", "17.00"})
+            EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
     }
 }
