@@ -50,7 +50,9 @@ QString documentsSql(const Family &f) {
     else
         s += QStringLiteral(
             "CAST(NULL AS VARCHAR(8)) AS AC_CODE, "
-            "CAST(COALESCE(fl.LOCDESC, '') || ' -> ' || COALESCE(tl.LOCDESC, '') AS VARCHAR(210)) "
+            "CAST(COALESCE(fl.LOCDESC, '') || ' -> ' || COALESCE(tl.LOCDESC, '') || CASE WHEN "
+            "COALESCE(m.NARRATION, '') <> '' THEN ASCII_CHAR(13) || ASCII_CHAR(10) || m.NARRATION ELSE '' END "
+            "AS VARCHAR(210)) "
             "AS AC_NAME, CAST(NULL AS VARCHAR(4)) AS CURRENCY_CODE, ");
     s += QStringLiteral(
              "%1 AS AMOUNT, %2 AS DISC_AMOUNT, %3 AS NETAMT, %4 AS CHARGEAMOUNT, %5 AS NETTOT, "
@@ -879,6 +881,11 @@ QHash<int, TIvJournalDef> buildJournals() {
          {TIvJournalKind::Sales, TIvJournalKind::Quotation, TIvJournalKind::SalesReturn,
           TIvJournalKind::Purchase, TIvJournalKind::PurchaseReturn, TIvJournalKind::StockTransfer})
         j[int(kind)].documentDetail = true;
+    // The summaries that print the documents' account code.
+    for (TIvJournalKind kind : {TIvJournalKind::Quotation, TIvJournalKind::PurchaseOrder, TIvJournalKind::Grv,
+                                TIvJournalKind::GrvReturn, TIvJournalKind::DoReturn,
+                                TIvJournalKind::StockAdjustment})
+        j[int(kind)].accountCode = true;
     // The journals whose location is a criterion of their detail alone.
     for (TIvJournalKind kind : {TIvJournalKind::DeliveryOrder, TIvJournalKind::Purchase,
                                 TIvJournalKind::PurchaseReturn, TIvJournalKind::SalesReturn,

@@ -129,6 +129,7 @@ struct TIvJournalDef {
     QStringList dateTypes;
     QString branchColumn;    // the branch of a document (a page of its own while branches are on), or empty
     QString refCaption;      // the heading of the documents' REFNO in the summary, or empty: not printed
+    bool accountCode = false;  // the summary prints the documents' account code beside their number
     QString executeCaption;  // the Print button's own caption, or empty
     QString
         numberMessage;  // the text asking for both numbers; empty: "Select Both <numberCaption> to continue"

@@ -635,15 +635,23 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
             QStringLiteral("lblLocSjnlP"),
             c.locKey.isValid() ? QStringLiteral("LOCATION:") + cxLkpCbLoc->currentText() : QString(), report);
     }
-    // The documents' reference beside their number, where the journal has one.
+    // The documents' account code and reference beside their number, where the journal has them; the name
+    // after them.
     const bool ref = !active.refCaption.isEmpty();
+    const bool code = active.accountCode;
     SetReportText(QStringLiteral("lblRefNo"), active.refCaption, report);
     for (const char *n : {"lblRefNo", "DBRefNo"})
         SetReportComponentVisible(QString::fromLatin1(n), ref, report);
-    if (report == &rptJournal)
+    for (const char *n : {"lblAcCode", "DBAcCode"})
+        SetReportComponentVisible(QString::fromLatin1(n), code, report);
+    if (report == &rptJournal) {
+        for (const char *n : {"lblRefNo", "DBRefNo"})
+            for (ReportComponent *c : rptJournal.findByName(QString::fromLatin1(n)))
+                c->rect.moveLeft(code ? 59 : 40);
         for (const char *n : {"lblName", "DBName"})
             for (ReportComponent *c : rptJournal.findByName(QString::fromLatin1(n)))
-                c->rect.setLeft(ref ? 59 : 40);
+                c->rect.setLeft(40 + 19 * (int(code) + int(ref)));
+    }
     // The journal's further quantities of a line, the columns it lacks hidden.
     for (int i = 0; i < 3; ++i) {
         const QString n = QString::number(i + 1);

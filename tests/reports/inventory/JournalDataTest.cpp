@@ -305,6 +305,16 @@ TEST_F(JournalDataTest, TransfersOfACustomerOnEveryPage) {
         if (k.documents == 1)
             EXPECT_EQ(data.cdsJournal.FieldByName(QStringLiteral("DOCNO")).AsInteger(), no);
     }
+    // A transfer's narration follows its locations; one without a narration names them alone.
+    exec(QStringLiteral("UPDATE I_TRMAS SET NARRATION = 'For the site' WHERE TRKEY = :K"),
+         {{QStringLiteral("K"), forCustomer}});
+    ASSERT_TRUE(data.Open(def, year(), 1, false));
+    QStringList names;
+    for (DataSet &d = data.cdsJournal; !d.Eof(); d.Next())
+        names << d.FieldByName(QStringLiteral("AC_NAME")).AsString().section(QStringLiteral(" -> "), 1);
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_TRUE(names[0].endsWith(QStringLiteral("\r\nFor the site"))) << names[0].toStdString();
+    EXPECT_FALSE(names[1].contains(QLatin1Char('\n'))) << names[1].toStdString();
 }
 
 TEST_F(JournalDataTest, SalesOrderListAndTheClosedOrdersOfTheDetail) {

@@ -983,6 +983,12 @@ TEST_F(JournalScreenTest, EachJournalPrintsTheCaptionOfItsRunInItsOwnWords) {
         // The PDF's text runs blanks together.
         const QString text = IvPdfText(summary.textFileName).simplified();
         EXPECT_TRUE(text.contains(QString::fromLatin1(k.caption).simplified())) << text.toStdString();
+        // The quotations, orders from suppliers and delivery returns print the account code beside the
+        // number (the sales-order summary its own).
+        const bool code = k.kind == TIvJournalKind::Quotation || k.kind == TIvJournalKind::PurchaseOrder ||
+                          k.kind == TIvJournalKind::DoReturn || k.kind == TIvJournalKind::SalesOrder;
+        EXPECT_EQ(text.contains(QStringLiteral("A/c Code")), code) << text.toStdString();
+        EXPECT_EQ(text.contains(QLatin1String(k.party)), code) << text.toStdString();
     }
 }
 
