@@ -243,7 +243,7 @@ void TdmAccounts::OpenCodeFilterAC(const QString &HDTag, QString &strSQL, qint32
     const bool listed =
         scalarOf(Gen, kCodeFilterCount, {{QStringLiteral("C"), TranCode}, {QStringLiteral("S"), side}})
             .toLongLong() > 0;
-    // The lookup dialog runs the text as it stands; the code is a number and the side one of two letters.
+    // Only the code, a number, and the side, one of two letters checked above, stand in the text.
     const QString groups =
         QStringLiteral("(SELECT F.AC_CODE FROM CODEFIL3 F WHERE F.TRAN_CODE = %1 AND F.CTYPE = '%2')")
             .arg(TranCode)

@@ -807,8 +807,7 @@ public:
     // The product's locations with their stock (the product list's location detail); null when the product
     // is not in the list.
     DataSet *ProductLocations(qint32 prodKey);
-    // The queries of the purchase-side pickers for a year (numbers filled in; a text quoted with its
-    // quotes doubled, as the search dialog takes plain SQL text).
+    // The queries of the purchase-side pickers for a year (numbers filled in; a text value is bound).
     static QString PurchaseForReturnSearchSql(qint32 finYrCode);  // this and earlier years
     // The invoices and cash memos a sales return may be made against: this and earlier years.
     static QString InvoiceForReturnSearchSql(qint32 finYrCode);
@@ -818,7 +817,8 @@ public:
     std::optional<std::pair<qint32, qint32>> InvoiceNumberAndYear(qint32 invKey);
     static QString CostingSearchSql(qint32 finYrCode);
     static QString ConsignmentPickSql(qint32 finYrCode);  // consignments without a costing
-    // The jobs of a department (openOnly: the open ones); without a department every open job with its own.
+    // The jobs of a department, bound (openOnly: the open ones); without a department every open job with
+    // its own.
     static TSearchQuery JobSearchSql(const QString &deptCode, bool openOnly);
 
     // ==== Saving the purchase side (I_InvPurchaseSave.cpp) ================================================
