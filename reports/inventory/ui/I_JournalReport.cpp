@@ -686,8 +686,8 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
     for (const char *n : kAmountComponents)
         SetReportComponentVisible(QString::fromLatin1(n), amounts, report);
     // A journal of headerTotals ends each document's lines with the header's totals, and no grand total.
-    for (const char *n :
-         {"DocAmount", "DocDisc", "DocNetAmt", "TotAmount", "TotDisc", "TotNetAmt", "lblTotal"})
+    for (const char *n : {"DocAmount", "DocDisc", "DocNetAmt", "DocSumLine", "TotAmount", "TotDisc",
+                          "TotNetAmt", "TotSumLine", "lblTotal"})
         if (active.headerTotals)
             SetReportComponentVisible(QString::fromLatin1(n), false, report);
     for (const char *n : {"lblHdrTotal", "HdrAmount", "lblHdrDisc", "HdrDisc", "lblHdrNet", "HdrNet"})
