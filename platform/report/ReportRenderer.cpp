@@ -841,8 +841,13 @@ private:
                 // Each sub-report starts at its place in the band, or below the one before when that grew.
                 double previousEnd = -1e18;
                 for (const SubReportRun &run : children) {
+                    // Nor above what was designed above it, as that grew (a stretched memo).
+                    double above = -1e18;
+                    for (const Prepared *p : lead)
+                        if (p->top() + p->comp->rect.height() <= run.p->top() + 1e-6)
+                            above = std::max(above, top + p->bottom());
                     if (int(pages_.size()) == page)
-                        y_ = std::max(top + run.p->top(), previousEnd);
+                        y_ = std::max({top + run.p->top(), previousEnd, above});
                     previousEnd = y_;
                     if (!run.shown)
                         continue;

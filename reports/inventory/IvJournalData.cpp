@@ -881,6 +881,16 @@ QHash<int, TIvJournalDef> buildJournals() {
          {TIvJournalKind::Sales, TIvJournalKind::Quotation, TIvJournalKind::SalesReturn,
           TIvJournalKind::Purchase, TIvJournalKind::PurchaseReturn, TIvJournalKind::StockTransfer})
         j[int(kind)].documentDetail = true;
+    // The summaries' headings of the number in each journal's word.
+    const std::pair<TIvJournalKind, const char *> numberHeadings[] = {
+        {TIvJournalKind::Quotation, "QUO No"},      {TIvJournalKind::SalesReturn, "SR No"},
+        {TIvJournalKind::PurchaseOrder, "PO No"},   {TIvJournalKind::Purchase, "PCH No"},
+        {TIvJournalKind::PurchaseReturn, "PR No"},  {TIvJournalKind::StockTransfer, "VCH NO"},
+        {TIvJournalKind::Grv, "GRV No"},            {TIvJournalKind::GrvReturn, "GRR No"},
+        {TIvJournalKind::DoReturn, "DOR No"},       {TIvJournalKind::StockAdjustment, "ADJ No"},
+    };
+    for (const auto &[kind, text] : numberHeadings) j[int(kind)].numberHeading = QString::fromLatin1(text);
+    j[int(TIvJournalKind::StockTransfer)].dateHeading = QStringLiteral("VCH DATE");
     // The summaries that print the documents' account code.
     for (TIvJournalKind kind : {TIvJournalKind::Quotation, TIvJournalKind::PurchaseOrder, TIvJournalKind::Grv,
                                 TIvJournalKind::GrvReturn, TIvJournalKind::DoReturn,

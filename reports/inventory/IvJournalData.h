@@ -130,6 +130,8 @@ struct TIvJournalDef {
     QString branchColumn;    // the branch of a document (a page of its own while branches are on), or empty
     QString refCaption;      // the heading of the documents' REFNO in the summary, or empty: not printed
     bool accountCode = false;  // the summary prints the documents' account code beside their number
+    // The summary's headings of the documents' number and date.
+    QString numberHeading = QStringLiteral("No"), dateHeading = QStringLiteral("Date");
     QString executeCaption;  // the Print button's own caption, or empty
     QString
         numberMessage;  // the text asking for both numbers; empty: "Select Both <numberCaption> to continue"

@@ -645,6 +645,8 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
     for (const char *n : {"lblAcCode", "DBAcCode"})
         SetReportComponentVisible(QString::fromLatin1(n), code, report);
     if (report == &rptJournal) {
+        SetReportText(QStringLiteral("lblNo"), active.numberHeading, report);
+        SetReportText(QStringLiteral("lblDate"), active.dateHeading, report);
         for (const char *n : {"lblRefNo", "DBRefNo"})
             for (ReportComponent *c : rptJournal.findByName(QString::fromLatin1(n)))
                 c->rect.moveLeft(code ? 59 : 40);

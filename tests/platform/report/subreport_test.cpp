@@ -112,6 +112,30 @@ TEST(SubReports, ChildWalksOnlyTheLinesOfItsMasterRowAndPushesWhatLiesBelow) {
     EXPECT_FALSE(data.lines.linked());
 }
 
+TEST(SubReports, ChildStartsBelowAMemoAboveItThatGrew) {
+    MemoryPipeline heads{QStringLiteral("Heads"), {"VNO", "PARTY"}};
+    MemoryPipeline lines{QStringLiteral("Lines"), {"VNO", "ACCOUNT", "AMOUNT"}};
+    heads.addRow({101, "Acme Trading\r\nNorth Branch\r\nDock 4"});
+    lines.addRow({101, "Cash", 10.0});
+    QByteArray xml(kChildTemplate);
+    xml.replace(R"(<dbtext name="Party" x="25" y="0" width="40" height="5" field="PARTY"/>)",
+                R"(<dbmemo name="Party" x="25" y="0" width="40" height="5" field="PARTY" wrap="1" stretch="1"/>)");
+    Report report;
+    report.bindPipeline(&heads);
+    report.bindPipeline(&lines);
+    report.loadFromData(xml);
+    const RenderedReport r = ReportRenderer::render(report);
+    double party = -1, firstLine = -1;
+    for (const DisplayItem &item : r.pages.at(0).items) {
+        if (item.component == "Party" && party < 0)
+            party = item.rect.bottom();
+        if (item.component == "Account" && firstLine < 0)
+            firstLine = item.rect.top();
+    }
+    ASSERT_GT(party, 10);  // three lines of the memo
+    EXPECT_GE(firstLine + 1e-6, party);
+}
+
 TEST(SubReports, SectionsPrintOnPagesOfTheirOwnWithTheirOwnPageNumbers) {
     VoucherData data;
     Report report;

@@ -251,7 +251,7 @@ TEST_F(JournalScreenTest, TaxPagePrintsTheSalesOfATaxCodeAsASummary) {
 TEST_F(JournalScreenTest, TransferAmountsPrintOnlyWithTheCostRight) {
     exec(QStringLiteral(
         "INSERT INTO I_TRMAS (TRKEY, FIN_YR_CODE, TRNO, TRAN_CODE, TRDATE, FLOCKEY, TLOCKEY, AMOUNT, "
-        "TRAN_STATUS) VALUES (1, 1, 7, 40, '2026-02-10 10:00', 1, 1, 10, 'A')"));
+        "TRAN_STATUS, NARRATION) VALUES (1, 1, 7, 40, '2026-02-10 10:00', 1, 1, 10, 'A', 'For the site')"));
     exec(QStringLiteral(
              "INSERT INTO I_TRDET (TRKEY, SLKEY, PRODKEY, UNITKEY, QUANTITY, COST) VALUES (1, 1, :P, 1, 4, "
              "2.5)"),
@@ -270,6 +270,9 @@ TEST_F(JournalScreenTest, TransferAmountsPrintOnlyWithTheCostRight) {
     };
     QString text = print();
     EXPECT_TRUE(text.contains(QStringLiteral("Hand saw"))) << text.toStdString();
+    // Each transfer under its own headings, its narration under its locations.
+    for (const char *e : {"VCH NO", "VCH DATE", "For the site"})
+        EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("2.50"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("10.00")));
 
@@ -989,6 +992,9 @@ TEST_F(JournalScreenTest, EachJournalPrintsTheCaptionOfItsRunInItsOwnWords) {
                           k.kind == TIvJournalKind::DoReturn || k.kind == TIvJournalKind::SalesOrder;
         EXPECT_EQ(text.contains(QStringLiteral("A/c Code")), code) << text.toStdString();
         EXPECT_EQ(text.contains(QLatin1String(k.party)), code) << text.toStdString();
+        // The number's heading in the journal's word ("QUO No", "PO No", ...).
+        const TIvJournalDef &def = IvJournal(k.kind);
+        EXPECT_TRUE(text.contains(def.numberHeading + QLatin1Char(' ') + def.dateHeading)) << text.toStdString();
     }
 }
 
