@@ -56,7 +56,7 @@ QString documentsSql(const Family &f) {
             "AS AC_NAME, CAST(NULL AS VARCHAR(4)) AS CURRENCY_CODE, ");
     s += QStringLiteral(
              "%1 AS AMOUNT, %2 AS DISC_AMOUNT, %3 AS NETAMT, %4 AS CHARGEAMOUNT, %5 AS NETTOT, "
-             "%6 AS TAX_AMOUNT, %5 * %7 + %6 AS BASETOT, CAST(%9 AS VARCHAR(25)) AS REFNO, m.TRAN_STATUS "
+             "%6 AS TAX_AMOUNT, (%5 + %6) * %7 AS BASETOT, CAST(%9 AS VARCHAR(25)) AS REFNO, m.TRAN_STATUS "
              "FROM %8 m ")
              .arg(orZero(f.amount), orZero(f.discount), net, charges, total, orZero(f.tax),
                   f.party ? QStringLiteral("COALESCE(m.CONV_RATE, 1)") : QStringLiteral("1"),

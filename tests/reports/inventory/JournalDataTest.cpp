@@ -114,7 +114,8 @@ TEST_F(JournalDataTest, EveryJournalTotalsItsDocumentsAndTheirLines) {
 }
 
 TEST_F(JournalDataTest, SalesJournalTypesCreditAndBaseTotal) {
-    // Then a header discount of 4 and tax of 2.5, at two base units per unit.
+    // Then a header discount of 4 and tax of 2.5, at two base units per unit: the tax is in the document's
+    // currency, as the ledger posts it, so the base total converts it with the net.
     const int key =
         post({.code = 1, .date = QDate(2026, 2, 1), .lines = {{.prod = a, .qty = 5, .price = 10}}});
     exec(QStringLiteral(
@@ -127,7 +128,7 @@ TEST_F(JournalDataTest, SalesJournalTypesCreditAndBaseTotal) {
     ASSERT_TRUE(data.Open(def, c, 1));
     ASSERT_EQ(data.cdsJournal.RecordCount(), 1);
     EXPECT_NEAR(data.cdsJournal.FieldByName(QStringLiteral("NETAMT")).AsFloat(), 46, 1e-9);
-    EXPECT_NEAR(data.cdsJournal.FieldByName(QStringLiteral("BASETOT")).AsFloat(), 46 * 2 + 2.5, 1e-9);
+    EXPECT_NEAR(data.cdsJournal.FieldByName(QStringLiteral("BASETOT")).AsFloat(), (46 + 2.5) * 2, 1e-9);
     EXPECT_NEAR(sum(data.cdsJournalLines, "DTOTAL"), 50, 1e-9);
     // The header back as posted, so that the ledger's vouchers still match it.
     exec(QStringLiteral(
