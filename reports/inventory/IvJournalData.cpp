@@ -891,6 +891,12 @@ QHash<int, TIvJournalDef> buildJournals() {
     };
     for (const auto &[kind, text] : numberHeadings) j[int(kind)].numberHeading = QString::fromLatin1(text);
     j[int(TIvJournalKind::StockTransfer)].dateHeading = QStringLiteral("VCH DATE");
+    j[int(TIvJournalKind::StockTransfer)].nameHeading = QStringLiteral("FROM -> TO / NARRATION");
+    for (TIvJournalKind kind :
+         {TIvJournalKind::Quotation, TIvJournalKind::PurchaseOrder, TIvJournalKind::Purchase,
+          TIvJournalKind::PurchaseReturn, TIvJournalKind::SalesReturn, TIvJournalKind::Grv,
+          TIvJournalKind::GrvReturn, TIvJournalKind::DoReturn, TIvJournalKind::StockAdjustment})
+        j[int(kind)].nameHeading = QStringLiteral("A/c Name");
     // The summaries that print the documents' account code.
     for (TIvJournalKind kind : {TIvJournalKind::Quotation, TIvJournalKind::PurchaseOrder, TIvJournalKind::Grv,
                                 TIvJournalKind::GrvReturn, TIvJournalKind::DoReturn,

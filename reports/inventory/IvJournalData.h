@@ -132,6 +132,7 @@ struct TIvJournalDef {
     bool accountCode = false;  // the summary prints the documents' account code beside their number
     // The summary's headings of the documents' number and date.
     QString numberHeading = QStringLiteral("No"), dateHeading = QStringLiteral("Date");
+    QString nameHeading = QStringLiteral("Bill to / Ship to");  // the summary's heading of AC_NAME
     QString executeCaption;  // the Print button's own caption, or empty
     QString
         numberMessage;  // the text asking for both numbers; empty: "Select Both <numberCaption> to continue"

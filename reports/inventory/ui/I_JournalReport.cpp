@@ -647,6 +647,7 @@ void TI_JournalRptDlgForm::cxbtnExecuteClick() {
     if (report == &rptJournal) {
         SetReportText(QStringLiteral("lblNo"), active.numberHeading, report);
         SetReportText(QStringLiteral("lblDate"), active.dateHeading, report);
+        SetReportText(QStringLiteral("lblName"), active.nameHeading, report);
         for (const char *n : {"lblRefNo", "DBRefNo"})
             for (ReportComponent *c : rptJournal.findByName(QString::fromLatin1(n)))
                 c->rect.moveLeft(code ? 59 : 40);

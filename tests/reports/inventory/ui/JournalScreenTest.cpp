@@ -271,7 +271,7 @@ TEST_F(JournalScreenTest, TransferAmountsPrintOnlyWithTheCostRight) {
     QString text = print();
     EXPECT_TRUE(text.contains(QStringLiteral("Hand saw"))) << text.toStdString();
     // Each transfer under its own headings, its narration under its locations.
-    for (const char *e : {"VCH NO", "VCH DATE", "For the site"})
+    for (const char *e : {"VCH NO", "VCH DATE", "FROM -> TO / NARRATION", "For the site"})
         EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("2.50"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("10.00")));
@@ -995,6 +995,7 @@ TEST_F(JournalScreenTest, EachJournalPrintsTheCaptionOfItsRunInItsOwnWords) {
         // The number's heading in the journal's word ("QUO No", "PO No", ...).
         const TIvJournalDef &def = IvJournal(k.kind);
         EXPECT_TRUE(text.contains(def.numberHeading + QLatin1Char(' ') + def.dateHeading)) << text.toStdString();
+        EXPECT_TRUE(text.contains(def.nameHeading)) << text.toStdString();
     }
 }
 
