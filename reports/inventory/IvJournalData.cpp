@@ -51,7 +51,8 @@ QString documentsSql(const Family &f) {
         s += QStringLiteral(
             "CAST(NULL AS VARCHAR(8)) AS AC_CODE, "
             "CAST(COALESCE(fl.LOCDESC, '') || ' -> ' || COALESCE(tl.LOCDESC, '') || CASE WHEN "
-            "COALESCE(m.NARRATION, '') <> '' THEN ASCII_CHAR(13) || ASCII_CHAR(10) || m.NARRATION ELSE '' END "
+            "COALESCE(m.NARRATION, '') <> '' THEN ASCII_CHAR(13) || ASCII_CHAR(10) || m.NARRATION ELSE '' "
+            "END "
             "AS VARCHAR(210)) "
             "AS AC_NAME, CAST(NULL AS VARCHAR(4)) AS CURRENCY_CODE, ");
     s += QStringLiteral(
@@ -883,11 +884,11 @@ QHash<int, TIvJournalDef> buildJournals() {
         j[int(kind)].documentDetail = true;
     // The summaries' headings of the number in each journal's word.
     const std::pair<TIvJournalKind, const char *> numberHeadings[] = {
-        {TIvJournalKind::Quotation, "QUO No"},      {TIvJournalKind::SalesReturn, "SR No"},
-        {TIvJournalKind::PurchaseOrder, "PO No"},   {TIvJournalKind::Purchase, "PCH No"},
-        {TIvJournalKind::PurchaseReturn, "PR No"},  {TIvJournalKind::StockTransfer, "VCH NO"},
-        {TIvJournalKind::Grv, "GRV No"},            {TIvJournalKind::GrvReturn, "GRR No"},
-        {TIvJournalKind::DoReturn, "DOR No"},       {TIvJournalKind::StockAdjustment, "ADJ No"},
+        {TIvJournalKind::Quotation, "QUO No"},     {TIvJournalKind::SalesReturn, "SR No"},
+        {TIvJournalKind::PurchaseOrder, "PO No"},  {TIvJournalKind::Purchase, "PCH No"},
+        {TIvJournalKind::PurchaseReturn, "PR No"}, {TIvJournalKind::StockTransfer, "VCH NO"},
+        {TIvJournalKind::Grv, "GRV No"},           {TIvJournalKind::GrvReturn, "GRR No"},
+        {TIvJournalKind::DoReturn, "DOR No"},      {TIvJournalKind::StockAdjustment, "ADJ No"},
     };
     for (const auto &[kind, text] : numberHeadings) j[int(kind)].numberHeading = QString::fromLatin1(text);
     j[int(TIvJournalKind::StockTransfer)].dateHeading = QStringLiteral("VCH DATE");
@@ -898,9 +899,9 @@ QHash<int, TIvJournalDef> buildJournals() {
           TIvJournalKind::GrvReturn, TIvJournalKind::DoReturn, TIvJournalKind::StockAdjustment})
         j[int(kind)].nameHeading = QStringLiteral("A/c Name");
     // The summaries that print the documents' account code.
-    for (TIvJournalKind kind : {TIvJournalKind::Quotation, TIvJournalKind::PurchaseOrder, TIvJournalKind::Grv,
-                                TIvJournalKind::GrvReturn, TIvJournalKind::DoReturn,
-                                TIvJournalKind::StockAdjustment})
+    for (TIvJournalKind kind :
+         {TIvJournalKind::Quotation, TIvJournalKind::PurchaseOrder, TIvJournalKind::Grv,
+          TIvJournalKind::GrvReturn, TIvJournalKind::DoReturn, TIvJournalKind::StockAdjustment})
         j[int(kind)].accountCode = true;
     // The journals whose location is a criterion of their detail alone.
     for (TIvJournalKind kind : {TIvJournalKind::DeliveryOrder, TIvJournalKind::Purchase,

@@ -127,13 +127,13 @@ struct TIvJournalDef {
     // radio group of dateTypes: then shown, bounded in any financial year and ordered by; or empty.
     QString secondDateColumn;
     QStringList dateTypes;
-    QString branchColumn;    // the branch of a document (a page of its own while branches are on), or empty
-    QString refCaption;      // the heading of the documents' REFNO in the summary, or empty: not printed
+    QString branchColumn;      // the branch of a document (a page of its own while branches are on), or empty
+    QString refCaption;        // the heading of the documents' REFNO in the summary, or empty: not printed
     bool accountCode = false;  // the summary prints the documents' account code beside their number
     // The summary's headings of the documents' number and date.
     QString numberHeading = QStringLiteral("No"), dateHeading = QStringLiteral("Date");
     QString nameHeading = QStringLiteral("Bill to / Ship to");  // the summary's heading of AC_NAME
-    QString executeCaption;  // the Print button's own caption, or empty
+    QString executeCaption;                                     // the Print button's own caption, or empty
     QString
         numberMessage;  // the text asking for both numbers; empty: "Select Both <numberCaption> to continue"
     bool locationOfLines = false;  // a location narrows the lines alone; every document stays listed

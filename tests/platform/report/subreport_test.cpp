@@ -118,8 +118,9 @@ TEST(SubReports, ChildStartsBelowAMemoAboveItThatGrew) {
     heads.addRow({101, "Acme Trading\r\nNorth Branch\r\nDock 4"});
     lines.addRow({101, "Cash", 10.0});
     QByteArray xml(kChildTemplate);
-    xml.replace(R"(<dbtext name="Party" x="25" y="0" width="40" height="5" field="PARTY"/>)",
-                R"(<dbmemo name="Party" x="25" y="0" width="40" height="5" field="PARTY" wrap="1" stretch="1"/>)");
+    xml.replace(
+        R"(<dbtext name="Party" x="25" y="0" width="40" height="5" field="PARTY"/>)",
+        R"(<dbmemo name="Party" x="25" y="0" width="40" height="5" field="PARTY" wrap="1" stretch="1"/>)");
     Report report;
     report.bindPipeline(&heads);
     report.bindPipeline(&lines);

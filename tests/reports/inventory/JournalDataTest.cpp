@@ -384,10 +384,13 @@ TEST_F(JournalDataTest, SalesOrderListAndTheClosedOrdersOfTheDetail) {
         ASSERT_TRUE(data.Open(so, c, 1, false));
         QStringList got;
         for (DataSet &d = data.cdsJournal; !d.Eof(); d.Next()) {
-            auto v = [&d](const char *f) { return QString::number(d.FieldByName(QLatin1String(f)).AsFloat()); };
+            auto v = [&d](const char *f) {
+                return QString::number(d.FieldByName(QLatin1String(f)).AsFloat());
+            };
             got << d.FieldByName(QStringLiteral("STATUS")).AsString() + QLatin1Char(' ') + v("SOQTY") +
-                       QLatin1Char('/') + v("SOAMOUNT") + QLatin1Char(' ') + v("ISSUEDQTY") + QLatin1Char('/') +
-                       v("ISSUEDAMOUNT") + QLatin1Char(' ') + v("BALQTY") + QLatin1Char('/') + v("BALAMOUNT");
+                       QLatin1Char('/') + v("SOAMOUNT") + QLatin1Char(' ') + v("ISSUEDQTY") +
+                       QLatin1Char('/') + v("ISSUEDAMOUNT") + QLatin1Char(' ') + v("BALQTY") +
+                       QLatin1Char('/') + v("BALAMOUNT");
         }
         EXPECT_EQ(got, k.rows);
     }

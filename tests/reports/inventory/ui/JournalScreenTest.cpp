@@ -479,7 +479,8 @@ TEST_F(JournalScreenTest, LocationIsACriterionOfTheDetailAloneWhereTheJournalSay
             QStringLiteral("Delivery Order Journal"));
         const QString head = det.section(QStringLiteral("Gulf Traders"), 1).section(QLatin1Char('\n'), 0, 0);
         EXPECT_TRUE(head.contains(QStringLiteral("Ref#")) && head.contains(QStringLiteral("REF-9")))
-            << landscape << "\n" << det.toStdString();
+            << landscape << "\n"
+            << det.toStdString();
     }
     form.cxCbAllLoc->setChecked(false);
     form.cxrgRtype->button(0)->click();
@@ -994,7 +995,8 @@ TEST_F(JournalScreenTest, EachJournalPrintsTheCaptionOfItsRunInItsOwnWords) {
         EXPECT_EQ(text.contains(QLatin1String(k.party)), code) << text.toStdString();
         // The number's heading in the journal's word ("QUO No", "PO No", ...).
         const TIvJournalDef &def = IvJournal(k.kind);
-        EXPECT_TRUE(text.contains(def.numberHeading + QLatin1Char(' ') + def.dateHeading)) << text.toStdString();
+        EXPECT_TRUE(text.contains(def.numberHeading + QLatin1Char(' ') + def.dateHeading))
+            << text.toStdString();
         EXPECT_TRUE(text.contains(def.nameHeading)) << text.toStdString();
     }
 }
