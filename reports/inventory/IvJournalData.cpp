@@ -38,6 +38,9 @@ QString documentsSql(const Family &f) {
             ? QStringLiteral("(%1 / COALESCE(NULLIF(m.CONV_RATE, 0), 1))").arg(orZero(f.charges))
             : orZero(f.charges);
     const QString total = f.chargesApart ? net : QStringLiteral("(%1 + %2)").arg(net, charges);
+    // The tax the document adds to its total: none where its prices include it.
+    const QString taxAdded =
+        f.tax ? QStringLiteral("IIF(m.TAX_INCLUSIVE = 'Y', 0, %1)").arg(orZero(f.tax)) : QStringLiteral("0");
     QString s = QStringLiteral("SELECT m.%1 AS DOCKEY, m.%2 AS DOCNO, m.%3 AS DOCDATE, m.TRAN_CODE, ")
                     .arg(QLatin1String(f.key), QLatin1String(f.number), QLatin1String(f.date));
     if (f.party)
@@ -57,11 +60,11 @@ QString documentsSql(const Family &f) {
             "AS AC_NAME, CAST(NULL AS VARCHAR(4)) AS CURRENCY_CODE, ");
     s += QStringLiteral(
              "%1 AS AMOUNT, %2 AS DISC_AMOUNT, %3 AS NETAMT, %4 AS CHARGEAMOUNT, %5 AS NETTOT, "
-             "%6 AS TAX_AMOUNT, (%5 + %6) * %7 AS BASETOT, CAST(%9 AS VARCHAR(25)) AS REFNO, m.TRAN_STATUS "
+             "%6 AS TAX_AMOUNT, (%5 + %10) * %7 AS BASETOT, CAST(%9 AS VARCHAR(25)) AS REFNO, m.TRAN_STATUS "
              "FROM %8 m ")
              .arg(orZero(f.amount), orZero(f.discount), net, charges, total, orZero(f.tax),
                   f.party ? QStringLiteral("COALESCE(m.CONV_RATE, 1)") : QStringLiteral("1"),
-                  QLatin1String(f.master), f.ref ? QLatin1String(f.ref) : QLatin1String("NULL"));
+                  QLatin1String(f.master), f.ref ? QLatin1String(f.ref) : QLatin1String("NULL"), taxAdded);
     if (f.party)
         s += QStringLiteral(
                  "LEFT JOIN ACMASTER a ON a.AC_CODE = m.AC_CODE "

@@ -130,10 +130,19 @@ TEST_F(JournalDataTest, SalesJournalTypesCreditAndBaseTotal) {
     EXPECT_NEAR(data.cdsJournal.FieldByName(QStringLiteral("NETAMT")).AsFloat(), 46, 1e-9);
     EXPECT_NEAR(data.cdsJournal.FieldByName(QStringLiteral("BASETOT")).AsFloat(), (46 + 2.5) * 2, 1e-9);
     EXPECT_NEAR(sum(data.cdsJournalLines, "DTOTAL"), 50, 1e-9);
+    // Prices that include the tax: the total adds none of it, the tax column still shows it.
+    const QVariant inclusive = scalar(QStringLiteral("SELECT TAX_INCLUSIVE FROM I_INVMAS WHERE INVKEY = :K"),
+                                      {{QStringLiteral("K"), key}});
+    exec(QStringLiteral("UPDATE I_INVMAS SET TAX_INCLUSIVE = 'Y' WHERE INVKEY = :K"),
+         {{QStringLiteral("K"), key}});
+    ASSERT_TRUE(data.Open(def, c, 1));
+    EXPECT_NEAR(data.cdsJournal.FieldByName(QStringLiteral("BASETOT")).AsFloat(), 46 * 2, 1e-9);
+    EXPECT_NEAR(data.cdsJournal.FieldByName(QStringLiteral("TAX_AMOUNT")).AsFloat(), 2.5, 1e-9);
     // The header back as posted, so that the ledger's vouchers still match it.
     exec(QStringLiteral(
-             "UPDATE I_INVMAS SET DISC_AMOUNT = 0, TAX_AMOUNT = 0, CONV_RATE = 1 WHERE INVKEY = :K"),
-         {{QStringLiteral("K"), key}});
+             "UPDATE I_INVMAS SET DISC_AMOUNT = 0, TAX_AMOUNT = 0, CONV_RATE = 1, TAX_INCLUSIVE = :I WHERE "
+             "INVKEY = :K"),
+         {{QStringLiteral("K"), key}, {QStringLiteral("I"), inclusive}});
 
     c.tranCode = QVariant();  // All: every sales document of the year
     ASSERT_TRUE(data.Open(def, c, 1));
