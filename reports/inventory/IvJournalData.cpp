@@ -769,6 +769,7 @@ QHash<int, TIvJournalDef> buildJournals() {
     t.partyColumn = QStringLiteral("m.AC_CODE");
     t.partyType = QChar();
     t.partyOnAllPages = true;
+    t.noLocation = true;  // a transfer names its two locations; the journal takes none
     t.defaultReportType = 1;
     add(std::move(t));
     const Family adj{"I_ADJMAS",
@@ -794,6 +795,7 @@ QHash<int, TIvJournalDef> buildJournals() {
                            QStringLiteral("COALESCE((SELECT SUM(x.QUANTITY * x.COST) FROM I_ADJDET x "
                                           "WHERE x.ADJKEY = m.ADJKEY), 0)"));
     a.heading = QStringLiteral("STOCK ADJUSTMENT JOURNAL");
+    a.summaryLayout.clear();                  // one layout, the lines of each adjustment
     a.refCaption = QStringLiteral("ASM No");  // the assembly that made the adjustment
     a.linesSql.replace(QStringLiteral("COALESCE(d.PRODDESC, p.PRODDESC)"), QStringLiteral("p.PRODDESC"));
     a.partyCaption.clear();

@@ -154,6 +154,9 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
     cxLkpCbLoc = combo(top, QStringLiteral("cxLkpCbLoc"));
     cxLkpCbLoc->setEnabled(false);
     connect(cxCbAllLoc, &QCheckBox::toggled, this, [this] { UpdateLocation(); });
+    // A journal that takes no location offers none.
+    cxCbAllLoc->setVisible(!def.noLocation);
+    cxLkpCbLoc->setVisible(!def.noLocation);
     cxchkCancel =
         new QCheckBox(def.kind == TIvJournalKind::Sales ? QStringLiteral("Show &Cancelled Transactions")
                                                         : QStringLiteral("Show &Cancelled"),

@@ -560,6 +560,9 @@ TEST_F(JournalScreenTest, TransferCustomerNarrowsEveryPage) {
     form.show();
     period(form);
     EXPECT_FALSE(form.tsParty);  // no page of its own
+    // A transfer names its two locations: the journal offers no location.
+    EXPECT_FALSE(form.cxCbAllLoc->isVisibleTo(&form));
+    EXPECT_FALSE(form.cxLkpCbLoc->isVisibleTo(&form));
     QComboBox *customer = form.findChild<QComboBox *>(QStringLiteral("cxLkpCustomer"));
     ASSERT_TRUE(customer);
     EXPECT_EQ(customer->currentIndex(), 0);  // none chosen
@@ -1018,7 +1021,8 @@ TEST_F(JournalScreenTest, StockJournalsCountAnEmptyNumberAsZeroAndPrintWhatTheyF
         SCOPED_TRACE(std::string(k.from) + ".." + k.to);
         TI_JournalRptDlgForm form(TIvJournalKind::StockAdjustment, QStringLiteral("TI_AdjJournalForm"));
         form.show();
-        form.cxrgRtype->button(1)->click();  // the lines
+        // One layout, the lines: no choice of report type.
+        EXPECT_FALSE(form.cxrgRtype->button(0)->isVisibleTo(&form));
         form.cxpgRpts->setCurrentWidget(form.tsNumber);
         form.cxFromNo->setEditText(QLatin1String(k.from));
         form.cxToNo->setEditText(QLatin1String(k.to));
