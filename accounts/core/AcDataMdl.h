@@ -30,6 +30,9 @@ extern const QString OutsideYearMessage;        // "Date is outside the active f
 extern const QString FutureDateWarning;         // "Check Date, You entered a future date !"
 extern const QString FutureDateWarningJournal;  // "Check date, you entered a future date !"
 
+// A voucher's additional narration rows (:TRAN_CODE, :TRAN_NO).
+extern const QString AdditionalNarrationsSql;
+
 // The party master's lists: the level-3 groups of one party type (:SUBGROUP_TYPE) by name, the price
 // types by key (its countries are CountriesByNameSql of CodeLists.h).
 extern const QString PartyGroupsSql;

@@ -11,6 +11,7 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/Numbering.h"
 #include "shell/core/Secrets.h"
+#include "shell/core/SessionReads.h"
 #include "shell/core/SessionState.h"
 #include "shell/core/TransLog.h"
 
@@ -109,7 +110,6 @@ const QString kTerms = QStringLiteral("select * from TERMS");
 const QString kCountry = QStringLiteral("select * from COUNTRY order by COUNTRY_CODE");
 const QString kPaymentMethod = QStringLiteral("select * from PAYMENT_METHOD order by PM_DESC");
 const QString kTags = QStringLiteral("select * from TAGS order by TAG_DESCRIPTION");
-const QString kBranch = QStringLiteral("SELECT * FROM BRANCH ORDER BY BRANCH_NAME");
 
 const QString kSubGroupType = QStringLiteral(
     "select l3.SUBGROUP_TYPE from ACMASTER m join ACLEVEL3 l3 on l3.L3_CODE = m.PARENT_CODE where m.AC_CODE "
@@ -189,8 +189,8 @@ void TdmAccounts::MastersCreate() {
     sql(PaymentMethod, kPaymentMethod);
     sql(Tags, kTags);
     sql(TagsL, kTags);
-    sql(Branch, kBranch);
-    sql(BranchL, kBranch);
+    sql(Branch, BranchesListSql);
+    sql(BranchL, BranchesListSql);
     // The lists are read-only; the account list and the tax list are set up with the voucher rules.
     for (DataSet *ds : {&cdsAcLevel3L, &cdsCashBankL, &cdsCustomerL, &cdsDeptL, &cdsAreaMasL, &cdsSalesmanL,
                         &cdsTagsL, &fdqBranchL})

@@ -12,10 +12,11 @@
 
 using namespace acrules;
 
+const QString AdditionalNarrationsSql =
+    QStringLiteral("select * from ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO");
+
 namespace {
 
-const QString kAddlNarr =
-    QStringLiteral("select * from ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO");
 const QString kUnique = QStringLiteral("SELECT UFLD1UNIQUE FROM TRANCTRL WHERE TRAN_CODE = :C");
 // The voucher itself is the one of this code, year and number; other years of the code count.
 const QString kSameReference = QStringLiteral(
@@ -71,7 +72,7 @@ void TdmAccounts::InitVoucherRules() {
     h.AddLookupField(QStringLiteral("ACNAME"), FieldType::String, 100, &cdsAcmasterL,
                      QStringLiteral("AC_CODE"), QStringLiteral("AC_CODE"), QStringLiteral("AC_NAME"));
 
-    AddlNarrTrans.sds.SetSQL(kAddlNarr);
+    AddlNarrTrans.sds.SetSQL(AdditionalNarrationsSql);
     cdsAddlNarrTrans.SetMasterSource(&TranHdrTrans.ds);
     cdsAddlNarrTrans.SetMasterFields(QStringLiteral("TRAN_CODE;TRAN_NO"));
     cdsAddlNarrTrans.SetPacketRecords(0);

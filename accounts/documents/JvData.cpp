@@ -23,8 +23,6 @@ const QString kDebitCreditMismatch = QStringLiteral("Debit Credit mismatch");
 const QString kLines = QStringLiteral(
     "select * from TRANDET where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO order by TRAN_CODE, TRAN_NO, "
     "SERIAL_NO");
-const QString kNarration =
-    QStringLiteral("select * from ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO");
 const QString kControl = QStringLiteral("select * from TRANCTRL where TRAN_CODE = :C");
 const QString kHeader =
     QStringLiteral("select * from TRANHEAD where TRAN_CODE = :TRAN_CODE and FIN_YR_CODE = %1 and %2");
@@ -86,7 +84,7 @@ QString problemText(const std::exception &e) {
 TJvData::TJvData()
     : TranHead(QStringLiteral("TranHead"), QString(), UpdateMode::WhereKeyOnly),
       TranDet(QStringLiteral("TranDet"), kLines, UpdateMode::WhereKeyOnly),
-      AddlNarr(QStringLiteral("AddlNarr"), kNarration, UpdateMode::WhereKeyOnly),
+      AddlNarr(QStringLiteral("AddlNarr"), AdditionalNarrationsSql, UpdateMode::WhereKeyOnly),
       TranCtrl(QStringLiteral("TranCtrl"), kControl, UpdateMode::WhereAll, DataChain::On::Direct) {
     DataSet &h = cdsTranHead;
     h.BeforeOpen = [this](DataSet &) {

@@ -207,6 +207,7 @@ const QString UsersListSql = QStringLiteral("select * from USERS order by USERID
 const QString GroupMembersListSql = QStringLiteral("SELECT * FROM GROUPDET ORDER BY PKGCODE,GROUPID");
 const QString GrantsListSql = QStringLiteral("select * from RIGHTS order by PKGCODE, GROUPID, FORMNO");
 const QString ModulesListSql = QStringLiteral("select * from MODULES order by PKGCODE, FORMNO");
+const QString BranchesListSql = QStringLiteral("SELECT * FROM BRANCH ORDER BY BRANCH_NAME");
 const QString TranCtrlMenuSql = QStringLiteral("select * from TRANCTRL order by MENUORDER, TRAN_CODE");
 
 QString SideMenuSql(const QString &progCode) {

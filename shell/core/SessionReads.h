@@ -56,6 +56,7 @@ extern const QString GroupMembersListSql;  // every GROUPDET row by PKGCODE, GRO
 extern const QString GrantsListSql;        // every RIGHTS row by PKGCODE, GROUPID, FORMNO
 extern const QString ModulesListSql;       // every MODULES row by PKGCODE, FORMNO
 extern const QString TranCtrlMenuSql;      // every TRANCTRL row by MENUORDER, TRAN_CODE
+extern const QString BranchesListSql;      // every BRANCH row by BRANCH_NAME
 // The side menu's entries: the shown MODULES rows of a menu group whose package is installed (TARVEN),
 // limited to the packages of the edition (MOLVOA: AC, E; MOLVOI, MOLVOIP, MOLVOIS: AC, IV, E; MOLVOR: AC,
 // RE, E; MOLVORP: AC, RE, IV, E; MOLVOS, MOLVOSP: AC, SP, IV, E; any other: every package), by package,

@@ -30,7 +30,6 @@ const QString kModules = QStringLiteral("select * from MODULES where pkgcode=:pk
 const QString kTarven = QStringLiteral("select * from TARVEN order by MODULENAME");
 const QString kLedgerFilter =
     QStringLiteral("SELECT * FROM LEDGERFILTER WHERE PKGCODE=:PKGCODE AND GROUPID=:GROUPID");
-const QString kBranch = QStringLiteral("SELECT * FROM BRANCH ORDER BY BRANCH_NAME");
 const QString kAcLevel3 = QStringLiteral("SELECT L3_CODE, L3_NAME FROM ACLEVEL3 ORDER BY L3_CODE");
 const QString kUsersWithoutGroup = QStringLiteral(
     "SELECT USERID FROM USERS WHERE USERID NOT IN (SELECT USERID FROM GROUPDET WHERE PKGCODE=:PKGCODE) "
@@ -130,7 +129,7 @@ TUMDataModule::TUMDataModule()
       Modules(QStringLiteral("Modules"), kModules, UpdateMode::WhereKeyOnly),
       Tarven(QStringLiteral("Tarven"), kTarven, UpdateMode::WhereKeyOnly),
       LedgerFilter(QStringLiteral("LedgerFilter"), kLedgerFilter, UpdateMode::WhereKeyOnly),
-      Branch(QStringLiteral("Branch"), kBranch, UpdateMode::WhereKeyOnly),
+      Branch(QStringLiteral("Branch"), BranchesListSql, UpdateMode::WhereKeyOnly),
       AcLevel3(QStringLiteral("AcLevel3"), kAcLevel3, UpdateMode::WhereKeyOnly) {
     for (DataSet *ds : {&cdsCompanyL, &cdsModules, &cdsTarven, &fdqBranch, &qryAcLevel3})
         ds->SetReadOnly(true);

@@ -422,10 +422,6 @@ QString VoucherLineDetails() {
         "AND SERIAL_NO = :SERIAL_NO ORDER BY SUBKEY");
 }
 
-QString AdditionalNarrations() {
-    return QStringLiteral("SELECT * FROM ADDLNARR WHERE TRAN_CODE = :TRAN_CODE AND TRAN_NO = :TRAN_NO");
-}
-
 QString PostDatedHeader() {
     return QStringLiteral(
         "SELECT H.*, M.AC_NAME, M.PREFIX FROM PDHEAD H LEFT JOIN ACMASTER M ON M.AC_CODE = "
@@ -468,10 +464,6 @@ QString AccountsTemplates() {
     return QStringLiteral(
         "SELECT * FROM RPTTEMPLATES WHERE PKGCODE = 'AC' "
         "ORDER BY SORTORDER NULLS LAST, VCHRPTDESC");
-}
-
-QString Branches() {
-    return QStringLiteral("SELECT * FROM BRANCH ORDER BY BRANCH_NAME");
 }
 
 QString LedgerVoucherLines() {

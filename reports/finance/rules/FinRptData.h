@@ -99,7 +99,6 @@ QString VoucherHeader();
 // Its lines (:TRAN_CODE, :TRAN_NO) with party, department, cost centre, tax and the job's customer.
 QString VoucherLines();
 QString VoucherLineDetails();  // + :SERIAL_NO
-QString AdditionalNarrations();
 // The allocations of a line (:SERIAL_NO, positive ones) and of the header's open item.
 QString LineAllocations();
 QString HeaderAllocations();
@@ -111,7 +110,6 @@ QString RecurringLines();
 QString RecurringParty();  // :AC_CODE
 QString Templates();
 QString AccountsTemplates();
-QString Branches();
 QString LedgerVoucherLines();
 // The parties of the level-3 groups of the given sub-group types (a fixed list of the caller's, never
 // user input), of one location when asked (bound as :LOCAL_OVERSEAS), by account name.

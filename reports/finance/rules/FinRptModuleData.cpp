@@ -11,6 +11,7 @@
 #include "shell/core/PoleDisplay.h"
 #include "shell/core/ReportHelpers.h"
 #include "shell/core/ReportOutput.h"
+#include "shell/core/SessionReads.h"
 #include "shell/core/TransLog.h"
 
 #include <QDir>
@@ -73,7 +74,7 @@ TFinRptModuleData::TFinRptModuleData()
     : TranHeadVchL(QStringLiteral("TranHeadVchL"), FinRptSql::VoucherHeader()),
       TranDetVchL(QStringLiteral("TranDetVchL"), FinRptSql::VoucherLines()),
       TranDetDVchL(QStringLiteral("TranDetDVchL"), FinRptSql::VoucherLineDetails()),
-      AddlNarrVchL(QStringLiteral("AddlNarrVchL"), FinRptSql::AdditionalNarrations()),
+      AddlNarrVchL(QStringLiteral("AddlNarrVchL"), AdditionalNarrationsSql),
       BillAlloVchL(QStringLiteral("BillAlloVchL"), FinRptSql::LineAllocations()),
       BillAlloVchHL(QStringLiteral("BillAlloVchHL"), FinRptSql::HeaderAllocations()),
       TranHeadVchLPipeline(QStringLiteral("TranHeadVchLPipeline"), cdsTranHeadVchL),
@@ -94,7 +95,7 @@ TFinRptModuleData::TFinRptModuleData()
       PJPartyPipeline(QStringLiteral("PJPartyPipeline"), nullptr),
       RptTemplate(QStringLiteral("RptTemplate"), FinRptSql::Templates(), UpdateMode::WhereKeyOnly),
       AcRptTemplateL(QStringLiteral("AcRptTemplateL"), FinRptSql::AccountsTemplates()),
-      Branch(QStringLiteral("Branch"), FinRptSql::Branches()),
+      Branch(QStringLiteral("Branch"), BranchesListSql),
       BranchPipeline(QStringLiteral("BranchPipeline"), Branch.cds),
       cdsLedgMas(QStringLiteral("cdsLedgMas")),
       cdsLedgSumm(QStringLiteral("cdsLedgSumm")),
