@@ -4,8 +4,14 @@
 #include "shell/core/TextUtils.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace {
+
+Currency cur(double v) {
+    return Currency::fromDouble(v);
+}
 
 struct AccountInfo {
     QString name, l3Name, subgroupType, plBs, l1DrCr, prefix;
@@ -46,15 +52,10 @@ QString columnOf(const AccountInfo &a) {
     return StripSymbolsAndBlanks(p);
 }
 
-struct Entry {
-    QString acCode, deptCode;
-    double amount = 0;  // signed, debit positive
-};
-
 // Walks the ledger entries of every active voucher of the range (opening vouchers excluded), voucher by
-// voucher: the lines, the header entry (not for journals and point of sale) and the header discount on
-// the sales- or purchase-discount account. The lines come grouped by voucher (headers by the date index,
-// each one's lines by key).
+// voucher: the header entry (not for journals and point of sale), the header discount on the sales- or
+// purchase-discount account, then the lines. The lines come grouped by voucher (headers by the date
+// index, each one's lines by key).
 template <typename Visit>
 void forEachVoucher(DbTransaction &tr, const DefaultAccounts &defaults, const QDate &from, const QDate &to,
                     Visit &&visit) {
@@ -71,7 +72,7 @@ void forEachVoucher(DbTransaction &tr, const DefaultAccounts &defaults, const QD
     st.setParam(QStringLiteral("FROM_TS"), QDateTime(from, QTime(0, 0)));
     st.setParam(QStringLiteral("TO_TS"), QDateTime(to.addDays(1), QTime(0, 0)));
     st.execute();
-    QList<Entry> entries;
+    QList<CashVoucherEntry> entries;
     int code = -1;
     qint64 no = -1;
     auto flush = [&] {
@@ -89,52 +90,266 @@ void forEachVoucher(DbTransaction &tr, const DefaultAccounts &defaults, const QD
             const bool debit = st.value(3).toString() == QLatin1String("D");
             const QString dept = st.value(6).toString();
             if (c != 5 && c != 7)
-                entries.append({st.value(2).toString(), dept, (debit ? 1 : -1) * st.value(4).toDouble()});
+                entries.append(
+                    {st.value(2).toString(), dept, cur((debit ? 1 : -1) * st.value(4).toDouble())});
             const double disc = st.value(5).toDouble();
             if (disc != 0) {
                 const QString ac = debit ? defaults.salesDiscAcCode : defaults.purchDiscAcCode;
                 if (!ac.isEmpty())
-                    entries.append({ac, dept, debit ? disc : -disc});
+                    entries.append({ac, dept, cur(debit ? disc : -disc)});
             }
         }
         const bool debit = st.value(8).toString() == QLatin1String("D");
-        entries.append(
-            {st.value(7).toString(), st.value(10).toString(), (debit ? 1 : -1) * st.value(9).toDouble()});
+        entries.append({st.value(7).toString(), st.value(10).toString(),
+                        cur((debit ? 1 : -1) * st.value(9).toDouble())});
     }
     flush();
 }
 
-// One flow of a cash or bank account against one contra entry: +amount is money in.
-struct Flow {
-    QString cashAc, contraAc, contraDept;
-    double amount = 0;
-};
-
 template <typename Visit>
-void forEachFlow(DbTransaction &tr, const DefaultAccounts &defaults,
-                 const QHash<QString, AccountInfo> &accounts, const QDate &from, const QDate &to,
-                 Visit &&visit) {
-    forEachVoucher(tr, defaults, from, to, [&](const QList<Entry> &entries) {
-        QStringList cash;
-        for (const Entry &e : entries) {
-            const auto a = accounts.constFind(e.acCode);
-            if (a != accounts.cend() && isCash(*a) && a->active && !cash.contains(e.acCode))
-                cash.append(e.acCode);
-        }
-        // Against every other entry of a balanced voucher, the cash account's share is that entry's
-        // amount with the opposite sign; together they make up the cash account's own entries.
-        for (const QString &x : cash)
-            for (const Entry &e : entries)
-                if (e.acCode != x && e.amount != 0)
-                    visit(Flow{x, e.acCode, e.deptCode, -e.amount});
+void forEachMovement(DbTransaction &tr, const DefaultAccounts &defaults,
+                     const QHash<QString, AccountInfo> &accounts, const QDate &from, const QDate &to,
+                     Visit &&visit) {
+    const auto isCashAccount = [&accounts](const QString &ac) {
+        const auto a = accounts.constFind(ac);
+        return a != accounts.cend() && isCash(*a) && a->active;
+    };
+    forEachVoucher(tr, defaults, from, to, [&](const QList<CashVoucherEntry> &entries) {
+        for (const CashMovement &m : CashMovementsOf(entries, isCashAccount)) visit(m);
     });
 }
 
-Currency cur(double v) {
-    return Currency::fromDouble(v);
+}  // namespace
+
+namespace {
+
+using Units = std::int64_t;  // Currency's scaled units
+
+// total split over the weights in proportion, the parts adding up to total exactly (largest remainder;
+// ties to the earlier weight).
+std::vector<Units> apportion(Units total, const std::vector<Units> &weights) {
+    std::vector<Units> parts(weights.size(), 0);
+    __int128 sum = 0;
+    for (Units w : weights) sum += w;
+    if (sum <= 0 || total == 0)
+        return parts;
+    std::vector<std::pair<__int128, size_t>> rest;
+    Units given = 0;
+    for (size_t i = 0; i < weights.size(); ++i) {
+        const __int128 p = __int128(total) * weights[i];
+        parts[i] = Units(p / sum);
+        given += parts[i];
+        rest.push_back({p % sum, i});
+    }
+    std::stable_sort(rest.begin(), rest.end(), [](const auto &a, const auto &b) {
+        return (a.first < 0 ? -a.first : a.first) > (b.first < 0 ? -b.first : b.first);
+    });
+    const Units step = total > 0 ? 1 : -1;
+    for (size_t k = 0; given != total && k < rest.size(); ++k) {
+        parts[rest[k].second] += step;
+        given += step;
+    }
+    return parts;
+}
+
+// A non-cash account of the voucher: its entries by department, its net, and the part of it set aside as
+// balanced by other non-cash entries.
+struct NonCash {
+    QString acCode;
+    int first = 0;  // position of its first entry in the voucher
+    Units net = 0;
+    Units internal = 0;
+    QList<QPair<QString, Units>> byDept;
+    Units side() const { return net < 0 ? -net : net; }
+    Units free() const { return side() - internal; }
+};
+
+// Sets aside `amount` of the accounts of one side (indices) that balance entries of the other side: a set
+// of whole accounts that makes it up exactly, the fewest and earliest first; else in proportion.
+void setAside(std::vector<NonCash> &nc, const std::vector<size_t> &side, Units amount) {
+    if (amount <= 0)
+        return;
+    std::vector<size_t> open;
+    for (size_t i : side)
+        if (nc[i].free() > 0)
+            open.push_back(i);
+    if (open.size() <= 16) {
+        int best = -1;
+        for (int mask = 1; mask < (1 << open.size()); ++mask) {
+            Units sum = 0;
+            for (size_t k = 0; k < open.size(); ++k)
+                if (mask & (1 << k))
+                    sum += nc[open[k]].free();
+            if (sum != amount)
+                continue;
+            if (best < 0 || __builtin_popcount(unsigned(mask)) < __builtin_popcount(unsigned(best)))
+                best = mask;
+        }
+        if (best > 0) {
+            for (size_t k = 0; k < open.size(); ++k)
+                if (best & (1 << k))
+                    nc[open[k]].internal = nc[open[k]].side();
+            return;
+        }
+    }
+    std::vector<Units> weights;
+    for (size_t i : open) weights.push_back(nc[i].free());
+    const std::vector<Units> parts = apportion(amount, weights);
+    for (size_t k = 0; k < open.size(); ++k) nc[open[k]].internal += parts[k];
 }
 
 }  // namespace
+
+QList<CashMovement> CashMovementsOf(const QList<CashVoucherEntry> &entries,
+                                    const std::function<bool(const QString &acCode)> &isCash) {
+    // Nets of the cash accounts, and of the non-cash accounts by department, in the voucher's order.
+    QList<QPair<QString, Units>> cash;
+    std::vector<NonCash> nc;
+    for (int i = 0; i < entries.size(); ++i) {
+        const CashVoucherEntry &e = entries[i];
+        if (isCash(e.acCode)) {
+            auto it =
+                std::find_if(cash.begin(), cash.end(), [&](const auto &c) { return c.first == e.acCode; });
+            if (it == cash.end())
+                cash.append({e.acCode, e.amount.scaled()});
+            else
+                it->second += e.amount.scaled();
+            continue;
+        }
+        auto it = std::find_if(nc.begin(), nc.end(), [&](const NonCash &n) { return n.acCode == e.acCode; });
+        if (it == nc.end()) {
+            nc.push_back({e.acCode, i, 0, 0, {}});
+            it = nc.end() - 1;
+        }
+        it->net += e.amount.scaled();
+        auto d = std::find_if(it->byDept.begin(), it->byDept.end(),
+                              [&](const auto &p) { return p.first == e.deptCode; });
+        if (d == it->byDept.end())
+            it->byDept.append({e.deptCode, e.amount.scaled()});
+        else
+            d->second += e.amount.scaled();
+    }
+    Units in = 0, out = 0, debits = 0, credits = 0;
+    for (const auto &c : cash) (c.second > 0 ? in : out) += c.second > 0 ? c.second : -c.second;
+    if (in == 0 && out == 0)
+        return {};
+    std::vector<size_t> debitSide, creditSide;
+    for (size_t i = 0; i < nc.size(); ++i) {
+        if (nc[i].net > 0) {
+            debits += nc[i].net;
+            debitSide.push_back(i);
+        } else if (nc[i].net < 0) {
+            credits -= nc[i].net;
+            creditSide.push_back(i);
+        }
+    }
+
+    // What the non-cash entries balance among themselves: the credits beyond the money in, which are the
+    // debits beyond the money out.
+    Units balanced = std::max<Units>(0, std::min(credits - in, debits - out));
+    // Exact pairs first, the nearest in the voucher's order.
+    while (balanced > 0) {
+        size_t bestD = 0, bestC = 0;
+        int bestGap = -1;
+        for (size_t d : debitSide)
+            for (size_t c : creditSide) {
+                const Units a = nc[d].free();
+                if (a <= 0 || a != nc[c].free() || a > balanced)
+                    continue;
+                const int gap = std::abs(nc[d].first - nc[c].first);
+                if (bestGap < 0 || gap < bestGap ||
+                    (gap == bestGap &&
+                     std::min(nc[d].first, nc[c].first) < std::min(nc[bestD].first, nc[bestC].first))) {
+                    bestGap = gap;
+                    bestD = d;
+                    bestC = c;
+                }
+            }
+        if (bestGap < 0)
+            break;
+        const Units a = nc[bestD].free();
+        nc[bestD].internal += a;
+        nc[bestC].internal += a;
+        balanced -= a;
+    }
+    // Then the rest of the side that balances wholly against a part of the other.
+    if (balanced > 0) {
+        Units freeDebits = 0, freeCredits = 0;
+        for (size_t d : debitSide) freeDebits += nc[d].free();
+        for (size_t c : creditSide) freeCredits += nc[c].free();
+        if (freeDebits == balanced) {
+            setAside(nc, debitSide, balanced);
+            setAside(nc, creditSide, balanced);
+        } else {
+            setAside(nc, creditSide, balanced);
+            setAside(nc, debitSide, balanced);
+        }
+    }
+
+    // Each side's cash against the free part of the other side's non-cash entries, by department; what is
+    // left of it went to or came from the other cash accounts.
+    QList<CashMovement> moves;
+    auto settle = [&](bool moneyIn) {
+        const Units total = moneyIn ? in : out;
+        if (total == 0)
+            return;
+        const std::vector<size_t> &contra = moneyIn ? creditSide : debitSide;
+        Units freeContra = 0;
+        for (size_t k : contra) freeContra += nc[k].free();
+        const Units againstNonCash = std::min(total, freeContra);
+        std::vector<QString> accountsOfSide, otherCash;
+        std::vector<Units> nets, otherNets;
+        for (const auto &c : cash) {
+            if ((c.second > 0) == moneyIn && c.second != 0) {
+                accountsOfSide.push_back(c.first);
+                nets.push_back(c.second > 0 ? c.second : -c.second);
+            } else if (c.second != 0) {
+                otherCash.push_back(c.first);
+                otherNets.push_back(c.second > 0 ? c.second : -c.second);
+            }
+        }
+        const std::vector<Units> shares = apportion(againstNonCash, nets);
+        const Units sign = moneyIn ? 1 : -1;
+        for (size_t a = 0; a < accountsOfSide.size(); ++a) {
+            // Against the non-cash entries, by account and department.
+            std::vector<Units> weights;
+            for (size_t k : contra) weights.push_back(nc[k].free());
+            const std::vector<Units> perAccount = apportion(shares[a], weights);
+            for (size_t j = 0; j < contra.size(); ++j) {
+                if (perAccount[j] == 0)
+                    continue;
+                const NonCash &n = nc[contra[j]];
+                std::vector<Units> deptWeights;
+                for (const auto &d : n.byDept) {
+                    const Units v = d.second * (n.net < 0 ? -1 : 1);
+                    deptWeights.push_back(v > 0 ? v : 0);
+                }
+                std::vector<Units> perDept = apportion(perAccount[j], deptWeights);
+                if (std::all_of(deptWeights.begin(), deptWeights.end(), [](Units w) { return w == 0; }))
+                    perDept.assign(1, perAccount[j]);
+                for (size_t q = 0; q < perDept.size(); ++q)
+                    if (perDept[q] != 0)
+                        moves.append(
+                            {accountsOfSide[a], n.acCode,
+                             deptWeights.size() == perDept.size() ? n.byDept[int(q)].first : QString(),
+                             Currency::fromScaled(sign * perDept[q])});
+            }
+            // The rest to or from the other cash accounts.
+            const Units transfer = nets[a] - shares[a];
+            if (transfer == 0)
+                continue;
+            const std::vector<Units> perCash =
+                otherCash.empty() ? std::vector<Units>{transfer} : apportion(transfer, otherNets);
+            for (size_t q = 0; q < perCash.size(); ++q)
+                if (perCash[q] != 0)
+                    moves.append({accountsOfSide[a], otherCash.empty() ? QString() : otherCash[q], QString(),
+                                  Currency::fromScaled(sign * perCash[q])});
+        }
+    };
+    settle(true);
+    settle(false);
+    return moves;
+}
 
 Currency CashFlowRow::total() const {
     Currency t;
@@ -204,10 +419,10 @@ CashFlowStatement BuildCashFlow(DbTransaction &tr, const FinYearContext &year, c
         s.rows[Opening].amounts[col] += cur(opening.value(c));
         s.closing[col] += cur(closing.value(c));
     }
-    forEachFlow(tr, defaults, accounts, from, to, [&](const Flow &f) {
+    forEachMovement(tr, defaults, accounts, from, to, [&](const CashMovement &f) {
         const AccountInfo contra = accounts.value(f.contraAc);
         const QString col = columnOf(accounts.value(f.cashAc));
-        const bool in = f.amount > 0;
+        const bool in = f.amount > Currency();
         Row row;
         if (isCash(contra))
             row = in ? InIBT : OutIBT;
@@ -223,7 +438,7 @@ CashFlowStatement BuildCashFlow(DbTransaction &tr, const FinYearContext &year, c
             row = OutExpenses;
         else
             row = in ? InOthers : OutOthers;
-        s.rows[row].amounts[col] += cur(f.amount);
+        s.rows[row].amounts[col] += f.amount;
     });
     return s;
 }
@@ -235,8 +450,8 @@ CashSummary BuildCashSummary(DbTransaction &tr, const QDate &from, const QDate &
     const bool byDept = kind == CashSummaryKind::DeptReceipts || kind == CashSummaryKind::DeptPayments;
     QHash<QString, int> index;
     CashSummary s;
-    forEachFlow(tr, defaults, accounts, from, to, [&](const Flow &f) {
-        if ((f.amount > 0) != receipts)
+    forEachMovement(tr, defaults, accounts, from, to, [&](const CashMovement &f) {
+        if ((f.amount > Currency()) != receipts)
             return;
         const AccountInfo contra = accounts.value(f.contraAc);
         // Money moved between two cash or bank accounts is a transfer, neither received nor paid.
@@ -252,7 +467,7 @@ CashSummary BuildCashSummary(DbTransaction &tr, const QDate &from, const QDate &
             s.rows.append({contra.l3Name, f.contraAc, contra.name, {}});
             it = index.insert(f.contraAc, int(s.rows.size()) - 1);
         }
-        s.rows[*it].amounts[key] += cur(receipts ? f.amount : -f.amount);
+        s.rows[*it].amounts[key] += receipts ? f.amount : -f.amount;
     });
     std::sort(s.keys.begin(), s.keys.end());
     std::stable_sort(s.rows.begin(), s.rows.end(), [](const CashSummaryRow &a, const CashSummaryRow &b) {

@@ -1,10 +1,10 @@
 #pragma once
 // The cash flow of a date range: how the money of the cash and bank accounts (level-3 sub-group type "C"
-// or "B") moved, one column per prefix (accounts sharing a prefix share a column). Each cash or bank
-// entry of a voucher is set against the voucher's other ledger entries (lines, the header, the header
-// discount), so a column's flows always add up to its accounts' movement: opening + flows = closing,
-// both from the balance core. The receipts and payments summaries list the same flows per contra account
-// by prefix or by the contra line's department.
+// or "B") moved, one column per prefix (accounts sharing a prefix share a column). The cash that moved in
+// a voucher is worked out once, by CashMovementsOf, and every report that classifies cash movements reads
+// it: the statement, the receipts and payments summaries per contra account by prefix or by the contra
+// line's department. A column's flows always add up to its accounts' movement: opening + flows = closing,
+// both from the balance core.
 
 #include "platform/data/Currency.h"
 #include "reports/finance/rules/BalanceCore.h"
@@ -13,6 +13,32 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+
+// One ledger entry of a voucher (a line, the header, the header discount): base currency, debit positive.
+struct CashVoucherEntry {
+    QString acCode, deptCode;
+    Currency amount;
+};
+
+// Money that entered (amount > 0) or left a cash or bank account against one contra entry.
+struct CashMovement {
+    QString cashAc, contraAc, contraDept;
+    Currency amount;
+};
+
+// The cash that moved in one voucher. Entries of one account (and department) count by their net. Each
+// cash account's net is set against the voucher's non-cash entries of the other side, in proportion
+// where there are several: money in against the credits, money out against the debits. Non-cash entries
+// that balance each other (a cash sale's cost of sales against its inventory, a discount against the
+// party's credit) moved no cash: they are set aside first, as exact pairs of equal and opposite
+// accounts (the nearest in the voucher's order first), then as a set of accounts that makes up the
+// whole of the other side, and only what is left in proportion. Two cash accounts of one voucher are a
+// transfer only for what one pays beyond the non-cash entries, to the other. The movements of each cash
+// account add up to its net in the voucher exactly.
+QList<CashMovement> CashMovementsOf(const QList<CashVoucherEntry> &entries,
+                                    const std::function<bool(const QString &acCode)> &isCash);
 
 struct CashFlowRow {
     QString Type, Description;
