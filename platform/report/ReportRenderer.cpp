@@ -5,8 +5,11 @@
 #include "platform/report/ReportSearch.h"
 
 #include <QDateTime>
+#include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QMap>
+#include <QMutex>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -117,8 +120,44 @@ QImage renderBarcodeImage(const QString &symbology, const QString &text, const B
     return image;
 }
 
+namespace {
+
+// The face a report prints in: the one its font names where this machine has it, else the installed face
+// of the same metrics (Liberation: Arial, Times New Roman and Courier New measure alike), never the one the
+// font configuration happens to substitute, so a layout measures and prints the same on every machine.
+QString installedFamily(const QString &family) {
+    static QMutex mutex;
+    static QHash<QString, QString> chosen;
+    const QMutexLocker lock(&mutex);
+    const auto known = chosen.constFind(family);
+    if (known != chosen.constEnd())
+        return *known;
+    QString face = family;
+    if (family.isEmpty() || !QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
+        static const QStringList serif{QStringLiteral("Times New Roman"),
+                                       QStringLiteral("Times"),
+                                       QStringLiteral("Georgia"),
+                                       QStringLiteral("Garamond"),
+                                       QStringLiteral("Book Antiqua"),
+                                       QStringLiteral("Cambria"),
+                                       QStringLiteral("serif")};
+        static const QStringList mono{QStringLiteral("Courier New"), QStringLiteral("Courier"),
+                                      QStringLiteral("Consolas"), QStringLiteral("Lucida Console"),
+                                      QStringLiteral("monospace")};
+        face = serif.contains(family, Qt::CaseInsensitive)  ? QStringLiteral("Liberation Serif")
+               : mono.contains(family, Qt::CaseInsensitive) ? QStringLiteral("Liberation Mono")
+                                                            : QStringLiteral("Liberation Sans");
+    }
+    chosen.insert(family, face);
+    return face;
+}
+
+}  // namespace
+
 QFont ReportRenderer::qfont(const ReportFont &f) {
-    QFont font(f.family);
+    QFont font(installedFamily(f.family));
+    // No ligature glyphs: a PDF reader finds "fi" and "fl" in the text as typed, not as one sign.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     font.setPointSizeF(f.pointSize > 0 ? f.pointSize : 10);
     font.setBold(f.bold);
     font.setItalic(f.italic);

@@ -12,7 +12,8 @@ class ReportRenderer {
 public:
     static RenderedReport render(Report &report);
 
-    // The Qt font of a report font (point sizes as given).
+    // The Qt font of a report font (point sizes as given): its face where this machine has it, else the
+    // installed face of the same metrics; text is laid out without ligatures.
     static QFont qfont(const ReportFont &font);
     // Height in millimetres of text wrapped to widthMm (unwrapped when widthMm <= 0).
     static double textHeight(const QString &text, const ReportFont &font, double widthMm);

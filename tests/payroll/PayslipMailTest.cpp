@@ -11,6 +11,7 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/uSMTPMailer.h"
 #include "tests/support/CompanyDb.h"
+#include "tests/support/ReadBack.h"
 
 #include <QDir>
 #include <QProcess>
@@ -79,11 +80,7 @@ for part in m.iter_attachments():
 )",
                                          dir_->filePath("mail/" + eml), pdf});
         parse.waitForFinished(30000);
-        QProcess text;
-        text.start("pdftotext", {"-layout", pdf, "-"});
-        text.waitForFinished(30000);
-        return {QString::fromUtf8(parse.readAllStandardOutput()).trimmed(),
-                QString::fromUtf8(text.readAllStandardOutput())};
+        return {QString::fromUtf8(parse.readAllStandardOutput()).trimmed(), PdfText(pdf)};
     }
 
     static inline QTemporaryDir *dir_ = nullptr;

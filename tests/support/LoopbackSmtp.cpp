@@ -1,6 +1,7 @@
 #include "tests/support/LoopbackSmtp.h"
 
 #include "tests/support/CompanyDb.h"
+#include "tests/support/ReadBack.h"
 
 #include <QDir>
 
@@ -81,12 +82,7 @@ QList<std::pair<QString, QString>> LoopbackSmtp::attachments(const QString &eml)
                   {messagePath(eml), prefix})
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QList<std::pair<QString, QString>> out;
-    for (int i = 0; i < names.size(); ++i) {
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"),
-                   {QStringLiteral("-layout"), prefix + QString::number(i), QStringLiteral("-")});
-        text.waitForFinished(30000);
-        out.append({names[i].trimmed(), QString::fromUtf8(text.readAllStandardOutput())});
-    }
+    for (int i = 0; i < names.size(); ++i)
+        out.append({names[i].trimmed(), PdfText(prefix + QString::number(i))});
     return out;
 }

@@ -37,10 +37,3 @@ QStringList PdfBarcodes(const QString &pdfPath, int dpi) {
     for (const QString &page : pages) found << ImageBarcodes(dir.filePath(page));
     return found;
 }
-
-QString PdfText(const QString &pdfPath) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}

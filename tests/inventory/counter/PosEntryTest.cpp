@@ -15,6 +15,7 @@
 #include "platform/ui/UiErrors.h"
 #include "reports/inventory/ui/PosReceipt.h"
 #include "shell/core/GlobalVars.h"
+#include "tests/support/ReadBack.h"
 
 #include <QApplication>
 #include <QDir>
@@ -80,12 +81,7 @@ protected:
         key(Qt::Key_F8);
     }
     QString receiptPdf() const { return pdfDir.filePath(QStringLiteral("receipt.pdf")); }
-    QString receiptText() const {
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), receiptPdf(), QStringLiteral("-")});
-        p.waitForFinished(60000);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
+    QString receiptText() const { return PdfText(receiptPdf()); }
 
     // A key as the cashier presses it: at the widget that has the focus.
     void key(Qt::Key k) {

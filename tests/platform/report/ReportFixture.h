@@ -1,9 +1,10 @@
 #pragma once
 // Shared by the report tests: the application object, a scratch folder, the sales fixture data behind
-// tests/platform/report/fixtures/SalesByCategory.rtm, and outside readers (pdftotext, openpyxl).
+// tests/platform/report/fixtures/SalesByCategory.rtm, and outside readers (tests/support/ReadBack.h).
 
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
+#include "tests/support/ReadBack.h"
 
 #include <QDir>
 #include <QLocale>

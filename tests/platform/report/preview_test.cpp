@@ -78,7 +78,7 @@ TEST_F(PreviewTest, ExportAndMailWriteTheReport) {
     QTemporaryDir dir(testTempRoot() + "/preview-XXXXXX");
     const QString pdf = dir.filePath("Exported.pdf");
     preview.exportTo("PDF", pdf);
-    const QString text = runTool("pdftotext", {pdf, "-"});
+    const QString text = PdfText(pdf, {.layout = false});
     EXPECT_EQ(text.count('\f'), preview.pageCount());
     report.email.attachmentName = "Sales Summary";
     QSignalSpy mail(&preview, &ReportPreview::mailRequested);

@@ -20,7 +20,7 @@ TEST_F(ReportPrintTest, PrinterDevicePrintsThroughQPrinter) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir->filePath("printed.pdf"));
     printRenderedReport(r, printer);
-    const QString text = runTool("pdftotext", {dir->filePath("printed.pdf"), "-"});
+    const QString text = PdfText(dir->filePath("printed.pdf"), {.layout = false});
     EXPECT_EQ(text.count('\f'), int(r.pages.size()));
     EXPECT_TRUE(text.contains("Grand total"));
 
@@ -33,7 +33,7 @@ TEST_F(ReportPrintTest, PrinterDevicePrintsThroughQPrinter) {
     range.setFromTo(2, 3);
     range.setCopyCount(2);
     printRenderedReport(r, range);
-    const QStringList pages = runTool("pdftotext", {dir->filePath("range.pdf"), "-"}).split('\f');
+    const QStringList pages = PdfText(dir->filePath("range.pdf"), {.layout = false}).split('\f');
     ASSERT_EQ(pages.size(), 5);
     const QString second = QStringLiteral("Page 2 of %1").arg(r.pages.size());
     const QString third = QStringLiteral("Page 3 of %1").arg(r.pages.size());
@@ -44,7 +44,7 @@ TEST_F(ReportPrintTest, PrinterDevicePrintsThroughQPrinter) {
     current.setOutputFileName(dir->filePath("current.pdf"));
     current.setPrintRange(QPrinter::CurrentPage);
     printRenderedReport(r, current, int(r.pages.size()) - 1);
-    const QString last = runTool("pdftotext", {dir->filePath("current.pdf"), "-"});
+    const QString last = PdfText(dir->filePath("current.pdf"), {.layout = false});
     EXPECT_EQ(last.count('\f'), 1);
     EXPECT_TRUE(last.contains("All regions"));
 }

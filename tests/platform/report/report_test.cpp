@@ -224,7 +224,7 @@ TEST_F(ReportTest, PdfIsSearchableWithTheRightPageCount) {
     EXPECT_TRUE(
         info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)")))
         << info.toStdString();
-    const QString text = runTool("pdftotext", {"-layout", pdf, "-"});
+    const QString text = PdfText(pdf);
     const int pages = int(r.pages.size());
     EXPECT_EQ(text.count('\f'), pages);
     EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %1").arg(pages)));
@@ -233,6 +233,38 @@ TEST_F(ReportTest, PdfIsSearchableWithTheRightPageCount) {
     EXPECT_TRUE(text.contains("Item 299 of Seafood"));
     const QString lastPage = text.split('\f').value(pages - 1);
     EXPECT_TRUE(lastPage.contains("All regions")) << lastPage.toStdString();
+}
+
+// A reader searching a saved PDF finds the words with "fi" and "fl" as they were typed, not as one
+// ligature sign (DejaVu Sans has those signs), so the text is read here unfolded. A face this machine
+// lacks prints in the installed face of its metrics, whatever the font configuration would substitute.
+TEST(ReportFonts, PdfTextHasNoLigaturesAndAMissingFacePrintsInTheInstalledOne) {
+    Report report;
+    report.loadFromData(R"(<report version="1" name="Faces">
+      <band kind="title" height="30">
+        <label name="Own" x="0" y="0" width="180" height="8" font="DejaVu Sans">Profit / Loss of the office flat</label>
+        <label name="Missing" x="0" y="10" width="180" height="8" font="No Such Face">Official filing, first floor</label>
+        <label name="Bold" x="0" y="20" width="180" height="8" font="DejaVu Sans" bold="1">Inflow fluctuates</label>
+      </band>
+    </report>)");
+    const RenderedReport r = ReportRenderer::render(report);
+    QTemporaryDir dir(testTempRoot() + "/faces-XXXXXX");
+    const QString pdf = dir.filePath("Faces.pdf");
+    writeReportPdf(r, pdf, PdfOptions());
+    for (const bool layout : {false, true}) {
+        const QString text = PdfText(pdf, {.layout = layout, .fold = false});
+        for (const char *words :
+             {"Profit / Loss of the office flat", "Official filing, first floor", "Inflow fluctuates"})
+            EXPECT_TRUE(text.contains(QLatin1String(words))) << words << " in " << text.toStdString();
+    }
+    const QString fonts = runTool("pdffonts", {pdf});
+    QStringList faces;
+    for (const QString &line : fonts.split('\n').mid(2))
+        if (!line.isEmpty())
+            faces << line.section(' ', 0, 0).section('+', -1);
+    faces.removeDuplicates();
+    faces.sort();
+    EXPECT_EQ(faces, (QStringList{"DejaVuSans", "DejaVuSans-Bold", "LiberationSans"})) << fonts.toStdString();
 }
 
 TEST_F(ReportTest, XlsxCellsReadBackWithOpenpyxl) {
@@ -275,17 +307,8 @@ TEST_F(ReportTest, RtfReadsBackWithTheSameContent) {
     const QString ours = rtfToPlainText(file.readAll());
     EXPECT_EQ(ours.count('\f'), int(r.pages.size()) - 1);
 
-    // LibreOffice's reading of the same file, with a profile of its own kept in the test scratch folder
-    // (making a profile takes most of the time of the first conversion).
-    const QString profile = QUrl::fromLocalFile(testTempRoot() + "/libreoffice-profile").toString();
-    runTool("soffice",
-            {"--headless", "-env:UserInstallation=" + profile, "--convert-to", "txt:Text", "--outdir",
-             dir->path(), rtf},
-            300000);
-    QFile txt(dir->filePath("Report.txt"));
-    ASSERT_TRUE(txt.open(QIODevice::ReadOnly)) << "LibreOffice wrote no text";
-    QString theirs = QString::fromUtf8(txt.readAll());
-    theirs.remove(QChar(0xFEFF));
+    // LibreOffice's reading of the same file.
+    const QString theirs = OfficeText(rtf);
     auto normalise = [](QString s) {
         s.replace('\f', '\n').replace('\t', ' ').replace(QRegularExpression(" +"), " ");
         QStringList lines = s.split('\n');

@@ -4,7 +4,7 @@
 #include "shell/Session.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LoginDat.h"
-#include "tests/support/XlsxText.h"
+#include "tests/support/ReadBack.h"
 
 #include <QDir>
 #include <QProcess>
@@ -12,11 +12,7 @@
 namespace fin {
 
 QString pdfText(const QString &path) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    // Compared as a reader searches it: ligatures and compatibility forms folded.
-    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    return PdfText(path);
 }
 
 QString xlsxText(const QString &path) {

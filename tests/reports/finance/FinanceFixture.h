@@ -23,7 +23,7 @@ inline const QString kCapital = QStringLiteral("31010001"), kExpense = QStringLi
 inline const QString kRetained = QStringLiteral("33010001"), kSalesDisc = QStringLiteral("52040006");
 inline const QString kPurchDisc = QStringLiteral("42010010"), kPurchases = QStringLiteral("51020001");
 
-// The text pdftotext finds in a PDF (layout kept).
+// The text pdftotext finds in a PDF (layout kept), as a reader searches it.
 QString pdfText(const QString &path);
 // The cell texts of the first sheet of an xlsx file, read by openpyxl, one row a line, cells tab-separated.
 QString xlsxText(const QString &path);

@@ -23,6 +23,7 @@
 #include "shell/core/TextUtils.h"
 #include "shell/dxPrintPreview.h"
 #include "shell/uSMTPMailer.h"
+#include "tests/support/ReadBack.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -110,12 +111,7 @@ TEST_F(ReportOutputTest, OutputToPdfFillsHeadingYearAndCompany) {
     EXPECT_EQ(report.textFileName, out->filePath(ProperCase("statement of account") + ".pdf"));
     EXPECT_EQ(report.tag, 2);
     EXPECT_EQ(told, QStringList{report.textFileName});  // the user is told where the file went
-    const QString text = QString::fromUtf8([&] {
-        QProcess p;
-        p.start("pdftotext", {report.textFileName, "-"});
-        p.waitForFinished();
-        return p.readAllStandardOutput();
-    }());
+    const QString text = PdfText(report.textFileName, {.layout = false});
     EXPECT_TRUE(text.contains("Acme Trading")) << text.toStdString();
     // No address lines: the address, two blanks, the city.
     EXPECT_EQ(report.findByName("Address1")[0]->text, "PO Box 12  Manama");
@@ -424,10 +420,7 @@ for part in m.iter_attachments():
     EXPECT_EQ(parsed[0], "Statement Of Account");
     EXPECT_EQ(parsed[1], "Dear Customer,");
     EXPECT_EQ(parsed[2], "statement Of Account.pdf application/pdf");  // proper case keeps the first letter
-    QProcess pdftotext;
-    pdftotext.start("pdftotext", {attachment, "-"});
-    ASSERT_TRUE(pdftotext.waitForFinished(30000));
-    const QString pdfText = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    const QString pdfText = PdfText(attachment, {.layout = false});
     EXPECT_TRUE(pdfText.contains("Acme Trading")) << pdfText.toStdString();
     EXPECT_TRUE(pdfText.contains("STATEMENT OF ACCOUNT"));
     EXPECT_EQ(scalar("select SENT_FROM || '|' || SENT_TO || '|' || STATUS from EMAIL_SENTLOG").toString(),

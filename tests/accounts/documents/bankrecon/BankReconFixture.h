@@ -8,6 +8,7 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
+#include "tests/support/ReadBack.h"
 #include "tests/support/session/SessionEnv.h"
 
 #include <QProcess>
@@ -76,12 +77,7 @@ protected:
     }
 
     // The text of a printed PDF as pdftotext reads it back.
-    static QString pdfText(const QString &path) {
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
+    static QString pdfText(const QString &path) { return PdfText(path); }
 
     const QString bank = QStringLiteral("12030003");
     std::unique_ptr<QTemporaryDir> out;  // the printouts

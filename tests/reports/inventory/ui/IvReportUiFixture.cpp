@@ -3,15 +3,12 @@
 #include "reports/inventory/ui/InventoryReportScreens.h"
 #include "shell/ReportOutput.h"
 #include "shell/core/GlobalVars.h"
+#include "tests/support/ReadBack.h"
 
 #include <QDir>
-#include <QProcess>
 
 QString IvPdfText(const QString &path) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return PdfText(path);
 }
 
 void IvReportUiTest::SetUp() {

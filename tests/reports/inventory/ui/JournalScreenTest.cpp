@@ -10,7 +10,7 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 #include "tests/support/CompanyDb.h"
-#include "tests/support/XlsxText.h"
+#include "tests/support/ReadBack.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

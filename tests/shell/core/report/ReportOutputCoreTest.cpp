@@ -4,24 +4,13 @@
 #include "shell/core/ReportOutput.h"
 #include "shell/core/SessionUser.h"
 #include "shell/core/TextUtils.h"
+#include "tests/support/ReadBack.h"
 
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 using namespace reportfix;
-
-namespace {
-
-QString pdfText(const QString &path) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    p.waitForFinished();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-}  // namespace
 
 // A rule writes a report to a file without any window: the PDF export, and a titled report sent to a
 // file device by printReport.
@@ -29,7 +18,7 @@ TEST_F(ReportOutputTest, RulesWriteReportsWithoutWindows) {
     QString pdf;
     ExportReportToPdf(&report, "statement of account", pdf);
     EXPECT_EQ(pdf, out->filePath(ProperCase("statement of account") + ".pdf"));
-    const QString text = pdfText(pdf);
+    const QString text = PdfText(pdf, {.layout = false});
     EXPECT_TRUE(text.contains("Acme Trading")) << text.toStdString();
     EXPECT_TRUE(text.contains("STATEMENT OF ACCOUNT"));
     EXPECT_TRUE(text.contains("ACME-"));
