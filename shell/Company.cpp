@@ -554,13 +554,10 @@ bool EnsureCompanyExists(DataSet *list, const std::function<bool()> &wizard) {
         DataSet own;
         DataSet &target = list ? *list : own;
         try {
-            target.Close();
-            target.LoadFromFile(path);
+            target.LoadFromFile(path);  // a refused file leaves the list as it was
             haveCompany = !target.IsEmpty();
         } catch (const std::exception &e) {
-            MessageDlg(QStringLiteral("The company list %1 cannot be read:\n%2")
-                           .arg(path, QString::fromUtf8(e.what())),
-                       mtError, mbOK, 0);
+            MessageDlg(CompanyListUnreadableMessage(QString::fromUtf8(e.what())), mtError, mbOK, 0);
             return false;
         }
     }
@@ -568,10 +565,8 @@ bool EnsureCompanyExists(DataSet *list, const std::function<bool()> &wizard) {
         return true;
     if (!(wizard ? wizard() : ShowNewCompanyWizard()))
         return false;
-    if (list) {  // the caller's list shows the company just created
-        list->Close();
+    if (list)  // the caller's list shows the company just created
         list->LoadFromFile(path);
-    }
     return true;
 }
 

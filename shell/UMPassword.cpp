@@ -255,11 +255,18 @@ void TPasswordForm::FormCreate() {
 }
 
 void TPasswordForm::FormActivate() {
-    cdsCompLib.Close();
     const QString path = CompanyListPath();
     if (SysFiles::fileIsPresent(path)) {
-        cdsCompLib.LoadFromFile(path);
-        if (!cdsCompLib.FindField(QStringLiteral("IBDBFILE_PATH"))) {
+        bool loaded = false;
+        try {
+            cdsCompLib.LoadFromFile(path);  // a refused file leaves the list shown as it was
+            loaded = true;
+        } catch (const DataSetError &e) {
+            MessageDlg(CompanyListUnreadableMessage(e.message()), mtError, mbOK);
+            if (!cdsCompLib.Active())
+                CreateCompanyList(cdsCompLib);  // nothing was read before: an empty list, the file kept
+        }
+        if (loaded && !cdsCompLib.FindField(QStringLiteral("IBDBFILE_PATH"))) {
             DataSet converted;
             CreateCompanyList(converted);
             for (cdsCompLib.First(); !cdsCompLib.Eof(); cdsCompLib.Next()) {

@@ -51,9 +51,12 @@ bool LoadCompanyList(DataSet &list) {
         CreateCompanyList(list);
         return false;
     }
-    list.Close();
-    list.LoadFromFile(path);
+    list.LoadFromFile(path);  // a refused file leaves the list as it was
     return true;
+}
+
+QString CompanyListUnreadableMessage(const QString &reason) {
+    return QStringLiteral("The company list %1 cannot be read:\n%2").arg(CompanyListPath(), reason);
 }
 
 void SaveCompanyList(DataSet &list) {

@@ -21,8 +21,10 @@ QString UpgradeScriptPath();  // SharedFolder/Updates/Upgrade.cds
 // machine is longer than the 50 characters a drive and folder once took). Makes an empty in-memory list.
 void CreateCompanyList(DataSet &list);
 // Loads the file into list; false (and an empty list of the columns above) when there is no file.
-// Raises DataSetFileError for a damaged or foreign file.
+// Raises DataSetFileError for a damaged or foreign file, and the list stays as it was (open or closed).
 bool LoadCompanyList(DataSet &list);
+// What the user is told of a company list that cannot be read: the file and the reason.
+QString CompanyListUnreadableMessage(const QString &reason);
 // Saves the whole list, creating the System folder when missing.
 void SaveCompanyList(DataSet &list);
 // The company list exists and holds at least one company.

@@ -194,6 +194,35 @@ TEST_F(SignInTest, FirstActivationWritesAnEmptyCompanyList) {
     EXPECT_EQ(form->cxCBCompanyCode->count(), 0);
 }
 
+// A company list damaged while the program runs is refused with its reason; the sign-in goes on showing
+// the companies it read before, and signs in to one of them.
+TEST_F(SignInTest, ADamagedCompanyListLeavesTheListShownBefore) {
+    makeCompany(QStringLiteral("TST"), QStringLiteral("Test Co"));
+    prepare();
+    ASSERT_EQ(form->cxCBCompanyCode->count(), 1);
+    QFile file(CompanyListPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 size = file.size();
+    ASSERT_TRUE(file.resize(size / 2));
+    file.close();
+
+    ScopedMessageAnswerer messages;
+    prepare();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("The company list ")));
+    EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("truncated")))
+        << messages.texts().first().toStdString();
+    EXPECT_TRUE(form->cdsCompLib.Active());
+    ASSERT_EQ(form->cxCBCompanyCode->count(), 1);
+    EXPECT_EQ(form->cxCBCompanyCode->currentText(), QStringLiteral("Test Co"));
+    EXPECT_EQ(QFileInfo(CompanyListPath()).size(), size / 2);  // the file is left for the user to mend
+    messages.clear();
+    signIn(QStringLiteral("ADMIN"), adminPassword);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(CurrentCompCode, QStringLiteral("TST"));
+}
+
 TEST_F(SignInTest, UserEntryRemembersTheUserAndKnowsTheAdministrator) {
     makeCompany(QStringLiteral("TST"), QStringLiteral("Test Co"));
     ScopedDialogAnswerer login(QStringLiteral("TPasswordForm"), [this](QDialog &) {
