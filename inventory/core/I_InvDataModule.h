@@ -867,8 +867,10 @@ private:
     void lineMemory(TIvFamily &f, qint32 &locMemory);
     void chargeLineNumber(TIvFamily &f);
     // The lookup fields a document line shows: loccode, unitdesc, lunitkey (filled by AttachLookups)
-    // and cccode from the accounts' cost-centre list.
-    void addLineLookups(DataSet &lines);
+    // and, for the lines whose table carries CCKEY (invoice, sales return, purchase, purchase return),
+    // cccode from the accounts' cost-centre list.
+    enum class CostCentre { None, Carried };
+    void addLineLookups(DataSet &lines, CostCentre costCentre);
     // The edit guards of a document header: the edit right (unless fresh), a cancelled document, a closed
     // period, the allocation check (not for an administrator).
     void headerEditGuard(TIvFamily &f, bool checkRight, bool checkCancelled, bool checkAllocation);
@@ -979,7 +981,7 @@ private:
     void bindPurchaseHeader(TIvFamily &f, bool checkAllocation, bool priceType,
                             const std::function<void()> &totals);
     void bindPurchaseCurrency(TIvFamily &f, bool formats, bool roundLines);
-    void purchaseLineCommon(TIvFamily &f);
+    void purchaseLineCommon(TIvFamily &f, CostCentre costCentre);
     void refuseSourceChange(DataSet &line, bool unit);
     void purchaseCharges(TIvFamily &f, const std::function<void()> &totals);
     void calcPurchaseTotals(TIvFamily &f, bool withCharges);

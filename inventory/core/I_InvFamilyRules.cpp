@@ -161,12 +161,14 @@ void TI_DataModule::chargeLineNumber(TIvFamily &f) {
     ensureEditing(f.master());
 }
 
-void TI_DataModule::addLineLookups(DataSet &l) {
+void TI_DataModule::addLineLookups(DataSet &l, CostCentre costCentre) {
     for (const char *n : {"loccode", "unitdesc"})
         l.AddLookupField(QLatin1String(n), FieldType::String, 60, nullptr, {}, {}, {});
     l.AddLookupField(QStringLiteral("lunitkey"), FieldType::Integer, 0, nullptr, {}, {}, {});
-    l.AddLookupField(QStringLiteral("cccode"), FieldType::String, 20, &dmAccounts->cdsCCentreL,
-                     QStringLiteral("CCKEY"), QStringLiteral("CCKEY"), QStringLiteral("CCCODE"));
+    // A lookup keyed by a column the line does not have stops every calculation of the line.
+    if (costCentre == CostCentre::Carried)
+        l.AddLookupField(QStringLiteral("cccode"), FieldType::String, 20, &dmAccounts->cdsCCentreL,
+                         QStringLiteral("CCKEY"), QStringLiteral("CCKEY"), QStringLiteral("CCCODE"));
 }
 
 // ---- header guards

@@ -67,7 +67,7 @@ void TI_DataModule::InitInvoiceRules() {
     l.AddCalcField(QStringLiteral("amount"), FieldType::Float);
     l.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
     internalField(l, "stock", FieldType::Float);
-    addLineLookups(l);
+    addLineLookups(l, CostCentre::Carried);
     l.BeforeInsert = [this](DataSet &ds) { cdsInvDetBeforeInsert(ds); };
     l.BeforeEdit = [this](DataSet &ds) { cdsInvDetBeforeEdit(ds); };
     l.BeforePost = [this](DataSet &ds) { cdsInvDetBeforePost(ds); };

@@ -251,11 +251,11 @@ void TI_DataModule::bindPurchaseCurrency(TIvFamily &f, bool formats, bool roundL
         c.OnChange = [this, &f](Field &) { roundToCurrency(f, false, false); };
 }
 
-void TI_DataModule::purchaseLineCommon(TIvFamily &f) {
+void TI_DataModule::purchaseLineCommon(TIvFamily &f, CostCentre costCentre) {
     DataSet &l = f.lines();
     l.AddCalcField(QStringLiteral("amount"), FieldType::Float);
     l.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
-    addLineLookups(l);
+    addLineLookups(l, costCentre);
 }
 
 // The unit and location guards of a line taken from a source document.
@@ -315,7 +315,7 @@ void TI_DataModule::InitPoRules() {
     validate(h, "DISC_AMOUNT", [this, &f](Field &a) { amountDiscount(f, a, false, kNegativeDiscount); });
 
     DataSet &l = cdsPoDet;
-    purchaseLineCommon(f);
+    purchaseLineCommon(f, CostCentre::None);
     l.BeforeInsert = [this, &f](DataSet &) { nextLineNumber(f, &PrevInvLocKey); };
     l.OnNewRecord = [this](DataSet &ds) {
         F(ds, "SLKEY").SetAsInteger(SlKey);
@@ -447,7 +447,7 @@ void TI_DataModule::InitGRVRules() {
     };
 
     DataSet &l = cdsGRVDet;
-    purchaseLineCommon(f);
+    purchaseLineCommon(f, CostCentre::None);
     l.BeforeInsert = [this, &f](DataSet &) { nextLineNumber(f, &PrevInvLocKey); };
     l.OnNewRecord = [this](DataSet &ds) {
         F(ds, "SLKEY").SetAsInteger(SlKey);
@@ -552,7 +552,7 @@ void TI_DataModule::InitGRVRetRules() {
     bindPurchaseCurrency(f, false, false);
 
     DataSet &l = cdsGRVRetDet;
-    purchaseLineCommon(f);
+    purchaseLineCommon(f, CostCentre::None);
     l.BeforeInsert = [this, &f](DataSet &) { nextLineNumber(f, &PrevInvLocKey); };
     l.OnNewRecord = [this](DataSet &ds) {
         F(ds, "SLKEY").SetAsInteger(SlKey);
@@ -740,7 +740,7 @@ void TI_DataModule::InitPurchaseRules() {
         validate(h, "TOTCHARGEBC", [this, &f](Field &) { calcCostFactor(f); });
 
         DataSet &l = f.lines();
-        purchaseLineCommon(f);
+        purchaseLineCommon(f, CostCentre::Carried);
         l.AddCalcField(QStringLiteral("curcost"), FieldType::Float);
         l.BeforeInsert = [this, &f](DataSet &) { lineMemory(f, PrevLocKey); };
         l.OnNewRecord = [this, isPch](DataSet &ds) {

@@ -312,7 +312,7 @@ void TI_DataModule::InitQuoteRules() {
     l.AddCalcField(QStringLiteral("amount"), FieldType::Float);
     l.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
     internalField(l, "stock", FieldType::Float);
-    addLineLookups(l);
+    addLineLookups(l, CostCentre::None);
     l.BeforeInsert = [this, &f](DataSet &ds) {
         Detach noDiscount(ds, {"DISC_PER", "DISC_AMOUNT"});
         nextLineNumber(f, nullptr);
@@ -495,7 +495,7 @@ void TI_DataModule::InitDoRules() {
     DataSet &l = cdsDoDet;
     l.AddCalcField(QStringLiteral("amount"), FieldType::Float);
     l.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
-    addLineLookups(l);
+    addLineLookups(l, CostCentre::None);
     l.BeforeInsert = [this, &f](DataSet &) { nextLineNumber(f, &PrevInvLocKey); };
     l.OnNewRecord = [this](DataSet &ds) {
         F(ds, "SLKEY").SetAsInteger(SlKey);
@@ -723,7 +723,7 @@ void TI_DataModule::InitDORetRules() {
     };
 
     DataSet &l = cdsDORetDet;
-    addLineLookups(l);
+    addLineLookups(l, CostCentre::None);
     l.BeforeInsert = [this, &f](DataSet &) { nextLineNumber(f, &PrevInvLocKey); };
     l.BeforeDelete = [this](DataSet &) { ensureEditing(cdsDORetMas); };
     l.BeforeEdit = [this](DataSet &ds) {

@@ -45,7 +45,7 @@ void TI_DataModule::InitSalesReturnRules() {
     DataSet &l = cdsSalRetDet;
     l.AddCalcField(QStringLiteral("amount"), FieldType::Float);
     l.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
-    addLineLookups(l);
+    addLineLookups(l, CostCentre::Carried);
     l.BeforeInsert = [this](DataSet &ds) { cdsSalRetDetBeforeInsert(ds); };
     l.BeforeEdit = [this](DataSet &ds) { cdsSalRetDetBeforeEdit(ds); };
     l.BeforeDelete = [this](DataSet &ds) { cdsSalRetDetBeforeDelete(ds); };

@@ -66,7 +66,7 @@ void TI_DataModule::InitStockDocRules() {
 
     DataSet &td = cdsTrDet;
     td.AddCalcField(QStringLiteral("amount"), FieldType::Float);
-    addLineLookups(td);
+    addLineLookups(td, CostCentre::None);
     td.OnCalcFields = [](DataSet &ds) { F(ds, "amount").SetAsFloat(N(ds, "QUANTITY") * N(ds, "COST")); };
     td.BeforeInsert = [this](DataSet &) { nextLineNumber(famTr, nullptr); };
     td.OnNewRecord = [this](DataSet &ds) { F(ds, "SLKEY").SetAsInteger(SlKey); };
@@ -173,7 +173,7 @@ void TI_DataModule::InitStockDocRules() {
     DataSet &ad = cdsAdjDet;
     ad.AddCalcField(QStringLiteral("acprice"), FieldType::Float);
     internalField(ad, "status", FieldType::String, 1);
-    addLineLookups(ad);
+    addLineLookups(ad, CostCentre::None);
     ad.OnCalcFields = [](DataSet &ds) {
         F(ds, "acprice")
             .SetAsFloat(RoundN(N(ds, "QUANTITY") * N(ds, "COST"), dmAccounts->AC_BaseCurrencyDecimals()));
@@ -251,7 +251,7 @@ void TI_DataModule::InitStockDocRules() {
     sm.OnNewRecord = [](DataSet &ds) { F(ds, "VERIFIED").SetAsString(QStringLiteral("N")); };
     stockMasterRules(famAsm, false);
     DataSet &sd = cdsAsmDet;
-    addLineLookups(sd);
+    addLineLookups(sd, CostCentre::None);
     sd.BeforeInsert = [this](DataSet &) { nextLineNumber(famAsm, nullptr); };
     sd.OnNewRecord = [this](DataSet &ds) { F(ds, "SLKEY").SetAsInteger(SlKey); };
     sd.BeforeEdit = [this](DataSet &) { ensureEditing(cdsAsmMas); };

@@ -223,3 +223,24 @@ TEST_F(DocEntryTest, AnAccountCreatedAfterTheListWasReadIsTaken) {
     EXPECT_EQ(errorOf([&] { f(iv().cdsDORetMas, "AC_CODE").SetAsString(QStringLiteral("12039999")); }),
               QStringLiteral("A/c Code not found."));
 }
+
+// A product's cost centre goes with it onto the lines that carry one and shows by its code; the lines
+// of an order, which carry none, take the same product and calculate as before.
+TEST_F(DocEntryTest, TheCostCentreShowsOnTheLinesThatCarryOne) {
+    exec(QStringLiteral(
+        "INSERT INTO CCENTRE (CCKEY, CCCODE, CCDESC, CTYPE) VALUES (7, 'WS', 'Workshop', 'I')"));
+    const int a = addProduct(QStringLiteral("A"));
+    exec(QStringLiteral("UPDATE I_PRODUCT SET CCKEY = 7 WHERE PRODKEY = :P"), {{QStringLiteral("P"), a}});
+    opening(a, Loc1, 10, 2);
+    ReopenDataSet(accounts->cdsCCentreL);
+    newInvoice();
+    addInvLine(a, 1, Pcs, 5);
+    EXPECT_EQ(f(iv().cdsInvDet, "cccode").AsString(), QStringLiteral("WS"));
+    iv().cdsInvMas.Cancel();
+    iv().NewDocument(iv().famPo, 35);
+    f(iv().cdsPoMas, "AC_CODE").SetAsString(Supplier);
+    line(iv().cdsPoDet, a, 3, 4);
+    EXPECT_EQ(iv().cdsPoDet.FindField(QStringLiteral("cccode")), nullptr);
+    EXPECT_DOUBLE_EQ(n(iv().cdsPoDet, "amount"), 12);
+    iv().cdsPoMas.Cancel();
+}

@@ -43,6 +43,8 @@ void IvModuleTest::SetUp() {
     inv = std::make_unique<TI_DataModule>();
     lkp = std::make_unique<TI_LkpDataModule>();
     lkp->SetFinYear(1);
+    // The sign-in opens the cost-centre list that the document lines look their code up in.
+    ReopenDataSet(accounts->cdsCCentreL);
 
     SetMessageAnswerer([this](const MessageRecord &m) {
         shown << m.text;
