@@ -14,6 +14,8 @@
 
 namespace {
 
+// A balance sheet's lines as they read (clbal in the group's side, blockbal in the block's, for the
+// block's total); a statement's in their signed amounts.
 void fillLines(MemoryPipeline &p, const QList<ScheduleLine> &lines, bool balanceSheet) {
     p.clear();
     for (const ScheduleLine &l : lines)
@@ -29,7 +31,7 @@ void fillLines(MemoryPipeline &p, const QList<ScheduleLine> &lines, bool balance
                   l.PARENT_CODE,
                   l.L3_NAME,
                   l.OPBAL.toDouble(),
-                  (balanceSheet ? l.OPBAL : l.curbal).toDouble(),
+                  balanceSheet ? l.OPBAL.toDouble() * l.groupSign : l.curbal.toDouble(),
                   l.curbal.toDouble(),
                   l.uptobal.toDouble(),
                   l.budgeted.toDouble(),
@@ -38,16 +40,20 @@ void fillLines(MemoryPipeline &p, const QList<ScheduleLine> &lines, bool balance
                   l.varianceupto.toDouble(),
                   QStringLiteral("Total ") + l.GROUPNAME,
                   QStringLiteral("Total ") + l.SUBGROUPNAME,
-                  ProperCase(l.L3_NAME)});
+                  ProperCase(l.L3_NAME),
+                  balanceSheet ? l.OPBAL.toDouble() * l.blockSign : 0.0});
 }
 
-void fillAccounts(MemoryPipeline &p, const QList<StatementAccount> &rows) {
+// The accounts under their lines; on a balance sheet in their line's side (signs by line code).
+void fillAccounts(MemoryPipeline &p, const QList<StatementAccount> &rows,
+                  const QHash<QString, int> &signs = {}) {
     p.clear();
     for (const StatementAccount &a : rows)
-        p.addRow({a.PARENT_CODE, a.AC_CODE, a.AC_NAME,
-                  a.hasPeriodAmount ? QVariant(a.OPBAL.toDouble()) : QVariant(), a.uptototal.toDouble(),
-                  a.budgeted.toDouble(), a.uptobudgeted.toDouble(), a.variance.toDouble(),
-                  a.varianceupto.toDouble()});
+        p.addRow(
+            {a.PARENT_CODE, a.AC_CODE, a.AC_NAME,
+             a.hasPeriodAmount ? QVariant(a.OPBAL.toDouble() * signs.value(a.PARENT_CODE, 1)) : QVariant(),
+             a.uptototal.toDouble(), a.budgeted.toDouble(), a.uptobudgeted.toDouble(), a.variance.toDouble(),
+             a.varianceupto.toDouble()});
 }
 
 QString dateText(const QDate &d) {
@@ -113,7 +119,11 @@ void PrepareBalanceSheetReport(Report &report, MemoryPipeline &lines, MemoryPipe
                                const BalanceSheetResult &r, const BalanceSheetOptions &o,
                                const QString &baseCurrency) {
     fillLines(lines, r.lines, true);
-    fillAccounts(accounts, r.accounts);
+    QHash<QString, int> signs;
+    for (const ScheduleLine &l : r.lines)
+        if (!signs.contains(l.PARENT_CODE))
+            signs.insert(l.PARENT_CODE, l.groupSign);
+    fillAccounts(accounts, r.accounts, signs);
     report.bindPipeline(&lines);
     report.bindPipeline(&accounts);
     LoadCarriedLayout(report, QStringLiteral("rptBalanceSheet"));

@@ -219,6 +219,40 @@ QString l3Name(DbTransaction &tr, const QString &code) {
     return n;
 }
 
+// How the lines of a balance sheet read: a group in the side of its level-1 groups (the first line that
+// has one; the profit-and-loss lines alone are equity), a block ("Above", "Below": the lines in print
+// order under one position) in the side of its first group. So assets read debit-positive, liabilities
+// and equity credit-positive, and each block's total is what its first group's side makes of it (net
+// assets over liabilities and equity, or assets over the rest).
+void readingSides(DbTransaction &tr, QList<ScheduleLine> &lines) {
+    QHash<QString, int> sideOf;
+    DbStatement st(tr, QStringLiteral("SELECT G3.L3_CODE, G1.DR_CR FROM ACLEVEL3 G3 "
+                                      "JOIN ACLEVEL2 G2 ON G2.L2_CODE = G3.PARENT_CODE "
+                                      "JOIN ACLEVE1 G1 ON G1.L1_CODE = G2.PARENT_CODE"));
+    st.execute();
+    while (st.next())
+        sideOf.insert(st.value(0).toString(), st.value(1).toString() == QLatin1String("C") ? -1 : 1);
+    st.close();
+    for (int i = 0; i < lines.size();) {
+        int j = i;
+        int sign = 0;
+        for (; j < lines.size() && lines[j].PRINTORDER1 == lines[i].PRINTORDER1 &&
+               lines[j].GROUPNAME == lines[i].GROUPNAME;
+             ++j)
+            if (sign == 0 && lines[j].L3_NAME != BsRetainedEarnings &&
+                lines[j].L3_NAME != BsCurrentPeriodLine)
+                sign = sideOf.value(lines[j].PARENT_CODE, 0);
+        for (int k = i; k < j; ++k) lines[k].groupSign = sign == 0 ? -1 : sign;
+        i = j;
+    }
+    for (int i = 0; i < lines.size();) {
+        int j = i;
+        while (j < lines.size() && lines[j].PL_BS_TYPE == lines[i].PL_BS_TYPE) ++j;
+        for (int k = i; k < j; ++k) lines[k].blockSign = lines[i].groupSign;
+        i = j;
+    }
+}
+
 QString accountName(const QHash<QString, ChartAccount> &chart, const QString &code) {
     if (code == kOpeningStockCode)
         return QStringLiteral("Opening Stock");
@@ -450,13 +484,20 @@ BalanceSheetResult BuildBalanceSheet(DbTransaction &tr, const FinYearContext &ye
         res.accounts.append(accountRow(c->parent, it.key(), c->name, v));
     }
     sortAccounts(res.accounts);
+    QString lastBlock = QStringLiteral("1");
+    int lastOrder = -1;
+    for (const ScheduleLine &l : res.lines)
+        if (l.PRINTORDER1 > lastOrder) {
+            lastOrder = l.PRINTORDER1;
+            lastBlock = l.PL_BS_TYPE;
+        }
     for (const StatementAccount &a : res.accounts) {
         int l = firstLine(res.lines, a.PARENT_CODE);
         if (l < 0) {
             if (a.OPBAL == Currency())
                 continue;
             res.lines.append(
-                unscheduledLine(o.finSchKey, a.PARENT_CODE, l3Name(tr, a.PARENT_CODE), QStringLiteral("1")));
+                unscheduledLine(o.finSchKey, a.PARENT_CODE, l3Name(tr, a.PARENT_CODE), lastBlock));
             l = int(res.lines.size()) - 1;
         }
         res.lines[l].OPBAL += a.OPBAL;
@@ -569,6 +610,7 @@ BalanceSheetResult BuildBalanceSheet(DbTransaction &tr, const FinYearContext &ye
     });
     sortAccounts(res.accounts);
     for (const ScheduleLine &l : res.lines) res.total += l.OPBAL;
+    readingSides(tr, res.lines);
     return res;
 }
 
@@ -580,7 +622,7 @@ QStringList StatementLineFields() {
             QStringLiteral("clbal"),        QStringLiteral("curbal"),       QStringLiteral("uptobal"),
             QStringLiteral("budgeted"),     QStringLiteral("uptobudgeted"), QStringLiteral("variance"),
             QStringLiteral("varianceupto"), QStringLiteral("GROUPTOTAL"),   QStringLiteral("SUBGROUPTOTAL"),
-            QStringLiteral("LINENAME")};
+            QStringLiteral("LINENAME"),     QStringLiteral("blockbal")};
 }
 
 QStringList StatementAccountFields() {

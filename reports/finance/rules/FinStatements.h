@@ -19,6 +19,9 @@ struct ScheduleLine {  // a row of cdsPLBS
     int FINSCHKEY = 0, PRINTORDER1 = 0, SLNO = 0, PRINTORDER2 = 0, SUBSLNO = 0, SUBSUBSLNO = 0;
     QString PL_BS_TYPE, PLGROUP, GROUPNAME, SUBGROUPNAME, PARENT_CODE, L3_NAME;
     Currency OPBAL;  // balance sheet: the line's balance
+    // Balance sheet: how the line reads, +1 debit-positive (assets) or -1 credit-positive (liabilities
+    // and equity): as its group's level-1 side, and as the side of its block ("Above" or "Below").
+    int groupSign = 1, blockSign = 1;
     Currency curbal, uptobal, budgeted, uptobudgeted, variance, varianceupto;  // profit and loss
 };
 
@@ -87,7 +90,9 @@ struct BalanceSheetOptions {
 };
 
 struct BalanceSheetResult {
-    QList<ScheduleLine> lines;  // rounded, zero lines removed; they sum to zero
+    // Rounded, zero lines removed; they sum to zero. A level-3 group the schedule leaves out joins the
+    // last block, so the two blocks' totals read alike.
+    QList<ScheduleLine> lines;
     QList<StatementAccount> accounts;
     Currency retainedEarnings;  // brought forward into the open year (with the stock adjustment)
     Currency currentProfit;     // the statement's profit of year start..as on

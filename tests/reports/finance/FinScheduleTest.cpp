@@ -73,15 +73,32 @@ TEST_F(FinScheduleTest, DefaultSchedulesFromTheChart) {
 }
 
 TEST_F(FinScheduleTest, VerificationNamesGroupsLeftOutAndAttachedTwice) {
+    // The shipped balance-sheet schedule holds every balance-sheet group of the default chart, the tax
+    // groups where the chart puts them: input tax with the current assets, output tax with the current
+    // liabilities.
+    {
+        DbTransaction tr(db(), {DbIsolation::ReadCommitted, true});
+        EXPECT_EQ(VerifyFinSchedule(tr, load(5)), QStringLiteral("No errors found"));
+        const FinSchedule shipped = load(5);
+        QStringList current;
+        for (const FinSchGroup &g : shipped.groups)
+            for (const FinSchSubGroup &sg : g.subGroups)
+                if (sg.SUBGROUPNAME.startsWith(QLatin1String("Current")))
+                    for (const FinSchAcct &a : sg.accounts) current << sg.SUBGROUPNAME + ' ' + a.PARENT_CODE;
+        for (const char *e : {"Current Assets 1206", "Current Assets 1207", "Current Liabilities 2104",
+                              "Current Liabilities 2105"})
+            EXPECT_TRUE(current.contains(QString::fromLatin1(e)))
+                << e << ' ' << current.join('|').toStdString();
+    }
+    exec(QStringLiteral("DELETE FROM FINSCHACCT WHERE FINSCHKEY = 5 AND PARENT_CODE IN ('1206', '2105')"));
     FinSchedule bs = load(5);
     DbTransaction tr(db(), {DbIsolation::ReadCommitted, true});
     const QString text = VerifyFinSchedule(tr, bs);
     EXPECT_TRUE(text.startsWith(
         QStringLiteral("Following error(s) found:-\n1. Other Current Assets(1206) not selected\n")))
         << text.toStdString();
-    for (const char *code : {"(1207) not selected", "(2104) not selected", "(2105) not selected"})
-        EXPECT_TRUE(text.contains(QString::fromLatin1(code))) << code;
-    EXPECT_EQ(text.count(QLatin1Char('\n')), 5);
+    EXPECT_TRUE(text.contains(QStringLiteral("(2105) not selected")));
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 3);
     ASSERT_TRUE(AddFinSchAccount(bs.groups[1].subGroups[0], QStringLiteral("1201")));
     EXPECT_FALSE(AddFinSchAccount(bs.groups[1].subGroups[0], QStringLiteral("1201")));
     EXPECT_TRUE(VerifyFinSchedule(tr, bs).contains(QStringLiteral("Trade Debtors(1201) selected 2 times\n")));

@@ -279,6 +279,54 @@ TEST_F(StatementsTest, LayoutsPrintToPdfAndSpreadsheet) {
     EXPECT_TRUE(xlsxText(file).contains(QStringLiteral("Retained Earnings")));
 }
 
+// The printed sheet read back as the firm reads it: assets debit-positive, liabilities and equity
+// credit-positive, a balance against its group's side in parentheses; the tax accounts in the current
+// assets and liabilities of the shipped schedule; the two blocks' totals alike (net assets over equity).
+TEST_F(StatementsTest, PrintedBalanceSheetReadsAsTheFirmReadsIt) {
+    QString file;
+    BalanceSheetOptions b{
+        .finSchKey = kBsSchedule, .asOn = QDate(2027, 12, 31), .saveReport = true, .expanded = true};
+    ASSERT_TRUE(RunBalanceSheet(report, lines, accounts, b, &file));
+    const QString text = pdfText(file);
+    // The amount at the end of the first printed line that starts with the caption.
+    auto amountOf = [&text](const QString &caption, int nth = 0) {
+        for (const QString &l : text.split(QLatin1Char('\n')))
+            if (l.trimmed().startsWith(caption) && nth-- == 0)
+                return l.trimmed().section(QLatin1Char(' '), -1);
+        return QString();
+    };
+    const struct {
+        const char *caption;
+        int nth;
+        const char *amount;
+    } expected[] = {
+        {"Trade Debtors", 0, "100.000"},
+        {"Cash", 0, "(40.500)"},
+        {"Total Assets", 0, "957.250"},
+        {"Trade Creditors", 0, "200.000"},
+        {"Output Vat", 0, "10.000"},
+        {"Total Current Liabilities", 0, "210.000"},
+        {"Total Liabilities", 0, "210.000"},
+        {"TOTAL", 0, "747.250"},
+        {"Share Capital", 0, "1,000.000"},
+        {"Retained Earnings", 0, "(100.000)"},
+        {"Current Period", 0, "(152.750)"},
+        {"Total Equity", 0, "747.250"},
+        {"TOTAL", 1, "747.250"},
+    };
+    for (const auto &e : expected)
+        EXPECT_EQ(amountOf(QString::fromLatin1(e.caption), e.nth), QString::fromLatin1(e.amount))
+            << e.caption << "\n"
+            << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("not in Schedule"))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("TOTAL")), 2) << text.toStdString();
+    // The figures behind the print still sum to zero, signed.
+    const BalanceSheetResult bs = balanceSheet(QDate(2027, 12, 31));
+    EXPECT_EQ(bs.total, Currency());
+    for (const ScheduleLine &l : bs.lines)
+        EXPECT_EQ(l.groupSign, l.GROUPNAME == QLatin1String("Assets") ? 1 : -1) << l.L3_NAME.toStdString();
+}
+
 TEST_F(StatementsTest, ScreensOpenAndPrint) {
     RegisterFinanceReportScreens();
     WorkingDate = QDate(2027, 5, 20);
