@@ -360,6 +360,32 @@ TEST_F(CreationTest, DefaultRowsArePresent) {
               QStringList{QStringLiteral("3")});
 }
 
+// The default chart is spelt as a bookkeeper reads it; the codes are those the other defaults name.
+TEST_F(CreationTest, DefaultChartNamesAreSpeltRight) {
+    DbConnection &db = *runnerDb;
+    const struct {
+        const char *code, *name;
+    } names[] = {{"5203", "EMPLOYEE RELATED COSTS"},
+                 {"11010003", "MACHINERY & EQUIPMENTS"},
+                 {"11020003", "MACHINERY & EQUIPMENTS DEP. REV"},
+                 {"52010003", "ELECTRICITY & WATER & MUNICIPALITY"},
+                 {"52010010", "MISCELLANEOUS EXPENSES"},
+                 {"52030002", "STAFF ACCOMMODATION"},
+                 {"52030007", "GRATUITY/BONUS/EX-GRATIA"}};
+    for (const auto &n : names)
+        EXPECT_EQ(rows(db, QStringLiteral("SELECT AC_NAME FROM ACMASTER WHERE AC_CODE = '%1' UNION ALL "
+                                          "SELECT L3_NAME FROM ACLEVEL3 WHERE L3_CODE = '%1'")
+                               .arg(QLatin1String(n.code))),
+                  QStringList{QLatin1String(n.name)})
+            << n.code;
+    const QStringList misspelt =
+        rows(db, QStringLiteral("SELECT AC_NAME FROM ACMASTER WHERE AC_NAME SIMILAR TO "
+                                "'%(MACHINARY|MISCELANOUES|MUNCIPALITY|GRATIVITY|ACCOMODATION|EMPOYEE)%' "
+                                "UNION ALL SELECT L3_NAME FROM ACLEVEL3 WHERE L3_NAME SIMILAR TO "
+                                "'%(MACHINARY|MISCELANOUES|MUNCIPALITY|GRATIVITY|ACCOMODATION|EMPOYEE)%'"));
+    EXPECT_TRUE(misspelt.isEmpty()) << misspelt.join('|').toStdString();
+}
+
 // The inventory defaults match every row on its key, so a second run changes nothing.
 TEST_F(CreationTest, InventoryDefaultsRunTwice) {
     DbConnection &db = *runnerDb;

@@ -53,7 +53,7 @@ TEST_F(AssetReportTest, TheScheduleGroupsByAssetAccountWithSubTotals) {
     EXPECT_TRUE(text.contains("SCHEDULE OF ASSETS AND DEPRECIATION AS ON 31-Dec-2026")) << text.toStdString();
     EXPECT_TRUE(text.contains("As on, ")) << text.toStdString();
     EXPECT_EQ(text.count("SUB TOTAL"), 2) << text.toStdString();
-    EXPECT_TRUE(text.contains("MACHINARY & EQUIPMENTS")) << text.toStdString();
+    EXPECT_TRUE(text.contains("MACHINERY & EQUIPMENTS")) << text.toStdString();
     // Lathe: 22 months of 200, 2000 before the year; Drill: 7 months of 50; Server: 12 months of 75
     for (const char *figure :
          {"4400.000", "8600.000", "2000.000", "350.000", "900.000", "19000.000", "16950.000", "5650.000"})
