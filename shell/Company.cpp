@@ -34,13 +34,26 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
-const QStringList WizardCurrencies = {
-    QStringLiteral("BHD"), QStringLiteral("USD"), QStringLiteral("SAR"), QStringLiteral("AED"),
-    QStringLiteral("AUD"), QStringLiteral("CAD"), QStringLiteral("INR"), QStringLiteral("GBP"),
-    QStringLiteral("OMR"), QStringLiteral("KWD"), QStringLiteral("LBP"), QStringLiteral("EUR"),
-    QStringLiteral("EGP"), QStringLiteral("PKR"), QStringLiteral("CYP"), QStringLiteral("FRF"),
-    QStringLiteral("HKD"), QStringLiteral("SGD"), QStringLiteral("IEP"), QStringLiteral("DEM"),
-    QStringLiteral("QAR"), QStringLiteral("NZD"), QStringLiteral("ZAR")};
+const QList<WizardCurrency> WizardCurrencies = {
+    {QStringLiteral("BHD"), QStringLiteral("BAHRAINI DINAR")},
+    {QStringLiteral("USD"), QStringLiteral("US DOLLARS")},
+    {QStringLiteral("SAR"), QStringLiteral("SAUDI RIYAL")},
+    {QStringLiteral("AED"), QStringLiteral("UAE DIRHAMS")},
+    {QStringLiteral("AUD"), QStringLiteral("AUSTRALIAN DOLLAR")},
+    {QStringLiteral("CAD"), QStringLiteral("CANADIAN DOLLAR")},
+    {QStringLiteral("INR"), QStringLiteral("INDIAN RUPEE")},
+    {QStringLiteral("GBP"), QStringLiteral("POUND STERLING")},
+    {QStringLiteral("OMR"), QStringLiteral("OMANI RIYAL")},
+    {QStringLiteral("KWD"), QStringLiteral("KUWAITI DINAR")},
+    {QStringLiteral("LBP"), QStringLiteral("LEBANESE POUND")},
+    {QStringLiteral("EUR"), QStringLiteral("EURO")},
+    {QStringLiteral("EGP"), QStringLiteral("EGYPTIAN POUND")},
+    {QStringLiteral("PKR"), QStringLiteral("PAKISTAN RUPEE")},
+    {QStringLiteral("HKD"), QStringLiteral("HONG KONG DOLLAR")},
+    {QStringLiteral("SGD"), QStringLiteral("SINGAPORE DOLLAR")},
+    {QStringLiteral("QAR"), QStringLiteral("QATAR RIYAL")},
+    {QStringLiteral("NZD"), QStringLiteral("NEW ZEALAND DOLLAR")},
+    {QStringLiteral("ZAR"), QStringLiteral("SOUTH AFRICAN RAND")}};
 
 std::function<QString(const QString &name)> CompanyScriptSource = [](const QString &name) {
     return schemaScriptText(name);
@@ -112,7 +125,8 @@ void TCompanyForm::BuildControls() {
     edtEmail = line(p1, 40);
     edtWebsite = line(p1, 40);
     cbBaseCurrency = new QComboBox(p1);
-    cbBaseCurrency->addItems(WizardCurrencies);
+    for (const WizardCurrency &c : WizardCurrencies)
+        cbBaseCurrency->addItem(c.code + QStringLiteral(" - ") + c.name, c.code);
     f1->addRow(QStringLiteral("Company Code:"), edtCompanyCode);
     f1->addRow(QStringLiteral("Company Name:"), edtCompanyName);
     f1->addRow(QStringLiteral("Address:"), edtAddress1);
@@ -158,7 +172,7 @@ void TCompanyForm::BuildControls() {
     // 3 login details
     auto *p3 = new QWidget;
     auto *f3 = new QFormLayout(p3);
-    f3->addRow(new QLabel(QStringLiteral("Login detaiils"), p3));
+    f3->addRow(new QLabel(QStringLiteral("Login details"), p3));
     f3->addRow(QStringLiteral("Company Name:"), nameLabel(p3));
     edtUserID = line(p3, 20);
     edtPassword = line(p3, 100);
@@ -168,7 +182,7 @@ void TCompanyForm::BuildControls() {
     f3->addRow(QStringLiteral("User ID"), edtUserID);
     f3->addRow(QStringLiteral("Password"), edtPassword);
     f3->addRow(QStringLiteral("Confirm password"), edtConfirmPassword);
-    f3->addRow(new QLabel(QStringLiteral("User ID is case in sensitive"), p3));
+    f3->addRow(new QLabel(QStringLiteral("User ID is not case sensitive"), p3));
     f3->addRow(new QLabel(QStringLiteral("Password is case sensitive"), p3));
     f3->addRow(
         new QLabel(QStringLiteral("Enter User ID and password for the Admin user.  You can always change the "
@@ -213,9 +227,9 @@ void TCompanyForm::FormShow() {
     ResetWizard();
 
     const QString bc = cdsCompanyRec.FieldByName(QStringLiteral("BC_CODE")).AsString();
-    if (cbBaseCurrency->findText(bc) < 0)
-        cbBaseCurrency->addItem(bc);
-    cbBaseCurrency->setCurrentText(bc);
+    if (cbBaseCurrency->findData(bc) < 0)
+        cbBaseCurrency->addItem(bc, bc);  // the region's own currency, named by its code
+    cbBaseCurrency->setCurrentIndex(cbBaseCurrency->findData(bc));
     edtCountry->setText(ARegion.Country_Name);
     edtState->setText(ARegion.Region_Name);
     edtCity->setText(ARegion.City);
@@ -303,7 +317,8 @@ bool TCompanyForm::LeaveCompanyPage() {
                                                             {"WEBSITE", edtWebsite}};
     for (const auto &c : copies)
         cdsCompanyRec.FieldByName(QLatin1String(c.first)).SetAsString(c.second->text().trimmed());
-    cdsCompanyRec.FieldByName(QStringLiteral("BC_CODE")).SetAsString(cbBaseCurrency->currentText());
+    cdsCompanyRec.FieldByName(QStringLiteral("BC_CODE"))
+        .SetAsString(cbBaseCurrency->currentData().toString());
 
     if (cdsFinYrRec.IsEmpty() && cdsFinYrRec.State() != DataSetState::Insert) {
         cdsFinYrRec.Append();
@@ -359,7 +374,7 @@ bool TCompanyForm::LeaveLoginPage() {
 void TCompanyForm::btnNextClick() {
     switch (nextCounter_) {
         case 0:
-            btnBack->setEnabled(false);
+            btnBack->setEnabled(true);  // back to the welcome page
             pcMain->setCurrentIndex(1);
             edtCompanyCode->setFocus();
             nextCounter_ = 1;
@@ -416,7 +431,7 @@ void TCompanyForm::btnBackClick() {
         btnBack->setEnabled(false);
         pcMain->setCurrentIndex(0);
     } else if (page == 2) {
-        btnBack->setEnabled(false);
+        btnBack->setEnabled(true);
         pcMain->setCurrentIndex(1);
     } else if (page == 3 || page == 4) {
         btnBack->setEnabled(true);
@@ -541,7 +556,7 @@ void TCompanyForm::CreationScriptsDone(bool ok, const QString &error) {
     pbCreate->hide();
     lblWait->setText(QStringLiteral("Database Created Successfully"));
     Log(QStringLiteral("Close and Re-Login Molvo to access ") + name);
-    btnCancel->setText(QStringLiteral("Çlose"));
+    btnCancel->setText(QStringLiteral("Close"));
     btnCancel->setEnabled(true);
     CreationRunning = false;
     emit creationFinished(true);

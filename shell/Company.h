@@ -26,8 +26,11 @@ class QStackedWidget;
 // Where the wizard takes a script's text from (schemaScriptText by default); tests swap a script.
 extern std::function<QString(const QString &name)> CompanyScriptSource;
 
-// The base currencies the wizard offers, in order.
-extern const QStringList WizardCurrencies;
+// The base currencies the wizard offers, in order, each with the name the company's currency list gives it.
+struct WizardCurrency {
+    QString code, name;
+};
+extern const QList<WizardCurrency> WizardCurrencies;
 
 // The company list loaded into list (when given); when it is missing or empty, the new-company wizard
 // (wizard, or ShowNewCompanyWizard when empty) runs, and list is loaded with what it saved. False when

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -94,6 +95,15 @@ void RemoveDatabase(const DbConnectParams &params) {
         QFile::remove(params.database);
 }
 
+QString ScriptDoneText(const QString &script) {
+    static const QHash<QString, QString> done = {
+        {QStringLiteral("AC"), QStringLiteral("Accounts tables created")},
+        {QStringLiteral("IV"), QStringLiteral("Inventory tables created")},
+        {QStringLiteral("AC_DEFAULTS"), QStringLiteral("Chart of accounts and settings added")},
+        {QStringLiteral("IV_DEFAULTS"), QStringLiteral("Inventory settings added")}};
+    return done.value(script, QStringLiteral("Company tables created"));
+}
+
 bool RunCreationScripts(const QStringList &files, const QStringList &names, const DbConnectParams &params,
                         const std::function<void(int percent, const QString &line)> &progress,
                         QString &error) {
@@ -120,8 +130,7 @@ bool RunCreationScripts(const QStringList &files, const QStringList &names, cons
                         .arg(r.message.isEmpty() ? r.output.trimmed() : r.message);
         }
         if (progress)
-            progress(scriptProgress(i + 1, int(files.size())),
-                     ok ? QStringLiteral("Ran %1").arg(names[i]) : QString());
+            progress(scriptProgress(i + 1, int(files.size())), ok ? ScriptDoneText(names[i]) : QString());
     }
     for (const QString &f : files) QFile::remove(f);
     if (ok) {

@@ -33,9 +33,12 @@ void EditionPackages(const QString &edition, QString &package, QString &aPkg, bo
 // Removes a database and, for a local file, whatever is left of it. Never raises.
 void RemoveDatabase(const DbConnectParams &params);
 
+// The progress log's line for a script that ran ("Accounts tables created" for "AC" ...).
+QString ScriptDoneText(const QString &script);
+
 // Creates the database of params (without forced writes) and runs the script files on it with the isql
-// tool, in order, reporting after each script its share of the progress bar and a log line ("" after a
-// failure); then switches forced writes on. Deletes the files. False with the failing script, its line
+// tool, in order, reporting after each script its share of the progress bar and its ScriptDoneText ("" after
+// a failure); then switches forced writes on. Deletes the files. False with the failing script, its line
 // and the tool's message in error. Touches no dataset or global: any thread.
 bool RunCreationScripts(const QStringList &files, const QStringList &names, const DbConnectParams &params,
                         const std::function<void(int percent, const QString &line)> &progress,

@@ -13,7 +13,9 @@
 #include "shell/core/GlobalVars.h"
 #include "tests/support/CompanyDb.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -22,6 +24,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -89,6 +92,13 @@ TEST_F(ProgramRoad, EmptyDataFolderThroughWizardAndSignInToTheClosedWindow) {
     EXPECT_TRUE(created);
     EXPECT_EQ(wizard.count(), 1);
     EXPECT_EQ(waitText, QStringLiteral("Database Created Successfully"));
+    // The log speaks of what was made, not of the scripts that made it.
+    EXPECT_TRUE(wizardLog.contains(QStringLiteral("Accounts tables created")) &&
+                wizardLog.contains(QStringLiteral("Chart of accounts and settings added")))
+        << wizardLog.join(QLatin1Char('|')).toStdString();
+    for (const QString &line : wizardLog)
+        EXPECT_FALSE(line.startsWith(QLatin1String("Ran ")) || line.contains(QLatin1String("_DEFAULTS")))
+            << line.toStdString();
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
 
     // The company list, both databases, the rows the wizard writes.
@@ -331,6 +341,60 @@ TEST_F(WizardTest, PagesRefuseBadInputBeforeAnyDatabaseWork) {
         EXPECT_EQ(w.pcMain->currentIndex(), c.page) << c.message.toStdString();
     }
     EXPECT_FALSE(QFile::exists(data + QStringLiteral("/DB_X1.FDB")));
+}
+
+// Walked by the keyboard forth and back: Back is live on every page after the welcome and returns one page;
+// the texts read right, and the base currencies are those still in use, each with its name.
+TEST_F(WizardTest, BackReturnsFromEveryPageAndThePagesReadRight) {
+    TCompanyForm w;
+    w.FormShow();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ScopedMessageAnswerer messages;
+    const auto pressOn = [](QPushButton *b) {
+        b->setFocus();
+        QTest::keyClick(b, Qt::Key_Space);
+    };
+    EXPECT_FALSE(w.btnBack->isEnabled());
+    pressOn(w.btnNext);
+    w.edtCompanyCode->setText(QStringLiteral("KB1"));
+    w.edtCompanyName->setText(QStringLiteral("Keyboard Co"));
+    w.edtEmail->setText(QStringLiteral("kb@example.com"));
+    w.edtPassword->setText(QStringLiteral("pw"));
+    w.edtConfirmPassword->setText(QStringLiteral("pw"));
+    for (int page = 1; page <= 4; ++page) {
+        ASSERT_EQ(w.pcMain->currentIndex(), page) << messages.texts().join('|').toStdString();
+        EXPECT_TRUE(w.btnBack->isEnabled()) << "page " << page;
+        if (page < 4)
+            pressOn(w.btnNext);
+    }
+    for (int page = 3; page >= 0; --page) {
+        pressOn(w.btnBack);
+        if (page == 3)  // from the summary Back goes to the year, as from the login page
+            page = 2;
+        EXPECT_EQ(w.pcMain->currentIndex(), page);
+        EXPECT_EQ(w.btnBack->isEnabled(), page > 0) << "page " << page;
+        EXPECT_EQ(w.btnNext->text(), QStringLiteral("Next >"));
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
+
+    QStringList texts;
+    for (QLabel *l : w.findChildren<QLabel *>()) texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Login details"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("User ID is not case sensitive")));
+    for (const QString &t : texts)
+        EXPECT_FALSE(t.contains(QLatin1String("detaiils")) || t.contains(QLatin1String("in sensitive")))
+            << t.toStdString();
+
+    QStringList offered;
+    for (int i = 0; i < w.cbBaseCurrency->count(); ++i) {
+        offered << w.cbBaseCurrency->itemData(i).toString();
+        EXPECT_GT(w.cbBaseCurrency->itemText(i).size(), 6) << w.cbBaseCurrency->itemText(i).toStdString();
+    }
+    for (const char *gone : {"CYP", "FRF", "IEP", "DEM"}) EXPECT_FALSE(offered.contains(QLatin1String(gone)));
+    EXPECT_TRUE(offered.contains(QStringLiteral("EUR")) && offered.contains(QStringLiteral("BHD")));
+    const int bhd = w.cbBaseCurrency->findData(QStringLiteral("BHD"));
+    EXPECT_EQ(w.cbBaseCurrency->itemText(bhd), QStringLiteral("BHD - BAHRAINI DINAR"));
 }
 
 TEST(NewCompanyPeriods, MonthlyPeriodsFromTheYearsDates) {
