@@ -249,7 +249,13 @@ void TMainForm::BuildToolsMenu() {
                        auto handler) {
         auto *a = new QAction(standard(icon), caption, this);
         setTag(a, tag);
-        connect(a, &QAction::triggered, this, [a, handler] { handler(a); });
+        // No tool runs for nobody: before the sign-in (and after a failed one) every item is off, and a
+        // trigger that reaches one anyway does nothing.
+        a->setEnabled(false);
+        connect(a, &QAction::triggered, this, [this, a, handler] {
+            if (sessionOpen_)
+                handler(a);
+        });
         group->addItem(a);
         ToolsItems.append(a);
         return a;

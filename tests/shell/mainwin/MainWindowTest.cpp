@@ -671,6 +671,37 @@ TEST_F(MainWindow, FailedSignInEndsWithoutASession) {
     EXPECT_FALSE(main->dxRibbon->isPageVisible(main->AccountsMenuSubItem));
 }
 
+// While the sign-in is on screen nobody is signed in: every Tools item is off, and one triggered anyway
+// (a shortcut, a script) opens nothing; after the sign-in the user's items are live.
+TEST_F(MainWindow, ToolsRunNothingBeforeTheSignIn) {
+    ASSERT_TRUE(createMainWindow());
+    ScopedMessageAnswerer messages;
+    QStringList liveBefore;
+    int tabsBefore = -1, tabsAfterTriggers = -1;
+    ScopedDialogAnswerer login(QStringLiteral("TPasswordForm"), [&](QDialog &d) {
+        for (QAction *a : main->ToolsItems)
+            if (a->isEnabled())
+                liveBefore << a->text();
+        tabsBefore = main->cxPgMain->count();
+        for (QAction *a :
+             {main->dxBarBtnBackup, main->dxBarBtnRestore, main->dxBarBtnNewCompany, main->dxBarBtnTransLog})
+            a->trigger();
+        settle();
+        tabsAfterTriggers = main->cxPgMain->count();
+        return SignInAnswer(QStringLiteral("ADMIN"), adminPassword)(d);
+    });
+    main->show();
+    for (int i = 0; i < 200 && !main->SessionOpen() && !TerminateRequested(); ++i) settle(20);
+    ASSERT_TRUE(main->SessionOpen()) << messages.texts().join('|').toStdString();
+    EXPECT_TRUE(liveBefore.isEmpty()) << liveBefore.join('|').toStdString();
+    EXPECT_EQ(tabsAfterTriggers, tabsBefore);
+    EXPECT_TRUE(main->dxBarBtnBackup->isEnabled());
+    EXPECT_TRUE(main->dxBarBtnTransLog->isEnabled());
+    main->dxBarBtnTransLog->trigger();
+    settle();
+    EXPECT_GT(main->cxPgMain->count(), tabsBefore);
+}
+
 // Under Xvfb (MOLVO_SCREENSHOT=<file>): the window after sign-in, drawn by the windowing system.
 TEST_F(MainWindow, Screenshot) {
     const QString file = qEnvironmentVariable("MOLVO_SCREENSHOT");
