@@ -127,9 +127,29 @@ QString CompanionDatabase(const QString &companyDatabase, const QString &part) {
 }
 
 QString BackupFileName(const QString &folder, const QString &companyCode, const QString &part,
-                       const QDate &date) {
-    return SysFiles::joinPath(folder,
-                              companyCode + part + QLatin1Char('_') + stamp(date) + QStringLiteral(".FBK"));
+                       const QDate &date, const QString &suffix) {
+    return SysFiles::joinPath(
+        folder, companyCode + part + QLatin1Char('_') + stamp(date) + suffix + QStringLiteral(".FBK"));
+}
+
+QString FreeBackupSuffix(const QString &folder, const QString &companyCode, const QStringList &parts,
+                         const QDate &date, const QTime &time) {
+    const auto taken = [&](const QString &suffix) {
+        for (const QString &part : parts) {
+            const QString fbk = BackupFileName(folder, companyCode, part, date, suffix);
+            const QFileInfo info(fbk);
+            if (info.exists() ||
+                QFileInfo::exists(info.dir().filePath(info.completeBaseName() + QStringLiteral(".zip"))))
+                return true;
+        }
+        return false;
+    };
+    if (!taken(QString()))
+        return {};
+    const QString clock = QLatin1Char('_') + time.toString(QStringLiteral("HHmmss"));
+    QString suffix = clock;
+    for (int n = 2; taken(suffix); ++n) suffix = clock + QLatin1Char('_') + QString::number(n);
+    return suffix;
 }
 
 void BackupDatabase(const DbConnectParams &database, const QString &backupFile, bool useGbak) {
@@ -232,6 +252,13 @@ BackupResult RunBackup(const BackupRequest &request, const Log &log) {
     const QList<Part> parts = {{QString(), QString(), true},
                                {QStringLiteral("_TS"), QStringLiteral("TS_"), request.timesheets},
                                {QStringLiteral("_DOC"), QStringLiteral("DOC_"), request.documents}};
+    QStringList tags;
+    for (const Part &part : parts)
+        if (part.wanted)
+            tags << part.tag;
+    // An earlier backup of the day keeps its archives: this one takes the time of day into its names.
+    const QString suffix =
+        FreeBackupSuffix(request.destinationFolder, request.companyCode, tags, request.date, request.time);
     for (const Part &part : parts) {
         if (!part.wanted)
             continue;
@@ -239,12 +266,13 @@ BackupResult RunBackup(const BackupRequest &request, const Log &log) {
         if (!part.prefix.isEmpty())
             database.database = CompanionDatabase(database.database, part.prefix);
         const QString fbk =
-            BackupFileName(request.destinationFolder, request.companyCode, part.tag, request.date);
+            BackupFileName(request.destinationFolder, request.companyCode, part.tag, request.date, suffix);
         say(log, QStringLiteral(".... ") + database.database);
-        say(log, QStringLiteral("Backup File: ") + fbk);
         BackupDatabase(database, fbk, request.useGbak);
-        result.files << ZipBackupFile(fbk);
-        result.summary += QStringLiteral("\n  ") + QFileInfo(fbk).fileName();
+        const QString written = ZipBackupFile(fbk);
+        say(log, QStringLiteral("Backup File: ") + written);
+        result.files << written;
+        result.summary += QStringLiteral("\n  ") + QFileInfo(written).fileName();
     }
     if (request.reportsAndSystem)
         for (const QString &archive : ArchiveSharedFiles(request.destinationFolder, request.companyCode,

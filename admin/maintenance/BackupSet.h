@@ -2,7 +2,8 @@
 // The backup file set of a company and its checked restore. A backup writes a Firebird backup (.FBK) of
 // the company database, and of its timesheet and document databases when those are in use, with the
 // installed backup tool (gbak, an argument list, the credentials in its environment) or through the
-// services API, and packs each into "<code>[_TS|_DOC]_<YYYYMMDD>.zip"; on request it also archives the
+// services API, and packs each into "<code>[_TS|_DOC]_<YYYYMMDD>.zip" ("..._<HHMMSS>.zip" for a later
+// backup of the same day, so that none is written over); on request it also archives the
 // shared report folders and system files into "<code>_Reports.zip" and "<code>_System.zip", which are
 // updated in place. A restore takes such an archive (its entry is checked against the archive's checksum
 // while it is unpacked) or a bare .FBK, restores it into a new database beside the company's, checks that
@@ -15,6 +16,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 #include <functional>
 
@@ -41,9 +43,13 @@ QString GbakMissingMessage();
 // The companion database beside a company database: every "DB_" of the path replaced by part ("TS_",
 // "DOC_"), whatever its case.
 QString CompanionDatabase(const QString &companyDatabase, const QString &part);
-// folder + code + part + "_" + YYYYMMDD + ".FBK".
+// folder + code + part + "_" + YYYYMMDD + suffix + ".FBK".
 QString BackupFileName(const QString &folder, const QString &companyCode, const QString &part,
-                       const QDate &date);
+                       const QDate &date, const QString &suffix = {});
+// What the day's names of the parts take so that no backup, packed or not, is written over: nothing when
+// the dated names are free, else "_" + HHMMSS of time (and "_2", "_3" ... after it while still taken).
+QString FreeBackupSuffix(const QString &folder, const QString &companyCode, const QStringList &parts,
+                         const QDate &date, const QTime &time);
 
 // One database to the backup file (replaced when it exists), with gbak or the services API. Raises
 // BackupError with the tool's own message on failure.
@@ -59,6 +65,7 @@ struct BackupRequest {
     bool documents = false;           // the document database is in use
     QString destinationFolder;
     QDate date = QDate::currentDate();
+    QTime time = QTime::currentTime();  // names a second backup of the same day
     bool useGbak = true;
     bool reportsAndSystem = false;
     QString sharedFolder;  // its Reports and System folders are archived

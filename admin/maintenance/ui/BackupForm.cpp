@@ -52,7 +52,7 @@ TBackupForm::TBackupForm(QWidget *parent) : TWizardForm(parent) {
 
     connect(cxbtnFilepath, &QPushButton::clicked, this, [this]() {
         const QString file = QFileDialog::getSaveFileName(this, QString(), cxmemFileDPath->text(),
-                                                          QStringLiteral("Firebird Backup (*.fbk)"));
+                                                          QStringLiteral("Backup archive (*.zip)"));
         if (!file.isEmpty())
             cxmemFileDPath->setText(file);
     });
@@ -74,7 +74,7 @@ void TBackupForm::InitBackupWizard() {
     chkReports->setChecked(reports != QLatin1String("N"));
     cxmemFileDPath->setText(QDir(folder).filePath(CurrentCompCode + QLatin1Char('_') +
                                                   QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
-                                                  QStringLiteral(".fbk")));
+                                                  QStringLiteral(".zip")));
 }
 
 QString TBackupForm::DestinationFolder() const {
@@ -133,13 +133,13 @@ void TBackupForm::RunWork() {
 }
 
 void TBackupForm::finish(bool ok, const QString &summary) {
-    const QString text = ok ? QStringLiteral("Database Backup Finished Succesfully")
+    const QString text = ok ? QStringLiteral("Database Backup Finished Successfully")
                             : QStringLiteral("Database Backup Failed!");
     lblStatus->setText(text);
     AddLogLine(text);
     AddLogLine(QStringLiteral("******************E N D*************************"));
     if (ok)
-        MessageDlg(QStringLiteral("Database Backup Finished Succesfully\n") + summary, mtInformation, mbOK);
+        MessageDlg(QStringLiteral("Database Backup Finished Successfully\n") + summary, mtInformation, mbOK);
     else
         MessageDlg(QStringLiteral("Database Backup Failed"), mtError, mbOK);
     bbtnCancel->setText(QStringLiteral("Close"));

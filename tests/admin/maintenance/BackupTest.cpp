@@ -6,10 +6,12 @@
 #include "platform/office/Zip.h"
 #include "tests/inventory/core/StockTestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTime>
 
 namespace {
 
@@ -98,7 +100,7 @@ TEST_F(BackupTest, RoundTripIntoANewFileGivesBackEveryRowBalanceAndStock) {
     const backup::BackupResult result = backup::RunBackup(request(), [&log](const QString &l) { log << l; });
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.files, QStringList{archive()});  // one database archive, the .FBK packed and gone
-    EXPECT_EQ(result.summary, QStringLiteral("Files:- \n  TST_20260331.FBK"));
+    EXPECT_EQ(result.summary, QStringLiteral("Files:- \n  TST_20260331.zip"));  // the file that is there
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/TST_20260331.FBK")));
     EXPECT_EQ(ZipReader(archive()).entries(), QStringList{QStringLiteral("TST_20260331.FBK")});
 
@@ -107,6 +109,30 @@ TEST_F(BackupTest, RoundTripIntoANewFileGivesBackEveryRowBalanceAndStock) {
     EXPECT_EQ(fingerprint(testdb::embedded(restored)), before);
     EXPECT_FALSE(QFile::exists(restored + QStringLiteral(".restoring")));
     QFile::remove(restored);
+}
+
+// A second and a third backup of the day keep the first: each takes the time of day into its name.
+TEST_F(BackupTest, LaterBackupsOfTheDayWriteNoneOver) {
+    backup::BackupRequest r = request();
+    r.time = QTime(9, 15, 0);
+    ASSERT_TRUE(backup::RunBackup(r).ok);
+    const QDateTime first = QFileInfo(archive()).lastModified();
+    r.time = QTime(14, 30, 5);
+    const backup::BackupResult second = backup::RunBackup(r);
+    const QString secondArchive = folder + QStringLiteral("/TST_20260331_143005.zip");
+    EXPECT_EQ(second.files, QStringList{secondArchive});
+    EXPECT_EQ(second.summary, QStringLiteral("Files:- \n  TST_20260331_143005.zip"));
+    EXPECT_EQ(ZipReader(secondArchive).entries(), QStringList{QStringLiteral("TST_20260331_143005.FBK")});
+    // the same second again (a clock that did not move) still finds a free name
+    const backup::BackupResult third = backup::RunBackup(r);
+    EXPECT_EQ(third.files, QStringList{folder + QStringLiteral("/TST_20260331_143005_2.zip")});
+    EXPECT_EQ(QFileInfo(archive()).lastModified(), first);
+    for (const QString &zip : {archive(), secondArchive, third.files.value(0)}) {
+        const QString restored = testdb::tempPath(QStringLiteral("-again.fdb"));
+        backup::RestoreCompanyDatabase(zip, testdb::embedded(restored));
+        EXPECT_TRUE(QFile::exists(restored)) << zip.toStdString();
+        QFile::remove(restored);
+    }
 }
 
 TEST_F(BackupTest, RestoreReplacesTheCompanyOnlyWhenNobodyElseHasItOpen) {

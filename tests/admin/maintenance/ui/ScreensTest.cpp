@@ -51,7 +51,7 @@ TEST_F(MaintenanceScreensTest, BackupWritesTheDatedArchiveAndSaysSo) {
     EXPECT_EQ(
         said,
         QStringList{
-            QStringLiteral("Database Backup Finished Succesfully\nFiles:- \n  TST_%1.FBK").arg(today())});
+            QStringLiteral("Database Backup Finished Successfully\nFiles:- \n  TST_%1.zip").arg(today())});
     EXPECT_TRUE(QFile::exists(backupFolder() + QStringLiteral("/TST_%1.zip").arg(today())));
     EXPECT_EQ(backUp(root + QStringLiteral("/nowhere"), &cancel),
               QStringList{QStringLiteral("Destination path not found.")});
@@ -89,7 +89,7 @@ TEST_F(MaintenanceScreensTest, RestoreAsksTheCodeUntilRightThenPutsTheBackupBack
         QStringLiteral("Are you sure you want to restore data due to the following "
                        "reason!\nReason: disk failed\n")));
     EXPECT_EQ(answers.texts()[2],
-              QStringLiteral("Database Restore Finished Succesfully.\rClick OK to restart application"));
+              QStringLiteral("Database Restore Finished Successfully.\rClick OK to restart application"));
     EXPECT_TRUE(restarted);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DEPT WHERE DEPTCODE = 'LATE'")).toInt(), 0);
     EXPECT_TRUE(
