@@ -425,9 +425,14 @@ bool TE_EmployeeForm::FormKeyPress(QKeyEvent *Key) {
         if (mode == QLatin1String("Y") && !Key->text().isEmpty() && Key->text().at(0).isPrint()) {
             const QChar letter = Key->text().at(0).toUpper();
             if (letter >= QLatin1Char('A') && letter <= QLatin1Char('Z')) {
-                Data.cdsEmployee.FieldByName(QStringLiteral("AC_CODE"))
-                    .SetAsString(Data.GetNextEmployeeLetterCode(letter));
-                edtTitle->setFocus();
+                // the letter begins the name, where the keys that follow it go
+                DataSet &e = Data.cdsEmployee;
+                e.FieldByName(QStringLiteral("AC_CODE")).SetAsString(Data.GetNextEmployeeLetterCode(letter));
+                if (e.FieldByName(QStringLiteral("EMPNAME")).AsString().isEmpty())
+                    e.FieldByName(QStringLiteral("EMPNAME")).SetAsString(QString(letter));
+                edtName->reload();
+                edtName->setFocus();
+                edtName->setCursorPosition(edtName->text().size());
             } else {
                 MessageDlg(FirstLetterMessage, mtError, mbOK);
             }
@@ -465,7 +470,8 @@ void TE_EmployeeForm::btnNewClick() {
     const bool typed = Data.Chosen.mode != QLatin1String("N");
     edtCode->setReadOnly(!typed);
     edtCode->setEnabled(typed);
-    (typed ? static_cast<QWidget *>(edtCode) : edtName)->setFocus();
+    // a letter code comes from the name's first letter: only a made-up code ("M") starts in the code box
+    (Data.Chosen.mode == QLatin1String("M") ? static_cast<QWidget *>(edtCode) : edtName)->setFocus();
 }
 
 void TE_EmployeeForm::btnEditClick() {

@@ -104,15 +104,15 @@ TEST_F(PayrollScreens, AnEmployeeEnteredWithTheKeyboard) {
     ScopedMessageAnswerer messages;
     QTest::keyClick(form->btnNew, Qt::Key_Space);
     ASSERT_TRUE(form->Data.Inserting());
-    ASSERT_EQ(QApplication::focusWidget(), form->edtCode);
-    // In the letter mode of group 1205 the first letter gives the code and moves on to the title.
-    QTest::keyClick(form->edtCode, Qt::Key_7);
-    EXPECT_EQ(messages.texts(), QStringList{"The first letter should be an alphabet !!"});
-    QTest::keyClick(form->edtCode, Qt::Key_F);
+    // In the letter mode of group 1205 the keyboard starts on the name, whose first letter gives the code;
+    // the whole name stays the name, the title keeps "Mr." and a space leaves "Active" alone.
+    ASSERT_EQ(QApplication::focusWidget(), form->edtName);
+    QTest::keyClicks(QApplication::focusWidget(), "frank ocean");
     EXPECT_EQ(form->edtCode->text(), "1205F001");
-    EXPECT_EQ(QApplication::focusWidget(), form->edtTitle);
-    typeInto(form->edtName, "frank ocean");
-    QTest::keyClick(form->edtName, Qt::Key_Tab);
+    EXPECT_EQ(form->edtName->text(), "FRANK OCEAN");
+    EXPECT_EQ(form->edtTitle->text(), "Mr.");
+    EXPECT_TRUE(form->chkActive->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClick(form->btnSave, Qt::Key_Space);
     settle();
     EXPECT_FALSE(form->Data.Editing()) << messages.texts().join('|').toStdString();
@@ -128,6 +128,20 @@ TEST_F(PayrollScreens, AnEmployeeEnteredWithTheKeyboard) {
     settle();
     EXPECT_EQ(form->cxgrdPay->dataSet()->RecordCount(), 3);
     shoot("payroll_employee_master.png");
+
+    // Typed into the code box instead, a digit is refused and the first letter makes the code, begins
+    // the name and hands the keys that follow to the name.
+    QTest::keyClick(form->btnNew, Qt::Key_Space);
+    form->edtCode->setFocus();
+    QTest::keyClick(form->edtCode, Qt::Key_7);
+    EXPECT_EQ(messages.texts(), QStringList{"The first letter should be an alphabet !!"});
+    QTest::keyClick(form->edtCode, Qt::Key_G);
+    EXPECT_EQ(form->edtCode->text(), "1205G001");
+    ASSERT_EQ(QApplication::focusWidget(), form->edtName);
+    QTest::keyClicks(QApplication::focusWidget(), "reta lee");
+    EXPECT_EQ(form->edtName->text(), "GRETA LEE");
+    EXPECT_EQ(form->edtTitle->text(), "Mr.");
+    QTest::keyClick(form->btnUndo, Qt::Key_Space);
     EXPECT_EQ(messages.texts().size(), 1) << messages.texts().join('|').toStdString();
 }
 

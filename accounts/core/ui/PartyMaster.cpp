@@ -540,7 +540,9 @@ void TPartyMasterForm::btnNewClick() {
     if (!r.IsEditing())
         r.Append();
     dsEntryStateChange();
-    if (edtCode->isEnabled() && !edtCode->isReadOnly())
+    // A letter code is made from the name's first letter: the keyboard starts on the name, so that a name
+    // typed at once stays the name. Only a code the user makes up ("M") starts in the code box.
+    if (alphaCodes() == QLatin1String("M") && edtCode->isEnabled() && !edtCode->isReadOnly())
         edtCode->setFocus();
     else
         edtName->setFocus();

@@ -129,6 +129,40 @@ TEST_F(PartyMasterTest, CustomerWithCreditTermsIsSavedAndFoundAgain) {
     f->btnUndo->click();
 }
 
+// New, then the name typed key by key as a bookkeeper types it, Enter and the title: in a letter-code group
+// the keyboard starts on the name, whose first letter makes the code; nothing typed lands in the code or the
+// title, and the name is kept whole.
+TEST_F(PartyMasterTest, ANameTypedAfterNewStaysTheName) {
+    ScopedMessageAnswerer messages;
+    for (const bool customer : {true, false}) {
+        TPartyMasterForm *f = customer ? static_cast<TPartyMasterForm *>(open<TCustomerForm>())
+                                       : static_cast<TPartyMasterForm *>(open<TSupplierForm>());
+        QApplication::setActiveWindow(f);
+        const QString group = f->GroupCode();
+        exec(QStringLiteral("update ACLEVEL3 set ALPHA_CODES = 'Y' where L3_CODE = '%1'").arg(group));
+        f->btnNew->setFocus();
+        QTest::keyClick(f->btnNew, Qt::Key_Space);
+        ASSERT_EQ(QApplication::focusWidget(), f->edtName) << group.toStdString();
+        const QString name =
+            customer ? QStringLiteral("Zenith Trading Est") : QStringLiteral("Zenith Supplies");
+        QTest::keyClicks(QApplication::focusWidget(), name);
+        EXPECT_EQ(f->edtName->text(), name.toUpper());
+        EXPECT_EQ(f->edtCode->text(), group + QStringLiteral("Z001"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(QApplication::focusWidget(), f->edtTitle);
+        QTest::keyClicks(f->edtTitle, QStringLiteral("M/s"));
+        f->btnSave->click();
+        ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("select AC_NAME || '/' || coalesce(PREFIX, '') from ACMASTER "
+                                        "where AC_CODE = '%1Z001'")
+                             .arg(group))
+                      .toString(),
+                  name.toUpper() + QStringLiteral("/M/S"));
+        delete form;
+        form = nullptr;
+    }
+}
+
 TEST_F(PartyMasterTest, NumericGroupCodesAndTheRefusalsOfANewParty) {
     exec(QStringLiteral("update ACLEVEL3 set ALPHA_CODES = 'N' where L3_CODE = '2101'"));
     auto *f = open<TSupplierForm>();
