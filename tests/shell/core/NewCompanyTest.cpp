@@ -81,7 +81,7 @@ TEST_F(NewCompanyTest, CreatesTheCompanyWithItsYearAdministratorAndListEntry) {
         error))
         << error.toStdString();
     for (const QString &f : files) EXPECT_FALSE(QFile::exists(f));
-    EXPECT_EQ(progress.last(), QStringLiteral("85 Ran IV_DEFAULTS"));
+    EXPECT_EQ(progress.last(), QStringLiteral("85 Inventory settings added"));
     d.CreateCompanyDocumentsDatabase();
     d.SaveNewCompany(QStringLiteral("MOLVOI"), QStringLiteral("admin"), QStringLiteral("Secret 1"));
 
