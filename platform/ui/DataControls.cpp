@@ -366,6 +366,17 @@ void DBDateEdit::keyPressEvent(QKeyEvent *event) {
             setDate(minimumDate());
         return;
     }
+    // A blank editor shows no sections to type into: the first digit starts a date whose day it is
+    // (the month and year a shorter entry leaves open come from the typing base), and the digits that
+    // follow fill the day, the month and the year as in a dated editor.
+    if (!isReadOnly() && !value().isValid() && !event->text().isEmpty() && event->text().at(0).isDigit()) {
+        if (!userChanging())
+            return;
+        const QDate base = typingBase_.isValid() ? typingBase_ : QDate::currentDate();
+        setDate(QDate(base.year(), base.month(), 1));
+        setCurrentSection(QDateTimeEdit::DaySection);
+        setSelectedSection(QDateTimeEdit::DaySection);
+    }
     QDateEdit::keyPressEvent(event);
 }
 

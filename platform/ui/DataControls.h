@@ -141,12 +141,18 @@ public:
     bool readOnlyState() const override { return isReadOnly(); }
     QDate value() const;  // null when blank
     void setValue(const QDate &date);
+    // The month and year a date typed into the blank editor starts from (today when not set); the
+    // screen gives the document's own date where it has one.
+    void setTypingBase(const QDate &date) { typingBase_ = date; }
 
 protected:
     void showValue(Field *field) override;
     void storeValue(Field &field) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;  // Delete on a selected whole text clears
+
+private:
+    QDate typingBase_;
 };
 
 class DBTimeEdit : public QTimeEdit, public DataEditor {

@@ -1,0 +1,67 @@
+// The date editors typed into digit by digit, as a bookkeeper types a date: the bound editor of a
+// dataset row (empty or holding a date) and the plain one of the report dialogs keep what was typed.
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/data/FieldDefs.h"
+#include "platform/ui/DataControls.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void typeKeys(const QString &keys) {
+    for (const QChar c : keys) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+}
+
+}  // namespace
+
+TEST(DateEntry, DigitsTypedIntoTheBoundEditorAreTheDate) {
+    DataSet ds(QStringLiteral("dates"));
+    FieldDef def;
+    def.name = QStringLiteral("D");
+    def.type = FieldType::Date;
+    ds.AddField(def);
+    ds.CreateDataSet();
+    DataSource source;
+    source.SetDataSet(&ds);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *edit = new DBDateEdit(&window);
+    edit->setDataSource(&source);
+    edit->setDataField(QStringLiteral("D"));
+    auto *next = new QLineEdit(&window);
+    layout->addWidget(edit);
+    layout->addWidget(next);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    struct Case {
+        QVariant before;  // the row's date when the typing starts (none: empty)
+        QString keys;
+        QDate expected;
+    };
+    const Case cases[] = {{QVariant(), QStringLiteral("04122026"), QDate(2026, 12, 4)},
+                          {QVariant(), QStringLiteral("4/12/2026"), QDate(2026, 12, 4)},
+                          {QDate(2026, 12, 18), QStringLiteral("04122026"), QDate(2026, 12, 4)},
+                          {QDate(2026, 12, 18), QStringLiteral("01012026"), QDate(2026, 1, 1)}};
+    for (const Case &c : cases) {
+        ds.Append();
+        if (c.before.isValid())
+            ds.FieldByName(QStringLiteral("D")).SetAsDate(c.before.toDate());
+        ds.Post();
+        edit->setFocus();
+        QApplication::processEvents();
+        typeKeys(c.keys);
+        next->setFocus();  // leaving the editor writes the date
+        QApplication::processEvents();
+        if (ds.IsEditing())
+            ds.Post();
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("D")).AsDate(), c.expected) << c.keys.toStdString();
+        EXPECT_EQ(edit->value(), c.expected) << c.keys.toStdString();
+    }
+}
