@@ -220,10 +220,12 @@ TBankStatementData::TBankStatementData()
     };
     declare(fdqBankStHdr, "AC_CODE").OnChange = [this](Field &) { bankChosen(); };
     declare(fdqBankStHdr, "FROM_DATE").OnChange = [this](Field &f) {
-        if (f.IsNull())
+        if (f.IsNull() || settingDates_)
             return;
-        F(fdqBankStHdr, "TO_DATE").SetAsDate(EndOfMonthDate(f.AsDate()));
-        LastDate = f.AsDate();
+        // a date typed into the editor goes through the same rule as the default
+        SetFromDate(f.AsDate());
+        if (IsNew() && !AcCode().isEmpty())
+            booksOfNewSheet();
     };
     fdqBankStHdr.BeforePost = [](DataSet &ds) {
         F(ds, "LASTUSER").SetAsString(CurrentUserID);
@@ -429,8 +431,11 @@ void TBankStatementData::SetFromDate(const QDate &f) {
         (yearStart.isValid() && f < yearStart) || (yearEnd.isValid() && f > yearEnd) ? yearStart : f;
     if ((yearStart.isValid() && to < yearStart) || (yearEnd.isValid() && to > yearEnd))
         to = yearEnd;
-    F(h, "FROM_DATE").SetAsDate(from);
-    F(h, "TO_DATE").SetAsDate(to);
+    {
+        Suspended quiet(settingDates_);
+        F(h, "FROM_DATE").SetAsDate(from);
+        F(h, "TO_DATE").SetAsDate(to);
+    }
     LastDate = from;
 }
 
@@ -449,6 +454,13 @@ void TBankStatementData::bankChosen() {
     SetFromDate(last.isNull() ? StartOfMonthDate(WorkingDate) : last.toDate().addDays(1));
     const QString cur = CurrencyCode();
     CurDecimals = cur.isEmpty() ? 2 : GetCurrencyDecimals(cur);
+    booksOfNewSheet();
+}
+
+void TBankStatementData::booksOfNewSheet() {
+    // The book lines of the chosen bank and dates are read at once, so the books' closing shows what
+    // the ledger holds before the first save, not 0 until a refresh.
+    LoadBookLines();
     CalcSheetBalances();
 }
 
@@ -617,8 +629,8 @@ int TBankStatementData::nextLineNo() {
 }
 
 void TBankStatementData::AddLine() {
-    if (!IsEditing() || IsNew())
-        return;
+    if (!IsEditing())
+        return;  // a new sheet takes lines too: they carry its key and are written with it
     DataSet &l = fdqBankStDet;
     const int no = nextLineNo();
     l.Append();
@@ -653,7 +665,7 @@ void TBankStatementData::releaseMatchesOfLine(int slno) {
 
 bool TBankStatementData::DeleteLine() {
     DataSet &l = fdqBankStDet;
-    if (!IsEditing() || IsNew() || l.IsEmpty())
+    if (!IsEditing() || l.IsEmpty())
         return false;
     if (Ask(QStringLiteral("Delete Record"), mtConfirmation, mbYesNo, mbNo) != mrYes)
         return false;
@@ -809,7 +821,7 @@ QList<QList<QVariant>> ReadStatementFile(const QString &path) {
 // ---- matching ------------------------------------------------------------------------------------------
 
 void TBankStatementData::LoadBookLines() {
-    if (!HasSheet())
+    if (!HasSheet() && !IsNew())
         return;
     DataSet &b = fdqBookStDet;
     ControlsOff off(b);
@@ -1076,6 +1088,17 @@ void TBankStatementData::ensureLine99() {
     l.Post();
 }
 
+Currency TBankStatementData::SelectedDifference(const QList<int> &bank, const QList<int> &book) const {
+    QList<BankOpenItem> b, k;
+    for (int i : bank) b << BankItems.value(i);
+    for (int i : book) k << BookItems.value(i);
+    if (b.size() >= 2 && k.isEmpty())
+        return GroupSum(b, true, AccountsModule().AC_BaseCurrencyDecimals());
+    if (b.isEmpty() && k.size() >= 2)
+        return GroupSum(k, false, AccountsModule().AC_BaseCurrencyDecimals());
+    return SelectionDifference(b, k, CurDecimals);
+}
+
 bool TBankStatementData::Match(const QList<int> &bank, const QList<int> &book) {
     for (DataSet *ds : {&cdsBankOpenItems, &cdsBookOpenItems})
         if (ds->IsEditing())
@@ -1090,10 +1113,10 @@ bool TBankStatementData::Match(const QList<int> &bank, const QList<int> &book) {
              mtInformation);
         return false;
     }
-    const int baseDecimals = AccountsModule().AC_BaseCurrencyDecimals();
+    const Currency difference = SelectedDifference(bank, book);
     bool changed = false;
     if (b.size() >= 2 && k.isEmpty()) {
-        if (GroupSum(b, true, baseDecimals) != Currency()) {
+        if (difference != Currency()) {
             Ask(QStringLiteral("Amount not matching"), mtWarning, mbOK);
             return false;
         }
@@ -1103,16 +1126,15 @@ bool TBankStatementData::Match(const QList<int> &bank, const QList<int> &book) {
         }
         changed = true;
     } else if (b.isEmpty() && k.size() >= 2) {
-        if (GroupSum(k, false, baseDecimals) != Currency()) {
+        if (difference != Currency()) {
             Ask(QStringLiteral("Amount not matching"), mtWarning, mbOK);
             return false;
         }
         return RemoveFromList(book);
     } else {
-        const Currency diff = SelectionDifference(b, k, CurDecimals);
-        if (diff != Currency()) {
+        if (difference != Currency()) {
             Tell(QStringLiteral("Amount not matching!  Difference: ") +
-                     FormatFloat(QStringLiteral("0.####"), diff.toDouble()),
+                     FormatFloat(QStringLiteral("0.####"), difference.toDouble()),
                  mtInformation);
             return false;
         }

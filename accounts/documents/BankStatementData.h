@@ -107,6 +107,11 @@ public:
     void LoadBookLines();
     void CarryForwardUnmatched();
     void LoadOpenItems();
+    // What must be 0 for the selected items to match (indexes into BankItems and BookItems): statement
+    // lines among themselves or ledger rows among themselves net to 0; one side against the other, the
+    // statement's credits (money in) less its debits must equal the books' debits less their credits. The
+    // match button refuses by it and the matching tab's footer shows it.
+    Currency SelectedDifference(const QList<int> &bank, const QList<int> &book) const;
     // The match button over indexes into BankItems and BookItems. False when nothing was matched (the
     // reason has been told).
     bool Match(const QList<int> &bank, const QList<int> &book);
@@ -131,6 +136,7 @@ public:
 private:
     void openDetails();
     void bankChosen();
+    void booksOfNewSheet();
     void fillOpenItems();
     qint64 previousSheetId();
     qint64 sheetBeforeFromDate();
@@ -144,4 +150,5 @@ private:
     void releaseMatchesOfLine(int slno);
     double readBclAtEdit_ = 0;
     bool suspendAfterPost_ = false;
+    bool settingDates_ = false;
 };

@@ -54,6 +54,12 @@ QString amountFormat(int decimals) {
                                           : QString();
 }
 
+// Which side a Debit or Credit column is: the statement's (the bank's books) or the company's.
+const QString kBankDebitCaption = QStringLiteral("Bank Debit (paid out)");
+const QString kBankCreditCaption = QStringLiteral("Bank Credit (paid in)");
+const QString kBookDebitCaption = QStringLiteral("Book Debit (paid in)");
+const QString kBookCreditCaption = QStringLiteral("Book Credit (paid out)");
+
 QString money(Currency v, int decimals) {
     return QLocale::c().toString(v.toDouble(), 'f', decimals);
 }
@@ -197,8 +203,9 @@ void TBankReconExForm::buildLayout() {
     grdLines->addColumn(QStringLiteral("PARTICULARS"), QStringLiteral("Particulars")).editor =
         ColumnEditor::UpperText;
     grdLines->addColumn(QStringLiteral("CHEQUE_NO"), QStringLiteral("Cheque No."));
-    grdLines->addColumn(QStringLiteral("DEBIT"), QStringLiteral("Debit")).footerSummary = SummaryKind::Sum;
-    grdLines->addColumn(QStringLiteral("CREDIT"), QStringLiteral("Credit")).footerSummary = SummaryKind::Sum;
+    // The statement's own sides, as the bank prints them: its debit takes money out of the account.
+    grdLines->addColumn(QStringLiteral("DEBIT"), kBankDebitCaption).footerSummary = SummaryKind::Sum;
+    grdLines->addColumn(QStringLiteral("CREDIT"), kBankCreditCaption).footerSummary = SummaryKind::Sum;
     grdLines->addColumn(QStringLiteral("RECONCILED"), QStringLiteral("Reconciled")).readOnly = true;
     GridColumn &rec =
         grdLines->addColumn(QStringLiteral("reconciled_amount"), QStringLiteral("Reconciled Amount"));
@@ -312,8 +319,10 @@ void TBankReconExForm::buildLayout() {
         }
         g->addColumn(QStringLiteral("particulars"), QStringLiteral("Particulars"));
         g->addColumn(QStringLiteral("cheque_no"), QStringLiteral("Chq. No."));
-        g->addColumn(QStringLiteral("debit"), QStringLiteral("Debit")).footerSummary = SummaryKind::Sum;
-        g->addColumn(QStringLiteral("credit"), QStringLiteral("Credit")).footerSummary = SummaryKind::Sum;
+        g->addColumn(QStringLiteral("debit"), book ? kBookDebitCaption : kBankDebitCaption).footerSummary =
+            SummaryKind::Sum;
+        g->addColumn(QStringLiteral("credit"), book ? kBookCreditCaption : kBankCreditCaption).footerSummary =
+            SummaryKind::Sum;
         g->columnsChanged();
         g->setFooterVisible(true);
         g->setSortColumn(QStringLiteral("tran_date"));
@@ -338,6 +347,9 @@ void TBankReconExForm::buildLayout() {
     for (QPushButton *b : {btnMatch, btnAutoReconcile, btnBack2}) setTag(b, 1);
     grdBookOpen = openGrid("grdBookOpen", &data.dsBookOpenItems, true);
     rl->addWidget(split, 1);
+    lblSelected = new QLabel(tsReconcile);
+    lblSelected->setObjectName(QStringLiteral("lblSelected"));
+    rl->addWidget(lblSelected);
     lblTotals = new QLabel(tsReconcile);
     lblTotals->setObjectName(QStringLiteral("lblTotals"));
     rl->addWidget(lblTotals);
@@ -423,6 +435,14 @@ void TBankReconExForm::buildLayout() {
         UpdateControls();
     });
     bindClick(btnAutoReconcile, [this] { btnAutoReconcileClick(); });
+    for (DataGrid *g : {grdBankOpen, grdBookOpen})
+        connect(g, &DataGrid::checkedChanged, this, [this] { showSelected(); });
+    dsEntry.OnDataChange = [this](DataSource &, Field *f) {
+        // the bank and dates of a new sheet bring its books' closing at once
+        if (f &&
+            (f->FieldName() == QLatin1String("BCL_BALANCE") || f->FieldName() == QLatin1String("CL_BALANCE")))
+            UpdateControls();
+    };
     connect(grdLines, &DataGrid::rowDoubleClicked, this, [this](int recNo) {
         DataSet &l = data.fdqBankStDet;
         if (l.ValueAt(recNo, l.FieldByName(QStringLiteral("RECONCILED"))).toString() == QLatin1String("Y"))
@@ -605,9 +625,36 @@ void TBankReconExForm::btnAutoReconcileClick() {
     refreshTotals();
 }
 
+void TBankReconExForm::showSelected() {
+    const QList<int> bank = itemsOf(grdBankOpen, data.cdsBankOpenItems),
+                     book = itemsOf(grdBookOpen, data.cdsBookOpenItems);
+    if (bank.isEmpty() && book.isEmpty()) {
+        lblSelected->setText(QStringLiteral("Selected: none"));
+        return;
+    }
+    Currency in, out;
+    for (int i : bank) {
+        in += data.BankItems.value(i).credit;
+        out += data.BankItems.value(i).debit;
+    }
+    Currency bookIn, bookOut;
+    for (int i : book) {
+        bookIn += data.BookItems.value(i).debit;
+        bookOut += data.BookItems.value(i).credit;
+    }
+    const int d = data.CurDecimals;
+    // the same difference the match button refuses by
+    lblSelected->setText(
+        QStringLiteral("Selected: Bank paid in %1, paid out %2   Books paid in %3, paid out %4   "
+                       "Difference %5")
+            .arg(money(in, d), money(out, d), money(bookIn, d), money(bookOut, d),
+                 money(data.SelectedDifference(bank, book), d)));
+}
+
 void TBankReconExForm::refreshTotals() {
     grdBankOpen->setAllChecked(false);
     grdBookOpen->setAllChecked(false);
+    showSelected();
     const int d = data.CurDecimals;
     lblTotals->setText(
         QStringLiteral("Bank Balance %1   Bank Open Items %2   Book Open Items %3   Total %4   "
@@ -697,8 +744,8 @@ void TBankReconExForm::UpdateControls() {
     for (QPushButton *b : {btnFirst, btnPrior, btnNext, btnLast}) b->setEnabled(!editing);
     btnPrint->setEnabled(!editing && data.HasSheet());
     btnRefresh->setEnabled(existing);
-    btnAdd1->setEnabled(existing);
-    btnDel1->setEnabled(existing);
+    btnAdd1->setEnabled(editing);  // a new sheet's statement lines are typed before its first save too
+    btnDel1->setEnabled(editing);
     btnDeleteAll->setEnabled(editing);
     btnResetVerify->setEnabled(editing);
     btnReconcile->setEnabled(existing);

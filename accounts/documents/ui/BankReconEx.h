@@ -48,7 +48,7 @@ public:
     DataGrid *grdBankOpen, *grdBookOpen;
     QPushButton *btnAutoReconcile, *btnMatch, *btnBack2;
     QAction *actRec, *actRemoveFromList;
-    QLabel *lblTotals;
+    QLabel *lblTotals, *lblSelected;
 
     void FormShow() override;
     void FormClose() override;
@@ -76,6 +76,7 @@ public:
 private:
     void buildLayout();
     void refreshTotals();
+    void showSelected();
     QList<int> itemsOf(DataGrid *grid, DataSet &items) const;
     QList<QList<QVariant>> importRows_;
     DataSetPipeline pipeline_{QStringLiteral("plBankRecon"), data.cdsPrintItems};

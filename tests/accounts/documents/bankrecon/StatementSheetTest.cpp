@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTest>
 
 namespace {
 
@@ -372,4 +373,88 @@ TEST_F(StatementSheetTest, SheetDatesNumbersAndDeletion) {
     EXPECT_THROW(d.NewSheet(), UMAccessError);
     CanEdit = false;
     EXPECT_THROW(d.Edit(), UMAccessError);
+}
+
+// A new sheet as a bookkeeper keys it in: the from-date typed digit by digit is the sheet's, the books'
+// closing shows before any save or refresh, statement lines go in before the first save, the columns say
+// whose side a debit is, and the matching tab's footer shows the very difference the match button judges
+// by: a deposit keyed as a statement debit is refused with the difference the footer showed.
+TEST_F(StatementSheetTest, ANewSheetKeyedInAndOneRuleForTheMatchAndItsFooter) {
+    const qint64 deposit = journal(QDate(2026, 2, 3), 200, "D");
+    ScopedMessageAnswerer messages;
+    auto *form = new TBankReconExForm;
+    form->resize(1300, 800);
+    form->show();
+    QApplication::setActiveWindow(form);
+    QApplication::processEvents();
+    TBankStatementData &d = form->data;
+    QTest::keyClick(form->btnNew, Qt::Key_Space);
+    ASSERT_TRUE(d.IsNew());
+    form->cmbBank->setKeyValue(bank);
+    d.SetBank(bank);
+    EXPECT_TRUE(form->btnAdd1->isEnabled());  // lines before the first save
+    form->edtFromDate->setFocus();
+    QTest::keyClicks(form->edtFromDate, QStringLiteral("01022026"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(d.FromDate(), QDate(2026, 2, 1));
+    EXPECT_EQ(d.ToDate(), QDate(2026, 2, 28));
+    EXPECT_EQ(form->lblBookClosing->text(), QStringLiteral("200.000 D"));  // the ledger's February, at once
+
+    form->btnAdd1->setFocus();
+    QTest::keyClick(form->btnAdd1, Qt::Key_Space);
+    DataSet &l = d.fdqBankStDet;
+    ASSERT_EQ(l.State(), DataSetState::Insert) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(l.FieldByName(QStringLiteral("TRAN_DATE")).AsDate(), QDate(2026, 2, 1));
+    l.FieldByName(QStringLiteral("PARTICULARS")).SetAsString(QStringLiteral("CASH DEPOSIT"));
+    l.FieldByName(QStringLiteral("DEBIT")).SetAsFloat(200);  // keyed on the wrong side
+    l.Post();
+    QTest::keyClick(form->btnSave, Qt::Key_Space);
+    ASSERT_TRUE(d.HasSheet()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(d.fdqBankStDet.RecordCount(), 1);
+
+    const auto captions = [](DataGrid *g) {
+        QStringList list;
+        for (const char *f : {"DEBIT", "CREDIT", "debit", "credit"})
+            if (const GridColumn *c = g->columnByField(QLatin1String(f)))
+                list << c->caption;
+        return list;
+    };
+    EXPECT_TRUE(captions(form->grdLines).contains(QStringLiteral("Bank Debit (paid out)")));
+    EXPECT_TRUE(captions(form->grdLines).contains(QStringLiteral("Bank Credit (paid in)")));
+    QTest::keyClick(form->btnEdit, Qt::Key_Space);
+    QTest::keyClick(form->btnReconcile, Qt::Key_Space);
+    ASSERT_EQ(form->pages->currentWidget(), form->tsReconcile);
+    EXPECT_TRUE(captions(form->grdBankOpen).contains(QStringLiteral("Bank Debit (paid out)")));
+    EXPECT_TRUE(captions(form->grdBookOpen).contains(QStringLiteral("Book Debit (paid in)")));
+    EXPECT_TRUE(captions(form->grdBookOpen).contains(QStringLiteral("Book Credit (paid out)")));
+    ASSERT_EQ(d.BankItems.size(), 1);
+    ASSERT_EQ(d.BookItems.size(), 1);
+    ASSERT_EQ(d.BookItems[0].tranNo, deposit);
+    form->grdBankOpen->setRowChecked(1, true);
+    form->grdBookOpen->setRowChecked(1, true);
+    EXPECT_TRUE(form->lblSelected->text().endsWith(QStringLiteral("Difference -400.000")))
+        << form->lblSelected->text().toStdString();
+    messages.clear();
+    form->btnMatch->click();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Amount not matching!  Difference: -400")});
+    EXPECT_EQ(d.BankItems.size(), 1);
+
+    // keyed again as money paid in, the footer says 0 and the match is made
+    QTest::keyClick(form->btnBack2, Qt::Key_Space);
+    l.First();
+    l.Edit();
+    l.FieldByName(QStringLiteral("DEBIT")).Clear();
+    l.FieldByName(QStringLiteral("CREDIT")).SetAsFloat(200);
+    l.Post();
+    QTest::keyClick(form->btnReconcile, Qt::Key_Space);
+    form->grdBankOpen->setRowChecked(1, true);
+    form->grdBookOpen->setRowChecked(1, true);
+    EXPECT_TRUE(form->lblSelected->text().endsWith(QStringLiteral("Difference 0.000")))
+        << form->lblSelected->text().toStdString();
+    messages.clear();
+    form->btnMatch->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_TRUE(d.BankItems.isEmpty() && d.BookItems.isEmpty());
+    QTest::keyClick(form->btnSave, Qt::Key_Space);
+    delete form;
 }
