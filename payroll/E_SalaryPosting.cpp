@@ -5,16 +5,16 @@
 
 namespace {
 const QString kFrom = QStringLiteral(
-    " from E_PAYSLIP s join E_EMPMAS e on e.AC_CODE = s.AC_CODE join DEPT d on d.DEPTCODE = e.DEPTCODE "
-    "join E_PAYMENTS m on m.PAYMENTID = s.PAYMENTID join ACMASTER a on a.AC_CODE = m.AC_CODE "
+    " from E_PAYSLIP s join E_EMPMAS e on e.AC_CODE = s.AC_CODE left join DEPT d on d.DEPTCODE = e.DEPTCODE "
+    "join E_PAYMENTS m on m.PAYMENTID = s.PAYMENTID left join ACMASTER a on a.AC_CODE = m.AC_CODE "
     "join PERIODS p on p.FIN_YR_CODE = s.FIN_YR_CODE and p.PERIOD = s.PERIOD "
-    "where cast(p.START_DATE as date) >= :FROM_DATE and cast(p.START_DATE as date) < :TO_DATE");
-const QString kAccounts = QStringLiteral("select distinct a.AC_CODE, a.AC_NAME") + kFrom +
-                          QStringLiteral(" order by a.AC_CODE, a.AC_NAME");
+    "where cast(p.START_DATE as date) >= :FROM_DATE and cast(p.START_DATE as date) <= :TO_DATE");
+const QString kAccounts = QStringLiteral("select distinct m.AC_CODE, a.AC_NAME") + kFrom +
+                          QStringLiteral(" and m.AC_CODE is not null order by 1, 2");
 const QString kRows =
     QStringLiteral(
         "select cast(p.END_DATE as date) MONTH_DATE, e.AC_CODE, e.EMPNAME, d.DEPTNAME, "
-        "m.PAYMENTDESC, s.NARRATION, a.AC_CODE ACCOUNT_CODE, a.AC_NAME ACCOUNT_NAME, s.AMOUNT") +
+        "m.PAYMENTDESC, s.NARRATION, m.AC_CODE ACCOUNT_CODE, a.AC_NAME ACCOUNT_NAME, s.AMOUNT") +
     kFrom;
 
 void setRange(DataSet &ds, const QDate &from, const QDate &to) {

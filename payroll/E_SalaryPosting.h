@@ -1,8 +1,8 @@
 #pragma once
 // The data of the Salary Posting report (TE_SalaryPostingForm): the payslip lines of the months that
-// start in a date range, with the month, employee, department, pay item, narration and the pay item's
-// account, by employee or by account. Employees without a department and pay items without an account
-// are not listed. Main thread only.
+// start in a date range (its last day included), with the month, employee, department, pay item,
+// narration and the pay item's account, by employee or by account. An employee without a department and
+// a pay item without an account are listed too, with those left empty. Main thread only.
 
 #include "shell/core/DataChain.h"
 

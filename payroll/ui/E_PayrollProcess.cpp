@@ -459,15 +459,22 @@ void TE_PayrollProcessForm::cxBtnPostPayrollClick() {
     const QDate latest = dmAccounts ? dmAccounts->AC_TrEnDate().date() : Data.Month.end;
     if (!ShowPostPayroll(Data, date, Data.Month.start, latest, this))
         return;
+    bool posted = false;
     try {
         WaitCursor wait;
-        Data.Post(date);
+        posted = Data.Post(date);
     } catch (...) {
         SetButtons();
         throw;
     }
     ShowSalaryList();
     SetButtons();
+    if (posted)  // the voucher the bookkeeper looks up in the ledger
+        MessageDlg(QStringLiteral("The payroll of %1 is posted as journal voucher No. %2 dated %3.")
+                       .arg(Data.Month.monthYear())
+                       .arg(Data.LastVoucherNo)
+                       .arg(date.toString(QStringLiteral("dd/MM/yyyy"))),
+                   mtInformation, mbOK);
 }
 
 void TE_PayrollProcessForm::cxBtnSalarySheetClick() {

@@ -4,6 +4,7 @@
 #include "PayrollFixture.h"
 
 #include "payroll/E_PayRun.h"
+#include "payroll/E_SalaryPosting.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/core/GlobalVars.h"
@@ -317,4 +318,36 @@ TEST(PayRunArithmetic, PostingSidesFollowTheSignOfTheSums) {
     for (const TPayrollVoucherLine &l : lines) got << l.acCode + ' ' + l.drCr + ' ' + l.amount.toString();
     EXPECT_EQ(got, (QStringList{"BANK D 300", "CASH C 0", "E1 D 500", "E2 C 800", "E3 D 0"}));
     EXPECT_EQ(VoucherBalance(lines), Currency(0));
+}
+
+// Two months' salary journals seen in the Salary Posting report: an employee without a department and a
+// pay item whose account is gone are listed too, and a month starting on the last day of the range counts.
+TEST_F(PayRunTest, SalaryPostingListsEveryPayslipLineOfTheRange) {
+    addEmployee("1205Z001", "ZED", "", QDate(2026, 1, 1));
+    addFixedPay("1205Z001", 1, 1000);
+    addEmployee("1205Y001", "YARA", "ADM", QDate(2026, 1, 1));
+    addFixedPay("1205Y001", 1, 1200);
+    addFixedPay("1205Y001", 5, 50);
+    exec("update E_PAYMENTS set AC_CODE = '52030099' where PAYMENTID = 5");  // an account not in the chart
+    for (const int period : {3, 4}) {
+        chooseMonth(period);
+        ASSERT_TRUE(run->Generate()) << period;
+    }
+    TE_SalaryPostingData report;
+    report.OpenRows(QDate(2026, 1, 1), QDate(2026, 4, 1), QString(), true);
+    QStringList rows;
+    DataSet &ds = report.Rows.cds;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        rows << QStringLiteral("%1 %2 %3 %4 %5")
+                    .arg(ds.FieldByName("MONTH_NAME").AsString(), ds.FieldByName("EMPNAME").AsString(),
+                         ds.FieldByName("DEPTNAME").AsString(), ds.FieldByName("ACCOUNT_CODE").AsString())
+                    .arg(ds.FieldByName("AMOUNT").AsFloat());
+    rows.sort();
+    EXPECT_EQ(rows,
+              (QStringList{"April 2026 YARA ADMINISTRATION 52030001 1200",
+                           "April 2026 YARA ADMINISTRATION 52030099 50", "April 2026 ZED  52030001 1000",
+                           "March 2026 YARA ADMINISTRATION 52030001 1200",
+                           "March 2026 YARA ADMINISTRATION 52030099 50", "March 2026 ZED  52030001 1000"}));
+    report.OpenAccounts(QDate(2026, 1, 1), QDate(2026, 4, 1));
+    EXPECT_EQ(report.Accounts.cds.RecordCount(), 2);
 }

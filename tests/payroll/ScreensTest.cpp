@@ -173,7 +173,7 @@ TEST_F(PayrollScreens, TheMonthGeneratedAndPostedFromThePayRunScreen) {
 
     // The posting dialog: every employee ticked, the date of the month's end; Post asks first.
     messages.clear();
-    messages.addAnswers({mrYes});
+    messages.addAnswers({mrYes, mrOk});
     int rows = 0;
     ScopedDialogAnswerer dialog("TE_PostPayrollForm", [&](QDialog &d) {
         auto &post = static_cast<TE_PostPayrollForm &>(d);
@@ -186,9 +186,20 @@ TEST_F(PayrollScreens, TheMonthGeneratedAndPostedFromThePayRunScreen) {
     settle();
     EXPECT_EQ(dialog.count(), 1);
     EXPECT_EQ(rows, 5);
-    ASSERT_EQ(messages.texts().size(), 1);
+    ASSERT_EQ(messages.texts().size(), 2);
     EXPECT_TRUE(
         messages.texts()[0].startsWith("Are you sure you want to Post\n\rSelected Employees Payroll?"));
+    {
+        // the posting names the voucher it wrote
+        DbTransaction tr(company());
+        DbStatement st(tr, "select VOUCHER_NO from TRANHEAD where TRAN_CODE = 19 and REF_DOC_NO = 'P'");
+        st.execute();
+        ASSERT_TRUE(st.next());
+        EXPECT_EQ(
+            messages.texts()[1],
+            QStringLiteral("The payroll of March 2026 is posted as journal voucher No. %1 dated 31/03/2026.")
+                .arg(st.value(0).toInt()));
+    }
     EXPECT_FALSE(form->cxBtnGenerate->isEnabled());
     EXPECT_FALSE(form->cxBtnClearPayroll->isEnabled());
     EXPECT_FALSE(form->cxBtnPostPayroll->isEnabled());
