@@ -25,9 +25,14 @@ void printRenderedReport(const RenderedReport &report, QPrinter &printer, int cu
     const DisplayPage &first = report.pages[size_t(from)];
     setReportPageOf(printer, first.width, first.height);
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    // neither a printer nor a file to print into: a workstation without a printer set up
+    if (printer.printerName().trimmed().isEmpty() && printer.outputFileName().isEmpty())
+        throw ReportError(
+            QStringLiteral("No printer is set up on this computer.\n"
+                           "Preview the report to save it as a PDF, or add a printer."));
     QPainter painter;
     if (!painter.begin(&printer))
-        throw ReportError(QStringLiteral("The printer %1 cannot print").arg(printer.printerName()));
+        throw ReportError(QStringLiteral("The printer \"%1\" cannot print").arg(printer.printerName()));
     paintReportPages(painter, printer, report, from, to, copies, printer.collateCopies());
     painter.end();
 }

@@ -1,5 +1,6 @@
 #include "ReportFixture.h"
 
+#include "platform/report/ReportError.h"
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/ui/ReportPrint.h"
 
@@ -47,4 +48,18 @@ TEST_F(ReportPrintTest, PrinterDevicePrintsThroughQPrinter) {
     const QString last = PdfText(dir->filePath("current.pdf"), {.layout = false});
     EXPECT_EQ(last.count('\f'), 1);
     EXPECT_TRUE(last.contains("All regions"));
+}
+
+// A workstation without a printer: the direct print says so in words, and names no empty printer.
+TEST_F(ReportPrintTest, NoPrinterIsToldInWords) {
+    const RenderedReport r = ReportRenderer::render(report);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(QString());
+    try {
+        printRenderedReport(r, printer);
+        ADD_FAILURE() << "printed without a printer";
+    } catch (const ReportError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("No printer is set up on this computer.\n"
+                                              "Preview the report to save it as a PDF, or add a printer."));
+    }
 }
