@@ -328,8 +328,7 @@ void TE_LoanData::writeLoan(DbTransaction &tr, bool isNew) {
     const qint32 tranNo = F(cdsLoans, "TRAN_NO").AsInteger();
     qint32 voucherNo = F(cdsLoans, "VOUCHER_NO").AsInteger();
     if (isNew) {
-        voucherNo = GetNextVoucherNo(tr, year, LoanTranCode);
-        ClaimVoucherNo(tr, year, LoanTranCode, voucherNo, NumberingCaller::Accounts);
+        voucherNo = ClaimNextVoucherNo(tr, year, LoanTranCode, 0, NumberingCaller::Accounts);
     }
     const QDate date = F(cdsLoans, "VOUCHER_DATE").AsDate();
     const QString employee = F(cdsLoans, "EMP_AC_CODE").AsString();

@@ -994,6 +994,18 @@ void TdmAccounts::cdsTagsNewRecord(DataSet &ds) {
 
 // ---- openings --------------------------------------------------------------------------------------------
 
+namespace {
+// The number shown at a new opening entry is tentative: the claim gives it the next one of every year's
+// openings, whoever else saves openings meanwhile.
+void numberNewOpening(DbTransaction &tr, DataSet &e) {
+    const qint32 number = ClaimNextOpeningNo(tr);
+    if (!e.IsEditing())
+        e.Edit();
+    e.FieldByName(QStringLiteral("VOUCHER_NO")).SetAsInteger(number);
+    e.Post();
+}
+}  // namespace
+
 qint32 TdmAccounts::HighestOpeningNo() {
     return QueryValue(AcctDataConnection(), kHighestOpeningNo).toInt();
 }
@@ -1018,8 +1030,7 @@ TRowSaveResult TdmAccounts::SaveOpeningEntries(DataSet &e, DataSet &list, const 
     TRowSave save;
     save.datasets = {&e};
     save.refuseWhenBusy = false;
-    save.before = [&, this](DbTransaction &tr) {
-        qint32 vchno = HighestOpeningNo();
+    save.before = [&](DbTransaction &tr) {
         Currency total;
         e.DisableControls();
         const auto enable = qScopeGuard([&e] { e.EnableControls(); });
@@ -1028,11 +1039,8 @@ TRowSaveResult TdmAccounts::SaveOpeningEntries(DataSet &e, DataSet &list, const 
             const double amount = e.FieldByName(QStringLiteral("AMOUNT")).AsFloat();
             const double fc = e.FieldByName(QStringLiteral("FC_AMOUNT")).AsFloat();
             const QDateTime date = e.FieldByName(QStringLiteral("VOUCHER_DATE")).AsDateTime();
-            if (status == UpdateStatus::Inserted) {
-                e.Edit();
-                e.FieldByName(QStringLiteral("VOUCHER_NO")).SetAsInteger(++vchno);
-                e.Post();
-            }
+            if (status == UpdateStatus::Inserted)
+                numberNewOpening(tr, e);
             if (status == UpdateStatus::Inserted || status == UpdateStatus::Modified) {
                 const bool inserted = status == UpdateStatus::Inserted;
                 const Field &oldDate = e.FieldByName(QStringLiteral("VOUCHER_DATE"));
@@ -1076,6 +1084,10 @@ TRowSaveResult TdmAccounts::PostOpeningFromBalance(DataSet &entry, const QString
     TRowSave save;
     save.datasets = {&entry};
     save.refuseWhenBusy = false;
+    save.before = [&entry](DbTransaction &tr) {
+        if (entry.State() == DataSetState::Insert || entry.GetUpdateStatus() == UpdateStatus::Inserted)
+            numberNewOpening(tr, entry);
+    };
     save.after = [&entry, account, signedAmount, amount, year](DbTransaction &tr) {
         DbStatement takeBack(tr, kTakeBackOpening);
         takeBack.setParam(QStringLiteral("V"), signedAmount);

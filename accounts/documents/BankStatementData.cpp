@@ -14,6 +14,7 @@
 #include "platform/sys/Questions.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/core/Numbering.h"
 #include "shell/core/SessionState.h"
 #include "shell/core/TextUtils.h"
 #include "shell/core/TransLog.h"
@@ -528,7 +529,7 @@ void TBankStatementData::SaveSheet(bool keepEditing) {
         throw EMvException(QStringLiteral("Select the bank account."));
     CalcSheetBalances();
     const bool isNew = IsNew();
-    const int sheetNo = SheetNo();
+    int sheetNo = SheetNo();
     const QString ac = AcCode();
     const QDate from = FromDate();
     const double bcl = F(h, "BCL_BALANCE").AsFloat();
@@ -536,13 +537,24 @@ void TBankStatementData::SaveSheet(bool keepEditing) {
     for (DataSet *ds : {&h, &fdqBankStDet, &fdqBookStDet, &fdqBankStAlloc, &fdqBankStAlloc2})
         if (ds->IsEditing())
             ds->Post();
-    SaveDataSets(DirectConnection(), {&h, &fdqBankStDet, &fdqBookStDet, &fdqBankStAlloc, &fdqBankStAlloc2},
-                 [&](DbTransaction &tr) {
-                     const QDateTime d(from, QTime(0, 0));
-                     UpdateTransLogWithModule(tr, -10, 0, sheetNo, QStringLiteral("Bank Reconciliation"), d,
-                                              d, ac, ac, bcl, 0, bclBefore, 0,
-                                              isNew ? QStringLiteral("Insert") : QStringLiteral("Edit"));
-                 });
+    SaveDataSets(
+        DirectConnection(), {&h, &fdqBankStDet, &fdqBookStDet, &fdqBankStAlloc, &fdqBankStAlloc2},
+        [&](DbTransaction &tr) {
+            const QDateTime d(from, QTime(0, 0));
+            UpdateTransLogWithModule(tr, BankSheetTranCode, 0, sheetNo, QStringLiteral("Bank Reconciliation"),
+                                     d, d, ac, ac, bcl, 0, bclBefore, 0,
+                                     isNew ? QStringLiteral("Insert") : QStringLiteral("Edit"));
+        },
+        [&](DbTransaction &tr) {
+            if (!isNew)
+                return;
+            // The number shown on a new sheet is tentative: another workstation may have saved a sheet
+            // since. The claim gives the next one, before the sheet is written under it.
+            sheetNo = ClaimNextBankSheetNo(tr);
+            ensureEditing(h);
+            F(h, "SHEET_NO").SetAsInteger(sheetNo);
+            h.Post();
+        });
     readBclAtEdit_ = bcl;
     if (isNew) {
         OpenSheet(Mode::Number, sheetNo);
@@ -599,6 +611,8 @@ bool TBankStatementData::DeleteSheet() {
     const qint64 id = SheetId();
     SaveDataSets(DirectConnection(), {}, [&](DbTransaction &tr) {
         runAll(tr, kDeleteSheet, {{QStringLiteral("ID"), id}});
+        // The next sheet takes the highest number left + 1.
+        ResetBankSheetCounter(tr);
         DbStatement st(tr, kHighestOfAccount);
         st.setParam(QStringLiteral("AC"), ac);
         st.execute();

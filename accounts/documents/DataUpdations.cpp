@@ -227,23 +227,20 @@ void PostExchangeDifferenceVoucher(DbTransaction &tr, qint32 TranCode, qint32 Tr
             return;
         const qint32 year = CurrentFinYrCode;
         journal = GetGeneratorNext(tr, QStringLiteral("TRANNO"));
-        const qint32 number = GetNextVoucherNo(tr, year, 19);
-        try {
-            ClaimVoucherNo(tr, year, 19, number, NumberingCaller::Inventory);
-        } catch (const InitError &e) {
-            throw EMvException(e.message());
-        }
+        // The journal goes in with a stand-in number of its own and is numbered by the claim, which a lost
+        // race makes the whole save run again.
         DbStatement st(tr, kInsertJournal);
         bindLine(st, TranCode, TranNo, SerialNo);
         st.setParam(QStringLiteral("Y"), year);
         st.setParam(QStringLiteral("T"), journal);
         st.setParam(QStringLiteral("TD"), QDateTime(QDate::currentDate(), QTime(0, 0)));
-        st.setParam(QStringLiteral("V"), number);
+        st.setParam(QStringLiteral("V"), -journal);
         st.setParam(QStringLiteral("VD"), VoucherDate);
         st.setParam(QStringLiteral("CUR"), dmAccounts ? dmAccounts->AC_BaseCurrency() : QString());
         st.setParam(QStringLiteral("NARR"), narrationOf(VoucherText));
         st.setParam(QStringLiteral("REF"), VoucherText.left(20));
         st.execute();
+        ClaimNextVoucherNo(tr, year, 19, journal, NumberingCaller::Accounts);
     } else {
         DbStatement del(tr, kDeleteJournalLines);
         del.setParam(QStringLiteral("T"), journal);

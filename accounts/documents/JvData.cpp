@@ -11,6 +11,7 @@
 #include "shell/core/CompanyLookups.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/Numbering.h"
+#include "shell/core/SaveRetry.h"
 #include "shell/core/SessionState.h"
 
 using namespace acrules;
@@ -839,7 +840,13 @@ void TJvData::AddToRecurringVoucher() {
     if (!connection.activeTransactions().isEmpty())
         throw EMvException(SaveInProgressMessage);
     const qint32 voucherKey = F(h, "TRAN_NO").AsInteger();
-    DbTransaction tr(connection);
+    // A race lost to another workstation (the template counter) runs the whole write again.
+    SaveAttempts attempts(connection, {});
+    attempts.run([&](DbTransaction &tr) { writeRecurringTemplate(tr, voucherKey); });
+}
+
+void TJvData::writeRecurringTemplate(DbTransaction &tr, qint32 voucherKey) {
+    DataSet &h = cdsTranHead;
     qint32 templateNo = 0;
     {
         DbStatement st(tr, kTemplateOf);
@@ -852,8 +859,6 @@ void TJvData::AddToRecurringVoucher() {
     if (templateNo == 0) {
         const qint32 year = F(h, "FIN_YR_CODE").AsInteger();
         templateNo = GetGeneratorNext(tr, QStringLiteral("TRANNO"));
-        const qint32 number = GetNextVoucherNo(tr, year, 6);
-        ClaimVoucherNo(tr, year, 6, number, NumberingCaller::Accounts);
         DbStatement st(tr, kNewTemplate);
         st.setParam(QStringLiteral("N"), templateNo);
         st.setParam(QStringLiteral("L"), voucherKey);
@@ -862,8 +867,9 @@ void TJvData::AddToRecurringVoucher() {
         st.setParam(QStringLiteral("C"), F(h, "TRAN_CODE").AsInteger());
         st.setParam(QStringLiteral("U"), CurrentUserID);
         st.setParam(QStringLiteral("P"), F(h, "VOUCHER_DATE").Value());
-        st.setParam(QStringLiteral("V"), number);
+        st.setParam(QStringLiteral("V"), -templateNo);  // a stand-in until the claim numbers it
         st.execute();
+        ClaimNextVoucherNo(tr, year, 6, templateNo, NumberingCaller::Accounts);
     }
     {
         DbStatement st(tr, kTemplateValues);

@@ -119,6 +119,7 @@ protected:
     QString controlText(const char *field) const;
 
 private:
+    void writeRecurringTemplate(DbTransaction &tr, qint32 voucherKey);
     // The header query for one voucher: "last", "first" or a number (the year written in as a number).
     void openHeader(const QString &condition, const QVariantHash &params);
     // What a journal's log row and print carry in place of its header amount: the debit totals of its

@@ -218,13 +218,15 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
 }
 
 void SaveDataSets(DbConnection &connection, const QList<DataSet *> &datasets,
-                  const std::function<void(DbTransaction &)> &afterApply) {
+                  const std::function<void(DbTransaction &)> &afterApply,
+                  const std::function<void(DbTransaction &)> &beforeApply) {
     TRowSave save;
     for (DataSet *ds : datasets)
         if (ds->Active()) {
             ds->CheckBrowseMode();
             save.datasets << ds;
         }
+    save.before = beforeApply;
     save.after = afterApply;
     save.refuseWhenBusy = false;
     BusyScope busy;

@@ -101,8 +101,10 @@ std::function<bool(const std::function<void(DbTransaction &)> &inside)> ShownVou
     const QString &remarks, const std::function<void(qint32 voucherNo)> &saved);
 
 // The same transaction and retries for rows without a voucher number (bank reconciliation months and
-// statement sheets): the datasets applied in order (closed ones skipped), then afterApply, then the
-// commit. A refused row raises EMvException "Error Message: " + the database's message; after any failure
-// every dataset holds the user's entry as before the save. Shows nothing itself.
+// statement sheets): beforeApply (a number claimed for them), the datasets applied in order (closed ones
+// skipped), then afterApply, then the commit. A refused row raises EMvException "Error Message: " + the
+// database's message; after any failure every dataset holds the user's entry as before the save. Shows
+// nothing itself.
 void SaveDataSets(DbConnection &connection, const QList<DataSet *> &datasets,
-                  const std::function<void(DbTransaction &)> &afterApply = {});
+                  const std::function<void(DbTransaction &)> &afterApply = {},
+                  const std::function<void(DbTransaction &)> &beforeApply = {});

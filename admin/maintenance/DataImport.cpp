@@ -156,7 +156,7 @@ void addImportedAccount(DbTransaction &tr, const QString &code, const QString &n
 
 void postOpeningBalance(DbTransaction &tr, const Request &r, const QString &code, double amount) {
     const qint32 tranNo = GetGeneratorNext(tr, QStringLiteral("TRANNO"));
-    const qint32 voucherNo = GetNextVoucherNo(tr, 1, 0);
+    const qint32 voucherNo = ClaimNextOpeningNo(tr);
     const QDateTime day(r.yearStart.addDays(-1), QTime(0, 0));
     exec(tr,
          QStringLiteral(
@@ -172,8 +172,6 @@ void postOpeningBalance(DbTransaction &tr, const Request &r, const QString &code
           {QStringLiteral("CUR"), r.baseCurrency},
           {QStringLiteral("AMT"), std::fabs(amount)},
           {QStringLiteral("DC"), amount >= 0 ? QStringLiteral("D") : QStringLiteral("C")}});
-    exec(tr, QStringLiteral("UPDATE TRANNO SET VR_NO = :V WHERE TRAN_CODE = 0 AND FIN_YR_CODE = 1"),
-         {{QStringLiteral("V"), voucherNo}});
 }
 
 QVariant findOrAddUnit(DbTransaction &tr, const QString &text) {

@@ -492,8 +492,7 @@ void TI_DataModule::postCostingVoucher(DbTransaction &tr, const TIvSaveContext &
     qint32 tranNo = 0, voucherNo = 0;
     if (earlier.isEmpty()) {
         tranNo = dmAccounts->NextGeneratorValue(QStringLiteral("TRANNO"));
-        voucherNo = GetNextVoucherNo(tr, doc.year, 19);
-        ClaimVoucherNo(tr, doc.year, 19, voucherNo, NumberingCaller::Inventory);
+        voucherNo = ClaimNextVoucherNo(tr, doc.year, 19, 0, NumberingCaller::Inventory);
         ivsql::exec(
             tr,
             QStringLiteral(

@@ -113,31 +113,6 @@ void reportFailure(TIvSaveResult &result, const TRowSaveResult &rows) {
     }
 }
 
-// The branch's counter for a new document claimed by a guarded update: the number, or 0 when the branch
-// has no counter (or the company none), so that TRANNO numbers the document.
-qint32 claimBranchNumber(DbTransaction &tr, const QString &column, const QString &branch) {
-    const QString col = dbIdentifier(column);
-    const QVariantList row =
-        ivsql::row(tr, QStringLiteral("SELECT %1 FROM BRANCH WHERE BRANCH_CODE = :B").arg(col),
-                   {{QStringLiteral("B"), branch}});
-    const qint32 last = row.isEmpty() ? 0 : qint32(ivsql::number(row.at(0)));
-    if (last < 1)
-        return 0;
-    qint64 claimed = 0;
-    try {
-        claimed = ivsql::exec(
-            tr, QStringLiteral("UPDATE BRANCH SET %1 = :N WHERE BRANCH_CODE = :B AND %1 = :O").arg(col),
-            {{QStringLiteral("N"), last + 1}, {QStringLiteral("B"), branch}, {QStringLiteral("O"), last}});
-    } catch (const DbError &e) {
-        if (e.isUpdateConflict())
-            throw RaceLostError<InitError>(VoucherNoUpdationFailedMessage);
-        throw;
-    }
-    if (claimed < 1)  // another save of the branch took the number meanwhile
-        throw RaceLostError<InitError>(VoucherNoUpdationFailedMessage);
-    return last + 1;
-}
-
 }  // namespace
 
 TIvSaveResult TI_DataModule::SaveDocument(TIvFamily &f, const TIvSaveOptions &options) {
@@ -184,14 +159,13 @@ TIvSaveResult TI_DataModule::SaveDocument(TIvFamily &f, const TIvSaveOptions &op
             qint32 branchNo = 0;
             if (!options.branchCounter.isEmpty() && BranchEnabled &&
                 h.FindField(QStringLiteral("BRANCH_CODE")) && !empty(h, "BRANCH_CODE"))
-                branchNo = claimBranchNumber(tr, options.branchCounter, S(h, "BRANCH_CODE").trimmed());
-            if (branchNo > 0) {
-                doc.number = branchNo;
-            } else {
-                // Another workstation may have taken the number since the entry began: the next free one.
-                doc.number = GetNextVoucherNo(tr, doc.year, doc.code);
-                ClaimVoucherNo(tr, doc.year, doc.code, doc.number, NumberingCaller::Inventory);
-            }
+                branchNo = ClaimNextBranchNo(tr, options.branchCounter, S(h, "BRANCH_CODE").trimmed(),
+                                             NumberingCaller::Inventory);
+            // Another workstation may have taken the number shown since the entry began: the next free one.
+            // The rows carry their number, so it is claimed before they are written.
+            doc.number = branchNo > 0
+                             ? branchNo
+                             : ClaimNextVoucherNo(tr, doc.year, doc.code, 0, NumberingCaller::Inventory);
             const bool refChanges =
                 branchNo > 0 && !options.branchRefField.isEmpty() &&
                 F(h, options.branchRefField.toLatin1().constData()).AsString() != QString::number(branchNo);

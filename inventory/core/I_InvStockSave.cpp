@@ -444,8 +444,7 @@ TIvSaveResult TI_DataModule::PostAssembly() {
             // The adjustment's number is claimed with the posting: a posting that fails keeps none.
             DataSet &a = cdsAdjMas;
             const qint32 year = I(a, "FIN_YR_CODE");
-            const qint32 no = GetNextVoucherNo(tr, year, 41);
-            ClaimVoucherNo(tr, year, 41, no, NumberingCaller::Inventory);
+            const qint32 no = ClaimNextVoucherNo(tr, year, 41, 0, NumberingCaller::Inventory);
             if (I(a, "ADJNO") != no) {
                 editWithoutRules(a);
                 putQuiet(a, "ADJNO", no);

@@ -3,6 +3,8 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SaveRetry.h"
 
+#include <algorithm>
+
 const QString VoucherNoTakenMessage =
     QStringLiteral("Voucher No already allocated to another user.\rSave again!!");
 const QString VoucherNoUpdationFailedMessage = QStringLiteral("Voucher No Updation Failed");
@@ -11,15 +13,26 @@ namespace {
 
 const QString SelectCounter =
     QStringLiteral("SELECT VR_NO FROM TRANNO WHERE FIN_YR_CODE = :YEAR AND TRAN_CODE = :CODE");
-const QString InsertCounter =
-    QStringLiteral("INSERT INTO TRANNO (FIN_YR_CODE, TRAN_CODE, TRAN_NO, VR_NO) VALUES (:YEAR, :CODE, 0, 0)");
-// A counter left NULL has handed out nothing yet: it counts as 0.
-const QString ClaimCounter = QStringLiteral(
-    "UPDATE TRANNO SET VR_NO = :CLAIMED WHERE FIN_YR_CODE = :YEAR AND TRAN_CODE = :CODE "
-    "AND COALESCE(VR_NO, 0) = :CLAIMED - 1");
-
+const QString InsertCounter = QStringLiteral(
+    "INSERT INTO TRANNO (FIN_YR_CODE, TRAN_CODE, TRAN_NO, VR_NO) VALUES (:YEAR, :CODE, 0, :START)");
 const QString ClaimNextCounter =
     QStringLiteral("EXECUTE PROCEDURE PROC_CLAIM_VOUCHER_NO(:YEAR, :CODE, :KEY)");
+// A counter behind the highest number the documents hold is raised to it (numbers kept as highest + 1).
+const QString RaiseCounter = QStringLiteral(
+    "UPDATE TRANNO SET VR_NO = :HIGHEST WHERE FIN_YR_CODE = :YEAR AND TRAN_CODE = :CODE "
+    "AND COALESCE(VR_NO, 0) < :HIGHEST");
+const QString CounterExists =
+    QStringLiteral("SELECT 1 FROM TRANNO WHERE FIN_YR_CODE = :YEAR AND TRAN_CODE = :CODE");
+const QString HighestSheetNo = QStringLiteral("SELECT MAX(SHEET_NO) FROM BANKSTHDR");
+const QString HighestOpeningNo = QStringLiteral("SELECT MAX(VOUCHER_NO) FROM TRANHEAD WHERE TRAN_CODE = 0");
+const QString ResetSheetCounter = QStringLiteral(
+    "UPDATE TRANNO SET VR_NO = (SELECT COALESCE(MAX(SHEET_NO), 0) FROM BANKSTHDR) "
+    "WHERE FIN_YR_CODE = :YEAR AND TRAN_CODE = :CODE");
+// A branch counter below 1 is no counter: the document takes the company's number.
+const QString ClaimBranchCounter =
+    QStringLiteral("UPDATE BRANCH SET %1 = %1 + 1 WHERE BRANCH_CODE = :B AND %1 >= 1 RETURNING %1");
+const QStringList BranchCounters = {QStringLiteral("QTN_REFNO"), QStringLiteral("SO_REFNO"),
+                                    QStringLiteral("INV_REFNO"), QStringLiteral("DO_REFNO")};
 
 [[noreturn]] void lostRace(NumberingCaller caller) {
     if (caller == NumberingCaller::Accounts)
@@ -27,12 +40,24 @@ const QString ClaimNextCounter =
     throw RaceLostError<InitError>(VoucherNoUpdationFailedMessage);
 }
 
-// The counter row (year, code) with 0, committed at once; a row that another user created meanwhile
+// A statement that moves a counter another open save holds, beyond the lock timeout, has lost the race.
+void failOnRace(DbStatement &st, NumberingCaller caller) {
+    try {
+        st.execute();
+    } catch (const DbError &e) {
+        if (e.isUpdateConflict())
+            lostRace(caller);
+        throw;
+    }
+}
+
+// The counter row (year, code) at `start`, committed at once; a row that another user created meanwhile
 // serves as well.
-void createCounter(DbTransaction &tr, qint32 finYrCode, qint32 tranCode) {
+void createCounter(DbTransaction &tr, qint32 finYrCode, qint32 tranCode, qint64 start = 0) {
     DbTransaction own(tr.connection(), tr.options());
     try {
         DbStatement ins(own, InsertCounter);
+        ins.setParam(QStringLiteral("START"), start);
         ins.setParam(QStringLiteral("YEAR"), finYrCode);
         ins.setParam(QStringLiteral("CODE"), tranCode);
         ins.execute();
@@ -97,37 +122,15 @@ qint32 GetNextVoucherNoDirect(DbTransaction &tr, qint32 finYrCode, qint32 tranCo
     return GetNextVoucherNo(tr, finYrCode, tranCode);
 }
 
-void ClaimVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode, qint32 number,
-                    NumberingCaller caller) {
-    DbStatement st(tr, ClaimCounter);
-    st.setParam(QStringLiteral("CLAIMED"), number);
-    st.setParam(QStringLiteral("YEAR"), finYrCode);
-    st.setParam(QStringLiteral("CODE"), tranCode);
-    try {
-        st.execute();
-    } catch (const DbError &e) {
-        if (e.isUpdateConflict())
-            lostRace(caller);
-        throw;
-    }
-    if (st.rowsAffected() < 1)
-        lostRace(caller);
-}
-
 qint32 ClaimNextVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode, qint32 tranNo,
                           NumberingCaller caller) {
     DbStatement st(tr, ClaimNextCounter);
     st.setParam(QStringLiteral("YEAR"), finYrCode);
     st.setParam(QStringLiteral("CODE"), tranCode);
-    st.setParam(QStringLiteral("KEY"), tranNo);
+    // No key: no voucher is stamped (the procedure's updates match no row).
+    st.setParam(QStringLiteral("KEY"), tranNo != 0 ? QVariant(tranNo) : QVariant());
     for (bool created = false;; created = true) {
-        try {
-            st.execute();
-        } catch (const DbError &e) {
-            if (e.isUpdateConflict())
-                lostRace(caller);
-            throw;
-        }
+        failOnRace(st, caller);
         const bool claimed = st.next() && !st.isNull(0);
         const qint64 number = claimed ? st.value(0).toLongLong() : 0;
         st.close();
@@ -140,4 +143,67 @@ qint32 ClaimNextVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode, 
                               .arg(finYrCode));
         createCounter(tr, finYrCode, tranCode);
     }
+}
+
+namespace {
+
+// The next number after both the counter and the highest number the documents hold.
+qint32 claimAfterHighest(DbTransaction &tr, qint32 finYrCode, qint32 tranCode, const QString &highestSql,
+                         NumberingCaller caller) {
+    qint64 highest = 0;
+    {
+        DbStatement st(tr, highestSql);
+        highest = std::max<qint64>(0, singleValue(st));
+    }
+    bool exists = false;
+    {
+        DbStatement st(tr, CounterExists);
+        st.setParam(QStringLiteral("YEAR"), finYrCode);
+        st.setParam(QStringLiteral("CODE"), tranCode);
+        st.execute();
+        exists = st.next();
+        st.close();
+    }
+    if (!exists) {
+        createCounter(tr, finYrCode, tranCode, highest);
+    } else if (highest > 0) {
+        DbStatement st(tr, RaiseCounter);
+        st.setParam(QStringLiteral("HIGHEST"), highest);
+        st.setParam(QStringLiteral("YEAR"), finYrCode);
+        st.setParam(QStringLiteral("CODE"), tranCode);
+        failOnRace(st, caller);
+    }
+    return ClaimNextVoucherNo(tr, finYrCode, tranCode, 0, caller);
+}
+
+}  // namespace
+
+qint32 ClaimNextBankSheetNo(DbTransaction &tr) {
+    return claimAfterHighest(tr, BankSheetCounterYear, BankSheetTranCode, HighestSheetNo,
+                             NumberingCaller::Accounts);
+}
+
+qint32 ClaimNextOpeningNo(DbTransaction &tr) {
+    return claimAfterHighest(tr, OpeningCounterYear, 0, HighestOpeningNo, NumberingCaller::Accounts);
+}
+
+void ResetBankSheetCounter(DbTransaction &tr) {
+    DbStatement st(tr, ResetSheetCounter);
+    st.setParam(QStringLiteral("YEAR"), BankSheetCounterYear);
+    st.setParam(QStringLiteral("CODE"), BankSheetTranCode);
+    failOnRace(st, NumberingCaller::Accounts);
+}
+
+qint32 ClaimNextBranchNo(DbTransaction &tr, const QString &column, const QString &branch,
+                         NumberingCaller caller) {
+    const QString col = column.toUpper();
+    if (!BranchCounters.contains(col))
+        throw DbError(DbError::Kind::Other, QStringLiteral("%1 is not a branch counter").arg(column));
+    DbStatement st(tr, ClaimBranchCounter.arg(col));
+    st.setParam(QStringLiteral("B"), branch);
+    failOnRace(st, caller);
+    const bool claimed = st.next() && !st.isNull(0);
+    const qint64 number = claimed ? st.value(0).toLongLong() : 0;
+    st.close();
+    return qint32(number);
 }

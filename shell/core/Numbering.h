@@ -1,17 +1,20 @@
 #pragma once
 // Document numbers. Internal keys come from generators: unique across users and years, outside transaction
-// control, so a key once taken is never handed out again. Visible numbers (VOUCHER_NO, INVNO ...) run from 1
-// per financial year and transaction code in table TRANNO and are computed and then claimed inside the
-// caller's saving transaction, which must be read committed:
+// control, so a key once taken is never handed out again. Visible numbers (VOUCHER_NO, INVNO, SHEET_NO ...)
+// run from 1 per financial year and transaction code in table TRANNO and are claimed inside the caller's
+// saving transaction (read committed, run by SaveAttempts or SaveRows), all through ClaimNextVoucherNo:
 //
-//   DbTransaction tr(conn);
-//   const qint32 no = GetNextVoucherNo(tr, year, code);
-//   ClaimVoucherNo(tr, year, code, no, NumberingCaller::Accounts);  // EMvException on a lost race
-//   ... write the document with no ... tr.commit();               // a rollback leaves no gap
+//   SaveAttempts(conn, datasets).run([&](DbTransaction &tr) {
+//       ... write the rows, the voucher with a stand-in number (minus its key) ...
+//       ClaimNextVoucherNo(tr, year, code, key, NumberingCaller::Accounts);  // numbers the voucher
+//       tr.commit();                                                          // a rollback leaves no gap
+//   });
 //
-// A voucher save that can write its rows first and number them last claims with ClaimNextVoucherNo just
-// before its commit, so the counter row, which every save of the code and year needs, is held only that
-// long. A lost race raises its error as RaceLost (SaveRetry.h): the save runs again by itself.
+// A save that can write its rows first claims just before its commit, so the counter row, which every save
+// of the code and year needs, is held only that long; a document whose rows must carry their number
+// (inventory documents) claims first and writes after. A lost race raises its error as RaceLost
+// (SaveRetry.h): the save runs again by itself. GetNextVoucherNo only shows the number a new document is
+// likely to get.
 //
 // Database failures raise DbError; no function answers a failure with a made-up number.
 
@@ -41,18 +44,32 @@ qint32 GetNextMaxNoOn(DbTransaction &tr, const QString &table, const QString &co
 qint32 GetNextVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode);
 qint32 GetNextVoucherNoDirect(DbTransaction &tr, qint32 finYrCode, qint32 tranCode);
 
-// Claims `number` for (year, code) with one guarded update of the counter row: it succeeds only when the
-// counter still stands at number - 1. Another transaction that got there first (row count 0, or an update
-// conflict while it is open) is a lost race: EMvException or InitError with the caller's message; the
-// caller rolls back and saves again. Any other database failure raises DbError.
-void ClaimVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode, qint32 number,
-                    NumberingCaller caller);
-
-// Claims the next number of (year, code) for the voucher (code, tranNo) written in the caller's
-// transaction and returns it: the counter moves on by one, and the number goes into the voucher's TRANHEAD
-// row and into its log rows written with number 0 (PROC_CLAIM_VOUCHER_NO). A counter row held by another
-// open save is waited for, on the server, and the number after the one that save took is claimed; a
-// missing counter row is created as in GetNextVoucherNo. When the wait runs out (the transaction's lock
-// timeout) the race is lost: the caller's message, as RaceLost. Any other failure raises DbError.
+// Claims the next number of (year, code) in the caller's transaction and returns it: the counter moves on
+// by one (PROC_CLAIM_VOUCHER_NO). With a tranNo, the voucher (code, tranNo) written in the transaction
+// gets it: its TRANHEAD row (PJHEAD for a recurring template, PDHEAD for a post-dated cheque) and its log
+// rows written with number 0; with tranNo 0 nothing is stamped and the caller writes the number. A counter
+// row held by another open save is waited for, on the server, and the number after the one that save took
+// is claimed; a missing counter row is created as in GetNextVoucherNo. When the wait runs out (the
+// transaction's lock timeout) the race is lost: the caller's message, as RaceLost. Any other failure raises
+// DbError.
 qint32 ClaimNextVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode, qint32 tranNo,
                           NumberingCaller caller);
+
+// Numbers kept as the highest stored + 1, claimed on a counter of their own that is first raised to the
+// highest number stored (entries made before the counter, or by other roads, are passed over):
+// - opening entries (code 0), one sequence over every year: the counter of the first year;
+// - bank statement sheets, one sequence over all accounts and years: the counter of year 0 and the code
+//   of their log rows. Deleting sheets sets it back to the highest left, so the next sheet takes the
+//   highest + 1 again.
+constexpr qint32 OpeningCounterYear = 1;
+constexpr qint32 BankSheetCounterYear = 0;
+constexpr qint32 BankSheetTranCode = -10;
+qint32 ClaimNextOpeningNo(DbTransaction &tr);
+qint32 ClaimNextBankSheetNo(DbTransaction &tr);
+void ResetBankSheetCounter(DbTransaction &tr);
+
+// A branch's own counter of a document kind (column QTN_REFNO, SO_REFNO, INV_REFNO or DO_REFNO of BRANCH)
+// moved on by one in the caller's transaction: the number, or 0 when the branch has no counter (below 1),
+// so that TRANNO numbers the document. A counter held by another open save is a lost race as above.
+qint32 ClaimNextBranchNo(DbTransaction &tr, const QString &column, const QString &branch,
+                         NumberingCaller caller);

@@ -6,6 +6,7 @@
 #include "platform/sys/Workstation.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/Numbering.h"
+#include "shell/core/SaveRetry.h"
 #include "shell/core/TransLog.h"
 
 #include <QSet>
@@ -28,7 +29,7 @@ protected:
 TEST_F(NumberingTest, FirstDocumentOfAYearCreatesTheCounterAndGetsOne) {
     DbTransaction tr(db);
     EXPECT_EQ(GetNextVoucherNo(tr, 3, 5), 1);
-    ClaimVoucherNo(tr, 3, 5, 1, NumberingCaller::Accounts);
+    EXPECT_EQ(ClaimNextVoucherNo(tr, 3, 5, 0, NumberingCaller::Accounts), 1);
     tr.commit();
     EXPECT_EQ(counter(3, 5), 1);
     DbTransaction next(db);
@@ -41,41 +42,53 @@ TEST_F(NumberingTest, RollbackLeavesNoGapButTheGeneratorKeyIsSpent) {
     {
         DbTransaction tr(db);
         key = GetGeneratorNext(tr, QStringLiteral("TRANNO"));
-        const qint32 no = GetNextVoucherNo(tr, 1, 3);
-        ClaimVoucherNo(tr, 1, 3, no, NumberingCaller::Accounts);
+        EXPECT_EQ(ClaimNextVoucherNo(tr, 1, 3, 0, NumberingCaller::Accounts), 1);
         tr.rollback();
     }
     EXPECT_EQ(key, 2113) << "the generator stands at 2112";
     DbTransaction tr(db);
     EXPECT_EQ(GetNextVoucherNo(tr, 1, 3), 1);
     EXPECT_EQ(GetGeneratorNextOn(tr, QStringLiteral("TRANNO")), 2114);
+    EXPECT_EQ(ClaimNextVoucherNo(tr, 1, 3, 0, NumberingCaller::Accounts), 1) << "the rolled-back one again";
 }
 
-TEST_F(NumberingTest, StaleClaimIsALostRaceWithTheCallersMessage) {
+// A counter another open save holds past the lock timeout is a lost race, with the caller's message, so
+// that the save runs again; a claim never hands out a number that save may still take.
+TEST_F(NumberingTest, HeldCounterIsALostRaceWithTheCallersMessage) {
     exec(QStringLiteral("INSERT INTO TRANNO VALUES (1, 1, 0, 7)"));
-    DbTransaction tr(db);
-    try {
-        ClaimVoucherNo(tr, 1, 1, 7, NumberingCaller::Accounts);  // 7 is already out
-        FAIL() << "claimed a number given out before";
-    } catch (const EMvException &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Voucher No already allocated to another user.\rSave again!!"));
+    DbTransaction holder(db);
+    EXPECT_EQ(ClaimNextVoucherNo(holder, 1, 1, 0, NumberingCaller::Accounts), 8);
+    DbConnection other;
+    other.open(testdb::embedded(dbPath));
+    DbTransactionOptions shortWait;
+    shortWait.lockTimeoutSec = 1;
+    for (const NumberingCaller caller : {NumberingCaller::Accounts, NumberingCaller::Inventory}) {
+        DbTransaction tr(other, shortWait);
+        try {
+            ClaimNextVoucherNo(tr, 1, 1, 0, caller);
+            FAIL() << "claimed past a counter held by another save";
+        } catch (const EMvException &e) {
+            EXPECT_EQ(caller, NumberingCaller::Accounts);
+            EXPECT_EQ(e.message(), VoucherNoTakenMessage);
+            EXPECT_NE(dynamic_cast<const RaceLost *>(&e), nullptr);
+        } catch (const InitError &e) {
+            EXPECT_EQ(caller, NumberingCaller::Inventory);
+            EXPECT_EQ(e.message(), VoucherNoUpdationFailedMessage);
+            EXPECT_NE(dynamic_cast<const RaceLost *>(&e), nullptr);
+        }
     }
-    try {
-        ClaimVoucherNo(tr, 1, 1, 9, NumberingCaller::Inventory);  // 8 is not out yet
-        FAIL() << "skipped a number";
-    } catch (const InitError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Voucher No Updation Failed"));
-    }
-    ClaimVoucherNo(tr, 1, 1, 8, NumberingCaller::Inventory);
+    holder.commit();
+    DbTransaction tr(other, shortWait);
+    EXPECT_EQ(ClaimNextVoucherNo(tr, 1, 1, 0, NumberingCaller::Inventory), 9);
 }
 
-// A counter row left NULL has given out nothing: the first number is 1 and can be claimed.
+// A counter row left NULL has given out nothing: the first number is 1.
 TEST_F(NumberingTest, NullCounterCountsAsZero) {
     exec(
         QStringLiteral("INSERT INTO TRANNO (FIN_YR_CODE, TRAN_CODE, TRAN_NO, VR_NO) VALUES (1, 2, 0, NULL)"));
     DbTransaction tr(db);
     EXPECT_EQ(GetNextVoucherNo(tr, 1, 2), 1);
-    EXPECT_NO_THROW(ClaimVoucherNo(tr, 1, 2, 1, NumberingCaller::Accounts));
+    EXPECT_EQ(ClaimNextVoucherNo(tr, 1, 2, 0, NumberingCaller::Accounts), 1);
 }
 
 // A failing database is reported as such, never answered with the number 1.
@@ -86,7 +99,7 @@ TEST_F(NumberingTest, DatabaseErrorIsAnErrorNotTheNumberOne) {
     DbFaults::failNext(DbFaults::Op::Execute, 1, QStringLiteral("connection lost"));
     EXPECT_THROW(GetNextMaxNoOn(tr, QStringLiteral("TRANHEAD"), QStringLiteral("VOUCHER_NO")), DbError);
     DbFaults::failNext(DbFaults::Op::Execute, 1, QStringLiteral("connection lost"));
-    EXPECT_THROW(ClaimVoucherNo(tr, 1, 5, 1, NumberingCaller::Accounts), DbError);
+    EXPECT_THROW(ClaimNextVoucherNo(tr, 1, 5, 0, NumberingCaller::Accounts), DbError);
     DbFaults::clear();
     EXPECT_THROW(GetGeneratorNext(tr, QStringLiteral("NO_SUCH_GENERATOR")), DbError);
     EXPECT_THROW(GetNextMaxNo(tr, QStringLiteral("TRANHEAD; DROP TABLE X"), QStringLiteral("VOUCHER_NO")),
@@ -134,9 +147,9 @@ TEST_F(NumberingTest, ConnectionsRaceForNumbers) {
                 while (true) {
                     DbTransaction tr(conn);
                     const qint32 key = GetGeneratorNext(tr, QStringLiteral("TRANNO"));
-                    const qint32 no = GetNextVoucherNo(tr, Year, Code);
+                    qint32 no = 0;
                     try {
-                        ClaimVoucherNo(tr, Year, Code, no, NumberingCaller::Accounts);
+                        no = ClaimNextVoucherNo(tr, Year, Code, 0, NumberingCaller::Accounts);
                     } catch (const EMvException &e) {
                         ++lostRaces;
                         if (e.message() != VoucherNoTakenMessage)

@@ -76,11 +76,10 @@ qint64 VoucherTest::save() {
     const bool isNew = h().State() == DataSetState::Insert;
     const int code = hf("TRAN_CODE").AsInteger();
     if (isNew)
-        hf("VOUCHER_NO").SetAsInteger(GetNextVoucherNo(tr, dm->AC_ActiveFinYrCode(), code));
+        hf("VOUCHER_NO")
+            .SetAsInteger(
+                ClaimNextVoucherNo(tr, dm->AC_ActiveFinYrCode(), code, 0, NumberingCaller::Accounts));
     h().Post();
-    if (isNew)
-        ClaimVoucherNo(tr, dm->AC_ActiveFinYrCode(), code, hf("VOUCHER_NO").AsInteger(),
-                       NumberingCaller::Accounts);
     UpdateBatch batch(tr);
     int errors = batch.Apply(h(), 0) + batch.Apply(l(), 0);
     if (dm->cdsAddlNarrTrans.Active())

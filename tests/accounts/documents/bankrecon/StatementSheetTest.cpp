@@ -12,6 +12,7 @@
 #include "platform/office/Xlsx.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
+#include "shell/core/Numbering.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -336,6 +337,34 @@ TEST_F(StatementSheetTest, SheetDatesNumbersAndDeletion) {
     d.OpenSheet(Mode::Number, 2);
     ASSERT_TRUE(d.DeleteSheet());
     EXPECT_EQ(d.SheetNo(), 1);
+    // the next sheet takes the highest number left + 1
+    newSheet(bank);
+    EXPECT_EQ(d.SheetNo(), 2);
+
+    // a number shown on a new sheet that another workstation took meanwhile goes to the next one
+    d.NewSheet();
+    EXPECT_EQ(d.SheetNo(), 3);
+    {
+        DbTransaction other(db());
+        const qint32 taken = ClaimNextBankSheetNo(other);
+        DbStatement st(other, QStringLiteral("insert into BANKSTHDR (ID, SHEET_NO, AC_CODE, FROM_DATE, "
+                                             "TO_DATE, TRAN_STATUS) values (GEN_ID(BANKRECON_ID, 1), :N, "
+                                             "'12030001', '2026-02-01', '2026-02-28', 'A')"));
+        st.setParam(QStringLiteral("N"), taken);
+        st.execute();
+        other.commit();
+        EXPECT_EQ(taken, 3);
+    }
+    d.SetBank(bank);
+    d.SaveSheet(false);
+    EXPECT_EQ(d.SheetNo(), 4);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from BANKSTHDR")),
+              count(QStringLiteral("select count(distinct SHEET_NO) from BANKSTHDR")));
+    messages.addAnswers({mrYes, mrYes, mrYes});
+    for (const int n : {4, 3, 2}) {
+        d.OpenSheet(Mode::Number, n);
+        ASSERT_TRUE(d.DeleteSheet());
+    }
 
     // a csv statement with an amount and a D/C column: "D" 150 a debit, "C" 80 a credit, a negative amount
     // without a side gives a line without amount

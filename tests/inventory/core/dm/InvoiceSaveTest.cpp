@@ -90,7 +90,7 @@ TEST_F(InvoiceSaveTest, AFailedSaveLeavesNothingAndKeepsTheEntry) {
     };
     for (const Case &c :
          {Case{"stock posting", "PROC_UPDATESTOCK"}, Case{"payment row", "INSERT INTO I_INVPOS"},
-          Case{"log row", "UPDATETRANSLOG"}, Case{"number claim", "UPDATE TRANNO"}}) {
+          Case{"log row", "UPDATETRANSLOG"}, Case{"number claim", "PROC_CLAIM_VOUCHER_NO"}}) {
         SCOPED_TRACE(c.what);
         const double before = counter(7), logs = logRows(), rows = invoices();
         newInvoice(7);

@@ -222,7 +222,7 @@ TEST_F(PurchaseSaveTest, AFailedSaveOfAnyKindLeavesNothing) {
          [&] { return m.SavePurchaseReturn(); }},
     };
     for (const Kind &k : kinds)
-        for (const char *failing : {"UPDATETRANSLOG", "UPDATE TRANNO", k.lines}) {
+        for (const char *failing : {"UPDATETRANSLOG", "PROC_CLAIM_VOUCHER_NO", k.lines}) {
             SCOPED_TRACE(std::string(k.what) + " / " + failing);
             const double rows = count(k.table), number = counter(k.code);
             m.NewPurchaseSide(k.family, k.code);
