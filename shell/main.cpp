@@ -127,6 +127,30 @@ void ConnectDataModules() {
     };
 }
 
+void InstallUiErrorReporter() {
+    // A refusal inside a widget's own event is the rule's message, not a fault for the error log.
+    setUiErrorReporter([](const QString &message) {
+        if (!message.isEmpty())
+            MessageDlg(message, mtError, mbOK, 0);
+    });
+}
+
+void ReportEventLoopError(std::exception_ptr error) {
+    QString message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const SilentAbort &) {
+        return;
+    } catch (const std::exception &e) {
+        message = QString::fromUtf8(e.what());
+    }
+    try {
+        AppendErrorLog(message);
+    } catch (...) {
+    }
+    MessageDlg(message, mtError, mbOK, 0);
+}
+
 #ifndef MOLVO_WIRING_TEST
 
 MOLVO_VERSION_STAMP(
@@ -143,18 +167,10 @@ public:
     bool notify(QObject *receiver, QEvent *event) override {
         try {
             return QApplication::notify(receiver, event);
-        } catch (const SilentAbort &) {
-        } catch (const std::exception &e) {
-            report(QString::fromUtf8(e.what()));
+        } catch (const std::exception &) {
+            ReportEventLoopError(std::current_exception());
         }
         return false;
-    }
-    static void report(const QString &message) {
-        try {
-            AppendErrorLog(message);
-        } catch (...) {
-        }
-        MessageDlg(message, mtError, mbOK, 0);
     }
 };
 
@@ -180,12 +196,7 @@ void answerEverything() {
 
 int main(int argc, char *argv[]) {
     TApplication app(argc, argv);
-    // A refusal inside a widget's own event (a grid cell or editor handing its value to a field rule)
-    // is shown like any other; it is the rule's message, not a fault for the error log.
-    setUiErrorReporter([](const QString &message) {
-        if (!message.isEmpty())
-            MessageDlg(message, mtError, mbOK, 0);
-    });
+    InstallUiErrorReporter();
     QApplication::setApplicationName(QStringLiteral("MolvoI"));
     QApplication::setApplicationDisplayName(ApplicationTitle);
     QApplication::setApplicationVersion(QStringLiteral(MOLVO_VERSION));
@@ -250,9 +261,8 @@ int main(int argc, char *argv[]) {
         if (singletons[i]) {
             try {
                 singletons[i]();
-            } catch (const SilentAbort &) {
-            } catch (const std::exception &e) {
-                TApplication::report(QString::fromUtf8(e.what()));
+            } catch (const std::exception &) {
+                ReportEventLoopError(std::current_exception());
             }
         }
         if (i + 1 < singletons.size())

@@ -3,19 +3,14 @@
 // tab of the real main window, signed in to a company, without a message, and closed again. A number
 // whose screen is not part of the program yet tells the user so and opens nothing; those numbers are
 // listed, not failed.
-#include "shell/Subsystems.h"
-#include "tests/support/session/MainWindowEnv.h"
+#include "tests/app/ScreenWalk.h"
 
 #include "accounts/documents/ui/Jv.h"
-#include "inventory/core/I_InvDataModule.h"
-#include "inventory/core/I_InvLkpDataModule.h"
 #include "platform/data/DataSource.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
-#include "reports/inventory/I_InvRptDataModule.h"
-#include "shell/ScreenRegistry.h"
 #include "shell/Session.h"
 #include "shell/TarvenMenus.h"
 #include "shell/UMPassword.h"
@@ -57,13 +52,8 @@ QStringList unboundFields(QWidget &screen, int &unchecked) {
     return missing;
 }
 
-class Wiring : public MainWindowTest {
+class Wiring : public ScreenWalkTest {
 protected:
-    void TearDown() override {
-        DispatchServices = TDispatchServices();
-        OpenCashBankForms = OpenPDCForms = OpenInvoiceForms = 0;
-        MainWindowTest::TearDown();
-    }
     // Opens through the sender and closes the screen in front; the failures name the screen.
     void openAndClose(const QString &what, const QString &className, const std::function<void()> &open) {
         ScopedMessageAnswerer messages;
@@ -93,51 +83,22 @@ protected:
 }  // namespace
 
 TEST_F(Wiring, EveryRegisteredScreenOpensInATabAndClosesAgain) {
-    RegisterSubsystems();
-    ASSERT_TRUE(createMainWindow());
-    // The inventory singletons, as the program entry makes them after the accounts data module.
-    TI_DataModule invData;
-    TI_LkpDataModule invLookups;
-    TI_RptDataModule invReports;
-    ConnectDataModules();
-    ASSERT_TRUE(signIn());
-    EXPECT_TRUE(LookupsLoaded) << "the shared lookups of the sign-in did not load";
-
+    ASSERT_NO_FATAL_FAILURE(startProgram());
     QStringList missing;
     int checked = 0;
-    for (const TDispatchEntry &e : DispatchTable()) {
-        // The company options and guards that lead a number to this class.
-        LCModuleEnabled = e.className == QLatin1String("TJobCostForm");
-        IsTaxEnabled = true;
-        OpenCashBankForms = OpenPDCForms = OpenInvoiceForms = 0;
-        CurrentFinYrCode = 1;
-        const QString cls = e.className;
-        DispatchServices.IsNewReceiptForm = [cls](int) {
-            return cls == QLatin1String("TReceiptPaymentForm");
-        };
-        const QString caption = QStringLiteral("%1 %2").arg(e.package).arg(e.formNo);
-        QAction *sender = menuItem(caption, MenuTag(e.package, e.formNo));
-        if (!IsScreenClassRegistered(e.className)) {
-            missing << caption + QLatin1Char(' ') + e.className;
+    for (const ScreenEntry &s : everyScreen()) {
+        if (!s.registered) {
+            missing << s.what;
             ScopedMessageAnswerer messages;
             const int tabs = main->VisibleTabCount();
-            OpenScreen(e.package, sender, e.formNo);
-            EXPECT_EQ(messages.texts(), QStringList{ScreenNotAvailableMessage(caption)})
-                << caption.toStdString();
-            EXPECT_EQ(main->VisibleTabCount(), tabs) << caption.toStdString();
-            EXPECT_EQ(OpenCashBankForms + OpenPDCForms + OpenInvoiceForms, 0) << caption.toStdString();
+            s.open();
+            EXPECT_EQ(messages.texts(), QStringList{ScreenNotAvailableMessage(s.caption)})
+                << s.caption.toStdString();
+            EXPECT_EQ(main->VisibleTabCount(), tabs) << s.caption.toStdString();
+            EXPECT_EQ(OpenCashBankForms + OpenPDCForms + OpenInvoiceForms, 0) << s.caption.toStdString();
             continue;
         }
-        openAndClose(QStringLiteral("%1 %2 %3").arg(e.package).arg(e.formNo).arg(e.className), e.className,
-                     [&] { OpenScreen(e.package, sender, e.formNo); });
-        ++checked;
-    }
-    // The shell's own screens of the Tools page.
-    for (QAction *tool : {main->dxBarBtnTransLog, main->dxBarBtnCheckUpdates, main->dxBarBtnSysMaintenance}) {
-        const QString cls = tool == main->dxBarBtnTransLog       ? QStringLiteral("TTransLogForm")
-                            : tool == main->dxBarBtnCheckUpdates ? QStringLiteral("TMolvoUpdateExForm")
-                                                                 : QStringLiteral("TDataVerificationForm");
-        openAndClose(tool->text(), cls, [tool] { tool->trigger(); });
+        openAndClose(s.what, s.className, s.open);
         ++checked;
     }
     std::cout << "screens opened and closed: " << checked << "\n"
@@ -153,13 +114,7 @@ TEST_F(Wiring, Screenshots) {
     if (dir.isEmpty())
         GTEST_SKIP() << "MOLVO_SCREENSHOT_DIR names no folder";
     QDir().mkpath(dir);
-    RegisterSubsystems();
-    ASSERT_TRUE(createMainWindow());
-    // The inventory singletons, as the program entry makes them after the accounts data module.
-    TI_DataModule invData;
-    TI_LkpDataModule invLookups;
-    TI_RptDataModule invReports;
-    ConnectDataModules();
+    ASSERT_NO_FATAL_FAILURE(makeProgram());
     CurrentUserID.clear();
     ScopedDialogAnswerer login(QStringLiteral("TPasswordForm"), [&](QDialog &d) {
         auto &f = static_cast<TPasswordForm &>(d);
