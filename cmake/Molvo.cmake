@@ -87,16 +87,26 @@ function(molvo_test target)
       COMMAND sh -c "if readelf -d \"$0\" | grep -q 'libQt6Widgets'; then echo \"$0 links Qt Widgets\" >&2; exit 1; fi"
               $<TARGET_FILE:${target}>)
   endif()
-  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+  # Each run starts from an empty home (molvo_test_environment), so no run reads what an earlier one left.
+  add_test(NAME ${target} COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && exec \"$0\" --gtest_brief=1"
+           $<TARGET_FILE:${target}> ${CMAKE_BINARY_DIR}/testtmp/home/${target})
   if(NOT MT_TIMEOUT)
     set(MT_TIMEOUT 300)
   endif()
-  # Each test program gets a home and desktop folders of its own, so nothing it or a program it starts
-  # writes (settings store, error log, caches, office profiles) reaches the user's real home.
-  set(home ${CMAKE_BINARY_DIR}/testtmp/home/${target})
-  file(MAKE_DIRECTORY ${home})
-  set_tests_properties(${target} PROPERTIES LABELS "${MT_LABELS}" TIMEOUT ${MT_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MOLVO_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp;MOLVO_SOURCE_DIR=${PROJECT_SOURCE_DIR};HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;XDG_STATE_HOME=${home}/.local/state")
+  set_tests_properties(${target} PROPERTIES LABELS "${MT_LABELS}" TIMEOUT ${MT_TIMEOUT})
+  molvo_test_environment(${target})
+endfunction()
+
+# molvo_test_environment(<test> [NAME=value ...]): the environment every registered test runs in, with the
+# test's own additions. Each test gets a home and desktop folders of its own, so nothing it or a program
+# it starts writes (settings store, shared and data folders, error log, caches, office profiles) reaches
+# the user's real home; scripts/test checks that the home it runs the suite in stays empty.
+function(molvo_test_environment test)
+  set(home ${CMAKE_BINARY_DIR}/testtmp/home/${test})
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+    QT_QPA_PLATFORM=offscreen MOLVO_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp MOLVO_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+    HOME=${home} XDG_CONFIG_HOME=${home}/.config XDG_DATA_HOME=${home}/.local/share XDG_CACHE_HOME=${home}/.cache
+    XDG_STATE_HOME=${home}/.local/state ${ARGN})
 endfunction()
 
 # molvo_bench(<name> SOURCES ... LIBS ...): build/bench/<name>

@@ -13,9 +13,25 @@ using TestApplication = QGuiApplication;
 using TestApplication = QApplication;
 #endif
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv) {
+    // Started by hand, not by CTest (which gives every program a home of its own): a scratch home all the
+    // same, so no test writes into the user's real one.
+    if (qEnvironmentVariableIsEmpty("MOLVO_TEST_TMP")) {
+        const QString home = QDir::tempPath() + QStringLiteral("/molvo-test-home/") +
+                             QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
+        QDir().mkpath(home);
+        qputenv("HOME", QFile::encodeName(home));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/.cache")));
+        qputenv("XDG_STATE_HOME", QFile::encodeName(home + QStringLiteral("/.local/state")));
+    }
     TestApplication app(argc, argv);
 #if MOLVO_TEST_MAIN == 2
     TestApplication::setApplicationName(QStringLiteral("MolvoI"));
