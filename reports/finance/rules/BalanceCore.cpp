@@ -94,13 +94,11 @@ void addMovements(DbTransaction &tr, const DefaultAccounts &defaults, const QDat
                       "SUM(IIF(H.TRAN_CODE IN (5, 7) OR H.DR_CR <> 'D', 0, "
                       "(COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE)), "
                       "SUM(IIF(H.TRAN_CODE IN (5, 7) OR H.DR_CR = 'D', 0, "
-                      "(COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE)), "
-                      "SUM(IIF(H.DR_CR = 'D', COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE, 0)), "
-                      "SUM(IIF(H.DR_CR = 'D', 0, COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE)) "
+                      "(COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE)) "
                       "FROM TRANHEAD H WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND "
                       "H.TRAN_CODE <> 0 AND ") +
                   kActive + fs.headWhere;
-    const bool oneAccount = !account.isEmpty() && !wantDiscounts;
+    const bool oneAccount = !account.isEmpty();
     if (oneAccount)
         sql += QStringLiteral(" AND H.AC_CODE = :AC_CODE");
     sql +=
@@ -110,19 +108,29 @@ void addMovements(DbTransaction &tr, const DefaultAccounts &defaults, const QDat
     st.setParam(QStringLiteral("TO_TS"), toExclusive);
     bindAll(st, fs.values);
     st.execute();
-    double discDebit = 0, discCredit = 0;
     while (st.next()) {
-        const QString ac = st.value(0).toString();
-        if (account.isEmpty() || ac == account) {
-            DebitCredit &dc = out[ac];
-            dc.debit += st.value(1).toDouble();
-            dc.credit += st.value(2).toDouble();
-        }
-        discDebit += st.value(3).toDouble();
-        discCredit += st.value(4).toDouble();
+        DebitCredit &dc = out[st.value(0).toString()];
+        dc.debit += st.value(1).toDouble();
+        dc.credit += st.value(2).toDouble();
     }
+    st.close();
     if (!wantDiscounts)
         return;
+    // The header discounts no line carries, on the discount accounts.
+    DbStatement ds(
+        tr, QStringLiteral("SELECT SUM(IIF(H.DR_CR = 'D', H.DISC_FC_AMOUNT * H.CONV_RATE, 0)), "
+                           "SUM(IIF(H.DR_CR = 'D', 0, H.DISC_FC_AMOUNT * H.CONV_RATE)) "
+                           "FROM TRANHEAD H WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS "
+                           "AND H.TRAN_CODE <> 0 AND COALESCE(H.DISC_FC_AMOUNT, 0) <> 0 AND ") +
+                kActive + fs.headWhere + QStringLiteral(" AND ") + HeaderDiscountOffTheLines() +
+                QLatin1String(" PLAN (H INDEX (TRANHEAD_VDATE))"));
+    ds.setParam(QStringLiteral("FROM_TS"), from);
+    ds.setParam(QStringLiteral("TO_TS"), toExclusive);
+    bindAll(ds, fs.values);
+    ds.execute();
+    const double discDebit = ds.next() ? ds.value(0).toDouble() : 0;
+    const double discCredit = ds.value(1).toDouble();
+    ds.close();
     if (discDebit != 0 && !defaults.salesDiscAcCode.isEmpty() &&
         (account.isEmpty() || account == defaults.salesDiscAcCode))
         out[defaults.salesDiscAcCode].debit += discDebit;
@@ -167,8 +175,9 @@ void addCarried(DbTransaction &tr, const FinYearContext &year, const DefaultAcco
         return;
     DbStatement disc(tr, QStringLiteral("SELECT SUM(COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE * "
                                         "IIF(H.DR_CR = 'D', 1, -1)) FROM TRANHEAD H "
-                                        "WHERE H.FIN_YR_CODE < :FIN_YR_CODE AND H.TRAN_CODE <> 0 AND ") +
-                             kActive);
+                                        "WHERE H.FIN_YR_CODE < :FIN_YR_CODE AND H.TRAN_CODE <> 0 AND "
+                                        "COALESCE(H.DISC_FC_AMOUNT, 0) <> 0 AND ") +
+                             kActive + QStringLiteral(" AND ") + HeaderDiscountOffTheLines());
     disc.setParam(QStringLiteral("FIN_YR_CODE"), year.finYrCode);
     disc.execute();
     if (disc.next())
@@ -180,9 +189,18 @@ void addCarried(DbTransaction &tr, const FinYearContext &year, const DefaultAcco
 
 }  // namespace
 
+QString HeaderDiscountOffTheLines() {
+    return QStringLiteral(
+        "2 * ABS(IIF(H.TRAN_CODE IN (5, 7), 0, (COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * "
+        "IIF(H.DR_CR = 'D', 1, -1)) + COALESCE((SELECT SUM((COALESCE(L.FC_AMOUNT, 0) - "
+        "COALESCE(L.DISC_FC_AMOUNT, 0)) * IIF(L.DR_CR = 'D', 1, -1)) FROM TRANDET L "
+        "WHERE L.TRAN_CODE = H.TRAN_CODE AND L.TRAN_NO = H.TRAN_NO), 0)) > ABS(COALESCE(H.DISC_FC_AMOUNT, "
+        "0))");
+}
+
 DefaultAccounts LoadDefaultAccounts(DbTransaction &tr) {
     DbStatement st(tr, QStringLiteral("SELECT FIRST 1 PL_ACCODE, SALES_DISC_ACCODE, PURCH_DISC_ACCODE, "
-                                      "ROUNDING_DIFF_ACCODE FROM DEFA_AC"));
+                                      "ROUNDING_DIFF_ACCODE, PDC_ACCODE FROM DEFA_AC"));
     st.execute();
     DefaultAccounts d;
     if (st.next()) {
@@ -190,6 +208,7 @@ DefaultAccounts LoadDefaultAccounts(DbTransaction &tr) {
         d.salesDiscAcCode = st.value(1).toString().trimmed();
         d.purchDiscAcCode = st.value(2).toString().trimmed();
         d.roundingDiffAcCode = st.value(3).toString().trimmed();
+        d.pdcAcCode = st.value(4).toString().trimmed();
     }
     st.close();
     return d;

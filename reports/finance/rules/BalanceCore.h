@@ -9,9 +9,11 @@
 //  - a ledger movement is a VI_LEDGER entry: header side of every active voucher but journals (5) and
 //    point of sale (7), line side of every active voucher but opening balances (0); its value is
 //    (FC_AMOUNT - DISC_FC_AMOUNT) * CONV_RATE, signed by DR_CR;
-//  - a header discount (DISC_FC_AMOUNT * CONV_RATE) is no ledger line: a debit-side header's discount is
-//    a debit of the sales-discount account, a credit-side header's a credit of the purchase-discount
-//    account, for every voucher code but 0 (this keeps every voucher balanced);
+//  - a header discount (DISC_FC_AMOUNT * CONV_RATE) that no line of its voucher carries is a debit of the
+//    sales-discount account (debit-side header) or a credit of the purchase-discount account (credit-side
+//    header), for every voucher code but 0 (this keeps such a voucher balanced); a voucher whose lines
+//    carry the discount already (an invoice's discount line, lines net of the document's discount) balances
+//    without it and counts it there alone (HeaderDiscountOffTheLines);
 //  - opening at F in the open year Y starting S: balance-sheet accounts carry ACBALANCE (OP + CUR) of
 //    the years before Y and OP of Y; every account adds its movements and discounts dated S <= d < F;
 //  - retained earnings: profit-and-loss accounts carry nothing across years; their earlier-year
@@ -35,6 +37,7 @@ struct DefaultAccounts {
     QString salesDiscAcCode;
     QString purchDiscAcCode;
     QString roundingDiffAcCode;
+    QString pdcAcCode;  // where post-dated receipts wait for their cheques' dates
     bool complete() const {
         return !plAcCode.isEmpty() && !salesDiscAcCode.isEmpty() && !purchDiscAcCode.isEmpty();
     }
@@ -54,6 +57,11 @@ struct DebitCredit {
     double credit = 0;
     double net() const { return debit - credit; }
 };
+
+// The condition, on a TRANHEAD row H, that its header discount is on none of its lines: the header's net
+// and the lines do not balance without it (compared in the voucher's currency, to half the discount).
+// The one test of every report that counts header discounts on the discount accounts.
+QString HeaderDiscountOffTheLines();
 
 // The DEFA_AC row (empty codes when it is missing).
 DefaultAccounts LoadDefaultAccounts(DbTransaction &tr);

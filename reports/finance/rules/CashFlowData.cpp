@@ -18,7 +18,13 @@ struct AccountInfo {
     bool active = false;
 };
 
-QHash<QString, AccountInfo> loadAccounts(DbTransaction &tr) {
+bool isCash(const AccountInfo &a) {
+    return a.subgroupType == QLatin1String("C") || a.subgroupType == QLatin1String("B");
+}
+
+// Every account with its groups; the post-dated cheques' account is none of the cash and bank accounts
+// (its cheques are no money until their dates, when the receipt moves into the bank).
+QHash<QString, AccountInfo> loadAccounts(DbTransaction &tr, const DefaultAccounts &defaults) {
     DbStatement st(tr, QStringLiteral("SELECT M.AC_CODE, M.AC_NAME, G3.L3_NAME, G3.SUBGROUP_TYPE, G1.PL_BS, "
                                       "G1.DR_CR, M.PREFIX, M.ACTIVEACC FROM ACMASTER M "
                                       "JOIN ACLEVEL3 G3 ON G3.L3_CODE = M.PARENT_CODE "
@@ -35,13 +41,11 @@ QHash<QString, AccountInfo> loadAccounts(DbTransaction &tr) {
         a.l1DrCr = st.value(5).toString();
         a.prefix = st.value(6).toString().trimmed();
         a.active = st.value(7).toInt() == 1;
+        if (st.value(0).toString() == defaults.pdcAcCode && isCash(a))
+            a.subgroupType = QStringLiteral("N");
         out.insert(st.value(0).toString(), a);
     }
     return out;
-}
-
-bool isCash(const AccountInfo &a) {
-    return a.subgroupType == QLatin1String("C") || a.subgroupType == QLatin1String("B");
 }
 
 // The column of a cash or bank account: its prefix, else CASH or BANK, cleaned of blanks and symbols.
@@ -60,15 +64,17 @@ template <typename Visit>
 void forEachVoucher(DbTransaction &tr, const DefaultAccounts &defaults, const QDate &from, const QDate &to,
                     Visit &&visit) {
     DbStatement st(
-        tr, QStringLiteral(
-                "SELECT H.TRAN_CODE, H.TRAN_NO, H.AC_CODE, H.DR_CR, "
-                "(COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE, "
-                "COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE, H.DEPTCODE, D.AC_CODE, D.DR_CR, "
-                "(COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * H.CONV_RATE, D.DEPTCODE "
-                "FROM TRANHEAD H JOIN TRANDET D ON D.TRAN_CODE = H.TRAN_CODE AND D.TRAN_NO = H.TRAN_NO "
-                "WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND H.TRAN_CODE <> 0 AND "
-                "H.TRAN_STATUS IS DISTINCT FROM 'C' "
-                "PLAN JOIN (H INDEX (TRANHEAD_VDATE), D INDEX (TRANDETPRIMARYKEY))"));
+        tr, QStringLiteral("SELECT H.TRAN_CODE, H.TRAN_NO, H.AC_CODE, H.DR_CR, "
+                           "(COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE, "
+                           "IIF(COALESCE(H.DISC_FC_AMOUNT, 0) = 0, 0, IIF(") +
+                HeaderDiscountOffTheLines() +
+                QStringLiteral(
+                    ", H.DISC_FC_AMOUNT * H.CONV_RATE, 0)), H.DEPTCODE, D.AC_CODE, D.DR_CR, "
+                    "(COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * H.CONV_RATE, D.DEPTCODE "
+                    "FROM TRANHEAD H JOIN TRANDET D ON D.TRAN_CODE = H.TRAN_CODE AND D.TRAN_NO = H.TRAN_NO "
+                    "WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND H.TRAN_CODE <> 0 AND "
+                    "H.TRAN_STATUS IS DISTINCT FROM 'C' "
+                    "PLAN JOIN (H INDEX (TRANHEAD_VDATE), D INDEX (TRANDETPRIMARYKEY))"));
     st.setParam(QStringLiteral("FROM_TS"), QDateTime(from, QTime(0, 0)));
     st.setParam(QStringLiteral("TO_TS"), QDateTime(to.addDays(1), QTime(0, 0)));
     st.execute();
@@ -198,6 +204,49 @@ void setAside(std::vector<NonCash> &nc, const std::vector<size_t> &side, Units a
     for (size_t k = 0; k < open.size(); ++k) nc[open[k]].internal += parts[k];
 }
 
+// The non-cash entries (their amounts) shared out whole among the cash accounts (their amounts) so that
+// each account's entries make up its amount exactly: the owner of each entry, or none when there is no
+// such sharing or too many entries to look for one (twelve).
+bool shareOut(const std::vector<Units> &amounts, const std::vector<Units> &targets, size_t target,
+              unsigned open, std::vector<int> &owner) {
+    if (target + 1 == targets.size()) {
+        Units rest = 0;
+        for (size_t j = 0; j < amounts.size(); ++j)
+            if (open & (1u << j))
+                rest += amounts[j];
+        if (rest != targets[target])
+            return false;
+        for (size_t j = 0; j < amounts.size(); ++j)
+            if (open & (1u << j))
+                owner[j] = int(target);
+        return true;
+    }
+    for (unsigned sub = open; sub != 0; sub = (sub - 1) & open) {
+        Units sum = 0;
+        for (size_t j = 0; j < amounts.size(); ++j)
+            if (sub & (1u << j))
+                sum += amounts[j];
+        if (sum != targets[target] || !shareOut(amounts, targets, target + 1, open & ~sub, owner))
+            continue;
+        for (size_t j = 0; j < amounts.size(); ++j)
+            if (sub & (1u << j))
+                owner[j] = int(target);
+        return true;
+    }
+    return false;
+}
+
+std::vector<int> partition(const std::vector<Units> &amounts, const std::vector<Units> &targets) {
+    unsigned open = 0;
+    for (size_t j = 0; j < amounts.size(); ++j)
+        if (amounts[j] > 0)
+            open |= 1u << j;
+    std::vector<int> owner(amounts.size(), -1);
+    if (amounts.size() > 12 || targets.empty() || !shareOut(amounts, targets, 0, open, owner))
+        return {};
+    return owner;
+}
+
 }  // namespace
 
 QList<CashMovement> CashMovementsOf(const QList<CashVoucherEntry> &entries,
@@ -310,10 +359,20 @@ QList<CashMovement> CashMovementsOf(const QList<CashVoucherEntry> &entries,
         }
         const std::vector<Units> shares = apportion(againstNonCash, nets);
         const Units sign = moneyIn ? 1 : -1;
+        std::vector<Units> freeOf;
+        for (size_t k : contra) freeOf.push_back(nc[k].free());
+        // Several cash accounts that together settle the non-cash entries: each its own whole entries
+        // where they make up its amount exactly (a payroll paid partly from the bank, partly in cash).
+        const std::vector<int> owner = accountsOfSide.size() > 1 && againstNonCash == freeContra
+                                           ? partition(freeOf, shares)
+                                           : std::vector<int>();
         for (size_t a = 0; a < accountsOfSide.size(); ++a) {
             // Against the non-cash entries, by account and department.
-            std::vector<Units> weights;
-            for (size_t k : contra) weights.push_back(nc[k].free());
+            std::vector<Units> weights = freeOf;
+            if (!owner.empty())
+                for (size_t j = 0; j < weights.size(); ++j)
+                    if (owner[j] != int(a))
+                        weights[j] = 0;
             const std::vector<Units> perAccount = apportion(shares[a], weights);
             for (size_t j = 0; j < contra.size(); ++j) {
                 if (perAccount[j] == 0)
@@ -398,7 +457,7 @@ CashFlowStatement BuildCashFlow(DbTransaction &tr, const FinYearContext &year, c
         OutOthers
     };
     const DefaultAccounts defaults = LoadDefaultAccounts(tr);
-    const QHash<QString, AccountInfo> accounts = loadAccounts(tr);
+    const QHash<QString, AccountInfo> accounts = loadAccounts(tr, defaults);
     CashFlowStatement s;
     for (const auto &[type, desc] : CashFlowRowCaptions()) s.rows.append({type, desc, {}});
     // Columns in the order of the level-3 code, then prefix, of the active cash and bank accounts.
@@ -445,7 +504,7 @@ CashFlowStatement BuildCashFlow(DbTransaction &tr, const FinYearContext &year, c
 
 CashSummary BuildCashSummary(DbTransaction &tr, const QDate &from, const QDate &to, CashSummaryKind kind) {
     const DefaultAccounts defaults = LoadDefaultAccounts(tr);
-    const QHash<QString, AccountInfo> accounts = loadAccounts(tr);
+    const QHash<QString, AccountInfo> accounts = loadAccounts(tr, defaults);
     const bool receipts = kind == CashSummaryKind::Receipts || kind == CashSummaryKind::DeptReceipts;
     const bool byDept = kind == CashSummaryKind::DeptReceipts || kind == CashSummaryKind::DeptPayments;
     QHash<QString, int> index;

@@ -1,8 +1,9 @@
 #pragma once
 // The cash flow of a date range: how the money of the cash and bank accounts (level-3 sub-group type "C"
-// or "B") moved, one column per prefix (accounts sharing a prefix share a column). The cash that moved in
-// a voucher is worked out once, by CashMovementsOf, and every report that classifies cash movements reads
-// it: the statement, the receipts and payments summaries per contra account by prefix or by the contra
+// or "B", but for the post-dated cheques' account of the accounts setup, whose cheques are no money until
+// they are posted) moved, one column per prefix (accounts sharing a prefix share a column). The cash that
+// moved in a voucher is worked out once, by CashMovementsOf, and every report that classifies cash movements
+// reads it: the statement, the receipts and payments summaries per contra account by prefix or by the contra
 // line's department. A column's flows always add up to its accounts' movement: opening + flows = closing,
 // both from the balance core.
 
@@ -34,9 +35,11 @@ struct CashMovement {
 // that balance each other (a cash sale's cost of sales against its inventory, a discount against the
 // party's credit) moved no cash: they are set aside first, as exact pairs of equal and opposite
 // accounts (the nearest in the voucher's order first), then as a set of accounts that makes up the
-// whole of the other side, and only what is left in proportion. Two cash accounts of one voucher are a
-// transfer only for what one pays beyond the non-cash entries, to the other. The movements of each cash
-// account add up to its net in the voucher exactly.
+// whole of the other side, and only what is left in proportion. Several cash accounts of one side share
+// the other side's entries whole where those make up each one's amount exactly (a payroll paid from the
+// bank and in cash), else in proportion. Two cash accounts of one voucher are a transfer only for what
+// one pays beyond the non-cash entries, to the other. The movements of each cash account add up to its
+// net in the voucher exactly.
 QList<CashMovement> CashMovementsOf(const QList<CashVoucherEntry> &entries,
                                     const std::function<bool(const QString &acCode)> &isCash);
 

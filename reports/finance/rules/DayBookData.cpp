@@ -58,14 +58,16 @@ QList<DayBookRow> BuildDayBook(DbTransaction &tr, const QDate &from, const QDate
                            "CAST(H.VOUCHER_DATE AS DATE), H.AC_CODE, M.AC_NAME, H.NARRATION, 'N', H.DR_CR, "
                            "(COALESCE(H.FC_AMOUNT, 0) - COALESCE(H.DISC_FC_AMOUNT, 0)) * H.CONV_RATE, "
                            "IIF(H.TRAN_CODE IN (5, 7), 0, 1), "
-                           "IIF(H.TRAN_CODE = 0, 0, COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE), "
-                           "SD.AC_NAME, PD.AC_NAME "
-                           "FROM TRANHEAD H LEFT JOIN TRANCTRL C ON C.TRAN_CODE = H.TRAN_CODE "
-                           "LEFT JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE "
-                           "LEFT JOIN ACMASTER SD ON SD.AC_CODE = :SALES_DISC "
-                           "LEFT JOIN ACMASTER PD ON PD.AC_CODE = :PURCH_DISC "
-                           "WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND "
-                           "H.TRAN_STATUS IS DISTINCT FROM 'C'"));
+                           "IIF(H.TRAN_CODE = 0 OR COALESCE(H.DISC_FC_AMOUNT, 0) = 0, 0, IIF(") +
+                HeaderDiscountOffTheLines() +
+                QStringLiteral(", H.DISC_FC_AMOUNT * H.CONV_RATE, 0)), "
+                               "SD.AC_NAME, PD.AC_NAME "
+                               "FROM TRANHEAD H LEFT JOIN TRANCTRL C ON C.TRAN_CODE = H.TRAN_CODE "
+                               "LEFT JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE "
+                               "LEFT JOIN ACMASTER SD ON SD.AC_CODE = :SALES_DISC "
+                               "LEFT JOIN ACMASTER PD ON PD.AC_CODE = :PURCH_DISC "
+                               "WHERE H.VOUCHER_DATE >= :FROM_TS AND H.VOUCHER_DATE < :TO_TS AND "
+                               "H.TRAN_STATUS IS DISTINCT FROM 'C'"));
         st.setParam(QStringLiteral("SALES_DISC"), defaults.salesDiscAcCode);
         st.setParam(QStringLiteral("PURCH_DISC"), defaults.purchDiscAcCode);
         read(st, true);

@@ -150,7 +150,7 @@ LedgerResult BuildLedgerPortrait(DbTransaction &tr, const FinYearContext &year,
             r.Bank = lines.value(16).toString();
             rows.append(r);
         }
-        // Header discounts are no ledger lines; the discount accounts list them (debit-side headers on
+        // Header discounts that no line carries: the discount accounts list them (debit-side headers on
         // the sales-discount account, credit-side headers on the purchase-discount account).
         const bool sales = acCode == defaults.salesDiscAcCode, purchase = acCode == defaults.purchDiscAcCode;
         if ((sales || purchase) && o.jobNo.isEmpty()) {
@@ -158,7 +158,8 @@ LedgerResult BuildLedgerPortrait(DbTransaction &tr, const FinYearContext &year,
                 if ((side == 0 && !sales) || (side == 1 && !purchase))
                     continue;
                 QString dsql = QString::fromLatin1(kDiscountSql) +
-                               (side == 0 ? QStringLiteral("= 'D'") : QStringLiteral("<> 'D'"));
+                               (side == 0 ? QStringLiteral("= 'D'") : QStringLiteral("<> 'D'")) +
+                               QStringLiteral(" AND ") + HeaderDiscountOffTheLines();
                 if (!o.deptCode.isEmpty())
                     dsql += QStringLiteral(" AND H.DEPTCODE = :DEPTCODE");
                 if (!o.branchCode.isEmpty())

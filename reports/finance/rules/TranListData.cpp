@@ -254,7 +254,7 @@ TranListResult BuildTranList(DbTransaction &tr, const TranListOptions &o) {
             QStringLiteral("SELECT SUM(IIF(H.DR_CR = 'D', COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE, 0)), "
                            "SUM(IIF(H.DR_CR = 'D', 0, COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE)) "
                            "FROM TRANHEAD H") +
-                cond + headDept);
+                cond + headDept + QStringLiteral(" AND ") + HeaderDiscountOffTheLines());
         disc.setParam(QStringLiteral("TRAN_CODE"), code);
         disc.setParam(QStringLiteral("FROM_TS"), ts(o.fromDate));
         disc.setParam(QStringLiteral("TO_TS"), ts(o.toDate.addDays(1)));

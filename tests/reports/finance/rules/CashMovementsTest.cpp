@@ -38,6 +38,10 @@ TEST(CashMovementsTest, EachVoucherShapeMovesOnlyTheCashThatMoved) {
         {"payroll from two accounts",
          {e("BANK", -700), e("CASH", -300), e("SALARY", 600, "ADM"), e("SALARY", 400, "MKT")},
          {"BANK SALARY ADM -420", "BANK SALARY MKT -280", "CASH SALARY ADM -180", "CASH SALARY MKT -120"}},
+        // Three employees' pay, two from the bank, one in cash: each paid wholly by its own account.
+        {"pay from the bank and in cash",
+         {e("BANK", -700), e("CASH", -300), e("EMP1", 500), e("EMP2", 300), e("EMP3", 200)},
+         {"BANK EMP1  -500", "BANK EMP3  -200", "CASH EMP2  -300"}},
         // 510 leaves bank A: 10 for the charges, 500 to bank B.
         {"transfer with charges",
          {e("BANK", -510), e("BANK2", 500), e("CHARGES", 10)},
