@@ -1,0 +1,368 @@
+// The month read through every report that adds up the ledger or the stock, for several date ranges: the
+// reports agree with each other and with the stored balances, and the cash flow's rows are the cash that
+// moved, worked out by hand.
+#include "MonthFixture.h"
+
+#include "reports/finance/rules/CashFlowData.h"
+#include "reports/finance/rules/DayBookData.h"
+#include "reports/finance/rules/FinSession.h"
+#include "reports/finance/rules/FinStatements.h"
+#include "reports/finance/rules/LedgerData.h"
+#include "reports/finance/rules/StatementData.h"
+#include "reports/finance/rules/TrialBalanceData.h"
+#include "reports/inventory/IvStockAnalysisData.h"
+#include "reports/inventory/StockValueData.h"
+
+using namespace month;
+
+namespace {
+
+struct Range {
+    QDate from, to;
+    std::string name() const {
+        return (from.toString(Qt::ISODate) + QStringLiteral("..") + to.toString(Qt::ISODate)).toStdString();
+    }
+};
+
+// The year, March, its first half, the second half into April.
+const Range kRanges[] = {{QDate(2026, 1, 1), QDate(2026, 12, 31)},
+                         {QDate(2026, 3, 1), QDate(2026, 3, 31)},
+                         {QDate(2026, 3, 1), QDate(2026, 3, 15)},
+                         {QDate(2026, 3, 16), QDate(2026, 4, 30)}};
+
+// Two figures that print alike in the base currency's three decimals. The cost of sales keeps the average
+// cost's full precision in the ledger, so sums rounded at different steps may part in the fourth decimal.
+constexpr double kPrinted = 0.0005 + 1e-9;
+
+class IdentitiesTest : public MonthTest {
+protected:
+    TrialBalanceResult trialBalance(DbTransaction &tr, const Range &r) {
+        return BuildTrialBalance(tr, ActiveFinYear(),
+                                 {.fromDate = r.from, .toDate = r.to, .suppressZero = false});
+    }
+};
+
+}  // namespace
+
+// Debits equal credits; each account's closing is its ledger's and, at the year's end, its stored
+// balance; the day book's totals are the period's movements.
+TEST_F(IdentitiesTest, TrialBalanceLedgerStoredBalanceAndDayBook) {
+    DbTransaction tr(db(), {DbIsolation::Snapshot, true});
+    for (const Range &r : kRanges) {
+        SCOPED_TRACE(r.name());
+        const TrialBalanceResult tb = trialBalance(tr, r);
+        EXPECT_EQ(tb.totalOpDebit, tb.totalOpCredit);
+        EXPECT_EQ(tb.totalCurDebit, tb.totalCurCredit);
+        EXPECT_EQ(tb.totalClDebit, tb.totalClCredit);
+        QList<QPair<QString, QString>> accounts;
+        for (const TrialBalanceRow &row : tb.rows)
+            if (!row.isZero())
+                accounts.append({row.AC_CODE, row.AC_NAME});
+        LedgerOptions lo{.fromDate = r.from, .toDate = r.to, .hideZero = false};
+        const LedgerResult ledger = BuildLedgerPortrait(tr, ActiveFinYear(), accounts, lo);
+        QHash<QString, double> ledgerClosing;
+        for (const LedgerRow &l : ledger.rows) ledgerClosing[l.Ac_Code] = l.Balance;
+        for (const TrialBalanceRow &row : tb.rows) {
+            if (row.isZero())
+                continue;
+            EXPECT_NEAR(row.closing().toDouble(), ledgerClosing.value(row.AC_CODE), kPrinted)
+                << row.AC_CODE.toStdString();
+            if (r.to == QDate(2026, 12, 31))
+                EXPECT_NEAR(row.closing().toDouble(), stored(row.AC_CODE), kPrinted)
+                    << row.AC_CODE.toStdString();
+            // The discount of the accounts-side invoice is on its own line, counted once; the inventory
+            // invoice's discount is in its lines' net amounts and on no discount account.
+            if (row.AC_CODE == SalesDisc)
+                EXPECT_EQ(row.CUR_DEBIT, r.from <= QDate(2026, 3, 25) && r.to >= QDate(2026, 3, 25)
+                                             ? Currency::fromDouble(37.375)
+                                             : Currency());
+        }
+        Currency dayDebit, dayCredit;
+        for (const DayBookRow &d : BuildDayBook(tr, r.from, r.to)) {
+            dayDebit += d.DEBIT;
+            dayCredit += d.CREDIT;
+        }
+        EXPECT_NEAR(dayDebit.toDouble(), tb.totalCurDebit.toDouble(), kPrinted);
+        EXPECT_NEAR(dayCredit.toDouble(), tb.totalCurCredit.toDouble(), kPrinted);
+    }
+}
+
+// The statement's profit is the balance sheet's current-period line, and the sheet balances, on every
+// date; as printed, net assets over equity read alike.
+TEST_F(IdentitiesTest, ProfitAndLossAndBalanceSheet) {
+    DbTransaction tr(db(), {DbIsolation::Snapshot, true});
+    const FinYearContext year = ActiveFinYear();
+    for (const Range &r : kRanges) {
+        SCOPED_TRACE(r.name());
+        const ProfitLossResult pl =
+            BuildProfitLoss(tr, year, {.finSchKey = 6, .fromDate = year.startDate, .toDate = r.to});
+        const BalanceSheetResult bs = BuildBalanceSheet(tr, year, {.finSchKey = 5, .asOn = r.to});
+        EXPECT_EQ(bs.currentProfit, pl.net);
+        EXPECT_EQ(bs.total, Currency());
+        EXPECT_EQ(bs.residue, Currency());
+        EXPECT_EQ(pl.unscheduled, Currency());
+        Currency above, below, assets, liabilities, equity;
+        for (const ScheduleLine &l : bs.lines) {
+            EXPECT_NE(l.GROUPNAME, QStringLiteral("Accounts not in Schedule")) << l.L3_NAME.toStdString();
+            (l.PL_BS_TYPE == QLatin1String("1") ? above : below) += l.OPBAL * Currency(l.blockSign);
+            if (l.GROUPNAME == QLatin1String("Assets"))
+                assets += l.OPBAL;
+            else if (l.GROUPNAME == QLatin1String("Liabilities"))
+                liabilities -= l.OPBAL;
+            else
+                equity -= l.OPBAL;
+        }
+        EXPECT_EQ(above, below);
+        EXPECT_EQ(assets, liabilities + equity);
+        // The profit is the trial balance's profit-and-loss accounts' movement of the year to date.
+        const TrialBalanceResult tb =
+            BuildTrialBalance(tr, year, {.fromDate = year.startDate, .toDate = r.to, .suppressZero = false});
+        Currency plMovement;
+        for (const TrialBalanceRow &row : tb.rows)
+            if (row.L1_CODE >= QLatin1String("4"))
+                plMovement += row.CUR_DEBIT - row.CUR_CREDIT;
+        EXPECT_NEAR(plMovement.toDouble(), pl.net.toDouble(), kPrinted);
+    }
+}
+
+// Each party's statement, outstanding and full, closes on its ledger; the ageing as on the day spreads
+// that balance over its buckets; the balance list shows it (a payable's credit as a plain figure); the
+// parties of a type add up to their control group in the trial balance.
+TEST_F(IdentitiesTest, PartiesStatementLedgerAgeingBalanceListAndControlGroups) {
+    const FinYearContext year = ActiveFinYear();
+    const struct {
+        QString type, group;
+        QStringList parties;
+        int sign;  // how the balance list shows the group's natural side
+    } kinds[] = {{QStringLiteral("R"), QStringLiteral("1201"), {Coral, Union}, 1},
+                 {QStringLiteral("P"), QStringLiteral("2101"), {Sands, United, Freight, Customs}, -1}};
+    for (const Range &r : kRanges) {
+        SCOPED_TRACE(r.name());
+        DbTransaction tr(AcctDataConnection(), {DbIsolation::Snapshot, false});
+        const TrialBalanceResult tb =
+            BuildTrialBalance(tr, year, {.fromDate = year.startDate, .toDate = r.to, .suppressZero = false});
+        QHash<QString, double> closing, group;
+        for (const TrialBalanceRow &row : tb.rows) {
+            closing.insert(row.AC_CODE, row.closing().toDouble());
+            group[row.L3_CODE] += row.closing().toDouble();
+        }
+        for (const auto &k : kinds) {
+            SCOPED_TRACE(k.type.toStdString());
+            StatementOptions o;
+            o.acType = k.type;
+            o.to = r.to;
+            o.baseCurrency = ActiveBaseCurrency();
+            o.baseDecimals = ActiveBaseDecimals();
+            const StatementResult outstanding = BuildStatement(tr, year, k.parties, o);
+            o.kind = StatementKind::Full;
+            o.from = r.from;
+            const StatementResult full = BuildStatement(tr, year, k.parties, o);
+            FillSelectedAccounts(tr, k.parties);
+            QHash<QString, double> aged, listed;
+            for (const AgeingSummaryRow &a : AgeingSummaryAsOn(tr, {.asOn = r.to})) {
+                double buckets = 0;
+                for (double p : a.period) buckets += p;
+                EXPECT_NEAR(buckets, a.BAL_AMOUNT, kPrinted) << a.AC_CODE.toStdString();
+                aged.insert(a.AC_CODE, a.BAL_AMOUNT);
+            }
+            for (const BalanceListRow &b : LoadBalanceListAsOn(tr, r.to, k.type))
+                listed.insert(b.AC_CODE, b.BALANCE);
+            LedgerOptions lo{.fromDate = year.startDate, .toDate = r.to, .hideZero = false};
+            QList<QPair<QString, QString>> accounts;
+            for (const QString &p : k.parties) accounts.append({p, p});
+            QHash<QString, double> ledger;
+            for (const LedgerRow &l : BuildLedgerPortrait(tr, year, accounts, lo).rows)
+                ledger[l.Ac_Code] = l.Balance;
+            double parties = 0;
+            for (const QString &p : k.parties) {
+                SCOPED_TRACE(p.toStdString());
+                const double book = closing.value(p);
+                parties += book;
+                EXPECT_NEAR(ledger.value(p), book, kPrinted);
+                ASSERT_NE(outstanding.party(p), nullptr);
+                EXPECT_NEAR(outstanding.party(p)->amount.toDouble(), book, kPrinted);
+                EXPECT_NEAR(full.party(p)->amount.toDouble(), book, kPrinted);
+                EXPECT_NEAR(aged.value(p), book, kPrinted);
+                EXPECT_NEAR(listed.value(p), k.sign * book, kPrinted);
+            }
+            EXPECT_NEAR(parties, group.value(k.group), kPrinted);
+        }
+        tr.commit();
+    }
+}
+
+// The cash flow opens and closes on the cash and bank balances of the trial balance (the post-dated
+// cheques waiting in their account are no cash), and its rows and the receipts and payments summaries
+// are the cash that moved, worked out by hand for March:
+//   cash:  opening 10,000; +80 sales and +8 tax of the cash invoice, +60 of the till bill; -200 for the
+//          cash purchase, -6,600 of the payroll; closing 3,348;
+//   bank:  opening 20,000 (bank and card); +1,300, +377 and +300 from the customers, +39 of the till bill
+//          by card; -800 and -565.5 to the suppliers, -10 charges, -1,000 to the second bank, -5,600 of
+//          the payroll; closing 14,040.5;
+//   BK2:   +1,000 from the bank.
+// The cost of sales against the inventory of the invoices and the till bill moved no cash; nor did the
+// dollar customer's post-dated cheque.
+TEST_F(IdentitiesTest, CashFlowIsTheCashThatMoved) {
+    const FinYearContext year = ActiveFinYear();
+    const QStringList cashAndBank = {Cash, Card, Bank, Bank2};
+    for (const Range &r : kRanges) {
+        SCOPED_TRACE(r.name());
+        DbTransaction tr(db(), {DbIsolation::Snapshot, true});
+        const CashFlowStatement s = BuildCashFlow(tr, year, r.from, r.to);
+        EXPECT_EQ(s.columns,
+                  (QStringList{QStringLiteral("CASH"), QStringLiteral("BANK"), QStringLiteral("BK2")}));
+        const TrialBalanceResult tb = trialBalance(tr, r);
+        Currency tbOpening, tbClosing, opening, flows, closing;
+        for (const TrialBalanceRow &row : tb.rows)
+            if (cashAndBank.contains(row.AC_CODE)) {
+                tbOpening += row.OP_DEBIT - row.OP_CREDIT;
+                tbClosing += row.closing();
+            }
+        for (const QString &col : s.columns) {
+            Currency sum;
+            for (const CashFlowRow &row : s.rows) sum += row.amounts.value(col);
+            EXPECT_EQ(sum, s.closing.value(col)) << col.toStdString();
+            opening += s.rows[0].amounts.value(col);
+            closing += s.closing.value(col);
+        }
+        EXPECT_EQ(opening, tbOpening);
+        EXPECT_EQ(closing, tbClosing);
+        // Receipts and payments are the flows but the transfers, by prefix and by department alike.
+        Currency in, out, transfers;
+        for (const CashFlowRow &row : s.rows) {
+            if (row.Description.contains(QLatin1String("Inter Bank")))
+                transfers += row.total();
+            else if (row.Type == QLatin1String("Inflow"))
+                in += row.total();
+            else if (row.Type == QLatin1String("Outflow"))
+                out -= row.total();
+        }
+        EXPECT_EQ(transfers, Currency());
+        for (const auto &[kind, expected] :
+             {std::pair{CashSummaryKind::Receipts, in}, std::pair{CashSummaryKind::Payments, out},
+              std::pair{CashSummaryKind::DeptReceipts, in}, std::pair{CashSummaryKind::DeptPayments, out}}) {
+            Currency total;
+            for (const CashSummaryRow &row : BuildCashSummary(tr, r.from, r.to, kind).rows)
+                total += row.total();
+            EXPECT_EQ(total, expected) << int(kind);
+        }
+    }
+
+    DbTransaction tr(db(), {DbIsolation::Snapshot, true});
+    const CashFlowStatement march = BuildCashFlow(tr, year, QDate(2026, 3, 1), QDate(2026, 3, 31));
+    QStringList rows;
+    for (const CashFlowRow &row : march.rows)
+        for (const QString &col : march.columns)
+            if (row.amounts.value(col) != Currency())
+                rows << QStringLiteral("%1%2 %3 %4")
+                            .arg(row.Type, row.Description, col, row.amounts.value(col).toString());
+    EXPECT_EQ(
+        rows.join('|').toStdString(),
+        (QStringList{"Opening Balance CASH 10000", "Opening Balance BANK 20000",
+                     "Inflow    Accounts Receivables BANK 1977", "Inflow    Inter Bank Transfers BK2 1000",
+                     "Inflow    Sales CASH 140", "Inflow    Sales BANK 39", "Inflow    Others CASH 8",
+                     "Outflow    Accounts Payables BANK -1365.5", "Outflow    Expenses BANK -10",
+                     "Outflow    Inter Bank Transfers BANK -1000", "Outflow    Others CASH -6800",
+                     "Outflow    Others BANK -5600"})
+            .join('|')
+            .toStdString());
+    EXPECT_EQ(march.closing.value(QStringLiteral("CASH")), Currency(3348));
+    EXPECT_EQ(march.closing.value(QStringLiteral("BANK")), Currency::fromDouble(14040.5));
+    EXPECT_EQ(march.closing.value(QStringLiteral("BK2")), Currency(1000));
+    auto summary = [&](CashSummaryKind kind) {
+        QStringList out;
+        const CashSummary s = BuildCashSummary(tr, QDate(2026, 3, 1), QDate(2026, 3, 31), kind);
+        for (const CashSummaryRow &row : s.rows)
+            for (const QString &key : s.keys)
+                if (row.amounts.value(key) != Currency())
+                    out << QStringLiteral("%1 %2 %3").arg(row.AcCode, key, row.amounts.value(key).toString());
+        return out;
+    };
+    // By the contra account's group name, then its code; the columns in the prefixes' order.
+    EXPECT_EQ(summary(CashSummaryKind::Receipts).join('|').toStdString(),
+              (QStringList{OutputVat + " CASH 8", Sales + " BANK 39", Sales + " CASH 140",
+                           Coral + " BANK 1600", Union + " BANK 377"})
+                  .join('|')
+                  .toStdString());
+    EXPECT_EQ(summary(CashSummaryKind::Payments).join('|').toStdString(),
+              (QStringList{"1205A001 BANK 3400", "1205A002 BANK 2200", "1205B001 CASH 2350",
+                           "1205B002 CASH 2000", "1205C001 CASH 2250", BankCharges + " BANK 10",
+                           Inventory + " CASH 200", Sands + " BANK 800", United + " BANK 565.5"})
+                  .join('|')
+                  .toStdString());
+    EXPECT_EQ(summary(CashSummaryKind::DeptPayments).filter(QStringLiteral(" ADM ")).join('|').toStdString(),
+              (BankCharges + " ADM 10").toStdString());
+}
+
+// The stock value report, the stock by location and the product transactions value the stock alike: the
+// inventory account's balance, and the quantity on hand times the average cost of the day. At the end 114
+// widgets (10 in the shop) and 17 gadgets are left.
+TEST_F(IdentitiesTest, StockValuationStockAccountAndStockLedger) {
+    const FinYearContext year = ActiveFinYear();
+    for (const Range &r : kRanges) {
+        SCOPED_TRACE(r.name());
+        double inventory = 0;
+        {
+            DbTransaction tr(db(), {DbIsolation::Snapshot, true});
+            for (const TrialBalanceRow &row :
+                 BuildTrialBalance(tr, year,
+                                   {.fromDate = year.startDate, .toDate = r.to, .suppressZero = false})
+                     .rows)
+                if (row.AC_CODE == Inventory)
+                    inventory = row.closing().toDouble();
+        }
+        TStockValueData report;
+        DataSet &v = report.Open({.asOn = r.to, .skipZero = false});
+        double valued = 0;
+        QHash<int, double> qty;
+        for (v.First(); !v.Eof(); v.Next()) {
+            valued += v.FieldByName(QStringLiteral("stockvalue")).AsFloat();
+            qty[v.FieldByName(QStringLiteral("PRODKEY")).AsInteger()] +=
+                v.FieldByName(QStringLiteral("STOCK")).AsFloat();
+        }
+        EXPECT_NEAR(valued, inventory, kPrinted);
+        // Quantity on hand times the average cost of the day, product by product.
+        double byHand = 0;
+        for (int prod : {widget, gadget}) {
+            const double onHand = scalar(QStringLiteral("SELECT COALESCE(SUM(QUANTITY), 0) FROM I_TRANSPROD "
+                                                        "WHERE PRODKEY = :P AND VOUCHER_DATE < :T"),
+                                         {{QStringLiteral("P"), prod},
+                                          {QStringLiteral("T"), QDateTime(r.to.addDays(1), QTime(0, 0))}})
+                                      .toDouble();
+            const double cost = scalar(QStringLiteral("SELECT AVGCOST FROM PROC_GETAVGCOST(:P, :D, 0, 0)"),
+                                       {{QStringLiteral("P"), prod},
+                                        {QStringLiteral("D"), QDateTime(r.to, QTime(23, 59, 59))}})
+                                    .toDouble();
+            EXPECT_NEAR(qty.value(prod), onHand, 1e-9) << prod;
+            byHand += onHand * cost;
+        }
+        EXPECT_NEAR(byHand, inventory, kPrinted);
+        // The two locations' stock values add up to the whole, each row rounded to the currency as it
+        // prints.
+        double byLocation = 0;
+        int locationRows = 0;
+        for (int loc : {Loc1, Loc2}) {
+            TIvStkValLocData l;
+            if (!l.Open({.locKey = loc, .asOn = r.to}))
+                continue;
+            for (l.cdsStkValRpt.First(); !l.cdsStkValRpt.Eof(); l.cdsStkValRpt.Next(), ++locationRows)
+                byLocation += l.cdsStkValRpt.FieldByName(QStringLiteral("StkValue")).AsFloat();
+        }
+        EXPECT_NEAR(byLocation, inventory, kPrinted * (locationRows + 1));
+        // The product transactions of the year end on the quantity on hand.
+        TIvProdTransData trans;
+        DataSet &t = trans.Open({.from = year.startDate,
+                                 .to = r.to,
+                                 .fromCode = QStringLiteral("A"),
+                                 .toCode = QStringLiteral("Z")});
+        QHash<int, double> last;
+        for (t.First(); !t.Eof(); t.Next())
+            last[t.FieldByName(QStringLiteral("PRODKEY")).AsInteger()] =
+                t.FieldByName(QStringLiteral("balance")).AsFloat();
+        for (int prod : {widget, gadget}) EXPECT_NEAR(last.value(prod), qty.value(prod), 1e-9) << prod;
+        if (r.to == QDate(2026, 12, 31)) {
+            EXPECT_DOUBLE_EQ(qty.value(widget), 114);
+            EXPECT_DOUBLE_EQ(qty.value(gadget), 17);
+        }
+    }
+}
