@@ -990,6 +990,7 @@ private:
     bool purchaseReferenceTaken(const char *column, const QString &value);
     void InitPurchaseHeaderRules();
     QDateTime GetMinGRVDate();
+    QDateTime linkedGRVDate();
     void purchaseQuantityChecks(DataSet &line, double factor);
     void purchaseReturnChecks(DataSet &line, double factor);
 

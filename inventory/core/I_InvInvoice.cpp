@@ -303,6 +303,14 @@ void TI_DataModule::cdsInvMasINVDATEValidate(Field &f) {
     refuseDateOutsideYear(f.AsDate());
     DataSet &h = f.Owner();
     F(h, "DUEDATE").SetAsDateTime(f.AsDateTime().addDays(I(h, "CRDAYS")));
+    // A job card's job starts on the card's date unless the user gave it another.
+    DataSet &job = cdsJobDept;
+    const QVariant &prior = f.PriorValue();
+    if (codeOf(h) == 24 && job.Active() && !job.IsEmpty() && prior.isValid() && !prior.isNull() &&
+        !isNull(job, "STARTDATE") && F(job, "STARTDATE").AsDate() == prior.toDate()) {
+        ensureEditing(job);
+        F(job, "STARTDATE").SetValue(f.Value());
+    }
 }
 
 void TI_DataModule::cdsInvMasCRDAYSValidate(Field &f) {

@@ -224,7 +224,12 @@ void TI_DataModule::bindPurchaseHeader(TIvFamily &f, bool checkAllocation, bool 
         if (totals)
             totals();
     };
-    validate(h, f.date, [this](Field &d) { refuseDateOutsideYear(d.AsDate()); });
+    validate(h, f.date, [this](Field &d) {
+        refuseDateOutsideYear(d.AsDate());
+        DataSet &ds = d.Owner();
+        if (ds.FindField(QStringLiteral("DUEDATE")) && ds.FindField(QStringLiteral("CRDAYS")))
+            followDate(d, "DUEDATE", I(ds, "CRDAYS"));
+    });
     validate(h, "AC_CODE", [this, &f, priceType](Field &a) { purchaseParty(f, a, priceType); });
     if (f.narr)
         for (DataSet::Event *e :
@@ -738,6 +743,8 @@ void TI_DataModule::InitPurchaseRules() {
         validate(h, "DISC_AMOUNT", [this, &f, negative](Field &a) { amountDiscount(f, a, false, negative); });
         validate(h, "CONV_RATE", [this, &f](Field &) { calcCostFactor(f); });
         validate(h, "TOTCHARGEBC", [this, &f](Field &) { calcCostFactor(f); });
+        if (isPch)
+            declare(h, "COSTFACTOR").SetDisplayFormat(kCostFactorFormat);
 
         DataSet &l = f.lines();
         purchaseLineCommon(f, CostCentre::Carried);
@@ -970,17 +977,17 @@ void TI_DataModule::InitPurchaseRules() {
 // The header rules only a purchase has: its dates, the supplier's fill, the consignment, the costing guard.
 void TI_DataModule::InitPurchaseHeaderRules() {
     DataSet &h = cdsPchMas;
+    // The goods came on the earliest date of the goods received the purchase draws from; without those the
+    // received, invoice and due dates the purchase date gave move with it, and a date the user set stays.
     validate(h, "PCHDATE", [this](Field &d) {
         DataSet &ds = d.Owner();
         refuseDateOutsideYear(d.AsDate());
-        putQuiet(ds, "GRVDATE", GetMinGRVDate());
-        const int days = I(ds, "CRDAYS");
-        if (isNull(ds, "INVDATE")) {
-            F(ds, "INVDATE").SetValue(d.Value());
-            F(ds, "DUEDATE").SetAsDateTime(d.AsDateTime().addDays(days));
-        }
-        if (isNull(ds, "DUEDATE"))
-            F(ds, "DUEDATE").SetAsDateTime(d.AsDateTime().addDays(days));
+        if (const QDateTime received = linkedGRVDate(); received.isValid())
+            putQuiet(ds, "GRVDATE", received);
+        else
+            followDate(d, "GRVDATE", 0, true);
+        followDate(d, "INVDATE", 0, true);
+        followDate(d, "DUEDATE", I(ds, "CRDAYS"), true);
     });
     validate(h, "GRVDATE", [this](Field &d) {
         refuseDateOutsideYear(d.AsDate());
@@ -1039,18 +1046,25 @@ void TI_DataModule::InitPurchaseHeaderRules() {
     };
 }
 
-// The earliest date of the goods received the purchase's saved lines take from (not before the year's
-// start), else its GRVDATE, else its PCHDATE.
-QDateTime TI_DataModule::GetMinGRVDate() {
-    DataSet &h = cdsPchMas;
+// The earliest date of the goods received the purchase's saved lines take from, when it is not before the
+// year's start; invalid otherwise.
+QDateTime TI_DataModule::linkedGRVDate() {
     const QVariant min = ivsql::value(
         AcctDataConnection(),
         QStringLiteral(
             "SELECT min(G.GRVDATE) FROM I_GRVMAS G WHERE G.GRVKEY IN (SELECT D.GRVKEY FROM I_PCHDET D "
             "WHERE D.PCHKEY = :K AND D.GRVKEY > 0)"),
-        {{QStringLiteral("K"), I(h, "PCHKEY")}});
+        {{QStringLiteral("K"), I(cdsPchMas, "PCHKEY")}});
     if (min.isValid() && !min.isNull() && min.toDateTime() >= dmAccounts->AC_TrStDate())
         return min.toDateTime();
+    return {};
+}
+
+// The linked goods received's earliest date, else the purchase's GRVDATE, else its PCHDATE.
+QDateTime TI_DataModule::GetMinGRVDate() {
+    DataSet &h = cdsPchMas;
+    if (const QDateTime received = linkedGRVDate(); received.isValid())
+        return received;
     return isNull(h, "GRVDATE") ? F(h, "PCHDATE").AsDateTime() : F(h, "GRVDATE").AsDateTime();
 }
 

@@ -320,7 +320,7 @@ void TI_DataModule::InitCostRules() {
     f.numbered = false;
 
     DataSet &h = cdsCostMas;
-    h.AddCalcField(QStringLiteral("costfactor"), FieldType::Float);
+    h.AddCalcField(QStringLiteral("costfactor"), FieldType::Float).SetDisplayFormat(kCostFactorFormat);
     h.AddCalcField(QStringLiteral("acname"), FieldType::String, 100);
     h.OnNewRecord = [this](DataSet &ds) {
         F(ds, "COSTKEY").SetAsInteger(dmAccounts->NextGeneratorValue(QStringLiteral("I_COSTKEY")));
@@ -346,7 +346,10 @@ void TI_DataModule::InitCostRules() {
     };
     h.BeforeEdit = [this](DataSet &) { refuseClosedPeriod(famCost); };
     h.BeforePost = [this](DataSet &) { refuseClosedPeriod(famCost); };
-    validate(h, "CONSDATE", [this](Field &d) { refuseDateOutsideYear(d.AsDate()); });
+    validate(h, "CONSDATE", [this](Field &d) {
+        refuseDateOutsideYear(d.AsDate());
+        followDate(d, "JVDATE");
+    });
     validate(h, "CONSNO", [this](Field &) { GetConsDetails(); });
     validate(h, "AC_CODE", [this](Field &) { GetConsDetails(); });
     validate(h, "FCAMOUNT", [](Field &a) {

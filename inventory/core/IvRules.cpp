@@ -46,6 +46,21 @@ Detach::~Detach() {
             detachedFields().remove(f);
 }
 
+bool followDate(Field &docDate, const char *name, int days, bool fillEmpty) {
+    Field &dep = docDate.Owner().FieldByName(QLatin1String(name));
+    const QVariant &prior = docDate.PriorValue();
+    const bool given =
+        !dep.IsNull() && prior.isValid() && !prior.isNull() && dep.AsDate() == prior.toDate().addDays(days);
+    if (docDate.IsNull() || !(given || (dep.IsNull() && fillEmpty)))
+        return false;
+    const QDateTime moved = docDate.AsDateTime().addDays(days);
+    if (dep.AsDateTime() != moved) {
+        Detach off({&dep});
+        dep.SetAsDateTime(moved);
+    }
+    return true;
+}
+
 }  // namespace ivrules
 
 namespace ivsql {

@@ -91,6 +91,11 @@ inline void putQuiet(DataSet &ds, const char *name, const QVariant &value) {
     f.SetValue(value);
 }
 
+// In the rule of a document's date: a date of the same row that the document's date gave (its prior value
+// plus days) moves with it, written without its rule; a date set otherwise stays, and an empty one stays
+// empty unless fillEmpty. True when the date now follows the document's.
+bool followDate(Field &docDate, const char *name, int days = 0, bool fillEmpty = false);
+
 // A row that has not reached the database yet: being inserted, or appended and posted since the last save.
 
 // Shows the rows of one category (CATKEY) of a product list; a null key shows them all.
@@ -137,6 +142,9 @@ void markWithJob(DataSet &rows, const QString &dept, const QString &jobNo);
 inline bool hasDocument(DataSet &h) {
     return h.Active() && (!h.IsEmpty() || h.IsEditing());
 }
+
+// A landed-cost factor as the screens show it.
+inline const QString kCostFactorFormat = QStringLiteral("0.0000");
 
 // The texts several families refuse with.
 inline const QString kNoParty = QStringLiteral("A/c Code cannot be empty.");

@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <utility>
 
 DataSetError::DataSetError(const QString &message)
     : std::runtime_error(message.toStdString()), message_(message) {}
@@ -158,14 +159,17 @@ void Field::SetValue(const QVariant &value) {
     const unsigned mark = ++writeCount_;
     slot = nv;
     if (OnValidate) {
+        const QVariant outer = std::exchange(prior_, old);
         try {
             OnValidate(*this);
         } catch (...) {
+            prior_ = outer;
             // A handler that wrote the field itself keeps its value; otherwise the old value returns.
             if (writeCount_ == mark)
                 d->buffer[index_] = old;
             throw;
         }
+        prior_ = outer;
     }
     ds.modified_ = true;
     if (OnChange)

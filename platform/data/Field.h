@@ -151,6 +151,8 @@ public:
     // the current edit began (equal to Value() when browsing).
     QVariant OldValue() const;
     QVariant CurValue() const;
+    // While OnValidate runs: the value the write replaces; invalid at any other time.
+    const QVariant &PriorValue() const { return prior_; }
 
     QString AsString() const;
     int AsInteger() const;
@@ -206,6 +208,7 @@ private:
     QString expression_;
     DataSet *nested_ = nullptr;
     unsigned writeCount_ = 0;
+    QVariant prior_;
 };
 
 // Formats a number with a display format: '0' digit, '#' optional digit, ',' thousands, '.' point,

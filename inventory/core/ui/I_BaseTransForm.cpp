@@ -33,6 +33,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextList>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -320,6 +321,12 @@ TI_BaseTransForm::TI_BaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     bindClick(cxbtnDel, [this] { cxbtnDelClick(); });
     connect(cxpgTrans, &QTabWidget::currentChanged, this,
             [this] { RunHandler([this] { cxpgTransChange(); }); });
+    // A line left for another field of the screen is posted, so that the totals show it at once.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        for (DataGrid *g : {cxgrdProdEntry, cxgrdChargesEntry})
+            if (old && now && now->window() == window() && g->isAncestorOf(old) && !g->isAncestorOf(now))
+                QTimer::singleShot(0, this, [this, g] { RunHandler([this, g] { postLeftLine(*g); }); });
+    });
     // The product of the focused line is the one the product master and the quick view open.
     dsDetEntry.OnDataChange = [this](DataSource &, Field *field) {
         RunHandler([this, field] { dsDetEntryDataChange(field); });
@@ -369,6 +376,17 @@ bool TI_BaseTransForm::IsCancelled() const {
     DataSet &h = Header();
     return h.Active() && !h.IsEmpty() && h.FindField(QStringLiteral("TRAN_STATUS")) &&
            h.FieldByName(QStringLiteral("TRAN_STATUS")).AsString() == QLatin1String("C");
+}
+
+void TI_BaseTransForm::postLeftLine(DataGrid &grid) {
+    DataSet *lines = grid.dataSet();
+    if (closed_ || !lines || !lines->Active() || !lines->IsEditing() ||
+        grid.isAncestorOf(QApplication::focusWidget()))
+        return;
+    const char *key = &grid == cxgrdProdEntry ? "PRODKEY" : "CHARGEKEY";
+    const Field *k = lines->FindField(QLatin1String(key));
+    if (k && !k->IsNull() && k->AsInteger() > 0)
+        lines->Post();
 }
 
 qint32 TI_BaseTransForm::LineProduct() const {

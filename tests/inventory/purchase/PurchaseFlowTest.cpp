@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include "tests/support/KeyEntry.h"
+
 using namespace stock;
 
 namespace {
@@ -347,4 +349,34 @@ TEST_F(PurchaseFlowTest, AConsignmentIsCostedAndPosted) {
     EXPECT_DOUBLE_EQ(journal(), 0);
     EXPECT_DOUBLE_EQ(journal(QStringLiteral("12040009")), 60);
     EXPECT_NEAR(avgCost(p), 106, 1e-9);
+}
+
+// A line typed in by keys shows in the totals as soon as the user leaves the lines for another field, not
+// only at the save; the cost factor shows four places.
+TEST_F(PurchaseFlowTest, TheTotalsShowATypedLineOnceTheLinesAreLeft) {
+    using namespace keyentry;
+    auto *pch = show<TI_PurchaseForm>();
+    pch->btnNew->click();
+    type(pch->cxdbbtnAcCodeH, Supplier);
+    type(pch->edtInvNo, QStringLiteral("S-7"));
+    pch->cxbtnAdd->click();
+    QApplication::processEvents();
+    DataGrid *g = pch->cxgrdProdEntry;
+    ASSERT_EQ(focusedField(g), QStringLiteral("grid:PRODCODE"));
+    typeText(QStringLiteral("A"));
+    QStringList stops;
+    enterTo(g, QStringLiteral("grid:QUANTITY"), QStringLiteral("3"), stops);
+    enterTo(g, QStringLiteral("grid:PRICE"), QStringLiteral("50"), stops);
+    press(Qt::Key_Return);
+    QTest::mouseClick(pch->cxdbtxtNarr, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(pch->cxDBTextEdit2->text(), QStringLiteral("150.00"));
+    EXPECT_EQ(pch->cxDBTextEdit1->text(), QStringLiteral("150.00"));
+    EXPECT_EQ(pch->edtPayable->text(), QStringLiteral("150.00"));
+    charge(1, 10, true);
+    QApplication::processEvents();
+    EXPECT_EQ(pch->edtCostFactor->text(), QStringLiteral("1.0667"));
+    EXPECT_EQ(pch->cxDBTextEdit1->text(), QStringLiteral("160.00"));
+    iv().cdsPchMas.Cancel();
+    iv().cdsPchMas.CancelUpdates();
 }

@@ -194,6 +194,28 @@ TEST(DataSet, RefusedValidationKeepsTheOldValueUnlessTheHandlerWroteOne) {
     EXPECT_EQ(qty.AsInteger(), 7);
 }
 
+// A rule sees the value its write replaces, also when it writes its own field; outside a rule there is none.
+TEST(DataSet, AValidateRuleSeesTheValueItsWriteReplaces) {
+    DataSet ds;
+    makeItems(ds);
+    Field &qty = ds.FieldByName("QTY");
+    QList<QVariant> seen;
+    qty.OnValidate = [&seen](Field &f) {
+        seen << f.PriorValue();
+        if (f.AsInteger() == 9) {
+            f.SetValue(8);  // the rule's own write sees 9 replaced
+            seen << f.PriorValue();
+        }
+    };
+    ds.Edit();
+    qty.SetValue(6);
+    qty.SetValue(9);
+    EXPECT_EQ(seen, (QList<QVariant>{qint64(5), qint64(6), qint64(9), qint64(6)}));
+    EXPECT_EQ(qty.AsInteger(), 8);
+    EXPECT_FALSE(qty.PriorValue().isValid());
+    ds.Cancel();
+}
+
 TEST(DataSet, FieldRulesAndStates) {
     DataSet ds;
     ds.FieldDefs() = {MakeFieldDef("ID", FieldType::Integer, 0, true),

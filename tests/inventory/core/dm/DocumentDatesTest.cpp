@@ -1,0 +1,133 @@
+// The secondary dates of a new inventory document: those its own date gave follow that date while the user
+// types it, those the user set stay; a purchase typed days after its date is received on its date in the
+// stock ledger.
+#include "IvModuleFixture.h"
+
+#include "inventory/core/IvRules.h"
+#include "shell/core/GlobalVars.h"
+
+#include <functional>
+
+using namespace stock;
+
+namespace {
+
+class DocumentDatesTest : public IvModuleTest {
+protected:
+    void SetUp() override {
+        IvModuleTest::SetUp();
+        WorkingDate = QDate(2026, 12, 18);  // the clock: the day the documents are typed in
+    }
+    static QDateTime day(int d) { return QDateTime(QDate(2026, 12, d), QTime(0, 0)); }
+};
+
+struct Dependent {
+    DataSet *rows;
+    const char *field;
+    int days;  // after the document's date
+};
+
+}  // namespace
+
+// Each document made on the 18th, dated back to the 4th: the dates its date gave move with it. Then the
+// user sets them to the 1st and moves the date on to the 6th: the user's dates stay (the invoice's due date
+// is always its date plus the credit days).
+TEST_F(DocumentDatesTest, TheDatesADocumentsDateGaveFollowItAndTheUsersOwnStay) {
+    struct Case {
+        const char *what;
+        std::function<void()> make;
+        DataSet *header;
+        const char *date;
+        QList<Dependent> dependents;
+        bool keepsUsersDates = true;
+    };
+    TI_DataModule &m = iv();
+    const Case cases[] = {
+        {"purchase",
+         [&] {
+             m.NewPurchaseSide(m.famPch, 2);
+             f(m.cdsPchMas, "CRDAYS").SetAsInteger(15);
+         },
+         &m.cdsPchMas,
+         "PCHDATE",
+         {{&m.cdsPchMas, "INVDATE", 0}, {&m.cdsPchMas, "GRVDATE", 0}, {&m.cdsPchMas, "DUEDATE", 15}}},
+        {"purchase order",
+         [&] {
+             m.NewPurchaseSide(m.famPo, 35);
+             f(m.cdsPoMas, "CRDAYS").SetAsInteger(30);
+         },
+         &m.cdsPoMas,
+         "PODATE",
+         {{&m.cdsPoMas, "DUEDATE", 30}}},
+        {"consignment costing",
+         [&] {
+             m.OpenDocument(m.famCost, 0);
+             m.cdsCostMas.Append();
+         },
+         &m.cdsCostMas,
+         "CONSDATE",
+         {{&m.cdsCostMas, "JVDATE", 0}}},
+        {"job card", [&] { m.NewJobCard(); }, &m.cdsInvMas, "INVDATE", {{&m.cdsJobDept, "STARTDATE", 0}}},
+        {"invoice",
+         [&] {
+             newInvoice();
+             f(m.cdsInvMas, "CRDAYS").SetAsInteger(10);
+         },
+         &m.cdsInvMas,
+         "INVDATE",
+         {{&m.cdsInvMas, "DUEDATE", 10}},
+         false},
+    };
+    const auto expectDates = [](const QList<Dependent> &deps, const std::function<QDateTime(int)> &at) {
+        for (const Dependent &d : deps)
+            EXPECT_EQ(d.rows->FieldByName(QLatin1String(d.field)).AsDate().toString(Qt::ISODate),
+                      at(d.days).date().toString(Qt::ISODate))
+                << d.field;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        Field &date = f(*c.header, c.date);
+        EXPECT_EQ(date.AsDate(), QDate(2026, 12, 18));
+        date.SetAsDateTime(day(4));
+        expectDates(c.dependents, [](int days) { return day(4).addDays(days); });
+
+        for (const Dependent &d : c.dependents) {
+            ivrules::ensureEditing(*d.rows);
+            d.rows->FieldByName(QLatin1String(d.field)).SetAsDateTime(day(1));
+        }
+        date.SetAsDateTime(day(6));
+        expectDates(c.dependents,
+                    [&](int days) { return c.keepsUsersDates ? day(1) : day(6).addDays(days); });
+        c.header->Cancel();
+        c.header->CancelUpdates();
+    }
+}
+
+// A purchase typed on the 18th and dated the 4th comes into stock on the 4th, before a sale of the 10th:
+// the sale is costed at the purchase's price.
+TEST_F(DocumentDatesTest, APurchaseDatedBackIsReceivedOnItsDateBeforeALaterSale) {
+    const int a = addProduct(QStringLiteral("A"));
+    iv().NewPurchaseSide(iv().famPch, 2);
+    DataSet &h = iv().cdsPchMas;
+    f(h, "AC_CODE").SetAsString(Supplier);
+    f(h, "INVNO").SetAsString(QStringLiteral("S-4"));
+    f(h, "PCHDATE").SetAsDateTime(day(4));
+    line(iv().cdsPchDet, a, 120, 8);
+    const TIvSaveResult r = save(iv().famPch);
+    ASSERT_TRUE(r.saved());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT GRVDATE FROM I_PCHMAS WHERE PCHKEY = :K"),
+                     {{QStringLiteral("K"), r.key}})
+                  .toDate()
+                  .toString(Qt::ISODate),
+              QStringLiteral("2026-12-04"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT VOUCHER_DATE FROM I_TRANSPROD WHERE TRAN_CODE = 2 AND TRAN_NO = :K"),
+               {{QStringLiteral("K"), r.key}})
+            .toDate()
+            .toString(Qt::ISODate),
+        QStringLiteral("2026-12-04"));
+    post({.code = 1, .date = QDate(2026, 12, 10), .lines = {{.prod = a, .qty = 27, .price = 15}}});
+    EXPECT_DOUBLE_EQ(getAvgCost(a, day(10)), 8);
+    EXPECT_DOUBLE_EQ(stockAt(a, Loc1), 93);
+}
