@@ -181,6 +181,10 @@ QString invoiceLinesSql(bool grouped) {
 }
 
 const QString kPayType = QStringLiteral("IIF(H.CREDIT = 'Y', 'Credit', 'Cash') AS PAYTYPE");
+// What a purchase owes its supplier beyond its goods and tax: the charges he billed.
+const QString kSupplierCharges = QStringLiteral(
+    "H.ACCAMOUNT - (H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0)) - IIF(H.TAX_INCLUSIVE = 'Y', 0, "
+    "COALESCE(H.TAX_AMOUNT, 0)) AS SUPCHARGES");
 
 }  // namespace
 
@@ -361,11 +365,14 @@ void TI_RptDataModule::initDocuments() {
         QStringLiteral("I_PRMAS"), QStringLiteral("PRNO"),
         QStringLiteral(
             "H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) AS NETAMT, H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) + "
-            "COALESCE(H.TOTCHARGEBC, 0) AS TOTAMT, PC.PCHNO AS RETPCHNO"),
+            "COALESCE(H.TOTCHARGEBC, 0) + IIF(H.TAX_INCLUSIVE = 'Y', 0, COALESCE(H.TAX_AMOUNT, 0)) AS "
+            "TOTAMT, "
+            "PC.PCHNO AS RETPCHNO"),
         QStringLiteral(" LEFT JOIN I_PCHMAS PC ON PC.PCHKEY = H.PCHKEY")));
     PchmasVch.sds.SetSQL(
         purchaseHeader(QStringLiteral("I_PCHMAS"), QStringLiteral("PCHNO"),
-                       QStringLiteral("H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) AS NETAMT, ") + kPayType +
+                       QStringLiteral("H.AMOUNT - COALESCE(H.DISC_AMOUNT, 0) AS NETAMT, ") +
+                           kSupplierCharges + QStringLiteral(", ") + kPayType +
                            QStringLiteral(", BR.REGNO1 AS BRANCH_REGNO1, N.AC_NAME AS CUSTNAME, N.UFLD1"),
                        QStringLiteral(" LEFT JOIN BRANCH BR ON BR.BRANCH_CODE = H.BRANCH_CODE") +
                            addlNarrJoin(f("PCHKEY"))));

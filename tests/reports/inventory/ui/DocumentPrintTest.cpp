@@ -15,9 +15,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -233,4 +235,87 @@ TEST_F(IvDocumentPrintTest, ADeliveryOrderToPdfCarriesItsLinesAndTotal) {
          {"Harbour Traders", "HAM-1", "Claw hammer", "SAW-2", "Panel saw", "14", "37.500", "14.500"})
         EXPECT_TRUE(text.contains(QLatin1String(s))) << s << "\n" << text.toStdString();
     EXPECT_TRUE(text.contains(QLatin1String("DELIVERY"), Qt::CaseInsensitive)) << text.toStdString();
+}
+
+// Each document that carries tax prints it between its line total and its net: 10 hammers at 15.000
+// (150.000) less a discount of 5.000, with 10.000 of charges and 15.000 of tax, net 170.000, read back
+// from the PDF of every shipped template of the kind.
+TEST_F(IvDocumentPrintTest, ATaxedDocumentPrintsItsDiscountChargesAndTaxBetweenTotalAndNet) {
+    struct Case {
+        const char *kind;  // the print kind
+        int code;
+        const char *header, *lines, *key, *number, *date;
+        const char *charges;  // the header column of the charges
+        const char *templ;    // the template's description in the dialog
+        const char *pdf;
+    };
+    const Case cases[] = {
+        {"INV", 1, "I_INVMAS", "I_INVDET", "INVKEY", "INVNO", "INVDATE", "CHARGEAMOUNT", "Sales Invoice",
+         "Invoice"},
+        {"INV", 1, "I_INVMAS", "I_INVDET", "INVKEY", "INVNO", "INVDATE", "CHARGEAMOUNT",
+         "Invoice Pre-Printed", "Invoice"},
+        {"INV", 21, "I_INVMAS", "I_INVDET", "INVKEY", "INVNO", "INVDATE", "CHARGEAMOUNT", "Cash Memo",
+         "Invoice"},
+        {"QUO", 30, "I_QUOTEMAS", "I_QUOTEDET", "QUOTEKEY", "QUOTENO", "QUOTEDATE", "CHARGEAMOUNT",
+         "Quotation", "Quotation"},
+        {"QUO", 31, "I_QUOTEMAS", "I_QUOTEDET", "QUOTEKEY", "QUOTENO", "QUOTEDATE", "CHARGEAMOUNT",
+         "Sales Order", "Sales Order"},
+        {"DO", 32, "I_DOMAS", "I_DODET", "DOKEY", "DONO", "DODATE", "CHARGEAMOUNT", "Delivery Order",
+         "Delivery Order"},
+        {"SR", 11, "I_SRMAS", "I_SRDET", "SRKEY", "SRNO", "SRDATE", "CHARGEAMOUNT", "Sales Return",
+         "Sales Return"},
+        {"PO", 35, "I_POMAS", "I_PODET", "POKEY", "PONO", "PODATE", "CHARGEAMOUNT", "Purchase Order",
+         "Purchase Order"},
+        {"PCH", 2, "I_PCHMAS", "I_PCHDET", "PCHKEY", "PCHNO", "PCHDATE", "TOTCHARGEBC", "Purchase",
+         "Purchase"},
+        {"PR", 10, "I_PRMAS", "I_PRDET", "PRKEY", "PRNO", "PRDATE", "TOTCHARGEBC", "Purchase Return",
+         "Purchase Return"},
+    };
+    int key = 50;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.templ)).arg(c.code).toStdString());
+        ++key;
+        const bool purchaseSide = QLatin1String(c.header) == QLatin1String("I_PCHMAS") ||
+                                  QLatin1String(c.header) == QLatin1String("I_PRMAS");
+        exec(QStringLiteral(
+                 "INSERT INTO %1 (%2, FIN_YR_CODE, TRAN_CODE, %3, %4, AC_CODE, AMOUNT, DISC_AMOUNT, "
+                 "%5, TAX_AMOUNT, %6CURRENCY_CODE, CONV_RATE, TRAN_STATUS, TAX_INCLUSIVE) VALUES "
+                 "(:K, 1, :C, :K, '2026-03-02', 'C0001', 150, 5, 10, 15, %7'BHD', 1, 'A', 'N')")
+                 .arg(QLatin1String(c.header), QLatin1String(c.key), QLatin1String(c.number),
+                      QLatin1String(c.date), QLatin1String(c.charges),
+                      purchaseSide ? QStringLiteral("ACCAMOUNT, ") : QString(),
+                      purchaseSide ? QStringLiteral("170, ") : QString()),
+             {{QStringLiteral("K"), key}, {QStringLiteral("C"), c.code}});
+        const bool costed = QLatin1String(c.lines) == QLatin1String("I_INVDET") ||
+                            QLatin1String(c.lines) == QLatin1String("I_SRDET");
+        const bool accounted = costed || purchaseSide;
+        exec(QStringLiteral(
+                 "INSERT INTO %1 (%2, SLKEY, PRODKEY, PRODCODE, PRODDESC, LOCKEY, UNITKEY, QUANTITY, "
+                 "PRICE, DISC_AMOUNT%3) VALUES (:K, 1, :P, 'HAM-1', 'Claw hammer', 1, 1, 10, 15, 0%4)")
+                 .arg(QLatin1String(c.lines), QLatin1String(c.key),
+                      costed ? QStringLiteral(", AC_CODE, CAC_CODE, GAC_CODE")
+                             : (accounted ? QStringLiteral(", AC_CODE") : QString()),
+                      costed ? QStringLiteral(", 'X', 'X', 'X'")
+                             : (accounted ? QStringLiteral(", 'X'") : QString())),
+             {{QStringLiteral("K"), key}, {QStringLiteral("P"), hammer}});
+        if (QLatin1String(c.lines) == QLatin1String("I_INVDET"))
+            exec(QStringLiteral("UPDATE I_INVDET SET PRINT_ITEM = 'Y' WHERE INVKEY = :K"),
+                 {{QStringLiteral("K"), key}});
+        QFile::remove(QDir(UserDocumentsFolder).filePath(QLatin1String(c.pdf) + QStringLiteral(".pdf")));
+        ScopedDialogAnswerer answer(QStringLiteral("TI_VchPrnDlgForm"), [&](QDialog &d) {
+            auto &dlg = static_cast<TI_VchPrnDlgForm &>(d);
+            dlg.cxlkpcbRptTemplate->setCurrentText(QLatin1String(c.templ));
+            EXPECT_EQ(dlg.cxlkpcbRptTemplate->currentText(), QLatin1String(c.templ));
+            dlg.cxcbOutput->setCurrentText(QStringLiteral("PDF"));
+            dlg.cxbtnPrint->click();
+            return dlg.result();
+        });
+        InventoryServices.ShowInvVoucherPrintDialog(c.code, key, QLatin1String(c.kind));
+        const QString text =
+            IvPdfText(QDir(UserDocumentsFolder).filePath(QLatin1String(c.pdf) + QStringLiteral(".pdf")));
+        for (const char *line : {"Total +150.000", "Discount +5.000", "Other Charges +10.000", "Tax +15.000",
+                                 "Net Amount +170.000"})
+            EXPECT_TRUE(text.contains(QRegularExpression(QLatin1String(line)))) << line << "\n"
+                                                                                << text.toStdString();
+    }
 }
