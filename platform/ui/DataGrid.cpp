@@ -30,11 +30,13 @@
 #include <QTableView>
 #include <QTextStream>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -131,6 +133,10 @@ public:
                           const QModelIndex &index) const override {
         const GridColumn *c = grid_.model_->columnAt(index.column());
         if (!c)
+            return nullptr;
+        // Only the line the dataset stands on is edited: one it would not leave (a refused post) keeps
+        // the cursor, and another line's cell does not open over it.
+        if (grid_.model_->recNoAt(index.row()) != grid_.editedRecNo())
             return nullptr;
         Field *f = grid_.fieldOf(*c);
         QWidget *editor = nullptr;
@@ -232,7 +238,33 @@ public:
         }
         editor->installEventFilter(&grid_);
         grid_.openEditor_ = editor;
+        grid_.editorIndex_ = index;
         return editor;
+    }
+
+    // Enter and Tab belong to the grid, which writes the cell once and moves on (the base would queue a
+    // second write of its own). Losing the focus writes the cell too, unless the grid is in the middle of
+    // writing it or shows why it refused it: the editor then stays, with what was typed.
+    bool eventFilter(QObject *object, QEvent *event) override {
+        auto *editor = qobject_cast<QWidget *>(object);
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab)
+                return false;
+        }
+        if (editor && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide)) {
+            if (grid_.writing_ || grid_.showingRefusal_)
+                return false;
+            if (editor == grid_.openEditor_ && !editor->isHidden() && event->type() == QEvent::FocusOut) {
+                QWidget *to = QApplication::focusWidget();
+                while (to && to != editor) to = to->parentWidget();
+                if (!to && !grid_.writeEditor(editor)) {
+                    grid_.showRefusalLater();
+                    return false;
+                }
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
     // The current cell is framed, so that a whole-row selection still shows where typing goes.
@@ -254,6 +286,7 @@ public:
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override {
         const QVariant v = index.data(Qt::EditRole);
+        editor->setProperty("gridStartValue", v);
         if (auto *d = qobject_cast<QDateEdit *>(editor))
             d->setDate(v.toDate().isValid() ? v.toDate() : QDate::currentDate());
         else if (auto *t = qobject_cast<QTimeEdit *>(editor))
@@ -270,7 +303,13 @@ public:
             l->setText(v.toString());
     }
 
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override {
+    // The view's own writes (a current cell left, a focus lost) take the grid's one road.
+    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &) const override {
+        grid_.writeEditor(editor);
+    }
+
+    // What the editor holds, as the field takes it.
+    QVariant valueOf(QWidget *editor, const QModelIndex &index) const {
         const GridColumn *c = grid_.model_->columnAt(index.column());
         QVariant v;
         if (auto *d = qobject_cast<QDateEdit *>(editor))
@@ -304,7 +343,16 @@ public:
             }
             v = text;
         }
-        model->setData(index, v, Qt::EditRole);
+        return v;
+    }
+
+    // The editor holds what it was given: nothing was typed.
+    static bool unchanged(QWidget *editor, const QVariant &v) {
+        const QVariant start = editor->property("gridStartValue");
+        const auto blank = [](const QVariant &x) { return x.isNull() || x.toString().isEmpty(); };
+        if (blank(v) || blank(start))
+            return blank(v) && blank(start);
+        return v.toString() == start.toString();
     }
 
 private:
@@ -521,7 +569,11 @@ bool DataGridModel::setData(const QModelIndex &index, const QVariant &value, int
             return false;
         }
     } catch (const std::exception &e) {
-        reportUiError(e);
+        // No message from inside the model: the editor's write shows it once it has returned, any other
+        // caller (a check box clicked, a value set from code) once the event being handled is over.
+        grid_.refuse(std::current_exception(), exceptionText(e));
+        if (!grid_.writing_)
+            grid_.showRefusalLater();
         return false;
     }
     const int row = rowOfRecNo(ds->State() == DataSetState::Insert ? -1 : ds->RecNo());
@@ -580,8 +632,10 @@ void DataGridModel::rebuild() {
     beginResetModel();
     entries_.clear();
     DataSet *ds = grid_.dataSet();
+    recordsAtRebuild_ = -1;
     if (ds && ds->Active()) {
         const int n = ds->RecordCount();
+        recordsAtRebuild_ = n;
         QList<int> recs;
         recs.reserve(n);
         for (int r = 1; r <= n; ++r) {
@@ -651,6 +705,17 @@ void DataGridModel::rebuild() {
             entries_.push_back(Entry{-1, 0, {}});
     }
     endResetModel();
+}
+
+bool DataGridModel::dropInsertRow() {
+    const int row = rowOfRecNo(-1);
+    DataSet *ds = grid_.dataSet();
+    if (row < 0 || !ds || !ds->Active() || ds->RecordCount() != recordsAtRebuild_)
+        return false;
+    beginRemoveRows({}, row, row);
+    entries_.erase(entries_.begin() + row);
+    endRemoveRows();
+    return true;
 }
 
 // ---- grid ----------------------------------------------------------------------------------------------
@@ -761,6 +826,12 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent) {
     });
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { syncDataSetFromCurrent(); });
+    connect(view_->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this](QWidget *editor) {
+        if (editor == openEditor_) {
+            openEditor_ = nullptr;
+            editorIndex_ = QPersistentModelIndex();
+        }
+    });
 
     link_.onEvent = [this](DataEvent e, Field *f) { onDataEvent(e, f); };
 }
@@ -917,17 +988,18 @@ void DataGrid::setEditable(bool on) {
     if (editable_ == on)
         return;
     editable_ = on;
-    if (!on && openEditor_)
+    if (!on && editorOpen())
         emit view_->itemDelegate()->closeEditor(openEditor_, QAbstractItemDelegate::RevertModelCache);
     emit model_->dataChanged(model_->index(0, 0),
                              model_->index(model_->rowCount() - 1, model_->columnCount() - 1));
 }
 
 void DataGrid::closeCellEditor() {
-    if (!openEditor_)
+    if (!editorOpen())
         return;
     QWidget *editor = openEditor_;
     openEditor_ = nullptr;  // deleted later: a post meanwhile must not write it
+    editorIndex_ = QPersistentModelIndex();
     emit view_->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
@@ -960,7 +1032,11 @@ void DataGrid::editCurrentCell() {
 // ---- data events ----------------------------------------------------------------------------------------
 
 void DataGrid::refresh() {
-    syncing_ = true;
+    // Rows built again keep the cursor in its column; a refresh in the middle of a move leaves the
+    // cursor to the move.
+    if (view_->currentIndex().isValid())
+        keptColumn_ = view_->currentIndex().column();
+    const bool moving = std::exchange(syncing_, true);
     model_->rebuild();
     for (int i = 0; i < model_->columnCount(); ++i) {
         const GridColumn *c = model_->columnAt(i);
@@ -969,7 +1045,7 @@ void DataGrid::refresh() {
     for (int r = 0; r < model_->rowCount(); ++r)
         if (model_->isGroupRow(r))
             view_->setSpan(r, 0, 1, model_->columnCount());
-    syncing_ = false;
+    syncing_ = moving;
     syncCurrentFromDataSet();
     updateFooter();
     updateBands();
@@ -977,6 +1053,7 @@ void DataGrid::refresh() {
 }
 
 void DataGrid::onDataEvent(DataEvent event, Field *field) {
+    const bool insertDropped = std::exchange(insertDropped_, false);
     switch (event) {
         case DataEvent::RecordChanged: {
             DataSet *ds = dataSet();
@@ -992,16 +1069,37 @@ void DataGrid::onDataEvent(DataEvent event, Field *field) {
             syncCurrentFromDataSet();
             break;
         case DataEvent::UpdateData:
-            if (openEditor_)  // write the open cell editor before the post
-                view_->itemDelegate()->setModelData(openEditor_, model_, view_->currentIndex());
+            // The open editor of the row being posted is written first; a refused value stops the post.
+            if (editorOpen() && model_->recNoAt(editorIndex_.row()) == editedRecNo() &&
+                !writeEditor(openEditor_)) {
+                refusalText_.clear();  // whoever posts shows it
+                std::rethrow_exception(refusal_);
+            }
             break;
         case DataEvent::StateChanged: {
             DataSet *ds = dataSet();
             const bool hasInsertRow = model_->rowOfRecNo(-1) >= 0;
-            if (ds && (ds->State() == DataSetState::Insert) != hasInsertRow)
+            if (!ds || (ds->State() == DataSetState::Insert) == hasInsertRow)
+                break;
+            // A new line given up goes alone: the other lines keep their cells, and the click that
+            // gave it up still lands on the cell it was made on.
+            if (hasInsertRow && model_->dropInsertRow()) {
+                insertDropped_ = true;  // the change the cancel announces next is this one
+                syncCurrentFromDataSet();
+                updateFooter();
+            } else {
                 refresh();
+            }
             break;
         }
+        case DataEvent::DataSetChanged:
+            if (insertDropped && dataSet() && dataSet()->RecordCount() == model_->recordsAtRebuild_) {
+                emit model_->dataChanged(model_->index(0, 0),
+                                         model_->index(model_->rowCount() - 1, model_->columnCount() - 1));
+                break;
+            }
+            refresh();
+            break;
         default:
             refresh();
             break;
@@ -1016,6 +1114,9 @@ void DataGrid::syncCurrentFromDataSet() {
     if (row < 0)
         return;
     int col = view_->currentIndex().column();
+    if (col < 0 && keptColumn_ >= 0 && keptColumn_ < model_->columnCount() &&
+        !view_->isColumnHidden(keptColumn_))
+        col = keptColumn_;
     if (col < 0) {
         QHeaderView *h = view_->horizontalHeader();
         for (int v = 0; v < h->count() && col < 0; ++v)
@@ -1042,10 +1143,79 @@ void DataGrid::syncDataSetFromCurrent() {
     try {
         ds->SetRecNo(recNo);
     } catch (const std::exception &e) {
-        reportUiError(e);
+        refuse(std::current_exception(), exceptionText(e));
+        showRefusalLater();  // the view is changing its current cell: not now
     }
     syncing_ = false;
     syncCurrentFromDataSet();
+}
+
+// ---- the cell editor's one road to its field ----------------------------------------------------------
+
+bool DataGrid::editorOpen() const {
+    return openEditor_ && !openEditor_->isHidden() && editorIndex_.isValid();
+}
+
+int DataGrid::editedRecNo() const {
+    DataSet *ds = dataSet();
+    if (!ds || !ds->Active())
+        return 0;
+    return ds->State() == DataSetState::Insert ? -1 : ds->RecNo();
+}
+
+bool DataGrid::writeEditor(QWidget *editor) {
+    // One write at a time: a post, a move or a focus change that the write itself sets off finds the
+    // cell being written and leaves it alone.
+    if (writing_ || !editor || editor != openEditor_ || !editorIndex_.isValid())
+        return true;
+    auto *delegate = static_cast<GridDelegate *>(view_->itemDelegate());
+    const QModelIndex index = editorIndex_;
+    const QVariant value = delegate->valueOf(editor, index);
+    if (GridDelegate::unchanged(editor, value))
+        return true;
+    writing_ = true;
+    refusal_ = nullptr;
+    refusalText_.clear();
+    const bool written = model_->setData(index, value, Qt::EditRole);
+    writing_ = false;
+    if (written && editor == openEditor_)
+        editor->setProperty("gridStartValue", value);
+    return !refusal_;
+}
+
+void DataGrid::refuse(std::exception_ptr error, const QString &text) {
+    refusal_ = error;
+    refusalText_ = text;
+}
+
+void DataGrid::showRefusal() {
+    if (showingRefusal_ || refusalText_.isEmpty())
+        return;
+    const QString text = refusalText_;
+    refusalText_.clear();
+    const QPointer<DataGrid> self = this;
+    const QPointer<QWidget> editor = editorOpen() ? openEditor_.data() : nullptr;
+    showingRefusal_ = true;
+    reportUiError(text);
+    if (!self)
+        return;
+    showingRefusal_ = false;
+    // Back to what was typed, to mend it or leave it with Escape.
+    if (editor && editor == openEditor_ && !editor->isHidden()) {
+        editor->setFocus();
+        if (auto *l = qobject_cast<QLineEdit *>(editor.data()))
+            l->selectAll();
+    }
+}
+
+void DataGrid::showRefusalLater() {
+    if (refusalText_.isEmpty() || refusalQueued_)
+        return;
+    refusalQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refusalQueued_ = false;
+        showRefusal();
+    });
 }
 
 // ---- text of cells ---------------------------------------------------------------------------------------
@@ -1611,7 +1781,8 @@ void DataGrid::moveToNextCell() {
         try {
             ds->Append();
         } catch (const std::exception &e) {
-            reportUiError(e);
+            refuse(std::current_exception(), exceptionText(e));
+            showRefusal();
             return;
         }
         const int newRow = model_->rowOfRecNo(-1);
@@ -1631,7 +1802,8 @@ void DataGrid::startFirstLine(Qt::FocusReason reason) {
     try {
         ds->Append();
     } catch (const std::exception &e) {
-        reportUiError(e);
+        refuse(std::current_exception(), exceptionText(e));
+        showRefusalLater();  // inside the focus change: not now
         return;
     }
     focusFirstCellOfCurrentRow();
@@ -1709,10 +1881,14 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event) {
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
         if (auto *cb = qobject_cast<QComboBox *>(editor); cb && cb->view()->isVisible())
             return false;
-        const QModelIndex index = view_->currentIndex();
-        view_->itemDelegate()->setModelData(editor, model_, index);
-        view_->closePersistentEditor(index);
-        emit view_->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        const QPointer<QWidget> guard = editor;
+        if (!writeEditor(editor)) {
+            // Refused: said once, the editor stays on what was typed and no line is started.
+            showRefusal();
+            return true;
+        }
+        if (guard && guard == openEditor_ && !guard->isHidden())
+            emit view_->itemDelegate()->closeEditor(guard, QAbstractItemDelegate::NoHint);
         view_->setFocus();
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
             handleKey(ke);

@@ -13,10 +13,12 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -102,6 +104,9 @@ public:
     const GridColumn *columnAt(int column) const;  // null for the selection column
 
     void rebuild();
+    // The row of the record being inserted goes, the others stay (the insert was given up); false when
+    // the rows must be built again.
+    bool dropInsertRow();
 
 private:
     friend class DataGrid;
@@ -114,6 +119,7 @@ private:
     std::optional<RowStyle> styleOf(int recNo) const;
     DataGrid &grid_;
     std::vector<Entry> entries_;
+    int recordsAtRebuild_ = -1;
 };
 
 class DataGrid : public QWidget {
@@ -305,7 +311,26 @@ private:
     std::vector<RowStyle> rowStyles_;
     bool syncing_ = false;
     bool autoWidth_ = false;
+    int keptColumn_ = -1;         // the cursor's column before the rows were built again
+    bool insertDropped_ = false;  // the last event took away the new line alone
+
+    // The cell editor's one road to its field (Enter, Tab, a post, the view's own commits): written at
+    // most once at a time, nothing written when nothing was typed. False when the field refused the
+    // value: the refusal is kept, to be shown once the write has returned (never from inside the model or
+    // the delegate), and the editor stays open on what was typed.
+    bool writeEditor(QWidget *editor);
+    void refuse(std::exception_ptr error, const QString &text);
+    void showRefusal();       // now, from an event handler of the grid's own
+    void showRefusalLater();  // once the event being handled is over
+    bool editorOpen() const;
+    int editedRecNo() const;  // the dataset row being edited as the model numbers it (-1 the new one)
     QPointer<QWidget> openEditor_;
+    QPersistentModelIndex editorIndex_;  // the cell the open editor writes
+    bool writing_ = false;
+    bool showingRefusal_ = false;
+    bool refusalQueued_ = false;
+    std::exception_ptr refusal_;
+    QString refusalText_;
 };
 
 // Write failure of a text, HTML or XML export.

@@ -1,14 +1,18 @@
 #pragma once
 // Entry by key presses alone, for GUI tests: what has the focus (a field's name, or "grid:<field>" for a
-// cell of a grid), a key press where the focus is, text typed key by key, and Enter pressed until the
-// keyboard reaches a field. Header only; main thread.
+// cell of a grid), a key press where the focus is, text typed key by key, Enter pressed until the
+// keyboard reaches a field, and messages read in real modal boxes. Header only; main thread.
 
+#include "platform/sys/Questions.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -44,6 +48,12 @@ inline void typeText(const QString &text) {
     }
 }
 
+// A double click as the mouse gives it: a click, then the second press that makes it double.
+inline void doubleClick(QWidget *widget, const QPoint &at) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+}
+
 // Presses Enter until the keyboard is on field (at most a few stops on the way) and types text there.
 inline void enterTo(DataGrid *grid, const QString &field, const QString &text, QStringList &stops) {
     for (int i = 0; i < 12 && focusedField(grid) != field; ++i) {
@@ -53,5 +63,27 @@ inline void enterTo(DataGrid *grid, const QString &field, const QString &text, Q
     ASSERT_EQ(focusedField(grid), field) << stops.join(QLatin1String(" > ")).toStdString();
     typeText(text);
 }
+
+// Every message shown as the program shows it: a real modal box that takes the focus from what the user
+// was typing in, read for a moment and closed with its default button; the texts are kept in order. The
+// answerer before it comes back when it goes.
+class ModalMessageBoxes : public ScopedMessageAnswerer {
+public:
+    ModalMessageBoxes() {
+        SetMessageAnswerer([this](const MessageRecord &m) {
+            shown << m.text;
+            const QPointer<QWidget> was = QApplication::activeWindow();
+            QMessageBox box(QMessageBox::Information, m.caption, m.text, QMessageBox::Ok);
+            QTimer::singleShot(60, &box, [&box] { box.done(QMessageBox::Ok); });
+            box.exec();
+            if (was) {  // as the window manager gives the window back its activation
+                was->activateWindow();
+                (void)QTest::qWaitForWindowActive(was);
+            }
+            return static_cast<int>(ResultOfButton(m.defaultButton));
+        });
+    }
+    QStringList shown;
+};
 
 }  // namespace keyentry

@@ -456,6 +456,7 @@ TEST_F(JvFormTest, AnAllocatedLineRefusesEditDeleteAndCancel) {
         form->cxgrdAcEntry->model()->index(
             0, form->cxgrdAcEntry->model()->columnOfField(QStringLiteral("FC_AMOUNT"))),
         50.0, Qt::EditRole));
+    QApplication::processEvents();  // the refusal is said once the write has returned
     EXPECT_EQ(messages.texts(),
               QStringList{QStringLiteral("Cannot Edit this transaction.\rSome amount is allocated.")});
     EXPECT_DOUBLE_EQ(l().FieldByName(QStringLiteral("FC_AMOUNT")).AsFloat(), 100.0);

@@ -11,10 +11,12 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
+#include "tests/support/KeyEntry.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 using namespace stock;
@@ -234,4 +236,28 @@ TEST_F(SalesInvoiceFormTest, TheSerialNumbersOfALineMakeItsQuantity) {
     EXPECT_EQ(n(l(), "QUANTITY"), 3);
     EXPECT_TRUE(save(form).isEmpty());
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_INVDETSLNO")), 3);
+}
+
+// A line scanned, Add for the next one, then a double click on the unit of the line above: the new line
+// has its location and no quantity, so leaving it is refused, once; the cursor stays on it, no cell of
+// the line above opens over it, and the line above keeps its quantity.
+TEST_F(SalesInvoiceFormTest, ADoubleClickOnTheUnitAboveANewLineIsRefusedOnce) {
+    auto *form = newInvoiceOnScreen();
+    scan(form, QStringLiteral("3*TEA"));
+    keyentry::ModalMessageBoxes boxes;
+    form->cxbtnAdd->click();
+    QApplication::processEvents();
+    ASSERT_EQ(l().State(), DataSetState::Insert);
+    DataGrid *g = form->cxgrdProdEntry;
+    QTableView *v = g->view();
+    const QModelIndex unit = g->model()->index(0, g->model()->columnOfField(QStringLiteral("UNITKEY")));
+    keyentry::doubleClick(v->viewport(), v->visualRect(unit).center());
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.shown, QStringList{QStringLiteral("Zero quantity not allowed!")});
+    EXPECT_EQ(l().State(), DataSetState::Insert);
+    EXPECT_EQ(g->model()->recNoAt(v->currentIndex().row()), -1);  // the cursor stays on the new line
+    EXPECT_EQ(QApplication::focusWidget(), v);                    // and no cell of the line above opened
+    l().Cancel();
+    ASSERT_EQ(l().RecordCount(), 1);
+    EXPECT_EQ(f(l(), "QUANTITY").AsFloat(), 3);
 }

@@ -7,6 +7,7 @@
 #include "platform/db/Database.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
+#include "tests/support/KeyEntry.h"
 
 #include <QPushButton>
 #include <QTabWidget>
@@ -161,4 +162,40 @@ TEST_F(ProductFormTest, DeleteAsksAndShowsTheLastProduct) {
     form->btnDelete->click();
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_PRODUCT")), 1);
     EXPECT_EQ(f(p(), "PRODKEY").AsInteger(), b);
+}
+
+// The selling prices of a new product typed into their grid: a price and Enter on each price type in
+// turn takes the price and moves to the next type, and the product saves with them.
+TEST_F(ProductFormTest, SellingPricesTypedWithEnterOneTypeAfterAnother) {
+    auto *form = open<TI_ProductForm>();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    form->btnNew->click();
+    type(form->edtCode1, QStringLiteral("pr-"));
+    type(form->edtDesc, QStringLiteral("priced"));
+    form->pcPrices->setCurrentWidget(form->tsSelling);
+    QApplication::processEvents();
+    DataGrid *g = form->grdPrice;
+    DataSet &prices = iv().cdsProdPrice;
+    const int types = g->model()->rowCount();
+    ASSERT_GE(types, 2);
+    keyentry::ModalMessageBoxes boxes;
+    g->view()->setFocus();
+    g->view()->setCurrentIndex(g->model()->index(0, g->model()->columnOfField(QStringLiteral("PRICE"))));
+    for (int row = 0; row < types; ++row) {
+        ASSERT_EQ(keyentry::focusedField(g), QStringLiteral("grid:PRICE")) << row;
+        keyentry::typeText(QString::number(10 + row));
+        keyentry::press(Qt::Key_Return);
+        if (row + 1 < types)
+            EXPECT_EQ(g->view()->currentIndex().row(), row + 1);
+    }
+    if (prices.State() == DataSetState::Insert)
+        prices.Cancel();  // Enter off the last type started one more row
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join('|').toStdString();
+    form->btnSave->click();
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join('|').toStdString();
+    const int prod = int(num(QStringLiteral("SELECT PRODKEY FROM I_PRODUCT WHERE PRODCODE1 = 'PR-0001'")));
+    ASSERT_GT(prod, 0);
+    EXPECT_EQ(num(QStringLiteral("SELECT SUM(PRICE) FROM I_PRODPRICE WHERE PRODKEY = :P"), {{"P", prod}}),
+              types * 10 + types * (types - 1) / 2);
 }

@@ -12,12 +12,14 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
+#include "platform/ui/UiErrors.h"
 #include "shell/Session.h"
 #include "shell/TarvenMenus.h"
 #include "shell/core/GlobalVars.h"
 #include "tests/support/KeyEntry.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -401,4 +403,36 @@ TEST_F(ReceiptTest, ACashReceiptIsTypedWithTheKeyboardAlone) {
                              "d.AC_CODE = '41010001' AND d.NARRATION = 'Till 2' AND d.FC_AMOUNT = 25.5"),
               no),
         1);
+}
+
+// An account code that does not exist typed into a new line and Enter: one box says so, the code stays
+// in its cell to be mended, and no new line starts; the mended code goes in.
+TEST_F(ReceiptTest, AnUnknownAccountCodeIsSaidOnceAndStaysToBeMended) {
+    setUiErrorReporter([](const QString &m) { MessageDlg(m, mtError, mbOK); });
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->btnNew->click();
+    form->cxbtnAdd->click();
+    QApplication::processEvents();
+    DataGrid *g = form->cxgrdAcEntry;
+    ASSERT_EQ(keyentry::focusedField(g), QStringLiteral("grid:AC_CODE"));
+    {
+        keyentry::ModalMessageBoxes boxes;
+        keyentry::typeText(QStringLiteral("99999999"));
+        keyentry::press(Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.shown, QStringList{QStringLiteral("A/c Code does not exist.")});
+        EXPECT_EQ(keyentry::focusedField(g), QStringLiteral("grid:AC_CODE"));
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text(), QStringLiteral("99999999"));
+        EXPECT_EQ(l().RecordCount(), 0);
+        editor->selectAll();
+        keyentry::typeText(customer);
+        keyentry::press(Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(boxes.shown.size(), 1) << boxes.shown.join('|').toStdString();
+    }
+    EXPECT_EQ(l().FieldByName(QStringLiteral("AC_CODE")).AsString(), customer);
+    setUiErrorReporter(nullptr);
 }

@@ -1,0 +1,168 @@
+// Lines typed into the grid as a clerk types them, with the messages in real modal boxes: a value
+// entered with Enter in the last cell of a line, a click on the line above a new empty one, and a value
+// the field refuses. None of them may write a cell twice, lose what was typed or touch a freed editor.
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/FieldDefs.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/MessageDlg.h"
+#include "platform/ui/UiErrors.h"
+#include "tests/support/KeyEntry.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace keyentry;
+
+namespace {
+
+// CODE, PRICE (float): three lines; the grid takes new lines; a refusal is shown as the program shows it.
+struct GridEntry : ::testing::Test {
+    DataSet ds{QStringLiteral("cdsPrices")};
+    DataSource src;
+    QWidget window;
+    DataGrid *grid = new DataGrid(&window);
+    int priceWrites = 0;
+
+    void SetUp() override {
+        ds.FieldDefs() = {MakeFieldDef("CODE", FieldType::String, 10),
+                          MakeFieldDef("PRICE", FieldType::Float)};
+        ds.CreateDataSet();
+        for (const char *code : {"RETAIL", "WHOLESALE", "DEALER"}) ds.AppendRecord({code, 0.0});
+        ds.MergeChangeLog();
+        ds.First();
+        ds.FieldByName(QStringLiteral("PRICE")).OnChange = [this](Field &) { ++priceWrites; };
+        ds.FieldByName(QStringLiteral("CODE")).OnValidate = [](Field &f) {
+            if (f.AsString().startsWith(QLatin1String("ZZ")))
+                throw DataSetError(QStringLiteral("A/c Code does not exist."));
+        };
+        src.SetDataSet(&ds);
+        grid->setDataSource(&src);
+        grid->addColumn(QStringLiteral("CODE"), QStringLiteral("Code"));
+        grid->addColumn(QStringLiteral("PRICE"), QStringLiteral("Price"));
+        grid->columnsChanged();
+        grid->setEditable(true);
+        grid->setAppendAllowed(true);
+        window.resize(500, 300);
+        grid->resize(500, 300);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        setUiErrorReporter([](const QString &m) { MessageDlg(m, mtError, mbOK); });
+    }
+    void TearDown() override { setUiErrorReporter(nullptr); }
+
+    QModelIndex cell(int row, const char *field) {
+        return grid->model()->index(row, grid->model()->columnOfField(QLatin1String(field)));
+    }
+    // Types into a cell as the user does: the cell made current, the first key opens its editor.
+    void typeInto(int row, const char *field, const QString &text) {
+        grid->view()->setFocus();
+        grid->view()->setCurrentIndex(cell(row, field));
+        typeText(text);
+    }
+    QLineEdit *editor() { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); }
+};
+
+}  // namespace
+
+// Enter after a price in the last cell of a line writes it once and goes to the next line, the line
+// before posted; so for every line, the last one included, where Enter starts a new one.
+TEST_F(GridEntry, EnterAfterAPriceWritesItOnceAndGoesOnToTheNextLine) {
+    ModalMessageBoxes boxes;
+    for (int row = 0; row < 3; ++row) {
+        priceWrites = 0;
+        typeInto(row, "PRICE", QStringLiteral("12.5"));
+        ASSERT_NE(editor(), nullptr) << row;
+        press(Qt::Key_Return);
+        EXPECT_EQ(priceWrites, 1) << row;
+        EXPECT_EQ(grid->view()->currentIndex().row(), row + 1) << row;
+    }
+    EXPECT_EQ(ds.State(), DataSetState::Insert);  // Enter off the last line started a new one
+    ds.Cancel();
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_DOUBLE_EQ(ds.ValueAt(r, ds.FieldByName(QStringLiteral("PRICE"))).toDouble(), 12.5);
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join('|').toStdString();
+}
+
+// A new empty line with its first cell open, then a double click on a cell of the line above: the empty
+// line goes (nothing was typed in it) and the cell clicked opens, on its own line.
+TEST_F(GridEntry, ADoubleClickAboveANewEmptyLineOpensTheCellClicked) {
+    ModalMessageBoxes boxes;
+    grid->view()->setFocus();
+    grid->view()->setCurrentIndex(cell(2, "PRICE"));
+    press(Qt::Key_Return);  // off the last cell: a new line
+    ASSERT_EQ(ds.State(), DataSetState::Insert);
+    grid->editCurrentCell();
+    ASSERT_NE(editor(), nullptr);
+    QTableView *v = grid->view();
+    doubleClick(v->viewport(), v->visualRect(cell(1, "PRICE")).center());
+    QApplication::processEvents();
+    EXPECT_EQ(ds.State(), DataSetState::Browse);
+    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(ds.RecNo(), 2);
+    ASSERT_NE(editor(), nullptr);
+    typeText(QStringLiteral("7"));
+    press(Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(ds.ValueAt(2, ds.FieldByName(QStringLiteral("PRICE"))).toDouble(), 7);
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join('|').toStdString();
+}
+
+// A code the field refuses is said once, in one box; the editor stays on what was typed and Enter moves
+// nowhere and starts no line. A corrected code then goes in; Escape on a refused one leaves the old one.
+TEST_F(GridEntry, ARefusedValueIsSaidOnceAndTheEditorKeepsIt) {
+    ModalMessageBoxes boxes;
+    typeInto(2, "CODE", QStringLiteral("ZZ99"));
+    press(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.shown, QStringList{QStringLiteral("A/c Code does not exist.")});
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->text(), QStringLiteral("ZZ99"));
+    EXPECT_EQ(grid->view()->currentIndex(), cell(2, "CODE"));
+    EXPECT_NE(ds.State(), DataSetState::Insert);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("CODE")).AsString(), QStringLiteral("DEALER"));
+
+    press(Qt::Key_Return);  // the same value again: said again, once
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.shown.size(), 2);
+    editor()->selectAll();
+    typeText(QStringLiteral("AGENT"));
+    press(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("CODE")).AsString(), QStringLiteral("AGENT"));
+    EXPECT_EQ(grid->view()->currentIndex(), cell(2, "PRICE"));
+
+    typeInto(1, "CODE", QStringLiteral("ZZ1"));
+    press(Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_NE(editor(), nullptr);
+    press(Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.shown.size(), 3);
+    EXPECT_EQ(ds.ValueAt(2, ds.FieldByName(QStringLiteral("CODE"))).toString(), QStringLiteral("WHOLESALE"));
+}
+
+// A post while a refused value is still in the editor stops with the refusal and keeps the editor.
+TEST_F(GridEntry, APostWithARefusedValueInTheEditorStops) {
+    ModalMessageBoxes boxes;
+    typeInto(0, "CODE", QStringLiteral("ZZ7"));
+    ASSERT_NE(editor(), nullptr);
+    ds.Edit();
+    try {
+        ds.Post();
+        ADD_FAILURE() << "the post went through";
+    } catch (const DataSetError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("A/c Code does not exist."));
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(ds.IsEditing());
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->text(), QStringLiteral("ZZ7"));
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join('|').toStdString();  // the poster says it
+    ds.Cancel();
+}
