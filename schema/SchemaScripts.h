@@ -18,3 +18,22 @@ QString schemaScriptText(const QString &name);
 // The script "TS" that creates the tables of a company's timesheet database (TS_<code>.FDB), run on its
 // own database; not part of the company's run order.
 QString timesheetScriptText();
+
+// A change of the company database that companies created by an earlier version take through the
+// upgrade scripts: the program version that needs it (the four digits of UPDATEVERSION, "1010"), the
+// package whose script carries it ("AC", "IV") and the script text, runnable again on a database that
+// has it already.
+struct SchemaUpgrade {
+    QString version;
+    QString package;
+    QString text;
+};
+
+// Every change the program carries, oldest first. The text of each is made from the objects of the
+// carried scripts as they stand (procedures, functions and triggers as CREATE OR ALTER, indexes created
+// when missing), so a company upgraded is one created now.
+QList<SchemaUpgrade> schemaUpgrades();
+
+// The CREATE OR ALTER form of one procedure, function or trigger of a carried script, or the statement of
+// one index there (its last definition in the script); empty when the script has no such object.
+QString schemaObjectText(const QString &script, const QString &name);

@@ -146,17 +146,39 @@ void TLoginDataMod::cdsFinYrCalcFields(DataSet &ds) {
                                        ds.FieldByName(QStringLiteral("END_YEAR")).AsInteger()));
 }
 
+namespace {
+// The upgrade-script list's fields and indexes, empty.
+void createUpgradeScriptList(DataSet &list) {
+    list.Close();
+    list.FieldDefs().clear();
+    list.FieldDefs() << FieldDef{QStringLiteral("ID"), FieldType::Integer}
+                     << FieldDef{QStringLiteral("PkgCode"), FieldType::String, 2}
+                     << FieldDef{QStringLiteral("Version"), FieldType::String, 15}
+                     << FieldDef{QStringLiteral("UpgradeScript"), FieldType::Memo};
+    list.IndexDefs().clear();
+    list.AddIndex(QStringLiteral("IdxID"), QStringLiteral("ID"));
+    list.AddIndex(QStringLiteral("IdxVersion"), QStringLiteral("Version"));
+    list.CreateDataSet();
+}
+}  // namespace
+
+void WriteUpgradeScriptFile(const QString &path, const QList<UpgradeScriptRow> &rows) {
+    DataSet list(QStringLiteral("UpgradeScripts"));
+    createUpgradeScriptList(list);
+    int id = 0;
+    for (const UpgradeScriptRow &r : rows) {
+        list.Append();
+        list.FieldByName(QStringLiteral("ID")).SetAsInteger(++id);
+        list.FieldByName(QStringLiteral("PkgCode")).SetAsString(r.package);
+        list.FieldByName(QStringLiteral("Version")).SetAsString(r.version);
+        list.FieldByName(QStringLiteral("UpgradeScript")).SetAsString(r.script);
+        list.Post();
+    }
+    list.SaveToFile(path);
+}
+
 void TLoginDataMod::CreateUpgradeScriptList() {
-    cdsUpgradeScript.Close();
-    cdsUpgradeScript.FieldDefs().clear();
-    cdsUpgradeScript.FieldDefs() << FieldDef{QStringLiteral("ID"), FieldType::Integer}
-                                 << FieldDef{QStringLiteral("PkgCode"), FieldType::String, 2}
-                                 << FieldDef{QStringLiteral("Version"), FieldType::String, 15}
-                                 << FieldDef{QStringLiteral("UpgradeScript"), FieldType::Memo};
-    cdsUpgradeScript.IndexDefs().clear();
-    cdsUpgradeScript.AddIndex(QStringLiteral("IdxID"), QStringLiteral("ID"));
-    cdsUpgradeScript.AddIndex(QStringLiteral("IdxVersion"), QStringLiteral("Version"));
-    cdsUpgradeScript.CreateDataSet();
+    createUpgradeScriptList(cdsUpgradeScript);
     cdsUpgradeScript.BeforeInsert = [this](DataSet &ds) { cdsUpgradeScriptBeforeInsert(ds); };
     cdsUpgradeScript.OnNewRecord = [this](DataSet &ds) { cdsUpgradeScriptNewRecord(ds); };
 }

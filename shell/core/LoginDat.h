@@ -40,6 +40,14 @@ QStringList UpgradePackages(const QString &edition);
 // gives "7031").
 QString FourDigitVersion(const QString &programVersion);
 
+// One row of the upgrade-script file, and the whole file written at path with the rows numbered from 1 in
+// their order (the program's own upgrades, written beside it by the build, which the start-up publishes
+// to the shared Updates folder).
+struct UpgradeScriptRow {
+    QString package, version, script;
+};
+void WriteUpgradeScriptFile(const QString &path, const QList<UpgradeScriptRow> &rows);
+
 // Closes the main window's connections before an upgrade; the main window may replace it.
 extern std::function<void()> CloseDatabasesHandler;
 void DefaultCloseDatabases();

@@ -91,6 +91,59 @@ TEST_F(NumberingTest, NullCounterCountsAsZero) {
     EXPECT_EQ(ClaimNextVoucherNo(tr, 1, 2, 0, NumberingCaller::Accounts), 1);
 }
 
+// A header written before its number is claimed holds a stand-in of its own: two saves of one code each
+// with a header waiting for its number neither wait for each other in the unique index of year, code and
+// number nor fail there as duplicates (as NULL numbers did, once a save waited longer than the lock
+// timeout), and each gets its own number.
+TEST_F(NumberingTest, HeadersWaitingForTheirNumbersNeitherWaitForNorCollideWithEachOther) {
+    const QString insert = QStringLiteral(
+        "INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO, VOUCHER_DATE, AC_CODE, AMOUNT, "
+        "DR_CR, TRAN_STATUS) VALUES (5, :N, 1, NULL, CURRENT_TIMESTAMP, '0', 0, 'D', 'A')");
+    DbConnection other;
+    other.open(testdb::embedded(dbPath));
+    DbTransactionOptions shortWait;
+    shortWait.lockTimeoutSec = 1;
+    DbTransaction first(db, shortWait), second(other, shortWait);
+    for (auto [tr, key] : {std::pair{&first, 7001}, std::pair{&second, 7002}}) {
+        DbStatement st(*tr, insert);
+        st.setParam(QStringLiteral("N"), key);
+        EXPECT_NO_THROW(st.execute()) << "header " << key;
+    }
+    EXPECT_EQ(ClaimNextVoucherNo(first, 1, 5, 7001, NumberingCaller::Accounts), 1);
+    first.commit();
+    EXPECT_EQ(ClaimNextVoucherNo(second, 1, 5, 7002, NumberingCaller::Accounts), 2);
+    second.commit();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT LIST(VOUCHER_NO, ',') FROM (SELECT VOUCHER_NO FROM TRANHEAD "
+                                    "WHERE TRAN_CODE = 5 ORDER BY 1)"))
+                  .toString(),
+              QStringLiteral("1,2"));
+}
+
+// Numbers that must be unique have a key: a second row with a number already stored is refused.
+TEST_F(NumberingTest, NumbersThatMustBeUniqueHaveAKey) {
+    const QStringList inserts = {
+        "INSERT INTO PJHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO) VALUES (6, :N, 1, 4)",
+        "INSERT INTO PDHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO) VALUES (8, :N, 1, 4)",
+        "INSERT INTO BANKSTHDR (ID, SHEET_NO) VALUES (:N, 4)",
+        "INSERT INTO E_LOANHDR (FIN_YR_CODE, TRAN_CODE, TRAN_NO, VOUCHER_NO, EMP_AC_CODE) "
+        "VALUES (1, 37, :N, 4, 'E1')",
+        "INSERT INTO I_ADJMAS (ADJKEY, FIN_YR_CODE, ADJNO, TRAN_CODE) VALUES (:N, 1, 4, 41)",
+        "INSERT INTO I_ASMMAS (ASMKEY, FIN_YR_CODE, ASMNO) VALUES (:N, 1, 4)",
+        "INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO, AC_CODE, AMOUNT, DR_CR) "
+        "VALUES (5, :N, 1, 4, '0', 0, 'D')",
+    };
+    for (const QString &sql : inserts) {
+        SCOPED_TRACE(sql.toStdString());
+        exec(sql, {{"N", 801}});
+        try {
+            exec(sql, {{"N", 802}});
+            ADD_FAILURE() << "a second row with the same number was stored";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.isUniqueViolation()) << e.message().toStdString();
+        }
+    }
+}
+
 // A failing database is reported as such, never answered with the number 1.
 TEST_F(NumberingTest, DatabaseErrorIsAnErrorNotTheNumberOne) {
     DbTransaction tr(db);

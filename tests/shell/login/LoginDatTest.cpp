@@ -2,7 +2,10 @@
 #include "tests/support/session/SessionEnv.h"
 
 #include "platform/data/DataSetFile.h"
+#include "schema/SchemaScripts.h"
 #include "shell/core/GlobalVars.h"
+
+#include <QRegularExpression>
 
 #include <QLocale>
 
@@ -161,4 +164,91 @@ TEST_F(LoginDatTest, NoUpgradeFileIsNoErrorAndNewRowsNumberFromOne) {
     s.Append();
     EXPECT_EQ(s.FieldByName(QStringLiteral("ID")).AsInteger(), 2);
     s.Cancel();
+}
+
+// A company of the version before: every object the program's own upgrades bring does nothing there (a
+// trigger or procedure with an empty body, a function that answers nothing) and their new indexes are
+// missing. The upgrade run over the file the build writes beside the program brings each back exactly as
+// a company created now has it, can run again, and the figures come with it: a goods-received note whose
+// lines came before its header takes them off the order's on-order quantity.
+TEST_F(LoginDatTest, TheProgramsUpgradesBringAnEarlierCompanyToTheSchemaOfANewOne) {
+    makeCompany(QStringLiteral("UG"), QStringLiteral("Upgrade Co"));
+    openCompany(QStringLiteral("UG"));
+    const QString code = QStringLiteral("UG");
+    struct Object {
+        QString package, kind, name;
+    };
+    QList<Object> objects;
+    QList<UpgradeScriptRow> rows;
+    static const QRegularExpression routine(
+        QStringLiteral("^CREATE OR ALTER (TRIGGER|PROCEDURE|FUNCTION) (\\w+)"),
+        QRegularExpression::MultilineOption);
+    static const QRegularExpression index(QStringLiteral("RDB\\$INDEX_NAME = '(\\w+)'"));
+    for (const SchemaUpgrade &u : schemaUpgrades()) {
+        rows.push_back({u.package, u.version, u.text});
+        for (auto m = routine.globalMatch(u.text); m.hasNext();) {
+            const QRegularExpressionMatch x = m.next();
+            objects.push_back({u.package, x.captured(1), x.captured(2)});
+        }
+        for (auto m = index.globalMatch(u.text); m.hasNext();)
+            objects.push_back({u.package, QStringLiteral("INDEX"), m.next().captured(1)});
+    }
+    ASSERT_GE(objects.size(), 40);
+    const auto source = [&](const Object &o) {
+        const QString sql =
+            o.kind == QLatin1String("TRIGGER")
+                ? QStringLiteral("SELECT RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :N")
+            : o.kind == QLatin1String("PROCEDURE")
+                ? QStringLiteral(
+                      "SELECT RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = :N")
+            : o.kind == QLatin1String("FUNCTION")
+                ? QStringLiteral("SELECT RDB$FUNCTION_SOURCE FROM RDB$FUNCTIONS WHERE RDB$FUNCTION_NAME = :N")
+                : QStringLiteral(
+                      "SELECT RDB$RELATION_NAME || RDB$UNIQUE_FLAG FROM RDB$INDICES WHERE "
+                      "RDB$INDEX_NAME = :N");
+        return scalarOn(code, sql, {{QStringLiteral("N"), o.name}}).toString();
+    };
+    QHash<QString, QString> created;
+    for (const Object &o : objects) created[o.name] = source(o);
+
+    for (const Object &o : objects) {
+        if (o.kind == QLatin1String("INDEX")) {
+            execOn(code, QStringLiteral("DROP INDEX %1").arg(o.name));
+            continue;
+        }
+        const QString text = schemaObjectText(o.package, o.name);
+        const qsizetype as = text.indexOf(QLatin1String("\nAS\n"));
+        ASSERT_GT(as, 0) << o.name.toStdString();
+        execOn(code, text.left(as + 4) + (o.kind == QLatin1String("FUNCTION")
+                                              ? QStringLiteral("BEGIN\n  RETURN NULL;\nEND")
+                                              : QStringLiteral("BEGIN\nEND")));
+    }
+    for (const Object &o : objects) ASSERT_NE(source(o), created[o.name]) << o.name.toStdString();
+
+    QDir().mkpath(share + QStringLiteral("/Updates"));
+    WriteUpgradeScriptFile(UpgradeScriptPath(), rows);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ScopedMessageAnswerer answers;
+        EXPECT_TRUE(
+            loginMod->RunUpgrade(QStringLiteral("1000"), QStringLiteral("1010"), QStringLiteral("MOLVOI")));
+        EXPECT_TRUE(answers.messages().isEmpty()) << answers.texts().join(QLatin1Char('|')).toStdString();
+        for (const Object &o : objects) EXPECT_EQ(source(o), created[o.name]) << o.name.toStdString();
+    }
+    EXPECT_DOUBLE_EQ(scalarOn(code, QStringLiteral("SELECT UPDATEVERSION FROM COMPANY")).toDouble(), 1010);
+
+    execOn(code,
+           QStringLiteral("INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, PUNITKEY, LUNITKEY, "
+                          "LMFACTOR, ASSEMBLED, ONORDER_QTY) VALUES (9001, 'UG1', 'UG1', 1, 1, 1, 0, 0)"));
+    execOn(code, QStringLiteral("INSERT INTO I_POMAS (POKEY, FIN_YR_CODE, PONO, TRAN_CODE, PODATE, "
+                                "TRAN_STATUS) VALUES (9001, 1, 9001, 35, '2026-03-01', 'A')"));
+    execOn(code, QStringLiteral("INSERT INTO I_PODET (POKEY, SLKEY, PRODKEY, UNITKEY, QUANTITY) "
+                                "VALUES (9001, 1, 9001, 1, 10)"));
+    execOn(code, QStringLiteral("INSERT INTO I_GRVDET (GRVKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, "
+                                "POKEY, POSLKEY) VALUES (9001, 1, 9001, 1, 1, 4, 9001, 1)"));
+    execOn(code, QStringLiteral("INSERT INTO I_GRVMAS (GRVKEY, FIN_YR_CODE, GRVNO, TRAN_CODE, GRVDATE, "
+                                "TRAN_STATUS) VALUES (9001, 1, 9001, 36, '2026-03-02', 'A')"));
+    EXPECT_DOUBLE_EQ(
+        scalarOn(code, QStringLiteral("SELECT ONORDER_QTY FROM I_PRODUCT WHERE PRODKEY = 9001")).toDouble(),
+        6);
 }

@@ -594,9 +594,16 @@ TEST_F(JournalScreenTest, SalesOrderListPrintsTheOrdersOneLineEach) {
               {QStringLiteral("C"), code},
               {QStringLiteral("A"), amount},
               {QStringLiteral("S"), QString::fromLatin1(status)}});
-    // The order's one line, one of four delivered.
-    exec(QStringLiteral("INSERT INTO I_QUOTEDET (QUOTEKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
-                        "ISSUEDQUANTITY) VALUES (1, 1, :P, 1, 1, 4, 10, 1)"),
+    // The order's one line, one of four delivered (the triggers count what the delivery issued).
+    exec(QStringLiteral("INSERT INTO I_QUOTEDET (QUOTEKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE) "
+                        "VALUES (1, 1, :P, 1, 1, 4, 10)"),
+         {{QStringLiteral("P"), hammer}});
+    exec(
+        QStringLiteral("INSERT INTO I_DOMAS (DOKEY, FIN_YR_CODE, DONO, TRAN_CODE, DODATE, AC_CODE, "
+                       "CURRENCY_CODE, CONV_RATE, TRAN_STATUS) VALUES (901, 1, 901, 32, '2026-02-11', "
+                       "'1201C901', 'BHD', 1, 'A')"));
+    exec(QStringLiteral("INSERT INTO I_DODET (DOKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, "
+                        "QUOTEKEY, QUOTESLKEY) VALUES (901, 1, :P, 1, 1, 1, 10, 1, 1)"),
          {{QStringLiteral("P"), hammer}});
     TI_JournalRptDlgForm form(TIvJournalKind::SalesOrder, QStringLiteral("TI_SalesOrderPrnDlgForm"));
     form.show();
