@@ -12,6 +12,11 @@
 namespace {
 
 constexpr int kTextSize = 200;
+// The values an import puts into the table at most, each record counting its fields and kRecordValues
+// more for itself: a sheet whose few cells stand far apart (A1 and A1048576) would otherwise ask for a
+// million empty records, or a billion values under a wide header.
+constexpr qint64 kMaxImportValues = qint64(1) << 22;
+constexpr qint64 kRecordValues = 4;
 
 bool isNumber(const QVariant &v) {
     return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int ||
@@ -71,16 +76,27 @@ void setCell(Field &f, const QVariant &v) {
     }
 }
 
+// Refuses, before anything changes, a sheet that would give the table more than kMaxImportValues values.
+void checkImportSize(const SheetCells &cells, qsizetype fields) {
+    const qint64 records = qMax<qint64>(0, cells.size() - 1);
+    if (records * (fields + kRecordValues) > kMaxImportValues)
+        throw MolvoError(QStringLiteral("The sheet is too large to import: %1 rows × %2 fields, more than "
+                                        "the %3 values one import can take. Import it in parts.")
+                             .arg(records)
+                             .arg(fields)
+                             .arg(kMaxImportValues));
+}
+
 // One record per sheet row below the headings, empty cells left empty; a row refused on its way in is not
 // kept half made.
-void appendRows(const SheetCells &cells, const QList<std::pair<int, QString>> &columns, DataSet &table) {
+void appendRows(const SheetCells &cells, const QList<std::pair<int, Field *>> &fields, DataSet &table) {
     table.DisableControls();
     try {
         for (qsizetype r = 1; r < cells.size(); ++r) {
             table.Append();
-            for (const auto &[c, name] : columns)
+            for (const auto &[c, field] : fields)
                 if (const QVariant v = cells[r].value(c); !SheetCellEmpty(v))
-                    setCell(table.FieldByName(name), v);
+                    setCell(*field, v);
             table.Post();
         }
     } catch (...) {
@@ -147,6 +163,7 @@ SheetCells ReadSheetFromXlsx(const QString &path) {
 
 void DataSetFromSheet(const SheetCells &cells, DataSet &table) {
     const QList<std::pair<int, QString>> columns = namedColumns(cells);
+    checkImportSize(cells, columns.size());
     table.Close();
     table.ClearFields();
     for (const auto &[c, name] : columns) {
@@ -175,13 +192,18 @@ void DataSetFromSheet(const SheetCells &cells, DataSet &table) {
         table.FieldDefs() << d;
     }
     table.CreateDataSet();
-    appendRows(cells, columns, table);
+    QList<std::pair<int, Field *>> fields;  // the fields in the columns' order, each found once
+    for (qsizetype i = 0; i < columns.size(); ++i) fields.append({columns[i].first, &table.FieldAt(int(i))});
+    appendRows(cells, fields, table);
 }
 
 void FillDataSetFromSheet(const SheetCells &cells, DataSet &table) {
     const QList<std::pair<int, QString>> columns = namedColumns(cells);
     for (const auto &column : columns) table.FieldByName(column.second);  // raises for a foreign column
+    checkImportSize(cells, table.FieldCount());
     if (!table.Active())
         table.CreateDataSet();
-    appendRows(cells, columns, table);
+    QList<std::pair<int, Field *>> fields;
+    for (const auto &[c, name] : columns) fields.append({c, &table.FieldByName(name)});
+    appendRows(cells, fields, table);
 }

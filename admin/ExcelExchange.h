@@ -29,8 +29,10 @@ SheetCells ReadSheetFromXlsx(const QString &path);
 // The table made afresh from the sheet: one field per named column of row 1 (an unnamed column is not
 // read), typed by its cells from row 2: integer when they are all whole numbers, floating-point when
 // they are numbers with a fraction among them, text of 200 characters otherwise (also when the row-2
-// cell is empty); then one record per sheet row, empty cells left empty.
+// cell is empty); then one record per sheet row, empty cells left empty. A sheet that would give the
+// table more than 4,194,304 values (records times fields, each record counting four more) raises
+// MolvoError before anything changes.
 void DataSetFromSheet(const SheetCells &cells, DataSet &table);
 // The rows of the sheet into the table's own fields; a named column that is no field of the table
-// raises DataSetError naming it, before any row is added.
+// raises DataSetError naming it, and a sheet too large as above MolvoError, before any row is added.
 void FillDataSetFromSheet(const SheetCells &cells, DataSet &table);

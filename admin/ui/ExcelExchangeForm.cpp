@@ -17,7 +17,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,16 +27,45 @@ QString startFolder() {
 
 }  // namespace
 
-void ShowSheetCells(QTableWidget *grid, const SheetCells &cells) {
-    int columns = 0;
-    for (const QList<QVariant> &row : cells) columns = qMax(columns, int(row.size()));
-    grid->clear();
-    grid->setRowCount(int(cells.size()));
-    grid->setColumnCount(columns);
-    for (int r = 0; r < cells.size(); ++r)
-        for (int c = 0; c < cells[r].size(); ++c)
-            if (!SheetCellEmpty(cells[r][c]))
-                grid->setItem(r, c, new QTableWidgetItem(SheetCellText(cells[r][c])));
+namespace {
+
+class SheetModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    void setCells(const SheetCells &cells) {
+        beginResetModel();
+        cells_ = cells;
+        columns_ = 0;
+        for (const QList<QVariant> &row : cells_) columns_ = qMax(columns_, int(row.size()));
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent) const override {
+        return parent.isValid() ? 0 : int(cells_.size());
+    }
+    int columnCount(const QModelIndex &parent) const override { return parent.isValid() ? 0 : columns_; }
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        const QList<QVariant> &row = cells_[index.row()];
+        if (index.column() >= row.size() || SheetCellEmpty(row[index.column()]))
+            return {};
+        return SheetCellText(row[index.column()]);
+    }
+
+private:
+    SheetCells cells_;
+    int columns_ = 0;
+};
+
+}  // namespace
+
+TSheetView::TSheetView(QWidget *parent) : QTableView(parent) {
+    setModel(new SheetModel(this));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void TSheetView::setCells(const SheetCells &cells) {
+    static_cast<SheetModel *>(model())->setCells(cells);
 }
 
 // ---- the dialog ------------------------------------------------------------------------------------------
@@ -51,9 +79,8 @@ TXLImportExportForm::TXLImportExportForm(Mode mode, const QString &caption, QWid
     lblFile = new QLabel(this);
     lblFile->setObjectName(QStringLiteral("lblFile"));
     layout->addWidget(lblFile);
-    Spreadsheet = new QTableWidget(this);
+    Spreadsheet = new TSheetView(this);
     Spreadsheet->setObjectName(QStringLiteral("Spreadsheet"));
-    Spreadsheet->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(Spreadsheet, 1);
     auto *buttons = new QHBoxLayout;
     const auto button = [this, buttons](const char *name, const QString &text) {
@@ -113,7 +140,7 @@ void TXLImportExportForm::FormShow() {
 
 void TXLImportExportForm::LoadSheet(const SheetCells &cells) {
     Cells = cells;
-    ShowSheetCells(Spreadsheet, cells);
+    Spreadsheet->setCells(cells);
 }
 
 void TXLImportExportForm::btnOpenClick() {

@@ -7,13 +7,20 @@
 #include "admin/ExcelExchange.h"
 
 #include <QDialog>
+#include <QTableView>
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
 
-// Shows the cells in the grid, one item per cell that holds a value.
-void ShowSheetCells(QTableWidget *grid, const SheetCells &cells);
+// The cells of a sheet in a read-only grid: a model over the rows the sheet holds, so the grid costs what
+// the cells cost, never rows times columns (a sheet whose cells stand at A1 and XFD1048576 is two cells
+// far apart, not seventeen billion).
+class TSheetView : public QTableView {
+    Q_OBJECT
+public:
+    explicit TSheetView(QWidget *parent = nullptr);
+    void setCells(const SheetCells &cells);
+};
 
 class TXLImportExportForm : public QDialog {
     Q_OBJECT
@@ -23,7 +30,7 @@ public:
     ~TXLImportExportForm() override;
 
     Mode mode() const { return mode_; }
-    QTableWidget *Spreadsheet;  // the workbook's first sheet
+    TSheetView *Spreadsheet;  // the workbook's first sheet
     QLabel *lblFile;
     QPushButton *btnOpen, *btnImport, *btnSave, *btnClose;
     SheetCells Cells;

@@ -589,6 +589,7 @@ void DataSet::Private::adoptStructure(const QList<FieldDef> &columns, std::vecto
             return colIndex.value(a->def_.name.toUpper()) < colIndex.value(b->def_.name.toUpper());
         });
         q.fields_.clear();
+        q.hasCalculated_ = -1;
         for (auto &f : declared) q.fields_.push_back(std::move(f));
         for (auto &f : made) {
             layoutChanged = layoutChanged || f->index_ != int(q.fields_.size());
@@ -900,12 +901,14 @@ DataSet::~DataSet() {
     for (DataSource *s : d->sources) s->dataSet_ = nullptr;
     d->sources.clear();
     fields_.clear();
+    hasCalculated_ = -1;
 }
 
 void DataSet::ClearFields() {
     if (Active())
         throw DataSetError(QStringLiteral("Cannot clear the fields of the open dataset '%1'").arg(name_));
     fields_.clear();
+    hasCalculated_ = -1;
     d->dynamicFields.clear();
     fieldDefs_.clear();
 }
@@ -917,6 +920,7 @@ Field &DataSet::AddField(const FieldDef &def, FieldKind kind) {
     if (FindField(def.name))
         throw DataSetError(QStringLiteral("Duplicate field name '%1'").arg(def.name));
     fields_.push_back(std::unique_ptr<Field>(new Field(*this, def, kind)));
+    hasCalculated_ = -1;
     fields_.back()->index_ = int(fields_.size()) - 1;
     d->aggCache.assign(fields_.size(), Private::AggCache{});
     return *fields_.back();
@@ -981,11 +985,15 @@ QStringList DataSet::FieldNames() const {
 }
 
 bool DataSet::HasCalculatedFields() const {
-    for (auto &f : fields_)
-        if (f->kind_ == FieldKind::Calculated || f->kind_ == FieldKind::Lookup ||
-            f->kind_ == FieldKind::InternalCalc)
-            return true;
-    return false;
+    // Asked at every value set: a dataset of thousands of fields made each set walk all of them.
+    if (hasCalculated_ < 0) {
+        hasCalculated_ = 0;
+        for (auto &f : fields_)
+            if (f->kind_ == FieldKind::Calculated || f->kind_ == FieldKind::Lookup ||
+                f->kind_ == FieldKind::InternalCalc)
+                hasCalculated_ = 1;
+    }
+    return hasCalculated_ == 1;
 }
 
 bool DataSet::IsEmpty() const {
@@ -1455,6 +1463,7 @@ void DataSet::Post() {
     if (!IsEditing())
         return;  // the handler posted or cancelled itself
     Record *r = nullptr;
+    bool appended = false;  // a new record at the end of the store
     for (;;) {
         try {
             for (auto &f : fields_)
@@ -1481,12 +1490,14 @@ void DataSet::Post() {
             r->changeSeq = d->store->nextSeq++;
         }
         r->nested = std::move(d->insertNested);
+        appended = true;
         if (!d->insertAppend && d->insertAt >= 0 && d->insertAt < int(d->view.size())) {
             const int before = d->store->indexOf(d->view[d->insertAt]);
             if (before >= 0) {
                 auto owned = std::move(d->store->records.back());
                 d->store->records.pop_back();
                 d->store->records.insert(d->store->records.begin() + before, std::move(owned));
+                appended = false;
             }
         }
     } else {
@@ -1504,6 +1515,9 @@ void DataSet::Post() {
             d->markChanged(r);
         r->values = std::move(d->buffer);
     }
+    // A record appended to an unsorted, unfiltered view that was up to date goes at its end: rebuilding
+    // the whole view for each of them made appending n records take n * n steps.
+    const bool viewCurrent = d->viewVersion == d->store->version;
     ++d->store->version;
     d->buffer.clear();
     d->insertNested.clear();
@@ -1511,7 +1525,15 @@ void DataSet::Post() {
     d->editRec = nullptr;
     state_ = DataSetState::Browse;
     modified_ = false;
-    d->rebuildView(r);
+    if (appended && viewCurrent && !filtered_ && !d->rangeActive && r->status != UpdateStatus::Deleted &&
+        d->sortKeys().empty()) {
+        d->view.push_back(r);
+        d->viewVersion = d->store->version;
+        ++d->viewStamp;
+        d->cur = int(d->view.size()) - 1;
+    } else {
+        d->rebuildView(r);
+    }
     bof_ = eof_ = false;
     if (d->view.empty())
         bof_ = eof_ = true;
@@ -2056,6 +2078,7 @@ void DataSet::CloneCursor(DataSet &source, bool reset, bool keepSettings) {
     if (Active())
         Close();
     fields_.clear();
+    hasCalculated_ = -1;
     d->dynamicFields.clear();
     for (auto &sf : source.fields_) {
         auto f = std::unique_ptr<Field>(new Field(*this, sf->def_, sf->kind_));

@@ -321,6 +321,7 @@ private:
     QString name_;
     QList<FieldDef> fieldDefs_;
     std::vector<std::unique_ptr<Field>> fields_;
+    mutable int hasCalculated_ = -1;  // HasCalculatedFields, known once asked; -1 after fields_ changed
     DataSetState state_ = DataSetState::Inactive;
     bool bof_ = true, eof_ = true;
     bool modified_ = false;

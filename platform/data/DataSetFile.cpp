@@ -16,9 +16,25 @@ constexpr int kDigest = 32;             // SHA-256 of the payload
 constexpr quint64 kMaxPayload = quint64(256) << 20;
 // The least a row takes in a payload: status, change order and the old-values marker.
 constexpr qint64 kMinRowBytes = 1 + 8 + 1;
+// What the rows of one file may hold in memory, in values: each row counts a value per field (its old
+// values as many again) and kRowValues more for the row itself, nested rows included. A null value takes
+// one byte of the file and a slot of 32 bytes in memory, so the file's size alone bounds nothing.
+constexpr qint64 kMaxValues = qint64(1) << 22;
+constexpr qint64 kRowValues = 4;
 
 struct Damaged {
     QString what;
+};
+struct TooManyValues {};
+
+// The values left to the rows still to be read.
+struct ValueBudget {
+    qint64 left = kMaxValues;
+    void take(qint64 values) {
+        left -= values;
+        if (left < 0)
+            throw TooManyValues{};
+    }
 };
 
 void writeValue(QDataStream &s, FieldType t, const QVariant &v) {
@@ -190,13 +206,15 @@ void writeStore(QDataStream &s, const RowStore *store, const QList<FieldDef> &de
 }
 
 // Reads rows with values in definition order (slot i = definition i). A row count is believed only as far
-// as the bytes left could hold it.
-std::shared_ptr<RowStore> readStore(QDataStream &s, const QList<FieldDef> &defs) {
+// as the bytes left could hold it, and as far as the budget of values could hold it before anything of
+// the rows is allocated.
+std::shared_ptr<RowStore> readStore(QDataStream &s, const QList<FieldDef> &defs, ValueBudget &budget) {
     quint32 n = 0;
     s >> n;
     const qint64 remaining = s.device()->size() - s.device()->pos();
     if (s.status() != QDataStream::Ok || qint64(n) * (kMinRowBytes + defs.size()) > remaining)
         throw Damaged{QStringLiteral("the row count is invalid")};
+    budget.take(qint64(n) * (defs.size() + kRowValues));
     auto store = std::make_shared<RowStore>();
     store->records.reserve(n);
     quint64 maxSeq = 0;
@@ -217,6 +235,7 @@ std::shared_ptr<RowStore> readStore(QDataStream &s, const QList<FieldDef> &defs)
         bool hasOrig = false;
         s >> hasOrig;
         if (hasOrig) {
+            budget.take(defs.size());
             r->orig = std::make_unique<std::vector<QVariant>>(defs.size());
             for (int i = 0; i < defs.size(); ++i)
                 if (defs[i].type != FieldType::Nested)
@@ -227,7 +246,7 @@ std::shared_ptr<RowStore> readStore(QDataStream &s, const QList<FieldDef> &defs)
                 continue;
             if (r->nested.size() < size_t(defs.size()))
                 r->nested.resize(defs.size());
-            r->nested[i] = readStore(s, defs[i].children);
+            r->nested[i] = readStore(s, defs[i].children, budget);
         }
         if (s.status() != QDataStream::Ok)
             throw Damaged{QStringLiteral("a row is cut short")};
@@ -372,12 +391,19 @@ void DataSetFile::decodePayload(const QByteArray &payload, DataSet &ds, const QS
             ix.options = opt;
             indexes.append(ix);
         }
-        rows = readStore(s, defs);
+        ValueBudget budget;
+        rows = readStore(s, defs, budget);
         if (s.status() != QDataStream::Ok || !s.atEnd())
             throw Damaged{QStringLiteral("its contents do not parse")};
     } catch (const Damaged &d) {
         throw DataSetFileError(DataSetFileError::Reason::Damaged,
                                QStringLiteral("The dataset file %1 is damaged: %2").arg(what, d.what));
+    } catch (const TooManyValues &) {
+        throw DataSetFileError(
+            DataSetFileError::Reason::TooLarge,
+            QStringLiteral("The dataset file %1 is too large to read: its rows hold more than %2 values")
+                .arg(what)
+                .arg(kMaxValues));
     }
 
     // Declared data fields must find their columns before anything changes.

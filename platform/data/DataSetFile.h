@@ -5,8 +5,9 @@
 // version, the payload length, the payload (QDataStream, Qt 6.4 format), and a SHA-256 of the payload.
 // Writers go through a temporary file renamed into place; readers check everything before they change
 // the dataset, so a refused file leaves it as it was (its fields, rows and state). A reader reads no more
-// than the header says the file holds, believes no count beyond what the bytes left could hold, and
-// refuses a payload above 256 MB before reading it. Raises DataSetFileError; no shared state.
+// than the header says the file holds, believes no count beyond what the bytes left could hold, refuses a
+// payload above 256 MB before reading it and rows of more than 4,194,304 values in all (fields times rows,
+// each row counting four more) before allocating them. Raises DataSetFileError; no shared state.
 
 #include "DataSet.h"
 

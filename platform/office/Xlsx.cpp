@@ -188,10 +188,17 @@ constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
 // What one sheet may unfold to in memory: row entries plus cells up to the last one of each row.
 constexpr qint64 kMaxCells = qint64(1) << 21;
-// The shared strings kept in memory: their number and their characters in all.
+// The shared strings kept in memory: their number. The text the reader keeps in all (shared strings,
+// sheet names, relation targets, number formats, and the text cells of the sheet read) is bounded by
+// kMaxTextChars, each item kept counting kItemChars more for what holding it costs; one value as it is
+// read by kMaxValueChars.
 constexpr qint64 kMaxStrings = qint64(1) << 21;
-constexpr qint64 kMaxStringChars = qint64(1) << 25;
+constexpr qint64 kMaxTextChars = qint64(1) << 25;
+constexpr qint64 kItemChars = 16;
+constexpr qint64 kMaxValueChars = qint64(4) << 20;
 constexpr int kMaxStyles = 65536;
+// Elements nested in one part: a real workbook's parts nest about a dozen deep.
+constexpr int kMaxDepth = 64;
 // Day numbers of 1 January 0001 and 31 December 9999: a date cell outside them reads as a number.
 constexpr double kFirstSerial = -693593, kLastSerial = 2958465;
 
@@ -231,9 +238,27 @@ private:
     QString failure_;
 };
 
+// The text the reader keeps, against kMaxTextChars.
+class TextBudget {
+public:
+    explicit TextBudget(qint64 used = 0) : used_(used) {}
+    void keep(qint64 chars) {
+        used_ += chars + kItemChars;
+        if (used_ > kMaxTextChars)
+            throw OfficeError(QStringLiteral("the workbook holds more text than can be read (at most %1 "
+                                             "characters)")
+                                  .arg(kMaxTextChars));
+    }
+    qint64 used() const { return used_; }
+
+private:
+    qint64 used_;
+};
+
 // One part of the workbook, parsed as it is unpacked: memory stays bounded by the cells kept, not by the
 // part's size. A part that declares a document type is refused (a workbook never has one, and its
-// entities could expand without end).
+// entities could expand without end), and so is one that nests its elements deeper than kMaxDepth (the
+// parser keeps every open element). Every token is read through next(), which keeps the depth.
 class Part {
 public:
     Part(const ZipReader &zip, const QString &entry, QString what)
@@ -245,7 +270,32 @@ public:
         const QXmlStreamReader::TokenType t = xml_.readNext();
         if (t == QXmlStreamReader::DTD)
             throw OfficeError(QStringLiteral("%1 declares a document type").arg(what_));
+        if (t == QXmlStreamReader::StartElement && ++depth_ > kMaxDepth)
+            throw OfficeError(
+                QStringLiteral("%1 nests its elements more than %2 deep").arg(what_).arg(kMaxDepth));
+        if (t == QXmlStreamReader::EndElement)
+            --depth_;
         return t;
+    }
+    // The text of the element the reader stands on, its children's included; ends on its end element.
+    QString text() {
+        QString out;
+        for (const int until = depth_; depth_ >= until && !atEnd();) {
+            if (next() != QXmlStreamReader::Characters)
+                continue;
+            if (out.size() + xml_.text().size() > kMaxValueChars)
+                throw OfficeError(QStringLiteral("%1 holds a value of more than %2 characters")
+                                      .arg(what_)
+                                      .arg(kMaxValueChars));
+            out += xml_.text();
+        }
+        check();
+        return out;
+    }
+    // Passes over the element the reader stands on, to its end element.
+    void skip() {
+        for (const int until = depth_; depth_ >= until && !atEnd();) next();
+        check();
     }
     // The next start element, false at the end of the part.
     bool nextStart() {
@@ -274,6 +324,7 @@ private:
     RunGuard guard_;
     QXmlStreamReader xml_;
     QString what_;
+    int depth_ = 0;
 };
 
 // A string item is <t> or runs <r><t>; phonetic runs <rPh> are not part of the value. The reader stands
@@ -283,12 +334,15 @@ QString stringItem(Part &p) {
     QXmlStreamReader &x = p.xml();
     int depth = 1;
     while (depth > 0 && !x.atEnd()) {
-        const QXmlStreamReader::TokenType t = x.readNext();
+        const QXmlStreamReader::TokenType t = p.next();
         if (t == QXmlStreamReader::StartElement) {
             if (x.name() == QLatin1String("t")) {
-                out += x.readElementText(QXmlStreamReader::IncludeChildElements);
+                out += p.text();
+                if (out.size() > kMaxValueChars)
+                    throw OfficeError(
+                        QStringLiteral("a text holds more than %1 characters").arg(kMaxValueChars));
             } else if (x.name() == QLatin1String("rPh")) {
-                x.skipCurrentElement();
+                p.skip();
             } else {
                 ++depth;
             }
@@ -348,6 +402,7 @@ bool isDateFormat(int id, const QString &code) {
 XlsxReader::XlsxReader(const QString &path) : path_(path) {
     try {
         ZipReader zip(path);
+        TextBudget text;
         QHash<QString, QString> targets;
         if (zip.contains(QStringLiteral("xl/_rels/workbook.xml.rels"))) {
             Part rels(zip, QStringLiteral("xl/_rels/workbook.xml.rels"),
@@ -360,6 +415,7 @@ XlsxReader::XlsxReader(const QString &path) : path_(path) {
                     target = target.mid(1);
                 else
                     target = QStringLiteral("xl/") + target;
+                text.keep(target.size());
                 targets.insert(rels.attribute(QLatin1String("Id")), target);
             }
         }
@@ -371,6 +427,7 @@ XlsxReader::XlsxReader(const QString &path) : path_(path) {
                     continue;
                 ++n;
                 sheetNames_ << workbook.attribute(QLatin1String("name"));
+                text.keep(sheetNames_.last().size());
                 QString rid;
                 for (const QXmlStreamAttribute &a : workbook.xml().attributes())
                     if (a.qualifiedName().endsWith(QLatin1String(":id")))
@@ -380,14 +437,16 @@ XlsxReader::XlsxReader(const QString &path) : path_(path) {
         }
         if (zip.contains(QStringLiteral("xl/sharedStrings.xml"))) {
             Part sst(zip, QStringLiteral("xl/sharedStrings.xml"), QStringLiteral("The shared strings"));
-            qint64 chars = 0;
             while (sst.nextStart()) {
                 if (sst.name() != QLatin1String("si"))
                     continue;
                 sharedStrings_ << stringItem(sst);
-                chars += sharedStrings_.last().size();
-                if (sharedStrings_.size() > kMaxStrings || chars > kMaxStringChars)
-                    throw OfficeError(QStringLiteral("The shared strings hold more text than can be read"));
+                text.keep(sharedStrings_.last().size());
+                if (sharedStrings_.size() > kMaxStrings)
+                    throw OfficeError(
+                        QStringLiteral("The shared strings hold more items than can be read (at "
+                                       "most %1)")
+                            .arg(kMaxStrings));
             }
         }
         if (zip.contains(QStringLiteral("xl/styles.xml"))) {
@@ -405,20 +464,22 @@ XlsxReader::XlsxReader(const QString &path) : path_(path) {
                 if (x.name() == QLatin1String("numFmt")) {
                     if (codes.size() >= kMaxStyles)
                         throw OfficeError(QStringLiteral("The styles part holds too many number formats"));
-                    codes.insert(x.attributes().value(QLatin1String("numFmtId")).toInt(),
-                                 x.attributes().value(QLatin1String("formatCode")).toString());
+                    const QString code = x.attributes().value(QLatin1String("formatCode")).toString();
+                    text.keep(code.size());
+                    codes.insert(x.attributes().value(QLatin1String("numFmtId")).toInt(), code);
                 } else if (x.name() == QLatin1String("cellXfs")) {
                     inCellXfs = true;
                 } else if (inCellXfs && x.name() == QLatin1String("xf")) {
                     if (formats.size() >= kMaxStyles)
                         throw OfficeError(QStringLiteral("The styles part holds too many cell styles"));
                     formats << x.attributes().value(QLatin1String("numFmtId")).toInt();
-                    x.skipCurrentElement();  // an xf's children are no further styles
+                    styles.skip();  // an xf's children are no further styles
                 }
             }
             styles.check();
             for (int id : formats) dateStyles_ << isDateFormat(id, codes.value(id));
         }
+        keptText_ = text.used();
     } catch (const OfficeError &e) {
         throw OfficeError(QStringLiteral("Cannot read the workbook %1: %2").arg(path, e.message()));
     }
@@ -444,7 +505,8 @@ QList<QList<QVariant>> XlsxReader::readSheet(int index) const {
     try {
         ZipReader zip(path_);
         Part sheet(zip, sheetPaths_[index], QStringLiteral("The sheet"));
-        qint64 cells = 0;  // row entries and cells unfolded so far
+        TextBudget text(keptText_);  // the workbook's own text is held while the sheet is
+        qint64 cells = 0;            // row entries and cells unfolded so far
         const auto unfold = [&cells](qint64 more) {
             cells += more;
             if (cells > kMaxCells)
@@ -499,14 +561,14 @@ QList<QList<QVariant>> XlsxReader::readSheet(int index) const {
             QString inlineText;
             // the cell's children: <v>, <is>, <f> (formula text, not a value)
             for (int depth = 1; depth > 0 && !x.atEnd();) {
-                const QXmlStreamReader::TokenType ct = x.readNext();
+                const QXmlStreamReader::TokenType ct = sheet.next();
                 if (ct == QXmlStreamReader::StartElement) {
                     if (x.name() == QLatin1String("v")) {
-                        v = x.readElementText(QXmlStreamReader::IncludeChildElements);
+                        v = sheet.text();
                     } else if (x.name() == QLatin1String("is")) {
                         inlineText = stringItem(sheet);
                     } else {
-                        x.skipCurrentElement();
+                        sheet.skip();
                     }
                 } else if (ct == QXmlStreamReader::EndElement) {
                     --depth;
@@ -522,14 +584,18 @@ QList<QList<QVariant>> XlsxReader::readSheet(int index) const {
                 if (i >= 0)
                     value = sharedStrings_[i];
             } else if (type == QLatin1String("inlineStr")) {
+                text.keep(inlineText.size());
                 value = inlineText;
             } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
+                text.keep(v.size());
                 value = v;
             } else if (type == QLatin1String("b")) {
                 value = v == QLatin1String("1");
             } else if (type == QLatin1String("d")) {
                 if (!v.isEmpty()) {
                     const QDateTime when = QDateTime::fromString(v, Qt::ISODate);
+                    if (!when.isValid())
+                        text.keep(v.size());
                     value = when.isValid() ? QVariant(when) : QVariant(v);
                 }
             } else if (!v.isEmpty()) {

@@ -4,8 +4,10 @@
 // unpacked). Rows and columns are 0-based. Both raise OfficeError naming the file; a writer destroyed
 // without save() writes nothing. A workbook comes from outside: the reader checks every row number and
 // cell reference against the format's bounds (1,048,576 rows, columns A to XFD), refuses parts that
-// declare a document type and entries that unpack beyond ZipLimits, and unfolds at most 2,097,152 cells
-// of a sheet, so a damaged or hostile file is refused with a message and never crashes the program.
+// declare a document type, nest their elements more than 64 deep or unpack beyond ZipLimits, unfolds at
+// most 2,097,152 cells of a sheet (row entries and cells up to the last of each row) and keeps at most
+// 33,554,432 characters of text in all (shared strings, text cells, names), so a damaged or hostile file
+// is refused with a message and never crashes the program or holds more than some 200 MB.
 
 #include "platform/office/OfficeError.h"
 
@@ -68,6 +70,7 @@ private:
     QStringList sheetPaths_;
     QStringList sharedStrings_;
     QList<bool> dateStyles_;  // per cell style index
+    qint64 keptText_ = 0;     // what the names, targets, formats and shared strings count of the text bound
 };
 
 // "A1" style reference of a 0-based cell.

@@ -59,7 +59,7 @@ TImportXlsDataForm::TImportXlsDataForm(QWidget *parent) : QWidget(parent) {
 
     auto *body = new QHBoxLayout;
     pages = new QStackedWidget(this);
-    Spreadsheet = new QTableWidget(this);
+    Spreadsheet = new TSheetView(this);
     Spreadsheet->setObjectName(QStringLiteral("Spreadsheet"));
     TargetGrid = new QTableWidget(this);
     TargetGrid->setObjectName(QStringLiteral("TargetGrid"));
@@ -156,7 +156,7 @@ QComboBox *TImportXlsDataForm::ColumnEditor(const QString &fieldName) const {
 
 void TImportXlsDataForm::LoadCells(const QList<QList<QVariant>> &cells) {
     Cells = cells;
-    ShowSheetCells(Spreadsheet, cells);
+    Spreadsheet->setCells(cells);
     edtStartingRow->setValue(2);
     edtEndingRow->setValue(std::max(1, int(cells.size())));
 }
@@ -175,8 +175,9 @@ void TImportXlsDataForm::btnOpenClick() {
     lblFileName->setVisible(true);
     try {
         LoadCells(ReadSheetFromXlsx(file));
-    } catch (const std::exception &) {
-        LoadCells({});  // a file that cannot be read leaves the sheet empty
+    } catch (const std::exception &e) {
+        LoadCells({});  // a file that cannot be read leaves the sheet empty, and the user is told why
+        MessageDlg(exceptionText(e), mtError, mbOK);
     }
 }
 

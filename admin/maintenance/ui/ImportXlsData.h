@@ -18,6 +18,7 @@ class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 class QTableWidget;
+class TSheetView;
 
 class TImportXlsDataForm : public QWidget {
     Q_OBJECT
@@ -28,7 +29,8 @@ public:
     QComboBox *cmbTable;
     QLabel *lblFileName;
     QStackedWidget *pages;
-    QTableWidget *Spreadsheet, *TargetGrid, *MapGrid;
+    TSheetView *Spreadsheet;
+    QTableWidget *TargetGrid, *MapGrid;
     QSpinBox *edtStartingRow, *edtEndingRow;
     QAction *actSaveSpeadSheet;
     QList<QList<QVariant>> Cells;  // the loaded sheet

@@ -5,6 +5,7 @@
 #include "admin/maintenance/DataImport.h"
 #include "admin/maintenance/ui/ImportXlsData.h"
 #include "admin/maintenance/ui/SyncForm.h"
+#include "admin/ui/ExcelExchangeForm.h"
 #include "shell/core/SessionState.h"
 #include "tests/support/Openpyxl.h"
 #include "tests/support/session/SessionEnv.h"
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTableWidget>
 
 namespace {
@@ -40,6 +42,11 @@ protected:
         return answers.texts();
     }
     double num(const QString &sql, const QVariantHash &params = {}) { return scalar(sql, params).toDouble(); }
+    static void writeFile(const QString &path, const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
     // With MOLVO_SCREENSHOT_DIR set: a picture of the screen as the user sees it.
     void picture(QWidget &screen, const QString &name) {
         const QString dir = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR");
@@ -252,6 +259,36 @@ TEST(DataImportColumns, LettersAddressTheFirstFiftyTwoColumns) {
     EXPECT_EQ(dataimport::ColumnChoices().size(), 54);
 }
 
+// A file that is no workbook leaves the sheet empty and says why; a sheet whose two cells stand at A1 and
+// XFD1048576 is shown as it stands, with the ending row at its last row.
+TEST_F(DataScreensTest, ASheetIsShownAsItStandsOrRefusedWithItsReason) {
+    TImportXlsDataForm form;
+    const QString bad = root + QStringLiteral("/not-a-workbook.xlsx");
+    writeFile(bad, "plain text, no archive");
+    {
+        ScopedMessageAnswerer answers;
+        form.FileName = bad;
+        form.btnOpen->click();
+        ASSERT_EQ(answers.texts().size(), 1);
+        EXPECT_TRUE(answers.texts().first().contains(QStringLiteral("Not a zip archive")))
+            << answers.texts().first().toStdString();
+    }
+    EXPECT_EQ(form.Spreadsheet->model()->rowCount(), 0);
+
+    const QString far = root + QStringLiteral("/far-apart.xlsx");
+    testxl::python(QStringLiteral("wb = openpyxl.Workbook()\nws = wb.active\nws['A1'] = 'CODE'\n"
+                                  "ws['XFD1048576'] = 7\nwb.save(sys.argv[1])\n"),
+                   far);
+    ScopedMessageAnswerer answers;
+    form.FileName = far;
+    form.btnOpen->click();
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join('|').toStdString();
+    EXPECT_EQ(form.Spreadsheet->model()->rowCount(), 1048576);
+    EXPECT_EQ(form.Spreadsheet->model()->columnCount(), 16384);
+    EXPECT_EQ(form.Spreadsheet->model()->index(1048575, 16383).data().toString(), QStringLiteral("7"));
+    EXPECT_EQ(form.edtEndingRow->value(), 1048576);
+}
+
 // At head office, a truncated exchange file is refused; the refusal is the log's newest line in the memo
 // and in SyncLog.txt once the screen is closed.
 TEST_F(DataScreensTest, SynchroniseLogsARefusedFile) {
@@ -260,17 +297,9 @@ TEST_F(DataScreensTest, SynchroniseLogsARefusedFile) {
     exec(QStringLiteral("INSERT INTO BRANCH (BRANCH_CODE, BRANCH_NAME) VALUES ('BR1', 'One')"));
     SyncFolder = folder;
     CurrentBranchCode.clear();
-    {
-        QFile f(folder + QStringLiteral("/pch_1BR1000001.cds"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("MVDS1\r\n\x1a\x00\x01", 10);
-    }
+    writeFile(folder + QStringLiteral("/pch_1BR1000001.cds"), QByteArray("MVDS1\r\n\x1a\x00\x01", 10));
     const QString log = root + QStringLiteral("/SyncLog.txt");
-    {
-        QFile f(log);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("01/03/2026 09:00 Imported Purchase\n");
-    }
+    writeFile(log, "01/03/2026 09:00 Imported Purchase\n");
     TSyncForm form;
     form.LogFile = log;
     form.show();

@@ -1,11 +1,11 @@
-// Files from outside that are damaged or built to hurt, against the spreadsheet reader of the imports and
-// the dataset-file reader: each is refused with its message (or, for a valid sheet of nothing but empty
-// rows, read as the nothing it holds), nothing crashes, a refused dataset file leaves the dataset as it
-// was, and the reading process never grows beyond 256 MB. Each file is read in a process of its own, so
-// a crash names its case and the peak memory is that file's.
+// Files from outside that are damaged or built to hurt: workbooks through the spreadsheet import dialog
+// as a user takes them (Open, the grid scrolled to the far corner with Ctrl+End, Import), dataset files
+// through the dataset-file reader. Each is refused with its message or shown and imported as what it
+// holds, nothing crashes, a refused dataset file leaves the dataset as it was, and no process grows
+// beyond 256 MB. Each file is read in a process of its own, so a crash names its case and the peak
+// memory is that file's.
 
 #include "platform/data/DataSetFile.h"
-#include "platform/office/Xlsx.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -74,10 +74,28 @@ Outcome inChild(const std::function<QString()> &read) {
     return o;
 }
 
-QString readSheet(const QString &path) {
-    const XlsxReader reader(path);
-    const QList<QList<QVariant>> rows = reader.readSheet(0);
-    return QStringLiteral("read: %1 rows").arg(rows.size());
+// The dialog program on one workbook: what it said, and its peak memory.
+Outcome throughDialog(const QString &path) {
+    QProcess p;
+    p.start(QStringLiteral(MOLVO_SHEET_DIALOG), {path});
+    Outcome o;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        o.result = QStringLiteral("the dialog did not finish in 2 minutes");
+        return o;
+    }
+    o.finished = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("peak ")))
+            o.peakKb = line.mid(5).toLong();
+        else if (!line.isEmpty())
+            o.result += line;
+    }
+    if (!o.finished)
+        o.result += QString::fromUtf8(p.readAllStandardError()).right(400);
+    return o;
 }
 
 // ---- dataset files
@@ -102,6 +120,44 @@ QByteArray payloadClaimingRows(quint32 rows) {
     s << quint32(1) << QStringLiteral("CODE") << qint32(FieldType::String) << qint32(10) << qint32(0)
       << qint32(0) << false << false << quint32(0) << QString() << quint32(0);
     s << quint32(0) << rows;
+    return p;
+}
+
+// Fields of one type, named F1 ..., and then rows of nothing but nulls.
+QByteArray payloadOfNullRows(quint32 fields, quint32 rows) {
+    QByteArray p;
+    QDataStream s(&p, QIODevice::WriteOnly);
+    s.setVersion(QDataStream::Qt_6_4);
+    s << fields;
+    const QStringList named{QStringLiteral("CODE"), QStringLiteral("QTY")};  // the fields prepare() declares
+    for (quint32 f = 0; f < fields; ++f)
+        s << (f < 2 ? named[int(f)] : QStringLiteral("F%1").arg(f + 1)) << qint32(FieldType::Integer)
+          << qint32(0) << qint32(0) << qint32(0) << false << false << quint32(0) << QString() << quint32(0);
+    s << quint32(0) << rows;
+    QByteArray row(int(1 + 8 + fields + 1), '\0');  // status, change order, a null per field, no old values
+    for (quint32 r = 0; r < rows; ++r) p += row;
+    return p;
+}
+
+// One field of nested rows: each outer row holds `inner` rows of one integer field, all null.
+QByteArray payloadOfNestedRows(quint32 outer, quint32 inner) {
+    QByteArray p;
+    QDataStream s(&p, QIODevice::WriteOnly);
+    s.setVersion(QDataStream::Qt_6_4);
+    s << quint32(1) << QStringLiteral("LINES") << qint32(FieldType::Nested) << qint32(0) << qint32(0)
+      << qint32(0) << false << false << quint32(0) << QString();
+    s << quint32(1) << QStringLiteral("N") << qint32(FieldType::Integer) << qint32(0) << qint32(0)
+      << qint32(0) << false << false << quint32(0) << QString() << quint32(0);
+    s << quint32(0) << outer;
+    QByteArray innerRows;
+    {
+        QDataStream i(&innerRows, QIODevice::WriteOnly);
+        i.setVersion(QDataStream::Qt_6_4);
+        i << inner;
+    }
+    innerRows += QByteArray(int(inner) * (1 + 8 + 1 + 1), '\0');
+    QByteArray row(1 + 8 + 1, '\0');  // status, change order, no old values; then the nested rows
+    for (quint32 r = 0; r < outer; ++r) p += row + innerRows;
     return p;
 }
 
@@ -194,65 +250,81 @@ TEST(HostileFiles, AreRefusedWithTheirMessageWithinBoundedMemory) {
         QByteArray liar = datasetFile(payloadClaimingRows(1));
         qToBigEndian(quint64(1) << 40, liar.data() + 12);  // a payload of a terabyte
         writeFile(dir.filePath(QStringLiteral("length-beyond-the-file.cds")), liar);
+        // Few bytes a value, but a slot of memory each: 30 million nulls in 30 MB, 2 million rows in 22 MB,
+        // a million nested rows in 12 MB.
+        writeFile(dir.filePath(QStringLiteral("wide-null-rows.cds")),
+                  datasetFile(payloadOfNullRows(10000, 3000)));
+        writeFile(dir.filePath(QStringLiteral("two-million-rows.cds")),
+                  datasetFile(payloadOfNullRows(1, 2000000)));
+        writeFile(dir.filePath(QStringLiteral("nested-rows.cds")),
+                  datasetFile(payloadOfNestedRows(1000, 1000)));
+        // Just under the bound: read.
+        writeFile(dir.filePath(QStringLiteral("many-null-rows.cds")),
+                  datasetFile(payloadOfNullRows(100, 40000)));
     }
 
     struct Case {
         const char *file;
-        QString expect;  // the start of what the reader says
+        QString expect;     // the start of what the dialog or the reader says
+        QString because{};  // what it says further on, so a refusal for the wrong reason shows
         bool sheet = true;
     };
     const QString refused = QStringLiteral("refused: ");
+    const QString badSheet = refused + QStringLiteral("Cannot read sheet \"Sheet1\"");
+    const QString badFile = refused + QStringLiteral("The dataset file");
     const std::vector<Case> cases = {
-        {"good.xlsx", QStringLiteral("read: 399 rows")},
-        {"bad-reference.xlsx", refused + "Cannot read sheet \"Sheet1\""},
-        {"row-minus-five.xlsx", refused + "Cannot read sheet \"Sheet1\""},
-        {"row-two-billion.xlsx", refused + "Cannot read sheet \"Sheet1\""},
-        {"column-beyond-xfd.xlsx", refused + "Cannot read sheet \"Sheet1\""},
-        {"missing-shared-string.xlsx", refused + "Cannot read sheet \"Sheet1\""},
-        {"zip-bomb.xlsx", refused + "Cannot read sheet \"Sheet1\""},
-        {"zip-bomb-claiming-1mb.xlsx", refused + "Cannot read sheet \"Sheet1\""},
-        {"claims-4gb.xlsx", refused + "Cannot"},
-        {"entity-bomb.xlsx", refused + "Cannot read sheet \"Sheet1\""},
-        {"truncated.xlsx", refused + "Cannot read the workbook"},
-        {"bit-flipped.xlsx", refused + "Cannot read sheet \"Sheet1\""},
-        {"million-empty-rows.xlsx", QStringLiteral("read: 0 rows")},
-        {"unconvertible.cds", refused + "The dataset file", false},
-        {"truncated.cds", refused + "The dataset file", false},
-        {"bit-flipped.cds", refused + "The dataset file", false},
-        {"four-billion-rows.cds", refused + "The dataset file", false},
-        {"huge.cds", refused + "The dataset file", false},
-        {"length-beyond-the-file.cds", refused + "The dataset file", false},
-    };
-    // What each refusal says beyond its start, so a refusal for the wrong reason shows.
-    const QHash<QString, QString> because = {
-        {"bad-reference.xlsx", "bad cell reference AAAAB1"},
-        {"row-minus-five.xlsx", "bad row number -5"},
-        {"row-two-billion.xlsx", "bad row number 2000000000"},
-        {"column-beyond-xfd.xlsx", "bad cell reference XFE1"},
-        {"missing-shared-string.xlsx", "names a missing shared string"},
-        {"zip-bomb.xlsx", "would unpack to 536871045 bytes"},
-        {"zip-bomb-claiming-1mb.xlsx", "damaged"},
-        {"claims-4gb.xlsx", "4294967280 bytes"},
-        {"entity-bomb.xlsx", "declares a document type"},
-        {"bit-flipped.xlsx", "damaged"},
-        {"unconvertible.cds", "'twelve' is not a valid"},
-        {"truncated.cds", "truncated"},
-        {"bit-flipped.cds", "checksum"},
-        {"four-billion-rows.cds", "the row count is invalid"},
-        {"huge.cds", "too large to read"},
-        {"length-beyond-the-file.cds", "truncated"},
+        {"good.xlsx", QStringLiteral("shown: 399 x 2, corner B399, imported 398 x 2")},
+        {"bad-reference.xlsx", badSheet, QStringLiteral("bad cell reference AAAAB1")},
+        {"row-minus-five.xlsx", badSheet, QStringLiteral("bad row number -5")},
+        {"row-two-billion.xlsx", badSheet, QStringLiteral("bad row number 2000000000")},
+        {"column-beyond-xfd.xlsx", badSheet, QStringLiteral("bad cell reference XFE1")},
+        {"missing-shared-string.xlsx", badSheet, QStringLiteral("names a missing shared string")},
+        {"zip-bomb.xlsx", badSheet, QStringLiteral("would unpack to 536871045 bytes")},
+        {"zip-bomb-claiming-1mb.xlsx", badSheet, QStringLiteral("damaged")},
+        {"claims-4gb.xlsx", refused + QStringLiteral("Cannot"), QStringLiteral("4294967280 bytes")},
+        {"entity-bomb.xlsx", badSheet, QStringLiteral("declares a document type")},
+        {"truncated.xlsx", refused + QStringLiteral("Cannot read the workbook")},
+        {"bit-flipped.xlsx", badSheet, QStringLiteral("damaged")},
+        {"million-empty-rows.xlsx", QStringLiteral("shown: 0 x 0, corner none")},
+        // A few cells far apart: shown as the sheet stands, each import refused or made as it fits.
+        {"xfd1-a65536.xlsx", QStringLiteral("shown: 65536 x 16384, corner XFD65536, imported 65535 x 1")},
+        {"xfd1-a1048576.xlsx", QStringLiteral("shown: 1048576 x 16384, corner XFD1048576, import refused: "),
+         QStringLiteral("too large to import: 1048575 rows × 1 fields")},
+        {"cv1-a1048576.xlsx", QStringLiteral("shown: 1048576 x 100, corner CV1048576, import refused: "),
+         QStringLiteral("too large to import: 1048575 rows × 1 fields")},
+        {"a1-xfd1048576.xlsx", QStringLiteral("shown: 1048576 x 16384, corner XFD1048576, import refused: "),
+         QStringLiteral("too large to import: 1048575 rows × 1 fields")},
+        {"wide-header-tall.xlsx", QStringLiteral("shown: 1048576 x 702, corner ZZ1048576, import refused: "),
+         QStringLiteral("too large to import: 1048575 rows × 702 fields")},
+        // Text, numbers and nesting up to what the reader keeps.
+        {"inline-strings-4mb.xlsx", badSheet, QStringLiteral("more text than can be read")},
+        {"formula-strings-1mb.xlsx", badSheet, QStringLiteral("more text than can be read")},
+        {"numbers-2m.xlsx", QStringLiteral("shown: 1024 x 2047, corner BZS1024, imported 1023 x 2047")},
+        {"nested-2m.xlsx", badSheet, QStringLiteral("nests its elements more than 64 deep")},
+        {"nested-in-cell.xlsx", badSheet, QStringLiteral("nests its elements more than 64 deep")},
+        {"unconvertible.cds", badFile, QStringLiteral("'twelve' is not a valid"), false},
+        {"truncated.cds", badFile, QStringLiteral("truncated"), false},
+        {"bit-flipped.cds", badFile, QStringLiteral("checksum"), false},
+        {"four-billion-rows.cds", badFile, QStringLiteral("the row count is invalid"), false},
+        {"huge.cds", badFile, QStringLiteral("too large to read"), false},
+        {"length-beyond-the-file.cds", badFile, QStringLiteral("truncated"), false},
+        {"wide-null-rows.cds", badFile, QStringLiteral("hold more than 4194304 values"), false},
+        {"two-million-rows.cds", badFile, QStringLiteral("hold more than 4194304 values"), false},
+        {"nested-rows.cds", badFile, QStringLiteral("hold more than 4194304 values"), false},
+        {"many-null-rows.cds", QStringLiteral("read: 40000 rows (the dataset was changed)"), {}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         const QString path = dir.filePath(QLatin1String(c.file));
-        const Outcome o = inChild([&] { return c.sheet ? readSheet(path) : loadDataSet(path); });
-        ASSERT_TRUE(o.finished) << "the reader crashed";
+        const Outcome o = c.sheet ? throughDialog(path) : inChild([&] { return loadDataSet(path); });
+        ASSERT_TRUE(o.finished) << "crashed: " << o.result.toStdString();
         EXPECT_TRUE(o.result.startsWith(c.expect)) << o.result.toStdString();
-        EXPECT_FALSE(o.result.contains(QLatin1String("(the dataset was changed)"))) << o.result.toStdString();
-        if (because.contains(QLatin1String(c.file)))
-            EXPECT_TRUE(o.result.contains(because.value(QLatin1String(c.file)))) << o.result.toStdString();
+        if (c.expect.startsWith(refused)) {
+            EXPECT_FALSE(o.result.contains(QLatin1String("(the dataset was changed)")))
+                << o.result.toStdString();
+        }
+        EXPECT_TRUE(o.result.contains(c.because)) << o.result.toStdString();
         EXPECT_LT(o.peakKb, kPeakLimitKb) << "peak memory " << o.peakKb / 1024 << " MB";
-        std::printf("%-28s %4ld MB  %s\n", c.file, o.peakKb / 1024,
-                    qPrintable(o.result.section(QStringLiteral(": "), -1).left(90)));
+        std::printf("%-28s %4ld MB  %s\n", c.file, o.peakKb / 1024, qPrintable(o.result.right(110)));
     }
 }

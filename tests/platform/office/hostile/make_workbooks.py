@@ -1,5 +1,6 @@
 # Writes the hostile workbooks of the hostile-file test into the folder given, one file per case.
 import os
+import random
 import struct
 import sys
 import zipfile
@@ -19,8 +20,12 @@ TAIL = '</sheetData></worksheet>'
 SHEET = 'xl/worksheets/sheet1.xml'
 
 
-def book(name, sheet=None, writer=None):
+def book(name, sheet=None, writer=None, padding=0):
+    """padding: bytes of noise stored beside the sheet, so the archive may unpack to more than a bomb."""
     with zipfile.ZipFile(os.path.join(out, name), 'w', zipfile.ZIP_DEFLATED) as z:
+        if padding:
+            z.writestr(zipfile.ZipInfo('xl/media/noise.bin'), random.Random(7).randbytes(padding),
+                       zipfile.ZIP_STORED)
         z.writestr('[Content_Types].xml', CT)
         z.writestr('xl/workbook.xml', WB)
         z.writestr('xl/_rels/workbook.xml.rels', RELS)
@@ -69,6 +74,81 @@ def million(f):
 
 
 book('million-empty-rows.xlsx', writer=million)
+
+# Sheets whose few cells stand far apart: a grid of rows times columns would be billions of slots.
+book('xfd1-a65536.xlsx', cells('<row r="1"><c r="XFD1"><v>1</v></c></row>'
+                                '<row r="65536"><c r="A65536"><v>2</v></c></row>'))
+book('xfd1-a1048576.xlsx', cells('<row r="1"><c r="XFD1"><v>1</v></c></row>'
+                                  '<row r="1048576"><c r="A1048576"><v>2</v></c></row>'))
+book('cv1-a1048576.xlsx', cells('<row r="1"><c r="CV1"><v>1</v></c></row>'
+                                 '<row r="1048576"><c r="A1048576"><v>2</v></c></row>'))
+book('a1-xfd1048576.xlsx', cells('<row r="1"><c r="A1" t="inlineStr"><is><t>CODE</t></is></c></row>'
+                                  '<row r="1048576"><c r="XFD1048576"><v>2</v></c></row>'))
+# A header of 702 names (A to ZZ) over a million rows: few cells, but an import of 700 million values.
+book('wide-header-tall.xlsx', cells('<row r="1">' + ''.join(
+    '<c r="%s1" t="inlineStr"><is><t>F%d</t></is></c>' % (col, i)
+    for i, col in enumerate(a + b for a in [''] + [chr(65 + k) for k in range(26)] for b in
+                            [chr(65 + k) for k in range(26)])) +
+    '</row><row r="1048576"><c r="A1048576"><v>1</v></c></row>'))
+
+
+def long_texts(cell, text, count):
+    """count rows of one cell each: cell % row opens it, text is its value and its end."""
+    def write(f):
+        f.write(HEAD.encode())
+        for i in range(1, count + 1):
+            f.write(('<row r="%d">' % i + cell % i).encode())
+            f.write(text)
+            f.write(b'</row>')
+        f.write(TAIL.encode())
+    return write
+
+
+# 63 inline strings of 4 MB each, and the same through formula results (t="str") of 1 MB each in runs
+# that stay short.
+book('inline-strings-4mb.xlsx', writer=long_texts('<c r="A%d" t="inlineStr"><is><t>',
+                                                   ('inline ' * 600000)[:4000000].encode() + b'</t></is></c>',
+                                                   63), padding=1400000)
+book('formula-strings-1mb.xlsx', writer=long_texts('<c r="A%d" t="str"><f>A1</f><v>',
+                                                    ('formula ' * (1 << 17)).encode() + b'</v></c>', 100),
+     padding=600000)
+
+
+def numbers(f):
+    # 1,024 rows of 2,047 numbers: rows and cells together at the reader's bound, all of it kept.
+    f.write(HEAD.encode())
+    for r in range(1, 1025):
+        f.write(('<row r="%d">' % r).encode())
+        f.write(''.join('<c><v>%d</v></c>' % (r * 2048 + c) for c in range(2047)).encode())
+        f.write(b'</row>')
+    f.write(TAIL.encode())
+
+
+book('numbers-2m.xlsx', writer=numbers)
+
+
+def nested(f):
+    f.write(HEAD.encode())
+    f.write(b'<row r="1"><c r="A1"><v>1</v></c></row>')
+    f.write(b'<x>' * 2000000)
+    f.write(b'</x>' * 2000000)
+    f.write(TAIL.encode())
+
+
+book('nested-2m.xlsx', writer=nested, padding=80000)
+
+
+def nested_in_cell(f):
+    # Nesting inside a value, where the reader gathers the text of every child.
+    f.write(HEAD.encode())
+    f.write(b'<row r="1"><c r="A1" t="inlineStr"><is><t>')
+    f.write(b'<r>' * 1000000)
+    f.write(b'</r>' * 1000000)
+    f.write(b'</t></is></c></row>')
+    f.write(TAIL.encode())
+
+
+book('nested-in-cell.xlsx', writer=nested_in_cell, padding=40000)
 
 with open(os.path.join(out, 'good.xlsx'), 'rb') as f:
     good = bytearray(f.read())
