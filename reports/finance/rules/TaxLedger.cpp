@@ -1,5 +1,6 @@
 #include "reports/finance/rules/TaxLedger.h"
 
+#include "reports/finance/rules/BalanceCore.h"
 #include "reports/finance/rules/FinRuleUtils.h"
 
 #include <algorithm>
@@ -44,9 +45,14 @@ TaxAccounts LoadTaxAccounts(DbTransaction &tr, bool withSubgroupT, bool withNA) 
 void ReadLedger(DbTransaction &tr, const QDate &from, const QDate &to, QHash<VoucherKey, Voucher> &vouchers,
                 QList<LedgerLine> &lines) {
     DbStatement h(
-        tr, QStringLiteral(
-                "SELECT H.TRAN_CODE, H.TRAN_NO, H.FIN_YR_CODE, H.VOUCHER_NO, CAST(H.VOUCHER_DATE AS DATE), "
-                "C.TRAN_NAME_AC, C.TRAN_ABBREV, M.AC_NAME, P.REGNO1, COALESCE(H.DISC_AMOUNT, 0), "
+        tr,
+        QStringLiteral(
+            "SELECT H.TRAN_CODE, H.TRAN_NO, H.FIN_YR_CODE, H.VOUCHER_NO, CAST(H.VOUCHER_DATE AS DATE), "
+            "C.TRAN_NAME_AC, C.TRAN_ABBREV, M.AC_NAME, P.REGNO1, "
+            "IIF(COALESCE(H.DISC_FC_AMOUNT, 0) = 0, 0, IIF(") +
+            HeaderDiscountOffTheLines() +
+            QStringLiteral(
+                ", COALESCE(H.DISC_AMOUNT, 0), 0)), "
                 "H.NARRATION, H.MODULECODE, H.TRAN_STATUS, COALESCE(H.TAX_AMOUNT, 0), "
                 "COALESCE(H.AMOUNT, 0) - COALESCE(H.DISC_AMOUNT, 0), H.AC_CODE "
                 "FROM TRANHEAD H LEFT JOIN TRANCTRL C ON C.TRAN_CODE = H.TRAN_CODE "
@@ -170,5 +176,23 @@ QList<TaxLineRow> TaxLinesOf(const QHash<VoucherKey, Voucher> &vouchers, const Q
         r.taxable = RoundToCurrency(base);
         out.append(r);
     }
+    ShareVoucherAmounts(out, [](const TaxLineRow &r) { return r.code != 5 && r.code != 19; });
     return out;
+}
+
+void ShareVoucherAmounts(QList<TaxLineRow> &rows, const std::function<bool(const TaxLineRow &)> &shared) {
+    QHash<QPair<int, qint64>, QList<int>> byVoucher;
+    for (int i = 0; i < rows.size(); ++i)
+        if (shared(rows[i]))
+            byVoucher[{rows[i].code, rows[i].voucherNo + (qint64(rows[i].year) << 40)}].append(i);
+    for (const QList<int> &of : byVoucher) {
+        if (of.size() < 2)
+            continue;
+        double others = 0;
+        for (int k = 1; k < of.size(); ++k) {
+            rows[of[k]].amount = rows[of[k]].taxable;
+            others += rows[of[k]].taxable;
+        }
+        rows[of[0]].amount = RoundToCurrency(rows[of[0]].amount - others);
+    }
 }

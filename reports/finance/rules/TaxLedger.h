@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 using VoucherKey = QPair<int, qint64>;  // transaction code, TRAN_NO
 
 // Tax accounts: the (tax code, account) pairs with their highest rate, and each account's highest rate.
@@ -37,7 +39,8 @@ struct Voucher {
     qint64 voucherNo = 0;
     QDate date;
     QString acCode, tranName, abbrev, acName, regno, narration, module, status;
-    double disc = 0, amount = 0, tax = 0;
+    double disc = 0;  // the header discount that none of its lines carries
+    double amount = 0, tax = 0;
     int firstSerial = -1;
     QString firstAcName, firstNarration;
     double saamount = 0;
@@ -71,6 +74,11 @@ struct TaxLineRule {
 // The tax lines of the ledger as the tax reports list them: on a tax account (by its tax code and account,
 // or by the account alone), with a positive amount on its side; the party and narration are the voucher's
 // or the line's by the transaction code, the amount is |gross| less the header discount and the taxable
-// amount the line's side grossed up at the rate. In the lines' order, fixed-point at four decimals.
+// amount the line's side grossed up at the rate. A voucher of several tax lines carries its amount once
+// (ShareVoucherAmounts). In the lines' order, fixed-point at four decimals.
 QList<TaxLineRow> TaxLinesOf(const QHash<VoucherKey, Voucher> &vouchers, const QList<LedgerLine> &lines,
                              const TaxAccounts &set, const TaxLineRule &rule);
+// The rows of one voucher (those `shared` picks) carry its amount once between them: each row after the
+// first its taxable amount, the first the rest, so an amount column adds up to the voucher's amount and
+// the first row holds what bears no tax.
+void ShareVoucherAmounts(QList<TaxLineRow> &rows, const std::function<bool(const TaxLineRow &)> &shared);

@@ -185,6 +185,8 @@ void BuildVatSummary(DbTransaction &tr, const QDate &from, const QDate &to, bool
     std::sort(untaxed.begin(), untaxed.end(), [](const SummaryRow &a, const SummaryRow &b) {
         return std::tie(a.code, a.voucherNo, a.taxCode) < std::tie(b.code, b.voucherNo, b.taxCode);
     });
+    // A voucher of several tax codes shows its amount on its first row alone.
+    ShareVoucherAmounts(untaxed, [](const SummaryRow &) { return true; });
     rows.append(untaxed);
     SortRows(rows);
 

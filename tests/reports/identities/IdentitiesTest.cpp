@@ -9,6 +9,7 @@
 #include "reports/finance/rules/FinStatements.h"
 #include "reports/finance/rules/LedgerData.h"
 #include "reports/finance/rules/StatementData.h"
+#include "reports/finance/rules/TaxReportData.h"
 #include "reports/finance/rules/TrialBalanceData.h"
 #include "reports/inventory/IvStockAnalysisData.h"
 #include "reports/inventory/StockValueData.h"
@@ -74,7 +75,7 @@ TEST_F(IdentitiesTest, TrialBalanceLedgerStoredBalanceAndDayBook) {
             // invoice's discount is in its lines' net amounts and on no discount account.
             if (row.AC_CODE == SalesDisc)
                 EXPECT_EQ(row.CUR_DEBIT, r.from <= QDate(2026, 3, 25) && r.to >= QDate(2026, 3, 25)
-                                             ? Currency::fromDouble(37.375)
+                                             ? Currency::fromDouble(53.088)
                                              : Currency());
         }
         Currency dayDebit, dayCredit;
@@ -186,6 +187,14 @@ TEST_F(IdentitiesTest, PartiesStatementLedgerAgeingBalanceListAndControlGroups) 
                 EXPECT_NEAR(listed.value(p), k.sign * book, kPrinted);
             }
             EXPECT_NEAR(parties, group.value(k.group), kPrinted);
+        }
+        // Worked out by hand for the year: Coral's opening bill, invoices and return, less its receipt,
+        // its posted cheque and its released post-dated cheque; the dollar customer's invoice less its
+        // receipt and its post-dated cheque; the dollar supplier's bill less its payment.
+        if (r.to == QDate(2026, 12, 31)) {
+            EXPECT_NEAR(closing.value(Coral), 1000 + 750.5 - 49.5 + 1008.662 - 1300 - 300 - 200, kPrinted);
+            EXPECT_NEAR(closing.value(Union), 497.64 - 377 - 37.7, kPrinted);
+            EXPECT_NEAR(closing.value(United), -768.703 + 565.5, kPrinted);
         }
         tr.commit();
     }
@@ -363,6 +372,49 @@ TEST_F(IdentitiesTest, StockValuationStockAccountAndStockLedger) {
         if (r.to == QDate(2026, 12, 31)) {
             EXPECT_DOUBLE_EQ(qty.value(widget), 114);
             EXPECT_DOUBLE_EQ(qty.value(gadget), 17);
+        }
+    }
+}
+
+// The VAT summary's tax is the tax accounts' movement; its taxable amounts are the taxed lines' nets,
+// worked out by hand for March; each voucher's rows carry its amount once, with the part that bears no
+// tax as their non-taxable amount, whatever the number of its tax codes and wherever its discount lies.
+TEST_F(IdentitiesTest, TaxSummaryIsTheTaxAccountsMovement) {
+    const FinYearContext year = ActiveFinYear();
+    for (const Range &r : kRanges) {
+        SCOPED_TRACE(r.name());
+        DbTransaction tr(db(), {DbIsolation::Snapshot, true});
+        DataSet out;
+        BuildVatSummary(tr, r.from, r.to, false, out);
+        double tax = 0;
+        QHash<QString, double> amountOf, taxableOf;
+        for (out.First(); !out.Eof(); out.Next()) {
+            tax += out.FieldByName(QStringLiteral("total")).AsFloat();
+            const QString key = out.FieldByName(QStringLiteral("tran_abbrev")).AsString() + QLatin1Char(' ') +
+                                out.FieldByName(QStringLiteral("voucher_no")).AsString();
+            amountOf[key] += out.FieldByName(QStringLiteral("amount")).AsFloat();
+            taxableOf[key] += out.FieldByName(QStringLiteral("taxable_amount")).AsFloat();
+        }
+        double vatMovement = 0;
+        for (const TrialBalanceRow &row : trialBalance(tr, r).rows)
+            if (row.AC_CODE == OutputVat || row.AC_CODE == InputVat)
+                vatMovement += (row.CUR_DEBIT - row.CUR_CREDIT).toDouble();
+        EXPECT_NEAR(tax, vatMovement, kPrinted);
+        if (r.from == QDate(2026, 3, 1) && r.to == QDate(2026, 3, 31)) {
+            QStringList seen;
+            for (auto it = amountOf.cbegin(); it != amountOf.cend(); ++it)
+                seen << QStringLiteral("%1 %2 %3")
+                            .arg(it.key())
+                            .arg(it.value(), 0, 'f', 3)
+                            .arg(taxableOf.value(it.key()), 0, 'f', 3);
+            seen.sort();
+            // The invoices net of their discounts: 427.5 + 280.25 (the widgets taxed), 452.4 in dollars, the
+            // cash invoice 80, the accounts invoice 1,000 less 53.088 (475 and 285 of its services taxed at
+            // the two rates, the goods zero-rated); the return 45; the dollar purchase's bill 731.757 (its
+            // gadgets 369.46 taxed) and the cash purchase 200 without tax.
+            EXPECT_EQ(seen.join('|').toStdString(),
+                      "CN 1 45.000 45.000|INV 1 707.750 427.500|INV 2 452.400 452.400|INV 3 80.000 80.000|"
+                      "INV 4 946.912 760.000|PUR 1 731.757 369.460|PUR 2 200.000 0.000");
         }
     }
 }

@@ -148,6 +148,9 @@ void MonthTest::masters() {
     }
     exec(QStringLiteral("UPDATE ACMASTER SET PREFIX = 'BK2' WHERE AC_CODE = :A"),
          {{QStringLiteral("A"), Bank2}});
+    exec(QStringLiteral(
+        "INSERT INTO TAX (TAX_CODE, TAX_NAME, TAX_PERC, PAC_CODE, RAC_CODE, IS_DEFAULT) VALUES "
+        "('VAT5', 'VAT 5%', 5, '12070003', '21040001', 'N')"));
     exec(QStringLiteral("UPDATE I_SETTINGS SET IV_AC_POSTING = 1, NSTOCK = 1"));
     exec(QStringLiteral(
         "INSERT INTO I_LOCATION (LOCKEY, LOCCODE, LOCDESC, ISACTIVE) VALUES (102, 'T2', 'Shop', 1)"));
@@ -550,7 +553,8 @@ void MonthTest::journals() {
 // ---- the accounts-side invoice ---------------------------------------------------------------------------
 
 void MonthTest::accountsInvoice() {
-    // 25 March: services of 500 with tax and goods of 200 zero-rated to Coral, 5 % off the whole.
+    // 25 March: services of 500 with tax, goods of 200 zero-rated and repairs of 300 at the lower rate to
+    // Coral, 5 % off the whole.
     WorkingDate = QDate(2026, 3, 25);
     CurrentPkgCode = QStringLiteral("AC");
     TSalesInvForm form;
@@ -560,7 +564,8 @@ void MonthTest::accountsInvoice() {
     fld(h, "VOUCHER_DATE").SetAsDateTime(at(QDate(2026, 3, 25)));
     fld(h, "AC_CODE").SetAsString(Coral);
     for (const auto &[ac, amount, tax] :
-         {std::tuple{Services, 500.0, "VAT"}, std::tuple{Sales, 200.0, "ZVAT"}}) {
+         {std::tuple{Services, 500.0, "VAT"}, std::tuple{Sales, 200.0, "ZVAT"},
+          std::tuple{Services, 300.0, "VAT5"}}) {
         form.cxbtnAdd->click();
         fld(l, "AC_CODE").SetAsString(ac);
         fld(l, "FC_AMOUNT").SetAsFloat(amount);
