@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,15 +64,88 @@ QPushButton *expandButton(QWidget *page, const char *name) {
     return b;
 }
 
-// The columns of a list, the money ones in the bracket format of the base currency.
-void showColumns(DataGrid *grid, const QStringList &shown, const QStringList &money, const QString &format) {
+// The captions of the lists' columns (the product codes take their captions from the settings).
+const QHash<QString, QString> &columnCaptions() {
+    static const QHash<QString, QString> captions = {{"PRODCODE1", "Product Code"},
+                                                     {"PRODDESC", "Description"},
+                                                     {"STOCK", "Stock"},
+                                                     {"LOWERUNIT", "Unit"},
+                                                     {"CATDESC", "Category"},
+                                                     {"MANUFDESC", "Manufacturer"},
+                                                     {"PACKING", "Packing"},
+                                                     {"BRAND", "Brand"},
+                                                     {"WPRICE", "W. Price"},
+                                                     {"RPRICE", "R. Price"},
+                                                     {"DPRICE", "D. Price"},
+                                                     {"ISACTIVE", "Active"},
+                                                     {"MINLEVEL", "Min Level"},
+                                                     {"MAXLEVEL", "Max Level"},
+                                                     {"REORDLEVEL", "Re-order Level"},
+                                                     {"COST", "Cost"},
+                                                     {"OPCOST", "Opening Cost"},
+                                                     {"TAX_CODE", "Tax Code"},
+                                                     {"PUNIT", "Default Unit"},
+                                                     {"ITEMTYPE", "Item Type"},
+                                                     {"PRODREMARKS", "Remarks"},
+                                                     {"RESERVED_QTY", "Reserved"},
+                                                     {"ONORDER_QTY", "On Order"},
+                                                     {"UNITDESC", "Unit"},
+                                                     {"LMFACTOR", "Factor"},
+                                                     {"LOCDESC", "Location"},
+                                                     {"LPKGSTOCK", "Stock"},
+                                                     {"LPKGOSTOCK", "Opening Stock"},
+                                                     {"PTYPEDESC", "Type"},
+                                                     {"PRICE", "Price"},
+                                                     {"VCHDATE", "Date"},
+                                                     {"TYPE", "Type"},
+                                                     {"VCHNO", "Number"},
+                                                     {"AC_NAME", "Name"},
+                                                     {"QUANTITY", "Quantity"},
+                                                     {"CURRENCY_CODE", "Currency"},
+                                                     {"AMOUNT", "Amount"},
+                                                     {"DISCOUNT", "Discount"},
+                                                     {"NETAMOUNT", "Net Amount"},
+                                                     {"NARRATION", "Narration"},
+                                                     {"AC_CODE", "Code"},
+                                                     {"CONTACT_PERSON", "Contact"},
+                                                     {"TAGS", "Tags"},
+                                                     {"ADDRESS1", "Address 1"},
+                                                     {"ADDRESS2", "Address 2"},
+                                                     {"ADDRESS3", "Address 3"},
+                                                     {"TELEPHONE1", "Telephone 1"},
+                                                     {"TELEPHONE2", "Telephone 2"},
+                                                     {"FACSIMILE", "Fax"},
+                                                     {"EMAIL", "E-mail"},
+                                                     {"REGNO1", "Reg. No 1"},
+                                                     {"REGNO2", "Reg. No 2"},
+                                                     {"CLIMIT", "Credit Limit"},
+                                                     {"UFLD1", "User Field 1"}};
+    return captions;
+}
+
+// Quantities show the inventory settings' decimals.
+const QStringList kQuantityColumns = {"STOCK",    "LPKGSTOCK",  "LPKGOSTOCK",   "QUANTITY",   "MINLEVEL",
+                                      "MAXLEVEL", "REORDLEVEL", "RESERVED_QTY", "ONORDER_QTY"};
+
+QString quantityFormat() {
+    return GetDecimalFormat(I_DataModule ? I_DataModule->SettingInt("QTYDECIMALS") : 0);
+}
+
+// The columns of a list with their captions, the money ones in the bracket format of the base currency;
+// captions gives a list's own captions over the common ones.
+void showColumns(DataGrid *grid, const QStringList &shown, const QStringList &money, const QString &format,
+                 const QHash<QString, QString> &captions = {}) {
     grid->clearColumns();
     grid->createColumnsFromFields();
+    const QString quantity = quantityFormat();
     for (int i = 0; i < grid->columnCount(); ++i) {
         GridColumn &c = grid->column(i);
         c.visible = shown.isEmpty() || shown.contains(c.fieldName);
+        c.caption = captions.value(c.fieldName, columnCaptions().value(c.fieldName));
         if (money.contains(c.fieldName))
             c.displayFormat = format;
+        else if (kQuantityColumns.contains(c.fieldName))
+            c.displayFormat = quantity;
     }
     grid->columnsChanged();
     for (auto it = shown.crbegin(); it != shown.crend(); ++it) grid->moveColumnToFront(*it);
@@ -280,7 +354,32 @@ void TI_QuickViewForm::showEvent(QShowEvent *event) {
     if (!shown_) {
         shown_ = true;
         RunHandler([this] { FormShow(); });
+    } else if (!event->spontaneous()) {
+        RunHandler([this] { Refresh(); });
     }
+}
+
+void TI_QuickViewForm::Refresh() {
+    if (cxPgMain->currentIndex() != 0) {
+        DataSet &parties = data.cdsPartyHV;
+        const QString party = parties.Active() && !parties.IsEmpty()
+                                  ? parties.FieldByName(QStringLiteral("AC_CODE")).AsString()
+                                  : QString();
+        data.LoadParties(cxPgMain->currentIndex() == 1 ? QStringLiteral("R") : QStringLiteral("P"));
+        if (!party.isEmpty())
+            parties.Locate(QStringLiteral("AC_CODE"), party);
+        subPageChanged(currentSub(), currentSub()->currentIndex());
+        return;
+    }
+    DataSet &list = data.cdsProdHV;
+    const QVariant product =
+        list.Active() && !list.IsEmpty() ? list.FieldByName(QStringLiteral("PRODKEY")).Value() : QVariant();
+    data.LoadProductList(cxCBShowInActive->isChecked());
+    if (product.isValid())
+        list.Locate(QStringLiteral("PRODKEY"), product);
+    dsProdHVDataChange();
+    if (cxPgProd->currentIndex() == 1)
+        subPageChanged(cxPgProd, 1);
 }
 
 void TI_QuickViewForm::closeEvent(QCloseEvent *event) {
@@ -340,7 +439,19 @@ void TI_QuickViewForm::loadProducts() {
     const QString money = GetBracketFormat(dmAccounts ? dmAccounts->AC_BaseCurrencyDecimals() : 2);
     QStringList shown = {"PRODCODE1", "PRODDESC", "STOCK",  "LOWERUNIT", "CATDESC", "MANUFDESC",
                          "PACKING",   "BRAND",    "WPRICE", "RPRICE",    "DPRICE",  "ISACTIVE"};
-    showColumns(cxgrdProdList, shown, {"WPRICE", "RPRICE", "DPRICE", "COST"}, money);
+    QHash<QString, QString> codes;
+    for (int i = 1; i <= 5; ++i) {
+        const QString caption =
+            I_DataModule
+                ? I_DataModule->SettingText(QStringLiteral("PCODE%1CAPTION").arg(i).toLatin1().constData())
+                      .trimmed()
+                : QString();
+        codes.insert(QStringLiteral("PRODCODE%1").arg(i),
+                     !caption.isEmpty()
+                         ? caption
+                         : (i == 1 ? QStringLiteral("Product Code") : QStringLiteral("Code %1").arg(i)));
+    }
+    showColumns(cxgrdProdList, shown, {"WPRICE", "RPRICE", "DPRICE", "COST"}, money, codes);
     showColumns(grdUnits, {"UNITDESC", "LMFACTOR"}, {}, money);
     showColumns(grdLocations, {"LOCDESC", "LPKGSTOCK"}, {}, money);
     showColumns(grdPrices, {"PTYPEDESC", "PRICE"}, {"PRICE"}, money);
@@ -364,8 +475,12 @@ void TI_QuickViewForm::dsProdHVDataChange() {
         lblCode[i]->setText(text(QStringLiteral("PRODCODE%1").arg(i + 1).toLatin1().constData()));
     lblPrices->setText(QStringLiteral("W. Price %1   R. Price %2   D. Price %3")
                            .arg(amount("WPRICE"), amount("RPRICE"), amount("DPRICE")));
+    const QString quantity = quantityFormat();
+    const auto level = [&](const char *f) {
+        return row ? FormatFloat(quantity, p.FieldByName(QLatin1String(f)).AsFloat()) : QString();
+    };
     lblLevels->setText(QStringLiteral("Min %1   Max %2   Re-order %3")
-                           .arg(text("MINLEVEL"), text("MAXLEVEL"), text("REORDLEVEL")));
+                           .arg(level("MINLEVEL"), level("MAXLEVEL"), level("REORDLEVEL")));
     lblCost->setText(amount("COST"));
     // The code, description and retail price drawn as a QR symbol; the text itself when it cannot be drawn.
     const QString qr = text("QRCODE");
@@ -425,7 +540,8 @@ void TI_QuickViewForm::setupTransactionColumns() {
     QStringList shown = {"VCHDATE", "TYPE", "VCHNO", "AC_NAME", "LOCDESC", "QUANTITY"};
     if (showCost)
         shown << QStringList{"CURRENCY_CODE", "PRICE", "AMOUNT", "DISCOUNT", "NETAMOUNT"};
-    showColumns(cxdbgProdTrans, shown, {"PRICE", "AMOUNT", "DISCOUNT", "NETAMOUNT"}, money);
+    showColumns(cxdbgProdTrans, shown, {"PRICE", "AMOUNT", "DISCOUNT", "NETAMOUNT"}, money,
+                {{QStringLiteral("AC_NAME"), QStringLiteral("Party")}});
     for (const char *f : {"QUANTITY", "NETAMOUNT"}) {
         if (GridColumn *c = cxdbgProdTrans->columnByField(QLatin1String(f))) {
             c->footerSummary = SummaryKind::Sum;

@@ -46,6 +46,8 @@ public:
     DataGrid *exportGrid = nullptr;  // the grid "Export" last chose
 
     void FormShow();
+    // The quick view back in view (its tab chosen again): the lists read afresh, the rows kept.
+    void Refresh();
     void FormClose();
     void cxPgMainPageChanging(int index);
     void subPageChanged(QTabWidget *pages, int index);

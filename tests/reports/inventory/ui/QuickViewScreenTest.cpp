@@ -7,6 +7,7 @@
 #include "platform/ui/DataGrid.h"
 #include "reports/inventory/ui/I_QuickView.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,4 +99,55 @@ TEST_F(QuickViewScreenTest, ProductsCustomersAndTheGridExportWrites) {
     form.cxPgMain->setCurrentIndex(0);
     EXPECT_TRUE(list.Active());
     form.close();
+}
+
+// The quick view sits in a tab: a sale made on another tab shows in its stock when its tab is chosen
+// again, on the product the user was on. The lists say what their columns hold, in words.
+TEST_F(QuickViewScreenTest, ItsStockIsReadAfreshWhenItsTabIsChosenAgainUnderCaptionsInWords) {
+    exec(QStringLiteral("UPDATE I_SETTINGS SET QTYDECIMALS = 2, PCODE1CAPTION = NULL"));
+    I_DataModule->cdsInvSettings.Close();
+    exec(QStringLiteral("INSERT INTO I_PRODLOC (PRODKEY, LOCKEY, LPKGSTOCK) VALUES (:P, 1, 120)"),
+         {{QStringLiteral("P"), second}});
+    QTabWidget tabs;
+    auto *form = new TI_QuickViewForm;
+    tabs.addTab(form, QStringLiteral("Quick View"));
+    tabs.addTab(new QWidget, QStringLiteral("Invoice"));
+    tabs.show();
+    QApplication::processEvents();
+    DataSet &list = form->data.cdsProdHV;
+    ASSERT_TRUE(list.Locate(QStringLiteral("PRODKEY"), second));
+    const int row = list.RecNo();
+    EXPECT_EQ(form->cxgrdProdList->cellText(row, QStringLiteral("STOCK")), QStringLiteral("120.00"));
+
+    tabs.setCurrentIndex(1);
+    exec(QStringLiteral("UPDATE I_PRODLOC SET LPKGSTOCK = 93 WHERE PRODKEY = :P"),
+         {{QStringLiteral("P"), second}});
+    tabs.setCurrentIndex(0);
+    QApplication::processEvents();
+    EXPECT_EQ(list.FieldByName(QStringLiteral("PRODKEY")).AsInteger(), second);
+    EXPECT_EQ(form->cxgrdProdList->cellText(list.RecNo(), QStringLiteral("STOCK")), QStringLiteral("93.00"));
+
+    const struct {
+        DataGrid *grid;
+        const char *field, *caption;
+    } captions[] = {{form->cxgrdProdList, "PRODCODE1", "Product Code"},
+                    {form->cxgrdProdList, "LOWERUNIT", "Unit"},
+                    {form->cxgrdProdList, "WPRICE", "W. Price"},
+                    {form->grdUnits, "UNITDESC", "Unit"},
+                    {form->grdUnits, "LMFACTOR", "Factor"},
+                    {form->grdLocations, "LPKGSTOCK", "Stock"},
+                    {form->grdPrices, "PTYPEDESC", "Type"}};
+    for (const auto &c : captions) {
+        const GridColumn *column = c.grid->columnByField(QLatin1String(c.field));
+        ASSERT_TRUE(column) << c.field;
+        EXPECT_EQ(column->caption, QLatin1String(c.caption)) << c.field;
+    }
+    // No shown column of any list is headed by its field's name.
+    form->cxPgProd->setCurrentIndex(1);
+    for (DataGrid *grid :
+         {form->cxgrdProdList, form->grdUnits, form->grdLocations, form->grdPrices, form->cxdbgProdTrans})
+        for (const QString &field : grid->visibleFieldsInOrder())
+            EXPECT_FALSE(grid->columnByField(field)->caption.isEmpty()) << field.toStdString();
+    form->close();  // as the main window closes a tab
+    delete form;
 }
