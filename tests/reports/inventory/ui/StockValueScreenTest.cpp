@@ -11,6 +11,7 @@
 #include <QDateEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 #include "platform/ui/DataControls.h"
 
@@ -78,4 +79,32 @@ TEST_F(StockValueScreenTest, HideCostLeavesTheValuesOutAndLocationWiseCoversOneL
     EXPECT_FALSE(text.contains(QStringLiteral("Claw hammer")));
     EXPECT_FALSE(text.contains(QStringLiteral("Total Stock Value")));
     EXPECT_FALSE(text.contains(QStringLiteral("10.00")));
+}
+
+// The stock is counted in the product's lower unit, so the unit shown beside it is that one: 81 pieces of
+// a product bought by the carton of twelve read "PCS ... 81", in each variant that lists products.
+TEST_F(StockValueScreenTest, TheUnitShownIsTheOneTheStockIsCountedIn) {
+    exec(
+        QStringLiteral("UPDATE I_PRODUCT SET PUNITKEY = (SELECT FIRST 1 UNITKEY FROM I_UNIT WHERE UNITDESC = "
+                       "'CTN/12') WHERE PRODKEY = :P"),
+        {{QStringLiteral("P"), hammer}});
+    ledgerRow(hammer, 1, QDateTime(QDate(2026, 2, 1), QTime(0, 0)), 71, 5, 2, 7);  // a purchase
+    TI_StockValueReportForm form;
+    form.show();
+    form.cxdeAsOn->setDate(QDate(2026, 3, 31));
+    const struct {
+        int variant;
+        Report *report;
+        const char *title;
+    } cases[] = {{0, &form.rptStockValue, "STOCK VALUE REPORT"},
+                 {1, &form.rptStockValueCategory, "STOCK VALUE REPORT - CATEGORY WISE"},
+                 {2, &form.rptStockValueManuf, "STOCK VALUE REPORT - MANUFACTURER WISE"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        form.cxRgSelection->button(c.variant)->click();
+        const QString text = IvPrintToPdf(form, *c.report, QLatin1String(c.title));
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Claw hammer +PCS +[0-9.]+ +81\\b"))))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("CTN/12"))) << text.toStdString();
+    }
 }
