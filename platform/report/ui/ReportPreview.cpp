@@ -146,6 +146,7 @@ ReportPreview::ReportPreview(QWidget *parent) : QWidget(parent) {
     scroll_->setBackgroundRole(QPalette::Dark);
     canvas_ = new ReportPreviewCanvas(this);
     scroll_->setWidget(canvas_);
+    scroll_->viewport()->installEventFilter(this);
     layout->addWidget(scroll_, 1);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (single_)
@@ -330,6 +331,13 @@ void ReportPreview::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     if (zoomMode_ != ZoomMode::Percent)
         refresh();
+}
+
+bool ReportPreview::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize && scroll_ && watched == scroll_->viewport() &&
+        zoomMode_ != ZoomMode::Percent)
+        refresh();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool ReportPreview::findText(const QString &text, bool fromStart) {

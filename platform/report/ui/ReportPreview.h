@@ -73,6 +73,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // A fitted zoom follows the view's own size, which is laid out after the preview's.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class ReportPreviewCanvas;

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -142,4 +144,41 @@ TEST(PreviewDrillDown, AClickOpensTheRowsSubReportOnTheSamePage) {
     report.setDrillDownsExpanded(true);
     ASSERT_TRUE(preview.generate());
     EXPECT_EQ(preview.rendered().pageText(0).count("Account "), 12);
+}
+
+// A preview made and filled as its tab comes into view, as a report's preview tab is: fitted to the page
+// width it shows the page across the view, not at the size the view had before it was laid out.
+TEST(PreviewFit, APreviewFilledAsItsTabIsShownFitsThePageWidth) {
+    SalesData data;
+    Report report;
+    data.bind(report);
+    report.load(fixturePath("SalesByCategory.rtm"));
+    report.previewPageWidth = true;
+    QTabWidget tabs;
+    tabs.resize(1100, 700);
+    tabs.addTab(new QWidget, "Home");
+    tabs.show();
+    QApplication::processEvents();
+    struct Page : QWidget {
+        Report *report = nullptr;
+        ReportPreview *preview = nullptr;
+        void showEvent(QShowEvent *e) override {
+            QWidget::showEvent(e);
+            if (preview)
+                return;
+            preview = new ReportPreview(this);
+            layout()->addWidget(preview);
+            preview->setReport(report);
+            preview->generate();
+        }
+    };
+    auto *page = new Page;
+    page->report = &report;
+    new QVBoxLayout(page);
+    tabs.setCurrentIndex(tabs.addTab(page, "Preview"));
+    QApplication::processEvents();
+    ASSERT_TRUE(page->preview);
+    auto *scroll = page->preview->findChild<QScrollArea *>();
+    EXPECT_GT(scroll->widget()->width(), scroll->viewport()->width() - 80);
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
 }
