@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -560,6 +561,23 @@ DBLookupCombo::DBLookupCombo(QWidget *parent) : QComboBox(parent) {
         }
         applyFilter(text);
     });
+    // While the rows are open, what is typed goes on into the box's text (and narrows the rows).
+    view()->installEventFilter(this);
+}
+
+bool DBLookupCombo::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == view() && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool typing =
+            (!key->text().isEmpty() && key->text().at(0).isPrint() &&
+             !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) ||
+            key->key() == Qt::Key_Backspace;
+        if (typing && !readOnly_) {
+            QCoreApplication::sendEvent(lineEdit(), event);
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 void DBLookupCombo::setListSource(DataSet *list, const QString &keyField, const QString &listFields) {
@@ -613,8 +631,19 @@ void DBLookupCombo::applyFilter(const QString &text) {
     lineEdit()->setText(typed);
     lineEdit()->setCursorPosition(cursor);
     filling_ = false;
-    if (!text.isEmpty() && count() > 0 && hasFocus())
+    if (text.isEmpty() || count() == 0) {
+        if (view()->isVisible())
+            hidePopup();
+        return;
+    }
+    if (!hasFocus() && !view()->isVisible())
+        return;
+    if (!view()->isVisible())
         QComboBox::showPopup();
+    // The first row that matches is the one Enter takes; the typed text stays as it was typed.
+    view()->setCurrentIndex(model()->index(0, modelColumn(), rootModelIndex()));
+    lineEdit()->setText(typed);
+    lineEdit()->setCursorPosition(cursor);
 }
 
 void DBLookupCombo::showPopup() {
@@ -674,6 +703,11 @@ void DBLookupCombo::keyPressEvent(QKeyEvent *event) {
 }
 
 void DBLookupCombo::focusOutEvent(QFocusEvent *event) {
+    // The keyboard going to the box's own rows leaves the field being typed as it is.
+    if (event->reason() == Qt::PopupFocusReason || view()->isVisible()) {
+        QComboBox::focusOutEvent(event);
+        return;
+    }
     // Typed text that matches exactly one row picks it; otherwise the shown value is put back.
     const QString typed = lineEdit()->text();
     if (!readOnly_ && !typed.isEmpty()) {

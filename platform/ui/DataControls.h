@@ -224,7 +224,8 @@ private:
 
 // Lookup combo: the field holds a key of the list dataset; the list shows listFields (the first is the
 // text shown in the box). Typing filters the drop-down to rows containing the typed text in any list
-// field. With clearOnDelete, Delete empties the field.
+// field, the first of them marked for Enter to take; what is typed while the rows are open goes on into
+// the text. With clearOnDelete, Delete empties the field.
 class DBLookupCombo : public QComboBox, public DataEditor {
     Q_OBJECT
 public:
@@ -245,6 +246,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void showPopup() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyFilter(const QString &text);

@@ -8,21 +8,22 @@
 #include "shell/Subsystems.h"
 #include "shell/TarvenMenus.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/LocalSettings.h"
 
-ScreenWalkTest::ScreenWalkTest() = default;
-ScreenWalkTest::~ScreenWalkTest() = default;
+ProgramTest::ProgramTest() = default;
+ProgramTest::~ProgramTest() = default;
 
-void ScreenWalkTest::TearDown() {
+void ProgramTest::TearDown() {
     DispatchServices = TDispatchServices();
     OpenCashBankForms = OpenPDCForms = OpenInvoiceForms = 0;
-    MainWindowTest::TearDown();
+    WorkstationTest::TearDown();
     invReports_.reset();
     invLookups_.reset();
     invData_.reset();
     finRpt_.reset();
 }
 
-void ScreenWalkTest::makeProgram() {
+void ProgramTest::makeProgram() {
     RegisterSubsystems();
     ASSERT_TRUE(createMainWindow());
     // The report and inventory singletons, as the program entry makes them after the accounts data module.
@@ -33,10 +34,16 @@ void ScreenWalkTest::makeProgram() {
     ConnectDataModules();
 }
 
-void ScreenWalkTest::startProgram() {
+void ProgramTest::startProgram() {
     ASSERT_NO_FATAL_FAILURE(makeProgram());
     ASSERT_TRUE(signIn());
     EXPECT_TRUE(LookupsLoaded) << "the shared lookups of the sign-in did not load";
+}
+
+void ScreenWalkTest::SetUp() {
+    ProgramTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(makeCompany(companyCode, QStringLiteral("Test Trading Co")));
+    WriteLocalSetting(CompanyValueName, companyCode);
 }
 
 QList<ScreenEntry> ScreenWalkTest::everyScreen() {

@@ -34,10 +34,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <array>
 
 namespace {
 
@@ -260,6 +263,17 @@ void TI_ProductForm::buildHead(QVBoxLayout *into) {
     grid->addLayout(types, r, 0, 1, 6);
     grid->addWidget(imgPicture, 0, 6, r + 1, 1);
     into->addWidget(head);
+    // New starts at the item type, below the fields; from there the keyboard goes through the head in
+    // reading order (the code first), then on to the pages.
+    const std::array order{static_cast<QWidget *>(rgItemType->findChildren<QRadioButton *>().last()),
+                           static_cast<QWidget *>(edtCode1),
+                           static_cast<QWidget *>(lcbLowerUnit),
+                           static_cast<QWidget *>(lcbDefaultUnit),
+                           static_cast<QWidget *>(tcbCategory),
+                           static_cast<QWidget *>(edtDesc),
+                           static_cast<QWidget *>(chkUpperCase),
+                           static_cast<QWidget *>(edtRemarks)};
+    for (size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
 void TI_ProductForm::buildDetails() {

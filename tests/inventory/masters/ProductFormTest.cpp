@@ -199,3 +199,20 @@ TEST_F(ProductFormTest, SellingPricesTypedWithEnterOneTypeAfterAnother) {
     EXPECT_EQ(num(QStringLiteral("SELECT SUM(PRICE) FROM I_PRODPRICE WHERE PRODKEY = :P"), {{"P", prod}}),
               types * 10 + types * (types - 1) / 2);
 }
+
+// New puts the keyboard on the item type, under the fields; Enter goes from there to the code and then
+// through the head in reading order.
+TEST_F(ProductFormTest, EnterFromTheItemTypeReachesTheCodeAndTheHead) {
+    auto *form = open<TI_ProductForm>();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    form->btnNew->click();
+    ASSERT_TRUE(form->rgItemType->isAncestorOf(QApplication::focusWidget()));
+    QStringList stops;
+    for (int i = 0; i < 6; ++i) {
+        keyentry::press(Qt::Key_Return);
+        stops << keyentry::focusedField(form->grdPrice);
+    }
+    EXPECT_EQ(stops.join(QLatin1Char(' ')),
+              QStringLiteral("edtCode1 lcbLowerUnit lcbDefaultUnit tcbCategory edtDesc chkUpperCase"));
+}

@@ -11,11 +11,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 #include <QUuid>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -577,4 +579,73 @@ TEST(TreeList, BuildsTheTreeFromKeyAndParentAndTreatsCyclesAsRoots) {
     combo.setListSource(&src, QStringLiteral("AC_CODE"), QStringLiteral("PARENT"), QStringLiteral("AC_NAME"));
     combo.choose(QStringLiteral("1101"));
     EXPECT_EQ(lines.FieldByName("AC_CODE").AsString(), QStringLiteral("1101"));
+}
+
+// The lookup as the keyboard uses it: the field reached by Tab, the beginning of a name typed (what is
+// typed while the rows are open narrows them further), Enter takes the first row that matches, Tab goes
+// on and the value stays.
+TEST(LookupComboKeys, TypedTextNarrowsTheRowsAndEnterTakesTheFirstMatch) {
+    DataSet units;
+    units.FieldDefs() = {MakeFieldDef("UNITKEY", FieldType::Integer),
+                         MakeFieldDef("UNITDESC", FieldType::String, 20)};
+    units.CreateDataSet();
+    for (const auto &[key, name] : {std::pair{1, "PCS"}, std::pair{2, "KG"}, std::pair{3, "DOZEN"},
+                                    std::pair{4, "MTR"}, std::pair{5, "CTN/24"}, std::pair{6, "CTN/12"}})
+        units.AppendRecord({key, QLatin1String(name)});
+    struct Case {
+        const char *typed;
+        int key;
+        const char *shown;
+    };
+    const Case cases[] = {{"D", 3, "DOZEN"}, {"ctn/1", 6, "CTN/12"}, {"k", 2, "KG"}, {"zz", 1, "PCS"}};
+    DataSet product;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        product.FieldDefs().append(MakeFieldDef(QStringLiteral("U%1").arg(i), FieldType::Integer));
+    product.CreateDataSet();
+    product.AppendRecord({1, 1, 1, 1});
+    DataSource src;
+    src.SetDataSet(&product);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QLineEdit(&window);
+    layout->addWidget(before);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        auto *combo = new DBLookupCombo(&window);
+        combo->setDataSource(&src);
+        combo->setDataField(QStringLiteral("U%1").arg(i));
+        combo->setListSource(&units, QStringLiteral("UNITKEY"), QStringLiteral("UNITDESC"));
+        layout->addWidget(combo);
+    }
+    layout->addWidget(new QLineEdit(&window));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    product.Edit();
+    const auto comboAt = [&](int i) {
+        return qobject_cast<DBLookupCombo *>(layout->itemAt(i + 1)->widget());
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case &c = cases[i];
+        // The window system gives the window back its focus when the rows close; the offscreen
+        // platform does not, so the test does.
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        (i == 0 ? static_cast<QWidget *>(before) : comboAt(i - 1))->setFocus();
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), comboAt(i)) << c.typed;
+        for (const QChar ch : QString::fromLatin1(c.typed))
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWindow(),
+                                Qt::Key(QTest::asciiToKey(ch.toLatin1())), QString(ch), Qt::NoModifier);
+        QTest::keyClick(QApplication::focusWindow(), Qt::Key_Return);
+        EXPECT_FALSE(QApplication::activePopupWidget()) << c.typed;
+    }
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    comboAt(int(std::size(cases)) - 1)->setFocus();
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case &c = cases[i];
+        EXPECT_EQ(product.FieldByName(QStringLiteral("U%1").arg(i)).AsInteger(), c.key) << c.typed;
+        EXPECT_EQ(comboAt(i)->lineEdit()->text(), QLatin1String(c.shown)) << c.typed;
+    }
 }

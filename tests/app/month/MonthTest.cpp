@@ -1,0 +1,349 @@
+// A trading firm's month on the program's own screens, typed as its people type it: a first start on an
+// empty data folder makes the company through the wizard, the administrator signs in, and the month is
+// entered screen by screen with key presses (the mouse only where a user takes it: a tab, a ribbon item,
+// a toolbar button of the preview). After each step the figures the screens show and those the printout
+// holds (read back from its PDF) are compared with values worked out by hand.
+#include "tests/app/ScreenWalk.h"
+
+#include "inventory/core/ui/I_Product.h"
+#include "inventory/core/ui/I_SmallMasters.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/ModalDialog.h"
+#include "platform/ui/TreeList.h"
+#include "platform/ui/UiErrors.h"
+#include "shell/Company.h"
+#include "shell/Subsystems.h"
+#include "shell/TarvenMenus.h"
+#include "shell/UMPassword.h"
+#include "shell/core/GlobalVars.h"
+#include "tests/support/CompanyDb.h"
+#include "tests/support/ReadBack.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <iostream>
+
+namespace {
+
+// ---- the keyboard ------------------------------------------------------------------------------------
+
+QWidget *focused() {
+    return QApplication::focusWidget();
+}
+
+QString nameOf(const QWidget *w) {
+    if (!w)
+        return QStringLiteral("<none>");
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+// A key where the keyboard is, delivered through the window as the system delivers it (shortcuts and
+// mnemonics included).
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget *f = focused();
+    QWidget *window = f ? f->window() : QApplication::activeWindow();
+    ASSERT_TRUE(window && window->windowHandle()) << "no window has the keyboard";
+    QTest::keyClick(window->windowHandle(), Qt::Key(key), modifiers);
+    // A mnemonic clicks its button after the button's press animation.
+    QTest::qWait(modifiers & Qt::AltModifier ? 200 : 0);
+    QApplication::processEvents();
+}
+
+// Text typed key by key where the keyboard is.
+void type(const QString &text) {
+    for (const QChar ch : text) {
+        QWidget *f = focused();
+        ASSERT_TRUE(f) << "nothing has the keyboard for " << text.toStdString();
+        const char latin = ch.toLatin1();
+        const Qt::Key key = latin > ' ' && latin < 127 ? Qt::Key(QTest::asciiToKey(latin)) : Qt::Key_Space;
+        QTest::sendKeyEvent(QTest::Click, f->window()->windowHandle(), key, QString(ch),
+                            ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    QApplication::processEvents();
+}
+
+// Presses key until the keyboard reaches target (at most a screenful of stops); the stops are kept for
+// the failure's text.
+void pressTo(int key, const QWidget *target, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QStringList stops;
+    for (int i = 0; i < 30 && focused() != target; ++i) {
+        press(key, modifiers);
+        stops << nameOf(focused());
+    }
+    ASSERT_EQ(focused(), target) << "not reached " << nameOf(target).toStdString() << ": "
+                                 << stops.join(QStringLiteral(" > ")).toStdString();
+}
+
+// A click where a user clicks: in the widget at pos (its middle by default), through its window.
+void click(QWidget *w, QPoint pos = {}) {
+    ASSERT_TRUE(w && w->isVisible()) << nameOf(w).toStdString() << " is not shown";
+    if (pos.isNull())
+        pos = w->rect().center();
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      w->mapTo(w->window(), pos));
+    QApplication::processEvents();
+}
+
+// A click on a grid's cell: the row of the view, the column of the field.
+void clickCell(DataGrid *grid, int row, const QString &field) {
+    const int column = grid->model()->columnOfField(field);
+    ASSERT_GE(column, 0) << field.toStdString();
+    const QModelIndex index = grid->model()->index(row, column);
+    grid->view()->scrollTo(index);
+    ASSERT_NO_FATAL_FAILURE(click(grid->view()->viewport(), grid->view()->visualRect(index).center()));
+}
+
+// The view row whose cell of the field shows text, -1 for none.
+int rowShowing(DataGrid *grid, const QString &field, const QString &text) {
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        if (grid->cellText(grid->model()->recNoAt(row), field) == text)
+            return row;
+    return -1;
+}
+
+// Runs the event loop until done() holds or the time is up.
+bool waitFor(const std::function<bool()> &done, int ms = 60000) {
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// ---- the month ---------------------------------------------------------------------------------------
+
+class TradingMonth : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        InstallUiErrorReporter();
+        // A dialog the month does not expect fails it instead of waiting for a person.
+        SetFallbackDialogAnswerer([](QDialog &d) {
+            ADD_FAILURE() << "an unexpected dialog: " << nameOf(&d).toStdString() << " \""
+                          << d.windowTitle().toStdString() << '"';
+            return int(QDialog::Rejected);
+        });
+        watchdog.setInterval(2000);
+        QObject::connect(&watchdog, &QTimer::timeout, [] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "an unexpected window waits: " << nameOf(modal).toStdString() << " \""
+                              << modal->windowTitle().toStdString() << '"';
+                modal->close();
+            }
+        });
+        watchdog.start();
+    }
+    void TearDown() override {
+        watchdog.stop();
+        SetFallbackDialogAnswerer({});
+        setUiErrorReporter({});
+        ProgramTest::TearDown();
+    }
+    QTimer watchdog;
+
+    // The wizard as a first start shows it, filled in by keys: the company, its first year as offered
+    // (this year, January to December), the administrator; Finish, and Close once it is created.
+    void runWizard(TCompanyForm &w) {
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_EQ(focused(), w.btnNext);
+        press(Qt::Key_Return);  // welcome page: Next
+        ASSERT_EQ(focused(), w.edtCompanyCode);
+        type(QStringLiteral("MTF"));
+        press(Qt::Key_Return);
+        type(QStringLiteral("Month Trading Firm"));
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Return, w.edtEmail));
+        type(QStringLiteral("office@mtf.example"));
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, w.btnNext));
+        press(Qt::Key_Space);
+        ASSERT_EQ(w.pcMain->currentIndex(), 2) << "the company page did not end";
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, w.btnNext));
+        press(Qt::Key_Space);
+        ASSERT_EQ(w.pcMain->currentIndex(), 3) << "the year page did not end";
+        // The login page opens on Next; the user goes back to the user id.
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, w.edtUserID));
+        type(QStringLiteral("admin"));
+        press(Qt::Key_Tab);
+        type(password);
+        press(Qt::Key_Tab);
+        type(password);
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, w.btnNext));
+        press(Qt::Key_Space);
+        ASSERT_EQ(w.pcMain->currentIndex(), 4) << "the login page did not end";
+        bool ok = false;
+        QObject::connect(&w, &TCompanyForm::creationFinished, &w, [&ok](bool result) { ok = result; });
+        press(Qt::Key_Space);  // Finish
+        ASSERT_TRUE(waitFor([&] { return !w.CreationRunning && w.btnCancel->isEnabled(); }, 300000));
+        EXPECT_TRUE(ok);
+        ASSERT_TRUE(w.IsCompanyCreated) << w.ErrList.join(QLatin1Char('|')).toStdString();
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, w.btnCancel));  // "Close"
+        press(Qt::Key_Space);
+    }
+
+    // The sign-in as the user types it: user id, password, Enter.
+    void signInByKeys(TPasswordForm &f) {
+        f.show();
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        if (focused() != f.UserIDEdit)
+            ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, f.UserIDEdit, Qt::ShiftModifier));
+        type(QStringLiteral("admin"));
+        press(Qt::Key_Tab);
+        ASSERT_EQ(focused(), f.PasswordEdit);
+        type(password);
+        press(Qt::Key_Return);
+    }
+
+    // A first start: the wizard makes the company, the sign-in opens it.
+    void firstStart() {
+        context.newCompanyWizard = ShowNewCompanyWizard;
+        ScopedDialogAnswerer wizard(QStringLiteral("TCompanyForm"), [this](QDialog &d) {
+            runWizard(static_cast<TCompanyForm &>(d));
+            return d.result();
+        });
+        ScopedMessageAnswerer startMessages;
+        ASSERT_NO_FATAL_FAILURE(makeProgram());
+        ASSERT_EQ(wizard.count(), 1);
+        EXPECT_TRUE(startMessages.texts().isEmpty()) << startMessages.texts().join('|').toStdString();
+        CurrentUserID.clear();
+        ScopedDialogAnswerer login(QStringLiteral("TPasswordForm"), [this](QDialog &d) {
+            signInByKeys(static_cast<TPasswordForm &>(d));
+            return d.result();
+        });
+        ScopedMessageAnswerer messages;
+        main->resize(1366, 768);
+        main->show();
+        ASSERT_TRUE(waitFor([&] { return main->SessionOpen(); }, 30000))
+            << messages.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(login.count(), 1);
+        EXPECT_EQ(CurrentCompCode, QStringLiteral("MTF"));
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        settle(100);
+    }
+
+    // A screen opened by a click on its ribbon item; the screen in front after it.
+    QWidget *openFromRibbon(const QString &package, int formNo) {
+        QAction *item = main->MenuItemOfTag(MenuTag(package, formNo));
+        EXPECT_TRUE(item) << "no ribbon item for " << package.toStdString() << ' ' << formNo;
+        if (!item)
+            return nullptr;
+        item->trigger();
+        settle(50);
+        QWidget *screen = main->ActiveScreen();
+        EXPECT_TRUE(screen) << package.toStdString() << ' ' << formNo << " did not open";
+        if (screen)
+            screen->activateWindow();
+        return screen;
+    }
+    template <class Screen>
+    Screen *open(const QString &package, int formNo) {
+        auto *screen = qobject_cast<Screen *>(openFromRibbon(package, formNo));
+        EXPECT_TRUE(screen) << package.toStdString() << ' ' << formNo << " is not "
+                            << Screen::staticMetaObject.className();
+        return screen;
+    }
+    // Closes the screen by its Close mnemonic (Alt+C).
+    void closeByKeys(QWidget *screen) {
+        QPointer<QWidget> s(screen);
+        press(Qt::Key_C, Qt::AltModifier);
+        settle(50);
+        EXPECT_TRUE(!s || !s->isVisible()) << nameOf(screen).toStdString() << " is still open";
+    }
+    QVariant scalar(const QString &sql, const QVariantHash &params = {}) {
+        return scalarOn(QStringLiteral("MTF"), sql, params);
+    }
+
+    const QString password = QStringLiteral("Month 2026");
+    int prodKey = 0;
+};
+
+}  // namespace
+
+TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
+    ASSERT_NO_FATAL_FAILURE(firstStart());
+
+    // ---- a second location, the shop beside the store
+    {
+        auto *form = open<TI_LocationForm>(QStringLiteral("IV"), 102);
+        ASSERT_TRUE(form);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(focused(), form->edtCode) << nameOf(focused()).toStdString();
+        type(QStringLiteral("02"));
+        press(Qt::Key_Return);
+        ASSERT_EQ(focused(), form->edtDesc) << nameOf(focused()).toStdString();
+        type(QStringLiteral("Shop"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT LOCDESC FROM I_LOCATION WHERE LOCCODE = '02'")).toString(),
+                  QStringLiteral("Shop"));
+        EXPECT_EQ(form->cxGrid->model()->dataRowCount(), 2);
+        closeByKeys(form);
+    }
+
+    // ---- the product: bought by the dozen, sold by the piece, kept in both locations
+    {
+        auto *form = open<TI_ProductForm>(QStringLiteral("IV"), 106);
+        ASSERT_TRUE(form);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(nameOf(focused()->parentWidget()), QStringLiteral("rgItemType"));
+        press(Qt::Key_Return);  // a stock item
+        ASSERT_EQ(focused(), form->edtCode1);
+        type(QStringLiteral("wid-"));
+        press(Qt::Key_Return);
+        EXPECT_EQ(form->edtCode1->text(), QStringLiteral("WID-0001"));  // the prefix's next code
+        // A lookup: the typed text opens the matching rows, Enter takes the first, Enter goes on.
+        ASSERT_EQ(focused(), form->lcbLowerUnit);
+        type(QStringLiteral("PCS"));
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+        ASSERT_EQ(focused(), form->lcbDefaultUnit);
+        type(QStringLiteral("DOZ"));
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+        ASSERT_EQ(focused(), form->tcbCategory);
+        press(Qt::Key_Return);  // the category as offered
+        ASSERT_EQ(focused(), form->edtDesc);
+        type(QStringLiteral("Widget"));
+        // The selling price of the dozen, in the Retail Price row of the price list.
+        ASSERT_EQ(form->pcPrices->currentWidget(), form->tsSelling);
+        const int retail =
+            rowShowing(form->grdPrice, QStringLiteral("PTYPEKEY"), QStringLiteral("Retail Price"));
+        ASSERT_GE(retail, 0);
+        ASSERT_NO_FATAL_FAILURE(clickCell(form->grdPrice, retail, QStringLiteral("PRICE")));
+        type(QStringLiteral("72"));
+        press(Qt::Key_Return);
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_FALSE(form->dsEntry.GetDataSet()->IsEditing());
+        prodKey =
+            scalar(QStringLiteral("SELECT PRODKEY FROM I_PRODUCT WHERE PRODCODE1 = 'WID-0001'")).toInt();
+        ASSERT_GT(prodKey, 0);
+        const QVariantHash p{{QStringLiteral("P"), prodKey}};
+        EXPECT_EQ(scalar(QStringLiteral(
+                             "SELECT PRODDESC || '/' || U.UNITDESC || '/' || L.UNITDESC FROM I_PRODUCT P "
+                             "JOIN I_UNIT U ON U.UNITKEY = P.PUNITKEY JOIN I_UNIT L ON L.UNITKEY = "
+                             "P.LUNITKEY WHERE PRODKEY = :P"),
+                         p)
+                      .toString()
+                      .toStdString(),
+                  "WIDGET/DOZEN/PCS");
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM I_PRODLOC WHERE PRODKEY = :P"), p).toInt(), 2);
+        EXPECT_DOUBLE_EQ(
+            scalar(QStringLiteral("SELECT PRICE FROM I_PRODPRICE WHERE PRODKEY = :P AND PTYPEKEY = 1"), p)
+                .toDouble(),
+            72);
+        closeByKeys(form);
+    }
+}
