@@ -1,9 +1,11 @@
 #include "StockTestSupport.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 using namespace stock;
+using Row = SqlRow;
 
 namespace {
 
@@ -186,6 +188,12 @@ void retotal(DbTransaction &tr, int code, int key) {
             QStringLiteral("UPDATE I_PCHMAS SET ACCAMOUNT = AMOUNT - DISC_AMOUNT + COALESCE(TAX_AMOUNT, 0) "
                            "WHERE PCHKEY = :K"),
             k);
+    if (code == 7)  // the till is paid what the sale comes to
+        run(tr,
+            QStringLiteral(
+                "UPDATE I_INVPOS P SET AMOUNT = (SELECT AMOUNT - DISC_AMOUNT FROM I_INVMAS M WHERE "
+                "M.INVKEY = P.INVKEY) WHERE INVKEY = :K"),
+            k);
 }
 
 bool isPosting(int code) {
@@ -256,9 +264,21 @@ void StockTest::opening(int prod, int loc, double qty, double price) {
           {QStringLiteral("PR"), price}});
 }
 
+namespace {
+QList<Row> rowsOf(Doc &d, int &nextKey);
+}
+
 int StockTest::write(DbTransaction &tr, Doc &d) {
+    for (const Row &r : rowsOf(d, nextKey_)) run(tr, r.sql, r.params);
+    return d.key;
+}
+
+namespace {
+// The master's row first, then the lines'.
+QList<Row> rowsOf(Doc &d, int &nextKey) {
+    QList<Row> rows;
     if (d.key == 0)
-        d.key = nextKey_++;
+        d.key = nextKey++;
     double net = 0;
     for (const Line &l : d.lines) net += l.qty * l.price - l.disc;
     const double amount = d.amount >= 0 ? d.amount : net;
@@ -287,7 +307,7 @@ int StockTest::write(DbTransaction &tr, Doc &d) {
     const Family &f = familyOf(d.code);
     if (d.code == 41)
         m[QStringLiteral("AC")] = d.acCode.isEmpty() ? AdjustAc : d.acCode;
-    run(tr, QString::fromLatin1(f.insertMaster), m);
+    rows.push_back({QString::fromLatin1(f.insertMaster), m});
 
     int sl = 0;
     for (const Line &l : d.lines) {
@@ -316,17 +336,56 @@ int StockTest::write(DbTransaction &tr, Doc &d) {
                        {QStringLiteral("SA"), Sales},
                        {QStringLiteral("CA"), Cogs},
                        {QStringLiteral("IA"), Inventory}};
-        run(tr, QString::fromLatin1(f.insertLine), p);
+        rows.push_back({QString::fromLatin1(f.insertLine), p});
     }
+    if (d.code == 7 && !d.paidTo.isEmpty()) {
+        double total = 0;
+        for (const Line &l : d.lines) total += l.qty * l.price - l.disc;
+        rows.push_back(
+            {QStringLiteral("INSERT INTO I_INVPOS (INVKEY, PAYKEY, AC_CODE, AMOUNT) VALUES (:K, 1, "
+                            ":A, :M)"),
+             {{QStringLiteral("K"), d.key},
+              {QStringLiteral("A"), d.paidTo},
+              {QStringLiteral("M"), (d.amount >= 0 ? d.amount : total) - d.discAmount}}});
+    }
+    return rows;
+}
+}  // namespace
+
+int StockTest::post(Doc d, Writing how) {
+    QList<Row> rows = rowsOf(d, nextKey_);
+    if (how.order == RowOrder::LinesFirst)
+        rows.push_back(rows.takeFirst());
+    QList<std::function<void(DbTransaction &)>> pieces;
+    for (const Row &r : rows) pieces << [r](DbTransaction &tr) { run(tr, r.sql, r.params); };
+    pieces << [&d](DbTransaction &tr) { postStock(tr, d.code, d.key); };
+    inTransactions(how.rowByRow, pieces);
     return d.key;
 }
 
-int StockTest::post(Doc d) {
-    DbTransaction tr(db);
-    const int key = write(tr, d);
-    postStock(tr, d.code, key);
-    tr.commit();
-    return key;
+void StockTest::inTransactions(bool each, const QList<std::function<void(DbTransaction &)>> &pieces) {
+    if (!each) {
+        DbTransaction tr(db);
+        for (const auto &piece : pieces) piece(tr);
+        tr.commit();
+        return;
+    }
+    for (const auto &piece : pieces) {
+        DbTransaction tr(db);
+        piece(tr);
+        tr.commit();
+    }
+}
+
+void StockTest::writeRows(QList<SqlRow> rows, Writing how,
+                          const std::function<void(DbTransaction &)> &after) {
+    if (how.order == RowOrder::LinesFirst && !rows.isEmpty())
+        rows.push_back(rows.takeFirst());
+    QList<std::function<void(DbTransaction &)>> pieces;
+    for (const SqlRow &r : rows) pieces << [r](DbTransaction &tr) { run(tr, r.sql, r.params); };
+    if (after)
+        pieces << after;
+    inTransactions(how.rowByRow, pieces);
 }
 
 void StockTest::repost(int code, int key) {
@@ -334,31 +393,61 @@ void StockTest::repost(int code, int key) {
          {{QStringLiteral("C"), code}, {QStringLiteral("K"), key}});
 }
 
-void StockTest::setStatus(int code, int key, const QString &status) {
+void StockTest::setStatus(int code, int key, const QString &status, Writing how) {
     const Family &f = familyOf(code);
-    DbTransaction tr(db);
-    run(tr, QStringLiteral("UPDATE %1 SET TRAN_STATUS = :S WHERE %2 = :K").arg(f.master, f.key),
-        {{QStringLiteral("S"), status}, {QStringLiteral("K"), key}});
-    postStock(tr, code, key);
-    tr.commit();
+    inTransactions(
+        how.rowByRow,
+        {[&](DbTransaction &tr) {
+             run(tr, QStringLiteral("UPDATE %1 SET TRAN_STATUS = :S WHERE %2 = :K").arg(f.master, f.key),
+                 {{QStringLiteral("S"), status}, {QStringLiteral("K"), key}});
+         },
+         [&](DbTransaction &tr) { postStock(tr, code, key); }});
 }
 
-void StockTest::setLineQty(int code, int key, int slkey, double qty) {
+void StockTest::setLineQty(int code, int key, int slkey, double qty, Writing how) {
     const Family &f = familyOf(code);
-    DbTransaction tr(db);
-    run(tr, QStringLiteral("UPDATE %1 SET QUANTITY = :Q WHERE %2 = :K AND SLKEY = :SL").arg(f.detail, f.key),
-        {{QStringLiteral("Q"), qty}, {QStringLiteral("K"), key}, {QStringLiteral("SL"), slkey}});
-    if (code == 30 || code == 31)
-        run(tr, QStringLiteral("UPDATE I_QUOTEDET SET LQUANTITY = QUANTITY WHERE QUOTEKEY = :K"),
-            {{QStringLiteral("K"), key}});
-    retotal(tr, code, key);
-    postStock(tr, code, key);
-    tr.commit();
+    inTransactions(
+        how.rowByRow,
+        {[&](DbTransaction &tr) {
+             run(tr,
+                 QStringLiteral("UPDATE %1 SET QUANTITY = :Q WHERE %2 = :K AND SLKEY = :SL")
+                     .arg(f.detail, f.key),
+                 {{QStringLiteral("Q"), qty}, {QStringLiteral("K"), key}, {QStringLiteral("SL"), slkey}});
+             if (code == 30 || code == 31)
+                 run(tr, QStringLiteral("UPDATE I_QUOTEDET SET LQUANTITY = QUANTITY WHERE QUOTEKEY = :K"),
+                     {{QStringLiteral("K"), key}});
+         },
+         [&](DbTransaction &tr) {
+             retotal(tr, code, key);
+             postStock(tr, code, key);
+         }});
 }
 
-void StockTest::deleteDoc(int code, int key) {
+void StockTest::deleteDoc(int code, int key, Writing how) {
     const Family &f = familyOf(code);
-    exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :K").arg(f.master, f.key), {{QStringLiteral("K"), key}});
+    const QVariantHash k{{QStringLiteral("K"), key}};
+    QList<std::function<void(DbTransaction &)>> pieces;
+    if (how.order == RowOrder::LinesFirst) {
+        QList<int> lines;
+        {
+            DbTransaction tr(db);
+            DbStatement st(tr, QStringLiteral("SELECT SLKEY FROM %1 WHERE %2 = :K").arg(f.detail, f.key));
+            st.setParam(QStringLiteral("K"), key);
+            st.execute();
+            while (st.next()) lines << st.value(0).toInt();
+        }
+        for (const int sl : lines)
+            pieces << [&f, k, sl](DbTransaction &tr) {
+                QVariantHash p = k;
+                p[QStringLiteral("SL")] = sl;
+                run(tr, QStringLiteral("DELETE FROM %1 WHERE %2 = :K AND SLKEY = :SL").arg(f.detail, f.key),
+                    p);
+            };
+    }
+    pieces << [&f, k](DbTransaction &tr) {
+        run(tr, QStringLiteral("DELETE FROM %1 WHERE %2 = :K").arg(f.master, f.key), k);
+    };
+    inTransactions(how.rowByRow, pieces);
 }
 
 void StockTest::deleteLine(int code, int key, int slkey) {

@@ -45,6 +45,19 @@ struct Line {
     int pchKey = -1, pchLine = -1;
 };
 
+// How a document's rows reach the database: the header first or its lines first, all in one transaction
+// with the posting, or each row and the posting in a transaction of its own (as a branch exchange or a
+// restore may bring them).
+enum class RowOrder { HeaderFirst, LinesFirst };
+struct Writing {
+    RowOrder order = RowOrder::HeaderFirst;
+    bool rowByRow = false;
+};
+struct SqlRow {
+    QString sql;
+    QVariantHash params;
+};
+
 struct Doc {
     int code = 1;
     int key = 0;  // 0: a fresh key
@@ -64,6 +77,8 @@ struct Doc {
     double costFactor = 1;
     QString consNo{};
     int toLoc = Loc2;  // transfers: FLOCKEY is the line's location
+    // Point-of-sale sales (7): the account the sale's total is paid to, none when empty.
+    QString paidTo{};
 };
 
 }  // namespace stock
@@ -79,13 +94,21 @@ protected:
     void opening(int prod, int loc, double qty, double price);
 
     // Writes the document (master and lines) and posts it with PROC_UPDATESTOCK; returns its key.
-    int post(stock::Doc d);
+    int post(stock::Doc d, stock::Writing how = {});
     int write(DbTransaction &tr, stock::Doc &d);
     void repost(int code, int key);
-    void setStatus(int code, int key, const QString &status);   // and re-post
-    void setLineQty(int code, int key, int slkey, double qty);  // and re-post
-    void deleteDoc(int code, int key);
+    // Each a change and its re-posting; row by row, the posting in a transaction of its own.
+    void setStatus(int code, int key, const QString &status, stock::Writing how = {});
+    void setLineQty(int code, int key, int slkey, double qty, stock::Writing how = {});
+    // The master, whose delete trigger takes its lines; lines first: each line, then the master.
+    void deleteDoc(int code, int key, stock::Writing how = {});
     void deleteLine(int code, int key, int slkey);
+    // Rows of a document the writer has no family for, the header's first: written as `how` says, then
+    // `after` (its posting) in their transaction or one of its own.
+    void writeRows(QList<stock::SqlRow> rows, stock::Writing how,
+                   const std::function<void(DbTransaction &)> &after = {});
+    // Pieces of work in one transaction, or each in one of its own.
+    void inTransactions(bool each, const QList<std::function<void(DbTransaction &)>> &pieces);
 
     double stockAt(int prod, int loc);
     double stockOf(int prod);
