@@ -137,7 +137,7 @@ public:
     void PosUpdateClick();
     // The Tools item of a form number: SetActivePackage and SetFormRights, then the screen when the
     // user may view it.
-    void OpenToolScreen(int formNo, const QString &frmClass, QObject *Sender);
+    void OpenToolScreen(int formNo, const QString &frmClass, QObject *Sender, const QString &mode = {});
 
     // ---- components under their given names
     Ribbon *dxRibbon = nullptr;

@@ -162,12 +162,12 @@ void TMainForm::actSysQueryExecute() {
     CreateForm(QStringLiteral("TSysQueryForm"), this, QString());
 }
 
-void TMainForm::OpenToolScreen(int formNo, const QString &frmClass, QObject *Sender) {
+void TMainForm::OpenToolScreen(int formNo, const QString &frmClass, QObject *Sender, const QString &mode) {
     TRightsKeeper keep;
     SetActivePackage(CurrentPkgCode);
     SetFormRights(formNo, CurrentPkgCode);
     if (CanView)
-        CreateForm(frmClass, Sender, QString());
+        CreateForm(frmClass, Sender, mode);
 }
 
 void TMainForm::YearEndProcessClick() {

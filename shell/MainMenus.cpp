@@ -301,8 +301,10 @@ void TMainForm::BuildToolsMenu() {
              tool(508, QStringLiteral("TSystemSettingsForm")));
     dxBarBtnReportCentral = item(ToolsOthersGroup, QStringLiteral("Report Central"), 503, QStyle::SP_FileIcon,
                                  tool(503, QStringLiteral("TReportCentralForm")));
-    dxBarBtnMenuSettings = item(ToolsOthersGroup, QStringLiteral("Menu Settings"), 0,
-                                QStyle::SP_FileDialogListView, [](QAction *) {});
+    // The menu settings are the side menu's page of the accounts settings, under that screen's rights.
+    dxBarBtnMenuSettings = item(
+        ToolsOthersGroup, QStringLiteral("Menu Settings"), 0, QStyle::SP_FileDialogListView,
+        [this](QAction *a) { OpenToolScreen(508, QStringLiteral("TSetupForm"), a, QStringLiteral("Menu")); });
     dxBarBtnConsolidation = item(ToolsOthersGroup, QStringLiteral("Consolidation"), 511,
                                  QStyle::SP_DirLinkIcon, tool(511, QStringLiteral("TConsolidationForm")));
     dxBarBtnYearEnd = item(ToolsOthersGroup, QStringLiteral("Year End Process"), 505,

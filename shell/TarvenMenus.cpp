@@ -209,6 +209,7 @@ constexpr std::array kInventory = {
     Row{20203001, "TI_SalesInvoiceForm", ""},
     Row{20204021, "TI_CashMemoForm", ""},
     Row{20205007, "TI_POSEntryForm", ""},
+    Row{20205022, "TI_POSEntryForm", ""},  // the menu row of the point-of-sale code
     Row{20207011, "TI_SalesReturnForm", ""},
     Row{20208035, "TI_POrderForm", ""},
     Row{20208036, "TI_GRVForm", ""},
@@ -250,7 +251,8 @@ constexpr std::array kPayroll = {
 };
 
 // The inventory invoice group: one of them open at a time.
-constexpr std::array kInvoiceGroup = {20203001, 20204021, 20205007, 20214043, 20215015, 20216020, 20216024};
+constexpr std::array kInvoiceGroup = {20203001, 20204021, 20205007, 20205022,
+                                      20214043, 20215015, 20216020, 20216024};
 
 template <class Table>
 const Row *find(const Table &table, int formNo) {

@@ -441,6 +441,11 @@ public:
     bool IsPDHeadEmpty(qint32 TranCode, qint32 VoucherNo);
     bool IsPJvHeadEmpty(qint32 TranCode, qint32 VoucherNo);
     bool IsNewReceiptForm(qint32 tran_code);
+    // The menu entries of a code's screens follow its ENABLED: the transaction screens whose form number
+    // ends in the code, and for the point of sale (22) the till's pay type master (inventory form 110)
+    // too. MenusChanged() tells, once, that entries were switched since it was last asked.
+    void ShowScreensOfTranCode(qint32 tranCode, bool enabled);
+    bool MenusChanged();
     // The account lookup query of a voucher side ("H" header, "D" lines) for the search dialog. The text
     // carries the code and the side letter, both the program's own; any other side raises MolvoError.
     void OpenCodeFilterAC(const QString &HDTag, QString &strSQL, qint32 TranCode);
@@ -769,6 +774,7 @@ private:
     QVariant scalarOf(DataChain &chain, const QString &sql, const QVariantHash &params);
     // One statement on SQLConnAcctData in a transaction of its own, committed.
     void executeOnAcct(const QString &sql, const QVariantHash &params);
+    bool menusChanged_ = false;
     bool isForeignVoucher(DataSet &header) const;
     // The voucher's header amount as UpdateTotals computes it from the lines, with the current line
     // left out (excludeCurrent) or counted with its values being edited; sideFlips tells that the header

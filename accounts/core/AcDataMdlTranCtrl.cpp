@@ -9,6 +9,8 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/TextUtils.h"
 
+#include <utility>
+
 using namespace acrules;
 
 namespace {
@@ -30,6 +32,10 @@ const QString kCodeFilter4 = QStringLiteral(
     "order by F.AC_CODE");
 const QString kShowModules = QStringLiteral(
     "UPDATE MODULES SET SHOWITEM = :ENABLED WHERE FORMNO > 20000000 AND MOD(FORMNO, 100) = :TRAN_CODE");
+// The pay types a till takes are kept on a master of their own that no menu offers until the till is.
+const QString kShowPayTypes =
+    QStringLiteral("UPDATE MODULES SET SHOWITEM = :ENABLED WHERE PKGCODE = 'IV' AND FORMNO = 110");
+constexpr qint32 kPointOfSaleCode = 22;
 const QString kMaxVchNo =
     QStringLiteral("SELECT MAX(VOUCHER_NO) FROM TRANHEAD WHERE TRAN_CODE = :C AND FIN_YR_CODE = :Y");
 const QString kHasCode = QStringLiteral("SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_CODE = :C");
@@ -94,10 +100,22 @@ void TdmAccounts::cdsTranCtrlSHOWJOBChange(Field &Sender) {
 }
 
 void TdmAccounts::cdsTranCtrlAfterPost(DataSet &ds) {
-    executeOnAcct(kShowModules, {{QStringLiteral("ENABLED"), F(ds, "ENABLED").Value()},
-                                 {QStringLiteral("TRAN_CODE"), F(ds, "TRAN_CODE").AsInteger()}});
+    ShowScreensOfTranCode(F(ds, "TRAN_CODE").AsInteger(), F(ds, "ENABLED").AsInteger() == 1);
     if (ds.ApplyUpdates(0) != 0)
         throw EMvException(QStringLiteral("Error: %1").arg(AC_ErrorMessage()));
+}
+
+void TdmAccounts::ShowScreensOfTranCode(qint32 tranCode, bool enabled) {
+    const QVariantHash params{{QStringLiteral("ENABLED"), enabled ? 1 : 0},
+                              {QStringLiteral("TRAN_CODE"), tranCode}};
+    executeOnAcct(kShowModules, params);
+    if (tranCode == kPointOfSaleCode)
+        executeOnAcct(kShowPayTypes, {{QStringLiteral("ENABLED"), enabled ? 1 : 0}});
+    menusChanged_ = true;
+}
+
+bool TdmAccounts::MenusChanged() {
+    return std::exchange(menusChanged_, false);
 }
 
 void TdmAccounts::GetTranControlDefaults() {

@@ -1,5 +1,6 @@
 #include "accounts/core/CompanySetup.h"
 
+#include "accounts/core/AcDataMdl.h"
 #include "accounts/core/CodeLists.h"
 #include "platform/db/Database.h"
 #include "shell/core/GlobalVars.h"
@@ -7,6 +8,8 @@
 #include "shell/core/Secrets.h"
 #include "shell/core/SessionState.h"
 #include "shell/core/StoredSecrets.h"
+
+#include <utility>
 
 namespace {
 
@@ -131,6 +134,9 @@ TCompanySetupData::TCompanySetupData()
         if (!FinYr.cds.IsEditing())
             FinYr.cds.Edit();
     };
+    TranCtrl.cds.AfterPost = [this](DataSet &ds) {
+        postedCodes_.insert(integer(ds, "TRAN_CODE"), integer(ds, "ENABLED") == 1);
+    };
     Keys.cds.OnNewRecord = [](DataSet &ds) {
         set(ds, "ID", DirectConnection().genId(QStringLiteral("GEN_KEYPAIRS")));
     };
@@ -193,12 +199,16 @@ void TCompanySetupData::Close() {
 
 void TCompanySetupData::SaveTranCtrl() {
     apply(TranCtrl.cds);
+    const QMap<qint32, bool> posted = std::exchange(postedCodes_, {});
+    for (auto it = posted.cbegin(); dmAccounts && it != posted.cend(); ++it)
+        dmAccounts->ShowScreensOfTranCode(it.key(), it.value());
 }
 
 void TCompanySetupData::UndoTranCtrl() {
     if (TranCtrl.cds.IsEditing())
         TranCtrl.cds.Cancel();
     TranCtrl.cds.CancelUpdates();
+    postedCodes_.clear();
 }
 
 void TCompanySetupData::SetAsStartup(const QString &edition) {

@@ -7,6 +7,8 @@
 
 #include "shell/core/DataChain.h"
 
+#include <QMap>
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -33,6 +35,7 @@ public:
         Accounts, SalesGroups, CustomerGroups, SupplierGroups;
 
     // ---- transaction control
+    // Posts and applies the rows; the menu entries of each saved code follow its ENABLED.
     void SaveTranCtrl();
     void UndoTranCtrl();
     // StartupPkg, StartupTag and StartupCaption of the user under the company code.
@@ -76,6 +79,7 @@ public:
     void UndoCompany();
 
 private:
+    QMap<qint32, bool> postedCodes_;  // transaction-control rows posted since the last save: ENABLED
     void apply(DataSet &ds);
     void reopenCodeFilter();
     // One statement per group code (parameters T, C, A) in one transaction; failure raised as given.

@@ -391,15 +391,20 @@ public:
     // ==== Inventory settings screen (I_InvSetup.cpp)
     // ======================================================== The settings row and the lists the settings
     // screen shows (the point-of-sale buttons with posButtons), opened afresh: unsaved edits are dropped.
+    // With them the accounts module's transaction-control rows of the inventory's documents (those with
+    // an inventory name) and the voucher counters of the session's year.
     void OpenSetup(bool posButtons);
     // The settings row into edit; UMAccessError "Edit access denied." without the edit right.
     void EditSetup();
     bool SetupEditing();
     // Writes the pending button changes (none may be refused) and the settings row; a refused settings
     // row raises InitError with the server's message and stays pending. The settings row and the lookup
-    // module's copy are read again. UMAccessError without the edit right.
+    // module's copy are read again. A transaction-control row being edited is posted (written at once,
+    // its code's menu entries following ENABLED) and the voucher counters written (none may be refused).
+    // UMAccessError without the edit right.
     void SaveSetup(bool posButtons);
-    // Drops the pending edit of the settings row (button rows already written stay).
+    // Drops the pending edits of the settings row, the transaction-control row and the counters (button
+    // rows already written stay).
     void UndoSetup();
     // The caption of button group index (0 = "A" .. 6 = "G"): POS_CAT_x, or the letter when empty.
     QString PosGroupCaption(int index);

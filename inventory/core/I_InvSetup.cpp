@@ -4,6 +4,7 @@
 #include "I_InvLkpDataModule.h"
 #include "IvRules.h"
 
+#include "accounts/core/AcDataMdl.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
 
@@ -20,6 +21,16 @@ bool editing(const DataSet &ds) {
 const char *const kGroupColumns[] = {"POS_CAT_A", "POS_CAT_B", "POS_CAT_C", "POS_CAT_D",
                                      "POS_CAT_E", "POS_CAT_F", "POS_CAT_G"};
 
+// The documents of the inventory: the codes that have a name in it.
+const QString kInventoryCodes = QStringLiteral("TRAN_NAME_IV <> ''");
+
+void dropEdits(DataSet &ds) {
+    if (editing(ds))
+        ds.Cancel();
+    if (ds.Active())
+        ds.CancelUpdates();
+}
+
 }  // namespace
 
 void TI_DataModule::OpenSetup(bool posButtons) {
@@ -27,6 +38,18 @@ void TI_DataModule::OpenSetup(bool posButtons) {
         cdsInvSettings.Cancel();
     cdsInvSettings.CancelUpdates();
     InvSettings.Reopen();
+    DataSet &control = dmAccounts->cdsTranCtrl;
+    dropEdits(control);
+    control.SetFiltered(false);
+    dmAccounts->TranCtrl.Reopen();
+    control.SetFilter(kInventoryCodes);
+    control.SetFiltered(true);
+    control.First();
+    DataSet &counters = dmAccounts->cdsTranNo;
+    dropEdits(counters);
+    ReopenDataSet(dmAccounts->cdsTranCtrlL);  // the counters' names
+    counters.SetParam(QStringLiteral("FIN_YR_CODE"), dmAccounts->AC_ActiveFinYrCode());
+    dmAccounts->TranNo.Reopen();
     if (posButtons) {
         cdsPosButtons.CancelUpdates();
         PosButtons.Reopen();
@@ -51,6 +74,16 @@ void TI_DataModule::SaveSetup(bool posButtons) {
             cdsPosButtons.Post();
         if (cdsPosButtons.ChangeCount() > 0 && cdsPosButtons.ApplyUpdates(0) > 0)
             throw InitError(QStringLiteral("The buttons were not saved."));
+    }
+    if (editing(dmAccounts->cdsTranCtrl))
+        dmAccounts->cdsTranCtrl.Post();  // written by its own rule, with the menu entries of its code
+    DataSet &counters = dmAccounts->cdsTranNo;
+    if (editing(counters))
+        counters.Post();
+    if (counters.Active() && counters.ChangeCount() > 0) {
+        if (counters.ApplyUpdates(0) > 0)
+            throw InitError(QStringLiteral("The voucher numbers were not saved."));
+        counters.Refresh();
     }
     DataSet &s = Settings();
     if (editing(s))
@@ -81,6 +114,8 @@ void TI_DataModule::SaveSetup(bool posButtons) {
 void TI_DataModule::UndoSetup() {
     if (editing(cdsInvSettings))
         cdsInvSettings.Cancel();
+    dropEdits(dmAccounts->cdsTranCtrl);
+    dropEdits(dmAccounts->cdsTranNo);
 }
 
 QString TI_DataModule::PosGroupCaption(int index) {

@@ -109,6 +109,7 @@ void TCodeListForm::PostAndApply(int maxErrors) {
         dsEntryStateChange();
         throw;
     }
+    dsEntryStateChange();  // written: nothing waits for Save or Undo any more
 }
 
 void TCodeListForm::btnUndoClick() {

@@ -10,7 +10,9 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
+#include "platform/ui/UiTags.h"
 #include "shell/ScreenParts.h"
+#include "shell/Session.h"
 #include "shell/SessionOptions.h"
 #include "shell/TarvenMenus.h"
 #include "shell/WinUtils.h"
@@ -70,6 +72,8 @@ DBLookupCombo *lookup(QWidget *parent, QFormLayout *form, const QString &caption
     return c;
 }
 
+constexpr int kSideMenuPage = 4;
+
 DataGrid *grid(QWidget *parent, const char *name, DataSource &src,
                const std::initializer_list<std::pair<const char *, const char *>> &columns, bool readOnly) {
     auto *g = new DataGrid(parent);
@@ -96,6 +100,11 @@ QStringList selectedCodes(DataGrid *g, DataSet &ds, const char *field, bool all)
 }
 
 }  // namespace
+
+void RebuildMenusWhenScreensChanged() {
+    if (dmAccounts && dmAccounts->MenusChanged() && SessionHooks.BuildMenus)
+        SessionHooks.BuildMenus();
+}
 
 // ==== settings screen
 // =======================================================================================
@@ -147,6 +156,7 @@ TSetupForm::TSetupForm(QWidget *parent) : QWidget(parent) {
         btnTranSave = GuardedButton(page, "btnTranSave", QStringLiteral("Save"), [this] {
             CommitEditors(pages->widget(0));
             data.SaveTranCtrl();
+            RebuildMenusWhenScreensChanged();
         });
         btnTranUndo =
             GuardedButton(page, "btnTranUndo", QStringLiteral("Undo"), [this] { data.UndoTranCtrl(); });
@@ -347,6 +357,7 @@ TSetupForm::TSetupForm(QWidget *parent) : QWidget(parent) {
         bar->addStretch(1);
         v->addLayout(bar);
         pages->addTab(page, QStringLiteral("Side Menu Settings"));
+        Q_ASSERT(pages->count() - 1 == kSideMenuPage);
     }
 
     // 6. Keys
@@ -567,7 +578,8 @@ void TSetupForm::showEvent(QShowEvent *event) {
     RunGuarded([this] {
         const bool dba = CurrentUserID == QLatin1String("DBA");
         data.Open(CurrentProgCode, CurrentFinYrCode, dba);
-        pages->setCurrentIndex(0);
+        // Opened as the menu settings ("Menu"): the side menu's page in front.
+        pages->setCurrentIndex(hintOf(this) == QLatin1String("Menu") ? kSideMenuPage : 0);
         btnExtend->setVisible(dba);
         pages->setTabVisible(5, dba);
         const bool lite = CurrentProgCode == QLatin1String("MOLVOIS");

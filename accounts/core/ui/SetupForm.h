@@ -20,6 +20,10 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
+// After a transaction-control save of either settings screen: the menus are built again when a code's
+// screens were shown or hidden, so the ribbon and its search offer them at once.
+void RebuildMenusWhenScreensChanged();
+
 class TSetupForm : public QWidget {
     Q_OBJECT
 public:

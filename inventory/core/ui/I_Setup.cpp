@@ -4,6 +4,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/ui/SearchEx.h"
+#include "accounts/core/ui/SetupForm.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "platform/data/Field.h"
@@ -47,8 +48,8 @@ DataSource *settings() {
 }
 
 DBCheckBox *check(QWidget *parent, const char *field, const QString &caption, const QVariant &on = 1,
-                  const QVariant &off = 0) {
-    auto *c = bound<DBCheckBox>(parent, (QByteArray("chk") + field).constData(), settings(), field);
+                  const QVariant &off = 0, DataSource *source = settings(), const char *prefix = "chk") {
+    auto *c = bound<DBCheckBox>(parent, (QByteArray(prefix) + field).constData(), source, field);
     c->setText(caption);
     c->setValues(on, off);
     return c;
@@ -58,8 +59,9 @@ DBCheckBox *yesNo(QWidget *parent, const char *field, const QString &caption) {
     return check(parent, field, caption, QStringLiteral("Y"), QStringLiteral("N"));
 }
 
-DBTextEdit *text(QWidget *parent, const char *field) {
-    return bound<DBTextEdit>(parent, (QByteArray("edt") + field).constData(), settings(), field);
+DBTextEdit *text(QWidget *parent, const char *field, DataSource *source = settings(),
+                 const char *prefix = "edt") {
+    return bound<DBTextEdit>(parent, (QByteArray(prefix) + field).constData(), source, field);
 }
 
 DBLookupCombo *lookup(QWidget *parent, const char *field, DataSet &list, const char *key, const char *shown) {
@@ -70,6 +72,14 @@ DBLookupCombo *lookup(QWidget *parent, const char *field, DataSet &list, const c
 
 DBLookupCombo *account(QWidget *parent, const char *field) {
     return lookup(parent, field, dmAccounts->cdsAcmasterL, "AC_CODE", "AC_NAME;AC_CODE");
+}
+
+DataGrid *grid(QWidget *parent, const char *name, DataSource &source) {
+    auto *g = new DataGrid(parent);
+    g->setObjectName(QLatin1String(name));
+    g->setDataSource(&source);
+    g->setFindPanelVisible(false);
+    return g;
 }
 
 QComboBox *choice(QWidget *parent, const char *name, const QStringList &items) {
@@ -131,7 +141,7 @@ TI_SetupForm::TI_SetupForm(QWidget *parent) : TScreenForm(parent) {
             g->addWidget(new QLabel(QStringLiteral("Caption"), box), n - 1, 1);
             g->addWidget(e, n - 1, 2);
             if (n > 1)
-                pairs_.append({c, e});
+                pairs_.append({c, e, e});
         }
         auto *barcode = bound<DBRadioGroup>(box, "rgBARCODEFIELD", settings(), "BARCODEFIELD");
         barcode->setTitle(QStringLiteral("Barcode"));
@@ -168,7 +178,7 @@ TI_SetupForm::TI_SetupForm(QWidget *parent) : TScreenForm(parent) {
             g->addWidget(c, n - 1, 0);
             g->addWidget(new QLabel(QStringLiteral("Caption"), box), n - 1, 1);
             g->addWidget(e, n - 1, 2);
-            pairs_.append({c, e});
+            pairs_.append({c, e, e});
         }
         column->addWidget(box);
         column->addStretch();
@@ -220,8 +230,73 @@ TI_SetupForm::TI_SetupForm(QWidget *parent) : TScreenForm(parent) {
         lblStockAdjAc->setObjectName(QStringLiteral("lblStockAdjAc"));
         lcbStockAdjAc = account(tsAccounts, "LPOAC_CODE");
         f->addRow(lblStockAdjAc, lcbStockAdjAc);
+        // The posting switches, each with the account it posts to.
+        const char *const switches[][3] = {{"FACPOSTING", "FSTKAC_CODE", "Finished Goods A/c"},
+                                           {"NSTKACPOSTING", "NSTKAC_CODE", "Non Stock A/c"},
+                                           {"PROJACPOSTING", "PROJECTACCODE", "Project A/c"},
+                                           {"CHARGESACPOSTING", "OCAC_CODE", "Charges A/c"}};
+        for (const auto &sw : switches) {
+            DBCheckBox *c = check(tsAccounts, sw[0], QLatin1String(sw[2]));
+            DBLookupCombo *a = account(tsAccounts, sw[1]);
+            a->setObjectName(QStringLiteral("lcb%1Posting").arg(QLatin1String(sw[0])));
+            f->addRow(c, a);
+            pairs_.append({c, a, a});
+        }
     }
     cxpgSetup->addTab(tsAccounts, QStringLiteral("Accounts Link"));
+
+    // ---- Transaction Control: the inventory's documents; Active shows a document's screens
+    dsTranCtrl.SetDataSet(&dmAccounts->cdsTranCtrl);
+    dsTranNo.SetDataSet(&dmAccounts->cdsTranNo);
+    tsTranCtrl = new QWidget(cxpgSetup);
+    tsTranCtrl->setObjectName(QStringLiteral("tsTranCtrl"));
+    {
+        auto *h = new QHBoxLayout(tsTranCtrl);
+        grdTranCtrl = grid(tsTranCtrl, "grdTranCtrl", dsTranCtrl);
+        ivui::column(grdTranCtrl, "TRAN_CODE", "Code", true);
+        ivui::column(grdTranCtrl, "TRAN_NAME_IV", "Transaction", true);
+        grdTranCtrl->columnsChanged();
+        h->addWidget(grdTranCtrl, 1);
+        auto *right = new QVBoxLayout;
+        auto *f = new QFormLayout;
+        chkTranEnabled = check(tsTranCtrl, "ENABLED", QStringLiteral("Active"), 1, 0, &dsTranCtrl, "chkTc");
+        f->addRow(chkTranEnabled);
+        f->addRow(QStringLiteral("Transaction Code"), text(tsTranCtrl, "TRAN_ABBREV", &dsTranCtrl, "edtTc"));
+        f->addRow(QStringLiteral("Description"), text(tsTranCtrl, "TRAN_NAME_IV", &dsTranCtrl, "edtTc"));
+        f->addRow(QStringLiteral("Report File"), text(tsTranCtrl, "TRAN_RPT_IV", &dsTranCtrl, "edtTc"));
+        right->addLayout(f);
+        auto *fields = new QGroupBox(QStringLiteral("User Defined Fields"), tsTranCtrl);
+        auto *g = new QGridLayout(fields);
+        for (int n = 1; n <= 5; ++n) {
+            const QByteArray visible = "UFLD" + QByteArray::number(n) + "VISIBLE";
+            const QByteArray caption = "UFLD" + QByteArray::number(n) + "CAPTION";
+            DBCheckBox *c = check(fields, visible.constData(), QStringLiteral("Field %1").arg(n), 1, 0,
+                                  &dsTranCtrl, "chkTc");
+            DBTextEdit *e = text(fields, caption.constData(), &dsTranCtrl, "edtTc");
+            g->addWidget(c, n - 1, 0);
+            g->addWidget(new QLabel(QStringLiteral("Caption"), fields), n - 1, 1);
+            g->addWidget(e, n - 1, 2);
+            pairs_.append({c, e, e});
+        }
+        right->addWidget(fields);
+        right->addStretch();
+        h->addLayout(right, 1);
+    }
+    cxpgSetup->addTab(tsTranCtrl, QStringLiteral("Transaction Control"));
+
+    // ---- Voucher No: the last number given per code in the year
+    tsVoucherNo = new QWidget(cxpgSetup);
+    tsVoucherNo->setObjectName(QStringLiteral("tsVoucherNo"));
+    {
+        auto *v = new QVBoxLayout(tsVoucherNo);
+        grdTranNo = grid(tsVoucherNo, "grdTranNo", dsTranNo);
+        ivui::column(grdTranNo, "TRAN_CODE", "Code", true);
+        ivui::column(grdTranNo, "tranname", "Transaction Name", true);
+        ivui::column(grdTranNo, "VR_NO", "Last Voucher No");
+        grdTranNo->columnsChanged();
+        v->addWidget(grdTranNo, 1);
+    }
+    cxpgSetup->addTab(tsVoucherNo, QStringLiteral("Voucher No"));
 
     // ---- POS Settings
     tsPOS = new QWidget(cxpgSetup);
@@ -327,6 +402,11 @@ TI_SetupForm::TI_SetupForm(QWidget *parent) : TScreenForm(parent) {
     // One settings screen listens at a time: the newest.
     owner_ = this;
     settings()->OnDataChange = [this](DataSource &, Field *) { AutoCodeChanged(); };
+    // Another transaction-control row: its caption boxes follow its switches.
+    dsTranCtrl.OnDataChange = [this](DataSource &, Field *) {
+        if (!closing_)
+            EnablePairs();
+    };
 
     PickProducts = [this](const QString &sql, QVector<int> &keys) {
         keys = QVector<int>(50, 0);
@@ -340,6 +420,7 @@ TI_SetupForm *TI_SetupForm::owner_ = nullptr;
 
 TI_SetupForm::~TI_SetupForm() {
     closing_ = true;
+    dsTranCtrl.OnDataChange = nullptr;
     if (owner_ == this) {
         owner_ = nullptr;
         if (I_DataModule)
@@ -398,6 +479,7 @@ void TI_SetupForm::FormClose() {
         settings()->OnDataChange = nullptr;
     }
     iv().OpenSetup(false);  // drops what was not saved
+    RebuildMenusWhenScreensChanged();
     TScreenForm::FormClose();
 }
 
@@ -417,20 +499,25 @@ void TI_SetupForm::SetSettingsReadOnly(bool readOnly) {
         w->setEnabled(!readOnly);
     cxCbPolePort->setEnabled(!readOnly && chkPoleDisplay->isChecked());
     cxgrdButtons->setEditable(!readOnly);
+    grdTranNo->setEditable(!readOnly);
     if (!readOnly)
         Validate_cxCbControls();
 }
 
+void TI_SetupForm::EnablePairs() {
+    for (const Pair &p : pairs_) p.box->setEnabled(p.toggle->isChecked());
+}
+
 void TI_SetupForm::Validate_cxCbControls() {
-    DataSet &s = iv().cdsInvSettings;
+    EnablePairs();
     for (const Pair &p : pairs_) {
-        const bool on = p.toggle->isChecked();
-        p.box->setEnabled(on);
-        if (on || !s.Active() || s.IsEmpty())
+        Field *f = p.editor->field();
+        if (p.toggle->isChecked() || !f || f->IsNull() || !iv().SetupEditing())
             continue;
-        Field *f = p.box->field();
-        if (f && !f->IsNull() && iv().SetupEditing())
-            f->Clear();
+        DataSet &owner = f->Owner();
+        if (!owner.IsEditing())
+            owner.Edit();
+        f->Clear();
     }
 }
 
@@ -464,11 +551,13 @@ void TI_SetupForm::btnSaveClick() {
     SalesmanwiseInvoiceNo = iv().SettingInt("SALESMANWISEINVNO") == 1;
     SetSettingsReadOnly(true);
     LoadButtonGroups();
+    RebuildMenusWhenScreensChanged();
 }
 
 void TI_SetupForm::btnUndoClick() {
     iv().UndoSetup();
     SetSettingsReadOnly(true);
+    RebuildMenusWhenScreensChanged();  // a row left while editing was written already
 }
 
 void TI_SetupForm::btnSelectProductsClick() {

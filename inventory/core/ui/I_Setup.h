@@ -1,16 +1,20 @@
 #pragma once
 // TI_SetupForm ("Setup", the settings screen of the inventory package): the one inventory settings row
-// (general options, product codes and user fields, sales options, the linked accounts) and, in the
-// point-of-sale edition, the scale-barcode and receipt options, the button groups and buttons and the
-// workstation's point-of-sale devices. Read-only until Edit; Edit and Save need the edit right. The rules
-// are the inventory data module's (OpenSetup, EditSetup, SaveSetup ...). Main thread only.
+// (general options, product codes and user fields, sales options, the linked accounts with their posting
+// switches), the transaction control of the inventory's documents (whose Active shows or hides a
+// document's screens in the menus) and the voucher numbers of the year, and, in the point-of-sale
+// edition, the scale-barcode and receipt options, the button groups and buttons and the workstation's
+// point-of-sale devices. Read-only until Edit; Edit and Save need the edit right. The rules are the
+// inventory data module's (OpenSetup, EditSetup, SaveSetup ...). Main thread only.
 
 #include "accounts/core/ui/ScreenForm.h"
+#include "platform/data/DataSource.h"
 
 #include <QVector>
 
 #include <functional>
 
+class DataEditor;
 class DataGrid;
 class DBCheckBox;
 class DBTextEdit;
@@ -44,7 +48,12 @@ public:
     bool PosPage() const;
 
     QTabWidget *cxpgSetup = nullptr;
-    QWidget *tsGeneral = nullptr, *tsAccounts = nullptr, *tsPOS = nullptr;
+    QWidget *tsGeneral = nullptr, *tsAccounts = nullptr, *tsTranCtrl = nullptr, *tsVoucherNo = nullptr,
+            *tsPOS = nullptr;
+    DataGrid *grdTranCtrl = nullptr, *grdTranNo = nullptr;
+    DBCheckBox *chkTranEnabled = nullptr;
+    // The transaction-control rows and the counters as this screen walks them.
+    DataSource dsTranCtrl, dsTranNo;
     QPushButton *btnEdit = nullptr, *btnSave = nullptr, *btnUndo = nullptr, *btnClose = nullptr,
                 *btnSelectProducts = nullptr, *btnDelete = nullptr;
     DBCheckBox *chkSalesmanWise = nullptr, *chkAutoProdCode = nullptr;
@@ -61,8 +70,10 @@ public:
 private:
     struct Pair {
         DBCheckBox *toggle;
-        DBTextEdit *box;
+        QWidget *box;
+        DataEditor *editor;  // the box as bound to its field
     };
+    void EnablePairs();      // each companion box enabled while its switch is on
     void AutoCodeChanged();  // "Last Code" editable exactly while automatic codes are on
     QVector<Pair> pairs_;
     bool closing_ = false;

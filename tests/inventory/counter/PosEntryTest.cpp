@@ -235,3 +235,49 @@ TEST_F(PosEntryTest, TheHotViewShowsTheProductOfTheLineAndFindsOthersByCode) {
                                  QStringLiteral("MILK")}));
     EXPECT_TRUE(answers.texts().isEmpty());
 }
+
+// The firm sets up its own pay type on the pay type master: a description typed and the account it
+// debits picked. The till then takes it beside cash for one sale, and each pay type's account takes its
+// share.
+TEST_F(PosEntryTest, APayTypeSetUpOnItsMasterTakesItsShareOfASplitPayment) {
+    const QString bank = QStringLiteral("12030001");
+    ScopedMessageAnswerer answers;
+    auto *types = new TI_PayTypePOSForm;
+    showScreen(types);
+    types->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(types));
+    types->btnNew->click();
+    QTest::keyClicks(types->edtDescription, QStringLiteral("VOUCHER CARD"));
+    types->lcbAccount->setFocus();  // the account picked from its list
+    types->lcbAccount->setKeyValue(bank);
+    emit types->lcbAccount->activated(types->lcbAccount->currentIndex());
+    types->btnSave->click();
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(types->btnUndo->isEnabled());  // saved: the master closes without a word
+    types->close();
+    QApplication::processEvents();
+    const int card =
+        scalar(
+            QStringLiteral("SELECT PAYKEY FROM I_PAYTYPEPOS WHERE PAYDESC = 'VOUCHER CARD' AND AC_CODE = :A"),
+            {{QStringLiteral("A"), bank}})
+            .toInt();
+    ASSERT_GT(card, 2);
+
+    open();
+    form->btnNew->click();
+    scan(QStringLiteral("2*TEA"));
+    scan(QString());
+    payWith({{1, 5}, {card, 4}});
+    form->edtPaid->setFocus();
+    QTest::keyClicks(form->edtPaid, QStringLiteral("9"));
+    QTest::keyClick(form->edtPaid, Qt::Key_Return);
+    form->btnSave->click();
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join(QLatin1Char('|')).toStdString();
+    const int number = I_DataModule->cdsInvMas.FieldByName(QStringLiteral("INVNO")).AsInteger();
+    const QString debit = QStringLiteral(
+        "SELECT SUM(IIF(D.DR_CR = 'D', D.AMOUNT, -D.AMOUNT)) FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = "
+        "D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_CODE = 7 AND H.VOUCHER_NO = %1 AND D.AC_CODE = "
+        "'%2'");
+    EXPECT_NEAR(count(debit.arg(number).arg(kCash)), 5, 1e-9);
+    EXPECT_NEAR(count(debit.arg(number).arg(bank)), 4, 1e-9);
+}

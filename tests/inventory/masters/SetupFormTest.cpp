@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 using namespace stock;
@@ -220,3 +221,114 @@ TEST_F(SetupFormTest, PosButtonsAreNumberedFromOneAndHoldAProductOnce) {
 }
 
 }  // namespace
+
+// The posting switches of the accounts page, each with its account: the account is offered while its
+// switch is on, emptied when it is turned off, and Undo puts back what was stored.
+TEST_F(SetupFormTest, EachPostingSwitchEmptiesAndDisablesItsAccount) {
+    struct Case {
+        const char *toggle, *box, *column;
+    };
+    const Case cases[] = {{"FACPOSTING", "lcbFACPOSTINGPosting", "FSTKAC_CODE"},
+                          {"NSTKACPOSTING", "lcbNSTKACPOSTINGPosting", "NSTKAC_CODE"},
+                          {"PROJACPOSTING", "lcbPROJACPOSTINGPosting", "PROJECTACCODE"},
+                          {"CHARGESACPOSTING", "lcbCHARGESACPOSTINGPosting", "OCAC_CODE"}};
+    for (const Case &c : cases) {
+        setting(QLatin1String(c.toggle), 1);
+        setting(QLatin1String(c.column), Inventory);
+    }
+    auto *form = open<TI_SetupForm>();
+    form->cxpgSetup->setCurrentWidget(form->tsAccounts);
+    DataSet &s = iv().cdsInvSettings;
+    for (const Case &c : cases) {
+        auto *toggle = child<DBCheckBox>(form, (QByteArray("chk") + c.toggle).constData());
+        auto *box = child<DBLookupCombo>(form, c.box);
+        ASSERT_TRUE(toggle && box) << c.toggle;
+        EXPECT_TRUE(box->isEnabled()) << c.toggle;
+        form->btnEdit->click();
+        toggle->click();
+        EXPECT_FALSE(box->isEnabled()) << c.toggle;
+        EXPECT_TRUE(s.FieldByName(QLatin1String(c.column)).IsNull()) << c.toggle;
+        toggle->click();
+        EXPECT_TRUE(box->isEnabled()) << c.toggle;
+        EXPECT_TRUE(s.FieldByName(QLatin1String(c.column)).IsNull()) << c.toggle;
+        form->btnUndo->click();
+        EXPECT_EQ(s.FieldByName(QLatin1String(c.column)).AsString(), Inventory) << c.toggle;
+    }
+}
+
+// The point of sale shown the way a firm shows it: Edit, the Transaction Control page, the row of the
+// point of sale, Active ticked with the keyboard, Save. The till's menu row and the master of its pay
+// types are then offered; unticked and saved, both go again. Another code's screens follow their own.
+TEST_F(SetupFormTest, ActiveOnTheTransactionControlPageShowsTheScreensOfItsCode) {
+    const auto shown = [this](int formNo) {
+        return num(QStringLiteral("SELECT SHOWITEM FROM MODULES WHERE PKGCODE = 'IV' AND FORMNO = :F"),
+                   {{QStringLiteral("F"), formNo}});
+    };
+    ASSERT_EQ(shown(20205022), 0);
+    ASSERT_EQ(shown(110), 0);
+    ASSERT_EQ(shown(20204021), 0);
+    auto *form = open<TI_SetupForm>();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    form->cxpgSetup->setCurrentWidget(form->tsTranCtrl);
+    DataGrid *rows = form->grdTranCtrl;
+    const auto select = [&](int code) {
+        for (int r = 0; r < rows->model()->rowCount(); ++r)
+            if (rows->cellText(rows->model()->recNoAt(r), QStringLiteral("TRAN_CODE")) ==
+                QString::number(code)) {
+                rows->view()->setFocus();
+                rows->view()->setCurrentIndex(rows->model()->index(r, 0));
+                return true;
+            }
+        return false;
+    };
+    // The inventory's documents are listed, the accounts' own vouchers are not.
+    EXPECT_TRUE(select(1));
+    EXPECT_FALSE(select(5));
+    struct Step {
+        int code;
+        bool on;
+        QList<int> shownForms, hiddenForms;
+    };
+    const Step steps[] = {{22, true, {20205022, 110}, {20204021}},
+                          {22, false, {}, {20205022, 110}},
+                          {21, false, {}, {20204021}},  // the cash memo, on by default: off and on again
+                          {21, true, {20204021}, {20205022, 110}}};
+    for (const Step &step : steps) {
+        ScopedMessageAnswerer messages;
+        form->btnEdit->click();
+        ASSERT_TRUE(select(step.code)) << step.code;
+        ASSERT_NE(form->chkTranEnabled->isChecked(), step.on) << step.code;
+        form->chkTranEnabled->setFocus();
+        QTest::keyClick(form->chkTranEnabled, Qt::Key_Space);
+        EXPECT_EQ(form->chkTranEnabled->isChecked(), step.on) << step.code;
+        form->btnSave->click();
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(num(QStringLiteral("SELECT ENABLED FROM TRANCTRL WHERE TRAN_CODE = :C"),
+                      {{QStringLiteral("C"), step.code}}),
+                  step.on ? 1 : 0);
+        for (int f : step.shownForms) EXPECT_EQ(shown(f), 1) << step.code << " " << f;
+        for (int f : step.hiddenForms) EXPECT_EQ(shown(f), 0) << step.code << " " << f;
+    }
+}
+
+// The voucher numbers of the year: the last number of a code typed while editing is saved with Save.
+TEST_F(SetupFormTest, TheVoucherNumbersOfTheYearAreEditedWithTheSettings) {
+    exec(
+        QStringLiteral("UPDATE OR INSERT INTO TRANNO (FIN_YR_CODE, TRAN_CODE, TRAN_NO, VR_NO) "
+                       "VALUES (1, 35, 0, 4) MATCHING (FIN_YR_CODE, TRAN_CODE)"));
+    auto *form = open<TI_SetupForm>();
+    form->cxpgSetup->setCurrentWidget(form->tsVoucherNo);
+    DataGrid *g = form->grdTranNo;
+    int row = -1;
+    for (int r = 0; r < g->model()->rowCount() && row < 0; ++r)
+        if (g->cellText(g->model()->recNoAt(r), QStringLiteral("TRAN_CODE")) == QLatin1String("35"))
+            row = r;
+    ASSERT_GE(row, 0);
+    const QModelIndex number = g->model()->index(row, g->model()->columnOfField(QStringLiteral("VR_NO")));
+    EXPECT_FALSE(g->model()->flags(number) & Qt::ItemIsEditable);  // browse until Edit
+    form->btnEdit->click();
+    ASSERT_TRUE(g->model()->setData(number, QStringLiteral("9"), Qt::EditRole));
+    form->btnSave->click();
+    EXPECT_EQ(num(QStringLiteral("SELECT VR_NO FROM TRANNO WHERE FIN_YR_CODE = 1 AND TRAN_CODE = 35")), 9);
+}

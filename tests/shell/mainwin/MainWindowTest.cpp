@@ -4,6 +4,7 @@
 #include "tests/shell/mainwin/StandIn.h"
 #include "tests/support/session/MainWindowEnv.h"
 
+#include "accounts/core/ui/SetupForm.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/Ribbon.h"
@@ -718,4 +719,53 @@ TEST_F(MainWindow, Screenshot) {
     settle(1500);
     QDir().mkpath(QFileInfo(file).absolutePath());
     EXPECT_TRUE(main->grab().save(file));
+}
+
+// A firm turns its till on: the point-of-sale code made active through the transaction-control rule
+// shows the till and its pay types on the ribbon and in the ribbon's search at once, and each opens its
+// screen; made inactive again, both go.
+TEST_F(MainWindow, AnActivePointOfSaleCodePutsTheTillOnTheRibbon) {
+    for (const char *cls : {"TI_POSEntryForm", "TI_PayTypePOSForm"}) registerStandIn(QLatin1String(cls));
+    ASSERT_TRUE(signIn());
+    const int till = -220205022, payTypes = -2110;
+    EXPECT_EQ(item(till), nullptr);
+    EXPECT_EQ(item(payTypes), nullptr);
+    const auto activate = [this](bool on) {
+        DataSet &rows = accountsMod->cdsTranCtrl;
+        accountsMod->TranCtrl.Reopen();
+        ASSERT_TRUE(rows.Locate(QStringLiteral("TRAN_CODE"), 22));
+        rows.Edit();
+        rows.FieldByName(QStringLiteral("ENABLED")).SetAsInteger(on ? 1 : 0);
+        rows.Post();
+        RebuildMenusWhenScreensChanged();
+        settle();
+    };
+    activate(true);
+    ASSERT_TRUE(item(till));
+    ASSERT_TRUE(item(payTypes));
+    EXPECT_TRUE(item(till)->isVisible());
+    EXPECT_TRUE(visibleCaptions(main->IVTransSubItem).contains(QStringLiteral("Point of Sale")));
+    EXPECT_TRUE(visibleCaptions(main->IVMasterSubItem).contains(QStringLiteral("Payment Type")));
+    EXPECT_TRUE(main->dxRibbon->findItems(QStringLiteral("point of")).contains(item(till)));
+    EXPECT_TRUE(main->dxRibbon->findItems(QStringLiteral("payment ty")).contains(item(payTypes)));
+    {
+        ScopedMessageAnswerer messages;
+        item(till)->trigger();
+        ASSERT_TRUE(active());
+        EXPECT_EQ(active()->className(), QStringLiteral("TI_POSEntryForm"));
+        EXPECT_EQ(main->TabCaption(main->cxPgMain->currentIndex()), QStringLiteral("Point of Sale"));
+        EXPECT_EQ(OpenInvoiceForms, 1);  // one of the invoice group
+        active()->close();
+        settle();
+        item(payTypes)->trigger();
+        ASSERT_TRUE(active());
+        EXPECT_EQ(active()->className(), QStringLiteral("TI_PayTypePOSForm"));
+        active()->close();
+        settle();
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    }
+    OpenInvoiceForms = 0;  // a stand-in keeps no count of its own
+    activate(false);
+    EXPECT_EQ(item(till), nullptr);
+    EXPECT_EQ(item(payTypes), nullptr);
 }

@@ -3,8 +3,10 @@
 // the company's name carried into the company list.
 #include "tests/support/session/MainWindowEnv.h"
 
+#include "accounts/core/ui/AccountsCoreScreens.h"
 #include "accounts/core/ui/SetupForm.h"
 #include "platform/ui/DataControls.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/SessionOptions.h"
 #include "shell/core/LoginDat.h"
@@ -14,6 +16,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -139,4 +143,38 @@ TEST_F(Settings, RenamingTheCompanyRenamesItInTheCompanyList) {
     ASSERT_TRUE(LoadCompanyList(list));
     ASSERT_TRUE(list.Locate(QStringLiteral("COMPANY_CODE"), companyCode));
     EXPECT_EQ(list.FieldByName(QStringLiteral("COMPANY_NAME")).AsString(), QStringLiteral("Renamed Trading"));
+}
+
+// Tools > Menu Settings opens the accounts settings on their side-menu page; there, as on the
+// Transaction Control page, the point of sale made Active and saved is on the ribbon at once.
+TEST_F(Settings, MenuSettingsAndAnActiveCodeOnTheSystemSettings) {
+    RegisterAccountsCoreScreens();
+    ASSERT_TRUE(signIn());
+    ScopedMessageAnswerer messages;
+    main->dxBarBtnMenuSettings->trigger();
+    auto *settings = dynamic_cast<TSetupForm *>(main->ActiveScreen());
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->pages->tabText(settings->pages->currentIndex()),
+              QStringLiteral("Side Menu Settings"));
+    EXPECT_EQ(main->TabCaption(main->cxPgMain->currentIndex()), QStringLiteral("Menu Settings"));
+
+    settings->pages->setCurrentIndex(0);
+    DataGrid *rows = settings->grdTranCtrl;
+    int row = -1;
+    for (int r = 0; r < rows->model()->rowCount() && row < 0; ++r)
+        if (rows->cellText(rows->model()->recNoAt(r), QStringLiteral("TRAN_CODE")) == QLatin1String("22"))
+            row = r;
+    ASSERT_GE(row, 0);
+    rows->view()->setCurrentIndex(rows->model()->index(row, 0));
+    EXPECT_EQ(main->MenuItemOfTag(-220205022), nullptr);
+    settings->findChild<DBCheckBox *>(QStringLiteral("chkENABLED"))->click();
+    settings->btnTranSave->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(
+        scalarOn(companyCode,
+                 QStringLiteral("SELECT SHOWITEM FROM MODULES WHERE PKGCODE = 'IV' AND FORMNO = 20205022"))
+            .toInt(),
+        1);
+    ASSERT_TRUE(main->MenuItemOfTag(-220205022));
+    EXPECT_TRUE(main->MenuItemOfTag(-220205022)->isVisible());
 }
