@@ -10,8 +10,14 @@ const char *const kCategoryTree =
     "WITH RECURSIVE CATS AS (SELECT CATKEY FROM I_CATEGORY WHERE CATKEY = :CATKEY UNION ALL "
     "SELECT C.CATKEY FROM I_CATEGORY C JOIN CATS ON C.PARENTID = CATS.CATKEY WHERE C.CATKEY <> C.PARENTID) ";
 
+// What a sales line brought in, as the ledger takes it: net of its own and of the document's discount,
+// without the tax that its price includes, in base currency (the posting's own FUNC_IV_SALESNET).
+const char *const kLineNet =
+    "FUNC_IV_SALESNET(D.QUANTITY * D.PRICE - COALESCE(D.DISC_AMOUNT, 0), COALESCE(M.DISC_PER, 0), "
+    "M.TAX_INCLUSIVE, D.TAX_CODE) * COALESCE(NULLIF(M.CONV_RATE, 0), 1)";
+
 // One part of the sales analysis; %1 the master, %2 the lines, %3 the key, %4 the date, %5 the salesman
-// column, %6 the sign (-1 for returns), %7 the conditions.
+// column, %6 the sign (-1 for returns), %7 the conditions, %8 the line's net (kLineNet).
 const char *const kSalesPart =
     "SELECT M.AC_CODE, CAST(%5 AS VARCHAR(30)) AS SALESMAN_CODE, A.AC_NAME, D.PRODKEY, "
     "CAST(SUBSTRING(P.PRODCODE1 || ' - ' || SUBSTRING(P.PRODDESC FROM 1 FOR 40) FROM 1 FOR 40) AS "
@@ -19,8 +25,7 @@ const char *const kSalesPart =
     "PRODDESC, D.PRICE, "
     "P.CATKEY, C.CATDESC, CAST(EXTRACT(MONTH FROM M.%4) AS INTEGER) AS MONTH1, "
     "CAST(%6 * D.QUANTITY * COALESCE(U.LMFACTOR, 1) AS DOUBLE PRECISION) AS QUANTITY, "
-    "CAST(%6 * (D.QUANTITY * D.PRICE - COALESCE(D.DISC_AMOUNT, 0)) * COALESCE(NULLIF(M.CONV_RATE, 0), 1) AS "
-    "DOUBLE PRECISION) AS AMOUNT, "
+    "CAST(%6 * %8 AS DOUBLE PRECISION) AS AMOUNT, "
     "CAST(COALESCE((SELECT SUM(T.QUANTITY) FROM I_TRANSPROD T WHERE T.PRODKEY = D.PRODKEY AND "
     "CAST(T.VOUCHER_DATE AS DATE) < :TDATE), 0) AS DOUBLE PRECISION) AS CURSTOCK "
     "FROM %2 D JOIN %1 M ON M.%3 = D.%3 LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE "
@@ -31,9 +36,7 @@ const char *const kSalesPart =
 const char *const kProdCustSql =
     "SELECT A.AC_NAME, CAST(EXTRACT(MONTH FROM M.INVDATE) AS INTEGER) AS INVMONTH, "
     "CAST(D.QUANTITY * COALESCE(U.LMFACTOR, 1) AS DOUBLE PRECISION) AS QUANTITY, "
-    "CAST((D.QUANTITY * D.PRICE - COALESCE(D.DISC_AMOUNT, 0)) * COALESCE(NULLIF(M.CONV_RATE, 0), 1) AS "
-    "DOUBLE "
-    "PRECISION) AS AMOUNT "
+    "CAST(%1 AS DOUBLE PRECISION) AS AMOUNT "
     "FROM I_INVDET D JOIN I_INVMAS M ON M.INVKEY = D.INVKEY LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE "
     "LEFT JOIN I_UNIT U ON U.UNITKEY = D.UNITKEY "
     "WHERE M.TRAN_STATUS = 'A' AND M.TRAN_CODE <> 20 AND D.PRODKEY = :PRODKEY AND M.AC_CODE = :AC_CODE "
@@ -41,21 +44,19 @@ const char *const kProdCustSql =
     "UNION ALL "
     "SELECT A.AC_NAME, CAST(EXTRACT(MONTH FROM M.SRDATE) AS INTEGER), "
     "CAST(-D.QUANTITY * COALESCE(U.LMFACTOR, 1) AS DOUBLE PRECISION), "
-    "CAST(-(D.QUANTITY * D.PRICE - COALESCE(D.DISC_AMOUNT, 0)) * COALESCE(NULLIF(M.CONV_RATE, 0), 1) AS "
-    "DOUBLE PRECISION) "
+    "CAST(-%1 AS DOUBLE PRECISION) "
     "FROM I_SRDET D JOIN I_SRMAS M ON M.SRKEY = D.SRKEY LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE "
     "LEFT JOIN I_UNIT U ON U.UNITKEY = D.UNITKEY "
     "WHERE M.TRAN_STATUS = 'A' AND D.PRODKEY = :PRODKEY AND M.AC_CODE = :AC_CODE "
     "AND CAST(M.SRDATE AS DATE) >= :FDATE AND CAST(M.SRDATE AS DATE) <= :TDATE";
 
 // One row per category and product with its credit (invoices) and cash (cash memos and point of sale)
-// sums, so that the work table's key holds.
+// sums of the lines' nets in base currency (%1: kLineNet), so that the work table's key holds.
 const char *const kFillSummarySql =
     "INSERT INTO I_SALES_ANLZ (CATEGORY, PRODCODE, PRODDESC, QUANTITY, PRICE, CASH, CREDIT) "
     "SELECT COALESCE(C.CATDESC, ''), P.PRODCODE1, MAX(SUBSTRING(P.PRODDESC FROM 1 FOR 100)), "
     "SUM(D.QUANTITY * COALESCE(U.LMFACTOR, 1)), SUM(D.PRICE), "
-    "SUM(IIF(M.TRAN_CODE = 1, 0, D.QUANTITY * D.PRICE - COALESCE(D.DISC_AMOUNT, 0))), "
-    "SUM(IIF(M.TRAN_CODE = 1, D.QUANTITY * D.PRICE - COALESCE(D.DISC_AMOUNT, 0), 0)) "
+    "SUM(IIF(M.TRAN_CODE = 1, 0, %1)), SUM(IIF(M.TRAN_CODE = 1, %1, 0)) "
     "FROM I_INVDET D JOIN I_INVMAS M ON M.INVKEY = D.INVKEY JOIN I_PRODUCT P ON P.PRODKEY = D.PRODKEY "
     "LEFT JOIN I_CATEGORY C ON C.CATKEY = P.CATKEY LEFT JOIN I_UNIT U ON U.UNITKEY = D.UNITKEY "
     "WHERE M.TRAN_STATUS = 'A' AND M.TRAN_CODE IN (1, 7, 21, 22) "
@@ -121,7 +122,8 @@ QString SalesAnlzHeader(const QDate &from, const QDate &to, const QString &dateF
 
 TSalesAnalysisData::TSalesAnalysisData()
     : SalesAnlz(QStringLiteral("SalesAnlzRpt"), QString()),
-      SalesAnlzProdCust(QStringLiteral("SalesAnlzProdCust"), QString::fromLatin1(kProdCustSql)),
+      SalesAnlzProdCust(QStringLiteral("SalesAnlzProdCust"),
+                        QString::fromLatin1(kProdCustSql).arg(QLatin1String(kLineNet))),
       SalesRptAnlz(QStringLiteral("SalesRptAnlz"), QString::fromLatin1(kSummarySql)),
       PchAnlz(QStringLiteral("PchAnlzRpt"), QString::fromLatin1(kPchSql)),
       UndrCost(QStringLiteral("UndrCostRpt"), QString::fromLatin1(kUnderCostSql)) {
@@ -192,19 +194,22 @@ DataSet &TSalesAnalysisData::GenerateSalAnlz(const TSalesAnlzCriteria &c) {
     QString sql = category ? QString::fromLatin1(kCategoryTree) : QString();
     sql += part.arg(QStringLiteral("I_INVMAS"), QStringLiteral("I_INVDET"), QStringLiteral("INVKEY"),
                     QStringLiteral("INVDATE"), QStringLiteral("M.SALESMAN_CODE"), QStringLiteral("1"),
-                    QStringLiteral(" AND M.TRAN_CODE <> 20") + kind + common + bySalesman);
+                    QStringLiteral(" AND M.TRAN_CODE <> 20") + kind + common + bySalesman)
+               .arg(QLatin1String(kLineNet));
     // Point-of-sale documents: the user who took them stands for the salesman; with a category they carry
     // no salesman and are not filtered by one.
     sql += QStringLiteral(" UNION ALL ") +
            part.arg(QStringLiteral("I_POSMAS"), QStringLiteral("I_POSDET"), QStringLiteral("POSKEY"),
                     QStringLiteral("POSDATE"), category ? QStringLiteral("''") : QStringLiteral("M.USERID"),
                     QStringLiteral("1"),
-                    common + (salesman && !category ? QStringLiteral(" AND M.USERID = :SMAN") : QString()));
+                    common + (salesman && !category ? QStringLiteral(" AND M.USERID = :SMAN") : QString()))
+               .arg(QLatin1String(kLineNet));
     if (category || c.kind != TSalesAnlzCriteria::Kind::PointOfSale)
         sql += QStringLiteral(" UNION ALL ") + part.arg(QStringLiteral("I_SRMAS"), QStringLiteral("I_SRDET"),
                                                         QStringLiteral("SRKEY"), QStringLiteral("SRDATE"),
                                                         QStringLiteral("M.SALESMAN_CODE"),
-                                                        QStringLiteral("-1"), common + bySalesman);
+                                                        QStringLiteral("-1"), common + bySalesman)
+                                                   .arg(QLatin1String(kLineNet));
     lastSql = sql;
     IvReopenQuery(SalesAnlz, sql, params);
     return SalesAnlz.cds;
@@ -212,7 +217,7 @@ DataSet &TSalesAnalysisData::GenerateSalAnlz(const TSalesAnlzCriteria &c) {
 
 DataSet &TSalesAnalysisData::GenerateProdCustAnlz(const QVariant &prodKey, const QString &customer,
                                                   const QDate &from, const QDate &to) {
-    IvReopenQuery(SalesAnlzProdCust, QString::fromLatin1(kProdCustSql),
+    IvReopenQuery(SalesAnlzProdCust, QString::fromLatin1(kProdCustSql).arg(QLatin1String(kLineNet)),
                   {{QStringLiteral("PRODKEY"), prodKey},
                    {QStringLiteral("AC_CODE"), customer},
                    {QStringLiteral("FDATE"), from},
@@ -228,7 +233,7 @@ DataSet &TSalesAnalysisData::GenerateSalesReport(const QDate &from, const QDate 
     {
         DbStatement del(tr, QStringLiteral("DELETE FROM I_SALES_ANLZ"));
         del.execute();
-        DbStatement ins(tr, QString::fromLatin1(kFillSummarySql));
+        DbStatement ins(tr, QString::fromLatin1(kFillSummarySql).arg(QLatin1String(kLineNet)));
         ins.setParam(QStringLiteral("FRMDATE"), from);
         ins.setParam(QStringLiteral("TODATE"), to);
         ins.execute();

@@ -11,6 +11,8 @@
 #include "reports/finance/rules/StatementData.h"
 #include "reports/finance/rules/TaxReportData.h"
 #include "reports/finance/rules/TrialBalanceData.h"
+#include "reports/inventory/IvProfitData.h"
+#include "reports/inventory/IvSalesAnalysisData.h"
 #include "reports/inventory/IvStockAnalysisData.h"
 #include "reports/inventory/StockValueData.h"
 
@@ -192,7 +194,7 @@ TEST_F(IdentitiesTest, PartiesStatementLedgerAgeingBalanceListAndControlGroups) 
         // its posted cheque and its released post-dated cheque; the dollar customer's invoice less its
         // receipt and its post-dated cheque; the dollar supplier's bill less its payment.
         if (r.to == QDate(2026, 12, 31)) {
-            EXPECT_NEAR(closing.value(Coral), 1000 + 750.5 - 49.5 + 1008.662 - 1300 - 300 - 200, kPrinted);
+            EXPECT_NEAR(closing.value(Coral), 1000 + 750.5 - 47.025 + 1008.662 - 1300 - 300 - 200, kPrinted);
             EXPECT_NEAR(closing.value(Union), 497.64 - 377 - 37.7, kPrinted);
             EXPECT_NEAR(closing.value(United), -768.703 + 565.5, kPrinted);
         }
@@ -413,8 +415,54 @@ TEST_F(IdentitiesTest, TaxSummaryIsTheTaxAccountsMovement) {
             // the two rates, the goods zero-rated); the return 45; the dollar purchase's bill 731.757 (its
             // gadgets 369.46 taxed) and the cash purchase 200 without tax.
             EXPECT_EQ(seen.join('|').toStdString(),
-                      "CN 1 45.000 45.000|INV 1 707.750 427.500|INV 2 452.400 452.400|INV 3 80.000 80.000|"
+                      "CN 1 42.750 42.750|INV 1 707.750 427.500|INV 2 452.400 452.400|INV 3 80.000 80.000|"
                       "INV 4 946.912 760.000|PUR 1 731.757 369.460|PUR 2 200.000 0.000");
         }
     }
+}
+
+// The profit statement, the sales analysis and the sales summary take each sales line as the ledger does:
+// net of the line's and the document's discount, in base currency. March by hand: the Coral invoice 707.75
+// (745 less 5 %), the dollar invoice 452.4, the cash invoice 80, the till bill 99, the return -42.75 (45
+// less 5 %): 1,296.4 of sales; their cost is the cost of sales account's movement.
+TEST_F(IdentitiesTest, ProfitStatementAndSalesAnalysesAgreeWithTheLedger) {
+    const QDate from(2026, 3, 1), to(2026, 3, 31);
+    double sales = 0, cost = 0;
+    {
+        DbTransaction tr(db(), {DbIsolation::Snapshot, true});
+        DbStatement st(
+            tr, QStringLiteral("SELECT SUM(IIF(V.AC_CODE = :S, V.NET_AMOUNT, 0)), SUM(IIF(V.AC_CODE = :C, "
+                               "V.NET_AMOUNT, 0)) FROM VI_LEDGER V JOIN TRANHEAD H ON H.TRAN_CODE = "
+                               "V.TRAN_CODE AND H.TRAN_NO = V.TRAN_NO WHERE H.MODULECODE = 'I' AND "
+                               "V.TRAN_CODE IN (1, 7, 11, 21) AND V.VOUCHER_DATE BETWEEN :F AND :T"));
+        st.setParam(QStringLiteral("S"), Sales);
+        st.setParam(QStringLiteral("C"), Cogs);
+        st.setParam(QStringLiteral("F"), from);
+        st.setParam(QStringLiteral("T"), to);
+        st.execute();
+        ASSERT_TRUE(st.next());
+        sales = -st.value(0).toDouble();
+        cost = st.value(1).toDouble();
+    }
+    EXPECT_NEAR(sales, 707.75 + 452.4 + 80 + 99 - 42.75, kPrinted);
+    TProfitReportData profit;
+    DataSet &p =
+        profit.Open({.page = TProfitPage::Date, .allKinds = true, .detail = true, .from = from, .to = to});
+    double pAmount = 0, pCost = 0;
+    for (p.First(); !p.Eof(); p.Next()) {
+        pAmount += p.FieldByName(QStringLiteral("AMOUNT")).AsFloat();
+        pCost += p.FieldByName(QStringLiteral("COST")).AsFloat();
+    }
+    EXPECT_NEAR(pAmount, sales, kPrinted);
+    EXPECT_NEAR(pCost, cost, kPrinted);
+    TSalesAnalysisData analysis;
+    DataSet &a = analysis.GenerateSalAnlz({.from = from, .to = to});
+    double aAmount = 0;
+    for (a.First(); !a.Eof(); a.Next()) aAmount += a.FieldByName(QStringLiteral("AMOUNT")).AsFloat();
+    EXPECT_NEAR(aAmount, sales, kPrinted);
+    // The summary leaves the return out.
+    DataSet &sum = analysis.GenerateSalesReport(from, to);
+    double sAmount = 0;
+    for (sum.First(); !sum.Eof(); sum.Next()) sAmount += sum.FieldByName(QStringLiteral("TAMOUNT")).AsFloat();
+    EXPECT_NEAR(sAmount, sales + 42.75, kPrinted);
 }

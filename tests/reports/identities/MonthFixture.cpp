@@ -329,12 +329,13 @@ void MonthTest::sales() {
     r = m.SaveInvoice();
     ASSERT_TRUE(r.saved()) << r.message.toStdString() << shown.join('|').toStdString();
 
-    // 10 March, Coral returns 3 widgets of the first invoice.
+    // 10 March, Coral returns 3 widgets of the first invoice, at its 5 % off.
     WorkingDate = QDate(2026, 3, 10);
     m.NewDocument(m.famSalRet, 11);
     DataSet &rh = m.cdsSalRetMas, &rl = m.cdsSalRetDet;
     fld(rh, "AC_CODE").SetAsString(Coral);
     fld(rh, "SRDATE").SetAsDateTime(at(QDate(2026, 3, 10)));
+    fld(rh, "DISC_PER").SetAsFloat(5);
     rl.Append();
     fld(rl, "PRODKEY").SetAsInteger(widget);
     fld(rl, "LOCKEY").SetAsInteger(Loc1);
