@@ -107,12 +107,12 @@ TEST_F(Wiring, EveryRegisteredScreenOpensInATabAndClosesAgain) {
               << missing.join(QStringLiteral("\n  ")).toStdString() << std::endl;
 }
 
-// Under Xvfb with MOLVO_SCREENSHOT_DIR=<folder>: the sign-in as the user fills it, and the main window at
-// 1366 x 768 with a journal open in its tab.
+// The sign-in as the user fills it, and the main window at 1366 x 768 with a journal open in its tab, as
+// pictures in MOLVO_SCREENSHOT_DIR (under Xvfb for the pictures of the docs), else in the test scratch folder.
 TEST_F(Wiring, Screenshots) {
-    const QString dir = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR");
+    QString dir = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR");
     if (dir.isEmpty())
-        GTEST_SKIP() << "MOLVO_SCREENSHOT_DIR names no folder";
+        dir = qEnvironmentVariable("MOLVO_TEST_TMP", QDir::tempPath()) + QStringLiteral("/screenshots/wiring");
     QDir().mkpath(dir);
     ASSERT_NO_FATAL_FAILURE(makeProgram());
     CurrentUserID.clear();

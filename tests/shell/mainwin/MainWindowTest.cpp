@@ -703,11 +703,13 @@ TEST_F(MainWindow, ToolsRunNothingBeforeTheSignIn) {
     EXPECT_GT(main->cxPgMain->count(), tabsBefore);
 }
 
-// Under Xvfb (MOLVO_SCREENSHOT=<file>): the window after sign-in, drawn by the windowing system.
+// The window after sign-in, as a picture in MOLVO_SCREENSHOT (under Xvfb: drawn by the windowing system),
+// else in the test scratch folder.
 TEST_F(MainWindow, Screenshot) {
-    const QString file = qEnvironmentVariable("MOLVO_SCREENSHOT");
+    QString file = qEnvironmentVariable("MOLVO_SCREENSHOT");
     if (file.isEmpty())
-        GTEST_SKIP() << "MOLVO_SCREENSHOT names no file";
+        file = qEnvironmentVariable("MOLVO_TEST_TMP", QDir::tempPath()) +
+               QStringLiteral("/screenshots/main_window.png");
     ASSERT_TRUE(signIn());
     main->resize(1366, 768);
     main->dxRibbon->setCurrentPage(main->InventoryMenuSubItem);

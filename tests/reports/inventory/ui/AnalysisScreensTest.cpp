@@ -35,9 +35,11 @@ void settle(int ms = 50) {
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// MOLVO_SCREENSHOT_DIR where it is set, else the test scratch folder: a run never changes the sources.
 QString screenshotFolder() {
-    const QString root = qEnvironmentVariable("MOLVO_SOURCE_DIR");
-    const QString dir = (root.isEmpty() ? QDir::tempPath() : root) + QStringLiteral("/docs/screenshots");
+    QString dir = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = qEnvironmentVariable("MOLVO_TEST_TMP", QDir::tempPath()) + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     return dir;
 }
