@@ -106,7 +106,7 @@ struct TIvStockCheck {
     const char *drawnKey = nullptr;
     bool stockOnly = false;  // lines of non-stock products are not checked
     // What the document held at the product and location when it was saved before (added to the stock).
-    std::function<double(qint32 prod, qint32 loc)> held;
+    std::function<double(qint32 prod, qint32 loc)> held{};
     QString shortText = QStringLiteral("Insufficient Stock for ");  // the shortage message, before the item
     TMsgDlgType type = mtInformation;
 };

@@ -90,8 +90,8 @@ struct FieldDef {
     bool required = false;
     bool readOnly = false;
     ProviderFlags providerFlags = pfInUpdate | pfInWhere;
-    QString origin;            // TABLE.COLUMN for columns of a query, empty otherwise
-    QList<FieldDef> children;  // Nested: the definition of the inner rows
+    QString origin{};            // TABLE.COLUMN for columns of a query, empty otherwise
+    QList<FieldDef> children{};  // Nested: the definition of the inner rows
 };
 
 class Field {

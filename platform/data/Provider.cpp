@@ -74,7 +74,7 @@ struct Writer {
     std::vector<Field *> columns;  // writable fields of the table
     std::vector<Field *> keys;
     // Statements prepared by this apply, by their text: rows that write the same columns share one.
-    std::map<QString, std::unique_ptr<DbStatement>> prepared;
+    std::map<QString, std::unique_ptr<DbStatement>> prepared{};
 
     bool sameValue(const QVariant &a, const QVariant &b) const {
         return a.isValid() == b.isValid() && compareValues(a, b, false) == 0;

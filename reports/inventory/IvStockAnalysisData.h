@@ -16,10 +16,10 @@
 
 // ---- stock value by location
 struct TIvStkValLocCriteria {
-    QVariant locKey;
-    QString locDesc;  // the name printed on each row
-    QVariant catKey;  // unassigned: every category; else that category alone
-    QDate asOn;
+    QVariant locKey{};
+    QString locDesc{};  // the name printed on each row
+    QVariant catKey{};  // unassigned: every category; else that category alone
+    QDate asOn{};
     bool skipZero = false;
     bool byDescription = false;
 };
@@ -91,10 +91,10 @@ struct TIvTransKindDef {
 const QList<TIvTransKindDef> &IvTransKinds();  // in the order of the kind list
 
 struct TIvProdTransCriteria {
-    QDate from, to;
-    QString fromCode, toCode;  // an empty toCode is fromCode
-    QVariant locKey;           // one location; unassigned: all
-    int kind = -1;             // an index of IvTransKinds(); -1: every kind
+    QDate from{}, to{};
+    QString fromCode{}, toCode{};  // an empty toCode is fromCode
+    QVariant locKey{};             // one location; unassigned: all
+    int kind = -1;                 // an index of IvTransKinds(); -1: every kind
 };
 
 class TIvProdTransData {

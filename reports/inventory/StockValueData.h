@@ -15,16 +15,16 @@ enum class TStockValueVariant { Code = 0, Category = 1, Manufacturer = 2, Locati
 
 struct TStockValueCriteria {
     TStockValueVariant variant = TStockValueVariant::Code;
-    QDate asOn;
+    QDate asOn{};
     // Code wise: a range of product codes 1 when fromCode is set (an empty toCode counts as fromCode).
-    QString fromCode, toCode;
+    QString fromCode{}, toCode{};
     // The sort field after the category (Code wise): PRODCODE1, PRODDESC or PRODCODE2 .. PRODCODE5.
     QString sortField = QStringLiteral("PRODCODE1");
     // Category wise: the subtree's category and the order field inside a category.
     QVariant catKey = 1;
     QString orderBy = QStringLiteral("PRODCODE1");
-    QVariant manufKey;  // Manufacturer wise; unassigned: every manufacturer
-    QVariant locKey;    // Location wise
+    QVariant manufKey{};  // Manufacturer wise; unassigned: every manufacturer
+    QVariant locKey{};    // Location wise
     bool skipZero = true;
     bool roundCost = false;  // the cost rounded to the base currency's decimals before it is multiplied
 };

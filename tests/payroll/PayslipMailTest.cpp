@@ -143,8 +143,9 @@ TEST_F(PayslipMailTest, FiveEmployeesMailedEachWithHisPayslip) {
             << expected[size_t(i)].first.toStdString() << "\n"
             << text.toStdString();
         for (const auto &[other, pay] : expected)
-            if (other != expected[size_t(i)].first)
+            if (other != expected[size_t(i)].first) {
                 EXPECT_FALSE(text.contains(other)) << other.toStdString();
+            }
     }
     EXPECT_TRUE(answers.messages().isEmpty()) << answers.texts().join('|').toStdString();
 }

@@ -88,11 +88,6 @@ protected:
     std::unique_ptr<DbConnection> db_;
 };
 
-void typeInto(QWidget *w, const QString &text) {
-    w->setFocus();
-    QTest::keyClicks(w, text);
-}
-
 }  // namespace
 
 TEST_F(PayrollScreens, AnEmployeeEnteredWithTheKeyboard) {

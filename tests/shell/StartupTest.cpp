@@ -258,9 +258,10 @@ TEST_F(Startup, MissingOrUnusableFolders) {
             EXPECT_EQ(wizardRuns, wizardBefore + (newShare ? 1 : 0));
             EXPECT_EQ(cancel.count(), 0);
             EXPECT_TRUE(QFileInfo(gone).isDir());
-            if (newShare)
+            if (newShare) {
                 for (const char *below : {"Reports", "System", "Updates"})
                     EXPECT_TRUE(QFileInfo(gone + QLatin1Char('/') + QLatin1String(below)).isDir()) << below;
+            }
         }
         QStringList shown;
         for (const QString &text : messages.texts()) shown << text.left(c.shown.value(0).size());

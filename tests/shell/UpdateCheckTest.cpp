@@ -154,8 +154,9 @@ TEST_F(UpdateCheck, OnlyANewerVersionIsOffered) {
         setUp(u, QStringLiteral("molvoi1.inf"), QLatin1String(c.installed));
         EXPECT_EQ(u.NewVersionAvailable(), c.newer) << c.offered << " over " << c.installed;
         EXPECT_TRUE(u.LastError.isEmpty()) << u.LastError.toStdString();
-        if (!c.newer)
+        if (!c.newer) {
             EXPECT_FALSE(u.DoUpdate());  // nothing to install
+        }
     }
 }
 

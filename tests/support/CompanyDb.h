@@ -85,7 +85,7 @@ struct TestVoucher {
     int finYrCode = 1;
     int voucherNo = 0;  // 0: the TRAN_NO
     QDate voucherDate = QDate(2026, 1, 15);
-    QString acCode;  // header account
+    QString acCode{};  // header account
     double amount = 0;
     QString drCr = QStringLiteral("D");
     double discAmount = 0;
@@ -93,8 +93,8 @@ struct TestVoucher {
     double convRate = 1;
     QString status = QStringLiteral("A");
     QString currencyCode = QStringLiteral("USD");
-    QString refDocNo;  // null: no reference
-    QList<TestLine> lines;
+    QString refDocNo{};  // null: no reference
+    QList<TestLine> lines{};
 };
 
 // The next value of the generator TRANNO.

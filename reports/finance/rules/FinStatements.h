@@ -49,14 +49,14 @@ enum class PlType { Period = 0, PeriodAndUpto = 1, Budget = 2, BudgetAndUpto = 3
 
 struct ProfitLossOptions {
     int finSchKey = 0;
-    QDate fromDate, toDate;
+    QDate fromDate{}, toDate{};
     PlType type = PlType::Period;
-    QString deptCode;                      // empty: all departments
+    QString deptCode{};                    // empty: all departments
     bool inventoryPostsToAccounts = true;  // false: opening and closing stock lines from the valuation
     QString output = QStringLiteral("Screen");
     bool saveReport = false;
     bool expanded = false;
-    QString deptText;  // the chosen department's name for LblDept
+    QString deptText{};  // the chosen department's name for LblDept
 };
 
 struct ProfitLossResult {

@@ -53,9 +53,9 @@ void BuildCostSheetAccounts(DbConnection &db, const CostSheetChoice &choice, Dat
 // ---- cost sheet summary and job summary
 
 struct JobSummaryChoice {
-    QDate from, to;
-    QString deptCode, salesmanCode;         // empty: all
-    QString incomeAccount, expenseAccount;  // cost sheet summary only; empty: none chosen
+    QDate from{}, to{};
+    QString deptCode{}, salesmanCode{};         // empty: all
+    QString incomeAccount{}, expenseAccount{};  // cost sheet summary only; empty: none chosen
 };
 // DEPTCODE, DEPTNAME, SALESMAN_NAME, JOB_NO, JOB_DATE, INCOME, EXPENSE, PROFIT over the profit-and-loss
 // lines of the ledger with a job, voucher dates in the range.

@@ -149,9 +149,9 @@ QList<StatementRow> LoadAccountEntries(DbTransaction &tr, const QString &acCode,
 // ---- ageing as on any date (rebuilt from the allocations dated up to the day)
 
 struct AgeingAsOnOptions {
-    QDate asOn;
+    QDate asOn{};
     bool byDueDate = false;
-    AgeingBuckets buckets;
+    AgeingBuckets buckets{};
     AccountOrder order = AccountOrder::CodeAsc;
     double suppress = 0;
 };

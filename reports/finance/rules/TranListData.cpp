@@ -47,12 +47,6 @@ const QList<int> kLineKinds{3, 4, 5, 7, 12, 16, 23};
 const QList<int> kHeaderKinds{1, 2, 10, 11, 13, 14, 15, 17, 21, 22};
 const QList<int> kNoTotals{5, 6, 7, 20, 23, 41};
 
-QString codeList(const QList<int> &codes) {
-    QStringList t;
-    for (int c : codes) t << QString::number(c);
-    return t.join(QLatin1Char(','));
-}
-
 // The "Show" condition on a header.
 QString showCondition(TranListShow show) {
     switch (show) {

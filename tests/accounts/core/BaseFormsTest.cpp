@@ -420,8 +420,9 @@ TEST_F(BaseFormsTest, VoucherCancelAsksTwiceAndStopsSilently) {
         form->btnDelete->click();
         EXPECT_EQ(answers.texts().size(), c.questions);
         EXPECT_EQ(answers.texts().value(0), QStringLiteral("Are you sure to cancel this transaction ?"));
-        if (c.questions > 1)
+        if (c.questions > 1) {
             EXPECT_EQ(answers.texts().value(1), QStringLiteral("Confirm..?"));
+        }
         EXPECT_EQ(form->cancelled, c.cancelled);
     }
     {

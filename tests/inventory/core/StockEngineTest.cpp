@@ -599,9 +599,10 @@ TEST_F(StockTest, TaxLinesOfEachKind) {
                                   .taxInclusive = t.inclusive,
                                   .costFactor = k.code == 2 ? keep : 1});
             EXPECT_NEAR(voucherLines(k.code, key, k.taxAc), k.sign * tax, 1e-9);
-            if (!k.goodsAc.isEmpty())
+            if (!k.goodsAc.isEmpty()) {
                 EXPECT_NEAR(voucherLines(k.code, key, k.goodsAc), k.sign * (inclusive ? 100 : 110) * keep,
                             1e-9);
+            }
         }
 }
 

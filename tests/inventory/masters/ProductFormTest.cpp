@@ -186,8 +186,9 @@ TEST_F(ProductFormTest, SellingPricesTypedWithEnterOneTypeAfterAnother) {
         ASSERT_EQ(keyentry::focusedField(g), QStringLiteral("grid:PRICE")) << row;
         keyentry::typeText(QString::number(10 + row));
         keyentry::press(Qt::Key_Return);
-        if (row + 1 < types)
+        if (row + 1 < types) {
             EXPECT_EQ(g->view()->currentIndex().row(), row + 1);
+        }
     }
     if (prices.State() == DataSetState::Insert)
         prices.Cancel();  // Enter off the last type started one more row

@@ -493,8 +493,9 @@ TEST(ReportComponents, AMemoLongerThanAPageGoesOnOverThePagesAfterIt) {
             if (item.component == "Memo")
                 printed << item.text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
             // Nothing runs below the page footer's top.
-            if (item.band != BandKind::PageFooter)
+            if (item.band != BandKind::PageFooter) {
                 EXPECT_LE(item.rect.bottom(), r.page.height - r.page.marginBottom - 6 + 0.01) << i;
+            }
         }
     }
     EXPECT_EQ(printed.size(), 3001);  // every word once, in order, then the next row's

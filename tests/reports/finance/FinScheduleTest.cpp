@@ -68,8 +68,9 @@ TEST_F(FinScheduleTest, DefaultSchedulesFromTheChart) {
     EXPECT_EQ(subs.filter(QStringLiteral(" Y")).size(), 1);
     // Level-1 group 3 is a "Below" group.
     for (const FinSchGroup &g : load(5).groups)
-        if (g.GROUPNAME == QLatin1String("Equity"))
+        if (g.GROUPNAME == QLatin1String("Equity")) {
             EXPECT_EQ(g.PL_BS_TYPE, QStringLiteral("2"));
+        }
 }
 
 TEST_F(FinScheduleTest, VerificationNamesGroupsLeftOutAndAttachedTwice) {

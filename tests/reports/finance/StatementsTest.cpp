@@ -113,8 +113,9 @@ TEST_F(StatementsTest, BalanceSheetBalancesAndAgreesWithTheStatementAndTrialBala
         EXPECT_EQ(tbPl, pl.net);
         EXPECT_EQ(sum - (cp ? cp->OPBAL : Currency()), tbBs);
         for (const ScheduleLine &l : bs.lines)
-            if (l.PARENT_CODE != QLatin1String("9"))
+            if (l.PARENT_CODE != QLatin1String("9")) {
                 EXPECT_EQ(l.OPBAL, tbByGroup.value(l.PARENT_CODE)) << l.PARENT_CODE.toStdString();
+            }
         // The drill-down of each line adds up to it.
         for (const ScheduleLine &l : bs.lines) {
             Currency detail;
@@ -145,8 +146,9 @@ TEST_F(StatementsTest, ProfitAndLossLinesAndColumns) {
     const ProfitLossResult part = profitLoss(QDate(2027, 3, 1), QDate(2027, 12, 31), PlType::PeriodAndUpto);
     EXPECT_EQ(part.netUpto - part.net, Currency::fromDouble(40.5));
     for (const StatementAccount &a : part.accounts)
-        if (!a.hasPeriodAmount)
+        if (!a.hasPeriodAmount) {
             EXPECT_EQ(a.OPBAL, Currency());
+        }
     // 2026's invoice gave its discount of 5 to the sales-discount account, shown under the sales group.
     openYear(1);
     const ProfitLossResult y1 = profitLoss(QDate(2026, 1, 1), QDate(2026, 12, 31));
@@ -236,8 +238,9 @@ TEST_F(StatementsTest, GroupAttachedTwiceCountsOnce) {
     const ProfitLossResult pl = profitLoss(QDate(2027, 1, 1), QDate(2027, 12, 31));
     int seen = 0;
     for (const ScheduleLine &l : pl.lines)
-        if (l.PARENT_CODE == QLatin1String("5102"))
+        if (l.PARENT_CODE == QLatin1String("5102")) {
             EXPECT_EQ(l.curbal, seen++ == 0 ? Currency(210) : Currency());
+        }
     EXPECT_EQ(seen, 1);
     EXPECT_EQ(pl.net, Currency::fromDouble(152.75));
 }

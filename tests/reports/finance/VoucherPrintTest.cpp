@@ -373,13 +373,14 @@ TEST_F(VoucherPrintTest, PrintsWhatTheVoucherScreensSaved) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("Amount:\\s+150\\.00")).match(text).hasMatch())
         << text.toStdString();
     // Under Xvfb with MOLVO_SCREENSHOT_DIR=<folder>: the printed journal's first page as a picture.
-    if (const QString shots = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR"); !shots.isEmpty())
+    if (const QString shots = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR"); !shots.isEmpty()) {
         EXPECT_EQ(QProcess::execute(QStringLiteral("pdftoppm"),
                                     {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("90"),
                                      QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                      QStringLiteral("1"), QStringLiteral("-singlefile"),
                                      fin->LastOutputFile(), shots + QStringLiteral("/journal_print")}),
                   0);
+    }
     EXPECT_EQ(scalar(QStringLiteral("select ITEM_TOTAL from TRANSLOG where TRAN_CODE = 5 and TRAN_NO = %1")
                          .arg(jvTranNo))
                   .toDouble(),

@@ -70,15 +70,17 @@ TEST_F(IdentitiesTest, TrialBalanceLedgerStoredBalanceAndDayBook) {
                 continue;
             EXPECT_NEAR(row.closing().toDouble(), ledgerClosing.value(row.AC_CODE), kPrinted)
                 << row.AC_CODE.toStdString();
-            if (r.to == QDate(2026, 12, 31))
+            if (r.to == QDate(2026, 12, 31)) {
                 EXPECT_NEAR(row.closing().toDouble(), stored(row.AC_CODE), kPrinted)
                     << row.AC_CODE.toStdString();
+            }
             // The discount of the accounts-side invoice is on its own line, counted once; the inventory
             // invoice's discount is in its lines' net amounts and on no discount account.
-            if (row.AC_CODE == SalesDisc)
+            if (row.AC_CODE == SalesDisc) {
                 EXPECT_EQ(row.CUR_DEBIT, r.from <= QDate(2026, 3, 25) && r.to >= QDate(2026, 3, 25)
                                              ? Currency::fromDouble(53.088)
                                              : Currency());
+            }
         }
         Currency dayDebit, dayCredit;
         for (const DayBookRow &d : BuildDayBook(tr, r.from, r.to)) {

@@ -83,8 +83,9 @@ TEST_F(JournalDataTest, EveryJournalTotalsItsDocumentsAndTheirLines) {
         EXPECT_EQ(data.cdsJournal.RecordCount(), 2);
         EXPECT_NEAR(sum(data.cdsJournalLines, "DTOTAL"), sum(data.cdsJournal, "AMOUNT"), 1e-9);
         EXPECT_NEAR(sum(data.cdsJournal, "BASETOT"), sum(data.cdsJournal, "NETTOT"), 1e-9);
-        if (k.priced)
+        if (k.priced) {
             EXPECT_NEAR(sum(data.cdsJournal, "BASETOT"), 2 * 10 + 5 + 3 * 4, 1e-9);
+        }
         EXPECT_EQ(data.cdsJournalLines.RecordCount(), 3);
 
         TIvJournalCriteria cancelled = year();
@@ -92,8 +93,9 @@ TEST_F(JournalDataTest, EveryJournalTotalsItsDocumentsAndTheirLines) {
         ASSERT_TRUE(data.Open(def, cancelled, 1));
         // A journal of active documents alone never lists the cancelled one.
         EXPECT_EQ(data.cdsJournal.RecordCount(), def.activeOnly ? 2 : 1);
-        if (k.priced && !def.activeOnly)
+        if (k.priced && !def.activeOnly) {
             EXPECT_NEAR(sum(data.cdsJournalLines, "DTOTAL"), 100, 1e-9);
+        }
 
         if (k.kind != TIvJournalKind::StockTransfer) {
             TIvJournalCriteria second = year();
@@ -102,8 +104,9 @@ TEST_F(JournalDataTest, EveryJournalTotalsItsDocumentsAndTheirLines) {
             // The returns stay listed, each with its lines at the location.
             EXPECT_EQ(data.cdsJournal.RecordCount(), def.locationOfLines ? 2 : 1);
             EXPECT_EQ(data.cdsJournalLines.RecordCount(), 1);
-            if (k.priced)
+            if (k.priced) {
                 EXPECT_NEAR(sum(data.cdsJournalLines, "DTOTAL"), 12, 1e-9);
+            }
         }
 
         TIvJournalCriteria february = year();
@@ -312,8 +315,9 @@ TEST_F(JournalDataTest, TransfersOfACustomerOnEveryPage) {
         EXPECT_EQ(data.Open(def, c, 1), k.documents > 0);
         EXPECT_EQ(data.cdsJournal.RecordCount(), k.documents);
         EXPECT_NEAR(sum(data.cdsJournalLines, "QUANTITY"), k.quantity, 1e-9);
-        if (k.documents == 1)
+        if (k.documents == 1) {
             EXPECT_EQ(data.cdsJournal.FieldByName(QStringLiteral("DOCNO")).AsInteger(), no);
+        }
     }
     // A transfer's narration follows its locations; one without a narration names them alone.
     exec(QStringLiteral("UPDATE I_TRMAS SET NARRATION = 'For the site' WHERE TRKEY = :K"),

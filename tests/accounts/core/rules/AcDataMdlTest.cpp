@@ -238,8 +238,9 @@ TEST_F(AcDataMdlTest, AccountTreesGiveEveryNodeItsParentAndLevels) {
     for (const auto &[code, expected] : chartCases) {
         EXPECT_EQ(chart.value(code), expected) << code.toStdString();
         const QString parent = expected.first();
-        if (parent != QLatin1String("0"))
+        if (parent != QLatin1String("0")) {
             EXPECT_LT(chartOrder.indexOf(parent), chartOrder.indexOf(code)) << code.toStdString();
+        }
     }
 
     const auto [groups, groupOrder] =

@@ -208,10 +208,12 @@ TEST_F(ConversionsTest, EachCopyTakesWhatIsOpenOnTheSourceLineOnce) {
             lines.First();
             EXPECT_DOUBLE_EQ(n(lines, "QUANTITY"), row.c.copied);
             EXPECT_EQ(f(lines, "UNITKEY").AsInteger(), row.c.unit);
-            if (Field *base = lines.FindField(QStringLiteral("LQUANTITY")))
+            if (Field *base = lines.FindField(QStringLiteral("LQUANTITY"))) {
                 EXPECT_DOUBLE_EQ(base->AsFloat(), row.c.copied * (row.c.unit == Dozen ? 12 : 1));
-            if (row.c.linkKey)
+            }
+            if (row.c.linkKey) {
                 EXPECT_EQ(f(lines, row.c.linkKey).AsInteger(), src);
+            }
         }
         iv().CloseDocument(target);
     }

@@ -272,9 +272,10 @@ TEST_F(InvoiceSaveTest, TheLineStockCheckCountsEveryLineOfAProductAtItsLocation)
         addInvLine(a, more, Pcs, 10);
         shown.clear();
         EXPECT_EQ(iv().CheckLineStock(), fits) << more;
-        if (!fits)
+        if (!fits) {
             EXPECT_EQ(shown,
                       QStringList{QStringLiteral("Insufficient stock for ") + f(l(), "PRODDESC").AsString()});
+        }
         iv().cdsInvDet.CancelUpdates();
         h().Cancel();
     }

@@ -503,8 +503,9 @@ TEST(CalcEdit, EvaluatesSmallExpressions) {
     for (const Case &c : cases) {
         double v = 0;
         EXPECT_EQ(DBCalcEdit::evaluate(QString::fromLatin1(c.text), v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
     }
 }
 

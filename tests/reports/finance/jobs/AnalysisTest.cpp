@@ -161,8 +161,9 @@ TEST_F(JobReportTest, PivotLayoutsComeBackAfterReopening) {
             << name.toStdString();
         EXPECT_EQ(again->cxDBPivotGrid->fieldsInArea(PivotArea::Column).first()->name == field, c.kept)
             << name.toStdString();
-        if (again->rgSourceData)  // the chart's source kept with the sales data's layout
+        if (again->rgSourceData) {  // the chart's source kept with the sales data's layout
             EXPECT_EQ(again->rgSourceData->checkedId(), 1);
+        }
         EXPECT_EQ(again->cxChart->diagram() == ChartDiagram::Pie,
                   name == QLatin1String("TJobCostAnalysisForm"))
             << name.toStdString();

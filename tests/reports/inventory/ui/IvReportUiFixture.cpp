@@ -31,9 +31,10 @@ void IvReportUiTest::SetUp() {
 }
 
 void IvReportUiTest::TearDown() {
-    if (unexpected)
+    if (unexpected) {
         EXPECT_TRUE(unexpected->texts().isEmpty())
             << unexpected->texts().join(QLatin1Char('\n')).toStdString();
+    }
     rpt.reset();
     lkp.reset();
     inv.reset();
