@@ -7,6 +7,7 @@
 #include "reports/finance/rules/DayBookData.h"
 #include "reports/finance/rules/FinSession.h"
 #include "reports/finance/rules/FinStatements.h"
+#include "reports/finance/rules/JobReportData.h"
 #include "reports/finance/rules/LedgerData.h"
 #include "reports/finance/rules/StatementData.h"
 #include "reports/finance/rules/TaxReportData.h"
@@ -467,4 +468,38 @@ TEST_F(IdentitiesTest, ProfitStatementAndSalesAnalysesAgreeWithTheLedger) {
     double sAmount = 0;
     for (sum.First(); !sum.Eof(); sum.Next()) sAmount += sum.FieldByName(QStringLiteral("TAMOUNT")).AsFloat();
     EXPECT_NEAR(sAmount, sales + 42.75, kPrinted);
+}
+
+// A department's profit and a job's ledger add up what their lines carry, worked out by hand for March:
+// marketing sold 427.5 + 452.4 and took back 42.75, billed 1,000 of services and goods, and bore 112.761 +
+// 153.181 - 11.276 of cost, 100 of office costs and 4,500 - 150 of pay; the job sold 427.5 at a cost of
+// 112.761 and bore 100 of office costs.
+TEST_F(IdentitiesTest, DepartmentAndJobFigures) {
+    const FinYearContext year = ActiveFinYear();
+    const QDate from(2026, 3, 1), to(2026, 3, 31);
+    DbTransaction tr(db(), {DbIsolation::Snapshot, true});
+    const ProfitLossResult mkt = BuildProfitLoss(
+        tr, year, {.finSchKey = 6, .fromDate = from, .toDate = to, .deptCode = QStringLiteral("MKT")});
+    EXPECT_NEAR(mkt.net.toDouble(),
+                -427.5 - 452.4 + 42.75 - 1000 + 112.761 + 153.181 - 11.276 + 100 + 4500 - 150, kPrinted);
+    LedgerOptions lo{.fromDate = from, .toDate = to, .hideZero = false, .jobNo = QStringLiteral("J-01")};
+    double sales = 0, office = 0;
+    for (const LedgerRow &l :
+         BuildLedgerPortrait(tr, year, {{Sales, Sales}, {OfficeExp, OfficeExp}}, lo).rows)
+        (l.Ac_Code == Sales ? sales : office) = l.Balance;
+    EXPECT_NEAR(sales, -427.5, kPrinted);
+    EXPECT_NEAR(office, 100, kPrinted);
+    tr.commit();
+    DataSet job;
+    BuildJobLedger(
+        db(),
+        {.from = from, .to = to, .fromJobNo = QStringLiteral("J-01"), .toJobNo = QStringLiteral("J-01")},
+        job);
+    double debit = 0, credit = 0;
+    for (job.First(); !job.Eof(); job.Next()) {
+        debit += job.FieldByName(QStringLiteral("DEBIT")).AsFloat();
+        credit += job.FieldByName(QStringLiteral("CREDIT")).AsFloat();
+    }
+    EXPECT_NEAR(debit, 112.761 + 100, kPrinted);
+    EXPECT_NEAR(credit, 427.5, kPrinted);
 }
