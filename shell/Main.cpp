@@ -461,6 +461,10 @@ void TMainForm::RefreshReminders() {
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
+    if (sessionOpen_ && !closing_ && KeepsUnsavedWork()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QMainWindow::closeEvent(event);
 }

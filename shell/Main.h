@@ -233,6 +233,10 @@ private:
     QWidget *SheetOf(QWidget *form) const;
     void ApplyTabRights(const QWidget *page);
     void FreeBlankTabs();
+    // Nothing typed is lost: before a screen of frmClass (any screen when empty) is replaced or the
+    // window closes, a screen holding unsaved changes comes to the front and is asked to close, which
+    // it refuses with its own words. True when such a screen stays.
+    bool KeepsUnsavedWork(const QString &frmClass = {});
 
     bool startupOk_ = false;
     bool shown_ = false;

@@ -115,6 +115,22 @@ void TMainForm::FreeBlankTabs() {
     }
 }
 
+bool TMainForm::KeepsUnsavedWork(const QString &frmClass) {
+    for (int i = 1; i < cxPgMain->count(); ++i) {
+        QWidget *page = cxPgMain->widget(i);
+        if (!TPageControl::isScreenTab(page) || !cxPgMain->isTabVisible(i) ||
+            (!frmClass.isEmpty() && page->property("Hint").toString() != frmClass))
+            continue;
+        QWidget *form = page->property("Form").value<QWidget *>();
+        if (!form || !form->property("UnsavedChanges").toBool())
+            continue;
+        cxPgMain->setCurrentIndex(i);
+        if (!form->close())
+            return true;  // it stays, with what was typed
+    }
+    return false;
+}
+
 QWidget *TMainForm::SheetOf(QWidget *form) const {
     for (QWidget *w = form; w; w = w->parentWidget())
         if (cxPgMain->indexOf(w) > 0)
@@ -156,6 +172,9 @@ QWidget *TMainForm::CreateForm(const QString &frmClass, QObject *Sender, const Q
         }
     }
 
+    // Another screen of the class works on the same documents: one with unsaved changes is not replaced.
+    if (KeepsUnsavedWork(frmClass))
+        return nullptr;
     if (!IsScreenClassRegistered(frmClass)) {
         MessageDlg(ScreenNotAvailableMessage(caption.isEmpty() ? frmClass : caption), mtInformation, mbOK);
         return nullptr;

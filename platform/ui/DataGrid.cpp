@@ -1145,6 +1145,12 @@ void DataGrid::syncDataSetFromCurrent() {
     } catch (const std::exception &e) {
         refuse(std::current_exception(), exceptionText(e));
         showRefusalLater();  // the view is changing its current cell: not now
+        // The click that was refused selects its row once it is over: the line kept is selected again.
+        QTimer::singleShot(0, this, [this] {
+            if (view_->currentIndex().isValid())
+                view_->selectionModel()->select(
+                    view_->currentIndex(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        });
     }
     syncing_ = false;
     syncCurrentFromDataSet();

@@ -152,8 +152,14 @@ void TBaseMasterForm::EnsureCreated() {
 void TBaseMasterForm::showEvent(QShowEvent *event) {
     EnsureCreated();
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    // Brought back to the front (its tab chosen again) the screen shows itself afresh, unless it holds
+    // what the user typed: that stays as it was left.
+    if (!event->spontaneous() && !HasUnsavedChanges())
         RunHandler([this] { FormShow(); });
+}
+
+bool TBaseMasterForm::HasUnsavedChanges() const {
+    return dsEntry.GetDataSet() && btnUndo->isEnabled();
 }
 
 void TBaseMasterForm::closeEvent(QCloseEvent *event) {
@@ -201,7 +207,7 @@ void TBaseMasterForm::FormClose() {
 void TBaseMasterForm::FormCloseQuery(bool &CanClose) {
     if (!dsEntry.GetDataSet())
         return;
-    CanClose = !btnUndo->isEnabled();
+    CanClose = !HasUnsavedChanges();
     if (!CanClose)
         MessageDlg(QStringLiteral("Use Undo button to discard changes and\r\nSave button to save changes"),
                    mtInformation, mbOK);

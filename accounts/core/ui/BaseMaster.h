@@ -25,6 +25,8 @@ void ChangeEditorStatus(QWidget *root, bool ReadOnlyStatus);
 
 class TBaseMasterForm : public QWidget {
     Q_OBJECT
+    // What the tab host asks before it lets anything replace or close the screen.
+    Q_PROPERTY(bool UnsavedChanges READ HasUnsavedChanges)
 public:
     explicit TBaseMasterForm(QWidget *parent = nullptr);
     ~TBaseMasterForm() override;
@@ -40,6 +42,8 @@ public:
     // Runs a handler as a button click does: exceptions are shown, a SilentAbort is swallowed. Returns
     // false when the handler raised.
     bool RunHandler(const std::function<void()> &handler);
+    // Something typed waits for Save or Undo (the test the close guard makes).
+    bool HasUnsavedChanges() const;
 
     // ---- components
     QWidget *Panel1;

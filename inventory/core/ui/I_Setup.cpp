@@ -256,6 +256,7 @@ TI_SetupForm::TI_SetupForm(QWidget *parent) : TScreenForm(parent) {
         ivui::column(grdTranCtrl, "TRAN_CODE", "Code", true);
         ivui::column(grdTranCtrl, "TRAN_NAME_IV", "Transaction", true);
         grdTranCtrl->columnsChanged();
+        grdTranCtrl->setColumnAutoWidth(true);
         h->addWidget(grdTranCtrl, 1);
         auto *right = new QVBoxLayout;
         auto *f = new QFormLayout;
@@ -294,6 +295,7 @@ TI_SetupForm::TI_SetupForm(QWidget *parent) : TScreenForm(parent) {
         ivui::column(grdTranNo, "tranname", "Transaction Name", true);
         ivui::column(grdTranNo, "VR_NO", "Last Voucher No");
         grdTranNo->columnsChanged();
+        grdTranNo->setColumnAutoWidth(true);
         v->addWidget(grdTranNo, 1);
     }
     cxpgSetup->addTab(tsVoucherNo, QStringLiteral("Voucher No"));

@@ -177,3 +177,46 @@ TEST_F(BaseTransFormTest, TheLineButtonsFollowThePage) {
     EXPECT_EQ(iv().cdsInvDet.State(), DataSetState::Insert);
     form->btnUndo->click();
 }
+
+// A document being entered keeps what was typed while its tab goes to the back (Quick View, another
+// screen) and comes to the front again; a screen with nothing unsaved shows itself afresh.
+TEST_F(BaseTransFormTest, ADocumentBeingEnteredSurvivesItsTabComingBack) {
+    QTabWidget tabs;
+    auto *form = new TTestInvoiceForm;
+    tabs.addTab(new QWidget, QStringLiteral("Home"));
+    tabs.addTab(form, QStringLiteral("Sales Invoice"));
+    tabs.resize(1100, 720);
+    tabs.setCurrentIndex(1);
+    tabs.show();
+    QApplication::processEvents();
+    EXPECT_EQ(shown(), 1003);  // opened on the year's last document
+    h().Last();
+    {
+        ScopedMessageAnswerer messages;
+        form->btnNew->click();
+        scan(form, QStringLiteral("2*TEA"));
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    }
+    ASSERT_EQ(h().State(), DataSetState::Insert);
+    ASSERT_EQ(iv().cdsInvDet.RecordCount(), 1);
+    tabs.setCurrentIndex(0);
+    QApplication::processEvents();
+    tabs.setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_EQ(h().State(), DataSetState::Insert);
+    EXPECT_EQ(iv().cdsInvDet.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(n(iv().cdsInvDet, "QUANTITY"), 2);
+    EXPECT_TRUE(form->HasUnsavedChanges());
+    form->btnUndo->click();
+    // Nothing unsaved: coming back it opens afresh on the year's last document.
+    form->btnFirst->click();
+    EXPECT_EQ(shown(), 1001);
+    tabs.setCurrentIndex(0);
+    QApplication::processEvents();
+    tabs.setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_EQ(shown(), 1003);
+    tabs.removeTab(1);
+    form->close();
+    delete form;
+}

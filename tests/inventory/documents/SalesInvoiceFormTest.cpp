@@ -13,6 +13,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "tests/support/KeyEntry.h"
 
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -256,7 +257,8 @@ TEST_F(SalesInvoiceFormTest, ADoubleClickOnTheUnitAboveANewLineIsRefusedOnce) {
     EXPECT_EQ(boxes.shown, QStringList{QStringLiteral("Zero quantity not allowed!")});
     EXPECT_EQ(l().State(), DataSetState::Insert);
     EXPECT_EQ(g->model()->recNoAt(v->currentIndex().row()), -1);  // the cursor stays on the new line
-    EXPECT_EQ(QApplication::focusWidget(), v);                    // and no cell of the line above opened
+    EXPECT_TRUE(v->selectionModel()->isRowSelected(v->currentIndex().row(), {}));  // and it is selected
+    EXPECT_EQ(QApplication::focusWidget(), v);  // and no cell of the line above opened
     l().Cancel();
     ASSERT_EQ(l().RecordCount(), 1);
     EXPECT_EQ(f(l(), "QUANTITY").AsFloat(), 3);

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -770,4 +771,69 @@ TEST_F(MainWindow, AnActivePointOfSaleCodePutsTheTillOnTheRibbon) {
     activate(false);
     EXPECT_EQ(item(till), nullptr);
     EXPECT_EQ(item(payTypes), nullptr);
+}
+
+namespace {
+// A screen holding unsaved changes: it refuses to close, with the words of the entry screens.
+class UnsavedScreen : public QWidget {
+public:
+    explicit UnsavedScreen(QWidget *parent) : QWidget(parent) { setProperty("UnsavedChanges", true); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override {
+        if (property("UnsavedChanges").toBool()) {
+            MessageDlg(
+                QStringLiteral("Use Undo button to discard changes and\r\nSave button to save changes"),
+                mtInformation, mbOK);
+            event->ignore();
+            return;
+        }
+        setAttribute(Qt::WA_DeleteOnClose);
+        event->accept();
+    }
+};
+}  // namespace
+
+// Nothing typed is lost to the tab host: closing the window, or opening a second screen of the same class
+// (which works on the same documents), brings the screen with unsaved changes to the front and lets it
+// refuse; once saved, the second screen opens.
+TEST_F(MainWindow, AScreenWithUnsavedChangesIsNotReplacedOrClosedWithTheWindow) {
+    RegisterScreenClass(QStringLiteral("TUnsavedScreen"),
+                        [](QWidget *parent) -> QWidget * { return new UnsavedScreen(parent); });
+    ASSERT_TRUE(signIn());
+    const QString refusal =
+        QStringLiteral("Use Undo button to discard changes and\r\nSave button to save changes");
+    ActiveMenuCaption = QStringLiteral("Purchase Order");
+    ActiveMenuTag = -220208035;
+    QWidget *first = main->CreateForm(QStringLiteral("TUnsavedScreen"), main.get(), QString());
+    ASSERT_TRUE(first);
+    main->cxPgMain->setCurrentIndex(0);
+    {
+        ScopedMessageAnswerer messages;
+        EXPECT_FALSE(main->close());
+        EXPECT_EQ(messages.texts(), QStringList{refusal});
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_EQ(main->ActiveScreen(), first);  // brought to the front
+    }
+    main->cxPgMain->setCurrentIndex(0);
+    ActiveMenuCaption = QStringLiteral("Quick View document");
+    ActiveMenuTag = 0;
+    {
+        ScopedMessageAnswerer messages;
+        EXPECT_EQ(main->CreateForm(QStringLiteral("TUnsavedScreen"), main.get(), QStringLiteral("35#1")),
+                  nullptr);
+        EXPECT_EQ(messages.texts(), QStringList{refusal});
+        EXPECT_EQ(main->ActiveScreen(), first);
+    }
+    first->setProperty("UnsavedChanges", false);
+    {
+        ScopedMessageAnswerer messages;
+        QWidget *second =
+            main->CreateForm(QStringLiteral("TUnsavedScreen"), main.get(), QStringLiteral("35#1"));
+        ASSERT_TRUE(second);
+        EXPECT_NE(second, first);
+        EXPECT_TRUE(messages.texts().isEmpty());
+        second->setProperty("UnsavedChanges", false);
+    }
+    UnregisterScreenClass(QStringLiteral("TUnsavedScreen"));
 }
