@@ -47,7 +47,10 @@ TMainWindowServices MainWindowServices;
 const QString ApplicationTitle = QStringLiteral("Molvo Pellory");
 
 namespace {
-const QString kGeometryKey = MolvoKey + QStringLiteral("\\TMainForm");
+// Made when first used: MolvoKey is a global of another file, whose initialisation may come later.
+QString geometryKey() {
+    return MolvoKey + QStringLiteral("\\TMainForm");
+}
 
 QString runningVersion() {
     QString version = SysVersions::programVersion();
@@ -490,24 +493,24 @@ void TMainForm::FormClose() {
 }
 
 void TMainForm::RestoreGeometry() {
-    const int w = int(UserSettings::readNumber(kGeometryKey, QStringLiteral("Width"), 0));
-    const int h = int(UserSettings::readNumber(kGeometryKey, QStringLiteral("Height"), 0));
+    const int w = int(UserSettings::readNumber(geometryKey(), QStringLiteral("Width"), 0));
+    const int h = int(UserSettings::readNumber(geometryKey(), QStringLiteral("Height"), 0));
     if (w > 200 && h > 200) {
         resize(w, h);
-        move(int(UserSettings::readNumber(kGeometryKey, QStringLiteral("Left"), x())),
-             int(UserSettings::readNumber(kGeometryKey, QStringLiteral("Top"), y())));
+        move(int(UserSettings::readNumber(geometryKey(), QStringLiteral("Left"), x())),
+             int(UserSettings::readNumber(geometryKey(), QStringLiteral("Top"), y())));
     }
-    if (UserSettings::readString(kGeometryKey, QStringLiteral("WindowState")) == QLatin1String("Maximized"))
+    if (UserSettings::readString(geometryKey(), QStringLiteral("WindowState")) == QLatin1String("Maximized"))
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TMainForm::SaveGeometry() {
     const QRect g = normalGeometry();
-    UserSettings::writeNumber(kGeometryKey, QStringLiteral("Left"), quint32(qMax(0, g.x())));
-    UserSettings::writeNumber(kGeometryKey, QStringLiteral("Top"), quint32(qMax(0, g.y())));
-    UserSettings::writeNumber(kGeometryKey, QStringLiteral("Width"), quint32(g.width()));
-    UserSettings::writeNumber(kGeometryKey, QStringLiteral("Height"), quint32(g.height()));
-    UserSettings::writeString(kGeometryKey, QStringLiteral("WindowState"),
+    UserSettings::writeNumber(geometryKey(), QStringLiteral("Left"), quint32(qMax(0, g.x())));
+    UserSettings::writeNumber(geometryKey(), QStringLiteral("Top"), quint32(qMax(0, g.y())));
+    UserSettings::writeNumber(geometryKey(), QStringLiteral("Width"), quint32(g.width()));
+    UserSettings::writeNumber(geometryKey(), QStringLiteral("Height"), quint32(g.height()));
+    UserSettings::writeString(geometryKey(), QStringLiteral("WindowState"),
                               isMaximized() ? QStringLiteral("Maximized") : QStringLiteral("Normal"));
 }
 

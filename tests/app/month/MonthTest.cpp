@@ -5,8 +5,11 @@
 // holds (read back from its PDF) are compared with values worked out by hand.
 #include "tests/app/ScreenWalk.h"
 
+#include "accounts/core/ui/PartyMaster.h"
+#include "inventory/core/ui/I_BaseTransForm.h"
 #include "inventory/core/ui/I_Product.h"
 #include "inventory/core/ui/I_SmallMasters.h"
+#include "platform/report/ui/ReportPreview.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/TreeList.h"
@@ -17,12 +20,16 @@
 #include "shell/UMPassword.h"
 #include "shell/core/GlobalVars.h"
 #include "tests/support/CompanyDb.h"
+#include "tests/support/KeyEntry.h"
 #include "tests/support/ReadBack.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -30,8 +37,11 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -47,11 +57,40 @@ QString nameOf(const QWidget *w) {
     return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
 }
 
+// The program's main window. A window system gives it back its activation when a dialog or a popup
+// over it closes; the offscreen platform does not, so the keyboard functions do.
+QPointer<QWidget> mainWindow;
+
+void windowBack() {
+    if (!QApplication::activeWindow() && !QApplication::activePopupWidget() && mainWindow) {
+        mainWindow->activateWindow();
+        (void)QTest::qWaitForWindowActive(mainWindow);
+    }
+}
+
+// Shows a dialog as exec shows it and gives it the keyboard, as the window system does with a modal
+// window (the offscreen platform leaves a tool window inactive).
+void showModal(QDialog &d) {
+    d.setModal(true);
+    d.show();
+    d.windowHandle()->requestActivate();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == d.windowHandle(); }))
+        << nameOf(&d).toStdString() << " did not get the keyboard";
+}
+
 // A key where the keyboard is, delivered through the window as the system delivers it (shortcuts and
 // mnemonics included).
-void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+// The window the keys reach: an open popup (a menu, a box's rows), else the one with the focus.
+QWidget *keyWindow() {
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup;
     QWidget *f = focused();
-    QWidget *window = f ? f->window() : QApplication::activeWindow();
+    return f ? f->window() : QApplication::activeWindow();
+}
+
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    windowBack();
+    QWidget *window = keyWindow();
     ASSERT_TRUE(window && window->windowHandle()) << "no window has the keyboard";
     QTest::keyClick(window->windowHandle(), Qt::Key(key), modifiers);
     // A mnemonic clicks its button after the button's press animation.
@@ -61,12 +100,13 @@ void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
 
 // Text typed key by key where the keyboard is.
 void type(const QString &text) {
+    windowBack();
     for (const QChar ch : text) {
-        QWidget *f = focused();
-        ASSERT_TRUE(f) << "nothing has the keyboard for " << text.toStdString();
+        QWidget *window = keyWindow();
+        ASSERT_TRUE(window) << "nothing has the keyboard for " << text.toStdString();
         const char latin = ch.toLatin1();
         const Qt::Key key = latin > ' ' && latin < 127 ? Qt::Key(QTest::asciiToKey(latin)) : Qt::Key_Space;
-        QTest::sendKeyEvent(QTest::Click, f->window()->windowHandle(), key, QString(ch),
+        QTest::sendKeyEvent(QTest::Click, window->windowHandle(), key, QString(ch),
                             ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
     }
     QApplication::processEvents();
@@ -111,6 +151,45 @@ int rowShowing(DataGrid *grid, const QString &field, const QString &text) {
     return -1;
 }
 
+// Answers the next window of the kind when it is shown (a menu, a dialog of Qt's own that no answerer
+// reaches), from inside its event loop.
+template <class Window>
+void answerWhenShown(std::function<void(Window &)> answer) {
+    auto *poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, tries, answer] {
+        QWidget *shown = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                           : QApplication::activeModalWidget();
+        if (auto *w = qobject_cast<Window *>(shown); w && w->isVisible()) {
+            poll->stop();
+            poll->deleteLater();
+            answer(*w);
+        } else if (++*tries > 250) {
+            poll->stop();
+            poll->deleteLater();
+            ADD_FAILURE() << Window::staticMetaObject.className() << " was not shown";
+        }
+    });
+    poll->start(20);
+}
+
+// The lines of a printout as a reader reads them, the runs of blanks between columns made one.
+QStringList printedLines(const QString &pdf) {
+    QStringList lines;
+    for (const QString &line : pdf.split(QLatin1Char('\n')))
+        if (const QString l = line.simplified(); !l.isEmpty())
+            lines << l;
+    return lines;
+}
+
+// Every expected line is one of the printout's.
+void expectPrinted(const QString &pdf, const QStringList &expected) {
+    const QStringList lines = printedLines(pdf);
+    for (const QString &e : expected)
+        EXPECT_TRUE(lines.contains(e)) << "not printed: \"" << e.toStdString() << "\" in\n"
+                                       << lines.join(QLatin1Char('\n')).toStdString();
+}
+
 // Runs the event loop until done() holds or the time is up.
 bool waitFor(const std::function<bool()> &done, int ms = 60000) {
     const QDeadlineTimer deadline(ms);
@@ -137,6 +216,11 @@ protected:
                 ADD_FAILURE() << "an unexpected window waits: " << nameOf(modal).toStdString() << " \""
                               << modal->windowTitle().toStdString() << '"';
                 modal->close();
+            }
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                ADD_FAILURE() << "an unexpected popup waits: " << nameOf(popup).toStdString() << " of "
+                              << nameOf(popup->parentWidget()).toStdString();
+                popup->close();
             }
         });
         watchdog.start();
@@ -226,6 +310,7 @@ protected:
             << messages.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(login.count(), 1);
         EXPECT_EQ(CurrentCompCode, QStringLiteral("MTF"));
+        mainWindow = main.get();
         main->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
         settle(100);
@@ -259,12 +344,98 @@ protected:
         settle(50);
         EXPECT_TRUE(!s || !s->isVisible()) << nameOf(screen).toStdString() << " is still open";
     }
+    // Presses Enter from the header into the lines and types a line's values, field after field; the
+    // fields not named are passed with Enter as they are offered. The keyboard ends on the last value.
+    void enterLine(DataGrid *grid, const QList<std::pair<const char *, const char *>> &values) {
+        QStringList stops;
+        for (const auto &[field, text] : values) {
+            const QString target = QStringLiteral("grid:") + QLatin1String(field);
+            for (int i = 0; i < 25 && keyentry::focusedField(grid) != target; ++i) {
+                press(Qt::Key_Return);
+                stops << keyentry::focusedField(grid);
+            }
+            ASSERT_EQ(keyentry::focusedField(grid), target)
+                << stops.join(QStringLiteral(" > ")).toStdString();
+            type(QLatin1String(text));
+            stops << QStringLiteral("(%1)").arg(QLatin1String(text));
+        }
+    }
+    // Prints the screen's document by Alt+P and saves the preview as a PDF through its Export menu and
+    // the file dialog, as the user does; returns what a reader finds in the file. The preview is closed.
+    QString printedText(QWidget *screen, const QString &name) {
+        const QString path = testdb::tempDir() + QStringLiteral("/month-%1.pdf").arg(name);
+        QFile::remove(path);
+        {
+            // The print dialog as it opens: the screen as the output, Enter on its default Print.
+            ScopedDialogAnswerer dialog(QStringLiteral("TI_VchPrnDlgForm"), [](QDialog &d) {
+                showModal(d);
+                press(Qt::Key_Return);
+                return d.result();
+            });
+            press(Qt::Key_P, Qt::AltModifier);
+            settle(100);
+            EXPECT_EQ(dialog.count(), 1);
+        }
+        auto *preview = main->cxPgMain->currentWidget()->findChild<ReportPreview *>();
+        EXPECT_TRUE(preview) << "no preview after printing " << name.toStdString() << ": tab "
+                             << main->TabCaption(main->cxPgMain->currentIndex()).toStdString() << " of "
+                             << main->cxPgMain->count();
+        if (!preview)
+            return {};
+        QToolButton *exportButton = nullptr;
+        for (QToolButton *b : preview->findChildren<QToolButton *>())
+            if (b->text() == QLatin1String("Export"))
+                exportButton = b;
+        EXPECT_TRUE(exportButton);
+        if (!exportButton)
+            return {};
+        // The file dialog, once it is up: the name typed where it offers one, Enter.
+        answerWhenShown<QFileDialog>([path](QFileDialog &dialog) {
+            auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(edit);
+            edit->setFocus();
+            edit->selectAll();
+            type(path);
+            press(Qt::Key_Return);
+        });
+        // The export menu, once it is open: its first entry, the PDF file.
+        answerWhenShown<QMenu>([](QMenu &) {
+            press(Qt::Key_Down);
+            press(Qt::Key_Return);
+        });
+        click(exportButton);
+        settle(100);
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+        const QString text = PdfText(path);
+        closePreview(preview);
+        EXPECT_EQ(main->ActiveScreen(), screen);
+        return text;
+    }
+    // A click on the preview's Close in its toolbar.
+    void closePreview(ReportPreview *preview) {
+        for (QToolBar *bar : preview->findChildren<QToolBar *>())
+            for (QAction *a : bar->actions())
+                if (a->text() == QLatin1String("Close")) {
+                    click(bar->widgetForAction(a));
+                    settle(50);
+                    return;
+                }
+        ADD_FAILURE() << "the preview has no Close";
+    }
+    // The totals strip as it reads left to right: item total, net amount, other charges, total amount.
+    static std::string totals(TI_BaseTransForm *form) {
+        return QStringList{form->cxDBTextEdit2->text(), form->cxDBTextEdit3->text(),
+                           form->cxDBTextEdit6->text(), form->cxDBTextEdit1->text()}
+            .join(QLatin1Char(' '))
+            .toStdString();
+    }
     QVariant scalar(const QString &sql, const QVariantHash &params = {}) {
         return scalarOn(QStringLiteral("MTF"), sql, params);
     }
 
     const QString password = QStringLiteral("Month 2026");
     int prodKey = 0;
+    QString supplier, customer;
 };
 
 }  // namespace
@@ -345,5 +516,51 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
                 .toDouble(),
             72);
         closeByKeys(form);
+    }
+
+    // ---- the supplier and the customer
+    for (const auto &[formNo, name] : {std::pair{111, "Acme Supplies"}, std::pair{110, "Best Buyers"}}) {
+        auto *form = qobject_cast<TPartyMasterForm *>(openFromRibbon(QStringLiteral("AC"), formNo));
+        ASSERT_TRUE(form);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(focused(), form->edtName);
+        type(QLatin1String(name));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        const QString code = form->edtCode->text();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT AC_NAME FROM ACMASTER WHERE AC_CODE = :C"),
+                         {{QStringLiteral("C"), code}})
+                      .toString()
+                      .toStdString(),
+                  QString::fromLatin1(name).toUpper().toStdString());
+        (formNo == 111 ? supplier : customer) = code;
+        closeByKeys(form);
+    }
+
+    // ---- the purchase order: 10 dozen at 48.000 the dozen, VAT 10 %
+    {
+        auto *po = qobject_cast<TI_BaseTransForm *>(openFromRibbon(QStringLiteral("IV"), 20208035));
+        ASSERT_TRUE(po);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(focused(), po->cxdbeVchDate);
+        press(Qt::Key_Return);  // today
+        ASSERT_TRUE(po->cxdbbtnAcCodeH->isAncestorOf(focused()) || focused() == po->cxdbbtnAcCodeH);
+        type(supplier);
+        ASSERT_NO_FATAL_FAILURE(
+            enterLine(po->cxgrdProdEntry, {{"PRODCODE", "WID-0001"}, {"QUANTITY", "10"}, {"PRICE", "48"}}));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        // The screen: item total, net, other charges, total with the tax.
+        EXPECT_EQ(totals(po), "480.000 480.000 0.000 528.000");
+        expectPrinted(
+            printedText(po, QStringLiteral("po")),
+            {QStringLiteral("PURCHASE ORDER"), QStringLiteral("Party: ACME SUPPLIES"),
+             QStringLiteral("WID-0001 WIDGET 10 DOZEN 48.000 480.000"), QStringLiteral("Total 480.000"),
+             QStringLiteral("Tax 48.000"), QStringLiteral("Net Amount 528.000"),
+             QStringLiteral("BHD Five Hundred Twenty Eight Only.")});
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        closeByKeys(po);
     }
 }

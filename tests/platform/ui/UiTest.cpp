@@ -1,3 +1,4 @@
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/WaitWindow.h"
@@ -7,8 +8,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -137,4 +141,38 @@ TEST(WaitWindow, ShowsItsMessageAndKeepsMoving) {
     const int before = dots->litDot();
     QTest::qWait(200);
     EXPECT_NE(dots->litDot(), before);
+}
+
+// Enter and Tab through a page control: Tab stops on its tabs, Enter goes past them; both reach the fields
+// of the page in view (and not those of the pages behind it), then what follows the page control.
+TEST(FocusChain, PagesFieldsAreStopsAndTheirTabsOnlyForTab) {
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QLineEdit(&window);
+    before->setObjectName(QStringLiteral("before"));
+    auto *pages = new QTabWidget(&window);
+    QLineEdit *inPage[2];
+    for (int i = 0; i < 2; ++i) {
+        auto *page = new QWidget;
+        auto *pl = new QVBoxLayout(page);
+        inPage[i] = new QLineEdit(page);
+        inPage[i]->setObjectName(QStringLiteral("page%1").arg(i));
+        pl->addWidget(inPage[i]);
+        pages->addTab(page, QStringLiteral("Page %1").arg(i));
+    }
+    auto *after = new QLineEdit(&window);
+    after->setObjectName(QStringLiteral("after"));
+    layout->addWidget(before);
+    layout->addWidget(pages);
+    layout->addWidget(after);
+    window.show();
+    const auto walk = [&](FocusStep step) {
+        QStringList stops;
+        QWidget *w = before;
+        while ((w = NextFocusTarget(w, &window, true, step)) && w != before && stops.size() < 6)
+            stops << (qobject_cast<QTabBar *>(w) ? QStringLiteral("tabs") : w->objectName());
+        return stops.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(walk(FocusStep::Enter), "page0 after");
+    EXPECT_EQ(walk(FocusStep::Tab), "tabs page0 after");
 }
