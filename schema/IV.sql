@@ -4211,7 +4211,9 @@ SET TERM ^ ;
    openings) leave, then every active document dated in it is posted by PROC_UPDATESTOCK in the order of
    date, kind, code and key as a rebuild (type 1: each row is costed against the rows before it, later rows
    are not re-averaged), so stock, costs and the inventory postings follow from the documents alone. A
-   range whose end comes before its start does nothing. */
+   return is posted on the date its rows carry, that of the goods received or the delivery it returns, so
+   that the rows after it are costed with it as its save costed them. A range whose end comes before its
+   start does nothing. */
 CREATE PROCEDURE PROC_RECALCSTOCK (FROMDATE DATE, TODATE DATE)
 AS
 DECLARE VARIABLE NSTOCK SMALLINT;
@@ -4237,14 +4239,22 @@ BEGIN
         WHERE TRAN_STATUS = 'A' AND ADJDATE >= :FROMDATE AND ADJDATE < :UPTO
         UNION ALL SELECT CAST(GRVDATE AS DATE), 3, TRAN_CODE, GRVKEY FROM I_GRVMAS
         WHERE TRAN_STATUS = 'A' AND GRVDATE >= :FROMDATE AND GRVDATE < :UPTO
-        UNION ALL SELECT CAST(GRVRETDATE AS DATE), 4, TRAN_CODE, GRVRETKEY FROM I_GRVRETMAS
-        WHERE TRAN_STATUS = 'A' AND GRVRETDATE >= :FROMDATE AND GRVRETDATE < :UPTO
+        UNION ALL SELECT CAST(R.D AS DATE), 4, R.TRAN_CODE, R.GRVRETKEY FROM (
+          SELECT M.TRAN_CODE, M.GRVRETKEY,
+                 COALESCE((SELECT MIN(G.GRVDATE) FROM I_GRVRETDET L JOIN I_GRVMAS G ON G.GRVKEY = L.GRVKEY
+                           WHERE L.GRVRETKEY = M.GRVRETKEY), M.GRVRETDATE) D
+          FROM I_GRVRETMAS M WHERE M.TRAN_STATUS = 'A') R
+        WHERE R.D >= :FROMDATE AND R.D < :UPTO
         UNION ALL SELECT CAST(PRDATE AS DATE), 5, TRAN_CODE, PRKEY FROM I_PRMAS
         WHERE TRAN_STATUS = 'A' AND PRDATE >= :FROMDATE AND PRDATE < :UPTO
         UNION ALL SELECT CAST(DODATE AS DATE), 6, TRAN_CODE, DOKEY FROM I_DOMAS
         WHERE TRAN_STATUS = 'A' AND DODATE >= :FROMDATE AND DODATE < :UPTO
-        UNION ALL SELECT CAST(DORETDATE AS DATE), 7, TRAN_CODE, DORETKEY FROM I_DORETMAS
-        WHERE TRAN_STATUS = 'A' AND DORETDATE >= :FROMDATE AND DORETDATE < :UPTO
+        UNION ALL SELECT CAST(R.D AS DATE), 7, R.TRAN_CODE, R.DORETKEY FROM (
+          SELECT M.TRAN_CODE, M.DORETKEY,
+                 COALESCE((SELECT MIN(O.DODATE) FROM I_DORETDET L JOIN I_DOMAS O ON O.DOKEY = L.DOKEY
+                           WHERE L.DORETKEY = M.DORETKEY), M.DORETDATE) D
+          FROM I_DORETMAS M WHERE M.TRAN_STATUS = 'A') R
+        WHERE R.D >= :FROMDATE AND R.D < :UPTO
         UNION ALL SELECT CAST(INVDATE AS DATE), 8, TRAN_CODE, INVKEY FROM I_INVMAS
         WHERE TRAN_STATUS = 'A' AND INVDATE >= :FROMDATE AND INVDATE < :UPTO
         UNION ALL SELECT CAST(POSDATE AS DATE), 9, TRAN_CODE, POSKEY FROM I_POSMAS

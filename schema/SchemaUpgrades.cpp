@@ -64,8 +64,36 @@ const QList<Change> &changes() {
           "UI_ASMMAS"},
          {"EXECUTE PROCEDURE PROC_RECALC_ONORDER", "EXECUTE PROCEDURE PROC_RECALC_SO_ISSUEDQTY",
           "EXECUTE PROCEDURE PROC_RECALC_RESERVED"}},
+        // Every open item holds what its allocations leave open, in its own currency too, whatever the
+        // order of the rows and however it was written, and the rebuilds give the figures the triggers
+        // keep (the open items counted as the trigger counts them, the balances as exact sums); every
+        // open item is counted again once.
+        {"1020",
+         "AC",
+         {"PROC_UNALLOC_OPEN", "PROC_UNALLOC_RECOUNT", "TRIG_BILLALLO_INSERT", "TRIG_BILLALLO_UPDATE",
+          "TRIG_BILLALLO_DELETE", "TRIG_UNALLOC_UPDATE", "TRIG_TRANHEAD_OPENITEMS", "PROC_ACBALANCE_UPDATE"},
+         {"UPDATE UNALLOC SET TRAN_DATE = TRAN_DATE"}},
+        // The stock rebuild posts a return on the date its rows carry.
+        {"1020", "IV", {"PROC_RECALCSTOCK"}, {}},
     };
     return list;
+}
+
+// The lines where the object's definitions start, in the script's order (a procedure is declared with an
+// empty body before the triggers that call it and defined after them).
+QList<qsizetype> definitionStarts(const QStringList &lines, const QString &name) {
+    const QRegularExpression head(
+        QStringLiteral("^(?:CREATE(?: OR ALTER)?|RECREATE|ALTER) (PROCEDURE|FUNCTION|TRIGGER) %1\\b")
+            .arg(QRegularExpression::escape(name)),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression index(QStringLiteral("^CREATE (?:UNIQUE )?(?:ASC |DESC )?INDEX %1\\b")
+                                       .arg(QRegularExpression::escape(name)),
+                                   QRegularExpression::CaseInsensitiveOption);
+    QList<qsizetype> starts;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (head.match(lines[i]).hasMatch() || index.match(lines[i]).hasMatch())
+            starts << i;
+    return starts;
 }
 
 // The line where the object's last definition starts, -1 when there is none.
@@ -96,12 +124,10 @@ QString quoted(QString text) {
 
 }  // namespace
 
-QString schemaObjectText(const QString &script, const QString &name) {
-    const QStringList lines = schemaScriptText(script).split(QLatin1Char('\n'));
-    bool isIndex = false;
-    const qsizetype start = definitionStart(lines, name, isIndex);
-    if (start < 0)
-        return {};
+namespace {
+// The text of the definition starting at line `start`: a procedure, function or trigger as CREATE OR
+// ALTER, an index as its statement.
+QString definitionAt(const QStringList &lines, qsizetype start, bool isIndex) {
     if (isIndex) {
         QString statement = lines[start].trimmed();
         if (statement.endsWith(QLatin1Char(';')))
@@ -119,6 +145,14 @@ QString schemaObjectText(const QString &script, const QString &name) {
     body[0].replace(create, QStringLiteral("CREATE OR ALTER "));
     return body.join(QLatin1Char('\n'));
 }
+}  // namespace
+
+QString schemaObjectText(const QString &script, const QString &name) {
+    const QStringList lines = schemaScriptText(script).split(QLatin1Char('\n'));
+    bool isIndex = false;
+    const qsizetype start = definitionStart(lines, name, isIndex);
+    return start < 0 ? QString() : definitionAt(lines, start, isIndex);
+}
 
 QList<SchemaUpgrade> schemaUpgrades() {
     QList<SchemaUpgrade> out;
@@ -128,17 +162,18 @@ QList<SchemaUpgrade> schemaUpgrades() {
         // The objects in the order the script creates them, so that each finds what it calls.
         QList<std::pair<qsizetype, QString>> objects;
         for (const QString &name : c.objects) {
-            bool isIndex = false;
-            const qsizetype at = definitionStart(lines, name, isIndex);
-            if (at < 0)
+            const QList<qsizetype> starts = definitionStarts(lines, name);
+            if (starts.isEmpty())
                 throw std::runtime_error(
                     QStringLiteral("%1 is not in script %2").arg(name, script).toStdString());
-            objects.push_back({at, name});
+            for (const qsizetype at : starts) objects.push_back({at, name});
         }
         std::sort(objects.begin(), objects.end());
         QStringList text{QStringLiteral("SET SQL DIALECT 3;"), QStringLiteral("SET TERM ^ ;")};
         for (const auto &[at, name] : objects) {
-            const QString object = schemaObjectText(script, name);
+            bool isIndex = false;
+            definitionStart(lines, name, isIndex);
+            const QString object = definitionAt(lines, at, isIndex);
             if (object.startsWith(QLatin1String("CREATE OR ALTER"), Qt::CaseInsensitive)) {
                 text << object;
                 continue;

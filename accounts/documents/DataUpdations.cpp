@@ -1,5 +1,6 @@
 // The allocation writers. SQL runs on the caller's transaction with bound values; the BILLALLO and
-// UNALLOC triggers of the AC script keep both items' balances and the settled tag.
+// UNALLOC triggers of the AC script keep both items' balances, the settled tag and the date of the latest
+// allocation from the allocations themselves.
 #include "DataUpdations.h"
 
 #include "accounts/core/AcDataMdl.h"
@@ -32,9 +33,9 @@ const QString kUpdatePair =
         "UPDATE BILLALLO SET APPL_AMOUNT = :B, APPL_FC_AMOUNT = :F, DR_CR = :D, CONV_FACTOR = :R WHERE %1")
         .arg(kPairKey);
 const QString kDeletePair = QStringLiteral("DELETE FROM BILLALLO WHERE %1").arg(kPairKey);
-const QString kSetItemBalance = QStringLiteral(
-    "UPDATE UNALLOC SET BAL_FC_AMOUNT = :F, BAL_AMOUNT = :B, ALLOC_TAG = :T, TRAN_DATE = :D "
-    "WHERE TRAN_CODE = :AC AND TRAN_NO = :AN AND SERIAL_NO = :AS");
+
+const QString kItemDate = QStringLiteral(
+    "UPDATE UNALLOC SET TRAN_DATE = :D WHERE TRAN_CODE = :AC AND TRAN_NO = :AN AND SERIAL_NO = :AS");
 
 const QString kLineKey = QStringLiteral("TRAN_CODE = :C AND TRAN_NO = :N AND SERIAL_NO = :S");
 const QString kExchDiffCount = QStringLiteral("SELECT COUNT(*) FROM EXCH_DIFF WHERE %1").arg(kLineKey);
@@ -173,14 +174,12 @@ void SaveBillAllocation(DbTransaction &tr, qint32 TranCode, qint32 TranNo, qint3
         bindPair(st, TranCode, TranNo, SerialNo, AllocTranCode, AllocTranNo, AllocSerialNo);
         st.execute();
     }
-
-    DbStatement st(tr, kSetItemBalance);
+    // Both items now hold what their allocations leave open (the open-item trigger counts them); the
+    // settled one takes the date of this allocation.
+    DbStatement st(tr, kItemDate);
     st.setParam(QStringLiteral("AC"), AllocTranCode);
     st.setParam(QStringLiteral("AN"), AllocTranNo);
     st.setParam(QStringLiteral("AS"), AllocSerialNo);
-    st.setParam(QStringLiteral("F"), BalFcAmount.toDouble());
-    st.setParam(QStringLiteral("B"), BalAmount.toDouble());
-    st.setParam(QStringLiteral("T"), BalAmount == Currency() ? QStringLiteral("Y") : QStringLiteral("N"));
     st.setParam(QStringLiteral("D"), TranDate);
     st.execute();
 }

@@ -242,7 +242,9 @@ TEST_F(LedgerTest, MovingALineOffAndBackOnABillAllocatedAccount) {
          {{"AC", Customer}, {"N", rec}});
     const TestOpenItem back = item(3, rec, 1);
     ASSERT_TRUE(back.exists);
-    EXPECT_DOUBLE_EQ(back.balAmount, 100) << "a fresh item with its full balance";
+    // The allocation that named the line while it was on the account names it still: the item that comes
+    // back holds what it leaves open, as a rebuild of the open items would make it.
+    EXPECT_DOUBLE_EQ(back.balAmount, 40);
     EXPECT_EQ(back.allocTag, QStringLiteral("N"));
     expectBalancesMatchVouchers();
 }

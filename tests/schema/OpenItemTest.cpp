@@ -91,24 +91,29 @@ TEST_F(OpenItemTest, AllocationAgainstAMissingItemChangesOnlyTheAllocatingOne) {
     EXPECT_DOUBLE_EQ(invoiceItem().balAmount, 100);
 }
 
-// Whatever balance and tag a writer supplies, the stored row is clamped and tagged by its balance.
-TEST_F(OpenItemTest, WrittenBalancesAreClampedAndTaggedByBalance) {
+// Whatever balance and tag a writer supplies, an item holds what its allocations leave open of it, within
+// its amount, and is tagged by that: a balance written by hand does not stick.
+TEST_F(OpenItemTest, AnItemHoldsWhatItsAllocationsLeaveWhateverIsWritten) {
     struct Case {
+        double allocated;
         double written;
         const char *tagWritten;
         double stored;
         const char *tag;
     };
-    const Case cases[] = {
-        {250, "N", 100, "N"}, {-5, "N", 0, "Y"}, {0, "N", 0, "Y"}, {40, "X", 40, "N"}, {40, "Y", 40, "N"}};
+    const Case cases[] = {{0, 250, "N", 100, "N"}, {0, -5, "N", 100, "N"},  {0, 0, "Y", 100, "N"},
+                          {60, 40, "X", 40, "N"},  {60, 100, "Y", 40, "N"}, {130, 25, "N", 0, "Y"}};
     for (const Case &c : cases) {
+        exec(QStringLiteral("DELETE FROM BILLALLO"));
+        if (c.allocated > 0)
+            allocateReceipt(c.allocated);
         exec(QStringLiteral("UPDATE UNALLOC SET BAL_AMOUNT = :B, BAL_FC_AMOUNT = :B, ALLOC_TAG = :T "
                             "WHERE TRAN_CODE = 1 AND TRAN_NO = :N"),
              {{"B", c.written}, {"T", QString::fromLatin1(c.tagWritten)}, {"N", invoiceNo}});
         const TestOpenItem it = invoiceItem();
-        EXPECT_DOUBLE_EQ(it.balAmount, c.stored) << c.written;
-        EXPECT_DOUBLE_EQ(it.balFcAmount, c.stored) << c.written;
-        EXPECT_EQ(it.allocTag, QString::fromLatin1(c.tag)) << c.written << c.tagWritten;
+        EXPECT_DOUBLE_EQ(it.balAmount, c.stored) << c.allocated << " " << c.written;
+        EXPECT_DOUBLE_EQ(it.balFcAmount, c.stored) << c.allocated << " " << c.written;
+        EXPECT_EQ(it.allocTag, QString::fromLatin1(c.tag)) << c.allocated << " " << c.written;
     }
     exec(QStringLiteral(
              "INSERT INTO UNALLOC (TRAN_CODE, TRAN_NO, SERIAL_NO, AC_CODE, AMOUNT, FC_AMOUNT, DR_CR, "
@@ -128,8 +133,13 @@ TEST_F(OpenItemTest, FloatingResidueOfAFullSettlementCountsAsSettled) {
              "WHERE TRAN_CODE = 1 AND TRAN_NO = :N"),
          {{"N", invoiceNo}});
     DbTransaction tr(db);
+    TestVoucher journal;
+    journal.tranCode = 5;
+    journal.acCode = QStringLiteral("0");
+    journal.lines = {{Customer, 0.9, QStringLiteral("C")}, {Sales, 0.9, QStringLiteral("D")}};
+    const qint64 journalNo = postVoucher(tr, journal);
     allocate(tr, 3, receiptNo, 1, 1, invoiceNo, 999, Customer, 0.2, 0.2);
-    allocate(tr, 5, 1, 1, 1, invoiceNo, 999, Customer, 0.9, 0.9);
+    allocate(tr, 5, journalNo, 1, 1, invoiceNo, 999, Customer, 0.9, 0.9);
     tr.commit();
     EXPECT_EQ(invoiceItem().allocTag, QStringLiteral("Y"));
     EXPECT_EQ(invoiceItem().balAmount, 0.0);

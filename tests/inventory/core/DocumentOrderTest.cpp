@@ -552,77 +552,104 @@ TEST_F(DocumentOrderTest, AssembliesAndAccountsVouchersEndTheSameWhateverTheOrde
           },
           {{"A.stock", 0}, {"C.stock", 50}, {"ac." + Inventory, 0}}}}};
 
-    // A receipt of 100 into the cash account from the customer, whose line is an open item.
+    // A receipt of 100 into the cash account from the customer, whose line is an open item and settles 60 of
+    // an invoice of 100: its rows are the header, the line and the allocation.
     const auto voucherRows = [](Run &r, double amount) {
         const int key = r.newKey();
         r.docs[QStringLiteral("rv")] = {3, key};
         const QVariantHash k{{QStringLiteral("K"), key},
                              {QStringLiteral("M"), amount},
+                             {QStringLiteral("INV"), r.key(QStringLiteral("inv"))},
                              {QStringLiteral("CASH"), CashAc},
                              {QStringLiteral("PARTY"), Customer}};
-        r.rows({{QStringLiteral(
-                     "INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO, VOUCHER_DATE, "
-                     "AC_CODE, DR_CR, AMOUNT, FC_AMOUNT, DISC_AMOUNT, DISC_FC_AMOUNT, CURRENCY_CODE, "
-                     "CONV_RATE, TRAN_STATUS) VALUES (3, :K, 1, :K, '2026-02-01', :CASH, 'D', :M, :M, 0, "
-                     "0, 'AED', 1, 'A')"),
-                 k},
-                {QStringLiteral(
-                     "INSERT INTO TRANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, AC_CODE, DR_CR, AMOUNT, FC_AMOUNT, "
-                     "DISC_AMOUNT, DISC_FC_AMOUNT) VALUES (3, :K, 1, :PARTY, 'C', :M, :M, 0, 0)"),
-                 k}});
+        r.rows(
+            {{QStringLiteral(
+                  "INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO, VOUCHER_DATE, "
+                  "AC_CODE, DR_CR, AMOUNT, FC_AMOUNT, DISC_AMOUNT, DISC_FC_AMOUNT, CURRENCY_CODE, "
+                  "CONV_RATE, TRAN_STATUS) VALUES (3, :K, 1, :K, '2026-02-01', :CASH, 'D', :M, :M, 0, "
+                  "0, 'AED', 1, 'A')"),
+              k},
+             {QStringLiteral(
+                  "INSERT INTO TRANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, AC_CODE, DR_CR, AMOUNT, FC_AMOUNT, "
+                  "DISC_AMOUNT, DISC_FC_AMOUNT) VALUES (3, :K, 1, :PARTY, 'C', :M, :M, 0, 0)"),
+              k},
+             {QStringLiteral("INSERT INTO BILLALLO (TRAN_CODE, TRAN_NO, SERIAL_NO, ALLOC_TRAN_CODE, "
+                             "ALLOC_TRAN_NO, ALLOC_SERIAL_NO, AC_CODE, APPL_AMOUNT, APPL_FC_AMOUNT, DR_CR, "
+                             "CONV_FACTOR) VALUES (3, :K, 1, 1, :INV, 999, :PARTY, 60, 60, 'D', 1)"),
+              k}});
     };
-    const auto voucherChange = [](Run &r, const QString &header, const QString &line) {
+    // Changes of the receipt's rows, the header's first (the lines' first when the run writes so).
+    const auto voucherChange = [](Run &r, const QStringList &statements) {
         QList<std::function<void(DbTransaction &)>> pieces;
-        for (const QString &sql : {header, line})
-            if (!sql.isEmpty())
-                pieces << [&r, sql](DbTransaction &tr) {
-                    DbStatement st(tr, sql);
-                    st.setParam(QStringLiteral("K"), r.key(QStringLiteral("rv")));
-                    st.execute();
-                };
+        for (const QString &sql : statements)
+            pieces << [&r, sql](DbTransaction &tr) {
+                DbStatement st(tr, sql);
+                st.setParam(QStringLiteral("K"), r.key(QStringLiteral("rv")));
+                st.execute();
+            };
         if (r.way.order == RowOrder::LinesFirst)
             std::reverse(pieces.begin(), pieces.end());
         r.pieces(pieces);
     };
     const Case voucher{
         "accounts voucher",
-        [](Run &) {},
+        [](Run &r) {
+            const int key = r.newKey();
+            r.docs[QStringLiteral("inv")] = {1, key};
+            const QVariantHash head{{QStringLiteral("K"), key}, {QStringLiteral("PARTY"), Customer}};
+            const QVariantHash line{{QStringLiteral("K"), key}, {QStringLiteral("SALES"), Sales}};
+            r.sql(QStringLiteral(
+                      "INSERT INTO TRANHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, VOUCHER_NO, VOUCHER_DATE, "
+                      "AC_CODE, DR_CR, AMOUNT, FC_AMOUNT, DISC_AMOUNT, DISC_FC_AMOUNT, CURRENCY_CODE, "
+                      "CONV_RATE, TRAN_STATUS) VALUES (1, :K, 1, :K, '2026-01-20', :PARTY, 'D', 100, "
+                      "100, 0, 0, 'AED', 1, 'A')"),
+                  head);
+            r.sql(QStringLiteral(
+                      "INSERT INTO TRANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, AC_CODE, DR_CR, AMOUNT, "
+                      "FC_AMOUNT, DISC_AMOUNT, DISC_FC_AMOUNT) VALUES (1, :K, 1, :SALES, 'C', 100, 100, "
+                      "0, 0)"),
+                  line);
+        },
         {{"written",
           [&](Run &r) { voucherRows(r, 100); },
-          {{"ac." + CashAc, 100}, {"ac." + Customer, -100}, {"rv.item1", 100}, {"rv.item1.fc", 100}}},
+          {{"ac." + CashAc, 100},
+           {"ac." + Customer, -100},
+           {"rv.item1", 40},
+           {"rv.item1.fc", 40},
+           {"inv.item999", 40},
+           {"inv.item999.fc", 40}}},
          {"edited",
           [&](Run &r) {
               voucherChange(
-                  r,
-                  QStringLiteral("UPDATE TRANHEAD SET AMOUNT = 80, FC_AMOUNT = 80 WHERE TRAN_CODE = 3 AND "
-                                 "TRAN_NO = :K"),
-                  QStringLiteral("UPDATE TRANDET SET AMOUNT = 80, FC_AMOUNT = 80 WHERE TRAN_CODE = 3 AND "
-                                 "TRAN_NO = :K"));
+                  r, {QStringLiteral("UPDATE TRANHEAD SET AMOUNT = 80, FC_AMOUNT = 80 WHERE TRAN_CODE = "
+                                     "3 AND TRAN_NO = :K"),
+                      QStringLiteral("UPDATE TRANDET SET AMOUNT = 80, FC_AMOUNT = 80 WHERE TRAN_CODE = 3 "
+                                     "AND TRAN_NO = :K")});
           },
-          {{"ac." + CashAc, 80}, {"ac." + Customer, -80}, {"rv.item1", 80}}},
+          {{"ac." + CashAc, 80}, {"ac." + Customer, -80}, {"rv.item1", 20}, {"inv.item999", 40}}},
+         // A cancelled voucher keeps its open item, and its allocation no longer counts.
          {"cancelled",
           [&](Run &r) {
-              voucherChange(r,
-                            QStringLiteral(
-                                "UPDATE TRANHEAD SET TRAN_STATUS = 'C' WHERE TRAN_CODE = 3 AND TRAN_NO = :K"),
-                            {});
+              voucherChange(
+                  r, {QStringLiteral(
+                         "UPDATE TRANHEAD SET TRAN_STATUS = 'C' WHERE TRAN_CODE = 3 AND TRAN_NO = :K")});
           },
-          {{"ac." + CashAc, 0}, {"ac." + Customer, 0}, {"rv.item1", 80}}},
+          {{"ac." + CashAc, 0}, {"ac." + Customer, 0}, {"rv.item1", 80}, {"inv.item999", 100}}},
          {"active again",
           [&](Run &r) {
-              voucherChange(r,
-                            QStringLiteral(
-                                "UPDATE TRANHEAD SET TRAN_STATUS = 'A' WHERE TRAN_CODE = 3 AND TRAN_NO = :K"),
-                            {});
+              voucherChange(
+                  r, {QStringLiteral(
+                         "UPDATE TRANHEAD SET TRAN_STATUS = 'A' WHERE TRAN_CODE = 3 AND TRAN_NO = :K")});
           },
-          {{"ac." + CashAc, 80}, {"ac." + Customer, -80}, {"rv.item1", 80}}},
+          {{"ac." + CashAc, 80}, {"ac." + Customer, -80}, {"rv.item1", 20}, {"inv.item999", 40}}},
          {"deleted",
           [&](Run &r) {
-              voucherChange(r, QStringLiteral("DELETE FROM TRANHEAD WHERE TRAN_CODE = 3 AND TRAN_NO = :K"),
-                            r.way.order == RowOrder::LinesFirst
-                                ? QStringLiteral("DELETE FROM TRANDET WHERE TRAN_CODE = 3 AND TRAN_NO = :K")
-                                : QString());
+              QStringList rows{QStringLiteral("DELETE FROM TRANHEAD WHERE TRAN_CODE = 3 AND TRAN_NO = :K")};
+              if (r.way.order == RowOrder::LinesFirst)
+                  rows << QStringLiteral("DELETE FROM TRANDET WHERE TRAN_CODE = 3 AND TRAN_NO = :K");
+              rows << QStringLiteral("DELETE FROM BILLALLO WHERE TRAN_CODE = 3 AND TRAN_NO = :K");
+              voucherChange(r, rows);
           },
-          {{"ac." + CashAc, 0}, {"ac." + Customer, 0}}}}};
+          {{"ac." + CashAc, 0}, {"ac." + Customer, 0}, {"inv.item999", 100}}}}};
     for (const Case &k : {asm_, voucher}) runCase(k);
 }

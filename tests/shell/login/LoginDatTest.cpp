@@ -180,12 +180,14 @@ TEST_F(LoginDatTest, TheProgramsUpgradesBringAnEarlierCompanyToTheSchemaOfANewOn
     };
     QList<Object> objects;
     QList<UpgradeScriptRow> rows;
+    QString last;
     static const QRegularExpression routine(
         QStringLiteral("^CREATE OR ALTER (TRIGGER|PROCEDURE|FUNCTION) (\\w+)"),
         QRegularExpression::MultilineOption);
     static const QRegularExpression index(QStringLiteral("RDB\\$INDEX_NAME = '(\\w+)'"));
     for (const SchemaUpgrade &u : schemaUpgrades()) {
         rows.push_back({u.package, u.version, u.text});
+        last = u.version;
         for (auto m = routine.globalMatch(u.text); m.hasNext();) {
             const QRegularExpressionMatch x = m.next();
             objects.push_back({u.package, x.captured(1), x.captured(2)});
@@ -230,12 +232,12 @@ TEST_F(LoginDatTest, TheProgramsUpgradesBringAnEarlierCompanyToTheSchemaOfANewOn
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         ScopedMessageAnswerer answers;
-        EXPECT_TRUE(
-            loginMod->RunUpgrade(QStringLiteral("1000"), QStringLiteral("1010"), QStringLiteral("MOLVOI")));
+        EXPECT_TRUE(loginMod->RunUpgrade(QStringLiteral("1000"), last, QStringLiteral("MOLVOI")));
         EXPECT_TRUE(answers.messages().isEmpty()) << answers.texts().join(QLatin1Char('|')).toStdString();
         for (const Object &o : objects) EXPECT_EQ(source(o), created[o.name]) << o.name.toStdString();
     }
-    EXPECT_DOUBLE_EQ(scalarOn(code, QStringLiteral("SELECT UPDATEVERSION FROM COMPANY")).toDouble(), 1010);
+    EXPECT_DOUBLE_EQ(scalarOn(code, QStringLiteral("SELECT UPDATEVERSION FROM COMPANY")).toDouble(),
+                     last.toDouble());
 
     execOn(code,
            QStringLiteral("INSERT INTO I_PRODUCT (PRODKEY, PRODCODE1, PRODDESC, PUNITKEY, LUNITKEY, "

@@ -25,9 +25,19 @@ protected:
         tr.commit();
         exec(QStringLiteral("UPDATE TRANHEAD SET DUE_DATE = :D WHERE TRAN_CODE = 1 AND TRAN_NO = :N"),
              {{QStringLiteral("D"), QDateTime(due, QTime(0, 0))}, {QStringLiteral("N"), no}});
-        exec(QStringLiteral("UPDATE UNALLOC SET BAL_AMOUNT = :B, BAL_FC_AMOUNT = :B WHERE TRAN_CODE = 1 AND "
-                            "TRAN_NO = :N"),
-             {{QStringLiteral("B"), open}, {QStringLiteral("N"), no}});
+        // What is not open was settled by a receipt allocated against the invoice.
+        if (open < amount) {
+            DbTransaction rt(db);
+            TestVoucher r;
+            r.tranCode = 3;
+            r.acCode = QStringLiteral("12020001");
+            r.amount = amount - open;
+            r.voucherDate = dated;
+            r.lines = {TestLine{kCustomer, amount - open, QStringLiteral("C")}};
+            const qint64 receipt = postVoucher(rt, r);
+            allocate(rt, 3, receipt, 1, 1, no, 999, kCustomer, amount - open, amount - open);
+            rt.commit();
+        }
     }
 };
 
