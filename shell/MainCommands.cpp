@@ -79,11 +79,13 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
 }
 
 bool TMainForm::EnterMovesFocus(QWidget *focus) const {
+    // A grid's in-place editor, whatever it is (a combo of a unit list too), leaves Enter to its grid.
+    for (QWidget *w = focus; w && w != this; w = w->parentWidget())
+        if (qobject_cast<QAbstractItemView *>(w) || qobject_cast<DataGrid *>(w))
+            return false;
     for (QWidget *w = focus; w && w != this; w = w->parentWidget()) {
         if (qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
             return false;  // memo and rich text
-        if (qobject_cast<QAbstractItemView *>(w) || qobject_cast<DataGrid *>(w))
-            return false;  // a grid and its in-place editors
         if (dynamic_cast<DBLookupCombo *>(w))
             return false;
         if (qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QComboBox *>(w))

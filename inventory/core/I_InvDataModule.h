@@ -211,6 +211,9 @@ public:
     QString GetTaxCodeFromProdKey(qint32 ProdKey);
     qint32 GetProdKeyFromProdCode(const QString &ProdCode);
     QString GetProdCodeFromProdKey(qint32 ProdKey);
+    // The unit family a document line's unit is chosen from: the lower unit of its product, else of its
+    // unit; 0 when the line names neither.
+    qint32 UnitFamilyOf(DataSet &line);
     qint32 GetProdKey(QString &ProdCode, QString &ProdDesc, double &Price);
     QString GetNextProdCode();
     double CheckStock(qint32 TranCode, qint32 TranNo, qint32 ProdKey, qint32 LocKey,

@@ -359,6 +359,21 @@ bool TI_DataModule::locateProduct(qint32 prodKey) {
     return found;
 }
 
+qint32 TI_DataModule::UnitFamilyOf(DataSet &line) {
+    if (const Field *p = line.FindField(QStringLiteral("PRODKEY")); p && !p->IsNull() && p->AsInteger() > 0 &&
+                                                                    locateProduct(p->AsInteger()) &&
+                                                                    I(productsL(), "LUNITKEY") > 0)
+        return I(productsL(), "LUNITKEY");
+    if (const Field *u = line.FindField(QStringLiteral("UNITKEY")); u && !u->IsNull()) {
+        DataSet &units = lookups().cdsUnitL;
+        if (!units.Active())
+            units.Open();
+        if (units.Locate(QStringLiteral("UNITKEY"), u->Value()))
+            return I(units, "LUNITKEY");
+    }
+    return 0;
+}
+
 bool TI_DataModule::locateProductLocation(qint32 prodKey, qint32 locKey) {
     if (!locateProduct(prodKey))
         return false;

@@ -200,6 +200,11 @@ QString TI_LkpDataModule::UnitFamilyQuery() {
     return QStringLiteral("select * from I_UNIT where LUNITKEY = :LUNITKEY order by UNITKEY");
 }
 
+QString TI_LkpDataModule::UnitFamilyOrAllQuery() {
+    return QStringLiteral(
+        "select * from I_UNIT where LUNITKEY = COALESCE(NULLIF(:LUNITKEY, 0), LUNITKEY) order by UNITKEY");
+}
+
 TI_LkpDataModule::TI_LkpDataModule(QObject *parent)
     : QObject(parent),
       ProdTransL(QStringLiteral("ProdTransL"), sql(kProdTransL)),

@@ -22,6 +22,8 @@ public:
 
     // The units of one unit family (parameter LUNITKEY), as the line grids list them.
     static QString UnitFamilyQuery();
+    // The units of one family, or every unit for the family 0 (parameter LUNITKEY).
+    static QString UnitFamilyOrAllQuery();
 
     // ---- lists of the rules and screens
     DataChain ProdTransL, ProdLocTransL, ProdPriceTransL, ProdUnitTransL;

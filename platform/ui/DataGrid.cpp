@@ -188,6 +188,13 @@ public:
                         e->addItem(texts.join(QStringLiteral("  |  ")), list->ValueAt(r, *key));
                     }
                 }
+                // A pick from the list leaves the keys with the cell, so that Enter goes on from it.
+                QObject::connect(e, &QComboBox::activated, e, [e] {
+                    QTimer::singleShot(0, e, [e] {
+                        if (e->isVisible() && !e->view()->isVisible() && !e->hasFocus())
+                            e->setFocus(Qt::PopupFocusReason);
+                    });
+                });
                 if (e->completer()) {
                     e->completer()->setFilterMode(Qt::MatchContains);
                     e->completer()->setCaseSensitivity(Qt::CaseInsensitive);
@@ -299,6 +306,8 @@ public:
                 cb->setCurrentIndex(i);
             else
                 cb->setEditText(v.toString());
+            if (cb->lineEdit())
+                cb->lineEdit()->selectAll();  // what is typed replaces the shown entry
         } else if (auto *l = qobject_cast<QLineEdit *>(editor))
             l->setText(v.toString());
     }
@@ -1819,6 +1828,18 @@ bool DataGrid::handleKey(QKeyEvent *event) {
     if (onKeyDown && onKeyDown(event))
         return true;
     const int key = event->key();
+    if (key == Qt::Key_F4 && event->modifiers() == Qt::NoModifier) {
+        // F4 on a cell picked from a list opens the list
+        const QModelIndex cur = view_->currentIndex();
+        const GridColumn *c = model_->columnAt(cur.column());
+        if (c && editorOf(*c, fieldOf(*c)) == ColumnEditor::Lookup &&
+            (model_->flags(cur) & Qt::ItemIsEditable)) {
+            view_->edit(cur);
+            if (auto *cb = qobject_cast<QComboBox *>(openEditor_.data()))
+                cb->showPopup();
+            return true;
+        }
+    }
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
         // function keys belong to the screen
         if (QWidget *p = parentWidget())
@@ -1906,6 +1927,11 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event) {
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
         if (onKeyDown && onKeyDown(ke))
             return true;
+        if (auto *cb = qobject_cast<QComboBox *>(editor);
+            cb && key == Qt::Key_F4 && ke->modifiers() == Qt::NoModifier) {
+            cb->showPopup();  // the list of a cell picked from one
+            return true;
+        }
         if (QWidget *p = parentWidget())
             QCoreApplication::sendEvent(p, ke);
         return true;

@@ -6,6 +6,7 @@
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/ui/I_BaseTransForm.h"
+#include "inventory/core/ui/IvScreenParts.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
@@ -62,11 +63,7 @@ bool PickHeaderAccount(DataSet &header, qint32 tranCode, const QString &searchNa
 }
 
 TIvLineEntry::TIvLineEntry(QWidget *screen, DataGrid *grid, std::function<void()> search)
-    : QObject(screen),
-      screen_(screen),
-      grid_(grid),
-      search_(std::move(search)),
-      units_(QStringLiteral("LineUnits"), TI_LkpDataModule::UnitFamilyQuery()) {
+    : QObject(screen), screen_(screen), grid_(grid), search_(std::move(search)) {
     link_ = std::make_unique<FunctionLink>();
     link_->onEvent = [this](DataEvent event, Field *field) {
         if (event == DataEvent::RecordChanged && field)
@@ -99,24 +96,7 @@ void TIvLineEntry::AddCodeColumn(const QString &caption) {
 }
 
 void TIvLineEntry::AddUnitColumn(const QString &caption) {
-    GridColumn &c = grid_->addColumn(QStringLiteral("UNITKEY"), caption);
-    c.editor = ColumnEditor::Lookup;
-    c.lookupList = &I_LkpDataModule->cdsUnitL;
-    c.lookupKeyField = QStringLiteral("UNITKEY");
-    c.lookupListFields = QStringLiteral("UNITDESC");
-    c.lookupEditList = &units_.cds;
-    c.beforeEdit = [this] {
-        DataSet *l = lines();
-        qint32 lower = 0;
-        if (l)
-            if (Field *f = l->FindField(QStringLiteral("lunitkey")); f && !f->IsNull())
-                lower = f->AsInteger();
-        units_.cds.Close();
-        units_.sds.SetParam(QStringLiteral("LUNITKEY"), lower);
-        units_.cds.Open();
-    };
-    if (!I_LkpDataModule->cdsUnitL.Active())
-        I_LkpDataModule->cdsUnitL.Open();
+    ivui::unitColumn(grid_->addColumn(QStringLiteral("UNITKEY"), caption), grid_);
     grid_->columnsChanged();
 }
 

@@ -5,8 +5,6 @@
 // runs the search and returns to "Code"; the "Unit" column offers the units of the line product's family.
 // The screen names its search; the line rules of the data module complete the line. Main thread only.
 
-#include "shell/core/DataChain.h"
-
 #include <QList>
 #include <QObject>
 
@@ -35,8 +33,7 @@ public:
     TIvLineEntry(QWidget *screen, DataGrid *grid, std::function<void()> search);
     ~TIvLineEntry() override;
 
-    // The columns the entry binds: "Code" (PRODCODE with its button) and "Unit" (UNITKEY over every unit,
-    // edited over the units of the line product's family).
+    // The columns the entry binds: "Code" (PRODCODE with its button) and "Unit" (ivui::unitColumn).
     void AddCodeColumn(const QString &caption = QStringLiteral("Code"));
     void AddUnitColumn(const QString &caption = QStringLiteral("Unit"));
 
@@ -59,7 +56,6 @@ private:
     DataGrid *grid_;
     std::function<void()> search_;
     std::unique_ptr<FunctionLink> link_;
-    DataChain units_;  // the units of one family (parameter LUNITKEY)
     bool searching_ = false;
     bool settingProduct_ = false;
 };

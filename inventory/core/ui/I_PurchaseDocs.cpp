@@ -29,6 +29,7 @@
 using ivpurchase::opened;
 using ivui::headerChoice;
 using ivui::headerEditor;
+using ivui::unitColumn;
 
 namespace {
 
@@ -118,7 +119,7 @@ TI_POrderForm::TI_POrderForm(QWidget *parent) : TI_PurchaseSideForm(parent) {
     lineColumn("PRODCODE", "Code", ColumnEditor::Button);
     lineColumn("PRODDESC", "Description");
     lookupColumn(lineColumn("LOCKEY", "Location"), lk().cdsLocL, "LOCKEY", "LOCDESC");
-    lookupColumn(lineColumn("UNITKEY", "Unit"), lk().cdsUnitL, "UNITKEY", "UNITDESC");
+    unitColumn(lineColumn("UNITKEY", "Unit"), cxgrdProdEntry);
     lineColumn("QUANTITY", "Quantity", ColumnEditor::Calc).footerSummary = SummaryKind::Sum;
     lineColumn("PRICE", "Price", ColumnEditor::Calc);
     lineColumn("amount", "Amount", ColumnEditor::Auto, true).footerSummary = SummaryKind::Sum;
@@ -225,7 +226,7 @@ TI_GRVForm::TI_GRVForm(QWidget *parent) : TI_PurchaseSideForm(parent) {
     lineColumn("PRODDESC", "Description");
     lineColumn("EXPIRYDATE", "Expiry", ColumnEditor::Date);
     lookupColumn(lineColumn("LOCKEY", "Location"), lk().cdsLocL, "LOCKEY", "LOCDESC");
-    lookupColumn(lineColumn("UNITKEY", "Unit"), lk().cdsUnitL, "UNITKEY", "UNITDESC");
+    unitColumn(lineColumn("UNITKEY", "Unit"), cxgrdProdEntry);
     lookupColumn(lineColumn("DEPTCODE", "Dept"), dmAccounts->cdsDeptL, "DEPTCODE", "DEPTCODE");
     lineColumn("JOB_NO", "Job No", ColumnEditor::Button);
     lineColumn("QUANTITY", "Quantity", ColumnEditor::Calc).footerSummary = SummaryKind::Sum;
@@ -300,8 +301,7 @@ TI_GRVReturnForm::TI_GRVReturnForm(QWidget *parent) : TI_PurchaseSideForm(parent
     loc.lookupList = &opened(lk().cdsLocL);
     loc.lookupKeyField = QStringLiteral("LOCKEY");
     loc.lookupListFields = QStringLiteral("LOCDESC");
-    lookupColumn(lineColumn("UNITKEY", "Unit", ColumnEditor::Auto, true), lk().cdsUnitL, "UNITKEY",
-                 "UNITDESC");
+    unitColumn(lineColumn("UNITKEY", "Unit", ColumnEditor::Auto, true), cxgrdProdEntry);
     cxgrdProdEntry->columnByField(QStringLiteral("UNITKEY"))->readOnly = true;
     lineColumn("QUANTITY", "Quantity", ColumnEditor::Calc).footerSummary = SummaryKind::Sum;
     cxgrdProdEntry->columnsChanged();
@@ -423,7 +423,7 @@ TI_PurchaseForm::TI_PurchaseForm(QWidget *parent) : TI_PurchaseSideForm(parent) 
     lineColumn("PRODDESC", "Description");
     lineColumn("EXPIRYDATE", "Expiry", ColumnEditor::Date);
     lookupColumn(lineColumn("LOCKEY", "Location"), lk().cdsLocL, "LOCKEY", "LOCDESC");
-    lookupColumn(lineColumn("UNITKEY", "Unit"), lk().cdsUnitL, "UNITKEY", "UNITDESC");
+    unitColumn(lineColumn("UNITKEY", "Unit"), cxgrdProdEntry);
     lookupColumn(lineColumn("DEPTCODE", "Dept."), dmAccounts->cdsDeptL, "DEPTCODE", "DEPTCODE");
     lineColumn("JOB_NO", "Job No", ColumnEditor::Button);
     lineColumn("CCKEY", "Cost Centre", ColumnEditor::Button, true);
@@ -565,7 +565,7 @@ TI_PchReturnForm::TI_PchReturnForm(QWidget *parent) : TI_PurchaseSideForm(parent
     lineColumn("PRODCODE", "Code", ColumnEditor::Button);
     lineColumn("PRODDESC", "Description");
     lookupColumn(lineColumn("LOCKEY", "Location"), lk().cdsLocL, "LOCKEY", "LOCDESC");
-    lookupColumn(lineColumn("UNITKEY", "Unit"), lk().cdsUnitL, "UNITKEY", "UNITDESC");
+    unitColumn(lineColumn("UNITKEY", "Unit"), cxgrdProdEntry);
     lookupColumn(lineColumn("DEPTCODE", "Dept."), dmAccounts->cdsDeptL, "DEPTCODE", "DEPTCODE");
     lineColumn("JOB_NO", "Job No", ColumnEditor::Button, true);
     lineColumn("CCKEY", "Cost Centre", ColumnEditor::Button, true);

@@ -212,7 +212,7 @@ void TI_SalesDocForm::addLineColumns(bool prices, bool discounts, bool tax, bool
     if (Side().withExpiry)
         column(g, "EXPIRYDATE", "Expiry").editor = ColumnEditor::Date;
     lookupColumn(g, "LOCKEY", "Location", &lk().cdsLocL, "LOCKEY", "LOCDESC");
-    lookupColumn(g, "UNITKEY", "Unit", &lk().cdsUnitL, "UNITKEY", "UNITDESC");
+    unitColumn(column(g, "UNITKEY", "Unit"), g);
     if (stock)
         column(g, "stock", "Stock", true);
     if (Side().withDeptJob) {

@@ -286,11 +286,7 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
     loc.lookupList = &lk().cdsLocL;
     loc.lookupKeyField = QStringLiteral("LOCKEY");
     loc.lookupListFields = QStringLiteral("LOCDESC");
-    GridColumn &unit = col(g, "UNITKEY", "Unit");
-    unit.editor = ColumnEditor::Lookup;
-    unit.lookupList = &lk().cdsUnitL;
-    unit.lookupKeyField = QStringLiteral("UNITKEY");
-    unit.lookupListFields = QStringLiteral("UNITDESC");
+    unitColumn(col(g, "UNITKEY", "Unit"), g);
     GridColumn &dept = col(g, "DEPTCODE", "Dept");
     dept.editor = ColumnEditor::Lookup;
     dept.lookupList = &dmAccounts->cdsDeptL;

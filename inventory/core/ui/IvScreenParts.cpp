@@ -5,12 +5,15 @@
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/UiTags.h"
+#include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
 #include "shell/core/SessionState.h"
 
 #include <QDir>
 #include <QHBoxLayout>
+
+#include <memory>
 
 namespace ivui {
 
@@ -56,6 +59,28 @@ GridColumn &lookupColumn(DataGrid *grid, const char *field, const char *caption,
     c.lookupList = list;
     c.lookupKeyField = QLatin1String(key);
     c.lookupListFields = QLatin1String(shown);
+    return c;
+}
+
+GridColumn &unitColumn(GridColumn &c, DataGrid *grid) {
+    DataSet &units = I_LkpDataModule->cdsUnitL;
+    if (!units.Active())
+        units.Open();
+    auto family =
+        std::make_shared<DataChain>(QStringLiteral("LineUnits"), TI_LkpDataModule::UnitFamilyOrAllQuery());
+    c.editor = ColumnEditor::Lookup;
+    c.lookupList = &units;
+    c.lookupKeyField = QStringLiteral("UNITKEY");
+    c.lookupListFields = QStringLiteral("UNITDESC");
+    c.lookupEditList = &family->cds;
+    c.beforeEdit = [family, grid] {
+        DataSet *lines = grid->dataSet();
+        const qint32 lower =
+            lines && lines->Active() && I_DataModule ? I_DataModule->UnitFamilyOf(*lines) : 0;
+        family->cds.Close();
+        family->sds.SetParam(QStringLiteral("LUNITKEY"), lower);
+        family->cds.Open();
+    };
     return c;
 }
 

@@ -60,6 +60,9 @@ GridColumn &column(DataGrid *grid, const char *field, const char *caption, bool 
 // A column picked from a list: the key field of the list and the fields it shows (";" between).
 GridColumn &lookupColumn(DataGrid *grid, const char *field, const char *caption, DataSet *list,
                          const char *key, const char *shown);
+// A line grid's "Unit" column: shown over every unit, edited over the units of the line's family
+// (TI_DataModule::UnitFamilyOf, every unit when the line names none), read afresh as the cell's edit starts.
+GridColumn &unitColumn(GridColumn &column, DataGrid *grid);
 // The charges (or services) lines of a sales document: charge, heading, then of description, department,
 // job, quantity, price and discount those the family's charge lines carry (its chargeFields), amount and
 // tax.

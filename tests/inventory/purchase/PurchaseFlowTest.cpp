@@ -12,7 +12,9 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -79,6 +81,16 @@ protected:
                        "TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO WHERE "
                        "H.TRAN_CODE = 19") +
                    (account.isEmpty() ? QString() : QStringLiteral(" AND D.AC_CODE = '%1'").arg(account)));
+    }
+    // A new purchase of the supplier on screen, its first line started by Add: the keys go to its Code.
+    TI_PurchaseForm *purchaseAtItsFirstLine(const QString &invNo) {
+        auto *pch = show<TI_PurchaseForm>();
+        pch->btnNew->click();
+        type(pch->cxdbbtnAcCodeH, Supplier);
+        type(pch->edtInvNo, invNo);
+        pch->cxbtnAdd->click();
+        QApplication::processEvents();
+        return pch;
     }
     int a = 0;
 };
@@ -355,12 +367,7 @@ TEST_F(PurchaseFlowTest, AConsignmentIsCostedAndPosted) {
 // only at the save; the cost factor shows four places.
 TEST_F(PurchaseFlowTest, TheTotalsShowATypedLineOnceTheLinesAreLeft) {
     using namespace keyentry;
-    auto *pch = show<TI_PurchaseForm>();
-    pch->btnNew->click();
-    type(pch->cxdbbtnAcCodeH, Supplier);
-    type(pch->edtInvNo, QStringLiteral("S-7"));
-    pch->cxbtnAdd->click();
-    QApplication::processEvents();
+    auto *pch = purchaseAtItsFirstLine(QStringLiteral("S-7"));
     DataGrid *g = pch->cxgrdProdEntry;
     ASSERT_EQ(focusedField(g), QStringLiteral("grid:PRODCODE"));
     typeText(QStringLiteral("A"));
@@ -377,6 +384,50 @@ TEST_F(PurchaseFlowTest, TheTotalsShowATypedLineOnceTheLinesAreLeft) {
     QApplication::processEvents();
     EXPECT_EQ(pch->edtCostFactor->text(), QStringLiteral("1.0667"));
     EXPECT_EQ(pch->cxDBTextEdit1->text(), QStringLiteral("160.00"));
+    iv().cdsPchMas.Cancel();
+    iv().cdsPchMas.CancelUpdates();
+}
+
+// The unit cell of a line by keys: what is typed replaces the unit shown, the list offers the units of the
+// product's family only, F4 opens it, and after a pick from it Enter goes on to the quantity.
+TEST_F(PurchaseFlowTest, TheUnitCellTakesTypingOffersTheFamilyOpensOnF4AndGoesOnAfterAPick) {
+    using namespace keyentry;
+    ASSERT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_UNIT WHERE UNITDESC = 'KG' AND LUNITKEY <> :L"),
+                  {{QStringLiteral("L"), Pcs}}),
+              1);  // a unit of another family
+    auto *pch = purchaseAtItsFirstLine(QStringLiteral("S-8"));
+    DataGrid *g = pch->cxgrdProdEntry;
+    typeText(QStringLiteral("A"));
+    QStringList stops;
+    enterTo(g, QStringLiteral("grid:UNITKEY"), QStringLiteral("D"), stops);
+    const auto editor = [] { return qobject_cast<QComboBox *>(QApplication::focusWidget()); };
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(editor()->currentText(), QStringLiteral("D"));
+    QStringList offered;
+    for (int i = 0; i < editor()->count(); ++i) offered << editor()->itemText(i);
+    EXPECT_FALSE(offered.contains(QStringLiteral("KG")));
+    EXPECT_EQ(offered.size(), int(num(QStringLiteral("SELECT COUNT(*) FROM I_UNIT WHERE LUNITKEY = :L"),
+                                      {{QStringLiteral("L"), Pcs}})));
+
+    press(Qt::Key_Escape);  // the typing undone: the cell as it was
+    press(Qt::Key_F4);
+    QApplication::processEvents();
+    ASSERT_TRUE(editor() || QApplication::focusWidget());
+    QComboBox *list = nullptr;
+    for (QWidget *w = QApplication::focusWidget(); w && !list; w = w->parentWidget())
+        list = qobject_cast<QComboBox *>(w);
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->view()->isVisible());
+    const int dozen = list->findText(QStringLiteral("DOZEN"));
+    ASSERT_GE(dozen, 0);
+    list->view()->setCurrentIndex(list->model()->index(dozen, 0));
+    QTest::keyClick(list->view(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    press(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(focusedField(g), QStringLiteral("grid:QUANTITY"));
+    EXPECT_EQ(f(iv().cdsPchDet, "UNITKEY").AsInteger(), Dozen);
     iv().cdsPchMas.Cancel();
     iv().cdsPchMas.CancelUpdates();
 }

@@ -5,6 +5,10 @@
 #include "tests/support/session/MainWindowEnv.h"
 
 #include "accounts/core/ui/SetupForm.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/FieldDefs.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/Ribbon.h"
@@ -26,6 +30,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -623,13 +628,36 @@ TEST_F(MainWindow, SkinsAreRememberedAndTheBackgroundComboFollowsTheirLook) {
 }
 
 TEST_F(MainWindow, EnterMovesToTheNextControlExceptWhereItHasAMeaning) {
-    RegisterScreenClass(QStringLiteral("TEnterForm"), [](QWidget *parent) -> QWidget * {
+    // Lines with a unit picked from a list and a quantity: Enter in the list's cell goes on along the line.
+    DataSet lines, units;
+    lines.FieldDefs() = {MakeFieldDef("UNITKEY", FieldType::Integer), MakeFieldDef("QTY", FieldType::Float)};
+    lines.CreateDataSet();
+    lines.AppendRecord({1, 2.0});
+    units.FieldDefs() = {MakeFieldDef("UNITKEY", FieldType::Integer),
+                         MakeFieldDef("UNITDESC", FieldType::String, 10)};
+    units.CreateDataSet();
+    units.AppendRecord({1, "PCS"});
+    units.AppendRecord({2, "DOZEN"});
+    DataSource linesSource;
+    linesSource.SetDataSet(&lines);
+    RegisterScreenClass(QStringLiteral("TEnterForm"), [&](QWidget *parent) -> QWidget * {
         auto *w = new QWidget(parent);
         auto *layout = new QVBoxLayout(w);
         for (QWidget *c :
              std::initializer_list<QWidget *>{new QDateEdit(w), new QCheckBox(QStringLiteral("C"), w),
                                               new QLineEdit(w), new QPlainTextEdit(w), new QLineEdit(w)})
             layout->addWidget(c);
+        auto *grid = new DataGrid(w);
+        grid->setDataSource(&linesSource);
+        grid->setEditable(true);
+        GridColumn &unit = grid->addColumn(QStringLiteral("UNITKEY"), QStringLiteral("Unit"));
+        unit.editor = ColumnEditor::Lookup;
+        unit.lookupList = &units;
+        unit.lookupKeyField = QStringLiteral("UNITKEY");
+        unit.lookupListFields = QStringLiteral("UNITDESC");
+        grid->addColumn(QStringLiteral("QTY"), QStringLiteral("Quantity"));
+        grid->columnsChanged();
+        layout->addWidget(grid);
         return w;
     });
     ASSERT_TRUE(signIn());
@@ -656,6 +684,18 @@ TEST_F(MainWindow, EnterMovesToTheNextControlExceptWhereItHasAMeaning) {
         const bool moved = QApplication::focusWidget() != target;
         EXPECT_EQ(moved, c.moves) << c.from->metaObject()->className();
     }
+    // The unit's list cell: Enter takes the cell on to the quantity, inside the grid.
+    auto *grid = screen->findChild<DataGrid *>();
+    grid->view()->setFocus();
+    grid->view()->setCurrentIndex(grid->model()->index(0, 0));
+    grid->editCurrentCell();
+    settle();
+    ASSERT_TRUE(qobject_cast<QComboBox *>(QApplication::focusWidget()))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(grid->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(grid->view()->currentIndex().column(), grid->model()->columnOfField(QStringLiteral("QTY")));
     UnregisterScreenClass(QStringLiteral("TEnterForm"));
 }
 
