@@ -1,13 +1,20 @@
 // One workstation of the concurrent-save test and benchmark: attaches to the company on the server and
 // saves vouchers through the voucher save sequence, as fast as it can, a journal, a receipt and a payment
-// in turn, each typed into the header and line datasets as the screens do. Every message the save shows
+// in turn, each typed into the header and line datasets as the screens do. With --kinds=every it saves
+// besides, in turn, a recurring template, a post-dated cheque received and one issued (the held-voucher
+// screens' save), a receipt whose exchange difference posts a system journal in its save (the allocation's
+// writer) and a bank statement sheet (the statement screen's data module). Every message the save shows
 // is counted, never answered by a person.
 //
-//   molvo_save_client <attach string> <client number> <vouchers>     (password in ISC_PASSWORD)
+//   molvo_save_client <attach string> <client number> <vouchers> [--kinds=every]
+//                                                                      (password in ISC_PASSWORD)
 //
 // Prints one line "saved <n> messages <m> retries <r> seconds <s> cpu <c>" (the client's own processor
 // time) and exits 0 when every voucher saved.
 
+#include "accounts/core/AcDataMdl.h"
+#include "accounts/documents/BankStatementData.h"
+#include "accounts/documents/DataUpdations.h"
 #include "accounts/documents/VoucherSave.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageDlg.h"
@@ -21,6 +28,7 @@
 #include <QRandomGenerator>
 
 #include <cstdio>
+#include <memory>
 
 #include <sys/resource.h>
 
@@ -32,6 +40,16 @@ const char *const kCash = "12020001";
 const char *const kBank = "12030003";
 const char *const kIncome[] = {"41010001", "41010002", "42010001", "42010009"};
 const char *const kExpense[] = {"52010001", "52010004", "52010006", "52010007", "52020006", "52030001"};
+// Post-dated cheques wait on the cheques-on-hand account; statement sheets are kept for a bank account no
+// voucher uses, so that a sheet holds no book lines.
+const char *const kChequesOnHand = "12030002";
+const char *const kSheetBank = "12030001";
+
+enum class Kind { Journal, Receipt, Payment, Template, ChequeReceived, ChequeIssued, ExchangeReceipt, Sheet };
+const QList<Kind> kLedgerKinds = {Kind::Journal, Kind::Receipt, Kind::Payment};
+const QList<Kind> kEveryKind = {Kind::Journal,         Kind::Receipt,        Kind::Payment,
+                                Kind::Template,        Kind::ChequeReceived, Kind::ChequeIssued,
+                                Kind::ExchangeReceipt, Kind::Sheet};
 
 struct Line {
     QString account;
@@ -39,54 +57,98 @@ struct Line {
     QString side;
 };
 
+// A header table and its lines, chained as the kind's screen holds them.
+struct VoucherChains {
+    VoucherChains(const QString &head, const QString &lines)
+        : head(head, kByKey.arg(head), UpdateMode::WhereKeyOnly),
+          lines(lines, kByKey.arg(lines), UpdateMode::WhereKeyOnly) {
+        this->lines.cds.SetMasterSource(&this->head.ds);
+        this->lines.cds.SetMasterFields(QStringLiteral("TRAN_CODE;TRAN_NO"));
+        this->lines.cds.SetPacketRecords(0);
+    }
+    static inline const QString kByKey =
+        QStringLiteral("select * from %1 where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO");
+    DataChain head, lines;
+};
+
+// What is typed into a voucher: its code, the header's account, side and amount, and the lines.
+struct Entry {
+    qint32 code = 0;
+    QString account = QStringLiteral("0"), side = QStringLiteral("D");
+    double amount = 0;
+    QList<Line> lines;
+};
+
 class Workstation {
 public:
-    explicit Workstation(int client) : random_(quint32(7919 * client + 1)) {
-        lines_.cds.SetMasterSource(&head_.ds);
-        lines_.cds.SetMasterFields(QStringLiteral("TRAN_CODE;TRAN_NO"));
-        lines_.cds.SetPacketRecords(0);
-    }
+    Workstation(int client, QList<Kind> kinds)
+        : random_(quint32(7919 * client + 1)), kinds_(std::move(kinds)) {}
 
-    // The voucher of kind n % 3 typed and saved; false when the save did not go through.
+    // The voucher of kind n (the kinds in turn) typed and saved; false when the save did not go through.
     bool save(int n) {
-        const int code = n % 3 == 0 ? 5 : (n % 3 == 1 ? 3 : 4);
+        const Kind kind = kinds_[n % kinds_.size()];
+        if (kind == Kind::Sheet)
+            return saveSheet();
         const double amount = 10 + random_.bounded(100000) / 100.0;
-        QString account = QStringLiteral("0"), side = QStringLiteral("D");
-        double headerAmount = 0;
-        QList<Line> lines;
-        if (code == 5) {
-            // Two debits and two credits in an order of its own, so saves meet their accounts in
-            // different orders.
-            const QString a = QLatin1String(kExpense[random_.bounded(6)]);
-            const QString b = QLatin1String(kExpense[random_.bounded(6)]);
-            const QString c = QLatin1String(kIncome[random_.bounded(4)]);
-            const QString d = QLatin1String(kIncome[random_.bounded(4)]);
-            lines = {{a, amount, QStringLiteral("D")},
-                     {c, amount / 2, QStringLiteral("C")},
-                     {b, amount / 2, QStringLiteral("D")},
-                     {d, amount, QStringLiteral("C")}};
-            if (random_.bounded(2))
-                std::swap(lines[0], lines[3]);
-        } else if (code == 3) {
-            account = QLatin1String(kCash);
-            headerAmount = amount;
-            lines = {{QLatin1String(kIncome[random_.bounded(4)]), amount, QStringLiteral("C")}};
-        } else {
-            account = QLatin1String(kBank);
-            side = QStringLiteral("C");
-            headerAmount = amount;
-            lines = {{QLatin1String(kExpense[random_.bounded(6)]), amount, QStringLiteral("D")}};
+        const QString income = QLatin1String(kIncome[random_.bounded(4)]);
+        const QString expense = QLatin1String(kExpense[random_.bounded(6)]);
+        Entry e;
+        switch (kind) {
+            case Kind::Journal:
+            case Kind::Template:
+                e = journal(kind == Kind::Journal ? 5 : 6, amount);
+                break;
+            case Kind::Receipt:
+            case Kind::ExchangeReceipt:
+                e = oneLine(3, kCash, QStringLiteral("D"), amount, income);
+                break;
+            case Kind::Payment:
+                e = oneLine(4, kBank, QStringLiteral("C"), amount, expense);
+                break;
+            case Kind::ChequeReceived:
+                e = oneLine(8, kChequesOnHand, QStringLiteral("D"), amount, income);
+                break;
+            case Kind::ChequeIssued:
+                e = oneLine(9, kChequesOnHand, QStringLiteral("C"), amount, expense);
+                break;
+            case Kind::Sheet:
+                break;
         }
-        type(code, account, side, headerAmount, lines);
+        VoucherChains &v = kind == Kind::Template         ? templates_
+                           : (e.code == 8 || e.code == 9) ? cheques_
+                                                          : ledger_;
+        type(v, e);
 
         TVoucherSaveRequest r;
-        r.header = &head_.cds;
-        r.details = {&lines_.cds};
-        r.remarks = code == 5 ? QStringLiteral("Journal Voucher")
-                              : (code == 3 ? QStringLiteral("Receipt") : QStringLiteral("Payment"));
-        r.logEntry = [this](bool isNew) {
-            return JournalLogEntry(head_.cds, isNew, start_, QStringLiteral("AMOUNT"));
-        };
+        r.header = &v.head.cds;
+        r.details = {&v.lines.cds};
+        r.remarks = remarks(e.code);
+        DataSet &h = v.head.cds;
+        if (&v == &ledger_)
+            r.logEntry = [this, &h](bool isNew) {
+                return JournalLogEntry(h, isNew, start_, QStringLiteral("AMOUNT"));
+            };
+        else
+            // the held vouchers' log row of a new one: the date twice and the amount
+            r.logEntry = [&h](bool) {
+                TVoucherLogEntry log;
+                log.kind = QStringLiteral("Insert");
+                log.voucherDate = log.prevVoucherDate =
+                    h.FieldByName(QStringLiteral("VOUCHER_DATE")).AsDateTime();
+                log.itemTotal = h.FieldByName(QStringLiteral("AMOUNT")).AsFloat();
+                return log;
+            };
+        if (kind == Kind::ExchangeReceipt) {
+            // The receipt settles a bill booked at another rate: its allocation's exchange difference
+            // posts the line's system journal in the same save.
+            const qint32 tranNo = h.FieldByName(QStringLiteral("TRAN_NO")).AsInteger();
+            const QDateTime date = h.FieldByName(QStringLiteral("VOUCHER_DATE")).AsDateTime();
+            const Currency difference = Currency::fromDouble(1 + random_.bounded(1000) / 100.0);
+            r.afterApply = [=](DbTransaction &tr) {
+                SaveExchangeDifference(tr, 3, tranNo, 1, QStringLiteral("RV"), date, income, difference,
+                                       QStringLiteral("C"));
+            };
+        }
         const TVoucherSaveResult result = SaveVoucher(r);
         retries += std::max(0, result.attempts - 1);
         return result.saved();
@@ -95,61 +157,131 @@ public:
     int retries = 0;
 
 private:
-    void type(int code, const QString &account, const QString &side, double amount,
-              const QList<Line> &lines) {
-        DataSet &h = head_.cds, &l = lines_.cds;
+    // Two debits and two credits in an order of its own, so saves meet their accounts in different orders.
+    Entry journal(qint32 code, double amount) {
+        const QString a = QLatin1String(kExpense[random_.bounded(6)]);
+        const QString b = QLatin1String(kExpense[random_.bounded(6)]);
+        const QString c = QLatin1String(kIncome[random_.bounded(4)]);
+        const QString d = QLatin1String(kIncome[random_.bounded(4)]);
+        Entry e{code,
+                QStringLiteral("0"),
+                QStringLiteral("D"),
+                0,
+                {{a, amount, QStringLiteral("D")},
+                 {c, amount / 2, QStringLiteral("C")},
+                 {b, amount / 2, QStringLiteral("D")},
+                 {d, amount, QStringLiteral("C")}}};
+        if (random_.bounded(2))
+            std::swap(e.lines[0], e.lines[3]);
+        return e;
+    }
+
+    // The header's account on its side, one line on the other.
+    static Entry oneLine(qint32 code, const char *account, const QString &side, double amount,
+                         const QString &line) {
+        const QString other = side == QLatin1String("D") ? QStringLiteral("C") : QStringLiteral("D");
+        return {code, QLatin1String(account), side, amount, {{line, amount, other}}};
+    }
+
+    static QString remarks(qint32 code) {
+        switch (code) {
+            case 3:
+                return QStringLiteral("Receipt");
+            case 4:
+                return QStringLiteral("Payment");
+            case 6:
+                return QStringLiteral("Recurring Voucher");
+            case 8:
+            case 9:
+                return QStringLiteral("Post Dated Cheque");
+            default:
+                return QStringLiteral("Journal Voucher");
+        }
+    }
+
+    void type(VoucherChains &v, const Entry &e) {
+        DataSet &h = v.head.cds, &l = v.lines.cds;
+        const bool ledger = &v == &ledger_, cheque = &v == &cheques_;
         l.Close();
         h.Close();
-        head_.sds.SetParam(QStringLiteral("TRAN_CODE"), code);
-        head_.sds.SetParam(QStringLiteral("TRAN_NO"), -1);
+        v.head.sds.SetParam(QStringLiteral("TRAN_CODE"), e.code);
+        v.head.sds.SetParam(QStringLiteral("TRAN_NO"), -1);
         h.Open();
         l.Open();
         h.Append();
-        const auto set = [](DataSet &ds, const char *name, const QVariant &v) {
-            ds.FieldByName(QLatin1String(name)).SetValue(v);
+        const auto set = [](DataSet &ds, const char *name, const QVariant &value) {
+            ds.FieldByName(QLatin1String(name)).SetValue(value);
         };
-        set(h, "TRAN_CODE", code);
+        const QDateTime date(QDate(2026, 1, 1).addDays(random_.bounded(365)), QTime(0, 0));
+        set(h, "TRAN_CODE", e.code);
         set(h, "TRAN_NO", AcctDataConnection().genId(QStringLiteral("TRANNO")));
         set(h, "FIN_YR_CODE", 1);
         set(h, "VOUCHER_NO", 0);
-        set(h, "VOUCHER_DATE", QDateTime(QDate(2026, 1, 1).addDays(random_.bounded(365)), QTime(0, 0)));
+        set(h, "VOUCHER_DATE", date);
         set(h, "TRAN_DATE", QDateTime::currentDateTime());
-        set(h, "AC_CODE", account);
         set(h, "CURRENCY_CODE", QStringLiteral("USD"));
         set(h, "CONV_RATE", 1.0);
-        set(h, "AMOUNT", amount);
-        set(h, "FC_AMOUNT", amount);
-        for (const char *name : {"DISC_AMOUNT", "DISC_FC_AMOUNT", "DISC_PERC"}) set(h, name, 0.0);
-        set(h, "DR_CR", side);
+        set(h, "AMOUNT", e.amount);
+        set(h, "FC_AMOUNT", e.amount);
+        set(h, "DR_CR", e.side);
         set(h, "TRAN_STATUS", QStringLiteral("A"));
         set(h, "TRAN_TYPE", QStringLiteral("N"));
-        set(h, "MODULECODE", QStringLiteral("A"));
         set(h, "USER_ID", QStringLiteral("ADMIN"));
+        if (ledger) {
+            set(h, "AC_CODE", e.account);
+            for (const char *name : {"DISC_AMOUNT", "DISC_FC_AMOUNT", "DISC_PERC"}) set(h, name, 0.0);
+            set(h, "MODULECODE", QStringLiteral("A"));
+        } else if (cheque) {
+            set(h, "AC_CODE", e.account);
+            set(h, "DUE_DATE", date);
+        } else {
+            set(h, "TRAN_TYPE_ID", 5);  // a template of journals, posted monthly a year long
+            set(h, "REMAINING", 12);
+            set(h, "LASTPOSTEDON", date);
+        }
         int serial = 0;
-        for (const Line &line : lines) {
+        for (const Line &line : e.lines) {
             l.Append();
             set(l, "SERIAL_NO", ++serial);
-            set(l, "TRAN_TYPE_ID", 0);
             set(l, "AC_CODE", line.account);
             set(l, "AMOUNT", line.amount);
             set(l, "FC_AMOUNT", line.amount);
             set(l, "DR_CR", line.side);
-            set(l, "DISC_AMOUNT", 0.0);
-            set(l, "DISC_FC_AMOUNT", 0.0);
-            set(l, "RECONCILED", QStringLiteral("N"));
+            if (cheque) {
+                set(l, "CHEQUE_NO", QString::number(random_.bounded(1000000)));
+                set(l, "CHEQUE_DATE", date);
+                set(l, "EFFECT_DATE", date);
+                set(l, "POSTED", QStringLiteral("N"));
+            } else {
+                set(l, "TRAN_TYPE_ID", 0);
+            }
+            if (ledger) {
+                set(l, "DISC_AMOUNT", 0.0);
+                set(l, "DISC_FC_AMOUNT", 0.0);
+                set(l, "RECONCILED", QStringLiteral("N"));
+            }
             l.Post();
         }
     }
 
+    // A new statement sheet of the bank, chosen and saved as the statement screen does.
+    bool saveSheet() {
+        if (!sheets_) {
+            sheets_ = std::make_unique<TBankStatementData>();
+            sheets_->ShowScreen();
+        }
+        sheets_->NewSheet();
+        sheets_->SetBank(QLatin1String(kSheetBank));
+        sheets_->SaveSheet(false);
+        return sheets_->HasSheet() && !sheets_->IsNew();
+    }
+
     QRandomGenerator random_;
-    DataChain head_{
-        QStringLiteral("Head"),
-        QStringLiteral("select * from TRANHEAD where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO"),
-        UpdateMode::WhereKeyOnly};
-    DataChain lines_{
-        QStringLiteral("Lines"),
-        QStringLiteral("select * from TRANDET where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO"),
-        UpdateMode::WhereKeyOnly};
+    QList<Kind> kinds_;
+    VoucherChains ledger_{QStringLiteral("TRANHEAD"), QStringLiteral("TRANDET")};
+    VoucherChains templates_{QStringLiteral("PJHEAD"), QStringLiteral("PJDET")};
+    VoucherChains cheques_{QStringLiteral("PDHEAD"), QStringLiteral("PDDET")};
+    std::unique_ptr<TBankStatementData> sheets_;
     TVoucherEditStart start_;
 };
 
@@ -158,9 +290,11 @@ private:
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool everyKind = args.removeAll(QStringLiteral("--kinds=every")) > 0;
     if (args.size() != 4) {
-        std::fprintf(stderr, "usage: molvo_save_client <attach string> <client number> <vouchers>\n");
+        std::fprintf(stderr,
+                     "usage: molvo_save_client <attach string> <client number> <vouchers> [--kinds=every]\n");
         return 2;
     }
     int messages = 0;
@@ -169,20 +303,35 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
         return int(mrOk);
     });
-    TConnection acct(QStringLiteral("SQLConnAcctData"));
+    TConnection acct(QStringLiteral("SQLConnAcctData")), direct(QStringLiteral("FDConnection1"));
     ConnectionTarget target;
     target.database = args[1];
     acct.setTarget(target);
-    AppConnections = {&acct, nullptr, nullptr};
+    direct.setTarget(target);
+    AppConnections = {&acct, &direct, nullptr};
     CurrentPkgCode = QStringLiteral("AC");
     CurrentUserID = QStringLiteral("ADMIN");
+    CurrentFinYrCode = 1;
+    WorkingDate = QDate(2026, 6, 15);
+    CanAdd = CanEdit = true;
     SyncEnabled = false;
+    // The statement sheets' data module reads the open year from the accounts data module.
+    std::unique_ptr<TdmAccounts> accounts;
+    if (everyKind) {
+        accounts = std::make_unique<TdmAccounts>();
+        accounts->SetAC_UserID(CurrentUserID);
+        accounts->SetAC_ActiveFinYrCode(1);
+        accounts->SetAC_BaseCurrency(QStringLiteral("USD"));
+        accounts->SetAC_TrStDate(QDate(2026, 1, 1).startOfDay());
+        accounts->SetAC_TrEnDate(QDate(2026, 12, 31).startOfDay());
+        dmAccounts = accounts.get();
+    }
     const int client = args[2].toInt();
     const int vouchers = args[3].toInt();
     int saved = 0, retries = 0;
     QElapsedTimer timer;
     try {
-        Workstation w(client);
+        Workstation w(client, everyKind ? kEveryKind : kLedgerKinds);
         timer.start();
         for (int n = 0; n < vouchers; ++n) saved += w.save(n + client) ? 1 : 0;
         retries = w.retries;
@@ -195,7 +344,10 @@ int main(int argc, char **argv) {
                        (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     std::printf("saved %d messages %d retries %d seconds %.3f cpu %.3f\n", saved, messages, retries,
                 timer.nsecsElapsed() / 1e9, cpu);
+    dmAccounts = nullptr;
+    accounts.reset();
     AppConnections = {};
+    direct.Close();
     acct.Close();
     return saved == vouchers && messages == 0 ? 0 : 1;
 }
