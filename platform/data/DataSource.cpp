@@ -25,6 +25,11 @@ DataSet *DataLink::GetDataSet() const {
 }
 
 DataSource::~DataSource() {
+    // The source goes with its owner (a screen's member): the links hear that it is gone, the owner's
+    // callbacks, which belong to an object already half destroyed, do not run.
+    OnStateChange = nullptr;
+    OnDataChange = nullptr;
+    OnUpdateData = nullptr;
     SetDataSet(nullptr);
     for (DataLink *l : links_) l->source_ = nullptr;
 }

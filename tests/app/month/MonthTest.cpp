@@ -7,7 +7,9 @@
 
 #include "accounts/core/ui/PartyMaster.h"
 #include "inventory/core/ui/I_BaseTransForm.h"
+#include "inventory/core/ui/I_DownloadForms.h"
 #include "inventory/core/ui/I_Product.h"
+#include "inventory/core/ui/I_PurchaseSide.h"
 #include "inventory/core/ui/I_SmallMasters.h"
 #include "platform/report/ui/ReportPreview.h"
 #include "platform/ui/DataGrid.h"
@@ -68,9 +70,13 @@ void windowBack() {
     }
 }
 
+// The windows the month is answering; the watchdog leaves them alone.
+QList<QPointer<QWidget>> answering;
+
 // Shows a dialog as exec shows it and gives it the keyboard, as the window system does with a modal
 // window (the offscreen platform leaves a tool window inactive).
 void showModal(QDialog &d) {
+    answering << &d;
     d.setModal(true);
     d.show();
     d.windowHandle()->requestActivate();
@@ -158,12 +164,17 @@ void answerWhenShown(std::function<void(Window &)> answer) {
     auto *poll = new QTimer;
     auto tries = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, [poll, tries, answer] {
-        QWidget *shown = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
-                                                           : QApplication::activeModalWidget();
-        if (auto *w = qobject_cast<Window *>(shown); w && w->isVisible()) {
+        Window *w = nullptr;
+        for (QWidget *shown : {QApplication::activePopupWidget(), QApplication::activeModalWidget()})
+            if (auto *x = qobject_cast<Window *>(shown); x && x->isVisible())
+                w = x;
+        if (w) {
             poll->stop();
             poll->deleteLater();
+            const QPointer<QWidget> answered(w);
+            answering << answered;
             answer(*w);
+            answering.removeAll(answered);
         } else if (++*tries > 250) {
             poll->stop();
             poll->deleteLater();
@@ -210,18 +221,21 @@ protected:
                           << d.windowTitle().toStdString() << '"';
             return int(QDialog::Rejected);
         });
+        // A window nobody answers, still up at the next look, is closed as a failure.
         watchdog.setInterval(2000);
-        QObject::connect(&watchdog, &QTimer::timeout, [] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                ADD_FAILURE() << "an unexpected window waits: " << nameOf(modal).toStdString() << " \""
-                              << modal->windowTitle().toStdString() << '"';
-                modal->close();
-            }
-            if (QWidget *popup = QApplication::activePopupWidget()) {
-                ADD_FAILURE() << "an unexpected popup waits: " << nameOf(popup).toStdString() << " of "
-                              << nameOf(popup->parentWidget()).toStdString();
-                popup->close();
-            }
+        QObject::connect(&watchdog, &QTimer::timeout, [this] {
+            QList<QPointer<QWidget>> waiting;
+            for (QWidget *w : {QApplication::activeModalWidget(), QApplication::activePopupWidget()})
+                if (w && !answering.contains(w))
+                    waiting << w;
+            for (const QPointer<QWidget> &w : std::as_const(waiting))
+                if (w && seenWaiting.contains(w)) {
+                    ADD_FAILURE() << "an unexpected window waits: " << nameOf(w).toStdString() << " \""
+                                  << w->windowTitle().toStdString() << "\" of "
+                                  << nameOf(w->parentWidget()).toStdString();
+                    w->close();
+                }
+            seenWaiting = waiting;
         });
         watchdog.start();
     }
@@ -232,6 +246,7 @@ protected:
         ProgramTest::TearDown();
     }
     QTimer watchdog;
+    QList<QPointer<QWidget>> seenWaiting;
 
     // The wizard as a first start shows it, filled in by keys: the company, its first year as offered
     // (this year, January to December), the administrator; Finish, and Close once it is created.
@@ -278,8 +293,9 @@ protected:
         f.show();
         f.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
-        if (focused() != f.UserIDEdit)
+        if (focused() != f.UserIDEdit) {
             ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, f.UserIDEdit, Qt::ShiftModifier));
+        }
         type(QStringLiteral("admin"));
         press(Qt::Key_Tab);
         ASSERT_EQ(focused(), f.PasswordEdit);
@@ -344,6 +360,39 @@ protected:
         settle(50);
         EXPECT_TRUE(!s || !s->isVisible()) << nameOf(screen).toStdString() << " is still open";
     }
+    // New, today's date as offered, the party's code typed.
+    void newDocumentFor(TI_BaseTransForm *form, const QString &party) {
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(focused(), form->cxdbeVchDate);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(focused() == form->cxdbbtnAcCodeH || form->cxdbbtnAcCodeH->isAncestorOf(focused()))
+            << nameOf(focused()).toStdString();
+        type(party);
+    }
+    // A click on a download button; the dialog it opens shows the open lines' balances, every line is
+    // ticked by its Select all and taken by Download, both clicked.
+    void download(QPushButton *button, const QString &dialogName, const QStringList &balances) {
+        QStringList shown;
+        ScopedDialogAnswerer answer(dialogName, [&shown](QDialog &d) {
+            auto &dlg = static_cast<TI_BaseDownloadForm &>(d);
+            showModal(d);
+            DataGrid *g = dlg.cxgrdDetTrans;
+            for (int recNo : g->model()->dataRecNos()) shown << g->cellText(recNo, QStringLiteral("BALQTY"));
+            click(dlg.cxBtnSelectAll);
+            click(dlg.cxbtnDwnld);
+            return d.result();
+        });
+        click(button);
+        settle(50);
+        ASSERT_EQ(answer.count(), 1) << dialogName.toStdString() << " did not open";
+        EXPECT_EQ(shown, balances);
+    }
+    // The stock of the product in a location, in pieces.
+    double stockAt(int locKey) {
+        return scalar(QStringLiteral("SELECT LPKGSTOCK FROM I_PRODLOC WHERE PRODKEY = :P AND LOCKEY = :L"),
+                      {{QStringLiteral("P"), prodKey}, {QStringLiteral("L"), locKey}})
+            .toDouble();
+    }
     // Presses Enter from the header into the lines and types a line's values, field after field; the
     // fields not named are passed with Enter as they are offered. The keyboard ends on the last value.
     void enterLine(DataGrid *grid, const QList<std::pair<const char *, const char *>> &values) {
@@ -363,7 +412,7 @@ protected:
     // Prints the screen's document by Alt+P and saves the preview as a PDF through its Export menu and
     // the file dialog, as the user does; returns what a reader finds in the file. The preview is closed.
     QString printedText(QWidget *screen, const QString &name) {
-        const QString path = testdb::tempDir() + QStringLiteral("/month-%1.pdf").arg(name);
+        const QString path = programFolder + QStringLiteral("/month-%1.pdf").arg(name);
         QFile::remove(path);
         {
             // The print dialog as it opens: the screen as the output, Enter on its default Print.
@@ -393,7 +442,10 @@ protected:
         answerWhenShown<QFileDialog>([path](QFileDialog &dialog) {
             auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             ASSERT_TRUE(edit);
+            dialog.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
             edit->setFocus();
+            ASSERT_EQ(focused(), edit);
             edit->selectAll();
             type(path);
             press(Qt::Key_Return);
@@ -543,11 +595,7 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         auto *po = qobject_cast<TI_BaseTransForm *>(openFromRibbon(QStringLiteral("IV"), 20208035));
         ASSERT_TRUE(po);
         ScopedMessageAnswerer messages;
-        press(Qt::Key_N, Qt::AltModifier);
-        ASSERT_EQ(focused(), po->cxdbeVchDate);
-        press(Qt::Key_Return);  // today
-        ASSERT_TRUE(po->cxdbbtnAcCodeH->isAncestorOf(focused()) || focused() == po->cxdbbtnAcCodeH);
-        type(supplier);
+        ASSERT_NO_FATAL_FAILURE(newDocumentFor(po, supplier));
         ASSERT_NO_FATAL_FAILURE(
             enterLine(po->cxgrdProdEntry, {{"PRODCODE", "WID-0001"}, {"QUANTITY", "10"}, {"PRICE", "48"}}));
         press(Qt::Key_S, Qt::AltModifier);
@@ -562,5 +610,21 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
              QStringLiteral("BHD Five Hundred Twenty Eight Only.")});
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         closeByKeys(po);
+    }
+
+    // ---- the goods received: the whole order, into the store
+    {
+        auto *grv = qobject_cast<TI_GRVForm *>(openFromRibbon(QStringLiteral("IV"), 20208036));
+        ASSERT_TRUE(grv);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(newDocumentFor(grv, supplier));
+        ASSERT_NO_FATAL_FAILURE(
+            download(grv->cxbtnPODwnld, QStringLiteral("PODwnloadForm"), {QStringLiteral("10")}));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(stockAt(1), 120);  // pieces
+        expectPrinted(printedText(grv, QStringLiteral("grv")),
+                      {QStringLiteral("WID-0001 WIDGET 10 DOZEN 48.000 480.000")});
+        closeByKeys(grv);
     }
 }

@@ -418,6 +418,25 @@ TEST(DataSet, DataSourceTellsBoundControlsAndPausesWhileDisabled) {
     EXPECT_EQ(link.events, (std::vector<DataEvent>{DataEvent::StateChanged, DataEvent::DataSetChanged}));
 }
 
+// A source dies with the screen it is a member of: its links hear that it is gone, the screen's own
+// callbacks (of a screen already half destroyed) are not called.
+TEST(DataSet, ADestroyedSourceTellsItsLinksButNotItsOwner) {
+    DataSet ds;
+    makeItems(ds);
+    RecordingLink link;
+    int ownerCalls = 0;
+    {
+        DataSource src(&ds);
+        link.SetSource(&src);
+        src.OnStateChange = [&](DataSource &) { ++ownerCalls; };
+        src.OnDataChange = [&](DataSource &, Field *) { ++ownerCalls; };
+        src.OnUpdateData = [&](DataSource &) { ++ownerCalls; };
+    }
+    EXPECT_EQ(ownerCalls, 0);
+    EXPECT_EQ(link.events, std::vector<DataEvent>{DataEvent::ActiveChanged});
+    EXPECT_EQ(link.GetDataSet(), nullptr);
+}
+
 TEST(DataSet, PostErrorHandlerCanRetryAfterFixingTheRow) {
     DataSet ds;
     ds.FieldDefs() = {MakeFieldDef("ID", FieldType::Integer, 0, true)};
