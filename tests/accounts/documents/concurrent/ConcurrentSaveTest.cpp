@@ -1,8 +1,9 @@
 // Eight workstations save journals, receipts and payments at once through the voucher save sequence,
 // against a Firebird server of the test's own on loopback, every receipt on the one cash account and
 // every payment on the one bank account: no one is told anything, and the books come out exact. Then
-// every other numbered kind at once: recurring templates, post-dated cheques, the system journals that
-// receipts post in their saves and bank statement sheets, each numbered without a gap or a repeat.
+// every other numbered kind at once: recurring templates (typed, and made from a journal), post-dated
+// cheques, the system journals that receipts post in their saves and bank statement sheets, each
+// numbered without a gap or a repeat.
 
 #include "ConcurrentSaves.h"
 #include "tests/platform/db/LoopbackServer.h"
@@ -81,9 +82,10 @@ TEST(ConcurrentSave, EightWorkstationsNumberEveryKindOfDocumentAtOnce) {
     ASSERT_TRUE(server.running());
     const DbConnectParams params = company(server);
 
-    // Each workstation saves the eight kinds in turn (journal, receipt, payment, template, cheque received,
-    // cheque issued, receipt with its exchange-difference journal, statement sheet), `rounds` times.
-    constexpr int Kinds = 8, Rounds = 12, Each = Kinds * Rounds, K = Workstations * Rounds;
+    // Each workstation saves the nine kinds in turn (journal, receipt, payment, template, cheque received,
+    // cheque issued, receipt with its exchange-difference journal, statement sheet, journal made a template
+    // from the journal screen), `Rounds` times.
+    constexpr int Kinds = 9, Rounds = 12, Each = Kinds * Rounds, K = Workstations * Rounds;
     const SaveRun run = runClients(QStringLiteral(MOLVO_SAVE_CLIENT), params, Workstations, Each, 1, 900000,
                                    {QStringLiteral("--kinds=every")});
     expectEverySaved(run, Each);
@@ -100,8 +102,8 @@ TEST(ConcurrentSave, EightWorkstationsNumberEveryKindOfDocumentAtOnce) {
                                   "SELECT 'PDHEAD', TRAN_CODE, COUNT(*) FROM PDHEAD GROUP BY 2 UNION ALL "
                                   "SELECT 'BANKSTHDR', -10, COUNT(*) FROM BANKSTHDR")),
         rows({QStringLiteral("TRANHEAD 3 %1").arg(2 * K), QStringLiteral("TRANHEAD 4 %1").arg(K),
-              QStringLiteral("TRANHEAD 5 %1").arg(K), QStringLiteral("TRANHEAD 19 %1").arg(K),
-              QStringLiteral("PJHEAD 6 %1").arg(K), QStringLiteral("PDHEAD 8 %1").arg(K),
+              QStringLiteral("TRANHEAD 5 %1").arg(2 * K), QStringLiteral("TRANHEAD 19 %1").arg(K),
+              QStringLiteral("PJHEAD 6 %1").arg(2 * K), QStringLiteral("PDHEAD 8 %1").arg(K),
               QStringLiteral("PDHEAD 9 %1").arg(K), QStringLiteral("BANKSTHDR -10 %1").arg(K)}));
     // every system journal is its own receipt's, and holds the difference the receipt recorded
     EXPECT_EQ(
@@ -116,7 +118,7 @@ TEST(ConcurrentSave, EightWorkstationsNumberEveryKindOfDocumentAtOnce) {
                                         "SUM(IIF(COALESCE(VOUCHER_NO, 0) < 1, 1, 0)) FROM TRANSLOG "
                                         "WHERE TRAN_TYPE = 'Insert' GROUP BY 1 ORDER BY 1")),
               rows({QStringLiteral("-10 %1 %1 0").arg(K), QStringLiteral("3 %1 %1 0").arg(2 * K),
-                    QStringLiteral("4 %1 %1 0").arg(K), QStringLiteral("5 %1 %1 0").arg(K),
+                    QStringLiteral("4 %1 %1 0").arg(K), QStringLiteral("5 %1 %1 0").arg(2 * K),
                     QStringLiteral("6 %1 %1 0").arg(K), QStringLiteral("8 %1 %1 0").arg(K),
                     QStringLiteral("9 %1 %1 0").arg(K)}));
 }

@@ -3,7 +3,8 @@
 // in turn, each typed into the header and line datasets as the screens do. With --kinds=every it saves
 // besides, in turn, a recurring template, a post-dated cheque received and one issued (the held-voucher
 // screens' save), a receipt whose exchange difference posts a system journal in its save (the allocation's
-// writer) and a bank statement sheet (the statement screen's data module). Every message the save shows
+// writer), a bank statement sheet (the statement screen's data module) and a journal made a recurring
+// template from the journal screen's data module. Every message the save shows
 // is counted, never answered by a person.
 //
 //   molvo_save_client <attach string> <client number> <vouchers> [--kinds=every]
@@ -15,6 +16,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/documents/BankStatementData.h"
 #include "accounts/documents/DataUpdations.h"
+#include "accounts/documents/JvData.h"
 #include "accounts/documents/VoucherSave.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageDlg.h"
@@ -45,11 +47,21 @@ const char *const kExpense[] = {"52010001", "52010004", "52010006", "52010007", 
 const char *const kChequesOnHand = "12030002";
 const char *const kSheetBank = "12030001";
 
-enum class Kind { Journal, Receipt, Payment, Template, ChequeReceived, ChequeIssued, ExchangeReceipt, Sheet };
+enum class Kind {
+    Journal,
+    Receipt,
+    Payment,
+    Template,
+    ChequeReceived,
+    ChequeIssued,
+    ExchangeReceipt,
+    Sheet,
+    JournalWithTemplate
+};
 const QList<Kind> kLedgerKinds = {Kind::Journal, Kind::Receipt, Kind::Payment};
 const QList<Kind> kEveryKind = {Kind::Journal,         Kind::Receipt,        Kind::Payment,
                                 Kind::Template,        Kind::ChequeReceived, Kind::ChequeIssued,
-                                Kind::ExchangeReceipt, Kind::Sheet};
+                                Kind::ExchangeReceipt, Kind::Sheet,          Kind::JournalWithTemplate};
 
 struct Line {
     QString account;
@@ -95,8 +107,9 @@ public:
         Entry e;
         switch (kind) {
             case Kind::Journal:
+            case Kind::JournalWithTemplate:
             case Kind::Template:
-                e = journal(kind == Kind::Journal ? 5 : 6, amount);
+                e = journal(kind == Kind::Template ? 6 : 5, amount);
                 break;
             case Kind::Receipt:
             case Kind::ExchangeReceipt:
@@ -151,6 +164,13 @@ public:
         }
         const TVoucherSaveResult result = SaveVoucher(r);
         retries += std::max(0, result.attempts - 1);
+        if (kind == Kind::JournalWithTemplate && result.saved()) {
+            // the journal screen's Add to Recurring on the journal just saved
+            if (!journals_)
+                journals_ = std::make_unique<TJvData>();
+            journals_->OpenTranHead(result.voucherNo, 5);
+            journals_->AddToRecurringVoucher();
+        }
         return result.saved();
     }
 
@@ -282,6 +302,7 @@ private:
     VoucherChains templates_{QStringLiteral("PJHEAD"), QStringLiteral("PJDET")};
     VoucherChains cheques_{QStringLiteral("PDHEAD"), QStringLiteral("PDDET")};
     std::unique_ptr<TBankStatementData> sheets_;
+    std::unique_ptr<TJvData> journals_;
     TVoucherEditStart start_;
 };
 
