@@ -20,19 +20,19 @@ struct TProfitCriteria {
     bool allKinds = false;  // every kind of the view; the No page never takes it
     bool detail = false;
     int level = 2;  // Customer and Salesman summaries: 1 one row per party, 2 one row per document
-    QDate from, to;
+    QDate from{}, to{};
     // Product page: a range of product codes 1, both ends included.
     bool codeRange = false;
-    QString fromCode, toCode;
+    QString fromCode{}, toCode{};
     // Customer page: one customer (its AC_CODE) unless allCustomers.
     bool allCustomers = true;
-    QString customer;
+    QString customer{};
     // Salesman page: one salesman, by name, unless allSalesmen.
     bool allSalesmen = true;
-    QString salesman;
+    QString salesman{};
     // No page: document numbers; either one empty: every document of the kind.
-    QVariant fromNo, toNo;
-    QString taxCode;  // Tax page
+    QVariant fromNo{}, toNo{};
+    QString taxCode{};  // Tax page
 };
 
 class TProfitReportData {

@@ -16,12 +16,12 @@
 struct TSalesAnlzCriteria {
     enum class Kind { Invoice = 0, CashMemo = 1, PointOfSale = 2, All = 3 };
     QString code = QStringLiteral("P");  // "P" product range, "C" category, "SC" salesman, "CC" customer
-    QDate from, to;
+    QDate from{}, to{};
     Kind kind = Kind::All;
-    QString fromCode, toCode;  // product codes 1; both given: a range
-    QVariant catKey;           // unassigned: every category
-    QString salesman;          // "SC": the salesman's code
-    QString customer;          // "CC": one customer, empty for all
+    QString fromCode{}, toCode{};  // product codes 1; both given: a range
+    QVariant catKey{};             // unassigned: every category
+    QString salesman{};            // "SC": the salesman's code
+    QString customer{};            // "CC": one customer, empty for all
 };
 
 class TSalesAnalysisData {

@@ -49,9 +49,9 @@ public:
         DocumentOrderTest &t;
         Writing way;
         QString tag;
-        QMap<QString, int> products;
-        QMap<QString, std::pair<int, int>> docs;  // role: code and key (the key is the number too)
-        Counters balancesBefore;
+        QMap<QString, int> products{};
+        QMap<QString, std::pair<int, int>> docs{};  // role: code and key (the key is the number too)
+        Counters balancesBefore{};
 
         int product(const QString &name, double openingQty = 50, double cost = 10, int assembled = 0) {
             const int p = t.addProduct(tag + name, assembled, cost);

@@ -385,7 +385,6 @@ TEST_F(IdentitiesTest, StockValuationStockAccountAndStockLedger) {
 // worked out by hand for March; each voucher's rows carry its amount once, with the part that bears no
 // tax as their non-taxable amount, whatever the number of its tax codes and wherever its discount lies.
 TEST_F(IdentitiesTest, TaxSummaryIsTheTaxAccountsMovement) {
-    const FinYearContext year = ActiveFinYear();
     for (const Range &r : kRanges) {
         SCOPED_TRACE(r.name());
         DbTransaction tr(db(), {DbIsolation::Snapshot, true});
