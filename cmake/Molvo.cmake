@@ -1,5 +1,8 @@
 # Helpers shared by every folder: one static library per folder, one test program per test folder.
 
+# The warnings of every program, library and test; errors in the CI build type.
+set(MOLVO_WARNINGS -Wall -Wextra -Wno-unused-parameter $<$<CONFIG:CI>:-Werror>)
+
 set(MOLVO_PCH_HEADERS
   <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant> <QtCore/QDateTime> <QtCore/QList>
   <QtCore/QHash> <QtCore/QMap> <QtCore/QObject> <QtCore/QByteArray>
@@ -19,7 +22,7 @@ function(molvo_pch target)
   add_library(${target} OBJECT ${MOLVO_PCH_SOURCE})
   set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
   target_link_libraries(${target} PRIVATE ${MP_LIBS})
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE ${MOLVO_WARNINGS})
   target_precompile_headers(${target} PRIVATE ${MP_HEADERS})
 endfunction()
 
@@ -39,7 +42,7 @@ function(molvo_library target)
   endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ML_PUBLIC_LIBS} PRIVATE ${ML_PRIVATE_LIBS})
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE ${MOLVO_WARNINGS})
   if(ML_WIDGETS)
     target_link_libraries(${target} PRIVATE Qt6::Widgets)
     target_precompile_headers(${target} REUSE_FROM molvo_pch_widgets)
@@ -79,7 +82,7 @@ function(molvo_test target)
   endif()
   add_executable(${target} ${MT_SOURCES})
   target_link_libraries(${target} PRIVATE ${MT_LIBS} test_main_${MT_MAIN} GTest::gtest)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE ${MOLVO_WARNINGS})
   target_link_libraries(${target} PRIVATE Qt6::Core)
   target_precompile_headers(${target} REUSE_FROM molvo_pch_test)
   if(MT_RULES)
