@@ -69,9 +69,9 @@ void BuildJobSummary(DbConnection &db, const JobSummaryChoice &choice, DataSet &
 struct JobLedgerChoice {
     bool includeTax = false;
     bool byDate = true;
-    QDate from, to;
-    QString deptCode;            // empty: all departments
-    QString fromJobNo, toJobNo;  // both set: the job numbers from .. to by text
+    QDate from{}, to{};
+    QString deptCode{};              // empty: all departments
+    QString fromJobNo{}, toJobNo{};  // both set: the job numbers from .. to by text
 };
 // DEPTNAME, JOB_NO, JOB_DESCRIPTION, TRAN_ABBREV, VOUCHER_NO, VOUCHER_DATE, AC_NAME1, AC_NAME2, NARRATION,
 // (TAX_CODE, TAX_PERC with tax,) DEBIT, CREDIT, balance; by job number and voucher date.
