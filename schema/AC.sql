@@ -2560,7 +2560,10 @@ BEGIN
     WHERE FIN_YR_CODE = :AFIN_YR_CODE AND TRAN_CODE = :ATRAN_CODE
     RETURNING VR_NO INTO :VOUCHER_NO;
     CLAIMED = TRUE;
-    WHEN GDSCODE UPDATE_CONFLICT, GDSCODE DEADLOCK, GDSCODE LOCK_CONFLICT DO
+    /* NO_CUR_REC: under contention the engine can fail the update run again after a conflict with
+       "no current record for fetch operation" instead of another conflict; the counter is then as it
+       was, and the claim is tried again like any lost race. */
+    WHEN GDSCODE UPDATE_CONFLICT, GDSCODE DEADLOCK, GDSCODE LOCK_CONFLICT, GDSCODE NO_CUR_REC DO
     BEGIN
       TRIES = TRIES + 1;
       IF (TRIES > 64 OR (PATIENCE > 0 AND

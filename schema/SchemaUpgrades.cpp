@@ -17,10 +17,12 @@ struct Change {
 
 const QList<Change> &changes() {
     static const QList<Change> list = {
-        // Numbers that must be unique have a key; a header written without its number holds a stand-in.
+        // Numbers that must be unique have a key; a header written without its number holds a stand-in;
+        // a claim that the engine fails with "no current record" under contention is tried again.
         {"1010",
          "AC",
-         {"TRIG_TRANHEAD_INSERT", "PJHEAD_IDX1", "PDHEAD_IDX1", "BANKSTHDR_IDX1", "E_LOANHDR_IDX1"},
+         {"TRIG_TRANHEAD_INSERT", "PJHEAD_IDX1", "PDHEAD_IDX1", "BANKSTHDR_IDX1", "E_LOANHDR_IDX1",
+          "PROC_CLAIM_VOUCHER_NO"},
          {}},
         // Every counter of the order documents ends the same whatever the order of a document's rows, and
         // the counters are counted again from the documents once.

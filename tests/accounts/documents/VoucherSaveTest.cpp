@@ -13,11 +13,35 @@
 #include "shell/core/SaveRetry.h"
 #include "tests/support/session/SessionEnv.h"
 
-#include <chrono>
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <future>
 #include <thread>
 
 namespace {
+
+// Waits until a statement of another connection whose text begins with `statement` is under way on the
+// database: it is waiting for a row a transaction of this test holds. A connection of its own reads the
+// monitoring tables afresh in each transaction. False when none came within two minutes.
+bool awaitWaitingStatement(const DbConnectParams &params, const QString &statement) {
+    DbConnection monitor;
+    monitor.open(params);
+    const QDeadlineTimer deadline(120000);
+    while (!deadline.hasExpired()) {
+        DbTransaction tr(monitor);
+        DbStatement st(tr, QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                                          "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                                          "AND MON$SQL_TEXT STARTING WITH :U"));
+        st.setParam(QStringLiteral("U"), statement);
+        st.execute();
+        if (st.next() && st.value(0).toInt() > 0)
+            return true;
+        tr.commit();
+        QThread::msleep(5);
+    }
+    return false;
+}
 
 class VoucherSaveTest : public SignedInTest {
 protected:
@@ -218,24 +242,32 @@ TEST_F(VoucherSaveTest, AFailedSaveLeavesNothingAndKeepsTheEntryToSaveAgain) {
 // attempt gets the message, and nothing of the voucher is written until it lets go.
 TEST_F(VoucherSaveTest, ANumberTakenMeanwhileIsPassedOverAndOnlyACounterHeldToTheEndIsReported) {
     exec(QStringLiteral("insert into TRANNO (FIN_YR_CODE, TRAN_CODE, TRAN_NO, VR_NO) values (1, 5, 0, 0)"));
-    const auto holdCounter = [path = companyParams(companyCode)](std::promise<void> &claimed, int ms) {
-        return std::thread([&claimed, path, ms] {
+    // Another workstation claims the next number and holds its counter until `release` returns.
+    const auto holdCounter = [path = companyParams(companyCode)](std::promise<void> &claimed,
+                                                                 std::function<void()> release) {
+        return std::thread([&claimed, path, release] {
             DbConnection c;
             c.open(path);
             DbTransaction tr(c);
             ClaimNextVoucherNo(tr, 1, 5, -1, NumberingCaller::Accounts);
             claimed.set_value();
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            release();
             tr.commit();
         });
     };
     ScopedMessageAnswerer messages;
     enterJournal(10);
+    // The other workstation lets go once this save waits for the counter, however long that takes.
+    SavePolicy().lockTimeoutSec = 600;
     std::promise<void> first;
-    std::thread other = holdCounter(first, 300);
+    bool waited = false;
+    std::thread other = holdCounter(first, [path = companyParams(companyCode), &waited] {
+        waited = awaitWaitingStatement(path, QStringLiteral("EXECUTE PROCEDURE PROC_CLAIM_VOUCHER_NO"));
+    });
     first.get_future().wait();
     const TVoucherSaveResult saved = SaveVoucher(request());
     other.join();
+    EXPECT_TRUE(waited) << "the save never waited for the held counter";
     ASSERT_TRUE(saved.saved()) << messages.texts().join('|').toStdString();
     EXPECT_TRUE(messages.messages().isEmpty());
     EXPECT_EQ(saved.voucherNo, 2);
@@ -250,17 +282,20 @@ TEST_F(VoucherSaveTest, ANumberTakenMeanwhileIsPassedOverAndOnlyACounterHeldToTh
     logRowsBefore = count("TRANSLOG");
     open(-1);
     enterJournal(20);
-    std::promise<void> second;
-    other = holdCounter(second, 8000);  // well past both attempts, however loaded the machine
+    // This time the other workstation holds the counter until the save has given up.
+    std::promise<void> second, gaveUp;
+    std::shared_future<void> saveOver = gaveUp.get_future().share();
+    other = holdCounter(second, [saveOver] { saveOver.wait(); });
     second.get_future().wait();
     const TVoucherSaveResult lost = SaveVoucher(request());
+    gaveUp.set_value();
+    other.join();
     EXPECT_EQ(lost.outcome, TVoucherSaveResult::Outcome::Failed);
     EXPECT_EQ(lost.attempts, 2);
     EXPECT_EQ(messages.texts(), QStringList{VoucherNoTakenMessage});
     EXPECT_EQ(count("TRANHEAD"), 1);
     EXPECT_EQ(count("TRANSLOG"), logRowsBefore);
     expectEntryKept(2);
-    other.join();
     ASSERT_TRUE(SaveVoucher(request()).saved());
     EXPECT_EQ(hf("VOUCHER_NO").AsInteger(), 4);  // 3 went to the workstation that held the counter
 }
@@ -275,8 +310,11 @@ TEST_F(VoucherSaveTest, ARowHeldByAnotherTransactionIsWrittenOnTheNextAttempt) {
     open(tranNo);
     h().Edit();
     hf("NARRATION").SetAsString(QStringLiteral("changed here"));
+    // The other transaction commits once this save waits for its row, however long that takes.
+    SavePolicy().lockTimeoutSec = 600;
     std::promise<void> held;
-    std::thread other([&held, path = companyParams(companyCode), tranNo] {
+    bool waited = false;
+    std::thread other([&held, &waited, path = companyParams(companyCode), tranNo] {
         DbConnection c;
         c.open(path);
         DbTransaction tr(c);
@@ -285,12 +323,13 @@ TEST_F(VoucherSaveTest, ARowHeldByAnotherTransactionIsWrittenOnTheNextAttempt) {
                     .arg(tranNo));
         st.execute();
         held.set_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        waited = awaitWaitingStatement(path, QStringLiteral("UPDATE TRANHEAD"));
         tr.commit();
     });
     held.get_future().wait();
     const TVoucherSaveResult saved = SaveVoucher(request());
     other.join();
+    EXPECT_TRUE(waited) << "the save never waited for the held row";
     ASSERT_TRUE(saved.saved()) << messages.texts().join('|').toStdString();
     EXPECT_GE(saved.attempts, 2);
     EXPECT_TRUE(messages.messages().isEmpty());
