@@ -106,7 +106,7 @@ void TProfitLossForm::FormShow() {
         return;
     }
     const QDate from = year.startDate;
-    QDate to = QDate::currentDate() > year.endDate ? year.endDate : EndOfMonthDate(WorkingDate);
+    QDate to = StatementEndDate(WorkingDate, year.startDate, year.endDate);
     if (from > to)
         to = from;
     cxFromDate->setDate(from);

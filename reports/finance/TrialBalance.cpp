@@ -129,10 +129,9 @@ void TTrialBalanceForm::FormShow() {
         const QSignalBlocker block(cxLkpPeriod);
         cxLkpPeriod->clear();
         for (const PeriodRow &p : periodRows_) cxLkpPeriod->addItem(p.monthYear(), p.period);
-        // The period of today's month; else the last period when that month is on or after the year
-        // start, the first otherwise.
-        const QDate today = QDate::currentDate();
-        const QDate first(today.year(), today.month(), 1);
+        // The period of the working date's month; else the last period when that month is on or after
+        // the year start, the first otherwise.
+        const QDate first(WorkingDate.year(), WorkingDate.month(), 1);
         int index = -1;
         for (int i = 0; i < periodRows_.size(); ++i)
             if (periodRows_[i].startDate == first)
@@ -142,7 +141,8 @@ void TTrialBalanceForm::FormShow() {
         cxLkpPeriod->setCurrentIndex(index);
     }
     cxFromDate->setDate(year.startDate);
-    cxToDate->setDate(ClampedWorkingDate(WorkingDate, year.startDate, year.endDate));
+    // the end of the period shown, as the profit and loss and the balance sheet end
+    cxToDate->setDate(StatementEndDate(WorkingDate, year.startDate, year.endDate));
 }
 
 void TTrialBalanceForm::FormClose() {

@@ -34,6 +34,15 @@ QDate ClampedWorkingDate(const QDate &working, const QDate &yearStart, const QDa
     return working;
 }
 
+QDate StatementEndDate(const QDate &working, const QDate &yearStart, const QDate &yearEnd) {
+    if (working > yearEnd)
+        return yearEnd;
+    if (working < yearStart)
+        return yearStart;
+    const QDate monthEnd(working.year(), working.month(), working.daysInMonth());
+    return monthEnd > yearEnd ? yearEnd : monthEnd;
+}
+
 PeriodSelector::PeriodSelector(QList<PeriodRow> periods, YearStart source, QDate sessionStart,
                                QDate sessionEnd, QDate workingDate)
     : periods_(std::move(periods)),

@@ -24,6 +24,9 @@ QList<PeriodRow> ReadPeriods(int finYrCode);
 
 // The working date limited to the year.
 QDate ClampedWorkingDate(const QDate &working, const QDate &yearStart, const QDate &yearEnd);
+// Where the trial balance, the profit and loss and the balance sheet end when they open: the last day of
+// the working date's month, within the year (the year's end after it, its start before it).
+QDate StatementEndDate(const QDate &working, const QDate &yearStart, const QDate &yearEnd);
 
 class PeriodSelector {
 public:

@@ -17,6 +17,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QGroupBox>
@@ -316,7 +317,8 @@ TEST_F(LedgerScreenTest, ScreensRunTheirReports) {
     TTrialBalanceForm tb;
     tb.show();
     EXPECT_EQ(tb.cxFromDate->date(), QDate(2027, 1, 1));
-    EXPECT_EQ(tb.cxToDate->date(), QDate(2027, 5, 20));
+    EXPECT_EQ(tb.cxToDate->date(), QDate(2027, 5, 31));  // the end of the month the lookup shows
+    EXPECT_EQ(tb.cxLkpPeriod->currentText(), QStringLiteral("May 2027"));
     tb.cxCbSaveReport->setChecked(true);
     tb.btnPrint->click();
     EXPECT_TRUE(QFile::exists(tb.lastOutputFile)) << tb.lastOutputFile.toStdString();

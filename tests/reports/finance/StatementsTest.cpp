@@ -8,6 +8,7 @@
 #include "reports/finance/FinStatementOutput.h"
 #include "reports/finance/FinanceRegistration.h"
 #include "reports/finance/ProfitLoss.h"
+#include "reports/finance/TrialBalance.h"
 #include "reports/finance/rules/FinSession.h"
 #include "reports/finance/rules/TrialBalanceData.h"
 #include "shell/ScreenRegistry.h"
@@ -328,6 +329,29 @@ TEST_F(StatementsTest, PrintedBalanceSheetReadsAsTheFirmReadsIt) {
     EXPECT_EQ(bs.total, Currency());
     for (const ScheduleLine &l : bs.lines)
         EXPECT_EQ(l.groupSign, l.GROUPNAME == QLatin1String("Assets") ? 1 : -1) << l.L3_NAME.toStdString();
+}
+
+// The trial balance, the profit and loss and the balance sheet open on one end date, the end of the
+// working date's month within the year, whatever the clock says.
+TEST_F(StatementsTest, TheThreeStatementsOpenOnOneEndDate) {
+    const struct {
+        QDate working, end;
+    } cases[] = {{QDate(2027, 5, 20), QDate(2027, 5, 31)},
+                 {QDate(2027, 12, 31), QDate(2027, 12, 31)},
+                 {QDate(2028, 2, 10), QDate(2027, 12, 31)},
+                 {QDate(2026, 11, 3), QDate(2027, 1, 1)}};
+    for (const auto &c : cases) {
+        WorkingDate = c.working;
+        TTrialBalanceForm tb;
+        tb.show();
+        TProfitLossForm pl;
+        pl.show();
+        TBalanceSheetForm bs;
+        bs.show();
+        EXPECT_EQ(tb.cxToDate->date(), c.end) << c.working.toString().toStdString();
+        EXPECT_EQ(pl.cxToDate->date(), c.end) << c.working.toString().toStdString();
+        EXPECT_EQ(bs.cxAsOnDate->date(), c.end) << c.working.toString().toStdString();
+    }
 }
 
 TEST_F(StatementsTest, ScreensOpenAndPrint) {
