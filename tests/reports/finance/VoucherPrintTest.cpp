@@ -128,6 +128,16 @@ TEST_F(VoucherPrintTest, RecurringVoucherPrintsWhatTheScreenHolds) {
     EXPECT_TRUE(text.contains(QStringLiteral("BANK ACCOUNT")));
 }
 
+// The receipt shows the cheque each line was paid by, its number and date, read back from the PDF.
+TEST_F(VoucherPrintTest, TheReceiptPrintsTheChequeOfItsLine) {
+    exec(QStringLiteral("UPDATE TRANDET SET CHEQUE_NO = 'CHQ-7701', CHEQUE_DATE = '2027-02-04', BANK = 'NBB' "
+                        "WHERE TRAN_CODE = 3 AND TRAN_NO = %1")
+             .arg(receipt7));
+    const QString text = printToPdf(3, 7, "A", "Receipt.rtm");
+    for (const char *e : {"Cheque No/Date", "CHQ-7701", "04/02/2027", "CUSTOMER A", "110.00"})
+        EXPECT_TRUE(text.contains(QLatin1String(e))) << e << "\n" << text.toStdString();
+}
+
 TEST_F(VoucherPrintTest, WhatTheHeaderAndLinesOffer) {
     printToPdf(3, 7, "A", "Receipt.rtm");
     // A receipt shows the balance of its first line's party, and the allocation it settles.
