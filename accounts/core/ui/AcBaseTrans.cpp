@@ -297,10 +297,9 @@ void TAcBaseTransForm::btnDeleteClick() {
         throw SilentAbort();
     if (!CancelledImage->isHidden())
         throw SilentAbort();
+    // One question: a second one that asks the same again only trains the hand to say Yes twice.
     if (MessageDlg(QStringLiteral("Are you sure to cancel this transaction ?"), mtConfirmation, mbYesNo) !=
         mrYes)
-        throw SilentAbort();
-    if (MessageDlg(QStringLiteral("Confirm..?"), mtConfirmation, mbYesNo) == mrNo)
         throw SilentAbort();
 }
 

@@ -578,9 +578,7 @@ void TI_BaseTransForm::btnDeleteClick() {
         throw SilentAbort();
     if (MessageDlg(QStringLiteral("Are you sure to cancel this transaction ?"), mtConfirmation, mbYesNo) !=
         mrYes)
-        throw SilentAbort();
-    if (MessageDlg(QStringLiteral("Confirm..?"), mtConfirmation, mbYesNo) != mrYes)
-        throw SilentAbort();
+        throw SilentAbort();  // asked once, as on the accounting vouchers
     CancelDocument();
     editStart_.reset();
     DocumentShown();

@@ -389,7 +389,7 @@ TEST_F(BaseFormsTest, EnterMovesToTheNextFieldExceptTag99AndGrids) {
     delete form;
 }
 
-TEST_F(BaseFormsTest, VoucherCancelAsksTwiceAndStopsSilently) {
+TEST_F(BaseFormsTest, VoucherCancelAsksOnceAndStopsSilently) {
     {
         DbTransaction tr(db);
         addAccount(tr, QStringLiteral("11010001"), QStringLiteral("CASH"), false);
@@ -409,10 +409,7 @@ TEST_F(BaseFormsTest, VoucherCancelAsksTwiceAndStopsSilently) {
         int questions;
         int cancelled;
     } cases[] = {
-        {{mrNo}, 1, 0},
-        {{mrYes, mrNo}, 2, 0},
-        {{mrYes, mrCancel}, 2, 1},  // only an explicit No to "Confirm..?" stops
-        {{mrYes, mrYes}, 2, 1},
+        {{mrNo}, 1, 0}, {{mrCancel}, 1, 0}, {{mrYes}, 1, 1},  // asked once
     };
     for (const Case &c : cases) {
         ScopedMessageAnswerer answers(c.answers);
@@ -420,9 +417,6 @@ TEST_F(BaseFormsTest, VoucherCancelAsksTwiceAndStopsSilently) {
         form->btnDelete->click();
         EXPECT_EQ(answers.texts().size(), c.questions);
         EXPECT_EQ(answers.texts().value(0), QStringLiteral("Are you sure to cancel this transaction ?"));
-        if (c.questions > 1) {
-            EXPECT_EQ(answers.texts().value(1), QStringLiteral("Confirm..?"));
-        }
         EXPECT_EQ(form->cancelled, c.cancelled);
     }
     {

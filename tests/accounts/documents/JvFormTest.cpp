@@ -173,10 +173,9 @@ TEST_F(JvFormTest, AJournalIsEnteredLineByLineSavedFoundEditedAndCancelled) {
                                   "TRAN_TYPE = 'Edit'")),
               1);
 
-    // cancel: both questions answered Yes; the lines stay, the balances go
+    // cancel: the one question answered Yes; the lines stay, the balances go
     form->btnDelete->click();
-    ASSERT_EQ(messages.texts(), (QStringList{QStringLiteral("Are you sure to cancel this transaction ?"),
-                                             QStringLiteral("Confirm..?")}));
+    ASSERT_EQ(messages.texts(), QStringList{QStringLiteral("Are you sure to cancel this transaction ?")});
     messages.clear();
     EXPECT_EQ(hv("TRAN_STATUS").toString(), "C");
     EXPECT_TRUE(form->CancelledImage->isVisible());
@@ -682,4 +681,49 @@ TEST_F(JvFormTest, DocumentsAreThoseOfTheFirstLine) {
     EXPECT_EQ(owner.tranCode, 5);
     EXPECT_EQ(owner.tranNo, hv("TRAN_NO").toLongLong());
     EXPECT_EQ(owner.acCode, QStringLiteral("11010001"));
+}
+
+// The keyboard user's journal: Enter on the date moves on; while lines are typed the balance shows the
+// side the lines are heavy on (a debit of 1500 alone is "1500 D", not the credit still needed), and the
+// debit and credit totals stay in view after the save and on a stored voucher opened again.
+TEST_F(JvFormTest, DateEnterBalanceSideAndTotalsAfterTheSave) {
+    QApplication::setActiveWindow(form);
+    ScopedMessageAnswerer messages;
+    QTest::keyClick(form->btnNew, Qt::Key_Space);
+    ASSERT_EQ(h().State(), DataSetState::Insert);
+    ASSERT_EQ(keyentry::focusedField(form->cxgrdAcEntry), QStringLiteral("cxdbeVchDate"));
+    keyentry::typeText(QStringLiteral("09032026"));
+    keyentry::press(Qt::Key_Return);
+    EXPECT_NE(keyentry::focusedField(form->cxgrdAcEntry), QStringLiteral("cxdbeVchDate"));
+    EXPECT_EQ(hv("VOUCHER_DATE").toDate(), QDate(2026, 3, 9));
+    form->cxdbeVchDate->setFocus();
+    keyentry::typeText(QStringLiteral("12032026"));  // after the working date: a warning, and on
+    keyentry::press(Qt::Key_Return);
+    EXPECT_NE(keyentry::focusedField(form->cxgrdAcEntry), QStringLiteral("cxdbeVchDate"));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Check date, you entered a future date !")});
+    messages.clear();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+
+    typeLine("11010001", 1500, "D");
+    l().Post();
+    EXPECT_DOUBLE_EQ(hv("FC_AMOUNT").toDouble(), 1500);
+    EXPECT_EQ(hv("DR_CR").toString(), "C");      // kept: the side that would balance the lines
+    EXPECT_EQ(form->cxdbtxtDrCr3->text(), "D");  // shown: the balance's own side
+    typeLine("12020001", 1500, "C");
+    l().Post();
+    EXPECT_DOUBLE_EQ(hv("FC_AMOUNT").toDouble(), 0);
+    EXPECT_EQ(form->cxdbtxtDrCr3->text(), "");
+    const QString debit = form->cxdbtxtSubTotal->text(), credit = form->cxdbtxtTotalBaseCurr->text();
+    EXPECT_DOUBLE_EQ(h().FieldByName(QStringLiteral("JVDRTOTAL")).AsFloat(), 1500);
+    QTest::keyClick(form->btnSave, Qt::Key_Space);
+    ASSERT_FALSE(h().IsEditing()) << messages.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(h().FieldByName(QStringLiteral("JVDRTOTAL")).AsFloat(), 1500);
+    EXPECT_DOUBLE_EQ(h().FieldByName(QStringLiteral("JVCRTOTAL")).AsFloat(), 1500);
+    EXPECT_EQ(form->cxdbtxtSubTotal->text(), debit);
+    EXPECT_EQ(form->cxdbtxtTotalBaseCurr->text(), credit);
+    const int number = hv("VOUCHER_NO").toInt();
+    openForm();  // a new screen opens the last voucher
+    ASSERT_EQ(hv("VOUCHER_NO").toInt(), number);
+    EXPECT_DOUBLE_EQ(h().FieldByName(QStringLiteral("JVDRTOTAL")).AsFloat(), 1500);
+    EXPECT_DOUBLE_EQ(h().FieldByName(QStringLiteral("JVCRTOTAL")).AsFloat(), 1500);
 }

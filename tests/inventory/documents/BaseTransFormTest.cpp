@@ -136,13 +136,12 @@ TEST_F(BaseTransFormTest, ANewDocumentByBarcodeIsSavedAndUndoReturnsToTheLastOne
     EXPECT_TRUE(form->pnlNavig->isEnabled());
 }
 
-TEST_F(BaseTransFormTest, CancellingAsksTwiceAndNothingOfACancelledDocument) {
+TEST_F(BaseTransFormTest, CancellingAsksOnceAndNothingOfACancelledDocument) {
     auto *form = open<TTestInvoiceForm>();
     {
-        ScopedMessageAnswerer messages({mrYes, mrNo});
+        ScopedMessageAnswerer messages({mrNo});
         form->btnDelete->click();
-        EXPECT_EQ(messages.texts(), (QStringList{QStringLiteral("Are you sure to cancel this transaction ?"),
-                                                 QStringLiteral("Confirm..?")}));
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Are you sure to cancel this transaction ?")});
     }
     EXPECT_EQ(f(h(), "TRAN_STATUS").AsString(), QStringLiteral("A"));
     {

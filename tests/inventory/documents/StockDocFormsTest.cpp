@@ -134,13 +134,13 @@ TEST_F(StockDocFormsTest, ATransferMovesStockBetweenLocationsAtAverageCostAndPos
     EXPECT_EQ(profitLines(40), 0);
     EXPECT_DOUBLE_EQ(balance(Sales), 0);
     EXPECT_DOUBLE_EQ(balance(Cogs), 0);
-    // A stored transfer is cancelled, not edited: both questions, then the locations once more.
+    // A stored transfer is cancelled, not edited: the question, then the locations once more.
     EXPECT_FALSE(form->btnEdit->isEnabled());
     {
-        ScopedMessageAnswerer messages({mrYes, mrYes, mrYes});
+        ScopedMessageAnswerer messages({mrYes, mrYes});
         form->btnDelete->click();
         EXPECT_EQ(messages.texts(), (QStringList{QStringLiteral("Are you sure to cancel this transaction ?"),
-                                                 QStringLiteral("Confirm..?"), kConfirmLocations}));
+                                                 kConfirmLocations}));
     }
     EXPECT_TRUE(form->CancelledImage->isVisible());
     EXPECT_EQ(stockAt(p, Loc1), 10);
