@@ -113,9 +113,9 @@ TJvData::TJvData()
     declare(h, "DISC_AMOUNT").OnValidate = &TdmAccounts::ValidateVoucherDiscount;
     declare(h, "DISC_PERC").OnValidate = &TdmAccounts::ValidateVoucherDiscountPerc;
     for (const char *name : {"TOTALFC", "TOTAL", "NETFC"}) declareCurrencyCalc(h, name);
-    for (const char *name : {"NETDISCDRCR", "BASETOTDRCR", "TOTDRCR"})
+    for (const char *name : {"NETDISCDRCR", "BASETOTDRCR", "TOTDRCR", "BALANCE_DRCR"})
         h.AddCalcField(QLatin1String(name), FieldType::String, 1);
-    // Set by the line rules while the voucher is entered, not computed per row: kept with the row.
+    // Set by the line rules while the voucher is entered and from the lines of a voucher opened.
     addInternalCurrency(h, "JVDRTOTAL");
     addInternalCurrency(h, "JVCRTOTAL");
     h.AddLookupField(QStringLiteral("ACNAME"), FieldType::String, 100, &AccountsModule().cdsAcmasterL,
@@ -180,6 +180,16 @@ void TJvData::openHeader(const QString &condition, const QVariantHash &params) {
     cdsTranHead.Open();
     cdsTranDet.Open();
     cdsAddlNarr.Open();
+    // A stored voucher shows its debit and credit totals too: worked out from its lines now open, and
+    // the header's row read again so that it carries them.
+    sideTotals_ = {};
+    storedTotals_ = false;
+    if (!cdsTranHead.IsEmpty() && isJournalCode(F(cdsTranHead, "TRAN_CODE").AsInteger())) {
+        AccountsModule().GetCrDrTotal(F(cdsTranDet, "FC_AMOUNT"), F(cdsTranDet, "DR_CR"), sideTotals_.first,
+                                      sideTotals_.second);
+        storedTotals_ = true;
+        cdsTranHead.Refresh();
+    }
     const QString currency =
         cdsTranHead.IsEmpty() ? AccountsModule().AC_BaseCurrency() : S(cdsTranHead, "CURRENCY_CODE");
     AccountsModule().SetDecimal(currency);
@@ -294,11 +304,13 @@ void TJvData::cdsTranHeadNewRecord(DataSet &ds) {
     F(ds, "TAX_INCLUSIVE").SetAsString(IsTaxEnabled ? QStringLiteral("Y") : QStringLiteral("N"));
     F(ds, "JVDRTOTAL").SetAsCurrency(Currency());
     F(ds, "JVCRTOTAL").SetAsCurrency(Currency());
+    storedTotals_ = false;
     EditStart = {QString(), F(ds, "VOUCHER_DATE").AsDateTime(), 0, 0};
     rateAtEditStart_ = 1;
 }
 
 void TJvData::cdsTranHeadBeforeEdit(DataSet &ds) {
+    storedTotals_ = false;  // the row keeps the totals it shows; the line rules keep them from here on
     TdmAccounts &m = AccountsModule();
     if (!CanEdit && ds.GetUpdateStatus() != UpdateStatus::Inserted)
         throw UMAccessError(EditAccessDeniedMessage);
@@ -345,6 +357,16 @@ void TJvData::cdsTranHeadCalcFields(DataSet &ds) {
     else
         F(ds, "TOTAL").SetAsCurrency(fc - disc);
     setSideFields(ds);
+    if (storedTotals_ && isJournalCode(F(ds, "TRAN_CODE").AsInteger())) {  // entry sets them itself
+        F(ds, "JVDRTOTAL").SetAsCurrency(sideTotals_.first);
+        F(ds, "JVCRTOTAL").SetAsCurrency(sideTotals_.second);
+    }
+    // The balance's own side: where the lines are heavier (DR_CR holds the side that would balance them).
+    const QString need = S(ds, "DR_CR");
+    F(ds, "BALANCE_DRCR")
+        .SetAsString(fc == Currency()             ? QString()
+                     : need == QLatin1String("C") ? QStringLiteral("D")
+                                                  : QStringLiteral("C"));
 }
 
 void TJvData::cdsTranHeadReconcileError(DataSet &ds, const ReconcileError &e, UpdateKind k,

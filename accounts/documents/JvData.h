@@ -12,6 +12,7 @@
 #include "shell/core/DataChain.h"
 
 #include <QDate>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -57,6 +58,9 @@ public:
     void RecalcJvBaseAmounts();
     // The debit and credit totals of the lines in the voucher currency (jvdrtotal, jvcrtotal).
     void RecalcJvSideTotals();
+    // The debit and credit totals of the voucher's lines as last worked out (JVDRTOTAL, JVCRTOTAL).
+    QPair<Currency, Currency> sideTotals_;
+    bool storedTotals_ = false;  // the totals above stand for the voucher opened, not one being entered
     qint16 VoucherDecimals() const;
 
     // ---- commands

@@ -131,7 +131,7 @@ TJvForm::TJvForm(std::unique_ptr<TJvData> data, QWidget *parent)
     cxdbtxtSubTotal->setDataField(QStringLiteral("JVDRTOTAL"));
     cxdbtxtTotalBaseCurr->setDataField(QStringLiteral("JVCRTOTAL"));
     cxdbtxtTotal->setDataField(QStringLiteral("FC_AMOUNT"));
-    cxdbtxtDrCr3->setDataField(QStringLiteral("DR_CR"));
+    cxdbtxtDrCr3->setDataField(QStringLiteral("BALANCE_DRCR"));  // the balance's own side
     if (QLabel *l = rowLabelOf(cxdbtxtSubTotal))
         l->setText(QStringLiteral("Debit Total"));
     if (QLabel *l = rowLabelOf(cxdbtxtTotalBaseCurr))
