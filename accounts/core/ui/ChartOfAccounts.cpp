@@ -196,7 +196,7 @@ void TChartOfAccountsForm::buildLayout() {
     dbeditL1Name = textEdit(tsLevel1, "dbeditL1Name", &AcLevel1.ds, "L1_NAME");
     dbeditL1Name->setUpperCase(true);
     rgPLBS = radios(tsLevel1, "rgPLBS", QStringLiteral("Group"),
-                    {{"Profit & Loss", "P"}, {"Balance Sheet", "B"}}, &AcLevel1.ds, "PL_BS");
+                    {{"Profit && Loss", "P"}, {"Balance Sheet", "B"}}, &AcLevel1.ds, "PL_BS");
     rgDRCR = radios(tsLevel1, "rgDRCR", QStringLiteral("DR/CR"), {{"Debit", "D"}, {"Credit", "C"}},
                     &AcLevel1.ds, "DR_CR");
     f1->addRow(QStringLiteral("Account Type"), dbeditL1Code);

@@ -10,6 +10,7 @@
 #include "tests/support/CompanyDb.h"
 #include "tests/support/session/SessionEnv.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
@@ -94,6 +95,16 @@ TEST_F(ChartOfAccountsTest, TreeOfFourLevelsIsBuiltWithTheCodesTheParentsGive) {
     EXPECT_EQ(form->cxPageControl2->currentWidget(), form->tsBudget);
     const QStringList path = form->AccountsTreeList->pathOf(QStringLiteral("53010002"));
     EXPECT_EQ(path, QStringList({"5", "53", "5301", "53010002"}));
+}
+
+// The account type's choice reads "Profit & Loss": its ampersand is a letter, not a mnemonic that
+// underlines the blank after it.
+TEST_F(ChartOfAccountsTest, TheAccountTypeChoiceShowsItsAmpersand) {
+    QStringList shown;
+    for (QAbstractButton *b : form->rgPLBS->findChildren<QAbstractButton *>())
+        shown << QString(b->text()).replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Profit \x01 Loss"))) << shown.join('|').toStdString();
+    for (const QString &s : shown) EXPECT_FALSE(s.contains(QLatin1Char('&'))) << s.toStdString();
 }
 
 TEST_F(ChartOfAccountsTest, ManualSubGroupTakesTheFirstLetterTyped) {
