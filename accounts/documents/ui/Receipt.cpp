@@ -182,6 +182,7 @@ void TReceiptForm::BuildControls() {
     cxdbtxtTaxAmount->setDataField(QStringLiteral("TAX_AMOUNT"));
     cxdbtxtTaxAmount->setReadOnly(true);
     lblTotalBase = new QLabel(totals);
+    lblTotalBase->hide();  // holds the base total's caption for its row; never drawn where it was made
     lblTotalFc = new QLabel(totals);
     lblTaxAmount = new QLabel(QStringLiteral("Tax Amount"), totals);
     tf->addRow(lblTotalFc, cxdbtxtFcTotal);
