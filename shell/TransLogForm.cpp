@@ -61,7 +61,7 @@ TTransLogForm::TTransLogForm(QWidget *parent)
                               {"MODULENAME", "Module"},
                               {"TRAN_TYPE", "Type"},
                               {"TRAN_NAME_AC", "Transaction Description"},
-                              {"TRAN_ABBREV", ""},
+                              {"TRAN_ABBREV", "Vch Type"},
                               {"VOUCHER_NO", "Vch. No"},
                               {"VOUCHER_DATE", "Vch Date"},
                               {"PREV_VOUCHER_DATE", "Prev. Date"},
