@@ -10,6 +10,7 @@
 #include <QButtonGroup>
 #include <QCompleter>
 #include <QCoreApplication>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -319,6 +320,42 @@ void DBCalcEdit::focusOutEvent(QFocusEvent *event) {
         setText(f->DisplayText());
     QLineEdit::focusOutEvent(event);
 }
+
+// ---- typing into any date editor
+namespace {
+
+// A date editor whose whole text is selected (as the Tab key leaves it) takes a typed digit as the whole
+// text, which no date is, and so ignores it. Every date and time editor of the program, bound or not,
+// starts such typing in its first section instead, whose digits then fill the sections in turn.
+class DateTyping : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *edit = qobject_cast<QDateTimeEdit *>(watched);
+        if (!edit || edit->isReadOnly() || edit->sectionCount() == 0)
+            return false;
+        const QString typed = static_cast<QKeyEvent *>(event)->text();
+        if (typed.isEmpty() || !typed.at(0).isDigit())
+            return false;
+        QLineEdit *line = edit->findChild<QLineEdit *>();
+        if (line && line->hasSelectedText() && line->selectedText() == line->text() &&
+            edit->specialValueText().isEmpty()) {
+            edit->setCurrentSectionIndex(0);
+            edit->setSelectedSection(edit->sectionAt(0));
+        }
+        return false;
+    }
+};
+
+void installDateTyping() {
+    qApp->installEventFilter(new DateTyping(qApp));
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installDateTyping)
 
 // ---- DBDateEdit / DBTimeEdit
 // -------------------------------------------------------------------------------

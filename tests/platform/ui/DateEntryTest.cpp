@@ -7,6 +7,7 @@
 #include "platform/ui/DataControls.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -64,4 +65,29 @@ TEST(DateEntry, DigitsTypedIntoTheBoundEditorAreTheDate) {
         EXPECT_EQ(ds.FieldByName(QStringLiteral("D")).AsDate(), c.expected) << c.keys.toStdString();
         EXPECT_EQ(edit->value(), c.expected) << c.keys.toStdString();
     }
+}
+
+// The plain date editors of the report dialogs and the sign-in, and a dated bound one, reached by Tab
+// (their whole text selected): the digits typed are the date.
+TEST(DateEntry, DigitsTypedOverTheSelectedTextAreTheDate) {
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QLineEdit(&window);
+    auto *plain = new QDateEdit(QDate(2026, 12, 1), &window);
+    plain->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    auto *after = new QLineEdit(&window);
+    layout->addWidget(before);
+    layout->addWidget(plain);
+    layout->addWidget(after);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), plain);
+    plain->findChild<QLineEdit *>()->selectAll();
+    typeKeys(QStringLiteral("19122026"));
+    EXPECT_EQ(plain->date(), QDate(2026, 12, 19));
+    plain->findChild<QLineEdit *>()->selectAll();
+    typeKeys(QStringLiteral("01012027"));
+    EXPECT_EQ(plain->date(), QDate(2027, 1, 1));
 }
