@@ -10,6 +10,7 @@
 #include "shell/core/TextUtils.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 bool ReportShowPrintDialog = true;
@@ -24,16 +25,29 @@ QString yearText() {
 
 }  // namespace
 
+QString FreeOutputFileName(const QString &path) {
+    if (!QFileInfo::exists(path))
+        return path;
+    const QFileInfo info(path);
+    const QString stem = info.dir().filePath(info.completeBaseName());
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 2;; ++n) {
+        const QString next = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
+        if (!QFileInfo::exists(next))
+            return next;
+    }
+}
+
 QString ReportOutputFolder() {
     return UserDocumentsFolder.isEmpty() ? QDir::homePath() : UserDocumentsFolder;
 }
 
 QString ReportOutputFileName(const QString &title, const QString &deviceType) {
     if (title.isEmpty())
-        return QDir(ReportOutputFolder()).filePath(QStringLiteral("Report.pdf"));
+        return FreeOutputFileName(QDir(ReportOutputFolder()).filePath(QStringLiteral("Report.pdf")));
     QString name = ProperCase(title);
     name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
-    return QDir(ReportOutputFolder()).filePath(name + deviceFileExtension(deviceType));
+    return FreeOutputFileName(QDir(ReportOutputFolder()).filePath(name + deviceFileExtension(deviceType)));
 }
 
 QString ReportPreviewCaption(const QString &documentName) {
@@ -136,7 +150,8 @@ bool DeliverReportRemotely(Report *report, const QString &title) {
 
 void ExportReportToPdf(Report *report, const QString &title, QString &fileName) {
     const QString name = title.isEmpty() ? QStringLiteral("Report") : title;
-    fileName = QDir(ReportOutputFolder()).filePath(ProperCase(name) + QStringLiteral(".pdf"));
+    fileName =
+        FreeOutputFileName(QDir(ReportOutputFolder()).filePath(ProperCase(name) + QStringLiteral(".pdf")));
     SetReportHeadingTexts(report, name);
     FillReportCompanyHeader(report);
     DisableReportHyperlinks(report);

@@ -24,8 +24,11 @@ extern std::function<void(const QString &path)> ReportFileWritten;
 // The folder output files go to: the user's documents folder, else the home folder.
 QString ReportOutputFolder();
 // The output file a title gives: <output folder>/<title in proper case><extension of the device>, or
-// <output folder>/Report.pdf without a title.
+// <output folder>/Report.pdf without a title; " (2)", " (3)" ... before the extension while a file of the
+// name is there, so that no earlier output is written over.
 QString ReportOutputFileName(const QString &title, const QString &deviceType);
+// path itself when no file has it, else the first free "<name> (n).<extension>" beside it.
+QString FreeOutputFileName(const QString &path);
 // "Preview: " + the document name in proper case without any "Report", trimmed.
 QString ReportPreviewCaption(const QString &documentName);
 

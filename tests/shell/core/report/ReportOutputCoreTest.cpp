@@ -23,6 +23,21 @@ TEST_F(ReportOutputTest, RulesWriteReportsWithoutWindows) {
     EXPECT_TRUE(text.contains("STATEMENT OF ACCOUNT"));
     EXPECT_TRUE(text.contains("ACME-"));
 
+    // Exported again, the report goes beside the first, which stays as it was.
+    const QByteArray first = [&] {
+        QFile f(pdf);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QString again, third;
+    ExportReportToPdf(&report, "statement of account", again);
+    ExportReportToPdf(&report, "statement of account", third);
+    EXPECT_EQ(again, out->filePath(ProperCase("statement of account") + " (2).pdf"));
+    EXPECT_EQ(third, out->filePath(ProperCase("statement of account") + " (3).pdf"));
+    EXPECT_TRUE(QFile::exists(again) && QFile::exists(third));
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), first);
+
     const TSessionUser kept = SessionUser;
     SessionUser.EMAILADDRESS = "clerk@example.invalid";
     SessionUser.USERNAME = "Clerk";
