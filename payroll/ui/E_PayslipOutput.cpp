@@ -64,7 +64,7 @@ TPayslipMailOutcome MailPayslips(TE_PayslipData &data, const TPayPeriod &month, 
         data.LoadEmployeeLines(month, acCode);
         Report &report = PayslipReport(data, month, monthEnd);
         QString pdf;
-        ExportReportToPdf(&report, QStringLiteral("Payslip"), pdf);
+        ExportReportToPdf(&report, QStringLiteral("Payslip"), pdf, true);
         const QString choice = SessionUser.USE_MAILCLIENT;
         bool sent = false;
         if (choice == QLatin1String("Y"))

@@ -583,7 +583,7 @@ StatementMailOutcome TStatementPrinter::MailStatements(
             const QString body = PersonaliseStatementMessage(message, a.CONTACT_PERSON);
             QString pdf;
             ResetOutputMark(OsReport_Ex);
-            ExportReportToPdf(&OsReport_Ex, QStringLiteral("Outstanding Statement"), pdf);
+            ExportReportToPdf(&OsReport_Ex, QStringLiteral("Outstanding Statement"), pdf, true);
             LastFile = pdf;
             const QString choice = SessionUser.USE_MAILCLIENT;
             if (choice == QLatin1String("Y"))

@@ -148,10 +148,10 @@ bool DeliverReportRemotely(Report *report, const QString &title) {
     return true;
 }
 
-void ExportReportToPdf(Report *report, const QString &title, QString &fileName) {
+void ExportReportToPdf(Report *report, const QString &title, QString &fileName, bool attachment) {
     const QString name = title.isEmpty() ? QStringLiteral("Report") : title;
-    fileName =
-        FreeOutputFileName(QDir(ReportOutputFolder()).filePath(ProperCase(name) + QStringLiteral(".pdf")));
+    const QString path = QDir(ReportOutputFolder()).filePath(ProperCase(name) + QStringLiteral(".pdf"));
+    fileName = attachment ? path : FreeOutputFileName(path);
     SetReportHeadingTexts(report, name);
     FillReportCompanyHeader(report);
     DisableReportHyperlinks(report);

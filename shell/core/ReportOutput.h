@@ -57,7 +57,9 @@ bool DeliverReportRemotely(Report *report, const QString &title);
 
 // Writes <output folder>/<title in proper case>.pdf without any dialog; fileName receives the path also
 // when printing fails (the failure propagates).
-void ExportReportToPdf(Report *report, const QString &title, QString &fileName);
+// attachment: the file is a mail's attachment, written anew for each mail under the one name the mail
+// shows; otherwise an earlier export of the title is kept and this one goes beside it.
+void ExportReportToPdf(Report *report, const QString &title, QString &fileName, bool attachment = false);
 
 bool LogEmailSent(const QString &sender, const QString &recipient, const QString &contact,
                   const QString &acCode, const QString &ccAddress, const QString &reportType,
