@@ -178,7 +178,7 @@ TEST_F(SalesInvFormTest, ATaxedInvoiceWithDiscountsIsSavedBalancedHeldByItsRecei
         allocate(tr, 3, r, 1, 1, tranNo, 999, kCustomer, 100, 100);
         tr.commit();
     }
-    messages.addAnswers({mrYes, mrYes, mrOk});
+    messages.addAnswers({mrYes, mrOk});  // the one question, then the refusal
     form->btnDelete->click();
     EXPECT_TRUE(messages.texts().contains(
         QStringLiteral("Cannot Cancel this transaction.\rSome amount is allocated.")))
@@ -192,7 +192,7 @@ TEST_F(SalesInvFormTest, ATaxedInvoiceWithDiscountsIsSavedBalancedHeldByItsRecei
     // once the allocation is gone the invoice cancels: its lines stay, its postings go
     exec(QStringLiteral("delete from BILLALLO where ALLOC_TRAN_CODE = 1 and ALLOC_TRAN_NO = :N"),
          {{QStringLiteral("N"), tranNo}});
-    messages.addAnswers({mrYes, mrYes});
+    messages.addAnswers({mrYes});
     form->btnDelete->click();
     EXPECT_EQ(hf("TRAN_STATUS").AsString(), "C") << messages.texts().join('|').toStdString();
     EXPECT_TRUE(form->CancelledImage->isVisible());
