@@ -152,6 +152,17 @@ QString FreeBackupSuffix(const QString &folder, const QString &companyCode, cons
     return suffix;
 }
 
+QString DefaultBackupFolder(const QString &lastBackup) {
+    QString folder = lastBackup.trimmed().isEmpty()
+                         ? QFileInfo(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).path()
+                         : QFileInfo(lastBackup.trimmed()).path();
+    if (folder.isEmpty() || folder == QLatin1String(".") || QDir(folder).isRoot()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        QDir().mkpath(folder);
+    }
+    return folder;
+}
+
 void BackupDatabase(const DbConnectParams &database, const QString &backupFile, bool useGbak) {
     // A separate tool cannot open a database file that this program holds open in its own engine; a
     // local file is therefore backed up through the engine's services, a server's database either way.

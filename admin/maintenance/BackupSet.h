@@ -51,6 +51,11 @@ QString BackupFileName(const QString &folder, const QString &companyCode, const 
 QString FreeBackupSuffix(const QString &folder, const QString &companyCode, const QStringList &parts,
                          const QDate &date, const QTime &time);
 
+// The folder backups go to by default and a restore looks in first: that of the last backup file
+// (lastBackup, the "Backup" setting), else the parent of the user's application-data folder, else the
+// local data folder; never empty and never the root of the file system.
+QString DefaultBackupFolder(const QString &lastBackup);
+
 // One database to the backup file (replaced when it exists), with gbak or the services API. Raises
 // BackupError with the tool's own message on failure.
 void BackupDatabase(const DbConnectParams &database, const QString &backupFile, bool useGbak);

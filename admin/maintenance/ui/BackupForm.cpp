@@ -64,11 +64,7 @@ void TBackupForm::InitBackupWizard() {
     setWindowTitle(QStringLiteral("Creating Database Backup Wizard "));
     QString last;
     ReadLocalSetting(QStringLiteral("Backup"), QString(), last);
-    QString folder = last.isEmpty()
-                         ? QFileInfo(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).path()
-                         : QFileInfo(last).path();
-    if (folder.isEmpty() || folder == QLatin1String("."))
-        folder = localDataFolder();
+    const QString folder = backup::DefaultBackupFolder(last);
     QString reports;
     ReadLocalSetting(QStringLiteral("BackupReports"), QStringLiteral("Y"), reports);
     chkReports->setChecked(reports != QLatin1String("N"));

@@ -7,6 +7,7 @@
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/LocalSettings.h"
 #include "shell/core/LoginDat.h"
 #include "shell/core/SessionState.h"
 
@@ -56,14 +57,21 @@ TRestoreForm::TRestoreForm(QWidget *parent) : TWizardForm(parent) {
         }
     };
     connect(cxbtnFilepath, &QPushButton::clicked, this, [this]() {
-        const QString start =
-            cxmemFileDPath->text().isEmpty() ? QDir::rootPath() : QFileInfo(cxmemFileDPath->text()).path();
-        const QString file = QFileDialog::getOpenFileName(
-            this, QString(), start, QStringLiteral("Firebird Backup File (*.fbk *.zip)"));
+        const QString file =
+            QFileDialog::getOpenFileName(this, QStringLiteral("Backup File to Restore"), ChooserFolder(),
+                                         QStringLiteral("Firebird Backup File (*.fbk *.zip)"));
         if (!file.isEmpty())
             SetBackupFile(file);
     });
     InitRestoreWizard();
+}
+
+QString TRestoreForm::ChooserFolder() const {
+    if (!cxmemFileDPath->text().isEmpty())
+        return QFileInfo(cxmemFileDPath->text()).path();
+    QString last;  // where the backups are written
+    ReadLocalSetting(QStringLiteral("Backup"), QString(), last);
+    return backup::DefaultBackupFolder(last);
 }
 
 void TRestoreForm::InitRestoreWizard() {

@@ -29,6 +29,8 @@ public:
     bool AskSecurityCode();
     bool RunRestore();
     void SetBackupFile(const QString &path);
+    // Where the chooser of the backup file opens: the chosen file's folder, else where backups are written.
+    QString ChooserFolder() const;
 
     // The input box of the security code: the entered text, or nothing when cancelled. Tests replace it.
     std::function<std::optional<QString>(const QString &caption, const QString &prompt)> InputBox;

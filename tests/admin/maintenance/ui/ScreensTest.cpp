@@ -6,6 +6,7 @@
 #include "admin/maintenance/ui/BalanceUpdateForms.h"
 #include "admin/maintenance/ui/RestoreForm.h"
 #include "admin/maintenance/ui/YearEndForm.h"
+#include "shell/core/LocalSettings.h"
 #include "tests/support/session/SessionEnv.h"
 
 #include <QCheckBox>
@@ -56,6 +57,24 @@ TEST_F(MaintenanceScreensTest, BackupWritesTheDatedArchiveAndSaysSo) {
     EXPECT_EQ(backUp(root + QStringLiteral("/nowhere"), &cancel),
               QStringList{QStringLiteral("Destination path not found.")});
     EXPECT_EQ(cancel, QStringLiteral("Cancel"));
+}
+
+// The restore's file chooser opens where the backups are written, never at the root of the disk.
+TEST_F(MaintenanceScreensTest, TheRestoreChooserOpensWhereTheBackupsAre) {
+    {
+        TRestoreForm fresh;
+        const QString start = fresh.ChooserFolder();
+        EXPECT_FALSE(start.isEmpty());
+        EXPECT_FALSE(QDir(start).isRoot()) << start.toStdString();
+    }
+    WriteLocalSetting(QStringLiteral("Backup"), backupFolder() + QStringLiteral("/TST_20261219.zip"));
+    TRestoreForm form;
+    form.bbtnNext->click();
+    EXPECT_EQ(form.ChooserFolder(), backupFolder());
+    WriteLocalSetting(QStringLiteral("Backup"), QStringLiteral("/TST_20261219.zip"));  // a backup at the root
+    EXPECT_FALSE(QDir(form.ChooserFolder()).isRoot());
+    form.SetBackupFile(root + QStringLiteral("/elsewhere/TST_1.zip"));
+    EXPECT_EQ(form.ChooserFolder(), root + QStringLiteral("/elsewhere"));
 }
 
 TEST_F(MaintenanceScreensTest, RestoreAsksTheCodeUntilRightThenPutsTheBackupBack) {
