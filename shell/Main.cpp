@@ -3,6 +3,7 @@
 #include "platform/sys/UserSettings.h"
 #include "platform/sys/Versions.h"
 #include "platform/sys/Workstation.h"
+#include "platform/ui/FitPage.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/SideMenu.h"
@@ -319,6 +320,9 @@ void TMainForm::showEvent(QShowEvent *event) {
     if (shown_ || !startupOk_)
         return;
     shown_ = true;
+    // On a desktop with a window frame the title bar comes on top of the size: the whole window is kept
+    // on the screen once the frame is known.
+    QTimer::singleShot(0, this, [this] { FitWindowFrameToScreen(this); });
     // The sign-in runs once the window is on screen, from the event loop.
     QTimer::singleShot(0, this, &TMainForm::FormShow);
 }

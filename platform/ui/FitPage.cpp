@@ -1,9 +1,43 @@
 #include "platform/ui/FitPage.h"
 
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QWidget>
 
 #include <algorithm>
+
+QRect FitWindowToArea(const QRect &geometry, const QMargins &frame, const QRect &area) {
+    QRect inside = geometry;
+    const int width = area.width() - frame.left() - frame.right();
+    const int height = area.height() - frame.top() - frame.bottom();
+    if (inside.width() > width)
+        inside.setWidth(width);
+    if (inside.height() > height)
+        inside.setHeight(height);
+    QRect outer = inside.marginsAdded(frame);
+    if (outer.right() > area.right())
+        outer.moveRight(area.right());
+    if (outer.bottom() > area.bottom())
+        outer.moveBottom(area.bottom());
+    if (outer.left() < area.left())
+        outer.moveLeft(area.left());
+    if (outer.top() < area.top())
+        outer.moveTop(area.top());
+    return outer.marginsRemoved(frame);
+}
+
+void FitWindowFrameToScreen(QWidget *window) {
+    if (!window || !window->isWindow() || window->isMaximized() || window->isFullScreen() ||
+        !window->screen())
+        return;
+    const QRect inside = window->geometry(), outer = window->frameGeometry();
+    const QMargins frame(inside.left() - outer.left(), inside.top() - outer.top(),
+                         outer.right() - inside.right(), outer.bottom() - inside.bottom());
+    const QRect fitted = FitWindowToArea(inside, frame, window->screen()->availableGeometry());
+    if (fitted != inside)
+        window->setGeometry(fitted);
+}
 
 QScrollArea *FitInScrollArea(QWidget *content, QWidget *parent) {
     auto *area = new QScrollArea(parent);

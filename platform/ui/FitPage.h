@@ -3,8 +3,17 @@
 // grows the window past the desktop: the screen takes the page's whole size while that is large enough
 // and scrolls where the page is smaller than the screen's minimum. Main thread only.
 
+#include <QMargins>
+#include <QRect>
+
 class QScrollArea;
 class QWidget;
+
+// The window's geometry (its inside) that keeps the whole window, frame included, within area: the
+// frame's title bar and borders are taken off the size first, then the window is moved inside.
+QRect FitWindowToArea(const QRect &geometry, const QMargins &frame, const QRect &area);
+// The same for a shown top-level window on its screen's available area; a maximized one is left alone.
+void FitWindowFrameToScreen(QWidget *window);
 
 // Puts content into a new frameless scroll area (a child of parent) that resizes it; the caller places
 // the returned area in its layout. Content is reparented to the area.
