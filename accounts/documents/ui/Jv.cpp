@@ -380,12 +380,14 @@ void TJvForm::dsEntryStateChange() {
     btnEdit->setEnabled(btnEdit->isEnabled() && may);
     btnDelete->setEnabled(btnDelete->isEnabled() && may);
     cxgrdAcEntry->setFooterVisible(isEditing);
+    // the debit and credit totals stay in view on a stored voucher too
+    const bool totals = isEditing || Data.HasVoucher();
     for (QWidget *w : std::initializer_list<QWidget *>{cxdbtxtSubTotal, cxdbtxtTotalBaseCurr})
-        w->setVisible(isEditing);
+        w->setVisible(totals);
     if (QLabel *l = rowLabelOf(cxdbtxtSubTotal))
-        l->setVisible(isEditing);
+        l->setVisible(totals);
     if (QLabel *l = rowLabelOf(cxdbtxtTotalBaseCurr))
-        l->setVisible(isEditing);
+        l->setVisible(totals);
     Import1->setEnabled(btnSave->isEnabled());
     DirectImport1->setEnabled(btnSave->isEnabled());
     Export1->setEnabled(Data.HasVoucher() || cdsTranHead.IsEditing());

@@ -721,6 +721,7 @@ TEST_F(JvFormTest, DateEnterBalanceSideAndTotalsAfterTheSave) {
     EXPECT_DOUBLE_EQ(h().FieldByName(QStringLiteral("JVCRTOTAL")).AsFloat(), 1500);
     EXPECT_EQ(form->cxdbtxtSubTotal->text(), debit);
     EXPECT_EQ(form->cxdbtxtTotalBaseCurr->text(), credit);
+    EXPECT_TRUE(form->cxdbtxtSubTotal->isVisible() && form->cxdbtxtTotalBaseCurr->isVisible());
     const int number = hv("VOUCHER_NO").toInt();
     openForm();  // a new screen opens the last voucher
     ASSERT_EQ(hv("VOUCHER_NO").toInt(), number);
