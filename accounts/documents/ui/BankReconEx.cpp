@@ -59,6 +59,7 @@ const QString kBankDebitCaption = QStringLiteral("Bank Debit (paid out)");
 const QString kBankCreditCaption = QStringLiteral("Bank Credit (paid in)");
 const QString kBookDebitCaption = QStringLiteral("Book Debit (paid in)");
 const QString kBookCreditCaption = QStringLiteral("Book Credit (paid out)");
+constexpr int kSideColumnWidth = 150;
 
 QString money(Currency v, int decimals) {
     return QLocale::c().toString(v.toDouble(), 'f', decimals);
@@ -204,8 +205,12 @@ void TBankReconExForm::buildLayout() {
         ColumnEditor::UpperText;
     grdLines->addColumn(QStringLiteral("CHEQUE_NO"), QStringLiteral("Cheque No."));
     // The statement's own sides, as the bank prints them: its debit takes money out of the account.
-    grdLines->addColumn(QStringLiteral("DEBIT"), kBankDebitCaption).footerSummary = SummaryKind::Sum;
-    grdLines->addColumn(QStringLiteral("CREDIT"), kBankCreditCaption).footerSummary = SummaryKind::Sum;
+    for (const auto &[field, caption] :
+         {std::pair{"DEBIT", kBankDebitCaption}, std::pair{"CREDIT", kBankCreditCaption}}) {
+        GridColumn &c = grdLines->addColumn(QLatin1String(field), caption);
+        c.footerSummary = SummaryKind::Sum;
+        c.width = kSideColumnWidth;  // the whole caption in view
+    }
     grdLines->addColumn(QStringLiteral("RECONCILED"), QStringLiteral("Reconciled")).readOnly = true;
     GridColumn &rec =
         grdLines->addColumn(QStringLiteral("reconciled_amount"), QStringLiteral("Reconciled Amount"));
@@ -319,10 +324,13 @@ void TBankReconExForm::buildLayout() {
         }
         g->addColumn(QStringLiteral("particulars"), QStringLiteral("Particulars"));
         g->addColumn(QStringLiteral("cheque_no"), QStringLiteral("Chq. No."));
-        g->addColumn(QStringLiteral("debit"), book ? kBookDebitCaption : kBankDebitCaption).footerSummary =
-            SummaryKind::Sum;
-        g->addColumn(QStringLiteral("credit"), book ? kBookCreditCaption : kBankCreditCaption).footerSummary =
-            SummaryKind::Sum;
+        for (const auto &[field, caption] :
+             {std::pair{"debit", book ? kBookDebitCaption : kBankDebitCaption},
+              std::pair{"credit", book ? kBookCreditCaption : kBankCreditCaption}}) {
+            GridColumn &c = g->addColumn(QLatin1String(field), caption);
+            c.footerSummary = SummaryKind::Sum;
+            c.width = kSideColumnWidth;
+        }
         g->columnsChanged();
         g->setFooterVisible(true);
         g->setSortColumn(QStringLiteral("tran_date"));
