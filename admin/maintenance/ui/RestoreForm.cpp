@@ -57,11 +57,12 @@ TRestoreForm::TRestoreForm(QWidget *parent) : TWizardForm(parent) {
         }
     };
     connect(cxbtnFilepath, &QPushButton::clicked, this, [this]() {
-        const QString file =
-            QFileDialog::getOpenFileName(this, QStringLiteral("Backup File to Restore"), ChooserFolder(),
-                                         QStringLiteral("Firebird Backup File (*.fbk *.zip)"));
-        if (!file.isEmpty())
-            SetBackupFile(file);
+        QFileDialog chooser(this, QStringLiteral("Backup File to Restore"), ChooserFolder(),
+                            QStringLiteral("Firebird Backup File (*.fbk *.zip)"));
+        chooser.setFileMode(QFileDialog::ExistingFile);
+        chooser.resize(980, 560);  // the archives' names, sizes and dates in full
+        if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
+            SetBackupFile(chooser.selectedFiles().first());
     });
     InitRestoreWizard();
 }
