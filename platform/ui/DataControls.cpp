@@ -340,8 +340,9 @@ public:
         if (typed.isEmpty() || !typed.at(0).isDigit())
             return false;
         QLineEdit *line = edit->findChild<QLineEdit *>();
-        if (line && line->hasSelectedText() && line->selectedText() == line->text() &&
-            edit->specialValueText().isEmpty()) {
+        // (a blank editor showing its special text starts its date itself: DBDateEdit)
+        const bool blank = !edit->specialValueText().isEmpty() && edit->dateTime() == edit->minimumDateTime();
+        if (line && line->hasSelectedText() && line->selectedText() == line->text() && !blank) {
             edit->setCurrentSectionIndex(0);
             edit->setSelectedSection(edit->sectionAt(0));
         }

@@ -57,6 +57,7 @@ TEST(DateEntry, DigitsTypedIntoTheBoundEditorAreTheDate) {
         ds.Post();
         edit->setFocus();
         QApplication::processEvents();
+        edit->findChild<QLineEdit *>()->selectAll();  // as a click and Ctrl+A, or Tab, leave it
         typeKeys(c.keys);
         next->setFocus();  // leaving the editor writes the date
         QApplication::processEvents();
