@@ -221,6 +221,7 @@ void TBankReconExForm::buildLayout() {
     unrec.readOnly = true;
     unrec.footerSummary = SummaryKind::Sum;
     grdLines->columnsChanged();
+    grdLines->fitColumns();  // the side columns take their widths
     grdLines->setFooterVisible(true);
     grdLines->setSortColumn(QStringLiteral("TRAN_DATE"));
     grdLines->addRowStyle(RowStyle{[](const GridRow &r) {
@@ -332,6 +333,7 @@ void TBankReconExForm::buildLayout() {
             c.width = kSideColumnWidth;
         }
         g->columnsChanged();
+        g->fitColumns();
         g->setFooterVisible(true);
         g->setSortColumn(QStringLiteral("tran_date"));
         g->setContextMenuPolicy(Qt::ActionsContextMenu);
