@@ -18,12 +18,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 TRestoreForm::TRestoreForm(QWidget *parent) : TWizardForm(parent) {
@@ -60,7 +62,10 @@ TRestoreForm::TRestoreForm(QWidget *parent) : TWizardForm(parent) {
         QFileDialog chooser(this, QStringLiteral("Backup File to Restore"), ChooserFolder(),
                             QStringLiteral("Firebird Backup File (*.fbk *.zip)"));
         chooser.setFileMode(QFileDialog::ExistingFile);
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
         chooser.resize(980, 560);  // the archives' names, sizes and dates in full
+        if (auto *list = chooser.findChild<QTreeView *>())
+            list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
         if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty())
             SetBackupFile(chooser.selectedFiles().first());
     });
