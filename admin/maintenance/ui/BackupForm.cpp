@@ -23,12 +23,6 @@
 
 namespace {
 
-QString localDataFolder() {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    QDir().mkpath(data);
-    return data;
-}
-
 QString companyDatabaseText() {
     return AppConnections.FDConnection1 ? AppConnections.FDConnection1->target().attachString() : QString();
 }
