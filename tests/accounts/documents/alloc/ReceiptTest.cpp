@@ -437,33 +437,35 @@ TEST_F(ReceiptTest, AnUnknownAccountCodeIsSaidOnceAndStaysToBeMended) {
     }
     EXPECT_EQ(l().FieldByName(QStringLiteral("AC_CODE")).AsString(), customer);
     setUiErrorReporter(nullptr);
-    // The totals box of the receipt and payment screens: every caption drawn has a place of its own, so no
-    // "Tax Amount" is drawn over "Total", at 1366 x 768 too.
-    TEST_F(ReceiptTest, TheTotalsBoxDrawsNoCaptionOverAnother) {
-        form->btnUndo->click();
-        form.reset();
-        CashBankTranCode = 4;  // a payment, with the tax of its lines
-        ActiveMenuCaption = QStringLiteral("Payment");
-        const bool tax = IsTaxEnabled;
-        IsTaxEnabled = true;
-        form = std::make_unique<TReceiptForm>();
-        form->resize(1126, 620);
-        form->show();
-        QApplication::processEvents();
-        form->btnNew->click();
-        IsTaxEnabled = tax;
-        QApplication::processEvents();
-        QGroupBox *box = form->cxgrpAmt;
-        QList<QLabel *> shown;
-        for (QLabel *l : box->findChildren<QLabel *>())
-            if (l->isVisibleTo(form.get()) && !l->text().isEmpty())
-                shown << l;
-        ASSERT_FALSE(shown.isEmpty());
-        for (int i = 0; i < shown.size(); ++i)
-            for (int j = i + 1; j < shown.size(); ++j) {
-                const QRect a(shown[i]->mapTo(box, QPoint(0, 0)), shown[i]->size()),
-                    b(shown[j]->mapTo(box, QPoint(0, 0)), shown[j]->size());
-                EXPECT_FALSE(a.intersects(b))
-                    << shown[i]->text().toStdString() << " / " << shown[j]->text().toStdString();
-            }
-    }
+}
+
+// The totals box of the receipt and payment screens: every caption drawn has a place of its own, so no
+// "Tax Amount" is drawn over "Total", at 1366 x 768 too.
+TEST_F(ReceiptTest, TheTotalsBoxDrawsNoCaptionOverAnother) {
+    form->btnUndo->click();
+    form.reset();
+    CashBankTranCode = 4;  // a payment, with the tax of its lines
+    ActiveMenuCaption = QStringLiteral("Payment");
+    const bool tax = IsTaxEnabled;
+    IsTaxEnabled = true;
+    form = std::make_unique<TReceiptForm>();
+    form->resize(1126, 620);
+    form->show();
+    QApplication::processEvents();
+    form->btnNew->click();
+    IsTaxEnabled = tax;
+    QApplication::processEvents();
+    QGroupBox *box = form->cxgrpAmt;
+    QList<QLabel *> shown;
+    for (QLabel *l : box->findChildren<QLabel *>())
+        if (l->isVisibleTo(form.get()) && !l->text().isEmpty())
+            shown << l;
+    ASSERT_FALSE(shown.isEmpty());
+    for (int i = 0; i < shown.size(); ++i)
+        for (int j = i + 1; j < shown.size(); ++j) {
+            const QRect a(shown[i]->mapTo(box, QPoint(0, 0)), shown[i]->size()),
+                b(shown[j]->mapTo(box, QPoint(0, 0)), shown[j]->size());
+            EXPECT_FALSE(a.intersects(b))
+                << shown[i]->text().toStdString() << " / " << shown[j]->text().toStdString();
+        }
+}
