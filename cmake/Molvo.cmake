@@ -112,6 +112,16 @@ function(molvo_test_environment test)
     XDG_STATE_HOME=${home}/.local/state ${ARGN})
 endfunction()
 
+# molvo_test_screen_1366(<test>): the test's offscreen platform has one 1366 x 768 screen, the screen the
+# program's people have, instead of the platform's 800 x 600 (the main window is kept inside its screen).
+function(molvo_test_screen_1366 test)
+  set(config ${CMAKE_BINARY_DIR}/testtmp/screen1366.json)
+  file(CONFIGURE OUTPUT ${config}
+       CONTENT "{\"screens\": [{\"name\": \"S1366\", \"x\": 0, \"y\": 0, \"width\": 1366, \"height\": 768}]}\n")
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT_MODIFICATION
+    "QT_QPA_PLATFORM=set:offscreen:configfile=${config}")
+endfunction()
+
 # molvo_bench(<name> SOURCES ... LIBS ...): build/bench/<name>
 function(molvo_bench name)
   cmake_parse_arguments(MB "" "" "SOURCES;LIBS" ${ARGN})

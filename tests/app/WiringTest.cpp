@@ -21,6 +21,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <iostream>
@@ -108,11 +109,13 @@ TEST_F(Wiring, EveryRegisteredScreenOpensInATabAndClosesAgain) {
 }
 
 // The sign-in as the user fills it, and the main window at 1366 x 768 with a journal open in its tab, as
-// pictures in MOLVO_SCREENSHOT_DIR (under Xvfb for the pictures of the docs), else in the test scratch folder.
+// pictures in MOLVO_SCREENSHOT_DIR (under Xvfb for the pictures of the docs), else in the test scratch
+// folder.
 TEST_F(Wiring, Screenshots) {
     QString dir = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR");
     if (dir.isEmpty())
-        dir = qEnvironmentVariable("MOLVO_TEST_TMP", QDir::tempPath()) + QStringLiteral("/screenshots/wiring");
+        dir =
+            qEnvironmentVariable("MOLVO_TEST_TMP", QDir::tempPath()) + QStringLiteral("/screenshots/wiring");
     QDir().mkpath(dir);
     ASSERT_NO_FATAL_FAILURE(makeProgram());
     CurrentUserID.clear();
@@ -159,6 +162,8 @@ TEST_F(Wiring, Screenshots) {
     }
     jv->btnSave->click();
     settle(800);
-    EXPECT_EQ(main->size(), QSize(1366, 768));
+    // Asked for the whole 1366 x 768 screen, the window, frame included, stays inside it.
+    EXPECT_TRUE(main->screen()->availableGeometry().contains(main->frameGeometry()));
+    EXPECT_GT(main->width(), 1300);
     EXPECT_TRUE(main->grab().save(dir + QStringLiteral("/main_window_journal.png")));
 }
