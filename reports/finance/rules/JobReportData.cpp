@@ -272,6 +272,7 @@ void BuildCostSheetSummary(DbConnection &db, const JobSummaryChoice &c, DataSet 
     out.First();
 }
 
+// Every profit-and-loss line of the job counts, a line without department under an empty one.
 void BuildJobSummary(DbConnection &db, const JobSummaryChoice &c, DataSet &out) {
     DbTransaction tr(db, kReadBooks);
     QString sql = QStringLiteral(
@@ -286,7 +287,7 @@ void BuildJobSummary(DbConnection &db, const JobSummaryChoice &c, DataSet &out) 
                       "H.TRAN_NO = D.TRAN_NO") +
                   jobJoin("D") + levelJoin("D") +
                   QStringLiteral(
-                      "JOIN DEPT DP ON DP.DEPTCODE = D.DEPTCODE "
+                      "LEFT JOIN DEPT DP ON DP.DEPTCODE = D.DEPTCODE "
                       "LEFT JOIN SALESMAN S ON S.SALESMAN_CODE = J.SALESMAN_CODE "
                       "WHERE L1.PL_BS = 'P' AND H.TRAN_STATUS = 'A' AND J.JOB_DATE >= :F AND "
                       "J.JOB_DATE < :T");
@@ -314,30 +315,61 @@ void BuildJobSummary(DbConnection &db, const JobSummaryChoice &c, DataSet &out) 
 
 // ---- job ledger and job list
 
+// With tax, each line counts its own tax once. A line with a tax code adds its rate (nothing when the
+// voucher's prices include tax: its amount holds the tax already). A sales line that an inventory invoice
+// or cash memo posted carries no tax code; it adds the rate of the document lines it was posted from (same
+// account, department and job), weighted by their amounts as posted, so a posted line taxed at one rate
+// adds exactly that rate.
+QString jobDocumentRates(bool byDate) {
+    const QString w = QStringLiteral("X.NET / IIF(M.TAX_INCLUSIVE = 'Y', 1 + X.PERC / 100, 1)");
+    return QStringLiteral(
+               "LEFT JOIN (SELECT M.FIN_YR_CODE, M.TRAN_CODE, M.INVNO, X.AC, X.DEPT, X.JOB, SUM(") +
+           w + QStringLiteral(" * X.PERC) / NULLIF(SUM(") + w +
+           QStringLiteral(
+               "), 0) FROM I_INVMAS M JOIN (SELECT INVKEY, FUNC_IV_CONTRACTAC(AC_CODE, JOB_NO, CCKEY), "
+               "COALESCE(DEPTCODE, ''), COALESCE(JOB_NO, ''), QUANTITY * PRICE - COALESCE(DISC_AMOUNT, 0), "
+               "FUNC_TAXPERC(TAX_CODE) FROM I_INVDET UNION ALL SELECT A.INVKEY, C.SAC_CODE, "
+               "COALESCE(A.DEPTCODE, ''), COALESCE(A.JOB_NO, ''), A.AMOUNT, FUNC_TAXPERC(A.TAX_CODE) FROM "
+               "I_INVACC A LEFT JOIN I_CHARGES C ON C.CHARGEKEY = A.CHARGEKEY) X (INVKEY, AC, DEPT, JOB, "
+               "NET, "
+               "PERC) ON X.INVKEY = M.INVKEY WHERE M.TRAN_CODE IN (1, 21)") +
+           (byDate ? QStringLiteral(" AND M.INVDATE >= :FROM_DATE AND M.INVDATE < :TO_DAY") : QString()) +
+           QStringLiteral(
+               " GROUP BY 1, 2, 3, 4, 5, 6) IR (FIN_YR_CODE, TRAN_CODE, INVNO, AC, DEPT, JOB, RATE) ON "
+               "IR.FIN_YR_CODE = V.FIN_YR_CODE AND IR.TRAN_CODE = V.TRAN_CODE AND IR.INVNO = V.VOUCHER_NO "
+               "AND "
+               "IR.AC = V.AC_CODE AND IR.DEPT = COALESCE(V.DEPTCODE, '') AND IR.JOB = V.JOB_NO AND "
+               "V.DR_CR = 'C' AND COALESCE(V.TAX_CODE, '') = '' AND COALESCE(V.TRAN_TYPE_ID, 0) <> 99 ");
+}
+
 void BuildJobLedger(DbConnection &db, const JobLedgerChoice &c, DataSet &out) {
     DbTransaction tr(db, kReadBooks);
     const QString net = QStringLiteral("(COALESCE(V.AMOUNT, 0) - COALESCE(V.DISC_AMOUNT, 0))");
-    const QString line = c.includeTax ? net + QStringLiteral(" * (1 + COALESCE(T.TAX_PERC, 0) / 100)") : net;
-    const QString headerTax =
-        c.includeTax ? QStringLiteral(" + IIF(V.TRAN_CODE IN (1, 21), COALESCE(H.TAX_AMOUNT, 0), 0)")
-                     : QString();
+    const QString withTax = net + QStringLiteral(
+                                      " * (1 + (IIF(COALESCE(V.TRAN_TYPE_ID, 0) = 99 OR H.TAX_INCLUSIVE = "
+                                      "'Y', 0, COALESCE(T.TAX_PERC, 0)) + COALESCE(IR.RATE, 0)) / 100)");
+    const QString line = c.includeTax ? withTax : net;
     QString sql = QStringLiteral(
                       "SELECT DP.DEPTNAME, V.JOB_NO, J.JOB_DESCRIPTION, V.TRAN_ABBREV, V.VOUCHER_NO, "
                       "V.VOUCHER_DATE, V.AC_NAME, HA.AC_NAME, V.NARRATION, ") +
                   (c.includeTax ? QStringLiteral("V.TAX_CODE, T.TAX_PERC, ") : QString()) +
                   QStringLiteral("SUM(IIF(V.DR_CR = 'D', ") + line +
-                  QStringLiteral(", NULL)), SUM(IIF(V.DR_CR = 'C', ") + line + headerTax +
+                  QStringLiteral(", NULL)), SUM(IIF(V.DR_CR = 'C', ") + line +
                   QStringLiteral(
                       ", NULL)) FROM VI_LEDGER V JOIN TRANHEAD H ON H.TRAN_CODE = V.TRAN_CODE AND "
                       "H.TRAN_NO = V.TRAN_NO LEFT JOIN ACMASTER HA ON HA.AC_CODE = H.AC_CODE") +
                   jobJoin("V") + QStringLiteral("LEFT JOIN DEPT DP ON DP.DEPTCODE = J.DEPTCODE ") +
-                  (c.includeTax ? QStringLiteral("LEFT JOIN TAX T ON T.TAX_CODE = V.TAX_CODE ") : QString()) +
+                  (c.includeTax ? QStringLiteral("LEFT JOIN TAX T ON T.TAX_CODE = V.TAX_CODE ") +
+                                      jobDocumentRates(c.byDate)
+                                : QString()) +
                   QStringLiteral("WHERE V.TRAN_CODE <> 0");
     QVariantHash p;
     if (c.byDate) {
         sql += QStringLiteral(" AND V.VOUCHER_DATE >= :FROM_DATE AND V.VOUCHER_DATE <= :TO_DATE");
         p.insert(QStringLiteral("FROM_DATE"), c.from);
         p.insert(QStringLiteral("TO_DATE"), c.to);
+        if (c.includeTax)
+            p.insert(QStringLiteral("TO_DAY"), c.to.addDays(1));
     }
     if (!c.deptCode.isEmpty()) {
         sql += QStringLiteral(" AND V.DEPTCODE = CAST(:DEPTCODE AS VARCHAR(60))");

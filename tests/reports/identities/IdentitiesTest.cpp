@@ -501,4 +501,25 @@ TEST_F(IdentitiesTest, DepartmentAndJobFigures) {
     }
     EXPECT_NEAR(debit, 112.761 + 100, kPrinted);
     EXPECT_NEAR(credit, 427.5, kPrinted);
+
+    // With tax the job's sales line adds its 10 %. A last invoice for the job of 150 and 30 with tax and 120
+    // without, posted together on the sales line, adds 15 + 3: each document line's own tax once.
+    auto jobWithTax = [&] {
+        BuildJobLedger(db(),
+                       {.includeTax = true,
+                        .from = from,
+                        .to = to,
+                        .fromJobNo = QStringLiteral("J-01"),
+                        .toJobNo = QStringLiteral("J-01")},
+                       job);
+        double sum = 0;
+        for (job.First(); !job.Eof(); job.Next()) sum += job.FieldByName(QStringLiteral("CREDIT")).AsFloat();
+        return sum;
+    };
+    EXPECT_NEAR(jobWithTax(), 427.5 + 42.75, kPrinted);
+    const TIvSaveResult r = saveCreditInvoice(QDate(2026, 3, 31), {{widget, 10, 15, 0, "VAT", "MKT", "J-01"},
+                                                                   {gadget, 4, 30, 0, "N/A", "MKT", "J-01"},
+                                                                   {widget, 2, 15, 0, "VAT", "MKT", "J-01"}});
+    ASSERT_TRUE(r.saved()) << r.message.toStdString() << shown.join('|').toStdString();
+    EXPECT_NEAR(jobWithTax(), 427.5 + 42.75 + 300 + 18, kPrinted);
 }

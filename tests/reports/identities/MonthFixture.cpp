@@ -87,6 +87,33 @@ void MonthTest::SetUp() {
     ASSERT_NO_FATAL_FAILURE(releasePostDated());
 }
 
+void MonthTest::invoiceLine(const InvoiceLine &i) {
+    DataSet &l = inv->cdsInvDet;
+    l.Append();
+    fld(l, "PRODKEY").SetAsInteger(i.product);
+    fld(l, "LOCKEY").SetAsInteger(Loc1);
+    fld(l, "QUANTITY").SetAsFloat(i.quantity);
+    fld(l, "PRICE").SetAsFloat(i.price);
+    if (i.discount != 0)
+        fld(l, "DISC_AMOUNT").SetAsFloat(i.discount);
+    fld(l, "TAX_CODE").SetAsString(QLatin1String(i.tax));
+    if (*i.dept)
+        fld(l, "DEPTCODE").SetAsString(QLatin1String(i.dept));
+    if (*i.job)
+        fld(l, "JOB_NO").SetAsString(QLatin1String(i.job));
+    l.Post();
+}
+
+TIvSaveResult MonthTest::saveCreditInvoice(const QDate &date, const QList<InvoiceLine> &lines) {
+    TI_DataModule &m = *inv;
+    WorkingDate = date;
+    m.NewDocument(m.famInv, 1);
+    fld(m.cdsInvMas, "AC_CODE").SetAsString(Coral);
+    fld(m.cdsInvMas, "INVDATE").SetAsDateTime(at(date));
+    for (const InvoiceLine &i : lines) invoiceLine(i);
+    return m.SaveInvoice();
+}
+
 void MonthTest::TearDown() {
     SetMessageAnswerer({});
     setUiErrorReporter(nullptr);
@@ -282,19 +309,7 @@ void MonthTest::sales() {
     DataSet &h = m.cdsInvMas, &l = m.cdsInvDet;
     auto line = [&](int prod, double qty, double price, double disc, const char *tax, const char *dept,
                     const char *job) {
-        l.Append();
-        fld(l, "PRODKEY").SetAsInteger(prod);
-        fld(l, "LOCKEY").SetAsInteger(Loc1);
-        fld(l, "QUANTITY").SetAsFloat(qty);
-        fld(l, "PRICE").SetAsFloat(price);
-        if (disc != 0)
-            fld(l, "DISC_AMOUNT").SetAsFloat(disc);
-        fld(l, "TAX_CODE").SetAsString(QLatin1String(tax));
-        if (*dept)
-            fld(l, "DEPTCODE").SetAsString(QLatin1String(dept));
-        if (*job)
-            fld(l, "JOB_NO").SetAsString(QLatin1String(job));
-        l.Post();
+        invoiceLine({prod, qty, price, disc, tax, dept, job});
     };
     // 5 March, on credit to Coral: 30 widgets at 15 with tax for the job, 10 gadgets at 30 less 5; 5 % off.
     WorkingDate = QDate(2026, 3, 5);

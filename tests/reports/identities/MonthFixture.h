@@ -58,6 +58,16 @@ protected:
     // The voucher lines of the ledger, as "CODE NO AC DEPT D/C AMOUNT", for a failure's message.
     QString ledgerText();
 
+    // A line of a sales document: product, quantity, price, line discount, tax code, department, job.
+    struct InvoiceLine {
+        int product;
+        double quantity, price, discount;
+        const char *tax, *dept, *job;
+    };
+    void invoiceLine(const InvoiceLine &line);
+    // A credit invoice to Coral on the date, saved through the data module.
+    TIvSaveResult saveCreditInvoice(const QDate &date, const QList<InvoiceLine> &lines);
+
     std::unique_ptr<TI_DataModule> inv;
     std::unique_ptr<TI_LkpDataModule> lkp;
 

@@ -99,6 +99,48 @@ TEST_F(JobReportTest, HeaderAccountsGroupAVoucherOnItsHeaderAccount) {
     EXPECT_EQ(BuildCostSheet(db, c, credits, debits).income, 0);
 }
 
+// With tax each line adds its own tax once: the invoice's two coded lines their 10 % (not the header's whole
+// tax on each), a purchase line its rate on the debit side, a line without a code nothing, and a voucher
+// whose prices include tax its amount as it stands. The date range holds only when asked for.
+TEST_F(JobReportTest, IncludeTaxCountsEachLinesTaxOnce) {
+    {
+        DbTransaction tr(db());
+        auto run = [&](const QString &sql, qint64 no) {
+            DbStatement st(tr, sql);
+            st.setParam(QStringLiteral("N"), no);
+            st.execute();
+        };
+        run(QStringLiteral("UPDATE TRANDET SET TAX_CODE = 'VAT' WHERE TRAN_CODE = 1 AND TRAN_NO = :N"),
+            keys.invoice101);
+        run(QStringLiteral("UPDATE TRANHEAD SET TAX_AMOUNT = 100 WHERE TRAN_CODE = 1 AND TRAN_NO = :N"),
+            keys.invoice101);
+        const QString byNumber = QStringLiteral(
+            "UPDATE TRANDET SET TAX_CODE = 'VAT' WHERE TRAN_CODE = %1 AND TRAN_NO = (SELECT TRAN_NO FROM "
+            "TRANHEAD WHERE TRAN_CODE = %1 AND VOUCHER_NO = :N)");
+        run(byNumber.arg(2), 201);
+        run(byNumber.arg(1), 104);
+        run(QStringLiteral("UPDATE TRANHEAD SET TAX_INCLUSIVE = 'Y', TAX_AMOUNT = 18.182 WHERE TRAN_CODE = 1 "
+                           "AND VOUCHER_NO = :N"),
+            104);
+        tr.commit();
+    }
+    DbConnection &db = AcctDataConnection();
+    DataSet rows;
+    JobLedgerChoice c{.includeTax = true, .byDate = false};
+    BuildJobLedger(db, c, rows);
+    EXPECT_DOUBLE_EQ(total(rows, "CREDIT", QStringLiteral("J-001")), 1100 + 20);  // and the journal's 20
+    EXPECT_DOUBLE_EQ(total(rows, "DEBIT", QStringLiteral("J-001")), 330 + 120);
+    EXPECT_DOUBLE_EQ(total(rows, "CREDIT", QStringLiteral("J-002")), 500);
+    EXPECT_DOUBLE_EQ(total(rows, "CREDIT", QStringLiteral("J-003")), 200);
+    EXPECT_DOUBLE_EQ(total(rows, "balance", QStringLiteral("J-001")), 1120 - 450);
+    c.byDate = true;
+    c.from = QDate(2026, 2, 1);
+    c.to = QDate(2026, 2, 28);
+    BuildJobLedger(db, c, rows);
+    EXPECT_DOUBLE_EQ(total(rows, "CREDIT"), 1100);
+    EXPECT_DOUBLE_EQ(total(rows, "DEBIT"), 330);
+}
+
 // The cost sheet summary and the job summary add up to the cost sheets of their jobs; the job summary
 // takes the jobs dated in the range and nets the sales return on the income side.
 TEST_F(JobReportTest, TheSummariesAddUpToTheCostSheets) {
@@ -130,6 +172,15 @@ TEST_F(JobReportTest, TheSummariesAddUpToTheCostSheets) {
     accounts.expenseAccount = kPurchases;
     BuildCostSheetSummary(db, accounts, summary);
     EXPECT_DOUBLE_EQ(total(summary, "EXPENSE", QStringLiteral("J-001")), 300);
+    // A job's lines entered without a department still make up its profit.
+    {
+        DbTransaction tr(db);
+        DbStatement(tr, QStringLiteral("UPDATE TRANDET SET DEPTCODE = NULL WHERE JOB_NO = 'J-001'"))
+            .execute();
+        tr.commit();
+    }
+    BuildJobSummary(db, all, jobs);
+    EXPECT_DOUBLE_EQ(total(jobs, "balance", QStringLiteral("J-001")), 600);
 }
 
 // The commission is the rate applied to each invoice by hand: invoice-wise after the credit note
