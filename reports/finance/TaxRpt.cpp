@@ -411,7 +411,7 @@ void TTaxRptForm::FillVatReturn() {
         return;
     WaitCursor wait;
     VatReturnFill fill;
-    fill.vatColumns = ReadsVatSummaryColumns(CurrentProgCode);
+    fill.vatColumns = ReadsVatSummaryColumns(cdsVatReport);
     fill.period = cxFromDate->text() + QStringLiteral(" - ") + cxToDate->text();
     fill.activeSheet = std::max(0, sp->activeSheet());
     fill.companyVatRegNo = ReadCompanyVatRegNo(CurrentCompCode);

@@ -29,7 +29,7 @@ QList<TaxTransactionRow> BuildTaxTransactions(DbTransaction &tr, const QDate &fr
     ReadLedger(tr, from, to, vouchers, lines);
     SummariseVouchers(vouchers, lines, set.accounts);
     QList<TaxTransactionRow> rows;
-    for (const TaxLineRow &line : TaxLinesOf(vouchers, lines, set, {false, false, true})) {
+    for (const TaxLineRow &line : TaxLinesOf(vouchers, lines, set, {false, false})) {
         TaxTransactionRow r;
         static_cast<TaxLineRow &>(r) = line;
         r.narration = r.narration.left(500);

@@ -171,7 +171,8 @@ QList<TaxLineRow> TaxLinesOf(const QHash<VoucherKey, Voucher> &vouchers, const Q
         r.acName = c == 14 ? v.firstAcName : own ? l.acName : v.acName;
         r.narration = (own || c == 14) ? v.firstNarration : l.narration;
         const double side = rule.turned ? credit - debit : debit + credit;
-        const double base = rate > 0 ? side * 100 / rate : rule.zeroRateHundred ? side * 100 : 0;
+        // No rate, nothing to gross up: the taxable amount is 0 (never 100 times the tax).
+        const double base = rate > 0 ? side * 100 / rate : 0;
         r.amount = RoundToCurrency(std::fabs(c == 5 || c == 19 ? base : v.saamount) - v.disc);
         r.taxable = RoundToCurrency(base);
         out.append(r);

@@ -67,9 +67,8 @@ struct TaxLineRow {
 // The row of a voucher itself: its party, narration and amount, no tax code.
 TaxLineRow VoucherRow(const Voucher &v);
 struct TaxLineRule {
-    bool byPair = true;            // the (tax code, account) pair must be a tax pair; else the account alone
-    bool turned = false;           // the side is credit - debit (output tax positive); else debit + credit
-    bool zeroRateHundred = false;  // at rate 0 the taxable amount is 100 times the line; else 0
+    bool byPair = true;   // the (tax code, account) pair must be a tax pair; else the account alone
+    bool turned = false;  // the side is credit - debit (output tax positive); else debit + credit
 };
 // The tax lines of the ledger as the tax reports list them: on a tax account (by its tax code and account,
 // or by the account alone), with a positive amount on its side; the party and narration are the voucher's

@@ -21,7 +21,7 @@ using SummaryRow = TaxLineRow;
 
 QList<SummaryRow> TaxLineRows(const QHash<VoucherKey, Voucher> &vouchers, const QList<LedgerLine> &lines,
                               const TaxAccounts &set, bool accountsOnly) {
-    return TaxLinesOf(vouchers, lines, set, {!accountsOnly, accountsOnly, false});
+    return TaxLinesOf(vouchers, lines, set, {!accountsOnly, accountsOnly});
 }
 
 // The first lines of the documents of the range, by transaction code and document number.
@@ -139,10 +139,6 @@ void FillSummary(const QList<SummaryRow> &rows, bool withNonTaxable, DataSet &ou
 TaxBuilder ChooseTaxBuilder(const QStringList &installedPackages, const QString &baseCurrency) {
     const QString packages = installedPackages.join(QLatin1Char(','));
     auto has = [&](const char *code) { return packages.contains(QLatin1String(code), Qt::CaseInsensitive); };
-    if (has("SP"))
-        return TaxBuilder::ShippingList;
-    if (has("RE"))
-        return TaxBuilder::RealEstateList;
     if (has("IV"))
         return baseCurrency.trimmed().compare(QLatin1String("INR"), Qt::CaseInsensitive) == 0
                    ? TaxBuilder::GstSummary
@@ -458,11 +454,6 @@ GstColumns ReadTaxSummary(TaxBuilder builder, const TaxSummaryRequest &r, DataSe
         case TaxBuilder::GstSummary:
             gst = BuildGstSummary(tr, {r.from, r.to, r.branchCode, r.branchShown, r.reg1Caption}, out);
             break;
-        case TaxBuilder::ShippingList:
-        case TaxBuilder::RealEstateList:
-            throw MolvoError(
-                QStringLiteral("The tax listings of the shipping and real-estate packages are not part of "
-                               "this edition."));
     }
     tr.commit();
     return gst;

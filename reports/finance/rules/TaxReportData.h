@@ -14,10 +14,11 @@
 #include <QString>
 #include <QStringList>
 
-enum class TaxBuilder { ShippingList, RealEstateList, VatSummary, GstSummary, AccountsVatSummary };
+enum class TaxBuilder { VatSummary, GstSummary, AccountsVatSummary };
 
-// The first builder whose condition holds: "SP", "RE" in the installed packages, then "IV" with a base
-// currency other than "INR", "IV" with "INR", else the accounts-only summary.
+// The first builder whose condition holds: "IV" in the installed packages with a base currency other than
+// "INR", "IV" with "INR", else the accounts-only summary. The shipping and real-estate packages have no
+// tax listing here: their tables are not in the company schema.
 TaxBuilder ChooseTaxBuilder(const QStringList &installedPackages, const QString &baseCurrency);
 // Whether the "VAT Return Form" page follows the builder's run (all but the GST summary).
 inline bool BuilderShowsVatReturn(TaxBuilder builder) {

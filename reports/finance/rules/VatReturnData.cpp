@@ -80,8 +80,8 @@ bool DeleteXlTemplate(DbConnection &db, int id) {
     return true;
 }
 
-bool ReadsVatSummaryColumns(const QString &progCode) {
-    return progCode == QLatin1String("MOLVOI") || progCode == QLatin1String("MOLVOIP");
+bool ReadsVatSummaryColumns(const DataSet &rows) {
+    return rows.FindField(QStringLiteral("account1")) == nullptr;
 }
 
 QString VatBoxFilter(int box, bool vat) {

@@ -28,9 +28,9 @@ int AddXlTemplate(DbConnection &db, const QString &filePath);
 // Asks first; true when the template was deleted.
 bool DeleteXlTemplate(DbConnection &db, int id);
 
-// Which summary columns a box reads: the VAT summaries (editions MOLVOI and MOLVOIP) or the package tax
-// listings (every other edition).
-bool ReadsVatSummaryColumns(const QString &progCode);
+// Which summary columns a box reads: those of the VAT summaries, unless the rows carry the columns of a
+// package tax listing (its party column "account1"). Every edition's tax report gives a VAT summary here.
+bool ReadsVatSummaryColumns(const DataSet &rows);
 
 struct VatReturnFill {
     bool vatColumns = true;

@@ -70,8 +70,9 @@ TEST(TaxBuilderChoice, ByPackagesAndBaseCurrency) {
         {{"AC", "iv"}, "inr", TaxBuilder::GstSummary},
         {{"AC"}, "INR", TaxBuilder::AccountsVatSummary},
         {{"AC", "E"}, "BHD", TaxBuilder::AccountsVatSummary},
-        {{"AC", "IV", "SP"}, "BHD", TaxBuilder::ShippingList},
-        {{"AC", "RE"}, "BHD", TaxBuilder::RealEstateList},
+        // The shipping and real-estate packages lead to no listing of their own.
+        {{"AC", "IV", "SP"}, "BHD", TaxBuilder::VatSummary},
+        {{"AC", "RE"}, "BHD", TaxBuilder::AccountsVatSummary},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ChooseTaxBuilder(c.packages, QString::fromLatin1(c.currency)), c.builder)
@@ -296,6 +297,31 @@ TEST_F(TaxRulesTest, DetailListingsAddUpToTheSummary) {
     // Hide ZVAT leaves the zero-rated line out of the lines.
     o.hideZVAT = true;
     for (const QVariantList &l : BuildTaxLines(tr, o)) EXPECT_NE(l[10].toString(), QStringLiteral("ZVAT"));
+}
+
+// A tax line on an account whose highest rate is 0 has no taxable amount to gross up: the listing shows
+// 0, as the summary does, and a journal's amount (its grossed-up line) is 0 with it.
+TEST_F(TaxRulesTest, DetailListingOfAZeroRateTaxAccountHasNoTaxableAmount) {
+    {
+        DbTransaction tr(db);
+        DbStatement st(tr,
+                       QStringLiteral("UPDATE TAX SET TAX_PERC = 0 WHERE PAC_CODE = :C OR RAC_CODE = :C"));
+        st.setParam(QStringLiteral("C"), kExpenseVat);
+        st.execute();
+        tr.commit();
+    }
+    DbTransaction tr(db);
+    int seen = 0;
+    for (const TaxTransactionRow &r : BuildTaxTransactions(tr, kFrom, kTo, true, false, TaxDirection::Input))
+        if ((r.code == 5 && r.voucherNo == 1) || (r.code == 4 && r.voucherNo == 1)) {
+            ++seen;
+            EXPECT_DOUBLE_EQ(r.taxable2, 0) << r.code;
+            EXPECT_DOUBLE_EQ(r.tax2, r.code == 5 ? 30 : 20) << r.code;
+            if (r.code == 5) {
+                EXPECT_DOUBLE_EQ(r.amount2, 0);
+            }
+        }
+    EXPECT_EQ(seen, 2);
 }
 
 TEST(TaxCrossTabCaption, RenamesAndPads) {

@@ -148,7 +148,8 @@ TEST_F(VatReturnTest, FilledWorkbookHoldsTheSummaryAndRecalculatesToItsTotals) {
     }
     XlsxTemplate book(ReadXlTemplate(db, id), QStringLiteral("VAT Return"));
     VatReturnFill fill;
-    fill.vatColumns = ReadsVatSummaryColumns(QStringLiteral("MOLVOI"));
+    fill.vatColumns = ReadsVatSummaryColumns(rows);  // whatever the edition: the rows are a VAT summary
+    EXPECT_TRUE(fill.vatColumns);
     fill.period = QStringLiteral("01/02/2026 - 28/02/2026");
     fill.companyVatRegNo = QStringLiteral("VAT-123");
     FillVatReturn(book, rows, fill);
