@@ -289,11 +289,11 @@ void TLedgerForm::cxDBTreeAcGroupClick() {
 }
 
 void TLedgerForm::cxBtnRefreshClick() {
-    // The list comes back with the ACBALANCE figures (the retained-earnings row too) until the next show.
+    // The same figures as when shown: the retained-earnings row keeps its brought-forward figure.
     QList<AcListRow> accounts;
     {
         WaitCursor wait;
-        accounts = ReadAccountList(ActiveFinYear(), ActiveAcGroupId(), false);
+        accounts = ReadAccountList(ActiveFinYear(), ActiveAcGroupId(), true);
     }
     fillAccountList(accounts);
     cdsAcList.SetFiltered(true);

@@ -353,6 +353,22 @@ TEST_F(LedgerScreenTest, ScreensRunTheirReports) {
     EXPECT_EQ(answers.texts(), QStringList{NoAccountSelectedMessage});
 }
 
+// "Refresh" reads the list again with the figures it was shown with: the retained-earnings account keeps
+// its brought-forward figure instead of falling back to its ACBALANCE sum.
+TEST_F(LedgerScreenTest, RefreshKeepsTheRetainedEarningsFigure) {
+    TLedgerForm ledger;
+    ledger.show();
+    auto retained = [&] {
+        ledger.cdsAcList.SetFiltered(false);
+        EXPECT_TRUE(ledger.cdsAcList.Locate(QStringLiteral("AC_CODE"), kRetained));
+        return std::pair{ledger.cdsAcList.FieldByName(QStringLiteral("DEBIT")).AsFloat(),
+                         ledger.cdsAcList.FieldByName(QStringLiteral("CREDIT")).AsFloat()};
+    };
+    EXPECT_EQ(retained(), std::pair(100.0, 0.0));
+    ledger.cxBtnRefresh->click();
+    EXPECT_EQ(retained(), std::pair(100.0, 0.0));
+}
+
 TEST_F(LedgerScreenTest, ToDateOutsideTheYearIsRefused) {
     ScopedMessageAnswerer answers;
     TLedgerForm ledger;
