@@ -4,6 +4,7 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/rules/FinSession.h"
 #include "shell/ReportOutput.h"
+#include "shell/Splash.h"
 #include "shell/UMPassword.h"
 #include "shell/core/CompanyLookups.h"
 #include "shell/core/DataChain.h"
@@ -570,10 +571,17 @@ StatementMailOutcome TStatementPrinter::MailStatements(
     const QString safeSubject = MailHeaderText(subject), safeCc = MailHeaderText(cc),
                   safeBcc = MailHeaderText(bcc);
     StatementLayoutOptions mailLayout = lo;
+    ShowWaitWindow(QStringLiteral("Sending Emails"));
+    const struct WaitWindowClose {
+        ~WaitWindowClose() { HideWaitWindow(); }
+    } closeWait;
     for (const StatementListAccount &a : accounts) {
         const QString email = MailHeaderText(a.EMAIL).trimmed();
         if (!email.contains(QLatin1Char('@')))
             continue;
+        UpdateWaitWindow(a.CONTACT_PERSON.trimmed().isEmpty()
+                             ? QStringLiteral("Sending Email to ") + email
+                             : QStringLiteral("Sending Email to %1 (%2) ").arg(a.CONTACT_PERSON, email));
         bool sent = false;
         try {
             const StatementResult r = build(a.AC_CODE);

@@ -8,6 +8,7 @@
 #include "reports/finance/rules/LedgerData.h"
 #include "reports/finance/rules/StatementData.h"
 #include "reports/finance/rules/TrialBalanceData.h"
+#include "shell/Splash.h"
 #include "shell/UMPassword.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
@@ -433,6 +434,7 @@ TEST_F(StatementMailTest, BulkMailSendsEachStatementAndLogsIt) {
         StatementMailMessage("", "Test Trading Co"));
     EXPECT_EQ(outcome.sent, 3);
     EXPECT_EQ(outcome.failed, 0);
+    EXPECT_EQ(WaitWindowForm, nullptr);  // the "Sending Emails" window closes with the run
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM EMAIL_SENTLOG WHERE REPORT_TYPE = 'Statement' AND STATUS = 'SEND' "
                      "AND SENT_FROM = 'mailer'")
                   .toInt(),
