@@ -15,6 +15,20 @@ struct Change {
     QStringList statements;
 };
 
+// The statement that attaches an account group to a subgroup of the shipped balance sheet (schedule 5).
+QString scheduleGroup(int slNo, int subSlNo, const char *subGroup, const char *parentCode) {
+    return QStringLiteral(
+               "INSERT INTO FINSCHACCT (FINSCHKEY, SLNO, SUBSLNO, SUBSUBSLNO, PARENT_CODE) SELECT 5, %1, %2, "
+               "COALESCE((SELECT MAX(A.SUBSUBSLNO) FROM FINSCHACCT A WHERE A.FINSCHKEY = 5 AND A.SLNO = %1 "
+               "AND A.SUBSLNO = %2), 0) + 1, '%4' FROM FINSCHSUBGROUP S JOIN FINSCH F ON F.FINSCHKEY = "
+               "S.FINSCHKEY WHERE S.FINSCHKEY = 5 AND F.PL_BS = 'B' AND S.SLNO = %1 AND S.SUBSLNO = %2 AND "
+               "S.SUBGROUPNAME = '%3' AND EXISTS (SELECT 1 FROM ACLEVEL3 L WHERE L.L3_CODE = '%4') AND NOT "
+               "EXISTS (SELECT 1 FROM FINSCHACCT A WHERE A.FINSCHKEY = 5 AND A.PARENT_CODE = '%4')")
+        .arg(slNo)
+        .arg(subSlNo)
+        .arg(QLatin1String(subGroup), QLatin1String(parentCode));
+}
+
 const QList<Change> &changes() {
     static const QList<Change> list = {
         // Numbers that must be unique have a key; a header written without its number holds a stand-in;
@@ -77,15 +91,28 @@ const QList<Change> &changes() {
          {"UPDATE UNALLOC SET TRAN_DATE = TRAN_DATE"}},
         // The stock rebuild posts a return on the date its rows carry.
         {"1020", "IV", {"PROC_RECALCSTOCK"}, {}},
+        // The shipped balance sheet holds the input and output tax groups where the default chart puts them:
+        // each is attached, after the subgroup's last, where the schedule still has the shipped subgroup and
+        // the firm has not attached the group anywhere in it.
+        {"1030",
+         "AC",
+         {},
+         {scheduleGroup(1, 2, "Current Assets", "1206"), scheduleGroup(1, 2, "Current Assets", "1207"),
+          scheduleGroup(2, 1, "Current Liabilities", "2104"),
+          scheduleGroup(2, 1, "Current Liabilities", "2105")}},
+        // A sales line of the profit statement as the ledger takes it.
+        {"1030", "IV", {"VI_I_PROFITSTATEMENT"}, {}},
     };
     return list;
 }
+
+enum class ObjectKind { Routine, View, Index };
 
 // The lines where the object's definitions start, in the script's order (a procedure is declared with an
 // empty body before the triggers that call it and defined after them).
 QList<qsizetype> definitionStarts(const QStringList &lines, const QString &name) {
     const QRegularExpression head(
-        QStringLiteral("^(?:CREATE(?: OR ALTER)?|RECREATE|ALTER) (PROCEDURE|FUNCTION|TRIGGER) %1\\b")
+        QStringLiteral("^(?:CREATE(?: OR ALTER)?|RECREATE|ALTER) (PROCEDURE|FUNCTION|TRIGGER|VIEW) %1\\b")
             .arg(QRegularExpression::escape(name)),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpression index(QStringLiteral("^CREATE (?:UNIQUE )?(?:ASC |DESC )?INDEX %1\\b")
@@ -99,21 +126,23 @@ QList<qsizetype> definitionStarts(const QStringList &lines, const QString &name)
 }
 
 // The line where the object's last definition starts, -1 when there is none.
-qsizetype definitionStart(const QStringList &lines, const QString &name, bool &isIndex) {
+qsizetype definitionStart(const QStringList &lines, const QString &name, ObjectKind &kind) {
     const QRegularExpression head(
-        QStringLiteral("^(?:CREATE(?: OR ALTER)?|RECREATE|ALTER) (PROCEDURE|FUNCTION|TRIGGER) %1\\b")
+        QStringLiteral("^(?:CREATE(?: OR ALTER)?|RECREATE|ALTER) (PROCEDURE|FUNCTION|TRIGGER|VIEW) %1\\b")
             .arg(QRegularExpression::escape(name)),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpression index(QStringLiteral("^CREATE (?:UNIQUE )?(?:ASC |DESC )?INDEX %1\\b")
                                        .arg(QRegularExpression::escape(name)),
                                    QRegularExpression::CaseInsensitiveOption);
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        if (head.match(lines[i]).hasMatch()) {
-            isIndex = false;
+        if (const QRegularExpressionMatch m = head.match(lines[i]); m.hasMatch()) {
+            kind = m.captured(1).compare(QLatin1String("VIEW"), Qt::CaseInsensitive) == 0
+                       ? ObjectKind::View
+                       : ObjectKind::Routine;
             return i;
         }
         if (index.match(lines[i]).hasMatch()) {
-            isIndex = true;
+            kind = ObjectKind::Index;
             return i;
         }
     }
@@ -127,33 +156,37 @@ QString quoted(QString text) {
 }  // namespace
 
 namespace {
-// The text of the definition starting at line `start`: a procedure, function or trigger as CREATE OR
-// ALTER, an index as its statement.
-QString definitionAt(const QStringList &lines, qsizetype start, bool isIndex) {
-    if (isIndex) {
+// The text of the definition starting at line `start`: a procedure, function, trigger or view as CREATE
+// OR ALTER (closed by "^" as under SET TERM ^), an index as its statement.
+QString definitionAt(const QStringList &lines, qsizetype start, ObjectKind kind) {
+    if (kind == ObjectKind::Index) {
         QString statement = lines[start].trimmed();
         if (statement.endsWith(QLatin1Char(';')))
             statement.chop(1);
         return statement;
     }
+    // A routine ends at its "END^", a view at the first line that closes a statement.
     QStringList body;
     for (qsizetype i = start; i < lines.size(); ++i) {
         body << lines[i];
-        if (lines[i].trimmed() == QLatin1String("END^"))
+        const QString line = lines[i].trimmed();
+        if (kind == ObjectKind::View ? line.endsWith(QLatin1Char(';')) : line == QLatin1String("END^"))
             break;
     }
     static const QRegularExpression create(QStringLiteral("^(?:CREATE(?: OR ALTER)?|RECREATE|ALTER) "),
                                            QRegularExpression::CaseInsensitiveOption);
     body[0].replace(create, QStringLiteral("CREATE OR ALTER "));
+    if (kind == ObjectKind::View)
+        body.last() = body.last().trimmed().chopped(1) + QLatin1Char('^');
     return body.join(QLatin1Char('\n'));
 }
 }  // namespace
 
 QString schemaObjectText(const QString &script, const QString &name) {
     const QStringList lines = schemaScriptText(script).split(QLatin1Char('\n'));
-    bool isIndex = false;
-    const qsizetype start = definitionStart(lines, name, isIndex);
-    return start < 0 ? QString() : definitionAt(lines, start, isIndex);
+    ObjectKind kind = ObjectKind::Routine;
+    const qsizetype start = definitionStart(lines, name, kind);
+    return start < 0 ? QString() : definitionAt(lines, start, kind);
 }
 
 QList<SchemaUpgrade> schemaUpgrades() {
@@ -173,9 +206,9 @@ QList<SchemaUpgrade> schemaUpgrades() {
         std::sort(objects.begin(), objects.end());
         QStringList text{QStringLiteral("SET SQL DIALECT 3;"), QStringLiteral("SET TERM ^ ;")};
         for (const auto &[at, name] : objects) {
-            bool isIndex = false;
-            definitionStart(lines, name, isIndex);
-            const QString object = definitionAt(lines, at, isIndex);
+            ObjectKind kind = ObjectKind::Routine;
+            definitionStart(lines, name, kind);
+            const QString object = definitionAt(lines, at, kind);
             if (object.startsWith(QLatin1String("CREATE OR ALTER"), Qt::CaseInsensitive)) {
                 text << object;
                 continue;

@@ -254,3 +254,48 @@ TEST_F(LoginDatTest, TheProgramsUpgradesBringAnEarlierCompanyToTheSchemaOfANewOn
         scalarOn(code, QStringLiteral("SELECT ONORDER_QTY FROM I_PRODUCT WHERE PRODKEY = 9001")).toDouble(),
         6);
 }
+
+// A company of the version before takes the balance sheet's tax groups and the profit statement's view
+// from the upgrade run: each missing group joins its shipped subgroup after the last, a group the firm has
+// moved stays where it put it, a subgroup the firm renamed is left alone, and a second run adds nothing.
+TEST_F(LoginDatTest, AnEarlierCompanyTakesTheBalanceSheetTaxGroupsAndTheProfitView) {
+    makeCompany(QStringLiteral("UB"), QStringLiteral("Upgrade Co"));
+    openCompany(QStringLiteral("UB"));
+    const QString code = QStringLiteral("UB");
+    const QString viewSource = QStringLiteral(
+        "SELECT RDB$VIEW_SOURCE FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'VI_I_PROFITSTATEMENT'");
+    const QString created = scalarOn(code, viewSource).toString();
+    const QString view = schemaObjectText(QStringLiteral("IV"), QStringLiteral("VI_I_PROFITSTATEMENT"));
+    ASSERT_TRUE(view.startsWith(QLatin1String("CREATE OR ALTER VIEW")) && view.endsWith(QLatin1Char('^')));
+    execOn(code, view.chopped(1).replace(QStringLiteral("H.TRAN_STATUS = 'A'"), QStringLiteral("1 = 0")));
+    ASSERT_NE(scalarOn(code, viewSource).toString(), created);
+    execOn(code, QStringLiteral("DELETE FROM FINSCHACCT WHERE FINSCHKEY = 5 AND PARENT_CODE IN ('1206', "
+                                "'1207', '2104', '2105')"));
+    execOn(code, QStringLiteral("INSERT INTO FINSCHACCT (FINSCHKEY, SLNO, SUBSLNO, SUBSUBSLNO, PARENT_CODE) "
+                                "VALUES (5, 2, 2, 2, '2104')"));
+    execOn(code, QStringLiteral("UPDATE FINSCHSUBGROUP SET SUBGROUPNAME = 'Short-term Liabilities' WHERE "
+                                "FINSCHKEY = 5 AND SLNO = 2 AND SUBSLNO = 1"));
+
+    QList<UpgradeScriptRow> rows;
+    QString last;
+    for (const SchemaUpgrade &u : schemaUpgrades()) {
+        rows.push_back({u.package, u.version, u.text});
+        last = u.version;
+    }
+    QDir().mkpath(share + QStringLiteral("/Updates"));
+    WriteUpgradeScriptFile(UpgradeScriptPath(), rows);
+    const QString attached = QStringLiteral(
+        "SELECT LIST(SLNO || '.' || SUBSLNO || '.' || SUBSUBSLNO || '=' || PARENT_CODE, ' ') FROM (SELECT * "
+        "FROM FINSCHACCT WHERE FINSCHKEY = 5 AND SLNO IN (1, 2) ORDER BY SLNO, SUBSLNO, SUBSUBSLNO)");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ScopedMessageAnswerer answers;
+        EXPECT_TRUE(loginMod->RunUpgrade(QStringLiteral("1020"), last, QStringLiteral("MOLVOI")));
+        EXPECT_TRUE(answers.messages().isEmpty()) << answers.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(scalarOn(code, viewSource).toString(), created);
+        EXPECT_EQ(scalarOn(code, attached).toString(),
+                  QStringLiteral("1.1.1=1101 1.1.2=1102 1.2.1=1201 1.2.2=1202 1.2.3=1203 1.2.4=1204 "
+                                 "1.2.5=1205 1.2.6=1206 1.2.7=1207 2.1.1=2101 2.1.2=2102 2.1.3=2103 "
+                                 "2.2.1=2201 2.2.2=2104"));
+    }
+}
