@@ -32,14 +32,21 @@ TSystemSettingsForm::TSystemSettingsForm(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TSystemSettingsForm"));
     setWindowTitle(QStringLiteral("System Settings"));
     auto *layout = new QVBoxLayout(this);
-    auto open = [this](const char *package) {
-        return [this, package] { OpenSettingsScreen(QLatin1String(package), this, 508); };
+    // The button is the sender: the settings' tab takes its caption, not whatever screen opened last.
+    auto open = [this](const char *package, QPushButton *TSystemSettingsForm::*button) {
+        return [this, package, button] { OpenSettingsScreen(QLatin1String(package), this->*button, 508); };
     };
-    btnAccounts = GuardedButton(this, "btnAccounts", QStringLiteral("System Settings"), open("AC"));
-    btnInventory = GuardedButton(this, "btnInventory", QStringLiteral("Inventory Settings"), open("IV"));
-    btnRealestate = GuardedButton(this, "btnRealestate", QStringLiteral("Realestate Settings"), open("RE"));
-    btnShipping = GuardedButton(this, "btnShipping", QStringLiteral("Shipping Settings"), open("SP"));
-    btnPayroll = GuardedButton(this, "btnPayroll", QStringLiteral("Payroll Settings"), open("E"));
+    using F = TSystemSettingsForm;
+    btnAccounts =
+        GuardedButton(this, "btnAccounts", QStringLiteral("System Settings"), open("AC", &F::btnAccounts));
+    btnInventory = GuardedButton(this, "btnInventory", QStringLiteral("Inventory Settings"),
+                                 open("IV", &F::btnInventory));
+    btnRealestate = GuardedButton(this, "btnRealestate", QStringLiteral("Realestate Settings"),
+                                  open("RE", &F::btnRealestate));
+    btnShipping =
+        GuardedButton(this, "btnShipping", QStringLiteral("Shipping Settings"), open("SP", &F::btnShipping));
+    btnPayroll =
+        GuardedButton(this, "btnPayroll", QStringLiteral("Payroll Settings"), open("E", &F::btnPayroll));
     btnClose = GuardedButton(this, "btnClose", QStringLiteral("&Close"), [this] { close(); });
     for (QPushButton *b : {btnAccounts, btnInventory, btnRealestate, btnShipping, btnPayroll})
         layout->addWidget(b);

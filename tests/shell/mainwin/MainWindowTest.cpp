@@ -877,3 +877,27 @@ TEST_F(MainWindow, AScreenWithUnsavedChangesIsNotReplacedOrClosedWithTheWindow) 
     }
     UnregisterScreenClass(QStringLiteral("TUnsavedScreen"));
 }
+
+// Preferences > Inventory Settings opens the inventory settings in a tab of their own name, whatever
+// screen opened last and is still open.
+TEST_F(MainWindow, TheSettingsLauncherNamesTheTabAfterItsButton) {
+    registerStandIn(QStringLiteral("TI_SetupForm"));
+    ASSERT_TRUE(signIn());
+    ActiveMenuCaption = QStringLiteral("Release Notes");
+    ActiveMenuTag = 0;
+    QWidget *notes = main->CreateForm(QStringLiteral("TReleaseNotesForm"), main.get(), QString());
+    ASSERT_TRUE(notes);
+    ScopedMessageAnswerer messages;
+    main->dxBarBtnPreferences->trigger();
+    QWidget *launcher = main->ActiveScreen();
+    ASSERT_TRUE(launcher);
+    auto *inventory = launcher->findChild<QPushButton *>(QStringLiteral("btnInventory"));
+    ASSERT_TRUE(inventory);
+    inventory->click();
+    ASSERT_TRUE(active());
+    EXPECT_EQ(active()->className(), QStringLiteral("TI_SetupForm"));
+    EXPECT_EQ(main->TabCaption(main->cxPgMain->currentIndex()), QStringLiteral("Inventory Settings"));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    notes->close();
+    settle();
+}
