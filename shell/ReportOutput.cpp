@@ -4,6 +4,7 @@
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/ui/ReportPreview.h"
 #include "platform/ui/MessageDlg.h"
+#include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiTags.h"
 #include "shell/PreviewRB.h"
 #include "shell/UMPassword.h"
@@ -12,6 +13,8 @@
 #include "shell/core/SessionReads.h"
 #include "shell/uSMTPMailer.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QTabWidget>
@@ -157,6 +160,25 @@ void ShowReportPreviewTab(Report *report, bool singlePage) {
             throw;
         }
     }
+}
+
+void ShowReportPreviewModal(Report *report, bool singlePage) {
+    if ((report->documentName.isEmpty() || report->documentName == QLatin1String("Report")) &&
+        !report->fileName.isEmpty())
+        report->documentName = QFileInfo(report->fileName).completeBaseName();
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("TReportPreviewModal"));
+    dialog.setWindowTitle(ReportPreviewCaption(report->documentName));
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *form = new TPreviewRBForm(&dialog);
+    form->SetRptObj(report);
+    form->SetSinglePageOnly(singlePage);
+    form->OnHide = [&dialog](TPreviewRBForm *) { dialog.accept(); };
+    layout->addWidget(form);
+    form->FormShow();
+    dialog.setWindowState(Qt::WindowMaximized);
+    ExecModal(dialog);
 }
 
 void CloseReportPreviewTabs(const Report *report) {

@@ -32,6 +32,9 @@ void OutputReportForEmail(Report *report, const QString &title, const QString &r
 void EmailReport(Report *report, const QString &title, const QString &recipient, const QString &contactName,
                  bool singlePage);
 void ShowReportPreviewTab(Report *report, bool singlePage);
+// The same preview in a window of its own, for a report asked for from a modal window (whose main window
+// does not take input meanwhile); returns when the preview is closed. Report-engine errors propagate.
+void ShowReportPreviewModal(Report *report, bool singlePage);
 // Removes the preview tabs that show report; for an owner that goes before its previews (a screen that
 // carries its own report).
 void CloseReportPreviewTabs(const Report *report);

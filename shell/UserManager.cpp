@@ -7,6 +7,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiTags.h"
+#include "shell/ReportOutput.h"
 #include "shell/ScreenParts.h"
 #include "shell/UMPassword.h"
 #include "shell/WinUtils.h"
@@ -14,7 +15,6 @@
 #include "shell/core/SessionState.h"
 #include "shell/core/StoredSecrets.h"
 #include "shell/core/TextUtils.h"
-#include "shell/dxPrintPreview.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -681,18 +681,8 @@ TUMForm::TUMForm(QWidget *parent) : QDialog(parent), dm(std::make_unique<TUMData
 TUMForm::~TUMForm() = default;
 
 void TUMForm::btnPrintClick() {
-    DataSet rights, members;
-    DataSource rightsSource(&rights), membersSource(&members);
-    FillUserRightsReport(rights, members);
-    DataGrid rightsGrid, membersGrid;
-    rightsGrid.setDataSource(&rightsSource);
-    rightsGrid.createColumnsFromFields();
-    membersGrid.setDataSource(&membersSource);
-    membersGrid.createColumnsFromFields();
-    PreviewGridModal(&rightsGrid, QStringLiteral("User Rights"), QStringLiteral("Molvo User Rights"), false,
-                     true);
-    PreviewGridModal(&membersGrid, QStringLiteral("User Rights"), QStringLiteral("Molvo User Rights"), false,
-                     true);
+    TUserRightsReport rights;
+    ShowReportPreviewModal(&rights.report, false);
 }
 
 void TUMForm::ApplyAdminState() {

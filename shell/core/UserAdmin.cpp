@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
+#include "shell/core/ReportOutput.h"
 #include "shell/core/Secrets.h"
 #include "shell/core/SessionReads.h"
 #include "shell/core/SessionState.h"
@@ -9,6 +10,7 @@
 #include "shell/core/TransLog.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QHash>
 
 bool SignInPasswordChecked = false;
@@ -620,11 +622,11 @@ void makeTable(DataSet &ds, const QStringList &names) {
 }  // namespace
 
 void FillUserRightsReport(DataSet &rights, DataSet &members) {
-    makeTable(rights, {QStringLiteral("Module"), QStringLiteral("Group"), QStringLiteral("Menu Group"),
-                       QStringLiteral("Description"), QStringLiteral("Can Add"), QStringLiteral("Can Edit"),
-                       QStringLiteral("Can Delete"), QStringLiteral("Can Print")});
-    makeTable(members, {QStringLiteral("Module"), QStringLiteral("Group"), QStringLiteral("User ID"),
-                        QStringLiteral("User Name")});
+    makeTable(rights, {QStringLiteral("MODULE"), QStringLiteral("GROUPID"), QStringLiteral("MENUGROUP"),
+                       QStringLiteral("FORMDESCRIPTION"), QStringLiteral("CANADD"), QStringLiteral("CANEDIT"),
+                       QStringLiteral("CANDELETE"), QStringLiteral("CANPRINT")});
+    makeTable(members, {QStringLiteral("MODULE"), QStringLiteral("GROUPID"), QStringLiteral("USERID"),
+                        QStringLiteral("USERNAME")});
     DbTransaction tr(AcctDataConnection(), {DbIsolation::ReadCommitted, true});
     DbStatement st(tr, kRightsReport);
     st.execute();
@@ -646,3 +648,18 @@ void FillUserRightsReport(DataSet &rights, DataSet &members) {
     rights.First();
     members.First();
 }
+
+TUserRightsReport::TUserRightsReport()
+    : plRights_(std::make_unique<DataSetPipeline>(QStringLiteral("plRights"), rights)),
+      plMembers_(std::make_unique<DataSetPipeline>(QStringLiteral("plMembers"), members)) {
+    FillUserRightsReport(rights, members);
+    report.bindPipeline(plRights_.get());
+    report.bindPipeline(plMembers_.get());
+    QFile layout(QStringLiteral(":/shell/layouts/UserRights.rtm"));
+    if (!layout.open(QIODevice::ReadOnly))
+        throw ReportError(QStringLiteral("Report layout missing: UserRights"));
+    report.loadFromData(layout.readAll(), QStringLiteral("UserRights"));
+    FillReportCompanyHeader(&report);
+}
+
+TUserRightsReport::~TUserRightsReport() = default;

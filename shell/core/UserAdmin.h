@@ -5,11 +5,15 @@
 // user's changes pending. Managing groups, members and grants needs administrator status in the
 // package shown (PkCode), checked again whenever the package changes. No windows; main thread only.
 
+#include "platform/report/DataSetPipeline.h"
+#include "platform/report/Report.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 extern const QString PasswordPlaceholder;  // 16 asterisks: "keep the stored password"
 extern const QString NotPermittedToEditUserMessage;
@@ -26,10 +30,27 @@ bool IsAdministratorSignIn(const QString &package = QStringLiteral("AC"));
 // Raises UMAccessError with AdministratorOnlyMessage unless IsAdministratorSignIn.
 void CheckAdministratorSignIn(const QString &package = QStringLiteral("AC"));
 
-// The user-rights report: one row per grant of every package with grants (module, group, menu group,
-// screen, "Yes"/"No" for add, edit, delete and print; always "Yes" for ADMINISTRATOR), and the members of
-// the groups of those packages. Both datasets are made afresh in memory.
+// The user-rights report's rows: one per grant of every package with grants (MODULE, GROUPID, MENUGROUP,
+// FORMDESCRIPTION, and "Yes"/"No" in CANADD, CANEDIT, CANDELETE, CANPRINT; always "Yes" for
+// ADMINISTRATOR) by module, group and form number, and the members of the groups of those packages
+// (MODULE, GROUPID, USERID, USERNAME) by module, group and user. Both datasets are made afresh in memory.
 void FillUserRightsReport(DataSet &rights, DataSet &members);
+
+// The user-rights report "Molvo User Rights": the grants under the company's name and the title, the
+// members on pages of their own after them. Reads its rows when made; the report is ready to preview.
+class TUserRightsReport {
+public:
+    TUserRightsReport();
+    ~TUserRightsReport();
+    TUserRightsReport(const TUserRightsReport &) = delete;
+    TUserRightsReport &operator=(const TUserRightsReport &) = delete;
+
+    DataSet rights, members;
+    Report report;
+
+private:
+    std::unique_ptr<DataSetPipeline> plRights_, plMembers_;
+};
 // "Accounts", "Shipping", "Inventory", "Realestate", "Payroll" for AC, SP, IV, RE, E.
 QString PackageReportName(const QString &package);
 // "Master", "Reports", "Others", "Tools", "Analysis" or "Transactions" by the form number's hundreds.

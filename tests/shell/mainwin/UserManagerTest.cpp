@@ -3,6 +3,7 @@
 #include "tests/shell/mainwin/StandIn.h"
 #include "tests/support/session/MainWindowEnv.h"
 
+#include "platform/report/ui/ReportPreview.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
@@ -203,6 +204,71 @@ TEST_F(UserManager, GrantToAllIsUndoneByCancelAndTheGroupGoesWithItsRows) {
                 .toInt(),
             0)
             << table;
+}
+
+// "Print": every grant of the packages with grants under the company's name and the title, "Yes" for all
+// the administrator group holds and "No" only for a 0; then, on pages of their own, the members of those
+// packages' groups.
+TEST_F(UserManager, PrintShowsTheGrantsAndThenTheMembersOnAPageOfTheirOwn) {
+    addUser(companyCode, QStringLiteral("CLERK"), QStringLiteral("clerk pw"), QStringLiteral("CLERKS"),
+            {QStringLiteral("AC")});
+    addUser(companyCode, QStringLiteral("STOREMAN"), QStringLiteral("store pw"), QStringLiteral("STORE"),
+            {QStringLiteral("IV")});
+    ASSERT_TRUE(signIn());
+    ScopedMessageAnswerer messages;
+    execOn(companyCode, QStringLiteral("DELETE FROM RIGHTS"));
+    const char *grants[] = {"'AC', 'ADMINISTRATOR', 101, 0, 0, 0, 0, 1",
+                            "'AC', 'CLERKS', 101, 1, 0, NULL, 0, 1", "'AC', 'CLERKS', 309, 0, 1, 0, 1, 1"};
+    for (const char *g : grants)
+        execOn(companyCode, QStringLiteral("INSERT INTO RIGHTS (PKGCODE, GROUPID, FORMNO, CANADD, CANEDIT, "
+                                           "CANDELETE, CANPRINT, CANVIEW) VALUES (%1)")
+                                .arg(QLatin1String(g)));
+    const auto screen = [this](int formNo) {
+        return scalarOn(companyCode,
+                        QStringLiteral("SELECT FORMDESCRIPTION FROM MODULES WHERE PKGCODE = 'AC' "
+                                       "AND FORMNO = %1")
+                            .arg(formNo))
+            .toString()
+            .trimmed();
+    };
+    const QString company =
+        scalarOn(companyCode, QStringLiteral("SELECT COMPANY_NAME FROM COMPANY")).toString();
+    QStringList pages;
+    {
+        TUMForm manager;
+        ASSERT_TRUE(manager.btnPrint->isVisibleTo(&manager));
+        ScopedDialogAnswerer preview(QStringLiteral("TReportPreviewModal"), [&pages](QDialog &d) {
+            if (auto *p = d.findChild<ReportPreview *>())
+                for (int i = 0; i < p->pageCount(); ++i) pages << p->rendered().pageText(i);
+            d.reject();
+            return d.result();
+        });
+        manager.btnPrint->click();
+        ASSERT_EQ(preview.count(), 1);
+    }
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(pages.size(), 2) << pages.join(QStringLiteral("\n----\n")).toStdString();
+    QStringList rights = pages[0].split(QLatin1Char('\n'));
+    ASSERT_GE(rights.size(), 6) << pages[0].toStdString();
+    EXPECT_EQ(rights.first(), company);
+    EXPECT_TRUE(rights.contains(QStringLiteral("Molvo User Rights"))) << pages[0].toStdString();
+    EXPECT_TRUE(rights.contains(
+        QStringLiteral("Module Group Menu Group Description Can Add Can Edit Can Delete Can Print")))
+        << pages[0].toStdString();
+    const QStringList expected = {
+        QStringLiteral("Accounts ADMINISTRATOR Master %1 Yes Yes Yes Yes").arg(screen(101)),
+        QStringLiteral("Accounts CLERKS Master %1 Yes No Yes No").arg(screen(101)),
+        QStringLiteral("Accounts CLERKS Reports %1 No Yes No Yes").arg(screen(309))};
+    const int first = int(rights.indexOf(expected.first()));
+    ASSERT_GE(first, 0) << pages[0].toStdString();
+    EXPECT_EQ(rights.mid(first, 3), expected) << pages[0].toStdString();
+    EXPECT_TRUE(rights.last().endsWith(QStringLiteral(" 1 of 2"))) << rights.last().toStdString();
+    // The members of the package with grants only: the inventory's storeman is not among them.
+    const QStringList members = pages[1].split(QLatin1Char('\n'));
+    EXPECT_EQ(members.first(), QStringLiteral("Group Members")) << pages[1].toStdString();
+    EXPECT_TRUE(members.contains(QStringLiteral("Module Group User ID User Name"))) << pages[1].toStdString();
+    EXPECT_TRUE(members.contains(QStringLiteral("Accounts CLERKS CLERK CLERK"))) << pages[1].toStdString();
+    EXPECT_FALSE(pages[1].contains(QStringLiteral("STOREMAN"))) << pages[1].toStdString();
 }
 
 TEST_F(UserManager, EditingKeepsOrReplacesThePasswordAndStoresTheMailPasswordEncrypted) {
