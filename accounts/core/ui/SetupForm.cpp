@@ -670,8 +670,8 @@ QString TEditCompanyForm::BusinessNumberCaption(const QString &currency) {
 TEditCompanyForm::TEditCompanyForm(QWidget *parent) : TBaseMasterForm(parent) {
     setObjectName(QStringLiteral("TEditCompanyForm"));
     setWindowTitle(QStringLiteral("Company "));
-    if (!LoginDataMod)
-        throw MolvoError(QStringLiteral("The login data module has not been created."));
+    if (!LoginDataMod || !dmAccounts)
+        throw MolvoError(QStringLiteral("The login and accounts data modules have not been created."));
     dsEntry.SetDataSet(&LoginDataMod->cdsCompany);
     auto *form = new QFormLayout;
     const std::pair<const char *, const char *> fields[] = {{"COMPANY_CODE", "Code"},
@@ -698,7 +698,8 @@ TEditCompanyForm::TEditCompanyForm(QWidget *parent) : TBaseMasterForm(parent) {
     lblVatRegNo = qobject_cast<QLabel *>(form->labelForField(vat));
     textEdit(ClientArea, form, QStringLiteral("Currency"), dsEntry, "BC_CODE")->setReadOnly(true);
     checkBox(ClientArea, form, QStringLiteral("Branch Enabled"), dsEntry, "BRANCH_ENABLED");
-    textEdit(ClientArea, form, QStringLiteral("Default Branch"), dsEntry, "BRANCH_CODE");
+    lcbBranch = lookup(ClientArea, form, QStringLiteral("Default Branch"), dsEntry, "BRANCH_CODE",
+                       dmAccounts->fdqBranchL, "BRANCH_CODE", "BRANCH_NAME;BRANCH_CODE");
     auto *logo = new DBImage(ClientArea);
     logo->setObjectName(QStringLiteral("imgCOMPANY_LOGO"));
     logo->setDataSource(&dsEntry);
@@ -733,6 +734,8 @@ void TEditCompanyForm::FormShow() {
     const QString reg1 = c.FieldByName(QStringLiteral("REG1CAPTION")).AsString();
     lblVatRegNo->setText(reg1.isEmpty() ? QStringLiteral("VAT Reg No") : reg1);
     btnChangeLogo->setEnabled(c.IsEditing());
+    ReopenDataSet(dmAccounts->fdqBranchL);
+    lcbBranch->reloadList();
     TBaseMasterForm::FormShow();
 }
 

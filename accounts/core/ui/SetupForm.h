@@ -14,6 +14,7 @@
 
 class DataGrid;
 class DBCheckBox;
+class DBLookupCombo;
 class DBTextEdit;
 class QLabel;
 class QLineEdit;
@@ -85,5 +86,6 @@ public:
 
     QLabel *lblBusinessNo = nullptr, *lblVatRegNo = nullptr;
     QPushButton *btnChangeLogo = nullptr;
+    DBLookupCombo *lcbBranch = nullptr;  // "Default Branch", one of the company's branches
     std::function<QString()> OpenPictureDialog;
 };

@@ -3,6 +3,7 @@
 // the company's name carried into the company list.
 #include "tests/support/session/MainWindowEnv.h"
 
+#include "accounts/core/AcDataMdl.h"
 #include "accounts/core/ui/AccountsCoreScreens.h"
 #include "accounts/core/ui/SetupForm.h"
 #include "platform/ui/DataControls.h"
@@ -143,6 +144,42 @@ TEST_F(Settings, RenamingTheCompanyRenamesItInTheCompanyList) {
     ASSERT_TRUE(LoadCompanyList(list));
     ASSERT_TRUE(list.Locate(QStringLiteral("COMPANY_CODE"), companyCode));
     EXPECT_EQ(list.FieldByName(QStringLiteral("COMPANY_NAME")).AsString(), QStringLiteral("Renamed Trading"));
+}
+
+// The default branch is one of the company's branches, picked by typing part of its name.
+TEST_F(Settings, TheDefaultBranchIsChosenFromTheBranches) {
+    ASSERT_TRUE(signIn());
+    ScopedMessageAnswerer messages;
+    execOn(companyCode, QStringLiteral("DELETE FROM BRANCH"));
+    execOn(companyCode,
+           QStringLiteral("INSERT INTO BRANCH (BRANCH_CODE, BRANCH_NAME) VALUES ('DXB', 'Dubai')"));
+    execOn(companyCode,
+           QStringLiteral("INSERT INTO BRANCH (BRANCH_CODE, BRANCH_NAME) VALUES ('AUH', 'Abu Dhabi')"));
+    TEditCompanyForm details;
+    details.show();
+    QApplication::processEvents();
+    DBLookupCombo *branch = details.lcbBranch;
+    ASSERT_TRUE(branch);
+    QStringList offered;
+    for (int i = 0; i < branch->count(); ++i) offered << branch->itemText(i);
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Abu Dhabi  |  AUH"), QStringLiteral("Dubai  |  DXB")}));
+    details.btnEdit->click();
+    details.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&details));
+    branch->setFocus();
+    for (const QChar ch : QStringLiteral("dub"))
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWindow(),
+                            Qt::Key(QTest::asciiToKey(ch.toLatin1())), QString(ch), Qt::NoModifier);
+    QTest::keyClick(QApplication::focusWindow(), Qt::Key_Return);
+    // The window system gives the window back its focus when the rows close; the offscreen platform does not.
+    details.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&details));
+    QTest::keyClick(details.windowHandle(), Qt::Key_Tab);
+    details.btnSave->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(scalarOn(companyCode, QStringLiteral("SELECT BRANCH_CODE FROM COMPANY")).toString(),
+              QStringLiteral("DXB"));
+    EXPECT_EQ(branch->currentText(), QStringLiteral("Dubai"));
 }
 
 // Tools > Menu Settings opens the accounts settings on their side-menu page; there, as on the
