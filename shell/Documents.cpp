@@ -72,6 +72,8 @@ TDocumentsForm::TDocumentsForm(const TDocumentOwner &owner, QWidget *parent) : Q
     user.lookupList = &data.cdsUsers;
     user.lookupKeyField = QStringLiteral("USERID");
     user.lookupListFields = QStringLiteral("USERID");
+    user.lookupEditList = &data.cdsGroupUsers;
+    user.beforeEdit = [this] { data.OpenGroupUsers(); };
     const bool userDocuments = owner.kind == TDocumentOwner::User;
     group.visible = !userDocuments;
     user.visible = !userDocuments;

@@ -22,6 +22,8 @@ const QString kFields = QStringLiteral("select * from DOCUMENTS where ");
 const QString kOrder = QStringLiteral(" order by DOC_ID");
 const QString kGroups = QStringLiteral("select distinct GROUPID from GROUPDET order by GROUPID");
 const QString kUsers = QStringLiteral("select USERID from USERS order by USERID");
+const QString kGroupUsers =
+    QStringLiteral("select distinct USERID from GROUPDET where GROUPID = :GROUPID order by USERID");
 const QString kList = QStringLiteral(
     "select DOC_ID, ATTACH_NAME, ATTACH_FILENAME, ISSUE_DATE, EXPIRY_DATE from DOCUMENTS order by DOC_ID");
 const QString kOneDocument = QStringLiteral("select * from DOCUMENTS where DOC_ID = :DOC_ID");
@@ -178,6 +180,7 @@ TDocumentsData::TDocumentsData(const TDocumentOwner &owner)
     : dspDocuments(&qryDocuments, UpdateMode::WhereKeyOnly),
       dspGroups(&qryGroups),
       dspUsers(&qryUsers),
+      dspGroupUsers(&qryGroupUsers),
       owner_(owner) {
     qryDocuments.SetSQL(kFields + ownerCondition(owner_) + kOrder);
     setOwnerParams(qryDocuments, owner_);
@@ -188,8 +191,9 @@ TDocumentsData::TDocumentsData(const TDocumentOwner &owner)
     qryUsers.SetSQL(kUsers);
     cdsGroups.SetProvider(&dspGroups);
     cdsUsers.SetProvider(&dspUsers);
-    cdsGroups.SetReadOnly(true);
-    cdsUsers.SetReadOnly(true);
+    qryGroupUsers.SetSQL(kGroupUsers);
+    cdsGroupUsers.SetProvider(&dspGroupUsers);
+    for (DataSet *ds : {&cdsGroups, &cdsUsers, &cdsGroupUsers}) ds->SetReadOnly(true);
     cdsDocuments.OnNewRecord = [this](DataSet &ds) {
         auto set = [&ds](const char *f, const QVariant &v) { ds.FieldByName(QLatin1String(f)).SetValue(v); };
         set("DOC_ID", DocumentsConnection().genId(QStringLiteral("DOC_ID")));
@@ -218,7 +222,7 @@ void TDocumentsData::Open() {
     cdsDocuments.Close();
     cdsDocuments.Open();
     // Groups and users are people of the company database, wherever the documents are.
-    for (SqlQuery *q : {&qryGroups, &qryUsers}) q->SetConnection(&DirectConnection());
+    for (SqlQuery *q : {&qryGroups, &qryUsers, &qryGroupUsers}) q->SetConnection(&DirectConnection());
     for (DataSet *ds : {&cdsGroups, &cdsUsers}) {
         ds->Close();
         ds->Open();
@@ -226,7 +230,17 @@ void TDocumentsData::Open() {
 }
 
 void TDocumentsData::Close() {
-    for (DataSet *ds : {&cdsDocuments, &cdsGroups, &cdsUsers}) ds->Close();
+    for (DataSet *ds : {&cdsDocuments, &cdsGroups, &cdsUsers, &cdsGroupUsers}) ds->Close();
+}
+
+void TDocumentsData::OpenGroupUsers() {
+    QString group;
+    if (cdsDocuments.Active() && !cdsDocuments.IsEmpty())
+        group = cdsDocuments.FieldByName(QStringLiteral("GROUPID")).AsString().trimmed();
+    cdsGroupUsers.Close();
+    qryGroupUsers.SetConnection(&DirectConnection());
+    qryGroupUsers.SetParam(QStringLiteral("GROUPID"), group);
+    cdsGroupUsers.Open();
 }
 
 void TDocumentsData::Add() {
@@ -403,7 +417,9 @@ int MoveDocumentsToDocDatabase(DbConnection &company, DbConnection &documents, i
                     highest = std::max(highest, rows.value(0).toLongLong());
                     break;
                 } catch (const DbError &e) {
-                    const int answer = Ask(e.message(), mtError, mbAbort | mbRetry | mbIgnore);
+                    const TMsgDlgButtons buttons = mbAbort | mbRetry | mbIgnore;
+                    const int answer = PutQuestion(MakeMessage(QStringLiteral("Error!"), e.message(), mtError,
+                                                               buttons, DefaultButtonOf(buttons)));
                     if (answer == mrRetry)
                         continue;
                     if (answer == mrAbort)

@@ -67,6 +67,9 @@ public:
     qint64 SizeLimit() const;
 
     void Open();  // the owner's rows by DOC_ID, the group and user lists
+    // The members of the current row's group (none without a group), the users a row's user is
+    // chosen from.
+    void OpenGroupUsers();
     void Close();
     void Add();  // a new row of the owner with the next DOC_ID
     // The file's bytes and names into the current row (in edit). Refused over the size limit with
@@ -83,9 +86,10 @@ public:
     Provider dspDocuments;
     DataSet cdsDocuments{QStringLiteral("cdsDocuments")};
     DataSource dsDocuments;
-    SqlQuery qryGroups, qryUsers;
-    Provider dspGroups, dspUsers;
-    DataSet cdsGroups{QStringLiteral("cdsGroups")}, cdsUsers{QStringLiteral("cdsUsers")};
+    SqlQuery qryGroups, qryUsers, qryGroupUsers;
+    Provider dspGroups, dspUsers, dspGroupUsers;
+    DataSet cdsGroups{QStringLiteral("cdsGroups")}, cdsUsers{QStringLiteral("cdsUsers")},
+        cdsGroupUsers{QStringLiteral("cdsGroupUsers")};
 
 private:
     TDocumentOwner owner_;
