@@ -5,6 +5,7 @@
 #include "platform/office/Csv.h"
 #include "platform/office/Xlsx.h"
 #include "platform/sys/Versions.h"
+#include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
@@ -414,14 +415,36 @@ TUpgradeScriptForm::TUpgradeScriptForm(QWidget *parent) : QDialog(parent) {
         hf->addRow(QString(), b);
     pages->addTab(home, QStringLiteral("Home"));
 
+    DataSet &ds = LoginDataMod->cdsUpgradeScript;
+    const auto scriptGrid = [this](QWidget *page, const char *name) {
+        auto *g = new DataGrid(page);
+        g->setObjectName(QLatin1String(name));
+        g->setDataSource(&dsScripts);
+        g->addColumn(QStringLiteral("ID"), QStringLiteral("ID"));
+        g->addColumn(QStringLiteral("PkgCode"), QStringLiteral("Pkg Code"));
+        g->addColumn(QStringLiteral("Version"), QStringLiteral("Version"));
+        g->columnsChanged();
+        return g;
+    };
+    const auto scriptMemo = [this](QWidget *page, const char *name) {
+        auto *m = new DBMemo(page);
+        m->setObjectName(QLatin1String(name));
+        m->setDataSource(&dsScripts);
+        m->setDataField(QStringLiteral("UpgradeScript"));
+        return m;
+    };
     auto *scripts = new QWidget(pages);
     auto *sv = new QVBoxLayout(scripts);
-    grdScripts = new DataGrid(scripts);
-    grdScripts->setObjectName(QStringLiteral("grdScripts"));
+    grdScripts = scriptGrid(scripts, "grdScripts");
+    grdScripts->setEditable(true);
     sv->addWidget(grdScripts, 1);
+    memScript = scriptMemo(scripts, "memScript");
+    sv->addWidget(memScript, 1);
     auto *bar = new QHBoxLayout;
-    DataSet &ds = LoginDataMod->cdsUpgradeScript;
-    btnAdd = GuardedButton(scripts, "btnAdd", QStringLiteral("Add"), [&ds] { ds.Append(); });
+    btnAdd = GuardedButton(scripts, "btnAdd", QStringLiteral("Add"), [this, &ds] {
+        ds.Append();
+        grdScripts->setFocus();
+    });
     btnDelete = GuardedButton(scripts, "btnDelete", QStringLiteral("Delete"), [&ds] {
         if (!ds.IsEmpty())
             ds.Delete();
@@ -431,6 +454,27 @@ TUpgradeScriptForm::TUpgradeScriptForm(QWidget *parent) : QDialog(parent) {
     bar->addStretch(1);
     sv->addLayout(bar);
     pages->addTab(scripts, QStringLiteral("Script"));
+
+    // The same rows found by their text, each edited in a form beside the list.
+    auto *search = new QWidget(pages);
+    auto *searchLayout = new QHBoxLayout(search);
+    grdSearch = scriptGrid(search, "grdSearch");
+    grdSearch->setFindPanelVisible(true);
+    searchLayout->addWidget(grdSearch, 1);
+    auto *editForm = new QFormLayout;
+    const std::pair<const char *, const char *> keys[] = {
+        {"ID", "ID"}, {"PkgCode", "Pkg Code"}, {"Version", "Version"}};
+    for (const auto &[field, caption] : keys) {
+        auto *e = new DBTextEdit(search);
+        e->setObjectName(QStringLiteral("edtSearch") + QLatin1String(field));
+        e->setDataSource(&dsScripts);
+        e->setDataField(QLatin1String(field));
+        editForm->addRow(QLatin1String(caption), e);
+    }
+    editForm->addRow(QStringLiteral("Script"), scriptMemo(search, "memSearchScript"));
+    searchLayout->addLayout(editForm, 1);
+    pages->addTab(search, QStringLiteral("Search"));
+    dsScripts.OnStateChange = [this](DataSource &) { UpdateScriptButtons(); };
     auto *bottom = new QHBoxLayout;
     btnClose = GuardedButton(this, "btnClose", QStringLiteral("Close"), [this] {
         LoginDataMod->cdsUpgradeScript.Close();
@@ -440,6 +484,9 @@ TUpgradeScriptForm::TUpgradeScriptForm(QWidget *parent) : QDialog(parent) {
     bottom->addWidget(btnClose);
     layout->addLayout(bottom);
 
+    // Enter in a field only ends the field's entry: no button of the screen is pressed by it.
+    for (QPushButton *b : findChildren<QPushButton *>()) b->setAutoDefault(false);
+
     reconnect();
     edtVersion->setText(LoginDataMod->GetUpdateVersion());
     ScriptFile = UpgradeScriptPath();
@@ -447,9 +494,14 @@ TUpgradeScriptForm::TUpgradeScriptForm(QWidget *parent) : QDialog(parent) {
     ds.LoadFromFile(ScriptFile);
     ds.Last();
     dsScripts.SetDataSet(&ds);
-    grdScripts->setDataSource(&dsScripts);
-    grdScripts->createColumnsFromFields();
-    grdScripts->setEditable(true);
+    UpdateScriptButtons();
+}
+
+void TUpgradeScriptForm::UpdateScriptButtons() {
+    const bool editing = LoginDataMod->cdsUpgradeScript.IsEditing();
+    btnSave->setEnabled(editing);
+    btnAdd->setEnabled(!editing);
+    btnDelete->setEnabled(!editing);
 }
 
 TUpgradeScriptForm::~TUpgradeScriptForm() = default;

@@ -77,9 +77,11 @@ public:
     void SaveClick();
     void CreateDocClick();
     void MoveDocClick();
+    // Save only while a script row is being edited or inserted; Add and Delete only while none is.
+    void UpdateScriptButtons();
 
     QLineEdit *edtVersion = nullptr;
-    DataGrid *grdScripts = nullptr;
+    DataGrid *grdScripts = nullptr, *grdSearch = nullptr;
     QPlainTextEdit *memScript = nullptr;
     QPushButton *btnSetVersion = nullptr, *btnUpgrade = nullptr, *btnRestore = nullptr,
                 *btnSystemQuery = nullptr, *btnAdd = nullptr, *btnDelete = nullptr, *btnSave = nullptr,

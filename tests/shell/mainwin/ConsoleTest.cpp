@@ -2,13 +2,18 @@
 // script it writes and the databases it may be pointed at.
 #include "tests/support/session/MainWindowEnv.h"
 
+#include "platform/ui/DataControls.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/SysQueryForm.h"
+#include "shell/core/LoginDat.h"
 #include "shell/core/UserAdmin.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -93,4 +98,57 @@ TEST_F(Console, PointsOnlyAtACompanyOfTheList) {
     console.btnSetDatabase->click();
     EXPECT_TRUE(messages.texts().isEmpty());
     EXPECT_EQ(console.data->CompanyCode(), companyCode);
+}
+
+// The maintenance screen's upgrade scripts: a row added and typed on the search page's form is saved back
+// into Upgrade.cds; Save is live only while a row is being edited, Add and Delete only while none is.
+TEST_F(Console, TheMaintenanceScreenKeepsTheUpgradeScriptsFile) {
+    ASSERT_TRUE(signIn());
+    ScopedMessageAnswerer messages;
+    DataSet &scripts = loginMod->cdsUpgradeScript;
+    const auto field = [&scripts](const char *name) {
+        return scripts.FieldByName(QLatin1String(name)).AsString();
+    };
+    loginMod->CreateUpgradeScriptList();
+    scripts.Append();
+    scripts.FieldByName(QStringLiteral("PkgCode")).SetAsString(QStringLiteral("AC"));
+    scripts.FieldByName(QStringLiteral("Version")).SetAsString(QStringLiteral("7001"));
+    scripts.FieldByName(QStringLiteral("UpgradeScript"))
+        .SetAsString(QStringLiteral("select 1 from rdb$database"));
+    scripts.Post();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(UpgradeScriptPath()).path())) << UpgradeScriptPath().toStdString();
+    scripts.SaveToFile(UpgradeScriptPath());
+    {
+        TUpgradeScriptForm form;
+        form.show();
+        const auto buttons = [&form] {
+            return QString::fromLatin1("%1%2%3")
+                .arg(form.btnAdd->isEnabled())
+                .arg(form.btnDelete->isEnabled())
+                .arg(form.btnSave->isEnabled());
+        };
+        EXPECT_EQ(buttons(), QStringLiteral("110"));
+        form.btnAdd->click();
+        EXPECT_EQ(buttons(), QStringLiteral("001"));
+        const auto type = [&form](const char *name, const QString &text) {
+            auto *edit = form.findChild<DBTextEdit *>(QLatin1String(name));
+            ASSERT_TRUE(edit) << name;
+            edit->setFocus();
+            QTest::keyClicks(edit, text);
+            QTest::keyClick(edit, Qt::Key_Return);
+        };
+        type("edtSearchPkgCode", QStringLiteral("IV"));
+        type("edtSearchVersion", QStringLiteral("7002"));
+        form.btnSave->click();
+        EXPECT_EQ(buttons(), QStringLiteral("110"));
+        form.btnClose->click();
+    }
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    scripts.Close();
+    scripts.LoadFromFile(UpgradeScriptPath());
+    ASSERT_EQ(scripts.RecordCount(), 2);
+    scripts.Last();
+    EXPECT_EQ(field("PkgCode"), QStringLiteral("IV"));
+    EXPECT_EQ(field("Version"), QStringLiteral("7002"));
+    EXPECT_EQ(field("ID"), QStringLiteral("2"));
 }
