@@ -127,21 +127,23 @@ void TCompanyForm::BuildControls() {
     cbBaseCurrency = new QComboBox(p1);
     for (const WizardCurrency &c : WizardCurrencies)
         cbBaseCurrency->addItem(c.code + QStringLiteral(" - ") + c.name, c.code);
-    f1->addRow(QStringLiteral("Company Code:"), edtCompanyCode);
-    f1->addRow(QStringLiteral("Company Name:"), edtCompanyName);
-    f1->addRow(QStringLiteral("Address:"), edtAddress1);
+    edtCompanyCode->setToolTip(QStringLiteral("Enter a code for your company (Max 5 characters)"));
+    f1->addRow(new QLabel(QStringLiteral("Company Details"), p1));
+    f1->addRow(QStringLiteral("Code *"), edtCompanyCode);
+    f1->addRow(QStringLiteral("Name *"), edtCompanyName);
+    f1->addRow(QStringLiteral("Address"), edtAddress1);
     f1->addRow(QString(), edtAddress2);
     f1->addRow(QString(), edtAddress3);
-    f1->addRow(QStringLiteral("City:"), edtCity);
-    f1->addRow(QStringLiteral("State:"), edtState);
-    f1->addRow(QStringLiteral("Country:"), edtCountry);
-    f1->addRow(QStringLiteral("Postal Code:"), edtPostalCode);
-    f1->addRow(QStringLiteral("Telephone:"), edtTelephone1);
+    f1->addRow(QStringLiteral("City"), edtCity);
+    f1->addRow(QStringLiteral("State"), edtState);
+    f1->addRow(QStringLiteral("Country"), edtCountry);
+    f1->addRow(QStringLiteral("Postal Code"), edtPostalCode);
+    f1->addRow(QStringLiteral("Telephone"), edtTelephone1);
     f1->addRow(QString(), edtTelephone2);
-    f1->addRow(QStringLiteral("Fax:"), edtFacsimile);
-    f1->addRow(QStringLiteral("Email:"), edtEmail);
-    f1->addRow(QStringLiteral("Website:"), edtWebsite);
-    f1->addRow(QStringLiteral("Base Currency:"), cbBaseCurrency);
+    f1->addRow(QStringLiteral("Fax"), edtFacsimile);
+    f1->addRow(QStringLiteral("E-mail *"), edtEmail);
+    f1->addRow(QStringLiteral("Website"), edtWebsite);
+    f1->addRow(QStringLiteral("Base Currency"), cbBaseCurrency);
     pcMain->addWidget(p1);
 
     // 2 financial year
