@@ -4346,9 +4346,9 @@ BEGIN
 END^
 
 /* Rebuilds the opening stock from the products' opening quantities (I_PRODLOC.LPKGOSTOCK) and opening
-   costs (LPKGOCOST): one opening row per product and location on the day before year 1 begins, and the
-   inventory accounts' openings of year 1 become the value of those rows. The stock columns follow the rows
-   through the stock trigger. */
+   costs (LPKGOCOST): one opening row per product and location on the day before year 1 begins. The stock
+   columns follow the rows through the stock trigger. The inventory accounts' openings stay what the
+   opening entries post: a value written here without an entry would unbalance the opening figures. */
 CREATE PROCEDURE PROC_INSERTOPENING
 AS
 DECLARE VARIABLE Y INTEGER;
@@ -4358,9 +4358,6 @@ DECLARE VARIABLE P INTEGER;
 DECLARE VARIABLE L INTEGER;
 DECLARE VARIABLE Q DOUBLE PRECISION;
 DECLARE VARIABLE PR DOUBLE PRECISION;
-DECLARE VARIABLE DEFIAC VARCHAR(8);
-DECLARE VARIABLE IAC VARCHAR(8);
-DECLARE VARIABLE V DOUBLE PRECISION;
 BEGIN
   UPDATE I_TRANSPROD SET QUANTITY = 0, PRICE = 0, AVGCOST = 0 WHERE TRAN_CODE = 0;
   SELECT START_YEAR, START_MONTH FROM FINYEAR WHERE FIN_YR_CODE = 1 INTO :Y, :M;
@@ -4372,20 +4369,6 @@ BEGIN
       INTO :P, :L, :Q, :PR
   DO
     EXECUTE PROCEDURE PROC_UPDATETRANSPROD(:P, 0, 0, 0, :L, :ODATE, 0, :Q, :PR, '', CURRENT_TIMESTAMP);
-
-  SELECT FIRST 1 IAC_CODE FROM I_SETTINGS INTO :DEFIAC;
-  FOR SELECT COALESCE(R.IAC_CODE, :DEFIAC), SUM(COALESCE(T.QUANTITY, 0) * COALESCE(T.AVGCOST, 0))
-      FROM I_TRANSPROD T JOIN I_PRODUCT R ON R.PRODKEY = T.PRODKEY
-      WHERE T.TRAN_CODE = 0
-      GROUP BY 1
-      INTO :IAC, :V
-  DO
-    IF (IAC IS NOT NULL) THEN
-    BEGIN
-      UPDATE ACBALANCE SET OP_AMOUNT = :V WHERE AC_CODE = :IAC AND FIN_YR_CODE = 1;
-      IF (ROW_COUNT = 0) THEN
-        INSERT INTO ACBALANCE (FIN_YR_CODE, AC_CODE, OP_AMOUNT) VALUES (1, :IAC, :V);
-    END
 END^
 
 /* The stock columns of every product and location, the cost and the last prices, read again from the

@@ -102,6 +102,8 @@ const QList<Change> &changes() {
           scheduleGroup(2, 1, "Current Liabilities", "2105")}},
         // A sales line of the profit statement as the ledger takes it.
         {"1030", "IV", {"VI_I_PROFITSTATEMENT"}, {}},
+        // The opening stock rebuild leaves the inventory accounts' openings to the opening entries.
+        {"1040", "IV", {"PROC_INSERTOPENING"}, {}},
     };
     return list;
 }

@@ -271,7 +271,7 @@ TEST_F(StockRebuildTest, ARangeThatEndsBeforeItStartsDoesNothing) {
     expectSame(ledger, rows(db, kStockLedger), "stock ledger");
 }
 
-TEST_F(StockRebuildTest, OpeningStockIsRebuiltFromTheProductsAndValuesTheInventoryAccount) {
+TEST_F(StockRebuildTest, OpeningStockIsRebuiltFromTheProductsAndLeavesTheInventoryAccountToItsEntries) {
     const int a = addProduct(QStringLiteral("A1"), 0, 4);
     exec(
         QStringLiteral("INSERT INTO I_PRODLOC (PRODKEY, LOCKEY, LPKGOSTOCK, LPKGSTOCK) VALUES (:P, 1, 5, 0)"),
@@ -279,10 +279,16 @@ TEST_F(StockRebuildTest, OpeningStockIsRebuiltFromTheProductsAndValuesTheInvento
     exec(QStringLiteral("UPDATE I_PRODUCT SET LPKGOCOST = 4 WHERE PRODKEY = :P"), {{"P", a}});
     rebuild::InsertOpeningStock(db);
     EXPECT_DOUBLE_EQ(stockAt(a, Loc1), 5);
+    EXPECT_DOUBLE_EQ(num(QStringLiteral("SELECT SUM(QUANTITY * AVGCOST) FROM I_TRANSPROD WHERE TRAN_CODE = 0 "
+                                        "AND PRODKEY = :P"),
+                         {{"P", a}}),
+                     20);
+    // no opening entry of the inventory account: its opening stays nothing
     EXPECT_DOUBLE_EQ(
-        num(QStringLiteral("SELECT OP_AMOUNT FROM ACBALANCE WHERE FIN_YR_CODE = 1 AND AC_CODE = :A"),
+        num(QStringLiteral("SELECT COALESCE(SUM(OP_AMOUNT), 0) FROM ACBALANCE WHERE FIN_YR_CODE = 1 AND "
+                           "AC_CODE = :A"),
             {{"A", Inventory}}),
-        20);
+        0);
 }
 
 TEST_F(StockRebuildTest, WithoutInventoryPostingsARecalculationTakesTheAdjustmentsOutOfTheLedger) {

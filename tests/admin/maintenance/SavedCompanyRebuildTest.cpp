@@ -2,10 +2,13 @@
 // paths: vouchers of the voucher save sequence in the base currency and in dollars at rates other than 1,
 // their allocations made in their saves (partial, across currencies, a settlement in the item's currency
 // with a base residue, one taken back, one of a voucher cancelled after) with the exchange-difference
-// journals the saves write, and stock documents of every family posted as their saves post them. Each
-// rebuild is run on the figures as kept (nothing may move) and again after its tables were scrambled.
+// journals the saves write, opening stock saved as the opening-stock screen saves it, and stock documents
+// of every family posted as their saves post them. Each rebuild is run as the maintenance screens run it
+// (the stock one with the opening stock in the first period of year 1) on the figures as kept (nothing
+// may move) and again after its tables were scrambled.
 
 #include "admin/maintenance/BalanceRebuild.h"
+#include "inventory/core/I_InvOpStockData.h"
 #include "tests/inventory/core/dm/IvModuleFixture.h"
 
 #include "accounts/documents/AllocRows.h"
@@ -89,6 +92,22 @@ protected:
                 EXPECT_EQ(text(a[i]), text(b[i]))
                     << it.key().toStdString() << " after " << after << ", row " << i;
         }
+    }
+
+    // Opening stock typed into the opening-stock screen's table (quantities at the store, the cost) and
+    // saved.
+    void openingStock(const QList<std::tuple<QString, double, double>> &products) {
+        TI_OpStockData op;
+        op.Open();
+        op.BuildEditTable();
+        for (const auto &[code, qty, cost] : products) {
+            ASSERT_TRUE(op.Edit.Locate(QStringLiteral("Code"), code)) << code.toStdString();
+            op.Edit.Edit();
+            op.Edit.FieldByName(QStringLiteral("Cost")).SetAsFloat(cost);
+            op.Edit.FieldByName(op.LocationColumns().first()).SetAsFloat(qty);
+            op.Edit.Post();
+        }
+        EXPECT_EQ(op.Save(), products.size());
     }
 
     struct Allocation {
@@ -205,8 +224,8 @@ protected:
 TEST_F(SavedCompanyRebuildTest, EveryRebuildGivesBackWhatTheSavesKept) {
     exec(QStringLiteral("UPDATE CURRENCY SET CONV_FACTOR = 3.6725 WHERE CURRENCY_CODE = 'USD'"));
     const int a = addProduct(QStringLiteral("A")), b = addProduct(QStringLiteral("B"));
-    opening(a, Loc1, 40, 10);
-    opening(b, Loc1, 30, 4);
+    exec(QStringLiteral("UPDATE I_PRODUCT SET ISACTIVE = 1"));
+    openingStock({{QStringLiteral("A"), 40, 10}, {QStringLiteral("B"), 30, 4}});
     const QDate jan(2026, 1, 15), feb(2026, 2, 10), mar(2026, 3, 5);
 
     // The stock documents of every family, some in dollars.
@@ -322,7 +341,11 @@ TEST_F(SavedCompanyRebuildTest, EveryRebuildGivesBackWhatTheSavesKept) {
     // Stock, costs and the inventory postings, period by period as the screen runs it.
     const auto stockRebuild = [&] {
         for (const rebuild::RebuildYear &year : rebuild::OpenYears(db))
-            for (const rebuild::RebuildPeriod &p : year.periods) rebuild::RecalcStock(db, p.start, p.end);
+            for (const rebuild::RebuildPeriod &p : year.periods) {
+                if (year.code == 1 && p.period == 1)
+                    rebuild::InsertOpeningStock(db);
+                rebuild::RecalcStock(db, p.start, p.end);
+            }
         rebuild::RecalcProducts(db);
     };
     stockRebuild();
