@@ -2,9 +2,14 @@
 
 #include "platform/ui/DataControls.h"
 
+#include <QFormLayout>
+#include <QHash>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -41,7 +46,60 @@ bool takesFocus(QWidget *w, QWidget *root, FocusStep step) {
     return true;
 }
 
+void rankLayout(QLayout *layout, QHash<const QWidget *, int> &rank);
+
+void rankItem(QLayoutItem *item, QHash<const QWidget *, int> &rank) {
+    if (!item)
+        return;
+    if (QWidget *w = item->widget()) {
+        rank.insert(w, int(rank.size()));
+        if (w->layout())
+            rankLayout(w->layout(), rank);
+    } else if (QLayout *l = item->layout()) {
+        rankLayout(l, rank);
+    }
+}
+
+void rankLayout(QLayout *layout, QHash<const QWidget *, int> &rank) {
+    if (auto *form = qobject_cast<QFormLayout *>(layout)) {
+        for (int row = 0; row < form->rowCount(); ++row)
+            for (QFormLayout::ItemRole role :
+                 {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole})
+                rankItem(form->itemAt(row, role), rank);
+        return;
+    }
+    for (int i = 0; i < layout->count(); ++i) rankItem(layout->itemAt(i), rank);
+}
+
 }  // namespace
+
+QList<QWidget *> FocusControlsByLayout(QWidget *root) {
+    QList<QWidget *> controls;
+    if (!root)
+        return controls;
+    QHash<const QWidget *, int> rank;
+    if (root->layout())
+        rankLayout(root->layout(), rank);
+    const auto rankOf = [&](const QWidget *w) {
+        for (; w && w != root; w = w->parentWidget())
+            if (const auto it = rank.constFind(w); it != rank.constEnd())
+                return *it;
+        return INT_MAX;
+    };
+    for (QWidget *w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain())
+        if (within(w, root) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            controls << w;
+    std::stable_sort(controls.begin(), controls.end(),
+                     [&](const QWidget *a, const QWidget *b) { return rankOf(a) < rankOf(b); });
+    return controls;
+}
+
+void ChainFocusAfter(QWidget *anchor, const QList<QWidget *> &controls) {
+    for (QWidget *w : controls) {
+        QWidget::setTabOrder(anchor, w);
+        anchor = w;
+    }
+}
 
 QWidget *NextFocusTarget(QWidget *from, QWidget *root, bool forward, FocusStep step) {
     if (!from || !root)

@@ -5,9 +5,19 @@
 // controls and bound editors that are read-only; the controls of a page control's page in view are
 // stops of their own. Main thread only.
 
+#include <QList>
+
 class QWidget;
 
 enum class FocusStep { Tab, Enter };
 
 // The control after (or, backwards, before) from within root; nullptr when there is none.
 QWidget *NextFocusTarget(QWidget *from, QWidget *root, bool forward, FocusStep step);
+
+// The controls below root that take the focus themselves (a combo passes it to its line), in the reading
+// order of root's layouts: the items of a box layout in turn, the rows of a form layout top to bottom
+// (caption, then field), a control's own layout after the control; controls no layout holds follow in
+// their tab order.
+QList<QWidget *> FocusControlsByLayout(QWidget *root);
+// Puts the controls in the tab order one after the other, the first right after anchor.
+void ChainFocusAfter(QWidget *anchor, const QList<QWidget *> &controls);

@@ -10,12 +10,14 @@
 #include "inventory/core/InventoryServices.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
 #include "shell/UMPassword.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFontComboBox>
@@ -143,6 +145,7 @@ TI_BaseTransForm::TI_BaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     l3->addRow(QString(), cxCbTaxInclusive);
     HeaderLayout->addWidget(cxgrpHD3);
     main->addWidget(cxgrpTransH);
+    sharedHeaderControls_ = FocusControlsByLayout(cxgrpTransH);
 
     // ---- pages
     cxpgTrans = named(new QTabWidget(pnlTrans), "cxpgTrans");
@@ -427,6 +430,20 @@ void TI_BaseTransForm::dsDetEntryDataChange(Field *) {
 void TI_BaseTransForm::FormCreate() {
     // the master's positioning is not wanted for documents
     cxpgTrans->setCurrentIndex(0);
+    // The document's own header fields, made after the pages, follow the header's shared ones in the
+    // order of their rows, before the lines; its command buttons (Enter presses them) keep their place.
+    // A control the tab order leaves out (the hidden tax switch) cannot lead them.
+    QList<QWidget *> own = FocusControlsByLayout(cxgrpTransH);
+    own.removeIf([this](QWidget *w) {
+        const auto *b = qobject_cast<QAbstractButton *>(w);
+        return sharedHeaderControls_.contains(w) || (b && !b->isCheckable());
+    });
+    QWidget *lead = nullptr;
+    for (QWidget *w : std::as_const(sharedHeaderControls_))
+        if (w->focusPolicy() & Qt::TabFocus)
+            lead = w;
+    if (lead)
+        ChainFocusAfter(lead, own);
     if (DataSet &currencies = dmAccounts->cdsCurrencyL; dsCurrencyL.GetDataSet() == nullptr)
         dsCurrencyL.SetDataSet(&currencies);
     // Barcode lines go to the settings' location, else the first location of the list.

@@ -195,4 +195,5 @@ private:
     std::optional<TIvEditStart> editStart_;
     bool FUpdating = false;
     bool closed_ = false;
+    QList<QWidget *> sharedHeaderControls_;  // the header's controls the base makes, in tab order
 };

@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -147,6 +148,14 @@ void clickCell(DataGrid *grid, int row, const QString &field) {
     const QModelIndex index = grid->model()->index(row, column);
     grid->view()->scrollTo(index);
     ASSERT_NO_FATAL_FAILURE(click(grid->view()->viewport(), grid->view()->visualRect(index).center()));
+}
+
+// A click on the tab of a page.
+void clickTab(QTabWidget *tabs, QWidget *page) {
+    const int index = tabs->indexOf(page);
+    ASSERT_GE(index, 0);
+    ASSERT_NO_FATAL_FAILURE(click(tabs->tabBar(), tabs->tabBar()->tabRect(index).center()));
+    ASSERT_EQ(tabs->currentWidget(), page);
 }
 
 // The view row whose cell of the field shows text, -1 for none.
@@ -393,6 +402,12 @@ protected:
                       {{QStringLiteral("P"), prodKey}, {QStringLiteral("L"), locKey}})
             .toDouble();
     }
+    // An account's balance in the ledger, debit positive.
+    double balanceOf(const QString &account) {
+        return scalar(QStringLiteral("SELECT COALESCE(SUM(NET_AMOUNT), 0) FROM VI_LEDGER WHERE AC_CODE = :A"),
+                      {{QStringLiteral("A"), account}})
+            .toDouble();
+    }
     // Presses Enter from the header into the lines and types a line's values, field after field; the
     // fields not named are passed with Enter as they are offered. The keyboard ends on the last value.
     void enterLine(DataGrid *grid, const QList<std::pair<const char *, const char *>> &values) {
@@ -626,5 +641,47 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         expectPrinted(printedText(grv, QStringLiteral("grv")),
                       {QStringLiteral("WID-0001 WIDGET 10 DOZEN 48.000 480.000")});
         closeByKeys(grv);
+    }
+
+    // ---- the purchase: the goods received invoiced by the supplier, his freight on top
+    {
+        auto *pch = open<TI_PurchaseForm>(QStringLiteral("IV"), 20209002);
+        ASSERT_TRUE(pch);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(newDocumentFor(pch, supplier));
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Return, pch->edtInvNo));  // the supplier's invoice
+        type(QStringLiteral("AS-7001"));
+        ASSERT_NO_FATAL_FAILURE(
+            download(pch->cxbtnGRVDwnld, QStringLiteral("GRVDwnloadForm"), {QStringLiteral("10")}));
+        ASSERT_NO_FATAL_FAILURE(clickTab(pch->cxpgTrans, pch->cxtbsChargesEntry));
+        ASSERT_NO_FATAL_FAILURE(click(pch->cxbtnAdd));
+        ASSERT_NO_FATAL_FAILURE(
+            enterLine(pch->cxgrdChargesEntry, {{"CHARGEKEY", "Freight"}, {"AMOUNT", "24"}}));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        // Item total, net, charges, total; the tax, the charges' share of the items' cost, the supplier's
+        // due.
+        EXPECT_EQ(totals(pch), "480.000 480.000 24.000 552.000");
+        EXPECT_EQ(pch->edtTax->text(), QStringLiteral("48.000"));
+        EXPECT_EQ(pch->edtCostFactor->text(), QStringLiteral("1.0500"));  // (480 + 24) / 480
+        EXPECT_EQ(pch->edtPayable->text(), QStringLiteral("528.000"));
+        // The goods were in the store already; the piece now costs (480 + 24) / 120.
+        EXPECT_DOUBLE_EQ(stockAt(1), 120);
+        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT LPKGCOST FROM I_PRODUCT WHERE PRODKEY = :P"),
+                                {{QStringLiteral("P"), prodKey}})
+                             .toDouble(),
+                         4.2);
+        // The books: the supplier is owed the goods and the tax, the freight is owed to the carrier.
+        EXPECT_DOUBLE_EQ(balanceOf(supplier), -528);
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("12040001")), 504);  // stock
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("12070003")), 48);   // tax paid
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("51020001")), -24);  // freight
+        // The supplier's bill: his charges (none), the tax, what he is owed.
+        expectPrinted(printedText(pch, QStringLiteral("pch")),
+                      {QStringLiteral("PURCHASE"), QStringLiteral("WID-0001 WIDGET 10 DOZEN 48.000 480.000"),
+                       QStringLiteral("Total 480.000"), QStringLiteral("Other Charges 0.000"),
+                       QStringLiteral("Tax 48.000"), QStringLiteral("Net Amount 528.000"),
+                       QStringLiteral("BHD Five Hundred Twenty Eight Only.")});
+        closeByKeys(pch);
     }
 }

@@ -431,3 +431,31 @@ TEST_F(PurchaseFlowTest, TheUnitCellTakesTypingOffersTheFamilyOpensOnF4AndGoesOn
     iv().cdsPchMas.Cancel();
     iv().cdsPchMas.CancelUpdates();
 }
+
+// Enter from a new document's date goes through the header, the document's own fields (made after the
+// lines) in the order of their rows, and only then into the lines: the supplier's invoice number a
+// purchase needs is typed on the way.
+TEST_F(PurchaseFlowTest, EnterReachesTheDocumentsOwnHeaderFieldsBeforeTheLines) {
+    using namespace keyentry;
+    const auto stopsOf = [this](TI_BaseTransForm *form) {
+        form->btnNew->click();
+        QApplication::processEvents();
+        QStringList stops{focusedField(form->cxgrdProdEntry)};
+        while (!stops.last().startsWith(QLatin1String("grid:")) && stops.size() < 30) {
+            if (stops.last() == QLatin1String("cxdbbtnAcCodeH"))
+                typeText(Supplier);
+            press(Qt::Key_Return);
+            stops << focusedField(form->cxgrdProdEntry);
+        }
+        form->Header().Cancel();
+        return stops.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(
+        stopsOf(show<TI_PurchaseForm>()),
+        "cxdbeVchDate cxdbbtnAcCodeH cxdbtxtNarr rgTranType edtInvNo edtInvDate edtConsNo cxDBRadioGroup1 "
+        "edtRefNo edtRefDate edtCrDays edtDueDate edtGRVDate grid:PRODCODE");
+    EXPECT_EQ(
+        stopsOf(show<TI_PchReturnForm>()),
+        "cxdbeVchDate cxdbbtnAcCodeH cxdbtxtNarr cmbPurchase cxDBRadioGroup1 edtCrDays edtDueDate edtRefNo "
+        "grid:PRODCODE");
+}

@@ -4,7 +4,11 @@
 #include "platform/ui/WaitWindow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -175,4 +179,56 @@ TEST(FocusChain, PagesFieldsAreStopsAndTheirTabsOnlyForTab) {
     };
     EXPECT_EQ(walk(FocusStep::Enter), "page0 after");
     EXPECT_EQ(walk(FocusStep::Tab), "tabs page0 after");
+}
+
+// A header of two boxes whose screen adds a field to each box after the lines below the header were made:
+// chained after the header's first fields in the order of their rows, Enter and Tab reach them before the
+// lines.
+TEST(FocusChain, FieldsAddedLaterTakeTheirRowsPlaceBeforeWhatFollowsTheHeader) {
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *header = new QWidget(&window);
+    auto *boxes = new QHBoxLayout(header);
+    QFormLayout *rows[2];
+    for (QFormLayout *&r : rows) {
+        auto *box = new QGroupBox(header);
+        r = new QFormLayout(box);
+        boxes->addWidget(box);
+    }
+    const auto field = [&](QWidget *w, const char *name, int box, int row = -1) {
+        w->setObjectName(QLatin1String(name));
+        w->setParent(header);
+        rows[box]->insertRow(row, QLatin1String(name), w);
+        return w;
+    };
+    field(new QLineEdit, "date", 0);
+    field(new QLineEdit, "party", 1);
+    auto *currency = new QComboBox;  // a field whose line passes the focus on
+    currency->setEditable(true);
+    field(currency, "currency", 1);
+    const QList<QWidget *> first = FocusControlsByLayout(header);
+    auto *lines = new QLineEdit(&window);
+    lines->setObjectName(QStringLiteral("lines"));
+    layout->addWidget(header);
+    layout->addWidget(lines);
+    // The document's own fields, made after the lines: one under the date, one between party and currency.
+    field(new QLineEdit, "invoice", 0);
+    field(new QLineEdit, "reference", 1, 1);
+    window.show();
+    const auto walk = [&](FocusStep step) {
+        QStringList stops;
+        QWidget *first = header->findChild<QLineEdit *>(QStringLiteral("date"));
+        QWidget *w = first;
+        while ((w = NextFocusTarget(w, &window, true, step)) && w != first && stops.size() < 8)
+            stops << w->objectName();
+        return stops.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(walk(FocusStep::Enter), "party currency lines invoice reference");  // as made
+    QList<QWidget *> added = FocusControlsByLayout(header);
+    added.removeIf([&](QWidget *w) { return first.contains(w); });
+    ASSERT_EQ(added.size(), 2);
+    EXPECT_EQ(added[0]->objectName(), QLatin1String("invoice"));  // box 1 before box 2
+    ChainFocusAfter(first.last(), added);
+    for (FocusStep step : {FocusStep::Enter, FocusStep::Tab})
+        EXPECT_EQ(walk(step), "party currency invoice reference lines");
 }
