@@ -89,7 +89,7 @@ QList<DayBookRow> TDayBookForm::readRows() {
 void TDayBookForm::cxbtnExecuteClick() {
     cxbtnExecute->setEnabled(false);
     lastOutputFile.clear();
-    const bool ok = RunGuarded([this] {
+    RunGuarded([this] {
         QList<DayBookRow> rows;
         {
             WaitCursor wait;
@@ -108,8 +108,8 @@ void TDayBookForm::cxbtnExecuteClick() {
         if (isFileDevice(rptDayBook.deviceType))
             lastOutputFile = rptDayBook.textFileName;
     });
-    // After a database error the button stays off until the screen is opened again.
-    cxbtnExecute->setEnabled(ok);
+    // Also after a database error: the user can print again.
+    cxbtnExecute->setEnabled(true);
 }
 
 void TDayBookForm::btnExportClick() {

@@ -130,12 +130,12 @@ void TRegisterRptForm::PrintRegister() {
 
 void TRegisterRptForm::btnPrintClick() {
     btnPrint->setEnabled(false);
-    const bool ok = RunGuarded([this] {
+    RunGuarded([this] {
         BuildRegister();
         PrintRegister();
     });
-    // After a database error Print stays off until the screen is opened again.
-    btnPrint->setEnabled(ok);
+    // Also after a database error: the user can print again.
+    btnPrint->setEnabled(true);
 }
 
 void TRegisterRptForm::btnExportClick() {

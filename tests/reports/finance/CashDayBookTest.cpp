@@ -2,6 +2,7 @@
 // balance of the same postings.
 #include "tests/reports/finance/FinanceFixture.h"
 
+#include "platform/db/Database.h"
 #include "platform/sys/Workstation.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
@@ -185,6 +186,17 @@ TEST_F(CashDayBookTest, DayBookScreenPrintsAndExports) {
     EXPECT_EQ(form.cxToDate->date(), QDate::currentDate());
     form.cxFromDate->setDate(QDate(2027, 1, 1));
     form.cxToDate->setDate(QDate(2027, 12, 31));
+    {
+        // A database error is shown, nothing is printed, and Print can be pressed again.
+        ScopedMessageAnswerer answers;
+        DbFaults::failNextExecuteOf(QStringLiteral("FROM TRANHEAD H"), 1, QStringLiteral("connection lost"));
+        form.cxbtnExecute->click();
+        DbFaults::clear();
+        ASSERT_EQ(answers.messages().size(), 1);
+        EXPECT_EQ(answers.messages().first().type, mtError);
+        EXPECT_EQ(tabs->count(), 0);
+        EXPECT_TRUE(form.cxbtnExecute->isEnabled());
+    }
     form.cxbtnExecute->click();
     EXPECT_TRUE(form.cxbtnExecute->isEnabled());
     EXPECT_FALSE(form.lastSinglePage);

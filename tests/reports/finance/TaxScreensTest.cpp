@@ -207,6 +207,16 @@ TEST_F(TaxScreensTest, RegisterPrintsTheChosenTypeWithItsLayout) {
     ASSERT_GE(payment, 0);
     form.cxgrdTransList->selectRow(payment);
     february(form.cxdeTfrmDate, form.cxdeTToDate);
+    {
+        // A database error is shown and Print can be pressed again.
+        ScopedMessageAnswerer answers;
+        DbFaults::failNextExecuteOf(QStringLiteral("VI_LEDGER"), 1, QStringLiteral("connection lost"));
+        form.btnPrint->click();
+        DbFaults::clear();
+        ASSERT_EQ(answers.messages().size(), 1);
+        EXPECT_EQ(answers.messages().first().type, mtError);
+        EXPECT_TRUE(form.btnPrint->isEnabled());
+    }
     form.rptRegister.deviceType = QStringLiteral("PDF");
     form.btnPrint->click();
     EXPECT_TRUE(form.btnPrint->isEnabled());
