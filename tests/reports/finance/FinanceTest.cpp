@@ -367,6 +367,12 @@ TEST_F(LedgerScreenTest, RefreshKeepsTheRetainedEarningsFigure) {
     EXPECT_EQ(retained(), std::pair(100.0, 0.0));
     ledger.cxBtnRefresh->click();
     EXPECT_EQ(retained(), std::pair(100.0, 0.0));
+    // With MOLVO_SCREENSHOT_DIR=<folder>: the screen after the refresh as a picture.
+    if (const QString shots = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        ledger.cdsAcList.SetFiltered(true);
+        ledger.resize(1366, 768);
+        ledger.grab().save(shots + QStringLiteral("/ledger_screen.png"));
+    }
 }
 
 TEST_F(LedgerScreenTest, ToDateOutsideTheYearIsRefused) {
