@@ -29,25 +29,30 @@ const QString QuickViewOtherYearMessage =
 
 namespace {
 
-const std::pair<const char *, const char *> kCard[] = {{"AC_CODE", "A/c Code"},
-                                                       {"AC_NAME", "A/c Name"},
-                                                       {"CONTACT_PERSON", "Contact Person"},
-                                                       {"ADDRESS1", "Address 1"},
-                                                       {"ADDRESS2", "Address 2"},
-                                                       {"ADDRESS3", "Address 3"},
-                                                       {"CITY", "City"},
-                                                       {"STATE", "State"},
-                                                       {"COUNTRY", "Country"},
-                                                       {"POSTAL_CODE", "Postal Code"},
-                                                       {"TELEPHONE1", "Tel  1"},
-                                                       {"TELEPHONE2", "Tel  2"},
-                                                       {"FACSIMILE", "Facsimile"},
-                                                       {"EMAIL", "E-mail"},
-                                                       {"DEFA_CURRENCY", "Currency"},
-                                                       {"CR_PERIOD", "Credit Period"},
-                                                       {"BANK", "Bank"},
-                                                       {"AC_NO", "A/c No"},
-                                                       {"CLIMIT", "Cr.Limit"}};
+// The card's fields: the account at the top, then the groups "Location", "Communication" and "Payments".
+struct CardField {
+    const char *field, *caption;
+    int group;  // 0 the top, 1 "Location", 2 "Communication", 3 "Payments"
+};
+const CardField kCard[] = {{"AC_CODE", "A/c Code", 0},
+                           {"AC_NAME", "A/c Name", 0},
+                           {"CONTACT_PERSON", "Contact Person", 0},
+                           {"ADDRESS1", "Address 1", 1},
+                           {"ADDRESS2", "Address 2", 1},
+                           {"ADDRESS3", "Address 3", 1},
+                           {"CITY", "City", 1},
+                           {"STATE", "State", 1},
+                           {"COUNTRY", "Country", 1},
+                           {"POSTAL_CODE", "Postal Code", 1},
+                           {"TELEPHONE1", "Tel  1", 2},
+                           {"TELEPHONE2", "Tel  2", 2},
+                           {"FACSIMILE", "Facsimile", 2},
+                           {"EMAIL", "E-mail", 2},
+                           {"DEFA_CURRENCY", "Currency", 3},
+                           {"CR_PERIOD", "Credit Period", 3},
+                           {"BANK", "Bank", 3},
+                           {"AC_NO", "A/c No", 3},
+                           {"CLIMIT", "Cr.Limit", 3}};
 
 }  // namespace
 
@@ -124,15 +129,22 @@ void TQuickViewForm::buildPage(Page &p, const QString &title, bool withBalance) 
     // Details.
     auto *details = new QWidget;
     auto *dl = new QVBoxLayout(details);
-    auto *form = new QFormLayout;
-    for (const auto &[field, caption] : kCard) {
-        auto *edit = new QLineEdit(details);
-        edit->setReadOnly(true);
-        edit->setObjectName(QString::fromLatin1(field));
-        form->addRow(QString::fromLatin1(caption), edit);
-        p.card.append({QString::fromLatin1(field), edit});
+    QFormLayout *forms[4] = {new QFormLayout, nullptr, nullptr, nullptr};
+    dl->addLayout(forms[0]);
+    auto *groups = new QHBoxLayout;
+    for (const char *title : {"Location", "Communication", "Payments"}) {
+        auto *box = new QGroupBox(QString::fromLatin1(title), details);
+        forms[groups->count() + 1] = new QFormLayout(box);
+        groups->addWidget(box, 1, Qt::AlignTop);
     }
-    dl->addLayout(form);
+    dl->addLayout(groups);
+    for (const CardField &c : kCard) {
+        auto *edit = new QLineEdit(forms[c.group]->parentWidget());
+        edit->setReadOnly(true);
+        edit->setObjectName(QString::fromLatin1(c.field));
+        forms[c.group]->addRow(QString::fromLatin1(c.caption), edit);
+        p.card.append({QString::fromLatin1(c.field), edit});
+    }
     if (withBalance) {
         p.balance = new QLabel(details);
         p.balance->setObjectName(QStringLiteral("lblCurrentBalance"));

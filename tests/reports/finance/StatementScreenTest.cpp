@@ -137,6 +137,11 @@ TEST_F(StatementScreenTest, QuickViewWalksItsPages) {
     q.cxBtnForward->click();
     EXPECT_EQ(q.Cust.sub->currentIndex(), 1);
     EXPECT_FALSE(q.Cust.balance->text().isEmpty());
+    // With MOLVO_SCREENSHOT_DIR=<folder>: the party's card as a picture.
+    if (const QString shots = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        q.resize(1366, 768);
+        q.grab().save(shots + "/quick_view_details.png");
+    }
     q.cxBtnForward->click();
     EXPECT_EQ(q.Cust.header->text(), "CUSTOMER A");
     EXPECT_GT(q.cdsPartyTrans.RecordCount(), 0);
