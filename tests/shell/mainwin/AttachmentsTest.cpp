@@ -195,6 +195,17 @@ TEST_F(Attachments, TheUserOfARowIsChosenFromTheMembersOfItsGroup) {
             QStringList items;
             if (auto *editor = g->view()->findChild<QComboBox *>())
                 for (int i = 0; i < editor->count(); ++i) items << editor->itemText(i);
+            if (auto *editor = g->view()->findChild<QComboBox *>();
+                editor && group == QLatin1String("STORE") &&
+                qEnvironmentVariableIsSet("MOLVO_SCREENSHOT_DIR")) {
+                f.resize(1000, 500);
+                f.show();  // the answered editor is not shown of its own
+                f.raise();
+                settle(300);
+                editor->showPopup();
+                picture(f, QStringLiteral("attachments_group_users.png"));
+                editor->hidePopup();
+            }
             g->closeCellEditor();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed editor goes
             return items;

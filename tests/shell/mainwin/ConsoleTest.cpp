@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -141,6 +142,10 @@ TEST_F(Console, TheMaintenanceScreenKeepsTheUpgradeScriptsFile) {
         type("edtSearchVersion", QStringLiteral("7002"));
         form.btnSave->click();
         EXPECT_EQ(buttons(), QStringLiteral("110"));
+        if (auto *pages = form.findChild<QTabWidget *>())
+            pages->setCurrentIndex(2);
+        form.resize(1366, 768);
+        picture(form, QStringLiteral("maintenance_search_page.png"));
         form.btnClose->click();
     }
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();

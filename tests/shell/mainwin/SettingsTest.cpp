@@ -176,6 +176,8 @@ TEST_F(Settings, TheDefaultBranchIsChosenFromTheBranches) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&details));
     QTest::keyClick(details.windowHandle(), Qt::Key_Tab);
     details.btnSave->click();
+    details.resize(1366, 768);
+    picture(details, QStringLiteral("company_details_default_branch.png"));
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(scalarOn(companyCode, QStringLiteral("SELECT BRANCH_CODE FROM COMPANY")).toString(),
               QStringLiteral("DXB"));

@@ -240,6 +240,9 @@ TEST_F(UserManager, PrintShowsTheGrantsAndThenTheMembersOnAPageOfTheirOwn) {
         ScopedDialogAnswerer preview(QStringLiteral("TReportPreviewModal"), [&pages](QDialog &d) {
             if (auto *p = d.findChild<ReportPreview *>())
                 for (int i = 0; i < p->pageCount(); ++i) pages << p->rendered().pageText(i);
+            d.resize(1366, 768);
+            d.show();
+            picture(d, QStringLiteral("user_rights_report.png"));
             d.reject();
             return d.result();
         });

@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 
 void WorkstationTest::SetUp() {
     LoginEnvTest::SetUp();
@@ -80,6 +82,19 @@ void WorkstationTest::settle(int ms) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     } while (!deadline.hasExpired());
+}
+
+void WorkstationTest::picture(QWidget &window, const QString &name) {
+    const QString dir = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    settle(300);
+    QDir().mkpath(dir);
+    // Under a windowing system the whole screen, so that an open list shows with its window.
+    const QPixmap shot = QGuiApplication::platformName() == QLatin1String("xcb")
+                             ? QGuiApplication::primaryScreen()->grabWindow(0)
+                             : window.window()->grab();
+    EXPECT_TRUE(shot.save(dir + QLatin1Char('/') + name)) << name.toStdString();
 }
 
 QAction *WorkstationTest::menuItem(const QString &caption, int tag) {

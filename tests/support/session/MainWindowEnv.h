@@ -26,6 +26,9 @@ protected:
     static void settle(int ms = 0);
     // A menu item as the ribbon makes one: caption and tag, its click the main window's menu click.
     QAction *menuItem(const QString &caption, int tag);
+    // With MOLVO_SCREENSHOT_DIR set, a picture saved there as name (under Xvfb the whole screen as the
+    // windowing system draws it, else the window); nothing otherwise.
+    static void picture(QWidget &window, const QString &name);
 
     QString programFolder, settingsFile;
     QStringList signInMessages;  // what the last signIn() showed
