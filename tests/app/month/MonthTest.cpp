@@ -10,6 +10,8 @@
 #include "inventory/core/ui/I_DownloadForms.h"
 #include "inventory/core/ui/I_Product.h"
 #include "inventory/core/ui/I_PurchaseSide.h"
+#include "inventory/core/ui/I_SalesDocForms.h"
+#include "inventory/core/ui/I_SalesInvoice.h"
 #include "inventory/core/ui/I_SmallMasters.h"
 #include "platform/report/ui/ReportPreview.h"
 #include "platform/ui/DataGrid.h"
@@ -369,6 +371,13 @@ protected:
         settle(50);
         EXPECT_TRUE(!s || !s->isVisible()) << nameOf(screen).toStdString() << " is still open";
     }
+    // With MOLVO_MONTH_SHOTS naming a folder, the main window as it stands is kept there as <name>.png.
+    void shot(const QString &name) {
+        const QString dir = qEnvironmentVariable("MOLVO_MONTH_SHOTS");
+        if (!dir.isEmpty()) {
+            EXPECT_TRUE(main->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+        }
+    }
     // New, today's date as offered, the party's code typed.
     void newDocumentFor(TI_BaseTransForm *form, const QString &party) {
         press(Qt::Key_N, Qt::AltModifier);
@@ -613,6 +622,7 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         ASSERT_NO_FATAL_FAILURE(newDocumentFor(po, supplier));
         ASSERT_NO_FATAL_FAILURE(
             enterLine(po->cxgrdProdEntry, {{"PRODCODE", "WID-0001"}, {"QUANTITY", "10"}, {"PRICE", "48"}}));
+        shot(QStringLiteral("01-purchase-order"));
         press(Qt::Key_S, Qt::AltModifier);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         // The screen: item total, net, other charges, total with the tax.
@@ -635,6 +645,7 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         ASSERT_NO_FATAL_FAILURE(newDocumentFor(grv, supplier));
         ASSERT_NO_FATAL_FAILURE(
             download(grv->cxbtnPODwnld, QStringLiteral("PODwnloadForm"), {QStringLiteral("10")}));
+        shot(QStringLiteral("02-goods-received"));
         press(Qt::Key_S, Qt::AltModifier);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         EXPECT_DOUBLE_EQ(stockAt(1), 120);  // pieces
@@ -657,6 +668,7 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         ASSERT_NO_FATAL_FAILURE(click(pch->cxbtnAdd));
         ASSERT_NO_FATAL_FAILURE(
             enterLine(pch->cxgrdChargesEntry, {{"CHARGEKEY", "Freight"}, {"AMOUNT", "24"}}));
+        shot(QStringLiteral("03-purchase-charges"));
         press(Qt::Key_S, Qt::AltModifier);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         // Item total, net, charges, total; the tax, the charges' share of the items' cost, the supplier's
@@ -683,5 +695,69 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
                        QStringLiteral("Tax 48.000"), QStringLiteral("Net Amount 528.000"),
                        QStringLiteral("BHD Five Hundred Twenty Eight Only.")});
         closeByKeys(pch);
+    }
+
+    // ---- the sales order: two dozen at the retail price of the dozen, VAT 10 %
+    {
+        auto *so = open<TI_QuoteForm>(QStringLiteral("IV"), 20201031);
+        ASSERT_TRUE(so);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(newDocumentFor(so, customer));
+        ASSERT_NO_FATAL_FAILURE(enterLine(so->cxgrdProdEntry, {{"PRODCODE", "WID-0001"}, {"QUANTITY", "2"}}));
+        shot(QStringLiteral("04-sales-order"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(totals(so), "144.000 144.000 0.000 158.400");
+        expectPrinted(printedText(so, QStringLiteral("so")),
+                      {QStringLiteral("SALES ORDER"), QStringLiteral("Party: BEST BUYERS"),
+                       QStringLiteral("WID-0001 WIDGET 2 DOZEN 72.000 144.000"), QStringLiteral("Tax 14.400"),
+                       QStringLiteral("Net Amount 158.400"),
+                       QStringLiteral("BHD One Hundred Fifty Eight and FILS Four Hundred Only.")});
+        closeByKeys(so);
+    }
+
+    // ---- the delivery: the whole order leaves the store
+    {
+        auto *dlv = open<TI_DeliveryOrderForm>(QStringLiteral("IV"), 20202032);
+        ASSERT_TRUE(dlv);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(newDocumentFor(dlv, customer));
+        ASSERT_NO_FATAL_FAILURE(
+            download(dlv->btnSalesOrder, QStringLiteral("QuoteDwnloadForm"), {QStringLiteral("2")}));
+        shot(QStringLiteral("05-delivery-order"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(stockAt(1), 96);  // 120 - 2 dozen
+        expectPrinted(
+            printedText(dlv, QStringLiteral("do")),
+            {QStringLiteral("DELIVERY ORDER"), QStringLiteral("WID-0001 WIDGET 2 DOZEN 72.000 144.000"),
+             QStringLiteral("Net Amount 158.400")});
+        closeByKeys(dlv);
+    }
+
+    // ---- the invoice: the delivery invoiced
+    {
+        auto *inv = open<TI_SalesInvoiceForm>(QStringLiteral("IV"), 20203001);
+        ASSERT_TRUE(inv);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(newDocumentFor(inv, customer));
+        ASSERT_NO_FATAL_FAILURE(
+            download(inv->btnDeliveryOrder, QStringLiteral("DoDwnloadForm"), {QStringLiteral("2")}));
+        shot(QStringLiteral("06-invoice"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(totals(inv), "144.000 144.000 0.000 158.400");
+        EXPECT_DOUBLE_EQ(stockAt(1), 96);  // delivered already
+        // The books: the customer owes the goods and the tax; the 24 pieces leave the stock at 4.2.
+        EXPECT_DOUBLE_EQ(balanceOf(customer), 158.4);
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("41010001")), -144);   // sales
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("21040001")), -14.4);  // tax due
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("51010001")), 100.8);  // cost of the sale
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("12040001")), 96 * 4.2);
+        expectPrinted(printedText(inv, QStringLiteral("inv")),
+                      {QStringLiteral("INVOICE"), QStringLiteral("Party: BEST BUYERS"),
+                       QStringLiteral("WID-0001 WIDGET 2 DOZEN 72.000 144.000"), QStringLiteral("Tax 14.400"),
+                       QStringLiteral("Net Amount 158.400")});
+        closeByKeys(inv);
     }
 }
