@@ -682,7 +682,8 @@ public:
     void ValidateOnPCHCancel(qint32 PchKey);
     void ValidateOnPCHCancel(qint32 PchKey, qint32 PchSlkey);
     void ValidateOnPCHEdit(qint32 PchKey);
-    // Closes every active delivery order one of whose lines an active invoice line covers in base units.
+    // The status of every active delivery order as an invoice's save sets it (UpdateDoStatusEx): closed
+    // when its active invoices cover what it delivered in base units, else open.
     void UpdateDOStatus();
     // The status updates after a save: on a connection of their own, in one transaction; the message of
     // what failed, empty when all went well. The save calls them only after it committed.

@@ -154,22 +154,45 @@ void TI_DataModule::ValidateOnPCHEdit(qint32 PchKey) {
 
 // ---- delivery-order status ----------------------------------------------------------------------------
 
+namespace {
+
+// A delivery order closed when its active invoices cover what it delivered in base units, else open; a
+// cancelled one keeps its status.
+void recomputeDoStatus(DbTransaction &tr, const QVariant &doKey) {
+    const QVariantHash key{{QStringLiteral("D"), doKey}};
+    const double delivered = ivsql::number(
+        ivsql::row(tr,
+                   QStringLiteral("SELECT sum(" BASE_QTY(
+                       "dd", "ud") ") FROM I_DODET DD JOIN I_DOMAS DM ON "
+                                   "DM.DOKEY = DD.DOKEY JOIN I_UNIT UD ON UD.UNITKEY = DD.UNITKEY "
+                                   "WHERE DM.TRAN_STATUS = 'A' AND DD.DOKEY = :D"),
+                   key)
+            .value(0));
+    if (delivered == 0)
+        return;
+    const double invoiced = ivsql::number(
+        ivsql::row(tr,
+                   QStringLiteral("SELECT sum(" BASE_QTY(
+                       "id", "ui") ") FROM I_INVDET ID JOIN I_INVMAS IM ON "
+                                   "IM.INVKEY = ID.INVKEY JOIN I_UNIT UI ON UI.UNITKEY = ID.UNITKEY "
+                                   "WHERE IM.TRAN_STATUS = 'A' AND ID.DOKEY = :D"),
+                   key)
+            .value(0));
+    ivsql::exec(
+        tr, QStringLiteral("UPDATE I_DOMAS SET STATUS = :S WHERE DOKEY = :D"),
+        {{QStringLiteral("S"), delivered - invoiced <= 1e-9 ? QStringLiteral("C") : QStringLiteral("O")},
+         {QStringLiteral("D"), doKey}});
+}
+
+}  // namespace
+
 void TI_DataModule::UpdateDOStatus() {
-    // A delivery order is closed once one of its lines is covered by one active invoice line of at least
-    // its base quantity.
-    static const QString covered = QStringLiteral("with doitems as (select c.dokey, c.prodkey, (" BASE_QTY(
-        "c",
-        "e") ") doqty from i_dodet c "
-             "inner join i_domas d on d.dokey = c.dokey inner join i_unit e on e.unitkey = c.unitkey "
-             "where d.tran_status = 'A') "
-             "select distinct do.dokey from i_invdet i inner join doitems do on do.dokey = i.dokey and "
-             "do.prodkey = i.prodkey inner join i_invmas im on im.invkey = i.invkey inner join i_unit iu on "
-             "iu.unitkey = i.unitkey where (" BASE_QTY(
-                 "i", "iu") ") >= do.doqty and im.tran_status = 'A' "
-                            "order by 1");
-    for (const QVariantList &r : ivsql::rows(AcctDataConnection(), covered))
-        ivsql::exec(AcctDataConnection(), QStringLiteral("UPDATE I_DOMAS SET STATUS = 'C' WHERE DOKEY = :K"),
-                    {{QStringLiteral("K"), r.at(0)}});
+    // Every active delivery order by the rule an invoice's save applies to its own, so the two agree.
+    DbTransaction tr(AcctDataConnection());
+    for (const QVariantList &r :
+         ivsql::rows(tr, QStringLiteral("SELECT DOKEY FROM I_DOMAS WHERE TRAN_STATUS = 'A' ORDER BY DOKEY")))
+        recomputeDoStatus(tr, r.at(0));
+    tr.commit();
 }
 
 QString TI_DataModule::UpdateDoStatusEx(qint32 InvKey) {
@@ -179,31 +202,7 @@ QString TI_DataModule::UpdateDoStatusEx(qint32 InvKey) {
         const QList<QVariantList> orders = ivsql::rows(
             tr, QStringLiteral("SELECT DISTINCT DOKEY FROM I_INVDET WHERE INVKEY = :K AND DOKEY > 0"),
             {{QStringLiteral("K"), InvKey}});
-        for (const QVariantList &o : orders) {
-            const QVariantHash key{{QStringLiteral("D"), o.at(0)}};
-            const double delivered = ivsql::number(
-                ivsql::row(tr,
-                           QStringLiteral("SELECT sum(" BASE_QTY(
-                               "dd", "ud") ") FROM I_DODET DD JOIN I_DOMAS DM ON "
-                                           "DM.DOKEY = DD.DOKEY JOIN I_UNIT UD ON UD.UNITKEY = DD.UNITKEY "
-                                           "WHERE DM.TRAN_STATUS = 'A' AND DD.DOKEY = :D"),
-                           key)
-                    .value(0));
-            if (delivered == 0)
-                continue;  // a cancelled delivery order keeps its status
-            const double invoiced = ivsql::number(
-                ivsql::row(tr,
-                           QStringLiteral("SELECT sum(" BASE_QTY(
-                               "id", "ui") ") FROM I_INVDET ID JOIN I_INVMAS IM ON "
-                                           "IM.INVKEY = ID.INVKEY JOIN I_UNIT UI ON UI.UNITKEY = ID.UNITKEY "
-                                           "WHERE IM.TRAN_STATUS = 'A' AND ID.DOKEY = :D"),
-                           key)
-                    .value(0));
-            ivsql::exec(tr, QStringLiteral("UPDATE I_DOMAS SET STATUS = :S WHERE DOKEY = :D"),
-                        {{QStringLiteral("S"),
-                          delivered - invoiced <= 1e-9 ? QStringLiteral("C") : QStringLiteral("O")},
-                         {QStringLiteral("D"), o.at(0)}});
-        }
+        for (const QVariantList &o : orders) recomputeDoStatus(tr, o.at(0));
         tr.commit();
     } catch (const std::exception &e) {
         return exceptionText(e);

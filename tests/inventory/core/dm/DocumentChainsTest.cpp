@@ -229,8 +229,9 @@ TEST_F(DocumentChainsTest, StatusFollowsCancelledDocuments) {
                   {{QStringLiteral("K"), po}}),
               1);
 
-    // A delivery order of 10 and 5 pieces; one invoice line of 10 pieces of the first product closes it,
-    // two lines of 5 of a 10-piece line do not.
+    // The maintenance run sets every delivery order's status as an invoice's save does: a delivery order
+    // of 10 and 5 pieces stays open with only its 10 invoiced, one of 10 pieces closes with two invoice
+    // lines of 5, and opens again when one of them is cancelled.
     const int b = addProduct(QStringLiteral("B"), 0, 2);
     opening(b, Loc1, 100, 2);
     const int dOne = post(Doc{32, 0, QDate(2026, 1, 8), {Line{a, 10, 5}, Line{b, 5, 5}}});
@@ -238,17 +239,24 @@ TEST_F(DocumentChainsTest, StatusFollowsCancelledDocuments) {
     Line whole{a, 10, 5};
     whole.doKey = dOne;
     whole.doLine = 1;
-    post(Doc{1, 0, QDate(2026, 1, 9), {whole}});
+    const int invOne = post(Doc{1, 0, QDate(2026, 1, 9), {whole}});
     Line half{a, 5, 5};
     half.doKey = dTwo;
     half.doLine = 1;
     post(Doc{1, 0, QDate(2026, 1, 9), {half}});
-    post(Doc{1, 0, QDate(2026, 1, 9), {half}});
-    m.UpdateDOStatus();
+    const int invHalf = post(Doc{1, 0, QDate(2026, 1, 9), {half}});
     const auto closed = [&](int key) {
         return num(QStringLiteral("SELECT IIF(STATUS = 'C', 1, 0) FROM I_DOMAS WHERE DOKEY = :K"),
                    {{QStringLiteral("K"), key}}) == 1;
     };
-    EXPECT_TRUE(closed(dOne));
-    EXPECT_FALSE(closed(dTwo));
+    const auto statuses = [&] { return std::make_pair(closed(dOne), closed(dTwo)); };
+    m.UpdateDOStatus();
+    EXPECT_EQ(statuses(), std::make_pair(false, true));
+    // the same as the invoices' saves give
+    exec(QStringLiteral("UPDATE I_DOMAS SET STATUS = 'O'"));
+    for (const int inv : {invOne, invHalf}) EXPECT_TRUE(m.UpdateDoStatusEx(inv).isEmpty());
+    EXPECT_EQ(statuses(), std::make_pair(false, true));
+    setStatus(1, invHalf, QStringLiteral("C"));
+    m.UpdateDOStatus();
+    EXPECT_EQ(statuses(), std::make_pair(false, false));
 }
