@@ -308,14 +308,14 @@ void TStatementForm::buildControls() {
     cxAcType = new QComboBox(cxtbsGen);
     cxAcType->setObjectName(QStringLiteral("cxAcType"));
     top->addWidget(cxAcType);
+    // The base's date row moves into this bar; its own captions give way to the screen's.
+    for (QLabel *l : cxtbsGen->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) l->hide();
     lblFromDate = new QLabel(QStringLiteral("From"), cxtbsGen);
     lblToDate = new QLabel(QStringLiteral("As on"), cxtbsGen);
     cxLkpPeriod = new QComboBox(cxtbsGen);
     cxLkpPeriod->setObjectName(QStringLiteral("cxLkpPeriod"));
     cxCbUpto = new QCheckBox(QStringLiteral("Upto"), cxtbsGen);
     cxCbUpto->setChecked(true);
-    // The base's date row moves into this bar; its own captions give way to the screen's.
-    for (QLabel *l : cxtbsGen->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) l->hide();
     for (QWidget *w : {static_cast<QWidget *>(lblFromDate), static_cast<QWidget *>(cxdeFrmDate),
                        static_cast<QWidget *>(lblToDate), static_cast<QWidget *>(cxdeToDate),
                        static_cast<QWidget *>(cxLkpPeriod), static_cast<QWidget *>(cxCbUpto)})

@@ -46,6 +46,13 @@ TEST_F(StatementScreenTest, EachModeOffersItsReports) {
         EXPECT_TRUE(offered(*s, TStatementForm::kAgeingSummary));
         EXPECT_FALSE(s->cxgrdAcListDBTableView->columnByField("SALESMAN_NAME")->visible);
         EXPECT_EQ(s->StType, "OS");
+        // The date bar names its date: "As On" for the outstanding statement, "From" and "To" for the full.
+        EXPECT_TRUE(s->lblToDate->isVisible());
+        EXPECT_EQ(s->lblToDate->text(), "As On");
+        EXPECT_FALSE(s->lblFromDate->isVisible());
+        s->cxRgRptType->button(TStatementForm::kFull)->click();
+        EXPECT_TRUE(s->lblFromDate->isVisible() && s->lblToDate->isVisible());
+        EXPECT_EQ(s->lblToDate->text(), "To");
     }
     {
         auto s = open("B");
