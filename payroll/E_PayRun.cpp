@@ -92,8 +92,11 @@ TPayRunResult ComputePayRun(const QList<TPayEmployee> &employees, const QList<TF
     std::stable_sort(paid.begin(), paid.end(), [](const TPayEmployee &a, const TPayEmployee &b) {
         return a.acCode < b.acCode || (a.acCode == b.acCode && a.deptCode < b.deptCode);
     });
-    QHash<QString, const TPayEmployee *> paidByCode;
-    for (const TPayEmployee &e : paid) paidByCode.insert(e.acCode, &e);
+    // The month's additions and deductions reach the journal for every active employee, a late joiner too.
+    QHash<QString, const TPayEmployee *> activeByCode;
+    for (const TPayEmployee &e : employees)
+        if (e.active)
+            activeByCode.insert(e.acCode, &e);
 
     QList<SumLine> lines;
     const auto employeeLine = [&](const QString &acCode) -> SumLine & {
@@ -115,7 +118,7 @@ TPayRunResult ComputePayRun(const QList<TPayEmployee> &employees, const QList<TF
     TPayRunResult result;
     QList<const TMonthPay *> month;
     for (const TMonthPay &m : monthPay)
-        if (paidByCode.contains(m.acCode))
+        if (activeByCode.contains(m.acCode))
             month << &m;
 
     // The employee's own account: fixed pay, then the month's additions and deductions.
@@ -126,7 +129,7 @@ TPayRunResult ComputePayRun(const QList<TPayEmployee> &employees, const QList<TF
                 employeeLine(e.acCode).credit += f.amount;
     }
     std::stable_sort(month.begin(), month.end(), [&](const TMonthPay *a, const TMonthPay *b) {
-        const QString da = paidByCode[a->acCode]->deptCode, db = paidByCode[b->acCode]->deptCode;
+        const QString da = activeByCode[a->acCode]->deptCode, db = activeByCode[b->acCode]->deptCode;
         return a->acCode < b->acCode || (a->acCode == b->acCode && da < db);
     });
     for (const TMonthPay *m : month)
@@ -135,14 +138,14 @@ TPayRunResult ComputePayRun(const QList<TPayEmployee> &employees, const QList<TF
     // The pay items' accounts by department.
     QList<const TMonthPay *> byItem = month;
     std::stable_sort(byItem.begin(), byItem.end(), [&](const TMonthPay *a, const TMonthPay *b) {
-        const QString da = paidByCode[a->acCode]->deptCode, db = paidByCode[b->acCode]->deptCode;
+        const QString da = activeByCode[a->acCode]->deptCode, db = activeByCode[b->acCode]->deptCode;
         return a->itemAcCode < b->itemAcCode || (a->itemAcCode == b->itemAcCode && da < db);
     });
     for (const TMonthPay *m : byItem) {
         if (m->itemAcCode.trimmed().isEmpty())
             throw InitError(QStringLiteral("The pay item of \"%1\" for employee %2 has no account.")
                                 .arg(m->narration, m->acCode));
-        accountLine(m->itemAcCode, paidByCode[m->acCode]->deptCode,
+        accountLine(m->itemAcCode, activeByCode[m->acCode]->deptCode,
                     QStringLiteral("Employee Monthly Additions & Deductions ") + monthYear)
             .credit -= positive(m->payType) ? m->amount : -m->amount;
     }

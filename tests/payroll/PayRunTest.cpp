@@ -238,11 +238,12 @@ TEST_F(PayRunTest, WhoIsPaidInTheMonth) {
     ScopedMessageAnswerer messages;
     ASSERT_TRUE(run->Generate()) << messages.texts().join('|').toStdString();
     // An employee with additions only gets his line from them; one whose deductions exceed his additions
-    // ends with a debit on his own account.
+    // ends with a debit on his own account. The late joiner's bonus reaches the journal on both sides (its
+    // department's line then takes the fixed pay too); the inactive employee's does not.
     EXPECT_EQ(voucherLines(19, tranNoOf(1)),
-              (QStringList{"1205A001 - C 1000", "1205A004 - C 80", "1205A005 - D 50", "52030001 - D 80",
-                           "52030001 MKT C 50", "52030001 ADM D 1000"}));
-    // Joined on the first day: paid; on the second, inactive: not at all (their additions neither).
+              (QStringList{"1205A001 - C 1000", "1205A002 - C 50", "1205A004 - C 80", "1205A005 - D 50",
+                           "52030001 - D 80", "52030001 ADM D 1050", "52030001 MKT C 50"}));
+    // Joined on the first day: paid; on the second: no fixed pay and no payslip lines; inactive: nothing.
     EXPECT_EQ(count("select count(*) from E_PAYDET"), 3);
     EXPECT_EQ(count("select count(*) from E_PAYDET where AC_CODE in ('1205A002', '1205A003')"), 0);
     // Two identical additions are two lines; an inactive employee's instalment still shows.
