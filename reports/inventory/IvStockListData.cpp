@@ -43,10 +43,9 @@ const char *const kPhysicalStockSql =
 QString productListSql(const TIvProductListCriteria &c, const char *base, const QString &alias,
                        TIvCriteria &criteria) {
     IvApplySelection(criteria, c.selection, alias);
-    const bool category =
-        c.selection.page == TIvSelection::Category || c.selection.page == TIvSelection::CategoryManufacturer;
+    // Grouped, each category is one run of rows, on the category pages too (a category and those below).
     QStringList order;
-    if (c.groupByCategory && !category)
+    if (c.groupByCategory)
         order << alias + QStringLiteral(".CATKEY");
     order << alias + QLatin1Char('.') + IvCheckedSortField(c.sortField);
     criteria.orderBy(order);

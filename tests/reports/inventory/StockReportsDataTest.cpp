@@ -445,3 +445,32 @@ TEST_F(StockIssueDataTest, ExceptionChecksListWhatNeedsAttention) {
     for (int check = 3; check < IvExceptionChecks().size(); ++check)
         EXPECT_EQ(data.Open(check, from, to).RecordCount(), 0);
 }
+
+// Grouped by category, each category's products come together on every page of the selection, the
+// category page (a category and those below it) included.
+TEST_F(StockReportsDataTest, GroupedByCategoryEachCategoryIsOneRun) {
+    product(QStringLiteral("D"), 11);
+    for (const TIvSelection page : {TIvSelection::Code, TIvSelection::Category}) {
+        TIvProductListCriteria crit;
+        crit.selection.page = page;
+        crit.selection.catKey = 10;
+        crit.groupByCategory = true;
+        TIvProductListData products;
+        TIvStockLevelData levels;
+        for (DataSet *ds : {&products.cdsProdList, &levels.cdsReOrdList}) {
+            if (ds == &products.cdsProdList)
+                products.Open(crit);
+            else
+                levels.Open(crit);
+            QStringList runs;
+            for (ds->First(); !ds->Eof(); ds->Next()) {
+                const QString cat = ds->FieldByName(QStringLiteral("CATKEY")).AsString();
+                if (runs.isEmpty() || runs.last() != cat)
+                    runs << cat;
+            }
+            EXPECT_EQ(runs.size(), QSet<QString>(runs.begin(), runs.end()).size())
+                << int(page) << ": " << runs.join(',').toStdString();
+            EXPECT_GE(runs.size(), 2);
+        }
+    }
+}
