@@ -119,6 +119,34 @@ bool SendMailOutlook(const QString &subject, const QString &recipients, const QS
     return true;
 }
 
+bool SendMailAsUserChose(const QString &recipient, const QString &subject, const QString &cc,
+                         const QString &bcc, const QString &plainBody, const QString &attachmentPath,
+                         QString *failure) {
+    QString html = plainBody.toHtmlEscaped();
+    html.replace(QStringLiteral("\n\r"), QStringLiteral("<br>"));
+    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    html.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
+    const QString choice = SessionUser.USE_MAILCLIENT;
+    try {
+        bool sent = false;
+        if (choice == QLatin1String("Y"))
+            sent = SendMailOutlook(subject, recipient, cc, bcc, attachmentPath, plainBody);
+        else if (choice == QLatin1String("N"))
+            sent = SendMailSmtp(SessionUser.EMAILADDRESS, SessionUser.USERNAME, recipient, subject, cc, bcc,
+                                html, attachmentPath);
+        else
+            sent = SendMailSmtpHosted(SessionUser.EMAILADDRESS, SessionUser.USERNAME, recipient, subject, cc,
+                                      bcc, html, attachmentPath);
+        if (!sent && failure)
+            *failure = QStringLiteral("The mail was not handed to the mail program.");
+        return sent;
+    } catch (const std::exception &e) {
+        if (failure)
+            *failure = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
 // ---- TSendMail
 
 TSendMail::TSendMail(bool createSuspended) : QThread(nullptr) {

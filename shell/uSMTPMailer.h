@@ -37,6 +37,14 @@ bool SendMailSmtpHosted(const QString &senderAddress, const QString &senderName,
 bool SendMailOutlook(const QString &subject, const QString &recipients, const QString &cc, const QString &bcc,
                      const QString &attachmentPath, const QString &body);
 
+// One message of a mail run, sent the way the signed-in user chose (USE_MAILCLIENT "Y" the desktop's mail
+// program, "N" the user's SMTP server, anything else the hosted service), the plain body sent as HTML to
+// the servers. A sender's failure has been told to the user by the sender; it is returned as false with its
+// reason in *failure and never raised, so the run goes on with the next recipient.
+bool SendMailAsUserChose(const QString &recipient, const QString &subject, const QString &cc,
+                         const QString &bcc, const QString &plainBody, const QString &attachmentPath,
+                         QString *failure = nullptr);
+
 class TSendMail : public QThread {
     Q_OBJECT
 public:

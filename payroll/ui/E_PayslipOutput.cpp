@@ -28,10 +28,6 @@ std::map<TE_PayslipData *, std::unique_ptr<PayslipPrint>> &prints() {
     static std::map<TE_PayslipData *, std::unique_ptr<PayslipPrint>> p;
     return p;
 }
-
-QString htmlOf(const QString &text) {
-    return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-}
 }  // namespace
 
 Report &PayslipReport(TE_PayslipData &data, const TPayPeriod &month, const QDate &toDate) {
@@ -65,18 +61,11 @@ TPayslipMailOutcome MailPayslips(TE_PayslipData &data, const TPayPeriod &month, 
         Report &report = PayslipReport(data, month, monthEnd);
         QString pdf;
         ExportReportToPdf(&report, QStringLiteral("Payslip"), pdf, true);
-        const QString choice = SessionUser.USE_MAILCLIENT;
-        bool sent = false;
-        if (choice == QLatin1String("Y"))
-            sent = SendMailOutlook(subject, email, QString(), QString(), pdf, message);
-        else if (choice == QLatin1String("N"))
-            sent = SendMailSmtp(SessionUser.EMAILADDRESS, SessionUser.USERNAME, email, subject, QString(),
-                                QString(), htmlOf(message), pdf);
-        else
-            sent = SendMailSmtpHosted(SessionUser.EMAILADDRESS, SessionUser.USERNAME, email, subject,
-                                      QString(), QString(), htmlOf(message), pdf);
+        // One employee's failure is logged with its reason and the run goes on with the next.
+        QString failure;
+        const bool sent = SendMailAsUserChose(email, subject, QString(), QString(), message, pdf, &failure);
         LogEmailSent(SessionUser.LOGONUSING, email, name, acCode, QString(), PayslipReportType,
-                     sent ? QStringLiteral("SEND") : QStringLiteral("NOT SEND"), QString());
+                     sent ? QStringLiteral("SEND") : QStringLiteral("NOT SEND"), failure);
         ++(sent ? outcome.sent : outcome.failed);
     }
     return outcome;

@@ -16,7 +16,7 @@ struct TPayslipMailOutcome {
     int sent = 0, failed = 0;
 };
 // Mails each employee's payslip (one PDF each, his lines with every due instalment) to his e-mail
-// address by the user's mail choice, logging each as "SEND" or "NOT SEND". A sender that fails shows
-// its message and raises: the run ends there.
+// address by the user's mail choice, logging each as "SEND" or "NOT SEND" (with the sender's reason); a
+// failure is counted and the run goes on with the next employee.
 TPayslipMailOutcome MailPayslips(TE_PayslipData &data, const TPayPeriod &month, const QStringList &acCodes,
                                  const QString &subject, const QString &message);

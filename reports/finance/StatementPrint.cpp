@@ -38,14 +38,6 @@ QString deviceOf(const QString &output) {
     return QStringLiteral("Printer");
 }
 
-QString htmlOf(const QString &text) {
-    QString t = text.toHtmlEscaped();
-    t.replace(QStringLiteral("\n\r"), QStringLiteral("<br>"));
-    t.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    t.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
-    return t;
-}
-
 void companyTexts(Report &report, bool logo) {
     FillReportCompanyHeader(&report);
     SetReportComponentVisible(QStringLiteral("CompanyLogo"), logo, &report);
@@ -583,6 +575,7 @@ StatementMailOutcome TStatementPrinter::MailStatements(
                              ? QStringLiteral("Sending Email to ") + email
                              : QStringLiteral("Sending Email to %1 (%2) ").arg(a.CONTACT_PERSON, email));
         bool sent = false;
+        QString failure;
         try {
             const StatementResult r = build(a.AC_CODE);
             StatementOptions outstanding = so;
@@ -593,22 +586,15 @@ StatementMailOutcome TStatementPrinter::MailStatements(
             ResetOutputMark(OsReport_Ex);
             ExportReportToPdf(&OsReport_Ex, QStringLiteral("Outstanding Statement"), pdf, true);
             LastFile = pdf;
-            const QString choice = SessionUser.USE_MAILCLIENT;
-            if (choice == QLatin1String("Y"))
-                sent = SendMailOutlook(safeSubject, email, safeCc, safeBcc, pdf, body);
-            else if (choice == QLatin1String("N"))
-                sent = SendMailSmtp(SessionUser.EMAILADDRESS, SessionUser.USERNAME, email, safeSubject,
-                                    safeCc, safeBcc, htmlOf(body), pdf);
-            else
-                sent = SendMailSmtpHosted(SessionUser.EMAILADDRESS, SessionUser.USERNAME, email, safeSubject,
-                                          safeCc, safeBcc, htmlOf(body), pdf);
-        } catch (const std::exception &) {
-            // The sender has told the user; the run goes on with the next account.
+            sent = SendMailAsUserChose(email, safeSubject, safeCc, safeBcc, body, pdf, &failure);
+        } catch (const std::exception &e) {
+            // The statement could not be made; the run goes on with the next account.
+            failure = QString::fromUtf8(e.what());
             sent = false;
         }
         LogEmailSent(SessionUser.LOGONUSING, email, a.CONTACT_PERSON, a.AC_CODE, safeCc,
                      QStringLiteral("Statement"), sent ? QStringLiteral("SEND") : QStringLiteral("NOT SEND"),
-                     QString());
+                     failure);
         ++(sent ? outcome.sent : outcome.failed);
     }
     return outcome;

@@ -149,3 +149,36 @@ TEST_F(PayslipMailTest, FiveEmployeesMailedEachWithHisPayslip) {
     }
     EXPECT_TRUE(answers.messages().isEmpty()) << answers.texts().join('|').toStdString();
 }
+
+// An employee whose payslip cannot be mailed (no address) is told, logged "NOT SEND" with the reason, and
+// the run goes on to those after him.
+TEST_F(PayslipMailTest, AFailureIsLoggedAndTheRunGoesOn) {
+    seedFiveEmployees();
+    exec("update E_EMPMAS set PRINT_PAYSLIP = 2");
+    exec("update E_EMPMAS set EMAIL = '' where AC_CODE = '1205A002'");
+    TE_PayRunData run;
+    run.LoadPeriods();
+    for (const TPayPeriod &p : run.Periods)
+        if (p.finYrCode == 1 && p.period == 3)
+            run.SetMonth(p);
+    ScopedMessageAnswerer answers;
+    ASSERT_TRUE(run.Generate()) << answers.texts().join('|').toStdString();
+    TE_PayslipData data;
+    data.LoadLists(run.Month);
+    const QStringList before = messages();
+    const TPayslipMailOutcome outcome = MailPayslips(data, run.Month, {"1205A001", "1205A002", "1205B001"},
+                                                     "Payslip for March 2026", "Attached");
+    EXPECT_EQ(outcome.sent, 2);
+    EXPECT_EQ(outcome.failed, 1);
+    EXPECT_EQ(messages().size(), before.size() + 2);
+    EXPECT_EQ(scalar("select list(AC_CODE || ':' || STATUS, ' ') from (select AC_CODE, STATUS from "
+                     "EMAIL_SENTLOG where REPORT_TYPE = 'Payslip' order by ID)")
+                  .toString(),
+              "1205A001:SEND 1205A002:NOT SEND 1205B001:SEND");
+    EXPECT_FALSE(scalar("select STATUS_MESSAGE from EMAIL_SENTLOG where AC_CODE = '1205A002'")
+                     .toString()
+                     .trimmed()
+                     .isEmpty());
+    ASSERT_EQ(answers.messages().size(), 1) << answers.texts().join('|').toStdString();
+    EXPECT_TRUE(answers.texts().first().startsWith("Failed!")) << answers.texts().join('|').toStdString();
+}
