@@ -217,10 +217,11 @@ void TMainForm::RefreshClick() {
     RefreshLookupsFor(CurrentPkgCode);
 }
 
+// The web update is the check for updates: the update server's newer program, once its checksum is
+// verified, is handed to the updater beside the program folder. Given the running program itself, the
+// updater would have nothing described to put in place and refuse it.
 void TMainForm::WebUpdateClick() {
-    StartProgram(
-        SysFiles::joinPath(SysFiles::joinPath(SharedFolder, QStringLiteral("Updates")), UpdaterFileName),
-        {QStringLiteral("2"), QCoreApplication::applicationFilePath()});
+    OpenToolScreen(510, QStringLiteral("TMolvoUpdateExForm"), dxBarBtnCheckUpdates);
 }
 
 void TMainForm::PosUpdateClick() {

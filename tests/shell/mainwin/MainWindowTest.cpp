@@ -599,6 +599,13 @@ TEST_F(MainWindow, YearEndOnlyInTheLastYearAndToolsRightsOfTheirForms) {
     EXPECT_EQ(main->ActiveScreen()->objectName(), QStringLiteral("TMolvoUpdateExForm"));
     EXPECT_EQ(main->TabCaption(main->cxPgMain->currentIndex()), QStringLiteral("Check for Updates"));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    // The web update is that check, in the same tab.
+    const int tabs = main->cxPgMain->count();
+    main->WebUpdateClick();
+    ASSERT_TRUE(main->ActiveScreen());
+    EXPECT_EQ(main->ActiveScreen()->objectName(), QStringLiteral("TMolvoUpdateExForm"));
+    EXPECT_EQ(main->cxPgMain->count(), tabs);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(MainWindow, SkinsAreRememberedAndTheBackgroundComboFollowsTheirLook) {
