@@ -283,12 +283,16 @@ BackupResult RunBackup(const BackupRequest &request, const Log &log) {
         const QString written = ZipBackupFile(fbk);
         say(log, QStringLiteral("Backup File: ") + written);
         result.files << written;
+        if (request.written && QFileInfo::exists(written))
+            request.written(written);
         result.summary += QStringLiteral("\n  ") + QFileInfo(written).fileName();
     }
     if (request.reportsAndSystem)
         for (const QString &archive : ArchiveSharedFiles(request.destinationFolder, request.companyCode,
                                                          request.sharedFolder, request.edition, log)) {
             result.files << archive;
+            if (request.written && QFileInfo::exists(archive))
+                request.written(archive);
             result.summary += QStringLiteral("\n  ") + QFileInfo(archive).fileName();
         }
     result.ok = true;

@@ -75,6 +75,8 @@ struct BackupRequest {
     bool reportsAndSystem = false;
     QString sharedFolder;  // its Reports and System folders are archived
     QString edition;       // which package report folders go with AC and E
+    // Called with each file as soon as it is written (the cloud upload); its failures are its own.
+    std::function<void(const QString &file)> written;
 };
 
 struct BackupResult {

@@ -1,6 +1,7 @@
 #include "admin/maintenance/ui/BackupForm.h"
 
 #include "admin/maintenance/BackupSet.h"
+#include "admin/maintenance/CloudDrive.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDate>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,6 +22,8 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -40,7 +44,11 @@ TBackupForm::TBackupForm(QWidget *parent) : TWizardForm(parent) {
     cxmemFileDPath = addFileRow(cxbtnFilepath);
     chkReports = new QCheckBox(QStringLiteral("Include Reports and System Files"));
     settingsPage()->addWidget(chkReports);
+    cbDropbox = new QCheckBox(QStringLiteral("Backup to Dropbox"));
+    cbDropbox->setObjectName(QStringLiteral("cbDropbox"));
+    settingsPage()->addWidget(cbDropbox);
     settingsPage()->addStretch();
+    OpenBrowser = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     lblStatus = new QLabel;
     layout()->addWidget(lblStatus);
 
@@ -62,6 +70,14 @@ void TBackupForm::InitBackupWizard() {
     QString reports;
     ReadLocalSetting(QStringLiteral("BackupReports"), QStringLiteral("Y"), reports);
     chkReports->setChecked(reports != QLatin1String("N"));
+    cbDropbox->setChecked(false);
+    bool cloud = false;
+    try {
+        cloud = ReadCompanyCloud(AcctDataConnection()).enabled;
+    } catch (const std::exception &) {
+        cloud = false;  // no company open: nothing to offer
+    }
+    cbDropbox->setVisible(cloud);
     cxmemFileDPath->setText(QDir(folder).filePath(CurrentCompCode + QLatin1Char('_') +
                                                   QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
                                                   QStringLiteral(".zip")));
@@ -108,6 +124,28 @@ void TBackupForm::RunWork() {
         return;
     }
     bbtnCancel->setEnabled(false);
+    std::unique_ptr<CloudDrive> drive;
+    if (!cbDropbox->isHidden() && cbDropbox->isChecked()) {
+        const CompanyCloud company = ReadCompanyCloud(AcctDataConnection());
+        drive = std::make_unique<CloudDrive>(company.key, company.secret, CloudTokensFile());
+        QString why;
+        if (drive->Connect(OpenBrowser, CloudWaitMs, why))
+            lblStatus->setText(QStringLiteral("Dropbox Connected"));
+        else
+            AddLogLine(QStringLiteral("Dropbox: ") + why);
+        request.written = [this, &drive](const QString &file) {
+            if (!drive->Connected()) {
+                lblStatus->setText(QStringLiteral("Unable to connect to Dropbox!"));
+                AddLogLine(lblStatus->text());
+                return;
+            }
+            lblStatus->setText(QStringLiteral("Uploading Backup ") + file + QStringLiteral(" to Dropbox"));
+            AddLogLine(lblStatus->text());
+            QString error;
+            if (!drive->Upload(file, QStringLiteral("Backup"), error))
+                AddLogLine(QStringLiteral("Not uploaded: ") + error);
+        };
+    }
     backup::BackupResult result;
     QString error;
     try {

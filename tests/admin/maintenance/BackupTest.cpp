@@ -3,15 +3,20 @@
 // backup is refused and the company database is left as it was.
 
 #include "admin/maintenance/BackupSet.h"
+#include "admin/maintenance/CloudDrive.h"
 #include "platform/office/Zip.h"
+#include "shell/core/Secrets.h"
 #include "tests/inventory/core/StockTestSupport.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTime>
+#include <QUrl>
 
 namespace {
 
@@ -272,6 +277,133 @@ TEST(SharedFilesTest, ReportArchiveHoldsTheEditionsFoldersAndIsUpdatedInPlace) {
     EXPECT_EQ(reports.entries().size(), 3);
     EXPECT_EQ(reports.read(prefix + QStringLiteral("Reports/AC/ledger.rtm")), QByteArray("one, changed"));
     QDir(root).removeRecursively();
+}
+
+// ---- the cloud drive -------------------------------------------------------------------------------------
+
+// The cloud service on loopback (cloud_server.py) for app key "app-key" and secret "app-secret", and a
+// browser that follows the consent page's redirect back to the program, as the user's browser does.
+class CloudBackupTest : public BackupTest {
+protected:
+    void SetUp() override {
+        BackupTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        LoginSettings.SecretKey = QStringLiteral("a test key of the installation");
+        LoginSettings.Loaded = true;
+        drive = folder + QStringLiteral("/drive");
+        tokens = folder + QStringLiteral("/docs/tokens.ini");
+        server.start(QStringLiteral("/usr/bin/python3"),
+                     {qEnvironmentVariable("MOLVO_SOURCE_DIR") +
+                          QStringLiteral("/tests/admin/maintenance/cloud_server.py"),
+                      drive, QStringLiteral("app-key"), QStringLiteral("app-secret")});
+        QByteArray line;
+        while (!line.contains('\n') && server.waitForReadyRead(20000)) line += server.readAllStandardOutput();
+        const int port = line.trimmed().split(' ').value(1).toInt();
+        ASSERT_GT(port, 0) << "the cloud service did not start";
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        addresses.authorize = base + QStringLiteral("/oauth2/authorize");
+        addresses.token = base + QStringLiteral("/oauth2/token");
+        addresses.upload = base + QStringLiteral("/2/files/upload");
+        QTcpServer probe;  // a free port for the answer
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        addresses.redirectPort = probe.serverPort();
+    }
+    void TearDown() override {
+        server.kill();
+        server.waitForFinished();
+        BackupTest::TearDown();
+    }
+    CloudDrive::Browser browser() {
+        return [this](const QUrl &url) {
+            ++browsed;
+            return QProcess::startDetached(
+                QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral(
+                     "import sys, urllib.request; urllib.request.urlopen(sys.argv[1], timeout=20).read()"),
+                 url.toString(QUrl::FullyEncoded)});
+        };
+    }
+    QByteArray uploaded(const QString &name) {
+        QFile f(drive + QStringLiteral("/Backup/") + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QProcess server;
+    QString drive, tokens;
+    CloudDriveAddresses addresses;
+    int browsed = 0;
+};
+
+TEST_F(CloudBackupTest, TheFirstBackupAsksTheBrowserTheNextConnectsByTheKeptPermission) {
+    QString error;
+    {
+        CloudDrive cloud(QStringLiteral("app-key"), QStringLiteral("app-secret"), tokens, addresses);
+        ASSERT_TRUE(cloud.Connect(browser(), 20000, error)) << error.toStdString();
+        EXPECT_EQ(browsed, 1);
+        // The refresh token is kept encrypted, for the user alone.
+        QFile kept(tokens);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(kept.readAll().contains("refresh-1"));
+        EXPECT_EQ(kept.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                  QFileDevice::Permissions());
+    }
+    // Every file of the backup set goes into the drive's Backup folder as it is written.
+    CloudDrive cloud(QStringLiteral("app-key"), QStringLiteral("app-secret"), tokens, addresses);
+    ASSERT_TRUE(cloud.Connect(browser(), 20000, error)) << error.toStdString();
+    EXPECT_EQ(browsed, 1);
+    backup::BackupRequest r = request();
+    QStringList failures;
+    r.written = [&](const QString &file) {
+        QString why;
+        if (!cloud.Upload(file, QStringLiteral("Backup"), why))
+            failures << why;
+    };
+    const backup::BackupResult result = backup::RunBackup(r);
+    ASSERT_TRUE(result.ok);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+    QFile local(archive());
+    ASSERT_TRUE(local.open(QIODevice::ReadOnly));
+    EXPECT_EQ(uploaded(QStringLiteral("TST_20260331.zip")), local.readAll());
+    // A file of the same name is written over.
+    const QString again = folder + QStringLiteral("/TST_20260331.zip");
+    QFile changed(again);
+    ASSERT_TRUE(changed.open(QIODevice::WriteOnly));
+    changed.write("second");
+    changed.close();
+    ASSERT_TRUE(cloud.Upload(again, QStringLiteral("Backup"), error)) << error.toStdString();
+    EXPECT_EQ(uploaded(QStringLiteral("TST_20260331.zip")), QByteArray("second"));
+}
+
+TEST_F(CloudBackupTest, RefusalsAreSaidAndNothingIsUploaded) {
+    struct Case {
+        QString key, secret;
+        bool asksBrowser;
+        QString reason;
+    } cases[] = {
+        {QString(), QStringLiteral("app-secret"), false,
+         QStringLiteral("No app key and secret are set for the company.")},
+        {QStringLiteral("other-app"), QStringLiteral("app-secret"), true,
+         QStringLiteral("The app is unknown.")},
+        {QStringLiteral("app-key"), QStringLiteral("wrong"), true,
+         QStringLiteral("Invalid client credentials.")},
+    };
+    for (const Case &c : cases) {
+        browsed = 0;
+        CloudDrive cloud(c.key, c.secret, tokens, addresses);
+        QString error;
+        EXPECT_FALSE(cloud.Connect(browser(), 20000, error));
+        EXPECT_EQ(error, c.reason);
+        EXPECT_EQ(browsed, c.asksBrowser ? 1 : 0) << c.key.toStdString();
+        EXPECT_FALSE(cloud.Upload(archive(), QStringLiteral("Backup"), error));
+    }
+    // A permission the user never gives ends the wait with its reason.
+    CloudDrive cloud(QStringLiteral("app-key"), QStringLiteral("app-secret"), tokens, addresses);
+    QString error;
+    EXPECT_FALSE(cloud.Connect([](const QUrl &) { return true; }, 300, error));
+    EXPECT_EQ(error, QStringLiteral("the permission was not given in time"));
+    EXPECT_FALSE(QFileInfo::exists(drive + QStringLiteral("/Backup")));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QUrl>
 
 namespace {
 
@@ -75,6 +76,34 @@ TEST_F(MaintenanceScreensTest, TheRestoreChooserOpensWhereTheBackupsAre) {
     EXPECT_FALSE(QDir(form.ChooserFolder()).isRoot());
     form.SetBackupFile(root + QStringLiteral("/elsewhere/TST_1.zip"));
     EXPECT_EQ(form.ChooserFolder(), root + QStringLiteral("/elsewhere"));
+}
+
+// "Backup to Dropbox" is offered only when the company has its cloud backup enabled; a drive that cannot
+// be reached is said in the log and the backup still stands.
+TEST_F(MaintenanceScreensTest, TheCloudBoxFollowsTheCompanyAndAnUnreachableDriveKeepsTheBackup) {
+    exec(QStringLiteral(
+        "UPDATE COMPANY SET CLOUD_ENABLED = 0, CLOUD_KEY = 'app-key', CLOUD_SECRET = 'app-secret'"));
+    {
+        TBackupForm form;
+        EXPECT_TRUE(form.cbDropbox->isHidden());
+    }
+    exec(QStringLiteral("UPDATE COMPANY SET CLOUD_ENABLED = 1"));
+    TBackupForm form;
+    ASSERT_FALSE(form.cbDropbox->isHidden());
+    EXPECT_FALSE(form.cbDropbox->isChecked());
+    form.cbDropbox->setChecked(true);
+    form.OpenBrowser = [](const QUrl &) { return false; };
+    form.chkReports->setChecked(false);
+    form.cxmemFileDPath->setText(backupFolder() + QStringLiteral("/any-name.fbk"));
+    ScopedMessageAnswerer answers({mrOk});
+    for (int i = 0; i < 3; ++i) form.bbtnNext->click();
+    EXPECT_TRUE(answers.texts().value(0).startsWith(QStringLiteral("Database Backup Finished Successfully")))
+        << answers.texts().join('|').toStdString();
+    const QStringList log = form.LogLines();
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Dropbox: No browser could be opened for the service's permission.")))
+        << log.join('|').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Unable to connect to Dropbox!"))) << log.join('|').toStdString();
 }
 
 TEST_F(MaintenanceScreensTest, RestoreAsksTheCodeUntilRightThenPutsTheBackupBack) {
