@@ -13,6 +13,13 @@ QPushButton *GuardedButton(QWidget *parent, const char *objectName, const QStrin
     return b;
 }
 
+void NoDefaultButtons(QWidget *dialog) {
+    for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+}
+
 void CommitEditors(QWidget *root) {
     for (QWidget *w : root->findChildren<QWidget *>())
         if (auto *editor = dynamic_cast<DataEditor *>(w))

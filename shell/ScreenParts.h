@@ -13,3 +13,6 @@ QPushButton *GuardedButton(QWidget *parent, const char *objectName, const QStrin
                            const std::function<void()> &handler);
 // Writes the pending text of every data-aware editor below root into its field.
 void CommitEditors(QWidget *root);
+// For a dialog whose fields end their entry with Enter: none of its buttons is pressed by Enter (a dialog
+// otherwise makes its first button the default one).
+void NoDefaultButtons(QWidget *dialog);

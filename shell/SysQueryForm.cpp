@@ -484,8 +484,7 @@ TUpgradeScriptForm::TUpgradeScriptForm(QWidget *parent) : QDialog(parent) {
     bottom->addWidget(btnClose);
     layout->addLayout(bottom);
 
-    // Enter in a field only ends the field's entry: no button of the screen is pressed by it.
-    for (QPushButton *b : findChildren<QPushButton *>()) b->setAutoDefault(false);
+    NoDefaultButtons(this);
 
     reconnect();
     edtVersion->setText(LoginDataMod->GetUpdateVersion());

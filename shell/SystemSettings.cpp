@@ -113,6 +113,7 @@ TCompSetupForm::TCompSetupForm(DataSet &companies, QWidget *parent)
     btnClose = GuardedButton(this, "btnClose", QStringLiteral("&Close"), [this] { reject(); });
     for (QPushButton *b : {btnNew, btnSave, btnDelete, btnClose}) bar->addWidget(b);
     layout->addLayout(bar);
+    NoDefaultButtons(this);  // Enter after a code or name must not press "&New" and drop the row
 }
 
 void TCompSetupForm::reject() {

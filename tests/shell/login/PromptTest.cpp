@@ -1,8 +1,11 @@
 // The password prompt's keys and the maintenance launcher's buttons per edition.
+#include "platform/ui/DataControls.h"
 #include "platform/ui/ModalDialog.h"
 #include "shell/DataVerification.h"
 #include "shell/PasswordDlg.h"
+#include "shell/SystemSettings.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/LoginDat.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -50,4 +53,29 @@ TEST(MaintenanceLauncher, ButtonsOfTheEditionAndTheBalanceUpdateItOpens) {
     EXPECT_EQ(opened, (QStringList{QStringLiteral("AC513"), QStringLiteral("IV513")}));
     OpenBalanceUpdateHandler = nullptr;
     CurrentProgCode = saved;
+}
+
+// The company-list editor: codes and names are typed in upper case, and Enter at the end of a field only
+// ends its entry (no button of the editor is pressed: "&New" would drop the row being typed).
+TEST(CompanyListEditor, EnterEndsTheFieldAndKeepsTheRowBeingTyped) {
+    DataSet list;
+    CreateCompanyList(list);
+    TCompSetupForm form(list);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.btnNew->click();
+    for (auto [editor, text] : {std::pair{form.edtCode, "abc"}, std::pair{form.edtName, "abc trading"}}) {
+        editor->setFocus();
+        QTest::keyClicks(editor, QLatin1String(text));
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(list.State(), DataSetState::Insert);
+    EXPECT_EQ(list.FieldByName(QStringLiteral("COMPANY_CODE")).AsString(), QStringLiteral("ABC"));
+    EXPECT_EQ(list.FieldByName(QStringLiteral("COMPANY_NAME")).AsString(), QStringLiteral("ABC TRADING"));
+    QTest::keyClick(&form, Qt::Key_Escape);  // closes and drops the unsaved row
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(list.State(), DataSetState::Browse);
+    EXPECT_EQ(list.RecordCount(), 0);
 }
