@@ -97,7 +97,7 @@ TMainForm::TMainForm(const StartupContext &context, QWidget *parent)
     cdsCompLib.FieldDefs() = {code, name};
     for (DataSet *ds : {&cdsModules, &cdsTranCtrlL, &cdsSideMenu}) ds->SetReadOnly(true);
     CommandLine = QCoreApplication::arguments().mid(1);
-    RestartProgram = [] { StartProgram(QCoreApplication::applicationFilePath(), {}); };
+    RestartProgram = [this] { restartArguments_ = QStringList(); };
     MainForm = this;
     AppConnections = {&SQLConnAcctData, &FDConnection1, &DocConnection};
     ReportPageControl = nullptr;
@@ -123,6 +123,13 @@ TMainForm::~TMainForm() {
     }
     if (AppConnections.SQLConnAcctData == &SQLConnAcctData)
         AppConnections = {};
+    if (restartArguments_) {
+        // An embedded database is held by one process at a time: the new copy, which opens the company
+        // this one had open, starts once these connections are closed.
+        for (TConnection *c : {&SQLConnAcctData, &FDConnection1, &DocConnection}) c->Close();
+        if (context_.startProgram)
+            context_.startProgram(context_.programFile, *restartArguments_);
+    }
     if (MainForm == this)
         MainForm = nullptr;
     SessionHooks = TSessionHooks();
@@ -529,7 +536,7 @@ bool TMainForm::SetAlias() {
             if (ShowNewCompanyWizardHook)
                 ShowNewCompanyWizardHook();
             // The new process signs in afresh with the company just created.
-            StartProgram(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+            restartArguments_ = QCoreApplication::arguments().mid(1);
             RequestTerminate();
             return false;
         }

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -60,7 +61,8 @@ public:
     QString InvDetEntry;
     // The program's arguments after its name; given, they skip the remembered company (tests clear them).
     QStringList CommandLine;
-    // Starts the program again (log off, clearing the window settings); tests replace it.
+    // Starts the program again (log off, clearing the window settings, a restore) once this window is
+    // gone and its connections are closed; tests replace it.
     std::function<void()> RestartProgram;
 
     // Points the three connections at DatabaseLocation and CurrentCompCode; false when that failed.
@@ -242,6 +244,8 @@ private:
     bool shown_ = false;
     bool sessionOpen_ = false;
     bool closing_ = false;
+    // The program starts again with these arguments when the window is destroyed.
+    std::optional<QStringList> restartArguments_;
     int formsOpened_ = 0;
     QList<QPointer<QAction>> menuItems_;
     StartupContext context_;

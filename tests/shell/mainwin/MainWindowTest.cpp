@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -581,6 +582,39 @@ TEST_F(MainWindow, LogOffAndYearSwitchNeedTheScreensClosed) {
     EXPECT_EQ(scalarOn(companyCode, QStringLiteral("SELECT COUNT(*) FROM TRANSLOG WHERE TRAN_TYPE = 'OUT'"))
                   .toInt(),
               1);
+}
+
+// Log off, clearing the settings and a restore start the program again. The new copy opens the company
+// this one had open, which the engine refuses to a second process while this one holds its file ("Database
+// already opened with engine instance, incompatible with current"): the start waits until the window is
+// gone, and at that moment another process, the engine's own query tool, opens the company's file.
+TEST_F(MainWindow, TheProgramStartsAgainOnceTheCompanyIsLetGo) {
+    const QString file = CompanyDatabasePath(data, companyCode);
+    QStringList started;
+    QString opened;
+    context.startProgram = [&](const QString &program, const QStringList &) {
+        started << program;
+        QProcess isql;
+        isql.setProcessChannelMode(QProcess::MergedChannels);
+        isql.start(QStringLiteral("isql-fb"),
+                   {QStringLiteral("-q"), QStringLiteral("-u"), QStringLiteral("SYSDBA"), file});
+        isql.write("SELECT 'opened ' || COUNT(*) FROM COMPANY;\n");
+        isql.closeWriteChannel();
+        EXPECT_TRUE(isql.waitForFinished(30000));
+        opened = QString::fromLocal8Bit(isql.readAll()).simplified();
+        return true;
+    };
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(main->SQLConnAcctData.Connected());
+    ScopedMessageAnswerer messages;
+    messages.addAnswers({mrYes});
+    main->dxBarBtnLogoff->trigger();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Do you want to Logoff")});
+    EXPECT_TRUE(TerminateRequested());
+    EXPECT_TRUE(started.isEmpty()) << "started while the company is open";
+    main.reset();
+    EXPECT_EQ(started, QStringList{context.programFile});
+    EXPECT_TRUE(opened.endsWith(QLatin1String("opened 1"))) << opened.toStdString();
 }
 
 TEST_F(MainWindow, YearEndOnlyInTheLastYearAndToolsRightsOfTheirForms) {

@@ -53,7 +53,6 @@ void WorkstationTest::TearDown() {
 bool WorkstationTest::createMainWindow() {
     main = std::make_unique<TMainForm>(context);
     main->CommandLine.clear();
-    main->RestartProgram = [] {};
     return main->StartupSucceeded();
 }
 
