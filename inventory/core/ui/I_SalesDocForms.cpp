@@ -129,6 +129,8 @@ TI_SalesDocForm::TI_SalesDocForm(const TIvDocScreen &document, const TIvEntrySid
     name->addWidget(btnNewCust);
     group(this, 2)->insertRow(1, QString(), name);
     bindClick(btnNewCust, [this] { btnNewCustClick(); });
+    // The price type the customer brings, or the one chosen, prices the lines.
+    cxdblkpPriceType->setDataField(QStringLiteral("PTYPEKEY"));
     cxdblkpSalesman = bound<DBLookupCombo>(cxgrpHD3, "cxdblkpSalesman", h, "SALESMAN_CODE");
     cxdblkpSalesman->setClearOnDelete(true);
     lblSalesman = label(cxgrpHD3, "lblSalesman", QStringLiteral("Salesman"));

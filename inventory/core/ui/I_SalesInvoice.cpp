@@ -223,6 +223,8 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
         headerEditor<DBDateEdit>(cxgrpHD3, *h, "cxdbeDueDate", "DUEDATE", QStringLiteral("Due Date"));
     cxdblkpTerms =
         headerEditor<DBLookupCombo>(cxgrpHD3, *h, "cxdblkpTerms", "TERMSKEY", QStringLiteral("Terms"));
+    // The price type the customer brings, or the one chosen, prices the lines.
+    cxdblkpPriceType->setDataField(QStringLiteral("PTYPEKEY"));
     cxdblkpSalesman = bound<DBLookupCombo>(cxgrpHD3, "cxdblkpSalesman", h, "SALESMAN_CODE");
     cxdblkpSalesman->setClearOnDelete(true);
     lblSalesman = label(cxgrpHD3, "lblSalesman", QStringLiteral("Salesman"));

@@ -263,3 +263,27 @@ TEST_F(SalesInvoiceFormTest, ADoubleClickOnTheUnitAboveANewLineIsRefusedOnce) {
     ASSERT_EQ(l().RecordCount(), 1);
     EXPECT_EQ(f(l(), "QUANTITY").AsFloat(), 3);
 }
+
+// The customer's price type is the invoice's: the box shows it as the customer is typed, the lines are
+// priced by it, and a type chosen in the box prices the lines that follow.
+TEST_F(SalesInvoiceFormTest, TheCustomersPriceTypeIsShownAndPricesTheLines) {
+    exec(QStringLiteral(
+             "INSERT INTO PARTYMAS (AC_CODE, AC_NAME, PARENT_CODE, PTYPEKEY) VALUES (:A, 'CUSTOMER ONE', "
+             "'1201', 2)"),
+         {{QStringLiteral("A"), Customer}});
+    setPrice(tea, 2, 4.5);
+    setPrice(sugar, 2, 6.25);
+    auto *form = newInvoiceOnScreen();
+    EXPECT_EQ(f(h(), "PTYPEKEY").AsInteger(), 2);
+    EXPECT_EQ(form->cxdblkpPriceType->currentText(), QStringLiteral("Wholesale Price"));
+    scan(form, QStringLiteral("TEA"));
+    EXPECT_DOUBLE_EQ(n(l(), "PRICE"), 4.5);
+    choose(form->cxdblkpPriceType, 1);
+    EXPECT_EQ(f(h(), "PTYPEKEY").AsInteger(), 1);
+    scan(form, QStringLiteral("SUGAR"));
+    EXPECT_DOUBLE_EQ(n(l(), "PRICE"), 7);
+    EXPECT_TRUE(save(form).isEmpty());
+    EXPECT_EQ(num(QStringLiteral(
+                  "SELECT PTYPEKEY FROM I_INVMAS WHERE INVKEY = (SELECT MAX(INVKEY) FROM I_INVMAS)")),
+              1);
+}
