@@ -13,6 +13,8 @@
 
 namespace {
 
+const char *const kTabStopOnly = "molvoTabStopOnly";
+
 bool within(const QWidget *w, const QWidget *ancestor) {
     for (; w; w = w->parentWidget())
         if (w == ancestor)
@@ -37,7 +39,7 @@ bool takesFocus(QWidget *w, QWidget *root, FocusStep step) {
         return false;
     if (step == FocusStep::Enter) {
         // Enter goes from field to field; the tabs of a page control are chosen with the mouse or Tab.
-        if (qobject_cast<QTabBar *>(w))
+        if (qobject_cast<QTabBar *>(w) || w->property(kTabStopOnly).toBool())
             return false;
         QWidget *field = fieldOf(w, root);
         if (auto *e = dynamic_cast<DataEditor *>(field); e && e->readOnlyState())
@@ -99,6 +101,10 @@ void ChainFocusAfter(QWidget *anchor, const QList<QWidget *> &controls) {
         QWidget::setTabOrder(anchor, w);
         anchor = w;
     }
+}
+
+void SetTabStopOnly(QWidget *w) {
+    w->setProperty(kTabStopOnly, true);
 }
 
 QWidget *NextFocusTarget(QWidget *from, QWidget *root, bool forward, FocusStep step) {

@@ -2,7 +2,8 @@
 // Where the keyboard goes next on an entry screen: the next control of the tab order below a root that
 // can take the focus, leaving out the inner parts of the control that has it (a combo's line, a date
 // editor's spin line, a grid's cells), hidden and disabled controls, and, for Enter, the tabs of page
-// controls and bound editors that are read-only; the controls of a page control's page in view are
+// controls, bound editors that are read-only and the controls marked as stops for Tab only (an option of
+// how a field is typed, such as an "UPPER Case" box); the controls of a page control's page in view are
 // stops of their own. Main thread only.
 
 #include <QList>
@@ -10,6 +11,9 @@
 class QWidget;
 
 enum class FocusStep { Tab, Enter };
+
+// Marks w as a stop for Tab only: Enter goes past it.
+void SetTabStopOnly(QWidget *w);
 
 // The control after (or, backwards, before) from within root; nullptr when there is none.
 QWidget *NextFocusTarget(QWidget *from, QWidget *root, bool forward, FocusStep step);

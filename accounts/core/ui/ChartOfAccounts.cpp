@@ -6,6 +6,7 @@
 #include "accounts/core/ui/BaseMaster.h"
 #include "platform/data/Field.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/TreeList.h"
 #include "platform/ui/UiErrors.h"
@@ -259,6 +260,7 @@ void TChartOfAccountsForm::buildLayout() {
     cxcbAcNameCase = new QCheckBox(QStringLiteral("UPPER Case"), tsAccount);
     cxcbAcNameCase->setObjectName(QStringLiteral("cxcbAcNameCase"));
     cxcbAcNameCase->setChecked(true);
+    SetTabStopOnly(cxcbAcNameCase);
     setTag(cxcbAcNameCase, 5);
     dbeditPrefix = textEdit(tsAccount, "dbeditPrefix", &AcMaster.ds, "PREFIX");
     dbeditPrefix->setUpperCase(true);

@@ -9,6 +9,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
 #include "platform/ui/WaitWindow.h"
@@ -75,6 +76,7 @@ TPartyMasterForm::TPartyMasterForm(QWidget *parent)
     cbUpperCase = new QCheckBox(QStringLiteral("UPPER Case"), EditPanel);
     cbUpperCase->setObjectName(QStringLiteral("cbUpperCase"));
     cbUpperCase->setChecked(true);
+    SetTabStopOnly(cbUpperCase);
     setTag(cbUpperCase, 5);
     EditLayout->addRow(cbUpperCase);
     edtContact = AddText("edtContact", QStringLiteral("Contact Person"), "CONTACT_PERSON");

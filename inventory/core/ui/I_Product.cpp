@@ -9,6 +9,7 @@
 #include "inventory/core/ui/InventoryScreens.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/FocusChain.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/TreeList.h"
 #include "platform/ui/UiTags.h"
@@ -220,6 +221,7 @@ void TI_ProductForm::buildHead(QVBoxLayout *into) {
     chkUpperCase = new QCheckBox(QStringLiteral("UPPER Case"), head);
     chkUpperCase->setObjectName(QStringLiteral("chkUpperCase"));
     chkUpperCase->setChecked(true);
+    SetTabStopOnly(chkUpperCase);  // Enter goes from the description on to the remarks
     connect(chkUpperCase, &QCheckBox::toggled, this, [this](bool on) { edtDesc->setUpperCase(on); });
     edtRemarks = new DBTextEdit(head);
     edtRemarks->setObjectName(QStringLiteral("edtRemarks"));

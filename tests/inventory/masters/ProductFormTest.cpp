@@ -202,7 +202,7 @@ TEST_F(ProductFormTest, SellingPricesTypedWithEnterOneTypeAfterAnother) {
 }
 
 // New puts the keyboard on the item type, under the fields; Enter goes from there to the code and then
-// through the head in reading order.
+// through the head's fields in reading order, past the "UPPER Case" option, which Tab reaches.
 TEST_F(ProductFormTest, EnterFromTheItemTypeReachesTheCodeAndTheHead) {
     auto *form = open<TI_ProductForm>();
     form->activateWindow();
@@ -215,5 +215,8 @@ TEST_F(ProductFormTest, EnterFromTheItemTypeReachesTheCodeAndTheHead) {
         stops << keyentry::focusedField(form->grdPrice);
     }
     EXPECT_EQ(stops.join(QLatin1Char(' ')),
-              QStringLiteral("edtCode1 lcbLowerUnit lcbDefaultUnit tcbCategory edtDesc chkUpperCase"));
+              QStringLiteral("edtCode1 lcbLowerUnit lcbDefaultUnit tcbCategory edtDesc edtRemarks"));
+    form->edtDesc->setFocus();
+    keyentry::press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->chkUpperCase);
 }
