@@ -4,11 +4,13 @@
 #include "schema/SchemaScripts.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUuid>
 
 #include <cstdlib>
@@ -92,6 +94,25 @@ QString freshCopy() {
         throw std::runtime_error(QStringLiteral("Cannot copy %1 to %2").arg(source, copy).toStdString());
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     return copy;
+}
+
+bool awaitWaitingStatement(const DbConnectParams &params, const QString &statement) {
+    DbConnection monitor;
+    monitor.open(params);
+    const QDeadlineTimer deadline(120000);
+    while (!deadline.hasExpired()) {
+        DbTransaction tr(monitor);
+        DbStatement st(tr, QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                                          "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                                          "AND MON$SQL_TEXT STARTING WITH :U"));
+        st.setParam(QStringLiteral("U"), statement);
+        st.execute();
+        if (st.next() && st.value(0).toInt() > 0)
+            return true;
+        tr.commit();
+        QThread::msleep(5);
+    }
+    return false;
 }
 
 }  // namespace testdb

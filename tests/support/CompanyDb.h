@@ -38,6 +38,11 @@ QString freshCopy();
 // Connection parameters of an embedded (in-process) database file.
 DbConnectParams embedded(const QString &path);
 
+// Waits until a statement of another connection whose text begins with `statement` is under way on the
+// database: one that waits for a row a transaction of the caller holds. A connection of its own reads the
+// monitoring tables afresh in each transaction. False when none came within two minutes.
+bool awaitWaitingStatement(const DbConnectParams &params, const QString &statement);
+
 }  // namespace testdb
 
 // One open connection to a fresh copy per test; the copy is deleted in TearDown.

@@ -11,37 +11,13 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/Numbering.h"
 #include "shell/core/SaveRetry.h"
+#include "tests/support/CompanyDb.h"
 #include "tests/support/session/SessionEnv.h"
-
-#include <QDeadlineTimer>
-#include <QThread>
 
 #include <future>
 #include <thread>
 
 namespace {
-
-// Waits until a statement of another connection whose text begins with `statement` is under way on the
-// database: it is waiting for a row a transaction of this test holds. A connection of its own reads the
-// monitoring tables afresh in each transaction. False when none came within two minutes.
-bool awaitWaitingStatement(const DbConnectParams &params, const QString &statement) {
-    DbConnection monitor;
-    monitor.open(params);
-    const QDeadlineTimer deadline(120000);
-    while (!deadline.hasExpired()) {
-        DbTransaction tr(monitor);
-        DbStatement st(tr, QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
-                                          "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                                          "AND MON$SQL_TEXT STARTING WITH :U"));
-        st.setParam(QStringLiteral("U"), statement);
-        st.execute();
-        if (st.next() && st.value(0).toInt() > 0)
-            return true;
-        tr.commit();
-        QThread::msleep(5);
-    }
-    return false;
-}
 
 class VoucherSaveTest : public SignedInTest {
 protected:
@@ -262,7 +238,8 @@ TEST_F(VoucherSaveTest, ANumberTakenMeanwhileIsPassedOverAndOnlyACounterHeldToTh
     std::promise<void> first;
     bool waited = false;
     std::thread other = holdCounter(first, [path = companyParams(companyCode), &waited] {
-        waited = awaitWaitingStatement(path, QStringLiteral("EXECUTE PROCEDURE PROC_CLAIM_VOUCHER_NO"));
+        waited =
+            testdb::awaitWaitingStatement(path, QStringLiteral("EXECUTE PROCEDURE PROC_CLAIM_VOUCHER_NO"));
     });
     first.get_future().wait();
     const TVoucherSaveResult saved = SaveVoucher(request());
@@ -323,7 +300,7 @@ TEST_F(VoucherSaveTest, ARowHeldByAnotherTransactionIsWrittenOnTheNextAttempt) {
                     .arg(tranNo));
         st.execute();
         held.set_value();
-        waited = awaitWaitingStatement(path, QStringLiteral("UPDATE TRANHEAD"));
+        waited = testdb::awaitWaitingStatement(path, QStringLiteral("UPDATE TRANHEAD"));
         tr.commit();
     });
     held.get_future().wait();

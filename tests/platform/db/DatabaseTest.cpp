@@ -1,7 +1,5 @@
 #include "DbTestUtil.h"
 
-#include <QThread>
-
 #include <cmath>
 #include <future>
 
@@ -205,7 +203,8 @@ TEST_F(DatabaseTest, ErrorsTellConflictsAndUniqueViolationsApart) {
             return e.kind();
         }
     });
-    QThread::msleep(200);
+    // The first commits once the other's update waits for its row.
+    EXPECT_TRUE(testdb::awaitWaitingStatement(db.params, QStringLiteral("UPDATE T SET I = I + 100")));
     first.commit();
     EXPECT_EQ(waiter.get(), DbError::Kind::UpdateConflict);
 }

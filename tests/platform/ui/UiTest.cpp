@@ -143,8 +143,7 @@ TEST(WaitWindow, ShowsItsMessageAndKeepsMoving) {
     auto *dots = w.findChild<ActivityDots *>();
     ASSERT_NE(dots, nullptr);
     const int before = dots->litDot();
-    QTest::qWait(200);
-    EXPECT_NE(dots->litDot(), before);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dots->litDot() != before; }));
 }
 
 // Enter and Tab through a page control: Tab stops on its tabs, Enter goes past them; both reach the fields
