@@ -31,12 +31,10 @@ QString scheduleGroup(int slNo, int subSlNo, const char *subGroup, const char *p
 
 const QList<Change> &changes() {
     static const QList<Change> list = {
-        // Numbers that must be unique have a key; a header written without its number holds a stand-in;
-        // a claim that the engine fails with "no current record" under contention is tried again.
+        // Numbers that must be unique have a key; a header written without its number holds a stand-in.
         {"1010",
          "AC",
-         {"TRIG_TRANHEAD_INSERT", "PJHEAD_IDX1", "PDHEAD_IDX1", "BANKSTHDR_IDX1", "E_LOANHDR_IDX1",
-          "PROC_CLAIM_VOUCHER_NO"},
+         {"TRIG_TRANHEAD_INSERT", "PJHEAD_IDX1", "PDHEAD_IDX1", "BANKSTHDR_IDX1", "E_LOANHDR_IDX1"},
          {}},
         // Every counter of the order documents ends the same whatever the order of a document's rows, and
         // the counters are counted again from the documents once.
@@ -104,6 +102,9 @@ const QList<Change> &changes() {
         {"1030", "IV", {"VI_I_PROFITSTATEMENT"}, {}},
         // The opening stock rebuild leaves the inventory accounts' openings to the opening entries.
         {"1040", "IV", {"PROC_INSERTOPENING"}, {}},
+        // A voucher number claim that the engine fails with "no current record" under contention is tried
+        // again.
+        {"1040", "AC", {"PROC_CLAIM_VOUCHER_NO"}, {}},
     };
     return list;
 }
