@@ -306,7 +306,7 @@ void MonthTest::purchases() {
 
 void MonthTest::sales() {
     TI_DataModule &m = *inv;
-    DataSet &h = m.cdsInvMas, &l = m.cdsInvDet;
+    DataSet &h = m.cdsInvMas;
     auto line = [&](int prod, double qty, double price, double disc, const char *tax, const char *dept,
                     const char *job) {
         invoiceLine({prod, qty, price, disc, tax, dept, job});
