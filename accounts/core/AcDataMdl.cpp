@@ -161,6 +161,7 @@ DataSet &TdmAccounts::ReopenPeriodList() {
 
 DataSet &TdmAccounts::ReopenCurrencyList() {
     CurrencyL.Reopen();
+    TranCurrencyCode.clear();  // the cached decimals may be those of a currency just changed
     return cdsCurrencyL;
 }
 

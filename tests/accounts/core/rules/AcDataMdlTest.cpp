@@ -86,6 +86,13 @@ TEST_F(AcDataMdlTest, DecimalsFallBackToTheBaseAndAreCached) {
     EXPECT_EQ(CurrencyFormatDecimals, 2);
 }
 
+TEST_F(AcDataMdlTest, ChangedDecimalsReachVouchersOnceTheCurrencyListIsReopened) {
+    EXPECT_EQ(dm->GetDecimal(QStringLiteral("USD")), 2);
+    exec(QStringLiteral("UPDATE CURRENCY SET DECIMALS = 3 WHERE CURRENCY_CODE = 'USD'"));
+    dm->ReopenCurrencyList();  // what the currency master's save does
+    EXPECT_EQ(dm->GetDecimal(QStringLiteral("USD")), 3);
+}
+
 TEST_F(AcDataMdlTest, TransDecimalFormatsFollowTheCurrency) {
     dm->cdsTranHdrTrans.Open();
     Field &fc = dm->cdsTranHdrTrans.FieldByName(QStringLiteral("FC_AMOUNT"));
