@@ -500,7 +500,9 @@ public:
     // Refuses a reference number already on another voucher of the code (of the same account for codes
     // 2, 10 and 15): error box, then SilentAbort. Only for codes whose control row asks UFLD1UNIQUE.
     void ValidateREF_DOC_NO(qint32 TrCode, qint32 VchNo, const QString &ACode, const QString &refno);
-    Currency AmountMoreThanLPO(qint32 pono);
+    // The net amount of purchase order `pono`; none where the limit does not apply (another edition or
+    // code) or no such order exists, so nothing is refused.
+    std::optional<Currency> AmountMoreThanLPO(qint32 pono);
 
     void cdsTranHdrTransBeforeOpen(DataSet &ds);
     void cdsTranHdrTransBeforeInsert(DataSet &ds);

@@ -174,9 +174,9 @@ void TdmAccounts::CheckOrderAmountLimit(DataSet &header, DataSet &control) {
             pono = order.toInt();
     }
     if (pono > 0) {
-        const Currency limit = AmountMoreThanLPO(pono);
-        if (limit < C(header, "AMOUNT") - C(header, "DISC_AMOUNT"))
-            throw EMvException(QStringLiteral("Amount more than LPO Amount (%1)").arg(limit.toString()));
+        const std::optional<Currency> limit = AmountMoreThanLPO(pono);
+        if (limit && *limit < C(header, "AMOUNT") - C(header, "DISC_AMOUNT"))
+            throw EMvException(QStringLiteral("Amount more than LPO Amount (%1)").arg(limit->toString()));
     }
 }
 
@@ -335,10 +335,13 @@ void TdmAccounts::ValidateREF_DOC_NO(qint32 TrCode, qint32 VchNo, const QString 
     throw SilentAbort();
 }
 
-Currency TdmAccounts::AmountMoreThanLPO(qint32 pono) {
+std::optional<Currency> TdmAccounts::AmountMoreThanLPO(qint32 pono) {
     if (CurrentProgCode != QLatin1String("MOLVOI") || FAC_ActiveTranCode != 2)
-        return {};
-    return Currency::fromDouble(scalarOf(Gen, kOrderAmount, {{QStringLiteral("P"), pono}}).toDouble());
+        return std::nullopt;
+    const QVariant amount = scalarOf(Gen, kOrderAmount, {{QStringLiteral("P"), pono}});
+    if (amount.isNull())
+        return std::nullopt;  // no such order
+    return Currency::fromDouble(amount.toDouble());
 }
 
 void TdmAccounts::cdsAddlNarrTransBeforeInsert(DataSet &) {

@@ -374,16 +374,28 @@ TEST_F(VoucherRulesTest, ReferenceNumberIsUniquePerCodeAndAccountAcrossYears) {
 TEST_F(VoucherRulesTest, PurchaseAboveItsOrderIsRefused) {
     exec(QStringLiteral("INSERT INTO I_POMAS (POKEY, PONO, AMOUNT, DISC_AMOUNT) VALUES (1, 55, 520, 20)"));
     addParty(QStringLiteral("21010001"));
-    for (const auto &[amount, message] :
-         {std::pair{600.0, QStringLiteral("Amount more than LPO Amount (500)")},
-          std::pair{500.0, QString()}}) {
+    struct Case {
+        const char *edition, *order;
+        double amount;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"MOLVOI", "55", 600, QStringLiteral("Amount more than LPO Amount (500)")},
+        {"MOLVOI", "55", 500, QString()},
+        {"MOLVOI", "56", 600, QString()},  // no such order: nothing to exceed
+        {"MOLVOA", "55", 600, QString()},  // an edition without purchase orders
+    };
+    const QString edition = CurrentProgCode;
+    for (const Case &c : cases) {
+        CurrentProgCode = QLatin1String(c.edition);
         newVoucher(2);
         hf("AC_CODE").SetAsString(QStringLiteral("21010001"));
-        hf("DOC_CR_REF").SetAsString(QStringLiteral("55"));  // under the caption "LPO #"
-        addLine(kExpense, amount, QStringLiteral("D"));
-        EXPECT_EQ(errorOf([&] { h().Post(); }), message) << amount;
+        hf("DOC_CR_REF").SetAsString(QLatin1String(c.order));  // under the caption "LPO #"
+        addLine(kExpense, c.amount, QStringLiteral("D"));
+        EXPECT_EQ(errorOf([&] { h().Post(); }), c.message) << c.edition << c.order << c.amount;
         h().Cancel();
     }
+    CurrentProgCode = edition;
 }
 
 TEST_F(VoucherRulesTest, AllocatedVouchersRefuseChanges) {
