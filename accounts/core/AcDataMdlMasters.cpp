@@ -332,6 +332,9 @@ const QString kDeletePartyRow = QStringLiteral("delete from PARTYMAS where AC_CO
 const QString kDeleteBudgetRows = QStringLiteral("delete from BUDGET where AC_CODE = :AC_CODE");
 const QString kDeleteBalanceRows = QStringLiteral("DELETE FROM ACBALANCE WHERE AC_CODE = :AC_CODE");
 const QString kDeleteAccountRow = QStringLiteral("DELETE FROM ACMASTER WHERE AC_CODE = :AC_CODE");
+const QString kDeleteRemarksRow = QStringLiteral("delete from ACREMARKS where AC_CODE = :AC_CODE");
+const QString kDeleteSalesmanLinks =
+    QStringLiteral("delete from SALESMANCUSTOMER where CUST_CODE = :AC_CODE");
 const QString kPeriodStarts =
     QStringLiteral("select PERIOD, START_DATE from PERIODS where FIN_YR_CODE = :Y order by PERIOD");
 // Ledger rows, and balances typed on the opening list.
@@ -542,7 +545,9 @@ TRowSaveResult TdmAccounts::DeleteParty(DataSet &party, const QString &code) {
     return deleteRow(
         AcctDataConnection(), party,
         [code](DbTransaction &tr) {
-            deleteByAccount(tr, {kDeleteBalanceRows, kDeleteAccountRow}, code);
+            // A later party given the same code must not inherit the remarks or the salesman of this one.
+            deleteByAccount(
+                tr, {kDeleteRemarksRow, kDeleteSalesmanLinks, kDeleteBalanceRows, kDeleteAccountRow}, code);
         },
         true);
 }

@@ -286,6 +286,12 @@ TEST_F(PartyMasterTest, APartyWithVouchersIsNotDeletedOneWithoutIs) {
         postVoucher(tr, v);
         tr.commit();
     }
+    for (const char *code : {"1201B001", "1201C001"}) {
+        exec(QStringLiteral("insert into ACREMARKS (AC_CODE, AC_NAME11) values ('%1', 'OTHER NAME')")
+                 .arg(QLatin1String(code)));
+        exec(QStringLiteral("insert into SALESMANCUSTOMER (SALESMAN_CODE, CUST_CODE) values ('S1', '%1')")
+                 .arg(QLatin1String(code)));
+    }
     auto *f = open<TCustomerForm>();
     DataSet &p = dmAccounts->cdsCustomer;
     ASSERT_TRUE(p.Locate(QStringLiteral("AC_CODE"), QStringLiteral("1201B001")));
@@ -301,6 +307,9 @@ TEST_F(PartyMasterTest, APartyWithVouchersIsNotDeletedOneWithoutIs) {
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ACMASTER where AC_CODE = '1201C001'")).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from PARTYMAS where AC_CODE = '1201C001'")).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from PARTYMAS where AC_CODE = '1201B001'")).toInt(), 1);
+    // the deleted party's remarks and salesman link go with it; the kept party keeps its own
+    EXPECT_EQ(scalar(QStringLiteral("select list(AC_CODE) from ACREMARKS")).toString(), "1201B001");
+    EXPECT_EQ(scalar(QStringLiteral("select list(CUST_CODE) from SALESMANCUSTOMER")).toString(), "1201B001");
 }
 
 TEST(PartyMapAddress, PostOfficeBoxesAndEmptyPartsAreLeftOut) {
