@@ -459,7 +459,9 @@ TRowSaveResult TdmAccounts::DeleteChartRow(DataSet &row, const QString &accountC
         DirectConnection(), row,
         [accountCode](DbTransaction &tr) {
             if (!accountCode.isEmpty())
-                deleteByAccount(tr, {kDeletePartyRow, kDeleteBudgetRows}, accountCode);
+                deleteByAccount(tr,
+                                {kDeletePartyRow, kDeleteBudgetRows, kDeleteRemarksRow, kDeleteSalesmanLinks},
+                                accountCode);
         },
         false);
 }

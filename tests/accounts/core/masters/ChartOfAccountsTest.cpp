@@ -188,11 +188,14 @@ TEST_F(ChartOfAccountsTest, PartiesAreReferredToTheirScreensAndUsedNodesStay) {
     EXPECT_EQ(value("select count(*) from ACMASTER where AC_CODE in ('12020001', '12030003')").toInt(), 2);
 
     // an account without ledger rows goes, after the question, and the tree moves to the node above
+    exec(QStringLiteral("insert into ACREMARKS (AC_CODE, AC_NAME11) values ('12030002', 'OTHER NAME')"));
     ScopedMessageAnswerer yes({mrYes});
     select(QStringLiteral("12030002"));
     form->btnDelete->click();
     EXPECT_EQ(yes.texts(), QStringList{"Are you sure you want to delete CHEQUES ON HAND account?"});
     EXPECT_EQ(value("select count(*) from ACMASTER where AC_CODE = '12030002'").toInt(), 0);
+    EXPECT_EQ(value("select count(*) from ACREMARKS where AC_CODE = '12030002'").toInt(),
+              0);  // its remarks go too
     EXPECT_EQ(form->NodeCode(), "12030001");
 
     // without the right, nothing is added
