@@ -84,12 +84,18 @@ TCompSetupForm::TCompSetupForm(DataSet &companies, QWidget *parent)
     form->addRow(QStringLiteral("Company Code"), edtCode);
     form->addRow(QStringLiteral("Company Name"), edtName);
     pages->addTab(edit, QStringLiteral("Edit"));
-    grdCompanies = new DataGrid(pages);
+    auto *browse = new QWidget(pages);
+    auto *browseLayout = new QVBoxLayout(browse);
+    grdCompanies = new DataGrid(browse);
     grdCompanies->setObjectName(QStringLiteral("grdCompanies"));
     grdCompanies->setDataSource(&source);
     grdCompanies->addColumn(QStringLiteral("COMPANY_CODE"), QStringLiteral("Company Code")).readOnly = true;
     grdCompanies->addColumn(QStringLiteral("COMPANY_NAME"), QStringLiteral("Company Name")).readOnly = true;
-    pages->addTab(grdCompanies, QStringLiteral("Browse"));
+    navCompanies = new DBNavigator(browse);
+    navCompanies->setDataSource(&source);
+    browseLayout->addWidget(grdCompanies, 1);
+    browseLayout->addWidget(navCompanies);
+    pages->addTab(browse, QStringLiteral("Browse"));
     layout->addWidget(pages, 1);
     auto *bar = new QHBoxLayout;
     btnNew = GuardedButton(this, "btnNew", QStringLiteral("&New"), [this] {

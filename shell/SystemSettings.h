@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class DataGrid;
+class DBNavigator;
 class DBTextEdit;
 class QPushButton;
 
@@ -32,6 +33,7 @@ public:
     DataSource source;
     DBTextEdit *edtCode = nullptr, *edtName = nullptr;
     DataGrid *grdCompanies = nullptr;
+    DBNavigator *navCompanies = nullptr;
     QPushButton *btnNew = nullptr, *btnSave = nullptr, *btnDelete = nullptr, *btnClose = nullptr;
 
 protected:

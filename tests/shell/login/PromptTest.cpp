@@ -1,5 +1,6 @@
 // The password prompt's keys and the maintenance launcher's buttons per edition.
 #include "platform/ui/DataControls.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
 #include "shell/DataVerification.h"
 #include "shell/PasswordDlg.h"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -78,4 +80,23 @@ TEST(CompanyListEditor, EnterEndsTheFieldAndKeepsTheRowBeingTyped) {
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(list.State(), DataSetState::Browse);
     EXPECT_EQ(list.RecordCount(), 0);
+}
+
+// The "Browse" page's navigator moves through the list the editor works on.
+TEST(CompanyListEditor, TheBrowsePageNavigatesTheList) {
+    DataSet list;
+    CreateCompanyList(list);
+    for (const char *code : {"AAA", "BBB"}) {
+        list.Append();
+        list.FieldByName(QStringLiteral("COMPANY_CODE")).SetAsString(QLatin1String(code));
+        list.Post();
+    }
+    TCompSetupForm form(list);
+    form.show();
+    ASSERT_TRUE(form.navCompanies);
+    EXPECT_TRUE(form.navCompanies->isVisibleTo(form.grdCompanies->parentWidget()));
+    form.navCompanies->firstButton()->click();
+    EXPECT_EQ(list.FieldByName(QStringLiteral("COMPANY_CODE")).AsString(), QStringLiteral("AAA"));
+    form.navCompanies->lastButton()->click();
+    EXPECT_EQ(list.FieldByName(QStringLiteral("COMPANY_CODE")).AsString(), QStringLiteral("BBB"));
 }
