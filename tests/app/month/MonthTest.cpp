@@ -6,6 +6,7 @@
 #include "tests/app/ScreenWalk.h"
 
 #include "accounts/core/ui/PartyMaster.h"
+#include "accounts/documents/ui/Receipt.h"
 #include "inventory/core/ui/I_BaseTransForm.h"
 #include "inventory/core/ui/I_DownloadForms.h"
 #include "inventory/core/ui/I_Product.h"
@@ -439,15 +440,18 @@ protected:
         const QString path = programFolder + QStringLiteral("/month-%1.pdf").arg(name);
         QFile::remove(path);
         {
-            // The print dialog as it opens: the screen as the output, Enter on its default Print.
-            ScopedDialogAnswerer dialog(QStringLiteral("TI_VchPrnDlgForm"), [](QDialog &d) {
+            // The print dialog (of a document, of a voucher) as it opens: the screen as the output, Enter
+            // on its default Print.
+            const auto print = [](QDialog &d) {
                 showModal(d);
                 press(Qt::Key_Return);
                 return d.result();
-            });
+            };
+            ScopedDialogAnswerer document(QStringLiteral("TI_VchPrnDlgForm"), print);
+            ScopedDialogAnswerer voucher(QStringLiteral("TVchPrnDlgForm"), print);
             press(Qt::Key_P, Qt::AltModifier);
             settle(100);
-            EXPECT_EQ(dialog.count(), 1);
+            EXPECT_EQ(document.count() + voucher.count(), 1);
         }
         auto *preview = main->cxPgMain->currentWidget()->findChild<ReportPreview *>();
         EXPECT_TRUE(preview) << "no preview after printing " << name.toStdString() << ": tab "
@@ -759,5 +763,50 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
                        QStringLiteral("WID-0001 WIDGET 2 DOZEN 72.000 144.000"), QStringLiteral("Tax 14.400"),
                        QStringLiteral("Net Amount 158.400")});
         closeByKeys(inv);
+    }
+
+    // ---- the receipt: the customer pays the invoice in cash
+    {
+        auto *rc = qobject_cast<TReceiptForm *>(openFromRibbon(QStringLiteral("AC"), 20300003));
+        ASSERT_TRUE(rc);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(
+            enterLine(rc->cxgrdAcEntry, {{"AC_CODE", qPrintable(customer)}, {"FC_AMOUNT", "158.4"}}));
+        shot(QStringLiteral("07-receipt"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(balanceOf(customer), 0);                        // 158.4 invoiced, 158.4 paid
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("12020001")), 158.4);  // cash
+        expectPrinted(printedText(rc, QStringLiteral("rc")),
+                      {QStringLiteral("RECEIPT"), QStringLiteral("Received in: CASH CASH ON HAND"),
+                       QStringLiteral("1 ") + customer + QStringLiteral(" BEST BUYERS 0.000 158.400"),
+                       QStringLiteral("Total 0.000 158.400"), QStringLiteral("Amount: 158.400"),
+                       QStringLiteral("BHD One Hundred Fifty Eight and FILS Four Hundred Only.")});
+        closeByKeys(rc);
+    }
+
+    // ---- the payment: the supplier paid from the bank
+    {
+        auto *py = qobject_cast<TReceiptForm *>(openFromRibbon(QStringLiteral("AC"), 20400004));
+        ASSERT_TRUE(py);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Return, py->cxdbbtnAcCodeH));
+        type(QStringLiteral("12030003"));  // the bank
+        ASSERT_NO_FATAL_FAILURE(
+            enterLine(py->cxgrdAcEntry, {{"AC_CODE", qPrintable(supplier)}, {"FC_AMOUNT", "528"}}));
+        shot(QStringLiteral("08-payment"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(balanceOf(supplier), 0);                        // 528 owed, 528 paid
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("12030003")), -528);   // the bank
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("12020001")), 158.4);  // the cash as it was
+        expectPrinted(
+            printedText(py, QStringLiteral("py")),
+            {QStringLiteral("PAYMENT"), QStringLiteral("Paid from: BANK ACCOUNT"),
+             QStringLiteral("1 ") + supplier + QStringLiteral(" ACME SUPPLIES 528.000 0.000"),
+             QStringLiteral("Amount: 528.000"), QStringLiteral("BHD Five Hundred Twenty Eight Only.")});
+        closeByKeys(py);
     }
 }
