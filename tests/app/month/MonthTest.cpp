@@ -19,6 +19,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/TreeList.h"
 #include "platform/ui/UiErrors.h"
+#include "reports/finance/TrialBalance.h"
 #include "shell/Company.h"
 #include "shell/Subsystems.h"
 #include "shell/TarvenMenus.h"
@@ -372,9 +373,9 @@ protected:
         settle(50);
         EXPECT_TRUE(!s || !s->isVisible()) << nameOf(screen).toStdString() << " is still open";
     }
-    // With MOLVO_MONTH_SHOTS naming a folder, the main window as it stands is kept there as <name>.png.
+    // With MOLVO_SCREENSHOT_DIR naming a folder, the main window as it stands is kept there as <name>.png.
     void shot(const QString &name) {
-        const QString dir = qEnvironmentVariable("MOLVO_MONTH_SHOTS");
+        const QString dir = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
             EXPECT_TRUE(main->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
         }
@@ -434,11 +435,8 @@ protected:
             stops << QStringLiteral("(%1)").arg(QLatin1String(text));
         }
     }
-    // Prints the screen's document by Alt+P and saves the preview as a PDF through its Export menu and
-    // the file dialog, as the user does; returns what a reader finds in the file. The preview is closed.
+    // Prints the screen's document by Alt+P and returns its preview's text (previewText).
     QString printedText(QWidget *screen, const QString &name) {
-        const QString path = programFolder + QStringLiteral("/month-%1.pdf").arg(name);
-        QFile::remove(path);
         {
             // The print dialog (of a document, of a voucher) as it opens: the screen as the output, Enter
             // on its default Print.
@@ -453,8 +451,15 @@ protected:
             settle(100);
             EXPECT_EQ(document.count() + voucher.count(), 1);
         }
+        return previewText(screen, name);
+    }
+    // Saves the preview in front as a PDF through its Export menu and the file dialog, as the user does;
+    // returns what a reader finds in the file. The preview is closed and screen is in front again.
+    QString previewText(QWidget *screen, const QString &name) {
+        const QString path = programFolder + QStringLiteral("/month-%1.pdf").arg(name);
+        QFile::remove(path);
         auto *preview = main->cxPgMain->currentWidget()->findChild<ReportPreview *>();
-        EXPECT_TRUE(preview) << "no preview after printing " << name.toStdString() << ": tab "
+        EXPECT_TRUE(preview) << "no preview of " << name.toStdString() << ": tab "
                              << main->TabCaption(main->cxPgMain->currentIndex()).toStdString() << " of "
                              << main->cxPgMain->count();
         if (!preview)
@@ -808,5 +813,31 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
              QStringLiteral("1 ") + supplier + QStringLiteral(" ACME SUPPLIES 528.000 0.000"),
              QStringLiteral("Amount: 528.000"), QStringLiteral("BHD Five Hundred Twenty Eight Only.")});
         closeByKeys(py);
+    }
+
+    // ---- the trial balance of the month
+    {
+        auto *tb = open<TTrialBalanceForm>(QStringLiteral("AC"), 317);
+        ASSERT_TRUE(tb);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(click(tb->btnPrint));
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        // Opening, this period's debit and credit, closing; the closing sides: cash 158.4, stock 96 pieces
+        // at 4.2, tax paid 48, the cost of the sale 100.8 against the bank's 528, tax due 14.4, sales 144
+        // and the freight 24, 710.4 each.
+        expectPrinted(previewText(tb, QStringLiteral("tb")),
+                      {QStringLiteral("1201B001 BEST BUYERS 0.000 0.000 158.400 158.400 0.000 0.000"),
+                       QStringLiteral("12020001 CASH ON HAND 0.000 0.000 158.400 0.000 158.400 0.000"),
+                       QStringLiteral("12030003 BANK ACCOUNT 0.000 0.000 0.000 528.000 0.000 528.000"),
+                       QStringLiteral("12040001 INVENTORY 0.000 0.000 504.000 100.800 403.200 0.000"),
+                       QStringLiteral("12070003 INPUT VAT - PURCHASE 0.000 0.000 48.000 0.000 48.000 0.000"),
+                       QStringLiteral("2101A001 ACME SUPPLIES 0.000 0.000 528.000 528.000 0.000 0.000"),
+                       QStringLiteral("21040001 OUTPUT VAT - SALES 0.000 0.000 0.000 14.400 0.000 14.400"),
+                       QStringLiteral("41010001 SALES 0.000 0.000 0.000 144.000 0.000 144.000"),
+                       QStringLiteral("51010001 COST OF SALES 0.000 0.000 100.800 0.000 100.800 0.000"),
+                       QStringLiteral("51020001 FREIGHT CHARGES 0.000 0.000 0.000 24.000 0.000 24.000"),
+                       QStringLiteral("TOTAL 0.000 0.000 1,497.600 1,497.600 710.400 710.400")});
+        ASSERT_NO_FATAL_FAILURE(click(tb->btnClose));
     }
 }
