@@ -137,6 +137,7 @@ void pressTo(int key, const QWidget *target, Qt::KeyboardModifiers modifiers = Q
 
 // A click where a user clicks: in the widget at pos (its middle by default), through its window.
 void click(QWidget *w, QPoint pos = {}) {
+    windowBack();
     ASSERT_TRUE(w && w->isVisible()) << nameOf(w).toStdString() << " is not shown";
     if (pos.isNull())
         pos = w->rect().center();
@@ -152,6 +153,17 @@ void clickCell(DataGrid *grid, int row, const QString &field) {
     const QModelIndex index = grid->model()->index(row, column);
     grid->view()->scrollTo(index);
     ASSERT_NO_FATAL_FAILURE(click(grid->view()->viewport(), grid->view()->visualRect(index).center()));
+}
+
+// A double click on a grid's cell, which opens its editor.
+void doubleClickCell(DataGrid *grid, int row, const QString &field) {
+    windowBack();
+    const int column = grid->model()->columnOfField(field);
+    ASSERT_GE(column, 0) << field.toStdString();
+    const QModelIndex index = grid->model()->index(row, column);
+    grid->view()->scrollTo(index);
+    keyentry::doubleClick(grid->view()->viewport(), grid->view()->visualRect(index).center());
+    QApplication::processEvents();
 }
 
 // A click on the tab of a page.
@@ -815,6 +827,43 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         closeByKeys(py);
     }
 
+    // ---- the sales return: the customer brings back one of the two dozen
+    {
+        auto *sr = open<TI_SalesReturnForm>(QStringLiteral("IV"), 20207011);
+        ASSERT_TRUE(sr);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(newDocumentFor(sr, customer));
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Return, sr->cxdblkpInvNo));
+        type(QStringLiteral("1"));  // the invoice's number, picked from the rows it opens
+        press(Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(
+            download(sr->btnDownload, QStringLiteral("InvDwnloadForm"), {QStringLiteral("2")}));
+        // The quantity changed where a user changes it: a double click on its cell, the new one typed.
+        const int line =
+            rowShowing(sr->cxgrdProdEntry, QStringLiteral("PRODCODE"), QStringLiteral("WID-0001"));
+        ASSERT_GE(line, 0);
+        ASSERT_NO_FATAL_FAILURE(doubleClickCell(sr->cxgrdProdEntry, line, QStringLiteral("QUANTITY")));
+        ASSERT_TRUE(qobject_cast<QLineEdit *>(focused())) << "no editor on the quantity";
+        static_cast<QLineEdit *>(focused())->selectAll();
+        type(QStringLiteral("1"));
+        press(Qt::Key_Return);
+        shot(QStringLiteral("09-sales-return"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(stockAt(1), 108);  // the dozen back in the store
+        // The books: the customer is owed the dozen and its tax back; it returns to the stock at 4.2.
+        EXPECT_DOUBLE_EQ(balanceOf(customer), -79.2);
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("41010001")), -72);
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("21040001")), -7.2);
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("51010001")), 50.4);
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("12040001")), 108 * 4.2);
+        expectPrinted(
+            printedText(sr, QStringLiteral("sr")),
+            {QStringLiteral("SALES RETURN"), QStringLiteral("WID-0001 WIDGET 1 DOZEN 72.000 72.000"),
+             QStringLiteral("Tax 7.200"), QStringLiteral("Net Amount 79.200")});
+        closeByKeys(sr);
+    }
+
     // ---- the trial balance of the month
     {
         auto *tb = open<TTrialBalanceForm>(QStringLiteral("AC"), 317);
@@ -823,21 +872,21 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         ASSERT_NO_FATAL_FAILURE(click(tb->btnPrint));
         settle(100);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        // Opening, this period's debit and credit, closing; the closing sides: cash 158.4, stock 96 pieces
-        // at 4.2, tax paid 48, the cost of the sale 100.8 against the bank's 528, tax due 14.4, sales 144
-        // and the freight 24, 710.4 each.
+        // Opening, this period's debit and credit, closing; the closing sides: cash 158.4, stock 108
+        // pieces at 4.2, tax paid 48, the cost of the dozen kept 50.4 against the customer's credit 79.2,
+        // the bank's 528, tax due 7.2, sales 72 and the freight 24, 710.4 each.
         expectPrinted(previewText(tb, QStringLiteral("tb")),
-                      {QStringLiteral("1201B001 BEST BUYERS 0.000 0.000 158.400 158.400 0.000 0.000"),
+                      {QStringLiteral("1201B001 BEST BUYERS 0.000 0.000 158.400 237.600 0.000 79.200"),
                        QStringLiteral("12020001 CASH ON HAND 0.000 0.000 158.400 0.000 158.400 0.000"),
                        QStringLiteral("12030003 BANK ACCOUNT 0.000 0.000 0.000 528.000 0.000 528.000"),
-                       QStringLiteral("12040001 INVENTORY 0.000 0.000 504.000 100.800 403.200 0.000"),
+                       QStringLiteral("12040001 INVENTORY 0.000 0.000 554.400 100.800 453.600 0.000"),
                        QStringLiteral("12070003 INPUT VAT - PURCHASE 0.000 0.000 48.000 0.000 48.000 0.000"),
                        QStringLiteral("2101A001 ACME SUPPLIES 0.000 0.000 528.000 528.000 0.000 0.000"),
-                       QStringLiteral("21040001 OUTPUT VAT - SALES 0.000 0.000 0.000 14.400 0.000 14.400"),
-                       QStringLiteral("41010001 SALES 0.000 0.000 0.000 144.000 0.000 144.000"),
-                       QStringLiteral("51010001 COST OF SALES 0.000 0.000 100.800 0.000 100.800 0.000"),
+                       QStringLiteral("21040001 OUTPUT VAT - SALES 0.000 0.000 7.200 14.400 0.000 7.200"),
+                       QStringLiteral("41010001 SALES 0.000 0.000 72.000 144.000 0.000 72.000"),
+                       QStringLiteral("51010001 COST OF SALES 0.000 0.000 100.800 50.400 50.400 0.000"),
                        QStringLiteral("51020001 FREIGHT CHARGES 0.000 0.000 0.000 24.000 0.000 24.000"),
-                       QStringLiteral("TOTAL 0.000 0.000 1,497.600 1,497.600 710.400 710.400")});
+                       QStringLiteral("TOTAL 0.000 0.000 1,627.200 1,627.200 710.400 710.400")});
         ASSERT_NO_FATAL_FAILURE(click(tb->btnClose));
     }
 }
