@@ -864,6 +864,47 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         closeByKeys(sr);
     }
 
+    // ---- the purchase return: one dozen of the ten goes back to the supplier
+    {
+        auto *pr = open<TI_PchReturnForm>(QStringLiteral("IV"), 20210010);
+        ASSERT_TRUE(pr);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(newDocumentFor(pr, supplier));
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Return, pr->cmbPurchase));
+        type(QStringLiteral("1"));  // the purchase's number, picked from the rows it opens
+        press(Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(
+            download(pr->cxbtnPchDwnld, QStringLiteral("PchDwnloadForm"), {QStringLiteral("10")}));
+        const int line =
+            rowShowing(pr->cxgrdProdEntry, QStringLiteral("PRODCODE"), QStringLiteral("WID-0001"));
+        ASSERT_GE(line, 0);
+        ASSERT_NO_FATAL_FAILURE(doubleClickCell(pr->cxgrdProdEntry, line, QStringLiteral("QUANTITY")));
+        ASSERT_TRUE(qobject_cast<QLineEdit *>(focused())) << "no editor on the quantity";
+        static_cast<QLineEdit *>(focused())->selectAll();
+        type(QStringLiteral("1"));
+        press(Qt::Key_Return);
+        shot(QStringLiteral("10-purchase-return"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(stockAt(1), 96);  // 108 - the dozen
+        // The books: the supplier owes the dozen at his price and its tax; the stock gives it up at its
+        // cost 4.2 the piece, the 2.4 between the two a stock issue.
+        EXPECT_DOUBLE_EQ(balanceOf(supplier), 52.8);
+        EXPECT_NEAR(balanceOf(QStringLiteral("12040001")), 96 * 4.2, 1e-9);
+        EXPECT_NEAR(balanceOf(QStringLiteral("51040002")), 2.4, 1e-9);
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("12070003")), 43.2);
+        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT LPKGCOST FROM I_PRODUCT WHERE PRODKEY = :P"),
+                                {{QStringLiteral("P"), prodKey}})
+                             .toDouble(),
+                         4.2);
+        expectPrinted(
+            printedText(pr, QStringLiteral("pr")),
+            {QStringLiteral("PURCHASE RETURN"), QStringLiteral("WID-0001 WIDGET 1 DOZEN 48.000 48.000"),
+             QStringLiteral("Total 48.000"), QStringLiteral("Tax 4.800"),
+             QStringLiteral("Net Amount 52.800")});
+        closeByKeys(pr);
+    }
+
     // ---- the trial balance of the month
     {
         auto *tb = open<TTrialBalanceForm>(QStringLiteral("AC"), 317);
@@ -872,21 +913,23 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         ASSERT_NO_FATAL_FAILURE(click(tb->btnPrint));
         settle(100);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        // Opening, this period's debit and credit, closing; the closing sides: cash 158.4, stock 108
-        // pieces at 4.2, tax paid 48, the cost of the dozen kept 50.4 against the customer's credit 79.2,
-        // the bank's 528, tax due 7.2, sales 72 and the freight 24, 710.4 each.
+        // Opening, this period's debit and credit, closing; the closing sides: cash 158.4, stock 96
+        // pieces at 4.2, tax paid 43.2, the supplier's 52.8, the cost of the dozen kept 50.4 and the
+        // return's stock issue 2.4 against the customer's credit 79.2, the bank's 528, tax due 7.2, sales
+        // 72 and the freight 24, 710.4 each.
         expectPrinted(previewText(tb, QStringLiteral("tb")),
                       {QStringLiteral("1201B001 BEST BUYERS 0.000 0.000 158.400 237.600 0.000 79.200"),
                        QStringLiteral("12020001 CASH ON HAND 0.000 0.000 158.400 0.000 158.400 0.000"),
                        QStringLiteral("12030003 BANK ACCOUNT 0.000 0.000 0.000 528.000 0.000 528.000"),
-                       QStringLiteral("12040001 INVENTORY 0.000 0.000 554.400 100.800 453.600 0.000"),
-                       QStringLiteral("12070003 INPUT VAT - PURCHASE 0.000 0.000 48.000 0.000 48.000 0.000"),
-                       QStringLiteral("2101A001 ACME SUPPLIES 0.000 0.000 528.000 528.000 0.000 0.000"),
+                       QStringLiteral("12040001 INVENTORY 0.000 0.000 554.400 151.200 403.200 0.000"),
+                       QStringLiteral("12070003 INPUT VAT - PURCHASE 0.000 0.000 48.000 4.800 43.200 0.000"),
+                       QStringLiteral("2101A001 ACME SUPPLIES 0.000 0.000 580.800 528.000 52.800 0.000"),
                        QStringLiteral("21040001 OUTPUT VAT - SALES 0.000 0.000 7.200 14.400 0.000 7.200"),
                        QStringLiteral("41010001 SALES 0.000 0.000 72.000 144.000 0.000 72.000"),
                        QStringLiteral("51010001 COST OF SALES 0.000 0.000 100.800 50.400 50.400 0.000"),
                        QStringLiteral("51020001 FREIGHT CHARGES 0.000 0.000 0.000 24.000 0.000 24.000"),
-                       QStringLiteral("TOTAL 0.000 0.000 1,627.200 1,627.200 710.400 710.400")});
+                       QStringLiteral("51040002 STOCK ISSUES 0.000 0.000 2.400 0.000 2.400 0.000"),
+                       QStringLiteral("TOTAL 0.000 0.000 1,682.400 1,682.400 710.400 710.400")});
         ASSERT_NO_FATAL_FAILURE(click(tb->btnClose));
     }
 }
