@@ -31,10 +31,10 @@ struct SchemaUpgrade {
 
 // Every change the program carries, oldest first. The text of each is made from the objects of the
 // carried scripts as they stand (procedures, functions, triggers and views as CREATE OR ALTER, indexes
-// created when missing), so a company upgraded is one created now.
+// and tables created when missing), so a company upgraded is one created now.
 QList<SchemaUpgrade> schemaUpgrades();
 
 // The CREATE OR ALTER form of one procedure, function, trigger or view of a carried script (closed by "^"
-// as under SET TERM ^), or the statement of one index there (its last definition in the script); empty
-// when the script has no such object.
+// as under SET TERM ^), or the statement of one index or table there (its last definition in the script);
+// empty when the script has no such object.
 QString schemaObjectText(const QString &script, const QString &name);

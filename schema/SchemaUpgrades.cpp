@@ -105,11 +105,25 @@ const QList<Change> &changes() {
         // A voucher number claim that the engine fails with "no current record" under contention is tried
         // again.
         {"1040", "AC", {"PROC_CLAIM_VOUCHER_NO"}, {}},
+        // Every document save writes a key of its attempt, so a save whose answer was lost knows whether it
+        // landed.
+        {"1050", "AC", {"SAVE_ATTEMPT"}, {}},
     };
     return list;
 }
 
-enum class ObjectKind { Routine, View, Index };
+enum class ObjectKind { Routine, View, Index, Table };
+
+// The catalogue table that lists an object created when missing, and the column of its name.
+const char *catalogueOf(ObjectKind kind) {
+    return kind == ObjectKind::Table ? "RDB$RELATIONS WHERE RDB$RELATION_NAME"
+                                     : "RDB$INDICES WHERE RDB$INDEX_NAME";
+}
+
+QRegularExpression tableHead(const QString &name) {
+    return QRegularExpression(QStringLiteral("^CREATE TABLE %1\\b").arg(QRegularExpression::escape(name)),
+                              QRegularExpression::CaseInsensitiveOption);
+}
 
 // The lines where the object's definitions start, in the script's order (a procedure is declared with an
 // empty body before the triggers that call it and defined after them).
@@ -121,9 +135,11 @@ QList<qsizetype> definitionStarts(const QStringList &lines, const QString &name)
     const QRegularExpression index(QStringLiteral("^CREATE (?:UNIQUE )?(?:ASC |DESC )?INDEX %1\\b")
                                        .arg(QRegularExpression::escape(name)),
                                    QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression table = tableHead(name);
     QList<qsizetype> starts;
     for (qsizetype i = 0; i < lines.size(); ++i)
-        if (head.match(lines[i]).hasMatch() || index.match(lines[i]).hasMatch())
+        if (head.match(lines[i]).hasMatch() || index.match(lines[i]).hasMatch() ||
+            table.match(lines[i]).hasMatch())
             starts << i;
     return starts;
 }
@@ -137,6 +153,7 @@ qsizetype definitionStart(const QStringList &lines, const QString &name, ObjectK
     const QRegularExpression index(QStringLiteral("^CREATE (?:UNIQUE )?(?:ASC |DESC )?INDEX %1\\b")
                                        .arg(QRegularExpression::escape(name)),
                                    QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression table = tableHead(name);
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
         if (const QRegularExpressionMatch m = head.match(lines[i]); m.hasMatch()) {
             kind = m.captured(1).compare(QLatin1String("VIEW"), Qt::CaseInsensitive) == 0
@@ -146,6 +163,10 @@ qsizetype definitionStart(const QStringList &lines, const QString &name, ObjectK
         }
         if (index.match(lines[i]).hasMatch()) {
             kind = ObjectKind::Index;
+            return i;
+        }
+        if (table.match(lines[i]).hasMatch()) {
+            kind = ObjectKind::Table;
             return i;
         }
     }
@@ -160,13 +181,25 @@ QString quoted(QString text) {
 
 namespace {
 // The text of the definition starting at line `start`: a procedure, function, trigger or view as CREATE
-// OR ALTER (closed by "^" as under SET TERM ^), an index as its statement.
+// OR ALTER (closed by "^" as under SET TERM ^), an index or a table as its statement.
 QString definitionAt(const QStringList &lines, qsizetype start, ObjectKind kind) {
     if (kind == ObjectKind::Index) {
         QString statement = lines[start].trimmed();
         if (statement.endsWith(QLatin1Char(';')))
             statement.chop(1);
         return statement;
+    }
+    if (kind == ObjectKind::Table) {  // through the line that closes its columns
+        QStringList statement;
+        for (qsizetype i = start; i < lines.size(); ++i) {
+            statement << lines[i];
+            if (lines[i].trimmed() == QLatin1String(");"))
+                break;
+        }
+        QString text = statement.join(QLatin1Char('\n'));
+        if (text.endsWith(QLatin1Char(';')))
+            text.chop(1);
+        return text;
     }
     // A routine ends at its "END^", a view at the first line that closes a statement.
     QStringList body;
@@ -216,11 +249,11 @@ QList<SchemaUpgrade> schemaUpgrades() {
                 text << object;
                 continue;
             }
-            // An index is created where it is missing, so that the script can run again.
+            // An index or a table is created where it is missing, so that the script can run again.
             text << QStringLiteral(
-                        "EXECUTE BLOCK AS\nBEGIN\n  IF (NOT EXISTS (SELECT 1 FROM RDB$INDICES "
-                        "WHERE RDB$INDEX_NAME = %1)) THEN\n    EXECUTE STATEMENT %2;\nEND^")
-                        .arg(quoted(name.toUpper()), quoted(object));
+                        "EXECUTE BLOCK AS\nBEGIN\n  IF (NOT EXISTS (SELECT 1 FROM %1 = %2)) THEN\n"
+                        "    EXECUTE STATEMENT %3;\nEND^")
+                        .arg(QLatin1String(catalogueOf(kind)), quoted(name.toUpper()), quoted(object));
         }
         text << QStringLiteral("SET TERM ; ^") << QStringLiteral("COMMIT;");
         for (const QString &statement : c.statements) text << statement + QLatin1Char(';');

@@ -13,9 +13,11 @@
 #include "platform/ui/WaitWindow.h"
 #include "shell/core/CompanyLookups.h"
 #include "shell/core/Connections.h"
+#include "shell/core/DataChain.h"
 #include "shell/core/LocalSettings.h"
 #include "shell/core/LoginDat.h"
 #include "shell/core/NumberFormats.h"
+#include "shell/core/SaveAttempt.h"
 #include "shell/core/SessionReads.h"
 
 #include <QDir>
@@ -191,6 +193,16 @@ bool LoginAndOpenCompany(const QStringList &args) {
 
     // 8. Company.
     lm.Company.Reopen();
+    // Saves whose commit's answer this workstation lost (the program stopped, the server did not come
+    // back): the user hears what became of each. A database that cannot be asked now is asked again at
+    // the next save or sign-in.
+    for (DbConnection *c : {&AcctDataConnection(), &DirectConnection()}) {
+        try {
+            ResolvePendingSaves(*c);
+        } catch (const std::exception &) {
+        }
+    }
+    PruneSaveAttempts(AcctDataConnection());
     BranchEnabled = companyFlag("BRANCH_ENABLED");
     CurrentBranchCode = companyText("BRANCH_CODE");
 

@@ -145,6 +145,8 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
     std::optional<TVoucherLogEntry> log;
     TRowSave save;
     save.datasets = QList<DataSet *>{&header} + request.details;
+    save.document = TSaveDocument{request.remarks.isEmpty() ? QStringLiteral("voucher") : request.remarks,
+                                  tranCode, tranNo, [&voucherNo] { return qint64(voucherNo); }};
     save.before = [&](DbTransaction &) {
         if (dmAccounts)
             dmAccounts->SetAC_ErrorMessage(QString());
@@ -199,6 +201,8 @@ TVoucherSaveResult SaveVoucher(const TVoucherSaveRequest &request) {
                 Tell(result.message, mtInformation);
             return result;
     }
+    if (rows.confirmed)  // the number the database holds for it, from the attempt that landed
+        voucherNo = qint32(rows.number);
     result.voucherNo = voucherNo;
     result.outcome = TVoucherSaveResult::Outcome::Saved;
     if (isNew)

@@ -144,6 +144,10 @@ TIvSaveResult TI_DataModule::SaveDocument(TIvFamily &f, const TIvSaveOptions &op
     SetIVErrorMessage(QString());
     BusyScope busy;
     TIvSaveContext doc;
+    save.document = TSaveDocument{
+        options.remarks.isEmpty() ? QStringLiteral("document") : options.remarks,
+        h.FindField(QStringLiteral("TRAN_CODE")) ? I(h, "TRAN_CODE") : f.defaultTranCode, I(h, f.key),
+        [&doc] { return qint64(doc.number); }};
     save.before = [&](DbTransaction &tr) {
         if (h.IsEditing())
             h.Post();
@@ -232,7 +236,7 @@ TIvSaveResult TI_DataModule::SaveDocument(TIvFamily &f, const TIvSaveOptions &op
     }
     result.outcome = TIvSaveResult::Outcome::Saved;
     result.key = doc.key;
-    result.number = doc.number;
+    result.number = rows.confirmed ? qint32(rows.number) : doc.number;  // confirmed: the number that landed
     afterSaved(f, result);
     return result;
 }

@@ -250,6 +250,15 @@ Provider::FetchResult Provider::Fetch(const Params &overrides, bool structureOnl
         throw DataSetError(QStringLiteral("The provider's query has no SQL text"));
     DbConnection &conn = *query_->Connection();
     DbTransaction *tr = query_->Transaction();
+    if (tr && tr->inTransaction())
+        return fetchIn(overrides, structureOnly);
+    // A read in a transaction of its own reads again after a lost link, on the link made again.
+    return RunAgainAfterLostLink(conn, [&] { return fetchIn(overrides, structureOnly); });
+}
+
+Provider::FetchResult Provider::fetchIn(const Params &overrides, bool structureOnly) {
+    DbConnection &conn = *query_->Connection();
+    DbTransaction *tr = query_->Transaction();
     std::unique_ptr<DbTransaction> own;
     if (!tr || !tr->inTransaction()) {
         DbTransactionOptions opt;
@@ -488,6 +497,10 @@ int UpdateBatch::Apply(DataSet &dataSet, int maxErrors) {
 
 void UpdateBatch::Commit() {
     transaction_.commit();
+    MarkCommitted();
+}
+
+void UpdateBatch::MarkCommitted() {
     done_ = true;
     for (DataSet *ds : applied_) ds->CommitUpdates();
 }

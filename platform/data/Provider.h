@@ -74,6 +74,7 @@ public:
     int Apply(DataSet &dataSet, DbTransaction &transaction, int maxErrors, bool &aborted);
 
 private:
+    FetchResult fetchIn(const Params &overrides, bool structureOnly);
     SqlQuery *query_ = nullptr;
     UpdateMode updateMode_ = UpdateMode::WhereAll;
     QString updateTable_;
@@ -99,6 +100,9 @@ public:
     // Every refused row was only a conflict with another transaction (true when none was refused).
     bool AllConflicts() const { return allConflicts_; }
     void Commit();    // raises what the commit raises; the change logs stay pending then
+    // Merges the change logs as Commit does, for a commit whose answer was lost and that the database
+    // then showed to have landed.
+    void MarkCommitted();
     void Rollback();  // the change logs stay pending
 
 private:

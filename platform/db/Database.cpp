@@ -3,9 +3,11 @@
 #include "FbApi.h"
 #include "Reserving.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 
 #include <cmath>
 #include <cstring>
@@ -29,6 +31,24 @@ bool DbError::isLockTimeout() const {
     return codes_.contains(isc_lock_timeout);
 }
 
+bool DbError::isConnectionLost() const {
+    static const qint64 lostCodes[] = {isc_network_error,   isc_net_read_err,       isc_net_write_err,
+                                       isc_net_connect_err, isc_lost_db_connection, isc_conn_lost,
+                                       isc_shutdown,        isc_att_shutdown};
+    for (const qint64 code : lostCodes)
+        if (codes_.contains(code))
+            return true;
+    return false;
+}
+
+bool DbError::isRefusedByServer() const {
+    return codes_.contains(isc_login_error) || codes_.contains(isc_connect_reject);
+}
+
+bool DbError::isHeldByAnotherEngine() const {
+    return codes_.contains(isc_already_opened);
+}
+
 static DbError usageError(const QString &message) {
     return DbError(DbError::Kind::Usage, message);
 }
@@ -44,8 +64,11 @@ struct FaultPlan {
     QString sqlPart;  // Execute only: empty fails any statement
 };
 
+constexpr DbFaults::Op kFaultOps[] = {DbFaults::Op::Connect, DbFaults::Op::Execute, DbFaults::Op::Commit,
+                                      DbFaults::Op::Drop, DbFaults::Op::CommitAnswer};
+
 FaultPlan &plan(DbFaults::Op op) {
-    static FaultPlan plans[3];
+    static FaultPlan plans[std::size(kFaultOps)];
     return plans[int(op)];
 }
 
@@ -57,8 +80,30 @@ const char *opName(DbFaults::Op op) {
             return "execute";
         case DbFaults::Op::Commit:
             return "commit";
+        case DbFaults::Op::Drop:
+            return "the link";
+        case DbFaults::Op::CommitAnswer:
+            return "the commit's answer";
     }
     return "";
+}
+
+// Takes one planned failure of op when one is due, with its text.
+bool takeFault(DbFaults::Op op, const QString &sql, QString &text) {
+    FaultPlan &p = plan(op);
+    if (p.count <= 0)
+        return false;
+    if (!p.sqlPart.isEmpty() && !sql.contains(p.sqlPart, Qt::CaseInsensitive))
+        return false;
+    --p.count;
+    text = p.message.isEmpty() ? QStringLiteral("Injected failure of %1").arg(QLatin1String(opName(op)))
+                               : p.message;
+    return true;
+}
+
+// What a lost link raises: the codes the client gives when the server went away.
+DbError lostLink(const QString &text, qint64 code = isc_net_read_err) {
+    return DbError(DbError::Kind::Connection, text, {isc_network_error, code});
 }
 
 }  // namespace
@@ -72,20 +117,18 @@ void DbFaults::failNextExecuteOf(const QString &sqlPart, int count, const QStrin
 }
 
 void DbFaults::clear() {
-    for (Op op : {Op::Connect, Op::Execute, Op::Commit}) plan(op) = FaultPlan{};
+    for (Op op : kFaultOps) plan(op) = FaultPlan{};
 }
 
 void DbFaults::check(Op op, const QString &sql) {
-    FaultPlan &p = plan(op);
-    if (p.count <= 0)
+    QString text;
+    if (!takeFault(op, sql, text))
         return;
-    if (!p.sqlPart.isEmpty() && !sql.contains(p.sqlPart, Qt::CaseInsensitive))
-        return;
-    --p.count;
-    const QString text = p.message.isEmpty()
-                             ? QStringLiteral("Injected failure of %1").arg(QLatin1String(opName(op)))
-                             : p.message;
-    throw DbError(op == Op::Connect ? DbError::Kind::Connection : DbError::Kind::Other, text);
+    if (op == Op::Connect)
+        throw lostLink(text, isc_net_connect_err);  // a server that does not answer
+    if (op == Op::Drop)
+        throw lostLink(text);
+    throw DbError(DbError::Kind::Other, text);
 }
 
 QString dbIdentifier(const QString &name) {
@@ -120,6 +163,14 @@ struct DbConnection::Private {
     std::shared_ptr<StatementHome> home;
     std::vector<DbStatement::Private *> cached;
     static constexpr size_t MaxCached = 128;
+    bool lost = false;  // an operation found the link gone: the next transaction attaches again
+
+    // Passes the failure on, noting a lost link.
+    [[noreturn]] void fail(const DbError &e) {
+        if (e.isConnectionLost())
+            lost = true;
+        throw e;
+    }
 
     std::shared_ptr<StatementHome> statementHome() {
         if (!home) {
@@ -332,6 +383,57 @@ bool DbConnection::isOpen() const {
     return d->att != nullptr;
 }
 
+bool DbConnection::lost() const {
+    return d->lost;
+}
+
+DbReconnectPolicy &DbReconnect() {
+    static DbReconnectPolicy policy;
+    return policy;
+}
+
+namespace {
+DbReconnectObserver &reconnectObserver() {
+    static DbReconnectObserver observer;
+    return observer;
+}
+}  // namespace
+
+void SetDbReconnectObserver(DbReconnectObserver observer) {
+    reconnectObserver() = std::move(observer);
+}
+
+void DbConnection::reconnect() {
+    const DbConnectParams params = d->params;
+    if (params.database.isEmpty())
+        throw usageError(QStringLiteral("Connection is not open"));
+    close();  // the dead handles are released; nothing of them reaches the server any more
+    d->lost = false;
+    const DbReconnectPolicy policy = DbReconnect();
+    const auto tell = [&params](qint64 waited, bool done) {
+        if (reconnectObserver())
+            reconnectObserver()(params.database, waited, done);
+    };
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            open(params);
+            tell(waited.elapsed(), true);
+            return;
+        } catch (const DbError &e) {
+            // A server that starts or shuts down takes the connection but refuses the login.
+            const bool notBack = e.isConnectionLost() || e.isRefusedByServer();
+            if (!notBack || waited.elapsed() >= policy.waitMs) {
+                tell(waited.elapsed(), true);
+                throw;
+            }
+        }
+        tell(waited.elapsed(), false);
+        QThread::msleep(ulong(std::max(1, policy.pauseMs)));
+    }
+}
+
 const DbConnectParams &DbConnection::params() const {
     return d->params;
 }
@@ -345,35 +447,49 @@ QList<DbTransaction *> DbConnection::activeTransactions() const {
 }
 
 qint64 DbConnection::genId(const QString &generator, qint64 step) {
-    DbTransaction tr(*this);
-    DbStatement st(
-        tr, QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(dbIdentifier(generator)).arg(step));
-    st.execute();
-    if (!st.next())
-        throw DbError(DbError::Kind::Other, QStringLiteral("Generator %1 returned no value").arg(generator));
-    const qint64 value = st.value(0).toLongLong();
-    st.close();
-    tr.commit();
-    return value;
+    // A value taken twice leaves a gap, as generators may.
+    return RunAgainAfterLostLink(*this, [&] {
+        DbTransaction tr(*this);
+        DbStatement st(
+            tr,
+            QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(dbIdentifier(generator)).arg(step));
+        st.execute();
+        if (!st.next())
+            throw DbError(DbError::Kind::Other,
+                          QStringLiteral("Generator %1 returned no value").arg(generator));
+        const qint64 value = st.value(0).toLongLong();
+        st.close();
+        try {
+            tr.commit();
+        } catch (const DbError &e) {
+            if (!e.isConnectionLost())
+                throw;  // a generator moves outside transactions: the value is taken all the same
+        }
+        return value;
+    });
 }
 
 void DbConnection::setGenerator(const QString &generator, qint64 value) {
-    DbTransaction tr(*this);
-    DbStatement st(
-        tr, QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2").arg(dbIdentifier(generator)).arg(value));
-    st.execute();
-    tr.commit();
+    RunAgainAfterLostLink(*this, [&] {
+        DbTransaction tr(*this);
+        DbStatement st(
+            tr, QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2").arg(dbIdentifier(generator)).arg(value));
+        st.execute();
+        tr.commit();
+    });
 }
 
 qint64 DbConnection::executeImmediate(const QString &sql, const QVariantHash &params) {
-    DbTransaction tr(*this);
-    DbStatement st(tr, sql);
-    for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
-    st.execute();
-    const qint64 rows = st.rowsAffected();
-    st.close();
-    tr.commit();
-    return rows;
+    return RunAgainAfterLostLink(*this, [&] {  // a commit whose answer was lost is not run again
+        DbTransaction tr(*this);
+        DbStatement st(tr, sql);
+        for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
+        st.execute();
+        const qint64 rows = st.rowsAffected();
+        st.close();
+        tr.commit();
+        return rows;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -416,6 +532,11 @@ void DbTransaction::start() {
         throw usageError(QStringLiteral("Transaction is already active"));
     if (!connection_ || !connection_->isOpen())
         throw usageError(QStringLiteral("Connection is not open"));
+    DbConnection::Private &c = *connection_->d;
+    // A link found lost is made again by the first transaction that starts with none open: those still
+    // open belong to the dead attachment and end with it.
+    if (c.lost && c.active.isEmpty())
+        connection_->reconnect();
     Xpb tpb(IXpbBuilder::TPB);
     tpb.tag(options_.readOnly ? isc_tpb_read : isc_tpb_write);
     if (options_.isolation == DbIsolation::Snapshot) {
@@ -439,10 +560,23 @@ void DbTransaction::start() {
         tpb.tag(isc_tpb_protected);
     }
     Status st;
+    wrote_ = false;
     tra_ = connection_->attachment()->startTransaction(&st, tpb.length(), tpb.buffer());
-    st.check();
-    if (!connection_->d->active.contains(this))
-        connection_->d->active.append(this);
+    if (st.failed()) {
+        tra_ = nullptr;
+        const DbError e = st.error();
+        st.clear();
+        if (!e.isConnectionLost() || !c.active.isEmpty())
+            c.fail(e);
+        connection_->reconnect();  // this is the next use of a link that went away
+        tra_ = connection_->attachment()->startTransaction(&st, tpb.length(), tpb.buffer());
+        if (st.failed()) {
+            tra_ = nullptr;
+            c.fail(st.error());
+        }
+    }
+    if (!c.active.contains(this))
+        c.active.append(this);
 }
 
 void DbTransaction::commit() {
@@ -452,9 +586,30 @@ void DbTransaction::commit() {
     closeCursors();
     Status st;
     tra_->commit(&st);
-    st.check();
+    if (st.failed()) {
+        DbError e = st.error();
+        st.clear();
+        if (e.isConnectionLost()) {
+            // The answer went with the link: whether the commit was done only the database can say (a
+            // read-only transaction has nothing to be in doubt about). The handle is of a dead attachment;
+            // nothing more is asked of it.
+            if (!options_.readOnly)
+                e.setCommitInDoubt();
+            tra_->release();
+            tra_ = nullptr;
+            connection_->d->active.removeAll(this);
+        }
+        connection_->d->fail(e);
+    }
     tra_ = nullptr;  // commit released the interface
     connection_->d->active.removeAll(this);
+    QString lostAnswer;
+    if (wrote_ && takeFault(DbFaults::Op::CommitAnswer, {}, lostAnswer)) {
+        connection_->d->lost = true;
+        DbError e = lostLink(lostAnswer);
+        e.setCommitInDoubt();
+        throw e;
+    }
 }
 
 void DbTransaction::rollback() {
@@ -467,7 +622,7 @@ void DbTransaction::rollback() {
         tra_->release();
         tra_ = nullptr;
         connection_->d->active.removeAll(this);
-        st.check();
+        connection_->d->fail(st.error());
     }
     tra_ = nullptr;
     connection_->d->active.removeAll(this);
@@ -1192,7 +1347,11 @@ static std::unique_ptr<DbStatement::Private> makeStatement(DbConnection &connect
         return d;
     }
     ITransaction *tra = tr && tr->inTransaction() ? tr->handle() : metaTra;
-    d->prepare(tra, parseParams);
+    try {
+        d->prepare(tra, parseParams);
+    } catch (const DbError &e) {
+        home.fail(e);
+    }
     // A searched UPDATE or DELETE is prepared afresh each time: the engine's request of a kept one remembers
     // the record state of its last run, and run again while another transaction changes its row it fails
     // with "no current record for fetch operation" where a fresh one reports the update conflict.
@@ -1333,14 +1492,22 @@ void DbStatement::execute(DbTransaction &transaction) {
         throw usageError(QStringLiteral("Transaction is not active"));
     d->closeCursor();
     DbFaults::check(DbFaults::Op::Execute, d->sql);
+    QString dropped;
+    if (takeFault(DbFaults::Op::Drop, d->sql, dropped)) {
+        d->connection->d->lost = true;
+        throw lostLink(dropped);
+    }
     ITransaction *tra = transaction.handle();
     d->execTransaction = &transaction;
+    if (d->stmtType != isc_info_sql_stmt_select && d->stmtType != isc_info_sql_stmt_select_for_upd)
+        transaction.wrote_ = true;
     d->encodeParams(tra);
     Status st;
     void *in = d->inBuffer.data();
     if (d->stmtType == isc_info_sql_stmt_select || d->stmtType == isc_info_sql_stmt_select_for_upd) {
         d->cursor = d->stmt->openCursor(&st, tra, d->inMeta, in, d->outMeta, 0);
-        st.check();
+        if (st.failed())
+            d->connection->d->fail(st.error());
         d->cursorTransaction = &transaction;
         transaction.cursors_.append(this);
         d->affected = -1;
@@ -1349,7 +1516,8 @@ void DbStatement::execute(DbTransaction &transaction) {
     const bool hasOutput = !d->outSlots.isEmpty();
     d->stmt->execute(&st, tra, d->inMeta, in, hasOutput ? d->outMeta : nullptr,
                      hasOutput ? d->outBuffer.data() : nullptr);
-    st.check();
+    if (st.failed())
+        d->connection->d->fail(st.error());
     d->affected = -2;  // asked of the server only when someone wants it
     if (hasOutput) {
         d->readBlobs(tra);
@@ -1379,7 +1547,7 @@ bool DbStatement::next() {
     if (st.failed()) {
         DbError e = st.error();
         d->closeCursor();
-        throw e;
+        d->connection->d->fail(e);
     }
     d->closeCursor();
     return false;

@@ -14,6 +14,7 @@
 #include <QTime>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -51,6 +52,20 @@ public:
     bool isUniqueViolation() const { return kind_ == Kind::UniqueViolation; }
     // An update conflict because the wait for a locked row ran out (DbTransactionOptions::lockTimeoutSec).
     bool isLockTimeout() const;
+    // The link to the database is gone: the server stopped or restarted, the network dropped it, the
+    // database was shut down. An attachment that raised it is dead; so is a server an attach cannot reach.
+    bool isConnectionLost() const;
+    // Raised by a commit whose answer was lost with the connection: the transaction may have committed or
+    // not, and only the database can tell.
+    bool commitInDoubt() const { return commitInDoubt_; }
+    void setCommitInDoubt() { commitInDoubt_ = true; }
+    // The server took the connection but turned the attach away for a reason of its own ("Error occurred
+    // during login, please check server firebird.log", "connection rejected by remote interface"), as it
+    // does while it starts or shuts down; a wrong user name or password is another error.
+    bool isRefusedByServer() const;
+    // Another engine holds the database file: a second program on this computer opened the company
+    // embedded ("Database already opened with engine instance, incompatible with current").
+    bool isHeldByAnotherEngine() const;
 
 private:
     Kind kind_;
@@ -59,6 +74,7 @@ private:
     int sqlCode_;
     QString sqlState_;
     QString exceptionName_;
+    bool commitInDoubt_ = false;
 };
 
 // Where and as whom to attach. A database without a host opens the file in-process (embedded); "host:path"
@@ -99,6 +115,20 @@ struct DbTransactionOptions {
 class DbTransaction;
 class DbStatement;
 
+// How a lost connection is made again. A connection that lost its link (DbError::isConnectionLost) is
+// re-established on its next use, when a transaction starts on it and no other is open on it: the dead
+// attachment is dropped and the same parameters attach again, tried every pauseMs while the server does
+// not answer or turns attaches away of its own accord (isRefusedByServer), for at most waitMs; then the
+// start raises the last failure and the next use tries again. The observer is told while it waits (and
+// once more with done when it stops), so a program can say so.
+struct DbReconnectPolicy {
+    int waitMs = 120000;
+    int pauseMs = 500;
+};
+DbReconnectPolicy &DbReconnect();  // tests shorten it
+using DbReconnectObserver = std::function<void(const QString &database, qint64 waitedMs, bool done)>;
+void SetDbReconnectObserver(DbReconnectObserver observer);
+
 class DbConnection {
 public:
     DbConnection();
@@ -114,6 +144,13 @@ public:
     void close();  // rolls back open transactions first
     void dropDatabase();
     bool isOpen() const;
+    // The link was found lost (an operation raised DbError::isConnectionLost); the next transaction
+    // started with none open makes it again.
+    bool lost() const;
+    // Drops the attachment and attaches again with the same parameters, waiting as DbReconnect() says.
+    // Open transactions and statements of the old attachment end. Raises the last failure when the
+    // server does not come back in time, or at once for a failure that is no lost link (a refused login).
+    void reconnect();
     const DbConnectParams &params() const;
 
     // Generators. The name must be a plain identifier; it is checked, never spliced blindly.
@@ -162,6 +199,7 @@ private:
     QList<DbStatement *> cursors_;
     DbTransactionOptions options_;
     Firebird::ITransaction *tra_ = nullptr;
+    bool wrote_ = false;  // a statement other than a select ran in it (the fault seam's CommitAnswer)
 };
 
 enum class DbType {
@@ -253,7 +291,11 @@ private:
 // Tests tell the layer to fail the next operations of one kind, so every error path of a save has a test.
 class DbFaults {
 public:
-    enum class Op { Connect, Execute, Commit };
+    // Connect: an attach fails as a server that does not answer. Execute, Commit: the operation fails
+    // before it reaches the database. Drop: the link is lost at the next execute, before it runs.
+    // CommitAnswer: the next commit of a transaction that wrote is done, but its answer is lost with the
+    // link (commitInDoubt).
+    enum class Op { Connect, Execute, Commit, Drop, CommitAnswer };
     static void failNext(Op op, int count = 1, const QString &message = {});
     // Fails the next `count` executes of statements whose text holds sqlPart (case-insensitive), so a
     // test can fail one write in the middle of a save.
@@ -261,6 +303,23 @@ public:
     static void clear();
     static void check(Op op, const QString &sql = {});  // raises the injected DbError when one is due
 };
+
+// Runs a unit of work that opens a transaction of its own again when it met a lost link before its commit
+// was sent and no other transaction is open on the connection: the next run's transaction makes the link
+// again (waiting as DbReconnect() says). A server that went down as it was being reached again is met
+// again, so the unit runs up to four times. For reads and other units that may run twice.
+template <class Unit>
+auto RunAgainAfterLostLink(DbConnection &connection, Unit &&unit) -> decltype(unit()) {
+    for (int run = 1;; ++run) {
+        try {
+            return unit();
+        } catch (const DbError &e) {
+            if (run >= 4 || !e.isConnectionLost() || e.commitInDoubt() ||
+                !connection.activeTransactions().isEmpty())
+                throw;
+        }
+    }
+}
 
 // Quotes an identifier for the places SQL cannot bind it (generator names, table names chosen from a
 // fixed list). Refuses anything that is not a plain identifier.

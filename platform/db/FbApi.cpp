@@ -135,8 +135,7 @@ DbError makeError(const intptr_t *vector, DbError::Kind fallback) {
         kind = DbError::Kind::ForeignKey;
     } else if (std::any_of(codes.begin(), codes.end(), isConflictCode)) {
         kind = DbError::Kind::UpdateConflict;
-    } else if (codes.contains(isc_network_error) || codes.contains(isc_shutdown) ||
-               codes.contains(isc_att_shutdown)) {
+    } else if (DbError(kind, {}, codes).isConnectionLost()) {
         kind = DbError::Kind::Connection;
     }
     const int sqlCode = isc_sqlcode(reinterpret_cast<const ISC_STATUS *>(vector));

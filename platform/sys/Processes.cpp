@@ -72,6 +72,19 @@ int countInstances(const QString &exeName) {
     return count;
 }
 
+bool isRunning(qint64 pid) {
+    if (pid <= 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // "pid (name) state ...": the state follows the last parenthesis; Z and X have ended.
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    const char state = close >= 0 && close + 2 < text.size() ? text.at(close + 2) : 'X';
+    return state != 'Z' && state != 'X';
+}
+
 bool stopService(const QString &computerName, const QString &serviceName, int timeoutMs) {
     if (!computerName.isEmpty() || serviceName.isEmpty())
         return false;  // the service manager of another computer is out of reach

@@ -15,6 +15,8 @@ bool startDetached(const QString &program, const QStringList &arguments,
 bool runAndWait(const QString &program, const QStringList &arguments);
 // Running processes whose executable file name, or full executable path, equals exeName (any case).
 int countInstances(const QString &exeName);
+// Whether the process runs (one that has ended and waits to be reaped does not).
+bool isRunning(qint64 pid);
 // Stops a service of this computer (computerName empty) through the service manager and waits, up to
 // timeoutMs, until it is inactive; true when it ended stopped.
 bool stopService(const QString &computerName, const QString &serviceName, int timeoutMs = 30000);

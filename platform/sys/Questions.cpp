@@ -143,6 +143,39 @@ QStringList ScopedMessageAnswerer::texts() const {
 }
 
 namespace {
+WaitNoticePresenter &noticePresenter() {
+    static WaitNoticePresenter p;
+    return p;
+}
+}  // namespace
+
+void SetWaitNoticePresenter(WaitNoticePresenter presenter) {
+    noticePresenter() = std::move(presenter);
+}
+
+void ShowWaitNotice(const QString &text) {
+    if (noticePresenter())
+        noticePresenter()(text);
+}
+
+void HideWaitNotice() {
+    if (noticePresenter())
+        noticePresenter()(QString());
+}
+
+ScopedWaitNotices::ScopedWaitNotices() : previous_(noticePresenter()) {
+    noticePresenter() = [this](const QString &text) {
+        shown_ = !text.isEmpty();
+        if (shown_ && (texts_.isEmpty() || texts_.last() != text))
+            texts_.append(text);
+    };
+}
+
+ScopedWaitNotices::~ScopedWaitNotices() {
+    noticePresenter() = std::move(previous_);
+}
+
+namespace {
 std::function<void()> &busyBegin() {
     static std::function<void()> f;
     return f;

@@ -110,6 +110,31 @@ private:
     QList<int> answers_;
 };
 
+// A short notice while a rule waits for something outside the program (the database server to come back,
+// another workstation's save): ShowWaitNotice puts the text up, again each time it changes, and
+// HideWaitNotice takes it down; no buttons, nothing to answer. The screens install the presenter, a small
+// window; without one nothing is shown. A test records the notices with a ScopedWaitNotices.
+using WaitNoticePresenter = std::function<void(const QString &text)>;  // an empty text takes it down
+void SetWaitNoticePresenter(WaitNoticePresenter presenter);
+void ShowWaitNotice(const QString &text);
+void HideWaitNotice();
+
+class ScopedWaitNotices {
+public:
+    ScopedWaitNotices();
+    ~ScopedWaitNotices();
+    ScopedWaitNotices(const ScopedWaitNotices &) = delete;
+    ScopedWaitNotices &operator=(const ScopedWaitNotices &) = delete;
+    // Each text put up, in order, a text put up again at once counted once; shown() is whether one is up.
+    const QStringList &texts() const { return texts_; }
+    bool shown() const { return shown_; }
+
+private:
+    WaitNoticePresenter previous_;
+    QStringList texts_;
+    bool shown_ = false;
+};
+
 // Busy feedback of a rule that takes a while (a save): the screens install the hourglass; without it a
 // BusyScope does nothing. Nests.
 void SetBusyIndicator(std::function<void()> begin, std::function<void()> end);

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -108,4 +109,39 @@ namespace {
 // Every program that shows the hourglass shows it for the rules' BusyScope too.
 [[maybe_unused]] const bool kBusyIndicatorInstalled =
     (SetBusyIndicator(&WaitCursor::begin, &WaitCursor::end), true);
+
+// The rules' wait notice: a small frame on top of everything with the text, painted at each change. Only
+// painting runs meanwhile, never the user's input: the rule that waits is in the middle of its work.
+void presentWaitNotice(const QString &text) {
+    static QPointer<QLabel> notice;
+    if (text.isEmpty()) {
+        if (notice)
+            notice->hide();
+        return;
+    }
+    if (!notice) {
+        notice = new QLabel;
+        notice->setObjectName(QStringLiteral("WaitNotice"));
+        notice->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        notice->setFrameShape(QFrame::Box);
+        notice->setMargin(16);
+        notice->setAlignment(Qt::AlignCenter);
+        notice->setWordWrap(true);
+        notice->setMinimumWidth(373);
+    }
+    notice->setText(text);
+    notice->adjustSize();
+    const QWidget *active = QApplication::activeWindow();
+    const QRect area = active ? active->frameGeometry()
+                              : (QGuiApplication::primaryScreen()
+                                     ? QGuiApplication::primaryScreen()->availableGeometry()
+                                     : QRect(0, 0, 800, 600));
+    notice->move(area.center() - notice->rect().center());
+    notice->show();
+    notice->raise();
+    notice->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+[[maybe_unused]] const bool kWaitNoticeInstalled = (SetWaitNoticePresenter(&presentWaitNotice), true);
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // Busy feedback: the hourglass cursor for the whole application, a row of moving dots, and the small
 // always-on-top wait window (message, moving bar, dots) that keeps painting while the main thread works,
-// through a one-second timer that lets pending events run. Main thread only.
+// through a one-second timer that lets pending events run. Every program that links this shows the rules'
+// BusyScope as the hourglass and their wait notices (Questions.h) in a small frame on top. Main thread only.
 
 #include <QFrame>
 #include <QTimer>

@@ -1,6 +1,7 @@
 #include "shell/core/Connections.h"
 
 #include "platform/sys/Files.h"
+#include "platform/sys/Questions.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QFile>
@@ -13,6 +14,19 @@ int DatabasePageBuffers = DbConnectParams::kDefaultPageBuffers;
 namespace {
 
 const QChar kSeparator = QLatin1Char('/');
+
+// A lost link to the server is made again on its next use; meanwhile the user is told why the program
+// waits.
+[[maybe_unused]] const bool kReconnectNoticeInstalled =
+    (SetDbReconnectObserver([](const QString &, qint64 waitedMs, bool done) {
+         if (done)
+             HideWaitNotice();
+         else
+             ShowWaitNotice(QStringLiteral("The connection to the database server was lost.\rConnecting "
+                                           "again... %1 s")
+                                .arg(waitedMs / 1000));
+     }),
+     true);
 
 QString inFolder(const QString &folder, const QString &file) {
     if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))

@@ -79,7 +79,9 @@ public:
     void setTarget(const ConnectionTarget &target);  // closes the attachment when the target changes
     DbConnectParams params() const;                  // with the installation's credentials
 
-    // The attachment, opened on first use. Raises DbError when the database cannot be opened.
+    // The attachment, opened on first use. Raises DbError when the database cannot be opened; a connection
+    // whose link to the server was lost attaches again at the next transaction, waiting with a notice for
+    // the server to come back (DbReconnect of Database.h).
     DbConnection &connection();
     bool Connected() const;
     bool InTransaction() const;

@@ -1,13 +1,22 @@
 #include "shell/core/Numbering.h"
 
+#include "platform/sys/Questions.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SaveRetry.h"
+
+#include <QElapsedTimer>
 
 #include <algorithm>
 
 const QString VoucherNoTakenMessage =
     QStringLiteral("Voucher No already allocated to another user.\rSave again!!");
 const QString VoucherNoUpdationFailedMessage = QStringLiteral("Voucher No Updation Failed");
+const QString AnotherWorkstationSavingNotice = QStringLiteral(
+    "Another workstation is saving a document of this kind and holds its number.\rWaiting for it to "
+    "finish... %1 s");
+const QString CounterHeldMessage = QStringLiteral(
+    "Another workstation has been saving a document of this kind for %1 s and still holds its number.\r"
+    "Nothing was saved: save again when it has finished.");
 
 namespace {
 
@@ -34,20 +43,38 @@ const QString ClaimBranchCounter =
 const QStringList BranchCounters = {QStringLiteral("QTN_REFNO"), QStringLiteral("SO_REFNO"),
                                     QStringLiteral("INV_REFNO"), QStringLiteral("DO_REFNO")};
 
-[[noreturn]] void lostRace(NumberingCaller caller) {
+// The refusal of a save whose counter another workstation held past the bound: not run again.
+[[noreturn]] void counterHeld(NumberingCaller caller, qint64 waitedMs) {
+    const QString text = CounterHeldMessage.arg(waitedMs / 1000);
+    HideWaitNotice();
     if (caller == NumberingCaller::Accounts)
-        throw RaceLostError<EMvException>(VoucherNoTakenMessage);
-    throw RaceLostError<InitError>(VoucherNoUpdationFailedMessage);
+        throw EMvException(text);
+    throw InitError(text);
 }
 
-// A statement that moves a counter another open save holds, beyond the lock timeout, has lost the race.
+// A statement that moves a counter. The claim waits on the server for a counter another save holds, as
+// long as the transaction's lock timeout, and takes the number after the one that save took once it lets
+// go; a conflict that comes out of the statement is a counter still held when that wait ran out. It is
+// waited for again, with a notice that another workstation is saving, until it lets go or the policy's
+// bound runs out (then the save is refused and not run again).
 void failOnRace(DbStatement &st, NumberingCaller caller) {
-    try {
-        st.execute();
-    } catch (const DbError &e) {
-        if (e.isUpdateConflict())
-            lostRace(caller);
-        throw;
+    QElapsedTimer held;
+    for (;;) {
+        try {
+            st.execute();
+            if (held.isValid())
+                HideWaitNotice();
+            return;
+        } catch (const DbError &e) {
+            if (!e.isUpdateConflict())
+                throw;
+        }
+        // The statement's own work was undone with its failure; the transaction goes on.
+        if (!held.isValid())
+            held.start();
+        if (held.elapsed() >= qint64(SavePolicy().heldCounterWaitSec) * 1000)
+            counterHeld(caller, held.elapsed());
+        ShowWaitNotice(AnotherWorkstationSavingNotice.arg(held.elapsed() / 1000));
     }
 }
 
@@ -63,7 +90,9 @@ void createCounter(DbTransaction &tr, qint32 finYrCode, qint32 tranCode, qint64 
         ins.execute();
         own.commit();
     } catch (const DbError &e) {
-        if (!e.isUniqueViolation() && !e.isUpdateConflict())
+        // A counter made meanwhile serves; one whose commit's answer was lost is there or is made again
+        // by the next claim.
+        if (!e.isUniqueViolation() && !e.isUpdateConflict() && !e.commitInDoubt())
             throw;
     }
 }

@@ -12,8 +12,9 @@
 //
 // A save that can write its rows first claims just before its commit, so the counter row, which every save
 // of the code and year needs, is held only that long; a document whose rows must carry their number
-// (inventory documents) claims first and writes after. A lost race raises its error as RaceLost
-// (SaveRetry.h): the save runs again by itself. GetNextVoucherNo only shows the number a new document is
+// (inventory documents) claims first and writes after. A counter another workstation's open save holds
+// is waited for inside the claim, with a notice, up to SaveRetryPolicy::heldCounterWaitSec (SaveRetry.h);
+// only a counter held past that refuses the save. GetNextVoucherNo only shows the number a new document is
 // likely to get.
 //
 // Database failures raise DbError; no function answers a failure with a made-up number.
@@ -22,12 +23,16 @@
 
 #include <QString>
 
-// Who saves: accounting screens report a lost race with EMvException, inventory and payroll screens with
-// InitError, each with its own text.
+// Who saves: accounting screens report a refused claim with EMvException, inventory and payroll screens
+// with InitError.
 enum class NumberingCaller { Accounts, Inventory };
 
 extern const QString VoucherNoTakenMessage;           // accounting screens
 extern const QString VoucherNoUpdationFailedMessage;  // inventory and payroll screens
+// While a claim waits for a counter another workstation's open save holds ("%1": seconds waited), and
+// the refusal once it held the counter past SaveRetryPolicy::heldCounterWaitSec ("%1": seconds).
+extern const QString AnotherWorkstationSavingNotice;
+extern const QString CounterHeldMessage;
 
 // Next value of the generator; 0 when that value is below 1. The name must be a plain identifier.
 qint32 GetGeneratorNext(DbTransaction &tr, const QString &generator);
@@ -49,9 +54,11 @@ qint32 GetNextVoucherNoDirect(DbTransaction &tr, qint32 finYrCode, qint32 tranCo
 // gets it: its TRANHEAD row (PJHEAD for a recurring template, PDHEAD for a post-dated cheque) and its log
 // rows written with number 0; with tranNo 0 nothing is stamped and the caller writes the number. A counter
 // row held by another open save is waited for, on the server, and the number after the one that save took
-// is claimed; a missing counter row is created as in GetNextVoucherNo. When the wait runs out (the
-// transaction's lock timeout) the race is lost: the caller's message, as RaceLost. Any other failure raises
-// DbError.
+// is claimed; a missing counter row is created as in GetNextVoucherNo. When that wait (the transaction's
+// lock timeout) runs out, the claim waits again, saying another workstation is saving
+// (AnotherWorkstationSavingNotice), until the counter is let go; held past heldCounterWaitSec, the claim
+// raises CounterHeldMessage as the caller's error, which SaveAttempts does not run again. Any other failure
+// raises DbError.
 qint32 ClaimNextVoucherNo(DbTransaction &tr, qint32 finYrCode, qint32 tranCode, qint32 tranNo,
                           NumberingCaller caller);
 
@@ -70,6 +77,6 @@ void ResetBankSheetCounter(DbTransaction &tr);
 
 // A branch's own counter of a document kind (column QTN_REFNO, SO_REFNO, INV_REFNO or DO_REFNO of BRANCH)
 // moved on by one in the caller's transaction: the number, or 0 when the branch has no counter (below 1),
-// so that TRANNO numbers the document. A counter held by another open save is a lost race as above.
+// so that TRANNO numbers the document. A counter held by another open save is waited for as above.
 qint32 ClaimNextBranchNo(DbTransaction &tr, const QString &column, const QString &branch,
                          NumberingCaller caller);

@@ -6,7 +6,13 @@
 // of the last one. A save that finds a transaction already open on the connection writes nothing
 // (unless told otherwise). The
 // caller posts its datasets and makes its own checks first, shows the result's message and reopens what
-// it shows after. Every master save and the voucher save sequence run here. No windows; main thread only.
+// it shows after. Every master save and the voucher save sequence run here. A save that names its
+// document (TRowSave::document) knows whether it landed even when the answer of its commit is lost with the
+// connection (SaveAttempt.h): the database is asked once the connection is back, and a save that landed
+// is Saved with `confirmed` (the user is told "saved" with its number), one that did not runs again. No
+// windows; main thread only.
+
+#include "shell/core/SaveAttempt.h"
 
 #include <QList>
 #include <QString>
@@ -28,6 +34,8 @@ struct TRowSave {
     // A transaction already open on the connection refuses the save (Busy); saves on a connection that
     // holds no screen's transactions may run beside them.
     bool refuseWhenBusy = true;
+    // The document the save writes: its attempt key and row go into its transaction (unset: none).
+    std::optional<TSaveDocument> document;
 };
 
 struct TRowSaveResult {
@@ -41,6 +49,9 @@ struct TRowSaveResult {
     QString message;
     std::exception_ptr error;  // Failed: what was raised, for callers that pass it on
     int attempts = 0;          // runs of the save, the first included
+    // Saved though the commit's answer was lost: the database showed it landed (the user was told).
+    bool confirmed = false;
+    qint64 number = 0;  // Saved with a document: the number it was saved under (document->number())
     bool saved() const { return outcome == Outcome::Saved; }
 };
 

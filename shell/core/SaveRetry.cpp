@@ -34,13 +34,19 @@ void SaveAttempts::run(const std::function<void(DbTransaction &)> &body) {
     DbTransactionOptions options;
     options.lockTimeoutSec = std::max(0, policy_.lockTimeoutSec);
     for (made_ = 1;; ++made_) {
+        bool started = false;
         try {
-            DbTransaction tr(connection_, options);
+            DbTransaction tr(connection_, options);  // makes a lost connection again, waiting for the server
+            started = true;
             body(tr);
             break;
         } catch (const std::exception &e) {
             restore();
-            if (made_ >= attempts || !IsLostRace(e))
+            // A link lost while the attempt wrote took nothing with it: the next attempt starts on a new
+            // one. One the start could not make again has been waited for already.
+            const auto *db = dynamic_cast<const DbError *>(&e);
+            const bool linkLost = started && db && db->isConnectionLost() && !db->commitInDoubt();
+            if (made_ >= attempts || !(IsLostRace(e) || linkLost))
                 throw;
         } catch (...) {
             restore();

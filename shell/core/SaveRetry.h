@@ -9,6 +9,10 @@
 //   SaveAttempts attempts(connection, {&header, &lines});
 //   attempts.run([&](DbTransaction &tr) { ... write, claim the number last, commit ... });
 //
+// A connection lost while an attempt writes runs the save again as well: nothing of it was committed, and
+// the next attempt's transaction makes the connection again (waiting for the server). A commit whose answer
+// was lost is not run again here; the row save asks the database about it (RowSave.h).
+//
 // A save that posts to the ledger adds to balance parts of its own transaction (ACBALANCE is their
 // sum), so concurrent saves never wait on one balance row; every few successful runs the committed
 // parts are folded into their accounts' resting rows, which keeps ACBALANCE quick to read.
@@ -41,6 +45,9 @@ struct SaveRetryPolicy {
     int attempts = 6;        // runs in all, the first included
     int pauseMs = 20;        // before attempt n a random pause of up to pauseMs * 2^(n-2), at most 1 s
     int lockTimeoutSec = 3;  // the wait for a row another transaction holds; then the attempt has lost
+    // The wait for a number counter another workstation's open save holds, in waits of lockTimeoutSec
+    // inside the save's claim, with a notice; past it the save is refused and not run again.
+    int heldCounterWaitSec = 30;
     int foldEvery = 8;       // successful runs of this program between folds of the balance parts; 0: never
 };
 

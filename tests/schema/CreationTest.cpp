@@ -28,7 +28,8 @@ const QStringList Views = {"VI_LEDGER",        "VI_BILLALLO",   "VI_ACCTMASTER",
 const QStringList GlobalTemporary = {"TMPAGEING", "TMPBILLALLO", "TMPTRANS", "TMPCUST", "I_SALES_ANLZ"};
 const QStringList Tables = {
     "TRANHEAD",       "TRANDET",      "ACBALANCE_PART",   "UNALLOC",      "BILLALLO",      "TRANCTRL",
-    "TRANNO",         "ADDLNARR",     "TRANDETD",         "TRANDESC",     "EXCH_DIFF",     "CCENTREALLOC",
+    "TRANNO",         "SAVE_ATTEMPT", "ADDLNARR",         "TRANDETD",     "TRANDESC",      "EXCH_DIFF",
+    "CCENTREALLOC",
     "CODEFIL3",       "CODEFIL4",     "ACLEVE1",          "ACLEVEL2",     "ACLEVEL3",      "ACMASTER",
     "ACREMARKS",      "PARTYMAS",     "SALESMANCUSTOMER", "TAGS",         "TAGSLINK",      "COMPANY",
     "FINYEAR",        "PERIODS",      "DEFA_AC",          "BRANCH",       "CURRENCY",      "CURRDET",

@@ -3,6 +3,7 @@
 
 #include "tests/support/CompanyDb.h"
 
+#include "platform/sys/Questions.h"
 #include "platform/sys/Workstation.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/Numbering.h"
@@ -52,9 +53,12 @@ TEST_F(NumberingTest, RollbackLeavesNoGapButTheGeneratorKeyIsSpent) {
     EXPECT_EQ(ClaimNextVoucherNo(tr, 1, 3, 0, NumberingCaller::Accounts), 1) << "the rolled-back one again";
 }
 
-// A counter another open save holds past the lock timeout is a lost race, with the caller's message, so
-// that the save runs again; a claim never hands out a number that save may still take.
-TEST_F(NumberingTest, HeldCounterIsALostRaceWithTheCallersMessage) {
+// A counter another open save holds is waited for past the lock timeout, with a notice; held past the
+// bound, the claim is refused with the caller's error, which no save runs again. A claim never hands out a
+// number that save may still take.
+TEST_F(NumberingTest, ACounterHeldPastTheBoundRefusesTheClaimWithTheCallersError) {
+    SavePolicy().heldCounterWaitSec = 1;
+    ScopedWaitNotices notices;
     exec(QStringLiteral("INSERT INTO TRANNO VALUES (1, 1, 0, 7)"));
     DbTransaction holder(db);
     EXPECT_EQ(ClaimNextVoucherNo(holder, 1, 1, 0, NumberingCaller::Accounts), 8);
@@ -69,14 +73,17 @@ TEST_F(NumberingTest, HeldCounterIsALostRaceWithTheCallersMessage) {
             FAIL() << "claimed past a counter held by another save";
         } catch (const EMvException &e) {
             EXPECT_EQ(caller, NumberingCaller::Accounts);
-            EXPECT_EQ(e.message(), VoucherNoTakenMessage);
-            EXPECT_NE(dynamic_cast<const RaceLost *>(&e), nullptr);
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Another workstation has been saving")));
+            EXPECT_EQ(dynamic_cast<const RaceLost *>(&e), nullptr);
         } catch (const InitError &e) {
             EXPECT_EQ(caller, NumberingCaller::Inventory);
-            EXPECT_EQ(e.message(), VoucherNoUpdationFailedMessage);
-            EXPECT_NE(dynamic_cast<const RaceLost *>(&e), nullptr);
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Another workstation has been saving")));
+            EXPECT_EQ(dynamic_cast<const RaceLost *>(&e), nullptr);
         }
     }
+    EXPECT_FALSE(notices.texts().isEmpty());
+    EXPECT_FALSE(notices.shown());
+    SavePolicy() = SaveRetryPolicy();
     holder.commit();
     DbTransaction tr(other, shortWait);
     EXPECT_EQ(ClaimNextVoucherNo(tr, 1, 1, 0, NumberingCaller::Inventory), 9);

@@ -10,9 +10,12 @@
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/Numbering.h"
+#include "shell/core/SaveAttempt.h"
 #include "shell/core/SaveRetry.h"
 #include "tests/support/CompanyDb.h"
 #include "tests/support/session/SessionEnv.h"
+
+#include <QThread>
 
 #include <future>
 #include <thread>
@@ -254,8 +257,33 @@ TEST_F(VoucherSaveTest, ANumberTakenMeanwhileIsPassedOverAndOnlyACounterHeldToTh
                   .toInt(),
               2);
 
-    SavePolicy().attempts = 2;
+    // A counter held past the server's wait: the save waits on, saying another workstation is saving,
+    // and goes through by itself once it lets go.
     SavePolicy().lockTimeoutSec = 1;
+    SavePolicy().heldCounterWaitSec = 30;
+    open(-1);
+    enterJournal(15);
+    {
+        ScopedWaitNotices notices;
+        std::promise<void> held;
+        // Let go once the save has waited past the lock timeout.
+        other = holdCounter(held, [path = companyParams(companyCode)] {
+            testdb::awaitWaitingStatement(path, QStringLiteral("EXECUTE PROCEDURE PROC_CLAIM_VOUCHER_NO"));
+            QThread::msleep(2500);
+        });
+        held.get_future().wait();
+        const TVoucherSaveResult waited = SaveVoucher(request());
+        other.join();
+        ASSERT_TRUE(waited.saved()) << messages.texts().join('|').toStdString();
+        EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(waited.voucherNo, 4);  // 3 went to the workstation that held the counter
+        ASSERT_FALSE(notices.texts().isEmpty());
+        EXPECT_TRUE(notices.texts().first().startsWith(QStringLiteral("Another workstation is saving")));
+        EXPECT_FALSE(notices.shown());
+    }
+
+    // Held past the bound: the save is refused once, says why, and nothing of it is written.
+    SavePolicy().heldCounterWaitSec = 2;
     logRowsBefore = count("TRANSLOG");
     open(-1);
     enterJournal(20);
@@ -268,13 +296,91 @@ TEST_F(VoucherSaveTest, ANumberTakenMeanwhileIsPassedOverAndOnlyACounterHeldToTh
     gaveUp.set_value();
     other.join();
     EXPECT_EQ(lost.outcome, TVoucherSaveResult::Outcome::Failed);
-    EXPECT_EQ(lost.attempts, 2);
-    EXPECT_EQ(messages.texts(), QStringList{VoucherNoTakenMessage});
-    EXPECT_EQ(count("TRANHEAD"), 1);
+    EXPECT_EQ(lost.attempts, 1);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("Another workstation has been saving")))
+        << messages.texts().first().toStdString();
+    EXPECT_EQ(count("TRANHEAD"), 2);
     EXPECT_EQ(count("TRANSLOG"), logRowsBefore);
     expectEntryKept(2);
     ASSERT_TRUE(SaveVoucher(request()).saved());
-    EXPECT_EQ(hf("VOUCHER_NO").AsInteger(), 4);  // 3 went to the workstation that held the counter
+    EXPECT_EQ(hf("VOUCHER_NO").AsInteger(), 6);  // 5 went to the workstation that held the counter
+}
+
+// The answer of the commit is lost with the connection: once the connection is back the save asks the
+// database, and the voucher, which landed, is "saved" with its number, once. A connection lost while the
+// save writes runs it again by itself. A save that cannot ask (the server stays away) says so, and the
+// next save, or sign-in, tells what became of it: here, saved, and the same entry saved again is not
+// written twice.
+TEST_F(VoucherSaveTest, ASaveWhoseAnswerIsLostKnowsWhetherItLanded) {
+    ScopedMessageAnswerer messages;
+    enterJournal(75);
+    DbFaults::failNext(DbFaults::Op::CommitAnswer);
+    const TVoucherSaveResult confirmed = SaveVoucher(request());
+    ASSERT_TRUE(confirmed.saved()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(confirmed.voucherNo, 1);
+    EXPECT_EQ(hf("VOUCHER_NO").AsInteger(), 1);
+    EXPECT_EQ(h().ChangeCount() + l().ChangeCount(), 0);
+    EXPECT_EQ(messages.texts(),
+              QStringList{SavedAfterLostAnswerMessage(QStringLiteral("Journal Voucher"), 1)});
+    EXPECT_EQ(count("TRANHEAD"), 1);
+    EXPECT_EQ(count("SAVE_ATTEMPT"), 1);
+
+    messages.clear();
+    open(-1);
+    enterJournal(40);
+    DbFaults::failNext(DbFaults::Op::Drop);
+    const TVoucherSaveResult again = SaveVoucher(request());
+    ASSERT_TRUE(again.saved()) << messages.texts().join('|').toStdString();
+    EXPECT_GE(again.attempts, 2);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(again.voucherNo, 2);
+    EXPECT_EQ(count("TRANHEAD"), 2);
+
+    open(-1);
+    enterJournal(60);
+    DbReconnect().pauseMs = 10;
+    DbReconnect().waitMs = 200;
+    DbFaults::failNext(DbFaults::Op::CommitAnswer);
+    DbFaults::failNext(DbFaults::Op::Connect, 1000000);  // the server does not come back in time
+    const TVoucherSaveResult unknown = SaveVoucher(request());
+    DbFaults::clear();
+    DbReconnect() = DbReconnectPolicy();
+    EXPECT_EQ(unknown.outcome, TVoucherSaveResult::Outcome::Failed);
+    EXPECT_EQ(messages.texts(), QStringList{SaveOutcomeUnknownMessage(QStringLiteral("Journal Voucher"))});
+    expectEntryKept(2);
+    EXPECT_TRUE(HasPendingSaves(AcctDataConnection()));
+    messages.clear();
+    const TVoucherSaveResult resaved = SaveVoucher(request());
+    ASSERT_TRUE(resaved.saved()) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(resaved.voucherNo, 3);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("The Journal Voucher saved at ")));
+    EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("was saved as No. 3")));
+    EXPECT_EQ(count("TRANHEAD"), 3);
+    EXPECT_EQ(count("SAVE_ATTEMPT"), 3);
+    EXPECT_FALSE(HasPendingSaves(AcctDataConnection()));
+}
+
+// Saves noted on this workstation whose program stopped between the commit and its answer: the next
+// sign-in tells for each whether it was saved, with its number, or is to be entered again.
+TEST_F(VoucherSaveTest, TheNextSignInTellsWhatBecameOfASaveWhoseProgramStopped) {
+    ScopedMessageAnswerer messages;
+    enterJournal(75);
+    ASSERT_TRUE(SaveVoucher(request()).saved());
+    const QString landed = scalar(QStringLiteral("select ATTEMPT_KEY from SAVE_ATTEMPT")).toString();
+    const TSaveDocument journal{QStringLiteral("Journal Voucher"), 5, hf("TRAN_NO").AsLargeInt(), {}};
+    NotePendingSave(AcctDataConnection(), landed, journal);
+    NotePendingSave(AcctDataConnection(), NewSaveAttemptKey(), journal);
+    const QList<TPendingSave> told = ResolvePendingSaves(AcctDataConnection());
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told[0].number, std::optional<qint64>(1));
+    EXPECT_EQ(told[1].number, std::nullopt);
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("was saved as No. 1")));
+    EXPECT_TRUE(messages.texts()[1].contains(QStringLiteral("was not saved")));
+    EXPECT_TRUE(messages.texts()[1].contains(QStringLiteral("Enter it again")));
+    EXPECT_FALSE(HasPendingSaves(AcctDataConnection()));
 }
 
 // A row the save must change, held by another transaction that then commits, refuses the write with a

@@ -366,3 +366,126 @@ TEST(DbConnectionTest, PageCacheFollowsTheAttachmentsFigure) {
 }
 
 }  // namespace
+
+namespace {
+
+// The values of T, in a transaction of its own.
+QList<qint64> ids(DbConnection &conn) {
+    DbTransaction tr(conn);
+    DbStatement st(tr, QStringLiteral("SELECT ID FROM T ORDER BY ID"));
+    st.execute();
+    QList<qint64> out;
+    while (st.next()) out << st.value(0).toLongLong();
+    return out;
+}
+
+struct ReconnectLog {
+    ReconnectLog() {
+        SetDbReconnectObserver([this](const QString &, qint64, bool done) { (done ? ended : waits)++; });
+    }
+    ~ReconnectLog() {
+        SetDbReconnectObserver({});
+        DbReconnect() = DbReconnectPolicy();
+        DbFaults::clear();
+    }
+    int waits = 0, ended = 0;
+};
+
+}  // namespace
+
+// A link lost while a transaction writes takes the transaction with it; the next transaction on the
+// connection attaches again, and what was committed before is there. A commit whose answer was lost is
+// known to be in doubt, and here it landed.
+TEST_F(DatabaseTest, ALostLinkIsMadeAgainByTheNextTransaction) {
+    ReconnectLog log;
+    db.conn.executeImmediate(QStringLiteral("INSERT INTO T (ID) VALUES (1)"));
+    {
+        DbTransaction tr(db.conn);
+        DbStatement ins(tr, QStringLiteral("INSERT INTO T (ID) VALUES (2)"));
+        DbFaults::failNext(DbFaults::Op::Drop);
+        try {
+            ins.execute();
+            FAIL() << "the link was not lost";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.isConnectionLost());
+            EXPECT_FALSE(e.commitInDoubt());
+        }
+        EXPECT_TRUE(db.conn.lost());
+    }
+    EXPECT_EQ(ids(db.conn), QList<qint64>{1});
+    EXPECT_FALSE(db.conn.lost());
+    EXPECT_EQ(log.ended, 1);
+
+    DbFaults::failNext(DbFaults::Op::CommitAnswer);
+    try {
+        db.conn.executeImmediate(QStringLiteral("INSERT INTO T (ID) VALUES (3)"));
+        FAIL() << "the answer was not lost";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.isConnectionLost());
+        EXPECT_TRUE(e.commitInDoubt());
+    }
+    EXPECT_TRUE(db.conn.lost());
+    EXPECT_EQ(ids(db.conn), (QList<qint64>{1, 3}));
+    EXPECT_EQ(log.ended, 2);
+}
+
+namespace {
+
+// Loses the link of the connection in the middle of a transaction's write.
+void loseLink(DbConnection &conn) {
+    DbTransaction tr(conn);
+    DbStatement ins(tr, QStringLiteral("INSERT INTO T (ID) VALUES (99)"));
+    DbFaults::failNext(DbFaults::Op::Drop);
+    EXPECT_THROW(ins.execute(), DbError);
+}
+
+}  // namespace
+
+// While the server does not answer, the connection is tried again and the observer told of the wait; a
+// unit of work of its own (executeImmediate) whose link was lost before its commit runs again on the link
+// made again. Past the bound the start raises the lost link, and the next use tries again. A failure that
+// is no lost link (the file is gone) is raised at once.
+TEST_F(DatabaseTest, ReconnectWaitsForTheServerWithinItsBound) {
+    ReconnectLog log;
+    DbReconnect().pauseMs = 10;
+    DbReconnect().waitMs = 5000;
+    DbFaults::failNext(DbFaults::Op::Drop);
+    DbFaults::failNext(DbFaults::Op::Connect, 3);
+    EXPECT_EQ(db.conn.executeImmediate(QStringLiteral("INSERT INTO T (ID) VALUES (1)")), 1);
+    EXPECT_EQ(ids(db.conn), QList<qint64>{1});
+    EXPECT_EQ(log.waits, 3);
+    EXPECT_EQ(log.ended, 1);
+
+    DbReconnect().waitMs = 100;
+    loseLink(db.conn);
+    DbFaults::failNext(DbFaults::Op::Connect, 1000000);
+    try {
+        ids(db.conn);
+        FAIL() << "the server came back";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.isConnectionLost());
+    }
+    EXPECT_FALSE(db.conn.isOpen());
+    DbFaults::clear();
+    db.conn.open(db.params);  // the next use, once the server is back
+    EXPECT_EQ(ids(db.conn), QList<qint64>{1});
+
+    // A copy of the database whose file goes away while it is open: making its link again fails at once.
+    const QString copy = db.params.database + QStringLiteral(".copy");
+    db.conn.close();
+    ASSERT_TRUE(QFile::copy(db.params.database, copy));
+    DbConnectParams elsewhere = db.params;
+    elsewhere.database = copy;
+    db.conn.open(elsewhere);
+    ASSERT_TRUE(QFile::remove(copy));
+    loseLink(db.conn);
+    log.waits = 0;
+    try {
+        ids(db.conn);
+        FAIL() << "a missing file opened";
+    } catch (const DbError &e) {
+        EXPECT_FALSE(e.isConnectionLost()) << e.message().toStdString();
+    }
+    EXPECT_EQ(log.waits, 0);
+    db.conn.open(db.params);
+}

@@ -1,6 +1,7 @@
 #pragma once
 // A Firebird server of the test's own on a free loopback port: its own root folder, security database
-// and SYSDBA password (made up per run), started on construction and stopped on destruction.
+// and SYSDBA password (made up per run), started on construction and stopped on destruction. A test may
+// stop it (as an update does, or a power cut with kill) and start it again on the same port.
 
 #include "DbTestUtil.h"
 #include "platform/db/Script.h"
@@ -49,18 +50,32 @@ public:
         isql.waitForFinished(60000);
         QFile::remove(root_ + QStringLiteral("/security.sql"));  // it holds the password
         server_.setProcessEnvironment(env);
+        start();
+    }
+    ~LoopbackServer() {
+        stop();
+        QDir(root_).removeRecursively();
+    }
+
+    // The server on its port, accepting connections.
+    void start() {
         server_.start(QStringLiteral("/usr/sbin/firebird"),
                       {QStringLiteral("-p"), QString::number(port_), QStringLiteral("-e"), root_,
                        QStringLiteral("-el"), root_ + QStringLiteral("/lock")});
         server_.waitForStarted(10000);
-        for (int i = 0; i < 100 && !accepting(); ++i) QThread::msleep(50);
+        for (int i = 0; i < 200 && !accepting(); ++i) QThread::msleep(50);
     }
-    ~LoopbackServer() {
-        server_.terminate();
-        if (!server_.waitForFinished(5000))
+    // Stops the server: asked to end (its attachments are cut off), or killed at once as by a power cut.
+    void stop(bool kill = false) {
+        if (server_.state() == QProcess::NotRunning)
+            return;
+        if (kill)
+            server_.kill();
+        else
+            server_.terminate();
+        if (!server_.waitForFinished(10000))
             server_.kill();
         server_.waitForFinished(5000);
-        QDir(root_).removeRecursively();
     }
 
     bool running() const { return server_.state() == QProcess::Running && accepting(); }

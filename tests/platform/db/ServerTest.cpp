@@ -60,3 +60,67 @@ TEST(ServerTest, RemoteDatabaseCredentialsBackupAndRestore) {
 }
 
 }  // namespace
+
+namespace {
+
+qint64 rowCount(DbConnection &conn) {
+    DbTransaction tr(conn);
+    DbStatement st(tr, QStringLiteral("SELECT COUNT(*) FROM R"));
+    st.execute();
+    st.next();
+    return st.value(0).toLongLong();
+}
+
+}  // namespace
+
+// The server stops and starts again (an update, a power cut): a transaction open across it fails with a
+// lost link; the connection's next transaction attaches again, waiting while the server is still down,
+// and finds what was committed before.
+TEST(ServerTest, AConnectionCarriesOnAfterTheServerRestarts) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.running());
+    const DbConnectParams p = server.params(QStringLiteral("restart.fdb"));
+    DbConnection conn;
+    conn.create(p);
+    conn.executeImmediate(QStringLiteral("CREATE TABLE R (ID INTEGER NOT NULL PRIMARY KEY)"));
+    conn.executeImmediate(QStringLiteral("CREATE SEQUENCE G"));
+    conn.executeImmediate(QStringLiteral("INSERT INTO R VALUES (1)"));
+
+    for (const bool kill : {false, true}) {
+        SCOPED_TRACE(kill ? "killed" : "stopped");
+        int waits = 0;
+        SetDbReconnectObserver([&](const QString &, qint64, bool done) {
+            if (!done && ++waits == 3)
+                server.start();  // back while the connection waits for it
+        });
+        DbReconnect().pauseMs = 100;
+        {
+            DbTransaction open(conn);
+            server.stop(kill);
+            try {
+                DbStatement st(open, QStringLiteral("INSERT INTO R VALUES (2)"));
+                st.execute();
+                open.commit();
+                FAIL() << "wrote to a server that had stopped";
+            } catch (const DbError &e) {
+                EXPECT_TRUE(e.isConnectionLost()) << e.message().toStdString();
+            }
+        }
+        EXPECT_EQ(rowCount(conn), kill ? 2 : 1);  // what was committed before, and nothing of the lost one
+        EXPECT_GE(waits, 3);
+        conn.executeImmediate(QStringLiteral("INSERT INTO R VALUES (%1)").arg(kill ? 4 : 3));
+    }
+    EXPECT_EQ(rowCount(conn), 3);
+
+    // An idle connection across a restart: its next transaction finds the link gone and makes it again.
+    SetDbReconnectObserver({});
+    for (const bool kill : {false, true}) {
+        SCOPED_TRACE(kill ? "killed while idle" : "stopped while idle");
+        server.stop(kill);
+        server.start();
+        EXPECT_EQ(rowCount(conn), 3);
+        EXPECT_EQ(conn.genId(QStringLiteral("G")), kill ? 2 : 1);
+    }
+    SetDbReconnectObserver({});
+    DbReconnect() = DbReconnectPolicy();
+}

@@ -9,6 +9,8 @@
 
 #include <QLocale>
 
+#include <functional>
+
 class LoginDatTest : public LoginEnvTest {
 protected:
     // Upgrade.cds with the given rows (package, version, script).
@@ -35,8 +37,21 @@ protected:
                         {{QStringLiteral("T"), table}})
                    .toInt() == 1;
     }
+    // The rows written as the program's Upgrade.cds and run from `from` to `to` twice: neither run asks
+    // anything, and after each `check` holds.
+    void runUpgradesTwice(const QList<UpgradeScriptRow> &rows, const QString &from, const QString &to,
+                          const std::function<void()> &check) {
+        QDir().mkpath(share + QStringLiteral("/Updates"));
+        WriteUpgradeScriptFile(UpgradeScriptPath(), rows);
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            ScopedMessageAnswerer answers;
+            EXPECT_TRUE(loginMod->RunUpgrade(from, to, QStringLiteral("MOLVOI")));
+            EXPECT_TRUE(answers.messages().isEmpty()) << answers.texts().join(QLatin1Char('|')).toStdString();
+            check();
+        }
+    }
 };
-
 TEST_F(LoginDatTest, CompanyListRoundTripAndMissingFile) {
     DataSet list;
     EXPECT_FALSE(LoadCompanyList(list));
@@ -298,4 +313,33 @@ TEST_F(LoginDatTest, AnEarlierCompanyTakesTheBalanceSheetTaxGroupsAndTheProfitVi
                                  "1.2.5=1205 1.2.6=1206 1.2.7=1207 2.1.1=2101 2.1.2=2102 2.1.3=2103 "
                                  "2.2.1=2201 2.2.2=2104"));
     }
+}
+
+// A company of the version before has no table of save attempts: the program's upgrade of this version
+// makes it, with its key, as a company created now has it, and runs again without harm.
+TEST_F(LoginDatTest, TheUpgradeBringsTheTableOfSaveAttempts) {
+    makeCompany(QStringLiteral("SA"), QStringLiteral("Attempts Co"));
+    openCompany(QStringLiteral("SA"));
+    const QString code = QStringLiteral("SA");
+    const QString key = QStringLiteral(
+        "SELECT TRIM(RDB$INDEX_NAME) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = "
+        "'SAVE_ATTEMPT' AND RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'");
+    const QString created = scalarOn(code, key).toString();
+    ASSERT_FALSE(created.isEmpty());
+    acct->Close();
+    direct->Close();
+    execOn(code, QStringLiteral("DROP TABLE SAVE_ATTEMPT"));
+    ASSERT_FALSE(tableExists(code, QStringLiteral("SAVE_ATTEMPT")));
+
+    QList<UpgradeScriptRow> rows;
+    for (const SchemaUpgrade &u : schemaUpgrades()) rows.push_back({u.package, u.version, u.text});
+    runUpgradesTwice(rows, QStringLiteral("1040"), QStringLiteral("1050"), [&] {
+        EXPECT_TRUE(tableExists(code, QStringLiteral("SAVE_ATTEMPT")));
+        EXPECT_EQ(scalarOn(code, key).toString(), created);
+    });
+    execOn(code, QStringLiteral("INSERT INTO SAVE_ATTEMPT (ATTEMPT_KEY, DOC_NO) VALUES ('%1', 7)")
+                     .arg(QString(32, QLatin1Char('a'))));
+    EXPECT_THROW(execOn(code, QStringLiteral("INSERT INTO SAVE_ATTEMPT (ATTEMPT_KEY) VALUES ('%1')")
+                                  .arg(QString(32, QLatin1Char('a')))),
+                 DbError);
 }

@@ -1,17 +1,25 @@
-// One workstation of the concurrent-save test and benchmark: attaches to the company on the server and
+// One workstation of the concurrent-save tests and benchmark: attaches to the company on the server and
 // saves vouchers through the voucher save sequence, as fast as it can, a journal, a receipt and a payment
 // in turn, each typed into the header and line datasets as the screens do. With --kinds=every it saves
 // besides, in turn, a recurring template, a post-dated cheque received and one issued (the held-voucher
 // screens' save), a receipt whose exchange difference posts a system journal in its save (the allocation's
 // writer), a bank statement sheet (the statement screen's data module) and a journal made a recurring
-// template from the journal screen's data module. Every message the save shows
-// is counted, never answered by a person.
+// template from the journal screen's data module. A voucher's narration is "ws<client>-<n>". Every message
+// the save shows is counted, never answered by a person; a save that failed is saved again, as a user
+// would, up to five times.
 //
-//   molvo_save_client <attach string> <client number> <vouchers> [--kinds=every]
+//   molvo_save_client <attach string> <client number> <vouchers> [<first> [<stop at>]] [--kinds=every]
 //                                                                      (password in ISC_PASSWORD)
 //
-// Prints one line "saved <n> messages <m> retries <r> seconds <s> cpu <c>" (the client's own processor
-// time) and exits 0 when every voucher saved.
+// Vouchers <first> (default 0) to <vouchers> - 1 are saved. With <stop at>, the program stops dead
+// (SIGKILL) at that voucher between the database's commit and its answer. A run with <first> above 0 is
+// the next start after such a stop: it first hears what became of the saves its last run left untold,
+// and types voucher <first> again only when that one was not saved.
+//
+// With MOLVO_SAVE_CLIENT_LOG set, prints "confirmed <narration> <voucher no>" for each voucher it was
+// told was saved, as it goes. Prints one line "saved <n> messages <m> retries <r> seconds <s> cpu <c>
+// told <t>" (the client's own processor time; told: saves that lost their answer and were confirmed) and
+// exits 0 when every voucher saved.
 
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/documents/BankStatementData.h"
@@ -19,20 +27,24 @@
 #include "accounts/documents/JvData.h"
 #include "accounts/documents/VoucherSave.h"
 #include "platform/data/Field.h"
+#include "platform/db/Database.h"
 #include "platform/ui/MessageDlg.h"
 #include "shell/Session.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/SaveAttempt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,11 +106,15 @@ struct Entry {
 class Workstation {
 public:
     Workstation(int client, QList<Kind> kinds)
-        : random_(quint32(7919 * client + 1)), kinds_(std::move(kinds)) {}
+        : client_(client), random_(quint32(7919 * client + 1)), kinds_(std::move(kinds)) {}
 
-    // The voucher of kind n (the kinds in turn) typed and saved; false when the save did not go through.
+    static QString Narration(int client, int n) { return QStringLiteral("ws%1-%2").arg(client).arg(n); }
+
+    // The workstation's voucher n (the kinds in turn) typed and saved; false when the save did not go
+    // through.
     bool save(int n) {
-        const Kind kind = kinds_[n % kinds_.size()];
+        const Kind kind = kinds_[(n + client_) % kinds_.size()];
+        narration_ = Narration(client_, n);
         if (kind == Kind::Sheet)
             return saveSheet();
         const double amount = 10 + random_.bounded(100000) / 100.0;
@@ -162,8 +178,13 @@ public:
                                        QStringLiteral("C"));
             };
         }
-        const TVoucherSaveResult result = SaveVoucher(r);
-        retries += std::max(0, result.attempts - 1);
+        // A save that failed is saved again from the entry it left, as a user presses Save again.
+        TVoucherSaveResult result;
+        for (int tries = 0; tries < 5 && !result.saved(); ++tries) {
+            result = SaveVoucher(r);
+            retries += std::max(0, result.attempts - 1);
+        }
+        lastNumber = result.voucherNo;
         if (kind == Kind::JournalWithTemplate && result.saved()) {
             // the journal screen's Add to Recurring on the journal just saved
             if (!journals_)
@@ -175,6 +196,7 @@ public:
     }
 
     int retries = 0;
+    qint32 lastNumber = 0;
 
 private:
     // Two debits and two credits in an order of its own, so saves meet their accounts in different orders.
@@ -251,6 +273,7 @@ private:
             set(h, "AC_CODE", e.account);
             for (const char *name : {"DISC_AMOUNT", "DISC_FC_AMOUNT", "DISC_PERC"}) set(h, name, 0.0);
             set(h, "MODULECODE", QStringLiteral("A"));
+            set(h, "NARRATION", narration_);
         } else if (cheque) {
             set(h, "AC_CODE", e.account);
             set(h, "DUE_DATE", date);
@@ -296,6 +319,8 @@ private:
         return sheets_->HasSheet() && !sheets_->IsNew();
     }
 
+    int client_;
+    QString narration_;
     QRandomGenerator random_;
     QList<Kind> kinds_;
     VoucherChains ledger_{QStringLiteral("TRANHEAD"), QStringLiteral("TRANDET")};
@@ -313,14 +338,19 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     const bool everyKind = args.removeAll(QStringLiteral("--kinds=every")) > 0;
-    if (args.size() != 4) {
+    if (args.size() < 4 || args.size() > 6) {
         std::fprintf(stderr,
-                     "usage: molvo_save_client <attach string> <client number> <vouchers> [--kinds=every]\n");
+                     "usage: molvo_save_client <attach string> <client number> <vouchers> [<first> "
+                     "[<stop at>]] [--kinds=every]\n");
         return 2;
     }
-    int messages = 0;
-    SetMessageAnswerer([&messages](const MessageRecord &m) {
-        ++messages;
+    int messages = 0, told = 0;
+    SetMessageAnswerer([&messages, &told](const MessageRecord &m) {
+        if (m.text.startsWith(QLatin1String("Saved: ")) || m.text.contains(QLatin1String(" saved at ")) ||
+            m.text.contains(QLatin1String(" being saved at ")))
+            ++told;  // a save that lost its answer, confirmed; or what became of one at the start
+        else
+            ++messages;
         std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
         return int(mrOk);
     });
@@ -349,12 +379,41 @@ int main(int argc, char **argv) {
     }
     const int client = args[2].toInt();
     const int vouchers = args[3].toInt();
+    const int start = args.size() > 4 ? args[4].toInt() : 0;
+    const int stopAt = args.size() > 5 ? args[5].toInt() : -1;
+    const bool log = qEnvironmentVariableIsSet("MOLVO_SAVE_CLIENT_LOG");
+    const auto confirm = [log, client](int n, qint64 number) {
+        if (!log)
+            return;
+        std::printf("confirmed %s %lld\n", qPrintable(Workstation::Narration(client, n)), number);
+        std::fflush(stdout);
+    };
     int saved = 0, retries = 0;
     QElapsedTimer timer;
     try {
+        int first = start;
+        if (first > 0) {
+            // The start after a stop: what became of the voucher being saved then.
+            for (const TPendingSave &p : ResolvePendingSaves(AcctDataConnection()))
+                if (p.number) {
+                    confirm(first, *p.number);
+                    ++first;
+                    ++saved;
+                }
+        }
         Workstation w(client, everyKind ? kEveryKind : kLedgerKinds);
         timer.start();
-        for (int n = 0; n < vouchers; ++n) saved += w.save(n + client) ? 1 : 0;
+        for (int n = first; n < vouchers; ++n) {
+            if (n == stopAt) {
+                // The commit is done and its answer lost; the program stops before it can ask.
+                DbFaults::failNext(DbFaults::Op::CommitAnswer);
+                SetDbReconnectObserver([](const QString &, qint64, bool) { ::kill(::getpid(), SIGKILL); });
+            }
+            if (w.save(n)) {
+                ++saved;
+                confirm(n, w.lastNumber);
+            }
+        }
         retries = w.retries;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "client %d: %s\n", client, e.what());
@@ -363,12 +422,12 @@ int main(int argc, char **argv) {
     getrusage(RUSAGE_SELF, &usage);
     const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
                        (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    std::printf("saved %d messages %d retries %d seconds %.3f cpu %.3f\n", saved, messages, retries,
-                timer.nsecsElapsed() / 1e9, cpu);
+    std::printf("saved %d messages %d retries %d seconds %.3f cpu %.3f told %d\n", saved, messages, retries,
+                timer.nsecsElapsed() / 1e9, cpu, told);
     dmAccounts = nullptr;
     accounts.reset();
     AppConnections = {};
     direct.Close();
     acct.Close();
-    return saved == vouchers && messages == 0 ? 0 : 1;
+    return saved == vouchers - start && messages == 0 ? 0 : 1;
 }

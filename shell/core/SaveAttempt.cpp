@@ -1,0 +1,230 @@
+#include "shell/core/SaveAttempt.h"
+
+#include "platform/db/Database.h"
+#include "platform/sys/Processes.h"
+#include "platform/sys/Questions.h"
+#include "shell/core/GlobalVars.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace {
+
+const QString InsertAttempt = QStringLiteral(
+    "INSERT INTO SAVE_ATTEMPT (ATTEMPT_KEY, DOC_KIND, TRAN_CODE, DOC_KEY, DOC_NO, USER_ID) "
+    "VALUES (:KEY, :KIND, :CODE, :DOCKEY, :DOCNO, :USERID)");
+const QString SelectAttempt = QStringLiteral("SELECT DOC_NO FROM SAVE_ATTEMPT WHERE ATTEMPT_KEY = :KEY");
+const QString PruneAttempts = QStringLiteral("DELETE FROM SAVE_ATTEMPT WHERE SAVED_AT < :BEFORE");
+constexpr int kKeptDays = 60;
+
+// The notes of one database by one program: a file named by a digest of the attach string and the
+// program's process, so that programs of this workstation never write one file at once.
+QString notesFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+           QStringLiteral("/PendingSaves");
+}
+
+QString notesPrefix(const DbConnection &connection) {
+    const QByteArray digest =
+        QCryptographicHash::hash(connection.params().database.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QString::fromLatin1(digest.left(20)) + QLatin1Char('-');
+}
+
+QString notesPath(const DbConnection &connection, qint64 pid = QCoreApplication::applicationPid()) {
+    return notesFolder() + QLatin1Char('/') + notesPrefix(connection) + QString::number(pid) +
+           QStringLiteral(".txt");
+}
+
+// One note a line: key, process, code, document key, time, kind (tab-separated; the kind last).
+struct Note {
+    QString key;
+    qint64 pid = 0;
+    qint32 tranCode = 0;
+    qint64 docKey = 0;
+    QDateTime at;
+    QString kind;
+};
+
+QList<Note> readNotes(const QString &path) {
+    QList<Note> notes;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return notes;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QStringList parts = QString::fromUtf8(line).split(QLatin1Char('\t'));
+        if (parts.size() < 6 || parts[0].size() != 32)
+            continue;  // a line cut short by a stop in the middle of its writing
+        Note n;
+        n.key = parts[0];
+        n.pid = parts[1].toLongLong();
+        n.tranCode = parts[2].toInt();
+        n.docKey = parts[3].toLongLong();
+        n.at = QDateTime::fromString(parts[4], Qt::ISODate);
+        n.kind = parts.mid(5).join(QLatin1Char(' '));
+        notes.append(n);
+    }
+    return notes;
+}
+
+void writeNotes(const QString &path, const QList<Note> &notes) {
+    if (notes.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    for (const Note &n : notes)
+        f.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+                    .arg(n.key)
+                    .arg(n.pid)
+                    .arg(n.tranCode)
+                    .arg(n.docKey)
+                    .arg(n.at.toString(Qt::ISODate), n.kind)
+                    .toUtf8());
+    f.commit();
+}
+
+QString when(const QDateTime &at) {
+    return at.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+}  // namespace
+
+QString NewSaveAttemptKey() {
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
+
+void WriteSaveAttempt(DbTransaction &tr, const QString &key, const TSaveDocument &document) {
+    DbStatement st(tr, InsertAttempt);
+    st.setParam(QStringLiteral("KEY"), key);
+    st.setParam(QStringLiteral("KIND"), document.kind.left(60));
+    st.setParam(QStringLiteral("CODE"), document.tranCode);
+    st.setParam(QStringLiteral("DOCKEY"), document.key);
+    st.setParam(QStringLiteral("DOCNO"), document.number ? document.number() : 0);
+    st.setParam(QStringLiteral("USERID"), CurrentUserID.left(20));
+    try {
+        st.execute();
+    } catch (const DbError &e) {
+        if (e.isUniqueViolation())
+            throw SaveAttemptLanded();
+        throw;
+    }
+}
+
+std::optional<qint64> LandedSaveNumber(DbConnection &connection, const QString &key) {
+    DbTransactionOptions read;
+    read.readOnly = true;
+    DbTransaction tr(connection, read);
+    DbStatement st(tr, SelectAttempt);
+    st.setParam(QStringLiteral("KEY"), key);
+    st.execute();
+    std::optional<qint64> number;
+    if (st.next())
+        number = st.isNull(0) ? 0 : st.value(0).toLongLong();
+    st.close();
+    tr.commit();
+    return number;
+}
+
+QString SavedAfterLostAnswerMessage(const QString &kind, qint64 number) {
+    const QString what = number > 0 ? QStringLiteral("%1 No. %2").arg(kind).arg(number) : kind;
+    return QStringLiteral(
+               "Saved: %1.\rThe connection to the database server was lost as the save ended; "
+               "once it was back, the server showed the save had landed.")
+        .arg(what);
+}
+
+QString SaveOutcomeUnknownMessage(const QString &kind) {
+    return QStringLiteral(
+               "The connection to the database server was lost as the %1 was being saved, and the server has "
+               "not come back. Whether it was saved is not known yet: do not enter it again.\rWhen the "
+               "server "
+               "is back, the program says what became of it.")
+        .arg(kind);
+}
+
+void NotePendingSave(const DbConnection &connection, const QString &key, const TSaveDocument &document) {
+    const QString path = notesPath(connection);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::Append))
+        return;  // the save goes on; only a stop between its commit and the answer would go untold
+    QString kind = document.kind;
+    kind.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    f.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+                .arg(key)
+                .arg(QCoreApplication::applicationPid())
+                .arg(document.tranCode)
+                .arg(document.key)
+                .arg(QDateTime::currentDateTime().toString(Qt::ISODate), kind)
+                .toUtf8());
+    f.flush();
+}
+
+void ClearPendingSave(const DbConnection &connection, const QString &key) {
+    const QString path = notesPath(connection);
+    QList<Note> notes = readNotes(path);
+    const qsizetype before = notes.size();
+    notes.removeIf([&key](const Note &n) { return n.key == key; });
+    if (notes.size() != before || notes.isEmpty())
+        writeNotes(path, notes);
+}
+
+bool HasPendingSaves(const DbConnection &connection) {
+    return QFileInfo(notesPath(connection)).size() > 0;
+}
+
+QList<TPendingSave> ResolvePendingSaves(DbConnection &connection) {
+    const qint64 self = QCoreApplication::applicationPid();
+    QList<TPendingSave> told;
+    QStringList resolved;  // the files asked about in full
+    const QString prefix = notesPrefix(connection);
+    for (const QString &name :
+         QDir(notesFolder()).entryList({prefix + QStringLiteral("*.txt")}, QDir::Files)) {
+        const qint64 pid = name.mid(prefix.size()).chopped(4).toLongLong();
+        if (pid != self && SysProcesses::isRunning(pid))
+            continue;  // another program of this workstation, saving now
+        const QString path = notesFolder() + QLatin1Char('/') + name;
+        for (const Note &n : readNotes(path))
+            told.append({n.key, n.kind, n.tranCode, n.docKey, n.at, LandedSaveNumber(connection, n.key)});
+        resolved << path;
+    }
+    for (const QString &path : resolved) QFile::remove(path);
+    for (const TPendingSave &p : told) {
+        if (p.number)
+            Tell(*p.number > 0 ? QStringLiteral("The %1 saved at %2 was saved as No. %3.\rThe connection "
+                                                "was lost before the database's answer came.")
+                                     .arg(p.kind, when(p.at))
+                                     .arg(*p.number)
+                               : QStringLiteral("The %1 saved at %2 was saved.\rThe connection was lost "
+                                                "before the database's answer came.")
+                                     .arg(p.kind, when(p.at)),
+                 mtInformation);
+        else
+            Tell(QStringLiteral("The %1 being saved at %2 was not saved: the connection was lost before "
+                                "the save ended.\rEnter it again.")
+                     .arg(p.kind, when(p.at)),
+                 mtWarning);
+    }
+    return told;
+}
+
+void PruneSaveAttempts(DbConnection &connection) {
+    DbTransactionOptions options;
+    options.wait = false;
+    try {
+        DbTransaction tr(connection, options);
+        DbStatement st(tr, PruneAttempts);
+        st.setParam(QStringLiteral("BEFORE"), QDateTime::currentDateTime().addDays(-kKeptDays));
+        st.execute();
+        tr.commit();
+    } catch (const DbError &) {
+        // Another workstation prunes, or the table is busy: the rows wait for the next time.
+    }
+}
