@@ -45,6 +45,7 @@ const QString CompanyDatabaseMissingMessage = QStringLiteral("The company databa
 
 int LoginFailures = 0;
 QString LastSetAliasError;
+bool LastSetAliasHeld = false;
 std::function<bool()> SetAliasHandler = DefaultSetAlias;
 std::function<bool()> ShowServerSettingsHandler = [] {
     return ChangeServerSettings(DefaultStartupContext());
@@ -157,6 +158,7 @@ bool DefaultSetAlias() {
         return true;
     } catch (const DbError &e) {
         LastSetAliasError = e.message();
+        LastSetAliasHeld = e.isHeldByAnotherEngine();
     } catch (const MolvoError &e) {
         LastSetAliasError = e.message();
     }
@@ -377,8 +379,11 @@ void TPasswordForm::OKBBtnClick() {
             DatabaseLocation =
                 SysFiles::toLocalPath(cdsCompLib.FieldByName(QStringLiteral("IBDBFILE_PATH")).AsString());
         LastSetAliasError.clear();
+        LastSetAliasHeld = false;
         ok = Authenticate(true);
-        if (!ok && !LastSetAliasError.isEmpty()) {
+        if (!ok && LastSetAliasHeld) {
+            MessageDlg(CompanyHeldMessage(cxCBCompanyCode->currentText()), mtError, mbOK);
+        } else if (!ok && !LastSetAliasError.isEmpty()) {
             // A database that cannot be opened is not a wrong password: say which, and do not count it.
             MessageDlg(CompanyDatabaseMissingMessage.arg(
                            CompanyDatabasePath(DatabaseLocation, CurrentCompCode), LastSetAliasError),

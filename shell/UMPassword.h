@@ -51,6 +51,7 @@ bool IsAdministratorGroup(const QString &userID, const QString &package);
 // leaves the server's message in LastSetAliasError.
 extern std::function<bool()> SetAliasHandler;
 extern QString LastSetAliasError;
+extern bool LastSetAliasHeld;  // the last failure was a company another program holds
 bool DefaultSetAlias();
 
 // Screens of other units the dialog opens; each is registered by its unit. Unregistered: the entry is

@@ -11,6 +11,15 @@
 InstallationCredentials DatabaseCredentials;
 int DatabasePageBuffers = DbConnectParams::kDefaultPageBuffers;
 
+QString CompanyHeldMessage(const QString &companyName) {
+    return QStringLiteral(
+               "The company \"%1\" is open in another program on this computer: another Molvo window, or "
+               "Molvo of another user signed in to this computer. A company kept on this computer opens in "
+               "one program at a time.\rClose the other window and sign in again; for several users at once, "
+               "keep the company on the Firebird server (Settings).")
+        .arg(companyName);
+}
+
 namespace {
 
 const QChar kSeparator = QLatin1Char('/');

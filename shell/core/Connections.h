@@ -67,6 +67,10 @@ extern int DatabasePageBuffers;
 // MolvoError when a password file is named but cannot be read or is readable by others.
 void SetConnectionCredentials(DbConnectParams &params);
 
+// A company kept on this computer opens in one program at a time (the embedded engine holds the file).
+// The message a second program gets, naming the company and what to do.
+QString CompanyHeldMessage(const QString &companyName);
+
 class TConnection {
 public:
     explicit TConnection(QString name);
