@@ -68,7 +68,7 @@ const char *const kSummarySql =
     "SUM(CASH) + SUM(CREDIT) AS TAMOUNT FROM I_SALES_ANLZ GROUP BY CATEGORY, PRODCODE, PRODDESC "
     "ORDER BY CATEGORY, PRODCODE, PRODDESC";
 
-// Every purchase of the period whatever its status, at its landed value.
+// The active purchases of the period, at their landed value.
 const char *const kPchSql =
     "SELECT M.AC_CODE, A.AC_NAME, P.PRODCODE1 AS PRODCODE, "
     "CAST(P.PRODCODE1 || ' - ' || P.PRODDESC AS VARCHAR(230)) AS PRODDESC, D.PRICE, P.PRODKEY, P.CATKEY, "
@@ -79,7 +79,7 @@ const char *const kPchSql =
     "FROM I_PCHMAS M LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE JOIN I_PCHDET D ON D.PCHKEY = M.PCHKEY "
     "JOIN I_PRODUCT P ON P.PRODKEY = D.PRODKEY LEFT JOIN I_CATEGORY C ON C.CATKEY = P.CATKEY "
     "LEFT JOIN I_UNIT U ON U.UNITKEY = D.UNITKEY "
-    "WHERE CAST(M.PCHDATE AS DATE) >= :FDATE AND CAST(M.PCHDATE AS DATE) <= :TDATE";
+    "WHERE M.TRAN_STATUS = 'A' AND CAST(M.PCHDATE AS DATE) >= :FDATE AND CAST(M.PCHDATE AS DATE) <= :TDATE";
 
 // A line is under cost when its price in base currency is below the cost of the unit it was sold in.
 const char *const kUnderCostSql =

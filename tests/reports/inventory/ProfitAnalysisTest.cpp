@@ -343,7 +343,7 @@ TEST_F(ProfitAnalysisTest, SalesAnalysisPartsFollowKindCategoryAndSalesman) {
     EXPECT_EQ(ds.FieldByName(QStringLiteral("MONTH1")).AsInteger(), 2);
 }
 
-TEST_F(ProfitAnalysisTest, PurchaseAnalysisCountsEveryPurchaseAtItsLandedAmount) {
+TEST_F(ProfitAnalysisTest, PurchaseAnalysisCountsActivePurchasesAtTheirLandedAmount) {
     const int landed =
         post({.code = 2, .date = QDate(2026, 2, 2), .lines = {{.prod = a, .qty = 10, .price = 4}}});
     exec(QStringLiteral("UPDATE I_PCHMAS SET COSTFACTOR = 1.1 WHERE PCHKEY = :K"),
@@ -354,10 +354,13 @@ TEST_F(ProfitAnalysisTest, PurchaseAnalysisCountsEveryPurchaseAtItsLandedAmount)
     TSalesAnalysisData data;
     DataSet &ds =
         data.GenaratePchAnlz(QDate(2026, 2, 1), QDate(2026, 2, 28), QVariant(), QString(), QString());
-    ASSERT_EQ(ds.RecordCount(), 2);
+    ASSERT_EQ(ds.RecordCount(), 1);  // the cancelled purchase is left out
     ds.First();
     EXPECT_NEAR(ds.FieldByName(QStringLiteral("AMOUNT")).AsFloat(), 44, 1e-9);
     EXPECT_EQ(ds.FieldByName(QStringLiteral("PRODDESC")).AsString().left(4), QStringLiteral("A - "));
+    setStatus(2, cancelled, QStringLiteral("A"));  // re-activated, it counts again
+    data.GenaratePchAnlz(QDate(2026, 2, 1), QDate(2026, 2, 28), QVariant(), QString(), QString());
+    EXPECT_EQ(ds.RecordCount(), 2);
 }
 
 TEST_F(ProfitAnalysisTest, AnalysisRowsTotalWhatTheJournalsTotal) {
