@@ -66,8 +66,8 @@ QString IvStockShowFilter(TIvStockShow show) {
     switch (show) {
         case TIvStockShow::All:
             return QString();
-        case TIvStockShow::SkipZero:
-            return QStringLiteral("LOCSTOCK > 0");
+        case TIvStockShow::SkipZero:  // negative stock stays listed
+            return QStringLiteral("LOCSTOCK <> 0");
         case TIvStockShow::NegativeOnly:
             return QStringLiteral("LOCSTOCK < 0");
         case TIvStockShow::ZeroOnly:

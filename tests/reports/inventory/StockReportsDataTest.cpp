@@ -114,7 +114,7 @@ TEST_F(StockReportsDataTest, StockListShowFiltersAndSelections) {
         QSet<QString> codes;
     };
     const Case cases[] = {
-        {TIvStockShow::SkipZero, {"A", "B"}},
+        {TIvStockShow::SkipZero, {"A", "B", "N"}},
         {TIvStockShow::NegativeOnly, {"N"}},
         {TIvStockShow::ZeroOnly, {"C"}},
         {TIvStockShow::BelowMinimum, {"B"}},
