@@ -707,8 +707,9 @@ QHash<int, TIvJournalDef> buildJournals() {
     pj.partyNumbers = true;
     pj.laterYearNumbers = true;
     pj.refCaption = QStringLiteral("INV No");  // the supplier's invoice
-    // A purchase line's tax is taken on its amount before the line discount.
-    addLineTax(pj, QStringLiteral("(COALESCE(d.QUANTITY, 0) * COALESCE(d.PRICE, 0))"));
+    // A purchase line's tax on its net, as the purchase itself takes it.
+    addLineTax(
+        pj, QStringLiteral("(COALESCE(d.QUANTITY, 0) * COALESCE(d.PRICE, 0) - COALESCE(d.DISC_AMOUNT, 0))"));
     pj.chargesSql = chargesSql(pch, "I_PCHAMT", true);
     pj.chargeTax = true;
     // The supplier's invoice value prints as the summary does.

@@ -656,15 +656,16 @@ TEST_F(JournalDataTest, NumberListsOfferTheDocumentsOfTheirYearsAndType) {
     }
 }
 
-TEST_F(JournalDataTest, LineTaxOnTheAmountBeforeOrAfterTheLineDiscount) {
+TEST_F(JournalDataTest, LineTaxOnTheAmountAfterTheLineDiscount) {
     exec(QStringLiteral("INSERT INTO TAX (TAX_CODE, TAX_NAME, TAX_PERC) VALUES ('T10', 'Ten', 10)"));
-    // A line of 10 at 5 with a discount of 5 and tax at 10 %: a purchase takes the tax on 50, a sale on 45.
+    // A line of 10 at 5 with a discount of 5 and tax at 10 %: purchase and sale take the tax on 45, as the
+    // documents themselves do.
     const struct {
         TIvJournalKind kind;
         int code;
         double tax, net;
     } cases[] = {
-        {TIvJournalKind::Purchase, 2, 5, 55},
+        {TIvJournalKind::Purchase, 2, 4.5, 49.5},
         {TIvJournalKind::Sales, 1, 4.5, 49.5},
     };
     for (const auto &k : cases) {
