@@ -201,14 +201,15 @@ std::array<int, 4> IvAgeingLimits(int first) {
 }
 
 double IvAgeingConsume(std::array<double, 5> &ag, double issued) {
-    for (double &b : ag) b = std::trunc(b);
-    issued = std::trunc(issued);
+    // Quantities to six decimals, so that sums of fractions leave no residue behind.
+    for (double &b : ag) b = RoundN(b, 6);
+    issued = RoundN(issued, 6);
     for (int i = 4; i >= 0 && issued > 0; --i) {
         if (issued <= ag[i]) {
-            ag[i] -= issued;
+            ag[i] = RoundN(ag[i] - issued, 6);
             issued = 0;
         } else {
-            issued -= ag[i];
+            issued = RoundN(issued - ag[i], 6);
             ag[i] = 0;
         }
     }
@@ -278,7 +279,7 @@ DataSet &TIvProductAgeingData::Open(const TIvAgeingCriteria &c) {
                 r.insert(QStringLiteral("AG%1V").arg(i + 1), RoundN(RoundN(ag[size_t(i)] * cost, 4), 0));
         }
         r.insert(QStringLiteral("ISSUED"), issued);
-        r.insert(QStringLiteral("TOTALSTOCK"), total);
+        r.insert(QStringLiteral("TOTALSTOCK"), RoundN(total, 6));
         if (byValue)
             r.insert(QStringLiteral("TOTALVALUE"), RoundN(cost * num(r.value(QStringLiteral("STOCK"))), 0));
     });

@@ -286,13 +286,11 @@ TEST_F(ProductAgeingDataTest, IssuesTakeTheOldestReceiptsAndTheBucketsAddUpToThe
         v << ds.FieldByName(QStringLiteral("TOTALSTOCK")).AsFloat();
         got.insert(ds.FieldByName(QStringLiteral("PRODCODE1")).AsString(), v);
         EXPECT_DOUBLE_EQ(sum, v.last());
-        // Whole receipts and issues: the buckets are the stock on hand itself.
-        if (ds.FieldByName(QStringLiteral("PRODCODE1")).AsString() != QLatin1String("G")) {
-            EXPECT_DOUBLE_EQ(v.last(), ds.FieldByName(QStringLiteral("STOCK")).AsFloat());
-        }
+        // The buckets are the stock on hand itself, fractions too.
+        EXPECT_DOUBLE_EQ(v.last(), ds.FieldByName(QStringLiteral("STOCK")).AsFloat());
     }
     EXPECT_EQ(got.value(QStringLiteral("F")), (QList<double>{8, 0, 0, 0, 0, 8}));
-    EXPECT_EQ(got.value(QStringLiteral("G")), (QList<double>{2, 1, 0, 0, 0, 3}));  // 2.5 and 1.5 as 2 and 1
+    EXPECT_EQ(got.value(QStringLiteral("G")), (QList<double>{2.5, 1.5, 0, 0, 0, 4}));
     EXPECT_EQ(got.value(QStringLiteral("E")), (QList<double>{2, 1, 0, 0, 0, 3}));
     EXPECT_FALSE(got.contains(QStringLiteral("H")));  // more issued than received: not printed
     // By value at the as-at cost: F holds 8 at 4.
@@ -304,8 +302,8 @@ TEST_F(ProductAgeingDataTest, IssuesTakeTheOldestReceiptsAndTheBucketsAddUpToThe
     EXPECT_EQ(crit.limits, (std::array<int, 4>{15, 30, 45, 60}));
     DataSet &again = data.Open(crit);
     ASSERT_TRUE(again.Locate(QStringLiteral("PRODCODE1"), QStringLiteral("G")));
-    EXPECT_DOUBLE_EQ(again.FieldByName(QStringLiteral("AG1")).AsFloat(), 2);
-    EXPECT_DOUBLE_EQ(again.FieldByName(QStringLiteral("AG3")).AsFloat(), 1);  // 45 days: 31 - 45
+    EXPECT_DOUBLE_EQ(again.FieldByName(QStringLiteral("AG1")).AsFloat(), 2.5);
+    EXPECT_DOUBLE_EQ(again.FieldByName(QStringLiteral("AG3")).AsFloat(), 1.5);  // 45 days: 31 - 45
 }
 
 // What to order: (reserved + minimum) - (stock + on order), from the raw values.
