@@ -107,7 +107,10 @@ QString movementSql() {
 }
 
 // ---- stock forecast
-const char *const kReorderExpr = "((pl.RESERVED_QTY + pl.MINLEVEL) - (s.STOCK + pl.ONORDER_QTY))";
+// A product never received, or without levels, counts them as 0.
+const char *const kReorderExpr =
+    "((COALESCE(pl.RESERVED_QTY, 0) + COALESCE(pl.MINLEVEL, 0)) - (COALESCE(s.STOCK, 0) + "
+    "COALESCE(pl.ONORDER_QTY, 0)))";
 
 QString forecastSql() {
     return QStringLiteral(
@@ -120,7 +123,7 @@ QString forecastSql() {
                "COALESCE(%1, 0) AS REORDERQTY "
                "FROM I_PRODUCT pl JOIN I_UNIT u ON u.UNITKEY = pl.LUNITKEY JOIN I_CATEGORY c ON c.CATKEY = "
                "pl.CATKEY "
-               "JOIN I_MANUF m ON m.MANUFKEY = pl.MANUFKEY "
+               "LEFT JOIN I_MANUF m ON m.MANUFKEY = pl.MANUFKEY "
                "LEFT JOIN (SELECT t.PRODKEY, SUM(t.QUANTITY) AS STOCK FROM I_TRANSPROD t "
                "WHERE t.VOUCHER_DATE < :ASONLIMIT GROUP BY t.PRODKEY) s ON s.PRODKEY = pl.PRODKEY "
                "WHERE pl.ISACTIVE = 1")

@@ -312,7 +312,7 @@ TEST_F(ProductAgeingDataTest, ForecastProposesWhatCoversReservedAndMinimumFromSt
     exec(QStringLiteral("INSERT INTO I_MANUF (MANUFKEY, MANUFCODE, MANUFDESC) VALUES (1, 'AC', 'Acme')"));
     const int order = product(QStringLiteral("P1"), 10, 0, 1);
     const int over = product(QStringLiteral("P2"), 10, 0, 1);
-    product(QStringLiteral("P3"), 10, 0, 1);  // never stocked
+    const int never = product(QStringLiteral("P3"), 10, 0, 1);  // never stocked
     const int noMaker = product(QStringLiteral("P4"), 10);
     const int inactive = product(QStringLiteral("P5"), 10, 0, 1);
     opening(order, Loc1, 10, 1);
@@ -330,20 +330,26 @@ TEST_F(ProductAgeingDataTest, ForecastProposesWhatCoversReservedAndMinimumFromSt
              "UPDATE I_PRODUCT SET ONORDER_QTY = 0, RESERVED_QTY = 0, MINLEVEL = 0 WHERE PRODKEY <> :A "
              "AND PRODKEY <> :B"),
          {{QStringLiteral("A"), order}, {QStringLiteral("B"), over}});
+    // Never received and still wanted: its minimum is to be ordered.
+    exec(QStringLiteral("UPDATE I_PRODUCT SET MINLEVEL = 4 WHERE PRODKEY = :P"),
+         {{QStringLiteral("P"), never}});
     struct Case {
         TIvReorderShow show;
         QStringList codes;
     };
+    // The product without a manufacturer is forecast too (1 in stock, nothing wanted: -1).
     for (const Case &k :
-         {Case{TIvReorderShow::All, {"P1", "P2", "P3"}}, Case{TIvReorderShow::Positive, {"P1"}},
-          Case{TIvReorderShow::Negative, {"P2"}}, Case{TIvReorderShow::SkipZero, {"P1", "P2"}}}) {
+         {Case{TIvReorderShow::All, {"P1", "P2", "P3", "P4"}}, Case{TIvReorderShow::Positive, {"P1", "P3"}},
+          Case{TIvReorderShow::Negative, {"P2", "P4"}},
+          Case{TIvReorderShow::SkipZero, {"P1", "P2", "P3", "P4"}}}) {
         TIvStockForecastData data;
         TIvForecastCriteria crit;
         crit.asOn = QDate(2026, 3, 31);
         crit.show = k.show;
         const auto reorder = byCode(data.Open(crit), "REORDERQTY");
         EXPECT_EQ(reorder.keys(), k.codes) << int(k.show);
-        const QMap<QString, double> expected{{"P1", 5}, {"P2", -15}, {"P3", 0}};  // P1: (8 + 12) - (10 + 5)
+        // P1: (8 + 12) - (10 + 5)
+        const QMap<QString, double> expected{{"P1", 5}, {"P2", -15}, {"P3", 4}, {"P4", -1}};
         for (auto it = reorder.cbegin(); it != reorder.cend(); ++it)
             EXPECT_DOUBLE_EQ(it.value().toDouble(), expected.value(it.key())) << it.key().toStdString();
     }

@@ -171,7 +171,7 @@ TEST_F(StockReportScreensTest, AgeingTransactionsAndForecastReadBack) {
     forecast.rgReorderQtyType->button(2)->click();  // Positive Reorder
     text =
         squeezed(IvPrintToPdf(forecast, forecast.rptStockForcast, QStringLiteral("STOCK FORECAST REPORT")));
-    // (8 + 12) - (9 + 5) = 6 to order; the saw has no manufacturer and is not listed.
+    // (8 + 12) - (9 + 5) = 6 to order; the saw, wanted by nobody, has nothing to order.
     EXPECT_TRUE(QRegularExpression(QStringLiteral("Claw hammer .* 9 5 8 12 0 6\\b")).match(text).hasMatch())
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Hand saw")));
