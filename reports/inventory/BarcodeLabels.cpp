@@ -122,11 +122,11 @@ int IvPrintLabels(DataSet &products, const QStringList &lines, const QString &ba
         const Field *f = products.FindField(name);
         return f ? f->AsString() : QString();
     };
-    int rows = 0;
+    int printed = 0;  // a product without a barcode code gets no label and is not counted
     for (products.First(); !products.Eof(); products.Next()) {
-        ++rows;
         const QString code = codeField.isEmpty() ? QString() : text(codeField).trimmed();
         if (!code.isEmpty()) {
+            ++printed;
             TIvLabelValues v;
             v.companyName = companyName;
             v.prodDesc = text(QStringLiteral("PRODDESC"));
@@ -142,5 +142,5 @@ int IvPrintLabels(DataSet &products, const QStringList &lines, const QString &ba
         if (afterEach)
             afterEach();
     }
-    return rows;
+    return printed;
 }

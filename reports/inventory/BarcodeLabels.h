@@ -59,7 +59,7 @@ public:
 extern std::function<void(const QString &printer, const QByteArray &job)> IvWriteLabelJob;
 
 // Prints one job per product row: the code named by the barcode letter ("A" .. "E"); a product without
-// that code (or a letter outside A .. E) gets no label but is counted. Returns the rows gone through.
+// that code (or a letter outside A .. E) gets no label. Returns the products labelled.
 int IvPrintLabels(DataSet &products, const QStringList &templateLines, const QString &barcodeLetter,
                   const QString &companyName, int count, const QString &printer,
                   const std::function<void()> &afterEach = {});

@@ -96,7 +96,8 @@ TEST_F(BarcodeLabelsTest, OneJobPerProductWithTheCountAndTheBarcodeCode) {
     form.cxbtnExecute->click();
     ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("30 label(s) will be printed ")));
-    EXPECT_EQ(messages.texts()[1], QStringLiteral("10 labels printed"));  // the product without code counts
+    // The product without a barcode code gets no label and is not counted as printed.
+    EXPECT_EQ(messages.texts()[1], QStringLiteral("9 labels printed"));
     ASSERT_EQ(jobs.size(), 9);
     EXPECT_EQ(jobs[0], QStringLiteral("N\r\nB10,10,\"B1\"\r\nA\"12.500\"\r\nP3\r\n"));
     EXPECT_FALSE(jobs.join(QString()).contains(QStringLiteral("\"B4\"")));
