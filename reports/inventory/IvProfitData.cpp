@@ -31,15 +31,13 @@ double num(DataSet &ds, const char *name) {
     return ds.FieldByName(QLatin1String(name)).AsFloat();
 }
 
-void percentField(DataSet &ds, FieldType type) {
-    ds.AddCalcField(QStringLiteral("profitperc"), type);
-    ds.OnCalcFields = [type](DataSet &d) {
+void percentField(DataSet &ds) {
+    ds.AddCalcField(QStringLiteral("profitperc"), FieldType::Float);
+    ds.OnCalcFields = [](DataSet &d) {
         const QVariant p = ProfitPercent(num(d, "PROFIT"), num(d, "AMOUNT"));
         Field &f = d.FieldByName(QStringLiteral("profitperc"));
         if (!p.isValid())
             f.Clear();
-        else if (type == FieldType::Integer)
-            f.SetAsInteger(int(std::lround(p.toDouble())));
         else
             f.SetAsFloat(p.toDouble());
     };
@@ -146,10 +144,10 @@ TProfitReportData::TProfitReportData()
       NoWise(QStringLiteral("NoWise"), QString()),
       TaxReport(QStringLiteral("TaxReport"), QString::fromLatin1(kTaxSql), UpdateMode::WhereAll,
                 DataChain::On::Direct) {
+    // The product summary too keeps the fraction of a percentage (12.5 on 40 is 31.25, not 31).
     for (DataSet *d : {&cdsProfitReport, &cdsDateWise, &cdsCustWise1, &cdsCustWise2, &cdsSalesmanWise1,
-                       &cdsSalesmanWise2, &cdsNoWise})
-        percentField(*d, FieldType::Float);
-    percentField(cdsProductSum, FieldType::Integer);
+                       &cdsSalesmanWise2, &cdsNoWise, &cdsProductSum})
+        percentField(*d);
     for (const char *name : {"tax_amount", "net_amount", "profit"})
         fdqTaxReport.AddCalcField(QLatin1String(name), FieldType::Currency);
     fdqTaxReport.AddCalcField(QStringLiteral("profitperc"), FieldType::Float);

@@ -229,7 +229,7 @@ TEST_F(ProfitAnalysisTest, KindsSalesmenAndPercentagesFollowTheirRules) {
     DataSet &prod = data.Open(ps);
     ASSERT_EQ(prod.RecordCount(), 1);
     EXPECT_NEAR(prod.FieldByName(QStringLiteral("PROFIT")).AsFloat(), 12.5, 1e-9);
-    EXPECT_EQ(prod.FieldByName(QStringLiteral("profitperc")).AsInteger(), 31);
+    EXPECT_NEAR(prod.FieldByName(QStringLiteral("profitperc")).AsFloat(), 31.25, 1e-9);
     ps.toCode.clear();  // an empty code compares with an empty text
     EXPECT_TRUE(data.Open(ps).IsEmpty());
 }
