@@ -32,7 +32,7 @@ const char *const kSalesmanSalesSql =
     "WHERE M.TRAN_STATUS = 'A' AND %1 AND D.QUANTITY * D.PRICE > 0 "
     "ORDER BY D.PRODDESC, S.SALESMAN_NAME, M.INVDATE";
 
-// Documents of any status, the cancelled ones included.
+// The active documents, as the other sales analyses read them.
 const char *const kProductSalesSql =
     "SELECT P.PRODCODE1, D.PRODDESC, C.CATDESC, A.AC_NAME, L.LOCDESC, U.UNITDESC, M.INVDATE, D.QUANTITY, "
     "CAST((D.QUANTITY * D.PRICE - COALESCE(D.DISC_AMOUNT, 0)) * COALESCE(NULLIF(M.CONV_RATE, 0), 1) AS "
@@ -41,7 +41,7 @@ const char *const kProductSalesSql =
     "FROM I_INVDET D JOIN I_INVMAS M ON M.INVKEY = D.INVKEY LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE "
     "LEFT JOIN I_PRODUCT P ON P.PRODKEY = D.PRODKEY LEFT JOIN I_CATEGORY C ON C.CATKEY = P.CATKEY "
     "LEFT JOIN I_LOCATION L ON L.LOCKEY = D.LOCKEY LEFT JOIN I_UNIT U ON U.UNITKEY = D.UNITKEY "
-    "WHERE %1 AND D.QUANTITY * D.PRICE > 0 "
+    "WHERE M.TRAN_STATUS = 'A' AND %1 AND D.QUANTITY * D.PRICE > 0 "
     "ORDER BY D.PRODDESC, A.AC_NAME, M.INVDATE";
 
 const char *const kProfitRowsSql =
@@ -87,12 +87,13 @@ const char *const kStockByLocationSql =
     "JOIN VI_I_PRODLIST P ON P.PRODKEY = S.PRODKEY JOIN I_LOCATION L ON L.LOCKEY = S.LOCKEY "
     "ORDER BY P.CATDESC, P.PRODCODE1, L.LOCDESC";
 
-// Orders of any status, the cancelled ones included.
+// The active orders.
 const char *const kPoFrom =
     "FROM I_PODET D JOIN I_POMAS M ON M.POKEY = D.POKEY LEFT JOIN I_PRODUCT P ON P.PRODKEY = D.PRODKEY "
     "LEFT JOIN I_UNIT U ON U.UNITKEY = P.LUNITKEY LEFT JOIN I_CATEGORY C ON C.CATKEY = P.CATKEY "
     "LEFT JOIN ACMASTER A ON A.AC_CODE = M.AC_CODE "
-    "WHERE CAST(M.PODATE AS DATE) >= :FROMDATE AND CAST(M.PODATE AS DATE) <= :TODATE";
+    "WHERE M.TRAN_STATUS = 'A' AND CAST(M.PODATE AS DATE) >= :FROMDATE AND CAST(M.PODATE AS DATE) <= "
+    ":TODATE";
 
 QString poSql() {
     return QStringLiteral(

@@ -397,6 +397,23 @@ TEST_F(ProfitAnalysisTest, AnalysisRowsTotalWhatTheJournalsTotal) {
     TIvAnalysisData stockRows(TIvAnalysis::StockByLocation);
     stockRows.Open(QDate(), QDate(2026, 2, 28));
     EXPECT_NEAR(sumOf(stockRows.Rows.cds, "STOCK"), 50 + 50 - 4 + 5 - 2 + 1, 1e-9);
+    // A cancelled sale and a cancelled order are in none of the analyses, as in none of the journals.
+    const auto total = [&](TIvAnalysis analysis) {
+        TIvAnalysisData rows(analysis);
+        rows.Open(from, to);
+        return sumOf(rows.Rows.cds, "AMOUNT");
+    };
+    const double sales = total(TIvAnalysis::ProductSales), orders = total(TIvAnalysis::PurchaseOrder);
+    post({.code = 1,
+          .date = QDate(2026, 2, 5),
+          .lines = {{.prod = a, .qty = 7, .price = 10}},
+          .status = QStringLiteral("C")});
+    post({.code = 35,
+          .date = QDate(2026, 2, 6),
+          .lines = {{.prod = b, .qty = 9, .price = 5}},
+          .status = QStringLiteral("C")});
+    EXPECT_NEAR(total(TIvAnalysis::ProductSales), sales, 1e-6);
+    EXPECT_NEAR(total(TIvAnalysis::PurchaseOrder), orders, 1e-6);
 }
 
 TEST_F(ProfitAnalysisTest, DashboardPeriodAndChartsFollowTheirRules) {
