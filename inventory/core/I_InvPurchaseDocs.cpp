@@ -20,6 +20,9 @@ const QString kNegativeDiscountAmount = QStringLiteral("Negative Discount is not
 const QString kNegativeAmount = QStringLiteral("Negative amount is not allowed.");
 const QString kNoProductChange = QStringLiteral("Can't change product code.");
 const QString kNoLocationChange = QStringLiteral("Can't change Location.");
+// The company row a new purchase order ships to.
+const QString kCompanyShipTo = QStringLiteral(
+    "select COMPANY_NAME, ADDRESS1, ADDRESS2, ADDRESS3, TELEPHONE1, TELEPHONE2, FACSIMILE from COMPANY");
 
 // Base quantity of a line of the alias: QUANTITY x its unit's factor (1 without one).
 QString base(const char *line, const char *unit) {
@@ -297,6 +300,13 @@ void TI_DataModule::InitPoRules() {
         F(ds, "TAX_AMOUNT").SetAsFloat(0);
         if (Field *t = ds.FindField(QStringLiteral("TRAN_TYPE")))
             t->SetAsInteger(CurrentProgCode == QLatin1String("MOLVOA") ? 1 : 0);
+        // Each value is cut to its ship-to field.
+        const QVariantList company = ivsql::row(DirectConnection(), kCompanyShipTo);
+        const char *shipTo[] = {"SHIPTONAME", "SHIPTOADDR1", "SHIPTOADDR2", "SHIPTOADDR3",
+                                "SHIPTOTEL1", "SHIPTOTEL2",  "SHIPTOFAX"};
+        for (int i = 0; i < int(std::size(shipTo)) && i < company.size(); ++i)
+            if (!company.at(i).isNull())
+                F(ds, shipTo[i]).SetAsString(company.at(i).toString().trimmed());
     };
     h.AfterScroll = [this](DataSet &) { PoRecMoved = true; };
     h.OnCalcFields = [this, &f](DataSet &ds) {

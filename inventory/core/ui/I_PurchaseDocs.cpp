@@ -158,6 +158,65 @@ TI_POrderForm::TI_POrderForm(QWidget *parent) : TI_PurchaseSideForm(parent) {
     grdDownloads->addColumn(QStringLiteral("AMOUNT"), QStringLiteral("Amount")).footerSummary =
         SummaryKind::Sum;
     grdDownloads->columnsChanged();
+
+    // Shipping and ship-to details of an overseas order.
+    cxTsShipping = new QWidget(cxpgTrans);
+    cxTsShipping->setObjectName(QStringLiteral("cxTsShipping"));
+    auto *shipping = new QHBoxLayout(cxTsShipping);
+    auto *goods = new QFormLayout;
+    auto *shipTo = new QFormLayout;
+    shipping->addLayout(goods, 1);
+    shipping->addLayout(shipTo, 1);
+    const auto text = [this](QFormLayout *rows, const char *name, const char *field, const QString &caption) {
+        rows->addRow(caption, ivui::bound<DBTextEdit>(cxTsShipping, name, &dsEntry, field));
+    };
+    const auto memo = [this](QFormLayout *rows, const char *name, const char *field, const QString &caption) {
+        auto *m = ivui::bound<DBMemo>(cxTsShipping, name, &dsEntry, field);
+        m->setMaximumHeight(60);
+        rows->addRow(caption, m);
+    };
+    text(goods, "edtShippingMethod", "SHIPPINGMETHOD", QStringLiteral("Shipping Method"));
+    text(goods, "edtShippingTerms", "SHIPPINGTERMS", QStringLiteral("Shipping Terms"));
+    text(goods, "edtShippingMarks", "SHIPPINGMARKS", QStringLiteral("Shipping Marks"));
+    memo(goods, "memDocsRequired", "DOCS_REQUIRED", QStringLiteral("Documents Required"));
+    text(goods, "edtForwarder", "FORWARDER", QStringLiteral("Forwarder"));
+    text(goods, "edtForwarderContact", "FORWARDER_CONTACT", QStringLiteral("Forwarder Contact"));
+    memo(goods, "memForwarderAddress", "FORWARDER_ADDRESS", QStringLiteral("Forwarder Address"));
+    text(shipTo, "edtShipToName", "SHIPTONAME", QStringLiteral("Ship to"));
+    text(shipTo, "edtShipToContact", "SHIPTOCONTACT", QStringLiteral("Contact"));
+    text(shipTo, "edtShipToAddr1", "SHIPTOADDR1", QStringLiteral("Address"));
+    text(shipTo, "edtShipToAddr2", "SHIPTOADDR2", QString());
+    text(shipTo, "edtShipToAddr3", "SHIPTOADDR3", QString());
+    text(shipTo, "edtShipToTel1", "SHIPTOTEL1", QStringLiteral("Tel1"));
+    text(shipTo, "edtShipToTel2", "SHIPTOTEL2", QStringLiteral("Tel2"));
+    text(shipTo, "edtShipToFax", "SHIPTOFAX", QStringLiteral("Fax"));
+    cxpgTrans->addTab(cxTsShipping, QStringLiteral("Shipping Details"));
+    shipLink_.onEvent = [this](DataEvent event, Field *field) {
+        if ((event == DataEvent::RecordChanged && field &&
+             field->FieldName() == QLatin1String("PURCHASE_TYPE")) ||
+            event == DataEvent::Scrolled || event == DataEvent::ActiveChanged)
+            showShipping();
+    };
+    shipLink_.SetSource(&dsEntry);
+    showShipping();
+}
+
+TI_POrderForm::~TI_POrderForm() {
+    shipLink_.SetSource(nullptr);
+}
+
+void TI_POrderForm::DocumentShown() {
+    TI_PurchaseSideForm::DocumentShown();
+    showShipping();
+}
+
+void TI_POrderForm::showShipping() {
+    DataSet &h = Header();
+    const bool overseas = h.Active() && (!h.IsEmpty() || h.IsEditing()) &&
+                          h.FieldByName(QStringLiteral("PURCHASE_TYPE")).AsString() == QLatin1String("F");
+    if (!overseas && cxpgTrans->currentWidget() == cxTsShipping)
+        cxpgTrans->setCurrentWidget(cxtbsProdEntry);
+    cxpgTrans->setTabVisible(cxpgTrans->indexOf(cxTsShipping), overseas);
 }
 
 void TI_POrderForm::NewDocument() {

@@ -9,6 +9,7 @@
 #include "inventory/core/ui/I_DocEntryForm.h"
 
 #include "inventory/core/I_InvDataModule.h"
+#include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QFormLayout>
@@ -53,15 +54,22 @@ class TI_POrderForm : public TI_PurchaseSideForm {
     Q_OBJECT
 public:
     explicit TI_POrderForm(QWidget *parent = nullptr);
+    ~TI_POrderForm() override;
     QPushButton *cxbtnQUODwnld = nullptr, *cxbtnSODwnld = nullptr;
     DBCheckBox *cxDBCheckBox2 = nullptr;  // Downloaded
     DataSet cdsShowPch{QStringLiteral("cdsShowPch")};
     DataSource dsShowPch;
+    QWidget *cxTsShipping = nullptr;  // "Shipping Details": shown for an overseas order only
+    void DocumentShown() override;
+    void showShipping();
     void btnEditClick() override;
     void cxpgTransChange() override;
     TIvSaveResult SaveDocument() override;
     TIvSaveResult CancelDocument() override;
     void NewDocument() override;
+
+private:
+    FunctionLink shipLink_;
 };
 
 class TI_GRVForm : public TI_PurchaseSideForm {

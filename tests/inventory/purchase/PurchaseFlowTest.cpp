@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include "tests/support/KeyEntry.h"
@@ -294,6 +295,49 @@ TEST_F(PurchaseFlowTest, TheTypeTurnsToServicesOnlyWithoutLines) {
     };
     check(show<TI_PurchaseForm>(), iv().cdsPchMas, iv().cdsPchDet);
     check(show<TI_POrderForm>(), iv().cdsPoMas, iv().cdsPoDet);
+}
+
+// An overseas order shows its shipping details, the ship-to rows holding the company's address at first;
+// what is typed there is saved with the order; a local order has no such page.
+TEST_F(PurchaseFlowTest, AnOverseasOrderShipsToTheCompanyUnlessTold) {
+    {
+        DbTransaction tr(db);
+        addCompany(tr, QStringLiteral("TT"), QStringLiteral("Test Trading"));
+        tr.commit();
+    }
+    exec(QStringLiteral("UPDATE COMPANY SET ADDRESS1 = 'Building 12', FACSIMILE = '17001009'"));
+    auto *po = show<TI_POrderForm>();
+    QTabWidget *pages = po->cxpgTrans;
+    const auto shown = [&] { return pages->isTabVisible(pages->indexOf(po->cxTsShipping)); };
+    const auto editor = [&](const char *name) { return po->cxTsShipping->findChild<DBTextEdit *>(name); };
+    po->btnNew->click();
+    type(po->cxdbbtnAcCodeH, Supplier);
+    EXPECT_FALSE(shown());
+    auto *kind = po->findChild<DBRadioGroup *>(QStringLiteral("cmbPOType"));
+    ASSERT_TRUE(kind);
+    kind->findChildren<QRadioButton *>().at(1)->click();  // Overseas
+    QApplication::processEvents();
+    ASSERT_TRUE(shown());
+    pages->setCurrentWidget(po->cxTsShipping);
+    ASSERT_TRUE(editor("edtShipToName"));
+    EXPECT_EQ(editor("edtShipToName")->text(), QStringLiteral("Test Trading"));
+    EXPECT_EQ(editor("edtShipToAddr1")->text(), QStringLiteral("Building 12"));
+    EXPECT_EQ(editor("edtShipToFax")->text(), QStringLiteral("17001009"));
+    editor("edtShipToName")->setFocus();
+    QTest::keyClick(editor("edtShipToName"), Qt::Key_A, Qt::ControlModifier);  // the company's name replaced
+    type(editor("edtShipToName"), QStringLiteral("Warehouse 2"));
+    type(editor("edtForwarder"), QStringLiteral("Gulf Freight"));
+    line(iv().cdsPoDet, a, 1, 10);
+    ASSERT_TRUE(saveBy(po).isEmpty());
+    const QVariantHash key{{QStringLiteral("K"), f(iv().cdsPoMas, "POKEY").AsInteger()}};
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT SHIPTONAME || '/' || FORWARDER FROM I_POMAS WHERE POKEY = :K"), key)
+            .toString(),
+        QStringLiteral("Warehouse 2/Gulf Freight"));
+    EXPECT_TRUE(shown());
+    po->btnNew->click();
+    EXPECT_FALSE(shown());
+    EXPECT_NE(pages->currentWidget(), po->cxTsShipping);
 }
 
 // A save the database refuses: the message, nothing written, the entry as it was; saved once it is taken.

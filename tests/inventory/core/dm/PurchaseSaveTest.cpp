@@ -75,6 +75,47 @@ TEST_F(PurchaseSaveTest, ThePurchaseChecksAreShownTogether) {
     }
 }
 
+// A new purchase order ships to the company: name, address, telephones and fax of the company row, each
+// cut to its ship-to field, and saved with the order; its type follows the edition.
+TEST_F(PurchaseSaveTest, ANewOrderShipsToTheCompany) {
+    TI_DataModule &m = iv();
+    const QString longName = QStringLiteral("Gulf Trading and Contracting Company W.L.L. Head Office");
+    {
+        DbTransaction tr(db);
+        addCompany(tr, QStringLiteral("GT"), longName);
+        tr.commit();
+    }
+    exec(QStringLiteral(
+        "UPDATE COMPANY SET ADDRESS1 = 'Building 12', ADDRESS2 = 'Road 3401', ADDRESS3 = NULL, "
+        "TELEPHONE1 = '17001001', TELEPHONE2 = '17001002', FACSIMILE = '17001009'"));
+    const int a = addProduct(QStringLiteral("A"));
+    const QString edition = CurrentProgCode;
+    for (const auto &[prog, type] : {std::pair{"MOLVOI", 0}, std::pair{"MOLVOA", 1}}) {
+        SCOPED_TRACE(prog);
+        CurrentProgCode = QLatin1String(prog);
+        m.NewPurchaseSide(m.famPo, 35);
+        DataSet &h = m.cdsPoMas;
+        EXPECT_EQ(f(h, "SHIPTONAME").AsString(), longName.left(45));
+        EXPECT_EQ(f(h, "SHIPTOADDR1").AsString(), QStringLiteral("Building 12"));
+        EXPECT_EQ(f(h, "SHIPTOADDR2").AsString(), QStringLiteral("Road 3401"));
+        EXPECT_TRUE(f(h, "SHIPTOADDR3").IsNull());
+        EXPECT_EQ(f(h, "SHIPTOTEL1").AsString(), QStringLiteral("17001001"));
+        EXPECT_EQ(f(h, "SHIPTOTEL2").AsString(), QStringLiteral("17001002"));
+        EXPECT_EQ(f(h, "SHIPTOFAX").AsString(), QStringLiteral("17001009"));
+        EXPECT_EQ(f(h, "TRAN_TYPE").AsInteger(), type);
+        f(h, "AC_CODE").SetAsString(Supplier);
+        line(m.cdsPoDet, a, 1, 10);
+        const TIvSaveResult po = m.SavePurchaseOrder();
+        ASSERT_TRUE(po.saved()) << po.message.toStdString();
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT SHIPTONAME || '|' || SHIPTOFAX FROM I_POMAS WHERE POKEY = :K"),
+                   {{QStringLiteral("K"), po.key}})
+                .toString(),
+            longName.left(45) + QStringLiteral("|17001009"));
+    }
+    CurrentProgCode = edition;
+}
+
 // Charges spread over the goods by the cost factor: the stock is valued at landed cost, the supplier is
 // owed the goods and what he billed of the charges, and a charge paid to someone else is credited to its
 // own account or taken off the goods' debit, as the settings say. A cash purchase owes the cash account.
