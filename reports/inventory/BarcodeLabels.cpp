@@ -100,6 +100,8 @@ DataSet &TIvLabelData::Open(const TIvLabelCriteria &c) {
         criteria.equals(QStringLiteral("prod.catkey"), s.catKey);
     else if (s.page == TIvSelection::Manufacturer)
         criteria.equals(QStringLiteral("prod.manufkey"), s.manufKey);
+    if (c.skipZeroQty)
+        criteria.where(QStringLiteral("coalesce(prod.stock, 0) <> 0"));
     criteria.orderBy({c.byDescription ? QStringLiteral("prod.proddesc") : QStringLiteral("prod.prodcode1")});
     SqlQuery &q = Products.sds;
     q.GetParams().Clear();

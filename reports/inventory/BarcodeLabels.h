@@ -40,6 +40,7 @@ struct TIvLabelCriteria {
                                     // Manufacturer
     QVariant priceType;
     bool byDescription = false;  // else by code 1
+    bool skipZeroQty = false;    // products whose stock of every location adds up to 0 get no label
 };
 
 // "Rat-tail" labels print for one product at a time: the message that stops any other choice, or "".

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPrinterInfo>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -32,7 +33,7 @@ TI_BarCodeGenPrnDlgForm::TI_BarCodeGenPrnDlgForm(QWidget *parent) : TI_BaseRptDl
         this, {TIvSelection::Code, TIvSelection::Category, TIvSelection::Manufacturer},
         QStringLiteral("cxrgCode"),
         {QStringLiteral("Code"), QStringLiteral("Category"), QStringLiteral("Manufacturer")});
-    // Shown on the code page without a part in the labels.
+    // The code page's zero-stock switch and the product code the labels carry as their barcode.
     if (auto *code = qobject_cast<QGridLayout *>(cxpgRpts->widget(0)->layout())) {
         QWidget *page = cxpgRpts->widget(0);
         cxCbSkipZero = new QCheckBox(QStringLiteral("Skip Zero Qty."), page);
@@ -56,7 +57,6 @@ TI_BarCodeGenPrnDlgForm::TI_BarCodeGenPrnDlgForm(QWidget *parent) : TI_BaseRptDl
     cxspedtLabels->setRange(1, 25);
     cxspedtLabels->setValue(1);
     cxCbPrinters = IvCombo(pnlRight, QStringLiteral("cxCbPrinters"));
-    cxCbPrinters->hide();
     right->addWidget(new QLabel(QStringLiteral("Sort By"), pnlRight), 0, 0);
     right->addWidget(cxCbSort, 0, 1);
     right->addWidget(new QLabel(QStringLiteral("Price Level"), pnlRight), 1, 0);
@@ -66,6 +66,8 @@ TI_BarCodeGenPrnDlgForm::TI_BarCodeGenPrnDlgForm(QWidget *parent) : TI_BaseRptDl
     right->addWidget(new QLabel(QStringLiteral("No. of Labels"), pnlRight), 4, 0, 1, 2);
     right->addWidget(new QLabel(QStringLiteral("Count"), pnlRight), 5, 0);
     right->addWidget(cxspedtLabels, 5, 1);
+    right->addWidget(new QLabel(QStringLiteral("Printer"), pnlRight), 6, 0, 1, 2);
+    right->addWidget(cxCbPrinters, 7, 0, 1, 2);
     if (auto *box = qobject_cast<QBoxLayout *>(pnlRight->layout()))
         box->insertLayout(0, right);
 }
@@ -90,6 +92,41 @@ void TI_BarCodeGenPrnDlgForm::FormShow() {
     IvFillLookup(cxLkpCbPriceLevel, lk.cdsPriceTypeL, QStringLiteral("PTYPEKEY"), QStringLiteral("PTYPEDESC"),
                  false);
     ReadLocalSetting(QStringLiteral("POSBarCodePrinter"), QString(), BarcodePrinter);
+    FillCodes();
+    FillPrinters();
+}
+
+void TI_BarCodeGenPrnDlgForm::FillCodes() {
+    // The product codes in use under their captions, the settings' barcode code chosen.
+    cxCbCode->clear();
+    DataSet *settings =
+        I_LkpDataModule && IvLookups().cdsInvSettingsL.Active() ? &IvLookups().cdsInvSettingsL : nullptr;
+    const auto text = [settings](const QString &column) {
+        const Field *f = settings ? settings->FindField(column) : nullptr;
+        return f ? f->AsString().trimmed() : QString();
+    };
+    for (int i = 1; i <= 5; ++i) {
+        const QString n = QString::number(i);
+        if (i > 1 && text(QStringLiteral("PCODE%1VISIBLE").arg(n)) != QLatin1String("1"))
+            continue;
+        const QString caption = text(QStringLiteral("PCODE%1CAPTION").arg(n));
+        cxCbCode->addItem(caption.isEmpty() ? QStringLiteral("Code ") + n : caption,
+                          QString(QChar(u'A' + i - 1)));
+    }
+    const int at = cxCbCode->findData(text(QStringLiteral("BARCODEFIELD")).toUpper());
+    cxCbCode->setCurrentIndex(at >= 0 ? at : 0);
+}
+
+void TI_BarCodeGenPrnDlgForm::FillPrinters() {
+    // The installed printers; the user's label printer first when it is not installed here.
+    cxCbPrinters->clear();
+    QStringList names = QPrinterInfo::availablePrinterNames();
+    if (!BarcodePrinter.trimmed().isEmpty() && !names.contains(BarcodePrinter.trimmed()))
+        names.prepend(BarcodePrinter.trimmed());
+    cxCbPrinters->addItems(names);
+    const QString chosen =
+        BarcodePrinter.trimmed().isEmpty() ? QPrinterInfo::defaultPrinterName() : BarcodePrinter.trimmed();
+    cxCbPrinters->setCurrentIndex(std::max<int>(0, int(names.indexOf(chosen))));
 }
 
 void TI_BarCodeGenPrnDlgForm::FormClose() {
@@ -102,6 +139,7 @@ TIvLabelCriteria TI_BarCodeGenPrnDlgForm::Criteria() const {
     c.selection = pages->Selection();
     c.priceType = cxLkpCbPriceLevel->currentData();
     c.byDescription = cxCbSort->currentIndex() == 1;
+    c.skipZeroQty = cxCbSkipZero && cxCbSkipZero->isChecked();
     return c;
 }
 
@@ -126,11 +164,14 @@ void TI_BarCodeGenPrnDlgForm::cxbtnExecuteClick() {
     if (answer != mrOk)
         return;
     const QStringList lines = IvReadLabelTemplate(TemplateFile);
-    const QString letter =
-        I_LkpDataModule && IvLookups().cdsInvSettingsL.Active()
-            ? IvLookups().cdsInvSettingsL.FieldByName(QStringLiteral("BARCODEFIELD")).AsString()
-            : QString();
-    LabelsPrinted = IvPrintLabels(rows, lines, letter, CompanyName, count, BarcodePrinter,
+    const QString letter = cxCbCode->currentData().toString();
+    // The printer chosen is the user's label printer from now on.
+    const QString printer = cxCbPrinters->currentText().trimmed();
+    if (printer != BarcodePrinter.trimmed()) {
+        BarcodePrinter = printer;
+        WriteLocalSetting(QStringLiteral("POSBarCodePrinter"), printer);
+    }
+    LabelsPrinted = IvPrintLabels(rows, lines, letter, CompanyName, count, printer,
                                   [] { QApplication::processEvents(); });
     MessageDlg(QStringLiteral("%1 labels printed").arg(LabelsPrinted), mtInformation, mbOK, 0);
 }

@@ -33,4 +33,6 @@ public:
     void FormClose() override;
     void cxbtnExecuteClick() override;
     TIvLabelCriteria Criteria() const;
+    void FillCodes();     // cxCbCode: the codes in use (data "A" .. "E"), the barcode code chosen
+    void FillPrinters();  // cxCbPrinters: the installed printers, the user's label printer chosen
 };

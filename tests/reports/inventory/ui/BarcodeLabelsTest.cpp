@@ -5,8 +5,10 @@
 #include "reports/inventory/BarcodeLabels.h"
 #include "reports/inventory/ui/I_BarCodeGenPrnDlg.h"
 #include "reports/inventory/ui/I_RptCriteriaControls.h"
+#include "shell/core/LocalSettings.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -156,6 +158,42 @@ TEST_F(BarcodeLabelsTest, ChecksStopThePrintBeforeAnyJob) {
     form.cxbtnExecute->click();
     ASSERT_EQ(jobs.size(), 1);
     EXPECT_TRUE(jobs[0].contains(QStringLiteral("\"B2\"")));
+}
+
+// The label carries the product code chosen (the settings' barcode code at first), a product without
+// stock gets none while "Skip Zero Qty." is ticked, and the jobs go to the printer chosen, the user's
+// label printer listed even where it is not installed.
+TEST_F(BarcodeLabelsTest, TheChosenCodeStockSwitchAndPrinterShapeTheJobs) {
+    exec(QStringLiteral("UPDATE I_SETTINGS SET PCODE3VISIBLE = 1, PCODE3CAPTION = 'Shelf'"));
+    exec(QStringLiteral("UPDATE I_PRODUCT SET PRODCODE3 = 'S' || SUBSTRING(PRODCODE1 FROM 2)"));
+    for (const char *code : {"P02", "P05"}) {
+        const int key = scalar(QStringLiteral("SELECT PRODKEY FROM I_PRODUCT WHERE PRODCODE1 = :C"),
+                               {{QStringLiteral("C"), QLatin1String(code)}})
+                            .toInt();
+        ledgerRow(key, 1, QDateTime(QDate(2026, 1, 1), QTime(8, 0)), 4, 2);
+    }
+    WriteLocalSetting(QStringLiteral("POSBarCodePrinter"), QStringLiteral("Zebra-1"));
+    TI_BarCodeGenPrnDlgForm form;
+    form.show();
+    form.cxLkpCbPriceLevel->setCurrentIndex(form.cxLkpCbPriceLevel->findText(QStringLiteral("Retail Price")));
+    QStringList codes;
+    for (int i = 0; i < form.cxCbCode->count(); ++i) codes << form.cxCbCode->itemText(i);
+    EXPECT_EQ(codes,
+              (QStringList{QStringLiteral("Code"), QStringLiteral("Barcode"), QStringLiteral("Shelf")}));
+    EXPECT_EQ(form.cxCbCode->currentText(), QStringLiteral("Barcode"));
+    EXPECT_EQ(form.cxCbPrinters->currentText(), QStringLiteral("Zebra-1"));
+    EXPECT_TRUE(form.cxCbPrinters->isVisible());
+
+    form.cxCbCode->setCurrentIndex(2);
+    form.cxCbSkipZero->setChecked(true);
+    ScopedMessageAnswerer messages({mrOk, mrOk});
+    form.cxbtnExecute->click();
+    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("2 label(s) will be printed ")));
+    ASSERT_EQ(jobs.size(), 2);
+    EXPECT_TRUE(jobs[0].contains(QStringLiteral("\"S02\""))) << jobs[0].toStdString();
+    EXPECT_TRUE(jobs[1].contains(QStringLiteral("\"S05\""))) << jobs[1].toStdString();
+    EXPECT_EQ(printers, (QStringList{QStringLiteral("Zebra-1"), QStringLiteral("Zebra-1")}));
 }
 
 // The four shipped templates, installed on show where the folder has none (the fixture's own "Normal"
