@@ -7,6 +7,7 @@
 #include "accounts/core/ui/SearchEx.h"
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/IvRules.h"
+#include "inventory/core/ui/IvScreenParts.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/UiTags.h"
 #include "platform/ui/WaitWindow.h"
@@ -434,48 +435,15 @@ void TI_DocEntryForm::ProductPicked(qint32 prodKey) {
 
 void TI_DocEntryForm::JobSearch(bool charges) {
     DataSet *ds = (charges ? dsChargesEntry : dsDetEntry).GetDataSet();
-    if (!ds || !ds->Active() || !editing())
+    if (!ds || !editing())
         return;
-    const QString dept = text(*ds, "DEPTCODE").trimmed();
-    const bool anyDept = dept.isEmpty() && side_.jobWithoutDept && !charges;
-    if (dept.isEmpty() && !anyDept)
-        return;
-    const TSearchQuery sql = TI_DataModule::JobSearchSql(dept, charges || side_.jobWithoutDept);
-    const QString memory = charges ? QStringLiteral("Invoice") : side_.memory;
-    QVariant job, jobDept, unused3, unused4;
-    const bool chosen =
-        anyDept ? TSearchExForm::GetCodeFromQuery(sql, QStringLiteral("JOB_NO"), QStringLiteral("DEPTCODE"),
-                                                  QString(), QString(), AcctDataConnection(), job, jobDept,
-                                                  unused3, unused4, QStringLiteral("Description"), memory,
-                                                  QStringLiteral("7"))
-                : TSearchExForm::GetCodeFromQuery(sql, QStringLiteral("JOB_NO"), AcctDataConnection(), job,
-                                                  QStringLiteral("Description"), memory, QStringLiteral("7"),
-                                                  false, true);
-    if (!chosen || !job.isValid() || job.toString().isEmpty())
-        return;
-    if (!ds->IsEditing())
-        ds->Edit();
-    ds->FieldByName(QStringLiteral("JOB_NO")).SetAsString(job.toString());
-    // A job chosen from every open job brings its department to a line without one.
-    if (anyDept && jobDept.isValid() && !jobDept.toString().isEmpty()) {
-        ivrules::Detach quiet(*ds, {"DEPTCODE"});
-        ds->FieldByName(QStringLiteral("DEPTCODE")).SetAsString(jobDept.toString());
-    }
+    ivui::pickRowJob(*ds, side_.jobWithoutDept && !charges, charges || side_.jobWithoutDept,
+                     charges ? QStringLiteral("Invoice") : side_.memory);
 }
 
 void TI_DocEntryForm::CostCentrePick() {
-    DataSet &l = Lines();
-    if (!l.Active() || !editing())
-        return;
-    const QString job = text(l, "JOB_NO").trimmed();
-    if (job.isEmpty())
-        return;
-    const qint32 key = ShowInvSearchKey(iv().JobCostCentres(job), QStringLiteral("CCKEY"), this);
-    if (key <= 0)
-        return;
-    if (!l.IsEditing())
-        l.Edit();
-    l.FieldByName(QStringLiteral("CCKEY")).SetAsInteger(key);
+    if (editing())
+        ivui::pickLineCostCentre(Lines(), this);
 }
 
 // ---- spreadsheet and tax

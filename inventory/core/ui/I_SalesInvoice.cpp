@@ -62,6 +62,13 @@ bool isEditing() {
     return head().Active() && head().IsEditing();
 }
 
+// The field of the grid's focused column, empty for none.
+QString focusedField(DataGrid *grid) {
+    const QModelIndex at = grid->view()->currentIndex();
+    const GridColumn *column = at.isValid() ? grid->model()->columnAt(at.column()) : nullptr;
+    return column ? column->fieldName : QString();
+}
+
 }  // namespace
 
 // ---- serial numbers
@@ -294,8 +301,8 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
     dept.lookupList = &dmAccounts->cdsDeptL;
     dept.lookupKeyField = QStringLiteral("DEPTCODE");
     dept.lookupListFields = QStringLiteral("DEPTNAME");
-    col(g, "JOB_NO", "Job No").editor = ColumnEditor::UpperText;
-    col(g, "cccode", "Cost Centre", true);
+    col(g, "JOB_NO", "Job No").editor = ColumnEditor::Button;
+    col(g, "cccode", "Cost Centre", true).editor = ColumnEditor::Button;
     col(g, "stock", "Stock", true);
     col(g, "QUANTITY", "Quantity").editor = ColumnEditor::Calc;
     col(g, "PRICE", "Price").editor = ColumnEditor::Calc;
@@ -382,10 +389,54 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
     connect(g, &DataGrid::buttonClicked, this, [this](const QString &field) {
         if (field == QLatin1String("PRODCODE"))
             RunHandler([this] { ShowProductSearch(); });
+        else if (field == QLatin1String("JOB_NO"))
+            RunHandler([this] { PickJob(false); });
+        else if (field == QLatin1String("cccode"))
+            RunHandler([this] { PickCostCentre(); });
     });
-    g->onKeyDown = [this](QKeyEvent *key) {
+    connect(cxgrdChargesEntry, &DataGrid::buttonClicked, this, [this](const QString &field) {
+        if (field == QLatin1String("JOB_NO"))
+            RunHandler([this] { PickJob(true); });
+    });
+    g->onKeyDown = [this, g](QKeyEvent *key) {
+        const QString field = focusedField(g);
+        DataSet &l = lines();
+        if (key->key() == Qt::Key_F4 && field == QLatin1String("JOB_NO") && l.Active() &&
+            l.FieldByName(QStringLiteral("JOB_NO")).AsString().trimmed().isEmpty()) {
+            RunHandler([this] { PickJob(false); });
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && isEditing() && l.Active() &&
+            (field == QLatin1String("DEPTCODE") || field == QLatin1String("JOB_NO"))) {
+            RunHandler([&l, field] {
+                if (!l.IsEditing())
+                    l.Edit();
+                l.FieldByName(field).Clear();
+            });
+            return true;
+        }
         if (key->key() == Qt::Key_F4 && iv().SettingInt("SLNOINSALES") == 1) {
             RunHandler([this] { ShowSerialNumbers(); });
+            return true;
+        }
+        return false;
+    };
+    cxgrdChargesEntry->onKeyDown = [this](QKeyEvent *key) {
+        const QString field = focusedField(cxgrdChargesEntry);
+        DataSet &c = Family().charges();
+        if (key->key() == Qt::Key_F4 && field == QLatin1String("JOB_NO") && c.Active() &&
+            c.FieldByName(QStringLiteral("JOB_NO")).AsString().trimmed().isEmpty()) {
+            RunHandler([this] { PickJob(true); });
+            return true;
+        }
+        // A charge's department goes with its job.
+        if (key->key() == Qt::Key_Delete && field == QLatin1String("DEPTCODE") && isEditing() && c.Active()) {
+            RunHandler([&c] {
+                if (!c.IsEditing())
+                    c.Edit();
+                c.FieldByName(QStringLiteral("DEPTCODE")).Clear();
+                c.FieldByName(QStringLiteral("JOB_NO")).Clear();
+            });
             return true;
         }
         return false;
@@ -778,6 +829,16 @@ void TI_SalesInvoiceForm::ShowSerialNumbers() {
     if (!l.Active() || (l.IsEmpty() && l.State() != DataSetState::Insert))
         return;
     ShowInvoiceSerialNumbers(this);
+}
+
+void TI_SalesInvoiceForm::PickJob(bool charges) {
+    if (isEditing())
+        pickRowJob(charges ? Family().charges() : lines(), false, true, QStringLiteral("Invoice"));
+}
+
+void TI_SalesInvoiceForm::PickCostCentre() {
+    if (isEditing())
+        pickLineCostCentre(lines(), this);
 }
 
 void TI_SalesInvoiceForm::cxBtnReloadClick() {

@@ -98,6 +98,10 @@ public:
     void ProductCodeEntered();  // the Code cell was left with a code typed
     void ShowProductSearch();   // the ellipsis of the Code column
     void ShowSerialNumbers();
+    // The line's (or the charge row's) job from the open jobs of its department; the line's cost centre
+    // from its job's.
+    void PickJob(bool charges);
+    void PickCostCentre();
     void Export1Click();
     void Import1Click();
     void TranTypeChanged();

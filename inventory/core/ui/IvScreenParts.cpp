@@ -1,8 +1,12 @@
 #include "IvScreenParts.h"
 
+#include "I_SearchForm.h"
+
 #include "accounts/core/AcDataMdl.h"
+#include "accounts/core/ui/SearchEx.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvRules.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/UiTags.h"
 #include "shell/core/DataChain.h"
@@ -93,7 +97,7 @@ void salesChargeColumns(DataGrid *grid, DataSet *charges, const QStringList &fie
     if (want("DEPTCODE"))
         lookupColumn(grid, "DEPTCODE", "Dept", &dmAccounts->cdsDeptL, "DEPTCODE", "DEPTNAME");
     if (want("JOB_NO"))
-        column(grid, "JOB_NO", "Job No").editor = ColumnEditor::UpperText;
+        column(grid, "JOB_NO", "Job No").editor = ColumnEditor::Button;
     if (want("QUANTITY"))
         column(grid, "QUANTITY", "Quantity").editor = ColumnEditor::Calc;
     if (want("PRICE"))
@@ -105,6 +109,49 @@ void salesChargeColumns(DataGrid *grid, DataSet *charges, const QStringList &fie
     column(grid, "AMOUNT", "Amount").footerSummary = SummaryKind::Sum;
     lookupColumn(grid, "TAX_CODE", "Tax", &dmAccounts->cdsTAX, "TAX_CODE", "TAX_CODE;TAX_NAME");
     grid->columnsChanged();
+}
+
+void pickRowJob(DataSet &rows, bool anyDept, bool openOnly, const QString &memory) {
+    if (!rows.Active())
+        return;
+    const QString dept = rows.FieldByName(QStringLiteral("DEPTCODE")).AsString().trimmed();
+    anyDept = anyDept && dept.isEmpty();
+    if (dept.isEmpty() && !anyDept)
+        return;
+    const TSearchQuery sql = TI_DataModule::JobSearchSql(dept, openOnly);
+    QVariant job, jobDept, unused3, unused4;
+    const bool chosen =
+        anyDept ? TSearchExForm::GetCodeFromQuery(sql, QStringLiteral("JOB_NO"), QStringLiteral("DEPTCODE"),
+                                                  QString(), QString(), AcctDataConnection(), job, jobDept,
+                                                  unused3, unused4, QStringLiteral("Description"), memory,
+                                                  QStringLiteral("7"))
+                : TSearchExForm::GetCodeFromQuery(sql, QStringLiteral("JOB_NO"), AcctDataConnection(), job,
+                                                  QStringLiteral("Description"), memory, QStringLiteral("7"),
+                                                  false, true);
+    if (!chosen || !job.isValid() || job.toString().isEmpty())
+        return;
+    if (!rows.IsEditing())
+        rows.Edit();
+    rows.FieldByName(QStringLiteral("JOB_NO")).SetAsString(job.toString());
+    // A job chosen from every open job brings its department to a row without one.
+    if (anyDept && jobDept.isValid() && !jobDept.toString().isEmpty()) {
+        ivrules::Detach quiet(rows, {"DEPTCODE"});
+        rows.FieldByName(QStringLiteral("DEPTCODE")).SetAsString(jobDept.toString());
+    }
+}
+
+void pickLineCostCentre(DataSet &lines, QWidget *parent) {
+    if (!lines.Active())
+        return;
+    const QString job = lines.FieldByName(QStringLiteral("JOB_NO")).AsString().trimmed();
+    if (job.isEmpty())
+        return;
+    const qint32 key = ShowInvSearchKey(I_DataModule->JobCostCentres(job), QStringLiteral("CCKEY"), parent);
+    if (key <= 0)
+        return;
+    if (!lines.IsEditing())
+        lines.Edit();
+    lines.FieldByName(QStringLiteral("CCKEY")).SetAsInteger(key);
 }
 
 QString recentHeadingsFile(qint32 tranCode) {

@@ -67,6 +67,14 @@ GridColumn &unitColumn(GridColumn &column, DataGrid *grid);
 // job, quantity, price and discount those the family's charge lines carry (its chargeFields), amount and
 // tax.
 void salesChargeColumns(DataGrid *grid, DataSet *charges, const QStringList &fields);
+
+// The job of a line or charge row (put into edit when one is chosen) from the open jobs of the row's
+// department; with anyDept a row without one picks from every open job (openOnly: of either status as
+// the family's search gives them) and takes the job's department. Nothing without a department
+// otherwise, nor when the search ends without a choice.
+void pickRowJob(DataSet &rows, bool anyDept, bool openOnly, const QString &memory);
+// The cost centre (CCKEY) of the line's job, from the job's cost centres; nothing without a job.
+void pickLineCostCentre(DataSet &lines, QWidget *parent);
 // The charges' "Heading" (NARRATION) offers the headings entered before on documents of the code: a recent
 // list kept in the temporary folder as "<code>.mru", newest first.
 void keepRecentHeadings(DataGrid *charges, qint32 tranCode);

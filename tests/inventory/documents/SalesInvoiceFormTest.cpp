@@ -5,12 +5,17 @@
 // stock back; 250 lines in one save; the serial numbers of a line make its quantity.
 #include "tests/inventory/masters/MastersFixture.h"
 
+#include "accounts/core/ui/SearchEx.h"
 #include "accounts/core/ui/SearchMulti.h"
 #include "inventory/core/ui/I_SalesInvoice.h"
+#include "inventory/core/ui/I_SearchForm.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
+#include "shell/core/DataChain.h"
+#include "shell/core/DataHelpers.h"
+#include "shell/core/SessionState.h"
 #include "tests/support/KeyEntry.h"
 
 #include <QItemSelectionModel>
@@ -237,6 +242,113 @@ TEST_F(SalesInvoiceFormTest, TheSerialNumbersOfALineMakeItsQuantity) {
     EXPECT_EQ(n(l(), "QUANTITY"), 3);
     EXPECT_TRUE(save(form).isEmpty());
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_INVDETSLNO")), 3);
+}
+
+// Delete on the job of a line clears it alone; F4 on the empty job offers the open jobs of the line's
+// department only; the cost centre of the line comes from its job's; on a charge row Delete on the
+// department takes its job with it. Each is saved with the invoice.
+TEST_F(SalesInvoiceFormTest, TheLinesJobAndCostCentreComeFromTheDepartmentsOpenJobs) {
+    struct Kept {
+        bool jobs = JobAllocationEnabled, centres = LCModuleEnabled;
+        ~Kept() {
+            JobAllocationEnabled = jobs;
+            LCModuleEnabled = centres;
+        }
+    } kept;
+    JobAllocationEnabled = true;
+    LCModuleEnabled = true;
+    exec(QStringLiteral("INSERT INTO DEPT (DEPTCODE, DEPTNAME) VALUES ('D1', 'Projects')"));
+    exec(QStringLiteral("INSERT INTO DEPT (DEPTCODE, DEPTNAME) VALUES ('D2', 'Service')"));
+    for (const char *job :
+         {"('D1', 'J1', 'Fit-out', 'O')", "('D1', 'J2', 'Done', 'C')", "('D2', 'J3', 'Pumps', 'O')"})
+        exec(QStringLiteral("INSERT INTO JOB_DEPT (DEPTCODE, JOB_NO, JOB_DESCRIPTION, STATUS) VALUES ") +
+             QLatin1String(job));
+    exec(QStringLiteral(
+        "INSERT INTO CCENTRE (CCKEY, CCCODE, CCDESC, CTYPE) VALUES (7, 'WS', 'Workshop', 'I')"));
+    exec(QStringLiteral("INSERT INTO CCENTRE (CCKEY, CCCODE, CCDESC, CTYPE) VALUES (8, 'ST', 'Store', 'I')"));
+    exec(QStringLiteral("INSERT INTO JOB_CCENTRE (JOB_NO, SLNO, CCKEY) VALUES ('J1', 1, 7)"));
+    exec(
+        QStringLiteral("INSERT INTO I_CHARGES (CHARGEKEY, SAC_CODE, CHARGEDESC, SORP) VALUES (9, '41010001', "
+                       "'Delivery', 'S')"));
+    ReopenDataSet(dmAccounts->cdsDeptL);
+    ReopenDataSet(lk().cdsChargesL);
+    auto *form = newInvoiceOnScreen();
+    scan(form, QStringLiteral("TEA"));
+    DataGrid *g = form->cxgrdProdEntry;
+    l().First();
+    l().Edit();
+    f(l(), "DEPTCODE").SetAsString(QStringLiteral("D1"));
+    const auto focus = [g](const char *field) {
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            if (const GridColumn *col = g->model()->columnAt(c);
+                col && col->fieldName == QLatin1String(field)) {
+                g->view()->setCurrentIndex(g->model()->index(g->view()->currentIndex().row(), c));
+                return true;
+            }
+        return false;
+    };
+    // Delete on the job clears the job alone.
+    f(l(), "JOB_NO").SetAsString(QStringLiteral("J1"));
+    ASSERT_TRUE(focus("JOB_NO"));
+    QTest::keyClick(g->view(), Qt::Key_Delete);
+    QApplication::processEvents();
+    EXPECT_TRUE(f(l(), "JOB_NO").IsNull());
+    EXPECT_EQ(f(l(), "DEPTCODE").AsString(), QStringLiteral("D1"));
+    QStringList offered;
+    {
+        ScopedDialogAnswerer jobs(QStringLiteral("SearchExForm"), [&offered](QDialog &dlg) {
+            auto &d = static_cast<TSearchExForm &>(dlg);
+            DataSet *rows = d.dsSrch.GetDataSet();
+            for (rows->First(); !rows->Eof(); rows->Next())
+                offered << rows->FieldByName(QStringLiteral("JOB_NO")).AsString();
+            EXPECT_TRUE(rows->Locate(QStringLiteral("JOB_NO"), QStringLiteral("J1")));
+            d.cxbtnOK->click();
+            return d.result();
+        });
+        QTest::keyClick(g->view(), Qt::Key_F4);
+        QApplication::processEvents();
+        EXPECT_EQ(jobs.count(), 1);
+    }
+    EXPECT_EQ(offered, QStringList{QStringLiteral("J1")});
+    EXPECT_EQ(f(l(), "JOB_NO").AsString(), QStringLiteral("J1"));
+    {
+        ScopedDialogAnswerer centres(QStringLiteral("TI_SearchForm"), [](QDialog &dlg) {
+            auto &d = static_cast<TI_SearchForm &>(dlg);
+            DataSet *rows = d.dsInvSearch.GetDataSet();
+            EXPECT_EQ(rows->RecordCount(), 1);
+            d.cxbtnOk->click();
+            return d.result();
+        });
+        emit g->buttonClicked(QStringLiteral("cccode"));
+        QApplication::processEvents();
+        EXPECT_EQ(centres.count(), 1);
+    }
+    EXPECT_EQ(f(l(), "CCKEY").AsInteger(), 7);
+    l().Post();
+
+    // A charge of the department's job: Delete on its department clears both.
+    DataSet &c = iv().cdsInvAcc;
+    c.Append();
+    f(c, "CHARGEKEY").SetAsInteger(9);
+    f(c, "AMOUNT").SetAsFloat(5);
+    f(c, "DEPTCODE").SetAsString(QStringLiteral("D2"));
+    f(c, "JOB_NO").SetAsString(QStringLiteral("J3"));
+    c.Post();
+    form->cxpgTrans->setCurrentWidget(form->cxtbsChargesEntry);
+    DataGrid *cg = form->cxgrdChargesEntry;
+    for (int col = 0; col < cg->model()->columnCount(); ++col)
+        if (const GridColumn *gc = cg->model()->columnAt(col);
+            gc && gc->fieldName == QLatin1String("DEPTCODE"))
+            cg->view()->setCurrentIndex(cg->model()->index(0, col));
+    QTest::keyClick(cg->view(), Qt::Key_Delete);
+    QApplication::processEvents();
+    EXPECT_TRUE(f(c, "DEPTCODE").IsNull());
+    EXPECT_TRUE(f(c, "JOB_NO").IsNull());
+    const QStringList texts = save(form);
+    ASSERT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT DEPTCODE || '/' || JOB_NO || '/' || CCKEY FROM I_INVDET")).toString(),
+        QStringLiteral("D1/J1/7"));
 }
 
 // A line scanned, Add for the next one, then a double click on the unit of the line above: the new line
