@@ -108,6 +108,13 @@ const QList<Change> &changes() {
         // Every document save writes a key of its attempt, so a save whose answer was lost knows whether it
         // landed.
         {"1050", "AC", {"SAVE_ATTEMPT"}, {}},
+        // A header discount that no line carries is kept in the discount account's balance, and the
+        // balances are counted again from the documents once.
+        {"1060",
+         "AC",
+         {"PROC_HEADDISC_ADD", "PROC_ACBALANCE_UPDATE", "TRIG_TRANHEAD_DISC_BEFORE",
+          "TRIG_TRANHEAD_DISC_AFTER", "TRIG_TRANDET_DISC_BEFORE", "TRIG_TRANDET_DISC_AFTER"},
+         {"EXECUTE PROCEDURE PROC_ACBALANCE_UPDATE('N')"}},
     };
     return list;
 }

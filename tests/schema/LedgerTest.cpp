@@ -3,6 +3,7 @@
 
 #include "tests/support/CompanyDb.h"
 
+#include <array>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -50,7 +51,19 @@ protected:
             " SELECT H.FIN_YR_CODE, D.AC_CODE, D.TRAN_CODE,"
             "   IIF(D.DR_CR = 'D', 1, -1) * (COALESCE(D.AMOUNT, 0) - COALESCE(D.DISC_AMOUNT, 0))"
             " FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO"
-            " WHERE H.TRAN_STATUS IS DISTINCT FROM 'C' AND D.AC_CODE IS NOT NULL) GROUP BY 1, 2");
+            " WHERE H.TRAN_STATUS IS DISTINCT FROM 'C' AND D.AC_CODE IS NOT NULL"
+            // a header discount that no line carries, on its discount account
+            " UNION ALL"
+            " SELECT H.FIN_YR_CODE, IIF(H.DR_CR = 'D', A.SALES_DISC_ACCODE, A.PURCH_DISC_ACCODE), "
+            "H.TRAN_CODE,"
+            "   IIF(H.DR_CR = 'D', 1, -1) * H.DISC_FC_AMOUNT * H.CONV_RATE"
+            " FROM TRANHEAD H CROSS JOIN DEFA_AC A WHERE H.TRAN_STATUS IS DISTINCT FROM 'C' AND H.TRAN_CODE "
+            "<> 0"
+            " AND COALESCE(H.DISC_FC_AMOUNT, 0) <> 0 AND 2 * ABS(IIF(H.TRAN_CODE IN (5, 7), 0,"
+            "   (H.FC_AMOUNT - H.DISC_FC_AMOUNT) * IIF(H.DR_CR = 'D', 1, -1)) + COALESCE((SELECT"
+            "   SUM((L.FC_AMOUNT - L.DISC_FC_AMOUNT) * IIF(L.DR_CR = 'D', 1, -1)) FROM TRANDET L"
+            "   WHERE L.TRAN_CODE = H.TRAN_CODE AND L.TRAN_NO = H.TRAN_NO), 0)) > ABS(H.DISC_FC_AMOUNT)"
+            ") GROUP BY 1, 2");
         DbTransaction tr(db);
         QHash<QString, QPair<double, double>> expected;
         DbStatement st(tr, recomputed);
@@ -162,6 +175,100 @@ TEST_F(LedgerTest, DiscountIsTakenOffAndDeleteTakesTheVoucherBack) {
     EXPECT_TRUE(after.exists) << "a balance row is never deleted";
     EXPECT_DOUBLE_EQ(after.curAmount, 0);
     EXPECT_DOUBLE_EQ(bal(Sales).curAmount, 0);
+}
+
+// A receipt whose header discount no line carries: the bank takes the net, the customers their full
+// amounts, and the discount account the discount, in whichever order the rows arrive and through every
+// change of the voucher; once a line carries the discount the header's is not counted again; a rebuild
+// from the documents finds the same figures.
+TEST_F(LedgerTest, AHeaderDiscountNoLineCarriesIsKeptOnTheDiscountAccount) {
+    const QString disc = scalar(QStringLiteral("SELECT SALES_DISC_ACCODE FROM DEFA_AC")).toString();
+    const QString other = QStringLiteral("1201C002");
+    {
+        DbTransaction tr(db);
+        addAccount(tr, other, QStringLiteral("CUSTOMER TWO"), true);
+        tr.commit();
+    }
+    TestVoucher v;
+    v.tranCode = 3;
+    v.acCode = Bank;
+    v.amount = 100;
+    v.discAmount = 5;
+    v.drCr = QStringLiteral("D");
+    v.lines = {{Customer, 60, QStringLiteral("C")}, {other, 40, QStringLiteral("C")}};
+    const auto figures = [&] {
+        return std::array<double, 4>{bal(Bank).curAmount, bal(Customer).curAmount, bal(other).curAmount,
+                                     bal(disc).curAmount};
+    };
+    const auto rebuilt = [&] {
+        exec(QStringLiteral("EXECUTE PROCEDURE PROC_ACBALANCE_UPDATE('N')"));
+        return figures();
+    };
+
+    const qint64 no = post(v);
+    EXPECT_EQ(figures(), (std::array<double, 4>{95, -60, -40, 5}));
+    const QVariantHash key{{"N", no}};
+    // The lines written before their header.
+    TestVoucher early = v;
+    early.tranNo = 990001;
+    {
+        DbTransaction tr(db);
+        DbStatement d(tr,
+                      QStringLiteral("INSERT INTO TRANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, AC_CODE, AMOUNT, "
+                                     "FC_AMOUNT, DR_CR, DISC_AMOUNT, DISC_FC_AMOUNT) VALUES (3, 990001, "
+                                     ":S, :AC, :A, :A, 'C', 0, 0)"));
+        for (int i = 0; i < 2; ++i) {
+            d.setParam(QStringLiteral("S"), i + 1);
+            d.setParam(QStringLiteral("AC"), v.lines[i].acCode);
+            d.setParam(QStringLiteral("A"), v.lines[i].amount);
+            d.execute();
+        }
+        early.lines.clear();
+        postVoucher(tr, early);
+        tr.commit();
+    }
+    EXPECT_EQ(figures(), (std::array<double, 4>{190, -120, -80, 10}));
+    exec(QStringLiteral("DELETE FROM TRANHEAD WHERE TRAN_CODE = 3 AND TRAN_NO = 990001"));
+    EXPECT_EQ(figures(), (std::array<double, 4>{95, -60, -40, 5}));
+
+    struct Step {
+        const char *what;
+        QString sql;
+        std::array<double, 4> after;
+    };
+    const Step steps[] = {
+        {"discount raised",
+         QStringLiteral("UPDATE TRANHEAD SET DISC_AMOUNT = 8, DISC_FC_AMOUNT = 8 WHERE TRAN_CODE = 3 AND "
+                        "TRAN_NO = :N"),
+         {92, -60, -40, 8}},
+        {"a line moved to the other customer",
+         QStringLiteral(
+             "UPDATE TRANDET SET AC_CODE = '%1' WHERE TRAN_CODE = 3 AND TRAN_NO = :N AND SERIAL_NO = 2")
+             .arg(Customer),
+         {92, -100, 0, 8}},
+        {"cancelled",
+         QStringLiteral("UPDATE TRANHEAD SET TRAN_STATUS = 'C' WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
+         {0, 0, 0, 0}},
+        {"active again",
+         QStringLiteral("UPDATE TRANHEAD SET TRAN_STATUS = 'A' WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
+         {92, -100, 0, 8}},
+        {"a line carries the discount",
+         QStringLiteral(
+             "INSERT INTO TRANDET (TRAN_CODE, TRAN_NO, SERIAL_NO, AC_CODE, AMOUNT, FC_AMOUNT, DR_CR, "
+             "DISC_AMOUNT, DISC_FC_AMOUNT) SELECT 3, :N, 3, SALES_DISC_ACCODE, 8, 8, 'D', 0, 0 "
+             "FROM DEFA_AC"),
+         {92, -100, 0, 8}},
+        {"deleted",
+         QStringLiteral("DELETE FROM TRANHEAD WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
+         {0, 0, 0, 0}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        exec(step.sql, key);
+        EXPECT_EQ(figures(), step.after);
+        EXPECT_EQ(rebuilt(), step.after);
+        expectBalancesMatchVouchers();
+    }
 }
 
 TEST_F(LedgerTest, NoBalanceRowBeforeTheFirstPosting) {

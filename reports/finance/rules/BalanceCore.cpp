@@ -173,16 +173,6 @@ void addCarried(DbTransaction &tr, const FinYearContext &year, const DefaultAcco
     }
     if (!wantRetained)
         return;
-    DbStatement disc(tr, QStringLiteral("SELECT SUM(COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE * "
-                                        "IIF(H.DR_CR = 'D', 1, -1)) FROM TRANHEAD H "
-                                        "WHERE H.FIN_YR_CODE < :FIN_YR_CODE AND H.TRAN_CODE <> 0 AND "
-                                        "COALESCE(H.DISC_FC_AMOUNT, 0) <> 0 AND ") +
-                             kActive + QStringLiteral(" AND ") + HeaderDiscountOffTheLines());
-    disc.setParam(QStringLiteral("FIN_YR_CODE"), year.finYrCode);
-    disc.execute();
-    if (disc.next())
-        retained += disc.value(0).toDouble();
-    disc.close();
     if (!defaults.plAcCode.isEmpty())
         out[defaults.plAcCode] += retained;
 }

@@ -16,9 +16,10 @@
 //    without it and counts it there alone (HeaderDiscountOffTheLines);
 //  - opening at F in the open year Y starting S: balance-sheet accounts carry ACBALANCE (OP + CUR) of
 //    the years before Y and OP of Y; every account adds its movements and discounts dated S <= d < F;
+//  - ACBALANCE holds those discounts on their discount accounts as the triggers post them;
 //  - retained earnings: profit-and-loss accounts carry nothing across years; their earlier-year
-//    ACBALANCE (OP + CUR), their OP of Y and the discounts of earlier years are summed over all accounts
-//    into the retained-earnings account.
+//    ACBALANCE (OP + CUR) and their OP of Y are summed over all accounts into the retained-earnings
+//    account.
 
 #include "platform/db/Database.h"
 
