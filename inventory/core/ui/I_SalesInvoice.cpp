@@ -876,6 +876,16 @@ void TI_SalesInvoiceForm::Import1Click() {
 }
 
 bool TI_SalesInvoiceForm::eventFilter(QObject *watched, QEvent *event) {
+    // A party emptied in the box is refused: the party stays and the box takes the focus back.
+    if (watched == cxdbbtnAcCodeH && event->type() == QEvent::FocusOut && isEditing() &&
+        cxdbbtnAcCodeH->text().trimmed().isEmpty() &&
+        !head().FieldByName(QStringLiteral("AC_CODE")).AsString().trimmed().isEmpty()) {
+        cxdbbtnAcCodeH->reload();
+        QTimer::singleShot(0, this, [this] {
+            MessageDlg(QStringLiteral("Please select a customer"), mtError, mbOK);
+            cxdbbtnAcCodeH->setFocus();
+        });
+    }
     if (watched == cxdbbtnAcCodeH && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&

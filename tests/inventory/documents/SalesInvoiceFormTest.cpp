@@ -244,6 +244,21 @@ TEST_F(SalesInvoiceFormTest, TheSerialNumbersOfALineMakeItsQuantity) {
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_INVDETSLNO")), 3);
 }
 
+// The customer typed away from the party box is refused and stays.
+TEST_F(SalesInvoiceFormTest, AnEmptiedCustomerIsRefused) {
+    auto *form = newInvoiceOnScreen();
+    ScopedMessageAnswerer messages;
+    form->cxdbbtnAcCodeH->setFocus();
+    form->cxdbbtnAcCodeH->selectAll();
+    QTest::keyClick(form->cxdbbtnAcCodeH, Qt::Key_Delete);
+    QTest::keyClick(form->cxdbbtnAcCodeH, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Please select a customer")});
+    EXPECT_EQ(f(h(), "AC_CODE").AsString(), Customer);
+    EXPECT_EQ(form->cxdbbtnAcCodeH->text(), Customer);
+    EXPECT_TRUE(form->cxdbbtnAcCodeH->hasFocus());
+}
+
 // Delete on the job of a line clears it alone; F4 on the empty job offers the open jobs of the line's
 // department only; the cost centre of the line comes from its job's; on a charge row Delete on the
 // department takes its job with it. Each is saved with the invoice.
@@ -325,6 +340,7 @@ TEST_F(SalesInvoiceFormTest, TheLinesJobAndCostCentreComeFromTheDepartmentsOpenJ
     }
     EXPECT_EQ(f(l(), "CCKEY").AsInteger(), 7);
     l().Post();
+    snap(form, QStringLiteral("sales_invoice_job_cost_centre"));
 
     // A charge of the department's job: Delete on its department clears both.
     DataSet &c = iv().cdsInvAcc;
