@@ -735,6 +735,10 @@ void TBankReconExForm::btnPrintClick() {
     SetReportText(QStringLiteral("Total"), num(data.ototal), &report);
     SetReportText(QStringLiteral("TBBal"), num(data.tbbal), &report);
     SetReportText(QStringLiteral("Difference"), num(data.bdiff), &report);
+    SetReportText(QStringLiteral("CapBankClosing"),
+                  QStringLiteral("Bank Balance as on ") + dmy(data.ToDate()), &report);
+    SetReportText(QStringLiteral("CapBookClosing"),
+                  QStringLiteral("Book Balance as on ") + dmy(data.ToDate()), &report);
     SetReportText(QStringLiteral("BankOpening"), sided("OP_BALANCE", "OP_DR_CR"), &report);
     SetReportText(QStringLiteral("BankClosing"), sided("CL_BALANCE", "CL_DR_CR"), &report);
     SetReportText(QStringLiteral("BookOpening"), sided("BOP_BALANCE", "BOP_DR_CR"), &report);

@@ -169,8 +169,8 @@ TEST_F(StatementSheetTest, AStatementIsImportedMatchedCarriedForwardAndAgreesWit
     form->report.deviceType = QStringLiteral("PDF");
     form->btnPrint->click();
     const QString printed = pdfText(form->report.textFileName);
-    for (const char *text :
-         {"BANK RECONCILIATION", "Bank Open Items", "BANK FEE", "TB Balance as on 31/01/2026"})
+    for (const char *text : {"BANK RECONCILIATION", "Bank Open Items", "BANK FEE",
+                             "TB Balance as on 31/01/2026", "Book Balance as on 31/01/2026"})
         EXPECT_TRUE(printed.contains(QLatin1String(text))) << text << " in " << printed.toStdString();
 
     // the next sheet: February, openings from January's closings, the bank fee carried in
