@@ -238,7 +238,9 @@ TI_BaseTransForm::TI_BaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     totals->addWidget(cxlblBarCode, 0, 0);
     totals->addWidget(cxtxtBarCode, 1, 0);
     totals->setColumnStretch(0, 2);
-    totals->addWidget(new QLabel(QStringLiteral("Item Total"), cxgrpTotal), 0, 1);
+    lblItemTotal = new QLabel(QStringLiteral("Item Total"), cxgrpTotal);
+    lblItemTotal->setObjectName(QStringLiteral("lblItemTotal"));
+    totals->addWidget(lblItemTotal, 0, 1);
     totals->addWidget(cxDBTextEdit2, 1, 1);
     totals->addWidget(lblDiscH, 0, 2, 1, 3);
     totals->addWidget(cxdbtxtDiscPerc, 1, 2);

@@ -108,6 +108,7 @@ public:
     // ---- totals strip
     QGroupBox *cxgrpTotal;
     DBCalcEdit *cxDBTextEdit2;  // Item Total
+    QLabel *lblItemTotal;       // its caption
     DBCalcEdit *cxDBTextEdit3;  // Net Amount
     DBCalcEdit *cxDBTextEdit6;  // Other Charges
     DBCalcEdit *cxDBTextEdit1;  // Total Amount

@@ -87,6 +87,7 @@ TI_POrderForm::TI_POrderForm(QWidget *parent) : TI_PurchaseSideForm(parent) {
     side.withSpreadsheet = true;
     side.spreadsheetTax = DefaultTaxCode;
     SetPurchaseSide(doc, side);
+    lblCustomer->setText(lblCustomer->text() + QStringLiteral(" Code"));
 
     addTranType(cxgrpHD1);
     headerEditor<DBTextEdit>(cxgrpHD1, dsEntry, "edtRefNo", "REFNO", QStringLiteral("Ref No"));
@@ -456,6 +457,7 @@ TI_PurchaseForm::TI_PurchaseForm(QWidget *parent) : TI_PurchaseSideForm(parent) 
     Panel1->layout()->addWidget(cxDBCheckBox1);
 
     // Totals: item cost, discount, net, charges, total, tax, cost factor and what the supplier is owed.
+    lblItemTotal->setText(QStringLiteral("Total Item Cost"));
     cxDBTextEdit2->setDataField(QStringLiteral("AMOUNT"));
     cxDBTextEdit3->setDataField(QStringLiteral("totamount"));
     cxDBTextEdit6->setDataField(QStringLiteral("totalcharge"));
