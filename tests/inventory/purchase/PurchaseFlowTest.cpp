@@ -323,6 +323,7 @@ TEST_F(PurchaseFlowTest, AnOverseasOrderShipsToTheCompanyUnlessTold) {
     EXPECT_EQ(editor("edtShipToName")->text(), QStringLiteral("Test Trading"));
     EXPECT_EQ(editor("edtShipToAddr1")->text(), QStringLiteral("Building 12"));
     EXPECT_EQ(editor("edtShipToFax")->text(), QStringLiteral("17001009"));
+    snap(po, QStringLiteral("purchase_order_shipping"));
     editor("edtShipToName")->setFocus();
     QTest::keyClick(editor("edtShipToName"), Qt::Key_A, Qt::ControlModifier);  // the company's name replaced
     type(editor("edtShipToName"), QStringLiteral("Warehouse 2"));

@@ -186,6 +186,9 @@ TEST_F(BarcodeLabelsTest, TheChosenCodeStockSwitchAndPrinterShapeTheJobs) {
 
     form.cxCbCode->setCurrentIndex(2);
     form.cxCbSkipZero->setChecked(true);
+    // With MOLVO_SCREENSHOTS set: a picture of the dialog as the user sees it.
+    if (const QString dir = qEnvironmentVariable("MOLVO_SCREENSHOTS"); !dir.isEmpty())
+        form.grab().save(dir + QStringLiteral("/barcode_labels.png"));
     ScopedMessageAnswerer messages({mrOk, mrOk});
     form.cxbtnExecute->click();
     ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join(QLatin1Char('|')).toStdString();
