@@ -1,5 +1,7 @@
 #include "I_PurchaseSide.h"
 
+#include "inventory/core/ui/IvScreenParts.h"
+
 #include "accounts/core/AcDataMdl.h"
 #include "platform/data/DataSet.h"
 #include "shell/Main.h"
@@ -10,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+#include <tuple>
 
 namespace {
 
@@ -51,6 +54,27 @@ TI_PurchaseSideForm::TI_PurchaseSideForm(QWidget *parent) : TI_DocEntryForm(pare
     party->addWidget(lblSupplierName, 1);
     party->addWidget(btnNewCust);
     formOf(cxgrpHD2)->insertRow(1, QString(), party);
+    // The supplier's contact and address as the document keeps them (the supplier's rule fills them);
+    // Tab passes them by.
+    QFormLayout *rows = formOf(cxgrpHD2);
+    int at = 2;
+    const auto address = [this](const char *name, const char *field) {
+        auto *e = ivui::bound<DBTextEdit>(cxgrpHD2, name, &dsAddlNarr, field);
+        e->setFocusPolicy(Qt::ClickFocus);
+        return e;
+    };
+    rows->insertRow(at++, QStringLiteral("Cont.Person"), address("edtSupplierContact", "CONTACT_PERSON"));
+    rows->insertRow(at++, QStringLiteral("Address"), address("edtSupplierAddress1", "ADDRESS1"));
+    rows->insertRow(at++, QString(), address("edtSupplierAddress2", "ADDRESS2"));
+    rows->insertRow(at++, QString(), address("edtSupplierAddress3", "ADDRESS3"));
+    auto *phones = new QHBoxLayout;
+    for (const auto &[caption, name, field] : {std::tuple{"Tel. 1", "edtSupplierTel1", "TELEPHONE1"},
+                                               std::tuple{"Tel. 2", "edtSupplierTel2", "TELEPHONE2"},
+                                               std::tuple{"Fax.", "edtSupplierFax", "FACSIMILE"}}) {
+        phones->addWidget(new QLabel(QLatin1String(caption), cxgrpHD2));
+        phones->addWidget(address(name, field));
+    }
+    rows->insertRow(at++, QString(), phones);
     connect(btnNewCust, &QToolButton::clicked, this, [this] {
         RunHandler([this] {
             if (MainForm)

@@ -286,6 +286,7 @@ TEST_F(SalesInvoiceFormTest, TheLinesJobAndCostCentreComeFromTheDepartmentsOpenJ
         QStringLiteral("INSERT INTO I_CHARGES (CHARGEKEY, SAC_CODE, CHARGEDESC, SORP) VALUES (9, '41010001', "
                        "'Delivery', 'S')"));
     ReopenDataSet(dmAccounts->cdsDeptL);
+    ReopenDataSet(dmAccounts->cdsCCentreL);
     ReopenDataSet(lk().cdsChargesL);
     auto *form = newInvoiceOnScreen();
     scan(form, QStringLiteral("TEA"));
@@ -339,6 +340,7 @@ TEST_F(SalesInvoiceFormTest, TheLinesJobAndCostCentreComeFromTheDepartmentsOpenJ
         EXPECT_EQ(centres.count(), 1);
     }
     EXPECT_EQ(f(l(), "CCKEY").AsInteger(), 7);
+    EXPECT_EQ(f(l(), "cccode").AsString(), QStringLiteral("WS"));
     l().Post();
     snap(form, QStringLiteral("sales_invoice_job_cost_centre"));
 

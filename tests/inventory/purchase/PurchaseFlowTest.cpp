@@ -306,12 +306,24 @@ TEST_F(PurchaseFlowTest, AnOverseasOrderShipsToTheCompanyUnlessTold) {
         tr.commit();
     }
     exec(QStringLiteral("UPDATE COMPANY SET ADDRESS1 = 'Building 12', FACSIMILE = '17001009'"));
+    exec(QStringLiteral("INSERT INTO PARTYMAS (AC_CODE, AC_NAME, PARENT_CODE, CONTACT_PERSON, ADDRESS1, "
+                        "TELEPHONE1, FACSIMILE) VALUES (:A, 'SUPPLIER ONE', '2101', 'Omar', 'Gate 4', "
+                        "'17222333', '17222334')"),
+         {{QStringLiteral("A"), Supplier}});
     auto *po = show<TI_POrderForm>();
     QTabWidget *pages = po->cxpgTrans;
     const auto shown = [&] { return pages->isTabVisible(pages->indexOf(po->cxTsShipping)); };
     const auto editor = [&](const char *name) { return po->cxTsShipping->findChild<DBTextEdit *>(name); };
     po->btnNew->click();
     type(po->cxdbbtnAcCodeH, Supplier);
+    // The supplier's contact and address, as the order keeps them.
+    const auto header = [&](const char *name) { return po->cxgrpHD2->findChild<DBTextEdit *>(name); };
+    ASSERT_TRUE(header("edtSupplierContact"));
+    EXPECT_EQ(header("edtSupplierContact")->text(), QStringLiteral("Omar"));
+    EXPECT_EQ(header("edtSupplierAddress1")->text(), QStringLiteral("Gate 4"));
+    EXPECT_EQ(header("edtSupplierTel1")->text(), QStringLiteral("17222333"));
+    EXPECT_EQ(header("edtSupplierFax")->text(), QStringLiteral("17222334"));
+    EXPECT_EQ(header("edtSupplierContact")->focusPolicy(), Qt::ClickFocus);
     EXPECT_FALSE(shown());
     auto *kind = po->findChild<DBRadioGroup *>(QStringLiteral("cmbPOType"));
     ASSERT_TRUE(kind);
