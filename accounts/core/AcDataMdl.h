@@ -71,6 +71,8 @@ struct TVoucherDateRule {
     QString futureDateWarning;        // shown (OK) for a date after WorkingDate, the date kept; empty: none
     bool checkBankStatement = false;  // the header account's bank statement of that month must be open
     bool dueDateFollows = false;      // DUE_DATE = the date, except for transaction codes 1 and 2
+    bool headerAccountMustExist = false;  // a header account must be in the accounts
+    QString bankClosedMessage;  // the refusal of a closed statement; empty: the account rule's own text
 };
 // The forms' rules.
 extern const TVoucherDateRule VoucherDateOfVouchers;   // cash, bank and party vouchers (cdsTranHdrTrans)
@@ -78,6 +80,7 @@ extern const TVoucherDateRule VoucherDateOfJournal;    // the journal's own head
 extern const TVoucherDateRule VoucherDateOfCashBank;   // the receipt and payment screens
 extern const TVoucherDateRule VoucherDateOfPdc;        // post-dated cheques (cdsPdHdrTrans)
 extern const TVoucherDateRule VoucherDateOfRecurring;  // recurring templates (cdsPJHdrTrans)
+extern const TVoucherDateRule VoucherDateOfInvoice;    // the accounts-side invoice (TSalesInvData)
 
 // The plain decimal format of the base currency ("0.00"), set with AC_BaseCurrencyDecimals.
 extern QString BaseDecimalFormat;
@@ -693,7 +696,7 @@ public:
     // The account's PARTYMAS row in cdsLookup.
     bool partyFound(const QString &acCode);
     // Refuses a date of a bank account with a currency whose statement of that date is closed.
-    void checkBankMonthOpen(const QString &acCode, const QDate &date);
+    void checkBankMonthOpen(const QString &acCode, const QDate &date, const QString &message = QString());
     // The voucher date rule of the header that owns the field (see TVoucherDateRule).
     void ValidateVoucherDate(Field &date, const TVoucherDateRule &rule);
 

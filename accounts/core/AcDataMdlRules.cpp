@@ -117,7 +117,7 @@ bool TdmAccounts::partyFound(const QString &acCode) {
     return !cdsLookup.IsEmpty();
 }
 
-void TdmAccounts::checkBankMonthOpen(const QString &acCode, const QDate &date) {
+void TdmAccounts::checkBankMonthOpen(const QString &acCode, const QDate &date, const QString &message) {
     if (acCode.isEmpty() || !locateAccount(acCode))
         return;
     if (S(cdsAcmasterL, "SUBGROUP_TYPE") != QLatin1String("B") || S(cdsAcmasterL, "CURRENCY_CODE").isEmpty())
@@ -125,7 +125,9 @@ void TdmAccounts::checkBankMonthOpen(const QString &acCode, const QDate &date) {
     QString status;
     if (AcReconcileStatus(acCode, date, status) != 0 && status == QLatin1String("C"))
         throw EMvException(
-            QStringLiteral("Reconcilation already done and closed for this account for this month"));
+            message.isEmpty()
+                ? QStringLiteral("Reconcilation already done and closed for this account for this month")
+                : message);
 }
 
 bool TdmAccounts::isForeignVoucher(DataSet &header) const {

@@ -27,6 +27,14 @@ const TVoucherDateRule VoucherDateOfJournal{true, FutureDateWarningJournal, fals
 const TVoucherDateRule VoucherDateOfCashBank{false, FutureDateWarning, false, false};
 const TVoucherDateRule VoucherDateOfPdc{false, FutureDateWarning, false, false};
 const TVoucherDateRule VoucherDateOfRecurring{false, QString(), false, false};
+const TVoucherDateRule VoucherDateOfInvoice{
+    true,
+    FutureDateWarningJournal,
+    true,
+    false,
+    true,
+    QStringLiteral(
+        "Cannot reconcile!, Reconcilation already done and closed for this account for this month")};
 
 void TdmAccounts::ValidateVoucherDate(Field &date, const TVoucherDateRule &rule) {
     DataSet &h = date.Owner();
@@ -37,8 +45,13 @@ void TdmAccounts::ValidateVoucherDate(Field &date, const TVoucherDateRule &rule)
         throw EMvException(OutsideYearMessage);
     if (!rule.futureDateWarning.isEmpty() && d > WorkingDate)
         Tell(rule.futureDateWarning, mtWarning);
-    if (rule.checkBankStatement)
-        checkBankMonthOpen(S(h, "AC_CODE"), d);
+    if (rule.headerAccountMustExist || rule.checkBankStatement) {
+        const QString account = S(h, "AC_CODE");
+        if (rule.headerAccountMustExist && !account.isEmpty() && !locateAccount(account))
+            throw EMvException(QStringLiteral("A/c Code does not exist."));
+        if (rule.checkBankStatement)
+            checkBankMonthOpen(account, d, rule.bankClosedMessage);
+    }
     if (rule.dueDateFollows && !inCodes(F(h, "TRAN_CODE").AsInteger(), {1, 2}))
         F(h, "DUE_DATE").SetValue(date.Value());
 }

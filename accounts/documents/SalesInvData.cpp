@@ -63,6 +63,9 @@ TSalesInvData::TSalesInvData() : TranDetD(QStringLiteral("TranDetD"), kTranDetD,
     declare(h, "AC_CODE").OnValidate = [this](Field &f) {
         AccountsModule().ValidateVoucherHeaderAccount(f, !cdsTranDet.Active() || cdsTranDet.IsEmpty());
     };
+    declare(h, "VOUCHER_DATE").OnValidate = [](Field &f) {
+        AccountsModule().ValidateVoucherDate(f, VoucherDateOfInvoice);
+    };
     declare(h, "REF_DOC_NO").OnValidate = [](Field &f) {
         DataSet &ds = f.Owner();
         if (!f.AsString().trimmed().isEmpty())

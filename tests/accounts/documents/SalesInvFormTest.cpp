@@ -5,6 +5,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "accounts/documents/ui/SalesInv.h"
+#include "platform/data/ExceptionText.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DataGrid.h"
@@ -274,6 +275,51 @@ TEST_F(SalesInvFormTest, APurchaseIsFilledFromAnOpenOrderAndMarksItTransferred) 
         EXPECT_EQ(read.RecordCount(), file[3] == '1' ? 1 : 2) << file;
     }
     QDir(folder).removeRecursively();
+}
+
+// A new date is refused, the old one kept, for a bank header account whose statement of that month is
+// closed, and for a header account that is no longer among the accounts.
+TEST_F(SalesInvFormTest, TheDateIsRefusedOnAClosedBankMonthOrAMissingAccount) {
+    const QString bank = QStringLiteral("12030001"), gone = QStringLiteral("12030009");
+    exec(QStringLiteral("UPDATE ACMASTER SET CURRENCY_CODE = 'BHD' WHERE AC_CODE = :A"),
+         {{QStringLiteral("A"), bank}});
+    exec(QStringLiteral("INSERT INTO BANKSTHDR (ID, SHEET_NO, FROM_DATE, TO_DATE, AC_CODE, TRAN_STATUS) "
+                        "VALUES (1, 1, '2026-03-01', '2026-03-31', :A, 'C')"),
+         {{QStringLiteral("A"), bank}});
+    exec(QStringLiteral(
+             "INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE, ACTIVEACC) VALUES (:A, 'OLD BANK', "
+             "'1203', 1)"),
+         {{QStringLiteral("A"), gone}});
+    dmAccounts->AcmasterL.Reopen();
+    IsTaxEnabled = false;
+    ScopedMessageAnswerer messages;
+    openForm(1);
+    form->btnNew->click();
+    const QDateTime february(QDate(2026, 2, 2), QTime(0, 0)), march(QDate(2026, 3, 5), QTime(0, 0));
+    hf("VOUCHER_DATE").SetAsDateTime(february);
+    const auto refusal = [&](const QDateTime &date) {
+        try {
+            hf("VOUCHER_DATE").SetAsDateTime(date);
+        } catch (const std::exception &e) {
+            return exceptionText(e);
+        }
+        return QString();
+    };
+    hf("AC_CODE").SetAsString(bank);
+    EXPECT_EQ(
+        refusal(march),
+        QStringLiteral(
+            "Cannot reconcile!, Reconcilation already done and closed for this account for this month"));
+    EXPECT_EQ(hf("VOUCHER_DATE").AsDateTime(), february);
+    hf("AC_CODE").SetAsString(gone);
+    exec(QStringLiteral("DELETE FROM ACMASTER WHERE AC_CODE = :A"), {{QStringLiteral("A"), gone}});
+    dmAccounts->AcmasterL.Reopen();
+    EXPECT_EQ(refusal(march), QStringLiteral("A/c Code does not exist."));
+    EXPECT_EQ(hf("VOUCHER_DATE").AsDateTime(), february);
+    hf("AC_CODE").SetAsString(kCustomer);
+    EXPECT_EQ(refusal(march), QString());
+    EXPECT_EQ(hf("VOUCHER_DATE").AsDateTime(), march);
+    form->btnUndo->click();
 }
 
 TEST_F(SalesInvFormTest, DocumentsAreThoseOfTheVoucherOrItsFirstLinesJob) {
