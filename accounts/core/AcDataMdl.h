@@ -72,7 +72,7 @@ struct TVoucherDateRule {
     bool checkBankStatement = false;  // the header account's bank statement of that month must be open
     bool dueDateFollows = false;      // DUE_DATE = the date, except for transaction codes 1 and 2
     bool headerAccountMustExist = false;  // a header account must be in the accounts
-    QString bankClosedMessage;  // the refusal of a closed statement; empty: the account rule's own text
+    QString bankClosedMessage{};  // the refusal of a closed statement; empty: the account rule's own text
 };
 // The forms' rules.
 extern const TVoucherDateRule VoucherDateOfVouchers;   // cash, bank and party vouchers (cdsTranHdrTrans)
