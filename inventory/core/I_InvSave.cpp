@@ -144,10 +144,10 @@ TIvSaveResult TI_DataModule::SaveDocument(TIvFamily &f, const TIvSaveOptions &op
     SetIVErrorMessage(QString());
     BusyScope busy;
     TIvSaveContext doc;
-    save.document = TSaveDocument{
-        options.remarks.isEmpty() ? QStringLiteral("document") : options.remarks,
-        h.FindField(QStringLiteral("TRAN_CODE")) ? I(h, "TRAN_CODE") : f.defaultTranCode, I(h, f.key),
-        [&doc] { return qint64(doc.number); }};
+    save.document =
+        TSaveDocument{options.remarks.isEmpty() ? QStringLiteral("document") : options.remarks,
+                      h.FindField(QStringLiteral("TRAN_CODE")) ? I(h, "TRAN_CODE") : f.defaultTranCode,
+                      I(h, f.key), [&doc] { return qint64(doc.number); }};
     save.before = [&](DbTransaction &tr) {
         if (h.IsEditing())
             h.Post();

@@ -99,7 +99,7 @@ public:
     const QString &LastRefusal() const { return lastRefusal_; }
     // Every refused row was only a conflict with another transaction (true when none was refused).
     bool AllConflicts() const { return allConflicts_; }
-    void Commit();    // raises what the commit raises; the change logs stay pending then
+    void Commit();  // raises what the commit raises; the change logs stay pending then
     // Merges the change logs as Commit does, for a commit whose answer was lost and that the database
     // then showed to have landed.
     void MarkCommitted();

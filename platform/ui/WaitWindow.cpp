@@ -132,10 +132,10 @@ void presentWaitNotice(const QString &text) {
     notice->setText(text);
     notice->adjustSize();
     const QWidget *active = QApplication::activeWindow();
-    const QRect area = active ? active->frameGeometry()
-                              : (QGuiApplication::primaryScreen()
-                                     ? QGuiApplication::primaryScreen()->availableGeometry()
-                                     : QRect(0, 0, 800, 600));
+    const QRect area =
+        active ? active->frameGeometry()
+               : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                   : QRect(0, 0, 800, 600));
     notice->move(area.center() - notice->rect().center());
     notice->show();
     notice->raise();
