@@ -63,6 +63,16 @@ protected:
         MailSettings.Loaded = true;
         MailSettings.TrustedCertificateFile = cert_;
     }
+    // The pay run of March 2026 generated, without a message.
+    static void generateMarch(TE_PayRunData &run) {
+        run.LoadPeriods();
+        for (const TPayPeriod &p : run.Periods)
+            if (p.finYrCode == 1 && p.period == 3)
+                run.SetMonth(p);
+        ScopedMessageAnswerer answers;
+        ASSERT_TRUE(run.Generate()) << answers.texts().join('|').toStdString();
+        EXPECT_TRUE(answers.messages().isEmpty()) << answers.texts().join('|').toStdString();
+    }
     static QStringList messages() {
         return QDir(dir_->filePath("mail")).entryList({"*.eml"}, QDir::Files, QDir::Name);
     }
@@ -96,12 +106,8 @@ TEST_F(PayslipMailTest, FiveEmployeesMailedEachWithHisPayslip) {
     exec("update E_EMPMAS set PRINT_PAYSLIP = 2");
     exec("update E_EMPMAS set PRINT_PAYSLIP = 3 where AC_CODE = '1205A001'");
     TE_PayRunData run;
-    run.LoadPeriods();
-    for (const TPayPeriod &p : run.Periods)
-        if (p.finYrCode == 1 && p.period == 3)
-            run.SetMonth(p);
+    ASSERT_NO_FATAL_FAILURE(generateMarch(run));
     ScopedMessageAnswerer answers;
-    ASSERT_TRUE(run.Generate()) << answers.texts().join('|').toStdString();
 
     TE_PayslipData data;
     data.LoadLists(run.Month);
@@ -157,12 +163,8 @@ TEST_F(PayslipMailTest, AFailureIsLoggedAndTheRunGoesOn) {
     exec("update E_EMPMAS set PRINT_PAYSLIP = 2");
     exec("update E_EMPMAS set EMAIL = '' where AC_CODE = '1205A002'");
     TE_PayRunData run;
-    run.LoadPeriods();
-    for (const TPayPeriod &p : run.Periods)
-        if (p.finYrCode == 1 && p.period == 3)
-            run.SetMonth(p);
+    ASSERT_NO_FATAL_FAILURE(generateMarch(run));
     ScopedMessageAnswerer answers;
-    ASSERT_TRUE(run.Generate()) << answers.texts().join('|').toStdString();
     TE_PayslipData data;
     data.LoadLists(run.Month);
     const QStringList before = messages();
