@@ -77,7 +77,9 @@ void TReceiptPaymentData::BindRules() {
         if (OnPartyChanged)
             OnPartyChanged();
     };
-    declare(d, "FC_AMOUNT").OnChange = [this](Field &f) { cdsTranDetFC_AMOUNTChange(f); };
+    Field &amount = declare(d, "FC_AMOUNT");
+    amount.OnValidate = [this](Field &f) { cdsTranDetFC_AMOUNTValidate(f); };
+    amount.OnChange = [this](Field &f) { cdsTranDetFC_AMOUNTChange(f); };
     h.AddLookupField(QStringLiteral("actype"), FieldType::String, 1, &cdsCashBank, QStringLiteral("AC_CODE"),
                      QStringLiteral("AC_CODE"), QStringLiteral("SUBGROUP_TYPE"));
     if (dmAccounts)
@@ -136,6 +138,7 @@ bool TReceiptPaymentData::IsCancelled() {
 
 bool TReceiptPaymentData::LoadOpenItems() {
     Rows.Close();
+    OthersFcAmount = Currency();
     DataSet &h = cdsTranHead;
     DataSet &d = cdsTranDet;
     if (!h.Active() || h.IsEmpty() || !d.Active() || d.IsEmpty() || S(d, "AC_CODE").isEmpty())
@@ -170,6 +173,7 @@ bool TReceiptPaymentData::LoadOpenItems() {
 void TReceiptPaymentData::NewVoucher(const std::function<void()> &insertHeader) {
     Suspended noCurrencyRules(suspendCurrency_);
     Rows.Close();
+    OthersFcAmount = Currency();
     insertHeader();
     cdsTranDet.Append();
 }
@@ -266,6 +270,9 @@ TVoucherSaveResult TReceiptPaymentData::Save(const QString &remarks) {
 
 void TReceiptPaymentData::MarkCancelled() {
     DataSet &h = cdsTranHead;
+    if (HasVoucher() && Rows.line.tranCode == TrnCode && Rows.line.tranNo == F(h, "TRAN_NO").AsInteger() &&
+        Rows.AllocatedByOthers() != Currency())
+        throw EMvException(QStringLiteral("Cannot Cancel this transaction.\rSome amount is allocated."));
     ensureEditing(h);
     // Every allocation goes with the voucher: the save deletes its rows and the bills are open again.
     Rows.RemoveAllocation();
@@ -423,6 +430,14 @@ void TReceiptPaymentData::cdsTranDetAC_CODEValidate(Field &Sender) {
                            "unallocate that amount from previous party."));
 }
 
+void TReceiptPaymentData::cdsTranDetFC_AMOUNTValidate(Field &Sender) {
+    const Currency amount = Sender.AsCurrency();
+    if (amount < Currency())
+        throw EMvException(QStringLiteral("Cannot accept negative amount"));
+    if (amount < Rows.SumAppliedFc() + OthersFcAmount)
+        throw EMvException(QStringLiteral("Cannot Accept this amount.\rMore amount is allocated."));
+}
+
 void TReceiptPaymentData::cdsTranDetFC_AMOUNTChange(Field &) {
     Rows.AppliedFcAmount = Rows.SumAppliedFc();
 }
@@ -431,7 +446,8 @@ void TReceiptPaymentData::RowsTotalsChanged() {
     if (inTotals_ || !cdsTranHead.IsEditing() || !cdsTranDet.Active() || cdsTranDet.IsEmpty())
         return;
     Suspended busy(inTotals_);
-    const Currency total = Rows.SumAppliedFc();
+    // The amount covers what the rows apply and what other vouchers applied against the line.
+    const Currency total = Rows.SumAppliedFc() + OthersFcAmount;
     if (total > C(cdsTranDet, "FC_AMOUNT")) {
         ensureEditing(cdsTranDet);
         F(cdsTranDet, "FC_AMOUNT").SetAsCurrency(total);
@@ -452,5 +468,5 @@ bool TReceiptPaymentData::Allocated() {
     if (!h.Active() || h.IsEmpty())
         return false;
     return dmAccounts->CheckAllocation(TrnCode, F(h, "TRAN_NO").AsInteger(), 1) ||
-           Rows.AppliedFcAmount > Currency();
+           Rows.AppliedFcAmount > Currency() || OthersFcAmount > Currency();
 }

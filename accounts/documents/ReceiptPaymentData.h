@@ -50,7 +50,7 @@ public:
     bool HasVoucher();
     bool IsCancelled();
     bool IsBankDeposit();
-    // The party line carries allocations (saved, or made on the screen).
+    // The party line carries allocations (saved, made on the screen, or other vouchers' against it).
     bool Allocated();
 
     // ---- entry
@@ -68,7 +68,8 @@ public:
     // The checks of a save and the shared save sequence with the allocations inside its transaction;
     // remarks are the transaction log's. A saved voucher is opened again with its number.
     TVoucherSaveResult Save(const QString &remarks);
-    // Marks the shown voucher cancelled with its allocations removed; the caller saves it.
+    // Marks the shown voucher cancelled with its allocations removed; the caller saves it. A voucher that
+    // other vouchers allocated against is refused: their allocations would settle bills with nothing.
     void MarkCancelled();
     void Undo();
 
@@ -84,6 +85,8 @@ public:
     void cdsTranHeadCURRENCY_CODEValidate(Field &);
     void cdsTranHeadCONV_RATEValidate(Field &);
     void cdsTranDetAC_CODEValidate(Field &);
+    // The amount is never negative nor below what is allocated from the line and against it.
+    void cdsTranDetFC_AMOUNTValidate(Field &);
     void cdsTranDetFC_AMOUNTChange(Field &);
 
 private:

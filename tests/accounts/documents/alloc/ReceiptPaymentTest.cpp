@@ -125,3 +125,59 @@ TEST_F(ReceiptPaymentTest, RowsTakenByHandRaiseTheAmountAndSaveChecks) {
     EXPECT_EQ(item(1, b, 999).allocTag, QStringLiteral("Y"));
     EXPECT_EQ(item(3, saved(), 1).allocTag, QStringLiteral("Y"));
 }
+
+TEST_F(ReceiptPaymentTest, WhatIsAllocatedFromOrAgainstTheReceiptBoundsItsAmountPartyAndCancel) {
+    const QString moreAllocated = QStringLiteral("Cannot Accept this amount.\rMore amount is allocated.");
+    const qint64 a = invoice(60, QStringLiteral("BHD"), 1, QDate(2026, 1, 10));
+    const qint64 b = invoice(70, QStringLiteral("BHD"), 1, QDate(2026, 1, 20));
+    ScopedMessageAnswerer messages;
+    enter(100);
+    form->btnAutoAllocate->click();
+    Field &amount = d().FieldByName(QStringLiteral("FC_AMOUNT"));
+    EXPECT_EQ(errorOf([&] { amount.SetAsFloat(50); }), moreAllocated);
+    EXPECT_EQ(errorOf([&] { amount.SetAsFloat(-5); }), QStringLiteral("Cannot accept negative amount"));
+    EXPECT_DOUBLE_EQ(amount.AsFloat(), 100);
+    form->btnRemoveAllocation->click();
+    amount.SetAsFloat(80);  // nothing allocated any more
+    form->btnSave->click();
+    ASSERT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    const qint64 rec = saved();
+
+    // A later credit entry of the customer was settled with 30 of this receipt.
+    exec(
+        QStringLiteral("INSERT INTO BILLALLO (TRAN_CODE, TRAN_NO, SERIAL_NO, ALLOC_TRAN_CODE, ALLOC_TRAN_NO, "
+                       "ALLOC_SERIAL_NO, AC_CODE, APPL_AMOUNT, APPL_FC_AMOUNT, CONV_FACTOR, DR_CR) "
+                       "VALUES (1, :I, 999, 3, :R, 1, :A, 30, 30, 1, 'D')"),
+        {{QStringLiteral("I"), b}, {QStringLiteral("R"), rec}, {QStringLiteral("A"), customer}});
+    form->btnLast->click();
+    ASSERT_EQ(h().FieldByName(QStringLiteral("TRAN_NO")).AsInteger(), rec);
+    form->btnEdit->click();
+    EXPECT_EQ(errorOf([&] { d().FieldByName(QStringLiteral("FC_AMOUNT")).SetAsFloat(20); }), moreAllocated);
+    // Every row the receipt itself takes still fits beside what the other voucher holds of it.
+    locate(form->Rows, 1, a);
+    form->cxgrdUnallocButtonClick();
+    EXPECT_DOUBLE_EQ(applied(form->Rows, 1, a), 50);
+    EXPECT_DOUBLE_EQ(d().FieldByName(QStringLiteral("FC_AMOUNT")).AsFloat(), 80);
+    exec(
+        QStringLiteral("INSERT INTO PARTYMAS (AC_CODE, AC_NAME, PARENT_CODE, CRESTRICT) "
+                       "VALUES ('12010002', 'SECOND CUSTOMER', '1201', 'N')"));
+    accountsMod->AcmasterL.Reopen();
+    form->btnRemoveAllocation->click();
+    EXPECT_FALSE(errorOf([&] {
+                     d().FieldByName(QStringLiteral("AC_CODE")).SetAsString(QStringLiteral("12010002"));
+                 }).isEmpty());
+    form->btnUndo->click();
+
+    // Cancelling it would leave the bill settled by a cancelled receipt: refused, nothing changes.
+    messages.clear();
+    messages.addAnswers({mrYes});
+    form->btnDelete->click();
+    EXPECT_EQ(messages.texts().last(),
+              QStringLiteral("Cannot Cancel this transaction.\rSome amount is allocated."));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT TRAN_STATUS FROM TRANHEAD WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
+                     {{QStringLiteral("N"), rec}})
+                  .toString(),
+              QStringLiteral("A"));
+    EXPECT_DOUBLE_EQ(item(1, b, 999).balAmount, 40);
+    EXPECT_DOUBLE_EQ(item(3, rec, 1).balAmount, 50);
+}
