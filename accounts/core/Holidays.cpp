@@ -37,25 +37,19 @@ THoliday *THolidayLocation::find(const QString &holidayName, const QDate &date) 
     return nullptr;
 }
 
+const THoliday *THolidayLocation::find(const QString &holidayName, const QDate &date) const {
+    return const_cast<THolidayLocation *>(this)->find(holidayName, date);
+}
+
+const THolidayLocation *THolidayList::find(const QString &name) const {
+    return const_cast<THolidayList *>(this)->find(name);
+}
+
 THolidayLocation *THolidayList::find(const QString &name) {
     for (THolidayLocation &l : locations)
         if (l.name == name)
             return &l;
     return nullptr;
-}
-
-THolidayList THolidayList::visibleOnly() const {
-    THolidayList out;
-    for (const THolidayLocation &l : locations) {
-        if (!l.visible)
-            continue;
-        THolidayLocation copy{l.name, true, {}};
-        for (const THoliday &h : l.holidays)
-            if (h.visible)
-                copy.holidays.append(h);
-        out.locations.append(copy);
-    }
-    return out;
 }
 
 QStringList THolidayList::holidaysOn(const QDate &date) const {
@@ -139,6 +133,41 @@ void THolidayList::applyVisibility(const QString &path) {
                 if (THoliday *h = mine->find(fh.name, fh.date))
                     h->visible = true;
     }
+}
+
+THolidayList THolidayList::mergedOnto(const THolidayList &base, const THolidayList &current) const {
+    THolidayList out = current;
+    for (const THolidayLocation &b : base.locations)
+        if (!find(b.name))
+            out.locations.removeIf([&b](const THolidayLocation &l) { return l.name == b.name; });
+    for (const THolidayLocation &mine : locations) {
+        const THolidayLocation *was = base.find(mine.name);
+        THolidayLocation *cur = out.find(mine.name);
+        if (!cur) {
+            // gone from the file meanwhile: kept only when this list changed it
+            if (was && *was == mine)
+                continue;
+            out.locations.append({mine.name, mine.visible, {}});
+            cur = &out.locations.last();
+        } else if (!was || was->visible != mine.visible) {
+            cur->visible = mine.visible;
+        }
+        if (was)
+            for (const THoliday &h : was->holidays)
+                if (!mine.find(h.name, h.date))
+                    cur->holidays.removeIf(
+                        [&h](const THoliday &c) { return c.name == h.name && c.date == h.date; });
+        for (const THoliday &h : mine.holidays) {
+            const THoliday *before = was ? was->find(h.name, h.date) : nullptr;
+            if (THoliday *c = cur->find(h.name, h.date)) {
+                if (!before || before->visible != h.visible)
+                    c->visible = h.visible;
+            } else if (!before || before->visible != h.visible) {
+                cur->holidays.append(h);
+            }
+        }
+    }
+    return out;
 }
 
 QString HolidayFilePath() {

@@ -15,6 +15,7 @@ struct THoliday {
     QString name;
     QDate date;
     bool visible = true;
+    bool operator==(const THoliday &) const = default;
 };
 
 struct THolidayLocation {
@@ -22,6 +23,8 @@ struct THolidayLocation {
     bool visible = true;
     QList<THoliday> holidays;
     THoliday *find(const QString &holidayName, const QDate &date);
+    const THoliday *find(const QString &holidayName, const QDate &date) const;
+    bool operator==(const THolidayLocation &) const = default;
 };
 
 class THolidayList {
@@ -29,9 +32,9 @@ public:
     QList<THolidayLocation> locations;
 
     THolidayLocation *find(const QString &name);
+    const THolidayLocation *find(const QString &name) const;
     void clear() { locations.clear(); }
-    // The visible locations with only their visible holidays.
-    THolidayList visibleOnly() const;
+    bool operator==(const THolidayList &) const = default;
     // Names of the visible holidays of visible locations on the date.
     QStringList holidaysOn(const QDate &date) const;
 
@@ -46,6 +49,11 @@ public:
     // Locations and holidays of the file that this list lacks are ignored. The file's errors propagate
     // after every location was hidden.
     void applyVisibility(const QString &path);
+
+    // This list's changes since `base` (locations and holidays added, deleted, shown or hidden) made on
+    // `current`, so that what another workstation wrote meanwhile is kept; a change of this list wins
+    // over the other's change of the same entry.
+    THolidayList mergedOnto(const THolidayList &base, const THolidayList &current) const;
 };
 
 // SharedFolder/System/Holidays.hol.

@@ -172,6 +172,7 @@ TCalendarData::TCalendarData(QObject *parent)
         } catch (const std::exception &) {
             // a holiday file that cannot be read leaves the calendar without holidays
         }
+        HolidaysRead = Holidays;
     };
     cdsScheduler.BeforeInsert = [this](DataSet &ds) {
         ControlsOff off(ds);
@@ -232,11 +233,33 @@ void TCalendarData::OpenScheduler() {
 }
 
 void TCalendarData::LoadHolidays() {
-    Holidays.applyVisibility(HolidayFilePath());
+    try {
+        Holidays.applyVisibility(HolidayFilePath());
+    } catch (...) {
+        HolidaysRead = Holidays;
+        throw;
+    }
+    HolidaysRead = Holidays;
 }
 
 void TCalendarData::SaveHolidays() {
-    Holidays.visibleOnly().saveToFile(HolidayFilePath());
+    const QString path = HolidayFilePath();
+    if (QFileInfo::exists(path) && Holidays == HolidaysRead)
+        return;
+    THolidayList current;
+    bool readable = false;
+    try {
+        if (QFileInfo::exists(path)) {
+            current.loadFromFile(path);
+            readable = true;
+        }
+    } catch (const std::exception &) {
+        // a file that cannot be read is replaced by this list
+    }
+    const THolidayList merged = readable ? Holidays.mergedOnto(HolidaysRead, current) : Holidays;
+    merged.saveToFile(path);
+    Holidays = merged;
+    HolidaysRead = merged;
 }
 
 QList<TEventOccurrence> TCalendarData::EventsBetween(const QDate &from, const QDate &to) {

@@ -70,14 +70,17 @@ public:
     DataSet &cdsResources = Resources.cds;
     DataSet &cdsReminder = Reminder.cds;
     DataSet &cdsReminderUsers = ReminderUsers.cds;
-    THolidayList Holidays;  // the shared holiday list
+    THolidayList Holidays;      // the shared holiday list
+    THolidayList HolidaysRead;  // the list as it stood when last read from or written to the file
 
     // The user's events afresh (the holiday file is loaded into the shared list, a failure ignored).
     void OpenScheduler();
     // The holiday file's visibility applied to the shared list; its errors propagate (after every
     // location was hidden).
     void LoadHolidays();
-    // The visible locations and holidays written to the holiday file, replacing it.
+    // The changes made to the shared list since it was read, hidden entries included, written to the
+    // holiday file over what it holds now (another workstation's changes meanwhile are kept). Nothing is
+    // written when nothing changed and the file exists (a file that cannot be read is then left as it is).
     void SaveHolidays();
     // A resource of the scheduler with the next free number, written at once ("The resource could not
     // be saved." on a refusal, the row gone again).

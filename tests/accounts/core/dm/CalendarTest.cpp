@@ -90,7 +90,7 @@ TEST_F(CalendarTest, ANewEventTakesTheNextKeyAndTheUserAndIsWrittenWhenPosted) {
     EXPECT_EQ(count(QStringLiteral("select count(*) from SCHEDULER where ID = %1").arg(next)), 0);
 }
 
-TEST_F(CalendarTest, HolidaysAreReadFromTheSharedFileAndOnlyTheVisibleOnesAreWrittenBack) {
+TEST_F(CalendarTest, HolidaysAreReadFromTheSharedFileAndHiddenOnesAreKeptInIt) {
     // no file: the calendar opens without holidays and without a word
     cal().OpenScheduler();
     EXPECT_TRUE(cal().Holidays.locations.isEmpty());
@@ -112,24 +112,64 @@ TEST_F(CalendarTest, HolidaysAreReadFromTheSharedFileAndOnlyTheVisibleOnesAreWri
     EXPECT_TRUE(cal().Holidays.holidaysOn(QDate(2026, 12, 17)).isEmpty());
     EXPECT_TRUE(cal().Holidays.holidaysOn(QDate(2026, 8, 15)).isEmpty());
 
-    // a holiday hidden in the editor is missing from the file after the calendar closes
+    // a holiday hidden in the editor stays in the file, hidden, and shows again when ticked
     cal().Holidays.find("Bahrain")->holidays[0].visible = false;
     cal().Holidays.find("Bahrain")->holidays.append({"Eid", QDate(2026, 3, 20), true});
     cal().SaveHolidays();
-    EXPECT_EQ(readHolidayFile(), "Bahrain\t1\t1\n2026-03-20\t1\tEid\n");
-    // and with nothing visible the file is empty
+    EXPECT_EQ(
+        readHolidayFile(),
+        "Bahrain\t3\t1\n2026-12-16\t0\tNational Day\n2026-12-17\t0\tNational Day 2\n2026-03-20\t1\tEid\n"
+        "India\t1\t0\n2026-08-15\t1\tIndependence Day\n"
+        "Australia\t1\t0\n2026-01-26\t1\tAustralia Day\n");
+    // with nothing visible every location and holiday is still there, hidden
     for (THolidayLocation &l : cal().Holidays.locations) l.visible = false;
     cal().SaveHolidays();
-    EXPECT_EQ(readHolidayFile(), "");
+    cal().OpenScheduler();
+    cal().LoadHolidays();
+    ASSERT_EQ(cal().Holidays.locations.size(), 3);
+    EXPECT_EQ(cal().Holidays.find("Bahrain")->holidays.size(), 3);
+    EXPECT_TRUE(cal().Holidays.holidaysOn(QDate(2026, 3, 20)).isEmpty());
+    cal().Holidays.find("Bahrain")->visible = true;
+    cal().SaveHolidays();
+    cal().OpenScheduler();
+    cal().LoadHolidays();
+    EXPECT_EQ(cal().Holidays.holidaysOn(QDate(2026, 3, 20)), QStringList{"Eid"});
 }
 
-TEST_F(CalendarTest, AHolidayFileThatCannotBeReadLeavesNoHolidays) {
+TEST_F(CalendarTest, TwoWorkstationsClosingTheCalendarKeepEachOthersHolidays) {
+    writeHolidayFile(
+        QStringLiteral("Bahrain\t2\t1\n2026-12-16\t1\tNational Day\n2026-12-17\t1\tNational Day 2\n"
+                       "India\t1\t1\n2026-08-15\t1\tIndependence Day\n"));
+    cal().OpenScheduler();
+    cal().LoadHolidays();
+    // this user adds a holiday, hides one, deletes a location
+    cal().Holidays.find("Bahrain")->holidays.append({"Eid", QDate(2026, 3, 20), true});
+    cal().Holidays.find("Bahrain")->holidays[1].visible = false;
+    cal().Holidays.locations.removeIf([](const THolidayLocation &l) { return l.name == "India"; });
+    // meanwhile another workstation closed its calendar: a new location, a holiday deleted, one added
+    writeHolidayFile(
+        QStringLiteral("Bahrain\t2\t1\n2026-12-17\t1\tNational Day 2\n2026-01-01\t1\tNew Year\n"
+                       "India\t1\t1\n2026-08-15\t1\tIndependence Day\n"
+                       "Oman\t1\t1\n2026-11-18\t1\tNational Day\n"));
+    cal().SaveHolidays();
+    EXPECT_EQ(readHolidayFile(),
+              "Bahrain\t3\t1\n2026-12-17\t0\tNational Day 2\n2026-01-01\t1\tNew Year\n2026-03-20\t1\tEid\n"
+              "Oman\t1\t1\n2026-11-18\t1\tNational Day\n");
+    // closing again without a change leaves the file as the other workstation writes it next
+    writeHolidayFile(QStringLiteral("Oman\t0\t1\n"));
+    cal().SaveHolidays();
+    EXPECT_EQ(readHolidayFile(), "Oman\t0\t1\n");
+}
+
+TEST_F(CalendarTest, AHolidayFileThatCannotBeReadLeavesNoHolidaysAndIsNotOverwrittenUnchanged) {
     for (const QString &bad :
          {QStringLiteral("Bahrain\t5\t1\n2026-12-16\t1\tNational Day\n"), QStringLiteral("Bahrain\ttwo\t1\n"),
           QStringLiteral("Bahrain\t1\t1\n16/12/2026\t1\tX\n")}) {
         writeHolidayFile(bad);
         cal().OpenScheduler();
         EXPECT_TRUE(cal().Holidays.locations.isEmpty()) << bad.toStdString();
+        cal().SaveHolidays();
+        EXPECT_EQ(readHolidayFile(), bad);
     }
     QFile f(HolidayFilePath());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -137,8 +177,11 @@ TEST_F(CalendarTest, AHolidayFileThatCannotBeReadLeavesNoHolidays) {
     f.close();
     THolidayList list;
     EXPECT_THROW(list.loadFromFile(HolidayFilePath()), EMvException);
+    // a location added after all replaces the unreadable file
+    cal().OpenScheduler();
+    cal().Holidays.locations.append({"Qatar", true, {}});
     cal().SaveHolidays();
-    EXPECT_EQ(readHolidayFile(), "");
+    EXPECT_EQ(readHolidayFile(), "Qatar\t0\t1\n");
 }
 
 TEST_F(CalendarTest, AQuickReminderGoesToTheTickedUsersAndIsDueAtOnce) {

@@ -96,7 +96,7 @@ TEST_F(CalendarScreensTest, ARecurringEventShowsEveryOccurrenceOfTheWeek) {
     QApplication::processEvents();
 }
 
-TEST_F(CalendarScreensTest, ClosingTheCalendarWritesTheVisibleHolidaysOnly) {
+TEST_F(CalendarScreensTest, ClosingTheCalendarWritesTheHolidaysHiddenOnesIncluded) {
     auto *form = new TRCalendarForm;
     form->show();
     QApplication::processEvents();
@@ -117,8 +117,10 @@ TEST_F(CalendarScreensTest, ClosingTheCalendarWritesTheVisibleHolidaysOnly) {
     THolidayList file;
     file.loadFromFile(HolidayFilePath());
     ASSERT_EQ(file.locations.size(), 1);
-    ASSERT_EQ(file.locations[0].holidays.size(), 1);
-    EXPECT_EQ(file.locations[0].holidays[0].name, "Labour Day");
+    ASSERT_EQ(file.locations[0].holidays.size(), 2);
+    EXPECT_EQ(file.locations[0].holidays[0], (THoliday{"Labour Day", QDate(2026, 5, 1), true}));
+    EXPECT_EQ(file.locations[0].holidays[1], (THoliday{"Hidden Day", QDate(2026, 5, 2), false}));
+    EXPECT_EQ(file.holidaysOn(QDate(2026, 5, 2)), QStringList{});
 }
 
 TEST_F(CalendarScreensTest, AQuickReminderSavedFromItsDialogIsRaisedInTheReminderWindow) {
