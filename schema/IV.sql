@@ -3573,46 +3573,65 @@ BEGIN
   END
 END^
 
+/* What a product has on order: over the purchase orders that are not cancelled, what each order holds of the
+   product in base units less what the goods-received vouchers and purchases that are not cancelled and name
+   that order took of it, each order counting at least nothing, so goods received beyond one order neither
+   make the quantity negative nor take off what another order still expects. */
+CREATE PROCEDURE PROC_IV_ONORDER (APK INTEGER)
+AS
+DECLARE VARIABLE OLDQ DOUBLE PRECISION;
+DECLARE VARIABLE NEWQ DOUBLE PRECISION;
+BEGIN
+  SELECT COALESCE(SUM(MAXVALUE(O.Q - COALESCE(
+           (SELECT SUM(COALESCE(G.QUANTITY, 0) * FUNC_LMFACTOR(G.UNITKEY)) FROM I_GRVDET G
+            JOIN I_GRVMAS GM ON GM.GRVKEY = G.GRVKEY
+            WHERE G.PRODKEY = :APK AND G.POKEY = O.POKEY AND GM.TRAN_STATUS IS DISTINCT FROM 'C'), 0) - COALESCE(
+           (SELECT SUM(COALESCE(P.QUANTITY, 0) * FUNC_LMFACTOR(P.UNITKEY)) FROM I_PCHDET P
+            JOIN I_PCHMAS PM ON PM.PCHKEY = P.PCHKEY
+            WHERE P.PRODKEY = :APK AND P.POKEY = O.POKEY AND PM.TRAN_STATUS IS DISTINCT FROM 'C'), 0), 0)), 0)
+  FROM (SELECT D.POKEY, SUM(COALESCE(D.QUANTITY, 0) * FUNC_LMFACTOR(D.UNITKEY)) Q
+        FROM I_PODET D JOIN I_POMAS M ON M.POKEY = D.POKEY
+        WHERE D.PRODKEY = :APK AND M.TRAN_STATUS IS DISTINCT FROM 'C' GROUP BY D.POKEY) O
+  INTO :NEWQ;
+  SELECT ONORDER_QTY FROM I_PRODUCT WHERE PRODKEY = :APK INTO :OLDQ;
+  IF (OLDQ IS NULL OR ABS(OLDQ - NEWQ) > 0.0000005) THEN
+    UPDATE I_PRODUCT SET ONORDER_QTY = :NEWQ WHERE PRODKEY = :APK;
+END^
+
 /* On-order quantities. A purchase order (ADOC 'O') expects its lines; goods received ('G') and purchases
-   ('P') take their lines that name an order off. A document's lines count while it is active, so it moves
-   them all as it starts (ASIGN 1) or stops (-1) counting: written, cancelled, made active again. Lines
-   written before their header found no document and moved nothing: the header's arrival moves them. */
+   ('P') take their lines that name an order off. A document's lines count while it is active, so as it starts
+   (ASIGN 1) or stops (-1) counting (written, cancelled, made active again) the products of its lines are
+   counted again. Lines written before their header found no document and moved nothing: the header's arrival
+   counts them. */
 CREATE PROCEDURE PROC_IV_ORDERDOC (ADOC VARCHAR(1), AKEY INTEGER, ASIGN SMALLINT)
 AS
 DECLARE VARIABLE PK INTEGER;
-DECLARE VARIABLE BQ DOUBLE PRECISION;
 BEGIN
-  FOR SELECT PRODKEY, COALESCE(QUANTITY, 0) * FUNC_LMFACTOR(UNITKEY) FROM I_PODET
-      WHERE :ADOC = 'O' AND POKEY = :AKEY
-      UNION ALL
-      SELECT PRODKEY, -COALESCE(QUANTITY, 0) * FUNC_LMFACTOR(UNITKEY) FROM I_GRVDET
-      WHERE :ADOC = 'G' AND GRVKEY = :AKEY AND POKEY > 0
-      UNION ALL
-      SELECT PRODKEY, -COALESCE(QUANTITY, 0) * FUNC_LMFACTOR(UNITKEY) FROM I_PCHDET
-      WHERE :ADOC = 'P' AND PCHKEY = :AKEY AND POKEY > 0
-      INTO :PK, :BQ
+  IF (ASIGN = 0) THEN EXIT;
+  FOR SELECT PRODKEY FROM I_PODET WHERE :ADOC = 'O' AND POKEY = :AKEY AND PRODKEY IS NOT NULL
+      UNION
+      SELECT PRODKEY FROM I_GRVDET WHERE :ADOC = 'G' AND GRVKEY = :AKEY AND POKEY > 0 AND PRODKEY IS NOT NULL
+      UNION
+      SELECT PRODKEY FROM I_PCHDET WHERE :ADOC = 'P' AND PCHKEY = :AKEY AND POKEY > 0 AND PRODKEY IS NOT NULL
+      INTO :PK
   DO
-    UPDATE I_PRODUCT SET ONORDER_QTY = COALESCE(ONORDER_QTY, 0) + :ASIGN * :BQ WHERE PRODKEY = :PK;
+    EXECUTE PROCEDURE PROC_IV_ONORDER(:PK);
 END^
 
 /* A line of a purchase order, goods-received voucher or purchase (ADOC as above) of document AKEY was
-   written (OP null: inserted; NP null: deleted): unless it stayed as it was, the old version gives back what
-   it moved and the new one moves its base quantity, while the document is active. */
+   written (OP null: inserted; NP null: deleted): unless it stayed as it was, the products of its old and new
+   version are counted again, while the document is active. */
 CREATE PROCEDURE PROC_IV_ORDERLINE (ADOC VARCHAR(1), AKEY INTEGER, OPO INTEGER, OP INTEGER,
     OQTY DOUBLE PRECISION, OU INTEGER, NPO INTEGER, NP INTEGER, NQTY DOUBLE PRECISION, NU INTEGER)
 AS
-DECLARE VARIABLE SIGN SMALLINT;
 BEGIN
   IF (OPO IS NOT DISTINCT FROM NPO AND OP IS NOT DISTINCT FROM NP AND OQTY IS NOT DISTINCT FROM NQTY
       AND OU IS NOT DISTINCT FROM NU) THEN EXIT;
   IF (NOT FUNC_IV_DOCACTIVE(ADOC, AKEY)) THEN EXIT;
-  SIGN = IIF(ADOC = 'O', 1, -1);
   IF (OP IS NOT NULL AND (ADOC = 'O' OR OPO > 0)) THEN
-    UPDATE I_PRODUCT SET ONORDER_QTY = COALESCE(ONORDER_QTY, 0) - :SIGN * COALESCE(:OQTY, 0) * FUNC_LMFACTOR(:OU)
-    WHERE PRODKEY = :OP;
+    EXECUTE PROCEDURE PROC_IV_ONORDER(:OP);
   IF (NP IS NOT NULL AND (ADOC = 'O' OR NPO > 0)) THEN
-    UPDATE I_PRODUCT SET ONORDER_QTY = COALESCE(ONORDER_QTY, 0) + :SIGN * COALESCE(:NQTY, 0) * FUNC_LMFACTOR(:NU)
-    WHERE PRODKEY = :NP;
+    EXECUTE PROCEDURE PROC_IV_ONORDER(:NP);
 END^
 
 /* ---- Voucher headers of the document masters ---- */
@@ -4386,33 +4405,15 @@ BEGIN
     AND NOT EXISTS (SELECT 1 FROM I_TRANSPROD T WHERE T.PRODKEY = R.PRODKEY);
 END^
 
-/* On-order quantities as the order, goods-received and purchase triggers keep them: the base quantity of the
-   lines of every purchase order that is not cancelled, less that of the lines of goods-received vouchers and
-   purchases that are not cancelled and name an order. A line received beyond its order leaves the quantity
-   negative. */
+/* On-order quantities as the order, goods-received and purchase triggers keep them (PROC_IV_ONORDER), counted
+   again for every product. */
 CREATE PROCEDURE PROC_RECALC_ONORDER
 AS
 DECLARE VARIABLE P INTEGER;
-DECLARE VARIABLE OLDQ DOUBLE PRECISION;
-DECLARE VARIABLE NEWQ DOUBLE PRECISION;
 BEGIN
-  FOR SELECT R.PRODKEY, R.ONORDER_QTY, COALESCE(O.Q, 0) - COALESCE(B.Q, 0) - COALESCE(G.Q, 0)
-      FROM I_PRODUCT R
-      LEFT JOIN (SELECT D.PRODKEY, SUM(COALESCE(D.QUANTITY, 0) * FUNC_LMFACTOR(D.UNITKEY)) Q
-                 FROM I_PODET D JOIN I_POMAS M ON M.POKEY = D.POKEY
-                 WHERE M.TRAN_STATUS IS DISTINCT FROM 'C' GROUP BY D.PRODKEY) O ON O.PRODKEY = R.PRODKEY
-      LEFT JOIN (SELECT D.PRODKEY, SUM(COALESCE(D.QUANTITY, 0) * FUNC_LMFACTOR(D.UNITKEY)) Q
-                 FROM I_PCHDET D JOIN I_PCHMAS M ON M.PCHKEY = D.PCHKEY
-                 WHERE D.POKEY > 0 AND M.TRAN_STATUS IS DISTINCT FROM 'C' GROUP BY D.PRODKEY) B
-             ON B.PRODKEY = R.PRODKEY
-      LEFT JOIN (SELECT D.PRODKEY, SUM(COALESCE(D.QUANTITY, 0) * FUNC_LMFACTOR(D.UNITKEY)) Q
-                 FROM I_GRVDET D JOIN I_GRVMAS M ON M.GRVKEY = D.GRVKEY
-                 WHERE D.POKEY > 0 AND M.TRAN_STATUS IS DISTINCT FROM 'C' GROUP BY D.PRODKEY) G
-             ON G.PRODKEY = R.PRODKEY
-      INTO :P, :OLDQ, :NEWQ
+  FOR SELECT PRODKEY FROM I_PRODUCT INTO :P
   DO
-    IF (OLDQ IS NULL OR ABS(OLDQ - NEWQ) > 0.0000005) THEN
-      UPDATE I_PRODUCT SET ONORDER_QTY = :NEWQ WHERE PRODKEY = :P;
+    EXECUTE PROCEDURE PROC_IV_ONORDER(:P);
 END^
 
 /* Reserved quantities as the sales-order, delivery and invoice triggers keep them: the base quantity of the

@@ -115,6 +115,12 @@ const QList<Change> &changes() {
          {"PROC_HEADDISC_ADD", "PROC_ACBALANCE_UPDATE", "TRIG_TRANHEAD_DISC_BEFORE",
           "TRIG_TRANHEAD_DISC_AFTER", "TRIG_TRANDET_DISC_BEFORE", "TRIG_TRANDET_DISC_AFTER"},
          {"EXECUTE PROCEDURE PROC_ACBALANCE_UPDATE('N')"}},
+        // Goods received beyond a purchase order leave nothing on order for it instead of a negative
+        // quantity, and the on-order quantities are counted again once.
+        {"1070",
+         "IV",
+         {"PROC_IV_ONORDER", "PROC_IV_ORDERDOC", "PROC_IV_ORDERLINE", "PROC_RECALC_ONORDER"},
+         {"EXECUTE PROCEDURE PROC_RECALC_ONORDER"}},
     };
     return list;
 }

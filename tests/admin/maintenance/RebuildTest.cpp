@@ -242,8 +242,8 @@ TEST_F(StockRebuildTest, ScrambledStockColumnsAndLedgerComeBackFromTheDocuments)
 
     const Rows ledger = rows(db, kStockLedger), products = rows(db, kProducts),
                locations = rows(db, kLocations), postings = rows(db, kInventoryPostings);
-    // The purchase received beyond its order leaves the on-order quantity negative.
-    EXPECT_EQ(products[0][3].toDouble(), -2);
+    // The purchase received beyond its order leaves nothing on order, not a negative quantity.
+    EXPECT_EQ(products[0][3].toDouble(), 0);
 
     exec(QStringLiteral(
         "UPDATE I_PRODUCT SET LPKGSTOCK = 999, LPKGCOST = 1, ONORDER_QTY = 5, RESERVED_QTY = 7"));
@@ -261,6 +261,45 @@ TEST_F(StockRebuildTest, ScrambledStockColumnsAndLedgerComeBackFromTheDocuments)
     expectSame(products, rows(db, kProducts), "products");
     expectSame(locations, rows(db, kLocations), "locations");
     expectSame(postings, rows(db, kInventoryPostings), "inventory postings");
+}
+
+// Each order counts at least nothing: goods received beyond one order neither make the quantity negative
+// nor take off what another order still expects, as the documents are written and cancelled and when the
+// quantities are counted again.
+TEST_F(StockRebuildTest, GoodsReceivedBeyondAnOrderLeaveNothingOnOrderForIt) {
+    const int a = addProduct(QStringLiteral("A1"));
+    const auto onOrder = [&] {
+        return num(QStringLiteral("SELECT COALESCE(ONORDER_QTY, 0) FROM I_PRODUCT WHERE PRODKEY = :P"),
+                   {{"P", a}});
+    };
+    const auto recounted = [&] {
+        const double kept = onOrder();
+        exec(QStringLiteral("UPDATE I_PRODUCT SET ONORDER_QTY = -99"));
+        rebuild::RecalcOnOrder(db);
+        return onOrder() == kept;
+    };
+    const int po1 = post({.code = 35, .lines = {{.prod = a, .qty = 10, .price = 6}}});
+    const int po2 = post({.code = 35, .lines = {{.prod = a, .qty = 5, .price = 6}}});
+    EXPECT_DOUBLE_EQ(onOrder(), 15);
+    const int grv =
+        post({.code = 36, .lines = {{.prod = a, .qty = 12, .price = 6, .poKey = po1, .poLine = 1}}});
+    EXPECT_DOUBLE_EQ(onOrder(), 5);
+    EXPECT_TRUE(recounted());
+    setStatus(35, po2, QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(onOrder(), 0);
+    EXPECT_TRUE(recounted());
+    setStatus(35, po2, QStringLiteral("A"));
+    setStatus(36, grv, QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(onOrder(), 15);
+    setStatus(36, grv, QStringLiteral("A"));
+    setLineQty(36, grv, 1, 4);
+    EXPECT_DOUBLE_EQ(onOrder(), 11);
+    post({.code = 2, .lines = {{.prod = a, .qty = 9, .price = 6, .poKey = po1, .poLine = 1}}});
+    EXPECT_DOUBLE_EQ(onOrder(), 5);
+    EXPECT_TRUE(recounted());
+    deleteDoc(36, grv);
+    EXPECT_DOUBLE_EQ(onOrder(), 6);
+    EXPECT_TRUE(recounted());
 }
 
 TEST_F(StockRebuildTest, ARangeThatEndsBeforeItStartsDoesNothing) {
