@@ -143,6 +143,8 @@ void SaveYearEnd(DbConnection &db, int activeYear, const NewFinYear &input,
                 d = AddMonthsClamped(1, d);
             }
         }
+        say(QStringLiteral("Updating Settings enties."));
+        say(QString(52, QLatin1Char('*')));
         say(QStringLiteral("Updating Transaction No."));
         for (const QString &sql : {kCarryCounters, kZeroCounters}) {
             DbStatement st(tr, sql);

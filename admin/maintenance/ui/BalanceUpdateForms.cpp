@@ -279,6 +279,11 @@ void TIVBalUpdateForm::step(const QString &status, const std::function<void(DbCo
 
 void TIVBalUpdateForm::btnExecuteClick() {
     if (cbDay->isChecked()) {
+        if (edtFromDate->date() > edtToDate->date()) {
+            MessageDlg(QStringLiteral("From date should be less than To date!"), mtWarning, mbOK);
+            edtToDate->setFocus();
+            return;
+        }
         setBusy(true);
         lblStatus->setText(QStringLiteral("Recalculating..."));
         const bool cos = cbCOS->isChecked();

@@ -191,7 +191,7 @@ void TRestoreForm::RunWork() {
     if (restored) {
         // The database is restored; a log entry that cannot be written does not undo that.
         backup::LogRestore(DirectConnection(), reason());
-        MessageDlg(QStringLiteral("Database Restore Finished Successfully.\rClick OK to restart application"),
+        MessageDlg(QStringLiteral("Database Restore Finished Succesfully.\rClick OK to restart application"),
                    mtInformation, mbOK);
         if (Restart)
             Restart();

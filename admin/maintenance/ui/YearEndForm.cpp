@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -25,18 +26,25 @@ TYearEndForm::TYearEndForm(QWidget *parent) : TWizardForm(parent) {
                        .arg(CompanyNameText));
     settingsPage()->addWidget(new QLabel(QStringLiteral("New financial year settings")));
     settingsPage()->addWidget(new QLabel(QStringLiteral("%1  %2").arg(CurrentCompCode, CompanyNameText)));
-    auto *form = new QFormLayout;
+    settingsPage()->addWidget(new QLabel(CompanyYearText));
+    grpParameters = new QGroupBox(QStringLiteral("Parameters for new Financial Year"));
+    grpParameters->setObjectName(QStringLiteral("grpParameters"));
+    auto *form = new QFormLayout(grpParameters);
     lblStart = new QLabel;
+    lblStartYear = new QLabel;
     edtEndMonth = new QSpinBox;
     edtEndMonth->setObjectName(QStringLiteral("edtEndMonth"));
     edtEndMonth->setRange(1, 12);
     edtEndYear = new QSpinBox;
     edtEndYear->setObjectName(QStringLiteral("edtEndYear"));
     edtEndYear->setRange(1980, 2050);
-    form->addRow(QStringLiteral("Start Month / Year"), lblStart);
+    form->addRow(QStringLiteral("Start Month"), lblStart);
+    form->addRow(QStringLiteral("Start Year"), lblStartYear);
     form->addRow(QStringLiteral("Ending Month"), edtEndMonth);
     form->addRow(QStringLiteral("Ending Year"), edtEndYear);
-    settingsPage()->addLayout(form);
+    settingsPage()->addWidget(grpParameters);
+    lblMessage = new QLabel;
+    settingsPage()->addWidget(lblMessage);
     settingsPage()->addStretch();
     InitYearEndWizard();
 }
@@ -48,17 +56,18 @@ void TYearEndForm::InitYearEndWizard() {
         NewYear = yearend::PrepareNewFinYear(DirectConnection(), CurrentFinYrCode);
         LastFinYr = true;
         setWindowTitle(QStringLiteral("Creating new Financial Year Wizard -"));
-        lblStart->setText(
-            QStringLiteral("%1 %2").arg(rebuild::MonthName(NewYear.startMonth)).arg(NewYear.startYear));
+        lblStart->setText(rebuild::MonthName(NewYear.startMonth));
+        lblStartYear->setText(QString::number(NewYear.startYear));
         edtEndMonth->setValue(NewYear.endMonth);
         edtEndYear->setValue(NewYear.endYear);
     } catch (const MolvoError &e) {
-        lblStart->setText(e.message());
+        lblMessage->setText(e.message());
         bbtnNext->setEnabled(false);
     } catch (const DbError &e) {
-        lblStart->setText(e.message());
+        lblMessage->setText(e.message());
         bbtnNext->setEnabled(false);
     }
+    grpParameters->setVisible(LastFinYr);
 }
 
 void TYearEndForm::EnterSettings() {

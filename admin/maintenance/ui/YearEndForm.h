@@ -6,6 +6,7 @@
 #include "admin/maintenance/YearEnd.h"
 #include "admin/maintenance/ui/WizardForm.h"
 
+class QGroupBox;
 class QLabel;
 class QSpinBox;
 
@@ -14,7 +15,10 @@ class TYearEndForm : public TWizardForm {
 public:
     explicit TYearEndForm(QWidget *parent = nullptr);
 
-    QLabel *lblStart = nullptr;
+    QGroupBox *grpParameters = nullptr;
+    QLabel *lblStart = nullptr;  // start month
+    QLabel *lblStartYear = nullptr;
+    QLabel *lblMessage = nullptr;  // why no year can be opened
     QSpinBox *edtEndMonth = nullptr;
     QSpinBox *edtEndYear = nullptr;
     bool LastFinYr = false;

@@ -11,8 +11,10 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -137,7 +139,7 @@ TEST_F(MaintenanceScreensTest, RestoreAsksTheCodeUntilRightThenPutsTheBackupBack
         QStringLiteral("Are you sure you want to restore data due to the following "
                        "reason!\nReason: disk failed\n")));
     EXPECT_EQ(answers.texts()[2],
-              QStringLiteral("Database Restore Finished Successfully.\rClick OK to restart application"));
+              QStringLiteral("Database Restore Finished Succesfully.\rClick OK to restart application"));
     EXPECT_TRUE(restarted);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM DEPT WHERE DEPTCODE = 'LATE'")).toInt(), 0);
     EXPECT_TRUE(
@@ -193,6 +195,7 @@ TEST_F(MaintenanceScreensTest, YearEndOpensTheNextYear) {
     EXPECT_TRUE(form.LogLines().contains(QStringLiteral("New Financial Year..Jan - 2027 - Dec - 2027")));
     form.bbtnNext->click();
     EXPECT_EQ(form.LogLines().last(), QStringLiteral("******************E N D*************************"));
+    EXPECT_TRUE(form.LogLines().contains(QStringLiteral("Updating Settings enties.")));
     EXPECT_EQ(scalar(QStringLiteral("SELECT PERIODS FROM FINYEAR WHERE FIN_YR_CODE = 2")).toInt(), 12);
 }
 
@@ -213,6 +216,27 @@ TEST_F(MaintenanceScreensTest, AccountsVerificationRebuildsTheBalances) {
             QStringLiteral("SELECT CUR_AMOUNT FROM ACBALANCE WHERE AC_CODE = '12010001' AND FIN_YR_CODE = 1"))
             .toDouble(),
         40);
+}
+
+TEST_F(MaintenanceScreensTest, ADayByDayStockRunOverAReversedRangeIsRefusedNotReportedDone) {
+    TIVBalUpdateForm form;
+    form.FormShow();
+    form.cbDay->setChecked(true);
+    form.edtFromDate->setDate(QDate(2026, 3, 5));
+    form.edtToDate->setDate(QDate(2026, 3, 4));
+    {
+        ScopedMessageAnswerer answers({mrOk});
+        form.btnExecute->click();
+        EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("From date should be less than To date!")});
+    }
+    EXPECT_NE(form.lblStatus->text(), QStringLiteral("-- DONE  --"));
+    EXPECT_TRUE(form.btnExecute->isEnabled());
+    // one day is a range
+    form.edtToDate->setDate(QDate(2026, 3, 5));
+    ScopedMessageAnswerer none;
+    form.btnExecute->click();
+    EXPECT_TRUE(none.texts().isEmpty());
+    EXPECT_EQ(form.lblStatus->text(), QStringLiteral("-- DONE  --"));
 }
 
 }  // namespace
