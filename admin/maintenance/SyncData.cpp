@@ -453,15 +453,12 @@ void upsert(DbTransaction &tr, const QString &table, const QStringList &columns,
     }
 }
 
-// Deletes the rows of the document (matching[0] = the key, the same in every row) that the file no longer
-// holds: a line removed at the sending site goes here too.
+// Deletes the rows of the document `key` (matching[0] names its column) that the file no longer holds: a
+// line removed at the sending site goes here too, and every row when the file holds none.
 void dropOthers(DbTransaction &tr, const QString &table, const QStringList &columns,
-                const QList<QVariantList> &rows, const QStringList &matching) {
-    if (rows.isEmpty())
-        return;
+                const QList<QVariantList> &rows, const QStringList &matching, const QVariant &key) {
     QList<int> at;
     for (const QString &m : matching) at << columns.indexOf(m);
-    const QVariant key = rows.first().at(at.first());
     QStringList where;
     for (const QString &m : matching) where << m + QStringLiteral(" = :") + m;
     DbStatement list(tr, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :K")
@@ -633,9 +630,9 @@ Outcome applyDocument(const DocKind &k, DbConnection &c, DbTransaction &tr, Part
 
     upsert(tr, k.headTable, *k.head, headRows, headMatch);
     if (exists) {
-        dropOthers(tr, k.lineTable, *k.lines, lineRows, lineMatch);
+        dropOthers(tr, k.lineTable, *k.lines, lineRows, lineMatch, key);
         if (k.charges && charges.loaded)
-            dropOthers(tr, k.chargeTable, *k.charges, chargeRows, chargeMatch);
+            dropOthers(tr, k.chargeTable, *k.charges, chargeRows, chargeMatch, key);
     }
     upsert(tr, k.lineTable, *k.lines, lineRows, lineMatch);
     if (k.charges)

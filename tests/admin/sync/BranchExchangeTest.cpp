@@ -341,6 +341,20 @@ TEST_F(BranchExchangeTest, RemovedLinesAndCancellationsTravel) {
     EXPECT_DOUBLE_EQ(hoStock(b), 0);
     EXPECT_DOUBLE_EQ(hoLedger(Customer), balance(Customer));
 
+    // a charge that travelled and was then removed at the branch, the document left without charges
+    const QVariantHash byKey{{QStringLiteral("K"), s.key}};
+    exec(QStringLiteral(
+             "INSERT INTO I_INVACC (INVKEY, SLKEY, CHARGEKEY, AMOUNT, NARRATION) VALUES (:K, 1, 1, 0, "
+             "'Packing')"),
+         byKey);
+    ExportInvFiles(dbPath, folder.path(), s.key);
+    syncHeadOffice();
+    EXPECT_EQ(hoNum(QStringLiteral("SELECT COUNT(*) FROM I_INVACC")), 1);
+    exec(QStringLiteral("DELETE FROM I_INVACC WHERE INVKEY = :K"), byKey);
+    ExportInvFiles(dbPath, folder.path(), s.key);
+    EXPECT_EQ(syncHeadOffice(), QStringList{QStringLiteral("Imported Stock Issues")});
+    EXPECT_EQ(hoNum(QStringLiteral("SELECT COUNT(*) FROM I_INVACC")), 0);
+
     iv().OpenDocument(iv().famInv, s.key);
     ASSERT_TRUE(iv().CancelInvoice().saved());
     EXPECT_EQ(syncHeadOffice(), QStringList{QStringLiteral("Imported Stock Issues")});
