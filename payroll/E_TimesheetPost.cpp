@@ -23,6 +23,7 @@ const QString kPayItems = QStringLiteral(
 const QString kDays = QStringLiteral(
     "select TOTAL_HRS, OT_HRS, LEAVE_HRS, LEAVE_ID, LEAVE_DAYS from E_TIMESHEET where AC_CODE = :A and "
     "TS_DATE between :S and :E");
+const QString kPayItemExists = QStringLiteral("select count(*) from E_PAYMENTS where PAYMENTID = :M");
 const QString kDropPostings =
     QStringLiteral("delete from E_PAYTRANS where FIN_YR_CODE = :Y and PERIOD = :P and TSPOSTING = 1");
 const QString kWritePosting = QStringLiteral(
@@ -156,6 +157,26 @@ void TE_TimesheetPostData::Post() {
             leaveItem = st.value(1).toInt();
         }
     }
+    // A row whose pay item does not exist reaches no payslip: the posting is refused instead.
+    const auto requireItem = [&](qint32 item, const char *amountField, const QString &caption) {
+        bool any = false;
+        for (int r = 1; r <= Summary.RecordCount() && !any; ++r) {
+            Summary.SetRecNo(r);
+            any = F(Summary, amountField).AsCurrency() > Currency();
+        }
+        if (!any)
+            return;
+        DbStatement st(tr, kPayItemExists);
+        st.setParam(QStringLiteral("M"), item);
+        st.execute();
+        if (!st.next() || st.value(0).toInt() == 0)
+            throw InitError(
+                QStringLiteral("Choose the \"%1\" pay item in the payroll settings before posting "
+                               "the timesheet.")
+                    .arg(caption));
+    };
+    requireItem(otItem, "OT_AMT", QStringLiteral("Overtime Payment"));
+    requireItem(leaveItem, "DED_AMT", QStringLiteral("Leave Deduction"));
     DbStatement drop(tr, kDropPostings);
     drop.setParam(QStringLiteral("Y"), Month.finYrCode);
     drop.setParam(QStringLiteral("P"), Month.period);

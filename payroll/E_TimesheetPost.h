@@ -40,6 +40,7 @@ public:
     // One row per employee of the month (E_TSSUMMARY's shape, with DEPTNAME, EMPNAME, ID and NET_AMOUNT).
     DataSet Summary{QStringLiteral("cdsTsSummary")};
     void Process();
-    // Replaces the month's timesheet postings by the summary's overtime and leave deductions.
+    // Replaces the month's timesheet postings by the summary's overtime and leave deductions; refused
+    // (InitError, nothing changed) when an amount is to be posted whose pay item the settings do not name.
     void Post();
 };

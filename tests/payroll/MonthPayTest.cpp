@@ -193,5 +193,27 @@ TEST_F(MonthPayTest, TimesheetOvertimeAndLeavePostedAndAppliedByThePayRun) {
     ASSERT_TRUE(run.Generate()) << messages.texts().join('|').toStdString();
     EXPECT_EQ(run.NetPayOf("1205A001"), Currency::fromDouble(2962.70));
     EXPECT_EQ(count("select count(*) from E_PAYSLIP where PAYMENTID in (3, 6)"), 2);
+
+    // Settings without the pay item of an amount to post: refused by name, the earlier posting kept.
+    struct Case {
+        const char *settings;
+        const char *message;
+    };
+    for (const Case &c :
+         {Case{"OT_PAYMENTID = 0", "Overtime Payment"}, Case{"OT_PAYMENTID = 999", "Overtime Payment"},
+          Case{"LEAVE_PAYMENTID = null", "Leave Deduction"}}) {
+        exec("update E_SETTINGS set OT_PAYMENTID = 6, LEAVE_PAYMENTID = 3");
+        exec(QStringLiteral("update E_SETTINGS set %1").arg(QLatin1String(c.settings)));
+        try {
+            post.Post();
+            ADD_FAILURE() << c.settings << ": posted";
+        } catch (const InitError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Choose the \"%1\" pay item in the payroll settings before "
+                                                  "posting the timesheet.")
+                                       .arg(QLatin1String(c.message)));
+        }
+        EXPECT_EQ(count("select count(*) from E_PAYTRANS where TSPOSTING = 1 and PAYMENTID in (3, 6)"), 2)
+            << c.settings;
+    }
     CloseTimesheetConnection();
 }
