@@ -206,6 +206,12 @@ bool TPdcPosting::postToAccounts(TPdcPostResult &result) {
 
 bool TPdcPosting::releasePostDatedVoucher() {
     DataSet &row = cdsPDPosting;
+    // The release moves the voucher from its date to the posting date and into the chosen bank: the
+    // voucher rules of both dates and of that bank refuse it as they refuse any change of a voucher.
+    TdmAccounts &m = AccountsModule();
+    if (m.IsPeriodClosed(PostingDate) || m.IsPeriodClosed(F(row, "VOUCHER_DATE").AsDate()))
+        throw EMvException(PeriodClosedMessage);
+    m.checkBankMonthOpen(S(row, "HDRBANKCODE"), PostingDate);
     try {
         DbTransaction tr(AcctDataConnection());
         DbStatement st(tr, kRelease);

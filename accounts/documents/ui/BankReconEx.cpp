@@ -261,6 +261,7 @@ void TBankReconExForm::buildLayout() {
     tsImport = new QWidget(pages);
     tsImport->setObjectName(QStringLiteral("tsImport"));
     auto *il = new QVBoxLayout(tsImport);
+    il->addWidget(new QLabel(QStringLiteral("Import Bank Statement"), tsImport));
     auto *ib = new QHBoxLayout;
     btnOpen = new QPushButton(QStringLiteral("Open"), tsImport);
     btnOpen->setObjectName(QStringLiteral("btnOpen"));

@@ -99,6 +99,30 @@ protected:
                           .arg(serial))
             .toString();
     }
+    // A receipt of 250 from the party into bank 12030002 dated 1 February, saved post-dated with its cheque
+    // dated 5 March; returns its TRAN_NO.
+    qint64 postDatedReceipt(int voucherNo, const char *chequeNo) {
+        qint64 tranNo = 0;
+        {
+            DbTransaction tr(db());
+            TestVoucher v;
+            v.tranCode = 3;
+            v.voucherNo = voucherNo;
+            v.voucherDate = QDate(2026, 2, 1);
+            v.acCode = QStringLiteral("12030002");
+            v.amount = 250;
+            v.currencyCode = dm->AC_BaseCurrency();
+            v.lines = {{QStringLiteral("12010001"), 250, QStringLiteral("C")}};
+            tranNo = postVoucher(tr, v);
+            tr.commit();
+        }
+        exec(QStringLiteral("update TRANHEAD set TRAN_TYPE = 'P' where TRAN_NO = %1").arg(tranNo));
+        exec(QStringLiteral(
+                 "update TRANDET set CHEQUE_NO = '%1', CHEQUE_DATE = '2026-03-05' where TRAN_NO = %2")
+                 .arg(QLatin1String(chequeNo))
+                 .arg(tranNo));
+        return tranNo;
+    }
     double ledger(const char *account) {
         return scalar(QStringLiteral(
                           "select coalesce(sum(NET_AMOUNT), 0) from VI_LEDGER where TRAN_CODE = 3 and "
@@ -208,23 +232,7 @@ TEST_F(PdcPostingTest, ACancelledVoucherLeavesTheListAndCannotBeEdited) {
 
 TEST_F(PdcPostingTest, APostDatedReceiptIsReleasedIntoTheChosenBankOnThePostingDate) {
     ScopedMessageAnswerer messages;
-    qint64 tranNo = 0;
-    {
-        DbTransaction tr(db());
-        TestVoucher v;
-        v.tranCode = 3;
-        v.voucherNo = 7;
-        v.voucherDate = QDate(2026, 2, 1);
-        v.acCode = QStringLiteral("12030002");
-        v.amount = 250;
-        v.currencyCode = dm->AC_BaseCurrency();
-        v.lines = {{QStringLiteral("12010001"), 250, QStringLiteral("C")}};
-        tranNo = postVoucher(tr, v);
-        tr.commit();
-    }
-    exec(QStringLiteral("update TRANHEAD set TRAN_TYPE = 'P' where TRAN_NO = %1").arg(tranNo));
-    exec(QStringLiteral("update TRANDET set CHEQUE_NO = '777', CHEQUE_DATE = '2026-03-05' where TRAN_NO = %1")
-             .arg(tranNo));
+    const qint64 tranNo = postDatedReceipt(7, "777");
     EXPECT_FALSE(dueCheques(QDate(2026, 3, 4)).contains("777"));
     posting.SetMode(QStringLiteral("PDI"));  // listed in both modes
     ASSERT_TRUE(dueCheques(QDate(2026, 3, 6)).contains("777"));
@@ -255,4 +263,29 @@ TEST_F(PdcPostingTest, PostingNothingOrOutsideTheYearDoesNothing) {
     EXPECT_THROW(posting.PostSelected(), UMAccessError);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from TRANHEAD where TRAN_CODE = 3")).toInt(), 0);
     EXPECT_EQ(cheque(1, "POSTED"), "N");
+}
+
+TEST_F(PdcPostingTest, AReleaseIsRefusedWhereEitherDateIsInAClosedPeriod) {
+    const qint64 tranNo = postDatedReceipt(8, "778");
+    const QString head = QStringLiteral("select %1 from TRANHEAD where TRAN_NO = %2");
+    // The voucher's own month (February) closed, then the posting date's (March).
+    for (const char *closed : {"2026-02-15", "2026-03-15"}) {
+        SCOPED_TRACE(closed);
+        exec(QStringLiteral("update PERIODS set CLOSED = iif(START_DATE <= '%1' and END_DATE >= '%1', 1, 0)")
+                 .arg(QLatin1String(closed)));
+        ScopedMessageAnswerer messages;
+        ASSERT_TRUE(dueCheques(QDate(2026, 3, 6)).contains("778"));
+        select("778", "12030003");
+        EXPECT_EQ(posting.PostSelected().released, 0);
+        EXPECT_EQ(messages.texts().value(0),
+                  QStringLiteral("Period is Closed, Can't create/alter transaction."));
+        EXPECT_EQ(scalar(head.arg("TRAN_TYPE").arg(tranNo)).toString(), "P");
+        EXPECT_EQ(scalar(head.arg("cast(VOUCHER_DATE as date)").arg(tranNo)).toDate(), QDate(2026, 2, 1));
+        EXPECT_EQ(scalar(head.arg("AC_CODE").arg(tranNo)).toString(), "12030002");
+    }
+    exec(QStringLiteral("update PERIODS set CLOSED = 0"));
+    ScopedMessageAnswerer messages;
+    ASSERT_TRUE(dueCheques(QDate(2026, 3, 6)).contains("778"));
+    select("778", "12030003");
+    EXPECT_EQ(posting.PostSelected().released, 1) << messages.texts().join('|').toStdString();
 }
