@@ -40,6 +40,15 @@ struct Template {
     QList<TemplateLine> lines;
 };
 
+// The currency and rate a template's amounts are in (a template without a currency is in the base one).
+std::pair<QString, double> currencyOf(const Template &t) {
+    const QString base = AccountsModule().AC_BaseCurrency();
+    const QString currency = t.currency.isNull() || t.currency.toString().trimmed().isEmpty()
+                                 ? base
+                                 : t.currency.toString().trimmed();
+    return {currency, currency == base ? 1.0 : t.rate.toDouble()};
+}
+
 Field &checkcol(DataSet &ds) {
     return ds.FieldByName(QStringLiteral("checkcol"));
 }
@@ -271,8 +280,18 @@ TRecurringPostResult TRecurringPosting::PostTicked() {
 
     try {
         bool headerOpen = false;
+        std::pair<QString, double> openCurrency;
         for (const Template &t : ticked) {
             if (journal) {
+                // One voucher gathers the templates of one currency and rate: the amounts of another
+                // would be read in the voucher's currency. A template in another starts the next voucher.
+                if (single && headerOpen && currencyOf(t) != openCurrency) {
+                    if (!save())
+                        break;
+                    headerOpen = false;
+                }
+                if (!headerOpen)
+                    openCurrency = currencyOf(t);
                 if (!single || !headerOpen)
                     appendHeader(t, Kind, PostingDate, QVariant(), t.amount, t.fcAmount);
                 headerOpen = true;

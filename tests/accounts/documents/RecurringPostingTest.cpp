@@ -41,18 +41,20 @@ protected:
 
     // A template of code 6 producing vouchers of `kind`, numbered `no`, with its lines.
     qint32 addTemplate(int no, int kind, int remaining, std::initializer_list<Line> lines,
-                       const QString &narration = QStringLiteral("Office rent")) {
+                       const QString &narration = QStringLiteral("Office rent"), const QString &currency = {},
+                       double rate = 1) {
         const qint32 key = 1000 + no;
         exec(QStringLiteral(
                  "insert into PJHEAD (TRAN_CODE, TRAN_NO, FIN_YR_CODE, TRAN_DATE, TRAN_TYPE, "
                  "TRAN_TYPE_ID, USER_ID, VOUCHER_NO, VOUCHER_DATE, CURRENCY_CODE, CONV_RATE, AMOUNT, "
                  "FC_AMOUNT, DR_CR, TRAN_STATUS, NARRATION, REMAINING) values (6, :N, 1, "
-                 "'2026-01-01', 'N', :K, 'ADMIN', :V, '2026-01-31', :CUR, 1, 0, 0, 'D', 'A', :NAR, "
+                 "'2026-01-01', 'N', :K, 'ADMIN', :V, '2026-01-31', :CUR, :RATE, 0, 0, 'D', 'A', :NAR, "
                  ":R)"),
              {{"N", key},
               {"K", kind},
               {"V", no},
-              {"CUR", dm->AC_BaseCurrency()},
+              {"CUR", currency.isEmpty() ? dm->AC_BaseCurrency() : currency},
+              {"RATE", rate},
               {"NAR", narration},
               {"R", remaining}});
         int serial = 0;
@@ -198,6 +200,27 @@ TEST_F(RecurringPostingTest, InOneVoucherThreeJournalTemplatesGiveOneJournalWith
     EXPECT_EQ(remaining(a), 1);
     EXPECT_EQ(remaining(b), 1);
     EXPECT_EQ(remaining(c), 0);
+}
+
+TEST_F(RecurringPostingTest, InOneVoucherATemplateOfAnotherCurrencyStartsAVoucherOfItsOwn) {
+    ScopedMessageAnswerer messages;
+    const qint32 a = addTemplate(1, 5, 2, {{"52010001", 100, "D"}, {"12020001", 100, "C"}}, "Base");
+    const qint32 b =
+        addTemplate(2, 5, 2, {{"52010001", 50, "D"}, {"12020001", 50, "C"}}, "Dollars", "USD", 0.377);
+    const qint32 c =
+        addTemplate(3, 5, 2, {{"52010001", 20, "D"}, {"12020001", 20, "C"}}, "Dollars too", "USD", 0.377);
+    posting.SingleVoucher = true;
+    const TRecurringPostResult r = post(QDate(2026, 3, 1), {a, b, c});
+    ASSERT_FALSE(r.stopped) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(r.voucherNos.size(), 2);
+    // Each journal's base amounts are its own templates' amounts at their own rate.
+    const QString debits = QStringLiteral(
+        "select sum(D.AMOUNT) from TRANDET D join TRANHEAD H on H.TRAN_CODE = D.TRAN_CODE and "
+        "H.TRAN_NO = D.TRAN_NO where H.TRAN_CODE = 5 and H.CURRENCY_CODE = '%1' and D.DR_CR = 'D'");
+    EXPECT_DOUBLE_EQ(scalar(debits.arg(dm->AC_BaseCurrency())).toDouble(), 100);
+    EXPECT_NEAR(scalar(debits.arg("USD")).toDouble(), 70 * 0.377, 0.0005);
+    EXPECT_EQ(unbalancedJournals(), 0);
+    for (qint32 t : {a, b, c}) EXPECT_EQ(remaining(t), 1);
 }
 
 TEST_F(RecurringPostingTest, AReceiptTemplateTakesItsFirstLineAsTheHeader) {
