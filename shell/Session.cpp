@@ -122,20 +122,10 @@ bool TransactionPeriod(QDate &start, QDate &end) {
     return true;
 }
 
-bool LoginAndOpenCompany(const QStringList &args) {
-    // 1. Presets.
-    IVAccountsPosting = true;
-    ShowPosUpdateButton = false;
-    InventoryAlsoInstalled = false;
-    InstalledPackages = {QStringLiteral("AC")};
-    const QString package = EditionPackage(CurrentProgCode);
-    call(SessionHooks.HideSplash);
+namespace {
 
-    // The company list was made sure of at start-up (LoadStartupSettings), before the window showed.
-    if (!PasswordForm)
-        throw MolvoError(QStringLiteral("The login form has not been created."));
-
-    // 3. Login.
+// The user signs in: by the arguments, by the browser's user under web remoting, or in the dialog.
+bool signIn(const QStringList &args, const QString &package) {
     if (!args.isEmpty()) {
         if (!PasswordForm->UserEntry(package, args.value(0), args.value(1)))
             return false;
@@ -161,12 +151,11 @@ bool LoginAndOpenCompany(const QStringList &args) {
             !PasswordForm->UserEntry(package, QStringLiteral("Default"), QString()))
             return false;
     }
-    accounts().SetAC_UserID(CurrentUserID);
-    ShowInstanceCountButton = CurrentUserID == QLatin1String("DBA");
-    call(SessionHooks.ShowSplash);
-    advance(5);
+    return true;
+}
 
-    // 6. Schema version; a database without a company row gets one from the wizard.
+// A database without a company row gets one from the wizard; an older schema is upgraded.
+bool bringSchemaUpToDate() {
     TLoginDataMod &lm = login();
     QString dbVersion = lm.GetUpdateVersion();
     if (dbVersion == QLatin1String("0")) {
@@ -176,7 +165,7 @@ bool LoginAndOpenCompany(const QStringList &args) {
         dbVersion = lm.GetUpdateVersion();
     }
 
-    // 7. Upgrades: versions compare as numbers ("10000" is above "5123").
+    // Upgrades: versions compare as numbers ("10000" is above "5123").
     const QString appVersion = FourDigitVersion(SysVersions::programVersion());
     if (!appVersion.isEmpty() && appVersion.toDouble() > dbVersion.toDouble()) {
         lm.cdsCompany.Close();
@@ -190,8 +179,11 @@ bool LoginAndOpenCompany(const QStringList &args) {
             lm.cdsCompany.Post();
         }
     }
+    return true;
+}
 
-    // 8. Company.
+void openCompany() {
+    TLoginDataMod &lm = login();
     lm.Company.Reopen();
     // Saves whose commit's answer this workstation lost (the program stopped, the server did not come
     // back): the user hears what became of each. A database that cannot be asked now is asked again at
@@ -205,8 +197,10 @@ bool LoginAndOpenCompany(const QStringList &args) {
     PruneSaveAttempts(AcctDataConnection());
     BranchEnabled = companyFlag("BRANCH_ENABLED");
     CurrentBranchCode = companyText("BRANCH_CODE");
+}
 
-    // 9. Financial year: the user's last year of this company when it still exists, else the last.
+void chooseFinancialYear() {
+    TLoginDataMod &lm = login();
     lm.FinYr.Reopen();
     const qint32 lastYear = GetLastFinYearCode();
     CurrentFinYrCode = lastYear;
@@ -223,10 +217,9 @@ bool LoginAndOpenCompany(const QStringList &args) {
         CurrentFinYrCode = lastYear;
         lm.cdsFinYr.Locate(QStringLiteral("FIN_YR_CODE"), CurrentFinYrCode);
     }
+}
 
-    // 10, 11. Session context, base currency.
-    LoadCompanySettings();
-    advance(5);
+void loadBaseCurrency() {
     CurrencyListSource *currencies = InstalledCurrencyList();
     if (!currencies)
         throw MolvoError(QStringLiteral("The currency list has not been installed."));
@@ -238,14 +231,9 @@ bool LoginAndOpenCompany(const QStringList &args) {
     }
     accounts().SetAC_BaseCurrencyDecimals(qint16(CompanyDefaultDecimals));
     currencies->close();
+}
 
-    // 12, 13.
-    SetCompanyLogo();
-    SetActivePackage(package);
-    if (AccountsLinked)
-        clampWorkingDate();
-
-    // 14. Installed packages.
+void readInstalledPackages() {
     DataSet &tarven = accounts().ReopenTarven();
     tarven.First();
     auto has = [&tarven](const char *code) {
@@ -274,6 +262,66 @@ bool LoginAndOpenCompany(const QStringList &args) {
     AccountsLinked = !tarven.IsEmpty() && tarven.FieldByName(QStringLiteral("ACCLINK")).AsInteger() == 1;
     tarven.Close();
     ReadTimesheetAndSalesmanCaption();
+}
+
+void setReportFolders() {
+    const QString reports = companyText("REPORTS_FOLDER");
+    if (!reports.isEmpty() && QDir(SysFiles::joinPath(SharedFolder, reports)).exists()) {
+        ReportsFolder = SysFiles::joinPath(SharedFolder, reports);
+        ACReportsFolder = SysFiles::joinPath(ReportsFolder, QStringLiteral("AC"));
+        IVReportsFolder = SysFiles::joinPath(ReportsFolder, QStringLiteral("IV"));
+        REReportsFolder = SysFiles::joinPath(ReportsFolder, QStringLiteral("RE"));
+        SPReportsFolder = SysFiles::joinPath(ReportsFolder, QStringLiteral("SP"));
+        EReportsFolder = SysFiles::joinPath(ReportsFolder, QStringLiteral("E"));
+    }
+}
+
+}  // namespace
+
+bool LoginAndOpenCompany(const QStringList &args) {
+    // 1. Presets.
+    IVAccountsPosting = true;
+    ShowPosUpdateButton = false;
+    InventoryAlsoInstalled = false;
+    InstalledPackages = {QStringLiteral("AC")};
+    const QString package = EditionPackage(CurrentProgCode);
+    call(SessionHooks.HideSplash);
+
+    // The company list was made sure of at start-up (LoadStartupSettings), before the window showed.
+    if (!PasswordForm)
+        throw MolvoError(QStringLiteral("The login form has not been created."));
+
+    // 3. Login.
+    if (!signIn(args, package))
+        return false;
+    accounts().SetAC_UserID(CurrentUserID);
+    ShowInstanceCountButton = CurrentUserID == QLatin1String("DBA");
+    call(SessionHooks.ShowSplash);
+    advance(5);
+
+    // 6, 7. Schema version and upgrades.
+    if (!bringSchemaUpToDate())
+        return false;
+
+    // 8. Company.
+    openCompany();
+
+    // 9. Financial year: the user's last year of this company when it still exists, else the last.
+    chooseFinancialYear();
+
+    // 10, 11. Session context, base currency.
+    LoadCompanySettings();
+    advance(5);
+    loadBaseCurrency();
+
+    // 12, 13.
+    SetCompanyLogo();
+    SetActivePackage(package);
+    if (AccountsLinked)
+        clampWorkingDate();
+
+    // 14. Installed packages.
+    readInstalledPackages();
 
     // 15, 16. Menus and display formats belong to the main window.
     advance(5);
@@ -284,15 +332,7 @@ bool LoginAndOpenCompany(const QStringList &args) {
     // 17-19. Company options.
     readReportOptions();
     advance(5);
-    const QString reports = companyText("REPORTS_FOLDER");
-    if (!reports.isEmpty() && QDir(SysFiles::joinPath(SharedFolder, reports)).exists()) {
-        ReportsFolder = SysFiles::joinPath(SharedFolder, reports);
-        ACReportsFolder = SysFiles::joinPath(ReportsFolder, QStringLiteral("AC"));
-        IVReportsFolder = SysFiles::joinPath(ReportsFolder, QStringLiteral("IV"));
-        REReportsFolder = SysFiles::joinPath(ReportsFolder, QStringLiteral("RE"));
-        SPReportsFolder = SysFiles::joinPath(ReportsFolder, QStringLiteral("SP"));
-        EReportsFolder = SysFiles::joinPath(ReportsFolder, QStringLiteral("E"));
-    }
+    setReportFolders();
 
     // 20, 21. Buttons that depend on rights.
     SyncEnabled = companyFlag("SYNC_ENABLED");

@@ -78,6 +78,53 @@ TSysQueryForm::TSysQueryForm(QWidget *parent) : QWidget(parent), data(std::make_
     pages = new QTabWidget(this);
     layout->addWidget(pages, 1);
 
+    buildSqlPage();
+    buildImportPage();
+    buildScriptPage();
+
+    auto *bottom = new QHBoxLayout;
+    btnClose = GuardedButton(this, "btnClose", QStringLiteral("Close"), [this] { close(); });
+    bottom->addStretch(1);
+    bottom->addWidget(btnClose);
+    layout->addLayout(bottom);
+
+    connect(pages, &QTabWidget::currentChanged, this, [this](int) {
+        if (tablesListed_)
+            return;
+        tablesListed_ = true;
+        RunGuarded([this] {
+            QSignalBlocker block(cbTable);
+            cbTable->addItems(data->Tables());
+            cbTable->setCurrentIndex(-1);
+        });
+    });
+    data->cdsResult.AfterPost = [this](DataSet &) { btnApply->setEnabled(true); };
+    data->cdsResult.AfterDelete = [this](DataSet &) { btnApply->setEnabled(true); };
+    lblDatabase->setText(data->DatabasePath());
+
+    OpenScriptDialog = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(),
+                                            QStringLiteral("Text Files (*.txt);;SQL Files (*.sql)"));
+    };
+    OpenImportDialog = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(),
+                                            QStringLiteral("Excel Files (*.xls *.xlsx);;CSV Files (*.csv)"));
+    };
+    SaveExportDialog = [this] {
+        return QFileDialog::getSaveFileName(
+            this, QStringLiteral("Export"), QString(),
+            QStringLiteral("Excel File (*.xlsx);;Text File (*.txt);;HTML File "
+                           "(*.htm);;XML File (*.xml)"));
+    };
+    AskDatabase = [this](const QString &current) {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(this, QStringLiteral("Database"), QStringLiteral("Name"),
+                                                     QLineEdit::Normal, current, &ok);
+        return ok ? answer : QString();
+    };
+}
+
+void TSysQueryForm::buildSqlPage() {
     auto *sqlPage = new QWidget(pages);
     auto *sv = new QVBoxLayout(sqlPage);
     auto *bar = new QHBoxLayout;
@@ -128,7 +175,9 @@ TSysQueryForm::TSysQueryForm(QWidget *parent) : QWidget(parent), data(std::make_
     grdResult->setEditable(true);
     sv->addWidget(grdResult, 2);
     pages->addTab(sqlPage, QStringLiteral("SQL Window"));
+}
 
+void TSysQueryForm::buildImportPage() {
     auto *importPage = new QWidget(pages);
     auto *iv = new QVBoxLayout(importPage);
     auto *fileBar = new QHBoxLayout;
@@ -170,7 +219,9 @@ TSysQueryForm::TSysQueryForm(QWidget *parent) : QWidget(parent), data(std::make_
             [this](int) { RunGuarded([this] { TableChanged(); }); });
     connect(rbUpdate, &QRadioButton::toggled, cbKeyColumn, &QWidget::setVisible);
     cbKeyColumn->setVisible(false);
+}
 
+void TSysQueryForm::buildScriptPage() {
     auto *scriptPage = new QWidget(pages);
     auto *scv = new QVBoxLayout(scriptPage);
     auto *scriptBar = new QHBoxLayout;
@@ -188,47 +239,6 @@ TSysQueryForm::TSysQueryForm(QWidget *parent) : QWidget(parent), data(std::make_
     memScript->setObjectName(QStringLiteral("memScript"));
     scv->addWidget(memScript, 1);
     pages->addTab(scriptPage, QStringLiteral("SQL Script"));
-
-    auto *bottom = new QHBoxLayout;
-    btnClose = GuardedButton(this, "btnClose", QStringLiteral("Close"), [this] { close(); });
-    bottom->addStretch(1);
-    bottom->addWidget(btnClose);
-    layout->addLayout(bottom);
-
-    connect(pages, &QTabWidget::currentChanged, this, [this](int) {
-        if (tablesListed_)
-            return;
-        tablesListed_ = true;
-        RunGuarded([this] {
-            QSignalBlocker block(cbTable);
-            cbTable->addItems(data->Tables());
-            cbTable->setCurrentIndex(-1);
-        });
-    });
-    data->cdsResult.AfterPost = [this](DataSet &) { btnApply->setEnabled(true); };
-    data->cdsResult.AfterDelete = [this](DataSet &) { btnApply->setEnabled(true); };
-    lblDatabase->setText(data->DatabasePath());
-
-    OpenScriptDialog = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(),
-                                            QStringLiteral("Text Files (*.txt);;SQL Files (*.sql)"));
-    };
-    OpenImportDialog = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(),
-                                            QStringLiteral("Excel Files (*.xls *.xlsx);;CSV Files (*.csv)"));
-    };
-    SaveExportDialog = [this] {
-        return QFileDialog::getSaveFileName(
-            this, QStringLiteral("Export"), QString(),
-            QStringLiteral("Excel File (*.xlsx);;Text File (*.txt);;HTML File "
-                           "(*.htm);;XML File (*.xml)"));
-    };
-    AskDatabase = [this](const QString &current) {
-        bool ok = false;
-        const QString answer = QInputDialog::getText(this, QStringLiteral("Database"), QStringLiteral("Name"),
-                                                     QLineEdit::Normal, current, &ok);
-        return ok ? answer : QString();
-    };
 }
 
 TSysQueryForm::~TSysQueryForm() = default;

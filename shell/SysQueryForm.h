@@ -62,6 +62,10 @@ public:
     std::function<QString(const QString &)> AskDatabase;  // pre-filled answer -> answer ("" cancels)
 
 private:
+    // One builder per tab, called in the order of the tabs.
+    void buildSqlPage();
+    void buildImportPage();
+    void buildScriptPage();
     bool tablesListed_ = false;
 };
 

@@ -107,6 +107,35 @@ TE_EmployeeForm::TE_EmployeeForm(QWidget *parent) : TBaseMasterForm(parent) {
     auto *record = new QWidget(ClientArea);
     record->setObjectName(QStringLiteral("RecordPanel"));
     auto *rl = new QVBoxLayout(record);
+    buildDetails(record, rl);
+
+    pgEmployee = new QTabWidget(record);
+    pgEmployee->setObjectName(QStringLiteral("pgEmployee"));
+    tsPay = listPage(pgEmployee, cxgrdPay, &dsPay, "cxgrdPay", btnAddPay, "btnAddPay", btnDeletePay,
+                     "btnDeletePay");
+    tsDocuments = listPage(pgEmployee, cxgrdDocs, &dsDocs, "cxgrdDocs", btnAddDoc, "btnAddDoc", btnDeleteDoc,
+                           "btnDeleteDoc");
+    pgEmployee->addTab(tsPay, QStringLiteral("Payments && Deductions"));
+    pgEmployee->addTab(tsDocuments, QStringLiteral("Documents"));
+
+    buildOthersPage();
+    buildWorkSchedulePage();
+    rl->addWidget(pgEmployee, 1);
+    row->addWidget(record, 3);
+    ClientLayout->addLayout(row);
+
+    connectEvents();
+    // Bound last: a state change calls the screen's handlers, which reach the widgets above.
+    dsAccount.SetDataSet(&Data.cdsAccount);
+    dsPhoto.SetDataSet(&Data.cdsPhoto);
+    dsPay.SetDataSet(&Data.cdsPay);
+    dsDocs.SetDataSet(&Data.cdsDocs);
+    dsWork.SetDataSet(&Data.cdsWork);
+    built_ = true;
+    dsEntry.SetDataSet(&Data.cdsEmployee);
+}
+
+void TE_EmployeeForm::buildDetails(QWidget *record, QVBoxLayout *rl) {
     auto *top = new QHBoxLayout;
     auto *photoBox = new QVBoxLayout;
     imgPhoto = bound(new DBImage(record), "imgPhoto", &dsPhoto, "EMPIMAGE");
@@ -175,16 +204,9 @@ TE_EmployeeForm::TE_EmployeeForm(QWidget *parent) : TBaseMasterForm(parent) {
     grid->setColumnStretch(3, 1);
     top->addLayout(grid, 1);
     rl->addLayout(top);
+}
 
-    pgEmployee = new QTabWidget(record);
-    pgEmployee->setObjectName(QStringLiteral("pgEmployee"));
-    tsPay = listPage(pgEmployee, cxgrdPay, &dsPay, "cxgrdPay", btnAddPay, "btnAddPay", btnDeletePay,
-                     "btnDeletePay");
-    tsDocuments = listPage(pgEmployee, cxgrdDocs, &dsDocs, "cxgrdDocs", btnAddDoc, "btnAddDoc", btnDeleteDoc,
-                           "btnDeleteDoc");
-    pgEmployee->addTab(tsPay, QStringLiteral("Payments && Deductions"));
-    pgEmployee->addTab(tsDocuments, QStringLiteral("Documents"));
-
+void TE_EmployeeForm::buildOthersPage() {
     tsOthers = new QWidget(pgEmployee);
     auto *others = new QFormLayout(tsOthers);
     rgPayslip = bound(new DBRadioGroup(QStringLiteral("Payslip Delivery"), tsOthers), "rgPayslip", &dsEntry,
@@ -209,7 +231,9 @@ TE_EmployeeForm::TE_EmployeeForm(QWidget *parent) : TBaseMasterForm(parent) {
     others->addRow(QStringLiteral("Link to Salesman"), lcbSalesman);
     others->addRow(chkTimesheet);
     pgEmployee->addTab(tsOthers, QStringLiteral("Others"));
+}
 
+void TE_EmployeeForm::buildWorkSchedulePage() {
     tsWork = new QWidget(pgEmployee);
     auto *work = new QVBoxLayout(tsWork);
     auto *wf = new QFormLayout;
@@ -244,10 +268,9 @@ TE_EmployeeForm::TE_EmployeeForm(QWidget *parent) : TBaseMasterForm(parent) {
                              "btnDeleteWork"),
                     1);
     pgEmployee->addTab(tsWork, QStringLiteral("Work Schedule"));
-    rl->addWidget(pgEmployee, 1);
-    row->addWidget(record, 3);
-    ClientLayout->addLayout(row);
+}
 
+void TE_EmployeeForm::connectEvents() {
     bindClick(btnChangePhoto, [this] { btnChangePhotoClick(); });
     bindClick(btnPrintList, [this] { btnPrintListClick(); });
     bindClick(btnAddPay, [this] {
@@ -283,14 +306,6 @@ TE_EmployeeForm::TE_EmployeeForm(QWidget *parent) : TBaseMasterForm(parent) {
         if (!field || field->FieldName() == QLatin1String("HAS_TIMESHEET"))
             ShowWorkSchedule();
     };
-    // Bound last: a state change calls the screen's handlers, which reach the widgets above.
-    dsAccount.SetDataSet(&Data.cdsAccount);
-    dsPhoto.SetDataSet(&Data.cdsPhoto);
-    dsPay.SetDataSet(&Data.cdsPay);
-    dsDocs.SetDataSet(&Data.cdsDocs);
-    dsWork.SetDataSet(&Data.cdsWork);
-    built_ = true;
-    dsEntry.SetDataSet(&Data.cdsEmployee);
 }
 
 TE_EmployeeForm::~TE_EmployeeForm() {

@@ -15,6 +15,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTabWidget;
+class QVBoxLayout;
 class TParentGroupForm;
 
 class TE_EmployeeForm : public TBaseMasterForm {
@@ -63,6 +64,11 @@ public:
 private:
     bool created_ = false;
     bool built_ = false;
+    // The builders of the constructor, in the order it calls them.
+    void buildDetails(QWidget *record, QVBoxLayout *rl);
+    void buildOthersPage();
+    void buildWorkSchedulePage();
+    void connectEvents();
 };
 
 class TE_EmployeeDetailsForm : public TScreenForm {

@@ -138,6 +138,32 @@ TE_PayrollProcessForm::TE_PayrollProcessForm(QWidget *parent) : TScreenForm(pare
     lblTitle->setFont(f);
     l->addWidget(lblTitle);
 
+    buildTopBar(l);
+
+    cxPageControl = new QTabWidget(this);
+    cxPageControl->setObjectName(QStringLiteral("cxPageControl"));
+    tsSalaryList = new QWidget(cxPageControl);
+    auto *sl = new QVBoxLayout(tsSalaryList);
+    cxPivotSalary = new PivotGrid(tsSalaryList);
+    cxPivotSalary->setObjectName(QStringLiteral("cxPivotSalary"));
+    sl->addWidget(cxPivotSalary);
+    cxPageControl->addTab(tsSalaryList, QStringLiteral("Salary List"));
+
+    // Deliver Payslips: the three lists by each employee's choice and the mail log.
+    buildDeliverPage();
+
+    // Salary Ledger: the month's lines by department with their accounts.
+    buildLedgerPage();
+    l->addWidget(cxPageControl, 1);
+
+    connectEvents();
+
+    // The salary list: employees down, headings and pay codes across (pay codes in their display order),
+    // the net amount at the end.
+    buildSalaryPivot();
+}
+
+void TE_PayrollProcessForm::buildTopBar(QVBoxLayout *l) {
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Month"), this));
     cmbMonth = new QComboBox(this);
@@ -169,17 +195,9 @@ TE_PayrollProcessForm::TE_PayrollProcessForm(QWidget *parent) : TScreenForm(pare
     btnClose = button(this, "btnClose", QStringLiteral("&Close"));
     top->addWidget(btnClose);
     l->addLayout(top);
+}
 
-    cxPageControl = new QTabWidget(this);
-    cxPageControl->setObjectName(QStringLiteral("cxPageControl"));
-    tsSalaryList = new QWidget(cxPageControl);
-    auto *sl = new QVBoxLayout(tsSalaryList);
-    cxPivotSalary = new PivotGrid(tsSalaryList);
-    cxPivotSalary->setObjectName(QStringLiteral("cxPivotSalary"));
-    sl->addWidget(cxPivotSalary);
-    cxPageControl->addTab(tsSalaryList, QStringLiteral("Salary List"));
-
-    // Deliver Payslips: the three lists by each employee's choice and the mail log.
+void TE_PayrollProcessForm::buildDeliverPage() {
     tsDeliver = new QWidget(cxPageControl);
     auto *dl = new QVBoxLayout(tsDeliver);
     cxDeliverPages = new QTabWidget(tsDeliver);
@@ -258,8 +276,9 @@ TE_PayrollProcessForm::TE_PayrollProcessForm(QWidget *parent) : TScreenForm(pare
     cxDeliverPages->addTab(tsSendLog, QStringLiteral("Email Send Log"));
     dl->addWidget(cxDeliverPages);
     cxPageControl->addTab(tsDeliver, QStringLiteral("Deliver Payslips"));
+}
 
-    // Salary Ledger: the month's lines by department with their accounts.
+void TE_PayrollProcessForm::buildLedgerPage() {
     tsLedger = new QWidget(cxPageControl);
     auto *ll = new QVBoxLayout(tsLedger);
     auto *lb = new QHBoxLayout;
@@ -295,8 +314,9 @@ TE_PayrollProcessForm::TE_PayrollProcessForm(QWidget *parent) : TScreenForm(pare
     cxgrdLedger->setGroupBy({QStringLiteral("DEPTNAME")});
     ll->addWidget(cxgrdLedger, 1);
     cxPageControl->addTab(tsLedger, QStringLiteral("Salary Ledger"));
-    l->addWidget(cxPageControl, 1);
+}
 
+void TE_PayrollProcessForm::connectEvents() {
     const auto click = [this](QPushButton *b, void (TE_PayrollProcessForm::*handler)()) {
         connect(b, &QPushButton::clicked, this,
                 [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
@@ -333,9 +353,9 @@ TE_PayrollProcessForm::TE_PayrollProcessForm(QWidget *parent) : TScreenForm(pare
             PageChanged();
         });
     });
+}
 
-    // The salary list: employees down, headings and pay codes across (pay codes in their display order),
-    // the net amount at the end.
+void TE_PayrollProcessForm::buildSalaryPivot() {
     cxPivotSalary->setDataSource(&dsPayslipLines);
     cxPivotSalary->addField(QStringLiteral("EMPNAME"), QStringLiteral("Employee Name"), PivotArea::Row);
     cxPivotSalary->addField(QStringLiteral("ID"), QStringLiteral("ID"), PivotArea::Row);

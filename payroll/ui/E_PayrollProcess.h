@@ -24,6 +24,7 @@ class QTabWidget;
 class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
+class QVBoxLayout;
 
 class TE_PostPayrollForm : public QDialog {
     Q_OBJECT
@@ -96,4 +97,12 @@ protected:
     // The pages and option buttons the later payroll parts add (payslips, delivery, ledger).
     virtual void PageChanged() {}
     bool monthHooked_ = false;
+
+private:
+    // The builders of the constructor, in the order it calls them.
+    void buildTopBar(QVBoxLayout *l);
+    void buildDeliverPage();
+    void buildLedgerPage();
+    void connectEvents();
+    void buildSalaryPivot();
 };

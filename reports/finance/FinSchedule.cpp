@@ -29,6 +29,17 @@ const QString kDeleteGroup =
     QStringLiteral("Are you sure you want to delete this group\nand all accounts selected");
 const QString kDeleteSubGroup =
     QStringLiteral("Are you sure you want to delete this sub group\nand all accounts selected");
+
+// The prior and next arrows of a box's navigation row.
+void addArrows(QWidget *parent, QToolButton *&prior, QToolButton *&next, QHBoxLayout *row) {
+    prior = new QToolButton(parent);
+    prior->setArrowType(Qt::LeftArrow);
+    next = new QToolButton(parent);
+    next->setArrowType(Qt::RightArrow);
+    row->addWidget(prior);
+    row->addWidget(next);
+}
+
 }  // namespace
 
 // ---- account groups of a sub-group
@@ -106,90 +117,9 @@ TFinScheduleForm::TFinScheduleForm(QWidget *parent) : QWidget(parent) {
 
 void TFinScheduleForm::buildControls() {
     auto *grid = new QGridLayout(this);
-    auto nav = [this](QToolButton *&prior, QToolButton *&next, QHBoxLayout *row) {
-        prior = new QToolButton(this);
-        prior->setArrowType(Qt::LeftArrow);
-        next = new QToolButton(this);
-        next->setArrowType(Qt::RightArrow);
-        row->addWidget(prior);
-        row->addWidget(next);
-    };
-    // Schedule
-    auto *sch = new QGroupBox(this);
-    auto *sl = new QGridLayout(sch);
-    auto *schNav = new QHBoxLayout;
-    nav(schPrior, schNext, schNav);
-    navSchedule = new QLabel(this);
-    schNav->addWidget(navSchedule);
-    schNav->addStretch();
-    sl->addLayout(schNav, 0, 0, 1, 3);
-    sl->addWidget(new QLabel(QStringLiteral("Schedule Name"), sch), 1, 0);
-    cxDBTextEdit1 = new QLineEdit(sch);
-    cxDBTextEdit1->setMaxLength(30);
-    sl->addWidget(cxDBTextEdit1, 1, 1, 1, 2);
-    QGroupBox *typeBox = nullptr;
-    cxRgPlBs =
-        MakeRadioGroup(this, QStringLiteral("Type"),
-                       {QStringLiteral("Balance Sheet"), QStringLiteral("Profit && Loss")}, 2, &typeBox);
-    sl->addWidget(typeBox, 2, 0, 1, 2);
-    cxDBCheckBox2 = new QCheckBox(
-        QStringLiteral("Show Receivable balance in Payable side if Balance goes Negative && Vice versa"),
-        sch);
-    sl->addWidget(cxDBCheckBox2, 3, 0, 1, 3);
-    grid->addWidget(sch, 0, 0);
-    // Group
-    auto *grp = new QGroupBox(QStringLiteral("Group"), this);
-    auto *gl = new QGridLayout(grp);
-    auto *grpNav = new QHBoxLayout;
-    nav(grpPrior, grpNext, grpNav);
-    cxBtnGroupAdd = new QPushButton(QStringLiteral("Add"), grp);
-    cxBtnGroupRemove = new QPushButton(QStringLiteral("Delete"), grp);
-    grpNav->addStretch();
-    grpNav->addWidget(cxBtnGroupAdd);
-    grpNav->addWidget(cxBtnGroupRemove);
-    gl->addLayout(grpNav, 0, 0, 1, 4);
-    gl->addWidget(new QLabel(QStringLiteral("Name"), grp), 1, 0);
-    cxDBTextEdit2 = new QLineEdit(grp);
-    cxDBTextEdit2->setMaxLength(30);
-    gl->addWidget(cxDBTextEdit2, 1, 1, 1, 3);
-    gl->addWidget(new QLabel(QStringLiteral("Print Order"), grp), 2, 0);
-    cxDBSpinEdit2 = new QSpinBox(grp);
-    cxDBSpinEdit2->setRange(0, 9999);
-    gl->addWidget(cxDBSpinEdit2, 2, 1);
-    QGroupBox *posBox = nullptr;
-    cxDBRadioGroup1 = MakeRadioGroup(this, QStringLiteral("Position"),
-                                     {QStringLiteral("Above"), QStringLiteral("Below")}, 2, &posBox, {1, 2});
-    gl->addWidget(posBox, 2, 2, 1, 2);
-    grid->addWidget(grp, 1, 0);
-    // Sub-group
-    auto *sub = new QGroupBox(QStringLiteral("Sub Group"), this);
-    auto *ul = new QGridLayout(sub);
-    DBText1 = new QLabel(sub);
-    ul->addWidget(DBText1, 0, 0, 1, 4);
-    auto *subNav = new QHBoxLayout;
-    nav(subPrior, subNext, subNav);
-    cxBtnSubGroupAdd = new QPushButton(QStringLiteral("Add"), sub);
-    cxBtnSubGroupRemove = new QPushButton(QStringLiteral("Delete"), sub);
-    cxBtnAccounts = new QPushButton(QStringLiteral("Accounts ..."), sub);
-    subNav->addStretch();
-    for (QPushButton *b : {cxBtnSubGroupAdd, cxBtnSubGroupRemove, cxBtnAccounts}) subNav->addWidget(b);
-    ul->addLayout(subNav, 1, 0, 1, 4);
-    ul->addWidget(new QLabel(QStringLiteral("Name"), sub), 2, 0);
-    auto *nameRow = new QHBoxLayout;
-    cxDBButtonEdit1 = new QLineEdit(sub);
-    cxDBButtonEdit1->setMaxLength(30);
-    subEllipsis = new QToolButton(sub);
-    subEllipsis->setText(QStringLiteral("..."));
-    nameRow->addWidget(cxDBButtonEdit1);
-    nameRow->addWidget(subEllipsis);
-    ul->addLayout(nameRow, 2, 1, 1, 3);
-    ul->addWidget(new QLabel(QStringLiteral("Print Order"), sub), 3, 0);
-    cxDBSpinEdit1 = new QSpinBox(sub);
-    cxDBSpinEdit1->setRange(0, 9999);
-    ul->addWidget(cxDBSpinEdit1, 3, 1);
-    cxDBCheckBox = new QCheckBox(QStringLiteral("P && L Group"), sub);
-    ul->addWidget(cxDBCheckBox, 3, 2, 1, 2);
-    grid->addWidget(sub, 2, 0);
+    buildScheduleBox(grid);
+    buildGroupBox(grid);
+    buildSubGroupBox(grid);
     // Tree and verification
     cxDBTreeList1 = new QTreeWidget(this);
     cxDBTreeList1->setHeaderHidden(true);
@@ -221,6 +151,94 @@ void TFinScheduleForm::buildControls() {
     grid->addLayout(buttons, 4, 0);
     grid->setColumnStretch(1, 1);
 
+    connectButtons();
+    // The editors write into the schedule being edited.
+    connectEditors();
+}
+
+void TFinScheduleForm::buildScheduleBox(QGridLayout *grid) {
+    auto *sch = new QGroupBox(this);
+    auto *sl = new QGridLayout(sch);
+    auto *schNav = new QHBoxLayout;
+    addArrows(this, schPrior, schNext, schNav);
+    navSchedule = new QLabel(this);
+    schNav->addWidget(navSchedule);
+    schNav->addStretch();
+    sl->addLayout(schNav, 0, 0, 1, 3);
+    sl->addWidget(new QLabel(QStringLiteral("Schedule Name"), sch), 1, 0);
+    cxDBTextEdit1 = new QLineEdit(sch);
+    cxDBTextEdit1->setMaxLength(30);
+    sl->addWidget(cxDBTextEdit1, 1, 1, 1, 2);
+    QGroupBox *typeBox = nullptr;
+    cxRgPlBs =
+        MakeRadioGroup(this, QStringLiteral("Type"),
+                       {QStringLiteral("Balance Sheet"), QStringLiteral("Profit && Loss")}, 2, &typeBox);
+    sl->addWidget(typeBox, 2, 0, 1, 2);
+    cxDBCheckBox2 = new QCheckBox(
+        QStringLiteral("Show Receivable balance in Payable side if Balance goes Negative && Vice versa"),
+        sch);
+    sl->addWidget(cxDBCheckBox2, 3, 0, 1, 3);
+    grid->addWidget(sch, 0, 0);
+}
+
+void TFinScheduleForm::buildGroupBox(QGridLayout *grid) {
+    auto *grp = new QGroupBox(QStringLiteral("Group"), this);
+    auto *gl = new QGridLayout(grp);
+    auto *grpNav = new QHBoxLayout;
+    addArrows(this, grpPrior, grpNext, grpNav);
+    cxBtnGroupAdd = new QPushButton(QStringLiteral("Add"), grp);
+    cxBtnGroupRemove = new QPushButton(QStringLiteral("Delete"), grp);
+    grpNav->addStretch();
+    grpNav->addWidget(cxBtnGroupAdd);
+    grpNav->addWidget(cxBtnGroupRemove);
+    gl->addLayout(grpNav, 0, 0, 1, 4);
+    gl->addWidget(new QLabel(QStringLiteral("Name"), grp), 1, 0);
+    cxDBTextEdit2 = new QLineEdit(grp);
+    cxDBTextEdit2->setMaxLength(30);
+    gl->addWidget(cxDBTextEdit2, 1, 1, 1, 3);
+    gl->addWidget(new QLabel(QStringLiteral("Print Order"), grp), 2, 0);
+    cxDBSpinEdit2 = new QSpinBox(grp);
+    cxDBSpinEdit2->setRange(0, 9999);
+    gl->addWidget(cxDBSpinEdit2, 2, 1);
+    QGroupBox *posBox = nullptr;
+    cxDBRadioGroup1 = MakeRadioGroup(this, QStringLiteral("Position"),
+                                     {QStringLiteral("Above"), QStringLiteral("Below")}, 2, &posBox, {1, 2});
+    gl->addWidget(posBox, 2, 2, 1, 2);
+    grid->addWidget(grp, 1, 0);
+}
+
+void TFinScheduleForm::buildSubGroupBox(QGridLayout *grid) {
+    auto *sub = new QGroupBox(QStringLiteral("Sub Group"), this);
+    auto *ul = new QGridLayout(sub);
+    DBText1 = new QLabel(sub);
+    ul->addWidget(DBText1, 0, 0, 1, 4);
+    auto *subNav = new QHBoxLayout;
+    addArrows(this, subPrior, subNext, subNav);
+    cxBtnSubGroupAdd = new QPushButton(QStringLiteral("Add"), sub);
+    cxBtnSubGroupRemove = new QPushButton(QStringLiteral("Delete"), sub);
+    cxBtnAccounts = new QPushButton(QStringLiteral("Accounts ..."), sub);
+    subNav->addStretch();
+    for (QPushButton *b : {cxBtnSubGroupAdd, cxBtnSubGroupRemove, cxBtnAccounts}) subNav->addWidget(b);
+    ul->addLayout(subNav, 1, 0, 1, 4);
+    ul->addWidget(new QLabel(QStringLiteral("Name"), sub), 2, 0);
+    auto *nameRow = new QHBoxLayout;
+    cxDBButtonEdit1 = new QLineEdit(sub);
+    cxDBButtonEdit1->setMaxLength(30);
+    subEllipsis = new QToolButton(sub);
+    subEllipsis->setText(QStringLiteral("..."));
+    nameRow->addWidget(cxDBButtonEdit1);
+    nameRow->addWidget(subEllipsis);
+    ul->addLayout(nameRow, 2, 1, 1, 3);
+    ul->addWidget(new QLabel(QStringLiteral("Print Order"), sub), 3, 0);
+    cxDBSpinEdit1 = new QSpinBox(sub);
+    cxDBSpinEdit1->setRange(0, 9999);
+    ul->addWidget(cxDBSpinEdit1, 3, 1);
+    cxDBCheckBox = new QCheckBox(QStringLiteral("P && L Group"), sub);
+    ul->addWidget(cxDBCheckBox, 3, 2, 1, 2);
+    grid->addWidget(sub, 2, 0);
+}
+
+void TFinScheduleForm::connectButtons() {
     auto click = [this](QAbstractButton *b, auto &&f) {
         connect(b, &QAbstractButton::clicked, this, [this, f] { RunGuarded([this, f] { f(); }); });
     };
@@ -272,7 +290,9 @@ void TFinScheduleForm::buildControls() {
             moveAccount(a == down);
         (void)up;
     });
-    // The editors write into the schedule being edited.
+}
+
+void TFinScheduleForm::connectEditors() {
     connect(cxDBTextEdit1, &QLineEdit::textEdited, this,
             [this](const QString &t) { schedule.FINSCHDESC = t; });
     connect(cxRgPlBs, &QButtonGroup::idClicked, this, [this](int id) {

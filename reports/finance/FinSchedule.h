@@ -12,6 +12,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -86,6 +87,12 @@ protected:
 
 private:
     void buildControls();
+    // The builders of buildControls, in the order it calls them.
+    void buildScheduleBox(QGridLayout *grid);
+    void buildGroupBox(QGridLayout *grid);
+    void buildSubGroupBox(QGridLayout *grid);
+    void connectButtons();
+    void connectEditors();
     void ChangeStatus(bool browsing);
     void showRecord();
     void reloadLevel3();

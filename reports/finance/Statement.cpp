@@ -200,92 +200,10 @@ void TStatementForm::buildControls() {
     leftLayout->addWidget(layoutBox);
 
     cxPgStOpt = new QTabWidget(left);
-    cxTsPg1 = new QWidget;
-    auto *opt = new QVBoxLayout(cxTsPg1);
-    cxCBGroup = new QCheckBox(QStringLiteral("Merge Statements"), cxTsPg1);
-    cxCBGroup->setToolTip(QStringLiteral(
-        "Use this option to merge multiple account statements and show in a single statement"));
-    cxcbPrintLines = new QCheckBox(QStringLiteral("Print Lines"), cxTsPg1);
-    cxcbLogo = new QCheckBox(QStringLiteral("Print Company Name && Address"), cxTsPg1);
-    cxcbLogo->setChecked(true);
-    cxCBStretch = new QCheckBox(QStringLiteral("Stretch if column width does not fit"), cxTsPg1);
-    cxCBStretch->setChecked(true);
-    cxCBShowCode = new QCheckBox(QStringLiteral("Show A/c Code"), cxTsPg1);
-    cxCbPDCDetails = new QCheckBox(QStringLiteral("Hide PDC Details"), cxTsPg1);
-    cxCbPDCDetails->setChecked(true);
-    cxCbShowSalesman = new QCheckBox(QStringLiteral("Show Salesman Name"), cxTsPg1);
-    for (QCheckBox *c :
-         {cxCBGroup, cxcbPrintLines, cxcbLogo, cxCBStretch, cxCBShowCode, cxCbPDCDetails, cxCbShowSalesman})
-        opt->addWidget(c);
-    cxCBShowCode->hide();
-    cxRgRef =
-        MakeRadioGroup(cxTsPg1, QStringLiteral("Show Transaction Field "),
-                       {QStringLiteral("Ref#1"), QStringLiteral("Ref#2"), QStringLiteral("None")}, 3, &box);
-    opt->addWidget(box);
-    opt->addStretch();
-    cxPgStOpt->addTab(cxTsPg1, QStringLiteral("Output Options"));
-
-    cxTsPgCurrency = new QWidget;
-    auto *cur = new QGridLayout(cxTsPgCurrency);
-    cxLkpCurrency = new QComboBox(cxTsPgCurrency);
-    cxLkpCurrency->setObjectName(QStringLiteral("cxLkpCurrency"));
-    cxCurrencyRate = new QDoubleSpinBox(cxTsPgCurrency);
-    cxCurrencyRate->setDecimals(5);
-    cxCurrencyRate->setRange(0, 1e9);
-    cxCurrencyRate->setValue(1);
-    cbFilterByCurrency = new QCheckBox(QStringLiteral("Filter Transactions by Currency"), cxTsPgCurrency);
-    cur->addWidget(new QLabel(QStringLiteral("Currency"), cxTsPgCurrency), 0, 0);
-    cur->addWidget(cxLkpCurrency, 0, 1);
-    cur->addWidget(new QLabel(QStringLiteral("Rate"), cxTsPgCurrency), 1, 0);
-    cur->addWidget(cxCurrencyRate, 1, 1);
-    cur->addWidget(cbFilterByCurrency, 2, 0, 1, 2);
-    cur->setRowStretch(3, 1);
-    cxPgStOpt->addTab(cxTsPgCurrency, QStringLiteral("Currency"));
-
-    cxTsPg3 = new QWidget;
-    auto *set = new QVBoxLayout(cxTsPg3);
-    auto *agBox = new QGroupBox(QStringLiteral("Aging "), cxTsPg3);
-    auto *ag = new QGridLayout(agBox);
-    const char *labels[] = {"0  -", "31 -", "61 -", "91 -", "Above", "121 -", "Above"};
-    const int values[] = {30, 60, 90, 120, 120, 150, 180};
-    const int minima[] = {15, 60, 90, 120, 120, 150, 180};
-    for (int i = 0; i < 7; ++i) {
-        lblAg[i] = new QLabel(QString::fromLatin1(labels[i]), agBox);
-        edtAg[i] = new QSpinBox(agBox);
-        edtAg[i]->setObjectName(QStringLiteral("edtAg%1").arg(i + 1));
-        edtAg[i]->setRange(minima[i], 9999);
-        edtAg[i]->setValue(values[i]);
-        ag->addWidget(lblAg[i], i, 0);
-        ag->addWidget(edtAg[i], i, 1);
-    }
-    edtAg[4]->setReadOnly(true);
-    edtAg[6]->setReadOnly(true);
-    for (int i : {5, 6}) {
-        lblAg[i]->hide();
-        edtAg[i]->hide();
-    }
-    rgAgCol =
-        MakeRadioGroup(agBox, QString(), {QStringLiteral("5 Columns"), QStringLiteral("7 Columns")}, 2, &box);
-    ag->addWidget(box, 7, 0, 1, 2);
-    cbByDueDate = new QCheckBox(QStringLiteral("by Due date"), agBox);
-    ag->addWidget(cbByDueDate, 8, 0, 1, 2);
-    set->addWidget(agBox);
-    set->addWidget(new QLabel(QStringLiteral("Statement Footer"), cxTsPg3));
-    cxDBBlobEdit1 = new QPlainTextEdit(cxTsPg3);
-    cxDBBlobEdit1->setObjectName(QStringLiteral("cxDBBlobEdit1"));
-    set->addWidget(cxDBBlobEdit1);
-    cxPgStOpt->addTab(cxTsPg3, QStringLiteral("Settings"));
-
-    cxTsPg4 = new QWidget;
-    auto *o4 = new QVBoxLayout(cxTsPg4);
-    cxRgAgRptType = MakeRadioGroup(
-        cxTsPg4, QStringLiteral("Report Type"),
-        {QStringLiteral("As on any date - Landscape"), QStringLiteral("As on any date - Potrait"),
-         QStringLiteral("As on Current date - Potrait")},
-        1, &box);
-    o4->addWidget(box);
-    o4->addStretch();
-    cxPgStOpt->addTab(cxTsPg4, QStringLiteral("Options"));
+    buildOutputOptionsPage();
+    buildCurrencyPage();
+    buildSettingsPage();
+    buildAgeingOptionsPage();
     leftLayout->addWidget(cxPgStOpt);
 
     cxRgPrintOption = MakeRadioGroup(left, QStringLiteral("Output Report to"),
@@ -325,6 +243,116 @@ void TStatementForm::buildControls() {
 
     cxPC = new QTabWidget(cxtbsGen);
     cxPC->setObjectName(QStringLiteral("cxPC"));
+    buildAccountsListPage();
+    buildTransactionsPage();
+    buildMailLogPage();
+    right->addWidget(cxPC, 1);
+    body->addLayout(right, 3);
+    GenLayout->addLayout(body, 1, 0, 1, -1);
+
+    buildGridColumns();
+    connectEvents();
+}
+
+void TStatementForm::buildOutputOptionsPage() {
+    QGroupBox *box = nullptr;
+    cxTsPg1 = new QWidget;
+    auto *opt = new QVBoxLayout(cxTsPg1);
+    cxCBGroup = new QCheckBox(QStringLiteral("Merge Statements"), cxTsPg1);
+    cxCBGroup->setToolTip(QStringLiteral(
+        "Use this option to merge multiple account statements and show in a single statement"));
+    cxcbPrintLines = new QCheckBox(QStringLiteral("Print Lines"), cxTsPg1);
+    cxcbLogo = new QCheckBox(QStringLiteral("Print Company Name && Address"), cxTsPg1);
+    cxcbLogo->setChecked(true);
+    cxCBStretch = new QCheckBox(QStringLiteral("Stretch if column width does not fit"), cxTsPg1);
+    cxCBStretch->setChecked(true);
+    cxCBShowCode = new QCheckBox(QStringLiteral("Show A/c Code"), cxTsPg1);
+    cxCbPDCDetails = new QCheckBox(QStringLiteral("Hide PDC Details"), cxTsPg1);
+    cxCbPDCDetails->setChecked(true);
+    cxCbShowSalesman = new QCheckBox(QStringLiteral("Show Salesman Name"), cxTsPg1);
+    for (QCheckBox *c :
+         {cxCBGroup, cxcbPrintLines, cxcbLogo, cxCBStretch, cxCBShowCode, cxCbPDCDetails, cxCbShowSalesman})
+        opt->addWidget(c);
+    cxCBShowCode->hide();
+    cxRgRef =
+        MakeRadioGroup(cxTsPg1, QStringLiteral("Show Transaction Field "),
+                       {QStringLiteral("Ref#1"), QStringLiteral("Ref#2"), QStringLiteral("None")}, 3, &box);
+    opt->addWidget(box);
+    opt->addStretch();
+    cxPgStOpt->addTab(cxTsPg1, QStringLiteral("Output Options"));
+}
+
+void TStatementForm::buildCurrencyPage() {
+    cxTsPgCurrency = new QWidget;
+    auto *cur = new QGridLayout(cxTsPgCurrency);
+    cxLkpCurrency = new QComboBox(cxTsPgCurrency);
+    cxLkpCurrency->setObjectName(QStringLiteral("cxLkpCurrency"));
+    cxCurrencyRate = new QDoubleSpinBox(cxTsPgCurrency);
+    cxCurrencyRate->setDecimals(5);
+    cxCurrencyRate->setRange(0, 1e9);
+    cxCurrencyRate->setValue(1);
+    cbFilterByCurrency = new QCheckBox(QStringLiteral("Filter Transactions by Currency"), cxTsPgCurrency);
+    cur->addWidget(new QLabel(QStringLiteral("Currency"), cxTsPgCurrency), 0, 0);
+    cur->addWidget(cxLkpCurrency, 0, 1);
+    cur->addWidget(new QLabel(QStringLiteral("Rate"), cxTsPgCurrency), 1, 0);
+    cur->addWidget(cxCurrencyRate, 1, 1);
+    cur->addWidget(cbFilterByCurrency, 2, 0, 1, 2);
+    cur->setRowStretch(3, 1);
+    cxPgStOpt->addTab(cxTsPgCurrency, QStringLiteral("Currency"));
+}
+
+void TStatementForm::buildSettingsPage() {
+    QGroupBox *box = nullptr;
+    cxTsPg3 = new QWidget;
+    auto *set = new QVBoxLayout(cxTsPg3);
+    auto *agBox = new QGroupBox(QStringLiteral("Aging "), cxTsPg3);
+    auto *ag = new QGridLayout(agBox);
+    const char *labels[] = {"0  -", "31 -", "61 -", "91 -", "Above", "121 -", "Above"};
+    const int values[] = {30, 60, 90, 120, 120, 150, 180};
+    const int minima[] = {15, 60, 90, 120, 120, 150, 180};
+    for (int i = 0; i < 7; ++i) {
+        lblAg[i] = new QLabel(QString::fromLatin1(labels[i]), agBox);
+        edtAg[i] = new QSpinBox(agBox);
+        edtAg[i]->setObjectName(QStringLiteral("edtAg%1").arg(i + 1));
+        edtAg[i]->setRange(minima[i], 9999);
+        edtAg[i]->setValue(values[i]);
+        ag->addWidget(lblAg[i], i, 0);
+        ag->addWidget(edtAg[i], i, 1);
+    }
+    edtAg[4]->setReadOnly(true);
+    edtAg[6]->setReadOnly(true);
+    for (int i : {5, 6}) {
+        lblAg[i]->hide();
+        edtAg[i]->hide();
+    }
+    rgAgCol =
+        MakeRadioGroup(agBox, QString(), {QStringLiteral("5 Columns"), QStringLiteral("7 Columns")}, 2, &box);
+    ag->addWidget(box, 7, 0, 1, 2);
+    cbByDueDate = new QCheckBox(QStringLiteral("by Due date"), agBox);
+    ag->addWidget(cbByDueDate, 8, 0, 1, 2);
+    set->addWidget(agBox);
+    set->addWidget(new QLabel(QStringLiteral("Statement Footer"), cxTsPg3));
+    cxDBBlobEdit1 = new QPlainTextEdit(cxTsPg3);
+    cxDBBlobEdit1->setObjectName(QStringLiteral("cxDBBlobEdit1"));
+    set->addWidget(cxDBBlobEdit1);
+    cxPgStOpt->addTab(cxTsPg3, QStringLiteral("Settings"));
+}
+
+void TStatementForm::buildAgeingOptionsPage() {
+    QGroupBox *box = nullptr;
+    cxTsPg4 = new QWidget;
+    auto *o4 = new QVBoxLayout(cxTsPg4);
+    cxRgAgRptType = MakeRadioGroup(
+        cxTsPg4, QStringLiteral("Report Type"),
+        {QStringLiteral("As on any date - Landscape"), QStringLiteral("As on any date - Potrait"),
+         QStringLiteral("As on Current date - Potrait")},
+        1, &box);
+    o4->addWidget(box);
+    o4->addStretch();
+    cxPgStOpt->addTab(cxTsPg4, QStringLiteral("Options"));
+}
+
+void TStatementForm::buildAccountsListPage() {
     tsAccounts = new QWidget;
     auto *acl = new QVBoxLayout(tsAccounts);
     auto *filterRow = new QHBoxLayout;
@@ -349,7 +377,9 @@ void TStatementForm::buildControls() {
     cxgrdBalanceList->hide();
     acl->addWidget(cxgrdBalanceList, 1);
     cxPC->addTab(tsAccounts, QStringLiteral("Accounts List"));
+}
 
+void TStatementForm::buildTransactionsPage() {
     tsTransactions = new QWidget;
     auto *trl = new QVBoxLayout(tsTransactions);
     lblAccount = new QLabel(tsTransactions);
@@ -367,7 +397,9 @@ void TStatementForm::buildControls() {
     trButtons->addStretch();
     trl->addLayout(trButtons);
     cxPC->addTab(tsTransactions, QStringLiteral("Transactions"));
+}
 
+void TStatementForm::buildMailLogPage() {
     tsMailLog = new QWidget;
     auto *mll = new QVBoxLayout(tsMailLog);
     cxgrdMailLog = new DataGrid(tsMailLog);
@@ -376,11 +408,9 @@ void TStatementForm::buildControls() {
     cxBtnBackLog = new QPushButton(QStringLiteral("Back"), tsMailLog);
     mll->addWidget(cxBtnBackLog, 0, Qt::AlignLeft);
     cxPC->addTab(tsMailLog, QStringLiteral("Email Sent Log"));
-    right->addWidget(cxPC, 1);
-    body->addLayout(right, 3);
-    GenLayout->addLayout(body, 1, 0, 1, -1);
+}
 
-    // Grids.
+void TStatementForm::buildGridColumns() {
     DataGrid *g = cxgrdAcListDBTableView;
     g->setDataSource(&dsAcList);
     g->addColumn(QStringLiteral("AC_CODE"), QStringLiteral("A/c Code"));
@@ -448,8 +478,9 @@ void TStatementForm::buildControls() {
     for (const auto &[f, c] : logCols)
         m->addColumn(QString::fromLatin1(f), QString::fromLatin1(c)).readOnly = true;
     m->columnsChanged();
+}
 
-    // Events.
+void TStatementForm::connectEvents() {
     connect(cxRgRptType, &QButtonGroup::idClicked, this,
             [this] { RunHandler([this] { cxRgRptTypeClick(); }); });
     connect(cxRgPrintOption, &QButtonGroup::idClicked, this,

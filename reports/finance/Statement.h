@@ -113,6 +113,17 @@ public:
 
 private:
     void buildControls();
+    // The builders of buildControls, in the order it calls them: the option pages, the right-hand pages,
+    // the grids' columns and the controls' events.
+    void buildOutputOptionsPage();
+    void buildCurrencyPage();
+    void buildSettingsPage();
+    void buildAgeingOptionsPage();
+    void buildAccountsListPage();
+    void buildTransactionsPage();
+    void buildMailLogPage();
+    void buildGridColumns();
+    void connectEvents();
     void fillAccounts();
     void loadSelectedReportData();
     void printSelectedReport();

@@ -43,7 +43,46 @@ TAcBaseTransForm::TAcBaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     setWindowState(windowState() | Qt::WindowMaximized);
     auto *main = qobject_cast<QVBoxLayout *>(pnlTrans->layout());
 
-    // ---- header
+    buildHeaderGroups(main);
+    buildLinesPage(main);
+    buildTotalsGroup(main);
+
+    // header editors sit on dsEntry
+    for (DataEditor *e : std::initializer_list<DataEditor *>{
+             cxdbtxtVchNo,      cxdbeVchDate,     cxdbtxtRef1,    cxdbeRefDate,         cxdbtxtRef2,
+             cxdbbtnAcCodeH,    cxdbextlkpAcCode, cxdbtxtAcNameH, cxdbtxtNarr1,         cxdbtxtNarr2,
+             cxdblkpSalesman,   cxDBDept,         cxdblkpCurr,    cxdbtxtCurrRate,      cxdbeDueDate,
+             cxdbtxtSubTotal,   cxdbtxtDiscPerc,  cxdbtxtDiscAmt, cxdbtxtTotalBaseCurr, cxdbtxtTotal,
+             cxdbtxtDrCr1,      cxdbtxtDrCr2,     cxdbtxtDrCr3,   cxdbtxtDrCr4,         cxdbtxtCreatedBy,
+             cxdbtxtModifiedBy, cxdbtxtModifiedOn})
+        e->setDataSource(&dsEntry);
+
+    // The voucher navigation replaces the data navigator.
+    buildVoucherNavigation();
+    buildLineMenu();
+
+    btnNew->setToolTip(QStringLiteral("Create a New Voucher"));
+    btnEdit->setToolTip(QStringLiteral("Edit Current Voucher"));
+    btnSave->setToolTip(QStringLiteral("Save Current Voucher"));
+    btnUndo->setToolTip(QStringLiteral("Undo Current Changes in this Voucher"));
+    btnDelete->setToolTip(QStringLiteral("Cancel This Voucher.  Beware! This Action Cannot be Reversed."));
+    btnFind->setToolTip(QStringLiteral("Search an Existing Voucher"));
+    btnPrint->setToolTip(QStringLiteral("Preview and Print this Voucher"));
+    btnPrintDirect->setToolTip(QStringLiteral("Print Direct to Default Printer"));
+    CloseBtn->setToolTip(QStringLiteral("Close this Voucher"));
+
+    bindClick(cxbtnAdd, [this] { cxbtnAddClick(); });
+    bindClick(cxbtnDel, [this] { cxbtnDelClick(); });
+    // leaving the currency/rate/due-date group
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        // Keyed on into the lines, the user is already where Add would take him.
+        if (old && inside(old, cxgrpHD3) && !(now && (inside(now, cxgrpHD3) || inside(now, cxgrdAcEntry))))
+            RunHandler([this] { cxgrpHD3Exit(); });
+    });
+    TAcBaseTransForm::dsEntryStateChange();
+}
+
+void TAcBaseTransForm::buildHeaderGroups(QVBoxLayout *main) {
     auto *header = new QHBoxLayout;
     main->addLayout(header);
     cxgrpHD1 = named(new QGroupBox(pnlTrans), "cxgrpHD1");
@@ -98,8 +137,9 @@ TAcBaseTransForm::TAcBaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     l3->addRow(QStringLiteral("Cr.Days"), cxtxtCrDays);
     l3->addRow(QStringLiteral("Due Date"), cxdbeDueDate);
     header->addWidget(cxgrpHD3);
+}
 
-    // ---- lines
+void TAcBaseTransForm::buildLinesPage(QVBoxLayout *main) {
     cxpgTrans = named(new QTabWidget(pnlTrans), "cxpgTrans");
     cxpgTrans->setToolTip(QStringLiteral("Hit TAB key to exit from grid entry."));
     cxtbsAcEntry = named(new QWidget(cxpgTrans), "cxtbsAcEntry");
@@ -139,8 +179,9 @@ TAcBaseTransForm::TAcBaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     lines->addWidget(pnlDet);
     cxpgTrans->addTab(cxtbsAcEntry, QStringLiteral("Entry"));
     main->addWidget(cxpgTrans, 1);
+}
 
-    // ---- footer
+void TAcBaseTransForm::buildTotalsGroup(QVBoxLayout *main) {
     cxgrpTotal = named(new QGroupBox(pnlTrans), "cxgrpTotal");
     auto *footer = new QHBoxLayout(cxgrpTotal);
     cxgrpAddnNarr = named(new QGroupBox(QStringLiteral("Additional Narration"), cxgrpTotal), "cxgrpAddnNarr");
@@ -203,18 +244,9 @@ TAcBaseTransForm::TAcBaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     la->addRow(QStringLiteral("Modified on"), cxdbtxtModifiedOn);
     footer->addWidget(cxgrpAmt);
     main->addWidget(cxgrpTotal);
+}
 
-    // header editors sit on dsEntry
-    for (DataEditor *e : std::initializer_list<DataEditor *>{
-             cxdbtxtVchNo,      cxdbeVchDate,     cxdbtxtRef1,    cxdbeRefDate,         cxdbtxtRef2,
-             cxdbbtnAcCodeH,    cxdbextlkpAcCode, cxdbtxtAcNameH, cxdbtxtNarr1,         cxdbtxtNarr2,
-             cxdblkpSalesman,   cxDBDept,         cxdblkpCurr,    cxdbtxtCurrRate,      cxdbeDueDate,
-             cxdbtxtSubTotal,   cxdbtxtDiscPerc,  cxdbtxtDiscAmt, cxdbtxtTotalBaseCurr, cxdbtxtTotal,
-             cxdbtxtDrCr1,      cxdbtxtDrCr2,     cxdbtxtDrCr3,   cxdbtxtDrCr4,         cxdbtxtCreatedBy,
-             cxdbtxtModifiedBy, cxdbtxtModifiedOn})
-        e->setDataSource(&dsEntry);
-
-    // ---- voucher navigation replaces the data navigator
+void TAcBaseTransForm::buildVoucherNavigation() {
     cxDBNavigator->hide();
     pnlNavig = named(new QWidget(Panel1), "pnlNavig");
     auto *nav = new QHBoxLayout(pnlNavig);
@@ -225,7 +257,9 @@ TAcBaseTransForm::TAcBaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     btnLast = named(new QPushButton(QStringLiteral("Last"), pnlNavig), "btnLast");
     for (QPushButton *b : {btnFirst, btnPrior, btnNext, btnLast}) nav->addWidget(b);
     qobject_cast<QHBoxLayout *>(Panel1->layout())->insertWidget(0, pnlNavig);
+}
 
+void TAcBaseTransForm::buildLineMenu() {
     PopupMenu1 = named(new QMenu(this), "PopupMenu1");
     Reminder1 = PopupMenu1->addAction(QStringLiteral("Reminder / Messages"));
     Reminder1->setObjectName(QStringLiteral("Reminder1"));
@@ -237,26 +271,6 @@ TAcBaseTransForm::TAcBaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     connect(cxgrdAcEntry->view(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         PopupMenu1->popup(cxgrdAcEntry->view()->viewport()->mapToGlobal(pos));
     });
-
-    btnNew->setToolTip(QStringLiteral("Create a New Voucher"));
-    btnEdit->setToolTip(QStringLiteral("Edit Current Voucher"));
-    btnSave->setToolTip(QStringLiteral("Save Current Voucher"));
-    btnUndo->setToolTip(QStringLiteral("Undo Current Changes in this Voucher"));
-    btnDelete->setToolTip(QStringLiteral("Cancel This Voucher.  Beware! This Action Cannot be Reversed."));
-    btnFind->setToolTip(QStringLiteral("Search an Existing Voucher"));
-    btnPrint->setToolTip(QStringLiteral("Preview and Print this Voucher"));
-    btnPrintDirect->setToolTip(QStringLiteral("Print Direct to Default Printer"));
-    CloseBtn->setToolTip(QStringLiteral("Close this Voucher"));
-
-    bindClick(cxbtnAdd, [this] { cxbtnAddClick(); });
-    bindClick(cxbtnDel, [this] { cxbtnDelClick(); });
-    // leaving the currency/rate/due-date group
-    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        // Keyed on into the lines, the user is already where Add would take him.
-        if (old && inside(old, cxgrpHD3) && !(now && (inside(now, cxgrpHD3) || inside(now, cxgrdAcEntry))))
-            RunHandler([this] { cxgrpHD3Exit(); });
-    });
-    TAcBaseTransForm::dsEntryStateChange();
 }
 
 TAcBaseTransForm::~TAcBaseTransForm() {

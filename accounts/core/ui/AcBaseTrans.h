@@ -8,6 +8,7 @@
 class DataGrid;
 class QGroupBox;
 class QTabWidget;
+class QVBoxLayout;
 
 class TAcBaseTransForm : public TBaseTransForm {
     Q_OBJECT
@@ -88,5 +89,12 @@ protected:
     void HintLineKeys();
 
 private:
+    // The builders of the constructor, in the order it calls them.
+    void buildHeaderGroups(QVBoxLayout *main);
+    void buildLinesPage(QVBoxLayout *main);
+    void buildTotalsGroup(QVBoxLayout *main);
+    void buildVoucherNavigation();
+    void buildLineMenu();
+
     QMetaObject::Connection focusWatch_;
 };

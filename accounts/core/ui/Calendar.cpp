@@ -793,28 +793,37 @@ QAction *TRCalendarForm::Action(const QString &objectName) const {
     return findChild<QAction *>(objectName);
 }
 
+// An action of the ribbon, named for the tests; one with a key is the screen's own shortcut.
+QAction *TRCalendarForm::ribbonAction(const char *name, const QString &text, std::function<void()> f,
+                                      const QKeySequence &key) {
+    auto *a = new QAction(text, this);
+    a->setObjectName(QLatin1String(name));
+    if (!key.isEmpty()) {
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+    }
+    connect(a, &QAction::triggered, this, [this, f] { RunHandler(f); });
+    return a;
+}
+
 void TRCalendarForm::buildRibbon() {
-    const auto action = [this](const char *name, const QString &text, std::function<void()> f,
-                               const QKeySequence &key = {}) {
-        auto *a = new QAction(text, this);
-        a->setObjectName(QLatin1String(name));
-        if (!key.isEmpty()) {
-            a->setShortcut(key);
-            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            addAction(a);
-        }
-        connect(a, &QAction::triggered, this, [this, f] { RunHandler(f); });
-        return a;
-    };
+    RibbonPage *home = buildHomePage();
+    buildViewPage();
+    buildFilePage();
+    ribbon->setCurrentPage(home);
+}
+
+RibbonPage *TRCalendarForm::buildHomePage() {
     RibbonPage *home = ribbon->addPage(QStringLiteral("Home"));
     RibbonGroup *event = home->addGroup(QStringLiteral("Event"));
-    event->addItem(action(
+    event->addItem(ribbonAction(
         "actNewEvent", QStringLiteral("New Event"),
         [this] { NewEvent(QDateTime(scheduler->Date(), QTime(9, 0))); }, QKeySequence(Qt::CTRL | Qt::Key_N)));
-    event->addItem(action("actNewRecurringEvent", QStringLiteral("New Recurring Event"),
-                          [this] { NewEvent(QDateTime(scheduler->Date(), QTime(9, 0)), true); }));
+    event->addItem(ribbonAction("actNewRecurringEvent", QStringLiteral("New Recurring Event"),
+                                [this] { NewEvent(QDateTime(scheduler->Date(), QTime(9, 0)), true); }));
     RibbonGroup *nav = home->addGroup(QStringLiteral("Navigation"));
-    nav->addItem(action(
+    nav->addItem(ribbonAction(
         "actBackward", QStringLiteral("Backward"),
         [this] {
             scheduler->SetDate(scheduler->Kind() == SchedulerViewKind::Month ? scheduler->Date().addMonths(-1)
@@ -823,7 +832,7 @@ void TRCalendarForm::buildRibbon() {
                                    : scheduler->FirstDay().addDays(-1));
         },
         QKeySequence(Qt::ALT | Qt::Key_Left)));
-    nav->addItem(action(
+    nav->addItem(ribbonAction(
         "actForward", QStringLiteral("Forward"),
         [this] {
             scheduler->SetDate(scheduler->Kind() == SchedulerViewKind::Month ? scheduler->Date().addMonths(1)
@@ -832,10 +841,10 @@ void TRCalendarForm::buildRibbon() {
                                    : scheduler->LastDay().addDays(1));
         },
         QKeySequence(Qt::ALT | Qt::Key_Right)));
-    nav->addItem(action(
+    nav->addItem(ribbonAction(
         "actToday", QStringLiteral("Today"), [this] { scheduler->SetDate(QDate::currentDate()); },
         QKeySequence(Qt::ALT | Qt::Key_Home)));
-    nav->addItem(action(
+    nav->addItem(ribbonAction(
         "actGoToDate", QStringLiteral("Go to Date"),
         [this] {
             QDialog ask(this);
@@ -854,7 +863,7 @@ void TRCalendarForm::buildRibbon() {
                 scheduler->SetDate(date->date());
         },
         QKeySequence(Qt::CTRL | Qt::Key_G)));
-    nav->addItem(action("actNext7Days", QStringLiteral("Next 7 Days"), [this] {
+    nav->addItem(ribbonAction("actNext7Days", QStringLiteral("Next 7 Days"), [this] {
         scheduler->SetKind(SchedulerViewKind::Week);
         scheduler->SetDate(QDate::currentDate());
     }));
@@ -872,7 +881,7 @@ void TRCalendarForm::buildRibbon() {
     int n = 0;
     for (const auto &[name, v] : kinds) {
         const SchedulerViewKind kind = v.second;
-        QAction *a = action(
+        QAction *a = ribbonAction(
             name, QLatin1String(v.first),
             [this, kind] {
                 scheduler->SetKind(kind);
@@ -891,59 +900,65 @@ void TRCalendarForm::buildRibbon() {
          {std::pair{"actGroupNone", "No Group"}, std::pair{"actGroupDate", "Group by Date"},
           std::pair{"actGroupResource", "Group by Resource"}}) {
         const bool resource = QLatin1String(name) == QLatin1String("actGroupResource");
-        QAction *a =
-            action(name, QLatin1String(text), [this, resource] { scheduler->SetGroupByResource(resource); });
+        QAction *a = ribbonAction(name, QLatin1String(text),
+                                  [this, resource] { scheduler->SetGroupByResource(resource); });
         a->setCheckable(true);
         groups->addAction(a);
         groupBy->addItem(a);
     }
     Action(QStringLiteral("actGroupDate"))->setChecked(true);
+    return home;
+}
 
+void TRCalendarForm::buildViewPage() {
     RibbonPage *view = ribbon->addPage(QStringLiteral("View"));
     RibbonGroup *scale = view->addGroup(QStringLiteral("Time Scale"));
     auto *scales = new QActionGroup(this);
     for (int minutes : {60, 30, 15, 10, 6, 5}) {
-        QAction *a = action(QStringLiteral("actScale%1").arg(minutes).toLatin1().constData(),
-                            QStringLiteral("%1 Minutes").arg(minutes),
-                            [this, minutes] { scheduler->SetTimeScale(minutes); });
+        QAction *a = ribbonAction(QStringLiteral("actScale%1").arg(minutes).toLatin1().constData(),
+                                  QStringLiteral("%1 Minutes").arg(minutes),
+                                  [this, minutes] { scheduler->SetTimeScale(minutes); });
         a->setCheckable(true);
         scales->addAction(a);
         scale->addItem(a);
     }
     RibbonGroup *options = view->addGroup(QStringLiteral("Options"));
-    QAction *compress = action("actCompressWeekends", QStringLiteral("Compress Weekends"), [] {});
+    QAction *compress = ribbonAction("actCompressWeekends", QStringLiteral("Compress Weekends"), [] {});
     compress->setCheckable(true);
     connect(compress, &QAction::toggled, this, [this](bool on) { scheduler->SetCompressWeekends(on); });
-    QAction *working = action("actWorkingHours", QStringLiteral("Working Hours"), [] {});
+    QAction *working = ribbonAction("actWorkingHours", QStringLiteral("Working Hours"), [] {});
     working->setCheckable(true);
     connect(working, &QAction::toggled, this, [this](bool on) {
         scheduler->SetWorkTimeOnly(on || scheduler->Kind() == SchedulerViewKind::Day);
     });
-    QAction *snap = action("actSnapEvents", QStringLiteral("Snap Events to Time Slots"), [] {});
+    QAction *snap = ribbonAction("actSnapEvents", QStringLiteral("Snap Events to Time Slots"), [] {});
     snap->setCheckable(true);
     snap->setChecked(true);
     connect(snap, &QAction::toggled, this, [this](bool on) { scheduler->SetSnapToSlots(on); });
     for (QAction *a : {compress, working, snap}) options->addItem(a);
     RibbonGroup *layoutGroup = view->addGroup(QStringLiteral("Layout"));
-    QAction *showNavigator = action("actDateNavigator", QStringLiteral("Date Navigator"), [] {});
+    QAction *showNavigator = ribbonAction("actDateNavigator", QStringLiteral("Date Navigator"), [] {});
     showNavigator->setCheckable(true);
     showNavigator->setChecked(true);
     connect(showNavigator, &QAction::toggled, this, [this](bool on) {
         for (QCalendarWidget *c : navigator) c->setVisible(on);
     });
     layoutGroup->addItem(showNavigator);
-    layoutGroup->addItem(action("actResourcesLayout", QStringLiteral("Resources Layout Editor"), [this] {
-        TCalendarData &c = CalendarData();
-        bool ok = false;
-        const QString name =
-            QInputDialog::getText(this, QStringLiteral("Resources Layout Editor"),
-                                  QStringLiteral("New resource name"), QLineEdit::Normal, QString(), &ok);
-        if (!ok || name.trimmed().isEmpty())
-            return;
-        c.AddResource(name.trimmed());
-        scheduler->update();
-    }));
+    layoutGroup->addItem(
+        ribbonAction("actResourcesLayout", QStringLiteral("Resources Layout Editor"), [this] {
+            TCalendarData &c = CalendarData();
+            bool ok = false;
+            const QString name =
+                QInputDialog::getText(this, QStringLiteral("Resources Layout Editor"),
+                                      QStringLiteral("New resource name"), QLineEdit::Normal, QString(), &ok);
+            if (!ok || name.trimmed().isEmpty())
+                return;
+            c.AddResource(name.trimmed());
+            scheduler->update();
+        }));
+}
 
+void TRCalendarForm::buildFilePage() {
     RibbonPage *file = ribbon->addPage(QStringLiteral("File"));
     RibbonGroup *print = file->addGroup(QStringLiteral("Print"));
     const auto render = [this](QPrinter *printer) {
@@ -954,7 +969,7 @@ void TRCalendarForm::buildRibbon() {
         p.scale(s, s);
         scheduler->render(&p);
     };
-    print->addItem(action(
+    print->addItem(ribbonAction(
         "actPrint", QStringLiteral("Print"),
         [this, render] {
             QPrinter printer;
@@ -963,19 +978,18 @@ void TRCalendarForm::buildRibbon() {
                 render(&printer);
         },
         QKeySequence(Qt::CTRL | Qt::Key_P)));
-    print->addItem(action("actPrintPreview", QStringLiteral("Print Preview"), [this, render] {
+    print->addItem(ribbonAction("actPrintPreview", QStringLiteral("Print Preview"), [this, render] {
         QPrinter printer;
         printer.setPageOrientation(QPageLayout::Landscape);
         QPrintPreviewDialog preview(&printer, this);
         connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, render);
         ExecModal(preview);
     }));
-    print->addItem(action("actPageSetup", QStringLiteral("Page Setup"), [this] {
+    print->addItem(ribbonAction("actPageSetup", QStringLiteral("Page Setup"), [this] {
         QPrinter printer;
         QPageSetupDialog dialog(&printer, this);
         ExecModal(dialog);
     }));
-    ribbon->setCurrentPage(home);
 }
 
 void TRCalendarForm::paintNavigator() {

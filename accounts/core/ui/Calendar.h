@@ -16,7 +16,10 @@
 class QCalendarWidget;
 class QLabel;
 class QTreeWidget;
+class QAction;
+class QKeySequence;
 class Ribbon;
+class RibbonPage;
 
 enum class SchedulerViewKind { Day, WorkWeek, Week, Month, Timeline, Year, Gantt, Agenda };
 
@@ -127,6 +130,12 @@ public:
 
 private:
     void buildRibbon();
+    // The ribbon's pages, in the order buildRibbon adds them, and their actions.
+    RibbonPage *buildHomePage();
+    void buildViewPage();
+    void buildFilePage();
+    QAction *ribbonAction(const char *name, const QString &text, std::function<void()> f,
+                          const QKeySequence &key = {});
     void refresh();
     void paintNavigator();
 };

@@ -67,6 +67,14 @@ DBTextEdit *textEdit(QWidget *parent, const char *name, DataSource *source, cons
     return e;
 }
 
+// A page of the stacked pages, named for the tests and the level it shows.
+QWidget *addPage(QStackedWidget *pages, const char *name) {
+    auto *w = new QWidget(pages);
+    w->setObjectName(QLatin1String(name));
+    pages->addWidget(w);
+    return w;
+}
+
 }  // namespace
 
 TChartOfAccountsForm::TChartOfAccountsForm(QWidget *parent)
@@ -115,6 +123,17 @@ void TChartOfAccountsForm::buildLayout() {
     layout->setContentsMargins(4, 4, 4, 4);
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
+    buildButtonBar(layout);
+    buildTreeAndPages(layout);
+    buildAccountTypePage();
+    buildAccountGroupPage();
+    buildSubGroupPage();
+    buildAccountPage();
+    buildAccountDetailPages();
+    connectEvents();
+}
+
+void TChartOfAccountsForm::buildButtonBar(QVBoxLayout *layout) {
     auto *bar = new QHBoxLayout(Panel1);
     bar->setContentsMargins(0, 0, 0, 0);
     const auto button = [this, bar](const char *name, const QString &caption, const QString &hint = {}) {
@@ -135,7 +154,9 @@ void TChartOfAccountsForm::buildLayout() {
     bar->addStretch();
     CloseBtn = button("CloseBtn", QStringLiteral("&Close"));
     layout->addWidget(Panel1);
+}
 
+void TChartOfAccountsForm::buildTreeAndPages(QVBoxLayout *layout) {
     auto *split = new QSplitter(this);
     auto *left = new QWidget(split);
     auto *ll = new QVBoxLayout(left);
@@ -168,8 +189,9 @@ void TChartOfAccountsForm::buildLayout() {
     ll->addWidget(AccountsTreeList, 1);
     TreePopup = new QMenu(this);
     TreePopup->setObjectName(QStringLiteral("TreePopup"));
-    QAction *popCurrent = TreePopup->addAction(QStringLiteral("New Current Level"));
-    QAction *popNext = TreePopup->addAction(QStringLiteral("New Next Level"));
+    // connectEvents() finds these two as the menu's first and second actions.
+    TreePopup->addAction(QStringLiteral("New Current Level"));
+    TreePopup->addAction(QStringLiteral("New Next Level"));
 
     auto *right = new QWidget(split);
     auto *rl = new QVBoxLayout(right);
@@ -183,15 +205,10 @@ void TChartOfAccountsForm::buildLayout() {
     split->setStretchFactor(1, 2);
     split->setSizes({600, 400});
     layout->addWidget(split, 1);
+}
 
-    const auto page = [this](const char *name) {
-        auto *w = new QWidget(cxPageControl1);
-        w->setObjectName(QLatin1String(name));
-        cxPageControl1->addWidget(w);
-        return w;
-    };
-    // Account type
-    tsLevel1 = page("tsLevel1");
+void TChartOfAccountsForm::buildAccountTypePage() {
+    tsLevel1 = addPage(cxPageControl1, "tsLevel1");
     auto *f1 = new QFormLayout(tsLevel1);
     dbeditL1Code = textEdit(tsLevel1, "dbeditL1Code", &AcLevel1.ds, "L1_CODE", true);
     dbeditL1Name = textEdit(tsLevel1, "dbeditL1Name", &AcLevel1.ds, "L1_NAME");
@@ -204,16 +221,20 @@ void TChartOfAccountsForm::buildLayout() {
     f1->addRow(QStringLiteral("Name"), dbeditL1Name);
     f1->addRow(rgPLBS);
     f1->addRow(rgDRCR);
-    // Account group
-    tsLevel2 = page("tsLevel2");
+}
+
+void TChartOfAccountsForm::buildAccountGroupPage() {
+    tsLevel2 = addPage(cxPageControl1, "tsLevel2");
     auto *f2 = new QFormLayout(tsLevel2);
     dbeditL2Code = textEdit(tsLevel2, "dbeditL2Code", &AcLevel2.ds, "L2_CODE", true);
     dbeditL2Name = textEdit(tsLevel2, "dbeditL2Name", &AcLevel2.ds, "L2_NAME");
     dbeditL2Name->setUpperCase(true);
     f2->addRow(QStringLiteral("Account Group"), dbeditL2Code);
     f2->addRow(QStringLiteral("Name"), dbeditL2Name);
-    // Account sub-group
-    tsLevel3 = page("tsLevel3");
+}
+
+void TChartOfAccountsForm::buildSubGroupPage() {
+    tsLevel3 = addPage(cxPageControl1, "tsLevel3");
     auto *f3 = new QFormLayout(tsLevel3);
     dbeditL3Code = textEdit(tsLevel3, "dbeditL3Code", &AcLevel3.ds, "L3_CODE", true);
     dbeditL3Name = textEdit(tsLevel3, "dbeditL3Name", &AcLevel3.ds, "L3_NAME");
@@ -245,8 +266,10 @@ void TChartOfAccountsForm::buildLayout() {
                        &AcLevel3.ds, "ALPHA_CODES");
     for (QWidget *w : {rgGroupTypeA, rgGroupTypeL, rgGroupTypeI, rgGroupTypeE, rgGroupTypeO, rgCodeGen})
         f3->addRow(w);
-    // Account
-    tsAccount = page("tsAccount");
+}
+
+void TChartOfAccountsForm::buildAccountPage() {
+    tsAccount = addPage(cxPageControl1, "tsAccount");
     auto *f4 = new QFormLayout(tsAccount);
     dbeditAcCode4 = textEdit(tsAccount, "dbeditAcCode4", &AcMaster.ds, "AC_CODE");
     dbeditAcCode4->setUpperCase(true);
@@ -290,6 +313,9 @@ void TChartOfAccountsForm::buildLayout() {
     cxPageControl2 = new QStackedWidget(tsAccount);
     cxPageControl2->setObjectName(QStringLiteral("cxPageControl2"));
     f4->addRow(cxPageControl2);
+}
+
+void TChartOfAccountsForm::buildAccountDetailPages() {
     tsNone = new QWidget(cxPageControl2);
     tsParty = new QWidget(cxPageControl2);
     tsParty->setObjectName(QStringLiteral("tsParty"));
@@ -340,7 +366,11 @@ void TChartOfAccountsForm::buildLayout() {
     grdBudget->setDataSource(&Budget.ds);
     bl->addWidget(grdBudget);
     for (QWidget *w : {tsNone, tsParty, tsAssets, tsBudget}) cxPageControl2->addWidget(w);
+}
 
+void TChartOfAccountsForm::connectEvents() {
+    QAction *popCurrent = TreePopup->actions().at(0);
+    QAction *popNext = TreePopup->actions().at(1);
     const auto click = [this](QAbstractButton *b, void (TChartOfAccountsForm::*handler)()) {
         connect(b, &QAbstractButton::clicked, this,
                 [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });

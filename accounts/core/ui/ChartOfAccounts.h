@@ -24,6 +24,7 @@ class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 
 class TChartOfAccountsForm : public TScreenForm {
     Q_OBJECT
@@ -114,6 +115,15 @@ protected:
 
 private:
     void buildLayout();
+    // The builders of buildLayout, in the order it calls them: one per level's page.
+    void buildButtonBar(QVBoxLayout *layout);
+    void buildTreeAndPages(QVBoxLayout *layout);
+    void buildAccountTypePage();
+    void buildAccountGroupPage();
+    void buildSubGroupPage();
+    void buildAccountPage();
+    void buildAccountDetailPages();
+    void connectEvents();
     void ShowLevelOptions();
     void ShowAccountOptions();
     void addAccount(const QString &subGroupCode);

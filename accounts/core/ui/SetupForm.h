@@ -16,6 +16,7 @@ class DataGrid;
 class DBCheckBox;
 class DBLookupCombo;
 class DBTextEdit;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -69,6 +70,17 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // One builder per tab, called in the order of the tabs.
+    void buildTransactionControlTab();
+    QGroupBox *buildCodeFilterGroup(QWidget *page);
+    void buildControlAccountsTab();
+    void buildVoucherNumbersTab();
+    void buildFinancialPeriodsTab();
+    void buildSideMenuTab();
+    void buildKeysTab();
+    void buildOtherSettingsTab();
+    void buildReportSettingsTab();
+
     bool opened_ = false;
     std::vector<std::unique_ptr<FunctionLink>> links_;
 };

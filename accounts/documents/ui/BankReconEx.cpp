@@ -93,6 +93,22 @@ TBankReconExForm::~TBankReconExForm() {
 }
 
 void TBankReconExForm::buildLayout() {
+    buildNavigationButtons();
+    buildSheetHeader();
+
+    pages = new QStackedWidget(this);
+    pages->setObjectName(QStringLiteral("pages"));
+    ClientLayout->addWidget(pages, 1);
+    ClientLayout->addWidget(lblStatus);
+
+    buildLinesPage();
+    buildImportPage();
+    buildMatchingPage();
+    buildMatchingActions();
+    connectButtons();
+}
+
+void TBankReconExForm::buildNavigationButtons() {
     auto *bar = qobject_cast<QHBoxLayout *>(Panel1->layout());
     cxDBNavigator->hide();
     const auto barButton = [this, bar](const char *name, const QString &caption, int at) {
@@ -108,7 +124,9 @@ void TBankReconExForm::buildLayout() {
     btnLast = barButton("btnLast", QStringLiteral("Last"), 4);
     btnPrint = barButton("btnPrint", QStringLiteral("&Print"), bar->count() - 2);
     btnRefresh = barButton("btnRefresh", QStringLiteral("Refresh"), bar->count() - 2);
+}
 
+void TBankReconExForm::buildSheetHeader() {
     auto *head = new QGridLayout;
     const auto label = [this](const char *name) {
         auto *l = new QLabel(this);
@@ -182,13 +200,9 @@ void TBankReconExForm::buildLayout() {
     head->addWidget(new QLabel(QStringLiteral("Closing as per Books"), this), 2, 3);
     head->addWidget(lblBookClosing, 2, 4);
     ClientLayout->addLayout(head);
+}
 
-    pages = new QStackedWidget(this);
-    pages->setObjectName(QStringLiteral("pages"));
-    ClientLayout->addWidget(pages, 1);
-    ClientLayout->addWidget(lblStatus);
-
-    // ---- statement lines
+void TBankReconExForm::buildLinesPage() {
     tsLines = new QWidget(pages);
     tsLines->setObjectName(QStringLiteral("tsLines"));
     auto *ll = new QVBoxLayout(tsLines);
@@ -256,8 +270,9 @@ void TBankReconExForm::buildLayout() {
     lb->addStretch();
     ll->addLayout(lb);
     pages->addWidget(tsLines);
+}
 
-    // ---- import
+void TBankReconExForm::buildImportPage() {
     tsImport = new QWidget(pages);
     tsImport->setObjectName(QStringLiteral("tsImport"));
     auto *il = new QVBoxLayout(tsImport);
@@ -302,8 +317,9 @@ void TBankReconExForm::buildLayout() {
     ib2->addStretch();
     il->addLayout(ib2);
     pages->addWidget(tsImport);
+}
 
-    // ---- matching
+void TBankReconExForm::buildMatchingPage() {
     tsReconcile = new QWidget(pages);
     tsReconcile->setObjectName(QStringLiteral("tsReconcile"));
     auto *rl = new QVBoxLayout(tsReconcile);
@@ -365,7 +381,9 @@ void TBankReconExForm::buildLayout() {
     lblTotals->setObjectName(QStringLiteral("lblTotals"));
     rl->addWidget(lblTotals);
     pages->addWidget(tsReconcile);
+}
 
+void TBankReconExForm::buildMatchingActions() {
     actRec = new QAction(QStringLiteral("Reconcile"), this);
     actRec->setShortcut(Qt::Key_F9);
     actRec->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -397,6 +415,9 @@ void TBankReconExForm::buildLayout() {
                 refreshTotals();
         });
     });
+}
+
+void TBankReconExForm::connectButtons() {
     bindClick(btnFirst, [this] {
         data.OpenSheet(TBankStatementData::Mode::First);
         UpdateControls();

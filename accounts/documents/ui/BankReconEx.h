@@ -75,6 +75,15 @@ public:
 
 private:
     void buildLayout();
+    // The builders of buildLayout, in the order it calls them: the bar, the sheet's header, the three
+    // pages (statement lines, import, matching), the matching's actions and the buttons' clicks.
+    void buildNavigationButtons();
+    void buildSheetHeader();
+    void buildLinesPage();
+    void buildImportPage();
+    void buildMatchingPage();
+    void buildMatchingActions();
+    void connectButtons();
     void refreshTotals();
     void showSelected();
     QList<int> itemsOf(DataGrid *grid, DataSet &items) const;

@@ -69,7 +69,33 @@ TJvForm::TJvForm(std::unique_ptr<TJvData> data, QWidget *parent)
     setObjectName(QStringLiteral("JvForm"));
     setWindowTitle(QStringLiteral("JV"));
 
-    // ---- header
+    bindHeaderGroups();
+    // The totals: debit and credit totals while entering, the balance and its side.
+    bindTotals();
+    buildLineGrid();
+    buildCommands();
+
+    OpenDialog1 = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(),
+                                            QStringLiteral("Excel Files (*.xlsx)"));
+    };
+
+    // the base binds the direct-print button to Print; it prints at once here
+    disconnect(btnPrintDirect, &QPushButton::clicked, this, nullptr);
+    bindClick(btnPrintDirect, [this] { btnPrintDirectClick(); });
+    bindClick(btnFind, [this] { btnFindClick(); });
+    bindClick(btnFirst, [this] { btnFirstClick(); });
+    bindClick(btnPrior, [this] { btnPriorClick(); });
+    bindClick(btnNext, [this] { btnNextClick(); });
+    bindClick(btnLast, [this] { btnLastClick(); });
+    dsEntry.SetDataSet(&cdsTranHead);
+    dsDetEntry.SetDataSet(&cdsTranDet);
+    dsAddlNarr.SetDataSet(&cdsAddlNarr);
+    dsEntry.OnDataChange = [this](DataSource &, Field *) { RunHandler([this] { dsEntryDataChange(); }); };
+    TJvForm::dsEntryStateChange();
+}
+
+void TJvForm::bindHeaderGroups() {
     cxdbtxtVchNo->setDataField(QStringLiteral("VOUCHER_NO"));
     cxdbeVchDate->setDataField(QStringLiteral("VOUCHER_DATE"));
     cxdbtxtRef1->setDataField(QStringLiteral("REF_DOC_NO"));
@@ -126,8 +152,9 @@ TJvForm::TJvForm(std::unique_ptr<TJvData> data, QWidget *parent)
     }
     setTabOrder(cxdbeDueDate, cxdbchkVerified);
     setTabOrder(cxdbchkVerified, cxdbchkReconciled);
+}
 
-    // ---- totals: debit and credit totals while entering, the balance and its side
+void TJvForm::bindTotals() {
     cxdbtxtSubTotal->setDataField(QStringLiteral("JVDRTOTAL"));
     cxdbtxtTotalBaseCurr->setDataField(QStringLiteral("JVCRTOTAL"));
     cxdbtxtTotal->setDataField(QStringLiteral("FC_AMOUNT"));
@@ -151,8 +178,9 @@ TJvForm::TJvForm(std::unique_ptr<TJvData> data, QWidget *parent)
     qobject_cast<QFormLayout *>(cxgrpAmt->layout())->addRow(QString(), lblRecurringVoucher);
     connect(lblRecurringVoucher, &QLabel::linkActivated, this,
             [this] { RunHandler([this] { lblRecurringVoucherClick(); }); });
+}
 
-    // ---- lines
+void TJvForm::buildLineGrid() {
     DataGrid *g = cxgrdAcEntry;
     GridColumn &account = g->addColumn(QStringLiteral("AC_CODE"), QStringLiteral("A/c Code"));
     account.editor = ColumnEditor::Button;
@@ -202,8 +230,9 @@ TJvForm::TJvForm(std::unique_ptr<TJvData> data, QWidget *parent)
         RunHandler([&] { swallowed = cxgrdAcTransEntryDBTableViewEditKeyDown(key); });
         return swallowed;
     };
+}
 
-    // ---- commands
+void TJvForm::buildCommands() {
     btnSpreadsheet = new QToolButton(Panel1);
     btnSpreadsheet->setObjectName(QStringLiteral("btnSpreadsheet"));
     btnSpreadsheet->setText(QStringLiteral("Spreadsheet"));
@@ -240,25 +269,6 @@ TJvForm::TJvForm(std::unique_ptr<TJvData> data, QWidget *parent)
             [this] { RunHandler([this] { DuplicateAllJobs1Click(); }); });
     connect(Reminder1, &QAction::triggered, this,
             [this] { RunHandler([this] { ShowVoucherReminder(Data.cdsTranHead); }); });
-
-    OpenDialog1 = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Open"), QString(),
-                                            QStringLiteral("Excel Files (*.xlsx)"));
-    };
-
-    // the base binds the direct-print button to Print; it prints at once here
-    disconnect(btnPrintDirect, &QPushButton::clicked, this, nullptr);
-    bindClick(btnPrintDirect, [this] { btnPrintDirectClick(); });
-    bindClick(btnFind, [this] { btnFindClick(); });
-    bindClick(btnFirst, [this] { btnFirstClick(); });
-    bindClick(btnPrior, [this] { btnPriorClick(); });
-    bindClick(btnNext, [this] { btnNextClick(); });
-    bindClick(btnLast, [this] { btnLastClick(); });
-    dsEntry.SetDataSet(&cdsTranHead);
-    dsDetEntry.SetDataSet(&cdsTranDet);
-    dsAddlNarr.SetDataSet(&cdsAddlNarr);
-    dsEntry.OnDataChange = [this](DataSource &, Field *) { RunHandler([this] { dsEntryDataChange(); }); };
-    TJvForm::dsEntryStateChange();
 }
 
 TJvForm::~TJvForm() {

@@ -97,6 +97,11 @@ protected:
     QString VoucherText();
 
 private:
+    // The parts of the constructor, in the order it calls them.
+    void bindHeaderGroups();
+    void bindTotals();
+    void buildLineGrid();
+    void buildCommands();
     // Shows what an import could not take, one row per line; nothing when all went in.
     void ReportImportProblems(const QStringList &problems);
     bool opened_ = false;

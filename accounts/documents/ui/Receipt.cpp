@@ -113,6 +113,22 @@ void TReceiptForm::BuildControls() {
     dsDetEntry.SetDataSet(&dm.cdsTranDetTrans);
     dsAddlNarr.SetDataSet(&dm.cdsAddlNarrTrans);
 
+    bindHeaderFields();
+    buildHeaderExtras();
+    buildTotalsExtras();
+
+    int i = 1;
+    for (DBTextEdit *e :
+         {cxdbtxtAddNarr1, cxdbtxtAddNarr2, cxdbtxtAddNarr3, cxdbtxtAddNarr4, cxdbtxtAddNarr5})
+        e->setDataField(QStringLiteral("LINE_%1").arg(i++));
+
+    buildLineGrid();
+    buildCommands();
+    TReceiptForm::dsEntryStateChange();
+}
+
+void TReceiptForm::bindHeaderFields() {
+    TdmAccounts &dm = *dmAccounts;
     cxdbtxtVchNo->setDataField(QStringLiteral("VOUCHER_NO"));
     cxdbtxtVchNo->setReadOnly(true);
     cxdbeVchDate->setDataField(QStringLiteral("VOUCHER_DATE"));
@@ -143,7 +159,10 @@ void TReceiptForm::BuildControls() {
         ShowFormRow(w, false);
     cxdbtxtDrCr2->setDataField(QStringLiteral("DR_CR"));
     cxdbtxtDrCr2->setReadOnly(true);
+}
 
+void TReceiptForm::buildHeaderExtras() {
+    TdmAccounts &dm = *dmAccounts;
     auto *extra = new QWidget(cxgrpHD1);
     auto *ef = new QFormLayout(extra);
     ef->setContentsMargins(0, 0, 0, 0);
@@ -169,7 +188,9 @@ void TReceiptForm::BuildControls() {
         ef->addRow(QString(), c);
     }
     cxgrpHD1->layout()->addWidget(extra);
+}
 
+void TReceiptForm::buildTotalsExtras() {
     auto *totals = new QWidget(cxgrpAmt);
     auto *tf = new QFormLayout(totals);
     tf->setContentsMargins(0, 0, 0, 0);
@@ -194,13 +215,10 @@ void TReceiptForm::BuildControls() {
     lblVchNoCaption->hide();
     lblNarration->hide();
     lblNotes->hide();
+}
 
-    int i = 1;
-    for (DBTextEdit *e :
-         {cxdbtxtAddNarr1, cxdbtxtAddNarr2, cxdbtxtAddNarr3, cxdbtxtAddNarr4, cxdbtxtAddNarr5})
-        e->setDataField(QStringLiteral("LINE_%1").arg(i++));
-
-    // ---- the lines
+void TReceiptForm::buildLineGrid() {
+    TdmAccounts &dm = *dmAccounts;
     DataGrid *g = cxgrdAcEntry;
     g->clearColumns();
     const struct {
@@ -282,8 +300,9 @@ void TReceiptForm::BuildControls() {
     cxdbbtnAcCodeH->installEventFilter(this);
     connect(cxdbbtnAcCodeH, &DBButtonEdit::buttonClicked, this,
             [this] { RunHandler([this] { cxdbbtnAcCodeHPropertiesButtonClick(); }); });
+}
 
-    // ---- commands
+void TReceiptForm::buildCommands() {
     btnSpreadsheet = new QToolButton(Panel1);
     btnSpreadsheet->setText(QStringLiteral("Spreadsheet"));
     btnSpreadsheet->setPopupMode(QToolButton::InstantPopup);
@@ -312,7 +331,6 @@ void TReceiptForm::BuildControls() {
     bindClick(btnPrior, [this] { btnPriorClick(); });
     bindClick(btnNext, [this] { btnNextClick(); });
     bindClick(btnLast, [this] { btnLastClick(); });
-    TReceiptForm::dsEntryStateChange();
 }
 
 bool TReceiptForm::eventFilter(QObject *watched, QEvent *event) {

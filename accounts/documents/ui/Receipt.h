@@ -76,6 +76,12 @@ protected:
 
 private:
     void BuildControls();
+    // The parts of BuildControls, in the order it calls them.
+    void bindHeaderFields();
+    void buildHeaderExtras();
+    void buildTotalsExtras();
+    void buildLineGrid();
+    void buildCommands();
     void ApplyTranCtrl();
     void SetAmountFormats();
     bool TaxColumnsShown() const;

@@ -158,6 +158,98 @@ std::optional<double> toMm(const QVariant &v) {
     return d;
 }
 
+// A colour from its name; an empty text is no colour where allowNone.
+bool parseColor(const QString &text, QColor &target, bool allowNone) {
+    if (allowNone && text.trimmed().isEmpty()) {
+        target = QColor();
+        return true;
+    }
+    const QColor c = QColor::fromString(text.trimmed());
+    if (!c.isValid())
+        return false;
+    target = c;
+    return true;
+}
+
+bool parseMm(const QVariant &value, double &target) {
+    const auto v = toMm(value);
+    if (!v)
+        return false;
+    target = *v;
+    return true;
+}
+
+// Field names separated by ';'.
+bool parseFields(const QString &text, QStringList &target) {
+    target.clear();
+    for (const QString &f : text.split(';', Qt::SkipEmptyParts)) target << f.trimmed();
+    return true;
+}
+
+// The captions of the properties in the editor.
+const QHash<QString, QString> &propertyLabels() {
+    static const QHash<QString, QString> labels = {
+        {"name", "Name"},
+        {"documentName", "Document name"},
+        {"pipeline", "Data pipeline"},
+        {"masterFields", "Master fields"},
+        {"detailFields", "Detail fields"},
+        {"twoPass", "Two passes"},
+        {"orientation", "Orientation"},
+        {"pageWidth", "Page width (mm)"},
+        {"pageHeight", "Page height (mm)"},
+        {"marginLeft", "Left margin (mm)"},
+        {"marginTop", "Top margin (mm)"},
+        {"marginRight", "Right margin (mm)"},
+        {"marginBottom", "Bottom margin (mm)"},
+        {"bandName", "Band name"},
+        {"height", "Height (mm)"},
+        {"visible", "Visible"},
+        {"groupName", "Group name"},
+        {"groupField", "Group field"},
+        {"groupPipeline", "Group pipeline"},
+        {"newPage", "New page"},
+        {"reprintHeader", "Header on each page"},
+        {"tag", "Tag"},
+        {"x", "Left (mm)"},
+        {"y", "Top (mm)"},
+        {"width", "Width (mm)"},
+        {"text", "Text"},
+        {"field", "Data field"},
+        {"format", "Display format"},
+        {"calc", "Calculation"},
+        {"reset", "Starts again"},
+        {"resetGroup", "Reset group"},
+        {"lookAhead", "Final value"},
+        {"variable", "Variable"},
+        {"rowField", "Row field"},
+        {"columnField", "Column field"},
+        {"valueField", "Value field"},
+        {"symbology", "Symbology"},
+        {"imageFile", "Picture file"},
+        {"subReportType", "Kind"},
+        {"drillDown", "Opened by"},
+        {"expanded", "Open at start"},
+        {"resetPageNo", "Own page numbers"},
+        {"font", "Font"},
+        {"fontSize", "Size"},
+        {"bold", "Bold"},
+        {"italic", "Italic"},
+        {"underline", "Underline"},
+        {"color", "Colour"},
+        {"align", "Alignment"},
+        {"valign", "Vertical alignment"},
+        {"wrap", "Word wrap"},
+        {"stretch", "Grows with its text"},
+        {"back", "Background"},
+        {"pen", "Pen width (mm)"},
+        {"penColor", "Pen colour"},
+        {"brush", "Fill"},
+        {"shape", "Shape"},
+    };
+    return labels;
+}
+
 }  // namespace
 
 struct ReportDesigner::Item {
@@ -646,221 +738,14 @@ bool ReportDesigner::setPropertyValue(const QString &p, const QVariant &value) {
     const Item *i = currentItem();
     if (!i || !propertyNames().contains(p))
         return false;
-    const QString text = value.toString();
-    auto color = [&](QColor &target, bool allowNone) {
-        if (allowNone && text.trimmed().isEmpty()) {
-            target = QColor();
-            return true;
-        }
-        const QColor c = QColor::fromString(text.trimmed());
-        if (!c.isValid())
-            return false;
-        target = c;
-        return true;
-    };
-    auto mm = [&](double &target) {
-        const auto v = toMm(value);
-        if (!v)
-            return false;
-        target = *v;
-        return true;
-    };
-    auto fields = [&](QStringList &target) {
-        target.clear();
-        for (const QString &f : text.split(';', Qt::SkipEmptyParts)) target << f.trimmed();
-        return true;
-    };
     bool ok = true;
     bool structural = false;  // the tree's texts change
-    if (i->kind == ItemKind::Report) {
-        Report &r = *i->report;
-        if (p == QLatin1String("name"))
-            r.name = text, structural = true;
-        else if (p == QLatin1String("documentName"))
-            r.documentName = text;
-        else if (p == QLatin1String("pipeline"))
-            r.pipelineName = text.trimmed(), structural = true;
-        else if (p == QLatin1String("masterFields"))
-            ok = fields(r.masterFields);
-        else if (p == QLatin1String("detailFields"))
-            ok = fields(r.detailFields);
-        else if (p == QLatin1String("twoPass"))
-            r.twoPass = toBool(value);
-        else if (p == QLatin1String("orientation")) {
-            const bool landscape = text == QLatin1String("landscape");
-            if (!valueOf(kOrientations, text))
-                ok = false;
-            else if (landscape != r.page.landscape())
-                std::swap(r.page.width, r.page.height);
-        } else if (p == QLatin1String("pageWidth"))
-            ok = mm(r.page.width) && r.page.width > 0;
-        else if (p == QLatin1String("pageHeight"))
-            ok = mm(r.page.height) && r.page.height > 0;
-        else if (p == QLatin1String("marginLeft"))
-            ok = mm(r.page.marginLeft);
-        else if (p == QLatin1String("marginTop"))
-            ok = mm(r.page.marginTop);
-        else if (p == QLatin1String("marginRight"))
-            ok = mm(r.page.marginRight);
-        else if (p == QLatin1String("marginBottom"))
-            ok = mm(r.page.marginBottom);
-    } else if (i->kind == ItemKind::Band) {
-        ReportBand &b = *i->band;
-        if (p == QLatin1String("bandName"))
-            b.name = text, structural = true;
-        else if (p == QLatin1String("height"))
-            ok = mm(b.height);
-        else if (p == QLatin1String("visible"))
-            b.visible = toBool(value);
-        else if (p == QLatin1String("groupName"))
-            i->group->name = text, structural = true;
-        else if (p == QLatin1String("groupField")) {
-            ok = !text.trimmed().isEmpty();
-            if (ok)
-                i->group->field = text.trimmed(), structural = true;
-        } else if (p == QLatin1String("groupPipeline"))
-            i->group->pipeline = text.trimmed();
-        else if (p == QLatin1String("newPage"))
-            i->group->newPage = toBool(value);
-        else if (p == QLatin1String("reprintHeader"))
-            i->group->reprintHeader = toBool(value);
-    } else {
-        ReportComponent &c = *i->component;
-        if (p == QLatin1String("name"))
-            c.name = text.trimmed(), structural = true;
-        else if (p == QLatin1String("tag")) {
-            bool isInt = false;
-            const int tag = text.toInt(&isInt);
-            ok = isInt;
-            if (ok)
-                c.tag = tag;
-        } else if (p == QLatin1String("visible"))
-            c.visible = toBool(value);
-        else if (p == QLatin1String("x") || p == QLatin1String("y") || p == QLatin1String("width") ||
-                 p == QLatin1String("height")) {
-            const auto v = toMm(value);
-            ok = v.has_value();
-            if (ok) {
-                QRectF r = c.rect;
-                if (p == QLatin1String("x"))
-                    r.moveLeft(*v);
-                else if (p == QLatin1String("y"))
-                    r.moveTop(*v);
-                else if (p == QLatin1String("width"))
-                    r.setWidth(*v);
-                else
-                    r.setHeight(*v);
-                c.rect = r;
-            }
-        } else if (p == QLatin1String("text"))
-            c.text = text, structural = true;
-        else if (p == QLatin1String("pipeline"))
-            c.pipeline = text.trimmed();
-        else if (p == QLatin1String("field"))
-            c.field = text.trimmed(), structural = true;
-        else if (p == QLatin1String("format"))
-            c.displayFormat = text;
-        else if (p == QLatin1String("calc")) {
-            const auto v = reportValueOf(ReportNameList::Calcs, text);
-            ok = v.has_value();
-            if (ok)
-                c.calcKind = CalcKind(*v);
-        } else if (p == QLatin1String("reset")) {
-            const auto v = reportValueOf(ReportNameList::Resets, text);
-            ok = v.has_value();
-            if (ok)
-                c.reset = CalcReset(*v);
-        } else if (p == QLatin1String("resetGroup"))
-            c.resetGroup = text.trimmed();
-        else if (p == QLatin1String("lookAhead")) {
-            const auto v = valueOf(kLookAheads, text);
-            ok = v.has_value();
-            if (ok)
-                c.lookAhead = *v < 0 ? std::nullopt : std::optional<bool>(*v == 1);
-        } else if (p == QLatin1String("variable")) {
-            const auto v = reportValueOf(ReportNameList::Variables, text);
-            ok = v.has_value();
-            if (ok)
-                c.variable = SystemVariableKind(*v);
-        } else if (p == QLatin1String("rowField"))
-            c.rowField = text.trimmed();
-        else if (p == QLatin1String("columnField"))
-            c.columnField = text.trimmed();
-        else if (p == QLatin1String("valueField"))
-            c.valueField = text.trimmed();
-        else if (p == QLatin1String("symbology")) {
-            ok = barcodeSymbologies().contains(text);
-            if (ok)
-                c.symbology = text;
-        } else if (p == QLatin1String("imageFile")) {
-            QFile file(text);
-            QImage image;
-            const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-            ok = !bytes.isEmpty() && image.loadFromData(bytes);
-            if (ok) {
-                c.imageData = bytes;
-                c.image = image;
-            } else {
-                MessageDlg(tr("The picture %1 cannot be read.").arg(text), mtError, mbOK);
-            }
-        } else if (p == QLatin1String("subReportType")) {
-            const auto v = reportValueOf(ReportNameList::SubReports, text);
-            ok = v.has_value() && !(SubReportKind(*v) == SubReportKind::Section && !c.drillDown.isEmpty());
-            if (ok)
-                c.subReportKind = SubReportKind(*v);
-        } else if (p == QLatin1String("drillDown")) {
-            ok = c.subReportKind == SubReportKind::Child || text.trimmed().isEmpty();
-            if (ok)
-                c.drillDown = text.trimmed();
-        } else if (p == QLatin1String("expanded"))
-            c.expanded = toBool(value);
-        else if (p == QLatin1String("resetPageNo"))
-            c.resetPageNo = toBool(value);
-        else if (p == QLatin1String("font")) {
-            ok = !text.trimmed().isEmpty();
-            if (ok)
-                c.font.family = text.trimmed();
-        } else if (p == QLatin1String("fontSize")) {
-            const double size = value.toDouble(&ok);
-            ok = ok && size > 0 && size <= 400;
-            if (ok)
-                c.font.pointSize = size;
-        } else if (p == QLatin1String("bold"))
-            c.font.bold = toBool(value);
-        else if (p == QLatin1String("italic"))
-            c.font.italic = toBool(value);
-        else if (p == QLatin1String("underline"))
-            c.font.underline = toBool(value);
-        else if (p == QLatin1String("color"))
-            ok = color(c.font.color, false);
-        else if (p == QLatin1String("align") || p == QLatin1String("valign")) {
-            const auto v = p == QLatin1String("align") ? valueOf(kAligns, text) : valueOf(kVAligns, text);
-            ok = v.has_value();
-            if (ok) {
-                const Qt::Alignment keep =
-                    c.alignment &
-                    (p == QLatin1String("align") ? Qt::AlignVertical_Mask : Qt::AlignHorizontal_Mask);
-                c.alignment = keep | Qt::Alignment(*v);
-            }
-        } else if (p == QLatin1String("wrap"))
-            c.wordWrap = toBool(value);
-        else if (p == QLatin1String("stretch"))
-            c.stretch = toBool(value);
-        else if (p == QLatin1String("back"))
-            ok = color(c.backColor, true);
-        else if (p == QLatin1String("pen"))
-            ok = mm(c.penWidth);
-        else if (p == QLatin1String("penColor"))
-            ok = color(c.penColor, false);
-        else if (p == QLatin1String("brush"))
-            ok = color(c.brushColor, true);
-        else if (p == QLatin1String("shape")) {
-            const auto v = reportValueOf(ReportNameList::Shapes, text);
-            ok = v.has_value();
-            if (ok)
-                c.shape = ShapeKind(*v);
-        }
-    }
+    if (i->kind == ItemKind::Report)
+        ok = setReportProperty(*i->report, p, value, structural);
+    else if (i->kind == ItemKind::Band)
+        ok = setBandProperty(*i, p, value, structural);
+    else
+        ok = setComponentProperty(*i->component, p, value, structural);
     if (!ok)
         return false;
     if (structural) {
@@ -875,71 +760,225 @@ bool ReportDesigner::setPropertyValue(const QString &p, const QVariant &value) {
     return true;
 }
 
+bool ReportDesigner::setReportProperty(Report &r, const QString &p, const QVariant &value, bool &structural) {
+    const QString text = value.toString();
+    bool ok = true;
+    if (p == QLatin1String("name"))
+        r.name = text, structural = true;
+    else if (p == QLatin1String("documentName"))
+        r.documentName = text;
+    else if (p == QLatin1String("pipeline"))
+        r.pipelineName = text.trimmed(), structural = true;
+    else if (p == QLatin1String("masterFields"))
+        ok = parseFields(text, r.masterFields);
+    else if (p == QLatin1String("detailFields"))
+        ok = parseFields(text, r.detailFields);
+    else if (p == QLatin1String("twoPass"))
+        r.twoPass = toBool(value);
+    else if (p == QLatin1String("orientation")) {
+        const bool landscape = text == QLatin1String("landscape");
+        if (!valueOf(kOrientations, text))
+            ok = false;
+        else if (landscape != r.page.landscape())
+            std::swap(r.page.width, r.page.height);
+    } else if (p == QLatin1String("pageWidth"))
+        ok = parseMm(value, r.page.width) && r.page.width > 0;
+    else if (p == QLatin1String("pageHeight"))
+        ok = parseMm(value, r.page.height) && r.page.height > 0;
+    else if (p == QLatin1String("marginLeft"))
+        ok = parseMm(value, r.page.marginLeft);
+    else if (p == QLatin1String("marginTop"))
+        ok = parseMm(value, r.page.marginTop);
+    else if (p == QLatin1String("marginRight"))
+        ok = parseMm(value, r.page.marginRight);
+    else if (p == QLatin1String("marginBottom"))
+        ok = parseMm(value, r.page.marginBottom);
+    return ok;
+}
+
+bool ReportDesigner::setBandProperty(const Item &item, const QString &p, const QVariant &value,
+                                     bool &structural) {
+    const Item *i = &item;
+    ReportBand &b = *i->band;
+    const QString text = value.toString();
+    bool ok = true;
+    if (p == QLatin1String("bandName"))
+        b.name = text, structural = true;
+    else if (p == QLatin1String("height"))
+        ok = parseMm(value, b.height);
+    else if (p == QLatin1String("visible"))
+        b.visible = toBool(value);
+    else if (p == QLatin1String("groupName"))
+        i->group->name = text, structural = true;
+    else if (p == QLatin1String("groupField")) {
+        ok = !text.trimmed().isEmpty();
+        if (ok)
+            i->group->field = text.trimmed(), structural = true;
+    } else if (p == QLatin1String("groupPipeline"))
+        i->group->pipeline = text.trimmed();
+    else if (p == QLatin1String("newPage"))
+        i->group->newPage = toBool(value);
+    else if (p == QLatin1String("reprintHeader"))
+        i->group->reprintHeader = toBool(value);
+    return ok;
+}
+
+// What a component holds and where it stands; its look is setComponentLook's.
+bool ReportDesigner::setComponentProperty(ReportComponent &c, const QString &p, const QVariant &value,
+                                          bool &structural) {
+    const QString text = value.toString();
+    bool ok = true;
+    if (p == QLatin1String("name"))
+        c.name = text.trimmed(), structural = true;
+    else if (p == QLatin1String("tag")) {
+        bool isInt = false;
+        const int tag = text.toInt(&isInt);
+        ok = isInt;
+        if (ok)
+            c.tag = tag;
+    } else if (p == QLatin1String("visible"))
+        c.visible = toBool(value);
+    else if (p == QLatin1String("x") || p == QLatin1String("y") || p == QLatin1String("width") ||
+             p == QLatin1String("height")) {
+        const auto v = toMm(value);
+        ok = v.has_value();
+        if (ok) {
+            QRectF r = c.rect;
+            if (p == QLatin1String("x"))
+                r.moveLeft(*v);
+            else if (p == QLatin1String("y"))
+                r.moveTop(*v);
+            else if (p == QLatin1String("width"))
+                r.setWidth(*v);
+            else
+                r.setHeight(*v);
+            c.rect = r;
+        }
+    } else if (p == QLatin1String("text"))
+        c.text = text, structural = true;
+    else if (p == QLatin1String("pipeline"))
+        c.pipeline = text.trimmed();
+    else if (p == QLatin1String("field"))
+        c.field = text.trimmed(), structural = true;
+    else if (p == QLatin1String("format"))
+        c.displayFormat = text;
+    else if (p == QLatin1String("calc")) {
+        const auto v = reportValueOf(ReportNameList::Calcs, text);
+        ok = v.has_value();
+        if (ok)
+            c.calcKind = CalcKind(*v);
+    } else if (p == QLatin1String("reset")) {
+        const auto v = reportValueOf(ReportNameList::Resets, text);
+        ok = v.has_value();
+        if (ok)
+            c.reset = CalcReset(*v);
+    } else if (p == QLatin1String("resetGroup"))
+        c.resetGroup = text.trimmed();
+    else if (p == QLatin1String("lookAhead")) {
+        const auto v = valueOf(kLookAheads, text);
+        ok = v.has_value();
+        if (ok)
+            c.lookAhead = *v < 0 ? std::nullopt : std::optional<bool>(*v == 1);
+    } else if (p == QLatin1String("variable")) {
+        const auto v = reportValueOf(ReportNameList::Variables, text);
+        ok = v.has_value();
+        if (ok)
+            c.variable = SystemVariableKind(*v);
+    } else if (p == QLatin1String("rowField"))
+        c.rowField = text.trimmed();
+    else if (p == QLatin1String("columnField"))
+        c.columnField = text.trimmed();
+    else if (p == QLatin1String("valueField"))
+        c.valueField = text.trimmed();
+    else if (p == QLatin1String("symbology")) {
+        ok = barcodeSymbologies().contains(text);
+        if (ok)
+            c.symbology = text;
+    } else if (p == QLatin1String("imageFile")) {
+        QFile file(text);
+        QImage image;
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        ok = !bytes.isEmpty() && image.loadFromData(bytes);
+        if (ok) {
+            c.imageData = bytes;
+            c.image = image;
+        } else {
+            MessageDlg(tr("The picture %1 cannot be read.").arg(text), mtError, mbOK);
+        }
+    } else if (p == QLatin1String("subReportType")) {
+        const auto v = reportValueOf(ReportNameList::SubReports, text);
+        ok = v.has_value() && !(SubReportKind(*v) == SubReportKind::Section && !c.drillDown.isEmpty());
+        if (ok)
+            c.subReportKind = SubReportKind(*v);
+    } else if (p == QLatin1String("drillDown")) {
+        ok = c.subReportKind == SubReportKind::Child || text.trimmed().isEmpty();
+        if (ok)
+            c.drillDown = text.trimmed();
+    } else if (p == QLatin1String("expanded"))
+        c.expanded = toBool(value);
+    else if (p == QLatin1String("resetPageNo"))
+        c.resetPageNo = toBool(value);
+    else
+        ok = setComponentLook(c, p, value);
+    return ok;
+}
+
+// The font, alignment, colours and shape of a component.
+bool ReportDesigner::setComponentLook(ReportComponent &c, const QString &p, const QVariant &value) {
+    const QString text = value.toString();
+    bool ok = true;
+    if (p == QLatin1String("font")) {
+        ok = !text.trimmed().isEmpty();
+        if (ok)
+            c.font.family = text.trimmed();
+    } else if (p == QLatin1String("fontSize")) {
+        const double size = value.toDouble(&ok);
+        ok = ok && size > 0 && size <= 400;
+        if (ok)
+            c.font.pointSize = size;
+    } else if (p == QLatin1String("bold"))
+        c.font.bold = toBool(value);
+    else if (p == QLatin1String("italic"))
+        c.font.italic = toBool(value);
+    else if (p == QLatin1String("underline"))
+        c.font.underline = toBool(value);
+    else if (p == QLatin1String("color"))
+        ok = parseColor(text, c.font.color, false);
+    else if (p == QLatin1String("align") || p == QLatin1String("valign")) {
+        const auto v = p == QLatin1String("align") ? valueOf(kAligns, text) : valueOf(kVAligns, text);
+        ok = v.has_value();
+        if (ok) {
+            const Qt::Alignment keep = c.alignment & (p == QLatin1String("align") ? Qt::AlignVertical_Mask
+                                                                                  : Qt::AlignHorizontal_Mask);
+            c.alignment = keep | Qt::Alignment(*v);
+        }
+    } else if (p == QLatin1String("wrap"))
+        c.wordWrap = toBool(value);
+    else if (p == QLatin1String("stretch"))
+        c.stretch = toBool(value);
+    else if (p == QLatin1String("back"))
+        ok = parseColor(text, c.backColor, true);
+    else if (p == QLatin1String("pen"))
+        ok = parseMm(value, c.penWidth);
+    else if (p == QLatin1String("penColor"))
+        ok = parseColor(text, c.penColor, false);
+    else if (p == QLatin1String("brush"))
+        ok = parseColor(text, c.brushColor, true);
+    else if (p == QLatin1String("shape")) {
+        const auto v = reportValueOf(ReportNameList::Shapes, text);
+        ok = v.has_value();
+        if (ok)
+            c.shape = ShapeKind(*v);
+    }
+    return ok;
+}
+
 // The editor of the selected item: one row per property, each writing through setPropertyValue.
 void ReportDesigner::rebuildProperties() {
     while (properties_->rowCount() > 0) properties_->removeRow(0);
     const Item *i = currentItem();
     if (!i)
         return;
-    static const QHash<QString, QString> labels = {
-        {"name", "Name"},
-        {"documentName", "Document name"},
-        {"pipeline", "Data pipeline"},
-        {"masterFields", "Master fields"},
-        {"detailFields", "Detail fields"},
-        {"twoPass", "Two passes"},
-        {"orientation", "Orientation"},
-        {"pageWidth", "Page width (mm)"},
-        {"pageHeight", "Page height (mm)"},
-        {"marginLeft", "Left margin (mm)"},
-        {"marginTop", "Top margin (mm)"},
-        {"marginRight", "Right margin (mm)"},
-        {"marginBottom", "Bottom margin (mm)"},
-        {"bandName", "Band name"},
-        {"height", "Height (mm)"},
-        {"visible", "Visible"},
-        {"groupName", "Group name"},
-        {"groupField", "Group field"},
-        {"groupPipeline", "Group pipeline"},
-        {"newPage", "New page"},
-        {"reprintHeader", "Header on each page"},
-        {"tag", "Tag"},
-        {"x", "Left (mm)"},
-        {"y", "Top (mm)"},
-        {"width", "Width (mm)"},
-        {"text", "Text"},
-        {"field", "Data field"},
-        {"format", "Display format"},
-        {"calc", "Calculation"},
-        {"reset", "Starts again"},
-        {"resetGroup", "Reset group"},
-        {"lookAhead", "Final value"},
-        {"variable", "Variable"},
-        {"rowField", "Row field"},
-        {"columnField", "Column field"},
-        {"valueField", "Value field"},
-        {"symbology", "Symbology"},
-        {"imageFile", "Picture file"},
-        {"subReportType", "Kind"},
-        {"drillDown", "Opened by"},
-        {"expanded", "Open at start"},
-        {"resetPageNo", "Own page numbers"},
-        {"font", "Font"},
-        {"fontSize", "Size"},
-        {"bold", "Bold"},
-        {"italic", "Italic"},
-        {"underline", "Underline"},
-        {"color", "Colour"},
-        {"align", "Alignment"},
-        {"valign", "Vertical alignment"},
-        {"wrap", "Word wrap"},
-        {"stretch", "Grows with its text"},
-        {"back", "Background"},
-        {"pen", "Pen width (mm)"},
-        {"penColor", "Pen colour"},
-        {"brush", "Fill"},
-        {"shape", "Shape"},
-    };
     static const QSet<QString> bools = {"twoPass",   "visible",     "newPage", "reprintHeader",
                                         "expanded",  "resetPageNo", "bold",    "italic",
                                         "underline", "wrap",        "stretch"};
@@ -957,15 +996,9 @@ void ReportDesigner::rebuildProperties() {
         {"valign", textsOf(kVAligns)},
         {"shape", reportNames(ReportNameList::Shapes)},
     };
-    // Lists to pick from, with free typing: pipelines, their fields, display formats.
-    Report *owner = i->report;
-    auto pipelineFields = [&](const QString &name) {
-        const ReportPipeline *pipe = owner->pipeline(name.isEmpty() ? owner->pipelineName : name);
-        return pipe ? pipe->fieldNames() : QStringList();
-    };
     const QStringList symbologies = barcodeSymbologies();
     for (const QString &p : propertyNames()) {
-        const QString label = labels.value(p, p);
+        const QString label = propertyLabels().value(p, p);
         const QVariant value = propertyValue(p);
         QWidget *editor = nullptr;
         if (bools.contains(p)) {
@@ -1012,40 +1045,7 @@ void ReportDesigner::rebuildProperties() {
                    p == QLatin1String("field") || p == QLatin1String("groupField") ||
                    p == QLatin1String("format") || p == QLatin1String("rowField") ||
                    p == QLatin1String("columnField") || p == QLatin1String("valueField")) {
-            auto *combo = new QComboBox(propertyPanel_);
-            combo->setEditable(true);
-            if (p.endsWith(QLatin1String("ipeline"))) {
-                combo->addItem(QString());
-                combo->addItems(owner->pipelineNames());
-            } else if (p == QLatin1String("format")) {
-                ReportDataType type = ReportDataType::Double;
-                if (const ReportComponent *c = i->component) {
-                    if (c->kind == ComponentKind::SystemVariable)
-                        type = c->variable == SystemVariableKind::Time   ? ReportDataType::Time
-                               : c->variable == SystemVariableKind::Date ? ReportDataType::Date
-                                                                         : ReportDataType::DateTime;
-                    else if (c->kind != ComponentKind::Calc && c->kind != ComponentKind::CrossTab)
-                        if (const ReportPipeline *pipe =
-                                owner->pipeline(c->pipeline.isEmpty() ? owner->pipelineName : c->pipeline))
-                            type = pipe->fieldType(c->field);
-                }
-                combo->addItem(QString());
-                for (const DisplayFormatEntry &e : displayFormatsFor(type)) {
-                    combo->addItem(e.format);
-                    combo->setItemData(combo->count() - 1, e.sample, Qt::ToolTipRole);
-                }
-            } else {
-                const QString pipe = i->component ? i->component->pipeline
-                                     : i->group   ? i->group->pipeline
-                                                  : QString();
-                combo->addItems(pipelineFields(pipe));
-            }
-            combo->setCurrentText(value.toString());
-            connect(combo, &QComboBox::currentTextChanged, this, [this, p](const QString &t) {
-                const QSignalBlocker block(tree_);
-                setPropertyValue(p, t);
-            });
-            editor = combo;
+            editor = listEditor(*i, p, value);
         } else if (p == QLatin1String("imageFile")) {
             auto *edit = new QLineEdit(propertyPanel_);
             edit->setPlaceholderText(tr("path of a PNG or JPEG file"));
@@ -1065,6 +1065,51 @@ void ReportDesigner::rebuildProperties() {
         editor->setObjectName(QStringLiteral("prop_") + p);
         properties_->addRow(label, editor);
     }
+}
+
+// A pipeline, field or display format: typed freely or picked from the report's pipelines, the fields
+// of the item's pipeline, or the formats of the field's type.
+QWidget *ReportDesigner::listEditor(const Item &item, const QString &p, const QVariant &value) {
+    const Item *i = &item;
+    Report *owner = i->report;
+    auto pipelineFields = [&](const QString &name) {
+        const ReportPipeline *pipe = owner->pipeline(name.isEmpty() ? owner->pipelineName : name);
+        return pipe ? pipe->fieldNames() : QStringList();
+    };
+    auto *combo = new QComboBox(propertyPanel_);
+    combo->setEditable(true);
+    if (p.endsWith(QLatin1String("ipeline"))) {
+        combo->addItem(QString());
+        combo->addItems(owner->pipelineNames());
+    } else if (p == QLatin1String("format")) {
+        ReportDataType type = ReportDataType::Double;
+        if (const ReportComponent *c = i->component) {
+            if (c->kind == ComponentKind::SystemVariable)
+                type = c->variable == SystemVariableKind::Time   ? ReportDataType::Time
+                       : c->variable == SystemVariableKind::Date ? ReportDataType::Date
+                                                                 : ReportDataType::DateTime;
+            else if (c->kind != ComponentKind::Calc && c->kind != ComponentKind::CrossTab)
+                if (const ReportPipeline *pipe =
+                        owner->pipeline(c->pipeline.isEmpty() ? owner->pipelineName : c->pipeline))
+                    type = pipe->fieldType(c->field);
+        }
+        combo->addItem(QString());
+        for (const DisplayFormatEntry &e : displayFormatsFor(type)) {
+            combo->addItem(e.format);
+            combo->setItemData(combo->count() - 1, e.sample, Qt::ToolTipRole);
+        }
+    } else {
+        const QString pipe = i->component ? i->component->pipeline
+                             : i->group   ? i->group->pipeline
+                                          : QString();
+        combo->addItems(pipelineFields(pipe));
+    }
+    combo->setCurrentText(value.toString());
+    connect(combo, &QComboBox::currentTextChanged, this, [this, p](const QString &t) {
+        const QSignalBlocker block(tree_);
+        setPropertyValue(p, t);
+    });
+    return combo;
 }
 
 // ---- adding and deleting

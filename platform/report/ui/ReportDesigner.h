@@ -75,6 +75,13 @@ private:
     void addComponentItems(QTreeWidgetItem *parent, Report &report, ReportBand &band,
                            std::vector<std::unique_ptr<ReportComponent>> &components);
     void rebuildProperties();
+    QWidget *listEditor(const Item &item, const QString &p, const QVariant &value);
+    // The parts of setPropertyValue, by the kind of the selected item: whether the value was taken;
+    // structural is set when the tree's texts change.
+    bool setReportProperty(Report &r, const QString &p, const QVariant &value, bool &structural);
+    bool setBandProperty(const Item &item, const QString &p, const QVariant &value, bool &structural);
+    bool setComponentProperty(ReportComponent &c, const QString &p, const QVariant &value, bool &structural);
+    bool setComponentLook(ReportComponent &c, const QString &p, const QVariant &value);
     void changed();
     const Item *currentItem() const;
     void reselect(const void *target);
