@@ -14,7 +14,7 @@
 #include "shell/DataVerification.h"
 #include "shell/Documents.h"
 #include "shell/MolvoUpdateEx.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/Session.h"
 #include "shell/Splash.h"

@@ -2,7 +2,7 @@
 
 #include "platform/report/ui/ReportPreview.h"
 #include "platform/report/ui/ReportSearchDialog.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 
 #include <QCloseEvent>
 #include <QTabWidget>

@@ -7,7 +7,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiTags.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/ScreenParts.h"
 #include "shell/UMPassword.h"
 #include "shell/WinUtils.h"

@@ -8,7 +8,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/PivotGrid.h"
 #include "platform/ui/UiTags.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LoginDat.h"
 

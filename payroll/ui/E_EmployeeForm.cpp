@@ -11,7 +11,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiTags.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/Session.h"
 #include "shell/UMPassword.h"
 #include "shell/core/GlobalVars.h"
@@ -636,7 +636,7 @@ void TE_EmployeeDetailsForm::cxbtnExecuteClick() {
         BindCompanyPipeline(p.listReport);
         p.listReport.loadFromData(PayrollLayout(QStringLiteral("EmployeeList.rtm")),
                                   QStringLiteral("EmployeeList.rtm"));
-        OutputReport(&p.listReport, QStringLiteral("Employee List"), false);
+        OutputReport(&p.listReport, {.title = QStringLiteral("Employee List")});
         return;
     }
     const QString code = lcbEmployee->keyValue().toString();
@@ -647,5 +647,5 @@ void TE_EmployeeDetailsForm::cxbtnExecuteClick() {
     p.detailsReport.loadFromData(PayrollLayout(QStringLiteral("EmployeeDetails.rtm")),
                                  QStringLiteral("EmployeeDetails.rtm"));
     FormatReportAmounts(dmAccounts ? dmAccounts->AC_BaseCurrency() : QString(), &p.detailsReport);
-    OutputReport(&p.detailsReport, QStringLiteral("Employee Details"), false);
+    OutputReport(&p.detailsReport, {.title = QStringLiteral("Employee Details")});
 }

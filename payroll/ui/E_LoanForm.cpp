@@ -11,7 +11,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/ReportHelpers.h"
@@ -268,7 +268,7 @@ void TE_LoanForm::btnPrintClick() {
     SetReportText(QStringLiteral("LblPaid"), money(f.paid), &print->report);
     SetReportText(QStringLiteral("LblBalance"), money(f.balance), &print->report);
     try {
-        OutputReport(&print->report, QStringLiteral("EMPLOYEE LOAN"), true);
+        OutputReport(&print->report, {.title = QStringLiteral("EMPLOYEE LOAN"), .singlePage = true});
     } catch (...) {
         btnPrint->setEnabled(true);
         throw;
@@ -342,5 +342,5 @@ void TE_LoanListForm::btnPrintClick() {
     SetReportText(QStringLiteral("LblFromTo"), QStringLiteral("As on ") + cxdeAsOn->text(), &report);
     if (dmAccounts)
         FormatReportAmounts(dmAccounts->AC_BaseCurrency(), &report);
-    OutputReport(&report, QStringLiteral("Loan List"), false);
+    OutputReport(&report, {.title = QStringLiteral("Loan List")});
 }

@@ -12,7 +12,7 @@
 #include "platform/ui/PivotGrid.h"
 #include "platform/ui/UiTags.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/Session.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
@@ -533,7 +533,7 @@ void TE_PayrollProcessForm::cxBtnPayslipClick() {
     Payslips.LoadMonthLines(Data.Month);
     Report &report = PayslipReport(Payslips, Data.Month, Data.Month.end);
     FormatReportAmounts(dmAccounts ? dmAccounts->AC_BaseCurrency() : QString(), &report);
-    OutputReport(&report, QString(), true);
+    OutputReport(&report, {.singlePage = true});
 }
 
 void TE_PayrollProcessForm::EnterDeliverPage() {
@@ -570,7 +570,7 @@ void TE_PayrollProcessForm::btnPrintSelectedClick() {
     Report &report = PayslipReport(Payslips, Data.Month, monthEnd);
     FormatReportAmounts(dmAccounts ? dmAccounts->AC_BaseCurrency() : QString(), &report);
     report.copies = cxseCopies->value();
-    OutputReport(&report, QStringLiteral("Payslip"), true);
+    OutputReport(&report, {.title = QStringLiteral("Payslip"), .singlePage = true});
 }
 
 void TE_PayrollProcessForm::cxButton1Click() {

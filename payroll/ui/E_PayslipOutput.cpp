@@ -6,7 +6,7 @@
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/Report.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/UMPassword.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"

@@ -5,7 +5,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/Report.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
 #include "shell/core/SessionState.h"
@@ -84,7 +84,7 @@ void TE_MonthReportForm::output(DataSet &rows, const QString &pipeline, const QS
         SetReportText(QStringLiteral("LblCurrency"), currency, &p.report);
     if (formatAmounts)
         FormatReportAmounts(currency, &p.report);
-    OutputReport(&p.report, title, singlePage);
+    OutputReport(&p.report, {.title = title, .singlePage = singlePage});
 }
 
 namespace {

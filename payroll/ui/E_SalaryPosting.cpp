@@ -5,7 +5,7 @@
 #include "platform/data/Field.h"
 #include "platform/report/DataSetPipeline.h"
 #include "platform/report/Report.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
 
@@ -79,5 +79,5 @@ void TE_SalaryPostingForm::cxbtnExecuteClick() {
     SetReportText(QStringLiteral("LblFromTo"),
                   cxdeFrmDate->text() + QStringLiteral(" - ") + cxdeToDate->text(), &p.report);
     FormatReportAmounts(dmAccounts->AC_BaseCurrency(), &p.report);
-    OutputReport(&p.report, QStringLiteral("Salary Posting"), false);
+    OutputReport(&p.report, {.title = QStringLiteral("Salary Posting")});
 }

@@ -268,7 +268,6 @@ public:
     int detailColumns = 1;
     double columnWidth = 0;
     bool twoPass = false;  // force a second pass (a handler that asks for the page count gets one anyway)
-    int tag = 0;
 
     std::unique_ptr<ReportBand> title, pageHeader, columnHeader, detail, summary, pageFooter;
     std::vector<std::unique_ptr<ReportGroup>> groups;  // outermost first

@@ -6,7 +6,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
 #include "shell/core/TextUtils.h"
@@ -80,7 +80,6 @@ Report &PrepareAssetReport(DataSet &list, const QString &title) {
     }
     s.report.bindPipeline(s.pipeline.get());
     LoadCarriedLayout(s.report, QStringLiteral("AssetReport"));
-    ResetOutputMark(s.report);
     const QDate before = dmAccounts->AC_TrStDate().date().addDays(-1);
     SetReportText(QStringLiteral("DepAsOnLabel"),
                   QStringLiteral("As on, ") + before.toString(QtShortDateFormat()), &s.report);
@@ -96,5 +95,5 @@ void GenerateAssetReport(DataSet &list, const QString &title) {
         throw SilentAbort();
     }
     Report &report = PrepareAssetReport(list, title);
-    EmailReport(&report, RemoveNonPrintable(title), QString(), QString(), true);
+    OutputReport(&report, {.title = RemoveNonPrintable(title), .singlePage = true});
 }

@@ -3,7 +3,7 @@
 #include "platform/sys/Questions.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/rules/FinSession.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/ReportHelpers.h"
 #include "shell/core/SessionState.h"
 
@@ -106,6 +106,5 @@ void RunBudgetReport(Report &report, std::unique_ptr<MemoryPipeline> &pipeline, 
     }
     pipeline = MakeBudgetPipeline(table);
     PrepareBudgetReport(report, *pipeline, option, type, table);
-    ResetOutputMark(report);
-    OutputReport(&report, BudgetReportTitle(option), false);
+    OutputReport(&report, {.title = BudgetReportTitle(option)});
 }

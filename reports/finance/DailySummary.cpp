@@ -5,7 +5,7 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/StatementParts.h"
 #include "reports/finance/rules/FinSession.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/WinUtils.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
@@ -83,8 +83,7 @@ void TDailySummaryForm::cxBtnExecuteClick() {
                     QStringLiteral(" FROM ") + cxdpFromDate->text() + QStringLiteral(" TO ") +
                     cxdpToDate->text();
         FormatReportAmounts(ActiveBaseCurrency(), &rptDaily);
-        ResetOutputMark(rptDaily);
-        OutputReport(&rptDaily, lastTitle, true);
+        OutputReport(&rptDaily, {.title = lastTitle, .singlePage = true});
     });
     cxBtnExecute->setEnabled(true);
 }

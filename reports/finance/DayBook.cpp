@@ -7,7 +7,7 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinScreenUtils.h"
 #include "reports/finance/rules/FinSession.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/Session.h"
 #include "shell/WinUtils.h"
 #include "shell/core/DataChain.h"
@@ -102,9 +102,8 @@ void TDayBookForm::cxbtnExecuteClick() {
         SetReportText(QStringLiteral("LblFromTo"),
                       cxFromDate->text() + QStringLiteral(" - ") + cxToDate->text(), &rptDayBook);
         FormatReportAmounts(ActiveBaseCurrency(), &rptDayBook);
-        ResetOutputMark(rptDayBook);
         lastSinglePage = rows.size() > kDayBookSinglePageRows;
-        OutputReport(&rptDayBook, QStringLiteral("Day Book"), lastSinglePage);
+        OutputReport(&rptDayBook, {.title = QStringLiteral("Day Book"), .singlePage = lastSinglePage});
         if (isFileDevice(rptDayBook.deviceType))
             lastOutputFile = rptDayBook.textFileName;
     });

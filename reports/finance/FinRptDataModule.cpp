@@ -5,7 +5,7 @@
 #include "reports/finance/rules/FinRptData.h"
 #include "reports/finance/rules/FinSession.h"
 #include "reports/templates/ShippedTemplates.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
@@ -166,7 +166,6 @@ void TdmFinRpt::PrintVoucher(Report &ppRpt) {
 }
 
 QString SendVoucherReport(Report &report, const TVoucherSend &send) {
-    ResetOutputMark(report);
     const QString base = QDir(UserDocumentsFolder).filePath(report.name);
     const QString &out = send.sendOutput;
     if (out == QLatin1String("Screen")) {
@@ -197,9 +196,12 @@ QString SendVoucherReport(Report &report, const TVoucherSend &send) {
         return QString();
     }
     if (send.withMail)
-        EmailReport(&report, send.documentName, send.toEmail, send.toName, true);
+        OutputReport(&report, {.title = send.documentName,
+                               .singlePage = true,
+                               .mailTo = send.toEmail,
+                               .mailContact = send.toName});
     else
-        OutputReportPlain(&report, true);
+        OutputReport(&report, {.form = TReportOutput::Form::Printout, .singlePage = true});
     const QString written = isFileDevice(report.deviceType) ? report.textFileName : QString();
     if (!written.isEmpty() && QFileInfo::exists(written))
         ShellOpenFile(written);
@@ -244,7 +246,6 @@ QString TdmFinRpt::GeneratePartyList(int DrCr, int LOParty, int rptType) {
         return {};
     }
     Report &report = rptType == 1 ? PartyListReport : rptPartyList;
-    ResetOutputMark(report);
-    OutputReport(&report, title, true);
+    OutputReport(&report, {.title = title, .singlePage = true});
     return title;
 }

@@ -60,12 +60,6 @@ private:
 
 extern TdmFinRpt *dmFinRpt;
 
-// The shared output marks a report it printed (tag 2) and prints it the next time too, whatever device is
-// chosen; the reports here go to a new device on each run, so each run starts unmarked.
-inline void ResetOutputMark(Report &report) {
-    report.tag = 0;
-}
-
 // The output of a voucher printout, shared by the accounts and the inventory documents: the device by the
 // chosen output ("Screen", "Printer", "PDF", the Excel choice, "MS Word"; anything else keeps the
 // template's), the file <documents folder>/<report name><extension>, then the printer sink for the printer

@@ -5,7 +5,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiErrors.h"
 #include "shell/Main.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"

@@ -7,7 +7,7 @@
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/rules/FinSession.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/NumberFormats.h"
 #include "shell/core/ReportHelpers.h"
 #include "shell/core/TextUtils.h"
@@ -149,17 +149,11 @@ bool buildGuarded(Build &&build) {
 }
 
 void output(Report &report, const QString &device, bool save, const QString &saveTitle,
-            const QString &mailTitle, bool plainOutput, QString *outputFile) {
-    ResetOutputMark(report);
-    report.deviceType = device;
-    if (save) {
-        report.deviceType = QStringLiteral("PDF");
-        OutputReport(&report, saveTitle, false);
-    } else if (plainOutput) {
-        OutputReport(&report, mailTitle, false);
-    } else {
-        EmailReport(&report, mailTitle, QString(), QString(), false);
-    }
+            const QString &mailTitle, QString *outputFile) {
+    if (save)
+        OutputReport(&report, {.title = saveTitle, .device = QStringLiteral("PDF")});
+    else
+        OutputReport(&report, {.title = mailTitle, .device = device});
     if (outputFile && isFileDevice(report.deviceType))
         *outputFile = report.textFileName;
 }
@@ -176,7 +170,7 @@ bool RunProfitLoss(Report &report, MemoryPipeline &lines, MemoryPipeline &accoun
         return false;
     PrepareProfitLossReport(report, lines, accounts, result, o, year, ActiveBaseCurrency());
     output(report, deviceFor(o.output), o.saveReport, QStringLiteral("Profit and Loss"),
-           QStringLiteral("Profit & Loss"), o.type == PlType::PreviousYear, outputFile);
+           QStringLiteral("Profit & Loss"), outputFile);
     return true;
 }
 
@@ -190,6 +184,6 @@ bool RunBalanceSheet(Report &report, MemoryPipeline &lines, MemoryPipeline &acco
         return false;
     PrepareBalanceSheetReport(report, lines, accounts, result, o, ActiveBaseCurrency());
     output(report, deviceFor(o.output), o.saveReport, QStringLiteral("Balance Sheet"),
-           QStringLiteral("Balance Sheet"), false, outputFile);
+           QStringLiteral("Balance Sheet"), outputFile);
     return true;
 }

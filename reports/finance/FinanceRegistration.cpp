@@ -29,7 +29,7 @@
 #include "reports/finance/TranStatistics.h"
 #include "reports/finance/TrialBalance.h"
 #include "reports/finance/VchPrnDlg.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/TarvenMenus.h"
 

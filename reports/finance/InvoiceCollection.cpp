@@ -4,7 +4,7 @@
 #include "platform/data/Field.h"
 #include "platform/sys/Questions.h"
 #include "reports/finance/rules/PeriodSelection.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
@@ -188,5 +188,5 @@ void TInvoiceCollectionForm::btnPrintClick() {
         ShowNoRecordsFound();
         return;
     }
-    OutputReport(&Data.rptInvColl, QStringLiteral("Invoice Collection"), false);
+    OutputReport(&Data.rptInvColl, {.title = QStringLiteral("Invoice Collection")});
 }

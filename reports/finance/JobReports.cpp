@@ -8,7 +8,7 @@
 #include "reports/finance/StatementParts.h"
 #include "reports/finance/rules/FinSession.h"
 #include "reports/finance/rules/LedgerData.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/NumberFormats.h"
@@ -79,7 +79,6 @@ void prepare(Report &report, ReportPipeline &pipeline, const QString &layout) {
     report.bindPipeline(&pipeline);
     LoadCarriedLayout(report, layout);
     FormatReportAmounts(ActiveBaseCurrency(), &report);
-    ResetOutputMark(report);
 }
 
 void addLabelled(QGridLayout *g, int row, const QString &caption, QWidget *w, QWidget *extra = nullptr) {
@@ -366,7 +365,6 @@ Report *TCostSheetForm::PrepareReport() {
                       QStringLiteral(" To ") + lastChoice.to.toString(QtShortDateFormat()),
                   &r);
     FormatReportAmounts(ActiveBaseCurrency(), &r);
-    ResetOutputMark(r);
     return &r;
 }
 
@@ -385,7 +383,7 @@ void TCostSheetForm::btnPrintClick() {
         ShowNoRecordsFound();
         return;
     }
-    OutputReport(r, QStringLiteral("Cost Sheet"), false);
+    OutputReport(r, {.title = QStringLiteral("Cost Sheet")});
 }
 
 // ---- cost sheet summary
@@ -444,7 +442,7 @@ Report *TCostSheetSummaryForm::PrepareReport() {
 
 void TCostSheetSummaryForm::cxbtnExecuteClick() {
     if (Report *r = PrepareReport())
-        OutputReport(r, windowTitle(), false);
+        OutputReport(r, {.title = windowTitle()});
 }
 
 // ---- job summary
@@ -487,7 +485,7 @@ Report *TJobSummaryForm::PrepareReport() {
 }
 
 void TJobSummaryForm::cxbtnExecuteClick() {
-    OutputReport(PrepareReport(), QStringLiteral("JOB SUMMARY"), false);
+    OutputReport(PrepareReport(), {.title = QStringLiteral("JOB SUMMARY")});
 }
 
 // ---- job ledger
@@ -606,7 +604,7 @@ Report *TJobLedgerForm::PrepareReport() {
 
 void TJobLedgerForm::cxbtnExecuteClick() {
     Report *r = PrepareReport();
-    EmailReport(r, QStringLiteral("Job Ledger"), QString(), QString(), true);
+    OutputReport(r, {.title = QStringLiteral("Job Ledger"), .singlePage = true});
 }
 
 // ---- job list
@@ -659,5 +657,5 @@ void TJobListPrnForm::cxbtnExecuteClick() {
         ShowNoRecordsFound();
         return;
     }
-    OutputReport(r, QStringLiteral("JOB LIST"), false);
+    OutputReport(r, {.title = QStringLiteral("JOB LIST")});
 }

@@ -6,7 +6,7 @@
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/rules/FinSession.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
 
@@ -58,7 +58,6 @@ bool PrintLedgerPortrait(const QList<QPair<QString, QString>> &accounts, LedgerO
     WriteLedgerData(m, accounts, result);
 
     Report &report = m.LedgerReport1;
-    ResetOutputMark(report);
     const QString device = options.output == QLatin1String("Excel")     ? QStringLiteral("XlsxReport")
                            : options.output == QLatin1String("Printer") ? QStringLiteral("Printer")
                                                                         : QStringLiteral("Screen");
@@ -73,10 +72,11 @@ bool PrintLedgerPortrait(const QList<QPair<QString, QString>> &accounts, LedgerO
     SetReportText(QStringLiteral("FromToLabel2"), period, &m.LedgerReport2);
     FormatReportAmounts(ActiveBaseCurrency(), &report);
     if (options.saveReport) {
-        report.deviceType = QStringLiteral("PDF");
-        OutputReport(&report, QStringLiteral("Ledger ") + result.rows.last().Ac_Name.trimmed(), true);
+        OutputReport(&report, {.title = QStringLiteral("Ledger ") + result.rows.last().Ac_Name.trimmed(),
+                               .device = QStringLiteral("PDF"),
+                               .singlePage = true});
     } else {
-        EmailReport(&report, QStringLiteral("Ledger"), QString(), QString(), true);
+        OutputReport(&report, {.title = QStringLiteral("Ledger"), .singlePage = true});
     }
     if (outputFile && isFileDevice(report.deviceType))
         *outputFile = report.textFileName;
@@ -153,7 +153,6 @@ bool PrintLedgerLandscape(const QList<QPair<QString, QString>> &accounts, Ledger
     m.SetLandscapeDetails(std::move(details));
 
     Report &report = format2 ? m.rptLedger1 : m.rptLedger;
-    ResetOutputMark(report);
     SetReportComponentVisible(QStringLiteral("LedgDetSubReport"), options.expanded, &report);
     FormatReportAmounts(ActiveBaseCurrency(), &report);
     SetReportText(QStringLiteral("FromToLabel"),
@@ -161,13 +160,14 @@ bool PrintLedgerLandscape(const QList<QPair<QString, QString>> &accounts, Ledger
                       options.toDate.toString(QtShortDateFormat()),
                   &report);
     // "Output Report to" plays no part here: a saved report is a PDF, any other run a preview.
-    if (options.saveReport) {
-        report.deviceType = QStringLiteral("PDF");
-        OutputReport(&report, QStringLiteral("Ledger ") + result.rows.last().AC_NAME.trimmed(), true);
-    } else {
-        report.deviceType = QStringLiteral("Screen");
-        EmailReport(&report, QStringLiteral("Ledger"), QString(), QString(), true);
-    }
+    if (options.saveReport)
+        OutputReport(&report, {.title = QStringLiteral("Ledger ") + result.rows.last().AC_NAME.trimmed(),
+                               .device = QStringLiteral("PDF"),
+                               .singlePage = true});
+    else
+        OutputReport(
+            &report,
+            {.title = QStringLiteral("Ledger"), .device = QStringLiteral("Screen"), .singlePage = true});
     if (outputFile && isFileDevice(report.deviceType))
         *outputFile = report.textFileName;
     return true;
@@ -190,7 +190,6 @@ bool PrintLedgerSummary(const QList<QPair<QString, QString>> &accounts, const Le
         m.LedgerSummaryPipeline.addRow(
             {r.ac_code, r.ac_name, r.op_bal.toDouble(), r.cur_bal.toDouble(), r.balance.toDouble()});
     Report &report = m.rptLedgerSummary;
-    ResetOutputMark(report);
     const QString from = options.fromDate.toString(QtShortDateFormat());
     const QString to = options.toDate.toString(QtShortDateFormat());
     FormatReportAmounts(ActiveBaseCurrency(), &report);
@@ -202,8 +201,9 @@ bool PrintLedgerSummary(const QList<QPair<QString, QString>> &accounts, const Le
     SetReportText(QStringLiteral("lblCur"),
                   QLatin1Char('(') + from + QStringLiteral(" - ") + to + QLatin1Char(')'), &report);
     SetReportText(QStringLiteral("lblClosing"), QStringLiteral("(as on ") + to + QLatin1Char(')'), &report);
-    report.deviceType = options.saveReport ? QStringLiteral("PDF") : QStringLiteral("Screen");
-    OutputReport(&report, QStringLiteral("Ledger Summary"), true);
+    OutputReport(&report, {.title = QStringLiteral("Ledger Summary"),
+                           .device = options.saveReport ? QStringLiteral("PDF") : QStringLiteral("Screen"),
+                           .singlePage = true});
     if (outputFile && isFileDevice(report.deviceType))
         *outputFile = report.textFileName;
     return true;

@@ -6,7 +6,7 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinScreenUtils.h"
 #include "reports/finance/rules/JobReportData.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
@@ -66,12 +66,12 @@ Report *PrepareCOAReport(int acLevel) {
         else if (c.name == QLatin1String("subLevel4"))
             c.expanded = acLevel >= 2;
     });
-    ResetOutputMark(r);
     return &r;
 }
 
 void PrintCOAReport(int acLevel) {
-    OutputReport(PrepareCOAReport(acLevel), QStringLiteral("CHART OF ACCOUNTS"), true);
+    OutputReport(PrepareCOAReport(acLevel),
+                 {.title = QStringLiteral("CHART OF ACCOUNTS"), .singlePage = true});
 }
 
 Report *PrepareContCostReport(const QString &jobNo) {
@@ -95,7 +95,6 @@ Report *PrepareContCostReport(const QString &jobNo) {
     SetReportText(
         QStringLiteral("lblCompletion"),
         f.finalContract > 0 ? QString::number(f.claimed * 100 / f.finalContract, 'f', 2) : QString(), &r);
-    ResetOutputMark(r);
     return &r;
 }
 
@@ -110,7 +109,7 @@ void GenerateContCostAnalyzReport(const QString &jobNo) {
         ShowNoRecordsFound();
         return;
     }
-    OutputReport(r, QStringLiteral("CONTRACT COST ANALYSIS"), true);
+    OutputReport(r, {.title = QStringLiteral("CONTRACT COST ANALYSIS"), .singlePage = true});
 }
 
 TCOAReportForm::TCOAReportForm(QWidget *parent) : TAcBaseRptDlgForm(parent) {

@@ -2,7 +2,7 @@
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/sys/Questions.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
@@ -189,5 +189,5 @@ void TPdcRepOptForm::cxBtnExecuteClick() {
         ShowNoRecordsFound();
         return;
     }
-    EmailReport(&Data.PDTransReport, TPdcReportData::Title(o.option), QString(), QString(), true);
+    OutputReport(&Data.PDTransReport, {.title = TPdcReportData::Title(o.option), .singlePage = true});
 }

@@ -5,7 +5,7 @@
 #include "reports/finance/FinScreenUtils.h"
 #include "reports/finance/StatementParts.h"
 #include "reports/finance/rules/FinSession.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/Session.h"
 #include "shell/WinUtils.h"
 #include "shell/core/GlobalVars.h"

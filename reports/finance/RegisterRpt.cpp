@@ -7,7 +7,7 @@
 #include "reports/finance/StatementParts.h"
 #include "reports/finance/rules/FinSession.h"
 #include "reports/finance/rules/PeriodSelection.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/WinUtils.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
@@ -124,8 +124,7 @@ void TRegisterRptForm::PrintRegister() {
         QStringLiteral("From: ") + cxdeTfrmDate->text() + QStringLiteral(" to ") + cxdeTToDate->text(),
         &rptRegister);
     FormatReportAmounts(ActiveBaseCurrency(), &rptRegister);
-    ResetOutputMark(rptRegister);
-    OutputReport(&rptRegister, type->name + QStringLiteral(" Register"), true);
+    OutputReport(&rptRegister, {.title = type->name + QStringLiteral(" Register"), .singlePage = true});
 }
 
 void TRegisterRptForm::btnPrintClick() {

@@ -6,7 +6,7 @@
 #include "reports/finance/rules/JobReportData.h"
 #include "reports/finance/rules/LedgerData.h"
 #include "reports/finance/rules/PeriodSelection.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
@@ -82,7 +82,6 @@ Report *TSMCommRptDlgForm::PrepareReport() {
     } else {
         SetReportText(QStringLiteral("LblPerc"), perc + QStringLiteral(" %"), &r);
     }
-    ResetOutputMark(r);
     return &r;
 }
 
@@ -92,8 +91,7 @@ void TSMCommRptDlgForm::cxbtnExecuteClick() {
         ShowNoRecordsFound();
         return;
     }
-    OutputReport(r,
-                 rgRptType->checkedId() == 1 ? QStringLiteral("JOB WISE SALESMAN COMMISSION")
-                                             : QStringLiteral("SALESMAN COMMISSION"),
-                 true);
+    OutputReport(r, {.title = rgRptType->checkedId() == 1 ? QStringLiteral("JOB WISE SALESMAN COMMISSION")
+                                                          : QStringLiteral("SALESMAN COMMISSION"),
+                     .singlePage = true});
 }

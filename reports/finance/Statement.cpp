@@ -10,7 +10,7 @@
 #include "reports/finance/FinScreenUtils.h"
 #include "reports/finance/VoucherDrillDown.h"
 #include "reports/finance/rules/FinSession.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/UMPassword.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"

@@ -3,7 +3,7 @@
 #include "platform/report/ReportDevices.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/rules/FinSession.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/Splash.h"
 #include "shell/UMPassword.h"
 #include "shell/core/CompanyLookups.h"
@@ -160,14 +160,11 @@ void TStatementPrinter::output(Report &report, const QString &title, const QStri
     if (report.documentName.isEmpty())
         report.documentName = title;
     if (lo.saveReport) {
-        ResetOutputMark(report);
         QString file;
         ExportReportToPdf(&report, savedName, file);
         LastFile = file;
     }
-    ResetOutputMark(report);
-    report.deviceType = deviceOf(lo.output);
-    OutputReport(&report, title, true);
+    OutputReport(&report, {.title = title, .device = deviceOf(lo.output), .singlePage = true});
     if (isFileDevice(report.deviceType))
         LastFile = report.textFileName;
 }
@@ -350,12 +347,15 @@ void TStatementPrinter::PrintStatement(const StatementResult &r, const Statement
     LastFile.clear();
     QString saved;
     if (lo.saveReport) {
-        ResetOutputMark(OsReport_Ex);
         ExportReportToPdf(&OsReport_Ex, QStringLiteral("Statement ") + currentAccountName.trimmed(), saved);
     }
-    ResetOutputMark(OsReport_Ex);
-    OsReport_Ex.deviceType = deviceOf(lo.output);
-    OutputReportForEmail(&OsReport_Ex, title, email, contact, lo.logo, true);
+    OutputReport(&OsReport_Ex, {.form = TReportOutput::Form::Letter,
+                                .title = title,
+                                .device = deviceOf(lo.output),
+                                .singlePage = true,
+                                .companyHeader = lo.logo,
+                                .mailTo = email,
+                                .mailContact = contact});
     LastFile = isFileDevice(OsReport_Ex.deviceType) ? OsReport_Ex.textFileName : saved;
 }
 
@@ -583,7 +583,6 @@ StatementMailOutcome TStatementPrinter::MailStatements(
             PrepareStatementReport(OsReport_Ex, r, outstanding, mailLayout, false);
             const QString body = PersonaliseStatementMessage(message, a.CONTACT_PERSON);
             QString pdf;
-            ResetOutputMark(OsReport_Ex);
             ExportReportToPdf(&OsReport_Ex, QStringLiteral("Outstanding Statement"), pdf, true);
             LastFile = pdf;
             sent = SendMailAsUserChose(email, safeSubject, safeCc, safeBcc, body, pdf, &failure);

@@ -7,7 +7,7 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinScreenUtils.h"
 #include "reports/finance/rules/FinSession.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/WinUtils.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
@@ -214,8 +214,7 @@ void TTaxDetailRptForm::PrintTaxTransactions() {
     lastTitle = d == TaxDirection::Input    ? QStringLiteral("Tax Input Report")
                 : d == TaxDirection::Output ? QStringLiteral("Tax Output Report")
                                             : QStringLiteral("TAX REPORT");
-    ResetOutputMark(rptTaxTransactions);
-    OutputReport(&rptTaxTransactions, lastTitle, false);
+    OutputReport(&rptTaxTransactions, {.title = lastTitle});
 }
 
 QList<QVariantList> TTaxDetailRptForm::OpenTaxLines() {
@@ -254,8 +253,7 @@ void TTaxDetailRptForm::PrintTaxDetail() {
                 : d == TaxDirection::Output ? QStringLiteral("OUTPUT TAX REPORT")
                                             : QStringLiteral("TAX REPORT");
     FormatReportAmounts(ActiveBaseCurrency(), &rptTaxFormat2);
-    ResetOutputMark(rptTaxFormat2);
-    OutputReport(&rptTaxFormat2, lastTitle, false);
+    OutputReport(&rptTaxFormat2, {.title = lastTitle});
 }
 
 void TTaxDetailRptForm::ExportTaxLines() {

@@ -6,7 +6,7 @@
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/FinScreenUtils.h"
 #include "reports/finance/rules/FinSession.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/Session.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
@@ -229,7 +229,6 @@ void TTranListPrnDlgForm::cxbtnExecuteClick() {
                 c.stretch = o.stretch;
         });
         FormatReportQuantities(ActiveBaseCurrency(), false, &report);
-        ResetOutputMark(report);
-        OutputReport(&report, lastResult.title, true);
+        OutputReport(&report, {.title = lastResult.title, .singlePage = true});
     });
 }

@@ -6,7 +6,7 @@
 #include "reports/finance/rules/FinSession.h"
 #include "reports/finance/rules/PeriodSelection.h"
 #include "reports/finance/rules/RegisterData.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/WinUtils.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
@@ -68,8 +68,8 @@ void TTranStatisticsForm::cxbtnExecuteClick() {
         LoadCarriedLayout(rptTranStatistics, QStringLiteral("rptTranStatistics"));
         SetReportText(QStringLiteral("LblFromTo"),
                       cxFromDate->text() + QStringLiteral(" - ") + cxToDate->text(), &rptTranStatistics);
-        ResetOutputMark(rptTranStatistics);
-        OutputReport(&rptTranStatistics, QStringLiteral("Transaction Statistics"), true);
+        OutputReport(&rptTranStatistics,
+                     {.title = QStringLiteral("Transaction Statistics"), .singlePage = true});
     });
     cxbtnExecute->setEnabled(true);
 }

@@ -4,7 +4,7 @@
 #include "platform/ui/UiErrors.h"
 #include "reports/finance/FinScreenUtils.h"
 #include "reports/finance/rules/FinSession.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/Session.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"

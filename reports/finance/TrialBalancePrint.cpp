@@ -7,7 +7,7 @@
 #include "platform/ui/WaitWindow.h"
 #include "reports/finance/FinRptDataModule.h"
 #include "reports/finance/rules/FinSession.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
 #include "shell/core/TextUtils.h"
@@ -102,16 +102,17 @@ bool RunTrialBalance(Report &report, MemoryPipeline &pipeline, const TrialBalanc
         return false;
     }
     PrepareTrialBalanceReport(report, pipeline, result, o, ActiveBaseCurrency());
-    ResetOutputMark(report);
-    report.deviceType = o.output == QLatin1String("Excel")     ? QStringLiteral("XlsxReport")
-                        : o.output == QLatin1String("Printer") ? QStringLiteral("Printer")
-                                                               : QStringLiteral("Screen");
     if (o.saveReport) {
         // The title names the saved file; without its trailing blank the file is "Trial Balance.pdf".
-        report.deviceType = QStringLiteral("PDF");
-        OutputReport(&report, QStringLiteral("Trial Balance"), true);
+        OutputReport(
+            &report,
+            {.title = QStringLiteral("Trial Balance"), .device = QStringLiteral("PDF"), .singlePage = true});
     } else {
-        EmailReport(&report, QStringLiteral("TRIAL BALANCE"), QString(), QString(), true);
+        const QString device = o.output == QLatin1String("Excel")     ? QStringLiteral("XlsxReport")
+                               : o.output == QLatin1String("Printer") ? QStringLiteral("Printer")
+                                                                      : QStringLiteral("Screen");
+        OutputReport(&report,
+                     {.title = QStringLiteral("TRIAL BALANCE"), .device = device, .singlePage = true});
     }
     if (outputFile && isFileDevice(report.deviceType))
         *outputFile = report.textFileName;

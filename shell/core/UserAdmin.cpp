@@ -2,7 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
-#include "shell/core/ReportOutput.h"
+#include "shell/core/ReportPreparation.h"
 #include "shell/core/Secrets.h"
 #include "shell/core/SessionReads.h"
 #include "shell/core/SessionState.h"

@@ -9,7 +9,7 @@
 #include "platform/sys/Questions.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/WinUtils.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
@@ -468,7 +468,7 @@ Report *TJobDeptForm::PrepareJobDetails() {
 
 void TJobDeptForm::btnPrintDirectClick() {
     if (Report *report = PrepareJobDetails())
-        OutputReport(report, QStringLiteral("JOB DETAILS"), false);
+        OutputReport(report, {.title = QStringLiteral("JOB DETAILS")});
 }
 
 void TJobDeptForm::edtJobNoExit() {

@@ -1,7 +1,7 @@
 #include "accounts/core/ui/QueryPrint.h"
 
 #include "platform/db/Database.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 

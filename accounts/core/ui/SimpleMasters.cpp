@@ -9,7 +9,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/Session.h"
 #include "shell/core/GlobalVars.h"
 
@@ -284,7 +284,7 @@ void TSalesmanForm::PrintSalesmanCustomers(bool all) {
         s.Active() && !s.IsEmpty() ? s.FieldByName(QStringLiteral("SALESMAN_CODE")).AsString() : QString();
     if (p.Load(QStringLiteral("SalesmanCustomer.rtm"),
                {{QStringLiteral("ALL_ROWS"), all ? 1 : 0}, {QStringLiteral("SALESMAN_CODE"), code}}))
-        OutputReport(&p.report, QStringLiteral("SALESMAN - CUSTOMER"), false);
+        OutputReport(&p.report, {.title = QStringLiteral("SALESMAN - CUSTOMER")});
 }
 
 // ---- terms -----------------------------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 #include "platform/data/Field.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
 #include "shell/core/SessionState.h"
@@ -305,7 +305,7 @@ void TBankReconForm::btnPrintClick() {
     SetReportText(QStringLiteral("Difference"), sidedText(m, "DIF_BALANCE", "DIF_DRCR", format), &report);
     SetReportText(QStringLiteral("FinYr"), QStringLiteral("Year %1").arg(CurrentFinYrCode), &report);
     FormatReportAmounts(dmAccounts ? dmAccounts->AC_BaseCurrency() : QString(), &report);
-    EmailReport(&report, QStringLiteral("BANK RECONCILIATION"), QString(), QString(), false);
+    OutputReport(&report, {.title = QStringLiteral("BANK RECONCILIATION")});
 }
 
 void TBankReconForm::UpdateButtons() {

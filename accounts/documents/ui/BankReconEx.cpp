@@ -9,7 +9,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiTags.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LocalSettings.h"
 #include "shell/core/NumberFormats.h"
@@ -766,7 +766,7 @@ void TBankReconExForm::btnPrintClick() {
     SetReportText(QStringLiteral("BookOpening"), sided("BOP_BALANCE", "BOP_DR_CR"), &report);
     SetReportText(QStringLiteral("BookClosing"), sided("BCL_BALANCE", "BCL_DR_CR"), &report);
     FormatReportAmounts(data.CurrencyCode(), &report);
-    OutputReportPlain(&report, false);
+    OutputReport(&report, {.form = TReportOutput::Form::Printout});
 }
 
 void TBankReconExForm::UpdateControls() {

@@ -12,7 +12,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/TarvenMenus.h"
 #include "shell/WinUtils.h"
 #include "shell/core/CompanyLookups.h"

@@ -14,7 +14,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
 #include "shell/Documents.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/Session.h"
 #include "shell/UMPassword.h"
 #include "shell/WinUtils.h"

@@ -16,7 +16,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiErrors.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/Session.h"
 #include "shell/TarvenMenus.h"
 #include "shell/core/CompanyLookups.h"

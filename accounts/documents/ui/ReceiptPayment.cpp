@@ -14,7 +14,7 @@
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
 #include "platform/ui/WaitWindow.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/Session.h"
 #include "shell/UMPassword.h"
 #include "shell/core/DataChain.h"

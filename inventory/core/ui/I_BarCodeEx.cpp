@@ -5,7 +5,7 @@
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportRenderer.h"
 #include "platform/ui/DataGrid.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/DataHelpers.h"
 
 #include <QCheckBox>
@@ -390,6 +390,5 @@ void TI_BarCodeExForm::btnPrintClick() {
     const QString device = rptLabels.deviceType;
     BuildPrintout(rptLabels);
     rptLabels.deviceType = device;
-    rptLabels.tag = 0;
-    OutputReport(&rptLabels, QStringLiteral("Barcode"), true);
+    OutputReport(&rptLabels, {.title = QStringLiteral("Barcode"), .singlePage = true});
 }

@@ -1,7 +1,7 @@
 #include "I_BarcodeGenerator.h"
 
 #include "platform/ui/DataGrid.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QDir>
@@ -102,9 +102,8 @@ void TI_BarcodeGeneratorForm::btnPrintBarcodeClick() {
     if (data.CollectLabels(tickedRows()) == 0)
         return;
     useTemplate(rptBarcode, QStringLiteral("Barcode.rtm"), QStringLiteral(":/inventory/layouts/Barcode.rtm"));
-    rptBarcode.tag = 0;
     rptBarcode.textFileName = QStringLiteral("Barcode.pdf");
-    OutputReportPlain(&rptBarcode, false);
+    OutputReport(&rptBarcode, {.form = TReportOutput::Form::Printout});
 }
 
 void TI_BarcodeGeneratorForm::btnPrintListClick() {
@@ -114,7 +113,6 @@ void TI_BarcodeGeneratorForm::btnPrintListClick() {
         return;
     useTemplate(rptStockPriceList, QStringLiteral("StockPriceList.rtm"),
                 QStringLiteral(":/inventory/layouts/StockPriceList.rtm"));
-    rptStockPriceList.tag = 0;
     rptStockPriceList.textFileName = QStringLiteral("StockPriceList.pdf");
-    OutputReportPlain(&rptStockPriceList, false);
+    OutputReport(&rptStockPriceList, {.form = TReportOutput::Form::Printout});
 }

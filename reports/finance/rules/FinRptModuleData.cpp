@@ -10,7 +10,7 @@
 #include "shell/core/Numbering.h"
 #include "shell/core/PoleDisplay.h"
 #include "shell/core/ReportHelpers.h"
-#include "shell/core/ReportOutput.h"
+#include "shell/core/ReportPreparation.h"
 #include "shell/core/SessionReads.h"
 #include "shell/core/TransLog.h"
 

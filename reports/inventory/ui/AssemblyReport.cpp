@@ -3,7 +3,7 @@
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/IvRules.h"
 #include "reports/inventory/ui/I_InvReportLayouts.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
@@ -55,5 +55,5 @@ void PrintAssembly(qint32 asmKey, const QString &heading) {
     if (printed)
         CloseReportPreviewTabs(&printed->report);
     printed = std::move(next);
-    OutputReportForEmail(&printed->report, heading, QString(), QString(), true, false);
+    OutputReport(&printed->report, {.form = TReportOutput::Form::Letter, .title = heading});
 }

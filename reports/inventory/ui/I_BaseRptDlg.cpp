@@ -7,7 +7,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/WaitWindow.h"
 #include "reports/inventory/I_InvRptDataModule.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/WinUtils.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
@@ -242,8 +242,7 @@ bool TI_BaseRptDlgForm::PickCategory(QLineEdit *edit, QVariant &key) {
 void TI_BaseRptDlgForm::Output(Report &report, const QString &title) {
     // The shared output marks a report it printed and prints it again without a preview; each Print
     // starts unmarked, so the screen output previews.
-    report.tag = 0;
-    OutputReport(&report, title.isEmpty() ? ReportTitle() : title, true);
+    OutputReport(&report, {.title = title.isEmpty() ? ReportTitle() : title, .singlePage = true});
 }
 
 void TI_BaseRptDlgForm::showEvent(QShowEvent *event) {

@@ -5,7 +5,7 @@
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/IvCounter.h"
 #include "reports/inventory/ui/I_InvReportLayouts.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"
 

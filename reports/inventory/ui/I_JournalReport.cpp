@@ -3,7 +3,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "reports/inventory/ui/I_InvReportLayouts.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/UMPassword.h"
 #include "shell/core/DataHelpers.h"

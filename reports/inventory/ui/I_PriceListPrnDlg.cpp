@@ -5,7 +5,7 @@
 #include "reports/inventory/I_InvRptDataModule.h"
 #include "reports/inventory/ui/I_InvReportLayouts.h"
 #include "reports/inventory/ui/I_RptCriteriaControls.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/UMPassword.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"

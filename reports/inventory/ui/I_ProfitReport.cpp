@@ -5,7 +5,7 @@
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "platform/ui/DataControls.h"
 #include "reports/inventory/ui/I_InvReportLayouts.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"

@@ -5,7 +5,7 @@
 #include "platform/ui/WaitWindow.h"
 #include "reports/inventory/IvListReportEvents.h"
 #include "reports/inventory/ui/I_InvReportLayouts.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/WinUtils.h"
 #include "shell/core/DataHelpers.h"

@@ -6,7 +6,7 @@
 #include "reports/inventory/I_InvRptDataModule.h"
 #include "reports/inventory/ui/I_InvReportLayouts.h"
 #include "reports/inventory/ui/I_StockListReports.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/UMPassword.h"
 #include "shell/core/DataHelpers.h"

@@ -5,7 +5,7 @@
 #include "platform/ui/DataControls.h"
 #include "reports/inventory/I_InvRptDataModule.h"
 #include "reports/inventory/ui/I_InvReportLayouts.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"

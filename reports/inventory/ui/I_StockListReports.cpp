@@ -5,7 +5,7 @@
 #include "platform/ui/DataControls.h"
 #include "reports/inventory/I_InvRptDataModule.h"
 #include "reports/inventory/ui/I_InvReportLayouts.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
@@ -514,8 +514,7 @@ void TI_PhysicalStkRptDlgForm::GenStockSheet() {
         return;
     }
     lastReport = &PhysicalStkReport;
-    PhysicalStkReport.tag = 0;
-    EmailReport(&PhysicalStkReport, ReportTitle(), QString(), QString(), false);
+    OutputReport(&PhysicalStkReport, {.title = ReportTitle()});
 }
 
 void RegisterInventoryStockListScreens() {

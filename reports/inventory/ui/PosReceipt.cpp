@@ -3,7 +3,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "platform/report/ReportDevices.h"
 #include "reports/inventory/ui/I_InvReportLayouts.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/Connections.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/ReportHelpers.h"

@@ -14,7 +14,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/UiErrors.h"
 #include "shell/Documents.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/Session.h"
 #include "shell/core/GlobalVars.h"
 #include "tests/support/CompanyDb.h"

@@ -6,7 +6,7 @@
 #include "inventory/core/ui/I_BarCodeEx.h"
 #include "inventory/core/ui/I_BarcodeGenerator.h"
 #include "platform/ui/DataGrid.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/GlobalVars.h"
 #include "tests/support/PdfBarcodes.h"
 

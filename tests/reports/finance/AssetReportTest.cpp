@@ -7,7 +7,7 @@
 #include "accounts/documents/AssetDepreciation.h"
 #include "platform/report/Report.h"
 #include "reports/finance/FinRptDataModule.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/GlobalVars.h"
 #include "tests/support/session/SessionEnv.h"
 

@@ -7,7 +7,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/GlobalVars.h"
 #include "tests/support/CompanyDb.h"
 #include "tests/support/session/SessionEnv.h"

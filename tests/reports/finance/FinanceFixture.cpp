@@ -1,6 +1,6 @@
 #include "tests/reports/finance/FinanceFixture.h"
 
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/Session.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/LoginDat.h"

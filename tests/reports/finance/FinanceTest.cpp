@@ -11,7 +11,7 @@
 #include "reports/finance/TrialBalancePrint.h"
 #include "reports/finance/rules/FinSession.h"
 #include "reports/finance/rules/LedgerData.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/core/DataChain.h"
 

@@ -4,7 +4,7 @@
 #include "tests/reports/finance/FinanceFixture.h"
 
 #include "reports/finance/InvoiceCollection.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QDateEdit>

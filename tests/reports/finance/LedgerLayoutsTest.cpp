@@ -3,7 +3,7 @@
 
 #include "platform/report/ReportDevices.h"
 #include "reports/finance/LedgerPrint.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 
 #include <QFile>
 
@@ -48,8 +48,7 @@ TEST_F(LedgerLayoutsTest, LandscapeAndSummaryToPdfAndSpreadsheet) {
             EXPECT_TRUE(text.contains(QString::fromLatin1(e))) << e << "\n" << text.toStdString();
         // The same report through the spreadsheet device.
         c.report->deviceType = QStringLiteral("XlsxReport");
-        c.report->tag = 0;
-        OutputReport(c.report, QStringLiteral("Ledger"), true);
+        OutputReport(c.report, {.title = QStringLiteral("Ledger"), .singlePage = true});
         ASSERT_TRUE(isFileDevice(c.report->deviceType));
         EXPECT_TRUE(xlsxText(c.report->textFileName).contains(QStringLiteral("CUSTOMER A")))
             << xlsxText(c.report->textFileName).toStdString();

@@ -3,7 +3,7 @@
 #include "tests/reports/finance/FinanceFixture.h"
 
 #include "reports/finance/PdcReport.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QDir>

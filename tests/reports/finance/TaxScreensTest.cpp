@@ -16,7 +16,7 @@
 #include "reports/finance/TaxDetailRpt.h"
 #include "reports/finance/TaxRpt.h"
 #include "reports/finance/TranStatistics.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/GlobalVars.h"
 
 #include <QButtonGroup>

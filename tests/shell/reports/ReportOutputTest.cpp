@@ -13,7 +13,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/PivotGrid.h"
 #include "shell/Main.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/UMPassword.h"
 #include "shell/core/Connections.h"
 #include "shell/core/DataChain.h"
@@ -106,10 +106,10 @@ TEST_F(ReportOutputTest, OutputToPdfFillsHeadingYearAndCompany) {
     report.deviceType = "PDF";
     QStringList told;
     ReportFileWritten = [&told](const QString &path) { told << path; };
-    OutputReport(&report, "statement of account", false);
+    OutputReport(&report, {.title = "statement of account"});
     ReportFileWritten = nullptr;
     EXPECT_EQ(report.textFileName, out->filePath(ProperCase("statement of account") + ".pdf"));
-    EXPECT_EQ(report.tag, 2);
+    EXPECT_TRUE(QFile::exists(report.textFileName));    // it went to its device, not to a preview
     EXPECT_EQ(told, QStringList{report.textFileName});  // the user is told where the file went
     const QString text = PdfText(report.textFileName, {.layout = false});
     EXPECT_TRUE(text.contains("Acme Trading")) << text.toStdString();
@@ -127,7 +127,7 @@ TEST_F(ReportOutputTest, PlainOutputKeepsTheReportsOwnFileNameAndSaysWhenThereIs
     report.deviceType = "PDF";
     report.textFileName = "/elsewhere/Bank Reconciliation.pdf";
     report.showPrintDialog = false;
-    OutputReportPlain(&report, false);
+    OutputReport(&report, {.form = TReportOutput::Form::Printout});
     EXPECT_EQ(report.textFileName, out->filePath("Bank Reconciliation.pdf"));
     EXPECT_TRUE(QFile::exists(report.textFileName));
     EXPECT_FALSE(report.showPrintDialog);  // the report's own choice stays
@@ -139,7 +139,7 @@ TEST_F(ReportOutputTest, PlainOutputKeepsTheReportsOwnFileNameAndSaysWhenThereIs
     ScopedMessageAnswerer answers;
     bool told = false;
     ReportFileWritten = [&told](const QString &) { told = true; };
-    OutputReportPlain(&report, false);
+    OutputReport(&report, {.form = TReportOutput::Form::Printout});
     ReportFileWritten = nullptr;
     ASSERT_EQ(answers.messages().size(), 1);
     EXPECT_EQ(answers.messages()[0].text, "There is no data for this report.");

@@ -6,7 +6,7 @@
 #include "accounts/core/ui/JobForms.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageDlg.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "tests/support/CompanyDb.h"

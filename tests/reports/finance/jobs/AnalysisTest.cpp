@@ -13,7 +13,7 @@
 #include "reports/finance/AnalysisPivots.h"
 #include "reports/finance/FinanceRegistration.h"
 #include "reports/finance/rules/AnalysisData.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/DataChain.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/dxPrintPreview.h"

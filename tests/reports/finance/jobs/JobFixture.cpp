@@ -1,6 +1,6 @@
 #include "JobFixture.h"
 
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "tests/support/CompanyDb.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "reports/finance/JobReports.h"
 #include "reports/finance/SMCommRptDlg.h"
 #include "reports/finance/rules/JobReportData.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/DataChain.h"
 
 #include <QButtonGroup>

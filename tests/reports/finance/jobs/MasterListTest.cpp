@@ -3,7 +3,7 @@
 #include "JobFixture.h"
 
 #include "reports/finance/MasterListReports.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 
 #include <QFile>
 

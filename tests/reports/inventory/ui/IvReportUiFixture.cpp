@@ -1,7 +1,7 @@
 #include "IvReportUiFixture.h"
 
 #include "reports/inventory/ui/InventoryReportScreens.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/core/GlobalVars.h"
 #include "tests/support/ReadBack.h"
 

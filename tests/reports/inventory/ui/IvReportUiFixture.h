@@ -10,7 +10,7 @@
 #include "reports/inventory/I_InvRptDataModule.h"
 
 #include "platform/report/Report.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 #include "accounts/core/AcDataMdl.h"
 #include "inventory/core/IvCounter.h"
 #include "reports/inventory/ui/I_JobCardReport.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 
 #include <QComboBox>
 #include <QDateEdit>

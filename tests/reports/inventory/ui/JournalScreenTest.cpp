@@ -4,7 +4,7 @@
 #include "IvReportUiFixture.h"
 
 #include "reports/inventory/ui/I_JournalReport.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/UMPassword.h"
 #include "shell/core/GlobalVars.h"

@@ -3,7 +3,7 @@
 #include "IvReportUiFixture.h"
 
 #include "reports/inventory/ui/I_StockValueReport.h"
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "ReportOutputFixture.h"
 #include "platform/report/ReportDevices.h"
 #include "platform/report/ReportError.h"
-#include "shell/core/ReportOutput.h"
+#include "shell/core/ReportPreparation.h"
 #include "shell/core/SessionUser.h"
 #include "shell/core/TextUtils.h"
 #include "tests/support/ReadBack.h"
@@ -45,14 +45,13 @@ TEST_F(ReportOutputTest, RulesWriteReportsWithoutWindows) {
     titled.bindPipeline(&lines.pipe);
     titled.loadFromData(kTemplate);
     titled.deviceType = "TextFile";
-    PrepareReportOutput(&titled, false);
-    PrepareTitledReport(&titled, "aged balances");
+    const ReportRoute route = PrepareReportOutput(&titled, {.title = "aged balances"});
     SessionUser = kept;
     EXPECT_EQ(titled.textFileName, out->filePath(ProperCase("aged balances") + ".txt"));
     EXPECT_EQ(titled.email.fromAddress, "clerk@example.invalid");
     EXPECT_EQ(titled.email.subject, ProperCase("aged balances"));
     EXPECT_EQ(titled.documentName, "aged balances");
-    EXPECT_FALSE(DeliverReportRemotely(&titled, "aged balances"));  // no web remoting: nothing written yet
+    EXPECT_EQ(route, ReportRoute::Device);  // no web remoting: nothing written yet
     // The output asks for its search fields, but this report has none: it goes straight to the file.
     EXPECT_TRUE(titled.showSearchDialog);
     EXPECT_TRUE(printReport(titled));
@@ -63,6 +62,75 @@ TEST_F(ReportOutputTest, RulesWriteReportsWithoutWindows) {
     // What needs a window is refused with a clear error rather than waiting for one.
     titled.deviceType = "Printer";
     EXPECT_THROW(printReport(titled), ReportError);
+}
+
+// The one output value on the same report in each of its forms: what each makes of the file, the mail, the
+// headings and the company header.
+TEST_F(ReportOutputTest, EachFormOfTheOutputPreparesItsOwnSettings) {
+    using Form = TReportOutput::Form;
+    const TSessionUser kept = SessionUser;
+    SessionUser.EMAILADDRESS = "clerk@example.invalid";
+    SessionUser.USERNAME = "Clerk";
+    struct Case {
+        const char *what;
+        TReportOutput output;
+        QString attachment;
+        bool companyHeader, pageWidth;
+        QStringList recipients;
+        bool letter;  // the mail's body greets the contact
+    };
+    const QString title = "statement of account";
+    const Case cases[] = {
+        {"titled", {.title = title}, title, true, false, {}, false},
+        {"titled, mailed",
+         {.title = title, .mailTo = "a@example.invalid", .mailContact = "Mr A"},
+         title,
+         true,
+         false,
+         {"a@example.invalid"},
+         true},
+        {"letter without the company header",
+         {.form = Form::Letter, .title = title, .companyHeader = false, .mailTo = "b@example.invalid"},
+         ProperCase(title),
+         false,
+         true,
+         {"b@example.invalid"},
+         false},
+        {"printout", {.form = Form::Printout}, "kept", true, false, {"kept@example.invalid"}, false},
+    };
+    const auto fresh = [this](Report &r) {
+        r.bindPipeline(&lines.pipe);
+        r.loadFromData(kTemplate);
+        r.deviceType = "PDF";
+    };
+    for (const Case &c : cases) {
+        // A printout keeps its own names; the others take the title's and the session user's.
+        const bool titled = c.output.form != Form::Printout;
+        Report r;
+        fresh(r);
+        r.textFileName = "/elsewhere/Voucher.pdf";
+        r.email.recipients = {"kept@example.invalid"};
+        r.email.attachmentName = "kept";
+        r.email.subject = "kept";
+        EXPECT_EQ(PrepareReportOutput(&r, c.output), ReportRoute::Device) << c.what;
+        EXPECT_EQ(r.textFileName, out->filePath(titled ? ProperCase(title) + ".pdf" : "Voucher.pdf"))
+            << c.what;
+        EXPECT_EQ(r.email.attachmentName, c.attachment) << c.what;
+        EXPECT_EQ(r.email.subject, titled ? ProperCase(title) : "") << c.what;
+        EXPECT_EQ(r.email.fromAddress, titled ? "clerk@example.invalid" : "") << c.what;
+        EXPECT_EQ(r.email.recipients, c.recipients) << c.what;
+        EXPECT_EQ(!r.email.body.isEmpty(), c.letter) << c.what;
+        EXPECT_EQ(r.findByName("Heading")[0]->text, titled ? "STATEMENT OF ACCOUNT" : "") << c.what;
+        EXPECT_EQ(r.findByName("CompanyName")[0]->text.trimmed(), c.companyHeader ? "Acme Trading" : "")
+            << c.what;
+        EXPECT_EQ(r.previewPageWidth, c.pageWidth) << c.what;
+    }
+    // The device the value names is the report's from now on; the screen is a preview.
+    Report r;
+    fresh(r);
+    EXPECT_EQ(PrepareReportOutput(&r, {.title = title, .device = "Screen"}), ReportRoute::Preview);
+    EXPECT_EQ(r.deviceType, "Screen");
+    SessionUser = kept;
 }
 
 TEST_F(ReportOutputTest, LogRowsAndVoucherTemplateNames) {

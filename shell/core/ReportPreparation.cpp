@@ -1,4 +1,4 @@
-#include "shell/core/ReportOutput.h"
+#include "shell/core/ReportPreparation.h"
 
 #include "platform/report/ReportDevices.h"
 #include "platform/sys/Workstation.h"
@@ -64,88 +64,84 @@ QStringList ReportMailBody(const QString &title, const QString &contactName) {
             QStringLiteral("Sincerely,\r\n"), SessionUser.USERNAME, ReadCompanyAddressRow().value(0)};
 }
 
-void PrepareReportOutput(Report *report, bool singlePage) {
-    report->allowPrintToFile = true;
-    report->previewZoom = 100;
-    report->previewPageWidth = false;
-    report->singlePageOnly = singlePage;
-    report->email.enabled = true;
-    report->showSearchDialog = true;
-    report->textSearch = true;
-    FillReportCompanyHeader(report);
-    DisableReportHyperlinks(report);
-}
-
 void SetReportHeadingTexts(Report *report, const QString &title) {
     SetReportText(QStringLiteral("Heading"), title.toUpper(), report);
     SetReportText(QStringLiteral("FinYr"), CurrentCompCode + QStringLiteral("-") + yearText(), report);
 }
 
-void PrepareTitledReport(Report *report, const QString &title) {
-    report->showPrintDialog = ReportShowPrintDialog;
-    report->textFileName = ReportOutputFileName(title, report->deviceType);
-    report->email.fromAddress = SessionUser.EMAILADDRESS;
-    report->email.fromName = SessionUser.USERNAME;
-    report->email.subject = ProperCase(title);
-    report->email.attachmentName = title;
-    if (!title.isEmpty())
-        report->documentName = title;
-    SetReportHeadingTexts(report, title);
-}
+namespace {
 
-void PrepareReportForEmail(Report *report, const QString &title, const QString &recipient,
-                           const QString &contactName, bool withCompanyHeader, bool singlePage) {
-    PrepareReportOutput(report, singlePage);
-    report->previewPageWidth = true;
+void prepareTitled(Report *report, const TReportOutput &output) {
+    const QString &title = output.title;
+    const bool letter = output.form == TReportOutput::Form::Letter;
     report->showPrintDialog = ReportShowPrintDialog;
     report->textFileName = ReportOutputFileName(title, report->deviceType);
     report->email = ReportEmailSettings();
-    report->email.recipients = {recipient};
     report->email.fromAddress = SessionUser.EMAILADDRESS;
     report->email.fromName = SessionUser.USERNAME;
     report->email.subject = ProperCase(title);
-    if (!title.isEmpty()) {
-        report->email.body = ReportMailBody(title, contactName);
+    report->email.attachmentName = letter ? ProperCase(title) : title;
+    if (!title.isEmpty())
         report->documentName = title;
-    }
-    report->email.attachmentName = ProperCase(title);
-    if (!withCompanyHeader)
-        for (const char *name : {"CompanyName", "Address1", "Address2", "Address3"})
-            SetReportText(QString::fromLatin1(name), QString(), report);
+    if (letter)
+        report->previewPageWidth = true;
     SetReportHeadingTexts(report, title);
 }
 
-void PrepareEmailReport(Report *report, const QString &title, const QString &recipient,
-                        const QString &contactName, bool singlePage) {
-    report->email = ReportEmailSettings();
-    report->email.showDialog = false;
-    if (!recipient.isEmpty())
-        report->email.recipients = {recipient};
-    if (!title.isEmpty())
-        report->email.body = ReportMailBody(title, contactName);
-    const ReportEmailSettings kept = report->email;
-    PrepareReportOutput(report, singlePage);
-    report->email.recipients = kept.recipients;
-    report->email.body = kept.body;
-    PrepareTitledReport(report, title);
+void preparePrintout(Report *report) {
+    report->email.subject.clear();
+    report->email.fromAddress.clear();
+    report->email.fromName.clear();
+    const QString base = QFileInfo(report->textFileName).fileName();
+    report->textFileName =
+        QDir(ReportOutputFolder()).filePath(base.isEmpty() ? QStringLiteral("Report.pdf") : base);
 }
 
-bool DeliverReportRemotely(Report *report, const QString &title) {
-    report->pdfAuthor = QStringLiteral("Molvo");
-    report->pdfTitle = report->textFileName;
+// Under web remoting the report that does not go to the screen is written to the temporary folder.
+ReportRoute routeOf(Report *report, const QString &title) {
+    const bool screen = report->deviceType == QLatin1String("Screen");
     if (!WebRemoting::isActive())
-        return false;
+        return screen ? ReportRoute::Preview : ReportRoute::Device;
     report->showPrintDialog = false;
-    if (report->deviceType == QLatin1String("Screen"))
-        return false;
+    if (screen)
+        return ReportRoute::Preview;
     QString name = ProperCase(title);
     if (name.isEmpty())
         name = report->name.isEmpty() ? QStringLiteral("Report") : report->name;
     if (report->deviceType != QLatin1String("XlsxReport"))
         report->deviceType = QStringLiteral("PDF");
     report->textFileName = QDir(QDir::tempPath()).filePath(name + deviceFileExtension(report->deviceType));
-    printReport(*report);
-    return true;
+    return ReportRoute::Remote;
+}
+
+}  // namespace
+
+ReportRoute PrepareReportOutput(Report *report, const TReportOutput &output) {
+    if (!output.device.isEmpty())
+        report->deviceType = output.device;
+    report->allowPrintToFile = true;
+    report->previewZoom = 100;
+    report->previewPageWidth = false;
+    report->singlePageOnly = output.singlePage;
+    report->email.enabled = true;
+    report->showSearchDialog = true;
+    report->textSearch = true;
+    FillReportCompanyHeader(report);
+    DisableReportHyperlinks(report);
+    if (output.form == TReportOutput::Form::Printout)
+        preparePrintout(report);
+    else
+        prepareTitled(report, output);
+    if (!output.mailTo.isEmpty())
+        report->email.recipients = {output.mailTo};
+    if (!output.title.isEmpty() && !output.mailContact.isEmpty())
+        report->email.body = ReportMailBody(output.title, output.mailContact);
+    if (!output.companyHeader)
+        for (const char *name : {"CompanyName", "Address1", "Address2", "Address3"})
+            SetReportText(QString::fromLatin1(name), QString(), report);
+    report->pdfAuthor = QStringLiteral("Molvo");
+    report->pdfTitle = report->textFileName;
+    return routeOf(report, output.title);
 }
 
 void ExportReportToPdf(Report *report, const QString &title, QString &fileName, bool attachment) {

@@ -1,4 +1,4 @@
-#include "shell/ReportOutput.h"
+#include "shell/ReportDelivery.h"
 
 #include "platform/report/ReportDevices.h"
 #include "platform/report/ReportRenderer.h"
@@ -31,21 +31,6 @@ ReportPreviewFormFactory &previewFactory() {
     return factory;
 }
 
-void deliver(Report *report, const QString &title, bool singlePage) {
-    if (DeliverReportRemotely(report, title))
-        return;
-    if (report->deviceType != QLatin1String("Screen"))
-        report->tag = 2;
-    if (report->tag != 2) {
-        ShowReportPreviewTab(report, singlePage);
-        return;
-    }
-    const bool printed = printReport(*report, ReportPageControl ? ReportPageControl->window() : nullptr);
-    if (printed && isFileDevice(report->deviceType) && ReportFileWritten &&
-        QFileInfo::exists(report->textFileName))
-        ReportFileWritten(report->textFileName);
-}
-
 QString htmlOf(const QStringList &lines) {
     QStringList out;
     for (const QString &line : lines) out << QString(line).remove(QStringLiteral("\r\n")).toHtmlEscaped();
@@ -58,41 +43,28 @@ void SetReportPreviewFormFactory(ReportPreviewFormFactory factory) {
     previewFactory() = std::move(factory);
 }
 
-void OutputReport(Report *report, const QString &title, bool singlePage) {
-    PrepareReportOutput(report, singlePage);
-    report->email = ReportEmailSettings();
-    PrepareTitledReport(report, title);
-    deliver(report, title, singlePage);
-}
-
-void OutputReportPlain(Report *report, bool singlePage) {
-    const bool dialog = report->showPrintDialog;
-    PrepareReportOutput(report, singlePage);
-    report->showPrintDialog = dialog;
-    report->email.subject.clear();
-    report->email.fromAddress.clear();
-    report->email.fromName.clear();
-    const QString base = QFileInfo(report->textFileName).fileName();
-    report->textFileName =
-        QDir(ReportOutputFolder()).filePath(base.isEmpty() ? QStringLiteral("Report.pdf") : base);
+void OutputReport(Report *report, const TReportOutput &output) {
+    const ReportRoute route = PrepareReportOutput(report, output);
     // A report with search fields has its rows chosen in the search dialog, which comes later.
-    if (report->searchFields.empty() && ReportRenderer::render(*report).noData) {
+    if (output.form == TReportOutput::Form::Printout && report->searchFields.empty() &&
+        ReportRenderer::render(*report).noData) {
         MessageDlg(QStringLiteral("There is no data for this report."), mtInformation, mbOK);
         return;
     }
-    deliver(report, QString(), singlePage);
-}
-
-void OutputReportForEmail(Report *report, const QString &title, const QString &recipient,
-                          const QString &contactName, bool withCompanyHeader, bool singlePage) {
-    PrepareReportForEmail(report, title, recipient, contactName, withCompanyHeader, singlePage);
-    deliver(report, title, singlePage);
-}
-
-void EmailReport(Report *report, const QString &title, const QString &recipient, const QString &contactName,
-                 bool singlePage) {
-    PrepareEmailReport(report, title, recipient, contactName, singlePage);
-    deliver(report, title, singlePage);
+    switch (route) {
+        case ReportRoute::Preview:
+            ShowReportPreviewTab(report, output.singlePage);
+            return;
+        case ReportRoute::Remote:
+            printReport(*report);
+            return;
+        case ReportRoute::Device:
+            break;
+    }
+    const bool printed = printReport(*report, ReportPageControl ? ReportPageControl->window() : nullptr);
+    if (printed && isFileDevice(report->deviceType) && ReportFileWritten &&
+        QFileInfo::exists(report->textFileName))
+        ReportFileWritten(report->textFileName);
 }
 
 void ShowReportPreviewTab(Report *report, bool singlePage) {

@@ -1,11 +1,13 @@
 #pragma once
-// The shared output of every printed report as the screens reach it: prepared by the window-free output
-// (shell/core/ReportOutput.h), then a preview tab of the main window or the device the screen chose, with
-// the print dialog; the mail of a report from its preview. Report-engine errors propagate to the calling
+// The report output as the screens reach it: OutputReport prepares the report once by the caller's
+// TReportOutput (shell/core/ReportPreparation.h) and delivers it by the route the preparation gives: a
+// preview tab of the main window, the printer or a file (the print dialog when the report asks for it),
+// or the temporary folder under web remoting. Also the preview in a window of its own, the mail of a
+// report from its preview and the voucher printing hooks. Report-engine errors propagate to the calling
 // screen. Main thread only.
 
 #include "platform/report/Report.h"
-#include "shell/core/ReportOutput.h"
+#include "shell/core/ReportPreparation.h"
 
 #include <QString>
 #include <QVariant>
@@ -25,12 +27,10 @@ using ReportPreviewFormFactory =
     std::function<QWidget *(Report *report, QWidget *calleeTab, bool singlePage, QWidget *tab)>;
 void SetReportPreviewFormFactory(ReportPreviewFormFactory factory);
 
-void OutputReport(Report *report, const QString &title, bool singlePage);
-void OutputReportPlain(Report *report, bool singlePage);
-void OutputReportForEmail(Report *report, const QString &title, const QString &recipient,
-                          const QString &contactName, bool withCompanyHeader, bool singlePage);
-void EmailReport(Report *report, const QString &title, const QString &recipient, const QString &contactName,
-                 bool singlePage);
+// The one output of a report: prepared by output, then shown, printed or written. A printout with no data
+// is told instead; a written file is told to ReportFileWritten.
+void OutputReport(Report *report, const TReportOutput &output);
+// The preview tab alone, for a report already prepared: a tab of the same caption is replaced.
 void ShowReportPreviewTab(Report *report, bool singlePage);
 // The same preview in a window of its own, for a report asked for from a modal window (whose main window
 // does not take input meanwhile); returns when the preview is closed. Report-engine errors propagate.
