@@ -67,6 +67,8 @@ TExpenseSheetData::TExpenseSheetData()
                    DataChain::On::Direct) {
     DataSet &h = cdsExpHead;
     h.OnNewRecord = [this](DataSet &ds) { cdsExpHeadNewRecord(ds); };
+    // A sheet is a voucher of the ledger: one in a closed period is neither edited nor cancelled.
+    h.BeforeEdit = [](DataSet &ds) { AccountsModule().CheckVoucherPeriodOpen(ds); };
     declare(h, "VOUCHER_DATE").OnValidate = [this](Field &f) { cdsExpHeadVOUCHER_DATEValidate(f); };
     h.OnReconcileError = [](DataSet &ds, const ReconcileError &e, UpdateKind k, ReconcileAction &a) {
         AccountsModule().cdsACRaiseErrorMessage(ds, e, k, a);
@@ -181,6 +183,9 @@ void TExpenseSheetData::RefreshHeader() {
     ATran_No = F(cdsExpHead, "TRAN_NO").AsInteger();
     DataSet &h = cdsExpHead;
     h.Close();
+    // the sheet shown, also one saved new (the header was opened for no sheet before its insert)
+    ExpHead.sds.SetParam(QStringLiteral("TRAN_CODE"), ATran_Code);
+    ExpHead.sds.SetParam(QStringLiteral("TRAN_NO"), ATran_No);
     h.Open();
 }
 
@@ -258,6 +263,7 @@ void TExpenseSheetData::cdsExpHeadNewRecord(DataSet &ds) {
         voucherNo = GetNextVoucherNoDirect(tr, m.AC_ActiveFinYrCode(), ATran_Code);
         tr.commit();
     }
+    createLines();  // the new sheet's lines, before its date's rules look at them
     const QDateTime day(date, QTime(0, 0));
     F(ds, "TRAN_CODE").SetAsInteger(ATran_Code);
     F(ds, "TRAN_NO").SetAsInteger(tranNo);
@@ -280,12 +286,23 @@ void TExpenseSheetData::cdsExpHeadNewRecord(DataSet &ds) {
     F(ds, "EDITSTATUS").SetAsString(QStringLiteral("N"));
     F(ds, "TAX_INCLUSIVE").SetAsString(QStringLiteral("N"));
     ATran_No = tranNo;
-    createLines();
 }
 
 void TExpenseSheetData::cdsExpHeadVOUCHER_DATEValidate(Field &Sender) {
-    if (!Sender.IsNull() && !AccountsModule().GetPeriod(Sender.AsDate()))
+    if (Sender.IsNull())
+        return;
+    TdmAccounts &m = AccountsModule();
+    if (m.IsPeriodClosed(Sender.AsDate()))
+        throw EMvException(PeriodClosedMessage);
+    if (!m.GetPeriod(Sender.AsDate()))
         throw EMvException(QStringLiteral("Date is outside the active financial year."));
+    // The paying bank accounts' statements of the new date must be open.
+    DataSet &l = cdsExpDet;
+    if (l.Active()) {
+        Field &paying = F(l, "Ac_Code");
+        for (int r = 1; r <= l.RecordCount(); ++r)
+            m.checkBankMonthOpen(l.ValueAt(r, paying).toString().trimmed(), Sender.AsDate());
+    }
 }
 
 void TExpenseSheetData::cdsExpDetNewRecord(DataSet &ds) {
@@ -308,6 +325,9 @@ void TExpenseSheetData::cdsExpDetBeforePost(DataSet &ds) {
         throw EMvException(QStringLiteral("Expense account not selected"));
     if (S(ds, "Ac_Code").trimmed().isEmpty())
         throw EMvException(QStringLiteral("Bank / Cash account not selected"));
+    if (cdsExpHead.Active() && !F(cdsExpHead, "VOUCHER_DATE").IsNull())
+        AccountsModule().checkBankMonthOpen(S(ds, "Ac_Code").trimmed(),
+                                            F(cdsExpHead, "VOUCHER_DATE").AsDate());
 }
 
 // ---- save
@@ -360,6 +380,8 @@ bool TExpenseSheetData::SaveExpenseSheet(const QString &status) {
         l.Post();
     if (!m.GetPeriod(F(h, "VOUCHER_DATE").AsDate()))
         throw EMvException(QStringLiteral("Date is outside the active financial year"));
+    if (m.IsPeriodClosed(F(h, "VOUCHER_DATE").AsDate()))
+        throw EMvException(PeriodClosedMessage);
     const bool isNew = h.State() == DataSetState::Insert;
     ensureEditing(h);
     F(h, "TRAN_DATE").SetAsDateTime(QDateTime::currentDateTime());

@@ -193,3 +193,73 @@ TEST_F(ExpenseSheetTest, LinesWithoutTheirAccountsAreRefused) {
         l().Cancel();
     }
 }
+
+namespace {
+
+TEST_F(ExpenseSheetTest, ASheetInAClosedPeriodOrPaidFromAClosedStatementIsNotChanged) {
+    const QString closed = QStringLiteral("Period is Closed, Can't create/alter transaction.");
+    const auto errorOf = [](auto &&f) -> QString {
+        try {
+            f();
+        } catch (const MolvoError &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    ScopedMessageAnswerer messages;
+    form->btnNew->click();
+    form->cxbtnAdd->click();
+    cell("Exp_Ac_Code", kSupplies);
+    cell("Amount", 25.0);
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    const qint64 tranNo = form->cdsExpHead.FieldByName(QStringLiteral("TRAN_NO")).AsInteger();
+    const QStringList stored = rows(tranNo);
+
+    // March, the sheet's month, closed: no edit, no cancel.
+    exec(
+        QStringLiteral("update PERIODS set CLOSED = iif(START_DATE <= '2026-03-10' and END_DATE >= "
+                       "'2026-03-10', 1, 0)"));
+    form->btnEdit->click();
+    EXPECT_EQ(messages.texts(), QStringList{closed});
+    EXPECT_NE(form->cdsExpHead.State(), DataSetState::Edit);
+    messages.clear();
+    messages.addAnswers({mrYes});
+    form->btnDelete->click();
+    EXPECT_EQ(messages.texts().last(), closed);
+    EXPECT_EQ(scalar(QStringLiteral("select TRAN_STATUS from TRANHEAD where TRAN_CODE = 23 and TRAN_NO = :N"),
+                     {{QStringLiteral("N"), tranNo}})
+                  .toString(),
+              QStringLiteral("A"));
+
+    // February closed instead: the sheet cannot be dated into it.
+    exec(
+        QStringLiteral("update PERIODS set CLOSED = iif(START_DATE <= '2026-02-10' and END_DATE >= "
+                       "'2026-02-10', 1, 0)"));
+    messages.clear();
+    form->btnEdit->click();
+    ASSERT_EQ(form->cdsExpHead.State(), DataSetState::Edit);
+    Field &date = form->cdsExpHead.FieldByName(QStringLiteral("VOUCHER_DATE"));
+    EXPECT_EQ(errorOf([&] { date.SetAsDateTime(QDateTime(QDate(2026, 2, 10), QTime(0, 0))); }), closed);
+    EXPECT_EQ(date.AsDate(), QDate(2026, 3, 10));
+
+    // The bank's statement of March closed: a line paid from that bank is refused.
+    exec(QStringLiteral("update PERIODS set CLOSED = 0"));
+    exec(QStringLiteral("UPDATE ACMASTER SET CURRENCY_CODE = 'BHD' WHERE AC_CODE = :A"),
+         {{QStringLiteral("A"), kBank}});
+    exec(QStringLiteral("INSERT INTO BANKSTHDR (ID, SHEET_NO, FROM_DATE, TO_DATE, AC_CODE, TRAN_STATUS) "
+                        "VALUES (1, 1, '2026-03-01', '2026-03-31', :A, 'C')"),
+         {{QStringLiteral("A"), kBank}});
+    dmAccounts->AcmasterL.Reopen();
+    form->cxbtnAdd->click();
+    cell("Exp_Ac_Code", kFuel);
+    cell("Ac_Code", kBank);
+    cell("Amount", 40.0);
+    EXPECT_EQ(errorOf([&] { l().Post(); }),
+              QStringLiteral("Reconcilation already done and closed for this account for this month"));
+    l().Cancel();
+    form->btnUndo->click();
+    EXPECT_EQ(rows(tranNo), stored);
+}
+
+}  // namespace
