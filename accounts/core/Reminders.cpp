@@ -48,8 +48,11 @@ const QString kReminderOfEvent =
     QStringLiteral("select first 1 REM_ID from REMINDERUSERS where SCHEDULER_ID = :ID");
 const QString kDropEventAddressees = QStringLiteral("delete from REMINDERUSERS where SCHEDULER_ID = :ID");
 const QString kAddresseesLeft = QStringLiteral("select count(*) from REMINDERUSERS where REM_ID = :REM_ID");
-const QString kVoucherOfEvent =
-    QStringLiteral("select TRAN_CODE, VOUCHER_NO, VOUCHER_DATE from TRANHEAD where TRAN_NO = :TRAN_NO");
+// An event of an inventory document's reminder holds the document's own key, which names no voucher.
+const QString kVoucherOfEvent = QStringLiteral(
+    "select H.TRAN_CODE, H.VOUCHER_NO, H.VOUCHER_DATE from TRANHEAD H where H.TRAN_NO = :TRAN_NO and not "
+    "exists (select 1 from REMINDERUSERS U join REMINDER R on R.REM_ID = U.REM_ID where U.SCHEDULER_ID = "
+    ":ID and R.PROGCODE is distinct from 'AC')");
 const QString kAttachmentOfEvent = QStringLiteral(
     "select R.ATTACH_NAME, R.ATTACH_DOC, R.ATTACH_FILENAME, R.ATTACH_FILEEXT from REMINDER R "
     "join REMINDERUSERS U on U.REM_ID = R.REM_ID where U.SCHEDULER_ID = :ID");
@@ -392,6 +395,7 @@ std::optional<TCalendarData::Voucher> TCalendarData::EventVoucher(qint32 eventId
     DbTransaction tr = readTransaction();
     DbStatement st(tr, kVoucherOfEvent);
     st.setParam(QStringLiteral("TRAN_NO"), acid.AsInteger());
+    st.setParam(QStringLiteral("ID"), eventId);
     st.execute();
     if (!st.next())
         return std::nullopt;

@@ -216,6 +216,27 @@ TEST_F(CalendarTest, AQuickReminderGoesToTheTickedUsersAndIsDueAtOnce) {
     ASSERT_TRUE(voucher);
     EXPECT_EQ(voucher->tranCode, 5);
     EXPECT_EQ(voucher->voucherNo, 12);
+    // an inventory document's reminder whose key equals that voucher's number opens no voucher
+    {
+        TQuickReminder stock;
+        stock.Open("INV# 7 Customer", "", "IV", QDate(2026, 5, 4), 1, qint32(tranNo), 7);
+        stock.SetTicked("CLERK", true);
+        stock.Save(now);
+    }
+    const qint32 stockEvent =
+        scalar(
+            "select S.ID from SCHEDULER S join REMINDERUSERS U on U.SCHEDULER_ID = S.ID join REMINDER R on "
+            "R.REM_ID = U.REM_ID where R.PROGCODE = 'IV'")
+            .toInt();
+    exec(QStringLiteral("update SCHEDULER set USERID = '%1' where ID = %2")
+             .arg(CurrentUserID)
+             .arg(stockEvent));
+    cal().OpenScheduler();
+    EXPECT_FALSE(cal().EventVoucher(stockEvent));
+    EXPECT_TRUE(cal().EventVoucher(due[0]));
+    exec(QStringLiteral("delete from REMINDERUSERS where SCHEDULER_ID = %1").arg(stockEvent));
+    exec(QStringLiteral("delete from SCHEDULER where ID = %1").arg(stockEvent));
+    exec("delete from REMINDER where PROGCODE = 'IV'");
 
     // opened again: the stored texts, not the ones passed in, and its addressees ticked
     quick.Close();
