@@ -366,6 +366,7 @@ void TMainForm::FormShow() {
     ApplySessionDisplay();
     dxStatusBar->setPanelVisible(0, WebRemoting::isActive() || ShowInstanceCountButton);
     btnCalendar->setVisible(ShowCalendarButton);
+    btnSync->setToolTip(QStringLiteral("Synchronize data"));
     btnSync->setVisible(ShowSyncButton);
     PackagePopup(dxRibbon->currentPage());
     dxBarStaticUserName->setText(CurrentUserID);
