@@ -138,6 +138,10 @@ TI_DataModule::TI_DataModule(QObject *parent)
     InitPurchaseRules();
     InitStockDocRules();
     InitCostRules();
+    InitInvoiceSave();
+    InitSalesDocSaves();
+    InitPurchaseSaves();
+    InitStockSaves();
     DataModuleCreate();
     if (!I_DataModule)
         I_DataModule = this;
@@ -483,7 +487,7 @@ void TI_DataModule::AddScannedLine(DataSet &lines, qint32 prodKey, const QString
     lines.Post();
 }
 
-// ---- opening a document
+// ---- opening a document, its currency's decimals and its rate
 // ------------------------------------------------------------------------------------
 
 void TI_DataModule::OpenDocument(TIvFamily &f, qint32 key) {
@@ -501,6 +505,17 @@ void TI_DataModule::CloseDocument(TIvFamily &f) {
     for (DataChain *c : {f.narr, f.acc, f.det, f.mas})
         if (c)
             c->cds.Close();
+}
+
+int TI_DataModule::docDecimals(TIvFamily &f) {
+    const Field *cur = f.master().FindField(QStringLiteral("CURRENCY_CODE"));
+    return dmAccounts->GetDecimal(cur ? cur->AsString() : dmAccounts->AC_BaseCurrency());
+}
+
+double TI_DataModule::rateOf(TIvFamily &f) {
+    const Field *rate = f.master().FindField(QStringLiteral("CONV_RATE"));
+    const double r = rate ? rate->AsFloat() : 1.0;
+    return r > 0 ? r : 1.0;
 }
 
 ivmath::TaxOf TI_DataModule::TaxStep() const {

@@ -335,14 +335,12 @@ public:
     // stock product, not drawn from a delivery order, asks more of its location than it holds, all the
     // document's lines of that product and location counted; true at once when NSTOCK allows negative stock.
     bool CheckLineStock();
-    // The save of the document in cdsInvMas and its details: pending lines finished, the header checks
-    // (InitError), the stock check, the party check (not for a cancellation), then the one save sequence
-    // with the branch or TRANNO number, the log ("INV"), the salesman's counter, the quotation and job-card
-    // links and the stock posting; shows its own messages ("Insufficient Stock for item(s)" when the stock
-    // procedure refused) and reopens the saved document. A failure keeps the entry as the user left it.
+    // The family's save (SaveFamily) of the document in cdsInvMas and its details; its hooks: pending lines
+    // finished, the header checks (InitError), the stock check, the party check (not for a cancellation);
+    // the branch or TRANNO number, the log ("INV"), the salesman's counter, the quotation and job-card links
+    // in the save's transaction; the delivery orders' status after the commit, then the exchange files.
     TIvSaveResult SaveInvoice(const std::optional<TIvEditStart> &editStart = std::nullopt);
-    // Cancels the document in view: the sales-return check, status "C" (a job card's job row "U"), saved
-    // through SaveInvoice; when it does not go through the document shows as it is stored.
+    // The family's cancel (CancelFamily): the sales-return check, status "C" (a job card's job row "U").
     TIvSaveResult CancelInvoice(const std::optional<TIvEditStart> &editStart = std::nullopt);
     // The links between quotation, invoice and job card, in the save's transaction.
     void UpdateQuoteLinks(DbTransaction &tr, const TIvSaveContext &doc);
@@ -615,13 +613,12 @@ public:
     // product and location counted and what the stored document took there counted back; true at once when
     // NSTOCK allows negative stock.
     bool CheckDeliveryStock();
-    // Each finishes the pending line and charge, checks the header (InitError with the text: party, date,
-    // rate, the mandatory user field 1), saves through SaveDocument (log "QUO", "DO", "DO"/"DORET", "SR";
-    // the branch counter of the kind), shows what went wrong ("Insufficient Stock for item(s)" when the
-    // stock procedure refused) and opens the saved document again. A failure keeps the entry as the user
-    // left it. Cancel* refuse while a later document that is not cancelled uses the document (a quotation
-    // or order: a delivery or invoice; a delivery order: an invoice or delivery return), then save it with
-    // status "C"; a cancellation that does not go through leaves the document as stored.
+    // Each is the family's save (SaveFamily) with its hooks: the pending line and charge finished, the
+    // header checked (InitError with the text: party, date, rate, the mandatory user field 1), the log
+    // "QUO", "DO", "DO"/"DORET", "SR" and the branch counter of the kind. Cancel* (CancelFamily) refuse while
+    // a later document that is not cancelled uses the document (a quotation or order: a delivery or invoice;
+    // a delivery order: an invoice or delivery return), then save it with status "C"; a cancellation that
+    // does not go through leaves the document as stored.
     TIvSaveResult SaveQuote(const std::optional<TIvEditStart> &editStart = {});
     TIvSaveResult CancelQuote(const std::optional<TIvEditStart> &editStart = {});
     TIvSaveResult SaveDeliveryOrder(const std::optional<TIvEditStart> &editStart = {});
@@ -708,6 +705,17 @@ public:
     void NewDocument(TIvFamily &family, qint32 tranCode);
     // The working date kept inside the active financial year: its first day before it, its last after it.
     QDateTime DateInYear();
+    // The shared save of the family's document in view: nothing without a document, then the family's
+    // check hook (InitError refuses, false stops), its options with the edit start, the one save sequence
+    // (SaveDocument) and what the user is told of it (a refusal as an error, a stock the database refused
+    // as "Insufficient Stock for item(s)", a status update that failed after the commit as a warning); a
+    // saved document is opened again, the product-location list read again when it posts stock, then the
+    // family's saved hook. A failure keeps the entry as the user left it.
+    TIvSaveResult SaveFamily(TIvFamily &family, const std::optional<TIvEditStart> &editStart = {});
+    // The shared cancel of the family's document in view: nothing when there is none or it is cancelled
+    // already; the family's check (a later document still uses it), status "C" with the family's marking,
+    // then the family's save. When it does not go through the document shows as it is stored.
+    TIvSaveResult CancelFamily(TIvFamily &family, const std::optional<TIvEditStart> &editStart = {});
     // The one save sequence of the inventory documents (IvFamilies.h) for the document in view: on SaveRows,
     // one transaction on the family's connection with the number claim of a new document (TRANNO or the
     // branch counter), the transaction log, options.beforeRows, every dataset of the family, the stock
@@ -831,11 +839,11 @@ public:
     static TSearchQuery JobSearchSql(const QString &deptCode, bool openOnly);
 
     // ==== Saving the purchase side (I_InvPurchaseSave.cpp) ================================================
-    // Each checks the document in view (a failing check raises InitError with its text; the purchase's
-    // checks all in one message), saves it through SaveDocument, shows what went wrong or what a status
-    // update after the commit reported, and opens the saved document again. Cancel* refuse while a later
-    // document that is not cancelled uses the document, then save it with status "C"; a cancellation that
-    // does not go through leaves the document as stored.
+    // Each is the family's save (SaveFamily) with its hooks: the checks of the document in view (a failing
+    // check raises InitError with its text; the purchase's checks all in one message), the options, the
+    // received quantities of the orders after the commit, the exchange files. Cancel* (CancelFamily) refuse
+    // while a later document that is not cancelled uses the document, then save it with status "C"; a
+    // cancellation that does not go through leaves the document as stored.
     void NewPurchaseSide(TIvFamily &family, qint32 tranCode);
     TIvSaveResult SavePurchaseOrder(const std::optional<TIvEditStart> &editStart = {});
     TIvSaveResult CancelPurchaseOrder(const std::optional<TIvEditStart> &editStart = {});
@@ -869,6 +877,11 @@ private:
     void InitSalesReturnRules();
     void InitPosRules();
     void InitSerialRules();
+    // The families' hooks on the shared save and cancel (SaveFamily, CancelFamily), one per save file.
+    void InitInvoiceSave();
+    void InitSalesDocSaves();
+    void InitPurchaseSaves();
+    void InitStockSaves();
 
     // --- line rules shared by the families (I_InvFamilyRules.cpp) ---
     // Before a line is inserted: SlKey from the last line, the remembered location, the department, job
@@ -932,6 +945,10 @@ private:
     bool usedInAssembly(DataSet &components);
     QVariant componentOwner(DataSet &components);
     void closeInvoicedDeliveryOrders(DbTransaction &tr, qint32 invKey);
+    // The invoice family's hooks (I_InvInvoiceSave.cpp).
+    bool checkInvoiceSave();
+    void invoiceSaveOptions(TIvSaveOptions &options);
+    void markJobRowCancelled();
     void claimSalesmanNumber(DbTransaction &tr, const TIvSaveContext &doc);
     void markQuoteJob(DbTransaction &tr, const TIvSaveContext &doc);
     // The job card's save (I_InvJobCard.cpp): its job row's values, and its links in the save.
@@ -971,6 +988,12 @@ private:
     void requireProductAndUnit(DataSet &line, bool withLocation);
     void rememberLineBeforeEdit(DataSet &line);
     void doQuantityRule(Field &quantity);
+    // The save hooks of the quotation, delivery order and returns (I_InvSalesDocsSave.cpp).
+    bool checkQuoteSave();
+    void quoteSaveOptions(TIvSaveOptions &options);
+    bool checkDeliveryOrderSave();
+    bool checkDeliveryReturnSave();
+    bool checkSalesReturnSave();
     // QUANTITY x the factor of the line's unit.
     double baseQuantityOf(DataSet &line);
 
@@ -1013,7 +1036,10 @@ private:
     // change of stock there.
     void refuseShortStock(DataSet &lines, qint32 code, qint32 key,
                           const std::function<qint32(DataSet &)> &locOf, double sign);
-    TIvSaveResult showStockSave(TIvFamily &f, const TIvSaveOptions &options);
+    // The save hooks of the stock documents (I_InvStockSave.cpp).
+    bool checkTransferSave();
+    bool checkAdjustmentSave();
+    bool checkAssemblySave();
     void buildAssemblyAdjustment();
     bool generatingAdjustment_ = false;  // the assembly's posting writes its adjustment
 
@@ -1027,6 +1053,18 @@ private:
     void RecomputeOrderReceipts(DbTransaction &tr, qint32 poKey);
     // --- purchase-side saves (I_InvPurchaseSave.cpp) ---
     void InitCostRules();
+    bool checkPurchaseOrderSave();
+    bool orderExchanges();
+    void purchaseOrderSaved(const TIvSaveResult &result);
+    bool checkGRVSave();
+    bool checkGRVReturnSave();
+    bool checkPurchaseSave();
+    void purchaseSaved(const TIvSaveResult &result);
+    bool checkPurchaseReturnSave();
+    bool checkCostingSave();
+    void costingSaveOptions(TIvSaveOptions &options);
+    bool postingCosting_ = false;  // the costing's save posts it
+    // --- the checks the families' save hooks share (I_InvSave.cpp) ---
     // When the transaction control of the code (default: the header's) makes user field 1 mandatory,
     // the field must be given: else the message, or the field's caption there "cannot be empty.".
     void requireUserField1(TIvFamily &f, const char *field, const QString &message = {}, qint32 code = 0);
@@ -1036,10 +1074,8 @@ private:
     // held there when it was saved before, against what all its lines of that product and location take in
     // base units. A shortage is shown and stops the save.
     bool checkLocationStock(TIvFamily &f, const TIvStockCheck &check);
+    // The one save sequence and what the user is told of it (SaveFamily without the family's checks).
     TIvSaveResult saveShown(TIvFamily &f, const TIvSaveOptions &options);
-    TIvSaveResult cancelShown(TIvFamily &f, const std::function<void()> &check,
-                              const std::function<TIvSaveResult()> &save);
-    TIvSaveResult saveCosting(const std::optional<TIvEditStart> &editStart, bool post);
     void postCostingVoucher(DbTransaction &tr, const TIvSaveContext &doc);
     QString statusUpdateError_;
 

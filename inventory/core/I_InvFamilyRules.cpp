@@ -203,17 +203,6 @@ void TI_DataModule::headerEditGuard(TIvFamily &f, bool checkRight, bool checkCan
 // ---- totals
 // ------------------------------------------------------------------------------------------------
 
-int TI_DataModule::docDecimals(TIvFamily &f) {
-    const Field *cur = f.master().FindField(QStringLiteral("CURRENCY_CODE"));
-    return dmAccounts->GetDecimal(cur ? cur->AsString() : dmAccounts->AC_BaseCurrency());
-}
-
-double TI_DataModule::rateOf(TIvFamily &f) {
-    const Field *rate = f.master().FindField(QStringLiteral("CONV_RATE"));
-    const double r = rate ? rate->AsFloat() : 1.0;
-    return r > 0 ? r : 1.0;
-}
-
 void TI_DataModule::calcFamilyTotals(TIvFamily &f) {
     DataSet &h = f.master();
     if (!h.Active() || h.IsEmpty())

@@ -1,15 +1,15 @@
-// The save of the sales invoice family (invoice, cash memo, point-of-sale entry, stock issue, job card,
-// cash-cum-delivery note) on the one inventory save sequence: the header and stock checks, the party
-// check, then in the save's transaction the branch or TRANNO number, the log, the salesman's counter, the
-// links between quotation, invoice and job card, the rows with their serial numbers, payment split and job
-// row, and the stock procedure; after the commit the branch exchange files. Cancelling is a save of the
-// header with status "C".
+// The sales invoice family (invoice, cash memo, point-of-sale entry, stock issue, job card,
+// cash-cum-delivery note) on the shared save and cancel of the inventory documents: its hooks are the
+// header, stock and party checks, in the save's transaction the salesman's counter and the links between
+// quotation, invoice and job card, after the commit the status of the delivery orders it took from and the
+// branch exchange files; its cancel unassigns a job card's job row.
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "InventoryServices.h"
 #include "IvRules.h"
 
 #include "accounts/core/AcDataMdl.h"
+#include "platform/data/ExceptionText.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/DataHelpers.h"
@@ -65,12 +65,31 @@ bool TI_DataModule::CheckLineStock() {
     return checkLocationStock(famInv, check);
 }
 
+// ---- the family's save and cancel ------------------------------------------------------------------------
+
+void TI_DataModule::InitInvoiceSave() {
+    TIvSaveHooks &save = famInv.saveHooks;
+    save.check = [this] { return checkInvoiceSave(); };
+    save.options = [this](TIvSaveOptions &options) { invoiceSaveOptions(options); };
+    save.afterCommit = [this](qint32 key) { return UpdateDoStatusEx(key); };
+    save.saved = [this](const TIvSaveResult &result) { ExportInvoiceForSync(result.key); };
+    save.sameItemText = false;
+    TIvCancelHooks &cancel = famInv.cancelHooks;
+    cancel.check = [this] { ValidateOnINVCancel(I(cdsInvMas, "INVKEY")); };
+    cancel.marking = [this] { markJobRowCancelled(); };
+    cancel.alsoStored = {&cdsJobDept};
+}
+
 TIvSaveResult TI_DataModule::SaveInvoice(const std::optional<TIvEditStart> &editStart) {
-    TIvSaveResult result;
-    result.outcome = TIvSaveResult::Outcome::Stopped;
+    return SaveFamily(famInv, editStart);
+}
+
+TIvSaveResult TI_DataModule::CancelInvoice(const std::optional<TIvEditStart> &editStart) {
+    return CancelFamily(famInv, editStart);
+}
+
+bool TI_DataModule::checkInvoiceSave() {
     DataSet &h = cdsInvMas;
-    if (!h.Active() || (h.IsEmpty() && !h.IsEditing()))
-        return result;
     finishPending(cdsInvDetSlNo, "PRODKEY");
     finishPending(cdsInvDet, "PRODKEY");
     finishPending(cdsInvAcc, "CHARGEKEY");
@@ -78,17 +97,20 @@ TIvSaveResult TI_DataModule::SaveInvoice(const std::optional<TIvEditStart> &edit
     requireCurrencyAndRate(famInv);
     requireUserField1(famInv, "LPONO");
     if (!CheckLineStock())
-        return result;
-    const bool cancelling = S(h, "TRAN_STATUS") == QLatin1String("C");
+        return false;
     // A cancellation takes nothing more from the party: a blocked customer's invoice stays cancellable.
-    if (!cancelling)
+    if (S(h, "TRAN_STATUS") != QLatin1String("C"))
         dmAccounts->ValidateCustomer(S(h, "AC_CODE"), Currency::fromDouble(N(h, "totalamount")),
                                      Currency::fromDouble(PrevInvTot), rateOf(famInv));
+    return true;
+}
 
-    TIvSaveOptions options;
+// The log "INV" with the calculated total, the branch's INV_REFNO counter into "Our Ref#"; in the save's
+// transaction the salesman's counter, the job of the sales order and the job card's link before the rows,
+// the links between quotation, invoice and job card after the posting.
+void TI_DataModule::invoiceSaveOptions(TIvSaveOptions &options) {
     options.remarks = QStringLiteral("INV");
     options.netAmountField = QStringLiteral("totalamount");
-    options.editStart = editStart;
     options.branchCounter = QStringLiteral("INV_REFNO");
     options.branchRefField = QStringLiteral("REFNO");
     options.beforeRows = [this](DbTransaction &tr, const TIvSaveContext &doc) {
@@ -102,64 +124,16 @@ TIvSaveResult TI_DataModule::SaveInvoice(const std::optional<TIvEditStart> &edit
         if (!doc.cancelled)
             UpdateQuoteLinks(tr, doc);
     };
-    result = SaveDocument(famInv, options);
-    switch (result.outcome) {
-        case TIvSaveResult::Outcome::Saved:
-            break;
-        case TIvSaveResult::Outcome::Refused:
-            Tell(result.message, mtError);
-            return result;
-        case TIvSaveResult::Outcome::Busy:
-        case TIvSaveResult::Outcome::Failed:
-        case TIvSaveResult::Outcome::Stopped:
-            if (result.insufficientStock)
-                result.message = InsufficientStockMessage;
-            if (!result.message.isEmpty())
-                Tell(result.message, mtInformation);
-            return result;
-    }
-    if (!StatusUpdateError().isEmpty())
-        Tell(StatusUpdateError(), mtWarning);
-    OpenDocument(famInv, result.key);
-    ReopenDataSet(lookups().cdsProdLocL);
-    ExportInvoiceForSync(result.key);
-    return result;
 }
 
-TIvSaveResult TI_DataModule::CancelInvoice(const std::optional<TIvEditStart> &editStart) {
-    DataSet &h = cdsInvMas;
-    TIvSaveResult result;
-    result.outcome = TIvSaveResult::Outcome::Stopped;
-    if (!h.Active() || h.IsEmpty() || S(h, "TRAN_STATUS") == QLatin1String("C"))
-        return result;
-    ValidateOnINVCancel(I(h, "INVKEY"));
-    const auto back = [&] {
-        // The cancellation did not go through: the document shows as it is stored.
-        for (DataSet *ds : {&cdsJobDept, &h})
-            if (ds->Active()) {
-                if (ds->IsEditing())
-                    ds->Cancel();
-                ds->CancelUpdates();
-            }
-    };
-    try {
-        h.Edit();
-        F(h, "TRAN_STATUS").SetAsString(QStringLiteral("C"));
-        // The job row changes while the header is still in edit: a cancelled header takes no edit.
-        if (codeOf(h) == 24 && cdsJobDept.Active() && !cdsJobDept.IsEmpty()) {
-            cdsJobDept.Edit();
-            F(cdsJobDept, "STATUS").SetAsString(QStringLiteral("U"));
-            cdsJobDept.Post();
-        }
-        h.Post();
-        result = SaveInvoice(editStart);
-    } catch (...) {
-        back();
-        throw;
-    }
-    if (!result.saved())
-        back();
-    return result;
+// A job card's job row is unassigned ("U") with the card: changed while the header is still in edit, as a
+// cancelled header takes no edit.
+void TI_DataModule::markJobRowCancelled() {
+    if (codeOf(cdsInvMas) != 24 || !cdsJobDept.Active() || cdsJobDept.IsEmpty())
+        return;
+    cdsJobDept.Edit();
+    F(cdsJobDept, "STATUS").SetAsString(QStringLiteral("U"));
+    cdsJobDept.Post();
 }
 
 // SALESMANWISEINVNO: a new document takes the salesman's next number as its "Our Ref#"; the salesman row is
@@ -278,4 +252,62 @@ void TI_DataModule::ExportInvoiceForSync(qint32 invKey) {
         return;
     BusyScope busy;
     InventoryServices.ExportInvFiles(AcctDataConnection().params().database, SyncFolder, invKey);
+}
+
+// ---- delivery-order status ----------------------------------------------------------------------------
+
+namespace {
+
+// A delivery order closed when its active invoices cover what it delivered in base units, else open; a
+// cancelled one keeps its status.
+void recomputeDoStatus(DbTransaction &tr, const QVariant &doKey) {
+    const QVariantHash key{{QStringLiteral("D"), doKey}};
+    const double delivered = ivsql::number(
+        ivsql::row(tr,
+                   QStringLiteral("SELECT sum(" BASE_QTY(
+                       "dd", "ud") ") FROM I_DODET DD JOIN I_DOMAS DM ON "
+                                   "DM.DOKEY = DD.DOKEY JOIN I_UNIT UD ON UD.UNITKEY = DD.UNITKEY "
+                                   "WHERE DM.TRAN_STATUS = 'A' AND DD.DOKEY = :D"),
+                   key)
+            .value(0));
+    if (delivered == 0)
+        return;
+    const double invoiced = ivsql::number(
+        ivsql::row(tr,
+                   QStringLiteral("SELECT sum(" BASE_QTY(
+                       "id", "ui") ") FROM I_INVDET ID JOIN I_INVMAS IM ON "
+                                   "IM.INVKEY = ID.INVKEY JOIN I_UNIT UI ON UI.UNITKEY = ID.UNITKEY "
+                                   "WHERE IM.TRAN_STATUS = 'A' AND ID.DOKEY = :D"),
+                   key)
+            .value(0));
+    ivsql::exec(
+        tr, QStringLiteral("UPDATE I_DOMAS SET STATUS = :S WHERE DOKEY = :D"),
+        {{QStringLiteral("S"), delivered - invoiced <= 1e-9 ? QStringLiteral("C") : QStringLiteral("O")},
+         {QStringLiteral("D"), doKey}});
+}
+
+}  // namespace
+
+void TI_DataModule::UpdateDOStatus() {
+    // Every active delivery order by the rule an invoice's save applies to its own, so the two agree.
+    DbTransaction tr(AcctDataConnection());
+    for (const QVariantList &r :
+         ivsql::rows(tr, QStringLiteral("SELECT DOKEY FROM I_DOMAS WHERE TRAN_STATUS = 'A' ORDER BY DOKEY")))
+        recomputeDoStatus(tr, r.at(0));
+    tr.commit();
+}
+
+QString TI_DataModule::UpdateDoStatusEx(qint32 InvKey) {
+    try {
+        const auto own = ivsql::ownConnection();
+        DbTransaction tr(*own);
+        const QList<QVariantList> orders = ivsql::rows(
+            tr, QStringLiteral("SELECT DISTINCT DOKEY FROM I_INVDET WHERE INVKEY = :K AND DOKEY > 0"),
+            {{QStringLiteral("K"), InvKey}});
+        for (const QVariantList &o : orders) recomputeDoStatus(tr, o.at(0));
+        tr.commit();
+    } catch (const std::exception &e) {
+        return exceptionText(e);
+    }
+    return QString();
 }

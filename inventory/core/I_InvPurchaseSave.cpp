@@ -1,6 +1,7 @@
-// The saves of the purchase side on the one inventory save sequence: purchase order, goods received, goods
-// return, purchase and purchase return, each with its checks before anything is written, and their
-// cancellation (a save of the header with status "C" once no later document still uses it). The
+// The saves of the purchase side on the shared save and cancel of the inventory documents: purchase order,
+// goods received, goods return, purchase and purchase return, each with its checks before anything is
+// written and its options as hooks, their cancellation (a save of the header with status "C" once no later
+// document still uses it), and after the commit the received quantities of the orders they took from. The
 // consignment costing's datasets, its save and its posting: the journal voucher of the charges, the
 // costing's voucher number and the spreading of the charges over the consignment's purchases, all in the
 // costing's own save transaction.
@@ -10,6 +11,7 @@
 #include "IvRules.h"
 
 #include "accounts/core/AcDataMdl.h"
+#include "platform/data/ExceptionText.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/DataHelpers.h"
@@ -24,112 +26,52 @@ const QString PostCostingQuestion = QStringLiteral(
     "Are you sure you want to post this Consignment Costing?\n\rThis will also lock the purchase vouchers "
     "against this Consignment");
 
-// ---- shared steps
-// -------------------------------------------------------------------------------------------
-
 const QString kNoRefNo = QStringLiteral("Ref No cannot be empty.");
 
-void TI_DataModule::requirePartyAndDate(TIvFamily &f) {
-    if (empty(f.master(), "AC_CODE"))
-        throw InitError(kNoParty);
-    if (isNull(f.master(), f.date))
-        throw InitError(kNoDate);
-}
+// ---- the hooks of these families on the shared save and cancel ---------------------------------------
 
-void TI_DataModule::requireCurrencyAndRate(TIvFamily &f) {
-    if (empty(f.master(), "CURRENCY_CODE"))
-        throw InitError(kNoCurrency);
-    if (N(f.master(), "CONV_RATE") <= 0)
-        throw InitError(kBadRate);
-}
-
-bool TI_DataModule::checkLocationStock(TIvFamily &f, const TIvStockCheck &check) {
-    if (SettingInt("NSTOCK") == 1)
-        return true;
-    DataSet &l = f.lines();
-    if (!l.Active() || l.IsEmpty())
-        return true;
-    struct Line {
-        qint32 prod, loc;
-        double base;
-        bool check, drawn;
-        QString desc;
+void TI_DataModule::InitPurchaseSaves() {
+    famPo.saveHooks.check = [this] { return checkPurchaseOrderSave(); };
+    famPo.saveHooks.options = [](TIvSaveOptions &options) {
+        options.remarks = QStringLiteral("PO");
+        options.netAmountField = QStringLiteral("totalamount");
     };
-    QList<Line> lines;
-    {
-        ControlsOff quiet(l);
-        for (l.First(); !l.Eof(); l.Next())
-            lines.append({I(l, "PRODKEY"), I(l, "LOCKEY"), N(l, "TOTALQTY"),
-                          l.GetUpdateStatus() == check.which, check.drawnKey && !noKey(l, check.drawnKey),
-                          S(l, "PRODDESC")});
-        l.First();
-    }
-    for (const Line &line : lines) {
-        if (!line.check || line.drawn || (check.stockOnly && NonStockitem(line.prod)))
-            continue;
-        double demand = 0;
-        for (const Line &other : lines)
-            if (other.prod == line.prod && other.loc == line.loc && !other.drawn)
-                demand += other.base;
-        const double held = check.held ? check.held(line.prod, line.loc) : 0;
-        if (GetProdLocStock(line.prod, line.loc) + held + 1e-9 < demand) {
-            Tell(check.shortText + line.desc, check.type);
-            return false;
-        }
-    }
-    return true;
-}
+    famPo.saveHooks.saved = [this](const TIvSaveResult &result) { purchaseOrderSaved(result); };
+    famPo.cancelHooks.check = [this] { ValidateOnPOCancel(I(cdsPoMas, "POKEY")); };
 
-// The one save of a document and what the user is told of it: a refusal of the database as an error, a
-// stock the database refused as "Insufficient Stock for item(s)", any other failure as information; a
-// saved document is opened again as stored, and a document that moves stock reads the product-location
-// list again.
-TIvSaveResult TI_DataModule::saveShown(TIvFamily &f, const TIvSaveOptions &options) {
-    TIvSaveResult result = SaveDocument(f, options);
-    if (!result.saved()) {
-        if (result.message.contains(QLatin1String("multiple rows in singleton select"), Qt::CaseInsensitive))
-            result.message = SameItemTwoLocationsMessage;
-        else if (result.insufficientStock)
-            result.message = InsufficientStockMessage;
-        if (!result.message.isEmpty())
-            Tell(result.message, result.outcome == TIvSaveResult::Outcome::Refused ? mtError : mtInformation);
-        return result;
-    }
-    if (!StatusUpdateError().isEmpty())
-        Tell(StatusUpdateError(), mtWarning);
-    OpenDocument(f, result.key);
-    if (f.posts)
-        ReopenDataSet(lookups().cdsProdLocL);
-    return result;
-}
-
-// Cancels the document in view: refused by `check` while a later document uses it; the header takes status
-// "C" and is saved. A cancellation that does not go through leaves the document as it is stored.
-TIvSaveResult TI_DataModule::cancelShown(TIvFamily &f, const std::function<void()> &check,
-                                         const std::function<TIvSaveResult()> &save) {
-    DataSet &h = f.master();
-    if (!h.Active() || h.IsEmpty() || S(h, "TRAN_STATUS") == QLatin1String("C"))
-        return TIvSaveResult::stopped();
-    if (check)
-        check();
-    const auto back = [&] {
-        if (h.IsEditing())
-            h.Cancel();
-        h.CancelUpdates();
+    famGRV.saveHooks.check = [this] { return checkGRVSave(); };
+    famGRV.saveHooks.options = [](TIvSaveOptions &options) {
+        options.remarks = QStringLiteral("GRV");
+        options.netAmountField = QStringLiteral("netamount");
     };
-    TIvSaveResult result;
-    try {
-        h.Edit();
-        F(h, "TRAN_STATUS").SetAsString(QStringLiteral("C"));
-        h.Post();
-        result = save();
-    } catch (...) {
-        back();
-        throw;
-    }
-    if (!result.saved())
-        back();
-    return result;
+    famGRV.saveHooks.afterCommit = [this](qint32 key) {
+        return UpdatePoStatusEx(key, QStringLiteral("GRV"));
+    };
+    famGRV.cancelHooks.check = [this] { ValidateOnGRVCancel(I(cdsGRVMas, "GRVKEY")); };
+
+    famGRVRet.saveHooks.check = [this] { return checkGRVReturnSave(); };
+    famGRVRet.saveHooks.options = [](TIvSaveOptions &options) { options.remarks = QStringLiteral("GRR"); };
+
+    famPch.saveHooks.check = [this] { return checkPurchaseSave(); };
+    famPch.saveHooks.options = [](TIvSaveOptions &options) {
+        options.remarks = QStringLiteral("PCH");
+        options.netAmountField = QStringLiteral("totamount");
+    };
+    famPch.saveHooks.afterCommit = [this](qint32 key) {
+        return UpdatePoStatusEx(key, QStringLiteral("PCH"));
+    };
+    famPch.saveHooks.saved = [this](const TIvSaveResult &result) { purchaseSaved(result); };
+    famPch.cancelHooks.check = [this] { ValidateOnPCHCancel(I(cdsPchMas, "PCHKEY")); };
+
+    famPR.saveHooks.check = [this] { return checkPurchaseReturnSave(); };
+    famPR.saveHooks.options = [](TIvSaveOptions &options) {
+        options.remarks = QStringLiteral("PR");
+        options.netAmountField = QStringLiteral("totamount");
+    };
+
+    famCost.saveHooks.check = [this] { return checkCostingSave(); };
+    famCost.saveHooks.options = [this](TIvSaveOptions &options) { costingSaveOptions(options); };
+    famCost.saveHooks.sameItemText = false;
 }
 
 // A new purchase-side document: the shared new header, and a credit document with no discount where the
@@ -155,94 +97,85 @@ bool TI_DataModule::IsOrderPurchased(qint32 PoKey) {
                                       {{QStringLiteral("K"), PoKey}})) > 0;
 }
 
-TIvSaveResult TI_DataModule::SavePurchaseOrder(const std::optional<TIvEditStart> &editStart) {
+bool TI_DataModule::checkPurchaseOrderSave() {
     DataSet &h = cdsPoMas;
-    if (!hasDocument(h))
-        return TIvSaveResult::stopped();
     finishPending(cdsPoDet, "PRODKEY");
     finishPending(cdsPoAcc, "CHARGEKEY");
     requirePartyAndDate(famPo);
     if (N(h, "CONV_RATE") <= 0)
         throw InitError(kBadRate);
-    const bool exchanges = BranchEnabled && dmAccounts->IsSyncEnabled();
-    if (exchanges && empty(h, "BRANCH_CODE"))
+    if (orderExchanges() && empty(h, "BRANCH_CODE"))
         throw InitError(QStringLiteral("Please select branch"));
     requireUserField1(famPo, "REFNO", kNoRefNo, 35);
-    TIvSaveOptions options;
-    options.remarks = QStringLiteral("PO");
-    options.netAmountField = QStringLiteral("totalamount");
-    options.editStart = editStart;
-    const TIvSaveResult result = saveShown(famPo, options);
-    if (result.saved() && exchanges) {
-        if (empty(h, "BRANCH_CODE")) {
-            Tell(QStringLiteral("Branch Code not entered!"), mtInformation);
-        } else if (InventoryServices.ExportPOFiles) {
-            BusyScope busy;
-            const QString database = AcctDataConnection().params().database;
-            if (InventoryServices.ExportMasterFiles)
-                InventoryServices.ExportMasterFiles(database, SyncFolder, S(h, "BRANCH_CODE").trimmed());
-            InventoryServices.ExportPOFiles(database, SyncFolder, result.key);
-        }
+    return true;
+}
+
+// The company exchanges its orders with its branches.
+bool TI_DataModule::orderExchanges() {
+    return BranchEnabled && dmAccounts->IsSyncEnabled();
+}
+
+// The branch exchange files of a committed order: the masters of its branch and the order.
+void TI_DataModule::purchaseOrderSaved(const TIvSaveResult &result) {
+    DataSet &h = cdsPoMas;
+    if (!orderExchanges())
+        return;
+    if (empty(h, "BRANCH_CODE")) {
+        Tell(QStringLiteral("Branch Code not entered!"), mtInformation);
+    } else if (InventoryServices.ExportPOFiles) {
+        BusyScope busy;
+        const QString database = AcctDataConnection().params().database;
+        if (InventoryServices.ExportMasterFiles)
+            InventoryServices.ExportMasterFiles(database, SyncFolder, S(h, "BRANCH_CODE").trimmed());
+        InventoryServices.ExportPOFiles(database, SyncFolder, result.key);
     }
-    return result;
+}
+
+TIvSaveResult TI_DataModule::SavePurchaseOrder(const std::optional<TIvEditStart> &editStart) {
+    return SaveFamily(famPo, editStart);
 }
 
 TIvSaveResult TI_DataModule::CancelPurchaseOrder(const std::optional<TIvEditStart> &editStart) {
-    return cancelShown(
-        famPo, [this] { ValidateOnPOCancel(I(cdsPoMas, "POKEY")); },
-        [this, editStart] { return SavePurchaseOrder(editStart); });
+    return CancelFamily(famPo, editStart);
 }
 
 // ---- goods received and goods return
 // --------------------------------------------------------------------------
 
-TIvSaveResult TI_DataModule::SaveGRV(const std::optional<TIvEditStart> &editStart) {
-    DataSet &h = cdsGRVMas;
-    if (!hasDocument(h))
-        return TIvSaveResult::stopped();
+bool TI_DataModule::checkGRVSave() {
     finishPending(cdsGRVDet, "PRODKEY");
     requirePartyAndDate(famGRV);
     requireUserField1(famGRV, "REFNO", kNoRefNo, 36);
-    if (!checkLocationStock(famGRV, {.which = UpdateStatus::Modified}))
-        return TIvSaveResult::stopped();
-    TIvSaveOptions options;
-    options.remarks = QStringLiteral("GRV");
-    options.netAmountField = QStringLiteral("netamount");
-    options.editStart = editStart;
-    return saveShown(famGRV, options);
+    return checkLocationStock(famGRV, {.which = UpdateStatus::Modified});
+}
+
+TIvSaveResult TI_DataModule::SaveGRV(const std::optional<TIvEditStart> &editStart) {
+    return SaveFamily(famGRV, editStart);
 }
 
 TIvSaveResult TI_DataModule::CancelGRV(const std::optional<TIvEditStart> &editStart) {
-    return cancelShown(
-        famGRV, [this] { ValidateOnGRVCancel(I(cdsGRVMas, "GRVKEY")); },
-        [this, editStart] { return SaveGRV(editStart); });
+    return CancelFamily(famGRV, editStart);
+}
+
+bool TI_DataModule::checkGRVReturnSave() {
+    requirePartyAndDate(famGRVRet);
+    finishPending(cdsGRVRetDet, "PRODKEY");
+    return checkLocationStock(famGRVRet, {});
 }
 
 TIvSaveResult TI_DataModule::SaveGRVReturn(const std::optional<TIvEditStart> &editStart) {
-    DataSet &h = cdsGRVRetMas;
-    if (!hasDocument(h))
-        return TIvSaveResult::stopped();
-    requirePartyAndDate(famGRVRet);
-    finishPending(cdsGRVRetDet, "PRODKEY");
-    if (!checkLocationStock(famGRVRet, {}))
-        return TIvSaveResult::stopped();
-    TIvSaveOptions options;
-    options.remarks = QStringLiteral("GRR");
-    options.editStart = editStart;
-    return saveShown(famGRVRet, options);
+    return SaveFamily(famGRVRet, editStart);
 }
 
 TIvSaveResult TI_DataModule::CancelGRVReturn(const std::optional<TIvEditStart> &editStart) {
-    return cancelShown(famGRVRet, nullptr, [this, editStart] { return SaveGRVReturn(editStart); });
+    return CancelFamily(famGRVRet, editStart);
 }
 
 // ---- purchase and purchase return
 // -----------------------------------------------------------------------------
 
-TIvSaveResult TI_DataModule::SavePurchase(const std::optional<TIvEditStart> &editStart) {
+bool TI_DataModule::checkPurchaseSave() {
     DataSet &h = cdsPchMas;
-    if (!hasDocument(h))
-        return TIvSaveResult::stopped();
     finishPending(cdsPchDet, "PRODKEY");
     finishPending(cdsPchAcc, "CHARGEKEY");
     // Every failing check in one message.
@@ -259,29 +192,26 @@ TIvSaveResult TI_DataModule::SavePurchase(const std::optional<TIvEditStart> &edi
         failed += kBadRate + QLatin1Char('\r');
     if (!failed.isEmpty())
         throw InitError(failed);
-    TIvSaveOptions options;
-    options.remarks = QStringLiteral("PCH");
-    options.netAmountField = QStringLiteral("totamount");
-    options.editStart = editStart;
-    const TIvSaveResult result = saveShown(famPch, options);
-    if (result.saved() && InventoryServices.ExportPchFiles && dmAccounts->IsSyncEnabled() &&
-        !empty(h, "BRANCH_CODE")) {
+    return true;
+}
+
+// The branch exchange files of a committed purchase of a branch, when the company synchronises.
+void TI_DataModule::purchaseSaved(const TIvSaveResult &result) {
+    if (InventoryServices.ExportPchFiles && dmAccounts->IsSyncEnabled() && !empty(cdsPchMas, "BRANCH_CODE")) {
         BusyScope busy;
         InventoryServices.ExportPchFiles(AcctDataConnection().params().database, SyncFolder, result.key);
     }
-    return result;
+}
+
+TIvSaveResult TI_DataModule::SavePurchase(const std::optional<TIvEditStart> &editStart) {
+    return SaveFamily(famPch, editStart);
 }
 
 TIvSaveResult TI_DataModule::CancelPurchase(const std::optional<TIvEditStart> &editStart) {
-    return cancelShown(
-        famPch, [this] { ValidateOnPCHCancel(I(cdsPchMas, "PCHKEY")); },
-        [this, editStart] { return SavePurchase(editStart); });
+    return CancelFamily(famPch, editStart);
 }
 
-TIvSaveResult TI_DataModule::SavePurchaseReturn(const std::optional<TIvEditStart> &editStart) {
-    DataSet &h = cdsPRMas;
-    if (!hasDocument(h))
-        return TIvSaveResult::stopped();
+bool TI_DataModule::checkPurchaseReturnSave() {
     requirePartyAndDate(famPR);
     requireCurrencyAndRate(famPR);
     if (cdsPRDet.Active() && cdsPRDet.IsEditing()) {
@@ -290,15 +220,15 @@ TIvSaveResult TI_DataModule::SavePurchaseReturn(const std::optional<TIvEditStart
         cdsPRDet.Post();
     }
     finishPending(cdsPRAcc, "CHARGEKEY");
-    TIvSaveOptions options;
-    options.remarks = QStringLiteral("PR");
-    options.netAmountField = QStringLiteral("totamount");
-    options.editStart = editStart;
-    return saveShown(famPR, options);
+    return true;
+}
+
+TIvSaveResult TI_DataModule::SavePurchaseReturn(const std::optional<TIvEditStart> &editStart) {
+    return SaveFamily(famPR, editStart);
 }
 
 TIvSaveResult TI_DataModule::CancelPurchaseReturn(const std::optional<TIvEditStart> &editStart) {
-    return cancelShown(famPR, nullptr, [this, editStart] { return SavePurchaseReturn(editStart); });
+    return CancelFamily(famPR, editStart);
 }
 
 // ---- consignment costing
@@ -431,42 +361,36 @@ void TI_DataModule::PickConsignment(const QString &consNo, const QString &acCode
     GetConsDetails();
 }
 
-TIvSaveResult TI_DataModule::saveCosting(const std::optional<TIvEditStart> &editStart, bool post) {
+bool TI_DataModule::checkCostingSave() {
     DataSet &h = cdsCostMas;
-    if (!hasDocument(h))
-        return TIvSaveResult::stopped();
     finishPending(cdsCostDet, "AC_CODE");
     finishPending(cdsCostDetAmt, "AC_CODE");
     if (empty(h, "CONSNO"))
         throw InitError(QStringLiteral("Consignment No cannot be empty."));
     if (isNull(h, "CONSDATE"))
         throw InitError(kNoDate);
-    TIvSaveOptions options;
+    return true;
+}
+
+// The log "COSTING" with the cost factor; a posting writes its voucher after the rows.
+void TI_DataModule::costingSaveOptions(TIvSaveOptions &options) {
     options.remarks = QStringLiteral("COSTING");
     options.netAmountField = QStringLiteral("costfactor");
-    options.editStart = editStart;
-    if (post)
+    if (postingCosting_)
         options.afterPost = [this](DbTransaction &tr, const TIvSaveContext &doc) {
             postCostingVoucher(tr, doc);
         };
-    TIvSaveResult result = SaveDocument(famCost, options);
-    if (!result.saved()) {
-        if (!result.message.isEmpty())
-            Tell(result.message, result.outcome == TIvSaveResult::Outcome::Refused ? mtError : mtInformation);
-        return result;
-    }
-    OpenDocument(famCost, result.key);
-    return result;
 }
 
 TIvSaveResult TI_DataModule::SaveCosting(const std::optional<TIvEditStart> &editStart) {
-    return saveCosting(editStart, false);
+    return SaveFamily(famCost, editStart);
 }
 
 TIvSaveResult TI_DataModule::PostCosting(const std::optional<TIvEditStart> &editStart) {
     if (Ask(PostCostingQuestion, mtConfirmation, mbYesNo, mbNo) != mrYes)
         return TIvSaveResult::stopped();
-    return saveCosting(editStart, true);
+    Suspended posting(postingCosting_);
+    return SaveFamily(famCost, editStart);
 }
 
 // In the costing's save transaction, after its rows: the journal voucher of code 19 that credits each
@@ -562,4 +486,59 @@ void TI_DataModule::postCostingVoucher(DbTransaction &tr, const TIvSaveContext &
                 {{QStringLiteral("V"), voucherNo}, {QStringLiteral("K"), doc.key}});
     ivsql::exec(tr, QStringLiteral("EXECUTE PROCEDURE PROC_UPDATE_CONSCOST(:C)"),
                 {{QStringLiteral("C"), consNumber}});
+}
+
+// ---- purchase-order status ----------------------------------------------------------------------------
+
+QString TI_DataModule::UpdatePoStatusEx(qint32 PKey, const QString &tbl) {
+    try {
+        const auto own = ivsql::ownConnection();
+        DbTransaction tr(*own);
+        const QString orderKeys =
+            tbl == QLatin1String("PCH")
+                ? QStringLiteral("SELECT DISTINCT POKEY FROM I_PCHDET WHERE PCHKEY = :K AND POKEY > 0")
+                : QStringLiteral("SELECT DISTINCT POKEY FROM I_GRVDET WHERE GRVKEY = :K AND POKEY > 0");
+        for (const QVariantList &o : ivsql::rows(tr, orderKeys, {{QStringLiteral("K"), PKey}}))
+            RecomputeOrderReceipts(tr, o.at(0).toInt());
+        tr.commit();
+    } catch (const std::exception &e) {
+        return exceptionText(e);
+    }
+    return QString();
+}
+
+void TI_DataModule::RecomputeOrderReceipts(DbTransaction &tr, qint32 poKey) {
+    // Received per order line in base units: active purchases taken from the order, and active goods
+    // received from it less what active goods returns sent back of them. A purchase made from goods
+    // received links the receipt, not the order, so it is not counted twice.
+    static const QString received = QStringLiteral(
+        "SELECT L.SLKEY, "
+        " (SELECT coalesce(sum(" BASE_QTY("P", "UP") "), 0) FROM I_PCHDET P JOIN I_PCHMAS PM ON "
+        "   PM.PCHKEY = P.PCHKEY JOIN I_UNIT UP ON UP.UNITKEY = P.UNITKEY WHERE PM.TRAN_STATUS = 'A' AND "
+        "   P.POKEY = L.POKEY AND P.POSLKEY = L.SLKEY) + "
+        " (SELECT coalesce(sum(" BASE_QTY("G", "UG") " - (SELECT coalesce(sum(" BASE_QTY("Q", "UQ") "), 0) "
+        "   FROM I_GRVRETDET Q JOIN I_GRVRETMAS QM ON QM.GRVRETKEY = Q.GRVRETKEY JOIN I_UNIT UQ ON "
+        "   UQ.UNITKEY = Q.UNITKEY WHERE QM.TRAN_STATUS = 'A' AND Q.GRVKEY = G.GRVKEY AND Q.GRVSLKEY = "
+        "   G.SLKEY)), 0) "
+        "   FROM I_GRVDET G JOIN I_GRVMAS GM ON GM.GRVKEY = G.GRVKEY JOIN I_UNIT UG ON UG.UNITKEY = "
+        "   G.UNITKEY WHERE GM.TRAN_STATUS = 'A' AND G.POKEY = L.POKEY AND G.POSLKEY = L.SLKEY), "
+        " " BASE_QTY("L", "UL") " FROM I_PODET L LEFT JOIN I_UNIT UL ON UL.UNITKEY = L.UNITKEY "
+        "WHERE L.POKEY = :P");
+    const QList<QVariantList> lines = ivsql::rows(tr, received, {{QStringLiteral("P"), poKey}});
+    bool complete = !lines.isEmpty();
+    for (const QVariantList &l : lines) {
+        const double got = ivsql::number(l.at(1));
+        const double ordered = ivsql::number(l.at(2));
+        ivsql::exec(
+            tr, QStringLiteral("UPDATE I_PODET SET PCHQUANTITY = :Q WHERE POKEY = :P AND SLKEY = :S"),
+            {{QStringLiteral("Q"), got}, {QStringLiteral("P"), poKey}, {QStringLiteral("S"), l.at(0)}});
+        // A line counts as received when its base quantity is met (to a millionth of a base unit).
+        complete = complete && got >= ordered - 1e-6;
+    }
+    if (lines.isEmpty())
+        return;  // an order without lines keeps its flag
+    ivsql::exec(tr,
+                QStringLiteral("UPDATE I_POMAS SET TRANSFERRED = :T WHERE POKEY = :P AND TRAN_STATUS = 'A'"),
+                {{QStringLiteral("T"), complete ? QStringLiteral("Y") : QStringLiteral("N")},
+                 {QStringLiteral("P"), poKey}});
 }

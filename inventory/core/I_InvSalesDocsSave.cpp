@@ -1,8 +1,9 @@
-// The saves of the sales documents around the invoice on the one inventory save sequence: quotation and
-// sales order, delivery order (with its stock check), delivery return and sales return, each with its checks
-// before anything is written, and their cancellation (a save of the header with status "C" once no later
-// document still uses it). What a sales order reserves and what its lines have issued follow in the
-// database, whatever order the rows reach it in (the triggers of I_QUOTEDET, I_DODET and I_DOMAS).
+// The saves of the sales documents around the invoice on the shared save and cancel of the inventory
+// documents: quotation and sales order, delivery order (with its stock check), delivery return and sales
+// return, each with its checks before anything is written and its options as hooks, and their cancellation
+// (a save of the header with status "C" once no later document still uses it). What a sales order reserves
+// and what its lines have issued follow in the database, whatever order the rows reach it in (the triggers of
+// I_QUOTEDET, I_DODET and I_DOMAS).
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvRules.h"
@@ -25,18 +26,35 @@ void zero(DataSet &h, std::initializer_list<const char *> names) {
 
 }  // namespace
 
-// When the transaction control of the document's code makes user field 1 mandatory, the field that shows
-// it must be filled: "<its caption> cannot be empty.".
-void TI_DataModule::requireUserField1(TIvFamily &f, const char *field, const QString &message, qint32 code) {
-    DataSet &h = f.master();
-    const QVariantList control =
-        ivsql::row(AcctDataConnection(),
-                   QStringLiteral("SELECT UFLD1MANDATORY, UFLD1CAPTION FROM TRANCTRL WHERE TRAN_CODE = :C"),
-                   {{QStringLiteral("C"), code > 0 ? code : codeOf(h)}});
-    if (!control.isEmpty() && control.at(0).toInt() == 1 && empty(h, field))
-        throw InitError(!message.isEmpty()
-                            ? message
-                            : control.at(1).toString().trimmed() + QStringLiteral(" cannot be empty."));
+// ---- the hooks of these families on the shared save and cancel ---------------------------------------
+
+void TI_DataModule::InitSalesDocSaves() {
+    famQuote.saveHooks.check = [this] { return checkQuoteSave(); };
+    famQuote.saveHooks.options = [this](TIvSaveOptions &options) { quoteSaveOptions(options); };
+    famQuote.cancelHooks.check = [this] { ValidateOnQuoteCancel(I(cdsQuoteMas, "QUOTEKEY")); };
+
+    famDo.saveHooks.check = [this] { return checkDeliveryOrderSave(); };
+    famDo.saveHooks.options = [](TIvSaveOptions &options) {
+        options.remarks = QStringLiteral("DO");
+        options.netAmountField = QStringLiteral("totalamount");
+        options.branchCounter = QStringLiteral("DO_REFNO");
+        options.branchRefField = QStringLiteral("OURREF");
+    };
+    famDo.cancelHooks.check = [this] { ValidateOnDOCancel(I(cdsDoMas, "DOKEY")); };
+
+    famDORet.saveHooks.check = [this] { return checkDeliveryReturnSave(); };
+    famDORet.saveHooks.options = [this](TIvSaveOptions &options) {
+        // A new return is logged under the delivery order's kind, a change of it under its own;
+        // quantities only, so the logged amounts are 0.
+        options.remarks = pendingInsert(cdsDORetMas) ? QStringLiteral("DO") : QStringLiteral("DORET");
+        options.zeroNetAmount = true;
+    };
+
+    famSalRet.saveHooks.check = [this] { return checkSalesReturnSave(); };
+    famSalRet.saveHooks.options = [](TIvSaveOptions &options) {
+        options.remarks = QStringLiteral("SR");
+        options.netAmountField = QStringLiteral("totalamount");
+    };
 }
 
 // ---- quotation and sales order
@@ -48,29 +66,30 @@ void TI_DataModule::NewQuote(qint32 tranCode) {
     GenerateQuoteNoFromBranch();
 }
 
-TIvSaveResult TI_DataModule::SaveQuote(const std::optional<TIvEditStart> &editStart) {
-    DataSet &h = cdsQuoteMas;
-    if (!hasDocument(h))
-        return TIvSaveResult::stopped();
+bool TI_DataModule::checkQuoteSave() {
     finishPending(cdsQuoteDet, "PRODKEY");
     finishPending(cdsQuoteAcc, "CHARGEKEY");
     requirePartyAndDate(famQuote);
-    if (N(h, "CONV_RATE") <= 0)
+    if (N(cdsQuoteMas, "CONV_RATE") <= 0)
         throw InitError(kBadRate);
     requireUserField1(famQuote, "OURREF");
-    TIvSaveOptions options;
+    return true;
+}
+
+void TI_DataModule::quoteSaveOptions(TIvSaveOptions &options) {
     options.remarks = QStringLiteral("QUO");
     options.netAmountField = QStringLiteral("totalamount");
-    options.editStart = editStart;
-    options.branchCounter = codeOf(h) == 30 ? QStringLiteral("QTN_REFNO") : QStringLiteral("SO_REFNO");
+    options.branchCounter =
+        codeOf(cdsQuoteMas) == 30 ? QStringLiteral("QTN_REFNO") : QStringLiteral("SO_REFNO");
     options.branchRefField = QStringLiteral("OURREF");
-    return saveShown(famQuote, options);
+}
+
+TIvSaveResult TI_DataModule::SaveQuote(const std::optional<TIvEditStart> &editStart) {
+    return SaveFamily(famQuote, editStart);
 }
 
 TIvSaveResult TI_DataModule::CancelQuote(const std::optional<TIvEditStart> &editStart) {
-    return cancelShown(
-        famQuote, [this] { ValidateOnQuoteCancel(I(cdsQuoteMas, "QUOTEKEY")); },
-        [this, editStart] { return SaveQuote(editStart); });
+    return CancelFamily(famQuote, editStart);
 }
 
 // ---- delivery order
@@ -97,29 +116,20 @@ bool TI_DataModule::CheckDeliveryStock() {
     return checkLocationStock(famDo, check);
 }
 
-TIvSaveResult TI_DataModule::SaveDeliveryOrder(const std::optional<TIvEditStart> &editStart) {
-    DataSet &h = cdsDoMas;
-    if (!hasDocument(h))
-        return TIvSaveResult::stopped();
+bool TI_DataModule::checkDeliveryOrderSave() {
     finishPending(cdsDoDet, "PRODKEY");
     finishPending(cdsDoAcc, "CHARGEKEY");
     requirePartyAndDate(famDo);
     requireUserField1(famDo, "OURREF");
-    if (!CheckDeliveryStock())
-        return TIvSaveResult::stopped();
-    TIvSaveOptions options;
-    options.remarks = QStringLiteral("DO");
-    options.netAmountField = QStringLiteral("totalamount");
-    options.editStart = editStart;
-    options.branchCounter = QStringLiteral("DO_REFNO");
-    options.branchRefField = QStringLiteral("OURREF");
-    return saveShown(famDo, options);
+    return CheckDeliveryStock();
+}
+
+TIvSaveResult TI_DataModule::SaveDeliveryOrder(const std::optional<TIvEditStart> &editStart) {
+    return SaveFamily(famDo, editStart);
 }
 
 TIvSaveResult TI_DataModule::CancelDeliveryOrder(const std::optional<TIvEditStart> &editStart) {
-    return cancelShown(
-        famDo, [this] { ValidateOnDOCancel(I(cdsDoMas, "DOKEY")); },
-        [this, editStart] { return SaveDeliveryOrder(editStart); });
+    return CancelFamily(famDo, editStart);
 }
 
 // ---- delivery return
@@ -129,23 +139,18 @@ void TI_DataModule::NewDeliveryReturn() {
     NewDocument(famDORet, 33);
 }
 
-TIvSaveResult TI_DataModule::SaveDeliveryReturn(const std::optional<TIvEditStart> &editStart) {
-    DataSet &h = cdsDORetMas;
-    if (!hasDocument(h))
-        return TIvSaveResult::stopped();
+bool TI_DataModule::checkDeliveryReturnSave() {
     requirePartyAndDate(famDORet);
     finishPending(cdsDORetDet, "PRODKEY");
-    TIvSaveOptions options;
-    // A new return is logged under the delivery order's kind, a change of it under its own; quantities
-    // only, so the logged amounts are 0.
-    options.remarks = pendingInsert(h) ? QStringLiteral("DO") : QStringLiteral("DORET");
-    options.zeroNetAmount = true;
-    options.editStart = editStart;
-    return saveShown(famDORet, options);
+    return true;
+}
+
+TIvSaveResult TI_DataModule::SaveDeliveryReturn(const std::optional<TIvEditStart> &editStart) {
+    return SaveFamily(famDORet, editStart);
 }
 
 TIvSaveResult TI_DataModule::CancelDeliveryReturn(const std::optional<TIvEditStart> &editStart) {
-    return cancelShown(famDORet, nullptr, [this, editStart] { return SaveDeliveryReturn(editStart); });
+    return CancelFamily(famDORet, editStart);
 }
 
 // ---- sales return
@@ -157,21 +162,18 @@ void TI_DataModule::NewSalesReturn() {
     ReopenDataSet(lookups().cdsSInvL1);
 }
 
-TIvSaveResult TI_DataModule::SaveSalesReturn(const std::optional<TIvEditStart> &editStart) {
-    DataSet &h = cdsSalRetMas;
-    if (!hasDocument(h))
-        return TIvSaveResult::stopped();
+bool TI_DataModule::checkSalesReturnSave() {
     finishPending(cdsSalRetDet, "PRODKEY");
     finishPending(cdsSalRetAcc, "CHARGEKEY");
     requirePartyAndDate(famSalRet);
     requireCurrencyAndRate(famSalRet);
-    TIvSaveOptions options;
-    options.remarks = QStringLiteral("SR");
-    options.netAmountField = QStringLiteral("totalamount");
-    options.editStart = editStart;
-    return saveShown(famSalRet, options);
+    return true;
+}
+
+TIvSaveResult TI_DataModule::SaveSalesReturn(const std::optional<TIvEditStart> &editStart) {
+    return SaveFamily(famSalRet, editStart);
 }
 
 TIvSaveResult TI_DataModule::CancelSalesReturn(const std::optional<TIvEditStart> &editStart) {
-    return cancelShown(famSalRet, nullptr, [this, editStart] { return SaveSalesReturn(editStart); });
+    return CancelFamily(famSalRet, editStart);
 }

@@ -3,8 +3,10 @@
 // (TRANNO or the branch counter), the transaction log, the writes the document kind adds beside its rows,
 // the header and every detail the family keeps and the stock procedure's posting; all commit or all roll
 // back, and a failed save leaves the user's entry in the datasets so that it can be corrected and saved
-// again.
+// again. Around it the shared save and cancel of a family's document in view (SaveFamily, CancelFamily),
+// which run the family's hooks, and the checks the families' hooks share.
 #include "I_InvDataModule.h"
+#include "I_InvLkpDataModule.h"
 #include "IvRules.h"
 
 #include "accounts/core/AcDataMdl.h"
@@ -12,6 +14,7 @@
 #include "platform/data/Provider.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
+#include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/Numbering.h"
 #include "shell/core/RowSave.h"
@@ -241,6 +244,150 @@ TIvSaveResult TI_DataModule::SaveDocument(TIvFamily &f, const TIvSaveOptions &op
     return result;
 }
 
+// ---- the shared save and cancel of a family's document in view ---------------------------------------
+
+TIvSaveResult TI_DataModule::SaveFamily(TIvFamily &f, const std::optional<TIvEditStart> &editStart) {
+    const TIvSaveHooks &hooks = f.saveHooks;
+    if (!hasDocument(f.master()))
+        return TIvSaveResult::stopped();
+    if (hooks.check && !hooks.check())
+        return TIvSaveResult::stopped();
+    TIvSaveOptions options;
+    if (hooks.options)
+        hooks.options(options);
+    options.editStart = editStart;
+    const TIvSaveResult result = saveShown(f, options);
+    if (result.saved() && hooks.saved)
+        hooks.saved(result);
+    return result;
+}
+
+TIvSaveResult TI_DataModule::CancelFamily(TIvFamily &f, const std::optional<TIvEditStart> &editStart) {
+    const TIvCancelHooks &hooks = f.cancelHooks;
+    DataSet &h = f.master();
+    if (!h.Active() || h.IsEmpty() || S(h, "TRAN_STATUS") == QLatin1String("C"))
+        return TIvSaveResult::stopped();
+    if (hooks.check)
+        hooks.check();
+    const auto back = [&] {
+        for (DataSet *ds : hooks.alsoStored)
+            if (ds->Active()) {
+                if (ds->IsEditing())
+                    ds->Cancel();
+                ds->CancelUpdates();
+            }
+        if (h.IsEditing())
+            h.Cancel();
+        h.CancelUpdates();
+    };
+    TIvSaveResult result;
+    try {
+        h.Edit();
+        F(h, "TRAN_STATUS").SetAsString(QStringLiteral("C"));
+        if (hooks.marking)
+            hooks.marking();
+        h.Post();
+        result = hooks.save ? hooks.save(editStart) : SaveFamily(f, editStart);
+    } catch (...) {
+        back();
+        throw;
+    }
+    if (!result.saved())
+        back();
+    return result;
+}
+
+// ---- the checks the families share ------------------------------------------------------------------
+
+// When the transaction control of the document's code makes user field 1 mandatory, the field that shows
+// it must be filled: "<its caption> cannot be empty.".
+void TI_DataModule::requireUserField1(TIvFamily &f, const char *field, const QString &message, qint32 code) {
+    DataSet &h = f.master();
+    const QVariantList control =
+        ivsql::row(AcctDataConnection(),
+                   QStringLiteral("SELECT UFLD1MANDATORY, UFLD1CAPTION FROM TRANCTRL WHERE TRAN_CODE = :C"),
+                   {{QStringLiteral("C"), code > 0 ? code : codeOf(h)}});
+    if (!control.isEmpty() && control.at(0).toInt() == 1 && empty(h, field))
+        throw InitError(!message.isEmpty()
+                            ? message
+                            : control.at(1).toString().trimmed() + QStringLiteral(" cannot be empty."));
+}
+
+void TI_DataModule::requirePartyAndDate(TIvFamily &f) {
+    if (empty(f.master(), "AC_CODE"))
+        throw InitError(kNoParty);
+    if (isNull(f.master(), f.date))
+        throw InitError(kNoDate);
+}
+
+void TI_DataModule::requireCurrencyAndRate(TIvFamily &f) {
+    if (empty(f.master(), "CURRENCY_CODE"))
+        throw InitError(kNoCurrency);
+    if (N(f.master(), "CONV_RATE") <= 0)
+        throw InitError(kBadRate);
+}
+
+bool TI_DataModule::checkLocationStock(TIvFamily &f, const TIvStockCheck &check) {
+    if (SettingInt("NSTOCK") == 1)
+        return true;
+    DataSet &l = f.lines();
+    if (!l.Active() || l.IsEmpty())
+        return true;
+    struct Line {
+        qint32 prod, loc;
+        double base;
+        bool check, drawn;
+        QString desc;
+    };
+    QList<Line> lines;
+    {
+        ControlsOff quiet(l);
+        for (l.First(); !l.Eof(); l.Next())
+            lines.append({I(l, "PRODKEY"), I(l, "LOCKEY"), N(l, "TOTALQTY"),
+                          l.GetUpdateStatus() == check.which, check.drawnKey && !noKey(l, check.drawnKey),
+                          S(l, "PRODDESC")});
+        l.First();
+    }
+    for (const Line &line : lines) {
+        if (!line.check || line.drawn || (check.stockOnly && NonStockitem(line.prod)))
+            continue;
+        double demand = 0;
+        for (const Line &other : lines)
+            if (other.prod == line.prod && other.loc == line.loc && !other.drawn)
+                demand += other.base;
+        const double held = check.held ? check.held(line.prod, line.loc) : 0;
+        if (GetProdLocStock(line.prod, line.loc) + held + 1e-9 < demand) {
+            Tell(check.shortText + line.desc, check.type);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The one save of a document and what the user is told of it: a refusal of the database as an error, a
+// stock the database refused as "Insufficient Stock for item(s)", one product at two locations by its own
+// text (where the family says so), any other failure as information; a saved document is opened again as
+// stored, and a document that moves stock reads the product-location list again (where the family says so).
+TIvSaveResult TI_DataModule::saveShown(TIvFamily &f, const TIvSaveOptions &options) {
+    TIvSaveResult result = SaveDocument(f, options);
+    if (!result.saved()) {
+        if (f.saveHooks.sameItemText &&
+            result.message.contains(QLatin1String("multiple rows in singleton select"), Qt::CaseInsensitive))
+            result.message = SameItemTwoLocationsMessage;
+        else if (result.insufficientStock)
+            result.message = InsufficientStockMessage;
+        if (!result.message.isEmpty())
+            Tell(result.message, result.outcome == TIvSaveResult::Outcome::Refused ? mtError : mtInformation);
+        return result;
+    }
+    if (!StatusUpdateError().isEmpty())
+        Tell(StatusUpdateError(), mtWarning);
+    OpenDocument(f, result.key);
+    if (f.posts && f.saveHooks.reopenStock)
+        ReopenDataSet(lookups().cdsProdLocL);
+    return result;
+}
+
 TIvSaveResult TI_DataModule::SaveMasters(const QList<DataSet *> &datasets) {
     TRowSave save;
     save.datasets = datasets;
@@ -266,15 +413,9 @@ TIvSaveResult TI_DataModule::SaveMasters(const TRowSave &request) {
     return result;
 }
 
-// The status of the documents a committed save took from: the orders behind a purchase or goods
-// received, the delivery orders behind an invoice. A failure leaves the save as it is and is kept for the
-// screen to show.
+// The status of the documents a committed save took from (the family's hook: the orders behind a purchase
+// or goods received, the delivery orders behind an invoice). A failure leaves the save as it is and is kept
+// for the screen to show.
 void TI_DataModule::afterSaved(TIvFamily &f, const TIvSaveResult &result) {
-    statusUpdateError_.clear();
-    if (&f == &famPch)
-        statusUpdateError_ = UpdatePoStatusEx(result.key, QStringLiteral("PCH"));
-    else if (&f == &famGRV)
-        statusUpdateError_ = UpdatePoStatusEx(result.key, QStringLiteral("GRV"));
-    else if (&f == &famInv)
-        statusUpdateError_ = UpdateDoStatusEx(result.key);
+    statusUpdateError_ = f.saveHooks.afterCommit ? f.saveHooks.afterCommit(result.key) : QString();
 }

@@ -1,10 +1,9 @@
-// The cancel checks of documents that later documents took lines from, the closing of delivery orders
-// and the received quantities of purchase orders, and the look-ups of one linked line. Every statement is
-// fixed text with its values bound; quantities that link documents are compared in base units.
+// The cancel checks of documents that later documents took lines from, and the look-ups of one linked
+// line. Every statement is fixed text with its values bound; quantities that link documents are compared
+// in base units.
 #include "I_InvDataModule.h"
 #include "IvRules.h"
 
-#include "platform/data/ExceptionText.h"
 #include "platform/db/Database.h"
 #include "shell/core/DataChain.h"
 
@@ -94,20 +93,6 @@ const LinkCheck kPrOfPch{"I_PRDET",
                          "PCHSLKEY",
                          "Transaction details found in Purchase Return: "};
 
-// A connection of the status updates' own to the company database, so that they never share a
-// transaction with a save or a screen.
-class OwnConnection {
-public:
-    OwnConnection() { connection_.open(AcctDataConnection().params()); }
-    DbConnection &get() { return connection_; }
-
-private:
-    DbConnection connection_;
-};
-
-// Base quantity of a line: QUANTITY x the factor of its unit (1 for a unit without one).
-#define BASE_QTY(alias, unit) alias ".QUANTITY * coalesce(nullif(" unit ".LMFACTOR, 0), 1)"
-
 }  // namespace
 
 void TI_DataModule::ValidateOnQuoteCancel(qint32 QuoteKey) {
@@ -150,119 +135,6 @@ void TI_DataModule::ValidateOnPCHCancel(qint32 PchKey, qint32 PchSlkey) {
 }
 void TI_DataModule::ValidateOnPCHEdit(qint32 PchKey) {
     ValidateOnPCHCancel(PchKey);
-}
-
-// ---- delivery-order status ----------------------------------------------------------------------------
-
-namespace {
-
-// A delivery order closed when its active invoices cover what it delivered in base units, else open; a
-// cancelled one keeps its status.
-void recomputeDoStatus(DbTransaction &tr, const QVariant &doKey) {
-    const QVariantHash key{{QStringLiteral("D"), doKey}};
-    const double delivered = ivsql::number(
-        ivsql::row(tr,
-                   QStringLiteral("SELECT sum(" BASE_QTY(
-                       "dd", "ud") ") FROM I_DODET DD JOIN I_DOMAS DM ON "
-                                   "DM.DOKEY = DD.DOKEY JOIN I_UNIT UD ON UD.UNITKEY = DD.UNITKEY "
-                                   "WHERE DM.TRAN_STATUS = 'A' AND DD.DOKEY = :D"),
-                   key)
-            .value(0));
-    if (delivered == 0)
-        return;
-    const double invoiced = ivsql::number(
-        ivsql::row(tr,
-                   QStringLiteral("SELECT sum(" BASE_QTY(
-                       "id", "ui") ") FROM I_INVDET ID JOIN I_INVMAS IM ON "
-                                   "IM.INVKEY = ID.INVKEY JOIN I_UNIT UI ON UI.UNITKEY = ID.UNITKEY "
-                                   "WHERE IM.TRAN_STATUS = 'A' AND ID.DOKEY = :D"),
-                   key)
-            .value(0));
-    ivsql::exec(
-        tr, QStringLiteral("UPDATE I_DOMAS SET STATUS = :S WHERE DOKEY = :D"),
-        {{QStringLiteral("S"), delivered - invoiced <= 1e-9 ? QStringLiteral("C") : QStringLiteral("O")},
-         {QStringLiteral("D"), doKey}});
-}
-
-}  // namespace
-
-void TI_DataModule::UpdateDOStatus() {
-    // Every active delivery order by the rule an invoice's save applies to its own, so the two agree.
-    DbTransaction tr(AcctDataConnection());
-    for (const QVariantList &r :
-         ivsql::rows(tr, QStringLiteral("SELECT DOKEY FROM I_DOMAS WHERE TRAN_STATUS = 'A' ORDER BY DOKEY")))
-        recomputeDoStatus(tr, r.at(0));
-    tr.commit();
-}
-
-QString TI_DataModule::UpdateDoStatusEx(qint32 InvKey) {
-    try {
-        OwnConnection own;
-        DbTransaction tr(own.get());
-        const QList<QVariantList> orders = ivsql::rows(
-            tr, QStringLiteral("SELECT DISTINCT DOKEY FROM I_INVDET WHERE INVKEY = :K AND DOKEY > 0"),
-            {{QStringLiteral("K"), InvKey}});
-        for (const QVariantList &o : orders) recomputeDoStatus(tr, o.at(0));
-        tr.commit();
-    } catch (const std::exception &e) {
-        return exceptionText(e);
-    }
-    return QString();
-}
-
-// ---- purchase-order status ----------------------------------------------------------------------------
-
-QString TI_DataModule::UpdatePoStatusEx(qint32 PKey, const QString &tbl) {
-    try {
-        OwnConnection own;
-        DbTransaction tr(own.get());
-        const QString orderKeys =
-            tbl == QLatin1String("PCH")
-                ? QStringLiteral("SELECT DISTINCT POKEY FROM I_PCHDET WHERE PCHKEY = :K AND POKEY > 0")
-                : QStringLiteral("SELECT DISTINCT POKEY FROM I_GRVDET WHERE GRVKEY = :K AND POKEY > 0");
-        for (const QVariantList &o : ivsql::rows(tr, orderKeys, {{QStringLiteral("K"), PKey}}))
-            RecomputeOrderReceipts(tr, o.at(0).toInt());
-        tr.commit();
-    } catch (const std::exception &e) {
-        return exceptionText(e);
-    }
-    return QString();
-}
-
-void TI_DataModule::RecomputeOrderReceipts(DbTransaction &tr, qint32 poKey) {
-    // Received per order line in base units: active purchases taken from the order, and active goods
-    // received from it less what active goods returns sent back of them. A purchase made from goods
-    // received links the receipt, not the order, so it is not counted twice.
-    static const QString received = QStringLiteral(
-        "SELECT L.SLKEY, "
-        " (SELECT coalesce(sum(" BASE_QTY("P", "UP") "), 0) FROM I_PCHDET P JOIN I_PCHMAS PM ON "
-        "   PM.PCHKEY = P.PCHKEY JOIN I_UNIT UP ON UP.UNITKEY = P.UNITKEY WHERE PM.TRAN_STATUS = 'A' AND "
-        "   P.POKEY = L.POKEY AND P.POSLKEY = L.SLKEY) + "
-        " (SELECT coalesce(sum(" BASE_QTY("G", "UG") " - (SELECT coalesce(sum(" BASE_QTY("Q", "UQ") "), 0) "
-        "   FROM I_GRVRETDET Q JOIN I_GRVRETMAS QM ON QM.GRVRETKEY = Q.GRVRETKEY JOIN I_UNIT UQ ON "
-        "   UQ.UNITKEY = Q.UNITKEY WHERE QM.TRAN_STATUS = 'A' AND Q.GRVKEY = G.GRVKEY AND Q.GRVSLKEY = "
-        "   G.SLKEY)), 0) "
-        "   FROM I_GRVDET G JOIN I_GRVMAS GM ON GM.GRVKEY = G.GRVKEY JOIN I_UNIT UG ON UG.UNITKEY = "
-        "   G.UNITKEY WHERE GM.TRAN_STATUS = 'A' AND G.POKEY = L.POKEY AND G.POSLKEY = L.SLKEY), "
-        " " BASE_QTY("L", "UL") " FROM I_PODET L LEFT JOIN I_UNIT UL ON UL.UNITKEY = L.UNITKEY "
-        "WHERE L.POKEY = :P");
-    const QList<QVariantList> lines = ivsql::rows(tr, received, {{QStringLiteral("P"), poKey}});
-    bool complete = !lines.isEmpty();
-    for (const QVariantList &l : lines) {
-        const double got = ivsql::number(l.at(1));
-        const double ordered = ivsql::number(l.at(2));
-        ivsql::exec(
-            tr, QStringLiteral("UPDATE I_PODET SET PCHQUANTITY = :Q WHERE POKEY = :P AND SLKEY = :S"),
-            {{QStringLiteral("Q"), got}, {QStringLiteral("P"), poKey}, {QStringLiteral("S"), l.at(0)}});
-        // A line counts as received when its base quantity is met (to a millionth of a base unit).
-        complete = complete && got >= ordered - 1e-6;
-    }
-    if (lines.isEmpty())
-        return;  // an order without lines keeps its flag
-    ivsql::exec(tr,
-                QStringLiteral("UPDATE I_POMAS SET TRANSFERRED = :T WHERE POKEY = :P AND TRAN_STATUS = 'A'"),
-                {{QStringLiteral("T"), complete ? QStringLiteral("Y") : QStringLiteral("N")},
-                 {QStringLiteral("P"), poKey}});
 }
 
 // ---- look-ups of one linked line

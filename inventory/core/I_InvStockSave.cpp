@@ -1,6 +1,7 @@
-// The saves of the stock documents on the one inventory save sequence: transfers between locations,
-// adjustments of the stock at a location, and assemblies, which are saved without moving stock and posted
-// through the stock adjustment they generate, written with the assembly in one transaction.
+// The saves of the stock documents on the shared save and cancel of the inventory documents, their checks
+// and options as hooks: transfers between locations, adjustments of the stock at a location, and
+// assemblies, which are saved without moving stock and posted through the stock adjustment they generate,
+// written with the assembly in one transaction.
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvRules.h"
@@ -26,32 +27,6 @@ const QString kAdjustmentPending =
 
 bool hasPending(DataSet &ds) {
     return ds.Active() && (ds.IsEditing() || ds.ChangeCount() > 0);
-}
-
-// A header whose cancellation did not go through shows as it is stored.
-void backToStored(DataSet &header) {
-    if (!header.Active())
-        return;
-    if (header.IsEditing())
-        header.Cancel();
-    header.CancelUpdates();
-}
-
-// The header's status "C" saved by save; when that does not go through the header shows as it is stored.
-TIvSaveResult cancelThrough(DataSet &header, const std::function<TIvSaveResult()> &save) {
-    TIvSaveResult result;
-    try {
-        header.Edit();
-        F(header, "TRAN_STATUS").SetAsString(QStringLiteral("C"));
-        header.Post();
-        result = save();
-    } catch (...) {
-        backToStored(header);
-        throw;
-    }
-    if (!result.saved())
-        backToStored(header);
-    return result;
 }
 
 // Puts a stored header into edit without its edit rules (the posting rewrites its own adjustment).
@@ -107,27 +82,36 @@ void TI_DataModule::NewAssembly() {
     F(h, "ASMTYPE").SetAsInteger(1);
 }
 
-// ---- the shared ending of these saves --------------------------------------------------------------------
+// ---- the hooks of these families on the shared save and cancel -----------------------------------------
 
-TIvSaveResult TI_DataModule::showStockSave(TIvFamily &f, const TIvSaveOptions &options) {
-    TIvSaveResult result = SaveDocument(f, options);
-    switch (result.outcome) {
-        case TIvSaveResult::Outcome::Saved:
-            OpenDocument(f, result.key);
-            break;
-        case TIvSaveResult::Outcome::Refused:
-            Tell(result.message, mtError);
-            break;
-        case TIvSaveResult::Outcome::Busy:
-        case TIvSaveResult::Outcome::Failed:
-        case TIvSaveResult::Outcome::Stopped:
-            if (result.insufficientStock)
-                result.message = InsufficientStockMessage;
-            if (!result.message.isEmpty())
-                Tell(result.message, mtInformation);
-            break;
-    }
-    return result;
+void TI_DataModule::InitStockSaves() {
+    for (TIvFamily *f : {&famTr, &famAdj, &famAsm}) f->saveHooks.sameItemText = false;
+    famTr.saveHooks.check = [this] { return checkTransferSave(); };
+    famTr.saveHooks.options = [](TIvSaveOptions &options) {
+        options.remarks = QStringLiteral("STF");
+        options.logAccount = false;
+    };
+    famTr.saveHooks.reopenStock = false;
+
+    famAdj.saveHooks.check = [this] { return checkAdjustmentSave(); };
+    famAdj.saveHooks.options = [](TIvSaveOptions &options) {
+        options.remarks = QStringLiteral("Stock Adjustment");
+        options.itemTotalField = QStringLiteral("TOTALVALUE");
+        options.zeroNetAmount = true;
+    };
+
+    famAsm.saveHooks.check = [this] { return checkAssemblySave(); };
+    famAsm.saveHooks.options = [](TIvSaveOptions &options) { options.remarks = QStringLiteral("ASM"); };
+    famAsm.cancelHooks.check = [this] {
+        if (I(cdsAsmMas, "ADJKEY") != 0)
+            throw InitError(QStringLiteral("Already posted! Cannot Cancel"));
+    };
+    // The cancelled header alone is saved: its lines and issued rows stay as they are.
+    famAsm.cancelHooks.save = [this](const std::optional<TIvEditStart> &) {
+        TIvSaveOptions options;
+        options.remarks = QStringLiteral("ASM");
+        return saveShown(famAsm, options);
+    };
 }
 
 // ---- stock of the whole document
@@ -169,10 +153,8 @@ void TI_DataModule::refuseShortStock(DataSet &lines, qint32 code, qint32 key,
 
 // ---- transfer --------------------------------------------------------------------------------------------
 
-TIvSaveResult TI_DataModule::SaveTransfer(const std::optional<TIvEditStart> &editStart) {
+bool TI_DataModule::checkTransferSave() {
     DataSet &h = cdsTrMas;
-    if (!h.Active() || (h.IsEmpty() && !h.IsEditing()))
-        return TIvSaveResult::stopped();
     if (isNull(h, "TRDATE"))
         throw InitError(QStringLiteral("Date cannot be empty."));
     if (noKey(h, "FLOCKEY"))
@@ -187,43 +169,32 @@ TIvSaveResult TI_DataModule::SaveTransfer(const std::optional<TIvEditStart> &edi
         refuseShortStock(
             cdsTrDet, 40, I(h, "TRKEY"), [from](DataSet &) { return from; }, -1);
     }
-    if (Ask(kConfirmLocations, mtConfirmation, mbYesNo) != mrYes)
-        return TIvSaveResult::stopped();
-    TIvSaveOptions options;
-    options.remarks = QStringLiteral("STF");
-    options.logAccount = false;
-    options.editStart = editStart;
-    return showStockSave(famTr, options);
+    return Ask(kConfirmLocations, mtConfirmation, mbYesNo) == mrYes;
+}
+
+TIvSaveResult TI_DataModule::SaveTransfer(const std::optional<TIvEditStart> &editStart) {
+    return SaveFamily(famTr, editStart);
 }
 
 TIvSaveResult TI_DataModule::CancelTransfer(const std::optional<TIvEditStart> &editStart) {
-    DataSet &h = cdsTrMas;
-    if (!h.Active() || h.IsEmpty() || S(h, "TRAN_STATUS") == QLatin1String("C"))
-        return TIvSaveResult::stopped();
-    return cancelThrough(h, [&] { return SaveTransfer(editStart); });
+    return CancelFamily(famTr, editStart);
 }
 
 // ---- adjustment ------------------------------------------------------------------------------------------
 
-TIvSaveResult TI_DataModule::SaveAdjustment(const std::optional<TIvEditStart> &editStart) {
+bool TI_DataModule::checkAdjustmentSave() {
     DataSet &h = cdsAdjMas;
-    if (!h.Active() || (h.IsEmpty() && !h.IsEditing()))
-        return TIvSaveResult::stopped();
     finishPending(cdsAdjDet, "PRODKEY");
     if (isNull(h, "ADJDATE"))
         throw InitError(QStringLiteral("Date cannot be empty."));
     if (SettingInt("NSTOCK") == 0)
         refuseShortStock(
             cdsAdjDet, 41, I(h, "ADJKEY"), [](DataSet &l) { return I(l, "LOCKEY"); }, 1);
-    TIvSaveOptions options;
-    options.remarks = QStringLiteral("Stock Adjustment");
-    options.itemTotalField = QStringLiteral("TOTALVALUE");
-    options.zeroNetAmount = true;
-    options.editStart = editStart;
-    const TIvSaveResult result = showStockSave(famAdj, options);
-    if (result.saved())
-        ReopenDataSet(lookups().cdsProdLocL);
-    return result;
+    return true;
+}
+
+TIvSaveResult TI_DataModule::SaveAdjustment(const std::optional<TIvEditStart> &editStart) {
+    return SaveFamily(famAdj, editStart);
 }
 
 bool TI_DataModule::GeneratedAdjustment() {
@@ -323,29 +294,21 @@ void TI_DataModule::DeleteAssemblyLine() {
     lines.Delete();
 }
 
-TIvSaveResult TI_DataModule::SaveAssembly() {
-    DataSet &h = cdsAsmMas;
-    if (!h.Active() || (h.IsEmpty() && !h.IsEditing()))
-        return TIvSaveResult::stopped();
+bool TI_DataModule::checkAssemblySave() {
     dmAccounts->SetAC_ActiveTranCode(42);
     finishPending(cdsAsmDet, "PRODKEY");
-    if (isNull(h, "ASMDATE"))
+    if (isNull(cdsAsmMas, "ASMDATE"))
         throw InitError(QStringLiteral("Date cannot be empty."));
     RebuildAssemblyItems();
-    TIvSaveOptions options;
-    options.remarks = QStringLiteral("ASM");
-    return showStockSave(famAsm, options);
+    return true;
+}
+
+TIvSaveResult TI_DataModule::SaveAssembly() {
+    return SaveFamily(famAsm);
 }
 
 TIvSaveResult TI_DataModule::CancelAssembly() {
-    DataSet &h = cdsAsmMas;
-    if (!h.Active() || h.IsEmpty() || S(h, "TRAN_STATUS") == QLatin1String("C"))
-        return TIvSaveResult::stopped();
-    if (I(h, "ADJKEY") != 0)
-        throw InitError(QStringLiteral("Already posted! Cannot Cancel"));
-    TIvSaveOptions options;
-    options.remarks = QStringLiteral("ASM");
-    return cancelThrough(h, [&] { return showStockSave(famAsm, options); });
+    return CancelFamily(famAsm);
 }
 
 // The adjustment of the assembly in view, in cdsAdjMas / cdsAdjDet: the one it generated before (its
@@ -456,7 +419,7 @@ TIvSaveResult TI_DataModule::PostAssembly() {
             st.setParam(QStringLiteral("K"), adjKey);
             st.execute();
         };
-        result = showStockSave(famAsm, options);
+        result = saveShown(famAsm, options);
         if (!result.saved())
             h.RestoreSnapshot(asBefore);
         CloseDocument(famAdj);

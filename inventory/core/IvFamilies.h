@@ -1,8 +1,9 @@
 #pragma once
 // A document family of the inventory data module: the chains of its header, lines, charge lines and
-// narration row, the names of its key, number and date, the tables and generator behind them, and the
-// parameters with which the family's rules call the shared line arithmetic. The module owns one value per
-// family; the chains belong to the module. Also the request and result of a document save.
+// narration row, the names of its key, number and date, the tables and generator behind them, the
+// parameters with which the family's rules call the shared line arithmetic, and the hooks its save and
+// cancel add to the shared ones. The module owns one value per family; the chains belong to the module.
+// Also the request and result of a document save.
 
 #include "IvLineMath.h"
 #include "platform/data/DataSet.h"
@@ -21,36 +22,6 @@ class DbTransaction;
 
 // The kind of line a later document takes from.
 enum class TIvSource { OrderLine, ReceivedLine, PurchaseLine };
-
-struct TIvFamily {
-    QString name;  // "Inv", "SalRet" ...
-    DataChain *mas = nullptr, *det = nullptr, *acc = nullptr, *narr = nullptr;
-    QList<DataChain *> others;  // further details, applied after the charges (serial numbers, payment split)
-    const char *key = nullptr;  // INVKEY
-    const char *number = nullptr;  // INVNO
-    const char *date = nullptr;    // INVDATE
-    const char *masterTable = nullptr;
-    const char *generator = nullptr;  // of the key
-    int defaultTranCode = 0;
-    bool direct = false;   // its chains and its save run on FDConnection1
-    bool posts = true;     // its save runs the stock procedure
-    bool numbered = true;  // its save claims the visible number from TRANNO
-    bool logged = true;    // its save writes the transaction log
-    // Line arithmetic: how a line's amount and net are kept, and the totals it writes.
-    ivmath::Keep amountKeep = ivmath::Keep::Four;
-    ivmath::Keep netKeep = ivmath::Keep::Four;
-    ivmath::TotalsRules totals;
-    bool writesChargeTotal = false;  // the totals write CHARGEAMOUNT (else the charge rule keeps it)
-    bool taxAtBaseDecimals = false;  // TAX_AMOUNT rounded to the base currency's decimals
-    // The fields its charge lines carry beside CHARGEKEY, NARRATION, AMOUNT and TAX_CODE (of DESCRIPTION,
-    // DEPTCODE, JOB_NO, QUANTITY, PRICE, DISC_PER, DISC_AMOUNT): the columns a screen shows of them.
-    QStringList chargeFields;
-
-    DataSet &master() const;
-    DataSet &lines() const;
-    bool hasCharges() const { return acc != nullptr; }
-    DataSet &charges() const;
-};
 
 // What the header held when its edit began, as the screen kept it: the transaction log's previous values.
 struct TIvEditStart {
@@ -132,4 +103,69 @@ struct TIvSaveResult {
         r.outcome = Outcome::Stopped;
         return r;
     }
+};
+
+// What a family adds to the shared save of the document in view (TI_DataModule::SaveFamily), attached
+// where the family's save is written: named handlers of its own behind each hook.
+struct TIvSaveHooks {
+    // Before anything is written: finishes the pending rows and checks the document; a refusal raises
+    // InitError with its text, false stops the save silently (the check told the user already).
+    std::function<bool()> check;
+    // The family's options of the one save sequence, filled once the checks passed (the edit start is the
+    // shared save's).
+    std::function<void(TIvSaveOptions &)> options;
+    // After the commit, on a connection of its own: the status of the documents the save took from; the
+    // message of what failed, empty when all went well (StatusUpdateError).
+    std::function<QString(qint32 key)> afterCommit;
+    // After the saved document was opened again (the branch exchange files ...).
+    std::function<void(const TIvSaveResult &)> saved;
+    // The database's refusal of one product at two locations is shown by its own text.
+    bool sameItemText = true;
+    // A saved document that posts stock reads the product-location list again.
+    bool reopenStock = true;
+};
+
+// What a family adds to the shared cancel of the document in view (TI_DataModule::CancelFamily).
+struct TIvCancelHooks {
+    // Refuses while a later document uses the document (InitError), before anything changes.
+    std::function<void()> check;
+    // Further changes while the header is in edit with status "C" (a job card's job row).
+    std::function<void()> marking;
+    // Datasets that show as stored again, with the header, when the cancellation does not go through.
+    QList<DataSet *> alsoStored;
+    // The save of the cancelled header; unset: the family's own save.
+    std::function<TIvSaveResult(const std::optional<TIvEditStart> &)> save;
+};
+
+struct TIvFamily {
+    QString name;  // "Inv", "SalRet" ...
+    DataChain *mas = nullptr, *det = nullptr, *acc = nullptr, *narr = nullptr;
+    QList<DataChain *> others;  // further details, applied after the charges (serial numbers, payment split)
+    const char *key = nullptr;  // INVKEY
+    const char *number = nullptr;  // INVNO
+    const char *date = nullptr;    // INVDATE
+    const char *masterTable = nullptr;
+    const char *generator = nullptr;  // of the key
+    int defaultTranCode = 0;
+    bool direct = false;   // its chains and its save run on FDConnection1
+    bool posts = true;     // its save runs the stock procedure
+    bool numbered = true;  // its save claims the visible number from TRANNO
+    bool logged = true;    // its save writes the transaction log
+    // Line arithmetic: how a line's amount and net are kept, and the totals it writes.
+    ivmath::Keep amountKeep = ivmath::Keep::Four;
+    ivmath::Keep netKeep = ivmath::Keep::Four;
+    ivmath::TotalsRules totals;
+    bool writesChargeTotal = false;  // the totals write CHARGEAMOUNT (else the charge rule keeps it)
+    bool taxAtBaseDecimals = false;  // TAX_AMOUNT rounded to the base currency's decimals
+    // The fields its charge lines carry beside CHARGEKEY, NARRATION, AMOUNT and TAX_CODE (of DESCRIPTION,
+    // DEPTCODE, JOB_NO, QUANTITY, PRICE, DISC_PER, DISC_AMOUNT): the columns a screen shows of them.
+    QStringList chargeFields;
+    // The family's save and cancel on the shared ones.
+    TIvSaveHooks saveHooks;
+    TIvCancelHooks cancelHooks;
+
+    DataSet &master() const;
+    DataSet &lines() const;
+    bool hasCharges() const { return acc != nullptr; }
+    DataSet &charges() const;
 };

@@ -1,6 +1,7 @@
 #include "IvRules.h"
 
 #include "platform/db/Database.h"
+#include "shell/core/DataChain.h"
 
 #include <QHash>
 
@@ -139,6 +140,12 @@ qint64 exec(DbConnection &connection, const QString &sql, const QVariantHash &pa
 
 double number(const QVariant &v) {
     return v.isValid() && !v.isNull() ? v.toDouble() : 0.0;
+}
+
+std::unique_ptr<DbConnection> ownConnection() {
+    auto connection = std::make_unique<DbConnection>();
+    connection->open(AcctDataConnection().params());
+    return connection;
 }
 
 }  // namespace ivsql

@@ -173,6 +173,8 @@ inline const QString kNoDeleteInUse = QStringLiteral("Cannot Delete! \rAlready s
 #include <QVariantHash>
 #include <QVariantList>
 
+#include <memory>
+
 class DbConnection;
 class DbTransaction;
 
@@ -186,4 +188,9 @@ QVariantList row(DbTransaction &tr, const QString &sql, const QVariantHash &para
 QList<QVariantList> rows(DbTransaction &tr, const QString &sql, const QVariantHash &params = {});
 qint64 exec(DbTransaction &tr, const QString &sql, const QVariantHash &params = {});
 double number(const QVariant &v);  // null as 0
+// A connection of its own to the company database, for the work after a save's commit.
+std::unique_ptr<DbConnection> ownConnection();
 }  // namespace ivsql
+
+// Base quantity of a line in a statement: QUANTITY x the factor of its unit (1 for a unit without one).
+#define BASE_QTY(alias, unit) alias ".QUANTITY * coalesce(nullif(" unit ".LMFACTOR, 0), 1)"
