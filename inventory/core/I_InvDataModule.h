@@ -428,11 +428,6 @@ public:
     void cdsPosTrDetCalcFields(DataSet &);
     void cdsBtnItemsCalcFields(DataSet &);
 
-    // ==== Client-side posting of a sale (I_InvPostSales.cpp) ===============================================
-    // Posts the saved invoice in view to the stock ledger and the voucher lines, in the caller's
-    // transaction on SQLConnAcctData, with the ledger the stock procedure would write.
-    bool PostSales(DbTransaction &tr);
-
     // ==== Serial numbers and kits (I_InvSerials.cpp) =======================================================
     qint32 SerialNoExists(const QString &SerialNo, qint32 InvKey, qint32 SlKey);
     void InsertKitItems2INV(qint32 ProdKey);

@@ -1,5 +1,5 @@
-// The client-side posting of a sale gives the ledger the stored posting gives: the same voucher lines, the
-// same stock rows and costs, for invoices of every shape.
+// The ledger of a sale has one writer, the stock procedure: posted again from the stored invoice it gives
+// the same voucher lines, the same stock rows and costs, for invoices of every shape.
 #include "IvModuleFixture.h"
 
 #include "platform/db/Database.h"
@@ -24,7 +24,7 @@ struct SaleCase {
     bool fromDeliveryOrder = false;
 };
 
-class PostSalesTest : public IvModuleTest, public ::testing::WithParamInterface<SaleCase> {
+class SalesPostingTest : public IvModuleTest, public ::testing::WithParamInterface<SaleCase> {
 protected:
     QList<QVariantList> rowsOf(const QString &sql, const QVariantHash &p) {
         DbTransaction tr(db);
@@ -73,7 +73,7 @@ protected:
 
 }  // namespace
 
-TEST_P(PostSalesTest, GivesTheLedgerOfTheStoredPosting) {
+TEST_P(SalesPostingTest, PostedAgainGivesTheSameLedger) {
     const SaleCase &c = GetParam();
     addTax(QStringLiteral("VAT5"), 5);
     const int a = addProduct(QStringLiteral("A"), 0, 9);
@@ -110,26 +110,21 @@ TEST_P(PostSalesTest, GivesTheLedgerOfTheStoredPosting) {
     const Posted stored = snapshot(key);
     if (!c.cancelled) {
         ASSERT_FALSE(stored.lines.isEmpty()) << c.name;
-        // The client rebuilds the voucher's lines itself.
+        // The posting rebuilds the voucher's lines itself.
         exec(QStringLiteral(
                  "DELETE FROM TRANDET WHERE TRAN_CODE = 1 AND TRAN_NO = (SELECT H.TRAN_NO FROM TRANHEAD H "
                  "JOIN I_INVMAS M ON M.INVNO = H.VOUCHER_NO AND H.TRAN_CODE = 1 WHERE M.INVKEY = :K)"),
              {{QStringLiteral("K"), key}});
     }
-    iv().OpenDocument(iv().famInv, key);
-    {
-        DbTransaction tr(AcctDataConnection());
-        EXPECT_TRUE(iv().PostSales(tr));
-        tr.commit();
-    }
-    const Posted client = snapshot(key);
-    expectSame(client.lines, stored.lines, "voucher lines");
-    expectSame(client.stock, stored.stock, "stock rows");
-    expectSame(client.costs, stored.costs, "line costs");
+    repost(1, key);
+    const Posted again = snapshot(key);
+    expectSame(again.lines, stored.lines, "voucher lines");
+    expectSame(again.stock, stored.stock, "stock rows");
+    expectSame(again.costs, stored.costs, "line costs");
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PostSalesTest,
+    Cases, SalesPostingTest,
     // Headers carry the totals the invoice rules give them, so that each voucher balances.
     ::testing::Values(
         SaleCase{"boxes with tax", {Line{0, 2, 120, Loc1, Dozen, 0, QStringLiteral("VAT5")}}, 0, 0, 12},
@@ -171,19 +166,14 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The figures of the telling example: two boxes of twelve at 120 a box, a cost of 9 a piece, 5 % tax.
-TEST_F(IvModuleTest, PostSalesOfTwoBoxes) {
+TEST_F(IvModuleTest, SalesPostingOfTwoBoxes) {
     addTax(QStringLiteral("VAT5"), 5);
     const int a = addProduct(QStringLiteral("A"), 0, 9);
     opening(a, Loc1, 100, 9);
     Doc d{1, 0, QDate(2026, 2, 3), {Line{a, 2, 120, Loc1, Dozen, 0, QStringLiteral("VAT5")}}};
     d.taxAmount = 12;
     const int key = post(d);
-    iv().OpenDocument(iv().famInv, key);
-    {
-        DbTransaction tr(AcctDataConnection());
-        iv().PostSales(tr);
-        tr.commit();
-    }
+    repost(1, key);
     EXPECT_DOUBLE_EQ(
         num(QStringLiteral("SELECT QUANTITY FROM I_TRANSPROD WHERE TRAN_CODE = 1 AND TRAN_NO = :K"),
             {{QStringLiteral("K"), key}}),
