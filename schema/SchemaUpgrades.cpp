@@ -121,6 +121,8 @@ const QList<Change> &changes() {
          "IV",
          {"PROC_IV_ONORDER", "PROC_IV_ORDERDOC", "PROC_IV_ORDERLINE", "PROC_RECALC_ONORDER"},
          {"EXECUTE PROCEDURE PROC_RECALC_ONORDER"}},
+        // A till sale posts the tax of its lines, as its payments take the bill with the tax.
+        {"1080", "IV", {"PROC_IV_TAXABLE", "PROC_UPDATE_POS"}, {}},
     };
     return list;
 }

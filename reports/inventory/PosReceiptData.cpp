@@ -41,10 +41,10 @@ std::optional<TPosReceipt> ReadPosReceipt(DbConnection &connection, int finYear,
     DbTransaction tr(connection, readOnly);
     const QList<QVariantList> head = query(
         tr,
-        QStringLiteral(
-            "SELECT INVKEY, INVNO, INVDATE, COALESCE(AMOUNT, 0) + COALESCE(CHARGEAMOUNT, 0), "
-            "COALESCE(DISC_AMOUNT, 0), COALESCE(PAIDAMOUNT, 0) FROM I_INVMAS WHERE FIN_YR_CODE = :Y AND "
-            "TRAN_CODE = :C AND INVNO = :N"),
+        QStringLiteral("SELECT INVKEY, INVNO, INVDATE, COALESCE(AMOUNT, 0) + COALESCE(CHARGEAMOUNT, 0), "
+                       "COALESCE(DISC_AMOUNT, 0), COALESCE(PAIDAMOUNT, 0), IIF(TAX_INCLUSIVE = 'Y', 0, "
+                       "COALESCE(TAX_AMOUNT, 0)) FROM I_INVMAS WHERE FIN_YR_CODE = :Y AND TRAN_CODE = :C AND "
+                       "INVNO = :N"),
         {{QStringLiteral("Y"), finYear}, {QStringLiteral("C"), tranCode}, {QStringLiteral("N"), invNo}});
     if (head.isEmpty())
         return std::nullopt;
@@ -55,7 +55,8 @@ std::optional<TPosReceipt> ReadPosReceipt(DbConnection &connection, int finYear,
     r.netAmt = number(h.at(3));
     r.discAmount = number(h.at(4));
     r.paidAmount = number(h.at(5));
-    r.totAmt = r.netAmt - r.discAmount;
+    // The bill the customer pays: the tax on top of prices that leave it out.
+    r.totAmt = r.netAmt - r.discAmount + number(h.at(6));
     r.balanceAmount = r.totAmt - r.paidAmount;
     for (const QVariantList &l :
          query(tr,

@@ -22,7 +22,7 @@ struct TPosReceipt {
     double netAmt = 0;      // goods + charges
     double discAmount = 0;  // header discount
     double paidAmount = 0;
-    double totAmt = 0;             // goods - discount + charges
+    double totAmt = 0;             // goods - discount + charges, + tax unless prices include it
     double balanceAmount = 0;      // total - paid
     QList<TPosReceiptLine> lines;  // lines printed on the receipt (PRINT_ITEM 'Y'), in line order
     QString companyName, address1, address2;

@@ -7,19 +7,25 @@
 
 #include "accounts/core/ui/PartyMaster.h"
 #include "accounts/documents/ui/Receipt.h"
+#include "inventory/core/InventoryServices.h"
 #include "inventory/core/ui/I_BaseTransForm.h"
 #include "inventory/core/ui/I_DownloadForms.h"
+#include "inventory/core/ui/I_POSEntry.h"
+#include "inventory/core/ui/I_PayTypePOS.h"
 #include "inventory/core/ui/I_Product.h"
 #include "inventory/core/ui/I_PurchaseSide.h"
 #include "inventory/core/ui/I_SalesDocForms.h"
 #include "inventory/core/ui/I_SalesInvoice.h"
+#include "inventory/core/ui/I_Setup.h"
 #include "inventory/core/ui/I_SmallMasters.h"
 #include "platform/report/ui/ReportPreview.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
+#include "platform/ui/Ribbon.h"
 #include "platform/ui/TreeList.h"
 #include "platform/ui/UiErrors.h"
 #include "reports/finance/TrialBalance.h"
+#include "reports/inventory/ui/PosReceipt.h"
 #include "shell/Company.h"
 #include "shell/Subsystems.h"
 #include "shell/TarvenMenus.h"
@@ -931,5 +937,191 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
                        QStringLiteral("51040002 STOCK ISSUES 0.000 0.000 2.400 0.000 2.400 0.000"),
                        QStringLiteral("TOTAL 0.000 0.000 1,682.400 1,682.400 710.400 710.400")});
         ASSERT_NO_FATAL_FAILURE(click(tb->btnClose));
+    }
+
+    // ---- the till: shown by its transaction code, its pay types set up, reached through the menu search
+    {
+        // Tools > Preferences > Inventory Settings: Edit, the Transaction Control page, the point of
+        // sale's row, Active ticked by the space bar, Save.
+        ASSERT_TRUE(main->dxBarBtnPreferences);
+        main->dxBarBtnPreferences->trigger();
+        settle(50);
+        QWidget *launcher = main->ActiveScreen();
+        ASSERT_TRUE(launcher);
+        ScopedMessageAnswerer messages;
+        ASSERT_NO_FATAL_FAILURE(click(launcher->findChild<QPushButton *>(QStringLiteral("btnInventory"))));
+        settle(50);
+        auto *setup = qobject_cast<TI_SetupForm *>(main->ActiveScreen());
+        ASSERT_TRUE(setup) << nameOf(main->ActiveScreen()).toStdString();
+        setup->activateWindow();
+        press(Qt::Key_E, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(clickTab(setup->cxpgSetup, setup->tsTranCtrl));
+        const int row = rowShowing(setup->grdTranCtrl, QStringLiteral("TRAN_CODE"), QStringLiteral("22"));
+        ASSERT_GE(row, 0);
+        ASSERT_NO_FATAL_FAILURE(clickCell(setup->grdTranCtrl, row, QStringLiteral("TRAN_CODE")));
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, setup->chkTranEnabled));
+        press(Qt::Key_Space);
+        ASSERT_TRUE(setup->chkTranEnabled->isChecked());
+        shot(QStringLiteral("11-till-shown-by-its-code"));
+        ASSERT_NO_FATAL_FAILURE(click(setup->btnSave));
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT ENABLED FROM TRANCTRL WHERE TRAN_CODE = 22")).toInt(), 1);
+        closeByKeys(setup);
+        closeByKeys(launcher);
+    }
+    {
+        // The pay types: cash into the cash account, card into the card account.
+        auto *types = open<TI_PayTypePOSForm>(QStringLiteral("IV"), 110);
+        ASSERT_TRUE(types);
+        ScopedMessageAnswerer messages;
+        for (const auto &[name, account] :
+             {std::pair{"CASH", "CASH ON HAND"}, std::pair{"CARD", "CREDIT CARD"}}) {
+            press(Qt::Key_N, Qt::AltModifier);
+            ASSERT_EQ(focused(), types->edtDescription) << nameOf(focused()).toStdString();
+            type(QLatin1String(name));
+            ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Return, types->lcbAccount));
+            type(QLatin1String(account));  // the account picked by its name from the rows it opens
+            press(Qt::Key_Return);
+            press(Qt::Key_S, Qt::AltModifier);
+            EXPECT_TRUE(messages.texts().isEmpty())
+                << name << ": " << messages.texts().join('|').toStdString();
+        }
+        shot(QStringLiteral("12-pay-types"));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT LIST(PAYDESC || ' ' || AC_CODE, ', ') FROM (SELECT PAYDESC, "
+                                        "AC_CODE FROM I_PAYTYPEPOS ORDER BY PAYKEY)"))
+                      .toString()
+                      .toStdString(),
+                  "CASH 12020001, CARD 12030001");
+        closeByKeys(types);
+    }
+    {
+        // The till through the menu search: a click in the search box, the words typed, the item offered
+        // taken with Enter.
+        QLineEdit *search = main->dxRibbon->searchBox();
+        ASSERT_NO_FATAL_FAILURE(click(search));
+        type(QStringLiteral("point of"));
+        press(Qt::Key_Down);
+        press(Qt::Key_Return);
+        settle(50);
+        auto *till = qobject_cast<TI_POSEntryForm *>(main->ActiveScreen());
+        ASSERT_TRUE(till) << nameOf(main->ActiveScreen()).toStdString();
+        till->activateWindow();
+        // The receipt printer is a file here: each receipt printed is read back from its PDF.
+        const QString receiptPdf = programFolder + QStringLiteral("/month-till.pdf");
+        InventoryServices.PrintPOSRcpt = [receiptPdf](int code, int no) {
+            QFile::remove(receiptPdf);
+            WritePOSRcpt(code, no, QStringLiteral("PDF"), receiptPdf);
+        };
+        const auto printedReceipt = [&] {
+            press(Qt::Key_P, Qt::AltModifier);
+            EXPECT_TRUE(QFile::exists(receiptPdf));
+            return PdfText(receiptPdf);
+        };
+        // A till voucher's debit to an account (credit negative).
+        const auto tillLine = [this](int no, const char *account) {
+            return scalar(QStringLiteral(
+                              "SELECT SUM(IIF(D.DR_CR = 'D', D.AMOUNT, -D.AMOUNT)) FROM TRANDET D JOIN "
+                              "TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO WHERE "
+                              "H.TRAN_CODE = 7 AND H.VOUCHER_NO = :N AND D.AC_CODE = :A"),
+                          {{QStringLiteral("N"), no}, {QStringLiteral("A"), QLatin1String(account)}})
+                .toDouble();
+        };
+        const auto lastSale = [this] {
+            return scalar(QStringLiteral("SELECT MAX(INVNO) FROM I_INVMAS WHERE TRAN_CODE = 7")).toInt();
+        };
+        ScopedMessageAnswerer messages;
+
+        // A dozen scanned and paid in cash: the bill 12 x 72 + 10 % = 950.400, 1,000 tendered.
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(focused(), till->txtBarCode) << nameOf(focused()).toStdString();
+        type(QStringLiteral("WID-0001"));
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);  // nothing more scanned: on to the discount
+        ASSERT_EQ(focused(), till->edtDiscPer) << nameOf(focused()).toStdString();
+        const DataGrid *lines = till->grdLines;
+        ASSERT_EQ(lines->model()->dataRowCount(), 1);
+        const int recNo = lines->model()->recNoAt(0);
+        EXPECT_EQ(lines->cellText(recNo, QStringLiteral("QUANTITY")), QStringLiteral("1.000"));
+        EXPECT_EQ(lines->cellText(recNo, QStringLiteral("unitdesc")), QStringLiteral("DOZEN"));
+        // The price list holds the piece's price; the dozen is twelve of them.
+        EXPECT_EQ(lines->cellText(recNo, QStringLiteral("PRICE")), QStringLiteral("864.000"));
+        EXPECT_EQ(till->edtNet->text(), QStringLiteral("864.000"));
+        EXPECT_EQ(till->edtTotal->text(), QStringLiteral("950.400"));
+        EXPECT_EQ(till->lblTotal->text(), QStringLiteral("950.400"));
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->edtPaid));
+        type(QStringLiteral("1000"));
+        press(Qt::Key_Return);
+        // What is paid stops at the bill; the change is what the tender leaves over: 1,000 - 950.4.
+        EXPECT_EQ(till->lblPaid->text(), QStringLiteral("950.400"));
+        EXPECT_EQ(till->lblChange->text(), QStringLiteral("49.600"));
+        ASSERT_EQ(focused(), till->btnSave) << nameOf(focused()).toStdString();
+        shot(QStringLiteral("13-till-cash-sale"));
+        press(Qt::Key_Space);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        const int cashSale = lastSale();
+        ASSERT_GT(cashSale, 0);
+        EXPECT_DOUBLE_EQ(stockAt(1), 84);  // 96 - 12
+        // The books: the cash takes the bill, the sale and its tax are credited, the dozen leaves the
+        // stock at 12 x 4.2.
+        EXPECT_NEAR(tillLine(cashSale, "12020001"), 950.4, 1e-9);
+        EXPECT_NEAR(tillLine(cashSale, "41010001"), -864, 1e-9);
+        EXPECT_NEAR(tillLine(cashSale, "21040001"), -86.4, 1e-9);
+        EXPECT_NEAR(tillLine(cashSale, "51010001"), 50.4, 1e-9);
+        EXPECT_NEAR(tillLine(cashSale, "12040001"), -50.4, 1e-9);
+        EXPECT_NEAR(
+            scalar(QStringLiteral("SELECT SUM(IIF(D.DR_CR = 'D', D.AMOUNT, -D.AMOUNT)) FROM TRANDET D WHERE "
+                                  "D.TRAN_CODE = 7"))
+                .toDouble(),
+            0, 1e-9);  // balanced
+        // The receipt: the dozen, the goods, the bill with its tax, paid in full.
+        expectPrinted(printedReceipt(),
+                      {QStringLiteral("WIDGET 1 864.000"), QStringLiteral("Sub Total 864.000"),
+                       QStringLiteral("Discount 0.000"), QStringLiteral("Paid 950.400"),
+                       QStringLiteral("Total 950.400 Balance 0.000")});
+
+        // A second dozen, paid by card in the payment details (F8): Add, the card typed, its amount.
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_EQ(focused(), till->txtBarCode) << nameOf(focused()).toStdString();
+        type(QStringLiteral("WID-0001"));
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+        EXPECT_EQ(till->lblTotal->text(), QStringLiteral("950.400"));
+        ScopedDialogAnswerer details(QStringLiteral("TI_POSPayTypeForm"), [&](QDialog &d) {
+            auto &dialog = static_cast<TI_POSPayTypeForm &>(d);
+            showModal(d);
+            EXPECT_EQ(dialog.lblTotal->text(), QStringLiteral("950.400"));
+            click(dialog.btnAdd);
+            EXPECT_EQ(keyentry::focusedField(dialog.grdPayments), QStringLiteral("grid:PAYKEY"));
+            // The pay type by its name: the first Enter takes the row offered, the second goes on.
+            type(QStringLiteral("CARD"));
+            press(Qt::Key_Return);
+            press(Qt::Key_Return);
+            EXPECT_EQ(keyentry::focusedField(dialog.grdPayments), QStringLiteral("grid:AMOUNT"));
+            type(QStringLiteral("950.4"));
+            press(Qt::Key_Return);
+            shot(QStringLiteral("14-till-card-payment"));
+            press(Qt::Key_O, Qt::AltModifier);
+            return d.result();
+        });
+        press(Qt::Key_F8);
+        EXPECT_EQ(details.count(), 1);
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, till->btnSave));
+        press(Qt::Key_Space);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        const int cardSale = lastSale();
+        EXPECT_EQ(cardSale, cashSale + 1);
+        EXPECT_DOUBLE_EQ(stockAt(1), 72);                          // 84 - 12
+        EXPECT_NEAR(tillLine(cardSale, "12030001"), 950.4, 1e-9);  // the card account takes the bill
+        EXPECT_NEAR(tillLine(cardSale, "12020001"), 0, 1e-9);
+        EXPECT_NEAR(tillLine(cardSale, "41010001"), -864, 1e-9);
+        EXPECT_NEAR(tillLine(cardSale, "21040001"), -86.4, 1e-9);
+        EXPECT_NEAR(
+            scalar(QStringLiteral("SELECT SUM(IIF(D.DR_CR = 'D', D.AMOUNT, -D.AMOUNT)) FROM TRANDET D WHERE "
+                                  "D.TRAN_CODE = 7"))
+                .toDouble(),
+            0, 1e-9);  // both sales balanced
+        shot(QStringLiteral("15-till-card-sale-saved"));
+        closeByKeys(till);
+        InventoryServices.PrintPOSRcpt = nullptr;
     }
 }

@@ -236,9 +236,13 @@ TEST_F(LoginDatTest, TheProgramsUpgradesBringAnEarlierCompanyToTheSchemaOfANewOn
         const QString text = schemaObjectText(o.package, o.name);
         const qsizetype as = text.indexOf(QLatin1String("\nAS\n"));
         ASSERT_GT(as, 0) << o.name.toStdString();
+        // A procedure that returns rows stays selectable (its callers are parsed against it).
+        const bool selectable =
+            o.kind == QLatin1String("PROCEDURE") && text.left(as).contains(QLatin1String("RETURNS"));
         execOn(code, text.left(as + 4) + (o.kind == QLatin1String("FUNCTION")
                                               ? QStringLiteral("BEGIN\n  RETURN NULL;\nEND")
-                                              : QStringLiteral("BEGIN\nEND")));
+                                          : selectable ? QStringLiteral("BEGIN\n  SUSPEND;\nEND")
+                                                       : QStringLiteral("BEGIN\nEND")));
     }
     for (const Object &o : objects) ASSERT_NE(source(o), created[o.name]) << o.name.toStdString();
 
