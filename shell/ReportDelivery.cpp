@@ -58,12 +58,12 @@ void OutputReport(Report *report, const TReportOutput &output) {
         case ReportRoute::Remote:
             printReport(*report);
             return;
-        case ReportRoute::Device:
+        case ReportRoute::Printer:
+        case ReportRoute::File:
             break;
     }
     const bool printed = printReport(*report, ReportPageControl ? ReportPageControl->window() : nullptr);
-    if (printed && isFileDevice(report->deviceType) && ReportFileWritten &&
-        QFileInfo::exists(report->textFileName))
+    if (printed && route == ReportRoute::File && ReportFileWritten && QFileInfo::exists(report->textFileName))
         ReportFileWritten(report->textFileName);
 }
 

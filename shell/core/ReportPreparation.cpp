@@ -101,7 +101,9 @@ void preparePrintout(Report *report) {
 ReportRoute routeOf(Report *report, const QString &title) {
     const bool screen = report->deviceType == QLatin1String("Screen");
     if (!WebRemoting::isActive())
-        return screen ? ReportRoute::Preview : ReportRoute::Device;
+        return screen                             ? ReportRoute::Preview
+               : isFileDevice(report->deviceType) ? ReportRoute::File
+                                                  : ReportRoute::Printer;
     report->showPrintDialog = false;
     if (screen)
         return ReportRoute::Preview;

@@ -68,7 +68,8 @@ struct TReportOutput {
 // Where a prepared report goes.
 enum class ReportRoute {
     Preview,  // a preview tab: the screen device
-    Device,   // the printer or a file device; a written file is told to ReportFileWritten
+    Printer,  // the printer (any device that is neither the screen nor a file, which the printing refuses)
+    File,     // a file device; the file written is told to ReportFileWritten
     Remote,   // under web remoting, any device but the screen: written without dialogs to the temporary
               // folder, as PDF (xlsx stays xlsx)
 };

@@ -51,7 +51,7 @@ TEST_F(ReportOutputTest, RulesWriteReportsWithoutWindows) {
     EXPECT_EQ(titled.email.fromAddress, "clerk@example.invalid");
     EXPECT_EQ(titled.email.subject, ProperCase("aged balances"));
     EXPECT_EQ(titled.documentName, "aged balances");
-    EXPECT_EQ(route, ReportRoute::Device);  // no web remoting: nothing written yet
+    EXPECT_EQ(route, ReportRoute::File);  // no web remoting: nothing written yet
     // The output asks for its search fields, but this report has none: it goes straight to the file.
     EXPECT_TRUE(titled.showSearchDialog);
     EXPECT_TRUE(printReport(titled));
@@ -112,7 +112,7 @@ TEST_F(ReportOutputTest, EachFormOfTheOutputPreparesItsOwnSettings) {
         r.email.recipients = {"kept@example.invalid"};
         r.email.attachmentName = "kept";
         r.email.subject = "kept";
-        EXPECT_EQ(PrepareReportOutput(&r, c.output), ReportRoute::Device) << c.what;
+        EXPECT_EQ(PrepareReportOutput(&r, c.output), ReportRoute::File) << c.what;
         EXPECT_EQ(r.textFileName, out->filePath(titled ? ProperCase(title) + ".pdf" : "Voucher.pdf"))
             << c.what;
         EXPECT_EQ(r.email.attachmentName, c.attachment) << c.what;
@@ -130,6 +130,7 @@ TEST_F(ReportOutputTest, EachFormOfTheOutputPreparesItsOwnSettings) {
     fresh(r);
     EXPECT_EQ(PrepareReportOutput(&r, {.title = title, .device = "Screen"}), ReportRoute::Preview);
     EXPECT_EQ(r.deviceType, "Screen");
+    EXPECT_EQ(PrepareReportOutput(&r, {.title = title, .device = "Printer"}), ReportRoute::Printer);
     SessionUser = kept;
 }
 
