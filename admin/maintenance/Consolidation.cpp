@@ -131,12 +131,24 @@ void resetTarget(DbConnection &target, const Request &r) {
     tr.commit();
 }
 
-void consolidateCompany(DbConnection &target, const Company &company, int year, const Request &r) {
+// What a company brings into the consolidation: its chart, its signed openings (debit positive) and its
+// debits and credits by account and month end.
+struct CompanyFigures {
+    QHash<QString, Account> accounts;
+    QMap<QString, double> opening;
+    QMap<QPair<QString, QDate>, QPair<double, double>> monthly;  // (account, month end) -> (debit, credit)
+};
+
+// The company's figures of the year, read in one snapshot of its database.
+CompanyFigures readCompanyFigures(const Company &company, int year, const Request &r) {
+    CompanyFigures f;
+    auto &accounts = f.accounts;
+    auto &opening = f.opening;
+    auto &monthly = f.monthly;
     DbConnection source;
     source.open(company.database);
     DbTransaction src(source, {DbIsolation::Snapshot, true});
 
-    QHash<QString, Account> accounts;
     for (const QVariantList &a : all(src, kAccounts))
         accounts.insert(a[0].toString(),
                         {a[1].toString(), a[2].toString(), a[3].toString(), a[4].toString(), a[5].toString(),
@@ -147,21 +159,11 @@ void consolidateCompany(DbConnection &target, const Company &company, int year, 
         salesDisc = d[0][1].toString();
         purchDisc = d[0][2].toString();
     }
-    auto mapped = [&accounts](const QString &ac) {
-        const QString type = accounts.value(ac).subgroupType;
-        if (type == QLatin1String("R"))
-            return ReceivablesAc;
-        if (type == QLatin1String("P"))
-            return PayablesAc;
-        return ac;
-    };
     auto isBs = [&accounts](const QString &ac) { return accounts.value(ac).plBs == QLatin1String("B"); };
     auto isPl = [&accounts](const QString &ac) { return accounts.value(ac).plBs == QLatin1String("P"); };
 
     // Openings, signed (debit positive): splitting a balance into a debit and a credit and adding their
     // difference gives the balance itself.
-    QMap<QString, double> opening;
-    QMap<QPair<QString, QDate>, QPair<double, double>> monthly;  // (account, month end) -> (debit, credit)
     const QDate D = r.yearStart;
     for (const QVariantList &row : all(src, kLedger)) {
         const QString ac = row[0].toString();
@@ -220,7 +222,24 @@ void consolidateCompany(DbConnection &target, const Company &company, int year, 
     }
     src.commit();
     source.close();
+    return f;
+}
 
+// The company's figures into the consolidated company: a department named for it, its openings, the
+// accounts the consolidated chart lacks and a voucher per month end.
+void writeConsolidatedFigures(DbConnection &target, const Company &company, const CompanyFigures &f,
+                              const Request &r) {
+    const auto &accounts = f.accounts;
+    auto mapped = [&accounts](const QString &ac) {
+        const QString type = accounts.value(ac).subgroupType;
+        if (type == QLatin1String("R"))
+            return ReceivablesAc;
+        if (type == QLatin1String("P"))
+            return PayablesAc;
+        return ac;
+    };
+    const auto &opening = f.opening;
+    const auto &monthly = f.monthly;
     DbTransaction tr(target);
     exec(tr, QStringLiteral("INSERT INTO DEPT (DEPTCODE, DEPTNAME) VALUES (:C, :N)"),
          {{QStringLiteral("C"), company.code}, {QStringLiteral("N"), company.name}});
@@ -306,6 +325,10 @@ void consolidateCompany(DbConnection &target, const Company &company, int year, 
          QStringLiteral("UPDATE TRANNO SET TRAN_NO = :N, VR_NO = :V WHERE FIN_YR_CODE = 1 AND TRAN_CODE = 5"),
          {{QStringLiteral("N"), tranNo}, {QStringLiteral("V"), voucherNo}});
     tr.commit();
+}
+
+void consolidateCompany(DbConnection &target, const Company &company, int year, const Request &r) {
+    writeConsolidatedFigures(target, company, readCompanyFigures(company, year, r), r);
 }
 
 }  // namespace

@@ -276,16 +276,26 @@ struct Remembered {
     QHash<QString, QVariant> asset;
 };
 
-// One sheet row into the table: false when it is skipped. Raises DbError when the database refuses it.
-bool importRow(DbTransaction &tr, Context &x, int sheetRow) {
+// The table a row goes into, and which of the tables with a completion of their own it is.
+struct Target {
+    explicit Target(const QString &name)
+        : table(name.toUpper()),
+          party(table == QLatin1String("PARTYMAS")),
+          employee(table == QLatin1String("E_EMPMAS")),
+          product(table == QLatin1String("I_PRODUCT")),
+          asset(table == QLatin1String("ASSET")) {}
+    const QString table;
+    const bool party, employee, product, asset;
+};
+
+// The mapped cells of the sheet row into row (and what the completion needs into m): false when the row
+// is skipped, its value of a unique field being there already.
+bool readMappedFields(DbTransaction &tr, Context &x, const Target &t, int sheetRow, Row &row, Remembered &m) {
     const Request &r = x.r;
-    const QString table = r.table.tableName.toUpper();
-    const bool party = table == QLatin1String("PARTYMAS"), employee = table == QLatin1String("E_EMPMAS"),
-               product = table == QLatin1String("I_PRODUCT"), asset = table == QLatin1String("ASSET");
+    const QString &table = t.table;
+    const bool party = t.party, employee = t.employee, product = t.product, asset = t.asset;
     qint64 counter = 0;
     bool counterRead = false;
-    Row row;
-    Remembered m;
     for (const MapField &f : r.fields) {
         if (f.column.compare(QLatin1String("AutoInc"), Qt::CaseInsensitive) == 0 ||
             f.type.compare(QLatin1String("AUTOINC"), Qt::CaseInsensitive) == 0) {
@@ -353,9 +363,17 @@ bool importRow(DbTransaction &tr, Context &x, int sheetRow) {
         if (asset)
             m.asset.insert(name, v);
     }
+    return true;
+}
 
-    // Complete the row by table.
-    QString accountName, group;
+// The row completed by its table: an account's code and group, a product's unit, category, costs and
+// accounts, an asset's accounts and rate. False when the row is skipped (an account without a name, or
+// with a name its group has, or no code to give it).
+bool completeRow(DbTransaction &tr, Context &x, const Target &t, Row &row, const Remembered &m,
+                 QString &accountName, QString &group) {
+    const Request &r = x.r;
+    const QString &table = t.table;
+    const bool party = t.party, employee = t.employee, product = t.product, asset = t.asset;
     if (party || employee || table == QLatin1String("ACMASTER")) {
         const char *nameField = employee ? "EMPNAME" : "AC_NAME";
         accountName = row.get(nameField).toString().trimmed();
@@ -420,8 +438,11 @@ bool importRow(DbTransaction &tr, Context &x, int sheetRow) {
         row.set(QStringLiteral("DEPR_PERC"), empty(perc) || numberOf(perc) == 0 ? 20.0 : numberOf(perc));
         row.set(QStringLiteral("OP_DATE"), remembered("PCH_DATE"));
     }
+    return true;
+}
 
-    // Write the row: the mapped fields that are columns of the table.
+// Writes the row: the mapped fields that are columns of the table; false when there are none.
+bool insertRow(DbTransaction &tr, const Context &x, const QString &table, const Row &row) {
     QStringList names, params;
     QVariantHash values;
     for (const QString &n : row.order) {
@@ -437,8 +458,15 @@ bool importRow(DbTransaction &tr, Context &x, int sheetRow) {
          QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
              .arg(dbIdentifier(table), names.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
          values);
+    return true;
+}
 
-    // What goes with the row.
+// What goes with the written row: a party's or employee's account and a party's opening balance, a
+// product's opening stock and its price in every price type.
+void addWhatGoesWithRow(DbTransaction &tr, const Context &x, const Target &t, const Row &row,
+                        const Remembered &m, const QString &accountName, const QString &group) {
+    const Request &r = x.r;
+    const bool party = t.party, employee = t.employee, product = t.product;
     if (party || employee) {
         const QString code = row.get("AC_CODE").toString();
         addImportedAccount(tr, code, accountName, group);
@@ -479,6 +507,21 @@ bool importRow(DbTransaction &tr, Context &x, int sheetRow) {
             }
         }
     }
+}
+
+// One sheet row into the table: false when it is skipped. Raises DbError when the database refuses it.
+bool importRow(DbTransaction &tr, Context &x, int sheetRow) {
+    const Target t(x.r.table.tableName);
+    Row row;
+    Remembered m;
+    if (!readMappedFields(tr, x, t, sheetRow, row, m))
+        return false;
+    QString accountName, group;
+    if (!completeRow(tr, x, t, row, m, accountName, group))
+        return false;
+    if (!insertRow(tr, x, t.table, row))
+        return false;
+    addWhatGoesWithRow(tr, x, t, row, m, accountName, group);
     return true;
 }
 

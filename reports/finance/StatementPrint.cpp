@@ -173,9 +173,26 @@ void TStatementPrinter::PrepareStatementReport(Report &report, const StatementRe
                                                const StatementOptions &so, const StatementLayoutOptions &lo,
                                                bool merged) {
     OsPipeLine_Ex.clear();
+    fillStatementRows(r, so, lo);
+    loadTemplate(report, StatementTemplateFile(lo.layout));
+    report.bindPipeline(&OsPipeLine_Ex);
+    if (report.documentName.isEmpty())
+        report.documentName = QStringLiteral("Statement");
+    companyTexts(report, lo.logo);
+
+    setLayoutComponents(report, so, lo, merged);
+    bindPartyTexts(report, r, so, lo);
+    if (merged)
+        SetReportText(QStringLiteral("Heading"),
+                      so.kind == StatementKind::Full ? QStringLiteral("STATEMENT OF ACCOUNT")
+                                                     : QStringLiteral("OUTSTANDING STATEMENT"),
+                      &report);
+}
+
+// The statement's rows into the printer's pipeline, each with its party's closing and ageing.
+void TStatementPrinter::fillStatementRows(const StatementResult &r, const StatementOptions &so,
+                                          const StatementLayoutOptions &lo) {
     const double rate = so.rate == 0 ? 1 : so.rate;
-    const QString currency =
-        lo.layout == StatementLayoutOptions::MultiCurrency ? so.currency : so.baseCurrency;
     for (const StatementRow &row : r.rows) {
         const StatementParty *p = r.party(row.AC_CODE);
         const Currency closing = p ? p->amount : Currency();
@@ -223,12 +240,11 @@ void TStatementPrinter::PrepareStatementReport(Report &report, const StatementRe
                               lo.footer,
                               row.LINE_1});
     }
-    loadTemplate(report, StatementTemplateFile(lo.layout));
-    report.bindPipeline(&OsPipeLine_Ex);
-    if (report.documentName.isEmpty())
-        report.documentName = QStringLiteral("Statement");
-    companyTexts(report, lo.logo);
+}
 
+// The layout's components shown, placed and captioned for the account type, the kind and the options.
+void TStatementPrinter::setLayoutComponents(Report &report, const StatementOptions &so,
+                                            const StatementLayoutOptions &lo, bool merged) {
     const bool defaultLayout = lo.layout == StatementLayoutOptions::Default;
     const bool bank = so.acType == QLatin1String("B");
     auto placeNarration = [&report](double left, double width) {
@@ -279,8 +295,15 @@ void TStatementPrinter::PrepareStatementReport(Report &report, const StatementRe
         SetReportText(QStringLiteral("pplblCurrency"), QStringLiteral("Currency: ") + so.currency, &report);
         FormatReportAmounts(so.currency, &report);
     }
+}
 
-    // The header and footer texts follow the account of the row being printed.
+// The header and footer texts follow the account of the row being printed.
+void TStatementPrinter::bindPartyTexts(Report &report, const StatementResult &r, const StatementOptions &so,
+                                       const StatementLayoutOptions &lo) {
+    const double rate = so.rate == 0 ? 1 : so.rate;
+    const QString currency =
+        lo.layout == StatementLayoutOptions::MultiCurrency ? so.currency : so.baseCurrency;
+    const bool full = so.kind == StatementKind::Full;
     QStringList partyCodes;
     for (const StatementParty &p : r.parties) partyCodes << p.AC_CODE;
     const QHash<QString, QString> remarks = ReadAccountRemarks(partyCodes);
@@ -332,10 +355,6 @@ void TStatementPrinter::PrepareStatementReport(Report &report, const StatementRe
         const int code = pipe->value(QStringLiteral("TRAN_CODE")).toInt();
         c.visible = !((code == 8 || code == 9) && hidePdc);
     };
-    if (merged)
-        SetReportText(QStringLiteral("Heading"),
-                      full ? QStringLiteral("STATEMENT OF ACCOUNT") : QStringLiteral("OUTSTANDING STATEMENT"),
-                      &report);
 }
 
 void TStatementPrinter::PrintStatement(const StatementResult &r, const StatementOptions &so,

@@ -96,4 +96,11 @@ public:
 private:
     void output(Report &report, const QString &title, const QString &savedName,
                 const StatementLayoutOptions &lo);
+    // The steps of PrepareStatementReport.
+    void fillStatementRows(const StatementResult &r, const StatementOptions &so,
+                           const StatementLayoutOptions &lo);
+    void setLayoutComponents(Report &report, const StatementOptions &so, const StatementLayoutOptions &lo,
+                             bool merged);
+    void bindPartyTexts(Report &report, const StatementResult &r, const StatementOptions &so,
+                        const StatementLayoutOptions &lo);
 };

@@ -69,6 +69,13 @@ TPartyMasterForm::TPartyMasterForm(QWidget *parent)
     ClientLayout->insertLayout(0, top);
     setTag(cxGrid, 5);
 
+    buildPartyFields();
+    buildDetailTabs();
+    buildCommands();
+    // the screen sees every key of its editors first (the base screen's filter on the application)
+}
+
+void TPartyMasterForm::buildPartyFields() {
     edtCode = AddText("edtCode", QStringLiteral("Code"), "AC_CODE", true);
     setTag(edtCode, 5);  // enabled by the code rules, not by the read-only walk
     edtName = AddText("edtName", QStringLiteral("Name"), "AC_NAME", true);
@@ -132,7 +139,9 @@ TPartyMasterForm::TPartyMasterForm(QWidget *parent)
     commands->addWidget(btnDocuments);
     commands->addStretch();
     EditLayout->addRow(commands);
+}
 
+void TPartyMasterForm::buildDetailTabs() {
     pcDetails = new QTabWidget(EditPanel);
     pcDetails->setObjectName(QStringLiteral("pcDetails"));
     EditLayout->addRow(pcDetails);
@@ -189,7 +198,9 @@ TPartyMasterForm::TPartyMasterForm(QWidget *parent)
     edtPassword = AddText("edtPassword", QStringLiteral("Password"), "UPASSWORD", false, login);
     edtPassword->setEchoMode(QLineEdit::Password);
     other->addRow(grpLogin);
+}
 
+void TPartyMasterForm::buildCommands() {
     btnPrint = new QToolButton(Panel1);
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
     btnPrint->setText(QStringLiteral("Print"));
@@ -222,7 +233,6 @@ TPartyMasterForm::TPartyMasterForm(QWidget *parent)
         if (!f)
             RunHandler([this] { dsEntryDataChange(); });
     };
-    // the screen sees every key of its editors first (the base screen's filter on the application)
 }
 
 TPartyMasterForm::~TPartyMasterForm() {

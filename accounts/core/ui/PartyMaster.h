@@ -91,6 +91,11 @@ protected:
     virtual void AfterSave() {}
 
 private:
+    // The parts of the constructor, in the order it calls them: the party's own fields, the address and
+    // other detail tabs, the bar's commands.
+    void buildPartyFields();
+    void buildDetailTabs();
+    void buildCommands();
     void layoutPath(QString &path) const;
     QString alphaCodes() const;
     bool groupIsAdministrator(const QString &package) const;

@@ -61,37 +61,7 @@ TBankReconForm::~TBankReconForm() {
 
 void TBankReconForm::buildLayout() {
     auto *layout = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
-    const auto button = [this, bar](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        bar->addWidget(b);
-        return b;
-    };
-    LkpBank = new QComboBox(this);
-    LkpBank->setObjectName(QStringLiteral("LkpBank"));
-    LkpBank->setMinimumWidth(220);
-    LkpPeriod = new QComboBox(this);
-    LkpPeriod->setObjectName(QStringLiteral("LkpPeriod"));
-    LkpPeriod->setMinimumWidth(140);
-    bar->addWidget(new QLabel(QStringLiteral("Bank:"), this));
-    bar->addWidget(LkpBank);
-    bar->addWidget(LkpPeriod);
-    btnRefresh = button("btnRefresh", QStringLiteral("Refresh"));
-    btnEdit = button("btnEdit", QStringLiteral("&Edit"));
-    btnEdit->setToolTip(QStringLiteral("Edit Current Voucher"));
-    btnSave = button("btnSave", QStringLiteral("&Save"));
-    btnUndo = button("btnUndo", QStringLiteral("Undo"));
-    btnDelete = button("btnDelete", QStringLiteral("Delete"));
-    btnLock = button("btnLock", QStringLiteral("Lock && New"));
-    btnLock->setToolTip(
-        QStringLiteral("Lock & Close current reconciliation and create New for next month for "
-                       "the selected Bank account"));
-    btnPrint = button("btnPrint", QStringLiteral("&Print"));
-    btnRefreshBalance = button("btnRefreshBalance", QStringLiteral("Refresh Balance"));
-    bar->addStretch();
-    btnClose = button("btnClose", QStringLiteral("Close"));
-    layout->addLayout(bar);
+    buildButtonBar(layout);
 
     auto *head = new QGridLayout;
     const auto label = [this](const char *name) {
@@ -131,6 +101,63 @@ void TBankReconForm::buildLayout() {
     head->addWidget(cmbOpSide, 0, 8);
     layout->addLayout(head);
 
+    buildReconGrid(layout);
+
+    auto *foot = new QGridLayout;
+    lblSystem = label("lblSystem");
+    lblReconciled = label("lblReconciled");
+    lblDifference = label("lblDifference");
+    edtClBalance = amountEditor("edtClBalance", "CL_BALANCE");
+    cmbClSide = sideEditor("cmbClSide", "CL_DRCR");
+    foot->addWidget(new QLabel(QStringLiteral("System Closing Balance"), this), 0, 0);
+    foot->addWidget(lblSystem, 0, 1);
+    foot->addWidget(new QLabel(QStringLiteral("Reconciled Bank Balance"), this), 0, 2);
+    foot->addWidget(lblReconciled, 0, 3);
+    foot->addWidget(new QLabel(QStringLiteral("Difference"), this), 1, 0);
+    foot->addWidget(lblDifference, 1, 1);
+    foot->addWidget(new QLabel(QStringLiteral("Bank Closing"), this), 1, 2);
+    foot->addWidget(edtClBalance, 1, 3);
+    foot->addWidget(cmbClSide, 1, 4);
+    layout->addLayout(foot);
+
+    connectEvents();
+}
+
+void TBankReconForm::buildButtonBar(QVBoxLayout *layout) {
+    auto *bar = new QHBoxLayout;
+    const auto button = [this, bar](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        bar->addWidget(b);
+        return b;
+    };
+    LkpBank = new QComboBox(this);
+    LkpBank->setObjectName(QStringLiteral("LkpBank"));
+    LkpBank->setMinimumWidth(220);
+    LkpPeriod = new QComboBox(this);
+    LkpPeriod->setObjectName(QStringLiteral("LkpPeriod"));
+    LkpPeriod->setMinimumWidth(140);
+    bar->addWidget(new QLabel(QStringLiteral("Bank:"), this));
+    bar->addWidget(LkpBank);
+    bar->addWidget(LkpPeriod);
+    btnRefresh = button("btnRefresh", QStringLiteral("Refresh"));
+    btnEdit = button("btnEdit", QStringLiteral("&Edit"));
+    btnEdit->setToolTip(QStringLiteral("Edit Current Voucher"));
+    btnSave = button("btnSave", QStringLiteral("&Save"));
+    btnUndo = button("btnUndo", QStringLiteral("Undo"));
+    btnDelete = button("btnDelete", QStringLiteral("Delete"));
+    btnLock = button("btnLock", QStringLiteral("Lock && New"));
+    btnLock->setToolTip(
+        QStringLiteral("Lock & Close current reconciliation and create New for next month for "
+                       "the selected Bank account"));
+    btnPrint = button("btnPrint", QStringLiteral("&Print"));
+    btnRefreshBalance = button("btnRefreshBalance", QStringLiteral("Refresh Balance"));
+    bar->addStretch();
+    btnClose = button("btnClose", QStringLiteral("Close"));
+    layout->addLayout(bar);
+}
+
+void TBankReconForm::buildReconGrid(QVBoxLayout *layout) {
     grdRecon = new DataGrid(this);
     grdRecon->setObjectName(QStringLiteral("grdRecon"));
     grdRecon->setDataSource(&dsEntries);
@@ -164,24 +191,9 @@ void TBankReconForm::buildLayout() {
         RowStyle{[](const GridRow &r) { return r.value(QStringLiteral("ReconMonth")).toString().isEmpty(); },
                  QColor(), QColor(Qt::blue), false});
     layout->addWidget(grdRecon, 1);
+}
 
-    auto *foot = new QGridLayout;
-    lblSystem = label("lblSystem");
-    lblReconciled = label("lblReconciled");
-    lblDifference = label("lblDifference");
-    edtClBalance = amountEditor("edtClBalance", "CL_BALANCE");
-    cmbClSide = sideEditor("cmbClSide", "CL_DRCR");
-    foot->addWidget(new QLabel(QStringLiteral("System Closing Balance"), this), 0, 0);
-    foot->addWidget(lblSystem, 0, 1);
-    foot->addWidget(new QLabel(QStringLiteral("Reconciled Bank Balance"), this), 0, 2);
-    foot->addWidget(lblReconciled, 0, 3);
-    foot->addWidget(new QLabel(QStringLiteral("Difference"), this), 1, 0);
-    foot->addWidget(lblDifference, 1, 1);
-    foot->addWidget(new QLabel(QStringLiteral("Bank Closing"), this), 1, 2);
-    foot->addWidget(edtClBalance, 1, 3);
-    foot->addWidget(cmbClSide, 1, 4);
-    layout->addLayout(foot);
-
+void TBankReconForm::connectEvents() {
     connect(LkpBank, &QComboBox::currentIndexChanged, this, [this] {
         if (!loading_)
             run([this] { LkpBankChange(); });

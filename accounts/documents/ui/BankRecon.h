@@ -16,6 +16,7 @@ class DBLookupCombo;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 class TBankReconForm : public TScreenForm {
     Q_OBJECT
@@ -48,6 +49,10 @@ public:
 
 private:
     void buildLayout();
+    // The parts of buildLayout: the bar, the grid of book and bank entries, the controls' events.
+    void buildButtonBar(QVBoxLayout *layout);
+    void buildReconGrid(QVBoxLayout *layout);
+    void connectEvents();
     void reloadPickers();
     void run(const std::function<void()> &action);
     DataSetPipeline pipeline_{QStringLiteral("plOutstanding"), data.cdsOutstanding};

@@ -159,6 +159,13 @@ void TReceiptPaymentForm::BuildControls() {
     top->addWidget(rightBox);
     body->addLayout(top);
 
+    buildAllocationGrid(body);
+    buildVoucherNavigation();
+    connectButtons();
+    TReceiptPaymentForm::dsEntryStateChange();
+}
+
+void TReceiptPaymentForm::buildAllocationGrid(QVBoxLayout *body) {
     lblCancelled = new QLabel(QStringLiteral("  C a n c e l l e d"), this);
     lblCancelled->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     lblCancelled->hide();
@@ -188,7 +195,9 @@ void TReceiptPaymentForm::BuildControls() {
     buttons->addStretch();
     body->addLayout(buttons);
     static_cast<QVBoxLayout *>(pnlTrans->layout())->addLayout(body);
+}
 
+void TReceiptPaymentForm::buildVoucherNavigation() {
     auto *nav = qobject_cast<QHBoxLayout *>(Panel1->layout());
     btnFirst = new QPushButton(QStringLiteral("First"), Panel1);
     btnPrior = new QPushButton(QStringLiteral("Prior"), Panel1);
@@ -197,7 +206,9 @@ void TReceiptPaymentForm::BuildControls() {
     int at = 0;
     for (QPushButton *b : {btnFirst, btnPrior, btnNext, btnLast}) nav->insertWidget(at++, b);
     cxDBNavigator->hide();
+}
 
+void TReceiptPaymentForm::connectButtons() {
     bindClick(btnFind, [this] { btnFindClick(); });
     QObject::disconnect(btnPrintDirect, &QPushButton::clicked, nullptr, nullptr);
     bindClick(btnPrintDirect, [this] { btnPrintDirectClick(); });
@@ -209,7 +220,6 @@ void TReceiptPaymentForm::BuildControls() {
     bindClick(btnRemoveAllocation, [this] { btnRemoveAllocationClick(); });
     connect(edtParty, &DBButtonEdit::buttonClicked, this,
             [this] { RunHandler([this] { edtPartyButtonClick(); }); });
-    TReceiptPaymentForm::dsEntryStateChange();
 }
 
 // ---- opening ----------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 class DataGrid;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 class TReceiptPaymentForm : public TBaseTransForm {
@@ -75,6 +76,10 @@ public:
 
 private:
     void BuildControls();
+    // The parts of BuildControls after the header's two columns, in the order it calls them.
+    void buildAllocationGrid(QVBoxLayout *body);
+    void buildVoucherNavigation();
+    void connectButtons();
     void BindRules();
     void ApplyTranCtrl();
     // The shown voucher's formats, state and open items after Data opened it.

@@ -247,13 +247,10 @@ std::vector<int> partition(const std::vector<Units> &amounts, const std::vector<
     return owner;
 }
 
-}  // namespace
-
-QList<CashMovement> CashMovementsOf(const QList<CashVoucherEntry> &entries,
-                                    const std::function<bool(const QString &acCode)> &isCash) {
-    // Nets of the cash accounts, and of the non-cash accounts by department, in the voucher's order.
-    QList<QPair<QString, Units>> cash;
-    std::vector<NonCash> nc;
+// Nets of the cash accounts, and of the non-cash accounts by department, in the voucher's order.
+void netEntries(const QList<CashVoucherEntry> &entries,
+                const std::function<bool(const QString &acCode)> &isCash, QList<QPair<QString, Units>> &cash,
+                std::vector<NonCash> &nc) {
     for (int i = 0; i < entries.size(); ++i) {
         const CashVoucherEntry &e = entries[i];
         if (isCash(e.acCode)) {
@@ -278,25 +275,12 @@ QList<CashMovement> CashMovementsOf(const QList<CashVoucherEntry> &entries,
         else
             d->second += e.amount.scaled();
     }
-    Units in = 0, out = 0, debits = 0, credits = 0;
-    for (const auto &c : cash) (c.second > 0 ? in : out) += c.second > 0 ? c.second : -c.second;
-    if (in == 0 && out == 0)
-        return {};
-    std::vector<size_t> debitSide, creditSide;
-    for (size_t i = 0; i < nc.size(); ++i) {
-        if (nc[i].net > 0) {
-            debits += nc[i].net;
-            debitSide.push_back(i);
-        } else if (nc[i].net < 0) {
-            credits -= nc[i].net;
-            creditSide.push_back(i);
-        }
-    }
+}
 
-    // What the non-cash entries balance among themselves: the credits beyond the money in, which are the
-    // debits beyond the money out.
-    Units balanced = std::max<Units>(0, std::min(credits - in, debits - out));
-    // Exact pairs first, the nearest in the voucher's order.
+// Sets aside what the non-cash entries balance among themselves: exact pairs first, the nearest in the
+// voucher's order; then the rest of the side that balances wholly against a part of the other.
+void setAsideBalanced(std::vector<NonCash> &nc, const std::vector<size_t> &debitSide,
+                      const std::vector<size_t> &creditSide, Units balanced) {
     while (balanced > 0) {
         size_t bestD = 0, bestC = 0;
         int bestGap = -1;
@@ -321,7 +305,6 @@ QList<CashMovement> CashMovementsOf(const QList<CashVoucherEntry> &entries,
         nc[bestC].internal += a;
         balanced -= a;
     }
-    // Then the rest of the side that balances wholly against a part of the other.
     if (balanced > 0) {
         Units freeDebits = 0, freeCredits = 0;
         for (size_t d : debitSide) freeDebits += nc[d].free();
@@ -334,79 +317,108 @@ QList<CashMovement> CashMovementsOf(const QList<CashVoucherEntry> &entries,
             setAside(nc, debitSide, balanced);
         }
     }
+}
 
-    // Each side's cash against the free part of the other side's non-cash entries, by department; what is
-    // left of it went to or came from the other cash accounts.
-    QList<CashMovement> moves;
-    auto settle = [&](bool moneyIn) {
-        const Units total = moneyIn ? in : out;
-        if (total == 0)
-            return;
-        const std::vector<size_t> &contra = moneyIn ? creditSide : debitSide;
-        Units freeContra = 0;
-        for (size_t k : contra) freeContra += nc[k].free();
-        const Units againstNonCash = std::min(total, freeContra);
-        std::vector<QString> accountsOfSide, otherCash;
-        std::vector<Units> nets, otherNets;
-        for (const auto &c : cash) {
-            if ((c.second > 0) == moneyIn && c.second != 0) {
-                accountsOfSide.push_back(c.first);
-                nets.push_back(c.second > 0 ? c.second : -c.second);
-            } else if (c.second != 0) {
-                otherCash.push_back(c.first);
-                otherNets.push_back(c.second > 0 ? c.second : -c.second);
-            }
+// One side's cash (total, in or out) against the free part of the other side's non-cash entries, by
+// department; what is left of it went to or came from the other cash accounts.
+void settleSide(bool moneyIn, Units total, const QList<QPair<QString, Units>> &cash,
+                const std::vector<NonCash> &nc, const std::vector<size_t> &debitSide,
+                const std::vector<size_t> &creditSide, QList<CashMovement> &moves) {
+    if (total == 0)
+        return;
+    const std::vector<size_t> &contra = moneyIn ? creditSide : debitSide;
+    Units freeContra = 0;
+    for (size_t k : contra) freeContra += nc[k].free();
+    const Units againstNonCash = std::min(total, freeContra);
+    std::vector<QString> accountsOfSide, otherCash;
+    std::vector<Units> nets, otherNets;
+    for (const auto &c : cash) {
+        if ((c.second > 0) == moneyIn && c.second != 0) {
+            accountsOfSide.push_back(c.first);
+            nets.push_back(c.second > 0 ? c.second : -c.second);
+        } else if (c.second != 0) {
+            otherCash.push_back(c.first);
+            otherNets.push_back(c.second > 0 ? c.second : -c.second);
         }
-        const std::vector<Units> shares = apportion(againstNonCash, nets);
-        const Units sign = moneyIn ? 1 : -1;
-        std::vector<Units> freeOf;
-        for (size_t k : contra) freeOf.push_back(nc[k].free());
-        // Several cash accounts that together settle the non-cash entries: each its own whole entries
-        // where they make up its amount exactly (a payroll paid partly from the bank, partly in cash).
-        const std::vector<int> owner = accountsOfSide.size() > 1 && againstNonCash == freeContra
-                                           ? partition(freeOf, shares)
-                                           : std::vector<int>();
-        for (size_t a = 0; a < accountsOfSide.size(); ++a) {
-            // Against the non-cash entries, by account and department.
-            std::vector<Units> weights = freeOf;
-            if (!owner.empty())
-                for (size_t j = 0; j < weights.size(); ++j)
-                    if (owner[j] != int(a))
-                        weights[j] = 0;
-            const std::vector<Units> perAccount = apportion(shares[a], weights);
-            for (size_t j = 0; j < contra.size(); ++j) {
-                if (perAccount[j] == 0)
-                    continue;
-                const NonCash &n = nc[contra[j]];
-                std::vector<Units> deptWeights;
-                for (const auto &d : n.byDept) {
-                    const Units v = d.second * (n.net < 0 ? -1 : 1);
-                    deptWeights.push_back(v > 0 ? v : 0);
-                }
-                std::vector<Units> perDept = apportion(perAccount[j], deptWeights);
-                if (std::all_of(deptWeights.begin(), deptWeights.end(), [](Units w) { return w == 0; }))
-                    perDept.assign(1, perAccount[j]);
-                for (size_t q = 0; q < perDept.size(); ++q)
-                    if (perDept[q] != 0)
-                        moves.append(
-                            {accountsOfSide[a], n.acCode,
-                             deptWeights.size() == perDept.size() ? n.byDept[int(q)].first : QString(),
-                             Currency::fromScaled(sign * perDept[q])});
-            }
-            // The rest to or from the other cash accounts.
-            const Units transfer = nets[a] - shares[a];
-            if (transfer == 0)
+    }
+    const std::vector<Units> shares = apportion(againstNonCash, nets);
+    const Units sign = moneyIn ? 1 : -1;
+    std::vector<Units> freeOf;
+    for (size_t k : contra) freeOf.push_back(nc[k].free());
+    // Several cash accounts that together settle the non-cash entries: each its own whole entries
+    // where they make up its amount exactly (a payroll paid partly from the bank, partly in cash).
+    const std::vector<int> owner = accountsOfSide.size() > 1 && againstNonCash == freeContra
+                                       ? partition(freeOf, shares)
+                                       : std::vector<int>();
+    for (size_t a = 0; a < accountsOfSide.size(); ++a) {
+        // Against the non-cash entries, by account and department.
+        std::vector<Units> weights = freeOf;
+        if (!owner.empty())
+            for (size_t j = 0; j < weights.size(); ++j)
+                if (owner[j] != int(a))
+                    weights[j] = 0;
+        const std::vector<Units> perAccount = apportion(shares[a], weights);
+        for (size_t j = 0; j < contra.size(); ++j) {
+            if (perAccount[j] == 0)
                 continue;
-            const std::vector<Units> perCash =
-                otherCash.empty() ? std::vector<Units>{transfer} : apportion(transfer, otherNets);
-            for (size_t q = 0; q < perCash.size(); ++q)
-                if (perCash[q] != 0)
-                    moves.append({accountsOfSide[a], otherCash.empty() ? QString() : otherCash[q], QString(),
-                                  Currency::fromScaled(sign * perCash[q])});
+            const NonCash &n = nc[contra[j]];
+            std::vector<Units> deptWeights;
+            for (const auto &d : n.byDept) {
+                const Units v = d.second * (n.net < 0 ? -1 : 1);
+                deptWeights.push_back(v > 0 ? v : 0);
+            }
+            std::vector<Units> perDept = apportion(perAccount[j], deptWeights);
+            if (std::all_of(deptWeights.begin(), deptWeights.end(), [](Units w) { return w == 0; }))
+                perDept.assign(1, perAccount[j]);
+            for (size_t q = 0; q < perDept.size(); ++q)
+                if (perDept[q] != 0)
+                    moves.append({accountsOfSide[a], n.acCode,
+                                  deptWeights.size() == perDept.size() ? n.byDept[int(q)].first : QString(),
+                                  Currency::fromScaled(sign * perDept[q])});
         }
-    };
-    settle(true);
-    settle(false);
+        // The rest to or from the other cash accounts.
+        const Units transfer = nets[a] - shares[a];
+        if (transfer == 0)
+            continue;
+        const std::vector<Units> perCash =
+            otherCash.empty() ? std::vector<Units>{transfer} : apportion(transfer, otherNets);
+        for (size_t q = 0; q < perCash.size(); ++q)
+            if (perCash[q] != 0)
+                moves.append({accountsOfSide[a], otherCash.empty() ? QString() : otherCash[q], QString(),
+                              Currency::fromScaled(sign * perCash[q])});
+    }
+}
+
+}  // namespace
+
+QList<CashMovement> CashMovementsOf(const QList<CashVoucherEntry> &entries,
+                                    const std::function<bool(const QString &acCode)> &isCash) {
+    QList<QPair<QString, Units>> cash;
+    std::vector<NonCash> nc;
+    netEntries(entries, isCash, cash, nc);
+    Units in = 0, out = 0, debits = 0, credits = 0;
+    for (const auto &c : cash) (c.second > 0 ? in : out) += c.second > 0 ? c.second : -c.second;
+    if (in == 0 && out == 0)
+        return {};
+    std::vector<size_t> debitSide, creditSide;
+    for (size_t i = 0; i < nc.size(); ++i) {
+        if (nc[i].net > 0) {
+            debits += nc[i].net;
+            debitSide.push_back(i);
+        } else if (nc[i].net < 0) {
+            credits -= nc[i].net;
+            creditSide.push_back(i);
+        }
+    }
+
+    // What the non-cash entries balance among themselves: the credits beyond the money in, which are the
+    // debits beyond the money out.
+    const Units balanced = std::max<Units>(0, std::min(credits - in, debits - out));
+    setAsideBalanced(nc, debitSide, creditSide, balanced);
+
+    QList<CashMovement> moves;
+    settleSide(true, in, cash, nc, debitSide, creditSide, moves);
+    settleSide(false, out, cash, nc, debitSide, creditSide, moves);
     return moves;
 }
 

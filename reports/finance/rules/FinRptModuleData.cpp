@@ -114,6 +114,21 @@ TFinRptModuleData::TFinRptModuleData()
       savedPJHead_(QStringLiteral("PJHeadVchPipeline"), cdsPJHead),
       savedPJDet_(QStringLiteral("PJDetVchPipeline"), cdsPJDet),
       savedPJParty_(QStringLiteral("PJPartyPipeline"), cdsPJParty) {
+    linkVoucherDatasets();
+    addVoucherCalcFields();
+    bindVoucherReports();
+    setUpLedgerData();
+
+    calc(cdsPartyList, "address", FieldType::String, 200);
+    cdsPartyList.OnCalcFields = [this](DataSet &ds) { cdsPartyListCalcFields(ds); };
+    for (Report *r : {&PartyListReport, &rptPartyList}) r->bindPipeline(&PartyListDBPipeline);
+
+    DataModuleCreate();
+}
+
+// The saved recurring pipelines stand behind the report's ones; voucher details follow their master
+// on its key fields and fetch on demand.
+void TFinRptModuleData::linkVoucherDatasets() {
     PJHeadVchPipeline.setTarget(&savedPJHead_);
     PJDetVchPipeline.setTarget(&savedPJDet_);
     PJPartyPipeline.setTarget(&savedPJParty_);
@@ -134,7 +149,10 @@ TFinRptModuleData::TFinRptModuleData()
     cdsPJDet.SetMasterFields(QStringLiteral("TRAN_CODE;TRAN_NO"));
     cdsPJParty.SetMasterSource(&PJDet.ds);
     cdsPJParty.SetMasterFields(QStringLiteral("AC_CODE"));
+}
 
+// The calculated fields of the voucher datasets and the handlers that fill them.
+void TFinRptModuleData::addVoucherCalcFields() {
     for (const char *f :
          {"CreditTotal3", "netamount", "CurrentBalance", "net_before_tax", "net_before_taxb", "tax_amountb",
           "total_amountb", "TAX1_AMOUNT", "TAX2_AMOUNT", "TAX3_AMOUNT", "samount"})
@@ -167,7 +185,9 @@ TFinRptModuleData::TFinRptModuleData()
     cdsRptTemplate.OnNewRecord = [this](DataSet &ds) { cdsRptTemplateNewRecord(ds); };
     TranHeadVchLPipeline.onTraversal = [this](ReportPipeline &p) { TranHeadVchLPipelineTraversal(p); };
     TranDetVchLPipeline.onTraversal = [this](ReportPipeline &p) { TranDetVchLPipelineTraversal(p); };
+}
 
+void TFinRptModuleData::bindVoucherReports() {
     for (ReportPipeline *p : std::initializer_list<ReportPipeline *>{
              &TranHeadVchLPipeline, &TranDetVchLPipeline, &TranDetDVchLPipeline, &AddlNarrVchLPipeline,
              &BillAlloVchLPipeline, &BillAlloVchHLPipeline})
@@ -181,8 +201,10 @@ TFinRptModuleData::TFinRptModuleData()
         PJVVchReport.bindPipeline(p);
     PJVVchReport.name = QStringLiteral("PJVVchReport");
     for (Report *r : {&AcVchReport, &PDCVchReport, &PJVVchReport}) r->bindPipeline(&BranchPipeline);
+}
 
-    // Ledger rows, period totals and the chosen accounts.
+// Ledger rows, period totals and the chosen accounts, and the ledger layouts over them.
+void TFinRptModuleData::setUpLedgerData() {
     cdsLedgMas.FieldDefs() = {
         InMemoryField("Voucher_Date", FieldType::Date),     InMemoryField("Tran_Code", FieldType::Smallint),
         InMemoryField("Tran_No", FieldType::Integer),       InMemoryField("Serial_NO", FieldType::Integer),
@@ -229,12 +251,6 @@ TFinRptModuleData::TFinRptModuleData()
         std::reverse(rows.begin(), rows.end());  // QMultiHash gives the last inserted first
         for (const QVariantList &r : rows) LedgDetPipeline.addRow(r);
     };
-
-    calc(cdsPartyList, "address", FieldType::String, 200);
-    cdsPartyList.OnCalcFields = [this](DataSet &ds) { cdsPartyListCalcFields(ds); };
-    for (Report *r : {&PartyListReport, &rptPartyList}) r->bindPipeline(&PartyListDBPipeline);
-
-    DataModuleCreate();
 }
 
 TFinRptModuleData::~TFinRptModuleData() = default;

@@ -203,6 +203,11 @@ protected:
     // Kinds B and C: the kept voucher of the number (header and its details) loaded; false when there is
     // none.
     bool loadKept(DataChain &head, std::initializer_list<DataSet *> details, int tranCode, int vchNo);
+    // The steps of the constructor, in the order it takes them.
+    void linkVoucherDatasets();
+    void addVoucherCalcFields();
+    void bindVoucherReports();
+    void setUpLedgerData();
 
     QString tranName_;
     bool showPrintDialog_ = true;

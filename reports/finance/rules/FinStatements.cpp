@@ -444,16 +444,11 @@ ProfitLossResult BuildProfitLoss(DbTransaction &tr, const FinYearContext &year, 
     return res;
 }
 
-BalanceSheetResult BuildBalanceSheet(DbTransaction &tr, const FinYearContext &year,
-                                     const BalanceSheetOptions &o) {
-    const DefaultAccounts defaults = LoadDefaultAccounts(tr);
-    const QHash<QString, ChartAccount> chart = loadChart(tr);
-    BalanceSheetResult res;
-    res.lines = LoadScheduleLines(tr, o.finSchKey, false);
+namespace {
 
-    // Where the profit-and-loss lines go: the first line of a sub-group marked as the profit and loss,
-    // else a group "Equity" printed after all others.
-    ScheduleLine place;
+// Where the profit-and-loss lines go: the first line of a sub-group marked as the profit and loss (its
+// index), else a group "Equity" printed after all others (-1).
+int profitAndLossPlace(const BalanceSheetOptions &o, const QList<ScheduleLine> &lines, ScheduleLine &place) {
     place.FINSCHKEY = o.finSchKey;
     place.SLNO = 99;
     place.GROUPNAME = QStringLiteral("Equity");
@@ -462,12 +457,98 @@ BalanceSheetResult BuildBalanceSheet(DbTransaction &tr, const FinYearContext &ye
     place.PRINTORDER1 = place.PRINTORDER2 = 99;
     place.PARENT_CODE = QStringLiteral("3101");
     int plLine = -1;
-    for (int i = 0; i < res.lines.size(); ++i)
-        if (res.lines[i].PLGROUP == QLatin1String("Y")) {
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].PLGROUP == QLatin1String("Y")) {
             plLine = i;
-            place = res.lines[i];
+            place = lines[i];
             break;
         }
+    return plLine;
+}
+
+// Periodic stock: the inventory line shows the valuation as on the date; the previous year's closing
+// stock enters the retained earnings (the adjustment returned).
+Currency applyPeriodicStock(DbTransaction &tr, const FinYearContext &year, const BalanceSheetOptions &o,
+                            BalanceSheetResult &res) {
+    Currency stockAdjustment;
+    if (!o.inventoryPostsToAccounts) {
+        for (ScheduleLine &l : res.lines)
+            if (l.L3_NAME == QLatin1String("INVENTORY")) {
+                const Currency stock = cur(stockValueAt(tr, o.asOn));
+                l.OPBAL = stock;
+                bool first = true;
+                for (StatementAccount &a : res.accounts)
+                    if (a.PARENT_CODE == l.PARENT_CODE) {
+                        a.OPBAL = first ? stock : Currency();
+                        first = false;
+                    }
+                if (first)
+                    res.accounts.append(accountRow(l.PARENT_CODE, l.PARENT_CODE, l.L3_NAME, stock));
+                break;
+            }
+        const QDate prevEnd = previousYearEnd(tr, year);
+        if (prevEnd.isValid())
+            stockAdjustment = -cur(stockValueAt(tr, prevEnd));
+    }
+    return stockAdjustment;
+}
+
+// Every line rounded to the currency; whatever the lines do not sum to goes onto the retained-earnings
+// line (the line of the profit-and-loss code), else onto the current period's. Lines and accounts of
+// nothing go; the rest keep group, sub-group and code order.
+void roundAndOrderLines(const BalanceSheetOptions &o, const QString &plCode, BalanceSheetResult &res) {
+    const int decimals = o.decimals >= 0 ? o.decimals : ActiveBaseDecimals();
+    Currency total;
+    for (ScheduleLine &l : res.lines) {
+        l.OPBAL = cur(RoundN(l.OPBAL.toDouble(), decimals));
+        total += l.OPBAL;
+    }
+    total = cur(RoundN(total.toDouble(), decimals));
+    res.residue = total;
+    if (total != Currency()) {
+        int l = firstLine(res.lines, plCode);
+        if (l < 0)
+            l = int(res.lines.size()) - 1;
+        res.lines[l].OPBAL = cur(RoundN((res.lines[l].OPBAL - total).toDouble(), decimals));
+        const bool onRetained = res.lines[l].PARENT_CODE == plCode;
+        for (StatementAccount &a : res.accounts)
+            if (onRetained ? a.PARENT_CODE == plCode : a.PARENT_CODE == QLatin1String("9")) {
+                a.OPBAL -= total;
+                break;
+            }
+    }
+    res.accounts.erase(std::remove_if(res.accounts.begin(), res.accounts.end(),
+                                      [&o](const StatementAccount &a) {
+                                          const double v = a.OPBAL.toDouble();
+                                          return o.suppressDecimal > 0 ? std::abs(v) <= o.suppressDecimal
+                                                                       : a.OPBAL == Currency();
+                                      }),
+                       res.accounts.end());
+    res.lines.erase(std::remove_if(res.lines.begin(), res.lines.end(),
+                                   [](const ScheduleLine &l) { return l.OPBAL == Currency(); }),
+                    res.lines.end());
+    // Kept in group, sub-group and code order: the appended lines sort into their sub-group.
+    std::stable_sort(res.lines.begin(), res.lines.end(), [](const ScheduleLine &a, const ScheduleLine &b) {
+        if (a.PRINTORDER1 != b.PRINTORDER1)
+            return a.PRINTORDER1 < b.PRINTORDER1;
+        if (a.PRINTORDER2 != b.PRINTORDER2)
+            return a.PRINTORDER2 < b.PRINTORDER2;
+        return a.PARENT_CODE < b.PARENT_CODE;
+    });
+    sortAccounts(res.accounts);
+}
+
+}  // namespace
+
+BalanceSheetResult BuildBalanceSheet(DbTransaction &tr, const FinYearContext &year,
+                                     const BalanceSheetOptions &o) {
+    const DefaultAccounts defaults = LoadDefaultAccounts(tr);
+    const QHash<QString, ChartAccount> chart = loadChart(tr);
+    BalanceSheetResult res;
+    res.lines = LoadScheduleLines(tr, o.finSchKey, false);
+
+    ScheduleLine place;
+    int plLine = profitAndLossPlace(o, res.lines, place);
     const QString plCode = place.PARENT_CODE;
 
     // Balances after asOn of the balance-sheet accounts; the brought-forward retained earnings are taken
@@ -503,28 +584,7 @@ BalanceSheetResult BuildBalanceSheet(DbTransaction &tr, const FinYearContext &ye
         res.lines[l].OPBAL += a.OPBAL;
     }
 
-    // Periodic stock: the inventory line shows the valuation as on the date; the previous year's closing
-    // stock enters the retained earnings.
-    Currency stockAdjustment;
-    if (!o.inventoryPostsToAccounts) {
-        for (ScheduleLine &l : res.lines)
-            if (l.L3_NAME == QLatin1String("INVENTORY")) {
-                const Currency stock = cur(stockValueAt(tr, o.asOn));
-                l.OPBAL = stock;
-                bool first = true;
-                for (StatementAccount &a : res.accounts)
-                    if (a.PARENT_CODE == l.PARENT_CODE) {
-                        a.OPBAL = first ? stock : Currency();
-                        first = false;
-                    }
-                if (first)
-                    res.accounts.append(accountRow(l.PARENT_CODE, l.PARENT_CODE, l.L3_NAME, stock));
-                break;
-            }
-        const QDate prevEnd = previousYearEnd(tr, year);
-        if (prevEnd.isValid())
-            stockAdjustment = -cur(stockValueAt(tr, prevEnd));
-    }
+    const Currency stockAdjustment = applyPeriodicStock(tr, year, o, res);
     reamt += stockAdjustment;
     res.retainedEarnings = reamt;
     if (reamt != Currency()) {
@@ -568,47 +628,7 @@ BalanceSheetResult BuildBalanceSheet(DbTransaction &tr, const FinYearContext &ye
     res.lines.append(cp);
     res.accounts.append(accountRow(QStringLiteral("9"), plCode, BsCurrentPeriodLine, res.currentProfit));
 
-    // Round every line to the currency; whatever the lines do not sum to goes onto the retained-earnings
-    // line (the line of the profit-and-loss code), else onto the current period's.
-    const int decimals = o.decimals >= 0 ? o.decimals : ActiveBaseDecimals();
-    Currency total;
-    for (ScheduleLine &l : res.lines) {
-        l.OPBAL = cur(RoundN(l.OPBAL.toDouble(), decimals));
-        total += l.OPBAL;
-    }
-    total = cur(RoundN(total.toDouble(), decimals));
-    res.residue = total;
-    if (total != Currency()) {
-        int l = firstLine(res.lines, plCode);
-        if (l < 0)
-            l = int(res.lines.size()) - 1;
-        res.lines[l].OPBAL = cur(RoundN((res.lines[l].OPBAL - total).toDouble(), decimals));
-        const bool onRetained = res.lines[l].PARENT_CODE == plCode;
-        for (StatementAccount &a : res.accounts)
-            if (onRetained ? a.PARENT_CODE == plCode : a.PARENT_CODE == QLatin1String("9")) {
-                a.OPBAL -= total;
-                break;
-            }
-    }
-    res.accounts.erase(std::remove_if(res.accounts.begin(), res.accounts.end(),
-                                      [&o](const StatementAccount &a) {
-                                          const double v = a.OPBAL.toDouble();
-                                          return o.suppressDecimal > 0 ? std::abs(v) <= o.suppressDecimal
-                                                                       : a.OPBAL == Currency();
-                                      }),
-                       res.accounts.end());
-    res.lines.erase(std::remove_if(res.lines.begin(), res.lines.end(),
-                                   [](const ScheduleLine &l) { return l.OPBAL == Currency(); }),
-                    res.lines.end());
-    // Kept in group, sub-group and code order: the appended lines sort into their sub-group.
-    std::stable_sort(res.lines.begin(), res.lines.end(), [](const ScheduleLine &a, const ScheduleLine &b) {
-        if (a.PRINTORDER1 != b.PRINTORDER1)
-            return a.PRINTORDER1 < b.PRINTORDER1;
-        if (a.PRINTORDER2 != b.PRINTORDER2)
-            return a.PRINTORDER2 < b.PRINTORDER2;
-        return a.PARENT_CODE < b.PARENT_CODE;
-    });
-    sortAccounts(res.accounts);
+    roundAndOrderLines(o, plCode, res);
     for (const ScheduleLine &l : res.lines) res.total += l.OPBAL;
     readingSides(tr, res.lines);
     return res;

@@ -68,6 +68,53 @@ QString LedgerRow::desc() const {
            Cheque_Date.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" Bank: ") + Bank;
 }
 
+namespace {
+
+// Header discounts that no line carries: the discount accounts list them (debit-side headers on the
+// sales-discount account, credit-side headers on the purchase-discount account).
+void addHeaderDiscounts(DbTransaction &tr, const LedgerOptions &o, const DefaultAccounts &defaults,
+                        const QString &acCode, const QString &acName, QList<LedgerRow> &rows) {
+    const bool sales = acCode == defaults.salesDiscAcCode, purchase = acCode == defaults.purchDiscAcCode;
+    if ((sales || purchase) && o.jobNo.isEmpty()) {
+        for (int side = 0; side < 2; ++side) {
+            if ((side == 0 && !sales) || (side == 1 && !purchase))
+                continue;
+            QString dsql = QString::fromLatin1(kDiscountSql) +
+                           (side == 0 ? QStringLiteral("= 'D'") : QStringLiteral("<> 'D'")) +
+                           QStringLiteral(" AND ") + HeaderDiscountOffTheLines();
+            if (!o.deptCode.isEmpty())
+                dsql += QStringLiteral(" AND H.DEPTCODE = :DEPTCODE");
+            if (!o.branchCode.isEmpty())
+                dsql += QStringLiteral(" AND H.BRANCH_CODE = :BRANCH_CODE");
+            DbStatement d(tr, dsql);
+            d.setParam(QStringLiteral("FROM_TS"), QDateTime(o.fromDate, QTime(0, 0)));
+            d.setParam(QStringLiteral("TO_TS"), QDateTime(o.toDate.addDays(1), QTime(0, 0)));
+            if (!o.deptCode.isEmpty())
+                d.setParam(QStringLiteral("DEPTCODE"), o.deptCode);
+            if (!o.branchCode.isEmpty())
+                d.setParam(QStringLiteral("BRANCH_CODE"), o.branchCode);
+            d.execute();
+            while (d.next()) {
+                LedgerRow r;
+                r.Tran_Code = d.value(0).toInt();
+                r.Tran_No = d.value(1).toLongLong();
+                r.Tran_Abbrev = d.value(2).toString();
+                r.Voucher_No = d.value(3).toLongLong();
+                r.Voucher_Date = d.value(4).toDateTime().date();
+                r.Ref_Doc_No = d.value(5).toString();
+                r.Ref_Doc_Date = d.value(6).toDateTime().date();
+                r.Narration = d.value(7).toString();
+                r.Ac_Code = acCode;
+                r.Ac_Name = acName;
+                (side == 0 ? r.Debit : r.Credit) = money(d.value(8).toDouble());
+                rows.append(r);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 LedgerResult BuildLedgerPortrait(DbTransaction &tr, const FinYearContext &year,
                                  const QList<QPair<QString, QString>> &accounts, LedgerOptions &o) {
     if (!o.jobNo.isEmpty())
@@ -150,45 +197,7 @@ LedgerResult BuildLedgerPortrait(DbTransaction &tr, const FinYearContext &year,
             r.Bank = lines.value(16).toString();
             rows.append(r);
         }
-        // Header discounts that no line carries: the discount accounts list them (debit-side headers on
-        // the sales-discount account, credit-side headers on the purchase-discount account).
-        const bool sales = acCode == defaults.salesDiscAcCode, purchase = acCode == defaults.purchDiscAcCode;
-        if ((sales || purchase) && o.jobNo.isEmpty()) {
-            for (int side = 0; side < 2; ++side) {
-                if ((side == 0 && !sales) || (side == 1 && !purchase))
-                    continue;
-                QString dsql = QString::fromLatin1(kDiscountSql) +
-                               (side == 0 ? QStringLiteral("= 'D'") : QStringLiteral("<> 'D'")) +
-                               QStringLiteral(" AND ") + HeaderDiscountOffTheLines();
-                if (!o.deptCode.isEmpty())
-                    dsql += QStringLiteral(" AND H.DEPTCODE = :DEPTCODE");
-                if (!o.branchCode.isEmpty())
-                    dsql += QStringLiteral(" AND H.BRANCH_CODE = :BRANCH_CODE");
-                DbStatement d(tr, dsql);
-                d.setParam(QStringLiteral("FROM_TS"), QDateTime(o.fromDate, QTime(0, 0)));
-                d.setParam(QStringLiteral("TO_TS"), QDateTime(o.toDate.addDays(1), QTime(0, 0)));
-                if (!o.deptCode.isEmpty())
-                    d.setParam(QStringLiteral("DEPTCODE"), o.deptCode);
-                if (!o.branchCode.isEmpty())
-                    d.setParam(QStringLiteral("BRANCH_CODE"), o.branchCode);
-                d.execute();
-                while (d.next()) {
-                    LedgerRow r;
-                    r.Tran_Code = d.value(0).toInt();
-                    r.Tran_No = d.value(1).toLongLong();
-                    r.Tran_Abbrev = d.value(2).toString();
-                    r.Voucher_No = d.value(3).toLongLong();
-                    r.Voucher_Date = d.value(4).toDateTime().date();
-                    r.Ref_Doc_No = d.value(5).toString();
-                    r.Ref_Doc_Date = d.value(6).toDateTime().date();
-                    r.Narration = d.value(7).toString();
-                    r.Ac_Code = acCode;
-                    r.Ac_Name = acName;
-                    (side == 0 ? r.Debit : r.Credit) = money(d.value(8).toDouble());
-                    rows.append(r);
-                }
-            }
-        }
+        addHeaderDiscounts(tr, o, defaults, acCode, acName, rows);
         std::stable_sort(rows.begin(), rows.end(), rowLess);
 
         LedgerRow open;

@@ -426,110 +426,54 @@ const StatementParty *StatementResult::party(const QString &acCode) const {
     return nullptr;
 }
 
-StatementResult BuildStatement(DbTransaction &tr, const FinYearContext &year, const QStringList &codes,
-                               const StatementOptions &o) {
-    StatementResult res;
-    const bool full = o.kind == StatementKind::Full;
-    const DefaultAccounts defaults = LoadDefaultAccounts(tr);
-    const Lookups lookups = loadLookups(tr);
-    const QHash<QString, QString> salesmen = firstSalesmen(tr);
-    const QDate from = full ? o.from : QDate(1900, 1, 1);
-    const QDateTime toTs = dayStart(o.to.addDays(1));
+namespace {
 
-    DbStatement party(tr, QString::fromLatin1(kPartySql));
-    DbStatement lines(tr, entriesSql(!full));
-    const bool withPdc = !o.hidePdc && isPartyType(o.acType);
-    std::unique_ptr<DbStatement> pdc;
-    if (withPdc)
-        pdc = std::make_unique<DbStatement>(tr, QString::fromLatin1(kStatementPdcSql));
-    std::unique_ptr<DbStatement> allocs;
-    if (!full)
-        allocs = std::make_unique<DbStatement>(tr, QString::fromLatin1(kStatementAllocSql));
+// The party's name, contact and address from its row.
+void readParty(DbStatement &party, const QString &code, StatementParty &p) {
+    p.AC_CODE = code;
+    party.setParam(QStringLiteral("AC_CODE"), code);
+    party.execute();
+    if (party.next()) {
+        p.PREFIX = text(party, 1);
+        p.AC_NAME = text(party, 2);
+        p.CONTACT_PERSON = text(party, 3);
+        p.ADDRESS1 = text(party, 4);
+        p.ADDRESS2 = text(party, 5);
+        p.ADDRESS3 = text(party, 6);
+        p.TELEPHONE1 = text(party, 7);
+        p.TELEPHONE2 = text(party, 8);
+        p.FACSIMILE = text(party, 9);
+        p.EMAIL = text(party, 10);
+    }
+}
 
-    Currency mergedOpening;
-    bool anyOpening = false;
-    for (const QString &code : codes) {
-        if (res.party(code))
+// The allocations between the rows: both sides must be on this statement; an allocation against a row
+// outside it stays open.
+void applyAllocations(DbStatement &allocs, const QString &code, const QDateTime &toTs,
+                      QList<StatementRow> &rows) {
+    QHash<QString, int> byKey;
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].TRANTYPE == 0)
+            byKey.insert(itemKey(rows[i].TRAN_CODE, rows[i].TRAN_NO, rows[i].UNALLOCSLNO), i);
+    allocs.setParam(QStringLiteral("AC_CODE"), code);
+    allocs.setParam(QStringLiteral("TO_TS"), toTs);
+    allocs.execute();
+    while (allocs.next()) {
+        const auto bill = byKey.constFind(
+            itemKey(allocs.value(0).toInt(), allocs.value(1).toLongLong(), allocs.value(2).toLongLong()));
+        const auto by = byKey.constFind(
+            itemKey(allocs.value(3).toInt(), allocs.value(4).toLongLong(), allocs.value(5).toLongLong()));
+        if (bill == byKey.cend() || by == byKey.cend())
             continue;
-        StatementParty p;
-        p.AC_CODE = code;
-        party.setParam(QStringLiteral("AC_CODE"), code);
-        party.execute();
-        if (party.next()) {
-            p.PREFIX = text(party, 1);
-            p.AC_NAME = text(party, 2);
-            p.CONTACT_PERSON = text(party, 3);
-            p.ADDRESS1 = text(party, 4);
-            p.ADDRESS2 = text(party, 5);
-            p.ADDRESS3 = text(party, 6);
-            p.TELEPHONE1 = text(party, 7);
-            p.TELEPHONE2 = text(party, 8);
-            p.FACSIMILE = text(party, 9);
-            p.EMAIL = text(party, 10);
-        }
-        party.close();
-        p.SALESMAN_NAME = salesmen.value(code.trimmed());
-        res.parties.append(p);
+        const Currency appl = Currency::fromDouble(allocs.value(6).toDouble());
+        rows[*bill].alloc_amount += appl;
+        rows[*by].alloc_amount += appl;
+    }
+}
 
-        QList<StatementRow> rows = readEntries(lines, code, p.AC_NAME, from, o.to, lookups);
-        if (pdc) {
-            pdc->setParam(QStringLiteral("AC_CODE"), code);
-            pdc->setParam(QStringLiteral("FROM_D"), from);
-            pdc->setParam(QStringLiteral("TO_D"), o.to);
-            pdc->execute();
-            while (pdc->next()) rows.append(readRow(*pdc, code, p.AC_NAME, 1, lookups));
-        }
-        if (allocs) {
-            // Both sides must be on this statement; an allocation against a row outside it stays open.
-            QHash<QString, int> byKey;
-            for (int i = 0; i < rows.size(); ++i)
-                if (rows[i].TRANTYPE == 0)
-                    byKey.insert(itemKey(rows[i].TRAN_CODE, rows[i].TRAN_NO, rows[i].UNALLOCSLNO), i);
-            allocs->setParam(QStringLiteral("AC_CODE"), code);
-            allocs->setParam(QStringLiteral("TO_TS"), toTs);
-            allocs->execute();
-            while (allocs->next()) {
-                const auto bill = byKey.constFind(itemKey(
-                    allocs->value(0).toInt(), allocs->value(1).toLongLong(), allocs->value(2).toLongLong()));
-                const auto by = byKey.constFind(itemKey(
-                    allocs->value(3).toInt(), allocs->value(4).toLongLong(), allocs->value(5).toLongLong()));
-                if (bill == byKey.cend() || by == byKey.cend())
-                    continue;
-                const Currency appl = Currency::fromDouble(allocs->value(6).toDouble());
-                rows[*bill].alloc_amount += appl;
-                rows[*by].alloc_amount += appl;
-            }
-        }
-        if (full) {
-            const Currency opBal =
-                Currency::fromDouble(OpeningBalances(tr, year, defaults, o.from, {}, code).value(code));
-            if (o.merge) {
-                mergedOpening += opBal;
-                anyOpening = anyOpening || opBal != Currency();
-            } else if (opBal != Currency()) {
-                rows.append(broughtForwardRow(code, opBal, o));
-            }
-        }
-        res.rows.append(rows);
-    }
-    if (o.merge) {
-        // One statement: every row under the first account, one combined brought-forward row.
-        const QString first = codes.value(0);
-        for (StatementRow &r : res.rows) r.AC_CODE = first;
-        if (anyOpening && mergedOpening != Currency())
-            res.rows.append(broughtForwardRow(first, mergedOpening, o));
-    }
-    std::stable_sort(res.rows.begin(), res.rows.end(), readingLess);
-    if (o.multiCurrency) {
-        for (StatementRow &r : res.rows) convert(r, o);
-        if (o.filterByCurrency)
-            res.rows.erase(
-                std::remove_if(res.rows.begin(), res.rows.end(),
-                               [&o](const StatementRow &r) { return r.CURRENCY_CODE != o.currency; }),
-                res.rows.end());
-    }
-
-    // Running balances of each account; settled rows (open amount below the threshold) are dropped.
+// Running balances of each account, the closing of each returned; settled rows (open amount below the
+// threshold) are dropped.
+QHash<QString, Currency> runBalances(const StatementOptions &o, StatementResult &res) {
     const Currency threshold = Currency::fromDouble(o.suppress);
     const double rate = o.rate == 0 ? 1 : o.rate;
     QHash<QString, Currency> closing;
@@ -566,8 +510,12 @@ StatementResult BuildStatement(DbTransaction &tr, const FinYearContext &year, co
         kept.append(r);
     }
     res.rows = kept;
+    return closing;
+}
 
-    // Closing balance and ageing of the open amounts on each party row; merged, every row counts for each.
+// Closing balance and ageing of the open amounts on each party row; merged, every row counts for each.
+void ageParties(const StatementOptions &o, const QStringList &codes, const QHash<QString, Currency> &closing,
+                StatementResult &res) {
     for (StatementParty &p : res.parties) {
         p.amount = o.merge ? closing.value(codes.value(0)) : closing.value(p.AC_CODE);
         for (Currency &a : p.ag) a = Currency();
@@ -582,6 +530,82 @@ StatementResult BuildStatement(DbTransaction &tr, const FinYearContext &year, co
             p.ag[k] += amount;
         }
     }
+}
+
+}  // namespace
+
+StatementResult BuildStatement(DbTransaction &tr, const FinYearContext &year, const QStringList &codes,
+                               const StatementOptions &o) {
+    StatementResult res;
+    const bool full = o.kind == StatementKind::Full;
+    const DefaultAccounts defaults = LoadDefaultAccounts(tr);
+    const Lookups lookups = loadLookups(tr);
+    const QHash<QString, QString> salesmen = firstSalesmen(tr);
+    const QDate from = full ? o.from : QDate(1900, 1, 1);
+    const QDateTime toTs = dayStart(o.to.addDays(1));
+
+    DbStatement party(tr, QString::fromLatin1(kPartySql));
+    DbStatement lines(tr, entriesSql(!full));
+    const bool withPdc = !o.hidePdc && isPartyType(o.acType);
+    std::unique_ptr<DbStatement> pdc;
+    if (withPdc)
+        pdc = std::make_unique<DbStatement>(tr, QString::fromLatin1(kStatementPdcSql));
+    std::unique_ptr<DbStatement> allocs;
+    if (!full)
+        allocs = std::make_unique<DbStatement>(tr, QString::fromLatin1(kStatementAllocSql));
+
+    Currency mergedOpening;
+    bool anyOpening = false;
+    for (const QString &code : codes) {
+        if (res.party(code))
+            continue;
+        StatementParty p;
+        readParty(party, code, p);
+        party.close();
+        p.SALESMAN_NAME = salesmen.value(code.trimmed());
+        res.parties.append(p);
+
+        QList<StatementRow> rows = readEntries(lines, code, p.AC_NAME, from, o.to, lookups);
+        if (pdc) {
+            pdc->setParam(QStringLiteral("AC_CODE"), code);
+            pdc->setParam(QStringLiteral("FROM_D"), from);
+            pdc->setParam(QStringLiteral("TO_D"), o.to);
+            pdc->execute();
+            while (pdc->next()) rows.append(readRow(*pdc, code, p.AC_NAME, 1, lookups));
+        }
+        if (allocs)
+            applyAllocations(*allocs, code, toTs, rows);
+        if (full) {
+            const Currency opBal =
+                Currency::fromDouble(OpeningBalances(tr, year, defaults, o.from, {}, code).value(code));
+            if (o.merge) {
+                mergedOpening += opBal;
+                anyOpening = anyOpening || opBal != Currency();
+            } else if (opBal != Currency()) {
+                rows.append(broughtForwardRow(code, opBal, o));
+            }
+        }
+        res.rows.append(rows);
+    }
+    if (o.merge) {
+        // One statement: every row under the first account, one combined brought-forward row.
+        const QString first = codes.value(0);
+        for (StatementRow &r : res.rows) r.AC_CODE = first;
+        if (anyOpening && mergedOpening != Currency())
+            res.rows.append(broughtForwardRow(first, mergedOpening, o));
+    }
+    std::stable_sort(res.rows.begin(), res.rows.end(), readingLess);
+    if (o.multiCurrency) {
+        for (StatementRow &r : res.rows) convert(r, o);
+        if (o.filterByCurrency)
+            res.rows.erase(
+                std::remove_if(res.rows.begin(), res.rows.end(),
+                               [&o](const StatementRow &r) { return r.CURRENCY_CODE != o.currency; }),
+                res.rows.end());
+    }
+
+    const QHash<QString, Currency> closing = runBalances(o, res);
+    ageParties(o, codes, closing, res);
     return res;
 }
 

@@ -225,21 +225,26 @@ double HalfTaxToEven(double tax) {
     return double(half) / 10000;
 }
 
-GstColumns BuildGstSummary(DbTransaction &tr, const GstOptions &o, DataSet &out) {
-    GstColumns cols;
-    cols.registrationColumn = MakeIdentifier(o.reg1Caption.trimmed());
-    if (cols.registrationColumn.isEmpty())
-        cols.registrationColumn = QStringLiteral("TIN");
+namespace {
 
-    // The tax codes used in the range by the report's branch, in the order they first occur.
-    struct TaxColumn {
-        QString code, name, branchReg;
-    };
+// A tax column of the summary: a tax code used in the range by the report's branch.
+struct TaxColumn {
+    QString code, name, branchReg;
+};
+
+// A row of the summary with the values of its fields in their order.
+struct GstRow {
+    QString taxDesc;
+    int code = 0;
+    qint64 voucherNo = 0;
+    QVariantList values;
+};
+
+// The tax codes used in the range by the report's branch, in the order they first occur.
+QList<TaxColumn> readTaxColumns(DbTransaction &tr, const GstOptions &o) {
     QList<TaxColumn> taxes;
-    {
-        DbStatement st(
-            tr,
-            QStringLiteral(
+    DbStatement st(
+        tr, QStringLiteral(
                 "SELECT D.TAX_CODE, T.TAX_NAME, B.REGNO1 FROM TRANDET D "
                 "JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE AND H.TRAN_NO = D.TRAN_NO "
                 "JOIN TAX T ON T.TAX_CODE = D.TAX_CODE LEFT JOIN BRANCH B ON B.BRANCH_CODE = H.BRANCH_CODE "
@@ -247,137 +252,114 @@ GstColumns BuildGstSummary(DbTransaction &tr, const GstOptions &o, DataSet &out)
                 "AND H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T "
                 "AND COALESCE(H.BRANCH_CODE, '') = :BRANCH "
                 "ORDER BY H.TRAN_CODE, H.TRAN_NO, H.VOUCHER_NO, D.SERIAL_NO"));
-        BindDayRange(st, o.from, o.to);
-        st.setParam(QStringLiteral("BRANCH"), o.branchCode);
-        st.execute();
-        QSet<QString> seen;
-        while (st.next()) {
-            TaxColumn t{st.value(0).toString(), st.value(1).toString(), st.value(2).toString()};
-            const QString key = t.code + QChar(1) + t.name + QChar(1) + t.branchReg;
-            if (seen.contains(key))
-                continue;
-            seen.insert(key);
-            taxes.append(t);
-        }
+    BindDayRange(st, o.from, o.to);
+    st.setParam(QStringLiteral("BRANCH"), o.branchCode);
+    st.execute();
+    QSet<QString> seen;
+    while (st.next()) {
+        TaxColumn t{st.value(0).toString(), st.value(1).toString(), st.value(2).toString()};
+        const QString key = t.code + QChar(1) + t.name + QChar(1) + t.branchReg;
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        taxes.append(t);
     }
-    if (!taxes.isEmpty())
-        cols.companyRegistration = taxes.first().branchReg;
-    for (const TaxColumn &t : taxes) cols.taxNames.append(t.name.trimmed());
+    return taxes;
+}
 
-    // The amounts of each voucher's lines by tax code.
+// The amounts of each voucher's lines by tax code.
+QHash<VoucherKey, QHash<QString, double>> readLineSums(DbTransaction &tr, const GstOptions &o) {
     QHash<VoucherKey, QHash<QString, double>> lineSums;
-    {
-        DbStatement st(tr,
-                       QStringLiteral("SELECT D.TRAN_CODE, D.TRAN_NO, D.TAX_CODE, SUM(COALESCE(D.AMOUNT, 0)) "
+    DbStatement st(tr, QStringLiteral("SELECT D.TRAN_CODE, D.TRAN_NO, D.TAX_CODE, SUM(COALESCE(D.AMOUNT, 0)) "
                                       "FROM TRANDET D JOIN TRANHEAD H ON H.TRAN_CODE = D.TRAN_CODE "
                                       "AND H.TRAN_NO = D.TRAN_NO WHERE H.TRAN_STATUS = 'A' "
                                       "AND H.TRAN_CODE IN (1, 2, 10, 11, 21) AND H.VOUCHER_DATE >= :F "
                                       "AND H.VOUCHER_DATE < :T AND D.TAX_CODE IS NOT NULL "
                                       "GROUP BY D.TRAN_CODE, D.TRAN_NO, D.TAX_CODE"));
-        BindDayRange(st, o.from, o.to);
-        st.execute();
-        while (st.next())
-            lineSums[{st.value(0).toInt(), st.value(1).toLongLong()}].insert(st.value(2).toString(),
-                                                                             st.value(3).toDouble());
-    }
+    BindDayRange(st, o.from, o.to);
+    st.execute();
+    while (st.next())
+        lineSums[{st.value(0).toInt(), st.value(1).toLongLong()}].insert(st.value(2).toString(),
+                                                                         st.value(3).toDouble());
+    return lineSums;
+}
 
-    QList<FieldDef> defs = {RuleField("TAXDESC", FieldType::String, 10),
-                            RuleField("TRAN_CODE", FieldType::Integer),
-                            RuleField("TRAN_ABBREV", FieldType::String, 3),
-                            RuleField("VOUCHER_NO", FieldType::LargeInt),
-                            RuleField("VOUCHER_DATE", FieldType::Date),
-                            RuleField("AC_NAME", FieldType::String, 100),
-                            RuleField("DOC_CR_REF", FieldType::String, 20),
-                            RuleField(cols.registrationColumn.toLatin1().constData(), FieldType::String, 25),
-                            RuleField("UFLD1", FieldType::String, 30),
-                            RuleField("STATE_CODE", FieldType::String, 10),
-                            RuleField("PLACE_OF_DELIVERY", FieldType::String, 100),
-                            RuleField("NET_AMOUNT", FieldType::Float),
-                            RuleField("aTAX_AMOUNT", FieldType::Float),
-                            RuleField("TAX_AMOUNT", FieldType::Float),
-                            RuleField("AMOUNT", FieldType::Float),
-                            RuleField("MODULECODE", FieldType::String, 1),
-                            RuleField("REGNO1", FieldType::String, 25),
-                            RuleField("PLACE_OF_DELIVERY2", FieldType::String, 100)};
-    for (int i = 0; i < taxes.size(); ++i)
-        defs.append(RuleField(QStringLiteral("TAX%1").arg(i + 1).toLatin1().constData(), FieldType::Float));
-    for (const char *n : {"CGST", "SGST", "IGST"}) defs.append(RuleField(n, FieldType::Float));
-
-    struct GstRow {
-        QString taxDesc;
-        int code = 0;
-        qint64 voucherNo = 0;
-        QVariantList values;
-    };
+// The vouchers of the range with their amounts and, per tax column, the amount of their lines of that
+// tax; in order of side, kind and number.
+QList<GstRow> readGstRows(DbTransaction &tr, const GstOptions &o, const QList<TaxColumn> &taxes,
+                          const QHash<VoucherKey, QHash<QString, double>> &lineSums) {
     QList<GstRow> rows;
-    {
-        QString sql = QStringLiteral(
-            "SELECT H.TRAN_CODE, H.TRAN_NO, C.TRAN_ABBREV, H.VOUCHER_NO, CAST(H.VOUCHER_DATE AS DATE), "
-            "M.AC_NAME, "
-            "H.DOC_CR_REF, P.REGNO1, A.UFLD1, P.A_CODE, "
-            "UPPER(COALESCE(NULLIF(TRIM(A.ADDRESS3), ''), NULLIF(TRIM(A.ADDRESS2), ''), "
-            "NULLIF(TRIM(A.ADDRESS1), ''))), "
-            "COALESCE(H.AMOUNT, 0), COALESCE(H.DISC_AMOUNT, 0), COALESCE(H.TAX_AMOUNT, 0), H.MODULECODE, "
-            "COALESCE(NULLIF(TRIM(P.ADDRESS3), ''), NULLIF(TRIM(P.ADDRESS2), ''), P.ADDRESS1) "
-            "FROM TRANHEAD H JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE JOIN PARTYMAS P ON P.AC_CODE = "
-            "H.AC_CODE "
-            "LEFT JOIN TRANCTRL C ON C.TRAN_CODE = H.TRAN_CODE "
-            "LEFT JOIN I_INVMAS I ON H.MODULECODE = 'I' AND I.FIN_YR_CODE = H.FIN_YR_CODE "
-            "AND I.TRAN_CODE = H.TRAN_CODE AND I.INVNO = H.VOUCHER_NO "
-            "LEFT JOIN I_ADDLNARR A ON A.TRAN_CODE = I.TRAN_CODE AND A.TRAN_KEY = I.INVKEY "
-            "WHERE H.TRAN_STATUS = 'A' AND H.TRAN_CODE IN (1, 2, 10, 11, 21) AND H.MODULECODE IN ('I', 'A') "
-            "AND H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T");
-        if (o.branchShown)
-            sql += QStringLiteral(" AND COALESCE(H.BRANCH_CODE, '') IN (:BRANCH, '')");
-        DbStatement st(tr, sql);
-        BindDayRange(st, o.from, o.to);
-        if (o.branchShown)
-            st.setParam(QStringLiteral("BRANCH"), o.branchCode);
-        st.execute();
-        while (st.next()) {
-            const int code = st.value(0).toInt();
-            const VoucherKey key{code, st.value(1).toLongLong()};
-            const bool output = code == 1 || code == 21 || code == 10;
-            const double amount = st.value(11).toDouble() - st.value(12).toDouble(),
-                         tax = st.value(13).toDouble();
-            const QString module = st.value(14).toString();
-            GstRow r;
-            r.taxDesc = output ? QStringLiteral("Output Tax") : QStringLiteral("Input Tax");
-            r.code = code;
-            r.voucherNo = st.value(3).toLongLong();
-            r.values = {r.taxDesc,
-                        code,
-                        st.value(2),
-                        r.voucherNo,
-                        st.value(4),
-                        st.value(5),
-                        st.value(6),
-                        st.value(7),
-                        st.value(8),
-                        st.value(9),
-                        st.value(10),
-                        RoundToCurrency(amount - tax),
-                        RoundToCurrency(output ? -tax : tax),
-                        RoundToCurrency(tax),
-                        RoundToCurrency(amount),
-                        module,
-                        st.value(7),
-                        st.value(15)};
-            const QHash<QString, double> sums = lineSums.value(key);
-            for (const TaxColumn &t : taxes) {
-                if (!sums.contains(t.code))
-                    r.values.append(QVariant());
-                else
-                    r.values.append(RoundToCurrency(module == QLatin1String("A") ? tax : sums.value(t.code)));
-            }
-            r.values << QVariant() << QVariant() << QVariant();
-            rows.append(r);
+    QString sql = QStringLiteral(
+        "SELECT H.TRAN_CODE, H.TRAN_NO, C.TRAN_ABBREV, H.VOUCHER_NO, CAST(H.VOUCHER_DATE AS DATE), "
+        "M.AC_NAME, "
+        "H.DOC_CR_REF, P.REGNO1, A.UFLD1, P.A_CODE, "
+        "UPPER(COALESCE(NULLIF(TRIM(A.ADDRESS3), ''), NULLIF(TRIM(A.ADDRESS2), ''), "
+        "NULLIF(TRIM(A.ADDRESS1), ''))), "
+        "COALESCE(H.AMOUNT, 0), COALESCE(H.DISC_AMOUNT, 0), COALESCE(H.TAX_AMOUNT, 0), H.MODULECODE, "
+        "COALESCE(NULLIF(TRIM(P.ADDRESS3), ''), NULLIF(TRIM(P.ADDRESS2), ''), P.ADDRESS1) "
+        "FROM TRANHEAD H JOIN ACMASTER M ON M.AC_CODE = H.AC_CODE JOIN PARTYMAS P ON P.AC_CODE = "
+        "H.AC_CODE "
+        "LEFT JOIN TRANCTRL C ON C.TRAN_CODE = H.TRAN_CODE "
+        "LEFT JOIN I_INVMAS I ON H.MODULECODE = 'I' AND I.FIN_YR_CODE = H.FIN_YR_CODE "
+        "AND I.TRAN_CODE = H.TRAN_CODE AND I.INVNO = H.VOUCHER_NO "
+        "LEFT JOIN I_ADDLNARR A ON A.TRAN_CODE = I.TRAN_CODE AND A.TRAN_KEY = I.INVKEY "
+        "WHERE H.TRAN_STATUS = 'A' AND H.TRAN_CODE IN (1, 2, 10, 11, 21) AND H.MODULECODE IN ('I', 'A') "
+        "AND H.VOUCHER_DATE >= :F AND H.VOUCHER_DATE < :T");
+    if (o.branchShown)
+        sql += QStringLiteral(" AND COALESCE(H.BRANCH_CODE, '') IN (:BRANCH, '')");
+    DbStatement st(tr, sql);
+    BindDayRange(st, o.from, o.to);
+    if (o.branchShown)
+        st.setParam(QStringLiteral("BRANCH"), o.branchCode);
+    st.execute();
+    while (st.next()) {
+        const int code = st.value(0).toInt();
+        const VoucherKey key{code, st.value(1).toLongLong()};
+        const bool output = code == 1 || code == 21 || code == 10;
+        const double amount = st.value(11).toDouble() - st.value(12).toDouble(),
+                     tax = st.value(13).toDouble();
+        const QString module = st.value(14).toString();
+        GstRow r;
+        r.taxDesc = output ? QStringLiteral("Output Tax") : QStringLiteral("Input Tax");
+        r.code = code;
+        r.voucherNo = st.value(3).toLongLong();
+        r.values = {r.taxDesc,
+                    code,
+                    st.value(2),
+                    r.voucherNo,
+                    st.value(4),
+                    st.value(5),
+                    st.value(6),
+                    st.value(7),
+                    st.value(8),
+                    st.value(9),
+                    st.value(10),
+                    RoundToCurrency(amount - tax),
+                    RoundToCurrency(output ? -tax : tax),
+                    RoundToCurrency(tax),
+                    RoundToCurrency(amount),
+                    module,
+                    st.value(7),
+                    st.value(15)};
+        const QHash<QString, double> sums = lineSums.value(key);
+        for (const TaxColumn &t : taxes) {
+            if (!sums.contains(t.code))
+                r.values.append(QVariant());
+            else
+                r.values.append(RoundToCurrency(module == QLatin1String("A") ? tax : sums.value(t.code)));
         }
+        r.values << QVariant() << QVariant() << QVariant();
+        rows.append(r);
     }
     std::stable_sort(rows.begin(), rows.end(), [](const GstRow &a, const GstRow &b) {
         return std::tie(a.taxDesc, a.code, a.voucherNo) < std::tie(b.taxDesc, b.code, b.voucherNo);
     });
+    return rows;
+}
 
+// The rows into out: a taxed row's party state, and its tax split in halves within the company's state
+// or whole across states.
+void writeGstRows(const QList<FieldDef> &defs, const GstColumns &cols, QList<GstRow> &rows, DataSet &out) {
     RecreateRows(out, defs);
     const int n = int(defs.size());
     const QString companyState = cols.companyRegistration.trimmed().left(2);
@@ -406,6 +388,47 @@ GstColumns BuildGstSummary(DbTransaction &tr, const GstOptions &o, DataSet &out)
         out.AppendRecord(v);
     }
     out.First();
+}
+
+}  // namespace
+
+GstColumns BuildGstSummary(DbTransaction &tr, const GstOptions &o, DataSet &out) {
+    GstColumns cols;
+    cols.registrationColumn = MakeIdentifier(o.reg1Caption.trimmed());
+    if (cols.registrationColumn.isEmpty())
+        cols.registrationColumn = QStringLiteral("TIN");
+
+    const QList<TaxColumn> taxes = readTaxColumns(tr, o);
+    if (!taxes.isEmpty())
+        cols.companyRegistration = taxes.first().branchReg;
+    for (const TaxColumn &t : taxes) cols.taxNames.append(t.name.trimmed());
+
+    const QHash<VoucherKey, QHash<QString, double>> lineSums = readLineSums(tr, o);
+
+    QList<FieldDef> defs = {RuleField("TAXDESC", FieldType::String, 10),
+                            RuleField("TRAN_CODE", FieldType::Integer),
+                            RuleField("TRAN_ABBREV", FieldType::String, 3),
+                            RuleField("VOUCHER_NO", FieldType::LargeInt),
+                            RuleField("VOUCHER_DATE", FieldType::Date),
+                            RuleField("AC_NAME", FieldType::String, 100),
+                            RuleField("DOC_CR_REF", FieldType::String, 20),
+                            RuleField(cols.registrationColumn.toLatin1().constData(), FieldType::String, 25),
+                            RuleField("UFLD1", FieldType::String, 30),
+                            RuleField("STATE_CODE", FieldType::String, 10),
+                            RuleField("PLACE_OF_DELIVERY", FieldType::String, 100),
+                            RuleField("NET_AMOUNT", FieldType::Float),
+                            RuleField("aTAX_AMOUNT", FieldType::Float),
+                            RuleField("TAX_AMOUNT", FieldType::Float),
+                            RuleField("AMOUNT", FieldType::Float),
+                            RuleField("MODULECODE", FieldType::String, 1),
+                            RuleField("REGNO1", FieldType::String, 25),
+                            RuleField("PLACE_OF_DELIVERY2", FieldType::String, 100)};
+    for (int i = 0; i < taxes.size(); ++i)
+        defs.append(RuleField(QStringLiteral("TAX%1").arg(i + 1).toLatin1().constData(), FieldType::Float));
+    for (const char *n : {"CGST", "SGST", "IGST"}) defs.append(RuleField(n, FieldType::Float));
+
+    QList<GstRow> rows = readGstRows(tr, o, taxes, lineSums);
+    writeGstRows(defs, cols, rows, out);
     return cols;
 }
 

@@ -96,6 +96,114 @@ TranListRow readRow(const DbStatement &st) {
 const char *const kHeadCols =
     "H.SALESMAN_CODE, H.TRAN_STATUS, H.FIN_YR_CODE, H.PRINTCOUNT, H.VERIFIED, C.TRAN_ABBREV, C.TRAN_NAME_AC ";
 
+// The rows in the order the options ask for; equal keys keep their order.
+void sortRows(const TranListOptions &o, QList<TranListRow> &rows) {
+    auto key = [&o](const TranListRow &r) -> std::tuple<QString, qint64, QDate, QString, QString> {
+        switch (o.sortBy) {
+            case TranListSort::VoucherDate:
+                return {QString(), 0, r.voucher_date, r.ac_code, r.ac_name};
+            case TranListSort::AcCode:
+                return {r.ac_code, r.voucher_no, r.voucher_date, r.ac_name, QString()};
+            case TranListSort::AcName:
+                return {r.ac_name, r.voucher_no, r.voucher_date, QString(), QString()};
+            case TranListSort::VoucherNo:
+                break;
+        }
+        return {QString(), r.voucher_no, r.voucher_date, r.ac_code, r.ac_name};
+    };
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const TranListRow &a, const TranListRow &b) { return key(a) < key(b); });
+}
+
+// The kind's ledger entries of the date range (also when the list goes by numbers), per account and side,
+// with the header discounts on the discount accounts.
+void addAccountSummary(DbTransaction &tr, const TranListOptions &o, const QString &headAmount,
+                       TranListResult &res) {
+    const int code = o.kind.TRAN_CODE;
+    QString cond = QStringLiteral(
+        " WHERE H.TRAN_CODE = :TRAN_CODE AND H.VOUCHER_DATE >= :FROM_TS AND "
+        "H.VOUCHER_DATE < :TO_TS AND H.TRAN_STATUS IS DISTINCT FROM 'C'");
+    if (!o.salesmanCode.isEmpty())
+        cond += QStringLiteral(" AND H.SALESMAN_CODE = :SALESMAN_CODE");
+    cond += showCondition(o.show);
+    const QString lineDept = o.deptCode.isEmpty() ? QString() : QStringLiteral(" AND D.DEPTCODE = :DEPTCODE");
+    const QString headDept = o.deptCode.isEmpty() ? QString() : QStringLiteral(" AND H.DEPTCODE = :DEPTCODE");
+    const QString sql =
+        QStringLiteral(
+            "SELECT X.AC_CODE, M.AC_NAME, X.DR_CR, SUM(X.AMT) FROM ("
+            "SELECT H.AC_CODE, H.DR_CR, ") +
+        headAmount + QStringLiteral(" AS AMT FROM TRANHEAD H") + cond + headDept +
+        QStringLiteral(
+            " AND H.TRAN_CODE NOT IN (5, 7) UNION ALL "
+            "SELECT D.AC_CODE, D.DR_CR, (COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * "
+            "H.CONV_RATE FROM TRANHEAD H JOIN TRANDET D ON D.TRAN_CODE = H.TRAN_CODE AND "
+            "D.TRAN_NO = H.TRAN_NO") +
+        cond + QStringLiteral(" AND H.TRAN_CODE <> 0") + lineDept +
+        QStringLiteral(
+            ") X LEFT JOIN ACMASTER M ON M.AC_CODE = X.AC_CODE "
+            "GROUP BY X.AC_CODE, M.AC_NAME, X.DR_CR ORDER BY X.AC_CODE, M.AC_NAME, X.DR_CR");
+    DbStatement st(tr, sql);
+    st.setParam(QStringLiteral("TRAN_CODE"), code);
+    st.setParam(QStringLiteral("FROM_TS"), ts(o.fromDate));
+    st.setParam(QStringLiteral("TO_TS"), ts(o.toDate.addDays(1)));
+    if (!o.salesmanCode.isEmpty())
+        st.setParam(QStringLiteral("SALESMAN_CODE"), o.salesmanCode);
+    if (!o.deptCode.isEmpty())
+        st.setParam(QStringLiteral("DEPTCODE"), o.deptCode);
+    st.execute();
+    while (st.next()) {
+        TranListSummaryRow r{st.value(0).toString(),
+                             st.value(1).toString(),
+                             st.value(2).toString(),
+                             Currency::fromDouble(st.value(3).toDouble()),
+                             {},
+                             {}};
+        (r.dr_cr == QLatin1String("D") ? r.dramt : r.cramt) = r.amount;
+        res.summary.append(r);
+    }
+    st.close();
+    const DefaultAccounts defaults = LoadDefaultAccounts(tr);
+    DbStatement disc(
+        tr, QStringLiteral("SELECT SUM(IIF(H.DR_CR = 'D', COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE, 0)), "
+                           "SUM(IIF(H.DR_CR = 'D', 0, COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE)) "
+                           "FROM TRANHEAD H") +
+                cond + headDept + QStringLiteral(" AND ") + HeaderDiscountOffTheLines());
+    disc.setParam(QStringLiteral("TRAN_CODE"), code);
+    disc.setParam(QStringLiteral("FROM_TS"), ts(o.fromDate));
+    disc.setParam(QStringLiteral("TO_TS"), ts(o.toDate.addDays(1)));
+    if (!o.salesmanCode.isEmpty())
+        disc.setParam(QStringLiteral("SALESMAN_CODE"), o.salesmanCode);
+    if (!o.deptCode.isEmpty())
+        disc.setParam(QStringLiteral("DEPTCODE"), o.deptCode);
+    disc.execute();
+    const double salesDisc = disc.next() ? disc.value(0).toDouble() : 0;
+    const double purchDisc = disc.value(1).toDouble();
+    disc.close();
+    auto addDiscount = [&](const QString &ac, double v, bool debit) {
+        const Currency c = Currency::fromDouble(v);
+        if (c == Currency() || ac.isEmpty())
+            return;
+        for (TranListSummaryRow &r : res.summary)
+            if (r.ac_code == ac && r.dr_cr == (debit ? QLatin1String("D") : QLatin1String("C"))) {
+                r.amount += c;
+                (debit ? r.dramt : r.cramt) = r.amount;
+                return;
+            }
+        DbStatement n(tr, QStringLiteral("SELECT AC_NAME FROM ACMASTER WHERE AC_CODE = :A"));
+        n.setParam(QStringLiteral("A"), ac);
+        n.execute();
+        TranListSummaryRow r{ac,
+                             n.next() ? n.value(0).toString() : QString(),
+                             debit ? QStringLiteral("D") : QStringLiteral("C"),
+                             c,
+                             {},
+                             {}};
+        (debit ? r.dramt : r.cramt) = c;
+        res.summary.append(r);
+    };
+    addDiscount(defaults.salesDiscAcCode, salesDisc, true);
+    addDiscount(defaults.purchDiscAcCode, purchDisc, false);
+}
 }  // namespace
 
 TranListResult BuildTranList(DbTransaction &tr, const TranListOptions &o) {
@@ -179,112 +287,10 @@ TranListResult BuildTranList(DbTransaction &tr, const TranListOptions &o) {
     } else if (kHeaderKinds.contains(code)) {
         run(headSelect + QStringLiteral(" ORDER BY H.TRAN_CODE, H.TRAN_NO"), res.rows);
     }
-    auto key = [&o](const TranListRow &r) -> std::tuple<QString, qint64, QDate, QString, QString> {
-        switch (o.sortBy) {
-            case TranListSort::VoucherDate:
-                return {QString(), 0, r.voucher_date, r.ac_code, r.ac_name};
-            case TranListSort::AcCode:
-                return {r.ac_code, r.voucher_no, r.voucher_date, r.ac_name, QString()};
-            case TranListSort::AcName:
-                return {r.ac_name, r.voucher_no, r.voucher_date, QString(), QString()};
-            case TranListSort::VoucherNo:
-                break;
-        }
-        return {QString(), r.voucher_no, r.voucher_date, r.ac_code, r.ac_name};
-    };
-    std::stable_sort(res.rows.begin(), res.rows.end(),
-                     [&](const TranListRow &a, const TranListRow &b) { return key(a) < key(b); });
+    sortRows(o, res.rows);
 
-    if (o.accountSummary && o.fromDate.isValid() && o.toDate.isValid()) {
-        // The kind's ledger entries of the date range (also when the list goes by numbers), per account
-        // and side, with the header discounts on the discount accounts.
-        QString cond = QStringLiteral(
-            " WHERE H.TRAN_CODE = :TRAN_CODE AND H.VOUCHER_DATE >= :FROM_TS AND "
-            "H.VOUCHER_DATE < :TO_TS AND H.TRAN_STATUS IS DISTINCT FROM 'C'");
-        if (!o.salesmanCode.isEmpty())
-            cond += QStringLiteral(" AND H.SALESMAN_CODE = :SALESMAN_CODE");
-        cond += showCondition(o.show);
-        const QString lineDept =
-            o.deptCode.isEmpty() ? QString() : QStringLiteral(" AND D.DEPTCODE = :DEPTCODE");
-        const QString headDept =
-            o.deptCode.isEmpty() ? QString() : QStringLiteral(" AND H.DEPTCODE = :DEPTCODE");
-        const QString sql =
-            QStringLiteral(
-                "SELECT X.AC_CODE, M.AC_NAME, X.DR_CR, SUM(X.AMT) FROM ("
-                "SELECT H.AC_CODE, H.DR_CR, ") +
-            headAmount + QStringLiteral(" AS AMT FROM TRANHEAD H") + cond + headDept +
-            QStringLiteral(
-                " AND H.TRAN_CODE NOT IN (5, 7) UNION ALL "
-                "SELECT D.AC_CODE, D.DR_CR, (COALESCE(D.FC_AMOUNT, 0) - COALESCE(D.DISC_FC_AMOUNT, 0)) * "
-                "H.CONV_RATE FROM TRANHEAD H JOIN TRANDET D ON D.TRAN_CODE = H.TRAN_CODE AND "
-                "D.TRAN_NO = H.TRAN_NO") +
-            cond + QStringLiteral(" AND H.TRAN_CODE <> 0") + lineDept +
-            QStringLiteral(
-                ") X LEFT JOIN ACMASTER M ON M.AC_CODE = X.AC_CODE "
-                "GROUP BY X.AC_CODE, M.AC_NAME, X.DR_CR ORDER BY X.AC_CODE, M.AC_NAME, X.DR_CR");
-        DbStatement st(tr, sql);
-        st.setParam(QStringLiteral("TRAN_CODE"), code);
-        st.setParam(QStringLiteral("FROM_TS"), ts(o.fromDate));
-        st.setParam(QStringLiteral("TO_TS"), ts(o.toDate.addDays(1)));
-        if (!o.salesmanCode.isEmpty())
-            st.setParam(QStringLiteral("SALESMAN_CODE"), o.salesmanCode);
-        if (!o.deptCode.isEmpty())
-            st.setParam(QStringLiteral("DEPTCODE"), o.deptCode);
-        st.execute();
-        while (st.next()) {
-            TranListSummaryRow r{st.value(0).toString(),
-                                 st.value(1).toString(),
-                                 st.value(2).toString(),
-                                 Currency::fromDouble(st.value(3).toDouble()),
-                                 {},
-                                 {}};
-            (r.dr_cr == QLatin1String("D") ? r.dramt : r.cramt) = r.amount;
-            res.summary.append(r);
-        }
-        st.close();
-        const DefaultAccounts defaults = LoadDefaultAccounts(tr);
-        DbStatement disc(
-            tr,
-            QStringLiteral("SELECT SUM(IIF(H.DR_CR = 'D', COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE, 0)), "
-                           "SUM(IIF(H.DR_CR = 'D', 0, COALESCE(H.DISC_FC_AMOUNT, 0) * H.CONV_RATE)) "
-                           "FROM TRANHEAD H") +
-                cond + headDept + QStringLiteral(" AND ") + HeaderDiscountOffTheLines());
-        disc.setParam(QStringLiteral("TRAN_CODE"), code);
-        disc.setParam(QStringLiteral("FROM_TS"), ts(o.fromDate));
-        disc.setParam(QStringLiteral("TO_TS"), ts(o.toDate.addDays(1)));
-        if (!o.salesmanCode.isEmpty())
-            disc.setParam(QStringLiteral("SALESMAN_CODE"), o.salesmanCode);
-        if (!o.deptCode.isEmpty())
-            disc.setParam(QStringLiteral("DEPTCODE"), o.deptCode);
-        disc.execute();
-        const double salesDisc = disc.next() ? disc.value(0).toDouble() : 0;
-        const double purchDisc = disc.value(1).toDouble();
-        disc.close();
-        auto addDiscount = [&](const QString &ac, double v, bool debit) {
-            const Currency c = Currency::fromDouble(v);
-            if (c == Currency() || ac.isEmpty())
-                return;
-            for (TranListSummaryRow &r : res.summary)
-                if (r.ac_code == ac && r.dr_cr == (debit ? QLatin1String("D") : QLatin1String("C"))) {
-                    r.amount += c;
-                    (debit ? r.dramt : r.cramt) = r.amount;
-                    return;
-                }
-            DbStatement n(tr, QStringLiteral("SELECT AC_NAME FROM ACMASTER WHERE AC_CODE = :A"));
-            n.setParam(QStringLiteral("A"), ac);
-            n.execute();
-            TranListSummaryRow r{ac,
-                                 n.next() ? n.value(0).toString() : QString(),
-                                 debit ? QStringLiteral("D") : QStringLiteral("C"),
-                                 c,
-                                 {},
-                                 {}};
-            (debit ? r.dramt : r.cramt) = c;
-            res.summary.append(r);
-        };
-        addDiscount(defaults.salesDiscAcCode, salesDisc, true);
-        addDiscount(defaults.purchDiscAcCode, purchDisc, false);
-    }
+    if (o.accountSummary && o.fromDate.isValid() && o.toDate.isValid())
+        addAccountSummary(tr, o, headAmount, res);
     return res;
 }
 
