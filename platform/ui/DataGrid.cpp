@@ -125,6 +125,24 @@ QVariant GridRow::value(const QString &fieldName) const {
 
 // ---- in-place editors --------------------------------------------------------------------------------
 
+namespace {
+
+// A click on the current cell opens its editor at once. The base view waits out a double click first,
+// and refuses every other edit meanwhile: the keys typed straight after the click were lost.
+class GridView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override {
+        if (trigger == SelectedClicked && (editTriggers() & SelectedClicked))
+            return QTableView::edit(index, AllEditTriggers, nullptr);
+        return QTableView::edit(index, trigger, event);
+    }
+};
+
+}  // namespace
+
 class GridDelegate : public QStyledItemDelegate {
 public:
     explicit GridDelegate(DataGrid &grid) : QStyledItemDelegate(&grid), grid_(grid) {}
@@ -762,7 +780,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent) {
     bandBar_->hide();
     layout->addWidget(bandBar_);
 
-    view_ = new QTableView(this);
+    view_ = new GridView(this);
     model_ = new DataGridModel(*this);
     view_->setModel(model_);
     view_->setItemDelegate(new GridDelegate(*this));

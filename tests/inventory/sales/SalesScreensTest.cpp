@@ -17,6 +17,7 @@
 #include "platform/ui/UiTags.h"
 #include "shell/TarvenMenus.h"
 #include "shell/core/GlobalVars.h"
+#include "tests/support/KeyEntry.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -27,6 +28,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -573,4 +575,37 @@ TEST_F(SalesScreensTest, AServicesOrderNamesTheInvoiceGeneratedFromIt) {
     ASSERT_TRUE(invoice.saved()) << invoice.message.toStdString();
     order->btnRefreshInvoice->click();
     EXPECT_EQ(order->lblInvNo->text(), QStringLiteral("Invoice # ") + QString::number(invoice.number));
+}
+
+// The sales return's lines downloaded from the invoice: a click on a line's quantity (the line picked
+// first, then its cell) and a number typed at once over it changes the quantity.
+TEST_F(SalesScreensTest, AQuantityTypedOverADownloadedReturnLineIsTaken) {
+    TI_DataModule &m = iv();
+    newInvoice();
+    addInvLine(a, 2, Pcs, 15);
+    addInvLine(a, 3, Pcs, 12);
+    const TIvSaveResult invoice = IvModuleTest::save(m.famInv);
+    ASSERT_TRUE(invoice.saved()) << invoice.message.toStdString();
+    auto *ret = newOnScreen(open<TI_SalesReturnForm>());
+    f(m.cdsSalRetMas, "INVKEY").SetAsInteger(invoice.key);
+    takeAll(QStringLiteral("InvDwnloadForm"));
+    ret->btnDownload->click();
+    ASSERT_EQ(m.cdsSalRetDet.RecordCount(), 2);
+    DataGrid *g = ret->cxgrdProdEntry;
+    QApplication::processEvents();
+    ScopedMessageAnswerer messages;
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex at = g->model()->index(row, g->model()->columnOfField(QStringLiteral("QUANTITY")));
+        for (int click = 0; click < 2; ++click)
+            QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, {}, g->view()->visualRect(at).center());
+        keyentry::typeText(QStringLiteral("1"));
+        keyentry::press(Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    QStringList quantities;
+    for (m.cdsSalRetDet.First(); !m.cdsSalRetDet.Eof(); m.cdsSalRetDet.Next())
+        quantities << f(m.cdsSalRetDet, "QUANTITY").AsString();
+    EXPECT_EQ(quantities, (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
+    ret->btnUndo->click();
 }
