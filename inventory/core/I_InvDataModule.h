@@ -442,6 +442,9 @@ public:
     void SetQUODecimalFormat(const QString &CurrCode);
     void SetDODecimalFormat(const QString &CurrCode);
     void SetJobDeptDecimalFormat(const QString &CurrCode);
+    // The amounts of the family's header, lines and charges shown with the decimals of the header's
+    // currency (the base currency's while it has none); a field already so is left alone.
+    void SetDocumentDecimalFormat(TIvFamily &f);
     // Branch numbering of a new document: the branch's counter + 1 as its number; false when none applies.
     bool GenerateQuoteNoFromBranch();
     bool GenerateDONoFromBranch();

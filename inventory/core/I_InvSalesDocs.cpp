@@ -198,14 +198,23 @@ void TI_DataModule::setDecimalFormat(TIvFamily &f, const QString &currency) {
     const QString format = d >= 1 && d <= 4 ? TransDecimalFormatText(d) : QString();
     const auto set = [&](DataSet &ds, std::initializer_list<const char *> names) {
         for (const char *n : names)
-            if (Field *fl = ds.FindField(QLatin1String(n)))
-                fl->SetDisplayFormat(format);
+            if (Field *fl = ds.FindField(QLatin1String(n)); fl && fl->DisplayFormat() != format)
+                fl->SetDisplayFormat(format);  // a change lays the grids out again
     };
     set(f.master(), {"AMOUNT", "DISC_AMOUNT", "CHARGEAMOUNT", "TAX_AMOUNT", "ACCAMOUNT", "netamount",
-                     "totalamount", "totamount", "totalcharge"});
+                     "totalamount", "totamount", "totalcharge", "subtotal"});
     set(f.lines(), {"PRICE", "DISC_AMOUNT", "netamount", "amount"});
     if (f.hasCharges())
         set(f.charges(), {"AMOUNT", "PRICE"});
+}
+
+void TI_DataModule::SetDocumentDecimalFormat(TIvFamily &f) {
+    DataSet &h = f.master();
+    const Field *code = h.Active() ? h.FindField(QStringLiteral("CURRENCY_CODE")) : nullptr;
+    if (!code)
+        return;
+    const QString currency = code->AsString().trimmed();
+    setDecimalFormat(f, currency.isEmpty() ? dmAccounts->AC_BaseCurrency() : currency);
 }
 
 void TI_DataModule::SetQUODecimalFormat(const QString &CurrCode) {

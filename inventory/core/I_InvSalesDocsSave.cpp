@@ -98,7 +98,7 @@ TIvSaveResult TI_DataModule::CancelQuote(const std::optional<TIvEditStart> &edit
 void TI_DataModule::NewDeliveryOrder(qint32 tranCode) {
     NewDocument(famDo, tranCode);
     DataSet &h = cdsDoMas;
-    zero(h, {"DISC_PER", "DISC_AMOUNT", "AMOUNT"});
+    zero(h, {"DISC_PER", "DISC_AMOUNT", "AMOUNT", "CHARGEAMOUNT"});
     GenerateDONoFromBranch();
     if (JobCardFlag)
         put(h, "DODATE", QDateTime(F(h, "DODATE").AsDate(), QTime::currentTime()));
@@ -158,7 +158,7 @@ TIvSaveResult TI_DataModule::CancelDeliveryReturn(const std::optional<TIvEditSta
 
 void TI_DataModule::NewSalesReturn() {
     NewDocument(famSalRet, 11);
-    zero(cdsSalRetMas, {"DISC_PER", "DISC_AMOUNT"});
+    zero(cdsSalRetMas, {"DISC_PER", "DISC_AMOUNT", "CHARGEAMOUNT"});
     ReopenDataSet(lookups().cdsSInvL1);
 }
 

@@ -246,11 +246,11 @@ TI_BaseTransForm::TI_BaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     totals->addWidget(cxdbtxtDiscPerc, 1, 2);
     totals->addWidget(lblDiscPerc, 1, 3);
     totals->addWidget(cxdbtxtDiscAmt, 1, 4);
-    totals->addWidget(new QLabel(QStringLiteral("Net Amount"), cxgrpTotal), 0, 5);
+    totals->addWidget(label(cxgrpTotal, "lblNetAmount", QStringLiteral("Net Amount")), 0, 5);
     totals->addWidget(cxDBTextEdit3, 1, 5);
-    totals->addWidget(new QLabel(QStringLiteral("Other Charges"), cxgrpTotal), 0, 6);
+    totals->addWidget(label(cxgrpTotal, "lblOtherCharges", QStringLiteral("Other Charges")), 0, 6);
     totals->addWidget(cxDBTextEdit6, 1, 6);
-    totals->addWidget(new QLabel(QStringLiteral("Total Amount"), cxgrpTotal), 0, 7);
+    totals->addWidget(label(cxgrpTotal, "lblTotalAmount", QStringLiteral("Total Amount")), 0, 7);
     totals->addWidget(cxDBTextEdit1, 1, 7);
     main->addWidget(cxgrpTotal);
 
@@ -336,11 +336,45 @@ TI_BaseTransForm::TI_BaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     dsDetEntry.OnDataChange = [this](DataSource &, Field *field) {
         RunHandler([this, field] { dsDetEntryDataChange(field); });
     };
+    formatLink_.onEvent = [this](DataEvent event, Field *field) {
+        if (!doc_.family || doc_.family == &iv().famInv)  // the invoice family keeps its own formats
+            return;
+        if (event == DataEvent::Scrolled || event == DataEvent::ActiveChanged ||
+            event == DataEvent::DataSetChanged ||
+            (event == DataEvent::RecordChanged &&
+             (!field || field->FieldName() == QLatin1String("CURRENCY_CODE"))))
+            iv().SetDocumentDecimalFormat(*doc_.family);
+    };
+    formatLink_.SetSource(&dsEntry);
     TI_BaseTransForm::dsEntryStateChange();
 }
 
 TI_BaseTransForm::~TI_BaseTransForm() {
+    formatLink_.SetSource(nullptr);
     dsDetEntry.OnDataChange = nullptr;
+}
+
+QLabel *TI_BaseTransForm::TotalCaption(DBCalcEdit *box) const {
+    auto *grid = qobject_cast<QGridLayout *>(cxgrpTotal->layout());
+    const int index = grid ? grid->indexOf(box) : -1;
+    if (index < 0)
+        return nullptr;
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(index, &row, &column, &rows, &columns);
+    QLayoutItem *above = row > 0 ? grid->itemAtPosition(row - 1, column) : nullptr;
+    return above ? qobject_cast<QLabel *>(above->widget()) : nullptr;
+}
+
+void TI_BaseTransForm::SetTotal(DBCalcEdit *box, const char *field, const QString &caption) {
+    box->setDataField(QLatin1String(field));
+    if (QLabel *l = TotalCaption(box); l && !caption.isEmpty())
+        l->setText(caption);
+}
+
+void TI_BaseTransForm::HideTotal(DBCalcEdit *box) {
+    box->hide();
+    if (QLabel *l = TotalCaption(box))
+        l->hide();
 }
 
 void TI_BaseTransForm::SetDocument(const TIvDocScreen &document) {

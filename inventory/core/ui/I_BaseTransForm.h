@@ -18,6 +18,7 @@
 #include "inventory/core/IvDocuments.h"
 #include "inventory/core/IvFamilies.h"
 #include "platform/data/DataSource.h"
+#include "platform/ui/DataControls.h"
 
 #include <QTextCharFormat>
 
@@ -114,6 +115,11 @@ public:
     DBCalcEdit *cxDBTextEdit1;  // Total Amount
     DBCalcEdit *cxdbtxtDiscPerc, *cxdbtxtDiscAmt;
     QLabel *lblDiscPerc, *lblDiscH;
+    // A box of the totals strip: the field it shows and, where one is given, the caption above it; hidden
+    // with its caption.
+    void SetTotal(DBCalcEdit *box, const char *field, const QString &caption = {});
+    void HideTotal(DBCalcEdit *box);
+    QLabel *TotalCaption(DBCalcEdit *box) const;
     QLineEdit *cxtxtBarCode;
     QLabel *cxlblBarCode;
     QLabel *CancelledImage;
@@ -197,4 +203,5 @@ private:
     bool FUpdating = false;
     bool closed_ = false;
     QList<QWidget *> sharedHeaderControls_;  // the header's controls the base makes, in tab order
+    FunctionLink formatLink_;                // the amounts follow the currency of the document shown
 };

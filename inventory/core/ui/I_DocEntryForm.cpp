@@ -286,6 +286,10 @@ void TI_DocEntryForm::FormShow() {
     lkpLocation->reloadList();
     lkpLocation->setKeyValue(loc);
     LocKey1 = loc;
+    opened(dmAccounts->cdsCurrencyL);
+    cxdblkpCurr->setListSource(&dmAccounts->cdsCurrencyL, QStringLiteral("CURRENCY_CODE"),
+                               QStringLiteral("CURRENCY_CODE;CURRENCY_NAME"));
+    cxdblkpCurr->reloadList();
     const bool editDesc = iv().SettingText("ALLOW_EDIT_PRODDESC") == QLatin1String("Y");
     if (GridColumn *desc = cxgrdProdEntry->columnByField(QStringLiteral("PRODDESC"))) {
         desc->readOnly = !editDesc;

@@ -277,10 +277,11 @@ TI_GRVForm::TI_GRVForm(QWidget *parent) : TI_PurchaseSideForm(parent) {
     SetPurchaseSide(doc, side);
 
     headerEditor<DBTextEdit>(cxgrpHD1, dsEntry, "edtRefNo", "REFNO", QStringLiteral("Ref No"));
+    // Totals: item total, discount, tax and the net the supplier is owed.
     cxDBTextEdit2->setDataField(QStringLiteral("AMOUNT"));
-    cxDBTextEdit1->setDataField(QStringLiteral("netamount"));
-    cxDBTextEdit3->setDataField(QStringLiteral("TAX_AMOUNT"));
-    cxDBTextEdit6->hide();
+    SetTotal(cxDBTextEdit3, "TAX_AMOUNT", QStringLiteral("Tax"));
+    SetTotal(cxDBTextEdit1, "netamount", QStringLiteral("Net Amount"));
+    HideTotal(cxDBTextEdit6);
 
     lineColumn("PRODCODE", "Code", ColumnEditor::Button);
     lineColumn("PRODDESC", "Description");
@@ -615,11 +616,13 @@ TI_PchReturnForm::TI_PchReturnForm(QWidget *parent) : TI_PurchaseSideForm(parent
     edtRefNo = headerEditor<DBTextEdit>(cxgrpHD3, dsEntry, "edtRefNo", "REFNO", QStringLiteral("Ref.No"));
     connect(btnSearchPch, &QToolButton::clicked, this, [this] { RunHandler([this] { PurchaseSearch(); }); });
 
+    // Totals: item total, tax and the net; no discount or charges.
     cxDBTextEdit2->setDataField(QStringLiteral("AMOUNT"));
-    cxDBTextEdit1->setDataField(QStringLiteral("netamount"));
-    cxDBTextEdit3->setDataField(QStringLiteral("TAX_AMOUNT"));
-    for (QWidget *w : std::initializer_list<QWidget *>{cxDBTextEdit6, cxdbtxtDiscPerc, cxdbtxtDiscAmt,
-                                                       lblDiscPerc, lblDiscH})
+    SetTotal(cxDBTextEdit3, "TAX_AMOUNT", QStringLiteral("Tax"));
+    SetTotal(cxDBTextEdit1, "netamount", QStringLiteral("Net Amount"));
+    HideTotal(cxDBTextEdit6);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{cxdbtxtDiscPerc, cxdbtxtDiscAmt, lblDiscPerc, lblDiscH})
         w->hide();
     lblKeys->setText(QStringLiteral("F3 - Transactions  F5 - QuickInfo  F6 - Reminder"));
 

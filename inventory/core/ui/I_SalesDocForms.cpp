@@ -275,15 +275,11 @@ void TI_SalesDocForm::FormShow() {
     reopen(charges);
     charges.SetFilter(QStringLiteral("SORP = 'S' OR SORP = 'B'"));
     charges.SetFiltered(true);
-    if (!dmAccounts->cdsCurrencyL.Active())
-        dmAccounts->cdsCurrencyL.Open();
     cxdblkpPriceType->setListSource(&lk().cdsPriceTypeL, QStringLiteral("PTYPEKEY"),
                                     QStringLiteral("PTYPEDESC"));
     cxdblkpSalesman->setListSource(&dmAccounts->cdsSalesmanL, QStringLiteral("SALESMAN_CODE"),
                                    QStringLiteral("SALESMAN_NAME;SALESMAN_CODE"));
-    cxdblkpCurr->setListSource(&dmAccounts->cdsCurrencyL, QStringLiteral("CURRENCY_CODE"),
-                               QStringLiteral("CURRENCY_CODE;CURRENCY_NAME"));
-    QList<DBLookupCombo *> lists{cxdblkpPriceType, cxdblkpSalesman, cxdblkpCurr};
+    QList<DBLookupCombo *> lists{cxdblkpPriceType, cxdblkpSalesman};
     if (cmbBranch) {
         cmbBranch->setListSource(&dmAccounts->fdqBranchL, QStringLiteral("BRANCH_CODE"),
                                  QStringLiteral("BRANCH_NAME"));

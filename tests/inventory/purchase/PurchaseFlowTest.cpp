@@ -93,6 +93,17 @@ protected:
         QApplication::processEvents();
         return pch;
     }
+    // The totals strip as it reads: each box shown under its caption, in the strip's order.
+    static QStringList strip(TI_BaseTransForm *form) {
+        QStringList shown;
+        for (DBCalcEdit *box : form->cxgrpTotal->findChildren<DBCalcEdit *>())
+            if (box->isVisibleTo(form) && box->dataField() != QLatin1String("DISC_PER")) {
+                QLabel *caption = form->TotalCaption(box);
+                shown << (caption && caption->isVisibleTo(form) ? caption->text() : QStringLiteral("?")) +
+                             QLatin1Char('=') + box->text();
+            }
+        return shown;
+    }
     int a = 0;
 };
 
@@ -176,6 +187,14 @@ TEST_F(PurchaseFlowTest, AnOrderReceivedTwiceIsBoughtWithChargesAndPartlyReturne
         rl.Post();
     }
     ASSERT_TRUE(saveBy(pr).isEmpty());
+    // The strip names each figure (no caption stands over nothing) with the currency's decimals, and the
+    // header names the currency.
+    EXPECT_EQ(strip(pr), (QStringList{QStringLiteral("Item Total=200.00"), QStringLiteral("Tax=0.00"),
+                                      QStringLiteral("Net Amount=200.00")}));
+    for (QLabel *l : pr->cxgrpTotal->findChildren<QLabel *>())
+        EXPECT_TRUE(!l->isVisibleTo(pr) || l->text() != QLatin1String("Other Charges"));
+    EXPECT_TRUE(pr->cxdblkpCurr->currentText().startsWith(f(iv().cdsPRMas, "CURRENCY_CODE").AsString()))
+        << pr->cxdblkpCurr->currentText().toStdString();
     const int prNo = f(iv().cdsPRMas, "PRNO").AsInteger();
     EXPECT_DOUBLE_EQ(stockAt(a, Loc1), 18);
     EXPECT_DOUBLE_EQ(onSupplier(10, prNo), 200);

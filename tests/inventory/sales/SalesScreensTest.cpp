@@ -154,8 +154,10 @@ TEST_F(SalesScreensTest, OrderDeliveryInvoiceAndReturnsOnTheirScreens) {
     EXPECT_FALSE(order->cxgrdProdEntry->columnByField(QStringLiteral("stock"))->visible);
     EXPECT_DOUBLE_EQ(reserved(), 10);
 
-    // The delivery order screen: 6 of the order through its Sales Order button.
+    // The delivery order screen: 6 of the order through its Sales Order button. A new delivery has no
+    // charges, and its strip says so.
     auto *delivery = newOnScreen(open<TI_DeliveryOrderForm>());
+    EXPECT_EQ(delivery->cxDBTextEdit6->text(), QStringLiteral("0.00"));
     EXPECT_EQ(delivery->lblVchNo->text(), QStringLiteral("DO#"));
     EXPECT_TRUE(delivery->btnSalesOrder->isEnabled());
     takeAll(QStringLiteral("QuoteDwnloadForm"));
@@ -578,7 +580,8 @@ TEST_F(SalesScreensTest, AServicesOrderNamesTheInvoiceGeneratedFromIt) {
 }
 
 // The sales return's lines downloaded from the invoice: a click on a line's quantity (the line picked
-// first, then its cell) and a number typed at once over it changes the quantity.
+// first, then its cell) and a number typed at once over it changes the quantity; the totals show the
+// currency's decimals.
 TEST_F(SalesScreensTest, AQuantityTypedOverADownloadedReturnLineIsTaken) {
     TI_DataModule &m = iv();
     newInvoice();
@@ -607,5 +610,7 @@ TEST_F(SalesScreensTest, AQuantityTypedOverADownloadedReturnLineIsTaken) {
     for (m.cdsSalRetDet.First(); !m.cdsSalRetDet.Eof(); m.cdsSalRetDet.Next())
         quantities << f(m.cdsSalRetDet, "QUANTITY").AsString();
     EXPECT_EQ(quantities, (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
+    EXPECT_EQ(ret->cxDBTextEdit2->text(), QStringLiteral("27.00"));
+    EXPECT_EQ(ret->cxDBTextEdit6->text(), QStringLiteral("0.00"));  // no charges: nothing, not a blank
     ret->btnUndo->click();
 }
