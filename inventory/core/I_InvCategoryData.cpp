@@ -59,6 +59,19 @@ void TI_CategoryData::MoveCategory(const QVariant &catKey, const QVariant &newPa
     DataSet &c = I_DataModule->cdsCategory;
     if (catKey == newParent || !c.Locate(QStringLiteral("CATKEY"), catKey))
         return;
+    // A category dropped under one of its own sub-categories would close a loop that no longer hangs
+    // from the tree's root, and the whole branch would vanish from the screen.
+    QList<QVariant> below{catKey};
+    for (int i = 0; i < below.size(); ++i)
+        for (int r = 1; r <= c.RecordCount(); ++r)
+            if (c.ValueAt(r, F(c, "PARENTID")).toString() == below.at(i).toString()) {
+                const QVariant child = c.ValueAt(r, F(c, "CATKEY"));
+                if (child.toString() == newParent.toString())
+                    return;
+                if (!below.contains(child))
+                    below << child;
+            }
+    c.Locate(QStringLiteral("CATKEY"), catKey);
     c.Edit();
     F(c, "PARENTID").SetValue(newParent);
     c.Post();

@@ -161,6 +161,22 @@ TEST_F(SmallMastersTest, TheCategoryTreeAddsLevelsAndListsItsProducts) {
     ASSERT_TRUE(c.Locate(QStringLiteral("CATDESC"), QStringLiteral("New")));
     EXPECT_EQ(c.FieldByName(QStringLiteral("PARENTID")).AsInteger(), 0);
     {
+        // Organising: a category goes under another node, never under its own sub-category.
+        const int other = c.FieldByName(QStringLiteral("CATKEY")).AsInteger();
+        const auto parentOf = [&](int key) {
+            return num(QStringLiteral("SELECT PARENTID FROM I_CATEGORY WHERE CATKEY = :C"),
+                       {{QStringLiteral("C"), key}});
+        };
+        f->Data.MoveCategory(top, tools);
+        EXPECT_EQ(parentOf(top), 0);
+        f->Data.MoveCategory(other, tools);
+        EXPECT_EQ(parentOf(other), tools);
+        f->Data.MoveCategory(top, other);  // other is now below top, through tools
+        EXPECT_EQ(parentOf(top), 0);
+        f->Data.MoveCategory(other, 0);
+        EXPECT_EQ(parentOf(other), 0);
+    }
+    {
         // A blank name is refused and stays in editing.
         f->btnNewCurrent->click();
         c.FieldByName(QStringLiteral("CATDESC")).SetAsString(QStringLiteral("  "));
