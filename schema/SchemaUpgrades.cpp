@@ -41,8 +41,8 @@ const QList<Change> &changes() {
         {"1010",
          "IV",
          {"FUNC_IV_DOCACTIVE",
-          "FUNC_IV_SOHELD",
-          "PROC_IV_SORESERVE",
+          "PROC_IV_RESERVED",
+          "PROC_IV_ONORDER",
           "PROC_IV_SOHOLD",
           "PROC_IV_ISSUEDOC",
           "PROC_IV_ORDERDOC",
@@ -123,6 +123,14 @@ const QList<Change> &changes() {
          {"EXECUTE PROCEDURE PROC_RECALC_ONORDER"}},
         // A till sale posts the tax of its lines, as its payments take the bill with the tax.
         {"1080", "IV", {"PROC_IV_TAXABLE", "PROC_UPDATE_POS"}, {}},
+        // A sales-order line delivered or invoiced beyond its quantity reserves nothing instead of taking
+        // off what other order lines hold, and the reservations are counted again once.
+        {"1090",
+         "IV",
+         {"PROC_IV_RESERVED", "PROC_IV_QUOTEISSUED", "PROC_IV_SOHOLD", "PROC_IV_ISSUEDOC",
+          "PROC_IV_ISSUELINE", "TRIG_QUODET_INSERT", "TRIG_QUODET_UPDATE", "TRIG_QUODET_DELETE",
+          "PROC_RECALC_RESERVED"},
+         {"EXECUTE PROCEDURE PROC_RECALC_RESERVED"}},
     };
     return list;
 }

@@ -999,6 +999,31 @@ TEST_F(StockTest, DeletedSalesOrderLineLeavesNoReservationBehind) {
     EXPECT_DOUBLE_EQ(reserved(), 0);
 }
 
+// A line delivered beyond its order reserves nothing, and takes nothing off what another order holds;
+// the rebuild counts as the triggers do.
+TEST_F(StockTest, ALineDeliveredBeyondItsOrderReservesNothing) {
+    const int p = addProduct(QStringLiteral("SOOVER"));
+    opening(p, Loc1, 100, 4);
+    auto reserved = [&] {
+        return num(QStringLiteral("SELECT RESERVED_QTY FROM I_PRODUCT WHERE PRODKEY = :P"), {{"P", p}});
+    };
+    const int a = post({.code = 31, .lines = {{.prod = p, .qty = 10, .price = 10}}});
+    post({.code = 31, .lines = {{.prod = p, .qty = 5, .price = 10}}});
+    EXPECT_DOUBLE_EQ(reserved(), 15);
+    const int dord =
+        post({.code = 32, .lines = {{.prod = p, .qty = 12, .price = 10, .soKey = a, .soLine = 1}}});
+    EXPECT_DOUBLE_EQ(reserved(), 5);
+    exec(QStringLiteral("UPDATE I_PRODUCT SET RESERVED_QTY = 99 WHERE PRODKEY = :P"), {{"P", p}});
+    exec(QStringLiteral("EXECUTE PROCEDURE PROC_RECALC_RESERVED"));
+    EXPECT_DOUBLE_EQ(reserved(), 5);
+    setStatus(32, dord, QStringLiteral("C"));
+    EXPECT_DOUBLE_EQ(reserved(), 15);
+    setStatus(32, dord, QStringLiteral("A"));
+    EXPECT_DOUBLE_EQ(reserved(), 5);
+    deleteLine(32, dord, 1);
+    EXPECT_DOUBLE_EQ(reserved(), 15);
+}
+
 TEST_F(StockTest, ReservationsCountBaseUnitsAndQuotationsReserveNothing) {
     const int p = addProduct(QStringLiteral("SOBOX"));
     opening(p, Loc1, 100, 4);
