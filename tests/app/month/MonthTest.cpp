@@ -8,6 +8,7 @@
 #include "accounts/core/ui/PartyMaster.h"
 #include "accounts/documents/ui/Receipt.h"
 #include "inventory/core/InventoryServices.h"
+#include "inventory/core/ui/I_Adjustment.h"
 #include "inventory/core/ui/I_BaseTransForm.h"
 #include "inventory/core/ui/I_DownloadForms.h"
 #include "inventory/core/ui/I_POSEntry.h"
@@ -18,6 +19,7 @@
 #include "inventory/core/ui/I_SalesInvoice.h"
 #include "inventory/core/ui/I_Setup.h"
 #include "inventory/core/ui/I_SmallMasters.h"
+#include "inventory/core/ui/I_StockTransfer.h"
 #include "platform/report/ui/ReportPreview.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
@@ -43,6 +45,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -1123,5 +1126,80 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         shot(QStringLiteral("15-till-card-sale-saved"));
         closeByKeys(till);
         InventoryServices.PrintPOSRcpt = nullptr;
+    }
+
+    // ---- the transfer: two dozen, counted in pieces, from the store to the shop
+    const int shop = scalar(QStringLiteral("SELECT LOCKEY FROM I_LOCATION WHERE LOCCODE = '02'")).toInt();
+    {
+        auto *tr = open<TI_StockTransferForm>(QStringLiteral("IV"), 20211040);
+        ASSERT_TRUE(tr);
+        ScopedMessageAnswerer messages({mrYes});  // the locations and items confirmed
+        press(Qt::Key_N, Qt::AltModifier);
+        // A location by its name: the first Enter takes the row offered, the next goes on.
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Return, tr->cxdblkpFromLoc));
+        type(QStringLiteral("Store"));
+        press(Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Return, tr->cxdblkpToLoc));
+        type(QStringLiteral("Shop"));
+        press(Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(
+            enterLine(tr->cxgrdProdEntry, {{"PRODCODE", "WID-0001"}, {"QUANTITY", "24"}}));
+        EXPECT_EQ(
+            tr->cxgrdProdEntry->cellText(tr->cxgrdProdEntry->model()->recNoAt(0), QStringLiteral("UNITKEY")),
+            QStringLiteral("PCS"));
+        shot(QStringLiteral("16-transfer"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_EQ(
+            messages.texts(),
+            QStringList{QStringLiteral("Please verify location and items are entered correctly.Confirm?")});
+        EXPECT_DOUBLE_EQ(stockAt(1), 48);     // 72 - 24
+        EXPECT_DOUBLE_EQ(stockAt(shop), 24);  // the two dozen in the shop
+        // Moved at its cost: the books do not change.
+        EXPECT_NEAR(balanceOf(QStringLiteral("12040001")), 72 * 4.2, 1e-9);
+        // The transfer note: the pieces moved at their cost, 24 x 4.2.
+        expectPrinted(
+            printedText(tr, QStringLiteral("tr")),
+            {QStringLiteral("STOCK TRANSFER"), QStringLiteral("From: Store To: Shop"),
+             QStringLiteral("WID-0001 WIDGET 24 PCS 4.200 100.800"), QStringLiteral("Total 100.800")});
+        closeByKeys(tr);
+    }
+
+    // ---- the adjustment: six pieces found broken in the store are written off
+    {
+        auto *adj = open<TI_AdjustmentForm>(QStringLiteral("IV"), 20212041);
+        ASSERT_TRUE(adj);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        // The account of the adjustments as offered; the product, the location it remembers, the difference.
+        EXPECT_EQ(adj->cxdbbtnAcCodeH->text(), QStringLiteral("52070001"));
+        ASSERT_NO_FATAL_FAILURE(enterLine(adj->cxgrdProdEntry, {{"PRODCODE", "WID-0001"}}));
+        press(Qt::Key_Return);
+        const DataGrid *lines = adj->cxgrdProdEntry;
+        const int line = lines->model()->recNoAt(0);
+        EXPECT_EQ(lines->cellText(line, QStringLiteral("LOCKEY")), QStringLiteral("Store"));
+        ASSERT_NO_FATAL_FAILURE(enterLine(adj->cxgrdProdEntry, {{"QUANTITY", "-6"}}));
+        // Saved from the difference's cell: Enter there would start the next line.
+        shot(QStringLiteral("17-adjustment"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        // (The cells show the figures unformatted: compared as numbers.)
+        EXPECT_DOUBLE_EQ(lines->cellText(line, QStringLiteral("COST")).toDouble(), 4.2);
+        EXPECT_DOUBLE_EQ(lines->cellText(line, QStringLiteral("acprice")).toDouble(), -25.2);  // -6 x 4.2
+        EXPECT_DOUBLE_EQ(stockAt(1), 42);                                                      // 48 - 6
+        EXPECT_DOUBLE_EQ(stockAt(shop), 24);
+        // The books: the stock gives up the six pieces' cost to the adjustment account.
+        EXPECT_NEAR(balanceOf(QStringLiteral("12040001")), 72 * 4.2 - 25.2, 1e-9);
+        EXPECT_NEAR(balanceOf(QStringLiteral("52070001")), 25.2, 1e-9);
+        // The printout: the difference at its cost and the total. (Its stock and new stock columns read
+        // from a new stock the screen never fills; they are not checked here.)
+        const QStringList printed = printedLines(printedText(adj, QStringLiteral("adj")));
+        EXPECT_TRUE(printed.contains(QStringLiteral("ADJUSTMENT"))) << printed.join('\n').toStdString();
+        EXPECT_TRUE(printed.contains(QStringLiteral("Total -25.200"))) << printed.join('\n').toStdString();
+        EXPECT_EQ(
+            printed.filter(QRegularExpression(QStringLiteral("^WID-0001 WIDGET .* -6 4\\.200 -25\\.200$")))
+                .size(),
+            1)
+            << printed.join('\n').toStdString();
+        closeByKeys(adj);
     }
 }
