@@ -399,6 +399,13 @@ void DBDateEdit::focusOutEvent(QFocusEvent *event) {
 }
 
 void DBDateEdit::keyPressEvent(QKeyEvent *event) {
+    // A blank editor has no section for Tab to move to (the date editor keeps the keyboard there): Tab
+    // and Shift+Tab go on to the next and previous control, as from a dated editor's last section.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && !value().isValid()) {
+        QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        event->accept();
+        return;
+    }
     if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && !isReadOnly() &&
         lineEdit()->selectedText() == lineEdit()->text()) {
         if (userChanging())

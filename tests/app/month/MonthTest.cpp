@@ -20,9 +20,12 @@
 #include "inventory/core/ui/I_Setup.h"
 #include "inventory/core/ui/I_SmallMasters.h"
 #include "inventory/core/ui/I_StockTransfer.h"
+#include "payroll/ui/E_EmployeeForm.h"
+#include "payroll/ui/E_PayrollProcess.h"
 #include "platform/report/ui/ReportPreview.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
+#include "platform/ui/PivotGrid.h"
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/TreeList.h"
 #include "platform/ui/UiErrors.h"
@@ -1201,5 +1204,96 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
             1)
             << printed.join('\n').toStdString();
         closeByKeys(adj);
+    }
+
+    // ---- the pay run: an employee paid from the bank, the month generated and posted
+    {
+        auto *emp = qobject_cast<TE_EmployeeForm *>(openFromRibbon(QStringLiteral("E"), 101));
+        ASSERT_TRUE(emp);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        // The letter mode of the employees' group: the name's first letter gives the code.
+        ASSERT_EQ(focused(), emp->edtName) << nameOf(focused()).toStdString();
+        type(QStringLiteral("john smith"));
+        EXPECT_EQ(emp->edtCode->text(), QStringLiteral("1205J001"));
+        // His basic pay on the Payments & Deductions page: Add, the pay item by its name, the amount.
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, emp->btnAddPay));
+        press(Qt::Key_Space);
+        EXPECT_EQ(keyentry::focusedField(emp->cxgrdPay), QStringLiteral("grid:PAYMENTID"));
+        type(QStringLiteral("Basic Pay"));
+        press(Qt::Key_Return);  // the item offered
+        ASSERT_NO_FATAL_FAILURE(enterLine(emp->cxgrdPay, {{"AMOUNT", "300"}}));
+        press(Qt::Key_Return);
+        // Paid from the bank: the Others page, the account picked by its name.
+        ASSERT_NO_FATAL_FAILURE(clickTab(emp->pgEmployee, emp->tsOthers));
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, emp->lcbPayAccount));
+        type(QStringLiteral("BANK ACCOUNT"));
+        press(Qt::Key_Return);
+        EXPECT_EQ(emp->lcbPayAccount->currentText(), QStringLiteral("BANK ACCOUNT"));
+        shot(QStringLiteral("18-employee"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT E.EMPNAME || ' ' || E.PAC_CODE || ' ' || A.AC_NAME FROM E_EMPMAS E "
+                                  "JOIN ACMASTER A ON A.AC_CODE = E.AC_CODE WHERE E.AC_CODE = '1205J001'"))
+                .toString()
+                .toStdString(),
+            "JOHN SMITH 12030003 JOHN SMITH");
+        EXPECT_DOUBLE_EQ(
+            scalar(QStringLiteral("SELECT SUM(AMOUNT) FROM E_EMPPAY WHERE AC_CODE = '1205J001' AND "
+                                  "PAYMENTID = 1 AND SALARY_AC_CODE = '52030001'"))
+                .toDouble(),
+            300);
+        closeByKeys(emp);
+    }
+    {
+        auto *run = qobject_cast<TE_PayrollProcessForm *>(openFromRibbon(QStringLiteral("E"), 20200201));
+        ASSERT_TRUE(run);
+        ScopedMessageAnswerer messages({mrYes});
+        // This month offered; Generate asks first. The salary list: his net pay.
+        EXPECT_EQ(run->cmbMonth->currentText(), QStringLiteral("December 2026"));
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, run->cxBtnGenerate));
+        press(Qt::Key_Space);
+        EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Generate Payroll for December 2026?")});
+        EXPECT_DOUBLE_EQ(
+            run->cxPivotSalary->cellValue({QStringLiteral("JOHN SMITH")}, {}, QStringLiteral("AMOUNT"))
+                .toDouble(),
+            300);
+        shot(QStringLiteral("19-pay-run"));
+        // The salary sheet as printed.
+        ASSERT_NO_FATAL_FAILURE(click(run->cxBtnSalarySheet));
+        settle(100);
+        expectPrinted(
+            previewText(run, QStringLiteral("salary")),
+            {QStringLiteral("Payroll for the month of December 2026"), QStringLiteral("JOHN SMITH 300.000")});
+        // Post Payroll: the posting dialog with the employee ticked and the month's end, Post clicked; the
+        // question, then the voucher named.
+        messages.clear();
+        messages.addAnswers({mrYes, mrOk});
+        int ticked = 0;
+        QDate postingDate;
+        ScopedDialogAnswerer post(QStringLiteral("TE_PostPayrollForm"), [&](QDialog &d) {
+            auto &dialog = static_cast<TE_PostPayrollForm &>(d);
+            showModal(d);
+            ticked = dialog.cxgrdEmployees->checkedRecNos().size();
+            postingDate = dialog.cxdePostingDate->date();
+            click(dialog.cxBtnOk);
+            return d.result();
+        });
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, run->cxBtnPostPayroll));
+        press(Qt::Key_Space);
+        EXPECT_EQ(post.count(), 1);
+        EXPECT_EQ(ticked, 1);
+        EXPECT_EQ(postingDate, QDate(2026, 12, 31));
+        ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join('|').toStdString();
+        EXPECT_TRUE(messages.texts()[1].startsWith(
+            QStringLiteral("The payroll of December 2026 is posted as journal voucher No. ")))
+            << messages.texts()[1].toStdString();
+        // The books: the salary expense owed to him, and paid to him from the bank: bank 528 + 300 out.
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("52030001")), 300);
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("1205J001")), 0);
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("12030003")), -828);
+        EXPECT_FALSE(run->cxBtnPostPayroll->isEnabled());  // the month is closed
+        closeByKeys(run);
     }
 }

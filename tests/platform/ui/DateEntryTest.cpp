@@ -92,3 +92,47 @@ TEST(DateEntry, DigitsTypedOverTheSelectedTextAreTheDate) {
     typeKeys(QStringLiteral("01012027"));
     EXPECT_EQ(plain->date(), QDate(2027, 1, 1));
 }
+
+// Tab and Shift+Tab pass a bound editor that holds no date, as they pass one with a date: the keyboard is
+// never kept in it.
+TEST(DateEntry, TabPassesAnEditorWithoutADate) {
+    DataSet ds(QStringLiteral("dates"));
+    FieldDef def;
+    def.name = QStringLiteral("D");
+    def.type = FieldType::Date;
+    ds.AddField(def);
+    ds.CreateDataSet();
+    DataSource source;
+    source.SetDataSet(&ds);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QLineEdit(&window);
+    auto *edit = new DBDateEdit(&window);
+    edit->setDataSource(&source);
+    edit->setDataField(QStringLiteral("D"));
+    auto *after = new QLineEdit(&window);
+    for (QWidget *w :
+         {static_cast<QWidget *>(before), static_cast<QWidget *>(edit), static_cast<QWidget *>(after)})
+        layout->addWidget(w);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    for (const QVariant &date : {QVariant(), QVariant(QDate(2026, 12, 18))}) {
+        ds.Append();
+        if (date.isValid())
+            ds.FieldByName(QStringLiteral("D")).SetAsDate(date.toDate());
+        ds.Post();
+        const std::string what = date.isValid() ? "dated" : "blank";
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), edit) << what;
+        // Tab through the editor's sections (a dated one has three) and on.
+        for (int i = 0; i < 3 && QApplication::focusWidget() != after; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), after) << what;
+        QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
+        for (int i = 0; i < 3 && QApplication::focusWidget() != before; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), before) << what;
+        EXPECT_EQ(edit->value(), date.toDate()) << what;  // passing changed nothing
+    }
+}
