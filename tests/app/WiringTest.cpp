@@ -20,8 +20,11 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
+#include <QTabWidget>
 #include <QTest>
 
 #include <iostream>
@@ -53,6 +56,58 @@ QStringList unboundFields(QWidget &screen, int &unchecked) {
     return missing;
 }
 
+// One part of each builder of the screens built in parts, by the screen's class: an object's name, or the
+// caption of a tab or of a group box. A builder the screen no longer calls leaves its part missing.
+const QHash<QString, QStringList> &builtParts() {
+    static const QHash<QString, QStringList> parts = {
+        {QStringLiteral("TSetupForm"),
+         {QStringLiteral("Transaction Control"), QStringLiteral("grdAvailable"),
+          QStringLiteral("Control Accounts"), QStringLiteral("Voucher Numbers"),
+          QStringLiteral("Financial Periods"), QStringLiteral("Side Menu Settings"), QStringLiteral("Keys"),
+          QStringLiteral("Other Settings"), QStringLiteral("Report Settings")}},
+        {QStringLiteral("TBankReconExForm"),
+         {QStringLiteral("btnFirst"), QStringLiteral("cmbBank"), QStringLiteral("tsLines"),
+          QStringLiteral("tsImport"), QStringLiteral("tsReconcile")}},
+        {QStringLiteral("TBankReconForm"), {QStringLiteral("btnRefresh"), QStringLiteral("grdRecon")}},
+        {QStringLiteral("TStatementForm"),
+         {QStringLiteral("Output Options"), QStringLiteral("Currency"), QStringLiteral("Settings"),
+          QStringLiteral("Options"), QStringLiteral("Accounts List"), QStringLiteral("Transactions"),
+          QStringLiteral("Email Sent Log")}},
+        {QStringLiteral("TChartOfAccountsForm"),
+         {QStringLiteral("CloseBtn"), QStringLiteral("AccountsTreeList"), QStringLiteral("tsLevel1"),
+          QStringLiteral("tsLevel2"), QStringLiteral("tsLevel3"), QStringLiteral("tsAccount"),
+          QStringLiteral("tsParty")}},
+        {QStringLiteral("TE_PayrollProcessForm"),
+         {QStringLiteral("cxBtnGenerate"), QStringLiteral("Deliver Payslips"),
+          QStringLiteral("Salary Ledger")}},
+        {QStringLiteral("TE_EmployeeForm"),
+         {QStringLiteral("edtCode"), QStringLiteral("Others"), QStringLiteral("Work Schedule")}},
+        {QStringLiteral("TJvForm"),
+         {QStringLiteral("cxgrpHD1"), QStringLiteral("cxgrdAcEntry"), QStringLiteral("cxgrpTotal"),
+          QStringLiteral("pnlNavig"), QStringLiteral("PopupMenu1"), QStringLiteral("cxdbeRef2Date"),
+          QStringLiteral("lblRecurringVoucher"), QStringLiteral("btnSpreadsheet")}},
+        {QStringLiteral("TReceiptForm"), {QStringLiteral("cxgrpHD1"), QStringLiteral("cxdbeRef2Date")}},
+        {QStringLiteral("TReceiptPaymentForm"), {QStringLiteral("cxgrdUnalloc")}},
+        {QStringLiteral("TFinScheduleForm"), {QStringLiteral("Group"), QStringLiteral("Sub Group")}},
+        {QStringLiteral("TCustomerForm"),
+         {QStringLiteral("edtCode"), QStringLiteral("Address"), QStringLiteral("Alternate Address"),
+          QStringLiteral("Other Details"), QStringLiteral("btnSpreadsheet")}},
+    };
+    return parts;
+}
+
+QStringList missingParts(QWidget &screen, const QStringList &parts) {
+    QStringList captions;
+    for (QTabWidget *t : screen.findChildren<QTabWidget *>())
+        for (int i = 0; i < t->count(); ++i) captions << t->tabText(i);
+    for (QGroupBox *g : screen.findChildren<QGroupBox *>()) captions << g->title();
+    QStringList missing;
+    for (const QString &part : parts)
+        if (!screen.findChild<QObject *>(part) && !captions.contains(part))
+            missing << part;
+    return missing;
+}
+
 class Wiring : public ScreenWalkTest {
 protected:
     // Opens through the sender and closes the screen in front; the failures name the screen.
@@ -74,12 +129,20 @@ protected:
             EXPECT_TRUE(missing.isEmpty())
                 << what.toStdString()
                 << " binds fields its datasets lack: " << missing.join(QStringLiteral(", ")).toStdString();
+            if (builtParts().contains(className)) {
+                partsChecked << className;
+                const QStringList lost = missingParts(*screen, builtParts().value(className));
+                EXPECT_TRUE(lost.isEmpty())
+                    << what.toStdString()
+                    << " lacks parts: " << lost.join(QStringLiteral(", ")).toStdString();
+            }
             screen->close();
             settle();
             EXPECT_EQ(main->cxPgMain->currentIndex(), 0) << what.toStdString() << " did not close";
         }
     }
-    int unchecked = 0;  // bindings to datasets that had no fields yet when the screen opened
+    int unchecked = 0;           // bindings to datasets that had no fields yet when the screen opened
+    QSet<QString> partsChecked;  // the screens of builtParts() opened
 };
 }  // namespace
 
@@ -102,6 +165,8 @@ TEST_F(Wiring, EveryRegisteredScreenOpensInATabAndClosesAgain) {
         openAndClose(s.what, s.className, s.open);
         ++checked;
     }
+    for (auto it = builtParts().cbegin(); it != builtParts().cend(); ++it)
+        EXPECT_TRUE(partsChecked.contains(it.key())) << it.key().toStdString() << " was never opened";
     std::cout << "screens opened and closed: " << checked << "\n"
               << "bindings to datasets without fields at opening (not checked): " << unchecked << "\n"
               << "form numbers whose screens are not registered yet (" << missing.size() << "):\n  "
