@@ -348,8 +348,9 @@ void TI_DataModule::InitChains() {
 
     // Write-back failures of the sales documents, the purchase order, the product master and the small
     // masters are put to the user row by row; the other documents leave them to their save.
-    const auto raise = [this](DataSet &d, const ReconcileError &e, UpdateKind k, ReconcileAction &a) {
-        cdsIVRaiseErrorMessage(d, e, k, a);
+    // A refused row stops the write-back; the save's result or exception tells the user, once.
+    const auto raise = [](DataSet &, const ReconcileError &, UpdateKind, ReconcileAction &a) {
+        a = ReconcileAction::Abort;
     };
     for (DataChain *c :
          {&QuoteMas,   &QuoteDet,    &QuoteAcc,  &QuoteAddlNarr, &DoMas,          &DoDet,      &DoAcc,
@@ -359,11 +360,6 @@ void TI_DataModule::InitChains() {
           &ProdAsm,    &ProdLabRate, &ProdPrice, &ProdImage,     &ProdCost,       &Location,   &Bin,
           &Unit,       &Category,    &LabRate,   &Manuf,         &Charges,        &PriceType,  &PayType})
         c->cds.OnReconcileError = raise;
-    const auto keepMessage = [this](DataSet &, const ReconcileError &e, UpdateKind, ReconcileAction &) {
-        SetIVErrorMessage(e.message);
-    };
-    cdsGRVMas.OnReconcileError = keepMessage;
-    cdsGRVRetMas.OnReconcileError = keepMessage;
 
     cdsInvSettings.AfterOpen = [this](DataSet &ds) { cdsInvSettingsAfterOpen(ds); };
     cdsInvSettings.AfterRefresh = [this](DataSet &ds) { cdsInvSettingsAfterRefresh(ds); };
@@ -402,19 +398,7 @@ TI_LkpDataModule &TI_DataModule::lookups() {
     return *lkp_;
 }
 
-// ---- reconcile errors and settings ------------------------------------------------------------------------
-
-void TI_DataModule::cdsIVRaiseErrorMessage(DataSet &, const ReconcileError &e, UpdateKind kind,
-                                           ReconcileAction &action) {
-    // The user decides whether the refused row is skipped or the write-back stops.
-    const QString change = kind == UpdateKind::Insert   ? QStringLiteral("insert")
-                           : kind == UpdateKind::Delete ? QStringLiteral("delete")
-                                                        : QStringLiteral("update");
-    const int answer = Ask(
-        QStringLiteral("The database refused the %1 of a row:\r%2\r\rSkip this row?").arg(change, e.message),
-        mtError, mbYesNo, mbNo);
-    action = answer == mrYes ? ReconcileAction::Skip : ReconcileAction::Abort;
-}
+// ---- settings ------------------------------------------------------------------------
 
 namespace {
 void setQtyFormat(DataSet &ds, const char *field, const QString &format) {

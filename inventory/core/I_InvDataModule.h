@@ -135,7 +135,6 @@ public:
     DataSet cdsTempPCode{QStringLiteral("cdsTempPCode")};
 
     // ==== Module state =====================================================================================
-    QString IVErrorMessage() const { return FIVErrorMessage; }
     QString PrevDeptCode() const { return FPrevDeptCode; }
     QString PrevJobNo() const { return FPrevJobNo; }
     qint32 PrevCCKey() const { return FPrevCCKey; }
@@ -145,7 +144,6 @@ public:
     bool PosTrans() const { return FPosTrans; }
     bool BinVisible() const { return FBinVisible; }
     bool ValidateProdDesc() const { return FValidateProdDesc; }
-    void SetIVErrorMessage(const QString &value) { FIVErrorMessage = value; }
     void SetPrevDeptCode(const QString &value) { FPrevDeptCode = value; }
     void SetPrevJobNo(const QString &value) { FPrevJobNo = value; }
     void SetPrevCCKey(qint32 value) { FPrevCCKey = value; }
@@ -170,7 +168,6 @@ public:
     qint32 BtnId = 0;
 
     // ==== Shared handlers and formats (I_InvDataModule.cpp) ================================================
-    void cdsIVRaiseErrorMessage(DataSet &, const ReconcileError &, UpdateKind, ReconcileAction &);
     void cdsInvSettingsAfterOpen(DataSet &);
     void cdsInvSettingsAfterRefresh(DataSet &);
     void cdsInvSettingsLASTPRODCODEValidate(Field &);
@@ -1084,7 +1081,7 @@ private:
     qint32 lastLookedUpAssembled_ = -1;
     qint32 lastLookedUpProduct_ = -1;
 
-    QString FIVErrorMessage, FPrevDeptCode, FPrevJobNo, FPrevIVHAcCode, FPrevIVDAcCode, FIVTranHeadAcCode;
+    QString FPrevDeptCode, FPrevJobNo, FPrevIVHAcCode, FPrevIVDAcCode, FIVTranHeadAcCode;
     qint32 FPrevCCKey = -1;
     bool FPosTrans = false, FBinVisible = false, FValidateProdDesc = false;
 };

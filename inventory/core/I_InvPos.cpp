@@ -93,7 +93,7 @@ void TI_DataModule::cdsPosButtonsNewRecord(DataSet &ds) {
 
 void TI_DataModule::cdsPosButtonsReconcileError(DataSet &ds, const ReconcileError &e, UpdateKind kind,
                                                 ReconcileAction &action) {
-    cdsIVRaiseErrorMessage(ds, e, kind, action);
+    action = ReconcileAction::Abort;  // the save tells the user
 }
 
 void TI_DataModule::PosCurrencyDisplayFormat() {

@@ -256,7 +256,6 @@ TIvSaveResult TI_DataModule::SaveProduct(TProdSaveMode mode) {
                 ivsql::exec(tr, QStringLiteral("DELETE FROM I_PRODLOC WHERE PRODKEY = :P AND LOCKEY = :L"),
                             {{QStringLiteral("P"), key}, {QStringLiteral("L"), s.value(0)}});
     };
-    SetIVErrorMessage(QString());
     const TIvSaveResult saved = SaveMasters(save);
     if (!saved.saved()) {
         if (mode == TProdSaveMode::Delete)

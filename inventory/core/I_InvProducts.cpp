@@ -581,7 +581,7 @@ void TI_DataModule::cdsCategoryBeforePost(DataSet &ds) {
 }
 
 void TI_DataModule::cdsCategoryAfterPost(DataSet &ds) {
-    ds.ApplyUpdates(0);
+    ApplyOrRaise(ds, 0, QStringLiteral("Error: "));
     ReopenDataSet(lookups().cdsCategoryL);
 }
 

@@ -441,9 +441,6 @@ void TI_DataModule::InitGRVRules() {
             N(ds, "AMOUNT") - N(ds, "DISC_AMOUNT") + (isYes(ds, "TAX_INCLUSIVE") ? 0 : N(ds, "TAX_AMOUNT"));
         F(ds, "netamount").SetAsFloat(RoundN(net, docDecimals(f)));
     };
-    h.OnReconcileError = [this](DataSet &, const ReconcileError &e, UpdateKind, ReconcileAction &) {
-        SetIVErrorMessage(e.message);
-    };
     bindPurchaseHeader(f, false, true, [this] { CalcGRVTotal(); });
     validate(h, "CURRENCY_CODE", [this](Field &code) {
         DataSet &hd = cdsGRVMas;
@@ -559,9 +556,6 @@ void TI_DataModule::InitGRVRetRules() {
     TIvFamily &f = famGRVRet;
     DataSet &h = cdsGRVRetMas;
     h.OnNewRecord = [](DataSet &ds) { F(ds, "VERIFIED").SetAsString(QStringLiteral("N")); };
-    h.OnReconcileError = [this](DataSet &, const ReconcileError &e, UpdateKind, ReconcileAction &) {
-        SetIVErrorMessage(e.message);
-    };
     // The return checks the edit right like every other family.
     bindPurchaseHeader(f, false, true, {});
     bindPurchaseCurrency(f, false, false);

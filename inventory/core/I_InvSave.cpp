@@ -144,7 +144,6 @@ TIvSaveResult TI_DataModule::SaveDocument(TIvFamily &f, const TIvSaveOptions &op
         if (d != &h)
             d->CheckBrowseMode();
     const bool isNew = pendingInsert(h);
-    SetIVErrorMessage(QString());
     BusyScope busy;
     TIvSaveContext doc;
     save.document =
@@ -233,8 +232,6 @@ TIvSaveResult TI_DataModule::SaveDocument(TIvFamily &f, const TIvSaveOptions &op
     result.attempts = rows.attempts;
     if (!rows.saved()) {
         reportFailure(result, rows);
-        SetIVErrorMessage(result.message.startsWith(QLatin1String("Error: ")) ? result.message.mid(7)
-                                                                              : result.message);
         return result;
     }
     result.outcome = TIvSaveResult::Outcome::Saved;

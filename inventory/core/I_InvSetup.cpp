@@ -72,8 +72,8 @@ void TI_DataModule::SaveSetup(bool posButtons) {
     if (posButtons && cdsPosButtons.Active()) {
         if (editing(cdsPosButtons))
             cdsPosButtons.Post();
-        if (cdsPosButtons.ChangeCount() > 0 && cdsPosButtons.ApplyUpdates(0) > 0)
-            throw InitError(QStringLiteral("The buttons were not saved."));
+        if (cdsPosButtons.ChangeCount() > 0)
+            ApplyOrRaise(cdsPosButtons, 0, QStringLiteral("The buttons were not saved: "));
     }
     if (editing(dmAccounts->cdsTranCtrl))
         dmAccounts->cdsTranCtrl.Post();  // written by its own rule, with the menu entries of its code
@@ -90,22 +90,7 @@ void TI_DataModule::SaveSetup(bool posButtons) {
         s.Post();
     if (s.ChangeCount() > 0) {
         // A refused row is not a saved setting: the change stays pending and the user is told why.
-        SetIVErrorMessage(QString());
-        const auto keep = s.OnReconcileError;
-        s.OnReconcileError = [this](DataSet &, const ReconcileError &e, UpdateKind, ReconcileAction &a) {
-            SetIVErrorMessage(e.message);
-            a = ReconcileAction::Skip;
-        };
-        int refused = 0;
-        try {
-            refused = s.ApplyUpdates(-1);
-        } catch (...) {
-            s.OnReconcileError = keep;
-            throw;
-        }
-        s.OnReconcileError = keep;
-        if (refused > 0)
-            throw InitError(QStringLiteral("The settings were not saved: ") + IVErrorMessage());
+        ApplyOrRaise(s, -1, QStringLiteral("The settings were not saved: "));
     }
     s.Refresh();
     ReopenDataSet(lookups().cdsInvSettingsL);
@@ -142,8 +127,8 @@ int TI_DataModule::AddPosButtons(const QVector<int> &prodKeys, const QString &gr
         b.Post();
         ++added;
     }
-    if (b.ChangeCount() > 0 && b.ApplyUpdates(0) > 0)
-        throw InitError(QStringLiteral("The buttons were not saved."));
+    if (b.ChangeCount() > 0)
+        ApplyOrRaise(b, 0, QStringLiteral("The buttons were not saved: "));
     PosButtons.Reopen();
     return added;
 }

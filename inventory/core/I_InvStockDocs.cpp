@@ -211,10 +211,7 @@ void TI_DataModule::InitStockDocRules() {
         DataSet &ds = q.Owner();
         const qint32 prod = I(ds, "PRODKEY");
         const QString code = S(ds, "PRODCODE");
-        const auto refuse = [this](const QString &text) {
-            SetIVErrorMessage(text);
-            throw InitError(text);
-        };
+        const auto refuse = [](const QString &text) { throw InitError(text); };
         if (!locateProduct(prod))
             refuse(QStringLiteral("Product not found") + code);
         DataSet &pl = productsL();

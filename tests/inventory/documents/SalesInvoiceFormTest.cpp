@@ -2,13 +2,15 @@
 // saved with the stock moved at average cost and a balanced voucher; a weighing-scale label read as its
 // product and weight; a stock shortage refused by the line check or by the stock procedure with nothing
 // written; a save the database refuses leaves nothing and can be saved again; a cancellation gives the
-// stock back; 250 lines in one save; the serial numbers of a line make its quantity.
+// stock back; 250 lines in one save; the serial numbers of a line make its quantity; a row the database
+// refuses is told in one message box.
 #include "tests/inventory/masters/MastersFixture.h"
 
 #include "accounts/core/ui/SearchEx.h"
 #include "accounts/core/ui/SearchMulti.h"
 #include "inventory/core/ui/I_SalesInvoice.h"
 #include "inventory/core/ui/I_SearchForm.h"
+#include "inventory/core/ui/I_SmallMasters.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
@@ -192,6 +194,60 @@ TEST_F(SalesInvoiceFormTest, ASaveTheDatabaseRefusesLeavesNothingAndSavesLater) 
     EXPECT_TRUE(save(form).isEmpty());
     EXPECT_EQ(invoices(), before + 1);
     EXPECT_EQ(stockAt(tea, Loc1), 98);
+}
+
+// A row the database refuses, saved by its key: one message box, with the server's words, and nothing
+// written, whichever row it is and whether a document or a list saves it.
+TEST_F(SalesInvoiceFormTest, ARefusedRowIsToldInOneMessageBox) {
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> enter;  // the screen with the entry typed in, not saved
+        QString refused;                   // the statement the database refuses
+        QString count;                     // what is written of the entry
+    };
+    const auto invoice = [this] {
+        auto *form = newInvoiceOnScreen();
+        scan(form, QStringLiteral("2*TEA"));
+        return form;
+    };
+    const QList<Case> cases = {
+        {"invoice line", invoice, QStringLiteral("INSERT INTO I_INVDET"),
+         QStringLiteral("SELECT COUNT(*) FROM I_INVMAS")},
+        {"invoice header", invoice, QStringLiteral("INSERT INTO I_INVMAS"),
+         QStringLiteral("SELECT COUNT(*) FROM I_INVMAS")},
+        {"location",
+         [this] {
+             auto *form = open<TI_LocationForm>();
+             form->activateWindow();
+             (void)QTest::qWaitForWindowActive(form, 2000);
+             form->btnNew->click();
+             type(form->edtCode, QStringLiteral("W9"));
+             type(form->edtDesc, QStringLiteral("Warehouse Nine"));
+             return form;
+         },
+         QStringLiteral("INSERT INTO I_LOCATION"),
+         QStringLiteral("SELECT COUNT(*) FROM I_LOCATION WHERE LOCCODE = 'W9'")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *form = c.enter();
+        const double before = num(c.count);
+        DbFaults::failNextExecuteOf(c.refused, 1, QStringLiteral("refused by the test"));
+        QStringList shown;
+        {
+            keyentry::ModalMessageBoxes boxes;
+            form->setFocus();
+            keyentry::press(Qt::Key_S, Qt::AltModifier);
+            shown = boxes.shown;
+        }
+        DbFaults::clear();
+        ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
+        EXPECT_TRUE(shown.first().contains(QStringLiteral("refused by the test")))
+            << shown.first().toStdString();
+        EXPECT_EQ(num(c.count), before);
+        screen->close();
+        screen.reset();
+    }
 }
 
 TEST_F(SalesInvoiceFormTest, CancellingGivesTheStockBack) {
