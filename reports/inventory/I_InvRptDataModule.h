@@ -176,7 +176,18 @@ private:
     const Kind *kindOf(const QString &code) const;
     void numberLines(const Kind &kind);
     void initDocuments();
+    // The calculated fields of the documents' datasets, a step per document family.
     void initCalcFields();
+    void initQuotationFields();
+    void initDeliveryFields();
+    void initInvoiceHeaderFields();
+    void initInvoiceLineFields();
+    void initReturnAndOrderFields();
+    void initPurchaseFields();
+    void initCostingAndJobFields();
+    // The line's (or the charge's) number of the print in serial_no.
+    void putLineNumber(DataSet &ds) const;
+    void putChargeNumber(DataSet &ds) const;
     QVariant setting(const char *field) const;
     QString installedFor_;
     // What the print routine worked out for the calculated fields: line numbers and texts by line key,

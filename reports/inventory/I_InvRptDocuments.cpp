@@ -723,86 +723,125 @@ void TI_RptDataModule::IncrementInvPrintCount(int tranCode, int invNo) {
 
 // ---- calculated fields ---------------------------------------------------------------------------------
 
-void TI_RptDataModule::initCalcFields() {
-    const auto calcs = [](DataSet &ds, FieldType type, std::initializer_list<const char *> names,
-                          int size = 0) {
-        for (const char *n : names) ds.AddCalcField(f(n), type, size);
-    };
-    const auto lineNumbers = [this](DataSet &ds) {
-        const qint64 sl = ds.FieldByName(QStringLiteral("SLKEY")).Value().toLongLong();
-        put(ds, "serial_no", lineNo_.contains(sl) ? QVariant(lineNo_.value(sl)) : QVariant());
-    };
-    // Totals of the quotation, delivery order, sales return and purchase order.
-    const auto documentTotal = [](DataSet &ds) {
-        double t = num(ds, "AMOUNT") + num(ds, "CHARGEAMOUNT") - num(ds, "DISC_AMOUNT");
-        if (txt(ds, "TAX_INCLUSIVE") != QLatin1String("Y"))
-            t += num(ds, "TAX_AMOUNT");
-        const QString cur = txt(ds, "CURRENCY_CODE");
-        const double total = RoundN(t, decimalsOf(cur));
-        put(ds, "totalamount", total);
-        put(ds, "amtinwords", AmountInWords(cur, total));
-    };
-    const auto split = [](DataSet &ds, const char *partyField) {
-        const TIvTaxSplit s =
-            IvTaxSplit(baseCurrency(), num(ds, "TAX_AMOUNT"), txt(ds, "BRANCH_REGNO1"), txt(ds, partyField));
-        put(ds, "TAX1_AMOUNT", s.tax1);
-        put(ds, "TAX2_AMOUNT", s.tax2);
-        put(ds, "TAX3_AMOUNT", s.tax3);
-    };
-    const auto arabic = [](DataSet &ds, std::initializer_list<std::pair<const char *, const char *>> pairs) {
-        for (const auto &[to, from] : pairs)
-            put(ds, to, ToArabicIndicDigits(ds.FieldByName(f(from)).AsString()));
-    };
+namespace {
 
+void addCalcs(DataSet &ds, FieldType type, std::initializer_list<const char *> names, int size = 0) {
+    for (const char *n : names) ds.AddCalcField(f(n), type, size);
+}
+
+// Totals of the quotation, delivery order, sales return and purchase order.
+void putDocumentTotal(DataSet &ds) {
+    double t = num(ds, "AMOUNT") + num(ds, "CHARGEAMOUNT") - num(ds, "DISC_AMOUNT");
+    if (txt(ds, "TAX_INCLUSIVE") != QLatin1String("Y"))
+        t += num(ds, "TAX_AMOUNT");
+    const QString cur = txt(ds, "CURRENCY_CODE");
+    const double total = RoundN(t, decimalsOf(cur));
+    put(ds, "totalamount", total);
+    put(ds, "amtinwords", AmountInWords(cur, total));
+}
+
+void putTaxSplit(DataSet &ds, const char *partyField) {
+    const TIvTaxSplit s =
+        IvTaxSplit(baseCurrency(), num(ds, "TAX_AMOUNT"), txt(ds, "BRANCH_REGNO1"), txt(ds, partyField));
+    put(ds, "TAX1_AMOUNT", s.tax1);
+    put(ds, "TAX2_AMOUNT", s.tax2);
+    put(ds, "TAX3_AMOUNT", s.tax3);
+}
+
+void putArabicDigits(DataSet &ds, std::initializer_list<std::pair<const char *, const char *>> pairs) {
+    for (const auto &[to, from] : pairs) put(ds, to, ToArabicIndicDigits(ds.FieldByName(f(from)).AsString()));
+}
+
+// Landed unit cost and landed cost of purchase and purchase-return lines.
+void putLandedCost(DataSet &ds, const char *luc, const char *lc) {
+    const double cf = num(ds, "HDR_COSTFACTOR"), q = num(ds, "QUANTITY");
+    if (cf > 0 && q > 0) {
+        const double u = (num(ds, "PRICE") * q - num(ds, "DDISC")) * num(ds, "HDR_CONV_RATE") / q * cf;
+        put(ds, luc, u);
+        put(ds, lc, u * q);
+    } else {
+        put(ds, luc, QVariant());
+        put(ds, lc, QVariant());
+    }
+}
+
+}  // namespace
+
+void TI_RptDataModule::putLineNumber(DataSet &ds) const {
+    const qint64 sl = ds.FieldByName(QStringLiteral("SLKEY")).Value().toLongLong();
+    put(ds, "serial_no", lineNo_.contains(sl) ? QVariant(lineNo_.value(sl)) : QVariant());
+}
+
+void TI_RptDataModule::putChargeNumber(DataSet &ds) const {
+    const qint64 sl = ds.FieldByName(QStringLiteral("SLKEY")).Value().toLongLong();
+    put(ds, "serial_no", chargeNo_.contains(sl) ? QVariant(chargeNo_.value(sl)) : QVariant());
+}
+
+void TI_RptDataModule::initCalcFields() {
+    initQuotationFields();
+    initDeliveryFields();
+    initInvoiceHeaderFields();
+    initInvoiceLineFields();
+    initReturnAndOrderFields();
+    initPurchaseFields();
+    initCostingAndJobFields();
+}
+
+// The quotation: its total, tax split and discount; its lines' net; its charges' numbers.
+void TI_RptDataModule::initQuotationFields() {
     DataSet &qm = QuoteMasVch.cds;
-    calcs(qm, FieldType::Float, {"totalamount", "TAX1_AMOUNT", "TAX2_AMOUNT", "TAX3_AMOUNT", "ddiscount"});
-    calcs(qm, FieldType::String, {"amtinwords"}, 500);
-    qm.OnCalcFields = [this, documentTotal, split](DataSet &ds) {
-        documentTotal(ds);
-        split(ds, "UFLD1");
+    addCalcs(qm, FieldType::Float, {"totalamount", "TAX1_AMOUNT", "TAX2_AMOUNT", "TAX3_AMOUNT", "ddiscount"});
+    addCalcs(qm, FieldType::String, {"amtinwords"}, 500);
+    qm.OnCalcFields = [this](DataSet &ds) {
+        putDocumentTotal(ds);
+        putTaxSplit(ds, "UFLD1");
         put(ds, "ddiscount", hdrDDiscount_);
     };
     DataSet &qd = QuoteDetVch.cds;
-    calcs(qd, FieldType::Float, {"ndiscount", "nprice", "netamount"});
-    calcs(qd, FieldType::Integer, {"serial_no"});
-    qd.OnCalcFields = [lineNumbers](DataSet &ds) {
+    addCalcs(qd, FieldType::Float, {"ndiscount", "nprice", "netamount"});
+    addCalcs(qd, FieldType::Integer, {"serial_no"});
+    qd.OnCalcFields = [this](DataSet &ds) {
         const double nd = num(ds, "DISC_PER") * num(ds, "PRICE") / 100;
         put(ds, "ndiscount", nd);
         put(ds, "nprice", num(ds, "PRICE") - nd);
         put(ds, "netamount", num(ds, "DTOTAL") + num(ds, "TAX_AMOUNT"));
-        lineNumbers(ds);
+        putLineNumber(ds);
     };
     DataSet &qa = QuoteAccVch.cds;
-    calcs(qa, FieldType::Integer, {"serial_no"});
-    qa.OnCalcFields = [this](DataSet &ds) {
-        const qint64 sl = ds.FieldByName(QStringLiteral("SLKEY")).Value().toLongLong();
-        put(ds, "serial_no", chargeNo_.contains(sl) ? QVariant(chargeNo_.value(sl)) : QVariant());
-    };
+    addCalcs(qa, FieldType::Integer, {"serial_no"});
+    qa.OnCalcFields = [this](DataSet &ds) { putChargeNumber(ds); };
     InvAccVch.cds.AddCalcField(QStringLiteral("serial_no"), FieldType::Integer);
+}
 
+// The delivery order's total; the delivery and sales-return lines' net.
+void TI_RptDataModule::initDeliveryFields() {
     DataSet &dm = DOMasVch.cds;
-    calcs(dm, FieldType::Float, {"totalamount"});
-    calcs(dm, FieldType::String, {"amtinwords"}, 500);
-    dm.OnCalcFields = documentTotal;
+    addCalcs(dm, FieldType::Float, {"totalamount"});
+    addCalcs(dm, FieldType::String, {"amtinwords"}, 500);
+    dm.OnCalcFields = putDocumentTotal;
     for (DataSet *d : {&DODetVch.cds, &SRdetVch.cds}) {
-        calcs(*d, FieldType::Float, {"netamount"});
-        calcs(*d, FieldType::Integer, {"serial_no"});
-        d->OnCalcFields = [lineNumbers](DataSet &ds) {
+        addCalcs(*d, FieldType::Float, {"netamount"});
+        addCalcs(*d, FieldType::Integer, {"serial_no"});
+        d->OnCalcFields = [this](DataSet &ds) {
             put(ds, "netamount", num(ds, "DAMOUNT") - num(ds, "DDISC") + num(ds, "TAX_AMOUNT"));
-            lineNumbers(ds);
+            putLineNumber(ds);
         };
     }
+}
 
+// The invoice: its print status, total, round-off, advance, balance due, tax split, QR text and its
+// figures in Arabic-Indic digits.
+void TI_RptDataModule::initInvoiceHeaderFields() {
     DataSet &im = InvMasVch.cds;
-    calcs(im, FieldType::Float,
-          {"totalamount", "ROUND_OFF", "ADVANCE_PAYMENT", "TAX1_AMOUNT", "TAX2_AMOUNT", "TAX3_AMOUNT",
-           "balance_due", "ddiscount", "damount"});
-    calcs(im, FieldType::String, {"amtinwords", "balance_due_inwords", "qrcode_details"}, 500);
-    calcs(im, FieldType::String,
-          {"PrintStatus", "discountdesc", "IsCancelled", "invno_ar", "invdate_ar", "netamt_ar",
-           "disc_amount_ar", "totamt_ar", "tax_amount_ar", "totalamount_ar"},
-          120);
-    im.OnCalcFields = [this, split, arabic](DataSet &ds) {
+    addCalcs(im, FieldType::Float,
+             {"totalamount", "ROUND_OFF", "ADVANCE_PAYMENT", "TAX1_AMOUNT", "TAX2_AMOUNT", "TAX3_AMOUNT",
+              "balance_due", "ddiscount", "damount"});
+    addCalcs(im, FieldType::String, {"amtinwords", "balance_due_inwords", "qrcode_details"}, 500);
+    addCalcs(im, FieldType::String,
+             {"PrintStatus", "discountdesc", "IsCancelled", "invno_ar", "invdate_ar", "netamt_ar",
+              "disc_amount_ar", "totamt_ar", "tax_amount_ar", "totalamount_ar"},
+             120);
+    im.OnCalcFields = [this](DataSet &ds) {
         put(ds, "PrintStatus", num(ds, "PRINTCOUNT") >= 1 ? QStringLiteral("DUPLICATE") : QString());
         put(ds, "discountdesc",
             num(ds, "DISC_AMOUNT") > 0
@@ -827,7 +866,7 @@ void TI_RptDataModule::initCalcFields() {
         put(ds, "ROUND_OFF", t.roundOff);
         put(ds, "ADVANCE_PAYMENT", t.advancePayment);
         put(ds, "amtinwords", AmountInWords(cur, t.total));
-        split(ds, "UFLD1");
+        putTaxSplit(ds, "UFLD1");
         const double due = t.total - t.advancePayment.toDouble();
         put(ds, "balance_due", due);
         put(ds, "balance_due_inwords", AmountInWords(cur, due));
@@ -836,130 +875,133 @@ void TI_RptDataModule::initCalcFields() {
                        IvQrTimeStamp(ds.FieldByName(QStringLiteral("INVDATE")).AsDateTime()),
                        QString::number(t.total, 'f', decimalsOf(cur)), txt(ds, "TAX_AMOUNT"), qr);
         put(ds, "qrcode_details", qr);
-        arabic(ds, {{"invno_ar", "INVNO"},
-                    {"invdate_ar", "INVDATE"},
-                    {"netamt_ar", "NETAMT"},
-                    {"disc_amount_ar", "DISC_AMOUNT"},
-                    {"totamt_ar", "TOTAMT"},
-                    {"tax_amount_ar", "TAX_AMOUNT"}});
+        putArabicDigits(ds, {{"invno_ar", "INVNO"},
+                             {"invdate_ar", "INVDATE"},
+                             {"netamt_ar", "NETAMT"},
+                             {"disc_amount_ar", "DISC_AMOUNT"},
+                             {"totamt_ar", "TOTAMT"},
+                             {"tax_amount_ar", "TAX_AMOUNT"}});
         put(ds, "totalamount_ar", ToArabicIndicDigits(QString::number(t.total, 'f', decimalsOf(cur))));
         put(ds, "ddiscount", hdrDDiscount_);
         put(ds, "damount", hdrDAmount_);
     };
+}
+
+// The invoice's lines and charges: net, numbers, serial or delivery numbers, Arabic-Indic digits.
+void TI_RptDataModule::initInvoiceLineFields() {
     DataSet &id = InvDetVch.cds;
-    calcs(id, FieldType::Float, {"netamount"});
-    calcs(id, FieldType::Integer, {"serial_no"});
-    calcs(id, FieldType::String, {"SerialNumbers", "DO_NUMBERS"}, 1000);
-    calcs(id, FieldType::String,
-          {"quantity_ar", "price_ar", "damount_ar", "ddisc_ar", "dtotal_ar", "tax_perc_ar", "tax_amount_ar",
-           "netamount_ar", "serial_no_ar"},
-          60);
-    id.OnCalcFields = [this, lineNumbers, arabic](DataSet &ds) {
+    addCalcs(id, FieldType::Float, {"netamount"});
+    addCalcs(id, FieldType::Integer, {"serial_no"});
+    addCalcs(id, FieldType::String, {"SerialNumbers", "DO_NUMBERS"}, 1000);
+    addCalcs(id, FieldType::String,
+             {"quantity_ar", "price_ar", "damount_ar", "ddisc_ar", "dtotal_ar", "tax_perc_ar",
+              "tax_amount_ar", "netamount_ar", "serial_no_ar"},
+             60);
+    id.OnCalcFields = [this](DataSet &ds) {
         const double net = num(ds, "DAMOUNT") - num(ds, "DDISC") + num(ds, "TAX_AMOUNT");
         put(ds, "netamount", net);
-        lineNumbers(ds);
+        putLineNumber(ds);
         const qint64 sl = ds.FieldByName(QStringLiteral("SLKEY")).Value().toLongLong();
         const bool grouped = setting("INV_ITEMS_GROUPING").toString() == QLatin1String("Y");
         put(ds, grouped ? "DO_NUMBERS" : "SerialNumbers", lineText_.value(sl));
-        arabic(ds, {{"quantity_ar", "QUANTITY"},
-                    {"price_ar", "PRICE"},
-                    {"damount_ar", "DAMOUNT"},
-                    {"ddisc_ar", "DDISC"},
-                    {"dtotal_ar", "DTOTAL"},
-                    {"tax_perc_ar", "TAX_PERC"},
-                    {"tax_amount_ar", "TAX_AMOUNT"},
-                    {"netamount_ar", "netamount"},
-                    {"serial_no_ar", "serial_no"}});
+        putArabicDigits(ds, {{"quantity_ar", "QUANTITY"},
+                             {"price_ar", "PRICE"},
+                             {"damount_ar", "DAMOUNT"},
+                             {"ddisc_ar", "DDISC"},
+                             {"dtotal_ar", "DTOTAL"},
+                             {"tax_perc_ar", "TAX_PERC"},
+                             {"tax_amount_ar", "TAX_AMOUNT"},
+                             {"netamount_ar", "netamount"},
+                             {"serial_no_ar", "serial_no"}});
     };
     DataSet &ia = InvAccVch.cds;
-    calcs(ia, FieldType::Float, {"netamount"});
-    calcs(ia, FieldType::String,
-          {"quantity_ar", "price_ar", "tax_perc_ar", "tax_amount_ar", "charges_ar", "netamount_ar"}, 60);
-    ia.OnCalcFields = [this, arabic](DataSet &ds) {
+    addCalcs(ia, FieldType::Float, {"netamount"});
+    addCalcs(ia, FieldType::String,
+             {"quantity_ar", "price_ar", "tax_perc_ar", "tax_amount_ar", "charges_ar", "netamount_ar"}, 60);
+    ia.OnCalcFields = [this](DataSet &ds) {
         put(ds, "netamount", num(ds, "CHARGES") + num(ds, "TAX_AMOUNT"));
-        const qint64 sl = ds.FieldByName(QStringLiteral("SLKEY")).Value().toLongLong();
-        put(ds, "serial_no", chargeNo_.contains(sl) ? QVariant(chargeNo_.value(sl)) : QVariant());
-        arabic(ds, {{"quantity_ar", "QUANTITY"},
-                    {"price_ar", "PRICE"},
-                    {"tax_perc_ar", "TAX_PERC"},
-                    {"tax_amount_ar", "TAX_AMOUNT"},
-                    {"charges_ar", "CHARGES"},
-                    {"netamount_ar", "netamount"}});
+        putChargeNumber(ds);
+        putArabicDigits(ds, {{"quantity_ar", "QUANTITY"},
+                             {"price_ar", "PRICE"},
+                             {"tax_perc_ar", "TAX_PERC"},
+                             {"tax_amount_ar", "TAX_AMOUNT"},
+                             {"charges_ar", "CHARGES"},
+                             {"netamount_ar", "netamount"}});
     };
+}
 
+// The sales return's and the purchase order's totals; the purchase order's lines' net.
+void TI_RptDataModule::initReturnAndOrderFields() {
     DataSet &sm = SRmasVch.cds;
-    calcs(sm, FieldType::Float, {"totalamount"});
-    calcs(sm, FieldType::String, {"amtinwords"}, 500);
-    sm.OnCalcFields = documentTotal;
+    addCalcs(sm, FieldType::Float, {"totalamount"});
+    addCalcs(sm, FieldType::String, {"amtinwords"}, 500);
+    sm.OnCalcFields = putDocumentTotal;
     DataSet &pm = POmasvch.cds;
-    calcs(pm, FieldType::Float, {"totalamount", "TAX1_AMOUNT", "TAX2_AMOUNT", "TAX3_AMOUNT"});
-    calcs(pm, FieldType::String, {"amtinwords"}, 500);
-    pm.OnCalcFields = [documentTotal, split](DataSet &ds) {
-        documentTotal(ds);
-        split(ds, "REGNO1");
+    addCalcs(pm, FieldType::Float, {"totalamount", "TAX1_AMOUNT", "TAX2_AMOUNT", "TAX3_AMOUNT"});
+    addCalcs(pm, FieldType::String, {"amtinwords"}, 500);
+    pm.OnCalcFields = [](DataSet &ds) {
+        putDocumentTotal(ds);
+        putTaxSplit(ds, "REGNO1");
     };
     // Purchase and purchase-order lines: the line discount is not deducted from netamount.
     for (DataSet *d : {&POdetvch.cds, &PchdetVch.cds}) {
-        calcs(*d, FieldType::Float, {"netamount"});
-        calcs(*d, FieldType::Integer, {"serial_no"});
+        addCalcs(*d, FieldType::Float, {"netamount"});
+        addCalcs(*d, FieldType::Integer, {"serial_no"});
     }
-    POdetvch.cds.OnCalcFields = [lineNumbers](DataSet &ds) {
+    POdetvch.cds.OnCalcFields = [this](DataSet &ds) {
         put(ds, "netamount", num(ds, "DAMOUNT") + num(ds, "TAX_AMOUNT"));
-        lineNumbers(ds);
+        putLineNumber(ds);
     };
-    // Landed unit cost and landed cost of purchase and purchase-return lines.
-    const auto landed = [](DataSet &ds, const char *luc, const char *lc) {
-        const double cf = num(ds, "HDR_COSTFACTOR"), q = num(ds, "QUANTITY");
-        if (cf > 0 && q > 0) {
-            const double u = (num(ds, "PRICE") * q - num(ds, "DDISC")) * num(ds, "HDR_CONV_RATE") / q * cf;
-            put(ds, luc, u);
-            put(ds, lc, u * q);
-        } else {
-            put(ds, luc, QVariant());
-            put(ds, lc, QVariant());
-        }
-    };
-    calcs(PchdetVch.cds, FieldType::Float, {"LUC", "LC"});
-    PchdetVch.cds.OnCalcFields = [lineNumbers, landed](DataSet &ds) {
-        landed(ds, "LUC", "LC");
+}
+
+// The purchase and purchase return: landed costs, amounts in words, base charges; the goods and
+// delivery-return lines' numbers.
+void TI_RptDataModule::initPurchaseFields() {
+    addCalcs(PchdetVch.cds, FieldType::Float, {"LUC", "LC"});
+    PchdetVch.cds.OnCalcFields = [this](DataSet &ds) {
+        putLandedCost(ds, "LUC", "LC");
         put(ds, "netamount", num(ds, "DAMOUNT") + num(ds, "TAX_AMOUNT"));
-        lineNumbers(ds);
+        putLineNumber(ds);
     };
     DataSet &phm = PchmasVch.cds;
-    calcs(phm, FieldType::Float, {"TAX1_AMOUNT", "TAX2_AMOUNT", "TAX3_AMOUNT"});
-    calcs(phm, FieldType::String, {"amtinwords"}, 500);
-    calcs(phm, FieldType::String, {"basecurr"}, 10);
-    phm.OnCalcFields = [split](DataSet &ds) {
+    addCalcs(phm, FieldType::Float, {"TAX1_AMOUNT", "TAX2_AMOUNT", "TAX3_AMOUNT"});
+    addCalcs(phm, FieldType::String, {"amtinwords"}, 500);
+    addCalcs(phm, FieldType::String, {"basecurr"}, 10);
+    phm.OnCalcFields = [](DataSet &ds) {
         put(ds, "amtinwords", AmountInWords(txt(ds, "CURRENCY_CODE"), num(ds, "ACCAMOUNT")));
         put(ds, "basecurr", baseCurrency());
-        split(ds, "REGNO1");
+        putTaxSplit(ds, "REGNO1");
     };
-    calcs(PchAccVch.cds, FieldType::Float, {"BaseCharges"});
+    addCalcs(PchAccVch.cds, FieldType::Float, {"BaseCharges"});
     PchAccVch.cds.OnCalcFields = [](DataSet &ds) {
         const int dec = dmAccounts ? dmAccounts->AC_BaseCurrencyDecimals() : 2;
         put(ds, "BaseCharges",
             RoundN((num(ds, "CHARGES") + num(ds, "TAX_AMOUNT")) * num(ds, "CONV_RATE"), dec));
     };
     DataSet &prm = PRmasVch.cds;
-    calcs(prm, FieldType::String, {"basecurr"}, 10);
-    calcs(prm, FieldType::String, {"amtinwords"}, 500);
+    addCalcs(prm, FieldType::String, {"basecurr"}, 10);
+    addCalcs(prm, FieldType::String, {"amtinwords"}, 500);
     prm.OnCalcFields = [](DataSet &ds) {
         put(ds, "basecurr", baseCurrency());
         put(ds, "amtinwords", AmountInWords(txt(ds, "CURRENCY_CODE"), num(ds, "TOTAMT")));
     };
-    calcs(PRdetVch.cds, FieldType::Float, {"luc", "lc"});
-    PRdetVch.cds.OnCalcFields = [landed](DataSet &ds) { landed(ds, "luc", "lc"); };
+    addCalcs(PRdetVch.cds, FieldType::Float, {"luc", "lc"});
+    PRdetVch.cds.OnCalcFields = [](DataSet &ds) { putLandedCost(ds, "luc", "lc"); };
     for (DataSet *d : {&GRVDetVch.cds, &GRRDetVch.cds, &DORDetVch.cds}) {
-        calcs(*d, FieldType::Integer, {"serial_no"});
-        d->OnCalcFields = lineNumbers;
+        addCalcs(*d, FieldType::Integer, {"serial_no"});
+        d->OnCalcFields = [this](DataSet &ds) { putLineNumber(ds); };
     }
-    calcs(CostMas.cds, FieldType::Float, {"costfactor"});
+}
+
+// The costing's cost factor; the job's total cost and profit.
+void TI_RptDataModule::initCostingAndJobFields() {
+    addCalcs(CostMas.cds, FieldType::Float, {"costfactor"});
     CostMas.cds.OnCalcFields = [](DataSet &ds) {
         const double inv = num(ds, "INVAMOUNT");
         put(ds, "costfactor",
             inv > 0 ? QVariant((num(ds, "AMOUNT") + inv + num(ds, "CHARGEAMOUNT")) / inv) : QVariant());
     };
-    calcs(JobDept.cds, FieldType::Float, {"totalcost", "profit"});
+    addCalcs(JobDept.cds, FieldType::Float, {"totalcost", "profit"});
     JobDept.cds.OnCalcFields = [](DataSet &ds) {
         const double cost = num(ds, "MATERIAL_COST") + num(ds, "LABOUR_COST") + num(ds, "OTHER_COST") +
                             num(ds, "DIRECT_COST") + num(ds, "OVERHEAD_COST");

@@ -517,9 +517,15 @@ QList<TIvJournalDef> posJournals(const TIvJournalDef &sales) {
     return out;
 }
 
-QHash<int, TIvJournalDef> buildJournals() {
-    QHash<int, TIvJournalDef> j;
-    auto add = [&j](TIvJournalDef d) { j.insert(int(d.kind), std::move(d)); };
+// The quotations' and sales orders' tables; an open one's status.
+const Family kQuotes{"I_QUOTEMAS",  "I_QUOTEDET", "QUOTEKEY", "QUOTENO", "QUOTEDATE",  "CHARGEAMOUNT",
+                     "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT",   "PRICE",   "DISC_AMOUNT"};
+QString openStatus() {
+    return QStringLiteral("COALESCE(m.STATUS, 'O') = 'O'");
+}
+
+// The sales journal: invoices, cash memos and the counter's sales, each line's tax on its net.
+TIvJournalDef salesJournal() {
     const Family inv{"I_INVMAS",    "I_INVDET",   "INVKEY", "INVNO", "INVDATE",    "CHARGEAMOUNT",
                      "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
     TIvJournalDef sj = make(TIvJournalKind::Sales, "Sales Journal", "Inv.No", "Customer", 'R', inv,
@@ -534,24 +540,31 @@ QHash<int, TIvJournalDef> buildJournals() {
     sj.chargesSql = chargesSql(inv, "I_INVACC");
     sj.captions.credit = QStringLiteral("CREDIT SALES - ");
     sj.captions.cash = QStringLiteral("CASH SALES - ");
-    add(std::move(sj));
-    const Family quo{"I_QUOTEMAS",  "I_QUOTEDET", "QUOTEKEY", "QUOTENO", "QUOTEDATE",  "CHARGEAMOUNT",
-                     "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT",   "PRICE",   "DISC_AMOUNT"};
+    return sj;
+}
+
+// The quotation journal, open or closed.
+TIvJournalDef quotationJournal() {
     // The quotations have no salesman page.
-    TIvJournalDef q = make(TIvJournalKind::Quotation, "Quotation Journal", "Quote No", "Customer", 'R', quo,
-                           nullptr, nullptr, {{QStringLiteral("Quotation"), 30}});
-    const QString open = QStringLiteral("COALESCE(m.STATUS, 'O') = 'O'");
-    q.options << option("rgStatus", "Status", {"All", "Open", "Closed"}, {"", open, "m.STATUS = 'C'"}, {});
-    q.chargesSql = chargesSql(quo, "I_QUOTEACC");
-    add(std::move(q));
-    TIvJournalDef so = make(TIvJournalKind::SalesOrder, "Sales Order Journal", "SO No", "Customer", 'R', quo,
-                            "SALESMAN_CODE", nullptr, {{QStringLiteral("Sales Order"), 31}});
+    TIvJournalDef q = make(TIvJournalKind::Quotation, "Quotation Journal", "Quote No", "Customer", 'R',
+                           kQuotes, nullptr, nullptr, {{QStringLiteral("Quotation"), 30}});
+    q.options << option("rgStatus", "Status", {"All", "Open", "Closed"}, {"", openStatus(), "m.STATUS = 'C'"},
+                        {});
+    q.chargesSql = chargesSql(kQuotes, "I_QUOTEACC");
+    return q;
+}
+
+// The sales order journal: delivered and balance quantities, their values at the order's rate, the
+// summary's figures of each order.
+TIvJournalDef salesOrderJournal() {
+    TIvJournalDef so = make(TIvJournalKind::SalesOrder, "Sales Order Journal", "SO No", "Customer", 'R',
+                            kQuotes, "SALESMAN_CODE", nullptr, {{QStringLiteral("Sales Order"), 31}});
     const QString issued = QStringLiteral("COALESCE(%L.ISSUEDQUANTITY, 0)");
     setQuantities(
-        so, quo,
+        so, kQuotes,
         {{QStringLiteral("Delivered"), onLine(issued)},
          {QStringLiteral("Balance"), onLine(QStringLiteral("COALESCE(%L.QUANTITY, 0) - ") + issued)}});
-    so.options << option("cxRgShow", "Show", {"All", "Pending", "Delivered"}, {"", open, ""},
+    so.options << option("cxRgShow", "Show", {"All", "Pending", "Delivered"}, {"", openStatus(), ""},
                          {"", QStringLiteral("COALESCE(%L.QUANTITY, 0) - ") + issued + QStringLiteral(" > 0"),
                           issued + QStringLiteral(" > 0")});
     so.options.last().titled = true;
@@ -602,8 +615,11 @@ QHash<int, TIvJournalDef> buildJournals() {
     // The criteria text of the sales-order reports names the customer by code.
     so.captions = captions("%1 - %2", "%1 - %2", "Customer: %3 - %1 - %2", "Salesman: %3 - %1 - %2");
     so.captions.partyCode = true;
-    add(salesOrderList(so));
-    add(std::move(so));
+    return so;
+}
+
+// The delivery order journal: invoiced, returned and balance quantities, the balance's value.
+TIvJournalDef deliveryOrderJournal() {
     const Family dlv{"I_DOMAS",    "I_DODET", "DOKEY", "DONO",        "DODATE", "CHARGEAMOUNT", "DISC_AMOUNT",
                      "TAX_AMOUNT", "AMOUNT",  "PRICE", "DISC_AMOUNT", true,     "m.OURREF"};
     TIvJournalDef dord = make(TIvJournalKind::DeliveryOrder, "Delivery Order Journal", "DO No", "Customer",
@@ -626,7 +642,7 @@ QHash<int, TIvJournalDef> buildJournals() {
                                      .arg(dord.quantities[2].expression, net));
         dord.defaultReportType = 1;
         dord.options << option("cxrdgrpStatus", "Status", {"Open", "Closed", "Both"},
-                               {open, "m.STATUS = 'C'", ""}, {});
+                               {openStatus(), "m.STATUS = 'C'", ""}, {});
         dord.options << option(
             "cxRgInv", "Show", {"All", "Fully Invoiced", "Partially Invoiced", "Not Invoiced"}, {},
             {"", qty + QStringLiteral(" = ") + inv + QStringLiteral(" AND ") + qty + QStringLiteral(" <> 0"),
@@ -640,8 +656,11 @@ QHash<int, TIvJournalDef> buildJournals() {
     dord.refCaption = QStringLiteral("Ref#");  // our reference
     dord.portraitLayout = QStringLiteral("DOJDetReport");
     dord.detailLayout = QStringLiteral("DOJournal");
-    add(deliveryByDepartment(dord));
-    add(std::move(dord));
+    return dord;
+}
+
+// The sales return journal.
+TIvJournalDef salesReturnJournal() {
     const Family sr{"I_SRMAS",
                     "I_SRDET",
                     "SRKEY",
@@ -659,7 +678,11 @@ QHash<int, TIvJournalDef> buildJournals() {
                              sr, "SALESMAN_CODE", nullptr, {});
     srj.refCaption = QStringLiteral("Inv No");  // the invoice returned
     srj.chargesSql = chargesSql(sr, "I_SRACC");
-    add(std::move(srj));
+    return srj;
+}
+
+// The purchase order journal: received and balance quantities, each order's totals under its lines.
+TIvJournalDef purchaseOrderJournal() {
     const Family po{"I_POMAS",     "I_PODET",    "POKEY",  "PONO",  "PODATE",     "CHARGEAMOUNT",
                     "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
     TIvJournalDef pord = make(TIvJournalKind::PurchaseOrder, "Purchase Order Journal", "PO No", "Supplier",
@@ -694,8 +717,11 @@ QHash<int, TIvJournalDef> buildJournals() {
                            "HDISC, COALESCE(m.AMOUNT, 0) - COALESCE(m.DISC_AMOUNT, 0) AS HNET"));
         pord.headerTotals = true;
     }
-    add(std::move(pord));
-    // A purchase's charges (TOTCHARGEBC, in base currency) are shown at its rate beside its net.
+    return pord;
+}
+
+// A purchase's charges (TOTCHARGEBC, in base currency) are shown at its rate beside its net.
+TIvJournalDef purchaseJournal() {
     const Family pch{"I_PCHMAS",    "I_PCHDET",    "PCHKEY",     "PCHNO",  "PCHDATE",
                      "TOTCHARGEBC", "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE",
                      "DISC_AMOUNT", true,          "m.INVNO",    true,     true};
@@ -716,14 +742,21 @@ QHash<int, TIvJournalDef> buildJournals() {
     pj.reportTypes = {{QStringLiteral("Summary Report"), false},
                       {QStringLiteral("Product Detail"), true},
                       {QStringLiteral("Show Supplier Invoice Value"), false}};
-    add(std::move(pj));
-    // A purchase return's charges (TOTCHARGEBC, in base currency) at its rate, in its net total.
+    return pj;
+}
+
+// A purchase return's charges (TOTCHARGEBC, in base currency) at its rate, in its net total.
+TIvJournalDef purchaseReturnJournal() {
     const Family pr{"I_PRMAS",    "I_PRDET", "PRKEY", "PRNO",        "PRDATE", "TOTCHARGEBC", "DISC_AMOUNT",
                     "TAX_AMOUNT", "AMOUNT",  "PRICE", "DISC_AMOUNT", true,     nullptr,       true};
     TIvJournalDef prj = make(TIvJournalKind::PurchaseReturn, "Purchase Return Journal", "PR No", "Supplier",
                              'P', pr, nullptr, "CREDIT", {});
     prj.chargesSql = chargesSql(pr, "I_PRAMT");
-    add(std::move(prj));
+    return prj;
+}
+
+// The goods received journal: purchased, returned and balance quantities.
+TIvJournalDef grvJournal() {
     const Family grv{"I_GRVMAS",    "I_GRVDET",   "GRVKEY", "GRVNO", "GRVDATE",    nullptr,
                      "DISC_AMOUNT", "TAX_AMOUNT", "AMOUNT", "PRICE", "DISC_AMOUNT"};
     TIvJournalDef gv =
@@ -745,13 +778,21 @@ QHash<int, TIvJournalDef> buildJournals() {
              pch + QStringLiteral(" = 0 AND ") + qty + QStringLiteral(" > 0")},
             0, true);
     }
-    add(std::move(gv));
+    return gv;
+}
+
+// The goods return journal.
+TIvJournalDef grvReturnJournal() {
     const Family grr{"I_GRVRETMAS", "I_GRVRETDET", "GRVRETKEY", "GRVRETNO", "GRVRETDATE", nullptr,
                      nullptr,       nullptr,       "AMOUNT",    "PRICE",    "DISC_AMOUNT"};
     TIvJournalDef g = make(TIvJournalKind::GrvReturn, "GRV Return Journal", "GRR No", "Supplier", 'P', grr,
                            nullptr, nullptr, {});
     g.heading = QStringLiteral("GOODS RETURN JOURNAL");
-    add(std::move(g));
+    return g;
+}
+
+// The delivery return journal.
+TIvJournalDef doReturnJournal() {
     const Family dor{"I_DORETMAS", "I_DORETDET", "DORETKEY", "DORETNO", "DORETDATE", nullptr,
                      nullptr,      "TAX_AMOUNT", "AMOUNT",   "PRICE",   nullptr};
     TIvJournalDef r = make(TIvJournalKind::DoReturn, "DO Return Journal", "DO Ret.No", "Customer", 'R', dor,
@@ -761,7 +802,11 @@ QHash<int, TIvJournalDef> buildJournals() {
                            QStringLiteral("COALESCE((SELECT SUM(x.QUANTITY * x.PRICE) FROM I_DORETDET x "
                                           "WHERE x.DORETKEY = m.DORETKEY), 0)"));
     r.heading = QStringLiteral("DELIVERY RETURN JOURNAL");
-    add(std::move(r));
+    return r;
+}
+
+// The stock transfer journal.
+TIvJournalDef stockTransferJournal() {
     const Family tr{"I_TRMAS", "I_TRDET", "TRKEY",  "TRNO", "TRDATE", nullptr,
                     nullptr,   nullptr,   "AMOUNT", "COST", nullptr,  false};
     TIvJournalDef t = make(TIvJournalKind::StockTransfer, "Stock Transfer Journal", "Transfer No", "Customer",
@@ -772,7 +817,11 @@ QHash<int, TIvJournalDef> buildJournals() {
     t.partyOnAllPages = true;
     t.noLocation = true;  // a transfer names its two locations; the journal takes none
     t.defaultReportType = 1;
-    add(std::move(t));
+    return t;
+}
+
+// The stock adjustment journal: the adjustments of stock and of the assemblies.
+TIvJournalDef stockAdjustmentJournal() {
     const Family adj{"I_ADJMAS",
                      "I_ADJDET",
                      "ADJKEY",
@@ -807,13 +856,11 @@ QHash<int, TIvJournalDef> buildJournals() {
     // The stock journals print whatever they find, their empty numbers counting as 0.
     a.blankNumberIsZero = true;
     a.whenEmpty = TIvEmptyRun::Print;
-    add(std::move(a));
-    TIvJournalDef asm_ = assemblyJournal();
-    asm_.blankNumberIsZero = true;
-    asm_.whenEmpty = TIvEmptyRun::Print;
-    add(std::move(asm_));
-    add(salesTaxJournal(j[int(TIvJournalKind::Sales)]));
-    for (TIvJournalDef &p : posJournals(j[int(TIvJournalKind::Sales)])) add(std::move(p));
+    return a;
+}
+
+// Each journal's own words: for the missing numbers, on its number page, in its caption lines.
+void setJournalWords(QHash<int, TIvJournalDef> &j) {
     // Each journal's own words for the missing numbers.
     const std::pair<TIvJournalKind, const char *> numberMessages[] = {
         {TIvJournalKind::Sales, "Select Both Inv.No to continue"},
@@ -869,6 +916,10 @@ QHash<int, TIvJournalDef> buildJournals() {
         {TIvJournalKind::TillPayments, captions("%1 - %2", nullptr, nullptr)},
     };
     for (const auto &[kind, text] : words) j[int(kind)].captions = text;
+}
+
+// The switches several journals share: their headings, their years, their details, their location.
+void setJournalSwitches(QHash<int, TIvJournalDef> &j) {
     // The stock journals print under their own headings ("STOCK ADJUSTMENT JOURNAL" ...).
     for (TIvJournalKind kind : {TIvJournalKind::GrvReturn, TIvJournalKind::DoReturn,
                                 TIvJournalKind::StockAdjustment, TIvJournalKind::Assembly})
@@ -921,6 +972,31 @@ QHash<int, TIvJournalDef> buildJournals() {
     // The returns stay listed at a location, with the lines they have there.
     for (TIvJournalKind kind : {TIvJournalKind::SalesReturn, TIvJournalKind::PurchaseReturn})
         j[int(kind)].locationOfLines = true;
+}
+
+QHash<int, TIvJournalDef> buildJournals() {
+    QHash<int, TIvJournalDef> j;
+    auto add = [&j](TIvJournalDef d) { j.insert(int(d.kind), std::move(d)); };
+    add(salesJournal());
+    add(quotationJournal());
+    TIvJournalDef so = salesOrderJournal();
+    add(salesOrderList(so));
+    add(std::move(so));
+    TIvJournalDef dord = deliveryOrderJournal();
+    add(deliveryByDepartment(dord));
+    add(std::move(dord));
+    for (TIvJournalDef d : {salesReturnJournal(), purchaseOrderJournal(), purchaseJournal(),
+                            purchaseReturnJournal(), grvJournal(), grvReturnJournal(), doReturnJournal(),
+                            stockTransferJournal(), stockAdjustmentJournal()})
+        add(std::move(d));
+    TIvJournalDef asm_ = assemblyJournal();
+    asm_.blankNumberIsZero = true;
+    asm_.whenEmpty = TIvEmptyRun::Print;
+    add(std::move(asm_));
+    add(salesTaxJournal(j[int(TIvJournalKind::Sales)]));
+    for (TIvJournalDef &p : posJournals(j[int(TIvJournalKind::Sales)])) add(std::move(p));
+    setJournalWords(j);
+    setJournalSwitches(j);
     return j;
 }
 

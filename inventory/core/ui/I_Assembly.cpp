@@ -79,7 +79,16 @@ TI_AssemblyForm::TI_AssemblyForm(QWidget *parent) : TBaseTransForm(parent) {
         if (!list->Active())
             list->Open();
 
-    // ---- tool bar: navigation in front, Post after Cancel; no direct print
+    buildToolBar();
+    buildHeader();
+    buildPages();
+    buildLineMenu();
+    connectData();
+    TI_AssemblyForm::dsEntryStateChange();
+}
+
+// The tool bar: navigation in front, Post after Cancel; no direct print.
+void TI_AssemblyForm::buildToolBar() {
     btnPrintDirect->hide();
     pnlNavig = AddNavigationPanel(*this, {&btnFirst, &btnPrior, &btnNext, &btnLast},
                                   {"First", "Prior", "Next", "Last"});
@@ -87,8 +96,10 @@ TI_AssemblyForm::TI_AssemblyForm(QWidget *parent) : TBaseTransForm(parent) {
     cxBtnPost = named(new QPushButton(QStringLiteral("P&ost"), Panel1), "cxBtnPost");
     cxBtnPost->setToolTip(QStringLiteral("Post the issued stock as a stock adjustment"));
     bar->insertWidget(bar->indexOf(btnDelete) + 1, cxBtnPost);
+}
 
-    // ---- header
+// The header: number, date, direction, verified, and the posted and cancelled stamps.
+void TI_AssemblyForm::buildHeader() {
     auto *main = qobject_cast<QVBoxLayout *>(pnlTrans->layout());
     auto *header = named(new QGroupBox(pnlTrans), "cxgrpTransH");
     auto *hl = new QHBoxLayout(header);
@@ -125,8 +136,11 @@ TI_AssemblyForm::TI_AssemblyForm(QWidget *parent) : TBaseTransForm(parent) {
          std::initializer_list<DataEditor *>{cxdbtxtAsmNo, cxdbeAsmDate, cxRgAssemble, cxdbchkVerified})
         e->setDataSource(&dsEntry);
     main->addWidget(header);
+}
 
-    // ---- pages
+// The pages: the assembled items with their location, the issued stock.
+void TI_AssemblyForm::buildPages() {
+    auto *main = qobject_cast<QVBoxLayout *>(pnlTrans->layout());
     cxPageControl1 = named(new QTabWidget(pnlTrans), "cxPageControl1");
     cxTabAssembled = named(new QWidget(cxPageControl1), "cxTabAssembled");
     auto *al = new QVBoxLayout(cxTabAssembled);
@@ -186,8 +200,10 @@ TI_AssemblyForm::TI_AssemblyForm(QWidget *parent) : TBaseTransForm(parent) {
     il->addWidget(cxgrdIssued, 1);
     cxPageControl1->addTab(cxTabIssued, QStringLiteral("Issued Stock"));
     main->addWidget(cxPageControl1, 1);
+}
 
-    // ---- the line menu
+// The line menu: transactions F3, quick info F5.
+void TI_AssemblyForm::buildLineMenu() {
     CloneTransaction1->setVisible(false);
     for (QAction *a : PopupMenu->actions())
         if (a->isSeparator())
@@ -212,8 +228,10 @@ TI_AssemblyForm::TI_AssemblyForm(QWidget *parent) : TBaseTransForm(parent) {
             [this] { RunHandler([this] { ShowProductTransactions(); }); });
     connect(ProductQuickInfo1, &QAction::triggered, this,
             [this] { RunHandler([this] { ShowProductQuickInfo(); }); });
+}
 
-    // ---- data and actions
+// The datasets, the buttons and the direction's and the lines' changes.
+void TI_AssemblyForm::connectData() {
     dsEntry.SetDataSet(&head());
     dsDetEntry.SetDataSet(&lines());
     dsSubDetEntry.SetDataSet(&iv().cdsAsmItems);
@@ -241,7 +259,6 @@ TI_AssemblyForm::TI_AssemblyForm(QWidget *parent) : TBaseTransForm(parent) {
         DataSet &l = lines();
         cxRgAssemble->setEnabled(!l.Active() || (l.IsEmpty() && l.State() != DataSetState::Insert));
     };
-    TI_AssemblyForm::dsEntryStateChange();
 }
 
 TI_AssemblyForm::~TI_AssemblyForm() {

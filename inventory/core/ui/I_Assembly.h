@@ -65,6 +65,12 @@ public:
     void ShowProductTransactions();
 
 private:
+    // The constructor's parts, in the order it runs them.
+    void buildToolBar();
+    void buildHeader();
+    void buildPages();
+    void buildLineMenu();
+    void connectData();
     void documentShown();
     bool openNumber(qint32 number);
     qint32 shownNumber() const;

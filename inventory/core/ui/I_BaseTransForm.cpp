@@ -94,9 +94,19 @@ QWidget *AddNavigationPanel(TBaseTransForm &form, std::array<QPushButton **, 4> 
 
 TI_BaseTransForm::TI_BaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     setWindowState(windowState() | Qt::WindowMaximized);
-    auto *main = qobject_cast<QVBoxLayout *>(pnlTrans->layout());
 
-    // ---- header
+    buildHeader();
+    buildPages();
+    buildTotals();
+    buildNavigation();
+    buildLineMenu();
+    connectActions();
+    TI_BaseTransForm::dsEntryStateChange();
+}
+
+// The header's three boxes: number and date; party, price type and narration; currency, rate and tax.
+void TI_BaseTransForm::buildHeader() {
+    auto *main = qobject_cast<QVBoxLayout *>(pnlTrans->layout());
     cxgrpTransH = named(new QGroupBox(pnlTrans), "cxgrpTransH");
     HeaderLayout = new QHBoxLayout(cxgrpTransH);
     HeaderLayout->setContentsMargins(4, 4, 4, 4);
@@ -146,8 +156,12 @@ TI_BaseTransForm::TI_BaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     HeaderLayout->addWidget(cxgrpHD3);
     main->addWidget(cxgrpTransH);
     sharedHeaderControls_ = FocusControlsByLayout(cxgrpTransH);
+}
 
-    // ---- pages
+// The Items, Charges and Others pages, with the line commands and the cancelled stamp in their
+// corner.
+void TI_BaseTransForm::buildPages() {
+    auto *main = qobject_cast<QVBoxLayout *>(pnlTrans->layout());
     cxpgTrans = named(new QTabWidget(pnlTrans), "cxpgTrans");
     cxpgTrans->setToolTip(QStringLiteral("Hit TAB key to exit from grid entry."));
     cxtbsProdEntry = named(new QWidget(cxpgTrans), "cxtbsProdEntry");
@@ -206,8 +220,11 @@ TI_BaseTransForm::TI_BaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     det->insertWidget(0, CancelledImage);
     cxpgTrans->setCornerWidget(pnlDet, Qt::TopRightCorner);
     main->addWidget(cxpgTrans, 1);
+}
 
-    // ---- totals strip
+// The totals strip with the barcode box; the header's and the totals' editors sit on dsEntry.
+void TI_BaseTransForm::buildTotals() {
+    auto *main = qobject_cast<QVBoxLayout *>(pnlTrans->layout());
     cxgrpTotal = named(new QGroupBox(pnlTrans), "cxgrpTotal");
     auto *totals = new QGridLayout(cxgrpTotal);
     const auto total = [this](const char *name) {
@@ -262,8 +279,10 @@ TI_BaseTransForm::TI_BaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
         e->setDataSource(&dsEntry);
     cxCbTaxInclusive->setDataField(QStringLiteral("TAX_INCLUSIVE"));
     cxdbtxtNarr->setDataField(QStringLiteral("NARRATION"));
+}
 
-    // ---- navigation replaces the data navigator
+// The navigation buttons in place of the data navigator, and the buttons' tips.
+void TI_BaseTransForm::buildNavigation() {
     pnlNavig = AddNavigationPanel(*this, {&btnFirst, &btnPrior, &btnNext, &btnLast},
                                   {"First Voucher", "Previous Voucher", "Next Voucher", "Last Voucher"});
 
@@ -276,8 +295,11 @@ TI_BaseTransForm::TI_BaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
     btnPrint->setToolTip(QStringLiteral("Preview and Print this Voucher"));
     btnEdit->setToolTip(QStringLiteral("Edit Current Voucher"));
     btnPrintDirect->setToolTip(QStringLiteral("Print Direct to Default Printer"));
+}
 
-    // ---- the line menu (on the grids and the screen)
+// The line menu (on the grids and the screen): transactions F3, quick info F5, barcode F12,
+// reminder F6.
+void TI_BaseTransForm::buildLineMenu() {
     CloneTransaction1->setVisible(false);
     for (QAction *a : PopupMenu->actions())
         if (a->isSeparator())
@@ -313,8 +335,10 @@ TI_BaseTransForm::TI_BaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
         if (cxtxtBarCode->isEnabled())
             cxtxtBarCode->setFocus();
     });
+}
 
-    // ---- actions
+// The buttons, the pages, the line left for another field and the focused line's product.
+void TI_BaseTransForm::connectActions() {
     disconnect(btnPrintDirect, &QPushButton::clicked, this, nullptr);
     bindClick(btnPrintDirect, [this] { btnPrintDirectClick(); });
     bindClick(btnFind, [this] { btnFindClick(); });
@@ -346,7 +370,6 @@ TI_BaseTransForm::TI_BaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
             iv().SetDocumentDecimalFormat(*doc_.family);
     };
     formatLink_.SetSource(&dsEntry);
-    TI_BaseTransForm::dsEntryStateChange();
 }
 
 TI_BaseTransForm::~TI_BaseTransForm() {

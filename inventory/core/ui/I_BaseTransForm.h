@@ -189,6 +189,13 @@ protected:
     qint32 LineProduct() const;
 
 private:
+    // The constructor's parts, in the order it runs them.
+    void buildHeader();
+    void buildPages();
+    void buildTotals();
+    void buildNavigation();
+    void buildLineMenu();
+    void connectActions();
     void openFromHint();
     // The grid's line being typed, left for another field of the screen: posted when it names a product
     // (a charge).

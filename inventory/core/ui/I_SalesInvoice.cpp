@@ -156,16 +156,33 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
     d.netField = QStringLiteral("totalamount");
     d.invoiceGroup = true;
     SetDocument(d);
-    DataSource *h = &dsEntry;
-    DataSource *n = &dsAddlNarr;
 
-    // ---- tool panel
+    buildVerifiedBox();
+    buildKindsAndReferences();
+    buildBillToAndShipTo();
+    buildTermsAndSalesman();
+    buildTotals();
+    buildLineColumns();
+    buildLinePanel();
+    buildLineMenu();
+    connectButtonsAndMenus();
+    connectLineKeys();
+    connectHeaderChanges();
+    TI_SalesInvoiceForm::dsEntryStateChange();
+}
+
+// The tool panel's Verified box.
+void TI_SalesInvoiceForm::buildVerifiedBox() {
+    DataSource *h = &dsEntry;
     cxDBCheckBox1 = bound<DBCheckBox>(Panel1, "cxDBCheckBox1", h, "VERIFIED");
     cxDBCheckBox1->setText(QStringLiteral("Verified"));
     cxDBCheckBox1->setValues(QStringLiteral("Y"), QStringLiteral("N"));
     qobject_cast<QHBoxLayout *>(Panel1->layout())->insertWidget(Panel1->layout()->count() - 2, cxDBCheckBox1);
+}
 
-    // ---- first box: kind, payment, number, date, references, branch
+// The first box: kind, payment, number, date, references, branch.
+void TI_SalesInvoiceForm::buildKindsAndReferences() {
+    DataSource *h = &dsEntry;
     auto *l1 = qobject_cast<QFormLayout *>(cxgrpHD1->layout());
     lblVchNo->setText(QStringLiteral("No"));
     rgTranType = bound<DBRadioGroup>(cxgrpHD1, "rgTranType", h, "TRAN_TYPE", 1);
@@ -192,8 +209,12 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
     cmbBranch->setClearOnDelete(true);
     lblBranch = label(cxgrpHD1, "lblBranch", QStringLiteral("Branch"));
     l1->addRow(lblBranch, cmbBranch);
+}
 
-    // ---- second box: bill-to, price type, ship-to and its address
+// The second box: bill-to, price type, ship-to and its address.
+void TI_SalesInvoiceForm::buildBillToAndShipTo() {
+    DataSource *h = &dsEntry;
+    DataSource *n = &dsAddlNarr;
     auto *l2 = qobject_cast<QFormLayout *>(cxgrpHD2->layout());
     lblCustomer->setText(QStringLiteral("Bill To"));
     cxDBTextEditAcName = bound<DBTextEdit>(cxgrpHD2, "cxDBTextEditAcName", h, "acname", 1);
@@ -221,8 +242,11 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
     edtFax = ship.fax;
     dbTextReg1 = ship.reg1;
     lblReg1 = ship.lblReg1;
+}
 
-    // ---- third box: currency, terms, salesman, shipping
+// The third box: currency, terms, salesman, shipping.
+void TI_SalesInvoiceForm::buildTermsAndSalesman() {
+    DataSource *h = &dsEntry;
     auto *l3 = qobject_cast<QFormLayout *>(cxgrpHD3->layout());
     cxdbtxtCrDays =
         headerEditor<DBCalcEdit>(cxgrpHD3, *h, "cxdbtxtCrDays", "CRDAYS", QStringLiteral("Credit Days"));
@@ -240,8 +264,11 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
                                                  QStringLiteral("Shipping Method"));
     edtShippingTerms = headerEditor<DBTextEdit>(cxgrpHD3, *h, "edtShippingTerms", "SHIPPINGTERMS",
                                                 QStringLiteral("Shipping Terms"));
+}
 
-    // ---- totals
+// The totals strip: tax, the payment now, the balance due, the documents.
+void TI_SalesInvoiceForm::buildTotals() {
+    DataSource *h = &dsEntry;
     cxDBTextEdit2->setDataField(QStringLiteral("AMOUNT"));
     cxDBTextEdit3->setDataField(QStringLiteral("netamount"));
     cxDBTextEdit6->setDataField(QStringLiteral("CHARGEAMOUNT"));
@@ -276,8 +303,10 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
     totals->addWidget(edtBalanceDue, 3, 7);
     totals->addWidget(btnDocuments, 3, 8);
     totals->addWidget(lblKeys, 2, 0, 2, 1);
+}
 
-    // ---- the line grids
+// The columns of the item lines and of the charges.
+void TI_SalesInvoiceForm::buildLineColumns() {
     const auto col = [](DataGrid *g, const char *field, const char *caption,
                         bool readOnly = false) -> GridColumn & {
         GridColumn &c = g->addColumn(QLatin1String(field), QLatin1String(caption));
@@ -323,8 +352,10 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
                     QColor(241, 226, 216), QColor(), false});
 
     salesChargeColumns(cxgrdChargesEntry, &lk().cdsChargesL, Family().chargeFields);
+}
 
-    // ---- the panel over the pages: location of new lines, spreadsheet
+// The panel over the pages: location of new lines, spreadsheet, the downloads.
+void TI_SalesInvoiceForm::buildLinePanel() {
     auto *det = qobject_cast<QHBoxLayout *>(pnlDet->layout());
     lblLocation = label(pnlDet, "lblLocation", QStringLiteral("Location"));
     lkpLocation = new DBLookupCombo(pnlDet);
@@ -350,8 +381,10 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
     btnDeliveryOrder = button(pnlDet, "btnDeliveryOrder",
                               JobCardFlag ? QStringLiteral("Job Card") : QStringLiteral("Delivery Order"));
     for (QPushButton *b : {btnQuotation, btnSalesOrder, btnDeliveryOrder}) det->addWidget(b);
+}
 
-    // ---- line menu additions
+// The line menu's additions.
+void TI_SalesInvoiceForm::buildLineMenu() {
     PopupMenu->addSeparator();
     DuplicateSelectedLine2 = PopupMenu->addAction(QStringLiteral("Duplicate Selected Line"));
     DuplicateSelectedLine2->setObjectName(QStringLiteral("DuplicateSelectedLine2"));
@@ -359,8 +392,11 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
     ApplySameTaxtoall1->setObjectName(QStringLiteral("ApplySameTaxtoall1"));
     CopyFromInvoice1 = PopupMenu->addAction(QStringLiteral("Copy from another Invoice"));
     CopyFromInvoice1->setObjectName(QStringLiteral("CopyFromInvoice1"));
+}
 
-    // ---- actions
+// The buttons, the menu entries and the grids' buttons.
+void TI_SalesInvoiceForm::connectButtonsAndMenus() {
+    DataGrid *g = cxgrdProdEntry;
     connect(cxdbbtnAcCodeH, &DBButtonEdit::buttonClicked, this,
             [this] { RunHandler([this] { cxdbbtnAcCodeHPropertiesButtonClick(); }); });
     cxdbbtnAcCodeH->installEventFilter(this);
@@ -398,6 +434,12 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
         if (field == QLatin1String("JOB_NO"))
             RunHandler([this] { PickJob(true); });
     });
+}
+
+// The keys of the item lines and of the charges: F4 picks a job or the serial numbers, Delete
+// clears a department or a job.
+void TI_SalesInvoiceForm::connectLineKeys() {
+    DataGrid *g = cxgrdProdEntry;
     g->onKeyDown = [this, g](QKeyEvent *key) {
         const QString field = focusedField(g);
         DataSet &l = lines();
@@ -441,6 +483,10 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
         }
         return false;
     };
+}
+
+// The location of new lines and the header fields that change the screen.
+void TI_SalesInvoiceForm::connectHeaderChanges() {
     connect(lkpLocation, &QComboBox::currentIndexChanged, this, [this] {
         const QVariant key = lkpLocation->keyValue();
         if (key.isValid() && !key.isNull())
@@ -457,7 +503,6 @@ TI_SalesInvoiceForm::TI_SalesInvoiceForm(QWidget *parent) : TI_BaseTransForm(par
         else if (name == QLatin1String("PM_ID"))
             UpdatePaymentMethodLabels();
     };
-    TI_SalesInvoiceForm::dsEntryStateChange();
 }
 
 TI_SalesInvoiceForm::~TI_SalesInvoiceForm() = default;

@@ -120,6 +120,18 @@ protected:
     TIvSaveResult WhileWaiting(const std::function<TIvSaveResult()> &save);
 
 private:
+    // The constructor's parts, in the order it runs them.
+    void buildVerifiedBox();
+    void buildKindsAndReferences();
+    void buildBillToAndShipTo();
+    void buildTermsAndSalesman();
+    void buildTotals();
+    void buildLineColumns();
+    void buildLinePanel();
+    void buildLineMenu();
+    void connectButtonsAndMenus();
+    void connectLineKeys();
+    void connectHeaderChanges();
     QString pickParty();
     bool searchLoaded_ = false;
     bool enteringCode_ = false;

@@ -125,7 +125,16 @@ TI_SetupForm::TI_SetupForm(QWidget *parent) : TScreenForm(parent) {
     cxpgSetup->setObjectName(QStringLiteral("cxpgSetup"));
     layout->addWidget(cxpgSetup, 1);
 
-    // ---- General
+    buildGeneralPage();
+    buildAccountsPage();
+    buildTranCtrlPage();
+    buildVoucherNoPage();
+    buildPosPage();
+    connectActions();
+}
+
+// General: the product master's codes and switches, the user fields, the sales switches.
+void TI_SetupForm::buildGeneralPage() {
     tsGeneral = new QWidget(cxpgSetup);
     tsGeneral->setObjectName(QStringLiteral("tsGeneral"));
     auto *general = new QHBoxLayout(tsGeneral);
@@ -208,8 +217,10 @@ TI_SetupForm::TI_SetupForm(QWidget *parent) : TScreenForm(parent) {
         general->addWidget(box, 1);
     }
     cxpgSetup->addTab(tsGeneral, QStringLiteral("General"));
+}
 
-    // ---- Accounts Link
+// Accounts Link: the accounts the documents post to, the posting switches with theirs.
+void TI_SetupForm::buildAccountsPage() {
     tsAccounts = new QWidget(cxpgSetup);
     tsAccounts->setObjectName(QStringLiteral("tsAccounts"));
     {
@@ -244,8 +255,10 @@ TI_SetupForm::TI_SetupForm(QWidget *parent) : TScreenForm(parent) {
         }
     }
     cxpgSetup->addTab(tsAccounts, QStringLiteral("Accounts Link"));
+}
 
-    // ---- Transaction Control: the inventory's documents; Active shows a document's screens
+// Transaction Control: the inventory's documents; Active shows a document's screens.
+void TI_SetupForm::buildTranCtrlPage() {
     dsTranCtrl.SetDataSet(&dmAccounts->cdsTranCtrl);
     dsTranNo.SetDataSet(&dmAccounts->cdsTranNo);
     tsTranCtrl = new QWidget(cxpgSetup);
@@ -284,8 +297,10 @@ TI_SetupForm::TI_SetupForm(QWidget *parent) : TScreenForm(parent) {
         h->addLayout(right, 1);
     }
     cxpgSetup->addTab(tsTranCtrl, QStringLiteral("Transaction Control"));
+}
 
-    // ---- Voucher No: the last number given per code in the year
+// Voucher No: the last number given per code in the year.
+void TI_SetupForm::buildVoucherNoPage() {
     tsVoucherNo = new QWidget(cxpgSetup);
     tsVoucherNo->setObjectName(QStringLiteral("tsVoucherNo"));
     {
@@ -299,8 +314,11 @@ TI_SetupForm::TI_SetupForm(QWidget *parent) : TScreenForm(parent) {
         v->addWidget(grdTranNo, 1);
     }
     cxpgSetup->addTab(tsVoucherNo, QStringLiteral("Voucher No"));
+}
 
-    // ---- POS Settings
+// POS Settings: the weighing-scale barcode, the counter's defaults, the devices, the button groups
+// and the buttons.
+void TI_SetupForm::buildPosPage() {
     tsPOS = new QWidget(cxpgSetup);
     tsPOS->setObjectName(QStringLiteral("tsPOS"));
     {
@@ -387,7 +405,10 @@ TI_SetupForm::TI_SetupForm(QWidget *parent) : TScreenForm(parent) {
         h->addLayout(buttons, 2);
     }
     cxpgSetup->addTab(tsPOS, QStringLiteral("POS Settings"));
+}
 
+// The buttons, the switches of the caption boxes and the settings that change the screen.
+void TI_SetupForm::connectActions() {
     const auto click = [this](QPushButton *b, std::function<void()> f) {
         connect(b, &QPushButton::clicked, this, [this, f] { RunHandler(f); });
     };

@@ -68,6 +68,13 @@ public:
     std::function<bool(const QString &sql, QVector<int> &keys)> PickProducts;
 
 private:
+    // The constructor's pages, in the order of the tabs, and the wiring of the buttons.
+    void buildGeneralPage();
+    void buildAccountsPage();
+    void buildTranCtrlPage();
+    void buildVoucherNoPage();
+    void buildPosPage();
+    void connectActions();
     struct Pair {
         DBCheckBox *toggle;
         QWidget *box;

@@ -78,255 +78,269 @@ void dateFilters(QList<TIvPivotFieldDef> &fields, const char *date, bool quarter
            << fd(date, "Month", A::Filter, I::Month, true, "Month");
 }
 
-QList<TIvPivotScreenDef> buildScreens() {
-    QList<TIvPivotScreenDef> out;
+// The sales by customer and product, by month.
+TIvPivotScreenDef customerSalesScreen() {
+    TIvPivotScreenDef d;
+    d.kind = TIvAnalysis::CustomerSales;
+    d.className = QStringLiteral("TI_SalesAnalysisPivotForm");
+    d.caption = QStringLiteral("Sales Analysis");
+    d.fields = {fd("AC_NAME", "Customer", A::Row), fd("PRODDESC", "Product Name", A::Row),
+                fd("INVDATE", "Date", A::Column, I::Month), fd("QUANTITY", "Quantity", A::Data),
+                amount("AMOUNT", "Amount")};
+    dateFilters(d.fields, "INVDATE");
+    d.charts = {{QStringLiteral("Customer wise Graphical Analysis"),
+                 {group("AC_NAME", "Customer"), group("PRODDESC", "Product Name"), group("Month", "Month")},
+                 {series("AMOUNT", "Amount")},
+                 {}}};
+    d.printCaption = d.printTitle = QStringLiteral("Customer wise Sales Analysis");
+    d.exportFromDialog = false;
+    return d;
+}
+
+// The sales by salesman and product, by month.
+TIvPivotScreenDef salesmanSalesScreen() {
+    TIvPivotScreenDef d;
+    d.kind = TIvAnalysis::SalesmanSales;
+    d.className = QStringLiteral("TI_SalesmanwiseAnalysisPivotForm");
+    d.caption = QStringLiteral("Salesman wise Analysis");
+    d.fields = {fd("SALESMAN_NAME", "Salesman", A::Row),
+                fd("PRODDESC", "Product Name", A::Row),
+                fd("INVDATE", "Date", A::Column, I::Month),
+                fd("QUANTITY", "Quantity", A::Data),
+                amount("AMOUNT", "Amount"),
+                fd("INVDATE", "Quarter", A::Filter, I::Quarter, true, "Quarter"),
+                fd("AC_NAME", "Customer", A::Filter),
+                fd("CATDESC", "Category", A::Filter),
+                fd("PRODCODE1", "Product Code", A::Filter)};
+    dateFilters(d.fields, "INVDATE", false);
+    d.charts = {
+        {QStringLiteral("Salesman wise Graphical Analysis"),
+         {group("SALESMAN_NAME", "Salesman"), group("PRODDESC", "Product Name"), group("Month", "Month")},
+         {series("AMOUNT", "Amount")},
+         {}}};
+    d.printCaption = d.printTitle = QStringLiteral("Salesman Analysis");
+    return d;
+}
+
+// The sales by product and location, by month.
+TIvPivotScreenDef productSalesScreen() {
+    TIvPivotScreenDef d;
+    d.kind = TIvAnalysis::ProductSales;
+    d.className = QStringLiteral("TI_ProductwiseAnalysisPivotForm");
+    d.caption = QStringLiteral("Sales Analysis Product wise");
+    d.fields = {fd("PRODDESC", "Product Name", A::Row),
+                fd("LOCDESC", "Location", A::Column),
+                fd("INVDATE", "Date", A::Column, I::Month),
+                amount("AMOUNT", "Amount"),
+                fd("INVDATE", "Quarter", A::Filter, I::Quarter, true, "Quarter"),
+                fd("AC_NAME", "Customer", A::Filter),
+                fd("PRODCODE1", "Code", A::Filter),
+                fd("CATDESC", "Category", A::Filter),
+                fd("UNITDESC", "Unit", A::Filter),
+                fd("QUANTITY", "Quantity", A::Filter)};
+    dateFilters(d.fields, "INVDATE", false);
+    d.charts = {{QStringLiteral("Product wise Graphical Analysis"),
+                 {group("CATDESC", "Category"), group("PRODDESC", "Product Name"), group("Month", "Month")},
+                 {series("AMOUNT", "Amount")},
+                 QStringLiteral("Product wise Graphical Analysis")}};
+    d.printCaption = d.printTitle = QStringLiteral("Product wise Sales Analysis");
+    d.layoutSaved = true;
+    d.exportFromDialog = false;
+    return d;
+}
+
+// The sales with cost and profit, with a chart for each grouping.
+TIvPivotScreenDef departmentSalesScreen() {
+    TIvPivotScreenDef d;
     const QList<ChartSeries> salesSeries = {series("AMOUNT", "Amount"), series("COST", "Cost", false),
                                             series("PROFIT", "Profit", false),
                                             series("QUANTITY", "Quantity", false)};
-    {
-        TIvPivotScreenDef d;
-        d.kind = TIvAnalysis::CustomerSales;
-        d.className = QStringLiteral("TI_SalesAnalysisPivotForm");
-        d.caption = QStringLiteral("Sales Analysis");
-        d.fields = {fd("AC_NAME", "Customer", A::Row), fd("PRODDESC", "Product Name", A::Row),
-                    fd("INVDATE", "Date", A::Column, I::Month), fd("QUANTITY", "Quantity", A::Data),
-                    amount("AMOUNT", "Amount")};
-        dateFilters(d.fields, "INVDATE");
-        d.charts = {
-            {QStringLiteral("Customer wise Graphical Analysis"),
-             {group("AC_NAME", "Customer"), group("PRODDESC", "Product Name"), group("Month", "Month")},
-             {series("AMOUNT", "Amount")},
-             {}}};
-        d.printCaption = d.printTitle = QStringLiteral("Customer wise Sales Analysis");
-        d.exportFromDialog = false;
-        out << d;
-    }
-    {
-        TIvPivotScreenDef d;
-        d.kind = TIvAnalysis::SalesmanSales;
-        d.className = QStringLiteral("TI_SalesmanwiseAnalysisPivotForm");
-        d.caption = QStringLiteral("Salesman wise Analysis");
-        d.fields = {fd("SALESMAN_NAME", "Salesman", A::Row),
-                    fd("PRODDESC", "Product Name", A::Row),
-                    fd("INVDATE", "Date", A::Column, I::Month),
-                    fd("QUANTITY", "Quantity", A::Data),
-                    amount("AMOUNT", "Amount"),
-                    fd("INVDATE", "Quarter", A::Filter, I::Quarter, true, "Quarter"),
-                    fd("AC_NAME", "Customer", A::Filter),
-                    fd("CATDESC", "Category", A::Filter),
-                    fd("PRODCODE1", "Product Code", A::Filter)};
-        dateFilters(d.fields, "INVDATE", false);
-        d.charts = {
-            {QStringLiteral("Salesman wise Graphical Analysis"),
-             {group("SALESMAN_NAME", "Salesman"), group("PRODDESC", "Product Name"), group("Month", "Month")},
-             {series("AMOUNT", "Amount")},
-             {}}};
-        d.printCaption = d.printTitle = QStringLiteral("Salesman Analysis");
-        out << d;
-    }
-    {
-        TIvPivotScreenDef d;
-        d.kind = TIvAnalysis::ProductSales;
-        d.className = QStringLiteral("TI_ProductwiseAnalysisPivotForm");
-        d.caption = QStringLiteral("Sales Analysis Product wise");
-        d.fields = {fd("PRODDESC", "Product Name", A::Row),
-                    fd("LOCDESC", "Location", A::Column),
-                    fd("INVDATE", "Date", A::Column, I::Month),
-                    amount("AMOUNT", "Amount"),
-                    fd("INVDATE", "Quarter", A::Filter, I::Quarter, true, "Quarter"),
-                    fd("AC_NAME", "Customer", A::Filter),
-                    fd("PRODCODE1", "Code", A::Filter),
-                    fd("CATDESC", "Category", A::Filter),
-                    fd("UNITDESC", "Unit", A::Filter),
-                    fd("QUANTITY", "Quantity", A::Filter)};
-        dateFilters(d.fields, "INVDATE", false);
-        d.charts = {
-            {QStringLiteral("Product wise Graphical Analysis"),
-             {group("CATDESC", "Category"), group("PRODDESC", "Product Name"), group("Month", "Month")},
-             {series("AMOUNT", "Amount")},
-             QStringLiteral("Product wise Graphical Analysis")}};
-        d.printCaption = d.printTitle = QStringLiteral("Product wise Sales Analysis");
-        d.layoutSaved = true;
-        d.exportFromDialog = false;
-        out << d;
-    }
-    {
-        TIvPivotScreenDef d;
-        d.kind = TIvAnalysis::DeptProductSales;
-        d.className = QStringLiteral("TI_DeptProductwiseAnalysisPivotForm");
-        d.caption = QStringLiteral("Sales Analysis");
-        TIvPivotFieldDef perc = fd("profitperc", "%", A::Data, I::Value, true, "profitperc");
-        perc.summary = PivotSummaryType::Custom;
-        perc.filterable = false;
-        perc.format = QStringLiteral("0.00");
-        d.fields = {fd("AC_NAME", "Customer", A::Row),
-                    fd("PRODDESC", "Product Name", A::Row),
-                    fd("INVDATE", "Date", A::Column, I::Month),
-                    amount("AMOUNT", "Amount"),
-                    amount("COST", "Cost"),
-                    amount("PROFIT", "Profit"),
-                    perc,
-                    fd("PRODCODE1", "Code", A::Filter),
-                    fd("QUANTITY", "Quantity", A::Filter),
-                    fd("MANUFDESC", "Manufacturer", A::Filter),
-                    fd("AREA_NAME", "Area", A::Filter),
-                    fd("DEPTNAME", "Department", A::Filter),
-                    fd("CATDESC", "Category", A::Filter),
-                    fd("INVDATE", "Quarter", A::Filter, I::Quarter, true, "Quarter"),
-                    fd("LOCATION", "Location", A::Filter),
-                    fd("SALESMAN_NAME", "Salesman", A::Filter),
-                    fd("INVNO", "Invoice No", A::Filter),
-                    fd("INVDATE", "Invoice Date", A::Filter, I::Date, true, "InvoiceDate"),
-                    fd("INVDATE", "Year", A::Filter, I::Year, false, "Year"),
-                    fd("INVDATE", "Month", A::Filter, I::Month, false, "Month")};
-        d.grandTotalsForSingle = true;
-        const ChartGroup month = group("Month", "Month");
-        d.charts = {{QStringLiteral("Graphical Analysis"),
-                     {group("DEPTNAME", "Department", false), group("SALESMAN_NAME", "Salesman"),
-                      group("AC_NAME", "Customer"), group("MANUFDESC", "Manufacturer", false),
-                      group("CATDESC", "Category"), group("PRODDESC", "Product Name"), month},
-                     salesSeries,
-                     QStringLiteral("Graphical Sales Analysis")},
-                    {QStringLiteral("Department wise"),
-                     {group("DEPTNAME", "Department"), month},
-                     salesSeries,
-                     QStringLiteral("Department wise Sales Analysis")},
-                    {QStringLiteral("Customer wise"),
-                     {group("AC_NAME", "Customer"), month},
-                     salesSeries,
-                     QStringLiteral("Customer wise Sales Analysis")},
-                    {QStringLiteral("Category wise"),
-                     {group("CATDESC", "Category"), month},
-                     salesSeries,
-                     QStringLiteral("Category wise Sales Analysis")},
-                    {QStringLiteral("Manufacturer wise"),
-                     {group("MANUFDESC", "Manufacturer"), month},
-                     salesSeries,
-                     QStringLiteral("Manufacturer wise Sales Analysis")},
-                    {QStringLiteral("Salesman wise"),
-                     {group("SALESMAN_NAME", "Salesman"), month},
-                     salesSeries,
-                     QStringLiteral("Salesman wise Sales Analysis")},
-                    {QStringLiteral("Product wise"),
-                     {group("CATDESC", "Category"), group("PRODDESC", "Product Name"), month},
-                     salesSeries,
-                     QStringLiteral("Product wise Sales Analysis")}};
-        d.printCaption = d.printTitle = QStringLiteral("Sales Analysis Pivot");
-        d.layoutSaved = true;
-        out << d;
-    }
-    {
-        TIvPivotScreenDef d;
-        d.kind = TIvAnalysis::Purchase;
-        d.className = QStringLiteral("TI_PurchaseAnalysisPivotForm");
-        d.caption = QStringLiteral("Purchase Analysis");
-        d.fields = {fd("CATDESC", "Category", A::Row),
-                    fd("PRODDESC", "Prod. Name", A::Row),
-                    fd("UNITDESC", "Unit", A::Row),
-                    fd("VOUCHER_DATE", "Date", A::Column, I::Month),
-                    fd("QUANTITY", "Quantity", A::Data),
-                    amount("PRICE", "Purch. Price"),
-                    amount("amount", "Amount"),
-                    fd("VOUCHER_NO", "Vch. No", A::Filter),
-                    fd("VOUCHER_DATE", "Date", A::Filter, I::Date, true, "VchDate"),
-                    fd("PRODCODE1", "Prod. Code", A::Filter),
-                    amount("LPKGCOST", "Avg. Cost", A::Filter),
-                    fd("AC_NAME", "Supplier", A::Filter)};
-        d.fields[11].filterable = true;
-        dateFilters(d.fields, "VOUCHER_DATE", false);
-        d.charts = {{QStringLiteral("Graphical Analysis - Drill Down"),
-                     {group("CATDESC", "Category"), group("PRODDESC", "Prod. Name"),
-                      group("AC_NAME", "Supplier", false)},
-                     {series("amount", "Amount"), series("QUANTITY", "Quantity")},
-                     QStringLiteral("Purchase Analysis Chart")}};
-        d.printCaption = QStringLiteral("Purchase Analysis Preview");
-        d.printTitle = QStringLiteral("Purchase Analysis");
-        d.printWithPeriod = d.printAutoWidth = true;
-        d.layoutSaved = true;
-        d.costing = true;
-        d.exportFromDialog = false;
-        out << d;
-    }
-    {
-        TIvPivotScreenDef d;
-        d.kind = TIvAnalysis::StockByLocation;
-        d.className = QStringLiteral("TI_StockLocAnalysisPivotForm");
-        d.caption = QStringLiteral("Stock by Location");
-        d.asOn = true;
-        d.fields = {fd("CATDESC", "Category", A::Row),
-                    fd("PRODCODE1", "Code1", A::Row),
-                    fd("PRODDESC", "Product Name", A::Row),
-                    fd("UNITDESC", "Unit", A::Row),
-                    fd("LOCDESC", "Location", A::Column),
-                    fd("STOCK", "Stock", A::Data),
-                    fd("PRODCODE2", "Code2", A::Filter),
-                    fd("PRODCODE3", "Code3", A::Filter),
-                    fd("PRODCODE4", "Code4", A::Filter),
-                    fd("PRODCODE5", "Code5", A::Filter),
-                    fd("MINLEVEL", "Min. Level", A::Filter),
-                    fd("MAXLEVEL", "Max. Level", A::Filter),
-                    fd("REORDERLEVEL", "Reorder Level", A::Filter),
-                    fd("MANUFDESC", "Manufacturer", A::Filter)};
-        d.printCaption = d.printTitle = QStringLiteral("Stock by Location");
-        d.layoutSaved = true;
-        d.exportFromDialog = false;
-        out << d;
-    }
-    {
-        TIvPivotScreenDef d;
-        d.kind = TIvAnalysis::PurchaseOrder;
-        d.className = QStringLiteral("TI_POAnalysisPivotForm");
-        d.caption = QStringLiteral("Purchase Analysis");
-        TIvPivotFieldDef product = fd("PRODDESC", "Product Name", A::Row);
-        product.totals = false;
-        TIvPivotFieldDef price = amount("PRICE", "Price");
-        price.summary = PivotSummaryType::Average;
-        TIvPivotFieldDef amt = amount("AMOUNT", "Amount", A::Filter);
-        amt.summary = PivotSummaryType::Average;
-        amt.filterable = true;
-        d.fields = {fd("CATDESC", "Category", A::Row),
-                    product,
-                    fd("AC_NAME", "Supplier", A::Row),
-                    fd("PODATE", "Date", A::Column, I::Month),
-                    price,
-                    fd("PRODCODE1", "Code", A::Filter),
-                    fd("UNITDESC", "Unit", A::Filter),
-                    fd("QUANTITY", "Quantity", A::Filter),
-                    amt,
-                    fd("PONO", "PO No", A::Filter)};
-        d.grandTotals = false;
-        d.printCaption = QStringLiteral("Purchase Order Analysis Preview");
-        d.printTitle = QStringLiteral("Purchase Order Analysis");
-        d.printWithPeriod = d.printAutoWidth = true;
-        d.layoutSaved = true;
-        d.drillDown = d.filterPanel = true;
-        d.exportFromDialog = false;
-        out << d;
-    }
-    {
-        TIvPivotScreenDef d;
-        d.kind = TIvAnalysis::SalesData;
-        d.className = QStringLiteral("TI_SalesDataAnalysisForm");
-        d.caption = QStringLiteral("Sales Data Analysis");
-        d.fields = {fd("SALESMAN_NAME", "Salesman", A::Row),
-                    fd("CATDESC", "Category", A::Row),
-                    fd("INVDATE", "Date", A::Column, I::Month),
-                    amount("AMOUNT", "Amount"),
-                    fd("AREA_NAME", "Area", A::Filter),
-                    fd("QUANTITY", "Quantity", A::Filter),
-                    fd("DEPTNAME", "Department", A::Filter),
-                    fd("AC_NAME", "Customer", A::Filter),
-                    fd("PRODDESC", "Product Name", A::Filter),
-                    fd("INVNO", "InvNo", A::Filter, I::Value, false),
-                    fd("INVDATE", "Quarter", A::Filter, I::Quarter, true, "Quarter"),
-                    fd("LOCATION", "Location", A::Filter)};
-        d.fields[3].filterable = true;
-        dateFilters(d.fields, "INVDATE", false);
-        d.printCaption = d.printTitle = QStringLiteral("Sales Data Analysis");
-        d.dataAnalysis = d.drillDown = true;
-        out << d;
-    }
-    return out;
+    d.kind = TIvAnalysis::DeptProductSales;
+    d.className = QStringLiteral("TI_DeptProductwiseAnalysisPivotForm");
+    d.caption = QStringLiteral("Sales Analysis");
+    TIvPivotFieldDef perc = fd("profitperc", "%", A::Data, I::Value, true, "profitperc");
+    perc.summary = PivotSummaryType::Custom;
+    perc.filterable = false;
+    perc.format = QStringLiteral("0.00");
+    d.fields = {fd("AC_NAME", "Customer", A::Row),
+                fd("PRODDESC", "Product Name", A::Row),
+                fd("INVDATE", "Date", A::Column, I::Month),
+                amount("AMOUNT", "Amount"),
+                amount("COST", "Cost"),
+                amount("PROFIT", "Profit"),
+                perc,
+                fd("PRODCODE1", "Code", A::Filter),
+                fd("QUANTITY", "Quantity", A::Filter),
+                fd("MANUFDESC", "Manufacturer", A::Filter),
+                fd("AREA_NAME", "Area", A::Filter),
+                fd("DEPTNAME", "Department", A::Filter),
+                fd("CATDESC", "Category", A::Filter),
+                fd("INVDATE", "Quarter", A::Filter, I::Quarter, true, "Quarter"),
+                fd("LOCATION", "Location", A::Filter),
+                fd("SALESMAN_NAME", "Salesman", A::Filter),
+                fd("INVNO", "Invoice No", A::Filter),
+                fd("INVDATE", "Invoice Date", A::Filter, I::Date, true, "InvoiceDate"),
+                fd("INVDATE", "Year", A::Filter, I::Year, false, "Year"),
+                fd("INVDATE", "Month", A::Filter, I::Month, false, "Month")};
+    d.grandTotalsForSingle = true;
+    const ChartGroup month = group("Month", "Month");
+    d.charts = {{QStringLiteral("Graphical Analysis"),
+                 {group("DEPTNAME", "Department", false), group("SALESMAN_NAME", "Salesman"),
+                  group("AC_NAME", "Customer"), group("MANUFDESC", "Manufacturer", false),
+                  group("CATDESC", "Category"), group("PRODDESC", "Product Name"), month},
+                 salesSeries,
+                 QStringLiteral("Graphical Sales Analysis")},
+                {QStringLiteral("Department wise"),
+                 {group("DEPTNAME", "Department"), month},
+                 salesSeries,
+                 QStringLiteral("Department wise Sales Analysis")},
+                {QStringLiteral("Customer wise"),
+                 {group("AC_NAME", "Customer"), month},
+                 salesSeries,
+                 QStringLiteral("Customer wise Sales Analysis")},
+                {QStringLiteral("Category wise"),
+                 {group("CATDESC", "Category"), month},
+                 salesSeries,
+                 QStringLiteral("Category wise Sales Analysis")},
+                {QStringLiteral("Manufacturer wise"),
+                 {group("MANUFDESC", "Manufacturer"), month},
+                 salesSeries,
+                 QStringLiteral("Manufacturer wise Sales Analysis")},
+                {QStringLiteral("Salesman wise"),
+                 {group("SALESMAN_NAME", "Salesman"), month},
+                 salesSeries,
+                 QStringLiteral("Salesman wise Sales Analysis")},
+                {QStringLiteral("Product wise"),
+                 {group("CATDESC", "Category"), group("PRODDESC", "Product Name"), month},
+                 salesSeries,
+                 QStringLiteral("Product wise Sales Analysis")}};
+    d.printCaption = d.printTitle = QStringLiteral("Sales Analysis Pivot");
+    d.layoutSaved = true;
+    return d;
+}
+
+// The purchases by category and product, by month.
+TIvPivotScreenDef purchaseScreen() {
+    TIvPivotScreenDef d;
+    d.kind = TIvAnalysis::Purchase;
+    d.className = QStringLiteral("TI_PurchaseAnalysisPivotForm");
+    d.caption = QStringLiteral("Purchase Analysis");
+    d.fields = {fd("CATDESC", "Category", A::Row),
+                fd("PRODDESC", "Prod. Name", A::Row),
+                fd("UNITDESC", "Unit", A::Row),
+                fd("VOUCHER_DATE", "Date", A::Column, I::Month),
+                fd("QUANTITY", "Quantity", A::Data),
+                amount("PRICE", "Purch. Price"),
+                amount("amount", "Amount"),
+                fd("VOUCHER_NO", "Vch. No", A::Filter),
+                fd("VOUCHER_DATE", "Date", A::Filter, I::Date, true, "VchDate"),
+                fd("PRODCODE1", "Prod. Code", A::Filter),
+                amount("LPKGCOST", "Avg. Cost", A::Filter),
+                fd("AC_NAME", "Supplier", A::Filter)};
+    d.fields[11].filterable = true;
+    dateFilters(d.fields, "VOUCHER_DATE", false);
+    d.charts = {
+        {QStringLiteral("Graphical Analysis - Drill Down"),
+         {group("CATDESC", "Category"), group("PRODDESC", "Prod. Name"), group("AC_NAME", "Supplier", false)},
+         {series("amount", "Amount"), series("QUANTITY", "Quantity")},
+         QStringLiteral("Purchase Analysis Chart")}};
+    d.printCaption = QStringLiteral("Purchase Analysis Preview");
+    d.printTitle = QStringLiteral("Purchase Analysis");
+    d.printWithPeriod = d.printAutoWidth = true;
+    d.layoutSaved = true;
+    d.costing = true;
+    d.exportFromDialog = false;
+    return d;
+}
+
+// The stock of each product by location, as on a date.
+TIvPivotScreenDef stockByLocationScreen() {
+    TIvPivotScreenDef d;
+    d.kind = TIvAnalysis::StockByLocation;
+    d.className = QStringLiteral("TI_StockLocAnalysisPivotForm");
+    d.caption = QStringLiteral("Stock by Location");
+    d.asOn = true;
+    d.fields = {fd("CATDESC", "Category", A::Row),
+                fd("PRODCODE1", "Code1", A::Row),
+                fd("PRODDESC", "Product Name", A::Row),
+                fd("UNITDESC", "Unit", A::Row),
+                fd("LOCDESC", "Location", A::Column),
+                fd("STOCK", "Stock", A::Data),
+                fd("PRODCODE2", "Code2", A::Filter),
+                fd("PRODCODE3", "Code3", A::Filter),
+                fd("PRODCODE4", "Code4", A::Filter),
+                fd("PRODCODE5", "Code5", A::Filter),
+                fd("MINLEVEL", "Min. Level", A::Filter),
+                fd("MAXLEVEL", "Max. Level", A::Filter),
+                fd("REORDERLEVEL", "Reorder Level", A::Filter),
+                fd("MANUFDESC", "Manufacturer", A::Filter)};
+    d.printCaption = d.printTitle = QStringLiteral("Stock by Location");
+    d.layoutSaved = true;
+    d.exportFromDialog = false;
+    return d;
+}
+
+// The purchase orders by category, product and supplier, by month.
+TIvPivotScreenDef purchaseOrderScreen() {
+    TIvPivotScreenDef d;
+    d.kind = TIvAnalysis::PurchaseOrder;
+    d.className = QStringLiteral("TI_POAnalysisPivotForm");
+    d.caption = QStringLiteral("Purchase Analysis");
+    TIvPivotFieldDef product = fd("PRODDESC", "Product Name", A::Row);
+    product.totals = false;
+    TIvPivotFieldDef price = amount("PRICE", "Price");
+    price.summary = PivotSummaryType::Average;
+    TIvPivotFieldDef amt = amount("AMOUNT", "Amount", A::Filter);
+    amt.summary = PivotSummaryType::Average;
+    amt.filterable = true;
+    d.fields = {fd("CATDESC", "Category", A::Row),
+                product,
+                fd("AC_NAME", "Supplier", A::Row),
+                fd("PODATE", "Date", A::Column, I::Month),
+                price,
+                fd("PRODCODE1", "Code", A::Filter),
+                fd("UNITDESC", "Unit", A::Filter),
+                fd("QUANTITY", "Quantity", A::Filter),
+                amt,
+                fd("PONO", "PO No", A::Filter)};
+    d.grandTotals = false;
+    d.printCaption = QStringLiteral("Purchase Order Analysis Preview");
+    d.printTitle = QStringLiteral("Purchase Order Analysis");
+    d.printWithPeriod = d.printAutoWidth = true;
+    d.layoutSaved = true;
+    d.drillDown = d.filterPanel = true;
+    d.exportFromDialog = false;
+    return d;
+}
+
+// The sales by salesman and category, for the data analysis.
+TIvPivotScreenDef salesDataScreen() {
+    TIvPivotScreenDef d;
+    d.kind = TIvAnalysis::SalesData;
+    d.className = QStringLiteral("TI_SalesDataAnalysisForm");
+    d.caption = QStringLiteral("Sales Data Analysis");
+    d.fields = {fd("SALESMAN_NAME", "Salesman", A::Row),
+                fd("CATDESC", "Category", A::Row),
+                fd("INVDATE", "Date", A::Column, I::Month),
+                amount("AMOUNT", "Amount"),
+                fd("AREA_NAME", "Area", A::Filter),
+                fd("QUANTITY", "Quantity", A::Filter),
+                fd("DEPTNAME", "Department", A::Filter),
+                fd("AC_NAME", "Customer", A::Filter),
+                fd("PRODDESC", "Product Name", A::Filter),
+                fd("INVNO", "InvNo", A::Filter, I::Value, false),
+                fd("INVDATE", "Quarter", A::Filter, I::Quarter, true, "Quarter"),
+                fd("LOCATION", "Location", A::Filter)};
+    d.fields[3].filterable = true;
+    dateFilters(d.fields, "INVDATE", false);
+    d.printCaption = d.printTitle = QStringLiteral("Sales Data Analysis");
+    d.dataAnalysis = d.drillDown = true;
+    return d;
+}
+
+QList<TIvPivotScreenDef> buildScreens() {
+    return {customerSalesScreen(), salesmanSalesScreen(),   productSalesScreen(),  departmentSalesScreen(),
+            purchaseScreen(),      stockByLocationScreen(), purchaseOrderScreen(), salesDataScreen()};
 }
 
 QDateEdit *dateEdit(QWidget *parent, const QString &name) {
@@ -436,6 +450,23 @@ TI_AnalysisPivotForm::TI_AnalysisPivotForm(const TIvPivotScreenDef &d, QWidget *
     if (data.Costing)
         dsCosting.SetDataSet(&data.Costing->cds);
     auto *layout = new QVBoxLayout(this);
+    buildToolBar(layout);
+    buildPivot();
+    QWidget *pivotHost = Grid1;
+    if (def.filterPanel)
+        buildFilterPanel();
+    if (def.drillDown || def.filterPanel || def.dataAnalysis)
+        pivotHost = buildDrillDown();
+    if (def.dataAnalysis) {
+        layout->addWidget(pivotHost, 1);
+    } else {
+        buildPages(layout, pivotHost);
+    }
+    connectButtons();
+}
+
+// The period (or the date it is as on) and the buttons.
+void TI_AnalysisPivotForm::buildToolBar(QVBoxLayout *layout) {
     auto *top = new QHBoxLayout;
     if (!def.asOn) {
         cxFromDate = dateEdit(this, QStringLiteral("cxFromDate"));
@@ -458,7 +489,10 @@ TI_AnalysisPivotForm::TI_AnalysisPivotForm(const TIvPivotScreenDef &d, QWidget *
     for (QPushButton *b : {cxBtnPrint, cxBtnExport, cxBtnClose}) top->addWidget(b);
     top->addStretch();
     layout->addLayout(top);
+}
 
+// The pivot of the screen's fields on its rows.
+void TI_AnalysisPivotForm::buildPivot() {
     Grid1 = new PivotGrid(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
     configurePivot(*Grid1, def.fields, amountFormat());
@@ -468,145 +502,151 @@ TI_AnalysisPivotForm::TI_AnalysisPivotForm(const TIvPivotScreenDef &d, QWidget *
     Grid1->setDataSource(&dsRows);
     connect(Grid1, &PivotGrid::cellDoubleClicked, this,
             [this](int r, int c) { RunHandler([=, this] { PivotDblClick(r, c); }); });
+}
 
-    QWidget *pivotHost = Grid1;
-    if (def.filterPanel) {
-        filterPanel = new QGroupBox(QStringLiteral("Filter"), this);
-        filterPanel->setObjectName(QStringLiteral("filterPanel"));
-        auto *form = new QFormLayout(filterPanel);
-        cmbSupplier = new QComboBox(filterPanel);
-        cmbSupplier->setObjectName(QStringLiteral("cmbSupplier"));
-        cmbCategory = new QComboBox(filterPanel);
-        cmbCategory->setObjectName(QStringLiteral("cmbCategory"));
-        cmbProduct = new QComboBox(filterPanel);
-        cmbProduct->setObjectName(QStringLiteral("cmbProduct"));
-        filterFrom = dateEdit(filterPanel, QStringLiteral("filterFrom"));
-        filterTo = dateEdit(filterPanel, QStringLiteral("filterTo"));
-        form->addRow(QStringLiteral("Supplier"), cmbSupplier);
-        form->addRow(QStringLiteral("Category"), cmbCategory);
-        form->addRow(QStringLiteral("Product"), cmbProduct);
-        auto *dates = new QHBoxLayout;
-        dates->addWidget(filterFrom);
-        dates->addWidget(filterTo);
-        form->addRow(QStringLiteral("Date"), dates);
-        auto *buttons = new QHBoxLayout;
-        QPushButton *apply = button(filterPanel, QStringLiteral("btnApply"), QStringLiteral("Apply"));
-        QPushButton *clear = button(filterPanel, QStringLiteral("btnClear"), QStringLiteral("Clear"));
-        buttons->addWidget(apply);
-        buttons->addWidget(clear);
-        form->addRow(buttons);
-        filterPanel->hide();
-        connect(btnFilter, &QPushButton::clicked, this,
-                [this] { filterPanel->setVisible(!filterPanel->isVisible()); });
-        connect(apply, &QPushButton::clicked, this, [this] { RunHandler([this] { btnApplyClick(); }); });
-        connect(clear, &QPushButton::clicked, this, [this] { RunHandler([this] { btnClearClick(); }); });
+// The filter panel beside the pivot: supplier, category, product and dates.
+void TI_AnalysisPivotForm::buildFilterPanel() {
+    filterPanel = new QGroupBox(QStringLiteral("Filter"), this);
+    filterPanel->setObjectName(QStringLiteral("filterPanel"));
+    auto *form = new QFormLayout(filterPanel);
+    cmbSupplier = new QComboBox(filterPanel);
+    cmbSupplier->setObjectName(QStringLiteral("cmbSupplier"));
+    cmbCategory = new QComboBox(filterPanel);
+    cmbCategory->setObjectName(QStringLiteral("cmbCategory"));
+    cmbProduct = new QComboBox(filterPanel);
+    cmbProduct->setObjectName(QStringLiteral("cmbProduct"));
+    filterFrom = dateEdit(filterPanel, QStringLiteral("filterFrom"));
+    filterTo = dateEdit(filterPanel, QStringLiteral("filterTo"));
+    form->addRow(QStringLiteral("Supplier"), cmbSupplier);
+    form->addRow(QStringLiteral("Category"), cmbCategory);
+    form->addRow(QStringLiteral("Product"), cmbProduct);
+    auto *dates = new QHBoxLayout;
+    dates->addWidget(filterFrom);
+    dates->addWidget(filterTo);
+    form->addRow(QStringLiteral("Date"), dates);
+    auto *buttons = new QHBoxLayout;
+    QPushButton *apply = button(filterPanel, QStringLiteral("btnApply"), QStringLiteral("Apply"));
+    QPushButton *clear = button(filterPanel, QStringLiteral("btnClear"), QStringLiteral("Clear"));
+    buttons->addWidget(apply);
+    buttons->addWidget(clear);
+    form->addRow(buttons);
+    filterPanel->hide();
+    connect(btnFilter, &QPushButton::clicked, this,
+            [this] { filterPanel->setVisible(!filterPanel->isVisible()); });
+    connect(apply, &QPushButton::clicked, this, [this] { RunHandler([this] { btnApplyClick(); }); });
+    connect(clear, &QPushButton::clicked, this, [this] { RunHandler([this] { btnClearClick(); }); });
+}
+
+// The pivot (with its filter panel) over the drill-down rows, the chart of the data levels and the
+// summary; returns the splitter that holds them.
+QWidget *TI_AnalysisPivotForm::buildDrillDown() {
+    auto *split = new QSplitter(Qt::Vertical, this);
+    auto *upper = new QWidget(split);
+    auto *ul = new QHBoxLayout(upper);
+    ul->setContentsMargins(0, 0, 0, 0);
+    Grid1->setParent(upper);
+    ul->addWidget(Grid1, 1);
+    if (filterPanel) {
+        filterPanel->setParent(upper);
+        ul->addWidget(filterPanel);
     }
-    if (def.drillDown || def.filterPanel || def.dataAnalysis) {
-        auto *split = new QSplitter(Qt::Vertical, this);
-        auto *upper = new QWidget(split);
-        auto *ul = new QHBoxLayout(upper);
-        ul->setContentsMargins(0, 0, 0, 0);
-        Grid1->setParent(upper);
-        ul->addWidget(Grid1, 1);
-        if (filterPanel) {
-            filterPanel->setParent(upper);
-            ul->addWidget(filterPanel);
-        }
-        split->addWidget(upper);
-        cxGrid = new QTabWidget(split);
-        cxGrid->setObjectName(QStringLiteral("cxGrid"));
-        dsDrill.SetDataSet(&drillRows);
-        drillGrid = new DataGrid(cxGrid);
-        drillGrid->setObjectName(QStringLiteral("drillGrid"));
-        drillGrid->setDataSource(&dsDrill);
-        drillGrid->setEditable(false);
-        drillGrid->setIncrementalSearch(true);
-        if (def.dataAnalysis) {
-            auto *chartPage = new QWidget(cxGrid);
-            auto *cl = new QVBoxLayout(chartPage);
-            auto *rg = new QHBoxLayout;
-            rbVisibleCells = new QRadioButton(QStringLiteral("Visible Cells"), chartPage);
-            rbVisibleCells->setObjectName(QStringLiteral("rbVisibleCells"));
-            rbSelectedCells = new QRadioButton(QStringLiteral("Selected Cells"), chartPage);
-            rbSelectedCells->setObjectName(QStringLiteral("rbSelectedCells"));
-            rbVisibleCells->setChecked(true);
-            rg->addWidget(new QLabel(QStringLiteral("Chart Source Data"), chartPage));
-            rg->addWidget(rbVisibleCells);
-            rg->addWidget(rbSelectedCells);
-            rg->addStretch();
-            cl->addLayout(rg);
-            chartLevel = new DataChart(chartPage);
-            chartLevel->setObjectName(QStringLiteral("chartLevel"));
-            chartLevel->setDiagram(ChartDiagram::StackedColumn);
-            cl->addWidget(chartLevel, 1);
-            cxGrid->addTab(chartPage, QStringLiteral("Chart"));
-            connect(rbSelectedCells, &QRadioButton::toggled, this, [this] { RefreshDataLevels(); });
-            connect(Grid1, &PivotGrid::layoutChanged, this, [this] { RefreshDataLevels(); });
-            connect(Grid1->view()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-                if (rbSelectedCells->isChecked())
-                    RefreshDataLevels();
-            });
-        }
-        cxGrid->addTab(drillGrid, QStringLiteral("Drill Down"));
-        if (def.dataAnalysis) {
-            dsSummary.SetDataSet(&summaryRows);
-            summaryGrid = new DataGrid(cxGrid);
-            summaryGrid->setObjectName(QStringLiteral("summaryGrid"));
-            summaryGrid->setDataSource(&dsSummary);
-            summaryGrid->setEditable(false);
-            cxGrid->addTab(summaryGrid, QStringLiteral("Summary"));
-        }
-        split->addWidget(cxGrid);
-        split->setStretchFactor(0, 3);
-        split->setStretchFactor(1, 2);
-        pivotHost = split;
-    }
+    split->addWidget(upper);
+    cxGrid = new QTabWidget(split);
+    cxGrid->setObjectName(QStringLiteral("cxGrid"));
+    dsDrill.SetDataSet(&drillRows);
+    drillGrid = new DataGrid(cxGrid);
+    drillGrid->setObjectName(QStringLiteral("drillGrid"));
+    drillGrid->setDataSource(&dsDrill);
+    drillGrid->setEditable(false);
+    drillGrid->setIncrementalSearch(true);
     if (def.dataAnalysis) {
-        layout->addWidget(pivotHost, 1);
-    } else {
-        cxPgMain = new QTabWidget(this);
-        cxPgMain->setObjectName(QStringLiteral("cxPgMain"));
-        cxPgMain->addTab(pivotHost, def.asOn ? def.caption : QStringLiteral("Analysis"));
-        for (const TIvChartPageDef &page : def.charts) {
-            auto *chart = new DataChart(cxPgMain);
-            chart->setObjectName(QStringLiteral("cxGridDBChartView%1").arg(charts.size() + 1));
-            chart->setTitle(page.caption);
-            for (const ChartGroup &g : page.groups) chart->addGroup(g);
-            for (const ChartSeries &s : page.series) chart->addSeries(s);
-            chart->setDiagram(ChartDiagram::Bar);
-            chart->setReverseCategories(true);
-            chart->setDataSource(&dsRows);
-            const QString caption =
-                page.caption == QLatin1String("Salesman wise") ? SalesmanCaption : page.caption;
-            cxPgMain->addTab(chart, caption);
-            charts << chart;
-        }
-        if (data.Costing) {
-            cxDBCostingPivot = new PivotGrid(cxPgMain);
-            cxDBCostingPivot->setObjectName(QStringLiteral("cxDBCostingPivot"));
-            QList<TIvPivotFieldDef> costing = {fd("PCHNO", "Vch. No.", A::Row),
-                                               fd("PCHDATE", "Date", A::Row, I::Date),
-                                               fd("AC_NAME", "Supplier", A::Row),
-                                               fd("CURRENCY_CODE", "Currency", A::Row),
-                                               fd("CONV_RATE", "Rate", A::Row),
-                                               fd("FCAMOUNT", "F.C. Amount", A::Row),
-                                               fd("DESCRIPTION", "Description", A::Column),
-                                               fd("AMOUNT", "Amount", A::Data)};
-            for (int i = 2; i < 6; ++i) costing[i].movable = costing[i].filterable = false;
-            costing[4].format = QStringLiteral("0.00000");
-            costing[5].format = QStringLiteral("0.000");
-            costing[7].format = QStringLiteral("0.00");
-            configurePivot(*cxDBCostingPivot, costing, amountFormat());
-            for (const char *name : {"PCHNO", "PCHDATE", "AC_NAME", "CURRENCY_CODE", "CONV_RATE"})
-                if (PivotField *f = cxDBCostingPivot->field(QLatin1String(name)))
-                    f->showTotals = false;
-            cxDBCostingPivot->fieldsChanged();
-            cxDBCostingPivot->setDataSource(&dsCosting);
-            cxPgMain->addTab(cxDBCostingPivot, QStringLiteral("Purchase Costing"));
-        }
-        layout->addWidget(cxPgMain, 1);
+        auto *chartPage = new QWidget(cxGrid);
+        auto *cl = new QVBoxLayout(chartPage);
+        auto *rg = new QHBoxLayout;
+        rbVisibleCells = new QRadioButton(QStringLiteral("Visible Cells"), chartPage);
+        rbVisibleCells->setObjectName(QStringLiteral("rbVisibleCells"));
+        rbSelectedCells = new QRadioButton(QStringLiteral("Selected Cells"), chartPage);
+        rbSelectedCells->setObjectName(QStringLiteral("rbSelectedCells"));
+        rbVisibleCells->setChecked(true);
+        rg->addWidget(new QLabel(QStringLiteral("Chart Source Data"), chartPage));
+        rg->addWidget(rbVisibleCells);
+        rg->addWidget(rbSelectedCells);
+        rg->addStretch();
+        cl->addLayout(rg);
+        chartLevel = new DataChart(chartPage);
+        chartLevel->setObjectName(QStringLiteral("chartLevel"));
+        chartLevel->setDiagram(ChartDiagram::StackedColumn);
+        cl->addWidget(chartLevel, 1);
+        cxGrid->addTab(chartPage, QStringLiteral("Chart"));
+        connect(rbSelectedCells, &QRadioButton::toggled, this, [this] { RefreshDataLevels(); });
+        connect(Grid1, &PivotGrid::layoutChanged, this, [this] { RefreshDataLevels(); });
+        connect(Grid1->view()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+            if (rbSelectedCells->isChecked())
+                RefreshDataLevels();
+        });
     }
+    cxGrid->addTab(drillGrid, QStringLiteral("Drill Down"));
+    if (def.dataAnalysis) {
+        dsSummary.SetDataSet(&summaryRows);
+        summaryGrid = new DataGrid(cxGrid);
+        summaryGrid->setObjectName(QStringLiteral("summaryGrid"));
+        summaryGrid->setDataSource(&dsSummary);
+        summaryGrid->setEditable(false);
+        cxGrid->addTab(summaryGrid, QStringLiteral("Summary"));
+    }
+    split->addWidget(cxGrid);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    return split;
+}
 
+// The pages: the analysis, a chart per chart page of the screen, the purchase costing.
+void TI_AnalysisPivotForm::buildPages(QVBoxLayout *layout, QWidget *pivotHost) {
+    cxPgMain = new QTabWidget(this);
+    cxPgMain->setObjectName(QStringLiteral("cxPgMain"));
+    cxPgMain->addTab(pivotHost, def.asOn ? def.caption : QStringLiteral("Analysis"));
+    for (const TIvChartPageDef &page : def.charts) {
+        auto *chart = new DataChart(cxPgMain);
+        chart->setObjectName(QStringLiteral("cxGridDBChartView%1").arg(charts.size() + 1));
+        chart->setTitle(page.caption);
+        for (const ChartGroup &g : page.groups) chart->addGroup(g);
+        for (const ChartSeries &s : page.series) chart->addSeries(s);
+        chart->setDiagram(ChartDiagram::Bar);
+        chart->setReverseCategories(true);
+        chart->setDataSource(&dsRows);
+        const QString caption =
+            page.caption == QLatin1String("Salesman wise") ? SalesmanCaption : page.caption;
+        cxPgMain->addTab(chart, caption);
+        charts << chart;
+    }
+    if (data.Costing) {
+        cxDBCostingPivot = new PivotGrid(cxPgMain);
+        cxDBCostingPivot->setObjectName(QStringLiteral("cxDBCostingPivot"));
+        QList<TIvPivotFieldDef> costing = {fd("PCHNO", "Vch. No.", A::Row),
+                                           fd("PCHDATE", "Date", A::Row, I::Date),
+                                           fd("AC_NAME", "Supplier", A::Row),
+                                           fd("CURRENCY_CODE", "Currency", A::Row),
+                                           fd("CONV_RATE", "Rate", A::Row),
+                                           fd("FCAMOUNT", "F.C. Amount", A::Row),
+                                           fd("DESCRIPTION", "Description", A::Column),
+                                           fd("AMOUNT", "Amount", A::Data)};
+        for (int i = 2; i < 6; ++i) costing[i].movable = costing[i].filterable = false;
+        costing[4].format = QStringLiteral("0.00000");
+        costing[5].format = QStringLiteral("0.000");
+        costing[7].format = QStringLiteral("0.00");
+        configurePivot(*cxDBCostingPivot, costing, amountFormat());
+        for (const char *name : {"PCHNO", "PCHDATE", "AC_NAME", "CURRENCY_CODE", "CONV_RATE"})
+            if (PivotField *f = cxDBCostingPivot->field(QLatin1String(name)))
+                f->showTotals = false;
+        cxDBCostingPivot->fieldsChanged();
+        cxDBCostingPivot->setDataSource(&dsCosting);
+        cxPgMain->addTab(cxDBCostingPivot, QStringLiteral("Purchase Costing"));
+    }
+    layout->addWidget(cxPgMain, 1);
+}
+
+// The buttons; Export asks for the file, or offers its formats in a menu.
+void TI_AnalysisPivotForm::connectButtons() {
     connect(cxBtnExecute, &QPushButton::clicked, this,
             [this] { RunHandler([this] { cxBtnExecuteClick(); }); });
     connect(cxBtnExpand, &QPushButton::clicked, this, [this] { RunHandler([this] { cxBtnExpandClick(); }); });

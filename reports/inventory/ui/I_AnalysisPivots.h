@@ -26,6 +26,7 @@ class QRadioButton;
 class QTabWidget;
 class QLineEdit;
 class QComboBox;
+class QVBoxLayout;
 
 struct TIvPivotFieldDef {
     QString field, caption, name;
@@ -116,6 +117,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The constructor's parts, in the order it runs them.
+    void buildToolBar(QVBoxLayout *layout);
+    void buildPivot();
+    void buildFilterPanel();
+    QWidget *buildDrillDown();
+    void buildPages(QVBoxLayout *layout, QWidget *pivotHost);
+    void connectButtons();
     bool RunHandler(const std::function<void()> &handler);
     bool created_ = false, closed_ = false;
 };

@@ -104,6 +104,22 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
     auto *top = new QWidget(this);
     auto *topLayout = new QVBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
+    buildReportChoices(top, topLayout);
+    buildLocationAndFormat(top, topLayout);
+    buildPeriod(top, topLayout);
+    buildPages();
+    if (!def.executeCaption.isEmpty())
+        cxbtnExecute->setText(def.executeCaption);
+    static_cast<QBoxLayout *>(layout())->insertWidget(0, top);
+    connect(cxpgRpts, &QTabWidget::currentChanged, this,
+            [this] { RunHandler([this] { cxpgRptsChange(); }); });
+
+    bindLayouts();
+}
+
+// The choices over the pages: the report type, the document type, cash or credit, the journal's own
+// options.
+void TI_JournalRptDlgForm::buildReportChoices(QWidget *top, QVBoxLayout *topLayout) {
     QStringList reportTypes;
     int defaultType = def.defaultReportType;
     for (int i = 0; i < def.reportTypes.size(); ++i) {
@@ -147,6 +163,10 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
             RadioGroup(top, topLayout, o.name, o.items, Qt::Horizontal, o.caption, o.defaultItem);
         cxOptions << g;
     }
+}
+
+// The location, the cancelled documents, the alternative journal and the landscape format.
+void TI_JournalRptDlgForm::buildLocationAndFormat(QWidget *top, QVBoxLayout *topLayout) {
     auto *row = new QHBoxLayout;
     cxCbAllLoc = new QCheckBox(QStringLiteral("All &Locations"), top);
     cxCbAllLoc->setObjectName(QStringLiteral("cxCbAllLoc"));
@@ -184,6 +204,10 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
         checks->addStretch();
         topLayout->addLayout(checks);
     }
+}
+
+// The period, the party beside it where it holds on every page, and the date type.
+void TI_JournalRptDlgForm::buildPeriod(QWidget *top, QVBoxLayout *topLayout) {
     auto *dates = new QHBoxLayout;
     cxDtFrom = dateEdit(top, QStringLiteral("cxDtFrom"));
     cxDtTo = dateEdit(top, QStringLiteral("cxDtTo"));
@@ -208,7 +232,11 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
     if (!def.dateTypes.isEmpty())
         cxRgDateType = RadioGroup(top, topLayout, QStringLiteral("cxRgDateType"), def.dateTypes,
                                   Qt::Horizontal, QString());
+}
 
+// The pages: by number, by party, branch and salesman, and the sales journal's supplier, product,
+// tax and counter pages.
+void TI_JournalRptDlgForm::buildPages() {
     QGridLayout *g = nullptr;
     tsNumber =
         AddPage(QStringLiteral("tsNumber"),
@@ -273,12 +301,10 @@ TI_JournalRptDlgForm::TI_JournalRptDlgForm(TIvJournalKind kind, const QString &c
                        {QStringLiteral("Transaction Summary"), QStringLiteral("Payment Summary")},
                        Qt::Horizontal, QStringLiteral("Report Type"));
     }
-    if (!def.executeCaption.isEmpty())
-        cxbtnExecute->setText(def.executeCaption);
-    static_cast<QBoxLayout *>(layout())->insertWidget(0, top);
-    connect(cxpgRpts, &QTabWidget::currentChanged, this,
-            [this] { RunHandler([this] { cxpgRptsChange(); }); });
+}
 
+// The two layouts on the journal's pipelines, with their sub-reports and the continued label.
+void TI_JournalRptDlgForm::bindLayouts() {
     rptJournal.bindPipeline(&plJournal);
     rptJournal.bindPipeline(&plJournalLines);
     rptJournal.bindPipeline(&plJournalCharges);

@@ -20,6 +20,7 @@
 #include <memory>
 
 class QCheckBox;
+class QVBoxLayout;
 
 class TI_JournalRptDlgForm : public TI_BaseRptDlgForm {
     Q_OBJECT
@@ -79,6 +80,12 @@ public:
     bool ShowAmounts() const;
 
 private:
+    // The constructor's parts, in the order it runs them.
+    void buildReportChoices(QWidget *top, QVBoxLayout *topLayout);
+    void buildLocationAndFormat(QWidget *top, QVBoxLayout *topLayout);
+    void buildPeriod(QWidget *top, QVBoxLayout *topLayout);
+    void buildPages();
+    void bindLayouts();
     bool detail() const;
     QWidget *groupBox(QButtonGroup *group) const;
     std::map<QString, std::unique_ptr<Report>> layouts_;

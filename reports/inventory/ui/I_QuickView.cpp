@@ -165,7 +165,14 @@ TI_QuickViewForm::TI_QuickViewForm(QWidget *parent) : QWidget(parent) {
     cxPgMain->setObjectName(QStringLiteral("cxPgMain"));
     layout->addWidget(cxPgMain, 1);
 
-    // Products: the list and the transactions beside the detail panel.
+    buildProductsPage();
+    buildPartyPages();
+    buildButtons(layout);
+    connectActions();
+}
+
+// Products: the list and the transactions beside the detail panel.
+void TI_QuickViewForm::buildProductsPage() {
     auto *prodPage = new QWidget(cxPgMain);
     prodPage->setObjectName(QStringLiteral("tsProducts"));
     auto *prodLayout = new QHBoxLayout(prodPage);
@@ -197,6 +204,13 @@ TI_QuickViewForm::TI_QuickViewForm(QWidget *parent) : QWidget(parent) {
     cxBtnExpandProd = expandButton(transPage, "cxBtnExpandProd");
     prodLayout->addWidget(cxPgProd, 3);
 
+    prodLayout->addWidget(buildProductDetail(prodPage), 1);
+    cxPgMain->addTab(prodPage, QStringLiteral("Products"));
+}
+
+// The detail panel of the current product: its codes, prices, levels, cost, the quantities on order,
+// its units, locations and prices, its code for the camera.
+QGroupBox *TI_QuickViewForm::buildProductDetail(QWidget *prodPage) {
     auto *panel = new QGroupBox(prodPage);
     panel->setObjectName(QStringLiteral("pnlDetail"));
     auto *pl = new QVBoxLayout(panel);
@@ -257,9 +271,11 @@ TI_QuickViewForm::TI_QuickViewForm(QWidget *parent) : QWidget(parent) {
     lblQrCode->setFrameShape(QFrame::Box);
     lblQrCode->setTextInteractionFlags(Qt::TextSelectableByMouse);
     pl->addWidget(lblQrCode);
-    prodLayout->addWidget(panel, 1);
-    cxPgMain->addTab(prodPage, QStringLiteral("Products"));
+    return panel;
+}
 
+// Customers and suppliers: the list, the details of the current party, its documents.
+void TI_QuickViewForm::buildPartyPages() {
     // Customers and suppliers: the list, the details of the current party, its documents.
     const auto partyPages = [this](const char *name, const QString &who, DataGrid *&list, QFormLayout *&form,
                                    DataGrid *&trans, QPushButton *&expand, const char *expandName) {
@@ -283,7 +299,10 @@ TI_QuickViewForm::TI_QuickViewForm(QWidget *parent) : QWidget(parent) {
                           cxBtnExpandCust, "cxBtnExpandCust");
     cxPgSupp = partyPages("cxPgSupp", QStringLiteral("Supplier"), SupplierView, suppDetails, cxGrdSuppTrans,
                           cxBtnExpandSupp, "cxBtnExpandSupp");
+}
 
+// The buttons under the pages.
+void TI_QuickViewForm::buildButtons(QVBoxLayout *layout) {
     auto *buttons = new QHBoxLayout;
     const auto button = [this, buttons](const char *name, const QString &caption) {
         auto *b = new QPushButton(caption, this);
@@ -298,7 +317,10 @@ TI_QuickViewForm::TI_QuickViewForm(QWidget *parent) : QWidget(parent) {
     btnExport = button("btnExport", QStringLiteral("Export"));
     btnClose = button("btnClose", QStringLiteral("Close"));
     layout->addLayout(buttons);
+}
 
+// The pages, the double clicks, the expand buttons, the product list's tools and the buttons.
+void TI_QuickViewForm::connectActions() {
     connect(cxPgMain, &QTabWidget::currentChanged, this,
             [this](int i) { RunHandler([this, i] { cxPgMainPageChanging(i); }); });
     for (QTabWidget *pages : {cxPgProd, cxPgCust, cxPgSupp})

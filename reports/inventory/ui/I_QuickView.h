@@ -14,10 +14,12 @@
 class DataGrid;
 class QCheckBox;
 class QFormLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QVBoxLayout;
 
 class TI_QuickViewForm : public QWidget {
     Q_OBJECT
@@ -73,6 +75,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The constructor's parts, in the order it runs them.
+    void buildProductsPage();
+    QGroupBox *buildProductDetail(QWidget *prodPage);
+    void buildPartyPages();
+    void buildButtons(QVBoxLayout *layout);
+    void connectActions();
     bool RunHandler(const std::function<void()> &handler);
     QTabWidget *currentSub() const;
     void loadProducts();
