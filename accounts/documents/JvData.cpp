@@ -567,7 +567,7 @@ void TJvData::CancelJv() {
     AccountsModule().CancelVoucher(cdsTranHead, cdsTranDet);
 }
 
-bool TJvData::SaveJv() {
+void TJvData::SaveJv() {
     TdmAccounts &m = AccountsModule();
     DataSet &h = cdsTranHead;
     DataSet &l = cdsTranDet;
@@ -582,7 +582,7 @@ bool TJvData::SaveJv() {
             m.GetCrDrTotal(F(l, "FC_AMOUNT"), F(l, "DR_CR"), dr, cr);
         if (F(h, "AMOUNT").AsFloat() > 0.0001 || dr != cr) {
             Tell(kDebitCreditMismatch, mtInformation);
-            return false;
+            throw SilentAbort();
         }
     }
     TVoucherSaveRequest request;
@@ -601,9 +601,8 @@ bool TJvData::SaveJv() {
     };
     const TVoucherSaveResult saved = SaveVoucher(request);
     if (!saved.saved())
-        return false;
+        throw SilentAbort();
     OpenJvByNo(saved.voucherNo);
-    return true;
 }
 
 void TJvData::journalDebitTotals(double &base, double &foreign) {

@@ -67,9 +67,10 @@ public:
     // Refuses with the allocation message when a line (or for invoice codes the voucher) is allocated;
     // then TRAN_STATUS "C" and the header posted. The save follows.
     void CancelJv();
-    // The journal's checks, then the shared save sequence, then the saved voucher reopened. False when
-    // nothing was saved (the reason has been shown); the Part's refusals are raised.
-    virtual bool SaveJv();
+    // The journal's checks, then the shared save sequence, then the saved voucher reopened. Whatever stops
+    // the save raises: a refused check its text; a save the sequence did not make, whose reason it has
+    // shown, SilentAbort.
+    virtual void SaveJv();
     // Copies of the current line: one, optionally with another job; one per open job of its department.
     void DuplicateJvLine(const QString &job = QString());
     void DuplicateJvLineForJobs(const QString &department, const QString &job);

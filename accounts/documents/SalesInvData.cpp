@@ -500,12 +500,12 @@ void TSalesInvData::ExportInvoiceBranchFiles(const QString &folder) {
     }
 }
 
-bool TSalesInvData::SaveJv() {
+void TSalesInvData::SaveJv() {
     TdmAccounts &m = AccountsModule();
     DataSet &h = cdsTranHead;
     DataSet &l = cdsTranDet;
     if (!h.Active())
-        return false;
+        throw SilentAbort();
     if (emptyText(F(h, "AC_CODE")))
         throw EMvException(QStringLiteral("You should enter party code."));
     if (!m.GetPeriod(F(h, "VOUCHER_DATE").AsDate()))
@@ -541,7 +541,7 @@ bool TSalesInvData::SaveJv() {
         };
     const TVoucherSaveResult saved = SaveVoucher(request);
     if (!saved.saved())
-        return false;
+        throw SilentAbort();
     if (markOrder)
         POAmt = Currency();
     OpenJvByNo(saved.voucherNo);
@@ -550,5 +550,4 @@ bool TSalesInvData::SaveJv() {
                                CurrentProgCode == QLatin1String("MOLVOIS");
     if (branchEdition && SyncEnabled && !SyncFolder.trimmed().isEmpty() && QDir(SyncFolder).exists())
         ExportInvoiceBranchFiles(SyncFolder);
-    return true;
 }

@@ -49,7 +49,7 @@ public:
 
     bool MayChange() const override;
     void RecalcJvTotals() override;
-    bool SaveJv() override;
+    void SaveJv() override;
 
     void cdsTranHeadNewRecord(DataSet &ds) override;
     void cdsTranHeadBeforePost(DataSet &ds) override;

@@ -433,28 +433,28 @@ void TJvForm::btnEditClick() {
 }
 
 void TJvForm::btnSaveClick() {
-    if (Data.SaveJv()) {
-        SetJvAmountFormats();
-        if (btnNew->isEnabled())
-            btnNew->setFocus();
+    try {
+        Data.SaveJv();
+    } catch (...) {
+        dsEntryStateChange();
+        throw;
     }
+    SetJvAmountFormats();
+    if (btnNew->isEnabled())
+        btnNew->setFocus();
     dsEntryStateChange();
 }
 
 void TJvForm::btnDeleteClick() {
     TAcBaseTransForm::btnDeleteClick();
     Data.CancelJv();
-    bool saved = false;
     try {
-        saved = Data.SaveJv();
+        Data.SaveJv();
     } catch (...) {
-        cdsTranHead.CancelUpdates();
-        throw;
-    }
-    if (!saved) {
         // the cancel did not go through: the voucher shows as it is stored
         cdsTranHead.CancelUpdates();
         dsEntryStateChange();
+        throw;
     }
 }
 
