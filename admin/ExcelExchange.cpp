@@ -1,6 +1,7 @@
 #include "admin/ExcelExchange.h"
 
 #include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/office/Xlsx.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/TextUtils.h"
@@ -18,11 +19,6 @@ constexpr int kTextSize = 200;
 constexpr qint64 kMaxImportValues = qint64(1) << 22;
 constexpr qint64 kRecordValues = 4;
 
-bool isNumber(const QVariant &v) {
-    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int ||
-           v.typeId() == QMetaType::LongLong;
-}
-
 bool isWhole(const QVariant &v) {
     const double d = v.toDouble();
     return d == double(qint64(d));
@@ -32,7 +28,7 @@ bool isWhole(const QVariant &v) {
 
 // Whole numbers without a decimal part (codes typed as numbers), dates as dates.
 QString SheetCellText(const QVariant &v) {
-    if (isNumber(v) && isWhole(v))
+    if (IsNumericValue(v) && isWhole(v))
         return QString::number(qint64(v.toDouble()));
     if (v.typeId() == QMetaType::QDateTime) {
         const QDateTime d = v.toDateTime();
@@ -172,7 +168,7 @@ void DataSetFromSheet(const SheetCells &cells, DataSet &table) {
         d.type = FieldType::String;
         d.size = kTextSize;
         const QVariant first = cells.size() > 1 ? cells[1].value(c) : QVariant();
-        bool numbers = !SheetCellEmpty(first) && isNumber(first), whole = true;
+        bool numbers = !SheetCellEmpty(first) && IsNumericValue(first), whole = true;
         int longest = 0;
         for (qsizetype r = 1; r < cells.size(); ++r) {
             const QVariant v = cells[r].value(c);
@@ -180,8 +176,8 @@ void DataSetFromSheet(const SheetCells &cells, DataSet &table) {
                 continue;
             longest = qMax(longest, int(SheetCellText(v).size()));
             // a later cell that is no number keeps the column a text, so nothing of it is lost
-            numbers = numbers && isNumber(v);
-            whole = whole && (!isNumber(v) || isWhole(v));
+            numbers = numbers && IsNumericValue(v);
+            whole = whole && (!IsNumericValue(v) || isWhole(v));
         }
         if (numbers)
             d.type = whole ? FieldType::Integer : FieldType::Float;

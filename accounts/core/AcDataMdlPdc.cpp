@@ -224,6 +224,8 @@ void TdmAccounts::UpdatePDTotals() {
     CalcPDHdrBaseCurrAmount();
 }
 
+// Rounded to the base currency's decimals, as every voucher header (SetVoucherBaseAmounts); a recurring
+// template's total is not (CalcPJHdrBaseCurrAmount says why).
 void TdmAccounts::CalcPDHdrBaseCurrAmount() {
     DataSet &h = cdsPdHdrTrans;
     ensureEditing(h);

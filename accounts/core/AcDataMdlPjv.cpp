@@ -253,6 +253,10 @@ void TdmAccounts::UpdatePJTotals() {
     CalcPJHdrBaseCurrAmount();
 }
 
+// Unlike a voucher's header (CalcPDHdrBaseCurrAmount, SetVoucherBaseAmounts) the template's total keeps
+// the product's four decimals: it is shown, and no voucher takes it as its base amount. A posted journal
+// has its lines' own base amounts, each rounded as a line is, and a header of their balance; a receipt
+// or payment takes its first line's.
 void TdmAccounts::CalcPJHdrBaseCurrAmount() {
     DataSet &h = cdsPJHdrTrans;
     ensureEditing(h);

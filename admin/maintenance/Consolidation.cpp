@@ -3,6 +3,7 @@
 #include "platform/db/Script.h"
 #include "schema/SchemaScripts.h"
 #include "shell/core/Connections.h"
+#include "shell/core/NumberFormats.h"
 
 #include <QFile>
 #include <QHash>
@@ -56,11 +57,6 @@ void exec(DbTransaction &tr, const QString &sql, const QVariantHash &params = {}
     DbStatement st(tr, sql);
     for (auto it = params.begin(); it != params.end(); ++it) st.setParam(it.key(), it.value());
     st.execute();
-}
-
-double round(double v, int decimals) {
-    const double f = std::pow(10.0, decimals);
-    return std::round(v * f) / f;
 }
 
 DbConnection &openTarget(DbConnection &target, const DbConnectParams &params) {
@@ -298,7 +294,7 @@ void writeConsolidatedFigures(DbConnection &target, const Company &company, cons
     QMap<QDate, QList<QPair<QString, QPair<double, double>>>> byMonth;
     for (auto it = monthly.begin(); it != monthly.end(); ++it)
         byMonth[it.key().second].append(
-            {it.key().first, {round(it.value().first, 3), round(it.value().second, 3)}});
+            {it.key().first, {RoundN(it.value().first, 3), RoundN(it.value().second, 3)}});
     for (auto month = byMonth.begin(); month != byMonth.end(); ++month) {
         ++tranNo;
         ++voucherNo;
@@ -316,7 +312,7 @@ void writeConsolidatedFigures(DbConnection &target, const Company &company, cons
             line.setParam(QStringLiteral("S"), ++serial);
             line.setParam(QStringLiteral("DEPT"), company.code);
             line.setParam(QStringLiteral("A"), mapped(row.first));
-            line.setParam(QStringLiteral("AMT"), round(std::abs(net), 4));
+            line.setParam(QStringLiteral("AMT"), RoundN(std::abs(net), 4));
             line.setParam(QStringLiteral("DC"), net >= 0 ? QStringLiteral("D") : QStringLiteral("C"));
             line.execute();
         }

@@ -1,8 +1,10 @@
 #include "admin/maintenance/DataImport.h"
 
+#include "platform/data/Field.h"
 #include "shell/core/CompanyLookups.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/GlobalVars.h"
+#include "shell/core/NumberFormats.h"
 #include "shell/core/Numbering.h"
 
 #include <QDateTime>
@@ -34,14 +36,9 @@ bool empty(const QVariant &v) {
            (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
 }
 
-bool isNumber(const QVariant &v) {
-    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int ||
-           v.typeId() == QMetaType::LongLong;
-}
-
 // A cell as text: a whole number without its ".0".
 QString cellText(const QVariant &v) {
-    if (isNumber(v)) {
+    if (IsNumericValue(v)) {
         const double d = v.toDouble();
         if (std::floor(d) == d && std::fabs(d) < 1e15)
             return QString::number(qint64(d));
@@ -68,14 +65,14 @@ QVariant typed(const MapField &f, const QVariant &v) {
     }
     if (type == QLatin1String("INTEGER") || type == QLatin1String("SMALLINT") ||
         type == QLatin1String("AUTOINC")) {
-        if (isNumber(v))
+        if (IsNumericValue(v))
             return qint64(std::llround(v.toDouble()));
         bool ok = false;
         const qint64 n = v.toString().trimmed().toLongLong(&ok);
         return ok ? QVariant(n) : v;
     }
     if (type == QLatin1String("DOUBLE") || type == QLatin1String("CURRENCY")) {
-        if (isNumber(v))
+        if (IsNumericValue(v))
             return v.toDouble();
         bool ok = false;
         const double d = v.toString().trimmed().toDouble(&ok);
@@ -96,7 +93,7 @@ QVariant typed(const MapField &f, const QVariant &v) {
 }
 
 double numberOf(const QVariant &v) {
-    return isNumber(v) ? v.toDouble() : v.toString().trimmed().toDouble();
+    return IsNumericValue(v) ? v.toDouble() : v.toString().trimmed().toDouble();
 }
 
 struct Context {
@@ -328,10 +325,10 @@ bool readMappedFields(DbTransaction &tr, Context &x, const Target &t, int sheetR
         if ((party || employee) && name == QLatin1String("AC_CODE"))
             m.ownCode = cellText(cell).trimmed();
         if (party && name == QLatin1String("OPBAL")) {
-            bool ok = isNumber(cell);
+            bool ok = IsNumericValue(cell);
             const double amount = ok ? cell.toDouble() : cell.toString().trimmed().toDouble(&ok);
             if (ok)
-                m.openingBalance = std::round(amount * 10000.0) / 10000.0;
+                m.openingBalance = RoundN(amount, 4);
             continue;
         }
         if (source->linkTable.isEmpty() && f.unique) {

@@ -3,6 +3,7 @@
 #include "platform/data/Currency.h"
 #include "reports/inventory/IvRptCriteria.h"
 #include "shell/core/DataHelpers.h"
+#include "shell/core/NumberFormats.h"
 
 #include <cmath>
 
@@ -153,7 +154,7 @@ TProfitReportData::TProfitReportData()
     fdqTaxReport.AddCalcField(QStringLiteral("profitperc"), FieldType::Float);
     fdqTaxReport.OnCalcFields = [](DataSet &d) {
         const double amount = num(d, "AMOUNT");
-        const double tax = std::round(num(d, "TAX_PERC") * amount / 100 * 10000) / 10000;
+        const double tax = RoundN(num(d, "TAX_PERC") * amount / 100, 4);
         const Currency net = Currency::fromDouble(amount + tax);
         const Currency profit = net - Currency::fromDouble(num(d, "COST"));
         d.FieldByName(QStringLiteral("tax_amount")).SetAsCurrency(Currency::fromDouble(tax));

@@ -326,7 +326,7 @@ void GetPartyDetails(DbConnection &connection, const QString &accountCode, TPart
     s("EMAIL", d.Email);
     n("CR_PERIOD", d.Cr_period);
     f("CLIMIT", d.Climit);
-    d.Climit = std::round(d.Climit * 10000) / 10000;  // the credit limit is a four-decimal amount
+    d.Climit = RoundN(d.Climit, 4);  // the credit limit is a four-decimal amount
     s("CATEGORY", d.Category);
     f("SDISCOUNT", d.Sdiscount);
     s("AC_NO", d.Ac_no);
