@@ -10,18 +10,19 @@
 namespace {
 
 // What receipts (code 3) or credit notes (11) applied against the invoice, the receipts within a span of
-// days after the invoice date; only for invoices dated in the range.
+// days after the invoice date; only for invoices dated in the range. Either voucher of a pair may be the
+// allocating one (the receipt settled from its own screen, or the invoice from its own): both count.
 QString applied(int code, const QString &days) {
-    return QStringLiteral(
-               "COALESCE((SELECT SUM(B.APPL_AMOUNT) FROM BILLALLO B JOIN TRANHEAD R ON R.TRAN_CODE = "
-               "B.TRAN_CODE "
-               "AND R.TRAN_NO = B.TRAN_NO WHERE B.ALLOC_TRAN_CODE = T.TRAN_CODE AND B.ALLOC_TRAN_NO = "
-               "T.TRAN_NO "
-               "AND R.TRAN_STATUS = 'A' AND R.TRAN_CODE = %1 AND CAST(T.VOUCHER_DATE AS DATE) BETWEEN "
-               ":FROMDATE "
-               "AND :TODATE%2), 0)")
-        .arg(code)
-        .arg(days.isEmpty() ? QString() : QStringLiteral(" AND ") + days);
+    const QString half =
+        QStringLiteral(
+            "COALESCE((SELECT SUM(B.APPL_AMOUNT) FROM BILLALLO B JOIN TRANHEAD R ON "
+            "R.TRAN_CODE = B.%1TRAN_CODE AND R.TRAN_NO = B.%1TRAN_NO WHERE B.%2TRAN_CODE = "
+            "T.TRAN_CODE AND B.%2TRAN_NO = T.TRAN_NO AND R.TRAN_STATUS = 'A' AND R.TRAN_CODE = "
+            "%3 AND CAST(T.VOUCHER_DATE AS DATE) BETWEEN :FROMDATE AND :TODATE%4), 0)")
+            .arg(QStringLiteral("%1"), QStringLiteral("%2"), QString::number(code),
+                 days.isEmpty() ? QString() : QStringLiteral(" AND ") + days);
+    return QStringLiteral("(") + half.arg(QString(), QStringLiteral("ALLOC_")) + QStringLiteral(" + ") +
+           half.arg(QStringLiteral("ALLOC_"), QString()) + QStringLiteral(")");
 }
 
 QString daysAfter(const QString &condition) {

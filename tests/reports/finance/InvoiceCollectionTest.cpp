@@ -125,6 +125,22 @@ TEST_F(InvoiceCollectionTest, CollectionsFallIntoTheirDayColumns) {
     EXPECT_FALSE(rows(march).join(' ').contains(number(opening) + QStringLiteral(":")));
 }
 
+TEST_F(InvoiceCollectionTest, ReceiptsAndCreditNotesTheInvoiceWasSettledWithCountToo) {
+    // An invoice settled from its own side: the invoice's item is the allocating one.
+    const qint64 invoice = voucher(1, QDate(2027, 6, 1), kCustomer, kSales, 300);
+    exec(QStringLiteral("UPDATE TRANHEAD SET SALESMAN_CODE = 'S1' WHERE TRAN_NO = %1").arg(invoice));
+    const qint64 receipt = voucher(3, QDate(2027, 7, 11), kCash, kCustomer, 250);  // 40 days
+    const qint64 credit = voucher(11, QDate(2027, 6, 5), kCustomer, kSales, 50, QStringLiteral("C"));
+    {
+        DbTransaction tr(db());
+        allocate(tr, 1, invoice, 999, 3, receipt, 1, kCustomer, 250, 250);
+        allocate(tr, 1, invoice, 999, 11, credit, 1000 - 11, kCustomer, 50, 50);
+        tr.commit();
+    }
+    EXPECT_TRUE(rows(options()).contains(number(invoice) + QStringLiteral(": 250 0 250 0 0 0 0 250")))
+        << rows(options()).join('|').toStdString();
+}
+
 TEST_F(InvoiceCollectionTest, ThePrintedListAndTheDialogLimits) {
     ASSERT_TRUE(data.Open(options()));
     QString file;

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -114,6 +115,11 @@ TEST_F(StatementSheetTest, AStatementIsImportedMatchedCarriedForwardAndAgreesWit
     EXPECT_EQ(form->pages->currentWidget(), form->tsImport);
     form->btnOpenClick(path);
     form->spnStartRow->setValue(2);
+    // With MOLVO_SCREENSHOT_DIR set: the import page as the user sees it, the sheet loaded.
+    if (const QString dir = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/bank_statement_import.png")));
+    }
     form->btnImportExClick();
     ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join(QLatin1Char('|')).toStdString();
     const QString told = messages.texts().first();
