@@ -24,7 +24,7 @@ const QString FutureDateWarningJournal = QStringLiteral("Check date, you entered
 
 const TVoucherDateRule VoucherDateOfVouchers{true, FutureDateWarning, true, true};
 const TVoucherDateRule VoucherDateOfJournal{true, FutureDateWarningJournal, false, false};
-const TVoucherDateRule VoucherDateOfCashBank{false, FutureDateWarning, false, false};
+const TVoucherDateRule VoucherDateOfCashBank{true, FutureDateWarning, true, false};
 const TVoucherDateRule VoucherDateOfPdc{false, FutureDateWarning, false, false};
 const TVoucherDateRule VoucherDateOfRecurring{false, QString(), false, false};
 const TVoucherDateRule VoucherDateOfInvoice{

@@ -54,6 +54,8 @@ void TReceiptPaymentData::BindRules() {
     DataSet &d = cdsTranDet;
     h.BeforeInsert = [this](DataSet &ds) { cdsTranHeadBeforeInsert(ds); };
     h.OnNewRecord = [this](DataSet &ds) { cdsTranHeadNewRecord(ds); };
+    // A voucher dated in a closed period is not changed: neither edited nor cancelled.
+    h.BeforeEdit = [](DataSet &ds) { dmAccounts->CheckVoucherPeriodOpen(ds); };
     h.AfterEdit = [this](DataSet &ds) { cdsTranHeadAfterEdit(ds); };
     h.BeforePost = [this](DataSet &ds) { cdsTranHeadBeforePost(ds); };
     d.OnNewRecord = [this](DataSet &ds) { cdsTranDetNewRecord(ds); };
@@ -329,6 +331,10 @@ void TReceiptPaymentData::cdsTranHeadAfterEdit(DataSet &) {
 
 void TReceiptPaymentData::cdsTranHeadBeforePost(DataSet &ds) {
     DataSet &d = cdsTranDet;
+    // Nothing is written into a closed period, nor on a deposit bank whose statement of the date is closed.
+    if (dmAccounts->IsPeriodClosed(F(ds, "VOUCHER_DATE").AsDate()))
+        throw EMvException(PeriodClosedMessage);
+    dmAccounts->checkBankMonthOpen(S(ds, "AC_CODE"), F(ds, "VOUCHER_DATE").AsDate());
     if (d.Active() && !d.IsEmpty()) {
         F(ds, "FC_AMOUNT").SetValue(F(d, "FC_AMOUNT").Value());
         F(ds, "AMOUNT").SetValue(F(d, "AMOUNT").Value());

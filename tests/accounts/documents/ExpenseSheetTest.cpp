@@ -226,7 +226,7 @@ TEST_F(ExpenseSheetTest, ASheetInAClosedPeriodOrPaidFromAClosedStatementIsNotCha
     messages.clear();
     messages.addAnswers({mrYes});
     form->btnDelete->click();
-    EXPECT_EQ(messages.texts().last(), closed);
+    EXPECT_EQ(messages.texts().value(messages.texts().size() - 1), closed);
     EXPECT_EQ(scalar(QStringLiteral("select TRAN_STATUS from TRANHEAD where TRAN_CODE = 23 and TRAN_NO = :N"),
                      {{QStringLiteral("N"), tranNo}})
                   .toString(),

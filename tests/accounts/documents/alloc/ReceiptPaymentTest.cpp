@@ -172,7 +172,7 @@ TEST_F(ReceiptPaymentTest, WhatIsAllocatedFromOrAgainstTheReceiptBoundsItsAmount
     messages.clear();
     messages.addAnswers({mrYes});
     form->btnDelete->click();
-    EXPECT_EQ(messages.texts().last(),
+    EXPECT_EQ(messages.texts().value(messages.texts().size() - 1),
               QStringLiteral("Cannot Cancel this transaction.\rSome amount is allocated."));
     EXPECT_EQ(scalar(QStringLiteral("SELECT TRAN_STATUS FROM TRANHEAD WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
                      {{QStringLiteral("N"), rec}})
@@ -180,4 +180,59 @@ TEST_F(ReceiptPaymentTest, WhatIsAllocatedFromOrAgainstTheReceiptBoundsItsAmount
               QStringLiteral("A"));
     EXPECT_DOUBLE_EQ(item(1, b, 999).balAmount, 40);
     EXPECT_DOUBLE_EQ(item(3, rec, 1).balAmount, 50);
+}
+
+TEST_F(ReceiptPaymentTest, AReceiptOfAClosedPeriodOrOfAClosedBankStatementIsNotChanged) {
+    const QString closed = QStringLiteral("Period is Closed, Can't create/alter transaction.");
+    ScopedMessageAnswerer messages;
+    enter(100);
+    form->btnSave->click();
+    ASSERT_TRUE(messages.messages().isEmpty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    const qint64 rec = saved();
+    const auto status = [&] {
+        return scalar(QStringLiteral("SELECT TRAN_STATUS FROM TRANHEAD WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
+                      {{QStringLiteral("N"), rec}})
+            .toString();
+    };
+
+    // March, the receipt's month, closed: no edit, no cancel.
+    exec(QStringLiteral(
+        "UPDATE PERIODS SET CLOSED = IIF(START_DATE <= '2026-03-10' AND END_DATE >= '2026-03-10', 1, 0)"));
+    form->btnEdit->click();
+    EXPECT_EQ(messages.texts(), QStringList{closed});
+    messages.clear();
+    messages.addAnswers({mrYes});
+    form->btnDelete->click();
+    EXPECT_EQ(messages.texts().value(messages.texts().size() - 1), closed);
+    EXPECT_EQ(status(), QStringLiteral("A"));
+    form->btnUndo->click();
+
+    // February closed instead: the receipt is not dated into it.
+    exec(QStringLiteral(
+        "UPDATE PERIODS SET CLOSED = IIF(START_DATE <= '2026-02-10' AND END_DATE >= '2026-02-10', 1, 0)"));
+    form->btnEdit->click();
+    Field &date = h().FieldByName(QStringLiteral("VOUCHER_DATE"));
+    EXPECT_EQ(errorOf([&] { date.SetAsDateTime(QDateTime(QDate(2026, 2, 10), QTime(0, 0))); }), closed);
+    EXPECT_EQ(date.AsDate(), QDate(2026, 3, 10));
+
+    // Paid into a bank whose statement of March is closed: the save is refused and nothing changes.
+    exec(QStringLiteral("UPDATE PERIODS SET CLOSED = 0"));
+    const QString bank = QStringLiteral("12030003");
+    exec(QStringLiteral("UPDATE ACMASTER SET CURRENCY_CODE = 'BHD' WHERE AC_CODE = :A"),
+         {{QStringLiteral("A"), bank}});
+    exec(QStringLiteral("INSERT INTO BANKSTHDR (ID, SHEET_NO, FROM_DATE, TO_DATE, AC_CODE, TRAN_STATUS) "
+                        "VALUES (1, 1, '2026-03-01', '2026-03-31', :A, 'C')"),
+         {{QStringLiteral("A"), bank}});
+    accountsMod->AcmasterL.Reopen();
+    h().FieldByName(QStringLiteral("AC_CODE")).SetAsString(bank);
+    d().FieldByName(QStringLiteral("CHEQUE_NO")).SetAsString(QStringLiteral("000777"));
+    messages.clear();
+    form->btnSave->click();
+    EXPECT_EQ(
+        messages.texts(),
+        QStringList{QStringLiteral("Reconcilation already done and closed for this account for this month")});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT AC_CODE FROM TRANHEAD WHERE TRAN_CODE = 3 AND TRAN_NO = :N"),
+                     {{QStringLiteral("N"), rec}})
+                  .toString(),
+              cash);
 }
