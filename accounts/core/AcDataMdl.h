@@ -737,8 +737,11 @@ public:
     // after-post totals when quietTotals); the generated lines too when withHidden.
     void RebaseVoucherLines(DataSet &header, DataSet &lines, bool withHidden, bool quietTotals);
     // Cancels the header: refused with the allocation message when its open item (invoice codes) or any
-    // line is allocated; then TRAN_STATUS "C" and the header posted.
+    // line is allocated, and when the header's or a line's bank statement of the voucher date is closed;
+    // then TRAN_STATUS "C" and the header posted.
     void CancelVoucher(DataSet &header, DataSet &lines);
+    // Refuses when the bank statement of date is closed for the header's account or any line's.
+    void CheckVoucherBankMonths(DataSet &header, DataSet &lines, const QDate &date);
     // A line's account: it must exist, its bank statement of the voucher's month be open and its party
     // not restricted; an account other than accountAtEdit may not replace an allocated line's.
     void ValidateLineAccount(Field &Sender, DataSet &header, const QString &accountAtEdit);

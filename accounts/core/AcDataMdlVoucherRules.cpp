@@ -209,9 +209,22 @@ void TdmAccounts::CancelVoucher(DataSet &h, DataSet &l) {
             if (!ValidToEditTrans(code, no, qint32(F(l, "SERIAL_NO").AsInteger())))
                 throw EMvException(kCancelAllocated);
     }
+    CheckVoucherBankMonths(h, l, F(h, "VOUCHER_DATE").AsDate());
     ensureEditing(h);
     F(h, "TRAN_STATUS").SetAsString(QStringLiteral("C"));
     h.Post();
+}
+
+void TdmAccounts::CheckVoucherBankMonths(DataSet &h, DataSet &l, const QDate &date) {
+    checkBankMonthOpen(S(h, "AC_CODE"), date);
+    if (!l.Active())
+        return;
+    // only the header's own lines (a detail set may still show another voucher's while a header is new)
+    Field &account = F(l, "AC_CODE"), &key = F(l, "TRAN_NO");
+    const QVariant own = F(h, "TRAN_NO").Value();
+    for (int r = 1; r <= l.RecordCount(); ++r)
+        if (l.ValueAt(r, key).toLongLong() == own.toLongLong())
+            checkBankMonthOpen(l.ValueAt(r, account).toString(), date);
 }
 
 void TdmAccounts::ValidateLineAccount(Field &Sender, DataSet &h, const QString &accountAtEdit) {

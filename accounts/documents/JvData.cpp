@@ -376,6 +376,8 @@ void TJvData::cdsTranHeadReconcileError(DataSet &ds, const ReconcileError &e, Up
 
 void TJvData::cdsTranHeadVOUCHER_DATEValidate(Field &Sender) {
     AccountsModule().ValidateVoucherDate(Sender, VoucherDateOfJournal);
+    // the lines' bank statements of the new date must be open too
+    AccountsModule().CheckVoucherBankMonths(Sender.Owner(), cdsTranDet, Sender.AsDate());
 }
 
 void TJvData::cdsTranHeadFC_AMOUNTValidate(Field &Sender) {
@@ -462,6 +464,9 @@ void TJvData::cdsTranDetBeforePost(DataSet &ds) {
     const bool foreign = h.Active() && S(h, "CURRENCY_CODE") != m.AC_BaseCurrency();
     setLineBaseAmounts(ds, foreign, foreign ? F(h, "CONV_RATE").AsFloat() : 1.0, m.AC_BaseCurrencyDecimals());
     m.CheckLineDepartment(ds);
+    // a line changed on a bank whose statement of the voucher's date is closed (its amount or side)
+    if (h.Active())
+        m.checkBankMonthOpen(S(ds, "AC_CODE"), F(h, "VOUCHER_DATE").AsDate());
 }
 
 void TJvData::cdsTranDetAfterPost(DataSet &) {

@@ -728,3 +728,58 @@ TEST_F(JvFormTest, DateEnterBalanceSideAndTotalsAfterTheSave) {
     EXPECT_DOUBLE_EQ(h().FieldByName(QStringLiteral("JVDRTOTAL")).AsFloat(), 1500);
     EXPECT_DOUBLE_EQ(h().FieldByName(QStringLiteral("JVCRTOTAL")).AsFloat(), 1500);
 }
+
+TEST_F(JvFormTest, AJournalOnABankWhoseStatementIsClosedKeepsItsBankLine) {
+    const QString closedStatement =
+        QStringLiteral("Reconcilation already done and closed for this account for this month");
+    ScopedMessageAnswerer messages({mrYes, mrYes});
+    typeJournal({{"11010001", 60, "D"}, {"12030003", 60, "C"}});
+    form->btnSave->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    const qint64 tranNo = hv("TRAN_NO").toLongLong();
+    // The bank's statement of March is closed afterwards.
+    exec(QStringLiteral("UPDATE ACMASTER SET CURRENCY_CODE = 'BHD' WHERE AC_CODE = '12030003'"));
+    exec(
+        QStringLiteral("INSERT INTO BANKSTHDR (ID, SHEET_NO, FROM_DATE, TO_DATE, AC_CODE, TRAN_STATUS) "
+                       "VALUES (1, 1, '2026-03-01', '2026-03-31', '12030003', 'C')"));
+    dmAccounts->AcmasterL.Reopen();
+
+    // the bank line's amount changed, or the journal cancelled: refused, the ledger as it was
+    form->btnEdit->click();
+    ASSERT_EQ(h().State(), DataSetState::Edit);
+    l().Last();
+    l().Edit();
+    l().FieldByName(QStringLiteral("FC_AMOUNT")).SetAsFloat(70);
+    QString refusal;
+    try {
+        l().Post();
+    } catch (const MolvoError &e) {
+        refusal = e.message();
+    }
+    EXPECT_EQ(refusal, closedStatement);
+    l().Cancel();
+    form->btnUndo->click();
+    messages.clear();
+    form->btnDelete->click();
+    EXPECT_EQ(messages.texts().value(messages.texts().size() - 1), closedStatement);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select TRAN_STATUS from TRANHEAD where TRAN_NO = %1").arg(tranNo)).toString(),
+        QStringLiteral("A"));
+    EXPECT_DOUBLE_EQ(curAmount("12030003"), -60.0);
+
+    // a journal dated into that month with a line on the bank is refused at the date
+    messages.clear();
+    form->btnNew->click();
+    h().FieldByName(QStringLiteral("VOUCHER_DATE")).SetAsDateTime(QDateTime(QDate(2026, 4, 2), QTime(0, 0)));
+    typeLine("12030003", 5, "D");
+    l().CheckBrowseMode();
+    QString dateRefusal;
+    try {
+        h().FieldByName(QStringLiteral("VOUCHER_DATE"))
+            .SetAsDateTime(QDateTime(QDate(2026, 3, 20), QTime(0, 0)));
+    } catch (const MolvoError &e) {
+        dateRefusal = e.message();
+    }
+    EXPECT_EQ(dateRefusal, closedStatement);
+    EXPECT_EQ(h().FieldByName(QStringLiteral("VOUCHER_DATE")).AsDate(), QDate(2026, 4, 2));
+}
