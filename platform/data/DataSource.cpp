@@ -25,13 +25,16 @@ DataSet *DataLink::GetDataSet() const {
 }
 
 DataSource::~DataSource() {
-    // The source goes with its owner (a screen's member): the links hear that it is gone, the owner's
-    // callbacks, which belong to an object already half destroyed, do not run.
+    // The source goes with its owner (a screen's member).
+    Release();
+    for (DataLink *l : links_) l->source_ = nullptr;
+}
+
+void DataSource::Release() {
     OnStateChange = nullptr;
     OnDataChange = nullptr;
     OnUpdateData = nullptr;
     SetDataSet(nullptr);
-    for (DataLink *l : links_) l->source_ = nullptr;
 }
 
 void DataSource::SetDataSet(DataSet *dataSet) {

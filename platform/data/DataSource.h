@@ -53,6 +53,9 @@ public:
 
     DataSet *GetDataSet() const { return dataSet_; }
     void SetDataSet(DataSet *dataSet);
+    // Lets go of the dataset for an owner that is going (a screen's destructor): the links hear it, the
+    // owner's callbacks, which may reach a part of the owner already destroyed, are dropped first.
+    void Release();
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool on);
     DataSetState State() const;  // Inactive without a dataset

@@ -75,8 +75,8 @@ TExpenseSheetForm::TExpenseSheetForm(QWidget *parent) : TAcBaseTransForm(parent)
 }
 
 TExpenseSheetForm::~TExpenseSheetForm() {
-    dsEntry.SetDataSet(nullptr);
-    dsDetEntry.SetDataSet(nullptr);
+    dsEntry.Release();
+    dsDetEntry.Release();
 }
 
 void TExpenseSheetForm::FormShow() {

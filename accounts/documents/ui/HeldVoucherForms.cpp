@@ -109,9 +109,9 @@ void THeldVoucherForm::bindDataSets() {
 
 THeldVoucherForm::~THeldVoucherForm() {
     cxgrdAcEntry->onKeyDown = nullptr;
-    dsEntry.SetDataSet(nullptr);
-    dsDetEntry.SetDataSet(nullptr);
-    dsAddlNarr.SetDataSet(nullptr);
+    dsEntry.Release();
+    dsDetEntry.Release();
+    dsAddlNarr.Release();
 }
 
 QString THeldVoucherForm::searchName() const {

@@ -273,10 +273,9 @@ void TJvForm::buildCommands() {
 
 TJvForm::~TJvForm() {
     cxgrdAcEntry->onKeyDown = nullptr;
-    dsEntry.OnDataChange = nullptr;
-    dsEntry.SetDataSet(nullptr);
-    dsDetEntry.SetDataSet(nullptr);
-    dsAddlNarr.SetDataSet(nullptr);
+    dsEntry.Release();
+    dsDetEntry.Release();
+    dsAddlNarr.Release();
 }
 
 // ---- opening -------------------------------------------------------------------------------------------

@@ -45,8 +45,8 @@ TReceiptPaymentForm::TReceiptPaymentForm(QWidget *parent) : TBaseTransForm(paren
 TReceiptPaymentForm::~TReceiptPaymentForm() {
     cxgrdUnalloc->setDataSource(nullptr);
     Rows.Close();
-    dsEntry.SetDataSet(nullptr);
-    dsDetEntry.SetDataSet(nullptr);
+    dsEntry.Release();
+    dsDetEntry.Release();
 }
 
 void TReceiptPaymentForm::BindRules() {

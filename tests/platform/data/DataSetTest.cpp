@@ -420,21 +420,30 @@ TEST(DataSet, DataSourceTellsBoundControlsAndPausesWhileDisabled) {
 
 // A source dies with the screen it is a member of: its links hear that it is gone, the screen's own
 // callbacks (of a screen already half destroyed) are not called.
+// A source destroyed with its owner, or released by the owner's destructor (a base screen whose derived
+// part, with the data its handlers read, is already gone): the links hear it, the owner does not.
 TEST(DataSet, ADestroyedSourceTellsItsLinksButNotItsOwner) {
-    DataSet ds;
-    makeItems(ds);
-    RecordingLink link;
-    int ownerCalls = 0;
-    {
-        DataSource src(&ds);
-        link.SetSource(&src);
-        src.OnStateChange = [&](DataSource &) { ++ownerCalls; };
-        src.OnDataChange = [&](DataSource &, Field *) { ++ownerCalls; };
-        src.OnUpdateData = [&](DataSource &) { ++ownerCalls; };
+    for (const bool destroyed : {true, false}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "released");
+        DataSet ds;
+        makeItems(ds);
+        RecordingLink link;
+        int ownerCalls = 0;
+        {
+            DataSource src(&ds);
+            link.SetSource(&src);
+            src.OnStateChange = [&](DataSource &) { ++ownerCalls; };
+            src.OnDataChange = [&](DataSource &, Field *) { ++ownerCalls; };
+            src.OnUpdateData = [&](DataSource &) { ++ownerCalls; };
+            if (!destroyed) {
+                src.Release();
+                EXPECT_EQ(src.GetDataSet(), nullptr);
+            }
+        }
+        EXPECT_EQ(ownerCalls, 0);
+        EXPECT_EQ(link.events, std::vector<DataEvent>{DataEvent::ActiveChanged});
+        EXPECT_EQ(link.GetDataSet(), nullptr);
     }
-    EXPECT_EQ(ownerCalls, 0);
-    EXPECT_EQ(link.events, std::vector<DataEvent>{DataEvent::ActiveChanged});
-    EXPECT_EQ(link.GetDataSet(), nullptr);
 }
 
 TEST(DataSet, PostErrorHandlerCanRetryAfterFixingTheRow) {
