@@ -6,6 +6,7 @@
 #include "tests/app/ScreenWalk.h"
 
 #include "accounts/core/ui/PartyMaster.h"
+#include "accounts/documents/ui/BankReconEx.h"
 #include "accounts/documents/ui/Receipt.h"
 #include "inventory/core/InventoryServices.h"
 #include "inventory/core/ui/I_Adjustment.h"
@@ -1295,5 +1296,75 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("12030003")), -828);
         EXPECT_FALSE(run->cxBtnPostPayroll->isEnabled());  // the month is closed
         closeByKeys(run);
+    }
+
+    // ---- the bank reconciliation of the month: the statement shows the supplier's cheque, not yet the
+    // salary
+    {
+        auto *rec = qobject_cast<TBankReconExForm *>(openFromRibbon(QStringLiteral("AC"), 418));
+        ASSERT_TRUE(rec);
+        ScopedMessageAnswerer messages;
+        // A new sheet: the bank by its name, the month from its first day (the last follows).
+        press(Qt::Key_N, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, rec->cmbBank));
+        type(QStringLiteral("BANK ACCOUNT"));
+        press(Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, rec->edtFromDate));
+        type(QStringLiteral("01122026"));
+        press(Qt::Key_Tab);
+        EXPECT_EQ(rec->edtToDate->value(), QDate(2026, 12, 31));
+        // The statement's line: the cheque paid out, typed after Add.
+        ASSERT_NO_FATAL_FAILURE(pressTo(Qt::Key_Tab, rec->btnAdd1));
+        press(Qt::Key_Space);
+        ASSERT_NO_FATAL_FAILURE(
+            enterLine(rec->grdLines, {{"PARTICULARS", "CHEQUE ACME SUPPLIES"}, {"DEBIT", "528"}}));
+        press(Qt::Key_Return);
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        ASSERT_TRUE(rec->data.HasSheet());
+        // The bank's closing: 528 paid out; the books': 528 + 300 paid out.
+        EXPECT_EQ(rec->lblClosing->text(), QStringLiteral("528.000 C"));
+        EXPECT_EQ(rec->lblBookClosing->text(), QStringLiteral("828.000 C"));
+        // Matched on the reconciling page: the statement's line and the payment ticked, F9.
+        press(Qt::Key_E, Qt::AltModifier);
+        ASSERT_NO_FATAL_FAILURE(click(rec->btnReconcile));
+        ASSERT_EQ(rec->pages->currentWidget(), rec->tsReconcile);
+        EXPECT_EQ(rec->data.BankItems.size(), 1);
+        EXPECT_EQ(rec->data.BookItems.size(), 2);  // the payment and the salary
+        const auto tick = [](DataGrid *g, int row) {
+            ASSERT_GE(row, 0);
+            click(g->view()->viewport(), g->view()->visualRect(g->model()->index(row, 0)).center());
+        };
+        ASSERT_NO_FATAL_FAILURE(tick(rec->grdBankOpen, 0));
+        ASSERT_NO_FATAL_FAILURE(
+            tick(rec->grdBookOpen,
+                 rowShowing(rec->grdBookOpen, QStringLiteral("tran_abbrev"), QStringLiteral("PV"))));
+        press(Qt::Key_F9);
+        EXPECT_TRUE(rec->data.BankItems.isEmpty());
+        ASSERT_EQ(rec->data.BookItems.size(), 1);
+        // Bank -528, no open bank item, the salary's 300 open in the books: -828 as the ledger has it.
+        EXPECT_EQ(rec->lblTotals->text().simplified().toStdString(),
+                  "Bank Balance -528.000 Bank Open Items 0.000 Book Open Items -300.000 Total -828.000 TB "
+                  "Balance -828.000 Difference 0.000");
+        shot(QStringLiteral("20-bank-reconciliation"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_FALSE(rec->data.IsEditing());
+        EXPECT_EQ(scalar(QStringLiteral(
+                             "SELECT LIST(PARTICULARS || ' ' || RECONCILED) FROM BANKSTDET WHERE SLNO > 0"))
+                      .toString()
+                      .toStdString(),
+                  "CHEQUE ACME SUPPLIES Y");
+        press(Qt::Key_P, Qt::AltModifier);
+        settle(100);
+        expectPrinted(
+            previewText(rec, QStringLiteral("recon")),
+            {QStringLiteral("BANK RECONCILIATION"), QStringLiteral("Bank Balance as on 31/12/2026 -528.000"),
+             QStringLiteral("Bank Open Items 0.000"), QStringLiteral("Book Open Items -300.000"),
+             QStringLiteral("TB Balance as on 31/12/2026 -828.000"), QStringLiteral("Difference 0.000"),
+             QStringLiteral("31 Dec 2026 SJV 2 Salary Posting for December 2026 300.000 (300.000)"),
+             QStringLiteral(
+                 "Bank Balance as on 31/12/2026 528.000 C Book Balance as on 31/12/2026 828.000 C")});
+        closeByKeys(rec);
     }
 }
