@@ -30,6 +30,8 @@
 #include "platform/ui/Ribbon.h"
 #include "platform/ui/TreeList.h"
 #include "platform/ui/UiErrors.h"
+#include "reports/finance/BalanceSheet.h"
+#include "reports/finance/ProfitLoss.h"
 #include "reports/finance/TrialBalance.h"
 #include "reports/inventory/ui/PosReceipt.h"
 #include "shell/Company.h"
@@ -1366,5 +1368,52 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
              QStringLiteral(
                  "Bank Balance as on 31/12/2026 528.000 C Book Balance as on 31/12/2026 828.000 C")});
         closeByKeys(rec);
+    }
+
+    // ---- the profit and loss and the balance sheet of the year so far, as offered
+    {
+        auto *pl = open<TProfitLossForm>(QStringLiteral("AC"), 323);
+        ASSERT_TRUE(pl);
+        ScopedMessageAnswerer messages;
+        EXPECT_EQ(pl->cxFromDate->date(), QDate(2026, 1, 1));
+        EXPECT_EQ(pl->cxToDate->date(), QDate(2026, 12, 31));
+        ASSERT_NO_FATAL_FAILURE(click(pl->btnPrint));
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        // Sales 144 - 72 + 2 x 864; the cost of the 24 + 24 - 12 pieces sold at 4.2; the freight's credit;
+        // the purchase return's 2.4; the salary; the six pieces written off at 4.2. Profit 1,345.2.
+        expectPrinted(
+            previewText(pl, QStringLiteral("pl")),
+            {QStringLiteral("PROFIT & LOSS STATEMENT"), QStringLiteral("01/01/2026 - 31/12/2026"),
+             QStringLiteral("Sales 1,800.000"), QStringLiteral("Total Income 1,800.000"),
+             QStringLiteral("Cost Of Sales (151.200)"), QStringLiteral("Purchase Costs 24.000"),
+             QStringLiteral("Other Direct Expenses (2.400)"),
+             QStringLiteral("Total Direct Expenses (129.600)"),
+             QStringLiteral("Employee Related Costs (300.000)"),
+             QStringLiteral("Prior Period Expenses (25.200)"), QStringLiteral("Total Expenditure (454.800)"),
+             QStringLiteral("Net Profit / (Loss) 1,345.200")});
+        ASSERT_NO_FATAL_FAILURE(click(pl->btnClose));
+    }
+    {
+        auto *bs = open<TBalanceSheetForm>(QStringLiteral("AC"), 322);
+        ASSERT_TRUE(bs);
+        ScopedMessageAnswerer messages;
+        EXPECT_EQ(bs->cxAsOnDate->date(), QDate(2026, 12, 31));
+        ASSERT_NO_FATAL_FAILURE(click(bs->btnPrint));
+        settle(100);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        // The customer's credit 79.2; cash 158.4 + 950.4; the bank's -528 - 300 and the card's 950.4; 66
+        // pieces at 4.2; tax paid 43.2; the supplier's debit 52.8; tax due 7.2 + 2 x 86.4. Assets less
+        // liabilities 1,472.4 - 127.2 = 1,345.2, the profit.
+        expectPrinted(previewText(bs, QStringLiteral("bs")),
+                      {QStringLiteral("BALANCE SHEET"), QStringLiteral("as on 31/12/2026"),
+                       QStringLiteral("Trade Debtors (79.200)"), QStringLiteral("Cash 1,108.800"),
+                       QStringLiteral("Bank 122.400"), QStringLiteral("Inventory 277.200"),
+                       QStringLiteral("Input- Vat 43.200"), QStringLiteral("Total Assets 1,472.400"),
+                       QStringLiteral("Trade Creditors (52.800)"), QStringLiteral("Output Vat 180.000"),
+                       QStringLiteral("Total Liabilities 127.200"),
+                       QStringLiteral("Current Period (Profit) / Loss 1,345.200"),
+                       QStringLiteral("Total Equity 1,345.200"), QStringLiteral("TOTAL 1,345.200")});
+        ASSERT_NO_FATAL_FAILURE(click(bs->btnClose));
     }
 }
