@@ -1,13 +1,19 @@
 // A trading firm's month on the program's own screens, typed as its people type it: a first start on an
 // empty data folder makes the company through the wizard, the administrator signs in, and the month is
 // entered screen by screen with key presses (the mouse only where a user takes it: a tab, a ribbon item,
-// a toolbar button of the preview). After each step the figures the screens show and those the printout
-// holds (read back from its PDF) are compared with values worked out by hand.
+// a grid's tick box, a wizard's buttons, a toolbar button of the preview): the order chains of purchase
+// and sale with their returns, the trial balance, the till shown by its code and selling for cash and by
+// card, a transfer, an adjustment, an employee and the month's pay run, the bank reconciliation, the profit
+// and loss and the balance sheet, and a backup restored over a mistake. After each step the figures the
+// screens show and those the printout holds (read back from its PDF) are compared with values worked out
+// by hand.
 #include "tests/app/ScreenWalk.h"
 
 #include "accounts/core/ui/PartyMaster.h"
 #include "accounts/documents/ui/BankReconEx.h"
 #include "accounts/documents/ui/Receipt.h"
+#include "admin/maintenance/ui/BackupForm.h"
+#include "admin/maintenance/ui/RestoreForm.h"
 #include "inventory/core/InventoryServices.h"
 #include "inventory/core/ui/I_Adjustment.h"
 #include "inventory/core/ui/I_BaseTransForm.h"
@@ -45,9 +51,12 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -1416,4 +1425,105 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
                        QStringLiteral("Total Equity 1,345.200"), QStringLiteral("TOTAL 1,345.200")});
         ASSERT_NO_FATAL_FAILURE(click(bs->btnClose));
     }
+    // ---- backup, a mistake, and the restore that brings the month back
+    QString archive;
+    {
+        main->dxBarBtnBackup->trigger();
+        settle(50);
+        auto *bk = qobject_cast<TBackupForm *>(main->ActiveScreen());
+        ASSERT_TRUE(bk) << nameOf(main->ActiveScreen()).toStdString();
+        ScopedMessageAnswerer messages({mrOk});
+        // Next, the folder offered, Start.
+        ASSERT_NO_FATAL_FAILURE(click(bk->bbtnNext));
+        const QString folder = QFileInfo(bk->cxmemFileDPath->text()).path();
+        ASSERT_NO_FATAL_FAILURE(click(bk->bbtnNext));
+        ASSERT_EQ(bk->bbtnNext->text(), QStringLiteral("Start"));
+        ASSERT_NO_FATAL_FAILURE(click(bk->bbtnNext));
+        const QString set = QStringLiteral("MTF_") +
+                            QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                            QStringLiteral(".zip");
+        ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join('|').toStdString();
+        EXPECT_TRUE(messages.texts()[0].startsWith(
+            QStringLiteral("Database Backup Finished Successfully\nFiles:- \n  ") + set))
+            << messages.texts()[0].toStdString();
+        archive = folder + QLatin1Char('/') + set;
+        EXPECT_TRUE(QFile::exists(archive)) << archive.toStdString();
+        ASSERT_NO_FATAL_FAILURE(click(bk->bbtnCancel));  // "Close"
+        settle(50);
+    }
+    {
+        // After the backup, a location entered by mistake.
+        auto *form = open<TI_LocationForm>(QStringLiteral("IV"), 102);
+        ASSERT_TRUE(form);
+        ScopedMessageAnswerer messages;
+        press(Qt::Key_N, Qt::AltModifier);
+        type(QStringLiteral("03"));
+        press(Qt::Key_Return);
+        type(QStringLiteral("Van"));
+        press(Qt::Key_S, Qt::AltModifier);
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM I_LOCATION")).toInt(), 3);
+        closeByKeys(form);
+    }
+    {
+        main->dxBarBtnRestore->trigger();
+        settle(50);
+        auto *rs = qobject_cast<TRestoreForm *>(main->ActiveScreen());
+        ASSERT_TRUE(rs) << nameOf(main->ActiveScreen()).toStdString();
+        bool restarted = false;
+        rs->Restart = [&restarted] { restarted = true; };  // a test cannot start the program again
+        ASSERT_NO_FATAL_FAILURE(click(rs->bbtnNext));
+        // The backup chosen in the file dialog by its name.
+        answerWhenShown<QFileDialog>([archive](QFileDialog &dialog) {
+            auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(edit);
+            dialog.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            edit->setFocus();
+            edit->selectAll();
+            type(archive);
+            // The names the dialog's completion offers for an existing file are put away first.
+            if (QWidget *offered = QApplication::activePopupWidget()) {
+                press(Qt::Key_Escape);
+                EXPECT_TRUE(QTest::qWaitFor([offered] { return !offered->isVisible(); }));
+            }
+            EXPECT_EQ(edit->text(), archive);
+            press(Qt::Key_Return);
+        });
+        ASSERT_NO_FATAL_FAILURE(click(rs->cxbtnFilepath));
+        settle(50);
+        EXPECT_EQ(rs->cxmemFileDPath->text(), archive);
+        ASSERT_NO_FATAL_FAILURE(click(rs->cxMemoReason));
+        type(QStringLiteral("Location entered by mistake"));
+        ASSERT_NO_FATAL_FAILURE(click(rs->bbtnNext));
+        // The day's security code, as its box tells it, typed; the restore confirmed; done.
+        answerWhenShown<QInputDialog>([](QInputDialog &box) {
+            showModal(box);
+            const QString prompt = box.labelText();
+            type(prompt.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0));
+            press(Qt::Key_Return);
+        });
+        ScopedMessageAnswerer messages({mrYes, mrOk});
+        ASSERT_NO_FATAL_FAILURE(click(rs->bbtnNext));  // Start
+        settle(100);
+        ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join('|').toStdString();
+        EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral(
+            "Are you sure you want to restore data due to the following reason!\nReason: Location "
+            "entered by mistake\n")))
+            << messages.texts()[0].toStdString();
+        EXPECT_EQ(messages.texts()[1],
+                  QStringLiteral("Database Restore Finished Succesfully.\rClick OK to restart application"));
+        EXPECT_TRUE(restarted);
+    }
+    // The company as the backup had it: the mistaken location gone, the month's stock and books as they
+    // were (the balance sheet's figures above).
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM I_LOCATION WHERE LOCCODE = '03'")).toInt(), 0);
+    EXPECT_DOUBLE_EQ(stockAt(1), 42);
+    EXPECT_DOUBLE_EQ(stockAt(shop), 24);
+    for (const auto &[account, balance] :
+         {std::pair{"12020001", 1108.8}, std::pair{"12030003", -828.0}, std::pair{"12030001", 950.4},
+          std::pair{"12040001", 277.2}, std::pair{"41010001", -1800.0}, std::pair{"52030001", 300.0}})
+        EXPECT_NEAR(balanceOf(QLatin1String(account)), balance, 1e-9) << account;
+    EXPECT_NEAR(scalar(QStringLiteral("SELECT SUM(NET_AMOUNT) FROM VI_LEDGER")).toDouble(), 0, 1e-9);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM BANKSTDET WHERE RECONCILED = 'Y'")).toInt(), 1);
 }
