@@ -135,7 +135,9 @@ public:
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override {
-        if (trigger == SelectedClicked && (editTriggers() & SelectedClicked))
+        // A tick box is no editor: its click goes to the delegate, which ticks it.
+        if (trigger == SelectedClicked && (editTriggers() & SelectedClicked) &&
+            !(model()->flags(index) & Qt::ItemIsUserCheckable))
             return QTableView::edit(index, AllEditTriggers, nullptr);
         return QTableView::edit(index, trigger, event);
     }

@@ -207,6 +207,26 @@ TEST_F(GridFixture, SelectionColumnHeaderTicksEveryShownRow) {
     EXPECT_TRUE(grid.checkedRecNos().isEmpty());
 }
 
+// A click on a row's tick box ticks it and a second click clears it, also on the current row, whose
+// click would otherwise open an editor.
+TEST_F(GridFixture, AClickOnTheCurrentRowsTickBoxTicksIt) {
+    grid.setSelectionColumn(true);
+    grid.setKeyFieldName(QStringLiteral("CODE"));
+    grid.setEditable(true);
+    QAbstractItemView *v = grid.view();
+    for (const int row : {0, 2}) {
+        const QModelIndex box = grid.model()->index(row, 0);
+        v->setFocus();
+        v->setCurrentIndex(box);  // the cell clicked is the current one
+        const QRect cell = v->visualRect(box);
+        const int recNo = grid.model()->recNoAt(row);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_TRUE(grid.rowChecked(recNo)) << row;
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_FALSE(grid.rowChecked(recNo)) << row;
+    }
+}
+
 TEST_F(GridFixture, EditingEnterMovesAppendsAndTabLeaves) {
     QLineEdit before, after;
     before.setParent(grid.parentWidget());
