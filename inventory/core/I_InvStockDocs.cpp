@@ -18,6 +18,16 @@ const QString kNoProductChange = QStringLiteral("Can't change product code.");
 const QString kGeneratedAdjustment =
     QStringLiteral("Cannot edit this transaction! \n\rthis is automatically created thru assembly module");
 
+// The factor of a line's unit (1 for none or 0): COST is of one base unit, QUANTITY in the line's unit.
+double lineUnitFactor(DataSet &line) {
+    DataSet &units = I_LkpDataModule->cdsUnitL;
+    if (!units.Active())
+        units.Open();
+    const double factor = ivsql::number(
+        units.Lookup(QStringLiteral("UNITKEY"), F(line, "UNITKEY").Value(), QStringLiteral("LMFACTOR")));
+    return factor == 0 ? 1.0 : factor;
+}
+
 QString quoted(const QString &text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
@@ -67,7 +77,9 @@ void TI_DataModule::InitStockDocRules() {
     DataSet &td = cdsTrDet;
     td.AddCalcField(QStringLiteral("amount"), FieldType::Float);
     addLineLookups(td, CostCentre::None);
-    td.OnCalcFields = [](DataSet &ds) { F(ds, "amount").SetAsFloat(N(ds, "QUANTITY") * N(ds, "COST")); };
+    td.OnCalcFields = [](DataSet &ds) {
+        F(ds, "amount").SetAsFloat(N(ds, "QUANTITY") * lineUnitFactor(ds) * N(ds, "COST"));
+    };
     td.BeforeInsert = [this](DataSet &) { nextLineNumber(famTr, nullptr); };
     td.OnNewRecord = [this](DataSet &ds) { F(ds, "SLKEY").SetAsInteger(SlKey); };
     td.BeforeEdit = [this](DataSet &ds) {
@@ -176,7 +188,8 @@ void TI_DataModule::InitStockDocRules() {
     addLineLookups(ad, CostCentre::None);
     ad.OnCalcFields = [](DataSet &ds) {
         F(ds, "acprice")
-            .SetAsFloat(RoundN(N(ds, "QUANTITY") * N(ds, "COST"), dmAccounts->AC_BaseCurrencyDecimals()));
+            .SetAsFloat(RoundN(N(ds, "QUANTITY") * lineUnitFactor(ds) * N(ds, "COST"),
+                               dmAccounts->AC_BaseCurrencyDecimals()));
     };
     ad.BeforeInsert = [this](DataSet &) { nextLineNumber(famAdj, nullptr); };
     ad.OnNewRecord = [this](DataSet &ds) {

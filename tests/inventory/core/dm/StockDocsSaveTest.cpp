@@ -274,6 +274,43 @@ TEST_F(StockDocsSaveTest, AnAdjustmentPostsItsDifferenceToTheLedgerAndAnEditReus
     }
 }
 
+// The cost is of one base unit: a line in a bigger unit is worth its quantity in base units at that cost,
+// on the line, in the document's total and its log as in the ledger.
+TEST_F(StockDocsSaveTest, ALineInABiggerUnitIsValuedAtItsBaseQuantity) {
+    const int p = addProduct(QStringLiteral("DZ"));
+    opening(p, Loc1, 48, 2);
+
+    iv().NewAdjustment();
+    adjl().Append();
+    f(adjl(), "PRODKEY").SetAsInteger(p);
+    f(adjl(), "PRODCODE").SetAsString(QStringLiteral("DZ"));
+    f(adjl(), "LOCKEY").SetAsInteger(Loc1);
+    f(adjl(), "UNITKEY").SetAsInteger(Dozen);
+    f(adjl(), "QUANTITY").SetAsFloat(-1);
+    adjl().Post();
+    EXPECT_DOUBLE_EQ(n(adjl(), "acprice"), -24);
+    EXPECT_DOUBLE_EQ(n(adj(), "TOTALVALUE"), -24);
+    const TIvSaveResult a = iv().SaveAdjustment();
+    ASSERT_TRUE(a.saved()) << a.message.toStdString();
+    EXPECT_EQ(stockAt(p, Loc1), 36);
+    EXPECT_DOUBLE_EQ(voucherLines(41, a.number, AdjustAc), 24);
+    EXPECT_DOUBLE_EQ(n(adjl(), "acprice"), -24);
+    EXPECT_DOUBLE_EQ(log(41, a.key).value(0).value(1).toDouble(), -24);
+
+    newTransfer();
+    trl().Append();
+    f(trl(), "PRODKEY").SetAsInteger(p);
+    f(trl(), "UNITKEY").SetAsInteger(Dozen);
+    f(trl(), "QUANTITY").SetAsFloat(2);
+    trl().Post();
+    EXPECT_DOUBLE_EQ(n(trl(), "amount"), 48);
+    EXPECT_DOUBLE_EQ(n(tr(), "AMOUNT"), 48);
+    const TIvSaveResult t = iv().SaveTransfer();
+    ASSERT_TRUE(t.saved()) << t.message.toStdString();
+    EXPECT_EQ(stockAt(p, Loc2), 24);
+    EXPECT_DOUBLE_EQ(log(40, t.key).value(0).value(1).toDouble(), 48);
+}
+
 // ---- assembly --------------------------------------------------------------------------------------------
 
 TEST_F(StockDocsSaveTest, TheIssuedRowsFollowTheLinesTheirBillsAndTheDirection) {
