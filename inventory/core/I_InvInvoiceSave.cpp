@@ -120,10 +120,7 @@ void TI_DataModule::invoiceSaveOptions(TIvSaveOptions &options) {
         if (doc.code == 24)
             linkJobCard(tr, doc);
     };
-    options.afterPost = [this](DbTransaction &tr, const TIvSaveContext &doc) {
-        if (!doc.cancelled)
-            UpdateQuoteLinks(tr, doc);
-    };
+    options.afterPost = [this](DbTransaction &tr, const TIvSaveContext &doc) { UpdateQuoteLinks(tr, doc); };
 }
 
 // A job card's job row is unassigned ("U") with the card: changed while the header is still in edit, as a
@@ -200,6 +197,15 @@ void TI_DataModule::markQuoteJob(DbTransaction &tr, const TIvSaveContext &doc) {
 // ledger lines carry them too.
 void TI_DataModule::UpdateQuoteLinks(DbTransaction &tr, const TIvSaveContext &doc) {
     DataSet &h = cdsInvMas;
+    if (doc.cancelled) {
+        // A cancelled job card leaves its sales order free for another one.
+        if (doc.code == 24)
+            ivsql::exec(
+                tr,
+                QStringLiteral("UPDATE I_QUOTEMAS SET JOBKEY = NULL WHERE JOBKEY = :K AND TRAN_CODE = 31"),
+                {{QStringLiteral("K"), doc.key}});
+        return;
+    }
     if (doc.code == 1 && !noKey(h, "QUOTEKEY")) {
         ivsql::exec(tr, QStringLiteral("UPDATE I_QUOTEMAS SET INVKEY = :I WHERE QUOTEKEY = :Q"),
                     {{QStringLiteral("I"), doc.key}, {QStringLiteral("Q"), I(h, "QUOTEKEY")}});

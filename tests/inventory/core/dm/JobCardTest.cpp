@@ -156,3 +156,34 @@ TEST_F(JobCardTest, AJobCardOfASalesOrderIsDescribedByItAndMarksItsInvoice) {
     EXPECT_EQ(errorOf([&] { iv().CheckJobCardEdit(); }), QStringLiteral("Closed Job cannot be edited!"));
     EXPECT_EQ(errorOf([&] { iv().CheckJobCardCancel(); }), QStringLiteral("Closed Job cannot be cancelled!"));
 }
+
+// A cancelled job card lets its sales order go: the order is offered for a new job card again.
+TEST_F(JobCardTest, ACancelledJobCardFreesItsSalesOrder) {
+    exec(QStringLiteral(
+             "INSERT INTO I_QUOTEMAS (QUOTEKEY, FIN_YR_CODE, QUOTENO, TRAN_CODE, QUOTEDATE, AC_CODE, "
+             "AMOUNT, CHARGEAMOUNT, DISC_AMOUNT, CONV_RATE, TRAN_STATUS) VALUES (502, 1, 13, 31, "
+             "'2026-01-20', :A, 100, 0, 0, 1, 'A')"),
+         {{QStringLiteral("A"), Customer}});
+    const auto offered = [&] {
+        DbTransaction tr(db);
+        DbStatement st(tr, ivcounter::jobSalesOrderSearchSql());
+        st.setParam(QStringLiteral("Y"), 1);
+        st.execute();
+        QList<int> numbers;
+        for (const QVariantList &row : st.fetchAll()) numbers << row.value(0).toInt();
+        return numbers;
+    };
+    ASSERT_EQ(offered(), QList<int>{13});
+    iv().NewJobCard();
+    iv().ApplyJobSalesOrder(13);
+    addInvLine(product(), 1, Pcs, 1);
+    const TIvSaveResult r = iv().SaveJobCard();
+    ASSERT_TRUE(r.saved()) << r.message.toStdString();
+    EXPECT_EQ(num(QStringLiteral("SELECT JOBKEY FROM I_QUOTEMAS WHERE QUOTEKEY = 502")), r.key);
+    EXPECT_TRUE(offered().isEmpty());
+    iv().CheckJobCardCancel();
+    ASSERT_TRUE(iv().CancelInvoice().saved());
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_QUOTEMAS WHERE QUOTEKEY = 502 AND JOBKEY IS NULL")),
+              1);
+    EXPECT_EQ(offered(), QList<int>{13});
+}
