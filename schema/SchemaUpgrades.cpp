@@ -131,6 +131,8 @@ const QList<Change> &changes() {
           "PROC_IV_ISSUELINE", "TRIG_QUODET_INSERT", "TRIG_QUODET_UPDATE", "TRIG_QUODET_DELETE",
           "PROC_RECALC_RESERVED"},
          {"EXECUTE PROCEDURE PROC_RECALC_RESERVED"}},
+        // The shares of a consignment's charges add up to each charge: the last purchase takes the rounding.
+        {"10100", "IV", {"PROC_UPDATE_CONSCOST"}, {}},
     };
     return list;
 }

@@ -1171,6 +1171,26 @@ TEST_F(ConsignmentTest, SpreadsCostsOverActivePurchasesByValue) {
         num(QStringLiteral("SELECT COUNT(*) FROM I_PCHAMT WHERE PCHKEY = :K AND SLKEY < 0"), {{"K", a}}), 2);
 }
 
+// Three purchases of equal value share a charge of 100 as 33.33, 33.33 and 33.34: nothing of it stays
+// behind on the costing account.
+TEST_F(ConsignmentTest, TheSharesOfAChargeAddUpToIt) {
+    const int p = addProduct(QStringLiteral("CONS3"));
+    QList<int> pch;
+    for (int i = 0; i < 3; ++i)
+        pch << post({.code = 2, .lines = {{.prod = p, .qty = 1, .price = 100}}, .consNo = "79"});
+    costLines(QStringLiteral("79"), {{100, QString()}, {0.05, QString()}});
+    spread(79);
+    EXPECT_NEAR(shares(pch[0]), 33.35, 1e-9);
+    EXPECT_NEAR(shares(pch[1]), 33.35, 1e-9);
+    EXPECT_NEAR(shares(pch[2]), 33.35, 1e-9);
+    EXPECT_NEAR(shares(pch[0]) + shares(pch[1]) + shares(pch[2]), 100.05, 1e-9);
+    costLines(QStringLiteral("79"), {{100, QString()}});
+    spread(79);
+    EXPECT_NEAR(shares(pch[0]), 33.33, 1e-9);
+    EXPECT_NEAR(shares(pch[1]), 33.33, 1e-9);
+    EXPECT_NEAR(shares(pch[2]), 33.34, 1e-9);
+}
+
 TEST_F(ConsignmentTest, ConsignmentWithoutActiveValueIsRefused) {
     const int p = addProduct(QStringLiteral("CONS0"));
     const int a = post({.code = 2, .lines = {{.prod = p, .qty = 1, .price = 100}}, .consNo = "78"});
