@@ -404,22 +404,28 @@ void TI_DataModule::InsertFromDOtoINV(bool DoPrice) {
         const int ourRef = S(src, "OURREF").trimmed().toInt(&number);
         F(line, "DONO").SetAsInteger(grouping && number ? ourRef : I(src, "DONO"));
     };
+    // A delivery order's charges come once, beside the charges already there: with its first download into
+    // this invoice (none of its lines on the invoice yet, its charges not taken before).
+    const qint32 doKey = I(src, "DOKEY"), invKey = I(h, "INVKEY");
+    if (doChargesCopied_.first != invKey)
+        doChargesCopied_ = {invKey, {}};
+    const bool chargesDue = !holdsDocument(t, "DOKEY", doKey) && !doChargesCopied_.second.contains(doKey);
     copy.charges = [&] {
+        if (!chargesDue)
+            return;
         DataSet &c = l.cdsDOForINVAcc;
         if (!c.Active())
             c.Open();
         if (!cdsInvAcc.Active())
             cdsInvAcc.Open();
         for (c.First(); !c.Eof(); c.Next()) {
-            if (cdsInvAcc.Locate(QStringLiteral("CHARGEKEY"), F(c, "CHARGEKEY").Value()))
-                cdsInvAcc.Edit();
-            else
-                cdsInvAcc.Append();
+            cdsInvAcc.Append();
             copyFields(c, cdsInvAcc,
                        {"CHARGEKEY", "AMOUNT", "NARRATION", "DESCRIPTION", "DEPTCODE", "JOB_NO", "TAX_CODE",
                         "PRICE", "QUANTITY"});
             cdsInvAcc.Post();
         }
+        doChargesCopied_.second.insert(doKey);
     };
     copy.closing = [&] { copyFields(src, h, {"CURRENCY_CODE", "CONV_RATE", "TAX_INCLUSIVE"}); };
     runCopy(copy);

@@ -101,6 +101,15 @@ bool TI_DataModule::holdsLink(DataSet &lines, const char *keyField, const char *
     return found;
 }
 
+bool TI_DataModule::holdsDocument(DataSet &lines, const char *keyField, qint32 key) {
+    if (!lines.Active())
+        return false;
+    bool found = false;
+    for (int r = 1; r <= lines.RecordCount() && !found; ++r)
+        lines.ReadRecord(r, [&] { found = I(lines, keyField) == key; });
+    return found;
+}
+
 void copyFields(DataSet &source, DataSet &target, std::initializer_list<const char *> map) {
     for (const char *entry : map) {
         const QString e = QLatin1String(entry);

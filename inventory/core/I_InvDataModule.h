@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -957,6 +958,10 @@ private:
     void copyInvoiceHeader(DataSet &target, DataSet &narration, DataSet &source,
                            std::initializer_list<const char *> fields);
     bool holdsLink(DataSet &lines, const char *keyField, const char *lineField, qint32 key, qint32 line);
+    // Whether a line of the lines holds the source document's key.
+    bool holdsDocument(DataSet &lines, const char *keyField, qint32 key);
+    // The delivery orders whose charges went into the invoice of the key (the one being entered).
+    std::pair<qint32, QSet<qint32>> doChargesCopied_;
     void afterSaved(TIvFamily &f, const TIvSaveResult &result);
     // The stock message numbers: general format with up to 15 significant digits.
     static QString figure(double value);

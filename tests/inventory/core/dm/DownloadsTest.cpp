@@ -152,3 +152,50 @@ TEST_F(DownloadsTest, ManyDeliveriesIntoOneInvoiceOnce) {
     EXPECT_DOUBLE_EQ(stockOf(a), 95);
     EXPECT_DOUBLE_EQ(stockOf(b), 98);
 }
+
+// The charges of delivery orders go into the invoice beside one another and beside the invoice's own: two
+// orders with a service charge each bill both, and a second download of them adds none.
+TEST_F(DownloadsTest, EachDeliveryOrdersChargesComeOnce) {
+    TI_LkpDataModule &l = lk();
+    TI_DataModule &m = iv();
+    const int a = addProduct(QStringLiteral("A"));
+    opening(a, Loc1, 100, 1);
+    QList<int> orders;
+    for (double freight : {5.0, 7.0}) {
+        const int d = post({.code = 32, .lines = {{.prod = a, .qty = 1, .price = 10}}});
+        exec(QStringLiteral("INSERT INTO I_DOACC (DOKEY, SLKEY, CHARGEKEY, AMOUNT, QUANTITY, PRICE) VALUES "
+                            "(:K, 1, 5, :A, 1, "
+                            ":A)"),
+             {{QStringLiteral("K"), d}, {QStringLiteral("A"), freight}});
+        orders << d;
+    }
+    m.NewDocument(m.famInv, 1);
+    DataSet &charges = m.cdsInvAcc;
+    charges.Append();  // the invoice's own service charge, typed before the download
+    f(charges, "CHARGEKEY").SetAsInteger(5);
+    f(charges, "AMOUNT").SetAsFloat(3);
+    charges.Post();
+    l.OpenDOSource(QString(), 0);
+    for (int key : orders) {
+        ASSERT_TRUE(l.cdsDOForINVMas.Locate(QStringLiteral("DOKEY"), key));
+        m.TickDownloadHeader(l.cdsDOForINVMas, l.cdsDOForINVDet, "INVOICED", true);
+    }
+    const auto amounts = [&] {
+        QList<double> out;
+        for (charges.First(); !charges.Eof(); charges.Next()) out << n(charges, "AMOUNT");
+        return out;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        m.DownloadDOsToInvoice(true, true);
+        EXPECT_EQ(amounts(), (QList<double>{3, 5, 7}));
+        EXPECT_EQ(m.cdsInvDet.RecordCount(), 2);
+    }
+    // The single download of the focused order adds nothing it already took either.
+    ASSERT_TRUE(l.cdsDOForINVMas.Locate(QStringLiteral("DOKEY"), orders.first()));
+    m.DownloadDOsToInvoice(true, false);
+    EXPECT_EQ(amounts(), (QList<double>{3, 5, 7}));
+    EXPECT_DOUBLE_EQ(n(m.cdsInvMas, "CHARGEAMOUNT"), 15);
+    const TIvSaveResult r = m.SaveInvoice();
+    ASSERT_TRUE(r.saved()) << r.message.toStdString();
+}
