@@ -80,8 +80,9 @@ QString kindSelect(const Kind &k, int order) {
             discount = QStringLiteral("0");
             break;
         case Kind::Cost:
-            price = QStringLiteral("D.COST");
-            amount = net = QStringLiteral("D.COST * D.QUANTITY");
+            // COST is of one base unit, QUANTITY in the line's unit.
+            price = QStringLiteral("D.COST * FUNC_LMFACTOR(D.UNITKEY)");
+            amount = net = QStringLiteral("D.COST * FUNC_LMFACTOR(D.UNITKEY) * D.QUANTITY");
             discount = QStringLiteral("0");
             break;
         case Kind::Nothing:

@@ -87,6 +87,19 @@ TEST_F(ProductQuickInfoTest, WithoutTheCostRightThePurchaseSideIsLeftOut) {
     IsAdminUser = true;
 }
 
+// An adjustment in dozens is listed at the dozen's cost: its price and amount are those of its quantity.
+TEST_F(ProductQuickInfoTest, AnAdjustmentInABiggerUnitIsListedAtItsValue) {
+    post({.code = 41, .lines = {{.prod = tea, .qty = -2, .unit = Dozen}}});
+    TI_ProductViewData data;
+    data.LoadTransactions(tea, true);
+    DataSet &rows = data.Transactions->cds;
+    ASSERT_TRUE(rows.Locate(QStringLiteral("TYPE"), QStringLiteral("ADJ")));
+    EXPECT_DOUBLE_EQ(rows.FieldByName(QStringLiteral("QUANTITY")).AsFloat(), -2);
+    EXPECT_DOUBLE_EQ(rows.FieldByName(QStringLiteral("PRICE")).AsFloat(), 24);
+    EXPECT_DOUBLE_EQ(rows.FieldByName(QStringLiteral("AMOUNT")).AsFloat(), -48);
+    EXPECT_DOUBLE_EQ(rows.FieldByName(QStringLiteral("NETAMOUNT")).AsFloat(), -48);
+}
+
 TEST_F(ProductQuickInfoTest, ASubstituteIsOfferedAndHandedBack) {
     const int milk = addProduct(QStringLiteral("MILK"));
     exec(QStringLiteral("UPDATE I_PRODUCT SET SUBST_PRODCODE1 = 'MILK' WHERE PRODKEY = :P"),
