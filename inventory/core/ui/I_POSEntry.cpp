@@ -415,6 +415,8 @@ TI_POSEntryForm::TI_POSEntryForm(QWidget *parent) : TBaseTransForm(parent) {
     bindClick(btnFind, [this] { btnFindClick(); });
     bindClick(btnPayment, [this] { ShowPOSPayTypes(); });
     bindClick(btnCurrencyConverter, [this] { ShowCurrencyConverter(); });
+    // The salesman chosen, scanning goes on.
+    setTabOrder(lcbSalesman, txtBarCode);
     setTabOrder(txtBarCode, edtDiscPer);
     setTabOrder(edtDiscPer, edtDiscAmt);
     setTabOrder(edtDiscAmt, edtPaid);

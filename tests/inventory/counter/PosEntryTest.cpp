@@ -236,6 +236,29 @@ TEST_F(PosEntryTest, TheHotViewShowsTheProductOfTheLineAndFindsOthersByCode) {
     EXPECT_TRUE(answers.texts().isEmpty());
 }
 
+// The cashier's path by the keyboard: from the salesman to the barcode, from an empty barcode to the
+// discount, on to the amount tendered, and from it with Enter to Save.
+TEST_F(PosEntryTest, TabAndEnterFollowTheCashiersPath) {
+    ScopedMessageAnswerer answers;
+    open();
+    form->btnNew->click();
+    form->lcbSalesman->setFocus();
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(form->txtBarCode->hasFocus());
+    scan(QStringLiteral("TEA"));
+    key(Qt::Key_Return);  // an empty barcode: the scanning is done
+    EXPECT_TRUE(form->edtDiscPer->hasFocus());
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(form->edtDiscAmt->hasFocus());
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(form->edtPaid->hasFocus());
+    QTest::keyClicks(form->edtPaid, QStringLiteral("10"));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(form->btnSave->hasFocus());
+    EXPECT_TRUE(answers.texts().isEmpty()) << answers.texts().join(QLatin1Char('|')).toStdString();
+    form->btnUndo->click();
+}
+
 // The firm sets up its own pay type on the pay type master: a description typed and the account it
 // debits picked. The till then takes it beside cash for one sale, and each pay type's account takes its
 // share.
