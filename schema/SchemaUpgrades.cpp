@@ -132,7 +132,8 @@ const QList<Change> &changes() {
           "PROC_RECALC_RESERVED"},
          {"EXECUTE PROCEDURE PROC_RECALC_RESERVED"}},
         // The shares of a consignment's charges add up to each charge: the last purchase takes the rounding.
-        {"10100", "IV", {"PROC_UPDATE_CONSCOST"}, {}},
+        // A stock issue's line in a bigger unit keeps the price of its unit.
+        {"10100", "IV", {"PROC_UPDATE_CONSCOST", "PROC_UPDATE_STOCKISSUE"}, {}},
     };
     return list;
 }

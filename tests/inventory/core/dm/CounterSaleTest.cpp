@@ -263,3 +263,33 @@ TEST_F(CounterSaleTest, AStockIssueLeavesAtAverageCost) {
     ASSERT_TRUE(c.saved()) << c.message.toStdString();
     EXPECT_EQ(stockAt(p, Loc1), 20);
 }
+
+// A line issued in dozens, on a stock issue or a job card, is priced at the dozen's cost after posting, as
+// it was entered, and its value is what the ledger takes.
+TEST_F(CounterSaleTest, AnIssueInABiggerUnitKeepsItsUnitsPrice) {
+    const int p = addProduct(QStringLiteral("SI2"), 0, 2);
+    opening(p, Loc1, 60, 2);
+    struct Case {
+        int code;
+        std::function<void()> open;
+        std::function<TIvSaveResult()> save;
+    };
+    const Case cases[] = {
+        {20, [this] { iv().NewInvoiceDocument(20); }, [this] { return iv().SaveInvoice(); }},
+        {24, [this] { iv().NewJobCard(); }, [this] { return iv().SaveJobCard(); }}};
+    double left = 60;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        c.open();
+        addInvLine(p, 2, Dozen, 24);
+        const TIvSaveResult r = c.save();
+        ASSERT_TRUE(r.saved()) << r.message.toStdString();
+        left -= 24;
+        EXPECT_EQ(stockAt(p, Loc1), left);
+        DataSet &l = iv().cdsInvDet;
+        l.First();
+        EXPECT_DOUBLE_EQ(n(l, "COST"), 2);
+        EXPECT_DOUBLE_EQ(n(l, "PRICE"), 24);
+        EXPECT_DOUBLE_EQ(voucherLines(c.code, r.number, Cogs), 48);
+    }
+}
