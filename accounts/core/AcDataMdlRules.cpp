@@ -36,30 +36,6 @@ const QString kJobDeptL = QStringLiteral(
     "where STATUS = :STATUS1 or STATUS = :STATUS2 order by DEPTCODE, JOB_NO");
 }  // namespace
 
-namespace acrules {
-
-QString trimControl(const QString &text) {
-    qsizetype from = 0, to = text.size();
-    while (from < to && text.at(from).unicode() <= 0x20) ++from;
-    while (to > from && text.at(to - 1).unicode() <= 0x20) --to;
-    return text.mid(from, to - from);
-}
-
-Field &declare(DataSet &ds, const char *name) {
-    if (Field *f = ds.FindField(QLatin1String(name)))
-        return *f;
-    FieldDef def;
-    def.name = QLatin1String(name);
-    def.type = FieldType::Unknown;
-    return ds.AddField(def);
-}
-
-Field &declareCurrencyCalc(DataSet &ds, const char *name) {
-    return ds.AddCalcField(QLatin1String(name), FieldType::Currency);
-}
-
-}  // namespace acrules
-
 void TdmAccounts::InitAccountingRules() {
     AcmasterL.sds.SetSQL(kAcmasterL);
     TaxL.sds.SetSQL(TaxCodesSql);

@@ -1,35 +1,22 @@
 #pragma once
-// Small shared pieces of the accounts data module's rules (the AcDataMdl*.cpp files): field access by
-// name, the transaction-code families the rules branch on, the 4-decimal currency steps the rules name,
-// and scope guards for bound controls and positions. Internal to accounts/core.
+// The shared pieces of the voucher rules, for the accounts data module (the AcDataMdl*.cpp files) and the
+// accounting documents that attach its rules (accounts/documents): the transaction-code families the rules
+// branch on, the 4-decimal currency steps, a line's base amounts, the edit refusals every voucher header
+// shares and the header's side fields. The generic dataset helpers they use with them (F, S, C,
+// ensureEditing, the scope guards ...) are those of platform/data/DataSetScopes.h, also reached here.
 
-#include "platform/data/DataSet.h"
+#include "platform/data/DataSetScopes.h"
 #include "shell/core/NumberFormats.h"
 
 #include <QString>
 
 #include <cmath>
-#include <exception>
 #include <initializer_list>
 #include <stdexcept>
 
 namespace acrules {
 
-inline Field &F(DataSet &ds, const char *name) {
-    return ds.FieldByName(QLatin1String(name));
-}
-inline QString S(DataSet &ds, const char *name) {
-    return ds.FieldByName(QLatin1String(name)).AsString();
-}
-inline Currency C(DataSet &ds, const char *name) {
-    return ds.FieldByName(QLatin1String(name)).AsCurrency();
-}
-
-// Puts the dataset into edit unless it is being edited or inserted already.
-inline void ensureEditing(DataSet &ds) {
-    if (!ds.IsEditing())
-        ds.Edit();
-}
+using namespace dsutil;
 
 inline bool inCodes(int code, std::initializer_list<int> codes) {
     for (int c : codes)
@@ -76,14 +63,6 @@ inline Currency absC(Currency value) {
     return value < Currency() ? -value : value;
 }
 
-// The text without leading and trailing blanks and control characters.
-QString trimControl(const QString &text);
-
-// A declared data field that takes its column's type when the dataset opens, so field events can be
-// attached before the first open.
-Field &declare(DataSet &ds, const char *name);
-Field &declareCurrencyCalc(DataSet &ds, const char *name);
-
 // A voucher line's AMOUNT and DISC_AMOUNT from its FC_AMOUNT and DISC_FC_AMOUNT: times the rate and
 // rounded to the base decimals (RoundN) in a foreign currency, the same values in the base currency.
 void setLineBaseAmounts(DataSet &line, bool foreign, double rate, int baseDecimals);
@@ -101,75 +80,5 @@ inline void setSideFields(DataSet &header) {
     F(header, "BASETOTDRCR").SetAsString(side);
     F(header, "TOTDRCR").SetAsString(side);
 }
-
-// Disables the dataset's bound controls for a scope, enabling them again also on an error.
-class ControlsOff {
-public:
-    explicit ControlsOff(DataSet &ds) : ds_(ds) { ds_.DisableControls(); }
-    ~ControlsOff() { ds_.EnableControls(); }
-    ControlsOff(const ControlsOff &) = delete;
-    ControlsOff &operator=(const ControlsOff &) = delete;
-
-private:
-    DataSet &ds_;
-};
-
-// Returns the dataset to the row it stood on when the scope ends (when that row is still shown).
-class KeepPosition {
-public:
-    explicit KeepPosition(DataSet &ds) : ds_(ds), mark_(ds.Active() ? ds.GetBookmark() : Bookmark{}) {}
-    ~KeepPosition() {
-        // Only where the cursor stands is at stake here; a failure to move back must not hide the
-        // error that may be unwinding the scope.
-        try {
-            if (!mark_.isNull() && ds_.Active() && !ds_.IsEditing() && ds_.BookmarkValid(mark_))
-                ds_.GotoBookmark(mark_);
-        } catch (...) {
-        }
-    }
-    KeepPosition(const KeepPosition &) = delete;
-    KeepPosition &operator=(const KeepPosition &) = delete;
-
-private:
-    DataSet &ds_;
-    Bookmark mark_;
-};
-
-// Shows every row of the dataset for a scope (its filter switched off) and puts the filter back
-// afterwards, also on an error; a row the scope left half-edited by its error is cancelled first.
-class FilterOff {
-public:
-    explicit FilterOff(DataSet &ds) : ds_(ds), was_(ds.Filtered()), unwinding_(std::uncaught_exceptions()) {
-        ds_.SetFiltered(false);
-    }
-    ~FilterOff() {
-        try {
-            if (std::uncaught_exceptions() > unwinding_ && ds_.IsEditing())
-                ds_.Cancel();
-            ds_.SetFiltered(was_);
-        } catch (...) {
-        }
-    }
-    FilterOff(const FilterOff &) = delete;
-    FilterOff &operator=(const FilterOff &) = delete;
-
-private:
-    DataSet &ds_;
-    bool was_;
-    int unwinding_;
-};
-
-// Sets a flag for a scope (the suspend switch of a handler that must not run while the scope runs).
-class Suspended {
-public:
-    explicit Suspended(bool &flag) : flag_(flag), old_(flag) { flag_ = true; }
-    ~Suspended() { flag_ = old_; }
-    Suspended(const Suspended &) = delete;
-    Suspended &operator=(const Suspended &) = delete;
-
-private:
-    bool &flag_;
-    bool old_;
-};
 
 }  // namespace acrules

@@ -4,8 +4,8 @@
 #include "VoucherSave.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "accounts/core/AcDataMdlRules.h"
 #include "accounts/core/AccountsModule.h"
+#include "platform/data/DataSetScopes.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
@@ -20,7 +20,7 @@
 #include <initializer_list>
 #include <tuple>
 
-using namespace acrules;
+using namespace dsutil;
 
 std::function<Currency(const QString &acCode, const QDate &before)> BankBookBalanceBefore;
 

@@ -5,8 +5,8 @@
 #include "VoucherSave.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "accounts/core/AcDataMdlRules.h"
 #include "accounts/core/AccountsModule.h"
+#include "platform/data/DataSetScopes.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/office/Csv.h"
@@ -22,7 +22,7 @@
 #include <QFileInfo>
 #include <QHash>
 
-using namespace acrules;
+using namespace dsutil;
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "ExpenseSheetData.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "accounts/core/AcDataMdlRules.h"
 #include "accounts/core/AccountsModule.h"
+#include "platform/data/DataSetScopes.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
@@ -10,7 +10,7 @@
 #include "shell/core/Numbering.h"
 #include "shell/core/SessionState.h"
 
-using namespace acrules;
+using namespace dsutil;
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "HeldVouchers.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "accounts/core/AcDataMdlRules.h"
 #include "accounts/core/AccountsModule.h"
 #include "accounts/documents/VoucherSave.h"
+#include "platform/data/DataSetScopes.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
@@ -11,7 +11,7 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 
-using namespace acrules;
+using namespace dsutil;
 
 namespace {
 

@@ -3,15 +3,15 @@
 #include "VoucherSave.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "accounts/core/AcDataMdlRules.h"
 #include "accounts/core/AccountsModule.h"
+#include "platform/data/DataSetScopes.h"
 #include "platform/data/ExceptionText.h"
 #include "platform/db/Database.h"
 #include "platform/sys/Questions.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 
-using namespace acrules;
+using namespace dsutil;
 
 namespace {
 

@@ -1,10 +1,10 @@
 #pragma once
 // Small shared pieces of the inventory data module's rules: field access by name, writing a field with or
 // without its rule, the "pending insert" test, and the texts several families refuse with. Internal to
-// inventory/core; builds on the accounts module's rule helpers.
+// inventory/core; builds on the generic dataset helpers of platform/data/DataSetScopes.h.
 
-#include "accounts/core/AcDataMdlRules.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/DataSetScopes.h"
 #include "platform/data/FieldDefs.h"
 #include "shell/core/GlobalVars.h"
 
@@ -15,15 +15,15 @@
 
 namespace ivrules {
 
-using acrules::C;
-using acrules::ControlsOff;
-using acrules::declare;
-using acrules::ensureEditing;
-using acrules::F;
-using acrules::KeepPosition;
-using acrules::S;
-using acrules::Suspended;
-using acrules::trimControl;
+using dsutil::C;
+using dsutil::ControlsOff;
+using dsutil::declare;
+using dsutil::ensureEditing;
+using dsutil::F;
+using dsutil::KeepPosition;
+using dsutil::S;
+using dsutil::Suspended;
+using dsutil::trimControl;
 
 using FieldRule = std::function<void(Field &)>;
 

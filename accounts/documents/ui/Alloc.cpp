@@ -5,7 +5,7 @@
 #include "accounts/documents/VoucherSave.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "accounts/core/AcDataMdlRules.h"
+#include "platform/data/DataSetScopes.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
@@ -30,7 +30,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-using namespace acrules;
+using namespace dsutil;
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "accounts/documents/ui/Receipt.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "accounts/core/AcDataMdlRules.h"
 #include "accounts/core/ui/SearchEx.h"
+#include "platform/data/DataSetScopes.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
@@ -29,7 +29,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-using namespace acrules;
+using namespace dsutil;
 
 TReceiptPaymentForm::TReceiptPaymentForm(QWidget *parent) : TBaseTransForm(parent) {
     setObjectName(QStringLiteral("TReceiptPaymentForm"));

@@ -3,9 +3,9 @@
 #include "I_DownloadForms.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "accounts/core/AcDataMdlRules.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "platform/data/DataSetScopes.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/ModalDialog.h"
@@ -21,7 +21,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-using acrules::Suspended;
+using dsutil::Suspended;
 
 namespace {
 

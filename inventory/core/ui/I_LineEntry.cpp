@@ -1,13 +1,13 @@
 #include "I_LineEntry.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "accounts/core/AcDataMdlRules.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/ui/I_BaseTransForm.h"
 #include "inventory/core/ui/IvScreenParts.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/DataSetScopes.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DataGrid.h"
 #include "shell/WinUtils.h"
@@ -103,7 +103,7 @@ void TIvLineEntry::AddUnitColumn(const QString &caption) {
 void TIvLineEntry::Search() {
     if (searching_ || !lines())
         return;
-    acrules::Suspended searching(searching_);
+    dsutil::Suspended searching(searching_);
     search_();
 }
 
@@ -129,7 +129,7 @@ void TIvLineEntry::PutProduct(qint32 prod) {
     DataSet *l = lines();
     if (!l)
         return;
-    acrules::Suspended setting(settingProduct_);
+    dsutil::Suspended setting(settingProduct_);
     if (!l->IsEditing())
         l->Edit();
     l->FieldByName(QStringLiteral("PRODKEY")).SetAsInteger(prod);

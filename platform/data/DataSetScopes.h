@@ -1,0 +1,109 @@
+#pragma once
+// The small generic helpers of dataset code, for the rules of every subsystem: fields by name (F, S, C), an
+// edit begun unless one is under way, fields declared before the first open, the text without the blanks and
+// control characters at its ends, and scope guards for the bound controls, the position, the filter and a
+// flag. They know nothing of the program.
+
+#include "platform/data/DataSet.h"
+
+#include <QString>
+
+#include <exception>
+
+namespace dsutil {
+
+inline Field &F(DataSet &ds, const char *name) {
+    return ds.FieldByName(QLatin1String(name));
+}
+inline QString S(DataSet &ds, const char *name) {
+    return ds.FieldByName(QLatin1String(name)).AsString();
+}
+inline Currency C(DataSet &ds, const char *name) {
+    return ds.FieldByName(QLatin1String(name)).AsCurrency();
+}
+
+// Puts the dataset into edit unless it is being edited or inserted already.
+inline void ensureEditing(DataSet &ds) {
+    if (!ds.IsEditing())
+        ds.Edit();
+}
+
+// The text without leading and trailing blanks and control characters.
+QString trimControl(const QString &text);
+
+// A declared data field that takes its column's type when the dataset opens, so field events can be
+// attached before the first open.
+Field &declare(DataSet &ds, const char *name);
+Field &declareCurrencyCalc(DataSet &ds, const char *name);
+
+// Disables the dataset's bound controls for a scope, enabling them again also on an error.
+class ControlsOff {
+public:
+    explicit ControlsOff(DataSet &ds) : ds_(ds) { ds_.DisableControls(); }
+    ~ControlsOff() { ds_.EnableControls(); }
+    ControlsOff(const ControlsOff &) = delete;
+    ControlsOff &operator=(const ControlsOff &) = delete;
+
+private:
+    DataSet &ds_;
+};
+
+// Returns the dataset to the row it stood on when the scope ends (when that row is still shown).
+class KeepPosition {
+public:
+    explicit KeepPosition(DataSet &ds) : ds_(ds), mark_(ds.Active() ? ds.GetBookmark() : Bookmark{}) {}
+    ~KeepPosition() {
+        // Only where the cursor stands is at stake here; a failure to move back must not hide the
+        // error that may be unwinding the scope.
+        try {
+            if (!mark_.isNull() && ds_.Active() && !ds_.IsEditing() && ds_.BookmarkValid(mark_))
+                ds_.GotoBookmark(mark_);
+        } catch (...) {
+        }
+    }
+    KeepPosition(const KeepPosition &) = delete;
+    KeepPosition &operator=(const KeepPosition &) = delete;
+
+private:
+    DataSet &ds_;
+    Bookmark mark_;
+};
+
+// Shows every row of the dataset for a scope (its filter switched off) and puts the filter back
+// afterwards, also on an error; a row the scope left half-edited by its error is cancelled first.
+class FilterOff {
+public:
+    explicit FilterOff(DataSet &ds) : ds_(ds), was_(ds.Filtered()), unwinding_(std::uncaught_exceptions()) {
+        ds_.SetFiltered(false);
+    }
+    ~FilterOff() {
+        try {
+            if (std::uncaught_exceptions() > unwinding_ && ds_.IsEditing())
+                ds_.Cancel();
+            ds_.SetFiltered(was_);
+        } catch (...) {
+        }
+    }
+    FilterOff(const FilterOff &) = delete;
+    FilterOff &operator=(const FilterOff &) = delete;
+
+private:
+    DataSet &ds_;
+    bool was_;
+    int unwinding_;
+};
+
+// Sets a flag for a scope (the suspend switch of a handler that must not run while the scope runs).
+class Suspended {
+public:
+    explicit Suspended(bool &flag) : flag_(flag), old_(flag) { flag_ = true; }
+    ~Suspended() { flag_ = old_; }
+    Suspended(const Suspended &) = delete;
+    Suspended &operator=(const Suspended &) = delete;
+
+private:
+    bool &flag_;
+    bool old_;
+};
+
+}  // namespace dsutil
