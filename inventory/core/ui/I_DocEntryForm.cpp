@@ -140,6 +140,7 @@ TI_DocEntryForm::TI_DocEntryForm(QWidget *parent) : TI_BaseTransForm(parent) {
         if (field == QLatin1String("JOB_NO"))
             RunHandler([this] { JobSearch(true); });
     });
+    cxgrdChargesEntry->onKeyDown = [this](QKeyEvent *e) { return onChargesKey(e); };
     lineLink_.onEvent = [this](DataEvent event, Field *field) { onLineEvent(event, field); };
 }
 
@@ -532,6 +533,24 @@ bool TI_DocEntryForm::onGridKey(QKeyEvent *event) {
         return true;
     }
     return false;
+}
+
+bool TI_DocEntryForm::onChargesKey(QKeyEvent *event) {
+    DataSet *c = dsChargesEntry.GetDataSet();
+    const QModelIndex at = cxgrdChargesEntry->view()->currentIndex();
+    const GridColumn *column = at.isValid() ? cxgrdChargesEntry->model()->columnAt(at.column()) : nullptr;
+    if (!c || !c->Active() || !column || event->key() != Qt::Key_Delete ||
+        column->fieldName != QLatin1String("DEPTCODE") || !editing())
+        return false;
+    // A charge's job belongs to its department: Delete clears both.
+    RunHandler([c] {
+        if (!c->IsEditing())
+            c->Edit();
+        c->FieldByName(QStringLiteral("DEPTCODE")).Clear();
+        if (Field *job = c->FindField(QStringLiteral("JOB_NO")))
+            job->Clear();
+    });
+    return true;
 }
 
 bool TI_DocEntryForm::eventFilter(QObject *watched, QEvent *event) {

@@ -116,6 +116,7 @@ protected:
 private:
     void onLineEvent(DataEvent event, Field *field);
     bool onGridKey(QKeyEvent *event);
+    bool onChargesKey(QKeyEvent *event);
     void takeProducts(const QList<qint32> &keys, qint32 locKey, double quantity);
     double chosenQuantity() const;
     TIvEntrySide side_;

@@ -476,6 +476,7 @@ TI_PurchaseForm::TI_PurchaseForm(QWidget *parent) : TI_PurchaseSideForm(parent) 
         return e;
     };
     edtTax = total("edtTax", "TAX_AMOUNT", QStringLiteral("Tax"), 8);
+    taxTotal_ = edtTax;
     edtCostFactor = total("edtCostFactor", "COSTFACTOR", QStringLiteral("Cost Factor"), 9);
     edtPayable = total("edtPayable", "ACCAMOUNT", QStringLiteral("Payable to ") + SupplierCaption, 10);
     // A purchase of services has no item cost to share out: its cost factor, discount and net go too.
@@ -619,6 +620,7 @@ TI_PchReturnForm::TI_PchReturnForm(QWidget *parent) : TI_PurchaseSideForm(parent
     // Totals: item total, tax and the net; no discount or charges.
     cxDBTextEdit2->setDataField(QStringLiteral("AMOUNT"));
     SetTotal(cxDBTextEdit3, "TAX_AMOUNT", QStringLiteral("Tax"));
+    edtTax = taxTotal_ = cxDBTextEdit3;
     SetTotal(cxDBTextEdit1, "netamount", QStringLiteral("Net Amount"));
     HideTotal(cxDBTextEdit6);
     for (QWidget *w :

@@ -101,6 +101,11 @@ void TI_PurchaseSideForm::SetPurchaseSide(const TIvDocScreen &document, const TI
 void TI_PurchaseSideForm::FormCreate() {
     TI_DocEntryForm::FormCreate();
     btnNewCust->setVisible(CanViewForm(111, QStringLiteral("AC")));
+    if (taxTotal_) {
+        taxTotal_->setVisible(IsTaxEnabled);
+        if (QLabel *caption = TotalCaption(taxTotal_))
+            caption->setVisible(IsTaxEnabled);
+    }
 }
 
 void TI_PurchaseSideForm::FormClose() {

@@ -43,6 +43,10 @@ public:
     void FormClose() override;
     void DocumentShown() override;
 
+protected:
+    // The tax total of the totals strip, shown with its caption only where tax is enabled.
+    DBCalcEdit *taxTotal_ = nullptr;
+
 private:
     void showSupplierName();
     FunctionLink headerLink_;

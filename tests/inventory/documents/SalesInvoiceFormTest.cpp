@@ -402,20 +402,7 @@ TEST_F(SalesInvoiceFormTest, TheLinesJobAndCostCentreComeFromTheDepartmentsOpenJ
 
     // A charge of the department's job: Delete on its department clears both.
     DataSet &c = iv().cdsInvAcc;
-    c.Append();
-    f(c, "CHARGEKEY").SetAsInteger(9);
-    f(c, "AMOUNT").SetAsFloat(5);
-    f(c, "DEPTCODE").SetAsString(QStringLiteral("D2"));
-    f(c, "JOB_NO").SetAsString(QStringLiteral("J3"));
-    c.Post();
-    form->cxpgTrans->setCurrentWidget(form->cxtbsChargesEntry);
-    DataGrid *cg = form->cxgrdChargesEntry;
-    for (int col = 0; col < cg->model()->columnCount(); ++col)
-        if (const GridColumn *gc = cg->model()->columnAt(col);
-            gc && gc->fieldName == QLatin1String("DEPTCODE"))
-            cg->view()->setCurrentIndex(cg->model()->index(0, col));
-    QTest::keyClick(cg->view(), Qt::Key_Delete);
-    QApplication::processEvents();
+    deleteChargeDepartment(form, c);
     EXPECT_TRUE(f(c, "DEPTCODE").IsNull());
     EXPECT_TRUE(f(c, "JOB_NO").IsNull());
     const QStringList texts = save(form);

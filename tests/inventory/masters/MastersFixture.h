@@ -13,6 +13,7 @@
 #include <memory>
 
 class DBLookupCombo;
+class TI_BaseTransForm;
 
 class MastersTest : public IvModuleTest {
 protected:
@@ -33,6 +34,9 @@ protected:
     void type(QWidget *editor, const QString &text);
     // Picks the row of the key from a lookup's drop-down, as the user does.
     void choose(DBLookupCombo *lookup, const QVariant &key);
+    // A charge of the department's job (charge 9 "Delivery" of 5, department "D2", its open job "J3", all
+    // made here) added to the document on screen, then Delete pressed on the charge's department in its grid.
+    void deleteChargeDepartment(TI_BaseTransForm *form, DataSet &charges);
     // Saves a picture of the screen for a look by eye (outside the repository unless a path is given).
     void snap(QWidget *w, const QString &name);
     std::unique_ptr<QWidget> screen;

@@ -9,6 +9,7 @@
 #include "inventory/core/ui/I_PurchaseSide.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DataControls.h"
+#include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
 
@@ -534,4 +535,33 @@ TEST_F(PurchaseFlowTest, EnterReachesTheDocumentsOwnHeaderFieldsBeforeTheLines) 
         stopsOf(show<TI_PchReturnForm>()),
         "cxdbeVchDate cxdbbtnAcCodeH cxdbtxtNarr cmbPurchase cxDBRadioGroup1 edtCrDays edtDueDate edtRefNo "
         "grid:PRODCODE");
+}
+
+// The tax total of the purchase and of the purchase return, with its caption, is shown only where tax is
+// enabled; the tax columns of their lines go with it.
+TEST_F(PurchaseFlowTest, TheTaxTotalShowsOnlyWithTax) {
+    struct Kept {
+        bool tax = IsTaxEnabled;
+        ~Kept() { IsTaxEnabled = tax; }
+    } kept;
+    const auto shown = [](TI_BaseTransForm *form, DBCalcEdit *box) {
+        QLabel *caption = form->TotalCaption(box);
+        EXPECT_TRUE(caption);
+        EXPECT_EQ(caption ? caption->text() : QString(), QStringLiteral("Tax"));
+        const bool on = box->isVisibleTo(form);
+        EXPECT_EQ(caption && caption->isVisibleTo(form), on);
+        const GridColumn *column = form->cxgrdProdEntry->columnByField(QStringLiteral("TAX_CODE"));
+        EXPECT_EQ(column && column->visible, on);
+        return on;
+    };
+    for (const bool tax : {false, true}) {
+        SCOPED_TRACE(tax ? "tax" : "no tax");
+        IsTaxEnabled = tax;
+        auto *pch = show<TI_PurchaseForm>();
+        EXPECT_EQ(shown(pch, pch->edtTax), tax);
+        auto *pr = show<TI_PchReturnForm>();
+        ASSERT_TRUE(pr->edtTax);
+        EXPECT_EQ(pr->edtTax->dataField(), QStringLiteral("TAX_AMOUNT"));
+        EXPECT_EQ(shown(pr, pr->edtTax), tax);
+    }
 }

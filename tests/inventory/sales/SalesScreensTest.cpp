@@ -614,3 +614,22 @@ TEST_F(SalesScreensTest, AQuantityTypedOverADownloadedReturnLineIsTaken) {
     EXPECT_EQ(ret->cxDBTextEdit6->text(), QStringLiteral("0.00"));  // no charges: nothing, not a blank
     ret->btnUndo->click();
 }
+
+// On the charges of the delivery order and the sales return, Delete on a charge's department takes its
+// job with it (a job belongs to its department), and leaves the charge's other fields as they were.
+TEST_F(SalesScreensTest, DeleteOnAChargesDepartmentClearsItsJobToo) {
+    const auto check = [this](TI_SalesDocForm *form) {
+        SCOPED_TRACE(form->windowTitle().toStdString());
+        DataSet &c = form->Family().charges();
+        deleteChargeDepartment(form, c);
+        EXPECT_TRUE(f(c, "DEPTCODE").IsNull());
+        EXPECT_TRUE(f(c, "JOB_NO").IsNull());
+        EXPECT_EQ(f(c, "CHARGEKEY").AsInteger(), 9);
+        EXPECT_DOUBLE_EQ(f(c, "AMOUNT").AsFloat(), 5);
+        c.CancelUpdates();
+        form->Header().Cancel();
+        form->Header().CancelUpdates();
+    };
+    check(newOnScreen(open<TI_DeliveryOrderForm>()));
+    check(newOnScreen(open<TI_SalesReturnForm>()));
+}
