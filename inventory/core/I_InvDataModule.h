@@ -969,6 +969,11 @@ private:
     // --- quotation, delivery order, delivery return, job row ---
     void InitQuoteRules();
     void InitDoRules();
+    void cdsDoDetNewRecord(DataSet &);
+    void cdsDoDetPRODKEYValidate(Field &);
+    void cdsDoDetUNITKEYValidate(Field &);
+    void cdsDoDetLOCKEYValidate(Field &);
+    void cdsDoDetPRICEValidate(Field &);
     void InitDORetRules();
     void InitJobRowRules();
     void salesDocNewHeader(DataSet &header);
@@ -1002,6 +1007,19 @@ private:
     void InitGRVRules();
     void InitGRVRetRules();
     void InitPurchaseRules();
+    // The purchase's and the purchase return's rules (isPch: the purchase) and their named handlers.
+    void purchaseSideHeaderRules(TIvFamily &f, bool isPch);
+    void purchaseSideLineRules(TIvFamily &f, bool isPch);
+    void purchaseSideChargeRules(TIvFamily &f, bool isPch);
+    void purchaseLineNewRecord(DataSet &ds, bool isPch);
+    void purchaseLineGuard(TIvFamily &f, DataSet &ds, bool isPch);
+    void purchaseLineProduct(TIvFamily &f, Field &p, bool isPch);
+    void purchaseLineUnit(Field &u, bool isPch);
+    void purchaseLineLocation(Field &loc, bool isPch);
+    void purchaseLineQuantity(TIvFamily &f, Field &q, bool isPch);
+    void purchaseLinePrice(TIvFamily &f, Field &p, bool isPch);
+    static void purchaseLineDepartment(Field &dept, bool isPch);
+    void purchaseChargeNewRecord(TIvFamily &f, DataSet &ds, bool isPch);
     double takenInEntry(DataSet &lines, const char *keyField, const char *lineField, qint32 key,
                         qint32 slKey);
     void refuseBeyondSource(DataSet &line, TIvSource source, const char *keyField, const char *lineField,
@@ -1026,8 +1044,22 @@ private:
     void purchaseQuantityChecks(DataSet &line, double factor);
     void purchaseReturnChecks(DataSet &line, double factor);
 
-    // --- stock documents ---
+    // --- stock documents (I_InvStockDocs.cpp): the rules of each family and their named handlers ---
     void InitStockDocRules();
+    void InitTransferRules();
+    static void cdsTrMasLocationValidate(Field &);  // FLOCKEY and TLOCKEY
+    void cdsTrDetBeforeEdit(DataSet &);
+    void cdsTrDetTotal(DataSet &);  // after post and after delete
+    void cdsTrDetPRODKEYValidate(Field &);
+    void cdsTrDetQUANTITYValidate(Field &);
+    void InitAdjustmentRules();
+    void cdsAdjMasNewRecord(DataSet &);
+    void cdsAdjDetTotal(DataSet &);  // after post and after delete
+    void cdsAdjDetPRODKEYValidate(Field &);
+    void cdsAdjDetQUANTITYValidate(Field &);
+    void InitAssemblyRules();
+    void cdsAsmDetBeforePost(DataSet &);
+    void cdsAsmDetPRODKEYValidate(Field &);
     void stockMasterRules(TIvFamily &f, bool periodBeforeEdit);
     // What the document's stored stock rows hold of the product at the location (signed, base units).
     double storedStockOf(qint32 code, qint32 key, qint32 prod, qint32 loc);

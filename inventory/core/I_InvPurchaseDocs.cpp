@@ -711,256 +711,10 @@ void TI_DataModule::purchaseLineCalc(TIvFamily &f, DataSet &l, bool roundedCost)
 
 void TI_DataModule::InitPurchaseRules() {
     for (TIvFamily *pf : {&famPch, &famPR}) {
-        TIvFamily &f = *pf;
         const bool isPch = pf == &famPch;
-        DataSet &h = f.master();
-        for (const char *n : {"netamount", "totamount", "totalcharge"})
-            h.AddCalcField(QLatin1String(n), FieldType::Float);
-        h.OnNewRecord = [isPch](DataSet &ds) {
-            F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
-            F(ds, "TAX_INCLUSIVE")
-                .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
-                                                                                : QStringLiteral("N"));
-            if (!isPch)
-                return;
-            F(ds, "TAX_AMOUNT").SetAsFloat(0);
-            F(ds, "TRAN_TYPE").SetAsInteger(0);
-            for (const char *n : {"DISC_PER", "DISC_AMOUNT", "ACCAMOUNT", "AMOUNT", "TOTCHARGEBC"})
-                putQuiet(ds, n, 0.0);
-            F(ds, "COSTFACTOR").SetAsFloat(1);
-            F(ds, "CONV_RATE").SetAsFloat(1);
-        };
-        h.AfterScroll = [this](DataSet &) { PchRecMoved = true; };
-        h.OnCalcFields = [this, &f, isPch](DataSet &ds) { purchaseHeaderCalc(f, ds, isPch); };
-        bindPurchaseHeader(f, true, false, [this, isPch] { isPch ? CalcPchTotal() : CalcPRTotal(); });
-        const auto oldBeforeInsert = h.BeforeInsert;
-        h.BeforeInsert = [oldBeforeInsert, isPch](DataSet &ds) {
-            dmAccounts->GetTranControlDefaults(isPch ? 2 : 10);
-            oldBeforeInsert(ds);
-        };
-        bindPurchaseCurrency(f, isPch, true);
-        const QString negative = isPch ? kNegativeDiscount : kNegativeDiscountAmount;
-        validate(h, "DISC_PER", [this, &f, negative](Field &p) { amountDiscount(f, p, true, negative); });
-        validate(h, "AMOUNT", [this, &f, negative](Field &) {
-            amountDiscount(f, F(f.master(), "DISC_PER"), true, negative);
-        });
-        validate(h, "DISC_AMOUNT", [this, &f, negative](Field &a) { amountDiscount(f, a, false, negative); });
-        validate(h, "CONV_RATE", [this, &f](Field &) { calcCostFactor(f); });
-        validate(h, "TOTCHARGEBC", [this, &f](Field &) { calcCostFactor(f); });
-        if (isPch)
-            declare(h, "COSTFACTOR").SetDisplayFormat(kCostFactorFormat);
-
-        DataSet &l = f.lines();
-        purchaseLineCommon(f, CostCentre::Carried);
-        l.AddCalcField(QStringLiteral("curcost"), FieldType::Float);
-        l.BeforeInsert = [this, &f](DataSet &) { lineMemory(f, PrevLocKey); };
-        l.OnNewRecord = [this, isPch](DataSet &ds) {
-            F(ds, "SLKEY").SetAsInteger(SlKey);
-            putQuiet(ds, "DISC_PER", 0.0);
-            F(ds, "LOCKEY").SetAsInteger(isPch ? PrevLocKey : PrevInvLocKey);
-            if (SettingInt("ZPRICE") == 1)
-                putQuiet(ds, "PRICE", 0.0);
-            F(ds, "DEPTCODE").SetAsString(FPrevDeptCode);
-            if (isPch) {
-                OldPkgStock = 0;
-                F(ds, "JOB_NO").SetAsString(FPrevJobNo);
-                F(ds, "CCKEY").SetAsInteger(0);
-                putQuiet(ds, "DISC_AMOUNT", 0.0);
-                F(ds, "AC_CODE").SetAsString(SettingText("IAC_CODE"));
-            }
-        };
-        l.OnCalcFields = [this, &f, isPch](DataSet &ds) { purchaseLineCalc(f, ds, isPch); };
-        const DataSet::Event guard = [this, &f, isPch](DataSet &ds) {
-            if (isPch)
-                ValidateOnPCHCancel(I(ds, "PCHKEY"), I(ds, "SLKEY"));
-            ensureEditing(f.master());
-            const bool fresh = pendingInsert(ds);
-            OldPkgStock = fresh ? 0 : ivsql::number(F(ds, "LQUANTITY").OldValue());
-            OldProdKey = fresh ? 0 : F(ds, "PRODKEY").OldValue().toInt();
-            OldLocKey = fresh ? 0 : F(ds, "LOCKEY").OldValue().toInt();
-        };
-        l.BeforeEdit = guard;
-        l.BeforeDelete = guard;
-        l.BeforePost = [this, isPch](DataSet &ds) {
-            requireProductAndUnit(ds, !isPch && !NonStockitem(I(ds, "PRODKEY")));
-            if (N(ds, "QUANTITY") <= 0.001)
-                throw InitError(QStringLiteral("Zero quantity not allowed."));
-            if (isNull(ds, "DISC_AMOUNT"))
-                putQuiet(ds, "DISC_AMOUNT", 0.0);
-        };
-        l.AfterPost = [this, isPch](DataSet &) { isPch ? CalcPchTotal() : CalcPRTotal(); };
-        l.AfterDelete = [this, isPch](DataSet &) { isPch ? CalcPchTotal() : CalcPRTotal(); };
-        validate(l, "PRODKEY", [this, &f, isPch](Field &p) {
-            DataSet &ds = p.Owner();
-            if (!pendingInsert(ds) && p.AsInteger() != p.OldValue().toInt())
-                throw InitError(isPch ? QStringLiteral("Cannot change product code.") : kNoProductChange);
-            if (!locateProduct(p.AsInteger()))
-                throw InitError(kProductNotFound);
-            DataSet &prod = productsL();
-            put(ds, "PRODDESC", S(prod, "PRODDESC"));
-            put(ds, "UNITKEY", F(prod, "PUNITKEY").Value());
-            put(ds, "CCKEY", F(prod, "CCKEY").Value());
-            if (isPch) {
-                put(ds, "TAX_CODE", F(prod, "TAX_CODE").Value());
-                if (f.lines().RecordCount() <= 1)
-                    put(ds, "LOCKEY", F(lookups().cdsProdLocTransL, "LLOCKEY").Value());
-                Detach quiet(ds, {"PRICE", "QUANTITY"});
-                const double price = purchasePriceOf(f, p.AsInteger(), I(ds, "UNITKEY"));
-                if (price > 0)
-                    put(ds, "PRICE", ivmath::at4(price));
-                put(ds, "QUANTITY", 0.0);
-            } else {
-                put(ds, "COST",
-                    GetProdCost(p.AsInteger(), F(f.master(), "PRDATE").AsDateTime(), codeOf(f.master()),
-                                I(f.master(), "PRKEY")));
-                put(ds, "CAC_CODE", F(prod, "PAC_CODE").Value());
-                put(ds, "LOCKEY", PrevInvLocKey);
-                put(ds, "AC_CODE", SettingText("PROJECTACCODE"));
-            }
-            put(ds, "TAX_CODE", IsTaxEnabled ? GetTaxCodeFromProdKey(p.AsInteger()) : QStringLiteral("N/A"));
-            if (!ActiveProduct(p.AsInteger()))
-                throw InitError(kInactive);
-            if (NonStockitem(p.AsInteger()))
-                throw InitError(isPch
-                                    ? QStringLiteral("Non Stock item not allowed in purchase entry.")
-                                    : QStringLiteral("Non Stock item not allowed in purchase return entry."));
-        });
-        validate(l, "UNITKEY", [this, isPch](Field &u) {
-            DataSet &ds = u.Owner();
-            const bool changed = !u.OldValue().isNull() && u.OldValue().toInt() != u.AsInteger();
-            if (changed && isPch)
-                refuseSourceChange(ds, true);
-            if (changed && !isPch && !noKey(ds, "PCHKEY"))
-                throw InitError(QStringLiteral("Can't change unit."));
-            requireProductAndUnit(ds, false);
-            put(ds, "LQUANTITY", baseQuantityOf(ds));
-        });
-        validate(l, "LOCKEY", [this, isPch](Field &loc) {
-            DataSet &ds = loc.Owner();
-            if (!pendingInsert(ds))
-                throw InitError(isPch ? kNoLocationChange : QStringLiteral("Cannot change Location."));
-            const bool changed = !loc.OldValue().isNull() && loc.OldValue().toInt() != loc.AsInteger();
-            if (changed && isPch)
-                refuseSourceChange(ds, false);
-            if (changed && !isPch && !noKey(ds, "PCHKEY"))
-                throw InitError(QStringLiteral("Cannot change Location! Downloaded from Purchase"));
-        });
-        validate(l, "QUANTITY", [this, &f, isPch](Field &q) {
-            DataSet &ds = q.Owner();
-            put(f.master(), "DISC_AMOUNT", 0.0);
-            put(ds, "DISC_PER", 0.0);
-            if (q.AsFloat() < 0)
-                throw InitError(kNegativeQty);
-            requireProductAndUnit(ds, false);
-            double factor = 1;
-            locateUnit(I(ds, "UNITKEY"), factor);
-            nLMFactor = factor;
-            put(ds, "LQUANTITY", q.AsFloat() * factor);
-            if (isPch) {
-                purchaseQuantityChecks(ds, factor);
-            } else {
-                purchaseReturnChecks(ds, factor);
-            }
-        });
-        validate(l, "PRICE", [this, &f, isPch](Field &p) {
-            DataSet &ds = p.Owner();
-            put(f.master(), "DISC_AMOUNT", 0.0);
-            const bool zeroRefused = p.AsFloat() == 0 && SettingInt("ZPRICE") == 0;
-            if (!isPch && zeroRefused)
-                throw InitError(QStringLiteral("Zero Price is not allowed !!"));
-            if (p.AsFloat() < 0)
-                throw InitError(kNegativePrice);
-            if (isPch && zeroRefused)
-                throw InitError(QStringLiteral("Zero Price is not allowed !!"));
-            put(ds, "DISC_PER", 0.0);
-        });
-        validate(l, "DISC_PER", [this, &f, isPch](Field &d) {
-            DataSet &ds = d.Owner();
-            if (d.AsFloat() < 0)
-                throw InitError(isPch ? kNegativeDiscount : kNegativeDiscountAmount);
-            put(f.master(), "DISC_AMOUNT", 0.0);
-            putQuiet(ds, "DISC_AMOUNT", d.AsFloat() * N(ds, "QUANTITY") * N(ds, "PRICE") / 100);
-        });
-        validate(l, "DISC_AMOUNT", [this, &f](Field &d) {
-            DataSet &ds = d.Owner();
-            if (d.AsFloat() < 0)
-                throw InitError(kNegativeDiscountAmount);
-            put(f.master(), "DISC_AMOUNT", 0.0);
-            const double amount = N(ds, "QUANTITY") * N(ds, "PRICE");
-            if (amount > 0)
-                putQuiet(ds, "DISC_PER", d.AsFloat() / amount * 100);
-        });
-        validate(l, "DEPTCODE", [isPch](Field &dept) {
-            DataSet &ds = dept.Owner();
-            if (isPch && !dept.AsString().isEmpty()) {
-                DataSet &depts = dmAccounts->cdsDeptL;
-                if (!depts.Active())
-                    depts.Open();
-                if (!depts.Locate(QStringLiteral("DEPTCODE"), dept.AsString()))
-                    throw InitError(QStringLiteral("Invalid Department"));
-            }
-            if (!empty(ds, "JOB_NO"))
-                putQuiet(ds, "JOB_NO", QString());
-            if (!isNull(ds, "CCKEY"))
-                putQuiet(ds, "CCKEY", QVariant());
-        });
-        validate(l, "JOB_NO", [this, isPch](Field &j) {
-            DataSet &ds = j.Owner();
-            if (isPch && !j.AsString().isEmpty() && !locateJob(ds, false))
-                throw InitError(QStringLiteral("Invalid Job No"));
-            if (!isNull(ds, "CCKEY"))
-                putQuiet(ds, "CCKEY", QVariant());
-        });
-        validate(l, "AC_CODE", [this](Field &a) {
-            if (!dmAccounts->locateAccount(a.AsString()))
-                throw InitError(QStringLiteral("A/c Code does not exist."));
-        });
-
-        DataSet &c = f.charges();
-        c.AddCalcField(QStringLiteral("amountBC"), FieldType::Float);
-        c.AddLookupField(QStringLiteral("ac_code"), FieldType::String, 8, nullptr, {}, {}, {});
-        c.OnCalcFields = [](DataSet &ds) {
-            F(ds, "amountBC")
-                .SetAsFloat(
-                    RoundN(N(ds, "AMOUNT") * N(ds, "CONV_RATE"), dmAccounts->AC_BaseCurrencyDecimals()));
-        };
-        c.BeforeInsert = [this, &f](DataSet &) { chargeLineNumber(f); };
-        c.BeforeEdit = [this, &f](DataSet &) { ensureEditing(f.master()); };
-        c.BeforeDelete = [this, &f](DataSet &) { ensureEditing(f.master()); };
-        c.OnNewRecord = [this, &f, isPch](DataSet &ds) {
-            F(ds, "SLKEY").SetAsInteger(SlKey);
-            F(ds, "CURRENCY_CODE").SetValue(F(f.master(), "CURRENCY_CODE").Value());
-            F(ds, "CONV_RATE").SetValue(F(f.master(), "CONV_RATE").Value());
-            F(ds, "PAIDTOSUP").SetAsString(QStringLiteral("N"));
-            if (isPch)
-                F(ds, "TAX_CODE").SetAsString(QStringLiteral("N/A"));
-        };
-        validate(c, "CHARGEKEY", [this](Field &k) { chargeTaxCode(k, false); });
-        validate(c, "CURRENCY_CODE", [](Field &code) {
-            F(code.Owner(), "CONV_RATE")
-                .SetAsFloat(code.AsString() == dmAccounts->AC_BaseCurrency()
-                                ? 1.0
-                                : dmAccounts->GetCurrencyRate(code.AsString()));
-        });
-        validate(c, "AMOUNT", [](Field &a) {
-            if (a.AsFloat() < 0)
-                throw InitError(kNegativeAmount);
-        });
-        validate(c, "DEPTCODE", [](Field &d) {
-            if (!empty(d.Owner(), "JOB_NO"))
-                putQuiet(d.Owner(), "JOB_NO", QString());
-        });
-        const DataSet::Event afterCharge = [this, &f, isPch](DataSet &ds) {
-            if (isPch) {
-                ensureEditing(f.master());
-                put(f.master(), "TOTCHARGEBC", SumField(F(ds, "amountBC")));
-                CalcPchTotal();
-            } else {
-                CalcPRTotal();
-            }
-        };
-        c.AfterPost = afterCharge;
-        c.AfterDelete = afterCharge;
+        purchaseSideHeaderRules(*pf, isPch);
+        purchaseSideLineRules(*pf, isPch);
+        purchaseSideChargeRules(*pf, isPch);
     }
     InitPurchaseHeaderRules();
     validate(cdsPchMas, "CRDAYS", [](Field &c) {
@@ -976,6 +730,280 @@ void TI_DataModule::InitPurchaseRules() {
         if (!Downloading && purchaseReferenceTaken("REFNO", ref.AsString()))
             throw InitError(QStringLiteral("Purchase against this Ref.No already entered."));
     });
+}
+
+// The purchase's and the purchase return's header rules.
+void TI_DataModule::purchaseSideHeaderRules(TIvFamily &f, bool isPch) {
+    DataSet &h = f.master();
+    for (const char *n : {"netamount", "totamount", "totalcharge"})
+        h.AddCalcField(QLatin1String(n), FieldType::Float);
+    h.OnNewRecord = [isPch](DataSet &ds) {
+        F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
+        F(ds, "TAX_INCLUSIVE")
+            .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
+                                                                            : QStringLiteral("N"));
+        if (!isPch)
+            return;
+        F(ds, "TAX_AMOUNT").SetAsFloat(0);
+        F(ds, "TRAN_TYPE").SetAsInteger(0);
+        for (const char *n : {"DISC_PER", "DISC_AMOUNT", "ACCAMOUNT", "AMOUNT", "TOTCHARGEBC"})
+            putQuiet(ds, n, 0.0);
+        F(ds, "COSTFACTOR").SetAsFloat(1);
+        F(ds, "CONV_RATE").SetAsFloat(1);
+    };
+    h.AfterScroll = [this](DataSet &) { PchRecMoved = true; };
+    h.OnCalcFields = [this, &f, isPch](DataSet &ds) { purchaseHeaderCalc(f, ds, isPch); };
+    bindPurchaseHeader(f, true, false, [this, isPch] { isPch ? CalcPchTotal() : CalcPRTotal(); });
+    const auto oldBeforeInsert = h.BeforeInsert;
+    h.BeforeInsert = [oldBeforeInsert, isPch](DataSet &ds) {
+        dmAccounts->GetTranControlDefaults(isPch ? 2 : 10);
+        oldBeforeInsert(ds);
+    };
+    bindPurchaseCurrency(f, isPch, true);
+    const QString negative = isPch ? kNegativeDiscount : kNegativeDiscountAmount;
+    validate(h, "DISC_PER", [this, &f, negative](Field &p) { amountDiscount(f, p, true, negative); });
+    validate(h, "AMOUNT",
+             [this, &f, negative](Field &) { amountDiscount(f, F(f.master(), "DISC_PER"), true, negative); });
+    validate(h, "DISC_AMOUNT", [this, &f, negative](Field &a) { amountDiscount(f, a, false, negative); });
+    validate(h, "CONV_RATE", [this, &f](Field &) { calcCostFactor(f); });
+    validate(h, "TOTCHARGEBC", [this, &f](Field &) { calcCostFactor(f); });
+    if (isPch)
+        declare(h, "COSTFACTOR").SetDisplayFormat(kCostFactorFormat);
+}
+
+// The purchase's and the purchase return's line rules.
+void TI_DataModule::purchaseSideLineRules(TIvFamily &f, bool isPch) {
+    DataSet &l = f.lines();
+    purchaseLineCommon(f, CostCentre::Carried);
+    l.AddCalcField(QStringLiteral("curcost"), FieldType::Float);
+    l.BeforeInsert = [this, &f](DataSet &) { lineMemory(f, PrevLocKey); };
+    l.OnNewRecord = [this, isPch](DataSet &ds) { purchaseLineNewRecord(ds, isPch); };
+    l.OnCalcFields = [this, &f, isPch](DataSet &ds) { purchaseLineCalc(f, ds, isPch); };
+    const DataSet::Event guard = [this, &f, isPch](DataSet &ds) { purchaseLineGuard(f, ds, isPch); };
+    l.BeforeEdit = guard;
+    l.BeforeDelete = guard;
+    l.BeforePost = [this, isPch](DataSet &ds) {
+        requireProductAndUnit(ds, !isPch && !NonStockitem(I(ds, "PRODKEY")));
+        if (N(ds, "QUANTITY") <= 0.001)
+            throw InitError(QStringLiteral("Zero quantity not allowed."));
+        if (isNull(ds, "DISC_AMOUNT"))
+            putQuiet(ds, "DISC_AMOUNT", 0.0);
+    };
+    l.AfterPost = [this, isPch](DataSet &) { isPch ? CalcPchTotal() : CalcPRTotal(); };
+    l.AfterDelete = [this, isPch](DataSet &) { isPch ? CalcPchTotal() : CalcPRTotal(); };
+    validate(l, "PRODKEY", [this, &f, isPch](Field &p) { purchaseLineProduct(f, p, isPch); });
+    validate(l, "UNITKEY", [this, isPch](Field &u) { purchaseLineUnit(u, isPch); });
+    validate(l, "LOCKEY", [this, isPch](Field &loc) { purchaseLineLocation(loc, isPch); });
+    validate(l, "QUANTITY", [this, &f, isPch](Field &q) { purchaseLineQuantity(f, q, isPch); });
+    validate(l, "PRICE", [this, &f, isPch](Field &p) { purchaseLinePrice(f, p, isPch); });
+    validate(l, "DISC_PER", [this, &f, isPch](Field &d) {
+        DataSet &ds = d.Owner();
+        if (d.AsFloat() < 0)
+            throw InitError(isPch ? kNegativeDiscount : kNegativeDiscountAmount);
+        put(f.master(), "DISC_AMOUNT", 0.0);
+        putQuiet(ds, "DISC_AMOUNT", d.AsFloat() * N(ds, "QUANTITY") * N(ds, "PRICE") / 100);
+    });
+    validate(l, "DISC_AMOUNT", [this, &f](Field &d) {
+        DataSet &ds = d.Owner();
+        if (d.AsFloat() < 0)
+            throw InitError(kNegativeDiscountAmount);
+        put(f.master(), "DISC_AMOUNT", 0.0);
+        const double amount = N(ds, "QUANTITY") * N(ds, "PRICE");
+        if (amount > 0)
+            putQuiet(ds, "DISC_PER", d.AsFloat() / amount * 100);
+    });
+    validate(l, "DEPTCODE", [isPch](Field &dept) { purchaseLineDepartment(dept, isPch); });
+    validate(l, "JOB_NO", [this, isPch](Field &j) {
+        DataSet &ds = j.Owner();
+        if (isPch && !j.AsString().isEmpty() && !locateJob(ds, false))
+            throw InitError(QStringLiteral("Invalid Job No"));
+        if (!isNull(ds, "CCKEY"))
+            putQuiet(ds, "CCKEY", QVariant());
+    });
+    validate(l, "AC_CODE", [this](Field &a) {
+        if (!dmAccounts->locateAccount(a.AsString()))
+            throw InitError(QStringLiteral("A/c Code does not exist."));
+    });
+}
+
+void TI_DataModule::purchaseLineNewRecord(DataSet &ds, bool isPch) {
+    F(ds, "SLKEY").SetAsInteger(SlKey);
+    putQuiet(ds, "DISC_PER", 0.0);
+    F(ds, "LOCKEY").SetAsInteger(isPch ? PrevLocKey : PrevInvLocKey);
+    if (SettingInt("ZPRICE") == 1)
+        putQuiet(ds, "PRICE", 0.0);
+    F(ds, "DEPTCODE").SetAsString(FPrevDeptCode);
+    if (isPch) {
+        OldPkgStock = 0;
+        F(ds, "JOB_NO").SetAsString(FPrevJobNo);
+        F(ds, "CCKEY").SetAsInteger(0);
+        putQuiet(ds, "DISC_AMOUNT", 0.0);
+        F(ds, "AC_CODE").SetAsString(SettingText("IAC_CODE"));
+    }
+}
+
+// Before a line is edited or deleted: a purchase line whose source took it stays; what it held is kept.
+void TI_DataModule::purchaseLineGuard(TIvFamily &f, DataSet &ds, bool isPch) {
+    if (isPch)
+        ValidateOnPCHCancel(I(ds, "PCHKEY"), I(ds, "SLKEY"));
+    ensureEditing(f.master());
+    const bool fresh = pendingInsert(ds);
+    OldPkgStock = fresh ? 0 : ivsql::number(F(ds, "LQUANTITY").OldValue());
+    OldProdKey = fresh ? 0 : F(ds, "PRODKEY").OldValue().toInt();
+    OldLocKey = fresh ? 0 : F(ds, "LOCKEY").OldValue().toInt();
+}
+
+void TI_DataModule::purchaseLineProduct(TIvFamily &f, Field &p, bool isPch) {
+    DataSet &ds = p.Owner();
+    if (!pendingInsert(ds) && p.AsInteger() != p.OldValue().toInt())
+        throw InitError(isPch ? QStringLiteral("Cannot change product code.") : kNoProductChange);
+    if (!locateProduct(p.AsInteger()))
+        throw InitError(kProductNotFound);
+    DataSet &prod = productsL();
+    put(ds, "PRODDESC", S(prod, "PRODDESC"));
+    put(ds, "UNITKEY", F(prod, "PUNITKEY").Value());
+    put(ds, "CCKEY", F(prod, "CCKEY").Value());
+    if (isPch) {
+        put(ds, "TAX_CODE", F(prod, "TAX_CODE").Value());
+        if (f.lines().RecordCount() <= 1)
+            put(ds, "LOCKEY", F(lookups().cdsProdLocTransL, "LLOCKEY").Value());
+        Detach quiet(ds, {"PRICE", "QUANTITY"});
+        const double price = purchasePriceOf(f, p.AsInteger(), I(ds, "UNITKEY"));
+        if (price > 0)
+            put(ds, "PRICE", ivmath::at4(price));
+        put(ds, "QUANTITY", 0.0);
+    } else {
+        put(ds, "COST",
+            GetProdCost(p.AsInteger(), F(f.master(), "PRDATE").AsDateTime(), codeOf(f.master()),
+                        I(f.master(), "PRKEY")));
+        put(ds, "CAC_CODE", F(prod, "PAC_CODE").Value());
+        put(ds, "LOCKEY", PrevInvLocKey);
+        put(ds, "AC_CODE", SettingText("PROJECTACCODE"));
+    }
+    put(ds, "TAX_CODE", IsTaxEnabled ? GetTaxCodeFromProdKey(p.AsInteger()) : QStringLiteral("N/A"));
+    if (!ActiveProduct(p.AsInteger()))
+        throw InitError(kInactive);
+    if (NonStockitem(p.AsInteger()))
+        throw InitError(isPch ? QStringLiteral("Non Stock item not allowed in purchase entry.")
+                              : QStringLiteral("Non Stock item not allowed in purchase return entry."));
+}
+
+void TI_DataModule::purchaseLineUnit(Field &u, bool isPch) {
+    DataSet &ds = u.Owner();
+    const bool changed = !u.OldValue().isNull() && u.OldValue().toInt() != u.AsInteger();
+    if (changed && isPch)
+        refuseSourceChange(ds, true);
+    if (changed && !isPch && !noKey(ds, "PCHKEY"))
+        throw InitError(QStringLiteral("Can't change unit."));
+    requireProductAndUnit(ds, false);
+    put(ds, "LQUANTITY", baseQuantityOf(ds));
+}
+
+void TI_DataModule::purchaseLineLocation(Field &loc, bool isPch) {
+    DataSet &ds = loc.Owner();
+    if (!pendingInsert(ds))
+        throw InitError(isPch ? kNoLocationChange : QStringLiteral("Cannot change Location."));
+    const bool changed = !loc.OldValue().isNull() && loc.OldValue().toInt() != loc.AsInteger();
+    if (changed && isPch)
+        refuseSourceChange(ds, false);
+    if (changed && !isPch && !noKey(ds, "PCHKEY"))
+        throw InitError(QStringLiteral("Cannot change Location! Downloaded from Purchase"));
+}
+
+void TI_DataModule::purchaseLineQuantity(TIvFamily &f, Field &q, bool isPch) {
+    DataSet &ds = q.Owner();
+    put(f.master(), "DISC_AMOUNT", 0.0);
+    put(ds, "DISC_PER", 0.0);
+    if (q.AsFloat() < 0)
+        throw InitError(kNegativeQty);
+    requireProductAndUnit(ds, false);
+    double factor = 1;
+    locateUnit(I(ds, "UNITKEY"), factor);
+    nLMFactor = factor;
+    put(ds, "LQUANTITY", q.AsFloat() * factor);
+    if (isPch) {
+        purchaseQuantityChecks(ds, factor);
+    } else {
+        purchaseReturnChecks(ds, factor);
+    }
+}
+
+void TI_DataModule::purchaseLinePrice(TIvFamily &f, Field &p, bool isPch) {
+    DataSet &ds = p.Owner();
+    put(f.master(), "DISC_AMOUNT", 0.0);
+    const bool zeroRefused = p.AsFloat() == 0 && SettingInt("ZPRICE") == 0;
+    if (!isPch && zeroRefused)
+        throw InitError(QStringLiteral("Zero Price is not allowed !!"));
+    if (p.AsFloat() < 0)
+        throw InitError(kNegativePrice);
+    if (isPch && zeroRefused)
+        throw InitError(QStringLiteral("Zero Price is not allowed !!"));
+    put(ds, "DISC_PER", 0.0);
+}
+
+void TI_DataModule::purchaseLineDepartment(Field &dept, bool isPch) {
+    DataSet &ds = dept.Owner();
+    if (isPch && !dept.AsString().isEmpty()) {
+        DataSet &depts = dmAccounts->cdsDeptL;
+        if (!depts.Active())
+            depts.Open();
+        if (!depts.Locate(QStringLiteral("DEPTCODE"), dept.AsString()))
+            throw InitError(QStringLiteral("Invalid Department"));
+    }
+    if (!empty(ds, "JOB_NO"))
+        putQuiet(ds, "JOB_NO", QString());
+    if (!isNull(ds, "CCKEY"))
+        putQuiet(ds, "CCKEY", QVariant());
+}
+
+// The purchase's and the purchase return's charge rules.
+void TI_DataModule::purchaseSideChargeRules(TIvFamily &f, bool isPch) {
+    DataSet &c = f.charges();
+    c.AddCalcField(QStringLiteral("amountBC"), FieldType::Float);
+    c.AddLookupField(QStringLiteral("ac_code"), FieldType::String, 8, nullptr, {}, {}, {});
+    c.OnCalcFields = [](DataSet &ds) {
+        F(ds, "amountBC")
+            .SetAsFloat(RoundN(N(ds, "AMOUNT") * N(ds, "CONV_RATE"), dmAccounts->AC_BaseCurrencyDecimals()));
+    };
+    c.BeforeInsert = [this, &f](DataSet &) { chargeLineNumber(f); };
+    c.BeforeEdit = [this, &f](DataSet &) { ensureEditing(f.master()); };
+    c.BeforeDelete = [this, &f](DataSet &) { ensureEditing(f.master()); };
+    c.OnNewRecord = [this, &f, isPch](DataSet &ds) { purchaseChargeNewRecord(f, ds, isPch); };
+    validate(c, "CHARGEKEY", [this](Field &k) { chargeTaxCode(k, false); });
+    validate(c, "CURRENCY_CODE", [](Field &code) {
+        F(code.Owner(), "CONV_RATE")
+            .SetAsFloat(code.AsString() == dmAccounts->AC_BaseCurrency()
+                            ? 1.0
+                            : dmAccounts->GetCurrencyRate(code.AsString()));
+    });
+    validate(c, "AMOUNT", [](Field &a) {
+        if (a.AsFloat() < 0)
+            throw InitError(kNegativeAmount);
+    });
+    validate(c, "DEPTCODE", [](Field &d) {
+        if (!empty(d.Owner(), "JOB_NO"))
+            putQuiet(d.Owner(), "JOB_NO", QString());
+    });
+    const DataSet::Event afterCharge = [this, &f, isPch](DataSet &ds) {
+        if (isPch) {
+            ensureEditing(f.master());
+            put(f.master(), "TOTCHARGEBC", SumField(F(ds, "amountBC")));
+            CalcPchTotal();
+        } else {
+            CalcPRTotal();
+        }
+    };
+    c.AfterPost = afterCharge;
+    c.AfterDelete = afterCharge;
+}
+
+void TI_DataModule::purchaseChargeNewRecord(TIvFamily &f, DataSet &ds, bool isPch) {
+    F(ds, "SLKEY").SetAsInteger(SlKey);
+    F(ds, "CURRENCY_CODE").SetValue(F(f.master(), "CURRENCY_CODE").Value());
+    F(ds, "CONV_RATE").SetValue(F(f.master(), "CONV_RATE").Value());
+    F(ds, "PAIDTOSUP").SetAsString(QStringLiteral("N"));
+    if (isPch)
+        F(ds, "TAX_CODE").SetAsString(QStringLiteral("N/A"));
 }
 
 // The header rules only a purchase has: its dates, the supplier's fill, the consignment, the costing guard.

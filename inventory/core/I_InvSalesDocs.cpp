@@ -506,15 +506,7 @@ void TI_DataModule::InitDoRules() {
     l.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
     addLineLookups(l, CostCentre::None);
     l.BeforeInsert = [this, &f](DataSet &) { nextLineNumber(f, &PrevInvLocKey); };
-    l.OnNewRecord = [this](DataSet &ds) {
-        F(ds, "SLKEY").SetAsInteger(SlKey);
-        putQuiet(ds, "QUANTITY", 0.0);
-        F(ds, "INVOICED").SetAsString(QStringLiteral("N"));
-        put(ds, "DISC_AMOUNT", 0.0);
-        put(ds, "DISC_PER", 0.0);
-        if (DeptMandatory && !SettingText("DEPTCODE").isEmpty())
-            put(ds, "DEPTCODE", SettingText("DEPTCODE"));
-    };
+    l.OnNewRecord = [this](DataSet &ds) { cdsDoDetNewRecord(ds); };
     l.OnCalcFields = [this, &f](DataSet &ds) { lineCalc(f, ds); };
     l.BeforeEdit = [this](DataSet &ds) {
         ValidateOnDOCancel(I(ds, "DOKEY"), I(ds, "SLKEY"));
@@ -535,72 +527,11 @@ void TI_DataModule::InitDoRules() {
     };
     l.AfterPost = [after](DataSet &ds) { after(ds, true); };
     l.AfterDelete = [after](DataSet &ds) { after(ds, false); };
-    validate(l, "PRODKEY", [this, &f](Field &p) {
-        DataSet &ds = p.Owner();
-        if (!pendingInsert(ds) && p.AsInteger() != p.OldValue().toInt())
-            throw InitError(kNoProductChange);
-        if (!locateProduct(p.AsInteger()))
-            throw InitError(kProductNotFound);
-        DataSet &prod = productsL();
-        {
-            Detach quiet(ds, {"PRICE"});
-            put(ds, "PRODDESC", S(prod, "PRODDESC"));
-            put(ds, "COST", N(prod, "COST"));
-            put(ds, "UNITKEY", F(prod, "PUNITKEY").Value());
-            if (!isNull(prod, "EXPIRYDATE"))
-                put(ds, "EXPIRYDATE", F(prod, "EXPIRYDATE").Value());
-        }
-        const double price = salesPriceOf(f, p.AsInteger(), I(ds, "UNITKEY"), true);
-        const double rate = rateOf(f);
-        // The contract price stands as it is; a last or list price is in base currency.
-        const bool contract = GetContractSalesPrice(S(f.master(), "AC_CODE"), p.AsInteger(),
-                                                    F(f.master(), "DODATE").AsDate(), I(ds, "UNITKEY")) != 0;
-        const bool lastPrice = !isNull(f.master(), "PTYPEKEY") && I(f.master(), "PTYPEKEY") == -1;
-        putQuiet(ds, "PRICE", ivmath::at4(contract || lastPrice ? price : price / rate));
-        const int defaultQty = SettingInt("DEFAULTQUANTITY");
-        if (defaultQty > 0) {
-            double s = RoundN(GetProdLocStock(p.AsInteger(), I(ds, "LOCKEY")), 3);
-            s = std::min(s, double(defaultQty));
-            if (s > 0)
-                put(ds, "QUANTITY", s);
-        }
-        if (!ActiveProduct(p.AsInteger()))
-            throw InitError(kInactive);
-        put(ds, "TAX_CODE", IsTaxEnabled ? GetTaxCodeFromProdKey(p.AsInteger()) : QStringLiteral("N/A"));
-    });
-    validate(l, "UNITKEY", [this, &f](Field &u) {
-        DataSet &ds = u.Owner();
-        Detach quiet(ds, {"PRICE"});
-        const double price = salesPriceOf(f, I(ds, "PRODKEY"), u.AsInteger(), true);
-        double factor = 1;
-        if (!locateUnit(u.AsInteger(), factor))
-            throw InitError(kUnitNotFound);
-        put(ds, "LQUANTITY", N(ds, "QUANTITY") * factor);
-        if (price > 0)
-            put(ds, "PRICE", price * factor);
-        if (N(ds, "QUANTITY") != 0 && SettingInt("ZQTY") == 1)
-            put(ds, "QUANTITY", 0.0);
-    });
-    validate(l, "LOCKEY", [this](Field &loc) {
-        DataSet &ds = loc.Owner();
-        if (!pendingInsert(ds) && loc.AsInteger() != loc.OldValue().toInt())
-            throw InitError(QStringLiteral("Can't change Location."));
-        if (SettingInt("ZQTY") == 1)
-            put(ds, "QUANTITY", 0.0);
-        requireLocation(ds, loc.AsInteger());
-        if (N(ds, "QUANTITY") != 0)
-            doQuantityRule(F(ds, "QUANTITY"));
-    });
+    validate(l, "PRODKEY", [this](Field &p) { cdsDoDetPRODKEYValidate(p); });
+    validate(l, "UNITKEY", [this](Field &u) { cdsDoDetUNITKEYValidate(u); });
+    validate(l, "LOCKEY", [this](Field &loc) { cdsDoDetLOCKEYValidate(loc); });
     validate(l, "QUANTITY", [this](Field &q) { doQuantityRule(q); });
-    validate(l, "PRICE", [this](Field &p) {
-        DataSet &ds = p.Owner();
-        put(cdsDoMas, "DISC_AMOUNT", 0.0);
-        if (p.AsFloat() < 0)
-            throw InitError(kNegativePrice);
-        put(ds, "DISC_PER", 0.0);
-        if (!IsKit && p.AsFloat() == 0 && SettingInt("ZPRICE") == 0)
-            throw InitError(kZeroPrice);
-    });
+    validate(l, "PRICE", [this](Field &p) { cdsDoDetPRICEValidate(p); });
     validate(l, "DISC_PER", [this, &f](Field &d) {
         lineDiscountEntered(f, d, true, true, kNegativeDiscount, kProductLimit, false);
     });
@@ -619,6 +550,87 @@ void TI_DataModule::InitDoRules() {
             if (cdsDoMas.Active())
                 ensureEditing(cdsDoMas);
         };
+}
+
+void TI_DataModule::cdsDoDetNewRecord(DataSet &ds) {
+    F(ds, "SLKEY").SetAsInteger(SlKey);
+    putQuiet(ds, "QUANTITY", 0.0);
+    F(ds, "INVOICED").SetAsString(QStringLiteral("N"));
+    put(ds, "DISC_AMOUNT", 0.0);
+    put(ds, "DISC_PER", 0.0);
+    if (DeptMandatory && !SettingText("DEPTCODE").isEmpty())
+        put(ds, "DEPTCODE", SettingText("DEPTCODE"));
+}
+
+void TI_DataModule::cdsDoDetPRODKEYValidate(Field &p) {
+    TIvFamily &f = famDo;
+    DataSet &ds = p.Owner();
+    if (!pendingInsert(ds) && p.AsInteger() != p.OldValue().toInt())
+        throw InitError(kNoProductChange);
+    if (!locateProduct(p.AsInteger()))
+        throw InitError(kProductNotFound);
+    DataSet &prod = productsL();
+    {
+        Detach quiet(ds, {"PRICE"});
+        put(ds, "PRODDESC", S(prod, "PRODDESC"));
+        put(ds, "COST", N(prod, "COST"));
+        put(ds, "UNITKEY", F(prod, "PUNITKEY").Value());
+        if (!isNull(prod, "EXPIRYDATE"))
+            put(ds, "EXPIRYDATE", F(prod, "EXPIRYDATE").Value());
+    }
+    const double price = salesPriceOf(f, p.AsInteger(), I(ds, "UNITKEY"), true);
+    const double rate = rateOf(f);
+    // The contract price stands as it is; a last or list price is in base currency.
+    const bool contract = GetContractSalesPrice(S(f.master(), "AC_CODE"), p.AsInteger(),
+                                                F(f.master(), "DODATE").AsDate(), I(ds, "UNITKEY")) != 0;
+    const bool lastPrice = !isNull(f.master(), "PTYPEKEY") && I(f.master(), "PTYPEKEY") == -1;
+    putQuiet(ds, "PRICE", ivmath::at4(contract || lastPrice ? price : price / rate));
+    const int defaultQty = SettingInt("DEFAULTQUANTITY");
+    if (defaultQty > 0) {
+        double s = RoundN(GetProdLocStock(p.AsInteger(), I(ds, "LOCKEY")), 3);
+        s = std::min(s, double(defaultQty));
+        if (s > 0)
+            put(ds, "QUANTITY", s);
+    }
+    if (!ActiveProduct(p.AsInteger()))
+        throw InitError(kInactive);
+    put(ds, "TAX_CODE", IsTaxEnabled ? GetTaxCodeFromProdKey(p.AsInteger()) : QStringLiteral("N/A"));
+}
+
+void TI_DataModule::cdsDoDetUNITKEYValidate(Field &u) {
+    TIvFamily &f = famDo;
+    DataSet &ds = u.Owner();
+    Detach quiet(ds, {"PRICE"});
+    const double price = salesPriceOf(f, I(ds, "PRODKEY"), u.AsInteger(), true);
+    double factor = 1;
+    if (!locateUnit(u.AsInteger(), factor))
+        throw InitError(kUnitNotFound);
+    put(ds, "LQUANTITY", N(ds, "QUANTITY") * factor);
+    if (price > 0)
+        put(ds, "PRICE", price * factor);
+    if (N(ds, "QUANTITY") != 0 && SettingInt("ZQTY") == 1)
+        put(ds, "QUANTITY", 0.0);
+}
+
+void TI_DataModule::cdsDoDetLOCKEYValidate(Field &loc) {
+    DataSet &ds = loc.Owner();
+    if (!pendingInsert(ds) && loc.AsInteger() != loc.OldValue().toInt())
+        throw InitError(QStringLiteral("Can't change Location."));
+    if (SettingInt("ZQTY") == 1)
+        put(ds, "QUANTITY", 0.0);
+    requireLocation(ds, loc.AsInteger());
+    if (N(ds, "QUANTITY") != 0)
+        doQuantityRule(F(ds, "QUANTITY"));
+}
+
+void TI_DataModule::cdsDoDetPRICEValidate(Field &p) {
+    DataSet &ds = p.Owner();
+    put(cdsDoMas, "DISC_AMOUNT", 0.0);
+    if (p.AsFloat() < 0)
+        throw InitError(kNegativePrice);
+    put(ds, "DISC_PER", 0.0);
+    if (!IsKit && p.AsFloat() == 0 && SettingInt("ZPRICE") == 0)
+        throw InitError(kZeroPrice);
 }
 
 // The product, location and base quantity of a saved line before an edit, so that its own quantity
