@@ -113,6 +113,28 @@ TEST_F(JobCardTest, AJobCardPostsItsMaterialsJobRowAndInvoiceLinkInOneTransactio
     EXPECT_EQ(stockAt(p, Loc1), 20);
 }
 
+// A cancellation the database refuses leaves the job card and its job row as they are stored: nothing of
+// the cancellation stays pending to be written by the next save.
+TEST_F(JobCardTest, ACancellationThatDoesNotGoThroughLeavesTheJobRowAsStored) {
+    const int p = product();
+    iv().NewJobCard();
+    addInvLine(p, 2, Pcs, 1);
+    ASSERT_TRUE(iv().SaveJobCard().saved());
+    DbFaults::failNextExecuteOf(QLatin1String("PROC_UPDATESTOCK"), 10, QStringLiteral("refused by the test"));
+    const TIvSaveResult refused = iv().CancelInvoice();
+    DbFaults::clear();
+    EXPECT_FALSE(refused.saved());
+    EXPECT_EQ(f(h(), "TRAN_STATUS").AsString(), QStringLiteral("A"));
+    EXPECT_EQ(f(job(), "STATUS").AsString(), QStringLiteral("O"));
+    EXPECT_EQ(h().ChangeCount(), 0);
+    EXPECT_EQ(job().ChangeCount(), 0);
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM JOB_DEPT WHERE STATUS = 'O'")), 1);
+    EXPECT_EQ(stockAt(p, Loc1), 18);
+    ASSERT_TRUE(iv().CancelInvoice().saved());
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM JOB_DEPT WHERE STATUS = 'U'")), 1);
+    EXPECT_EQ(stockAt(p, Loc1), 20);
+}
+
 TEST_F(JobCardTest, AJobCardOfASalesOrderIsDescribedByItAndMarksItsInvoice) {
     const int invKey = invoice(90);
     exec(QStringLiteral(
