@@ -968,6 +968,11 @@ private:
 
     // --- quotation, delivery order, delivery return, job row ---
     void InitQuoteRules();
+    void cdsQuoteDetAfterChange(DataSet &ds, bool posted);  // after post and after delete
+    void cdsQuoteDetPRODKEYValidate(Field &);
+    void cdsQuoteDetUNITKEYValidate(Field &);
+    void cdsQuoteDetQUANTITYValidate(Field &);
+    void cdsQuoteDetPRICEValidate(Field &);
     void InitDoRules();
     void cdsDoDetNewRecord(DataSet &);
     void cdsDoDetPRODKEYValidate(Field &);
@@ -1004,7 +1009,14 @@ private:
 
     // --- purchase side ---
     void InitPoRules();
+    static void cdsPoMasNewRecord(DataSet &);
+    void cdsPoMasCalcFields(DataSet &);
+    void cdsPoDetPRODKEYValidate(Field &);
     void InitGRVRules();
+    void cdsGRVDetPRODKEYValidate(Field &);
+    void cdsGRVDetUNITKEYValidate(Field &);
+    void cdsGRVDetQUANTITYValidate(Field &);
+    void cdsGRVDetPRICEValidate(Field &);
     void InitGRVRetRules();
     void InitPurchaseRules();
     // The purchase's and the purchase return's rules (isPch: the purchase) and their named handlers.

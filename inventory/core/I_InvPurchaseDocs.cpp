@@ -290,33 +290,9 @@ void TI_DataModule::InitPoRules() {
     DataSet &h = cdsPoMas;
     h.AddCalcField(QStringLiteral("netamount"), FieldType::Float);
     h.AddCalcField(QStringLiteral("totalamount"), FieldType::Float);
-    h.OnNewRecord = [](DataSet &ds) {
-        for (const char *n : {"VERIFIED", "PRIORITY", "TRANSFERRED"})
-            F(ds, n).SetAsString(QStringLiteral("N"));
-        F(ds, "PURCHASE_TYPE").SetAsString(QStringLiteral("L"));
-        F(ds, "TAX_INCLUSIVE")
-            .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
-                                                                            : QStringLiteral("N"));
-        F(ds, "TAX_AMOUNT").SetAsFloat(0);
-        if (Field *t = ds.FindField(QStringLiteral("TRAN_TYPE")))
-            t->SetAsInteger(CurrentProgCode == QLatin1String("MOLVOA") ? 1 : 0);
-        // Each value is cut to its ship-to field.
-        const QVariantList company = ivsql::row(DirectConnection(), kCompanyShipTo);
-        const char *shipTo[] = {"SHIPTONAME", "SHIPTOADDR1", "SHIPTOADDR2", "SHIPTOADDR3",
-                                "SHIPTOTEL1", "SHIPTOTEL2",  "SHIPTOFAX"};
-        for (int i = 0; i < int(std::size(shipTo)) && i < company.size(); ++i)
-            if (!company.at(i).isNull())
-                F(ds, shipTo[i]).SetAsString(company.at(i).toString().trimmed());
-    };
+    h.OnNewRecord = [](DataSet &ds) { cdsPoMasNewRecord(ds); };
     h.AfterScroll = [this](DataSet &) { PoRecMoved = true; };
-    h.OnCalcFields = [this, &f](DataSet &ds) {
-        const int d = docDecimals(f);
-        const double net = RoundN(N(ds, "AMOUNT") - N(ds, "DISC_AMOUNT"), d);
-        F(ds, "netamount").SetAsFloat(net);
-        F(ds, "totalamount")
-            .SetAsFloat(RoundN(
-                net + N(ds, "CHARGEAMOUNT") + (isYes(ds, "TAX_INCLUSIVE") ? 0 : N(ds, "TAX_AMOUNT")), d));
-    };
+    h.OnCalcFields = [this](DataSet &ds) { cdsPoMasCalcFields(ds); };
     bindPurchaseHeader(f, false, false, [this] { CalcPOTotal(); });
     bindPurchaseCurrency(f, true, true);
     validate(h, "CRDAYS", [](Field &c) {
@@ -348,21 +324,7 @@ void TI_DataModule::InitPoRules() {
     l.BeforeDelete = guard;
     l.AfterPost = [this](DataSet &) { CalcPOTotal(); };
     l.AfterDelete = [this](DataSet &) { CalcPOTotal(); };
-    validate(l, "PRODKEY", [this, &f](Field &p) {
-        DataSet &ds = p.Owner();
-        if (!locateProduct(p.AsInteger()))
-            throw InitError(kProductNotFound);
-        DataSet &prod = productsL();
-        put(ds, "PRODDESC", S(prod, "PRODDESC"));
-        put(ds, "COST", N(prod, "COST"));
-        put(ds, "UNITKEY", F(prod, "PUNITKEY").Value());
-        const double price = purchasePriceOf(f, p.AsInteger(), I(ds, "UNITKEY"));
-        if (price > 0)
-            put(ds, "PRICE", ivmath::at4(price));
-        if (!ActiveProduct(p.AsInteger()))
-            throw InitError(kInactive);
-        put(ds, "TAX_CODE", IsTaxEnabled ? GetTaxCodeFromProdKey(p.AsInteger()) : QStringLiteral("N/A"));
-    });
+    validate(l, "PRODKEY", [this](Field &p) { cdsPoDetPRODKEYValidate(p); });
     validate(l, "UNITKEY", [this](Field &u) {
         DataSet &ds = u.Owner();
         requireProductAndUnit(ds, false);
@@ -390,6 +352,51 @@ void TI_DataModule::InitPoRules() {
         lineDiscountEntered(f, d, false, true, kNegativeDiscountAmount, QString(), false);
     });
     purchaseCharges(f, [this] { CalcPOTotal(); });
+}
+
+void TI_DataModule::cdsPoMasNewRecord(DataSet &ds) {
+    for (const char *n : {"VERIFIED", "PRIORITY", "TRANSFERRED"}) F(ds, n).SetAsString(QStringLiteral("N"));
+    F(ds, "PURCHASE_TYPE").SetAsString(QStringLiteral("L"));
+    F(ds, "TAX_INCLUSIVE")
+        .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
+                                                                        : QStringLiteral("N"));
+    F(ds, "TAX_AMOUNT").SetAsFloat(0);
+    if (Field *t = ds.FindField(QStringLiteral("TRAN_TYPE")))
+        t->SetAsInteger(CurrentProgCode == QLatin1String("MOLVOA") ? 1 : 0);
+    // Each value is cut to its ship-to field.
+    const QVariantList company = ivsql::row(DirectConnection(), kCompanyShipTo);
+    const char *shipTo[] = {"SHIPTONAME", "SHIPTOADDR1", "SHIPTOADDR2", "SHIPTOADDR3",
+                            "SHIPTOTEL1", "SHIPTOTEL2",  "SHIPTOFAX"};
+    for (int i = 0; i < int(std::size(shipTo)) && i < company.size(); ++i)
+        if (!company.at(i).isNull())
+            F(ds, shipTo[i]).SetAsString(company.at(i).toString().trimmed());
+}
+
+void TI_DataModule::cdsPoMasCalcFields(DataSet &ds) {
+    TIvFamily &f = famPo;
+    const int d = docDecimals(f);
+    const double net = RoundN(N(ds, "AMOUNT") - N(ds, "DISC_AMOUNT"), d);
+    F(ds, "netamount").SetAsFloat(net);
+    F(ds, "totalamount")
+        .SetAsFloat(
+            RoundN(net + N(ds, "CHARGEAMOUNT") + (isYes(ds, "TAX_INCLUSIVE") ? 0 : N(ds, "TAX_AMOUNT")), d));
+}
+
+void TI_DataModule::cdsPoDetPRODKEYValidate(Field &p) {
+    TIvFamily &f = famPo;
+    DataSet &ds = p.Owner();
+    if (!locateProduct(p.AsInteger()))
+        throw InitError(kProductNotFound);
+    DataSet &prod = productsL();
+    put(ds, "PRODDESC", S(prod, "PRODDESC"));
+    put(ds, "COST", N(prod, "COST"));
+    put(ds, "UNITKEY", F(prod, "PUNITKEY").Value());
+    const double price = purchasePriceOf(f, p.AsInteger(), I(ds, "UNITKEY"));
+    if (price > 0)
+        put(ds, "PRICE", ivmath::at4(price));
+    if (!ActiveProduct(p.AsInteger()))
+        throw InitError(kInactive);
+    put(ds, "TAX_CODE", IsTaxEnabled ? GetTaxCodeFromProdKey(p.AsInteger()) : QStringLiteral("N/A"));
 }
 
 // Charge lines of an order (document currency) with the purchase-side amount rule.
@@ -483,32 +490,8 @@ void TI_DataModule::InitGRVRules() {
         clearDiscount();
         CalcGRVTotal();
     };
-    validate(l, "PRODKEY", [this, &f](Field &p) {
-        DataSet &ds = p.Owner();
-        if (!pendingInsert(ds) && p.AsInteger() != p.OldValue().toInt())
-            throw InitError(kNoProductChange);
-        if (!locateProduct(p.AsInteger()))
-            throw InitError(kProductNotFound);
-        DataSet &prod = productsL();
-        put(ds, "PRODDESC", S(prod, "PRODDESC"));
-        put(ds, "COST", N(prod, "COST"));
-        put(ds, "UNITKEY", F(prod, "PUNITKEY").Value());
-        const double price = purchasePriceOf(f, p.AsInteger(), I(ds, "UNITKEY"));
-        if (price > 0)
-            putQuiet(ds, "PRICE", price);
-        if (!ActiveProduct(p.AsInteger()))
-            throw InitError(kInactive);
-        put(ds, "TAX_CODE", IsTaxEnabled ? GetTaxCodeFromProdKey(p.AsInteger()) : QStringLiteral("N/A"));
-    });
-    validate(l, "UNITKEY", [this](Field &u) {
-        DataSet &ds = u.Owner();
-        if (!noKey(ds, "POKEY") && u.AsInteger() != u.OldValue().toInt() && !u.OldValue().isNull())
-            throw InitError(QStringLiteral("Cannot change Unit! Downloaded from Purchase Order."));
-        double factor = 1;
-        if (!locateUnit(u.AsInteger(), factor))
-            throw InitError(kUnitNotFound);
-        put(ds, "LQUANTITY", N(ds, "QUANTITY") * factor);
-    });
+    validate(l, "PRODKEY", [this](Field &p) { cdsGRVDetPRODKEYValidate(p); });
+    validate(l, "UNITKEY", [this](Field &u) { cdsGRVDetUNITKEYValidate(u); });
     validate(l, "LOCKEY", [](Field &loc) {
         DataSet &ds = loc.Owner();
         if (!pendingInsert(ds))
@@ -516,31 +499,8 @@ void TI_DataModule::InitGRVRules() {
         if (!noKey(ds, "POKEY") && !loc.OldValue().isNull() && loc.OldValue().toInt() != loc.AsInteger())
             throw InitError(QStringLiteral("Cannot change Location! Downloaded from Purchase Order."));
     });
-    validate(l, "QUANTITY", [this](Field &q) {
-        DataSet &ds = q.Owner();
-        put(cdsGRVMas, "DISC_AMOUNT", 0.0);
-        put(cdsGRVMas, "DISC_PER", 0.0);
-        put(ds, "DISC_AMOUNT", 0.0);
-        put(ds, "DISC_PER", 0.0);
-        if (isNull(ds, "PRODKEY"))
-            return;
-        if (q.AsFloat() < 0)
-            throw InitError(kNegativeQty);
-        requireProductAndUnit(ds, false);
-        put(ds, "LQUANTITY", baseQuantityOf(ds));
-        refuseBeyondSource(ds, TIvSource::OrderLine, "POKEY", "POSLKEY", I(cdsGRVMas, "GRVKEY"),
-                           QStringLiteral("Only %1 quantity can be received"));
-    });
-    validate(l, "PRICE", [this](Field &p) {
-        DataSet &ds = p.Owner();
-        put(cdsGRVMas, "DISC_AMOUNT", 0.0);
-        put(cdsGRVMas, "DISC_PER", 0.0);
-        put(ds, "DISC_AMOUNT", 0.0);
-        put(ds, "DISC_PER", 0.0);
-        if (p.AsFloat() < 0)
-            throw InitError(kNegativePrice);
-        put(ds, "COST", p.AsFloat());
-    });
+    validate(l, "QUANTITY", [this](Field &q) { cdsGRVDetQUANTITYValidate(q); });
+    validate(l, "PRICE", [this](Field &p) { cdsGRVDetPRICEValidate(p); });
     validate(l, "DISC_PER", [this, &f](Field &d) {
         put(cdsGRVMas, "DISC_PER", 0.0);
         lineDiscountEntered(f, d, true, true, kNegativeDiscount, QString(), false);
@@ -548,6 +508,62 @@ void TI_DataModule::InitGRVRules() {
     validate(l, "DISC_AMOUNT", [this, &f](Field &d) {
         lineDiscountEntered(f, d, false, true, kNegativeDiscountAmount, QString(), false);
     });
+}
+
+void TI_DataModule::cdsGRVDetPRODKEYValidate(Field &p) {
+    TIvFamily &f = famGRV;
+    DataSet &ds = p.Owner();
+    if (!pendingInsert(ds) && p.AsInteger() != p.OldValue().toInt())
+        throw InitError(kNoProductChange);
+    if (!locateProduct(p.AsInteger()))
+        throw InitError(kProductNotFound);
+    DataSet &prod = productsL();
+    put(ds, "PRODDESC", S(prod, "PRODDESC"));
+    put(ds, "COST", N(prod, "COST"));
+    put(ds, "UNITKEY", F(prod, "PUNITKEY").Value());
+    const double price = purchasePriceOf(f, p.AsInteger(), I(ds, "UNITKEY"));
+    if (price > 0)
+        putQuiet(ds, "PRICE", price);
+    if (!ActiveProduct(p.AsInteger()))
+        throw InitError(kInactive);
+    put(ds, "TAX_CODE", IsTaxEnabled ? GetTaxCodeFromProdKey(p.AsInteger()) : QStringLiteral("N/A"));
+}
+
+void TI_DataModule::cdsGRVDetUNITKEYValidate(Field &u) {
+    DataSet &ds = u.Owner();
+    if (!noKey(ds, "POKEY") && u.AsInteger() != u.OldValue().toInt() && !u.OldValue().isNull())
+        throw InitError(QStringLiteral("Cannot change Unit! Downloaded from Purchase Order."));
+    double factor = 1;
+    if (!locateUnit(u.AsInteger(), factor))
+        throw InitError(kUnitNotFound);
+    put(ds, "LQUANTITY", N(ds, "QUANTITY") * factor);
+}
+
+void TI_DataModule::cdsGRVDetQUANTITYValidate(Field &q) {
+    DataSet &ds = q.Owner();
+    put(cdsGRVMas, "DISC_AMOUNT", 0.0);
+    put(cdsGRVMas, "DISC_PER", 0.0);
+    put(ds, "DISC_AMOUNT", 0.0);
+    put(ds, "DISC_PER", 0.0);
+    if (isNull(ds, "PRODKEY"))
+        return;
+    if (q.AsFloat() < 0)
+        throw InitError(kNegativeQty);
+    requireProductAndUnit(ds, false);
+    put(ds, "LQUANTITY", baseQuantityOf(ds));
+    refuseBeyondSource(ds, TIvSource::OrderLine, "POKEY", "POSLKEY", I(cdsGRVMas, "GRVKEY"),
+                       QStringLiteral("Only %1 quantity can be received"));
+}
+
+void TI_DataModule::cdsGRVDetPRICEValidate(Field &p) {
+    DataSet &ds = p.Owner();
+    put(cdsGRVMas, "DISC_AMOUNT", 0.0);
+    put(cdsGRVMas, "DISC_PER", 0.0);
+    put(ds, "DISC_AMOUNT", 0.0);
+    put(ds, "DISC_PER", 0.0);
+    if (p.AsFloat() < 0)
+        throw InitError(kNegativePrice);
+    put(ds, "COST", p.AsFloat());
 }
 
 // ---- goods return -----------------------------------------------------------------------------------------

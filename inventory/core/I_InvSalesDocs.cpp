@@ -345,77 +345,13 @@ void TI_DataModule::InitQuoteRules() {
         Detach noDiscount(ds, {"DISC_PER", "DISC_AMOUNT"});
         requireProductAndUnit(ds, true);
     };
-    const auto after = [this, &f](DataSet &ds, bool posted) {
-        const bool added = posted && pendingInsert(ds);
-        CalcQuoteTotal();
-        if (!added || Downloading || IsKit)
-            return;
-        if (!locateProduct(I(ds, "PRODKEY"))) {
-            Tell(kProductNotFound, mtError);
-            return;
-        }
-        if (I(productsL(), "ASSEMBLED") == 2)
-            expandKit(f, I(ds, "PRODKEY"));
-    };
-    l.AfterPost = [after](DataSet &ds) { after(ds, true); };
-    l.AfterDelete = [after](DataSet &ds) { after(ds, false); };
-    validate(l, "PRODKEY", [this, &f](Field &p) {
-        DataSet &ds = p.Owner();
-        if (!locateProduct(p.AsInteger()))
-            throw InitError(kProductNotFound);
-        DataSet &prod = productsL();
-        {
-            Detach quiet(ds, {"PRICE", "UNITKEY"});
-            put(ds, "PRODDESC", S(prod, "PRODDESC"));
-            put(ds, "COST", N(prod, "COST"));
-            put(ds, "UNITKEY", F(prod, "PUNITKEY").Value());
-        }
-        const double price = salesPriceOf(f, p.AsInteger(), I(ds, "UNITKEY"), true);
-        if (price > 0)
-            putQuiet(ds, "PRICE", ivmath::at4(price));
-        double reserved = 0;
-        if (SettingText("RESERVED_QTY_BLOCKING") == QLatin1String("Y"))
-            GetProdReservedStock(p.AsInteger(), reserved);
-        F(ds, "stock").SetAsFloat(GetProdStock(p.AsInteger()) - reserved);
-        if (!ActiveProduct(p.AsInteger()))
-            throw InitError(kInactive);
-        defaultLocation(ds, p.AsInteger());
-        put(ds, "TAX_CODE", IsTaxEnabled ? GetTaxCodeFromProdKey(p.AsInteger()) : QStringLiteral("N/A"));
-    });
-    validate(l, "UNITKEY", [this, &f](Field &u) {
-        DataSet &ds = u.Owner();
-        Detach quiet(ds, {"PRICE"});
-        const double price = salesPriceOf(f, I(ds, "PRODKEY"), u.AsInteger(), false);
-        double factor = 1;
-        if (!locateUnit(u.AsInteger(), factor))
-            throw InitError(kUnitNotFound);
-        put(ds, "LQUANTITY", N(ds, "QUANTITY") * factor);
-        if (price > 0)
-            put(ds, "PRICE", price * factor / rateOf(f));
-    });
+    l.AfterPost = [this](DataSet &ds) { cdsQuoteDetAfterChange(ds, true); };
+    l.AfterDelete = [this](DataSet &ds) { cdsQuoteDetAfterChange(ds, false); };
+    validate(l, "PRODKEY", [this](Field &p) { cdsQuoteDetPRODKEYValidate(p); });
+    validate(l, "UNITKEY", [this](Field &u) { cdsQuoteDetUNITKEYValidate(u); });
     validate(l, "LOCKEY", [this](Field &loc) { requireLocation(loc.Owner(), loc.AsInteger()); });
-    validate(l, "QUANTITY", [this](Field &q) {
-        DataSet &ds = q.Owner();
-        Detach noDiscount(ds, {"DISC_PER", "DISC_AMOUNT"});
-        put(cdsQuoteMas, "DISC_AMOUNT", 0.0);
-        put(ds, "DISC_PER", 0.0);
-        if (q.AsFloat() < 0)
-            throw InitError(kNegativeQty);
-        double factor = 1;
-        if (!locateUnit(I(ds, "UNITKEY"), factor))
-            throw InitError(kUnitNotFound);
-        put(ds, "LQUANTITY", q.AsFloat() * factor);
-    });
-    validate(l, "PRICE", [this](Field &p) {
-        DataSet &ds = p.Owner();
-        Detach noPercent(ds, {"DISC_PER"});
-        put(cdsQuoteMas, "DISC_AMOUNT", 0.0);
-        if (p.AsFloat() < 0)
-            throw InitError(kNegativePrice);
-        put(ds, "DISC_PER", 0.0);
-        if (!IsKit && p.AsFloat() == 0 && SettingInt("ZPRICE") == 0)
-            throw InitError(kZeroPrice);
-    });
+    validate(l, "QUANTITY", [this](Field &q) { cdsQuoteDetQUANTITYValidate(q); });
+    validate(l, "PRICE", [this](Field &p) { cdsQuoteDetPRICEValidate(p); });
     validate(l, "DISC_PER", [this, &f](Field &d) {
         lineDiscountEntered(f, d, true, false, kNegativeDiscount, kProductLimit, false);
     });
@@ -429,6 +365,83 @@ void TI_DataModule::InitQuoteRules() {
             if (cdsQuoteMas.Active())
                 ensureEditing(cdsQuoteMas);
         };
+}
+
+// After a line is posted (a new kit line expands into its components) or deleted.
+void TI_DataModule::cdsQuoteDetAfterChange(DataSet &ds, bool posted) {
+    TIvFamily &f = famQuote;
+    const bool added = posted && pendingInsert(ds);
+    CalcQuoteTotal();
+    if (!added || Downloading || IsKit)
+        return;
+    if (!locateProduct(I(ds, "PRODKEY"))) {
+        Tell(kProductNotFound, mtError);
+        return;
+    }
+    if (I(productsL(), "ASSEMBLED") == 2)
+        expandKit(f, I(ds, "PRODKEY"));
+}
+
+void TI_DataModule::cdsQuoteDetPRODKEYValidate(Field &p) {
+    TIvFamily &f = famQuote;
+    DataSet &ds = p.Owner();
+    if (!locateProduct(p.AsInteger()))
+        throw InitError(kProductNotFound);
+    DataSet &prod = productsL();
+    {
+        Detach quiet(ds, {"PRICE", "UNITKEY"});
+        put(ds, "PRODDESC", S(prod, "PRODDESC"));
+        put(ds, "COST", N(prod, "COST"));
+        put(ds, "UNITKEY", F(prod, "PUNITKEY").Value());
+    }
+    const double price = salesPriceOf(f, p.AsInteger(), I(ds, "UNITKEY"), true);
+    if (price > 0)
+        putQuiet(ds, "PRICE", ivmath::at4(price));
+    double reserved = 0;
+    if (SettingText("RESERVED_QTY_BLOCKING") == QLatin1String("Y"))
+        GetProdReservedStock(p.AsInteger(), reserved);
+    F(ds, "stock").SetAsFloat(GetProdStock(p.AsInteger()) - reserved);
+    if (!ActiveProduct(p.AsInteger()))
+        throw InitError(kInactive);
+    defaultLocation(ds, p.AsInteger());
+    put(ds, "TAX_CODE", IsTaxEnabled ? GetTaxCodeFromProdKey(p.AsInteger()) : QStringLiteral("N/A"));
+}
+
+void TI_DataModule::cdsQuoteDetUNITKEYValidate(Field &u) {
+    TIvFamily &f = famQuote;
+    DataSet &ds = u.Owner();
+    Detach quiet(ds, {"PRICE"});
+    const double price = salesPriceOf(f, I(ds, "PRODKEY"), u.AsInteger(), false);
+    double factor = 1;
+    if (!locateUnit(u.AsInteger(), factor))
+        throw InitError(kUnitNotFound);
+    put(ds, "LQUANTITY", N(ds, "QUANTITY") * factor);
+    if (price > 0)
+        put(ds, "PRICE", price * factor / rateOf(f));
+}
+
+void TI_DataModule::cdsQuoteDetQUANTITYValidate(Field &q) {
+    DataSet &ds = q.Owner();
+    Detach noDiscount(ds, {"DISC_PER", "DISC_AMOUNT"});
+    put(cdsQuoteMas, "DISC_AMOUNT", 0.0);
+    put(ds, "DISC_PER", 0.0);
+    if (q.AsFloat() < 0)
+        throw InitError(kNegativeQty);
+    double factor = 1;
+    if (!locateUnit(I(ds, "UNITKEY"), factor))
+        throw InitError(kUnitNotFound);
+    put(ds, "LQUANTITY", q.AsFloat() * factor);
+}
+
+void TI_DataModule::cdsQuoteDetPRICEValidate(Field &p) {
+    DataSet &ds = p.Owner();
+    Detach noPercent(ds, {"DISC_PER"});
+    put(cdsQuoteMas, "DISC_AMOUNT", 0.0);
+    if (p.AsFloat() < 0)
+        throw InitError(kNegativePrice);
+    put(ds, "DISC_PER", 0.0);
+    if (!IsKit && p.AsFloat() == 0 && SettingInt("ZPRICE") == 0)
+        throw InitError(kZeroPrice);
 }
 
 // A line's location: the first location for a non-stock product, else the product's current location
