@@ -454,6 +454,12 @@ bool TI_DataModule::passOverPurchaseSource(DataSet &s, DataSet &target, const ch
            !ticked(s, tick);
 }
 
+// The order line's discount that goes with its open quantity, in the order's currency.
+double TI_DataModule::openDiscount(DataSet &s, DataSet &order) {
+    return ivmath::discountShare(N(s, "DISC_AMOUNT"), N(s, "QUANTITY"), N(s, "QUANTITY") - N(s, "BALQTY"),
+                                 N(s, "BALQTY"), dmAccounts->GetDecimal(S(order, "CURRENCY_CODE")));
+}
+
 void TI_DataModule::InsertFromPOtoPCH() {
     TI_LkpDataModule &l = lookups();
     DataSet &src = l.cdsPOForPCHMas;
@@ -478,7 +484,9 @@ void TI_DataModule::InsertFromPOtoPCH() {
     copy.line = [&](DataSet &s, DataSet &t) {
         copyFields(s, t, {"PRODKEY", "PRODCODE=PRODCODE1", "PRODDESC", "LOCKEY", "UNITKEY"});
         put(t, "QUANTITY", N(s, "BALQTY"));
-        copyFields(s, t, {"PRICE", "DISC_PER", "DISC_AMOUNT", "POKEY", "POSLKEY=SLKEY", "TAX_CODE"});
+        copyFields(s, t, {"PRICE", "DISC_PER"});
+        put(t, "DISC_AMOUNT", openDiscount(s, src));
+        copyFields(s, t, {"POKEY", "POSLKEY=SLKEY", "TAX_CODE"});
     };
     copy.closing = [&] {
         copyFields(src, h, {"CURRENCY_CODE", "CONV_RATE", "TAX_INCLUSIVE", "BRANCH_CODE"});
@@ -507,7 +515,9 @@ void TI_DataModule::InsertFromPOtoGRV() {
     copy.line = [&](DataSet &s, DataSet &t) {
         copyFields(s, t, {"PRODKEY", "PRODCODE=PRODCODE1", "PRODDESC", "LOCKEY", "UNITKEY"});
         put(t, "QUANTITY", N(s, "BALQTY"));
-        copyFields(s, t, {"PRICE", "DISC_PER", "DISC_AMOUNT", "POKEY", "POSLKEY=SLKEY", "TAX_CODE"});
+        copyFields(s, t, {"PRICE", "DISC_PER"});
+        put(t, "DISC_AMOUNT", openDiscount(s, src));
+        copyFields(s, t, {"POKEY", "POSLKEY=SLKEY", "TAX_CODE"});
     };
     copy.closing = [&] {
         copyFields(src, h, {"CURRENCY_CODE", "CONV_RATE", "TAX_INCLUSIVE", "BRANCH_CODE"});

@@ -1092,6 +1092,7 @@ private:
     bool quoteLineTicked(DataSet &line);
     double openOfOrderLine(DataSet &line);
     QList<Field *> fieldsOf(DataSet &ds, std::initializer_list<const char *> names);
+    double openDiscount(DataSet &s, DataSet &order);
     bool passOverPurchaseSource(DataSet &s, DataSet &target, const char *keyField, const char *lineField,
                                 const char *sourceKey, const char *tick);
     void RecomputeOrderReceipts(DbTransaction &tr, qint32 poKey);

@@ -498,7 +498,12 @@ void TI_DataModule::InsertFromINVtoSR() {
         copyFields(s, t,
                    {"PRODKEY", "PRODCODE=PRODCODE1", "PRODDESC", "LOCKEY", "DEPTCODE", "JOB_NO", "UNITKEY"});
         put(t, "QUANTITY", N(s, "QUANTITY") - N(s, "RETQTY"));
-        copyFields(s, t, {"PRICE", "DISC_PER", "DISC_AMOUNT", "INVKEY", "INVSLKEY=SLKEY", "TAX_CODE"});
+        copyFields(s, t, {"PRICE", "DISC_PER"});
+        // The invoice line's discount goes with the returned part of its quantity.
+        put(t, "DISC_AMOUNT",
+            ivmath::discountShare(N(s, "DISC_AMOUNT"), N(s, "QUANTITY"), N(s, "RETQTY"),
+                                  N(s, "QUANTITY") - N(s, "RETQTY"), docDecimals(famSalRet)));
+        copyFields(s, t, {"INVKEY", "INVSLKEY=SLKEY", "TAX_CODE"});
     };
     runCopy(copy);
 }

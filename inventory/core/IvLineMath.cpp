@@ -1,5 +1,7 @@
 #include "IvLineMath.h"
 
+#include <algorithm>
+
 #include "platform/data/Currency.h"
 #include "shell/core/NumberFormats.h"
 
@@ -47,6 +49,15 @@ double discountOfPercent(double amount, double percent, int decimals) {
 
 double percentOfDiscount(double amount, double discount) {
     return amount == 0 ? 0 : discount / amount * 100;
+}
+
+double discountShare(double discount, double whole, double before, double now, int decimals) {
+    if (whole <= 0)
+        return discount;
+    const auto upTo = [&](double q) {
+        return RoundN(discount * std::clamp(q, 0.0, whole) / whole, decimals);
+    };
+    return RoundN(upTo(before + now) - upTo(before), decimals);
 }
 
 Totals documentTotals(const std::vector<Taxed> &lines, const std::vector<Taxed> &charges, double discPercent,

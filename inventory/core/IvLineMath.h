@@ -46,6 +46,9 @@ double basePriceOf(double price, double factor, double rate);
 double discountOfPercent(double amount, double percent, int decimals);
 // The percentage a discount is of an amount, unrounded; 0 on an amount of 0.
 double percentOfDiscount(double amount, double discount);
+// The part of a source line's discount that goes with `now` of its `whole` quantity when `before` of it was
+// drawn already, RoundN to the decimals; the parts of successive drawings add up to the whole discount.
+double discountShare(double discount, double whole, double before, double now, int decimals);
 
 // One taxed figure of a document: a line's net or a charge's amount, with the tax percentage of its tax
 // code. `counted` false: it is taxed but does not enter the sum (a purchase charge not paid to the

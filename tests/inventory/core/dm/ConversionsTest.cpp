@@ -218,3 +218,29 @@ TEST_F(ConversionsTest, EachCopyTakesWhatIsOpenOnTheSourceLineOnce) {
         iv().CloseDocument(target);
     }
 }
+
+TEST_F(ConversionsTest, APartlyOpenOrderLineTakesItsPartOfTheDiscount) {
+    // An order line of 9 with a discount of 10, 3 received: the 6 open carry 10 less the 3.33 of the three,
+    // so the receipts of the whole line add up to the order line's discount.
+    for (Copy copy : {Copy::PoToPch, Copy::PoToGrv}) {
+        SCOPED_TRACE(copy == Copy::PoToPch ? "into a purchase" : "into goods received");
+        Doc order{35, 0, QDate(2026, 1, 10), {Line{prod, 9, 5, Loc1, Pcs}}};
+        order.acCode = Supplier;
+        const int src = post(order);
+        exec(QStringLiteral("UPDATE I_PODET SET DISC_AMOUNT = 10 WHERE POKEY = :K"),
+             {{QStringLiteral("K"), src}});
+        Line received{prod, 3, 5, Loc1, Pcs};
+        received.poKey = src;
+        received.poLine = 1;
+        Doc grv{36, 0, QDate(2026, 1, 15), {received}};
+        grv.acCode = Supplier;
+        post(grv);
+        TIvFamily &target = run(Case{"", copy, 35, 9, Pcs}, src);
+        DataSet &lines = target.lines();
+        ASSERT_EQ(lines.RecordCount(), 1);
+        lines.First();
+        EXPECT_DOUBLE_EQ(n(lines, "QUANTITY"), 6);
+        EXPECT_DOUBLE_EQ(n(lines, "DISC_AMOUNT"), 6.67);
+        iv().CloseDocument(target);
+    }
+}

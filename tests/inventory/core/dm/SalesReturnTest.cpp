@@ -94,7 +94,7 @@ TEST_F(SalesReturnTest, TheCopyOfAnInvoiceTakesWhatIsLeftOnce) {
     ASSERT_EQ(l().RecordCount(), 1);
     l().First();
     EXPECT_EQ(n(l(), "QUANTITY"), 6);
-    EXPECT_EQ(n(l(), "DISC_AMOUNT"), 20);  // the invoice line's whole discount
+    EXPECT_EQ(n(l(), "DISC_AMOUNT"), 12);  // the six of ten returned take their part of the 20
     EXPECT_EQ(f(l(), "INVKEY").AsInteger(), inv);
     EXPECT_EQ(f(h(), "REFNO").AsString(), QString::number(inv));
     iv().InsertFromINVtoSR();
