@@ -142,11 +142,31 @@ TIvSaveResult TI_DataModule::CancelPurchaseOrder(const std::optional<TIvEditStar
 // ---- goods received and goods return
 // --------------------------------------------------------------------------
 
+namespace {
+
+// What the saved, active goods received voucher brings to the location of the product, in base units (the
+// part a purchase took over included: that purchase brings it instead).
+double receivedOnGRV(qint32 key, qint32 prod, qint32 loc) {
+    return ivsql::number(ivsql::value(
+        AcctDataConnection(),
+        QStringLiteral("SELECT SUM(D.TOTALQTY) FROM I_GRVDET D JOIN I_GRVMAS M ON M.GRVKEY = D.GRVKEY WHERE "
+                       "M.GRVKEY = :K AND M.TRAN_STATUS = 'A' AND D.PRODKEY = :P AND D.LOCKEY = :L"),
+        {{QStringLiteral("K"), key}, {QStringLiteral("P"), prod}, {QStringLiteral("L"), loc}}));
+}
+
+}  // namespace
+
 bool TI_DataModule::checkGRVSave() {
     finishPending(cdsGRVDet, "PRODKEY");
     requirePartyAndDate(famGRV);
     requireUserField1(famGRV, "REFNO", kNoRefNo, 36);
-    return checkLocationStock(famGRV, {.which = UpdateStatus::Modified});
+    // A changed line is refused only where what the voucher now brings to a location, less what it brought
+    // there when saved, would leave that location's stock below nothing (a price corrected is not).
+    const qint32 key = I(cdsGRVMas, "GRVKEY");
+    return checkLocationStock(
+        famGRV, {.which = UpdateStatus::Modified,
+                 .held = [key](qint32 prod, qint32 loc) { return receivedOnGRV(key, prod, loc); },
+                 .incoming = true});
 }
 
 TIvSaveResult TI_DataModule::SaveGRV(const std::optional<TIvEditStart> &editStart) {

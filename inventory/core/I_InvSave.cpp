@@ -353,7 +353,9 @@ bool TI_DataModule::checkLocationStock(TIvFamily &f, const TIvStockCheck &check)
             if (other.prod == line.prod && other.loc == line.loc && !other.drawn)
                 demand += other.base;
         const double held = check.held ? check.held(line.prod, line.loc) : 0;
-        if (GetProdLocStock(line.prod, line.loc) + held + 1e-9 < demand) {
+        const double after =
+            GetProdLocStock(line.prod, line.loc) + (check.incoming ? demand - held : held - demand);
+        if (after < -1e-9) {
             Tell(check.shortText + line.desc, check.type);
             return false;
         }

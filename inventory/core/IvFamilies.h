@@ -78,6 +78,9 @@ struct TIvStockCheck {
     bool stockOnly = false;  // lines of non-stock products are not checked
     // What the document held at the product and location when it was saved before (added to the stock).
     std::function<double(qint32 prod, qint32 loc)> held{};
+    // The document brings its lines into stock: it is refused only where what it now brings, less what it
+    // brought when saved before (held), would leave the location below nothing.
+    bool incoming = false;
     QString shortText = QStringLiteral("Insufficient Stock for ");  // the shortage message, before the item
     TMsgDlgType type = mtInformation;
 };

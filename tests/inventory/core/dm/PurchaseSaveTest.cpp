@@ -288,8 +288,9 @@ TEST_F(PurchaseSaveTest, AFailedSaveOfAnyKindLeavesNothing) {
     EXPECT_DOUBLE_EQ(stockOf(a), 50 + 3 * 2 + 3 * 2 - 3 * 2);
 }
 
-// A changed line of saved goods received is checked against what is left at its location; new lines are
-// not, and allowing negative stock lets it through.
+// A changed line of saved goods received is checked against what is left at its location once the change
+// is made: received 10, 8 of them sold, a price corrected or the quantity cut to what went out saves, a cut
+// below it is refused (unless negative stock is allowed); new lines are not checked.
 TEST_F(PurchaseSaveTest, ChangedGoodsReceivedLinesAreCheckedAgainstTheLocationStock) {
     TI_DataModule &m = iv();
     setting(QStringLiteral("NSTOCK"), 0);
@@ -300,22 +301,35 @@ TEST_F(PurchaseSaveTest, ChangedGoodsReceivedLinesAreCheckedAgainstTheLocationSt
     const TIvSaveResult grv = m.SaveGRV();
     ASSERT_TRUE(grv.saved()) << grv.message.toStdString();
     post(Doc{1, 0, QDate(2026, 2, 3), {Line{a, 8, 5}}});
-    for (const int allowNegative : {0, 1}) {
-        SCOPED_TRACE(allowNegative);
-        setting(QStringLiteral("NSTOCK"), allowNegative);
+    struct Case {
+        const char *what;
+        int allowNegative;
+        const char *field;
+        double value;
+        bool saves;
+        double stockAfter;
+    };
+    for (const Case &c : {Case{"price corrected", 0, "PRICE", 4, true, 2},
+                          Case{"cut to what went out", 0, "QUANTITY", 8, true, 0},
+                          Case{"cut below it", 0, "QUANTITY", 5, false, 0},
+                          Case{"cut below it, negative allowed", 1, "QUANTITY", 5, true, -3}}) {
+        SCOPED_TRACE(c.what);
+        setting(QStringLiteral("NSTOCK"), c.allowNegative);
         ReopenDataSet(m.cdsInvSettings);
         m.OpenDocument(m.famGRV, grv.key);
         m.cdsGRVDet.First();
         m.cdsGRVDet.Edit();
-        f(m.cdsGRVDet, "PRICE").SetAsFloat(4);
+        f(m.cdsGRVDet, c.field).SetAsFloat(c.value);
         m.cdsGRVDet.Post();
         shown.clear();
         const TIvSaveResult r = m.SaveGRV();
-        EXPECT_EQ(r.saved(), allowNegative == 1);
-        if (!allowNegative) {
+        EXPECT_EQ(r.saved(), c.saves) << r.message.toStdString();
+        if (!c.saves) {
             EXPECT_EQ(shown, QStringList{QStringLiteral("Insufficient Stock for A")});
             m.cdsGRVDet.CancelUpdates();
             m.cdsGRVMas.CancelUpdates();
+        } else {
+            EXPECT_DOUBLE_EQ(stockOf(a), c.stockAfter);
         }
     }
 }
