@@ -49,6 +49,7 @@
 #include "tests/support/KeyEntry.h"
 #include "tests/support/ReadBack.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -1473,21 +1474,28 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         bool restarted = false;
         rs->Restart = [&restarted] { restarted = true; };  // a test cannot start the program again
         ASSERT_NO_FATAL_FAILURE(click(rs->bbtnNext));
-        // The backup chosen in the file dialog by its name.
+        // The backup chosen in the file dialog: a click on its name in the folder's list, Enter.
         answerWhenShown<QFileDialog>([archive](QFileDialog &dialog) {
-            auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            ASSERT_TRUE(edit);
             dialog.activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-            edit->setFocus();
-            edit->selectAll();
-            type(archive);
-            // The names the dialog's completion offers for an existing file are put away first.
-            if (QWidget *offered = QApplication::activePopupWidget()) {
-                press(Qt::Key_Escape);
-                EXPECT_TRUE(QTest::qWaitFor([offered] { return !offered->isVisible(); }));
-            }
-            EXPECT_EQ(edit->text(), archive);
+            QAbstractItemView *files = nullptr;
+            for (QAbstractItemView *v : dialog.findChildren<QAbstractItemView *>())
+                if (v->isVisible() && (v->objectName() == QLatin1String("listView") ||
+                                       v->objectName() == QLatin1String("treeView")))
+                    files = v;
+            ASSERT_TRUE(files);
+            const QString name = QFileInfo(archive).fileName();
+            QModelIndex found;
+            ASSERT_TRUE(QTest::qWaitFor([&] {  // the folder is read in the background
+                for (int r = 0; r < files->model()->rowCount(files->rootIndex()) && !found.isValid(); ++r)
+                    if (const QModelIndex at = files->model()->index(r, 0, files->rootIndex());
+                        at.data().toString() == name)
+                        found = at;
+                return found.isValid();
+            })) << name.toStdString();
+            files->scrollTo(found);
+            click(files->viewport(), files->visualRect(found).center());
+            ASSERT_EQ(dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(), name);
             press(Qt::Key_Return);
         });
         ASSERT_NO_FATAL_FAILURE(click(rs->cxbtnFilepath));
