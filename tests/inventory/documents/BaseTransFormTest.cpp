@@ -3,14 +3,31 @@
 // and saves it, undoes, and asks its two questions before a cancellation.
 #include "tests/inventory/masters/MastersFixture.h"
 
+#include "inventory/core/ui/I_Adjustment.h"
 #include "inventory/core/ui/I_BaseTransForm.h"
+#include "inventory/core/ui/I_CashMemo.h"
+#include "inventory/core/ui/I_PchCosting.h"
+#include "inventory/core/ui/I_PurchaseSide.h"
+#include "inventory/core/ui/I_SalesDocForms.h"
+#include "inventory/core/ui/I_SalesInvoice.h"
+#include "inventory/core/ui/I_StockIssue.h"
+#include "inventory/core/ui/I_StockTransfer.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/FitPage.h"
 #include "platform/ui/MessageDlg.h"
+#include "shell/TarvenMenus.h"
 
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
 
 using namespace stock;
 
@@ -218,4 +235,71 @@ TEST_F(BaseTransFormTest, ADocumentBeingEnteredSurvivesItsTabComingBack) {
     tabs.removeTab(1);
     form->close();
     delete form;
+}
+
+// Every document screen fits the tab of a 1366 x 768 screen (1126 x 580 beside the menu, under the ribbon)
+// with a new document: the screen is no taller than the tab, so nothing scrolls it, and the totals strip
+// and at least four lines of the grid are in view; a header too tall for the rest scrolls by itself.
+TEST_F(BaseTransFormTest, EveryDocumentScreenFitsA1366By768ScreenWithItsTotals) {
+    const QSize tab(1126, 580);
+    const std::vector<std::pair<const char *, std::function<TI_BaseTransForm *()>>> screens = {
+        {"quotation",
+         [] {
+             QuoteMode = QStringLiteral("QUI");
+             return new TI_QuoteForm;
+         }},
+        {"sales order",
+         [] {
+             QuoteMode = QStringLiteral("SOI");
+             return new TI_QuoteForm;
+         }},
+        {"delivery order", [] { return new TI_DeliveryOrderForm; }},
+        {"delivery return", [] { return new TI_DOReturnForm; }},
+        {"invoice", [] { return new TI_SalesInvoiceForm; }},
+        {"cash memo", [] { return new TI_CashMemoForm; }},
+        {"sales return", [] { return new TI_SalesReturnForm; }},
+        {"purchase order", [] { return new TI_POrderForm; }},
+        {"goods received", [] { return new TI_GRVForm; }},
+        {"goods return", [] { return new TI_GRVReturnForm; }},
+        {"purchase", [] { return new TI_PurchaseForm; }},
+        {"purchase return", [] { return new TI_PchReturnForm; }},
+        {"transfer", [] { return new TI_StockTransferForm; }},
+        {"adjustment", [] { return new TI_AdjustmentForm; }},
+        {"consignment costing", [] { return new TI_PchCostingForm; }},
+        {"stock issue", [] { return new TI_StockIssueForm; }},
+    };
+    for (const auto &[name, make] : screens) {
+        SCOPED_TRACE(name);
+        // The screen in its tab as the main window hosts it: in a scroll area filling the tab.
+        QWidget host;
+        host.resize(tab);
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        TI_BaseTransForm *form = nullptr;
+        {
+            ScopedMessageAnswerer messages({mrOk, mrOk});
+            form = make();
+            QScrollArea *area = FitInScrollArea(form, &host);
+            layout->addWidget(area);
+            host.show();
+            QApplication::processEvents();
+            if (form->btnNew->isVisible() && form->btnNew->isEnabled())
+                form->btnNew->click();
+            QApplication::processEvents();
+        }
+        EXPECT_LE(form->minimumSizeHint().height(), tab.height());
+        EXPECT_LE(form->height(), tab.height());
+        const QRect totals(form->cxgrpTotal->mapTo(form, QPoint()), form->cxgrpTotal->size());
+        if (form->cxgrpTotal->isVisibleTo(form)) {  // the consignment costing has no totals
+            EXPECT_TRUE(form->rect().contains(totals)) << totals.bottom();
+        }
+        QTableView *lines = form->cxgrdProdEntry->view();
+        if (lines->isVisible()) {
+            EXPECT_GE(lines->viewport()->height(), 4 * lines->verticalHeader()->defaultSectionSize());
+        }
+        if (form->Header().IsEditing())
+            form->btnUndo->click();
+        delete form;  // as the tab host closes a screen, before its tab goes
+    }
+    QuoteMode.clear();
 }
