@@ -290,15 +290,20 @@ void TI_DataModule::GenerateInvoiceFromSO(qint32 AQuoteKey) {
     };
     // Every line of the order with something still to invoice (the module sets no tick on a stored order
     // line, so the ticks cannot choose here).
+    bool whole = true;  // every line of the order goes into the invoice in full
     copy.passOver = [&](DataSet &s) {
-        return holdsLink(cdsInvDet, "QUOTEKEY", "QUOTESLKEY", I(s, "QUOTEKEY"), I(s, "SLKEY")) ||
-               openOfOrderLine(s) <= 0;
+        const bool pass = holdsLink(cdsInvDet, "QUOTEKEY", "QUOTESLKEY", I(s, "QUOTEKEY"), I(s, "SLKEY")) ||
+                          openOfOrderLine(s) <= 0;
+        whole = whole && !pass;
+        return pass;
     };
     copy.line = [&](DataSet &s, DataSet &t) {
         copyFields(s, t, {"PRODKEY", "PRODCODE", "PRODDESC", "LOCKEY", "UNITKEY", "TAX_CODE"});
         if (salesOrder)
             copyFields(s, t, {"QUOTEKEY", "QUOTESLKEY=SLKEY"});
-        put(t, "QUANTITY", salesOrder ? openOfOrderLine(s) : N(s, "QUANTITY"));
+        const double quantity = salesOrder ? openOfOrderLine(s) : N(s, "QUANTITY");
+        whole = whole && quantity >= N(s, "QUANTITY") - 1e-9;
+        put(t, "QUANTITY", quantity);
         put(t, "PRICE", N(s, "PRICE"));
     };
     copy.charges = [&] {
@@ -313,9 +318,14 @@ void TI_DataModule::GenerateInvoiceFromSO(qint32 AQuoteKey) {
             cdsInvAcc.Post();
         }
     };
+    // An order invoiced in full keeps its discount amount, the rest of a part-delivered one its percentage.
     copy.closing = [&] {
-        put(h, "DISC_AMOUNT", N(order, "DISC_AMOUNT"));
-        putQuiet(h, "DISC_PER", N(order, "DISC_PER"));
+        if (whole) {
+            put(h, "DISC_AMOUNT", N(order, "DISC_AMOUNT"));
+            putQuiet(h, "DISC_PER", N(order, "DISC_PER"));
+        } else {
+            put(h, "DISC_PER", N(order, "DISC_PER"));
+        }
         F(h, "REFNO").SetAsString(S(order, "QUOTENO"));
     };
     copy.finally = [&] {

@@ -57,6 +57,17 @@ protected:
         return post(d);
     }
 
+    // Posts a document of the code that takes the quantity of line 1 of the source through the link.
+    void takeFrom(int code, int src, double qty, int Line::*key, int Line::*line) {
+        Line l{prod, qty, 5, Loc1, Pcs};
+        l.*key = src;
+        l.*line = 1;
+        Doc d{code, 0, QDate(2026, 1, 15), {l}};
+        if (code == 2 || code == 36 || code == 37)
+            d.acCode = Supplier;
+        post(d);
+    }
+
     // Runs the copy into a new target; returns the target's family.
     TIvFamily &run(const Case &c, int src) {
         TI_DataModule &m = iv();
@@ -229,12 +240,7 @@ TEST_F(ConversionsTest, APartlyOpenOrderLineTakesItsPartOfTheDiscount) {
         const int src = post(order);
         exec(QStringLiteral("UPDATE I_PODET SET DISC_AMOUNT = 10 WHERE POKEY = :K"),
              {{QStringLiteral("K"), src}});
-        Line received{prod, 3, 5, Loc1, Pcs};
-        received.poKey = src;
-        received.poLine = 1;
-        Doc grv{36, 0, QDate(2026, 1, 15), {received}};
-        grv.acCode = Supplier;
-        post(grv);
+        takeFrom(36, src, 3, &Line::poKey, &Line::poLine);
         TIvFamily &target = run(Case{"", copy, 35, 9, Pcs}, src);
         DataSet &lines = target.lines();
         ASSERT_EQ(lines.RecordCount(), 1);
@@ -243,4 +249,25 @@ TEST_F(ConversionsTest, APartlyOpenOrderLineTakesItsPartOfTheDiscount) {
         EXPECT_DOUBLE_EQ(n(lines, "DISC_AMOUNT"), 6.67);
         iv().CloseDocument(target);
     }
+}
+
+TEST_F(ConversionsTest, AnInvoiceGeneratedFromAPartDeliveredOrderTakesItsDiscountPercentage) {
+    // An order of 10 at 5 with 10 % off (5 of 50), 4 of them delivered: the invoice of the other 6 is
+    // 30 less 3, not less the order's whole 5.
+    Doc so{31, 0, QDate(2026, 1, 10), {Line{prod, 10, 5, Loc1, Pcs}}};
+    const int order = post(so);
+    exec(QStringLiteral("UPDATE I_QUOTEMAS SET DISC_PER = 10, DISC_AMOUNT = 5 WHERE QUOTEKEY = :K"),
+         {{QStringLiteral("K"), order}});
+    takeFrom(32, order, 4, &Line::soKey, &Line::soLine);
+    TI_DataModule &m = iv();
+    m.OpenDocument(m.famQuote, order);
+    m.GenerateInvoiceFromSO(order);
+    DataSet &h = m.cdsInvMas;
+    ASSERT_EQ(m.cdsInvDet.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(n(m.cdsInvDet, "QUANTITY"), 6);
+    EXPECT_DOUBLE_EQ(n(h, "AMOUNT"), 30);
+    EXPECT_DOUBLE_EQ(n(h, "DISC_PER"), 10);
+    EXPECT_DOUBLE_EQ(n(h, "DISC_AMOUNT"), 3);
+    m.CloseDocument(m.famInv);
+    m.CloseDocument(m.famQuote);
 }
