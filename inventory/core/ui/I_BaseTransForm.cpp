@@ -90,6 +90,7 @@ public:
                 ensureWidgetVisible(now, 0, 6);
         });
     }
+    ~HeaderArea() override { disconnect(qApp, &QApplication::focusChanged, this, nullptr); }
     QSize sizeHint() const override {
         return widget() && widget()->isVisibleTo(this) ? widget()->sizeHint() : QSize(0, 0);
     }
@@ -414,6 +415,8 @@ void TI_BaseTransForm::connectActions() {
 }
 
 TI_BaseTransForm::~TI_BaseTransForm() {
+    // The focus moves while the base destroys the children (a menu going); this part is gone by then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     formatLink_.SetSource(nullptr);
     dsDetEntry.OnDataChange = nullptr;
 }
