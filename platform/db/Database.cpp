@@ -1086,6 +1086,21 @@ static QByteArray toBytes(const QVariant &v, unsigned charSet) {
     return charSet == kUtf8 || charSet == 0 || charSet == 3 /* UNICODE_FSS */ ? s.toUtf8() : s.toLatin1();
 }
 
+// A date, time or timestamp holding no valid value (an empty date field's) binds as NULL: Qt 6 no longer
+// counts such a variant as null, and its day number lies far outside the engine's range.
+static bool holdsNoValue(const QVariant &v) {
+    switch (v.typeId()) {
+        case QMetaType::QDate:
+            return !v.toDate().isValid();
+        case QMetaType::QTime:
+            return !v.toTime().isValid();
+        case QMetaType::QDateTime:
+            return !v.toDateTime().isValid();
+        default:
+            return false;
+    }
+}
+
 void DbStatement::Private::encodeValue(const Slot &s, unsigned char *buf, const QVariant &v,
                                        const QString &name, ITransaction *tra) {
     unsigned char *p = buf + s.offset;
@@ -1199,7 +1214,7 @@ void DbStatement::Private::encodeParams(ITransaction *tra) {
     unsigned char *buf = reinterpret_cast<unsigned char *>(inBuffer.data());
     for (int u = 0; u < uniqueNames.size(); ++u) {
         const QVariant &v = values.at(u);
-        const bool null = !v.isValid() || v.isNull();
+        const bool null = !v.isValid() || v.isNull() || holdsNoValue(v);
         for (int pos : positions.at(u)) {
             const Slot &s = inSlots.at(pos);
             const short flag = null ? -1 : 0;

@@ -76,6 +76,10 @@ TEST_F(DatabaseTest, NullsOfEveryType) {
         SCOPED_TRACE(col);
         EXPECT_FALSE(roundTrip(db.conn, QLatin1String(col), QVariant()).isValid());
     }
+    // An empty date, time or timestamp (an invalid value) is NULL.
+    EXPECT_FALSE(roundTrip(db.conn, QStringLiteral("DT"), QDate()).isValid());
+    EXPECT_FALSE(roundTrip(db.conn, QStringLiteral("TM"), QTime()).isValid());
+    EXPECT_FALSE(roundTrip(db.conn, QStringLiteral("TS"), QDateTime()).isValid());
 }
 
 TEST_F(DatabaseTest, ColumnMetadataDescribesTheSelect) {
