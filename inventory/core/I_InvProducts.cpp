@@ -17,7 +17,9 @@ using namespace ivrules;
 
 namespace {
 
-// Each in-use check: the tables and columns that hold the key.
+// Each in-use check: the tables and columns that hold the key. Every kind of document line counts (goods
+// received and returned, delivery returns, till sales and assemblies with the rest), and for a location the
+// stock ledger too, so that no master leaves a document or a stock row without it.
 struct Use {
     const char *table;
     const char *column;
@@ -25,15 +27,20 @@ struct Use {
 const Use kProductUse[] = {{"I_QUOTEDET", "PRODKEY"}, {"I_DODET", "PRODKEY"},  {"I_INVDET", "PRODKEY"},
                            {"I_SRDET", "PRODKEY"},    {"I_PODET", "PRODKEY"},  {"I_PCHDET", "PRODKEY"},
                            {"I_PRDET", "PRODKEY"},    {"I_ADJDET", "PRODKEY"}, {"I_ASMDET", "PRODKEY"},
-                           {"I_TRDET", "PRODKEY"}};
-const Use kLocationUse[] = {{"I_PRODLOC", "LOCKEY"}, {"I_QUOTEDET", "LOCKEY"}, {"I_DODET", "LOCKEY"},
-                            {"I_INVDET", "LOCKEY"},  {"I_SRDET", "LOCKEY"},    {"I_PODET", "LOCKEY"},
-                            {"I_PCHDET", "LOCKEY"},  {"I_PRDET", "LOCKEY"},    {"I_ADJDET", "LOCKEY"},
-                            {"I_TRMAS", "FLOCKEY"},  {"I_TRMAS", "TLOCKEY"}};
-const Use kUnitUse[] = {{"I_PRODUCT", "PUNITKEY"}, {"I_PRODUCT", "LUNITKEY"}, {"I_QUOTEDET", "UNITKEY"},
-                        {"I_DODET", "UNITKEY"},    {"I_INVDET", "UNITKEY"},   {"I_SRDET", "UNITKEY"},
-                        {"I_PODET", "UNITKEY"},    {"I_PCHDET", "UNITKEY"},   {"I_PRDET", "UNITKEY"},
-                        {"I_ADJDET", "UNITKEY"},   {"I_TRDET", "UNITKEY"}};
+                           {"I_TRDET", "PRODKEY"},    {"I_GRVDET", "PRODKEY"}, {"I_GRVRETDET", "PRODKEY"},
+                           {"I_DORETDET", "PRODKEY"}, {"I_POSDET", "PRODKEY"}, {"I_ASMITEMS", "PRODKEY"}};
+const Use kLocationUse[] = {
+    {"I_PRODLOC", "LOCKEY"},     {"I_QUOTEDET", "LOCKEY"}, {"I_DODET", "LOCKEY"},    {"I_INVDET", "LOCKEY"},
+    {"I_SRDET", "LOCKEY"},       {"I_PODET", "LOCKEY"},    {"I_PCHDET", "LOCKEY"},   {"I_PRDET", "LOCKEY"},
+    {"I_ADJDET", "LOCKEY"},      {"I_TRMAS", "FLOCKEY"},   {"I_TRMAS", "TLOCKEY"},   {"I_GRVDET", "LOCKEY"},
+    {"I_GRVRETDET", "LOCKEY"},   {"I_DORETDET", "LOCKEY"}, {"I_POSDET", "LOCKEY"},   {"I_ASMDET", "LOCKEY"},
+    {"I_ASMDET", "COMP_LOCKEY"}, {"I_ASMITEMS", "LOCKEY"}, {"I_TRANSPROD", "LOCKEY"}};
+const Use kUnitUse[] = {{"I_PRODUCT", "PUNITKEY"},  {"I_PRODUCT", "LUNITKEY"}, {"I_QUOTEDET", "UNITKEY"},
+                        {"I_DODET", "UNITKEY"},     {"I_INVDET", "UNITKEY"},   {"I_SRDET", "UNITKEY"},
+                        {"I_PODET", "UNITKEY"},     {"I_PCHDET", "UNITKEY"},   {"I_PRDET", "UNITKEY"},
+                        {"I_ADJDET", "UNITKEY"},    {"I_TRDET", "UNITKEY"},    {"I_GRVDET", "UNITKEY"},
+                        {"I_GRVRETDET", "UNITKEY"}, {"I_DORETDET", "UNITKEY"}, {"I_POSDET", "UNITKEY"},
+                        {"I_ASMDET", "UNITKEY"},    {"I_ASMITEMS", "UNITKEY"}};
 const Use kCategoryUse[] = {{"I_PRODUCT", "CATKEY"}};
 const Use kManufUse[] = {{"I_PRODUCT", "MANUFKEY"}};
 const Use kChargeUse[] = {{"I_QUOTEACC", "CHARGEKEY"}, {"I_INVACC", "CHARGEKEY"}, {"I_SRACC", "CHARGEKEY"},

@@ -193,12 +193,16 @@ double TI_DataModule::GetOpQty(qint32 ProdKey, const QDateTime &EDate) {
 }
 
 bool TI_DataModule::ValidateLocationinTrans(qint32 ProdKey, qint32 LocKey) {
-    static const char *tables[] = {"I_QUOTEDET", "I_DODET",  "I_INVDET", "I_SRDET",
-                                   "I_PODET",    "I_PCHDET", "I_PRDET",  "I_ADJDET"};
+    // Every kind of document line, and a stock row of any document (a transfer's lines name no location).
+    static const char *tables[] = {"I_QUOTEDET", "I_DODET",  "I_INVDET",   "I_SRDET",  "I_PODET",
+                                   "I_PCHDET",   "I_PRDET",  "I_ADJDET",   "I_GRVDET", "I_GRVRETDET",
+                                   "I_DORETDET", "I_POSDET", "I_ASMITEMS", "I_ASMDET"};
     QStringList exists;
     for (const char *t : tables)
         exists << QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE PRODKEY = :P AND LOCKEY = :L)")
                       .arg(QLatin1String(t));
+    exists << QStringLiteral(
+        "EXISTS (SELECT 1 FROM I_TRANSPROD WHERE PRODKEY = :P AND LOCKEY = :L AND TRAN_CODE <> 0)");
     return ivsql::value(
                acct(),
                QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE ") + exists.join(QStringLiteral(" OR ")),

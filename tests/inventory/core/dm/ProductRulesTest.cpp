@@ -190,6 +190,39 @@ TEST_F(ProductRulesTest, AMasterInUseIsNotDeleted) {
     EXPECT_EQ(errorOf([&] { p().Delete(); }), kNoDeleteText());
 }
 
+// Documents outside the order, invoice and purchase chains hold their masters too: a goods-received note
+// of a product in dozens at a third location, and a transfer, whose lines name no location.
+TEST_F(ProductRulesTest, EveryKindOfDocumentKeepsItsMastersInUse) {
+    exec(QStringLiteral(
+        "INSERT INTO I_LOCATION (LOCKEY, LOCCODE, LOCDESC, ISACTIVE) VALUES (103, 'T3', 'Three', 1)"));
+    const int g = addProduct(QStringLiteral("G"));
+    const int t = addProduct(QStringLiteral("T"));
+    post(Doc{36, 0, QDate(2026, 2, 2), {Line{.prod = g, .qty = 1, .price = 24, .loc = 103, .unit = Dozen}}});
+    opening(t, Loc1, 5, 1);
+    post(Doc{40, 0, QDate(2026, 2, 3), {Line{t, 2}}});
+    const auto refusal = [&](DataSet &list, const char *key, const QVariant &value) {
+        ReopenDataSet(list);
+        EXPECT_TRUE(list.Locate(QLatin1String(key), value)) << key;
+        const QString text = errorOf([&] { list.Delete(); });
+        list.CancelUpdates();
+        return text;
+    };
+    EXPECT_EQ(refusal(iv().cdsLocation, "LOCKEY", 103), kNoDeleteText());
+    EXPECT_EQ(refusal(iv().cdsUnit, "UNITKEY", Dozen), kNoDeleteText());
+    openProducts();
+    ASSERT_TRUE(p().Locate(QStringLiteral("PRODKEY"), g));
+    EXPECT_EQ(errorOf([&] { p().Delete(); }), kNoDeleteText());
+    // The product's own row at a location its documents moved stock at.
+    for (const auto &[prod, loc] : std::vector<std::pair<int, int>>{{g, 103}, {t, Loc2}}) {
+        openProducts();
+        ASSERT_TRUE(p().Locate(QStringLiteral("PRODKEY"), prod));
+        ASSERT_TRUE(iv().cdsProdLoc.Locate(QStringLiteral("LOCKEY"), loc)) << prod;
+        EXPECT_EQ(errorOf([&] { iv().cdsProdLoc.Delete(); }), kNoDeleteText()) << prod;
+        iv().cdsProdLoc.CancelUpdates();
+        p().CancelUpdates();
+    }
+}
+
 TEST_F(ProductRulesTest, TheSettingsCheckTheirOwnValues) {
     DataSet &s = iv().Settings();
     s.Edit();
