@@ -357,13 +357,14 @@ void TI_DataModule::InitCostRules() {
     l.AfterDelete = total;
 }
 
-// The consignment's purchases, of every status, as the costing's header shows them.
+// The consignment's active purchases, as the costing's header shows them: the ones its costs are spread
+// over, so that the header's cost factor is the one they get.
 void TI_DataModule::GetConsDetails() {
     DataSet &h = cdsCostMas;
     const QVariantList sums = ivsql::row(
         AcctDataConnection(),
         QStringLiteral("SELECT SUM(AMOUNT * CONV_RATE), SUM(AMOUNT), SUM(TOTCHARGEBC) FROM I_PCHMAS "
-                       "WHERE trim(CONSNO) = :C"),
+                       "WHERE trim(CONSNO) = :C AND TRAN_STATUS = 'A'"),
         {{QStringLiteral("C"), S(h, "CONSNO").trimmed()}});
     ensureEditing(h);
     const char *fields[] = {"INVAMOUNT", "INVFCAMOUNT", "CHARGEAMOUNT"};

@@ -385,6 +385,9 @@ TEST_F(CostingTest, PostingSpreadsTheChargesAndKeepsOneVoucher) {
     const int p = addProduct(QStringLiteral("CONS"));
     const int a = post({.code = 2, .lines = {{.prod = p, .qty = 6, .price = 100}}, .consNo = "77"});
     const int b = post({.code = 2, .lines = {{.prod = p, .qty = 4, .price = 100}}, .consNo = "77"});
+    // A cancelled purchase of the consignment takes no share, and so counts in none of the header's sums.
+    setStatus(2, post({.code = 2, .lines = {{.prod = p, .qty = 5, .price = 100}}, .consNo = "77"}),
+              QStringLiteral("C"));
     newCosting(QStringLiteral("77"), 600);
     EXPECT_DOUBLE_EQ(n(c(), "INVAMOUNT"), 1000);
     EXPECT_DOUBLE_EQ(n(c(), "INVFCAMOUNT"), 1000);
@@ -433,6 +436,35 @@ TEST_F(CostingTest, PostingSpreadsTheChargesAndKeepsOneVoucher) {
     h().Edit();
     EXPECT_EQ(h().State(), DataSetState::Edit);
     h().Cancel();
+}
+
+// A new costing is dated within the active year; its header and lines check their own values.
+TEST_F(CostingTest, TheCostingChecksItsDatesAmountsAndReferences) {
+    WorkingDate = QDate(2027, 3, 1);  // after the year's end
+    newCosting(QStringLiteral("80"), 600);
+    EXPECT_EQ(f(c(), "CONSDATE").AsDate(), dmAccounts->AC_TrEnDate().date());
+    EXPECT_EQ(f(c(), "JVDATE").AsDate(), dmAccounts->AC_TrEnDate().date());
+    EXPECT_EQ(f(c(), "VERIFIED").AsString(), QStringLiteral("N"));
+    EXPECT_EQ(errorOf([&] { f(c(), "CONSDATE").SetAsDateTime(QDateTime(QDate(2027, 1, 5), QTime())); }),
+              QStringLiteral("Date is outside the active financial year."));
+    EXPECT_EQ(errorOf([&] { f(c(), "FCAMOUNT").SetAsFloat(0); }),
+              QStringLiteral("Fc Amount could not be zero"));
+    EXPECT_TRUE(f(c(), "costfactor").IsNull());  // no purchase of the consignment: no factor
+    costLine(QStringLiteral("52010001"), 20);
+    costLine(QStringLiteral("52010002"), 5);
+    EXPECT_EQ(f(cl(), "SLKEY").AsInteger(), 2);
+    cl().Edit();
+    for (const auto &[ref, invoiced] : std::vector<std::pair<QString, QString>>{
+             {QStringLiteral("B-17"), QStringLiteral("Y")}, {QString(), QStringLiteral("N")}}) {
+        f(cl(), "REFNO").SetAsString(ref);
+        EXPECT_EQ(f(cl(), "INVOICED").AsString(), invoiced) << ref.toStdString();
+    }
+    cl().Post();
+    cl().First();
+    cl().Delete();
+    EXPECT_DOUBLE_EQ(n(c(), "AMOUNT"), 5);
+    c().Cancel();
+    c().CancelUpdates();
 }
 
 // Without a consignment costing account nothing is posted, not even the costing itself; the entry stays.
