@@ -58,6 +58,14 @@ TEST_F(StockTest, AverageCostCases) {
             post({.code = 1,
                   .date = QDate(2026, 2, 1),
                   .lines = {{.prod = p, .qty = c.saleFirst, .price = 9}}});
+        if (c.saleFirst > 0 && c.openQty == 0) {
+            // The sale made the product's row at its location: its stock, and no opening stock.
+            EXPECT_DOUBLE_EQ(stockAt(p, Loc1), -c.saleFirst);
+            EXPECT_DOUBLE_EQ(
+                num(QStringLiteral("SELECT LPKGOSTOCK FROM I_PRODLOC WHERE PRODKEY = :P AND LOCKEY = 1"),
+                    {{"P", p}}),
+                0);
+        }
         post({.code = 2,
               .date = QDate(2026, 2, 5),
               .lines = {{.prod = p, .qty = c.buyQty, .price = c.buyPrice}}});

@@ -50,6 +50,10 @@ TEST_F(StockQueriesTest, StockAndCostAtADateAgreeWithTheLedger) {
     EXPECT_DOUBLE_EQ(
         iv().GetItemQty(2, a, QDateTime(QDate(2026, 2, 1), QTime()), QDateTime(QDate(2026, 2, 2), QTime())),
         10);
+    // One day as the whole period: only rows stamped at its midnight, and a purchase is stamped after it.
+    EXPECT_DOUBLE_EQ(
+        iv().GetItemQty(2, a, QDateTime(QDate(2026, 2, 1), QTime()), QDateTime(QDate(2026, 2, 1), QTime())),
+        0);
     EXPECT_DOUBLE_EQ(iv().GetItemQty(0, a, QDateTime(QDate(2026, 2, 1), QTime()), QDateTime()), 10);
     EXPECT_DOUBLE_EQ(iv().GetOpQty(a, QDateTime(QDate(2026, 2, 11), QTime())), 16);
     // The invoice's own rows are left out of the stock its edit may use.
