@@ -13,7 +13,7 @@ const QString kList = QStringLiteral(
     "coalesce(e.MOBILE, "
     "'')) PHONES, e.EMAIL, p.POSITIONDESC, e.DOJ, e.DOB, e.PASSPORTNO, e.PAC_CODE, e.BANKACNO, "
     "iif(e.ISACTIVE = 1, 'Active', 'Not Active') STATUS "
-    "from E_EMPMAS e join DEPT d on d.DEPTCODE = e.DEPTCODE join E_POSITIONS p on p.POSITIONID = "
+    "from E_EMPMAS e left join DEPT d on d.DEPTCODE = e.DEPTCODE left join E_POSITIONS p on p.POSITIONID = "
     "e.POSITIONID "
     "where coalesce(e.ISACTIVE, 0) = :ACTIVE order by d.DEPTNAME, e.EMPNAME");
 const QString kOne = QStringLiteral(

@@ -1,7 +1,7 @@
 #pragma once
 // The data of the employee reports (TE_EmployeeDetailsForm): the employee list of active or inactive
-// employees by department (employees without a department or position are not in it), and one
-// employee's details with his photo and pay items. Main thread only.
+// employees by department (those without a department or position too), and one employee's details
+// with his photo and pay items. Main thread only.
 
 #include "shell/core/DataChain.h"
 

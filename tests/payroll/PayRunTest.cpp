@@ -3,7 +3,9 @@
 // failure in the middle of a generation that leaves nothing behind.
 #include "PayrollFixture.h"
 
+#include "payroll/E_EmployeeReports.h"
 #include "payroll/E_PayRun.h"
+#include "payroll/E_Payslips.h"
 #include "payroll/E_SalaryPosting.h"
 #include "platform/data/Field.h"
 #include "platform/ui/MessageDlg.h"
@@ -321,9 +323,10 @@ TEST(PayRunArithmetic, PostingSidesFollowTheSignOfTheSums) {
     EXPECT_EQ(VoucherBalance(lines), Currency(0));
 }
 
-// Two months' salary journals seen in the Salary Posting report: an employee without a department and a
-// pay item whose account is gone are listed too, and a month starting on the last day of the range counts.
-TEST_F(PayRunTest, SalaryPostingListsEveryPayslipLineOfTheRange) {
+// Two months' salary journals seen in the Salary Posting report and the salary ledger: an employee without
+// a department and a pay item whose account is gone are listed too, and a month starting on the last day of
+// the range counts. The employee list keeps employees without a department or position.
+TEST_F(PayRunTest, SalaryReportsListEveryPayslipLineOfTheRange) {
     addEmployee("1205Z001", "ZED", "", QDate(2026, 1, 1));
     addFixedPay("1205Z001", 1, 1000);
     addEmployee("1205Y001", "YARA", "ADM", QDate(2026, 1, 1));
@@ -351,4 +354,27 @@ TEST_F(PayRunTest, SalaryPostingListsEveryPayslipLineOfTheRange) {
                            "March 2026 YARA ADMINISTRATION 52030099 50", "March 2026 ZED  52030001 1000"}));
     report.OpenAccounts(QDate(2026, 1, 1), QDate(2026, 4, 1));
     EXPECT_EQ(report.Accounts.cds.RecordCount(), 2);
+
+    chooseMonth(3);
+    TE_PayslipData slips;
+    slips.LoadLedger(run->Month);
+    QStringList ledger;
+    DataSet &lines = slips.Ledger.cds;
+    for (lines.First(); !lines.Eof(); lines.Next())
+        ledger << QStringLiteral("%1 %2 %3 %4")
+                      .arg(lines.FieldByName("EMPNAME").AsString(), lines.FieldByName("DEPTNAME").AsString(),
+                           lines.FieldByName("EXP_AC_CODE").AsString())
+                      .arg(lines.FieldByName("AMOUNT").AsFloat());
+    ledger.sort();
+    EXPECT_EQ(ledger, (QStringList{"YARA ADMINISTRATION 52030001 1200", "YARA ADMINISTRATION 52030099 50",
+                                   "ZED  52030001 1000"}));
+
+    exec("update E_EMPMAS set POSITIONID = null where AC_CODE = '1205Y001'");
+    TE_EmployeeReportData employees;
+    employees.OpenList(true);
+    QStringList listed;
+    DataSet &list = employees.List.cds;
+    for (list.First(); !list.Eof(); list.Next()) listed << list.FieldByName("EMPNAME").AsString();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"YARA", "ZED"}));
 }
