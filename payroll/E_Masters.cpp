@@ -27,6 +27,10 @@ const QString kHolidays = QStringLiteral(
     "select * from E_HOLIDAY where HOLIDAY_DATE between :START_DATE and :END_DATE order by HOLIDAY_DATE");
 const QString kPayItemsL =
     QStringLiteral("select PAYMENTID, PAYMENTDESC from E_PAYMENTS order by PAYMENTDESC");
+// A pay item named by an employee, a month's entries or a payslip line (their lists drop a missing item).
+const QString kPaymentInUse = QStringLiteral(
+    "select (select count(*) from E_EMPPAY where PAYMENTID = :K) + (select count(*) from E_PAYTRANS where "
+    "PAYMENTID = :K) + (select count(*) from E_PAYSLIP where PAYMENTID = :K) from RDB$DATABASE");
 const QString kFirstSalaryAccount = QStringLiteral("select first 1 SALARY_AC_CODE from E_SETTINGS");
 const QString kAssignJob = QStringLiteral(
     "update JOB_DEPT set SITE_ID = :S where JOB_NO = :J and DEPTCODE = (select first 1 DEPTCODE from "
@@ -171,8 +175,7 @@ void TE_MastersData::initRules() {
             F(ds, "AC_CODE").SetAsString(account);
     };
     cdsPayments.BeforeDelete = [this](DataSet &ds) {
-        refuseInUse(Payments, QStringLiteral("select count(*) from E_EMPPAY where PAYMENTID = :K"),
-                    F(ds, "PAYMENTID").Value());
+        refuseInUse(Payments, kPaymentInUse, F(ds, "PAYMENTID").Value());
     };
 
     fdqWorkLocations.OnNewRecord = [this](DataSet &ds) {

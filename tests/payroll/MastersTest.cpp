@@ -58,6 +58,10 @@ TEST_F(MastersTest, ANewPayItemAndTheListsOrder) {
 TEST_F(MastersTest, RowsInUseAreNotDeleted) {
     addEmployee("1205A001", "ALICE", "ADM", QDate(2025, 1, 1));
     addFixedPay("1205A001", 2, 100);
+    addMonthPay("1205A001", 5, 40, "Bonus");
+    exec(
+        "insert into E_PAYSLIP (FIN_YR_CODE, PERIOD, SLNO, AC_CODE, POSITIONID, PAYMENTID, NARRATION, "
+        "AMOUNT, PAYTYPE, BASICPAY) values (1, 2, 1, '1205A001', 1, 3, 'Leave', -10, 'Deductions', 0)");
     exec(
         "insert into E_EMPDOCS (AC_CODE, SERIAL_NO, DOC_CODE, DOC_NO, ISACTIVE) values ('1205A001', 1, 'PP', "
         "'X', 1)");
@@ -67,6 +71,7 @@ TEST_F(MastersTest, RowsInUseAreNotDeleted) {
         QVariant inUse, unused;
     };
     for (const Case &c : {Case{&data.Positions, "POSITIONID", 1, 2}, Case{&data.Payments, "PAYMENTID", 2, 6},
+                          Case{&data.Payments, "PAYMENTID", 5, 4}, Case{&data.Payments, "PAYMENTID", 3, 1},
                           Case{&data.DocumentKinds, "DOC_CODE", "PP", "RES"}}) {
         c.chain->Reopen();
         ASSERT_TRUE(c.chain->cds.Locate(QLatin1String(c.key), c.inUse));
