@@ -382,6 +382,7 @@ void FillTimesheetReport(DataSet &rows, const QDate &from, const QDate &to) {
     struct Row {
         QDate day;
         QString job, acCode, site;
+        int segment;
         double total, ot, leave, annual, other;
     };
     QList<Row> found;
@@ -404,8 +405,9 @@ void FillTimesheetReport(DataSet &rows, const QDate &from, const QDate &to) {
                          job,
                          st.value(QStringLiteral("AC_CODE")).toString(),
                          st.value(seg("SITE_ID", i)).toString(),
+                         i,
                          in.isValid() ? in.secsTo(out) / 3600.0 : 0.0,
-                         i == 0 ? hours(QStringLiteral("OT_HRS")) : 0.0,
+                         hours(QStringLiteral("OT_HRS")),
                          hours(QStringLiteral("LEAVE_HRS")),
                          annual ? days : 0.0,
                          annual ? 0.0 : days};
@@ -414,14 +416,22 @@ void FillTimesheetReport(DataSet &rows, const QDate &from, const QDate &to) {
     std::sort(found.begin(), found.end(), [&](const Row &a, const Row &b) {
         return std::tie(a.day, a.job, a.acCode, a.site) < std::tie(b.day, b.job, b.acCode, b.site);
     });
+    // The day's overtime and leave go on its first listed segment only, so that the totals count them once.
+    const auto dayOf = [](const Row &r) { return r.day.toString(Qt::ISODate) + r.acCode; };
+    QHash<QString, int> firstSegment;
+    for (const Row &r : found)
+        if (jobs.contains(r.job) && (!firstSegment.contains(dayOf(r)) || r.segment < firstSegment[dayOf(r)]))
+            firstSegment[dayOf(r)] = r.segment;
     int id = 0;
     for (const Row &r : found) {
         const auto job = jobs.constFind(r.job);
         if (job == jobs.constEnd())
             continue;
+        const bool first = firstSegment.value(dayOf(r)) == r.segment;
         rows.AppendRecord({++id, r.day, r.job, job->description, job->dept, job->deptName,
-                           sites.value(r.site), r.acCode, employees.value(r.acCode), r.total, r.ot, r.leave,
-                           r.annual, r.other});
+                           sites.value(r.site), r.acCode, employees.value(r.acCode), r.total,
+                           first ? r.ot : 0.0, first ? r.leave : 0.0, first ? r.annual : 0.0,
+                           first ? r.other : 0.0});
     }
     rows.First();
 }

@@ -80,6 +80,6 @@ private:
 
 // The timesheet report of a date range: one row per day, employee and segment that carries a job and an
 // out time (id, ts_date, job_no, job_description, deptcode, deptname, site_name, ac_code, empname,
-// total_hrs, ot_hrs: the day's on segment 1 only, leave_hrs, annual_leave, other_leave), by day, job,
-// employee and site; a job unknown to the job list leaves its row out.
+// total_hrs, and the day's ot_hrs, leave_hrs, annual_leave and other_leave on the row of its first listed
+// segment only), by day, job, employee and site; a job unknown to the job list leaves its row out.
 void FillTimesheetReport(DataSet &rows, const QDate &from, const QDate &to);

@@ -106,6 +106,15 @@ TE_TimesheetForm::TE_TimesheetForm(QWidget *parent) : TScreenForm(parent) {
         cxgrdTimesheet->addColumn(QStringLiteral("TIME_IN%1").arg(i), QStringLiteral("IN")).band = band;
         cxgrdTimesheet->addColumn(QStringLiteral("TIME_OUT%1").arg(i), QStringLiteral("OUT")).band = band;
     }
+    // The row's text by its PAID_LEAVE: 1 red, 0 blue, 2 maroon.
+    const std::pair<int, QColor> leaveColours[] = {
+        {1, QColor(Qt::red)}, {0, QColor(Qt::blue)}, {2, QColor(128, 0, 0)}};
+    for (const auto &[paidLeave, colour] : leaveColours)
+        cxgrdTimesheet->addRowStyle({[paidLeave](const GridRow &row) {
+                                         const QVariant v = row.value(QStringLiteral("PAID_LEAVE"));
+                                         return !v.isNull() && v.toInt() == paidLeave;
+                                     },
+                                     QColor(), colour});
     cxgrdTimesheet->setBandsVisible(true);
     cxgrdTimesheet->columnsChanged();
     cxgrdTimesheet->setEditable(false);
@@ -228,8 +237,12 @@ void TE_TimesheetForm::btnSaveClick() {
         throw;
     }
     Viewing(true);
-    if (!known)
-        LoadDates();
+    if (known)
+        return;
+    LoadDates();
+    for (int i = 0; i < lstDates->count(); ++i)
+        if (lstDates->item(i)->data(Qt::UserRole).toDate() == Data.Date)
+            lstDates->setCurrentRow(i);
 }
 
 void TE_TimesheetForm::btnUndoClick() {

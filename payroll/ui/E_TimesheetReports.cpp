@@ -12,6 +12,8 @@
 #include "shell/dxPrintPreview.h"
 
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -102,7 +104,17 @@ TTimesheetReportsForm::TTimesheetReportsForm(QWidget *parent) : TScreenForm(pare
     connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
 }
 
+namespace {
+// The pivot's layout, kept in the user's folder between sessions.
+QString pivotLayoutFile() {
+    return UserDocumentsFolder.isEmpty() ? QString()
+                                         : QDir(UserDocumentsFolder).filePath(QStringLiteral("TSGrid.ini"));
+}
+}  // namespace
+
 void TTimesheetReportsForm::FormShow() {
+    if (const QString ini = pivotLayoutFile(); !ini.isEmpty() && QFileInfo::exists(ini))
+        cxPivot->restoreLayout(ini, QStringLiteral("Pivot"));
     CreateTimesheetDatabase();
     const QDate start = dmAccounts ? dmAccounts->AC_TrStDate().date() : QDate();
     const QDate end = dmAccounts ? dmAccounts->AC_TrEnDate().date() : QDate();
@@ -116,6 +128,8 @@ void TTimesheetReportsForm::FormShow() {
 }
 
 void TTimesheetReportsForm::FormClose() {
+    if (const QString ini = pivotLayoutFile(); !ini.isEmpty())
+        cxPivot->saveLayout(ini, QStringLiteral("Pivot"));
     if (Rows.Active())
         Rows.Close();
     TScreenForm::FormClose();
