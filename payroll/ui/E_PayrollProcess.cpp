@@ -533,7 +533,8 @@ void TE_PayrollProcessForm::cxBtnPayslipClick() {
     Payslips.LoadMonthLines(Data.Month);
     Report &report = PayslipReport(Payslips, Data.Month, Data.Month.end);
     FormatReportAmounts(dmAccounts ? dmAccounts->AC_BaseCurrency() : QString(), &report);
-    OutputReport(&report, {.singlePage = true});
+    // Titled, so that the layout's heading and the file name are not left blank.
+    OutputReport(&report, {.title = QStringLiteral("Payslip"), .singlePage = true});
 }
 
 void TE_PayrollProcessForm::EnterDeliverPage() {

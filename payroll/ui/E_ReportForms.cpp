@@ -101,7 +101,7 @@ void TE_PayslipReportForm::Print() {
     const TPayPeriod m = Month();
     Data.OpenPayslipReport(m);
     output(Data.Payslips.cds, QStringLiteral("plPayslip"), QStringLiteral("Payslip.rtm"), monthRange(m), true,
-           true, QString(), true);
+           true, QStringLiteral("Payslip"), true);
 }
 
 TE_MyPayslipReportForm::TE_MyPayslipReportForm(QWidget *parent)
@@ -111,7 +111,7 @@ void TE_MyPayslipReportForm::Print() {
     const TPayPeriod m = Month();
     Data.OpenMyPayslips(m, CurrentUserID);
     output(Data.Payslips.cds, QStringLiteral("plPayslip"), QStringLiteral("Payslip.rtm"), monthRange(m), true,
-           false, QString(), true);
+           false, QStringLiteral("Payslip"), true);
 }
 
 TE_SalaryListReportForm::TE_SalaryListReportForm(QWidget *parent)
@@ -131,7 +131,7 @@ void TE_AttendanceForm::Print() {
     const TPayPeriod m = Month();
     Data.OpenAttendance(m);
     output(Data.Attendance.cds, QStringLiteral("plAttendance"), QStringLiteral("Attendance.rtm"),
-           monthRange(m), false, false, QString(), true);
+           monthRange(m), false, false, QStringLiteral("Attendance"), true);
 }
 
 TE_DocExpiryReportForm::TE_DocExpiryReportForm(QWidget *parent)
@@ -155,5 +155,6 @@ void TE_DocExpiryReportForm::FormShow() {
 void TE_DocExpiryReportForm::Print() {
     Data.OpenDocExpiry(cxdeAsOn->date());
     output(Data.DocExpiry.cds, QStringLiteral("plDocExpiry"), QStringLiteral("DocExpiry.rtm"),
-           QStringLiteral("Expiring on or before ") + cxdeAsOn->text(), true, false, QString(), true);
+           QStringLiteral("Expiring on or before ") + cxdeAsOn->text(), true, false,
+           QStringLiteral("Document Expiry Report"), true);
 }

@@ -9,7 +9,9 @@
 #include "payroll/ui/E_EmployeeForm.h"
 #include "payroll/ui/E_MasterForms.h"
 #include "payroll/ui/E_PayrollProcess.h"
+#include "payroll/ui/E_ReportForms.h"
 #include "payroll/ui/E_SalaryPosting.h"
+#include "payroll/ui/E_TimesheetForms.h"
 #include "payroll/ui/PayrollScreens.h"
 #include "platform/report/ui/ReportPreview.h"
 #include "platform/ui/DataGrid.h"
@@ -59,6 +61,15 @@ protected:
             db_->open(companyParams(companyCode));
         }
         return *db_;
+    }
+    // Statements run on the company in one transaction.
+    void execute(std::initializer_list<const char *> statements) {
+        DbTransaction tr(company());
+        for (const char *sql : statements) {
+            DbStatement st(tr, QLatin1String(sql));
+            st.execute();
+        }
+        tr.commit();
     }
     void shoot(const QString &name) {
         const QString dir = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR");
@@ -288,4 +299,70 @@ TEST_F(PayrollScreens, PayrollSettingsFromThePreferences) {
     EXPECT_EQ(st.value(0).toInt(), 1);
     EXPECT_TRUE(QFile::exists(TimesheetDatabasePath(companyParams(companyCode).database)));
     CloseTimesheetConnection();
+}
+
+// The day's rows in the colour of their status, loaded with Refresh.
+TEST_F(PayrollScreens, TimesheetRowsInTheColourOfTheirStatus) {
+    CloseTimesheetConnection();
+    DbConnection &db = company();
+    for (const auto &[code, name] : std::vector<std::pair<QString, QString>>{
+             {"1205A001", "ALICE"}, {"1205A002", "BOB"}, {"1205A003", "CAROL"}, {"1205A004", "DAVE"}})
+        payrollseed::addEmployee(db, code, name, "ADM", QDate(2025, 1, 1));
+    execute({"update E_EMPMAS set HAS_TIMESHEET = 1, START_TIME = '08:00', END_TIME = '16:00'",
+             "insert into E_LEAVEMAS (LEAVE_ID, LEAVE_NAME, PAID_LEAVE) values (4, 'UNAUTHORISED', 2)",
+             "insert into E_LEAVETRANS (TRAN_ID, AC_CODE, LEAVE_ID, FROM_DATE, TO_DATE, POSTED) values (1, "
+             "'1205A002', 1, '2026-03-02', '2026-03-02', 0)",
+             "insert into E_LEAVETRANS (TRAN_ID, AC_CODE, LEAVE_ID, FROM_DATE, TO_DATE, POSTED) values (2, "
+             "'1205A003', 3, '2026-03-02', '2026-03-02', 0)",
+             "insert into E_LEAVETRANS (TRAN_ID, AC_CODE, LEAVE_ID, FROM_DATE, TO_DATE, POSTED) values (3, "
+             "'1205A004', 4, '2026-03-02', '2026-03-02', 0)"});
+    ScopedMessageAnswerer messages;
+    auto *form = open<TE_TimesheetForm>(20200204, "Timesheet");
+    ASSERT_NE(form, nullptr) << messages.texts().join('|').toStdString();
+    form->cmbDepartment->setCurrentIndex(form->cmbDepartment->findData(QStringLiteral("ADM")));
+    form->cxdeDate->setDate(QDate(2026, 3, 2));
+    QTest::keyClick(form->btnRefresh, Qt::Key_Space);
+    settle();
+    DataGridModel *model = form->cxgrdTimesheet->model();
+    const int name = model->columnOfField(QStringLiteral("EMPNAME"));
+    QStringList colours;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QVariant fg = model->data(model->index(row, name), Qt::ForegroundRole);
+        colours << model->data(model->index(row, name), Qt::DisplayRole).toString() + ' ' +
+                       (fg.isValid() ? fg.value<QColor>().name() : QStringLiteral("plain"));
+    }
+    colours.sort();
+    EXPECT_EQ(colours, (QStringList{"ALICE plain", "BOB #0000ff", "CAROL #ff0000", "DAVE #800000"}));
+    shoot("timesheet.png");
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
+    form->close();
+    settle();
+    CloseTimesheetConnection();
+}
+
+// The attendance of a month and the documents expiring by a date, printed from their screens.
+TEST_F(PayrollScreens, AttendanceAndDocumentExpiryPrinted) {
+    DbConnection &db = company();
+    payrollseed::addEmployee(db, "1205A001", "ALICE", "ADM", QDate(2025, 1, 1));
+    execute({"update E_EMPMAS set USERID = 'ALI'",
+             "insert into TRANSLOG (TRAN_CODE, TRAN_NO, VOUCHER_DATE, USERID, REMARKS) values (-1, 0, "
+             "'2026-03-02', 'ALI', 'in')",
+             "update TRANSLOG set TRAN_DATE = '2026-03-02 08:00' where REMARKS = 'in'",
+             "insert into E_EMPDOCS (AC_CODE, SERIAL_NO, DOC_CODE, DOC_NO, EXPIRY_DATE, ISACTIVE) values "
+             "('1205A001', 1, 'PP', 'P-123', '2026-03-31', 1)"});
+    ScopedMessageAnswerer messages;
+    auto *attendance = open<TE_AttendanceForm>(305, "Attendance");
+    ASSERT_NE(attendance, nullptr) << messages.texts().join('|').toStdString();
+    attendance->cmbMonth->setCurrentIndex(attendance->cmbMonth->findText("March 2026"));
+    QTest::keyClick(attendance->btnPrint, Qt::Key_Space);
+    QString text = previewText();
+    EXPECT_TRUE(text.contains("ATTENDANCE") && text.contains("ALICE")) << text.toStdString();
+
+    auto *expiry = open<TE_DocExpiryReportForm>(304, "Document Expiry");
+    ASSERT_NE(expiry, nullptr) << messages.texts().join('|').toStdString();
+    expiry->cxdeAsOn->setDate(QDate(2026, 3, 31));
+    QTest::keyClick(expiry->btnPrint, Qt::Key_Space);
+    text = previewText();
+    EXPECT_TRUE(text.contains("DOCUMENT EXPIRY REPORT") && text.contains("P-123")) << text.toStdString();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
 }
