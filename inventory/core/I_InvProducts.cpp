@@ -285,9 +285,10 @@ void TI_DataModule::cdsProductCalcFields(DataSet &ds) {
 void TI_DataModule::cdsProductPRODCODEValidate(Field &f) {
     DataSet &ds = f.Owner();
     const QString column = f.FieldName().toUpper();
-    const QString code = f.AsString();
+    // Compared as it is saved: trimmed of blanks and control characters.
+    const QString code = trimControl(f.AsString());
     if (column == QLatin1String("PRODCODE1")) {
-        if (code.trimmed().isEmpty())
+        if (code.isEmpty())
             throw InitError(QStringLiteral("Enter Product code!"));
         if (!pendingInsert(ds))
             return;

@@ -67,6 +67,9 @@ TEST_F(ProductRulesTest, EachCodeColumnIsUniqueOnItsOwn) {
             << column;
     }
     EXPECT_EQ(errorOf([&] { f(p(), "PRODCODE2").SetAsString(QStringLiteral("X3")); }), QString());
+    // A code is saved trimmed, and so compared: a blank before it hides no duplicate.
+    EXPECT_EQ(errorOf([&] { f(p(), "PRODCODE3").SetAsString(QStringLiteral(" X3")); }),
+              QStringLiteral("Product Code already exists!"));
     EXPECT_EQ(errorOf([&] { f(p(), "PRODCODE1").SetAsString(QStringLiteral("X1")); }),
               QStringLiteral("Product Code already exists!"));
     EXPECT_EQ(errorOf([&] { f(p(), "PRODCODE1").SetAsString(QString()); }),
