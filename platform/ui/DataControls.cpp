@@ -94,6 +94,9 @@ bool DataEditor::userChanging() {
         return false;
     if (readOnlyState())
         return false;
+    // An editor bound to nothing (a criterion of a report dialog) keeps what is typed.
+    if (!dataSource() && fieldName_.isEmpty())
+        return true;
     Field *f = field();
     if (!f || f->ReadOnly())
         return false;

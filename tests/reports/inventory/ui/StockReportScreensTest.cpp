@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -276,4 +277,98 @@ TEST(InventoryListLayouts, EveryComponentLiesInsideThePrintableWidth) {
                     << file.toStdString() << " " << c->name.toStdString();
             }
     }
+}
+
+// The four stock issue reports of one February: two issues (one of two departments and a job), a cancelled
+// one that counts nowhere, and an invoice of three lines whose amount is the day's sales once.
+TEST_F(StockReportScreensTest, StockIssueReportsPrintTheIssuesAgainstTheDaysSales) {
+    exec(QStringLiteral("INSERT INTO DEPT (DEPTCODE, DEPTNAME) VALUES ('WS', 'Workshop')"));
+    exec(QStringLiteral("INSERT INTO DEPT (DEPTCODE, DEPTNAME) VALUES ('ST', 'Stores')"));
+    exec(QStringLiteral(
+        "UPDATE OR INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE) VALUES ('1201A001', 'Acme Trading', "
+        "'1201') MATCHING (AC_CODE)"));
+    struct Line {
+        int prod;
+        double qty, cost;
+        const char *dept, *job;
+    };
+    int key = 100;
+    auto document = [&](int code, const QDateTime &at, double amount, const char *status,
+                        const QList<Line> &lines) {
+        ++key;
+        exec(QStringLiteral(
+                 "INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, AMOUNT, "
+                 "DISC_AMOUNT, CONV_RATE, CURRENCY_CODE, TRAN_STATUS) VALUES (:K, 1, :K, :C, :D, '1201A001', "
+                 ":A, 0, 1, 'AED', :S)"),
+             {{QStringLiteral("K"), key},
+              {QStringLiteral("C"), code},
+              {QStringLiteral("D"), at},
+              {QStringLiteral("A"), amount},
+              {QStringLiteral("S"), QLatin1String(status)}});
+        int serial = 0;
+        for (const Line &l : lines)
+            exec(QStringLiteral(
+                     "INSERT INTO I_INVDET (INVKEY, SLKEY, PRODKEY, LOCKEY, UNITKEY, QUANTITY, PRICE, COST, "
+                     "DEPTCODE, JOB_NO, AC_CODE, CAC_CODE, GAC_CODE) VALUES (:K, :L, :P, 1, 1, :Q, 0, :C, "
+                     ":DP, "
+                     ":J, '41010001', '51010001', '12040001')"),
+                 {{QStringLiteral("K"), key},
+                  {QStringLiteral("L"), ++serial},
+                  {QStringLiteral("P"), l.prod},
+                  {QStringLiteral("Q"), l.qty},
+                  {QStringLiteral("C"), l.cost},
+                  {QStringLiteral("DP"), QLatin1String(l.dept)},
+                  {QStringLiteral("J"), QLatin1String(l.job)}});
+    };
+    const QDateTime third(QDate(2026, 2, 3), QTime(10, 0)), fourth(QDate(2026, 2, 4), QTime(9, 0));
+    document(20, third, 0, "A", {{hammer, 2, 5, "WS", "J1"}, {saw, 4, 2.5, "ST", "J1"}});
+    document(20, fourth, 0, "A", {{hammer, 1, 5, "WS", "J2"}});
+    document(20, third, 0, "C", {{hammer, 100, 5, "WS", "J1"}});
+    document(1, third, 100, "A", {{hammer, 1, 0, "", ""}, {saw, 1, 0, "", ""}, {saw, 1, 0, "", ""}});
+
+    TI_StockIssuesRptForm form;
+    form.show();
+    form.cxFromDate->setDate(QDate(2026, 2, 1));
+    form.cxToDate->setDate(QDate(2026, 2, 28));
+    const QString range = form.cxFromDate->text() + QStringLiteral(" TO ") + form.cxToDate->text();
+    auto print = [&](int type, Report &report, const QString &title) {
+        form.cxRgRptType->button(type)->click();
+        return squeezed(IvPrintToPdf(form, report, title));
+    };
+    // By department and day: 2 x 5 and 4 x 2.5 on the 3rd, 5 on the 4th; the cancelled 500 nowhere.
+    QString text = print(0, form.rptDeptIssues, QStringLiteral("DEPARTMENT WISE ISSUES - ") + range);
+    for (const char *t : {"WS", "ST", "10.000", "5.000", "25.000"})
+        EXPECT_TRUE(text.contains(QLatin1String(t))) << t << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("500"))) << text.toStdString();
+
+    // Against the sales: 20 of 100 on the 3rd, 5 without sales on the 4th (0 %), 25 of 100 overall.
+    text = print(1, form.rptComparison, QStringLiteral("SALES VS ISSUES - ") + range);
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("03/02/2026 20\\.000 100\\.000 20\\.00 %")).match(text).hasMatch())
+        << text.toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("04/02/2026 5\\.000 0\\.000 0\\.00 %")).match(text).hasMatch())
+        << text.toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("Total 25\\.000 100\\.000 25\\.000 %")).match(text).hasMatch())
+        << text.toStdString();
+
+    text = print(2, form.rptJournal, QStringLiteral("STOCK ISSUE JOURNAL - ") + range);
+    for (const char *t : {"Workshop", "Stores", "Claw hammer", "Total for", "Issuance 25.000",
+                          "Sales 100.000", "Avg. Cost % 25.00 %"})
+        EXPECT_TRUE(text.contains(QLatin1String(t))) << t << "\n" << text.toStdString();
+
+    // From job J1 typed alone: To takes it, and J2's issue stays out.
+    form.cxRgRptType->button(3)->click();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.cxFromJob->setFocus();
+    QTest::keyClicks(form.cxFromJob, QStringLiteral("J1"));
+    QTest::keyClick(form.cxFromJob, Qt::Key_Tab);
+    EXPECT_EQ(form.cxToJob->text(), QStringLiteral("J1"));
+    text = squeezed(IvPrintToPdf(form, form.rptJobWise, QStringLiteral("JOB WISE STOCK ISSUES")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Hand saw"))) << text.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Total 20\\.00")).match(text).hasMatch())
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("J2"))) << text.toStdString();
 }
