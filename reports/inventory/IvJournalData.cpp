@@ -924,8 +924,8 @@ void setJournalSwitches(QHash<int, TIvJournalDef> &j) {
     for (TIvJournalKind kind : {TIvJournalKind::GrvReturn, TIvJournalKind::DoReturn,
                                 TIvJournalKind::StockAdjustment, TIvJournalKind::Assembly})
         j[int(kind)].headingTitles = true;
-    // The order, goods and adjustment journals read every financial year: a range of numbers selects those
-    // numbers in any year.
+    // The order, goods and adjustment journals read every financial year; a range of numbers selects those
+    // numbers in any year where the number boxes list every year's numbers, else in the active year.
     for (TIvJournalKind kind :
          {TIvJournalKind::DeliveryOrder, TIvJournalKind::PurchaseOrder, TIvJournalKind::Grv,
           TIvJournalKind::GrvReturn, TIvJournalKind::DoReturn, TIvJournalKind::StockAdjustment})
@@ -1087,11 +1087,14 @@ TIvCriteria journalCriteria(const TIvJournalDef &def, const TIvJournalCriteria &
     // The second date bounds the documents in any financial year.
     const bool second = c.secondDate && !def.secondDateColumn.isEmpty();
     // The number page (numbers without dates) of a journal of laterYearNumbers: this year and the later.
-    const bool laterYears =
-        def.laterYearNumbers && !c.from.isValid() && c.fromNo.isValid() && !c.fromNo.isNull();
+    const bool numberPage = !c.from.isValid() && c.fromNo.isValid() && !c.fromNo.isNull();
+    const bool laterYears = def.laterYearNumbers && numberPage;
+    // Numbers picked from a list of the active year's numbers select that year's documents alone: the
+    // numbers start again in every year.
+    const bool listedYear = numberPage && !def.numbersOfEveryYear;
     if (laterYears)
         k.whereValue(QStringLiteral("m.FIN_YR_CODE >= %1"), finYrCode);
-    else if (!def.allYears && !c.allYears && !(second && c.from.isValid()))
+    else if (listedYear || (!def.allYears && !c.allYears && !(second && c.from.isValid())))
         k.equals(QStringLiteral("m.FIN_YR_CODE"), finYrCode);
     tranCodeCriterion(k, def, c.tranCode);
     if (!def.creditColumn.isEmpty() && c.credit != TIvJournalCriteria::Credit::Both)

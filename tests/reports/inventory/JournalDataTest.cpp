@@ -581,29 +581,47 @@ TEST_F(JournalDataTest, PurchasesAndSalesReturnsCarryTheirReference) {
     EXPECT_EQ(refs(TIvJournalKind::DeliveryOrder), QStringList{ref});
 }
 
-TEST_F(JournalDataTest, OrderAndGoodsJournalsTakeNumbersOfEveryYear) {
-    // One document of each kind numbered in the year before.
+// A range of numbers selects in the years whose numbers the number boxes list: numbers start again every
+// year, so a number picked from the active year's list must not print the year before's document too.
+TEST_F(JournalDataTest, ANumberRangeSelectsTheYearsItsListOffers) {
     const struct {
         TIvJournalKind kind;
         int code;
-        const char *table, *key;
-        bool everyYear;
+        const char *table, *key, *number;
+        int documents;  // those the range of the active year's number prints
     } cases[] = {
-        {TIvJournalKind::DeliveryOrder, 32, "I_DOMAS", "DOKEY", true},
-        {TIvJournalKind::PurchaseOrder, 35, "I_POMAS", "POKEY", true},
-        {TIvJournalKind::Grv, 36, "I_GRVMAS", "GRVKEY", true},
-        {TIvJournalKind::PurchaseReturn, 10, "I_PRMAS", "PRKEY", false},
+        {TIvJournalKind::DeliveryOrder, 32, "I_DOMAS", "DOKEY", "DONO", 1},
+        {TIvJournalKind::PurchaseOrder, 35, "I_POMAS", "POKEY", "PONO", 1},
+        {TIvJournalKind::StockAdjustment, 41, "I_ADJMAS", "ADJKEY", "ADJNO", 1},
+        {TIvJournalKind::PurchaseReturn, 10, "I_PRMAS", "PRKEY", "PRNO", 1},
+        {TIvJournalKind::Grv, 36, "I_GRVMAS", "GRVKEY", "GRVNO", 2},  // its list offers every year
     };
     for (const auto &k : cases) {
-        SCOPED_TRACE(IvJournal(k.kind).title.toStdString());
-        const int key = post({.code = k.code, .lines = {{.prod = a, .qty = 1, .price = 1}}});
-        exec(QStringLiteral("UPDATE %1 SET FIN_YR_CODE = 0 WHERE %2 = :K")
-                 .arg(QLatin1String(k.table), QLatin1String(k.key)),
-             {{QStringLiteral("K"), key}});
+        const TIvJournalDef &def = IvJournal(k.kind);
+        SCOPED_TRACE(def.title.toStdString());
+        const int current = post({.code = k.code, .lines = {{.prod = a, .qty = 1, .price = 1}}});
+        const int before = post({.code = k.code, .lines = {{.prod = a, .qty = 2, .price = 1}}});
+        const QVariant number =
+            rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :K")
+                     .arg(QLatin1String(k.number), QLatin1String(k.table), QLatin1String(k.key)),
+                 {{QStringLiteral("K"), current}})
+                .value(0)
+                .value(QLatin1String(k.number));
+        exec(QStringLiteral("UPDATE %1 SET FIN_YR_CODE = 0, %3 = :N WHERE %2 = :K")
+                 .arg(QLatin1String(k.table), QLatin1String(k.key), QLatin1String(k.number)),
+             {{QStringLiteral("K"), before}, {QStringLiteral("N"), number}});
         TIvJournalCriteria numbers;
-        numbers.fromNo = 0;
-        numbers.toNo = 999999;
-        EXPECT_EQ(data.Open(IvJournal(k.kind), numbers, 1), k.everyYear);
+        numbers.fromNo = number;
+        numbers.toNo = number;
+        ASSERT_TRUE(data.Open(def, numbers, 1));
+        EXPECT_EQ(data.cdsJournal.RecordCount(), k.documents);
+        // The period pages still read every year of those journals: the dates bound them.
+        if (def.allYears) {
+            TIvJournalCriteria period = year();
+            period.from = QDate(2025, 1, 1);
+            ASSERT_TRUE(data.Open(def, period, 1));
+            EXPECT_EQ(data.cdsJournal.RecordCount(), 2);
+        }
     }
 }
 
