@@ -1,7 +1,6 @@
 #include "reports/inventory/IvStockAnalysisData.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/IvRules.h"
 #include "reports/inventory/I_InvRptDataModule.h"
 #include "reports/inventory/IvRptCriteria.h"
@@ -18,11 +17,17 @@ double num(const QVariant &v) {
     return ivsql::number(v);
 }
 
-// ---- stock value by location: the products registered at the location
+// ---- stock value by location: the products registered at the location, with their stock there and the
+// average cost of their latest ledger row, both up to the end of the as-on day
 const char *const kGenRptSql =
     "SELECT viPROD.PRODKEY, viPROD.PRODCODE1, viPROD.PRODDESC, pl.LOCKEY, viPROD.CATKEY, viPROD.MANUFKEY, "
-    "viPROD.UNITDESC, viPROD.LMFACTOR FROM VI_I_PRODLIST viPROD JOIN I_PRODLOC pl ON pl.PRODKEY = "
-    "viPROD.PRODKEY";
+    "viPROD.UNITDESC, viPROD.LMFACTOR, "
+    "COALESCE((SELECT SUM(t.QUANTITY) FROM I_TRANSPROD t WHERE t.PRODKEY = pl.PRODKEY AND t.LOCKEY = "
+    "pl.LOCKEY AND (t.VOUCHER_DATE < :ASONLIMIT OR t.VOUCHER_DATE IS NULL)), 0) AS LOCSTOCK, "
+    "COALESCE((SELECT FIRST 1 t.AVGCOST FROM I_TRANSPROD t WHERE t.PRODKEY = pl.PRODKEY AND "
+    "(t.VOUCHER_DATE < :ASONLIMIT OR t.VOUCHER_DATE IS NULL) ORDER BY t.VOUCHER_DATE DESC NULLS LAST, "
+    "t.TRAN_NO DESC, t.SERIAL_NO DESC), 0) AS LOCCOST "
+    "FROM VI_I_PRODLIST viPROD JOIN I_PRODLOC pl ON pl.PRODKEY = viPROD.PRODKEY";
 
 // ---- product ageing: receipts per age bucket, issues and stock up to the end of the as-on date
 QString receipts(const char *range) {
@@ -145,13 +150,12 @@ TIvStkValLocData::TIvStkValLocData()
 }
 
 bool TIvStkValLocData::Open(const TIvStkValLocCriteria &c, const std::function<void(int, int)> &progress) {
-    if (!I_DataModule)
-        throw MolvoError(QStringLiteral("The inventory data module has not been created."));
     TIvCriteria criteria;
     criteria.equals(QStringLiteral("pl.LOCKEY"), c.locKey);
     criteria.equals(QStringLiteral("viPROD.CATKEY"), c.catKey);
     criteria.orderBy({QStringLiteral("viPROD.PRODKEY")});
-    IvOpenChain(GenRpt, criteria.sql(QString::fromLatin1(kGenRptSql)), criteria);
+    IvOpenChain(GenRpt, criteria.sql(QString::fromLatin1(kGenRptSql)), criteria,
+                {{QStringLiteral("ASONLIMIT"), IvDayEnd(c.asOn)}});
     if (cdsGenRpt.IsEmpty())
         return false;
     CloseDataSet(cdsStkValRpt);
@@ -169,16 +173,13 @@ bool TIvStkValLocData::Open(const TIvStkValLocCriteria &c, const std::function<v
                              << MakeFieldDef(QStringLiteral("LocDesc"), FieldType::String, 60);
     cdsStkValRpt.CreateDataSet();
     const int decimals = dmAccounts ? dmAccounts->AC_BaseCurrencyDecimals() : 2;
-    const QDateTime asOn = IvDayStart(c.asOn);
     const int count = cdsGenRpt.RecordCount();
     int row = 0;
     for (cdsGenRpt.First(); !cdsGenRpt.Eof(); cdsGenRpt.Next()) {
         const qint32 prod = cdsGenRpt.FieldByName(QStringLiteral("PRODKEY")).AsInteger();
         const qint32 loc = cdsGenRpt.FieldByName(QStringLiteral("LOCKEY")).AsInteger();
-        const double factor = cdsGenRpt.FieldByName(QStringLiteral("LMFACTOR")).AsFloat();
-        double total = 0;
-        const double cost = I_DataModule->GetItemCost(prod, asOn, factor, total);
-        const double stock = I_DataModule->GetLocStock(prod, loc, asOn, factor);
+        const double cost = num(cdsGenRpt.FieldByName(QStringLiteral("LOCCOST")).Value());
+        const double stock = num(cdsGenRpt.FieldByName(QStringLiteral("LOCSTOCK")).Value());
         const QVariant cat = cdsGenRpt.FieldByName(QStringLiteral("CATKEY")).Value();
         cdsStkValRpt.AppendRecord({prod, cdsGenRpt.FieldByName(QStringLiteral("PRODCODE1")).Value(),
                                    cdsGenRpt.FieldByName(QStringLiteral("PRODDESC")).Value(), cat,

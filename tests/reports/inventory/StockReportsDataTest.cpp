@@ -145,12 +145,12 @@ TEST_F(StockReportsDataTest, StockListShowFiltersAndSelections) {
     EXPECT_EQ(byCode(list.Open(crit), "PRODKEY").keys(), (QStringList{"A"}));
 }
 
-TEST_F(StockReportsDataTest, StockOfOneLocationIsTheLedgerBeforeTheAsOnDayAtTheLatestCost) {
+TEST_F(StockReportsDataTest, StockOfOneLocationIsTheLedgerToTheEndOfTheAsOnDayAtTheLatestCost) {
     TIvStkValLocData data;
     TIvStkValLocCriteria crit;
     crit.locKey = Loc2;
     crit.locDesc = QStringLiteral("Yard");
-    crit.asOn = QDate(2026, 3, 5);  // the sale of that day does not count yet
+    crit.asOn = QDate(2026, 3, 4);
     ASSERT_TRUE(data.Open(crit));
     DataSet &r = data.cdsStkValRpt;
     QMap<QString, double> stock, value;
@@ -163,9 +163,20 @@ TEST_F(StockReportsDataTest, StockOfOneLocationIsTheLedgerBeforeTheAsOnDayAtTheL
         EXPECT_NEAR(value[code], stock[code] * cost, 0.005);
     }
     EXPECT_DOUBLE_EQ(stock.value(QStringLiteral("A")), 3);
-    EXPECT_DOUBLE_EQ(stock.value(QStringLiteral("A")), ledger(a, IvDayStart(crit.asOn), Loc2));
     EXPECT_DOUBLE_EQ(stock.value(QStringLiteral("B")), 10);  // 6 opening + 4 bought on 1 March
     EXPECT_DOUBLE_EQ(value.value(QStringLiteral("B")), 35);  // (6 x 2.5 + 4 x 5) / 10 = 3.5 a piece
+    // As on the day of the sale: the sale counts, as in the stock value report of the location.
+    crit.asOn = QDate(2026, 3, 5);
+    ASSERT_TRUE(data.Open(crit));
+    ASSERT_TRUE(r.Locate(QStringLiteral("ProdCode"), QStringLiteral("A")));
+    EXPECT_DOUBLE_EQ(r.FieldByName(QStringLiteral("Stock")).AsFloat(), 1);
+    EXPECT_DOUBLE_EQ(r.FieldByName(QStringLiteral("Stock")).AsFloat(), ledger(a, IvDayEnd(crit.asOn), Loc2));
+    // Bought on 1 March: as on that day the purchase is in the stock and in its cost.
+    crit.asOn = QDate(2026, 3, 1);
+    ASSERT_TRUE(data.Open(crit));
+    ASSERT_TRUE(r.Locate(QStringLiteral("ProdCode"), QStringLiteral("B")));
+    EXPECT_DOUBLE_EQ(r.FieldByName(QStringLiteral("Stock")).AsFloat(), 10);
+    EXPECT_DOUBLE_EQ(r.FieldByName(QStringLiteral("StkValue")).AsFloat(), 35);
 
     crit.catKey = 11;  // the category alone: A, not B of its parent
     ASSERT_TRUE(data.Open(crit));
