@@ -749,7 +749,16 @@ void TI_QuickViewForm::cxLabel15Click() {
 }
 
 void TI_QuickViewForm::ProductTransactionDblClick() {
-    DataSet &t = data.cdsProdtransHV;
+    OpenTransactionOfYear(data.cdsProdtransHV);
+}
+
+void TI_QuickViewForm::PartyTransactionDblClick(DataGrid *) {
+    OpenTransactionOfYear(data.cdsPartyTrans);
+}
+
+// A document opens by its number, which the entry screen looks up in the active financial year: one of
+// another year would open that year's document of the same number.
+void TI_QuickViewForm::OpenTransactionOfYear(DataSet &t) {
     if (!t.Active() || t.IsEmpty())
         return;
     if (!dmAccounts || !dmAccounts->GetPeriod(t.FieldByName(QStringLiteral("VCHDATE")).Value().toDate())) {
@@ -757,14 +766,6 @@ void TI_QuickViewForm::ProductTransactionDblClick() {
                    mbOK);
         return;
     }
-    OpenTransactionScreen(t.FieldByName(QStringLiteral("TRAN_CODE")).AsInteger(),
-                          t.FieldByName(QStringLiteral("VCHNO")).AsInteger());
-}
-
-void TI_QuickViewForm::PartyTransactionDblClick(DataGrid *) {
-    DataSet &t = data.cdsPartyTrans;
-    if (!t.Active() || t.IsEmpty())
-        return;
     OpenTransactionScreen(t.FieldByName(QStringLiteral("TRAN_CODE")).AsInteger(),
                           t.FieldByName(QStringLiteral("VCHNO")).AsInteger());
 }

@@ -65,6 +65,7 @@ public:
     void OpenTransactionScreen(int tranCode, int documentNo);
     void ProductTransactionDblClick();
     void PartyTransactionDblClick(DataGrid *grid);
+    void OpenTransactionOfYear(DataSet &transactions);
     void dsProdHVDataChange();
     // The grid of the sub-page shown, the one Print and Export act on.
     DataGrid *VisibleGrid() const;

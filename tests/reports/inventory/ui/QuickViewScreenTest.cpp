@@ -2,6 +2,7 @@
 // transactions, a barcode that matches nothing, the customers' pages and the grid Export writes.
 
 #include "IvReportUiFixture.h"
+#include "tests/support/KeyEntry.h"
 #include "tests/support/PdfBarcodes.h"
 
 #include "platform/ui/DataGrid.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -150,4 +152,37 @@ TEST_F(QuickViewScreenTest, ItsStockIsReadAfreshWhenItsTabIsChosenAgainUnderCapt
             EXPECT_FALSE(grid->columnByField(field)->caption.isEmpty()) << field.toStdString();
     form->close();  // as the main window closes a tab
     delete form;
+}
+
+// A customer's invoice of the year before, numbered as one of this year: the entry screen looks numbers up
+// in the active year, so double-clicking it says so instead of opening this year's invoice 7.
+TEST_F(QuickViewScreenTest, ADocumentOfAnotherYearIsNotOpenedByItsNumber) {
+    exec(QStringLiteral(
+             "INSERT INTO I_INVMAS (INVKEY, FIN_YR_CODE, INVNO, TRAN_CODE, INVDATE, AC_CODE, AMOUNT, "
+             "CONV_RATE, CURRENCY_CODE, TRAN_STATUS) VALUES (2, 0, 7, 1, :D, '1201A001', 80, 1, 'AED', 'A')"),
+         {{QStringLiteral("D"), QDateTime(QDate(2025, 11, 20), QTime(9, 0))}});
+    TI_QuickViewForm form;
+    form.show();
+    form.cxPgMain->setCurrentIndex(1);
+    ASSERT_TRUE(form.data.cdsPartyHV.Locate(QStringLiteral("AC_CODE"), QStringLiteral("1201A001")));
+    form.cxPgCust->setCurrentIndex(2);
+    DataSet &docs = form.data.cdsPartyTrans;
+    ASSERT_EQ(docs.RecordCount(), 2);
+    QTableView *view = form.cxGrdCustTrans->view();
+    const auto *model = form.cxGrdCustTrans->model();
+    const int column = model->columnOfField(QStringLiteral("VCHNO"));
+    const int dates = model->columnOfField(QStringLiteral("VCHDATE"));
+    int earlier = -1;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, dates).data().toString().contains(QStringLiteral("2025")))
+            earlier = row;
+    ASSERT_GE(earlier, 0);
+    const int openBefore = OpenInvoiceForms;
+    ScopedMessageAnswerer messages({mrOk});
+    keyentry::doubleClick(view->viewport(), view->visualRect(model->index(earlier, column)).center());
+    QApplication::processEvents();
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("This Transaction not in the Current Financial Year!")});
+    EXPECT_EQ(OpenInvoiceForms, openBefore);
+    form.close();
 }
