@@ -161,7 +161,27 @@ void TThingstodoIVForm::cxPageControlPageChanging(int index) {
     target->createColumnsFromFields();
     for (const char *hidden : {"PRODKEY", "TRAN_ABBREV"})
         target->setColumnVisible(QLatin1String(hidden), false);
+    formatColumns();
     target->fitColumns();
+}
+
+// The stock in brackets when negative; the due amounts in the base currency's decimals, their footer
+// total in the company's.
+void TThingstodoIVForm::formatColumns() {
+    if (target == grdReorder) {
+        if (GridColumn *c = grdReorder->columnByField(QStringLiteral("STOCK")))
+            c->displayFormat = QStringLiteral("0.000;(0.000)");
+    } else if (target == grdDue) {
+        const QString money = GetDecimalFormat(dmAccounts ? dmAccounts->AC_BaseCurrencyDecimals() : 2);
+        for (const char *f : {"AMOUNT", "BAL_AMOUNT"})
+            if (GridColumn *c = grdDue->columnByField(QLatin1String(f))) {
+                c->displayFormat = money;
+                c->footerSummary = SummaryKind::Sum;
+                c->footerFormat = GetDecimalFormat(CompanyDefaultDecimals);
+            }
+        grdDue->setFooterVisible(true);
+    }
+    target->columnsChanged();
 }
 
 void TThingstodoIVForm::QuickInfo1Click() {

@@ -46,4 +46,5 @@ public:
 
 private:
     bool RunHandler(const std::function<void()> &handler);
+    void formatColumns();
 };
