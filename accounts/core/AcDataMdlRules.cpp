@@ -19,6 +19,11 @@ double LogPrevFcAmount = 0;
 using namespace acrules;
 
 namespace {
+
+const QString kLockedBankMonth = QStringLiteral(
+    "select count(*) from BANKBALANCE where AC_CODE = :A and PERIOD_FROM <= :D and PERIOD_TO >= :D and "
+    "STATUS = 'C'");
+
 const QString kAcmasterL = QStringLiteral(
     "select M.AC_CODE, M.AC_NAME, M.PARENT_CODE, M.BILL_ALLOCATION, M.MAX_LIMIT, M.PREFIX, M.ACNO, "
     "M.ACTIVEACC, "
@@ -96,14 +101,23 @@ bool TdmAccounts::partyFound(const QString &acCode) {
 void TdmAccounts::checkBankMonthOpen(const QString &acCode, const QDate &date, const QString &message) {
     if (acCode.isEmpty() || !locateAccount(acCode))
         return;
-    if (S(cdsAcmasterL, "SUBGROUP_TYPE") != QLatin1String("B") || S(cdsAcmasterL, "CURRENCY_CODE").isEmpty())
+    if (S(cdsAcmasterL, "SUBGROUP_TYPE") != QLatin1String("B"))
         return;
-    QString status;
-    if (AcReconcileStatus(acCode, date, status) != 0 && status == QLatin1String("C"))
+    const auto refuse = [&message] {
         throw EMvException(
             message.isEmpty()
                 ? QStringLiteral("Reconcilation already done and closed for this account for this month")
                 : message);
+    };
+    // A month locked in the monthly reconciliation takes no entry on the bank that would change it.
+    if (scalarOf(Gen, kLockedBankMonth, {{QStringLiteral("A"), acCode}, {QStringLiteral("D"), date}})
+            .toLongLong() > 0)
+        refuse();
+    if (S(cdsAcmasterL, "CURRENCY_CODE").isEmpty())
+        return;
+    QString status;
+    if (AcReconcileStatus(acCode, date, status) != 0 && status == QLatin1String("C"))
+        refuse();
 }
 
 bool TdmAccounts::isForeignVoucher(DataSet &header) const {

@@ -184,6 +184,34 @@ TEST_F(VoucherRulesTest, HeaderFieldChecksKeepTheOldValue) {
     EXPECT_EQ(hf("AC_CODE").AsString(), QStringLiteral("12030001"));
 }
 
+// A month locked in the monthly bank reconciliation takes no entry on the bank dated in it: not as the
+// header's account, not by a date moved into it, not on a line. The open month after it takes them.
+TEST_F(VoucherRulesTest, ALockedBankReconciliationMonthTakesNoEntry) {
+    for (const char *month : {"'2026-03-01', '2026-03-31', 1, 'C'", "'2026-04-01', '2026-04-30', 2, 'O'"})
+        exec(QStringLiteral("INSERT INTO BANKBALANCE (AC_CODE, PERIOD_FROM, PERIOD_TO, RECON_ID, STATUS) "
+                            "VALUES ('12030003', %1)")
+                 .arg(QLatin1String(month)));
+    const QString closed =
+        QStringLiteral("Reconcilation already done and closed for this account for this month");
+    const QDateTime march(QDate(2026, 3, 10), QTime(0, 0)), april(QDate(2026, 4, 10), QTime(0, 0));
+    WorkingDate = QDate(2026, 6, 30);  // neither date is in the future
+    newVoucher(4);
+    hf("VOUCHER_DATE").SetAsDateTime(march);
+    EXPECT_EQ(errorOf([&] { hf("AC_CODE").SetAsString(kBank); }), closed);
+    hf("VOUCHER_DATE").SetAsDateTime(april);
+    EXPECT_EQ(errorOf([&] { hf("AC_CODE").SetAsString(kBank); }), QString());
+    EXPECT_TRUE(errorOf([&] { hf("VOUCHER_DATE").SetAsDateTime(march); }).endsWith(closed));
+    EXPECT_EQ(hf("VOUCHER_DATE").AsDateTime(), april);
+    h().Cancel();
+
+    newVoucher(5);
+    hf("VOUCHER_DATE").SetAsDateTime(march);
+    l().Append();
+    EXPECT_EQ(errorOf([&] { lf("AC_CODE").SetAsString(kBank); }), closed);
+    l().Cancel();
+    h().Cancel();
+}
+
 // An account created elsewhere (another screen, another workstation) after this session read its account
 // list is taken on the header and on a line at once, not refused until the program starts again.
 TEST_F(VoucherRulesTest, AccountCreatedAfterTheListWasReadIsTaken) {
