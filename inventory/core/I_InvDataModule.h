@@ -925,6 +925,12 @@ private:
     bool locateUnit(qint32 unitKey, double &factor);
     DataSet &productsL();
     TI_LkpDataModule &lookups();
+    // The head of a line's product rule: refuses a product changed on a stored line (with noChange, when
+    // given) and an unknown one, then fills the description, the product's cost (withCost) and its purchase
+    // unit, the rules of the fields in quiet detached meanwhile. Returns the product's row of the look-up
+    // list.
+    DataSet &lineProductHead(Field &p, const QString &noChange, bool withCost,
+                             std::initializer_list<const char *> quiet = {});
 
     // --- invoice and sales-return helpers ---
     double salesPriceOf(TIvFamily &f, qint32 prodKey, qint32 unitKey, bool lastPriceByRate);

@@ -348,6 +348,22 @@ bool TI_DataModule::locateProduct(qint32 prodKey) {
     return found;
 }
 
+DataSet &TI_DataModule::lineProductHead(Field &p, const QString &noChange, bool withCost,
+                                        std::initializer_list<const char *> quiet) {
+    DataSet &ds = p.Owner();
+    if (!noChange.isEmpty() && !pendingInsert(ds) && p.AsInteger() != p.OldValue().toInt())
+        throw InitError(noChange);
+    if (!locateProduct(p.AsInteger()))
+        throw InitError(kProductNotFound);
+    DataSet &prod = productsL();
+    Detach off(ds, quiet);
+    put(ds, "PRODDESC", S(prod, "PRODDESC"));
+    if (withCost)
+        put(ds, "COST", N(prod, "COST"));
+    put(ds, "UNITKEY", F(prod, "PUNITKEY").Value());
+    return prod;
+}
+
 qint32 TI_DataModule::UnitFamilyOf(DataSet &line) {
     if (const Field *p = line.FindField(QStringLiteral("PRODKEY")); p && !p->IsNull() && p->AsInteger() > 0 &&
                                                                     locateProduct(p->AsInteger()) &&

@@ -600,11 +600,7 @@ void TI_DataModule::cdsInvDetPRODKEYValidate(Field &f) {
         throw InitError(QStringLiteral("Can't change product code."));
     Detach off(ds, {"UNITKEY", "PRICE", "QUANTITY", "DISC_PER", "DISC_AMOUNT"});
     const qint32 prod = f.AsInteger();
-    if (!locateProduct(prod))
-        throw InitError(kProductNotFound);
-    DataSet &p = productsL();
-    F(ds, "PRODDESC").SetAsString(S(p, "PRODDESC"));
-    F(ds, "UNITKEY").SetValue(F(p, "PUNITKEY").Value());
+    DataSet &p = lineProductHead(f, {}, false);
     if (!isNull(p, "EXPIRYDATE"))
         F(ds, "EXPIRYDATE").SetValue(F(p, "EXPIRYDATE").Value());
     const double price = salesPriceOf(famInv, prod, I(ds, "UNITKEY"), false);

@@ -385,12 +385,7 @@ void TI_DataModule::cdsPoMasCalcFields(DataSet &ds) {
 void TI_DataModule::cdsPoDetPRODKEYValidate(Field &p) {
     TIvFamily &f = famPo;
     DataSet &ds = p.Owner();
-    if (!locateProduct(p.AsInteger()))
-        throw InitError(kProductNotFound);
-    DataSet &prod = productsL();
-    put(ds, "PRODDESC", S(prod, "PRODDESC"));
-    put(ds, "COST", N(prod, "COST"));
-    put(ds, "UNITKEY", F(prod, "PUNITKEY").Value());
+    lineProductHead(p, {}, true);
     const double price = purchasePriceOf(f, p.AsInteger(), I(ds, "UNITKEY"));
     if (price > 0)
         put(ds, "PRICE", ivmath::at4(price));
@@ -513,14 +508,7 @@ void TI_DataModule::InitGRVRules() {
 void TI_DataModule::cdsGRVDetPRODKEYValidate(Field &p) {
     TIvFamily &f = famGRV;
     DataSet &ds = p.Owner();
-    if (!pendingInsert(ds) && p.AsInteger() != p.OldValue().toInt())
-        throw InitError(kNoProductChange);
-    if (!locateProduct(p.AsInteger()))
-        throw InitError(kProductNotFound);
-    DataSet &prod = productsL();
-    put(ds, "PRODDESC", S(prod, "PRODDESC"));
-    put(ds, "COST", N(prod, "COST"));
-    put(ds, "UNITKEY", F(prod, "PUNITKEY").Value());
+    lineProductHead(p, kNoProductChange, true);
     const double price = purchasePriceOf(f, p.AsInteger(), I(ds, "UNITKEY"));
     if (price > 0)
         putQuiet(ds, "PRICE", price);
@@ -606,14 +594,7 @@ void TI_DataModule::InitGRVRetRules() {
     l.AfterDelete = total;
     validate(l, "PRODKEY", [this](Field &p) {
         DataSet &ds = p.Owner();
-        if (!pendingInsert(ds) && p.AsInteger() != p.OldValue().toInt())
-            throw InitError(kNoProductChange);
-        if (!locateProduct(p.AsInteger()))
-            throw InitError(kProductNotFound);
-        DataSet &prod = productsL();
-        put(ds, "PRODDESC", S(prod, "PRODDESC"));
-        put(ds, "COST", N(prod, "COST"));
-        put(ds, "UNITKEY", F(prod, "PUNITKEY").Value());
+        lineProductHead(p, kNoProductChange, true);
         if (!ActiveProduct(p.AsInteger()))
             throw InitError(kInactive);
         DataSet &pl = lookups().cdsProdLocTransL;
@@ -871,13 +852,8 @@ void TI_DataModule::purchaseLineGuard(TIvFamily &f, DataSet &ds, bool isPch) {
 
 void TI_DataModule::purchaseLineProduct(TIvFamily &f, Field &p, bool isPch) {
     DataSet &ds = p.Owner();
-    if (!pendingInsert(ds) && p.AsInteger() != p.OldValue().toInt())
-        throw InitError(isPch ? QStringLiteral("Cannot change product code.") : kNoProductChange);
-    if (!locateProduct(p.AsInteger()))
-        throw InitError(kProductNotFound);
-    DataSet &prod = productsL();
-    put(ds, "PRODDESC", S(prod, "PRODDESC"));
-    put(ds, "UNITKEY", F(prod, "PUNITKEY").Value());
+    DataSet &prod =
+        lineProductHead(p, isPch ? QStringLiteral("Cannot change product code.") : kNoProductChange, false);
     put(ds, "CCKEY", F(prod, "CCKEY").Value());
     if (isPch) {
         put(ds, "TAX_CODE", F(prod, "TAX_CODE").Value());

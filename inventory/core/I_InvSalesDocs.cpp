@@ -385,15 +385,7 @@ void TI_DataModule::cdsQuoteDetAfterChange(DataSet &ds, bool posted) {
 void TI_DataModule::cdsQuoteDetPRODKEYValidate(Field &p) {
     TIvFamily &f = famQuote;
     DataSet &ds = p.Owner();
-    if (!locateProduct(p.AsInteger()))
-        throw InitError(kProductNotFound);
-    DataSet &prod = productsL();
-    {
-        Detach quiet(ds, {"PRICE", "UNITKEY"});
-        put(ds, "PRODDESC", S(prod, "PRODDESC"));
-        put(ds, "COST", N(prod, "COST"));
-        put(ds, "UNITKEY", F(prod, "PUNITKEY").Value());
-    }
+    lineProductHead(p, {}, true, {"PRICE", "UNITKEY"});
     const double price = salesPriceOf(f, p.AsInteger(), I(ds, "UNITKEY"), true);
     if (price > 0)
         putQuiet(ds, "PRICE", ivmath::at4(price));
@@ -578,19 +570,9 @@ void TI_DataModule::cdsDoDetNewRecord(DataSet &ds) {
 void TI_DataModule::cdsDoDetPRODKEYValidate(Field &p) {
     TIvFamily &f = famDo;
     DataSet &ds = p.Owner();
-    if (!pendingInsert(ds) && p.AsInteger() != p.OldValue().toInt())
-        throw InitError(kNoProductChange);
-    if (!locateProduct(p.AsInteger()))
-        throw InitError(kProductNotFound);
-    DataSet &prod = productsL();
-    {
-        Detach quiet(ds, {"PRICE"});
-        put(ds, "PRODDESC", S(prod, "PRODDESC"));
-        put(ds, "COST", N(prod, "COST"));
-        put(ds, "UNITKEY", F(prod, "PUNITKEY").Value());
-        if (!isNull(prod, "EXPIRYDATE"))
-            put(ds, "EXPIRYDATE", F(prod, "EXPIRYDATE").Value());
-    }
+    DataSet &prod = lineProductHead(p, kNoProductChange, true, {"PRICE"});
+    if (!isNull(prod, "EXPIRYDATE"))
+        put(ds, "EXPIRYDATE", F(prod, "EXPIRYDATE").Value());
     const double price = salesPriceOf(f, p.AsInteger(), I(ds, "UNITKEY"), true);
     const double rate = rateOf(f);
     // The contract price stands as it is; a last or list price is in base currency.
@@ -772,13 +754,7 @@ void TI_DataModule::InitDORetRules() {
     l.BeforePost = [this](DataSet &ds) { put(ds, "TOTALQTY", baseQuantityOf(ds)); };
     validate(l, "PRODKEY", [this](Field &p) {
         DataSet &ds = p.Owner();
-        if (!pendingInsert(ds) && p.AsInteger() != p.OldValue().toInt())
-            throw InitError(kNoProductChange);
-        if (!locateProduct(p.AsInteger()))
-            throw InitError(kProductNotFound);
-        DataSet &prod = productsL();
-        put(ds, "PRODDESC", S(prod, "PRODDESC"));
-        put(ds, "UNITKEY", F(prod, "PUNITKEY").Value());
+        lineProductHead(p, kNoProductChange, false);
         if (!ActiveProduct(p.AsInteger()))
             throw InitError(kInactive);
         DataSet &pl = lookups().cdsProdLocTransL;

@@ -246,11 +246,7 @@ void TI_DataModule::cdsSalRetDetPRODKEYValidate(Field &f) {
     if (!pendingInsert(ds))
         throw InitError(QStringLiteral("Can't change product code."));
     const qint32 prod = f.AsInteger();
-    if (!locateProduct(prod))
-        throw InitError(kProductNotFound);
-    DataSet &p = productsL();
-    F(ds, "PRODDESC").SetAsString(S(p, "PRODDESC"));
-    put(ds, "UNITKEY", F(p, "PUNITKEY").Value());
+    DataSet &p = lineProductHead(f, {}, false);
     locateProduct(prod);
     F(ds, "COST").SetAsFloat(GetProdCost(prod, F(h, "SRDATE").AsDateTime(), 11, I(h, "SRKEY")));
     F(ds, "AC_CODE").SetValue(F(p, "SAC_CODE").Value());
