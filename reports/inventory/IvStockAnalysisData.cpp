@@ -439,7 +439,7 @@ DataSet &TIvStockForecastData::Open(const TIvForecastCriteria &c) {
             break;
         case TIvForecastPage::Category:
             if (c.catKey.isValid() && !c.catKey.isNull())
-                criteria.inList(QStringLiteral("pl.CATKEY"), IvSubCategories(c.catKey));
+                criteria.inList(QStringLiteral("pl.CATKEY"), IvCategoryWithDescendants(c.catKey));
             criteria.orderBy({QStringLiteral("c.CATDESC"), QStringLiteral("pl.PRODCODE1")});
             break;
         case TIvForecastPage::Manufacturer:

@@ -153,7 +153,7 @@ struct TIvForecastCriteria {
     QDate asOn;
     QString fromCode, toCode;  // Code: a range when fromCode is set (an empty toCode is fromCode)
     QString sortField = QStringLiteral("PRODCODE1");
-    QVariant catKey;    // Category: the categories below it (or itself); unassigned: every category
+    QVariant catKey;    // Category: it and the categories below it; unassigned: every category
     QVariant manufKey;  // Manufacturer: one; unassigned: all
     TIvReorderShow show = TIvReorderShow::All;
 };

@@ -61,14 +61,6 @@ QVariantList IvCategoryWithDescendants(const QVariant &catKey) {
     return toVariants(keys);
 }
 
-QVariantList IvSubCategories(const QVariant &catKey) {
-    if (blank(catKey))
-        return {};
-    const qint64 root = catKey.toLongLong();
-    const QList<qint64> keys = below(root, categoryChildren());
-    return keys.isEmpty() ? QVariantList{root} : toVariants(keys);
-}
-
 void IvApplySelection(TIvCriteria &c, const TIvProductSelection &s, const QString &alias,
                       TIvCategoryScope categoryManufacturer) {
     const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');

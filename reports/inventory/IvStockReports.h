@@ -42,8 +42,6 @@ void IvApplySelection(TIvCriteria &criteria, const TIvProductSelection &selectio
 
 // The category and every category below it at any depth (a loop in the tree ends the walk), ascending.
 QVariantList IvCategoryWithDescendants(const QVariant &catKey);
-// The categories below it at any depth, or the category itself when it has none (SubCategorys).
-QVariantList IvSubCategories(const QVariant &catKey);
 
 // Closes the chain, sets its statement with the criteria's values and the named parameters, opens it.
 void IvOpenChain(DataChain &chain, const QString &sql, const TIvCriteria &criteria,

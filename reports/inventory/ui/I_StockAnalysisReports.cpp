@@ -449,14 +449,15 @@ TI_StockForcastReportForm::TI_StockForcastReportForm(QWidget *parent)
     g->addWidget(cbSuppressDecimals, 3, 0, 1, 2);
     rptStockForcast.bindPipeline(&plStockForecast);
     LoadInventoryLayout(rptStockForcast, QStringLiteral("rptStockForcast"));
-    // A category of one product prints no footer.
+    // A category group of one product prints no footer. The group is the run of rows from its first: by
+    // manufacturer one category can stand in several groups.
     rptStockForcast.onBand(QStringLiteral("grpCategoryHeader")).beforePrint = [this](ReportBand &) {
-        const QString cat = data.qryStockForecast.FieldByName(QStringLiteral("CATDESC")).AsString();
-        groupRows_ = 0;
         DataSet &q = data.qryStockForecast;
-        for (int r = 1; r <= q.RecordCount(); ++r)
-            if (q.ValueAt(r, q.FieldByName(QStringLiteral("CATDESC"))).toString() == cat)
-                ++groupRows_;
+        const Field &f = q.FieldByName(QStringLiteral("CATDESC"));
+        const QString cat = f.AsString();
+        groupRows_ = 0;
+        for (int r = q.RecNo(); r >= 1 && r <= q.RecordCount() && q.ValueAt(r, f).toString() == cat; ++r)
+            ++groupRows_;
     };
     rptStockForcast.onBand(QStringLiteral("grpCategoryFooter")).beforePrint = [this](ReportBand &b) {
         b.visible = groupRows_ > 1;

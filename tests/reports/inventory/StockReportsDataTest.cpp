@@ -370,6 +370,19 @@ TEST_F(ProductAgeingDataTest, ForecastProposesWhatCoversReservedAndMinimumFromSt
     crit.fromCode = QStringLiteral("P2");
     crit.toCode = QStringLiteral("P2");
     EXPECT_EQ(byCode(data.Open(crit), "STOCK").keys(), (QStringList{"P2"}));
+    // A category with a subcategory: its own products and those below it; the manufacturer page its own.
+    addCategory(11, QStringLiteral("Saws"), 10);
+    product(QStringLiteral("P6"), 11);
+    crit = TIvForecastCriteria();
+    crit.asOn = QDate(2026, 3, 31);
+    crit.page = TIvForecastPage::Category;
+    crit.catKey = 10;
+    EXPECT_EQ(byCode(data.Open(crit), "STOCK").keys(), (QStringList{"P1", "P2", "P3", "P4", "P6"}));
+    crit.catKey = 11;
+    EXPECT_EQ(byCode(data.Open(crit), "STOCK").keys(), (QStringList{"P6"}));
+    crit.page = TIvForecastPage::Manufacturer;
+    crit.manufKey = 1;
+    EXPECT_EQ(byCode(data.Open(crit), "STOCK").keys(), (QStringList{"P1", "P2", "P3"}));
 }
 
 // Stock issues (code 20) against the sales of their days, and the exception checks of the ledger.

@@ -372,3 +372,38 @@ TEST_F(StockReportScreensTest, StockIssueReportsPrintTheIssuesAgainstTheDaysSale
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("J2"))) << text.toStdString();
 }
+
+// By manufacturer a category stands in a group under each maker it has products of: a group of one product
+// prints no category total, however many products the category has in all.
+TEST_F(StockReportScreensTest, ForecastByManufacturerTotalsOnlyGroupsOfSeveralProducts) {
+    exec(QStringLiteral("INSERT INTO I_MANUF (MANUFKEY, MANUFCODE, MANUFDESC) VALUES (2, 'BO', 'Bolt')"));
+    addCategory(11, QStringLiteral("Paint"), 1);
+    const struct {
+        const char *code, *desc;
+        int cat, manuf;
+    } added[] = {{"CHI01", "Wood chisel", 10, 2}, {"BRU01", "Brush", 11, 1}, {"ROL01", "Roller", 11, 2}};
+    for (const auto &a : added)
+        exec(QStringLiteral("UPDATE I_PRODUCT SET MANUFKEY = :M WHERE PRODKEY = :P"),
+             {{QStringLiteral("M"), a.manuf},
+              {QStringLiteral("P"), addProduct(QLatin1String(a.code), QLatin1String(a.desc), a.cat, 1)}});
+    TI_StockForcastReportForm forecast;
+    forecast.show();
+    forecast.cxdeAsOn->setDate(QDate(2026, 3, 31));
+    forecast.pages->cxRgSelection->button(2)->click();  // Manufacturer wise, all makers
+    const auto totals = [&forecast] {
+        const QString text =
+            IvPrintToPdf(forecast, forecast.rptStockForcast, QStringLiteral("STOCK FORECAST REPORT"));
+        QStringList lines;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            if (QRegularExpression(QStringLiteral("^\\s*[-(]?\\d[\\d.,]*\\)?\\s*$")).match(line).hasMatch())
+                lines << line.trimmed();
+        return lines;
+    };
+    // Tools (saw), Paint, Tools (hammer) of Acme, Paint, Tools of Bolt: five groups of one.
+    EXPECT_EQ(totals(), QStringList{});
+    // A second product of Acme in Tools: that group totals its two reorder quantities.
+    const int mallet = addProduct(QStringLiteral("MAL01"), QStringLiteral("Mallet"), 10, 3);
+    exec(QStringLiteral("UPDATE I_PRODUCT SET MANUFKEY = 1, MINLEVEL = 2 WHERE PRODKEY = :P"),
+         {{QStringLiteral("P"), mallet}});
+    EXPECT_EQ(totals(), QStringList{QStringLiteral("-7")});  // 2 wanted less the hammer's 9
+}
