@@ -162,3 +162,30 @@ TEST_F(PriceListScreenTest, ChecksAndSelectionsOfThePages) {
 }
 
 }  // namespace
+
+// Vendor wise: the products whose first supplier (the lowest account code) is the vendor, not every
+// product the vendor supplies; the vendor named in the criteria label.
+TEST_F(PriceListScreenTest, VendorWiseListsTheProductsOfWhichTheVendorIsTheFirstSupplier) {
+    for (const char *row :
+         {"('2101A001', 'Alpha Supplies', '2101')", "('2101B001', 'Beta Supplies', '2101')"})
+        exec(QStringLiteral("INSERT INTO ACMASTER (AC_CODE, AC_NAME, PARENT_CODE) VALUES %1")
+                 .arg(QLatin1String(row)));
+    const struct {
+        int prod;
+        const char *supplier;
+    } supplies[] = {{saw, "2101A001"}, {saw, "2101B001"}, {hammer, "2101B001"}};
+    for (const auto &s : supplies)
+        exec(QStringLiteral("INSERT INTO I_PRODSUP (PRODKEY, AC_CODE, UNITKEY) VALUES (:P, :A, 1)"),
+             {{QStringLiteral("P"), s.prod}, {QStringLiteral("A"), QLatin1String(s.supplier)}});
+    TI_PriceListPrnDlgForm form;
+    form.show();
+    retail(form);
+    form.cxpgRpts->setCurrentIndex(4);
+    QComboBox *vendor = form.pages->cxExtLkpCbVendor;
+    vendor->setCurrentIndex(vendor->findText(QStringLiteral("Beta Supplies")));
+    ASSERT_GE(vendor->currentIndex(), 0);
+    const QString text = print(form, 0, form.PriceListDetReport);
+    EXPECT_TRUE(text.contains(QStringLiteral("VENDOR : Beta Supplies"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Claw hammer")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Hand saw")));  // first supplied by Alpha
+}
