@@ -192,6 +192,7 @@ int TI_OpStockData::Save() {
                     QStringLiteral("UPDATE I_PRODUCT SET LPKGCOST = :COST, LPKGOCOST = :COST, MODIFIEDON = "
                                    "CURRENT_TIMESTAMP WHERE PRODKEY = :PRODKEY"),
                     {{QStringLiteral("COST"), cost}, {QStringLiteral("PRODKEY"), prod}});
+        ivrules::settleOpenings(tr, prod);
         ++written;
     }
     tr.commit();

@@ -255,6 +255,7 @@ TIvSaveResult TI_DataModule::SaveProduct(TProdSaveMode mode) {
             if (!kept.contains(QString::number(s.value(0).toInt())))
                 ivsql::exec(tr, QStringLiteral("DELETE FROM I_PRODLOC WHERE PRODKEY = :P AND LOCKEY = :L"),
                             {{QStringLiteral("P"), key}, {QStringLiteral("L"), s.value(0)}});
+        settleOpenings(tr, key);
     };
     const TIvSaveResult saved = SaveMasters(save);
     if (!saved.saved()) {

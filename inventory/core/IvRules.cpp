@@ -149,3 +149,13 @@ std::unique_ptr<DbConnection> ownConnection() {
 }
 
 }  // namespace ivsql
+
+void ivrules::settleOpenings(DbTransaction &tr, const QVariant &prodKey) {
+    const QVariantHash p{{QStringLiteral("P"), prodKey}};
+    const QVariantList first =
+        ivsql::row(tr, QStringLiteral("SELECT MIN(VOUCHER_DATE) FROM I_TRANSPROD WHERE PRODKEY = :P"), p);
+    if (!first.isEmpty() && first.at(0).isValid() && !first.at(0).isNull())
+        ivsql::exec(tr, QStringLiteral("EXECUTE PROCEDURE PROC_IV_REAVERAGE(:P, :F)"),
+                    {{QStringLiteral("P"), prodKey}, {QStringLiteral("F"), first.at(0)}});
+    ivsql::exec(tr, QStringLiteral("EXECUTE PROCEDURE PROC_IV_REFRESHPROD(:P, 1, 1)"), p);
+}

@@ -192,5 +192,12 @@ double number(const QVariant &v);  // null as 0
 std::unique_ptr<DbConnection> ownConnection();
 }  // namespace ivsql
 
+namespace ivrules {
+// After a product's opening movements were written again: its stock rows are valued again from its first
+// one (a later purchase blends with the new opening, the rows after it carry the new average) and its cost
+// and last prices are read from the ledger, as a posting leaves them.
+void settleOpenings(DbTransaction &tr, const QVariant &prodKey);
+}  // namespace ivrules
+
 // Base quantity of a line in a statement: QUANTITY x the factor of its unit (1 for a unit without one).
 #define BASE_QTY(alias, unit) alias ".QUANTITY * coalesce(nullif(" unit ".LMFACTOR, 0), 1)"

@@ -1,10 +1,13 @@
 // The product master's rules on a company database: one product read by key and its neighbours, the
-// prefix code, the save with its opening movements (written, moved, removed, rolled back whole), the
-// delete, the clone and the product list exchange.
+// prefix code, the save with its opening movements (written, moved, removed, rolled back whole, and the
+// later movements valued again), the delete, the clone and the product list exchange.
 #include "IvModuleFixture.h"
 
+#include "inventory/core/I_InvOpStockData.h"
 #include "platform/db/Database.h"
 #include "shell/core/DataHelpers.h"
+
+#include <functional>
 
 using namespace stock;
 
@@ -145,6 +148,62 @@ TEST_F(ProductMasterTest, TheOpeningMovementsFollowTheLocationsAndTheCost) {
     f(p(), "BRAND").SetAsString(QStringLiteral("ACME"));
     ASSERT_TRUE(iv().SaveProduct(TProdSaveMode::Edit).saved());
     EXPECT_EQ(openingsOf(prod), (M{{Loc1, {12, 3}}}));
+}
+
+// An opening changed after the product has moved, by the product master or by the opening-stock screen: the
+// purchase after it blends with the new opening, the sale after that carries the new average, and so does
+// the product's cost.
+TEST_F(ProductMasterTest, AnOpeningChangedAfterLaterMovementsRevaluesThem) {
+    newProduct(QStringLiteral("OC"), 5, {{Loc1, 10}});
+    ASSERT_TRUE(iv().SaveProduct(TProdSaveMode::New).saved());
+    const int prod = keyOf(QStringLiteral("OC"));
+    const int buy = post(Doc{2, 0, QDate(2026, 2, 1), {Line{prod, 10, 8}}});
+    const int sale = post(Doc{1, 0, QDate(2026, 2, 5), {Line{prod, 4, 12}}});
+    ASSERT_DOUBLE_EQ(avgCost(prod), 6.5);
+    const auto rowAverage = [&](int code, int key) {
+        return num(QStringLiteral("SELECT AVGCOST FROM I_TRANSPROD WHERE TRAN_CODE = :C AND TRAN_NO = :K"),
+                   {{"C", code}, {"K", key}});
+    };
+    const auto byMaster = [&](double qty, double cost) {
+        ASSERT_TRUE(iv().OpenProduct(prod));
+        p().Edit();
+        f(p(), "LPKGOCOST").SetAsFloat(cost);
+        DataSet &l = iv().cdsProdLoc;
+        ASSERT_TRUE(l.Locate(QStringLiteral("LOCKEY"), Loc1));
+        l.Edit();
+        f(l, "LPKGOSTOCK").SetAsFloat(qty);
+        l.Post();
+        const TIvSaveResult r = iv().SaveProduct(TProdSaveMode::Edit);
+        ASSERT_TRUE(r.saved()) << r.message.toStdString();
+    };
+    const auto byOpeningScreen = [&](double qty, double cost) {
+        TI_OpStockData d;
+        d.Open();
+        d.BuildEditTable();
+        const int first =
+            scalar(QStringLiteral("SELECT FIRST 1 LOCKEY FROM I_LOCATION ORDER BY LOCDESC")).toInt();
+        ASSERT_TRUE(d.Edit.Locate(QStringLiteral("Code"), QStringLiteral("OC")));
+        d.Edit.Edit();
+        d.Edit.FieldByName(d.LocationColumns().at(first == Loc1 ? 0 : 1)).SetAsFloat(qty);
+        d.Edit.FieldByName(QStringLiteral("Cost")).SetAsFloat(cost);
+        d.Edit.Post();
+        EXPECT_EQ(d.Save(), 1);
+    };
+    struct Case {
+        const char *writer;
+        std::function<void(double, double)> write;
+        double qty, cost, average;
+    };
+    for (const Case &c :
+         {Case{"product master", byMaster, 10, 6, 7}, Case{"opening stock", byOpeningScreen, 30, 6, 6.5}}) {
+        SCOPED_TRACE(c.writer);
+        c.write(c.qty, c.cost);
+        EXPECT_DOUBLE_EQ(rowAverage(2, buy), c.average);
+        EXPECT_DOUBLE_EQ(rowAverage(1, sale), c.average);
+        EXPECT_DOUBLE_EQ(avgCost(prod), c.average);
+        EXPECT_DOUBLE_EQ(iv().GetProdCost(prod, QDateTime(QDate(2026, 2, 10), QTime())), c.average);
+        EXPECT_DOUBLE_EQ(stockOf(prod), c.qty + 6);
+    }
 }
 
 TEST_F(ProductMasterTest, AFailedSaveWritesNothingAndKeepsTheEntry) {
