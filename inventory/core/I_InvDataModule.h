@@ -943,6 +943,7 @@ private:
     bool locateJob(DataSet &line, bool setDepartment);
     void chargeTaxCode(Field &chargeKey, bool notApplicable);
     void srPartyDiscountWarning(DataSet &header, double percent);
+    void srLinesChanging();
     QString partyAcType(const QString &party);  // GetAcType, the last party asked kept
     bool usedInAssembly(DataSet &components);
     QVariant componentOwner(DataSet &components);

@@ -183,7 +183,9 @@ void TI_DataModule::cdsSalRetMasDISC_PERValidate(Field &f) {
         putQuiet(h, "DISC_AMOUNT", 0.0);
         return;
     }
-    srPartyDiscountWarning(h, N(h, "DISC_PER"));
+    // Entered, not when a total rewrites AMOUNT: a kept percentage would warn on every line change.
+    if (f.FieldName() == QLatin1String("DISC_PER"))
+        srPartyDiscountWarning(h, N(h, "DISC_PER"));
     putQuiet(h, "DISC_AMOUNT",
              ivmath::documentDiscountOfPercent(amount + N(h, "CHARGEAMOUNT"), N(h, "DISC_PER"),
                                                docDecimals(famSalRet)));
@@ -283,7 +285,7 @@ void TI_DataModule::cdsSalRetDetLOCKEYValidate(Field &f) {
 
 void TI_DataModule::cdsSalRetDetQUANTITYValidate(Field &f) {
     DataSet &ds = f.Owner();
-    put(cdsSalRetMas, "DISC_AMOUNT", 0.0);
+    srLinesChanging();
     put(ds, "DISC_PER", 0.0);
     if (f.AsFloat() < 0)
         throw InitError(kNegativeQty);
@@ -292,9 +294,8 @@ void TI_DataModule::cdsSalRetDetQUANTITYValidate(Field &f) {
     const qint32 invKey = I(ds, "INVKEY"), invLine = I(ds, "INVSLKEY");
     const QVariantList invoiced = ivsql::row(
         AcctDataConnection(),
-        QStringLiteral(
-            "SELECT QUANTITY * FUNC_LMFACTOR(UNITKEY), COALESCE(RETQUANTITY, 0) FROM I_INVDET WHERE "
-            "INVKEY = :K AND SLKEY = :S"),
+        QStringLiteral("SELECT QUANTITY * FUNC_LMFACTOR(UNITKEY), COALESCE(RETQUANTITY, 0), QUANTITY, "
+                       "COALESCE(DISC_AMOUNT, 0) FROM I_INVDET WHERE INVKEY = :K AND SLKEY = :S"),
         {{QStringLiteral("K"), invKey}, {QStringLiteral("S"), invLine}});
     if (invoiced.isEmpty())
         throw InitError(QStringLiteral("Invoice not found."));
@@ -325,6 +326,11 @@ void TI_DataModule::cdsSalRetDetQUANTITYValidate(Field &f) {
     const double others = ivsql::number(invoiced.at(1)) - savedHere;
     if (others + thisReturn > ivsql::number(invoiced.at(0)) + 1e-9)
         throw InitError(QStringLiteral("Quantity greater than Invoice quantity"));
+    // The line keeps the invoice line's discount for the part it now returns (the unit is the invoice's).
+    const double before = (others + thisReturn) / factor - f.AsFloat();
+    put(ds, "DISC_AMOUNT",
+        ivmath::discountShare(ivsql::number(invoiced.at(3)), ivsql::number(invoiced.at(2)), before,
+                              f.AsFloat(), docDecimals(famSalRet)));
 }
 
 void TI_DataModule::cdsSalRetDetPRICEValidate(Field &f) {
@@ -373,13 +379,20 @@ void TI_DataModule::cdsSalRetDetBeforeEdit(DataSet &ds) {
             throw InitError(QStringLiteral("Unit not Found !!"));
         OldPkgStock = F(ds, "QUANTITY").OldValue().toDouble() * factor;
     }
-    ensureEditing(cdsSalRetMas);
-    put(cdsSalRetMas, "DISC_AMOUNT", 0.0);
+    srLinesChanging();
 }
 
 void TI_DataModule::cdsSalRetDetBeforeDelete(DataSet &) {
-    ensureEditing(cdsSalRetMas);
-    put(cdsSalRetMas, "DISC_AMOUNT", 0.0);
+    srLinesChanging();
+}
+
+// A change of the lines or charges clears the document discount, to be entered again; a return drawn
+// from an invoice keeps the invoice's percentage instead, and its amount follows the totals.
+void TI_DataModule::srLinesChanging() {
+    DataSet &h = cdsSalRetMas;
+    ensureEditing(h);
+    if (noKey(h, "INVKEY"))
+        put(h, "DISC_AMOUNT", 0.0);
 }
 
 void TI_DataModule::cdsSalRetDetAfterPost(DataSet &) {
@@ -391,12 +404,11 @@ void TI_DataModule::cdsSalRetDetAfterPost(DataSet &) {
 
 void TI_DataModule::cdsSalRetAccBeforeInsert(DataSet &) {
     chargeLineNumber(famSalRet);
-    put(cdsSalRetMas, "DISC_AMOUNT", 0.0);
+    srLinesChanging();
 }
 
 void TI_DataModule::cdsSalRetAccBeforeEdit(DataSet &) {
-    ensureEditing(cdsSalRetMas);
-    put(cdsSalRetMas, "DISC_AMOUNT", 0.0);
+    srLinesChanging();
 }
 
 void TI_DataModule::cdsSalRetAccNewRecord(DataSet &ds) {
@@ -483,6 +495,7 @@ void TI_DataModule::InsertFromINVtoSR() {
     copy.header = [&] {
         copyInvoiceHeader(h, cdsSalRetAddlNarr, src, {"NARRATION", "TAX_INCLUSIVE", "BRANCH_CODE"});
     };
+    bool copied = false;
     copy.passOver = [&](DataSet &s) {
         if (!isYes(s, "RETURNED"))
             return true;
@@ -500,6 +513,15 @@ void TI_DataModule::InsertFromINVtoSR() {
             ivmath::discountShare(N(s, "DISC_AMOUNT"), N(s, "QUANTITY"), N(s, "RETQTY"),
                                   N(s, "QUANTITY") - N(s, "RETQTY"), docDecimals(famSalRet)));
         copyFields(s, t, {"INVKEY", "INVSLKEY=SLKEY", "TAX_CODE"});
+        copied = true;
+    };
+    // The return takes the invoice's document discount as its percentage, kept across its line changes.
+    copy.closing = [&] {
+        if (!copied)
+            return;
+        F(h, "INVKEY").SetValue(F(src, "INVKEY").Value());
+        putQuiet(h, "DISC_PER", N(src, "DISC_PER"));
+        CalcSRTotal();
     };
     runCopy(copy);
 }

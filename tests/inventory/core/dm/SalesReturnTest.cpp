@@ -106,6 +106,58 @@ TEST_F(SalesReturnTest, TheCopyOfAnInvoiceTakesWhatIsLeftOnce) {
     EXPECT_FALSE(l0.cdsINVForSRMas.Locate(QStringLiteral("INVKEY"), inv));
 }
 
+TEST_F(SalesReturnTest, AReturnOfADiscountedInvoiceCreditsWhatTheInvoiceCharged) {
+    // 10 at 10 less 20 and 5 at 4, less 10 % of the 100: the customer paid 90.
+    const int a = addProduct(QStringLiteral("A"), 0, 1);
+    opening(a, Loc1, 100, 1);
+    Doc sale{1, 0, QDate(2026, 1, 20), {Line{a, 10, 10, Loc1, Pcs, 20}, Line{a, 5, 4}}};
+    sale.discPer = 10;
+    sale.discAmount = 10;
+    const int inv = post(sale);
+
+    newReturn();
+    pick(lk().cdsINVForSRMas, lk().cdsINVForSRDet, "INVKEY", inv, "RETURNED");
+    iv().InsertFromINVtoSR();
+    ASSERT_EQ(l().RecordCount(), 2);
+    EXPECT_DOUBLE_EQ(n(h(), "DISC_PER"), 10);
+    EXPECT_DOUBLE_EQ(n(h(), "totalamount"), 90);
+
+    // Half of the first line goes back: half its discount, and 10 % off what the return now holds.
+    l().First();
+    l().Edit();
+    f(l(), "QUANTITY").SetAsFloat(5);
+    l().Post();
+    EXPECT_DOUBLE_EQ(n(l(), "DISC_AMOUNT"), 10);
+    EXPECT_DOUBLE_EQ(n(h(), "DISC_AMOUNT"), 6);
+    EXPECT_DOUBLE_EQ(n(h(), "totalamount"), 54);
+    l().Last();
+    l().Delete();
+    EXPECT_DOUBLE_EQ(n(h(), "totalamount"), 36);
+    const TIvSaveResult saved = save(iv().famSalRet);
+    EXPECT_EQ(num(QStringLiteral("SELECT ACCAMOUNT FROM I_SRMAS WHERE SRKEY = :K"),
+                  {{QStringLiteral("K"), saved.key}}),
+              36);
+
+    // Opened again, the saved return still keeps the invoice's discount on a change.
+    iv().OpenDocument(iv().famSalRet, saved.key);
+    l().First();
+    l().Edit();
+    f(l(), "QUANTITY").SetAsFloat(4);
+    l().Post();
+    EXPECT_DOUBLE_EQ(n(l(), "DISC_AMOUNT"), 8);
+    EXPECT_DOUBLE_EQ(n(h(), "totalamount"), 28.8);
+    h().Cancel();
+
+    // A return of no invoice clears its document discount on a line change, to be entered again.
+    newReturn();
+    returnLine(a, 0, 2, Pcs);
+    f(h(), "DISC_PER").SetAsFloat(10);
+    EXPECT_DOUBLE_EQ(n(h(), "DISC_AMOUNT"), 2);
+    returnLine(a, 0, 1, Pcs);
+    EXPECT_DOUBLE_EQ(n(h(), "DISC_PER"), 0);
+    h().Cancel();
+}
+
 TEST_F(SalesReturnTest, ThePartysDiscountAndItsLimit) {
     exec(QStringLiteral("INSERT INTO PARTYMAS (AC_CODE, AC_NAME, PARENT_CODE, SDISCOUNT, CRESTRICT) VALUES "
                         "(:A, 'CUSTOMER "
