@@ -536,6 +536,7 @@ void TI_DataModule::InsertFromINVtoINV() {
     copy.sourceLines = &l.cdsInvForInvDet;
     copy.detach = {&F(h, "AC_CODE")};
     copy.header = [&] { copyInvoiceHeader(h, cdsInvAddlNarr, src, {"NARRATION", "TAX_INCLUSIVE"}); };
+    copy.passOver = [](DataSet &s) { return !isYes(s, "RETURNED"); };  // the lines ticked in the dialog
     copy.line = [&](DataSet &s, DataSet &t) {
         copyFields(s, t,
                    {"PRODKEY", "PRODCODE=PRODCODE1", "PRODDESC", "LOCKEY", "DEPTCODE", "JOB_NO", "UNITKEY"});

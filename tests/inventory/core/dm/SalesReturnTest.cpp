@@ -1,5 +1,6 @@
 // Sales returns: a line taken from an invoice line returns at most what that line still holds, counted in
-// base units over every active return; the copy of an invoice into a return; the party's discount.
+// base units over every active return; the copies of an invoice into a return and into a new invoice; the
+// party's discount.
 #include "IvModuleFixture.h"
 
 #include "shell/core/DataHelpers.h"
@@ -156,6 +157,30 @@ TEST_F(SalesReturnTest, AReturnOfADiscountedInvoiceCreditsWhatTheInvoiceCharged)
     returnLine(a, 0, 1, Pcs);
     EXPECT_DOUBLE_EQ(n(h(), "DISC_PER"), 0);
     h().Cancel();
+}
+
+TEST_F(SalesReturnTest, ACopyOfAnotherInvoiceTakesTheTickedLines) {
+    const int a = addProduct(QStringLiteral("A"), 0, 1);
+    const int b = addProduct(QStringLiteral("B"), 0, 1);
+    opening(a, Loc1, 100, 1);
+    opening(b, Loc1, 100, 1);
+    const int inv = post(Doc{1, 0, QDate(2026, 1, 20), {Line{a, 2, 10}, Line{b, 3, 20}}});
+
+    newInvoice();
+    pick(lk().cdsInvForInvMas, lk().cdsInvForInvDet, "INVKEY", inv, "RETURNED", false);
+    DataSet &src = lk().cdsInvForInvDet;
+    ASSERT_TRUE(src.Locate(QStringLiteral("PRODKEY"), b));
+    src.Edit();
+    f(src, "RETURNED").SetAsString(QStringLiteral("Y"));
+    src.Post();
+    iv().InsertFromINVtoINV();
+    DataSet &lines = iv().cdsInvDet;
+    ASSERT_EQ(lines.RecordCount(), 1);
+    lines.First();
+    EXPECT_EQ(f(lines, "PRODKEY").AsInteger(), b);
+    EXPECT_DOUBLE_EQ(n(lines, "QUANTITY"), 3);
+    EXPECT_DOUBLE_EQ(n(iv().cdsInvMas, "AMOUNT"), 60);
+    iv().cdsInvMas.Cancel();
 }
 
 TEST_F(SalesReturnTest, ThePartysDiscountAndItsLimit) {
