@@ -305,6 +305,11 @@ void TI_DataModule::GenerateInvoiceFromSO(qint32 AQuoteKey) {
         whole = whole && quantity >= N(s, "QUANTITY") - 1e-9;
         put(t, "QUANTITY", quantity);
         put(t, "PRICE", N(s, "PRICE"));
+        // The order line's discount goes with the part of its quantity invoiced now.
+        const double ordered = N(s, "QUANTITY");
+        put(t, "DISC_AMOUNT",
+            ivmath::discountShare(N(s, "DISC_AMOUNT"), ordered, ordered - quantity, quantity,
+                                  docDecimals(famInv)));
     };
     copy.charges = [&] {
         clearCharges(cdsInvAcc);

@@ -271,3 +271,26 @@ TEST_F(ConversionsTest, AnInvoiceGeneratedFromAPartDeliveredOrderTakesItsDiscoun
     m.CloseDocument(m.famInv);
     m.CloseDocument(m.famQuote);
 }
+
+TEST_F(ConversionsTest, AnInvoiceGeneratedFromAnOrderTakesItsLinesDiscounts) {
+    // The order: 10 at 5 less 6, of which 4 were delivered, and 3 at 10. The invoice takes the 6 open of the
+    // first line with the 3.6 that go with them, and the second line whole.
+    Doc so{31, 0, QDate(2026, 1, 10), {Line{prod, 10, 5}, Line{prod, 3, 10}}};
+    const int order = post(so);
+    exec(QStringLiteral("UPDATE I_QUOTEDET SET DISC_AMOUNT = 6 WHERE QUOTEKEY = :K AND SLKEY = 1"),
+         {{QStringLiteral("K"), order}});
+    takeFrom(32, order, 4, &Line::soKey, &Line::soLine);
+    TI_DataModule &m = iv();
+    m.OpenDocument(m.famQuote, order);
+    m.GenerateInvoiceFromSO(order);
+    DataSet &l = m.cdsInvDet;
+    ASSERT_EQ(l.RecordCount(), 2);
+    l.First();
+    EXPECT_DOUBLE_EQ(n(l, "QUANTITY"), 6);
+    EXPECT_DOUBLE_EQ(n(l, "DISC_AMOUNT"), 3.6);
+    l.Next();
+    EXPECT_DOUBLE_EQ(n(l, "DISC_AMOUNT"), 0);
+    EXPECT_DOUBLE_EQ(n(m.cdsInvMas, "AMOUNT"), 56.4);
+    m.CloseDocument(m.famInv);
+    m.CloseDocument(m.famQuote);
+}
