@@ -682,9 +682,10 @@ public:
     // what failed, empty when all went well. The save calls them only after it committed.
     // The delivery order behind an invoice: closed when its active invoices cover it, else open.
     QString UpdateDoStatusEx(qint32 InvKey);
-    // The orders a purchase ("PCH") or goods received (any other text) takes from: the received base
-    // quantity of each line and the TRANSFERRED flag.
-    QString UpdatePoStatusEx(qint32 PKey, const QString &tbl);
+    // The orders a purchase ("PCH") or goods received (any other text) takes from, and the orders it took
+    // from before its save (a line removed): the received base quantity of each line and the TRANSFERRED
+    // flag.
+    QString UpdatePoStatusEx(qint32 PKey, const QString &tbl, const QList<qint32> &formerOrders = {});
     bool IsDOExistForINV(qint32 DoKey, qint32 DoSlKey, qint32 &DoUnitKey);
     bool IsDOExistForINV(qint32 DoKey, qint32 DoSlKey, double &DoInvQty, double &DoQty, qint32 &DoUnitKey);
     bool IsDOExistForINV(qint32 DoKey, qint32 DoSlKey);
@@ -1103,6 +1104,8 @@ private:
     bool passOverPurchaseSource(DataSet &s, DataSet &target, const char *keyField, const char *lineField,
                                 const char *sourceKey, const char *tick);
     void RecomputeOrderReceipts(DbTransaction &tr, qint32 poKey);
+    QList<qint32> ordersOf(DbTransaction &tr, qint32 key, const QString &tbl);
+    QList<qint32> ordersBeforeSave_;  // the orders of the stored purchase or goods received being saved
     // --- purchase-side saves (I_InvPurchaseSave.cpp) ---
     void InitCostRules();
     bool checkPurchaseOrderSave();

@@ -18,6 +18,8 @@
 #include "shell/core/Numbering.h"
 #include "shell/core/SessionState.h"
 
+#include <utility>
+
 using namespace ivrules;
 
 const QString SameItemTwoLocationsMessage =
@@ -40,12 +42,15 @@ void TI_DataModule::InitPurchaseSaves() {
     famPo.cancelHooks.check = [this] { ValidateOnPOCancel(I(cdsPoMas, "POKEY")); };
 
     famGRV.saveHooks.check = [this] { return checkGRVSave(); };
-    famGRV.saveHooks.options = [](TIvSaveOptions &options) {
+    famGRV.saveHooks.options = [this](TIvSaveOptions &options) {
         options.remarks = QStringLiteral("GRV");
         options.netAmountField = QStringLiteral("netamount");
+        options.beforeRows = [this](DbTransaction &tr, const TIvSaveContext &doc) {
+            ordersBeforeSave_ = ordersOf(tr, doc.key, QStringLiteral("GRV"));
+        };
     };
     famGRV.saveHooks.afterCommit = [this](qint32 key) {
-        return UpdatePoStatusEx(key, QStringLiteral("GRV"));
+        return UpdatePoStatusEx(key, QStringLiteral("GRV"), std::exchange(ordersBeforeSave_, {}));
     };
     famGRV.cancelHooks.check = [this] { ValidateOnGRVCancel(I(cdsGRVMas, "GRVKEY")); };
 
@@ -53,12 +58,15 @@ void TI_DataModule::InitPurchaseSaves() {
     famGRVRet.saveHooks.options = [](TIvSaveOptions &options) { options.remarks = QStringLiteral("GRR"); };
 
     famPch.saveHooks.check = [this] { return checkPurchaseSave(); };
-    famPch.saveHooks.options = [](TIvSaveOptions &options) {
+    famPch.saveHooks.options = [this](TIvSaveOptions &options) {
         options.remarks = QStringLiteral("PCH");
         options.netAmountField = QStringLiteral("totamount");
+        options.beforeRows = [this](DbTransaction &tr, const TIvSaveContext &doc) {
+            ordersBeforeSave_ = ordersOf(tr, doc.key, QStringLiteral("PCH"));
+        };
     };
     famPch.saveHooks.afterCommit = [this](qint32 key) {
-        return UpdatePoStatusEx(key, QStringLiteral("PCH"));
+        return UpdatePoStatusEx(key, QStringLiteral("PCH"), std::exchange(ordersBeforeSave_, {}));
     };
     famPch.saveHooks.saved = [this](const TIvSaveResult &result) { purchaseSaved(result); };
     famPch.cancelHooks.check = [this] { ValidateOnPCHCancel(I(cdsPchMas, "PCHKEY")); };
@@ -511,16 +519,26 @@ void TI_DataModule::postCostingVoucher(DbTransaction &tr, const TIvSaveContext &
 
 // ---- purchase-order status ----------------------------------------------------------------------------
 
-QString TI_DataModule::UpdatePoStatusEx(qint32 PKey, const QString &tbl) {
+// The orders the lines of a purchase ("PCH") or goods received (any other text) take from.
+QList<qint32> TI_DataModule::ordersOf(DbTransaction &tr, qint32 key, const QString &tbl) {
+    const QString sql =
+        tbl == QLatin1String("PCH")
+            ? QStringLiteral("SELECT DISTINCT POKEY FROM I_PCHDET WHERE PCHKEY = :K AND POKEY > 0")
+            : QStringLiteral("SELECT DISTINCT POKEY FROM I_GRVDET WHERE GRVKEY = :K AND POKEY > 0");
+    QList<qint32> keys;
+    for (const QVariantList &o : ivsql::rows(tr, sql, {{QStringLiteral("K"), key}})) keys << o.at(0).toInt();
+    return keys;
+}
+
+QString TI_DataModule::UpdatePoStatusEx(qint32 PKey, const QString &tbl, const QList<qint32> &formerOrders) {
     try {
         const auto own = ivsql::ownConnection();
         DbTransaction tr(*own);
-        const QString orderKeys =
-            tbl == QLatin1String("PCH")
-                ? QStringLiteral("SELECT DISTINCT POKEY FROM I_PCHDET WHERE PCHKEY = :K AND POKEY > 0")
-                : QStringLiteral("SELECT DISTINCT POKEY FROM I_GRVDET WHERE GRVKEY = :K AND POKEY > 0");
-        for (const QVariantList &o : ivsql::rows(tr, orderKeys, {{QStringLiteral("K"), PKey}}))
-            RecomputeOrderReceipts(tr, o.at(0).toInt());
+        QList<qint32> orders = ordersOf(tr, PKey, tbl);
+        for (qint32 o : formerOrders)
+            if (!orders.contains(o))
+                orders << o;
+        for (qint32 o : orders) RecomputeOrderReceipts(tr, o);
         tr.commit();
     } catch (const std::exception &e) {
         return exceptionText(e);

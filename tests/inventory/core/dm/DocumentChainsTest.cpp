@@ -201,6 +201,39 @@ TEST_F(DocumentChainsTest, PurchaseOrderToPurchaseReturn) {
               QStringLiteral("Transaction details found in Purchase Return: "));
 }
 
+TEST_F(DocumentChainsTest, AnOrderThatASavedPurchaseNoLongerTakesFromIsOpenAgain) {
+    TI_DataModule &m = iv();
+    const int a = addProduct(QStringLiteral("A"), 0, 2);
+    const int b = addProduct(QStringLiteral("B"), 0, 2);
+    m.NewDocument(m.famPo, 35);
+    f(m.cdsPoMas, "AC_CODE").SetAsString(Supplier);
+    line(m.cdsPoDet, a, 10, 5);
+    const TIvSaveResult po = save(m.famPo);
+    const auto transferred = [&] {
+        return num(QStringLiteral("SELECT IIF(TRANSFERRED = 'Y', 1, 0) FROM I_POMAS WHERE POKEY = :K"),
+                   {{QStringLiteral("K"), po.key}}) == 1;
+    };
+
+    m.NewDocument(m.famPch, 2);
+    pick(lk().cdsPOForPCHMas, lk().cdsPOForPCHDet, "POKEY", po.key, "PURCHASED");
+    m.InsertFromPOtoPCH();
+    line(m.cdsPchDet, b, 1, 5);
+    const TIvSaveResult pch = save(m.famPch);
+    EXPECT_EQ(lineValue("I_PODET", "POKEY", po.key, "PCHQUANTITY"), 10);
+    EXPECT_TRUE(transferred());
+
+    // The order's line taken off the purchase: the order is received no more.
+    m.OpenDocument(m.famPch, pch.key);
+    m.cdsPchMas.Edit();
+    f(m.cdsPchMas, "INVNO").SetAsString(QStringLiteral("S-1"));
+    ASSERT_TRUE(m.cdsPchDet.Locate(QStringLiteral("PRODKEY"), a));
+    m.cdsPchDet.Delete();
+    ASSERT_TRUE(m.SavePurchase().saved());
+    EXPECT_TRUE(m.StatusUpdateError().isEmpty()) << m.StatusUpdateError().toStdString();
+    EXPECT_EQ(lineValue("I_PODET", "POKEY", po.key, "PCHQUANTITY"), 0);
+    EXPECT_FALSE(transferred());
+}
+
 TEST_F(DocumentChainsTest, StatusFollowsCancelledDocuments) {
     TI_DataModule &m = iv();
     const int a = addProduct(QStringLiteral("A"), 0, 2);
