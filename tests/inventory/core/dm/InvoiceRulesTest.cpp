@@ -1,6 +1,6 @@
 // The rules of an invoice line and header as a user meets them: the line memory of a new line, the stock
 // check in base units, reservations, a line drawn from a delivery order, zero quantities, the resets a
-// price change makes, prices of a customer without a price type, and the header's guards.
+// price change makes, charge lines, prices of a customer without a price type, and the header's guards.
 #include "IvModuleFixture.h"
 
 #include "shell/core/DataHelpers.h"
@@ -169,6 +169,42 @@ TEST_F(InvoiceRulesTest, APriceChangeClearsTheLineAndDocumentDiscounts) {
     EXPECT_EQ(n(l(), "DISC_PER"), 12.5);
     EXPECT_EQ(errorOf([&] { f(l(), "PRICE").SetAsFloat(-1); }),
               QStringLiteral("Negative Price is not allowed."));
+}
+
+TEST_F(InvoiceRulesTest, ChargeLinesAndTheDocumentDiscountOnThem) {
+    const int a = addProduct(QStringLiteral("A"));
+    opening(a, Loc1, 100, 1);
+    newInvoice();
+    addInvLine(a, 10, Pcs, 10);
+    DataSet &c = iv().cdsInvAcc;
+    c.Append();
+    f(c, "CHARGEKEY").SetAsInteger(1);
+    f(c, "QUANTITY").SetAsFloat(2);
+    f(c, "PRICE").SetAsFloat(10);
+    EXPECT_EQ(n(c, "AMOUNT"), 20);
+    EXPECT_EQ(errorOf([&] { f(c, "DISC_AMOUNT").SetAsFloat(25); }),
+              QStringLiteral("Invalid discount amount!"));
+    f(c, "DISC_PER").SetAsFloat(10);
+    EXPECT_EQ(n(c, "DISC_AMOUNT"), 2);
+    EXPECT_EQ(n(c, "AMOUNT"), 18);
+    c.Post();
+    EXPECT_EQ(n(h(), "CHARGEAMOUNT"), 18);
+    // The document discount is taken of the lines and the charges.
+    f(h(), "DISC_PER").SetAsFloat(10);
+    EXPECT_DOUBLE_EQ(n(h(), "DISC_AMOUNT"), 11.8);
+    EXPECT_DOUBLE_EQ(n(h(), "totalamount"), 106.2);
+    // A charge changed sets the document discount back; an amount entered is one of its own.
+    c.Edit();
+    EXPECT_EQ(n(h(), "DISC_AMOUNT"), 0);
+    EXPECT_EQ(errorOf([&] { f(c, "AMOUNT").SetAsFloat(-5); }),
+              QStringLiteral("Negative amount is not allowed."));
+    f(c, "AMOUNT").SetAsFloat(30);
+    EXPECT_EQ(n(c, "PRICE"), 30);
+    EXPECT_EQ(n(c, "QUANTITY"), 1);
+    EXPECT_EQ(n(c, "DISC_AMOUNT"), 0);
+    c.Post();
+    EXPECT_DOUBLE_EQ(n(h(), "totalamount"), 130);
+    h().Cancel();
 }
 
 TEST_F(InvoiceRulesTest, ACustomerWithoutPriceTypeBuysAtHisLastPrice) {
