@@ -1358,6 +1358,15 @@ QString DataGrid::formatSummary(const QVariant &value, const QString &format, Su
     return format.isEmpty() ? QString::number(toDouble(value), 'f', 2) : FormatFloat(format, toDouble(value));
 }
 
+QString DataGrid::summaryFormat(const GridColumn &column, const QString &own, SummaryKind kind) const {
+    if (!own.isEmpty() || kind == SummaryKind::Count || kind == SummaryKind::None)
+        return own;
+    if (!column.displayFormat.isEmpty())
+        return column.displayFormat;
+    const Field *f = fieldOf(column);
+    return f && IsNumericType(f->DataType()) ? f->DisplayFormat() : QString();
+}
+
 QVariant DataGrid::footerValue(const QString &fieldName) const {
     for (const GridColumn &c : columns_)
         if (c.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0) {
@@ -1372,7 +1381,8 @@ QVariant DataGrid::footerValue(const QString &fieldName) const {
 QString DataGrid::footerText(const QString &fieldName) const {
     for (const GridColumn &c : columns_)
         if (c.fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
-            return formatSummary(footerValue(fieldName), c.footerFormat, c.footerSummary);
+            return formatSummary(footerValue(fieldName), summaryFormat(c, c.footerFormat, c.footerSummary),
+                                 c.footerSummary);
     return {};
 }
 
@@ -1429,8 +1439,8 @@ QString DataGrid::groupSummaryText(int row) const {
             if (Field *f = fieldOf(c))
                 caption = f->DisplayLabel();
         parts << caption + QStringLiteral(": ") +
-                     formatSummary(summarize(c.groupSummary, valuesOf(c.fieldName, recs)), c.groupFormat,
-                                   c.groupSummary);
+                     formatSummary(summarize(c.groupSummary, valuesOf(c.fieldName, recs)),
+                                   summaryFormat(c, c.groupFormat, c.groupSummary), c.groupSummary);
     }
     return parts.join(QStringLiteral("  "));
 }
@@ -2092,7 +2102,8 @@ void DataGrid::exportToXlsx(const QString &path, const QString &sheetName) const
             if (!v.isValid())
                 continue;
             XlsxCellStyle style = bold;
-            style.numberFormat = cols[c].column->footerFormat;
+            style.numberFormat =
+                summaryFormat(*cols[c].column, cols[c].column->footerFormat, cols[c].column->footerSummary);
             if (v.typeId() == QMetaType::QString)
                 w.writeString(sheet, row, c, v.toString(), style);
             else

@@ -56,7 +56,7 @@ struct GridColumn {
     QVariant checkedValue, uncheckedValue;
     QString mruFile;  // Mru editor
     SummaryKind footerSummary = SummaryKind::None;
-    QString footerFormat;  // display format of the footer value, e.g. "#,##0.00"
+    QString footerFormat;  // display format of the footer value, e.g. "#,##0.00"; empty: the cells'
     SummaryKind groupSummary = SummaryKind::None;
     QString groupFormat;
 };
@@ -271,6 +271,9 @@ private:
     QString rowKey(int recNo) const;
     QList<QVariant> valuesOf(const QString &fieldName, const QList<int> &recNos) const;
     QString formatSummary(const QVariant &value, const QString &format, SummaryKind kind) const;
+    // The format of a summary of the column: its own, else (a sum, minimum, maximum or average) the
+    // format its cells show.
+    QString summaryFormat(const GridColumn &column, const QString &own, SummaryKind kind) const;
     bool textMatches(const QString &cell, const QString &pattern) const;
     QStringList extendedTerms(const QString &text) const;
     Field *fieldOf(const GridColumn &column) const;

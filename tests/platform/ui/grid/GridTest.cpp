@@ -115,6 +115,23 @@ TEST_F(GridFixture, FooterSumsAgreeWithTheDatasetAndFollowFiltersAndEdits) {
     EXPECT_EQ(grid.findChild<QLabel *>(QStringLiteral("footer_AMOUNT"))->text(), QStringLiteral("1,353.00"));
 }
 
+TEST_F(GridFixture, AFooterWithoutAFormatOfItsOwnShowsTheFigureAsItsCellsDo) {
+    GridColumn *amount = grid.columnByField(QStringLiteral("AMOUNT"));
+    amount->displayFormat.clear();
+    amount->footerFormat.clear();
+    grid.columnsChanged();
+    // the field's format, as a currency of three places sets it
+    ds.FieldByName(QStringLiteral("AMOUNT")).SetDisplayFormat(QStringLiteral("#,##0.000"));
+    EXPECT_EQ(grid.cellText(1, QStringLiteral("AMOUNT")), QStringLiteral("1,250.500"));
+    EXPECT_EQ(grid.footerText(QStringLiteral("AMOUNT")), QStringLiteral("1,603.500"));
+    // the column's own cell format wins over the field's
+    amount->displayFormat = QStringLiteral("0.0");
+    grid.columnsChanged();
+    EXPECT_EQ(grid.footerText(QStringLiteral("AMOUNT")), QStringLiteral("1603.5"));
+    // a count stays a count
+    EXPECT_EQ(grid.footerText(QStringLiteral("QTY")), QStringLiteral("6"));
+}
+
 TEST_F(GridFixture, HeaderFilterReducesRowsAndShowsAsActive) {
     EXPECT_FALSE(grid.filterActive());
     EXPECT_EQ(grid.distinctValues(QStringLiteral("PAID")), (QStringList{"N", "Y"}));
