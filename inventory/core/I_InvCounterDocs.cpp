@@ -114,8 +114,10 @@ void TI_DataModule::NewInvoiceDocument(qint32 tranCode) {
         put(h, "AC_CODE", SettingText("IAC_CODE"));
     const Field &priceType = F(Settings(), "POS_DEFPRICE");
     put(h, "PTYPEKEY", priceType.IsNull() ? QVariant() : QVariant(priceType.AsInteger()));
-    const bool services =
-        tranCode != 20 && tranCode != 24 && SettingText("SERVICE_AS_DEFAULT").trimmed() == QLatin1String("Y");
+    // The accounts edition sells services; a stock issue or job card always starts with items.
+    const bool services = tranCode != 20 && tranCode != 24 &&
+                          (CurrentProgCode == QLatin1String("MOLVOA") ||
+                           SettingText("SERVICE_AS_DEFAULT").trimmed() == QLatin1String("Y"));
     F(h, "TRAN_TYPE").SetAsInteger(services ? 1 : 0);
 }
 

@@ -838,9 +838,10 @@ bool TI_BaseTransForm::eventFilter(QObject *watched, QEvent *event) {
     if (watched == cxtxtBarCode) {
         if (event->type() == QEvent::FocusIn)
             RunHandler([this] { cxtxtBarCodeEnter(); });
-        else if (event->type() == QEvent::FocusOut)
+        else if (event->type() == QEvent::FocusOut) {
+            barcodeExitReason_ = static_cast<QFocusEvent *>(event)->reason();
             RunHandler([this] { cxtxtBarCodeExit(); });
-        else if (event->type() == QEvent::KeyPress) {
+        } else if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 RunHandler([this] { ScanBarCode(); });
@@ -894,8 +895,15 @@ void TI_BaseTransForm::ShowProductQuickInfo() {
 void TI_BaseTransForm::ShowProductTransactions() {
     if (!ProductTransaction1->isEnabled() || !InventoryScreenServices.ShowProductTransactions)
         return;
-    if (const qint32 prod = LineProduct(); prod > 0)
-        InventoryScreenServices.ShowProductTransactions(prod, QStringLiteral("Product Transaction"));
+    const qint32 prod = LineProduct();
+    if (prod <= 0)
+        return;
+    // Captioned with the line's description.
+    DataSet *lines = dsDetEntry.GetDataSet();
+    const Field *desc = lines->FindField(QStringLiteral("PRODDESC"));
+    const QString caption = desc ? desc->AsString().trimmed() : QString();
+    InventoryScreenServices.ShowProductTransactions(
+        prod, caption.isEmpty() ? QStringLiteral("Product Transaction") : caption);
 }
 
 QString TI_BaseTransForm::ReminderText() {
@@ -906,6 +914,10 @@ QString TI_BaseTransForm::ReminderText() {
     return description;
 }
 
+QDate TI_BaseTransForm::ReminderDate() {
+    return Header().FieldByName(QLatin1String(Family().date)).AsDateTime().date();
+}
+
 void TI_BaseTransForm::ShowReminder() {
     if (!Reminder1->isEnabled())
         return;
@@ -913,8 +925,7 @@ void TI_BaseTransForm::ShowReminder() {
     const qint32 number = ShownNumber();
     if (number <= 0)
         return;
-    ShowQuickReminder(ReminderText(), QString(), QStringLiteral("IV"),
-                      h.FieldByName(QLatin1String(Family().date)).AsDateTime().date(), qint16(tranCode_),
+    ShowQuickReminder(ReminderText(), QString(), QStringLiteral("IV"), ReminderDate(), qint16(tranCode_),
                       h.FieldByName(QLatin1String(Family().key)).AsInteger(), number);
 }
 

@@ -177,6 +177,8 @@ public:
     virtual void ShowReminder();
     // The text of the reminder of the document in view (the print kind, number and account by default).
     virtual QString ReminderText();
+    // The date the reminder is due (the document's date by default).
+    virtual QDate ReminderDate();
     // Enables each line-menu entry by the view right of the form its Tag names (package "IV").
     void EnablePopupItems();
     // Rich-text helpers of the Others page.
@@ -187,6 +189,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The product of the focused line, 0 for none.
     qint32 LineProduct() const;
+    // How the focus left the barcode box last (Tab, a click ...), for cxtxtBarCodeExit.
+    Qt::FocusReason barcodeExitReason_ = Qt::OtherFocusReason;
 
 private:
     // The constructor's parts, in the order it runs them.

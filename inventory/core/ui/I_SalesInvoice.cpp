@@ -7,6 +7,7 @@
 #include "accounts/documents/ui/Receipt.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvCounter.h"
 #include "inventory/core/IvInvoiceLines.h"
 #include "inventory/core/IvRules.h"
 #include "inventory/core/ui/I_DownloadForms.h"
@@ -35,6 +36,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -189,6 +191,9 @@ void TI_SalesInvoiceForm::buildKindsAndReferences() {
     rgTranType->setTitle(QStringLiteral("Type"));
     rgTranType->addItem(QStringLiteral("Items"), 0);
     rgTranType->addItem(QStringLiteral("Services"), 1);
+    // Before the group stores the choice: a refused one is put back first and so stored as it was.
+    for (auto *choice : rgTranType->findChildren<QRadioButton *>())
+        connect(choice, &QRadioButton::clicked, this, [this] { RunHandler([this] { TranTypeChosen(); }); });
     cxDBRgPaymentType = bound<DBRadioGroup>(cxgrpHD1, "cxDBRgPaymentType", h, "CREDIT");
     cxDBRgPaymentType->setTitle(QStringLiteral("Payment"));
     cxDBRgPaymentType->addItem(QStringLiteral("Credit"), QStringLiteral("Y"));
@@ -400,6 +405,7 @@ void TI_SalesInvoiceForm::connectButtonsAndMenus() {
     connect(cxdbbtnAcCodeH, &DBButtonEdit::buttonClicked, this,
             [this] { RunHandler([this] { cxdbbtnAcCodeHPropertiesButtonClick(); }); });
     cxdbbtnAcCodeH->installEventFilter(this);
+    cxdbtxtDiscAmt->installEventFilter(this);
     bindClick(cxBtnSelectShipto, [this] { cxBtnSelectShiptoClick(); });
     bindClick(btnNewCust, [this] { btnNewCustClick(); });
     bindClick(btnDocuments, [this] { btnDocumentsClick(); });
@@ -420,7 +426,7 @@ void TI_SalesInvoiceForm::connectButtonsAndMenus() {
     connect(PopupMenu, &QMenu::aboutToShow, this, [this] {
         ApplySameTaxtoall1->setEnabled(btnSave->isEnabled());
         DuplicateSelectedLine2->setEnabled(isEditing());
-        CopyFromInvoice1->setEnabled(isEditing());
+        CopyFromInvoice1->setEnabled(head().Active() && head().State() == DataSetState::Insert);
     });
     connect(g, &DataGrid::buttonClicked, this, [this](const QString &field) {
         if (field == QLatin1String("PRODCODE"))
@@ -536,6 +542,22 @@ QString TI_SalesInvoiceForm::FindSql() {
     return TI_DataModule::InvoiceFindSql(InvTranCode);
 }
 
+QString TI_SalesInvoiceForm::ReminderText() {
+    if (InvTranCode != 1)
+        return ivcounter::reminderText(InvTranCode, ShownNumber());
+    DataSet *narr = dsAddlNarr.GetDataSet();
+    return QStringLiteral("INV# ") + QString::number(ShownNumber()) + QLatin1Char(' ') +
+           (narr && narr->Active() && !narr->IsEmpty()
+                ? narr->FieldByName(QStringLiteral("AC_NAME")).AsString()
+                : QString());
+}
+
+// The invoice is recalled when it falls due.
+QDate TI_SalesInvoiceForm::ReminderDate() {
+    const Field &due = head().FieldByName(QStringLiteral("DUEDATE"));
+    return due.IsNull() ? TI_BaseTransForm::ReminderDate() : due.AsDateTime().date();
+}
+
 void TI_SalesInvoiceForm::DocumentShown() {
     TI_BaseTransForm::DocumentShown();
     RefreshDataChange();
@@ -605,6 +627,10 @@ void TI_SalesInvoiceForm::FormShow() {
     dmAccounts->SetAC_ActiveTranCode(InvTranCode);
     iv().OpenInvAcMasL(QStringLiteral("H"));
     bindLists();
+    quotesEnabled_ = IvTranCodeEnabled(30);
+    ordersEnabled_ = IvTranCodeEnabled(31);
+    deliveriesEnabled_ = IvTranCodeEnabled(32);
+    keepRecentHeadings(cxgrdChargesEntry, InvTranCode);
     TI_BaseTransForm::FormShow();
     ValidateControls();
     if (const qint32 loc = lastLocation(Document().locSection); loc > 0)
@@ -702,6 +728,17 @@ void TI_SalesInvoiceForm::RefreshDataChange() {
     cxpgTrans->setTabVisible(cxpgTrans->indexOf(cxtbsProdEntry), !services);
     if (services)
         cxpgTrans->setCurrentWidget(cxtbsChargesEntry);
+    if (InvTranCode == 1 || InvTranCode == 21) {
+        cxDBTextEdit2->setVisible(!services);
+        lblItemTotal->setVisible(!services);
+    }
+    showDownloadButtons(services);
+}
+
+void TI_SalesInvoiceForm::showDownloadButtons(bool services) {
+    btnQuotation->setVisible(quotesEnabled_);
+    btnSalesOrder->setVisible(ordersEnabled_);
+    btnDeliveryOrder->setVisible(deliveriesEnabled_ && !services);
 }
 
 void TI_SalesInvoiceForm::ShowPaymentPanel(const QString &credit) {
@@ -759,7 +796,7 @@ void TI_SalesInvoiceForm::DownloadDeliveries() {
 }
 
 void TI_SalesInvoiceForm::CopyFromInvoice1Click() {
-    if (!isEditing())
+    if (!head().Active() || head().State() != DataSetState::Insert)
         return;
     dropPendingLine();
     ShowInvoiceDownloadForClone(this);
@@ -773,10 +810,14 @@ void TI_SalesInvoiceForm::TranTypeChanged() {
     // Services only while there are no item lines; the kind is fixed once a line or charge exists.
     if (type.AsInteger() == 1 && lines().Active() && !lines().IsEmpty())
         type.SetAsInteger(0);
-    const bool items = type.AsInteger() != 1;
-    // the item total shows only for items
-    cxDBTextEdit2->setVisible(items);
     RefreshDataChange();
+}
+
+void TI_SalesInvoiceForm::TranTypeChosen() {
+    const int chosen = rgTranType->itemIndex();
+    if (chosen < 0 || !isEditing())
+        return;
+    rgTranType->setItemIndex(iv().ChooseTranType(Family(), chosen));
 }
 
 // ---- party
@@ -828,6 +869,9 @@ void TI_SalesInvoiceForm::cxbtnAddClick() {
 
 void TI_SalesInvoiceForm::cxtxtBarCodeExit() {
     TI_BaseTransForm::cxtxtBarCodeExit();
+    // Tabbed out of the box (or Enter on it empty): on to the payment now.
+    if (barcodeExitReason_ == Qt::TabFocusReason && edtPaidNow->isVisibleTo(this) && edtPaidNow->isEnabled())
+        QTimer::singleShot(0, edtPaidNow, [box = edtPaidNow] { box->setFocus(); });
 }
 
 void TI_SalesInvoiceForm::ShowProductSearch() {
@@ -921,6 +965,10 @@ void TI_SalesInvoiceForm::Import1Click() {
 }
 
 bool TI_SalesInvoiceForm::eventFilter(QObject *watched, QEvent *event) {
+    // Tabbed out of the discount amount: on to Save.
+    if (watched == cxdbtxtDiscAmt && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent *>(event)->reason() == Qt::TabFocusReason && btnSave->isEnabled())
+        QTimer::singleShot(0, btnSave, [save = btnSave] { save->setFocus(); });
     // A party emptied in the box is refused: the party stays and the box takes the focus back.
     if (watched == cxdbbtnAcCodeH && event->type() == QEvent::FocusOut && isEditing() &&
         cxdbbtnAcCodeH->text().trimmed().isEmpty() &&

@@ -70,6 +70,8 @@ public:
     TIvSaveResult SaveDocument() override;
     TIvSaveResult CancelDocument() override;
     QString FindSql() override;
+    QString ReminderText() override;
+    QDate ReminderDate() override;
     void DocumentShown() override;
     void ProductPicked(qint32 prodKey) override;
     void dsDetEntryDataChange(Field *field) override;
@@ -105,6 +107,9 @@ public:
     void Export1Click();
     void Import1Click();
     void TranTypeChanged();
+    // A click on "Items" or "Services": the data module's choice, which keeps the type once a line or a
+    // charge exists.
+    void TranTypeChosen();
     // The downloads: the open quotations (30) or sales orders (31) of the party, the delivery orders (of
     // every party for codes 20, 21 and 24), another invoice.
     void DownloadQuotes(quint32 source);
@@ -133,6 +138,9 @@ private:
     void connectLineKeys();
     void connectHeaderChanges();
     QString pickParty();
+    // The download buttons the enabled transaction codes offer; the delivery orders only for items.
+    void showDownloadButtons(bool services);
     bool searchLoaded_ = false;
+    bool quotesEnabled_ = true, ordersEnabled_ = true, deliveriesEnabled_ = true;
     bool enteringCode_ = false;
 };

@@ -23,6 +23,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -319,15 +320,7 @@ TEST_F(SalesInvoiceFormTest, AnEmptiedCustomerIsRefused) {
 // department only; the cost centre of the line comes from its job's; on a charge row Delete on the
 // department takes its job with it. Each is saved with the invoice.
 TEST_F(SalesInvoiceFormTest, TheLinesJobAndCostCentreComeFromTheDepartmentsOpenJobs) {
-    struct Kept {
-        bool jobs = JobAllocationEnabled, centres = LCModuleEnabled;
-        ~Kept() {
-            JobAllocationEnabled = jobs;
-            LCModuleEnabled = centres;
-        }
-    } kept;
-    JobAllocationEnabled = true;
-    LCModuleEnabled = true;
+    const JobsAndCostCentresOn jobs;
     exec(QStringLiteral("INSERT INTO DEPT (DEPTCODE, DEPTNAME) VALUES ('D1', 'Projects')"));
     exec(QStringLiteral("INSERT INTO DEPT (DEPTCODE, DEPTNAME) VALUES ('D2', 'Service')"));
     for (const char *job :
@@ -459,4 +452,98 @@ TEST_F(SalesInvoiceFormTest, TheCustomersPriceTypeIsShownAndPricesTheLines) {
     EXPECT_EQ(num(QStringLiteral(
                   "SELECT PTYPEKEY FROM I_INVMAS WHERE INVKEY = (SELECT MAX(INVKEY) FROM I_INVMAS)")),
               1);
+}
+
+// The sums under the lines show the places of the currency, as the cells do (three here).
+TEST_F(SalesInvoiceFormTest, TheSumsUnderTheLinesShowThePlacesOfTheCells) {
+    exec(QStringLiteral("UPDATE CURRENCY SET DECIMALS = 3 WHERE CURRENCY_CODE = :C"),
+         {{QStringLiteral("C"), dmAccounts->AC_BaseCurrency()}});
+    dmAccounts->ReopenCurrencyList();
+    auto *form = newInvoiceOnScreen();
+    scan(form, QStringLiteral("3*TEA"));
+    DataGrid *g = form->cxgrdProdEntry;
+    const int rec = g->model()->recNoAt(0);
+    EXPECT_EQ(g->cellText(rec, QStringLiteral("amount")), QStringLiteral("15.000"));
+    for (const char *field : {"amount", "DISC_AMOUNT", "netamount"})
+        EXPECT_EQ(g->footerText(QLatin1String(field)), g->cellText(rec, QLatin1String(field))) << field;
+}
+
+// Tab out of the barcode box goes on to "Paid Now"; Tab out of the discount amount goes on to Save.
+TEST_F(SalesInvoiceFormTest, TabLeadsFromTheBarcodeToPaidNowAndFromTheDiscountToSave) {
+    auto *form = newInvoiceOnScreen();
+    ASSERT_TRUE(form->edtPaidNow->isVisible());  // a credit invoice shows the payment now
+    form->cxtxtBarCode->setFocus();
+    QApplication::processEvents();
+    keyentry::press(Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), form->edtPaidNow);
+    form->cxdbtxtDiscAmt->setFocus();
+    QApplication::processEvents();
+    keyentry::press(Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), form->btnSave);
+}
+
+// "Services" is taken only on a new invoice without lines or charges; an invoice of services shows no item
+// total and no delivery-order download; the download buttons are those of the codes in use; the accounts
+// edition starts an invoice as services.
+TEST_F(SalesInvoiceFormTest, ServicesAreChosenOnlyOnANewInvoiceWithoutLinesOrCharges) {
+    exec(QStringLiteral("UPDATE TRANCTRL SET ENABLED = 0 WHERE TRAN_CODE = 30"));
+    exec(QStringLiteral("UPDATE TRANCTRL SET ENABLED = 1 WHERE TRAN_CODE IN (31, 32)"));
+    exec(
+        QStringLiteral("INSERT INTO I_CHARGES (CHARGEKEY, SAC_CODE, CHARGEDESC, SORP) VALUES (9, '41010001', "
+                       "'Delivery', 'S')"));
+    ReopenDataSet(lk().cdsChargesL);
+    auto *form = newInvoiceOnScreen();
+    EXPECT_FALSE(form->btnQuotation->isVisibleTo(form));
+    EXPECT_TRUE(form->btnSalesOrder->isVisibleTo(form));
+    const auto choice = [form](const char *text) {
+        for (auto *b : form->rgTranType->findChildren<QRadioButton *>())
+            if (b->text() == QLatin1String(text))
+                return b;
+        return static_cast<QRadioButton *>(nullptr);
+    };
+    QRadioButton *services = choice("Services"), *items = choice("Items");
+    ASSERT_TRUE(services && items);
+    const auto type = [this] { return f(h(), "TRAN_TYPE").AsInteger(); };
+
+    DataSet &c = iv().cdsInvAcc;
+    c.Append();
+    f(c, "CHARGEKEY").SetAsInteger(9);
+    f(c, "AMOUNT").SetAsFloat(5);
+    c.Post();
+    services->click();
+    QApplication::processEvents();
+    EXPECT_EQ(type(), 0);  // a charge fixes the type
+    EXPECT_TRUE(items->isChecked());
+    c.Delete();
+
+    services->click();
+    QApplication::processEvents();
+    EXPECT_EQ(type(), 1);
+    EXPECT_EQ(form->cxpgTrans->tabText(form->cxpgTrans->indexOf(form->cxtbsChargesEntry)),
+              QStringLiteral("Services"));
+    EXPECT_FALSE(form->cxpgTrans->isTabVisible(form->cxpgTrans->indexOf(form->cxtbsProdEntry)));
+    EXPECT_FALSE(form->lblItemTotal->isVisibleTo(form));
+    EXPECT_FALSE(form->cxDBTextEdit2->isVisibleTo(form));
+    EXPECT_FALSE(form->btnDeliveryOrder->isVisibleTo(form));
+    items->click();
+    QApplication::processEvents();
+    EXPECT_EQ(type(), 0);
+    EXPECT_TRUE(form->lblItemTotal->isVisibleTo(form));
+    EXPECT_TRUE(form->btnDeliveryOrder->isVisibleTo(form));
+
+    scan(form, QStringLiteral("TEA"));
+    services->click();
+    QApplication::processEvents();
+    EXPECT_EQ(type(), 0);  // so does a line
+    form->btnUndo->click();
+
+    struct Edition {
+        QString was = CurrentProgCode;
+        ~Edition() { CurrentProgCode = was; }
+    } edition;
+    CurrentProgCode = QStringLiteral("MOLVOA");
+    form->btnNew->click();
+    EXPECT_EQ(type(), 1);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/sys/Questions.h"
 #include "shell/UMPassword.h"
+#include "shell/core/SessionState.h"
 #include "tests/inventory/core/dm/IvModuleFixture.h"
 
 #include <QApplication>
@@ -14,6 +15,16 @@
 
 class DBLookupCombo;
 class TI_BaseTransForm;
+
+// Jobs (with their departments) and cost centres in use while it lives; the company's options back after.
+struct JobsAndCostCentresOn {
+    bool jobs = JobAllocationEnabled, centres = LCModuleEnabled;
+    JobsAndCostCentresOn() { JobAllocationEnabled = LCModuleEnabled = true; }
+    ~JobsAndCostCentresOn() {
+        JobAllocationEnabled = jobs;
+        LCModuleEnabled = centres;
+    }
+};
 
 class MastersTest : public IvModuleTest {
 protected:
