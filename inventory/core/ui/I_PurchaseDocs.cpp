@@ -60,6 +60,13 @@ void lookupColumn(GridColumn &c, DataSet &list, const char *key, const char *fie
     c.lookupListFields = QLatin1String(fields);
 }
 
+// The line's cost centre shown by its code; F4 and the button pick it.
+void costCentreColumn(GridColumn &c) {
+    c.lookupList = &opened(dmAccounts->cdsCCentreL);
+    c.lookupKeyField = QStringLiteral("CCKEY");
+    c.lookupListFields = QStringLiteral("CCCODE");
+}
+
 }  // namespace
 
 // ---- purchase order
@@ -489,7 +496,7 @@ TI_PurchaseForm::TI_PurchaseForm(QWidget *parent) : TI_PurchaseSideForm(parent) 
     unitColumn(lineColumn("UNITKEY", "Unit"), cxgrdProdEntry);
     lookupColumn(lineColumn("DEPTCODE", "Dept."), dmAccounts->cdsDeptL, "DEPTCODE", "DEPTCODE");
     lineColumn("JOB_NO", "Job No", ColumnEditor::Button);
-    lineColumn("CCKEY", "Cost Centre", ColumnEditor::Button, true);
+    costCentreColumn(lineColumn("CCKEY", "Cost Centre", ColumnEditor::Button, true));
     lineColumn("QUANTITY", "Quantity", ColumnEditor::Calc).footerSummary = SummaryKind::Sum;
     lineColumn("PRICE", "Price", ColumnEditor::Calc);
     lineColumn("amount", "Amount", ColumnEditor::Auto, true).footerSummary = SummaryKind::Sum;
@@ -521,6 +528,8 @@ TI_PurchaseForm::TI_PurchaseForm(QWidget *parent) : TI_PurchaseSideForm(parent) 
     lookupColumn(chargeColumn("CURRENCY_CODE", "Currency"), dmAccounts->cdsCurrencyL, "CURRENCY_CODE",
                  "CURRENCY_CODE");
     chargeColumn("CONV_RATE", "Rate", ColumnEditor::Calc);
+    lookupColumn(chargeColumn("DEPTCODE", "Dept"), dmAccounts->cdsDeptL, "DEPTCODE", "DEPTCODE");
+    chargeColumn("JOB_NO", "Job", ColumnEditor::Button);
     chargeColumn("AMOUNT", "Amount", ColumnEditor::Calc).footerSummary = SummaryKind::Sum;
     chargeColumn("amountBC", QStringLiteral("Amount (") + dmAccounts->AC_BaseCurrency() + QLatin1Char(')'),
                  ColumnEditor::Auto, true)
@@ -566,6 +575,13 @@ void TI_PurchaseForm::showRateState() {
         !h.Active() || h.IsEmpty() ||
         h.FieldByName(QStringLiteral("CURRENCY_CODE")).AsString() == dmAccounts->AC_BaseCurrency();
     cxdbtxtCurrRate->setReadOnlyState(base || !editing());
+}
+
+void TI_PurchaseForm::SetupEntryFields() {
+    TI_PurchaseSideForm::SetupEntryFields();
+    for (const char *field : {"DEPTCODE", "JOB_NO"})
+        cxgrdChargesEntry->setColumnVisible(QLatin1String(field),
+                                            cxgrdProdEntry->columnByField(QLatin1String(field))->visible);
 }
 
 void TI_PurchaseForm::cxbtnDelClick() {
@@ -634,7 +650,7 @@ TI_PchReturnForm::TI_PchReturnForm(QWidget *parent) : TI_PurchaseSideForm(parent
     unitColumn(lineColumn("UNITKEY", "Unit"), cxgrdProdEntry);
     lookupColumn(lineColumn("DEPTCODE", "Dept."), dmAccounts->cdsDeptL, "DEPTCODE", "DEPTCODE");
     lineColumn("JOB_NO", "Job No", ColumnEditor::Button, true);
-    lineColumn("CCKEY", "Cost Centre", ColumnEditor::Button, true);
+    costCentreColumn(lineColumn("CCKEY", "Cost Centre", ColumnEditor::Button, true));
     lineColumn("QUANTITY", "Quantity", ColumnEditor::Calc).footerSummary = SummaryKind::Sum;
     lineColumn("PRICE", "Price", ColumnEditor::Calc);
     lineColumn("netamount", "Net Amount", ColumnEditor::Auto, true).footerSummary = SummaryKind::Sum;

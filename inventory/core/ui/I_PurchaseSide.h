@@ -120,6 +120,10 @@ public:
     void dsEntryStateChange() override;
     void cxbtnDelClick() override;
 
+protected:
+    // The charges' department and job show as the lines' do.
+    void SetupEntryFields() override;
+
 private:
     void showRateState();
 };

@@ -12,6 +12,7 @@
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/ModalDialog.h"
+#include "shell/core/DataHelpers.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -564,4 +565,49 @@ TEST_F(PurchaseFlowTest, TheTaxTotalShowsOnlyWithTax) {
         EXPECT_EQ(pr->edtTax->dataField(), QStringLiteral("TAX_AMOUNT"));
         EXPECT_EQ(shown(pr, pr->edtTax), tax);
     }
+}
+
+// With jobs in use the purchase's charges carry a department and a job as its lines do (Delete on the
+// department takes the job with it) and are saved with them; a line's cost centre shows by its code.
+TEST_F(PurchaseFlowTest, TheChargesCarryDepartmentAndJobAndALineShowsItsCostCentresCode) {
+    using namespace keyentry;
+    const JobsAndCostCentresOn jobs;
+    exec(QStringLiteral("UPDATE TRANCTRL SET SHOWDEPT = 'Y', SHOWJOB = 'Y' WHERE TRAN_CODE = 2"));
+    exec(QStringLiteral(
+        "INSERT INTO CCENTRE (CCKEY, CCCODE, CCDESC, CTYPE) VALUES (7, 'WS', 'Workshop', 'I')"));
+    exec(QStringLiteral(
+             "INSERT INTO I_CHARGES (CHARGEKEY, PAC_CODE, CHARGEDESC, SORP) VALUES (9, :A, 'Delivery', 'B')"),
+         {{QStringLiteral("A"), AdjustAc}});
+    ReopenDataSet(dmAccounts->cdsCCentreL);
+    auto *pch = purchaseAtItsFirstLine(QStringLiteral("S-9"));
+    for (const char *field : {"DEPTCODE", "JOB_NO"}) {
+        const GridColumn *c = pch->cxgrdChargesEntry->columnByField(QLatin1String(field));
+        ASSERT_TRUE(c) << field;
+        EXPECT_TRUE(c->visible) << field;
+    }
+    DataGrid *g = pch->cxgrdProdEntry;
+    typeText(QStringLiteral("A"));
+    QStringList stops;
+    enterTo(g, QStringLiteral("grid:QUANTITY"), QStringLiteral("2"), stops);
+    enterTo(g, QStringLiteral("grid:PRICE"), QStringLiteral("50"), stops);
+    press(Qt::Key_Return);
+    DataSet &l = iv().cdsPchDet;
+    if (!l.IsEditing())
+        l.Edit();
+    f(l, "CCKEY").SetAsInteger(7);
+    l.Post();
+    EXPECT_EQ(g->cellText(g->model()->recNoAt(0), QStringLiteral("CCKEY")), QStringLiteral("WS"));
+
+    DataSet &c = iv().cdsPchAcc;
+    deleteChargeDepartment(pch, c);
+    EXPECT_TRUE(f(c, "DEPTCODE").IsNull());
+    EXPECT_TRUE(f(c, "JOB_NO").IsNull());
+    c.Edit();
+    f(c, "DEPTCODE").SetAsString(QStringLiteral("D2"));
+    f(c, "JOB_NO").SetAsString(QStringLiteral("J3"));
+    c.Post();
+    const QStringList texts = saveBy(pch);
+    ASSERT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT DEPTCODE || '/' || JOB_NO FROM I_PCHAMT")).toString(),
+              QStringLiteral("D2/J3"));
 }
