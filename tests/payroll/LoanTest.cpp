@@ -208,3 +208,36 @@ TEST_F(LoanTest, LoanListOffersEveryEmployeeByName) {
     for (const TLoanListEmployee &e : LoanListEmployees()) offered << e.empName + '=' + e.acCode.trimmed();
     EXPECT_EQ(offered, (QStringList{"ALI=1205A003", "BOB=1205A002", "ZED=1205A001"}));
 }
+
+// The Loan List as of a date: loans dated after it are left out, paid instalments are those of closed
+// months, "Outstanding" keeps a balance above 0, "Completed" a paid amount equal to the loan's.
+TEST_F(LoanTest, LoanListKindsAndEmployee) {
+    addEmployee("1205A001", "ALI", "ADM", QDate(2025, 1, 1));
+    addLoan("1205A002", 300, QDate(2026, 2, 10), {100, 100, 100}, QDate(2026, 3, 1));  // 200 paid
+    addLoan("1205A002", 200, QDate(2026, 1, 5), {100, 100}, QDate(2026, 2, 1));        // paid off
+    addLoan("1205A002", 500, QDate(2026, 5, 1), {500}, QDate(2026, 5, 1));             // after the date
+    addLoan("1205A001", 150, QDate(2026, 3, 20), {100, 50}, QDate(2026, 4, 1));        // 100 paid
+    for (int period : {2, 3, 4})
+        exec("insert into E_PAYHDR (FIN_YR_CODE, PERIOD, ISCLOSED) values (1, :P, 1)", {{"P", period}});
+    struct Case {
+        TLoanListKind kind;
+        const char *employee;
+        QStringList rows;  // "code loan paid balance" by employee and date
+    };
+    const Case cases[] = {
+        {TLoanListKind::All, "", {"1205A001 150 100 50", "1205A002 200 200 0", "1205A002 300 200 100"}},
+        {TLoanListKind::Outstanding, "", {"1205A001 150 100 50", "1205A002 300 200 100"}},
+        {TLoanListKind::Completed, "", {"1205A002 200 200 0"}},
+        {TLoanListKind::All, "1205A001", {"1205A001 150 100 50"}},
+    };
+    for (const Case &c : cases) {
+        QStringList got;
+        for (const TLoanListRow &r : LoanListRows(QDate(2026, 4, 30), c.kind, QLatin1String(c.employee)))
+            got << QStringLiteral("%1 %2 %3 %4")
+                       .arg(r.acCode.trimmed())
+                       .arg(r.loanAmount.toDouble())
+                       .arg(r.paid.toDouble())
+                       .arg(r.balance.toDouble());
+        EXPECT_EQ(got, c.rows) << int(c.kind) << c.employee;
+    }
+}
