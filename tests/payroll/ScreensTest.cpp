@@ -366,3 +366,24 @@ TEST_F(PayrollScreens, AttendanceAndDocumentExpiryPrinted) {
     EXPECT_TRUE(text.contains("DOCUMENT EXPIRY REPORT") && text.contains("P-123")) << text.toStdString();
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
 }
+
+// With timesheets on, the Work Schedule page belongs to an employee who keeps a timesheet: ticking the
+// box shows it at once, Undo hides it again.
+TEST_F(PayrollScreens, TheWorkSchedulePageFollowsTheTimesheetBox) {
+    payrollseed::fiveEmployees(company());
+    TimesheetEnabled = true;
+    ScopedMessageAnswerer messages;
+    auto *form = open<TE_EmployeeForm>(101, "Employee");
+    ASSERT_NE(form, nullptr);
+    const int page = form->pgEmployee->indexOf(form->tsWork);
+    EXPECT_FALSE(form->chkTimesheet->isHidden());
+    EXPECT_FALSE(form->pgEmployee->isTabVisible(page));
+    QTest::keyClick(form->btnEdit, Qt::Key_Space);
+    form->chkTimesheet->setFocus();
+    QTest::keyClick(form->chkTimesheet, Qt::Key_Space);
+    EXPECT_TRUE(form->pgEmployee->isTabVisible(page));
+    QTest::keyClick(form->btnUndo, Qt::Key_Space);
+    EXPECT_FALSE(form->pgEmployee->isTabVisible(page));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
+    TimesheetEnabled = false;
+}
