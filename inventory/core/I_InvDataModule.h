@@ -1074,6 +1074,7 @@ private:
     void cdsTrDetQUANTITYValidate(Field &);
     void InitAdjustmentRules();
     void cdsAdjMasNewRecord(DataSet &);
+    void cdsAdjDetBeforePost(DataSet &);
     void cdsAdjDetTotal(DataSet &);  // after post and after delete
     void cdsAdjDetPRODKEYValidate(Field &);
     void cdsAdjDetQUANTITYValidate(Field &);

@@ -202,18 +202,21 @@ void TI_DataModule::setDecimalFormat(TIvFamily &f, const QString &currency) {
                 fl->SetDisplayFormat(format);  // a change lays the grids out again
     };
     set(f.master(), {"AMOUNT", "DISC_AMOUNT", "CHARGEAMOUNT", "TAX_AMOUNT", "ACCAMOUNT", "netamount",
-                     "totalamount", "totamount", "totalcharge", "subtotal"});
-    set(f.lines(), {"PRICE", "DISC_AMOUNT", "netamount", "amount"});
+                     "totalamount", "totamount", "totalcharge", "subtotal", "TOTALVALUE"});
+    set(f.lines(), {"PRICE", "DISC_AMOUNT", "netamount", "amount", "acprice"});
+    if (!f.master().FindField(QStringLiteral("CURRENCY_CODE")))
+        set(f.lines(), {"COST"});  // a stock document's lines are valued at cost
     if (f.hasCharges())
         set(f.charges(), {"AMOUNT", "PRICE"});
 }
 
 void TI_DataModule::SetDocumentDecimalFormat(TIvFamily &f) {
     DataSet &h = f.master();
-    const Field *code = h.Active() ? h.FindField(QStringLiteral("CURRENCY_CODE")) : nullptr;
-    if (!code)
+    if (!h.Active())
         return;
-    const QString currency = code->AsString().trimmed();
+    // A stock document has no currency of its own: its values are in the base currency.
+    const Field *code = h.FindField(QStringLiteral("CURRENCY_CODE"));
+    const QString currency = code ? code->AsString().trimmed() : QString();
     setDecimalFormat(f, currency.isEmpty() ? dmAccounts->AC_BaseCurrency() : currency);
 }
 

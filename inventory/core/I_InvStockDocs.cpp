@@ -199,6 +199,7 @@ void TI_DataModule::InitAdjustmentRules() {
     };
     ad.BeforeEdit = [this](DataSet &) { ensureEditing(cdsAdjMas); };
     ad.BeforeDelete = [this](DataSet &) { ensureEditing(cdsAdjMas); };
+    ad.BeforePost = [this](DataSet &ds) { cdsAdjDetBeforePost(ds); };
     ad.AfterPost = [this](DataSet &ds) { cdsAdjDetTotal(ds); };
     ad.AfterDelete = [this](DataSet &ds) { cdsAdjDetTotal(ds); };
     validate(ad, "PRODKEY", [this](Field &p) { cdsAdjDetPRODKEYValidate(p); });
@@ -236,6 +237,17 @@ void TI_DataModule::cdsAdjDetTotal(DataSet &ds) {
     ensureEditing(cdsAdjMas);
     F(cdsAdjMas, "TOTALVALUE")
         .SetAsFloat(RoundN(SumField(F(ds, "acprice")), dmAccounts->AC_BaseCurrencyDecimals()));
+}
+
+// The line keeps the location's stock it leaves (in its unit) for the printout: the stock before it is that
+// less the difference. What this adjustment moved when it was saved before is not counted twice.
+void TI_DataModule::cdsAdjDetBeforePost(DataSet &ds) {
+    const qint32 prod = I(ds, "PRODKEY");
+    const qint32 loc = I(ds, "LOCKEY");
+    if (prod == 0 || loc == 0)
+        return;
+    const double before = GetProdLocStock(prod, loc) - storedStockOf(41, I(cdsAdjMas, "ADJKEY"), prod, loc);
+    putQuiet(ds, "ADJQUANTITY", before / lineUnitFactor(ds) + N(ds, "QUANTITY"));
 }
 
 void TI_DataModule::cdsAdjDetPRODKEYValidate(Field &p) {

@@ -987,12 +987,14 @@ void DataGrid::setBandsVisible(bool on) {
     updateBands();
 }
 
+// As the footer: the band labels are kept and moved.
 void DataGrid::updateBands() {
     if (!bandBar_->isVisible())
         return;
-    qDeleteAll(bandBar_->findChildren<QLabel *>(Qt::FindDirectChildrenOnly));
+    QList<QLabel *> labels = bandBar_->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
     QHeaderView *h = view_->horizontalHeader();
     const int offset = view_->verticalHeader()->width() + view_->frameWidth();
+    int n = 0;
     for (int b = 0; b < bands_.size(); ++b) {
         int left = INT_MAX, right = INT_MIN;
         for (size_t i = 0; i < columns_.size(); ++i) {
@@ -1005,12 +1007,18 @@ void DataGrid::updateBands() {
         }
         if (left > right)
             continue;
-        auto *l = new QLabel(bands_[b], bandBar_);
-        l->setAlignment(Qt::AlignCenter);
-        l->setFrameShape(QFrame::StyledPanel);
+        if (n == labels.size()) {
+            auto *made = new QLabel(bandBar_);
+            made->setAlignment(Qt::AlignCenter);
+            made->setFrameShape(QFrame::StyledPanel);
+            labels << made;
+        }
+        QLabel *l = labels[n++];
+        l->setText(bands_[b]);
         l->setGeometry(offset + left, 0, right - left, bandBar_->height());
         l->show();
     }
+    while (labels.size() > n) delete labels.takeLast();
 }
 
 void DataGrid::setEditable(bool on) {
@@ -1395,27 +1403,33 @@ bool DataGrid::footerVisible() const {
     return !footer_->isHidden();
 }
 
+// The labels are kept and moved, and only made where a summed column is new: a refresh while the screen
+// is being destroyed (its sources going first) makes no widget under a window half gone.
 void DataGrid::updateFooter() {
     if (footer_->isHidden())
         return;
-    qDeleteAll(footerLabels_);
-    footerLabels_.clear();
     QHeaderView *h = view_->horizontalHeader();
     const int offset = view_->verticalHeader()->width() + view_->frameWidth();
+    int n = 0;
     for (size_t i = 0; i < columns_.size(); ++i) {
         const GridColumn &c = columns_[i];
         if (c.footerSummary == SummaryKind::None || !c.visible)
             continue;
+        if (n == footerLabels_.size()) {
+            auto *made = new QLabel(footer_);
+            made->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            made->setFrameShape(QFrame::StyledPanel);
+            footerLabels_ << made;
+        }
+        QLabel *l = footerLabels_[n++];
         const int logical = int(i) + (model_->hasSelectionColumn() ? 1 : 0);
-        auto *l = new QLabel(footerText(c.fieldName), footer_);
         l->setObjectName(QStringLiteral("footer_") + c.fieldName);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setFrameShape(QFrame::StyledPanel);
+        l->setText(footerText(c.fieldName));
         l->setGeometry(offset + h->sectionViewportPosition(logical), 0, h->sectionSize(logical),
                        footer_->height());
         l->show();
-        footerLabels_ << l;
     }
+    while (footerLabels_.size() > n) delete footerLabels_.takeLast();
 }
 
 QString DataGrid::groupSummaryText(int row) const {

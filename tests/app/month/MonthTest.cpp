@@ -1198,21 +1198,21 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         shot(QStringLiteral("17-adjustment"));
         press(Qt::Key_S, Qt::AltModifier);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        // (The cells show the figures unformatted: compared as numbers.)
-        EXPECT_DOUBLE_EQ(lines->cellText(line, QStringLiteral("COST")).toDouble(), 4.2);
-        EXPECT_DOUBLE_EQ(lines->cellText(line, QStringLiteral("acprice")).toDouble(), -25.2);  // -6 x 4.2
-        EXPECT_DOUBLE_EQ(stockAt(1), 42);                                                      // 48 - 6
+        // The cells in the currency's three decimals.
+        EXPECT_EQ(lines->cellText(line, QStringLiteral("COST")), QStringLiteral("4.200"));
+        EXPECT_EQ(lines->cellText(line, QStringLiteral("acprice")), QStringLiteral("-25.200"));  // -6 x 4.2
+        EXPECT_DOUBLE_EQ(stockAt(1), 42);                                                        // 48 - 6
         EXPECT_DOUBLE_EQ(stockAt(shop), 24);
         // The books: the stock gives up the six pieces' cost to the adjustment account.
         EXPECT_NEAR(balanceOf(QStringLiteral("12040001")), 72 * 4.2 - 25.2, 1e-9);
         EXPECT_NEAR(balanceOf(QStringLiteral("52070001")), 25.2, 1e-9);
-        // The printout: the difference at its cost and the total. (Its stock and new stock columns read
-        // from a new stock the screen never fills; they are not checked here.)
+        // The printout: the store's stock before and after, the difference at its cost and the total.
         const QStringList printed = printedLines(printedText(adj, QStringLiteral("adj")));
         EXPECT_TRUE(printed.contains(QStringLiteral("ADJUSTMENT"))) << printed.join('\n').toStdString();
         EXPECT_TRUE(printed.contains(QStringLiteral("Total -25.200"))) << printed.join('\n').toStdString();
         EXPECT_EQ(
-            printed.filter(QRegularExpression(QStringLiteral("^WID-0001 WIDGET .* -6 4\\.200 -25\\.200$")))
+            printed
+                .filter(QRegularExpression(QStringLiteral("^WID-0001 WIDGET .*48 42 -6 4\\.200 -25\\.200$")))
                 .size(),
             1)
             << printed.join('\n').toStdString();

@@ -55,6 +55,37 @@ public:
     TIvSaveResult CancelDocument() override { return I_DataModule->CancelInvoice(EditStart()); }
 };
 
+// Every document screen of the inventory, by name, as a maker of a new one.
+using DocumentScreens = std::vector<std::pair<const char *, std::function<TI_BaseTransForm *()>>>;
+DocumentScreens documentScreens() {
+    return {
+        {"quotation",
+         [] {
+             QuoteMode = QStringLiteral("QUI");
+             return new TI_QuoteForm;
+         }},
+        {"sales order",
+         [] {
+             QuoteMode = QStringLiteral("SOI");
+             return new TI_QuoteForm;
+         }},
+        {"delivery order", [] { return new TI_DeliveryOrderForm; }},
+        {"delivery return", [] { return new TI_DOReturnForm; }},
+        {"invoice", [] { return new TI_SalesInvoiceForm; }},
+        {"cash memo", [] { return new TI_CashMemoForm; }},
+        {"sales return", [] { return new TI_SalesReturnForm; }},
+        {"purchase order", [] { return new TI_POrderForm; }},
+        {"goods received", [] { return new TI_GRVForm; }},
+        {"goods return", [] { return new TI_GRVReturnForm; }},
+        {"purchase", [] { return new TI_PurchaseForm; }},
+        {"purchase return", [] { return new TI_PchReturnForm; }},
+        {"transfer", [] { return new TI_StockTransferForm; }},
+        {"adjustment", [] { return new TI_AdjustmentForm; }},
+        {"consignment costing", [] { return new TI_PchCostingForm; }},
+        {"stock issue", [] { return new TI_StockIssueForm; }},
+    };
+}
+
 class BaseTransFormTest : public MastersTest {
 protected:
     void SetUp() override {
@@ -242,32 +273,7 @@ TEST_F(BaseTransFormTest, ADocumentBeingEnteredSurvivesItsTabComingBack) {
 // and at least four lines of the grid are in view; a header too tall for the rest scrolls by itself.
 TEST_F(BaseTransFormTest, EveryDocumentScreenFitsA1366By768ScreenWithItsTotals) {
     const QSize tab(1126, 580);
-    const std::vector<std::pair<const char *, std::function<TI_BaseTransForm *()>>> screens = {
-        {"quotation",
-         [] {
-             QuoteMode = QStringLiteral("QUI");
-             return new TI_QuoteForm;
-         }},
-        {"sales order",
-         [] {
-             QuoteMode = QStringLiteral("SOI");
-             return new TI_QuoteForm;
-         }},
-        {"delivery order", [] { return new TI_DeliveryOrderForm; }},
-        {"delivery return", [] { return new TI_DOReturnForm; }},
-        {"invoice", [] { return new TI_SalesInvoiceForm; }},
-        {"cash memo", [] { return new TI_CashMemoForm; }},
-        {"sales return", [] { return new TI_SalesReturnForm; }},
-        {"purchase order", [] { return new TI_POrderForm; }},
-        {"goods received", [] { return new TI_GRVForm; }},
-        {"goods return", [] { return new TI_GRVReturnForm; }},
-        {"purchase", [] { return new TI_PurchaseForm; }},
-        {"purchase return", [] { return new TI_PchReturnForm; }},
-        {"transfer", [] { return new TI_StockTransferForm; }},
-        {"adjustment", [] { return new TI_AdjustmentForm; }},
-        {"consignment costing", [] { return new TI_PchCostingForm; }},
-        {"stock issue", [] { return new TI_StockIssueForm; }},
-    };
+    const DocumentScreens screens = documentScreens();
     for (const auto &[name, make] : screens) {
         SCOPED_TRACE(name);
         // The screen in its tab as the main window hosts it: in a scroll area filling the tab.
@@ -300,6 +306,39 @@ TEST_F(BaseTransFormTest, EveryDocumentScreenFitsA1366By768ScreenWithItsTotals) 
         if (form->Header().IsEditing())
             form->btnUndo->click();
         delete form;  // as the tab host closes a screen, before its tab goes
+    }
+    QuoteMode.clear();
+}
+
+// A screen destroyed with the window it lies in, not closed first as the tab host does, with the focus in its
+// lines and a line being entered: its parts go while the focus moves and its sources go while its grids
+// still show them, and nothing of it may be reached once gone (the sanitizer build of the robustness run
+// reports any such use).
+TEST_F(BaseTransFormTest, EveryDocumentScreenGoesWithTheWindowItLiesIn) {
+    for (const auto &[name, make] : documentScreens()) {
+        SCOPED_TRACE(name);
+        ScopedMessageAnswerer messages({mrOk, mrOk, mrOk, mrOk});
+        auto *host = new QWidget;
+        host->resize(1126, 580);
+        auto *layout = new QVBoxLayout(host);
+        TI_BaseTransForm *form = make();
+        layout->addWidget(FitInScrollArea(form, host));
+        host->show();
+        QApplication::processEvents();
+        if (form->btnNew->isVisible() && form->btnNew->isEnabled())
+            form->btnNew->click();
+        QApplication::processEvents();
+        QTableView *lines = form->cxgrdProdEntry->view();
+        if (lines->isVisible()) {
+            lines->setFocus();
+            QTest::keyClick(lines, Qt::Key_Down);
+            QApplication::processEvents();
+        }
+        TIvFamily *family = form->Document().family;
+        delete host;
+        QApplication::processEvents();
+        if (family)  // what the screen left open is given up
+            iv().CloseDocument(*family);
     }
     QuoteMode.clear();
 }

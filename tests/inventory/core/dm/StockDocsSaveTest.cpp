@@ -241,6 +241,7 @@ TEST_F(StockDocsSaveTest, AnAdjustmentPostsItsDifferenceToTheLedgerAndAnEditReus
     EXPECT_DOUBLE_EQ(voucherLines(41, r.number, Inventory), -12);
     EXPECT_DOUBLE_EQ(voucherLines(41, r.number, AdjustAc), 12);
     EXPECT_DOUBLE_EQ(n(adjl(), "COST"), 4);
+    EXPECT_DOUBLE_EQ(n(adjl(), "ADJQUANTITY"), 7);  // the new stock, for the printout
 
     // Down to 1 on an edit: the 3 it took are there to take again; beyond what the location held, refused.
     adjl().First();
@@ -252,6 +253,7 @@ TEST_F(StockDocsSaveTest, AnAdjustmentPostsItsDifferenceToTheLedgerAndAnEditReus
     adjl().Post();
     ASSERT_TRUE(iv().SaveAdjustment().saved());
     EXPECT_EQ(stockAt(p, Loc1), 1);
+    EXPECT_DOUBLE_EQ(n(adjl(), "ADJQUANTITY"), 1);  // what it took before is not taken twice
     EXPECT_DOUBLE_EQ(voucherLines(41, r.number, Inventory), -36);
     EXPECT_DOUBLE_EQ(balance(AdjustAc), 36);
 
@@ -259,6 +261,7 @@ TEST_F(StockDocsSaveTest, AnAdjustmentPostsItsDifferenceToTheLedgerAndAnEditReus
     setFirstLineQty(adjl(), 5);
     ASSERT_TRUE(iv().SaveAdjustment().saved());
     EXPECT_EQ(stockAt(p, Loc1), 15);
+    EXPECT_DOUBLE_EQ(n(adjl(), "ADJQUANTITY"), 15);
     EXPECT_DOUBLE_EQ(voucherLines(41, r.number, Inventory), 20);
     EXPECT_DOUBLE_EQ(voucherLines(41, r.number, AdjustAc), -20);
 
@@ -290,6 +293,7 @@ TEST_F(StockDocsSaveTest, ALineInABiggerUnitIsValuedAtItsBaseQuantity) {
     adjl().Post();
     EXPECT_DOUBLE_EQ(n(adjl(), "acprice"), -24);
     EXPECT_DOUBLE_EQ(n(adj(), "TOTALVALUE"), -24);
+    EXPECT_DOUBLE_EQ(n(adjl(), "ADJQUANTITY"), 3);  // 48 pieces are 4 dozen, less one
     const TIvSaveResult a = iv().SaveAdjustment();
     ASSERT_TRUE(a.saved()) << a.message.toStdString();
     EXPECT_EQ(stockAt(p, Loc1), 36);
