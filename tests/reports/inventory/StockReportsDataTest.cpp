@@ -470,8 +470,30 @@ TEST_F(StockIssueDataTest, ExceptionChecksListWhatNeedsAttention) {
     DataSet &pending = data.Open(2, from, to);
     ASSERT_EQ(pending.RecordCount(), 1);  // the fully returned order is not listed
     EXPECT_DOUBLE_EQ(pending.FieldByName(QStringLiteral("QTY")).AsFloat(), 6);
-    for (int check = 3; check < IvExceptionChecks().size(); ++check)
-        EXPECT_EQ(data.Open(check, from, to).RecordCount(), 0);
+    EXPECT_EQ(data.Open(3, from, to).RecordCount(), 0);
+    EXPECT_EQ(data.Open(5, from, to).RecordCount(), 0);
+
+    // Goods received of 10 with 4 returned hold 6; those returned in full nothing.
+    const int grv =
+        post({.code = 36, .date = QDate(2026, 2, 8), .lines = {{.prod = p, .qty = 10, .price = 5}}});
+    const int grvFull =
+        post({.code = 36, .date = QDate(2026, 2, 8), .lines = {{.prod = q, .qty = 2, .price = 5}}});
+    post({.code = 37,
+          .date = QDate(2026, 2, 9),
+          .lines = {{.prod = p, .qty = 4, .price = 5, .grvKey = grv, .grvLine = 1}}});
+    post({.code = 37,
+          .date = QDate(2026, 2, 9),
+          .lines = {{.prod = q, .qty = 2, .price = 5, .grvKey = grvFull, .grvLine = 1}}});
+    DataSet &received = data.Open(3, from, to);
+    ASSERT_EQ(received.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(received.FieldByName(QStringLiteral("QTY")).AsFloat(), 6);
+    // A purchase with one product taken into two locations: its rows listed once for that product.
+    post({.code = 2,
+          .date = QDate(2026, 2, 10),
+          .lines = {{.prod = q, .qty = 1, .price = 3},
+                    {.prod = q, .qty = 2, .price = 3, .loc = Loc2},
+                    {.prod = p, .qty = 1, .price = 3}}});
+    EXPECT_EQ(data.Open(5, from, to).RecordCount(), 3);
 }
 
 // Grouped by category, each category's products come together on every page of the selection, the
