@@ -440,6 +440,9 @@ void TI_QuickViewForm::FormShow() {
         lblCode[i]->setVisible(!caption.isEmpty());
     }
     loadProducts();
+    // On the product of the document line last worked on.
+    if (LastProdKey > 0 && data.cdsProdHV.Locate(QStringLiteral("PRODKEY"), LastProdKey))
+        dsProdHVDataChange();
     if (QFileInfo::exists(layoutFile()))
         cxgrdProdList->restoreLayout(layoutFile(), QLatin1String(kSection));
     if (dmAccounts && !dmAccounts->cdsTags.Active())

@@ -5,6 +5,7 @@
 #include "tests/support/KeyEntry.h"
 #include "tests/support/PdfBarcodes.h"
 
+#include "inventory/core/I_InvDataModule.h"
 #include "platform/ui/DataGrid.h"
 #include "reports/inventory/ui/I_QuickView.h"
 
@@ -47,11 +48,14 @@ protected:
 };
 
 TEST_F(QuickViewScreenTest, ProductsCustomersAndTheGridExportWrites) {
+    LastProdKey = second;  // as a document line focused on it leaves it
     TI_QuickViewForm form;
     form.show();
+    LastProdKey = 0;
     DataSet &list = form.data.cdsProdHV;
     ASSERT_TRUE(list.Active());
-    ASSERT_TRUE(list.Locate(QStringLiteral("PRODKEY"), second));
+    EXPECT_EQ(list.FieldByName(QStringLiteral("PRODKEY")).AsInteger(), second);  // opened on that product
+    EXPECT_EQ(form.lblDesc->text(), QStringLiteral("Ring folder"));
 
     // A barcode that matches no product: the list stays and the box is cleared.
     form.edtBarCode->setText(QStringLiteral("NOSUCHCODE"));
