@@ -165,9 +165,33 @@ void TThingstodoIVForm::cxPageControlPageChanging(int index) {
     target->fitColumns();
 }
 
-// The stock in brackets when negative; the due amounts in the base currency's decimals, their footer
-// total in the company's.
+// Columns headed in words; the stock in brackets when negative; the due amounts in the base currency's
+// decimals, their footer total in the company's.
 void TThingstodoIVForm::formatColumns() {
+    static const std::pair<const char *, const char *> captions[] = {{"PRODCODE1", "Code"},
+                                                                     {"PRODDESC", "Description"},
+                                                                     {"UNITDESC", "Unit"},
+                                                                     {"MINLEVEL", "Min. Level"},
+                                                                     {"REORDLEVEL", "Re-order Level"},
+                                                                     {"STOCK", "Stock"},
+                                                                     {"DUE_DATE", "Due Date"},
+                                                                     {"VOUCHER_NO", "Voucher No"},
+                                                                     {"VOUCHER_DATE", "Voucher Date"},
+                                                                     {"AC_CODE", "A/c Code"},
+                                                                     {"AC_NAME", "A/c Name"},
+                                                                     {"SALESMAN_NAME", "Salesman"},
+                                                                     {"REF_DOC_NO", "Ref. No"},
+                                                                     {"AMOUNT", "Amount"},
+                                                                     {"BAL_AMOUNT", "Balance"},
+                                                                     {"EMPNAME", "Employee"},
+                                                                     {"DOC_NO", "Document No"},
+                                                                     {"DOC_NAME", "Document"},
+                                                                     {"EXPIRY_DATE", "Expiry Date"},
+                                                                     {"CHEQUE_DATE", "Cheque Date"},
+                                                                     {"CHEQUE_NO", "Cheque No"}};
+    for (const auto &[field, caption] : captions)
+        if (GridColumn *c = target->columnByField(QLatin1String(field)))
+            c->caption = QLatin1String(caption);
     if (target == grdReorder) {
         if (GridColumn *c = grdReorder->columnByField(QStringLiteral("STOCK")))
             c->displayFormat = QStringLiteral("0.000;(0.000)");
