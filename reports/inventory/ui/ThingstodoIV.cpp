@@ -63,6 +63,9 @@ TThingstodoIVForm::TThingstodoIVForm(QWidget *parent) : QWidget(parent) {
     cxPageControl->setObjectName(QStringLiteral("cxPageControl"));
     grdNews = listPage(cxPageControl, QStringLiteral("tsNews"), QStringLiteral("News and Updates"), nullptr,
                        tsNews);
+    for (const char *column : {"Title", "URL", "Description", "Type"})
+        grdNews->addColumn(QString::fromLatin1(column).toUpper(), QLatin1String(column));
+    grdNews->columnsChanged();
     grdReorder = listPage(cxPageControl, QStringLiteral("tsReorder"), QStringLiteral("Re-order items"),
                           &dsStock, tsReorder);
     grdDue = listPage(cxPageControl, QStringLiteral("tsDue"), QStringLiteral("Due invoices"), &dsDueInvoices,

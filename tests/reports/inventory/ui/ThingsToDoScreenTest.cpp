@@ -57,6 +57,10 @@ TEST_F(ThingsToDoScreenTest, DueInvoicesShowTheirAmountsAndTotalAndOpenOnlyThisY
     TThingstodoIVForm form;
     form.resize(1366, 720);
     form.show();
+    if (const QString dir = qEnvironmentVariable("MOLVO_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        EXPECT_TRUE(form.grab().save(dir + QStringLiteral("/things_to_do_news.png")));
+    }
     form.cxPageControl->setCurrentWidget(form.tsDue);
     QApplication::processEvents();
     EXPECT_EQ(form.lblSelected->text(), QStringLiteral("Due Invoices"));
