@@ -358,7 +358,7 @@ void TI_DataModule::cdsProductBeforePost(DataSet &ds) {
             double cost = 0;
             for (int r = 1; r <= cdsProdAsm.RecordCount(); ++r)
                 cdsProdAsm.ReadRecord(r, [&] { cost += N(cdsProdAsm, "PRICE") * N(cdsProdAsm, "QUANTITY"); });
-            putQuiet(ds, "LPKGOCOST", cost);
+            put(ds, "LPKGOCOST", cost);  // its rule: the current cost follows, as for a typed one
         }
     }
     F(ds, "NONSTOCK").SetAsInteger(type == 1 || type == 2 ? 1 : 0);

@@ -122,6 +122,7 @@ TEST_F(ProductRulesTest, AKitIsCostedFromItsComponents) {
     EXPECT_EQ(n(p(), "MATERIALCOST"), 10);
     p().Post();
     EXPECT_EQ(n(p(), "LPKGOCOST"), 10);
+    EXPECT_EQ(n(p(), "LPKGCOST"), 10);
     EXPECT_EQ(f(p(), "NONSTOCK").AsInteger(), 1);
     ASSERT_TRUE(saveProducts().saved());
 }
