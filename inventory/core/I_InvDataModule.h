@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class DbTransaction;
 class TI_LkpDataModule;
@@ -884,6 +885,8 @@ private:
     // Before a line is inserted: SlKey from the last line, the remembered location, the department, job
     // and cost centre memory, the master into edit.
     void lineMemory(TIvFamily &f, qint32 &locMemory);
+    // The department of the salesman chosen on the family's header, for its next new line.
+    std::pair<const TIvFamily *, QString> salesmanDept_;
     void chargeLineNumber(TIvFamily &f);
     // The lookup fields a document line shows: loccode, unitdesc, lunitkey (filled by AttachLookups)
     // and, for the lines whose table carries CCKEY (invoice, sales return, purchase, purchase return),

@@ -147,6 +147,13 @@ void TI_DataModule::lineMemory(TIvFamily &f, qint32 &locMemory) {
         FPrevJobNo.clear();
         FPrevCCKey = -1;
     }
+    // A salesman chosen since the last line gives the new line his department.
+    if (salesmanDept_.first == &f) {
+        FPrevDeptCode = salesmanDept_.second;
+        FPrevJobNo.clear();
+        FPrevCCKey = -1;
+    }
+    salesmanDept_ = {};
     ensureEditing(f.master());
 }
 

@@ -262,6 +262,7 @@ void TI_DataModule::cdsInvMasNewRecord(DataSet &ds) {
         });
     F(ds, "PM_ID").SetAsInteger(pm);
     PrevInvTot = 0;
+    salesmanDept_ = {};
 }
 
 void TI_DataModule::cdsInvMasCalcFields(DataSet &ds) {
@@ -397,6 +398,7 @@ void TI_DataModule::cdsInvMasSALESMAN_CODEValidate(Field &f) {
     if (!salesmen.Active() || !salesmen.Locate(QStringLiteral("SALESMAN_CODE"), f.AsString()))
         return;
     FPrevDeptCode = S(salesmen, "DEPTCODE");
+    salesmanDept_ = {&famInv, FPrevDeptCode};
     DataSet &h = f.Owner();
     if (salesmanNumbers && pendingInsert(h))
         F(h, "REFNO")

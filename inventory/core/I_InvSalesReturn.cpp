@@ -91,6 +91,7 @@ void TI_DataModule::cdsSalRetMasBeforeInsert(DataSet &) {
 }
 
 void TI_DataModule::cdsSalRetMasNewRecord(DataSet &ds) {
+    salesmanDept_ = {};
     F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
     put(ds, "DISC_PER", 0.0);
     F(ds, "TAX_INCLUSIVE")
@@ -155,8 +156,10 @@ void TI_DataModule::cdsSalRetMasSALESMAN_CODEValidate(Field &f) {
     DataSet &salesmen = dmAccounts->cdsSalesmanL;
     if (!salesmen.Active())
         salesmen.Open();
-    if (salesmen.Locate(QStringLiteral("SALESMAN_CODE"), f.AsString()))
+    if (salesmen.Locate(QStringLiteral("SALESMAN_CODE"), f.AsString())) {
         FPrevDeptCode = S(salesmen, "DEPTCODE");
+        salesmanDept_ = {&famSalRet, FPrevDeptCode};
+    }
 }
 
 void TI_DataModule::cdsSalRetMasCURRENCY_CODEValidate(Field &f) {

@@ -43,6 +43,23 @@ TEST_F(InvoiceRulesTest, ANewLineTakesTheNextNumberAndTheLastLinesLocation) {
     l().Append();
     EXPECT_EQ(f(l(), "SLKEY").AsInteger(), 2);
     EXPECT_EQ(f(l(), "LOCKEY").AsInteger(), Loc2);
+    l().Cancel();
+
+    // A salesman chosen gives the next new line his department, and the lines after it follow that line.
+    exec(QStringLiteral("INSERT INTO DEPT (DEPTCODE, DEPTNAME) VALUES ('D1', 'ONE')"));
+    exec(
+        QStringLiteral("INSERT INTO SALESMAN (SALESMAN_CODE, SALESMAN_NAME, DEPTCODE, ISACTIVE) VALUES "
+                       "('S1', 'ONE', 'D1', 'Y')"));
+    ReopenDataSet(accounts->cdsSalesmanL);
+    f(h(), "SALESMAN_CODE").SetAsString(QStringLiteral("S1"));
+    for (int line : {2, 3}) {
+        SCOPED_TRACE(line);
+        l().Append();
+        EXPECT_EQ(f(l(), "DEPTCODE").AsString(), QStringLiteral("D1"));
+        f(l(), "PRODKEY").SetAsInteger(a);
+        f(l(), "QUANTITY").SetAsFloat(1);
+        l().Post();
+    }
 }
 
 TEST_F(InvoiceRulesTest, TheStockCheckCountsBaseUnits) {
