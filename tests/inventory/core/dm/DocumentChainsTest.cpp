@@ -234,6 +234,27 @@ TEST_F(DocumentChainsTest, AnOrderThatASavedPurchaseNoLongerTakesFromIsOpenAgain
     EXPECT_FALSE(transferred());
 }
 
+TEST_F(DocumentChainsTest, APurchaseLineThatAReturnTookStaysUntilTheReturnIsCancelled) {
+    TI_DataModule &m = iv();
+    const int a = addProduct(QStringLiteral("A"), 0, 2);
+    const int pch = post(Doc{2, 0, QDate(2026, 1, 7), {Line{a, 6, 5}}, QStringLiteral("A"), Supplier});
+    Line back{a, 2, 5};
+    back.pchKey = pch;
+    back.pchLine = 1;
+    const int ret = post(Doc{10, 0, QDate(2026, 1, 8), {back}, QStringLiteral("A"), Supplier});
+    const int retNo =
+        int(num(QStringLiteral("SELECT PRNO FROM I_PRMAS WHERE PRKEY = :K"), {{QStringLiteral("K"), ret}}));
+    m.OpenDocument(m.famPch, pch);
+    m.cdsPchDet.First();
+    EXPECT_EQ(errorOf([&] { m.cdsPchDet.Edit(); }),
+              QStringLiteral("Transaction details found in Purchase Return: ") + QString::number(retNo));
+    EXPECT_FALSE(errorOf([&] { m.cdsPchDet.Delete(); }).isEmpty());
+    setStatus(10, ret, QStringLiteral("C"));
+    EXPECT_EQ(errorOf([&] { m.cdsPchDet.Edit(); }), QString());
+    m.cdsPchDet.Cancel();
+    m.CloseDocument(m.famPch);
+}
+
 TEST_F(DocumentChainsTest, StatusFollowsCancelledDocuments) {
     TI_DataModule &m = iv();
     const int a = addProduct(QStringLiteral("A"), 0, 2);
