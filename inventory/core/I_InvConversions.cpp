@@ -40,16 +40,20 @@ void clearCharges(DataSet &charges) {
 // -------------------------------------------------------
 
 // The price of a copied sales line: the source's with the price box ticked, else the customer's last
-// price in the target's currency (price type -1) or the price list of the target's price type.
+// price (price type -1) or the price list of the target's price type, both per base unit in base currency,
+// priced in the line's unit and the target's currency.
 double TI_DataModule::copiedSalesPrice(TIvFamily &target, DataSet &source, bool sourcePrice) {
     if (sourcePrice)
         return N(source, "PRICE");
     DataSet &h = target.master();
     const qint32 prod = I(source, "PRODKEY");
     const Field &type = F(h, "PTYPEKEY");
-    if (!type.IsNull() && type.AsInteger() == -1)
-        return GetLastSalesPrice(S(h, "AC_CODE"), prod, I(h, target.key), codeOf(h)) / rateOf(target);
-    return GetItemPrice(prod, type.IsNull() ? 0 : type.AsInteger());
+    const double base = !type.IsNull() && type.AsInteger() == -1
+                            ? GetLastSalesPrice(S(h, "AC_CODE"), prod, I(h, target.key), codeOf(h))
+                            : GetItemPrice(prod, type.IsNull() ? 0 : type.AsInteger());
+    double factor = 1;
+    locateUnit(I(source, "UNITKEY"), factor);
+    return ivmath::priceOfBase(base, factor, rateOf(target));
 }
 
 bool TI_DataModule::quoteLineTicked(DataSet &line) {

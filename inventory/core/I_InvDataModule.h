@@ -937,7 +937,7 @@ private:
                              std::initializer_list<const char *> quiet = {});
 
     // --- invoice and sales-return helpers ---
-    double salesPriceOf(TIvFamily &f, qint32 prodKey, qint32 unitKey, bool lastPriceByRate);
+    double salesPriceOf(TIvFamily &f, qint32 prodKey, qint32 unitKey);
     void invoiceQuantityRule(Field &quantity);
     void invoiceDocumentDiscount(Field &field, bool percentEntered);
     double lineAmount(TIvFamily &f, DataSet &line);
@@ -1001,6 +1001,7 @@ private:
     void lineCalc(TIvFamily &f, DataSet &line);
     void nextLineNumber(TIvFamily &f, qint32 *locMemory);
     void bindCharges(TIvFamily &f, bool resetHeaderDiscount);
+    double salesLinePrice(TIvFamily &f, qint32 prodKey, qint32 unitKey);
     void setDecimalFormat(TIvFamily &f, const QString &currency);
     bool branchNumber(TIvFamily &f, const char *counterColumn);
     void expandKit(TIvFamily &f, qint32 kitProduct);

@@ -212,15 +212,14 @@ QString TI_DataModule::GetCostCentreAcCode(const QString &nJobno, qint32 nCCKey)
 
 // The price a product's line starts with: the customer's contract price for the unit, else the last
 // price (price type -1) or the price list of the document's price type; per base unit, base currency.
-double TI_DataModule::salesPriceOf(TIvFamily &f, qint32 prodKey, qint32 unitKey, bool lastPriceByRate) {
+double TI_DataModule::salesPriceOf(TIvFamily &f, qint32 prodKey, qint32 unitKey) {
     DataSet &h = f.master();
     const QString party = S(h, "AC_CODE");
     double p = GetContractSalesPrice(party, prodKey, F(h, f.date).AsDate(), unitKey);
     if (p == 0) {
         const Field &type = F(h, "PTYPEKEY");
         if (!type.IsNull() && type.AsInteger() == -1)
-            p = GetLastSalesPrice(party, prodKey, I(h, f.key), codeOf(h)) /
-                (lastPriceByRate ? rateOf(f) : 1.0);
+            p = GetLastSalesPrice(party, prodKey, I(h, f.key), codeOf(h));
         else
             p = GetItemPrice(prodKey, type.AsInteger());
     }
@@ -605,7 +604,7 @@ void TI_DataModule::cdsInvDetPRODKEYValidate(Field &f) {
     DataSet &p = lineProductHead(f, {}, false);
     if (!isNull(p, "EXPIRYDATE"))
         F(ds, "EXPIRYDATE").SetValue(F(p, "EXPIRYDATE").Value());
-    const double price = salesPriceOf(famInv, prod, I(ds, "UNITKEY"), false);
+    const double price = salesPriceOf(famInv, prod, I(ds, "UNITKEY"));
     double factor = 1;
     if (!locateUnit(I(ds, "UNITKEY"), factor))
         throw InitError(kUnitNotFound);
@@ -637,7 +636,7 @@ void TI_DataModule::cdsInvDetUNITKEYValidate(Field &f) {
     Detach off(ds, {"PRICE", "QUANTITY"});
     if (!noKey(ds, "DOKEY"))
         throw InitError(QStringLiteral("Downloaded from DO, Can't change unit."));
-    const double price = salesPriceOf(famInv, I(ds, "PRODKEY"), f.AsInteger(), false);
+    const double price = salesPriceOf(famInv, I(ds, "PRODKEY"), f.AsInteger());
     double factor = 1;
     if (!locateUnit(f.AsInteger(), factor))
         throw InitError(kUnitNotFound);

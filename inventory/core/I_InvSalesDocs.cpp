@@ -256,6 +256,14 @@ void TI_DataModule::CalcDOTotal() {
     calcFamilyTotals(famDo);
 }
 
+// A sales line's price from its source, priced as the invoice prices it: the source's price of a base unit in
+// base currency, times the unit's factor, in the document's currency.
+double TI_DataModule::salesLinePrice(TIvFamily &f, qint32 prodKey, qint32 unitKey) {
+    double factor = 1;
+    locateUnit(unitKey, factor);
+    return ivmath::priceOfBase(salesPriceOf(f, prodKey, unitKey), factor, rateOf(f));
+}
+
 // Adds the components of a kit line to a quotation or delivery order (each once per document).
 void TI_DataModule::expandKit(TIvFamily &f, qint32 kitProduct) {
     DataSet &l = f.lines();
@@ -389,7 +397,7 @@ void TI_DataModule::cdsQuoteDetPRODKEYValidate(Field &p) {
     TIvFamily &f = famQuote;
     DataSet &ds = p.Owner();
     lineProductHead(p, {}, true, {"PRICE", "UNITKEY"});
-    const double price = salesPriceOf(f, p.AsInteger(), I(ds, "UNITKEY"), true);
+    const double price = salesLinePrice(f, p.AsInteger(), I(ds, "UNITKEY"));
     if (price > 0)
         putQuiet(ds, "PRICE", ivmath::at4(price));
     double reserved = 0;
@@ -406,13 +414,13 @@ void TI_DataModule::cdsQuoteDetUNITKEYValidate(Field &u) {
     TIvFamily &f = famQuote;
     DataSet &ds = u.Owner();
     Detach quiet(ds, {"PRICE"});
-    const double price = salesPriceOf(f, I(ds, "PRODKEY"), u.AsInteger(), false);
+    const double price = salesLinePrice(f, I(ds, "PRODKEY"), u.AsInteger());
     double factor = 1;
     if (!locateUnit(u.AsInteger(), factor))
         throw InitError(kUnitNotFound);
     put(ds, "LQUANTITY", N(ds, "QUANTITY") * factor);
     if (price > 0)
-        put(ds, "PRICE", price * factor / rateOf(f));
+        put(ds, "PRICE", price);
 }
 
 void TI_DataModule::cdsQuoteDetQUANTITYValidate(Field &q) {
@@ -576,13 +584,7 @@ void TI_DataModule::cdsDoDetPRODKEYValidate(Field &p) {
     DataSet &prod = lineProductHead(p, kNoProductChange, true, {"PRICE"});
     if (!isNull(prod, "EXPIRYDATE"))
         put(ds, "EXPIRYDATE", F(prod, "EXPIRYDATE").Value());
-    const double price = salesPriceOf(f, p.AsInteger(), I(ds, "UNITKEY"), true);
-    const double rate = rateOf(f);
-    // The contract price stands as it is; a last or list price is in base currency.
-    const bool contract = GetContractSalesPrice(S(f.master(), "AC_CODE"), p.AsInteger(),
-                                                F(f.master(), "DODATE").AsDate(), I(ds, "UNITKEY")) != 0;
-    const bool lastPrice = !isNull(f.master(), "PTYPEKEY") && I(f.master(), "PTYPEKEY") == -1;
-    putQuiet(ds, "PRICE", ivmath::at4(contract || lastPrice ? price : price / rate));
+    putQuiet(ds, "PRICE", ivmath::at4(salesLinePrice(f, p.AsInteger(), I(ds, "UNITKEY"))));
     const int defaultQty = SettingInt("DEFAULTQUANTITY");
     if (defaultQty > 0) {
         double s = RoundN(GetProdLocStock(p.AsInteger(), I(ds, "LOCKEY")), 3);
@@ -599,13 +601,13 @@ void TI_DataModule::cdsDoDetUNITKEYValidate(Field &u) {
     TIvFamily &f = famDo;
     DataSet &ds = u.Owner();
     Detach quiet(ds, {"PRICE"});
-    const double price = salesPriceOf(f, I(ds, "PRODKEY"), u.AsInteger(), true);
+    const double price = salesLinePrice(f, I(ds, "PRODKEY"), u.AsInteger());
     double factor = 1;
     if (!locateUnit(u.AsInteger(), factor))
         throw InitError(kUnitNotFound);
     put(ds, "LQUANTITY", N(ds, "QUANTITY") * factor);
     if (price > 0)
-        put(ds, "PRICE", price * factor);
+        put(ds, "PRICE", price);
     if (N(ds, "QUANTITY") != 0 && SettingInt("ZQTY") == 1)
         put(ds, "QUANTITY", 0.0);
 }

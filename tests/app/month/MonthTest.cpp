@@ -609,7 +609,8 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         press(Qt::Key_Return);  // the category as offered
         ASSERT_EQ(focused(), form->edtDesc);
         type(QStringLiteral("Widget"));
-        // The selling price of the dozen, in the Retail Price row of the price list.
+        // The selling price of a piece, in the Retail Price row of the price list (the list is per base
+        // unit: the dozen sells at twelve times it).
         ASSERT_EQ(form->pcPrices->currentWidget(), form->tsSelling);
         const int retail =
             rowShowing(form->grdPrice, QStringLiteral("PTYPEKEY"), QStringLiteral("Retail Price"));
@@ -743,7 +744,7 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         closeByKeys(pch);
     }
 
-    // ---- the sales order: two dozen at the retail price of the dozen, VAT 10 %
+    // ---- the sales order: two dozen at twelve times the piece's retail price, 864.000 the dozen, VAT 10 %
     {
         auto *so = open<TI_QuoteForm>(QStringLiteral("IV"), 20201031);
         ASSERT_TRUE(so);
@@ -753,12 +754,12 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         shot(QStringLiteral("04-sales-order"));
         press(Qt::Key_S, Qt::AltModifier);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        EXPECT_EQ(totals(so), "144.000 144.000 0.000 158.400");
+        EXPECT_EQ(totals(so), "1728.000 1728.000 0.000 1900.800");
         expectPrinted(printedText(so, QStringLiteral("so")),
                       {QStringLiteral("SALES ORDER"), QStringLiteral("Party: BEST BUYERS"),
-                       QStringLiteral("WID-0001 WIDGET 2 DOZEN 72.000 144.000"), QStringLiteral("Tax 14.400"),
-                       QStringLiteral("Net Amount 158.400"),
-                       QStringLiteral("BHD One Hundred Fifty Eight and FILS Four Hundred Only.")});
+                       QStringLiteral("WID-0001 WIDGET 2 DOZEN 864.000 1,728.000"),
+                       QStringLiteral("Tax 172.800"), QStringLiteral("Net Amount 1,900.800"),
+                       QStringLiteral("BHD One Thousand, Nine Hundred and FILS Eight Hundred Only.")});
         closeByKeys(so);
     }
 
@@ -776,8 +777,8 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         EXPECT_DOUBLE_EQ(stockAt(1), 96);  // 120 - 2 dozen
         expectPrinted(
             printedText(dlv, QStringLiteral("do")),
-            {QStringLiteral("DELIVERY ORDER"), QStringLiteral("WID-0001 WIDGET 2 DOZEN 72.000 144.000"),
-             QStringLiteral("Net Amount 158.400")});
+            {QStringLiteral("DELIVERY ORDER"), QStringLiteral("WID-0001 WIDGET 2 DOZEN 864.000 1,728.000"),
+             QStringLiteral("Net Amount 1,900.800")});
         closeByKeys(dlv);
     }
 
@@ -792,18 +793,18 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         shot(QStringLiteral("06-invoice"));
         press(Qt::Key_S, Qt::AltModifier);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        EXPECT_EQ(totals(inv), "144.000 144.000 0.000 158.400");
+        EXPECT_EQ(totals(inv), "1728.000 1728.000 0.000 1900.800");
         EXPECT_DOUBLE_EQ(stockAt(1), 96);  // delivered already
         // The books: the customer owes the goods and the tax; the 24 pieces leave the stock at 4.2.
-        EXPECT_DOUBLE_EQ(balanceOf(customer), 158.4);
-        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("41010001")), -144);   // sales
-        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("21040001")), -14.4);  // tax due
-        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("51010001")), 100.8);  // cost of the sale
+        EXPECT_DOUBLE_EQ(balanceOf(customer), 1900.8);
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("41010001")), -1728);   // sales
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("21040001")), -172.8);  // tax due
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("51010001")), 100.8);   // cost of the sale
         EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("12040001")), 96 * 4.2);
         expectPrinted(printedText(inv, QStringLiteral("inv")),
                       {QStringLiteral("INVOICE"), QStringLiteral("Party: BEST BUYERS"),
-                       QStringLiteral("WID-0001 WIDGET 2 DOZEN 72.000 144.000"), QStringLiteral("Tax 14.400"),
-                       QStringLiteral("Net Amount 158.400")});
+                       QStringLiteral("WID-0001 WIDGET 2 DOZEN 864.000 1,728.000"),
+                       QStringLiteral("Tax 172.800"), QStringLiteral("Net Amount 1,900.800")});
         closeByKeys(inv);
     }
 
@@ -814,17 +815,17 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         ScopedMessageAnswerer messages;
         press(Qt::Key_N, Qt::AltModifier);
         ASSERT_NO_FATAL_FAILURE(
-            enterLine(rc->cxgrdAcEntry, {{"AC_CODE", qPrintable(customer)}, {"FC_AMOUNT", "158.4"}}));
+            enterLine(rc->cxgrdAcEntry, {{"AC_CODE", qPrintable(customer)}, {"FC_AMOUNT", "1900.8"}}));
         shot(QStringLiteral("07-receipt"));
         press(Qt::Key_S, Qt::AltModifier);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        EXPECT_DOUBLE_EQ(balanceOf(customer), 0);                        // 158.4 invoiced, 158.4 paid
-        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("12020001")), 158.4);  // cash
+        EXPECT_DOUBLE_EQ(balanceOf(customer), 0);                         // 1,900.8 invoiced and paid
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("12020001")), 1900.8);  // cash
         expectPrinted(printedText(rc, QStringLiteral("rc")),
                       {QStringLiteral("RECEIPT"), QStringLiteral("Received in: CASH CASH ON HAND"),
-                       QStringLiteral("1 ") + customer + QStringLiteral(" BEST BUYERS 0.000 158.400"),
-                       QStringLiteral("Total 0.000 158.400"), QStringLiteral("Amount: 158.400"),
-                       QStringLiteral("BHD One Hundred Fifty Eight and FILS Four Hundred Only.")});
+                       QStringLiteral("1 ") + customer + QStringLiteral(" BEST BUYERS 0.000 1,900.800"),
+                       QStringLiteral("Total 0.000 1,900.800"), QStringLiteral("Amount: 1,900.800"),
+                       QStringLiteral("BHD One Thousand, Nine Hundred and FILS Eight Hundred Only.")});
         closeByKeys(rc);
     }
 
@@ -841,9 +842,9 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         shot(QStringLiteral("08-payment"));
         press(Qt::Key_S, Qt::AltModifier);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        EXPECT_DOUBLE_EQ(balanceOf(supplier), 0);                        // 528 owed, 528 paid
-        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("12030003")), -528);   // the bank
-        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("12020001")), 158.4);  // the cash as it was
+        EXPECT_DOUBLE_EQ(balanceOf(supplier), 0);                         // 528 owed, 528 paid
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("12030003")), -528);    // the bank
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("12020001")), 1900.8);  // the cash as it was
         expectPrinted(
             printedText(py, QStringLiteral("py")),
             {QStringLiteral("PAYMENT"), QStringLiteral("Paid from: BANK ACCOUNT"),
@@ -877,15 +878,15 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
         EXPECT_DOUBLE_EQ(stockAt(1), 108);  // the dozen back in the store
         // The books: the customer is owed the dozen and its tax back; it returns to the stock at 4.2.
-        EXPECT_DOUBLE_EQ(balanceOf(customer), -79.2);
-        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("41010001")), -72);
-        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("21040001")), -7.2);
+        EXPECT_DOUBLE_EQ(balanceOf(customer), -950.4);
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("41010001")), -864);
+        EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("21040001")), -86.4);
         EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("51010001")), 50.4);
         EXPECT_DOUBLE_EQ(balanceOf(QStringLiteral("12040001")), 108 * 4.2);
         expectPrinted(
             printedText(sr, QStringLiteral("sr")),
-            {QStringLiteral("SALES RETURN"), QStringLiteral("WID-0001 WIDGET 1 DOZEN 72.000 72.000"),
-             QStringLiteral("Tax 7.200"), QStringLiteral("Net Amount 79.200")});
+            {QStringLiteral("SALES RETURN"), QStringLiteral("WID-0001 WIDGET 1 DOZEN 864.000 864.000"),
+             QStringLiteral("Tax 86.400"), QStringLiteral("Net Amount 950.400")});
         closeByKeys(sr);
     }
 
@@ -938,23 +939,23 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         ASSERT_NO_FATAL_FAILURE(click(tb->btnPrint));
         settle(100);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        // Opening, this period's debit and credit, closing; the closing sides: cash 158.4, stock 96
+        // Opening, this period's debit and credit, closing; the closing sides: cash 1,900.8, stock 96
         // pieces at 4.2, tax paid 43.2, the supplier's 52.8, the cost of the dozen kept 50.4 and the
-        // return's stock issue 2.4 against the customer's credit 79.2, the bank's 528, tax due 7.2, sales
-        // 72 and the freight 24, 710.4 each.
+        // return's stock issue 2.4 against the customer's credit 950.4, the bank's 528, tax due 86.4,
+        // sales 864 and the freight 24, 2,452.8 each.
         expectPrinted(previewText(tb, QStringLiteral("tb")),
-                      {QStringLiteral("1201B001 BEST BUYERS 0.000 0.000 158.400 237.600 0.000 79.200"),
-                       QStringLiteral("12020001 CASH ON HAND 0.000 0.000 158.400 0.000 158.400 0.000"),
+                      {QStringLiteral("1201B001 BEST BUYERS 0.000 0.000 1,900.800 2,851.200 0.000 950.400"),
+                       QStringLiteral("12020001 CASH ON HAND 0.000 0.000 1,900.800 0.000 1,900.800 0.000"),
                        QStringLiteral("12030003 BANK ACCOUNT 0.000 0.000 0.000 528.000 0.000 528.000"),
                        QStringLiteral("12040001 INVENTORY 0.000 0.000 554.400 151.200 403.200 0.000"),
                        QStringLiteral("12070003 INPUT VAT - PURCHASE 0.000 0.000 48.000 4.800 43.200 0.000"),
                        QStringLiteral("2101A001 ACME SUPPLIES 0.000 0.000 580.800 528.000 52.800 0.000"),
-                       QStringLiteral("21040001 OUTPUT VAT - SALES 0.000 0.000 7.200 14.400 0.000 7.200"),
-                       QStringLiteral("41010001 SALES 0.000 0.000 72.000 144.000 0.000 72.000"),
+                       QStringLiteral("21040001 OUTPUT VAT - SALES 0.000 0.000 86.400 172.800 0.000 86.400"),
+                       QStringLiteral("41010001 SALES 0.000 0.000 864.000 1,728.000 0.000 864.000"),
                        QStringLiteral("51010001 COST OF SALES 0.000 0.000 100.800 50.400 50.400 0.000"),
                        QStringLiteral("51020001 FREIGHT CHARGES 0.000 0.000 0.000 24.000 0.000 24.000"),
                        QStringLiteral("51040002 STOCK ISSUES 0.000 0.000 2.400 0.000 2.400 0.000"),
-                       QStringLiteral("TOTAL 0.000 0.000 1,682.400 1,682.400 710.400 710.400")});
+                       QStringLiteral("TOTAL 0.000 0.000 6,038.400 6,038.400 2,452.800 2,452.800")});
         ASSERT_NO_FATAL_FAILURE(click(tb->btnClose));
     }
 
@@ -1390,18 +1391,18 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         ASSERT_NO_FATAL_FAILURE(click(pl->btnPrint));
         settle(100);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        // Sales 144 - 72 + 2 x 864; the cost of the 24 + 24 - 12 pieces sold at 4.2; the freight's credit;
-        // the purchase return's 2.4; the salary; the six pieces written off at 4.2. Profit 1,345.2.
+        // Sales 1,728 - 864 + 2 x 864; the cost of the 24 + 24 - 12 pieces sold at 4.2; the freight's
+        // credit; the purchase return's 2.4; the salary; the six pieces written off at 4.2. Profit 2,137.2.
         expectPrinted(
             previewText(pl, QStringLiteral("pl")),
             {QStringLiteral("PROFIT & LOSS STATEMENT"), QStringLiteral("01/01/2026 - 31/12/2026"),
-             QStringLiteral("Sales 1,800.000"), QStringLiteral("Total Income 1,800.000"),
+             QStringLiteral("Sales 2,592.000"), QStringLiteral("Total Income 2,592.000"),
              QStringLiteral("Cost Of Sales (151.200)"), QStringLiteral("Purchase Costs 24.000"),
              QStringLiteral("Other Direct Expenses (2.400)"),
              QStringLiteral("Total Direct Expenses (129.600)"),
              QStringLiteral("Employee Related Costs (300.000)"),
              QStringLiteral("Prior Period Expenses (25.200)"), QStringLiteral("Total Expenditure (454.800)"),
-             QStringLiteral("Net Profit / (Loss) 1,345.200")});
+             QStringLiteral("Net Profit / (Loss) 2,137.200")});
         ASSERT_NO_FATAL_FAILURE(click(pl->btnClose));
     }
     {
@@ -1412,18 +1413,18 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
         ASSERT_NO_FATAL_FAILURE(click(bs->btnPrint));
         settle(100);
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
-        // The customer's credit 79.2; cash 158.4 + 950.4; the bank's -528 - 300 and the card's 950.4; 66
-        // pieces at 4.2; tax paid 43.2; the supplier's debit 52.8; tax due 7.2 + 2 x 86.4. Assets less
-        // liabilities 1,472.4 - 127.2 = 1,345.2, the profit.
+        // The customer's credit 950.4; cash 1,900.8 + 950.4; the bank's -528 - 300 and the card's 950.4;
+        // 66 pieces at 4.2; tax paid 43.2; the supplier's debit 52.8; tax due 86.4 + 2 x 86.4. Assets less
+        // liabilities 2,343.6 - 206.4 = 2,137.2, the profit.
         expectPrinted(previewText(bs, QStringLiteral("bs")),
                       {QStringLiteral("BALANCE SHEET"), QStringLiteral("as on 31/12/2026"),
-                       QStringLiteral("Trade Debtors (79.200)"), QStringLiteral("Cash 1,108.800"),
+                       QStringLiteral("Trade Debtors (950.400)"), QStringLiteral("Cash 2,851.200"),
                        QStringLiteral("Bank 122.400"), QStringLiteral("Inventory 277.200"),
-                       QStringLiteral("Input- Vat 43.200"), QStringLiteral("Total Assets 1,472.400"),
-                       QStringLiteral("Trade Creditors (52.800)"), QStringLiteral("Output Vat 180.000"),
-                       QStringLiteral("Total Liabilities 127.200"),
-                       QStringLiteral("Current Period (Profit) / Loss 1,345.200"),
-                       QStringLiteral("Total Equity 1,345.200"), QStringLiteral("TOTAL 1,345.200")});
+                       QStringLiteral("Input- Vat 43.200"), QStringLiteral("Total Assets 2,343.600"),
+                       QStringLiteral("Trade Creditors (52.800)"), QStringLiteral("Output Vat 259.200"),
+                       QStringLiteral("Total Liabilities 206.400"),
+                       QStringLiteral("Current Period (Profit) / Loss 2,137.200"),
+                       QStringLiteral("Total Equity 2,137.200"), QStringLiteral("TOTAL 2,137.200")});
         ASSERT_NO_FATAL_FAILURE(click(bs->btnClose));
     }
     // ---- backup, a mistake, and the restore that brings the month back
@@ -1529,8 +1530,8 @@ TEST_F(TradingMonth, FromTheWizardToTheRestoredBackup) {
     EXPECT_DOUBLE_EQ(stockAt(1), 42);
     EXPECT_DOUBLE_EQ(stockAt(shop), 24);
     for (const auto &[account, balance] :
-         {std::pair{"12020001", 1108.8}, std::pair{"12030003", -828.0}, std::pair{"12030001", 950.4},
-          std::pair{"12040001", 277.2}, std::pair{"41010001", -1800.0}, std::pair{"52030001", 300.0}})
+         {std::pair{"12020001", 2851.2}, std::pair{"12030003", -828.0}, std::pair{"12030001", 950.4},
+          std::pair{"12040001", 277.2}, std::pair{"41010001", -2592.0}, std::pair{"52030001", 300.0}})
         EXPECT_NEAR(balanceOf(QLatin1String(account)), balance, 1e-9) << account;
     EXPECT_NEAR(scalar(QStringLiteral("SELECT SUM(NET_AMOUNT) FROM VI_LEDGER")).toDouble(), 0, 1e-9);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM BANKSTDET WHERE RECONCILED = 'Y'")).toInt(), 1);

@@ -294,3 +294,32 @@ TEST_F(ConversionsTest, AnInvoiceGeneratedFromAnOrderTakesItsLinesDiscounts) {
     m.CloseDocument(m.famInv);
     m.CloseDocument(m.famQuote);
 }
+
+// Copied without the source's price, a line is priced from the target's price list as a line of its own
+// is: the dozen at twelve pieces, in the target's currency.
+TEST_F(ConversionsTest, ALineCopiedWithoutItsPriceIsPricedInItsUnitAndCurrency) {
+    setPrice(prod, 1, 5);
+    const int order = source(31, 2, Dozen);
+    for (const auto &[target, code] : std::vector<std::pair<TIvFamily *, int>>{
+             {&iv().famDo, 32}, {&iv().famInv, 1}, {&iv().famQuote, 31}}) {
+        SCOPED_TRACE(code);
+        pick(lk().cdsQUOForDOMas, lk().cdsQUOForDODet, "QUOTEKEY", order, "SALESORDER");
+        iv().NewDocument(*target, code);
+        DataSet &h = target->master();
+        f(h, "AC_CODE").SetAsString(Customer);
+        f(h, "PTYPEKEY").SetAsInteger(1);
+        f(h, "CONV_RATE").SetAsFloat(4);
+        if (code == 32)
+            iv().InsertFromQUOtoDO(false, Loc1);
+        else if (code == 1)
+            iv().InsertFromQUOtoINV(false, Loc1);
+        else
+            iv().InsertFromQUOtoSO(false);
+        DataSet &lines = target->lines();
+        ASSERT_EQ(lines.RecordCount(), 1);
+        lines.First();
+        EXPECT_EQ(f(lines, "UNITKEY").AsInteger(), Dozen);
+        EXPECT_DOUBLE_EQ(n(lines, "PRICE"), 60 / n(h, "CONV_RATE"));
+        iv().CloseDocument(*target);
+    }
+}
