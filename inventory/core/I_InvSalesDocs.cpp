@@ -26,6 +26,12 @@ const QString kNoProductChange = QStringLiteral("Can't change product code.");
 QString quotedUnit(const QString &unit) {
     return QLatin1Char('"') + unit + QLatin1Char('"');
 }
+
+// A new department of a delivery line or charge clears the job of the old one.
+void clearJobOfDepartment(Field &dept) {
+    if (!empty(dept.Owner(), "JOB_NO"))
+        put(dept.Owner(), "JOB_NO", QString());
+}
 }  // namespace
 
 // ---- shared pieces of the sales documents ----------------------------------------------------------------
@@ -163,23 +169,28 @@ void TI_DataModule::bindCharges(TIvFamily &f, bool resetHeaderDiscount) {
     };
     c.BeforeEdit = intoEdit;
     c.BeforeDelete = intoEdit;
-    c.OnNewRecord = [this](DataSet &ds) {
+    const bool delivery = &f == &famDo;
+    c.OnNewRecord = [this, delivery](DataSet &ds) {
         F(ds, "SLKEY").SetAsInteger(SlKey);
         if (Field *inv = ds.FindField(QStringLiteral("INVOICED")))
             inv->SetAsString(QStringLiteral("N"));
         F(ds, "CIF").SetAsFloat(0);
         F(ds, "QUANTITY").SetAsFloat(1);
         F(ds, "PRICE").SetAsFloat(0);
+        if (delivery)
+            F(ds, "AMOUNT").SetAsFloat(0);
     };
-    const auto afterChange = [this, &f](DataSet &ds) {
+    const auto afterChange = [this, &f, delivery](DataSet &ds) {
         ensureEditing(f.master());
         F(f.master(), "CHARGEAMOUNT").SetAsFloat(SumField(F(ds, "AMOUNT")));
-        if (&f == &famDo)
+        if (delivery)
             CalcDOTotal();
     };
     c.AfterPost = afterChange;
     c.AfterDelete = afterChange;
     validate(c, "CHARGEKEY", [this](Field &k) { chargeTaxCode(k, false); });
+    if (delivery)
+        validate(c, "DEPTCODE", clearJobOfDepartment);
     const FieldRule byQuantity = [](Field &q) {
         DataSet &ds = q.Owner();
         putQuiet(ds, "AMOUNT", N(ds, "PRICE") * N(ds, "QUANTITY"));
@@ -278,7 +289,7 @@ void TI_DataModule::expandKit(TIvFamily &f, qint32 kitProduct) {
         QList<QPair<qint32, double>> parts;
         for (cdsProdAsmL.First(); !cdsProdAsmL.Eof(); cdsProdAsmL.Next())
             if (!noKey(cdsProdAsmL, "RELPRODKEY") && !present.contains(I(cdsProdAsmL, "RELPRODKEY")))
-                parts.append({I(cdsProdAsmL, "RELPRODKEY"), N(cdsProdAsmL, "QUANTITY2")});
+                parts.append({I(cdsProdAsmL, "RELPRODKEY"), N(cdsProdAsmL, "QUANTITY")});
         cdsProdAsmL.Close();
         for (const auto &[part, perKit] : parts) {
             l.Append();
@@ -554,10 +565,7 @@ void TI_DataModule::InitDoRules() {
     validate(l, "DISC_AMOUNT", [this, &f](Field &d) {
         lineDiscountEntered(f, d, false, true, kNegativeDiscountAmount, kProductLimit, false);
     });
-    validate(l, "DEPTCODE", [](Field &d) {
-        if (!empty(d.Owner(), "JOB_NO"))
-            put(d.Owner(), "JOB_NO", QString());
-    });
+    validate(l, "DEPTCODE", clearJobOfDepartment);
     validate(l, "JOB_NO", [this](Field &j) { locateJob(j.Owner(), true); });
     bindCharges(f, true);
     for (DataSet::Event *e :

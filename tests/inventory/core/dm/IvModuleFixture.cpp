@@ -144,8 +144,8 @@ void IvModuleTest::setPrice(int prod, int priceType, double price, bool isDefaul
           {QStringLiteral("D"), isDefault ? 1 : 0}});
 }
 
-int IvModuleTest::kit(int a, int b, double cost) {
-    const int k = addProduct(QStringLiteral("KIT%1").arg(nextKey_), 3, cost);
+int IvModuleTest::kit(int a, int b, double cost, int assembled) {
+    const int k = addProduct(QStringLiteral("KIT%1").arg(nextKey_), assembled, cost);
     for (const auto &[line, part, qty] : {std::tuple{1, a, 3}, std::tuple{2, b, 1}})
         exec(QStringLiteral("INSERT INTO I_PRODASM (PRODKEY, ASMKEY, RELPRODKEY, UNITKEY, QUANTITY) VALUES "
                             "(:K, :L, :P, 1, :Q)"),

@@ -53,8 +53,9 @@ protected:
     static QString kNoDeleteText() {
         return QStringLiteral("Cannot Delete! \rAlready some transaction exists.");
     }
-    // An assembled product (code KITn) made of 3 of a and 1 of b, stocked at the first location.
-    int kit(int a, int b, double cost);
+    // An assembled product (code KITn, item type 3 unless given) made of 3 of a and 1 of b, stocked at the
+    // first location.
+    int kit(int a, int b, double cost, int assembled = 3);
     // The product's stock row at the first location, as the product master gives it.
     void stocked(int prod);
     // A tax code of the sales and purchase side.

@@ -48,6 +48,8 @@ TEST_F(JobCardTest, ANewJobCardHasOneJobRowOfItsNumberAndDate) {
     EXPECT_EQ(f(job(), "JOB_NO").AsString(), f(h(), "INVNO").AsString());
     EXPECT_EQ(f(job(), "STARTDATE").AsDateTime(), f(h(), "INVDATE").AsDateTime());
     EXPECT_EQ(f(job(), "INVKEY").AsInteger(), f(h(), "INVKEY").AsInteger());
+    EXPECT_EQ(f(job(), "DEPTCODE").AsString(), f(accounts->cdsDeptL, "DEPTCODE").AsString());
+    EXPECT_FALSE(f(job(), "DEPTCODE").AsString().isEmpty());
     // Material cost follows the item total.
     addInvLine(product(), 3, Pcs, 1);
     EXPECT_DOUBLE_EQ(n(job(), "MATERIAL_COST"), n(h(), "AMOUNT"));
@@ -61,6 +63,15 @@ TEST_F(JobCardTest, ANewJobCardHasOneJobRowOfItsNumberAndDate) {
     job().Post();
     EXPECT_DOUBLE_EQ(n(job(), "totalcost"), n(h(), "AMOUNT") + 30);
     EXPECT_DOUBLE_EQ(n(job(), "profit"), 100 - n(h(), "AMOUNT") - 30);
+    // The money fields take the decimals of the currency they are shown in.
+    exec(
+        QStringLiteral("INSERT INTO CURRENCY (CURRENCY_CODE, CURRENCY_NAME, CONV_FACTOR, DECIMALS) VALUES "
+                       "('XTD', 'THREE PLACES', 1, 3)"));
+    accounts->ReopenCurrencyList();
+    iv().SetJobDeptDecimalFormat(QStringLiteral("XTD"));
+    for (const char *c :
+         {"CONTRACTAMT", "MATERIAL_COST", "LABOUR_COST", "OTHER_COST", "DIRECT_COST", "OVERHEAD_COST"})
+        EXPECT_EQ(f(job(), c).DisplayFormat(), QStringLiteral("0.000")) << c;
     h().Cancel();
     h().CancelUpdates();
 }

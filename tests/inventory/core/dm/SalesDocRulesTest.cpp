@@ -1,5 +1,7 @@
 // The line and header rules of quotations, sales orders, delivery orders and delivery returns as a user
-// meets them: the price a product's line starts with in its unit and currency.
+// meets them: the price a product's line starts with in its unit and currency, the discounts a quantity
+// change clears, zero prices, kits, the party's restrictions and credit limit, the delivery's stock check of
+// an edited line, departments and jobs, and the lines a return takes from a delivery.
 #include "IvModuleFixture.h"
 
 #include "shell/core/DataHelpers.h"
@@ -77,4 +79,126 @@ TEST_F(SalesDocRulesTest, EveryDocumentPricesALineAsTheInvoiceDoes) {
         EXPECT_DOUBLE_EQ(n(l, "PRICE"), fam == &iv().famQuote ? 60 : 0);
         drop(*fam);
     }
+}
+
+TEST_F(SalesDocRulesTest, AQuotationLineKeepsItsDiscountAmountAndAddsAKitsPartsOnce) {
+    setting(QStringLiteral("ZPRICE"), 0);
+    const int a = addProduct(QStringLiteral("A"));
+    const int b = addProduct(QStringLiteral("B"));
+    opening(a, Loc1, 100, 1);
+    opening(b, Loc1, 100, 1);
+    const int k = kit(a, b, 4, 2);
+    iv().NewQuote(31);
+    f(qh(), "AC_CODE").SetAsString(Customer);
+    line(ql(), b, 1, 10);
+    EXPECT_EQ(errorOf([&] { line(ql(), k, 2, 0); }), QStringLiteral("Zero Price is not allowed."));
+    ql().Cancel();
+    // The kit of two adds three of A a kit at no price; B is on the document already.
+    line(ql(), k, 2, 25);
+    ASSERT_EQ(ql().RecordCount(), 3);
+    EXPECT_EQ(f(ql(), "PRODKEY").AsInteger(), k);
+    ql().Last();
+    EXPECT_EQ(f(ql(), "PRODKEY").AsInteger(), a);
+    EXPECT_EQ(n(ql(), "QUANTITY"), 6);
+    EXPECT_EQ(n(ql(), "PRICE"), 0);
+    EXPECT_EQ(n(qh(), "AMOUNT"), 60);
+
+    ql().First();
+    ql().Edit();
+    f(ql(), "DISC_AMOUNT").SetAsFloat(2);
+    EXPECT_DOUBLE_EQ(n(ql(), "DISC_PER"), 20);
+    ql().Post();
+    f(qh(), "DISC_AMOUNT").SetAsFloat(5);
+    ql().Edit();
+    f(ql(), "QUANTITY").SetAsFloat(3);
+    EXPECT_EQ(n(qh(), "DISC_AMOUNT"), 0);
+    EXPECT_EQ(n(ql(), "DISC_PER"), 0);
+    EXPECT_EQ(n(ql(), "DISC_AMOUNT"), 2);
+    ql().Post();
+    EXPECT_EQ(n(qh(), "AMOUNT"), 78);  // 3 x 10 - 2 + 50
+    save(iv().famQuote);
+}
+
+// The party's row fills the document; a restricted party is refused; a code without a row changes nothing;
+// a delivery order warns of, or refuses, a customer over his credit limit.
+TEST_F(SalesDocRulesTest, TheDocumentsParty) {
+    iv().NewQuote(30);
+    f(qh(), "CURRENCY_CODE").SetAsString(QStringLiteral("AED"));
+    f(qh(), "PTYPEKEY").SetAsInteger(2);
+    f(qh(), "AC_CODE").SetAsString(Customer);
+    EXPECT_EQ(f(qh(), "PTYPEKEY").AsInteger(), 2);
+    EXPECT_TRUE(f(iv().cdsQuoteAddlNarr, "AC_NAME").AsString().isEmpty());
+    drop(iv().famQuote);
+
+    partyRow(QStringLiteral(", ADDRESS1, CLIMIT, CRESTRICT"), QStringLiteral(", 'Harbour Road', 1000, 'N'"));
+    post(Doc{1, 0, QDate(2026, 1, 10), {Line{addProduct(QStringLiteral("A")), 1, 1500}}});
+    iv().NewQuote(30);
+    f(qh(), "AC_CODE").SetAsString(Customer);
+    EXPECT_EQ(f(iv().cdsQuoteAddlNarr, "ADDRESS1").AsString(), QStringLiteral("Harbour Road"));
+    drop(iv().famQuote);
+    for (const bool local : {false, true}) {
+        LocalLookup = local;
+        shown.clear();
+        iv().NewDeliveryOrder(32);
+        EXPECT_EQ(errorOf([&] { f(doh(), "AC_CODE").SetAsString(Customer); }),
+                  local ? QStringLiteral("Credit Limit exceeds for this Customer.") : QString());
+        EXPECT_EQ(shown, local ? QStringList()
+                               : QStringList{QStringLiteral("Credit Limit exceeds for this Customer!")});
+        drop(iv().famDo);
+    }
+    LocalLookup = false;
+
+    exec(QStringLiteral("UPDATE PARTYMAS SET CRESTRICT = 'Y'"));
+    for (TIvFamily *fam : {&iv().famQuote, &iv().famDo}) {
+        iv().NewDocument(*fam, fam == &iv().famQuote ? 30 : 32);
+        EXPECT_EQ(errorOf([&] { f(fam->master(), "AC_CODE").SetAsString(Customer); }),
+                  QStringLiteral("Cannot make transactions for this customer/supplier."));
+        drop(*fam);
+    }
+}
+
+TEST_F(SalesDocRulesTest, ADeliveryLineAndWhatItsReturnMayChange) {
+    setting(QStringLiteral("NSTOCK"), 0);
+    const int a = addProduct(QStringLiteral("A"));
+    opening(a, Loc1, 14, 1);
+    iv().NewDeliveryOrder(32);
+    f(doh(), "AC_CODE").SetAsString(Customer);
+    line(dol(), a, 4, 10);
+    const int dokey = save(iv().famDo).key;
+    iv().OpenDocument(iv().famDo, dokey);
+    // Ten left at the location and the line's own four: fifteen are refused, naming fourteen.
+    dol().First();
+    dol().Edit();
+    EXPECT_EQ(errorOf([&] { f(dol(), "QUANTITY").SetAsFloat(15); }),
+              QStringLiteral("Sorry! Maximum possible issues for A\n\r from Store is only 14 \"PCS\"."));
+    EXPECT_EQ(errorOf([&] { f(dol(), "QUANTITY").SetAsFloat(14); }), QString());
+    // A department changed clears the job, on a line as on a charge.
+    exec(QStringLiteral("INSERT INTO JOB_DEPT (DEPTCODE, JOB_NO, STATUS) VALUES ('D1', 'J-1', 'O')"));
+    for (DataSet *ds : {&dol(), &iv().cdsDoAcc}) {
+        if (ds == &iv().cdsDoAcc) {
+            ds->Append();
+            EXPECT_EQ(n(*ds, "AMOUNT"), 0);
+        }
+        f(*ds, "JOB_NO").SetAsString(QStringLiteral("J-1"));
+        f(*ds, "DEPTCODE").SetAsString(QStringLiteral("D2"));
+        EXPECT_TRUE(f(*ds, "JOB_NO").AsString().isEmpty());
+        ds->Cancel();
+    }
+    iv().CloseDocument(iv().famDo);
+
+    // A return's line taken from the delivery keeps the delivery's location and unit.
+    iv().NewDeliveryReturn();
+    DataSet &rl = iv().cdsDORetDet;
+    f(iv().cdsDORetMas, "AC_CODE").SetAsString(Customer);
+    rl.Append();
+    f(rl, "PRODKEY").SetAsInteger(a);
+    f(rl, "DOKEY").SetAsInteger(dokey);
+    f(rl, "DOSLKEY").SetAsInteger(1);
+    EXPECT_EQ(errorOf([&] { f(rl, "LOCKEY").SetAsInteger(Loc2); }),
+              QStringLiteral("Cannot change Location! Downloaded from Delivery Order."));
+    EXPECT_EQ(errorOf([&] { f(rl, "UNITKEY").SetAsInteger(Dozen); }),
+              QStringLiteral("Downloaded from DO, Can't change unit."));
+    EXPECT_EQ(errorOf([&] { f(rl, "QUANTITY").SetAsFloat(5); }),
+              QStringLiteral("Only 4 quantity can be returned"));
+    drop(iv().famDORet);
 }
