@@ -577,6 +577,9 @@ void TI_DataModule::InitDoRules() {
 }
 
 void TI_DataModule::cdsDoDetNewRecord(DataSet &ds) {
+    // A new line holds no stock of its own, whatever line was edited before it.
+    OldLocKey = OldProdKey = -1;
+    VOldPkgStock = 0;
     F(ds, "SLKEY").SetAsInteger(SlKey);
     putQuiet(ds, "QUANTITY", 0.0);
     F(ds, "INVOICED").SetAsString(QStringLiteral("N"));

@@ -186,6 +186,23 @@ TEST_F(SalesDocRulesTest, ADeliveryLineAndWhatItsReturnMayChange) {
     }
     iv().CloseDocument(iv().famDo);
 
+    // Reservations blocking: six reserved, two pieces elsewhere, so a new line finds six of the ten here (and
+    // none of what the line edited before held).
+    setting(QStringLiteral("RESERVED_QTY_BLOCKING"), QStringLiteral("Y"));
+    iv().cdsInvSettings.Close();
+    opening(a, Loc2, 2, 1);
+    exec(QStringLiteral("UPDATE I_PRODUCT SET RESERVED_QTY = 6 WHERE PRODKEY = :P"),
+         {{QStringLiteral("P"), a}});
+    iv().NewDeliveryOrder(32);
+    f(doh(), "AC_CODE").SetAsString(Customer);
+    dol().Append();
+    f(dol(), "PRODKEY").SetAsInteger(a);
+    f(dol(), "LOCKEY").SetAsInteger(Loc1);
+    EXPECT_TRUE(
+        errorOf([&] { f(dol(), "QUANTITY").SetAsFloat(7); }).endsWith(QStringLiteral(" is only 6 \"PCS\".")));
+    EXPECT_EQ(errorOf([&] { f(dol(), "QUANTITY").SetAsFloat(6); }), QString());
+    drop(iv().famDo);
+
     // A return's line taken from the delivery keeps the delivery's location and unit.
     iv().NewDeliveryReturn();
     DataSet &rl = iv().cdsDORetDet;
