@@ -683,9 +683,9 @@ public:
     // what failed, empty when all went well. The save calls them only after it committed.
     // The delivery order behind an invoice: closed when its active invoices cover it, else open.
     QString UpdateDoStatusEx(qint32 InvKey);
-    // The orders a purchase ("PCH") or goods received (any other text) takes from, and the orders it took
-    // from before its save (a line removed): the received base quantity of each line and the TRANSFERRED
-    // flag.
+    // The orders a purchase ("PCH"), a goods return ("GRR", through the goods received it sends back) or
+    // goods received (any other text) takes from, and the orders it took from before its save (a line
+    // removed): the received base quantity of each line and the TRANSFERRED flag.
     QString UpdatePoStatusEx(qint32 PKey, const QString &tbl, const QList<qint32> &formerOrders = {});
     bool IsDOExistForINV(qint32 DoKey, qint32 DoSlKey, qint32 &DoUnitKey);
     bool IsDOExistForINV(qint32 DoKey, qint32 DoSlKey, double &DoInvQty, double &DoQty, qint32 &DoUnitKey);

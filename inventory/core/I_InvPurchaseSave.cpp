@@ -55,7 +55,16 @@ void TI_DataModule::InitPurchaseSaves() {
     famGRV.cancelHooks.check = [this] { ValidateOnGRVCancel(I(cdsGRVMas, "GRVKEY")); };
 
     famGRVRet.saveHooks.check = [this] { return checkGRVReturnSave(); };
-    famGRVRet.saveHooks.options = [](TIvSaveOptions &options) { options.remarks = QStringLiteral("GRR"); };
+    famGRVRet.saveHooks.options = [this](TIvSaveOptions &options) {
+        options.remarks = QStringLiteral("GRR");
+        options.beforeRows = [this](DbTransaction &tr, const TIvSaveContext &doc) {
+            ordersBeforeSave_ = ordersOf(tr, doc.key, QStringLiteral("GRR"));
+        };
+    };
+    // The goods sent back count off what their orders received.
+    famGRVRet.saveHooks.afterCommit = [this](qint32 key) {
+        return UpdatePoStatusEx(key, QStringLiteral("GRR"), std::exchange(ordersBeforeSave_, {}));
+    };
 
     famPch.saveHooks.check = [this] { return checkPurchaseSave(); };
     famPch.saveHooks.options = [this](TIvSaveOptions &options) {
@@ -519,11 +528,16 @@ void TI_DataModule::postCostingVoucher(DbTransaction &tr, const TIvSaveContext &
 
 // ---- purchase-order status ----------------------------------------------------------------------------
 
-// The orders the lines of a purchase ("PCH") or goods received (any other text) take from.
+// The orders the lines of a purchase ("PCH"), of a goods return through the goods received it sends back
+// ("GRR"), or of goods received (any other text) take from.
 QList<qint32> TI_DataModule::ordersOf(DbTransaction &tr, qint32 key, const QString &tbl) {
     const QString sql =
         tbl == QLatin1String("PCH")
             ? QStringLiteral("SELECT DISTINCT POKEY FROM I_PCHDET WHERE PCHKEY = :K AND POKEY > 0")
+        : tbl == QLatin1String("GRR")
+            ? QStringLiteral(
+                  "SELECT DISTINCT G.POKEY FROM I_GRVRETDET R JOIN I_GRVDET G ON G.GRVKEY = "
+                  "R.GRVKEY AND G.SLKEY = R.GRVSLKEY WHERE R.GRVRETKEY = :K AND G.POKEY > 0")
             : QStringLiteral("SELECT DISTINCT POKEY FROM I_GRVDET WHERE GRVKEY = :K AND POKEY > 0");
     QList<qint32> keys;
     for (const QVariantList &o : ivsql::rows(tr, sql, {{QStringLiteral("K"), key}})) keys << o.at(0).toInt();

@@ -25,6 +25,10 @@ protected:
         iv().GetProdReservedStock(prod, r);
         return r;
     }
+    bool transferred(int poKey) {
+        return num(QStringLiteral("SELECT IIF(TRANSFERRED = 'Y', 1, 0) FROM I_POMAS WHERE POKEY = :K"),
+                   {{QStringLiteral("K"), poKey}}) == 1;
+    }
     double lineValue(const char *table, const char *keyColumn, int key, const char *column) {
         return num(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :K AND SLKEY = 1")
                        .arg(QLatin1String(column), QLatin1String(table), QLatin1String(keyColumn)),
@@ -209,10 +213,6 @@ TEST_F(DocumentChainsTest, AnOrderThatASavedPurchaseNoLongerTakesFromIsOpenAgain
     f(m.cdsPoMas, "AC_CODE").SetAsString(Supplier);
     line(m.cdsPoDet, a, 10, 5);
     const TIvSaveResult po = save(m.famPo);
-    const auto transferred = [&] {
-        return num(QStringLiteral("SELECT IIF(TRANSFERRED = 'Y', 1, 0) FROM I_POMAS WHERE POKEY = :K"),
-                   {{QStringLiteral("K"), po.key}}) == 1;
-    };
 
     m.NewDocument(m.famPch, 2);
     pick(lk().cdsPOForPCHMas, lk().cdsPOForPCHDet, "POKEY", po.key, "PURCHASED");
@@ -220,7 +220,7 @@ TEST_F(DocumentChainsTest, AnOrderThatASavedPurchaseNoLongerTakesFromIsOpenAgain
     line(m.cdsPchDet, b, 1, 5);
     const TIvSaveResult pch = save(m.famPch);
     EXPECT_EQ(lineValue("I_PODET", "POKEY", po.key, "PCHQUANTITY"), 10);
-    EXPECT_TRUE(transferred());
+    EXPECT_TRUE(transferred(po.key));
 
     // The order's line taken off the purchase: the order is received no more.
     m.OpenDocument(m.famPch, pch.key);
@@ -231,7 +231,28 @@ TEST_F(DocumentChainsTest, AnOrderThatASavedPurchaseNoLongerTakesFromIsOpenAgain
     ASSERT_TRUE(m.SavePurchase().saved());
     EXPECT_TRUE(m.StatusUpdateError().isEmpty()) << m.StatusUpdateError().toStdString();
     EXPECT_EQ(lineValue("I_PODET", "POKEY", po.key, "PCHQUANTITY"), 0);
-    EXPECT_FALSE(transferred());
+    EXPECT_FALSE(transferred(po.key));
+}
+
+TEST_F(DocumentChainsTest, GoodsSentBackOpenTheirOrderAgain) {
+    TI_DataModule &m = iv();
+    const int a = addProduct(QStringLiteral("A"), 0, 2);
+    const int po = post(Doc{35, 0, QDate(2026, 1, 5), {Line{a, 10, 5}}, QStringLiteral("A"), Supplier});
+    Line got{a, 10, 5};
+    got.poKey = po;
+    got.poLine = 1;
+    const int grv = post(Doc{36, 0, QDate(2026, 1, 6), {got}, QStringLiteral("A"), Supplier});
+    ASSERT_TRUE(m.UpdatePoStatusEx(grv, QStringLiteral("GRV")).isEmpty());
+    ASSERT_TRUE(transferred(po));
+
+    m.NewDocument(m.famGRVRet, 37);
+    pick(lk().cdsGRVforPCHMas, lk().cdsGRVforPCHDet, "GRVKEY", grv, "purchased");
+    m.InsertFromGRVtoGRVRet();
+    setFirstQuantity(m.cdsGRVRetDet, 4);
+    ASSERT_TRUE(m.SaveGRVReturn().saved());
+    EXPECT_TRUE(m.StatusUpdateError().isEmpty()) << m.StatusUpdateError().toStdString();
+    EXPECT_EQ(lineValue("I_PODET", "POKEY", po, "PCHQUANTITY"), 6);
+    EXPECT_FALSE(transferred(po));
 }
 
 TEST_F(DocumentChainsTest, APurchaseLineThatAReturnTookStaysUntilTheReturnIsCancelled) {
