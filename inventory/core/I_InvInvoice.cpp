@@ -415,9 +415,12 @@ void TI_DataModule::cdsInvMasLPONOValidate(Field &f) {
                    {{QStringLiteral("C"), codeOf(h)}});
     if (control.isEmpty() || control.at(0).toInt() != 1)
         return;
+    // Another voucher: the stored version of this one does not count.
     const qint64 count =
-        ivsql::value(DirectConnection(), QStringLiteral("SELECT COUNT(*) FROM I_INVMAS WHERE LPONO = :N"),
-                     {{QStringLiteral("N"), number}})
+        ivsql::value(
+            DirectConnection(),
+            QStringLiteral("SELECT COUNT(*) FROM I_INVMAS WHERE LPONO = :N AND INVKEY IS DISTINCT FROM :K"),
+            {{QStringLiteral("N"), number}, {QStringLiteral("K"), F(h, "INVKEY").Value()}})
             .toLongLong();
     if (count >= 1)
         Tell(QStringLiteral("This ") + control.at(1).toString() + QStringLiteral(": ") + f.AsString() +

@@ -251,6 +251,28 @@ TEST_F(InvoiceRulesTest, ACustomerWithoutPriceTypeBuysAtHisLastPrice) {
     EXPECT_EQ(n(l(), "PRICE"), 8);
 }
 
+TEST_F(InvoiceRulesTest, ACustomersOrderNumberEnteredTwiceIsTold) {
+    exec(QStringLiteral("UPDATE TRANCTRL SET UFLD1UNIQUE = 1, UFLD1CAPTION = 'LPO' WHERE TRAN_CODE = 1"));
+    const int a = addProduct(QStringLiteral("A"));
+    opening(a, Loc1, 100, 1);
+    const QString told = QStringLiteral("This LPO: L-1 is already entered in another voucher!");
+    newInvoice();
+    f(h(), "LPONO").SetAsString(QStringLiteral("L-1"));
+    addInvLine(a, 1, Pcs, 10);
+    const int key = save(iv().famInv).key;
+    EXPECT_FALSE(shown.contains(told));
+    // The saved invoice itself is no other voucher.
+    iv().OpenDocument(iv().famInv, key);
+    h().Edit();
+    f(h(), "LPONO").SetAsString(QStringLiteral("L-1"));
+    EXPECT_FALSE(shown.contains(told));
+    h().Cancel();
+    newInvoice();
+    f(h(), "LPONO").SetAsString(QStringLiteral("L-1"));
+    EXPECT_TRUE(shown.contains(told));
+    h().Cancel();
+}
+
 TEST_F(InvoiceRulesTest, HeaderFiguresOfTheFamily) {
     // A touch sale of 95 paid with 100 gives 5 back; an invoice takes at most its total as paid.
     newInvoice(22);
