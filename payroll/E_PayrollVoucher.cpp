@@ -3,10 +3,13 @@
 #include "E_Common.h"
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/core/AccountsModule.h"
+#include "platform/data/DataSetScopes.h"
 #include "platform/data/Field.h"
 #include "platform/db/Database.h"
 #include "shell/core/GlobalVars.h"
 #include "shell/core/Numbering.h"
+
+#include <algorithm>
 
 namespace {
 const QString kHead = QStringLiteral(
@@ -14,6 +17,28 @@ const QString kHead = QStringLiteral(
     ":VOUCHER_NO");
 const QString kLines = QStringLiteral(
     "select * from TRANDET where TRAN_CODE = :TRAN_CODE and TRAN_NO = :TRAN_NO order by SERIAL_NO");
+
+QList<TPayrollVoucherLine> linesOf(DataSet &l) {
+    QList<TPayrollVoucherLine> lines;
+    if (!l.Active())
+        return lines;
+    dsutil::KeepPosition keep(l);
+    for (l.First(); !l.Eof(); l.Next())
+        lines << TPayrollVoucherLine{F(l, "AC_CODE").AsString(), F(l, "DEPTCODE").AsString(),
+                                     F(l, "NARRATION").AsString(), F(l, "DR_CR").AsString(),
+                                     F(l, "AMOUNT").AsCurrency()};
+    return lines;
+}
+
+// The account's entries (side, amount) in a comparable order.
+QList<std::pair<QString, qint64>> entriesOf(const QList<TPayrollVoucherLine> &lines, const QString &acCode) {
+    QList<std::pair<QString, qint64>> entries;
+    for (const TPayrollVoucherLine &l : lines)
+        if (l.acCode == acCode)
+            entries.append({l.drCr, l.amount.scaled()});
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
 
 }  // namespace
 
@@ -41,6 +66,7 @@ bool TE_PayrollVoucher::OpenForEdit(qint32 finYrCode, qint32 voucherNo) {
     cdsLines.SetParam(QStringLiteral("TRAN_CODE"), PayrollTranCode);
     cdsLines.SetParam(QStringLiteral("TRAN_NO"), found ? F(cdsHead, "TRAN_NO").AsInteger() : -1);
     cdsLines.Open();
+    storedLines_ = linesOf(cdsLines);
     if (found) {
         editStart_.acCode = F(cdsHead, "AC_CODE").AsString();
         editStart_.voucherDate = F(cdsHead, "VOUCHER_DATE").AsDateTime();
@@ -146,6 +172,7 @@ TVoucherSaveResult TE_PayrollVoucher::Save(const QString &remarks,
                                            bool writeLog) {
     if (!cdsHead.IsEditing() && cdsHead.Active() && !cdsHead.IsEmpty())
         cdsHead.Edit();
+    checkBankMonths();
     TVoucherSaveRequest request;
     request.header = &cdsHead;
     request.details = {&cdsLines};
@@ -158,4 +185,25 @@ TVoucherSaveResult TE_PayrollVoucher::Save(const QString &remarks,
     request.afterApply = afterApply;
     request.afterNumber = afterNumber;
     return SaveVoucher(request);
+}
+
+void TE_PayrollVoucher::checkBankMonths() {
+    const QDate was = editStart_.voucherDate.date(), now = F(cdsHead, "VOUCHER_DATE").AsDate();
+    const QList<TPayrollVoucherLine> lines = linesOf(cdsLines);
+    QStringList accounts;
+    for (const TPayrollVoucherLine &l : storedLines_ + lines)
+        if (!accounts.contains(l.acCode))
+            accounts << l.acCode;
+    TdmAccounts &m = AccountsModule();
+    for (const QString &acCode : accounts) {
+        const auto before = entriesOf(storedLines_, acCode), after = entriesOf(lines, acCode);
+        // An account left as it was changes no bank month: a loan edited in its instalments only saves
+        // its payout again unchanged.
+        if (was == now && before == after)
+            continue;
+        if (!before.isEmpty())
+            m.checkBankMonthOpen(acCode, was);
+        if (!after.isEmpty())
+            m.checkBankMonthOpen(acCode, now);
+    }
 }

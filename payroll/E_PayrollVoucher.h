@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -50,17 +51,22 @@ public:
     qint32 VoucherNo() const;
     qint32 TranNo() const;
 
-    // Saves through the voucher save sequence with the log remarks; afterApply writes the caller's own
-    // rows in the same transaction, afterNumber those that record the voucher's number (known only once
-    // it is claimed, just before the commit). The log row is "Insert", "Edit" or "Cancel" as the header
-    // stands.
+    // Saves through the voucher save sequence with the log remarks, first refusing (EMvException) an
+    // entry on a bank whose month is closed to it (TdmAccounts::checkBankMonthOpen): each account whose
+    // entries change, at the stored date for what it had and at the new date for what it gets; afterApply
+    // writes the caller's own rows in the same transaction, afterNumber those that record the voucher's
+    // number (known only once it is claimed, just before the commit). The log row is "Insert", "Edit" or
+    // "Cancel" as the header stands.
     TVoucherSaveResult Save(const QString &remarks, const std::function<void(DbTransaction &)> &afterApply,
                             const std::function<void(DbTransaction &, qint32)> &afterNumber = {},
                             bool writeLog = true);
     void Close();
 
 private:
+    void checkBankMonths();
+
     TVoucherEditStart editStart_;
+    QList<TPayrollVoucherLine> storedLines_;  // as OpenForEdit read them
 };
 
 // The signed sum of the lines (debits positive); 0 for a balanced voucher.

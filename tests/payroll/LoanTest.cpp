@@ -201,6 +201,62 @@ TEST_F(LoanTest, Refusals) {
     }
 }
 
+// February locked in the monthly reconciliation of the bank the loans are paid from. A loan paid out in it
+// is refused and nothing is written, one in March is paid. A loan paid out before the lock takes a new
+// schedule and its cancel, which leave its payout as it was, but not a date or a paying account that would
+// take the bank's entry out of February.
+TEST_F(LoanTest, APayoutInALockedBankMonth) {
+    ScopedMessageAnswerer messages;
+    enterLoan(300, QDate(2026, 2, 10), 3, 3);
+    ASSERT_TRUE(loans->Save()) << messages.texts().join('|').toStdString();
+    const qint64 payout = tranNoOf(1);
+    exec(
+        "insert into BANKBALANCE (AC_CODE, PERIOD_FROM, PERIOD_TO, RECON_ID, STATUS) "
+        "values ('12030003', '2026-02-01', '2026-02-28', 1, 'C')");
+    const QString locked = "Reconcilation already done and closed for this account for this month";
+    const auto refusal = [&] {
+        try {
+            loans->Save();
+        } catch (const MolvoError &e) {
+            return e.message();
+        }
+        return QStringLiteral("saved");
+    };
+
+    enterLoan(200, QDate(2026, 2, 20), 3, 2);
+    EXPECT_EQ(refusal(), locked);
+    loans->Undo();
+    EXPECT_EQ(count("select count(*) from E_LOANHDR"), 1);
+    enterLoan(200, QDate(2026, 3, 5), 4, 2);
+    EXPECT_EQ(refusal(), "saved");
+    EXPECT_EQ(count("select count(*) from E_LOANHDR"), 2);
+
+    loans->Open();
+    ASSERT_TRUE(loans->cdsLoans.Locate("VOUCHER_NO", 1));
+    struct Change {
+        const char *field;
+        QVariant value;
+        QString result;
+    };
+    for (const Change &c :
+         {Change{"INSTALLMENTS", 2, "saved"}, Change{"VOUCHER_DATE", QDate(2026, 3, 5), locked},
+          Change{"CR_AC_CODE", "12020001", locked}}) {
+        loans->Edit();
+        loans->cdsLoans.FieldByName(c.field).SetValue(c.value);
+        EXPECT_EQ(refusal(), c.result) << c.field;
+        if (loans->Editing())
+            loans->Undo();
+    }
+    loans->Edit();
+    EXPECT_TRUE(loans->CancelLoan());
+    EXPECT_EQ(voucherLines(19, payout), (QStringList{"1205A002 - D 300", "12030003 - C 300"}));
+    EXPECT_EQ(
+        scalar("select VOUCHER_DATE from TRANHEAD where TRAN_CODE = 19 and TRAN_NO = :N", {{"N", payout}})
+            .toDate(),
+        QDate(2026, 2, 10));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.texts().join('|').toStdString();
+}
+
 TEST_F(LoanTest, LoanListOffersEveryEmployeeByName) {
     addEmployee("1205A001", "ZED", "ADM", QDate(2025, 1, 1));
     addEmployee("1205A003", "ALI", "ADM", QDate(2025, 1, 1));

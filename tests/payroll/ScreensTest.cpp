@@ -216,6 +216,59 @@ TEST_F(PayrollScreens, TheMonthGeneratedAndPostedFromThePayRunScreen) {
     EXPECT_EQ(st.value(0).toInt(), 1);
 }
 
+// March locked in the monthly reconciliation of the bank that pays Alice and Bob: a posting dated in it is
+// refused with the lock's words and leaves the month open, unposted; dated on 1 April it goes through.
+TEST_F(PayrollScreens, APostingIntoALockedBankMonthIsRefused) {
+    payrollseed::fiveEmployees(company());
+    execute(
+        {"insert into BANKBALANCE (AC_CODE, PERIOD_FROM, PERIOD_TO, RECON_ID, STATUS) "
+         "values ('12030003', '2026-03-01', '2026-03-31', 1, 'C')"});
+    auto *form = open<TE_PayrollProcessForm>(20200201, "Salary Process");
+    ASSERT_NE(form, nullptr);
+    form->cmbMonth->setFocus();
+    const int march = form->cmbMonth->findText("March 2026");
+    ASSERT_GE(march, 0);
+    while (form->cmbMonth->currentIndex() > march) QTest::keyClick(form->cmbMonth, Qt::Key_Up);
+    while (form->cmbMonth->currentIndex() < march) QTest::keyClick(form->cmbMonth, Qt::Key_Down);
+    ScopedMessageAnswerer messages({mrYes});
+    QTest::keyClick(form->cxBtnGenerate, Qt::Key_Space);
+    settle();
+    ASSERT_EQ(messages.texts(), QStringList{"Generate Payroll for March 2026?"});
+
+    QDate postingDate(2026, 3, 31);
+    ScopedDialogAnswerer dialog("TE_PostPayrollForm", [&](QDialog &d) {
+        auto &post = static_cast<TE_PostPayrollForm &>(d);
+        post.cxdePostingDate->setDate(postingDate);
+        post.cxBtnOk->click();
+        return post.result();
+    });
+    const auto postedVouchers = [&] {
+        DbTransaction tr(company());
+        DbStatement st(tr, "select count(*) from TRANHEAD where TRAN_CODE = 19 and REF_DOC_NO = 'P'");
+        st.execute();
+        return st.next() ? st.value(0).toInt() : -1;
+    };
+    messages.clear();
+    messages.addAnswers({mrYes, mrOk});
+    QTest::keyClick(form->cxBtnPostPayroll, Qt::Key_Space);
+    settle();
+    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(messages.texts()[1], "Reconcilation already done and closed for this account for this month");
+    EXPECT_EQ(postedVouchers(), 0);
+    EXPECT_TRUE(form->cxBtnPostPayroll->isEnabled());
+
+    postingDate = QDate(2026, 4, 1);
+    messages.clear();
+    messages.addAnswers({mrYes, mrOk});
+    QTest::keyClick(form->cxBtnPostPayroll, Qt::Key_Space);
+    settle();
+    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join('|').toStdString();
+    EXPECT_TRUE(messages.texts()[1].startsWith("The payroll of March 2026 is posted"))
+        << messages.texts()[1].toStdString();
+    EXPECT_EQ(postedVouchers(), 1);
+    EXPECT_FALSE(form->cxBtnPostPayroll->isEnabled());
+}
+
 TEST_F(PayrollScreens, EmployeeAndSalaryPostingReports) {
     payrollseed::fiveEmployees(company());
     {
