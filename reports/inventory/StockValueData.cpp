@@ -25,14 +25,14 @@ const char *const kCodeWiseSql =
     "a.PUNITKEY "
     "LEFT JOIN I_CATEGORY e ON e.CATKEY = a.CATKEY LEFT JOIN I_MANUF f ON f.MANUFKEY = a.MANUFKEY";
 
-// As code wise, but the stock of the rows dated before the as-on date, null when there are none.
+// As code wise (the stock up to the end of the as-on date), null when there are no rows.
 const char *const kManufWiseSql =
     "SELECT a.PRODKEY, a.PRODCODE1, a.PRODCODE2, a.PRODCODE3, a.PRODCODE4, a.PRODCODE5, a.PRODDESC, "
     "b.UNITDESC AS LUNIT, "
     "e.CATDESC, f.MANUFDESC, a.EXPIRYDATE, "
     "(SELECT g.AVGCOST FROM PROC_GETAVGCOST(a.PRODKEY, :ASONDATE, 0, 0) g) AS AVGCOST, "
     "(SELECT SUM(t.QUANTITY) FROM I_TRANSPROD t WHERE t.PRODKEY = a.PRODKEY "
-    "AND t.VOUCHER_DATE < :ASONSTART) AS STOCK, "
+    "AND t.VOUCHER_DATE < :ASONLIMIT) AS STOCK, "
     "c.UNITDESC AS PUNIT, c.LMFACTOR "
     "FROM I_PRODUCT a JOIN I_UNIT b ON b.UNITKEY = a.LUNITKEY JOIN I_UNIT c ON c.UNITKEY = a.PUNITKEY "
     "JOIN I_CATEGORY e ON e.CATKEY = a.CATKEY LEFT JOIN I_MANUF f ON f.MANUFKEY = a.MANUFKEY";
@@ -162,9 +162,7 @@ DataSet &TStockValueData::Open(const TStockValueCriteria &c) {
     q.GetParams().Clear();
     q.SetSQL(sql);
     criteria.bind(q);
-    if (c.variant == TStockValueVariant::Manufacturer)
-        q.SetParam(QStringLiteral("ASONSTART"), start);
-    else if (c.variant == TStockValueVariant::Code)
+    if (c.variant == TStockValueVariant::Manufacturer || c.variant == TStockValueVariant::Code)
         q.SetParam(QStringLiteral("ASONLIMIT"), limit);
     q.SetParam(QStringLiteral("ASONDATE"),
                c.variant == TStockValueVariant::Category ? QVariant(c.asOn) : QVariant(start));

@@ -122,7 +122,8 @@ TEST_F(StockValueDataTest, NegativeStockIsValuedNegativeAndZeroStockSkippedOnlyW
     EXPECT_TRUE(data.Open(k).Locate(QStringLiteral("PRODKEY"), zero));
 }
 
-TEST_F(StockValueDataTest, ManufacturerWiseCountsOnlyRowsBeforeTheAsOnDate) {
+// Every page counts the movements of the as-on day: by manufacturer as by code.
+TEST_F(StockValueDataTest, ManufacturerWiseCountsTheRowsOfTheAsOnDayAsCodeWise) {
     TStockValueCriteria k;
     k.variant = TStockValueVariant::Manufacturer;
     k.asOn = QDate(2026, 2, 10);
@@ -130,8 +131,7 @@ TEST_F(StockValueDataTest, ManufacturerWiseCountsOnlyRowsBeforeTheAsOnDate) {
     DataSet &ds = data.Open(k);
     EXPECT_EQ(ds.RecordCount(), 2);  // A and C of Acme
     ASSERT_TRUE(ds.Locate(QStringLiteral("PRODKEY"), a));
-    EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("STOCK")).AsFloat(),
-                     10);  // the day's purchase and sale not yet
+    EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("STOCK")).AsFloat(), 15);  // 10 + 10 bought - 5 sold
     k.variant = TStockValueVariant::Code;
     ASSERT_TRUE(data.Open(k).Locate(QStringLiteral("PRODKEY"), a));
     EXPECT_DOUBLE_EQ(data.cdsStockValue.FieldByName(QStringLiteral("STOCK")).AsFloat(), 15);
