@@ -4,6 +4,7 @@
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvRules.h"
+#include "IvStockDocs.h"
 #include "platform/sys/Questions.h"
 
 #include "accounts/core/AcDataMdl.h"
@@ -13,25 +14,10 @@ TI_DataModule *I_DataModule = nullptr;
 
 using namespace ivrules;
 
-namespace {
-
-// How each chain reads: its query, the master it follows (by the master's link fields, read into the
-// detail's fields of the same position), and the client-side unique index it keeps.
-struct ChainSetup {
-    DataChain TI_DataModule::*chain;
-    const char *sql;
-    DataChain TI_DataModule::*master = nullptr;
-    const char *masterFields = nullptr;
-    const char *detailFields = nullptr;  // index and link fields of the detail
-    const char *unique = nullptr;        // fields of a client-side unique index
-};
-
 #define IV_KEYED(name) name(QStringLiteral(#name), QString(), UpdateMode::WhereKeyOnly)
 #define IV_DIRECT(name) \
     name(QStringLiteral(#name), QString(), UpdateMode::WhereKeyOnly, DataChain::On::Direct)
 #define IV_ALL(name) name(QStringLiteral(#name), QString(), UpdateMode::WhereAll)
-
-}  // namespace
 
 TI_DataModule::TI_DataModule(QObject *parent)
     : QObject(parent),
@@ -74,14 +60,6 @@ TI_DataModule::TI_DataModule(QObject *parent)
       IV_KEYED(GRVRetMas),
       IV_KEYED(GRVRetDet),
       IV_KEYED(GRVRetAddlNarr),
-      IV_KEYED(TrMas),
-      IV_KEYED(TrDet),
-      IV_KEYED(TrAddlNarr),
-      IV_KEYED(AdjMas),
-      IV_KEYED(AdjDet),
-      IV_KEYED(AsmMas),
-      IV_KEYED(AsmDet),
-      IV_KEYED(AsmItems),
       IV_KEYED(CostMas),
       IV_KEYED(CostDet),
       IV_KEYED(CostDetAmt),
@@ -136,12 +114,11 @@ TI_DataModule::TI_DataModule(QObject *parent)
     InitGRVRules();
     InitGRVRetRules();
     InitPurchaseRules();
-    InitStockDocRules();
+    stockDocs_ = std::make_unique<TIvStockDocs>(*this);
     InitCostRules();
     InitInvoiceSave();
     InitSalesDocSaves();
     InitPurchaseSaves();
-    InitStockSaves();
     DataModuleCreate();
     if (!I_DataModule)
         I_DataModule = this;
@@ -166,7 +143,7 @@ namespace {
 using M = TI_DataModule;
 
 // The chains of the documents: each header selects one document by its key, its details follow it.
-const ChainSetup kDocumentChains[] = {
+const ChainSetup<M> kDocumentChains[] = {
     {&M::QuoteMas, "select * from I_QUOTEMAS where QUOTEKEY = :QUOTEKEY"},
     {&M::QuoteDet, "select * from I_QUOTEDET where QUOTEKEY = :QUOTEKEY order by SLKEY", &M::QuoteMas,
      "QUOTEKEY", "QUOTEKEY;SLKEY"},
@@ -234,19 +211,6 @@ const ChainSetup kDocumentChains[] = {
      "GRVRETKEY", "GRVRETKEY;SLKEY"},
     {&M::GRVRetAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
      &M::GRVRetMas, "TRAN_CODE;GRVRETKEY", "TRAN_CODE;TRAN_KEY"},
-    {&M::TrMas, "select * from I_TRMAS where TRKEY = :TRKEY"},
-    {&M::TrDet, "select * from I_TRDET where TRKEY = :TRKEY order by SLKEY", &M::TrMas, "TRKEY",
-     "TRKEY;SLKEY"},
-    {&M::TrAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
-     &M::TrMas, "TRAN_CODE;TRKEY", "TRAN_CODE;TRAN_KEY"},
-    {&M::AdjMas, "select * from I_ADJMAS where ADJKEY = :ADJKEY"},
-    {&M::AdjDet, "select * from I_ADJDET where ADJKEY = :ADJKEY order by SLKEY", &M::AdjMas, "ADJKEY",
-     "ADJKEY;SLKEY", "ADJKEY;PRODKEY"},
-    {&M::AsmMas, "select * from I_ASMMAS where ASMKEY = :ASMKEY"},
-    {&M::AsmDet, "select * from I_ASMDET where ASMKEY = :ASMKEY order by SLKEY", &M::AsmMas, "ASMKEY",
-     "ASMKEY;SLKEY"},
-    {&M::AsmItems, "select * from I_ASMITEMS where ASMKEY = :ASMKEY order by SLKEY, SUBKEY", &M::AsmMas,
-     "ASMKEY", "ASMKEY;SLKEY;SUBKEY"},
     {&M::CostMas, "select * from I_COST where COSTKEY = :COSTKEY"},
     {&M::CostDet, "select * from I_COSTDET where COSTKEY = :COSTKEY order by SLKEY", &M::CostMas, "COSTKEY",
      "COSTKEY;SLKEY"},
@@ -259,7 +223,7 @@ const ChainSetup kDocumentChains[] = {
 };
 
 // The product and its details, the small masters, the settings and the utility queries.
-const ChainSetup kMasterChains[] = {
+const ChainSetup<M> kMasterChains[] = {
     {&M::Product, "select * from I_PRODUCT order by PRODCODE1"},
     {&M::ProdLoc, "select * from I_PRODLOC where PRODKEY = :PRODKEY", &M::Product, "PRODKEY",
      "PRODKEY;LOCKEY", "PRODKEY;LOCKEY"},
@@ -313,22 +277,6 @@ const ChainSetup kMasterChains[] = {
     {&M::DeltaINV, "select * from I_INVMAS where INVKEY = -1"},
 };
 
-template <std::size_t N>
-void applyChainSetups(TI_DataModule &m, const ChainSetup (&setups)[N]) {
-    for (const ChainSetup &s : setups) {
-        DataChain &c = m.*s.chain;
-        c.sds.SetSQL(QString::fromLatin1(s.sql));
-        if (s.master) {
-            c.cds.SetMasterSource(&(m.*s.master).ds);
-            c.cds.SetMasterFields(QString::fromLatin1(s.masterFields));
-            c.cds.SetIndexFieldNames(QString::fromLatin1(s.detailFields));
-            c.cds.SetPacketRecords(0);
-        }
-        if (s.unique)
-            c.cds.AddIndex(QStringLiteral("idx") + c.cds.Name(), QString::fromLatin1(s.unique), ixUnique);
-    }
-}
-
 }  // namespace
 
 void TI_DataModule::InitChains() {
@@ -346,9 +294,6 @@ void TI_DataModule::InitChains() {
                                                                      {&DORetMas, "DORETKEY"},
                                                                      {&GRVMas, "GRVKEY"},
                                                                      {&GRVRetMas, "GRVRETKEY"},
-                                                                     {&TrMas, "TRKEY"},
-                                                                     {&AdjMas, "ADJKEY"},
-                                                                     {&AsmMas, "ASMKEY"},
                                                                      {&CostMas, "COSTKEY"},
                                                                      {&PosTrMas, "TRANKEY"}})
         chain->sds.SetParam(QLatin1String(key), -1);
@@ -434,7 +379,7 @@ void TI_DataModule::cdsInvSettingsAfterRefresh(DataSet &ds) {
     setQtyFormat(cdsProdLoc, "LPKGSTOCK", format);
     setQtyFormat(cdsProdLoc, "LPKGOSTOCK", format);
     for (DataSet *lines : {&cdsInvDet, &cdsQuoteDet, &cdsPchDet, &cdsDoDet, &cdsPoDet, &cdsPRDet,
-                           &cdsSalRetDet, &cdsTrDet, &cdsAsmDet})
+                           &cdsSalRetDet, &StockDocs().cdsTrDet, &StockDocs().cdsAsmDet})
         setQtyFormat(*lines, "QUANTITY", format);
 }
 

@@ -1,11 +1,13 @@
 #pragma once
-// TI_DataModule (global I_DataModule): the inventory data module. It owns every dataset chain the
-// inventory screens bind to (documents, product and small masters, settings, utility queries), the rules
-// of those datasets in their event handlers, the stock and cost queries, the document copies, the cancel
-// checks and the save of an inventory document. Rules raise InitError, UMAccessError or EMvException with
-// the program's texts and leave the dataset editing; what a rule must tell or ask the user goes through
-// Ask/Tell (platform/sys/Questions.h). The invoice family's chains run on FDConnection1, every other chain on
-// SQLConnAcctData. Nothing reaches the database until a screen saves (SaveDocument). Main thread only.
+// TI_DataModule (global I_DataModule): the inventory data module. It owns the dataset chains the inventory
+// screens bind to (documents, product and small masters, settings, utility queries), the rules of those
+// datasets in their event handlers, the stock and cost queries, the document copies, the cancel checks and
+// the save of an inventory document, and the family classes, which own the chains and rules of their
+// documents (the stock documents' TIvStockDocs, IvStockDocs.h) and build on what the module shares. Rules
+// raise InitError, UMAccessError or EMvException with the program's texts and leave the dataset editing; what
+// a rule must tell or ask the user goes through Ask/Tell (platform/sys/Questions.h). The invoice family's
+// chains run on FDConnection1, every other chain on SQLConnAcctData. Nothing reaches the database until a
+// screen saves (SaveDocument). Main thread only.
 
 #include "IvCounter.h"
 #include "IvFamilies.h"
@@ -23,11 +25,13 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 class DbTransaction;
 class TI_LkpDataModule;
+class TIvStockDocs;
 struct TRowSave;
 
 enum class TProdMove { First, Prior, Next, Last };
@@ -72,9 +76,6 @@ public:
     DataChain DORetMas, DORetDet;
     DataChain GRVMas, GRVDet, GRVAddlNarr;
     DataChain GRVRetMas, GRVRetDet, GRVRetAddlNarr;
-    DataChain TrMas, TrDet, TrAddlNarr;
-    DataChain AdjMas, AdjDet;
-    DataChain AsmMas, AsmDet, AsmItems;
     DataChain CostMas, CostDet, CostDetAmt;
     DataChain PosTrMas, PosTrDet;
 
@@ -97,16 +98,14 @@ public:
     DataSet &cdsGRVMas = GRVMas.cds, &cdsGRVDet = GRVDet.cds, &cdsGRVAddlNarr = GRVAddlNarr.cds;
     DataSet &cdsGRVRetMas = GRVRetMas.cds, &cdsGRVRetDet = GRVRetDet.cds,
             &cdsGRVRetAddlNarr = GRVRetAddlNarr.cds;
-    DataSet &cdsTrMas = TrMas.cds, &cdsTrDet = TrDet.cds, &cdsTrAddlNarr = TrAddlNarr.cds;
-    DataSet &cdsAdjMas = AdjMas.cds, &cdsAdjDet = AdjDet.cds;
-    DataSet &cdsAsmMas = AsmMas.cds, &cdsAsmDet = AsmDet.cds, &cdsAsmItems = AsmItems.cds;
     DataSet &cdsCostMas = CostMas.cds, &cdsCostDet = CostDet.cds, &cdsCostDetAmt = CostDetAmt.cds;
     DataSet &cdsPosTrMas = PosTrMas.cds, &cdsPosTrDet = PosTrDet.cds;
 
     // The document families: their datasets and the names and parameters their shared rules read.
-    TIvFamily famInv, famSalRet, famQuote, famDo, famDORet, famPo, famPch, famPR, famGRV, famGRVRet, famTr,
-        famAdj, famAsm;
+    TIvFamily famInv, famSalRet, famQuote, famDo, famDORet, famPo, famPch, famPR, famGRV, famGRVRet;
     TIvFamily famCost;  // the consignment costing: no visible number, posted by its own voucher
+    // The family classes: each owns its chains, families, rule handlers and save hooks.
+    TIvStockDocs &StockDocs() const { return *stockDocs_; }  // transfer, adjustment, assembly
 
     // ==== Product and small masters =======================================================================
     DataChain Product, ProdLoc, ProdBin, ProdSupp, ProdCust, ProdAsm, ProdLabRate, ProdPrice, ProdImage,
@@ -475,56 +474,6 @@ public:
     double OpenOfSourceLine(TIvSource source, qint32 key, qint32 slKey, qint32 prodKey, qint32 exceptDoc,
                             qint32 unitKey);
 
-    // ==== Stock documents (I_InvStockDocs.cpp) ============================================================
-    // True when no adjustment dated before ADjDate has a line of the product at the location.
-    bool IsValidForADJEntry(qint32 ProdKey, qint32 LocKey, const QDateTime &ADjDate);
-    // Every adjustment line takes the stock and cost as they stand; the changed lines are named.
-    void RecalculateAdjDet(bool &HasAdjDetChanges);
-
-    // ==== Saving transfers, adjustments and assemblies (I_InvStockSave.cpp) ================================
-    // Each save shows what went wrong and reopens the stored document; a failure keeps the entry as the
-    // user left it. Header checks raise InitError before anything is written.
-    // A new transfer (code 40) or assembly (code 42, "Assemble", not posted) with its kind's defaults.
-    void NewTransfer();
-    void NewAdjustment();
-    void NewAssembly();
-    // The dates and both locations required and different, the user's confirmation of the locations (No
-    // stops silently), the pending line posted, then the save with the log "STF" and the stock posting.
-    TIvSaveResult SaveTransfer(const std::optional<TIvEditStart> &editStart = std::nullopt);
-    // Status "C" saved as a transfer (its stock moves are taken out); nothing when already cancelled; when
-    // it does not go through the transfer shows as it is stored.
-    TIvSaveResult CancelTransfer(const std::optional<TIvEditStart> &editStart = std::nullopt);
-    // A pending line without a product dropped, else posted; the save with the log "Stock Adjustment"
-    // (item total TOTALVALUE), the stock and ledger posting; the product-location list read again.
-    TIvSaveResult SaveAdjustment(const std::optional<TIvEditStart> &editStart = std::nullopt);
-    // True for an adjustment an assembly generated: it changes only through the assembly's posting.
-    bool GeneratedAdjustment();
-    // The issued rows of the assembly in view from its lines and their bills of materials: per line each
-    // component (at the components location, quantity x bill quantity, out for "Assemble", in for
-    // "Dismantle") and then the assembled product itself (at the assembly location, the other way), SUBKEY
-    // running on across lines. The removals and additions stay pending until the save writes them.
-    void RebuildAssemblyItems();
-    // Removes the current line and its issued rows (written with the next save).
-    void DeleteAssemblyLine();
-    // The date required, the issued rows rebuilt, the save with the log "ASM"; no stock moves.
-    TIvSaveResult SaveAssembly();
-    // The assembly (saved with it when it is being edited) and the stock adjustment it generates (code 41,
-    // TRAN_TYPE 1: one line per issued row, the same adjustment rebuilt on every posting) written and the
-    // adjustment posted in one transaction; a failure leaves the assembly unposted as it was.
-    TIvSaveResult PostAssembly();
-    // Status "C" saved (logged "Cancel"); refused for a posted assembly; nothing when already cancelled.
-    TIvSaveResult CancelAssembly();
-    bool AssemblyPosted();
-    // The Find lists of the year's transfers, adjustments and assemblies (an assembly's status "Posted" /
-    // "Not Posted"), and the printed assembly's number and date, lines and issued rows with their texts
-    // (parameter ASMKEY).
-    static QString TransferSearchSql(qint32 finYrCode);
-    static QString AdjustmentSearchSql(qint32 finYrCode);
-    static QString AssemblySearchSql(qint32 finYrCode);
-    static QString AssemblyPrintHeadSql();
-    static QString AssemblyPrintLinesSql();
-    static QString AssemblyPrintItemsSql();
-
     // ==== Counter documents: point of sale, cash memo, stock issue (I_InvCounterDocs.cpp) =================
     // Opens the invoice-family document of the code with that number in the active year, or the last one
     // of the year for number 0; false when there is none (the header then shows no document).
@@ -879,8 +828,9 @@ private:
     void InitInvoiceSave();
     void InitSalesDocSaves();
     void InitPurchaseSaves();
-    void InitStockSaves();
 
+public:
+    // ==== What the family classes build on ================================================================
     // --- line rules shared by the families (I_InvFamilyRules.cpp) ---
     // Before a line is inserted: SlKey from the last line, the remembered location, the department, job
     // and cost centre memory, the master into edit.
@@ -935,7 +885,21 @@ private:
     // list.
     DataSet &lineProductHead(Field &p, const QString &noChange, bool withCost,
                              std::initializer_list<const char *> quiet = {});
+    // SlKey from the last line (1 for the first), its location into locMemory when given, the master into
+    // edit.
+    void nextLineNumber(TIvFamily &f, qint32 *locMemory);
+    // Refuses a line whose product is unknown or, for a stock product, not at the location.
+    void requireLocation(DataSet &line, qint32 locKey);
+    // The reorder and minimum level warnings of a quantity that leaves projected base units in stock.
+    void stockLevelWarnings(DataSet &product, double projected);
+    // What the document's stored stock rows hold of the product at the location (signed, base units).
+    double storedStockOf(qint32 code, qint32 key, qint32 prod, qint32 loc);
+    // The stock message numbers: general format with up to 15 significant digits.
+    static QString figure(double value);
+    // The one save sequence and what the user is told of it (SaveFamily without the family's checks).
+    TIvSaveResult saveShown(TIvFamily &f, const TIvSaveOptions &options);
 
+private:
     // --- invoice and sales-return helpers ---
     double salesPriceOf(TIvFamily &f, qint32 prodKey, qint32 unitKey);
     void invoiceQuantityRule(Field &quantity);
@@ -943,7 +907,6 @@ private:
     double lineAmount(TIvFamily &f, DataSet &line);
     void lineDiscountEntered(TIvFamily &f, Field &field, bool percentEntered, bool resetHeader,
                              const QString &negative, const QString &limitText, bool skipWhenBothZero);
-    void stockLevelWarnings(DataSet &product, double projected);
     bool locateJob(DataSet &line, bool setDepartment);
     void chargeTaxCode(Field &chargeKey, bool notApplicable);
     void srPartyDiscountWarning(DataSet &header, double percent);
@@ -974,8 +937,6 @@ private:
     // The delivery orders whose charges went into the invoice of the key (the one being entered).
     std::pair<qint32, QSet<qint32>> doChargesCopied_;
     void afterSaved(TIvFamily &f, const TIvSaveResult &result);
-    // The stock message numbers: general format with up to 15 significant digits.
-    static QString figure(double value);
 
     // --- quotation, delivery order, delivery return, job row ---
     void InitQuoteRules();
@@ -999,14 +960,12 @@ private:
     void salesDocDiscount(TIvFamily &f, Field &field, bool percentEntered, bool testAmountOnly);
     void salesHeaderCalc(TIvFamily &f, DataSet &header);
     void lineCalc(TIvFamily &f, DataSet &line);
-    void nextLineNumber(TIvFamily &f, qint32 *locMemory);
     void bindCharges(TIvFamily &f, bool resetHeaderDiscount);
     double salesLinePrice(TIvFamily &f, qint32 prodKey, qint32 unitKey);
     void setDecimalFormat(TIvFamily &f, const QString &currency);
     bool branchNumber(TIvFamily &f, const char *counterColumn);
     void expandKit(TIvFamily &f, qint32 kitProduct);
     void defaultLocation(DataSet &line, qint32 prodKey);
-    void requireLocation(DataSet &line, qint32 locKey);
     void requireProductAndUnit(DataSet &line, bool withLocation);
     void rememberLineBeforeEdit(DataSet &line);
     void doQuantityRule(Field &quantity);
@@ -1068,38 +1027,6 @@ private:
     void purchaseQuantityChecks(DataSet &line, double factor);
     void purchaseReturnChecks(DataSet &line, double factor);
 
-    // --- stock documents (I_InvStockDocs.cpp): the rules of each family and their named handlers ---
-    void InitStockDocRules();
-    void InitTransferRules();
-    static void cdsTrMasLocationValidate(Field &);  // FLOCKEY and TLOCKEY
-    void cdsTrDetBeforeEdit(DataSet &);
-    void cdsTrDetTotal(DataSet &);  // after post and after delete
-    void cdsTrDetPRODKEYValidate(Field &);
-    void cdsTrDetQUANTITYValidate(Field &);
-    void InitAdjustmentRules();
-    void cdsAdjMasNewRecord(DataSet &);
-    void cdsAdjDetBeforePost(DataSet &);
-    void cdsAdjDetTotal(DataSet &);  // after post and after delete
-    void cdsAdjDetPRODKEYValidate(Field &);
-    void cdsAdjDetQUANTITYValidate(Field &);
-    void InitAssemblyRules();
-    void cdsAsmDetBeforePost(DataSet &);
-    void cdsAsmDetPRODKEYValidate(Field &);
-    void stockMasterRules(TIvFamily &f, bool periodBeforeEdit);
-    // What the document's stored stock rows hold of the product at the location (signed, base units).
-    double storedStockOf(qint32 code, qint32 key, qint32 prod, qint32 loc);
-    // Refuses lines that together leave a location short of a stock product, counting back what the
-    // stored document (code, key) took; locOf names a line's location, sign turns its quantity into the
-    // change of stock there.
-    void refuseShortStock(DataSet &lines, qint32 code, qint32 key,
-                          const std::function<qint32(DataSet &)> &locOf, double sign);
-    // The save hooks of the stock documents (I_InvStockSave.cpp).
-    bool checkTransferSave();
-    bool checkAdjustmentSave();
-    bool checkAssemblySave();
-    void buildAssemblyAdjustment();
-    bool generatingAdjustment_ = false;  // the assembly's posting writes its adjustment
-
     // --- conversions and status ---
     double copiedSalesPrice(TIvFamily &target, DataSet &source, bool sourcePrice);
     bool quoteLineTicked(DataSet &line);
@@ -1134,12 +1061,11 @@ private:
     // held there when it was saved before, against what all its lines of that product and location take in
     // base units. A shortage is shown and stops the save.
     bool checkLocationStock(TIvFamily &f, const TIvStockCheck &check);
-    // The one save sequence and what the user is told of it (SaveFamily without the family's checks).
-    TIvSaveResult saveShown(TIvFamily &f, const TIvSaveOptions &options);
     void postCostingVoucher(DbTransaction &tr, const TIvSaveContext &doc);
     QString statusUpdateError_;
 
     TI_LkpDataModule *lkp_ = nullptr;
+    std::unique_ptr<TIvStockDocs> stockDocs_;
     bool invLinePostedNew_ = false;  // the invoice line just posted was a new line
     bool productDeleting_ = false;   // the product's details go with it: their own guards stand down
     QString srAcTypeOf_, srAcType_;  // the sub-group type of the return's party, cached by its code

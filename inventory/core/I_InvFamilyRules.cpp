@@ -25,10 +25,9 @@ DataSet &TIvFamily::charges() const {
     return acc->cds;
 }
 
-namespace {
-void describe(TIvFamily &f, const char *name, DataChain *mas, DataChain *det, DataChain *acc, DataChain *narr,
-              const char *key, const char *number, const char *date, const char *table, const char *generator,
-              int code) {
+void ivrules::describe(TIvFamily &f, const char *name, DataChain *mas, DataChain *det, DataChain *acc,
+                       DataChain *narr, const char *key, const char *number, const char *date,
+                       const char *table, const char *generator, int code) {
     f.name = QLatin1String(name);
     f.mas = mas;
     f.det = det;
@@ -41,7 +40,19 @@ void describe(TIvFamily &f, const char *name, DataChain *mas, DataChain *det, Da
     f.generator = generator;
     f.defaultTranCode = code;
 }
-}  // namespace
+
+void ivrules::setUpChain(DataChain &c, const char *sql, DataChain *master, const char *masterFields,
+                         const char *detailFields, const char *unique) {
+    c.sds.SetSQL(QString::fromLatin1(sql));
+    if (master) {
+        c.cds.SetMasterSource(&master->ds);
+        c.cds.SetMasterFields(QString::fromLatin1(masterFields));
+        c.cds.SetIndexFieldNames(QString::fromLatin1(detailFields));
+        c.cds.SetPacketRecords(0);
+    }
+    if (unique)
+        c.cds.AddIndex(QStringLiteral("idx") + c.cds.Name(), QString::fromLatin1(unique), ixUnique);
+}
 
 void TI_DataModule::InitFamilies() {
     describe(famInv, "Inv", &InvMas, &InvDet, &InvAcc, &InvAddlNarr, "INVKEY", "INVNO", "INVDATE", "I_INVMAS",
@@ -110,14 +121,6 @@ void TI_DataModule::InitFamilies() {
     famGRV.totals = {true, Keep::Exact, 2, Payable::None};
     describe(famGRVRet, "GRVRet", &GRVRetMas, &GRVRetDet, nullptr, &GRVRetAddlNarr, "GRVRETKEY", "GRVRETNO",
              "GRVRETDATE", "I_GRVRETMAS", "I_GRVRETKEY", 37);
-    describe(famTr, "Tr", &TrMas, &TrDet, nullptr, &TrAddlNarr, "TRKEY", "TRNO", "TRDATE", "I_TRMAS",
-             "I_TRKEY", 40);
-    describe(famAdj, "Adj", &AdjMas, &AdjDet, nullptr, nullptr, "ADJKEY", "ADJNO", "ADJDATE", "I_ADJMAS",
-             "I_ADJKEY", 41);
-    describe(famAsm, "Asm", &AsmMas, &AsmDet, nullptr, nullptr, "ASMKEY", "ASMNO", "ASMDATE", "I_ASMMAS",
-             "I_ASMKEY", 42);
-    famAsm.others = {&AsmItems};
-    famAsm.posts = false;
 }
 
 // ---- line memory and charge numbers

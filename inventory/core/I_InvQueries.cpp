@@ -350,3 +350,14 @@ bool TI_DataModule::IsTableEmpty(const QString &TableName, const QVariantHash &c
                         params)
                .toLongLong() == 0;
 }
+
+double TI_DataModule::storedStockOf(qint32 code, qint32 key, qint32 prod, qint32 loc) {
+    return ivsql::number(ivsql::value(
+        AcctDataConnection(),
+        QStringLiteral("SELECT SUM(QUANTITY) FROM I_TRANSPROD WHERE TRAN_CODE = :C AND TRAN_NO = :K AND "
+                       "PRODKEY = :P AND LOCKEY = :L"),
+        {{QStringLiteral("C"), code},
+         {QStringLiteral("K"), key},
+         {QStringLiteral("P"), prod},
+         {QStringLiteral("L"), loc}}));
+}

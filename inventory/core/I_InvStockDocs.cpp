@@ -1,8 +1,9 @@
 // The stock documents without a trading party: transfers between locations, adjustments of the stock at
-// a location, and assemblies posted through the adjustment they generate.
+// a location, and assemblies posted through the adjustment they generate; their chains, families and rules.
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvRules.h"
+#include "IvStockDocs.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
@@ -31,11 +32,70 @@ double lineUnitFactor(DataSet &line) {
 QString quoted(const QString &text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
+
+using D = TIvStockDocs;
+
+// Each header selects one document by its key, its details follow it.
+const ChainSetup<D> kStockChains[] = {
+    {&D::TrMas, "select * from I_TRMAS where TRKEY = :TRKEY"},
+    {&D::TrDet, "select * from I_TRDET where TRKEY = :TRKEY order by SLKEY", &D::TrMas, "TRKEY",
+     "TRKEY;SLKEY"},
+    {&D::TrAddlNarr, "select * from I_ADDLNARR where TRAN_CODE = :TRAN_CODE and TRAN_KEY = :TRAN_KEY",
+     &D::TrMas, "TRAN_CODE;TRKEY", "TRAN_CODE;TRAN_KEY"},
+    {&D::AdjMas, "select * from I_ADJMAS where ADJKEY = :ADJKEY"},
+    {&D::AdjDet, "select * from I_ADJDET where ADJKEY = :ADJKEY order by SLKEY", &D::AdjMas, "ADJKEY",
+     "ADJKEY;SLKEY", "ADJKEY;PRODKEY"},
+    {&D::AsmMas, "select * from I_ASMMAS where ASMKEY = :ASMKEY"},
+    {&D::AsmDet, "select * from I_ASMDET where ASMKEY = :ASMKEY order by SLKEY", &D::AsmMas, "ASMKEY",
+     "ASMKEY;SLKEY"},
+    {&D::AsmItems, "select * from I_ASMITEMS where ASMKEY = :ASMKEY order by SLKEY, SUBKEY", &D::AsmMas,
+     "ASMKEY", "ASMKEY;SLKEY;SUBKEY"},
+};
+
 }  // namespace
 
-void TI_DataModule::stockMasterRules(TIvFamily &f, bool periodBeforeEdit) {
+#define IV_KEYED(name) name(QStringLiteral(#name), QString(), UpdateMode::WhereKeyOnly)
+
+TIvStockDocs::TIvStockDocs(TI_DataModule &module)
+    : IV_KEYED(TrMas),
+      IV_KEYED(TrDet),
+      IV_KEYED(TrAddlNarr),
+      IV_KEYED(AdjMas),
+      IV_KEYED(AdjDet),
+      IV_KEYED(AsmMas),
+      IV_KEYED(AsmDet),
+      IV_KEYED(AsmItems),
+      m_(module) {
+    InitChains();
+    InitFamilies();
+    InitTransferRules();
+    InitAdjustmentRules();
+    InitAssemblyRules();
+    InitStockSaves();
+}
+
+#undef IV_KEYED
+
+void TIvStockDocs::InitChains() {
+    applyChainSetups(*this, kStockChains);
+}
+
+void TIvStockDocs::InitFamilies() {
+    describe(famTr, "Tr", &TrMas, &TrDet, nullptr, &TrAddlNarr, "TRKEY", "TRNO", "TRDATE", "I_TRMAS",
+             "I_TRKEY", 40);
+    describe(famAdj, "Adj", &AdjMas, &AdjDet, nullptr, nullptr, "ADJKEY", "ADJNO", "ADJDATE", "I_ADJMAS",
+             "I_ADJKEY", 41);
+    describe(famAsm, "Asm", &AsmMas, &AsmDet, nullptr, nullptr, "ASMKEY", "ASMNO", "ASMDATE", "I_ASMMAS",
+             "I_ASMKEY", 42);
+    famAsm.others = {&AsmItems};
+    famAsm.posts = false;
+    // None until a screen opens one.
+    for (TIvFamily *f : {&famTr, &famAdj, &famAsm}) f->mas->sds.SetParam(QLatin1String(f->key), -1);
+}
+
+void TIvStockDocs::stockMasterRules(TIvFamily &f, bool periodBeforeEdit) {
     DataSet &h = f.master();
-    validate(h, f.date, [this](Field &d) { refuseDateOutsideYear(d.AsDate()); });
+    validate(h, f.date, [this](Field &d) { m_.refuseDateOutsideYear(d.AsDate()); });
     h.BeforeEdit = [this, &f, periodBeforeEdit](DataSet &ds) {
         if (!CanEdit && !pendingInsert(ds))
             throw UMAccessError(EditAccessDeniedMessage);
@@ -44,7 +104,7 @@ void TI_DataModule::stockMasterRules(TIvFamily &f, bool periodBeforeEdit) {
         if (&f == &famAdj && !generatingAdjustment_ && I(ds, "TRAN_TYPE") == 1)
             throw InitError(kGeneratedAdjustment);
         if (periodBeforeEdit)
-            refuseClosedPeriod(f);
+            m_.refuseClosedPeriod(f);
         if (&f == &famTr) {
             OldFLocKey = I(ds, "FLOCKEY");
             OldTLocKey = I(ds, "TLOCKEY");
@@ -52,21 +112,15 @@ void TI_DataModule::stockMasterRules(TIvFamily &f, bool periodBeforeEdit) {
     };
     const auto oldPost = h.BeforePost;
     h.BeforePost = [this, &f, oldPost](DataSet &ds) {
-        refuseClosedPeriod(f);
+        m_.refuseClosedPeriod(f);
         if (oldPost)
             oldPost(ds);
     };
 }
 
-void TI_DataModule::InitStockDocRules() {
-    InitTransferRules();
-    InitAdjustmentRules();
-    InitAssemblyRules();
-}
-
 // ---- transfer ---------------------------------------------------------------------------------------------
 
-void TI_DataModule::InitTransferRules() {
+void TIvStockDocs::InitTransferRules() {
     DataSet &tm = cdsTrMas;
     tm.OnNewRecord = [this](DataSet &ds) {
         F(ds, "VERIFIED").SetAsString(QStringLiteral("N"));
@@ -78,12 +132,12 @@ void TI_DataModule::InitTransferRules() {
 
     DataSet &td = cdsTrDet;
     td.AddCalcField(QStringLiteral("amount"), FieldType::Float);
-    addLineLookups(td, CostCentre::None);
+    m_.addLineLookups(td, TI_DataModule::CostCentre::None);
     td.OnCalcFields = [](DataSet &ds) {
         F(ds, "amount").SetAsFloat(N(ds, "QUANTITY") * lineUnitFactor(ds) * N(ds, "COST"));
     };
-    td.BeforeInsert = [this](DataSet &) { nextLineNumber(famTr, nullptr); };
-    td.OnNewRecord = [this](DataSet &ds) { F(ds, "SLKEY").SetAsInteger(SlKey); };
+    td.BeforeInsert = [this](DataSet &) { m_.nextLineNumber(famTr, nullptr); };
+    td.OnNewRecord = [this](DataSet &ds) { F(ds, "SLKEY").SetAsInteger(m_.SlKey); };
     td.BeforeEdit = [this](DataSet &ds) { cdsTrDetBeforeEdit(ds); };
     td.BeforeDelete = [this](DataSet &) { ensureEditing(cdsTrMas); };
     td.AfterPost = [this](DataSet &ds) { cdsTrDetTotal(ds); };
@@ -96,88 +150,88 @@ void TI_DataModule::InitTransferRules() {
         };
     validate(td, "PRODKEY", [this](Field &p) { cdsTrDetPRODKEYValidate(p); });
     validate(td, "UNITKEY", [this](Field &u) {
-        if (SettingInt("ZQTY") == 1 && N(u.Owner(), "QUANTITY") != 0)
+        if (m_.SettingInt("ZQTY") == 1 && N(u.Owner(), "QUANTITY") != 0)
             putQuiet(u.Owner(), "QUANTITY", 0.0);
     });
     validate(td, "QUANTITY", [this](Field &q) { cdsTrDetQUANTITYValidate(q); });
 }
 
-void TI_DataModule::cdsTrMasLocationValidate(Field &loc) {
+void TIvStockDocs::cdsTrMasLocationValidate(Field &loc) {
     DataSet &ds = loc.Owner();
     if (!isNull(ds, "FLOCKEY") && I(ds, "FLOCKEY") == I(ds, "TLOCKEY"))
         throw InitError(QStringLiteral("Source and Destination should not be the same."));
 }
 
-void TI_DataModule::cdsTrDetBeforeEdit(DataSet &ds) {
+void TIvStockDocs::cdsTrDetBeforeEdit(DataSet &ds) {
     ensureEditing(cdsTrMas);
     if (pendingInsert(ds)) {
-        OldProdKey = -1;
-        VOldPkgStock = 0;
+        m_.OldProdKey = -1;
+        m_.VOldPkgStock = 0;
         return;
     }
-    OldProdKey = F(ds, "PRODKEY").OldValue().toInt();
+    m_.OldProdKey = F(ds, "PRODKEY").OldValue().toInt();
     double factor = 1;
-    if (!locateUnit(F(ds, "UNITKEY").OldValue().toInt(), factor))
+    if (!m_.locateUnit(F(ds, "UNITKEY").OldValue().toInt(), factor))
         throw InitError(QStringLiteral("Unit not Found."));
-    VOldPkgStock = ivsql::number(F(ds, "QUANTITY").OldValue()) * factor;
+    m_.VOldPkgStock = ivsql::number(F(ds, "QUANTITY").OldValue()) * factor;
 }
 
-void TI_DataModule::cdsTrDetTotal(DataSet &ds) {
+void TIvStockDocs::cdsTrDetTotal(DataSet &ds) {
     ensureEditing(cdsTrMas);
     F(cdsTrMas, "AMOUNT").SetAsFloat(SumField(F(ds, "amount")));
 }
 
-void TI_DataModule::cdsTrDetPRODKEYValidate(Field &p) {
+void TIvStockDocs::cdsTrDetPRODKEYValidate(Field &p) {
     DataSet &ds = p.Owner();
     if (!pendingInsert(ds) && p.AsInteger() != p.OldValue().toInt())
         throw InitError(kNoProductChange);
     const qint32 prod = p.AsInteger();
-    if (!ActiveProduct(prod))
+    if (!m_.ActiveProduct(prod))
         throw InitError(kInactive);
-    if (!locateProduct(prod))
+    if (!m_.locateProduct(prod))
         throw InitError(kProductNotFound);
-    DataSet &pl = productsL();
+    DataSet &pl = m_.productsL();
     put(ds, "PRODDESC", S(pl, "PRODDESC"));
     put(ds, "UNITKEY", F(pl, "LUNITKEY").Value());
     put(ds, "COST",
-        GetProdCost(prod, F(cdsTrMas, "TRDATE").AsDateTime(), I(cdsTrMas, "TRAN_CODE"),
-                    I(cdsTrMas, "TRKEY")));
+        m_.GetProdCost(prod, F(cdsTrMas, "TRDATE").AsDateTime(), I(cdsTrMas, "TRAN_CODE"),
+                       I(cdsTrMas, "TRKEY")));
     if (I(pl, "NONSTOCK") == 1)
         throw InitError(QStringLiteral("Non Stock item not allowed in stock transfer entry."));
-    if (!IsExistInProdLoc(prod, I(cdsTrMas, "FLOCKEY")))
+    if (!m_.IsExistInProdLoc(prod, I(cdsTrMas, "FLOCKEY")))
         throw InitError(QStringLiteral("Source Location not found for this Product."));
     // Without a destination yet the line still takes the product; the save asks for the destination.
-    if (!isNull(cdsTrMas, "TLOCKEY") && !IsExistInProdLoc(prod, I(cdsTrMas, "TLOCKEY")))
-        InsertProdLoc(prod, I(cdsTrMas, "TLOCKEY"));
-    if (SettingInt("ZQTY") == 1 && N(ds, "QUANTITY") != 0)
+    if (!isNull(cdsTrMas, "TLOCKEY") && !m_.IsExistInProdLoc(prod, I(cdsTrMas, "TLOCKEY")))
+        m_.InsertProdLoc(prod, I(cdsTrMas, "TLOCKEY"));
+    if (m_.SettingInt("ZQTY") == 1 && N(ds, "QUANTITY") != 0)
         putQuiet(ds, "QUANTITY", 0.0);
 }
 
-void TI_DataModule::cdsTrDetQUANTITYValidate(Field &q) {
+void TIvStockDocs::cdsTrDetQUANTITYValidate(Field &q) {
     DataSet &ds = q.Owner();
     if (q.AsFloat() < 0)
         throw InitError(kNegativeQty);
     const qint32 prod = I(ds, "PRODKEY"), from = I(cdsTrMas, "FLOCKEY");
-    if (!locateProduct(prod))
+    if (!m_.locateProduct(prod))
         throw InitError(QStringLiteral("Product not Found."));
-    if (I(productsL(), "NONSTOCK") != 1 && !IsExistInProdLoc(prod, from))
+    if (I(m_.productsL(), "NONSTOCK") != 1 && !m_.IsExistInProdLoc(prod, from))
         throw InitError(kNotInLocation);
     double factor = 1;
-    if (!locateUnit(I(ds, "UNITKEY"), factor))
+    if (!m_.locateUnit(I(ds, "UNITKEY"), factor))
         throw InitError(QStringLiteral("Unit not Found."));
-    OldPkgStock = prod == OldProdKey && from == OldFLocKey ? VOldPkgStock : 0;
-    if (SettingInt("NSTOCK") != 1) {
-        const double available = GetProdLocStock(prod, from);
-        if (available < q.AsFloat() * factor - OldPkgStock)
+    m_.OldPkgStock = prod == m_.OldProdKey && from == OldFLocKey ? m_.VOldPkgStock : 0;
+    if (m_.SettingInt("NSTOCK") != 1) {
+        const double available = m_.GetProdLocStock(prod, from);
+        if (available < q.AsFloat() * factor - m_.OldPkgStock)
             throw InitError(QStringLiteral("Sorry! Maximum possible issues from this location is only ") +
-                            figure((available + OldPkgStock) / factor) + QLatin1Char(' ') +
-                            quoted(S(lookups().cdsUnitL, "UNITDESC")) + QLatin1Char('.'));
+                            TI_DataModule::figure((available + m_.OldPkgStock) / factor) + QLatin1Char(' ') +
+                            quoted(S(m_.lookups().cdsUnitL, "UNITDESC")) + QLatin1Char('.'));
     }
 }
 
 // ---- adjustment -------------------------------------------------------------------------------------------
 
-void TI_DataModule::InitAdjustmentRules() {
+void TIvStockDocs::InitAdjustmentRules() {
     DataSet &am = cdsAdjMas;
     am.BeforeInsert = [](DataSet &) { dmAccounts->GetTranControlDefaults(41); };
     am.OnNewRecord = [this](DataSet &ds) { cdsAdjMasNewRecord(ds); };
@@ -186,16 +240,16 @@ void TI_DataModule::InitAdjustmentRules() {
     DataSet &ad = cdsAdjDet;
     ad.AddCalcField(QStringLiteral("acprice"), FieldType::Float);
     internalField(ad, "status", FieldType::String, 1);
-    addLineLookups(ad, CostCentre::None);
+    m_.addLineLookups(ad, TI_DataModule::CostCentre::None);
     ad.OnCalcFields = [](DataSet &ds) {
         F(ds, "acprice")
             .SetAsFloat(RoundN(N(ds, "QUANTITY") * lineUnitFactor(ds) * N(ds, "COST"),
                                dmAccounts->AC_BaseCurrencyDecimals()));
     };
-    ad.BeforeInsert = [this](DataSet &) { nextLineNumber(famAdj, nullptr); };
+    ad.BeforeInsert = [this](DataSet &) { m_.nextLineNumber(famAdj, nullptr); };
     ad.OnNewRecord = [this](DataSet &ds) {
-        F(ds, "SLKEY").SetAsInteger(SlKey);
-        F(ds, "LOCKEY").SetAsInteger(PrevInvLocKey);
+        F(ds, "SLKEY").SetAsInteger(m_.SlKey);
+        F(ds, "LOCKEY").SetAsInteger(m_.PrevInvLocKey);
     };
     ad.BeforeEdit = [this](DataSet &) { ensureEditing(cdsAdjMas); };
     ad.BeforeDelete = [this](DataSet &) { ensureEditing(cdsAdjMas); };
@@ -214,7 +268,7 @@ void TI_DataModule::InitAdjustmentRules() {
     });
 }
 
-void TI_DataModule::cdsAdjMasNewRecord(DataSet &ds) {
+void TIvStockDocs::cdsAdjMasNewRecord(DataSet &ds) {
     F(ds, "ADJKEY").SetAsInteger(dmAccounts->NextGeneratorValue(QStringLiteral("I_ADJKEY")));
     F(ds, "FIN_YR_CODE").SetAsInteger(dmAccounts->AC_ActiveFinYrCode());
     {
@@ -226,14 +280,14 @@ void TI_DataModule::cdsAdjMasNewRecord(DataSet &ds) {
     QDate date = WorkingDate.isValid() ? WorkingDate : QDate::currentDate();
     date = std::clamp(date, dmAccounts->AC_TrStDate().date(), dmAccounts->AC_TrEnDate().date());
     putQuiet(ds, "ADJDATE", QDateTime(date, QTime(0, 0)));
-    F(ds, "AC_CODE").SetAsString(SettingText("LPOAC_CODE"));
+    F(ds, "AC_CODE").SetAsString(m_.SettingText("LPOAC_CODE"));
     F(ds, "TRAN_TYPE").SetAsInteger(0);
     F(ds, "TRAN_CODE").SetAsInteger(41);
     F(ds, "TRAN_STATUS").SetAsString(QStringLiteral("A"));
     F(ds, "USER_ID").SetAsString(CurrentUserID);
 }
 
-void TI_DataModule::cdsAdjDetTotal(DataSet &ds) {
+void TIvStockDocs::cdsAdjDetTotal(DataSet &ds) {
     ensureEditing(cdsAdjMas);
     F(cdsAdjMas, "TOTALVALUE")
         .SetAsFloat(RoundN(SumField(F(ds, "acprice")), dmAccounts->AC_BaseCurrencyDecimals()));
@@ -241,69 +295,71 @@ void TI_DataModule::cdsAdjDetTotal(DataSet &ds) {
 
 // The line keeps the location's stock it leaves (in its unit) for the printout: the stock before it is that
 // less the difference. What this adjustment moved when it was saved before is not counted twice.
-void TI_DataModule::cdsAdjDetBeforePost(DataSet &ds) {
+void TIvStockDocs::cdsAdjDetBeforePost(DataSet &ds) {
     const qint32 prod = I(ds, "PRODKEY");
     const qint32 loc = I(ds, "LOCKEY");
     if (prod == 0 || loc == 0)
         return;
-    const double before = GetProdLocStock(prod, loc) - storedStockOf(41, I(cdsAdjMas, "ADJKEY"), prod, loc);
+    const double before =
+        m_.GetProdLocStock(prod, loc) - m_.storedStockOf(41, I(cdsAdjMas, "ADJKEY"), prod, loc);
     putQuiet(ds, "ADJQUANTITY", before / lineUnitFactor(ds) + N(ds, "QUANTITY"));
 }
 
-void TI_DataModule::cdsAdjDetPRODKEYValidate(Field &p) {
+void TIvStockDocs::cdsAdjDetPRODKEYValidate(Field &p) {
     DataSet &ds = p.Owner();
     const qint32 prod = p.AsInteger();
-    if (!locateProduct(prod))
+    if (!m_.locateProduct(prod))
         throw InitError(kProductNotFound);
-    DataSet &pl = productsL();
+    DataSet &pl = m_.productsL();
     put(ds, "UNITKEY", F(pl, "LUNITKEY").Value());
     put(ds, "COST",
-        ivmath::at4(GetProdCost(prod, F(cdsAdjMas, "ADJDATE").AsDateTime(), 41, I(cdsAdjMas, "ADJKEY"))));
+        ivmath::at4(m_.GetProdCost(prod, F(cdsAdjMas, "ADJDATE").AsDateTime(), 41, I(cdsAdjMas, "ADJKEY"))));
     if (I(pl, "NONSTOCK") == 1)
         throw InitError(QStringLiteral("Non Stock item not allowed in stock ADjustment entry."));
-    if (!ActiveProduct(prod))
+    if (!m_.ActiveProduct(prod))
         throw InitError(kInactive);
-    put(ds, "LOCKEY", PrevInvLocKey);
+    put(ds, "LOCKEY", m_.PrevInvLocKey);
 }
 
-void TI_DataModule::cdsAdjDetQUANTITYValidate(Field &q) {
+void TIvStockDocs::cdsAdjDetQUANTITYValidate(Field &q) {
     DataSet &ds = q.Owner();
     const qint32 prod = I(ds, "PRODKEY");
     const QString code = S(ds, "PRODCODE");
     const auto refuse = [](const QString &text) { throw InitError(text); };
-    if (!locateProduct(prod))
+    if (!m_.locateProduct(prod))
         refuse(QStringLiteral("Product not found") + code);
-    DataSet &pl = productsL();
+    DataSet &pl = m_.productsL();
     if (I(pl, "NONSTOCK") == 1)
         return;
     const qint32 loc = I(ds, "LOCKEY");
-    if (!IsExistInProdLoc(prod, loc))
+    if (!m_.IsExistInProdLoc(prod, loc))
         refuse(QStringLiteral("Location not found for ") + code);
     double factor = 1;
-    locateUnit(I(ds, "UNITKEY"), factor);
-    if (SettingInt("NSTOCK") == 0) {
+    m_.locateUnit(I(ds, "UNITKEY"), factor);
+    if (m_.SettingInt("NSTOCK") == 0) {
         // What this adjustment took from the location when it was saved before is there to take again.
         const double atLoc =
-            GetProdLocStock(prod, loc) - storedStockOf(41, I(cdsAdjMas, "ADJKEY"), prod, loc);
+            m_.GetProdLocStock(prod, loc) - m_.storedStockOf(41, I(cdsAdjMas, "ADJKEY"), prod, loc);
         if (atLoc < -q.AsFloat() * factor)
             refuse(QStringLiteral("Insufficient Stock for ") + code + QStringLiteral(" in Location ") +
-                   GetLocName(loc) + QStringLiteral("\n\rAvailable only ") + figure(atLoc / factor) +
-                   QLatin1Char(' ') + quoted(S(lookups().cdsUnitL, "UNITDESC")) + QLatin1Char('.'));
+                   m_.GetLocName(loc) + QStringLiteral("\n\rAvailable only ") +
+                   TI_DataModule::figure(atLoc / factor) + QLatin1Char(' ') +
+                   quoted(S(m_.lookups().cdsUnitL, "UNITDESC")) + QLatin1Char('.'));
     }
-    locateProduct(prod);
-    stockLevelWarnings(productsL(), GetProdStock(prod) + q.AsFloat() * factor);
+    m_.locateProduct(prod);
+    m_.stockLevelWarnings(m_.productsL(), m_.GetProdStock(prod) + q.AsFloat() * factor);
 }
 
 // ---- assembly ---------------------------------------------------------------------------------------------
 
-void TI_DataModule::InitAssemblyRules() {
+void TIvStockDocs::InitAssemblyRules() {
     DataSet &sm = cdsAsmMas;
     sm.OnNewRecord = [](DataSet &ds) { F(ds, "VERIFIED").SetAsString(QStringLiteral("N")); };
     stockMasterRules(famAsm, false);
     DataSet &sd = cdsAsmDet;
-    addLineLookups(sd, CostCentre::None);
-    sd.BeforeInsert = [this](DataSet &) { nextLineNumber(famAsm, nullptr); };
-    sd.OnNewRecord = [this](DataSet &ds) { F(ds, "SLKEY").SetAsInteger(SlKey); };
+    m_.addLineLookups(sd, TI_DataModule::CostCentre::None);
+    sd.BeforeInsert = [this](DataSet &) { m_.nextLineNumber(famAsm, nullptr); };
+    sd.OnNewRecord = [this](DataSet &ds) { F(ds, "SLKEY").SetAsInteger(m_.SlKey); };
     sd.BeforeEdit = [this](DataSet &) { ensureEditing(cdsAsmMas); };
     sd.BeforeDelete = [this](DataSet &) { ensureEditing(cdsAsmMas); };
     sd.BeforePost = [this](DataSet &ds) { cdsAsmDetBeforePost(ds); };
@@ -311,27 +367,27 @@ void TI_DataModule::InitAssemblyRules() {
     validate(sd, "LOCKEY", [](Field &loc) { put(loc.Owner(), "COMP_LOCKEY", loc.Value()); });
 }
 
-void TI_DataModule::cdsAsmDetBeforePost(DataSet &ds) {
-    requireLocation(ds, I(ds, "LOCKEY"));
+void TIvStockDocs::cdsAsmDetBeforePost(DataSet &ds) {
+    m_.requireLocation(ds, I(ds, "LOCKEY"));
     double factor = 1;
-    if (!locateUnit(I(ds, "UNITKEY"), factor))
+    if (!m_.locateUnit(I(ds, "UNITKEY"), factor))
         throw InitError(kUnitNotFound);
     if (N(ds, "QUANTITY") == 0)
         throw InitError(QStringLiteral("Zero quantity not allowed."));
 }
 
-void TI_DataModule::cdsAsmDetPRODKEYValidate(Field &p) {
+void TIvStockDocs::cdsAsmDetPRODKEYValidate(Field &p) {
     DataSet &ds = p.Owner();
     if (!pendingInsert(ds) && p.AsInteger() != p.OldValue().toInt())
         throw InitError(kNoProductChange);
-    if (!locateProduct(p.AsInteger()))
+    if (!m_.locateProduct(p.AsInteger()))
         throw InitError(QStringLiteral("Default Unit not defined"));
-    put(ds, "UNITKEY", F(productsL(), "LUNITKEY").Value());
-    if (!FPosTrans && !ActiveProduct(p.AsInteger()))
+    put(ds, "UNITKEY", F(m_.productsL(), "LUNITKEY").Value());
+    if (!m_.PosTrans() && !m_.ActiveProduct(p.AsInteger()))
         throw InitError(kInactive);
 }
 
-bool TI_DataModule::IsValidForADJEntry(qint32 ProdKey, qint32 LocKey, const QDateTime &ADjDate) {
+bool TIvStockDocs::IsValidForADJEntry(qint32 ProdKey, qint32 LocKey, const QDateTime &ADjDate) {
     return ivsql::value(
                AcctDataConnection(),
                QStringLiteral("SELECT FIRST 1 1 FROM I_ADJDET D JOIN I_ADJMAS M ON M.ADJKEY = D.ADJKEY "
@@ -342,19 +398,19 @@ bool TI_DataModule::IsValidForADJEntry(qint32 ProdKey, qint32 LocKey, const QDat
         .isNull();
 }
 
-void TI_DataModule::RecalculateAdjDet(bool &HasAdjDetChanges) {
+void TIvStockDocs::RecalculateAdjDet(bool &HasAdjDetChanges) {
     HasAdjDetChanges = false;
     DataSet &d = cdsAdjDet;
     QStringList codes;
     ControlsOff off(d);
     for (d.First(); !d.Eof(); d.Next()) {
         const qint32 prod = I(d, "PRODKEY");
-        const double stock = GetProdLocStock(prod, I(d, "LOCKEY"));
+        const double stock = m_.GetProdLocStock(prod, I(d, "LOCKEY"));
         const double cost =
-            GetProdCost(prod, F(cdsAdjMas, "ADJDATE").AsDateTime(), 41, I(cdsAdjMas, "ADJKEY"));
+            m_.GetProdCost(prod, F(cdsAdjMas, "ADJDATE").AsDateTime(), 41, I(cdsAdjMas, "ADJKEY"));
         d.Edit();
-        if ((N(d, "QUANTITY") != stock || N(d, "COST") != cost) && locateProduct(prod)) {
-            codes << S(productsL(), "PRODCODE1");
+        if ((N(d, "QUANTITY") != stock || N(d, "COST") != cost) && m_.locateProduct(prod)) {
+            codes << S(m_.productsL(), "PRODCODE1");
             F(d, "status").SetAsString(QStringLiteral("C"));
             HasAdjDetChanges = true;
         }
@@ -365,15 +421,4 @@ void TI_DataModule::RecalculateAdjDet(bool &HasAdjDetChanges) {
     if (!codes.isEmpty())
         Tell(QStringLiteral("Please verify the following items.\r") + codes.join(QLatin1Char('\n')),
              mtInformation);
-}
-
-double TI_DataModule::storedStockOf(qint32 code, qint32 key, qint32 prod, qint32 loc) {
-    return ivsql::number(ivsql::value(
-        AcctDataConnection(),
-        QStringLiteral("SELECT SUM(QUANTITY) FROM I_TRANSPROD WHERE TRAN_CODE = :C AND TRAN_NO = :K AND "
-                       "PRODKEY = :P AND LOCKEY = :L"),
-        {{QStringLiteral("C"), code},
-         {QStringLiteral("K"), key},
-         {QStringLiteral("P"), prod},
-         {QStringLiteral("L"), loc}}));
 }

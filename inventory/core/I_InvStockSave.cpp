@@ -5,6 +5,7 @@
 #include "I_InvDataModule.h"
 #include "I_InvLkpDataModule.h"
 #include "IvRules.h"
+#include "IvStockDocs.h"
 
 #include "accounts/core/AcDataMdl.h"
 #include "platform/db/Database.h"
@@ -64,19 +65,19 @@ private:
 
 // ---- new documents ---------------------------------------------------------------------------------------
 
-void TI_DataModule::NewTransfer() {
-    NewDocument(famTr, 40);
+void TIvStockDocs::NewTransfer() {
+    m_.NewDocument(famTr, 40);
 }
 
-void TI_DataModule::NewAdjustment() {
+void TIvStockDocs::NewAdjustment() {
     dmAccounts->SetAC_ActiveTranCode(41);
     if (!cdsAdjMas.Active())
-        OpenDocument(famAdj, -1);
+        m_.OpenDocument(famAdj, -1);
     cdsAdjMas.Append();
 }
 
-void TI_DataModule::NewAssembly() {
-    NewDocument(famAsm, 42);
+void TIvStockDocs::NewAssembly() {
+    m_.NewDocument(famAsm, 42);
     DataSet &h = cdsAsmMas;
     F(h, "ADJKEY").SetAsInteger(0);
     F(h, "ASMTYPE").SetAsInteger(1);
@@ -84,7 +85,7 @@ void TI_DataModule::NewAssembly() {
 
 // ---- the hooks of these families on the shared save and cancel -----------------------------------------
 
-void TI_DataModule::InitStockSaves() {
+void TIvStockDocs::InitStockSaves() {
     for (TIvFamily *f : {&famTr, &famAdj, &famAsm}) f->saveHooks.sameItemText = false;
     famTr.saveHooks.check = [this] { return checkTransferSave(); };
     famTr.saveHooks.options = [](TIvSaveOptions &options) {
@@ -110,7 +111,7 @@ void TI_DataModule::InitStockSaves() {
     famAsm.cancelHooks.save = [this](const std::optional<TIvEditStart> &) {
         TIvSaveOptions options;
         options.remarks = QStringLiteral("ASM");
-        return saveShown(famAsm, options);
+        return m_.saveShown(famAsm, options);
     };
 }
 
@@ -119,18 +120,18 @@ void TI_DataModule::InitStockSaves() {
 
 // Each line's own check sees only that line and the header as it stood then: several lines of one product,
 // or a source location changed after the lines, are seen here, before anything is written.
-void TI_DataModule::refuseShortStock(DataSet &lines, qint32 code, qint32 key,
-                                     const std::function<qint32(DataSet &)> &locOf, double sign) {
+void TIvStockDocs::refuseShortStock(DataSet &lines, qint32 code, qint32 key,
+                                    const std::function<qint32(DataSet &)> &locOf, double sign) {
     QMap<QPair<qint32, qint32>, double> change;
     {
         KeepPosition keep(lines);
         ControlsOff quiet(lines);
         for (lines.First(); !lines.Eof(); lines.Next()) {
             const qint32 prod = I(lines, "PRODKEY");
-            if (prod < 1 || !locateProduct(prod) || I(productsL(), "NONSTOCK") == 1)
+            if (prod < 1 || !m_.locateProduct(prod) || I(m_.productsL(), "NONSTOCK") == 1)
                 continue;
             double factor = 1;
-            locateUnit(I(lines, "UNITKEY"), factor);
+            m_.locateUnit(I(lines, "UNITKEY"), factor);
             change[{prod, locOf(lines)}] += sign * N(lines, "QUANTITY") * factor;
         }
     }
@@ -138,22 +139,23 @@ void TI_DataModule::refuseShortStock(DataSet &lines, qint32 code, qint32 key,
         if (it.value() >= 0)
             continue;
         const auto [prod, loc] = it.key();
-        const double available = GetProdLocStock(prod, loc) - storedStockOf(code, key, prod, loc);
+        const double available = m_.GetProdLocStock(prod, loc) - m_.storedStockOf(code, key, prod, loc);
         if (available + it.value() > -1e-9)
             continue;
         double factor = 1;
-        if (locateProduct(prod))
-            locateUnit(I(productsL(), "LUNITKEY"), factor);
-        throw InitError(QStringLiteral("Insufficient Stock for ") + GetProdCodeFromProdKey(prod) +
-                        QStringLiteral(" in Location ") + GetLocName(loc) +
-                        QStringLiteral("\n\rAvailable only ") + figure(available) + QLatin1Char(' ') +
-                        QLatin1Char('"') + S(lookups().cdsUnitL, "UNITDESC") + QStringLiteral("\"."));
+        if (m_.locateProduct(prod))
+            m_.locateUnit(I(m_.productsL(), "LUNITKEY"), factor);
+        throw InitError(QStringLiteral("Insufficient Stock for ") + m_.GetProdCodeFromProdKey(prod) +
+                        QStringLiteral(" in Location ") + m_.GetLocName(loc) +
+                        QStringLiteral("\n\rAvailable only ") + TI_DataModule::figure(available) +
+                        QLatin1Char(' ') + QLatin1Char('"') + S(m_.lookups().cdsUnitL, "UNITDESC") +
+                        QStringLiteral("\"."));
     }
 }
 
 // ---- transfer --------------------------------------------------------------------------------------------
 
-bool TI_DataModule::checkTransferSave() {
+bool TIvStockDocs::checkTransferSave() {
     DataSet &h = cdsTrMas;
     if (isNull(h, "TRDATE"))
         throw InitError(QStringLiteral("Date cannot be empty."));
@@ -164,7 +166,7 @@ bool TI_DataModule::checkTransferSave() {
     if (I(h, "FLOCKEY") == I(h, "TLOCKEY"))
         throw InitError(QStringLiteral("Source and Destination should not be the same."));
     finishPending(cdsTrDet, "PRODKEY");
-    if (SettingInt("NSTOCK") != 1) {
+    if (m_.SettingInt("NSTOCK") != 1) {
         const qint32 from = I(h, "FLOCKEY");
         refuseShortStock(
             cdsTrDet, 40, I(h, "TRKEY"), [from](DataSet &) { return from; }, -1);
@@ -172,44 +174,44 @@ bool TI_DataModule::checkTransferSave() {
     return Ask(kConfirmLocations, mtConfirmation, mbYesNo) == mrYes;
 }
 
-TIvSaveResult TI_DataModule::SaveTransfer(const std::optional<TIvEditStart> &editStart) {
-    return SaveFamily(famTr, editStart);
+TIvSaveResult TIvStockDocs::SaveTransfer(const std::optional<TIvEditStart> &editStart) {
+    return m_.SaveFamily(famTr, editStart);
 }
 
-TIvSaveResult TI_DataModule::CancelTransfer(const std::optional<TIvEditStart> &editStart) {
-    return CancelFamily(famTr, editStart);
+TIvSaveResult TIvStockDocs::CancelTransfer(const std::optional<TIvEditStart> &editStart) {
+    return m_.CancelFamily(famTr, editStart);
 }
 
 // ---- adjustment ------------------------------------------------------------------------------------------
 
-bool TI_DataModule::checkAdjustmentSave() {
+bool TIvStockDocs::checkAdjustmentSave() {
     DataSet &h = cdsAdjMas;
     finishPending(cdsAdjDet, "PRODKEY");
     if (isNull(h, "ADJDATE"))
         throw InitError(QStringLiteral("Date cannot be empty."));
-    if (SettingInt("NSTOCK") == 0)
+    if (m_.SettingInt("NSTOCK") == 0)
         refuseShortStock(
             cdsAdjDet, 41, I(h, "ADJKEY"), [](DataSet &l) { return I(l, "LOCKEY"); }, 1);
     return true;
 }
 
-TIvSaveResult TI_DataModule::SaveAdjustment(const std::optional<TIvEditStart> &editStart) {
-    return SaveFamily(famAdj, editStart);
+TIvSaveResult TIvStockDocs::SaveAdjustment(const std::optional<TIvEditStart> &editStart) {
+    return m_.SaveFamily(famAdj, editStart);
 }
 
-bool TI_DataModule::GeneratedAdjustment() {
+bool TIvStockDocs::GeneratedAdjustment() {
     DataSet &h = cdsAdjMas;
     return h.Active() && !h.IsEmpty() && I(h, "TRAN_TYPE") == 1;
 }
 
 // ---- assembly --------------------------------------------------------------------------------------------
 
-bool TI_DataModule::AssemblyPosted() {
+bool TIvStockDocs::AssemblyPosted() {
     DataSet &h = cdsAsmMas;
     return h.Active() && !h.IsEmpty() && I(h, "ADJKEY") > 0;
 }
 
-void TI_DataModule::RebuildAssemblyItems() {
+void TIvStockDocs::RebuildAssemblyItems() {
     DataSet &h = cdsAsmMas, &lines = cdsAsmDet, &items = cdsAsmItems;
     if (!h.Active() || !lines.Active() || !items.Active())
         return;
@@ -256,7 +258,7 @@ void TI_DataModule::RebuildAssemblyItems() {
         const double qty = N(lines, "QUANTITY");
         // The bill counts components per assembled unit of the lower unit: a line in a larger unit takes
         // its factor times as many.
-        const double assembled = qty * GetUnitFactor(I(lines, "UNITKEY"));
+        const double assembled = qty * m_.GetUnitFactor(I(lines, "UNITKEY"));
         const QList<QVariantList> bill = ivsql::rows(
             AcctDataConnection(),
             QStringLiteral("SELECT RELPRODKEY, UNITKEY, QUANTITY FROM I_PRODASM WHERE PRODKEY = :P "
@@ -270,7 +272,7 @@ void TI_DataModule::RebuildAssemblyItems() {
     items.First();
 }
 
-void TI_DataModule::DeleteAssemblyLine() {
+void TIvStockDocs::DeleteAssemblyLine() {
     DataSet &lines = cdsAsmDet, &items = cdsAsmItems;
     if (!lines.Active() || lines.IsEmpty())
         return;
@@ -294,7 +296,7 @@ void TI_DataModule::DeleteAssemblyLine() {
     lines.Delete();
 }
 
-bool TI_DataModule::checkAssemblySave() {
+bool TIvStockDocs::checkAssemblySave() {
     dmAccounts->SetAC_ActiveTranCode(42);
     finishPending(cdsAsmDet, "PRODKEY");
     if (isNull(cdsAsmMas, "ASMDATE"))
@@ -303,22 +305,22 @@ bool TI_DataModule::checkAssemblySave() {
     return true;
 }
 
-TIvSaveResult TI_DataModule::SaveAssembly() {
-    return SaveFamily(famAsm);
+TIvSaveResult TIvStockDocs::SaveAssembly() {
+    return m_.SaveFamily(famAsm);
 }
 
-TIvSaveResult TI_DataModule::CancelAssembly() {
-    return CancelFamily(famAsm);
+TIvSaveResult TIvStockDocs::CancelAssembly() {
+    return m_.CancelFamily(famAsm);
 }
 
 // The adjustment of the assembly in view, in cdsAdjMas / cdsAdjDet: the one it generated before (its
 // number and account kept) or a new one of TRAN_TYPE 1, dated on the assembly, with one line per issued
 // row. The assembly takes the adjustment's key. A line the adjustment's rules refuse stops it with the
 // rule's message and the row's product code.
-void TI_DataModule::buildAssemblyAdjustment() {
+void TIvStockDocs::buildAssemblyAdjustment() {
     DataSet &h = cdsAsmMas, &a = cdsAdjMas, &d = cdsAdjDet, &items = cdsAsmItems;
     const qint32 adjKey = I(h, "ADJKEY");
-    OpenDocument(famAdj, adjKey > 0 ? adjKey : -1);
+    m_.OpenDocument(famAdj, adjKey > 0 ? adjKey : -1);
     if (!a.IsEmpty()) {
         a.Edit();
     } else {
@@ -339,10 +341,10 @@ void TI_DataModule::buildAssemblyAdjustment() {
     for (items.First(); !items.Eof(); items.Next()) {
         const qint32 prod = I(items, "PRODKEY"), loc = I(items, "LOCKEY");
         const double qty = N(items, "QUANTITY");
-        const QString code = GetProdCodeFromProdKey(prod);
+        const QString code = m_.GetProdCodeFromProdKey(prod);
         try {
-            if (qty > 0 && !IsExistInProdLoc(prod, loc))
-                InsertProdLoc(prod, loc);
+            if (qty > 0 && !m_.IsExistInProdLoc(prod, loc))
+                m_.InsertProdLoc(prod, loc);
             d.Append();
             put(d, "PRODKEY", prod);
             putQuiet(d, "PRODCODE", code);
@@ -364,7 +366,7 @@ void TI_DataModule::buildAssemblyAdjustment() {
         a.Post();
 }
 
-TIvSaveResult TI_DataModule::PostAssembly() {
+TIvSaveResult TIvStockDocs::PostAssembly() {
     DataSet &h = cdsAsmMas;
     if (!h.Active() || (h.IsEmpty() && !h.IsEditing()))
         return TIvSaveResult::stopped();
@@ -388,11 +390,11 @@ TIvSaveResult TI_DataModule::PostAssembly() {
         try {
             dmAccounts->SetAC_ActiveTranCode(41);
             buildAssemblyAdjustment();
-            if (SettingInt("NSTOCK") == 0)
+            if (m_.SettingInt("NSTOCK") == 0)
                 refuseShortStock(
                     cdsAdjDet, 41, I(cdsAdjMas, "ADJKEY"), [](DataSet &l) { return I(l, "LOCKEY"); }, 1);
         } catch (...) {
-            CloseDocument(famAdj);
+            m_.CloseDocument(famAdj);
             h.RestoreSnapshot(asBefore);
             throw;
         }
@@ -419,22 +421,22 @@ TIvSaveResult TI_DataModule::PostAssembly() {
             st.setParam(QStringLiteral("K"), adjKey);
             st.execute();
         };
-        result = saveShown(famAsm, options);
+        result = m_.saveShown(famAsm, options);
         if (!result.saved())
             h.RestoreSnapshot(asBefore);
-        CloseDocument(famAdj);
+        m_.CloseDocument(famAdj);
     }
     if (shownAdjustment > 0)
-        OpenDocument(famAdj, shownAdjustment);
+        m_.OpenDocument(famAdj, shownAdjustment);
     if (result.saved())
-        ReopenDataSet(lookups().cdsProdLocL);
+        ReopenDataSet(m_.lookups().cdsProdLocL);
     return result;
 }
 
 // ---- lists of the screens
 // ----------------------------------------------------------------------------------
 
-QString TI_DataModule::TransferSearchSql(qint32 finYrCode) {
+QString TIvStockDocs::TransferSearchSql(qint32 finYrCode) {
     return QStringLiteral(
                "select trm.trno, trm.trdate, trm.narration, floc.locdesc as FromLocation, tloc.locdesc as "
                "ToLocation from i_trmas TRM inner join i_location fLoc on (trm.flockey = floc.lockey) inner "
@@ -443,32 +445,32 @@ QString TI_DataModule::TransferSearchSql(qint32 finYrCode) {
 }
 
 // Adjustments without an account are listed too.
-QString TI_DataModule::AdjustmentSearchSql(qint32 finYrCode) {
+QString TIvStockDocs::AdjustmentSearchSql(qint32 finYrCode) {
     return QStringLiteral(
                "select a.adjno, cast(a.adjdate as date) adjdate, a.ac_code, b.ac_name, a.narration, a.adjkey "
                "from i_adjmas a left join acmaster b on a.ac_code = b.ac_code where a.Fin_Yr_Code = ") +
            QString::number(finYrCode);
 }
 
-QString TI_DataModule::AssemblySearchSql(qint32 finYrCode) {
+QString TIvStockDocs::AssemblySearchSql(qint32 finYrCode) {
     return QStringLiteral(
                "select a.asmno, cast(a.asmdate as date) asmdate, a.user_id, a.refno, iif(a.adjkey > 0, "
                "'Posted', 'Not Posted') status, a.asmkey from i_asmmas a where a.fin_yr_code = ") +
            QString::number(finYrCode) + QStringLiteral(" order by a.asmno");
 }
 
-QString TI_DataModule::AssemblyPrintHeadSql() {
+QString TIvStockDocs::AssemblyPrintHeadSql() {
     return QStringLiteral("SELECT ASMNO, ASMDATE FROM I_ASMMAS WHERE ASMKEY = :ASMKEY");
 }
 
-QString TI_DataModule::AssemblyPrintLinesSql() {
+QString TIvStockDocs::AssemblyPrintLinesSql() {
     return QStringLiteral(
         "select D.SLKEY, P.PRODCODE1 PRODCODE, P.PRODDESC, L.LOCDESC, U.UNITDESC, D.QUANTITY from I_ASMDET D "
         "left join I_PRODUCT P on P.PRODKEY = D.PRODKEY left join I_LOCATION L on L.LOCKEY = D.LOCKEY left "
         "join I_UNIT U on U.UNITKEY = D.UNITKEY where D.ASMKEY = :ASMKEY order by D.SLKEY");
 }
 
-QString TI_DataModule::AssemblyPrintItemsSql() {
+QString TIvStockDocs::AssemblyPrintItemsSql() {
     return QStringLiteral(
         "select I.SLKEY, I.SUBKEY, P.PRODCODE1 PRODCODE, P.PRODDESC, L.LOCDESC, U.UNITDESC, I.QUANTITY from "
         "I_ASMITEMS I left join I_PRODUCT P on P.PRODKEY = I.PRODKEY left join I_LOCATION L on L.LOCKEY = "

@@ -11,7 +11,11 @@
 #include <QList>
 #include <QString>
 
+#include <cstddef>
 #include <initializer_list>
+
+class DataChain;
+struct TIvFamily;
 
 namespace ivrules {
 
@@ -145,6 +149,33 @@ inline bool hasDocument(DataSet &h) {
 
 // A landed-cost factor as the screens show it.
 inline const QString kCostFactorFormat = QStringLiteral("0.0000");
+
+// A family's description: its chains, the names of its key, number and date, its table, the generator of
+// its key and its default transaction code.
+void describe(TIvFamily &f, const char *name, DataChain *mas, DataChain *det, DataChain *acc, DataChain *narr,
+              const char *key, const char *number, const char *date, const char *table, const char *generator,
+              int code);
+// How a chain reads: its query, the master it follows (by the master's link fields, read into the
+// detail's fields of the same position), and the client-side unique index it keeps.
+void setUpChain(DataChain &chain, const char *sql, DataChain *master = nullptr,
+                const char *masterFields = nullptr, const char *detailFields = nullptr,
+                const char *unique = nullptr);
+// One row of an owner's table of chains (the module's, a family class's), applied by applyChainSetups.
+template <class Owner>
+struct ChainSetup {
+    DataChain Owner::*chain;
+    const char *sql;
+    DataChain Owner::*master = nullptr;
+    const char *masterFields = nullptr;
+    const char *detailFields = nullptr;  // index and link fields of the detail
+    const char *unique = nullptr;        // fields of a client-side unique index
+};
+template <class Owner, std::size_t N>
+void applyChainSetups(Owner &owner, const ChainSetup<Owner> (&setups)[N]) {
+    for (const ChainSetup<Owner> &s : setups)
+        setUpChain(owner.*s.chain, s.sql, s.master ? &(owner.*s.master) : nullptr, s.masterFields,
+                   s.detailFields, s.unique);
+}
 
 // The texts several families refuse with.
 inline const QString kNoParty = QStringLiteral("A/c Code cannot be empty.");

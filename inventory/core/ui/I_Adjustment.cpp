@@ -8,6 +8,7 @@
 #include "accounts/core/ui/SearchEx.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvStockDocs.h"
 #include "inventory/core/ui/InventoryScreens.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataGrid.h"
@@ -30,12 +31,16 @@ TI_DataModule &iv() {
     return *I_DataModule;
 }
 
+TIvStockDocs &stock() {
+    return I_DataModule->StockDocs();
+}
+
 }  // namespace
 
 TI_AdjustmentForm::TI_AdjustmentForm(QWidget *parent) : TI_BaseTransForm(parent) {
     setObjectName(QStringLiteral("TI_AdjustmentForm"));
     TIvDocScreen doc;
-    doc.family = &iv().famAdj;
+    doc.family = &stock().famAdj;
     doc.tranCode = kAdjustmentCode;
     doc.formNo = 20212041;
     doc.caption = QStringLiteral("Stock Adjustment");
@@ -122,12 +127,12 @@ void TI_AdjustmentForm::FormCreate() {
 }
 
 void TI_AdjustmentForm::NewDocument() {
-    iv().NewAdjustment();
+    stock().NewAdjustment();
 }
 
 TIvSaveResult TI_AdjustmentForm::SaveDocument() {
     // The log's previous values are the stored header's: its total is TOTALVALUE.
-    return iv().SaveAdjustment();
+    return stock().SaveAdjustment();
 }
 
 TIvSaveResult TI_AdjustmentForm::CancelDocument() {
@@ -137,7 +142,7 @@ TIvSaveResult TI_AdjustmentForm::CancelDocument() {
 }
 
 QString TI_AdjustmentForm::FindSql() {
-    return TI_DataModule::AdjustmentSearchSql(dmAccounts->AC_ActiveFinYrCode());
+    return TIvStockDocs::AdjustmentSearchSql(dmAccounts->AC_ActiveFinYrCode());
 }
 
 void TI_AdjustmentForm::btnNewClick() {
@@ -146,7 +151,7 @@ void TI_AdjustmentForm::btnNewClick() {
 }
 
 void TI_AdjustmentForm::btnEditClick() {
-    if (iv().GeneratedAdjustment())
+    if (stock().GeneratedAdjustment())
         throw InitError(QStringLiteral(
             "Cannot edit this transaction! \n\rthis is automatically created thru assembly module"));
     TI_BaseTransForm::btnEditClick();

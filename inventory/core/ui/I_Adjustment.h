@@ -2,8 +2,8 @@
 // The stock adjustment (form 20212041, code 41): each line raises or lowers the stock of a product at a
 // location by a signed difference; the save books the moves at average cost and posts them against the
 // adjustment account as a code-41 voucher. An adjustment an assembly generated is shown but not edited
-// here; an adjustment is not cancelled. The rules and the save are the inventory data module's
-// (I_InvStockDocs.cpp, I_InvStockSave.cpp); the screen binds and calls.
+// here; an adjustment is not cancelled. The rules and the save are the stock documents' (TIvStockDocs,
+// IvStockDocs.h); the screen binds and calls.
 
 #include "inventory/core/ui/I_BaseTransForm.h"
 

@@ -9,6 +9,7 @@
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
 #include "inventory/core/InventoryServices.h"
+#include "inventory/core/IvStockDocs.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/MessageDlg.h"
@@ -37,12 +38,16 @@ TI_DataModule &iv() {
     return *I_DataModule;
 }
 
+TIvStockDocs &stock() {
+    return I_DataModule->StockDocs();
+}
+
 DataSet &head() {
-    return iv().cdsAsmMas;
+    return stock().cdsAsmMas;
 }
 
 DataSet &lines() {
-    return iv().cdsAsmDet;
+    return stock().cdsAsmDet;
 }
 
 template <class T>
@@ -234,7 +239,7 @@ void TI_AssemblyForm::buildLineMenu() {
 void TI_AssemblyForm::connectData() {
     dsEntry.SetDataSet(&head());
     dsDetEntry.SetDataSet(&lines());
-    dsSubDetEntry.SetDataSet(&iv().cdsAsmItems);
+    dsSubDetEntry.SetDataSet(&stock().cdsAsmItems);
     bindClick(btnFirst, [this] { Navigate(TIvMove::First); });
     bindClick(btnPrior, [this] { Navigate(TIvMove::Prior); });
     bindClick(btnNext, [this] { Navigate(TIvMove::Next); });
@@ -251,7 +256,7 @@ void TI_AssemblyForm::connectData() {
     connect(cxPageControl1, &QTabWidget::currentChanged, this, [this](int page) {
         // The issued rows follow the lines when they are looked at during entry.
         if (cxPageControl1->widget(page) == cxTabIssued && head().Active() && head().IsEditing())
-            RunHandler([] { iv().RebuildAssemblyItems(); });
+            RunHandler([] { stock().RebuildAssemblyItems(); });
     });
     dsEntry.OnDataChange = [this](DataSource &, Field *) { documentShown(); };
     dsDetEntry.OnDataChange = [this](DataSource &, Field *) {
@@ -277,7 +282,7 @@ qint32 TI_AssemblyForm::shownNumber() const {
 }
 
 bool TI_AssemblyForm::openNumber(qint32 number) {
-    const bool found = IvOpenDocumentByNumber(iv().famAsm, 0, number);
+    const bool found = IvOpenDocumentByNumber(stock().famAsm, 0, number);
     documentShown();
     return found;
 }
@@ -307,7 +312,7 @@ void TI_AssemblyForm::SetLineLocation(qint32 locKey) {
 }
 
 qint32 TI_AssemblyForm::focusedProduct() const {
-    DataSet &ds = cxPageControl1->currentWidget() == cxTabIssued ? iv().cdsAsmItems : lines();
+    DataSet &ds = cxPageControl1->currentWidget() == cxTabIssued ? stock().cdsAsmItems : lines();
     return ds.Active() && !ds.IsEmpty() ? ds.FieldByName(QStringLiteral("PRODKEY")).AsInteger() : 0;
 }
 
@@ -333,7 +338,7 @@ void TI_AssemblyForm::FormShow() {
 void TI_AssemblyForm::FormClose() {
     if (!closed_) {
         closed_ = true;
-        iv().CloseDocument(iv().famAsm);
+        iv().CloseDocument(stock().famAsm);
         QString loc;
         AccessCompanySetting(QStringLiteral("Assembly"), QStringLiteral("Loc#"), QString(),
                              QString::number(LineLocation()), QStringLiteral("W"), loc);
@@ -348,7 +353,7 @@ void TI_AssemblyForm::btnNewClick() {
     if (!CanAdd)
         throw InitError(QStringLiteral("New access denied."));
     cxPageControl1->setCurrentWidget(cxTabAssembled);
-    iv().NewAssembly();
+    stock().NewAssembly();
     documentShown();
     cxdbeAsmDate->setFocus();
 }
@@ -368,7 +373,7 @@ void TI_AssemblyForm::btnSaveClick() {
         btnSave->setFocus();
     Hourglass busy;
     cxPageControl1->setCurrentWidget(cxTabAssembled);
-    const TIvSaveResult r = iv().SaveAssembly();
+    const TIvSaveResult r = stock().SaveAssembly();
     showResult(r);
     if (r.saved())
         btnNew->setFocus();
@@ -376,13 +381,13 @@ void TI_AssemblyForm::btnSaveClick() {
 
 void TI_AssemblyForm::cxBtnPostClick() {
     Hourglass busy;
-    const TIvSaveResult r = iv().PostAssembly();
+    const TIvSaveResult r = stock().PostAssembly();
     showResult(r);
 }
 
 void TI_AssemblyForm::btnUndoClick() {
     cxPageControl1->setCurrentWidget(cxTabAssembled);
-    for (DataSet *ds : {&lines(), &iv().cdsAsmItems})
+    for (DataSet *ds : {&lines(), &stock().cdsAsmItems})
         if (ds->Active()) {
             if (ds->IsEditing())
                 ds->Cancel();
@@ -407,7 +412,7 @@ void TI_AssemblyForm::btnDeleteClick() {
     if (MessageDlg(QStringLiteral("Are you sure to cancel this transaction?"), mtInformation, mbYesNo) !=
         mrYes)
         return;
-    showResult(iv().CancelAssembly());
+    showResult(stock().CancelAssembly());
 }
 
 void TI_AssemblyForm::btnPrintClick() {
@@ -422,7 +427,7 @@ void TI_AssemblyForm::btnPrintClick() {
 
 void TI_AssemblyForm::btnFindClick() {
     QVariant number;
-    if (!TSearchExForm::GetCodeFromQuery(TI_DataModule::AssemblySearchSql(dmAccounts->AC_ActiveFinYrCode()),
+    if (!TSearchExForm::GetCodeFromQuery(TIvStockDocs::AssemblySearchSql(dmAccounts->AC_ActiveFinYrCode()),
                                          QStringLiteral("asmno"), AcctDataConnection(), number,
                                          QStringLiteral("asmno"), QStringLiteral("Assembly"),
                                          QStringLiteral("Assembly")))
@@ -434,7 +439,7 @@ void TI_AssemblyForm::btnFindClick() {
 void TI_AssemblyForm::Navigate(TIvMove move) {
     if (head().Active() && head().IsEditing())
         return;
-    const qint32 number = IvDocumentNumberAt(iv().famAsm, 0, move, shownNumber());
+    const qint32 number = IvDocumentNumberAt(stock().famAsm, 0, move, shownNumber());
     if (number > 0 && number != shownNumber())
         openNumber(number);
 }
@@ -477,7 +482,7 @@ void TI_AssemblyForm::cxbtnDelClick() {
         return;
     if (MessageDlg(QStringLiteral("Delete this Record?"), mtConfirmation, mbYesNo) != mrYes)
         return;
-    iv().DeleteAssemblyLine();
+    stock().DeleteAssemblyLine();
 }
 
 void TI_AssemblyForm::ProductSearch() {

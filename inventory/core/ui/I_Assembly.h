@@ -4,7 +4,7 @@
 // of materials (one signed row per component and one for the product). Saving stores the document and
 // moves nothing; Post writes the stock adjustment it generates (code 41) and posts it, in one transaction.
 // A plain transaction screen, not an inventory document screen: no charges, totals or barcode box. The
-// rules, the save and the posting are the inventory data module's (I_InvStockSave.cpp).
+// rules, the save and the posting are the stock documents' (TIvStockDocs, IvStockDocs.h).
 
 #include "accounts/core/ui/BaseTrans.h"
 

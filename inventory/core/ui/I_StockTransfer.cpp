@@ -7,6 +7,7 @@
 #include "accounts/core/ui/SearchEx.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvStockDocs.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "shell/core/DataChain.h"
@@ -28,6 +29,10 @@ TI_DataModule &iv() {
     return *I_DataModule;
 }
 
+TIvStockDocs &stock() {
+    return I_DataModule->StockDocs();
+}
+
 DBLookupCombo *locationBox(QWidget *parent, const char *name, DataSource *source, const char *field) {
     auto *b = new DBLookupCombo(parent);
     b->setObjectName(QLatin1String(name));
@@ -42,7 +47,7 @@ DBLookupCombo *locationBox(QWidget *parent, const char *name, DataSource *source
 TI_StockTransferForm::TI_StockTransferForm(QWidget *parent) : TI_BaseTransForm(parent) {
     setObjectName(QStringLiteral("TI_StockTransferForm"));
     TIvDocScreen doc;
-    doc.family = &iv().famTr;
+    doc.family = &stock().famTr;
     doc.tranCode = kTransferCode;
     doc.formNo = 20211040;
     doc.caption = QStringLiteral("Stock Transfer");
@@ -105,21 +110,21 @@ void TI_StockTransferForm::FormShow() {
 }
 
 void TI_StockTransferForm::NewDocument() {
-    iv().NewTransfer();
+    stock().NewTransfer();
 }
 
 TIvSaveResult TI_StockTransferForm::SaveDocument() {
-    const TIvSaveResult r = iv().SaveTransfer(EditStart());
+    const TIvSaveResult r = stock().SaveTransfer(EditStart());
     cxpgTrans->setCurrentWidget(cxtbsProdEntry);
     return r;
 }
 
 TIvSaveResult TI_StockTransferForm::CancelDocument() {
-    return iv().CancelTransfer(EditStart());
+    return stock().CancelTransfer(EditStart());
 }
 
 QString TI_StockTransferForm::FindSql() {
-    return TI_DataModule::TransferSearchSql(dmAccounts->AC_ActiveFinYrCode());
+    return TIvStockDocs::TransferSearchSql(dmAccounts->AC_ActiveFinYrCode());
 }
 
 void TI_StockTransferForm::DocumentShown() {

@@ -1,8 +1,8 @@
 #pragma once
 // The stock transfer (form 20211040, code 40): products moved from one location to another at their
 // average cost; it writes no voucher. The header names the two locations, the lines product, unit and
-// quantity. A saved transfer changes only by its cancellation. The rules and the save are the inventory
-// data module's (I_InvStockDocs.cpp, I_InvStockSave.cpp); the screen binds and calls.
+// quantity. A saved transfer changes only by its cancellation. The rules and the save are the stock
+// documents' (TIvStockDocs, IvStockDocs.h); the screen binds and calls.
 
 #include "inventory/core/ui/I_BaseTransForm.h"
 

@@ -1,7 +1,7 @@
 #include "reports/inventory/ui/AssemblyReport.h"
 
-#include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/IvRules.h"
+#include "inventory/core/IvStockDocs.h"
 #include "reports/inventory/ui/I_InvReportLayouts.h"
 #include "shell/ReportDelivery.h"
 #include "shell/core/DataChain.h"
@@ -30,13 +30,11 @@ TAssemblyReport::TAssemblyReport(qint32 asmKey, const QString &heading)
       items(QStringLiteral("plAsmItems"), kItemFields) {
     DbConnection &db = AcctDataConnection();
     const QVariantHash key{{QStringLiteral("ASMKEY"), asmKey}};
-    const QVariantList h = ivsql::row(db, TI_DataModule::AssemblyPrintHeadSql(), key);
+    const QVariantList h = ivsql::row(db, TIvStockDocs::AssemblyPrintHeadSql(), key);
     if (!h.isEmpty())
         head.addRow(h);
-    for (const QVariantList &r : ivsql::rows(db, TI_DataModule::AssemblyPrintLinesSql(), key))
-        lines.addRow(r);
-    for (const QVariantList &r : ivsql::rows(db, TI_DataModule::AssemblyPrintItemsSql(), key))
-        items.addRow(r);
+    for (const QVariantList &r : ivsql::rows(db, TIvStockDocs::AssemblyPrintLinesSql(), key)) lines.addRow(r);
+    for (const QVariantList &r : ivsql::rows(db, TIvStockDocs::AssemblyPrintItemsSql(), key)) items.addRow(r);
     items.setMasterLink(&lines, {QStringLiteral("SLKEY")}, {QStringLiteral("SLKEY")});
     for (ReportPipeline *p : std::initializer_list<ReportPipeline *>{&head, &lines, &items})
         report.bindPipeline(p);

@@ -7,6 +7,7 @@
 
 #include "accounts/core/ui/SearchEx.h"
 #include "inventory/core/I_InvDataModule.h"
+#include "inventory/core/IvStockDocs.h"
 #include "inventory/core/ui/I_Adjustment.h"
 #include "inventory/core/ui/I_Assembly.h"
 #include "inventory/core/ui/I_LineEntry.h"
@@ -95,7 +96,7 @@ TEST_F(StockDocFormsTest, ATransferMovesStockBetweenLocationsAtAverageCostAndPos
     auto *form = open<TI_StockTransferForm>();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Stock Transfer"));
     form->btnNew->click();
-    ASSERT_EQ(iv().cdsTrMas.State(), DataSetState::Insert);
+    ASSERT_EQ(iv().StockDocs().cdsTrMas.State(), DataSetState::Insert);
     choose(form->cxdblkpFromLoc, Loc1);
     choose(form->cxdblkpToLoc, Loc2);
     {
@@ -104,7 +105,7 @@ TEST_F(StockDocFormsTest, ATransferMovesStockBetweenLocationsAtAverageCostAndPos
              4);  // any case finds the first code
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     }
-    DataSet &l = iv().cdsTrDet;
+    DataSet &l = iv().StockDocs().cdsTrDet;
     EXPECT_EQ(f(l, "PRODKEY").AsInteger(), p);
     EXPECT_EQ(f(l, "PRODCODE").AsString(), QStringLiteral("TRF"));
     EXPECT_DOUBLE_EQ(n(l, "COST"), 5);
@@ -113,18 +114,18 @@ TEST_F(StockDocFormsTest, ATransferMovesStockBetweenLocationsAtAverageCostAndPos
         ScopedMessageAnswerer messages({mrNo});  // not confirmed: nothing written, still entering
         form->btnSave->click();
         EXPECT_EQ(messages.texts(), QStringList{kConfirmLocations});
-        EXPECT_TRUE(iv().cdsTrMas.IsEditing());
+        EXPECT_TRUE(iv().StockDocs().cdsTrMas.IsEditing());
     }
     {
         ScopedMessageAnswerer messages({mrYes});
         form->btnSave->click();
         EXPECT_EQ(messages.texts(), QStringList{kConfirmLocations});
     }
-    ASSERT_FALSE(iv().cdsTrMas.IsEditing());
+    ASSERT_FALSE(iv().StockDocs().cdsTrMas.IsEditing());
     EXPECT_EQ(stockAt(p, Loc1), 6);
     EXPECT_EQ(stockAt(p, Loc2), 4);
     EXPECT_DOUBLE_EQ(avgCost(p), 5);
-    const int key = f(iv().cdsTrMas, "TRKEY").AsInteger();
+    const int key = f(iv().StockDocs().cdsTrMas, "TRKEY").AsInteger();
     EXPECT_DOUBLE_EQ(
         num(QStringLiteral("SELECT SUM(QUANTITY * PRICE) FROM I_TRANSPROD WHERE TRAN_CODE = 40 AND "
                            "TRAN_NO = :K AND LOCKEY = :L"),
@@ -178,7 +179,7 @@ TEST_F(StockDocFormsTest, TheTransferSearchOffersTheSourceStockAndFillsALinePerP
     }
     EXPECT_EQ(answer.count(), 1);
     EXPECT_FALSE(offered.contains(empty));
-    DataSet &l = iv().cdsTrDet;
+    DataSet &l = iv().StockDocs().cdsTrDet;
     EXPECT_EQ(l.RecordCount(), 3);  // no empty line left behind
     QList<int> taken;
     for (l.First(); !l.Eof(); l.Next()) {
@@ -197,12 +198,12 @@ TEST_F(StockDocFormsTest, AnAdjustmentDownPostsItsDifferenceToTheLedger) {
     auto *form = open<TI_AdjustmentForm>();
     EXPECT_FALSE(form->btnDelete->isVisible());  // corrected by another adjustment, never cancelled
     form->btnNew->click();
-    DataSet &h = iv().cdsAdjMas;
+    DataSet &h = iv().StockDocs().cdsAdjMas;
     ASSERT_EQ(h.State(), DataSetState::Insert);
     EXPECT_EQ(f(h, "AC_CODE").AsString(), AdjustAc);
     form->cxbtnAdd->click();
     cell(form->cxgrdProdEntry, QStringLiteral("PRODCODE"), QStringLiteral("ADJ"));
-    EXPECT_EQ(f(iv().cdsAdjDet, "LOCKEY").AsInteger(), Loc1);  // the remembered location
+    EXPECT_EQ(f(iv().StockDocs().cdsAdjDet, "LOCKEY").AsInteger(), Loc1);  // the remembered location
     cell(form->cxgrdProdEntry, QStringLiteral("QUANTITY"), QStringLiteral("-3"));
     snap(form, QStringLiteral("stock-adjustment"));
     {
@@ -226,8 +227,8 @@ TEST_F(StockDocFormsTest, AnAdjustmentDownPostsItsDifferenceToTheLedger) {
     again->SetHint(QStringLiteral("#") + QString::number(no));
     again->show();
     QApplication::processEvents();
-    EXPECT_EQ(f(iv().cdsAdjMas, "ADJNO").AsInteger(), no);
-    EXPECT_EQ(iv().cdsAdjDet.RecordCount(), 1);
+    EXPECT_EQ(f(iv().StockDocs().cdsAdjMas, "ADJNO").AsInteger(), no);
+    EXPECT_EQ(iv().StockDocs().cdsAdjDet.RecordCount(), 1);
 }
 
 TEST_F(StockDocFormsTest, AnAssemblyConsumesItsComponentsAndValuesTheProductAtTheirCost) {
@@ -239,26 +240,26 @@ TEST_F(StockDocFormsTest, AnAssemblyConsumesItsComponentsAndValuesTheProductAtTh
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Assemble / Dismantle"));
     EXPECT_FALSE(form->cxlkpLocation->isVisible());
     form->btnNew->click();
-    ASSERT_EQ(iv().cdsAsmMas.State(), DataSetState::Insert);
+    ASSERT_EQ(iv().StockDocs().cdsAsmMas.State(), DataSetState::Insert);
     EXPECT_TRUE(form->cxlkpLocation->isVisible());
     form->SetLineLocation(Loc1);
     EXPECT_TRUE(form->cxRgAssemble->isEnabled());
     line(form->cxbtnAdd, form->cxgrdProdEntry, QStringLiteral("KIT") + QString::number(k), 2);
-    DataSet &l = iv().cdsAsmDet;
+    DataSet &l = iv().StockDocs().cdsAsmDet;
     EXPECT_EQ(f(l, "PRODKEY").AsInteger(), k);
     EXPECT_EQ(f(l, "LOCKEY").AsInteger(), Loc1);
     EXPECT_EQ(f(l, "COMP_LOCKEY").AsInteger(), Loc1);
     EXPECT_FALSE(form->cxRgAssemble->isEnabled());  // the direction is fixed once a line exists
     snap(form, QStringLiteral("assembly-lines"));
     form->cxPageControl1->setCurrentWidget(form->cxTabIssued);
-    EXPECT_EQ(iv().cdsAsmItems.RecordCount(), 3);
+    EXPECT_EQ(iv().StockDocs().cdsAsmItems.RecordCount(), 3);
     snap(form, QStringLiteral("assembly-issued"));
     {
         ScopedMessageAnswerer messages;
         form->btnSave->click();
         EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     }
-    ASSERT_FALSE(iv().cdsAsmMas.IsEditing());
+    ASSERT_FALSE(iv().StockDocs().cdsAsmMas.IsEditing());
     EXPECT_EQ(stockAt(a, Loc1), 30);  // saved: nothing moved yet
     EXPECT_FALSE(form->lblPosted->isVisible());
     EXPECT_TRUE(form->cxBtnPost->isEnabled());
@@ -272,7 +273,7 @@ TEST_F(StockDocFormsTest, AnAssemblyConsumesItsComponentsAndValuesTheProductAtTh
     EXPECT_EQ(stockAt(a, Loc1), 24);
     EXPECT_EQ(stockAt(b, Loc1), 8);
     EXPECT_EQ(stockAt(k, Loc1), 2);
-    const int adjKey = f(iv().cdsAsmMas, "ADJKEY").AsInteger();
+    const int adjKey = f(iv().StockDocs().cdsAsmMas, "ADJKEY").AsInteger();
     ASSERT_GT(adjKey, 0);
     const int adjNo =
         int(num(QStringLiteral("SELECT ADJNO FROM I_ADJMAS WHERE ADJKEY = :K"), {{"K", adjKey}}));
@@ -299,7 +300,7 @@ TEST_F(StockDocFormsTest, AnAssemblyConsumesItsComponentsAndValuesTheProductAtTh
     adjustments->SetHint(QStringLiteral("#") + QString::number(adjNo));
     adjustments->show();
     QApplication::processEvents();
-    EXPECT_EQ(iv().cdsAdjDet.RecordCount(), 3);
+    EXPECT_EQ(iv().StockDocs().cdsAdjDet.RecordCount(), 3);
     {
         ScopedMessageAnswerer messages;
         adjustments->btnEdit->click();
@@ -308,7 +309,7 @@ TEST_F(StockDocFormsTest, AnAssemblyConsumesItsComponentsAndValuesTheProductAtTh
             QStringList{QStringLiteral(
                 "Cannot edit this transaction! \n\rthis is automatically created thru assembly module")});
     }
-    EXPECT_FALSE(iv().cdsAdjMas.IsEditing());
+    EXPECT_FALSE(iv().StockDocs().cdsAdjMas.IsEditing());
 }
 
 TEST_F(StockDocFormsTest, AnUnpostedAssemblyIsCancelledAfterOneQuestion) {

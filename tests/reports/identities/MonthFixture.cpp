@@ -14,6 +14,7 @@
 #include "accounts/documents/ui/SalesInv.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
+#include "inventory/core/IvStockDocs.h"
 #include "payroll/E_PayRun.h"
 #include "platform/data/Field.h"
 #include "platform/sys/Questions.h"
@@ -370,27 +371,27 @@ void MonthTest::sales() {
 void MonthTest::stockDocuments() {
     TI_DataModule &m = *inv;
     WorkingDate = QDate(2026, 3, 11);
-    m.NewTransfer();
-    fld(m.cdsTrMas, "TRDATE").SetAsDateTime(at(QDate(2026, 3, 11)));
-    fld(m.cdsTrMas, "FLOCKEY").SetAsInteger(Loc1);
-    fld(m.cdsTrMas, "TLOCKEY").SetAsInteger(Loc2);
-    m.cdsTrDet.Append();
-    fld(m.cdsTrDet, "PRODKEY").SetAsInteger(widget);
-    fld(m.cdsTrDet, "QUANTITY").SetAsFloat(10);
-    m.cdsTrDet.Post();
-    TIvSaveResult r = m.SaveTransfer();
+    m.StockDocs().NewTransfer();
+    fld(m.StockDocs().cdsTrMas, "TRDATE").SetAsDateTime(at(QDate(2026, 3, 11)));
+    fld(m.StockDocs().cdsTrMas, "FLOCKEY").SetAsInteger(Loc1);
+    fld(m.StockDocs().cdsTrMas, "TLOCKEY").SetAsInteger(Loc2);
+    m.StockDocs().cdsTrDet.Append();
+    fld(m.StockDocs().cdsTrDet, "PRODKEY").SetAsInteger(widget);
+    fld(m.StockDocs().cdsTrDet, "QUANTITY").SetAsFloat(10);
+    m.StockDocs().cdsTrDet.Post();
+    TIvSaveResult r = m.StockDocs().SaveTransfer();
     ASSERT_TRUE(r.saved()) << r.message.toStdString() << shown.join('|').toStdString();
 
     WorkingDate = QDate(2026, 3, 12);
-    m.NewAdjustment();
-    fld(m.cdsAdjMas, "ADJDATE").SetAsDateTime(at(QDate(2026, 3, 12)));
-    m.cdsAdjDet.Append();
-    fld(m.cdsAdjDet, "PRODKEY").SetAsInteger(gadget);
-    fld(m.cdsAdjDet, "PRODCODE").SetAsString(QStringLiteral("GADGET"));
-    fld(m.cdsAdjDet, "LOCKEY").SetAsInteger(Loc1);
-    fld(m.cdsAdjDet, "QUANTITY").SetAsFloat(-2);
-    m.cdsAdjDet.Post();
-    r = m.SaveAdjustment();
+    m.StockDocs().NewAdjustment();
+    fld(m.StockDocs().cdsAdjMas, "ADJDATE").SetAsDateTime(at(QDate(2026, 3, 12)));
+    m.StockDocs().cdsAdjDet.Append();
+    fld(m.StockDocs().cdsAdjDet, "PRODKEY").SetAsInteger(gadget);
+    fld(m.StockDocs().cdsAdjDet, "PRODCODE").SetAsString(QStringLiteral("GADGET"));
+    fld(m.StockDocs().cdsAdjDet, "LOCKEY").SetAsInteger(Loc1);
+    fld(m.StockDocs().cdsAdjDet, "QUANTITY").SetAsFloat(-2);
+    m.StockDocs().cdsAdjDet.Post();
+    r = m.StockDocs().SaveAdjustment();
     ASSERT_TRUE(r.saved()) << r.message.toStdString() << shown.join('|').toStdString();
 }
 

@@ -3,6 +3,7 @@
 // delete, and the settings' own checks.
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvStockDocs.h"
 #include "shell/core/DataHelpers.h"
 
 using namespace stock;
@@ -248,11 +249,11 @@ TEST_F(ProductRulesTest, TheSettingsCheckTheirOwnValues) {
 
 TEST_F(ProductRulesTest, AProductOccursOnceInAnAdjustment) {
     const int a = addProduct(QStringLiteral("A"));
-    iv().OpenDocument(iv().famAdj, -1);
-    DataSet &h = iv().cdsAdjMas;
+    iv().OpenDocument(iv().StockDocs().famAdj, -1);
+    DataSet &h = iv().StockDocs().cdsAdjMas;
     h.Append();
     f(h, "ADJKEY").SetAsInteger(77);
-    DataSet &l = iv().cdsAdjDet;
+    DataSet &l = iv().StockDocs().cdsAdjDet;
     for (int sl : {1, 2}) {
         l.Append();
         f(l, "SLKEY").SetAsInteger(sl);

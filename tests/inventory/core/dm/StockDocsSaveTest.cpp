@@ -2,6 +2,8 @@
 // ledger across save, edit, cancel and posting again; the refusals and a posting that fails half way.
 #include "IvModuleFixture.h"
 
+#include "inventory/core/IvStockDocs.h"
+
 #include "platform/db/Database.h"
 #include "shell/core/DataHelpers.h"
 
@@ -15,13 +17,14 @@ protected:
         IvModuleTest::SetUp();
         setting(QStringLiteral("LPOAC_CODE"), AdjustAc);
     }
-    DataSet &tr() { return iv().cdsTrMas; }
-    DataSet &trl() { return iv().cdsTrDet; }
-    DataSet &adj() { return iv().cdsAdjMas; }
-    DataSet &adjl() { return iv().cdsAdjDet; }
-    DataSet &as() { return iv().cdsAsmMas; }
-    DataSet &asl() { return iv().cdsAsmDet; }
-    DataSet &items() { return iv().cdsAsmItems; }
+    TIvStockDocs &docs() { return iv().StockDocs(); }
+    DataSet &tr() { return docs().cdsTrMas; }
+    DataSet &trl() { return docs().cdsTrDet; }
+    DataSet &adj() { return docs().cdsAdjMas; }
+    DataSet &adjl() { return docs().cdsAdjDet; }
+    DataSet &as() { return docs().cdsAsmMas; }
+    DataSet &asl() { return docs().cdsAsmDet; }
+    DataSet &items() { return docs().cdsAsmItems; }
 
     // The log rows of a document: type, item total, previous item total, net amount, account, remarks.
     QList<QVariantList> log(int code, int key) {
@@ -42,7 +45,7 @@ protected:
     }
 
     void newTransfer(int from = Loc1, int to = Loc2) {
-        iv().NewTransfer();
+        docs().NewTransfer();
         f(tr(), "FLOCKEY").SetAsInteger(from);
         f(tr(), "TLOCKEY").SetAsInteger(to);
     }
@@ -94,7 +97,7 @@ TEST_F(StockDocsSaveTest, ATransferMovesStockAtAverageCostThroughEditAndCancelAn
     newTransfer();
     addTrLine(p, 4);
     EXPECT_DOUBLE_EQ(n(tr(), "AMOUNT"), 20);
-    const TIvSaveResult r = iv().SaveTransfer();
+    const TIvSaveResult r = docs().SaveTransfer();
     ASSERT_TRUE(r.saved()) << r.message.toStdString();
     EXPECT_EQ(r.number, before + 1);
     EXPECT_EQ(shown,
@@ -107,7 +110,7 @@ TEST_F(StockDocsSaveTest, ATransferMovesStockAtAverageCostThroughEditAndCancelAn
     setting(QStringLiteral("NSTOCK"), 0);
     ReopenDataSet(iv().cdsInvSettings);
     setFirstLineQty(trl(), 10);
-    ASSERT_TRUE(iv().SaveTransfer().saved());
+    ASSERT_TRUE(docs().SaveTransfer().saved());
     EXPECT_EQ(stockAt(p, Loc1), 0);
     EXPECT_EQ(stockAt(p, Loc2), 10);
     EXPECT_TRUE(
@@ -117,11 +120,11 @@ TEST_F(StockDocsSaveTest, ATransferMovesStockAtAverageCostThroughEditAndCancelAn
     trl().Cancel();
     tr().Cancel();
 
-    ASSERT_TRUE(iv().CancelTransfer().saved());
+    ASSERT_TRUE(docs().CancelTransfer().saved());
     EXPECT_EQ(f(tr(), "TRAN_STATUS").AsString(), QStringLiteral("C"));
     EXPECT_EQ(stockAt(p, Loc1), 10);
     EXPECT_EQ(stockAt(p, Loc2), 0);
-    EXPECT_EQ(iv().CancelTransfer().outcome, TIvSaveResult::Outcome::Stopped);
+    EXPECT_EQ(docs().CancelTransfer().outcome, TIvSaveResult::Outcome::Stopped);
     EXPECT_FALSE(errorOf([&] { tr().Edit(); }).isEmpty());
 
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM TRANHEAD WHERE TRAN_CODE = 40")), 0);
@@ -157,7 +160,7 @@ TEST_F(StockDocsSaveTest, ATransferIsRefusedBeforeAnythingIsWritten) {
             EventSuspend<decltype(cleared.OnValidate)> noRule(cleared.OnValidate);
             cleared.Clear();
         }
-        EXPECT_EQ(errorOf([&] { iv().SaveTransfer(); }), c.message);
+        EXPECT_EQ(errorOf([&] { docs().SaveTransfer(); }), c.message);
         tr().Cancel();
     }
     newTransfer();
@@ -167,7 +170,7 @@ TEST_F(StockDocsSaveTest, ATransferIsRefusedBeforeAnythingIsWritten) {
     addTrLine(p, 4);
     // The user does not confirm the locations: nothing is written and the entry stays.
     answerYes = false;
-    EXPECT_EQ(iv().SaveTransfer().outcome, TIvSaveResult::Outcome::Stopped);
+    EXPECT_EQ(docs().SaveTransfer().outcome, TIvSaveResult::Outcome::Stopped);
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_TRMAS")), 0);
     EXPECT_EQ(tr().State(), DataSetState::Insert);
     EXPECT_EQ(trl().RecordCount(), 1);
@@ -191,36 +194,36 @@ TEST_F(StockDocsSaveTest, LinesThatTogetherTakeMoreThanALocationHoldsAreRefusedA
     newTransfer();
     addTrLine(p, 6);
     addTrLine(p, 6);
-    refused(errorOf([&] { iv().SaveTransfer(); }));
+    refused(errorOf([&] { docs().SaveTransfer(); }));
     EXPECT_EQ(tr().State(), DataSetState::Insert);
     setFirstLineQty(trl(), 4);
     f(tr(), "TLOCKEY").Clear();
     f(tr(), "FLOCKEY").SetAsInteger(Loc2);
     f(tr(), "TLOCKEY").SetAsInteger(Loc1);
-    refused(errorOf([&] { iv().SaveTransfer(); }));
+    refused(errorOf([&] { docs().SaveTransfer(); }));
     f(tr(), "TLOCKEY").Clear();
     f(tr(), "FLOCKEY").SetAsInteger(Loc1);
     f(tr(), "TLOCKEY").SetAsInteger(Loc2);
-    const TIvSaveResult r = iv().SaveTransfer();
+    const TIvSaveResult r = docs().SaveTransfer();
     ASSERT_TRUE(r.saved()) << r.message.toStdString();
     EXPECT_EQ(stockAt(p, Loc1), 0);
     // an edit counts back what the transfer took: a second line of the product passes
     setFirstLineQty(trl(), 3);
-    ASSERT_TRUE(iv().SaveTransfer().saved());
+    ASSERT_TRUE(docs().SaveTransfer().saved());
     EXPECT_EQ(stockAt(p, Loc1), 1);
-    ASSERT_TRUE(iv().CancelTransfer().saved());
+    ASSERT_TRUE(docs().CancelTransfer().saved());
 
     // adjustment: a line moved to a location without the stock after its quantity was checked
-    iv().NewAdjustment();
+    docs().NewAdjustment();
     addAdjLine(p, -6);
     adjl().Edit();
     f(adjl(), "LOCKEY").SetAsInteger(Loc2);
     adjl().Post();
-    refused(errorOf([&] { iv().SaveAdjustment(); }));
+    refused(errorOf([&] { docs().SaveAdjustment(); }));
     adjl().Edit();
     f(adjl(), "LOCKEY").SetAsInteger(Loc1);
     adjl().Post();
-    ASSERT_TRUE(iv().SaveAdjustment().saved());
+    ASSERT_TRUE(docs().SaveAdjustment().saved());
     EXPECT_EQ(stockAt(p, Loc1), 4);
 }
 
@@ -230,11 +233,11 @@ TEST_F(StockDocsSaveTest, AnAdjustmentPostsItsDifferenceToTheLedgerAndAnEditReus
     setting(QStringLiteral("NSTOCK"), 0);
     const int p = addProduct(QStringLiteral("ADJ"));
     opening(p, Loc1, 10, 4);
-    iv().NewAdjustment();
+    docs().NewAdjustment();
     EXPECT_EQ(f(adj(), "AC_CODE").AsString(), AdjustAc);
     addAdjLine(p, -3);
     adjl().Append();  // a line left without a product is dropped
-    const TIvSaveResult r = iv().SaveAdjustment();
+    const TIvSaveResult r = docs().SaveAdjustment();
     ASSERT_TRUE(r.saved()) << r.message.toStdString();
     EXPECT_EQ(adjl().RecordCount(), 1);
     EXPECT_EQ(stockAt(p, Loc1), 7);
@@ -251,7 +254,7 @@ TEST_F(StockDocsSaveTest, AnAdjustmentPostsItsDifferenceToTheLedgerAndAnEditReus
         << refused.toStdString();
     f(adjl(), "QUANTITY").SetAsFloat(-9);
     adjl().Post();
-    ASSERT_TRUE(iv().SaveAdjustment().saved());
+    ASSERT_TRUE(docs().SaveAdjustment().saved());
     EXPECT_EQ(stockAt(p, Loc1), 1);
     EXPECT_DOUBLE_EQ(n(adjl(), "ADJQUANTITY"), 1);  // what it took before is not taken twice
     EXPECT_DOUBLE_EQ(voucherLines(41, r.number, Inventory), -36);
@@ -259,7 +262,7 @@ TEST_F(StockDocsSaveTest, AnAdjustmentPostsItsDifferenceToTheLedgerAndAnEditReus
 
     // Up: the inventory account is debited.
     setFirstLineQty(adjl(), 5);
-    ASSERT_TRUE(iv().SaveAdjustment().saved());
+    ASSERT_TRUE(docs().SaveAdjustment().saved());
     EXPECT_EQ(stockAt(p, Loc1), 15);
     EXPECT_DOUBLE_EQ(n(adjl(), "ADJQUANTITY"), 15);
     EXPECT_DOUBLE_EQ(voucherLines(41, r.number, Inventory), 20);
@@ -283,7 +286,7 @@ TEST_F(StockDocsSaveTest, ALineInABiggerUnitIsValuedAtItsBaseQuantity) {
     const int p = addProduct(QStringLiteral("DZ"));
     opening(p, Loc1, 48, 2);
 
-    iv().NewAdjustment();
+    docs().NewAdjustment();
     adjl().Append();
     f(adjl(), "PRODKEY").SetAsInteger(p);
     f(adjl(), "PRODCODE").SetAsString(QStringLiteral("DZ"));
@@ -294,7 +297,7 @@ TEST_F(StockDocsSaveTest, ALineInABiggerUnitIsValuedAtItsBaseQuantity) {
     EXPECT_DOUBLE_EQ(n(adjl(), "acprice"), -24);
     EXPECT_DOUBLE_EQ(n(adj(), "TOTALVALUE"), -24);
     EXPECT_DOUBLE_EQ(n(adjl(), "ADJQUANTITY"), 3);  // 48 pieces are 4 dozen, less one
-    const TIvSaveResult a = iv().SaveAdjustment();
+    const TIvSaveResult a = docs().SaveAdjustment();
     ASSERT_TRUE(a.saved()) << a.message.toStdString();
     EXPECT_EQ(stockAt(p, Loc1), 36);
     EXPECT_DOUBLE_EQ(voucherLines(41, a.number, AdjustAc), 24);
@@ -309,7 +312,7 @@ TEST_F(StockDocsSaveTest, ALineInABiggerUnitIsValuedAtItsBaseQuantity) {
     trl().Post();
     EXPECT_DOUBLE_EQ(n(trl(), "amount"), 48);
     EXPECT_DOUBLE_EQ(n(tr(), "AMOUNT"), 48);
-    const TIvSaveResult t = iv().SaveTransfer();
+    const TIvSaveResult t = docs().SaveTransfer();
     ASSERT_TRUE(t.saved()) << t.message.toStdString();
     EXPECT_EQ(stockAt(p, Loc2), 24);
     EXPECT_DOUBLE_EQ(log(40, t.key).value(0).value(1).toDouble(), 48);
@@ -322,31 +325,31 @@ TEST_F(StockDocsSaveTest, TheIssuedRowsFollowTheLinesTheirBillsAndTheDirection) 
     const int k = kit(a, b, 9);
     const int bare = addProduct(QStringLiteral("BARE"), 3);
     stocked(bare);
-    iv().NewAssembly();
+    docs().NewAssembly();
     addAsmLine(k, 2);
     addAsmLine(k, 1);
     addAsmLine(bare, 4);
-    iv().RebuildAssemblyItems();
+    docs().RebuildAssemblyItems();
     using Row = std::tuple<int, int, double>;
     EXPECT_EQ(
         issued(),
         (QList<Row>{{1, a, -6}, {2, b, -2}, {3, k, 2}, {4, a, -3}, {5, b, -1}, {6, k, 1}, {7, bare, 4}}));
     f(as(), "ASMTYPE").SetAsInteger(2);
-    iv().RebuildAssemblyItems();
+    docs().RebuildAssemblyItems();
     EXPECT_EQ(
         issued(),
         (QList<Row>{{1, a, 6}, {2, b, 2}, {3, k, -2}, {4, a, 3}, {5, b, 1}, {6, k, -1}, {7, bare, -4}}));
 
     // Saved, the rows are stored and no stock moves; deleting a line takes its rows with it.
     f(as(), "ASMTYPE").SetAsInteger(1);
-    const TIvSaveResult r = iv().SaveAssembly();
+    const TIvSaveResult r = docs().SaveAssembly();
     ASSERT_TRUE(r.saved()) << r.message.toStdString();
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_ASMITEMS WHERE ASMKEY = :K"), {{"K", r.key}}), 7);
     EXPECT_EQ(stockAt(a, Loc1), 0);
     EXPECT_EQ(f(as(), "ADJKEY").AsInteger(), 0);
     asl().First();
-    iv().DeleteAssemblyLine();
-    ASSERT_TRUE(iv().SaveAssembly().saved());
+    docs().DeleteAssemblyLine();
+    ASSERT_TRUE(docs().SaveAssembly().saved());
     EXPECT_EQ(issued(), (QList<Row>{{1, a, -3}, {2, b, -1}, {3, k, 1}, {4, bare, 4}}));
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_ASMITEMS WHERE ASMKEY = :K"), {{"K", r.key}}), 4);
     const QList<QVariantList> rows = log(42, r.key);
@@ -360,14 +363,14 @@ TEST_F(StockDocsSaveTest, PostingConsumesTheComponentsAndEveryPostingRebuildsThe
     opening(a, Loc1, 30, 2);
     opening(b, Loc1, 10, 3);
     const int k = kit(a, b, 9);  // built cost 3 x 2 + 3
-    iv().NewAssembly();
+    docs().NewAssembly();
     addAsmLine(k, 2);
     addAsmLine(k, 1);  // the same product twice: two lines in the adjustment
-    ASSERT_TRUE(iv().SaveAssembly().saved());
+    ASSERT_TRUE(docs().SaveAssembly().saved());
     const double adjustments = counter(41);
-    const TIvSaveResult r = iv().PostAssembly();
+    const TIvSaveResult r = docs().PostAssembly();
     ASSERT_TRUE(r.saved()) << r.message.toStdString();
-    EXPECT_TRUE(iv().AssemblyPosted());
+    EXPECT_TRUE(docs().AssemblyPosted());
     const int adjKey = f(as(), "ADJKEY").AsInteger();
     const int adjNo =
         int(num(QStringLiteral("SELECT ADJNO FROM I_ADJMAS WHERE ADJKEY = :K"), {{"K", adjKey}}));
@@ -387,7 +390,7 @@ TEST_F(StockDocsSaveTest, PostingConsumesTheComponentsAndEveryPostingRebuildsThe
     EXPECT_EQ(num(QStringLiteral("SELECT TRAN_TYPE FROM I_ADJMAS WHERE ADJKEY = :K"), {{"K", adjKey}}), 1);
 
     // Posting again without a change rewrites the same adjustment.
-    ASSERT_TRUE(iv().PostAssembly().saved());
+    ASSERT_TRUE(docs().PostAssembly().saved());
     EXPECT_EQ(f(as(), "ADJKEY").AsInteger(), adjKey);
     EXPECT_EQ(counter(41), adjustments + 1);
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM I_ADJDET WHERE ADJKEY = :K"), {{"K", adjKey}}), 6);
@@ -396,16 +399,16 @@ TEST_F(StockDocsSaveTest, PostingConsumesTheComponentsAndEveryPostingRebuildsThe
 
     // An edit saved moves nothing until it is posted.
     setFirstLineQty(asl(), 3);
-    ASSERT_TRUE(iv().SaveAssembly().saved());
+    ASSERT_TRUE(docs().SaveAssembly().saved());
     EXPECT_EQ(stockAt(a, Loc1), 21);
-    ASSERT_TRUE(iv().PostAssembly().saved());
+    ASSERT_TRUE(docs().PostAssembly().saved());
     EXPECT_EQ(stockAt(a, Loc1), 18);
     EXPECT_EQ(stockAt(k, Loc1), 4);
 
-    EXPECT_EQ(errorOf([&] { iv().CancelAssembly(); }), QStringLiteral("Already posted! Cannot Cancel"));
+    EXPECT_EQ(errorOf([&] { docs().CancelAssembly(); }), QStringLiteral("Already posted! Cannot Cancel"));
     // The generated adjustment changes only through its assembly.
-    iv().OpenDocument(iv().famAdj, adjKey);
-    EXPECT_TRUE(iv().GeneratedAdjustment());
+    iv().OpenDocument(docs().famAdj, adjKey);
+    EXPECT_TRUE(docs().GeneratedAdjustment());
     EXPECT_EQ(errorOf([&] { adj().Edit(); }),
               QStringLiteral(
                   "Cannot edit this transaction! \n\rthis is automatically created thru assembly module"));
@@ -418,9 +421,9 @@ TEST_F(StockDocsSaveTest, APostingThatFailsLeavesTheAssemblyUnpostedAndNothingOf
     opening(a, Loc1, 30, 2);
     opening(b, Loc1, 1, 3);
     const int k = kit(a, b, 9);
-    iv().NewAssembly();
+    docs().NewAssembly();
     addAsmLine(k, 2);
-    ASSERT_TRUE(iv().SaveAssembly().saved());
+    ASSERT_TRUE(docs().SaveAssembly().saved());
     const double adjustments = counter(41);
     const auto nothingPosted = [&] {
         EXPECT_EQ(f(as(), "ADJKEY").AsInteger(), 0);
@@ -434,7 +437,7 @@ TEST_F(StockDocsSaveTest, APostingThatFailsLeavesTheAssemblyUnpostedAndNothingOf
     // A component short of stock stops the posting with the adjustment's message and the product's code.
     setting(QStringLiteral("NSTOCK"), 0);
     ReopenDataSet(iv().cdsInvSettings);
-    const QString shortage = errorOf([&] { iv().PostAssembly(); });
+    const QString shortage = errorOf([&] { docs().PostAssembly(); });
     EXPECT_TRUE(shortage.startsWith(QStringLiteral("Insufficient Stock for B"))) << shortage.toStdString();
     EXPECT_TRUE(shortage.endsWith(QStringLiteral("\r\n Product Code: B"))) << shortage.toStdString();
     nothingPosted();
@@ -445,11 +448,11 @@ TEST_F(StockDocsSaveTest, APostingThatFailsLeavesTheAssemblyUnpostedAndNothingOf
     DbFaults::failNextExecuteOf(QStringLiteral("PROC_UPDATESTOCK(41"), 10,
                                 QStringLiteral("refused by the test"));
     shown.clear();
-    EXPECT_FALSE(iv().PostAssembly().saved());
+    EXPECT_FALSE(docs().PostAssembly().saved());
     DbFaults::clear();
     EXPECT_EQ(shown.size(), 1);
     nothingPosted();
-    ASSERT_TRUE(iv().PostAssembly().saved());
+    ASSERT_TRUE(docs().PostAssembly().saved());
     EXPECT_EQ(stockAt(b, Loc1), -1);
     EXPECT_EQ(counter(41), adjustments + 1);
 }
@@ -461,11 +464,11 @@ TEST_F(StockDocsSaveTest, APostingWhoseLinesTogetherNeedMoreThanTheComponentsSto
     opening(a, Loc1, 5, 2);
     opening(b, Loc1, 10, 3);
     const int k = kit(a, b, 9);
-    iv().NewAssembly();
+    docs().NewAssembly();
     addAsmLine(k, 1);
     addAsmLine(k, 1);  // 3 of a each: 6 of the 5 there
-    ASSERT_TRUE(iv().SaveAssembly().saved());
-    const QString refused = errorOf([&] { iv().PostAssembly(); });
+    ASSERT_TRUE(docs().SaveAssembly().saved());
+    const QString refused = errorOf([&] { docs().PostAssembly(); });
     EXPECT_TRUE(refused.startsWith(QStringLiteral("Insufficient Stock for A in Location ")))
         << refused.toStdString();
     EXPECT_EQ(f(as(), "ADJKEY").AsInteger(), 0);
@@ -477,15 +480,15 @@ TEST_F(StockDocsSaveTest, APostingWhoseLinesTogetherNeedMoreThanTheComponentsSto
 TEST_F(StockDocsSaveTest, CancellingAnUnpostedAssemblyIsLoggedAndMovesNothing) {
     const int a = addProduct(QStringLiteral("A")), b = addProduct(QStringLiteral("B"));
     const int k = kit(a, b, 9);
-    iv().NewAssembly();
+    docs().NewAssembly();
     addAsmLine(k, 1);
-    const TIvSaveResult r = iv().SaveAssembly();
+    const TIvSaveResult r = docs().SaveAssembly();
     ASSERT_TRUE(r.saved());
-    ASSERT_TRUE(iv().CancelAssembly().saved());
+    ASSERT_TRUE(docs().CancelAssembly().saved());
     EXPECT_EQ(f(as(), "TRAN_STATUS").AsString(), QStringLiteral("C"));
-    EXPECT_EQ(iv().CancelAssembly().outcome, TIvSaveResult::Outcome::Stopped);
+    EXPECT_EQ(docs().CancelAssembly().outcome, TIvSaveResult::Outcome::Stopped);
     EXPECT_EQ(errorOf([&] { as().Edit(); }), QStringLiteral("Cancelled transaction cannot be edited."));
-    EXPECT_EQ(errorOf([&] { iv().PostAssembly(); }),
+    EXPECT_EQ(errorOf([&] { docs().PostAssembly(); }),
               QStringLiteral("Cancelled transaction cannot be edited."));
     const QList<QVariantList> rows = log(42, r.key);
     ASSERT_EQ(rows.size(), 2);
