@@ -219,3 +219,20 @@ TEST_F(SalesDocRulesTest, ADeliveryLineAndWhatItsReturnMayChange) {
               QStringLiteral("Only 4 quantity can be returned"));
     drop(iv().famDORet);
 }
+
+// A document's party list: the parties of the groups the company sets for the document's code and the
+// header (a quotation's: the customers), or every account where none are set.
+TEST_F(SalesDocRulesTest, ThePartyListOfADocumentScreen) {
+    accounts->SetAC_ActiveTranCode(30);
+    partyRow(QStringLiteral(", TELEPHONE1"), QStringLiteral(", '555-0101'"));
+    DataSet &list = lk().cdsInvAcMasL;
+    iv().OpenInvAcMasL(QStringLiteral("H"));
+    ASSERT_TRUE(list.Locate(QStringLiteral("AC_CODE"), Customer));
+    EXPECT_EQ(f(list, "TELEPHONE").AsString(), QStringLiteral("555-0101"));
+    EXPECT_FALSE(list.Locate(QStringLiteral("AC_CODE"), Supplier));
+    EXPECT_FALSE(list.Locate(QStringLiteral("AC_CODE"), Inventory));
+    iv().OpenInvAcMasL(QStringLiteral("D"));
+    EXPECT_TRUE(list.Locate(QStringLiteral("AC_CODE"), Customer));
+    EXPECT_TRUE(list.Locate(QStringLiteral("AC_CODE"), Supplier));
+    EXPECT_TRUE(list.Locate(QStringLiteral("AC_CODE"), Inventory));
+}
