@@ -7,6 +7,8 @@
 #include "shell/core/GlobalVars.h"
 #include "shell/core/SessionState.h"
 
+#include <algorithm>
+
 using namespace stock;
 
 namespace {
@@ -270,6 +272,56 @@ TEST_F(InvoiceRulesTest, ACustomersOrderNumberEnteredTwiceIsTold) {
     newInvoice();
     f(h(), "LPONO").SetAsString(QStringLiteral("L-1"));
     EXPECT_TRUE(shown.contains(told));
+    h().Cancel();
+}
+
+TEST_F(InvoiceRulesTest, TheWarningsAndRefusalsOfTheProductAndTheParty) {
+    exec(QStringLiteral(
+             "INSERT INTO PARTYMAS (AC_CODE, AC_NAME, PARENT_CODE, SDISCOUNT) VALUES (:A, 'CUSTOMER "
+             "ONE', '1201', 5)"),
+         {{QStringLiteral("A"), Customer}});
+    const int a = addProduct(QStringLiteral("A"));
+    opening(a, Loc1, 100, 5);
+    exec(QStringLiteral("UPDATE I_PRODUCT SET REORDLEVEL = 95 WHERE PRODKEY = :P"),
+         {{QStringLiteral("P"), a}});
+    ReopenDataSet(lk().cdsProdTransL);
+    newInvoice();
+    addInvLine(a, 10, Pcs, 4);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Selling price less than cost price.")));
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString &t) {
+        return t.startsWith(QStringLiteral("Stock falls behind the Reorder level (95 "));
+    }));
+    // The party's discount limit warns on an invoice, not on a cash memo; the value stands.
+    const QString limit = QStringLiteral("Discount Limit for this Party is exceeded.");
+    f(h(), "DISC_PER").SetAsFloat(6);
+    EXPECT_TRUE(shown.contains(limit));
+    EXPECT_DOUBLE_EQ(n(h(), "DISC_AMOUNT"), 2.4);
+    h().Cancel();
+    shown.clear();
+    newInvoice(21);
+    addInvLine(a, 10, Pcs, 10);
+    f(h(), "DISC_PER").SetAsFloat(6);
+    EXPECT_FALSE(shown.contains(limit));
+    EXPECT_EQ(errorOf([&] { f(h(), "AC_CODE").SetAsString(QStringLiteral("99999999")); }),
+              QStringLiteral("Invalid Customer Code!"));
+    h().Cancel();
+
+    // An inactive product is refused, and a non-stock one on a stock issue.
+    exec(QStringLiteral("UPDATE I_PRODUCT SET ISACTIVE = 0 WHERE PRODKEY = :P"), {{QStringLiteral("P"), a}});
+    newInvoice();
+    l().Append();
+    EXPECT_EQ(errorOf([&] { f(l(), "PRODKEY").SetAsInteger(a); }),
+              QStringLiteral("Product found to be In-Active."));
+    l().Cancel();
+    h().Cancel();
+    exec(QStringLiteral("UPDATE I_PRODUCT SET ISACTIVE = 1, NONSTOCK = 1 WHERE PRODKEY = :P"),
+         {{QStringLiteral("P"), a}});
+    ReopenDataSet(lk().cdsProdTransL);
+    newInvoice(20);
+    l().Append();
+    EXPECT_EQ(errorOf([&] { f(l(), "PRODKEY").SetAsInteger(a); }),
+              QStringLiteral("Non Stock item not allowed in stock issue entry."));
+    l().Cancel();
     h().Cancel();
 }
 
