@@ -695,7 +695,7 @@ public:
     bool locateAccount(const QString &acCode);
     // The account's PARTYMAS row in cdsLookup.
     bool partyFound(const QString &acCode);
-    // Refuses a date of a bank account with a currency whose statement of that date is closed.
+    // Refuses a date of a bank account in a month locked by reconciliation or in a closed statement sheet.
     void checkBankMonthOpen(const QString &acCode, const QDate &date, const QString &message = QString());
     // The voucher date rule of the header that owns the field (see TVoucherDateRule).
     void ValidateVoucherDate(Field &date, const TVoucherDateRule &rule);

@@ -109,12 +109,11 @@ void TdmAccounts::checkBankMonthOpen(const QString &acCode, const QDate &date, c
                 ? QStringLiteral("Reconcilation already done and closed for this account for this month")
                 : message);
     };
-    // A month locked in the monthly reconciliation takes no entry on the bank that would change it.
+    // A month locked in the monthly reconciliation, or a closed statement sheet, takes no entry on the bank
+    // that would change it; a bank without a currency code is in the base currency.
     if (scalarOf(Gen, kLockedBankMonth, {{QStringLiteral("A"), acCode}, {QStringLiteral("D"), date}})
             .toLongLong() > 0)
         refuse();
-    if (S(cdsAcmasterL, "CURRENCY_CODE").isEmpty())
-        return;
     QString status;
     if (AcReconcileStatus(acCode, date, status) != 0 && status == QLatin1String("C"))
         refuse();

@@ -729,6 +729,39 @@ TEST_F(JvFormTest, DateEnterBalanceSideAndTotalsAfterTheSave) {
     EXPECT_DOUBLE_EQ(h().FieldByName(QStringLiteral("JVCRTOTAL")).AsFloat(), 1500);
 }
 
+// A closed statement sheet holds for a bank in the base currency, which has no currency code in the chart:
+// the default bank account is refused on a line typed in its closed March, and taken in April.
+TEST_F(JvFormTest, AClosedStatementSheetHoldsForABankWithoutACurrencyCode) {
+    ASSERT_TRUE(
+        scalar(QStringLiteral("select CURRENCY_CODE from ACMASTER where AC_CODE = '12030003'")).isNull());
+    exec(
+        QStringLiteral("INSERT INTO BANKSTHDR (ID, SHEET_NO, FROM_DATE, TO_DATE, AC_CODE, TRAN_STATUS) "
+                       "VALUES (1, 1, '2026-03-01', '2026-03-31', '12030003', 'C')"));
+    WorkingDate = QDate(2026, 6, 30);  // April is no future date
+    QApplication::setActiveWindow(form);
+    ScopedMessageAnswerer messages({mrYes, mrYes});
+    typeJournal({{"11010001", 60, "D"}});
+    h().FieldByName(QStringLiteral("VOUCHER_DATE")).SetAsDateTime(QDateTime(QDate(2026, 3, 10), QTime(0, 0)));
+    form->cxbtnAdd->click();
+    QStringList stops;
+    keyentry::enterTo(form->cxgrdAcEntry, QStringLiteral("grid:AC_CODE"), QStringLiteral("12030003"), stops);
+    keyentry::press(Qt::Key_Return);
+    EXPECT_EQ(
+        messages.texts(),
+        QStringList{QStringLiteral("Reconcilation already done and closed for this account for this month")});
+    EXPECT_NE(l().FieldByName(QStringLiteral("AC_CODE")).AsString(), QStringLiteral("12030003"));
+    keyentry::press(Qt::Key_Escape);
+    form->btnUndo->click();
+
+    messages.clear();
+    typeJournal({{"11010001", 60, "D"}});
+    h().FieldByName(QStringLiteral("VOUCHER_DATE")).SetAsDateTime(QDateTime(QDate(2026, 4, 2), QTime(0, 0)));
+    typeLine("12030003", 60, "C");
+    form->btnSave->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(curAmount("12030003"), -60.0);
+}
+
 TEST_F(JvFormTest, AJournalOnABankWhoseStatementIsClosedKeepsItsBankLine) {
     const QString closedStatement =
         QStringLiteral("Reconcilation already done and closed for this account for this month");
