@@ -205,20 +205,28 @@ void TI_DataModule::bindCharges(TIvFamily &f, bool resetHeaderDiscount) {
 }
 
 void TI_DataModule::setDecimalFormat(TIvFamily &f, const QString &currency) {
-    const int d = dmAccounts->GetDecimal(currency);
-    const QString format = d >= 1 && d <= 4 ? TransDecimalFormatText(d) : QString();
-    const auto set = [&](DataSet &ds, std::initializer_list<const char *> names) {
+    const auto formatOf = [](const QString &code) {
+        const int d = dmAccounts->GetDecimal(code);
+        return d >= 1 && d <= 4 ? TransDecimalFormatText(d) : QString();
+    };
+    const auto set = [](DataSet &ds, std::initializer_list<const char *> names, const QString &format) {
         for (const char *n : names)
             if (Field *fl = ds.FindField(QLatin1String(n)); fl && fl->DisplayFormat() != format)
                 fl->SetDisplayFormat(format);  // a change lays the grids out again
     };
-    set(f.master(), {"AMOUNT", "DISC_AMOUNT", "CHARGEAMOUNT", "TAX_AMOUNT", "ACCAMOUNT", "netamount",
-                     "totalamount", "totamount", "totalcharge", "subtotal", "TOTALVALUE"});
-    set(f.lines(), {"PRICE", "DISC_AMOUNT", "netamount", "amount", "acprice"});
+    const QString format = formatOf(currency), base = formatOf(dmAccounts->AC_BaseCurrency());
+    set(f.master(),
+        {"AMOUNT", "DISC_AMOUNT", "CHARGEAMOUNT", "TAX_AMOUNT", "ACCAMOUNT", "netamount", "totalamount",
+         "totamount", "totalcharge", "subtotal", "TOTALVALUE"},
+        format);
+    set(f.lines(), {"PRICE", "DISC_AMOUNT", "netamount", "amount", "acprice"}, format);
     if (!f.master().FindField(QStringLiteral("CURRENCY_CODE")))
-        set(f.lines(), {"COST"});  // a stock document's lines are valued at cost
-    if (f.hasCharges())
-        set(f.charges(), {"AMOUNT", "PRICE"});
+        set(f.lines(), {"COST"}, format);  // a stock document's lines are valued at cost
+    set(f.lines(), {"curcost"}, base);     // the landed cost of a unit, in the base currency
+    if (f.hasCharges()) {
+        set(f.charges(), {"AMOUNT", "PRICE"}, format);
+        set(f.charges(), {"amountBC"}, base);
+    }
 }
 
 void TI_DataModule::SetDocumentDecimalFormat(TIvFamily &f) {

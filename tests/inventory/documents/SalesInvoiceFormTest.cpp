@@ -527,6 +527,7 @@ TEST_F(SalesInvoiceFormTest, ServicesAreChosenOnlyOnANewInvoiceWithoutLinesOrCha
     EXPECT_FALSE(form->lblItemTotal->isVisibleTo(form));
     EXPECT_FALSE(form->cxDBTextEdit2->isVisibleTo(form));
     EXPECT_FALSE(form->btnDeliveryOrder->isVisibleTo(form));
+    snap(form, QStringLiteral("sales_invoice_services"));
     items->click();
     QApplication::processEvents();
     EXPECT_EQ(type(), 0);

@@ -568,7 +568,8 @@ TEST_F(PurchaseFlowTest, TheTaxTotalShowsOnlyWithTax) {
 }
 
 // With jobs in use the purchase's charges carry a department and a job as its lines do (Delete on the
-// department takes the job with it) and are saved with them; a line's cost centre shows by its code.
+// department takes the job with it) and are saved with them; a line's cost centre shows by its code; the
+// base-currency figures show the base currency's places.
 TEST_F(PurchaseFlowTest, TheChargesCarryDepartmentAndJobAndALineShowsItsCostCentresCode) {
     using namespace keyentry;
     const JobsAndCostCentresOn jobs;
@@ -606,6 +607,12 @@ TEST_F(PurchaseFlowTest, TheChargesCarryDepartmentAndJobAndALineShowsItsCostCent
     f(c, "DEPTCODE").SetAsString(QStringLiteral("D2"));
     f(c, "JOB_NO").SetAsString(QStringLiteral("J3"));
     c.Post();
+    // the base-currency figures in the base currency's places: the charge's amount, the landed unit cost
+    EXPECT_EQ(pch->cxgrdChargesEntry->cellText(pch->cxgrdChargesEntry->model()->recNoAt(0),
+                                               QStringLiteral("amountBC")),
+              QStringLiteral("5.00"));
+    EXPECT_EQ(g->cellText(g->model()->recNoAt(0), QStringLiteral("curcost")), QStringLiteral("52.50"));
+    snap(pch, QStringLiteral("purchase_charges_dept_job"));
     const QStringList texts = saveBy(pch);
     ASSERT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT DEPTCODE || '/' || JOB_NO FROM I_PCHAMT")).toString(),
