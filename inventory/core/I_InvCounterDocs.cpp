@@ -119,6 +119,7 @@ void TI_DataModule::NewInvoiceDocument(qint32 tranCode) {
                           (CurrentProgCode == QLatin1String("MOLVOA") ||
                            SettingText("SERVICE_AS_DEFAULT").trimmed() == QLatin1String("Y"));
     F(h, "TRAN_TYPE").SetAsInteger(services ? 1 : 0);
+    GenerateInvNoFromBranch();  // the number a branch with a counter gives, as the save claims it
 }
 
 // ---- point of sale

@@ -182,6 +182,11 @@ TEST_F(InvoiceSaveTest, ABranchWithACounterNumbersItsInvoices) {
     exec(QStringLiteral("INSERT INTO BRANCH (BRANCH_CODE, BRANCH_NAME, INV_REFNO) VALUES ('B1', 'ONE', 41)"));
     exec(QStringLiteral("INSERT INTO BRANCH (BRANCH_CODE, BRANCH_NAME, INV_REFNO) VALUES ('B0', 'NONE', 0)"));
     const int a = product(10);
+    // A new invoice of the user's branch shows the number the branch gives.
+    UserBranchCode = QStringLiteral("B1");
+    iv().NewInvoiceDocument(1);
+    EXPECT_EQ(f(h(), "INVNO").AsInteger(), 42);
+    h().Cancel();
     struct Case {
         const char *branch;
         int number;  // 0: from TRANNO
