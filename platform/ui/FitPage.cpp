@@ -1,11 +1,54 @@
 #include "platform/ui/FitPage.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <algorithm>
+
+namespace {
+
+class HeaderArea : public QScrollArea {
+public:
+    explicit HeaderArea(QWidget *content, QWidget *parent) : QScrollArea(parent) {
+        setObjectName(QStringLiteral("scrHeader"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFocusPolicy(Qt::NoFocus);
+        setWidget(content);
+        content->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (now && widget() && widget()->isAncestorOf(now))
+                ensureWidgetVisible(now, 0, 6);
+        });
+    }
+    ~HeaderArea() override { disconnect(qApp, &QApplication::focusChanged, this, nullptr); }
+    QSize sizeHint() const override {
+        return widget() && widget()->isVisibleTo(this) ? widget()->sizeHint() : QSize(0, 0);
+    }
+    QSize minimumSizeHint() const override {
+        if (!widget() || !widget()->isVisibleTo(this))
+            return {0, 0};
+        const QSize content = widget()->minimumSizeHint();
+        return {content.width() + verticalScrollBar()->sizeHint().width(), std::min(content.height(), 96)};
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        // Rows the screens add or hide change the header's height: the screen lays itself out again.
+        if (watched == widget() && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show ||
+                                    event->type() == QEvent::Hide))
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
 
 QRect FitWindowToArea(const QRect &geometry, const QMargins &frame, const QRect &area) {
     QRect inside = geometry;
@@ -47,6 +90,10 @@ QScrollArea *FitInScrollArea(QWidget *content, QWidget *parent) {
     area->setFocusPolicy(Qt::NoFocus);
     area->setWidget(content);
     return area;
+}
+
+QScrollArea *ScrollingHeader(QWidget *content, QWidget *parent) {
+    return new HeaderArea(content, parent);
 }
 
 void CompactButtons(QWidget *bar) {

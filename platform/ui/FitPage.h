@@ -19,6 +19,12 @@ void FitWindowFrameToScreen(QWidget *window);
 // the returned area in its layout. Content is reparented to the area.
 QScrollArea *FitInScrollArea(QWidget *content, QWidget *parent);
 
+// Puts a screen's header into a new frameless scroll area (a child of parent) of its own: as tall as the
+// header's fields where the screen has the room, shorter (scrolled) where it has not, so that what lies
+// below stays in view on a short screen. It is as wide as the fields need; the field that takes the focus
+// is scrolled into view.
+QScrollArea *ScrollingHeader(QWidget *content, QWidget *parent);
+
 // Lets the text push buttons below bar shrink to their text when space is short (the styles give a text
 // button at least 80 pixels), so a row of commands fits a narrow window instead of widening the screen.
 void CompactButtons(QWidget *bar);

@@ -2,6 +2,7 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/FitPage.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
 #include "shell/Session.h"
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -83,9 +85,12 @@ TAcBaseTransForm::TAcBaseTransForm(QWidget *parent) : TBaseTransForm(parent) {
 }
 
 void TAcBaseTransForm::buildHeaderGroups(QVBoxLayout *main) {
-    auto *header = new QHBoxLayout;
-    main->addLayout(header);
-    cxgrpHD1 = named(new QGroupBox(pnlTrans), "cxgrpHD1");
+    // The three groups scroll by themselves where the screen is too short for them and the lines.
+    auto *groups = named(new QWidget(pnlTrans), "pnlHeader");
+    auto *header = new QHBoxLayout(groups);
+    header->setContentsMargins(0, 0, 0, 0);
+    main->addWidget(ScrollingHeader(groups, pnlTrans));
+    cxgrpHD1 = named(new QGroupBox(groups), "cxgrpHD1");
     auto *l1 = new QFormLayout(cxgrpHD1);
     cxdbtxtVchNo = named(new DBTextEdit(cxgrpHD1), "cxdbtxtVchNo", -1);
     cxdbtxtVchNo->setReadOnly(true);
@@ -100,7 +105,7 @@ void TAcBaseTransForm::buildHeaderGroups(QVBoxLayout *main) {
     l1->addRow(QStringLiteral("Ref 2"), cxdbtxtRef2);
     header->addWidget(cxgrpHD1);
 
-    cxgrpHD2 = named(new QGroupBox(pnlTrans), "cxgrpHD2");
+    cxgrpHD2 = named(new QGroupBox(groups), "cxgrpHD2");
     auto *l2 = new QFormLayout(cxgrpHD2);
     cxdbbtnAcCodeH = named(new DBButtonEdit(cxgrpHD2), "cxdbbtnAcCodeH");
     cxdbbtnAcCodeH->setUpperCase(true);
@@ -123,7 +128,7 @@ void TAcBaseTransForm::buildHeaderGroups(QVBoxLayout *main) {
     l2->addRow(QStringLiteral("Department"), cxDBDept);
     header->addWidget(cxgrpHD2, 1);
 
-    cxgrpHD3 = named(new QGroupBox(pnlTrans), "cxgrpHD3");
+    cxgrpHD3 = named(new QGroupBox(groups), "cxgrpHD3");
     auto *l3 = new QFormLayout(cxgrpHD3);
     lblCurr = named(new QLabel(QStringLiteral("Currency"), cxgrpHD3), "lblCurr");
     cxdblkpCurr = named(new DBLookupCombo(cxgrpHD3), "cxdblkpCurr");
@@ -178,6 +183,7 @@ void TAcBaseTransForm::buildLinesPage(QVBoxLayout *main) {
     det->addStretch();
     lines->addWidget(pnlDet);
     cxpgTrans->addTab(cxtbsAcEntry, QStringLiteral("Entry"));
+    cxpgTrans->setMinimumHeight(180);  // the column captions, four lines, the scroll bar and the sums
     main->addWidget(cxpgTrans, 1);
 }
 

@@ -10,6 +10,7 @@
 #include "inventory/core/InventoryServices.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/FitPage.h"
 #include "platform/ui/FocusChain.h"
 #include "platform/ui/MessageDlg.h"
 #include "platform/ui/UiTags.h"
@@ -32,7 +33,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -71,45 +71,6 @@ DataGrid *entryGrid(QWidget *parent, const char *name, DataSource *source) {
 }
 
 const QColor kScanColour(228, 253, 142);
-
-// The header of a document in a scroll area of its own: as tall as its fields where the screen has the
-// room, shorter (scrolled) where it has not, so that the lines and the totals stay in view on a short
-// screen. It is as wide as its fields need; the field that takes the focus is scrolled into view.
-class HeaderArea : public QScrollArea {
-public:
-    explicit HeaderArea(QWidget *content, QWidget *parent) : QScrollArea(parent) {
-        setObjectName(QStringLiteral("scrHeader"));
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setFocusPolicy(Qt::NoFocus);
-        setWidget(content);
-        content->installEventFilter(this);
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-            if (now && widget() && widget()->isAncestorOf(now))
-                ensureWidgetVisible(now, 0, 6);
-        });
-    }
-    ~HeaderArea() override { disconnect(qApp, &QApplication::focusChanged, this, nullptr); }
-    QSize sizeHint() const override {
-        return widget() && widget()->isVisibleTo(this) ? widget()->sizeHint() : QSize(0, 0);
-    }
-    QSize minimumSizeHint() const override {
-        if (!widget() || !widget()->isVisibleTo(this))
-            return {0, 0};
-        const QSize content = widget()->minimumSizeHint();
-        return {content.width() + verticalScrollBar()->sizeHint().width(), std::min(content.height(), 96)};
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        // Rows the screens add or hide change the header's height: the screen lays itself out again.
-        if (watched == widget() && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show ||
-                                    event->type() == QEvent::Hide))
-            updateGeometry();
-        return QScrollArea::eventFilter(watched, event);
-    }
-};
 
 }  // namespace
 
@@ -195,7 +156,7 @@ void TI_BaseTransForm::buildHeader() {
     l3->addRow(lblCurrencyRate, cxdbtxtCurrRate);
     l3->addRow(QString(), cxCbTaxInclusive);
     HeaderLayout->addWidget(cxgrpHD3);
-    main->addWidget(new HeaderArea(cxgrpTransH, pnlTrans));
+    main->addWidget(ScrollingHeader(cxgrpTransH, pnlTrans));
     sharedHeaderControls_ = FocusControlsByLayout(cxgrpTransH);
 }
 

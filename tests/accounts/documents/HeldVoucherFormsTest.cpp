@@ -1,6 +1,8 @@
 // The template and cheque entry screens and the recurring posting screen offscreen on a signed-in
 // company: a template typed, refused while unbalanced, saved and posted; a cheque voucher saved,
 // cancelled and then closed to edits.
+#include "VoucherScreenTest.h"
+
 #include "accounts/core/AcDataMdl.h"
 #include "accounts/documents/ui/HeldVoucherForms.h"
 #include "accounts/documents/ui/PJpost.h"
@@ -20,27 +22,8 @@
 
 namespace {
 
-class HeldVoucherFormsTest : public SignedInTest {
+class HeldVoucherFormsTest : public VoucherScreenTest {
 protected:
-    void SetUp() override {
-        SignedInTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        WorkingDate = QDate(2026, 3, 10);
-        CanAdd = CanEdit = CanDelete = CanPrint = true;
-        IsTaxEnabled = MultiCurrencyEnabled = JobAllocationEnabled = false;
-        CurrentPkgCode = QStringLiteral("AC");
-        SyncEnabled = false;
-        setUiErrorReporter([](const QString &m) {
-            if (!m.isEmpty())
-                MessageDlg(m, mtError, mbOK);
-        });
-    }
-    void TearDown() override {
-        setUiErrorReporter(nullptr);
-        OpenCashBankForms = OpenPDCForms = 0;
-        SignedInTest::TearDown();
-    }
     template <class Form>
     std::unique_ptr<Form> show(const QString &caption) {
         ActiveMenuCaption = caption;
