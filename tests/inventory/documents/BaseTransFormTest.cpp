@@ -310,35 +310,43 @@ TEST_F(BaseTransFormTest, EveryDocumentScreenFitsA1366By768ScreenWithItsTotals) 
     QuoteMode.clear();
 }
 
-// A screen destroyed with the window it lies in, not closed first as the tab host does, with the focus in its
-// lines and a line being entered: its parts go while the focus moves and its sources go while its grids
-// still show them, and nothing of it may be reached once gone (the sanitizer build of the robustness run
-// reports any such use).
-TEST_F(BaseTransFormTest, EveryDocumentScreenGoesWithTheWindowItLiesIn) {
-    for (const auto &[name, make] : documentScreens()) {
-        SCOPED_TRACE(name);
-        ScopedMessageAnswerer messages({mrOk, mrOk, mrOk, mrOk});
-        auto *host = new QWidget;
-        host->resize(1126, 580);
-        auto *layout = new QVBoxLayout(host);
-        TI_BaseTransForm *form = make();
-        layout->addWidget(FitInScrollArea(form, host));
-        host->show();
-        QApplication::processEvents();
-        if (form->btnNew->isVisible() && form->btnNew->isEnabled())
-            form->btnNew->click();
-        QApplication::processEvents();
-        QTableView *lines = form->cxgrdProdEntry->view();
-        if (lines->isVisible()) {
-            lines->setFocus();
-            QTest::keyClick(lines, Qt::Key_Down);
+// A screen destroyed alone, as the tab host closes it, and with the window it lies in, with the focus in its
+// lines and a line being entered: its parts go while the focus moves to the window's other fields and its
+// sources go while its grids still show them, and nothing of it may be reached once gone (the sanitizer
+// build of the robustness run reports any such use; the normal build seldom shows it).
+TEST_F(BaseTransFormTest, EveryDocumentScreenGoesAloneOrWithItsWindowUnreachedOnceGone) {
+    for (const bool withWindow : {false, true}) {
+        for (const auto &[name, make] : documentScreens()) {
+            SCOPED_TRACE(std::string(name) + (withWindow ? " with its window" : " alone"));
+            ScopedMessageAnswerer messages({mrOk, mrOk, mrOk, mrOk});
+            auto *host = new QWidget;
+            host->resize(1126, 580);
+            auto *layout = new QVBoxLayout(host);
+            layout->addWidget(new QLineEdit(host));  // where the focus goes when the screen does
+            TI_BaseTransForm *form = make();
+            layout->addWidget(FitInScrollArea(form, host));
+            host->show();
+            host->activateWindow();
             QApplication::processEvents();
+            if (form->btnNew->isVisible() && form->btnNew->isEnabled())
+                form->btnNew->click();
+            QApplication::processEvents();
+            QTableView *lines = form->cxgrdProdEntry->view();
+            if (lines->isVisible()) {
+                lines->setFocus();
+                QTest::keyClick(lines, Qt::Key_Down);
+                QApplication::processEvents();
+            }
+            TIvFamily *family = form->Document().family;
+            if (!withWindow) {
+                delete form;
+                QApplication::processEvents();
+            }
+            delete host;
+            QApplication::processEvents();
+            if (family)  // what the screen left open is given up
+                iv().CloseDocument(*family);
         }
-        TIvFamily *family = form->Document().family;
-        delete host;
-        QApplication::processEvents();
-        if (family)  // what the screen left open is given up
-            iv().CloseDocument(*family);
     }
     QuoteMode.clear();
 }
