@@ -70,8 +70,8 @@ bool TE_PayrollVoucher::OpenForEdit(qint32 finYrCode, qint32 voucherNo) {
     if (found) {
         editStart_.acCode = F(cdsHead, "AC_CODE").AsString();
         editStart_.voucherDate = F(cdsHead, "VOUCHER_DATE").AsDateTime();
-        editStart_.amount = F(cdsHead, "AMOUNT").AsFloat();
-        editStart_.fcAmount = F(cdsHead, "AMOUNT").AsFloat();
+        editStart_.amount = F(cdsHead, "AMOUNT").AsCurrency().toDouble();
+        editStart_.fcAmount = F(cdsHead, "AMOUNT").AsCurrency().toDouble();
         cdsHead.Edit();
     }
     return found;
@@ -97,8 +97,8 @@ void TE_PayrollVoucher::StartNew(qint32 finYrCode, const QString &drCr) {
     F(cdsHead, "AC_CODE").SetAsString(QStringLiteral("0"));
     F(cdsHead, "CURRENCY_CODE").SetAsString(AccountsModule().AC_BaseCurrency());
     F(cdsHead, "CONV_RATE").SetAsFloat(1);
-    F(cdsHead, "AMOUNT").SetAsFloat(0);
-    F(cdsHead, "FC_AMOUNT").SetAsFloat(0);
+    F(cdsHead, "AMOUNT").SetAsCurrency(Currency());
+    F(cdsHead, "FC_AMOUNT").SetAsCurrency(Currency());
     F(cdsHead, "TRAN_TYPE").SetAsString(QStringLiteral("N"));
     if (!drCr.isEmpty())
         F(cdsHead, "DR_CR").SetAsString(drCr);
@@ -137,10 +137,11 @@ void TE_PayrollVoucher::ReplaceLines(const QList<TPayrollVoucherLine> &lines) {
             F(cdsLines, "DEPTCODE").SetAsString(l.deptCode);
         F(cdsLines, "NARRATION").SetAsString(l.narration);
         F(cdsLines, "DR_CR").SetAsString(l.drCr);
-        F(cdsLines, "AMOUNT").SetAsFloat(l.amount.toDouble());
-        F(cdsLines, "FC_AMOUNT").SetAsFloat(l.amount.toDouble());
-        for (const char *name : {"DISC_PERC", "DISC_AMOUNT", "DISC_FC_AMOUNT"})
-            F(cdsLines, name).SetAsFloat(0);
+        F(cdsLines, "AMOUNT").SetAsCurrency(l.amount);
+        F(cdsLines, "FC_AMOUNT").SetAsCurrency(l.amount);
+        F(cdsLines, "DISC_PERC").SetAsFloat(0);
+        for (const char *name : {"DISC_AMOUNT", "DISC_FC_AMOUNT"})
+            F(cdsLines, name).SetAsCurrency(Currency());
         cdsLines.Post();
         cdsLines.Next();
     }
