@@ -163,7 +163,7 @@ void TE_LoanData::initRules() {
         F(ds, "START_MONTH").SetAsInteger(date.month());
         F(ds, "START_YEAR").SetAsInteger(date.year());
         F(ds, "ISACTIVE").SetAsInteger(1);
-        F(ds, "LOAN_AMOUNT").SetAsFloat(0);
+        F(ds, "LOAN_AMOUNT").SetAsCurrency(Currency());
         F(ds, "INSTALLMENTS").SetAsInteger(1);
     };
     cdsLoans.AfterScroll = [this](DataSet &) {
@@ -212,7 +212,7 @@ void TE_LoanData::New() {
     editing_ = isNew_ = true;
     prevDate_ = QDate();
     prevEmployee_.clear();
-    prevBalance_ = 0;
+    prevBalance_ = Currency();
     cdsLoans.Append();
     Instalments.Reopen();
 }
@@ -225,7 +225,7 @@ void TE_LoanData::Edit() {
     CheckEditAccess();
     prevDate_ = F(cdsLoans, "VOUCHER_DATE").AsDate();
     prevEmployee_ = F(cdsLoans, "EMP_AC_CODE").AsString();
-    prevBalance_ = F(cdsLoans, "OP_BALANCE").AsFloat();
+    prevBalance_ = F(cdsLoans, "OP_BALANCE").AsCurrency();
     editing_ = true;
     isNew_ = false;
     cdsLoans.Edit();
@@ -285,7 +285,7 @@ void TE_LoanData::writeSchedule(const QList<TLoanInstalment> &schedule) {
             F(cdsInstalments, "SERIAL_NO").SetAsInteger(serial);
         }
         F(cdsInstalments, "INST_DATE").SetAsDate(i.date);
-        F(cdsInstalments, "INST_AMOUNT").SetAsFloat(i.amount.toDouble());
+        F(cdsInstalments, "INST_AMOUNT").SetAsCurrency(i.amount);
         cdsInstalments.Post();
         cdsInstalments.Next();
     }
@@ -332,15 +332,16 @@ void TE_LoanData::writeLoan(DbTransaction &tr, bool isNew) {
     }
     const QDate date = F(cdsLoans, "VOUCHER_DATE").AsDate();
     const QString employee = F(cdsLoans, "EMP_AC_CODE").AsString();
-    const double balance = F(cdsLoans, "OP_BALANCE").AsFloat();
+    const Currency balance = F(cdsLoans, "OP_BALANCE").AsCurrency();
     const QString kind = isNew ? QStringLiteral("Insert")
                                : (F(cdsLoans, "ISACTIVE").AsInteger() == 0 ? QStringLiteral("Cancel")
                                                                            : QStringLiteral("Edit"));
     const QDateTime at(date, QTime(0, 0));
     const QDateTime prevAt = isNew ? at : QDateTime(prevDate_, QTime(0, 0));
     if (!UpdateTransLog(tr, LoanTranCode, tranNo, voucherNo, kind, at, prevAt, employee,
-                        isNew ? employee : prevEmployee_, balance, isNew ? balance : prevBalance_, balance,
-                        isNew ? balance : prevBalance_, QStringLiteral("Employee Loans")))
+                        isNew ? employee : prevEmployee_, balance.toDouble(),
+                        (isNew ? balance : prevBalance_).toDouble(), balance.toDouble(),
+                        (isNew ? balance : prevBalance_).toDouble(), QStringLiteral("Employee Loans")))
         throw EMvException(QStringLiteral("Transaction log updation failed."));
     DbStatement loan(tr, kWriteLoan);
     loan.setParam(QStringLiteral("Y"), year);
@@ -349,8 +350,8 @@ void TE_LoanData::writeLoan(DbTransaction &tr, bool isNew) {
     loan.setParam(QStringLiteral("V"), voucherNo);
     loan.setParam(QStringLiteral("D"), date);
     loan.setParam(QStringLiteral("E"), employee);
-    loan.setParam(QStringLiteral("L"), F(cdsLoans, "LOAN_AMOUNT").AsFloat());
-    loan.setParam(QStringLiteral("O"), balance);
+    loan.setParam(QStringLiteral("L"), F(cdsLoans, "LOAN_AMOUNT").AsCurrency().toDouble());
+    loan.setParam(QStringLiteral("O"), balance.toDouble());
     loan.setParam(QStringLiteral("SM"), F(cdsLoans, "START_MONTH").Value());
     loan.setParam(QStringLiteral("SY"), F(cdsLoans, "START_YEAR").Value());
     loan.setParam(QStringLiteral("I"), F(cdsLoans, "INSTALLMENTS").Value());

@@ -87,7 +87,7 @@ private:
     bool isNew_ = false;
     QDate prevDate_;
     QString prevEmployee_;
-    double prevBalance_ = 0;
+    Currency prevBalance_;
 };
 
 // The Loan List's rows as of a date: every loan dated on or before it, with its paid instalments
