@@ -36,6 +36,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <QFile>
+#include <QTextStream>
 #include <map>
 
 namespace {
@@ -70,105 +72,110 @@ ChartSeries series(const char *field, const char *caption, bool visible = true) 
     return ChartSeries{QLatin1String(field), QString::fromUtf8(caption), visible};
 }
 
-// The quarter, year and month of the document date as filter fields.
-void dateFilters(QList<TIvPivotFieldDef> &fields, const char *date, bool quarter = true) {
+// The fields, then the quarter (with quarter), the year and the month of the date column as filters.
+QList<TIvPivotFieldDef> dated(QList<TIvPivotFieldDef> fields, const char *date, bool quarter = true) {
     if (quarter)
         fields << fd(date, "Quarter", A::Filter, I::Quarter, true, "Quarter");
     fields << fd(date, "Year", A::Filter, I::Year, true, "Year")
            << fd(date, "Month", A::Filter, I::Month, true, "Month");
+    return fields;
 }
 
-// The sales by customer and product, by month.
-TIvPivotScreenDef customerSalesScreen() {
-    TIvPivotScreenDef d;
-    d.kind = TIvAnalysis::CustomerSales;
-    d.className = QStringLiteral("TI_SalesAnalysisPivotForm");
-    d.caption = QStringLiteral("Sales Analysis");
-    d.fields = {fd("AC_NAME", "Customer", A::Row), fd("PRODDESC", "Product Name", A::Row),
-                fd("INVDATE", "Date", A::Column, I::Month), fd("QUANTITY", "Quantity", A::Data),
-                amount("AMOUNT", "Amount")};
-    dateFilters(d.fields, "INVDATE");
-    d.charts = {{QStringLiteral("Customer wise Graphical Analysis"),
+TIvPivotFieldDef averaged(TIvPivotFieldDef f) {
+    f.summary = PivotSummaryType::Average;
+    return f;
+}
+
+TIvPivotFieldDef filterable(TIvPivotFieldDef f) {
+    f.filterable = true;
+    return f;
+}
+
+TIvPivotFieldDef withoutTotals(TIvPivotFieldDef f) {
+    f.totals = false;
+    return f;
+}
+
+// A chart of the sales figures over the groups.
+TIvChartPageDef salesChart(const char *caption, QList<ChartGroup> groups, const char *printTitle) {
+    return {QString::fromUtf8(caption),
+            std::move(groups),
+            {series("AMOUNT", "Amount"), series("COST", "Cost", false), series("PROFIT", "Profit", false),
+             series("QUANTITY", "Quantity", false)},
+            QString::fromUtf8(printTitle)};
+}
+
+// The screens, one entry each; the form builds every one from its entry.
+const QList<TIvPivotScreenDef> kScreens = {
+    // The sales by customer and product, by month.
+    {.kind = TIvAnalysis::CustomerSales,
+     .className = QStringLiteral("TI_SalesAnalysisPivotForm"),
+     .caption = QStringLiteral("Sales Analysis"),
+     .fields = dated({fd("AC_NAME", "Customer", A::Row), fd("PRODDESC", "Product Name", A::Row),
+                      fd("INVDATE", "Date", A::Column, I::Month), fd("QUANTITY", "Quantity", A::Data),
+                      amount("AMOUNT", "Amount")},
+                     "INVDATE"),
+     .charts = {{QStringLiteral("Customer wise Graphical Analysis"),
                  {group("AC_NAME", "Customer"), group("PRODDESC", "Product Name"), group("Month", "Month")},
                  {series("AMOUNT", "Amount")},
-                 {}}};
-    d.printCaption = d.printTitle = QStringLiteral("Customer wise Sales Analysis");
-    d.exportFromDialog = false;
-    return d;
-}
-
-// The sales by salesman and product, by month.
-TIvPivotScreenDef salesmanSalesScreen() {
-    TIvPivotScreenDef d;
-    d.kind = TIvAnalysis::SalesmanSales;
-    d.className = QStringLiteral("TI_SalesmanwiseAnalysisPivotForm");
-    d.caption = QStringLiteral("Salesman wise Analysis");
-    d.fields = {fd("SALESMAN_NAME", "Salesman", A::Row),
-                fd("PRODDESC", "Product Name", A::Row),
-                fd("INVDATE", "Date", A::Column, I::Month),
-                fd("QUANTITY", "Quantity", A::Data),
-                amount("AMOUNT", "Amount"),
-                fd("INVDATE", "Quarter", A::Filter, I::Quarter, true, "Quarter"),
-                fd("AC_NAME", "Customer", A::Filter),
-                fd("CATDESC", "Category", A::Filter),
-                fd("PRODCODE1", "Product Code", A::Filter)};
-    dateFilters(d.fields, "INVDATE", false);
-    d.charts = {
-        {QStringLiteral("Salesman wise Graphical Analysis"),
-         {group("SALESMAN_NAME", "Salesman"), group("PRODDESC", "Product Name"), group("Month", "Month")},
-         {series("AMOUNT", "Amount")},
-         {}}};
-    d.printCaption = d.printTitle = QStringLiteral("Salesman Analysis");
-    return d;
-}
-
-// The sales by product and location, by month.
-TIvPivotScreenDef productSalesScreen() {
-    TIvPivotScreenDef d;
-    d.kind = TIvAnalysis::ProductSales;
-    d.className = QStringLiteral("TI_ProductwiseAnalysisPivotForm");
-    d.caption = QStringLiteral("Sales Analysis Product wise");
-    d.fields = {fd("PRODDESC", "Product Name", A::Row),
-                fd("LOCDESC", "Location", A::Column),
-                fd("INVDATE", "Date", A::Column, I::Month),
-                amount("AMOUNT", "Amount"),
-                fd("INVDATE", "Quarter", A::Filter, I::Quarter, true, "Quarter"),
-                fd("AC_NAME", "Customer", A::Filter),
-                fd("PRODCODE1", "Code", A::Filter),
-                fd("CATDESC", "Category", A::Filter),
-                fd("UNITDESC", "Unit", A::Filter),
-                fd("QUANTITY", "Quantity", A::Filter)};
-    dateFilters(d.fields, "INVDATE", false);
-    d.charts = {{QStringLiteral("Product wise Graphical Analysis"),
+                 {}}},
+     .printCaption = QStringLiteral("Customer wise Sales Analysis"),
+     .printTitle = QStringLiteral("Customer wise Sales Analysis"),
+     .exportFromDialog = false},
+    // The sales by salesman and product, by month.
+    {.kind = TIvAnalysis::SalesmanSales,
+     .className = QStringLiteral("TI_SalesmanwiseAnalysisPivotForm"),
+     .caption = QStringLiteral("Salesman wise Analysis"),
+     .fields =
+         dated({fd("SALESMAN_NAME", "Salesman", A::Row), fd("PRODDESC", "Product Name", A::Row),
+                fd("INVDATE", "Date", A::Column, I::Month), fd("QUANTITY", "Quantity", A::Data),
+                amount("AMOUNT", "Amount"), fd("INVDATE", "Quarter", A::Filter, I::Quarter, true, "Quarter"),
+                fd("AC_NAME", "Customer", A::Filter), fd("CATDESC", "Category", A::Filter),
+                fd("PRODCODE1", "Product Code", A::Filter)},
+               "INVDATE", false),
+     .charts = {{QStringLiteral("Salesman wise Graphical Analysis"),
+                 {group("SALESMAN_NAME", "Salesman"), group("PRODDESC", "Product Name"),
+                  group("Month", "Month")},
+                 {series("AMOUNT", "Amount")},
+                 {}}},
+     .printCaption = QStringLiteral("Salesman Analysis"),
+     .printTitle = QStringLiteral("Salesman Analysis")},
+    // The sales by product and location, by month.
+    {.kind = TIvAnalysis::ProductSales,
+     .className = QStringLiteral("TI_ProductwiseAnalysisPivotForm"),
+     .caption = QStringLiteral("Sales Analysis Product wise"),
+     .fields = dated({fd("PRODDESC", "Product Name", A::Row), fd("LOCDESC", "Location", A::Column),
+                      fd("INVDATE", "Date", A::Column, I::Month), amount("AMOUNT", "Amount"),
+                      fd("INVDATE", "Quarter", A::Filter, I::Quarter, true, "Quarter"),
+                      fd("AC_NAME", "Customer", A::Filter), fd("PRODCODE1", "Code", A::Filter),
+                      fd("CATDESC", "Category", A::Filter), fd("UNITDESC", "Unit", A::Filter),
+                      fd("QUANTITY", "Quantity", A::Filter)},
+                     "INVDATE", false),
+     .charts = {{QStringLiteral("Product wise Graphical Analysis"),
                  {group("CATDESC", "Category"), group("PRODDESC", "Product Name"), group("Month", "Month")},
                  {series("AMOUNT", "Amount")},
-                 QStringLiteral("Product wise Graphical Analysis")}};
-    d.printCaption = d.printTitle = QStringLiteral("Product wise Sales Analysis");
-    d.layoutSaved = true;
-    d.exportFromDialog = false;
-    return d;
-}
-
-// The sales with cost and profit, with a chart for each grouping.
-TIvPivotScreenDef departmentSalesScreen() {
-    TIvPivotScreenDef d;
-    const QList<ChartSeries> salesSeries = {series("AMOUNT", "Amount"), series("COST", "Cost", false),
-                                            series("PROFIT", "Profit", false),
-                                            series("QUANTITY", "Quantity", false)};
-    d.kind = TIvAnalysis::DeptProductSales;
-    d.className = QStringLiteral("TI_DeptProductwiseAnalysisPivotForm");
-    d.caption = QStringLiteral("Sales Analysis");
-    TIvPivotFieldDef perc = fd("profitperc", "%", A::Data, I::Value, true, "profitperc");
-    perc.summary = PivotSummaryType::Custom;
-    perc.filterable = false;
-    perc.format = QStringLiteral("0.00");
-    d.fields = {fd("AC_NAME", "Customer", A::Row),
+                 QStringLiteral("Product wise Graphical Analysis")}},
+     .layoutSaved = true,
+     .printCaption = QStringLiteral("Product wise Sales Analysis"),
+     .printTitle = QStringLiteral("Product wise Sales Analysis"),
+     .exportFromDialog = false},
+    // The sales with cost and profit, with a chart for each grouping.
+    {.kind = TIvAnalysis::DeptProductSales,
+     .className = QStringLiteral("TI_DeptProductwiseAnalysisPivotForm"),
+     .caption = QStringLiteral("Sales Analysis"),
+     .fields = {fd("AC_NAME", "Customer", A::Row),
                 fd("PRODDESC", "Product Name", A::Row),
                 fd("INVDATE", "Date", A::Column, I::Month),
                 amount("AMOUNT", "Amount"),
                 amount("COST", "Cost"),
                 amount("PROFIT", "Profit"),
-                perc,
+                {.field = QStringLiteral("profitperc"),
+                 .caption = QStringLiteral("%"),
+                 .name = QStringLiteral("profitperc"),
+                 .area = A::Data,
+                 .summary = PivotSummaryType::Custom,
+                 .filterable = false,
+                 .format = QStringLiteral("0.00")},
                 fd("PRODCODE1", "Code", A::Filter),
                 fd("QUANTITY", "Quantity", A::Filter),
                 fd("MANUFDESC", "Manufacturer", A::Filter),
@@ -181,167 +188,110 @@ TIvPivotScreenDef departmentSalesScreen() {
                 fd("INVNO", "Invoice No", A::Filter),
                 fd("INVDATE", "Invoice Date", A::Filter, I::Date, true, "InvoiceDate"),
                 fd("INVDATE", "Year", A::Filter, I::Year, false, "Year"),
-                fd("INVDATE", "Month", A::Filter, I::Month, false, "Month")};
-    d.grandTotalsForSingle = true;
-    const ChartGroup month = group("Month", "Month");
-    d.charts = {{QStringLiteral("Graphical Analysis"),
-                 {group("DEPTNAME", "Department", false), group("SALESMAN_NAME", "Salesman"),
-                  group("AC_NAME", "Customer"), group("MANUFDESC", "Manufacturer", false),
-                  group("CATDESC", "Category"), group("PRODDESC", "Product Name"), month},
-                 salesSeries,
-                 QStringLiteral("Graphical Sales Analysis")},
-                {QStringLiteral("Department wise"),
-                 {group("DEPTNAME", "Department"), month},
-                 salesSeries,
-                 QStringLiteral("Department wise Sales Analysis")},
-                {QStringLiteral("Customer wise"),
-                 {group("AC_NAME", "Customer"), month},
-                 salesSeries,
-                 QStringLiteral("Customer wise Sales Analysis")},
-                {QStringLiteral("Category wise"),
-                 {group("CATDESC", "Category"), month},
-                 salesSeries,
-                 QStringLiteral("Category wise Sales Analysis")},
-                {QStringLiteral("Manufacturer wise"),
-                 {group("MANUFDESC", "Manufacturer"), month},
-                 salesSeries,
-                 QStringLiteral("Manufacturer wise Sales Analysis")},
-                {QStringLiteral("Salesman wise"),
-                 {group("SALESMAN_NAME", "Salesman"), month},
-                 salesSeries,
-                 QStringLiteral("Salesman wise Sales Analysis")},
-                {QStringLiteral("Product wise"),
-                 {group("CATDESC", "Category"), group("PRODDESC", "Product Name"), month},
-                 salesSeries,
-                 QStringLiteral("Product wise Sales Analysis")}};
-    d.printCaption = d.printTitle = QStringLiteral("Sales Analysis Pivot");
-    d.layoutSaved = true;
-    return d;
-}
-
-// The purchases by category and product, by month.
-TIvPivotScreenDef purchaseScreen() {
-    TIvPivotScreenDef d;
-    d.kind = TIvAnalysis::Purchase;
-    d.className = QStringLiteral("TI_PurchaseAnalysisPivotForm");
-    d.caption = QStringLiteral("Purchase Analysis");
-    d.fields = {fd("CATDESC", "Category", A::Row),
-                fd("PRODDESC", "Prod. Name", A::Row),
-                fd("UNITDESC", "Unit", A::Row),
-                fd("VOUCHER_DATE", "Date", A::Column, I::Month),
-                fd("QUANTITY", "Quantity", A::Data),
-                amount("PRICE", "Purch. Price"),
-                amount("amount", "Amount"),
-                fd("VOUCHER_NO", "Vch. No", A::Filter),
-                fd("VOUCHER_DATE", "Date", A::Filter, I::Date, true, "VchDate"),
-                fd("PRODCODE1", "Prod. Code", A::Filter),
-                amount("LPKGCOST", "Avg. Cost", A::Filter),
-                fd("AC_NAME", "Supplier", A::Filter)};
-    d.fields[11].filterable = true;
-    dateFilters(d.fields, "VOUCHER_DATE", false);
-    d.charts = {
-        {QStringLiteral("Graphical Analysis - Drill Down"),
-         {group("CATDESC", "Category"), group("PRODDESC", "Prod. Name"), group("AC_NAME", "Supplier", false)},
-         {series("amount", "Amount"), series("QUANTITY", "Quantity")},
-         QStringLiteral("Purchase Analysis Chart")}};
-    d.printCaption = QStringLiteral("Purchase Analysis Preview");
-    d.printTitle = QStringLiteral("Purchase Analysis");
-    d.printWithPeriod = d.printAutoWidth = true;
-    d.layoutSaved = true;
-    d.costing = true;
-    d.exportFromDialog = false;
-    return d;
-}
-
-// The stock of each product by location, as on a date.
-TIvPivotScreenDef stockByLocationScreen() {
-    TIvPivotScreenDef d;
-    d.kind = TIvAnalysis::StockByLocation;
-    d.className = QStringLiteral("TI_StockLocAnalysisPivotForm");
-    d.caption = QStringLiteral("Stock by Location");
-    d.asOn = true;
-    d.fields = {fd("CATDESC", "Category", A::Row),
-                fd("PRODCODE1", "Code1", A::Row),
-                fd("PRODDESC", "Product Name", A::Row),
-                fd("UNITDESC", "Unit", A::Row),
-                fd("LOCDESC", "Location", A::Column),
-                fd("STOCK", "Stock", A::Data),
-                fd("PRODCODE2", "Code2", A::Filter),
-                fd("PRODCODE3", "Code3", A::Filter),
-                fd("PRODCODE4", "Code4", A::Filter),
-                fd("PRODCODE5", "Code5", A::Filter),
-                fd("MINLEVEL", "Min. Level", A::Filter),
-                fd("MAXLEVEL", "Max. Level", A::Filter),
-                fd("REORDERLEVEL", "Reorder Level", A::Filter),
-                fd("MANUFDESC", "Manufacturer", A::Filter)};
-    d.printCaption = d.printTitle = QStringLiteral("Stock by Location");
-    d.layoutSaved = true;
-    d.exportFromDialog = false;
-    return d;
-}
-
-// The purchase orders by category, product and supplier, by month.
-TIvPivotScreenDef purchaseOrderScreen() {
-    TIvPivotScreenDef d;
-    d.kind = TIvAnalysis::PurchaseOrder;
-    d.className = QStringLiteral("TI_POAnalysisPivotForm");
-    d.caption = QStringLiteral("Purchase Analysis");
-    TIvPivotFieldDef product = fd("PRODDESC", "Product Name", A::Row);
-    product.totals = false;
-    TIvPivotFieldDef price = amount("PRICE", "Price");
-    price.summary = PivotSummaryType::Average;
-    TIvPivotFieldDef amt = amount("AMOUNT", "Amount", A::Filter);
-    amt.summary = PivotSummaryType::Average;
-    amt.filterable = true;
-    d.fields = {fd("CATDESC", "Category", A::Row),
-                product,
-                fd("AC_NAME", "Supplier", A::Row),
-                fd("PODATE", "Date", A::Column, I::Month),
-                price,
-                fd("PRODCODE1", "Code", A::Filter),
-                fd("UNITDESC", "Unit", A::Filter),
-                fd("QUANTITY", "Quantity", A::Filter),
-                amt,
-                fd("PONO", "PO No", A::Filter)};
-    d.grandTotals = false;
-    d.printCaption = QStringLiteral("Purchase Order Analysis Preview");
-    d.printTitle = QStringLiteral("Purchase Order Analysis");
-    d.printWithPeriod = d.printAutoWidth = true;
-    d.layoutSaved = true;
-    d.drillDown = d.filterPanel = true;
-    d.exportFromDialog = false;
-    return d;
-}
-
-// The sales by salesman and category, for the data analysis.
-TIvPivotScreenDef salesDataScreen() {
-    TIvPivotScreenDef d;
-    d.kind = TIvAnalysis::SalesData;
-    d.className = QStringLiteral("TI_SalesDataAnalysisForm");
-    d.caption = QStringLiteral("Sales Data Analysis");
-    d.fields = {fd("SALESMAN_NAME", "Salesman", A::Row),
-                fd("CATDESC", "Category", A::Row),
-                fd("INVDATE", "Date", A::Column, I::Month),
-                amount("AMOUNT", "Amount"),
-                fd("AREA_NAME", "Area", A::Filter),
-                fd("QUANTITY", "Quantity", A::Filter),
-                fd("DEPTNAME", "Department", A::Filter),
-                fd("AC_NAME", "Customer", A::Filter),
-                fd("PRODDESC", "Product Name", A::Filter),
-                fd("INVNO", "InvNo", A::Filter, I::Value, false),
+                fd("INVDATE", "Month", A::Filter, I::Month, false, "Month")},
+     .charts = {salesChart("Graphical Analysis",
+                           {group("DEPTNAME", "Department", false), group("SALESMAN_NAME", "Salesman"),
+                            group("AC_NAME", "Customer"), group("MANUFDESC", "Manufacturer", false),
+                            group("CATDESC", "Category"), group("PRODDESC", "Product Name"),
+                            group("Month", "Month")},
+                           "Graphical Sales Analysis"),
+                salesChart("Department wise", {group("DEPTNAME", "Department"), group("Month", "Month")},
+                           "Department wise Sales Analysis"),
+                salesChart("Customer wise", {group("AC_NAME", "Customer"), group("Month", "Month")},
+                           "Customer wise Sales Analysis"),
+                salesChart("Category wise", {group("CATDESC", "Category"), group("Month", "Month")},
+                           "Category wise Sales Analysis"),
+                salesChart("Manufacturer wise", {group("MANUFDESC", "Manufacturer"), group("Month", "Month")},
+                           "Manufacturer wise Sales Analysis"),
+                salesChart("Salesman wise", {group("SALESMAN_NAME", "Salesman"), group("Month", "Month")},
+                           "Salesman wise Sales Analysis"),
+                salesChart("Product wise",
+                           {group("CATDESC", "Category"), group("PRODDESC", "Product Name"),
+                            group("Month", "Month")},
+                           "Product wise Sales Analysis")},
+     .layoutSaved = true,
+     .grandTotalsForSingle = true,
+     .printCaption = QStringLiteral("Sales Analysis Pivot"),
+     .printTitle = QStringLiteral("Sales Analysis Pivot")},
+    // The purchases by category and product, by month.
+    {.kind = TIvAnalysis::Purchase,
+     .className = QStringLiteral("TI_PurchaseAnalysisPivotForm"),
+     .caption = QStringLiteral("Purchase Analysis"),
+     .fields = dated({fd("CATDESC", "Category", A::Row), fd("PRODDESC", "Prod. Name", A::Row),
+                      fd("UNITDESC", "Unit", A::Row), fd("VOUCHER_DATE", "Date", A::Column, I::Month),
+                      fd("QUANTITY", "Quantity", A::Data), amount("PRICE", "Purch. Price"),
+                      amount("amount", "Amount"), fd("VOUCHER_NO", "Vch. No", A::Filter),
+                      fd("VOUCHER_DATE", "Date", A::Filter, I::Date, true, "VchDate"),
+                      fd("PRODCODE1", "Prod. Code", A::Filter), amount("LPKGCOST", "Avg. Cost", A::Filter),
+                      fd("AC_NAME", "Supplier", A::Filter)},
+                     "VOUCHER_DATE", false),
+     .charts = {{QStringLiteral("Graphical Analysis - Drill Down"),
+                 {group("CATDESC", "Category"), group("PRODDESC", "Prod. Name"),
+                  group("AC_NAME", "Supplier", false)},
+                 {series("amount", "Amount"), series("QUANTITY", "Quantity")},
+                 QStringLiteral("Purchase Analysis Chart")}},
+     .layoutSaved = true,
+     .printCaption = QStringLiteral("Purchase Analysis Preview"),
+     .printTitle = QStringLiteral("Purchase Analysis"),
+     .printWithPeriod = true,
+     .printAutoWidth = true,
+     .exportFromDialog = false,
+     .costing = true},
+    // The stock of each product by location, as on a date.
+    {.kind = TIvAnalysis::StockByLocation,
+     .className = QStringLiteral("TI_StockLocAnalysisPivotForm"),
+     .caption = QStringLiteral("Stock by Location"),
+     .fields = {fd("CATDESC", "Category", A::Row), fd("PRODCODE1", "Code1", A::Row),
+                fd("PRODDESC", "Product Name", A::Row), fd("UNITDESC", "Unit", A::Row),
+                fd("LOCDESC", "Location", A::Column), fd("STOCK", "Stock", A::Data),
+                fd("PRODCODE2", "Code2", A::Filter), fd("PRODCODE3", "Code3", A::Filter),
+                fd("PRODCODE4", "Code4", A::Filter), fd("PRODCODE5", "Code5", A::Filter),
+                fd("MINLEVEL", "Min. Level", A::Filter), fd("MAXLEVEL", "Max. Level", A::Filter),
+                fd("REORDERLEVEL", "Reorder Level", A::Filter), fd("MANUFDESC", "Manufacturer", A::Filter)},
+     .charts = {},
+     .asOn = true,
+     .layoutSaved = true,
+     .printCaption = QStringLiteral("Stock by Location"),
+     .printTitle = QStringLiteral("Stock by Location"),
+     .exportFromDialog = false},
+    // The purchase orders by category, product and supplier, by month.
+    {.kind = TIvAnalysis::PurchaseOrder,
+     .className = QStringLiteral("TI_POAnalysisPivotForm"),
+     .caption = QStringLiteral("Purchase Analysis"),
+     .fields = {fd("CATDESC", "Category", A::Row), withoutTotals(fd("PRODDESC", "Product Name", A::Row)),
+                fd("AC_NAME", "Supplier", A::Row), fd("PODATE", "Date", A::Column, I::Month),
+                averaged(amount("PRICE", "Price")), fd("PRODCODE1", "Code", A::Filter),
+                fd("UNITDESC", "Unit", A::Filter), fd("QUANTITY", "Quantity", A::Filter),
+                filterable(averaged(amount("AMOUNT", "Amount", A::Filter))), fd("PONO", "PO No", A::Filter)},
+     .charts = {},
+     .layoutSaved = true,
+     .grandTotals = false,
+     .printCaption = QStringLiteral("Purchase Order Analysis Preview"),
+     .printTitle = QStringLiteral("Purchase Order Analysis"),
+     .printWithPeriod = true,
+     .printAutoWidth = true,
+     .exportFromDialog = false,
+     .drillDown = true,
+     .filterPanel = true},
+    // The sales by salesman and category, for the data analysis.
+    {.kind = TIvAnalysis::SalesData,
+     .className = QStringLiteral("TI_SalesDataAnalysisForm"),
+     .caption = QStringLiteral("Sales Data Analysis"),
+     .fields =
+         dated({fd("SALESMAN_NAME", "Salesman", A::Row), fd("CATDESC", "Category", A::Row),
+                fd("INVDATE", "Date", A::Column, I::Month), filterable(amount("AMOUNT", "Amount")),
+                fd("AREA_NAME", "Area", A::Filter), fd("QUANTITY", "Quantity", A::Filter),
+                fd("DEPTNAME", "Department", A::Filter), fd("AC_NAME", "Customer", A::Filter),
+                fd("PRODDESC", "Product Name", A::Filter), fd("INVNO", "InvNo", A::Filter, I::Value, false),
                 fd("INVDATE", "Quarter", A::Filter, I::Quarter, true, "Quarter"),
-                fd("LOCATION", "Location", A::Filter)};
-    d.fields[3].filterable = true;
-    dateFilters(d.fields, "INVDATE", false);
-    d.printCaption = d.printTitle = QStringLiteral("Sales Data Analysis");
-    d.dataAnalysis = d.drillDown = true;
-    return d;
-}
-
-QList<TIvPivotScreenDef> buildScreens() {
-    return {customerSalesScreen(), salesmanSalesScreen(),   productSalesScreen(),  departmentSalesScreen(),
-            purchaseScreen(),      stockByLocationScreen(), purchaseOrderScreen(), salesDataScreen()};
-}
+                fd("LOCATION", "Location", A::Filter)},
+               "INVDATE", false),
+     .charts = {},
+     .printCaption = QStringLiteral("Sales Data Analysis"),
+     .printTitle = QStringLiteral("Sales Data Analysis"),
+     .drillDown = true,
+     .dataAnalysis = true},
+};
 
 QDateEdit *dateEdit(QWidget *parent, const QString &name) {
     auto *d = new QDateEdit(parent);
@@ -435,11 +385,10 @@ void copyRows(DataSet &src, const QList<int> &recNos, DataSet &dst) {
 }  // namespace
 
 const TIvPivotScreenDef &IvPivotScreen(TIvAnalysis kind) {
-    static const QList<TIvPivotScreenDef> screens = buildScreens();
-    for (const TIvPivotScreenDef &d : screens)
+    for (const TIvPivotScreenDef &d : kScreens)
         if (d.kind == kind)
             return d;
-    return screens.first();
+    return kScreens.first();
 }
 
 TI_AnalysisPivotForm::TI_AnalysisPivotForm(const TIvPivotScreenDef &d, QWidget *parent)
