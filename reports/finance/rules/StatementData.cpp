@@ -157,6 +157,18 @@ Lookups loadLookups(DbTransaction &tr) {
     return l;
 }
 
+// A row of an opening balance (TRAN_CODE 0) shows the abbreviation and number its reference carries.
+template <class Row>
+void takeOpeningReference(Row &r) {
+    if (r.TRAN_CODE != 0)
+        return;
+    const OpeningReference ref = SplitOpeningReference(r.REF_DOC_NO);
+    r.TRAN_ABBREV = ref.abbrev;
+    if (ref.numberOk)
+        r.VOUCHER_NO = ref.number;
+    r.REF_DOC_NO.clear();
+}
+
 StatementRow readRow(const DbStatement &st, const QString &acCode, const QString &acName, int tranType,
                      const Lookups &l) {
     StatementRow r;
@@ -201,13 +213,7 @@ StatementRow readRow(const DbStatement &st, const QString &acCode, const QString
     }
     r.UNALLOCSLNO = st.value(30).toLongLong();
     r.TRAN_ABBREV = l.abbrev.value(r.TRAN_CODE);
-    if (r.TRAN_CODE == 0) {
-        const OpeningReference ref = SplitOpeningReference(r.REF_DOC_NO);
-        r.TRAN_ABBREV = ref.abbrev;
-        if (ref.numberOk)
-            r.VOUCHER_NO = ref.number;
-        r.REF_DOC_NO.clear();
-    }
+    takeOpeningReference(r);
     return r;
 }
 
@@ -825,13 +831,7 @@ QList<OpenItemRow> LoadOpenItemAgeing(DbTransaction &tr, const QStringList &code
         r.VOUCHER_DATE = st.value(11).toDateTime();
         r.REF_DOC_NO = text(st, 12);
         r.DOC_CR_REF = text(st, 13);
-        if (r.TRAN_CODE == 0) {
-            const OpeningReference ref = SplitOpeningReference(r.REF_DOC_NO);
-            r.TRAN_ABBREV = ref.abbrev;
-            if (ref.numberOk)
-                r.VOUCHER_NO = ref.number;
-            r.REF_DOC_NO.clear();
-        }
+        takeOpeningReference(r);
         r.days = r.VOUCHER_DATE.date().daysTo(asOn);
         const Currency signed_ =
             Currency::fromDouble(r.BAL_DR_CR == QLatin1String("D") ? r.BAL_AMOUNT : -r.BAL_AMOUNT);
