@@ -1,7 +1,12 @@
 #pragma once
 // Small shared pieces of the inventory data module's rules: field access by name, writing a field with or
 // without its rule, the "pending insert" test, and the texts several families refuse with. Internal to
-// inventory/core; builds on the generic dataset helpers of platform/data/DataSetScopes.h.
+// inventory/core; builds on the generic dataset helpers of platform/data/DataSetScopes.h. What screens and
+// reports use of it is public: IvFieldRules.h (a field written without its rule) and IvStatements.h (the
+// module's own statements).
+
+#include "IvFieldRules.h"
+#include "IvStatements.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSetScopes.h"
@@ -28,26 +33,6 @@ using dsutil::KeepPosition;
 using dsutil::S;
 using dsutil::Suspended;
 using dsutil::trimControl;
-
-using FieldRule = std::function<void(Field &)>;
-
-// A field's validate rule as the module attaches it: it does nothing while the field is detached (a
-// write "without its rule", a copy that suspends the target's rules). Detaching never moves the rule
-// itself, so a rule may write its own field without its rule while it runs.
-FieldRule rule(FieldRule body);
-bool detached(const Field &field);
-// Detaches the fields' rules for a scope, also when the scope ends by an error.
-class Detach {
-public:
-    Detach(std::initializer_list<Field *> fields);
-    Detach(DataSet &ds, std::initializer_list<const char *> names);
-    ~Detach();
-    Detach(const Detach &) = delete;
-    Detach &operator=(const Detach &) = delete;
-
-private:
-    QList<Field *> fields_;
-};
 
 inline double N(DataSet &ds, const char *name) {
     return ds.FieldByName(QLatin1String(name)).AsFloat();
@@ -194,40 +179,11 @@ inline const QString kNotInLocation = QStringLiteral("Product not found in selec
 inline const QString kRestricted = QStringLiteral("Cannot make transactions for this customer/supplier.");
 inline const QString kNoDeleteInUse = QStringLiteral("Cannot Delete! \rAlready some transaction exists.");
 
-}  // namespace ivrules
-
-// ---- the module's own statements ------------------------------------------------------------------------
-// One statement of the module on a connection: in the transaction a save has open on it (so a rule run
-// during the save sees what the save wrote), else in a transaction of its own (read-only for a query,
-// committed for a write). Database errors propagate.
-#include <QList>
-#include <QVariantHash>
-#include <QVariantList>
-
-#include <memory>
-
-class DbConnection;
-class DbTransaction;
-
-namespace ivsql {
-QVariant value(DbConnection &connection, const QString &sql, const QVariantHash &params = {});
-QVariantList row(DbConnection &connection, const QString &sql, const QVariantHash &params = {});
-QList<QVariantList> rows(DbConnection &connection, const QString &sql, const QVariantHash &params = {});
-qint64 exec(DbConnection &connection, const QString &sql, const QVariantHash &params = {});
-// The same in the caller's transaction.
-QVariantList row(DbTransaction &tr, const QString &sql, const QVariantHash &params = {});
-QList<QVariantList> rows(DbTransaction &tr, const QString &sql, const QVariantHash &params = {});
-qint64 exec(DbTransaction &tr, const QString &sql, const QVariantHash &params = {});
-double number(const QVariant &v);  // null as 0
-// A connection of its own to the company database, for the work after a save's commit.
-std::unique_ptr<DbConnection> ownConnection();
-}  // namespace ivsql
-
-namespace ivrules {
 // After a product's opening movements were written again: its stock rows are valued again from its first
 // one (a later purchase blends with the new opening, the rows after it carry the new average) and its cost
 // and last prices are read from the ledger, as a posting leaves them.
 void settleOpenings(DbTransaction &tr, const QVariant &prodKey);
+
 }  // namespace ivrules
 
 // Base quantity of a line in a statement: QUANTITY x the factor of its unit (1 for a unit without one).

@@ -1,7 +1,8 @@
 #include "reports/inventory/IvStockAnalysisData.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "inventory/core/IvRules.h"
+#include "inventory/core/IvStatements.h"
+#include "platform/data/FieldDefs.h"
 #include "reports/inventory/I_InvRptDataModule.h"
 #include "reports/inventory/IvRptCriteria.h"
 #include "reports/inventory/IvStockListData.h"

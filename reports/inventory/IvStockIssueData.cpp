@@ -1,7 +1,8 @@
 #include "reports/inventory/IvStockIssueData.h"
 
 #include "accounts/core/AcDataMdl.h"
-#include "inventory/core/IvRules.h"
+#include "inventory/core/IvStatements.h"
+#include "platform/data/FieldDefs.h"
 #include "reports/inventory/IvRptCriteria.h"
 #include "shell/core/DataHelpers.h"
 #include "shell/core/NumberFormats.h"

@@ -1,6 +1,6 @@
 #include "reports/inventory/IvStockReports.h"
 
-#include "inventory/core/IvRules.h"
+#include "inventory/core/IvStatements.h"
 #include "reports/inventory/IvRptCriteria.h"
 #include "shell/core/DataHelpers.h"
 

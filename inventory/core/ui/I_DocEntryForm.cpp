@@ -6,7 +6,7 @@
 #include "accounts/core/ui/AccountsServices.h"
 #include "accounts/core/ui/SearchEx.h"
 #include "inventory/core/I_InvLkpDataModule.h"
-#include "inventory/core/IvRules.h"
+#include "inventory/core/IvFieldRules.h"
 #include "inventory/core/ui/IvScreenParts.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/UiTags.h"

@@ -6,7 +6,7 @@
 #include "accounts/core/ui/SearchEx.h"
 #include "inventory/core/I_InvDataModule.h"
 #include "inventory/core/I_InvLkpDataModule.h"
-#include "inventory/core/IvRules.h"
+#include "inventory/core/IvFieldRules.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/UiTags.h"
 #include "shell/core/DataChain.h"

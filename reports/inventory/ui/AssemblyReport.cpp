@@ -1,6 +1,6 @@
 #include "reports/inventory/ui/AssemblyReport.h"
 
-#include "inventory/core/IvRules.h"
+#include "inventory/core/IvStatements.h"
 #include "inventory/core/IvStockDocs.h"
 #include "reports/inventory/ui/I_InvReportLayouts.h"
 #include "shell/ReportDelivery.h"
