@@ -92,6 +92,23 @@ const QHash<QString, QStringList> &builtParts() {
         {QStringLiteral("TCustomerForm"),
          {QStringLiteral("edtCode"), QStringLiteral("Address"), QStringLiteral("Alternate Address"),
           QStringLiteral("Other Details"), QStringLiteral("btnSpreadsheet")}},
+        {QStringLiteral("TI_SalesInvoiceForm"),
+         {QStringLiteral("cxDBCheckBox1"), QStringLiteral("rgTranType"), QStringLiteral("btnNewCust"),
+          QStringLiteral("cxdblkpSalesman"), QStringLiteral("edtPaidNow"), QStringLiteral("btnQuotation"),
+          QStringLiteral("CopyFromInvoice1")}},
+        {QStringLiteral("TI_StockTransferForm"),
+         {QStringLiteral("cxgrpHD1"), QStringLiteral("cxgrdProdEntry"), QStringLiteral("cxtxtBarCode"),
+          QStringLiteral("pnlNavig"), QStringLiteral("ProductQuickInfo1")}},
+        {QStringLiteral("TI_AssemblyForm"),
+         {QStringLiteral("cxBtnPost"), QStringLiteral("cxdbtxtAsmNo"), QStringLiteral("Issued Stock"),
+          QStringLiteral("ProductQuickInfo1")}},
+        {QStringLiteral("TI_POAnalysisPivotForm"),
+         {QStringLiteral("cxBtnExecute"), QStringLiteral("Grid1"), QStringLiteral("filterPanel"),
+          QStringLiteral("Drill Down"), QStringLiteral("cxPgMain")}},
+        {QStringLiteral("TI_PurchaseAnalysisPivotForm"), {QStringLiteral("Purchase Costing")}},
+        {QStringLiteral("TI_SalesPrnDlgForm"),
+         {QStringLiteral("cxrgRtype"), QStringLiteral("cxCbAllLoc"), QStringLiteral("cxDtFrom"),
+          QStringLiteral("cxtsPOS")}},
     };
     return parts;
 }
