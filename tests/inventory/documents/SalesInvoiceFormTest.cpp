@@ -548,3 +548,37 @@ TEST_F(SalesInvoiceFormTest, ServicesAreChosenOnlyOnANewInvoiceWithoutLinesOrCha
     form->btnNew->click();
     EXPECT_EQ(type(), 1);
 }
+
+// The payment panel: a cash invoice hides the payment now and the balance due, a credit one shows them;
+// a payment method of type 1 ("Advance Payment") reads "Amount" and shows the advance invoice's number.
+TEST_F(SalesInvoiceFormTest, ThePaymentPanelFollowsCreditOrCashAndThePaymentMethod) {
+    auto *form = newInvoiceOnScreen();
+    const auto payment = [form](const char *text) {
+        for (auto *b : form->cxDBRgPaymentType->findChildren<QRadioButton *>())
+            if (b->text() == QLatin1String(text))
+                return b;
+        return static_cast<QRadioButton *>(nullptr);
+    };
+    ASSERT_TRUE(payment("Cash") && payment("Credit"));
+    const QList<QWidget *> panel{form->lblPaidNow, form->edtPaidNow, form->lblBalanceDue, form->edtBalanceDue,
+                                 form->cxDBLkpPaymentMethod};
+    const auto shown = [form](const QList<QWidget *> &ws) {
+        int n = 0;
+        for (QWidget *w : ws) n += w->isVisibleTo(form) ? 1 : 0;
+        return n;
+    };
+    payment("Cash")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(f(h(), "CREDIT").AsString(), QStringLiteral("N"));
+    EXPECT_EQ(shown(panel), 0);
+    payment("Credit")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(shown(panel), int(panel.size()));
+    EXPECT_FALSE(form->edtAdvanceInvNo->isVisibleTo(form));
+    choose(form->cxDBLkpPaymentMethod, 1);
+    EXPECT_EQ(form->lblPaidNow->text(), QStringLiteral("Amount"));
+    EXPECT_TRUE(form->edtAdvanceInvNo->isVisibleTo(form));
+    choose(form->cxDBLkpPaymentMethod, 0);
+    EXPECT_EQ(form->lblPaidNow->text(), QStringLiteral("Paid Now"));
+    EXPECT_FALSE(form->edtAdvanceInvNo->isVisibleTo(form));
+}
