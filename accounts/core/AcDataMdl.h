@@ -730,8 +730,10 @@ public:
     Currency NetOfLines(DataSet &header, DataSet &lines,
                         const std::function<std::optional<Currency>(DataSet &line)> &amountOf,
                         int flipDecimals);
-    // AMOUNT and DISC_AMOUNT of a header from FC_AMOUNT and DISC_FC_AMOUNT: times its rate in a foreign
-    // currency, rounded to the base decimals.
+    // The base amount of a header's document-currency amount fc: times its rate in a foreign currency,
+    // rounded to the base decimals (RoundN) when rounded, else kept at the product's four decimals.
+    Currency HeaderBaseAmount(DataSet &header, Currency fc, bool rounded);
+    // AMOUNT and DISC_AMOUNT of a header from FC_AMOUNT and DISC_FC_AMOUNT, rounded (HeaderBaseAmount).
     void SetVoucherBaseAmounts(DataSet &header);
     // Every line's base amounts at the header's rate, the lines' checks suspended meanwhile (and their
     // after-post totals when quietTotals); the generated lines too when withHidden.

@@ -224,16 +224,13 @@ void TdmAccounts::UpdatePDTotals() {
     CalcPDHdrBaseCurrAmount();
 }
 
-// Rounded to the base currency's decimals, as every voucher header (SetVoucherBaseAmounts); a recurring
-// template's total is not (CalcPJHdrBaseCurrAmount says why).
+// Rounded to the base currency's decimals, as every voucher header: the cheque becomes a voucher that
+// takes this amount as its base amount. A recurring template's total is not (CalcPJHdrBaseCurrAmount).
 void TdmAccounts::CalcPDHdrBaseCurrAmount() {
     DataSet &h = cdsPdHdrTrans;
     ensureEditing(h);
-    F(h, "AMOUNT").SetAsFloat(0);
-    const Currency amount = isForeignVoucher(h) ? roundC(mulC(C(h, "FC_AMOUNT"), F(h, "CONV_RATE").AsFloat()),
-                                                         FAC_BaseCurrencyDecimals)
-                                                : C(h, "FC_AMOUNT");
-    F(h, "AMOUNT").SetAsCurrency(roundC(amount, FAC_BaseCurrencyDecimals));
+    F(h, "AMOUNT").SetAsCurrency(0);
+    F(h, "AMOUNT").SetAsCurrency(HeaderBaseAmount(h, C(h, "FC_AMOUNT"), true));
 }
 
 void TdmAccounts::PDHdrCancel() {

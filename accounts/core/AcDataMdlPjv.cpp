@@ -253,14 +253,13 @@ void TdmAccounts::UpdatePJTotals() {
     CalcPJHdrBaseCurrAmount();
 }
 
-// Unlike a voucher's header (CalcPDHdrBaseCurrAmount, SetVoucherBaseAmounts) the template's total keeps
-// the product's four decimals: it is shown, and no voucher takes it as its base amount. A posted journal
-// has its lines' own base amounts, each rounded as a line is, and a header of their balance; a receipt
-// or payment takes its first line's.
+// The same rule as a voucher's header (HeaderBaseAmount), unrounded: the template's total keeps the
+// product's four decimals because it is only shown and no voucher takes it as its base amount. A posted
+// journal has its lines' own base amounts, each rounded as a line is, and a header of their balance; a
+// receipt or payment takes its first line's.
 void TdmAccounts::CalcPJHdrBaseCurrAmount() {
     DataSet &h = cdsPJHdrTrans;
     ensureEditing(h);
-    F(h, "AMOUNT").SetAsFloat(0);
-    const Currency fc = C(h, "FC_AMOUNT");
-    F(h, "AMOUNT").SetAsCurrency(isForeignVoucher(h) ? mulC(fc, F(h, "CONV_RATE").AsFloat()) : fc);
+    F(h, "AMOUNT").SetAsCurrency(0);
+    F(h, "AMOUNT").SetAsCurrency(HeaderBaseAmount(h, C(h, "FC_AMOUNT"), false));
 }

@@ -166,16 +166,15 @@ Currency TdmAccounts::NetOfLines(DataSet &header, DataSet &lines,
     return n;
 }
 
+Currency TdmAccounts::HeaderBaseAmount(DataSet &h, Currency fc, bool rounded) {
+    const Currency base = isForeignVoucher(h) ? mulC(fc, F(h, "CONV_RATE").AsFloat()) : fc;
+    return rounded ? roundC(base, FAC_BaseCurrencyDecimals) : base;
+}
+
 void TdmAccounts::SetVoucherBaseAmounts(DataSet &h) {
     ensureEditing(h);
-    Currency amount = C(h, "FC_AMOUNT"), disc = C(h, "DISC_FC_AMOUNT");
-    if (isForeignVoucher(h)) {
-        const double rate = F(h, "CONV_RATE").AsFloat();
-        amount = roundC(mulC(amount, rate), FAC_BaseCurrencyDecimals);
-        disc = roundC(mulC(disc, rate), FAC_BaseCurrencyDecimals);
-    }
-    F(h, "AMOUNT").SetAsCurrency(roundC(amount, FAC_BaseCurrencyDecimals));
-    F(h, "DISC_AMOUNT").SetAsCurrency(roundC(disc, FAC_BaseCurrencyDecimals));
+    F(h, "AMOUNT").SetAsCurrency(HeaderBaseAmount(h, C(h, "FC_AMOUNT"), true));
+    F(h, "DISC_AMOUNT").SetAsCurrency(HeaderBaseAmount(h, C(h, "DISC_FC_AMOUNT"), true));
 }
 
 void TdmAccounts::RebaseVoucherLines(DataSet &h, DataSet &l, bool withHidden, bool quietTotals) {
