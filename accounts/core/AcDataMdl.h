@@ -199,8 +199,8 @@ public:
     bool InvDetails = false;
     bool DetChq = false;
     QString BankAbbrev;
-    double Amount = 0, FcAmount = 0, DiscAmt = 0, DiscFcAmt = 0;
-    double PrevTranDetNet = 0;
+    Currency Amount, FcAmount, DiscAmt, DiscFcAmt;
+    Currency PrevTranDetNet;
     QString PrevTranDetDrCr;
     QString PrevAcCode;
     QString PrevNarration, PrevChequeNo, PrevBank, PrevJobNo;

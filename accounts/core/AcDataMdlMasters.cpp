@@ -388,8 +388,9 @@ void writeListBalances(DbTransaction &tr, DataSet &list, qint32 year) {
     for (list.First(); !list.Eof(); list.Next()) {
         if (list.GetUpdateStatus() != UpdateStatus::Modified)
             continue;
-        const double op = list.FieldByName(QStringLiteral("DEBIT")).AsFloat() -
-                          list.FieldByName(QStringLiteral("CREDIT")).AsFloat();
+        const double op = (list.FieldByName(QStringLiteral("DEBIT")).AsCurrency() -
+                           list.FieldByName(QStringLiteral("CREDIT")).AsCurrency())
+                              .toDouble();
         const QVariantHash params{
             {QStringLiteral("OP"), op},
             {QStringLiteral("AC"), list.FieldByName(QStringLiteral("AC_CODE")).AsString()},
@@ -1043,8 +1044,8 @@ TRowSaveResult TdmAccounts::SaveOpeningEntries(DataSet &e, DataSet &list, const 
         const auto enable = qScopeGuard([&e] { e.EnableControls(); });
         for (e.First(); !e.Eof(); e.Next()) {
             const UpdateStatus status = e.GetUpdateStatus();
-            const double amount = e.FieldByName(QStringLiteral("AMOUNT")).AsFloat();
-            const double fc = e.FieldByName(QStringLiteral("FC_AMOUNT")).AsFloat();
+            const Currency amount = e.FieldByName(QStringLiteral("AMOUNT")).AsCurrency();
+            const Currency fc = e.FieldByName(QStringLiteral("FC_AMOUNT")).AsCurrency();
             const QDateTime date = e.FieldByName(QStringLiteral("VOUCHER_DATE")).AsDateTime();
             if (status == UpdateStatus::Inserted)
                 numberNewOpening(tr, e);
@@ -1059,16 +1060,16 @@ TRowSaveResult TdmAccounts::SaveOpeningEntries(DataSet &e, DataSet &list, const 
                                     e.FieldByName(QStringLiteral("VOUCHER_NO")).AsInteger(),
                                     inserted ? QStringLiteral("Insert") : QStringLiteral("Edit"), date,
                                     inserted ? date : oldDate.OldValue().toDateTime(), account,
-                                    inserted ? QString() : account, amount, oldAmount, fc, oldFc,
-                                    QStringLiteral("Opening")))
+                                    inserted ? QString() : account, amount.toDouble(), oldAmount,
+                                    fc.toDouble(), oldFc, QStringLiteral("Opening")))
                     throw EMvException(TransLogFailedMessage);
             }
             const bool debit = e.FieldByName(QStringLiteral("DR_CR")).AsString() == QLatin1String("D");
-            total = debit ? total + Currency::fromDouble(amount) : total - Currency::fromDouble(amount);
+            total = debit ? total + amount : total - amount;
         }
         list.Edit();
-        list.FieldByName(QStringLiteral("DEBIT")).SetAsFloat(total >= Currency() ? total.toDouble() : 0.0);
-        list.FieldByName(QStringLiteral("CREDIT")).SetAsFloat(total >= Currency() ? 0.0 : -total.toDouble());
+        list.FieldByName(QStringLiteral("DEBIT")).SetAsCurrency(total >= Currency() ? total : Currency());
+        list.FieldByName(QStringLiteral("CREDIT")).SetAsCurrency(total >= Currency() ? Currency() : -total);
         EventSuspend<DataSet::Event> free(list.BeforeEdit);
         list.Post();
     };

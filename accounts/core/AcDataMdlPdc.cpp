@@ -82,8 +82,8 @@ void TdmAccounts::cdsPdHdrTransNewRecord(DataSet &ds) {
     F(ds, "TRAN_TYPE").SetAsString(QStringLiteral("N"));
     F(ds, "CURRENCY_CODE").SetAsString(FAC_BaseCurrency);
     F(ds, "CONV_RATE").SetAsFloat(1);
-    F(ds, "AMOUNT").SetAsFloat(0);
-    F(ds, "FC_AMOUNT").SetAsFloat(0);
+    F(ds, "AMOUNT").SetAsCurrency(0);
+    F(ds, "FC_AMOUNT").SetAsCurrency(0);
     F(ds, "TRAN_STATUS").SetAsString(QStringLiteral("A"));
     F(ds, "USER_ID").SetAsString(CurrentUserID);
     if (control)
@@ -163,7 +163,7 @@ void TdmAccounts::cdsPdDetTransBeforeEdit(DataSet &ds) {
     TranDetInsFlag = false;
     if (cdsPdHdrTrans.Active())
         ensureEditing(cdsPdHdrTrans);
-    PrevTranDetNet = F(ds, "FC_AMOUNT").AsFloat();
+    PrevTranDetNet = C(ds, "FC_AMOUNT");
     PrevTranDetDrCr = S(ds, "DR_CR");
     PrevAcCode = S(ds, "AC_CODE");
 }

@@ -123,8 +123,8 @@ void TdmAccounts::cdsPJHdrTransNewRecord(DataSet &ds) {
     F(ds, "TRAN_DATE").SetAsDateTime(QDateTime(WorkingDate, QTime(0, 0)));
     F(ds, "CURRENCY_CODE").SetAsString(FAC_BaseCurrency);
     F(ds, "CONV_RATE").SetAsFloat(1);
-    F(ds, "AMOUNT").SetAsFloat(0);
-    F(ds, "FC_AMOUNT").SetAsFloat(0);
+    F(ds, "AMOUNT").SetAsCurrency(0);
+    F(ds, "FC_AMOUNT").SetAsCurrency(0);
     F(ds, "TRAN_STATUS").SetAsString(QStringLiteral("A"));
     F(ds, "USER_ID").SetAsString(CurrentUserID);
     if (cdsTranCtrlDef.Active() && !cdsTranCtrlDef.IsEmpty())
@@ -195,7 +195,7 @@ void TdmAccounts::cdsPJDetTransBeforeEdit(DataSet &ds) {
     TranDetInsFlag = false;
     if (cdsPJHdrTrans.Active())
         ensureEditing(cdsPJHdrTrans);
-    PrevTranDetNet = F(ds, "FC_AMOUNT").AsFloat();
+    PrevTranDetNet = C(ds, "FC_AMOUNT");
     PrevTranDetDrCr = S(ds, "DR_CR");
 }
 

@@ -136,8 +136,8 @@ void TdmAccounts::rememberLine(DataSet &ds) {
 
 void TdmAccounts::newRepeatingLine(DataSet &ds) {
     F(ds, "SERIAL_NO").SetAsInteger(VarTranDetSNo);
-    F(ds, "AMOUNT").SetAsFloat(0);
-    F(ds, "FC_AMOUNT").SetAsFloat(0);
+    F(ds, "AMOUNT").SetAsCurrency(0);
+    F(ds, "FC_AMOUNT").SetAsCurrency(0);
     if (cdsTranCtrlDef.Active() && !cdsTranCtrlDef.IsEmpty())
         F(ds, "DR_CR").SetAsString(S(cdsTranCtrlDef, "DR_CR_D"));
     F(ds, "NARRATION").SetAsString(PrevNarration);
@@ -162,7 +162,7 @@ void acrules::clearLineDiscounts(DataSet &lines) {
     KeepPosition keep(lines);
     for (lines.First(); !lines.Eof(); lines.Next()) {
         lines.Edit();
-        F(lines, "DISC_FC_AMOUNT").SetAsFloat(0);
+        F(lines, "DISC_FC_AMOUNT").SetAsCurrency(0);
         lines.Post();
     }
 }

@@ -59,6 +59,10 @@ inline Currency toCurrency(const QVariant &value) {
         return value.value<Currency>();
     return Currency::fromDouble(value.toDouble());
 }
+// RoundN (half away from zero) of a double as a currency value: the same double for up to four decimals.
+inline Currency roundedC(double value, int decimals) {
+    return Currency::fromDouble(RoundN(value, decimals));
+}
 inline Currency absC(Currency value) {
     return value < Currency() ? -value : value;
 }

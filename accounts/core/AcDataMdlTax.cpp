@@ -180,7 +180,8 @@ void TdmAccounts::PostTaxEntry(const TTaxPosting &p) {
             EventSuspend<DataSet::Event> noDefaults(l.OnNewRecord);
             l.Append();
             F(l, "SERIAL_NO").SetAsInteger(serial++);
-            for (const char *name : {"DISC_PERC", "DISC_AMOUNT", "DISC_FC_AMOUNT"}) F(l, name).SetAsFloat(0);
+            F(l, "DISC_PERC").SetAsFloat(0);
+            for (const char *name : {"DISC_AMOUNT", "DISC_FC_AMOUNT"}) F(l, name).SetAsCurrency(0);
             F(l, "RECONCILED").SetAsString(QStringLiteral("N"));
             F(l, "TAX_CODE").SetAsString(taxLine ? taxCode : QStringLiteral("N/A"));
             if (!F(h, "DEPTCODE").IsNull())
@@ -203,7 +204,7 @@ void TdmAccounts::PostTaxEntry(const TTaxPosting &p) {
     };
 
     for (cdsTaxPosting.First(); !cdsTaxPosting.Eof(); cdsTaxPosting.Next()) {
-        const QVariant amount = F(cdsTaxPosting, "AMOUNT").AsFloat();
+        const QVariant amount = QVariant::fromValue(C(cdsTaxPosting, "AMOUNT"));
         postGenerated(S(cdsTaxPosting, "TAX_CODE"), S(cdsTaxPosting, "AC_CODE"), S(cdsTaxPosting, "DR_CR"),
                       amount, amount, true);
     }

@@ -114,9 +114,9 @@ void TdmAccounts::cdsTranHdrTransNewRecord(DataSet &ds) {
     }
     F(ds, "TRAN_TYPE").SetAsString(QStringLiteral("N"));
     F(ds, "CONV_RATE").SetAsFloat(1);
-    for (const char *name :
-         {"AMOUNT", "FC_AMOUNT", "DISC_PERC", "DISC_AMOUNT", "DISC_FC_AMOUNT", "TAX_AMOUNT"})
-        F(ds, name).SetAsFloat(0);
+    for (const char *name : {"AMOUNT", "FC_AMOUNT"}) F(ds, name).SetAsCurrency(0);
+    F(ds, "DISC_PERC").SetAsFloat(0);
+    for (const char *name : {"DISC_AMOUNT", "DISC_FC_AMOUNT", "TAX_AMOUNT"}) F(ds, name).SetAsCurrency(0);
     F(ds, "TRAN_STATUS").SetAsString(QStringLiteral("A"));
     F(ds, "USER_ID").SetAsString(CurrentUserID);
     if (control)
@@ -125,7 +125,7 @@ void TdmAccounts::cdsTranHdrTransNewRecord(DataSet &ds) {
     F(ds, "RECONCILED").SetAsString(QStringLiteral("N"));
     F(ds, "PRINTCOUNT").SetAsInteger(0);
     F(ds, "MODULECODE").SetAsString(QStringLiteral("A"));
-    F(ds, "RECEIVED_AMOUNT").SetAsFloat(0);
+    F(ds, "RECEIVED_AMOUNT").SetAsCurrency(0);
     F(ds, "RECEIVED_AC_CODE").SetAsString(QString());
     F(ds, "TAX_INCLUSIVE").SetAsString(IsTaxEnabled ? TaxInclusive : QStringLiteral("N"));
 }
@@ -137,8 +137,8 @@ void TdmAccounts::cdsTranHdrTransBeforeEdit(DataSet &ds) {
     CurrencyChanged = false;
     LogPrevAcCode = S(ds, "AC_CODE");
     LogPrevVoucherDate = F(ds, "VOUCHER_DATE").AsDateTime();
-    LogPrevAmount = F(ds, "AMOUNT").AsFloat();
-    LogPrevFcAmount = F(ds, "FC_AMOUNT").AsFloat();
+    LogPrevAmount = C(ds, "AMOUNT").toDouble();
+    LogPrevFcAmount = C(ds, "FC_AMOUNT").toDouble();
 }
 
 void TdmAccounts::cdsTranHdrTransBeforePost(DataSet &ds) {
@@ -236,10 +236,10 @@ void TdmAccounts::ValidateVoucherHeaderAccount(Field &Sender, bool noLines) {
         if (S(cdsLookup, "CRESTRICT") == QLatin1String("Y"))
             throw EMvException(QStringLiteral("Cannot make transactions for this account."));
         const QVariant creditPeriod = F(cdsLookup, "CR_PERIOD").Value();
-        const double limit = F(cdsLookup, "CLIMIT").AsFloat();
+        const Currency limit = C(cdsLookup, "CLIMIT");
         const QString currency = S(cdsLookup, "DEFA_CURRENCY");
         F(h, "TRAN_TYPE_ID").SetValue(creditPeriod);
-        if (limit != 0 && GetCurrentBalance(account) > Currency::fromDouble(limit))
+        if (limit != Currency() && GetCurrentBalance(account) > limit)
             Tell(QStringLiteral("Credit Limit exceeds for this Customer."), mtWarning);
         // A party without a default currency leaves the voucher's currency as it is.
         if (noLines && !currency.isEmpty())
@@ -296,8 +296,8 @@ void TdmAccounts::UpdateTotals() {
     const qint16 d = GetDecimal(S(h, "CURRENCY_CODE"));
     F(h, "TAX_AMOUNT").SetAsCurrency(t);
     F(h, "FC_AMOUNT").SetAsCurrency(n);
-    const double disc = F(h, "DISC_PERC").AsFloat() * F(h, "FC_AMOUNT").AsFloat() / 100;
-    F(h, "DISC_FC_AMOUNT").SetAsFloat(RoundN(RoundN(disc, d), d));
+    const double disc = F(h, "DISC_PERC").AsFloat() * C(h, "FC_AMOUNT").toDouble() / 100;
+    F(h, "DISC_FC_AMOUNT").SetAsCurrency(roundedC(RoundN(disc, d), d));
     CalcHdrBaseCurrAmount();
 }
 

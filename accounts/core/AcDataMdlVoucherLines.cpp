@@ -119,8 +119,9 @@ void TdmAccounts::cdsTranDetTransNewRecord(DataSet &ds) {
     F(ds, "SERIAL_NO").SetAsInteger(VarTranDetSNo);
     PrevTranDetNet = 0;
     PrevTranDetDrCr.clear();
-    for (const char *name : {"AMOUNT", "FC_AMOUNT", "DISC_PERC", "DISC_AMOUNT", "DISC_FC_AMOUNT"})
-        F(ds, name).SetAsFloat(0);
+    for (const char *name : {"AMOUNT", "FC_AMOUNT"}) F(ds, name).SetAsCurrency(0);
+    F(ds, "DISC_PERC").SetAsFloat(0);
+    for (const char *name : {"DISC_AMOUNT", "DISC_FC_AMOUNT"}) F(ds, name).SetAsCurrency(0);
     F(ds, "RECONCILED").SetAsString(QStringLiteral("N"));
     F(ds, "BANK").SetAsString(BankAbbrev);
     F(ds, "TAX_CODE").SetAsString(QStringLiteral("N/A"));
@@ -139,17 +140,17 @@ void TdmAccounts::cdsTranDetTransBeforeEdit(DataSet &ds) {
     TranDetEditFlag = true;
     if (cdsTranHdrTrans.Active())
         ensureEditing(cdsTranHdrTrans);
-    PrevTranDetNet = F(ds, "NET_AMOUNT").AsFloat();
+    PrevTranDetNet = C(ds, "NET_AMOUNT");
     PrevTranDetDrCr = S(ds, "DR_CR");
     PrevAcCode = S(ds, "AC_CODE");
     FPrevDAcCode = S(ds, "AC_CODE");
 }
 
 void TdmAccounts::cdsTranDetTransAfterEdit(DataSet &ds) {
-    Amount = F(ds, "AMOUNT").AsFloat();
-    FcAmount = F(ds, "FC_AMOUNT").AsFloat();
-    DiscAmt = F(ds, "DISC_AMOUNT").AsFloat();
-    DiscFcAmt = F(ds, "DISC_FC_AMOUNT").AsFloat();
+    Amount = C(ds, "AMOUNT");
+    FcAmount = C(ds, "FC_AMOUNT");
+    DiscAmt = C(ds, "DISC_AMOUNT");
+    DiscFcAmt = C(ds, "DISC_FC_AMOUNT");
 }
 
 void TdmAccounts::cdsTranDetTransBeforePost(DataSet &ds) {
@@ -301,8 +302,8 @@ void TdmAccounts::cdsTranDetTransDISC_PERCValidate(Field &Sender) {
     DataSet &l = Sender.Owner();
     const qint16 d =
         GetDecimal(cdsTranHdrTrans.Active() ? S(cdsTranHdrTrans, "CURRENCY_CODE") : FAC_BaseCurrency);
-    const double disc = Sender.AsFloat() * F(l, "FC_AMOUNT").AsFloat() / 100;
-    F(l, "DISC_FC_AMOUNT").SetAsFloat(RoundN(RoundN(disc, d), d));
+    const double disc = Sender.AsFloat() * C(l, "FC_AMOUNT").toDouble() / 100;
+    F(l, "DISC_FC_AMOUNT").SetAsCurrency(roundedC(RoundN(disc, d), d));
 }
 
 void TdmAccounts::cdsTranDetTransDISC_FC_AMOUNTValidate(Field &Sender) {

@@ -112,7 +112,7 @@ void TdmAccounts::ValidateVoucherDiscount(Field &Sender) {
 void TdmAccounts::ValidateVoucherDiscountPerc(Field &Sender) {
     DataSet &h = Sender.Owner();
     if (C(h, "FC_AMOUNT") == Currency())
-        F(h, "DISC_FC_AMOUNT").SetAsFloat(0);
+        F(h, "DISC_FC_AMOUNT").SetAsCurrency(0);
 }
 
 void TdmAccounts::ValidateVoucherCurrency(Field &Sender, bool clearDiscount) {
@@ -122,7 +122,7 @@ void TdmAccounts::ValidateVoucherCurrency(Field &Sender, bool clearDiscount) {
     SetDecimal(currency);
     if (clearDiscount) {
         F(h, "DISC_PERC").SetAsFloat(0);
-        F(h, "DISC_FC_AMOUNT").SetAsFloat(0);
+        F(h, "DISC_FC_AMOUNT").SetAsCurrency(0);
     }
 }
 
@@ -249,7 +249,7 @@ void TdmAccounts::ValidateLineAmount(Field &Sender, DataSet &h) {
     if (amount < Currency())
         throw EMvException(QStringLiteral("Cannot accept negative amount"));
     if (amount == Currency()) {
-        F(l, "DISC_FC_AMOUNT").SetAsFloat(0);
+        F(l, "DISC_FC_AMOUNT").SetAsCurrency(0);
         F(l, "DISC_PERC").SetAsFloat(0);
     }
     if (!h.Active())
@@ -263,7 +263,8 @@ void TdmAccounts::ValidateLineAmount(Field &Sender, DataSet &h) {
 void TdmAccounts::LineDiscountFromPercent(Field &Sender, DataSet &h) {
     DataSet &l = Sender.Owner();
     const qint16 d = GetDecimal(h.Active() ? S(h, "CURRENCY_CODE") : FAC_BaseCurrency);
-    F(l, "DISC_FC_AMOUNT").SetAsFloat(RoundN(F(l, "DISC_PERC").AsFloat() * Sender.AsFloat() / 100, d));
+    F(l, "DISC_FC_AMOUNT")
+        .SetAsCurrency(roundedC(F(l, "DISC_PERC").AsFloat() * Sender.AsCurrency().toDouble() / 100, d));
 }
 
 void TdmAccounts::CheckLineDepartment(DataSet &line) {

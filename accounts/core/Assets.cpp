@@ -82,7 +82,7 @@ TAssetData::TAssetData()
     F(cdsAsset, "COST").OnChange = [](Field &field) {
         DataSet &ds = field.Owner();
         Field &book = F(ds, "OP_BOOKVALUE");
-        if (book.IsNull() || book.AsFloat() == 0)
+        if (book.IsNull() || book.AsCurrency() == Currency())
             book.SetValue(field.Value());
     };
     F(cdsAsset, "PCH_DATE").OnChange = [](Field &field) {
@@ -95,7 +95,7 @@ TAssetData::TAssetData()
 void TAssetData::newRecord(DataSet &ds) {
     F(ds, "WRITEOFF").SetAsString(QStringLiteral("N"));
     F(ds, "POSTED").SetAsString(QStringLiteral("N"));
-    for (const char *name : {"COST", "OP_BOOKVALUE", "SALVAGE_VALUE"}) F(ds, name).SetAsFloat(0);
+    for (const char *name : {"COST", "OP_BOOKVALUE", "SALVAGE_VALUE"}) F(ds, name).SetAsCurrency(0);
     F(ds, "DEPR_PERC").SetAsFloat(20);
     if (!lastAccount_.isEmpty())
         F(ds, "AC_CODE").SetAsString(lastAccount_);

@@ -173,7 +173,7 @@ TJobData::TJobData(Kind kind)
         F(ds, "JOB_DATE").SetValue(QDateTime(WorkingDate, QTime(0, 0)));
         for (const char *n :
              {"CONTRACTAMT", "ESTIMATEDAMT", "CONTVARIANCETOTAL", "ESTVARIANCETOTAL", "RETTOTAL"})
-            F(ds, n).SetAsFloat(0);
+            F(ds, n).SetAsCurrency(0);
         F(ds, "PERCENT_COMPLETED").SetValue(0);
     };
     // The department chosen for a new job previews its number (automatic numbers); the job number typed
@@ -205,7 +205,7 @@ TJobData::TJobData(Kind kind)
         JobBOQ.cds.OnCalcFields = [](DataSet &ds) {
             F(ds, "totamt")
                 .SetValue(ds.FieldByName(QStringLiteral("ESTIMATEDQTY")).AsFloat() *
-                          ds.FieldByName(QStringLiteral("ESTIMATEDCOST")).AsFloat());
+                          ds.FieldByName(QStringLiteral("ESTIMATEDCOST")).AsCurrency().toDouble());
         };
         for (const char *n : {"MATERIAL", "WAGES"}) declare(JobTrans.cds, n);
         declareCurrencyCalc(JobTrans.cds, "totexpenses");
@@ -261,9 +261,9 @@ void TJobData::attachDetail(DataChain &chain, const char *serialField, const cha
             declare(d, n);
     const auto totals = [this, &d, total, sum, totalB, sumB](DataSet &) {
         ensureEditing(cdsJobDept);
-        cdsJobDept.FieldByName(total).SetAsFloat(SumField(d.FieldByName(sum)));
+        cdsJobDept.FieldByName(total).SetAsCurrency(SumCurrency(d.FieldByName(sum)));
         if (!totalB.isEmpty())
-            cdsJobDept.FieldByName(totalB).SetAsFloat(SumField(d.FieldByName(sumB)));
+            cdsJobDept.FieldByName(totalB).SetAsCurrency(SumCurrency(d.FieldByName(sumB)));
     };
     d.AfterPost = totals;
     d.AfterDelete = totals;
@@ -443,7 +443,7 @@ void TJobData::RecalculateJobActuals() {
             b.Append();
             F(b, "ACCODE").SetValue(r.value(0));
         }
-        F(b, "VARIANCEAMT").SetAsFloat(Currency::fromDouble(r.value(1).toDouble()).toDouble());
+        F(b, "VARIANCEAMT").SetAsCurrency(Currency::fromDouble(r.value(1).toDouble()));
         b.Post();
     }
 }
@@ -466,7 +466,7 @@ void TJobData::FillPaymtAppAmount() {
     const Currency amount = JobPaymtAppAmount(tr, S(cdsJobDept, "JOB_NO"));
     tr.commit();
     t.Edit();
-    F(t, "PAYAPPAMT").SetAsFloat(amount.toDouble());
+    F(t, "PAYAPPAMT").SetAsCurrency(amount);
     t.Post();
 }
 
@@ -476,6 +476,6 @@ void TJobData::FillReceivedAmount() {
     const Currency amount = JobReceiptAmount(tr, S(cdsJobDept, "JOB_NO"));
     tr.commit();
     t.Edit();
-    F(t, "RECVDAMT").SetAsFloat(amount.toDouble());
+    F(t, "RECVDAMT").SetAsCurrency(amount);
     t.Post();
 }

@@ -187,10 +187,10 @@ void TAssetDepreciationData::CalculateDepreciation(const QDate &asOn) {
                 jv.Append();
                 F(jv, "Ac_code").SetAsString(reserve);
                 F(jv, "Ac_name").SetAsString(S(list, "resac_name"));
-                F(jv, "Debit").SetAsFloat(0);
-                F(jv, "Credit").SetAsFloat(0);
+                F(jv, "Debit").SetAsCurrency(0);
+                F(jv, "Credit").SetAsCurrency(0);
             }
-            F(jv, "Credit").SetAsFloat(RoundN(F(jv, "Credit").AsFloat() + amount.toDouble(), decimals));
+            F(jv, "Credit").SetAsCurrency(roundedC(C(jv, "Credit").toDouble() + amount.toDouble(), decimals));
             jv.Post();
             total += amount;
         }
@@ -212,8 +212,8 @@ void TAssetDepreciationData::CalculateDepreciation(const QDate &asOn) {
     jv.Append();
     F(jv, "Ac_code").SetAsString(account);
     F(jv, "Ac_name").SetAsString(name);
-    F(jv, "Debit").SetAsFloat(total.toDouble());
-    F(jv, "Credit").SetAsFloat(0);
+    F(jv, "Debit").SetAsCurrency(total);
+    F(jv, "Credit").SetAsCurrency(0);
     jv.Post();
     list.First();
 }
@@ -270,17 +270,17 @@ bool TAssetDepreciationData::PostDepreciationVoucher() {
     DataSet &l = m.cdsTranDetTrans;
     DataSet &jv = cdsDeprJv;
     for (jv.First(); !jv.Eof(); jv.Next()) {
-        const double debit = F(jv, "Debit").AsFloat();
-        const bool isDebit = debit > 0;
-        const double amount = RoundN(isDebit ? debit : F(jv, "Credit").AsFloat(), decimals);
-        if (amount == 0)
+        const Currency debit = C(jv, "Debit");
+        const bool isDebit = debit > Currency();
+        const Currency amount = roundC(isDebit ? debit : C(jv, "Credit"), decimals);
+        if (amount == Currency())
             continue;  // an account with nothing to carry this month
         l.Append();
         F(l, "TRAN_CODE").SetAsInteger(5);
         F(l, "AC_CODE").SetAsString(S(jv, "Ac_code"));
         F(l, "DR_CR").SetAsString(isDebit ? QStringLiteral("D") : QStringLiteral("C"));
-        F(l, "FC_AMOUNT").SetAsFloat(amount);
-        F(l, "AMOUNT").SetAsFloat(amount);
+        F(l, "FC_AMOUNT").SetAsCurrency(amount);
+        F(l, "AMOUNT").SetAsCurrency(amount);
         F(l, "NARRATION").SetAsString(narration);
         l.Post();
     }

@@ -74,12 +74,12 @@ QVariant scalarOf(DbConnection &db, const QString &sql, const QVariantHash &para
 
 void setSided(DataSet &ds, const char *amount, const char *side, Currency value) {
     const SidedAmount s = SidedAmount::of(value);
-    F(ds, amount).SetAsFloat(s.amount);
+    F(ds, amount).SetAsCurrency(s.amount);
     F(ds, side).SetAsString(s.side);
 }
 
 Currency sided(DataSet &ds, const char *amount, const char *side) {
-    return SignedAmount(F(ds, amount).AsFloat(), S(ds, side));
+    return SignedAmount(C(ds, amount), S(ds, side));
 }
 
 QString keyOf(int code, qint64 no, int serial) {
@@ -90,14 +90,13 @@ QString keyOf(int code, qint64 no, int serial) {
 
 SidedAmount SidedAmount::of(Currency signedValue) {
     SidedAmount s;
-    s.amount = (signedValue < Currency() ? -signedValue : signedValue).toDouble();
+    s.amount = signedValue < Currency() ? -signedValue : signedValue;
     s.side = signedValue < Currency() ? QStringLiteral("C") : QStringLiteral("D");
     return s;
 }
 
-Currency SignedAmount(double amount, const QString &side) {
-    const Currency a = Currency::fromDouble(amount);
-    return side == QLatin1String("D") ? a : -a;
+Currency SignedAmount(Currency amount, const QString &side) {
+    return side == QLatin1String("D") ? amount : -amount;
 }
 
 TBankReconData::TBankReconData()
@@ -170,9 +169,9 @@ void TBankReconData::createMonth(DbTransaction &tr, const QString &acCode, const
     st.setParam(QStringLiteral("AC"), acCode);
     st.setParam(QStringLiteral("F"), from);
     st.setParam(QStringLiteral("T"), EndOfMonthDate(from));
-    st.setParam(QStringLiteral("OP"), opening.amount);
+    st.setParam(QStringLiteral("OP"), opening.amount.toDouble());
     st.setParam(QStringLiteral("OPS"), opening.side);
-    st.setParam(QStringLiteral("SYS"), system.amount);
+    st.setParam(QStringLiteral("SYS"), system.amount.toDouble());
     st.setParam(QStringLiteral("SYSS"), system.side);
     st.execute();
 }
@@ -314,7 +313,7 @@ void TBankReconData::RefreshBookEntries() {
         F(e, "ANARRATION").SetAsString(l.narration.left(500));
         F(e, "ADEBIT").Clear();
         F(e, "ACREDIT").Clear();
-        (l.drCr == QLatin1String("D") ? F(e, "ADEBIT") : F(e, "ACREDIT")).SetAsFloat(l.amount.toDouble());
+        (l.drCr == QLatin1String("D") ? F(e, "ADEBIT") : F(e, "ACREDIT")).SetAsCurrency(l.amount);
         // A cleared entry's bank side follows its book side (a voucher changed after reconciling).
         if (!F(e, "BDATE").IsNull()) {
             F(e, "BDEBIT").SetValue(F(e, "ADEBIT").Value());
@@ -454,7 +453,7 @@ bool TBankReconData::Lock() {
     DataSet &m = cdsBankBalance;
     if (m.IsEditing())
         m.Post();
-    const Currency dif = Currency::fromDouble(F(m, "DIF_BALANCE").AsFloat());
+    const Currency dif = C(m, "DIF_BALANCE");
     if (dif != Currency())
         throw EMvException(QStringLiteral("Bank balance not reconciled!  \n\rThere is a difference of ") +
                            FormatFloat(QStringLiteral("0.####"), dif.toDouble()) + QLatin1Char(' ') +
@@ -467,7 +466,7 @@ bool TBankReconData::Lock() {
     RecalcBalances();
     const QString ac = AcCode();
     const QDate next = PeriodTo().addDays(1);
-    const SidedAmount opening{F(m, "CL_BALANCE").AsFloat(), S(m, "CL_DRCR")};
+    const SidedAmount opening{C(m, "CL_BALANCE"), S(m, "CL_DRCR")};
     const SidedAmount system = SidedAmount::of(bookBalanceBefore(ac, next));
     m.Edit();
     F(m, "STATUS").SetAsString(QStringLiteral("C"));

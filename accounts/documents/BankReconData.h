@@ -21,11 +21,11 @@ extern std::function<Currency(const QString &acCode, const QDate &before)> BankB
 
 // A signed amount as the reconciliation stores it: the absolute value and "D" for zero or more, else "C".
 struct SidedAmount {
-    double amount = 0;
+    Currency amount;
     QString side = QStringLiteral("D");
     static SidedAmount of(Currency signedValue);
 };
-Currency SignedAmount(double amount, const QString &side);
+Currency SignedAmount(Currency amount, const QString &side);
 
 class TBankReconData {
 public:

@@ -85,16 +85,16 @@ void runAll(DbTransaction &tr, const QStringList &sqls, const QVariantHash &para
 }
 
 Currency money(const Field &f) {
-    return f.IsNull() ? Currency() : Currency::fromDouble(f.AsFloat());
+    return f.IsNull() ? Currency() : f.AsCurrency();
 }
 
 Currency signedOf(DataSet &ds, const char *amount, const char *side) {
-    return SignedAmount(F(ds, amount).AsFloat(), S(ds, side));
+    return SignedAmount(C(ds, amount), S(ds, side));
 }
 
 void setSided(DataSet &ds, const char *amount, const char *side, Currency value) {
     const SidedAmount s = SidedAmount::of(value);
-    F(ds, amount).SetAsFloat(s.amount);
+    F(ds, amount).SetAsCurrency(s.amount);
     F(ds, side).SetAsString(s.side);
 }
 
@@ -408,7 +408,7 @@ void TBankStatementData::NewSheet() {
     h.Append();
     F(h, "ID").SetAsLargeInt(DirectConnection().genId(QStringLiteral("BANKRECON_ID")));
     F(h, "SHEET_NO").SetAsInteger(scalarOf(kMaxSheetNo).toInt() + 1);
-    for (const char *f : {"OP_BALANCE", "BOP_BALANCE", "CL_BALANCE", "BCL_BALANCE"}) F(h, f).SetAsFloat(0);
+    for (const char *f : {"OP_BALANCE", "BOP_BALANCE", "CL_BALANCE", "BCL_BALANCE"}) F(h, f).SetAsCurrency(0);
     for (const char *f : {"OP_DR_CR", "BOP_DR_CR", "CL_DR_CR", "BCL_DR_CR"})
         F(h, f).SetAsString(QStringLiteral("D"));
     F(h, "TRAN_STATUS").SetAsString(QStringLiteral("A"));
@@ -480,8 +480,8 @@ void TBankStatementData::CalcSheetBalances() {
         st.execute();
         Currency op, bop;
         if (st.next()) {
-            op = SignedAmount(st.value(1).toDouble(), st.value(2).toString());
-            bop = SignedAmount(st.value(3).toDouble(), st.value(4).toString());
+            op = SignedAmount(Currency::fromDouble(st.value(1).toDouble()), st.value(2).toString());
+            bop = SignedAmount(Currency::fromDouble(st.value(3).toDouble()), st.value(4).toString());
         }
         st.close();
         tr.commit();
@@ -532,7 +532,7 @@ void TBankStatementData::SaveSheet(bool keepEditing) {
     int sheetNo = SheetNo();
     const QString ac = AcCode();
     const QDate from = FromDate();
-    const double bcl = F(h, "BCL_BALANCE").AsFloat();
+    const double bcl = C(h, "BCL_BALANCE").toDouble();
     const double bclBefore = readBclAtEdit_;
     for (DataSet *ds : {&h, &fdqBankStDet, &fdqBookStDet, &fdqBankStAlloc, &fdqBankStAlloc2})
         if (ds->IsEditing())
@@ -574,7 +574,7 @@ void TBankStatementData::Edit() {
         return;
     if (PeriodClosed())
         throw EMvException(kPeriodClosed);
-    readBclAtEdit_ = F(fdqBankStHdr, "BCL_BALANCE").AsFloat();
+    readBclAtEdit_ = C(fdqBankStHdr, "BCL_BALANCE").toDouble();
     fdqBankStHdr.Edit();
 }
 
@@ -795,9 +795,9 @@ BankImportResult TBankStatementData::ImportRows(const QList<QList<QVariant>> &ro
         if (!cheque.isEmpty())
             F(l, "CHEQUE_NO").SetAsString(cheque);
         if (lineDebit > Currency())
-            F(l, "DEBIT").SetAsFloat(lineDebit.toDouble());
+            F(l, "DEBIT").SetAsCurrency(lineDebit);
         if (lineCredit > Currency())
-            F(l, "CREDIT").SetAsFloat(lineCredit.toDouble());
+            F(l, "CREDIT").SetAsCurrency(lineCredit);
         l.Post();
         ++result.added;
     }
@@ -861,7 +861,7 @@ void TBankStatementData::LoadBookLines() {
         F(b, "PARTICULARS").SetAsString(l.narration.left(100));
         if (!l.chequeNo.isEmpty())
             F(b, "CHEQUE_NO").SetAsString(l.chequeNo.left(10));
-        (l.drCr == QLatin1String("D") ? F(b, "DEBIT") : F(b, "CREDIT")).SetAsFloat(l.amount.toDouble());
+        (l.drCr == QLatin1String("D") ? F(b, "DEBIT") : F(b, "CREDIT")).SetAsCurrency(l.amount);
         b.Post();
     }
 }

@@ -222,7 +222,7 @@ void TExpenseSheetData::LoadExpenseLines() {
             F(l, "Cheque_No").SetAsString(st.value(4).toString());
             if (!st.value(5).isNull())
                 F(l, "Cheque_date").SetAsDateTime(st.value(5).toDateTime());
-            F(l, "Amount").SetAsFloat(st.value(6).toDouble());
+            F(l, "Amount").SetAsCurrency(Currency::fromDouble(st.value(6).toDouble()));
             F(l, "Exp_Ac_Code").SetAsString(st.value(2).toString());
             F(l, "DeptCode").SetAsString(st.value(7).toString());
             F(l, "Job_No").SetAsString(st.value(8).toString());
@@ -277,9 +277,9 @@ void TExpenseSheetData::cdsExpHeadNewRecord(DataSet &ds) {
     F(ds, "AC_CODE").SetAsString(QStringLiteral("0"));
     F(ds, "CURRENCY_CODE").SetAsString(m.AC_BaseCurrency());
     F(ds, "CONV_RATE").SetAsFloat(1);
-    for (const char *name :
-         {"AMOUNT", "FC_AMOUNT", "DISC_PERC", "DISC_AMOUNT", "DISC_FC_AMOUNT", "TAX_AMOUNT"})
-        F(ds, name).SetAsFloat(0);
+    for (const char *name : {"AMOUNT", "FC_AMOUNT"}) F(ds, name).SetAsCurrency(0);
+    F(ds, "DISC_PERC").SetAsFloat(0);
+    for (const char *name : {"DISC_AMOUNT", "DISC_FC_AMOUNT", "TAX_AMOUNT"}) F(ds, name).SetAsCurrency(0);
     F(ds, "DR_CR").SetAsString(QStringLiteral("D"));
     F(ds, "TRAN_STATUS").SetAsString(QStringLiteral("A"));
     F(ds, "MODULECODE").SetAsString(QStringLiteral("A"));
@@ -308,7 +308,7 @@ void TExpenseSheetData::cdsExpHeadVOUCHER_DATEValidate(Field &Sender) {
 void TExpenseSheetData::cdsExpDetNewRecord(DataSet &ds) {
     F(ds, "Tran_Code").SetAsInteger(ATran_Code);
     F(ds, "Tran_No").SetAsInteger(ATran_No);
-    F(ds, "Amount").SetAsFloat(0);
+    F(ds, "Amount").SetAsCurrency(0);
     DataSet &list = qryCashBankList;
     if (!list.Active())
         return;
@@ -350,7 +350,7 @@ void TExpenseSheetData::writeLines(DbTransaction &tr) {
         const QVariant cheque = F(l, "Cheque_date").IsNull()
                                     ? QVariant()
                                     : QVariant(QDateTime(F(l, "Cheque_date").AsDate(), QTime(0, 0)));
-        const double amount = F(l, "Amount").AsFloat();
+        const double amount = C(l, "Amount").toDouble();
         for (int row = 0; row < 2; ++row) {
             const bool expense = row == 0;
             st.setParam(QStringLiteral("C"), ATran_Code);

@@ -167,7 +167,7 @@ void TPjvData::checkBeforeSave() {
     Currency dr, cr;
     if (l.Active())
         AccountsModule().GetCrDrTotal(F(l, "FC_AMOUNT"), F(l, "DR_CR"), dr, cr);
-    if (F(h, "AMOUNT").AsFloat() > 0.0001 || dr != cr)
+    if (C(h, "AMOUNT") > Currency::fromScaled(1) || dr != cr)
         throw EMvException(kDebitCreditMismatch);
 }
 
@@ -180,7 +180,7 @@ std::function<TVoucherLogEntry(bool isNew)> TPjvData::logEntry() {
         DataSet &h = Header();
         TVoucherLogEntry e;
         e.voucherDate = F(h, "VOUCHER_DATE").AsDateTime();
-        e.itemTotal = F(h, "AMOUNT").AsFloat();
+        e.itemTotal = C(h, "AMOUNT").toDouble();
         if (isNew) {
             e.kind = QStringLiteral("Insert");
             e.prevVoucherDate = e.voucherDate;

@@ -284,8 +284,9 @@ void TJvData::cdsTranHeadNewRecord(DataSet &ds) {
     TdmAccounts &m = AccountsModule();
     m.stampNewVoucher(ds, ATranCode, m.newVoucherDate());
     F(ds, "TRAN_DATE").SetAsDateTime(QDateTime::currentDateTime());
-    for (const char *name : {"DISC_AMOUNT", "DISC_FC_AMOUNT", "AMOUNT", "FC_AMOUNT", "DISC_PERC"})
-        F(ds, name).SetAsFloat(0);
+    for (const char *name : {"DISC_AMOUNT", "DISC_FC_AMOUNT", "AMOUNT", "FC_AMOUNT"})
+        F(ds, name).SetAsCurrency(0);
+    F(ds, "DISC_PERC").SetAsFloat(0);
     if (isJournalCode(ATranCode)) {
         F(ds, "AC_CODE").SetAsString(QStringLiteral("0"));
     } else if (const QString account = controlText("DEF_HEADER_ACCODE"); !account.trimmed().isEmpty()) {
@@ -320,8 +321,8 @@ void TJvData::cdsTranHeadBeforeEdit(DataSet &ds) {
         throw EMvException(QStringLiteral("Cannot edit!, This is a system generated transaction"));
     refuseEditOfForeignVoucher(ds);
     m.SetPrevHAcCode(S(ds, "AC_CODE"));
-    EditStart = {S(ds, "AC_CODE"), F(ds, "VOUCHER_DATE").AsDateTime(), F(ds, "AMOUNT").AsFloat(),
-                 F(ds, "FC_AMOUNT").AsFloat()};
+    EditStart = {S(ds, "AC_CODE"), F(ds, "VOUCHER_DATE").AsDateTime(), C(ds, "AMOUNT").toDouble(),
+                 C(ds, "FC_AMOUNT").toDouble()};
     if (isJournalCode(F(ds, "TRAN_CODE").AsInteger())) {
         EditStart.acCode.clear();
         journalDebitTotals(EditStart.amount, EditStart.fcAmount);
@@ -388,7 +389,7 @@ void TJvData::cdsTranHeadFC_AMOUNTValidate(Field &Sender) {
     if (!AccountsModule().ValidToEditTrans(code, F(h, "TRAN_NO").AsInteger(), Sender.AsFloat()))
         throw EMvException(QStringLiteral("Cannot Accept this amount.\rSome amount is allocated."));
     if (Sender.AsCurrency() == Currency()) {
-        F(h, "DISC_FC_AMOUNT").SetAsFloat(0);
+        F(h, "DISC_FC_AMOUNT").SetAsCurrency(0);
         F(h, "DISC_PERC").SetAsFloat(0);
     }
 }
@@ -416,8 +417,9 @@ void TJvData::cdsTranDetNewRecord(DataSet &ds) {
     TdmAccounts &m = AccountsModule();
     DataSet &h = cdsTranHead;
     F(ds, "SERIAL_NO").SetAsInteger(m.VarTranDetSNo);
-    for (const char *name : {"AMOUNT", "FC_AMOUNT", "DISC_PERC", "DISC_AMOUNT", "DISC_FC_AMOUNT"})
-        F(ds, name).SetAsFloat(0);
+    for (const char *name : {"AMOUNT", "FC_AMOUNT"}) F(ds, name).SetAsCurrency(0);
+    F(ds, "DISC_PERC").SetAsFloat(0);
+    for (const char *name : {"DISC_AMOUNT", "DISC_FC_AMOUNT"}) F(ds, name).SetAsCurrency(0);
     F(ds, "RECONCILED").SetAsString(QStringLiteral("N"));
     F(ds, "BANK").SetAsString(m.BankAbbrev);
     F(ds, "TRAN_TYPE_ID").SetAsInteger(0);
@@ -427,7 +429,7 @@ void TJvData::cdsTranDetNewRecord(DataSet &ds) {
     if (h.Active() && !emptyText(F(h, "DEPTCODE")))
         F(ds, "DEPTCODE").SetValue(F(h, "DEPTCODE").Value());
     if (h.IsEditing()) {
-        F(h, "DISC_FC_AMOUNT").SetAsFloat(0);
+        F(h, "DISC_FC_AMOUNT").SetAsCurrency(0);
         F(h, "DISC_PERC").SetAsFloat(0);
     }
 }
@@ -442,7 +444,7 @@ void TJvData::cdsTranDetBeforeEdit(DataSet &ds) {
     m.SetTrandetAcCode(account);
     m.SetPrevDAcCode(account);
     lineAccountAtEdit_ = account;
-    m.PrevTranDetNet = F(ds, "FC_AMOUNT").AsFloat() - F(ds, "DISC_FC_AMOUNT").AsFloat();
+    m.PrevTranDetNet = C(ds, "FC_AMOUNT") - C(ds, "DISC_FC_AMOUNT");
     m.PrevTranDetDrCr = S(ds, "DR_CR");
     ensureEditing(cdsTranHead);
 }
@@ -490,7 +492,7 @@ void TJvData::cdsTranDetBeforeDelete(DataSet &ds) {
 void TJvData::cdsTranDetAfterDelete(DataSet &) {
     DataSet &h = cdsTranHead;
     ensureEditing(h);
-    F(h, "DISC_FC_AMOUNT").SetAsFloat(0);
+    F(h, "DISC_FC_AMOUNT").SetAsCurrency(0);
     F(h, "DISC_PERC").SetAsFloat(0);
     RecalcJvTotals();
     RecalcJvSideTotals();
@@ -524,7 +526,7 @@ void TJvData::cdsTranDetFC_AMOUNTValidate(Field &Sender) {
     AccountsModule().ValidateLineAmount(Sender, h);
     if (h.IsEditing()) {
         F(h, "DISC_PERC").SetAsFloat(0);
-        F(h, "DISC_FC_AMOUNT").SetAsFloat(0);
+        F(h, "DISC_FC_AMOUNT").SetAsCurrency(0);
     }
 }
 
@@ -546,8 +548,8 @@ void TJvData::RecalcJvTotals() {
                 return std::nullopt;
             },
             VoucherDecimals()));
-    const double fc = F(h, "FC_AMOUNT").AsFloat();
-    F(h, "DISC_PERC").SetAsFloat(fc <= 0.0001 ? 0.0 : F(h, "DISC_FC_AMOUNT").AsFloat() / fc * 100);
+    const double fc = C(h, "FC_AMOUNT").toDouble();
+    F(h, "DISC_PERC").SetAsFloat(fc <= 0.0001 ? 0.0 : C(h, "DISC_FC_AMOUNT").toDouble() / fc * 100);
     RecalcJvBaseAmounts();
 }
 
@@ -585,7 +587,7 @@ void TJvData::SaveJv() {
         Currency dr, cr;
         if (l.Active())
             m.GetCrDrTotal(F(l, "FC_AMOUNT"), F(l, "DR_CR"), dr, cr);
-        if (F(h, "AMOUNT").AsFloat() > 0.0001 || dr != cr) {
+        if (C(h, "AMOUNT") > Currency::fromScaled(1) || dr != cr) {
             Tell(kDebitCreditMismatch, mtInformation);
             throw SilentAbort();
         }
@@ -702,7 +704,7 @@ void TJvData::FillExportTable() {
         mem.Append();
         for (const char *name : {"AC_CODE", "ACNAME", "NARRATION", "DEPTCODE", "JOB_NO", "TAX_CODE", "DR_CR"})
             F(mem, name).SetAsString(S(l, name).left(F(mem, name).Size()));
-        F(mem, "FC_AMOUNT").SetAsFloat(F(l, "FC_AMOUNT").AsFloat());
+        F(mem, "FC_AMOUNT").SetAsCurrency(C(l, "FC_AMOUNT"));
         mem.Post();
     }
 }
@@ -814,7 +816,7 @@ QStringList TJvData::DirectImportJvLines(const QString &fileName) {
                     .SetAsString(headerNarration.isEmpty() ? cellText(row.value(2)) : headerNarration);
                 F(l, "DEPTCODE").SetAsString(cellText(row.value(3)));
                 F(l, "JOB_NO").SetAsString(cellText(row.value(4)));
-                F(l, "FC_AMOUNT").SetAsFloat(RoundN(std::fabs(amount), base));
+                F(l, "FC_AMOUNT").SetAsCurrency(roundedC(std::fabs(amount), base));
                 F(l, "DR_CR").SetAsString(amount > 0 ? QStringLiteral("C") : QStringLiteral("D"));
                 l.Post();
             } catch (const std::exception &e) {

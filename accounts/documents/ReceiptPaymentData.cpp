@@ -245,7 +245,7 @@ TVoucherSaveResult TReceiptPaymentData::Save(const QString &remarks) {
         TVoucherLogEntry e;
         e.voucherDate = F(h, "VOUCHER_DATE").AsDateTime();
         e.acCode = S(h, "AC_CODE");
-        const double amount = F(h, "AMOUNT").AsFloat();
+        const double amount = C(h, "AMOUNT").toDouble();
         e.netAmount = amount;
         if (isNew) {
             e.kind = QStringLiteral("Insert");
@@ -301,9 +301,9 @@ void TReceiptPaymentData::cdsTranHeadNewRecord(DataSet &ds) {
     dm.stampNewVoucher(ds, TrnCode, d);
     F(ds, "TRAN_DATE").SetAsDateTime(QDateTime::currentDateTime());
     F(ds, "TAX_INCLUSIVE").SetAsString(QStringLiteral("Y"));
-    for (const char *f : {"TAX_AMOUNT", "AMOUNT", "FC_AMOUNT", "DISC_PERC", "DISC_AMOUNT", "DISC_FC_AMOUNT",
-                          "RECEIVED_AMOUNT"})
-        F(ds, f).SetAsFloat(0);
+    for (const char *f : {"TAX_AMOUNT", "AMOUNT", "FC_AMOUNT"}) F(ds, f).SetAsCurrency(0);
+    F(ds, "DISC_PERC").SetAsFloat(0);
+    for (const char *f : {"DISC_AMOUNT", "DISC_FC_AMOUNT", "RECEIVED_AMOUNT"}) F(ds, f).SetAsCurrency(0);
     F(ds, "TRAN_TYPE").SetAsString(QStringLiteral("N"));
     F(ds, "CURRENCY_CODE").SetAsString(dm.AC_BaseCurrency());
     F(ds, "CONV_RATE").SetAsFloat(1);
@@ -352,8 +352,9 @@ void TReceiptPaymentData::cdsTranDetNewRecord(DataSet &ds) {
     F(ds, "TRAN_CODE").SetValue(F(h, "TRAN_CODE").Value());
     F(ds, "TRAN_NO").SetValue(F(h, "TRAN_NO").Value());
     F(ds, "SERIAL_NO").SetAsInteger(1);
-    for (const char *f : {"AMOUNT", "FC_AMOUNT", "DISC_PERC", "DISC_AMOUNT", "DISC_FC_AMOUNT"})
-        F(ds, f).SetAsFloat(0);
+    for (const char *f : {"AMOUNT", "FC_AMOUNT"}) F(ds, f).SetAsCurrency(0);
+    F(ds, "DISC_PERC").SetAsFloat(0);
+    for (const char *f : {"DISC_AMOUNT", "DISC_FC_AMOUNT"}) F(ds, f).SetAsCurrency(0);
     F(ds, "TRAN_TYPE_ID").SetAsInteger(0);
     F(ds, "RECONCILED").SetAsString(QStringLiteral("N"));
     F(ds, "BANK").SetAsString(QString());
@@ -402,7 +403,7 @@ void TReceiptPaymentData::cdsTranHeadCURRENCY_CODEValidate(Field &Sender) {
                                                                   : 1.0);
     }
     F(h, "DISC_PERC").SetAsFloat(0);
-    F(h, "DISC_FC_AMOUNT").SetAsFloat(0);
+    F(h, "DISC_FC_AMOUNT").SetAsCurrency(0);
     if (OnCurrencyChanged)
         OnCurrencyChanged(currency == dmAccounts->AC_BaseCurrency());
 }

@@ -101,8 +101,8 @@ TSalesInvData::TSalesInvData() : TranDetD(QStringLiteral("TranDetD"), kTranDetD,
             return;
         DataSet &ds = f.Owner();
         F(ds, "DISC_FC_AMOUNT")
-            .SetAsFloat(
-                RoundN(F(ds, "FC_AMOUNT").AsFloat() * f.AsFloat() / 100, voucherDecimals(cdsTranHead)));
+            .SetAsCurrency(
+                roundedC(C(ds, "FC_AMOUNT").toDouble() * f.AsFloat() / 100, voucherDecimals(cdsTranHead)));
     };
     declare(l, "DISC_FC_AMOUNT").OnValidate = [this](Field &f) {
         AccountsModule().ValidateLineDiscountAmount(f, discountFromAmount_);
@@ -195,7 +195,7 @@ bool TSalesInvData::MayChange() const {
 
 void TSalesInvData::cdsTranHeadNewRecord(DataSet &ds) {
     TJvData::cdsTranHeadNewRecord(ds);
-    F(ds, "TAX_AMOUNT").SetAsFloat(0);
+    F(ds, "TAX_AMOUNT").SetAsCurrency(0);
     F(ds, "TAX_INCLUSIVE")
         .SetAsString(IsTaxEnabled && TaxInclusive == QLatin1String("Y") ? QStringLiteral("Y")
                                                                         : QStringLiteral("N"));
@@ -230,14 +230,14 @@ void TSalesInvData::HeaderDiscountEntered(bool percent) {
         return;
     CheckSalesDiscountAccount();
     const qint16 d = voucherDecimals(h);
-    const double fc = F(h, "FC_AMOUNT").AsFloat();
+    const double fc = C(h, "FC_AMOUNT").toDouble();
     if (fc != 0) {
         if (percent)
-            F(h, "DISC_FC_AMOUNT").SetAsFloat(RoundN(fc * F(h, "DISC_PERC").AsFloat() / 100, d));
+            F(h, "DISC_FC_AMOUNT").SetAsCurrency(roundedC(fc * F(h, "DISC_PERC").AsFloat() / 100, d));
         else
-            F(h, "DISC_PERC").SetAsFloat(F(h, "DISC_FC_AMOUNT").AsFloat() * 100 / fc);
+            F(h, "DISC_PERC").SetAsFloat(C(h, "DISC_FC_AMOUNT").toDouble() * 100 / fc);
     } else if (percent) {
-        F(h, "DISC_FC_AMOUNT").SetAsFloat(0);
+        F(h, "DISC_FC_AMOUNT").SetAsCurrency(0);
     }
     // The tax of the lines is on the amount after the header discount: totals and base amounts follow.
     RecalcJvTotals();
@@ -314,7 +314,7 @@ void TSalesInvData::cdsTranDetAfterPost(DataSet &ds) {
             nextSubKey_ = 1;
             d.Append();
             F(d, "QUANTITY").SetAsFloat(1);
-            F(d, "AMOUNT").SetAsFloat(F(ds, "AMOUNT").AsFloat());
+            F(d, "AMOUNT").SetAsCurrency(C(ds, "AMOUNT"));
         } else {
             d.First();
             d.Edit();
@@ -512,7 +512,7 @@ void TSalesInvData::SaveJv() {
         throw EMvException(QStringLiteral("Date is outside the active financial year"));
     SettlePendingLine(l);
     const bool cancelled = S(h, "TRAN_STATUS") == QLatin1String("C");
-    if (!cancelled && F(h, "DISC_FC_AMOUNT").AsFloat() > 0)
+    if (!cancelled && C(h, "DISC_FC_AMOUNT") > Currency())
         CheckSalesDiscountAccount();
     // The generated lines follow the ordinary ones: the tax lines, and the header discount's line, which
     // a voucher needs with or without tax to balance.

@@ -89,11 +89,14 @@ void CloseDataSet(DataSet &dataSet) {
     dataSet.Close();
 }
 
-double SumField(Field &field) {
+namespace {
+
+template <class T, class Read>
+T sumOver(Field &field, Read read) {
     DataSet &ds = field.Owner();
     if (ds.Bof() && ds.Eof())
-        return 0;
-    double sum = 0;
+        return T();
+    T sum = T();
     ds.DisableControls();
     const Bookmark mark = ds.GetBookmark();
     struct Restore {
@@ -108,8 +111,18 @@ double SumField(Field &field) {
             ds.EnableControls();
         }
     } restore{ds, mark};
-    for (ds.First(); !ds.Eof(); ds.Next()) sum += field.AsFloat();
+    for (ds.First(); !ds.Eof(); ds.Next()) sum += read(field);
     return sum;
+}
+
+}  // namespace
+
+double SumField(Field &field) {
+    return sumOver<double>(field, [](const Field &f) { return f.AsFloat(); });
+}
+
+Currency SumCurrency(Field &field) {
+    return sumOver<Currency>(field, [](const Field &f) { return f.AsCurrency(); });
 }
 
 bool HasStoredField(const DataSet &dataSet, const QString &fieldName) {

@@ -9,6 +9,8 @@
 // returns false; the update executors return false silently (callers raise their own message); the
 // readers and the trigger switches let the failure propagate.
 
+#include "platform/data/Currency.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -30,6 +32,8 @@ void CloseDataSet(DataSet &dataSet);
 // Sum of the field over the visible rows of its dataset; the current row and the bound controls are
 // restored also when reading fails (the failure then propagates).
 double SumField(Field &field);
+// The same of a money field, each value read at the money columns' four decimals.
+Currency SumCurrency(Field &field);
 bool HasStoredField(const DataSet &dataSet, const QString &fieldName);
 bool DataSetHasStoredField(const DataSet &dataSet, const QString &fieldName);
 

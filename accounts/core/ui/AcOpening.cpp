@@ -443,10 +443,10 @@ void TAcOpeningForm::cdsTranHeadCURRENCY_CODEChange(Field &f) {
 // The base amount follows the foreign amount and the rate, both taken to four places.
 void TAcOpeningForm::cdsTranHeadAmountChange(Field &f) {
     DataSet &ds = f.Owner();
-    const Currency fc = Currency::fromDouble(ds.FieldByName(QStringLiteral("FC_AMOUNT")).AsFloat());
+    const Currency fc = ds.FieldByName(QStringLiteral("FC_AMOUNT")).AsCurrency();
     const Currency rate = Currency::fromDouble(ds.FieldByName(QStringLiteral("CONV_RATE")).AsFloat());
     const Currency base = Currency::fromDouble(fc.toDouble() * rate.toDouble());
-    ds.FieldByName(QStringLiteral("AMOUNT")).SetAsFloat(base.toDouble());
+    ds.FieldByName(QStringLiteral("AMOUNT")).SetAsCurrency(base);
 }
 
 // ---- saving ----------------------------------------------------------------------------------------------
@@ -523,8 +523,8 @@ void TAcOpeningForm::btnFixOpeningClick() {
         const QString account = str(cdsAcList, "AC_CODE");
         if (dmAccounts->HasOpeningEntries(account))
             continue;
-        const double debit = cdsAcList.FieldByName(QStringLiteral("DEBIT")).AsFloat();
-        const double credit = cdsAcList.FieldByName(QStringLiteral("CREDIT")).AsFloat();
+        const double debit = cdsAcList.FieldByName(QStringLiteral("DEBIT")).AsCurrency().toDouble();
+        const double credit = cdsAcList.FieldByName(QStringLiteral("CREDIT")).AsCurrency().toDouble();
         if (debit > 0)
             todo.append({account, {QStringLiteral("D"), debit}});
         else if (credit > 0)
@@ -536,8 +536,10 @@ void TAcOpeningForm::btnFixOpeningClick() {
         TranHead.Reopen();
         cdsTranHead.Append();
         cdsTranHead.FieldByName(QStringLiteral("DR_CR")).SetAsString(sideAmount.first);
-        cdsTranHead.FieldByName(QStringLiteral("FC_AMOUNT")).SetAsFloat(sideAmount.second);
-        cdsTranHead.FieldByName(QStringLiteral("AMOUNT")).SetAsFloat(sideAmount.second);
+        cdsTranHead.FieldByName(QStringLiteral("FC_AMOUNT"))
+            .SetAsCurrency(Currency::fromDouble(sideAmount.second));
+        cdsTranHead.FieldByName(QStringLiteral("AMOUNT"))
+            .SetAsCurrency(Currency::fromDouble(sideAmount.second));
         cdsTranHead.Post();
         const double signedAmount =
             sideAmount.first == QLatin1String("D") ? sideAmount.second : -sideAmount.second;

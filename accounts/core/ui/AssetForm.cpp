@@ -71,9 +71,10 @@ void TAssetForm::showDepreciable() {
         edtDepreciable->clear();
         return;
     }
-    const double cost = edtCost->hasFocus() ? edtCost->text().toDouble() : field(ds, "COST").AsFloat();
-    const double salvage =
-        edtSalvage->hasFocus() ? edtSalvage->text().toDouble() : field(ds, "SALVAGE_VALUE").AsFloat();
+    const double cost =
+        edtCost->hasFocus() ? edtCost->text().toDouble() : field(ds, "COST").AsCurrency().toDouble();
+    const double salvage = edtSalvage->hasFocus() ? edtSalvage->text().toDouble()
+                                                  : field(ds, "SALVAGE_VALUE").AsCurrency().toDouble();
     const int decimals = dmAccounts->AC_BaseCurrencyDecimals();
     edtDepreciable->setText(QLocale::c().toString(cost - salvage, 'f', decimals));
 }

@@ -1055,10 +1055,10 @@ void TChartOfAccountsForm::btnBudgetApplyClick() {
                 .SetAsString(FormatDateTime(QStringLiteral("mmm yyyy"), QDateTime(start, QTime())));
             fdqBudget.FieldByName(QStringLiteral("CMONTH")).SetAsInteger(start.month());
             fdqBudget.FieldByName(QStringLiteral("CYEAR")).SetAsInteger(start.year());
-            fdqBudget.FieldByName(QStringLiteral("ACTAMOUNT")).SetAsFloat(0);
+            fdqBudget.FieldByName(QStringLiteral("ACTAMOUNT")).SetAsCurrency(0);
             fdqBudget.FieldByName(QStringLiteral("ACTDR_CR")).SetAsString(side);
         }
-        fdqBudget.FieldByName(QStringLiteral("AMOUNT")).SetAsFloat(share);
+        fdqBudget.FieldByName(QStringLiteral("AMOUNT")).SetAsCurrency(Currency::fromDouble(share));
         fdqBudget.FieldByName(QStringLiteral("DR_CR")).SetAsString(side);
         fdqBudget.Post();
     }

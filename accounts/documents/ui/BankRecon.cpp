@@ -30,7 +30,7 @@ QString amountFormat(int decimals) {
 QString sidedText(DataSet &ds, const char *amount, const char *side, const QString &format) {
     if (!ds.Active() || ds.IsEmpty())
         return {};
-    const double v = ds.FieldByName(QLatin1String(amount)).AsFloat();
+    const double v = ds.FieldByName(QLatin1String(amount)).AsCurrency().toDouble();
     return FormatFloat(format.isEmpty() ? QStringLiteral("0.00") : format, v) + QLatin1Char(' ') +
            ds.FieldByName(QLatin1String(side)).AsString();
 }

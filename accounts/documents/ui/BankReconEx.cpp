@@ -740,7 +740,7 @@ void TBankReconExForm::btnPrintClick() {
         return QLocale::c().toString(v.toDouble(), 'f', d).rightJustified(8);
     };
     const auto sided = [&h, d](const char *amount, const char *side) {
-        return QLocale::c().toString(h.FieldByName(QLatin1String(amount)).AsFloat(), 'f', d) +
+        return QLocale::c().toString(h.FieldByName(QLatin1String(amount)).AsCurrency().toDouble(), 'f', d) +
                QLatin1Char(' ') + h.FieldByName(QLatin1String(side)).AsString();
     };
     SetReportText(QStringLiteral("SheetNo"), QString::number(data.SheetNo()), &report);
@@ -802,7 +802,7 @@ void TBankReconExForm::UpdateControls() {
     const auto sided = [&h, d, has](const char *amount, const char *side) {
         if (!has)
             return QString();
-        return QLocale::c().toString(h.FieldByName(QLatin1String(amount)).AsFloat(), 'f', d) +
+        return QLocale::c().toString(h.FieldByName(QLatin1String(amount)).AsCurrency().toDouble(), 'f', d) +
                QLatin1Char(' ') + h.FieldByName(QLatin1String(side)).AsString();
     };
     lblSheetNo->setText(has ? QString::number(data.SheetNo()) : QString());

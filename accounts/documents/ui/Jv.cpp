@@ -638,7 +638,7 @@ void TJvForm::cxgrdAcTransEntryDBTableViewColumn1PropertiesButtonClick() {
         return;
     if (l.IsEditing())
         l.Post();
-    if (cdsTranHead.FieldByName(QStringLiteral("FC_AMOUNT")).AsFloat() != 0)
+    if (cdsTranHead.FieldByName(QStringLiteral("FC_AMOUNT")).AsCurrency() != Currency())
         throw EMvException(QStringLiteral("You can allocate only if the JV is tallied!"));
     if (l.ChangeCount() > 0 || cdsTranHead.ChangeCount() > 0 || cdsTranHead.State() == DataSetState::Insert)
         throw EMvException(QStringLiteral("Please Save this JV before allocating"));

@@ -414,7 +414,7 @@ void TSalesInvForm::mnuDownloadPOClick() {
 void TSalesInvForm::TaxInclusiveChanged() {
     if (!cdsTranHead.IsEditing())
         return;
-    if (cdsTranHead.FieldByName(QStringLiteral("DISC_FC_AMOUNT")).AsFloat() > 0) {
+    if (cdsTranHead.FieldByName(QStringLiteral("DISC_FC_AMOUNT")).AsCurrency() > Currency()) {
         // the discount's tax was worked out on the other basis: it is taken off first
         Field &f = cdsTranHead.FieldByName(QStringLiteral("TAX_INCLUSIVE"));
         f.SetAsString(f.AsString() == QLatin1String("Y") ? QStringLiteral("N") : QStringLiteral("Y"));
